@@ -1,0 +1,24 @@
+# tarvek_library(NAME SOURCES... [DEPS ...])
+# One static library per subsystem directory.
+function(tarvek_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# Every source file that may declare translated guest functions. The generated table is built
+# from these, so a library of guest code adds its sources here as well as to its own target.
+set_property(GLOBAL PROPERTY TARVEK_GUEST_SOURCES "")
+set_property(GLOBAL PROPERTY TARVEK_GUEST_LIBRARIES "")
+
+# tarvek_guest_library(NAME SOURCES... [DEPS ...]): a library of translated guest functions.
+function(tarvek_guest_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  tarvek_library(${name} SOURCES ${ARG_SOURCES} DEPS tarvek_core ${ARG_DEPS})
+  foreach(src ${ARG_SOURCES})
+    get_filename_component(abs ${src} ABSOLUTE)
+    set_property(GLOBAL APPEND PROPERTY TARVEK_GUEST_SOURCES ${abs})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY TARVEK_GUEST_LIBRARIES ${name})
+endfunction()

@@ -1,0 +1,92 @@
+#include "runtime/core/calls.h"
+
+#include <unordered_map>
+
+#include "runtime/core/fatal.h"
+#include "runtime/core/memory.h"
+#include "runtime/core/pump.h"
+#include "runtime/core/threads.h"
+
+namespace {
+
+GuestContext g_handler_context;
+
+bool g_overrides_active = false;
+std::unordered_map<u32, std::function<void(GuestContext&)>>& overrides() {
+  static std::unordered_map<u32, std::function<void(GuestContext&)>> map;
+  return map;
+}
+
+}  // namespace
+
+u32 guest_function_upper_bound(const GuestFunctionEntry* table, u32 count, u32 pc) {
+  u32 lo = 0, hi = count;
+  while (lo < hi) {
+    u32 mid = (lo + hi) / 2;
+    if (table[mid].start > pc)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
+}
+
+GuestFn guest_function_find(u32 pc) {
+  u32 n = guest_function_upper_bound(guest_function_table, guest_function_count, pc);
+  if (n > 0 && guest_function_table[n - 1].start == pc) return guest_function_table[n - 1].fn;
+  return nullptr;
+}
+
+void ps2_call(GuestContext& c, u32 pc) {
+  if (g_overrides_active) [[unlikely]] {
+    auto it = overrides().find(pc);
+    if (it != overrides().end()) {
+      c.cur_func = pc;
+      auto fn = it->second;  // a copy: the callee may register or clear overrides
+      fn(c);
+      return;
+    }
+  }
+  u32 n = guest_function_upper_bound(guest_function_table, guest_function_count, pc);
+  if (n > 0 && guest_function_table[n - 1].start == pc) [[likely]] {
+    c.cur_func = pc;
+    guest_function_table[n - 1].fn(c);
+    return;
+  }
+  u32 nearest = n > 0 ? guest_function_table[n - 1].start : 0;
+  guest_ramdump();
+  guest_fatal("ps2_call: no function starts at 0x%08x (nearest 0x%08x, ra=0x%08x); RAM saved to "
+              "ramdump.bin",
+              pc, nearest, reg_u32(c, R_RA));
+}
+
+void ps2_call_tail(GuestContext& c, u32 address) { ps2_call(c, address); }
+
+void guest_run_handler(GuestContext& c, u32 entry, u32 gp, u32 a0, u32 a1, u32 a2) {
+  GuestContext& h = g_handler_context;
+  h = c;
+  reg_set_u32(h, R_A1, a1);
+  reg_set_u32(h, R_A2, a2);
+  reg_set_u32(h, R_A0, a0);
+  reg_set_u32(h, R_GP, gp);
+  reg_set_u32(h, R_SP, 0xff000);
+  reg_set_u32(h, R_RA, 0);
+  ps2_call(h, entry);
+  vu0_regs_copy(c, h);
+}
+
+void guest_loop_budget(GuestContext& c) {
+  loop_budget.store(LOOP_BUDGET_RELOAD, std::memory_order_relaxed);
+  event_pump(c, false);
+  if (resched_request && !in_pump) thread_switch();
+}
+
+void guest_function_override(u32 address, std::function<void(GuestContext&)> fn) {
+  overrides()[address] = std::move(fn);
+  g_overrides_active = true;
+}
+
+void guest_function_overrides_clear() {
+  overrides().clear();
+  g_overrides_active = false;
+}

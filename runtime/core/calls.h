@@ -1,0 +1,57 @@
+// The guest function table and calls by guest address.
+//
+// Every translated guest function is a host function of type GuestFn. Direct guest calls are
+// direct host calls; a call whose target is only known at run time (JALR, virtual calls,
+// handlers, thread entries) goes through ps2_call, which finds the host function by its guest
+// entry address in the generated, sorted GuestFunctionTable.
+#pragma once
+#include <atomic>
+#include <functional>
+
+#include "runtime/core/context.h"
+#include "runtime/core/state.h"
+
+using GuestFn = void (*)(GuestContext&);
+
+struct GuestFunctionEntry {
+  u32 start;  // guest entry address: the function's identity
+  u32 end;    // descriptive: the next entry's start
+  GuestFn fn;
+};
+
+// Generated from the GUEST_FUNCTION declarations (see guest/CMakeLists.txt).
+extern const GuestFunctionEntry guest_function_table[];
+extern const u32 guest_function_count;
+extern const u32 guest_boot_address;
+
+// Number of entries whose start is at or below pc (upper-bound binary search).
+u32 guest_function_upper_bound(const GuestFunctionEntry* table, u32 count, u32 pc);
+// The host function that starts exactly at pc, or nullptr.
+GuestFn guest_function_find(u32 pc);
+
+// Calls the translated function that starts exactly at `address`; the caller has stored the
+// return address in ra. A target with no function dumps RAM and ends the process.
+void ps2_call(GuestContext& c, u32 address);
+// The same for a jump through a register that is not a return (tail calls, thunks).
+void ps2_call_tail(GuestContext& c, u32 address);
+
+// Runs a guest interrupt, DMAC or alarm handler to completion on a scratch copy of `c`
+// (sp = 0xff000, ra = 0); only the VU0 registers come back into `c`.
+void guest_run_handler(GuestContext& c, u32 entry, u32 gp, u32 a0, u32 a1, u32 a2);
+
+// The hook translated loops call when the loop budget runs out.
+void guest_loop_budget(GuestContext& c);
+
+// One backward branch of a translated loop whose head is at guest address loop_head.
+inline void guest_back_edge(GuestContext& c, u32 loop_head) {
+  loop_pc.store(loop_head, std::memory_order_relaxed);
+  s32 left = loop_budget.load(std::memory_order_relaxed) - 1;
+  loop_budget.store(left, std::memory_order_relaxed);
+  if (left < 0) [[unlikely]]
+    guest_loop_budget(c);
+}
+
+// Test seam: host functions that ps2_call reaches at a guest address before the generated
+// table is consulted. Production never registers any; the table itself stays immutable.
+void guest_function_override(u32 address, std::function<void(GuestContext&)> fn);
+void guest_function_overrides_clear();

@@ -1,0 +1,37 @@
+#include "runtime/core/fatal.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "runtime/core/memory.h"
+
+void guest_fatal(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+  std::_Exit(1);  // no clean-up: other host threads may still be touching guest state
+}
+
+void guest_ramdump_to(const char* file_name) {
+  if (!g_ram) return;
+  std::FILE* f = std::fopen(file_name, "wb");
+  if (!f) return;
+  std::fwrite(g_ram, 1, RAM_SIZE, f);
+  std::fclose(f);
+}
+
+void guest_ramdump() { guest_ramdump_to("ramdump.bin"); }
+
+void guest_break(GuestContext& c, u32 pc, u32 code) {
+  guest_ramdump();
+  guest_fatal("break 0x%x at 0x%08x (ra=0x%08x)", code, pc, reg_u32(c, R_RA));
+}
+
+void guest_unimplemented(GuestContext& c, u32 pc, u32 word, const char* name) {
+  guest_ramdump();
+  guest_fatal("unimplemented %s (%08x) at 0x%08x (ra=0x%08x)", name, word, pc, reg_u32(c, R_RA));
+}

@@ -1,0 +1,3 @@
+#include "runtime/core/startup.h"
+
+int main(int argc, char** argv) { return runtime_main(argc, argv); }

@@ -1,0 +1,222 @@
+#include "runtime/core/memory.h"
+
+#include <cstdlib>
+
+#include "runtime/host/diag.h"
+
+u8* g_ram = nullptr;
+u8* g_spr = nullptr;
+u8* g_vu_code[2] = {nullptr, nullptr};
+u8* g_vu_data[2] = {nullptr, nullptr};
+bool vu_code_dirty[2] = {false, false};
+u32 watch_granules[2] = {0, 0};
+IoHandlers io_handlers = {};
+
+namespace {
+
+u8* g_block = nullptr;  // all regions in one allocation, each followed by MEM_PAD bytes
+
+constexpr size_t REGION_BYTES[] = {RAM_SIZE, SPR_SIZE, VU0_MEM_SIZE, VU0_MEM_SIZE,
+                                   VU1_MEM_SIZE, VU1_MEM_SIZE};
+
+// "Already reported" flags of unknown I/O addresses, by a 16-bit hash of the address.
+u8 g_io_read_seen[65536];
+u8 g_io_write_seen[65536];
+
+u16 io_hash(u32 address) { return u16((address >> 4) ^ (address >> 20)); }
+
+}  // namespace
+
+bool guest_memory_init() {
+  size_t total = 0;
+  for (size_t n : REGION_BYTES) total += n + MEM_PAD;
+  if (!g_block) {
+    g_block = static_cast<u8*>(std::calloc(1, total));
+    if (!g_block) return false;
+    u8* p = g_block;
+    u8** slots[] = {&g_ram, &g_spr, &g_vu_code[0], &g_vu_data[0], &g_vu_code[1], &g_vu_data[1]};
+    for (size_t i = 0; i < 6; ++i) {
+      *slots[i] = p;
+      p += REGION_BYTES[i] + MEM_PAD;
+    }
+  } else {
+    std::memset(g_block, 0, total);
+  }
+  vu_code_dirty[0] = vu_code_dirty[1] = false;
+  return true;
+}
+
+u8* mem_host_ptr_slow(u32 a) {
+  if ((a >> 28) == 7) return g_spr + (a & (SPR_SIZE - 1));
+  if ((a & 0x1e000000) == 0) return g_ram + (a & 0x1fffffff);
+  if (((a & 0x1fffffff) >> 16) == 0x1100) {
+    switch ((a >> 14) & 3) {
+      case 0: vu_code_dirty[0] = true; return g_vu_code[0] + (a & (VU0_MEM_SIZE - 1));
+      case 1: return g_vu_data[0] + (a & (VU0_MEM_SIZE - 1));
+      case 2: vu_code_dirty[1] = true; return g_vu_code[1] + (a & (VU1_MEM_SIZE - 1));
+      default: return g_vu_data[1] + (a & (VU1_MEM_SIZE - 1));
+    }
+  }
+  if (((a - 0x20000000) & 0xee000000) == 0) return g_ram + (a & (RAM_SIZE - 1));
+  return nullptr;
+}
+
+u32 mem_region_left(u32 a) {
+  u8* p = mem_host_ptr(a);
+  if (!p) return 0;
+  u8* starts[] = {g_ram, g_spr, g_vu_code[0], g_vu_data[0], g_vu_code[1], g_vu_data[1]};
+  for (size_t i = 0; i < 6; ++i)
+    if (p >= starts[i] && p < starts[i] + REGION_BYTES[i])
+      return u32(starts[i] + REGION_BYTES[i] - p);
+  return 0;
+}
+
+size_t mem_read_block(u32 address, void* out, size_t length) {
+  size_t n = std::min<size_t>(length, mem_region_left(address));
+  if (n) std::memcpy(out, mem_host_ptr(address), n);
+  if (n < length) std::memset(static_cast<u8*>(out) + n, 0, length - n);
+  return n;
+}
+
+size_t mem_write_block(u32 address, const void* in, size_t length) {
+  size_t n = std::min<size_t>(length, mem_region_left(address));
+  if (n) std::memcpy(mem_host_ptr(address), in, n);
+  return n;
+}
+
+// ---- I/O dispatch ----
+
+namespace {
+
+constexpr u32 GIF_MODE = 0x10003010;
+constexpr u32 GIF_STAT = 0x10003020;
+constexpr u32 VIF0_STAT = 0x10003800;
+constexpr u32 VIF1_STAT = 0x10003c00;
+
+bool in_gif_vif_block(u32 a) { return (a & 0xfffff000) == 0x10003000; }
+
+u64 truncate(u64 v, int bits) { return bits >= 64 ? v : v & ((u64(1) << bits) - 1); }
+
+}  // namespace
+
+u64 mem_io_load(u32 a, int bits) {
+  u64 v64;
+  if (io_handlers.reg_read64 && io_handlers.reg_read64(a, &v64))
+    return truncate(v64 >> ((a & 7) * 8), bits);
+  u32 aligned = a & ~u32(3);
+  if (aligned == GIF_STAT || aligned == VIF0_STAT || aligned == VIF1_STAT) return 0;
+  u32 v32;
+  if (io_handlers.timer_intc_read && io_handlers.timer_intc_read(a, &v32))
+    return truncate(v32 >> ((a & 3) * 8), bits);
+  u16 h = io_hash(a);
+  if (!g_io_read_seen[h]) {
+    g_io_read_seen[h] = 1;
+    host::diag("[io] r%d %08x\n", bits, a);
+  }
+  return 0;
+}
+
+void mem_io_load128(void* out, u32 address) {
+  u64 q[2] = {mem_io_load(address, 128), 0};
+  std::memcpy(out, q, 16);
+}
+
+namespace {
+
+void io_store(u32 a, u64 value, int bits, const void* qword) {
+  if (qword && io_handlers.fifo_write && io_handlers.fifo_write(a, qword)) return;
+  if (io_handlers.reg_write && io_handlers.reg_write(a, value)) return;
+  if (in_gif_vif_block(a)) {  // GIF_MODE reaches the GIF; the rest of the block is ignored
+    if ((a & ~u32(3)) == GIF_MODE && io_handlers.gif_set_m3r) io_handlers.gif_set_m3r(u32(value) & 1);
+    return;
+  }
+  if (io_handlers.timer_intc_write && io_handlers.timer_intc_write(a, u32(value))) return;
+  u16 h = io_hash(a);
+  if (!g_io_write_seen[h]) {
+    g_io_write_seen[h] = 1;
+    host::diag("[io] w%d %08x = %08x\n", bits, a, u32(value));
+  }
+}
+
+}  // namespace
+
+void mem_io_store(u32 address, u64 value, int bits) { io_store(address, value, bits, nullptr); }
+
+void mem_io_store128(u32 address, const void* qword) {
+  u64 low;
+  std::memcpy(&low, qword, 8);
+  io_store(address, low, 128, qword);
+}
+
+// ---- unaligned loads and stores ----
+
+namespace {
+
+u64 load_dword(u32 aligned) { return mem_load64(aligned); }
+u32 load_word(u32 aligned) { return mem_load32(aligned); }
+
+}  // namespace
+
+void mem_ldl(GuestContext& c, int rt, u32 address) {
+  u32 s = address & 7;
+  u64 dword = load_dword(address & ~u32(7));
+  u64 v = (c.gpr[rt].d[0] & (0x00ffffffffffffffull >> (8 * s))) | (dword << (56 - 8 * s));
+  reg_set_u64(c, rt, v);
+}
+
+void mem_ldr(GuestContext& c, int rt, u32 address) {
+  u32 s = address & 7;
+  u64 dword = load_dword(address & ~u32(7));
+  u64 keep = s ? c.gpr[rt].d[0] & (0xffffffffffffff00ull << (56 - 8 * s)) : 0;
+  reg_set_u64(c, rt, keep | (dword >> (8 * s)));
+}
+
+void mem_lwl(GuestContext& c, int rt, u32 address) {
+  u32 s = address & 3;
+  u32 word = load_word(address & ~u32(3));
+  u32 v = (c.gpr[rt].w[0] & (0x00ffffffu >> (8 * s))) | (word << (24 - 8 * s));
+  reg_set_s32(c, rt, s32(v));
+}
+
+void mem_lwr(GuestContext& c, int rt, u32 address) {
+  u32 s = address & 3;
+  u32 word = load_word(address & ~u32(3));
+  if (s == 0) {
+    reg_set_s32(c, rt, s32(word));
+  } else if (rt != R_ZERO) {
+    c.gpr[rt].w[0] = ((0xffffff00u << (24 - 8 * s)) & c.gpr[rt].w[0]) | (word >> (8 * s));
+  }
+}
+
+void mem_sdl(GuestContext& c, int rt, u32 address) {
+  u32 s = address & 7;
+  u32 aligned = address & ~u32(7);
+  u64 dword = load_dword(aligned);
+  u64 rv = c.gpr[rt].d[0];
+  u64 keep = s == 7 ? 0 : dword & (0xffffffffffffff00ull << (8 * s));
+  mem_store64(aligned, (rv >> (56 - 8 * s)) | keep);
+}
+
+void mem_sdr(GuestContext& c, int rt, u32 address) {
+  u32 s = address & 7;
+  u32 aligned = address & ~u32(7);
+  u64 dword = load_dword(aligned);
+  u64 keep = s ? dword & (0x00ffffffffffffffull >> (56 - 8 * s)) : 0;
+  mem_store64(aligned, keep | (c.gpr[rt].d[0] << (8 * s)));
+}
+
+void mem_swl(GuestContext& c, int rt, u32 address) {
+  u32 s = address & 3;
+  u32 aligned = address & ~u32(3);
+  u32 word = load_word(aligned);
+  u32 keep = s == 3 ? 0 : word & (0xffffff00u << (8 * s));
+  mem_store32(aligned, (c.gpr[rt].w[0] >> (24 - 8 * s)) | keep);
+}
+
+void mem_swr(GuestContext& c, int rt, u32 address) {
+  u32 s = address & 3;
+  u32 aligned = address & ~u32(3);
+  u32 word = load_word(aligned);
+  u32 keep = s ? word & (0x00ffffffu >> (24 - 8 * s)) : 0;
+  mem_store32(aligned, keep | (c.gpr[rt].w[0] << (8 * s)));
+}

@@ -1,0 +1,146 @@
+// Guest memory and the one way to touch it. Translated code and the run-time reach guest RAM,
+// the scratchpad and the VU memories only through these helpers; addresses that map to no
+// memory are hardware registers and go to the I/O dispatch.
+//
+// Every region is allocated with MEM_PAD spare bytes behind it, so an access that starts inside
+// a region but whose width crosses its end stays inside host memory (the spare bytes read as
+// zero and absorb the stray write). The masks keep every start address inside its region.
+#pragma once
+#include <cstring>
+
+#include "runtime/core/context.h"
+#include "runtime/core/types.h"
+
+constexpr u32 RAM_SIZE = 0x2000000;   // 32 MiB
+constexpr u32 SPR_SIZE = 0x4000;      // 16 KiB scratchpad
+constexpr u32 VU0_MEM_SIZE = 0x1000;  // 4 KiB code, 4 KiB data
+constexpr u32 VU1_MEM_SIZE = 0x4000;  // 16 KiB code, 16 KiB data
+constexpr u32 MEM_PAD = 16;
+
+// Host storage of guest memory, allocated once by guest_memory_init and never freed.
+extern u8* g_ram;
+extern u8* g_spr;
+extern u8* g_vu_code[2];
+extern u8* g_vu_data[2];
+// Set whenever a pointer into VU code memory is handed out; the VU page lookup clears it.
+extern bool vu_code_dirty[2];
+
+// Allocates (first call) and zero-fills all guest memory. False when allocation fails.
+bool guest_memory_init();
+
+// Host pointer for a guest address outside the first 32 MiB, or nullptr for I/O.
+u8* mem_host_ptr_slow(u32 address);
+
+// Guest address to host pointer, or nullptr when the address is I/O. No width check.
+inline u8* mem_host_ptr(u32 address) {
+  if (address < RAM_SIZE) [[likely]]
+    return g_ram + address;
+  return mem_host_ptr_slow(address);
+}
+// The run-time's own name for the same mapping.
+inline u8* mem_host_ptr_rt(u32 address) { return mem_host_ptr(address); }
+
+// Bytes from address to the end of the memory region it lies in (0 for I/O). Bulk copies of
+// the run-time clamp to this.
+u32 mem_region_left(u32 address);
+
+// Copies between host buffers and guest memory, clamped to the region of the start address.
+// They return the number of bytes copied; bytes beyond the region are not touched (reads
+// leave the rest of the host buffer zeroed).
+size_t mem_read_block(u32 address, void* out, size_t length);
+size_t mem_write_block(u32 address, const void* in, size_t length);
+
+// I/O paths: registers of the DMAC, timers, interrupt controller, GIF/VIF and GS.
+u64 mem_io_load(u32 address, int bits);
+inline u8 mem_io_load8(u32 a) { return u8(mem_io_load(a, 8)); }
+inline u16 mem_io_load16(u32 a) { return u16(mem_io_load(a, 16)); }
+inline u32 mem_io_load32(u32 a) { return u32(mem_io_load(a, 32)); }
+inline u64 mem_io_load64(u32 a) { return mem_io_load(a, 64); }
+void mem_io_load128(void* out, u32 address);
+void mem_io_store(u32 address, u64 value, int bits);
+inline void mem_io_store8(u32 a, u8 v) { mem_io_store(a, v, 8); }
+inline void mem_io_store16(u32 a, u16 v) { mem_io_store(a, v, 16); }
+inline void mem_io_store32(u32 a, u32 v) { mem_io_store(a, v, 32); }
+inline void mem_io_store64(u32 a, u64 v) { mem_io_store(a, v, 64); }
+void mem_io_store128(u32 address, const void* qword);
+
+// Handlers of the hardware blocks, filled in by each block when it starts. A handler returns
+// true when the address is its own. Unset handlers take nothing.
+struct IoHandlers {
+  bool (*reg_read64)(u32 address, u64* value);  // DMAC, D_ENABLER, GS privileged registers
+  bool (*reg_write)(u32 address, u64 value);
+  bool (*fifo_write)(u32 address, const void* qword);  // VIF0, VIF1, GIF FIFO windows
+  bool (*timer_intc_read)(u32 address, u32* value);
+  bool (*timer_intc_write)(u32 address, u32 value);
+  void (*gif_set_m3r)(u32 m3r);
+};
+extern IoHandlers io_handlers;
+
+// Write watch: granule addresses (masked with 0x1ffffff0); 0 in the first means off.
+extern u32 watch_granules[2];
+void mem_watch_report(u32 address, const void* data, u32 length);
+
+inline void mem_watch_test(u32 address, const void* data, u32 length) {
+  if (watch_granules[0] != 0) [[unlikely]] {
+    u32 g = address & 0x1ffffff0;
+    if (g == watch_granules[0] || g == watch_granules[1]) mem_watch_report(address, data, length);
+  }
+}
+
+template <typename T>
+inline T mem_load(u32 address) {
+  if (u8* p = mem_host_ptr(address)) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  return T(mem_io_load(address, int(sizeof(T) * 8)));
+}
+
+template <typename T>
+inline void mem_store(u32 address, T value) {
+  mem_watch_test(address, &value, sizeof value);
+  if (u8* p = mem_host_ptr(address))
+    std::memcpy(p, &value, sizeof value);
+  else
+    mem_io_store(address, u64(value), int(sizeof(T) * 8));
+}
+
+inline u8 mem_load8(u32 a) { return mem_load<u8>(a); }
+inline u16 mem_load16(u32 a) { return mem_load<u16>(a); }
+inline u32 mem_load32(u32 a) { return mem_load<u32>(a); }
+inline u64 mem_load64(u32 a) { return mem_load<u64>(a); }
+inline void mem_load128(void* out, u32 address) {
+  if (u8* p = mem_host_ptr(address))
+    std::memcpy(out, p, 16);
+  else
+    mem_io_load128(out, address);
+}
+inline f32 mem_loadf(u32 a) { return f32_from_bits(mem_load32(a)); }
+
+inline void mem_store8(u32 a, u8 v) { mem_store<u8>(a, v); }
+inline void mem_store16(u32 a, u16 v) { mem_store<u16>(a, v); }
+inline void mem_store32(u32 a, u32 v) { mem_store<u32>(a, v); }
+inline void mem_store64(u32 a, u64 v) { mem_store<u64>(a, v); }
+inline void mem_store32_rt(u32 a, u32 v) { mem_store<u32>(a, v); }
+inline void mem_store128(u32 address, const void* qword) {
+  alignas(16) u8 data[16];
+  std::memcpy(data, qword, 16);  // the watch report sees what is stored
+  mem_watch_test(address, data, 16);
+  if (u8* p = mem_host_ptr(address))
+    std::memcpy(p, data, 16);
+  else
+    mem_io_store128(address, data);
+}
+inline void mem_storef(u32 a, f32 v) { mem_store32(a, f32_bits(v)); }
+
+// Unaligned loads and stores (LDL, LDR, LWL, LWR, SDL, SDR, SWL, SWR), little-endian, on the
+// register file of a context. Loads into r0 read memory but write nothing.
+void mem_ldl(GuestContext& c, int rt, u32 address);
+void mem_ldr(GuestContext& c, int rt, u32 address);
+void mem_lwl(GuestContext& c, int rt, u32 address);
+void mem_lwr(GuestContext& c, int rt, u32 address);
+void mem_sdl(GuestContext& c, int rt, u32 address);
+void mem_sdr(GuestContext& c, int rt, u32 address);
+void mem_swl(GuestContext& c, int rt, u32 address);
+void mem_swr(GuestContext& c, int rt, u32 address);

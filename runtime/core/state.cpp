@@ -1,0 +1,9 @@
+#include "runtime/core/state.h"
+
+std::atomic<s32> loop_budget{LOOP_BUDGET_RELOAD};
+std::atomic<u32> loop_pc{0};
+bool ie_flag = false;
+bool in_pump = false;
+bool resched_request = false;
+std::atomic<u32> vsync_count{0};
+char data_root[1024] = ".";

@@ -1,0 +1,65 @@
+// Write watch: every store into a watched 16-byte granule is reported with the host call chain
+// that made it (PS2_WATCH=addr[,addr], from frame PS2_WATCH_FROM on).
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "runtime/core/memory.h"
+#include "runtime/core/state.h"
+#include "runtime/host/diag.h"
+#include "runtime/host/env.h"
+
+namespace {
+
+constexpr int WATCH_REPORT_LIMIT = 400;
+int g_reports = 0;
+
+// Demangled name of a host code address, or "?".
+std::string symbol_name(void* pc) {
+  Dl_info info;
+  if (!dladdr(pc, &info) || !info.dli_sname) return "?";
+  int status = 0;
+  char* plain = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+  std::string name = status == 0 && plain ? plain : info.dli_sname;
+  std::free(plain);
+  size_t paren = name.find('(');  // the name without its parameter list
+  if (paren != std::string::npos) name.resize(paren);
+  return name;
+}
+
+// The run-time's own store path and ps2_call say nothing about who stored.
+bool is_store_path(const std::string& name) {
+  return name.starts_with("mem_store") || name.starts_with("void mem_store") ||
+         name.find("mem_watch") != std::string::npos || name == "ps2_call";
+}
+
+}  // namespace
+
+void mem_watch_report(u32 address, const void* data, u32 length) {
+  static const int64_t from_frame = host::env_int("PS2_WATCH_FROM", 0);
+  if (int64_t(vsync_count.load(std::memory_order_relaxed)) < from_frame) return;
+  if (g_reports >= WATCH_REPORT_LIMIT) return;
+  ++g_reports;
+
+  void* frames[25];
+  int n = backtrace(frames, 25);
+  std::string chain;
+  for (int i = 1; i < n && chain.size() < 600; ++i) {  // frame 0 is this function
+    std::string name = symbol_name(frames[i]);
+    if (is_store_path(name)) continue;
+    if (!chain.empty()) chain += " < ";
+    chain += name;
+  }
+  if (chain.size() > 639) chain.resize(639);
+
+  u32 words[4] = {0, 0, 0, 0};
+  std::memcpy(words, data, length < 16 ? length : 16);
+  host::diag("[wstore] f%d %08x <- %d bytes %08x %08x %08x %08x (%g %g %g) by %s\n",
+             int(vsync_count.load(std::memory_order_relaxed)), address, int(length), words[0],
+             words[1], words[2], words[3], double(f32_from_bits(words[0])),
+             double(f32_from_bits(words[1])), double(f32_from_bits(words[2])), chain.c_str());
+}

@@ -1,0 +1,23 @@
+#include "runtime/host/diag.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace host {
+
+void diag(const char* format, ...) {
+  char line[2048];
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (n < 0) return;
+  size_t len = size_t(n);
+  if (len >= sizeof line) {  // cut, but still one whole line
+    len = sizeof line - 1;
+    line[len - 1] = '\n';
+  }
+  std::fwrite(line, 1, len, stderr);
+}
+
+}  // namespace host

@@ -1,0 +1,48 @@
+#include "runtime/host/paths.h"
+
+#include <strings.h>
+
+#include <string>
+#include <system_error>
+
+namespace host {
+namespace {
+
+// The entry of `dir` whose name equals `name` ignoring case; an exact match wins.
+std::string match_component(const std::filesystem::path& dir, const std::string& name) {
+  std::error_code ec;
+  if (std::filesystem::exists(dir / name, ec)) return name;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    std::string candidate = entry.path().filename().string();
+    if (strcasecmp(candidate.c_str(), name.c_str()) == 0) return candidate;
+  }
+  return name;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> map_guest_path(const std::filesystem::path& root,
+                                                    std::string_view guest_name) {
+  if (guest_name.empty()) return std::nullopt;
+  if (guest_name.front() == '/' || guest_name.front() == '\\') return std::nullopt;
+  if (guest_name.find(':') != std::string_view::npos) return std::nullopt;
+  if (guest_name.find('\0') != std::string_view::npos) return std::nullopt;
+
+  std::filesystem::path out = root;
+  size_t start = 0;
+  bool any = false;
+  while (start <= guest_name.size()) {
+    size_t end = guest_name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = guest_name.size();
+    std::string part(guest_name.substr(start, end - start));
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return std::nullopt;
+    out /= match_component(out, part);
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return out;
+}
+
+}  // namespace host

@@ -1,0 +1,117 @@
+#include "tests/support/guest_fixture.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/core/startup.h"
+#include "runtime/core/state.h"
+#include "runtime/host/env.h"
+
+namespace test {
+
+ScratchDir::ScratchDir() {
+  previous_ = std::filesystem::current_path();
+  char pattern[] = "/tmp/tarvek-test-XXXXXX";
+  path_ = mkdtemp(pattern);
+  std::filesystem::current_path(path_);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::current_path(previous_, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+void write_elf(const std::filesystem::path& path, const std::vector<ElfSegment>& segments) {
+  const u32 phoff = 52, phentsize = 32;
+  u32 data_at = phoff + phentsize * u32(segments.size());
+  std::vector<u8> file(data_at, 0);
+  auto put32 = [&](size_t at, u32 v) { std::memcpy(&file[at], &v, 4); };
+  auto put16 = [&](size_t at, u16 v) { std::memcpy(&file[at], &v, 2); };
+  put32(0, 0x464c457f);
+  file[4] = 1;  // 32-bit
+  file[5] = 1;  // little-endian
+  file[6] = 1;
+  put16(16, 2);  // executable
+  put16(18, 8);  // MIPS
+  put32(20, 1);
+  put32(28, phoff);
+  put16(40, 52);
+  put16(42, u16(phentsize));
+  put16(44, u16(segments.size()));
+  for (size_t i = 0; i < segments.size(); ++i) {
+    const ElfSegment& s = segments[i];
+    size_t h = phoff + phentsize * i;
+    put32(h + 0, s.type);
+    put32(h + 4, u32(file.size()));
+    put32(h + 8, s.vaddr);
+    put32(h + 12, s.vaddr);
+    put32(h + 16, u32(s.data.size()));
+    put32(h + 20, s.memsz ? s.memsz : u32(s.data.size()));
+    put32(h + 24, 7);
+    put32(h + 28, 16);
+    file.insert(file.end(), s.data.begin(), s.data.end());
+  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+}
+
+void GuestTest::SetUp() {
+  ASSERT_TRUE(guest_memory_init());
+  startup_prepare_context(ctx);
+  guest_function_overrides_clear();
+  host::env_reset_cache();
+  watch_granules[0] = watch_granules[1] = 0;
+  loop_budget = LOOP_BUDGET_RELOAD;
+  loop_pc = 0;
+}
+
+void GuestTest::TearDown() { guest_function_overrides_clear(); }
+
+void GuestTest::put_bytes(u32 a, const std::vector<u8>& bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) mem_store8(a + u32(i), bytes[i]);
+}
+
+void GuestTest::put_string(u32 a, std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) mem_store8(a + u32(i), u8(s[i]));
+  mem_store8(a + u32(s.size()), 0);
+}
+
+void GuestTest::put_vec4(u32 a, const Vec4& v) {
+  for (u32 i = 0; i < 4; ++i) put_f32(a + 4 * i, v[i]);
+}
+
+void GuestTest::put_mat4(u32 a, const Mat4& m) {
+  for (u32 r = 0; r < 4; ++r) put_vec4(a + 16 * r, m[r]);
+}
+
+void GuestTest::put_words(u32 a, std::initializer_list<u32> words) {
+  for (u32 w : words) {
+    put_u32(a, w);
+    a += 4;
+  }
+}
+
+std::string GuestTest::get_string(u32 a, size_t limit) {
+  std::string s;
+  for (size_t i = 0; i < limit; ++i) {
+    u8 ch = mem_load8(a + u32(i));
+    if (!ch) break;
+    s.push_back(char(ch));
+  }
+  return s;
+}
+
+Vec4 GuestTest::get_vec4(u32 a) {
+  return {get_f32(a), get_f32(a + 4), get_f32(a + 8), get_f32(a + 12)};
+}
+
+Mat4 GuestTest::get_mat4(u32 a) {
+  return {get_vec4(a), get_vec4(a + 16), get_vec4(a + 32), get_vec4(a + 48)};
+}
+
+}  // namespace test

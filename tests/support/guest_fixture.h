@@ -1,0 +1,95 @@
+// The one fixture for tests of guest code: fresh guest memory and a main context per test,
+// writers and readers at guest addresses, tables of virtual operations and jump tables, host
+// functions registered at guest addresses, calls with arguments in the guest registers, small
+// ELF files, and a scratch working directory for files the code under test writes.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/core/guest.h"
+
+// The process ends through guest_fatal with status 1 and a message matching `pattern`.
+#define EXPECT_GUEST_FATAL(statement, pattern) \
+  EXPECT_EXIT(statement, ::testing::ExitedWithCode(1), pattern)
+
+namespace test {
+
+using Vec4 = std::array<f32, 4>;
+using Mat4 = std::array<Vec4, 4>;  // rows, translation in the fourth
+
+// A fresh directory that is the working directory for the test's lifetime.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+struct ElfSegment {
+  u32 type = 1;  // PT_LOAD
+  u32 vaddr = 0;
+  std::vector<u8> data;  // p_filesz bytes
+  u32 memsz = 0;         // 0: the size of data
+};
+
+// A 32-bit little-endian ELF with the given program headers.
+void write_elf(const std::filesystem::path& path, const std::vector<ElfSegment>& segments);
+
+class GuestTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  GuestContext ctx{};
+
+  // ---- guest memory ----
+  void put_u8(u32 a, u8 v) { mem_store8(a, v); }
+  void put_u16(u32 a, u16 v) { mem_store16(a, v); }
+  void put_u32(u32 a, u32 v) { mem_store32(a, v); }
+  void put_u64(u32 a, u64 v) { mem_store64(a, v); }
+  void put_f32(u32 a, f32 v) { mem_storef(a, v); }
+  void put_bytes(u32 a, const std::vector<u8>& bytes);
+  void put_string(u32 a, std::string_view s);  // with its terminating NUL
+  void put_vec4(u32 a, const Vec4& v);
+  void put_mat4(u32 a, const Mat4& m);
+  // Consecutive words: a table of virtual operations, a jump table, any list of addresses.
+  void put_words(u32 a, std::initializer_list<u32> words);
+  void put_vtable(u32 a, std::initializer_list<u32> functions) { put_words(a, functions); }
+  void put_jump_table(u32 a, std::initializer_list<u32> cases) { put_words(a, cases); }
+
+  u8 get_u8(u32 a) { return mem_load8(a); }
+  u16 get_u16(u32 a) { return mem_load16(a); }
+  u32 get_u32(u32 a) { return mem_load32(a); }
+  u64 get_u64(u32 a) { return mem_load64(a); }
+  f32 get_f32(u32 a) { return mem_loadf(a); }
+  std::string get_string(u32 a, size_t limit = 4096);
+  Vec4 get_vec4(u32 a);
+  Mat4 get_mat4(u32 a);
+
+  // ---- calls ----
+  // ps2_call reaches fn at this guest address (ahead of the generated table).
+  void on_call(u32 address, std::function<void(GuestContext&)> fn) {
+    guest_function_override(address, std::move(fn));
+  }
+  // Calls the function at address with arguments in a0..t3 / f12..f19; returns v0 / f0 as R.
+  template <typename R = u32, typename... A>
+  R call(u32 address, A... args) {
+    return ps2_invoke<R>(ctx, address, args...);
+  }
+
+ private:
+  ScratchDir scratch_;
+};
+
+}  // namespace test
