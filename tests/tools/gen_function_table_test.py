@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""The table generator: sorted entries, twins at each address, two bodies at one address fail."""
+import os
+import subprocess
+import sys
+import tempfile
+
+GEN = sys.argv[1]
+
+
+def run(sources):
+    with tempfile.TemporaryDirectory() as d:
+        paths = []
+        for i, text in enumerate(sources):
+            p = os.path.join(d, f'src{i}.cpp')
+            with open(p, 'w') as f:
+                f.write(text)
+            paths.append(p)
+        out = os.path.join(d, 'table.cpp')
+        r = subprocess.run([sys.executable, GEN, out, '0x293b70'] + paths, capture_output=True, text=True)
+        table = open(out).read() if r.returncode == 0 else ''
+        return r.returncode, table, r.stderr
+
+
+def check(cond, what):
+    if not cond:
+        print('FAIL:', what)
+        sys.exit(1)
+
+
+code, table, _ = run(['GUEST_FUNCTION(b_fn, 0x00200000)\nGUEST_FUNCTION(twin, 0x00300000, 0x00100000)\n',
+                      '  GUEST_FUNCTION(a_fn, 0x00150000)\n'])
+check(code == 0, 'valid declarations generate a table')
+rows = [l.strip() for l in table.splitlines() if l.strip().startswith('{0x')]
+check(rows == ['{0x00100000, 0x00150000, &guest::twin_entry},',
+               '{0x00150000, 0x00200000, &guest::a_fn_entry},',
+               '{0x00200000, 0x00300000, &guest::b_fn_entry},',
+               '{0x00300000, 0x00300004, &guest::twin_entry},'], f'sorted rows with twins: {rows}')
+check('guest_function_count = 4;' in table, 'the count is the number of entries')
+check('guest_boot_address = 0x00293b70;' in table, 'the boot address is generated')
+
+code, _, err = run(['GUEST_FUNCTION(one, 0x00100000)\n', 'GUEST_FUNCTION(two, 0x00100000)\n'])
+check(code != 0 and '0x00100000 claimed by two and by one' in err, f'duplicate address fails: {err}')
+
+code, _, err = run(['GUEST_FUNCTION(bad, 12345)\n'])
+check(code != 0 and 'bad guest address' in err, 'a non-hex address fails')
+
+code, table, _ = run(['// nothing here\n'])
+check(code == 0 and 'guest_function_count = 0;' in table, 'an empty table still compiles')
+print('4 passed, 0 failed')
