@@ -1,5 +1,7 @@
 #include "runtime/core/calls.h"
 
+#include "runtime/core/call_overrides.h"
+
 #include <unordered_map>
 
 #include "runtime/core/fatal.h"

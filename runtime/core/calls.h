@@ -6,7 +6,6 @@
 // entry address in the generated, sorted GuestFunctionTable.
 #pragma once
 #include <atomic>
-#include <functional>
 
 #include "runtime/core/context.h"
 #include "runtime/core/state.h"
@@ -50,8 +49,3 @@ inline void guest_back_edge(GuestContext& c, u32 loop_head) {
   if (left < 0) [[unlikely]]
     guest_loop_budget(c);
 }
-
-// Test seam: host functions that ps2_call reaches at a guest address before the generated
-// table is consulted. Production never registers any; the table itself stays immutable.
-void guest_function_override(u32 address, std::function<void(GuestContext&)> fn);
-void guest_function_overrides_clear();

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/core/call_overrides.h"
 #include "runtime/core/guest.h"
 
 // The process ends through guest_fatal with status 1 and a message matching `pattern`.
