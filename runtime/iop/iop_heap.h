@@ -5,8 +5,7 @@
 #include "runtime/iop/sif.h"
 
 // RPC server "iopheap" (0x80000003).
-void iopheap_server(u32 fn, const u8* send, u32 send_size, u8* reply, u32* reply_size,
-                    u32 ee_recv);
+void iopheap_server(u32 fn, const u8* send, u32 send_size, u8* reply, u32* reply_size, u32 ee_recv);
 // RPC server "loadfile" (0x80000006).
 void loadfile_server(u32 fn, const u8* send, u32 send_size, u8* reply, u32* reply_size,
                      u32 ee_recv);

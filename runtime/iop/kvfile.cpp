@@ -122,7 +122,8 @@ void load_two_parts(const u8* record) {
   u32 n2 = u32(std::fread(g_staging, 1, std::min(size2, STAGING_BYTES), f));
   if (is_bank(g_pending)) {
     // Sample banks go to sound RAM at the given offset, cut at its end.
-    if (iop < SOUND_RAM_SIZE) std::memcpy(sound_ram + iop, g_staging, std::min(n2, SOUND_RAM_SIZE - iop));
+    if (iop < SOUND_RAM_SIZE)
+      std::memcpy(sound_ram + iop, g_staging, std::min(n2, SOUND_RAM_SIZE - iop));
   } else if (iop != 0) {
     iop_ram_write(iop, g_staging, n2);
   }
@@ -265,13 +266,27 @@ void kvfile_batch_command(const u8* record) {
   u32 sub = word(record, 8);
   count_command(sub);
   switch (sub) {
-    case 1: name_piece(record); break;
-    case 2: release(record); break;
-    case 3: kvfile_load(word(record, 12), word(record, 16), word(record, 20), word(record, 24)); break;
-    case 4: load_two_parts(record); break;
-    case 5: chunk_read(record); break;
-    case 12: module_info(); break;
-    case 15: status_query(record); break;
+    case 1:
+      name_piece(record);
+      break;
+    case 2:
+      release(record);
+      break;
+    case 3:
+      kvfile_load(word(record, 12), word(record, 16), word(record, 20), word(record, 24));
+      break;
+    case 4:
+      load_two_parts(record);
+      break;
+    case 5:
+      chunk_read(record);
+      break;
+    case 12:
+      module_info();
+      break;
+    case 15:
+      status_query(record);
+      break;
     default:
       if (unhandled.take())
         host::diag("[file] unhandled batch sub %u: %08x %08x %08x %08x %08x\n", sub,

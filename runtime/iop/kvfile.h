@@ -18,8 +18,7 @@ constexpr u32 KVFILE_STATUS_FAILED = 3;
 extern u8 sound_ram[SOUND_RAM_SIZE];
 
 // RPC server "KvFile" (0xff01).
-void kvfile_server(u32 fn, const u8* send, u32 send_size, u8* reply, u32* reply_size,
-                   u32 ee_recv);
+void kvfile_server(u32 fn, const u8* send, u32 send_size, u8* reply, u32* reply_size, u32 ee_recv);
 // One file-command record (type 2, 64 bytes) of a batch.
 void kvfile_batch_command(const u8* record);
 // Sub-command 3: the pending name loaded whole into EE memory.

@@ -17,8 +17,7 @@ constexpr u32 KVIOP_TYPE_SOUND = 1;
 constexpr u32 KVIOP_TYPE_FILE = 2;
 
 // RPC server "KvIOP" (0xff04).
-void kviop_server(u32 fn, const u8* send, u32 send_size, u8* reply, u32* reply_size,
-                  u32 ee_recv);
+void kviop_server(u32 fn, const u8* send, u32 send_size, u8* reply, u32* reply_size, u32 ee_recv);
 // SIF command 0: runs the batch in the batch area and sends its answers.
 void iop_game_batch();
 // Appends a zeroed answer record {type, size} and returns it (64 bytes), or nullptr when the

@@ -255,7 +255,8 @@ void iop_rpc_call(const u8* packet) {
   if (iop_trace)
     host::diag("[iop] call %s fn=%u send=%u recv=%u\n", b->server ? b->server->name : "?", fn,
                send_size, recv_size);
-  if (ee_recv && reply_size) sif_ee_write(ee_recv, g_reply, std::min(reply_size, IOP_RPC_BUFFER_SIZE));
+  if (ee_recv && reply_size)
+    sif_ee_write(ee_recv, g_reply, std::min(reply_size, IOP_RPC_BUFFER_SIZE));
   sif_queue_rpc_end(packet, SIF_CMD_RPC_CALL, b->server_address, b->buffer_address);
 }
 

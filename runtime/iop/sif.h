@@ -39,8 +39,8 @@ struct IopEePacket {
 // of the guest's receive buffer). The send data has IOP_RPC_BUFFER_SIZE bytes of IOP RAM behind
 // it, and the reply buffer holds IOP_RPC_BUFFER_SIZE bytes: handlers bound their reads and writes
 // by that, never by a size the guest gave.
-using IopServerHandler = void (*)(u32 fn, const u8* send, u32 send_size, u8* reply,
-                                  u32* reply_size, u32 ee_recv);
+using IopServerHandler = void (*)(u32 fn, const u8* send, u32 send_size, u8* reply, u32* reply_size,
+                                  u32 ee_recv);
 
 // One entry of the constant server table.
 struct IopServer {
@@ -52,8 +52,8 @@ struct IopServer {
 // One bound server, kept in bind order.
 struct IopBinding {
   u32 server_id;
-  u32 server_address;  // IOP address of the 64-byte server record the guest passes back
-  u32 buffer_address;  // IOP address of the server's 256 KiB receive buffer
+  u32 server_address;       // IOP address of the 64-byte server record the guest passes back
+  u32 buffer_address;       // IOP address of the server's 256 KiB receive buffer
   const IopServer* server;  // nullptr: replies zeros
   u32 stub_calls;
 };

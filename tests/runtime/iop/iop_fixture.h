@@ -16,13 +16,13 @@
 namespace iop_test {
 
 // EE addresses the tests use.
-constexpr u32 EE_RECV = 0x00080000;     // packet receive buffer
-constexpr u32 EE_DESC = 0x00090000;     // DMA descriptors
-constexpr u32 EE_PACKET = 0x00091000;   // outgoing command packet
-constexpr u32 EE_DATA = 0x000a0000;     // outgoing data
-constexpr u32 EE_REPLY = 0x000e0000;    // RPC receive buffer
-constexpr u32 EE_RESPONSE = 0x00100000; // KvIOP answers
-constexpr u32 EE_LOAD = 0x00200000;     // file loads
+constexpr u32 EE_RECV = 0x00080000;      // packet receive buffer
+constexpr u32 EE_DESC = 0x00090000;      // DMA descriptors
+constexpr u32 EE_PACKET = 0x00091000;    // outgoing command packet
+constexpr u32 EE_DATA = 0x000a0000;      // outgoing data
+constexpr u32 EE_REPLY = 0x000e0000;     // RPC receive buffer
+constexpr u32 EE_RESPONSE = 0x00100000;  // KvIOP answers
+constexpr u32 EE_LOAD = 0x00200000;      // file loads
 
 // A guest-format byte buffer with word access.
 struct Bytes {
@@ -164,7 +164,8 @@ class IopTest : public test::GuestTest {
       std::string piece = name.substr(off, 16);
       piece.resize(16, '\0');
       Record r = {2, 36, 1};
-      for (size_t k = 0; k < 16; k += 4) r.push_back(iop_get32(reinterpret_cast<const u8*>(piece.data() + k)));
+      for (size_t k = 0; k < 16; k += 4)
+        r.push_back(iop_get32(reinterpret_cast<const u8*>(piece.data() + k)));
       r.push_back(u32(off));
       r.push_back(u32(std::min<size_t>(16, name.size() - off)));
       out.push_back(r);
@@ -175,8 +176,8 @@ class IopTest : public test::GuestTest {
   void make_file(const std::string& rel, const std::vector<u8>& content) {
     std::filesystem::path p = root / rel;
     std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
-                                             std::streamsize(content.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
   }
 
   static std::vector<u8> pattern(size_t n, u8 seed = 1) {

@@ -26,9 +26,7 @@ class IopHeapTest : public IopTest {
     return req.b;
   }
 
-  void plant_marker(u32 iop_address) {
-    std::memcpy(iop_ram_ptr(iop_address), "RAD_IOP_SIDE", 12);
-  }
+  void plant_marker(u32 iop_address) { std::memcpy(iop_ram_ptr(iop_address), "RAD_IOP_SIDE", 12); }
 
   Bound heap, loader;
 };
@@ -94,11 +92,10 @@ TEST_F(IopHeapTest, BinkModuleSetsItsCommandId) {
     bool found;
     u32 command_id;
   } cases[] = {
-      {0, "12", true, 12},
-      {0x100, "", true, 11},       // no argument text
-      {0x1ff3, "7 x", true, 7},    // last offset searched
-      {0x1ff4, "12", false, 11},   // beyond the first 8 KiB
-      {0x40, "abc", true, 11},     // no digit first
+      {0, "12", true, 12},       {0x100, "", true, 11},  // no argument text
+      {0x1ff3, "7 x", true, 7},                          // last offset searched
+      {0x1ff4, "12", false, 11},                         // beyond the first 8 KiB
+      {0x40, "abc", true, 11},                           // no digit first
   };
   for (const Case& c : cases) {
     iop_init();

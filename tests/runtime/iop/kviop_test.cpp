@@ -1,10 +1,12 @@
+#include "runtime/iop/kviop.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "runtime/core/memory.h"
+#include "runtime/host/env.h"
 #include "runtime/iop/kvfile.h"
-#include "runtime/iop/kviop.h"
 #include "tests/runtime/iop/iop_fixture.h"
 
 namespace {
@@ -149,8 +151,9 @@ TEST_F(KvIopTest, LoadsAWholeFileIntoEeMemory) {
   expect_load_answers(a, 0x10000, 256, 7, 3000);
   for (u32 i = 0; i < 3000; ++i) ASSERT_EQ(get_u8(EE_LOAD + i), pattern(3000)[i]) << i;
   EXPECT_EQ(get_u8(EE_LOAD + 3000), 0);
-  EXPECT_EQ(log, "[file] load \"cdrom0:\\data\\Level1.bin;1\" -> 00200000, 3000 bytes (max "
-                 "1048576, flags 0)\n");
+  EXPECT_EQ(log,
+            "[file] load \"cdrom0:\\data\\Level1.bin;1\" -> 00200000, 3000 bytes (max "
+            "1048576, flags 0)\n");
 
   // The maximum cuts the load; handles count up.
   a = load("DATA/LEVEL1.BIN", 0x10001, 10, 0x300000);
@@ -173,11 +176,11 @@ TEST_F(KvIopTest, NameMapping) {
       {"/KTAX.BIN;2", 7},
       {"host0:KTAX.BIN", 7},
       {"DATA\\SUB\\NOFILE.BIN", 3},
-      {"..\\secret.bin", 3},           // leaves the root
+      {"..\\secret.bin", 3},  // leaves the root
       {"DATA\\..\\..\\secret.bin", 3},
-      {"C:\\secret.bin", 3},           // drive letter
+      {"C:\\secret.bin", 3},  // drive letter
       {"cdrom0:C:\\secret.bin", 3},
-      {"DIR", 3},                      // a directory is not a file
+      {"DIR", 3},  // a directory is not a file
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();
@@ -247,16 +250,16 @@ TEST_F(KvIopTest, TwoPartLoads) {
   struct Case {
     const char* name;
     u32 size1, size2, iop;
-    u32 bytes;          // both parts
-    u32 sound_copied;   // bytes expected in sound RAM at the offset
-    u32 iop_copied;     // bytes expected in IOP RAM at the address
+    u32 bytes;         // both parts
+    u32 sound_copied;  // bytes expected in sound RAM at the offset
+    u32 iop_copied;    // bytes expected in IOP RAM at the address
   } cases[] = {
       {"SND/MUSIC.BNK", 0x100, 0x1000, 0x1000, 0x1100, 0x1000, 0},
       {"snd/music.bnk", 0x10, 0x20000, 0x1f0000, 0x20010, 0x10000, 0},  // cut at 2 MiB
-      {"SND/MUSIC.BNK", 0x10, 0x100, 0x200000, 0x110, 0, 0},             // offset past the end
+      {"SND/MUSIC.BNK", 0x10, 0x100, 0x200000, 0x110, 0, 0},            // offset past the end
       {"MODEL.DAT", 0x40, 0x40, 0x500000, 0x80, 0, 0x40},
       {"MODEL.DAT", 0x40, 0x80, 0xffffe0, 0xc0, 0, 0x20},  // cut at the end of IOP RAM
-      {"MODEL.DAT", 0x40, 0x40, 0, 0x80, 0, 0},             // no IOP address: part 2 dropped
+      {"MODEL.DAT", 0x40, 0x40, 0, 0x80, 0, 0},            // no IOP address: part 2 dropped
   };
   u32 id = 100;
   for (const Case& c : cases) {
@@ -273,7 +276,8 @@ TEST_F(KvIopTest, TwoPartLoads) {
     if (c.sound_copied) {
       EXPECT_EQ(iop_ram_ptr(c.iop)[0], 0) << "bank went to IOP RAM";
     }
-    for (u32 i = 0; i < c.iop_copied; ++i) ASSERT_EQ(iop_ram_ptr(c.iop)[i], file[c.size1 + i]) << c.name;
+    for (u32 i = 0; i < c.iop_copied; ++i)
+      ASSERT_EQ(iop_ram_ptr(c.iop)[i], file[c.size1 + i]) << c.name;
     EXPECT_NE(log.find("[file] load2 \""), std::string::npos);
     ++id;
   }
@@ -318,8 +322,8 @@ TEST_F(KvIopTest, ChunkReadsReopenTheFileByHandle) {
 TEST_F(KvIopTest, StatusQueriesAndRelease) {
   make_file("S.DAT", pattern(40));
   testing::internal::CaptureStderr();
-  load("S.DAT", 1, 100, EE_LOAD);   // handle 256
-  load("NONE", 2, 100, EE_LOAD);    // handle 257
+  load("S.DAT", 1, 100, EE_LOAD);  // handle 256
+  load("NONE", 2, 100, EE_LOAD);   // handle 257
   testing::internal::GetCapturedStderr();
   testing::internal::CaptureStderr();
   run_batch({{2, 36, 15, 11, 256}, {2, 36, 15, 12, 257}, {2, 36, 15, 13, 0x1234}});
@@ -357,7 +361,8 @@ TEST_F(KvIopTest, HandlesWrapAfter4096) {
   u32 taken = 0;
   while (taken < 4096) {
     std::vector<Record> batch;
-    for (u32 i = 0; i < 200 && taken < 4096; ++i, ++taken) batch.push_back({2, 36, 5, 2, 256, 4, EE_LOAD, 0});
+    for (u32 i = 0; i < 200 && taken < 4096; ++i, ++taken)
+      batch.push_back({2, 36, 5, 2, 256, 4, EE_LOAD, 0});
     run_batch(batch);
     answers();
   }
@@ -404,8 +409,32 @@ TEST_F(KvIopTest, KvFileServerOnlyLogs) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "[file] rpc fn 8 send=96 recv=768 in: \"SETTINGS.TXT\"\n"
             "[file] rpc fn 5 send=0 recv=768\n"
-            "[file] rpc fn 21 send=96 recv=0 in: \"" + std::string(40, 'x') + "\"\n");
+            "[file] rpc fn 21 send=96 recv=0 in: \"" +
+                std::string(40, 'x') + "\"\n");
   EXPECT_EQ(reply.b, std::vector<u8>(768, 0));
+}
+
+TEST_F(KvIopTest, TraceLinesWithPs2Trace) {
+  setenv("PS2_TRACE", "1", 1);
+  host::env_reset_cache();
+  iop_init();
+  set_receive(EE_RECV);
+  testing::internal::CaptureStderr();
+  kviop_start();
+  std::vector<Record> records(499, Record{2, 36, 1});
+  records.push_back({2, 36, 12, 1, 2, 3, 4, 5, 6});
+  run_batch(records);
+  answers();
+  std::string log = testing::internal::GetCapturedStderr();
+  unsetenv("PS2_TRACE");
+  host::env_reset_cache();
+  for (const char* line :
+       {"[iop] cmd 80000009 psize=", "[iop] cmd 8000000a psize=", "[iop] cmd 00000000 psize=",
+        "[iop] call KvIOP fn=0 send=4 recv=128\n",
+        "[kviop] cmd type=2: 00000024 0000000c 00000001 00000002 00000003 00000004 00000005 "
+        "00000006\n",
+        "[file] 500 batch cmds: sub1=499 sub12=1\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
 }  // namespace

@@ -260,8 +260,9 @@ TEST_F(IopTest, ResetAndUnknownCommandsOnlyLog) {
   send(reset);
   send(Bytes(16).set(8, 0x80000001));
   send(Bytes(16).set(8, 0x1234));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "[iop] reset: \"" + std::string(80, 'r') + "\"\n[iop] unhandled SIF command 00001234\n");
+  EXPECT_EQ(
+      testing::internal::GetCapturedStderr(),
+      "[iop] reset: \"" + std::string(80, 'r') + "\"\n[iop] unhandled SIF command 00001234\n");
   EXPECT_EQ(sif_queue_size(), 0u);
 }
 
