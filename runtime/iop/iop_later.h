@@ -1,0 +1,19 @@
+// IOP servers and hooks whose full emulation joins later (audio, pads, memory cards, Bink
+// streaming). The SIF layer and the batch already call them by these names.
+#pragma once
+#include "runtime/iop/sif.h"
+
+// RPC server "KvAudio" (0xff03).
+void kvaudio_server(u32 fn, const u8* send, u32 send_size, u8* reply, u32* reply_size, u32 ee_recv);
+// One sound record (type 1, 64 bytes) of a KvIOP batch.
+void audio_command(const u8* record);
+// RPC servers "padman" (0x80000100) and "padman-ext" (0x80000101).
+void pad_server(u32 fn, const u8* send, u32 send_size, u8* reply, u32* reply_size, u32 ee_recv);
+// RPC server "mcserv" (0x80000400).
+void mc_server(u32 fn, const u8* send, u32 send_size, u8* reply, u32* reply_size, u32 ee_recv);
+// A SIF command under the Bink command id (packet of SIF_CMD_PACKET_BYTES bytes).
+void bink_iop_command(const u8* packet);
+// The Bink module's periodic turn, on every event-pump pass before a packet is delivered.
+void bink_iop_pump();
+// Starts the Bink module's timer when its IOP module is loaded.
+void bink_iop_timer_start();
