@@ -1,6 +1,8 @@
 #include "runtime/core/calls.h"
 
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "runtime/core/fatal.h"
 #include "runtime/core/memory.h"
@@ -11,10 +13,17 @@ namespace {
 
 GuestContext g_handler_context;
 
+using OverrideFn = std::function<void(GuestContext&)>;
 bool g_overrides_active = false;
-std::unordered_map<u32, std::function<void(GuestContext&)>>& overrides() {
-  static std::unordered_map<u32, std::function<void(GuestContext&)>> map;
+std::unordered_map<u32, std::unique_ptr<OverrideFn>>& overrides() {
+  static std::unordered_map<u32, std::unique_ptr<OverrideFn>> map;
   return map;
+}
+// Replaced or cleared functions may still be running (a test's function that registers
+// another): they are kept until the process ends.
+std::vector<std::unique_ptr<OverrideFn>>& retired_overrides() {
+  static std::vector<std::unique_ptr<OverrideFn>> list;
+  return list;
 }
 
 }  // namespace
@@ -42,8 +51,10 @@ void ps2_call(GuestContext& c, u32 pc) {
     auto it = overrides().find(pc);
     if (it != overrides().end()) {
       c.cur_func = pc;
-      auto fn = it->second;  // a copy: the callee may register or clear overrides
-      fn(c);
+      // Called through a plain pointer: nothing with a destructor stays live on this frame,
+      // since a guest thread may leave it by its exit jump point.
+      OverrideFn* fn = it->second.get();
+      (*fn)(c);
       return;
     }
   }
@@ -77,16 +88,20 @@ void guest_run_handler(GuestContext& c, u32 entry, u32 gp, u32 a0, u32 a1, u32 a
 
 void guest_loop_budget(GuestContext& c) {
   loop_budget.store(LOOP_BUDGET_RELOAD, std::memory_order_relaxed);
-  event_pump(c, false);
+  (void)c;  // the pump hands the current thread's context to the handlers
+  event_pump(guest_current_context(), false);
   if (resched_request && !in_pump) thread_switch();
 }
 
 void guest_function_override(u32 address, std::function<void(GuestContext&)> fn) {
-  overrides()[address] = std::move(fn);
+  auto& slot = overrides()[address];
+  if (slot) retired_overrides().push_back(std::move(slot));
+  slot = std::make_unique<OverrideFn>(std::move(fn));
   g_overrides_active = true;
 }
 
 void guest_function_overrides_clear() {
+  for (auto& entry : overrides()) retired_overrides().push_back(std::move(entry.second));
   overrides().clear();
   g_overrides_active = false;
 }
