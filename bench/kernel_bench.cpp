@@ -74,4 +74,12 @@ void BM_event_pump_nothing_due(benchmark::State& state) {
 }
 BENCHMARK(BM_event_pump_nothing_due);
 
+void BM_event_pump_alarm_waiting(benchmark::State& state) {
+  setup();
+  vsync_deadline = 1e9;
+  syscall(g_main_context, 0xfc, 0xffff);  // SetAlarm, about 4 s away: the records are scanned
+  for (auto _ : state) event_pump(g_main_context, false);
+}
+BENCHMARK(BM_event_pump_alarm_waiting);
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/core/diagnostics.h"
 #include "runtime/core/fatal.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/pump.h"
@@ -47,28 +48,35 @@ GuestFn guest_function_find(u32 pc) {
 }
 
 void ps2_call(GuestContext& c, u32 pc) {
+  const bool script_log = script_log_active > 0;
+  if (script_log) [[unlikely]]
+    script_log_enter(pc);
+  GuestFn fn = nullptr;
+  OverrideFn* override_fn = nullptr;
   if (g_overrides_active) [[unlikely]] {
     auto it = overrides().find(pc);
-    if (it != overrides().end()) {
-      c.cur_func = pc;
-      // Called through a plain pointer: nothing with a destructor stays live on this frame,
-      // since a guest thread may leave it by its exit jump point.
-      OverrideFn* fn = it->second.get();
-      (*fn)(c);
-      return;
+    // Called through a plain pointer: nothing with a destructor stays live on this frame,
+    // since a guest thread may leave it by its exit jump point.
+    if (it != overrides().end()) override_fn = it->second.get();
+  }
+  if (!override_fn) {
+    u32 n = guest_function_upper_bound(guest_function_table, guest_function_count, pc);
+    if (n == 0 || guest_function_table[n - 1].start != pc) [[unlikely]] {
+      u32 nearest = n > 0 ? guest_function_table[n - 1].start : 0;
+      guest_ramdump();
+      guest_fatal("ps2_call: no function starts at 0x%08x (nearest 0x%08x, ra=0x%08x); RAM saved "
+                  "to ramdump.bin",
+                  pc, nearest, reg_u32(c, R_RA));
     }
+    fn = guest_function_table[n - 1].fn;
   }
-  u32 n = guest_function_upper_bound(guest_function_table, guest_function_count, pc);
-  if (n > 0 && guest_function_table[n - 1].start == pc) [[likely]] {
-    c.cur_func = pc;
-    guest_function_table[n - 1].fn(c);
-    return;
-  }
-  u32 nearest = n > 0 ? guest_function_table[n - 1].start : 0;
-  guest_ramdump();
-  guest_fatal("ps2_call: no function starts at 0x%08x (nearest 0x%08x, ra=0x%08x); RAM saved to "
-              "ramdump.bin",
-              pc, nearest, reg_u32(c, R_RA));
+  c.cur_func = pc;
+  if (override_fn)
+    (*override_fn)(c);
+  else
+    fn(c);
+  if (script_log) [[unlikely]]
+    script_log_exit(pc, c);
 }
 
 void ps2_call_tail(GuestContext& c, u32 address) { ps2_call(c, address); }

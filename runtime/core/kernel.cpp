@@ -16,6 +16,7 @@
 IrqHandler intc_handlers[KERNEL_HANDLER_COUNT];
 IrqHandler dmac_handlers[KERNEL_HANDLER_COUNT];
 GuestAlarm guest_alarms[KERNEL_ALARM_COUNT];
+u32 guest_alarm_count = 0;
 GuestSema guest_semas[KERNEL_SEMA_COUNT];
 u32 heap_end = 0;
 
@@ -168,6 +169,7 @@ Result builtin_call(GuestContext& c, u32 number, const u32 a[4], u32 pc, const c
       for (u32 i = 0; i < KERNEL_ALARM_COUNT; ++i) {
         if (guest_alarms[i].in_use) continue;
         guest_alarms[i] = GuestAlarm{1, time_now() + ticks / ALARM_TICKS_PER_SECOND, a[1], a[2], gp, ticks};
+        ++guest_alarm_count;
         return signed_result(s32(i + 1));
       }
       return signed_result(-1);
@@ -175,6 +177,7 @@ Result builtin_call(GuestContext& c, u32 number, const u32 a[4], u32 pc, const c
     case 0x19: case 0x1f: case 0xfe: case 0xff:
       if (a[0] - 1 < KERNEL_ALARM_COUNT && guest_alarms[a[0] - 1].in_use) {
         guest_alarms[a[0] - 1].in_use = 0;
+        --guest_alarm_count;
         return word_result(a[0]);
       }
       return signed_result(-1);
@@ -398,6 +401,7 @@ void kernel_records_reset() {
   for (IrqHandler& h : intc_handlers) h = IrqHandler{};
   for (IrqHandler& h : dmac_handlers) h = IrqHandler{};
   for (GuestAlarm& a : guest_alarms) a = GuestAlarm{};
+  guest_alarm_count = 0;
   for (GuestSema& s : guest_semas) s = GuestSema{};
   heap_end = 0;
 }

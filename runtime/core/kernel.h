@@ -48,6 +48,8 @@ struct GuestSema {
 extern IrqHandler intc_handlers[KERNEL_HANDLER_COUNT];
 extern IrqHandler dmac_handlers[KERNEL_HANDLER_COUNT];
 extern GuestAlarm guest_alarms[KERNEL_ALARM_COUNT];
+// Alarm records in use: the pump skips its scan when there are none.
+extern u32 guest_alarm_count;
 extern GuestSema guest_semas[KERNEL_SEMA_COUNT];
 extern u32 heap_end;
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/core/calls.h"
+#include "runtime/core/diagnostics.h"
 #include "runtime/core/fatal.h"
 #include "runtime/core/kernel.h"
 #include "runtime/core/memory.h"
@@ -18,6 +19,7 @@ GuestThread guest_threads[THREAD_SLOTS];
 u32 current_thread_id = 1;
 u64 ready_stamp = 0;
 bool dispatch_disabled = false;
+std::mutex thread_slots_lock;
 
 namespace {
 
@@ -29,9 +31,15 @@ u32 g_slot_high = 1;
 void thread_fiber_entry(void* arg);
 
 void thread_slot_free(GuestThread& t) {
-  if (t.fiber) host::fiber_delete(t.fiber);
-  if (t.owns_context) delete t.context;
-  t = GuestThread{};
+  if (!t.in_use) return;
+  GuestContext* context = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(thread_slots_lock);
+    if (t.owns_context) context = t.context;
+    host::fiber_delete(t.fiber);
+    t = GuestThread{};
+  }
+  delete context;
 }
 
 // The time that is left until the earliest deadline is slept away, then the pump runs even
@@ -88,6 +96,7 @@ void kernel_state_reset(GuestContext& main) {
   for (u32 i = 2; i < THREAD_SLOTS; ++i) thread_slot_free(guest_threads[i]);
   guest_threads[0] = GuestThread{};
   GuestThread& t = guest_threads[1];
+  std::lock_guard<std::mutex> hold(thread_slots_lock);
   t = GuestThread{};
   t.in_use = 1;
   t.status = THS_RUN;
@@ -108,6 +117,10 @@ s32 thread_create(u32 p) {
   u32 id = 2;
   while (id < THREAD_SLOTS && guest_threads[id].in_use) ++id;
   if (id >= THREAD_SLOTS) return -1;
+  auto* context = new GuestContext{};
+  context->ram = g_ram;
+  context->spr = g_spr;
+  std::lock_guard<std::mutex> hold(thread_slots_lock);
   GuestThread& t = guest_threads[id];
   t = GuestThread{};
   t.in_use = 1;
@@ -119,10 +132,8 @@ s32 thread_create(u32 p) {
   t.priority = t.init_priority = s32(mem_load32(p + 20));
   t.attr = mem_load32(p + 28);
   t.option = mem_load32(p + 32);
-  t.context = new GuestContext{};
+  t.context = context;
   t.owns_context = true;
-  t.context->ram = g_ram;
-  t.context->spr = g_spr;
   if (id > g_slot_high) g_slot_high = id;
   t.fiber = host::fiber_create(thread_fiber_entry, reinterpret_cast<void*>(uintptr_t(id)));
   if (!t.fiber) guest_fatal("CreateFiberEx failed");
@@ -219,4 +230,5 @@ void thread_exit_current() {
 
 void thread_system_init(GuestContext& main) {
   kernel_state_reset(main);
+  watchdog_start();
 }

@@ -3,6 +3,7 @@
 // block or wake, at the end of a thread, at the loop-budget hook and in the idle loop.
 #pragma once
 #include <csetjmp>
+#include <mutex>
 
 #include "runtime/core/context.h"
 #include "runtime/core/types.h"
@@ -49,6 +50,8 @@ extern GuestThread guest_threads[THREAD_SLOTS];
 extern u32 current_thread_id;
 extern u64 ready_stamp;
 extern bool dispatch_disabled;
+// Held while a slot gains or loses its context, and by the watchdog while it reads the slots.
+extern std::mutex thread_slots_lock;
 
 // Start-up of threading: the time base and the first vertical-blank deadline, the main host
 // thread as the fiber of guest thread 1 with `main` as its context, the timer and interrupt

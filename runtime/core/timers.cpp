@@ -151,8 +151,9 @@ void dmac_handlers_run(GuestContext& c, u32 channel) {
 
 double next_deadline() {
   double d = vsync_deadline;
-  for (const GuestAlarm& a : guest_alarms)
-    if (a.in_use && a.due < d) d = a.due;
+  if (guest_alarm_count)
+    for (const GuestAlarm& a : guest_alarms)
+      if (a.in_use && a.due < d) d = a.due;
   for (const EeTimer& t : ee_timers)
     if (t.next_event != 0 && t.next_event < d) d = t.next_event;
   return d;
