@@ -30,22 +30,25 @@ constexpr u32 TELEPORT_OBJECT_BYTES = 0x910;
 constexpr u32 TELEPORT_NODE_FIELD = 0x1d4;
 
 struct Teleport {
-  s32 frame = -2;  // -2 not read yet, -1 none
+  bool read = false;
+  bool armed = false;
+  s32 frame = 0;
   f32 x = 0, y = 0, z = 0;
 } g_teleport;
 
 void teleport_check(u32 count) {
-  if (g_teleport.frame == -2) {
-    g_teleport.frame = -1;
+  if (!g_teleport.read) {
+    g_teleport.read = true;
     if (const char* v = host::env_get("PS2_TELEPORT")) {
       int frame;
       float x, y, z;
-      if (std::sscanf(v, "%d,%f,%f,%f", &frame, &x, &y, &z) == 4) g_teleport = {frame, x, y, z};
+      if (std::sscanf(v, "%d,%f,%f,%f", &frame, &x, &y, &z) == 4)
+        g_teleport = {true, true, frame, x, y, z};
     }
   }
-  if (g_teleport.frame < 0 || s64(count) < s64(g_teleport.frame)) return;
+  if (!g_teleport.armed || s64(count) < s64(g_teleport.frame)) return;
   const Teleport t = g_teleport;
-  g_teleport.frame = -1;
+  g_teleport.armed = false;
   for (u32 a = TELEPORT_SCAN_FROM; a + TELEPORT_OBJECT_BYTES < RAM_SIZE; a += 16) {
     if (mem_load32(a + 8) != TELEPORT_KIND) continue;
     const u32 node = mem_load32(a + TELEPORT_NODE_FIELD) & (RAM_SIZE - 1);

@@ -9,6 +9,7 @@
 #include "runtime/core/state.h"
 #include "runtime/core/threads.h"
 #include "runtime/core/timers.h"
+#include "runtime/dma_vif_vu/dmac.h"
 #include "runtime/host/clock.h"
 #include "runtime/host/env.h"
 #include "tests/support/guest_fixture.h"
@@ -22,6 +23,8 @@ class KernelTest : public GuestTest {
   void SetUp() override {
     host::clock_use_manual(5 * host::NS_PER_SECOND);
     GuestTest::SetUp();  // takes the time base from the manual clock
+    dmac_mask = 0;
+    dmac_pending = 0;
   }
   void TearDown() override {
     GuestTest::TearDown();
