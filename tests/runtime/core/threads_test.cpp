@@ -230,4 +230,43 @@ TEST_F(Threads, IdleLoopWakesOnAnAlarmBeforeTheVerticalBlank) {
   EXPECT_EQ(vblank_count.load(), 0u);
 }
 
+TEST_F(Threads, ExitThreadLeavesFromAnyDepthAndTheThreadCanStartAgain) {
+  s32 t = create_thread(0x200000, 5);
+  on_call(0x200000, [&](GuestContext& c) {
+    log.push_back("entry a0=" + std::to_string(reg_u32(c, R_A0)));
+    ps2_call(c, 0x200100);
+    log.push_back("not reached");
+  });
+  on_call(0x200100, [&](GuestContext& c) {
+    sys(c, 0x23);  // ExitThread, one call deep
+    log.push_back("not reached either");
+  });
+  sys(START, u32(t), 1);
+  sys(CHANGE_PRIO, 0, 20);
+  EXPECT_EQ(guest_threads[t].status, u32(THS_DORMANT));
+  EXPECT_TRUE(guest_threads[t].in_use);  // ExitDeleteThread would not delete either
+  sys(START, u32(t), 2);
+  EXPECT_EQ(log, (std::vector<std::string>{"entry a0=1", "entry a0=2"}));
+}
+
+TEST_F(Threads, DeleteSemaReleasesEveryWaiterWithTheId) {
+  put_words(0x20000, {0, 1, 0, 0, 0, 0});
+  s32 sema = sys(CREATE_SEMA, 0x20000);
+  for (u32 entry : {0x200000u, 0x200100u}) {
+    s32 t = create_thread(entry, 5);
+    on_call(entry, [&, entry](GuestContext& c) {
+      s32 r = sys(c, WAIT_SEMA, u32(sema));
+      log.push_back(std::to_string(entry) + " got " + std::to_string(r));
+    });
+    sys(START, u32(t), 0);
+  }
+  sys(CHANGE_PRIO, 0, 20);
+  EXPECT_EQ(guest_semas[sema].waiters, 2);
+  EXPECT_EQ(sys(0x41, u32(sema)), sema);
+  const std::string id = std::to_string(sema);
+  EXPECT_EQ(log, (std::vector<std::string>{std::to_string(0x200000) + " got " + id,
+                                           std::to_string(0x200100) + " got " + id}));
+  EXPECT_EQ(guest_semas[sema].in_use, 0);
+}
+
 }  // namespace
