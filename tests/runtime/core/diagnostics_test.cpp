@@ -1,5 +1,4 @@
 #include <filesystem>
-#include <regex>
 
 #include "runtime/core/diagnostics.h"
 #include "tests/runtime/core/kernel_support.h"
@@ -25,8 +24,10 @@ TEST_F(WriteWatch, ReportsStoresIntoTheWatchedGranuleOnly) {
   put_u8(0x3bdb8f, 1);   // the one before
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(count_lines(err, "[wstore]"), 1);
-  EXPECT_TRUE(std::regex_search(err, std::regex(R"(^\[wstore\] f0 003bdb94 <- 4 bytes 3f800000 00000000 00000000 00000000 \(1 0 0\) by .*\n$)")))
-      << err;
+  const std::string head =
+      "[wstore] f0 003bdb94 <- 4 bytes 3f800000 00000000 00000000 00000000 (1 0 0) by ";
+  EXPECT_EQ(err.substr(0, head.size()), head);
+  EXPECT_EQ(err.back(), '\n');
   EXPECT_EQ(err.find("mem_store"), std::string::npos);  // the store path is left out of the chain
 }
 
