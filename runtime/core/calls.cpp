@@ -1,9 +1,11 @@
 #include "runtime/core/calls.h"
 
-#include "runtime/core/call_overrides.h"
-
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
+#include "runtime/core/call_overrides.h"
+#include "runtime/core/diagnostics.h"
 #include "runtime/core/fatal.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/pump.h"
@@ -13,10 +15,17 @@ namespace {
 
 GuestContext g_handler_context;
 
+using OverrideFn = std::function<void(GuestContext&)>;
 bool g_overrides_active = false;
-std::unordered_map<u32, std::function<void(GuestContext&)>>& overrides() {
-  static std::unordered_map<u32, std::function<void(GuestContext&)>> map;
+std::unordered_map<u32, std::unique_ptr<OverrideFn>>& overrides() {
+  static std::unordered_map<u32, std::unique_ptr<OverrideFn>> map;
   return map;
+}
+// Replaced or cleared functions may still be running (a test's function that registers
+// another): they are kept until the process ends.
+std::vector<std::unique_ptr<OverrideFn>>& retired_overrides() {
+  static std::vector<std::unique_ptr<OverrideFn>> list;
+  return list;
 }
 
 }  // namespace
@@ -40,26 +49,35 @@ GuestFn guest_function_find(u32 pc) {
 }
 
 void ps2_call(GuestContext& c, u32 pc) {
+  const bool script_log = script_log_active > 0;
+  if (script_log) [[unlikely]]
+    script_log_enter(pc);
+  GuestFn fn = nullptr;
+  OverrideFn* override_fn = nullptr;
   if (g_overrides_active) [[unlikely]] {
     auto it = overrides().find(pc);
-    if (it != overrides().end()) {
-      c.cur_func = pc;
-      auto fn = it->second;  // a copy: the callee may register or clear overrides
-      fn(c);
-      return;
+    // Called through a plain pointer: nothing with a destructor stays live on this frame,
+    // since a guest thread may leave it by its exit jump point.
+    if (it != overrides().end()) override_fn = it->second.get();
+  }
+  if (!override_fn) {
+    u32 n = guest_function_upper_bound(guest_function_table, guest_function_count, pc);
+    if (n == 0 || guest_function_table[n - 1].start != pc) [[unlikely]] {
+      u32 nearest = n > 0 ? guest_function_table[n - 1].start : 0;
+      guest_ramdump();
+      guest_fatal("ps2_call: no function starts at 0x%08x (nearest 0x%08x, ra=0x%08x); RAM saved "
+                  "to ramdump.bin",
+                  pc, nearest, reg_u32(c, R_RA));
     }
+    fn = guest_function_table[n - 1].fn;
   }
-  u32 n = guest_function_upper_bound(guest_function_table, guest_function_count, pc);
-  if (n > 0 && guest_function_table[n - 1].start == pc) [[likely]] {
-    c.cur_func = pc;
-    guest_function_table[n - 1].fn(c);
-    return;
-  }
-  u32 nearest = n > 0 ? guest_function_table[n - 1].start : 0;
-  guest_ramdump();
-  guest_fatal("ps2_call: no function starts at 0x%08x (nearest 0x%08x, ra=0x%08x); RAM saved to "
-              "ramdump.bin",
-              pc, nearest, reg_u32(c, R_RA));
+  c.cur_func = pc;
+  if (override_fn)
+    (*override_fn)(c);
+  else
+    fn(c);
+  if (script_log) [[unlikely]]
+    script_log_exit(pc, c);
 }
 
 void ps2_call_tail(GuestContext& c, u32 address) { ps2_call(c, address); }
@@ -79,16 +97,20 @@ void guest_run_handler(GuestContext& c, u32 entry, u32 gp, u32 a0, u32 a1, u32 a
 
 void guest_loop_budget(GuestContext& c) {
   loop_budget.store(LOOP_BUDGET_RELOAD, std::memory_order_relaxed);
-  event_pump(c, false);
+  (void)c;  // the pump hands the current thread's context to the handlers
+  event_pump(guest_current_context(), false);
   if (resched_request && !in_pump) thread_switch();
 }
 
 void guest_function_override(u32 address, std::function<void(GuestContext&)> fn) {
-  overrides()[address] = std::move(fn);
+  auto& slot = overrides()[address];
+  if (slot) retired_overrides().push_back(std::move(slot));
+  slot = std::make_unique<OverrideFn>(std::move(fn));
   g_overrides_active = true;
 }
 
 void guest_function_overrides_clear() {
+  for (auto& entry : overrides()) retired_overrides().push_back(std::move(entry.second));
   overrides().clear();
   g_overrides_active = false;
 }

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "runtime/core/memory.h"
 
@@ -16,8 +17,14 @@ void guest_fatal(const char* format, ...) {
   std::_Exit(1);  // no clean-up: other host threads may still be touching guest state
 }
 
+namespace {
+// The watchdog and a fatal path may dump at the same moment: one file is written at a time.
+std::mutex g_ramdump_lock;
+}  // namespace
+
 void guest_ramdump_to(const char* file_name) {
   if (!g_ram) return;
+  std::lock_guard<std::mutex> hold(g_ramdump_lock);
   std::FILE* f = std::fopen(file_name, "wb");
   if (!f) return;
   std::fwrite(g_ram, 1, RAM_SIZE, f);

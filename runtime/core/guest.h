@@ -27,7 +27,9 @@
 #include "runtime/core/context.h"
 #include "runtime/core/fatal.h"
 #include "runtime/core/fpu.h"
+#include "runtime/core/kernel.h"
 #include "runtime/core/memory.h"
+#include "runtime/core/timers.h"
 
 namespace guest_abi {
 

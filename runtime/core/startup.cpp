@@ -1,5 +1,6 @@
 #include "runtime/core/startup.h"
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "runtime/core/memory.h"
 #include "runtime/core/state.h"
 #include "runtime/core/threads.h"
+#include "runtime/gs/gs_regs.h"
 #include "runtime/host/env.h"
 
 GuestContext g_main_context;
@@ -93,6 +95,11 @@ int runtime_main(int argc, char** argv) {
   if (!guest_memory_init()) guest_fatal("out of memory");
   startup_load_elf(elf);
   startup_prepare_context(g_main_context);
+  gs_init();
+  thread_system_init(g_main_context);
+  // Thread 1's exit jump point: its ExitThread, or a restart, continues in the scheduler loop.
+  if (setjmp(thread_main_exit_jump()) != 0) thread_scheduler_loop();
+  guest_threads[1].exit_jump_set = true;
 
   std::fprintf(stderr, "booting at 0x%08x (%u recompiled functions)\n", guest_boot_address,
                guest_function_count);

@@ -2,7 +2,7 @@
 
 std::atomic<s32> loop_budget{LOOP_BUDGET_RELOAD};
 std::atomic<u32> loop_pc{0};
-bool ie_flag = false;
+bool ie_flag = true;
 bool in_pump = false;
 bool resched_request = false;
 std::atomic<u32> vsync_count{0};

@@ -7,6 +7,7 @@
 
 #include "runtime/core/startup.h"
 #include "runtime/core/state.h"
+#include "runtime/core/threads.h"
 #include "runtime/host/env.h"
 
 namespace test {
@@ -68,6 +69,7 @@ void GuestTest::SetUp() {
   watch_granules[0] = watch_granules[1] = 0;
   loop_budget = LOOP_BUDGET_RELOAD;
   loop_pc = 0;
+  kernel_state_reset(ctx);  // ctx is guest thread 1; fresh threads, records, timers and pump
 }
 
 void GuestTest::TearDown() { guest_function_overrides_clear(); }
