@@ -14,6 +14,7 @@
 #include "runtime/core/timers.h"
 #include "runtime/host/clock.h"
 #include "runtime/host/fiber.h"
+#include "runtime/iop/sif.h"
 
 GuestThread guest_threads[THREAD_SLOTS];
 u32 current_thread_id = 1;
@@ -230,5 +231,6 @@ void thread_exit_current() {
 
 void thread_system_init(GuestContext& main) {
   kernel_state_reset(main);
+  iop_init();
   watchdog_start();
 }
