@@ -218,10 +218,16 @@ void gif_process(int path, const void* qwords, u32 count) {
           advance();
         }
         break;
-      default:
-        gs_xfer_data(qw, 16);
-        if (--gp.loops == 0) gp.active = 0;
+      default: {
+        // The tag's remaining image quadwords in this piece go to the transfer in one call.
+        u32 n = count - i;
+        if (u32(gp.loops) < n) n = u32(gp.loops);
+        gs_xfer_data(qw, n * 16);
+        i += n - 1;
+        gp.loops -= s32(n);
+        if (gp.loops == 0) gp.active = 0;
         break;
+      }
     }
   }
 }

@@ -153,13 +153,19 @@ void gs_xfer_data(const u8* bytes, u32 length) {
       const VramLayout layout = cur.dpsm == PSMZ32 ? VL_Z32 : VL_CT32;
       u32* v = vram_base();
       while (gs.xfer_active && i + 4 <= length) {
+        // Per row: the row's first word and its line of the page table; per pixel only the
+        // page column and the in-page offset.
         const u32 y = (cur.dsay + gs.xfer_row) & 0x7FF;
+        const u32 row_base = cur.dbp * 64 + (y >> 5) * cur.dbw * 2048;
+        const u16* line = vram_page_offset[layout] + ((y & 31) << 6);
         u32 n = cur.rrw - gs.xfer_x;
         if (n > (length - i) / 4) n = (length - i) / 4;
-        for (u32 k = 0; k < n; ++k, i += 4) {
+        u32 x = cur.dsax + gs.xfer_x;
+        for (u32 k = 0; k < n; ++k, i += 4, ++x) {
           u32 w;
           std::memcpy(&w, bytes + i, 4);
-          v[vram_addr32(cur.dbp, cur.dbw, (cur.dsax + gs.xfer_x + k) & 0x7FF, y, layout)] = w;
+          const u32 xs = x & 0x7FF;
+          v[(row_base + (xs >> 6) * 2048 + line[xs & 63]) & (VRAM_WORDS - 1)] = w;
         }
         gs.xfer_x += n;
         if (gs.xfer_x == cur.rrw) {

@@ -98,40 +98,24 @@ constexpr auto kZ16s = page16<kBlockZ16s>();
 constexpr auto kT8 = page8();
 constexpr auto kT4 = page4();
 
-// Which addressing a format uses, and which of the 32-bit word's bits it owns.
-enum Kind : u8 { K_NONE, K_32, K_16, K_8, K_4 };
-struct Format {
-  Kind kind;
-  VramLayout layout;
-  u32 mask;   // 32-bit family: bits owned
-  u8 shift;   // 32-bit family: position of the value
-};
-
-constexpr std::array<Format, 64> make_formats() {
-  std::array<Format, 64> f{};
-  for (auto& e : f) e = {K_NONE, VL_CT32, 0, 0};
-  f[PSMCT32] = {K_32, VL_CT32, 0xFFFFFFFFu, 0};
-  f[PSMCT24] = {K_32, VL_CT32, 0x00FFFFFFu, 0};
-  f[PSMT8H] = {K_32, VL_CT32, 0xFF000000u, 24};
-  f[PSMT4HL] = {K_32, VL_CT32, 0x0F000000u, 24};
-  f[PSMT4HH] = {K_32, VL_CT32, 0xF0000000u, 28};
-  f[PSMZ32] = {K_32, VL_Z32, 0xFFFFFFFFu, 0};
-  f[PSMZ24] = {K_32, VL_Z32, 0x00FFFFFFu, 0};
-  f[PSMCT16] = {K_16, VL_CT16, 0, 0};
-  f[PSMCT16S] = {K_16, VL_CT16S, 0, 0};
-  f[PSMZ16] = {K_16, VL_Z16, 0, 0};
-  f[PSMZ16S] = {K_16, VL_Z16S, 0, 0};
-  f[PSMT8] = {K_8, VL_T8, 0, 0};
-  f[PSMT4] = {K_4, VL_T4, 0, 0};
+constexpr std::array<VramFormat, 64> make_formats() {
+  std::array<VramFormat, 64> f{};
+  for (auto& e : f) e = {VK_NONE, 0, VL_CT32, 0};  // 0x3F stays unknown: out-of-range formats
+  f[PSMCT32] = {VK_32, 0, VL_CT32, 0xFFFFFFFFu};
+  f[PSMCT24] = {VK_32, 0, VL_CT32, 0x00FFFFFFu};
+  f[PSMT8H] = {VK_32, 24, VL_CT32, 0xFF000000u};
+  f[PSMT4HL] = {VK_32, 24, VL_CT32, 0x0F000000u};
+  f[PSMT4HH] = {VK_32, 28, VL_CT32, 0xF0000000u};
+  f[PSMZ32] = {VK_32, 0, VL_Z32, 0xFFFFFFFFu};
+  f[PSMZ24] = {VK_32, 0, VL_Z32, 0x00FFFFFFu};
+  f[PSMCT16] = {VK_16, 0, VL_CT16, 0};
+  f[PSMCT16S] = {VK_16, 0, VL_CT16S, 0};
+  f[PSMZ16] = {VK_16, 0, VL_Z16, 0};
+  f[PSMZ16S] = {VK_16, 0, VL_Z16S, 0};
+  f[PSMT8] = {VK_8, 0, VL_T8, 0};
+  f[PSMT4] = {VK_4, 0, VL_T4, 0};
   return f;
 }
-constexpr auto kFormats = make_formats();
-
-inline const Format& format_of(u32 psm) {
-  static const Format none{K_NONE, VL_CT32, 0, 0};
-  return psm < 64 ? kFormats[psm] : none;
-}
-
 }  // namespace gs_vram
 
 using namespace gs_vram;
@@ -140,66 +124,22 @@ const u16* const vram_page_offset[VL_COUNT] = {kCt32.data(), kZ32.data(),  kCt16
                                                kCt16s.data(), kZ16.data(), kZ16s.data(),
                                                kT8.data(),   kT4.data()};
 
-u32 vram_read(u32 psm, u32 bp, u32 bw, u32 x, u32 y) {
-  const Format& f = format_of(psm);
-  u32* v = vram_base();
-  switch (f.kind) {
-    case K_32:
-      return v[vram_addr32(bp, bw, x, y, f.layout)];
-    case K_16:
-      return reinterpret_cast<const u16*>(v)[vram_addr16(bp, bw, x, y, f.layout)];
-    case K_8:
-      return reinterpret_cast<const u8*>(v)[vram_addr8(bp, bw, x, y)];
-    case K_4: {
-      u32 n = vram_addr4(bp, bw, x, y);
-      return (reinterpret_cast<const u8*>(v)[n >> 1] >> ((n & 1) * 4)) & 0xF;
-    }
-    default:
-      return 0;
-  }
-}
-
-void vram_write(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 value) {
-  const Format& f = format_of(psm);
-  u32* v = vram_base();
-  switch (f.kind) {
-    case K_32: {
-      u32& w = v[vram_addr32(bp, bw, x, y, f.layout)];
-      w = (w & ~f.mask) | ((value << f.shift) & f.mask);
-      return;
-    }
-    case K_16:
-      reinterpret_cast<u16*>(v)[vram_addr16(bp, bw, x, y, f.layout)] = u16(value);
-      return;
-    case K_8:
-      reinterpret_cast<u8*>(v)[vram_addr8(bp, bw, x, y)] = u8(value);
-      return;
-    case K_4: {
-      u32 n = vram_addr4(bp, bw, x, y);
-      u8& b = reinterpret_cast<u8*>(v)[n >> 1];
-      u32 s = (n & 1) * 4;
-      b = u8((b & ~(0xF << s)) | ((value & 0xF) << s));
-      return;
-    }
-    default:
-      return;
-  }
-}
+const std::array<VramFormat, 64> vram_formats = make_formats();
 
 VramWordMask vram_word_mask(u32 psm, u32 bp, u32 bw, u32 x, u32 y) {
-  const Format& f = format_of(psm);
+  const VramFormat& f = vram_format(psm);
   switch (f.kind) {
-    case K_32:
+    case VK_32:
       return {vram_addr32(bp, bw, x, y, f.layout), f.mask};
-    case K_16: {
+    case VK_16: {
       u32 h = vram_addr16(bp, bw, x, y, f.layout);
       return {h >> 1, 0xFFFFu << ((h & 1) * 16)};
     }
-    case K_8: {
+    case VK_8: {
       u32 b = vram_addr8(bp, bw, x, y);
       return {b >> 2, 0xFFu << ((b & 3) * 8)};
     }
-    case K_4: {
+    case VK_4: {
       u32 n = vram_addr4(bp, bw, x, y);
       return {n >> 3, 0xFu << ((n & 7) * 4)};
     }

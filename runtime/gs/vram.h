@@ -1,6 +1,8 @@
 // GS local memory: 4 MiB of VRAM in swizzled pages, pixel access in every storage format, the
 // extents and ranges the batch uses to find hazards, and the per-page write counters.
 #pragma once
+#include <array>
+
 #include "runtime/core/types.h"
 
 // Pixel storage formats.
@@ -59,10 +61,68 @@ inline u32 vram_addr4(u32 bp, u32 bw, u32 x, u32 y) {
          (VRAM_BYTES * 2 - 1);
 }
 
+// How each format is addressed, and which bits of its 32-bit word it owns.
+enum VramKind : u8 { VK_NONE, VK_32, VK_16, VK_8, VK_4 };
+struct VramFormat {
+  VramKind kind;
+  u8 shift;  // 32-bit family: position of the value in the word
+  VramLayout layout;
+  u32 mask;  // 32-bit family: the bits owned
+};
+extern const std::array<VramFormat, 64> vram_formats;
+
+inline const VramFormat& vram_format(u32 psm) { return vram_formats[psm < 64 ? psm : 0x3F]; }
+
 // The raw stored value of a pixel (whole word for the 32-bit family, 0 for unknown formats).
-u32 vram_read(u32 psm, u32 bp, u32 bw, u32 x, u32 y);
+inline u32 vram_read(u32 psm, u32 bp, u32 bw, u32 x, u32 y) {
+  const VramFormat& f = vram_format(psm);
+  const u32* v = g_vram ? g_vram : vram_base();
+  switch (f.kind) {
+    case VK_32:
+      return v[vram_addr32(bp, bw, x, y, f.layout)];
+    case VK_16:
+      return reinterpret_cast<const u16*>(v)[vram_addr16(bp, bw, x, y, f.layout)];
+    case VK_8:
+      return reinterpret_cast<const u8*>(v)[vram_addr8(bp, bw, x, y)];
+    case VK_4: {
+      u32 n = vram_addr4(bp, bw, x, y);
+      return (reinterpret_cast<const u8*>(v)[n >> 1] >> ((n & 1) * 4)) & 0xF;
+    }
+    default:
+      return 0;
+  }
+}
+
 // Stores a pixel, keeping the bits of the word that the format does not own.
-void vram_write(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 value);
+inline void vram_write(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 value) {
+  const VramFormat& f = vram_format(psm);
+  u32* v = g_vram ? g_vram : vram_base();
+  switch (f.kind) {
+    case VK_32: {
+      u32& w = v[vram_addr32(bp, bw, x, y, f.layout)];
+      if (f.mask == 0xFFFFFFFFu)
+        w = value;  // whole words need no read
+      else
+        w = (w & ~f.mask) | ((value << f.shift) & f.mask);
+      return;
+    }
+    case VK_16:
+      reinterpret_cast<u16*>(v)[vram_addr16(bp, bw, x, y, f.layout)] = u16(value);
+      return;
+    case VK_8:
+      reinterpret_cast<u8*>(v)[vram_addr8(bp, bw, x, y)] = u8(value);
+      return;
+    case VK_4: {
+      u32 n = vram_addr4(bp, bw, x, y);
+      u8& b = reinterpret_cast<u8*>(v)[n >> 1];
+      const u32 s = (n & 1) * 4;
+      b = u8((b & ~(0xFu << s)) | ((value & 0xF) << s));
+      return;
+    }
+    default:
+      return;
+  }
+}
 
 struct VramWordMask {
   u32 word;  // 32-bit word index in VRAM

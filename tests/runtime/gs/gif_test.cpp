@@ -80,6 +80,19 @@ TEST_F(Gif, ImageTagsFeedTheTransfer) {
   }
 }
 
+TEST_F(Gif, ImageDataSplitAcrossPacketsThenATag) {
+  start_upload(0, 1, PSMCT32, 0, 0, 12, 1);
+  submit(3, {tag(3, 2, 0, 0), {0x0000000200000001ull, 0x0000000400000003ull}});
+  EXPECT_EQ(gif_paths[3].active, 1);
+  // The last two image quadwords, then a tag that must not be taken as image data.
+  submit(3, {{0x0000000600000005ull, 0x0000000800000007ull},
+             {0x0000000A00000009ull, 0x0000000C0000000Bull},
+             tag(0, 0, 1, 0, true, true, 0x33)});
+  for (u32 i = 0; i < 12; ++i) EXPECT_EQ(vram_read(PSMCT32, 0, 1, i, 0), i + 1);
+  EXPECT_EQ(gs.prim, 0x33u);
+  EXPECT_EQ(gif_paths[3].active, 0);
+}
+
 TEST_F(Gif, TagDataSplitAcrossSubmissionsContinuesPerPath) {
   submit(1, {tag(2, 0, 1, 0xE), ad(GS_FRAME_1, 1)});
   submit(2, {tag(1, 0, 1, 0xE), ad(GS_FRAME_2, 2)});  // another path in between
