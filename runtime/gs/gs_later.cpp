@@ -30,5 +30,8 @@ void gs_display_service() { ++gs_later_log.display_services; }
 // Will report a pending display request.
 bool gs_display_pending() { return false; }
 
+// Will answer the draw file of the capture set in progress.
+std::FILE* gs_capture_draw_file(u32) { return gs_later_log.capture_file; }
+
 // Will let the sampling profiler sample the GS thread.
 void profiler_target_gs_thread(std::thread::native_handle_type) {}

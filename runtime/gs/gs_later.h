@@ -4,6 +4,7 @@
 // minimal stand-ins that record what reaches them.
 #pragma once
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "runtime/core/types.h"
@@ -21,6 +22,8 @@ void gs_display_service();
 bool gs_display_pending();
 // Hands the GS consumer thread to the sampling profiler.
 void profiler_target_gs_thread(std::thread::native_handle_type thread);
+// The capture set's open draw file while frame lies within the frames it names, else none.
+std::FILE* gs_capture_draw_file(u32 frame);
 // The renderer choice: -1 undecided, 0 software, 1 GPU.
 extern std::atomic<int> gs_renderer;
 
@@ -31,5 +34,6 @@ struct GsLaterLog {
   u64 raster_setups;
   u64 tex_lookups;
   u64 display_services;
+  std::FILE* capture_file;  // what gs_capture_draw_file answers
 };
 extern GsLaterLog gs_later_log;

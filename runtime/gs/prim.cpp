@@ -33,6 +33,21 @@ u32 draw_frame = 0;
 s32 draw_count = 0;
 u32 oversize_count = 0;
 int huge_lines = 0, copy_lines = 0, draw_lines = 0;
+// Region log: triangles of PATH1 whose centroid lies in a box.
+bool region_on = false;
+int region_box[4];
+int region_lines = 0;
+// Area statistics per target over three frames.
+bool arealog = false;
+struct AreaEntry {
+  u32 fbp, fbw, fpsm;
+  u64 prims, textured, blended;
+  double pixels;
+};
+AreaEntry area[32];
+int area_count = 0;
+bool area_started = false, area_printed = false;
+u32 area_start = 0;
 
 void print_draw_line(const char* head, const GsPrim& p, bool raw) {
   char line[1024];
@@ -85,6 +100,28 @@ void diagnostics(const GsPrim& p) {
     }
   }
 
+  const u32 mark = respawn_frame_mark.load(std::memory_order_relaxed);
+  if (region_on && p.kind == GS_KIND_TRIANGLE && gif_current_path == 1 && mark &&
+      frame > mark + 250 && region_lines < 12 && ((gs.prim >> 4) & 1) && !((gs.prim >> 8) & 1)) {
+    f32 cx = (p.v[0].x + p.v[1].x + p.v[2].x) * 0.33333334f;
+    f32 cy = (p.v[0].y + p.v[1].y + p.v[2].y) * 0.33333334f;
+    if (cx >= f32(region_box[0]) && cx <= f32(region_box[2]) && cy >= f32(region_box[1]) &&
+        cy <= f32(region_box[3])) {
+      ++region_lines;
+      const GsVertex *a = &p.v[0], *b = &p.v[1], *d = &p.v[2];
+      host::diag("[region] f%d prim=%03llx frame=%llx zbuf=%llx test=%llx alpha=%llx tex0=%llx "
+                 "tex1=%llx clamp=%llx fba=%llx texa=%llx\n         v %.1f,%.1f z=%08x "
+                 "c=%02x%02x%02x%02x stq=%g,%g,%g | %.1f,%.1f z=%08x | %.1f,%.1f z=%08x\n",
+                 int(frame), (unsigned long long)gs.prim, (unsigned long long)c.regs.frame,
+                 (unsigned long long)c.regs.zbuf, (unsigned long long)c.regs.test,
+                 (unsigned long long)c.regs.alpha, (unsigned long long)c.regs.tex0,
+                 (unsigned long long)c.regs.tex1, (unsigned long long)c.regs.clamp,
+                 (unsigned long long)c.regs.fba, (unsigned long long)c.texa, double(a->x),
+                 double(a->y), a->z, a->r, a->g, a->b, a->a, double(a->s), double(a->t),
+                 double(a->q), double(b->x), double(b->y), b->z, double(d->x), double(d->y), d->z);
+    }
+  }
+
   if (copylog >= 0 && s64(frame) >= copylog && c.fbp == 8960) {
     if (copy_lines < 4000 && (copy_lines < 20 || p.v[0].x == 0.0f)) {
       ++copy_lines;
@@ -114,6 +151,76 @@ void diagnostics(const GsPrim& p) {
       print_draw_line(head, p, false);
     }
   }
+
+  if (std::FILE* f = gs_capture_draw_file(frame)) {
+    std::fprintf(f,
+                 "f%d t%d path%d prim=%03llx frame=%llx zbuf=%llx test=%llx alpha=%llx tex0=%llx "
+                 "tex1=%llx clamp=%llx texa=%llx fba=%llx scissor=%llx",
+                 int(frame), int(p.kind), gif_current_path, (unsigned long long)gs.prim,
+                 (unsigned long long)c.regs.frame, (unsigned long long)c.regs.zbuf,
+                 (unsigned long long)c.regs.test, (unsigned long long)c.regs.alpha,
+                 (unsigned long long)c.regs.tex0, (unsigned long long)c.regs.tex1,
+                 (unsigned long long)c.regs.clamp, (unsigned long long)c.texa,
+                 (unsigned long long)c.regs.fba, (unsigned long long)c.regs.scissor);
+    for (int i = 0; i < vertex_count(p.kind); ++i) {
+      const GsVertex& v = p.v[i];
+      std::fprintf(f, " | %.2f,%.2f z=%08x c=%02x%02x%02x%02x stq=%g,%g,%g uv=%.2f,%.2f",
+                   double(v.x), double(v.y), v.z, v.r, v.g, v.b, v.a, double(v.s), double(v.t),
+                   double(v.q), double(v.u), double(v.v));
+    }
+    std::fputc('\n', f);
+  }
+}
+
+// Per-target primitive counts and covered area over three frames once in game.
+void area_stats(const GsPrim& p) {
+  const u32 mark = respawn_frame_mark.load(std::memory_order_relaxed);
+  const u32 frame = vsync_count.load(std::memory_order_relaxed);
+  if (!arealog || area_printed || !mark || frame <= mark + 400) return;
+  if (!area_started) {
+    area_started = true;
+    area_start = frame;
+  }
+  const GsDrawCtx& c = p.ctx;
+  if (frame - area_start >= 3) {
+    area_printed = true;
+    for (int i = 0; i < area_count; ++i)
+      host::diag("[area] fbp %05x fbw %2u psm %02x: %7llu prims (%llu textured, %llu blended), "
+                 "%8.2f Mpixels\n",
+                 area[i].fbp, area[i].fbw, area[i].fpsm, (unsigned long long)area[i].prims,
+                 (unsigned long long)area[i].textured, (unsigned long long)area[i].blended,
+                 area[i].pixels / 1e6);
+    return;
+  }
+  AreaEntry* e = nullptr;
+  for (int i = 0; i < area_count && !e; ++i)
+    if (area[i].fbp == c.fbp && area[i].fbw == c.fbw && area[i].fpsm == c.fpsm) e = &area[i];
+  if (!e) {
+    if (area_count == 32) return;
+    e = &area[area_count++];
+    *e = {c.fbp, c.fbw, c.fpsm, 0, 0, 0, 0.0};
+  }
+  const int n = vertex_count(p.kind);
+  f32 x0 = p.v[0].x, x1 = x0, y0 = p.v[0].y, y1 = y0;
+  for (int i = 1; i < n; ++i) {
+    x0 = p.v[i].x < x0 ? p.v[i].x : x0;
+    x1 = p.v[i].x > x1 ? p.v[i].x : x1;
+    y0 = p.v[i].y < y0 ? p.v[i].y : y0;
+    y1 = p.v[i].y > y1 ? p.v[i].y : y1;
+  }
+  double bx0 = x0 > c.scax0 ? x0 : c.scax0, bx1 = x1 < c.scax1 + 1 ? x1 : c.scax1 + 1;
+  double by0 = y0 > c.scay0 ? y0 : c.scay0, by1 = y1 < c.scay1 + 1 ? y1 : c.scay1 + 1;
+  double a = (bx1 > bx0 && by1 > by0) ? (bx1 - bx0) * (by1 - by0) : 0.0;
+  if (p.kind == GS_KIND_TRIANGLE) {
+    double cross = double(p.v[1].x - p.v[0].x) * double(p.v[2].y - p.v[0].y) -
+                   double(p.v[2].x - p.v[0].x) * double(p.v[1].y - p.v[0].y);
+    double half = (cross < 0 ? -cross : cross) * 0.5;
+    if (half < a) a = half;
+  }
+  ++e->prims;
+  e->pixels += a;
+  if (c.tme) ++e->textured;
+  if (c.abe) ++e->blended;
 }
 
 // Primitives dropped outside the frames that lead up to each screenshot.
@@ -234,6 +341,8 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   }
 
   if (ctx.tme && gs_renderer.load(std::memory_order_relaxed) != 1) ctx.tex = tex_cache_get(ctx);
+  probe.ctx.tex = ctx.tex;
+  area_stats(probe);
 
   const u64 dispfb = (gs_priv.pmode.load(std::memory_order_relaxed) & 2)
                          ? gs_priv.dispfb2.load(std::memory_order_relaxed)
@@ -278,6 +387,13 @@ void gs_prim_reset() {
   draw_count = 0;
   oversize_count = 0;
   huge_lines = copy_lines = draw_lines = 0;
+  const char* box = host::env_get("PS2_REGIONLOG");
+  region_on = box && std::sscanf(box, "%d,%d,%d,%d", &region_box[0], &region_box[1],
+                                 &region_box[2], &region_box[3]) == 4;
+  region_lines = 0;
+  arealog = host::env_set("PS2_AREALOG");
+  area_count = 0;
+  area_started = area_printed = false;
   display_drawn.store(false);
   for (GsFbTally& t : gs_fb_tally) t = {};
   gs_batch_reset();

@@ -227,7 +227,11 @@ TEST_F(Gif, ThreadModeDrainsTheQueueOnTheConsumer) {
         gs_priv_write(GS_CSR_ADDR, 2);  // clear FINISH
         gs_priv_write(GS_IMR_ADDR, 0x7D00);  // FINISH unmasked
         for (u32 i = 1; i <= 200; ++i) submit(2, ad_packet({{GS_SCISSOR_1, i}}));
+        // More than the backlog limit in large packets: the producer may wait for space.
+        std::vector<Qw> big(0x100000, tag(0, 0, 1, 0));
+        for (int i = 0; i < 5; ++i) submit(3, big);
         submit(2, ad_packet({{GS_FINISH, 0}}));
+        gs_thread_kick();
         auto drained = [] {
           std::lock_guard<std::mutex> lk(gif_queue.lock);
           return gif_queue.backlog == 0 && gif_queue.head == nullptr;
@@ -237,7 +241,8 @@ TEST_F(Gif, ThreadModeDrainsTheQueueOnTheConsumer) {
                std::chrono::steady_clock::now() < until)
           std::this_thread::yield();
         bool ok = !gif_queue.sync && (gs_priv_read(GS_CSR_ADDR) & 2) && drained() &&
-                  gif_queue.tags[2].load() == 201 && (intc_pending.load() & 1);
+                  gif_queue.tags[2].load() == 201 && gif_queue.tags[3].load() == 0x500000 &&
+                  gs.ctx[0].scissor == 200 && (intc_pending.load() & 1);
         std::_Exit(ok ? 0 : 3);
       },
       testing::ExitedWithCode(0), "");

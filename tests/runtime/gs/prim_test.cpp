@@ -265,3 +265,80 @@ TEST_F(Prim, HugePrimitivesAreCountedAndShownLate) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace gstest;
+
+class PrimLogs : public GsTest {
+ protected:
+  void TearDown() override {
+    respawn_frame_mark.store(0);
+    GsTest::TearDown();
+  }
+  static std::pair<u32, u64> xyz2(f32 x, f32 y) {
+    return {GS_XYZ2, u64(u32(x * 16)) | u64(u32(y * 16)) << 16};
+  }
+};
+
+TEST_F(PrimLogs, RegionLogShowsTexturedPath1TrianglesInTheBox) {
+  setenv("PS2_REGIONLOG", "0,0,100,100", 1);
+  host::env_reset_cache();
+  gs_init();
+  unsetenv("PS2_REGIONLOG");
+  respawn_frame_mark.store(10);
+  vsync_count.store(261);
+  testing::internal::CaptureStderr();
+  submit(1, ad_packet({{GS_PRIM, 3 | 1 << 4}, xyz2(0, 0), xyz2(30, 0), xyz2(0, 30)}));
+  submit(2, ad_packet({{GS_PRIM, 3 | 1 << 4}, xyz2(0, 0), xyz2(30, 0), xyz2(0, 30)}));  // PATH2
+  submit(1, ad_packet({{GS_PRIM, 3 | 1 << 4 | 1 << 8}, xyz2(0, 0), xyz2(30, 0), xyz2(0, 30)}));
+  submit(1, ad_packet({{GS_PRIM, 3 | 1 << 4}, xyz2(300, 0), xyz2(330, 0), xyz2(300, 30)}));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[region] f261 prim=013 frame=0 zbuf=0 test=0 alpha=0 tex0=0 tex1=0 clamp=0 fba=0 "
+            "texa=0\n         v 0.0,0.0 z=00000000 c=00000000 stq=0,0,0 | 30.0,0.0 z=00000000 | "
+            "0.0,30.0 z=00000000\n");
+}
+
+TEST_F(PrimLogs, AreaStatisticsOverThreeFrames) {
+  setenv("PS2_AREALOG", "1", 1);
+  host::env_reset_cache();
+  gs_init();
+  unsetenv("PS2_AREALOG");
+  respawn_frame_mark.store(10);
+  gs_reg_write(GS_SCISSOR_1, 2047ull << 48 | 2047ull << 16);
+  gs_reg_write(GS_FRAME_1, 10ull << 16 | 0x40);
+  testing::internal::CaptureStderr();
+  vsync_count.store(411);
+  submit(1, ad_packet({{GS_PRIM, 6 | 1 << 6}, xyz2(0, 0), xyz2(1000, 1000)}));
+  vsync_count.store(413);
+  submit(1, ad_packet({{GS_PRIM, 3 | 1 << 4}, xyz2(0, 0), xyz2(1000, 0), xyz2(0, 1000)}));
+  gs_reg_write(GS_FRAME_1, 0x20);
+  submit(1, ad_packet({{GS_PRIM, 0}, xyz2(5, 5)}));
+  vsync_count.store(414);
+  submit(1, ad_packet({xyz2(5, 5), xyz2(5, 5)}));  // prints once, then nothing more
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[area] fbp 00800 fbw 10 psm 00:       2 prims (1 textured, 1 blended),     1.50 "
+            "Mpixels\n"
+            "[area] fbp 00400 fbw  0 psm 00:       1 prims (0 textured, 0 blended),     0.00 "
+            "Mpixels\n");
+}
+
+TEST_F(PrimLogs, CaptureFileGetsOneLinePerPrimitive) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  gs_later_log.capture_file = f;
+  gs_reg_write(GS_ST, u64(f32_bits(0.5f)) << 32 | f32_bits(0.25f));
+  gs_reg_write(GS_UV, 0x20ull << 16 | 0x10);
+  submit(3, ad_packet({{GS_PRIM, 1}, xyz2(1, 2), xyz2(3.5f, 4)}));
+  gs_later_log.capture_file = nullptr;
+  std::rewind(f);
+  char buf[512] = {};
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buf, n),
+            "f0 t1 path3 prim=001 frame=0 zbuf=0 test=0 alpha=0 tex0=0 tex1=0 clamp=0 texa=0 "
+            "fba=0 scissor=0 | 1.00,2.00 z=00000000 c=00000000 stq=0.25,0.5,0 uv=1.00,2.00 | "
+            "3.50,4.00 z=00000000 c=00000000 stq=0.25,0.5,0 uv=1.00,2.00\n");
+}
+
+}  // namespace
