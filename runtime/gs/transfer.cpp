@@ -9,7 +9,7 @@
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
 
-u64 gs_image_bytes = 0;
+std::atomic<u64> gs_image_bytes{0};
 u64 clut_hash = 0;
 u32 clut_generation = 1;
 
@@ -62,7 +62,7 @@ void gs_xfer_reset() {
   tally_count = 0;
   transfer_count = 0;
   seq_len = 0;
-  gs_image_bytes = 0;
+  gs_image_bytes.store(0);
   clut_hash = 0;
   clut_generation = 1;
 }
@@ -144,7 +144,7 @@ void gs_xfer_pixel(u32 value) {
 
 void gs_xfer_data(const u8* bytes, u32 length) {
   if (!gs.xfer_active) return;
-  gs_image_bytes += length;
+  gs_image_bytes.fetch_add(length, std::memory_order_relaxed);
   u32 i = 0;
   switch (cur.dpsm) {
     case PSMCT32:

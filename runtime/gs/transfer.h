@@ -1,5 +1,7 @@
 // Image transfers into and within VRAM, and the CLUT loads of indexed textures.
 #pragma once
+#include <atomic>
+
 #include "runtime/core/types.h"
 #include "runtime/gs/gs_regs.h"
 
@@ -18,6 +20,6 @@ u64 clut_load(u64 tex0);
 // RGBA5551 to 32-bit RGBA through the draw state's TEXA.
 u32 c16_to_32(const GsDrawCtx& ctx, u32 value);
 
-extern u64 gs_image_bytes;    // image bytes accepted
+extern std::atomic<u64> gs_image_bytes;  // image bytes accepted (read by the frame statistics)
 extern u64 clut_hash;         // FNV-1a of the last loaded CLUT contents
 extern u32 clut_generation;   // grows when a load changes the contents; starts at 1
