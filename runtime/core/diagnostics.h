@@ -11,10 +11,6 @@ constexpr u32 GAME_LOG_ADDR = 0x3bdb90;
 constexpr u32 GAME_LOG_LINES = 200;
 constexpr u32 GAME_LOG_LINE_BYTES = 128;
 
-// GS frame at which the game logged "Loading respawn ID" (0 = not yet); GS diagnostics count
-// frames from it.
-extern std::atomic<u32> respawn_frame_mark;
-
 // What the watchdog remembers from one pass to the next.
 struct WatchdogState {
   bool printed[GAME_LOG_LINES] = {};

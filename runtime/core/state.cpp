@@ -6,4 +6,5 @@ bool ie_flag = true;
 bool in_pump = false;
 bool resched_request = false;
 std::atomic<u32> vsync_count{0};
+std::atomic<u32> respawn_frame_mark{0};
 char data_root[1024] = ".";

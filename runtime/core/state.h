@@ -20,6 +20,9 @@ extern bool in_pump;
 extern bool resched_request;
 // The GS's count of vertical blanks: the frame number of the diagnostics.
 extern std::atomic<u32> vsync_count;
+// The GS frame at which the game was first seen past its loading screens (0 = not yet); set by
+// the watchdog, read by GS diagnostics.
+extern std::atomic<u32> respawn_frame_mark;
 
 // Directory of the game's executable: every game file is read below it.
 extern char data_root[1024];

@@ -13,7 +13,6 @@
 #include "runtime/host/clock.h"
 #include "runtime/host/diag.h"
 
-std::atomic<u32> respawn_frame_mark{0};
 
 namespace {
 

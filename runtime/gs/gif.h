@@ -1,11 +1,72 @@
-// The GIF: the one entrance of drawing data to the GS (paths 1, 2 and 3).
+// The GIF: the one entrance of drawing data to the GS (paths 1, 2 and 3). Every packet is
+// queued in arrival order for the GS consumer thread (or, with PS2_GS_SYNC, interpreted at
+// once on the submitting thread).
 #pragma once
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include "runtime/core/types.h"
 
+// Submits count quadwords of path 1, 2 or 3; returns count.
 u32 gif_submit(int path, const void* qwords, u32 count);
+// Interprets quadwords of one path with that path's parser state.
+void gif_process(int path, const void* qwords, u32 count);
+// PATH3 entry (DMA channel 2, GIF FIFO): held while PATH3 is masked.
 void gif_path3_write(const void* qwords, u32 count);
+// Submits held PATH3 data when PATH3 is not masked (VIF1 FLUSHA, end of a VIF1 block).
 void gif_path3_release();
+// GIF_MODE M3R and VIF1 MSKPATH3.
 void gif_set_m3r(u32 bit);
 void gif_set_mskpath3(u32 bit);
+// PATH2 (VIF1 DIRECT) data is gathered and submitted in larger pieces.
 void gif_path2_push(const void* qword);
 void gif_path2_flush();
+// Wakes the consumer after a display request (runs the display service in synchronous mode).
+void gs_thread_kick();
+// "[gif] PATH%d: ..." per path that carried data.
+void gif_stats_print();
+// Forgets the parser states, held PATH3 data, gathered PATH2 data and the statistics (GS
+// start-up, before any guest code runs).
+void gif_reset();
+
+// The path whose data the GS is interpreting (drawing diagnostics).
+extern int gif_current_path;
+
+// Parser state of one path.
+struct GifPath {
+  s32 active;  // a tag's data is being consumed
+  s32 loops;   // loops left
+  s32 flg;
+  u32 nreg;    // 16 when the tag's field is 0
+  s32 index;   // descriptor position
+  u64 regs;
+};
+extern GifPath gif_paths[4];  // by path number 1..3
+
+struct GifPacket {
+  GifPacket* next;
+  s32 path;
+  u32 count;
+  // count quadwords follow in the same allocation
+  u8* data() { return reinterpret_cast<u8*>(this + 1); }
+};
+
+struct GifQueue {
+  GifPacket* head = nullptr;
+  GifPacket* tail = nullptr;
+  u64 backlog = 0;                    // quadwords queued
+  std::atomic<u64> qwords[4] = {};    // submitted per path
+  std::atomic<u64> tags[4] = {};      // parsed per path
+  std::atomic<double> seconds{0.0};   // consumer processing time
+  std::mutex lock;
+  std::condition_variable work;   // the consumer waits on it
+  std::condition_variable space;  // producers wait on it
+  std::atomic<bool> initialised{false};
+  bool sync = false;
+};
+extern GifQueue gif_queue;
+
+// Producers wait while more than this many quadwords are queued.
+constexpr u64 GIF_BACKLOG_LIMIT = 0x400000;
+constexpr u32 GIF_PATH2_QWORDS = 65536;

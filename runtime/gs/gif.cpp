@@ -1,0 +1,308 @@
+// GIF tag parsing, the packet queue to the GS consumer thread, the PATH3 hold and PATH2
+// gathering.
+#include "runtime/gs/gif.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <thread>
+
+#include "runtime/gs/gs_later.h"
+#include "runtime/gs/gs_regs.h"
+#include "runtime/gs/transfer.h"
+#include "runtime/host/diag.h"
+#include "runtime/host/env.h"
+
+GifPath gif_paths[4];
+GifQueue gif_queue;
+int gif_current_path = 0;
+
+namespace gs_gif {
+
+struct Qword {
+  u64 lo, hi;
+};
+
+struct Path3Hold {
+  Qword* buf = nullptr;
+  size_t capacity = 0;  // quadwords
+  size_t start = 0;
+  size_t pending = 0;
+  bool m3r = false;
+  bool mskpath3 = false;
+};
+Path3Hold hold;
+
+struct Path2Buffer {
+  Qword data[GIF_PATH2_QWORDS];
+  u32 fill = 0;
+};
+Path2Buffer path2;
+
+inline Qword load_qword(const u8* p) {
+  Qword q;
+  std::memcpy(&q, p, 16);
+  return q;
+}
+
+// Quadwords of one tag's piece, tag included.
+u64 piece_size(u64 tag_lo) {
+  u64 nloop = tag_lo & 0x7FFF, flg = (tag_lo >> 58) & 3, nreg = tag_lo >> 60;
+  if (nreg == 0) nreg = 16;
+  if (flg == 0) return nloop * nreg + 1;
+  if (flg == 1) return (nloop * nreg + 1) / 2 + 1;
+  return nloop + 1;
+}
+
+// Length of the first complete packet (ending in an EOP piece) of the held data, 0 if none.
+size_t measure_packet() {
+  size_t pos = 0;
+  while (pos < hold.pending) {
+    u64 tag = hold.buf[hold.start + pos].lo;
+    u64 size = piece_size(tag);
+    if (size > hold.pending - pos) return 0;
+    pos += size_t(size);
+    if ((tag >> 15) & 1) return pos;
+  }
+  return 0;
+}
+
+void hold_submit(size_t n) {
+  // gif_submit takes a u32 count; held data beyond that goes in several pieces.
+  for (size_t done = 0; done < n;) {
+    u32 part = u32(n - done > 0x40000000 ? 0x40000000 : n - done);
+    gif_submit(3, hold.buf + hold.start + done, part);
+    done += part;
+  }
+  hold.start += n;
+  hold.pending -= n;
+  if (hold.pending == 0) hold.start = 0;
+}
+
+void hold_release_all() {
+  while (hold.pending) {
+    size_t n = measure_packet();
+    hold_submit(n ? n : hold.pending);
+  }
+  hold.start = 0;
+}
+
+void set_mask(bool& flag, bool value) {
+  bool before = hold.m3r || hold.mskpath3;
+  flag = value;
+  if (!before || hold.m3r || hold.mskpath3 || !hold.pending) return;
+  // The last mask has just been cleared: exactly one complete packet goes out now.
+  if (size_t n = measure_packet()) hold_submit(n);
+}
+
+void consumer_thread() {
+  GifQueue& q = gif_queue;
+  std::unique_lock<std::mutex> lk(q.lock, std::defer_lock);
+  for (;;) {
+    gs_display_service();
+    lk.lock();
+    GifPacket* p = q.head;
+    if (!p) {
+      lk.unlock();
+      gs_batch_flush();  // out of work: draw what is queued
+      lk.lock();
+      while (!(p = q.head) && !gs_display_pending()) q.work.wait(lk);
+      if (!p) {
+        lk.unlock();
+        continue;
+      }
+    }
+    q.head = p->next;
+    if (!q.head) q.tail = nullptr;
+    lk.unlock();
+
+    auto t0 = std::chrono::steady_clock::now();
+    gif_process(p->path, p->data(), p->count);
+    std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
+    q.seconds.store(q.seconds.load(std::memory_order_relaxed) + dt.count(),
+                    std::memory_order_relaxed);
+
+    lk.lock();
+    q.backlog -= p->count;
+    q.space.notify_one();
+    lk.unlock();
+    std::free(p);
+  }
+}
+
+void queue_init() {
+  GifQueue& q = gif_queue;
+  q.sync = host::env_set("PS2_GS_SYNC");
+  if (!q.sync) {
+    std::thread t(consumer_thread);
+    profiler_target_gs_thread(t.native_handle());
+    t.detach();  // runs until the process ends
+  }
+  q.initialised.store(true);
+}
+
+}  // namespace gs_gif
+
+using namespace gs_gif;
+
+u32 gif_submit(int path, const void* qwords, u32 count) {
+  if (count == 0) return 0;
+  GifQueue& q = gif_queue;
+  if (!q.initialised.load(std::memory_order_relaxed)) queue_init();
+  path &= 3;
+  q.qwords[path].fetch_add(count, std::memory_order_relaxed);
+  if (q.sync) {
+    gif_process(path, qwords, count);
+    return count;
+  }
+  size_t bytes = sizeof(GifPacket) + size_t(count) * 16;
+  auto* p = static_cast<GifPacket*>(std::malloc(bytes));
+  if (!p) std::abort();
+  p->next = nullptr;
+  p->path = path;
+  p->count = count;
+  std::memcpy(p->data(), qwords, size_t(count) * 16);
+  std::unique_lock<std::mutex> lk(q.lock);
+  q.space.wait(lk, [&] { return q.backlog <= GIF_BACKLOG_LIMIT; });
+  if (q.tail)
+    q.tail->next = p;
+  else
+    q.head = p;
+  q.tail = p;
+  q.backlog += count;
+  q.work.notify_one();
+  return count;
+}
+
+void gif_process(int path, const void* qwords, u32 count) {
+  path &= 3;
+  gif_current_path = path;
+  GifPath& gp = gif_paths[path];
+  const u8* data = static_cast<const u8*>(qwords);
+  for (u32 i = 0; i < count; ++i) {
+    const u8* qw = data + size_t(i) * 16;
+    const Qword v = load_qword(qw);
+    if (!gp.active) {
+      gp.loops = s32(v.lo & 0x7FFF);
+      gp.flg = s32((v.lo >> 58) & 3);
+      gp.nreg = u32(v.lo >> 60);
+      if (gp.nreg == 0) gp.nreg = 16;
+      gp.regs = v.hi;
+      gp.index = 0;
+      if (((v.lo >> 46) & 1) && gp.flg == 0) gs_reg_write(GS_PRIM, (v.lo >> 47) & 0x7FF);
+      gp.active = gp.loops != 0;
+      gif_queue.tags[path].fetch_add(1, std::memory_order_relaxed);
+      continue;
+    }
+    auto advance = [&gp] {
+      if (u32(++gp.index) == gp.nreg) {
+        gp.index = 0;
+        if (--gp.loops == 0) gp.active = 0;
+      }
+    };
+    switch (gp.flg) {
+      case 0: {
+        u32 d = u32(gp.regs >> (4 * gp.index)) & 0xF;
+        if (d == 14)
+          gs_reg_write(u32(v.hi & 0xFF), v.lo);
+        else if (d != 15)
+          gs_reg_write_packed(d, qw);
+        advance();
+        break;
+      }
+      case 1:
+        for (u64 half : {v.lo, v.hi}) {
+          if (!gp.active) break;  // the tag ended after the low half
+          u32 d = u32(gp.regs >> (4 * gp.index)) & 0xF;
+          if (d < 14) gs_reg_write(d, half);
+          advance();
+        }
+        break;
+      default: {
+        // The tag's remaining image quadwords in this piece go to the transfer in one call.
+        u32 n = count - i;
+        if (u32(gp.loops) < n) n = u32(gp.loops);
+        gs_xfer_data(qw, n * 16);
+        i += n - 1;
+        gp.loops -= s32(n);
+        if (gp.loops == 0) gp.active = 0;
+        break;
+      }
+    }
+  }
+}
+
+void gif_path3_write(const void* qwords, u32 count) {
+  if (!hold.m3r && !hold.mskpath3 && hold.pending == 0) {
+    gif_submit(3, qwords, count);
+    return;
+  }
+  if (hold.start != 0 && hold.start + hold.pending + count > hold.capacity) {
+    std::memmove(hold.buf, hold.buf + hold.start, hold.pending * 16);
+    hold.start = 0;
+  }
+  if (hold.pending + count > hold.capacity) {
+    size_t cap = 2 * (hold.pending + count);
+    auto* grown = static_cast<Qword*>(std::realloc(hold.buf, cap * 16));
+    if (!grown) std::abort();
+    hold.buf = grown;
+    hold.capacity = cap;
+  }
+  std::memcpy(hold.buf + hold.start + hold.pending, qwords, size_t(count) * 16);
+  hold.pending += count;
+  if (hold.m3r || hold.mskpath3) return;
+  hold_release_all();
+}
+
+void gif_path3_release() {
+  if (!hold.m3r && !hold.mskpath3 && hold.pending) hold_release_all();
+}
+
+void gif_set_m3r(u32 bit) { set_mask(hold.m3r, bit & 1); }
+void gif_set_mskpath3(u32 bit) { set_mask(hold.mskpath3, bit & 1); }
+
+void gif_path2_push(const void* qword) {
+  std::memcpy(&path2.data[path2.fill++], qword, 16);
+  if (path2.fill == GIF_PATH2_QWORDS) gif_path2_flush();
+}
+
+void gif_path2_flush() {
+  if (!path2.fill) return;
+  u32 n = path2.fill;
+  path2.fill = 0;
+  gif_submit(2, path2.data, n);
+}
+
+void gs_thread_kick() {
+  GifQueue& q = gif_queue;
+  if (!q.initialised.load()) return;
+  if (q.sync) {
+    gs_display_service();
+    return;
+  }
+  std::lock_guard<std::mutex> lk(q.lock);
+  q.work.notify_one();
+}
+
+void gif_stats_print() {
+  for (int p = 1; p <= 3; ++p) {
+    u64 total = gif_queue.qwords[p].load(std::memory_order_relaxed);
+    if (total)
+      host::diag("[gif] PATH%d: %llu tags, %llu qwords\n", p,
+                 (unsigned long long)gif_queue.tags[p].load(std::memory_order_relaxed),
+                 (unsigned long long)total);
+  }
+}
+
+void gif_reset() {
+  for (GifPath& p : gif_paths) p = GifPath{};
+  hold.start = hold.pending = 0;
+  hold.m3r = hold.mskpath3 = false;
+  path2.fill = 0;
+  for (int p = 0; p < 4; ++p) {
+    gif_queue.qwords[p].store(0);
+    gif_queue.tags[p].store(0);
+  }
+  gif_current_path = 0;
+}

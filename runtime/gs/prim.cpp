@@ -1,0 +1,408 @@
+// The vertex queue, the primitive kick with its hazard checks, and the batch bookkeeping.
+#include "runtime/gs/prim.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/core/state.h"
+#include "runtime/gs/gif.h"
+#include "runtime/gs/gs_later.h"
+#include "runtime/gs/vram.h"
+#include "runtime/host/diag.h"
+#include "runtime/host/env.h"
+
+GsBatch gs_batch{nullptr, 0, 0xFFFFFFFFu, 0};
+std::atomic<bool> display_drawn{false};
+GsFbTally gs_fb_tally[8];
+
+namespace gs_prim {
+
+u64 attr_reg() { return (gs.prmodecont & 1) ? gs.prim : gs.prmode; }
+
+int vertex_count(u32 kind) {
+  return kind == GS_KIND_POINT ? 1 : kind == GS_KIND_TRIANGLE ? 3 : 2;
+}
+
+// Drawing diagnostics, configured at GS start-up.
+s64 drawlog = -1;  // PS2_DRAWLOG frame
+s64 copylog = -1;  // PS2_COPYLOG frame
+bool fasttest = false;
+s64 shot = 0;
+u32 draw_frame = 0;
+s32 draw_count = 0;
+u32 oversize_count = 0;
+int huge_lines = 0, copy_lines = 0, draw_lines = 0;
+// Region log: triangles of PATH1 whose centroid lies in a box.
+bool region_on = false;
+int region_box[4];
+int region_lines = 0;
+// Area statistics per target over three frames.
+bool arealog = false;
+struct AreaEntry {
+  u32 fbp, fbw, fpsm;
+  u64 prims, textured, blended;
+  double pixels;
+};
+AreaEntry area[32];
+int area_count = 0;
+bool area_started = false, area_printed = false;
+u32 area_start = 0;
+
+void print_draw_line(const char* head, const GsPrim& p, bool raw) {
+  char line[1024];
+  int n = std::snprintf(line, sizeof line, "%s", head);
+  const GsDrawCtx& c = p.ctx;
+  u32 ofx = u32(c.regs.xyoffset & 0xFFFF), ofy = u32((c.regs.xyoffset >> 32) & 0xFFFF);
+  for (int i = 0; i < vertex_count(p.kind) && n < int(sizeof line); ++i) {
+    const GsVertex& v = p.v[i];
+    if (raw)
+      n += std::snprintf(line + n, sizeof line - n, " | raw %04x,%04x z=%08x q=%g",
+                         u32(s32(v.x * 16.0f)) + ofx, u32(s32(v.y * 16.0f)) + ofy, v.z, double(v.q));
+    else
+      n += std::snprintf(line + n, sizeof line - n, " | %.1f,%.1f z=%08x c=%02x%02x%02x%02x q=%g",
+                         double(v.x), double(v.y), v.z, v.r, v.g, v.b, v.a, double(v.q));
+  }
+  host::diag("%s\n", line);
+}
+
+void diagnostics(const GsPrim& p) {
+  const u32 frame = vsync_count.load(std::memory_order_relaxed);
+  const GsDrawCtx& c = p.ctx;
+
+  if (frame != draw_frame) {
+    s64 prev = draw_frame;
+    if (drawlog >= 0 && prev >= drawlog - 200 && prev <= drawlog + 200 && prev % 10 == 0)
+      host::diag("[drawcount] f%d %d\n", int(prev), draw_count);
+    draw_count = 0;
+    draw_frame = frame;
+  }
+  ++draw_count;
+
+  if (p.kind != GS_KIND_SPRITE) {
+    f32 x0 = p.v[0].x, x1 = x0, y0 = p.v[0].y, y1 = y0;
+    for (int i = 1; i < vertex_count(p.kind); ++i) {
+      x0 = p.v[i].x < x0 ? p.v[i].x : x0;
+      x1 = p.v[i].x > x1 ? p.v[i].x : x1;
+      y0 = p.v[i].y < y0 ? p.v[i].y : y0;
+      y1 = p.v[i].y > y1 ? p.v[i].y : y1;
+    }
+    if (x1 - x0 > 1024.0f || y1 - y0 > 1024.0f) {
+      ++oversize_count;
+      if (drawlog < 0 && frame > 5000 && huge_lines < 12) {
+        ++huge_lines;
+        char head[256];
+        std::snprintf(head, sizeof head, "[huge] f%d path%d t%d prim=%03llx frame=%llx off=%llx",
+                      int(frame), gif_current_path, int(p.kind), (unsigned long long)gs.prim,
+                      (unsigned long long)c.regs.frame, (unsigned long long)c.regs.xyoffset);
+        print_draw_line(head, p, true);
+      }
+    }
+  }
+
+  const u32 mark = respawn_frame_mark.load(std::memory_order_relaxed);
+  if (region_on && p.kind == GS_KIND_TRIANGLE && gif_current_path == 1 && mark &&
+      frame > mark + 250 && region_lines < 12 && ((gs.prim >> 4) & 1) && !((gs.prim >> 8) & 1)) {
+    f32 cx = (p.v[0].x + p.v[1].x + p.v[2].x) * 0.33333334f;
+    f32 cy = (p.v[0].y + p.v[1].y + p.v[2].y) * 0.33333334f;
+    if (cx >= f32(region_box[0]) && cx <= f32(region_box[2]) && cy >= f32(region_box[1]) &&
+        cy <= f32(region_box[3])) {
+      ++region_lines;
+      const GsVertex *a = &p.v[0], *b = &p.v[1], *d = &p.v[2];
+      host::diag("[region] f%d prim=%03llx frame=%llx zbuf=%llx test=%llx alpha=%llx tex0=%llx "
+                 "tex1=%llx clamp=%llx fba=%llx texa=%llx\n         v %.1f,%.1f z=%08x "
+                 "c=%02x%02x%02x%02x stq=%g,%g,%g | %.1f,%.1f z=%08x | %.1f,%.1f z=%08x\n",
+                 int(frame), (unsigned long long)gs.prim, (unsigned long long)c.regs.frame,
+                 (unsigned long long)c.regs.zbuf, (unsigned long long)c.regs.test,
+                 (unsigned long long)c.regs.alpha, (unsigned long long)c.regs.tex0,
+                 (unsigned long long)c.regs.tex1, (unsigned long long)c.regs.clamp,
+                 (unsigned long long)c.regs.fba, (unsigned long long)c.texa, double(a->x),
+                 double(a->y), a->z, a->r, a->g, a->b, a->a, double(a->s), double(a->t),
+                 double(a->q), double(b->x), double(b->y), b->z, double(d->x), double(d->y), d->z);
+    }
+  }
+
+  if (copylog >= 0 && s64(frame) >= copylog && c.fbp == 8960) {
+    if (copy_lines < 4000 && (copy_lines < 20 || p.v[0].x == 0.0f)) {
+      ++copy_lines;
+      const GsVertex& a = p.v[0];
+      GsVertex b{};
+      if (vertex_count(p.kind) > 1) b = p.v[1];
+      host::diag("[copy] f%d t%d prim=%03llx tex0=%llx zbuf=%llx rgbaq=%llx z=%x,%x test=%llx | "
+                 "%.0f,%.0f c=%02x%02x%02x%02x uv=%.0f,%.0f | %.0f,%.0f uv=%.0f,%.0f "
+                 "c2=%02x%02x%02x%02x\n",
+                 int(frame), int(p.kind), (unsigned long long)gs.prim,
+                 (unsigned long long)c.regs.tex0, (unsigned long long)c.regs.zbuf,
+                 (unsigned long long)gs.rgbaq, a.z, b.z, (unsigned long long)c.regs.test,
+                 double(a.x), double(a.y), a.r, a.g, a.b, a.a, double(a.u), double(a.v),
+                 double(b.x), double(b.y), double(b.u), double(b.v), b.r, b.g, b.b, b.a);
+    }
+  }
+
+  if (drawlog >= 0 && s64(frame) == drawlog) {
+    if (draw_lines < 6000) {
+      ++draw_lines;
+      char head[256];
+      std::snprintf(head, sizeof head,
+                    "[draw] t%d prim=%03llx frame=%llx zbuf=%llx test=%llx alpha=%llx tex0=%llx",
+                    int(p.kind), (unsigned long long)gs.prim, (unsigned long long)c.regs.frame,
+                    (unsigned long long)c.regs.zbuf, (unsigned long long)c.regs.test,
+                    (unsigned long long)c.regs.alpha, (unsigned long long)c.regs.tex0);
+      print_draw_line(head, p, false);
+    }
+  }
+
+  if (std::FILE* f = gs_capture_draw_file(frame)) {
+    std::fprintf(f,
+                 "f%d t%d path%d prim=%03llx frame=%llx zbuf=%llx test=%llx alpha=%llx tex0=%llx "
+                 "tex1=%llx clamp=%llx texa=%llx fba=%llx scissor=%llx",
+                 int(frame), int(p.kind), gif_current_path, (unsigned long long)gs.prim,
+                 (unsigned long long)c.regs.frame, (unsigned long long)c.regs.zbuf,
+                 (unsigned long long)c.regs.test, (unsigned long long)c.regs.alpha,
+                 (unsigned long long)c.regs.tex0, (unsigned long long)c.regs.tex1,
+                 (unsigned long long)c.regs.clamp, (unsigned long long)c.texa,
+                 (unsigned long long)c.regs.fba, (unsigned long long)c.regs.scissor);
+    for (int i = 0; i < vertex_count(p.kind); ++i) {
+      const GsVertex& v = p.v[i];
+      std::fprintf(f, " | %.2f,%.2f z=%08x c=%02x%02x%02x%02x stq=%g,%g,%g uv=%.2f,%.2f",
+                   double(v.x), double(v.y), v.z, v.r, v.g, v.b, v.a, double(v.s), double(v.t),
+                   double(v.q), double(v.u), double(v.v));
+    }
+    std::fputc('\n', f);
+  }
+}
+
+// Per-target primitive counts and covered area over three frames once in game.
+void area_stats(const GsPrim& p) {
+  const u32 mark = respawn_frame_mark.load(std::memory_order_relaxed);
+  const u32 frame = vsync_count.load(std::memory_order_relaxed);
+  if (!arealog || area_printed || !mark || frame <= mark + 400) return;
+  if (!area_started) {
+    area_started = true;
+    area_start = frame;
+  }
+  const GsDrawCtx& c = p.ctx;
+  if (frame - area_start >= 3) {
+    area_printed = true;
+    for (int i = 0; i < area_count; ++i)
+      host::diag("[area] fbp %05x fbw %2u psm %02x: %7llu prims (%llu textured, %llu blended), "
+                 "%8.2f Mpixels\n",
+                 area[i].fbp, area[i].fbw, area[i].fpsm, (unsigned long long)area[i].prims,
+                 (unsigned long long)area[i].textured, (unsigned long long)area[i].blended,
+                 area[i].pixels / 1e6);
+    return;
+  }
+  AreaEntry* e = nullptr;
+  for (int i = 0; i < area_count && !e; ++i)
+    if (area[i].fbp == c.fbp && area[i].fbw == c.fbw && area[i].fpsm == c.fpsm) e = &area[i];
+  if (!e) {
+    if (area_count == 32) return;
+    e = &area[area_count++];
+    *e = {c.fbp, c.fbw, c.fpsm, 0, 0, 0, 0.0};
+  }
+  const int n = vertex_count(p.kind);
+  f32 x0 = p.v[0].x, x1 = x0, y0 = p.v[0].y, y1 = y0;
+  for (int i = 1; i < n; ++i) {
+    x0 = p.v[i].x < x0 ? p.v[i].x : x0;
+    x1 = p.v[i].x > x1 ? p.v[i].x : x1;
+    y0 = p.v[i].y < y0 ? p.v[i].y : y0;
+    y1 = p.v[i].y > y1 ? p.v[i].y : y1;
+  }
+  double bx0 = x0 > c.scax0 ? x0 : c.scax0, bx1 = x1 < c.scax1 + 1 ? x1 : c.scax1 + 1;
+  double by0 = y0 > c.scay0 ? y0 : c.scay0, by1 = y1 < c.scay1 + 1 ? y1 : c.scay1 + 1;
+  double a = (bx1 > bx0 && by1 > by0) ? (bx1 - bx0) * (by1 - by0) : 0.0;
+  if (p.kind == GS_KIND_TRIANGLE) {
+    double cross = double(p.v[1].x - p.v[0].x) * double(p.v[2].y - p.v[0].y) -
+                   double(p.v[2].x - p.v[0].x) * double(p.v[1].y - p.v[0].y);
+    double half = (cross < 0 ? -cross : cross) * 0.5;
+    if (half < a) a = half;
+  }
+  ++e->prims;
+  e->pixels += a;
+  if (c.tme) ++e->textured;
+  if (c.abe) ++e->blended;
+}
+
+// Primitives dropped outside the frames that lead up to each screenshot.
+bool fast_test_drop() {
+  if (!fasttest || shot <= 20) return false;
+  s64 frame = vsync_count.load(std::memory_order_relaxed);
+  return (shot - frame % shot) % shot > 20;
+}
+
+}  // namespace gs_prim
+
+using namespace gs_prim;
+
+void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick) {
+  const u64 xyoff = gs.ctx[(attr_reg() >> 9) & 1].xyoffset;
+  GsVertex v;
+  v.x = f32(s32(x & 0xFFFF) - s32(xyoff & 0xFFFF)) * 0.0625f;
+  v.y = f32(s32(y & 0xFFFF) - s32((xyoff >> 32) & 0xFFFF)) * 0.0625f;
+  v.z = z;
+  v.r = u32(gs.rgbaq & 0xFF);
+  v.g = u32((gs.rgbaq >> 8) & 0xFF);
+  v.b = u32((gs.rgbaq >> 16) & 0xFF);
+  v.a = u32((gs.rgbaq >> 24) & 0xFF);
+  v.s = f32_from_bits(u32(gs.st));
+  v.t = f32_from_bits(u32(gs.st >> 32));
+  v.q = f32_from_bits(u32(gs.rgbaq >> 32));
+  v.u = f32(gs.uv & 0x3FFF) * 0.0625f;
+  v.v = f32((gs.uv >> 16) & 0x3FFF) * 0.0625f;
+  v.fog = u8(fog);
+
+  GsVertex* q = gs.vq;
+  int& n = gs.vq_count;
+  q[n < 2 ? n : 2] = v;
+  n = n + 1 < 3 ? n + 1 : 3;
+  switch (gs.prim & 7) {
+    case 0:
+      if (kick) gs_prim_kick(GS_KIND_POINT, &q[0], nullptr, nullptr);
+      n = 0;
+      break;
+    case 1:
+      if (n == 2) {
+        if (kick) gs_prim_kick(GS_KIND_LINE, &q[0], &q[1], nullptr);
+        n = 0;
+      }
+      break;
+    case 2:
+      if (n == 2) {
+        if (kick) gs_prim_kick(GS_KIND_LINE, &q[0], &q[1], nullptr);
+        q[0] = q[1];
+        n = 1;
+      }
+      break;
+    case 3:
+      if (n == 3) {
+        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[0], &q[1], &q[2]);
+        n = 0;
+      }
+      break;
+    case 4:
+      if (n == 3) {
+        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[0], &q[1], &q[2]);
+        q[0] = q[1];
+        q[1] = q[2];
+        n = 2;
+      }
+      break;
+    case 5:
+      if (n == 3) {
+        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[0], &q[1], &q[2]);
+        q[1] = q[2];
+        n = 2;
+      }
+      break;
+    case 6:
+      if (n == 2) {
+        if (kick) gs_prim_kick(GS_KIND_SPRITE, &q[0], &q[1], nullptr);
+        n = 0;
+      }
+      break;
+    default:
+      n = 0;
+      break;
+  }
+  ++gs.vertex_kicks;
+}
+
+void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2) {
+  if (!gs_batch.prims) {
+    raster_setup();
+    gs_batch.prims = static_cast<GsPrim*>(std::calloc(GS_BATCH_MAX, sizeof(GsPrim)));
+    if (!gs_batch.prims) std::abort();
+  }
+  if (fast_test_drop()) {
+    ++gs.vertex_kicks;
+    return;
+  }
+  GsDrawCtx ctx;
+  gs_draw_ctx_build(ctx);
+
+  GsPrim probe;  // the primitive as it will be queued, for the diagnostics
+  probe.ctx = ctx;
+  probe.kind = kind;
+  probe.v[0] = *p0;
+  probe.v[1] = p1 ? *p1 : GsVertex{};
+  probe.v[2] = p2 ? *p2 : GsVertex{};
+  diagnostics(probe);
+
+  // Hazards: a texture read from memory that the pending primitives draw into.
+  if (ctx.tme && ctx.tbp0 >= gs_batch.dst_lo && ctx.tbp0 < gs_batch.dst_hi) gs_batch_flush();
+  if (gs_batch.count >= GS_BATCH_MAX) gs_batch_flush();
+  if (ctx.tme) {
+    u32 lo = ctx.tbp0, hi = ctx.tbp0 + psm_extent_blocks(ctx.tpsm, ctx.tbw, u32(ctx.th));
+    for (int i = 0; i < dst_range_count; ++i)
+      if (lo < dst_ranges[i].hi && dst_ranges[i].lo < hi) {
+        gs_batch_flush();
+        break;
+      }
+  }
+
+  if (ctx.tme && gs_renderer.load(std::memory_order_relaxed) != 1) ctx.tex = tex_cache_get(ctx);
+  probe.ctx.tex = ctx.tex;
+  area_stats(probe);
+
+  const u64 dispfb = (gs_priv.pmode.load(std::memory_order_relaxed) & 2)
+                         ? gs_priv.dispfb2.load(std::memory_order_relaxed)
+                         : gs_priv.dispfb1.load(std::memory_order_relaxed);
+  if (ctx.fbp == u32(dispfb & 0x1FF) * 32) display_drawn.store(true, std::memory_order_relaxed);
+
+  for (GsFbTally& t : gs_fb_tally) {
+    if (t.count && t.fbp == ctx.fbp) {
+      ++t.count;
+      break;
+    }
+    if (!t.count) {
+      t = {ctx.fbp, 1};
+      break;
+    }
+  }
+
+  GsPrim& p = gs_batch.prims[gs_batch.count++];
+  p.ctx = ctx;
+  p.ctx.reg = &p.ctx.regs;
+  p.v[0] = *p0;
+  if (p1) p.v[1] = *p1;
+  if (p2) p.v[2] = *p2;
+  p.kind = kind;
+
+  if (ctx.fbp < gs_batch.dst_lo) gs_batch.dst_lo = ctx.fbp;
+  u32 end = ctx.fbp + (ctx.fbw ? ctx.fbw : 10) * 512;
+  if (end > gs_batch.dst_hi) gs_batch.dst_hi = end;
+  dst_range_add(ctx.fbp, ctx.fbp + psm_rect_end(ctx.fpsm, ctx.fbw, ctx.scax1, ctx.scay1), ctx.fpsm,
+                ctx.fbp, ctx.fbw);
+  if (ctx.zmode > 0 && !ctx.zmsk)
+    dst_range_add(ctx.zbp, ctx.zbp + psm_rect_end(ctx.zpsm, ctx.fbw, ctx.scax1, ctx.scay1),
+                  ctx.zpsm, ctx.zbp, ctx.fbw);
+}
+
+void gs_prim_reset() {
+  drawlog = host::env_int("PS2_DRAWLOG", -1);
+  copylog = host::env_int("PS2_COPYLOG", -1);
+  fasttest = host::env_set("PS2_FASTTEST");
+  shot = host::env_int("PS2_SHOT", 0);
+  draw_frame = 0;
+  draw_count = 0;
+  oversize_count = 0;
+  huge_lines = copy_lines = draw_lines = 0;
+  const char* box = host::env_get("PS2_REGIONLOG");
+  region_on = box && std::sscanf(box, "%d,%d,%d,%d", &region_box[0], &region_box[1],
+                                 &region_box[2], &region_box[3]) == 4;
+  region_lines = 0;
+  arealog = host::env_set("PS2_AREALOG");
+  area_count = 0;
+  area_started = area_printed = false;
+  display_drawn.store(false);
+  for (GsFbTally& t : gs_fb_tally) t = {};
+  gs_batch_reset();
+}
+
+void gs_batch_reset() {
+  for (int i = 0; i < dst_range_count; ++i) vram_pages_touch(dst_ranges[i].lo, dst_ranges[i].hi);
+  vram_ranges_reset();
+  gs_batch.count = 0;
+  gs_batch.dst_lo = 0xFFFFFFFFu;
+  gs_batch.dst_hi = 0;
+}

@@ -1,0 +1,275 @@
+// Host-to-local and local-to-local transfers, and the CLUT loads.
+#include "runtime/gs/transfer.h"
+
+#include <cstring>
+
+#include "runtime/core/state.h"
+#include "runtime/gs/gs_later.h"
+#include "runtime/gs/vram.h"
+#include "runtime/host/diag.h"
+#include "runtime/host/env.h"
+
+std::atomic<u64> gs_image_bytes{0};
+u64 clut_hash = 0;
+u32 clut_generation = 1;
+
+namespace gs_xfer {
+
+struct TallyEntry {
+  u64 key, count;
+};
+TallyEntry tally[64];
+int tally_count = 0;
+int transfer_count = 0;
+char seq_log[201];
+int seq_len = 0;
+
+// The current transfer's registers, decoded once at its start.
+struct Xfer {
+  u32 dbp, dbw, dpsm, dsax, dsay, rrw, rrh;
+};
+Xfer cur{};
+s64 trace_frame = -1;  // PS2_TRACE_DRAW
+bool gfxstats = false;
+int gfxstats_lines = 0;
+bool local_to_host_told = false;
+
+void tally_add(u64 key) {
+  for (int i = 0; i < tally_count; ++i)
+    if (tally[i].key == key) {
+      ++tally[i].count;
+      return;
+    }
+  if (tally_count < 64) tally[tally_count++] = {key, 1};
+}
+
+u64 fnv1a(const void* data, size_t n, u64 h) {
+  const u8* p = static_cast<const u8*>(data);
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+  return h;
+}
+
+}  // namespace gs_xfer
+
+using namespace gs_xfer;
+
+void gs_xfer_reset() {
+  trace_frame = host::env_int("PS2_TRACE_DRAW", -1);
+  gfxstats = host::env_set("PS2_GFXSTATS");
+  gfxstats_lines = 0;
+  local_to_host_told = false;
+  cur = {};
+  tally_count = 0;
+  transfer_count = 0;
+  seq_len = 0;
+  gs_image_bytes.store(0);
+  clut_hash = 0;
+  clut_generation = 1;
+}
+
+void gs_xfer_start() {
+  gs_batch_flush();
+  const u64 blt = gs.bitbltbuf, pos = gs.trxpos, reg = gs.trxreg;
+  const u32 dir = u32(gs.trxdir & 3);
+
+  if (trace_frame >= 0 && s64(vsync_count.load()) == trace_frame)
+    host::diag("[xfer] dir=%u BITBLTBUF=%016llx TRXPOS=%016llx TRXREG=%016llx\n", dir,
+               (unsigned long long)blt, (unsigned long long)pos, (unsigned long long)reg);
+  if (gfxstats && gfxstats_lines < 12) {
+    ++gfxstats_lines;
+    host::diag("[gs] TRXDIR %u: BITBLTBUF=%016llx TRXPOS=%016llx TRXREG=%016llx\n", dir,
+               (unsigned long long)blt, (unsigned long long)pos, (unsigned long long)reg);
+  }
+
+  const u32 rrw = u32(reg & 0xFFF), rrh = u32((reg >> 32) & 0xFFF);
+  tally_add((blt >> 32) | u64(rrw) << 40 | u64(rrh & 0x3FF) << 52 | u64(dir) << 62);
+  if (host::env_set("PS2_XFERTALLY") && ++transfer_count % 2000 == 0) {
+    host::diag("[xfer-tally] after %d transfers:\n", transfer_count);
+    for (int i = 0; i < tally_count; ++i) {
+      u64 k = tally[i].key;
+      host::diag("   dbp=%04llx dbw=%llu dpsm=%02llx w=%llu h=%llu dir=%llu  x%llu\n",
+                 (unsigned long long)(k & 0x3FFF), (unsigned long long)((k >> 16) & 0x3F),
+                 (unsigned long long)((k >> 24) & 0x3F), (unsigned long long)((k >> 40) & 0xFFF),
+                 (unsigned long long)((k >> 52) & 0x3FF), (unsigned long long)(k >> 62),
+                 (unsigned long long)tally[i].count);
+    }
+  }
+
+  cur.dbp = u32((blt >> 32) & 0x3FFF);
+  cur.dbw = u32((blt >> 48) & 0x3F);
+  cur.dpsm = u32((blt >> 56) & 0x3F);
+  cur.dsax = u32((pos >> 32) & 0x7FF);
+  cur.dsay = u32((pos >> 48) & 0x7FF);
+  cur.rrw = rrw;
+  cur.rrh = rrh;
+  gs.xfer_x = 0;
+  gs.xfer_row = 0;
+  gs.xfer_acc_n = 0;
+  // An empty rectangle takes no data: with no width the position would never reach a row end.
+  gs.xfer_active = dir == 0 && rrw != 0 && rrh != 0;
+
+  if (dir == 0 || dir == 2)
+    vram_pages_touch(cur.dbp, cur.dbp + psm_extent_blocks(cur.dpsm, cur.dbw, cur.dsay + rrh));
+
+  if (dir == 0 && cur.dbp == 0x3480 && rrw == 640 && seq_len < 200) {
+    seq_log[seq_len++] = 'U';
+    seq_log[seq_len] = 0;
+    if (seq_len == 200) host::diag("[seq] %s\n", seq_log);
+  }
+
+  if (dir == 2) {
+    const u32 sbp = u32(blt & 0x3FFF), sbw = u32((blt >> 16) & 0x3F), spsm = u32((blt >> 24) & 0x3F);
+    const u32 ssax = u32(pos & 0x7FF), ssay = u32((pos >> 16) & 0x7FF);
+    for (u32 j = 0; j < rrh; ++j)
+      for (u32 k = 0; k < rrw; ++k)
+        vram_write(cur.dpsm, cur.dbp, cur.dbw, (cur.dsax + k) & 0x7FF, (cur.dsay + j) & 0x7FF,
+                   vram_read(spsm, sbp, sbw, (ssax + k) & 0x7FF, (ssay + j) & 0x7FF));
+  } else if (dir == 1) {
+    if (!local_to_host_told) {
+      local_to_host_told = true;
+      host::diag("[gs] local->host transfer not implemented\n");
+    }
+  }
+}
+
+void gs_xfer_pixel(u32 value) {
+  if (!gs.xfer_active || gs.xfer_row >= cur.rrh) return;
+  vram_write(cur.dpsm, cur.dbp, cur.dbw, (cur.dsax + gs.xfer_x) & 0x7FF,
+             (cur.dsay + gs.xfer_row) & 0x7FF, value);
+  if (++gs.xfer_x == cur.rrw) {
+    gs.xfer_x = 0;
+    if (++gs.xfer_row == cur.rrh) gs.xfer_active = 0;
+  }
+}
+
+void gs_xfer_data(const u8* bytes, u32 length) {
+  if (!gs.xfer_active) return;
+  gs_image_bytes.fetch_add(length, std::memory_order_relaxed);
+  u32 i = 0;
+  switch (cur.dpsm) {
+    case PSMCT32:
+    case PSMZ32: {
+      // Whole words, a row run at a time, straight to their swizzled addresses.
+      const VramLayout layout = cur.dpsm == PSMZ32 ? VL_Z32 : VL_CT32;
+      u32* v = vram_base();
+      while (gs.xfer_active && i + 4 <= length) {
+        // Per row: the row's first word and its line of the page table; per pixel only the
+        // page column and the in-page offset.
+        const u32 y = (cur.dsay + gs.xfer_row) & 0x7FF;
+        const u32 row_base = cur.dbp * 64 + (y >> 5) * cur.dbw * 2048;
+        const u16* line = vram_page_offset[layout] + ((y & 31) << 6);
+        u32 n = cur.rrw - gs.xfer_x;
+        if (n > (length - i) / 4) n = (length - i) / 4;
+        u32 x = cur.dsax + gs.xfer_x;
+        for (u32 k = 0; k < n; ++k, i += 4, ++x) {
+          u32 w;
+          std::memcpy(&w, bytes + i, 4);
+          const u32 xs = x & 0x7FF;
+          v[(row_base + (xs >> 6) * 2048 + line[xs & 63]) & (VRAM_WORDS - 1)] = w;
+        }
+        gs.xfer_x += n;
+        if (gs.xfer_x == cur.rrw) {
+          gs.xfer_x = 0;
+          if (++gs.xfer_row == cur.rrh) gs.xfer_active = 0;
+        }
+      }
+      return;
+    }
+    case PSMCT24:
+    case PSMZ24:
+      for (; i < length && gs.xfer_active; ++i) {
+        gs.xfer_acc[gs.xfer_acc_n++] = bytes[i];
+        if (gs.xfer_acc_n == 3) {
+          gs.xfer_acc_n = 0;
+          gs_xfer_pixel(u32(gs.xfer_acc[0]) | u32(gs.xfer_acc[1]) << 8 | u32(gs.xfer_acc[2]) << 16);
+        }
+      }
+      return;
+    case PSMCT16:
+    case PSMCT16S:
+    case PSMZ16:
+    case PSMZ16S:
+      for (; i + 2 <= length && gs.xfer_active; i += 2) gs_xfer_pixel(u32(bytes[i]) | u32(bytes[i + 1]) << 8);
+      return;
+    case PSMT8:
+    case PSMT8H:
+      for (; i < length && gs.xfer_active; ++i) gs_xfer_pixel(bytes[i]);
+      return;
+    case PSMT4:
+    case PSMT4HL:
+    case PSMT4HH:
+      for (; i < length && gs.xfer_active; ++i) {
+        gs_xfer_pixel(bytes[i] & 0xF);
+        gs_xfer_pixel(bytes[i] >> 4);
+      }
+      return;
+    default:
+      return;  // unsupported format: the data is dropped
+  }
+}
+
+u64 clut_load(u64 tex0) {
+  const u32 cld = u32(tex0 >> 61);
+  const s32 cbp = s32((tex0 >> 37) & 0x3FFF);
+  switch (cld) {
+    case 1: break;
+    case 2: gs.clut_cbp0 = cbp; break;
+    case 3: gs.clut_cbp1 = cbp; break;
+    case 4:
+      if (cbp == gs.clut_cbp0) return 0;
+      gs.clut_cbp0 = cbp;
+      break;
+    case 5:
+      if (cbp == gs.clut_cbp1) return 0;
+      gs.clut_cbp1 = cbp;
+      break;
+    default:
+      return 0;
+  }
+  const u32 psm = u32((tex0 >> 20) & 0x3F);
+  const u32 n = (psm == PSMT8 || psm == PSMT8H) ? 256 : 16;
+  const u32 cpsm = u32((tex0 >> 51) & 0xF);
+  const bool c32 = cpsm < 2;
+  const u32 fmt16 = cpsm == 2 ? PSMCT16 : PSMCT16S;
+  const u32 csm = u32((tex0 >> 55) & 1), csa = u32((tex0 >> 56) & 0x1F);
+
+  gs_batch_flush();  // the CLUT may have been drawn by the pending batch
+
+  const u32 cbw = u32(gs.texclut & 0x3F), cou = u32((gs.texclut >> 6) & 0x3F),
+            cov = u32((gs.texclut >> 12) & 0x3FF);
+  for (u32 i = 0; i < n; ++i) {
+    u32 x, y, bw;
+    if (csm) {
+      x = cou * 16 + i, y = cov, bw = cbw;
+    } else if (n == 256) {
+      u32 s = (i & ~0x18u) | ((i & 8) << 1) | ((i & 16) >> 1);  // bits 3 and 4 exchanged
+      x = s & 15, y = s >> 4, bw = 1;
+    } else {
+      x = i & 7, y = i >> 3, bw = 1;
+    }
+    if (c32)
+      gs.clut32[n == 256 ? i : i + (csa & 15) * 16] = vram_read(PSMCT32, u32(cbp), bw, x, y);
+    else
+      gs.clut16[n == 256 ? i : i + csa * 16] = u16(vram_read(fmt16, u32(cbp), bw, x, y));
+  }
+
+  u64 h = fnv1a(gs.clut32, sizeof gs.clut32, 0x14650FB0739D0383ull);
+  h = fnv1a(gs.clut16, sizeof gs.clut16, h);
+  if (h != clut_hash) {
+    clut_hash = h;
+    ++clut_generation;
+  }
+  return h;
+}
+
+u32 c16_to_32(const GsDrawCtx& ctx, u32 v) {
+  u32 r = (v & 0x1F) << 3, g = ((v >> 5) & 0x1F) << 3, b = ((v >> 10) & 0x1F) << 3;
+  u32 a;
+  if (v & 0x8000)
+    a = u32((ctx.texa >> 32) & 0xFF);
+  else if (((ctx.texa >> 15) & 1) && (v & 0x7FFF) == 0)
+    a = 0;
+  else
+    a = u32(ctx.texa & 0xFF);
+  return r | g << 8 | b << 16 | a << 24;
+}

@@ -1,0 +1,25 @@
+// Image transfers into and within VRAM, and the CLUT loads of indexed textures.
+#pragma once
+#include <atomic>
+
+#include "runtime/core/types.h"
+#include "runtime/gs/gs_regs.h"
+
+// Starts the transfer that TRXDIR names.
+void gs_xfer_start();
+// Pixel data of a host-to-local transfer (IMAGE quadwords, HWREG writes).
+void gs_xfer_data(const u8* bytes, u32 length);
+// Stores one pixel at the transfer position and advances it.
+void gs_xfer_pixel(u32 value);
+// Forgets the transfer position and the tallies (GS start-up).
+void gs_xfer_reset();
+
+// The CLUT load step of a TEX0 write (the merged TEX0 for TEX2); returns the CLUT hash when a
+// load happened, else 0.
+u64 clut_load(u64 tex0);
+// RGBA5551 to 32-bit RGBA through the draw state's TEXA.
+u32 c16_to_32(const GsDrawCtx& ctx, u32 value);
+
+extern std::atomic<u64> gs_image_bytes;  // image bytes accepted (read by the frame statistics)
+extern u64 clut_hash;         // FNV-1a of the last loaded CLUT contents
+extern u32 clut_generation;   // grows when a load changes the contents; starts at 1

@@ -1,0 +1,164 @@
+// GS local memory: 4 MiB of VRAM in swizzled pages, pixel access in every storage format, the
+// extents and ranges the batch uses to find hazards, and the per-page write counters.
+#pragma once
+#include <array>
+
+#include "runtime/core/types.h"
+
+// Pixel storage formats.
+enum : u32 {
+  PSMCT32 = 0x00,
+  PSMCT24 = 0x01,
+  PSMCT16 = 0x02,
+  PSMCT16S = 0x0A,
+  PSMT8 = 0x13,
+  PSMT4 = 0x14,
+  PSMT8H = 0x1B,
+  PSMT4HL = 0x24,
+  PSMT4HH = 0x2C,
+  PSMZ32 = 0x30,
+  PSMZ24 = 0x31,
+  PSMZ16 = 0x32,
+  PSMZ16S = 0x3A,
+};
+
+constexpr u32 VRAM_BYTES = 4u << 20;
+constexpr u32 VRAM_WORDS = VRAM_BYTES / 4;
+constexpr u32 VRAM_PAGES = 512;  // 8 KiB each, 32 blocks of 256 bytes
+
+// The VRAM block, allocated zeroed on first use and kept until exit.
+u32* vram_base();
+extern u32* g_vram;
+
+// Offset of a pixel within its page for each swizzle layout, indexed by (y within page) x page
+// width + (x within page): words for the 32-bit layouts, half-words for the 16-bit ones, bytes
+// for PSMT8, nibbles for PSMT4.
+enum VramLayout { VL_CT32, VL_Z32, VL_CT16, VL_CT16S, VL_Z16, VL_Z16S, VL_T8, VL_T4, VL_COUNT };
+extern const u16* const vram_page_offset[VL_COUNT];
+
+// Word index of a 32-bit family pixel (PSMCT32 layout, or the Z layout when z is set).
+inline u32 vram_addr32(u32 bp, u32 bw, u32 x, u32 y, VramLayout layout = VL_CT32) {
+  u32 page = (y >> 5) * bw + (x >> 6);
+  return (bp * 64 + page * 2048 + vram_page_offset[layout][((y & 31) << 6) | (x & 63)]) &
+         (VRAM_WORDS - 1);
+}
+// Half-word index of a 16-bit family pixel.
+inline u32 vram_addr16(u32 bp, u32 bw, u32 x, u32 y, VramLayout layout) {
+  u32 page = (y >> 6) * bw + (x >> 6);
+  return (bp * 128 + page * 4096 + vram_page_offset[layout][((y & 63) << 6) | (x & 63)]) &
+         (VRAM_WORDS * 2 - 1);
+}
+// Byte index of a PSMT8 pixel.
+inline u32 vram_addr8(u32 bp, u32 bw, u32 x, u32 y) {
+  u32 page = (y >> 6) * ((bw + 1) >> 1) + (x >> 7);
+  return (bp * 256 + page * 8192 + vram_page_offset[VL_T8][((y & 63) << 7) | (x & 127)]) &
+         (VRAM_BYTES - 1);
+}
+// Nibble index of a PSMT4 pixel.
+inline u32 vram_addr4(u32 bp, u32 bw, u32 x, u32 y) {
+  u32 page = (y >> 7) * ((bw + 1) >> 1) + (x >> 7);
+  return (bp * 512 + page * 16384 + vram_page_offset[VL_T4][((y & 127) << 7) | (x & 127)]) &
+         (VRAM_BYTES * 2 - 1);
+}
+
+// How each format is addressed, and which bits of its 32-bit word it owns.
+enum VramKind : u8 { VK_NONE, VK_32, VK_16, VK_8, VK_4 };
+struct VramFormat {
+  VramKind kind;
+  u8 shift;  // 32-bit family: position of the value in the word
+  VramLayout layout;
+  u32 mask;  // 32-bit family: the bits owned
+};
+extern const std::array<VramFormat, 64> vram_formats;
+
+inline const VramFormat& vram_format(u32 psm) { return vram_formats[psm < 64 ? psm : 0x3F]; }
+
+// The raw stored value of a pixel (whole word for the 32-bit family, 0 for unknown formats).
+inline u32 vram_read(u32 psm, u32 bp, u32 bw, u32 x, u32 y) {
+  const VramFormat& f = vram_format(psm);
+  const u32* v = g_vram ? g_vram : vram_base();
+  switch (f.kind) {
+    case VK_32:
+      return v[vram_addr32(bp, bw, x, y, f.layout)];
+    case VK_16:
+      return reinterpret_cast<const u16*>(v)[vram_addr16(bp, bw, x, y, f.layout)];
+    case VK_8:
+      return reinterpret_cast<const u8*>(v)[vram_addr8(bp, bw, x, y)];
+    case VK_4: {
+      u32 n = vram_addr4(bp, bw, x, y);
+      return (reinterpret_cast<const u8*>(v)[n >> 1] >> ((n & 1) * 4)) & 0xF;
+    }
+    default:
+      return 0;
+  }
+}
+
+// Stores a pixel, keeping the bits of the word that the format does not own.
+inline void vram_write(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 value) {
+  const VramFormat& f = vram_format(psm);
+  u32* v = g_vram ? g_vram : vram_base();
+  switch (f.kind) {
+    case VK_32: {
+      u32& w = v[vram_addr32(bp, bw, x, y, f.layout)];
+      if (f.mask == 0xFFFFFFFFu)
+        w = value;  // whole words need no read
+      else
+        w = (w & ~f.mask) | ((value << f.shift) & f.mask);
+      return;
+    }
+    case VK_16:
+      reinterpret_cast<u16*>(v)[vram_addr16(bp, bw, x, y, f.layout)] = u16(value);
+      return;
+    case VK_8:
+      reinterpret_cast<u8*>(v)[vram_addr8(bp, bw, x, y)] = u8(value);
+      return;
+    case VK_4: {
+      u32 n = vram_addr4(bp, bw, x, y);
+      u8& b = reinterpret_cast<u8*>(v)[n >> 1];
+      const u32 s = (n & 1) * 4;
+      b = u8((b & ~(0xFu << s)) | ((value & 0xF) << s));
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+struct VramWordMask {
+  u32 word;  // 32-bit word index in VRAM
+  u32 mask;  // bits of that word the pixel occupies; 0 for unknown formats
+};
+VramWordMask vram_word_mask(u32 psm, u32 bp, u32 bw, u32 x, u32 y);
+
+// Rows per page used for extents.
+u32 psm_page_height(u32 psm);
+// Blocks from the base that a buffer of h rows may occupy (errs on the large side).
+u32 psm_extent_blocks(u32 psm, u32 bw, u32 h);
+// End block (exclusive, from the base) of the area (0,0)..(x1,y1) of a frame or depth buffer.
+u32 psm_rect_end(u32 psm, u32 bw, s32 x1, s32 y1);
+
+// Destination and texture ranges of the pending batch, in blocks, hi exclusive.
+struct DstRange {
+  u32 lo, hi, psm, bp, bw;
+};
+struct TexRange {
+  u32 lo, hi;
+};
+constexpr int DST_RANGE_MAX = 16;
+constexpr int TEX_RANGE_MAX = 32;
+extern DstRange dst_ranges[DST_RANGE_MAX];
+extern int dst_range_count;
+extern TexRange tex_ranges[TEX_RANGE_MAX];
+extern int tex_range_count;
+
+void dst_range_add(u32 lo, u32 hi, u32 psm, u32 bp, u32 bw);
+int dst_range_conflict(u32 lo, u32 hi, u32 psm, u32 bp, u32 bw);
+int tex_range_add(u32 lo, u32 hi);
+// Empties both range tables (batch flush).
+void vram_ranges_reset();
+
+// Page write counters: one per 8 KiB page, and the write generation (starts at 1).
+extern u32 vram_page_writes[VRAM_PAGES];
+extern u32 vram_write_gen;
+void vram_pages_touch(u32 lo, u32 hi);
+u32 vram_pages_sum(u32 first, u32 end);

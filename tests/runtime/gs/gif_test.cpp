@@ -1,0 +1,251 @@
+#include <chrono>
+#include <thread>
+
+#include "runtime/core/memory.h"
+#include "tests/runtime/gs/gs_fixture.h"
+
+namespace {
+
+using namespace gstest;
+
+class Gif : public GsTest {};
+
+TEST_F(Gif, PackedTagWritesEachDescriptorInOrder) {
+  // Two loops of {RGBAQ, A+D, NOP}: the second loop's values win.
+  submit(3, {tag(2, 0, 3, 0xFE1),
+             {0x0000002200000011ull, 0x0000004400000033ull}, ad(GS_FRAME_1, 0x1111), {~0ull, ~0ull},
+             {0x0000000600000005ull, 0x0000000800000007ull}, ad(GS_FRAME_1, 0x2222), {~0ull, ~0ull}});
+  EXPECT_EQ(gs.rgbaq, 0x08070605ull);
+  EXPECT_EQ(gs.ctx[0].frame, 0x2222ull);
+  EXPECT_EQ(gif_paths[3].active, 0);
+  EXPECT_EQ(gif_queue.tags[3].load(), 1u);
+  EXPECT_EQ(gif_queue.qwords[3].load(), 7u);
+}
+
+TEST_F(Gif, PackedNregZeroTakesSixteenDescriptorsPerLoop) {
+  std::vector<Qw> p{tag(1, 0, 0, 0xEEEEEEEEEEEEEEEEull)};
+  for (u32 i = 0; i < 16; ++i) p.push_back(ad(GS_SCISSOR_1, i + 1));
+  // Had NREG 0 meant fewer descriptors, this quadword would be data instead of a tag.
+  p.push_back(tag(0, 0, 1, 0, true, true, 0x7F));
+  submit(1, p);
+  EXPECT_EQ(gs.ctx[0].scissor, 16u);
+  EXPECT_EQ(gs.prim, 0x7Fu);
+  EXPECT_EQ(gif_queue.tags[1].load(), 2u);
+}
+
+TEST_F(Gif, PreAppliesOnlyToPackedTagsEvenWithNoLoops) {
+  struct Case {
+    u32 flg;
+    u64 prim_after;
+  } cases[] = {{0, 0x5A5}, {1, 0}, {2, 0}, {3, 0}};
+  for (const Case& c : cases) {
+    gs.prim = 0;
+    submit(2, {tag(0, c.flg, 1, 0, false, true, 0x5A5), tag(0, 0, 1, 0)});
+    EXPECT_EQ(gs.prim, c.prim_after) << "FLG " << c.flg;
+    EXPECT_EQ(gif_paths[2].active, 0);
+  }
+}
+
+TEST_F(Gif, ReglistEndingMidQuadwordIgnoresTheHighHalf) {
+  // Three ST values in two quadwords; the high half of the second is not a register value.
+  submit(3, {tag(3, 1, 1, 0x2), {0x100, 0x200}, {0x300, tag(0, 0, 1, 0, false, true, 0x3FF).lo},
+             tag(0, 0, 1, 0, false, true, 0x12)});
+  EXPECT_EQ(gs.st, 0x300u);
+  EXPECT_EQ(gs.prim, 0x12u);
+}
+
+TEST_F(Gif, ReglistSkipsAdAndNopDescriptorsButAdvances) {
+  submit(3, {tag(1, 1, 3, 0xFE1), {0xAB, u64(GS_FRAME_1) << 0}, {0xCAFE, 0x77}});
+  EXPECT_EQ(gs.rgbaq, 0xABu);
+  EXPECT_EQ(gs.ctx[0].frame, 0u);  // the A+D descriptor wrote nothing
+  // A+D in PACKED mode writes the register named by bits 64-71.
+  submit(3, {tag(1, 0, 1, 0xE), ad(GS_FRAME_1, 0xBEEF)});
+  EXPECT_EQ(gs.ctx[0].frame, 0xBEEFu);
+}
+
+TEST_F(Gif, ImageTagsFeedTheTransfer) {
+  for (u32 flg : {2u, 3u}) {
+    std::memset(vram_base(), 0, VRAM_BYTES);
+    std::vector<Qw> p = ad_packet({{GS_BITBLTBUF, bitbltbuf(0, 1, PSMCT32)},
+                                   {GS_TRXPOS, trxpos(0, 0)},
+                                   {GS_TRXREG, trxreg(4, 2)},
+                                   {GS_TRXDIR, 0}},
+                                  false);
+    p.push_back(tag(2, flg, 0, 0, true));
+    p.push_back({0x0000000200000001ull, 0x0000000400000003ull});
+    p.push_back({0x0000000600000005ull, 0x0000000800000007ull});
+    submit(3, p);
+    for (u32 i = 0; i < 8; ++i) EXPECT_EQ(vram_read(PSMCT32, 0, 1, i % 4, i / 4), i + 1) << flg;
+    EXPECT_EQ(gif_paths[3].active, 0);
+  }
+}
+
+TEST_F(Gif, ImageDataSplitAcrossPacketsThenATag) {
+  start_upload(0, 1, PSMCT32, 0, 0, 12, 1);
+  submit(3, {tag(3, 2, 0, 0), {0x0000000200000001ull, 0x0000000400000003ull}});
+  EXPECT_EQ(gif_paths[3].active, 1);
+  // The last two image quadwords, then a tag that must not be taken as image data.
+  submit(3, {{0x0000000600000005ull, 0x0000000800000007ull},
+             {0x0000000A00000009ull, 0x0000000C0000000Bull},
+             tag(0, 0, 1, 0, true, true, 0x33)});
+  for (u32 i = 0; i < 12; ++i) EXPECT_EQ(vram_read(PSMCT32, 0, 1, i, 0), i + 1);
+  EXPECT_EQ(gs.prim, 0x33u);
+  EXPECT_EQ(gif_paths[3].active, 0);
+}
+
+TEST_F(Gif, TagDataSplitAcrossSubmissionsContinuesPerPath) {
+  submit(1, {tag(2, 0, 1, 0xE), ad(GS_FRAME_1, 1)});
+  submit(2, {tag(1, 0, 1, 0xE), ad(GS_FRAME_2, 2)});  // another path in between
+  submit(1, {ad(GS_ZBUF_1, 3)});
+  EXPECT_EQ(gs.ctx[0].frame, 1u);
+  EXPECT_EQ(gs.ctx[1].frame, 2u);
+  EXPECT_EQ(gs.ctx[0].zbuf, 3u);
+  EXPECT_EQ(gif_paths[1].active, 0);
+}
+
+TEST_F(Gif, ZeroCountSubmitsNothing) {
+  Qw q = tag(0, 0, 1, 0, false, true, 1);
+  EXPECT_EQ(gif_submit(3, &q, 0), 0u);
+  EXPECT_EQ(gs.prim, 0u);
+  EXPECT_EQ(gif_submit(3, &q, 1), 1u);
+  EXPECT_EQ(gs.prim, 1u);
+}
+
+TEST_F(Gif, SyncModeInterpretsOnTheSubmittingThread) {
+  submit(3, ad_packet({{GS_FRAME_1, 5}}));
+  EXPECT_TRUE(gif_queue.sync);
+  EXPECT_EQ(gs.ctx[0].frame, 5u);  // no thread: the write is done when gif_submit returns
+  gs_thread_kick();                // synchronous mode: the display service runs at once
+  EXPECT_EQ(gs_later_log.display_services, 1u);
+}
+
+// Two packets: A writes FRAME_1 in two pieces, B writes FRAME_2.
+std::vector<Qw> packet_a() {
+  return {tag(1, 0, 1, 0xE), ad(GS_FRAME_1, 0xA1), tag(1, 0, 1, 0xE, true), ad(GS_ZBUF_1, 0xA2)};
+}
+std::vector<Qw> packet_b() { return ad_packet({{GS_FRAME_2, 0xB}}); }
+
+TEST_F(Gif, MaskedPath3IsHeldAndUnmaskingReleasesOnePacket) {
+  mem_store32(0x10003010, 1);  // GIF_MODE M3R through the I/O dispatch
+  gif_path3_write(packet_a().data(), 4);
+  gif_path3_write(packet_b().data(), 2);
+  EXPECT_EQ(gs.ctx[0].frame, 0u);
+  EXPECT_EQ(gif_queue.qwords[3].load(), 0u);
+
+  mem_store32(0x10003010, 0);
+  EXPECT_EQ(gs.ctx[0].frame, 0xA1u);
+  EXPECT_EQ(gs.ctx[0].zbuf, 0xA2u);
+  EXPECT_EQ(gs.ctx[1].frame, 0u);  // B waits for the next release point
+  EXPECT_EQ(gif_queue.qwords[3].load(), 4u);
+
+  gif_path3_release();
+  EXPECT_EQ(gs.ctx[1].frame, 0xBu);
+  EXPECT_EQ(gif_queue.qwords[3].load(), 6u);
+}
+
+TEST_F(Gif, EitherMaskHoldsPath3) {
+  gif_set_m3r(1);
+  gif_set_mskpath3(1);
+  gif_path3_write(packet_b().data(), 2);
+  gif_set_m3r(0);  // MSKPATH3 still set
+  gif_path3_release();
+  EXPECT_EQ(gs.ctx[1].frame, 0u);
+  gif_set_mskpath3(0);
+  EXPECT_EQ(gs.ctx[1].frame, 0xBu);
+}
+
+TEST_F(Gif, ReleaseSendsAnIncompleteTailInFull) {
+  gif_set_mskpath3(1);
+  std::vector<Qw> no_eop{tag(1, 0, 1, 0xE), ad(GS_FRAME_1, 0x77)};
+  gif_path3_write(no_eop.data(), 2);
+  gif_set_mskpath3(0);  // no complete packet: nothing leaves at the unmask
+  EXPECT_EQ(gs.ctx[0].frame, 0u);
+  gif_path3_release();
+  EXPECT_EQ(gs.ctx[0].frame, 0x77u);
+}
+
+TEST_F(Gif, HeldDataFollowsAtTheNextWrite) {
+  gif_set_m3r(1);
+  gif_path3_write(packet_a().data(), 4);
+  gif_path3_write(packet_b().data(), 2);
+  gif_set_m3r(0);
+  EXPECT_EQ(gs.ctx[1].frame, 0u);
+  std::vector<Qw> c = ad_packet({{GS_ZBUF_2, 0xC}});
+  gif_path3_write(c.data(), 2);  // pending data goes first, in order
+  EXPECT_EQ(gs.ctx[1].frame, 0xBu);
+  EXPECT_EQ(gs.ctx[1].zbuf, 0xCu);
+}
+
+TEST_F(Gif, HoldBufferGrowsAndKeepsOrder) {
+  gif_set_m3r(1);
+  for (u32 i = 1; i <= 3000; ++i) {
+    std::vector<Qw> p = ad_packet({{GS_SCISSOR_1, i}});
+    gif_path3_write(p.data(), 2);
+    if (i == 1000) {  // release part of it so the start moves inside the buffer
+      gif_set_m3r(0);
+      EXPECT_EQ(gs.ctx[0].scissor, 1u);
+      gif_set_m3r(1);
+    }
+  }
+  gif_set_m3r(0);
+  EXPECT_EQ(gs.ctx[0].scissor, 2u);
+  gif_path3_release();
+  EXPECT_EQ(gs.ctx[0].scissor, 3000u);
+  EXPECT_EQ(gif_queue.tags[3].load(), 3000u);
+}
+
+TEST_F(Gif, Path2IsGatheredUntilFullOrFlushed) {
+  Qw empty = tag(0, 0, 1, 0);
+  for (u32 i = 0; i < GIF_PATH2_QWORDS - 1; ++i) gif_path2_push(&empty);
+  EXPECT_EQ(gif_queue.tags[2].load(), 0u);
+  gif_path2_push(&empty);  // the 65536th submits at once
+  EXPECT_EQ(gif_queue.tags[2].load(), 65536u);
+  gif_path2_push(&empty);
+  gif_path2_push(&empty);
+  gif_path2_flush();
+  EXPECT_EQ(gif_queue.qwords[2].load(), 65538u);
+  gif_path2_flush();  // empty: nothing more
+  EXPECT_EQ(gif_queue.qwords[2].load(), 65538u);
+}
+
+TEST_F(Gif, StatsLinePerPathWithData) {
+  submit(1, {tag(0, 0, 1, 0), tag(0, 0, 1, 0)});
+  submit(3, ad_packet({{GS_FRAME_1, 1}}));
+  testing::internal::CaptureStderr();
+  gif_stats_print();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[gif] PATH1: 2 tags, 2 qwords\n[gif] PATH3: 1 tags, 2 qwords\n");
+}
+
+TEST_F(Gif, ThreadModeDrainsTheQueueOnTheConsumer) {
+  // The mode is fixed by the first submission of a process: run it in a child of its own.
+  if (gif_queue.initialised.load()) GTEST_SKIP() << "the queue mode is already fixed";
+  EXPECT_EXIT(
+      {
+        unsetenv("PS2_GS_SYNC");
+        host::env_reset_cache();
+        gs_priv_write(GS_CSR_ADDR, 2);  // clear FINISH
+        gs_priv_write(GS_IMR_ADDR, 0x7D00);  // FINISH unmasked
+        for (u32 i = 1; i <= 200; ++i) submit(2, ad_packet({{GS_SCISSOR_1, i}}));
+        // More than the backlog limit in large packets: the producer may wait for space.
+        std::vector<Qw> big(0x100000, tag(0, 0, 1, 0));
+        for (int i = 0; i < 5; ++i) submit(3, big);
+        submit(2, ad_packet({{GS_FINISH, 0}}));
+        gs_thread_kick();
+        auto drained = [] {
+          std::lock_guard<std::mutex> lk(gif_queue.lock);
+          return gif_queue.backlog == 0 && gif_queue.head == nullptr;
+        };
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!((gs_priv_read(GS_CSR_ADDR) & 2) && drained()) &&
+               std::chrono::steady_clock::now() < until)
+          std::this_thread::yield();
+        bool ok = !gif_queue.sync && (gs_priv_read(GS_CSR_ADDR) & 2) && drained() &&
+                  gif_queue.tags[2].load() == 201 && gif_queue.tags[3].load() == 0x500000 &&
+                  gs.ctx[0].scissor == 200 && (intc_pending.load() & 1);
+        std::_Exit(ok ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

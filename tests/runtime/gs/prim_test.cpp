@@ -1,0 +1,344 @@
+#include <string>
+
+#include "tests/runtime/gs/gs_fixture.h"
+
+namespace {
+
+using namespace gstest;
+
+class Prim : public GsTest {
+ protected:
+  // A vertex at pixel (n, n) of context 1 (no offset).
+  static void vertex(int n, bool kick = true) {
+    u64 xy = u64(n * 16) | u64(n * 16) << 16;
+    gs_reg_write(kick ? GS_XYZ2 : GS_XYZ3, xy);
+  }
+  // The queued primitives as lists of vertex numbers.
+  static std::vector<std::vector<int>> queued() {
+    std::vector<std::vector<int>> out;
+    for (int i = 0; i < gs_batch.count; ++i) {
+      const GsPrim& p = gs_batch.prims[i];
+      int n = p.kind == GS_KIND_POINT ? 1 : p.kind == GS_KIND_TRIANGLE ? 3 : 2;
+      std::vector<int> v;
+      for (int k = 0; k < n; ++k) v.push_back(int(p.v[k].x));
+      out.push_back(v);
+    }
+    return out;
+  }
+  static void point(u32 frame_reg = 0) {
+    if (frame_reg) gs_reg_write(GS_FRAME_1, frame_reg);
+    gs_reg_write(GS_PRIM, 0);
+    vertex(1);
+  }
+};
+
+TEST_F(Prim, VertexQueuePerPrimitiveType) {
+  using V = std::vector<std::vector<int>>;
+  struct Case {
+    const char* what;
+    u32 prim;
+    std::vector<std::pair<int, bool>> vertices;  // number, drawing kick
+    u32 kind;
+    V prims;
+    int left;  // queued vertices afterwards
+  } cases[] = {
+      {"points", 0, {{1, 1}, {2, 1}, {3, 1}}, GS_KIND_POINT, {{1}, {2}, {3}}, 0},
+      {"lines", 1, {{1, 1}, {2, 1}, {3, 1}, {4, 1}}, GS_KIND_LINE, {{1, 2}, {3, 4}}, 0},
+      {"line strip", 2, {{1, 1}, {2, 1}, {3, 1}, {4, 1}}, GS_KIND_LINE, {{1, 2}, {2, 3}, {3, 4}}, 1},
+      {"triangles", 3, {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}}, GS_KIND_TRIANGLE,
+       {{1, 2, 3}, {4, 5, 6}}, 0},
+      {"strip", 4, {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}, GS_KIND_TRIANGLE,
+       {{1, 2, 3}, {2, 3, 4}, {3, 4, 5}}, 2},
+      {"fan", 5, {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}, GS_KIND_TRIANGLE,
+       {{1, 2, 3}, {1, 3, 4}, {1, 4, 5}}, 2},
+      {"sprites", 6, {{1, 1}, {2, 1}, {3, 1}, {4, 1}}, GS_KIND_SPRITE, {{1, 2}, {3, 4}}, 0},
+      {"type 7 draws nothing", 7, {{1, 1}, {2, 1}, {3, 1}, {4, 1}}, 0, {}, 0},
+      {"XYZ3 advances a strip without drawing", 4, {{1, 0}, {2, 0}, {3, 0}, {4, 1}},
+       GS_KIND_TRIANGLE, {{2, 3, 4}}, 2},
+      {"a line without kick discards both", 1, {{1, 1}, {2, 0}, {3, 1}, {4, 1}}, GS_KIND_LINE,
+       {{3, 4}}, 0},
+      {"undrawn points", 0, {{1, 0}, {2, 0}}, 0, {}, 0},
+  };
+  for (const Case& c : cases) {
+    gs_batch_reset();
+    gs.vertex_kicks = 0;
+    gs_reg_write(GS_PRIM, c.prim);
+    for (auto [n, kick] : c.vertices) vertex(n, kick);
+    EXPECT_EQ(queued(), c.prims) << c.what;
+    for (int i = 0; i < gs_batch.count; ++i) EXPECT_EQ(gs_batch.prims[i].kind, c.kind) << c.what;
+    EXPECT_EQ(gs.vq_count, c.left) << c.what;
+    EXPECT_EQ(gs.vertex_kicks, int(c.vertices.size())) << c.what;
+  }
+}
+
+TEST_F(Prim, PrimWriteEmptiesTheQueue) {
+  gs_reg_write(GS_PRIM, 3);
+  vertex(1);
+  vertex(2);
+  gs_reg_write(GS_PRIM, 3);
+  vertex(3);
+  vertex(4);
+  EXPECT_EQ(gs_batch.count, 0);
+  vertex(5);
+  EXPECT_EQ(queued(), (std::vector<std::vector<int>>{{3, 4, 5}}));
+}
+
+TEST_F(Prim, VertexTakesTheCurrentAttributes) {
+  gs_reg_write(GS_XYOFFSET_2, 0x7000ull << 32 | 0x7800);
+  gs_reg_write(GS_RGBAQ, u64(f32_bits(0.25f)) << 32 | 0x80402010);
+  gs_reg_write(GS_ST, u64(f32_bits(2.0f)) << 32 | f32_bits(1.5f));
+  gs_reg_write(GS_UV, 0x0028ull << 16 | 0x0018);
+  gs_reg_write(GS_PRIM, 1 << 9);  // a point in context 2
+  gs_reg_write(GS_XYZF2, 0x7Bull << 56 | 0x00ABCDEFull << 32 | 0x7010ull << 16 | 0x8000);
+  ASSERT_EQ(gs_batch.count, 1);
+  const GsVertex& v = gs_batch.prims[0].v[0];
+  EXPECT_EQ(v.x, 128.0f);
+  EXPECT_EQ(v.y, 1.0f);
+  EXPECT_EQ(v.z, 0xABCDEFu);
+  EXPECT_EQ(v.fog, 0x7B);
+  EXPECT_EQ(v.r, 0x10u);
+  EXPECT_EQ(v.g, 0x20u);
+  EXPECT_EQ(v.b, 0x40u);
+  EXPECT_EQ(v.a, 0x80u);
+  EXPECT_EQ(v.q, 0.25f);
+  EXPECT_EQ(v.s, 1.5f);
+  EXPECT_EQ(v.t, 2.0f);
+  EXPECT_EQ(v.u, 1.5f);
+  EXPECT_EQ(v.v, 2.5f);
+  // Below the offset the coordinate is negative.
+  gs_reg_write(GS_XYZ2, 0x7000ull << 16 | 0x7700);
+  EXPECT_EQ(gs_batch.prims[1].v[0].x, -16.0f);
+}
+
+TEST_F(Prim, QueuedPrimitiveOwnsItsDrawState) {
+  const bool first = gs_batch.prims == nullptr;  // the batch lives for the process
+  gs_reg_write(GS_FRAME_1, 0x20);
+  point();
+  gs_reg_write(GS_FRAME_1, 0x40);
+  vertex(2);
+  ASSERT_EQ(gs_batch.count, 2);
+  EXPECT_EQ(gs_batch.prims[0].ctx.fbp, 0x20u * 32);
+  EXPECT_EQ(gs_batch.prims[1].ctx.fbp, 0x40u * 32);
+  EXPECT_EQ(gs_batch.prims[1].ctx.reg, &gs_batch.prims[1].ctx.regs);
+  EXPECT_EQ(gs_later_log.raster_setups, first ? 1u : 0u);  // the first primitive only
+}
+
+TEST_F(Prim, TextureInsideTheDestinationExtentFlushesFirst) {
+  gs_reg_write(GS_FRAME_1, 10ull << 16 | 0x10);  // blocks 512 .. 512 + 10 x 512
+  point();
+  vertex(2);
+  gs_reg_write(GS_TEX0_1, u64(1000));  // TBP0 inside the extent
+  gs_reg_write(GS_PRIM, 1 << 4);       // textured point
+  EXPECT_EQ(gs_later_log.flushes, 0u);
+  vertex(3);
+  EXPECT_EQ(gs_later_log.flushes, 1u);
+  EXPECT_EQ(gs_later_log.flushed_prims, 2u);
+  EXPECT_EQ(gs_batch.count, 1);
+  EXPECT_EQ(gs_later_log.tex_lookups, 1u);
+  gs_reg_write(GS_TEX0_1, u64(400));  // below the extent: no hazard
+  vertex(4);
+  EXPECT_EQ(gs_later_log.flushes, 1u);
+}
+
+TEST_F(Prim, TextureOverlappingAWrittenDepthRangeFlushes) {
+  gs_reg_write(GS_FRAME_1, 10ull << 16 | 0x100);  // frame far above
+  gs_reg_write(GS_ZBUF_1, 0x10);                   // depth at block 512
+  gs_reg_write(GS_TEST_1, 1 << 16 | 2 << 17);      // ZTE, GEQUAL
+  gs_reg_write(GS_SCISSOR_1, 63ull << 48 | 63ull << 16);
+  point();
+  ASSERT_EQ(dst_range_count, 2);
+  EXPECT_EQ(dst_ranges[1].lo, 512u);
+  gs_reg_write(GS_PRIM, 1 << 4);
+  struct Case {
+    u32 tbp0;
+    u64 flushes;
+  } cases[] = {{400, 0}, {500, 1}};  // extents [400, 464) and [500, 564)
+  for (const Case& c : cases) {
+    gs_reg_write(GS_TEX0_1, c.tbp0);
+    vertex(2);
+    EXPECT_EQ(gs_later_log.flushes, c.flushes) << c.tbp0;
+  }
+  // With ZMSK the depth buffer is not written, so it is no hazard.
+  gs_batch_flush();
+  gs_reg_write(GS_ZBUF_1, 1ull << 32 | 0x10);
+  gs_reg_write(GS_PRIM, 0);
+  vertex(3);
+  EXPECT_EQ(dst_range_count, 1);
+  gs_reg_write(GS_PRIM, 1 << 4);
+  gs_reg_write(GS_TEX0_1, 500);
+  vertex(4);
+  EXPECT_EQ(gs_later_log.flushes, 2u);
+  EXPECT_EQ(gs_batch.count, 2);
+}
+
+TEST_F(Prim, FullBatchFlushesBeforeTheNextPrimitive) {
+  gs_reg_write(GS_PRIM, 0);
+  for (int i = 0; i < GS_BATCH_MAX; ++i) vertex(1);
+  EXPECT_EQ(gs_batch.count, GS_BATCH_MAX);
+  EXPECT_EQ(gs_later_log.flushes, 0u);
+  vertex(1);
+  EXPECT_EQ(gs_later_log.flushes, 1u);
+  EXPECT_EQ(gs_later_log.flushed_prims, u64(GS_BATCH_MAX));
+  EXPECT_EQ(gs_batch.count, 1);
+}
+
+TEST_F(Prim, DestinationBookkeepingAndPageCounters) {
+  gs_reg_write(GS_FRAME_1, 4ull << 16 | 0x08);  // block 256, width 4
+  gs_reg_write(GS_SCISSOR_1, 31ull << 48 | 255ull << 16);
+  point();
+  EXPECT_EQ(gs_batch.dst_lo, 256u);
+  EXPECT_EQ(gs_batch.dst_hi, 256u + 4 * 512);
+  ASSERT_EQ(dst_range_count, 1);  // no depth test: no depth range
+  EXPECT_EQ(dst_ranges[0].lo, 256u);
+  EXPECT_EQ(dst_ranges[0].hi, 256u + 4 * 32);  // one row of four pages
+  gs_batch_flush();
+  EXPECT_EQ(vram_pages_sum(8, 12), 4u);  // the written range counts in the page counters
+  EXPECT_EQ(vram_page_writes[12], 0u);
+  EXPECT_EQ(dst_range_count, 0);
+  EXPECT_EQ(gs_batch.dst_lo, 0xFFFFFFFFu);
+}
+
+TEST_F(Prim, DisplayedBufferAndTargetTally) {
+  gs_priv_write(GS_DISPFB1_ADDR, 0x30);
+  gs_priv_write(GS_DISPFB2_ADDR, 0x50);
+  point(0x50);
+  EXPECT_FALSE(display_drawn.load());
+  gs_priv_write(GS_PMODE_ADDR, 2);  // circuit 2 shown
+  vertex(1);
+  EXPECT_TRUE(display_drawn.load());
+  for (u32 fbp = 1; fbp <= 9; ++fbp) point(fbp);
+  EXPECT_EQ(gs_fb_tally[0].fbp, 0x50u * 32);
+  EXPECT_EQ(gs_fb_tally[0].count, 2u);
+  EXPECT_EQ(gs_fb_tally[7].fbp, 7u * 32);  // the ninth target finds no room
+  for (const GsFbTally& t : gs_fb_tally) EXPECT_NE(t.fbp, 8u * 32);
+}
+
+TEST_F(Prim, FastTestDropsFramesAwayFromScreenshots) {
+  setenv("PS2_FASTTEST", "1", 1);
+  setenv("PS2_SHOT", "100", 1);
+  host::env_reset_cache();
+  gs_init();
+  unsetenv("PS2_FASTTEST");
+  unsetenv("PS2_SHOT");
+  gs_reg_write(GS_PRIM, 0);
+  vsync_count.store(10);  // 90 frames before the next shot
+  vertex(1);
+  EXPECT_EQ(gs_batch.count, 0);
+  EXPECT_EQ(gs.vertex_kicks, 2);  // the vertex and the dropped primitive
+  vsync_count.store(85);
+  vertex(1);
+  EXPECT_EQ(gs_batch.count, 1);
+}
+
+TEST_F(Prim, DrawLogLines) {
+  setenv("PS2_DRAWLOG", "0", 1);
+  host::env_reset_cache();
+  gs_init();
+  unsetenv("PS2_DRAWLOG");
+  gs_reg_write(GS_RGBAQ, u64(f32_bits(1.0f)) << 32 | 0x04030201);
+  gs_reg_write(GS_PRIM, 6);
+  testing::internal::CaptureStderr();
+  vertex(1);
+  vertex(2);
+  vsync_count.store(1);
+  vertex(3);
+  vertex(4);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[draw] t6 prim=006 frame=0 zbuf=0 test=0 alpha=0 tex0=0 | 1.0,1.0 z=00000000 "
+            "c=01020304 q=1 | 2.0,2.0 z=00000000 c=01020304 q=1\n"
+            "[drawcount] f0 1\n");
+}
+
+TEST_F(Prim, HugePrimitivesAreCountedAndShownLate) {
+  vsync_count.store(6000);
+  gs_reg_write(GS_XYOFFSET_1, 0x10ull << 32 | 0x20);
+  gs_reg_write(GS_PRIM, 1);
+  testing::internal::CaptureStderr();
+  gs_reg_write(GS_XYZ2, 0x0020 | 0x0010 << 16);
+  gs_reg_write(GS_XYZ2, 0x8020 | 0x0010 << 16);  // 2048 pixels wide
+  gs_reg_write(GS_PRIM, 6);                       // sprites may be as large as they like
+  gs_reg_write(GS_XYZ2, 0x0020);
+  gs_reg_write(GS_XYZ2, 0x8020);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[huge] f6000 path0 t1 prim=001 frame=0 off=1000000020 | raw 0020,0010 z=00000000 "
+            "q=0 | raw 8020,0010 z=00000000 q=0\n");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace gstest;
+
+class PrimLogs : public GsTest {
+ protected:
+  void TearDown() override {
+    respawn_frame_mark.store(0);
+    GsTest::TearDown();
+  }
+  static std::pair<u32, u64> xyz2(f32 x, f32 y) {
+    return {GS_XYZ2, u64(u32(x * 16)) | u64(u32(y * 16)) << 16};
+  }
+};
+
+TEST_F(PrimLogs, RegionLogShowsTexturedPath1TrianglesInTheBox) {
+  setenv("PS2_REGIONLOG", "0,0,100,100", 1);
+  host::env_reset_cache();
+  gs_init();
+  unsetenv("PS2_REGIONLOG");
+  respawn_frame_mark.store(10);
+  vsync_count.store(261);
+  testing::internal::CaptureStderr();
+  submit(1, ad_packet({{GS_PRIM, 3 | 1 << 4}, xyz2(0, 0), xyz2(30, 0), xyz2(0, 30)}));
+  submit(2, ad_packet({{GS_PRIM, 3 | 1 << 4}, xyz2(0, 0), xyz2(30, 0), xyz2(0, 30)}));  // PATH2
+  submit(1, ad_packet({{GS_PRIM, 3 | 1 << 4 | 1 << 8}, xyz2(0, 0), xyz2(30, 0), xyz2(0, 30)}));
+  submit(1, ad_packet({{GS_PRIM, 3 | 1 << 4}, xyz2(300, 0), xyz2(330, 0), xyz2(300, 30)}));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[region] f261 prim=013 frame=0 zbuf=0 test=0 alpha=0 tex0=0 tex1=0 clamp=0 fba=0 "
+            "texa=0\n         v 0.0,0.0 z=00000000 c=00000000 stq=0,0,0 | 30.0,0.0 z=00000000 | "
+            "0.0,30.0 z=00000000\n");
+}
+
+TEST_F(PrimLogs, AreaStatisticsOverThreeFrames) {
+  setenv("PS2_AREALOG", "1", 1);
+  host::env_reset_cache();
+  gs_init();
+  unsetenv("PS2_AREALOG");
+  respawn_frame_mark.store(10);
+  gs_reg_write(GS_SCISSOR_1, 2047ull << 48 | 2047ull << 16);
+  gs_reg_write(GS_FRAME_1, 10ull << 16 | 0x40);
+  testing::internal::CaptureStderr();
+  vsync_count.store(411);
+  submit(1, ad_packet({{GS_PRIM, 6 | 1 << 6}, xyz2(0, 0), xyz2(1000, 1000)}));
+  vsync_count.store(413);
+  submit(1, ad_packet({{GS_PRIM, 3 | 1 << 4}, xyz2(0, 0), xyz2(1000, 0), xyz2(0, 1000)}));
+  gs_reg_write(GS_FRAME_1, 0x20);
+  submit(1, ad_packet({{GS_PRIM, 0}, xyz2(5, 5)}));
+  vsync_count.store(414);
+  submit(1, ad_packet({xyz2(5, 5), xyz2(5, 5)}));  // prints once, then nothing more
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[area] fbp 00800 fbw 10 psm 00:       2 prims (1 textured, 1 blended),     1.50 "
+            "Mpixels\n"
+            "[area] fbp 00400 fbw  0 psm 00:       1 prims (0 textured, 0 blended),     0.00 "
+            "Mpixels\n");
+}
+
+TEST_F(PrimLogs, CaptureFileGetsOneLinePerPrimitive) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  gs_later_log.capture_file = f;
+  gs_reg_write(GS_ST, u64(f32_bits(0.5f)) << 32 | f32_bits(0.25f));
+  gs_reg_write(GS_UV, 0x20ull << 16 | 0x10);
+  submit(3, ad_packet({{GS_PRIM, 1}, xyz2(1, 2), xyz2(3.5f, 4)}));
+  gs_later_log.capture_file = nullptr;
+  std::rewind(f);
+  char buf[512] = {};
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buf, n),
+            "f0 t1 path3 prim=001 frame=0 zbuf=0 test=0 alpha=0 tex0=0 tex1=0 clamp=0 texa=0 "
+            "fba=0 scissor=0 | 1.00,2.00 z=00000000 c=00000000 stq=0.25,0.5,0 uv=1.00,2.00 | "
+            "3.50,4.00 z=00000000 c=00000000 stq=0.25,0.5,0 uv=1.00,2.00\n");
+}
+
+}  // namespace

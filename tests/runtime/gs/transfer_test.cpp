@@ -1,0 +1,302 @@
+#include <algorithm>
+#include <string>
+
+#include "tests/runtime/gs/gs_fixture.h"
+
+namespace {
+
+using namespace gstest;
+
+class Transfer : public GsTest {};
+
+TEST_F(Transfer, HostToLocalPerFormat) {
+  struct Case {
+    u32 psm;
+    std::vector<u8> bytes;
+    std::vector<u32> pixels;  // the stored field of pixels 0..n-1 of a 4-wide rectangle
+  } cases[] = {
+      {PSMCT32, {1, 2, 3, 4, 5, 6, 7, 8}, {0x04030201, 0x08070605}},
+      {PSMZ32, {1, 2, 3, 4}, {0x04030201}},
+      {PSMCT24, {1, 2, 3, 4, 5, 6, 7}, {0x030201, 0x060504}},
+      {PSMZ24, {9, 8, 7}, {0x070809}},
+      {PSMCT16, {0x34, 0x12, 0x78, 0x56}, {0x1234, 0x5678}},
+      {PSMCT16S, {0x34, 0x12}, {0x1234}},
+      {PSMZ16, {0xCD, 0xAB}, {0xABCD}},
+      {PSMZ16S, {0x01, 0x80}, {0x8001}},
+      {PSMT8, {0x11, 0x22, 0x33}, {0x11, 0x22, 0x33}},
+      {PSMT8H, {0xAB, 0xCD}, {0xAB, 0xCD}},
+      {PSMT4, {0x21, 0x43}, {1, 2, 3, 4}},
+      {PSMT4HL, {0x21}, {1, 2}},
+      {PSMT4HH, {0xFE}, {0xE, 0xF}},
+  };
+  for (const Case& c : cases) {
+    std::memset(vram_base(), 0, VRAM_BYTES);
+    start_upload(64, 2, c.psm, 8, 4, 4, 2);
+    gs_xfer_data(c.bytes.data(), u32(c.bytes.size()));
+    for (u32 i = 0; i < c.pixels.size(); ++i) {
+      VramWordMask m = vram_word_mask(c.psm, 64, 2, 8 + i % 4, 4 + i / 4);
+      u32 field = (g_vram[m.word] & m.mask) >> __builtin_ctz(m.mask);
+      EXPECT_EQ(field, c.pixels[i]) << std::hex << "psm " << c.psm << " pixel " << i;
+    }
+    EXPECT_EQ(vram_read(c.psm, 64, 2, 12, 4), 0u) << "outside the rectangle";
+  }
+}
+
+TEST_F(Transfer, Psmct24PixelStraddlingTwoQuadwordsIsKept) {
+  start_upload(0, 1, PSMCT24, 0, 0, 8, 1);
+  g_vram[vram_word_mask(PSMCT24, 0, 1, 5, 0).word] = 0xEE000000;
+  u8 a[16], b[16];
+  for (u32 i = 0; i < 16; ++i) a[i] = u8(i + 1), b[i] = u8(i + 17);
+  gs_xfer_data(a, 16);  // five pixels and one byte of the sixth
+  gs_xfer_data(b, 16);
+  EXPECT_EQ(vram_read(PSMCT24, 0, 1, 4, 0), 0x0F0E0Du);
+  EXPECT_EQ(vram_read(PSMCT24, 0, 1, 5, 0), 0xEE121110u);  // bits 24-31 kept
+  EXPECT_EQ(vram_read(PSMCT24, 0, 1, 7, 0), 0x181716u);
+  EXPECT_EQ(gs.xfer_active, 0);  // 8 pixels done; the rest is dropped
+  EXPECT_EQ(gs_image_bytes, 32u);
+}
+
+TEST_F(Transfer, RectangleWrapsAtColumnAndRow2048) {
+  start_upload(0, 32, PSMCT32, 2046, 2047, 4, 2);
+  u32 px[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  gs_xfer_data(reinterpret_cast<const u8*>(px), sizeof px);
+  const u32 xs[4] = {2046, 2047, 0, 1};
+  for (u32 i = 0; i < 8; ++i)
+    EXPECT_EQ(vram_read(PSMCT32, 0, 32, xs[i % 4], i < 4 ? 2047 : 0), i + 1) << i;
+}
+
+TEST_F(Transfer, DataOutsideAnActiveRectangleIsDropped) {
+  u32 px[4] = {0xA, 0xB, 0xC, 0xD};
+  gs_xfer_data(reinterpret_cast<const u8*>(px), 16);  // no transfer yet
+  EXPECT_EQ(gs_image_bytes, 0u);
+  start_upload(0, 1, PSMCT32, 0, 0, 2, 1);
+  gs_xfer_data(reinterpret_cast<const u8*>(px), 16);
+  EXPECT_EQ(vram_read(PSMCT32, 0, 1, 1, 0), 0xBu);
+  EXPECT_EQ(vram_read(PSMCT32, 0, 1, 2, 0), 0u);
+  EXPECT_EQ(vram_read(PSMCT32, 0, 1, 0, 1), 0u);
+  EXPECT_EQ(gs.xfer_active, 0);
+  gs_xfer_data(reinterpret_cast<const u8*>(px), 16);
+  EXPECT_EQ(gs_image_bytes, 16u);
+
+  start_upload(0, 1, 0x03, 0, 0, 2, 1);  // unsupported format
+  gs_xfer_data(reinterpret_cast<const u8*>(px), 16);
+  EXPECT_EQ(std::count_if(g_vram, g_vram + 4096, [](u32 w) { return w != 0; }), 2);
+
+  start_upload(0, 1, PSMCT32, 8, 0, 0, 5);  // no width: no data is taken
+  gs_xfer_data(reinterpret_cast<const u8*>(px), 16);
+  EXPECT_EQ(vram_read(PSMCT32, 0, 1, 8, 0), 0u);
+  EXPECT_EQ(gs.xfer_active, 0);
+}
+
+TEST_F(Transfer, HwregAndRestart) {
+  start_upload(0, 1, PSMCT32, 0, 0, 4, 1);
+  gs_reg_write(GS_HWREG, 0x2222222211111111ull);
+  EXPECT_EQ(vram_read(PSMCT32, 0, 1, 1, 0), 0x22222222u);
+  start_upload(0, 1, PSMCT32, 0, 0, 4, 1);  // a new TRXDIR restarts at the corner
+  gs_reg_write(GS_HWREG, 0x4444444433333333ull);
+  EXPECT_EQ(vram_read(PSMCT32, 0, 1, 0, 0), 0x33333333u);
+  EXPECT_EQ(vram_read(PSMCT32, 0, 1, 2, 0), 0u);
+}
+
+TEST_F(Transfer, LocalToLocalCopiesRawValues) {
+  for (u32 y = 0; y < 2; ++y)
+    for (u32 x = 0; x < 3; ++x) vram_write(PSMCT32, 0, 1, 10 + x, 10 + y, 0xAB000000 | (y << 8) | x);
+  gs_reg_write(GS_BITBLTBUF, bitbltbuf(320, 2, PSMCT32, 0, 1, PSMCT32));
+  gs_reg_write(GS_TRXPOS, trxpos(2047, 50, 10, 10));  // the destination wraps to column 0
+  gs_reg_write(GS_TRXREG, trxreg(3, 2));
+  gs_reg_write(GS_TRXDIR, 2);
+  const u32 dx[3] = {2047, 0, 1};
+  for (u32 y = 0; y < 2; ++y)
+    for (u32 x = 0; x < 3; ++x)
+      EXPECT_EQ(vram_read(PSMCT32, 320, 2, dx[x], 50 + y), 0xAB000000 | (y << 8) | x);
+  EXPECT_EQ(gs.xfer_active, 0);
+
+  // No format conversion: a 32-bit source into a 16-bit destination keeps the low half.
+  gs_reg_write(GS_BITBLTBUF, bitbltbuf(640, 1, PSMCT16, 0, 1, PSMCT32));
+  gs_reg_write(GS_TRXPOS, trxpos(0, 0, 10, 11));
+  gs_reg_write(GS_TRXREG, trxreg(1, 1));
+  gs_reg_write(GS_TRXDIR, 2);
+  EXPECT_EQ(vram_read(PSMCT16, 640, 1, 0, 0), 0x0100u);
+}
+
+TEST_F(Transfer, LocalToHostIsReportedOnce) {
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) {
+    gs_reg_write(GS_BITBLTBUF, bitbltbuf(0, 1, PSMCT32, 0, 1, PSMCT32));
+    gs_reg_write(GS_TRXREG, trxreg(4, 4));
+    gs_reg_write(GS_TRXDIR, 1);
+    EXPECT_EQ(gs.xfer_active, 0);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[gs] local->host transfer not implemented\n");
+}
+
+TEST_F(Transfer, StartFlushesTheBatchAndCountsPageWrites) {
+  gs_reg_write(GS_FRAME_1, 0x100);  // the point's own written range lies far away
+  gs_reg_write(GS_PRIM, 0);
+  gs_reg_write(GS_XYZ2, 0);
+  start_upload(64, 1, PSMCT32, 0, 0, 8, 40);  // rows 0..39: two page rows, one more estimated
+  EXPECT_EQ(gs_later_log.flushes, 1u);
+  EXPECT_EQ(vram_page_writes[1], 0u);
+  EXPECT_EQ(vram_pages_sum(2, 5), 3u);  // pages 2..4: (2 x 32 + 32) blocks from block 64
+  EXPECT_EQ(vram_page_writes[5], 0u);
+  u32 gen = vram_write_gen;
+  gs_reg_write(GS_TRXDIR, 3);  // no transfer: no page counted
+  EXPECT_EQ(vram_write_gen, gen);
+}
+
+TEST_F(Transfer, SequenceLogPrintsOnceAtTwoHundred) {
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 230; ++i) start_upload(0x3480, 10, PSMCT32, 0, 0, 640, 1);
+  start_upload(0x3480, 10, PSMCT32, 0, 0, 320, 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[seq] " + std::string(200, 'U') + "\n");
+}
+
+TEST_F(Transfer, TallyAndStatsLines) {
+  setenv("PS2_XFERTALLY", "1", 1);
+  setenv("PS2_GFXSTATS", "1", 1);
+  host::env_reset_cache();
+  gs_init();
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 2000; ++i) {
+    gs_reg_write(GS_BITBLTBUF, bitbltbuf(0x100 + (i & 1), 1, PSMCT16));
+    gs_reg_write(GS_TRXREG, trxreg(16, 8));
+    gs_reg_write(GS_TRXDIR, 3);
+  }
+  std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("PS2_XFERTALLY");
+  unsetenv("PS2_GFXSTATS");
+  std::string stats =
+      "[gs] TRXDIR 3: BITBLTBUF=0201010000000000 TRXPOS=0000000000000000 TRXREG=0000000800000010\n"
+      "[gs] TRXDIR 3: BITBLTBUF=0201010100000000 TRXPOS=0000000000000000 TRXREG=0000000800000010\n";
+  std::string twelve;
+  for (int i = 0; i < 6; ++i) twelve += stats;
+  EXPECT_EQ(err, twelve +
+                     "[xfer-tally] after 2000 transfers:\n"
+                     "   dbp=0100 dbw=1 dpsm=02 w=16 h=8 dir=3  x1000\n"
+                     "   dbp=0101 dbw=1 dpsm=02 w=16 h=8 dir=3  x1000\n");
+}
+
+class Clut : public GsTest {
+ protected:
+  // Fills 16 x 16 PSMCT32 pixels at block bp with tag << 24 | y << 8 | x.
+  void fill32(u32 bp, u32 tag, u32 bw = 1) {
+    for (u32 y = 0; y < 16; ++y)
+      for (u32 x = 0; x < 16; ++x) vram_write(PSMCT32, bp, bw, x, y, tag << 24 | y << 8 | x);
+  }
+  static u64 tex0(u32 psm, u32 cbp, u32 cpsm, u32 csm, u32 csa, u32 cld) {
+    return u64(psm) << 20 | u64(cbp) << 37 | u64(cpsm) << 51 | u64(csm) << 55 | u64(csa) << 56 |
+           u64(cld) << 61;
+  }
+};
+
+TEST_F(Clut, LoadModes) {
+  fill32(0x100, 1);
+  fill32(0x200, 2);
+  struct Step {
+    u32 cld, cbp;
+    u32 entry0_tag;  // tag of Clut32[0] afterwards
+    bool loaded;
+  } steps[] = {
+      {0, 0x100, 0, false}, {6, 0x100, 0, false}, {7, 0x100, 0, false},
+      {2, 0x100, 1, true},   // remembered as CBP0
+      {4, 0x100, 1, false},  // same as CBP0
+      {4, 0x200, 2, true},   // differs: load, remember
+      {4, 0x200, 2, false},
+      {3, 0x100, 1, true},   // CBP1
+      {5, 0x100, 1, false},
+      {5, 0x200, 2, true},
+      {1, 0x100, 1, true},   // always
+      {1, 0x100, 1, true},
+      {4, 0x100, 1, true},   // CLD 1 did not change CBP0 (still 0x200)
+  };
+  int i = 0;
+  for (const Step& s : steps) {
+    u64 h = clut_load(tex0(PSMT8, s.cbp, 0, 0, 0, s.cld));
+    EXPECT_EQ(h != 0, s.loaded) << "step " << i;
+    EXPECT_EQ(gs.clut32[0] >> 24, s.entry0_tag) << "step " << i;
+    ++i;
+  }
+}
+
+TEST_F(Clut, Csm1PaletteOrderAndSmallPalettes) {
+  fill32(0x100, 1);
+  clut_load(tex0(PSMT8, 0x100, 0, 0, 0, 1));
+  EXPECT_EQ(gs.clut32[8], 0x01000100u);   // pixel (0, 1)
+  EXPECT_EQ(gs.clut32[16], 0x01000008u);  // pixel (8, 0)
+  EXPECT_EQ(gs.clut32[255], 0x01000F0Fu);
+  // 16 entries of 32 bits with CSA 3 fill entries 48..63 from an 8 x 2 block.
+  clut_load(tex0(PSMT4, 0x100, 1, 0, 3, 1));
+  EXPECT_EQ(gs.clut32[48], 0x01000000u);
+  EXPECT_EQ(gs.clut32[63], 0x01000107u);
+  EXPECT_EQ(gs.clut32[64], 0x01000400u);  // untouched: still the 256-entry load
+  // 16 entries of 16 bits with CSA 17 fill Clut16[272..287].
+  for (u32 i = 0; i < 16; ++i) vram_write(PSMCT16, 0x300, 1, i & 7, i >> 3, 0x8000 | i);
+  clut_load(tex0(PSMT4, 0x300, 2, 0, 17, 1));
+  for (u32 i = 0; i < 16; ++i) EXPECT_EQ(gs.clut16[272 + i], 0x8000 | i);
+  EXPECT_EQ(gs.clut16[271], 0u);
+  // A texture format without a palette still loads 16 entries.
+  std::memset(gs.clut32, 0, sizeof gs.clut32);
+  clut_load(tex0(PSMCT32, 0x100, 0, 0, 0, 1));
+  EXPECT_EQ(gs.clut32[15], 0x01000107u);
+  EXPECT_EQ(gs.clut32[16], 0u);
+}
+
+TEST_F(Clut, Csm2ReadsARowOfTheTexclutBuffer) {
+  // CBW 2, COU 1 (16 pixels), COV 3; a 16-bit palette in the PSMCT16S layout (CPSM 0xA).
+  for (u32 x = 0; x < 128; ++x) vram_write(PSMCT16S, 0x400, 2, x, 3, 0x4000 | x);
+  gs_reg_write(GS_TEXCLUT, 3 << 12 | 1 << 6 | 2);
+  clut_load(tex0(PSMT8, 0x400, 0xA, 1, 0, 1));
+  EXPECT_EQ(gs.clut16[0], 0x4010u);
+  EXPECT_EQ(gs.clut16[100], 0x4000u + 116);
+  EXPECT_EQ(gs.clut16[111], 0x4000u + 127);
+}
+
+TEST_F(Clut, HashAndGeneration) {
+  fill32(0x100, 1);
+  const u32 gen0 = clut_generation;
+  u64 h1 = clut_load(tex0(PSMT8, 0x100, 0, 0, 0, 1));
+  u64 expect = 0x14650FB0739D0383ull;
+  for (const u8* p : {reinterpret_cast<const u8*>(gs.clut32), reinterpret_cast<const u8*>(gs.clut16)})
+    for (u32 i = 0; i < 1024; ++i) expect = (expect ^ p[i]) * 0x100000001B3ull;
+  EXPECT_EQ(h1, expect);
+  EXPECT_EQ(clut_hash, expect);
+  EXPECT_EQ(clut_generation, gen0 + 1);
+  EXPECT_EQ(clut_load(tex0(PSMT8, 0x100, 0, 0, 0, 1)), h1);  // same contents
+  EXPECT_EQ(clut_generation, gen0 + 1);
+  vram_write(PSMCT32, 0x100, 1, 0, 0, 0x12345678);
+  EXPECT_NE(clut_load(tex0(PSMT8, 0x100, 0, 0, 0, 1)), h1);
+  EXPECT_EQ(clut_generation, gen0 + 2);
+}
+
+TEST_F(Clut, LoadingFlushesThePendingBatchAndTex0WritesLoad) {
+  fill32(0x100, 5);
+  gs_reg_write(GS_PRIM, 0);
+  gs_reg_write(GS_XYZ2, 0);
+  gs_reg_write(GS_TEX0_1, tex0(PSMT8, 0x100, 0, 0, 0, 1));
+  EXPECT_EQ(gs_later_log.flushes, 1u);
+  EXPECT_EQ(gs.clut32[0] >> 24, 5u);
+  fill32(0x100, 6);
+  gs_reg_write(GS_TEX2_2, tex0(PSMT8, 0x100, 0, 0, 0, 1));  // TEX2 loads with the merged TEX0
+  EXPECT_EQ(gs.clut32[0] >> 24, 6u);
+}
+
+TEST_F(Clut, C16To32) {
+  GsDrawCtx c{};
+  struct Case {
+    u64 texa;
+    u32 v, out;
+  } cases[] = {
+      {0x80ull << 32 | 0x40, 0x801F, 0x800000F8},       // bit 15: TA1
+      {0x80ull << 32 | 0x40, 0x03E0, 0x4000F800},       // TA0
+      {0x80ull << 32 | 0x8000 | 0x40, 0x0000, 0x0},     // AEM and black: transparent
+      {0x80ull << 32 | 0x8000 | 0x40, 0x8000, 0x80000000},
+      {0x80ull << 32 | 0x40, 0x0000, 0x40000000},       // no AEM: TA0
+      {0xFFull << 32 | 0x8000 | 0x12, 0x7C00, 0x12F80000},
+  };
+  for (const Case& k : cases) {
+    c.texa = k.texa;
+    EXPECT_EQ(c16_to_32(c, k.v), k.out) << std::hex << k.v;
+  }
+}
+
+}  // namespace
