@@ -50,20 +50,38 @@ inline void vi_set(GuestContext& c, u32 r, u32 v) {
   if (r != 0) c.vi[r] = v & 0xffff;
 }
 
+inline void flags(GuestContext& c, u32 dest, const Reg128& value) {
+  u32 z = 0, s = 0, u = 0, o = 0;
+  for (int i = 0; i < 4; ++i) {
+    u32 b = value.w[i];
+    u32 exp = b & 0x7f800000;
+    u32 sh = 3 - i;
+    z |= u32((b & 0x7fffffff) == 0) << sh;
+    s |= (b >> 31) << sh;
+    u |= u32(exp == 0 && (b & 0x7fffff) != 0) << sh;
+    o |= u32(exp == 0x7f800000) << sh;
+  }
+  z &= dest, s &= dest, u &= dest, o &= dest;
+  c.vi[VI_MAC] = z | s << 4 | u << 8 | o << 12;
+  u32 st = (c.vi[VI_STATUS] & 0xff0) | u32(z != 0) | u32(s != 0) << 1 | u32(u != 0) << 2 |
+           u32(o != 0) << 3;
+  c.vi[VI_STATUS] = st | (st & 15) << 6;
+}
+
 enum FmacKind : u8 { K_ADD, K_SUB, K_MUL, K_MADD, K_MSUB, K_MAX, K_MINI };
 enum Operand : u8 { S_BC, S_Q, S_I, S_VEC };
 
 // One FMAC operation. The pair of lane operands is (other, fs) when other_first, else
 // (fs, other), where other is the broadcast field, Q, I or the ft lane. Arithmetic results are
 // held and flagged; MAX and MINI results are neither.
-inline void fmac(GuestContext& c, u32 w, FmacKind kind, Operand src, bool other_first,
-                 bool to_acc) {
+template <FmacKind kind, Operand src, bool other_first, bool to_acc>
+void fmac(GuestContext& c, u32 w) {
   const Reg128& fs = c.vf[field_fs(w)];
   const Reg128& ft = c.vf[field_ft(w)];
   f32 scalar = 0;
-  if (src == S_BC) scalar = ft.f[w & 3];
-  else if (src == S_Q) scalar = f32_from_bits(c.vi[VI_Q]);
-  else if (src == S_I) scalar = f32_from_bits(c.vi[VI_I]);
+  if constexpr (src == S_BC) scalar = ft.f[w & 3];
+  else if constexpr (src == S_Q) scalar = f32_from_bits(c.vi[VI_Q]);
+  else if constexpr (src == S_I) scalar = f32_from_bits(c.vi[VI_I]);
   Reg128 r;
   for (int i = 0; i < 4; ++i) {
     f32 o = src == S_VEC ? ft.f[i] : scalar;
@@ -80,11 +98,11 @@ inline void fmac(GuestContext& c, u32 w, FmacKind kind, Operand src, bool other_
     }
   }
   u32 dest = field_dest(w);
-  if (kind != K_MAX && kind != K_MINI) {
+  if constexpr (kind != K_MAX && kind != K_MINI) {
     for (int i = 0; i < 4; ++i) r.f[i] = vu_hold(r.f[i]);
-    vu0_macro_flags(c, dest, r);
+    flags(c, dest, r);
   }
-  if (to_acc) write_dest(c.vu_acc, dest, r);
+  if constexpr (to_acc) write_dest(c.vu_acc, dest, r);
   else if (u32 fd = field_fd(w); fd != 0) write_dest(c.vf[fd], dest, r);
 }
 
@@ -95,7 +113,7 @@ inline void outer(GuestContext& c, u32 w, bool sub) {
   f32 p[3] = {fs.f[1] * ft.f[2], fs.f[2] * ft.f[0], fs.f[0] * ft.f[1]};
   Reg128 r{};
   for (int i = 0; i < 3; ++i) r.f[i] = vu_hold(sub ? c.vu_acc.f[i] - p[i] : p[i]);
-  vu0_macro_flags(c, VU0_XYZ, r);
+  flags(c, VU0_XYZ, r);
   if (!sub) write_dest(c.vu_acc, VU0_XYZ, r);
   else if (u32 fd = field_fd(w); fd != 0) write_dest(c.vf[fd], VU0_XYZ, r);
 }
@@ -121,52 +139,40 @@ inline u32 r_next(u32 r) {
 
 using namespace vu0_macro_detail;
 
-void vu0_macro_flags(GuestContext& c, u32 dest, const Reg128& value) {
-  u32 z = 0, s = 0, u = 0, o = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (!lane_on(dest, i)) continue;
-    u32 bit = 8u >> i;
-    u32 b = value.w[i];
-    u32 exp = b & 0x7f800000;
-    if ((b & 0x7fffffff) == 0) z |= bit;
-    if (b >> 31) s |= bit;
-    if (exp == 0 && (b & 0x7fffff) != 0) u |= bit;
-    if (exp == 0x7f800000) o |= bit;
-  }
-  c.vi[VI_MAC] = z | s << 4 | u << 8 | o << 12;
-  u32 st = (c.vi[VI_STATUS] & 0xff0) | (z ? 1 : 0) | (s ? 2 : 0) | (u ? 4 : 0) | (o ? 8 : 0);
-  c.vi[VI_STATUS] = st | (st & 15) << 6;
-}
+void vu0_macro_flags(GuestContext& c, u32 dest, const Reg128& value) { flags(c, dest, value); }
 
 void vu0_macro_exec(GuestContext& c, u32 pc, u32 w) {
   u32 op = w & 63;
   if (op < 28) {
-    static constexpr FmacKind kinds[7] = {K_ADD, K_SUB, K_MADD, K_MSUB, K_MAX, K_MINI, K_MUL};
-    FmacKind k = kinds[op >> 2];
-    fmac(c, w, k, S_BC, k != K_SUB, false);
+    static constexpr void (*bc_forms[7])(GuestContext&, u32) = {
+        fmac<K_ADD, S_BC, true, false>,  fmac<K_SUB, S_BC, false, false>,
+        fmac<K_MADD, S_BC, true, false>, fmac<K_MSUB, S_BC, true, false>,
+        fmac<K_MAX, S_BC, true, false>,  fmac<K_MINI, S_BC, true, false>,
+        fmac<K_MUL, S_BC, true, false>};
+    bc_forms[op >> 2](c, w);
     return;
   }
   switch (op) {
-    case VU0_MULQ: fmac(c, w, K_MUL, S_Q, true, false); return;
-    case VU0_MAXI: fmac(c, w, K_MAX, S_I, false, false); return;
-    case VU0_MULI: fmac(c, w, K_MUL, S_I, true, false); return;
-    case VU0_MINII: fmac(c, w, K_MINI, S_I, false, false); return;
-    case VU0_ADDQ: fmac(c, w, K_ADD, S_Q, true, false); return;
-    case VU0_MADDQ: fmac(c, w, K_MADD, S_Q, true, false); return;
-    case VU0_ADDI: fmac(c, w, K_ADD, S_I, true, false); return;
-    case VU0_MADDI: fmac(c, w, K_MADD, S_I, true, false); return;
-    case VU0_SUBQ: fmac(c, w, K_SUB, S_Q, false, false); return;
-    case VU0_MSUBQ: fmac(c, w, K_MSUB, S_Q, true, false); return;
-    case VU0_SUBI: fmac(c, w, K_SUB, S_I, false, false); return;
-    case VU0_MSUBI: fmac(c, w, K_MSUB, S_I, true, false); return;
-    case VU0_ADD: fmac(c, w, K_ADD, S_VEC, false, false); return;
-    case VU0_MADD: fmac(c, w, K_MADD, S_VEC, false, false); return;
-    case VU0_MUL: fmac(c, w, K_MUL, S_VEC, false, false); return;
-    case VU0_MAX: fmac(c, w, K_MAX, S_VEC, false, false); return;
-    case VU0_SUB: fmac(c, w, K_SUB, S_VEC, false, false); return;
-    case VU0_MSUB: fmac(c, w, K_MSUB, S_VEC, false, false); return;
+    case VU0_MULQ: fmac<K_MUL, S_Q, true, false>(c, w); return;
+    case VU0_MAXI: fmac<K_MAX, S_I, false, false>(c, w); return;
+    case VU0_MULI: fmac<K_MUL, S_I, true, false>(c, w); return;
+    case VU0_MINII: fmac<K_MINI, S_I, false, false>(c, w); return;
+    case VU0_ADDQ: fmac<K_ADD, S_Q, true, false>(c, w); return;
+    case VU0_MADDQ: fmac<K_MADD, S_Q, true, false>(c, w); return;
+    case VU0_ADDI: fmac<K_ADD, S_I, true, false>(c, w); return;
+    case VU0_MADDI: fmac<K_MADD, S_I, true, false>(c, w); return;
+    case VU0_SUBQ: fmac<K_SUB, S_Q, false, false>(c, w); return;
+    case VU0_MSUBQ: fmac<K_MSUB, S_Q, true, false>(c, w); return;
+    case VU0_SUBI: fmac<K_SUB, S_I, false, false>(c, w); return;
+    case VU0_MSUBI: fmac<K_MSUB, S_I, true, false>(c, w); return;
+    case VU0_ADD: fmac<K_ADD, S_VEC, false, false>(c, w); return;
+    case VU0_MADD: fmac<K_MADD, S_VEC, false, false>(c, w); return;
+    case VU0_MUL: fmac<K_MUL, S_VEC, false, false>(c, w); return;
+    case VU0_MAX: fmac<K_MAX, S_VEC, false, false>(c, w); return;
+    case VU0_SUB: fmac<K_SUB, S_VEC, false, false>(c, w); return;
+    case VU0_MSUB: fmac<K_MSUB, S_VEC, false, false>(c, w); return;
     case VU0_OPMSUB: outer(c, w, true); return;
-    case VU0_MINI: fmac(c, w, K_MINI, S_VEC, false, false); return;
+    case VU0_MINI: fmac<K_MINI, S_VEC, false, false>(c, w); return;
     case VU0_IADD:
       vi_set(c, field_fd(w), c.vi[field_fs(w)] + c.vi[field_ft(w)]);
       return;
@@ -203,9 +209,10 @@ void vu0_macro_special2(GuestContext& c, u32 pc, u32 w) {
   u32 dest = field_dest(w);
   u32 ft = field_ft(w), fs = field_fs(w);
   if (index < 16) {
-    static constexpr FmacKind kinds[4] = {K_ADD, K_SUB, K_MADD, K_MSUB};
-    FmacKind k = kinds[index >> 2];
-    fmac(c, w, k, S_BC, k != K_SUB, true);
+    static constexpr void (*bc_forms[4])(GuestContext&, u32) = {
+        fmac<K_ADD, S_BC, true, true>, fmac<K_SUB, S_BC, false, true>,
+        fmac<K_MADD, S_BC, true, true>, fmac<K_MSUB, S_BC, true, true>};
+    bc_forms[index >> 2](c, w);
     return;
   }
   switch (index) {
@@ -224,10 +231,10 @@ void vu0_macro_special2(GuestContext& c, u32 pc, u32 w) {
       return;
     }
     case VU0_MULABC: case VU0_MULABC + 1: case VU0_MULABC + 2: case VU0_MULABC + 3:
-      fmac(c, w, K_MUL, S_BC, true, true);
+      fmac<K_MUL, S_BC, true, true>(c, w);
       return;
-    case VU0_MULAQ: fmac(c, w, K_MUL, S_Q, true, true); return;
-    case VU0_MULAI: fmac(c, w, K_MUL, S_I, true, true); return;
+    case VU0_MULAQ: fmac<K_MUL, S_Q, true, true>(c, w); return;
+    case VU0_MULAI: fmac<K_MUL, S_I, true, true>(c, w); return;
     case VU0_ABS: {
       if (ft == 0) return;
       Reg128 r;
@@ -246,19 +253,19 @@ void vu0_macro_special2(GuestContext& c, u32 pc, u32 w) {
       c.vi[VI_CLIP] = ((c.vi[VI_CLIP] << 6) & 0xffffff) | j;
       return;
     }
-    case VU0_ADDAQ: fmac(c, w, K_ADD, S_Q, true, true); return;
-    case VU0_MADDAQ: fmac(c, w, K_MADD, S_Q, true, true); return;
-    case VU0_ADDAI: fmac(c, w, K_ADD, S_I, true, true); return;
-    case VU0_MADDAI: fmac(c, w, K_MADD, S_I, true, true); return;
-    case VU0_SUBAQ: fmac(c, w, K_SUB, S_Q, false, true); return;
-    case VU0_MSUBAQ: fmac(c, w, K_MSUB, S_Q, true, true); return;
-    case VU0_SUBAI: fmac(c, w, K_SUB, S_I, false, true); return;
-    case VU0_MSUBAI: fmac(c, w, K_MSUB, S_I, true, true); return;
-    case VU0_ADDA: fmac(c, w, K_ADD, S_VEC, true, true); return;
-    case VU0_MADDA: fmac(c, w, K_MADD, S_VEC, true, true); return;
-    case VU0_MULA: fmac(c, w, K_MUL, S_VEC, true, true); return;
-    case VU0_SUBA: fmac(c, w, K_SUB, S_VEC, false, true); return;
-    case VU0_MSUBA: fmac(c, w, K_MSUB, S_VEC, true, true); return;
+    case VU0_ADDAQ: fmac<K_ADD, S_Q, true, true>(c, w); return;
+    case VU0_MADDAQ: fmac<K_MADD, S_Q, true, true>(c, w); return;
+    case VU0_ADDAI: fmac<K_ADD, S_I, true, true>(c, w); return;
+    case VU0_MADDAI: fmac<K_MADD, S_I, true, true>(c, w); return;
+    case VU0_SUBAQ: fmac<K_SUB, S_Q, false, true>(c, w); return;
+    case VU0_MSUBAQ: fmac<K_MSUB, S_Q, true, true>(c, w); return;
+    case VU0_SUBAI: fmac<K_SUB, S_I, false, true>(c, w); return;
+    case VU0_MSUBAI: fmac<K_MSUB, S_I, true, true>(c, w); return;
+    case VU0_ADDA: fmac<K_ADD, S_VEC, true, true>(c, w); return;
+    case VU0_MADDA: fmac<K_MADD, S_VEC, true, true>(c, w); return;
+    case VU0_MULA: fmac<K_MUL, S_VEC, true, true>(c, w); return;
+    case VU0_SUBA: fmac<K_SUB, S_VEC, false, true>(c, w); return;
+    case VU0_MSUBA: fmac<K_MSUB, S_VEC, true, true>(c, w); return;
     case VU0_OPMULA: outer(c, w, false); return;
     case VU0_NOP: case VU0_WAITQ: return;
     case VU0_MOVE:
