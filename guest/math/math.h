@@ -53,4 +53,12 @@ void mat4_translate_v(GuestContext& c, u32 m, u32 v);
 void mat4_pretranslate(GuestContext& c, u32 m, f32 x, f32 y, f32 z);
 void mat4_pretranslate_v(GuestContext& c, u32 m, u32 v);
 
+// Rotation rows (w = 0) shared by the rotation routines: E(x, y, z) from the six sines and
+// cosines; Rx, Ry or Rz (axis 0, 1, 2) from a sine and cosine; and their application after the
+// matrix (M = M*R, every row through R's rows on VU0) or before it (M = R*M).
+void euler_rows(f32 sx, f32 cx, f32 sy, f32 cy, f32 sz, f32 cz, f32 r[3][4]);
+void unit_axis_rows(int axis, f32 s, f32 c, f32 r[3][4]);
+void mat4_apply_rotation(GuestContext& c, u32 m, const f32 r[3][4]);
+void mat4_apply_rotation_before(GuestContext& c, u32 m, const f32 r[3][4]);
+
 }  // namespace guest

@@ -2,15 +2,18 @@
 
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
+#include "tests/guest/math/math_test_data.h"
 #include "tests/support/guest_fixture.h"
 
-namespace {
+namespace matrix_test {
+
+using math_test::IDENTITY;
+using math_test::SAMPLE;
 
 using test::Mat4;
 using test::Vec4;
 
 constexpr u32 A = 0x100000, B = 0x100100, V = 0x100200, OUT = 0x100300;
-const Mat4 IDENTITY = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
 class MatrixCore : public test::GuestTest {
  protected:
@@ -35,8 +38,6 @@ class MatrixCore : public test::GuestTest {
   }
 };
 
-const Mat4 SAMPLE = {{{0.5f, -1.25f, 2.0f, 0.1f}, {3.0f, 0.3f, -0.7f, 0.2f},
-                      {-2.5f, 1.5f, 0.9f, 0.3f}, {10.0f, -20.0f, 30.0f, 1.0f}}};
 
 TEST_F(MatrixCore, IdentityAndProducts) {
   call<u32>(0x1b2d00, A);
@@ -234,4 +235,4 @@ TEST(MathApprox, SineCosineArcsineArctangent) {
   for (const auto& c : cases) EXPECT_EQ(f32_bits(c.got), f32_bits(c.want)) << c.name << " " << c.got;
 }
 
-}  // namespace
+}  // namespace matrix_test
