@@ -53,6 +53,12 @@ void mat4_translate_v(GuestContext& c, u32 m, u32 v);
 void mat4_pretranslate(GuestContext& c, u32 m, f32 x, f32 y, f32 z);
 void mat4_pretranslate_v(GuestContext& c, u32 m, u32 v);
 
+// Inversion, projection and look-at.
+void mat4_perspective(GuestContext& c, u32 m, f32 fov, f32 hdiv, f32 vfac, f32 near, f32 far);
+void mat4_invert_rigid(GuestContext& c, u32 m);
+void mat4_invert(GuestContext& c, u32 m);
+void mat4_look_at(GuestContext& c, u32 m, u32 eye, u32 target, u32 up);
+
 // Rotation rows (w = 0) shared by the rotation routines: E(x, y, z) from the six sines and
 // cosines; Rx, Ry or Rz (axis 0, 1, 2) from a sine and cosine; and their application after the
 // matrix (M = M*R, every row through R's rows on VU0) or before it (M = R*M).
