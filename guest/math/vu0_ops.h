@@ -93,6 +93,12 @@ inline void cross(GuestContext& c, u32 out, u32 a, u32 b) {
   vopmsub(c, out, b, a);
 }
 
+// fd.x = (fs.x + fs.y) + fs.z: the library's three-lane sum.
+inline void sum_xyz(GuestContext& c, u32 fd, u32 fs) {
+  vaddbc(c, X, fd, fs, fs, BY);
+  vaddbc(c, X, fd, fd, fs, BZ);
+}
+
 // Row-vector product chain: out = b0*v.x + b1*v.y + b2*v.z + b3*v.w, accumulated in that order.
 inline void mat_row(GuestContext& c, u32 out, u32 b0, u32 b1, u32 b2, u32 b3, u32 v) {
   vmulabc(c, XYZW, b0, v, BX);
