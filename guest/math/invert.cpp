@@ -53,7 +53,7 @@ void mat4_invert_rigid(GuestContext& c, u32 m) {
 }
 GUEST_FUNCTION(mat4_invert_rigid, 0x1b6390)
 
-void mat4_invert(GuestContext& c, u32 m) {
+void mat4_invert(GuestContext&, u32 m) {
   f32 w[4][4];
   for (u32 i = 0; i < 16; ++i) w[i / 4][i % 4] = mem_loadf(m + 4 * i);
   int used[4] = {0, 0, 0, 0}, prow[4], pcol[4];
@@ -81,7 +81,6 @@ void mat4_invert(GuestContext& c, u32 m) {
       w[ll][col] = 0.0f;
       for (int l = 0; l < 4; ++l) w[ll][l] = fpu_acc_msub(w[ll][l], f, w[col][l]);
     }
-    guest_back_edge(c, 0x1b6420);
   }
   for (int l = 3; l >= 0; --l)
     if (prow[l] != pcol[l])
