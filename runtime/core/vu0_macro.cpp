@@ -1,5 +1,7 @@
 #include "runtime/core/vu0_macro.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -50,18 +52,44 @@ inline void vi_set(GuestContext& c, u32 r, u32 v) {
   if (r != 0) c.vi[r] = v & 0xffff;
 }
 
-inline void flags(GuestContext& c, u32 dest, const Reg128& value) {
-  u32 z = 0, s = 0, u = 0, o = 0;
-  for (int i = 0; i < 4; ++i) {
-    u32 b = value.w[i];
-    u32 exp = b & 0x7f800000;
-    u32 sh = 3 - i;
-    z |= u32((b & 0x7fffffff) == 0) << sh;
-    s |= (b >> 31) << sh;
-    u |= u32(exp == 0 && (b & 0x7fffff) != 0) << sh;
-    o |= u32(exp == 0x7f800000) << sh;
-  }
-  z &= dest, s &= dest, u &= dest, o &= dest;
+// Lane masks by dest (bit 3 = x = lane 0), and a lane bit set (bit i = lane i) turned into
+// flag order (bit 3 = x).
+alignas(16) constexpr u32 DEST_LANES[16][4] = {
+    {0, 0, 0, 0}, {0, 0, 0, ~0u}, {0, 0, ~0u, 0}, {0, 0, ~0u, ~0u},
+    {0, ~0u, 0, 0}, {0, ~0u, 0, ~0u}, {0, ~0u, ~0u, 0}, {0, ~0u, ~0u, ~0u},
+    {~0u, 0, 0, 0}, {~0u, 0, 0, ~0u}, {~0u, 0, ~0u, 0}, {~0u, 0, ~0u, ~0u},
+    {~0u, ~0u, 0, 0}, {~0u, ~0u, 0, ~0u}, {~0u, ~0u, ~0u, 0}, {~0u, ~0u, ~0u, ~0u}};
+constexpr u8 LANES_TO_FLAGS[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+
+inline __m128i load_lanes(const Reg128& r) { return _mm_load_si128(reinterpret_cast<const __m128i*>(&r)); }
+inline void store_lanes(Reg128& r, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(&r), v); }
+
+inline void write_dest_sse(Reg128& to, u32 dest, __m128i v) {
+  __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(DEST_LANES[dest & 15]));
+  store_lanes(to, _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, load_lanes(to))));
+}
+
+// Exponent 255 -> sign | 0x7f7fffff, lane by lane.
+inline __m128i hold_sse(__m128i b) {
+  const __m128i exp_mask = _mm_set1_epi32(0x7f800000);
+  __m128i big = _mm_cmpeq_epi32(_mm_and_si128(b, exp_mask), exp_mask);
+  __m128i held = _mm_or_si128(_mm_and_si128(b, _mm_set1_epi32(int(0x80000000u))),
+                              _mm_set1_epi32(0x7f7fffff));
+  return _mm_or_si128(_mm_and_si128(big, held), _mm_andnot_si128(big, b));
+}
+
+inline int lane_bits(__m128i m) { return _mm_movemask_ps(_mm_castsi128_ps(m)); }
+
+inline void flags_sse(GuestContext& c, u32 dest, __m128i b) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i exp_mask = _mm_set1_epi32(0x7f800000);
+  __m128i exp = _mm_and_si128(b, exp_mask);
+  __m128i exp_zero = _mm_cmpeq_epi32(exp, zero);
+  __m128i mant_zero = _mm_cmpeq_epi32(_mm_and_si128(b, _mm_set1_epi32(0x7fffff)), zero);
+  u32 z = LANES_TO_FLAGS[lane_bits(_mm_and_si128(exp_zero, mant_zero))] & dest;
+  u32 s = LANES_TO_FLAGS[lane_bits(b)] & dest;
+  u32 u = LANES_TO_FLAGS[lane_bits(_mm_andnot_si128(mant_zero, exp_zero))] & dest;
+  u32 o = LANES_TO_FLAGS[lane_bits(_mm_cmpeq_epi32(exp, exp_mask))] & dest;
   c.vi[VI_MAC] = z | s << 4 | u << 8 | o << 12;
   u32 st = (c.vi[VI_STATUS] & 0xff0) | u32(z != 0) | u32(s != 0) << 1 | u32(u != 0) << 2 |
            u32(o != 0) << 3;
@@ -71,39 +99,44 @@ inline void flags(GuestContext& c, u32 dest, const Reg128& value) {
 enum FmacKind : u8 { K_ADD, K_SUB, K_MUL, K_MADD, K_MSUB, K_MAX, K_MINI };
 enum Operand : u8 { S_BC, S_Q, S_I, S_VEC };
 
-// One FMAC operation. The pair of lane operands is (other, fs) when other_first, else
-// (fs, other), where other is the broadcast field, Q, I or the ft lane. Arithmetic results are
-// held and flagged; MAX and MINI results are neither.
+// One FMAC operation, four lanes at once in host single precision. The pair of lane operands is
+// (other, fs) when other_first, else (fs, other), where other is the broadcast field, Q, I or
+// the ft lane. Arithmetic results are held and flagged; MAX and MINI results are neither.
 template <FmacKind kind, Operand src, bool other_first, bool to_acc>
 void fmac(GuestContext& c, u32 w) {
-  const Reg128& fs = c.vf[field_fs(w)];
-  const Reg128& ft = c.vf[field_ft(w)];
-  f32 scalar = 0;
-  if constexpr (src == S_BC) scalar = ft.f[w & 3];
-  else if constexpr (src == S_Q) scalar = f32_from_bits(c.vi[VI_Q]);
-  else if constexpr (src == S_I) scalar = f32_from_bits(c.vi[VI_I]);
-  Reg128 r;
-  for (int i = 0; i < 4; ++i) {
-    f32 o = src == S_VEC ? ft.f[i] : scalar;
-    f32 x = other_first ? o : fs.f[i];
-    f32 y = other_first ? fs.f[i] : o;
-    switch (kind) {
-      case K_ADD: r.f[i] = x + y; break;
-      case K_SUB: r.f[i] = x - y; break;
-      case K_MUL: r.f[i] = x * y; break;
-      case K_MADD: { f32 p = x * y; r.f[i] = c.vu_acc.f[i] + p; break; }
-      case K_MSUB: { f32 p = x * y; r.f[i] = c.vu_acc.f[i] - p; break; }
-      case K_MAX: r.f[i] = x > y ? x : y; break;
-      case K_MINI: r.f[i] = x < y ? x : y; break;
-    }
+  __m128 fs = _mm_load_ps(c.vf[field_fs(w)].f);
+  __m128 other;
+  if constexpr (src == S_BC) other = _mm_set1_ps(c.vf[field_ft(w)].f[w & 3]);
+  else if constexpr (src == S_Q) other = _mm_set1_ps(f32_from_bits(c.vi[VI_Q]));
+  else if constexpr (src == S_I) other = _mm_set1_ps(f32_from_bits(c.vi[VI_I]));
+  else other = _mm_load_ps(c.vf[field_ft(w)].f);
+  __m128 x = other_first ? other : fs;
+  __m128 y = other_first ? fs : other;
+  __m128 r;
+  if constexpr (kind == K_ADD) r = _mm_add_ps(x, y);
+  else if constexpr (kind == K_SUB) r = _mm_sub_ps(x, y);
+  else if constexpr (kind == K_MUL) r = _mm_mul_ps(x, y);
+  else if constexpr (kind == K_MADD) r = _mm_add_ps(_mm_load_ps(c.vu_acc.f), _mm_mul_ps(x, y));
+  else if constexpr (kind == K_MSUB) r = _mm_sub_ps(_mm_load_ps(c.vu_acc.f), _mm_mul_ps(x, y));
+  else if constexpr (kind == K_MAX) {
+    __m128 gt = _mm_cmpgt_ps(x, y);
+    r = _mm_or_ps(_mm_and_ps(gt, x), _mm_andnot_ps(gt, y));
+  } else {
+    __m128 lt = _mm_cmplt_ps(x, y);
+    r = _mm_or_ps(_mm_and_ps(lt, x), _mm_andnot_ps(lt, y));
   }
   u32 dest = field_dest(w);
+  __m128i b = _mm_castps_si128(r);
   if constexpr (kind != K_MAX && kind != K_MINI) {
-    for (int i = 0; i < 4; ++i) r.f[i] = vu_hold(r.f[i]);
-    flags(c, dest, r);
+    b = hold_sse(b);
+    flags_sse(c, dest, b);
   }
-  if constexpr (to_acc) write_dest(c.vu_acc, dest, r);
-  else if (u32 fd = field_fd(w); fd != 0) write_dest(c.vf[fd], dest, r);
+  if constexpr (to_acc) write_dest_sse(c.vu_acc, dest, b);
+  else if (u32 fd = field_fd(w); fd != 0) write_dest_sse(c.vf[fd], dest, b);
+}
+
+inline void flags(GuestContext& c, u32 dest, const Reg128& value) {
+  flags_sse(c, dest, load_lanes(value));
 }
 
 // OPMSUB / OPMULA: the cross-product halves on x, y, z whatever dest says.
