@@ -1,7 +1,9 @@
 // Cost of one VU0 macro operation as translated code issues it: decode and execute a typical
-// word (a multiply-add to the ACC, a broadcast multiply with flags, a division into Q).
+// word (a multiply-add to the ACC, a broadcast multiply with flags, a division into Q), and
+// the translated matrix product built from them.
 #include <benchmark/benchmark.h>
 
+#include "guest/math/math.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/vu0_macro.h"
@@ -40,5 +42,18 @@ BENCHMARK(BM_vu0_add);
 
 void BM_vu0_div(benchmark::State& state) { run(state, vu0_word_div(VU0_DIV, 1, VU0_BC_X, 2, VU0_BC_Y)); }
 BENCHMARK(BM_vu0_div);
+
+// A whole translated 4x4 product: eight quadword loads, sixteen macro operations, four stores.
+void BM_mat4_mul_inplace(benchmark::State& state) {
+  setup();
+  GuestContext& c = g_main_context;
+  guest::mat4_identity(c, 0x100000);
+  guest::mat4_identity(c, 0x100040);
+  for (auto _ : state) {
+    guest::mat4_mul_inplace(c, 0x100000, 0x100040);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_mat4_mul_inplace);
 
 }  // namespace

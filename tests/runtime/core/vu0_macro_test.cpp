@@ -212,6 +212,35 @@ TEST_F(Vu0Macro, ResultsAndFlags) {
   }
 }
 
+// The flag routine itself reports O for an exponent-255 value; the operations never hand it one.
+TEST_F(Vu0Macro, FlagRoutineAndRegisterMoves) {
+  Reg128 v;
+  v.w[0] = 0x7f800000, v.w[1] = 0xff800001, v.w[2] = 0x80000000, v.w[3] = 0x00000001;
+  ctx.vi[VI_STATUS] = 0x800;
+  vu0_macro_flags(ctx, VU0_XYZW, v);
+  EXPECT_EQ(ctx.vi[VI_MAC], 0xc000u | 0x0100u | 0x0060u | 0x0002u);
+  EXPECT_EQ(ctx.vi[VI_STATUS], 0x800u | 0xfu | 0x3c0u);
+  vu0_macro_flags(ctx, VU0_Z, v);  // only z: Z and S
+  EXPECT_EQ(ctx.vi[VI_MAC], 0x0022u);
+  EXPECT_EQ(ctx.vi[VI_STATUS], 0x800u | 0x3u | 0x3c0u);
+
+  // LQC2/SQC2 clear the low four address bits; vf0 is never loaded
+  put_vec4(0x1000, {1, 2, 3, 4});
+  vu0_lqc2(ctx, 5, 0x100c);
+  expect_f(ctx.vf[5], {1, 2, 3, 4}, "LQC2");
+  vu0_lqc2(ctx, 0, 0x1000);
+  expect_f(ctx.vf[0], {0, 0, 0, 1}, "LQC2 to vf0");
+  vu0_sqc2(ctx, 5, 0x2008);
+  EXPECT_EQ(get_vec4(0x2000), (test::Vec4{1, 2, 3, 4}));
+  vu0_qmfc2(ctx, R_T1, 5);
+  EXPECT_EQ(ctx.gpr[R_T1].w[3], f32_bits(4.0f));
+  vu0_qmtc2(ctx, 6, R_T1);
+  expect_f(ctx.vf[6], {1, 2, 3, 4}, "QMTC2");
+  ctx.vi[VI_CLIP] = 0x80000001;
+  vu0_cfc2(ctx, R_T2, VI_CLIP);
+  EXPECT_EQ(ctx.gpr[R_T2].d[0], 0xffffffff80000001ull);
+}
+
 // Equal or unordered operands: the broadcast forms keep the fs lane, the others take ft or I.
 TEST_F(Vu0Macro, MaxMiniTies) {
   struct Case {
