@@ -8,9 +8,6 @@ void kvaudio_server(u32, const u8*, u32, u8*, u32*, u32) {}
 // Will play the sound sub-command on the voices and answer state queries.
 void audio_command(const u8*) {}
 
-// Will open and close pad ports whose records the vertical blank then writes.
-void pad_server(u32, const u8*, u32, u8*, u32*, u32) {}
-
 // Will run the Bink streaming module's sub-commands.
 void bink_iop_command(const u8*) {}
 

@@ -15,6 +15,7 @@
 #include "runtime/iop/kvfile.h"
 #include "runtime/iop/kviop.h"
 #include "runtime/iop/memcard.h"
+#include "runtime/iop/pad.h"
 
 u32 bink_command_id = 11;
 bool iop_trace = false;
@@ -101,6 +102,7 @@ void iop_init() {
   kviop_reset();
   kvfile_reset();
   mc_reset();
+  pad_reset();
 }
 
 u8* iop_ram_ptr(u32 address) { return g_iop_ram + (address & (IOP_RAM_SIZE - 1)); }
