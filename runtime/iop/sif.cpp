@@ -12,6 +12,7 @@
 #include "runtime/host/env.h"
 #include "runtime/iop/iop_heap.h"
 #include "runtime/iop/iop_later.h"
+#include "runtime/iop/kvaudio.h"
 #include "runtime/iop/kvfile.h"
 #include "runtime/iop/kviop.h"
 #include "runtime/iop/memcard.h"
@@ -103,6 +104,7 @@ void iop_init() {
   kvfile_reset();
   mc_reset();
   pad_reset();
+  audio_reset();
 }
 
 u8* iop_ram_ptr(u32 address) { return g_iop_ram + (address & (IOP_RAM_SIZE - 1)); }
