@@ -2,18 +2,6 @@
 // emulation does (zeroed reply) or does nothing.
 #include "runtime/iop/iop_later.h"
 
-// Will answer KvAudio's set-up calls with the sample-memory layout.
-void kvaudio_server(u32, const u8*, u32, u8*, u32*, u32) {}
-
-// Will play the sound sub-command on the voices and answer state queries.
-void audio_command(const u8*) {}
-
-// Will open and close pad ports whose records the vertical blank then writes.
-void pad_server(u32, const u8*, u32, u8*, u32*, u32) {}
-
-// Will serve memory-card requests on the host folders.
-void mc_server(u32, const u8*, u32, u8*, u32*, u32) {}
-
 // Will run the Bink streaming module's sub-commands.
 void bink_iop_command(const u8*) {}
 

@@ -3,14 +3,6 @@
 #pragma once
 #include "runtime/iop/sif.h"
 
-// RPC server "KvAudio" (0xff03).
-void kvaudio_server(u32 fn, const u8* send, u32 send_size, u8* reply, u32* reply_size, u32 ee_recv);
-// One sound record (type 1, 64 bytes) of a KvIOP batch.
-void audio_command(const u8* record);
-// RPC servers "padman" (0x80000100) and "padman-ext" (0x80000101).
-void pad_server(u32 fn, const u8* send, u32 send_size, u8* reply, u32* reply_size, u32 ee_recv);
-// RPC server "mcserv" (0x80000400).
-void mc_server(u32 fn, const u8* send, u32 send_size, u8* reply, u32* reply_size, u32 ee_recv);
 // A SIF command under the Bink command id (packet of SIF_CMD_PACKET_BYTES bytes).
 void bink_iop_command(const u8* packet);
 // The Bink module's periodic turn, on every event-pump pass before a packet is delivered.
