@@ -10,6 +10,7 @@
 #include "runtime/core/state.h"
 #include "runtime/core/timers.h"
 #include "runtime/dma_vif_vu/dmac.h"
+#include "runtime/gs/display.h"
 #include "runtime/iop/sif.h"
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
@@ -88,7 +89,8 @@ void ramdump_check(u32 count) {
 
 void vertical_blank(GuestContext& c, double now) {
   const u32 count = vblank_count.fetch_add(1, std::memory_order_relaxed) + 1;
-  // The GS's display work and the pads' records join here with their blocks.
+  gs_vsync();
+  // The pads' records join here with their block.
   teleport_check(count);
   ramdump_check(count);
   intc_handlers_run(c, INTC_VBLANK_START);

@@ -11,6 +11,7 @@
 #include "runtime/core/threads.h"
 #include "runtime/gs/gs_regs.h"
 #include "runtime/host/env.h"
+#include "runtime/host/window.h"
 
 GuestContext g_main_context;
 
@@ -96,6 +97,7 @@ int runtime_main(int argc, char** argv) {
   startup_load_elf(elf);
   startup_prepare_context(g_main_context);
   gs_init();
+  host::win_init();
   thread_system_init(g_main_context);
   // Thread 1's exit jump point: its ExitThread, or a restart, continues in the scheduler loop.
   if (setjmp(thread_main_exit_jump()) != 0) thread_scheduler_loop();

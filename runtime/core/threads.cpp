@@ -12,6 +12,7 @@
 #include "runtime/core/pump.h"
 #include "runtime/core/state.h"
 #include "runtime/core/timers.h"
+#include "runtime/gs/profiler.h"
 #include "runtime/host/clock.h"
 #include "runtime/host/fiber.h"
 #include "runtime/iop/sif.h"
@@ -233,4 +234,5 @@ void thread_system_init(GuestContext& main) {
   kernel_state_reset(main);
   iop_init();
   watchdog_start();
+  profiler_start();
 }

@@ -8,8 +8,12 @@
 #include <initializer_list>
 #include <thread>
 
+#include <unistd.h>
+
+#include "runtime/gs/display.h"
 #include "runtime/gs/gs_later.h"
 #include "runtime/gs/gs_regs.h"
+#include "runtime/gs/profiler.h"
 #include "runtime/gs/transfer.h"
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
@@ -99,6 +103,7 @@ void set_mask(bool& flag, bool value) {
 void consumer_thread() {
   GifQueue& q = gif_queue;
   std::unique_lock<std::mutex> lk(q.lock, std::defer_lock);
+  profiler_target_gs_thread(gettid());
   for (;;) {
     gs_display_service();
     lk.lock();
@@ -135,9 +140,7 @@ void queue_init() {
   GifQueue& q = gif_queue;
   q.sync = host::env_set("PS2_GS_SYNC");
   if (!q.sync) {
-    std::thread t(consumer_thread);
-    profiler_target_gs_thread(t.native_handle());
-    t.detach();  // runs until the process ends
+    std::thread(consumer_thread).detach();  // runs until the process ends
   }
   q.initialised.store(true);
 }

@@ -7,6 +7,7 @@
 #include "runtime/core/memory.h"
 #include "runtime/core/timers.h"
 #include "runtime/gs/gif.h"
+#include "runtime/gs/display.h"
 #include "runtime/gs/gs_later.h"
 #include "runtime/gs/prim.h"
 #include "runtime/gs/transfer.h"
@@ -52,6 +53,10 @@ void gs_init() {
   gs_xfer_reset();
   gs_prim_reset();
   gif_reset();
+  gs_display_reset();
+  gs_capture_reset();
+  overlay_reset();
+  gs_window_hooks_install();
   io_handlers.gif_set_m3r = gif_set_m3r;
 }
 

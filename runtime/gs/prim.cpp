@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runtime/core/state.h"
+#include "runtime/gs/display.h"
 #include "runtime/gs/gif.h"
 #include "runtime/gs/gs_later.h"
 #include "runtime/gs/vram.h"
@@ -89,6 +90,7 @@ void diagnostics(const GsPrim& p) {
     }
     if (x1 - x0 > 1024.0f || y1 - y0 > 1024.0f) {
       ++oversize_count;
+      gs_stats.huge_prims.fetch_add(1, std::memory_order_relaxed);
       if (drawlog < 0 && frame > 5000 && huge_lines < 12) {
         ++huge_lines;
         char head[256];

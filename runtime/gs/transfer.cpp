@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/core/state.h"
+#include "runtime/gs/display.h"
 #include "runtime/gs/gs_later.h"
 #include "runtime/gs/vram.h"
 #include "runtime/host/diag.h"
@@ -71,6 +72,7 @@ void gs_xfer_start() {
   gs_batch_flush();
   const u64 blt = gs.bitbltbuf, pos = gs.trxpos, reg = gs.trxreg;
   const u32 dir = u32(gs.trxdir & 3);
+  gs_stats.transfers.fetch_add(1, std::memory_order_relaxed);
 
   if (trace_frame >= 0 && s64(vsync_count.load()) == trace_frame)
     host::diag("[xfer] dir=%u BITBLTBUF=%016llx TRXPOS=%016llx TRXREG=%016llx\n", dir,

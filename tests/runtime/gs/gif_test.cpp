@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "runtime/core/memory.h"
+#include "runtime/gs/display.h"
 #include "tests/runtime/gs/gs_fixture.h"
 
 namespace {
@@ -115,8 +116,9 @@ TEST_F(Gif, SyncModeInterpretsOnTheSubmittingThread) {
   submit(3, ad_packet({{GS_FRAME_1, 5}}));
   EXPECT_TRUE(gif_queue.sync);
   EXPECT_EQ(gs.ctx[0].frame, 5u);  // no thread: the write is done when gif_submit returns
-  gs_thread_kick();                // synchronous mode: the display service runs at once
-  EXPECT_EQ(gs_later_log.display_services, 1u);
+  renderer_switch_request.store(1);
+  gs_thread_kick();  // synchronous mode: the display service runs at once and takes the request
+  EXPECT_EQ(renderer_switch_request.load(), 0);
 }
 
 // Two packets: A writes FRAME_1 in two pieces, B writes FRAME_2.

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "runtime/gs/display.h"
 #include "tests/runtime/gs/gs_fixture.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "runtime/gs/display.h"
 #include "tests/runtime/gs/gs_fixture.h"
 
 namespace {
@@ -324,19 +325,24 @@ TEST_F(PrimLogs, AreaStatisticsOverThreeFrames) {
 }
 
 TEST_F(PrimLogs, CaptureFileGetsOneLinePerPrimitive) {
-  std::FILE* f = std::tmpfile();
-  ASSERT_NE(f, nullptr);
-  gs_later_log.capture_file = f;
+  testing::internal::CaptureStderr();
+  capture_request.store(1);
+  gs_capture_poll();  // capture 00 logs frames 1 to 4
+  submit(3, ad_packet({{GS_PRIM, 1}, xyz2(0, 0), xyz2(1, 1)}));  // frame 0: not logged
+  vsync_count.store(1);
   gs_reg_write(GS_ST, u64(f32_bits(0.5f)) << 32 | f32_bits(0.25f));
   gs_reg_write(GS_UV, 0x20ull << 16 | 0x10);
   submit(3, ad_packet({{GS_PRIM, 1}, xyz2(1, 2), xyz2(3.5f, 4)}));
-  gs_later_log.capture_file = nullptr;
-  std::rewind(f);
+  vsync_count.store(5);
+  gs_capture_poll();  // closes the log
+  testing::internal::GetCapturedStderr();
+  std::FILE* f = std::fopen("capture/00_draws.txt", "r");
+  ASSERT_NE(f, nullptr);
   char buf[512] = {};
   size_t n = std::fread(buf, 1, sizeof buf - 1, f);
   std::fclose(f);
   EXPECT_EQ(std::string(buf, n),
-            "f0 t1 path3 prim=001 frame=0 zbuf=0 test=0 alpha=0 tex0=0 tex1=0 clamp=0 texa=0 "
+            "f1 t1 path3 prim=001 frame=0 zbuf=0 test=0 alpha=0 tex0=0 tex1=0 clamp=0 texa=0 "
             "fba=0 scissor=0 | 1.00,2.00 z=00000000 c=00000000 stq=0.25,0.5,0 uv=1.00,2.00 | "
             "3.50,4.00 z=00000000 c=00000000 stq=0.25,0.5,0 uv=1.00,2.00\n");
 }
