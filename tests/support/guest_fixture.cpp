@@ -7,6 +7,7 @@
 
 #include "runtime/core/startup.h"
 #include "runtime/core/state.h"
+#include "runtime/dma_vif_vu/dmac.h"
 #include "runtime/host/env.h"
 
 namespace test {
@@ -68,6 +69,7 @@ void GuestTest::SetUp() {
   watch_granules[0] = watch_granules[1] = 0;
   loop_budget = LOOP_BUDGET_RELOAD;
   loop_pc = 0;
+  dmac_init();  // as start-up does: DMAC, VIF and GS privileged registers on the I/O dispatch
 }
 
 void GuestTest::TearDown() { guest_function_overrides_clear(); }
