@@ -21,7 +21,7 @@ u32 code(u32 cmd, u32 imm = 0, u32 num = 0) { return (cmd << 24) | (num << 16) |
 
 std::vector<u32> words_of(const std::vector<u8>& bytes) {
   std::vector<u32> w((bytes.size() + 3) / 4, 0);
-  std::memcpy(w.data(), bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(w.data(), bytes.data(), bytes.size());
   return w;
 }
 
