@@ -6,6 +6,7 @@
 #include "runtime/core/state.h"
 #include "runtime/dma_vif_vu/gif_link.h"
 #include "runtime/dma_vif_vu/vif.h"
+#include "runtime/dma_vif_vu/vu.h"
 #include "runtime/gs/gif.h"
 #include "runtime/gs/gs_regs.h"
 #include "runtime/host/diag.h"
@@ -200,6 +201,7 @@ void dmac_init() {
   dmac_pending = 0;
   dmac_mask = 0;
   vif_reset();
+  vu_reset();
   gif_link_reset();
   io_handlers.reg_read64 = io_reg_read64;
   io_handlers.reg_write = io_reg_write;

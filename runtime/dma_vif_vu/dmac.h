@@ -62,7 +62,7 @@ constexpr u32 DMAC_GS_PRIV_END = 0x12002000;
 // Guest address of channel n's register block.
 u32 dma_channel_base(int channel);
 
-// Resets the controller and both VIFs and registers the I/O handlers. Start-up calls it once.
+// Resets the controller, both VIFs and both VU units and registers the I/O handlers. Start-up calls it once.
 void dmac_init();
 
 // Register file. Reads return true when the address is served, with the 64-bit register that

@@ -30,7 +30,6 @@ class DmaTest : public GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     gif_rec = {};
-    vu_start_requests.clear();
     gif_link.submit = [](int path, const void*, u32 count) {
       gif_rec.events.push_back("submit" + std::to_string(path) + ":" + std::to_string(count));
       return count;
@@ -38,7 +37,7 @@ class DmaTest : public GuestTest {
     gif_link.path2_push = [](const void* q) { gif_rec.path2.push_back(qword(q)); };
     gif_link.path2_flush = [] {
       gif_rec.events.push_back("flush@" + std::to_string(gif_rec.path2.size()) + "/" +
-                               std::to_string(vu_start_requests.size()));
+                               std::to_string(vu_stats.vu0_starts + vu_stats.vu1_starts));
     };
     gif_link.path3_write = [](const void* q, u32 count) {
       for (u32 i = 0; i < count; ++i) gif_rec.path3.push_back(qword(static_cast<const u8*>(q) + 16 * i));
@@ -92,6 +91,15 @@ class DmaTest : public GuestTest {
     return v;
   }
   Qword vu_qword(int unit, u32 qw) { return qword(g_vu_data[unit] + 16 * qw); }
+  // Instruction pairs {lower, upper} into a unit's code memory from pair index `at`.
+  void put_vu_code(int unit, u32 at, std::initializer_list<std::pair<u32, u32>> pairs) {
+    for (const auto& [lower, upper] : pairs) {
+      std::memcpy(g_vu_code[unit] + 8 * at, &lower, 4);
+      std::memcpy(g_vu_code[unit] + 8 * at + 4, &upper, 4);
+      ++at;
+    }
+    vu_code_dirty[unit] = true;
+  }
 };
 
 }  // namespace test

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "runtime/core/memory.h"
+#include "runtime/core/startup.h"
 #include "runtime/core/state.h"
 #include "tests/runtime/dma_vif_vu/dma_fixture.h"
 
@@ -252,28 +253,43 @@ TEST_F(Vif, MpgLoadsCodeMemoryAndWraps) {
   EXPECT_EQ(vif_state[1].expected, 512u);
 }
 
+constexpr u32 UNOP = 0x000002ff, UNOP_E = 0x400002ff, LNOP = 0x8000033c;
+constexpr u32 XTOP_VI1 = 0x800106bc, XITOP_VI2 = 0x800206bd, IADDIU_VI3_55 = 0x10030055;
+
 TEST_F(Vif, MscalStartsTheUnitsWithTheDoubleBuffer) {
+  // VU1: XTOP vi1; XITOP vi2 [e]; nop. Same at 0x100, and an end at 19 for MSCNT.
+  put_vu_code(1, 16, {{XTOP_VI1, UNOP}, {XITOP_VI2, UNOP_E}, {LNOP, UNOP}, {LNOP, UNOP_E},
+                      {LNOP, UNOP}});
+  put_vu_code(1, 32, {{XTOP_VI1, UNOP}, {XITOP_VI2, UNOP_E}, {LNOP, UNOP}});
   vif_words(1, {code(0x03, 100), code(0x02, 50), code(0x04, 7), code(0x14, 0x10)});
   EXPECT_EQ(vif_state[1].top, 100u);
   EXPECT_EQ(vif_state[1].tops, 150u);
+  EXPECT_EQ(vu1_vi[1], 100u);  // the program saw the new TOP and ITOP
+  EXPECT_EQ(vu1_vi[2], 7u);
+  EXPECT_EQ(vu1_vi[VU_REG_TPC], 19u);
   vif_words(1, {code(0x04, 9), code(0x15, 0x20)});
   EXPECT_EQ(vif_state[1].top, 150u);
   EXPECT_EQ(vif_state[1].tops, 100u);
-  vif_words(1, {code(0x17)});
+  EXPECT_EQ(vu1_vi[1], 150u);
+  EXPECT_EQ(vu1_vi[2], 9u);
+  EXPECT_EQ(vu1_vi[VU_REG_TPC], 35u);
+  vu_saved_pc[1] = 19;
+  vif_words(1, {code(0x17)});  // MSCNT continues at the saved pc
   EXPECT_EQ(vif_state[1].tops, 150u);
-  vif_words(0, {code(0x14, 3), code(0x17)});
-  ASSERT_EQ(vu_start_requests.size(), 5u);
-  auto same = [](const VuStartRequest& r, int unit, u32 addr, u32 top, u32 itop) {
-    return r.unit == unit && r.addr == addr && r.top == top && r.itop == itop;
-  };
-  EXPECT_TRUE(same(vu_start_requests[0], 1, 0x80, 100, 7));
-  EXPECT_TRUE(same(vu_start_requests[1], 1, 0x100, 150, 9));
-  EXPECT_TRUE(same(vu_start_requests[2], 1, 0xffffffff, 100, 9));
-  EXPECT_TRUE(same(vu_start_requests[3], 0, 24, 0, 0));
-  EXPECT_TRUE(same(vu_start_requests[4], 0, 0xffffffff, 0, 0));
+  EXPECT_EQ(vu1_vi[VU_REG_TPC], 21u);
+  EXPECT_EQ(vu_stats.vu1_starts, 3u);
   EXPECT_EQ(vif1_top(), 100u);
   EXPECT_EQ(vif1_itop(), 9u);
   EXPECT_EQ(vif_state[1].mscals, 3u);
+
+  // VU0 runs on the current guest context: IADDIU vi3, vi0, 0x55 [e]; nop; then an end at 5.
+  put_vu_code(0, 3, {{IADDIU_VI3_55, UNOP_E}, {LNOP, UNOP}, {LNOP, UNOP_E}, {LNOP, UNOP}});
+  vif_words(0, {code(0x14, 3)});
+  EXPECT_EQ(g_main_context.vi[3], 0x55u);
+  EXPECT_EQ(g_main_context.vi[VU_REG_TPC], 5u);
+  vif_words(0, {code(0x17)});
+  EXPECT_EQ(g_main_context.vi[VU_REG_TPC], 7u);
+  EXPECT_EQ(vu_stats.vu0_starts, 2u);
   EXPECT_EQ(vif_state[0].mscals, 2u);
 }
 
@@ -305,6 +321,7 @@ TEST_F(Vif, DirectSplitAcrossBlocksReachesPath2Whole) {
 }
 
 TEST_F(Vif, Path2IsFlushedBeforeMaskingAndBeforeAStart) {
+  put_vu_code(1, 0, {{LNOP, UNOP_E}, {LNOP, UNOP}});
   vif_words(1, {code(0x50, 1), 1, 2, 3, 4, code(0x06, 0x8000), code(0x14, 0), code(0x13),
                 code(0x06, 0)});
   EXPECT_EQ(gif_rec.events,
