@@ -16,7 +16,11 @@ namespace test {
 
 using Qword = std::array<u32, 4>;
 
+// VU instruction words: the upper NOP (with the E bit), the lower NOP.
+constexpr u32 UNOP = 0x000002ff, UNOP_E = 0x400002ff, LNOP = 0x8000033c;
+
 struct GifRecord {
+  std::vector<Qword> path1;  // quadwords submitted by XGKICK
   std::vector<Qword> path2;  // quadwords pushed
   std::vector<Qword> path3;  // quadwords written
   std::vector<std::string> events;  // order of flushes, releases, masks, submits
@@ -30,8 +34,11 @@ class DmaTest : public GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     gif_rec = {};
-    gif_link.submit = [](int path, const void*, u32 count) {
+    gif_link.submit = [](int path, const void* q, u32 count) {
       gif_rec.events.push_back("submit" + std::to_string(path) + ":" + std::to_string(count));
+      if (path == 1)
+        for (u32 i = 0; i < count; ++i)
+          gif_rec.path1.push_back(qword(static_cast<const u8*>(q) + 16 * i));
       return count;
     };
     gif_link.path2_push = [](const void* q) { gif_rec.path2.push_back(qword(q)); };

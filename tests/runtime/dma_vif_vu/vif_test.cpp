@@ -253,7 +253,6 @@ TEST_F(Vif, MpgLoadsCodeMemoryAndWraps) {
   EXPECT_EQ(vif_state[1].expected, 512u);
 }
 
-constexpr u32 UNOP = 0x000002ff, UNOP_E = 0x400002ff, LNOP = 0x8000033c;
 constexpr u32 XTOP_VI1 = 0x800106bc, XITOP_VI2 = 0x800206bd, IADDIU_VI3_55 = 0x10030055;
 
 TEST_F(Vif, MscalStartsTheUnitsWithTheDoubleBuffer) {
