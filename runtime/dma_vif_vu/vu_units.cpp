@@ -7,6 +7,7 @@
 #include "runtime/core/startup.h"
 #include "runtime/dma_vif_vu/gif_link.h"
 #include "runtime/dma_vif_vu/vu.h"
+#include "runtime/dma_vif_vu/vu_diag.h"
 #include "runtime/host/clock.h"
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
@@ -130,7 +131,10 @@ void vu_page_lookup(VuRunState* s) {
     std::memcpy(&lower, s->code + 8 * size_t(i), 4);
     std::memcpy(&upper, s->code + 8 * size_t(i) + 4, 4);
     u32 op = lower >> 25;
-    if (!(upper >> 31) && op >= 0x14 && op <= 0x17) needed = true;
+    if (!(upper >> 31) && op >= 0x14 && op <= 0x17) {
+      needed = true;
+      if (unit == 1) vu_diag_flag_instr(unit, i, lower, upper);
+    }
   }
   vu_flags_needed[unit] = needed;
   for (u32 page = 0; page < s->code_instrs / 64; ++page) {
@@ -144,6 +148,7 @@ void vu_page_lookup(VuRunState* s) {
       }
     }
     vu_page_slots[unit][page] = fn;
+    if (!fn) vu_diag_page_missing(unit, page, h, s->code + 512 * size_t(page));
   }
 }
 
@@ -153,7 +158,7 @@ void vu_run(VuRunState* s, u32 start) {
   s->clip = s->vi[VU_REG_CLIP];
   build_tables();
   const int unit = s->unit;
-  const bool pages = !vibackup_on() && !vuinterp_on();
+  const bool pages = !vibackup_on() && !vuinterp_on() && !vu_verify_interp_running;
   if (pages) {
     if (vu_code_dirty[unit]) vu_page_lookup(s);
     s->skip_mac_flags = vu_flags_needed[unit] ? 0 : 1;
@@ -193,6 +198,7 @@ void vu_run(VuRunState* s, u32 start) {
 
 u64 vu0_start(GuestContext& ctx, u32 addr) {
   if (vu_stats.vu0_starts++ == 0) host::diag("[vu0] first microprogram start at 0x%04x\n", addr);
+  vu0_start_histogram(addr == 0xffffffff ? vu_saved_pc[0] : addr >> 3);
   VuRunState s;
   make_state(&s, 0, reinterpret_cast<f32(*)[4]>(ctx.vf[0].f), ctx.vi, ctx.vu_acc.f);
   const u32 start = addr == 0xffffffff ? vu_saved_pc[0] : addr >> 3;
@@ -222,13 +228,17 @@ void vu1_start(u32 addr) {
   make_state(&s, 1, vu1_vf, vu1_vi, vu1_acc);
   const u32 start = addr == 0xffffffff ? vu_saved_pc[1] : addr >> 3;
   vu1_current_prog = start;
+  vu1_code_dump(start * 8);
+  vu1_verify_before(start);
   const int64_t t0 = host::clock_now_ns();
   vu_run(&s, start);
   vu_stats.vu1_ns += u64(host::clock_now_ns() - t0);
   finish_start(&s);
+  vu1_verify_after(start);
 }
 
 void vu_xgkick(VuRunState* s, u32 addr) {
+  if (vu_verify_interp_running) return;  // the GS receives each packet once
   ++vu_stats.xgkicks;
   const u32 size = s->data_qwords;
   addr &= size - 1;
