@@ -371,3 +371,74 @@ TEST_F(VuPages, ChangedContentFallsBackToTheInterpreter) {
 
 }  // namespace
 }  // namespace test
+
+namespace test {
+namespace {
+
+// Programs for the switches read once per process (each test runs in its own process).
+void plant_vi_backup_program(Vu& t) {
+  // 0: iaddiu vi1, vi0, 5   1: ibeq vi1, vi0 -> 6   2: nop   3: iaddiu vi2, vi0, 1 [e]
+  // 4: nop   6: iaddiu vi3, vi0, 1 [e]   7: nop
+  t.put_vu_code(1, 0, {{iaddiu(1, 0, 5), UNOP}, {lo_op(0x28, 0, 1, 4), UNOP}, {LNOP, UNOP},
+                       {iaddiu(2, 0, 1), UNOP | E}, {LNOP, UNOP}, {LNOP, UNOP},
+                       {iaddiu(3, 0, 1), UNOP | E}, {LNOP, UNOP}});
+}
+
+TEST_F(Vu, BranchSeesTheCurrentValueByDefault) {
+  plant_vi_backup_program(*this);
+  vu1_start(0);
+  EXPECT_EQ(vu1_vi[2], 1u);
+  EXPECT_EQ(vu1_vi[3], 0u);
+}
+
+TEST_F(Vu, ViBackupShowsABranchTheValueBeforeTheWrite) {
+  setenv("PS2_VIBACKUP", "1", 1);
+  plant_vi_backup_program(*this);
+  vu1_start(0);
+  unsetenv("PS2_VIBACKUP");
+  EXPECT_EQ(vu1_vi[1], 5u);
+  EXPECT_EQ(vu1_vi[2], 0u);
+  EXPECT_EQ(vu1_vi[3], 1u);
+}
+
+u64 cycles_of_mula_then_madd(Vu& t) {
+  VuRunState s{};
+  s.vf = vu1_vf;
+  s.vi = vu1_vi;
+  s.acc = vu1_acc;
+  s.data = g_vu_data[1];
+  s.data_qwords = 1024;
+  s.code = g_vu_code[1];
+  s.code_instrs = 2048;
+  s.unit = 1;
+  s.next_event = VU_NO_EVENT;
+  t.put_vu_code(1, 0, {{LNOP, up_special(42, XYZW, 1, 2)}, {LNOP, up(41, XYZW, 3, 1, 2)}});
+  VuStep st{};
+  vu_interp_step(&s, &st, 0);
+  vu_interp_step(&s, &st, 0);
+  return s.cycle;
+}
+
+TEST_F(Vu, AccumulatorReadsDoNotStallByDefault) { EXPECT_EQ(cycles_of_mula_then_madd(*this), 2u); }
+
+TEST_F(Vu, AccumulatorStallWhenAsked) {
+  setenv("PS2_VU_ACCSTALL", "1", 1);
+  EXPECT_EQ(cycles_of_mula_then_madd(*this), 5u);
+  unsetenv("PS2_VU_ACCSTALL");
+}
+
+TEST_F(VuPages, InterpreterSwitchGivesTheSameResults) {
+  setenv("PS2_VUINTERP", "1", 1);
+  vu_page_table_use(test_vu_page_table, test_vu_page_table_count);
+  plant(true);
+  vu_page::test_page_calls = 0;
+  vu1_start(64 * 8);
+  unsetenv("PS2_VUINTERP");
+  EXPECT_EQ(vu_page::test_page_calls, 0);
+  EXPECT_EQ(vf_bits(3), (Qword{0, b(-1), 0, b(5)}));
+  EXPECT_EQ(vu1_vi[VU_REG_MAC], 0x4au);
+  EXPECT_EQ(vu1_vi[VU_REG_TPC], 67u);
+}
+
+}  // namespace
+}  // namespace test
