@@ -1,12 +1,15 @@
 #include "runtime/dma_vif_vu/vu_diag.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "runtime/core/memory.h"
+#include "runtime/core/state.h"
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
 
@@ -172,4 +175,155 @@ void vu1_verify_after(u32 start) {
   if (verify_runs % 100000 == 0)
     host::diag("[vuverify] %llu runs, %d mismatches\n", (unsigned long long)verify_runs,
                verify_mismatches);
+}
+
+VuProgTally vu_prog_tally[64];
+
+namespace {
+
+VuProgTally* tally_for(u32 prog, bool create) {
+  for (VuProgTally& t : vu_prog_tally)
+    if ((t.starts || t.kicks) && t.prog == prog) return &t;
+  if (!create) return nullptr;
+  for (VuProgTally& t : vu_prog_tally)
+    if (!t.starts && !t.kicks) {
+      t = {};
+      t.prog = prog;
+      return &t;
+    }
+  return nullptr;
+}
+
+// Calls fn(quadword index, quadword) for every PACKED XYZF2 / XYZ2 quadword of a packet.
+template <typename Fn>
+void for_each_vertex(const u8* packet, u32 length, Fn fn) {
+  u32 q = 0;
+  while (q < length) {
+    u64 tag[2];
+    std::memcpy(tag, packet + 16 * size_t(q), 16);
+    const u64 nloop = tag[0] & 0x7fff;
+    const u32 flg = (tag[0] >> 58) & 3;
+    u64 nreg = (tag[0] >> 60) & 15;
+    if (nreg == 0) nreg = 16;
+    ++q;
+    if (flg != 0) {
+      q += u32(flg == 1 ? (nloop * nreg + 1) / 2 : nloop);
+      continue;
+    }
+    for (u64 l = 0; l < nloop && q < length; ++l)
+      for (u64 r = 0; r < nreg && q < length; ++r, ++q) {
+        const u32 desc = (tag[1] >> (4 * r)) & 15;
+        if (desc == 4 || desc == 5) fn(q, packet + 16 * size_t(q));
+      }
+  }
+}
+
+void print_packet(const u8* packet, u32 length, u32 limit) {
+  for (u32 q = 0; q < length && q < limit; ++q) {
+    u32 w[4];
+    std::memcpy(w, packet + 16 * size_t(q), 16);
+    host::diag("   %3u: %08x %08x %08x %08x\n", q, w[0], w[1], w[2], w[3]);
+  }
+}
+
+}  // namespace
+
+void vu1_tally_start(u32 start) {
+  if (VuProgTally* t = tally_for(start, true)) ++t->starts;
+}
+
+void vu1_tally_instrs(u32 start, u64 instrs) {
+  if (VuProgTally* t = tally_for(start, false)) t->instrs += instrs;
+}
+
+void vu_kick_diag(const VuRunState* s, u32 addr, const u8* packet, u32 length) {
+  const u32 prog = vu1_current_prog;
+  if (VuProgTally* t = tally_for(prog, true)) {
+    ++t->kicks;
+    for_each_vertex(packet, length, [&](u32, const u8* v) {
+      u32 w[4];
+      std::memcpy(w, v, 16);
+      if (w[3] & 0x8000) {
+        ++t->adc;
+        return;
+      }
+      const u32 x = w[0] & 0xffff, y = w[1] & 0xffff;
+      if (t->drawn == 0) {
+        t->x_min = t->x_max = x;
+        t->y_min = t->y_max = y;
+      }
+      ++t->drawn;
+      t->x_min = std::min(t->x_min, x);
+      t->x_max = std::max(t->x_max, x);
+      t->y_min = std::min(t->y_min, y);
+      t->y_max = std::max(t->y_max, y);
+      if (x >= 31808 && x <= 33728 && y >= 32864 && y <= 36352) ++t->inbox;
+    });
+  }
+
+  const unsigned long long kick = vu_stats.xgkicks;
+  static const int64_t dump_from = host::env_int("PS2_KICKDUMP", 0);
+  // With PS2_KICKPROG the listed programs are dumped only in game, which needs the watchdog's
+  // respawn mark; without it nothing is printed.
+  static const bool by_prog = host::env_set("PS2_KICKPROG");
+  static int dumped = 0;
+  if (dump_from > 0 && int64_t(kick) >= dump_from && !by_prog && dumped < 3) {
+    ++dumped;
+    host::diag("[xgkick] prog 0x%04x\n", prog * 8);
+    host::diag("[xgkick] #%llu addr %u len %u\n", kick, addr, length);
+    print_packet(packet, length, 24);
+  }
+
+  static const bool find = host::env_set("PS2_KICKFIND");
+  static int found = 0;
+  if (find && found < 2) {
+    int bad = -1;
+    for_each_vertex(packet, length, [&](u32 q, const u8* v) {
+      u32 w[4];
+      std::memcpy(w, v, 16);
+      if (bad < 0 && !(w[3] & 0x8000) && (w[0] & 0xffff) == 16 && (w[1] & 0xffff) == 16)
+        bad = int(q);
+    });
+    if (bad >= 0) {
+      host::diag("[kickfind] kick #%llu prog 0x%04x addr %u len %u, bad vertex at qw %d\n", kick,
+                 prog * 8, addr, length, bad);
+      print_packet(packet, length, 64);
+      if (found++ == 0) {
+        write_file("vu1_code.bin", g_vu_code[1], VU1_MEM_SIZE);
+        write_file("vu1_data.bin", g_vu_data[1], VU1_MEM_SIZE);
+        write_file("vu1_regs.bin", s->vf, 32 * 16, s->vi, 32 * 4);
+      }
+    }
+  }
+}
+
+void vu1_matrix_log(u32 start) {
+  static const char* text = host::env_get("PS2_MATLOG");
+  if (!text) return;
+  // 0 would mean "250 frames after the respawn mark", which the watchdog provides; not here.
+  static const long frame = std::strtol(text, nullptr, 10);
+  if (frame <= 0) return;
+  const long now = long(vsync_count.load());
+  if (now < frame || now > frame + 2) return;
+  struct Entry {
+    u8 regs[64];
+    u32 start, count;
+  };
+  static std::vector<Entry> entries;
+  for (Entry& e : entries)
+    if (e.start == start && std::memcmp(e.regs, vu1_vf[1], 64) == 0) {
+      ++e.count;
+      return;
+    }
+  if (entries.size() >= 256) return;
+  Entry e{};
+  std::memcpy(e.regs, vu1_vf[1], 64);
+  e.start = start;
+  e.count = 1;
+  entries.push_back(e);
+  const f32(*m)[4] = &vu1_vf[1];
+  host::diag("[mat] f%ld prog 0x%04x vf1 %g %g %g %g | vf2 %g %g %g %g | vf3 %g %g %g %g | vf4 "
+             "%g %g %g %g\n",
+             now, start * 8, m[0][0], m[0][1], m[0][2], m[0][3], m[1][0], m[1][1], m[1][2],
+             m[1][3], m[2][0], m[2][1], m[2][2], m[2][3], m[3][0], m[3][1], m[3][2], m[3][3]);
 }

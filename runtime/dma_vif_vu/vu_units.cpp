@@ -114,6 +114,7 @@ void vu_reset() {
   vu_code_dirty[0] = vu_code_dirty[1] = true;
   vu1_current_prog = 0;
   vu_stats = {};
+  std::memset(vu_prog_tally, 0, sizeof vu_prog_tally);
 }
 
 u64 vu_page_hash(const u8* bytes) {
@@ -228,13 +229,17 @@ void vu1_start(u32 addr) {
   make_state(&s, 1, vu1_vf, vu1_vi, vu1_acc);
   const u32 start = addr == 0xffffffff ? vu_saved_pc[1] : addr >> 3;
   vu1_current_prog = start;
+  vu1_tally_start(start);
+  vu1_matrix_log(start);
   vu1_code_dump(start * 8);
   vu1_verify_before(start);
+  const u64 instrs_before = vu_stats.instrs;
   const int64_t t0 = host::clock_now_ns();
   vu_run(&s, start);
   vu_stats.vu1_ns += u64(host::clock_now_ns() - t0);
   finish_start(&s);
   vu1_verify_after(start);
+  vu1_tally_instrs(start, vu_stats.instrs - instrs_before);
 }
 
 void vu_xgkick(VuRunState* s, u32 addr) {
@@ -251,6 +256,7 @@ void vu_xgkick(VuRunState* s, u32 addr) {
   static u8 staging[VU1_MEM_SIZE];
   for (u32 q = 0; q < length; ++q)
     std::memcpy(staging + 16 * size_t(q), s->data + 16 * size_t((addr + q) & (size - 1)), 16);
+  vu_kick_diag(s, addr, staging, length);
   gif_link.submit(1, staging, length);
 }
 
@@ -262,4 +268,15 @@ void vu_stats_print() {
              (unsigned long long)vu_stats.ray_tests, (unsigned long long)vu_stats.ray_hits);
   host::diag("[vu] time: VU1 %.1f s, VU0 micro %.1f s\n", double(vu_stats.vu1_ns) / 1e9,
              double(vu_stats.vu0_ns) / 1e9);
+  static const bool tally = host::env_set("PS2_VUTALLY");
+  if (!tally) return;
+  for (const VuProgTally& t : vu_prog_tally) {
+    if (!t.starts) continue;
+    host::diag("[vutally] prog 0x%04x starts %llu instr %llu kicks %llu drawn %llu adc %llu inbox "
+               "%llu bbox x %d..%d y %d..%d\n",
+               t.prog * 8, (unsigned long long)t.starts, (unsigned long long)t.instrs,
+               (unsigned long long)t.kicks, (unsigned long long)t.drawn,
+               (unsigned long long)t.adc, (unsigned long long)t.inbox, int(t.x_min) / 16 - 1728,
+               int(t.x_max) / 16 - 1728, int(t.y_min) / 16 - 1824, int(t.y_max) / 16 - 1824);
+  }
 }

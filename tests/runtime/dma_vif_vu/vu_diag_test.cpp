@@ -5,6 +5,7 @@
 
 #include "runtime/core/memory.h"
 #include "runtime/core/startup.h"
+#include "runtime/core/state.h"
 #include "tests/runtime/dma_vif_vu/dma_fixture.h"
 
 extern const VuPageEntry test_vu_page_table[];
@@ -111,6 +112,78 @@ TEST_F(VuDiag, StatsLines) {
                       0),
             0u)
       << err;
+}
+
+}  // namespace
+}  // namespace test
+
+namespace test {
+namespace {
+
+// iaddiu vi1, vi0, 100; xgkick vi1 [e]; nop -- a PACKED packet at qw 100 of RGBAQ, XYZ2 pairs.
+void plant_kick(DmaTest& t, u32 x0, u32 y0, u32 x1, u32 y1) {
+  t.put_vu_code(1, 0, {{0x10010064, UNOP}, {0x800006fc | (1u << 11), UNOP_E}, {LNOP, UNOP}});
+  const u32 q[5][4] = {{0x8002, 0x20000000, 0x51, 0},
+                       {1, 2, 3, 4},
+                       {x0, y0, 0, 0},
+                       {1, 2, 3, 4},
+                       {x1, y1, 0, 0x8000}};  // ADC: not drawn
+  std::memcpy(g_vu_data[1] + 16 * 100, q, sizeof q);
+}
+
+TEST_F(VuDiag, TallyCountsStartsKicksAndVertices) {
+  setenv("PS2_VUTALLY", "1", 1);
+  plant_kick(*this, 32768, 33000, 100, 100);
+  vu1_start(0);
+  testing::internal::CaptureStderr();
+  vu_stats_print();
+  std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("PS2_VUTALLY");
+  EXPECT_EQ(gif_rec.path1.size(), 5u);
+  EXPECT_NE(err.find("[vutally] prog 0x0000 starts 1 instr 3 kicks 1 drawn 1 adc 1 inbox 1 bbox "
+                     "x 320..320 y 238..238\n"),
+            std::string::npos)
+      << err;
+}
+
+TEST_F(VuDiag, KickDumpAndBadVertexSearch) {
+  setenv("PS2_KICKDUMP", "1", 1);
+  setenv("PS2_KICKFIND", "1", 1);
+  plant_kick(*this, 16, 16, 0, 0);
+  testing::internal::CaptureStderr();
+  vu1_start(0);
+  std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("PS2_KICKDUMP");
+  unsetenv("PS2_KICKFIND");
+  EXPECT_NE(err.find("[xgkick] prog 0x0000\n[xgkick] #1 addr 100 len 5\n     0: 00008002 "
+                     "20000000 00000051 00000000\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("[kickfind] kick #1 prog 0x0000 addr 100 len 5, bad vertex at qw 2\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(std::filesystem::file_size("vu1_regs.bin"), 32u * 16 + 32 * 4);
+}
+
+TEST_F(VuDiag, MatrixLogOncePerCombination) {
+  setenv("PS2_MATLOG", "5", 1);
+  put_vu_code(1, 0, {{LNOP, UNOP_E}, {LNOP, UNOP}});
+  for (int r = 1; r <= 4; ++r)
+    for (int l = 0; l < 4; ++l) vu1_vf[r][l] = f32(r * 10 + l);
+  testing::internal::CaptureStderr();
+  vsync_count = 4;
+  vu1_start(0);
+  vsync_count = 6;
+  vu1_start(0);
+  vu1_start(0);
+  std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("PS2_MATLOG");
+  EXPECT_EQ(err.find("[mat] f4"), std::string::npos);
+  const std::string line =
+      "[mat] f6 prog 0x0000 vf1 10 11 12 13 | vf2 20 21 22 23 | vf3 30 31 32 33 | vf4 40 41 42 "
+      "43\n";
+  ASSERT_NE(err.find(line), std::string::npos) << err;
+  EXPECT_EQ(err.find(line, err.find(line) + 1), std::string::npos);
 }
 
 }  // namespace
