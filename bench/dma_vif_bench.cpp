@@ -9,6 +9,7 @@
 #include "runtime/dma_vif_vu/dmac.h"
 #include "runtime/dma_vif_vu/gif_link.h"
 #include "runtime/dma_vif_vu/vif.h"
+#include "runtime/dma_vif_vu/vu.h"
 
 namespace {
 
@@ -81,5 +82,26 @@ void BM_dma_chain_walk(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (tags + 1));
 }
 BENCHMARK(BM_dma_chain_walk);
+
+// A VU1 loop in the interpreter: 1000 passes of ADD, MUL + ISUBIU, MADD + IBNE, delay slot.
+void BM_vu1_interpreter_loop(benchmark::State& state) {
+  setup();
+  const u32 code[][2] = {
+      {0x100103e8, 0x000002ff},  // iaddiu vi1, vi0, 1000
+      {0x8000033c, 0x01e208e8},  // add.xyzw vf3, vf1, vf2
+      {0x12010801, 0x01e2092a},  // isubiu vi1, vi1, 1 | mul.xyzw vf4, vf1, vf2
+      {0x52000ffd, 0x01e20969},  // ibne vi0, vi1 -> 1 | madd.xyzw vf5, vf1, vf2
+      {0x8000033c, 0x01e2092a},  // delay slot: mul
+      {0x8000033c, 0x400002ff},  // nop [e]
+      {0x8000033c, 0x000002ff},
+  };
+  std::memcpy(g_vu_code[1], code, sizeof code);
+  vu_code_dirty[1] = true;
+  for (int l = 0; l < 4; ++l) vu1_vf[1][l] = 1.5f, vu1_vf[2][l] = 0.25f;
+  u64 before = vu_stats.instrs;
+  for (auto _ : state) vu1_start(0);
+  state.SetItemsProcessed(int64_t(vu_stats.instrs - before));
+}
+BENCHMARK(BM_vu1_interpreter_loop);
 
 }  // namespace

@@ -91,6 +91,62 @@ void set_ready(u64 ready[4], u32 mask, u64 when) {
     if (mask & (8u >> l)) ready[l] = when;
 }
 
+// The FMAC forms that run on the vector path: operation, operand kind, to-ACC.
+bool upper_fast(u32 word, u32* op, u32* kind, u32* to_acc) {
+  const u32 code = word & 0x3f;
+  static constexpr u8 QI[20][2] = {{6, 2}, {4, 3}, {6, 3}, {5, 3}, {0, 2}, {2, 2}, {0, 3},
+                                   {2, 3}, {1, 2}, {3, 2}, {1, 3}, {3, 3}, {0, 0}, {2, 0},
+                                   {6, 0}, {4, 0}, {1, 0}, {3, 0}, {99, 0}, {5, 0}};
+  static constexpr u8 ACC[14][2] = {{0, 2}, {2, 2}, {0, 3}, {2, 3}, {1, 2}, {3, 2}, {1, 3},
+                                    {3, 3}, {0, 0}, {2, 0}, {6, 0}, {99, 0}, {1, 0}, {3, 0}};
+  *to_acc = 0;
+  if (code < 28) {
+    *op = code >> 2;
+    *kind = 1;
+    return true;
+  }
+  if (code < 48) {
+    if (QI[code - 28][0] == 99) return false;
+    *op = QI[code - 28][0];
+    *kind = QI[code - 28][1];
+    return true;
+  }
+  if (code < 60) return false;
+  const u32 idx = ((word >> 6) & 31) * 4 + (word & 3);
+  *to_acc = 1;
+  if (idx < 16) {
+    *op = idx >> 2;
+    *kind = 1;
+    return true;
+  }
+  if (idx >= 24 && idx <= 27) {
+    *op = 6;
+    *kind = 1;
+    return true;
+  }
+  if (idx == 28 || idx == 30) {
+    *op = 6;
+    *kind = idx == 28 ? 2 : 3;
+    return true;
+  }
+  if (idx >= 32 && idx <= 45 && ACC[idx - 32][0] != 99) {
+    *op = ACC[idx - 32][0];
+    *kind = ACC[idx - 32][1];
+    return true;
+  }
+  return false;
+}
+
+// Decoded instruction pairs by unit and index, valid while the code words are unchanged.
+struct Decoded {
+  u32 lower, upper;
+  bool valid, ibit, ebit, upper_nop, lower_skipped, fast;
+  u8 op, kind, to_acc, dest, fd, fs, ft, bc;
+  VuReads reads;
+  LowerInfo lower_info;
+};
+Decoded decode_cache[2][2048];
+
 }  // namespace
 
 void vu_upper_decode_reads(u32 word, VuReads* out) {
@@ -205,13 +261,32 @@ void vu_interp_step(VuRunState* s, VuStep* step, int vi_backup) {
   u32 lower, upper;
   std::memcpy(&lower, s->code + 8 * size_t(pc), 4);
   std::memcpy(&upper, s->code + 8 * size_t(pc) + 4, 4);
-  const bool ibit = (upper >> 31) & 1, ebit = (upper >> 30) & 1;
-  const bool upper_nop = (upper & 0x7ff) == 0x2ff;
-  const bool lower_skipped = ibit || lower == VU_LOWER_NOP;
-
-  VuReads ur;
-  vu_upper_decode_reads(upper, &ur);
-  LowerInfo li = lower_skipped ? LowerInfo{} : lower_info(lower);
+  Decoded& d = decode_cache[s->unit & 1][pc & 2047];
+  if (!d.valid || d.lower != lower || d.upper != upper) {
+    d = {};
+    d.lower = lower;
+    d.upper = upper;
+    d.valid = true;
+    d.ibit = (upper >> 31) & 1;
+    d.ebit = (upper >> 30) & 1;
+    d.upper_nop = (upper & 0x7ff) == 0x2ff;
+    d.lower_skipped = d.ibit || lower == VU_LOWER_NOP;
+    u32 op = 0, kind = 0, to_acc = 0;
+    d.fast = !d.upper_nop && upper_fast(upper, &op, &kind, &to_acc);
+    d.op = u8(op);
+    d.kind = u8(kind);
+    d.to_acc = u8(to_acc);
+    d.dest = (upper >> 21) & 15;
+    d.fd = (upper >> 6) & 31;
+    d.fs = (upper >> 11) & 31;
+    d.ft = (upper >> 16) & 31;
+    d.bc = upper & 3;
+    vu_upper_decode_reads(upper, &d.reads);
+    if (!d.lower_skipped) d.lower_info = lower_info(lower);
+  }
+  const bool ibit = d.ibit, ebit = d.ebit, lower_skipped = d.lower_skipped;
+  const VuReads& ur = d.reads;
+  const LowerInfo& li = d.lower_info;
 
   u64 c = s->cycle;
   if (ur.fs_mask) c = std::max(c, ready_of(s->vf_ready[ur.fs], ur.fs_mask));
@@ -224,8 +299,12 @@ void vu_interp_step(VuRunState* s, VuStep* step, int vi_backup) {
   s->cycle = c;
   if (s->cycle >= s->next_event) vu_events_apply(s);
 
-  VuUpperResult r{};
-  if (!upper_nop) vu_upper_exec(s, upper, &r);
+  VuUpperResult r;
+  r.valid = 0;
+  if (d.fast)
+    vu_upper_fmac(s, d.op, d.kind, d.to_acc, d.dest, d.fd, d.fs, d.ft, d.bc, &r, 0);
+  else if (!d.upper_nop)
+    vu_upper_exec(s, upper, &r);
 
   int took = 0;
   u32 target = 0;

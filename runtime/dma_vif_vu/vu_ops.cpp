@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 
 #include "runtime/dma_vif_vu/vif.h"
 #include "runtime/dma_vif_vu/vu.h"
@@ -18,11 +19,6 @@ f32 clamp_bits(f32 v) {
   u32 u = bits_of(v);
   if ((u & 0x7f800000) == 0x7f800000) return float_of((u & 0x80000000) | 0x7f7fffff);
   return v;
-}
-// The vector path's clamp: a NaN lane becomes -FLT_MAX.
-f32 clamp_vec(f32 v) {
-  v = v > -FLT_MAX ? v : -FLT_MAX;
-  return v < FLT_MAX ? v : FLT_MAX;
 }
 
 
@@ -162,56 +158,49 @@ void upper_special(VuRunState* s, u32 word, VuUpperResult* r) {
 }  // namespace
 
 void vu_mac_flags_post(VuRunState* s, u32 dest, const u32 value[4]) {
-  u32 mac = 0;
-  for (int l = 0; l < 4; ++l) {
-    u32 bit = 8u >> l;
-    if (!(dest & bit)) continue;
-    u32 u = value[l];
-    if ((u & 0x7fffffff) == 0) mac |= bit;
-    if (u & 0x80000000) mac |= bit << 4;
-    if ((u & 0x7f800000) == 0 && (u & 0x7fffff) != 0) mac |= bit << 8;
-    if ((u & 0x7f800000) == 0x7f800000) mac |= bit << 12;
-  }
-  s->new_mac = mac;
+  // Lane masks come out with x in bit 0; the flag nibbles hold x in bit 3.
+  static constexpr u8 REVERSE[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value));
+  const __m128i abs = _mm_and_si128(v, _mm_set1_epi32(0x7fffffff));
+  const __m128i exp = _mm_and_si128(v, _mm_set1_epi32(0x7f800000));
+  const __m128i zero = _mm_setzero_si128();
+  const int z = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(abs, zero)));
+  const int sgn = _mm_movemask_ps(_mm_castsi128_ps(v));
+  const int u = _mm_movemask_ps(_mm_castsi128_ps(
+      _mm_andnot_si128(_mm_cmpeq_epi32(abs, zero), _mm_cmpeq_epi32(exp, zero))));
+  const int o = _mm_movemask_ps(
+      _mm_castsi128_ps(_mm_cmpeq_epi32(exp, _mm_set1_epi32(0x7f800000))));
+  s->new_mac = ((REVERSE[z] | REVERSE[sgn] << 4 | REVERSE[u] << 8 | REVERSE[o] << 12) &
+                (dest * 0x1111u));
   s->new_mac_pending = 1;
 }
 
 int vu_upper_fmac(VuRunState* s, u32 op, u32 kind, int to_acc, u32 dest, u32 target, u32 fs,
                   u32 ft, u32 bc, VuUpperResult* r, int may_skip_flags) {
-  f32 t[4];
+  __m128 t;
   switch (kind) {
-    case 0: std::memcpy(t, s->vf[ft], 16); break;
-    case 1: t[0] = t[1] = t[2] = t[3] = s->vf[ft][bc & 3]; break;
-    case 2: t[0] = t[1] = t[2] = t[3] = float_of(s->vi[VU_REG_Q]); break;
-    default: t[0] = t[1] = t[2] = t[3] = float_of(s->vi[VU_REG_I]); break;
+    case 0: t = _mm_loadu_ps(s->vf[ft]); break;
+    case 1: t = _mm_set1_ps(s->vf[ft][bc & 3]); break;
+    case 2: t = _mm_set1_ps(float_of(s->vi[VU_REG_Q])); break;
+    default: t = _mm_set1_ps(float_of(s->vi[VU_REG_I])); break;
   }
-  const f32* a = s->vf[fs];
-  f32 v[4];
-  for (int l = 0; l < 4; ++l) {
-    switch (op) {
-      case 0: v[l] = t[l] + a[l]; break;
-      case 1: v[l] = a[l] - t[l]; break;
-      case 2: {
-        f32 p = t[l] * a[l];
-        v[l] = s->acc[l] + p;
-        break;
-      }
-      case 3: {
-        f32 p = t[l] * a[l];
-        v[l] = s->acc[l] - p;
-        break;
-      }
-      case 4: v[l] = a[l] > t[l] ? a[l] : t[l]; break;
-      case 6: v[l] = t[l] * a[l]; break;
-      default: v[l] = a[l] < t[l] ? a[l] : t[l]; break;
-    }
+  const __m128 a = _mm_loadu_ps(s->vf[fs]);
+  __m128 v;
+  bool minmax = false;
+  switch (op) {
+    case 0: v = _mm_add_ps(t, a); break;
+    case 1: v = _mm_sub_ps(a, t); break;
+    case 2: v = _mm_add_ps(_mm_loadu_ps(s->acc), _mm_mul_ps(t, a)); break;  // product rounded first
+    case 3: v = _mm_sub_ps(_mm_loadu_ps(s->acc), _mm_mul_ps(t, a)); break;
+    case 4: v = _mm_max_ps(a, t), minmax = true; break;  // a > t ? a : t
+    case 6: v = _mm_mul_ps(t, a); break;
+    default: v = _mm_min_ps(a, t), minmax = true; break;  // a < t ? a : t
   }
-  const bool minmax = op == 4 || op == 5 || op > 6;
-  if (!minmax)
-    for (f32& x : v) x = clamp_vec(x);
+  if (!minmax)  // max first: a NaN lane becomes -FLT_MAX
+    v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-FLT_MAX)), _mm_set1_ps(FLT_MAX));
   r->target = to_acc ? 0 : target;
   r->dest = dest;
-  for (int l = 0; l < 4; ++l) r->value[l] = bits_of(v[l]);
+  _mm_storeu_ps(reinterpret_cast<f32*>(r->value), v);
   r->to_acc = to_acc;
   r->valid = 1;
   if (!minmax && !(may_skip_flags && s->skip_mac_flags)) vu_mac_flags_post(s, dest, r->value);
