@@ -442,3 +442,130 @@ TEST_F(VuPages, InterpreterSwitchGivesTheSameResults) {
 
 }  // namespace
 }  // namespace test
+
+namespace test {
+namespace {
+
+u32 lo_alu(u32 fn, u32 id, u32 is, u32 it) {
+  return (0x40u << 25) | (it << 16) | (is << 11) | (id << 6) | fn;
+}
+u32 lo_imm(u32 op, u32 it, u32 is, u32 imm, u32 dest = 0) {
+  return (op << 25) | (dest << 21) | (it << 16) | (is << 11) | (imm & 0x7ff);
+}
+u32 lo_flag12(u32 op, u32 it, u32 imm12) {
+  return (op << 25) | (((imm12 >> 11) & 1) << 21) | (it << 16) | (imm12 & 0x7ff);
+}
+u32 lo_flag24(u32 op, u32 imm24) { return (op << 25) | (imm24 & 0xffffff); }
+u32 efu(u32 idx, u32 fs, u32 fsf = 0) { return lo_special(idx, fsf, 0, fs); }
+
+enum Where { VI, VF, STATUS, CLIP, DATA };
+
+struct LowerCase {
+  const char* name;
+  std::vector<std::pair<u32, u32>> program;  // an end pair follows
+  Where where;
+  u32 index, lane, expect;
+};
+
+const u32 WAITP = lo_special(123, 0, 0, 0);
+const u32 MFP_X6 = lo_special(100, X, 6, 0);
+
+// vi1 5, vi2 3, vi3 0xfffe, vi4 10, vi6 20 (data pointer); vf1 (1.5, -2, 3, 4),
+// vf2 (3, 4, 12, 0) with vf2.w's bits 0x12345678; status 0xc3; clip 0x000003; R 0x3f800001.
+const LowerCase LOWER_CASES[] = {
+    {"IADD", {{lo_alu(0x30, 5, 1, 2), UNOP}}, VI, 5, 0, 8},
+    {"ISUB", {{lo_alu(0x31, 5, 1, 2), UNOP}}, VI, 5, 0, 2},
+    {"IADDI -3", {{lo_alu(0x32, 0x1d, 1, 5), UNOP}}, VI, 5, 0, 2},
+    {"IAND", {{lo_alu(0x34, 5, 1, 2), UNOP}}, VI, 5, 0, 1},
+    {"IOR", {{lo_alu(0x35, 5, 1, 2), UNOP}}, VI, 5, 0, 7},
+    {"IADD wraps to 16 bits", {{lo_alu(0x30, 5, 3, 4), UNOP}}, VI, 5, 0, 8},
+    {"ISUBIU wide", {{(0x09u << 25) | (1u << 21) | (5u << 16) | (4u << 11) | 1, UNOP}}, VI, 5, 0, 0xf809},
+    {"MTIR", {{lo_special(60, 3 /* fsf w */, 5, 2), UNOP}}, VI, 5, 0, 0x5678},
+    {"MR32", {{lo_special(49, XYZW, 5, 1), UNOP}}, VF, 5, 3, f32_bits(1.5f)},
+    {"MFIR", {{lo_special(61, XYZW, 5, 3), UNOP}}, VF, 5, 1, 0xfffffffe},
+    {"FSAND", {{lo_flag12(0x16, 5, 0x0ff), UNOP}}, VI, 5, 0, 0xc3},
+    {"FSOR", {{lo_flag12(0x17, 5, 0x900), UNOP}}, VI, 5, 0, 0x9c3},
+    {"FSEQ", {{lo_flag12(0x14, 5, 0x0c3), UNOP}}, VI, 5, 0, 1},
+    {"FSSET", {{lo_flag12(0x15, 0, 0xfff), UNOP}}, STATUS, 0, 0, 0xfc3},
+    {"FCSET", {{lo_flag24(0x11, 0x123456), UNOP}}, CLIP, 0, 0, 0x123456},
+    {"FCEQ", {{lo_flag24(0x10, 0x000003), UNOP}}, VI, 1, 0, 1},
+    {"FCAND", {{lo_flag24(0x12, 0x000002), UNOP}}, VI, 1, 0, 1},
+    {"FCOR", {{lo_flag24(0x13, 0xfffffc), UNOP}}, VI, 1, 0, 1},
+    {"FCOR miss", {{lo_flag24(0x13, 0xfffff8), UNOP}}, VI, 1, 0, 0},
+    {"FCGET", {{lo_imm(0x1c, 5, 0, 0), UNOP}}, VI, 5, 0, 3},
+    {"FMEQ", {{lo_imm(0x18, 5, 0, 0), UNOP}}, VI, 5, 0, 1},
+    {"FMOR", {{lo_imm(0x1b, 5, 1, 0), UNOP}}, VI, 5, 0, 5},
+    {"RINIT", {{lo_special(66, 3, 0, 2), UNOP}}, VI, VU_REG_R, 0, 0x3fb45678},
+    {"RXOR", {{lo_special(67, 3, 0, 2), UNOP}}, VI, VU_REG_R, 0, 0x3fb45679},
+    {"RNEXT", {{lo_special(64, XYZW, 5, 0), UNOP}}, VF, 5, 0, 0x3f800002},
+    {"RGET", {{lo_special(65, X, 5, 0), UNOP}}, VF, 5, 0, 0x3f800001},
+    {"ISW then ILW", {{lo_imm(0x05, 4, 6, 1, Y), UNOP}, {lo_imm(0x04, 5, 6, 1, Y | Z), UNOP}}, VI, 5, 0, 10},
+    {"ISWR", {{lo_special(63, Z, 4, 6), UNOP}}, DATA, 20, 2, 10},
+    {"ILWR", {{lo_special(63, W, 1, 6), UNOP}, {lo_special(62, W, 5, 6), UNOP}}, VI, 5, 0, 5},
+    {"SQD", {{lo_special(55, XYZW, 6, 1), UNOP}}, DATA, 19, 1, f32_bits(-2.0f)},
+    {"SQD moves the pointer", {{lo_special(55, XYZW, 6, 1), UNOP}}, VI, 6, 0, 19},
+    {"SQD then LQI", {{lo_special(55, XYZW, 6, 1), UNOP}, {lo_special(52, XYZW, 5, 6), UNOP}}, VF, 5, 0, f32_bits(1.5f)},
+    {"SQI then LQD", {{lo_special(53, XYZW, 6, 1), UNOP}, {lo_special(54, XYZW, 5, 6), UNOP}}, VF, 5, 0, f32_bits(1.5f)},
+    {"LQI moves the pointer", {{lo_special(52, XYZW, 5, 6), UNOP}}, VI, 6, 0, 21},
+    {"JR", {{iaddiu(7, 0, 5), UNOP}, {lo_imm(0x24, 0, 7, 0), UNOP}, {LNOP, UNOP},
+            {iaddiu(8, 0, 1), UNOP}, {LNOP, UNOP}, {LNOP, UNOP}}, VI, 8, 0, 0},
+    {"JALR links", {{iaddiu(7, 0, 5), UNOP}, {lo_imm(0x25, 9, 7, 0), UNOP}, {LNOP, UNOP},
+                    {LNOP, UNOP}, {LNOP, UNOP}, {LNOP, UNOP}}, VI, 9, 0, 3},
+    {"IBLTZ taken", {{lo_imm(0x2c, 0, 3, 2), UNOP}, {LNOP, UNOP}, {iaddiu(8, 0, 1), UNOP},
+                     {LNOP, UNOP}}, VI, 8, 0, 0},
+    {"IBGEZ not taken", {{lo_imm(0x2f, 0, 3, 2), UNOP}, {LNOP, UNOP}, {iaddiu(8, 0, 1), UNOP},
+                         {LNOP, UNOP}}, VI, 8, 0, 1},
+    {"IBGTZ taken", {{lo_imm(0x2d, 0, 1, 2), UNOP}, {LNOP, UNOP}, {iaddiu(8, 0, 1), UNOP},
+                     {LNOP, UNOP}}, VI, 8, 0, 0},
+    {"IBLEZ zero taken", {{lo_imm(0x2e, 0, 0, 2), UNOP}, {LNOP, UNOP}, {iaddiu(8, 0, 1), UNOP},
+                          {LNOP, UNOP}}, VI, 8, 0, 0},
+    {"IBNE not taken", {{lo_imm(0x29, 1, 1, 2), UNOP}, {LNOP, UNOP}, {iaddiu(8, 0, 1), UNOP},
+                        {LNOP, UNOP}}, VI, 8, 0, 1},
+    {"ESADD", {{efu(112, 2), UNOP}, {WAITP, UNOP}, {MFP_X6, UNOP}}, VF, 6, 0, f32_bits(169.0f)},
+    {"ERSADD", {{efu(113, 2), UNOP}, {WAITP, UNOP}, {MFP_X6, UNOP}}, VF, 6, 0, f32_bits(1.0f / 169.0f)},
+    {"ERLENG", {{efu(115, 2), UNOP}, {WAITP, UNOP}, {MFP_X6, UNOP}}, VF, 6, 0, f32_bits(1.0f / 13.0f)},
+    {"EATANxy", {{efu(116, 2), UNOP}, {WAITP, UNOP}, {MFP_X6, UNOP}}, VF, 6, 0, f32_bits(std::atan2(4.0f, 3.0f))},
+    {"EATANxz", {{efu(117, 2), UNOP}, {WAITP, UNOP}, {MFP_X6, UNOP}}, VF, 6, 0, f32_bits(std::atan2(12.0f, 3.0f))},
+    {"ESUM", {{efu(118, 1), UNOP}, {WAITP, UNOP}, {MFP_X6, UNOP}}, VF, 6, 0, f32_bits(6.5f)},
+    {"ESQRT", {{efu(120, 1, 1), UNOP}, {WAITP, UNOP}, {MFP_X6, UNOP}}, VF, 6, 0, f32_bits(std::sqrt(2.0f))},
+    {"ERSQRT", {{efu(121, 1, 3), UNOP}, {WAITP, UNOP}, {MFP_X6, UNOP}}, VF, 6, 0, f32_bits(0.5f)},
+    {"ESIN", {{efu(124, 1), UNOP}, {WAITP, UNOP}, {MFP_X6, UNOP}}, VF, 6, 0, f32_bits(std::sin(1.5f))},
+    {"EATAN", {{efu(125, 1, 2), UNOP}, {WAITP, UNOP}, {MFP_X6, UNOP}}, VF, 6, 0, f32_bits(std::atan(3.0f))},
+    {"EEXP", {{efu(126, 1), UNOP}, {WAITP, UNOP}, {MFP_X6, UNOP}}, VF, 6, 0, f32_bits(std::exp(-1.5f))},
+    {"MFP without WAITP sees the old P", {{efu(118, 1), UNOP}, {MFP_X6, UNOP}}, VF, 6, 0, 0},
+};
+
+TEST_F(Vu, LowerOperations) {
+  for (const LowerCase& k : LOWER_CASES) {
+    SCOPED_TRACE(k.name);
+    std::memset(vu1_vi, 0, sizeof vu1_vi);
+    std::memset(vu1_vf, 0, sizeof vu1_vf);
+    std::memset(g_vu_data[1], 0, VU1_MEM_SIZE);
+    vu_saved_p[1] = 0;
+    vu1_vi[1] = 5, vu1_vi[2] = 3, vu1_vi[3] = 0xfffe, vu1_vi[4] = 10, vu1_vi[6] = 20;
+    set_vf(1, 1.5f, -2, 3, 4);
+    set_vf(2, 3, 4, 12, 0);
+    u32 w = 0x12345678;
+    std::memcpy(&vu1_vf[2][3], &w, 4);
+    vu1_vi[VU_REG_STATUS] = 0xc3;
+    vu1_vi[VU_REG_CLIP] = 3;
+    vu1_vi[VU_REG_R] = 0x3f800001;
+    std::vector<std::pair<u32, u32>> p = k.program;
+    p.push_back({LNOP, UNOP | E});
+    p.push_back({LNOP, UNOP});
+    for (u32 i = 0; i < p.size(); ++i) put_vu_code(1, i, {p[i]});
+    vu1_start(0);
+    u32 got = 0;
+    switch (k.where) {
+      case VI: got = vu1_vi[k.index]; break;
+      case VF: got = vf_bits(k.index)[k.lane]; break;
+      case STATUS: got = vu1_vi[VU_REG_STATUS]; break;
+      case CLIP: got = vu1_vi[VU_REG_CLIP]; break;
+      case DATA: got = vu_data_word(1, k.index, int(k.lane)); break;
+    }
+    EXPECT_EQ(got, k.expect);
+  }
+}
+
+}  // namespace
+}  // namespace test
