@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "runtime/core/memory.h"
 #include "runtime/core/state.h"
 #include "tests/runtime/dma_vif_vu/dma_fixture.h"
@@ -452,6 +454,27 @@ TEST_F(Dmac, GsPrivilegedRangeGoesToTheGs) {
 
 TEST_F(Dmac, StatusReadsOfGifAndVifAreZero) {
   for (u32 a : {0x10003020u, 0x10003800u, 0x10003c00u}) EXPECT_EQ(mem_load32(a), 0u);
+}
+
+TEST_F(Dmac, TraceLines) {
+  setenv("PS2_TRACE", "1", 1);
+  setenv("PS2_VIFTRACE", "1", 1);
+  vsync_count = 1501;
+  dma_enable();
+  put_tag(0x1000, ID_END, 0, 0x40);
+  testing::internal::CaptureStderr();
+  chan_write(DMA_TO_SPR, 0x30, 0x1000);
+  chan_write(DMA_TO_SPR, 0x00, 0x104);
+  chan_write(DMA_GIF, 0x10, 0x2000);
+  chan_write(DMA_GIF, 0x20, 2);
+  chan_write(DMA_GIF, 0x00, 0x100);
+  std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("PS2_TRACE");
+  unsetenv("PS2_VIFTRACE");
+  EXPECT_EQ(err,
+            "[dma] ch9 start chcr=00000104 madr=00000000 qwc=0 tadr=00001000\n"
+            "[dma] ch9 chain done chcr=70000104 tadr=00001000 madr=00000040\n"
+            "[path3] f1501 2 qw\n");
 }
 
 }  // namespace
