@@ -99,7 +99,10 @@ void upper_special(VuRunState* s, u32 word, VuUpperResult* r) {
   if (idx >= 16 && idx <= 19) {  // ITOF0/4/12/15
     static constexpr f32 SCALE[4] = {1.0f, 1.0f / 16, 1.0f / 4096, 1.0f / 32768};
     for (int l = 0; l < 4; ++l) r->value[l] = bits_of(f32(s32(a[l])) * SCALE[idx - 16]);
-    *r = {ft, dest, {r->value[0], r->value[1], r->value[2], r->value[3]}, 0, 1};
+    r->target = ft;
+    r->dest = dest;
+    r->to_acc = 0;
+    r->valid = 1;
     return;
   }
   if (idx >= 20 && idx <= 23) {  // FTOI0/4/12/15
