@@ -12,6 +12,7 @@
 #include "runtime/gs/gs_regs.h"
 #include "runtime/host/env.h"
 #include "runtime/host/window.h"
+#include "runtime/dma_vif_vu/dmac.h"
 
 GuestContext g_main_context;
 
@@ -94,6 +95,7 @@ int runtime_main(int argc, char** argv) {
   std::setvbuf(stderr, nullptr, _IONBF, 0);
   if (const char* w = host::env_get("PS2_WATCH")) startup_parse_watch(w);
   if (!guest_memory_init()) guest_fatal("out of memory");
+  dmac_init();  // DMAC, VIF and VU units; their registers join the I/O dispatch
   startup_load_elf(elf);
   startup_prepare_context(g_main_context);
   gs_init();

@@ -8,6 +8,7 @@
 #include "runtime/core/startup.h"
 #include "runtime/core/state.h"
 #include "runtime/core/threads.h"
+#include "runtime/dma_vif_vu/dmac.h"
 #include "runtime/host/env.h"
 
 namespace test {
@@ -70,6 +71,7 @@ void GuestTest::SetUp() {
   loop_budget = LOOP_BUDGET_RELOAD;
   loop_pc = 0;
   kernel_state_reset(ctx);  // ctx is guest thread 1; fresh threads, records, timers and pump
+  dmac_init();  // as start-up does: DMAC, VIF and GS privileged registers on the I/O dispatch
 }
 
 void GuestTest::TearDown() { guest_function_overrides_clear(); }

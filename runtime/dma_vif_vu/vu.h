@@ -1,0 +1,159 @@
+// The vector units in micro mode: unit state, the page table of translated microprogram pages,
+// the run loop and the support operations that the interpreter and the page functions share.
+#pragma once
+#include "runtime/core/context.h"
+#include "runtime/core/types.h"
+
+// Integer/control register numbers of a unit.
+enum : u32 {
+  VU_REG_STATUS = 16,
+  VU_REG_MAC = 17,
+  VU_REG_CLIP = 18,
+  VU_REG_R = 20,
+  VU_REG_I = 21,
+  VU_REG_Q = 22,
+  VU_REG_TPC = 26,
+  VU_REG_CMSAR0 = 27,
+  VU_REG_FBRST = 28,
+  VU_REG_VPU_STAT = 29,
+  VU_REG_CMSAR1 = 31,
+};
+
+constexpr u32 VU_LOWER_NOP = 0x8000033c;
+constexpr u32 VU_STEP_LIMIT = 4000000;
+constexpr u32 VU_FLAG_QUEUE = 32;
+constexpr u64 VU_NO_EVENT = ~u64(0);
+
+struct VuFlagEntry {
+  u64 due;
+  s32 kind;  // 0 MAC, 1 clipping
+  u32 value;
+};
+
+struct VuRunState {
+  f32 (*vf)[4];
+  u32* vi;
+  f32* acc;
+  u8* data;
+  u32 data_qwords;
+  const u8* code;
+  u32 code_instrs;
+  s32 unit;
+  // From here on zeroed by the start routine (except p).
+  u64 cycle;
+  u64 vf_ready[32][4];
+  u64 acc_ready[4];
+  f32 q_pending_value;
+  s32 q_pending;
+  u64 q_due;
+  f32 p;
+  f32 p_pending_value;
+  s32 p_pending;
+  u64 p_due;
+  u32 mac;
+  u32 status;
+  u32 clip;
+  u32 new_mac;
+  s32 new_mac_pending;
+  s32 skip_mac_flags;
+  u32 new_clip;
+  s32 new_clip_pending;
+  VuFlagEntry flag_queue[VU_FLAG_QUEUE];
+  s32 flag_queue_count;
+  s32 flag_queue_head;
+  u64 next_event;
+  u32 vi_written;
+  u32 vi_old;
+  u32 vi_backup_reg[4];
+  u32 vi_backup_old[4];
+  s32 vi_backup_head;
+};
+
+struct VuStep {
+  u32 pc;
+  u32 branch_target;
+  s32 branch_pending;
+  s32 end_pending;
+  s32 done;
+  u32 steps;
+};
+
+struct VuUpperResult {
+  u32 target;
+  u32 dest;
+  u32 value[4];  // f32 lanes, or integers for FTOI
+  s32 to_acc;
+  s32 valid;
+};
+
+using VuPageFn = void (*)(VuRunState* state, VuStep* step);
+
+struct VuPageEntry {
+  u8 unit;
+  u8 page;
+  u64 hash;
+  VuPageFn fn;
+};
+
+// The page table, generated at build time from the declared page functions (VU_PAGE).
+extern const VuPageEntry vu_page_table[];
+extern const u32 vu_page_table_count;
+// Test seam: look pages up in another table (nullptr: the generated one again).
+void vu_page_table_use(const VuPageEntry* table, u32 count);
+
+// Declares a page function for the table generator: VU_PAGE(function, unit, page, 0xHASH),
+// where function is defined as void function(VuRunState*, VuStep*) in namespace vu_page.
+#define VU_PAGE(fn, unit, page, hash)
+
+// Unit-wide state.
+extern bool vu_flags_needed[2];
+extern VuPageFn vu_page_slots[2][32];
+extern u32 vu1_current_prog;
+extern u32 vu_saved_pc[2];
+extern f32 vu_saved_p[2];
+// VU1's own registers (VU0 uses the running guest thread's context).
+extern f32 vu1_vf[32][4];
+extern u32 vu1_vi[32];
+extern f32 vu1_acc[4];
+// Lane masks by dest field (x = bit 3) and the four-bit reversal table.
+extern u32 vu_lane_masks[16][4];
+extern u8 vu_nibble_reverse[16];
+
+// Zeroes both units' state and marks their code dirty (start-up).
+void vu_reset();
+// Starts; addr is a code byte address or 0xffffffff to continue at the saved pc.
+u64 vu0_start(GuestContext& ctx, u32 addr);
+void vu0_start_current(u32 addr);
+void vu1_start(u32 addr);
+void vu_run(VuRunState* state, u32 start);
+void vu_page_lookup(VuRunState* state);
+u64 vu_page_hash(const u8* bytes);
+void vu_xgkick(VuRunState* state, u32 addr);
+
+// Operations (shared by the interpreter and the page functions).
+int vu_upper_exec(VuRunState* state, u32 word, VuUpperResult* result);
+int vu_upper_fmac(VuRunState* state, u32 op, u32 kind, int to_acc, u32 dest, u32 target, u32 fs,
+                  u32 ft, u32 bc, VuUpperResult* result, int may_skip_flags);
+int vu_upper_fmac_word(VuRunState* state, u32 word, u32 op, u32 kind, int to_acc,
+                       VuUpperResult* result);
+void vu_mac_flags_post(VuRunState* state, u32 dest, const u32 value[4]);
+int vu_lower_exec(VuRunState* state, u32 word, u32 pc, u32* out_target);
+
+// Interpreter and timing model.
+void vu_interp_step(VuRunState* state, VuStep* step, int vi_backup);
+void vu_flag_queue_push(VuRunState* state);
+void vu_events_apply(VuRunState* state);
+u32 vu_vi_read_branch(VuRunState* state, u32 index);
+// Read set of an upper word: fs and ft with their field masks, and the ACC fields.
+struct VuReads {
+  u32 fs, fs_mask, ft, ft_mask, acc_mask;
+};
+void vu_upper_decode_reads(u32 word, VuReads* out);
+
+// Statistics.
+struct VuStats {
+  u64 vu1_starts, vu0_starts, instrs, xgkicks, ray_tests, ray_hits;
+  u64 vu1_ns, vu0_ns;
+};
+extern VuStats vu_stats;
+void vu_stats_print();

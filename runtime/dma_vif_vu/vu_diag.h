@@ -1,0 +1,30 @@
+// VU diagnostics switched by PS2_ variables: page and code dumps, the status-flag log, the VU0
+// start histogram and the verification of VU1 programs against the interpreter.
+#pragma once
+#include "runtime/dma_vif_vu/vu.h"
+
+// True while the interpreter half of a verification run is in progress.
+extern bool vu_verify_interp_running;
+
+void vu_diag_page_missing(int unit, u32 page, u64 hash, const u8* bytes);
+void vu_diag_flag_instr(int unit, u32 pc, u32 lower, u32 upper);
+void vu0_start_histogram(u32 start);
+void vu1_code_dump(u32 addr);
+// Runs the program once in the interpreter and restores the unit (PS2_VUVERIFY).
+void vu1_verify_before(u32 start);
+// Compares the real run with the interpreter's.
+void vu1_verify_after(u32 start);
+
+// Per-program tally of VU1 starts, kicks and drawn vertices (PS2_VUTALLY).
+struct VuProgTally {
+  u32 prog;
+  u64 starts, kicks, drawn, adc, instrs, inbox;
+  u32 x_min, x_max, y_min, y_max;
+};
+extern VuProgTally vu_prog_tally[64];
+void vu1_tally_start(u32 start);
+void vu1_tally_instrs(u32 start, u64 instrs);
+// The kick tools: tally, kick dump (PS2_KICKDUMP) and the bad-vertex search (PS2_KICKFIND).
+void vu_kick_diag(const VuRunState* state, u32 addr, const u8* packet, u32 length);
+// Transform matrices vf1..vf4 at VU1 starts of chosen frames (PS2_MATLOG).
+void vu1_matrix_log(u32 start);

@@ -1,0 +1,289 @@
+// The two vector units: their state, microprogram starts, the page lookup and the run loop,
+// and XGKICK to the GIF.
+#include <cmath>
+#include <cstring>
+
+#include "runtime/core/memory.h"
+#include "runtime/core/threads.h"
+#include "runtime/core/vu0_macro.h"
+#include "runtime/dma_vif_vu/gif_link.h"
+#include "runtime/dma_vif_vu/vu.h"
+#include "runtime/dma_vif_vu/vu_diag.h"
+#include "runtime/host/clock.h"
+#include "runtime/host/diag.h"
+#include "runtime/host/env.h"
+
+bool vu_flags_needed[2] = {true, true};
+VuPageFn vu_page_slots[2][32];
+u32 vu1_current_prog = 0;
+u32 vu_saved_pc[2];
+f32 vu_saved_p[2];
+f32 vu1_vf[32][4];
+u32 vu1_vi[32];
+f32 vu1_acc[4];
+u32 vu_lane_masks[16][4];
+u8 vu_nibble_reverse[16];
+VuStats vu_stats;
+
+namespace {
+
+const VuPageEntry* page_table = vu_page_table;
+u32 page_table_count = vu_page_table_count;
+
+bool env_once(const char* name) { return host::env_set(name); }
+bool vibackup_on() {
+  static const bool on = env_once("PS2_VIBACKUP");
+  return on;
+}
+bool vuinterp_on() {
+  static const bool on = env_once("PS2_VUINTERP");
+  return on;
+}
+bool vudump_on() {
+  static const bool on = env_once("PS2_VUDUMP");
+  return on;
+}
+bool all_flags_on() {
+  static const bool on = env_once("PS2_VUFLAGS") || env_once("PS2_VUVERIFY");
+  return on;
+}
+
+void build_tables() {
+  static bool built = false;
+  if (built) return;
+  built = true;
+  for (u32 m = 0; m < 16; ++m) {
+    for (int l = 0; l < 4; ++l) vu_lane_masks[m][l] = (m & (8u >> l)) ? 0xffffffffu : 0;
+    vu_nibble_reverse[m] = u8(((m & 1) << 3) | ((m & 2) << 1) | ((m & 4) >> 1) | ((m & 8) >> 3));
+  }
+}
+
+// Packet length in quadwords from data quadword addr, or 0 when no EOP tag completes it.
+u32 gif_packet_length(const VuRunState* s, u32 addr) {
+  const u32 size = s->data_qwords;
+  u64 length = 0;
+  while (length < size) {
+    u64 tag;
+    std::memcpy(&tag, s->data + 16 * size_t((addr + length) & (size - 1)), 8);
+    const u64 nloop = tag & 0x7fff;
+    const bool eop = (tag >> 15) & 1;
+    const u32 flg = (tag >> 58) & 3;
+    u64 nreg = (tag >> 60) & 15;
+    if (nreg == 0) nreg = 16;
+    u64 body = flg == 0 ? nloop * nreg : flg == 1 ? (nloop * nreg + 1) / 2 : nloop;
+    length += body + 1;
+    if (eop) return length == 0 || length > size ? 0 : u32(length);
+  }
+  return 0;
+}
+
+void make_state(VuRunState* s, int unit, f32 (*vf)[4], u32* vi, f32* acc) {
+  std::memset(s, 0, sizeof *s);
+  s->vf = vf;
+  s->vi = vi;
+  s->acc = acc;
+  s->unit = unit;
+  s->data = g_vu_data[unit];
+  s->data_qwords = (unit ? VU1_MEM_SIZE : VU0_MEM_SIZE) / 16;
+  s->code = g_vu_code[unit];
+  s->code_instrs = (unit ? VU1_MEM_SIZE : VU0_MEM_SIZE) / 8;
+  s->p = vu_saved_p[unit];
+  s->next_event = VU_NO_EVENT;
+}
+
+void finish_start(VuRunState* s) {
+  if (s->q_pending) s->vi[VU_REG_Q] = f32_bits(s->q_pending_value);
+  vu_saved_p[s->unit] = s->p_pending ? s->p_pending_value : s->p;
+}
+
+}  // namespace
+
+void vu_page_table_use(const VuPageEntry* table, u32 count) {
+  page_table = table ? table : vu_page_table;
+  page_table_count = table ? count : vu_page_table_count;
+  vu_code_dirty[0] = vu_code_dirty[1] = true;
+}
+
+void vu_reset() {
+  std::memset(vu_page_slots, 0, sizeof vu_page_slots);
+  std::memset(vu1_vf, 0, sizeof vu1_vf);
+  std::memset(vu1_vi, 0, sizeof vu1_vi);
+  std::memset(vu1_acc, 0, sizeof vu1_acc);
+  vu_saved_pc[0] = vu_saved_pc[1] = 0;
+  vu_saved_p[0] = vu_saved_p[1] = 0.0f;
+  vu_flags_needed[0] = vu_flags_needed[1] = true;
+  vu_code_dirty[0] = vu_code_dirty[1] = true;
+  vu1_current_prog = 0;
+  vu_stats = {};
+  std::memset(vu_prog_tally, 0, sizeof vu_prog_tally);
+  // VCALLMS/VCALLMSR and CTC2 to CMSAR1 reach the units through the macro-mode hooks.
+  vu0_start_hook = vu0_start;
+  vu1_start_hook = [](u32 addr) -> u64 {
+    vu1_start(addr);
+    return 0;
+  };
+}
+
+u64 vu_page_hash(const u8* bytes) {
+  u64 h = 0x14650fb0739d0383ull;
+  for (int i = 0; i < 512; ++i) h = (h ^ bytes[i]) * 0x100000001b3ull;
+  return h;
+}
+
+void vu_page_lookup(VuRunState* s) {
+  const int unit = s->unit;
+  vu_code_dirty[unit] = false;
+  bool needed = unit == 0 || all_flags_on();
+  for (u32 i = 0; !needed && i < s->code_instrs; ++i) {
+    u32 lower, upper;
+    std::memcpy(&lower, s->code + 8 * size_t(i), 4);
+    std::memcpy(&upper, s->code + 8 * size_t(i) + 4, 4);
+    u32 op = lower >> 25;
+    if (!(upper >> 31) && op >= 0x14 && op <= 0x17) {
+      needed = true;
+      if (unit == 1) vu_diag_flag_instr(unit, i, lower, upper);
+    }
+  }
+  vu_flags_needed[unit] = needed;
+  for (u32 page = 0; page < s->code_instrs / 64; ++page) {
+    const u64 h = vu_page_hash(s->code + 512 * size_t(page));
+    VuPageFn fn = nullptr;
+    for (u32 k = 0; k < page_table_count; ++k) {
+      const VuPageEntry& e = page_table[k];
+      if (e.fn && e.unit == unit && e.page == page && e.hash == h) {
+        fn = e.fn;
+        break;
+      }
+    }
+    vu_page_slots[unit][page] = fn;
+    if (!fn) vu_diag_page_missing(unit, page, h, s->code + 512 * size_t(page));
+  }
+}
+
+void vu_run(VuRunState* s, u32 start) {
+  s->mac = s->vi[VU_REG_MAC];
+  s->status = s->vi[VU_REG_STATUS];
+  s->clip = s->vi[VU_REG_CLIP];
+  build_tables();
+  const int unit = s->unit;
+  const bool pages = !vibackup_on() && !vuinterp_on() && !vu_verify_interp_running;
+  if (pages) {
+    if (vu_code_dirty[unit]) vu_page_lookup(s);
+    s->skip_mac_flags = vu_flags_needed[unit] ? 0 : 1;
+  } else {
+    if (vu_code_dirty[unit] && vudump_on()) vu_page_lookup(s);
+    s->skip_mac_flags = 0;
+  }
+  VuStep step{};
+  step.pc = start;
+  const int backup = vibackup_on() ? 1 : 0;
+  while (true) {
+    if (step.steps >= VU_STEP_LIMIT) break;
+    step.pc &= s->code_instrs - 1;
+    VuPageFn fn = pages ? vu_page_slots[unit][step.pc >> 6] : nullptr;
+    if (fn)
+      fn(s, &step);
+    else
+      vu_interp_step(s, &step, backup);
+    if (step.done) break;
+  }
+  vu_stats.instrs += step.steps;
+  if (!step.done) {
+    static host::DiagLimit limit(10);
+    if (limit.take())
+      host::diag("[vu%d] program at 0x%04x hit the step limit (pc 0x%04x)\n", unit, start * 8,
+                 (step.pc & (s->code_instrs - 1)) * 8);
+  }
+  s->cycle += 64;
+  s->next_event = 0;
+  vu_events_apply(s);
+  s->vi[VU_REG_MAC] = s->mac;
+  s->vi[VU_REG_STATUS] = s->status;
+  s->vi[VU_REG_CLIP] = s->clip;
+  s->vi[VU_REG_TPC] = step.pc;
+  vu_saved_pc[unit] = step.pc;
+}
+
+u64 vu0_start(GuestContext& ctx, u32 addr) {
+  if (vu_stats.vu0_starts++ == 0) host::diag("[vu0] first microprogram start at 0x%04x\n", addr);
+  vu0_start_histogram(addr == 0xffffffff ? vu_saved_pc[0] : addr >> 3);
+  VuRunState s;
+  make_state(&s, 0, reinterpret_cast<f32(*)[4]>(ctx.vf[0].f), ctx.vi, ctx.vu_acc.f);
+  const u32 start = addr == 0xffffffff ? vu_saved_pc[0] : addr >> 3;
+  const int64_t t0 = host::clock_now_ns();
+  vu_run(&s, start);
+  const u64 elapsed = u64(host::clock_now_ns() - t0);
+  vu_stats.vu0_ns += elapsed;
+  finish_start(&s);
+  if (start == 0 || start == 3) {
+    ++vu_stats.ray_tests;
+    f32 x = ctx.vf[19].f[0];
+    if (!(x < 1.0f || x > 1.0f)) ++vu_stats.ray_hits;
+  }
+  ctx.vf[0].f[0] = ctx.vf[0].f[1] = ctx.vf[0].f[2] = 0.0f;
+  ctx.vf[0].f[3] = 1.0f;
+  return elapsed;
+}
+
+// The running guest thread's registers hold VU0's; the main context until threads switch them.
+void vu0_start_current(u32 addr) { vu0_start(guest_current_context(), addr); }
+
+void vu1_start(u32 addr) {
+  if (vu_stats.vu1_starts++ == 0) host::diag("[vu1] first microprogram start at 0x%04x\n", addr);
+  vu1_vf[0][0] = vu1_vf[0][1] = vu1_vf[0][2] = 0.0f;
+  vu1_vf[0][3] = 1.0f;
+  VuRunState s;
+  make_state(&s, 1, vu1_vf, vu1_vi, vu1_acc);
+  const u32 start = addr == 0xffffffff ? vu_saved_pc[1] : addr >> 3;
+  vu1_current_prog = start;
+  vu1_tally_start(start);
+  vu1_matrix_log(start);
+  vu1_code_dump(start * 8);
+  vu1_verify_before(start);
+  const u64 instrs_before = vu_stats.instrs;
+  const int64_t t0 = host::clock_now_ns();
+  vu_run(&s, start);
+  vu_stats.vu1_ns += u64(host::clock_now_ns() - t0);
+  finish_start(&s);
+  vu1_verify_after(start);
+  vu1_tally_instrs(start, vu_stats.instrs - instrs_before);
+}
+
+void vu_xgkick(VuRunState* s, u32 addr) {
+  if (vu_verify_interp_running) return;  // the GS receives each packet once
+  ++vu_stats.xgkicks;
+  const u32 size = s->data_qwords;
+  addr &= size - 1;
+  const u32 length = gif_packet_length(s, addr);
+  if (length == 0) {
+    static host::DiagLimit once(1);
+    if (once.take()) host::diag("[vu1] XGKICK at %u: no EOP found\n", addr);
+    return;
+  }
+  static u8 staging[VU1_MEM_SIZE];
+  for (u32 q = 0; q < length; ++q)
+    std::memcpy(staging + 16 * size_t(q), s->data + 16 * size_t((addr + q) & (size - 1)), 16);
+  vu_kick_diag(s, addr, staging, length);
+  gif_link.submit(1, staging, length);
+}
+
+void vu_stats_print() {
+  host::diag("[vu] VU1 starts %llu (%llu instr, %llu XGKICKs), VU0 micro starts %llu, ray tests "
+             "%llu hits %llu\n",
+             (unsigned long long)vu_stats.vu1_starts, (unsigned long long)vu_stats.instrs,
+             (unsigned long long)vu_stats.xgkicks, (unsigned long long)vu_stats.vu0_starts,
+             (unsigned long long)vu_stats.ray_tests, (unsigned long long)vu_stats.ray_hits);
+  host::diag("[vu] time: VU1 %.1f s, VU0 micro %.1f s\n", double(vu_stats.vu1_ns) / 1e9,
+             double(vu_stats.vu0_ns) / 1e9);
+  static const bool tally = host::env_set("PS2_VUTALLY");
+  if (!tally) return;
+  for (const VuProgTally& t : vu_prog_tally) {
+    if (!t.starts) continue;
+    host::diag("[vutally] prog 0x%04x starts %llu instr %llu kicks %llu drawn %llu adc %llu inbox "
+               "%llu bbox x %d..%d y %d..%d\n",
+               t.prog * 8, (unsigned long long)t.starts, (unsigned long long)t.instrs,
+               (unsigned long long)t.kicks, (unsigned long long)t.drawn,
+               (unsigned long long)t.adc, (unsigned long long)t.inbox, int(t.x_min) / 16 - 1728,
+               int(t.x_max) / 16 - 1728, int(t.y_min) / 16 - 1824, int(t.y_max) / 16 - 1824);
+  }
+}

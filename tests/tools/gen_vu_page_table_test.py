@@ -1,0 +1,51 @@
+#!/usr/bin/env python3
+"""The VU page table generator: rows sorted by unit, page, hash; one function per content."""
+import os
+import subprocess
+import sys
+import tempfile
+
+GEN = sys.argv[1]
+
+
+def run(sources):
+    with tempfile.TemporaryDirectory() as d:
+        paths = []
+        for i, text in enumerate(sources):
+            p = os.path.join(d, f'src{i}.cpp')
+            with open(p, 'w') as f:
+                f.write(text)
+            paths.append(p)
+        out = os.path.join(d, 'table.cpp')
+        r = subprocess.run([sys.executable, GEN, out, 'vu_page_table'] + paths,
+                           capture_output=True, text=True)
+        table = open(out).read() if r.returncode == 0 else ''
+        return r.returncode, table, r.stderr
+
+
+def check(cond, what):
+    if not cond:
+        print('FAIL:', what)
+        sys.exit(1)
+
+
+code, table, _ = run(['VU_PAGE(p_b, 1, 2, 0x10)\nVU_PAGE(p_a, 1, 2, 0x0f)\n',
+                      '  VU_PAGE(p_c, 0, 7, 0xffffffffffffffff)\nVU_PAGE(p_d, 1, 0, 0x20)\n'])
+check(code == 0, 'valid declarations generate a table')
+rows = [l.strip() for l in table.splitlines() if l.strip().startswith('{') and '&vu_page::' in l]
+check(rows == ['{0, 7, 0xffffffffffffffffull, &vu_page::p_c},',
+               '{1, 0, 0x0000000000000020ull, &vu_page::p_d},',
+               '{1, 2, 0x000000000000000full, &vu_page::p_a},',
+               '{1, 2, 0x0000000000000010ull, &vu_page::p_b},'], f'sorted rows: {rows}')
+check('vu_page_table_count = 4;' in table, 'the count is the number of rows')
+check('void p_a(VuRunState*, VuStep*);' in table, 'page functions are declared')
+
+code, _, err = run(['VU_PAGE(one, 1, 3, 0x99)\n', 'VU_PAGE(two, 1, 3, 0x99)\n'])
+check(code != 0 and 'claimed by two and by one' in err, f'one content, two functions fails: {err}')
+
+code, _, err = run(['VU_PAGE(far, 0, 8, 0x1)\n'])
+check(code != 0 and 'out of range' in err, 'VU0 has eight pages')
+
+code, table, _ = run(['// nothing here\n'])
+check(code == 0 and 'vu_page_table_count = 0;' in table, 'an empty table still compiles')
+print('4 passed, 0 failed')
