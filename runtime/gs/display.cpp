@@ -202,6 +202,7 @@ bool gs_display_pending() {
 
 int gs_display_service() {
   read_settings();
+  if (gs_renderer.load() == -1) gpu_available();  // the read-out needs the renderer choice
   gs_capture_poll();
   int produced = 0;
   VsyncRequest r;

@@ -327,6 +327,8 @@ TEST_F(Capture, TriggerFramesFireOnce) {
 
 TEST_F(Capture, RendererSwitchWithoutGpuKeepsSoftware) {
   EXPECT_STREQ(gs_renderer_name(), "-");
+  gs_vsync();  // the first read-out settles the choice
+  EXPECT_STREQ(gs_renderer_name(), "software");
   renderer_switch_request.store(1);
   testing::internal::CaptureStderr();
   gs_vsync();
