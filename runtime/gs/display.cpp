@@ -195,10 +195,9 @@ void gs_vsync() {
     gs_thread_kick();  // synchronous GS: runs the service here
 }
 
-bool gs_display_pending() {
-  return ring.pending.load() != 0 || capture_request.load() != 0 ||
-         renderer_switch_request.load() != 0;
-}
+// Capture and switch requests wait for the next vertical blank's wake-up: a request that must
+// stay pending (a capture while one runs) would otherwise keep the GS thread spinning.
+bool gs_display_pending() { return ring.pending.load() != 0; }
 
 int gs_display_service() {
   read_settings();

@@ -15,7 +15,7 @@ void gs_vsync();
 // Runs what is pending for the GS thread: capture and switch requests, then every queued
 // vertical blank's read-out. Returns 1 when it produced a picture.
 int gs_display_service();
-// True while the GS thread has display work or a request waiting.
+// True while vertical blanks wait for the GS thread.
 bool gs_display_pending();
 // Reads one picture out of VRAM and presents it; frame names the shot files.
 void gs_display_output(u32 frame, u64 pmode, u64 smode2, u64 dispfb, u64 display);
