@@ -10,4 +10,9 @@ namespace guest {
 // World image relocation.
 void world_image_relocate(GuestContext& c, u32 dir, u32 base);
 
+// View polygon clipping (frustum record at f; planes current).
+s32 view_clip_polygon(GuestContext& c, u32 f, s32 count, u32 verts, u32 flag);
+void view_clip_edge(GuestContext& c, u32 f, u32 plane, u32 p0, u32 p1);
+void view_clip_intersect(GuestContext& c, u32 f, u32 plane, u32 p0, u32 p1);
+
 }  // namespace guest
