@@ -7,6 +7,21 @@
 
 namespace guest {
 
+// Vector geometry. Triangle record (64 bytes): corners A +0, B +16, C +32 (xyz), +48 inv_len =
+// 1 / |(B - A) x (C - A)|.
+void vec3_triangle_init(GuestContext& c, u32 t, u32 a, u32 b, u32 cc);
+s32 vec3_segment_triangle(GuestContext& c, u32 tri, u32 o, u32 d, u32 out_t, u32 out_n);
+void vec3_triangle_closest_point(GuestContext& c, u32 unused, u32 t0, u32 t1, u32 t2, u32 p,
+                                 u32 out, u32 out_s, u32 out_t);
+void vec3_triangle_lerp_params(GuestContext& c, u32 tri, u32 p, u32 out_v, u32 out_u);
+f32 math_dist3_sq(GuestContext& c, f32 x1, f32 y1, f32 z1, f32 x2, f32 y2, f32 z2);
+f32 math_dist3(GuestContext& c, f32 x1, f32 y1, f32 z1, f32 x2, f32 y2, f32 z2);
+f32 vec3_point_line_distance(GuestContext& c, u32 a, u32 b, u32 p);
+void vec3_project_onto_segment(GuestContext& c, u32 seg, u32 x);
+void vec3_query_near_segment(GuestContext& c, u32 seg, u32 query);
+void world_rec_fixup_ref(GuestContext& c, u32 rec);
+s32 world_rec_item_index(GuestContext& c, u32 rec);
+
 // World image relocation.
 void world_image_relocate(GuestContext& c, u32 dir, u32 base);
 
