@@ -22,6 +22,19 @@ void vec3_query_near_segment(GuestContext& c, u32 seg, u32 query);
 void world_rec_fixup_ref(GuestContext& c, u32 rec);
 s32 world_rec_item_index(GuestContext& c, u32 rec);
 
+// Swept ellipsoid against a triangle. The driver also reads the placing Mat4 (or 0) from the
+// caller's stack at sp+8.
+s32 vec3_ellipsoid_sweep_triangle(GuestContext& c, u32 tri, u32 scale, u32 p, u32 v, u32 best,
+                                  u32 out_n);
+s32 vec3_sphere_sweep_plane(GuestContext& c, u32 p, u32 v, u32 qp, u32 n, u32 out_point,
+                            u32 out_t, f32 r);
+s32 vec3_point_in_triangle(GuestContext& c, u32 a, u32 b, u32 cc, u32 n, u32 p);
+s32 vec3_sphere_sweep_edge(GuestContext& c, u32 p, u32 v, u32 e0, u32 e1, u32 out_n, u32 best,
+                           f32 r);
+s32 vec3_sphere_sweep_point(GuestContext& c, u32 p, u32 v, u32 corner, u32 out_n, u32 best,
+                            f32 r);
+s32 math_quadratic_lowest_root(GuestContext& c, f32 a, f32 b, f32 cc, u32 out);
+
 // World image relocation.
 void world_image_relocate(GuestContext& c, u32 dir, u32 base);
 
