@@ -38,6 +38,16 @@ s32 math_quadratic_lowest_root(GuestContext& c, f32 a, f32 b, f32 cc, u32 out);
 // World image relocation.
 void world_image_relocate(GuestContext& c, u32 dir, u32 base);
 
+// View frustum (1024-byte record at f).
+void view_set_fov(GuestContext& c, u32 f, f32 fov, f32 ha, f32 vb, f32 near, f32 far);
+void view_set_from_rect(GuestContext& c, u32 f, u32 r1, u32 r2, u32 dirs, f32 near_scale,
+                        f32 far_scale);
+void view_update_planes(GuestContext& c, u32 f, u32 m);
+void view_build_volume(GuestContext& c, u32 f, u32 m);
+void view_build_silhouettes(GuestContext& c, u32 f);
+s32 view_test_sphere(GuestContext& c, u32 f, u32 centre, f32 radius);
+s32 view_test_box(GuestContext& c, u32 f, u32 bmin, u32 bmax, u32 flags);
+
 // View polygon clipping (frustum record at f; planes current).
 s32 view_clip_polygon(GuestContext& c, u32 f, s32 count, u32 verts, u32 flag);
 void view_clip_edge(GuestContext& c, u32 f, u32 plane, u32 p0, u32 p1);
