@@ -7,6 +7,26 @@
 
 namespace guest {
 
+// Rigid body (592-byte record at b).
+void body_init(GuestContext& c, u32 b, u32 unit_inertia, u32 xform, u32 vel, f32 mass);
+void body_step(GuestContext& c, u32 b, f32 dt);
+void body_update_derived(GuestContext& c, u32 b);
+void body_clamp_forces(GuestContext& c, u32 b, f32 dt);
+void body_clamp_velocity(GuestContext& c, u32 b);
+void body_add_force_at(GuestContext& c, u32 b, u32 force, u32 point);
+void body_clear_forces(GuestContext& c, u32 b);
+void body_apply_impulse(GuestContext& c, u32 b, u32 impulse, u32 point);
+void body_get_matrix(GuestContext& c, u32 out, u32 b);
+void body_set_transform(GuestContext& c, u32 b, u32 m);
+void body_get_position(GuestContext& c, u32 out, u32 b);
+void body_point_velocity(GuestContext& c, u32 out, u32 b, u32 point);
+s32 body_contact_pair(GuestContext& c, u32 rb, u32 ob, u32 point, u32 normal, f32 mu);
+s32 body_contact_static(GuestContext& c, u32 b, u32 point, u32 normal, f32 mu);
+void body_pair_impulse(GuestContext& c, u32 out, u32 rb, u32 ob, u32 point, u32 normal, f32 mu);
+void body_static_impulse(GuestContext& c, u32 out, u32 b, u32 point, u32 normal, f32 mu);
+void body_contact_record(GuestContext& c, u32 b, u32 point, u32 normal);
+void body_rest_update(GuestContext& c, u32 b, f32 dt);
+
 // Vector geometry. Triangle record (64 bytes): corners A +0, B +16, C +32 (xyz), +48 inv_len =
 // 1 / |(B - A) x (C - A)|.
 void vec3_triangle_init(GuestContext& c, u32 t, u32 a, u32 b, u32 cc);
