@@ -55,6 +55,12 @@ s32 vec3_sphere_sweep_point(GuestContext& c, u32 p, u32 v, u32 corner, u32 out_n
                             f32 r);
 s32 math_quadratic_lowest_root(GuestContext& c, f32 a, f32 b, f32 cc, u32 out);
 
+// Oriented box (Mat4: rows = unit axes, r3 = centre; half-extents as 3 x f32) against a
+// triangle.
+s32 vec3_box_triangle_overlap(GuestContext& c, u32 tri, u32 box, u32 half);
+s32 vec3_box_triangle_contact(GuestContext& c, u32 tri, u32 box, u32 half, u32 out_point,
+                              u32 out_n);
+
 // World image relocation.
 void world_image_relocate(GuestContext& c, u32 dir, u32 base);
 
