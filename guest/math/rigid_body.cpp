@@ -224,9 +224,8 @@ void body_get_matrix(GuestContext& c, u32 out, u32 b) {
 }
 GUEST_FUNCTION(body_get_matrix, 0x23e720)
 
-void body_get_position(GuestContext& c, u32 out, u32 b) {
+void body_get_position(GuestContext&, u32 out, u32 b) {
   body_detail::copy_quads(out, b + body_detail::POS, 1);
-  (void)c;
 }
 GUEST_FUNCTION(body_get_position, 0x23e7f0)
 
