@@ -144,8 +144,10 @@ TEST_F(RigidBody, StaticContactBiasAndFriction) {
   // sliding: friction opposes the tangential motion
   put_vec4(BODY + 176, {1, 0, -1, 0});
   EXPECT_EQ(call<s32>(STATIC, BODY, PT, NRM, 0.5f), 1);
-  EXPECT_LT(get_f32(BODY + 176), 1.0f);
-  EXPECT_GT(get_f32(BODY + 184), -1.0f);
+  // u = (1, 0, -1.3) after the bias; jn = 1.1 * 1.3 * m; friction 0.5 * jn along -t
+  EXPECT_NEAR(get_f32(BODY + 176), 0.5640568f, 1e-5);
+  EXPECT_NEAR(get_f32(BODY + 184), 0.43f, 1e-5);
+  EXPECT_NEAR(get_f32(BODY + 180), 0.0f, 1e-7);
 }
 
 TEST_F(RigidBody, ContactNormalsKeptInOrderUpToSixteen) {
