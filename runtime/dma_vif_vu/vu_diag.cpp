@@ -445,15 +445,7 @@ void vu_kick_diag(const VuRunState* s, u32 addr, const u8* packet, u32 length) {
   host::diag("[kickfind] kick #%llu prog 0x%04x addr %u len %u, bad vertex at qw %d\n",
              (unsigned long long)kick, prog * 8, addr, length, bad);
   print_packet(packet, length, 64);
-  if (d.kicks_found++ == 0) {
-    // The running program keeps its flags in the run state until it ends.
-    u32 vi[32];
-    std::memcpy(vi, s->vi, sizeof vi);
-    vi[VU_REG_STATUS] = s->status;
-    vi[VU_REG_MAC] = s->mac;
-    vi[VU_REG_CLIP] = s->clip;
-    write_vu1_files(s->vf, vi);
-  }
+  if (d.kicks_found++ == 0) write_vu1_files(s->vf, s->vi);
 }
 
 void vu1_matrix_log(u32 start) {
