@@ -33,23 +33,23 @@ u32 format_ints(u32 out, u32 cap, u32 fmt, const u32* args, u32 nargs) {
       text += ch;
       continue;
     }
-    std::string spec = "%";
+    std::string format = "%";
     for (;;) {  // flags
       char f = char(mem_load8(p));
       if (f != '-' && f != '+' && f != ' ' && f != '#' && f != '0') break;
-      spec += f, ++p;
+      format += f, ++p;
     }
     auto number = [&]() {
       if (mem_load8(p) == '*') {
         ++p;
-        spec += std::to_string(s32(arg()) % 64);
+        format += std::to_string(s32(arg()) % 64);
         return;
       }
       for (u32 digits = 0; mem_load8(p) >= '0' && mem_load8(p) <= '9'; ++p)
-        if (++digits <= 2) spec += char(mem_load8(p));
+        if (++digits <= 2) format += char(mem_load8(p));
     };
     number();
-    if (mem_load8(p) == '.') spec += '.', ++p, number();
+    if (mem_load8(p) == '.') format += '.', ++p, number();
     while (mem_load8(p) == 'h' || mem_load8(p) == 'l') ++p;
     char conv = char(mem_load8(p));
     if (conv == 0) break;
@@ -57,19 +57,19 @@ u32 format_ints(u32 out, u32 cap, u32 fmt, const u32* args, u32 nargs) {
     char buf[160];
     switch (conv) {
       case 'd': case 'i':
-        std::snprintf(buf, sizeof buf, (spec + 'd').c_str(), s32(arg()));
+        std::snprintf(buf, sizeof buf, (format + 'd').c_str(), s32(arg()));
         break;
       case 'u': case 'x': case 'X': case 'o':
-        std::snprintf(buf, sizeof buf, (spec + conv).c_str(), arg());
+        std::snprintf(buf, sizeof buf, (format + conv).c_str(), arg());
         break;
       case 'c':
-        std::snprintf(buf, sizeof buf, (spec + 'c').c_str(), int(u8(arg())));
+        std::snprintf(buf, sizeof buf, (format + 'c').c_str(), int(u8(arg())));
         break;
       case '%':
         buf[0] = '%', buf[1] = 0;
         break;
       default:
-        std::snprintf(buf, sizeof buf, "%s%c", spec.c_str(), conv);
+        std::snprintf(buf, sizeof buf, "%s%c", format.c_str(), conv);
         break;
     }
     text += buf;
