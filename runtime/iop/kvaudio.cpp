@@ -52,7 +52,6 @@ void sound_ram_block(u32 address, u8* out) {
   for (u32 i = 0; i < ADPCM_BLOCK_BYTES; ++i) out[i] = sound_ram[(address + i) & (SOUND_RAM_SIZE - 1)];
 }
 
-void voice_end(AudioVoice& v) { voice_stop(v); }
 
 void allocate(const u8* record, u32 sub) {
   u32 cue = rec(record, 16);
@@ -265,6 +264,43 @@ bool wave_block(VoicePlay& p, s32 channel, s16* out) {
 
 void mixer_thread_body();
 
+// One voice's 960 output frames added into the mix. The per-frame state lives in locals: the
+// mix is float too, so the compiler could not keep the voice's floats in registers otherwise.
+void mix_voice(AudioVoice& v, float* mix) {
+  VoicePlay& p = v.play;
+  double position = p.source_position;
+  const double step = p.step;
+  float fade = p.fade;
+  const float fade_step = p.fade_step, volume_left = p.volume_left, volume_right = p.volume_right;
+  const bool fading = p.fading, muted = p.muted;
+  bool ended = false;
+  for (u32 f = 0; f < AUDIO_BUFFER_FRAMES && !ended; ++f) {
+    while (position >= 1.0) {
+      position -= 1.0;
+      if (!voice_next_frame(v)) {
+        ended = true;
+        break;
+      }
+    }
+    if (!ended && fading) {
+      fade -= fade_step;
+      ended = fade <= 0.0f;
+    }
+    if (ended) break;
+    if (!muted) {
+      float t = float(position);
+      float left = float(p.current[0] - p.previous[0]) * t + float(p.previous[0]);
+      float right = float(p.current[1] - p.previous[1]) * t + float(p.previous[1]);
+      mix[2 * f] += left * volume_left * fade;
+      mix[2 * f + 1] += right * volume_right * fade;
+    }
+    position += step;
+  }
+  p.source_position = position;
+  p.fade = fade;
+  if (ended) voice_stop(v);
+}
+
 }  // namespace audio_impl
 
 using namespace audio_impl;
@@ -422,36 +458,8 @@ void audio_mix_buffer(s16* out) {
   float master_left, master_right;
   {
     std::lock_guard<std::mutex> hold(g_audio_lock);
-    for (AudioVoice& v : g_voices) {
-      VoicePlay& p = v.play;
-      if (!v.in_use || !p.playing || p.paused) continue;
-      for (u32 f = 0; f < AUDIO_BUFFER_FRAMES; ++f) {
-        bool ended = false;
-        while (p.source_position >= 1.0) {
-          p.source_position -= 1.0;
-          if (!voice_next_frame(v)) {
-            ended = true;
-            break;
-          }
-        }
-        if (!ended && p.fading) {
-          p.fade -= p.fade_step;
-          ended = p.fade <= 0.0f;
-        }
-        if (ended) {
-          voice_end(v);
-          break;
-        }
-        if (!p.muted) {
-          float t = float(p.source_position);
-          float left = float(p.current[0] - p.previous[0]) * t + float(p.previous[0]);
-          float right = float(p.current[1] - p.previous[1]) * t + float(p.previous[1]);
-          mix[2 * f] += left * p.volume_left * p.fade;
-          mix[2 * f + 1] += right * p.volume_right * p.fade;
-        }
-        p.source_position += p.step;
-      }
-    }
+    for (AudioVoice& v : g_voices)
+      if (v.in_use && v.play.playing && !v.play.paused) mix_voice(v, mix);
     master_left = g_master_left;
     master_right = g_master_right;
   }

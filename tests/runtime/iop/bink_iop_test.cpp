@@ -24,6 +24,7 @@ class BinkTest : public IopTest {
   void SetUp() override {
     IopTest::SetUp();
     host::clock_use_manual(1000 * MS);
+    host::audio_use_manual(true);  // no test reaches the host's speakers
     set_receive(EE_RECV);
   }
   void TearDown() override {
@@ -191,7 +192,6 @@ TEST_F(BinkTest, TimerTicksByElapsedTime) {
 }
 
 TEST_F(BinkTest, AudioHalvesRefillsAndTheFrameLayout) {
-  host::audio_use_manual(true);
   env("PS2_AUDIODUMP");
   std::vector<u8> junk(4096, 0x99);
   iop_ram_write(IOP_RING, junk.data(), 4096);
@@ -234,7 +234,6 @@ TEST_F(BinkTest, AudioHalvesRefillsAndTheFrameLayout) {
 }
 
 TEST_F(BinkTest, BusyDeviceDropsTheHalfButStillAsksForMore) {
-  host::audio_use_manual(true);
   env("PS2_AUDIODUMP");
   command(4, 1, 1, IOP_RING);
   auto dump_size = [] {
