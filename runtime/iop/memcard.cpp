@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -232,14 +233,21 @@ s32 card_info(const u8* send) {
   return MC_NEW_CARD;
 }
 
+void close_all() {
+  for (McFile& f : g_files)
+    if (f.in_use) std::fclose(f.file);
+  std::memset(g_files, 0, sizeof g_files);
+}
+
 }  // namespace mc_impl
 
 using namespace mc_impl;
 
 void mc_reset() {
-  for (McFile& f : g_files)
-    if (f.in_use) std::fclose(f.file);
-  std::memset(g_files, 0, sizeof g_files);
+  // Card files the game left open are closed when the program ends.
+  static const bool registered = std::atexit(close_all) == 0;
+  (void)registered;
+  close_all();
   for (auto& cwd : g_cwd) std::strcpy(cwd, "/");
   g_card_seen[0] = g_card_seen[1] = false;
 }

@@ -253,3 +253,31 @@ TEST_F(MemcardTest, TraceLines) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace iop_test;
+
+class MemcardExitTest : public IopTest {};
+
+// The game may still hold a card file open when the program ends.
+TEST_F(MemcardExitTest, OpenCardFilesKeepTheirBytesWhenTheProgramEnds) {
+  EXPECT_EXIT(
+      {
+        set_receive(EE_RECV);
+        Bound s = bind(0x80000400);
+        Bytes open(20);
+        open.set(8, 0x202);
+        for (char ch : std::string("/LAST.DAT")) open.b.push_back(u8(ch));
+        open.b.push_back(0);
+        rpc(s, 2, open.b, 16);
+        put_string(EE_DATA + 0x100, "tail");
+        rpc(s, 6, Bytes(48).set(12, 4).set(24, EE_DATA + 0x100).b, 16);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::ifstream in("memcard/mc0/LAST.DAT", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "tail");
+}
+
+}  // namespace
