@@ -154,7 +154,8 @@ void read_command(u32 handle, u32 ee_address, u32 block) {
     u32 sector = block * 2;
     if (const DiscEntry* e = disc_holding(sector)) {
       off_t at = off_t(sector - e->first_sector) * BINK_SECTOR_BYTES;
-      if (fseeko(e->file, at, SEEK_SET) == 0) std::fread(g_read_buffer, 1, BINK_BLOCK_BYTES, e->file);
+      if (fseeko(e->file, at, SEEK_SET) == 0)
+        std::fread(g_read_buffer, 1, BINK_BLOCK_BYTES, e->file);
       status = 0;
       bytes = BINK_BLOCK_BYTES;
     } else {

@@ -49,9 +49,9 @@ void voice_clear_play(AudioVoice& v) {
 
 // A block of sound RAM; the sample memory wraps at its end, as the console's does.
 void sound_ram_block(u32 address, u8* out) {
-  for (u32 i = 0; i < ADPCM_BLOCK_BYTES; ++i) out[i] = sound_ram[(address + i) & (SOUND_RAM_SIZE - 1)];
+  for (u32 i = 0; i < ADPCM_BLOCK_BYTES; ++i)
+    out[i] = sound_ram[(address + i) & (SOUND_RAM_SIZE - 1)];
 }
-
 
 void allocate(const u8* record, u32 sub) {
   u32 cue = rec(record, 16);
@@ -134,7 +134,8 @@ u32 voice_status(const AudioVoice* v) {
 void run_command(const u8* record, u32 sub) {
   u32 argument = rec(record, 12), cue = rec(record, 16), value = rec(record, 20);
   u32 extra = rec(record, 24);
-  AudioVoice* v = (sub == 1 || sub == 4 || (sub >= 5 && sub <= 11)) ? nullptr : audio_voice_find(cue);
+  AudioVoice* v =
+      (sub == 1 || sub == 4 || (sub >= 5 && sub <= 11)) ? nullptr : audio_voice_find(cue);
   switch (sub) {
     case 1:
       g_master_left = volume_of(argument & 0xffff);
@@ -146,10 +147,15 @@ void run_command(const u8* record, u32 sub) {
       g_pending_wave[2] = value;
       g_pending_wave[3] = extra;
       break;
-    case 5: case 6: case 7: case 8:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
       std::memcpy(g_pending_name + 24 * (sub - 5), record + 12, 24);
       break;
-    case 9: case 10: case 11:
+    case 9:
+    case 10:
+    case 11:
       allocate(record, sub);
       break;
     case 12:
@@ -338,8 +344,7 @@ u8* audio_response(u32 kind, u32 cue) {
 
 void kvaudio_server(u32 fn, const u8*, u32 send_size, u8* reply, u32* reply_size, u32) {
   audio_init();
-  if (g_audio_log)
-    host::diag("[audio] rpc fn %u send=%u recv=%u\n", fn, send_size, *reply_size);
+  if (g_audio_log) host::diag("[audio] rpc fn %u send=%u recv=%u\n", fn, send_size, *reply_size);
   if (fn == 0 && *reply_size >= 16) {
     iop_put32(reply, 36);
     iop_put32(reply + 4, 0x1e0000);
@@ -387,7 +392,8 @@ int voice_next_frame(AudioVoice& v) {
   if (p.position >= s32(ADPCM_BLOCK_SAMPLES)) {
     bool any = false;
     for (s32 ch = 0; ch < p.channels; ++ch) {
-      bool got = p.streamed ? segment_block(p, ch, p.decoded[ch]) : wave_block(p, ch, p.decoded[ch]);
+      bool got =
+          p.streamed ? segment_block(p, ch, p.decoded[ch]) : wave_block(p, ch, p.decoded[ch]);
       if (!got) std::memset(p.decoded[ch], 0, sizeof p.decoded[ch]);
       any |= got;
     }
@@ -424,8 +430,7 @@ int segment_open(AudioVoice& v, const char* name) {
   if (!f || std::fread(header, 1, sizeof header, f) != sizeof header ||
       iop_get32(header) != SEG_MAGIC) {
     if (f) std::fclose(f);
-    if (g_audio_log)
-      host::diag("[audio] segment \"%s\" not found (%s)\n", name, shown.c_str());
+    if (g_audio_log) host::diag("[audio] segment \"%s\" not found (%s)\n", name, shown.c_str());
     p.finished = 1;
     return 0;
   }

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -106,7 +106,8 @@ s32 seek_file(const u8* send) {
   if (!f) return MC_BAD_FILE;
   s32 offset = s32(iop_get32(send + 16));
   u32 origin = iop_get32(send + 20);
-  if (origin <= 2) std::fseek(f, offset, origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END);
+  if (origin <= 2)
+    std::fseek(f, offset, origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END);
   return s32(std::ftell(f));
 }
 
@@ -224,7 +225,7 @@ s32 card_info(const u8* send) {
   mc_ensure_dirs(port);
   if (port != 0 || slot != 0) return MC_NO_CARD;
   u8 info[MC_INFO_BYTES] = {};
-  iop_put32(info, 2);       // card type
+  iop_put32(info, 2);         // card type
   iop_put32(info + 4, 8000);  // free space
   iop_put32(info + 144, 1);   // formatted
   sif_ee_write(iop_get32(send + 28), info, sizeof info);

@@ -38,7 +38,14 @@ class BinkTest : public IopTest {
     host::env_reset_cache();
   }
   void command(u32 sub, u32 a = 0, u32 b = 0, u32 c = 0, u32 d = 0, u32 e = 0) {
-    send(Bytes(48).set(8, bink_command_id).set(12, sub).set(16, a).set(20, b).set(24, c).set(28, d).set(32, e));
+    send(Bytes(48)
+             .set(8, bink_command_id)
+             .set(12, sub)
+             .set(16, a)
+             .set(20, b)
+             .set(24, c)
+             .set(28, d)
+             .set(32, e));
   }
   // The next packet for the EE (after the pump's turn).
   Bytes next() { return receive(); }
@@ -111,8 +118,7 @@ TEST_F(BinkTest, DiscBlockSequence) {
   struct Case {
     u32 block, bytes, status, file_offset, file_bytes;
   } cases[] = {
-      {2048, 4096, 0, 0, 4096},
-      {2049, 4096, 0, 4096, 4096},
+      {2048, 4096, 0, 0, 4096},     {2049, 4096, 0, 4096, 4096},
       {2072, 4096, 0, 98304, 1696},  // the last sectors, zeros after the file's end
       {2073, 0, 0x32, 0, 0},         // sector 4146: past the file's 49
       {2047, 0, 0x32, 0, 0},
@@ -134,7 +140,8 @@ TEST_F(BinkTest, PlainFilesSlotsReadsAndClose) {
   EXPECT_EQ(p.w(20), 3u) << "slots 0 to 2 are never handed out";
   EXPECT_EQ(p.w(28), 100000u);
   EXPECT_EQ(read(3, 1), std::make_pair(4096u, 0u));
-  EXPECT_EQ(std::vector<u8>(ee_block()), std::vector<u8>(movie.begin() + 4096, movie.begin() + 8192));
+  EXPECT_EQ(std::vector<u8>(ee_block()),
+            std::vector<u8>(movie.begin() + 4096, movie.begin() + 8192));
   EXPECT_EQ(read(3, 24), std::make_pair(1696u, 0u));
   EXPECT_EQ(read(3, 99), std::make_pair(0u, 0u));
   EXPECT_EQ(read(7, 0), std::make_pair(0u, 1u)) << "no file in the slot";

@@ -173,7 +173,8 @@ TEST_F(MemcardTest, DirectoryEntriesInStableOrderWithTheirBytes) {
   { std::ofstream("memcard/mc0/SAVE/A.ICO") << "icon"; }
   { std::ofstream("memcard/mc0/SAVE/" + std::string(40, 'L')) << ""; }
   // 2021-03-04 05:06:07 UTC
-  auto when = fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(1614834367)));
+  auto when = fs::file_time_type::clock::from_sys(
+      std::chrono::sys_seconds(std::chrono::seconds(1614834367)));
   fs::last_write_time("memcard/mc0/SAVE/B.DAT", when);
 
   EXPECT_EQ(by_name(13, "/SAVE/*", 0, 10, EE_TABLE), 6);
