@@ -119,11 +119,11 @@ void pad_script_parse() {
   char text[1024];
   std::snprintf(text, sizeof text, "%s", value);
   char* save = nullptr;
-  for (char* piece = strtok_r(text, ",", &save); piece && g_script_count < PAD_SCRIPT_ENTRIES;
-       piece = strtok_r(nullptr, ",", &save)) {
+  for (char* token = strtok_r(text, ",", &save); token && g_script_count < PAD_SCRIPT_ENTRIES;
+       token = strtok_r(nullptr, ",", &save)) {
     char name[32] = {};
     u32 first = 0, length = 10;
-    if (std::sscanf(piece, "%31[a-z0-9]@%u:%u", name, &first, &length) < 2) continue;
+    if (std::sscanf(token, "%31[a-z0-9]@%u:%u", name, &first, &length) < 2) continue;
     for (const ScriptName& n : g_script_names)
       if (std::strcmp(n.name, name) == 0) {
         g_script[g_script_count++] = {n.bits, first, length};

@@ -87,15 +87,15 @@ class KvAudioTest : public IopTest {
   static Record cmd(u32 sub, u32 argument = 0, u32 cue = 0, u32 value = 0, u32 extra = 0) {
     return {1, 24, sub, argument, cue, value, extra};
   }
-  // Sub-commands 5 to 8 with the name in 24-byte pieces.
+  // Sub-commands 5 to 8 with the name in 24-byte slices.
   static std::vector<Record> name_cmds(const std::string& name) {
     std::string padded = name;
     padded.resize(96, '\0');
     std::vector<Record> out;
-    for (u32 piece = 0; piece < 4; ++piece) {
-      Record r = {1, 24, 5 + piece};
+    for (u32 slice = 0; slice < 4; ++slice) {
+      Record r = {1, 24, 5 + slice};
       for (u32 k = 0; k < 24; k += 4)
-        r.push_back(iop_get32(reinterpret_cast<const u8*>(padded.data() + 24 * piece + k)));
+        r.push_back(iop_get32(reinterpret_cast<const u8*>(padded.data() + 24 * slice + k)));
       out.push_back(r);
     }
     return out;
