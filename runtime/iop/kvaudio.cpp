@@ -2,7 +2,6 @@
 #include "runtime/iop/kvaudio.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
