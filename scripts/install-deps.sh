@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build needs, when any is missing.
 set -euo pipefail
 packages=(g++ cmake ninja-build python3 libboost-context-dev libgtest-dev libgmock-dev
-          libbenchmark-dev ccache)
+          libbenchmark-dev libsdl2-dev ccache)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

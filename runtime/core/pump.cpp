@@ -13,6 +13,7 @@
 #include "runtime/iop/sif.h"
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
+#include "runtime/iop/pad.h"
 
 double vsync_deadline = VSYNC_PERIOD;
 std::atomic<u32> vblank_count{0};
@@ -88,7 +89,8 @@ void ramdump_check(u32 count) {
 
 void vertical_blank(GuestContext& c, double now) {
   const u32 count = vblank_count.fetch_add(1, std::memory_order_relaxed) + 1;
-  // The GS's display work and the pads' records join here with their blocks.
+  // The GS's display work joins here with the display block.
+  pad_write_records(count);
   teleport_check(count);
   ramdump_check(count);
   intc_handlers_run(c, INTC_VBLANK_START);
