@@ -23,9 +23,6 @@ constexpr u32 TABLE_PLANE_CORNERS = 0x3731e0, TABLE_EDGE_PLANES = 0x373230;
 constexpr u32 TABLE_EDGE_CORNERS = 0x373290;
 constexpr f32 SAME_NORMAL = 0.0001f;  // 0x38d1b717
 
-// The console maker's single-precision tangent.
-inline f32 tanf_single(f32 x) { return fpu_clamp(std::tan(x)); }
-
 inline f32 dot(GuestContext& c, u32 t, u32 a, u32 b) {
   vmul(c, XYZ, t, a, b);
   sum_xyz(c, t, t);
@@ -64,7 +61,7 @@ inline void transform(GuestContext& c, u32 out, u32 p) {
 
 void view_set_fov(GuestContext&, u32 f, f32 fov, f32 ha, f32 vb, f32 near, f32 far) {
   using namespace frustum_detail;
-  f32 t = tanf_single(fpu_mul(fov, 0.5f));
+  f32 t = math_tanf(fpu_mul(fov, 0.5f));
   f32 a = fpu_mul(near, t);
   f32 xn = fpu_mul(a, ha), zn = fpu_mul(vb, a);
   f32 b = fpu_mul(far, t);
