@@ -10,14 +10,9 @@ namespace guest {
 
 using namespace vu0;
 
-// The console maker's single-precision tangent.
-namespace invert_detail {
-inline f32 tanf_single(f32 x) { return fpu_clamp(std::tan(x)); }
-}  // namespace invert_detail
-
 void mat4_perspective(GuestContext& c, u32 m, f32 fov, f32 hdiv, f32 vfac, f32 near, f32 far) {
   f32 half = fpu_div(fov, 2.0f);
-  f32 k = fpu_div(1.0f, invert_detail::tanf_single(half));
+  f32 k = fpu_div(1.0f, math_tanf(half));
   f32 f = fpu_div(far, fpu_sub(far, near));
   mat4_identity(c, m);
   mem_storef(m + 0, fpu_div(k, hdiv));

@@ -14,6 +14,7 @@
 #include "runtime/iop/sif.h"
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
+#include "runtime/iop/pad.h"
 
 double vsync_deadline = VSYNC_PERIOD;
 std::atomic<u32> vblank_count{0};
@@ -90,7 +91,7 @@ void ramdump_check(u32 count) {
 void vertical_blank(GuestContext& c, double now) {
   const u32 count = vblank_count.fetch_add(1, std::memory_order_relaxed) + 1;
   gs_vsync();
-  // The pads' records join here with their block.
+  pad_write_records(count);
   teleport_check(count);
   ramdump_check(count);
   intc_handlers_run(c, INTC_VBLANK_START);

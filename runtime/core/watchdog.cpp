@@ -12,6 +12,10 @@
 #include "runtime/core/timers.h"
 #include "runtime/host/clock.h"
 #include "runtime/host/diag.h"
+#include "runtime/host/env.h"
+#include "runtime/dma_vif_vu/vif.h"
+#include "runtime/dma_vif_vu/vu.h"
+#include "runtime/gs/gif.h"
 
 
 namespace {
@@ -80,6 +84,12 @@ void watchdog_pass(WatchdogState& s) {
         respawn_frame_mark.compare_exchange_strong(expected, vsync_count.load());
       }
     }
+  }
+
+  if (host::env_set("PS2_GFXSTATS")) {
+    gif_stats_print();
+    vif_stats_print();
+    vu_stats_print();
   }
 
   for (u32 i = 0; i < line_count; ++i) {

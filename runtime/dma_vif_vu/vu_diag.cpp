@@ -10,12 +10,104 @@
 
 #include "runtime/core/memory.h"
 #include "runtime/core/state.h"
+#include "runtime/dma_vif_vu/vif.h"
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
 
 bool vu_verify_interp_running = false;
+VuProgTally vu_prog_tally[64];
 
 namespace {
+
+constexpr u32 VU_DUMP_KEYS = 4096;
+constexpr u32 VU_CENSUS_IMAGES = 4096;
+constexpr u32 VU_CENSUS_PAGES = 256;
+constexpr u32 VU_MATLOG_ENTRIES = 256;
+
+struct MatrixEntry {
+  u8 regs[64];
+  u32 start, count;
+};
+
+struct VerifyResult {
+  u8 data[VU1_MEM_SIZE];
+  f32 vf[32][4];
+  u32 vi[32];
+  f32 acc[4];
+  u32 pc;
+};
+
+// Everything the tools remember between starts; cleared by vu_diag_reset.
+struct DiagState {
+  std::vector<u64> dump_keys;
+  int flag_lines;
+  u32 vu0_histogram[512];
+  s64 vu0_starts;
+  u64 census_changes;
+  std::vector<u64> census_images;
+  std::vector<u64> census_pages[32];
+  std::vector<MatrixEntry> matrices;
+  bool code_dumped;
+  bool tally_cleared;
+  int kicks_dumped;
+  int kicks_dumped_by_prog[4];
+  int kicks_found;
+  u64 verify_runs;
+  int verify_mismatches;
+};
+DiagState diag_state;
+VerifyResult verify_saved;
+VerifyResult verify_interp;
+
+VuSwitches switches;
+bool switches_loaded = false;
+
+// Decimal: the frame and count switches.
+s64 env_decimal(const char* name) {
+  const char* text = host::env_get(name);
+  return text ? s64(std::strtoll(text, nullptr, 10)) : 0;
+}
+
+// Up to four comma-separated byte addresses, each with automatic base.
+int parse_address_list(const char* text, u64 out[4]) {
+  int n = 0;
+  while (text && n < 4) {
+    char* end = nullptr;
+    const u64 v = std::strtoull(text, &end, 0);
+    if (end == text) break;
+    out[n++] = v;
+    text = std::strchr(end, ',');
+    if (text) ++text;
+  }
+  return n;
+}
+
+void load_switches() {
+  VuSwitches& s = switches;
+  s = {};
+  s.vibackup = host::env_set("PS2_VIBACKUP");
+  s.vuinterp = host::env_set("PS2_VUINTERP");
+  s.vudump = host::env_set("PS2_VUDUMP");
+  s.verify = host::env_set("PS2_VUVERIFY");
+  s.all_flags = host::env_set("PS2_VUFLAGS") || s.verify;
+  s.flaglog = host::env_set("PS2_VUFLAGLOG");
+  s.images = host::env_set("PS2_VUIMAGES");
+  s.kickfind = host::env_set("PS2_KICKFIND");
+  s.vu0dump_at = env_decimal("PS2_VU0DUMP");
+  s.matlog = host::env_set("PS2_MATLOG");
+  s.matlog_frame = env_decimal("PS2_MATLOG");
+  if (const char* text = host::env_get("PS2_VU1CODEDUMP")) {
+    s.codedump = true;
+    s.codedump_addr = std::strtoull(text, nullptr, 0);
+  }
+  s.codedump_ingame = host::env_set("PS2_VU1DUMP_INGAME");
+  s.kickdump_from = env_decimal("PS2_KICKDUMP");
+  if (const char* text = host::env_get("PS2_KICKPROG")) {
+    s.kickprog = true;
+    s.kickprog_count = parse_address_list(text, s.kickprog_addr);
+  }
+  switches_loaded = true;
+}
 
 void write_file(const char* name, const void* a, size_t n, const void* b = nullptr,
                 size_t m = 0) {
@@ -26,75 +118,125 @@ void write_file(const char* name, const void* a, size_t n, const void* b = nullp
   std::fclose(f);
 }
 
-struct VerifyResult {
-  u8 data[VU1_MEM_SIZE];
-  f32 vf[32][4];
-  u32 vi[32];
-  f32 acc[4];
-  u32 pc;
-};
-VerifyResult verify_interp;
-u64 verify_runs = 0;
-int verify_mismatches = 0;
+// Code, data and registers of VU1: the code dump's three files.
+void write_vu1_files(const f32 (*vf)[4], const u32* vi) {
+  write_file("vu1_code.bin", g_vu_code[1], VU1_MEM_SIZE);
+  write_file("vu1_data.bin", g_vu_data[1], VU1_MEM_SIZE);
+  write_file("vu1_regs.bin", vf, 32 * 16, vi, 32 * 4);
+}
+
+bool contains(const std::vector<u64>& list, u64 v) {
+  return std::find(list.begin(), list.end(), v) != list.end();
+}
+
+// Adds v when new and the list has room.
+void add_distinct(std::vector<u64>& list, u64 v, size_t cap) {
+  if (list.size() < cap && !contains(list, v)) list.push_back(v);
+}
 
 }  // namespace
 
+const VuSwitches& vu_switches() {
+  if (!switches_loaded) load_switches();
+  return switches;
+}
+
+void vu_diag_reset() {
+  switches_loaded = false;
+  DiagState& d = diag_state;
+  d.dump_keys.clear();
+  d.flag_lines = 0;
+  std::memset(d.vu0_histogram, 0, sizeof d.vu0_histogram);
+  d.vu0_starts = 0;
+  d.census_changes = 0;
+  d.census_images.clear();
+  for (auto& pages : d.census_pages) pages.clear();
+  d.matrices.clear();
+  d.code_dumped = false;
+  d.tally_cleared = false;
+  d.kicks_dumped = 0;
+  std::memset(d.kicks_dumped_by_prog, 0, sizeof d.kicks_dumped_by_prog);
+  d.kicks_found = 0;
+  d.verify_runs = 0;
+  d.verify_mismatches = 0;
+  vu_verify_interp_running = false;
+  std::memset(vu_prog_tally, 0, sizeof vu_prog_tally);
+}
+
+bool vu_in_game() {
+  const u32 mark = respawn_frame_mark.load(std::memory_order_relaxed);
+  return mark != 0 && u64(vsync_count.load(std::memory_order_relaxed)) > u64(mark) + 250;
+}
+
 void vu_diag_page_missing(int unit, u32 page, u64 hash, const u8* bytes) {
-  static const bool on = host::env_set("PS2_VUDUMP");
-  if (!on) return;
-  static std::vector<u64> keys;
+  if (!vu_switches().vudump) return;
+  std::vector<u64>& keys = diag_state.dump_keys;
   const u64 key = hash ^ u64(unit * 32 + int(page));
-  if (keys.size() >= 4096) return;
-  for (u64 k : keys)
-    if (k == key) return;
+  if (keys.size() >= VU_DUMP_KEYS || contains(keys, key)) return;
   keys.push_back(key);
   std::error_code ec;
   std::filesystem::create_directories("vu_pages", ec);
   char name[64];
-  std::snprintf(name, sizeof name, "vu_pages/u%d_p%02u_%016llx.bin", unit, page,
+  std::snprintf(name, sizeof name, "vu_pages/u%d_p%02d_%016llx.bin", unit, int(page),
                 (unsigned long long)hash);
   write_file(name, bytes, 512);
 }
 
 void vu_diag_flag_instr(int unit, u32 pc, u32 lower, u32 upper) {
-  static const bool on = host::env_set("PS2_VUFLAGLOG");
-  static host::DiagLimit limit(40);
-  if (on && limit.take())
-    host::diag("[vuflags] unit %d pc %04x lo %08x hi %08x\n", unit, pc * 8, lower, upper);
+  if (!vu_switches().flaglog || diag_state.flag_lines >= 40) return;
+  ++diag_state.flag_lines;
+  host::diag("[vuflags] unit %d pc %04x lo %08x hi %08x\n", unit, pc * 8, lower, upper);
 }
 
 void vu0_start_histogram(u32 start) {
-  static const int64_t at = host::env_int("PS2_VU0DUMP", 0);
+  const s64 at = vu_switches().vu0dump_at;
   if (at <= 0) return;
-  static u32 histogram[512];
-  static int64_t starts = 0;
-  ++histogram[start & 511];
-  if (++starts != at) return;
+  DiagState& d = diag_state;
+  ++d.vu0_histogram[start & 511];
+  if (++d.vu0_starts != at) return;
   write_file("vu0_code.bin", g_vu_code[0], VU0_MEM_SIZE);
   for (u32 i = 0; i < 512; ++i)
-    if (histogram[i]) host::diag("[vu0hist] 0x%04x x%u\n", i * 8, histogram[i]);
+    if (d.vu0_histogram[i]) host::diag("[vu0hist] 0x%04x x%u\n", i * 8, d.vu0_histogram[i]);
+}
+
+void vu1_image_census() {
+  if (!vu_switches().images || !vu1_code_changed) return;
+  vu1_code_changed = false;
+  if (!vu_in_game()) return;
+  DiagState& d = diag_state;
+  ++d.census_changes;
+  // The page hash's FNV-1a, over the whole code memory.
+  u64 h = 0x14650fb0739d0383ull;
+  for (u32 i = 0; i < VU1_MEM_SIZE; ++i) h = (h ^ g_vu_code[1][i]) * 0x100000001b3ull;
+  add_distinct(d.census_images, h, VU_CENSUS_IMAGES);
+  for (u32 p = 0; p < 32; ++p)
+    add_distinct(d.census_pages[p], vu_page_hash(g_vu_code[1] + 512 * p), VU_CENSUS_PAGES);
+  if (d.census_changes % 200 != 0) return;
+  int pages = 0;
+  for (const auto& list : d.census_pages) pages += int(list.size());
+  char line[512];
+  int n = std::snprintf(line, sizeof line,
+                        "[vuimg] %llu code changes, %d distinct full images, %d distinct pages; "
+                        "per page:",
+                        (unsigned long long)d.census_changes, int(d.census_images.size()), pages);
+  for (const auto& list : d.census_pages)
+    n += std::snprintf(line + n, sizeof line - size_t(n), " %d", int(list.size()));
+  host::diag("%s\n", line);
 }
 
 void vu1_code_dump(u32 addr) {
-  static const char* text = host::env_get("PS2_VU1CODEDUMP");
-  static bool done = false;
-  if (!text || done) return;
-  // Waiting for the game to be in game needs the watchdog's respawn mark; without it the
-  // in-game variant never dumps.
-  if (host::env_set("PS2_VU1DUMP_INGAME")) return;
-  if (addr != u32(std::strtoul(text, nullptr, 0))) return;
-  done = true;
-  write_file("vu1_code.bin", g_vu_code[1], VU1_MEM_SIZE);
-  write_file("vu1_data.bin", g_vu_data[1], VU1_MEM_SIZE);
-  write_file("vu1_regs.bin", vu1_vf, sizeof vu1_vf, vu1_vi, sizeof vu1_vi);
+  const VuSwitches& sw = vu_switches();
+  if (!sw.codedump || diag_state.code_dumped || addr != sw.codedump_addr) return;
+  if (sw.codedump_ingame && !vu_in_game()) return;
+  diag_state.code_dumped = true;
+  write_vu1_files(vu1_vf, vu1_vi);
   host::diag("[vu1] dumped code at first start of 0x%04x\n", addr);
 }
 
 void vu1_verify_before(u32 start) {
-  static const bool on = host::env_set("PS2_VUVERIFY");
-  if (!on) return;
+  if (!vu_switches().verify) return;
   // Save the unit, run the interpreter, keep its results, restore.
-  static VerifyResult saved;
+  VerifyResult& saved = verify_saved;
   std::memcpy(saved.data, g_vu_data[1], VU1_MEM_SIZE);
   std::memcpy(saved.vf, vu1_vf, sizeof vu1_vf);
   std::memcpy(saved.vi, vu1_vi, sizeof vu1_vi);
@@ -135,9 +277,9 @@ void vu1_verify_before(u32 start) {
 }
 
 void vu1_verify_after(u32 start) {
-  static const bool on = host::env_set("PS2_VUVERIFY");
-  if (!on) return;
-  ++verify_runs;
+  if (!vu_switches().verify) return;
+  DiagState& d = diag_state;
+  ++d.verify_runs;
   char what[160] = "";
   auto word = [](const void* p, int i) {
     u32 w;
@@ -169,15 +311,13 @@ void vu1_verify_after(u32 start) {
                     word(a, 0), word(a, 1), word(a, 2), word(a, 3), word(b, 0), word(b, 1),
                     word(b, 2), word(b, 3));
   }
-  if (what[0] && ++verify_mismatches <= 40)
-    host::diag("[vuverify] run %llu prog 0x%04x: %s\n", (unsigned long long)verify_runs,
+  if (what[0] && ++d.verify_mismatches <= 40)
+    host::diag("[vuverify] run %llu prog 0x%04x: %s\n", (unsigned long long)d.verify_runs,
                start * 8, what);
-  if (verify_runs % 100000 == 0)
-    host::diag("[vuverify] %llu runs, %d mismatches\n", (unsigned long long)verify_runs,
-               verify_mismatches);
+  if (d.verify_runs % 100000 == 0)
+    host::diag("[vuverify] %llu runs, %d mismatches\n", (unsigned long long)d.verify_runs,
+               d.verify_mismatches);
 }
-
-VuProgTally vu_prog_tally[64];
 
 namespace {
 
@@ -226,9 +366,33 @@ void print_packet(const u8* packet, u32 length, u32 limit) {
   }
 }
 
+// The kick dump: every kick from the chosen one on, or only the listed programs' in game.
+bool kick_dump_wanted(u32 prog, u64 kick) {
+  const VuSwitches& sw = vu_switches();
+  DiagState& d = diag_state;
+  if (sw.kickdump_from <= 0 || kick < u64(sw.kickdump_from)) return false;
+  int* dumped = nullptr;
+  int limit = 3;
+  if (!sw.kickprog) {
+    dumped = &d.kicks_dumped;
+  } else if (vu_in_game()) {
+    limit = 2;
+    for (int i = 0; i < sw.kickprog_count && !dumped; ++i)
+      if (sw.kickprog_addr[i] == u64(prog) * 8) dumped = &d.kicks_dumped_by_prog[i];
+  }
+  if (!dumped || *dumped >= limit) return false;
+  ++*dumped;
+  return true;
+}
+
 }  // namespace
 
 void vu1_tally_start(u32 start) {
+  // Loading screens run the same programs: the tally starts afresh once in game.
+  if (!diag_state.tally_cleared && vu_in_game()) {
+    diag_state.tally_cleared = true;
+    std::memset(vu_prog_tally, 0, sizeof vu_prog_tally);
+  }
   if (VuProgTally* t = tally_for(start, true)) ++t->starts;
 }
 
@@ -261,69 +425,76 @@ void vu_kick_diag(const VuRunState* s, u32 addr, const u8* packet, u32 length) {
     });
   }
 
-  const unsigned long long kick = vu_stats.xgkicks;
-  static const int64_t dump_from = host::env_int("PS2_KICKDUMP", 0);
-  // With PS2_KICKPROG the listed programs are dumped only in game, which needs the watchdog's
-  // respawn mark; without it nothing is printed.
-  static const bool by_prog = host::env_set("PS2_KICKPROG");
-  static int dumped = 0;
-  if (dump_from > 0 && int64_t(kick) >= dump_from && !by_prog && dumped < 3) {
-    ++dumped;
+  const u64 kick = vu_stats.xgkicks;
+  if (kick_dump_wanted(prog, kick)) {
     host::diag("[xgkick] prog 0x%04x\n", prog * 8);
-    host::diag("[xgkick] #%llu addr %u len %u\n", kick, addr, length);
+    host::diag("[xgkick] #%llu addr %u len %u\n", (unsigned long long)kick, addr, length);
     print_packet(packet, length, 24);
   }
 
-  static const bool find = host::env_set("PS2_KICKFIND");
-  static int found = 0;
-  if (find && found < 2) {
-    int bad = -1;
-    for_each_vertex(packet, length, [&](u32 q, const u8* v) {
-      u32 w[4];
-      std::memcpy(w, v, 16);
-      if (bad < 0 && !(w[3] & 0x8000) && (w[0] & 0xffff) == 16 && (w[1] & 0xffff) == 16)
-        bad = int(q);
-    });
-    if (bad >= 0) {
-      host::diag("[kickfind] kick #%llu prog 0x%04x addr %u len %u, bad vertex at qw %d\n", kick,
-                 prog * 8, addr, length, bad);
-      print_packet(packet, length, 64);
-      if (found++ == 0) {
-        write_file("vu1_code.bin", g_vu_code[1], VU1_MEM_SIZE);
-        write_file("vu1_data.bin", g_vu_data[1], VU1_MEM_SIZE);
-        write_file("vu1_regs.bin", s->vf, 32 * 16, s->vi, 32 * 4);
-      }
-    }
-  }
+  DiagState& d = diag_state;
+  if (!vu_switches().kickfind || d.kicks_found >= 2) return;
+  int bad = -1;
+  for_each_vertex(packet, length, [&](u32 q, const u8* v) {
+    u32 w[4];
+    std::memcpy(w, v, 16);
+    if (bad < 0 && !(w[3] & 0x8000) && (w[0] & 0xffff) == 16 && (w[1] & 0xffff) == 16)
+      bad = int(q);
+  });
+  if (bad < 0) return;
+  host::diag("[kickfind] kick #%llu prog 0x%04x addr %u len %u, bad vertex at qw %d\n",
+             (unsigned long long)kick, prog * 8, addr, length, bad);
+  print_packet(packet, length, 64);
+  if (d.kicks_found++ == 0) write_vu1_files(s->vf, s->vi);
 }
 
 void vu1_matrix_log(u32 start) {
-  static const char* text = host::env_get("PS2_MATLOG");
-  if (!text) return;
-  // 0 would mean "250 frames after the respawn mark", which the watchdog provides; not here.
-  static const long frame = std::strtol(text, nullptr, 10);
-  if (frame <= 0) return;
-  const long now = long(vsync_count.load());
+  const VuSwitches& sw = vu_switches();
+  if (!sw.matlog) return;
+  s64 frame = sw.matlog_frame;
+  if (frame == 0) {
+    const u32 mark = respawn_frame_mark.load(std::memory_order_relaxed);
+    if (mark == 0) return;
+    frame = s64(mark) + 250;
+  }
+  const s64 now = vsync_count.load(std::memory_order_relaxed);
   if (now < frame || now > frame + 2) return;
-  struct Entry {
-    u8 regs[64];
-    u32 start, count;
-  };
-  static std::vector<Entry> entries;
-  for (Entry& e : entries)
+  std::vector<MatrixEntry>& entries = diag_state.matrices;
+  for (MatrixEntry& e : entries)
     if (e.start == start && std::memcmp(e.regs, vu1_vf[1], 64) == 0) {
       ++e.count;
       return;
     }
-  if (entries.size() >= 256) return;
-  Entry e{};
+  if (entries.size() >= VU_MATLOG_ENTRIES) return;
+  MatrixEntry e{};
   std::memcpy(e.regs, vu1_vf[1], 64);
   e.start = start;
   e.count = 1;
   entries.push_back(e);
   const f32(*m)[4] = &vu1_vf[1];
-  host::diag("[mat] f%ld prog 0x%04x vf1 %g %g %g %g | vf2 %g %g %g %g | vf3 %g %g %g %g | vf4 "
+  host::diag("[mat] f%d prog 0x%04x vf1 %g %g %g %g | vf2 %g %g %g %g | vf3 %g %g %g %g | vf4 "
              "%g %g %g %g\n",
-             now, start * 8, m[0][0], m[0][1], m[0][2], m[0][3], m[1][0], m[1][1], m[1][2],
+             int(now), start * 8, m[0][0], m[0][1], m[0][2], m[0][3], m[1][0], m[1][1], m[1][2],
              m[1][3], m[2][0], m[2][1], m[2][2], m[2][3], m[3][0], m[3][1], m[3][2], m[3][3]);
+}
+
+void vu_stats_print() {
+  host::diag("[vu] VU1 starts %llu (%llu instr, %llu XGKICKs), VU0 micro starts %llu, ray tests "
+             "%llu hits %llu\n",
+             (unsigned long long)vu_stats.vu1_starts, (unsigned long long)vu_stats.instrs,
+             (unsigned long long)vu_stats.xgkicks, (unsigned long long)vu_stats.vu0_starts,
+             (unsigned long long)vu_stats.ray_tests, (unsigned long long)vu_stats.ray_hits);
+  host::diag("[vu] time: VU1 %.1f s, VU0 micro %.1f s\n", double(vu_stats.vu1_ns) / 1e9,
+             double(vu_stats.vu0_ns) / 1e9);
+  // Runs on the watchdog thread: the host cache answers, not the units' switch record.
+  if (!host::env_set("PS2_VUTALLY")) return;
+  for (const VuProgTally& t : vu_prog_tally) {
+    if (!t.starts) continue;
+    host::diag("[vutally] prog 0x%04x starts %llu instr %llu kicks %llu drawn %llu adc %llu inbox "
+               "%llu bbox x %d..%d y %d..%d\n",
+               t.prog * 8, (unsigned long long)t.starts, (unsigned long long)t.instrs,
+               (unsigned long long)t.kicks, (unsigned long long)t.drawn,
+               (unsigned long long)t.adc, (unsigned long long)t.inbox, int(t.x_min) / 16 - 1728,
+               int(t.x_max) / 16 - 1728, int(t.y_min) / 16 - 1824, int(t.y_max) / 16 - 1824);
+  }
 }

@@ -11,7 +11,6 @@
 #include "runtime/dma_vif_vu/vu_diag.h"
 #include "runtime/host/clock.h"
 #include "runtime/host/diag.h"
-#include "runtime/host/env.h"
 
 bool vu_flags_needed[2] = {true, true};
 VuPageFn vu_page_slots[2][32];
@@ -29,24 +28,6 @@ namespace {
 
 const VuPageEntry* page_table = vu_page_table;
 u32 page_table_count = vu_page_table_count;
-
-bool env_once(const char* name) { return host::env_set(name); }
-bool vibackup_on() {
-  static const bool on = env_once("PS2_VIBACKUP");
-  return on;
-}
-bool vuinterp_on() {
-  static const bool on = env_once("PS2_VUINTERP");
-  return on;
-}
-bool vudump_on() {
-  static const bool on = env_once("PS2_VUDUMP");
-  return on;
-}
-bool all_flags_on() {
-  static const bool on = env_once("PS2_VUFLAGS") || env_once("PS2_VUVERIFY");
-  return on;
-}
 
 void build_tables() {
   static bool built = false;
@@ -115,7 +96,7 @@ void vu_reset() {
   vu_code_dirty[0] = vu_code_dirty[1] = true;
   vu1_current_prog = 0;
   vu_stats = {};
-  std::memset(vu_prog_tally, 0, sizeof vu_prog_tally);
+  vu_diag_reset();
   // VCALLMS/VCALLMSR and CTC2 to CMSAR1 reach the units through the macro-mode hooks.
   vu0_start_hook = vu0_start;
   vu1_start_hook = [](u32 addr) -> u64 {
@@ -133,7 +114,7 @@ u64 vu_page_hash(const u8* bytes) {
 void vu_page_lookup(VuRunState* s) {
   const int unit = s->unit;
   vu_code_dirty[unit] = false;
-  bool needed = unit == 0 || all_flags_on();
+  bool needed = unit == 0 || vu_switches().all_flags;
   for (u32 i = 0; !needed && i < s->code_instrs; ++i) {
     u32 lower, upper;
     std::memcpy(&lower, s->code + 8 * size_t(i), 4);
@@ -166,17 +147,18 @@ void vu_run(VuRunState* s, u32 start) {
   s->clip = s->vi[VU_REG_CLIP];
   build_tables();
   const int unit = s->unit;
-  const bool pages = !vibackup_on() && !vuinterp_on() && !vu_verify_interp_running;
+  const VuSwitches& sw = vu_switches();
+  const bool pages = !sw.vibackup && !sw.vuinterp && !vu_verify_interp_running;
   if (pages) {
     if (vu_code_dirty[unit]) vu_page_lookup(s);
     s->skip_mac_flags = vu_flags_needed[unit] ? 0 : 1;
   } else {
-    if (vu_code_dirty[unit] && vudump_on()) vu_page_lookup(s);
+    if (vu_code_dirty[unit] && sw.vudump) vu_page_lookup(s);
     s->skip_mac_flags = 0;
   }
   VuStep step{};
   step.pc = start;
-  const int backup = vibackup_on() ? 1 : 0;
+  const int backup = sw.vibackup ? 1 : 0;
   while (true) {
     if (step.steps >= VU_STEP_LIMIT) break;
     step.pc &= s->code_instrs - 1;
@@ -236,6 +218,7 @@ void vu1_start(u32 addr) {
   make_state(&s, 1, vu1_vf, vu1_vi, vu1_acc);
   const u32 start = addr == 0xffffffff ? vu_saved_pc[1] : addr >> 3;
   vu1_current_prog = start;
+  vu1_image_census();
   vu1_tally_start(start);
   vu1_matrix_log(start);
   vu1_code_dump(start * 8);
@@ -265,25 +248,4 @@ void vu_xgkick(VuRunState* s, u32 addr) {
     std::memcpy(staging + 16 * size_t(q), s->data + 16 * size_t((addr + q) & (size - 1)), 16);
   vu_kick_diag(s, addr, staging, length);
   gif_link.submit(1, staging, length);
-}
-
-void vu_stats_print() {
-  host::diag("[vu] VU1 starts %llu (%llu instr, %llu XGKICKs), VU0 micro starts %llu, ray tests "
-             "%llu hits %llu\n",
-             (unsigned long long)vu_stats.vu1_starts, (unsigned long long)vu_stats.instrs,
-             (unsigned long long)vu_stats.xgkicks, (unsigned long long)vu_stats.vu0_starts,
-             (unsigned long long)vu_stats.ray_tests, (unsigned long long)vu_stats.ray_hits);
-  host::diag("[vu] time: VU1 %.1f s, VU0 micro %.1f s\n", double(vu_stats.vu1_ns) / 1e9,
-             double(vu_stats.vu0_ns) / 1e9);
-  static const bool tally = host::env_set("PS2_VUTALLY");
-  if (!tally) return;
-  for (const VuProgTally& t : vu_prog_tally) {
-    if (!t.starts) continue;
-    host::diag("[vutally] prog 0x%04x starts %llu instr %llu kicks %llu drawn %llu adc %llu inbox "
-               "%llu bbox x %d..%d y %d..%d\n",
-               t.prog * 8, (unsigned long long)t.starts, (unsigned long long)t.instrs,
-               (unsigned long long)t.kicks, (unsigned long long)t.drawn,
-               (unsigned long long)t.adc, (unsigned long long)t.inbox, int(t.x_min) / 16 - 1728,
-               int(t.x_max) / 16 - 1728, int(t.y_min) / 16 - 1824, int(t.y_max) / 16 - 1824);
-  }
 }

@@ -14,9 +14,10 @@ struct InputSnapshot {
   bool window_exists = false;
   bool window_focused = false;  // keys count only while the window is in front
   std::array<bool, INPUT_KEYS> keys{};
-  bool controller = false;       // a game controller is open
-  uint32_t buttons = 0;          // bit n: SDL_GameControllerButton n is down
-  std::array<int16_t, INPUT_AXES> axes{};  // SDL's ranges: sticks -32768..32767 (y down), triggers 0..32767
+  bool controller = false;  // a game controller is open
+  uint32_t buttons = 0;     // bit n: SDL_GameControllerButton n is down
+  std::array<int16_t, INPUT_AXES>
+      axes{};  // SDL's ranges: sticks -32768..32767 (y down), triggers 0..32767
 };
 
 // Replaces the published snapshot (any thread).

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "runtime/host/diag.h"
-#include "runtime/iop/iop_later.h"
+#include "runtime/iop/bink_iop.h"
 
 namespace {
 

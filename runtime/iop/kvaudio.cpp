@@ -2,7 +2,6 @@
 #include "runtime/iop/kvaudio.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -49,10 +48,9 @@ void voice_clear_play(AudioVoice& v) {
 
 // A block of sound RAM; the sample memory wraps at its end, as the console's does.
 void sound_ram_block(u32 address, u8* out) {
-  for (u32 i = 0; i < ADPCM_BLOCK_BYTES; ++i) out[i] = sound_ram[(address + i) & (SOUND_RAM_SIZE - 1)];
+  for (u32 i = 0; i < ADPCM_BLOCK_BYTES; ++i)
+    out[i] = sound_ram[(address + i) & (SOUND_RAM_SIZE - 1)];
 }
-
-void voice_end(AudioVoice& v) { voice_stop(v); }
 
 void allocate(const u8* record, u32 sub) {
   u32 cue = rec(record, 16);
@@ -135,7 +133,8 @@ u32 voice_status(const AudioVoice* v) {
 void run_command(const u8* record, u32 sub) {
   u32 argument = rec(record, 12), cue = rec(record, 16), value = rec(record, 20);
   u32 extra = rec(record, 24);
-  AudioVoice* v = (sub == 1 || sub == 4 || (sub >= 5 && sub <= 11)) ? nullptr : audio_voice_find(cue);
+  AudioVoice* v =
+      (sub == 1 || sub == 4 || (sub >= 5 && sub <= 11)) ? nullptr : audio_voice_find(cue);
   switch (sub) {
     case 1:
       g_master_left = volume_of(argument & 0xffff);
@@ -147,10 +146,15 @@ void run_command(const u8* record, u32 sub) {
       g_pending_wave[2] = value;
       g_pending_wave[3] = extra;
       break;
-    case 5: case 6: case 7: case 8:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
       std::memcpy(g_pending_name + 24 * (sub - 5), record + 12, 24);
       break;
-    case 9: case 10: case 11:
+    case 9:
+    case 10:
+    case 11:
       allocate(record, sub);
       break;
     case 12:
@@ -265,6 +269,43 @@ bool wave_block(VoicePlay& p, s32 channel, s16* out) {
 
 void mixer_thread_body();
 
+// One voice's 960 output frames added into the mix. The per-frame state lives in locals: the
+// mix is float too, so the compiler could not keep the voice's floats in registers otherwise.
+void mix_voice(AudioVoice& v, float* mix) {
+  VoicePlay& p = v.play;
+  double position = p.source_position;
+  const double step = p.step;
+  float fade = p.fade;
+  const float fade_step = p.fade_step, volume_left = p.volume_left, volume_right = p.volume_right;
+  const bool fading = p.fading, muted = p.muted;
+  bool ended = false;
+  for (u32 f = 0; f < AUDIO_BUFFER_FRAMES && !ended; ++f) {
+    while (position >= 1.0) {
+      position -= 1.0;
+      if (!voice_next_frame(v)) {
+        ended = true;
+        break;
+      }
+    }
+    if (!ended && fading) {
+      fade -= fade_step;
+      ended = fade <= 0.0f;
+    }
+    if (ended) break;
+    if (!muted) {
+      float t = float(position);
+      float left = float(p.current[0] - p.previous[0]) * t + float(p.previous[0]);
+      float right = float(p.current[1] - p.previous[1]) * t + float(p.previous[1]);
+      mix[2 * f] += left * volume_left * fade;
+      mix[2 * f + 1] += right * volume_right * fade;
+    }
+    position += step;
+  }
+  p.source_position = position;
+  p.fade = fade;
+  if (ended) voice_stop(v);
+}
+
 }  // namespace audio_impl
 
 using namespace audio_impl;
@@ -302,8 +343,7 @@ u8* audio_response(u32 kind, u32 cue) {
 
 void kvaudio_server(u32 fn, const u8*, u32 send_size, u8* reply, u32* reply_size, u32) {
   audio_init();
-  if (g_audio_log)
-    host::diag("[audio] rpc fn %u send=%u recv=%u\n", fn, send_size, *reply_size);
+  if (g_audio_log) host::diag("[audio] rpc fn %u send=%u recv=%u\n", fn, send_size, *reply_size);
   if (fn == 0 && *reply_size >= 16) {
     iop_put32(reply, 36);
     iop_put32(reply + 4, 0x1e0000);
@@ -351,7 +391,8 @@ int voice_next_frame(AudioVoice& v) {
   if (p.position >= s32(ADPCM_BLOCK_SAMPLES)) {
     bool any = false;
     for (s32 ch = 0; ch < p.channels; ++ch) {
-      bool got = p.streamed ? segment_block(p, ch, p.decoded[ch]) : wave_block(p, ch, p.decoded[ch]);
+      bool got =
+          p.streamed ? segment_block(p, ch, p.decoded[ch]) : wave_block(p, ch, p.decoded[ch]);
       if (!got) std::memset(p.decoded[ch], 0, sizeof p.decoded[ch]);
       any |= got;
     }
@@ -388,8 +429,7 @@ int segment_open(AudioVoice& v, const char* name) {
   if (!f || std::fread(header, 1, sizeof header, f) != sizeof header ||
       iop_get32(header) != SEG_MAGIC) {
     if (f) std::fclose(f);
-    if (g_audio_log)
-      host::diag("[audio] segment \"%s\" not found (%s)\n", name, shown.c_str());
+    if (g_audio_log) host::diag("[audio] segment \"%s\" not found (%s)\n", name, shown.c_str());
     p.finished = 1;
     return 0;
   }
@@ -422,36 +462,8 @@ void audio_mix_buffer(s16* out) {
   float master_left, master_right;
   {
     std::lock_guard<std::mutex> hold(g_audio_lock);
-    for (AudioVoice& v : g_voices) {
-      VoicePlay& p = v.play;
-      if (!v.in_use || !p.playing || p.paused) continue;
-      for (u32 f = 0; f < AUDIO_BUFFER_FRAMES; ++f) {
-        bool ended = false;
-        while (p.source_position >= 1.0) {
-          p.source_position -= 1.0;
-          if (!voice_next_frame(v)) {
-            ended = true;
-            break;
-          }
-        }
-        if (!ended && p.fading) {
-          p.fade -= p.fade_step;
-          ended = p.fade <= 0.0f;
-        }
-        if (ended) {
-          voice_end(v);
-          break;
-        }
-        if (!p.muted) {
-          float t = float(p.source_position);
-          float left = float(p.current[0] - p.previous[0]) * t + float(p.previous[0]);
-          float right = float(p.current[1] - p.previous[1]) * t + float(p.previous[1]);
-          mix[2 * f] += left * p.volume_left * p.fade;
-          mix[2 * f + 1] += right * p.volume_right * p.fade;
-        }
-        p.source_position += p.step;
-      }
-    }
+    for (AudioVoice& v : g_voices)
+      if (v.in_use && v.play.playing && !v.play.paused) mix_voice(v, mix);
     master_left = g_master_left;
     master_right = g_master_right;
   }

@@ -38,7 +38,7 @@ struct VoicePlay {
   u32 chunk_channel_bytes;
   s32 history1[2], history2[2];  // previous sample, the one before
   s16 decoded[2][ADPCM_BLOCK_SAMPLES];
-  s32 position;  // in the decoded block; 28 = used up
+  s32 position;                 // in the decoded block; 28 = used up
   s16 previous[2], current[2];  // output frames, left and right
   double source_position, step;
   float volume_left, volume_right, fade, fade_step;

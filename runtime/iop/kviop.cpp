@@ -6,7 +6,6 @@
 
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
-#include "runtime/iop/iop_later.h"
 #include "runtime/iop/kvaudio.h"
 #include "runtime/iop/kvfile.h"
 

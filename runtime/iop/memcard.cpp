@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -105,7 +106,8 @@ s32 seek_file(const u8* send) {
   if (!f) return MC_BAD_FILE;
   s32 offset = s32(iop_get32(send + 16));
   u32 origin = iop_get32(send + 20);
-  if (origin <= 2) std::fseek(f, offset, origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END);
+  if (origin <= 2)
+    std::fseek(f, offset, origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END);
   return s32(std::ftell(f));
 }
 
@@ -223,7 +225,7 @@ s32 card_info(const u8* send) {
   mc_ensure_dirs(port);
   if (port != 0 || slot != 0) return MC_NO_CARD;
   u8 info[MC_INFO_BYTES] = {};
-  iop_put32(info, 2);       // card type
+  iop_put32(info, 2);         // card type
   iop_put32(info + 4, 8000);  // free space
   iop_put32(info + 144, 1);   // formatted
   sif_ee_write(iop_get32(send + 28), info, sizeof info);
@@ -232,14 +234,21 @@ s32 card_info(const u8* send) {
   return MC_NEW_CARD;
 }
 
+void close_all() {
+  for (McFile& f : g_files)
+    if (f.in_use) std::fclose(f.file);
+  std::memset(g_files, 0, sizeof g_files);
+}
+
 }  // namespace mc_impl
 
 using namespace mc_impl;
 
 void mc_reset() {
-  for (McFile& f : g_files)
-    if (f.in_use) std::fclose(f.file);
-  std::memset(g_files, 0, sizeof g_files);
+  // Card files the game left open are closed when the program ends.
+  static const bool registered = std::atexit(close_all) == 0;
+  (void)registered;
+  close_all();
   for (auto& cwd : g_cwd) std::strcpy(cwd, "/");
   g_card_seen[0] = g_card_seen[1] = false;
 }

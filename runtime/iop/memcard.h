@@ -8,9 +8,9 @@
 
 #include "runtime/iop/sif.h"
 
-constexpr u32 MC_FILES = 16;                // descriptors, shared by both ports
-constexpr u32 MC_CWD_BYTES = 1024;          // current directory with its NUL
-constexpr u32 MC_TRANSFER_BYTES = 0x100000; // one read or write moves at most 1 MiB
+constexpr u32 MC_FILES = 16;                 // descriptors, shared by both ports
+constexpr u32 MC_CWD_BYTES = 1024;           // current directory with its NUL
+constexpr u32 MC_TRANSFER_BYTES = 0x100000;  // one read or write moves at most 1 MiB
 constexpr u32 MC_INFO_BYTES = 148;
 constexpr u32 MC_ENTRY_BYTES = 64;
 

@@ -51,20 +51,13 @@ struct ControllerBit {
   u32 bit;
 };
 const ControllerBit g_controller_buttons[] = {
-    {SDL_CONTROLLER_BUTTON_DPAD_UP, PAD_UP},
-    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PAD_DOWN},
-    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PAD_LEFT},
-    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PAD_RIGHT},
-    {SDL_CONTROLLER_BUTTON_START, PAD_START},
-    {SDL_CONTROLLER_BUTTON_BACK, PAD_SELECT},
-    {SDL_CONTROLLER_BUTTON_LEFTSTICK, PAD_L3},
-    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, PAD_R3},
-    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, PAD_L1},
-    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PAD_R1},
-    {SDL_CONTROLLER_BUTTON_A, PAD_CROSS},
-    {SDL_CONTROLLER_BUTTON_B, PAD_CIRCLE},
-    {SDL_CONTROLLER_BUTTON_X, PAD_SQUARE},
-    {SDL_CONTROLLER_BUTTON_Y, PAD_TRIANGLE},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, PAD_UP},      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PAD_DOWN},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PAD_LEFT},  {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PAD_RIGHT},
+    {SDL_CONTROLLER_BUTTON_START, PAD_START},     {SDL_CONTROLLER_BUTTON_BACK, PAD_SELECT},
+    {SDL_CONTROLLER_BUTTON_LEFTSTICK, PAD_L3},    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, PAD_R3},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, PAD_L1}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PAD_R1},
+    {SDL_CONTROLLER_BUTTON_A, PAD_CROSS},         {SDL_CONTROLLER_BUTTON_B, PAD_CIRCLE},
+    {SDL_CONTROLLER_BUTTON_X, PAD_SQUARE},        {SDL_CONTROLLER_BUTTON_Y, PAD_TRIANGLE},
 };
 
 struct ScriptName {
@@ -72,12 +65,12 @@ struct ScriptName {
   u32 bits;
 };
 const ScriptName g_script_names[] = {
-    {"start", 0x8},        {"select", 0x1},       {"cross", 0x4000},    {"circle", 0x2000},
-    {"square", 0x8000},    {"triangle", 0x1000},  {"up", 0x10},         {"down", 0x40},
-    {"left", 0x80},        {"right", 0x20},       {"l1", 0x400},        {"r1", 0x800},
-    {"l2", 0x100},         {"r2", 0x200},         {"lup", 0x10000},     {"ldown", 0x20000},
-    {"lleft", 0x40000},    {"lright", 0x80000},   {"rup", 0x100000},    {"rdown", 0x200000},
-    {"rleft", 0x400000},   {"rright", 0x800000},
+    {"start", 0x8},      {"select", 0x1},      {"cross", 0x4000}, {"circle", 0x2000},
+    {"square", 0x8000},  {"triangle", 0x1000}, {"up", 0x10},      {"down", 0x40},
+    {"left", 0x80},      {"right", 0x20},      {"l1", 0x400},     {"r1", 0x800},
+    {"l2", 0x100},       {"r2", 0x200},        {"lup", 0x10000},  {"ldown", 0x20000},
+    {"lleft", 0x40000},  {"lright", 0x80000},  {"rup", 0x100000}, {"rdown", 0x200000},
+    {"rleft", 0x400000}, {"rright", 0x800000},
 };
 
 // A trigger above 0x40 of its full range presses L2/R2 (SDL's triggers run to 32767, not 255).
@@ -126,11 +119,11 @@ void pad_script_parse() {
   char text[1024];
   std::snprintf(text, sizeof text, "%s", value);
   char* save = nullptr;
-  for (char* piece = strtok_r(text, ",", &save); piece && g_script_count < PAD_SCRIPT_ENTRIES;
-       piece = strtok_r(nullptr, ",", &save)) {
+  for (char* token = strtok_r(text, ",", &save); token && g_script_count < PAD_SCRIPT_ENTRIES;
+       token = strtok_r(nullptr, ",", &save)) {
     char name[32] = {};
     u32 first = 0, length = 10;
-    if (std::sscanf(piece, "%31[a-z0-9]@%u:%u", name, &first, &length) < 2) continue;
+    if (std::sscanf(token, "%31[a-z0-9]@%u:%u", name, &first, &length) < 2) continue;
     for (const ScriptName& n : g_script_names)
       if (std::strcmp(n.name, name) == 0) {
         g_script[g_script_count++] = {n.bits, first, length};

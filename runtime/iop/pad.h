@@ -12,8 +12,7 @@ constexpr u32 PAD_SCRIPT_ENTRIES = 64;
 constexpr u32 PAD_SELECT = 0x0001, PAD_L3 = 0x0002, PAD_R3 = 0x0004, PAD_START = 0x0008;
 constexpr u32 PAD_UP = 0x0010, PAD_RIGHT = 0x0020, PAD_DOWN = 0x0040, PAD_LEFT = 0x0080;
 constexpr u32 PAD_L2 = 0x0100, PAD_R2 = 0x0200, PAD_L1 = 0x0400, PAD_R1 = 0x0800;
-constexpr u32 PAD_TRIANGLE = 0x1000, PAD_CIRCLE = 0x2000, PAD_CROSS = 0x4000,
-              PAD_SQUARE = 0x8000;
+constexpr u32 PAD_TRIANGLE = 0x1000, PAD_CIRCLE = 0x2000, PAD_CROSS = 0x4000, PAD_SQUARE = 0x8000;
 
 // The merged input of one vertical blank.
 struct PadInput {

@@ -10,8 +10,8 @@
 #include "runtime/dma_vif_vu/dmac.h"
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
+#include "runtime/iop/bink_iop.h"
 #include "runtime/iop/iop_heap.h"
-#include "runtime/iop/iop_later.h"
 #include "runtime/iop/kvaudio.h"
 #include "runtime/iop/kvfile.h"
 #include "runtime/iop/kviop.h"
@@ -105,6 +105,7 @@ void iop_init() {
   mc_reset();
   pad_reset();
   audio_reset();
+  bink_iop_reset();
 }
 
 u8* iop_ram_ptr(u32 address) { return g_iop_ram + (address & (IOP_RAM_SIZE - 1)); }

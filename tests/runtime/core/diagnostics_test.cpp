@@ -209,3 +209,28 @@ TEST(GuestCstr, NeverReadsPastTheEndOfRam) {
 }
 
 }  // namespace
+
+namespace {
+
+class WatchdogGfxStats : public KernelTest {};
+
+TEST_F(WatchdogGfxStats, PrintedOnlyWhileTheSwitchIsSet) {
+  WatchdogState state;
+  unsetenv("PS2_GFXSTATS");
+  host::env_reset_cache();
+  testing::internal::CaptureStderr();
+  watchdog_pass(state);
+  std::string without = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(without.find("[vif"), std::string::npos);
+
+  setenv("PS2_GFXSTATS", "", 1);
+  host::env_reset_cache();
+  testing::internal::CaptureStderr();
+  watchdog_pass(state);
+  std::string with = testing::internal::GetCapturedStderr();
+  unsetenv("PS2_GFXSTATS");
+  EXPECT_NE(with.find("[vif0] unpack 0, direct qw 0, mscal 0, mpg 0\n"), std::string::npos) << with;
+  EXPECT_NE(with.find("[vif1] unpack 0, direct qw 0, mscal 0, mpg 0\n"), std::string::npos) << with;
+}
+
+}  // namespace

@@ -24,8 +24,8 @@ TEST(AudioOut, BuffersPlayInWriteOrderAndComeBackDone) {
   uint8_t got[12];
   out.pull(got, 12);  // all of buffer 2, half of buffer 0
   EXPECT_EQ(std::vector<uint8_t>(got, got + 12),
-            (std::vector<uint8_t>{0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x11, 0x11,
-                                  0x11, 0x11}));
+            (std::vector<uint8_t>{0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x11, 0x11, 0x11,
+                                  0x11}));
   EXPECT_TRUE(out.buffer_done(2));
   EXPECT_FALSE(out.buffer_done(0));
   EXPECT_TRUE(played.wait_for_ns(0));

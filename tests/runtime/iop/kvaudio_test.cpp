@@ -24,10 +24,13 @@ std::vector<u8> adpcm_block(u8 header, u8 flags, u8 nibbles) {
 }
 
 // A block whose 28 samples are all `nibble` << 12 >> shift 0 (filter 0).
-std::vector<u8> flat_block(u8 nibble, u8 flags) { return adpcm_block(0x00, flags, u8(nibble * 0x11)); }
+std::vector<u8> flat_block(u8 nibble, u8 flags) {
+  return adpcm_block(0x00, flags, u8(nibble * 0x11));
+}
 
 TEST(Adpcm, VectorsForEveryFilterAndTheShiftClamp) {
-  const u8 data[14] = {0x71, 0x8f, 0x32, 0xe4, 0x07, 0xf9, 0x10, 0x00, 0x55, 0xaa, 0x3c, 0xc3, 0x7f, 0x80};
+  const u8 data[14] = {0x71, 0x8f, 0x32, 0xe4, 0x07, 0xf9, 0x10,
+                       0x00, 0x55, 0xaa, 0x3c, 0xc3, 0x7f, 0x80};
   struct Case {
     u8 header;
     s32 s1, s2;
@@ -37,7 +40,12 @@ TEST(Adpcm, VectorsForEveryFilterAndTheShiftClamp) {
       {0x00, 0, 0, {4096, 28672, -4096, -32768, 8192, 12288, 16384, -8192}, -32768, 0},
       {0x0c, 0, 0, {1, 7, -1, -8, 2, 3, 4, -2}, -8, 0},
       // filter 1, shift 0: the prediction pushes past the 16-bit range and is clamped
-      {0x10, 100, -50, {4190, 32600, 26467, -7955, 734, 12976, 28549, 18573, 32767, 30719}, -27214, 5924},
+      {0x10,
+       100,
+       -50,
+       {4190, 32600, 26467, -7955, 734, 12976, 28549, 18573, 32767, 30719},
+       -27214,
+       5924},
       {0x28, 1000, 2000, {188, -363, -821, -1308, -1651, -1856, -1930, -1992}, -558, -538},
       {0x36, -3000, 500, {-4959, -4567, -2796, -869, 1200, 2776, 3476, 2809}, 1542, 1835},
       {0x42, 20000, 19000, {21337, 29092, 32767, 26996, 22790, 21207}, -25813, -23139},
@@ -52,7 +60,8 @@ TEST(Adpcm, VectorsForEveryFilterAndTheShiftClamp) {
     s16 out[28];
     s32 s1 = c.s1, s2 = c.s2;
     adpcm_decode_block(block, out, &s1, &s2);
-    for (size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(out[i], c.first[i]) << std::hex << int(c.header) << " " << i;
+    for (size_t i = 0; i < c.first.size(); ++i)
+      EXPECT_EQ(out[i], c.first[i]) << std::hex << int(c.header) << " " << i;
     EXPECT_EQ(s1, c.end1) << int(c.header);
     EXPECT_EQ(s2, c.end2) << int(c.header);
     EXPECT_EQ(out[27], s16(c.end1));
@@ -78,15 +87,15 @@ class KvAudioTest : public IopTest {
   static Record cmd(u32 sub, u32 argument = 0, u32 cue = 0, u32 value = 0, u32 extra = 0) {
     return {1, 24, sub, argument, cue, value, extra};
   }
-  // Sub-commands 5 to 8 with the name in 24-byte pieces.
+  // Sub-commands 5 to 8 with the name in 24-byte slices.
   static std::vector<Record> name_cmds(const std::string& name) {
     std::string padded = name;
     padded.resize(96, '\0');
     std::vector<Record> out;
-    for (u32 piece = 0; piece < 4; ++piece) {
-      Record r = {1, 24, 5 + piece};
+    for (u32 slice = 0; slice < 4; ++slice) {
+      Record r = {1, 24, 5 + slice};
       for (u32 k = 0; k < 24; k += 4)
-        r.push_back(iop_get32(reinterpret_cast<const u8*>(padded.data() + 24 * piece + k)));
+        r.push_back(iop_get32(reinterpret_cast<const u8*>(padded.data() + 24 * slice + k)));
       out.push_back(r);
     }
     return out;
@@ -134,7 +143,8 @@ class KvAudioTest : public IopTest {
     std::memcpy(f.data(), header, sizeof header);
     u32 per_channel = 0x4000 / (channels == 1 ? 1 : 2);
     u32 chunks = 1;
-    for (auto& ch : blocks) chunks = std::max<u32>(chunks, (u32(ch.size()) * 16 + per_channel - 1) / per_channel);
+    for (auto& ch : blocks)
+      chunks = std::max<u32>(chunks, (u32(ch.size()) * 16 + per_channel - 1) / per_channel);
     f.resize(0x4000 + 0x4000 * chunks, 0);
     for (u32 c = 0; c < blocks.size(); ++c)
       for (u32 b = 0; b < blocks[c].size(); ++b) {
@@ -163,7 +173,7 @@ TEST_F(KvAudioTest, InitRepliesOfTheRpcServer) {
 
 TEST_F(KvAudioTest, AllocationAnswersSerialsAndFullTable) {
   std::vector<Bytes> a = batch({cmd(4, 1, 22050, 0x100, 0x1000), cmd(9, 0, 77), cmd(10, 0, 78),
-                               cmd(11, 0, 0), cmd(9, 0, 77)});
+                                cmd(11, 0, 0), cmd(9, 0, 77)});
   ASSERT_EQ(a.size(), 3u) << "cue 0 is not answered";
   u32 expected_kind[] = {1, 2, 1};
   u32 expected_serial[] = {4096, 4097, 4099};
@@ -190,7 +200,10 @@ TEST_F(KvAudioTest, AllocationAnswersSerialsAndFullTable) {
 }
 
 TEST_F(KvAudioTest, SegmentNameIsCutAtTheFirstNonPrintingByte) {
-  std::vector<Record> r = name_cmds(std::string("AB\x01" "CD", 5));
+  std::vector<Record> r =
+      name_cmds(std::string("AB\x01"
+                            "CD",
+                            5));
   r.push_back(cmd(10, 0, 5));
   batch(r);
   EXPECT_STREQ(audio_voice_find(5)->name, "AB");
@@ -324,8 +337,10 @@ TEST_F(KvAudioTest, MissingSegmentFinishesWithoutPlaying) {
   segment(2, "BAD");
   segment(3, "../../etc/passwd");
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("[audio] segment \"NOPE\" not found (" + (root / "AUDIO" / "NOPE.SEG").string() + ")\n"),
-            std::string::npos) << err;
+  EXPECT_NE(err.find("[audio] segment \"NOPE\" not found (" +
+                     (root / "AUDIO" / "NOPE.SEG").string() + ")\n"),
+            std::string::npos)
+      << err;
   EXPECT_NE(err.find("[audio] segment \"BAD\" not found"), std::string::npos);
   EXPECT_NE(err.find("[audio] segment \"../../etc/passwd\" not found (refused"), std::string::npos);
   EXPECT_NE(err.find("[audio] alloc cue 1 segment \"NOPE\"\n"), std::string::npos);
@@ -402,8 +417,8 @@ TEST_F(KvAudioTest, StatusWordsAndStateAnswers) {
   audio_voice_find(5)->play.frames = 44100;
   EXPECT_EQ(status(5), std::make_pair(4096u, (20u << 16) | 10u));
 
-  std::vector<Bytes> a = batch({cmd(19, 0, 5), cmd(20, 0, 5), cmd(18, 0, 5), cmd(19, 0, 6),
-                                cmd(20, 0, 6), cmd(18, 0, 6)});
+  std::vector<Bytes> a = batch(
+      {cmd(19, 0, 5), cmd(20, 0, 5), cmd(18, 0, 5), cmd(19, 0, 6), cmd(20, 0, 6), cmd(18, 0, 6)});
   ASSERT_EQ(a.size(), 6u);
   EXPECT_EQ(a[0].w(8), 7u);
   EXPECT_EQ(a[0].w(16), 4096u);
@@ -466,12 +481,14 @@ TEST_F(KvAudioTest, MixerThreadFeedsTheDeviceAndTheDump) {
   EXPECT_EQ(wait_for(4 * AUDIO_BUFFER_BYTES), 4 * AUDIO_BUFFER_BYTES) << "four buffers in flight";
   host::audio_manual_play(AUDIO_BUFFER_BYTES);  // the device plays one
   EXPECT_EQ(wait_for(5 * AUDIO_BUFFER_BYTES), 5 * AUDIO_BUFFER_BYTES);
+  // The fifth buffer was mixed after the key on (earlier ones may hold silence).
   std::FILE* f = std::fopen("sfx_audio.raw", "rb");
   ASSERT_NE(f, nullptr);
-  s16 frames[4];
-  std::fread(frames, 2, 4, f);
+  std::vector<s16> pcm(5 * AUDIO_BUFFER_FRAMES * 2);
+  EXPECT_EQ(std::fread(pcm.data(), 2, pcm.size(), f), pcm.size());
   std::fclose(f);
-  EXPECT_EQ(frames[2], 4096);
+  EXPECT_EQ(pcm[4 * AUDIO_BUFFER_FRAMES * 2 + 200], 4096);
+  EXPECT_EQ(pcm[4 * AUDIO_BUFFER_FRAMES * 2 + 201], 4096);
   host::audio_use_manual(false);
 }
 

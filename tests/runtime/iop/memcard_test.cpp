@@ -173,7 +173,8 @@ TEST_F(MemcardTest, DirectoryEntriesInStableOrderWithTheirBytes) {
   { std::ofstream("memcard/mc0/SAVE/A.ICO") << "icon"; }
   { std::ofstream("memcard/mc0/SAVE/" + std::string(40, 'L')) << ""; }
   // 2021-03-04 05:06:07 UTC
-  auto when = fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(1614834367)));
+  auto when = fs::file_time_type::clock::from_sys(
+      std::chrono::sys_seconds(std::chrono::seconds(1614834367)));
   fs::last_write_time("memcard/mc0/SAVE/B.DAT", when);
 
   EXPECT_EQ(by_name(13, "/SAVE/*", 0, 10, EE_TABLE), 6);
@@ -250,6 +251,34 @@ TEST_F(MemcardTest, TraceLines) {
   EXPECT_NE(err.find("[mc] fn=2 port=0 name=\"/X\" -> -4\n"), std::string::npos) << err;
   EXPECT_NE(err.find("[mc] fn=16 port=0 name=\"\" -> 0\n"), std::string::npos) << err;
   EXPECT_EQ(err.find("fn=254"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace iop_test;
+
+class MemcardExitTest : public IopTest {};
+
+// The game may still hold a card file open when the program ends.
+TEST_F(MemcardExitTest, OpenCardFilesKeepTheirBytesWhenTheProgramEnds) {
+  EXPECT_EXIT(
+      {
+        set_receive(EE_RECV);
+        Bound s = bind(0x80000400);
+        Bytes open(20);
+        open.set(8, 0x202);
+        for (char ch : std::string("/LAST.DAT")) open.b.push_back(u8(ch));
+        open.b.push_back(0);
+        rpc(s, 2, open.b, 16);
+        put_string(EE_DATA + 0x100, "tail");
+        rpc(s, 6, Bytes(48).set(12, 4).set(24, EE_DATA + 0x100).b, 16);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::ifstream in("memcard/mc0/LAST.DAT", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "tail");
 }
 
 }  // namespace

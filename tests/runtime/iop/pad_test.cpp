@@ -120,11 +120,17 @@ TEST_F(PadTest, KeyboardMapWhileTheWindowIsInFront) {
       {{}, 0, 0x80, 0x80},
       {{SDL_SCANCODE_RETURN, SDL_SCANCODE_BACKSPACE}, PAD_START | PAD_SELECT, 0x80, 0x80},
       {{SDL_SCANCODE_UP, SDL_SCANCODE_DOWN, SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT},
-       PAD_UP | PAD_DOWN | PAD_LEFT | PAD_RIGHT, 0x80, 0x80},
+       PAD_UP | PAD_DOWN | PAD_LEFT | PAD_RIGHT,
+       0x80,
+       0x80},
       {{SDL_SCANCODE_K, SDL_SCANCODE_L, SDL_SCANCODE_J, SDL_SCANCODE_I},
-       PAD_CROSS | PAD_CIRCLE | PAD_SQUARE | PAD_TRIANGLE, 0x80, 0x80},
+       PAD_CROSS | PAD_CIRCLE | PAD_SQUARE | PAD_TRIANGLE,
+       0x80,
+       0x80},
       {{SDL_SCANCODE_Q, SDL_SCANCODE_E, SDL_SCANCODE_1, SDL_SCANCODE_3},
-       PAD_L1 | PAD_R1 | PAD_L2 | PAD_R2, 0x80, 0x80},
+       PAD_L1 | PAD_R1 | PAD_L2 | PAD_R2,
+       0x80,
+       0x80},
       {{SDL_SCANCODE_W}, 0, 0x80, 0},
       {{SDL_SCANCODE_W, SDL_SCANCODE_S}, 0, 0x80, 0xff},
       {{SDL_SCANCODE_A, SDL_SCANCODE_D}, 0, 0xff, 0x80},
@@ -159,13 +165,12 @@ TEST_F(PadTest, ControllerButtonsSticksAndTriggers) {
   s.axes[SDL_CONTROLLER_AXIS_LEFTX] = -32768;  // full left
   s.axes[SDL_CONTROLLER_AXIS_LEFTY] = 32767;   // full down
   s.axes[SDL_CONTROLLER_AXIS_RIGHTX] = 0;
-  s.axes[SDL_CONTROLLER_AXIS_RIGHTY] = -32768;  // full up
+  s.axes[SDL_CONTROLLER_AXIS_RIGHTY] = -32768;      // full up
   s.axes[SDL_CONTROLLER_AXIS_TRIGGERLEFT] = 8224;   // just above 0x40 of 255
   s.axes[SDL_CONTROLLER_AXIS_TRIGGERRIGHT] = 8223;  // not above
   host::input_publish(s);
   PadInput in = pad_read_input(1);
-  EXPECT_EQ(in.buttons,
-            PAD_CROSS | PAD_TRIANGLE | PAD_START | PAD_L3 | PAD_R1 | PAD_LEFT | PAD_L2);
+  EXPECT_EQ(in.buttons, PAD_CROSS | PAD_TRIANGLE | PAD_START | PAD_L3 | PAD_R1 | PAD_LEFT | PAD_L2);
   EXPECT_EQ(in.left_x, 0);
   EXPECT_EQ(in.left_y, 0xff);
   EXPECT_EQ(in.right_x, 0x80);
