@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build needs, when any is missing.
 set -euo pipefail
 packages=(g++ cmake ninja-build python3 libboost-context-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libdw-dev xvfb
+          libbenchmark-dev libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libdw-dev xvfb libx11-dev
           ccache)
 missing=()
 for p in "${packages[@]}"; do

@@ -21,6 +21,7 @@ namespace host {
 namespace {
 
 constexpr const char* WINDOW_TITLE = "Tarvek (PS2 static recompilation)";
+constexpr const char* WINDOW_CLASS = "velkorun";
 constexpr const char* OVERLAY_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 constexpr int OVERLAY_FONT_POINTS = 13;
 
@@ -209,6 +210,8 @@ void win_init() {
   if (env_set("PS2_NOWINDOW")) return;
   // No display server to talk to: run without a window rather than probe the console.
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
+  // The window class of the X11 window (set before SDL or any other thread starts).
+  setenv("SDL_VIDEO_X11_WMCLASS", WINDOW_CLASS, 0);
   static std::promise<bool> started;
   std::future<bool> up = started.get_future();
   std::thread(window_thread, &started).detach();  // lives until the process ends

@@ -57,6 +57,12 @@ std::string check_picture_and_overlay(const std::string& display) {
   if (!expect(test::wait_for([&] { return (w = test::find_window(d, TITLE)) != 0; }),
               "no window with the title"))
     return bad;
+  XClassHint hint{};
+  if (expect(XGetClassHint(d, w, &hint) != 0, "no class hint")) {
+    expect(hint.res_class && std::string(hint.res_class) == "velkorun", "window class");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+  }
   test::Screenshot s;
   const uint32_t want[8] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF,
                             0x808080, 0xFFFF00, 0xFF00FF, 0x000000};
