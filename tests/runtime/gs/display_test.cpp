@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "runtime/gs/display.h"
@@ -263,6 +265,39 @@ TEST_F(Display, VramDumpAtItsFrame) {
   ASSERT_EQ(b.size(), 4u << 20);
   EXPECT_EQ(le32(b, (33 * 1024 + 65) * 4), 0xDEADBEEFu);
   unsetenv("PS2_VRAMDUMP");
+}
+
+TEST_F(Display, WithAGsThreadTheReadOutRunsThere) {
+  // The mode is fixed by the first submission of a process: run it in a child of its own.
+  auto child = [this] {
+    unsetenv("PS2_GS_SYNC");
+    host::env_reset_cache();
+    set_circuit1(dispfb(0, 1, PSMCT32), display(3, 1));
+    // The pixel is uploaded through the queue, then the blank wakes the idle GS thread.
+    submit(3, ad_packet({{GS_BITBLTBUF, bitbltbuf(0, 1, PSMCT32)},
+                         {GS_TRXPOS, trxpos(2, 1)},
+                         {GS_TRXREG, trxreg(1, 1)},
+                         {GS_TRXDIR, 0}},
+                        false));
+    std::vector<Qw> image{tag(1, 2, 0, 0, true), {0x00ABCDEF, 0}};
+    submit(3, image);
+    for (int i = 0; i < 2000; ++i) {  // the blank comes after the GS has taken both packets
+      {
+        std::lock_guard<std::mutex> lk(gif_queue.lock);
+        if (gif_queue.backlog == 0) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    gs_vsync();
+    bool shown = false;
+    for (int i = 0; i < 2000 && !shown; ++i) {
+      host::WindowFrame f = host::window_frame();
+      shown = f.width == 4 && f.pixels[1 * 4 + 2] == 0xEFCDAB;
+      if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    _exit(shown && !gif_queue.sync ? 0 : 1);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
 // Capture sets: numbering, the pictures of the next four frames, one set at a time.
