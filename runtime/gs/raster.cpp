@@ -140,6 +140,17 @@ void draw_sprite(const GsPrim& p, int band, int n) {
   }
 }
 
+// The frame word of the plain path.
+inline u32 pack_plain(const GsDrawCtx& ctx, s32 r, s32 g, s32 b, s32 a) {
+  if (ctx.colclamp & 1) {
+    r = gs_pixel::clamp255(r);
+    g = gs_pixel::clamp255(g);
+    b = gs_pixel::clamp255(b);
+  }
+  return u32(r & 0xFF) | u32(g & 0xFF) << 8 | u32(b & 0xFF) << 16 |
+         u32((a & 0xFF) | (ctx.regs.fba & 1) * 0x80) << 24;
+}
+
 template <bool Iip, bool Tme>
 void draw_triangle_t(const GsPrim& p, int band, int n) {
   const GsDrawCtx& ctx = p.ctx;
@@ -166,6 +177,14 @@ void draw_triangle_t(const GsPrim& p, int band, int n) {
   const f32 a0 = f32(v0.a), a1 = f32(v1.a), a2 = f32(v2.a);
   const f32 z0 = f32(v0.z), z1 = f32(v1.z);
   const double z2 = double(v2.z);
+
+  // The plain path: PSMCT32 frame, no blending, tests or masks, depth off or 32/24-bit.
+  const s32 zmode = ctx.zmode;
+  const bool plain = !ctx.general && ctx.fpsm == PSMCT32 && (zmode < 0 || (ctx.z32 && zmode >= 1));
+  const u32 zmax = ctx.zpsm == PSMZ32 ? 0xFFFFFFFFu : 0xFFFFFFu;
+  const bool z24 = ctx.zpsm != PSMZ32;
+  const bool zwrite = zmode >= 1 && !ctx.zmsk;
+  const u32 flat_word = pack_plain(ctx, trunc_f(r2), trunc_f(g2), trunc_f(b2), trunc_f(a2));
 
   for (s32 y = by0; y <= by1;) {
     if (!my_row(y, band, n)) {
@@ -202,6 +221,38 @@ void draw_triangle_t(const GsPrim& p, int band, int n) {
       w2 += d2;
     }
     const s32 py = y - 1;
+    if (!Tme && plain) {
+      // Plain 32-bit path inlined: same tests and packing as put_pixel, row address hoisted.
+      const u32 page_row = ctx.fbp * 64 + (u32(py) >> 5) * ctx.fbw * 2048;
+      const u32 zpage_row = ctx.zbp * 64 + (u32(py) >> 5) * ctx.fbw * 2048;
+      const u16* fofs = vram_page_offset[VL_CT32] + ((py & 31) << 6);
+      const u16* zofs = vram_page_offset[VL_Z32] + ((py & 31) << 6);
+      u32* const vr = g_vram;
+      u64 frags = 0;
+      for (s32 c = first; c <= last; ++c, w0 += d0, w1 += d1, w2 += d2) {
+        if (!(w0 >= kTol && w1 >= kTol && 1.0f - w0 - w1 >= kTol)) continue;
+        ++frags;
+        const u32 px = u32(bx0 + c);
+        u32 zc = 0;
+        u32* zw = nullptr;
+        if (zmode >= 1) {
+          const u32 z = depth_from(std::trunc(double(z1 * w1 + z0 * w0) + z2 * double(w2)));
+          zc = z > zmax ? zmax : z;
+          zw = &vr[(zpage_row + (px >> 6) * 2048 + zofs[px & 63]) & (VRAM_WORDS - 1)];
+          if (zmode >= 2 && (zmode == 2 ? zc < (*zw & zmax) : zc <= (*zw & zmax))) continue;
+        }
+        u32 word = flat_word;
+        if (Iip) {
+          s32 r = trunc_f((r1 * w1 + r0 * w0) + r2 * w2), g = trunc_f((g1 * w1 + g0 * w0) + g2 * w2),
+              b = trunc_f((b1 * w1 + b0 * w0) + b2 * w2), a = trunc_f((a1 * w1 + a0 * w0) + a2 * w2);
+          word = pack_plain(ctx, r, g, b, a);
+        }
+        vr[(page_row + (px >> 6) * 2048 + fofs[px & 63]) & (VRAM_WORDS - 1)] = word;
+        if (zwrite) *zw = z24 ? (*zw & 0xFF000000u) | zc : zc;
+      }
+      raster_fragments[raster_worker_index].n += frags;
+      continue;
+    }
     for (s32 c = first; c <= last; ++c, w0 += d0, w1 += d1, w2 += d2) {
       if (!(w0 >= kTol && w1 >= kTol && 1.0f - w0 - w1 >= kTol)) continue;
       const u32 z = depth_from(std::trunc(double(z1 * w1 + z0 * w0) + z2 * double(w2)));
