@@ -25,6 +25,7 @@ class RasterTest : public GsTest {
  protected:
   void SetUp() override {
     GsTest::SetUp();
+    for (RasterCounter& c : raster_fragments) c.n = 0;
     frame(0, 1, PSMCT32);
     gs_reg_write(GS_SCISSOR_1, u64(63) << 16 | u64(63) << 48);
     gs_reg_write(GS_TEST_1, 0);

@@ -1,5 +1,6 @@
 // Coverage and edge rules of points, lines, sprites and triangles, the band split between
 // raster workers, and results that do not depend on the worker count.
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -229,6 +230,37 @@ TEST_F(Raster, SameVramWithAnyWorkerCount) {
       EXPECT_TRUE(now == first) << n << " workers";
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The plain path's inlined rows and the full pipeline agree: the same triangles drawn once on
+// the plain path and once with a blend that leaves the source unchanged (general path).
+TEST_F(Raster, PlainRowsMatchTheFullPipeline) {
+  frame(0, 2, PSMCT32);
+  zbuf(0x40, PSMZ24);
+  gs_reg_write(GS_SCISSOR_1, u64(127) << 16 | u64(127) << 48);
+  gs_reg_write(GS_COLCLAMP, 1);
+  gs_reg_write(GS_ALPHA_1, u64(0) | 2 << 2 | 2 << 4 | 2 << 6 | u64(0x80) << 32);  // Cs x 1
+  std::vector<u32> result[2];
+  for (int general = 0; general < 2; ++general) {
+    std::memset(vram_base(), 0, VRAM_BYTES);
+    std::mt19937 rng(3);
+    auto f = [&](f32 lo, f32 hi) { return lo + (hi - lo) * f32(rng() % 10000) / 10000.0f; };
+    for (int i = 0; i < 200; ++i) {
+      gs_reg_write(GS_TEST_1, 1 << 16 | (1 + rng() % 3) << 17);
+      gs_reg_write(GS_FBA_1, rng() & 1);
+      attr((rng() & 1) << 3 | u32(general) << 6);
+      tri(vtx(f(-10, 138), f(-10, 138), rng(), rng()), vtx(f(-10, 138), f(-10, 138), rng(), rng()),
+          vtx(f(-10, 138), f(-10, 138), rng(), rng()));
+    }
+    gs_batch_flush();
+    result[general].assign(g_vram, g_vram + VRAM_WORDS);
+  }
+  EXPECT_TRUE(result[0] == result[1]);
+  EXPECT_NE(std::count(result[0].begin(), result[0].end(), 0u), std::ptrdiff_t(VRAM_WORDS));
 }
 
 }  // namespace
