@@ -82,6 +82,17 @@ void draw_line(const GsPrim& p, int band, int n) {
   }
 }
 
+// The frame word of the plain path.
+inline u32 pack_plain(const GsDrawCtx& ctx, s32 r, s32 g, s32 b, s32 a) {
+  if (ctx.colclamp & 1) {
+    r = gs_pixel::clamp255(r);
+    g = gs_pixel::clamp255(g);
+    b = gs_pixel::clamp255(b);
+  }
+  return u32(r & 0xFF) | u32(g & 0xFF) << 8 | u32(b & 0xFF) << 16 |
+         u32((a & 0xFF) | (ctx.regs.fba & 1) * 0x80) << 24;
+}
+
 void draw_sprite(const GsPrim& p, int band, int n) {
   const GsDrawCtx& ctx = p.ctx;
   const GsVertex &a = p.v[0], &b = p.v[1];
@@ -110,6 +121,16 @@ void draw_sprite(const GsPrim& p, int band, int n) {
   u64& frags = raster_fragments[raster_worker_index].n;
   const f32 q = b.q;
 
+  // Nearest texels from a repeating decoded image, by row (what tex_sample would return).
+  const TexCacheEntry* img = ctx.tex;
+  const bool row_tex = ctx.tme && ctx.fst && !ctx.bilinear && img && ctx.wms == 0 && ctx.wmt == 0;
+  // The plain path, as for triangles; the scissor is already applied.
+  const s32 zmode = ctx.zmode;
+  const bool plain = !ctx.general && ctx.fpsm == PSMCT32 && (zmode < 0 || (ctx.z32 && zmode >= 1));
+  const u32 zmax = ctx.zpsm == PSMZ32 ? 0xFFFFFFFFu : 0xFFFFFFu;
+  const u32 zc = z > zmax ? zmax : z;
+  const bool zwrite = zmode >= 1 && !ctx.zmsk;
+
   for (s32 y = ya; y < yb;) {
     if (!my_row(y, band, n)) {
       y = (y | 7) + 1;
@@ -118,6 +139,34 @@ void draw_sprite(const GsPrim& p, int band, int n) {
     frags += u64(xb - xa);
     const f32 vv = ly.v + (f32(y) - ymin) * dv, tt = ly.t + (f32(y) - ymin) * dt;
     f32 uu = u0, ss = s0;
+    if (plain && (!ctx.tme || row_tex)) {
+      const u32* trow =
+          row_tex ? img->texels + (gs_tex::floor_int(vv) & (ctx.th - 1)) * img->tw : nullptr;
+      const s32 umask = ctx.tw - 1;
+      const u32 page_row = ctx.fbp * 64 + (u32(y) >> 5) * ctx.fbw * 2048;
+      const u32 zpage_row = ctx.zbp * 64 + (u32(y) >> 5) * ctx.fbw * 2048;
+      const u16* fofs = vram_page_offset[VL_CT32] + ((y & 31) << 6);
+      const u16* zofs = vram_page_offset[VL_Z32] + ((y & 31) << 6);
+      u32* const vr = g_vram;
+      const u32 flat_word = pack_plain(ctx, r, g, bl, al);
+      for (s32 x = xa; x < xb; ++x, uu += du) {
+        u32* zw = nullptr;
+        if (zmode >= 1) {
+          zw = &vr[(zpage_row + (u32(x) >> 6) * 2048 + zofs[x & 63]) & (VRAM_WORDS - 1)];
+          if (zmode >= 2 && (zmode == 2 ? zc < (*zw & zmax) : zc <= (*zw & zmax))) continue;
+        }
+        u32 word = flat_word;
+        if (trow) {
+          s32 cr = r, cg = g, cb = bl, ca = al;
+          gs_pixel::tex_function(ctx, trow[gs_tex::floor_int(uu) & umask], cr, cg, cb, ca);
+          word = pack_plain(ctx, cr, cg, cb, ca);
+        }
+        vr[(page_row + (u32(x) >> 6) * 2048 + fofs[x & 63]) & (VRAM_WORDS - 1)] = word;
+        if (zwrite) *zw = zmax == 0xFFFFFFFFu ? zc : (*zw & 0xFF000000u) | zc;
+      }
+      ++y;
+      continue;
+    }
     for (s32 x = xa; x < xb; ++x, uu += du, ss += ds) {
       if (early && !gs_pixel::early_depth_pass(ctx, x, y, z)) continue;
       s32 cr = r, cg = g, cb = bl, ca = al;
@@ -138,17 +187,6 @@ void draw_sprite(const GsPrim& p, int band, int n) {
     }
     ++y;
   }
-}
-
-// The frame word of the plain path.
-inline u32 pack_plain(const GsDrawCtx& ctx, s32 r, s32 g, s32 b, s32 a) {
-  if (ctx.colclamp & 1) {
-    r = gs_pixel::clamp255(r);
-    g = gs_pixel::clamp255(g);
-    b = gs_pixel::clamp255(b);
-  }
-  return u32(r & 0xFF) | u32(g & 0xFF) << 8 | u32(b & 0xFF) << 16 |
-         u32((a & 0xFF) | (ctx.regs.fba & 1) * 0x80) << 24;
 }
 
 template <bool Iip, bool Tme>

@@ -236,7 +236,8 @@ TEST_F(Raster, SameVramWithAnyWorkerCount) {
 
 namespace {
 
-// The plain path's inlined rows and the full pipeline agree: the same triangles drawn once on
+// The plain path's inlined rows and the full pipeline agree: the same triangles and sprites
+// (flat and textured) drawn once on
 // the plain path and once with a blend that leaves the source unchanged (general path).
 TEST_F(Raster, PlainRowsMatchTheFullPipeline) {
   frame(0, 2, PSMCT32);
@@ -249,12 +250,23 @@ TEST_F(Raster, PlainRowsMatchTheFullPipeline) {
     std::memset(vram_base(), 0, VRAM_BYTES);
     std::mt19937 rng(3);
     auto f = [&](f32 lo, f32 hi) { return lo + (hi - lo) * f32(rng() % 10000) / 10000.0f; };
-    for (int i = 0; i < 200; ++i) {
-      gs_reg_write(GS_TEST_1, 1 << 16 | (1 + rng() % 3) << 17);
+    for (u32 y = 0; y < 16; ++y)
+      for (u32 x = 0; x < 16; ++x) vram_write(PSMCT32, 0x1000, 1, x, y, rng());
+    tex_cache_reset();
+    gs_reg_write(GS_TEX0_1, u64(0x1000) | u64(1) << 14 | u64(4) << 26 | u64(4) << 30 |
+                                u64(1) << 34);
+    for (int i = 0; i < 300; ++i) {
+      const u32 ztst = rng() % 4;  // 0: depth off
+      gs_reg_write(GS_TEST_1, ztst ? 1 << 16 | ztst << 17 : 0);
       gs_reg_write(GS_FBA_1, rng() & 1);
-      attr((rng() & 1) << 3 | u32(general) << 6);
-      tri(vtx(f(-10, 138), f(-10, 138), rng(), rng()), vtx(f(-10, 138), f(-10, 138), rng(), rng()),
-          vtx(f(-10, 138), f(-10, 138), rng(), rng()));
+      const u32 kind = rng() % 3;
+      attr((rng() & 1) << 3 | u32(kind == 2) << 4 | u32(general) << 6 | 1 << 8);
+      GsVertex v[3];
+      for (GsVertex& p : v) p = vtx(f(-10, 138), f(-10, 138), rng(), rng(), f(-40, 40), f(-40, 40));
+      if (kind == 0)
+        tri(v[0], v[1], v[2]);
+      else
+        sprite(v[0], v[1]);
     }
     gs_batch_flush();
     result[general].assign(g_vram, g_vram + VRAM_WORDS);
