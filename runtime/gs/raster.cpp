@@ -293,7 +293,9 @@ void draw_triangle_t(const GsPrim& p, int band, int n) {
     }
     for (s32 c = first; c <= last; ++c, w0 += d0, w1 += d1, w2 += d2) {
       if (!(w0 >= kTol && w1 >= kTol && 1.0f - w0 - w1 >= kTol)) continue;
-      const u32 z = depth_from(std::trunc(double(z1 * w1 + z0 * w0) + z2 * double(w2)));
+      // Depth is read only by the depth stages.
+      const u32 z =
+          zmode >= 0 ? depth_from(std::trunc(double(z1 * w1 + z0 * w0) + z2 * double(w2))) : 0;
       f32 r, g, b, a;
       if (Iip) {
         r = (r1 * w1 + r0 * w0) + r2 * w2;
