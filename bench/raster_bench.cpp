@@ -93,6 +93,7 @@ void build(Scene scene) {
   }
 }
 
+// Argument: worker count, 0 for all (the processors of the machine, at most 16).
 void BM_raster(benchmark::State& state, Scene scene) {
   const int n = state.range(0) ? int(state.range(0))
                                : int(std::thread::hardware_concurrency()) > RASTER_MAX_THREADS
@@ -110,9 +111,9 @@ void BM_raster(benchmark::State& state, Scene scene) {
   gs_batch_reset();
 }
 
-BENCHMARK_CAPTURE(BM_raster, flat, FLAT)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_raster, flat, FLAT)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_raster, textured_blend_depth, TEXTURED)
-    ->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_raster, sprites, SPRITES)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_raster, sprites, SPRITES)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
