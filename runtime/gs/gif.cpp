@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "runtime/gs/gs_later.h"
+#include "runtime/gs/raster.h"
 #include "runtime/gs/gs_regs.h"
 #include "runtime/gs/transfer.h"
 #include "runtime/host/diag.h"

@@ -1,7 +1,6 @@
-// Entry points of the GS blocks that are not built yet: the rasterizer and its workers, the
-// decoded-texture cache, the display read-out, the profiler and the renderer choice. The
-// register, transfer and primitive code calls them where they belong; gs_later.cpp holds
-// minimal stand-ins that record what reaches them.
+// Entry points of the GS blocks that are not built yet: the display read-out, the profiler,
+// the capture set and the renderer choice. The register, transfer and primitive code calls
+// them where they belong; gs_later.cpp holds minimal stand-ins that record what reaches them.
 #pragma once
 #include <atomic>
 #include <cstdio>
@@ -10,12 +9,6 @@
 #include "runtime/core/types.h"
 #include "runtime/gs/gs_regs.h"
 
-// Draws the pending primitive batch, then empties it (gs_batch_reset).
-void gs_batch_flush();
-// Starts the raster worker team (first primitive).
-void raster_setup();
-// The decoded image of a textured primitive's texture, or none.
-const TexCacheEntry* tex_cache_get(const GsDrawCtx& ctx);
 // Runs the display read-out when a request is pending.
 void gs_display_service();
 // True while a display request is pending.
@@ -29,10 +22,6 @@ extern std::atomic<int> gs_renderer;
 
 // What reached the stand-ins (read by tests).
 struct GsLaterLog {
-  u64 flushes;        // flushes of a non-empty batch
-  u64 flushed_prims;  // primitives they drew
-  u64 raster_setups;
-  u64 tex_lookups;
   u64 display_services;
   std::FILE* capture_file;  // what gs_capture_draw_file answers
 };

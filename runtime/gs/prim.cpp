@@ -8,6 +8,8 @@
 #include "runtime/core/state.h"
 #include "runtime/gs/gif.h"
 #include "runtime/gs/gs_later.h"
+#include "runtime/gs/raster.h"
+#include "runtime/gs/texture.h"
 #include "runtime/gs/vram.h"
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
