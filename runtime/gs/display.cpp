@@ -10,9 +10,10 @@
 
 #include "runtime/core/state.h"
 #include "runtime/gs/gif.h"
-#include "runtime/gs/gs_later.h"
 #include "runtime/gs/gs_regs.h"
 #include "runtime/gs/prim.h"
+#include "runtime/gs/raster.h"
+#include "runtime/gs/texture.h"
 #include "runtime/gs/transfer.h"
 #include "runtime/gs/vram.h"
 #include "runtime/host/clock.h"
@@ -108,16 +109,15 @@ void stats_report(const VsyncRequest& r) {
       "prims=%d frame1=%llx frame2=%llx\n",
       int(r.frame), ull(r.pmode), ull(r.smode2), ull(r.dispfb1), ull(r.display1), ull(r.dispfb2),
       ull(r.display2), gs.vertex_kicks, ull(gs.ctx[0].frame), ull(gs.ctx[1].frame));
-  const u64 flushes = gs_stats.flushes.load(), flushed = gs_stats.flushed_prims.load();
-  const double raster_s = double(gs_stats.raster_ns.load()) * 1e-9;
+  const u64 flushes = gs_flush_stats.flushes.load(), flushed = gs_flush_stats.prims.load();
+  const double raster_s = gs_flush_stats.seconds.load();
   host::diag(
       "[gs]   transfers %llu, image bytes %llu, GS time %.1f s, raster %.1f s, huge prims %llu, "
       "texcache %llu hits %llu builds, %llu flushes (%.1f prims each)\n",
       ull(gs_stats.transfers.load()), ull(gs_image_bytes.load()), gif_queue.seconds.load(),
-      raster_s, ull(gs_stats.huge_prims.load()), ull(gs_stats.tex_hits.load()),
-      ull(gs_stats.tex_builds.load()), ull(flushes), flushes ? double(flushed) / double(flushes) : 0.0);
-  u64 fragments = 0;
-  for (const auto& f : gs_stats.fragments) fragments += f.load();
+      raster_s, ull(gs_stats.huge_prims.load()), ull(tex_cache_uses.load()),
+      ull(tex_cache_decodes.load()), ull(flushes), flushes ? double(flushed) / double(flushes) : 0.0);
+  const u64 fragments = raster_fragment_total();
   const u64 d = fragments - fragments_base;
   const double dt = raster_s - raster_base;
   // This build has no GPU rasterizer: its flush, copy, readback and timing figures stay 0.
@@ -175,11 +175,8 @@ void gs_display_reset() {
   display_width = display_height = 0;
   display_frames.store(0);
   display_max_interval_us.store(0);
-  for (auto* c : {&gs_stats.transfers, &gs_stats.huge_prims, &gs_stats.raster_ns,
-                  &gs_stats.tex_hits, &gs_stats.tex_builds, &gs_stats.flushes,
-                  &gs_stats.flushed_prims})
-    c->store(0);
-  for (auto& f : gs_stats.fragments) f.store(0);
+  gs_stats.transfers.store(0);
+  gs_stats.huge_prims.store(0);
 }
 
 void gs_vsync() {

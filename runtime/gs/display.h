@@ -32,14 +32,10 @@ extern int display_width, display_height;
 // Read-outs that showed a new picture, and the longest gap between two of them.
 extern std::atomic<u64> display_frames;
 extern std::atomic<s32> display_max_interval_us;
-// Running totals for the frame statistics, added to by the blocks that do the work.
+// Running totals for the frame statistics that no other block keeps.
 struct GsStats {
-  std::atomic<u64> transfers{0};      // TRXDIR transfers started
-  std::atomic<u64> huge_prims{0};     // primitives wider or taller than 1024 pixels
-  std::atomic<u64> raster_ns{0};      // time spent in batch flushes
-  std::atomic<u64> tex_hits{0}, tex_builds{0};  // decoded-texture cache uses and decodes
-  std::atomic<u64> flushes{0}, flushed_prims{0};
-  std::atomic<u64> fragments[16] = {};  // per raster worker
+  std::atomic<u64> transfers{0};   // TRXDIR transfers started
+  std::atomic<u64> huge_prims{0};  // primitives wider or taller than 1024 pixels
 };
 extern GsStats gs_stats;
 // Forgets the display state and the cached settings (GS start-up).

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "runtime/gs/display.h"
-#include "runtime/gs/gs_later.h"
+#include "runtime/gs/raster.h"
 #include "runtime/gs/gs_regs.h"
 #include "runtime/gs/profiler.h"
 #include "runtime/gs/transfer.h"

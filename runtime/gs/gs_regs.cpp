@@ -8,7 +8,7 @@
 #include "runtime/core/timers.h"
 #include "runtime/gs/gif.h"
 #include "runtime/gs/display.h"
-#include "runtime/gs/gs_later.h"
+#include "runtime/gs/raster.h"
 #include "runtime/gs/prim.h"
 #include "runtime/gs/transfer.h"
 #include "runtime/gs/vram.h"

@@ -5,7 +5,7 @@
 
 #include "runtime/core/state.h"
 #include "runtime/gs/display.h"
-#include "runtime/gs/gs_later.h"
+#include "runtime/gs/raster.h"
 #include "runtime/gs/vram.h"
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"

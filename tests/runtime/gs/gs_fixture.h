@@ -8,9 +8,10 @@
 #include "runtime/core/state.h"
 #include "runtime/core/timers.h"
 #include "runtime/gs/gif.h"
-#include "runtime/gs/gs_later.h"
 #include "runtime/gs/gs_regs.h"
 #include "runtime/gs/prim.h"
+#include "runtime/gs/raster.h"
+#include "runtime/gs/texture.h"
 #include "runtime/gs/transfer.h"
 #include "runtime/gs/vram.h"
 #include "runtime/host/env.h"
@@ -61,7 +62,9 @@ class GsTest : public test::GuestTest {
     std::memset(vram_base(), 0, VRAM_BYTES);
     std::memset(vram_page_writes, 0, sizeof vram_page_writes);
     vram_write_gen = 1;
-    gs_later_log = {};
+    gs_flush_stats.flushes.store(0);
+    gs_flush_stats.prims.store(0);
+    tex_cache_reset();
     intc_pending.store(0);
     vsync_count.store(0);
   }

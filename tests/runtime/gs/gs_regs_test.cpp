@@ -179,9 +179,9 @@ TEST_F(GsRegisters, SignalFinishAndLabel) {
     // A queued primitive shows the flush.
     gs_reg_write(GS_PRIM, 0);
     gs_reg_write(GS_XYZ2, 0);
-    u64 flushes = gs_later_log.flushes;
+    u64 flushes = gs_flush_stats.flushes.load();
     gs_reg_write(c.reg, c.value);
-    EXPECT_EQ(gs_later_log.flushes, flushes + 1);
+    EXPECT_EQ(gs_flush_stats.flushes.load(), flushes + 1);
     EXPECT_EQ(gs_priv_read(GS_CSR_ADDR), c.csr_bits);
     EXPECT_EQ((intc_pending.load() & 1) != 0, c.raised);
     EXPECT_EQ(gs_priv_read(GS_SIGLBLID_ADDR), c.siglblid) << std::hex << c.reg;

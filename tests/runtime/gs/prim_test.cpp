@@ -112,7 +112,6 @@ TEST_F(Prim, VertexTakesTheCurrentAttributes) {
 }
 
 TEST_F(Prim, QueuedPrimitiveOwnsItsDrawState) {
-  const bool first = gs_batch.prims == nullptr;  // the batch lives for the process
   gs_reg_write(GS_FRAME_1, 0x20);
   point();
   gs_reg_write(GS_FRAME_1, 0x40);
@@ -121,7 +120,6 @@ TEST_F(Prim, QueuedPrimitiveOwnsItsDrawState) {
   EXPECT_EQ(gs_batch.prims[0].ctx.fbp, 0x20u * 32);
   EXPECT_EQ(gs_batch.prims[1].ctx.fbp, 0x40u * 32);
   EXPECT_EQ(gs_batch.prims[1].ctx.reg, &gs_batch.prims[1].ctx.regs);
-  EXPECT_EQ(gs_later_log.raster_setups, first ? 1u : 0u);  // the first primitive only
 }
 
 TEST_F(Prim, TextureInsideTheDestinationExtentFlushesFirst) {
@@ -130,15 +128,15 @@ TEST_F(Prim, TextureInsideTheDestinationExtentFlushesFirst) {
   vertex(2);
   gs_reg_write(GS_TEX0_1, u64(1000));  // TBP0 inside the extent
   gs_reg_write(GS_PRIM, 1 << 4);       // textured point
-  EXPECT_EQ(gs_later_log.flushes, 0u);
+  EXPECT_EQ(gs_flush_stats.flushes.load(), 0u);
   vertex(3);
-  EXPECT_EQ(gs_later_log.flushes, 1u);
-  EXPECT_EQ(gs_later_log.flushed_prims, 2u);
+  EXPECT_EQ(gs_flush_stats.flushes.load(), 1u);
+  EXPECT_EQ(gs_flush_stats.prims.load(), 2u);
   EXPECT_EQ(gs_batch.count, 1);
-  EXPECT_EQ(gs_later_log.tex_lookups, 1u);
+  EXPECT_EQ(tex_cache_uses.load(), 1u);
   gs_reg_write(GS_TEX0_1, u64(400));  // below the extent: no hazard
   vertex(4);
-  EXPECT_EQ(gs_later_log.flushes, 1u);
+  EXPECT_EQ(gs_flush_stats.flushes.load(), 1u);
 }
 
 TEST_F(Prim, TextureOverlappingAWrittenDepthRangeFlushes) {
@@ -157,7 +155,7 @@ TEST_F(Prim, TextureOverlappingAWrittenDepthRangeFlushes) {
   for (const Case& c : cases) {
     gs_reg_write(GS_TEX0_1, c.tbp0);
     vertex(2);
-    EXPECT_EQ(gs_later_log.flushes, c.flushes) << c.tbp0;
+    EXPECT_EQ(gs_flush_stats.flushes.load(), c.flushes) << c.tbp0;
   }
   // With ZMSK the depth buffer is not written, so it is no hazard.
   gs_batch_flush();
@@ -168,7 +166,7 @@ TEST_F(Prim, TextureOverlappingAWrittenDepthRangeFlushes) {
   gs_reg_write(GS_PRIM, 1 << 4);
   gs_reg_write(GS_TEX0_1, 500);
   vertex(4);
-  EXPECT_EQ(gs_later_log.flushes, 2u);
+  EXPECT_EQ(gs_flush_stats.flushes.load(), 2u);
   EXPECT_EQ(gs_batch.count, 2);
 }
 
@@ -176,10 +174,10 @@ TEST_F(Prim, FullBatchFlushesBeforeTheNextPrimitive) {
   gs_reg_write(GS_PRIM, 0);
   for (int i = 0; i < GS_BATCH_MAX; ++i) vertex(1);
   EXPECT_EQ(gs_batch.count, GS_BATCH_MAX);
-  EXPECT_EQ(gs_later_log.flushes, 0u);
+  EXPECT_EQ(gs_flush_stats.flushes.load(), 0u);
   vertex(1);
-  EXPECT_EQ(gs_later_log.flushes, 1u);
-  EXPECT_EQ(gs_later_log.flushed_prims, u64(GS_BATCH_MAX));
+  EXPECT_EQ(gs_flush_stats.flushes.load(), 1u);
+  EXPECT_EQ(gs_flush_stats.prims.load(), u64(GS_BATCH_MAX));
   EXPECT_EQ(gs_batch.count, 1);
 }
 

@@ -135,7 +135,7 @@ TEST_F(Transfer, StartFlushesTheBatchAndCountsPageWrites) {
   gs_reg_write(GS_PRIM, 0);
   gs_reg_write(GS_XYZ2, 0);
   start_upload(64, 1, PSMCT32, 0, 0, 8, 40);  // rows 0..39: two page rows, one more estimated
-  EXPECT_EQ(gs_later_log.flushes, 1u);
+  EXPECT_EQ(gs_flush_stats.flushes.load(), 1u);
   EXPECT_EQ(vram_page_writes[1], 0u);
   EXPECT_EQ(vram_pages_sum(2, 5), 3u);  // pages 2..4: (2 x 32 + 32) blocks from block 64
   EXPECT_EQ(vram_page_writes[5], 0u);
@@ -273,7 +273,7 @@ TEST_F(Clut, LoadingFlushesThePendingBatchAndTex0WritesLoad) {
   gs_reg_write(GS_PRIM, 0);
   gs_reg_write(GS_XYZ2, 0);
   gs_reg_write(GS_TEX0_1, tex0(PSMT8, 0x100, 0, 0, 0, 1));
-  EXPECT_EQ(gs_later_log.flushes, 1u);
+  EXPECT_EQ(gs_flush_stats.flushes.load(), 1u);
   EXPECT_EQ(gs.clut32[0] >> 24, 5u);
   fill32(0x100, 6);
   gs_reg_write(GS_TEX2_2, tex0(PSMT8, 0x100, 0, 0, 0, 1));  // TEX2 loads with the merged TEX0

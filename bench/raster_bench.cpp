@@ -1,0 +1,119 @@
+// Fragments per second of the software rasterizer on scenes the size of a 640 x 448 frame with
+// overdraw: (a) flat untextured triangles, (b) textured, bilinear, alpha-blended, depth-tested
+// triangles, (c) large textured sprites; each with one worker and with all of them.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <thread>
+
+#include "runtime/gs/gs_regs.h"
+#include "runtime/gs/prim.h"
+#include "runtime/gs/raster.h"
+#include "runtime/gs/vram.h"
+
+namespace {
+
+enum Scene { FLAT, TEXTURED, SPRITES };
+
+GsVertex vtx(f32 x, f32 y, u32 z, u32 rgba, f32 u = 0, f32 v = 0) {
+  GsVertex p{};
+  p.x = x;
+  p.y = y;
+  p.z = z;
+  p.r = rgba & 0xFF;
+  p.g = (rgba >> 8) & 0xFF;
+  p.b = (rgba >> 16) & 0xFF;
+  p.a = rgba >> 24;
+  p.q = 1.0f;
+  p.u = u;
+  p.v = v;
+  return p;
+}
+
+// Queues the scene as one pending batch; every iteration draws it again.
+void build(Scene scene) {
+  static bool init = [] {
+    gs_init();
+    std::mt19937 rng(1);
+    for (u32 y = 0; y < 256; ++y)  // 256 x 256 texture at block 0x2000
+      for (u32 x = 0; x < 256; ++x) vram_write(PSMCT32, 0x2000, 4, x, y, rng() | 0x80000000u);
+    return true;
+  }();
+  (void)init;
+  gs_batch_reset();
+  gs_reg_write(GS_FRAME_1, u64(0) | u64(10) << 16 | u64(PSMCT32) << 24);
+  gs_reg_write(GS_ZBUF_1, u64(0x70) | u64(PSMZ24 & 0xF) << 24);
+  gs_reg_write(GS_SCISSOR_1, u64(639) << 16 | u64(447) << 48);
+  gs_reg_write(GS_TEX0_1, u64(0x2000) | u64(4) << 14 | u64(PSMCT32) << 20 | u64(8) << 26 |
+                              u64(8) << 30 | u64(1) << 34);
+  gs_reg_write(GS_CLAMP_1, 0);
+  std::mt19937 rng(2);
+  auto f = [&](f32 lo, f32 hi) { return lo + (hi - lo) * f32(rng() % 100000) / 100000.0f; };
+  switch (scene) {
+    case FLAT: {
+      gs_reg_write(GS_TEST_1, 0);
+      gs_reg_write(GS_PRIM, 3);
+      // 1600 triangles of about 700 pixels: about 4x overdraw.
+      for (int i = 0; i < 1600; ++i) {
+        const f32 x = f(-20, 640), y = f(-20, 448), s = f(25, 50);
+        const u32 c = rng() | 0xFF000000u;
+        GsVertex a = vtx(x, y, 0, c), b = vtx(x + s, y + f(-10, 10), 0, c),
+                 d = vtx(x + f(-10, 10), y + s, 0, c);
+        gs_prim_kick(GS_KIND_TRIANGLE, &a, &b, &d);
+      }
+      break;
+    }
+    case TEXTURED: {
+      gs_reg_write(GS_TEST_1, 1 << 16 | 2 << 17);          // ZTE, GEQUAL
+      gs_reg_write(GS_ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);  // (Cs - Cd) As + Cd
+      gs_reg_write(GS_TEX1_1, 1 << 5);                      // bilinear
+      gs_reg_write(GS_PRIM, 3 | 1 << 3 | 1 << 4 | 1 << 6 | 1 << 8);  // IIP, TME, ABE, FST
+      for (int i = 0; i < 1600; ++i) {
+        const f32 x = f(-20, 640), y = f(-20, 448), s = f(25, 50), u = f(0, 200), v = f(0, 200);
+        const u32 z = rng() & 0xFFFFFF;
+        GsVertex a = vtx(x, y, z, rng() | 0x60000000, u, v),
+                 b = vtx(x + s, y + f(-10, 10), z, rng() | 0x60000000, u + s, v),
+                 d = vtx(x + f(-10, 10), y + s, z, rng() | 0x60000000, u, v + s);
+        gs_prim_kick(GS_KIND_TRIANGLE, &a, &b, &d);
+      }
+      break;
+    }
+    case SPRITES: {
+      gs_reg_write(GS_TEST_1, 0);
+      gs_reg_write(GS_TEX1_1, 0);
+      gs_reg_write(GS_PRIM, 6 | 1 << 4 | 1 << 8);  // TME, FST
+      // 16 sprites of 320 x 224 texels stretched from the 256 x 256 texture: 4x overdraw.
+      for (int i = 0; i < 16; ++i) {
+        const f32 x = f32((i % 2) * 320), y = f32(((i / 2) % 2) * 224);
+        GsVertex a = vtx(x, y, 0, 0x80808080, 0, 0), b = vtx(x + 320, y + 224, 0, 0x80808080, 256, 256);
+        gs_prim_kick(GS_KIND_SPRITE, &a, &b, nullptr);
+      }
+      break;
+    }
+  }
+}
+
+// Argument: worker count, 0 for all (the processors of the machine, at most 16).
+void BM_raster(benchmark::State& state, Scene scene) {
+  const int n = state.range(0) ? int(state.range(0))
+                               : int(std::thread::hardware_concurrency()) > RASTER_MAX_THREADS
+                                     ? RASTER_MAX_THREADS
+                                     : int(std::thread::hardware_concurrency());
+  build(scene);
+  raster_set_threads(n);
+  const u64 start = raster_fragment_total();
+  for (auto _ : state) raster_dispatch();
+  const u64 frags = raster_fragment_total() - start;
+  state.counters["frags/s"] = benchmark::Counter(double(frags), benchmark::Counter::kIsRate);
+  state.counters["workers"] = n;
+  state.counters["frags/s/worker"] =
+      benchmark::Counter(double(frags) / n, benchmark::Counter::kIsRate);
+  gs_batch_reset();
+}
+
+BENCHMARK_CAPTURE(BM_raster, flat, FLAT)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_raster, textured_blend_depth, TEXTURED)
+    ->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_raster, sprites, SPRITES)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

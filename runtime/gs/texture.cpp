@@ -1,0 +1,150 @@
+// Texel decoding and the decoded-texture cache.
+#include "runtime/gs/texture.h"
+
+#include <cstdlib>
+
+#include "runtime/gs/prim.h"
+#include "runtime/gs/raster.h"
+#include "runtime/host/env.h"
+
+std::atomic<u64> tex_cache_uses{0}, tex_cache_decodes{0};
+
+namespace gs_tex {
+
+TexCacheEntry cache[TEX_CACHE_ENTRIES];
+u64 use_clock = 0;
+
+inline bool indexed(u32 psm) {
+  return psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH;
+}
+
+inline u32 clut8(const GsDrawCtx& ctx, u32 i) {
+  return ctx.cpsm < 2 ? gs.clut32[i & 0xFF] : c16_to_32(ctx, gs.clut16[i & 0xFF]);
+}
+inline u32 clut4(const GsDrawCtx& ctx, u32 i) {
+  return ctx.cpsm < 2 ? gs.clut32[(i & 15) + (ctx.csa & 15) * 16]
+                      : c16_to_32(ctx, gs.clut16[((i & 15) + ctx.csa * 16) & 511]);
+}
+
+}  // namespace gs_tex
+
+using namespace gs_tex;
+
+u32 tex_texel(const GsDrawCtx& ctx, s32 xs, s32 ys) {
+  const u32 x = u32(xs), y = u32(ys);
+  switch (ctx.tpsm) {
+    case PSMCT32:
+    case PSMZ32:
+      return vram_read(ctx.tpsm, ctx.tbp0, ctx.tbw, x, y);
+    case PSMCT24:
+    case PSMZ24: {
+      const u32 c = vram_read(ctx.tpsm, ctx.tbp0, ctx.tbw, x, y) & 0xFFFFFF;
+      if (((ctx.texa >> 15) & 1) && c == 0) return 0;
+      return c | u32(ctx.texa & 0xFF) << 24;
+    }
+    case PSMCT16:
+    case PSMCT16S:
+    case PSMZ16:
+    case PSMZ16S:
+      return c16_to_32(ctx, vram_read(ctx.tpsm, ctx.tbp0, ctx.tbw, x, y));
+    case PSMT8:
+      return clut8(ctx, vram_read(PSMT8, ctx.tbp0, ctx.tbw, x, y));
+    case PSMT8H:
+      return clut8(ctx, vram_read(PSMT8H, ctx.tbp0, ctx.tbw, x, y) >> 24);
+    case PSMT4:
+      return clut4(ctx, vram_read(PSMT4, ctx.tbp0, ctx.tbw, x, y));
+    case PSMT4HL:
+      return clut4(ctx, vram_read(PSMT4HL, ctx.tbp0, ctx.tbw, x, y) >> 24);
+    case PSMT4HH:
+      return clut4(ctx, vram_read(PSMT4HH, ctx.tbp0, ctx.tbw, x, y) >> 28);
+    default:
+      return 0xFFFF00FFu;
+  }
+}
+
+void tex_cache_reset() {
+  for (TexCacheEntry& e : cache) {
+    std::free(e.texels);
+    e = TexCacheEntry{};
+  }
+  use_clock = 0;
+  tex_cache_uses.store(0);
+  tex_cache_decodes.store(0);
+}
+
+const TexCacheEntry* tex_cache_get(const GsDrawCtx& ctx) {
+  static const bool disabled = host::env_set("PS2_NOTEXCACHE");
+  if (disabled || u64(ctx.tw) * u64(ctx.th) > TEX_CACHE_MAX_TEXELS) return nullptr;
+
+  const u32 psm = ctx.tpsm;
+  const bool idx = indexed(psm);
+  u64 key = u64(ctx.tbp0 & 0x3FFF) | u64(ctx.tbw & 0x3F) << 14 | u64(psm & 0x3F) << 20 |
+            u64(u32(ctx.tw) & 0xFFF) << 26 | u64(u32(ctx.th) & 0xFFF) << 38;
+  if (idx) key |= u64(ctx.cpsm & 0xF) << 50 | u64(ctx.csa) << 54;
+  const bool uses_texa = psm == PSMCT24 || psm == PSMCT16 || psm == PSMCT16S || psm == PSMZ24 ||
+                         psm == PSMZ16 || psm == PSMZ16S || (idx && ctx.cpsm > 1);
+  const u32 texa_key = uses_texa ? u32(ctx.texa & 0xFF) | u32((ctx.texa >> 15) & 1) << 8 |
+                                       u32((ctx.texa >> 32) & 0xFF) << 16
+                                 : 0;
+  const u32 gen = idx ? clut_generation : 0;
+
+  // Drawing into the texture still pending: draw it first so the decode sees it.
+  const u32 end = ctx.tbp0 + psm_extent_blocks(psm, ctx.tbw, u32(ctx.th));
+  const u32 first_page = ctx.tbp0 >> 5;
+  const u32 end_page = (end + 31) >> 5 < VRAM_PAGES ? (end + 31) >> 5 : VRAM_PAGES;
+  const u32 e_block = end_page >= VRAM_PAGES ? 0x4000 : end_page * 32;
+  for (int i = 0; i < dst_range_count; ++i)
+    if (ctx.tbp0 < dst_ranges[i].hi && dst_ranges[i].lo < e_block) {
+      gs_batch_flush();
+      break;
+    }
+
+  TexCacheEntry* lru = nullptr;
+  TexCacheEntry* hit = nullptr;
+  bool stale = false;
+  for (TexCacheEntry& e : cache) {
+    if (e.texels && e.key == key && e.texa_key == texa_key && e.clut_gen == gen) {
+      hit = &e;
+      break;
+    }
+    if (!lru || e.stamp < lru->stamp) lru = &e;
+  }
+  if (hit && u32(hit->write_gen) != vram_write_gen) {
+    if (vram_pages_sum(hit->first_page, hit->end_page) != u32(hit->page_sum))
+      stale = true;
+    else
+      hit->write_gen = s32(vram_write_gen);
+  }
+  TexCacheEntry* e = hit;
+  if (!hit || stale) {
+    if (!hit) e = lru;
+    // Pending primitives may still sample the image about to be replaced.
+    if (e->texels && e->last_flush == raster_flush_number()) gs_batch_flush();
+    const u64 n = u64(ctx.tw) * u64(ctx.th);
+    if (e->capacity < n) {
+      std::free(e->texels);
+      e->texels = static_cast<u32*>(std::malloc(n * 4));
+      if (!e->texels) std::abort();
+      e->capacity = n;
+    }
+    GsDrawCtx plain = ctx;
+    plain.tex = nullptr;
+    u32* out = e->texels;
+    for (s32 y = 0; y < ctx.th; ++y)
+      for (s32 x = 0; x < ctx.tw; ++x) *out++ = tex_texel(plain, x, y);
+    e->key = key;
+    e->texa_key = texa_key;
+    e->clut_gen = gen;
+    e->tw = ctx.tw;
+    e->th = ctx.th;
+    e->first_page = first_page;
+    e->end_page = end_page;
+    e->page_sum = s32(vram_pages_sum(first_page, end_page));
+    e->write_gen = s32(vram_write_gen);
+    tex_cache_decodes.fetch_add(1, std::memory_order_relaxed);
+  }
+  e->stamp = ++use_clock;
+  e->last_flush = raster_flush_number();
+  tex_cache_uses.fetch_add(1, std::memory_order_relaxed);
+  return e;
+}

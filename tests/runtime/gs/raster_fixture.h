@@ -1,0 +1,75 @@
+// Drawing through the primitive kick: register set-up for a 32-bit frame buffer, vertices and
+// pixel read-back, for the rasterizer, pixel pipeline and texture tests.
+#pragma once
+#include "runtime/gs/pixel.h"
+#include "tests/runtime/gs/gs_fixture.h"
+
+namespace gstest {
+
+inline GsVertex vtx(f32 x, f32 y, u32 z = 0, u32 rgba = 0x80808080u, f32 u = 0, f32 v = 0) {
+  GsVertex p{};
+  p.x = x;
+  p.y = y;
+  p.z = z;
+  p.r = rgba & 0xFF;
+  p.g = (rgba >> 8) & 0xFF;
+  p.b = (rgba >> 16) & 0xFF;
+  p.a = rgba >> 24;
+  p.q = 1.0f;
+  p.u = u;
+  p.v = v;
+  return p;
+}
+
+class RasterTest : public GsTest {
+ protected:
+  void SetUp() override {
+    GsTest::SetUp();
+    for (RasterCounter& c : raster_fragments) c.n = 0;
+    frame(0, 1, PSMCT32);
+    gs_reg_write(GS_SCISSOR_1, u64(63) << 16 | u64(63) << 48);
+    gs_reg_write(GS_TEST_1, 0);
+    gs_reg_write(GS_PRIM, 0);
+  }
+  // Frame buffer at block fbp x 32, width fbw x 64.
+  void frame(u32 fbp, u32 fbw, u32 psm, u32 fbmsk = 0) {
+    gs_reg_write(GS_FRAME_1, u64(fbp) | u64(fbw) << 16 | u64(psm) << 24 | u64(fbmsk) << 32);
+    fbp_ = fbp * 32;
+    fbw_ = fbw;
+    fpsm_ = psm;
+  }
+  void zbuf(u32 zbp, u32 psm, bool zmsk = false) {
+    gs_reg_write(GS_ZBUF_1, u64(zbp) | u64(psm & 0xF) << 24 | u64(zmsk) << 32);
+    zbp_ = zbp * 32;
+    zpsm_ = psm;
+  }
+
+ public:
+  // PRIM attribute bits (IIP 3, TME 4, ABE 6, FST 8).
+  void attr(u32 bits) { gs_reg_write(GS_PRIM, bits); }
+  void tri(const GsVertex& a, const GsVertex& b, const GsVertex& c) {
+    gs_prim_kick(GS_KIND_TRIANGLE, &a, &b, &c);
+  }
+  void sprite(const GsVertex& a, const GsVertex& b) { gs_prim_kick(GS_KIND_SPRITE, &a, &b, nullptr); }
+  void line(const GsVertex& a, const GsVertex& b) { gs_prim_kick(GS_KIND_LINE, &a, &b, nullptr); }
+  void point(const GsVertex& a) { gs_prim_kick(GS_KIND_POINT, &a, nullptr, nullptr); }
+
+ protected:
+  u32 px(s32 x, s32 y) const { return vram_read(fpsm_, fbp_, fbw_, u32(x), u32(y)); }
+  void set_px(s32 x, s32 y, u32 v) { vram_write(fpsm_, fbp_, fbw_, u32(x), u32(y), v); }
+  u32 zpx(s32 x, s32 y) const { return vram_read(zpsm_, zbp_, fbw_, u32(x), u32(y)); }
+  void set_zpx(s32 x, s32 y, u32 v) { vram_write(zpsm_, zbp_, fbw_, u32(x), u32(y), v); }
+  // Pixels of the w x h corner that are not zero, as a row-major string of '#' and '.'.
+  std::string cover(int w, int h) const {
+    std::string s;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) s += px(x, y) ? '#' : '.';
+      s += '\n';
+    }
+    return s;
+  }
+
+  u32 fbp_ = 0, fbw_ = 1, fpsm_ = PSMCT32, zbp_ = 0, zpsm_ = PSMZ32;
+};
+
+}  // namespace gstest
