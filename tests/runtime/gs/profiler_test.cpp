@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include "runtime/host/env.h"
 
 namespace proftest {
+constexpr int HOT_A_LINE = __LINE__ + 1;
 __attribute__((noinline)) int hot_a(int x) { return x * 3 + 1; }
 __attribute__((noinline)) int hot_b(int x) { return x * 5 + 2; }
 }  // namespace proftest
@@ -77,13 +77,12 @@ TEST_F(Profiler, LinesModeAddsSourceLines) {
   host::env_reset_cache();
   for (int i = 0; i < 3; ++i) profiler_record(at(proftest::hot_a, 0));
   profiler_record(at(proftest::hot_b, 0));
-  const std::string out = report();
-  EXPECT_TRUE(std::regex_search(
-      out, std::regex("\\[prof\\]  75\\.0%  proftest::hot_a\\(int\\)\n"
-                      "\\[prof\\]  25\\.0%  proftest::hot_b\\(int\\)\n"
-                      "\\[prof\\]    75\\.0%  profiler_test\\.cpp:12\n"
-                      "\\[prof\\]    25\\.0%  profiler_test\\.cpp:13\n$")))
-      << out;
+  EXPECT_EQ(report(), "[prof] 4 samples, top functions:\n"
+                      "[prof]  75.0%  proftest::hot_a(int)\n"
+                      "[prof]  25.0%  proftest::hot_b(int)\n"
+                      "[prof]    75.0%  profiler_test.cpp:" + std::to_string(proftest::HOT_A_LINE) +
+                      "\n[prof]    25.0%  profiler_test.cpp:" +
+                      std::to_string(proftest::HOT_A_LINE + 1) + "\n");
   unsetenv("PS2_PROFILE");
 }
 
