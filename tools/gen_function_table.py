@@ -9,6 +9,8 @@ address. Two different bodies at one address fail the build.
 import re
 import sys
 
+from gen_common import write_if_changed
+
 DECL = re.compile(r'^\s*GUEST_FUNCTION\(\s*(\w+)\s*,\s*([^)]*)\)', re.M)
 
 
@@ -60,13 +62,7 @@ def main():
         lines.append('    {0, 0, nullptr},  // keeps the array non-empty; the count is 0')
     lines.append('};')
     text = '\n'.join(lines) + '\n'
-    try:
-        if open(out_path, encoding='utf-8').read() == text:
-            return
-    except OSError:
-        pass
-    with open(out_path, 'w', encoding='utf-8') as f:
-        f.write(text)
+    write_if_changed(out_path, text)
 
 
 if __name__ == '__main__':

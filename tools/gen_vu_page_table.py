@@ -10,6 +10,8 @@ The table is TABLE_NAME[] with TABLE_NAME_count rows.
 import re
 import sys
 
+from gen_common import write_if_changed
+
 DECL = re.compile(r'^\s*VU_PAGE\(\s*(\w+)\s*,\s*(\w+)\s*,\s*(\w+)\s*,\s*(\w+)\s*\)', re.M)
 PAGES = {0: 8, 1: 32}
 
@@ -55,13 +57,7 @@ def main():
         lines.append('    {0, 0, 0, nullptr},  // keeps the array non-empty; the count is 0')
     lines += ['};', '']
     text = '\n'.join(lines)
-    try:
-        if open(out_path, encoding='utf-8').read() == text:
-            return
-    except OSError:
-        pass
-    with open(out_path, 'w', encoding='utf-8') as f:
-        f.write(text)
+    write_if_changed(out_path, text)
 
 
 if __name__ == '__main__':

@@ -16,11 +16,6 @@ using namespace vu0;
 
 constexpr u32 POLY_MAX = 9;
 
-inline f32 dot(GuestContext& c, u32 t, u32 a, u32 b) {
-  vmul(c, XYZ, t, a, b);
-  sum_xyz(c, t, t);
-  return lane(c, t, 0);
-}
 inline void load_corner(GuestContext& c, u32 vf, u32 address) {
   for (u32 i = 0; i < 3; ++i) c.vf[vf].f[i] = mem_loadf(address + 4 * i);
   c.vf[vf].f[3] = 0.0f;

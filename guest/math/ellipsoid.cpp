@@ -15,17 +15,6 @@ using namespace vu0;
 
 inline const f32 APPROACH_LIMIT = f32_from_bits(0xb3d6bf95);  // -1e-7
 
-inline f32 dot(GuestContext& c, u32 t, u32 a, u32 b) {
-  vmul(c, XYZ, t, a, b);
-  sum_xyz(c, t, t);
-  return lane(c, t, 0);
-}
-inline f32 length(GuestContext& c, u32 t, u32 v) {
-  dot(c, t, v, v);
-  vsqrt(c, t, BX);
-  vwaitq(c);
-  return q(c);
-}
 // vf[out].xyz = vf[a] + vf[b] * s
 inline void add_scaled(GuestContext& c, u32 out, u32 a, u32 b, f32 s, u32 tmp) {
   set_x(c, tmp, s);

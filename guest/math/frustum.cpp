@@ -23,11 +23,6 @@ constexpr u32 TABLE_PLANE_CORNERS = 0x3731e0, TABLE_EDGE_PLANES = 0x373230;
 constexpr u32 TABLE_EDGE_CORNERS = 0x373290;
 constexpr f32 SAME_NORMAL = 0.0001f;  // 0x38d1b717
 
-inline f32 dot(GuestContext& c, u32 t, u32 a, u32 b) {
-  vmul(c, XYZ, t, a, b);
-  sum_xyz(c, t, t);
-  return lane(c, t, 0);
-}
 // n.xyz . p + n.w, the value of a plane at a point.
 inline f32 plane_at(GuestContext& c, u32 t, u32 plane, u32 p) {
   dot(c, t, plane, p);

@@ -20,18 +20,6 @@ constexpr f32 WALL_FACING = 0.03f;      // 0x3cf5c28f
 constexpr f32 WALL_APPROACH = 0.5f;
 
 // (a.x*b.x + a.y*b.y) + a.z*b.z into lane x of t.
-inline f32 dot(GuestContext& c, u32 t, u32 a, u32 b) {
-  vmul(c, XYZ, t, a, b);
-  sum_xyz(c, t, t);
-  return lane(c, t, 0);
-}
-// VSQRT of the squared length.
-inline f32 length(GuestContext& c, u32 t, u32 v) {
-  dot(c, t, v, v);
-  vsqrt(c, t, BX);
-  vwaitq(c);
-  return q(c);
-}
 inline void load3(GuestContext& c, u32 vf, u32 address) {
   c.vf[vf].f[0] = mem_loadf(address);
   c.vf[vf].f[1] = mem_loadf(address + 4);

@@ -26,11 +26,6 @@ inline const f32 ANG_DAMPING = f32_from_bits(0x3d4ccccd);        // 0.05
 inline const f32 REST_FORCE_SQ = f32_from_bits(0x38d1b717);      // 0.0001
 inline const f32 SUPPORT_COSINE = f32_from_bits(0xbf62d0e5);     // -0.886
 
-inline f32 dot(GuestContext& c, u32 t, u32 a, u32 b) {
-  vmul(c, XYZ, t, a, b);
-  sum_xyz(c, t, t);
-  return lane(c, t, 0);
-}
 inline f32 root(GuestContext& c, u32 t, f32 v) {
   set_x(c, t, v);
   vsqrt(c, t, BX);

@@ -107,4 +107,19 @@ inline void mat_row(GuestContext& c, u32 out, u32 b0, u32 b1, u32 b2, u32 b3, u3
   vmaddbc(c, XYZW, out, b3, v, BW);
 }
 
+// (a.x*b.x + a.y*b.y) + a.z*b.z, through vf t; the value of lane x of t.
+inline f32 dot(GuestContext& c, u32 t, u32 a, u32 b) {
+  vmul(c, XYZ, t, a, b);
+  sum_xyz(c, t, t);
+  return lane(c, t, 0);
+}
+
+// The length of v.xyz: VSQRT of the squared length, through vf t and Q.
+inline f32 length(GuestContext& c, u32 t, u32 v) {
+  dot(c, t, v, v);
+  vsqrt(c, t, BX);
+  vwaitq(c);
+  return q(c);
+}
+
 }  // namespace guest::vu0

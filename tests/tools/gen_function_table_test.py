@@ -1,31 +1,17 @@
 #!/usr/bin/env python3
 """The table generator: sorted entries, twins at each address, two bodies at one address fail."""
-import os
-import subprocess
 import sys
-import tempfile
+
+import gen_test_support
 
 GEN = sys.argv[1]
 
 
 def run(sources):
-    with tempfile.TemporaryDirectory() as d:
-        paths = []
-        for i, text in enumerate(sources):
-            p = os.path.join(d, f'src{i}.cpp')
-            with open(p, 'w') as f:
-                f.write(text)
-            paths.append(p)
-        out = os.path.join(d, 'table.cpp')
-        r = subprocess.run([sys.executable, GEN, out, '0x293b70'] + paths, capture_output=True, text=True)
-        table = open(out).read() if r.returncode == 0 else ''
-        return r.returncode, table, r.stderr
+    return gen_test_support.run(GEN, ['0x293b70'], sources)
 
 
-def check(cond, what):
-    if not cond:
-        print('FAIL:', what)
-        sys.exit(1)
+check = gen_test_support.check
 
 
 code, table, _ = run(['GUEST_FUNCTION(b_fn, 0x00200000)\nGUEST_FUNCTION(twin, 0x00300000, 0x00100000)\n',

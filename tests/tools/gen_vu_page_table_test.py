@@ -1,32 +1,17 @@
 #!/usr/bin/env python3
 """The VU page table generator: rows sorted by unit, page, hash; one function per content."""
-import os
-import subprocess
 import sys
-import tempfile
+
+import gen_test_support
 
 GEN = sys.argv[1]
 
 
 def run(sources):
-    with tempfile.TemporaryDirectory() as d:
-        paths = []
-        for i, text in enumerate(sources):
-            p = os.path.join(d, f'src{i}.cpp')
-            with open(p, 'w') as f:
-                f.write(text)
-            paths.append(p)
-        out = os.path.join(d, 'table.cpp')
-        r = subprocess.run([sys.executable, GEN, out, 'vu_page_table'] + paths,
-                           capture_output=True, text=True)
-        table = open(out).read() if r.returncode == 0 else ''
-        return r.returncode, table, r.stderr
+    return gen_test_support.run(GEN, ['vu_page_table'], sources)
 
 
-def check(cond, what):
-    if not cond:
-        print('FAIL:', what)
-        sys.exit(1)
+check = gen_test_support.check
 
 
 code, table, _ = run(['VU_PAGE(p_b, 1, 2, 0x10)\nVU_PAGE(p_a, 1, 2, 0x0f)\n',
