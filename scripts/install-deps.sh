@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build needs, when any is missing.
+# Installs the Debian 12 packages the build needs, when any is missing: `run` for the program,
+# `test` (the default) for the program, its tests and benchmarks.
 set -euo pipefail
-packages=(g++ cmake ninja-build python3 libboost-context-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libdw-dev xvfb libx11-dev
-          ccache)
+packages=(g++ cmake ninja-build python3 libboost-context-dev libsdl2-dev libsdl2-ttf-dev
+          fonts-dejavu-core libdw-dev ccache)
+if [ "${1:-test}" = test ]; then
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb libx11-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

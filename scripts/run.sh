@@ -3,7 +3,7 @@
 # (optionally the path to the game's KTAX_590.47).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$here/scripts/install-deps.sh"
-cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_UNITY_BUILD=ON -DTARVEK_TESTS=OFF -DTARVEK_BENCH=OFF
-cmake --build "$here/build" --target tarvek
-exec "$here/build/tarvek" "$@"
+bash "$here/scripts/install-deps.sh" run
+cmake -S "$here" -B "$here/build-run" -G Ninja -DCMAKE_UNITY_BUILD=ON -DTARVEK_TESTS=OFF -DTARVEK_BENCH=OFF
+cmake --build "$here/build-run" --target tarvek
+exec "$here/build-run/tarvek" "$@"
