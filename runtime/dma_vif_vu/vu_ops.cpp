@@ -38,6 +38,22 @@ void write_vi(VuRunState* s, u32 index, u32 value) {
   s->vi[index] = value & 0xffff;
 }
 
+// ILW/ILWR load vi[it] from the first selected lane of the quadword; ISW/ISWR store its 16 bits,
+// zero-extended, into every selected lane.
+void vi_word_move(VuRunState* s, u8* q, u32 dest, u32 it, bool load) {
+  for (int l = 0; l < 4; ++l) {
+    if (!(dest & (8u >> l))) continue;
+    if (load) {
+      u32 w;
+      std::memcpy(&w, q + 4 * l, 4);
+      write_vi(s, it, w);
+      return;
+    }
+    u32 w = s->vi[it] & 0xffff;
+    std::memcpy(q + 4 * l, &w, 4);
+  }
+}
+
 void write_vf(VuRunState* s, u32 reg, u32 dest, const u32 v[4]) {
   if (reg == 0) return;
   for (int l = 0; l < 4; ++l)
@@ -272,18 +288,7 @@ int vu_lower_exec(VuRunState* s, u32 word, u32 pc, u32* out_target) {
     }
     case 0x04:  // ILW
     case 0x05: {  // ISW
-      u8* q = data_qw(s, vi[is] + u32(imm11));
-      for (int l = 0; l < 4; ++l) {
-        if (!(dest & (8u >> l))) continue;
-        if (op == 0x04) {
-          u32 w;
-          std::memcpy(&w, q + 4 * l, 4);
-          write_vi(s, it, w);
-          return 0;
-        }
-        u32 w = vi[it] & 0xffff;
-        std::memcpy(q + 4 * l, &w, 4);
-      }
+      vi_word_move(s, data_qw(s, vi[is] + u32(imm11)), dest, it, op == 0x04);
       return 0;
     }
     case 0x08:
@@ -425,18 +430,7 @@ int vu_lower_exec(VuRunState* s, u32 word, u32 pc, u32* out_target) {
     }
     case 62:
     case 63: {  // ILWR, ISWR
-      u8* q = data_qw(s, vi[is]);
-      for (int l = 0; l < 4; ++l) {
-        if (!(dest & (8u >> l))) continue;
-        if (idx == 62) {
-          u32 w;
-          std::memcpy(&w, q + 4 * l, 4);
-          write_vi(s, it, w);
-          return 0;
-        }
-        u32 w = vi[it] & 0xffff;
-        std::memcpy(q + 4 * l, &w, 4);
-      }
+      vi_word_move(s, data_qw(s, vi[is]), dest, it, idx == 62);
       return 0;
     }
     case 64:
