@@ -32,15 +32,17 @@ TEST_F(Profiler, EmptyReportPrintsTheHeaderOnly) {
 }
 
 TEST_F(Profiler, FunctionsByShareThenTheTableIsCleared) {
+  // Distinct counts: on ties the order follows the sample table's slots, which depend on where
+  // the program was loaded.
   for (u64 off : {0, 1, 2}) profiler_record(at(proftest::hot_a, off));
-  profiler_record(at(proftest::hot_b, 1));
+  for (u64 off : {1, 3}) profiler_record(at(proftest::hot_b, off));
   profiler_record(0x10);  // no symbol: counted under its raw address
-  EXPECT_EQ(profiler_total(), 5u);
+  EXPECT_EQ(profiler_total(), 6u);
   EXPECT_EQ(report(),
-            "[prof] 5 samples, top functions:\n"
-            "[prof]  60.0%  proftest::hot_a(int)\n"
-            "[prof]  20.0%  proftest::hot_b(int)\n"
-            "[prof]  20.0%  ?\n");
+            "[prof] 6 samples, top functions:\n"
+            "[prof]  50.0%  proftest::hot_a(int)\n"
+            "[prof]  33.3%  proftest::hot_b(int)\n"
+            "[prof]  16.7%  ?\n");
   EXPECT_EQ(profiler_total(), 0u);
   EXPECT_EQ(report(), "[prof] 0 samples, top functions:\n");
 }
