@@ -5,6 +5,7 @@
 
 #include <sched.h>
 
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -27,8 +28,39 @@ int dispatch_n = 1;    // band count of the batch being drawn
 // Never destroyed: workers wait on them until the process ends.
 host::AutoResetEvent* const wake = new host::AutoResetEvent[RASTER_MAX_THREADS];
 host::AutoResetEvent* const done = new host::AutoResetEvent;
-std::atomic<int> running{0};
+alignas(64) std::atomic<int> running{0};
 u64 flush_number = 0;
+
+// A worker polls its own line for a while after a batch before it blocks on its event: a
+// flush usually follows shortly, and waking a blocked thread costs tens of microseconds (far
+// more on a busy or virtual machine), a large part of a small batch.
+struct alignas(64) WorkerSlot {
+  std::atomic<u32> go{0};          // batch number the worker is to draw
+  std::atomic<bool> asleep{false}; // blocked (or about to block) on its event
+};
+WorkerSlot slots[RASTER_MAX_THREADS];
+alignas(64) std::atomic<bool> caller_asleep{false};
+u32 batch_number = 0;
+constexpr s64 kSpinNs = 50000;
+
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Polls `ready` for up to kSpinNs; true when it became true.
+template <class F>
+bool spin_until(F ready) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (ready()) return true;
+      cpu_relax();
+    }
+    if (std::chrono::steady_clock::now() - start > std::chrono::nanoseconds(kSpinNs)) return false;
+  }
+}
 
 constexpr f32 kTol = -1e-6f;
 
@@ -330,10 +362,22 @@ void draw_triangle(const GsPrim& p, int band, int n) {
 
 void raster_worker(int k) {
   raster_worker_index = k;
+  WorkerSlot& slot = slots[k];
+  u32 seen = 0;
   for (;;) {
-    wake[k].wait();
+    // The store of asleep and the load of go pair with the dispatcher's store of go and load
+    // of asleep (both sequentially consistent): one of the two sides sees the other, so a
+    // wake-up is never lost; a surplus set of the event only costs one more turn of the loop.
+    if (!spin_until([&] { return slot.go.load(std::memory_order_acquire) != seen; })) {
+      while (slot.go.load(std::memory_order_acquire) == seen) {
+        slot.asleep.store(true);
+        if (slot.go.load() == seen) wake[k].wait();
+        slot.asleep.store(false, std::memory_order_relaxed);
+      }
+    }
+    seen = slot.go.load(std::memory_order_acquire);
     raster_batch(k, dispatch_n);
-    if (running.fetch_sub(1, std::memory_order_acq_rel) == 1) done->set();
+    if (running.fetch_sub(1) == 1 && caller_asleep.load()) done->set();
   }
 }
 
@@ -393,10 +437,20 @@ void raster_dispatch() {
     return;
   }
   dispatch_n = n;
-  running.store(n - 1, std::memory_order_release);
-  for (int k = 1; k < n; ++k) wake[k].set();
+  running.store(n - 1, std::memory_order_relaxed);
+  ++batch_number;
+  for (int k = 1; k < n; ++k) {
+    slots[k].go.store(batch_number);
+    if (slots[k].asleep.load()) wake[k].set();
+  }
   raster_batch(0, n);
-  done->wait();
+  if (!spin_until([] { return running.load(std::memory_order_acquire) == 0; })) {
+    while (running.load(std::memory_order_acquire) != 0) {
+      caller_asleep.store(true);
+      if (running.load() != 0) done->wait();
+      caller_asleep.store(false, std::memory_order_relaxed);
+    }
+  }
 }
 
 u64 raster_fragment_total() {
