@@ -66,9 +66,27 @@ constexpr f32 kTol = -1e-6f;
 
 inline bool my_row(s32 y, int band, int n) { return (u32(y) >> 3) % u32(n) == u32(band); }
 
+// The first row at or after y (y >= 0) in band `band` of n.
+inline s32 band_first_row(s32 y, int band, int n) {
+  const u32 b = u32(y) >> 3, skip = (u32(band) + u32(n) - b % u32(n)) % u32(n);
+  return skip == 0 ? y : s32((b + skip) << 3);
+}
+// The row after y (in the band) in the same band: past the band's last row, jump over the
+// other workers' bands.
+inline s32 band_next_row(s32 y, int n) { return (y & 7) == 7 ? y + 1 + 8 * (n - 1) : y + 1; }
+
 // float to int truncation, saturated.
 inline s32 trunc_f(f32 v) { return gs_pixel::trunc_s32(v); }
 inline s32 ceil_f(f32 v) { return gs_pixel::trunc_s32(std::ceil(v)); }
+
+inline f32 min3(f32 a, f32 b, f32 c) {
+  const f32 m = b < a ? b : a;
+  return c < m ? c : m;
+}
+inline f32 max3(f32 a, f32 b, f32 c) {
+  const f32 m = b > a ? b : a;
+  return c > m ? c : m;
+}
 
 inline u32 depth_from(double v) {
   if (!(v > -9.0e18)) return 0;
@@ -163,11 +181,7 @@ void draw_sprite(const GsPrim& p, int band, int n) {
   const u32 zc = z > zmax ? zmax : z;
   const bool zwrite = zmode >= 1 && !ctx.zmsk;
 
-  for (s32 y = ya; y < yb;) {
-    if (!my_row(y, band, n)) {
-      y = (y | 7) + 1;
-      continue;
-    }
+  for (s32 y = band_first_row(ya, band, n); y < yb; y = band_next_row(y, n)) {
     frags += u64(xb - xa);
     const f32 vv = ly.v + (f32(y) - ymin) * dv, tt = ly.t + (f32(y) - ymin) * dt;
     f32 uu = u0, ss = s0;
@@ -196,7 +210,6 @@ void draw_sprite(const GsPrim& p, int band, int n) {
         vr[(page_row + (u32(x) >> 6) * 2048 + fofs[x & 63]) & (VRAM_WORDS - 1)] = word;
         if (zwrite) *zw = zmax == 0xFFFFFFFFu ? zc : (*zw & 0xFF000000u) | zc;
       }
-      ++y;
       continue;
     }
     for (s32 x = xa; x < xb; ++x, uu += du, ss += ds) {
@@ -217,7 +230,6 @@ void draw_sprite(const GsPrim& p, int band, int n) {
       }
       put_pixel(ctx, x, y, z, cr, cg, cb, ca);
     }
-    ++y;
   }
 }
 
@@ -228,14 +240,20 @@ void draw_triangle_t(const GsPrim& p, int band, int n) {
   const f32 x0 = v0.x, y0 = v0.y, x1 = v1.x, y1 = v1.y, x2 = v2.x, y2 = v2.y;
   const f32 area = (y2 - y0) * (x1 - x0) - (y1 - y0) * (x2 - x0);
   if (area == 0.0f || area != area) return;
-  const f32 minx = std::fmin(std::fmin(x0, x1), x2), maxx = std::fmax(std::fmax(x0, x1), x2);
-  const f32 miny = std::fmin(std::fmin(y0, y1), y2), maxy = std::fmax(std::fmax(y0, y1), y2);
-  s32 bx0 = ceil_f(minx), bx1 = ceil_f(maxx) - 1, by0 = ceil_f(miny), by1 = ceil_f(maxy) - 1;
-  if (bx0 < ctx.scax0) bx0 = ctx.scax0;
-  if (bx1 > ctx.scax1) bx1 = ctx.scax1;
+  // No coordinate is NaN here (the area would be), so plain comparisons match fmin/fmax.
+  const f32 miny = min3(y0, y1, y2), maxy = max3(y0, y1, y2);
+  s32 by0 = ceil_f(miny), by1 = ceil_f(maxy) - 1;
   if (by0 < ctx.scay0) by0 = ctx.scay0;
   if (by1 > ctx.scay1) by1 = ctx.scay1;
-  if (bx0 > bx1 || by0 > by1) return;
+  if (by0 > by1) return;
+  // Every worker visits every triangle: leave at once when none of its rows is covered.
+  by0 = band_first_row(by0, band, n);
+  if (by0 > by1) return;
+  const f32 minx = min3(x0, x1, x2), maxx = max3(x0, x1, x2);
+  s32 bx0 = ceil_f(minx), bx1 = ceil_f(maxx) - 1;
+  if (bx0 < ctx.scax0) bx0 = ctx.scax0;
+  if (bx1 > ctx.scax1) bx1 = ctx.scax1;
+  if (bx0 > bx1) return;
   const s32 W = bx1 - bx0;
   const f32 d0 = (y1 - y2) / area, d1 = (y2 - y0) / area, d2 = (y0 - y1) / area;
   const f32 fx = f32(bx0);
@@ -256,11 +274,7 @@ void draw_triangle_t(const GsPrim& p, int band, int n) {
   const bool zwrite = zmode >= 1 && !ctx.zmsk;
   const u32 flat_word = pack_plain(ctx, trunc_f(r2), trunc_f(g2), trunc_f(b2), trunc_f(a2));
 
-  for (s32 y = by0; y <= by1;) {
-    if (!my_row(y, band, n)) {
-      y = (y | 7) + 1;
-      continue;
-    }
+  for (s32 y = by0; y <= by1; y = band_next_row(y, n)) {
     const f32 fy = f32(y);
     f32 w0 = ((x1 - fx) * (y2 - fy) - (y1 - fy) * (x2 - fx)) / area;
     f32 w1 = ((y0 - fy) * (x2 - fx) - (x0 - fx) * (y2 - fy)) / area;
@@ -279,7 +293,6 @@ void draw_triangle_t(const GsPrim& p, int band, int n) {
         empty = true;
       }
     }
-    ++y;
     if (empty || !(lo <= hi + 1.0f)) continue;
     s32 first = s32(lo) - 1, last = s32(hi) + 1;
     if (first < 0) first = 0;
@@ -290,7 +303,7 @@ void draw_triangle_t(const GsPrim& p, int band, int n) {
       w1 += d1;
       w2 += d2;
     }
-    const s32 py = y - 1;
+    const s32 py = y;
     if (!Tme && plain) {
       // Plain 32-bit path inlined: same tests and packing as put_pixel, row address hoisted.
       const u32 page_row = ctx.fbp * 64 + (u32(py) >> 5) * ctx.fbw * 2048;
