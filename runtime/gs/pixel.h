@@ -27,7 +27,8 @@ inline bool early_depth_pass(const GsDrawCtx& ctx, s32 x, s32 y, u32 z) {
 }
 
 // Combines a texel with the colour by TFX and TCC; clamps all four channels.
-inline void tex_function(const GsDrawCtx& ctx, u32 t, s32& r, s32& g, s32& b, s32& a) {
+[[gnu::always_inline]] inline void tex_function(const GsDrawCtx& ctx, u32 t, s32& r, s32& g, s32& b,
+                                                s32& a) {
   const s32 tr = s32(t & 0xFF), tg = s32((t >> 8) & 0xFF), tb = s32((t >> 16) & 0xFF),
             ta = s32(t >> 24);
   switch (ctx.tfx) {

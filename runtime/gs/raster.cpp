@@ -274,6 +274,23 @@ void draw_triangle_t(const GsPrim& p, int band, int n) {
   const bool zwrite = zmode >= 1 && !ctx.zmsk;
   const u32 flat_word = pack_plain(ctx, trunc_f(r2), trunc_f(g2), trunc_f(b2), trunc_f(a2));
 
+  // The textured path below: what shade and put_pixel_32 do for a decoded repeating texture,
+  // a 32-bit frame and a 32/24-bit or no depth buffer, without alpha tests or masks.
+  const TexCacheEntry* img = ctx.tex;
+  const bool tex_fast = Tme && img && ctx.wms == 0 && ctx.wmt == 0 && img->tw == ctx.tw &&
+                        img->th == ctx.th && ctx.fpsm == PSMCT32 &&
+                        (zmode < 0 || (ctx.z32 && zmode >= 1)) && !(ctx.test & 1) &&
+                        !((ctx.test >> 14) & 1) && ctx.fbmsk == 0;
+  const u32* const texels = img ? img->texels : nullptr;
+  const s32 tw = ctx.tw, umask = ctx.tw - 1, vmask = ctx.th - 1;
+  const s32 flat_r = trunc_f(r2), flat_g = trunc_f(g2), flat_b = trunc_f(b2), flat_a = trunc_f(a2);
+  const bool abe = ctx.abe != 0, pabe = (ctx.pabe & 1) != 0, clamp = (ctx.colclamp & 1) != 0;
+  const u32 fba = (ctx.regs.fba & 1) ? 0x80 : 0;
+  const u64 alpha_reg = ctx.regs.alpha;
+  const u32 blend_a = u32(alpha_reg & 3), blend_b = u32((alpha_reg >> 2) & 3),
+            blend_c = u32((alpha_reg >> 4) & 3), blend_d = u32((alpha_reg >> 6) & 3);
+  const s32 blend_fix = s32((alpha_reg >> 32) & 0xFF);
+
   for (s32 y = by0; y <= by1; y = band_next_row(y, n)) {
     const f32 fy = f32(y);
     f32 w0 = ((x1 - fx) * (y2 - fy) - (y1 - fy) * (x2 - fx)) / area;
@@ -331,6 +348,90 @@ void draw_triangle_t(const GsPrim& p, int band, int n) {
           word = pack_plain(ctx, r, g, b, a);
         }
         vr[(page_row + (px >> 6) * 2048 + fofs[px & 63]) & (VRAM_WORDS - 1)] = word;
+        if (zwrite) *zw = z24 ? (*zw & 0xFF000000u) | zc : zc;
+      }
+      raster_fragments[raster_worker_index].n += frags;
+      continue;
+    }
+    if (Tme && tex_fast) {
+      // Decoded repeating texture onto a 32-bit frame with no alpha or destination alpha
+      // test and no write mask: shade and put_pixel_32 inlined, row addresses hoisted.
+      const u32 page_row = ctx.fbp * 64 + (u32(py) >> 5) * ctx.fbw * 2048;
+      const u32 zpage_row = ctx.zbp * 64 + (u32(py) >> 5) * ctx.fbw * 2048;
+      const u16* fofs = vram_page_offset[VL_CT32] + ((py & 31) << 6);
+      const u16* zofs = vram_page_offset[VL_Z32] + ((py & 31) << 6);
+      u32* const vr = g_vram;
+      u64 frags = 0;
+      for (s32 c = first; c <= last; ++c, w0 += d0, w1 += d1, w2 += d2) {
+        if (!(w0 >= kTol && w1 >= kTol && 1.0f - w0 - w1 >= kTol)) continue;
+        ++frags;
+        const u32 px = u32(bx0 + c);
+        u32 zc = 0;
+        u32* zw = nullptr;
+        if (zmode >= 1) {
+          const u32 z = depth_from(std::trunc(double(z1 * w1 + z0 * w0) + z2 * double(w2)));
+          zc = z > zmax ? zmax : z;
+          zw = &vr[(zpage_row + (px >> 6) * 2048 + zofs[px & 63]) & (VRAM_WORDS - 1)];
+          if (zmode >= 2 && (zmode == 2 ? zc < (*zw & zmax) : zc <= (*zw & zmax))) continue;
+        }
+        s32 r = flat_r, g = flat_g, b = flat_b, a = flat_a;
+        if (Iip) {
+          r = trunc_f((r1 * w1 + r0 * w0) + r2 * w2);
+          g = trunc_f((g1 * w1 + g0 * w0) + g2 * w2);
+          b = trunc_f((b1 * w1 + b0 * w0) + b2 * w2);
+          a = trunc_f((a1 * w1 + a0 * w0) + a2 * w2);
+        }
+        f32 tu, tv;
+        if (ctx.fst) {
+          tu = (v1.u * w1 + v0.u * w0) + v2.u * w2;
+          tv = (v1.v * w1 + v0.v * w0) + v2.v * w2;
+        } else {
+          const f32 s = (v1.s * w1 + v0.s * w0) + v2.s * w2;
+          const f32 t = (v1.t * w1 + v0.t * w0) + v2.t * w2;
+          const f32 q = (v1.q * w1 + v0.q * w0) + v2.q * w2;
+          gs_pixel::tex_coord(ctx, s, t, q, 0.0f, 0.0f, tu, tv);
+        }
+        u32 texel;
+        if (ctx.bilinear) {
+          const f32 fa = tu - 0.5f, fb = tv - 0.5f;
+          const s32 tx0 = gs_tex::floor_int(fa), ty0 = gs_tex::floor_int(fb);
+          const u32* ra = texels + ((ty0 & vmask) * tw);
+          const u32* rb = texels + (((ty0 + 1) & vmask) * tw);
+          const s32 xa = tx0 & umask, xb = (tx0 + 1) & umask;
+          const u32 t00 = ra[xa], t10 = ra[xb], t01 = rb[xa], t11 = rb[xb];
+          if (t00 == t10 && t00 == t01 && t00 == t11) {
+            texel = t00;
+          } else {
+            s32 fx = s32((fa - f32(tx0)) * 256.0f), fy = s32((fb - f32(ty0)) * 256.0f);
+            fx = fx > 256 ? 256 : fx < 0 ? 0 : fx;
+            fy = fy > 256 ? 256 : fy < 0 ? 0 : fy;
+            texel = gs_tex::bilerp(t00, t10, t01, t11, u32(fx), u32(fy));
+          }
+        } else {
+          texel = texels[(gs_tex::floor_int(tv) & vmask) * tw + (gs_tex::floor_int(tu) & umask)];
+        }
+        gs_pixel::tex_function(ctx, texel, r, g, b, a);
+        u32* const fw = &vr[(page_row + (px >> 6) * 2048 + fofs[px & 63]) & (VRAM_WORDS - 1)];
+        const u32 dst = *fw;
+        if (abe && !(pabe && !(a & 0x80))) {
+          const s32 rd = s32(dst & 0xFF), gd = s32((dst >> 8) & 0xFF), bd = s32((dst >> 16) & 0xFF);
+          const s32 ca = blend_c == 0 ? a : blend_c == 1 ? s32(dst >> 24) : blend_fix;
+          const s32 src[3] = {r, g, b}, dc[3] = {rd, gd, bd};
+          s32 out[3];
+          for (int i = 0; i < 3; ++i) {
+            const s32 va = blend_a == 0 ? src[i] : blend_a == 1 ? dc[i] : 0;
+            const s32 vb = blend_b == 0 ? src[i] : blend_b == 1 ? dc[i] : 0;
+            const s32 vd = blend_d == 0 ? src[i] : blend_d == 1 ? dc[i] : 0;
+            out[i] = vd + (((va - vb) * ca) >> 7);
+          }
+          r = out[0]; g = out[1]; b = out[2];
+        }
+        if (clamp) {
+          r = gs_pixel::clamp255(r); g = gs_pixel::clamp255(g); b = gs_pixel::clamp255(b);
+        } else {
+          r &= 0xFF; g &= 0xFF; b &= 0xFF;
+        }
+        *fw = u32(r) | u32(g) << 8 | u32(b) << 16 | u32((a & 0xFF) | fba) << 24;
         if (zwrite) *zw = z24 ? (*zw & 0xFF000000u) | zc : zc;
       }
       raster_fragments[raster_worker_index].n += frags;
