@@ -180,6 +180,10 @@ void draw_sprite(const GsPrim& p, int band, int n) {
   const u32 zmax = ctx.zpsm == PSMZ32 ? 0xFFFFFFFFu : 0xFFFFFFu;
   const u32 zc = z > zmax ? zmax : z;
   const bool zwrite = zmode >= 1 && !ctx.zmsk;
+  // Kept in locals: the VRAM stores could otherwise alias them for the compiler.
+  const u32 tfx = ctx.tfx, tcc = ctx.tcc;
+  const bool clamp = (ctx.colclamp & 1) != 0;
+  const u32 fba = (ctx.regs.fba & 1) * 0x80;
 
   for (s32 y = band_first_row(ya, band, n); y < yb; y = band_next_row(y, n)) {
     frags += u64(xb - xa);
@@ -204,8 +208,14 @@ void draw_sprite(const GsPrim& p, int band, int n) {
         u32 word = flat_word;
         if (trow) {
           s32 cr = r, cg = g, cb = bl, ca = al;
-          gs_pixel::tex_function(ctx, trow[gs_tex::floor_int(uu) & umask], cr, cg, cb, ca);
-          word = pack_plain(ctx, cr, cg, cb, ca);
+          gs_pixel::tex_function(tfx, tcc, trow[gs_tex::floor_int(uu) & umask], cr, cg, cb, ca);
+          if (clamp) {
+            cr = gs_pixel::clamp255(cr);
+            cg = gs_pixel::clamp255(cg);
+            cb = gs_pixel::clamp255(cb);
+          }
+          word = u32(cr & 0xFF) | u32(cg & 0xFF) << 8 | u32(cb & 0xFF) << 16 |
+                 u32((ca & 0xFF) | fba) << 24;
         }
         vr[(page_row + (u32(x) >> 6) * 2048 + fofs[x & 63]) & (VRAM_WORDS - 1)] = word;
         if (zwrite) *zw = zmax == 0xFFFFFFFFu ? zc : (*zw & 0xFF000000u) | zc;
@@ -290,6 +300,10 @@ void draw_triangle_t(const GsPrim& p, int band, int n) {
   const u32 blend_a = u32(alpha_reg & 3), blend_b = u32((alpha_reg >> 2) & 3),
             blend_c = u32((alpha_reg >> 4) & 3), blend_d = u32((alpha_reg >> 6) & 3);
   const s32 blend_fix = s32((alpha_reg >> 32) & 0xFF);
+  // Kept in locals: the VRAM stores could otherwise alias them for the compiler.
+  const bool fst = ctx.fst != 0, bilinear = ctx.bilinear != 0;
+  const u32 tfx = ctx.tfx, tcc = ctx.tcc;
+  const f32 tu0 = v0.u, tu1 = v1.u, tu2 = v2.u, tv0 = v0.v, tv1 = v1.v, tv2 = v2.v;
 
   for (s32 y = by0; y <= by1; y = band_next_row(y, n)) {
     const f32 fy = f32(y);
@@ -382,9 +396,9 @@ void draw_triangle_t(const GsPrim& p, int band, int n) {
           a = trunc_f((a1 * w1 + a0 * w0) + a2 * w2);
         }
         f32 tu, tv;
-        if (ctx.fst) {
-          tu = (v1.u * w1 + v0.u * w0) + v2.u * w2;
-          tv = (v1.v * w1 + v0.v * w0) + v2.v * w2;
+        if (fst) {
+          tu = (tu1 * w1 + tu0 * w0) + tu2 * w2;
+          tv = (tv1 * w1 + tv0 * w0) + tv2 * w2;
         } else {
           const f32 s = (v1.s * w1 + v0.s * w0) + v2.s * w2;
           const f32 t = (v1.t * w1 + v0.t * w0) + v2.t * w2;
@@ -392,7 +406,7 @@ void draw_triangle_t(const GsPrim& p, int band, int n) {
           gs_pixel::tex_coord(ctx, s, t, q, 0.0f, 0.0f, tu, tv);
         }
         u32 texel;
-        if (ctx.bilinear) {
+        if (bilinear) {
           const f32 fa = tu - 0.5f, fb = tv - 0.5f;
           const s32 tx0 = gs_tex::floor_int(fa), ty0 = gs_tex::floor_int(fb);
           const u32* ra = texels + ((ty0 & vmask) * tw);
@@ -410,7 +424,7 @@ void draw_triangle_t(const GsPrim& p, int band, int n) {
         } else {
           texel = texels[(gs_tex::floor_int(tv) & vmask) * tw + (gs_tex::floor_int(tu) & umask)];
         }
-        gs_pixel::tex_function(ctx, texel, r, g, b, a);
+        gs_pixel::tex_function(tfx, tcc, texel, r, g, b, a);
         u32* const fw = &vr[(page_row + (px >> 6) * 2048 + fofs[px & 63]) & (VRAM_WORDS - 1)];
         const u32 dst = *fw;
         if (abe && !(pabe && !(a & 0x80))) {
