@@ -27,28 +27,34 @@ inline bool early_depth_pass(const GsDrawCtx& ctx, s32 x, s32 y, u32 z) {
 }
 
 // Combines a texel with the colour by TFX and TCC; clamps all four channels.
-inline void tex_function(const GsDrawCtx& ctx, u32 t, s32& r, s32& g, s32& b, s32& a) {
+[[gnu::always_inline]] inline void tex_function(u32 tfx, u32 tcc, u32 t, s32& r, s32& g, s32& b,
+                                                s32& a) {
   const s32 tr = s32(t & 0xFF), tg = s32((t >> 8) & 0xFF), tb = s32((t >> 16) & 0xFF),
             ta = s32(t >> 24);
-  switch (ctx.tfx) {
+  switch (tfx) {
     case 0:
       r = (r * tr) >> 7; g = (g * tg) >> 7; b = (b * tb) >> 7;
-      if (ctx.tcc) a = (a * ta) >> 7;
+      if (tcc) a = (a * ta) >> 7;
       break;
     case 1:
       r = tr; g = tg; b = tb;
-      if (ctx.tcc) a = ta;
+      if (tcc) a = ta;
       break;
     case 2:
       r = a + ((r * tr) >> 7); g = a + ((g * tg) >> 7); b = a + ((b * tb) >> 7);
-      if (ctx.tcc) a = a + ta;
+      if (tcc) a = a + ta;
       break;
     default:
       r = a + ((r * tr) >> 7); g = a + ((g * tg) >> 7); b = a + ((b * tb) >> 7);
-      if (ctx.tcc) a = ta;
+      if (tcc) a = ta;
       break;
   }
   r = clamp255(r); g = clamp255(g); b = clamp255(b); a = clamp255(a);
+}
+
+[[gnu::always_inline]] inline void tex_function(const GsDrawCtx& ctx, u32 t, s32& r, s32& g, s32& b,
+                                                s32& a) {
+  tex_function(ctx.tfx, ctx.tcc, t, r, g, b, a);
 }
 
 // Texel coordinate of a pixel: (u, v) with FST, else (s/q x TW, t/q x TH), 0 when q is 0.

@@ -5,6 +5,7 @@
 
 #include <sched.h>
 
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -27,16 +28,65 @@ int dispatch_n = 1;    // band count of the batch being drawn
 // Never destroyed: workers wait on them until the process ends.
 host::AutoResetEvent* const wake = new host::AutoResetEvent[RASTER_MAX_THREADS];
 host::AutoResetEvent* const done = new host::AutoResetEvent;
-std::atomic<int> running{0};
+alignas(64) std::atomic<int> running{0};
 u64 flush_number = 0;
+
+// A worker polls its own line for a while after a batch before it blocks on its event: a
+// flush usually follows shortly, and waking a blocked thread costs tens of microseconds (far
+// more on a busy or virtual machine), a large part of a small batch.
+struct alignas(64) WorkerSlot {
+  std::atomic<u32> go{0};          // batch number the worker is to draw
+  std::atomic<bool> asleep{false}; // blocked (or about to block) on its event
+};
+WorkerSlot slots[RASTER_MAX_THREADS];
+alignas(64) std::atomic<bool> caller_asleep{false};
+u32 batch_number = 0;
+constexpr s64 kSpinNs = 50000;
+
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Polls `ready` for up to kSpinNs; true when it became true.
+template <class F>
+bool spin_until(F ready) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (ready()) return true;
+      cpu_relax();
+    }
+    if (std::chrono::steady_clock::now() - start > std::chrono::nanoseconds(kSpinNs)) return false;
+  }
+}
 
 constexpr f32 kTol = -1e-6f;
 
 inline bool my_row(s32 y, int band, int n) { return (u32(y) >> 3) % u32(n) == u32(band); }
 
+// The first row at or after y (y >= 0) in band `band` of n.
+inline s32 band_first_row(s32 y, int band, int n) {
+  const u32 b = u32(y) >> 3, skip = (u32(band) + u32(n) - b % u32(n)) % u32(n);
+  return skip == 0 ? y : s32((b + skip) << 3);
+}
+// The row after y (in the band) in the same band: past the band's last row, jump over the
+// other workers' bands.
+inline s32 band_next_row(s32 y, int n) { return (y & 7) == 7 ? y + 1 + 8 * (n - 1) : y + 1; }
+
 // float to int truncation, saturated.
 inline s32 trunc_f(f32 v) { return gs_pixel::trunc_s32(v); }
 inline s32 ceil_f(f32 v) { return gs_pixel::trunc_s32(std::ceil(v)); }
+
+inline f32 min3(f32 a, f32 b, f32 c) {
+  const f32 m = b < a ? b : a;
+  return c < m ? c : m;
+}
+inline f32 max3(f32 a, f32 b, f32 c) {
+  const f32 m = b > a ? b : a;
+  return c > m ? c : m;
+}
 
 inline u32 depth_from(double v) {
   if (!(v > -9.0e18)) return 0;
@@ -130,12 +180,12 @@ void draw_sprite(const GsPrim& p, int band, int n) {
   const u32 zmax = ctx.zpsm == PSMZ32 ? 0xFFFFFFFFu : 0xFFFFFFu;
   const u32 zc = z > zmax ? zmax : z;
   const bool zwrite = zmode >= 1 && !ctx.zmsk;
+  // Kept in locals: the VRAM stores could otherwise alias them for the compiler.
+  const u32 tfx = ctx.tfx, tcc = ctx.tcc;
+  const bool clamp = (ctx.colclamp & 1) != 0;
+  const u32 fba = (ctx.regs.fba & 1) * 0x80;
 
-  for (s32 y = ya; y < yb;) {
-    if (!my_row(y, band, n)) {
-      y = (y | 7) + 1;
-      continue;
-    }
+  for (s32 y = band_first_row(ya, band, n); y < yb; y = band_next_row(y, n)) {
     frags += u64(xb - xa);
     const f32 vv = ly.v + (f32(y) - ymin) * dv, tt = ly.t + (f32(y) - ymin) * dt;
     f32 uu = u0, ss = s0;
@@ -158,13 +208,18 @@ void draw_sprite(const GsPrim& p, int band, int n) {
         u32 word = flat_word;
         if (trow) {
           s32 cr = r, cg = g, cb = bl, ca = al;
-          gs_pixel::tex_function(ctx, trow[gs_tex::floor_int(uu) & umask], cr, cg, cb, ca);
-          word = pack_plain(ctx, cr, cg, cb, ca);
+          gs_pixel::tex_function(tfx, tcc, trow[gs_tex::floor_int(uu) & umask], cr, cg, cb, ca);
+          if (clamp) {
+            cr = gs_pixel::clamp255(cr);
+            cg = gs_pixel::clamp255(cg);
+            cb = gs_pixel::clamp255(cb);
+          }
+          word = u32(cr & 0xFF) | u32(cg & 0xFF) << 8 | u32(cb & 0xFF) << 16 |
+                 u32((ca & 0xFF) | fba) << 24;
         }
         vr[(page_row + (u32(x) >> 6) * 2048 + fofs[x & 63]) & (VRAM_WORDS - 1)] = word;
         if (zwrite) *zw = zmax == 0xFFFFFFFFu ? zc : (*zw & 0xFF000000u) | zc;
       }
-      ++y;
       continue;
     }
     for (s32 x = xa; x < xb; ++x, uu += du, ss += ds) {
@@ -185,7 +240,6 @@ void draw_sprite(const GsPrim& p, int band, int n) {
       }
       put_pixel(ctx, x, y, z, cr, cg, cb, ca);
     }
-    ++y;
   }
 }
 
@@ -196,14 +250,20 @@ void draw_triangle_t(const GsPrim& p, int band, int n) {
   const f32 x0 = v0.x, y0 = v0.y, x1 = v1.x, y1 = v1.y, x2 = v2.x, y2 = v2.y;
   const f32 area = (y2 - y0) * (x1 - x0) - (y1 - y0) * (x2 - x0);
   if (area == 0.0f || area != area) return;
-  const f32 minx = std::fmin(std::fmin(x0, x1), x2), maxx = std::fmax(std::fmax(x0, x1), x2);
-  const f32 miny = std::fmin(std::fmin(y0, y1), y2), maxy = std::fmax(std::fmax(y0, y1), y2);
-  s32 bx0 = ceil_f(minx), bx1 = ceil_f(maxx) - 1, by0 = ceil_f(miny), by1 = ceil_f(maxy) - 1;
-  if (bx0 < ctx.scax0) bx0 = ctx.scax0;
-  if (bx1 > ctx.scax1) bx1 = ctx.scax1;
+  // No coordinate is NaN here (the area would be), so plain comparisons match fmin/fmax.
+  const f32 miny = min3(y0, y1, y2), maxy = max3(y0, y1, y2);
+  s32 by0 = ceil_f(miny), by1 = ceil_f(maxy) - 1;
   if (by0 < ctx.scay0) by0 = ctx.scay0;
   if (by1 > ctx.scay1) by1 = ctx.scay1;
-  if (bx0 > bx1 || by0 > by1) return;
+  if (by0 > by1) return;
+  // Every worker visits every triangle: leave at once when none of its rows is covered.
+  by0 = band_first_row(by0, band, n);
+  if (by0 > by1) return;
+  const f32 minx = min3(x0, x1, x2), maxx = max3(x0, x1, x2);
+  s32 bx0 = ceil_f(minx), bx1 = ceil_f(maxx) - 1;
+  if (bx0 < ctx.scax0) bx0 = ctx.scax0;
+  if (bx1 > ctx.scax1) bx1 = ctx.scax1;
+  if (bx0 > bx1) return;
   const s32 W = bx1 - bx0;
   const f32 d0 = (y1 - y2) / area, d1 = (y2 - y0) / area, d2 = (y0 - y1) / area;
   const f32 fx = f32(bx0);
@@ -224,11 +284,28 @@ void draw_triangle_t(const GsPrim& p, int band, int n) {
   const bool zwrite = zmode >= 1 && !ctx.zmsk;
   const u32 flat_word = pack_plain(ctx, trunc_f(r2), trunc_f(g2), trunc_f(b2), trunc_f(a2));
 
-  for (s32 y = by0; y <= by1;) {
-    if (!my_row(y, band, n)) {
-      y = (y | 7) + 1;
-      continue;
-    }
+  // The textured path below: what shade and put_pixel_32 do for a decoded repeating texture,
+  // a 32-bit frame and a 32/24-bit or no depth buffer, without alpha tests or masks.
+  const TexCacheEntry* img = ctx.tex;
+  const bool tex_fast = Tme && img && ctx.wms == 0 && ctx.wmt == 0 && img->tw == ctx.tw &&
+                        img->th == ctx.th && ctx.fpsm == PSMCT32 &&
+                        (zmode < 0 || (ctx.z32 && zmode >= 1)) && !(ctx.test & 1) &&
+                        !((ctx.test >> 14) & 1) && ctx.fbmsk == 0;
+  const u32* const texels = img ? img->texels : nullptr;
+  const s32 tw = ctx.tw, umask = ctx.tw - 1, vmask = ctx.th - 1;
+  const s32 flat_r = trunc_f(r2), flat_g = trunc_f(g2), flat_b = trunc_f(b2), flat_a = trunc_f(a2);
+  const bool abe = ctx.abe != 0, pabe = (ctx.pabe & 1) != 0, clamp = (ctx.colclamp & 1) != 0;
+  const u32 fba = (ctx.regs.fba & 1) ? 0x80 : 0;
+  const u64 alpha_reg = ctx.regs.alpha;
+  const u32 blend_a = u32(alpha_reg & 3), blend_b = u32((alpha_reg >> 2) & 3),
+            blend_c = u32((alpha_reg >> 4) & 3), blend_d = u32((alpha_reg >> 6) & 3);
+  const s32 blend_fix = s32((alpha_reg >> 32) & 0xFF);
+  // Kept in locals: the VRAM stores could otherwise alias them for the compiler.
+  const bool fst = ctx.fst != 0, bilinear = ctx.bilinear != 0;
+  const u32 tfx = ctx.tfx, tcc = ctx.tcc;
+  const f32 tu0 = v0.u, tu1 = v1.u, tu2 = v2.u, tv0 = v0.v, tv1 = v1.v, tv2 = v2.v;
+
+  for (s32 y = by0; y <= by1; y = band_next_row(y, n)) {
     const f32 fy = f32(y);
     f32 w0 = ((x1 - fx) * (y2 - fy) - (y1 - fy) * (x2 - fx)) / area;
     f32 w1 = ((y0 - fy) * (x2 - fx) - (x0 - fx) * (y2 - fy)) / area;
@@ -247,7 +324,6 @@ void draw_triangle_t(const GsPrim& p, int band, int n) {
         empty = true;
       }
     }
-    ++y;
     if (empty || !(lo <= hi + 1.0f)) continue;
     s32 first = s32(lo) - 1, last = s32(hi) + 1;
     if (first < 0) first = 0;
@@ -258,7 +334,7 @@ void draw_triangle_t(const GsPrim& p, int band, int n) {
       w1 += d1;
       w2 += d2;
     }
-    const s32 py = y - 1;
+    const s32 py = y;
     if (!Tme && plain) {
       // Plain 32-bit path inlined: same tests and packing as put_pixel, row address hoisted.
       const u32 page_row = ctx.fbp * 64 + (u32(py) >> 5) * ctx.fbw * 2048;
@@ -286,6 +362,90 @@ void draw_triangle_t(const GsPrim& p, int band, int n) {
           word = pack_plain(ctx, r, g, b, a);
         }
         vr[(page_row + (px >> 6) * 2048 + fofs[px & 63]) & (VRAM_WORDS - 1)] = word;
+        if (zwrite) *zw = z24 ? (*zw & 0xFF000000u) | zc : zc;
+      }
+      raster_fragments[raster_worker_index].n += frags;
+      continue;
+    }
+    if (Tme && tex_fast) {
+      // Decoded repeating texture onto a 32-bit frame with no alpha or destination alpha
+      // test and no write mask: shade and put_pixel_32 inlined, row addresses hoisted.
+      const u32 page_row = ctx.fbp * 64 + (u32(py) >> 5) * ctx.fbw * 2048;
+      const u32 zpage_row = ctx.zbp * 64 + (u32(py) >> 5) * ctx.fbw * 2048;
+      const u16* fofs = vram_page_offset[VL_CT32] + ((py & 31) << 6);
+      const u16* zofs = vram_page_offset[VL_Z32] + ((py & 31) << 6);
+      u32* const vr = g_vram;
+      u64 frags = 0;
+      for (s32 c = first; c <= last; ++c, w0 += d0, w1 += d1, w2 += d2) {
+        if (!(w0 >= kTol && w1 >= kTol && 1.0f - w0 - w1 >= kTol)) continue;
+        ++frags;
+        const u32 px = u32(bx0 + c);
+        u32 zc = 0;
+        u32* zw = nullptr;
+        if (zmode >= 1) {
+          const u32 z = depth_from(std::trunc(double(z1 * w1 + z0 * w0) + z2 * double(w2)));
+          zc = z > zmax ? zmax : z;
+          zw = &vr[(zpage_row + (px >> 6) * 2048 + zofs[px & 63]) & (VRAM_WORDS - 1)];
+          if (zmode >= 2 && (zmode == 2 ? zc < (*zw & zmax) : zc <= (*zw & zmax))) continue;
+        }
+        s32 r = flat_r, g = flat_g, b = flat_b, a = flat_a;
+        if (Iip) {
+          r = trunc_f((r1 * w1 + r0 * w0) + r2 * w2);
+          g = trunc_f((g1 * w1 + g0 * w0) + g2 * w2);
+          b = trunc_f((b1 * w1 + b0 * w0) + b2 * w2);
+          a = trunc_f((a1 * w1 + a0 * w0) + a2 * w2);
+        }
+        f32 tu, tv;
+        if (fst) {
+          tu = (tu1 * w1 + tu0 * w0) + tu2 * w2;
+          tv = (tv1 * w1 + tv0 * w0) + tv2 * w2;
+        } else {
+          const f32 s = (v1.s * w1 + v0.s * w0) + v2.s * w2;
+          const f32 t = (v1.t * w1 + v0.t * w0) + v2.t * w2;
+          const f32 q = (v1.q * w1 + v0.q * w0) + v2.q * w2;
+          gs_pixel::tex_coord(ctx, s, t, q, 0.0f, 0.0f, tu, tv);
+        }
+        u32 texel;
+        if (bilinear) {
+          const f32 fa = tu - 0.5f, fb = tv - 0.5f;
+          const s32 tx0 = gs_tex::floor_int(fa), ty0 = gs_tex::floor_int(fb);
+          const u32* ra = texels + ((ty0 & vmask) * tw);
+          const u32* rb = texels + (((ty0 + 1) & vmask) * tw);
+          const s32 xa = tx0 & umask, xb = (tx0 + 1) & umask;
+          const u32 t00 = ra[xa], t10 = ra[xb], t01 = rb[xa], t11 = rb[xb];
+          if (t00 == t10 && t00 == t01 && t00 == t11) {
+            texel = t00;
+          } else {
+            s32 fx = s32((fa - f32(tx0)) * 256.0f), fy = s32((fb - f32(ty0)) * 256.0f);
+            fx = fx > 256 ? 256 : fx < 0 ? 0 : fx;
+            fy = fy > 256 ? 256 : fy < 0 ? 0 : fy;
+            texel = gs_tex::bilerp(t00, t10, t01, t11, u32(fx), u32(fy));
+          }
+        } else {
+          texel = texels[(gs_tex::floor_int(tv) & vmask) * tw + (gs_tex::floor_int(tu) & umask)];
+        }
+        gs_pixel::tex_function(tfx, tcc, texel, r, g, b, a);
+        u32* const fw = &vr[(page_row + (px >> 6) * 2048 + fofs[px & 63]) & (VRAM_WORDS - 1)];
+        const u32 dst = *fw;
+        if (abe && !(pabe && !(a & 0x80))) {
+          const s32 rd = s32(dst & 0xFF), gd = s32((dst >> 8) & 0xFF), bd = s32((dst >> 16) & 0xFF);
+          const s32 ca = blend_c == 0 ? a : blend_c == 1 ? s32(dst >> 24) : blend_fix;
+          const s32 src[3] = {r, g, b}, dc[3] = {rd, gd, bd};
+          s32 out[3];
+          for (int i = 0; i < 3; ++i) {
+            const s32 va = blend_a == 0 ? src[i] : blend_a == 1 ? dc[i] : 0;
+            const s32 vb = blend_b == 0 ? src[i] : blend_b == 1 ? dc[i] : 0;
+            const s32 vd = blend_d == 0 ? src[i] : blend_d == 1 ? dc[i] : 0;
+            out[i] = vd + (((va - vb) * ca) >> 7);
+          }
+          r = out[0]; g = out[1]; b = out[2];
+        }
+        if (clamp) {
+          r = gs_pixel::clamp255(r); g = gs_pixel::clamp255(g); b = gs_pixel::clamp255(b);
+        } else {
+          r &= 0xFF; g &= 0xFF; b &= 0xFF;
+        }
+        *fw = u32(r) | u32(g) << 8 | u32(b) << 16 | u32((a & 0xFF) | fba) << 24;
         if (zwrite) *zw = z24 ? (*zw & 0xFF000000u) | zc : zc;
       }
       raster_fragments[raster_worker_index].n += frags;
@@ -330,10 +490,22 @@ void draw_triangle(const GsPrim& p, int band, int n) {
 
 void raster_worker(int k) {
   raster_worker_index = k;
+  WorkerSlot& slot = slots[k];
+  u32 seen = 0;
   for (;;) {
-    wake[k].wait();
+    // The store of asleep and the load of go pair with the dispatcher's store of go and load
+    // of asleep (both sequentially consistent): one of the two sides sees the other, so a
+    // wake-up is never lost; a surplus set of the event only costs one more turn of the loop.
+    if (!spin_until([&] { return slot.go.load(std::memory_order_acquire) != seen; })) {
+      while (slot.go.load(std::memory_order_acquire) == seen) {
+        slot.asleep.store(true);
+        if (slot.go.load() == seen) wake[k].wait();
+        slot.asleep.store(false, std::memory_order_relaxed);
+      }
+    }
+    seen = slot.go.load(std::memory_order_acquire);
     raster_batch(k, dispatch_n);
-    if (running.fetch_sub(1, std::memory_order_acq_rel) == 1) done->set();
+    if (running.fetch_sub(1) == 1 && caller_asleep.load()) done->set();
   }
 }
 
@@ -393,10 +565,20 @@ void raster_dispatch() {
     return;
   }
   dispatch_n = n;
-  running.store(n - 1, std::memory_order_release);
-  for (int k = 1; k < n; ++k) wake[k].set();
+  running.store(n - 1, std::memory_order_relaxed);
+  ++batch_number;
+  for (int k = 1; k < n; ++k) {
+    slots[k].go.store(batch_number);
+    if (slots[k].asleep.load()) wake[k].set();
+  }
   raster_batch(0, n);
-  done->wait();
+  if (!spin_until([] { return running.load(std::memory_order_acquire) == 0; })) {
+    while (running.load(std::memory_order_acquire) != 0) {
+      caller_asleep.store(true);
+      if (running.load() != 0) done->wait();
+      caller_asleep.store(false, std::memory_order_relaxed);
+    }
+  }
 }
 
 u64 raster_fragment_total() {
