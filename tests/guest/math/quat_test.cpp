@@ -1,7 +1,9 @@
 #include <cmath>
 #include <vector>
 
+#include "runtime/core/threads.h"
 #include "runtime/core/vu0_macro.h"
+#include "runtime/dma_vif_vu/vu.h"
 #include "tests/guest/math/math_test_data.h"
 #include "tests/support/guest_fixture.h"
 
@@ -58,18 +60,33 @@ u64 vu0_programs(GuestContext& c, u32 addr) {
   return 0;
 }
 
+// The microprograms as a translated VU0 page would run them: VCALLMS reaches the unit, whose page
+// lookup finds this function for the page holding the entry; VU0 works on the running thread's
+// registers. It runs the subroutine to its end in one step.
+void vu0_program_page(VuRunState*, VuStep* step) {
+  vu0_programs(guest_current_context(), step->pc * 8);
+  step->steps += 1;
+  step->done = 1;
+}
+
 class Quaternion : public test::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
     g_runs.clear();
-    vu0_start_hook = vu0_programs;
+    // The entries 0xbe8, 0xc60, 0xd18 and 0xed0 lie in VU0 pages 5, 6 and 7 of (zeroed) code.
+    const u8 zeros[512] = {};
+    const u64 hash = vu_page_hash(zeros);
+    for (u8 page : {5, 6, 7}) pages_[page - 5] = {0, page, hash, vu0_program_page};
+    vu_page_table_use(pages_, 3);
+    vu_code_dirty[0] = true;
     put_words(AXIS_NEXT, {1, 2, 0});
   }
   void TearDown() override {
-    vu0_start_hook = nullptr;
+    vu_page_table_use(nullptr, 0);
     GuestTest::TearDown();
   }
+  VuPageEntry pages_[3];
 };
 
 TEST_F(Quaternion, MatrixToQuaternion) {
