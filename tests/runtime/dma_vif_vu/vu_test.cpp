@@ -174,7 +174,8 @@ TEST_F(Vu, TwoClipsShiftEvenWhileTheFirstIsQueued) {
   EXPECT_EQ(vu1_vi[VU_REG_CLIP], (j << 6) | j);
 }
 
-TEST_F(Vu, StallsWaitForFieldsWrittenFourCyclesEarlier) {
+// VU1's run state as a start sets it up, for tests that step the interpreter themselves.
+VuRunState vu1_run_state() {
   VuRunState s{};
   s.vf = vu1_vf;
   s.vi = vu1_vi;
@@ -185,6 +186,11 @@ TEST_F(Vu, StallsWaitForFieldsWrittenFourCyclesEarlier) {
   s.code_instrs = 2048;
   s.unit = 1;
   s.next_event = VU_NO_EVENT;
+  return s;
+}
+
+TEST_F(Vu, StallsWaitForFieldsWrittenFourCyclesEarlier) {
+  VuRunState s = vu1_run_state();
   put_vu_code(1, 0, {{LNOP, up(40, XYZW, 3, 1, 2)}, {LNOP, up(40, XYZW, 4, 3, 2)},
                      {LNOP, up(40, XYZW, 5, 0, 2)}, {lo_div(56, 1, 0, 2, 0), UNOP},
                      {lo_div(56, 1, 0, 2, 0), UNOP}});
@@ -402,16 +408,7 @@ TEST_F(Vu, ViBackupShowsABranchTheValueBeforeTheWrite) {
 }
 
 u64 cycles_of_mula_then_madd(Vu& t) {
-  VuRunState s{};
-  s.vf = vu1_vf;
-  s.vi = vu1_vi;
-  s.acc = vu1_acc;
-  s.data = g_vu_data[1];
-  s.data_qwords = 1024;
-  s.code = g_vu_code[1];
-  s.code_instrs = 2048;
-  s.unit = 1;
-  s.next_event = VU_NO_EVENT;
+  VuRunState s = vu1_run_state();
   t.put_vu_code(1, 0, {{LNOP, up_special(42, XYZW, 1, 2)}, {LNOP, up(41, XYZW, 3, 1, 2)}});
   VuStep st{};
   vu_interp_step(&s, &st, 0);
