@@ -1,7 +1,7 @@
 #include "tests/guest/script/script_fixture.h"
 
 namespace script_test {
-namespace {
+namespace image_test {
 
 using ImageTest = ScriptTest;
 
@@ -236,5 +236,5 @@ TEST_F(ImageTest, ResetAndUnloadClearTheSystemButNotTheRegisters) {
   }
 }
 
-}  // namespace
+}  // namespace image_test
 }  // namespace script_test

@@ -3,7 +3,7 @@
 #include "runtime/core/state.h"
 
 namespace script_test {
-namespace {
+namespace interpreter_test {
 
 using InterpreterTest = ScriptTest;
 
@@ -458,5 +458,5 @@ TEST_F(Run, InterpretAndFrameEntriesWorkOnTheRegisters) {
   EXPECT_EQ(vm(guest::VM_FRAME), top);
 }
 
-}  // namespace
+}  // namespace interpreter_test
 }  // namespace script_test
