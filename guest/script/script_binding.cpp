@@ -28,10 +28,14 @@ u32 script_memory(u32& size) {
 
 using namespace binding_detail;
 
-void script_set_object_resolver(GuestContext&, u32 function) { mem_store32(SCRIPT_RESOLVER, function); }
+void script_set_object_resolver(GuestContext&, u32 function) {
+  mem_store32(SCRIPT_RESOLVER, function);
+}
 GUEST_FUNCTION(script_set_object_resolver, 0x247280)
 
-void script_set_bind_callback(GuestContext&, u32 function) { mem_store32(SCRIPT_BIND_CALLBACK, function); }
+void script_set_bind_callback(GuestContext&, u32 function) {
+  mem_store32(SCRIPT_BIND_CALLBACK, function);
+}
 GUEST_FUNCTION(script_set_bind_callback, 0x247290)
 
 u32 script_bind_static_instances(GuestContext& c, u32) {
@@ -74,7 +78,8 @@ void script_bind_instance(GuestContext& c, u32 instance, u32 object) {
   }
   const u32 cls = mem_load32(instance + SINST_CLASS);
   if (!script_in_ram(cls, SCLASS_BYTES)) {
-    script_diag("bind of the instance at 0x%08x: class record 0x%08x outside guest RAM", instance, cls);
+    script_diag("bind of the instance at 0x%08x: class record 0x%08x outside guest RAM", instance,
+                cls);
     return;
   }
   mem_store16(instance + SINST_STATE, mem_load16(cls + SCLASS_INITIAL));

@@ -276,8 +276,8 @@ void script_broadcast(GuestContext& c, u32 name) {
     if (!script_in_ram(table, 4) || i >= mem_load32(table)) break;
     if (!script_in_ram(table + 4 + 4 * i, 4)) break;
     const u32 instance = mem_load32(table + 4 + 4 * i);
-    if (script_in_ram(instance, SINST_BYTES) && !(mem_load8(instance + SINST_FLAGS) & SINST_DETACHED))
-      script_call(c, instance, name);
+    if (!script_in_ram(instance, SINST_BYTES)) break;
+    if (!(mem_load8(instance + SINST_FLAGS) & SINST_DETACHED)) script_call(c, instance, name);
     guest_back_edge(c, BROADCAST_HEAD);
   }
 }

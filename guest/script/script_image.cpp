@@ -49,7 +49,9 @@ ScriptLimits script_limits() {
 
 namespace image_detail {
 
-constexpr u32 tag(char a, char b, char c) { return u32(u8(a)) | u32(u8(b)) << 8 | u32(u8(c)) << 16; }
+constexpr u32 tag(char a, char b, char c) {
+  return u32(u8(a)) | u32(u8(b)) << 8 | u32(u8(c)) << 16;
+}
 constexpr u32 TAG_SCT = tag('S', 'C', 'T'), TAG_NTV = tag('N', 'T', 'V');
 constexpr u32 TAG_VTL = tag('V', 'T', 'L'), TAG_STR = tag('S', 'T', 'R');
 constexpr u32 TAG_STK = tag('S', 'T', 'K');
@@ -64,7 +66,9 @@ struct Relocation {
   u64 budget;
 };
 
-inline Relocation relocation(u32 image) { return {image, image < RAM_SIZE ? (RAM_SIZE - image) / 4 : 0}; }
+inline Relocation relocation(u32 image) {
+  return {image, image < RAM_SIZE ? (RAM_SIZE - image) / 4 : 0};
+}
 
 inline bool has_tag(u32 section, u32 want) {
   return script_in_ram(section, 4) && mem_load32(section) == want;
@@ -82,17 +86,19 @@ inline bool target(const Relocation& r, u32 word, u64 bytes, u32& out) {
 bool rewrite(Relocation& r, u32 word, u64 bytes, const char* what) {
   u32 p;
   if (!script_in_ram(word, 4)) {
-    script_diag("image at 0x%08x: the %s offset at 0x%08x lies outside guest RAM", r.image, what, word);
+    script_diag("image at 0x%08x: the %s offset at 0x%08x lies outside guest RAM", r.image, what,
+                word);
     return false;
   }
   if (r.budget == 0) {
-    script_diag("image at 0x%08x: more relocations than the image has words (shared tables)", r.image);
+    script_diag("image at 0x%08x: more relocations than the image has words (shared tables)",
+                r.image);
     return false;
   }
   --r.budget;
   if (!target(r, word, bytes, p)) {
-    script_diag("image at 0x%08x: %s offset 0x%08x at 0x%08x leads outside guest RAM", r.image, what,
-                mem_load32(word), word);
+    script_diag("image at 0x%08x: %s offset 0x%08x at 0x%08x leads outside guest RAM", r.image,
+                what, mem_load32(word), word);
     return false;
   }
   mem_store32(word, p);
@@ -285,8 +291,9 @@ u32 script_string_search(GuestContext&, u32 str, u32 id, u32 low, u32 high) {
 GUEST_FUNCTION(script_string_search, 0x24a070)
 
 void script_vm_reset(GuestContext&) {
-  for (u32 word : {SCRIPT_IMAGE, SCRIPT_CODE_BASE, SCRIPT_HEADER, SCRIPT_NTV, SCRIPT_VTL, SCRIPT_STR,
-                   SCRIPT_STATICS, SCRIPT_STK, SCRIPT_PREPARED, SCRIPT_RUNNING_NATIVE, SCRIPT_MARK})
+  for (u32 word : {SCRIPT_IMAGE, SCRIPT_CODE_BASE, SCRIPT_HEADER, SCRIPT_NTV, SCRIPT_VTL,
+                   SCRIPT_STR, SCRIPT_STATICS, SCRIPT_STK, SCRIPT_PREPARED, SCRIPT_RUNNING_NATIVE,
+                   SCRIPT_MARK})
     mem_store32(word, 0);
   script_nesting_reset();
 }

@@ -102,6 +102,54 @@ s32 int_mod(s32 l, s32 r) {
   return l % r;
 }
 
+// Two-operand instructions: right is the top cell, left the one below it.
+u32 binary_op(Handler h, u32 l, u32 r) {
+  const f32 fl = as_float(l), fr = as_float(r);
+  switch (h) {
+    case H_ADD: return l + r;
+    case H_SUB: return l - r;
+    case H_MUL: return l * r;
+    case H_DIV: return u32(int_div(s32(l), s32(r)));
+    case H_MOD: return u32(int_mod(s32(l), s32(r)));
+    case H_FADD: return f32_bits(fpu_clamp(fl + fr));
+    case H_FSUB: return f32_bits(fpu_clamp(fl - fr));
+    case H_FMUL: return f32_bits(fpu_clamp(fl * fr));
+    case H_FDIV: return f32_bits(fpu_div(fl, fr));
+    case H_AND: return l != 0 && r != 0;
+    case H_OR: return l != 0 || r != 0;
+    case H_NE: return l != r;
+    case H_EQ: return l == r;
+    case H_LT: return s32(l) < s32(r);
+    case H_LE: return s32(l) <= s32(r);
+    case H_GT: return s32(l) > s32(r);
+    case H_GE: return s32(l) >= s32(r);
+    // ordered comparisons: a NaN makes FEQ, FLT, FLE false and FNE, FGT, FGE true
+    case H_FNE: return !(fl == fr);
+    case H_FEQ: return fl == fr;
+    case H_FLT: return fl < fr;
+    case H_FLE: return fl <= fr;
+    case H_FGT: return !(fl <= fr);
+    case H_FGE: return !(fl < fr);
+    default: return 0;
+  }
+}
+
+// Instructions that replace the top cell.
+u32 unary_op(Handler h, u32 x) {
+  switch (h) {
+    case H_NEG: return 0 - x;
+    case H_INC: return x + 1;
+    case H_DEC: return x - 1;
+    case H_FNEG: return x ^ 0x80000000u;  // no clamp
+    case H_FINC: return f32_bits(fpu_clamp(as_float(x) + 1.0f));
+    case H_FDEC: return f32_bits(fpu_clamp(as_float(x) - 1.0f));
+    case H_NOT: return x == 0;
+    case H_F2I: return u32(fpu_cvt_w(as_float(x)));
+    case H_I2F: return f32_bits(fpu_cvt_s(s32(x)));
+    default: return x;
+  }
+}
+
 // Leaves a frame: the r cells on top replace the a argument cells below the link cell. False
 // when the counts or the link do not fit the value stack.
 bool leave_frame(const ScriptLimits& lim, u32& frame, u32& top, s32 a, s32 r) {
@@ -176,20 +224,6 @@ struct Vm {
     return true;
   }
   bool self_ok() const { return script_in_ram(self, SINST_BYTES); }
-
-  template <typename F>
-  bool binary(F f) {
-    if (!cells(2)) return stop("stack underflow");
-    const u32 right = pop(), left = pop();
-    push(f(left, right));
-    return true;
-  }
-  template <typename F>
-  bool unary(F f) {
-    if (!cells(1)) return stop("stack underflow");
-    mem_store32(top - 4, f(cell(top - 4)));
-    return true;
-  }
 };
 
 // Kinds of native call instructions.
@@ -228,7 +262,8 @@ bool native_call(Vm& vm, NativeKind kind, s32 index, s32 a) {
     case NativeKind::init: n = script_call_native_init(vm.c, target, a); break;
   }
   vm.load();
-  if (!leave_frame(vm.lim, vm.frame, vm.top, a, n)) return vm.stop("native results outside the frame");
+  if (!leave_frame(vm.lim, vm.frame, vm.top, a, n))
+    return vm.stop("native results outside the frame");
   vm.offset += 5;
   return true;
 }
@@ -238,7 +273,8 @@ bool suspend(Vm& vm, u32 n) {
   const u32 buffer = mem_load32(vm.self + SINST_SUSPEND_BUF);
   if (buffer == 0) return vm.stop("SUSPEND on an instance without a suspend buffer");
   const s64 from = s64(vm.frame) - 4 * s64(s32(n));
-  if (s32(n) < 0 || from < s64(vm.lim.stack_lo)) return vm.stop("SUSPEND argument count outside the stack");
+  if (s32(n) < 0 || from < s64(vm.lim.stack_lo))
+    return vm.stop("SUSPEND argument count outside the stack");
   const u32 bytes = vm.top - u32(from);
   if (!script_in_ram(buffer, u64(bytes) + 12)) return vm.stop("suspend buffer outside guest RAM");
   std::memmove(g_ram + buffer, g_ram + from, bytes);
@@ -436,66 +472,22 @@ bool interpret(GuestContext& c, u32 start, u32 offset) {
         break;
       }
 
-      case H_ADD: if (!vm.binary([](u32 l, u32 r) { return l + r; })) return false; vm.offset += 1; break;
-      case H_SUB: if (!vm.binary([](u32 l, u32 r) { return l - r; })) return false; vm.offset += 1; break;
-      case H_MUL: if (!vm.binary([](u32 l, u32 r) { return l * r; })) return false; vm.offset += 1; break;
-      case H_DIV:
-        if (!vm.binary([](u32 l, u32 r) { return u32(int_div(s32(l), s32(r))); })) return false;
+      case H_ADD: case H_SUB: case H_MUL: case H_DIV: case H_MOD: case H_FADD: case H_FSUB:
+      case H_FMUL: case H_FDIV: case H_AND: case H_OR: case H_NE: case H_EQ: case H_LT: case H_LE:
+      case H_GT: case H_GE: case H_FNE: case H_FEQ: case H_FLT: case H_FLE: case H_FGT:
+      case H_FGE: {
+        if (!vm.cells(2)) return vm.stop("stack underflow");
+        const u32 right = vm.pop(), left = vm.pop();
+        vm.push(binary_op(h, left, right));
         vm.offset += 1;
         break;
-      case H_MOD:
-        if (!vm.binary([](u32 l, u32 r) { return u32(int_mod(s32(l), s32(r))); })) return false;
+      }
+      case H_NEG: case H_INC: case H_DEC: case H_FNEG: case H_FINC: case H_FDEC: case H_NOT:
+      case H_F2I: case H_I2F:
+        if (!vm.cells(1)) return vm.stop("stack underflow");
+        mem_store32(vm.top - 4, unary_op(h, vm.cell(vm.top - 4)));
         vm.offset += 1;
         break;
-      case H_NEG: if (!vm.unary([](u32 x) { return 0 - x; })) return false; vm.offset += 1; break;
-      case H_INC: if (!vm.unary([](u32 x) { return x + 1; })) return false; vm.offset += 1; break;
-      case H_DEC: if (!vm.unary([](u32 x) { return x - 1; })) return false; vm.offset += 1; break;
-
-      case H_FADD:
-        if (!vm.binary([](u32 l, u32 r) { return f32_bits(fpu_clamp(as_float(l) + as_float(r))); }))
-          return false;
-        vm.offset += 1;
-        break;
-      case H_FSUB:
-        if (!vm.binary([](u32 l, u32 r) { return f32_bits(fpu_clamp(as_float(l) - as_float(r))); }))
-          return false;
-        vm.offset += 1;
-        break;
-      case H_FMUL:
-        if (!vm.binary([](u32 l, u32 r) { return f32_bits(fpu_clamp(as_float(l) * as_float(r))); }))
-          return false;
-        vm.offset += 1;
-        break;
-      case H_FDIV:
-        if (!vm.binary([](u32 l, u32 r) { return f32_bits(fpu_div(as_float(l), as_float(r))); }))
-          return false;
-        vm.offset += 1;
-        break;
-      case H_FNEG: if (!vm.unary([](u32 x) { return x ^ 0x80000000u; })) return false; vm.offset += 1; break;
-      case H_FINC:
-        if (!vm.unary([](u32 x) { return f32_bits(fpu_clamp(as_float(x) + 1.0f)); })) return false;
-        vm.offset += 1;
-        break;
-      case H_FDEC:
-        if (!vm.unary([](u32 x) { return f32_bits(fpu_clamp(as_float(x) - 1.0f)); })) return false;
-        vm.offset += 1;
-        break;
-
-      case H_NOT: if (!vm.unary([](u32 x) { return u32(x == 0); })) return false; vm.offset += 1; break;
-      case H_AND: if (!vm.binary([](u32 l, u32 r) { return u32(l != 0 && r != 0); })) return false; vm.offset += 1; break;
-      case H_OR: if (!vm.binary([](u32 l, u32 r) { return u32(l != 0 || r != 0); })) return false; vm.offset += 1; break;
-      case H_NE: if (!vm.binary([](u32 l, u32 r) { return u32(l != r); })) return false; vm.offset += 1; break;
-      case H_EQ: if (!vm.binary([](u32 l, u32 r) { return u32(l == r); })) return false; vm.offset += 1; break;
-      case H_LT: if (!vm.binary([](u32 l, u32 r) { return u32(s32(l) < s32(r)); })) return false; vm.offset += 1; break;
-      case H_LE: if (!vm.binary([](u32 l, u32 r) { return u32(s32(l) <= s32(r)); })) return false; vm.offset += 1; break;
-      case H_GT: if (!vm.binary([](u32 l, u32 r) { return u32(s32(l) > s32(r)); })) return false; vm.offset += 1; break;
-      case H_GE: if (!vm.binary([](u32 l, u32 r) { return u32(s32(l) >= s32(r)); })) return false; vm.offset += 1; break;
-      case H_FNE: if (!vm.binary([](u32 l, u32 r) { return u32(!(as_float(l) == as_float(r))); })) return false; vm.offset += 1; break;
-      case H_FEQ: if (!vm.binary([](u32 l, u32 r) { return u32(as_float(l) == as_float(r)); })) return false; vm.offset += 1; break;
-      case H_FLT: if (!vm.binary([](u32 l, u32 r) { return u32(as_float(l) < as_float(r)); })) return false; vm.offset += 1; break;
-      case H_FLE: if (!vm.binary([](u32 l, u32 r) { return u32(as_float(l) <= as_float(r)); })) return false; vm.offset += 1; break;
-      case H_FGT: if (!vm.binary([](u32 l, u32 r) { return u32(!(as_float(l) <= as_float(r))); })) return false; vm.offset += 1; break;
-      case H_FGE: if (!vm.binary([](u32 l, u32 r) { return u32(!(as_float(l) < as_float(r))); })) return false; vm.offset += 1; break;
 
       case H_JT: case H_JF: {
         if (!vm.cells(1)) return vm.stop("stack underflow");
@@ -511,8 +503,6 @@ bool interpret(GuestContext& c, u32 start, u32 offset) {
         mem_store16(vm.self + SINST_STATE, u16(op_a));
         vm.offset += 3;
         break;
-      case H_F2I: if (!vm.unary([](u32 x) { return u32(fpu_cvt_w(as_float(x))); })) return false; vm.offset += 1; break;
-      case H_I2F: if (!vm.unary([](u32 x) { return f32_bits(fpu_cvt_s(s32(x))); })) return false; vm.offset += 1; break;
       case H_ADDR: {
         if (!vm.cells(1)) return vm.stop("stack underflow");
         const u32 ref = vm.reg(mode) + u32(op_a) - vm.base;
@@ -573,7 +563,8 @@ void script_frame_leave(GuestContext&, s32 args, s32 results) {
   u32 frame = mem_load32(VM_FRAME), top = mem_load32(VM_TOP);
   const ScriptLimits lim = script_limits();
   if (!lim.ok || !leave_frame(lim, frame, top, args, results)) {
-    script_diag("frame leave with %d arguments and %d results outside the value stack", args, results);
+    script_diag("frame leave with %d arguments and %d results outside the value stack", args,
+                results);
     return;
   }
   mem_store32(VM_FRAME, frame);

@@ -100,7 +100,8 @@ void native_binding_invoke(GuestContext& c, u32 binding, u32 object) {
   const u32 field = mem_load32(binding + SBIND_FUNCTION);
   const u32 function = slot >= 0 ? mem_load32(mem_load32(self + field) + u32(slot)) : field;
   if (!guest_function_exists(function)) {
-    script_diag("method binding at 0x%08x leads to 0x%08x, which is no function", binding, function);
+    script_diag("method binding at 0x%08x leads to 0x%08x, which is no function", binding,
+                function);
     return;
   }
   reg_set_u32(c, R_A0, self);

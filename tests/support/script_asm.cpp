@@ -327,7 +327,8 @@ ScriptImage build_script_image(u32 address, const ScriptImageSpec& spec) {
       const u32 list = b.reserve(12 + 4 * u32(cls.states[s].size()));
       b.put32(table + 4 * s, list);
       b.put32(list + 8, u32(cls.states[s].size()));
-      for (u32 j = 0; j < cls.states[s].size(); ++j) b.put32(list + 12 + 4 * j, placed[next_fn++].record);
+      for (u32 j = 0; j < cls.states[s].size(); ++j)
+        b.put32(list + 12 + 4 * j, placed[next_fn++].record);
       lists.back().push_back(list);
     }
   }
@@ -337,8 +338,9 @@ ScriptImage build_script_image(u32 address, const ScriptImageSpec& spec) {
   for (const ScriptInstanceSpec& inst : spec.instances) texts.push_back(inst.name);
   std::sort(texts.begin(), texts.end());
   texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
-  std::stable_sort(texts.begin(), texts.end(),
-                   [](const std::string& x, const std::string& y) { return script_hash(x) < script_hash(y); });
+  std::stable_sort(texts.begin(), texts.end(), [](const std::string& x, const std::string& y) {
+    return script_hash(x) < script_hash(y);
+  });
   const u32 str = b.reserve(8 + 8 * u32(texts.size()));
   b.tag(str, "STR");
   b.put32(str + 4, u32(texts.size()));

@@ -167,7 +167,8 @@ TEST_F(Binding, NoSnapshotWhenTheHeapIsFullAndNoRestoreWithout) {
   heap_full = true;
   testing::internal::CaptureStderr();
   call<u32>(SNAPSHOT);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("no snapshot of script memory"), std::string::npos);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("no snapshot of script memory"), std::string::npos);
   EXPECT_EQ(get_u32(guest::SCRIPT_SNAPSHOT), 0u);
   EXPECT_EQ(get_u32(guest::SCRIPT_SNAPSHOT_FLAG), 0u);
   EXPECT_EQ(get_u32(0), 0u);  // nothing copied to address 0

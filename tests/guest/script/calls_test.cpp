@@ -279,7 +279,8 @@ TEST_F(Calls, CallArgsPushesTheValuesAfterTheInstance) {
             (std::vector<u32>{self_ref(img), 5, F(2.5f), F(1.0f), F(2.0f), F(3.0f)}));
 
   // count 0 is a plain call
-  ScriptImage img2 = load(one_class({{"g", ScriptCode().op(Op::LOAD, -4, FRAME).op(Op::STORE, 0, GLOBAL).ret(1, 0)}}));
+  ScriptCode g = ScriptCode().op(Op::LOAD, -4, FRAME).op(Op::STORE, 0, GLOBAL).ret(1, 0);
+  ScriptImage img2 = load(one_class({{"g", g}}));
   EXPECT_EQ(call<u32>(CALL_ARGS, img2.instances[0], text("g"), 0), 1u);
   EXPECT_EQ(get_u32(img2.base), self_ref(img2));
 }
@@ -290,7 +291,8 @@ TEST_F(Calls, CallArgsTakesValuesPastTheRegistersFromTheCallersStack) {
   f.ret(8, 0);
   ScriptImage img = load(one_class({{"f", f}}));
   std::vector<u32> values;
-  for (u32 i = 0; i < 7; ++i) values.push_back(guest::script_value_int(ctx, SCRATCH + 32 * i, s32(100 + i)));
+  for (u32 i = 0; i < 7; ++i)
+    values.push_back(guest::script_value_int(ctx, SCRATCH + 32 * i, s32(100 + i)));
   // a3, t0..t3 hold the first five; the caller's stack the 64-bit slots of the others
   const u32 sp = reg_u32(ctx, R_SP);
   put_u64(sp, values[5]);
@@ -318,7 +320,8 @@ TEST_F(Calls, PushValueFollowsTheGamesCaseTable) {
       {"kind 4", 4, {}, 4},  {"vector", 5, {}, 3},    {"kind 6", 6, {}, 4}, {"kind 7", 7, {}, 0},
       {"instance", 8, {}, 1}, {"kind 9", 9, {}, 0}, {"kind -1", 0xffffffff, {}, 0},
       // a kind whose case word is the integer case's pushes as an integer
-      {"kind 7 shares the integer case", 7, {0x1000, 0x1008, 0x1010, 0x1018, 0x1020, 0x1028, 0x1030, 0x1000, 0x1040}, 1},
+      {"kind 7 shares the integer case", 7,
+       {0x1000, 0x1008, 0x1010, 0x1018, 0x1020, 0x1028, 0x1030, 0x1000, 0x1040}, 1},
   };
   for (const Case& k : cases) {
     test::script_plant_value_forms(k.forms);
@@ -419,14 +422,16 @@ TEST_F(Calls, ResumeRefusesAFrameThatDoesNotFit) {
     put_u32(img.instances[0] + 28, end);
     testing::internal::CaptureStderr();
     EXPECT_EQ(call<u32>(RESUME, img.instances[0]), 1u);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("does not fit the value stack"), std::string::npos);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("does not fit the value stack"), std::string::npos);
     EXPECT_EQ(get_u32(img.base), 0u);
     EXPECT_EQ(get_u32(img.instances[0] + 28), 0u);
   }
 }
 
 TEST_F(Calls, PrepareAndRunPreparedAreTheTwoHalvesOfACall) {
-  ScriptImage img = load(one_class({{"f", ScriptCode().op(Op::LOAD, -8, FRAME).op(Op::STORE, 0, GLOBAL).ret(2, 0)}}));
+  ScriptCode f = ScriptCode().op(Op::LOAD, -8, FRAME).op(Op::STORE, 0, GLOBAL).ret(2, 0);
+  ScriptImage img = load(one_class({{"f", f}}));
   const std::vector<u32> regs = cells(guest::VM_BASE, 4);
   EXPECT_EQ(call<u32>(PREPARE, img.instances[0], text("f")), 1u);
   EXPECT_EQ(cells(guest::VM_SAVE, 4), regs);

@@ -131,33 +131,34 @@ TEST_F(ImageTest, NullImageIsRefusedAndRelocationWithoutImageDoesNothing) {
 // Images whose offsets and counts lead out of guest RAM or make the relocation loop over shared
 // tables: each load fails with a diagnostic line and writes nothing outside RAM.
 TEST_F(ImageTest, OffsetsAndCountsThatLeaveTheImageAreRefused) {
+  const ScriptImage i = test::build_script_image(IMAGE, sample_image());
+  u32 method_table;  // the class's method-table offset, as written
+  std::memcpy(&method_table, &i.bytes[i.classes[0] + 24 - IMAGE], 4);
   struct Case {
     const char* name;
-    void (*spoil)(test::GuestTest&, const ScriptImage&);
+    u32 word, value;  // the word spoiled and its new value
   } cases[] = {
-      {"NTV count", [](test::GuestTest&, const ScriptImage& i) { mem_store32(i.ntv + 4, 0x20000000); }},
-      {"code base", [](test::GuestTest&, const ScriptImage& i) { mem_store32(i.image + 16, 0x7f000000); }},
-      {"class offset", [](test::GuestTest&, const ScriptImage& i) { mem_store32(i.vtl + 8, 0xfffffff0); }},
-      {"class count", [](test::GuestTest&, const ScriptImage& i) { mem_store32(i.vtl + 4, 0x40000000); }},
-      {"state count", [](test::GuestTest&, const ScriptImage& i) { mem_store32(i.classes[0] + 8, 0x3fffffff); }},
-      {"state table", [](test::GuestTest&, const ScriptImage& i) { mem_store32(i.classes[0] + 16, 0x01f00000); }},
-      {"function count", [](test::GuestTest&, const ScriptImage& i) { mem_store32(i.state_lists[0][1] + 8, 0xffffffff); }},
-      {"method count", [](test::GuestTest&, const ScriptImage& i) {
-         mem_store32(i.image + mem_load32(i.classes[0] + 24) + 4, 0x10000000); }},
-      {"string count", [](test::GuestTest&, const ScriptImage& i) { mem_store32(i.str + 4, 0x10000000); }},
-      {"string text", [](test::GuestTest&, const ScriptImage& i) { mem_store32(i.str + 12, 0x02000000); }},
-      {"instance offset", [](test::GuestTest&, const ScriptImage& i) { mem_store32(i.statics + 4, 0x05000000); }},
-      {"instance class", [](test::GuestTest&, const ScriptImage& i) { mem_store32(i.instances[0] + 20, 0xffffff00); }},
-      {"suspend buffer", [](test::GuestTest&, const ScriptImage& i) { mem_store32(i.instances[0] + 32, 0x01fffff8 - 0x600000); }},
-      {"script memory size", [](test::GuestTest&, const ScriptImage& i) { mem_store32(i.image + 40, 0x02000000); }},
-      {"stack below script memory", [](test::GuestTest&, const ScriptImage& i) { mem_store32(i.image + 36, 8); }},
-      {"stack past script memory", [](test::GuestTest&, const ScriptImage& i) {
-         mem_store32(i.image + 36, i.stack_end - i.image + 4); }},
+      {"NTV count", i.ntv + 4, 0x20000000},
+      {"code base", IMAGE + 16, 0x7f000000},
+      {"class offset", i.vtl + 8, 0xfffffff0},
+      {"class count", i.vtl + 4, 0x40000000},
+      {"state count", i.classes[0] + 8, 0x3fffffff},
+      {"state table", i.classes[0] + 16, 0x01f00000},
+      {"function count", i.state_lists[0][1] + 8, 0xffffffff},
+      {"method count", IMAGE + method_table + 4, 0x10000000},
+      {"string count", i.str + 4, 0x10000000},
+      {"string text", i.str + 12, 0x02000000},
+      {"instance offset", i.statics + 4, 0x05000000},
+      {"instance class", i.instances[0] + 20, 0xffffff00},
+      {"suspend buffer", i.instances[0] + 32, 0x01fffff8 - IMAGE},
+      {"script memory size", IMAGE + 40, 0x02000000},
+      {"stack below script memory", IMAGE + 36, 8},
+      {"stack past script memory", IMAGE + 36, i.size + 4},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    ScriptImage img = test::write_script_image(IMAGE, sample_image());
-    k.spoil(*this, img);
+    test::write_script_image(IMAGE, sample_image());
+    put_u32(k.word, k.value);
     testing::internal::CaptureStderr();
     EXPECT_EQ(call<u32>(LOAD_IMAGE, IMAGE), 0u);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[script] image at 0x00600000"),

@@ -327,13 +327,15 @@ TEST_F(Run, BadCodeStopsTheScriptCleanly) {
       {"call target outside the image", ScriptCode().op(Op::PUSHTHIS).cell(Op::CALL, -32768, 1),
        "CALL target outside"},
       {"call without arguments", ScriptCode().call("g", 0), "CALL arguments"},
-      {"call of more arguments than pushed", ScriptCode().op(Op::PUSHTHIS).call("g", 4), "CALL arguments"},
+      {"call of more arguments than pushed", ScriptCode().op(Op::PUSHTHIS).call("g", 4),
+       "CALL arguments"},
       {"unbound native", ScriptCode().native(Op::CALLN, "Unbound", 0), "native not registered"},
       {"unbound native method", ScriptCode().method(Op::CALLMT, 0, "Poke", 0), "native not registered"},
       {"unbound binding", ScriptCode().op(Op::PUSHTHIS).method(Op::CALLBO, 0, "Poke", 1),
        "method binding not registered"},
       {"native cell outside the image", ScriptCode().cell(Op::CALLN, -32768, 0), "native code cell"},
-      {"initialising native without an instance argument", ScriptCode().native(Op::CALLNI, "Unbound", 0),
+      {"initialising native without an instance argument",
+       ScriptCode().native(Op::CALLNI, "Unbound", 0),
        "native call arguments"},
       {"suspend without a buffer", ScriptCode().op32(Op::SUSPEND, 1), "without a suspend buffer"},
       {"suspend of more arguments than the stack", ScriptCode().op32(Op::SUSPEND, 100000),
@@ -388,7 +390,8 @@ TEST_F(Run, DeepButBoundedRecursionRuns) {
   f.op(Op::LOAD, -4, FRAME).jump(Op::JF, "end")
       .op(Op::PUSHTHIS).op(Op::LOAD, -4, FRAME).op(Op::DEC).call("f", 2).op(Op::INC).ret(2, 1)
       .label("end").push(0).ret(2, 1);
-  ScriptCode outer = ScriptCode().op(Op::PUSHTHIS).push(400).call("f", 2).op(Op::STORE, 0, GLOBAL).ret(1, 0);
+  ScriptCode outer =
+      ScriptCode().op(Op::PUSHTHIS).push(400).call("f", 2).op(Op::STORE, 0, GLOBAL).ret(1, 0);
   ScriptImageSpec spec = one_class({{"outer", outer}, {"f", f}});
   spec.stack = 16 * 1024;
   img = load(spec);

@@ -121,7 +121,8 @@ TEST_F(Registration, InvokeCallsTheMemberFunctionOnTheAdjustedObject) {
   put_words(BINDING, {0x392978, 0, 8, 0});
   put_u32(OBJECT, TABLE);
   put_words(TABLE, {0, 0, VIRTUAL_FN});
-  for (u32 entry : {0x12fad0u, 0x139de0u, 0x157760u, 0x158fc0u, 0x15a130u, 0x15ac20u, 0x15dd70u, 0x15e0a0u})
+  for (u32 entry :
+       {0x12fad0u, 0x139de0u, 0x157760u, 0x158fc0u, 0x15a130u, 0x15ac20u, 0x15dd70u, 0x15e0a0u})
     call<u32>(entry, BINDING, OBJECT);
   ASSERT_EQ(calls.size(), 9u);
   EXPECT_EQ(calls[0], (std::pair<u32, u32>{MEMBER_FN, OBJECT + 16}));

@@ -102,7 +102,8 @@ class ScriptTest : public test::GuestTest {
       mem_store32(list + 4, node);
       mem_store32(list, mem_load32(list) + 1);
     });
-    for (u32 i = 0; i < 32; ++i) call<u32>(DLIST_PUSH_BACK, guest::SCRIPT_TRACE_FREE, guest::SCRIPT_TRACE_NODES + 16 * i);
+    for (u32 i = 0; i < 32; ++i)
+      call<u32>(DLIST_PUSH_BACK, guest::SCRIPT_TRACE_FREE, guest::SCRIPT_TRACE_NODES + 16 * i);
   }
   static void put3(u32 a, u32 x, u32 y, u32 z) {
     mem_store32(a, x);
@@ -131,7 +132,9 @@ class ScriptTest : public test::GuestTest {
   }
 
   // script_call of a function on an instance.
-  u32 run(u32 instance, const std::string& function) { return call<u32>(CALL, instance, text(function)); }
+  u32 run(u32 instance, const std::string& function) {
+    return call<u32>(CALL, instance, text(function));
+  }
 
   u32 vm(u32 reg) { return get_u32(reg); }
   size_t logged(u32 format) const {
