@@ -53,7 +53,7 @@ u32 heap_init(GuestContext& c) {
   log_printf(c, FMT_MAP_STACK, 64);
   log_printf(c, FMT_MAP_KERNEL, 64);
   log_printf(c, FMT_MAP_HEAP, REGION_SIZE / 1024);
-  log_printf(c, FMT_MAP_RAM, RAM_ABOVE_1M / 1024, (RAM_ABOVE_1M - RAM_ABOVE_1M) / 1024);
+  log_printf(c, FMT_MAP_RAM, RAM_ABOVE_1M / 1024, 0);  // the span in KiB, and nothing left over
   mem_store32(HEAP_SIZE, REGION_SIZE);
   mem_store32(HEAP_BASE, PROGRAM_IMAGE_END);
   const u32 ram_end = RAM_TOP - (RAM_TOP & 15);

@@ -86,6 +86,7 @@ TEST_F(Heap, AllocationRoundsToSixteenAndKeepsSixteenFree) {
   };
   const Case cases[] = {
       {1000, 0, 0xffffffff},  // size 0: the bottom pointer, unchanged
+      {15, 0, 0},
       {1000, 1, 16},        {1000, 17, 32},  {1000, 16, 16},
       {64 + 15, 64, 0},     {64 + 16, 64, 64},
       {1000, 0xffffffff, 0}, {1000, 0xfffffff1, 0},  {1000, 0xffffffe8, 0},  // no wrap to a small size

@@ -55,6 +55,16 @@ TEST_F(LogRing, ArgumentsAreFormattedFromTheVariadicSlots) {
   ps2_invoke<u32>(ctx, PRINTF, FMT, u64(TEXT), u64(s64(-42)), u64(0xbeef), u64('q'), bits,
                   u64(s64(-5000000000)), u64(7));
   EXPECT_EQ(log_line(0), "name=-42 beef q  3.14 -5000000000 7%");
+
+  put_string(FMT, "\n[%s][%-4d][%03x][%hhd][%.2s]");
+  call<u32>(PRINTF, FMT, 0u, 7u, 10u, 0x1ffu, TEXT);
+  EXPECT_EQ(log_line(1), "[(null)][7   ][00a][-1][na]");
+
+  put_string(FMT, "\na%nb");  // %n writes nothing
+  put_u32(0x390000, 0x12345678);
+  call<u32>(PRINTF, FMT, 0x390000u);
+  EXPECT_EQ(log_line(2), "ab");
+  EXPECT_EQ(get_u32(0x390000), 0x12345678u);
 }
 
 TEST_F(LogRing, LineLongerThan127IsCut) {

@@ -1,6 +1,7 @@
 #include "runtime/core/calls.h"
 #include "tests/guest/system/system_test_data.h"
 
+// The host wrappers that GUEST_FUNCTION defines for each routine of the library.
 namespace guest {
 void fade_init_entry(GuestContext&);
 void fade_set_color_entry(GuestContext&);
