@@ -18,7 +18,9 @@ constexpr u32 ENV_STALL_SOURCE = 0, ENV_STALL_DRAIN = 1, ENV_MFIFO_DRAIN = 2, EN
 u32 reg(u32 ch, u32 offset) { return mem_load32(ch + offset); }
 void set_reg(u32 ch, u32 offset, u32 v) { mem_store32(ch + offset, v); }
 
-// Waits while `busy` holds, at most budget + 1 polls; then the message and a forced stop.
+// Waits while `busy` holds, at most budget + 1 polls; then the message and a forced stop, after
+// which the wait ends (a stopped channel's address never reaches the target, so waiting on
+// would never end).
 template <typename Busy>
 void wait_with_budget(GuestContext& c, u32 ch, u32 budget, u32 loop_head, Busy busy) {
   s32 n = s32(budget);
@@ -28,6 +30,8 @@ void wait_with_budget(GuestContext& c, u32 ch, u32 budget, u32 loop_head, Busy b
       GuestVaList none = GuestVaList::from_values({});
       os_kprintf(c, DMA_TIMEOUT_FORMAT, none);
       os_dma_force_stop(c, ch);
+      busy();
+      return;
     }
     if (!busy()) return;
     guest_back_edge(c, loop_head);
