@@ -140,7 +140,7 @@ TEST_F(GuestScan, ConversionsAgreeWithTheHostLibrary) {
     put_u32(OUT + 0x200, u32(-1)), put_u32(OUT + 0x204, u32(-1));
     // Each case's destinations: strings and characters first, numbers otherwise.
     bool text_first = std::strchr(k.fmt, 's') || std::strchr(k.fmt, '[') || std::strchr(k.fmt, 'c');
-    bool text_second = text_first && (std::strstr(k.fmt, "%s%s") || std::strstr(k.fmt, "=%s") ||
+    bool text_second = text_first && (std::strstr(k.fmt, "s%s") || std::strstr(k.fmt, "=%s") ||
                                       std::strstr(k.fmt, "%c%c") || std::strstr(k.fmt, "-%c"));
     int want;
     if (text_second) {
