@@ -95,7 +95,7 @@ class GuestVaList {
   static GuestVaList from_registers(const GuestContext& c, u32 first);
   // An argument list in guest memory (the va_list of vsprintf).
   static GuestVaList from_memory(u32 address);
-  // Values given by translated code; arguments past them read as 0.
+  // Values given by translated code (at most eight); arguments past them read as 0.
   static GuestVaList from_values(std::initializer_list<u64> values);
 
   u64 next();
