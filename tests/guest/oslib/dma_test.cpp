@@ -3,6 +3,9 @@
 namespace dma_test {
 
 using namespace guest;
+// The library's own register names, ahead of the run-time DMAC's of the same names.
+using guest::D_CTRL, guest::D_STAT, guest::D_PCR, guest::D_SQWC, guest::D_RBSR, guest::D_RBOR,
+    guest::D_ENABLER, guest::D_ENABLEW;
 
 constexpr u32 CH3 = 0x1000b000, CH5 = 0x1000c000, ENV = 0x1000, CUR = 0x2000, BUF = 0x3000;
 
