@@ -1,7 +1,7 @@
 #include "tests/guest/startup/startup_test.h"
 
 namespace startup_test {
-namespace {
+namespace frame_update_cases {
 
 constexpr u32 SLOTS[2] = {0x3ce450 + 28, 0x3ce450 + 76};
 constexpr u32 PLAYER0 = 0x600000, PLAYER1 = 0x601000;
@@ -64,6 +64,7 @@ TEST_F(FrameUpdate, GameStepIsClampedUnlessASceneRuns) {
       {0.2f, 1, 0, 0x3d088889},        // 1/30
       {0.2f, 1, 1, f32_bits(0.2f)},    // a scene runs: no clamp
       {0.05f, 0, 0, f32_bits(0.05f)},  // below both
+      {0.05f, 1, 0, 0x3d088889},       // between the two: only the 1/30 clamp
       {f32_from_bits(0x3d888889), 0, 0, 0x3d888889},
   };
   put_u32(P + PP_STATE, PLAY_RUNNING);
@@ -406,5 +407,5 @@ TEST_F(FrameUpdate, HudPassByState) {
   }
 }
 
-}  // namespace
+}  // namespace frame_update_cases
 }  // namespace startup_test

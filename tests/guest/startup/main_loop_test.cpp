@@ -3,7 +3,7 @@
 #include "tests/guest/startup/startup_test.h"
 
 namespace startup_test {
-namespace {
+namespace main_loop_cases {
 
 constexpr u32 M = MACHINE;
 constexpr u32 ARGV = 0x100000, PATH0 = 0x100100, PATH1 = 0x100200;
@@ -254,5 +254,5 @@ TEST_F(FrameStep, DestructorsRestoreTablesDownToTheBase) {
   EXPECT_EQ(get_u32(P + PP_MENU_WIDGET), VT_OBJ_BASE);
 }
 
-}  // namespace
+}  // namespace main_loop_cases
 }  // namespace startup_test

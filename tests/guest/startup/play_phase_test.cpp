@@ -3,7 +3,7 @@
 #include "tests/guest/startup/startup_test.h"
 
 namespace startup_test {
-namespace {
+namespace play_phase_cases {
 
 constexpr u32 PROFILE = 0x3aa354, ENTRY = 0x3aa358, FLOW = 0x3a0000, VAR_VALUE = 0x3a0100;
 
@@ -335,5 +335,5 @@ TEST_F(PlayPhase, MessageSetHidesTheMessage) {
   EXPECT_EQ(get_f32(G_MSG_2 + MSG_AGE), 3.0f);
 }
 
-}  // namespace
+}  // namespace play_phase_cases
 }  // namespace startup_test
