@@ -75,8 +75,9 @@ void pending_pad(GuestContext& c, u32 p) {
   if (first == 0) return;
   const u32 pad = mem_load32(G_PENDING_PAD);
   if (mem_load32(first + PLAYER_WORD_2268) == 0) {
-    if ((mem_load8(first + PLAYER_FLAGS_A) & 2) != 0 || (mem_load8(first + PLAYER_FLAGS_B) & 2) != 0)
-      return;  // kept for a later frame
+    const bool busy = (mem_load8(first + PLAYER_FLAGS_A) & 2) != 0 ||
+                      (mem_load8(first + PLAYER_FLAGS_B) & 2) != 0;
+    if (busy) return;  // kept for a later frame
     const u32 join = mem_load32(mem_load32(second + PLAYER_VTABLE) + PLAYER_JOIN_PAD);
     ps2_invoke<void>(c, join, second, pad);
   } else {

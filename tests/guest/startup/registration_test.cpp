@@ -103,11 +103,23 @@ TEST_F(Registration, EveryEntryReachesItsFunction) {
        [&] { EXPECT_EQ(count(GAME_MODULES_UPDATE), 1u); }},
       {PAUSE_STEP, [&] { call<void>(PAUSE_STEP, P, 0.1f); },
        [&] { EXPECT_EQ(count(PAD_SLOTS_CLEAR_OUTPUTS), 1u); }},
-      {PICK_NEXT, [&] { put_u32(G_LEVEL_RECORD, 0); EXPECT_EQ(call<u32>(PICK_NEXT, P, 0u, 0u, 0u), 0u); },
+      {PICK_NEXT,
+       [&] {
+         put_u32(G_LEVEL_RECORD, 0);
+         EXPECT_EQ(call<u32>(PICK_NEXT, P, 0u, 0u, 0u), 0u);
+       },
        [] {}},
-      {TRANSITION_STEP, [&] { put_u32(P + PP_TRANSITION, 6); EXPECT_EQ(call<u32>(TRANSITION_STEP, P, 0.1f), 1u); },
+      {TRANSITION_STEP,
+       [&] {
+         put_u32(P + PP_TRANSITION, 6);
+         EXPECT_EQ(call<u32>(TRANSITION_STEP, P, 0.1f), 1u);
+       },
        [&] { EXPECT_EQ(count(SOUND_SET_STREAM_ENABLE), 1u); }},
-      {END_STEP, [&] { put_u32(P + PP_FADE_STATE, 0); EXPECT_EQ(call<u32>(END_STEP, P, 0.1f), 1u); },
+      {END_STEP,
+       [&] {
+         put_u32(P + PP_FADE_STATE, 0);
+         EXPECT_EQ(call<u32>(END_STEP, P, 0.1f), 1u);
+       },
        [] {}},
       {HUD_DRAW, [&] { call<void>(HUD_DRAW, P, 0.1f); },
        [&] { EXPECT_EQ(count(WIDGET_DRAW), 2u); }},

@@ -62,10 +62,12 @@ class StartupTest : public test::GuestTest {
   void stub_f(u32 address, f32 result) {
     stub_with(address, [result](GuestContext& c) { c.fpr[0].f = result; });
   }
-  // A fresh address for a stand-in that exists only for ps2_call.
+  // A fresh address for a stand-in that exists only for ps2_call, and a fresh guest address
+  // for a table of virtual operations.
   u32 fake() { return next_fake_ += 0x10; }
+  u32 new_vtable() { return next_vt_ += 0x400; }
   // Plants a table of virtual operations at `vt` for `object` with a recording stand-in in each
-  // of the slots; returns nothing, the slots' stand-ins are slot_fn(object, slot).
+  // of the slots; the slots' stand-ins are slot_fn(object, slot).
   void vobject(u32 object, u32 vt, std::initializer_list<u32> slots);
   u32 slot_fn(u32 object, u32 slot) { return get_u32(get_u32(object) + slot); }
   // A player object (table at +24) with a stand-in at slot +504.
@@ -85,9 +87,6 @@ class StartupTest : public test::GuestTest {
  private:
   u32 next_fake_ = 0x01f00000;
   u32 next_vt_ = 0x01e00000;
-
- protected:
-  u32 new_vtable() { return next_vt_ += 0x400; }
 };
 
 }  // namespace startup_test
