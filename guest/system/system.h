@@ -1,0 +1,89 @@
+// Engine system services that the game's other translated code calls directly: the engine heap,
+// the frame timer, the debug log ring, the intrusive list, the stream readers, the text lexer,
+// profiling slots and request ids, and the screen fade.
+#pragma once
+#include "runtime/core/guest.h"
+
+namespace guest {
+
+// Engine heap: a bottom and a top bump allocator over the RAM above the program image.
+u32 heap_init(GuestContext& c);
+u32 heap_reset(GuestContext& c);
+u32 heap_free_bytes(GuestContext& c);
+void heap_set_tag(GuestContext& c, u32 tag);
+void heap_lock(GuestContext& c);
+void heap_unlock(GuestContext& c);
+u32 heap_alloc(GuestContext& c, u32 size);
+u32 heap_alloc_aligned(GuestContext& c, u32 size, u32 alignment);
+void heap_release_to(GuestContext& c, u32 mark);
+void heap_set_arena(GuestContext& c, u32 arena_pointer, u32 arena_free_word);
+void heap_mark_top(GuestContext& c);
+void heap_lock_top(GuestContext& c);
+u32 heap_alloc_top(GuestContext& c, u32 size, u32 alignment);
+
+// Frame timer on EE timer 0; the game's time step is the float at FRAME_TIME_STEP.
+constexpr u32 FRAME_TIME_STEP = 0x39992c;
+s32 sys_timer_irq(GuestContext& c, u32 cause);
+void sys_timer_init(GuestContext& c);
+void sys_timer_reset(GuestContext& c);
+void sys_timer_update(GuestContext& c);
+void sys_timer_pause_a(GuestContext& c);
+void sys_timer_resume_a(GuestContext& c);
+void sys_timer_pause_b(GuestContext& c);
+void sys_timer_resume_b(GuestContext& c);
+void sys_timer_set_scale_pause(GuestContext& c, f32 factor);
+void sys_timer_hold(GuestContext& c);
+void sys_timer_fixed_step_on(GuestContext& c);
+void sys_timer_fixed_step_off(GuestContext& c);
+
+// Debug log ring. log_printf takes up to seven argument words, each a 64-bit register slot.
+void log_init(GuestContext& c);
+void log_set_sema_mode(GuestContext& c, u32 on);
+u32 log_sema_enabled(GuestContext& c);
+void log_clear(GuestContext& c);
+void log_printf(GuestContext& c, u32 format, u64 a1 = 0, u64 a2 = 0, u64 a3 = 0, u64 t0 = 0,
+                u64 t1 = 0, u64 t2 = 0, u64 t3 = 0);
+void log_show_progress(GuestContext& c, u32 on);
+void log_set_progress(GuestContext& c, f32 fraction);
+void log_tick(GuestContext& c, f32 step);  // callers' a0 is not read
+
+// Intrusive doubly linked list (DList header, DListNode at +0 of each element).
+u32 dlist_pop_front(GuestContext& c, u32 list);
+u32 dlist_pop_back(GuestContext& c, u32 list);
+void dlist_push_back(GuestContext& c, u32 list, u32 node);
+void dlist_push_front(GuestContext& c, u32 list, u32 node);
+void dlist_insert_before(GuestContext& c, u32 list, u32 node, u32 member);
+u32 dlist_find(GuestContext& c, u32 list, u32 node);
+void dlist_remove(GuestContext& c, u32 list, u32 node);
+
+// Stream readers over a (read pointer word, remaining count word) cursor; 1 on success.
+u32 stream_read_u32(GuestContext& c, u32 record, u32 read_ptr, u32 remaining, u32 dst);
+u32 stream_read_f32(GuestContext& c, u32 record, u32 read_ptr, u32 remaining, u32 dst);
+u32 stream_read_bool(GuestContext& c, u32 record, u32 read_ptr, u32 remaining, u32 dst);
+u32 stream_read_string(GuestContext& c, u32 record, u32 read_ptr, u32 remaining, u32 dst,
+                       s32 capacity);
+
+// Text lexer (TextLexer base class).
+u32 lex_construct(GuestContext& c, u32 lexer);
+void lex_reset(GuestContext& c, u32 lexer);
+u32 lex_next_token(GuestContext& c, u32 lexer);
+void lex_set_error(GuestContext& c, u32 lexer, s32 code);
+void lex_match_keyword(GuestContext& c, u32 lexer, u32 text);
+u32 lex_destroy(GuestContext& c, u32 lexer, u32 flags);
+
+// Profiling slots, the display-mode scaled value and IOP request ids.
+void sys_mode_scale_init(GuestContext& c);
+void sys_perf_begin(GuestContext& c, u32 slot);
+void sys_perf_end(GuestContext& c, u32 slot);
+u32 iopcmd_id_make(GuestContext& c, u32 kind, u32 serial);
+s32 iopcmd_id_kind(GuestContext& c, u32 id);
+
+// Screen fade (ScreenFade, 20 bytes).
+u32 fade_init(GuestContext& c, u32 fade);
+void fade_set_color(GuestContext& c, u32 fade, u32 red, u32 green, u32 blue);
+f32 fade_get_level(GuestContext& c, u32 fade);
+u32 fade_is_past_2(GuestContext& c, u32 fade);
+void fade_update(GuestContext& c, u32 fade, f32 dt);
+void fade_draw(GuestContext& c, u32 fade, f32 opacity);
+
+}  // namespace guest
