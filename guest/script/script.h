@@ -7,6 +7,8 @@
 // that come from it are checked before use, and a bad image stops the script that uses it with a
 // "[script]" diagnostic line instead of reaching memory outside guest RAM.
 #pragma once
+#include <initializer_list>
+
 #include "runtime/core/guest.h"
 
 namespace guest {
@@ -109,10 +111,10 @@ s32 script_call_method_this(GuestContext& c, u32 native, u32 instance, s32 args)
 s32 script_call_binding_this(GuestContext& c, u32 binding, u32 instance, s32 args);
 s32 script_call_native_init(GuestContext& c, u32 native, s32 args);
 u32 script_call(GuestContext& c, u32 instance, u32 name);
-// The values are ScriptValue addresses: the first five here, any further ones as 64-bit slots
-// from the caller's stack pointer up (the guest's convention for variable arguments).
-u32 script_call_args(GuestContext& c, u32 instance, u32 name, s32 count, u32 v0 = 0, u32 v1 = 0,
-                     u32 v2 = 0, u32 v3 = 0, u32 v4 = 0);
+// count ScriptValue addresses follow as variable arguments (a3, t0..t3, then the caller's stack
+// slots); translated callers pass them (at most eight) as values to script_call_values.
+u32 script_call_args(GuestContext& c, u32 instance, u32 name, s32 count);
+u32 script_call_values(GuestContext& c, u32 instance, u32 name, std::initializer_list<u32> values);
 void script_broadcast(GuestContext& c, u32 name);
 u32 script_resume(GuestContext& c, u32 instance);
 u32 script_prepare_call(GuestContext& c, u32 instance, u32 name);

@@ -41,11 +41,11 @@ GUEST_FUNCTION(script_set_bind_callback, 0x247290)
 u32 script_bind_static_instances(GuestContext& c, u32) {
   if (mem_load32(SCRIPT_IMAGE) == 0) return 1;
   if (mem_load32(SCRIPT_RESOLVER) == 0) {
-    script_log(c, FMT_NO_RESOLVER);
+    log_printf(c, FMT_NO_RESOLVER);
     return 0;
   }
   if (mem_load32(SCRIPT_BIND_CALLBACK) == 0) {
-    script_log(c, FMT_NO_BIND_CALLBACK);
+    log_printf(c, FMT_NO_BIND_CALLBACK);
     return 0;
   }
   for (u32 i = 0;; ++i) {
@@ -62,7 +62,7 @@ u32 script_bind_static_instances(GuestContext& c, u32) {
     u32 object = 0;
     if (id != SCRIPT_NO_OBJECT) {
       object = ps2_invoke<u32>(c, mem_load32(SCRIPT_RESOLVER), id);
-      if (object == 0) script_log(c, FMT_NOT_CREATED, script_string(c, id));
+      if (object == 0) log_printf(c, FMT_NOT_CREATED, script_string(c, id));
     }
     script_bind_instance(c, p, object);
     guest_back_edge(c, BIND_ALL_HEAD);
@@ -100,9 +100,9 @@ GUEST_FUNCTION(script_bind_instance, 0x2474a0)
 
 void script_snapshot_stk(GuestContext& c) {
   u32 size = header_word(SHDR_STK_SIZE);
-  script_log(c, FMT_SNAPSHOT, size);
+  log_printf(c, FMT_SNAPSHOT, size);
   const u32 from = script_memory(size);
-  const u32 copy = ps2_invoke<u32>(c, HEAP_ALLOC, size);
+  const u32 copy = heap_alloc(c, size);
   mem_store32(SCRIPT_SNAPSHOT, copy);
   // No copy over address 0 when the heap is full, and none from memory outside RAM.
   if (copy == 0 || from == 0 || !script_in_ram(copy, size)) {
@@ -112,7 +112,7 @@ void script_snapshot_stk(GuestContext& c) {
   }
   std::memmove(g_ram + copy, g_ram + from, size);
   mem_store32(SCRIPT_SNAPSHOT_FLAG, 1);
-  script_log(c, FMT_SNAPSHOT_DONE);
+  log_printf(c, FMT_SNAPSHOT_DONE);
 }
 GUEST_FUNCTION(script_snapshot_stk, 0x247400)
 

@@ -4,6 +4,7 @@
 // the broadcast to every static instance, and the resume of a suspended frame. Also the
 // trace-marker list of the TRACEPUSH and TRACEPOP instructions.
 #include "guest/math/math.h"
+#include "guest/platform/libc.h"
 #include "guest/script/script_internal.h"
 
 namespace guest {
@@ -11,7 +12,6 @@ namespace guest {
 namespace calls_detail {
 
 constexpr u32 BROADCAST_HEAD = 0x247690, FIND_HEAD = 0x2483d0, ARGS_HEAD = 0x2475a0;
-constexpr u32 CALL_ARG_REGISTERS = 5;  // a3, t0..t3; further values on the caller's stack
 
 inline u32 vm_top() { return mem_load32(VM_TOP); }
 // Cells pushed since the top was t0, truncated toward zero.
@@ -26,7 +26,7 @@ u32 native_object(GuestContext& c, u32 instance) {
   }
   const u32 object = mem_load32(instance + SINST_NATIVE);
   if (object == 0)
-    script_log(c, FMT_NO_NATIVE_OBJECT, script_string(c, mem_load32(instance + SINST_NAME_ID)));
+    log_printf(c, FMT_NO_NATIVE_OBJECT, script_string(c, mem_load32(instance + SINST_NAME_ID)));
   return object;
 }
 
@@ -222,19 +222,16 @@ u32 script_call(GuestContext& c, u32 instance, u32 name) {
 }
 GUEST_FUNCTION(script_call, 0x247570)
 
-u32 script_call_args(GuestContext& c, u32 instance, u32 name, s32 count, u32 v0, u32 v1, u32 v2,
-                     u32 v3, u32 v4) {
+namespace calls_detail {
+
+u32 call_with_values(GuestContext& c, u32 instance, u32 name, s32 count, GuestVaList& values) {
   if (instance == 0) return 0;
   const u32 prepared = script_prepare_call(c, instance, name);
   if (prepared != 0 && mem_load32(SCRIPT_IMAGE) != 0 && count > 0) {
-    const u32 in_registers[CALL_ARG_REGISTERS] = {v0, v1, v2, v3, v4};
-    const u32 stack = reg_u32(c, R_SP);
-    GuestFrame frame(c, 32);
+    GuestFrame frame(c, 32);  // the local copy of each value
     const u32 local = frame.at(0);
     for (s32 i = 0; i < count; ++i) {
-      const u32 k = u32(i);
-      const u32 value = k < CALL_ARG_REGISTERS ? in_registers[k]
-                                               : mem_load32(stack + 8 * (k - CALL_ARG_REGISTERS));
+      const u32 value = u32(values.next());
       for (u32 w = 0; w < SVALUE_BYTES; w += 4) mem_store32(local + w, mem_load32(value + w));
       if (!has_room(4 + 1)) {  // the widest value and the link cell
         script_diag("no room on the value stack for the arguments of a call into a script");
@@ -247,7 +244,25 @@ u32 script_call_args(GuestContext& c, u32 instance, u32 name, s32 count, u32 v0,
   }
   return script_run_prepared(c);
 }
+
+}  // namespace calls_detail
+
+u32 script_call_args(GuestContext& c, u32 instance, u32 name, s32 count) {
+  GuestVaList values = GuestVaList::from_registers(c, 3);
+  return call_with_values(c, instance, name, count, values);
+}
 GUEST_FUNCTION(script_call_args, 0x2475a0)
+
+// At most eight values, as GuestVaList holds.
+u32 script_call_values(GuestContext& c, u32 instance, u32 name, std::initializer_list<u32> values) {
+  u64 words[8] = {};
+  u32 n = 0;
+  for (u32 v : values)
+    if (n < 8) words[n++] = v;
+  GuestVaList list = GuestVaList::from_values({words[0], words[1], words[2], words[3], words[4],
+                                               words[5], words[6], words[7]});
+  return call_with_values(c, instance, name, s32(n), list);
+}
 
 void script_push_value(GuestContext& c, u32 value) {
   const u32 kind = mem_load32(value + SVALUE_KIND);
@@ -325,17 +340,17 @@ GUEST_FUNCTION(script_resume, 0x247720)
 // ---- trace markers ----
 
 void script_trace_push(GuestContext& c, u32 marker) {
-  u32 node = ps2_invoke<u32>(c, DLIST_POP_FRONT, SCRIPT_TRACE_FREE);
-  if (node == 0) node = ps2_invoke<u32>(c, DLIST_POP_BACK, SCRIPT_TRACE_ACTIVE);  // drop the oldest
+  u32 node = dlist_pop_front(c, SCRIPT_TRACE_FREE);
+  if (node == 0) node = dlist_pop_back(c, SCRIPT_TRACE_ACTIVE);  // the oldest marker is dropped
   if (node == 0) return;  // the lists were never built
   mem_store32(node + 12, marker);
-  ps2_invoke<void>(c, DLIST_PUSH_FRONT, SCRIPT_TRACE_ACTIVE, node);
+  dlist_push_front(c, SCRIPT_TRACE_ACTIVE, node);
 }
 GUEST_FUNCTION(script_trace_push, 0x246e70)
 
 void script_trace_pop(GuestContext& c) {
-  const u32 node = ps2_invoke<u32>(c, DLIST_POP_FRONT, SCRIPT_TRACE_ACTIVE);
-  if (node != 0) ps2_invoke<void>(c, DLIST_PUSH_BACK, SCRIPT_TRACE_FREE, node);
+  const u32 node = dlist_pop_front(c, SCRIPT_TRACE_ACTIVE);
+  if (node != 0) dlist_push_back(c, SCRIPT_TRACE_FREE, node);
 }
 GUEST_FUNCTION(script_trace_pop, 0x246ed0)
 

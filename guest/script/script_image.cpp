@@ -225,13 +225,13 @@ u32 script_load_image(GuestContext& c, u32 image) {
     if (mem_load8(image + i) != want[i]) return 0;
   const u32 version = mem_load32(image + SHDR_VERSION);
   if (version != SCRIPT_VERSION) {
-    script_log(c, FMT_SCRIPT_VERSION, version, SCRIPT_VERSION);
+    log_printf(c, FMT_SCRIPT_VERSION, version, SCRIPT_VERSION);
     return 0;
   }
   if (!script_relocate_image(c)) return 0;
   if (mem_load8(image + SHDR_FLAGS) & 1) {
-    script_log(c, FMT_SCRIPT_LOADED_A, image, mem_load32(image + SHDR_STK_SIZE));
-    script_log(c, FMT_SCRIPT_LOADED_B, mem_load32(mem_load32(SCRIPT_VTL) + 4),
+    log_printf(c, FMT_SCRIPT_LOADED_A, image, mem_load32(image + SHDR_STK_SIZE));
+    log_printf(c, FMT_SCRIPT_LOADED_B, mem_load32(mem_load32(SCRIPT_VTL) + 4),
                mem_load32(mem_load32(SCRIPT_STATICS)));
   }
   return 1;

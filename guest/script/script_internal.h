@@ -1,20 +1,14 @@
 // What the files of the script system share and nothing else needs: the guest addresses of the
-// services it calls, the game's log formats, the limits that keep an untrusted image inside
-// guest RAM, and the interpreter's internal entry.
+// services it calls that are not translated yet, the game's log formats, the limits that keep an
+// untrusted image inside guest RAM, and the interpreter's internal entry.
 #pragma once
 #include "guest/script/script.h"
+#include "guest/system/system.h"
 
 namespace guest {
 
-// Services of other modules, called by guest address.
-constexpr u32 LOG_PRINTF = 0x1b95b0;
-constexpr u32 HEAP_ALLOC = 0x1c3a50;
-constexpr u32 DLIST_POP_FRONT = 0x1baec0;
-constexpr u32 DLIST_POP_BACK = 0x1baf50;
-constexpr u32 DLIST_PUSH_BACK = 0x1bafc0;
-constexpr u32 DLIST_PUSH_FRONT = 0x1bb040;
+// The pointer store of the game-state module (called by guest address).
 constexpr u32 PTR_ASSIGN = 0x154e60;
-constexpr u32 CXX_ARRAY_DESTROY = 0x100030;
 
 // Log formats and texts of the game's executable.
 constexpr u32 FMT_SCRIPT_VERSION = 0x3829b0;
@@ -40,12 +34,6 @@ inline bool script_in_ram(u32 address, u64 bytes) {
 
 // One "[script]" diagnostic line (limited in number) for data that the script system refuses.
 void script_diag(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// The game's debug log (log_printf by guest address).
-template <typename... A>
-inline void script_log(GuestContext& c, u32 format, A... args) {
-  ps2_invoke<void>(c, LOG_PRINTF, format, args...);
-}
 
 // Where the loaded image lets the interpreter go: code from the image's first byte to the end of
 // RAM, the value stack from the image's initial stack position to the end of script memory.

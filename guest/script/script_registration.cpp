@@ -39,7 +39,7 @@ using namespace registration_detail;
 u32 script_bind_native_imports(GuestContext& c, u32 name, u32 code) {
   const u32 hash = script_name_hash(name);
   const bool bound = bind_entries(c, mem_load32(SCRIPT_NTV), hash, code, IMPORTS_HEAD,
-                                  [&] { script_log(c, FMT_NATIVE_BOUND, name); });
+                                  [&] { log_printf(c, FMT_NATIVE_BOUND, name); });
   return bound ? 1 : 0;
 }
 GUEST_FUNCTION(script_bind_native_imports, 0x249a20)
@@ -83,7 +83,7 @@ u32 script_register_method(GuestContext& c, u32 class_name, u32 method_name, u32
     if (script_in_ram(cls, SCLASS_BYTES) && (mem_load32(cls + SCLASS_HASH) == class_hash ||
                                              mem_load32(cls + SCLASS_NATIVE_HASH) == class_hash)) {
       bound |= bind_entries(c, mem_load32(cls + SCLASS_METHODS), method_hash, binding, METHODS_HEAD,
-                            [&] { script_log(c, FMT_METHOD_BOUND, class_name, method_name); });
+                            [&] { log_printf(c, FMT_METHOD_BOUND, class_name, method_name); });
     }
     guest_back_edge(c, METHODS_HEAD);
   }

@@ -65,22 +65,22 @@ class Binding : public ScriptTest {
 TEST_F(Binding, WithoutImageNothingIsNeeded) {
   EXPECT_EQ(call<u32>(BIND_ALL, 0u), 1u);
   EXPECT_TRUE(resolved.empty());
-  EXPECT_TRUE(logs.empty());
+  EXPECT_TRUE(log_lines().empty());
 }
 
 TEST_F(Binding, MissingCallbackStopsBeforeBindingAnything) {
   struct Case {
     bool resolver, callback;
-    u32 format;
-  } cases[] = {{false, true, 0x382ad0}, {true, false, 0x382b20}, {false, false, 0x382ad0}};
+    const char* line;
+  } cases[] = {{false, true, "no resolver"}, {true, false, "no bind callback"},
+               {false, false, "no resolver"}};
   for (const Case& k : cases) {
     ScriptImage img = load(doors());
     call<u32>(SET_RESOLVER, k.resolver ? RESOLVER : 0u);
     call<u32>(SET_BIND, k.callback ? BIND_CALLBACK : 0u);
-    logs.clear();
+    const size_t mark = log_lines().size();
     EXPECT_EQ(call<u32>(BIND_ALL, 0u), 0u);
-    ASSERT_EQ(logs.size(), 1u);
-    EXPECT_EQ(logs[0].format, k.format);
+    EXPECT_EQ(log_since(mark), std::vector<std::string>{k.line});
     for (u32 p : img.instances) EXPECT_EQ(get_u8(p + 27) & 0x40, 0);
     EXPECT_TRUE(resolved.empty());
   }
@@ -98,8 +98,7 @@ TEST_F(Binding, StaticInstancesAreBoundInTableOrder) {
   const u32 door_obj = OBJECTS + 0x400, abc_obj = OBJECTS + 0xc00;
   EXPECT_EQ(bound, (std::vector<u32>{door_obj, abc_obj}));
   // the class the resolver does not know: one log line naming it
-  ASSERT_EQ(logged(0x382b70), 1u);
-  EXPECT_EQ(get_string(logs[0].a1), "NStray");
+  EXPECT_EQ(log_lines(), std::vector<std::string>{"no object for NStray"});
 
   struct Want {
     u32 instance, object, order;
@@ -144,13 +143,10 @@ TEST_F(Binding, SnapshotKeepsScriptMemoryForARestore) {
   const u32 size = get_u32(IMAGE + 40);
   put_u32(img.base, 0x1111);
   call<u32>(SNAPSHOT);
-  ASSERT_EQ(logs.size(), 2u);
-  EXPECT_EQ(logs[0].format, 0x382bb0u);
-  EXPECT_EQ(logs[0].a1, size);
-  EXPECT_EQ(logs[1].format, 0x382be0u);
+  EXPECT_EQ(log_lines(), (std::vector<std::string>{"snapshot of " + std::to_string(size), "done"}));
   EXPECT_EQ(get_u32(guest::SCRIPT_SNAPSHOT), HEAP);
   EXPECT_EQ(get_u32(guest::SCRIPT_SNAPSHOT_FLAG), 1u);
-  EXPECT_EQ(heap_next, HEAP + ((size + 15) & ~15u));
+  EXPECT_EQ(get_u32(HEAP_FREE_WORD), 0x400000 - ((size + 15) & ~15u));  // one heap block
   // scripts change their variables, then a restart puts them back
   for (u32 a = img.base; a < img.base + size; a += 4) put_u32(a, 0x5a5a5a5a);
   call<u32>(RESTORE);
@@ -164,7 +160,7 @@ TEST_F(Binding, SnapshotKeepsScriptMemoryForARestore) {
 
 TEST_F(Binding, NoSnapshotWhenTheHeapIsFullAndNoRestoreWithout) {
   ScriptImage img = load(doors());
-  heap_full = true;
+  heap_full();
   testing::internal::CaptureStderr();
   call<u32>(SNAPSHOT);
   const std::string err = testing::internal::GetCapturedStderr();

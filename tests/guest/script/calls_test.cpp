@@ -149,11 +149,10 @@ TEST_F(Calls, MethodOnAnInstanceWithoutObjectLogsAndCallsNothing) {
     int calls = 0;
     on_call(NATIVE_A, [&](GuestContext&) { ++calls; });
     on_call(INVOKER, [&](GuestContext&) { ++calls; });
-    logs.clear();
+    const size_t mark = log_lines().size();
     run(img.instances[0], "f");
     EXPECT_EQ(calls, 0);
-    ASSERT_EQ(logged(0x382cf0), 1u);
-    EXPECT_EQ(get_string(logs[0].a1), "self");
+    EXPECT_EQ(log_since(mark), std::vector<std::string>{"no native object: self"});
     EXPECT_EQ(get_u32(img.base), 1u);  // no result cells; the script goes on
   }
 }

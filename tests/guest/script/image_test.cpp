@@ -67,7 +67,7 @@ TEST_F(ImageTest, LoadRewritesEveryOffsetOnceAndSetsTheRegisters) {
   EXPECT_EQ(get_u32(img.instances[0] + 28), img.buffers[0]);  // the buffer starts empty
   EXPECT_EQ(get_u32(img.instances[1] + 32), 0u);
   EXPECT_EQ(get_u32(img.instances[1] + 28), 0u);
-  EXPECT_TRUE(logs.empty());
+  EXPECT_TRUE(log_lines().empty());
 }
 
 TEST_F(ImageTest, ImageWithNothingInItLoads) {
@@ -80,9 +80,10 @@ TEST_F(ImageTest, FlagBitZeroLogsTwoMoreLines) {
   ScriptImageSpec spec;
   spec.flags = 1;
   load(spec);
-  ASSERT_EQ(logs.size(), 2u);
-  EXPECT_EQ(logs[0].format, 0x382a00u);
-  EXPECT_EQ(logs[1].format, 0x382a60u);
+  const std::vector<std::string> lines = log_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "loaded 600000, " + std::to_string(get_u32(IMAGE + 40)) + " bytes");
+  EXPECT_EQ(lines[1], "0 classes, 0 instances");
 }
 
 TEST_F(ImageTest, WrongTagOrVersionOrSectionTagIsRefused) {
@@ -101,7 +102,7 @@ TEST_F(ImageTest, WrongTagOrVersionOrSectionTagIsRefused) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    logs.clear();
+    const size_t mark = log_lines().size();
     ScriptImageSpec spec = sample_image();
     spec.version = k.version;
     test::write_script_image(IMAGE, spec);
@@ -111,13 +112,11 @@ TEST_F(ImageTest, WrongTagOrVersionOrSectionTagIsRefused) {
     }
     EXPECT_EQ(call<u32>(LOAD_IMAGE, IMAGE), 0u);
     EXPECT_EQ(vm(guest::SCRIPT_IMAGE), IMAGE);  // the rejected address stays
+    const std::vector<std::string> lines = log_since(mark);
     if (k.logs_version) {
-      ASSERT_EQ(logs.size(), 1u);
-      EXPECT_EQ(logs[0].format, 0x3829b0u);
-      EXPECT_EQ(logs[0].a1, k.version);
-      EXPECT_EQ(logs[0].a2, 13u);
+      EXPECT_EQ(lines, std::vector<std::string>{"version " + std::to_string(k.version) + ", want 13"});
     } else {
-      EXPECT_TRUE(logs.empty());
+      EXPECT_TRUE(lines.empty());
     }
   }
 }

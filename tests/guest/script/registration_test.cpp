@@ -45,12 +45,11 @@ TEST_F(Registration, NativesBindEveryUnboundImportOfTheirName) {
   EXPECT_EQ(cells(img.native_cells[0], 1)[0], NATIVE_A);
   EXPECT_EQ(get_u32(img.native_cells[1]), 0xffffffffu);
   EXPECT_EQ(get_u32(img.native_cells[2]), NATIVE_A);  // both imports of the name
-  EXPECT_TRUE(logs.empty());
+  EXPECT_TRUE(log_lines().empty());
   // a second registration keeps the first code and logs once per bound entry
   EXPECT_EQ(call<u32>(REGISTER_NATIVE, print, NATIVE_B), 1u);
   EXPECT_EQ(get_u32(img.native_cells[0]), NATIVE_A);
-  EXPECT_EQ(logged(0x382d20), 2u);
-  EXPECT_EQ(logs[0].a1, print);
+  EXPECT_EQ(log_lines(), (std::vector<std::string>{"native Print bound", "native Print bound"}));
   // the entry below reports whether it bound
   EXPECT_EQ(call<u32>(BIND_IMPORTS, text("Wait"), NATIVE_B), 1u);
   EXPECT_EQ(call<u32>(BIND_IMPORTS, text("Wait"), NATIVE_B), 0u);
@@ -82,13 +81,12 @@ TEST_F(Registration, MethodsBindInEveryClassOfTheNativeOrScriptName) {
                                               {0xffffffff, 0x702000, 0xffffffff}};
   for (u32 k = 0; k < 3; ++k)
     for (u32 j = 0; j < 3; ++j) EXPECT_EQ(get_u32(img.method_cells[k][j]), want[k][j]) << k << j;
-  EXPECT_TRUE(logs.empty());
+  EXPECT_TRUE(log_lines().empty());
   // again: nothing new is bound, one line per bound entry (class and method names)
   const u32 barrier = text("Barrier"), open = text("Open");
   EXPECT_EQ(call<u32>(REGISTER_METHOD, barrier, open, 0x703000u), 0u);
-  EXPECT_EQ(logged(0x382d60), 4u);
-  EXPECT_EQ(logs[0].a1, barrier);
-  EXPECT_EQ(logs[0].a2, open);
+  EXPECT_EQ(logged("method Barrier.Open bound"), 4u);
+  EXPECT_EQ(log_lines().size(), 4u);
   EXPECT_EQ(get_u32(img.method_cells[0][0]), 0x701000u);
   EXPECT_EQ(call<u32>(REGISTER_METHOD, text("Nobody"), text("Open"), 0x703000u), 0u);
 }

@@ -2,12 +2,14 @@
 // forms), stand-ins for the services the script system calls by address (debug log, heap,
 // intrusive lists, pointer store), images written with the assembler, and small helpers.
 #pragma once
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "guest/script/script.h"
+#include "guest/system/system.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/script_asm.h"
 
@@ -28,10 +30,22 @@ constexpr u32 TEXTS = 0x580000;    // texts handed to the script system by "nati
 constexpr u32 SCRATCH = 0x590000;  // out words of pops, ScriptValue records
 constexpr u32 HEAP = 0x1800000;    // the heap stand-in's blocks
 
-// Services called by guest address.
-constexpr u32 LOG_PRINTF = 0x1b95b0, HEAP_ALLOC = 0x1c3a50;
-constexpr u32 DLIST_POP_FRONT = 0x1baec0, DLIST_POP_BACK = 0x1baf50;
-constexpr u32 DLIST_PUSH_BACK = 0x1bafc0, DLIST_PUSH_FRONT = 0x1bb040, PTR_ASSIGN = 0x154e60;
+// The pointer store of the game-state module, not translated yet: a stand-in takes its place.
+constexpr u32 PTR_ASSIGN = 0x154e60;
+constexpr u32 HEAP_FREE_WORD = 0x17ffff0;  // the free-byte word of the heap arena the tests use
+
+// The game's log formats, planted with texts of our own.
+struct Format {
+  u32 address;
+  const char* text;
+};
+inline constexpr Format FORMATS[] = {
+    {0x3829b0, "version %d, want %d\n"}, {0x382a00, "loaded %x, %u bytes\n"},
+    {0x382a60, "%u classes, %u instances\n"}, {0x382ad0, "no resolver\n"},
+    {0x382b20, "no bind callback\n"}, {0x382b70, "no object for %s\n"},
+    {0x382bb0, "snapshot of %u\n"}, {0x382be0, "done\n"}, {0x382cf0, "no native object: %s\n"},
+    {0x382d20, "native %s bound\n"}, {0x382d60, "method %s.%s bound\n"},
+};
 
 // Entries of the script system.
 constexpr u32 LOAD_IMAGE = 0x2470e0, RELOCATE = 0x248120, STRING_FIND = 0x24a060;
@@ -45,71 +59,40 @@ constexpr u32 REGISTER_NATIVE = 0x247e60, REGISTER_METHOD = 0x249b20;
 inline u32 F(f32 v) { return f32_bits(v); }
 inline u32 I(s32 v) { return u32(v); }
 
-struct LogLine {
-  u32 format, a1, a2;
-};
-
 class ScriptTest : public test::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
     test::script_plant_handlers();
     test::script_plant_value_forms();
-    on_call(LOG_PRINTF, [this](GuestContext& c) {
-      logs.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2)});
-    });
-    on_call(HEAP_ALLOC, [this](GuestContext& c) {
-      const u32 size = (reg_u32(c, R_A0) + 15) & ~15u;
-      reg_set_u32(c, R_V0, heap_full ? 0 : heap_next);
-      if (!heap_full) heap_next += size;
-    });
+    for (const Format& f : FORMATS) put_string(f.address, f.text);
     on_call(PTR_ASSIGN, [](GuestContext& c) { mem_store32(reg_u32(c, R_A0), reg_u32(c, R_A1)); });
-    plant_lists();
+    // the engine heap hands out blocks from HEAP; the trace nodes start on the free list
+    put_u32(HEAP_FREE_WORD, 0x400000);
+    guest::heap_set_arena(ctx, HEAP, HEAP_FREE_WORD);
+    for (u32 i = 0; i < 32; ++i)
+      guest::dlist_push_back(ctx, guest::SCRIPT_TRACE_FREE, guest::SCRIPT_TRACE_NODES + 16 * i);
     text_next = TEXTS;
   }
 
-  // The intrusive lists of the engine: header +0 count, +4 head, +8 tail; node +0 linked flag,
-  // +4 next, +8 previous. The static initialiser puts the 32 marker nodes on the free list.
-  void plant_lists() {
-    auto unlink = [](u32 list, u32 node) {
-      const u32 next = mem_load32(node + 4), prev = mem_load32(node + 8);
-      mem_store32(prev ? prev + 4 : list + 4, next);
-      mem_store32(next ? next + 8 : list + 8, prev);
-      mem_store32(list, mem_load32(list) - 1);
-      for (u32 w = 0; w < 12; w += 4) mem_store32(node + w, 0);
-    };
-    on_call(DLIST_POP_FRONT, [unlink](GuestContext& c) {
-      const u32 list = reg_u32(c, R_A0), node = mem_load32(list) ? mem_load32(list + 4) : 0;
-      if (node) unlink(list, node);
-      reg_set_u32(c, R_V0, node);
-    });
-    on_call(DLIST_POP_BACK, [unlink](GuestContext& c) {
-      const u32 list = reg_u32(c, R_A0), node = mem_load32(list) ? mem_load32(list + 8) : 0;
-      if (node) unlink(list, node);
-      reg_set_u32(c, R_V0, node);
-    });
-    on_call(DLIST_PUSH_BACK, [](GuestContext& c) {
-      const u32 list = reg_u32(c, R_A0), node = reg_u32(c, R_A1), tail = mem_load32(list + 8);
-      put3(node, 1, 0, tail);
-      mem_store32(tail ? tail + 4 : list + 4, node);
-      mem_store32(list + 8, node);
-      mem_store32(list, mem_load32(list) + 1);
-    });
-    on_call(DLIST_PUSH_FRONT, [](GuestContext& c) {
-      const u32 list = reg_u32(c, R_A0), node = reg_u32(c, R_A1), head = mem_load32(list + 4);
-      put3(node, 1, head, 0);
-      mem_store32(head ? head + 8 : list + 8, node);
-      mem_store32(list + 4, node);
-      mem_store32(list, mem_load32(list) + 1);
-    });
-    for (u32 i = 0; i < 32; ++i)
-      call<u32>(DLIST_PUSH_BACK, guest::SCRIPT_TRACE_FREE, guest::SCRIPT_TRACE_NODES + 16 * i);
+  // The complete lines of the engine's debug log so far.
+  std::vector<std::string> log_lines() {
+    constexpr u32 RING = 0x3bdb50, OLDEST = RING + 20, CURRENT = RING + 24, SLOTS = RING + 64;
+    std::vector<std::string> lines;
+    for (u32 i = get_u32(OLDEST); i != get_u32(CURRENT); i = (i + 1) % 200)
+      lines.push_back(get_string(SLOTS + 128 * i, 128));
+    return lines;
   }
-  static void put3(u32 a, u32 x, u32 y, u32 z) {
-    mem_store32(a, x);
-    mem_store32(a + 4, y);
-    mem_store32(a + 8, z);
+  std::vector<std::string> log_since(size_t mark) {
+    const std::vector<std::string> lines = log_lines();
+    return {lines.begin() + std::min(mark, lines.size()), lines.end()};
   }
+  size_t logged(const std::string& prefix) {
+    size_t n = 0;
+    for (const std::string& l : log_lines()) n += l.rfind(prefix, 0) == 0;
+    return n;
+  }
+  void heap_full() { put_u32(HEAP_FREE_WORD, 0); }
 
   // Writes the image at IMAGE and loads it.
   ScriptImage load(const ScriptImageSpec& spec) {
@@ -137,15 +120,7 @@ class ScriptTest : public test::GuestTest {
   }
 
   u32 vm(u32 reg) { return get_u32(reg); }
-  size_t logged(u32 format) const {
-    size_t n = 0;
-    for (const LogLine& l : logs) n += l.format == format;
-    return n;
-  }
 
-  std::vector<LogLine> logs;
-  u32 heap_next = HEAP;
-  bool heap_full = false;
   u32 text_next = TEXTS;
 };
 
