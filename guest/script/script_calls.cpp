@@ -41,7 +41,7 @@ inline void copy_registers(u32 to, u32 from) {
   for (u32 i = 0; i < 16; i += 4) mem_store32(to + i, mem_load32(from + i));
 }
 
-// ScriptValue kinds whose table word matches no kind of known form.
+// The ways script_push_value pushes a value.
 enum class Form { none, integer, real, truth, three, four, instance };
 
 // script_push_value's jump table is game data: a kind whose word equals the word of a kind of
