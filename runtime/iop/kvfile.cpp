@@ -334,24 +334,26 @@ void kvfile_reset() {
   g_total_commands = 0;
 }
 
-std::FILE* kvfile_open(const char* name, char* path, size_t path_size) {
+std::optional<std::filesystem::path> kvfile_host_path(const char* name) {
   std::string_view rest(name);
   auto skip_separators = [&rest] {
     while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
   };
   skip_separators();
-  bool drive = false;
   if (size_t colon = rest.find(':'); colon != std::string_view::npos) {
-    // A device such as "cdrom0:" names the disc, whose root is the data root; a drive letter
-    // names a host disk and is refused.
-    drive = colon == 1 && std::isalpha(u8(rest[0]));
+    // A device such as "cdrom0:" or "host0:" names the game's files, whose root is the data
+    // root; a drive letter names a host disk and is refused.
+    if (colon == 1 && std::isalpha(u8(rest[0]))) return std::nullopt;
     rest.remove_prefix(colon + 1);
     skip_separators();
   }
   if (size_t version = rest.rfind(';'); version != std::string_view::npos)
     rest = rest.substr(0, version);
-  std::optional<std::filesystem::path> host_path;
-  if (!drive) host_path = host::map_guest_path(std::filesystem::path(data_root), rest);
+  return host::map_guest_path(std::filesystem::path(data_root), rest);
+}
+
+std::FILE* kvfile_open(const char* name, char* path, size_t path_size) {
+  std::optional<std::filesystem::path> host_path = kvfile_host_path(name);
   if (!host_path) {
     std::snprintf(path, path_size, "refused: %s", name);
     return nullptr;

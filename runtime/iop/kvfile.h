@@ -4,6 +4,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 
 #include "runtime/iop/sif.h"
 
@@ -44,6 +46,10 @@ void kvfile_server(u32 fn, const u8* send, u32 send_size, u8* reply, u32* reply_
 void kvfile_batch_command(const u8* record);
 // Sub-command 3: the pending name loaded whole into EE memory.
 void kvfile_load(u32 id, u32 maximum, u32 ee_address, u32 flags);
+// Host path of a game file name below the data root: a device prefix ("cdrom0:", "host0:"),
+// leading separators and the ";1" version are dropped; nullopt when the name is refused (a drive
+// letter, "..", an absolute or empty name). The one mapping of the file services.
+std::optional<std::filesystem::path> kvfile_host_path(const char* name);
 // Opens a game file name below the data root for binary reading: device prefix ("cdrom0:"),
 // leading separators and the ";1" version are dropped. `path` receives the host path (or why the
 // name was refused) for messages. nullptr when the file is missing or the name is refused.
