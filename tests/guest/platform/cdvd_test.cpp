@@ -4,7 +4,7 @@
 #include "guest/math/geometry.h"
 #include "tests/guest/platform/client_fixture.h"
 
-namespace {
+namespace cdvd_test {
 
 using namespace client_test;
 using namespace guest;
@@ -70,4 +70,4 @@ TEST_F(Cdvd, TheDiscClockIsTheClockSourceOfTheLocalStamp) {
   EXPECT_TRUE(got == before || got == after);
 }
 
-}  // namespace
+}  // namespace cdvd_test

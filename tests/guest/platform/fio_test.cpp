@@ -6,7 +6,7 @@
 
 #include "tests/guest/platform/client_fixture.h"
 
-namespace {
+namespace fio_test {
 
 using namespace client_test;
 using namespace guest;
@@ -141,4 +141,4 @@ TEST_F(FileIo, DescriptorsRunOutAndComeBack) {
   EXPECT_EQ(fio_close(ctx, fds[6]), 0);
 }
 
-}  // namespace
+}  // namespace fio_test

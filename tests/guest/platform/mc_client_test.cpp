@@ -3,7 +3,7 @@
 
 #include "tests/guest/platform/client_fixture.h"
 
-namespace {
+namespace mc_client_test {
 
 using namespace client_test;
 using namespace guest;
@@ -116,4 +116,4 @@ TEST_F(McClient, UnusableNamesAndNoCardServer) {
   EXPECT_FALSE(std::filesystem::exists("ESCAPE"));
 }
 
-}  // namespace
+}  // namespace mc_client_test

@@ -7,7 +7,7 @@
 #include "runtime/host/env.h"
 #include "tests/guest/platform/client_fixture.h"
 
-namespace {
+namespace pad_client_test {
 
 using namespace client_test;
 using namespace guest;
@@ -110,4 +110,4 @@ TEST_F(PadClient, ClosedPortsStopUpdatingAndBadPortsFail) {
   EXPECT_EQ(pad_client_port_open(ctx, 0, 0, AREA0), 0) << "ended";
 }
 
-}  // namespace
+}  // namespace pad_client_test

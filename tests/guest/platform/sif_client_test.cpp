@@ -5,7 +5,7 @@
 #include "runtime/iop/bink_iop.h"
 #include "tests/guest/platform/client_fixture.h"
 
-namespace {
+namespace sif_client_test {
 
 using namespace client_test;
 using namespace guest;
@@ -209,9 +209,9 @@ TEST_F(SifClient, ModulesLoadAndTheIopHeapAllocates) {
   EXPECT_NE(log.find(" | args@260: 00003231 00000000 \"12\"\n"), std::string::npos) << log;
 }
 
-}  // namespace
+}  // namespace sif_client_test
 
-namespace {
+namespace sif_client_test {
 
 using namespace client_test;
 using namespace guest;
@@ -270,4 +270,4 @@ TEST_F(KvFileThroughTheClient, StreamReaderOpensReadsSizesAndCloses) {
   EXPECT_EQ(get_u32(KV_REPLY + 4), 0u) << "refused";
 }
 
-}  // namespace
+}  // namespace sif_client_test
