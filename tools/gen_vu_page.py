@@ -303,6 +303,8 @@ def mac_readable(slots):
     may read the value). Slot 0 may be the delay slot of a branch in the page before, and the
     delay slot of JR/JALR may go anywhere, so they may be followed by any pair."""
     n = len(slots)
+    if any(slots[k].branch and slots[k - 1].branch for k in range(1, n)):
+        return set(range(n))  # a branch in a delay slot: every value may be read
     succ = [set() for _ in range(n)]
     leaves = [False] * n
     for k in range(n):

@@ -19,10 +19,12 @@ E bit), the lower instruction (or `loi 0xBITS` for an I-bit pair) and notes: fla
 flags=tracked on MAC-producing upper operations (default always), upper=0xWORD / lower=0xWORD for
 a raw word that the Part gives (it is checked against the instruction and used as is), entry,
 open (the Part leaves the encoding open) and a trailing # comment. The 64 pairs of the page must
-all be there, in order.
+all be there, in order. A header line "unmatched" says that the image built from the listing does
+not reproduce the content hash (the check then accepts that; the listing's behaviour is built).
 
 Commands:
     vu_listing.py check FILE...        assemble each listing, search the encodings for its hash
+    vu_listing.py check-md PART.md     the same for every slot table of a piece, read directly
     vu_listing.py image FILE OUT       write the 512-byte page image
     vu_listing.py from-md PART.md DIR  write a listing for every slot table of a piece
 """
@@ -131,6 +133,7 @@ class Listing:
         self.path = path
         self.unit = self.page = self.hash = None
         self.title = ''
+        self.unmatched = False  # the listing says its image does not reproduce the hash
         self.pairs = []
         self.read(path)
 
@@ -149,6 +152,9 @@ class Listing:
                 line = raw.rstrip('\n')
                 s = line.strip()
                 if not s or s.startswith('#'):
+                    continue
+                if s == 'unmatched':
+                    self.unmatched = True
                     continue
                 m = re.fullmatch(r'(unit|page|hash|title)\s+(.*)', s)
                 if m and '|' not in s:
@@ -344,7 +350,7 @@ def from_md(md_path, out_dir):
             rows.append(cells)
         first = int(re.match(r'\d+', rows[0][0]).group(0))
         page = first // 64
-        name = re.sub(r'^Part [0-9.]+: ', '', title)
+        name = re.sub(r'\s*\([0-9a-f]{16}\)\s*$', '', re.sub(r'^Part [0-9.]+: ', '', title))
         out = [f'# {name}', f'unit {unit}', f'page {page}', f'hash {h}', f'title {name}', '']
         for idx, up, lo, notes in rows:
             out.append(f'{idx} | {md_instruction(up)} | {md_instruction(lo)} | {md_notes(notes, "-" not in idx)}'.rstrip())
@@ -367,7 +373,24 @@ def main(argv):
                 bad += 1
                 continue
             print(report(listing, words, matched) + (f' (with {how})' if how else ''))
+            if matched == listing.unmatched:
+                print(f'error: {path}: the listing says "unmatched" but its image reproduces the hash'
+                      if matched else f'error: {path}: add the line "unmatched" to accept the difference')
+                bad += 1
         return 1 if bad else 0
+    if len(argv) == 2 and argv[0] == 'check-md':
+        import tempfile
+        with tempfile.TemporaryDirectory() as d:
+            paths = from_md(argv[1], d)
+            good = 0
+            for path in paths:
+                listing = Listing(path)
+                words, matched, how = resolve(listing)
+                good += matched
+                print(report(listing, words, matched).replace(path, os.path.basename(path))
+                      + (f' (with {how})' if how else ''))
+            print(f'{good} of {len(paths)} content hashes reproduced')
+        return 0
     if len(argv) == 3 and argv[0] == 'image':
         listing = Listing(argv[1])
         words, _, _ = resolve(listing)
