@@ -263,7 +263,7 @@ class Slot:
         pc = loop_pc or str(self.pc)
         out = [f'if (n > 3999999u) {{ save(); st->pc = {pc}; return; }}']
         out += self.stall()
-        out.append('if (c >= s->next_event) { s->cycle = c; vu_events_apply(s); }')
+        out.append('if (c >= s->next_event) events_apply(s, c);')
         out += self.upper_compute()
         lines, take, target = self.lower_code()
         out += lines
