@@ -265,7 +265,7 @@ def image_of(words):
     return b''.join(pair_bytes(lo, up) for lo, up in words)
 
 
-def report(listing, words, matched):
+def report(listing, words, matched, how=''):
     own = [(lo[0], up[0]) for lo, up in listing.candidates()]
     lines = []
     for p, w, o in zip(listing.pairs, words, own):
@@ -274,7 +274,8 @@ def report(listing, words, matched):
                          f'(listing form 0x{o[0]:08x} 0x{o[1]:08x})')
     got = fnv_hash(image_of(words))
     head = (f'{listing.path}: unit {listing.unit} page {listing.page} hash {listing.hash:016x}: '
-            + ('reproduced' if matched else f'NOT reproduced (image hashes to {got:016x})'))
+            + ('reproduced' + (f' (with {how})' if how else '') if matched
+               else f'NOT reproduced (image hashes to {got:016x})'))
     return '\n'.join([head] + (lines if matched else []))
 
 
@@ -372,7 +373,7 @@ def main(argv):
                 print(f'error: {e}')
                 bad += 1
                 continue
-            print(report(listing, words, matched) + (f' (with {how})' if how else ''))
+            print(report(listing, words, matched, how))
             if matched == listing.unmatched:
                 print(f'error: {path}: the listing says "unmatched" but its image reproduces the hash'
                       if matched else f'error: {path}: add the line "unmatched" to accept the difference')
@@ -387,8 +388,7 @@ def main(argv):
                 listing = Listing(path)
                 words, matched, how = resolve(listing)
                 good += matched
-                print(report(listing, words, matched).replace(path, os.path.basename(path))
-                      + (f' (with {how})' if how else ''))
+                print(report(listing, words, matched, how).replace(path, os.path.basename(path)))
             print(f'{good} of {len(paths)} content hashes reproduced')
         return 0
     if len(argv) == 3 and argv[0] == 'image':
