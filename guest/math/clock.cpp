@@ -4,10 +4,11 @@
 
 #include "guest/math/geometry.h"
 #include "guest/platform/libc.h"
+#include "guest/platform/iop_clients.h"
 
 namespace guest {
 
-ClockReadFn clock_cdvd_read = nullptr;
+ClockReadFn clock_cdvd_read = cdvd_clock_source;
 
 namespace clock_detail {
 
