@@ -1,10 +1,11 @@
 // The engine's application class: each public operation does the engine's share of one phase of
 // the game (start-up, renderer set-up, world start, media stop, frame, display change) and calls
 // a hook that the game's own application class implements in its table of operations.
+#include <algorithm>
+#include <string>
+
 #include "guest/system/support.h"
 #include "guest/system/system.h"
-
-#include <string>
 
 namespace guest {
 namespace app_base_detail {

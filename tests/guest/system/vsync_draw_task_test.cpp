@@ -3,7 +3,7 @@
 
 #include "tests/guest/system/system_test_data.h"
 
-namespace vsync_task_test {
+namespace vsync_draw_task_test {
 
 using namespace system_test;
 
@@ -112,7 +112,11 @@ TEST_F(VsyncTask, StartFadesInOnTheDrawThreadAndStopHandsTheScreenBack) {
     EXPECT_EQ(guest_threads[draw].status, u32(THS_WAIT));  // asleep until the next blank
     EXPECT_EQ(guest_threads[draw].stack, TASK);
     EXPECT_EQ(guest_threads[draw].stack_size, 0x800u);
+    EXPECT_EQ(guest_threads[draw].entry, THREAD);
     EXPECT_EQ(vblank_handlers(), 1);
+    const u32 irq_id = get_u32(IRQ_ID);
+    ASSERT_GE(irq_id, 1u);
+    EXPECT_EQ(intc_handlers[irq_id - 1].handler, IRQ);
 
     calls.clear();
     const int before = frames;
@@ -220,4 +224,4 @@ TEST_F(VsyncTask, WaitFadeSettledSpinsUntilTheFadeIsIdleOrRisen) {
   }
 }
 
-}  // namespace vsync_task_test
+}  // namespace vsync_draw_task_test

@@ -8,7 +8,7 @@
 #include "guest/system/system.h"
 
 namespace guest {
-namespace vsync_task_detail {
+namespace vsync_draw_task_detail {
 
 // VsyncDrawTask.
 constexpr u32 TASK_STACK = VSYNC_DRAW_TASK, TASK_STACK_BYTES = 0x800;
@@ -58,9 +58,9 @@ void packet_contexts_set(GuestContext& c, u32 setting) {
 
 f32 frame_time() { return fpu_div(1.0f, mem_loadf(DISP_REFRESH_RATE)); }
 
-}  // namespace vsync_task_detail
+}  // namespace vsync_draw_task_detail
 
-using namespace vsync_task_detail;
+using namespace vsync_draw_task_detail;
 using system_support::kernel_call;
 
 void task_vsync_init(GuestContext& c, u32 function) {
