@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(g++ cmake ninja-build python3 libboost-context-dev libsdl2-dev libsdl2-ttf-dev
           fonts-dejavu-core libdw-dev ccache)
 if [ "${1:-test}" = test ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb libx11-dev)
+  # gcc-mips-linux-gnu builds a small MIPS executable for a boot test.
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb libx11-dev gcc-mips-linux-gnu)
 fi
 missing=()
 for p in "${packages[@]}"; do

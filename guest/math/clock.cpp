@@ -1,83 +1,28 @@
 // The clock stamp: the console clock read as a local date and time, and a stamp formatted as a
 // 16-bit character string in the console's date and time notation.
-#include <cstdio>
-#include <string>
+#include <initializer_list>
 
 #include "guest/math/geometry.h"
+#include "guest/platform/libc.h"
+#include "guest/platform/iop_clients.h"
 
 namespace guest {
 
-ClockReadFn clock_cdvd_read = nullptr;
+ClockReadFn clock_cdvd_read = cdvd_clock_source;
 
 namespace clock_detail {
 
 constexpr u32 OS_CLOCK_RTC_TO_LOCAL = 0x102830;
 constexpr u32 SYS_DATE_NOTATION_GET = 0x1b86a0, SYS_TIME_NOTATION_GET = 0x1b86b0;
-constexpr u32 STRLEN = 0x11f728;
 constexpr u32 FMT_DATE_YMD = 0x373330, FMT_DATE = 0x373350;
 constexpr u32 FMT_TIME_24 = 0x373368, FMT_TIME_24_SHORT = 0x373378;
 constexpr u32 FMT_TIME_MIDNIGHT = 0x373388, FMT_TIME_NOON = 0x373398;
 constexpr u32 FMT_TIME_PM = 0x3733a8, FMT_TIME_AM = 0x3733b8;
 constexpr u32 TEXT_BYTES = 64, WIDE_UNITS = 24, OUT_UNITS = 20;
 
-// The standard sprintf for integer arguments, the format read from guest memory and the text
-// bounded to `cap` bytes with its terminator.
-u32 format_ints(u32 out, u32 cap, u32 fmt, const u32* args, u32 nargs) {
-  std::string text;
-  u32 next = 0;
-  auto arg = [&]() { return next < nargs ? args[next++] : 0u; };
-  for (u32 p = fmt; text.size() < cap;) {
-    char ch = char(mem_load8(p++));
-    if (ch == 0) break;
-    if (ch != '%') {
-      text += ch;
-      continue;
-    }
-    std::string format = "%";
-    for (;;) {  // flags
-      char f = char(mem_load8(p));
-      if (f != '-' && f != '+' && f != ' ' && f != '#' && f != '0') break;
-      format += f, ++p;
-    }
-    auto number = [&]() {
-      if (mem_load8(p) == '*') {
-        ++p;
-        format += std::to_string(s32(arg()) % 64);
-        return;
-      }
-      for (u32 digits = 0; mem_load8(p) >= '0' && mem_load8(p) <= '9'; ++p)
-        if (++digits <= 2) format += char(mem_load8(p));
-    };
-    number();
-    if (mem_load8(p) == '.') format += '.', ++p, number();
-    while (mem_load8(p) == 'h' || mem_load8(p) == 'l') ++p;
-    char conv = char(mem_load8(p));
-    if (conv == 0) break;
-    ++p;
-    char buf[160];
-    switch (conv) {
-      case 'd': case 'i':
-        std::snprintf(buf, sizeof buf, (format + 'd').c_str(), s32(arg()));
-        break;
-      case 'u': case 'x': case 'X': case 'o':
-        std::snprintf(buf, sizeof buf, (format + conv).c_str(), arg());
-        break;
-      case 'c':
-        std::snprintf(buf, sizeof buf, (format + 'c').c_str(), int(u8(arg())));
-        break;
-      case '%':
-        buf[0] = '%', buf[1] = 0;
-        break;
-      default:
-        std::snprintf(buf, sizeof buf, "%s%c", format.c_str(), conv);
-        break;
-    }
-    text += buf;
-  }
-  if (text.size() > cap - 1) text.resize(cap - 1);
-  for (u32 i = 0; i < text.size(); ++i) mem_store8(out + i, u8(text[i]));
-  mem_store8(out + u32(text.size()), 0);
-  return u32(text.size());
+// The library's sprintf for the stamp's unsigned fields, bounded to the 64-byte text buffer.
+void format_ints(GuestContext& c, u32 out, u32 fmt, std::initializer_list<u64> args) {
+  snprintf_args(c, out, TEXT_BYTES, fmt, args);
 }
 
 }  // namespace clock_detail
@@ -119,33 +64,27 @@ void clock_format_datetime(GuestContext& c, u32 out, u64 stamp, s32 date_notatio
 
   s32 d = date_notation == -1 ? ps2_invoke<s32>(c, SYS_DATE_NOTATION_GET) : date_notation;
   if (d == 0) {
-    const u32 args[3] = {year, month, day};
-    format_ints(date, TEXT_BYTES, FMT_DATE_YMD, args, 3);
+    format_ints(c, date, FMT_DATE_YMD, {year, month, day});
   } else if (d == 2) {
-    const u32 args[3] = {day, month, year};
-    format_ints(date, TEXT_BYTES, FMT_DATE, args, 3);
+    format_ints(c, date, FMT_DATE, {day, month, year});
   } else {
-    const u32 args[3] = {month, day, year};
-    format_ints(date, TEXT_BYTES, FMT_DATE, args, 3);
+    format_ints(c, date, FMT_DATE, {month, day, year});
   }
 
   s32 h = time_notation == -1 ? ps2_invoke<s32>(c, SYS_TIME_NOTATION_GET) : time_notation;
   if (h == 1) {
     u32 bin = (hour & 0xf) + 10 * (hour >> 4);
     if (bin == 0) {
-      format_ints(time, TEXT_BYTES, FMT_TIME_MIDNIGHT, &minute, 1);
+      format_ints(c, time, FMT_TIME_MIDNIGHT, {minute});
     } else if (bin == 12) {
-      format_ints(time, TEXT_BYTES, FMT_TIME_NOON, &minute, 1);
+      format_ints(c, time, FMT_TIME_NOON, {minute});
     } else if (bin > 12) {
-      const u32 args[2] = {bin - 12, minute};
-      format_ints(time, TEXT_BYTES, FMT_TIME_PM, args, 2);
+      format_ints(c, time, FMT_TIME_PM, {bin - 12, minute});
     } else {
-      const u32 args[2] = {bin, minute};
-      format_ints(time, TEXT_BYTES, FMT_TIME_AM, args, 2);
+      format_ints(c, time, FMT_TIME_AM, {bin, minute});
     }
   } else {
-    const u32 args[2] = {hour, minute};
-    format_ints(time, TEXT_BYTES, h == 0 && hour < 0x10 ? FMT_TIME_24_SHORT : FMT_TIME_24, args, 2);
+    format_ints(c, time, h == 0 && hour < 0x10 ? FMT_TIME_24_SHORT : FMT_TIME_24, {hour, minute});
   }
 
   // Date, one space, time, terminator: bounded to the 24-unit buffer.
@@ -153,10 +92,10 @@ void clock_format_datetime(GuestContext& c, u32 out, u64 stamp, s32 date_notatio
   auto put = [&](u16 unit) {
     if (n < WIDE_UNITS - 1) mem_store16(wide + 2 * n++, unit);
   };
-  u32 date_len = ps2_invoke<u32>(c, STRLEN, date);
+  u32 date_len = strlen(c, date);
   for (u32 i = 0; i < date_len; ++i) put(mem_load8(date + i));
   put(0x20);
-  u32 time_len = ps2_invoke<u32>(c, STRLEN, time);
+  u32 time_len = strlen(c, time);
   for (u32 i = 0; i < time_len; ++i) put(mem_load8(time + i));
   mem_store16(wide + 2 * n, 0);
   for (u32 i = 0; i < 2 * OUT_UNITS; i += 4) mem_store32(out + i, mem_load32(wide + i));

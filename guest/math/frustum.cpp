@@ -7,6 +7,7 @@
 #include "guest/math/geometry.h"
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
+#include "guest/platform/libc.h"
 
 namespace guest {
 
@@ -54,9 +55,9 @@ inline void transform(GuestContext& c, u32 out, u32 p) {
 
 }  // namespace frustum_detail
 
-void view_set_fov(GuestContext&, u32 f, f32 fov, f32 ha, f32 vb, f32 near, f32 far) {
+void view_set_fov(GuestContext& c, u32 f, f32 fov, f32 ha, f32 vb, f32 near, f32 far) {
   using namespace frustum_detail;
-  f32 t = math_tanf(fpu_mul(fov, 0.5f));
+  f32 t = tanf(c, fpu_mul(fov, 0.5f));
   f32 a = fpu_mul(near, t);
   f32 xn = fpu_mul(a, ha), zn = fpu_mul(vb, a);
   f32 b = fpu_mul(far, t);

@@ -79,9 +79,9 @@ s32 view_clip_polygon(GuestContext& c, u32 f, s32 count, u32 verts, u32 flag);
 void view_clip_edge(GuestContext& c, u32 f, u32 plane, u32 p0, u32 p1);
 void view_clip_intersect(GuestContext& c, u32 f, u32 plane, u32 p0, u32 p1);
 
-// Clock stamp. The console clock is read through the CD/DVD client's clock read, which fills
-// an 8-byte console clock record (status byte 0 = valid); with no client installed every read
-// fails and the stamp is left unconverted.
+// Clock stamp. The console clock is read through the CD/DVD client's clock read
+// (`cdvd_clock_source`, the default), which fills an 8-byte console clock record (status byte
+// 0 = valid); with no source installed every read fails and the stamp is left unconverted.
 using ClockReadFn = void (*)(GuestContext& c, u32 record);
 extern ClockReadFn clock_cdvd_read;
 void clock_read_local(GuestContext& c, u32 out);

@@ -5,6 +5,7 @@
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
+#include "guest/platform/libc.h"
 
 namespace guest {
 
@@ -12,7 +13,7 @@ using namespace vu0;
 
 void mat4_perspective(GuestContext& c, u32 m, f32 fov, f32 hdiv, f32 vfac, f32 near, f32 far) {
   f32 half = fpu_div(fov, 2.0f);
-  f32 k = fpu_div(1.0f, math_tanf(half));
+  f32 k = fpu_div(1.0f, tanf(c, half));
   f32 f = fpu_div(far, fpu_sub(far, near));
   mat4_identity(c, m);
   mem_storef(m + 0, fpu_div(k, hdiv));

@@ -90,7 +90,4 @@ inline f32 math_atan2_approx(f32 y, f32 x) {
   return fpu_acc_madd(base, sign, at);
 }
 
-// The console maker's single-precision tangent, as the math routines call it.
-inline f32 math_tanf(f32 x) { return fpu_clamp(std::tan(x)); }
-
 }  // namespace guest

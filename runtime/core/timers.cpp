@@ -1,5 +1,6 @@
 #include "runtime/core/timers.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "runtime/core/calls.h"
@@ -57,20 +58,34 @@ u32 ee_timer_count(int n) {
 
 void ee_timer_update(int n) {
   EeTimer& t = ee_timers[n];
-  t.next_event = 0;
+  t.next_event = t.next_compare = t.next_wrap = 0;
   if (!(t.mode & TM_CUE) || !(t.mode & (TM_CMPE | TM_OVFE))) return;
-  u32 c = ee_timer_count(n);
-  u32 target = (t.mode & TM_CMPE) ? t.compare : 0x10000;
-  s64 delta = s64(target) - s64(c);
-  if (target <= c) delta += 0x10000;
-  t.next_event = time_now() + double(delta) / timer_rate(n);
+  const u32 c = ee_timer_count(n);
+  const double now = time_now();
+  if (t.mode & TM_CMPE) {
+    s64 delta = s64(t.compare) - s64(c);
+    if (t.compare <= c) delta += 0x10000;
+    t.next_compare = now + double(delta) / timer_rate(n);
+  }
+  // With both interrupts enabled each event comes at its own time: a library that counts wraps
+  // for a long time base needs the overflow flag also while it uses the compare.
+  if (t.mode & TM_OVFE) t.next_wrap = now + double(0x10000 - s64(c)) / timer_rate(n);
+  t.next_event = t.next_compare == 0 ? t.next_wrap
+                 : t.next_wrap == 0  ? t.next_compare
+                                     : std::min(t.next_compare, t.next_wrap);
 }
 
 void ee_timer_fire(GuestContext& c, int n) {
   EeTimer& t = ee_timers[n];
-  t.mode |= (t.mode & TM_CMPE) ? TM_EQUF : TM_OVFF;
+  const double now = time_now();
+  // A late pump may find both events passed: each sets its own flag.
+  u32 flags = 0;
+  if (t.next_compare != 0 && t.next_compare <= now) flags |= TM_EQUF;
+  if (t.next_wrap != 0 && t.next_wrap <= now) flags |= TM_OVFF;
+  if (flags == 0) flags = t.next_event == t.next_compare ? TM_EQUF : TM_OVFF;
+  t.mode |= flags;
   if (t.mode & TM_ZRET) {
-    t.start = time_now();
+    t.start = now;
     t.count = 0;
   }
   ee_timer_update(n);

@@ -35,6 +35,10 @@ struct EeTimer {
   double start;  // time of the stored count
   u32 count;     // count at `start`
   double next_event;  // 0 = none
+  // Times of the next compare and the next wrap while their interrupts are enabled (0 = none);
+  // next_event is the earlier of the two.
+  double next_compare;
+  double next_wrap;
 };
 extern EeTimer ee_timers[4];
 

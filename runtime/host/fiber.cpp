@@ -89,6 +89,11 @@ Fiber* fiber_create(void (*entry)(void*), void* arg, size_t stack_bytes) {
   f->mapping_bytes = total;
   f->stack_bottom = static_cast<char*>(map) + page;
   f->stack_bytes = stack_bytes;
+#if defined(TARVEK_ASAN)
+  // The mapping may reuse the addresses of a deleted fiber that stopped inside a call: its
+  // frames' poison would still lie over the new stack.
+  ASAN_UNPOISON_MEMORY_REGION(f->stack_bottom, f->stack_bytes);
+#endif
   f->context = ctx::make_fcontext(static_cast<char*>(map) + total, stack_bytes, trampoline);
   return f;
 }

@@ -1,4 +1,5 @@
-// KvFile: file commands of the batch, the handle table, sound RAM.
+// KvFile: file commands of the batch, the handle table, sound RAM, and the RPC functions of the
+// file-service client (start-up calls, byte counts, buffered stream readers).
 #include "runtime/iop/kvfile.h"
 
 #include <strings.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/core/memory.h"
 #include "runtime/core/state.h"
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
@@ -197,6 +199,125 @@ void count_command(u32 sub) {
   host::diag("%s\n", line.c_str());
 }
 
+
+// Direct RPC functions of the file-service client.
+
+// Stream readers opened by function 8. Each keeps the name and a read offset and reopens its file
+// for every read, as chunk reads do, so no host file stays open between calls.
+struct StreamReader {
+  bool open;
+  u32 handle;
+  u64 offset;
+  u64 size;
+  u32 opened;  // open order, to recycle the oldest when every reader is taken
+  char name[KVFILE_STREAM_NAME_BYTES];
+};
+
+StreamReader g_streams[KVFILE_STREAMS];
+u32 g_stream_opens = 0;
+char g_root_prefix[KVFILE_STREAM_NAME_BYTES];
+char g_second_path[KVFILE_STREAM_NAME_BYTES];
+
+// A NUL-terminated text of at most `size` - 1 bytes from a field of the send data.
+void field_text(char* out, const u8* field, u32 size) {
+  size_t n = strnlen(reinterpret_cast<const char*>(field), size - 1);
+  std::memcpy(out, field, n);
+  out[n] = 0;
+}
+
+StreamReader* stream_find(u32 handle) {
+  if (handle == 0) return nullptr;
+  for (StreamReader& s : g_streams)
+    if (s.open && s.handle == handle) return &s;
+  return nullptr;
+}
+
+const FileHandleSlot* slot_find(u32 handle) {
+  const FileHandleSlot& s = g_slots[handle & (KVFILE_HANDLES - 1)];
+  return s.handle == handle && handle != 0 ? &s : nullptr;
+}
+
+void rpc_set_root(const u8* send) {
+  field_text(g_root_prefix, send, KVFILE_STREAM_NAME_BYTES);
+  field_text(g_second_path, send + KVFILE_STREAM_NAME_BYTES, KVFILE_STREAM_NAME_BYTES);
+  host::diag("[file] root \"%s\", \"%s\"\n", g_root_prefix, g_second_path);
+}
+
+// Function 6: the byte count of a handle: the file's size for a stream reader, the bytes a load
+// or chunk read moved for a handle of the batch; a handle nobody knows answers failed and 0.
+void rpc_size(u32 handle, u32* answer) {
+  answer[0] = KVFILE_STATUS_FAILED;
+  if (const StreamReader* s = stream_find(handle)) {
+    answer[0] = KVFILE_STATUS_DONE;
+    answer[1] = u32(std::min<u64>(s->size, 0xffffffff));
+  } else if (const FileHandleSlot* slot = slot_find(handle)) {
+    answer[0] = slot->status;
+    answer[1] = slot->bytes;
+  }
+}
+
+void rpc_stream_open(const u8* send, u32* answer) {
+  char name[KVFILE_STREAM_NAME_BYTES];
+  field_text(name, send, KVFILE_STREAM_NAME_BYTES);
+  char path[1024];
+  std::FILE* f = kvfile_open(name, path, sizeof path);
+  if (!f) {
+    host::diag("[file] stream \"%s\": NOT FOUND (%s)\n", name, path);
+    answer[0] = KVFILE_STATUS_FAILED;
+    return;
+  }
+  u64 size = 0;
+  if (fseeko(f, 0, SEEK_END) == 0) size = u64(ftello(f));
+  std::fclose(f);
+  StreamReader* s = nullptr;
+  for (StreamReader& r : g_streams)
+    if (!s || (!r.open && s->open) || (r.open == s->open && r.opened < s->opened)) s = &r;
+  *s = {};
+  s->open = true;
+  s->handle = g_next_handle++;  // from the batch's counter: one handle names one file
+  s->size = size;
+  s->opened = g_stream_opens++;
+  std::memcpy(s->name, name, sizeof name);
+  answer[0] = KVFILE_STATUS_DONE;
+  answer[1] = s->handle;
+}
+
+// Function 9 closes a stream reader, or releases a handle of the batch as its sub-command 2 does.
+void rpc_close(u32 handle, u32* answer) {
+  answer[0] = KVFILE_STATUS_FAILED;
+  if (StreamReader* s = stream_find(handle)) {
+    *s = {};
+    answer[0] = KVFILE_STATUS_DONE;
+  } else if (slot_find(handle)) {
+    g_slots[handle & (KVFILE_HANDLES - 1)] = {};
+    answer[0] = KVFILE_STATUS_DONE;
+  }
+}
+
+// Function 10: the next bytes of a stream, at most the asked length, into EE memory; the count is
+// cut to the staging buffer and to the memory region at the EE address, so every byte the answer
+// counts has landed.
+void rpc_stream_read(u32 handle, u32 length, u32 ee_address, u32* answer) {
+  answer[0] = KVFILE_STATUS_FAILED;
+  StreamReader* s = stream_find(handle);
+  if (!s) return;
+  u32 want = std::min({length, STAGING_BYTES, mem_region_left(ee_address)});
+  char path[1024];
+  std::FILE* f = kvfile_open(s->name, path, sizeof path);
+  if (!f) {
+    host::diag("[file] stream \"%s\": NOT FOUND (%s)\n", s->name, path);
+    return;
+  }
+  u32 got = 0;
+  if (want && fseeko(f, off_t(s->offset), SEEK_SET) == 0)
+    got = u32(std::fread(g_staging, 1, want, f));
+  std::fclose(f);
+  sif_ee_write(ee_address, g_staging, got);
+  s->offset += got;
+  answer[0] = KVFILE_STATUS_DONE;
+  answer[1] = got;
+}
+
 }  // namespace
 
 void kvfile_reset() {
@@ -205,28 +326,34 @@ void kvfile_reset() {
   std::memset(g_pending, 0, sizeof g_pending);
   std::memset(g_sub_counts, 0, sizeof g_sub_counts);
   std::memset(sound_ram, 0, sizeof sound_ram);
+  std::memset(g_streams, 0, sizeof g_streams);
+  std::memset(g_root_prefix, 0, sizeof g_root_prefix);
+  std::memset(g_second_path, 0, sizeof g_second_path);
+  g_stream_opens = 0;
   g_next_handle = KVFILE_FIRST_HANDLE;
   g_total_commands = 0;
 }
 
-std::FILE* kvfile_open(const char* name, char* path, size_t path_size) {
+std::optional<std::filesystem::path> kvfile_host_path(const char* name) {
   std::string_view rest(name);
   auto skip_separators = [&rest] {
     while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
   };
   skip_separators();
-  bool drive = false;
   if (size_t colon = rest.find(':'); colon != std::string_view::npos) {
-    // A device such as "cdrom0:" names the disc, whose root is the data root; a drive letter
-    // names a host disk and is refused.
-    drive = colon == 1 && std::isalpha(u8(rest[0]));
+    // A device such as "cdrom0:" or "host0:" names the game's files, whose root is the data
+    // root; a drive letter names a host disk and is refused.
+    if (colon == 1 && std::isalpha(u8(rest[0]))) return std::nullopt;
     rest.remove_prefix(colon + 1);
     skip_separators();
   }
   if (size_t version = rest.rfind(';'); version != std::string_view::npos)
     rest = rest.substr(0, version);
-  std::optional<std::filesystem::path> host_path;
-  if (!drive) host_path = host::map_guest_path(std::filesystem::path(data_root), rest);
+  return host::map_guest_path(std::filesystem::path(data_root), rest);
+}
+
+std::FILE* kvfile_open(const char* name, char* path, size_t path_size) {
+  std::optional<std::filesystem::path> host_path = kvfile_host_path(name);
   if (!host_path) {
     std::snprintf(path, path_size, "refused: %s", name);
     return nullptr;
@@ -296,7 +423,7 @@ void kvfile_batch_command(const u8* record) {
   }
 }
 
-void kvfile_server(u32 fn, const u8* send, u32 send_size, u8*, u32* reply_size, u32) {
+void kvfile_server(u32 fn, const u8* send, u32 send_size, u8* reply, u32* reply_size, u32) {
   char text[64] = "";
   if (send_size >= 8)
     std::snprintf(text, sizeof text, " in: \"%s\"",
@@ -304,4 +431,35 @@ void kvfile_server(u32 fn, const u8* send, u32 send_size, u8*, u32* reply_size, 
                               strnlen(reinterpret_cast<const char*>(send), 40))
                       .c_str());
   host::diag("[file] rpc fn %u send=%u recv=%u%s\n", fn, send_size, *reply_size, text);
+  u32 answer[2] = {0, 0};
+  switch (fn) {
+    case KVFILE_RPC_QUERY:
+    case KVFILE_RPC_CHECK:
+      answer[0] = answer[1] = 1;  // a ready server
+      break;
+    case KVFILE_RPC_SET_ROOT:
+      rpc_set_root(send);
+      return;
+    case KVFILE_RPC_SIZE:
+      rpc_size(iop_get32(send), answer);
+      break;
+    case KVFILE_RPC_STREAM_OPEN:
+      rpc_stream_open(send, answer);
+      break;
+    case KVFILE_RPC_CLOSE:
+      rpc_close(iop_get32(send), answer);
+      break;
+    case KVFILE_RPC_STREAM_READ:
+      rpc_stream_read(iop_get32(send), iop_get32(send + 4), iop_get32(send + 12), answer);
+      break;
+    default:
+      return;  // function 21 and the rest: accepted, the reply stays zero
+  }
+  // The reply buffer always has room for the two words; the guest sees what its receive size
+  // takes of them.
+  iop_put32(reply, answer[0]);
+  iop_put32(reply + 4, answer[1]);
 }
+
+const char* kvfile_root_prefix() { return g_root_prefix; }
+const char* kvfile_second_path() { return g_second_path; }

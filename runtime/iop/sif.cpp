@@ -11,6 +11,8 @@
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
 #include "runtime/iop/bink_iop.h"
+#include "runtime/iop/cdvdfsv.h"
+#include "runtime/iop/fileio.h"
 #include "runtime/iop/iop_heap.h"
 #include "runtime/iop/kvaudio.h"
 #include "runtime/iop/kvfile.h"
@@ -38,6 +40,8 @@ const IopServer g_servers[] = {
     {0x0000ff01, "KvFile", kvfile_server},
     {0x80000100, "padman", pad_server},
     {0x80000101, "padman-ext", pad_server},
+    {FILEIO_SERVER_ID, "fileio", fileio_server},
+    {CDVD_SERVER_ID, "cdvdfsv", cdvd_server},
     {0, nullptr, nullptr},
 };
 
@@ -103,6 +107,7 @@ void iop_init() {
   kviop_reset();
   kvfile_reset();
   mc_reset();
+  fileio_reset();
   pad_reset();
   audio_reset();
   bink_iop_reset();

@@ -108,6 +108,7 @@ TEST_F(Clock, ReadRetriesAndConvertsToLocal) {
 TEST_F(Clock, NoClockServiceLeavesTheStampUnconverted) {
   bool converted = false;
   on_call(0x102830, [&](GuestContext&) { converted = true; });
+  guest::clock_cdvd_read = nullptr;
   call<u32>(READ, OUT);
   EXPECT_FALSE(converted);
 }

@@ -120,10 +120,13 @@ TEST_F(Startup, BootsAtTheEntryWithTheRealCount) {
   test::write_elf("KTAX_590.47", {{1, 0x00100000, {1, 2, 3, 4}, 0}});
   char prog[] = "tarvek", path[] = "./KTAX_590.47";
   char* argv[] = {prog, path, nullptr};
+  // The translated start-up stands at the boot address; a stand-in in its place calls an
+  // address with no function, which ends the run as guest code would.
+  on_call(guest_boot_address, [](GuestContext& c) { ps2_call(c, 0x00000010); });
   char expect[200];
   std::snprintf(expect, sizeof expect,
                 "^booting at 0x00293b70 \\(%u recompiled functions\\)\nps2_call: no function starts "
-                "at 0x00293b70 ",
+                "at 0x00000010 ",
                 guest_function_count);
   EXPECT_GUEST_FATAL(runtime_main(2, argv), expect);
   EXPECT_TRUE(std::filesystem::exists("ramdump.bin"));

@@ -83,6 +83,33 @@ TEST_F(Timers, OverflowEventWithZeroReturn) {
   EXPECT_NEAR(ee_timers[0].next_event - time_now(), 65536 / 15734.25, 1e-9);
 }
 
+TEST_F(Timers, WithBothInterruptsEachEventSetsItsOwnFlagAtItsOwnTime) {
+  constexpr u32 T2 = 0x10001000;
+  int raised = 0;
+  on_call(0x300000, [&](GuestContext&) { ++raised; });
+  sys(0x14, 11);
+  sys(0x10, 11, 0x300000, 0, 0);
+  put_u32(T2 + COMP, 0x80);
+  put_u32(T2 + COUNT, 0xff00);
+  put_u32(T2 + MODE, 0x382);  // bus / 256: the wrap in 256 counts, the compare 128 after it
+  advance(500000);            // 288 counts
+  event_pump(ctx, false);
+  EXPECT_EQ(raised, 1);
+  EXPECT_EQ(get_u32(T2 + MODE) & 0xc00, 0x800u);  // the wrap alone
+  put_u32(T2 + MODE, 0xb82);                       // acknowledged
+  advance(200000);                                 // 403 counts: past the compare
+  event_pump(ctx, false);
+  EXPECT_EQ(raised, 2);
+  EXPECT_EQ(get_u32(T2 + MODE) & 0xc00, 0x400u);  // the compare alone
+  put_u32(T2 + MODE, 0x782);
+  // A pump late past both events flags both at once.
+  put_u32(T2 + COUNT, 0xff00);
+  advance(2 * test::MS);
+  event_pump(ctx, false);
+  EXPECT_EQ(raised, 3);
+  EXPECT_EQ(get_u32(T2 + MODE) & 0xc00, 0xc00u);
+}
+
 TEST_F(Timers, CompareEqualToTheCountIsAFullPeriodAway) {
   put_u32(T0 + COUNT, 500);
   put_u32(T0 + COMP, 500);

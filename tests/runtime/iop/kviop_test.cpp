@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/core/memory.h"
@@ -397,21 +398,185 @@ TEST_F(KvIopTest, UnhandledSubCommandsAreLoggedForTheFirst40) {
   EXPECT_EQ(lines, 39u);  // 40 in all with the one before
 }
 
-TEST_F(KvIopTest, KvFileServerOnlyLogs) {
-  Bound kvfile = bind(0xff01);
+// The file-service client's direct calls to KvFile, made the way the client makes them: send data
+// in 16, 96 or 208 bytes, replies of 768 bytes (0 for functions 2 and 21).
+class KvFileRpcTest : public KvIopTest {
+ protected:
+  void SetUp() override {
+    KvIopTest::SetUp();
+    testing::internal::CaptureStderr();
+    kvfile = bind(0xff01);
+    testing::internal::GetCapturedStderr();
+  }
+  static std::vector<u8> text_field(const std::string& s, size_t n = 96) {
+    std::vector<u8> v(n, 0);
+    std::memcpy(v.data(), s.data(), std::min(s.size(), n));
+    return v;
+  }
+  Bytes call(u32 fn, const std::vector<u8>& send, u32 recv = 768) {
+    return rpc(kvfile, fn, send, recv);
+  }
+  Bytes open(const std::string& name) { return call(8, text_field(name)); }
+  Bytes size(u32 handle) { return call(6, words({handle, 0, 0, 0})); }
+  Bytes close(u32 handle) { return call(9, words({handle, 0, 0, 0})); }
+  Bytes read(u32 handle, u32 ee, u32 length = 8192) {
+    return call(10, words({handle, length, 2, ee}));
+  }
+  Bound kvfile;
+};
+
+TEST_F(KvFileRpcTest, EveryCallKeepsItsLogLine) {
   testing::internal::CaptureStderr();
-  std::vector<u8> name(96, 0);
-  std::memcpy(name.data(), "SETTINGS.TXT", 12);
-  Bytes reply = rpc(kvfile, 8, name, 768);
-  rpc(kvfile, 5, {}, 768);
-  std::vector<u8> longname(96, 'x');
-  rpc(kvfile, 21, longname, 0);
+  call(5, {});
+  call(21, std::vector<u8>(16, 'x'), 0);
+  open("SETTINGS.TXT");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "[file] rpc fn 8 send=96 recv=768 in: \"SETTINGS.TXT\"\n"
             "[file] rpc fn 5 send=0 recv=768\n"
-            "[file] rpc fn 21 send=96 recv=0 in: \"" +
-                std::string(40, 'x') + "\"\n");
-  EXPECT_EQ(reply.b, std::vector<u8>(768, 0));
+            "[file] rpc fn 21 send=16 recv=0 in: \"" + std::string(16, 'x') +
+                "\"\n"
+                "[file] rpc fn 8 send=96 recv=768 in: \"SETTINGS.TXT\"\n"
+                "[file] stream \"SETTINGS.TXT\": NOT FOUND (" +
+                (root / "SETTINGS.TXT").string() + ")\n");
+}
+
+TEST_F(KvFileRpcTest, StartUpCallsAnswerAsAReadyServer) {
+  testing::internal::CaptureStderr();
+  Bytes check = call(5, {});
+  EXPECT_EQ(check.w(0), 1u);
+  EXPECT_EQ(check.w(8), 0u);  // the rest of the receive size is zero
+  EXPECT_EQ(call(1, {}).w(4), 1u);
+  std::vector<u8> roots = text_field("cdrom0:\\", 96);
+  std::vector<u8> second = text_field(std::string(120, 'p'), 96);  // a full field, no NUL
+  roots.insert(roots.end(), second.begin(), second.end());
+  std::vector<u8> tail = words({1, 0, 0, 0});
+  roots.insert(roots.end(), tail.begin(), tail.end());
+  call(2, roots, 0);
+  Bytes accepted = call(21, text_field("MODE", 16));
+  testing::internal::GetCapturedStderr();
+  EXPECT_STREQ(kvfile_root_prefix(), "cdrom0:\\");
+  EXPECT_EQ(std::string(kvfile_second_path()), std::string(95, 'p'));
+  EXPECT_EQ(accepted.b, std::vector<u8>(768, 0));
+}
+
+TEST_F(KvFileRpcTest, StreamReadInChunksPastItsEnd) {
+  std::vector<u8> content = pattern(20000, 3);
+  make_file("CONFIG/VARS.TXT", content);
+  testing::internal::CaptureStderr();
+  Bytes opened = open("cdrom0:\\config\\vars.txt;1");
+  ASSERT_EQ(opened.w(0), KVFILE_STATUS_DONE);
+  u32 h = opened.w(4);
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(size(h).w(4), 20000u);
+  std::vector<u8> got;
+  u32 counts[4];
+  for (u32& n : counts) {
+    for (u32 i = 0; i < 8192; ++i) put_u8(EE_LOAD + i, 0xee);
+    Bytes r = read(h, EE_LOAD);
+    n = r.w(4);
+    EXPECT_EQ(r.w(0), KVFILE_STATUS_DONE);
+    for (u32 i = 0; i < n; ++i) got.push_back(get_u8(EE_LOAD + i));
+    if (n < 8192) {
+      EXPECT_EQ(get_u8(EE_LOAD + n), 0xee) << "nothing past the count is written";
+    }
+  }
+  EXPECT_EQ(counts[0], 8192u);
+  EXPECT_EQ(counts[1], 8192u);
+  EXPECT_EQ(counts[2], 20000u - 16384u);
+  EXPECT_EQ(counts[3], 0u);  // past the end
+  EXPECT_EQ(got, content);
+  EXPECT_EQ(close(h).w(0), KVFILE_STATUS_DONE);
+  EXPECT_EQ(read(h, EE_LOAD).w(0), KVFILE_STATUS_FAILED) << "closed";
+  EXPECT_EQ(read(h, EE_LOAD).w(4), 0u);
+  EXPECT_EQ(close(h).w(0), KVFILE_STATUS_FAILED);
+  EXPECT_EQ(size(h).w(4), 0u);
+  testing::internal::GetCapturedStderr();
+}
+
+TEST_F(KvFileRpcTest, MissingAndRefusedNamesOpenNothing) {
+  make_file("A.TXT", {1, 2, 3});
+  std::filesystem::create_directories(root / "DIR");
+  testing::internal::CaptureStderr();
+  for (const char* name : {"MISSING.TXT", "../A.TXT", "DIR/../../A.TXT", "C:/A.TXT", "DIR", ""}) {
+    Bytes r = open(name);
+    EXPECT_EQ(r.w(0), KVFILE_STATUS_FAILED) << name;
+    EXPECT_EQ(r.w(4), 0u) << name;
+  }
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("[file] stream \"../A.TXT\": NOT FOUND (refused: ../A.TXT)"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(size(0).w(0), KVFILE_STATUS_FAILED);
+  EXPECT_EQ(size(0).w(4), 0u);
+  EXPECT_EQ(read(0, EE_LOAD).w(4), 0u);
+}
+
+TEST_F(KvFileRpcTest, ByteCountOfABatchHandle) {
+  make_file("PACK.DAT", pattern(5000));
+  std::vector<Bytes> a = load("PACK.DAT", 0x10000, 3000, EE_LOAD);
+  ASSERT_EQ(a.size(), 2u);
+  u32 h = a[0].w(16);
+  std::vector<Bytes> missing = load("NOPE.DAT", 0x10001, 3000, EE_LOAD);
+  testing::internal::CaptureStderr();
+  Bytes n = size(h);
+  EXPECT_EQ(n.w(0), KVFILE_STATUS_DONE);
+  EXPECT_EQ(n.w(4), 3000u) << "the bytes the load moved";
+  Bytes m = size(missing[0].w(16));
+  EXPECT_EQ(m.w(0), KVFILE_STATUS_FAILED);
+  EXPECT_EQ(m.w(4), 0u);
+  // Closing releases the handle; the batch's status query then no longer knows it.
+  EXPECT_EQ(close(h).w(0), KVFILE_STATUS_DONE);
+  EXPECT_EQ(size(h).w(4), 0u);
+  testing::internal::GetCapturedStderr();
+  run_batch({{2, 36, 15, 0x10000, h}});
+  std::vector<Bytes> q = answers();
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0].w(20), KVFILE_STATUS_FAILED);
+}
+
+TEST_F(KvFileRpcTest, StreamHandlesAndBatchHandlesNeverCollide) {
+  make_file("A.TXT", pattern(10));
+  make_file("B.TXT", pattern(20));
+  testing::internal::CaptureStderr();
+  u32 s = open("A.TXT").w(4);
+  std::vector<Bytes> a = load("B.TXT", 7, 100, EE_LOAD);
+  u32 t = open("B.TXT").w(4);
+  testing::internal::GetCapturedStderr();
+  u32 h = a[0].w(16);
+  EXPECT_EQ(s, KVFILE_FIRST_HANDLE);
+  EXPECT_EQ(h, s + 1);
+  EXPECT_EQ(t, h + 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(size(s).w(4), 10u);
+  EXPECT_EQ(size(h).w(4), 20u);
+  EXPECT_EQ(size(t).w(4), 20u);
+  testing::internal::GetCapturedStderr();
+}
+
+TEST_F(KvFileRpcTest, ReadsStayInGuestMemory) {
+  make_file("BIG.DAT", pattern(12000));
+  testing::internal::CaptureStderr();
+  u32 h = open("BIG.DAT").w(4);
+  // 100 bytes before the end of RAM: only those 100 are counted and written.
+  Bytes r = read(h, 0x2000000 - 100, 0x10000000);
+  EXPECT_EQ(r.w(4), 100u);
+  EXPECT_EQ(get_u8(0x2000000 - 100), pattern(1)[0]);
+  // The next read starts where the last one stopped; no memory at the address: nothing moves.
+  EXPECT_EQ(read(h, 0x0f000000).w(4), 0u);
+  Bytes next = read(h, EE_LOAD, 4);
+  EXPECT_EQ(next.w(4), 4u);
+  EXPECT_EQ(get_u8(EE_LOAD), pattern(12000)[100]);
+  testing::internal::GetCapturedStderr();
+}
+
+TEST_F(KvFileRpcTest, AFullReaderTableRecyclesTheOldest) {
+  make_file("A.TXT", pattern(10));
+  testing::internal::CaptureStderr();
+  std::vector<u32> handles;
+  for (u32 i = 0; i <= KVFILE_STREAMS; ++i) handles.push_back(open("A.TXT").w(4));
+  EXPECT_EQ(read(handles[0], EE_LOAD).w(0), KVFILE_STATUS_FAILED) << "the oldest made room";
+  for (u32 i = 1; i <= KVFILE_STREAMS; ++i)
+    EXPECT_EQ(read(handles[i], EE_LOAD).w(4), 10u) << i;
+  testing::internal::GetCapturedStderr();
 }
 
 TEST_F(KvIopTest, TraceLinesWithPs2Trace) {

@@ -1,0 +1,107 @@
+// Guest RAM and entry addresses of the console's IOP client libraries that no part of the game
+// fixes. The game's executable holds these libraries' code and data at addresses of its own that
+// are not known here, so their state lives in the EE kernel's part of RAM (below 0x80000), which
+// the game never touches, and the one routine the kernel calls by address (the SIF interrupt
+// handler) is registered in that range too. Only the libraries in this directory use it.
+#pragma once
+#include "runtime/core/guest.h"
+
+namespace guest::client_memory {
+
+// Entry addresses (identities only: no guest code lies there).
+constexpr u32 ENTRY_SIF_DMAC_HANDLER = 0x0006ff00;
+// Loop heads named to the watchdog by the waits of these libraries.
+constexpr u32 LOOP_RPC_WAIT = 0x0006ff10;
+constexpr u32 LOOP_BIND_RETRY = 0x0006ff20;
+constexpr u32 LOOP_MC_SYNC = 0x0006ff30;
+// The kernel-call stub the libraries' kernel calls report as their SYSCALL address.
+constexpr u32 KERNEL_STUB_PC = 0x0006fff0;
+
+// SIF command layer state.
+constexpr u32 SIF_STATE = 0x00070000;
+constexpr u32 SIF_CMD_READY = SIF_STATE + 0;      // u32: receive buffer announced
+constexpr u32 SIF_RPC_READY = SIF_STATE + 4;      // u32: RPC layer started
+constexpr u32 SIF_HANDLER_ID = SIF_STATE + 8;     // u32: DMAC handler id, 0 before registration
+constexpr u32 SIF_USER_TABLE = SIF_STATE + 12;    // u32: user command table ({handler, data})
+constexpr u32 SIF_USER_COUNT = SIF_STATE + 16;    // u32: its entries
+constexpr u32 SIF_REBOOTING = SIF_STATE + 20;     // u32: a reboot waits for its sync
+constexpr u32 SIF_SERIAL = SIF_STATE + 24;        // u32: last RPC request serial
+constexpr u32 SIF_CMD_ADDRESS = SIF_STATE + 28;   // u32: IOP command address
+constexpr u32 SIF_SREGS = SIF_STATE + 64;         // 32 x u32 software registers
+constexpr u32 SIF_SREG_COUNT = 32;
+constexpr u32 SIF_SYSTEM_TABLE = SIF_STATE + 256;  // 32 x {handler, data}
+constexpr u32 SIF_SYSTEM_COUNT = 32;
+constexpr u32 SIF_RECEIVE = 0x00070200;        // 128 bytes: where the IOP delivers packets
+constexpr u32 SIF_PACKET_COPY = 0x00070280;    // 128 bytes: the packet being handled
+constexpr u32 SIF_OUT_PACKET = 0x00070300;     // 256 bytes: bind and call packets
+constexpr u32 SIF_DESCRIPTORS = 0x00070400;    // 2 x 16-byte SIF DMA descriptors
+
+// RPC client records (40 bytes each) of the libraries.
+constexpr u32 CLIENT_LOADFILE = 0x00070500;
+constexpr u32 CLIENT_IOPHEAP = 0x00070540;
+constexpr u32 CLIENT_FILEIO = 0x00070580;
+constexpr u32 CLIENT_CDVD = 0x000705c0;
+constexpr u32 CLIENT_PAD = 0x00070600;
+constexpr u32 CLIENT_MC = 0x00070640;
+
+// Send and reply buffers.
+constexpr u32 LOADFILE_SEND = 0x00070800;  // 512
+constexpr u32 LOADFILE_REPLY = 0x00070a00;  // 64
+constexpr u32 IOPHEAP_SEND = 0x00070a40;    // 64
+constexpr u32 IOPHEAP_REPLY = 0x00070a80;   // 64
+constexpr u32 FILEIO_SEND = 0x00070b00;     // 512
+constexpr u32 FILEIO_REPLY = 0x00070d00;    // 64
+constexpr u32 FILEIO_STATE = 0x00070d40;    // u32: bound
+constexpr u32 CDVD_SEND = 0x00070d80;       // 64
+constexpr u32 CDVD_REPLY = 0x00070dc0;      // 64
+constexpr u32 CDVD_STATE = 0x00070e00;      // u32 bound, u32 media mode
+constexpr u32 PAD_STATE = 0x00070e40;       // u32 started
+constexpr u32 PAD_PORTS = 0x00070e80;       // 8 x 32 bytes, one per (port, slot)
+constexpr u32 PAD_SEND = 0x00070f80;        // 128
+constexpr u32 PAD_REPLY = 0x00071000;       // 128
+constexpr u32 MC_STATE = 0x00071080;        // 64
+constexpr u32 MC_SEND = 0x00071100;         // 1088
+constexpr u32 MC_REPLY = 0x00071580;        // 64
+constexpr u32 MC_INFO = 0x000715c0;         // 148 (160)
+constexpr u32 MC_PARAM = 0x00071660;        // 16
+constexpr u32 CLIENT_MEMORY_END = 0x00071680;
+
+// Kernel calls the libraries make, through the console's kernel-call stubs.
+constexpr s32 SYS_ADD_DMAC_HANDLER = 0x12;
+constexpr s32 SYS_ENABLE_DMAC = 0x16;
+constexpr s32 SYS_SIF_SET_DMA = 0x77;
+constexpr s32 SYS_SIF_GET_REG = 0x7a;
+
+// One kernel call: SYSCALL with the number in v1 and the arguments in a0..a3; v0 comes back.
+inline s32 kernel_call(GuestContext& c, s32 number, u32 a0 = 0, u32 a1 = 0, u32 a2 = 0,
+                       u32 a3 = 0) {
+  reg_set_s32(c, R_V1, number);
+  reg_set_u32(c, R_A0, a0);
+  reg_set_u32(c, R_A1, a1);
+  reg_set_u32(c, R_A2, a2);
+  reg_set_u32(c, R_A3, a3);
+  kernel_syscall(c, KERNEL_STUB_PC);
+  return s32(reg_u32(c, R_V0));
+}
+
+// Copies a NUL-terminated guest text into a field of `size` bytes. False (the field holds an
+// empty text) when the text does not fit: a cut name could name another file.
+inline bool copy_text(u32 dst, u32 src, u32 size) {
+  for (u32 i = 0; i < size; ++i) {
+    u8 ch = mem_load8(src + i);
+    mem_store8(dst + i, ch);
+    if (ch == 0) return true;
+  }
+  mem_store8(dst, 0);
+  return false;
+}
+
+// Binds one of the libraries' own clients once (a blocking bind); false when the IOP bound no
+// server, and the library's calls then fail.
+bool client_bound(GuestContext& c, u32 client, u32 server_id);
+
+inline void zero(u32 a, u32 n) {
+  for (u32 i = 0; i < n; i += 4) mem_store32(a + i, 0);
+}
+
+}  // namespace guest::client_memory

@@ -1,0 +1,86 @@
+// Byte ranges of guest memory as the C library walks them: a host view from an address to the
+// end of its memory region. Text that reaches the end of a region ends there; writes past it are
+// dropped. Bulk writes take the host path only while no write watch is set, so watched stores
+// are still reported one by one.
+#pragma once
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/core/memory.h"
+
+namespace guest::libc_bytes {
+
+// Bytes readable or writable from a (0 for I/O addresses).
+inline u32 room(u32 a) { return mem_region_left(a); }
+
+// Host pointer of a guest address that has room.
+inline u8* at(u32 a) { return mem_host_ptr(a); }
+
+// Length of the text at s, at most `limit`; the end of the region ends the text.
+inline u32 text_length(u32 s, u32 limit = 0xffffffffu) {
+  u32 n = std::min(room(s), limit);
+  if (n == 0) return 0;
+  const void* z = std::memchr(at(s), 0, n);
+  return z ? u32(static_cast<const u8*>(z) - at(s)) : n;
+}
+
+// Read view of guest bytes from an address: bytes past the region read as 0.
+struct View {
+  explicit View(u32 a, u32 limit = 0xffffffffu) : n(std::min(room(a), limit)), p(n ? at(a) : nullptr) {}
+  u8 operator[](u32 i) const { return i < n ? p[i] : 0; }
+  u32 n;
+  const u8* p;
+};
+
+// The byte at s + i (0 past the region).
+inline u8 byte_at(u32 s, u32 i) { return View(s)[i]; }
+
+inline bool watching() { return watch_granules[0] != 0; }
+
+// Stores n bytes from host memory at dst, clamped to dst's region. Returns the bytes stored.
+inline u32 store_bytes(u32 dst, const void* src, u32 n) {
+  n = std::min(n, room(dst));
+  if (n == 0) return 0;
+  if (watching()) {
+    const u8* s = static_cast<const u8*>(src);
+    for (u32 i = 0; i < n; ++i) mem_store8(dst + i, s[i]);
+  } else {
+    std::memmove(at(dst), src, n);
+  }
+  return n;
+}
+
+// Fills n bytes at dst with v, clamped to dst's region.
+inline u32 fill_bytes(u32 dst, u8 v, u32 n) {
+  n = std::min(n, room(dst));
+  if (n == 0) return 0;
+  if (watching()) {
+    for (u32 i = 0; i < n; ++i) mem_store8(dst + i, v);
+  } else {
+    std::memset(at(dst), v, n);
+  }
+  return n;
+}
+
+}  // namespace guest::libc_bytes
+
+namespace guest::libc_detail {
+
+// An integer as strtol reads it: the magnitude (saturated), its sign, and the characters taken
+// including leading spaces (0 when there are no digits).
+struct ParsedInt {
+  u64 magnitude = 0;
+  bool negative = false, overflow = false;
+  u32 length = 0;
+};
+ParsedInt parse_integer(const libc_bytes::View& v, s32 base);
+
+// A decimal floating-point number (or inf, infinity, nan) as strtod reads it.
+struct ParsedFloat {
+  double value = 0.0;
+  bool range_error = false;
+  u32 length = 0;  // characters taken including leading spaces; 0 when there is no number
+};
+ParsedFloat parse_float(const libc_bytes::View& v);
+
+}  // namespace guest::libc_detail

@@ -1,0 +1,315 @@
+// The play phase, phase 4 of the phase machine: its construction, its four phase slots (init,
+// enter, leave, update), the load, reset and unload of a run, the HUD layout and the
+// destructors of the phase and of its two menu members.
+#include "guest/math/math.h"
+#include "guest/startup/startup_private.h"
+
+namespace guest {
+
+using namespace startup;
+
+namespace play_phase_detail {
+
+// Embedded UiWidgets: screen fades at +2544 and +2564, listener words at +2660 and +2664.
+constexpr u32 WIDGET_FADE_A = 2544, WIDGET_FADE_B = 2564, WIDGET_OPEN_LISTENER = 2660,
+              WIDGET_CLOSE_LISTENER = 2664;
+// HUD widget bytes set by the layout.
+constexpr u32 HUD_BYTE_2654 = 2654, HUD_BYTE_2655 = 2655;
+// Listener objects: target at +4, a 12-byte member-function record at +8.
+constexpr u32 LISTENER_TARGET = 4, LISTENER_PMF = 8;
+// Exit-reason cases of the leave.
+constexpr u32 EXIT_RETRY = 0x125100, EXIT_NEXT_RUN = 0x125124, EXIT_ADVANCE = 0x125158,
+              EXIT_END = 0x125188, EXIT_NONE = 0x1251b4;
+constexpr u32 MENU_MODE_LEAVE = 10;
+constexpr u32 PATH_BUFFER = 64;
+
+void init_widget(GuestContext& c, u32 w) {
+  mem_store32(w, VT_UI_WIDGET);
+  ps2_invoke<void>(c, FADE_INIT, w + WIDGET_FADE_A);
+  ps2_invoke<void>(c, FADE_INIT, w + WIDGET_FADE_B);
+  mem_store32(w + WIDGET_OPEN_LISTENER, 0);
+  mem_store32(w + WIDGET_CLOSE_LISTENER, 0);
+}
+
+void init_listener(u32 l, u32 base_vt, u32 vt, u32 target, u32 pmf) {
+  mem_store32(l, base_vt);
+  mem_store32(l, vt);
+  mem_store32(l + LISTENER_TARGET, target);
+  for (u32 i = 0; i < 12; i += 4) mem_store32(l + LISTENER_PMF + i, mem_load32(pmf + i));
+}
+
+// True when the engine variable of that name exists; its value word in *value.
+bool find_var(GuestContext& c, u32 name, u32* value) {
+  const u32 v = ps2_invoke<u32>(c, SYS_VAR_FIND, name);
+  if (v == 0) return false;
+  *value = mem_load32(v);
+  return true;
+}
+
+u32 profile(GuestContext& c) { return ps2_invoke<u32>(c, STATE_GET_PROFILE); }
+
+}  // namespace play_phase_detail
+
+using namespace play_phase_detail;
+
+u32 game_play_ctor(GuestContext& c, u32 p) {
+  game_phase_ctor(c, p);
+  mem_store32(p, VT_PLAY);
+  ps2_invoke<void>(c, FADE_INIT, p + PP_FADE);
+  init_widget(c, p + PP_WIDGET_A);
+  init_widget(c, p + PP_WIDGET_B);
+  ps2_invoke<u32>(c, WIDGET_PANEL_CTOR, p + PP_HUD);
+  ps2_invoke<u32>(c, WIDGET_PANEL_CTOR, p + PP_HUD_B);
+  ps2_invoke<u32>(c, MENU_WIDGET_CTOR, p + PP_MENU_WIDGET);
+  ps2_invoke<u32>(c, MENU_OBJECT_CTOR, p + PP_MENU_OBJECT);
+  mem_store32(p + PP_PAUSE_LISTENER, 0);
+  init_listener(p + PP_OPEN_LISTENER, VT_OPEN_LISTENER_BASE, VT_OPEN_LISTENER, p,
+                OPEN_LISTENER_PMF);
+  init_listener(p + PP_CLOSE_LISTENER, VT_CLOSE_LISTENER_BASE, VT_CLOSE_LISTENER, p,
+                CLOSE_LISTENER_PMF);
+  return p;
+}
+GUEST_FUNCTION(game_play_ctor, 0x124a50)
+
+void game_play_init(GuestContext& c, u32 p) {
+  mem_store32(p + PP_FADE_STATE, 0);
+  mem_store32(G_PENDING_PAD, u32(-1));
+  mem_store8(G_PENDING_PAD_FLAG, 0);
+  mem_storef(G_REQUEST_SECONDS, 0.0f);
+  mem_storef(G_REQUEST_SCALE, 1.0f);
+  mem_store32(G_REQUEST_INDEX, 0);
+  mem_store8(G_REQUEST_PULSE, 0);
+  mem_store8(p + PP_CLAMP_30, 0);
+  u32 value = 0;
+  if (find_var(c, VAR_CLAMP_30, &value) && value != 0) mem_store8(p + PP_CLAMP_30, 1);
+  if (find_var(c, VAR_FLAG, &value) && value != 0) mem_store8(G_VAR_FLAG, 1);
+  mem_store32(p + PP_MODE, 0);
+}
+GUEST_FUNCTION(game_play_init, 0x124e10)
+
+void game_play_enter(GuestContext& c, u32 p, u32) {
+  ps2_invoke<void>(c, GAME_LOADSCREEN_START);
+  const u32 mode = mem_load32(p + PP_MODE);
+  if (mode == 1) {
+    game_play_reset(c, p);
+    ps2_invoke<void>(c, GAME_LEVEL_REWIND);
+    game_play_load(c, p);
+    mem_store32(p + PP_STATE, PLAY_RUNNING);
+    mem_store32(p + PP_TRANSITION, 6);
+    ps2_invoke<void>(c, GAME_SCRIPTS_START);
+  } else if (mode == 0 || mode == 2) {
+    GuestFrame frame(c, PATH_BUFFER);
+    const u32 path = frame.at(0);
+    const u32 entry = ps2_invoke<u32>(c, PROFILE_ENTRY_AT_COUNT, profile(c));
+    ps2_invoke<void>(c, PROFILE_ENTRY_FORMAT_PATH, entry, path);
+    const u32 flow = mem_load32(G_FLOW_PTR);
+    ps2_invoke<void>(c, vmethod(flow, FLOW_PACK), flow, 1u);
+    ps2_invoke<void>(c, vmethod(flow, FLOW_SET), flow, 0u);
+    u32 value = 0;
+    if (find_var(c, VAR_FLOW, &value)) ps2_invoke<void>(c, vmethod(flow, FLOW_SET), flow, value);
+    game_play_reset(c, p);
+    game_play_load_tables(c, p, path);
+    game_play_load(c, p);
+    mem_store32(p + PP_STATE, PLAY_LOADED);
+    mem_store32(p + PP_TRANSITION, 0);
+    ps2_invoke<void>(c, PROFILE_RUN_BEGIN, profile(c));
+  }
+  ps2_invoke<void>(c, GAME_LOADSCREEN_STOP);
+  ps2_invoke<void>(c, PAD_SET_CALLBACKS, PAD_DEVICE, PAD_CALLBACK_PAUSE, PAD_CALLBACK_CHANGE,
+                   PAD_CALLBACK_SELECT);
+  ps2_invoke<void>(c, PAD_SET_LOCK_BYTE, PAD_DEVICE, 0u);
+  ps2_invoke<void>(c, SYS_TIMER_UPDATE);
+  ps2_invoke<void>(c, SYS_TIMER_UPDATE);
+  ps2_invoke<void>(c, DISP_SET_TWO_VBLANK_MODE, 1u);
+  ps2_invoke<void>(c, GAME_PLAY_AFTER_ENTER, p);
+}
+GUEST_FUNCTION(game_play_enter, 0x124ed0)
+
+void game_play_reset(GuestContext& c, u32 p) {
+  ps2_invoke<void>(c, GAME_MODULES_RESET);
+  ps2_invoke<void>(c, vmethod(p + PP_MENU_WIDGET, MENU_RESET), p + PP_MENU_WIDGET);
+  ps2_invoke<void>(c, vmethod(p + PP_MENU_OBJECT, MENU_RESET), p + PP_MENU_OBJECT);
+  mem_storef(p + PP_FADE_RATE, 5.0f);
+  mem_store32(p + PP_FADE_STATE, 1);
+  mem_storef(p + PP_FADE_LEVEL, 0.0f);
+  ps2_invoke<void>(c, FADE_SET_COLOR, p + PP_FADE, 0u, 0u, 0u);
+  mem_storef(p + PP_FADE_SCALE, 1.0f);
+  mem_store32(p + PP_EXIT_REASON, 0);
+  mem_store8(p + PP_BYTE_11893, 0);
+  mem_store8(p + PP_BYTE_11892, 0);
+  mem_store32(p + PP_PAUSE_LISTENER, 0);
+}
+GUEST_FUNCTION(game_play_reset, 0x1252f0)
+
+void game_play_load_tables(GuestContext& c, u32, u32 path) {
+  ps2_invoke<void>(c, GAME_LEVEL_CLEAR);
+  ps2_invoke<u32>(c, GAME_PACK_LOAD, path, 0u);
+  ps2_invoke<void>(c, TABLE_LEVEL_SELECT_BY_NAME, path);
+}
+GUEST_FUNCTION(game_play_load_tables, 0x125380)
+
+void game_play_load(GuestContext& c, u32 p) {
+  ps2_invoke<void>(c, GAME_HUD_INIT, p);
+  ps2_invoke<void>(c, GAME_MODULES_INIT);
+  ps2_invoke<void>(c, GAME_PLAY_SEED_INIT, p);
+  ps2_invoke<void>(c, MENU_RESET_STATE_RECORDS);
+  ps2_invoke<void>(c, HEAP_LOCK);
+  game_msg_set(c, G_MSG_1, ps2_invoke<u32>(c, UI_STRING_GET, MSG_BANK, MSG_1_ENTRY));
+  game_msg_set(c, G_MSG_2, ps2_invoke<u32>(c, UI_STRING_GET, MSG_BANK, MSG_2_ENTRY));
+  game_msg_set(c, G_MSG_3, ps2_invoke<u32>(c, UI_STRING_GET, MSG_BANK, MSG_3_ENTRY));
+  mem_store32(G_MENU_SINGLETON, ps2_invoke<u32>(c, MENU_SINGLETON_GET));
+}
+GUEST_FUNCTION(game_play_load, 0x1253c0)
+
+void game_play_unload(GuestContext& c, u32) {
+  ps2_invoke<void>(c, GAME_MODULES_RELEASE);
+  ps2_invoke<void>(c, IOPCMD_FILE_SHUTDOWN);
+  ps2_invoke<void>(c, HEAP_RESET);
+  ps2_invoke<void>(c, RLIST_RESET_ALL);
+  const u32 flow = mem_load32(G_FLOW_PTR);
+  ps2_invoke<void>(c, vmethod(flow, FLOW_PACK), flow, 0u);
+}
+GUEST_FUNCTION(game_play_unload, 0x125460)
+
+void game_hud_layout(GuestContext& c, u32 p) {
+  const u32 w = p + PP_HUD;
+  ps2_invoke<void>(c, WIDGET_PANEL_SETUP, w);
+  ps2_invoke<void>(c, WIDGET_SET_BYTE2647, w, 0u);
+  mem_store8(w + HUD_BYTE_2654, 0);
+  mem_store8(w + HUD_BYTE_2655, 1);
+  const s32 h = fpu_cvt_w(mem_loadf(G_DISP_H));
+  const s32 line = ps2_invoke<s32>(c, TEXT_FONT_LINE_HEIGHT, 0u);
+  ps2_invoke<void>(c, FIELD_SET_W48, w, u32((h - 200) / 2 + 3 * line));
+}
+GUEST_FUNCTION(game_hud_layout, 0x125540)
+
+u32 game_play_update(GuestContext& c, u32 p) {
+  ps2_invoke<void>(c, DISP_FRAME_BEGIN);
+  ps2_invoke<void>(c, DISP_PRESENT);
+  ps2_invoke<void>(c, SYS_TIMER_UPDATE);
+  ps2_invoke<void>(c, CONSOLE_TICK, mem_loadf(G_FRAME_STEP));
+  if (ps2_invoke<u32>(c, LOG_SEMA_ENABLED) != 0) {
+    // The loading-screen task draws: only the log moves this frame.
+    ps2_invoke<void>(c, LOG_TICK, 1u, mem_loadf(G_FRAME_STEP));
+    ps2_invoke<void>(c, LOG_DRAW);
+  } else {
+    game_play_input_step(c, p);
+    if (game_frame_update(c, p) != 0) {
+      ps2_invoke<void>(c, DISP_FRAME_END);
+      return 1;
+    }
+  }
+  ps2_invoke<void>(c, DISP_FRAME_END);
+  game_play_idle(c, p);
+  return 0;
+}
+GUEST_FUNCTION(game_play_update, 0x125240)
+
+void game_play_input_step(GuestContext& c, u32) {
+  const u32 slot = ps2_invoke<u32>(c, PAD_GET_SLOT, PAD_DEVICE, 0u, 1u);
+  if (slot != 0) ps2_invoke<void>(c, vmethod(slot, PAD_SET_MODE), slot, 1u, 0u);
+  if (mem_load8(G_HOLD_REQUEST) != 0) {
+    ps2_invoke<void>(c, SYS_TIMER_SET_HOLD);
+    mem_store8(G_HOLD_REQUEST, 0);
+  }
+  shared_return_void(c);
+  ps2_invoke<void>(c, FSM_GLOBAL_SET, 0u);
+}
+GUEST_FUNCTION(game_play_input_step, 0x1254b0)
+
+void game_play_idle(GuestContext& c, u32) { shared_return_void(c); }
+GUEST_FUNCTION(game_play_idle, 0x125530)
+
+void game_play_leave(GuestContext& c, u32 p) {
+  ps2_invoke<void>(c, PAD_SET_LOCK_BYTE, PAD_DEVICE, 0u);
+  ps2_invoke<void>(c, DISP_WAIT_PACKETS);
+  ps2_invoke<void>(c, TASK_START_VSYNC_DRAW, 1u);
+  ps2_invoke<void>(c, SOUND_RESET);
+  ps2_invoke<void>(c, SOUND_STOP_GROUP, 0u);
+  const u32 overlay = mem_load32(p + PP_OVERLAY);
+  if (overlay != 0) {
+    ps2_invoke<void>(c, vmethod(overlay, MENU_RELEASE), overlay);
+    mem_store32(p + PP_OVERLAY, 0);
+  }
+  const u32 reason = mem_load32(p + PP_EXIT_REASON);
+  if (reason < 6) {
+    const u32 target = mem_load32(EXIT_TABLE + 4 * reason);
+    switch (target) {
+      case EXIT_RETRY:
+        ps2_invoke<void>(c, PROFILE_RUN_RETRY, profile(c));
+        mem_store32(p + PP_MODE, 1);
+        mem_store32(p + PHASE_NEXT, 4);
+        break;
+      case EXIT_NEXT_RUN:
+        ps2_invoke<void>(c, GAME_RES_WORD_SET, 2u);
+        ps2_invoke<void>(c, PROFILE_RUN_ADVANCE, profile(c));
+        game_play_unload(c, p);
+        mem_store32(p + PP_MODE, 2);
+        mem_store32(p + PHASE_NEXT, 4);
+        break;
+      case EXIT_ADVANCE:
+        ps2_invoke<void>(c, MENU_SET_MODE, MENU_MODE_LEAVE);
+        ps2_invoke<void>(c, PROFILE_RUN_ADVANCE, profile(c));
+        game_play_unload(c, p);
+        mem_store32(p + PP_MODE, 0);
+        mem_store32(p + PHASE_NEXT, 3);
+        break;
+      case EXIT_END:
+        ps2_invoke<void>(c, MENU_SET_MODE, MENU_MODE_LEAVE);
+        game_play_unload(c, p);
+        ps2_invoke<void>(c, PROFILE_RUN_END, profile(c));
+        mem_store32(p + PP_MODE, 0);
+        mem_store32(p + PHASE_NEXT, 3);
+        break;
+      case EXIT_NONE:
+        break;
+      default:
+        reg_set_u32(c, R_A0, p);
+        ps2_call_tail(c, target);
+        break;
+    }
+  }
+  if (mem_load32(p + PHASE_NEXT) == 3) mem_storef(G_REQUEST_SECONDS, 0.0f);
+  if (mem_load32(G_TIMER_PAUSE_A) != 0) ps2_invoke<void>(c, SYS_TIMER_RESUME_A);
+  if (mem_load32(G_TIMER_PAUSE_B) != 0) ps2_invoke<void>(c, SYS_TIMER_RESUME_B);
+  if (mem_load32(G_TIMER_HOLD_B) != 0) ps2_invoke<void>(c, SYS_TIMER_CLEAR_HOLD);
+  shared_return_void(c);
+  ps2_invoke<void>(c, DISP_SET_TWO_VBLANK_MODE, 0u);
+  ps2_invoke<void>(c, PAD_SET_CALLBACKS, PAD_DEVICE, 0u, 0u, 0u);
+}
+GUEST_FUNCTION(game_play_leave, 0x125070)
+
+void game_msg_set(GuestContext&, u32 message, u32 text) {
+  mem_store32(message + MSG_TEXT, text);
+  mem_storef(message + MSG_AGE, 3.0f);
+}
+GUEST_FUNCTION(game_msg_set, 0x124830)
+
+u32 game_obj_base_dtor(GuestContext&, u32 object, s16) {
+  return destroy_object(object, {VT_OBJ_BASE});
+}
+GUEST_FUNCTION(game_obj_base_dtor, 0x1247c0)
+
+// The menu members' nested parts are restored in turn, down to their common base.
+u32 game_menu_obj_dtor(GuestContext&, u32 object, s16) {
+  return destroy_object(object, {VT_MENU_OBJECT, 0x399060, 0x398800, 0x398870, VT_OBJ_BASE});
+}
+GUEST_FUNCTION(game_menu_obj_dtor, 0x124b90)
+
+u32 game_menu_widget_dtor(GuestContext&, u32 object, s16) {
+  return destroy_object(object, {VT_MENU_WIDGET, 0x398960, 0x3988f0, 0x399060, 0x3986f0, 0x396b70,
+                                 VT_OBJ_BASE});
+}
+GUEST_FUNCTION(game_menu_widget_dtor, 0x124c50)
+
+u32 game_play_dtor(GuestContext& c, u32 p, s16) {
+  if (p == 0) return 0;
+  mem_store32(p, VT_PLAY);
+  game_menu_obj_dtor(c, p + PP_MENU_OBJECT, 0);
+  game_menu_widget_dtor(c, p + PP_MENU_WIDGET, 0);
+  mem_store32(p, VT_PHASE_BASE);
+  return p;
+}
+GUEST_FUNCTION(game_play_dtor, 0x124100)
+
+}  // namespace guest

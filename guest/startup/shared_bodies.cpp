@@ -1,0 +1,36 @@
+// Two bodies that many identical guest functions share: the empty function and the store of 0
+// into one word. Every guest entry that the game's modules name for them is registered here,
+// and only here.
+#include "guest/startup/startup.h"
+
+namespace guest {
+
+void shared_return_void(GuestContext&) {}
+GUEST_FUNCTION(shared_return_void,
+               0x1247b0,
+               0x135690, 0x1356f0, 0x135750, 0x135790, 0x1357d0, 0x1359d0, 0x135a10, 0x135a50,
+               0x136230, 0x136300, 0x136340,
+               0x146090, 0x146af0, 0x146b40, 0x146be0,
+               0x14ec00, 0x14ef80, 0x14f4e0, 0x150260, 0x1503b0, 0x151040, 0x151220,
+               0x15a430, 0x15a710,
+               0x1616b0, 0x163ae0, 0x166720, 0x167ed0,
+               0x1a4a50, 0x1a6600, 0x1a7960, 0x1acd10, 0x1ad5b0,
+               0x1bbb90,
+               0x291540,
+               0x29a290, 0x29dc40, 0x29e130,
+               0x2a2ef0, 0x2a3770,
+               0x2a4920, 0x2a49d0, 0x2a5420,
+               0x2a55b0, 0x2a5620, 0x2a5920, 0x2a6e20,
+               0x2aa290, 0x2aa310,
+               0x2ac320,
+               0x2b44c0, 0x2b6040, 0x2b6050,
+               0x2b8520, 0x2b8990, 0x2b8a40, 0x2ba990,
+               0x2bdc70, 0x2bdd70, 0x2bddb0,
+               0x2bf0f0, 0x2bf100, 0x2bf110, 0x2bf120,
+               0x2c4090, 0x2c4220,
+               0x2e1dc0)
+
+void shared_store_zero(GuestContext&, u32 address) { mem_store32(address, 0); }
+GUEST_FUNCTION(shared_store_zero, 0x124840, 0x1b7350, 0x1baeb0, 0x1e0c30, 0x24f030, 0x29f4d0)
+
+}  // namespace guest

@@ -1,0 +1,166 @@
+// The game's start-up and main loop: `game_main`, the top-level phase machine, the play phase
+// with its per-frame update, the play-state steps and on-screen messages, the play-phase dialog
+// layout, and the two shared bodies of the game's empty and zero-store functions.
+//
+// Other translated code calls the functions below directly; the records they work on (the
+// `PhaseMachine` at MACHINE, the `PlayPhase` at PLAY_PHASE, the three `GameMessage`s) are
+// described by the offsets and addresses below.
+#pragma once
+#include "runtime/core/guest.h"
+
+namespace guest {
+
+namespace startup {
+
+// The global pointer of the game's small data; gp-N is the word at GP - N.
+constexpr u32 GP = 0x3a10f0;
+
+// ---- the main loop's objects ----
+constexpr u32 G_MACHINE_PTR = GP - 31728;    // u32: the PhaseMachine while the loop runs
+constexpr u32 G_APP_BUILT = GP - 31724;      // u8: GameApp constructed
+constexpr u32 G_APP = GP - 31720;            // the GameApp object (8 bytes)
+constexpr u32 G_MACHINE_BUILT = GP - 31712;  // u8: PhaseMachine constructed
+constexpr u32 G_APP_PTR = GP - 30052;        // u32: pointer to the GameApp
+constexpr u32 MACHINE = 0x3a3cd0;            // the PhaseMachine
+constexpr u32 MACHINE_DTOR_NODE = 0x3a3cc0;  // its destructor-chain node
+constexpr u32 PROGRAM_PATH = 0x3a3c80;       // copy of argument vector entry 0
+constexpr u32 PROGRAM_PATH_SIZE = 64;        // the buffer ends where the chain node begins
+constexpr u32 PLAY_PHASE = MACHINE + 2848;   // phase 4
+
+// PhaseMachine fields.
+constexpr u32 FSM_INDEX = 0, FSM_CURRENT = 4;
+constexpr u32 FSM_PHASE1 = 8, FSM_PHASE2 = 16, FSM_PHASE3 = 2796, FSM_PHASE4 = 2848;
+constexpr u32 FSM_DISP_PROGRESSIVE = 14784, FSM_DISP_STANDARD = 14785, FSM_DISP_MODE = 14786;
+
+// AppPhase fields and slots of its table of virtual operations (at +0).
+constexpr u32 PHASE_NEXT = 4;
+constexpr u32 PHASE_INIT = 12, PHASE_ENTER = 16, PHASE_LEAVE = 20, PHASE_UPDATE = 24;
+// GameApp slots.
+constexpr u32 APP_START = 8, APP_DISPLAY_CHANGED = 12, APP_FRAME = 32;
+
+// Tables of virtual operations of the classes built here (game data).
+constexpr u32 VT_APP_BASE = 0x3950f0, VT_APP = 0x3959d0;
+constexpr u32 VT_PHASE_BASE = 0x3926e0, VT_PHASE1 = 0x3966d0, VT_PHASE2 = 0x3966b0,
+              VT_PHASE3 = 0x396400, VT_PLAY = 0x392750;
+constexpr u32 VT_UI_WIDGET = 0x395190, VT_OBJ_BASE = 0x392700;
+constexpr u32 VT_MENU_OBJECT = 0x398ab0, VT_MENU_WIDGET = 0x398780;
+constexpr u32 VT_OPEN_LISTENER_BASE = 0x3927a0, VT_OPEN_LISTENER = 0x392790;
+constexpr u32 VT_CLOSE_LISTENER_BASE = 0x392780, VT_CLOSE_LISTENER = 0x392770;
+
+// ---- the play phase ----
+// PlayPhase fields.
+constexpr u32 PP_FADE = 8;  // ScreenFade
+constexpr u32 PP_FADE_STATE = 8, PP_FADE_LEVEL = 12, PP_FADE_SCALE = 16, PP_FADE_RATE = 20;
+constexpr u32 PP_STATE = 28, PP_MODE = 32, PP_EXIT_REASON = 36, PP_TRANSITION = 40;
+constexpr u32 PP_SAVED_STATE = 48;
+constexpr u32 PP_WIDGET_A = 56, PP_WIDGET_B = 2724;      // UiWidgets
+constexpr u32 PP_HUD = 5392, PP_HUD_B = 8072;            // widgets of class 0x397f10
+constexpr u32 PP_OVERLAY = 10752;                        // current menu object or 0
+constexpr u32 PP_MENU_WIDGET = 10756, PP_MENU_OBJECT = 11632;
+constexpr u32 PP_PAUSE_LISTENER = 11888;
+constexpr u32 PP_BYTE_11892 = 11892, PP_BYTE_11893 = 11893;
+constexpr u32 PP_CLAMP_30 = 11894;                       // u8: clamp the step to 1/30 s
+constexpr u32 PP_OPEN_LISTENER = 11896, PP_CLOSE_LISTENER = 11916;
+// PlayPhase slot +28: pause (a1 = 1) or resume (a1 = 0).
+constexpr u32 PLAY_PAUSE = 28;
+
+// Play states (PlayPhase +28).
+constexpr u32 PLAY_LOADED = 0, PLAY_RUNNING = 1, PLAY_PAUSED = 2, PLAY_LEVEL_END = 3,
+              PLAY_PAUSE_MENU = 4, PLAY_NEXT_ENTRY = 5, PLAY_LEAVING = 6, PLAY_SCRIPT = 7;
+
+// ScreenFade fields.
+constexpr u32 FADE_STATE = 0, FADE_LEVEL = 4, FADE_SCALE = 8, FADE_RATE = 12;
+// GameMessage fields and the three messages.
+constexpr u32 MSG_AGE = 0, MSG_TEXT = 4;
+constexpr u32 G_MSG_1 = GP - 31672, G_MSG_2 = GP - 31664, G_MSG_3 = GP - 31656;
+
+// Play-request and pad globals.
+constexpr u32 G_REQUEST_SCALE = GP - 32752;     // f32
+constexpr u32 G_PENDING_PAD = GP - 32748;       // s32, -1 = none
+constexpr u32 G_VAR_FLAG = GP - 31696;          // u8
+constexpr u32 G_REQUEST_PULSE = GP - 31692;     // u8
+constexpr u32 G_PENDING_PAD_FLAG = GP - 31688;  // u8
+constexpr u32 G_REQUEST_SECONDS = GP - 31684;   // f32
+constexpr u32 G_REQUEST_INDEX = GP - 31680;     // u32
+constexpr u32 G_SCRIPT_REQUEST_FLAG = GP - 31708;  // u8
+constexpr u32 G_SCRIPT_REQUEST = GP - 31704;       // request record
+constexpr u32 G_MOVIE_OPEN = GP - 31632;        // u8
+constexpr u32 G_ENTRY_END_TIME = GP - 31628;    // f32
+constexpr u32 G_MOVIE_TIMER = GP - 31624;       // f32
+constexpr u32 G_SCENE_FADE = GP - 32744;        // f32
+constexpr u32 G_MENU_SINGLETON = 0x3eef78;
+
+// Engine globals the play code reads.
+constexpr u32 G_GAME_STEP = GP - 30660, G_FRAME_STEP = GP - 30604, G_SECOND_STEP = GP - 30628;
+constexpr u32 G_TIMER_PAUSE_A = GP - 30652, G_TIMER_PAUSE_B = GP - 30648;
+constexpr u32 G_TIMER_HOLD_B = GP - 30596;
+constexpr u32 G_HOLD_REQUEST = GP - 31648;      // u8
+constexpr u32 G_DISP_PROGRESSIVE = GP - 30456, G_DISP_STANDARD = GP - 30460;  // u8
+constexpr u32 G_SCREEN_W = GP - 30524, G_SCREEN_H = GP - 30516;  // s32
+constexpr u32 G_DISP_W = GP - 30508, G_DISP_H = GP - 30504;      // f32
+constexpr u32 G_LEVEL_END = GP - 30856;         // u8
+constexpr u32 G_LEVEL_RECORD = GP - 31516;      // u32: selected level record
+constexpr u32 G_GAME_STATE = GP - 30936;        // the game-state record
+constexpr u32 G_FLOW_PTR = GP - 29468;          // u32: the FlowController
+constexpr u32 PAD_DEVICE = 0x3ce450;
+
+// FlowController slots.
+constexpr u32 FLOW_PACK = 24, FLOW_SET = 72;
+
+}  // namespace startup
+
+// Game main and main loop.
+u32 game_main(GuestContext& c, s32 argc, u32 argv);
+void game_fsm_start(GuestContext& c, u32 machine, u32 path);
+u32 game_frame_step(GuestContext& c, u32 machine);
+u32 game_fsm_phase_at(GuestContext& c, u32 machine, u32 index);
+u32 game_phase_ctor(GuestContext& c, u32 phase);
+u32 game_phase_dtor(GuestContext& c, u32 phase, s16 flag);
+u32 game_phase1_dtor(GuestContext& c, u32 phase, s16 flag);
+u32 game_phase2_dtor(GuestContext& c, u32 phase, s16 flag);
+u32 game_phase3_dtor(GuestContext& c, u32 phase, s16 flag);
+u32 game_fsm_dtor(GuestContext& c, u32 machine, s16 flag);
+
+// The shared bodies of the game's empty functions and of its one-word zero store.
+void shared_return_void(GuestContext& c);
+void shared_store_zero(GuestContext& c, u32 address);
+
+// Play phase.
+u32 game_play_ctor(GuestContext& c, u32 p);
+void game_play_init(GuestContext& c, u32 p);
+void game_play_enter(GuestContext& c, u32 p, u32 previous);
+void game_play_leave(GuestContext& c, u32 p);
+u32 game_play_update(GuestContext& c, u32 p);
+void game_play_reset(GuestContext& c, u32 p);
+void game_play_load_tables(GuestContext& c, u32 p, u32 path);
+void game_play_load(GuestContext& c, u32 p);
+void game_play_unload(GuestContext& c, u32 p);
+void game_play_input_step(GuestContext& c, u32 p);
+void game_play_idle(GuestContext& c, u32 p);
+void game_hud_layout(GuestContext& c, u32 p);
+void game_msg_set(GuestContext& c, u32 message, u32 text);
+u32 game_play_dtor(GuestContext& c, u32 p, s16 flag);
+u32 game_menu_obj_dtor(GuestContext& c, u32 object, s16 flag);
+u32 game_menu_widget_dtor(GuestContext& c, u32 object, s16 flag);
+u32 game_obj_base_dtor(GuestContext& c, u32 object, s16 flag);
+
+// Per-frame game update.
+u32 game_frame_update(GuestContext& c, u32 p);
+
+// Play-state steps, messages and play requests.
+void game_play_request(GuestContext& c, u32 unused, u32 index, u8 pulse, f32 seconds);
+void game_msg_tick(GuestContext& c, u32 message, f32 step);
+void game_msg_hold(GuestContext& c, u32 message);
+u32 game_msg_draw(GuestContext& c, u32 message, s32 x, s32 y);
+void game_play_step(GuestContext& c, u32 p, f32 game_step, f32 interface_step);
+void game_pause_step(GuestContext& c, u32 p, f32 step);
+u32 game_level_pick_next(GuestContext& c, u32 p, u32 text_out, u32 word_out, u32 float_out);
+u32 game_transition_step(GuestContext& c, u32 p, f32 step);
+u32 game_end_step(GuestContext& c, u32 p, f32 step);
+void game_hud_draw(GuestContext& c, u32 p, f32 step);
+
+// Play-phase dialog layout.
+void game_layout_menu(GuestContext& c, u32 p, u32 unused, u32 title_entry, u32 title_bank,
+                      u32 body_entry, u32 body_bank, u8 with_items, u32 second_widget);
+
+}  // namespace guest

@@ -1,0 +1,74 @@
+// Tests of the console's IOP client libraries drive them against the run-time's real IOP side:
+// fresh IOP state, a temporary data root, the kernel-library routines the reboot code calls by
+// address planted, and the event pump run as the loop-budget hook runs it.
+#pragma once
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "guest/platform/iop_clients.h"
+#include "runtime/core/state.h"
+#include "runtime/core/threads.h"
+#include "runtime/dma_vif_vu/dmac.h"
+#include "runtime/iop/sif.h"
+#include "tests/support/guest_fixture.h"
+
+namespace client_test {
+
+// EE addresses the tests use.
+constexpr u32 CLIENT = 0x00300000;  // an RPC client record of the game
+constexpr u32 SEND = 0x00301000;
+constexpr u32 RECV = 0x00302000;
+constexpr u32 TEXT = 0x00303000;    // names
+constexpr u32 BUFFER = 0x00400000;  // data
+
+class ClientTest : public test::GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    iop_init();
+    dmac_pending = 0;
+    root = std::filesystem::current_path() / "data";
+    std::filesystem::create_directories(root);
+    std::snprintf(data_root, sizeof data_root, "%s", root.c_str());
+  }
+
+  // One pass of the loop-budget hook: the event pump delivers at most one IOP packet.
+  void pump() { guest_loop_budget(ctx); }
+
+  // A guest text for a name argument.
+  u32 text(const std::string& s, u32 at = TEXT) {
+    put_string(at, s);
+    return at;
+  }
+
+  void make_file(const std::string& rel, const std::vector<u8>& content) {
+    std::filesystem::path p = root / rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+  }
+
+  std::string read_host_file(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+
+  static std::vector<u8> pattern(size_t n, u8 seed = 1) {
+    std::vector<u8> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = u8(seed + i * 7 + i / 251);
+    return v;
+  }
+
+  std::vector<u8> get_bytes(u32 a, u32 n) {
+    std::vector<u8> v(n);
+    for (u32 i = 0; i < n; ++i) v[i] = get_u8(a + i);
+    return v;
+  }
+
+  std::filesystem::path root;
+};
+
+}  // namespace client_test

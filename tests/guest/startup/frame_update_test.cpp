@@ -1,0 +1,411 @@
+#include "tests/guest/startup/startup_test.h"
+
+namespace startup_test {
+namespace frame_update_cases {
+
+constexpr u32 SLOTS[2] = {0x3ce450 + 28, 0x3ce450 + 76};
+constexpr u32 PLAYER0 = 0x600000, PLAYER1 = 0x601000;
+
+class FrameUpdate : public StartupTest {
+ protected:
+  void SetUp() override {
+    StartupTest::SetUp();
+    plant_tables();
+    plant_play_members();
+    put_u32(P + PP_TRANSITION, 5);  // the wait body: nothing moves while no movie runs
+    put_u32(P + PP_FADE_STATE, 1);
+    put_f32(G_GAME_STEP, 0.02f);
+    put_f32(G_FRAME_STEP, 0.03f);
+    put_f32(G_SECOND_STEP, 0.04f);
+    for (u32 s : SLOTS)
+      vobject(s, new_vtable(), {PAD_HELD, PAD_QUERY_A, PAD_QUERY_B, PAD_PRESSED, PAD_CLEAR});
+    player(PLAYER0, new_vtable());
+    player(PLAYER1, new_vtable());
+  }
+  u32 run() { return call<u32>(FRAME_UPDATE, P); }
+  f32 dt_seen() { return last(GAME_OBJECTS_UPDATE).f[0]; }
+
+  // Two pad slots on port 0; slot i holds start when pressed[i].
+  void pads(bool pressed0, bool pressed1, s32 owner0 = -1, s32 owner1 = -1) {
+    stub(PAD_SLOT_COUNT, 2);
+    stub_with(PAD_GET_SLOT, [](GuestContext& c) {
+      const u32 i = reg_u32(c, R_A2);
+      reg_set_u32(c, R_V0, i < 2 ? SLOTS[i] : 0);
+    });
+    const bool pressed[2] = {pressed0, pressed1};
+    for (u32 i = 0; i < 2; ++i) {
+      stub(slot_fn(SLOTS[i], PAD_HELD), 1);
+      stub_f(slot_fn(SLOTS[i], PAD_PRESSED), pressed[i] ? 1.0f : 0.0f);
+    }
+    stub_with(STATE_PLAYER_OF_PAD, [owner0, owner1](GuestContext& c) {
+      reg_set_s32(c, R_V0, reg_u32(c, R_A1) == 0 ? owner0 : owner1);
+    });
+  }
+  // Registry: players present, active count and limit.
+  void players(bool p0, bool p1, s32 active = 1, s32 limit = 2) {
+    stub_with(REGISTRY_OBJECT_BY_KEY, [p0, p1](GuestContext& c) {
+      const u32 k = reg_u32(c, R_A0);
+      reg_set_u32(c, R_V0, k == 0 ? (p0 ? PLAYER0 : 0) : (p1 ? PLAYER1 : 0));
+    });
+    stub(REGISTRY_ACTIVE_COUNT, u32(active));
+    stub(REGISTRY_GLOBAL_A, u32(limit));
+  }
+};
+
+TEST_F(FrameUpdate, GameStepIsClampedUnlessASceneRuns) {
+  struct Case {
+    f32 step;
+    u8 clamp30;
+    u32 scene;
+    u32 want_bits;
+  };
+  const Case cases[] = {
+      {0.2f, 0, 0, 0x3d888889},        // 1/15
+      {0.2f, 1, 0, 0x3d088889},        // 1/30
+      {0.2f, 1, 1, f32_bits(0.2f)},    // a scene runs: no clamp
+      {0.05f, 0, 0, f32_bits(0.05f)},  // below both
+      {0.05f, 1, 0, 0x3d088889},       // between the two: only the 1/30 clamp
+      {f32_from_bits(0x3d888889), 0, 0, 0x3d888889},
+  };
+  put_u32(P + PP_STATE, PLAY_RUNNING);
+  for (const Case& k : cases) {
+    log.clear();
+    put_f32(G_GAME_STEP, k.step);
+    put_u8(P + PP_CLAMP_30, k.clamp30);
+    stub(SEQ_ANY_SCENE_FLAG08, k.scene);
+    run();
+    const Call rec = last(GAME_RECORD_FRAME_STEP);
+    EXPECT_EQ(rec.a[0], P);
+    EXPECT_EQ(get_u32(rec.a[1]), k.want_bits) << k.step;
+    EXPECT_EQ(f32_bits(dt_seen()), k.want_bits) << k.step;
+  }
+}
+
+TEST_F(FrameUpdate, RecorderReplacesTheStep) {
+  put_u32(P + PP_STATE, PLAY_RUNNING);
+  stub_with(GAME_RECORD_FRAME_STEP, [](GuestContext& c) { mem_storef(reg_u32(c, R_A1), 0.5f); });
+  run();
+  EXPECT_EQ(dt_seen(), 0.5f);
+  EXPECT_EQ(last(GAME_MODULES_UPDATE).f[0], 0.5f);  // the play body's game step
+  EXPECT_EQ(last(GAME_MODULES_UPDATE).f[1], 0.04f);
+}
+
+TEST_F(FrameUpdate, PadsAreLockedOffWhileLoadingOrInTransition) {
+  const std::pair<u32, u32> cases[] = {{0, 0}, {8, 0}, {9, 0}, {1, 1}, {2, 1}, {5, 1}};
+  for (auto [state, lock] : cases) {
+    log.clear();
+    put_u32(P + PP_STATE, state);
+    run();
+    EXPECT_EQ(calls(PAD_SET_LOCK_BYTE).at(0).a[1], lock) << state;
+  }
+}
+
+TEST_F(FrameUpdate, OwnedPadPausesForItsPlayer) {
+  put_u32(P + PP_STATE, PLAY_RUNNING);
+  pads(false, true, -1, 1);
+  run();
+  EXPECT_EQ(count(slot_fn(SLOTS[1], PAD_CLEAR)), 1u);
+  const Call pause = last(GAME_PLAY_PAUSE);
+  EXPECT_EQ(pause.a[0], P);
+  EXPECT_EQ(pause.a[1], 1u);
+  EXPECT_EQ(pause.a[2], 1u);
+  EXPECT_EQ(pause.a[3], 1u);
+  EXPECT_EQ(last(slot_fn(SLOTS[1], PAD_PRESSED)).a[1], 16u);
+  // the held test gets the two queried values
+  stub(slot_fn(SLOTS[0], PAD_QUERY_A), 5);
+  stub(slot_fn(SLOTS[0], PAD_QUERY_B), 6);
+  log.clear();
+  run();
+  const Call held = last(slot_fn(SLOTS[0], PAD_HELD));
+  EXPECT_EQ(held.a[1], 5u);
+  EXPECT_EQ(held.a[2], 6u);
+}
+
+TEST_F(FrameUpdate, UnownedPadAsksToJoin) {
+  struct Case {
+    s32 active, limit;
+    u8 first_flags;
+    u32 request;
+    bool pending;
+  };
+  const Case cases[] = {
+      {2, 2, 0, 32, false},  // both players exist
+      {1, 2, 0, 44, true},   // joins: pad 0 is pending
+      {1, 2, 2, 45, false},  // the first player is busy
+  };
+  put_u32(P + PP_STATE, PLAY_RUNNING);
+  for (const Case& k : cases) {
+    log.clear();
+    put_u32(G_PENDING_PAD, u32(-1)), put_u8(G_PENDING_PAD_FLAG, 0);
+    put_u32(G_REQUEST_INDEX, 0);
+    pads(true, false);
+    players(true, false, k.active, k.limit);
+    put_u8(PLAYER0 + 489, k.first_flags);
+    run();
+    EXPECT_EQ(get_u32(G_REQUEST_INDEX), k.request) << k.request;
+    EXPECT_EQ(get_f32(G_REQUEST_SECONDS), 3.0f);
+    EXPECT_EQ(get_u8(G_PENDING_PAD_FLAG), k.pending ? 1 : 0) << k.request;
+    EXPECT_EQ(get_u32(G_PENDING_PAD), k.pending ? 0u : u32(-1)) << k.request;
+  }
+}
+
+TEST_F(FrameUpdate, PadsAreIgnoredOutsideRunningOrWhenAbsent) {
+  struct Case {
+    u32 state, count;
+    bool slot_present, paused;
+  };
+  const Case cases[] = {
+      {2, 2, true, false},  // paused state: the pad step does not run
+      {1, 0, true, false},  // no slots
+      {1, 2, false, false},  // no pad device ready
+      {1, 2, true, true},   // game_play_is_paused
+  };
+  for (const Case& k : cases) {
+    log.clear();
+    put_u32(P + PP_STATE, k.state);
+    put_u32(G_REQUEST_INDEX, 0);
+    pads(true, true);
+    players(true, false);
+    stub(PAD_SLOT_COUNT, k.count);
+    if (!k.slot_present) stub(PAD_GET_SLOT, 0);
+    stub(GAME_PLAY_IS_PAUSED, k.paused ? 1 : 0);
+    run();
+    EXPECT_EQ(get_u32(G_REQUEST_INDEX), 0u) << k.state << k.count;
+    EXPECT_EQ(count(GAME_PLAY_PAUSE), 0u);
+  }
+  // the slot count is read again after every slot
+  log.clear();
+  put_u32(P + PP_STATE, PLAY_RUNNING);
+  pads(false, false);
+  run();
+  EXPECT_EQ(count(PAD_SLOT_COUNT), 3u);
+  EXPECT_EQ(count(PAD_GET_SLOT), 2u);
+}
+
+TEST_F(FrameUpdate, PendingPadJoinsWhenTheFirstPlayerAllows) {
+  struct Case {
+    u32 word2268;
+    u8 flags489, flags494;
+    bool acts, via_player;
+  };
+  const Case cases[] = {
+      {0, 0, 0, true, true},
+      {0, 2, 0, false, false},  // kept for a later frame
+      {0, 0, 2, false, false},
+      {1, 2, 2, true, false},   // registry_activate regardless of the flags
+  };
+  put_u32(P + PP_STATE, 2);
+  for (const Case& k : cases) {
+    log.clear();
+    put_u32(G_PENDING_PAD, 1), put_u8(G_PENDING_PAD_FLAG, 1);
+    put_u32(G_REQUEST_INDEX, 0);
+    players(true, true);
+    put_u32(PLAYER0 + 2268, k.word2268);
+    put_u8(PLAYER0 + 489, k.flags489), put_u8(PLAYER0 + 494, k.flags494);
+    run();
+    const u32 join = get_u32(get_u32(PLAYER1 + 24) + 504);
+    EXPECT_EQ(count(join), k.via_player ? 1u : 0u);
+    if (k.via_player) {
+      EXPECT_EQ(last(join).a[1], 1u);
+    }
+    const bool activated = k.acts && !k.via_player;
+    EXPECT_EQ(count(REGISTRY_ACTIVATE), activated ? 1u : 0u);
+    if (activated) {
+      EXPECT_EQ(last(REGISTRY_ACTIVATE).a[0], 1u);
+      EXPECT_EQ(last(REGISTRY_ACTIVATE).a[1], 1u);
+    }
+    EXPECT_EQ(get_u8(G_PENDING_PAD_FLAG), k.acts ? 0 : 1);
+    EXPECT_EQ(get_u32(G_PENDING_PAD), k.acts ? u32(-1) : 1u);
+    EXPECT_EQ(get_u32(G_REQUEST_INDEX), k.acts ? 29u : 0u);
+  }
+  // without the second player nothing happens
+  log.clear();
+  put_u32(G_PENDING_PAD, 1), put_u8(G_PENDING_PAD_FLAG, 1);
+  players(true, false);
+  run();
+  EXPECT_EQ(get_u8(G_PENDING_PAD_FLAG), 1);
+}
+
+TEST_F(FrameUpdate, FinishedOverlayIsDroppedBeforeTheStep) {
+  const u32 menu = P + PP_MENU_OBJECT;
+  put_u32(P + PP_STATE, 2);  // the overlay-update body
+  put_u32(P + PP_OVERLAY, menu);
+  run();
+  EXPECT_EQ(get_u32(P + PP_OVERLAY), 0u);
+  EXPECT_EQ(count(slot_fn(menu, MENU_UPDATE)), 0u);
+  // a running overlay dims the phase's fade and is updated and drawn
+  log.clear();
+  put_u32(P + PP_OVERLAY, menu);
+  stub(slot_fn(menu, MENU_ACTIVE), 1);
+  stub_f(slot_fn(menu, MENU_FADE), 0.5f);
+  run();
+  EXPECT_EQ(get_f32(P + PP_FADE_SCALE), 0.75f);
+  EXPECT_EQ(last(slot_fn(menu, MENU_UPDATE)).f[0], 0.03f);
+  EXPECT_EQ(last(slot_fn(menu, MENU_DRAW)).f[0], 0.03f);
+}
+
+TEST_F(FrameUpdate, StepBodiesActOnTheTransitionResult) {
+  // Transition kind 2 (close) reports 1 every frame.
+  put_u32(P + PP_TRANSITION, 2);
+  put_u32(P + PP_STATE, PLAY_LOADED);
+  run();
+  EXPECT_EQ(get_u32(P + PP_STATE), PLAY_RUNNING);  // advanced
+  EXPECT_EQ(last(POOL_STEP_ALL).a[0], 0x3a99e0u);
+  EXPECT_EQ(last(POOL_STEP_ALL).f[0], 0.01f);
+  EXPECT_EQ(last(OBJSLOT_STEP_ALL).f[0], 0.01f);
+  EXPECT_EQ(count(GAME_SCRIPTS_START), 1u);
+
+  log.clear();
+  put_u32(P + PP_STATE, PLAY_SCRIPT);
+  run();
+  EXPECT_EQ(get_u32(P + PP_STATE), PLAY_RUNNING);  // restarted
+  EXPECT_EQ(last(SCRIPT_REQUEST_TO_TASK).a[0], G_SCRIPT_REQUEST);
+
+  log.clear();
+  put_u32(P + PP_STATE, PLAY_NEXT_ENTRY);
+  put_u32(P + PP_FADE_STATE, 3);
+  put_f32(P + PP_FADE_LEVEL, 0.5f);
+  EXPECT_EQ(run(), 1u);  // leave: fade out at once, and the end step reports 1
+  EXPECT_EQ(get_u32(P + PP_STATE), PLAY_LEAVING);
+  EXPECT_EQ(get_u32(P + PP_EXIT_REASON), 4u);
+  EXPECT_EQ(get_f32(P + PP_FADE_LEVEL), 0.0f);
+  EXPECT_EQ(calls(PAD_SET_LOCK_BYTE).back().a[1], 0u);
+
+  // Without the transition result the bodies do nothing.
+  log.clear();
+  put_u32(P + PP_TRANSITION, 5);
+  put_u32(P + PP_STATE, PLAY_LOADED);
+  run();
+  EXPECT_EQ(get_u32(P + PP_STATE), PLAY_LOADED);
+  EXPECT_EQ(count(POOL_STEP_ALL), 0u);
+}
+
+TEST_F(FrameUpdate, PlayBodyRunsTheGameAndTakesTheScriptRequest) {
+  put_u32(P + PP_STATE, PLAY_RUNNING);
+  put_u8(G_SCRIPT_REQUEST_FLAG, 1);
+  run();
+  EXPECT_EQ(last(GAME_JOIN_UPDATE).a[0], P);
+  EXPECT_EQ(last(slot_fn(P + PP_HUD, WIDGET_UPDATE)).f[0], 0.02f);
+  EXPECT_EQ(get_u8(G_SCRIPT_REQUEST_FLAG), 0);
+  EXPECT_EQ(get_u32(P + PP_TRANSITION), 2u);
+  EXPECT_EQ(get_u32(P + PP_STATE), PLAY_SCRIPT);
+}
+
+TEST_F(FrameUpdate, PauseMenuStateSkipsTheSecondHudUpdate) {
+  stub_f(WIDGET_GET_FADE, 1.0f);  // the pause widget stays open
+  for (u32 state : {4u, 3u}) {
+    log.clear();
+    put_u32(P + PP_STATE, state);
+    run();
+    EXPECT_EQ(count(slot_fn(P + PP_HUD_B, WIDGET_UPDATE)), state == 4 ? 0u : 1u);
+  }
+  EXPECT_EQ(last(slot_fn(P + PP_HUD_B, WIDGET_UPDATE)).f[0], 0.04f);
+  EXPECT_EQ(last(FADE_UPDATE).a[0], P + PP_FADE);
+  EXPECT_EQ(last(FADE_UPDATE).f[0], 0.03f);
+  EXPECT_EQ(last(FADE_DRAW).f[0], 1.0f);
+}
+
+TEST_F(FrameUpdate, WorldPassRunsByStateAndLevelResult) {
+  struct Case {
+    u32 state, result;
+    bool world;
+  };
+  const Case cases[] = {
+      {1, 0, true}, {1, 1, false}, {5, 1, true}, {0, 0, false},
+      {8, 0, false}, {9, 0, false}, {3, 0, true},
+  };
+  for (const Case& k : cases) {
+    log.clear();
+    put_u32(P + PP_STATE, k.state);
+    put_u32(P + PP_TRANSITION, 5);
+    stub(GAME_RES_WORD_GET, k.result);
+    run();
+    EXPECT_EQ(count(GAME_OBJECTS_UPDATE), k.world ? 1u : 0u) << k.state << " " << k.result;
+    EXPECT_EQ(count(GAME_FRAME_LATE_UPDATE), k.world ? 1u : 0u);
+    EXPECT_EQ(count(RSTATE_EMIT), k.world ? 2u : 1u);  // the second pass always runs
+  }
+  put_u32(G_SCREEN_W, 640), put_u32(G_SCREEN_H, 448);
+  stub(RSTATE_GET_SCREEN_MATRIX, 0x3f0000);
+  log.clear();
+  run();
+  const Call vp = last(RSTATE_SET_VIEWPORT);
+  EXPECT_EQ(vp.a[0], 640u);
+  EXPECT_EQ(vp.a[1], 448u);
+  EXPECT_EQ(vp.a[2], 2u);
+  const Call ex = last(RSTATE_SET_VIEWPORT_EXPLICIT);
+  EXPECT_EQ(ex.a[0], 640u);
+  EXPECT_EQ(ex.a[1], 448u);
+  EXPECT_EQ(ex.a[4], 0x3f0000u);
+}
+
+TEST_F(FrameUpdate, LowerMessagesOnlyWhenTheFirstIsHidden) {
+  put_u32(P + PP_STATE, 2);
+  stub(TEXT_FONT_LINE_HEIGHT, 16);
+  players(true, false);
+  stub_with(VIEW_SLOT_POSITION, [](GuestContext& c) {
+    mem_store32(reg_u32(c, R_A1), 300);
+    mem_store32(reg_u32(c, R_A2), 100);
+  });
+  auto draws = [&]() {
+    std::vector<u32> y;
+    for (const Call& k : calls(TEXT_LAYOUT)) y.push_back(k.a[0]);
+    return y;
+  };
+  put_u32(G_MSG_1 + MSG_TEXT, 0x11), put_u32(G_MSG_2 + MSG_TEXT, 0x22);
+  put_u32(G_MSG_3 + MSG_TEXT, 0x33);
+
+  put_f32(G_MSG_1, 0.0f), put_f32(G_MSG_2, 0.0f), put_f32(G_MSG_3, 0.0f);
+  run();
+  EXPECT_EQ(draws(), (std::vector<u32>{0x11, 0x11}));  // drawn twice; the others not
+
+  log.clear();
+  put_f32(G_MSG_1, 3.0f), put_f32(G_MSG_2, 0.0f), put_f32(G_MSG_3, 0.0f);
+  run();
+  EXPECT_EQ(draws(), (std::vector<u32>{0x22}));
+  EXPECT_EQ(last(VIEW_SLOT_POSITION).a[0], PLAYER0);
+  EXPECT_EQ(get_u32(0x3eecf4), 300u);
+  EXPECT_EQ(get_u32(0x3eecf8), 100u - 21);
+
+  log.clear();
+  put_f32(G_MSG_1, 3.0f), put_f32(G_MSG_2, 3.0f), put_f32(G_MSG_3, 0.0f);
+  run();
+  EXPECT_EQ(draws(), (std::vector<u32>{0x33}));
+
+  // no position for the object: y stays -1 and nothing more is drawn
+  log.clear();
+  stub(VIEW_SLOT_POSITION, 0);
+  put_f32(G_MSG_1, 3.0f), put_f32(G_MSG_2, 0.0f);
+  run();
+  EXPECT_TRUE(draws().empty());
+}
+
+TEST_F(FrameUpdate, HudPassByState) {
+  struct Case {
+    u32 state;
+    bool hud, request, dialog;
+  };
+  const Case cases[] = {
+      {1, true, true, false},   // HUD and request
+      {2, true, false, false},  // HUD and overlay
+      {4, false, false, true},  // overlay and dialog widget
+      {0, false, false, false},
+  };
+  for (const Case& k : cases) {
+    log.clear();
+    put_u32(P + PP_STATE, k.state);
+    put_u32(P + PP_SAVED_STATE, 4);
+    stub_f(WIDGET_GET_FADE, 1.0f);
+    run();
+    size_t hud = 0, dialog = 0;
+    for (const Call& d : calls(WIDGET_DRAW)) {
+      hud += d.a[0] == P + PP_HUD;
+      dialog += d.a[0] == P + PP_WIDGET_B;
+    }
+    EXPECT_EQ(hud, k.hud ? 1u : 0u) << k.state;
+    EXPECT_EQ(count(GAME_REQUEST_DRAW), k.request ? 1u : 0u) << k.state;
+    EXPECT_EQ(dialog, k.dialog ? 1u : 0u) << k.state;
+  }
+}
+
+}  // namespace frame_update_cases
+}  // namespace startup_test

@@ -1,0 +1,258 @@
+#include <string>
+
+#include "tests/guest/startup/startup_test.h"
+
+namespace startup_test {
+namespace main_loop_cases {
+
+constexpr u32 M = MACHINE;
+constexpr u32 ARGV = 0x100000, PATH0 = 0x100100, PATH1 = 0x100200;
+constexpr u32 PHASES[4] = {M + FSM_PHASE1, M + FSM_PHASE2, M + FSM_PHASE3, M + FSM_PHASE4};
+
+// Phase stand-ins: each phase's update reports done after `frames` passes and names `next`.
+class MainLoop : public StartupTest {
+ protected:
+  void SetUp() override {
+    StartupTest::SetUp();
+    plant_tables();
+    vobject(G_APP, VT_APP, {APP_START, APP_DISPLAY_CHANGED, APP_FRAME});
+    put_u32(G_APP_PTR, G_APP);
+    // The phases' tables of virtual operations are game data at fixed addresses.
+    const u32 vts[4] = {VT_PHASE1, VT_PHASE2, VT_PHASE3, VT_PLAY};
+    for (u32 i = 0; i < 4; ++i) {
+      vobject(PHASES[i], vts[i], {PHASE_INIT, PHASE_ENTER, PHASE_LEAVE});
+      const u32 update = fake();
+      put_u32(vts[i] + PHASE_UPDATE, update);
+      const u32 phase = PHASES[i];
+      stub_with(update, [this, i, phase](GuestContext& c) {
+        const bool done = ++passes[i] >= frames[i];
+        if (done) mem_store32(phase + PHASE_NEXT, next[i]);
+        reg_set_u32(c, R_V0, done ? 0x101 : 0x100);  // only the low byte counts
+      });
+    }
+    put_words(ARGV, {PATH0, PATH1});
+    put_string(PATH0, "cdrom0:\\KTAX_590.47;1");
+    put_string(PATH1, "host:data/");
+  }
+  u32 update_of(u32 i) { return get_u32(get_u32(PHASES[i]) + PHASE_UPDATE); }
+
+  u32 frames[4] = {1, 1, 1, 1};
+  u32 next[4] = {0, 0, 0, 0};
+  u32 passes[4] = {};
+};
+
+TEST_F(MainLoop, StartsUpThenRunsPhasesUntilOneNamesNoSuccessor) {
+  frames[0] = 3, next[0] = 2;  // phase 1 runs three frames, then phase 2 one frame and ends
+  put_f32(G_GAME_STEP, 0.025f);
+  EXPECT_EQ(call<u32>(GAME_MAIN, 2, ARGV), 0u);
+
+  EXPECT_EQ(order({CXX_RUN_STATIC_CTORS, IOPCMD_FILE_SET_ROOT, GAME_SYSTEM_INIT, APP_BASE_CTOR,
+                   slot_fn(G_APP, APP_START), CXX_REGISTER_GLOBAL_DTOR}),
+            (std::vector<u32>{CXX_RUN_STATIC_CTORS, IOPCMD_FILE_SET_ROOT, GAME_SYSTEM_INIT,
+                              APP_BASE_CTOR, slot_fn(G_APP, APP_START),
+                              CXX_REGISTER_GLOBAL_DTOR}));
+  EXPECT_EQ(last(IOPCMD_FILE_SET_ROOT).a[0], PATH1);
+  EXPECT_EQ(last(GAME_SYSTEM_INIT).a[0], START_PARAMS);
+  EXPECT_EQ(last(APP_BASE_CTOR).a[0], G_APP);
+  EXPECT_EQ(last(slot_fn(G_APP, APP_START)).a[0], G_APP);
+  EXPECT_EQ(last(slot_fn(G_APP, APP_START)).a[1], APP_START_TEXT);
+  const Call reg = last(CXX_REGISTER_GLOBAL_DTOR);
+  EXPECT_EQ(reg.a[0], M);
+  EXPECT_EQ(reg.a[1], 0x1244d0u);
+  EXPECT_EQ(reg.a[2], MACHINE_DTOR_NODE);
+  EXPECT_EQ(get_u32(G_APP), VT_APP);
+  EXPECT_EQ(get_u8(G_APP_BUILT), 1);
+  EXPECT_EQ(get_u8(G_MACHINE_BUILT), 1);
+  EXPECT_EQ(get_u32(G_APP_PTR), G_APP);
+  EXPECT_EQ(get_string(PROGRAM_PATH), "cdrom0:\\KTAX_590.47;1");
+
+  // Init of all four phases in order, then phase 1 entered from index 0.
+  std::vector<u32> inits;
+  for (u32 p : PHASES) inits.push_back(slot_fn(p, PHASE_INIT));
+  EXPECT_EQ(order({inits[0], inits[1], inits[2], inits[3]}), inits);
+  for (u32 i = 0; i < 4; ++i) EXPECT_EQ(last(inits[i]).a[0], PHASES[i]);
+  EXPECT_EQ(calls(slot_fn(PHASES[0], PHASE_ENTER)).at(0).a[1], 0u);
+
+  EXPECT_EQ(passes[0], 3u);
+  EXPECT_EQ(passes[1], 1u);
+  EXPECT_EQ(count(slot_fn(PHASES[0], PHASE_LEAVE)), 1u);
+  EXPECT_EQ(last(slot_fn(PHASES[1], PHASE_ENTER)).a[1], 1u);  // entered from phase 1
+  EXPECT_EQ(count(slot_fn(PHASES[1], PHASE_LEAVE)), 1u);
+  EXPECT_EQ(count(SYS_FRAME_STEP), 4u);
+  const auto frames_seen = calls(slot_fn(G_APP, APP_FRAME));
+  ASSERT_EQ(frames_seen.size(), 4u);
+  EXPECT_EQ(frames_seen[0].f[0], 0.025f);
+  // The ended machine keeps its last phase; the loop's pointer is cleared.
+  EXPECT_EQ(get_u32(M + FSM_INDEX), 2u);
+  EXPECT_EQ(get_u32(M + FSM_CURRENT), PHASES[1]);
+  EXPECT_EQ(get_u32(G_MACHINE_PTR), 0u);
+}
+
+TEST_F(MainLoop, OnlyTwoArgumentsGiveTheDataRoot) {
+  for (s32 argc : {0, 1, 3}) {
+    log.clear();
+    call<u32>(GAME_MAIN, argc, ARGV);
+    EXPECT_EQ(last(IOPCMD_FILE_SET_ROOT).a[0], DEFAULT_ROOT) << argc;
+  }
+}
+
+TEST_F(MainLoop, SecondRunConstructsNothing) {
+  call<u32>(GAME_MAIN, 1, ARGV);
+  put_u32(G_APP_PTR, 0);
+  put_u32(PLAY_PHASE + PP_PAUSE_LISTENER, 0x1234);  // the play phase is not rebuilt
+  call<u32>(GAME_MAIN, 1, ARGV);
+  EXPECT_EQ(count(APP_BASE_CTOR), 1u);
+  EXPECT_EQ(count(CXX_REGISTER_GLOBAL_DTOR), 1u);
+  EXPECT_EQ(count(MENU_OBJECT_CTOR), 1u);
+  EXPECT_EQ(get_u32(PLAY_PHASE + PP_PAUSE_LISTENER), 0x1234u);
+  EXPECT_EQ(count(slot_fn(G_APP, APP_START)), 2u);
+  EXPECT_EQ(get_u32(G_APP_PTR), G_APP);
+}
+
+TEST_F(MainLoop, BackEdgeRunsTheLoopBudgetHook) {
+  frames[0] = 3;
+  loop_budget = 1;  // runs out at the second back edge of the loop
+  call<u32>(GAME_MAIN, 1, ARGV);
+  EXPECT_EQ(passes[0], 3u);
+  EXPECT_EQ(loop_pc.load(), GAME_MAIN);
+  EXPECT_EQ(loop_budget.load(), LOOP_BUDGET_RELOAD);  // reloaded by the hook
+}
+
+TEST_F(MainLoop, ConstructionPlacesThePhases) {
+  call<u32>(GAME_MAIN, 1, ARGV);
+  EXPECT_EQ(get_u32(PHASES[0]), VT_PHASE1);
+  EXPECT_EQ(get_u32(PHASES[1]), VT_PHASE2);
+  EXPECT_EQ(get_u32(PHASES[2]), VT_PHASE3);
+  EXPECT_EQ(get_u32(PHASES[3]), VT_PLAY);
+  EXPECT_EQ(get_u32(PHASES[1] + 88), VT_UI_WIDGET);
+  std::vector<u32> fades;
+  for (const Call& k : calls(FADE_INIT)) fades.push_back(k.a[0]);
+  const std::vector<u32> want = {PHASES[1] + 60,   PHASES[1] + 2632, PHASES[1] + 2652,
+                                 PHASES[2] + 8,    P + PP_FADE,      P + PP_WIDGET_A + 2544,
+                                 P + PP_WIDGET_A + 2564, P + PP_WIDGET_B + 2544,
+                                 P + PP_WIDGET_B + 2564};
+  EXPECT_EQ(fades, want);
+}
+
+class FrameStep : public MainLoop {
+ protected:
+  void SetUp() override {
+    MainLoop::SetUp();
+    put_u32(M + FSM_INDEX, 1);
+    put_u32(M + FSM_CURRENT, PHASES[0]);
+  }
+  u32 step() { return call<u32>(FRAME_STEP, M); }
+};
+
+TEST_F(FrameStep, DisplayChangesTellTheApplicationOnce) {
+  struct Case {
+    u8 progressive, standard, mode;
+    size_t changed, mode_reads;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 1},  // nothing changed: one read of the mode byte
+      {1, 0, 0, 1, 1},  // progressive byte: the mode byte is read only for the cache
+      {0, 1, 0, 1, 1},  // video standard
+      {0, 0, 5, 1, 2},  // mode byte: read to compare and again for the cache
+  };
+  frames[0] = 100;
+  for (const Case& k : cases) {
+    log.clear();
+    put_u8(M + FSM_DISP_PROGRESSIVE, 0), put_u8(M + FSM_DISP_STANDARD, 0);
+    put_u8(M + FSM_DISP_MODE, 0);
+    put_u8(G_DISP_PROGRESSIVE, k.progressive), put_u8(G_DISP_STANDARD, k.standard);
+    stub(DISP_GET_MODE_BYTE, k.mode);
+    EXPECT_EQ(step(), 0u);
+    EXPECT_EQ(count(slot_fn(G_APP, APP_DISPLAY_CHANGED)), k.changed);
+    EXPECT_EQ(count(DISP_GET_MODE_BYTE), k.mode_reads);
+    EXPECT_EQ(get_u8(M + FSM_DISP_PROGRESSIVE), k.progressive);
+    EXPECT_EQ(get_u8(M + FSM_DISP_STANDARD), k.standard);
+    EXPECT_EQ(get_u8(M + FSM_DISP_MODE), k.mode);
+    // the next pass sees the cached values
+    log.clear();
+    step();
+    EXPECT_EQ(count(slot_fn(G_APP, APP_DISPLAY_CHANGED)), 0u);
+  }
+}
+
+TEST_F(FrameStep, DonePhaseWithoutSuccessorEndsWithoutEnter) {
+  EXPECT_EQ(step(), 1u);
+  EXPECT_EQ(count(slot_fn(PHASES[0], PHASE_LEAVE)), 1u);
+  for (u32 p : PHASES) EXPECT_EQ(count(slot_fn(p, PHASE_ENTER)), 0u);
+  EXPECT_EQ(get_u32(M + FSM_INDEX), 1u);
+  EXPECT_EQ(get_u32(M + FSM_CURRENT), PHASES[0]);
+  // update, then the application's frame slot, then leave
+  EXPECT_EQ(order({update_of(0), slot_fn(G_APP, APP_FRAME), slot_fn(PHASES[0], PHASE_LEAVE)}),
+            (std::vector<u32>{update_of(0), slot_fn(G_APP, APP_FRAME),
+                              slot_fn(PHASES[0], PHASE_LEAVE)}));
+}
+
+TEST_F(FrameStep, SuccessorIsReadAfterTheLeave) {
+  // The leave names phase 4 (as the play phase's leave does).
+  stub_with(slot_fn(PHASES[0], PHASE_LEAVE),
+            [](GuestContext&) { mem_store32(MACHINE + FSM_PHASE1 + PHASE_NEXT, 4); });
+  EXPECT_EQ(step(), 0u);
+  EXPECT_EQ(get_u32(M + FSM_INDEX), 4u);
+  EXPECT_EQ(get_u32(M + FSM_CURRENT), PHASES[3]);
+  const Call enter = last(slot_fn(PHASES[3], PHASE_ENTER));
+  EXPECT_EQ(enter.a[0], PHASES[3]);
+  EXPECT_EQ(enter.a[1], 1u);
+}
+
+TEST_F(FrameStep, PhaseLookupFollowsTheGameTable) {
+  const u32 want[8] = {0, PHASES[0], PHASES[1], PHASES[2], PHASES[3], 0, 0, 0};
+  put_u32(PHASE_TABLE + 24, 0x123f20);  // the word after the table is never read
+  for (u32 i = 0; i < 8; ++i) EXPECT_EQ(call<u32>(PHASE_AT, M, i), want[i]) << i;
+  EXPECT_EQ(call<u32>(PHASE_AT, M, u32(-1)), 0u);
+  // An unknown case is followed as a jump with the arguments in place.
+  const u32 other = fake();
+  stub(other, 0x4242);
+  put_u32(PHASE_TABLE + 20, other);
+  EXPECT_EQ(call<u32>(PHASE_AT, M, 5u), 0x4242u);
+  EXPECT_EQ(last(other).a[0], M);
+  EXPECT_EQ(last(other).a[1], 5u);
+}
+
+TEST_F(FrameStep, StartCopiesTheProgramPathWithinItsBuffer) {
+  const std::string longer(100, 'x');
+  put_string(PATH0, longer);
+  put_u32(MACHINE_DTOR_NODE, 0xfeedface);
+  put_u8(G_DISP_PROGRESSIVE, 1), put_u8(G_DISP_STANDARD, 2);
+  stub(DISP_GET_MODE_BYTE, 3);
+  call<void>(FSM_START, M, PATH0);
+  EXPECT_EQ(get_string(PROGRAM_PATH), std::string(63, 'x'));
+  EXPECT_EQ(get_u32(MACHINE_DTOR_NODE), 0xfeedfaceu);
+  EXPECT_EQ(get_u32(M + FSM_INDEX), 1u);
+  EXPECT_EQ(get_u32(M + FSM_CURRENT), PHASES[0]);
+  EXPECT_EQ(get_u8(M + FSM_DISP_PROGRESSIVE), 1);
+  EXPECT_EQ(get_u8(M + FSM_DISP_STANDARD), 2);
+  EXPECT_EQ(get_u8(M + FSM_DISP_MODE), 3);
+}
+
+TEST_F(FrameStep, DestructorsRestoreTablesDownToTheBase) {
+  struct Case {
+    u32 entry, object, want;
+  };
+  const Case cases[] = {
+      {0x124480, PHASES[0], VT_PHASE_BASE}, {0x124420, PHASES[0], VT_PHASE_BASE},
+      {0x1243c0, PHASES[1], VT_PHASE_BASE}, {0x124360, PHASES[2], VT_PHASE_BASE},
+      {0x124100, P, VT_PHASE_BASE},         {0x124b90, P + PP_MENU_OBJECT, VT_OBJ_BASE},
+      {0x124c50, P + PP_MENU_WIDGET, VT_OBJ_BASE}, {0x1247c0, P + PP_MENU_OBJECT, VT_OBJ_BASE},
+  };
+  for (const Case& k : cases) {
+    put_u32(k.object, 0xdead);
+    EXPECT_EQ(call<u32>(k.entry, k.object, 0), k.object) << std::hex << k.entry;
+    EXPECT_EQ(get_u32(k.object), k.want) << std::hex << k.entry;
+    EXPECT_EQ(call<u32>(k.entry, 0, 1), 0u) << std::hex << k.entry;  // nothing for null
+  }
+  // The machine's destructor takes every phase and the play phase's menu members down.
+  for (u32 p : PHASES) put_u32(p, 0xdead);
+  put_u32(P + PP_MENU_OBJECT, 0xdead), put_u32(P + PP_MENU_WIDGET, 0xdead);
+  EXPECT_EQ(call<u32>(0x1244d0, M, 0), M);
+  for (u32 p : PHASES) EXPECT_EQ(get_u32(p), VT_PHASE_BASE);
+  EXPECT_EQ(get_u32(P + PP_MENU_OBJECT), VT_OBJ_BASE);
+  EXPECT_EQ(get_u32(P + PP_MENU_WIDGET), VT_OBJ_BASE);
+}
+
+}  // namespace main_loop_cases
+}  // namespace startup_test

@@ -1,0 +1,123 @@
+#include "tests/guest/startup/startup_test.h"
+
+namespace startup_test {
+
+namespace {
+
+// Everything the module calls by guest address.
+constexpr u32 EXTERNAL[] = {
+    CXX_RUN_STATIC_CTORS, CXX_REGISTER_GLOBAL_DTOR, GAME_SYSTEM_INIT, SYS_FRAME_STEP,
+    SYS_FRAME_LATE_STEP, APP_BASE_CTOR, IOPCMD_FILE_SET_ROOT, IOPCMD_FILE_SHUTDOWN, FADE_INIT,
+    FADE_SET_COLOR, FADE_GET_LEVEL, FADE_IS_PAST_2, FADE_UPDATE, FADE_DRAW, SYS_VAR_FIND,
+    SYS_TIMER_UPDATE, SYS_TIMER_RESUME_A, SYS_TIMER_RESUME_B, SYS_TIMER_SET_HOLD,
+    SYS_TIMER_CLEAR_HOLD, TASK_START_VSYNC_DRAW, LOG_SEMA_ENABLED, LOG_TICK, LOG_DRAW,
+    CONSOLE_TICK, PAD_SET_CALLBACKS, PAD_GET_SLOT, PAD_SLOT_COUNT, PAD_SET_LOCK_BYTE,
+    PAD_SLOTS_CLEAR_OUTPUTS, HEAP_RESET, HEAP_LOCK, FSM_GLOBAL_SET, DISP_FRAME_BEGIN,
+    DISP_FRAME_END, DISP_PRESENT, DISP_WAIT_PACKETS, DISP_SET_TWO_VBLANK_MODE,
+    DISP_GET_MODE_BYTE, RSTATE_SET_VIEWPORT_EXPLICIT, RSTATE_SET_VIEWPORT,
+    RSTATE_GET_SCREEN_MATRIX, RSTATE_EMIT, RLIST_RESET_ALL, STATE_PLAYER_OF_PAD,
+    STATE_TEST_FLAGS, STATE_GET_PROFILE, PROFILE_RUN_BEGIN, PROFILE_RUN_END,
+    PROFILE_ENTRY_AT_COUNT, PROFILE_RUN_ADVANCE, PROFILE_RUN_RETRY, PROFILE_ENTRY_FORMAT_PATH,
+    FIELD_SET_W48, GET_FIELD0, REGISTRY_GLOBAL_A, REGISTRY_ACTIVE_COUNT, REGISTRY_WORD8_BY_KEY,
+    REGISTRY_OBJECT_BY_KEY, REGISTRY_ACTIVATE, POOL_STEP_ALL, OBJSLOT_STEP_ALL, WORLD_WAIT_DONE,
+    DRAW_WORLD_UPDATE, SEQ_MIN_FADE_LEVEL, SEQ_ANY_SCENE_FLAG08, SEQ_SKIP_SCENES,
+    SEQ_LONG_SCENE_RUNNING, TABLE_LEVEL_SELECT_BY_NAME, GAME_KEYTABLE_FIND, TABLE16_FIND,
+    SCRIPT_REQUEST_TO_TASK, VIEW_SLOT_POSITION, GAME_LOADSCREEN_START, GAME_LOADSCREEN_STOP,
+    GAME_MODULES_RESET, GAME_PACK_LOAD, GAME_MODULES_INIT, GAME_SCRIPTS_START,
+    GAME_MODULES_RELEASE, GAME_LEVEL_CLEAR, GAME_LEVEL_REWIND, GAME_RES_WORD_GET,
+    GAME_RES_WORD_SET, GAME_MODULES_UPDATE, GAME_OBJECTS_UPDATE, GAME_FRAME_LATE_UPDATE,
+    GAME_PLAY_PAUSE, GAME_PLAY_IS_PAUSED, GAME_HUD_INIT, GAME_PLAY_SEED_INIT,
+    GAME_RECORD_FRAME_STEP, GAME_PLAY_AFTER_ENTER, GAME_JOIN_UPDATE, GAME_REQUEST_DRAW,
+    GAME_CALL_MODE_ZERO, SOUND_RESET, SOUND_STOP_GROUP, SOUND_STREAM_BUSY,
+    SOUND_CHANNELS_FADE_OUT, SOUND_SET_STREAM_ENABLE, MOVIE_SET_FLAG, MOVIE_GET_TIME, MOVIE_OPEN,
+    MOVIE_IS_DONE, MOVIE_POLL_INPUT, MOVIE_CLOSE, MOVIE_SET_FADE, TEXT_SELECT_FONT,
+    TEXT_FONT_LINE_HEIGHT, TEXT_FONT_IS_LOADED, TEXT_RESET_LAYOUT, TEXT_BIND_FONT, TEXT_LAYOUT,
+    TEXT_DRAW, TEXT_MEASURE, WIDGET_CTOR, WIDGET_SET_WORD20, WIDGET_SET_WORD28,
+    WIDGET_SET_BYTE2647, WIDGET_SET_BYTE2649, WIDGET_SET_W2592, WIDGET_SET_IMAGE_SIZE,
+    WIDGET_SET_BYTE2645, WIDGET_GET_FADE, WIDGET_ADD_ITEM, WIDGET_SELECT_ITEM, WIDGET_DRAW,
+    WIDGET_CLOSE, UI_STRING_GET, WIDGET_PANEL_CTOR, WIDGET_PANEL_SETUP, MENU_SET_MODE,
+    MENU_WIDGET_CTOR, MENU_OBJECT_CTOR, MENU_SINGLETON_GET, MENU_RESET_STATE_RECORDS};
+
+}  // namespace
+
+void StartupTest::SetUp() {
+  GuestTest::SetUp();
+  for (u32 a : EXTERNAL) stub(a);
+}
+
+void StartupTest::stub_with(u32 address, std::function<void(GuestContext&)> fn) {
+  on_call(address, [this, address, fn](GuestContext& c) {
+    Call k;
+    k.address = address;
+    for (u32 i = 0; i < 8; ++i) k.a[i] = reg_u32(c, R_A0 + i);
+    for (u32 i = 0; i < 4; ++i) k.f[i] = c.fpr[12 + i].f;
+    k.stack0 = mem_load32(reg_u32(c, R_SP));
+    log.push_back(k);
+    if (fn) fn(c);
+  });
+}
+
+void StartupTest::vobject(u32 object, u32 vt, std::initializer_list<u32> slots) {
+  put_u32(object, vt);
+  for (u32 slot : slots) {
+    const u32 fn = fake();
+    put_u32(vt + slot, fn);
+    stub(fn);
+  }
+}
+
+void StartupTest::player(u32 object, u32 vt) {
+  put_u32(object + 24, vt);
+  const u32 fn = fake();
+  put_u32(vt + 504, fn);
+  stub(fn);
+}
+
+std::vector<Call> StartupTest::calls(u32 address) const {
+  std::vector<Call> out;
+  for (const Call& k : log)
+    if (k.address == address) out.push_back(k);
+  return out;
+}
+
+Call StartupTest::last(u32 address) const {
+  for (auto it = log.rbegin(); it != log.rend(); ++it)
+    if (it->address == address) return *it;
+  ADD_FAILURE() << "no call of 0x" << std::hex << address;
+  return {};
+}
+
+std::vector<u32> StartupTest::order(std::initializer_list<u32> wanted) const {
+  std::vector<u32> out;
+  for (const Call& k : log)
+    for (u32 w : wanted)
+      if (k.address == w) out.push_back(w);
+  return out;
+}
+
+void StartupTest::plant_tables() {
+  put_jump_table(PHASE_TABLE, {0x123f18, 0x123f20, 0x123f28, 0x123f30, 0x123f38, 0x123f3c});
+  put_jump_table(EXIT_TABLE, {EXIT_RETRY, EXIT_NEXT_RUN, EXIT_ADVANCE, EXIT_END, EXIT_NONE,
+                              EXIT_NONE});
+  put_jump_table(STATE_TABLE, {CASE_ADVANCE, CASE_PLAY, CASE_OVERLAY_A, CASE_OVERLAY_B,
+                               CASE_PAUSE, CASE_LEAVE, CASE_LEAVE, CASE_RESTART, CASE_LEAVE,
+                               CASE_LEAVE});
+  put_jump_table(HUD_TABLE, {HUD_NONE, HUD_REQUEST, HUD_OVERLAY, HUD_OVERLAY_ONLY, HUD_DIALOG,
+                             HUD_NONE, HUD_NONE, HUD_REQUEST, HUD_NONE, HUD_NONE});
+  put_jump_table(TRANSITION_TABLE, {TR_PICK, TR_PICK, TR_CLOSE, TR_PLAY, TR_FADE_IN, TR_WAIT,
+                                    TR_CLOSE});
+}
+
+void StartupTest::plant_play_members() {
+  // The play phase's own table: slot +28 is the pause routine.
+  put_u32(P, VT_PLAY);
+  put_u32(VT_PLAY + PLAY_PAUSE, GAME_PLAY_PAUSE);
+  vobject(P + PP_HUD, new_vtable(), {WIDGET_UPDATE});
+  vobject(P + PP_HUD_B, new_vtable(), {WIDGET_UPDATE});
+  vobject(P + PP_WIDGET_B, new_vtable(), {WIDGET_UPDATE});
+  vobject(P + PP_MENU_WIDGET, new_vtable(), {MENU_RESET, MENU_OWNER_KEY});
+  vobject(P + PP_MENU_OBJECT, new_vtable(),
+          {MENU_RESET, MENU_UPDATE, MENU_DRAW, MENU_OPEN, MENU_RELEASE, MENU_ACTIVE, MENU_FADE});
+}
+
+}  // namespace startup_test
