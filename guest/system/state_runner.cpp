@@ -5,6 +5,7 @@
 // through their own transitions; two of them, named by guest strings, skip a transition or stop
 // the evaluation.
 #include "guest/math/math.h"
+#include "guest/platform/libc.h"
 #include "guest/system/support.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
@@ -57,7 +58,7 @@ constexpr u32 FSM_PICK_TARGET_ENTRY = 0x1af1c0, FSM_CHECK_TRANSITIONS_ENTRY = 0x
 constexpr u32 CHAIN_COUNT_ENTRY = 0x1af6d0;
 
 bool names_equal(GuestContext& c, u32 a, u32 b) {
-  return ps2_invoke<s32>(c, system_support::LIBC_STRCMP, a, b) == 0;
+  return guest::strcmp(c, a, b) == 0;
 }
 
 u32 state_handler(u32 runner, u32 state) {

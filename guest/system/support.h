@@ -13,10 +13,7 @@ namespace guest::system_support {
 constexpr u32 OS_INTC_ENABLE = 0x109e28;
 constexpr u32 OS_INTR_DISABLE = 0x1133a0;
 constexpr u32 OS_INTR_ENABLE = 0x1133f0;
-constexpr u32 OS_WAKEUP_THREAD_INTR = 0x10a1a8;
-constexpr u32 OS_THREAD_START_FRESH = 0x10a420;
 constexpr u32 LIBC_STRCPY = 0x11f610;
-constexpr u32 LIBC_STRCMP = 0x11f4c8;
 constexpr u32 LIBC_STRCASECMP = 0x11f168;
 constexpr u32 DRAW2D_FADE_RECT = 0x1bf8a0;
 
@@ -52,8 +49,8 @@ constexpr s32 KCALL_WAIT_SEMA = 0x44;
 // The guest address of operation `offset` in the table of operations at +0 of `object`.
 inline u32 virtual_op(u32 object, u32 offset) { return mem_load32(mem_load32(object) + offset); }
 
-// One kernel call as a stub makes it: number in v1, arguments in a0..a3, SYSCALL at `pc`
-// (the calling routine's entry); the result from v0.
+// One kernel call as a stub makes it (`os_syscall`): number in v1, arguments in a0..a3, SYSCALL
+// at `pc` (the calling routine's entry); the result from v0.
 s32 kernel_call(GuestContext& c, u32 pc, s32 number, u32 a0 = 0, u32 a1 = 0, u32 a2 = 0,
                 u32 a3 = 0);
 

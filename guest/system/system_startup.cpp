@@ -1,6 +1,7 @@
 // The game's low-level start-up: every engine service comes up once, in one fixed order, steered
 // by a constant block of the executable and by named engine variables. Beside it the per-frame
 // system tick and a debug display of elapsed time.
+#include "guest/platform/libc.h"
 #include "guest/system/support.h"
 #include "guest/system/system.h"
 
@@ -66,7 +67,7 @@ constexpr u32 GAME_SYSTEM_INIT_ENTRY = 0x1d5b20;
 u32 var_find(GuestContext& c, u32 name) { return ps2_invoke<u32>(c, system_support::SYS_VAR_FIND, name); }
 
 bool texts_equal_nocase(GuestContext& c, u32 a, u32 b) {
-  return ps2_invoke<s32>(c, system_support::LIBC_STRCASECMP, a, b) == 0;
+  return guest::strcasecmp(c, a, b) == 0;
 }
 
 }  // namespace system_startup_detail
@@ -166,9 +167,9 @@ u32 clock_display_init(GuestContext& c) {
 }
 GUEST_FUNCTION(clock_display_init, 0x1d5fa0)
 
-void clock_slot_reset(GuestContext&, u32 slot) {
+void clock_slot_reset(GuestContext& c, u32 slot) {
   const u32 s = CLOCK_SLOTS + CLOCK_SLOT_BYTES * slot;
-  system_support::libc_memset(s, 0, CLOCK_SLOT_BYTES);
+  guest::memset(c, s, 0, CLOCK_SLOT_BYTES);
   mem_store32(s + CLOCK_RESET_MARK, u32(-1));
 }
 GUEST_FUNCTION(clock_slot_reset, 0x1d5ff0)

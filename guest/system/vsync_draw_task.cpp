@@ -3,7 +3,7 @@
 // target, the log and console overlay or a caller's callback, and the task's fade). Starting it
 // fades in and stopping it fades out; the caller gets the screen back only once the fade has run
 // out. While it runs the main thread sits below the draw thread and the log takes its semaphore.
-#include "guest/math/math.h"
+#include "guest/oslib/oslib.h"
 #include "guest/system/support.h"
 #include "guest/system/system.h"
 
@@ -46,7 +46,6 @@ constexpr u32 LOG_DRAW = 0x1b9870, CONSOLE_TICK = 0x1ba430, CON_RESET = 0x1ba370
 
 constexpr u32 TASK_START_ENTRY = 0x1b8850, TASK_STOP_ENTRY = 0x1b8990, TASK_IRQ_ENTRY = 0x1b8a10;
 constexpr u32 TASK_THREAD_ENTRY = 0x1b8a40, TASK_WAIT_FADE_ENTRY = 0x1b8b50;
-constexpr u32 EI_FUNCT = 0x38;
 
 // Slot +8 of both packet contexts with one setting word, the VIF1 context first.
 void packet_contexts_set(GuestContext& c, u32 setting) {
@@ -91,21 +90,19 @@ void task_start_vsync_draw(GuestContext& c, s32 mode) {
   mem_store32(TASK_CALLER_THREAD, u32(caller));
   kernel_call(c, TASK_START_ENTRY, system_support::KCALL_CHANGE_THREAD_PRIORITY, u32(caller),
               u32(CALLER_PRIORITY_RUNNING));
-  s32 thread;
-  {
-    GuestFrame frame(c, THREAD_PARAM_BYTES);
-    const u32 param = frame.at(0);
-    for (u32 i = 0; i < THREAD_PARAM_BYTES; i += 4) mem_store32(param + i, 0);
-    mem_store32(param + THREAD_PARAM_ENTRY, TASK_THREAD_ENTRY);
-    mem_store32(param + THREAD_PARAM_STACK, TASK_STACK);
-    mem_store32(param + THREAD_PARAM_STACK_SIZE, TASK_STACK_BYTES);
-    mem_store32(param + THREAD_PARAM_GP, reg_u32(c, R_GP));
-    mem_store32(param + THREAD_PARAM_PRIORITY, u32(DRAW_THREAD_PRIORITY));
-    mem_store32(param + THREAD_PARAM_OPTION, 0);
-    thread = kernel_call(c, TASK_START_ENTRY, system_support::KCALL_CREATE_THREAD, param);
-  }
+  // The thread's parameter record, in a frame without destructor: kernel calls switch threads.
+  const u32 param = os_frame_push(c, THREAD_PARAM_BYTES);
+  for (u32 i = 0; i < THREAD_PARAM_BYTES; i += 4) mem_store32(param + i, 0);
+  mem_store32(param + THREAD_PARAM_ENTRY, TASK_THREAD_ENTRY);
+  mem_store32(param + THREAD_PARAM_STACK, TASK_STACK);
+  mem_store32(param + THREAD_PARAM_STACK_SIZE, TASK_STACK_BYTES);
+  mem_store32(param + THREAD_PARAM_GP, reg_u32(c, R_GP));
+  mem_store32(param + THREAD_PARAM_PRIORITY, u32(DRAW_THREAD_PRIORITY));
+  mem_store32(param + THREAD_PARAM_OPTION, 0);
+  const s32 thread = kernel_call(c, TASK_START_ENTRY, system_support::KCALL_CREATE_THREAD, param);
+  os_frame_pop(c, THREAD_PARAM_BYTES);
   mem_store32(TASK_DRAW_THREAD, u32(thread));
-  ps2_invoke<s32>(c, system_support::OS_THREAD_START_FRESH, thread, u32(0));
+  os_thread_start_fresh(c, u32(thread), 0);
   mem_store32(TASK_IRQ_ID, u32(kernel_call(c, TASK_START_ENTRY, system_support::KCALL_ADD_INTC_HANDLER,
                                            INTC_VBLANK_START, TASK_IRQ_ENTRY, 0, u32(-1))));
   task_wait_fade_settled(c, VSYNC_DRAW_TASK);
@@ -138,8 +135,8 @@ void task_stop_vsync_draw(GuestContext& c) {
 GUEST_FUNCTION(task_stop_vsync_draw, 0x1b8990)
 
 s32 task_vsync_irq(GuestContext& c, u32) {
-  ps2_invoke<s32>(c, system_support::OS_WAKEUP_THREAD_INTR, mem_load32(TASK_DRAW_THREAD));
-  cop0_ei_di(c, TASK_IRQ_ENTRY, EI_FUNCT);
+  os_wakeup_thread_intr(c, mem_load32(TASK_DRAW_THREAD));
+  os_ei(c, TASK_IRQ_ENTRY);
   return 0;
 }
 GUEST_FUNCTION(task_vsync_irq, 0x1b8a10)

@@ -105,7 +105,7 @@ namespace system_registration_test {
 
 constexpr u32 OBJ = 0x250000;
 constexpr u32 APP_TABLE = 0x3959d0, RUNNER_TABLE = 0x394cd0, HOOK = 0x660000;
-constexpr u32 TASK_RUNNING = 0x3bb5f0, TASK_FADE_STATE = 0x3bb5d8;
+constexpr u32 TASK_RUNNING = 0x3bb5f0, TASK_FADE_STATE = 0x3bb5d8, TASK_DRAW_THREAD = 0x3bb5c8;
 
 struct Entry {
   u32 address;
@@ -121,6 +121,7 @@ void a0_zero(GuestContext& c) { reg_set_u32(c, R_A0, 0); }
 void task_running(GuestContext&) { mem_store8(TASK_RUNNING, 1); }
 void task_stopped(GuestContext&) { mem_store8(TASK_RUNNING, 0); }
 void fade_out(GuestContext&) { mem_store32(TASK_FADE_STATE, 0); }
+void no_draw_thread(GuestContext&) { mem_store32(TASK_DRAW_THREAD, 0); }
 
 const Entry ENTRIES[] = {
     {0x1c19a0, guest::fade_init_entry},
@@ -214,18 +215,19 @@ const Entry ENTRIES[] = {
     {0x1b8970, guest::task_set_log_overlay_entry},
     {0x1b8980, guest::task_set_draw_callback_entry},
     {0x1b8990, guest::task_stop_vsync_draw_entry, task_stopped},
-    {0x1b8a10, guest::task_vsync_irq_entry},
+    {0x1b8a10, guest::task_vsync_irq_entry, no_draw_thread},
     {0x1b8a40, guest::task_vsync_draw_thread_entry, fade_out},
     {0x1b8b50, guest::task_wait_fade_settled_entry},
     {0x1b8b80, guest::task_draw_overlay_entry},
 };
 
-// Routines not translated yet that the entries call, as stand-ins returning 0.
+// Routines not translated yet that the entries call, as stand-ins returning 0 (the end of a
+// frame keeps the fixture's).
 const u32 CALLEES[] = {
     system_test::OS_INTC_ENABLE, system_test::OS_INTR_DISABLE, system_test::OS_INTR_ENABLE,
-    system_test::DRAW2D_FADE_RECT, system_test::OS_WAKEUP_THREAD_INTR,
+    system_test::DRAW2D_FADE_RECT,
     system_test::DISP_SET_VIDEO_STANDARD, system_test::DISP_INIT_SURFACES, system_test::DISP_SET_PROGRESSIVE,
-    system_test::DISP_MODE_APPLY, system_test::DISP_FRAME_BEGIN, system_test::DISP_FRAME_END,
+    system_test::DISP_MODE_APPLY, system_test::DISP_FRAME_BEGIN,
     system_test::DISP_PRESENT, system_test::DISP_WAIT_PACKETS, system_test::DISP_CLEAR_SURFACE,
     system_test::DISP_SET_ASPECT_MODE, system_test::DISP_CLIP_RESET, system_test::SYS_RECORDS_CLEAR,
     system_test::SYS_VARS_CONFIGURE, system_test::SYS_RECORD_ADD, system_test::SYS_IS_WIDESCREEN,
@@ -254,15 +256,14 @@ const u32 CALLEES[] = {
     system_test::MCFLOW_SET_PARAM2, system_test::MOVIE_MODULE_INIT, system_test::MOVIE_MODULE_STOP,
     system_test::UI_STRING_BANKS_INIT, system_test::UI_STATE_CLEAR, HOOK};
 
-using Registration = system_test::SystemTest;
+// The start-up runs the draw thread: each of its frames takes a frame's time.
+using Registration = system_test::DrawTaskTest;
 
 // Every routine is bound at its entry and runs through ps2_call on a zeroed object, with
 // stand-ins for the console routines it calls.
 TEST_F(Registration, EveryEntryRunsThroughPs2Call) {
   for (u32 callee : CALLEES) on_call(callee, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
   on_call(system_test::SCRIPT_BIND_STATIC_INSTANCES, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
-  // The draw thread the start-up creates is not run here: its fade counts as risen at once.
-  on_call(system_test::OS_THREAD_START_FRESH, [](GuestContext&) { mem_store32(TASK_FADE_STATE, 2); });
   // ExitDeleteThread would end the test's own thread.
   put_u32(SYSCALL_OVERRIDE_TABLE + 4 * 0x24, HOOK);
   plant_packet_contexts(0);

@@ -108,8 +108,7 @@ class SystemStartup : public DrawTaskTest {
 
   // One start-up from a fresh kernel, with the calls it made.
   u32 start_up() {
-    kernel_state_reset(ctx);
-    sys(ctx, KCALL_ENABLE_INTC, 2);
+    fresh_kernel();
     put_u8(MODE_SCALE_DONE, 0);
     calls.clear();
     frames = 0;

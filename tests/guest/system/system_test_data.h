@@ -26,7 +26,8 @@ constexpr u32 LOG_NESTING = LOG_RING + 60, LOG_SLOTS = LOG_RING + 64;
 // Console library routines the services call by guest address.
 constexpr u32 OS_INTC_ENABLE = 0x109e28, OS_INTR_DISABLE = 0x1133a0, OS_INTR_ENABLE = 0x1133f0;
 constexpr u32 DRAW2D_FADE_RECT = 0x1bf8a0;
-constexpr u32 OS_WAKEUP_THREAD_INTR = 0x10a1a8, OS_THREAD_START_FRESH = 0x10a420;
+// The kernel library's thread request server, started by its system initialisation.
+constexpr u32 OS_THREAD_REQ_INIT = 0x10a0b8, OS_THREAD_SERVER_ID = 0x3576b0;
 
 // Engine and game routines the application class, the draw task and the start-up call by guest
 // address while they are not translated.
@@ -143,8 +144,7 @@ class SystemTest : public test::GuestTest {
 
 // A little over one period of the run-time's vertical blank.
 constexpr int64_t FRAME_NS = 16683351;
-constexpr s32 KCALL_ENABLE_INTC = 0x14, KCALL_START_THREAD = 0x22, KCALL_CHANGE_THREAD_PRIORITY = 0x29;
-constexpr s32 KCALL_IWAKEUP_THREAD = -0x34;
+constexpr s32 KCALL_ENABLE_INTC = 0x14, KCALL_CHANGE_THREAD_PRIORITY = 0x29;
 
 // A kernel call from context c.
 inline s32 sys(GuestContext& c, s32 number, u32 a0 = 0, u32 a1 = 0) {
@@ -156,22 +156,16 @@ inline s32 sys(GuestContext& c, s32 number, u32 a0 = 0, u32 a1 = 0) {
 }
 
 // For the vsync draw task on the kernel's real threads: the vertical blank on the manual clock,
-// the console's thread routines as kernel calls, and stand-ins for the drawing routines of a
-// frame that count their calls, each frame taking one frame's time.
+// the kernel library's request server as its system initialisation starts it, and stand-ins
+// for the drawing routines of a frame that count their calls, each frame taking one frame's time.
 class DrawTaskTest : public SystemTest {
  protected:
   void SetUp() override {
     host::clock_use_manual(5 * host::NS_PER_SECOND);
     SystemTest::SetUp();
-    sys(ctx, KCALL_ENABLE_INTC, 2);  // as the vertical-blank installer of the start-up does
-    put_f32(0x3999d4, 59.94f);       // the display's refresh rate
+    fresh_kernel();
+    put_f32(0x3999d4, 59.94f);  // the display's refresh rate
     plant_packet_contexts(0x55);
-    on_call(OS_THREAD_START_FRESH, [](GuestContext& c) {
-      reg_set_s32(c, R_V0, sys(c, KCALL_START_THREAD, reg_u32(c, R_A0), reg_u32(c, R_A1)));
-    });
-    on_call(OS_WAKEUP_THREAD_INTR, [](GuestContext& c) {
-      reg_set_s32(c, R_V0, sys(c, KCALL_IWAKEUP_THREAD, reg_u32(c, R_A0)));
-    });
     const std::pair<u32, int*> counted[] = {
         {DISP_FRAME_BEGIN, &frame_begins}, {DISP_PRESENT, &presents}, {DISP_CLEAR_SURFACE, &clears},
         {RSTATE_LOAD_DEFAULTS, &state_loads}, {RSTATE_EMIT, &state_emits}, {LOG_DRAW, &log_draws},
@@ -186,6 +180,15 @@ class DrawTaskTest : public SystemTest {
   void TearDown() override {
     SystemTest::TearDown();
     host::clock_use_real();
+  }
+
+  // Threads, handlers and the pump as after boot: the main thread alone at priority 1 behind the
+  // request server, the vertical-blank cause enabled (as the start-up's installer does).
+  void fresh_kernel() {
+    kernel_state_reset(ctx);
+    sys(ctx, KCALL_ENABLE_INTC, 2);
+    put_u32(OS_THREAD_SERVER_ID, 0);
+    call<s32>(OS_THREAD_REQ_INIT);
   }
 
   int frames = 0, frame_begins = 0, presents = 0, clears = 0, state_loads = 0, state_emits = 0;

@@ -80,8 +80,7 @@ TEST_F(VsyncTask, StartFadesInOnTheDrawThreadAndStopHandsTheScreenBack) {
   const Case cases[] = {{59.94f, 0, 20}, {50.0f, 30, 17}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.rate);
-    kernel_state_reset(ctx);
-    sys(ctx, KCALL_ENABLE_INTC, 2);
+    fresh_kernel();
     sys(ctx, KCALL_CHANGE_THREAD_PRIORITY, 0, u32(k.caller_priority));
     put_f32(REFRESH_RATE, k.rate);
     calls.clear();
@@ -137,9 +136,10 @@ TEST_F(VsyncTask, StartFadesInOnTheDrawThreadAndStopHandsTheScreenBack) {
 }
 
 TEST_F(VsyncTask, ASecondStartOnlyReplacesTheModeAndAStopWhenStoppedDoesNothing) {
+  const s32 before = priority(1);
   call<u32>(STOP);
   EXPECT_TRUE(calls.empty());
-  EXPECT_EQ(priority(1), 0);
+  EXPECT_EQ(priority(1), before);
 
   call<u32>(INIT, 0u);
   call<u32>(START, 1u);
@@ -197,13 +197,25 @@ TEST_F(VsyncTask, TheOverlayIsTheLogAndConsoleOrTheCallback) {
 }
 
 TEST_F(VsyncTask, TheBlankHandlerWakesTheDrawThreadAndEnablesInterrupts) {
-  std::vector<u32> woken;
-  on_call(OS_WAKEUP_THREAD_INTR, [&](GuestContext& c) { woken.push_back(reg_u32(c, R_A0)); });
-  put_u32(DRAW_THREAD, 7);
+  std::vector<std::string> steps;
+  on_call(0x630040, [&](GuestContext& c) {
+    steps.push_back("asleep");
+    sys(c, 0x32);  // SleepThread
+    steps.push_back("woken");
+  });
+  put_u32(0x20000, 0);
+  put_words(0x20004, {0x630040, 0x800000, 0x1000, 0x3a0000, 5, 5, 0, 0});
+  const s32 thread = sys(ctx, 0x20, 0x20000);  // CreateThread
+  sys(ctx, 0x22, u32(thread));                  // StartThread
+  sys(ctx, KCALL_CHANGE_THREAD_PRIORITY, 0, 20);  // the thread runs up to its sleep
+  ASSERT_EQ(steps, std::vector<std::string>{"asleep"});
+  put_u32(DRAW_THREAD, u32(thread));
   ie_flag = false;
   EXPECT_EQ(call<s32>(IRQ, 2u), 0);
-  EXPECT_EQ(woken, (std::vector<u32>{7}));
   EXPECT_TRUE(ie_flag);
+  EXPECT_EQ(guest_threads[thread].status, u32(THS_READY));
+  sys(ctx, KCALL_CHANGE_THREAD_PRIORITY, 0, 30);
+  EXPECT_EQ(steps, (std::vector<std::string>{"asleep", "woken"}));
 }
 
 // The wait spins through the loop-budget hook, so the blank's handlers run meanwhile.
