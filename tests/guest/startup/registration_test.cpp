@@ -39,7 +39,7 @@ TEST_F(Registration, EveryEntryReachesItsFunction) {
   const Row rows[] = {
       {GAME_MAIN, [&] { put_u8(G_APP_BUILT, 1), put_u8(G_MACHINE_BUILT, 1);
                         EXPECT_EQ(call<u32>(GAME_MAIN, 1, ARGV), 0u); },
-       [&] { EXPECT_EQ(count(CXX_RUN_STATIC_CTORS), 1u); }},
+       [&] { EXPECT_EQ(count(STATIC_INIT), STATIC_INIT_COUNT); }},
       {FSM_START, [&] { call<void>(FSM_START, M, 0x100100u); put_u32(M + FSM_CURRENT, M + 8); },
        [&] { EXPECT_EQ(get_u32(M + FSM_INDEX), 1u); }},
       {FRAME_STEP, [&] { EXPECT_EQ(call<u32>(FRAME_STEP, M), 1u); },
