@@ -7,8 +7,7 @@
 #include "tests/guest/startup/static_init_test.h"
 
 namespace static_init_test {
-
-namespace {
+namespace class_tables_cases {
 
 struct Descriptor {
   u32 at, name, parent, initialiser;
@@ -106,7 +105,6 @@ u32 reference_hash(const std::string& text) {
   return h;
 }
 
-}  // namespace
 
 TEST_F(StaticInitTest, DescriptorsFormTheClassTree) {
   run_section();
@@ -151,7 +149,8 @@ TEST_F(StaticInitTest, EachDescriptorInitialiserFillsOnlyItsRecords) {
       filled.insert(d->at);
     }
     for (const Descriptor& d : DESCRIPTORS) {
-      if (!filled.count(d.at)) EXPECT_EQ(get_u32(d.at), 0xeeeeu) << std::hex << d.at;
+      if (filled.count(d.at)) continue;
+      EXPECT_EQ(get_u32(d.at), 0xeeeeu) << std::hex << d.at;
     }
   }
 }
@@ -250,4 +249,5 @@ TEST_F(StaticInitTest, SequencerHandlersAreCopiedFromTheirConstants) {
   EXPECT_EQ(get_u32(0x3810e0), 0x5555u);
 }
 
+}  // namespace class_tables_cases
 }  // namespace static_init_test

@@ -37,7 +37,7 @@ void StaticInitTest::SetUp() {
   }
 }
 
-namespace {
+namespace section_cases {
 
 // One row per constructor call or array of calls, in the order the section makes them when its
 // table lists the initialisers in ascending address order.
@@ -132,7 +132,9 @@ std::vector<CallRow> expected_rows() {
   return rows;
 }
 
-}  // namespace
+}  // namespace section_cases
+
+using namespace section_cases;
 
 TEST_F(StaticInitTest, EveryInitialiserIsReachedThroughTheTableAtItsEntry) {
   ASSERT_EQ(INITIALISER_COUNT, 177u);
