@@ -10,7 +10,7 @@ using namespace startup;
 
 namespace class_create_detail {
 
-constexpr u32 NAMES[CLASS_CREATE_COUNT] = {
+constexpr u32 CLASS_CREATE_NAMES[CLASS_CREATE_COUNT] = {
     0x370a48, 0x370a58, 0x370a68, 0x370a78, 0x370a88, 0x370aa0, 0x370ac0, 0x370ae0, 0x370b00,
     0x370b18, 0x370b30, 0x370b48, 0x370b60, 0x370b70, 0x370b88, 0x370b98, 0x370ba8, 0x370bb8,
     0x370bc8, 0x370bd8, 0x370be8, 0x370bf8, 0x370c10, 0x370c28, 0x370c38, 0x370c50, 0x370c68,
@@ -46,9 +46,9 @@ u32 name_hash(GuestContext& c, u32 text) {
 void class_create_table_init(GuestContext& c) {
   for (u32 i = 0; i < CLASS_CREATE_COUNT; ++i) {
     const u32 entry = CLASS_CREATE_TABLE + CLASS_CREATE_STRIDE * i;
-    mem_store32(entry + CCE_NAME, NAMES[i]);
+    mem_store32(entry + CCE_NAME, CLASS_CREATE_NAMES[i]);
     mem_store32(entry + CCE_KIND, u32(kind_of_entry(i)));
-    mem_store32(entry + CCE_HASH, name_hash(c, NAMES[i]));
+    mem_store32(entry + CCE_HASH, name_hash(c, CLASS_CREATE_NAMES[i]));
   }
 }
 GUEST_FUNCTION(class_create_table_init, 0x38e1f0)

@@ -1,6 +1,8 @@
 // The game's start-up and main loop: `game_main`, the top-level phase machine, the play phase
 // with its per-frame update, the play-state steps and on-screen messages, the play-phase dialog
-// layout, and the two shared bodies of the game's empty and zero-store functions.
+// layout, the two shared bodies of the game's empty and zero-store functions, and the
+// static-initialiser section (global objects, class descriptors, constants, the class-create
+// and sequencer record-handler tables) that the game's main function runs first.
 //
 // Other translated code calls the functions below directly; the records they work on (the
 // `PhaseMachine` at MACHINE, the `PlayPhase` at PLAY_PHASE, the three `GameMessage`s) are

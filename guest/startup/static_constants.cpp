@@ -27,19 +27,19 @@ constexpr u32 ADDRESS_TABLE_REST[27] = {
 // length in quadwords the last six receive.
 constexpr u32 VU0_PROG_RECORDS = 0x35d100, VU0_PROG_STRIDE = 16, VU0_PROG_SIZE = 8;
 constexpr s16 VU0_FIRST_PROG_SIZE = 86;
-struct Block {
+struct VuProgBlock {
   u32 start, end;
 };
-constexpr Block VU0_PROG_BLOCKS[6] = {{0x30f300, 0x30fcb0}, {0x30fd00, 0x3107b0},
+constexpr VuProgBlock VU0_PROG_BLOCKS[6] = {{0x30f300, 0x30fcb0}, {0x30fd00, 0x3107b0},
                                       {0x30ef00, 0x30f2e0}, {0x320880, 0x320a90},
                                       {0x320b00, 0x321210}, {0x320700, 0x320870}};
 
 // A prebuilt free list: `count` records of `size` bytes from `first`, each with a 0 word and the
 // next record's address at `link` - 4 and `link`, then its three-word header.
-struct FreeList {
+struct PrebuiltFreeList {
   u32 first, size, count, link, header;
 };
-constexpr FreeList FREE_LISTS[2] = {{0x522840, 176, 384, 164, 0x533040},
+constexpr PrebuiltFreeList FREE_LISTS[2] = {{0x522840, 176, 384, 164, 0x533040},
                                     {0x533050, 32, 384, 20, 0x536050}};
 
 }  // namespace static_constants_detail
@@ -130,7 +130,7 @@ void sinit_mats_5227c0(GuestContext& c) {
 GUEST_FUNCTION(sinit_mats_5227c0, 0x390f90)
 
 void sinit_free_lists(GuestContext&) {
-  for (const FreeList& l : FREE_LISTS) {
+  for (const PrebuiltFreeList& l : FREE_LISTS) {
     for (u32 k = 0; k < l.count; ++k) {
       const u32 r = l.first + k * l.size;
       mem_store32(r + l.link - 4, 0);

@@ -12,7 +12,7 @@ using namespace static_init;
 namespace static_init_detail {
 
 // Constructs the object at `object` with the constructor at guest entry `ctor`.
-void construct(GuestContext& c, u32 ctor, u32 object) { ps2_invoke<u32>(c, ctor, object); }
+void sinit_construct(GuestContext& c, u32 ctor, u32 object) { ps2_invoke<u32>(c, ctor, object); }
 
 // Element constructors and destructors of the static arrays, and the destructors registered.
 constexpr u32 DLIST_CTOR_A = 0x139470, DLIST_CTOR_B = 0x189210, DLIST_CTOR_C = 0x249d50,
@@ -46,40 +46,40 @@ using namespace static_init_detail;
 
 // ---- table A: objects built in place ----
 
-void sinit_pair_399518(GuestContext& c) { construct(c, REC8_CLEAR, 0x399518); }
+void sinit_pair_399518(GuestContext& c) { sinit_construct(c, REC8_CLEAR, 0x399518); }
 GUEST_FUNCTION(sinit_pair_399518, 0x38d200)
 
 void sinit_camera_holder(GuestContext& c) {
-  construct(c, CAMERA_INIT, 0x3a7700);  // the Camera member at +64 of 0x3a76c0
+  sinit_construct(c, CAMERA_INIT, 0x3a7700);  // the Camera member at +64 of 0x3a76c0
   store_vec4(0x3a7ec0, 0.0f, 0.0f, 0.0f, 0.0f);
   store_vec4(0x3a7ed0, 0.0f, -24.0f, 4.0f, 0.0f);
   cxx_register_global_dtor(c, 0x3a76c0, 0x127fd0, 0x3a7698);
 }
 GUEST_FUNCTION(sinit_camera_holder, 0x38d210)
 
-void sinit_objmgr_k5(GuestContext& c) { construct(c, OBJMGR_CTOR_K5, 0x3a9710); }
+void sinit_objmgr_k5(GuestContext& c) { sinit_construct(c, OBJMGR_CTOR_K5, 0x3a9710); }
 GUEST_FUNCTION(sinit_objmgr_k5, 0x38d700)
 
-void sinit_objmgr_k4(GuestContext& c) { construct(c, OBJMGR_CTOR_K4, 0x3a9740); }
+void sinit_objmgr_k4(GuestContext& c) { sinit_construct(c, OBJMGR_CTOR_K4, 0x3a9740); }
 GUEST_FUNCTION(sinit_objmgr_k4, 0x38d710)
 
-void sinit_objmgr_k2(GuestContext& c) { construct(c, OBJMGR_CTOR_K2, 0x3a9760); }
+void sinit_objmgr_k2(GuestContext& c) { sinit_construct(c, OBJMGR_CTOR_K2, 0x3a9760); }
 GUEST_FUNCTION(sinit_objmgr_k2, 0x38d720)
 
-void sinit_objmgr_k11(GuestContext& c) { construct(c, OBJMGR_CTOR_K11, 0x3a9790); }
+void sinit_objmgr_k11(GuestContext& c) { sinit_construct(c, OBJMGR_CTOR_K11, 0x3a9790); }
 GUEST_FUNCTION(sinit_objmgr_k11, 0x38d730)
 
-void sinit_objmgr_k6(GuestContext& c) { construct(c, OBJMGR_CTOR_K6, 0x3a97b0); }
+void sinit_objmgr_k6(GuestContext& c) { sinit_construct(c, OBJMGR_CTOR_K6, 0x3a97b0); }
 GUEST_FUNCTION(sinit_objmgr_k6, 0x38d740)
 
-void sinit_objmgr_k1(GuestContext& c) { construct(c, OBJMGR_CTOR_K1, 0x3a99e0); }
+void sinit_objmgr_k1(GuestContext& c) { sinit_construct(c, OBJMGR_CTOR_K1, 0x3a99e0); }
 GUEST_FUNCTION(sinit_objmgr_k1, 0x38d750)
 
-void sinit_objmgr_k9(GuestContext& c) { construct(c, OBJMGR_CTOR_K9, 0x3a9a30); }
+void sinit_objmgr_k9(GuestContext& c) { sinit_construct(c, OBJMGR_CTOR_K9, 0x3a9a30); }
 GUEST_FUNCTION(sinit_objmgr_k9, 0x38d760)
 
 void sinit_ctrl_owner(GuestContext& c) {
-  construct(c, CTRL_OWNER_CTOR, 0x3a9e60);
+  sinit_construct(c, CTRL_OWNER_CTOR, 0x3a9e60);
   mem_store32(0x3a9e94, 0);
   mem_store32(0x3a9e98, 0);
   mem_store32(0x3a9e90, 0x393170);  // class table of the object at 0x3a9e90
@@ -88,12 +88,12 @@ GUEST_FUNCTION(sinit_ctrl_owner, 0x38d7a0)
 
 void sinit_word_399818(GuestContext& c) {
   mem_store32(0x399818, 0x393440);
-  construct(c, CTOR_NOOP, 0x3ab9b8);
+  sinit_construct(c, CTOR_NOOP, 0x3ab9b8);
 }
 GUEST_FUNCTION(sinit_word_399818, 0x38d7f0)
 
 void sinit_list_3b92c0(GuestContext& c) {
-  construct(c, CTOR_NOOP, 0x3998f0);
+  sinit_construct(c, CTOR_NOOP, 0x3998f0);
   empty_dlist(0x3b92c0);
 }
 GUEST_FUNCTION(sinit_list_3b92c0, 0x38df90)
@@ -101,7 +101,7 @@ GUEST_FUNCTION(sinit_list_3b92c0, 0x38df90)
 void sinit_fade_object(GuestContext& c) {
   // The object's constructor reads these four colour bytes.
   for (u32 a = 0x36fc78; a <= 0x36fc7b; ++a) mem_store8(a, 255);
-  construct(c, GAME_FADE_OBJ_CTOR, 0x3ba340);
+  sinit_construct(c, GAME_FADE_OBJ_CTOR, 0x3ba340);
   cxx_register_global_dtor(c, 0x3ba340, 0x19cd50, 0x3ba330);
 }
 GUEST_FUNCTION(sinit_fade_object, 0x38e0e0)
@@ -113,7 +113,7 @@ void sinit_fades_3ba3b4(GuestContext& c) {
 GUEST_FUNCTION(sinit_fades_3ba3b4, 0x38e140)
 
 void sinit_ptrslots_3ba840(GuestContext& c) {
-  for (u32 slot = 0x3ba840; slot <= 0x3ba84c; slot += 4) construct(c, PTRSLOT_CTOR, slot);
+  for (u32 slot = 0x3ba840; slot <= 0x3ba84c; slot += 4) sinit_construct(c, PTRSLOT_CTOR, slot);
 }
 GUEST_FUNCTION(sinit_ptrslots_3ba840, 0x38e1a0)
 
@@ -128,15 +128,15 @@ void sinit_var_table(GuestContext& c) {
 GUEST_FUNCTION(sinit_var_table, 0x38f690)
 
 void sinit_console_fonts(GuestContext& c) {
-  construct(c, CON_FONT_CONSTRUCT, 0x3c3f90);
-  construct(c, CON_FONT_CONSTRUCT, 0x3c3f98);
+  sinit_construct(c, CON_FONT_CONSTRUCT, 0x3c3f90);
+  sinit_construct(c, CON_FONT_CONSTRUCT, 0x3c3f98);
   shared_store_zero(c, 0x3c502c);
 }
 GUEST_FUNCTION(sinit_console_fonts, 0x38f6e0)
 
 void sinit_pad_device(GuestContext& c) {
   mem_store32(0x399a4c, 0xffffffff);
-  construct(c, PAD_DEVICE_CTOR, startup::PAD_DEVICE);
+  sinit_construct(c, PAD_DEVICE_CTOR, startup::PAD_DEVICE);
   cxx_register_global_dtor(c, startup::PAD_DEVICE, 0x1c2820, 0x3ce440);
 }
 GUEST_FUNCTION(sinit_pad_device, 0x38f780)
@@ -151,7 +151,9 @@ void sinit_dmapkt_tables(GuestContext&) {
 }
 GUEST_FUNCTION(sinit_dmapkt_tables, 0x38f7f0)
 
-void sinit_render_core_block(GuestContext& c) { construct(c, RENDER_CORE_BLOCK_INIT, 0x3d2a00); }
+void sinit_render_core_block(GuestContext& c) {
+  sinit_construct(c, RENDER_CORE_BLOCK_INIT, 0x3d2a00);
+}
 GUEST_FUNCTION(sinit_render_core_block, 0x38f810)
 
 void sinit_object_3811b0(GuestContext& c) {
@@ -165,22 +167,24 @@ GUEST_FUNCTION(sinit_object_3811b0, 0x3907a0)
 
 void sinit_noop_records_40cd80(GuestContext& c) {
   // The empty constructor leaves the records as they are; the calls are still made.
-  for (u32 record = 0x40cd80; record != 0x40df80; record += 144) construct(c, CTOR_NOOP, record);
-  for (u32 record = 0x40df90; record <= 0x40e110; record += 128) construct(c, CTOR_NOOP, record);
+  for (u32 record = 0x40cd80; record != 0x40df80; record += 144)
+    sinit_construct(c, CTOR_NOOP, record);
+  for (u32 record = 0x40df90; record <= 0x40e110; record += 128)
+    sinit_construct(c, CTOR_NOOP, record);
 }
 GUEST_FUNCTION(sinit_noop_records_40cd80, 0x390850)
 
-void sinit_objmgr_k10(GuestContext& c) { construct(c, OBJMGR_CTOR_K10, 0x50ee30); }
+void sinit_objmgr_k10(GuestContext& c) { sinit_construct(c, OBJMGR_CTOR_K10, 0x50ee30); }
 GUEST_FUNCTION(sinit_objmgr_k10, 0x390ce0)
 
 void sinit_pooled_records(GuestContext& c) {
-  construct(c, REC_KIND0_CTOR, 0x51d220);
+  sinit_construct(c, REC_KIND0_CTOR, 0x51d220);
   cxx_array_construct(c, 0x51d2a0, POOLEDREC704_CTOR, 0, 704, 8);
 }
 GUEST_FUNCTION(sinit_pooled_records, 0x390ea0)
 
 void sinit_camera_540140(GuestContext& c) {
-  construct(c, CAMERA_INIT, 0x540140);
+  sinit_construct(c, CAMERA_INIT, 0x540140);
   cxx_register_global_dtor(c, 0x540140, 0x127f70, 0x540120);
 }
 GUEST_FUNCTION(sinit_camera_540140, 0x3913c0)
@@ -188,12 +192,12 @@ GUEST_FUNCTION(sinit_camera_540140, 0x3913c0)
 void sinit_fade_5c65a0(GuestContext& c) { fade_init(c, 0x5c65a0); }
 GUEST_FUNCTION(sinit_fade_5c65a0, 0x391800)
 
-void sinit_objmgr_k12(GuestContext& c) { construct(c, OBJMGR_CTOR_K12, 0x5c7210); }
+void sinit_objmgr_k12(GuestContext& c) { sinit_construct(c, OBJMGR_CTOR_K12, 0x5c7210); }
 GUEST_FUNCTION(sinit_objmgr_k12, 0x391860)
 
 void sinit_hud_objects(GuestContext& c) {
-  construct(c, S48_SINGLETON_CTOR, 0x5c7230);
-  construct(c, S52_SINGLETON_CTOR, 0x5c7250);
+  sinit_construct(c, S48_SINGLETON_CTOR, 0x5c7230);
+  sinit_construct(c, S52_SINGLETON_CTOR, 0x5c7250);
   cxx_array_construct(c, 0x5c7280, ELEM60_CTOR, 0, 60, 4);
 }
 GUEST_FUNCTION(sinit_hud_objects, 0x3918a0)
@@ -208,10 +212,12 @@ void sinit_fade_5c73c0(GuestContext& c) {
 GUEST_FUNCTION(sinit_fade_5c73c0, 0x391950)
 
 void sinit_menu_object(GuestContext& c) {
-  for (const MenuMember& m : MENU_MEMBERS_BEFORE_BASE) construct(c, m.ctor, MENU_OBJECT + m.offset);
-  construct(c, MENU_BASE_CTOR, MENU_OBJECT + MENU_BASE_MEMBER);
+  for (const MenuMember& m : MENU_MEMBERS_BEFORE_BASE)
+    sinit_construct(c, m.ctor, MENU_OBJECT + m.offset);
+  sinit_construct(c, MENU_BASE_CTOR, MENU_OBJECT + MENU_BASE_MEMBER);
   mem_store32(MENU_OBJECT + MENU_BASE_MEMBER, MENU_MEMBER_CLASS_TABLE);
-  for (const MenuMember& m : MENU_MEMBERS_AFTER_BASE) construct(c, m.ctor, MENU_OBJECT + m.offset);
+  for (const MenuMember& m : MENU_MEMBERS_AFTER_BASE)
+    sinit_construct(c, m.ctor, MENU_OBJECT + m.offset);
   cxx_register_global_dtor(c, MENU_OBJECT, 0x2aa010, 0x5c7400);
 }
 GUEST_FUNCTION(sinit_menu_object, 0x3919a0)
@@ -231,7 +237,7 @@ GUEST_FUNCTION(sinit_fades_5ca340, 0x3920f0)
 void sinit_menu_singleton(GuestContext& c) {
   mem_store32(0x38cf08, 0x395180);
   cxx_register_global_dtor(c, 0x38cf08, 0x1e53e0, 0x5ca460);
-  construct(c, MENU_SINGLETON_CTOR, 0x39a2f8);
+  sinit_construct(c, MENU_SINGLETON_CTOR, 0x39a2f8);
   cxx_register_global_dtor(c, 0x39a2f8, 0x2e23c0, 0x5ca470);
 }
 GUEST_FUNCTION(sinit_menu_singleton, 0x392290)
