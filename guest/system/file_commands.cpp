@@ -40,6 +40,10 @@ const f32 KIB = 1024.0f;
 
 inline f32 now_s() { return mem_loadf(REAL_CLOCK_S); }
 
+// The slot of a request id; id 0, which no request is given, names none (a slot never taken
+// still holds id 0).
+u32 slot_of(GuestContext& c, u32 id) { return id != 0 ? iopcmd_file_slot_find(c, FILE_BASE, id) : 0; }
+
 // A record of the current batch with the file header; its address from the start of the record.
 u32 file_record(GuestContext& c) { return iopcmd_file_record(c) - REC_BODY; }
 
@@ -200,7 +204,7 @@ u32 iopcmd_file_open_split(GuestContext& c, u32 name, u32 size1, u32 ee, u32 siz
 GUEST_FUNCTION(iopcmd_file_open_split, 0x1bc290)
 
 u32 iopcmd_file_read_chunk(GuestContext& c, u32 id, u32 length, u32 ee, u32 offset, u32 flags) {
-  const u32 slot = iopcmd_file_slot_find(c, FILE_BASE, id);
+  const u32 slot = slot_of(c, id);
   if (slot == 0) return ST_FAILED;
   slot_arm(slot, KIND_CHUNK, length, ee, flags);
   mem_store32(slot + SL_OFFSET, offset);
@@ -222,7 +226,7 @@ GUEST_FUNCTION(iopcmd_file_read_chunk, 0x1bc1b0)
 namespace file_commands_detail {
 
 u32 post_handle_command(GuestContext& c, u32 code, u32 id) {
-  const u32 slot = iopcmd_file_slot_find(c, FILE_BASE, id);
+  const u32 slot = slot_of(c, id);
   if (slot == 0) return 1;
   mem_store8(slot + SL_HOLD, 0);
   const u32 record = file_record(c);
@@ -261,7 +265,7 @@ u32 iopcmd_file_request15(GuestContext& c, u32 id) {
     const u32 stream = iopcmd_file_stream_find(c, FILE_BASE, id);
     return stream != 0 ? mem_load32(stream + FS_STATUS) : ST_FAILED;
   }
-  const u32 slot = iopcmd_file_slot_find(c, FILE_BASE, id);
+  const u32 slot = slot_of(c, id);
   if (slot == 0) return ST_FAILED;
   const u32 status = mem_load32(slot + SL_STATUS);
   if (mem_load32(slot + SL_HANDLE) == 0) return status;
@@ -328,7 +332,7 @@ void iopcmd_file_response(GuestContext& c, u32 record) {
       return;
     }
     case ACT_SLOT_OPENED:
-      if (const u32 slot = iopcmd_file_slot_find(c, FILE_BASE, tag)) {
+      if (const u32 slot = slot_of(c, tag)) {
         mem_store32(slot + SL_HANDLE, mem_load32(record + R16));
         mem_store32(slot + SL_STATUS, mem_load32(record + R20));
       }
@@ -363,7 +367,7 @@ void iopcmd_file_response(GuestContext& c, u32 record) {
       if (const u32 aux = iopcmd_file_aux_find(c, FILE_BASE, tag)) iopcmd_file_aux_free(c, FILE_BASE, aux);
       return;
     case ACT_SLOT_DONE:
-      if (const u32 slot = iopcmd_file_slot_find(c, FILE_BASE, tag)) {
+      if (const u32 slot = slot_of(c, tag)) {
         mem_store32(slot + SL_STATUS, mem_load32(record + R20));
         mem_store32(slot + SL_BYTES, mem_load32(record + R24));
         mem_store8(slot + SL_QUERY, 0);

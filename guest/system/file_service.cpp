@@ -53,6 +53,13 @@ s32 file_rpc(GuestContext& c, u32 client, u32 fn, u32 send_size, u32 reply_size)
   return r;
 }
 
+// The records of an id; id 0, which none is given, names none (a record never taken still
+// holds id 0).
+u32 find_slot(GuestContext& c, u32 id) { return id != 0 ? iopcmd_file_slot_find(c, FILE_BASE, id) : 0; }
+u32 find_stream(GuestContext& c, u32 id) {
+  return id != 0 ? iopcmd_file_stream_find(c, FILE_BASE, id) : 0;
+}
+
 }  // namespace file_service_detail
 
 using namespace file_service_detail;
@@ -145,11 +152,11 @@ GUEST_FUNCTION(iopcmd_file_rpc_fn21, 0x1bbde0)
 u32 iopcmd_file_call_sync(GuestContext& c, u32 id) {
   u32 handle;
   if (iopcmd_id_kind(c, id) == s32(ID_STREAM)) {
-    const u32 stream = iopcmd_file_stream_find(c, FILE_BASE, id);
+    const u32 stream = find_stream(c, id);
     if (stream == 0) return 0;
     handle = mem_load32(stream + FS_HANDLE);
   } else {
-    const u32 slot = iopcmd_file_slot_find(c, FILE_BASE, id);
+    const u32 slot = find_slot(c, id);
     if (slot == 0) return 0;
     handle = mem_load32(slot + SL_HANDLE);
   }
@@ -163,7 +170,7 @@ GUEST_FUNCTION(iopcmd_file_call_sync, 0x1bc660)
 u32 iopcmd_file_read_sync(GuestContext& c, u32 p) {
   const u32 id = mem_load32(p);
   if (iopcmd_id_kind(c, id) == s32(ID_STREAM)) {
-    const u32 stream = iopcmd_file_stream_find(c, FILE_BASE, id);
+    const u32 stream = find_stream(c, id);
     if (stream == 0) {
       mem_store32(p, 0);
       return 0;
@@ -171,7 +178,7 @@ u32 iopcmd_file_read_sync(GuestContext& c, u32 p) {
     mem_store8(stream + FS_FREE, 1);
     mem_store32(send_buffer(), mem_load32(stream + FS_HANDLE));
   } else {
-    const u32 slot = iopcmd_file_slot_find(c, FILE_BASE, id);
+    const u32 slot = find_slot(c, id);
     if (slot == 0) {
       mem_store32(p, 0);
       return 0;
@@ -216,7 +223,7 @@ GUEST_FUNCTION(iopcmd_file_stream_open, 0x1bc800)
 
 // A refill count above the buffer's 8 KiB (the IOP's word) is taken as 8 KiB.
 u32 iopcmd_file_stream_read(GuestContext& c, u32 id, u32 dst, u32 count) {
-  const u32 s = iopcmd_file_stream_find(c, FILE_BASE, id);
+  const u32 s = find_stream(c, id);
   if (s == 0) return 0;
   u32 delivered = 0, remaining = count;
   if (mem_load8(s + FS_PUSHED) != 0 && count != 0) {
@@ -272,7 +279,7 @@ u32 iopcmd_file_stream_read(GuestContext& c, u32 id, u32 dst, u32 count) {
 GUEST_FUNCTION(iopcmd_file_stream_read, 0x1bca90)
 
 u32 iopcmd_file_stream_unget(GuestContext& c, u32 id, u32 byte) {
-  const u32 s = iopcmd_file_stream_find(c, FILE_BASE, id);
+  const u32 s = find_stream(c, id);
   if (s == 0 || mem_load32(s + FS_POSITION) == 0) return 0;
   mem_store8(s + FS_PUSHED, 1);
   mem_store8(s + FS_PUSHED_BYTE, u8(byte));
