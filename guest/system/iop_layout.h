@@ -7,7 +7,7 @@
 namespace guest::iop_layout {
 
 // The 0x30000000 mirror of RAM: buffers shared with the IOP are written and read through it.
-constexpr u32 UNCACHED = 0x30000000;
+constexpr u32 IOP_UNCACHED = 0x30000000;
 
 // ---- IopCmdModule ----
 constexpr u32 IOPCMD_BASE = 0x3d4500;
@@ -50,22 +50,22 @@ constexpr u32 IOPCMD_MSG_COUNT_AT = IOPCMD_BASE + IOPCMD_MSG_COUNT;    // 0x3ec8
 constexpr u32 IOPCMD_MSG_SLOTS_AT = IOPCMD_BASE + IOPCMD_MSG_SLOTS;    // 0x3ec894
 
 // IopCmdBatch: a count word, then 64-byte records.
-constexpr u32 BATCH_BYTES = 0x8080;
-constexpr u32 BATCH_RECORDS = 512;
-constexpr u32 RECORD_BYTES = 64;
-constexpr u32 BATCH_FIRST_RECORD = 4;
-constexpr u32 RESPONSE_HANDLER_TYPES = 3;
-constexpr u32 MESSAGE_SLOTS = 32;
-constexpr u32 MESSAGE_BYTES = 128;
+constexpr u32 IOPCMD_BATCH_BYTES = 0x8080;
+constexpr u32 IOPCMD_BATCH_RECORDS = 512;
+constexpr u32 IOPCMD_RECORD_BYTES = 64;
+constexpr u32 IOPCMD_FIRST_RECORD = 4;
+constexpr u32 IOPCMD_HANDLER_TYPES = 3;
+constexpr u32 IOPCMD_MESSAGE_SLOTS = 32;
+constexpr u32 IOPCMD_MESSAGE_BYTES = 128;
 
 // IopCmdRecord fields.
-constexpr u32 REC_TYPE = 0, REC_SIZE = 4, REC_BODY = 8;
-constexpr u32 REC_TYPE_SOUND = 1, REC_TYPE_FILE = 2;
+constexpr u32 CMDREC_TYPE = 0, CMDREC_SIZE = 4, CMDREC_BODY = 8;
+constexpr u32 CMDREC_TYPE_SOUND = 1, CMDREC_TYPE_FILE = 2;
 // A type-0 response (an IOP text message).
-constexpr u32 MSG_KIND = 8, MSG_SELECTOR = 12, MSG_TEXT = 20;
+constexpr u32 IOPCMD_MSG_KIND = 8, IOPCMD_MSG_SELECTOR = 12, IOPCMD_MSG_TEXT = 20;
 
-constexpr u32 KVIOP_SERVER = 0xff04;
-constexpr u32 SIF_CMD_BATCH = 0, SIF_CMD_RESPONSE = 1;
+constexpr u32 IOPCMD_KVIOP_SERVER = 0xff04;
+constexpr u32 IOPCMD_SIF_BATCH = 0, IOPCMD_SIF_RESPONSE = 1;
 
 // Routines installed by address.
 constexpr u32 IOPCMD_RESPONSE_IRQ_ENTRY = 0x1d5610;
@@ -116,50 +116,50 @@ constexpr u32 FILE_INFO_TEXT = FILE_BASE + FC_INFO_TEXT;        // 0x3cdec4
 constexpr u32 FILE_RATE_SWITCH = FILE_BASE + FC_RATE_SWITCH;    // 0x3ce106
 constexpr u32 FILE_TEXT_BUFFER = FILE_BASE + FC_TEXT_BUFFER;    // 0x3ce180
 
-constexpr u32 PATH_BYTES = 96;  // root, second path, names of slots and stream readers
-constexpr u32 SEND_BYTES = 256;
-constexpr u32 REPLY_BYTES = 768;
-constexpr u32 STATUS_WORD_COUNT = 8;
-constexpr u32 INFO_ENTRIES = 6;
+constexpr u32 FILE_PATH_BYTES = 96;  // root, second path, names of slots and stream readers
+constexpr u32 FILE_SEND_BYTES = 256;
+constexpr u32 FILE_REPLY_BYTES = 768;
+constexpr u32 FILE_STATUS_WORD_COUNT = 8;
+constexpr u32 FILE_INFO_ENTRIES = 6;
 
 // FileStream (buffered stream reader).
-constexpr u32 STREAM_COUNT = 2;
-constexpr u32 STREAM_BYTES = 8320;
-constexpr u32 STREAM_BUFFER_BYTES = 8192;
+constexpr u32 FILE_STREAM_COUNT = 2;
+constexpr u32 FILE_STREAM_BYTES = 8320;
+constexpr u32 FILE_STREAM_BUFFER_BYTES = 8192;
 constexpr u32 FS_NAME = 8192, FS_POSITION = 8288, FS_FILL = 8292, FS_OFFSET = 8296,
               FS_STATUS = 8300, FS_HANDLE = 8304, FS_ID = 8308, FS_PUSHED_BYTE = 8312,
               FS_FREE = 8313, FS_EOF = 8314, FS_PUSHED = 8315;
 
 // FileSlot (a request of the batch).
-constexpr u32 SLOT_COUNT = 8;
-constexpr u32 SLOT_BYTES = 148;
+constexpr u32 FILE_SLOT_COUNT = 8;
+constexpr u32 FILE_SLOT_BYTES = 148;
 constexpr u32 SL_KIND = 0, SL_STATUS = 4, SL_HANDLE = 8, SL_ID = 12, SL_POSTED = 16,
               SL_FINISHED = 20, SL_BYTES = 24, SL_LENGTH = 28, SL_EE = 32, SL_SIZE2 = 36,
               SL_IOP = 40, SL_OFFSET = 44, SL_NAME = 48, SL_FREE = 144, SL_FLAGS = 145,
               SL_HOLD = 146, SL_QUERY = 147;
 
 // FileAux.
-constexpr u32 AUX_COUNT = 6;
-constexpr u32 AUX_BYTES = 112;
+constexpr u32 FILE_AUX_COUNT = 6;
+constexpr u32 FILE_AUX_BYTES = 112;
 constexpr u32 AX_HANDLE = 96, AX_ID = 100, AX_STATUS = 104, AX_FREE = 108;
 
 // Request kinds, id kinds and statuses.
-constexpr u32 KIND_LOAD = 0, KIND_SPLIT = 1, KIND_CHUNK = 2;
-constexpr u32 ID_SLOT = 1, ID_STREAM = 2;
-constexpr u32 ST_FAILED = 3, ST_POSTED = 5, ST_HELD = 6, ST_DONE = 7, ST_COMPLETE = 1,
-              ST_SHORT = 9, ST_AUX_NO_HANDLE = 17;
+constexpr u32 FILE_KIND_LOAD = 0, FILE_KIND_SPLIT = 1, FILE_KIND_CHUNK = 2;
+constexpr u32 FILE_ID_SLOT = 1, FILE_ID_STREAM = 2;
+constexpr u32 FILE_ST_FAILED = 3, FILE_ST_POSTED = 5, FILE_ST_HELD = 6, FILE_ST_DONE = 7, FILE_ST_COMPLETE = 1,
+              FILE_ST_SHORT = 9, FILE_ST_AUX_NO_HANDLE = 17;
 
-constexpr u32 KVFILE_SERVER = 0xff01;
+constexpr u32 FILE_KVFILE_SERVER = 0xff01;
 // The frame timer's real clock in seconds.
-constexpr u32 REAL_CLOCK_S = 0x399960;
+constexpr u32 FILE_CLOCK_S = 0x399960;
 
-inline u32 stream_at(u32 j) { return FILE_STREAMS + STREAM_BYTES * j; }
-inline u32 slot_at(u32 k) { return FILE_SLOTS + SLOT_BYTES * k; }
-inline u32 aux_at(u32 k) { return FILE_AUX + AUX_BYTES * k; }
+inline u32 file_stream_at(u32 j) { return FILE_STREAMS + FILE_STREAM_BYTES * j; }
+inline u32 file_slot_at(u32 k) { return FILE_SLOTS + FILE_SLOT_BYTES * k; }
+inline u32 file_aux_at(u32 k) { return FILE_AUX + FILE_AUX_BYTES * k; }
 
 // Copies the guest text at `src` into a field of `size` bytes: a longer text is cut and the field
 // stays terminated.
-inline void copy_bounded(u32 dst, u32 src, u32 size) {
+inline void iop_copy_bounded(u32 dst, u32 src, u32 size) {
   u32 i = 0;
   for (; i + 1 < size; ++i) {
     const u8 ch = mem_load8(src + i);
@@ -170,7 +170,7 @@ inline void copy_bounded(u32 dst, u32 src, u32 size) {
 }
 
 // Length of the guest text at `src`, looking at no more than `limit` bytes.
-inline u32 text_length(u32 src, u32 limit) {
+inline u32 iop_text_length(u32 src, u32 limit) {
   u32 n = 0;
   while (n < limit && mem_load8(src + n) != 0) ++n;
   return n;
