@@ -18,8 +18,9 @@ namespace file_commands_detail {
 using namespace iop_layout;
 
 // File command codes (word +8 of a type-2 record).
-constexpr u32 FILE_CMD_NAME = 1, FILE_CMD_LOAD = 3, FILE_CMD_SPLIT = 4, FILE_CMD_CHUNK = 5, FILE_CMD_6 = 6, FILE_CMD_7 = 7,
-              FILE_CMD_10 = 10, FILE_CMD_12 = 12, FILE_CMD_QUERY = 15;
+constexpr u32 FILE_CMD_NAME = 1, FILE_CMD_LOAD = 3, FILE_CMD_SPLIT = 4, FILE_CMD_CHUNK = 5,
+              FILE_CMD_6 = 6, FILE_CMD_7 = 7, FILE_CMD_10 = 10, FILE_CMD_12 = 12,
+              FILE_CMD_QUERY = 15;
 constexpr u32 FILE_RECORD_BODY_BYTES = 36;
 constexpr u32 FILE_NAME_PIECE = 16;
 
@@ -30,8 +31,9 @@ constexpr u32 FREC_12 = 12, FREC_16 = 16, FREC_20 = 20, FREC_24 = 24, FREC_28 = 
 // FILE_RESPONSE_TABLE picks one per response code.
 constexpr u32 FILE_RESPONSE_TABLE = 0x373930;
 constexpr u32 FILE_RESPONSE_CODES = 9;
-constexpr u32 FILE_ACT_TEXT_PIECE = 0x1bced4, FILE_ACT_SLOT_OPENED = 0x1bcf10, FILE_ACT_STATUS_BLOCK = 0x1bcf30,
-              FILE_ACT_INFO = 0x1bcf88, FILE_ACT_AUX_SET = 0x1bcfd8, FILE_ACT_AUX_FIRST = 0x1bd00c,
+constexpr u32 FILE_ACT_TEXT_PIECE = 0x1bced4, FILE_ACT_SLOT_OPENED = 0x1bcf10,
+              FILE_ACT_STATUS_BLOCK = 0x1bcf30, FILE_ACT_INFO = 0x1bcf88,
+              FILE_ACT_AUX_SET = 0x1bcfd8, FILE_ACT_AUX_FIRST = 0x1bd00c,
               FILE_ACT_AUX_FREE = 0x1bd038, FILE_ACT_SLOT_DONE = 0x1bd058, FILE_ACT_NONE = 0x1bd078;
 
 constexpr u32 FILE_SEND_NAME_ENTRY = 0x1bcde0;
@@ -42,7 +44,9 @@ inline f32 file_clock_now() { return mem_loadf(FILE_CLOCK_S); }
 
 // The slot of a request id; id 0, which no request is given, names none (a slot never taken
 // still holds id 0).
-u32 file_slot_of(GuestContext& c, u32 id) { return id != 0 ? iopcmd_file_slot_find(c, FILE_BASE, id) : 0; }
+u32 file_slot_of(GuestContext& c, u32 id) {
+  return id != 0 ? iopcmd_file_slot_find(c, FILE_BASE, id) : 0;
+}
 
 // A record of the current batch with the file header; its address from the start of the record.
 u32 file_cmd_record(GuestContext& c) { return iopcmd_file_record(c) - CMDREC_BODY; }
@@ -238,10 +242,14 @@ u32 file_post_handle_command(GuestContext& c, u32 code, u32 id) {
 
 }  // namespace file_commands_detail
 
-u32 iopcmd_file_cmd6(GuestContext& c, u32 id) { return file_post_handle_command(c, FILE_CMD_6, id); }
+u32 iopcmd_file_cmd6(GuestContext& c, u32 id) {
+  return file_post_handle_command(c, FILE_CMD_6, id);
+}
 GUEST_FUNCTION(iopcmd_file_cmd6, 0x1bc3c0)
 
-u32 iopcmd_file_cmd7(GuestContext& c, u32 id) { return file_post_handle_command(c, FILE_CMD_7, id); }
+u32 iopcmd_file_cmd7(GuestContext& c, u32 id) {
+  return file_post_handle_command(c, FILE_CMD_7, id);
+}
 GUEST_FUNCTION(iopcmd_file_cmd7, 0x1bc420)
 
 void iopcmd_file_cmd10(GuestContext& c, u32 id) {
@@ -326,7 +334,9 @@ void iopcmd_file_response(GuestContext& c, u32 record) {
   switch (action) {
     case FILE_ACT_TEXT_PIECE: {
       const u32 offset = mem_load32(record + FREC_28), length = mem_load32(record + FREC_32);
-      if (length > FILE_NAME_PIECE || offset >= FILE_PATH_BYTES || length >= FILE_PATH_BYTES - offset) return;
+      if (length > FILE_NAME_PIECE || offset >= FILE_PATH_BYTES ||
+          length >= FILE_PATH_BYTES - offset)
+        return;
       strncpy(c, FILE_TEXT_BUFFER + offset, record + FREC_12, length);
       mem_store8(FILE_TEXT_BUFFER + offset + length, 0);
       return;
@@ -359,12 +369,14 @@ void iopcmd_file_response(GuestContext& c, u32 record) {
       return;
     case FILE_ACT_AUX_FIRST:
       if (const u32 aux = iopcmd_file_aux_find(c, FILE_BASE, tag)) {
-        if (mem_load32(aux + AX_HANDLE) == 0) mem_store32(aux + AX_HANDLE, mem_load32(record + FREC_16));
+        if (mem_load32(aux + AX_HANDLE) == 0)
+          mem_store32(aux + AX_HANDLE, mem_load32(record + FREC_16));
         mem_store32(aux + AX_STATUS, mem_load32(record + FREC_20));
       }
       return;
     case FILE_ACT_AUX_FREE:
-      if (const u32 aux = iopcmd_file_aux_find(c, FILE_BASE, tag)) iopcmd_file_aux_free(c, FILE_BASE, aux);
+      if (const u32 aux = iopcmd_file_aux_find(c, FILE_BASE, tag))
+        iopcmd_file_aux_free(c, FILE_BASE, aux);
       return;
     case FILE_ACT_SLOT_DONE:
       if (const u32 slot = file_slot_of(c, tag)) {

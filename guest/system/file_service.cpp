@@ -15,8 +15,9 @@ namespace file_service_detail {
 using namespace iop_layout;
 
 // KvFile RPC functions.
-constexpr u32 KVFILE_FN_QUERY = 1, KVFILE_FN_SET_ROOT = 2, KVFILE_FN_CHECK = 5, KVFILE_FN_SIZE = 6, KVFILE_FN_STREAM_OPEN = 8,
-              KVFILE_FN_CLOSE = 9, KVFILE_FN_STREAM_READ = 10, KVFILE_FN_MODE = 21;
+constexpr u32 KVFILE_FN_QUERY = 1, KVFILE_FN_SET_ROOT = 2, KVFILE_FN_CHECK = 5, KVFILE_FN_SIZE = 6,
+              KVFILE_FN_STREAM_OPEN = 8, KVFILE_FN_CLOSE = 9, KVFILE_FN_STREAM_READ = 10,
+              KVFILE_FN_MODE = 21;
 constexpr u32 FILE_SET_ROOT_SEND_BYTES = 208, FILE_SET_ROOT_FLAG = 192, FILE_HANDLE_SEND_BYTES = 16,
               FILE_MODE_SEND_BYTES = 16;
 constexpr u32 FILE_READ_MODE = 2;
@@ -32,8 +33,9 @@ constexpr s32 FILE_DISK_TYPE_DVD = 20;
 constexpr u32 FILE_FLUSH_ALL = 0;
 constexpr u32 FILE_DISP_WAIT_VBLANK = 0x1be0f0;
 
-constexpr u32 FILE_INIT_ENTRY = 0x1bbcc0, FILE_RPC_ENTRY = 0x1bc660, FILE_READ_SYNC_ENTRY = 0x1bc980,
-              FILE_STREAM_READ_ENTRY = 0x1bca90, FILE_CLOSE_ALL_ENTRY = 0x1bbf00;
+constexpr u32 FILE_INIT_ENTRY = 0x1bbcc0, FILE_RPC_ENTRY = 0x1bc660,
+              FILE_READ_SYNC_ENTRY = 0x1bc980, FILE_STREAM_READ_ENTRY = 0x1bca90,
+              FILE_CLOSE_ALL_ENTRY = 0x1bbf00;
 
 inline u32 file_send_buffer() { return mem_load32(FILE_SEND_PTR); }
 inline u32 file_reply_buffer() { return mem_load32(FILE_REPLY_PTR); }
@@ -47,15 +49,18 @@ void file_wait_idle(GuestContext& c, u32 client) {
 // is a failed call whose reply is not read.
 s32 file_rpc(GuestContext& c, u32 client, u32 fn, u32 send_size, u32 reply_size) {
   file_wait_idle(c, client);
-  const s32 r = sifrpc_call(c, client, fn, RPC_NOWAIT, file_send_buffer(), send_size,
-                            reply_size != 0 ? file_reply_buffer() : 0, reply_size, FILE_RPC_END_FN, 0);
+  const s32 r =
+      sifrpc_call(c, client, fn, RPC_NOWAIT, file_send_buffer(), send_size,
+                  reply_size != 0 ? file_reply_buffer() : 0, reply_size, FILE_RPC_END_FN, 0);
   file_wait_idle(c, client);
   return r;
 }
 
 // The records of an id; id 0, which none is given, names none (a record never taken still
 // holds id 0).
-u32 file_client_slot(GuestContext& c, u32 id) { return id != 0 ? iopcmd_file_slot_find(c, FILE_BASE, id) : 0; }
+u32 file_client_slot(GuestContext& c, u32 id) {
+  return id != 0 ? iopcmd_file_slot_find(c, FILE_BASE, id) : 0;
+}
 u32 file_client_stream(GuestContext& c, u32 id) {
   return id != 0 ? iopcmd_file_stream_find(c, FILE_BASE, id) : 0;
 }
@@ -161,7 +166,8 @@ u32 iopcmd_file_call_sync(GuestContext& c, u32 id) {
     handle = mem_load32(slot + SL_HANDLE);
   }
   mem_store32(file_send_buffer(), handle);
-  if (file_rpc(c, FILE_CLIENT, KVFILE_FN_SIZE, FILE_HANDLE_SEND_BYTES, FILE_REPLY_BYTES) < 0) return 0;
+  if (file_rpc(c, FILE_CLIENT, KVFILE_FN_SIZE, FILE_HANDLE_SEND_BYTES, FILE_REPLY_BYTES) < 0)
+    return 0;
   return file_reply_word(1);
 }
 GUEST_FUNCTION(iopcmd_file_call_sync, 0x1bc660)
@@ -212,7 +218,8 @@ u32 iopcmd_file_stream_open(GuestContext& c, u32 name) {
   mem_store32(stream + FS_ID, id);
   iop_copy_bounded(stream + FS_NAME, name, FILE_PATH_BYTES);
   iop_copy_bounded(file_send_buffer(), name, FILE_PATH_BYTES);
-  if (file_rpc(c, FILE_CLIENT, KVFILE_FN_STREAM_OPEN, FILE_PATH_BYTES, FILE_REPLY_BYTES) < 0 || file_reply_word(1) == 0)
+  if (file_rpc(c, FILE_CLIENT, KVFILE_FN_STREAM_OPEN, FILE_PATH_BYTES, FILE_REPLY_BYTES) < 0 ||
+      file_reply_word(1) == 0)
     return 0;
   mem_store32(stream + FS_HANDLE, file_reply_word(1));
   mem_store32(stream + FS_STATUS, file_reply_word(0));
@@ -242,7 +249,9 @@ u32 iopcmd_file_stream_read(GuestContext& c, u32 id, u32 dst, u32 count) {
       mem_store32(send + 8, FILE_READ_MODE);
       mem_store32(send + 12, s);
       os_dcache_range_op(c, s, s + FILE_STREAM_BUFFER_BYTES - 1);
-      if (file_rpc(c, FILE_CLIENT, KVFILE_FN_STREAM_READ, FILE_HANDLE_SEND_BYTES, FILE_REPLY_BYTES) < 0) return 0;
+      if (file_rpc(c, FILE_CLIENT, KVFILE_FN_STREAM_READ, FILE_HANDLE_SEND_BYTES,
+                   FILE_REPLY_BYTES) < 0)
+        return 0;
       u32 fill = file_reply_word(1);
       if (fill > FILE_STREAM_BUFFER_BYTES) fill = FILE_STREAM_BUFFER_BYTES;
       mem_store32(s + FS_FILL, fill);
@@ -311,7 +320,8 @@ void iopcmd_file_close_all(GuestContext& c) {
   }
   os_frame_pop(c, 16);
   for (u32 k = 0; k < FILE_AUX_COUNT; ++k)
-    if (mem_load8(file_aux_at(k) + AX_FREE) == 0) iopcmd_file_cmd10(c, mem_load32(file_aux_at(k) + AX_ID));
+    if (mem_load8(file_aux_at(k) + AX_FREE) == 0)
+      iopcmd_file_cmd10(c, mem_load32(file_aux_at(k) + AX_ID));
   log_printf(c, FILE_LOG_DONE);
 }
 GUEST_FUNCTION(iopcmd_file_close_all, 0x1bbf00)

@@ -20,7 +20,8 @@ constexpr s32 IOPCMD_SIF_DMA_STAT = 0x76;
 // Formats of a queued IOP message, by its selector word.
 constexpr u32 IOPCMD_FMT_MESSAGE = 0x3806f8, IOPCMD_FMT_MESSAGE_OTHER = 0x380708;
 
-constexpr u32 IOPCMD_WAIT_ENTRY = 0x1d59a0, IOPCMD_PRINT_ENTRY = 0x1d5a80, IOPCMD_RPC_CALL_ENTRY = 0x1d5540;
+constexpr u32 IOPCMD_WAIT_ENTRY = 0x1d59a0, IOPCMD_PRINT_ENTRY = 0x1d5a80,
+              IOPCMD_RPC_CALL_ENTRY = 0x1d5540;
 
 constexpr u32 IOPCMD_FPR_SAVE_BYTES = 128;
 
@@ -81,7 +82,8 @@ void iopcmd_batch_send(GuestContext& c, u32 base) {
   const u32 src = base + IOPCMD_BATCH0 + IOPCMD_BATCH_BYTES * index;
   const u32 n = mem_load32(src);
   // The count, the records and the 124 bytes after them, in whole quadwords.
-  const u32 size = (IOPCMD_BATCH_BYTES - (IOPCMD_BATCH_RECORDS - n) * IOPCMD_RECORD_BYTES + 15) & ~15u;
+  const u32 size =
+      (IOPCMD_BATCH_BYTES - (IOPCMD_BATCH_RECORDS - n) * IOPCMD_RECORD_BYTES + 15) & ~15u;
   os_dcache_range_op(c, src, src + size - 1);
   const u32 dma = sif_send_cmd(c, IOPCMD_SIF_BATCH, base + IOPCMD_CMD_PACKET, 16, src,
                                mem_load32(base + IOPCMD_IOP_BATCH), size);
@@ -90,7 +92,8 @@ void iopcmd_batch_send(GuestContext& c, u32 base) {
   mem_store32(base + IOPCMD_INDEX, next);
   const u32 other = iopcmd_batch_ptr(base, next);
   const s32 kept = s32(mem_load32(other));
-  if (s32(mem_load32(base + IOPCMD_MAX_COUNT)) < kept) mem_store32(base + IOPCMD_MAX_COUNT, u32(kept));
+  if (s32(mem_load32(base + IOPCMD_MAX_COUNT)) < kept)
+    mem_store32(base + IOPCMD_MAX_COUNT, u32(kept));
   mem_store32(other, 0);
   mem_store32(base + IOPCMD_SENT, mem_load32(base + IOPCMD_SENT) + 1);
 }
@@ -100,7 +103,8 @@ void iopcmd_wait_previous(GuestContext& c, u32 base) {
   const u32 sent = mem_load32(base + IOPCMD_SENT);
   while (mem_load32(base + IOPCMD_ACKED) != sent) guest_back_edge(c, IOPCMD_WAIT_ENTRY);
   if (mem_load32(base + IOPCMD_DMA_ID) == 0) return;
-  while (os_syscall32(c, IOPCMD_WAIT_ENTRY, IOPCMD_SIF_DMA_STAT, mem_load32(base + IOPCMD_DMA_ID)) >= 0)
+  while (os_syscall32(c, IOPCMD_WAIT_ENTRY, IOPCMD_SIF_DMA_STAT,
+                      mem_load32(base + IOPCMD_DMA_ID)) >= 0)
     guest_back_edge(c, IOPCMD_WAIT_ENTRY);
 }
 GUEST_FUNCTION(iopcmd_wait_previous, 0x1d59a0)
@@ -165,9 +169,10 @@ void iopcmd_message_response(GuestContext& c, u32 record) {
   const s32 k = s32(mem_load32(IOPCMD_MSG_COUNT_AT));
   if (!(k < s32(IOPCMD_MESSAGE_SLOTS))) return;
   mem_store32(IOPCMD_MSG_COUNT_AT, u32(k + 1));
-  const u32 format = mem_load32(record + IOPCMD_MSG_SELECTOR) == 0 ? IOPCMD_FMT_MESSAGE : IOPCMD_FMT_MESSAGE_OTHER;
-  snprintf_args(c, IOPCMD_MSG_SLOTS_AT + IOPCMD_MESSAGE_BYTES * u32(k), IOPCMD_MESSAGE_BYTES, format,
-                {u64(record + IOPCMD_MSG_TEXT)});
+  const u32 format =
+      mem_load32(record + IOPCMD_MSG_SELECTOR) == 0 ? IOPCMD_FMT_MESSAGE : IOPCMD_FMT_MESSAGE_OTHER;
+  snprintf_args(c, IOPCMD_MSG_SLOTS_AT + IOPCMD_MESSAGE_BYTES * u32(k), IOPCMD_MESSAGE_BYTES,
+                format, {u64(record + IOPCMD_MSG_TEXT)});
 }
 GUEST_FUNCTION(iopcmd_message_response, 0x1d5460)
 

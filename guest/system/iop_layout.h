@@ -34,20 +34,20 @@ constexpr u32 IOPCMD_HANDLERS = 0x18384;
 constexpr u32 IOPCMD_MSG_COUNT = 0x18390;
 constexpr u32 IOPCMD_MSG_SLOTS = 0x18394;
 // The same fields at their absolute addresses, as the routines without a base argument use them.
-constexpr u32 IOPCMD_RPC_REPLY_AT = IOPCMD_BASE + IOPCMD_RPC_REPLY;    // 0x3d4580
-constexpr u32 IOPCMD_RESPONSE_AT = IOPCMD_BASE + IOPCMD_RESPONSE;      // 0x3e4700
+constexpr u32 IOPCMD_RPC_REPLY_AT = IOPCMD_BASE + IOPCMD_RPC_REPLY;  // 0x3d4580
+constexpr u32 IOPCMD_RESPONSE_AT = IOPCMD_BASE + IOPCMD_RESPONSE;    // 0x3e4700
 constexpr u32 IOPCMD_RESPONSE_PTR_AT = IOPCMD_BASE + IOPCMD_RESPONSE_PTR;
-constexpr u32 IOPCMD_CMD_TABLE_AT = IOPCMD_BASE + IOPCMD_CMD_TABLE;    // 0x3ec810
-constexpr u32 IOPCMD_CLIENT_AT = IOPCMD_BASE + IOPCMD_CLIENT;          // 0x3ec834
-constexpr u32 IOPCMD_IOP_BATCH_AT = IOPCMD_BASE + IOPCMD_IOP_BATCH;    // 0x3ec85c
+constexpr u32 IOPCMD_CMD_TABLE_AT = IOPCMD_BASE + IOPCMD_CMD_TABLE;  // 0x3ec810
+constexpr u32 IOPCMD_CLIENT_AT = IOPCMD_BASE + IOPCMD_CLIENT;        // 0x3ec834
+constexpr u32 IOPCMD_IOP_BATCH_AT = IOPCMD_BASE + IOPCMD_IOP_BATCH;  // 0x3ec85c
 constexpr u32 IOPCMD_BATCH_PTR_AT = IOPCMD_BASE + IOPCMD_BATCH_PTR;
-constexpr u32 IOPCMD_REPLY_PTR_AT = IOPCMD_BASE + IOPCMD_REPLY_PTR;    // 0x3ec86c
+constexpr u32 IOPCMD_REPLY_PTR_AT = IOPCMD_BASE + IOPCMD_REPLY_PTR;  // 0x3ec86c
 constexpr u32 IOPCMD_REPLY_WORD2_AT = IOPCMD_BASE + IOPCMD_REPLY_WORD2;
 constexpr u32 IOPCMD_INDEX_AT = IOPCMD_BASE + IOPCMD_INDEX;
 constexpr u32 IOPCMD_ACKED_AT = IOPCMD_BASE + IOPCMD_ACKED;
-constexpr u32 IOPCMD_HANDLERS_AT = IOPCMD_BASE + IOPCMD_HANDLERS;      // 0x3ec884
-constexpr u32 IOPCMD_MSG_COUNT_AT = IOPCMD_BASE + IOPCMD_MSG_COUNT;    // 0x3ec890
-constexpr u32 IOPCMD_MSG_SLOTS_AT = IOPCMD_BASE + IOPCMD_MSG_SLOTS;    // 0x3ec894
+constexpr u32 IOPCMD_HANDLERS_AT = IOPCMD_BASE + IOPCMD_HANDLERS;    // 0x3ec884
+constexpr u32 IOPCMD_MSG_COUNT_AT = IOPCMD_BASE + IOPCMD_MSG_COUNT;  // 0x3ec890
+constexpr u32 IOPCMD_MSG_SLOTS_AT = IOPCMD_BASE + IOPCMD_MSG_SLOTS;  // 0x3ec894
 
 // IopCmdBatch: a count word, then 64-byte records.
 constexpr u32 IOPCMD_BATCH_BYTES = 0x8080;
@@ -93,21 +93,21 @@ constexpr u32 FC_STATUS_TEXT = 19892;
 constexpr u32 FC_INFO_WORD1 = 19988;
 constexpr u32 FC_INFO_WORD2 = 20012;
 constexpr u32 FC_INFO_TEXT = 20036;
-constexpr u32 FC_SERIAL = 20612;      // s16
+constexpr u32 FC_SERIAL = 20612;       // s16
 constexpr u32 FC_RATE_SWITCH = 20614;  // u8
 constexpr u32 FC_TEXT_BUFFER = 20736;
 // Absolute addresses.
-constexpr u32 FILE_REPLY = FILE_BASE + FC_REPLY;            // 0x3c9080
-constexpr u32 FILE_SEND = FILE_BASE + FC_SEND;              // 0x3c9380
-constexpr u32 FILE_CLIENT = FILE_BASE + FC_CLIENT;          // 0x3c9480
-constexpr u32 FILE_STREAMS = FILE_BASE + FC_STREAMS;        // 0x3c9500
-constexpr u32 FILE_SLOTS = FILE_BASE + FC_SLOTS;            // 0x3cd600
-constexpr u32 FILE_AUX = FILE_BASE + FC_AUX;                // 0x3cdaa0
-constexpr u32 FILE_ROOT = FILE_BASE + FC_ROOT;              // 0x3cdd40
-constexpr u32 FILE_SECOND_PATH = FILE_BASE + FC_SECOND_PATH;  // 0x3cdda0
-constexpr u32 FILE_REPLY_PTR = FILE_BASE + FC_REPLY_PTR;    // 0x3cde08
-constexpr u32 FILE_SEND_PTR = FILE_BASE + FC_SEND_PTR;      // 0x3cde0c
-constexpr u32 FILE_RATE_LIMIT = FILE_BASE + FC_RATE_LIMIT;  // 0x3cde10
+constexpr u32 FILE_REPLY = FILE_BASE + FC_REPLY;                // 0x3c9080
+constexpr u32 FILE_SEND = FILE_BASE + FC_SEND;                  // 0x3c9380
+constexpr u32 FILE_CLIENT = FILE_BASE + FC_CLIENT;              // 0x3c9480
+constexpr u32 FILE_STREAMS = FILE_BASE + FC_STREAMS;            // 0x3c9500
+constexpr u32 FILE_SLOTS = FILE_BASE + FC_SLOTS;                // 0x3cd600
+constexpr u32 FILE_AUX = FILE_BASE + FC_AUX;                    // 0x3cdaa0
+constexpr u32 FILE_ROOT = FILE_BASE + FC_ROOT;                  // 0x3cdd40
+constexpr u32 FILE_SECOND_PATH = FILE_BASE + FC_SECOND_PATH;    // 0x3cdda0
+constexpr u32 FILE_REPLY_PTR = FILE_BASE + FC_REPLY_PTR;        // 0x3cde08
+constexpr u32 FILE_SEND_PTR = FILE_BASE + FC_SEND_PTR;          // 0x3cde0c
+constexpr u32 FILE_RATE_LIMIT = FILE_BASE + FC_RATE_LIMIT;      // 0x3cde10
 constexpr u32 FILE_STATUS_WORDS = FILE_BASE + FC_STATUS_WORDS;  // 0x3cde14
 constexpr u32 FILE_STATUS_TEXT = FILE_BASE + FC_STATUS_TEXT;    // 0x3cde34
 constexpr u32 FILE_INFO_WORD1 = FILE_BASE + FC_INFO_WORD1;      // 0x3cde94
@@ -146,8 +146,8 @@ constexpr u32 AX_HANDLE = 96, AX_ID = 100, AX_STATUS = 104, AX_FREE = 108;
 // Request kinds, id kinds and statuses.
 constexpr u32 FILE_KIND_LOAD = 0, FILE_KIND_SPLIT = 1, FILE_KIND_CHUNK = 2;
 constexpr u32 FILE_ID_SLOT = 1, FILE_ID_STREAM = 2;
-constexpr u32 FILE_ST_FAILED = 3, FILE_ST_POSTED = 5, FILE_ST_HELD = 6, FILE_ST_DONE = 7, FILE_ST_COMPLETE = 1,
-              FILE_ST_SHORT = 9, FILE_ST_AUX_NO_HANDLE = 17;
+constexpr u32 FILE_ST_FAILED = 3, FILE_ST_POSTED = 5, FILE_ST_HELD = 6, FILE_ST_DONE = 7,
+              FILE_ST_COMPLETE = 1, FILE_ST_SHORT = 9, FILE_ST_AUX_NO_HANDLE = 17;
 
 constexpr u32 FILE_KVFILE_SERVER = 0xff01;
 // The frame timer's real clock in seconds.

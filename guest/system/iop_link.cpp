@@ -39,9 +39,11 @@ void iop_link_reset(GuestContext& c) {
   if (mem_load8(LINK_SKIP_REBOOT_FLAG) == 0) {
     const u32 path = os_frame_push(c, LINK_PATH_BUFFER_BYTES);
     if (mem_load8(LINK_BOOT_MEDIA_FLAG) != 0)
-      snprintf_args(c, path, LINK_PATH_BUFFER_BYTES, LINK_FMT_REBOOT_FIXED, {u64(LINK_FIXED_PREFIX)});
+      snprintf_args(c, path, LINK_PATH_BUFFER_BYTES, LINK_FMT_REBOOT_FIXED,
+                    {u64(LINK_FIXED_PREFIX)});
     else
-      snprintf_args(c, path, LINK_PATH_BUFFER_BYTES, LINK_FMT_REBOOT_ROOT, {u64(iopcmd_stream_table(c))});
+      snprintf_args(c, path, LINK_PATH_BUFFER_BYTES, LINK_FMT_REBOOT_ROOT,
+                    {u64(iopcmd_stream_table(c))});
     log_printf(c, LINK_LOG_REBOOT_PATH, path);
     while (sif_iop_reboot(c, path) == 0) guest_back_edge(c, LINK_RESET_ENTRY);
     log_printf(c, LINK_LOG_DONE);
@@ -72,9 +74,11 @@ void iop_module_load(GuestContext& c, u32 name, u32 a1, u32 a2, u32 a3, u32 log_
   if (!load) return;
   const u32 path = os_frame_push(c, LINK_PATH_BUFFER_BYTES);
   if (!boot_media || a3 != 0)
-    snprintf_args(c, path, LINK_PATH_BUFFER_BYTES, LINK_FMT_MODULE_ROOT, {u64(iopcmd_stream_table(c)), u64(name)});
+    snprintf_args(c, path, LINK_PATH_BUFFER_BYTES, LINK_FMT_MODULE_ROOT,
+                  {u64(iopcmd_stream_table(c)), u64(name)});
   else
-    snprintf_args(c, path, LINK_PATH_BUFFER_BYTES, LINK_FMT_MODULE_FIXED, {u64(LINK_FIXED_PREFIX), u64(name)});
+    snprintf_args(c, path, LINK_PATH_BUFFER_BYTES, LINK_FMT_MODULE_FIXED,
+                  {u64(LINK_FIXED_PREFIX), u64(name)});
   log_printf(c, LINK_LOG_MODULE_PATH, path);
   if (log_only == 0 && sif_load_module(c, path, 0, 0) < 0) {
     std::string text;

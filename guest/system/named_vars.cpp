@@ -13,9 +13,8 @@ namespace named_vars_detail {
 constexpr u32 VARS_TABLE = 0x3bb610;
 // NamedVarTable fields (the TextLexer base first).
 constexpr u32 NV_OPS = 0, NV_KIND = 4, NV_INT = 12, NV_FLOAT = 16, NV_TEXT = 20, NV_LINE = 276,
-              NV_COLUMN = 280, NV_KEYWORDS = 548, NV_COUNT = 552, NV_ENTRIES = 556,
-              NV_USED = 5420, NV_DATA = 5424, NV_WRITE = 9520, NV_STREAM = 9524,
-              NV_INPUT_STATUS = 9528;
+              NV_COLUMN = 280, NV_KEYWORDS = 548, NV_COUNT = 552, NV_ENTRIES = 556, NV_USED = 5420,
+              NV_DATA = 5424, NV_WRITE = 9520, NV_STREAM = 9524, NV_INPUT_STATUS = 9528;
 constexpr u32 VARS_DATA_BYTES = 4096;
 constexpr u32 VARS_MAX_ENTRIES = 64;
 // NamedVar entries.
@@ -28,13 +27,14 @@ constexpr u32 VARS_LEX_BASE_OPS = 0x394d30;
 constexpr u32 VARS_OP_INPUT_STATUS = 24;
 
 // Token kinds of the lexer and its input status at the end of input.
-constexpr s32 VAR_TOKEN_INT = 2, VAR_TOKEN_FLOAT = 3, VAR_TOKEN_WORD = 4, VAR_TOKEN_END = 5, VAR_TOKEN_LPAREN = 6, VAR_TOKEN_RPAREN = 7;
+constexpr s32 VAR_TOKEN_INT = 2, VAR_TOKEN_FLOAT = 3, VAR_TOKEN_WORD = 4, VAR_TOKEN_END = 5,
+              VAR_TOKEN_LPAREN = 6, VAR_TOKEN_RPAREN = 7;
 constexpr u32 VARS_INPUT_END = 2;
 
 // Texts of the executable.
 constexpr u32 VARS_DEFAULT_FILE = 0x373688, VARS_FMT_NAME = 0x373698;
-constexpr u32 VARS_LOG_LOADING = 0x3736a0, VARS_LOG_NOT_OPENED = 0x3736c8, VARS_LOG_LOADED = 0x3736d8,
-              VARS_LOG_FAILED = 0x3736e0;
+constexpr u32 VARS_LOG_LOADING = 0x3736a0, VARS_LOG_NOT_OPENED = 0x3736c8,
+              VARS_LOG_LOADED = 0x3736d8, VARS_LOG_FAILED = 0x3736e0;
 
 constexpr u32 VAR_LOOKUP_ENTRY = 0x1b9170, VAR_PARSE_ENTRY = 0x1b8ce0, VARS_LOAD_ENTRY = 0x1b8f70;
 
@@ -52,7 +52,9 @@ void sys_vars_reset(GuestContext&) {
 }
 GUEST_FUNCTION(sys_vars_reset, 0x1b8c20)
 
-u32 sys_vars_load_default(GuestContext& c) { return sys_vars_load(c, VARS_TABLE, VARS_DEFAULT_FILE); }
+u32 sys_vars_load_default(GuestContext& c) {
+  return sys_vars_load(c, VARS_TABLE, VARS_DEFAULT_FILE);
+}
 GUEST_FUNCTION(sys_vars_load_default, 0x1b8c60)
 
 s32 sys_var_count(GuestContext& c, u32 name) {

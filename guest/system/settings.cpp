@@ -15,13 +15,15 @@ constexpr u32 SYS_SET_MODE_ID = 0, SYS_SET_IDS = 4, SYS_SET_RECORD_COUNT = 16, S
 constexpr u32 SYS_SETTING_IDS = 3;
 // StartupVarRecord copies.
 constexpr u32 STARTUP_RECORD_BYTES = 68, STARTUP_RECORD_CAPACITY = 5;
-constexpr u32 STARTUP_REC_ID = 0, STARTUP_REC_TEXT1 = 4, STARTUP_REC_TEXT2 = 36, STARTUP_REC_TEXT_BYTES = 32;
+constexpr u32 STARTUP_REC_ID = 0, STARTUP_REC_TEXT1 = 4, STARTUP_REC_TEXT2 = 36,
+              STARTUP_REC_TEXT_BYTES = 32;
 
 // SysModeRecord table of the executable, ended by the record whose key is SYS_MODE_END_KEY.
 constexpr u32 SYS_MODE_TABLE = 0x3734a0;
 constexpr u32 SYS_MODE_RECORD_BYTES = 24;
 constexpr s32 SYS_MODE_END_KEY = 13;
-constexpr u32 SYS_MODE_KEY = 0, SYS_MODE_NAME = 4, SYS_MODE_WORD8 = 8, SYS_MODE_BYTE12 = 12, SYS_MODE_FIELD20 = 20;
+constexpr u32 SYS_MODE_KEY = 0, SYS_MODE_NAME = 4, SYS_MODE_WORD8 = 8, SYS_MODE_BYTE12 = 12,
+              SYS_MODE_FIELD20 = 20;
 
 // Named variables whose texts select the setting ids, and the log formats.
 constexpr u32 SYS_SETTING_VAR_NAMES[SYS_SETTING_IDS] = {0x3735f0, 0x373600, 0x373610};
@@ -35,14 +37,20 @@ constexpr s32 SYS_SCREEN_WIDE = 2;
 
 constexpr u32 SYS_SET_BY_NAME_ENTRY = 0x1b8700, SYS_MODE_FIND_ENTRY = 0x1b8790;
 
-inline u32 startup_record_at(u32 index) { return SYS_SETTINGS + SYS_SET_RECORDS + STARTUP_RECORD_BYTES * index; }
+inline u32 startup_record_at(u32 index) {
+  return SYS_SETTINGS + SYS_SET_RECORDS + STARTUP_RECORD_BYTES * index;
+}
 inline s32 sys_setting_id(u32 k) { return s32(mem_load32(SYS_SETTINGS + SYS_SET_IDS + 4 * k)); }
 
 // The record that setting id k selects, or 0 when the table holds no record with that key.
-u32 sys_setting_record(GuestContext& c, u32 k) { return sys_mode_find(c, SYS_SETTINGS, sys_setting_id(k)); }
+u32 sys_setting_record(GuestContext& c, u32 k) {
+  return sys_mode_find(c, SYS_SETTINGS, sys_setting_id(k));
+}
 
 // Name of a mode record for the log; 0 (printed as "(null)") when there is no record.
-u64 sys_mode_record_name(u32 record) { return record != 0 ? mem_load32(record + SYS_MODE_NAME) : 0; }
+u64 sys_mode_record_name(u32 record) {
+  return record != 0 ? mem_load32(record + SYS_MODE_NAME) : 0;
+}
 
 }  // namespace settings_detail
 
@@ -61,7 +69,8 @@ void sys_vars_configure(GuestContext& c, s32 id0, s32 id1, s32 id2) {
       sys_mode_set_id_by_name(c, SYS_SETTINGS, k, value);
   if (sys_ids_differ(c) == 1)
     log_printf(c, SYS_FMT_THREE_MODES, sys_mode_record_name(sys_setting_record(c, 0)),
-               sys_mode_record_name(sys_setting_record(c, 1)), sys_mode_record_name(sys_setting_record(c, 2)));
+               sys_mode_record_name(sys_setting_record(c, 1)),
+               sys_mode_record_name(sys_setting_record(c, 2)));
   else
     log_printf(c, SYS_FMT_ONE_MODE, sys_mode_record_name(sys_setting_record(c, 0)));
 }
@@ -83,13 +92,19 @@ GUEST_FUNCTION(sys_record_add, 0x1b8450)
 s32 sys_record_count(GuestContext&) { return s32(mem_load32(SYS_SETTINGS + SYS_SET_RECORD_COUNT)); }
 GUEST_FUNCTION(sys_record_count, 0x1b84c0)
 
-s32 sys_record_id(GuestContext&, s32 index) { return s32(mem_load32(startup_record_at(u32(index)) + STARTUP_REC_ID)); }
+s32 sys_record_id(GuestContext&, s32 index) {
+  return s32(mem_load32(startup_record_at(u32(index)) + STARTUP_REC_ID));
+}
 GUEST_FUNCTION(sys_record_id, 0x1b84d0)
 
-u32 sys_record_text1(GuestContext&, s32 index) { return startup_record_at(u32(index)) + STARTUP_REC_TEXT1; }
+u32 sys_record_text1(GuestContext&, s32 index) {
+  return startup_record_at(u32(index)) + STARTUP_REC_TEXT1;
+}
 GUEST_FUNCTION(sys_record_text1, 0x1b84f0)
 
-u32 sys_record_text2(GuestContext&, s32 index) { return startup_record_at(u32(index)) + STARTUP_REC_TEXT2; }
+u32 sys_record_text2(GuestContext&, s32 index) {
+  return startup_record_at(u32(index)) + STARTUP_REC_TEXT2;
+}
 GUEST_FUNCTION(sys_record_text2, 0x1b8510)
 
 u32 sys_ids_differ(GuestContext&) {
@@ -106,7 +121,9 @@ GUEST_FUNCTION(sys_ids_differ_02, 0x1b8590)
 s32 sys_get_mode_id(GuestContext&) { return s32(mem_load32(SYS_SETTINGS + SYS_SET_MODE_ID)); }
 GUEST_FUNCTION(sys_get_mode_id, 0x1b85b0)
 
-void sys_set_mode_id(GuestContext&, s32 id) { mem_store32(SYS_SETTINGS + SYS_SET_MODE_ID, u32(id)); }
+void sys_set_mode_id(GuestContext&, s32 id) {
+  mem_store32(SYS_SETTINGS + SYS_SET_MODE_ID, u32(id));
+}
 GUEST_FUNCTION(sys_set_mode_id, 0x1b85c0)
 
 u32 sys_mode_word8(GuestContext& c) { return sys_mode_word8_of(c, 0); }
@@ -140,12 +157,15 @@ GUEST_FUNCTION(sys_date_format, 0x1b86a0)
 u32 sys_time_format(GuestContext& c) { return os_config_time_notation(c); }
 GUEST_FUNCTION(sys_time_format, 0x1b86b0)
 
-u32 sys_is_widescreen(GuestContext& c) { return os_config_screen_type(c) == u32(SYS_SCREEN_WIDE) ? 1 : 0; }
+u32 sys_is_widescreen(GuestContext& c) {
+  return os_config_screen_type(c) == u32(SYS_SCREEN_WIDE) ? 1 : 0;
+}
 GUEST_FUNCTION(sys_is_widescreen, 0x1b86c0)
 
 // Every record whose name matches is taken: the last one wins.
 void sys_mode_set_id_by_name(GuestContext& c, u32 block, u32 k, u32 text) {
-  for (u32 record = SYS_MODE_TABLE; s32(mem_load32(record + SYS_MODE_KEY)) != SYS_MODE_END_KEY; record += SYS_MODE_RECORD_BYTES) {
+  for (u32 record = SYS_MODE_TABLE; s32(mem_load32(record + SYS_MODE_KEY)) != SYS_MODE_END_KEY;
+       record += SYS_MODE_RECORD_BYTES) {
     if (strcasecmp(c, mem_load32(record + SYS_MODE_NAME), text) == 0)
       mem_store32(block + SYS_SET_IDS + 4 * k, mem_load32(record + SYS_MODE_KEY));
     guest_back_edge(c, SYS_SET_BY_NAME_ENTRY);

@@ -54,7 +54,8 @@ TEST_F(FileCommands, NamesTravelInPiecesOfSixteen) {
       EXPECT_EQ(batch_word(r, 0), 2u);
       EXPECT_EQ(batch_word(r, 4), 36u);
       EXPECT_EQ(batch_word(r, 8), 1u);
-      EXPECT_EQ(get_string(batch() + 4 + 64 * r + 12, k.pieces[p]), name.substr(offset, k.pieces[p]));
+      EXPECT_EQ(get_string(batch() + 4 + 64 * r + 12, k.pieces[p]),
+                name.substr(offset, k.pieces[p]));
       EXPECT_EQ(batch_word(r, 28), offset);
       EXPECT_EQ(batch_word(r, 32), k.pieces[p]);
       offset += k.pieces[p];
@@ -202,7 +203,8 @@ TEST_F(FileCommands, ASplitLoadFillsEeMemoryAndThenSoundOrIopMemory) {
     EXPECT_EQ(get_u32(slot + SL_BYTES), 300u);
     EXPECT_EQ(get_bytes(EE_DATA, 100), std::vector<u8>(data.begin(), data.begin() + 100));
     const u8* second = k.sound ? sound_ram + 0x1000 : iop_ram_ptr(0x1000);
-    EXPECT_EQ(std::vector<u8>(second, second + 200), std::vector<u8>(data.begin() + 100, data.end()));
+    EXPECT_EQ(std::vector<u8>(second, second + 200),
+              std::vector<u8>(data.begin() + 100, data.end()));
     std::fill(iop_ram_ptr(0x1000), iop_ram_ptr(0x1000) + 200, 0);
     call<u32>(READ_SYNC, ID);
   }
@@ -214,7 +216,8 @@ TEST_F(FileCommands, TheRateLimitHoldsAFinishedRequest) {
     f32 limit;
     bool held;
   };
-  const Case cases[] = {{0, 100.0f, false}, {1, 0.0f, false}, {1, 200.0f, false}, {1, 100.0f, true}};
+  const Case cases[] = {
+      {0, 100.0f, false}, {1, 0.0f, false}, {1, 200.0f, false}, {1, 100.0f, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.limit);
     const u32 slot = slot_at(0);
@@ -283,15 +286,15 @@ TEST_F(FileCommands, ResponsesOutsideTheTablesChangeNothing) {
   const u32 first = 0x3c9000, bytes = 0x5200;  // the whole client block and its surroundings
   const std::vector<u8> before = get_bytes(first, bytes);
   const std::vector<std::vector<u32>> records = {
-      {9, 0x10000, 1, 7},         // a code of 9 or more
+      {9, 0x10000, 1, 7},  // a code of 9 or more
       {0xffffffff, 0x10000, 1, 7},
-      {3, 0x77777, 1, 7},         // a tag of no slot
+      {3, 0x77777, 1, 7},  // a tag of no slot
       {8, 0x77777, 1, 7, 100},
-      {4, 6, 1, 2},               // info index beyond the six entries
+      {4, 6, 1, 2},  // info index beyond the six entries
       {4, 0xffffffff, 1, 2},
-      {5, 0x77777, 1, 2},         // a tag of no auxiliary record
+      {5, 0x77777, 1, 2},  // a tag of no auxiliary record
       {7, 0x77777},
-      {0, 1, 2, 3},               // the empty action
+      {0, 1, 2, 3},  // the empty action
   };
   for (const auto& words : records) {
     put_words(RECORD, {2, 36});
@@ -299,7 +302,8 @@ TEST_F(FileCommands, ResponsesOutsideTheTablesChangeNothing) {
     call<void>(FILE_RESPONSE, RECORD);
   }
   // Text pieces must end inside the 96 bytes the texts hold, 16 bytes at a time.
-  for (const auto& piece : std::vector<std::pair<u32, u32>>{{90, 6}, {0, 17}, {0xffffff00, 0x200}}) {
+  for (const auto& piece :
+       std::vector<std::pair<u32, u32>>{{90, 6}, {0, 17}, {0xffffff00, 0x200}}) {
     put_words(RECORD, {2, 36, 1, 0x41414141, 0x41414141, 0x41414141, 0x41414141, piece.first,
                        piece.second});
     call<void>(FILE_RESPONSE, RECORD);

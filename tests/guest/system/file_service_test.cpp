@@ -41,7 +41,8 @@ TEST_F(FileService, TheRootIsCopiedWithinItsField) {
   struct Case {
     std::string given, kept;
   };
-  const Case cases[] = {{"", "cdrom0:\\"}, {"host0:game/", "host0:game/"},
+  const Case cases[] = {{"", "cdrom0:\\"},
+                        {"host0:game/", "host0:game/"},
                         {std::string(95, 'r'), std::string(95, 'r')},
                         {std::string(200, 'x'), std::string(95, 'x')}};
   for (const Case& k : cases) {
@@ -113,7 +114,8 @@ TEST_F(FileService, AStreamReaderReadsAcrossItsRefills) {
   EXPECT_EQ(get_u32(s + FS_STATUS), 9u);
   EXPECT_EQ(get_u32(s + FS_POSITION), 20000u);
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(count_of(log, "[file] rpc fn 10 send=16 recv=768"), 3u) << "two full refills, one short";
+  EXPECT_EQ(count_of(log, "[file] rpc fn 10 send=16 recv=768"), 3u)
+      << "two full refills, one short";
 }
 
 TEST_F(FileService, ShortReadsAndPushedBackBytes) {
@@ -165,7 +167,8 @@ TEST_F(FileService, OpensThatFindNothingLeaveTheReaderFree) {
   // A name that does not fit the field is refused before any call.
   EXPECT_EQ(open_stream(std::string(96, 'n')), 0u);
   EXPECT_EQ(get_u32(stream_at(0) + FS_ID), 0x20000u);
-  EXPECT_EQ(open_stream(std::string(91, 'n') + ".TXT"), 0u) << "95 characters fit: asked, not found";
+  EXPECT_EQ(open_stream(std::string(91, 'n') + ".TXT"), 0u)
+      << "95 characters fit: asked, not found";
   EXPECT_NE(open_stream("A.TXT"), 0u);
   EXPECT_NE(open_stream("A.TXT"), 0u);
   EXPECT_EQ(open_stream("A.TXT"), 0u) << "both readers in use";

@@ -63,7 +63,7 @@ TEST_F(IopCommand, FirstSendWaitsForNothingAndTheAnswerReleasesTheNext) {
   link_up();
   const u32 r = call<u32>(ALLOC);
   EXPECT_EQ(r, (BATCH0 + 4) | UNCACHED);
-  put_words(r, {2, 36, 12});  // module information: eight answers
+  put_words(r, {2, 36, 12});       // module information: eight answers
   call<void>(BATCH_SEND, IOPCMD);  // no acknowledgement awaited, no DMA
   EXPECT_EQ(get_u32(SENT), 1u);
   EXPECT_EQ(get_u32(ACKED), 0u);

@@ -39,9 +39,9 @@ TEST_F(IopLink, TheRebootPathComesFromTheBootMedia) {
     EXPECT_NE(log.find("[iop] reset: \"" + k.path + "\""), std::string::npos) << log;
     const std::vector<std::string> lines = lines_from(first);
     ASSERT_GE(lines.size(), 6u);
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 6),
-              (std::vector<std::string>{"reboot " + k.path, "done", "sync", "done", "sif init",
-                                        "done"}));
+    EXPECT_EQ(
+        std::vector<std::string>(lines.begin(), lines.begin() + 6),
+        (std::vector<std::string>{"reboot " + k.path, "done", "sync", "done", "sif init", "done"}));
   }
 }
 
@@ -90,7 +90,8 @@ TEST_F(IopLink, ModulesLoadWhenTheirFlagsAllow) {
     std::vector<std::string> expected;
     if (!path.empty()) expected = {"module " + path, "done"};
     EXPECT_EQ(lines_from(first), expected);
-    EXPECT_EQ(log.find("[iop] loadfile fn=0 \"" + path + "\"") != std::string::npos, k.loaded) << log;
+    EXPECT_EQ(log.find("[iop] loadfile fn=0 \"" + path + "\"") != std::string::npos, k.loaded)
+        << log;
   }
 }
 

@@ -32,9 +32,12 @@ class Settings : public IopSystemTest {
       u8 byte12;
       u32 field20;
     };
-    const Mode modes[] = {{0, "NTSC", 0x100, 0x10, 0x1000}, {1, "PAL", 0x101, 0xff, 0x1001},
-                          {2, "WIDE", 0x102, 0x12, 0x1002}, {5, "pal", 0x105, 0x15, 0x1005},
-                          {13, "END", 0, 0, 0},           {7, "LATE", 0x107, 0x17, 0x1007}};
+    const Mode modes[] = {{0, "NTSC", 0x100, 0x10, 0x1000},
+                          {1, "PAL", 0x101, 0xff, 0x1001},
+                          {2, "WIDE", 0x102, 0x12, 0x1002},
+                          {5, "pal", 0x105, 0x15, 0x1005},
+                          {13, "END", 0, 0, 0},
+                          {7, "LATE", 0x107, 0x17, 0x1007}};
     u32 at = MODE_TABLE, name = NAMES;
     for (const Mode& m : modes) {
       put_string(name, m.name);
@@ -54,7 +57,9 @@ class Settings : public IopSystemTest {
     testing::internal::GetCapturedStderr();
   }
   void configure(s32 a, s32 b, s32 c) { call<void>(CONFIGURE, a, b, c); }
-  std::vector<s32> ids() { return {s32(get_u32(IDS)), s32(get_u32(IDS + 4)), s32(get_u32(IDS + 8))}; }
+  std::vector<s32> ids() {
+    return {s32(get_u32(IDS)), s32(get_u32(IDS + 4)), s32(get_u32(IDS + 8))};
+  }
   // The kernel's configuration word and second byte.
   void osd(u32 word, u8 byte2) {
     hook_syscall(0x4b, [word](GuestContext& c) {
@@ -98,7 +103,8 @@ TEST_F(Settings, NamedVariablesSelectRecordsByName) {
   vars("MODE_A Pal\nMODE_B \"wide\"\nMODE_C unknown\n");
   const size_t lines = log_lines().size();
   configure(0, 0, 0);
-  EXPECT_EQ(ids(), (std::vector<s32>{5, 2, 0})) << "the later \"pal\" wins; no match keeps the default";
+  EXPECT_EQ(ids(), (std::vector<s32>{5, 2, 0}))
+      << "the later \"pal\" wins; no match keeps the default";
   EXPECT_EQ(log_lines().size(), lines + 1);
   EXPECT_EQ(log_lines().back(), "modes pal WIDE NTSC");
   // By name on any block, without stopping at the first match.
@@ -166,7 +172,7 @@ TEST_F(Settings, TheFileClientSwitchesFollowTheirVariables) {
   const Case cases[] = {
       {"FILE_TRACE 0\nFILE_CHECK 3\n", 1, 0, 1, 1},  // a set switch A stays set
       {"FILE_TRACE 0\nFILE_CHECK 0\n", 0, 1, 0, 0},
-      {"FILE_TRACE 2\n", 0, 1, 1, 1},                // an undefined variable leaves its switch
+      {"FILE_TRACE 2\n", 0, 1, 1, 1},  // an undefined variable leaves its switch
       {"OTHER 1\n", 1, 0, 1, 0},
   };
   for (const Case& k : cases) {
