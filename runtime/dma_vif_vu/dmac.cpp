@@ -316,6 +316,7 @@ bool dmac_reg_write(u32 address, u64 value) {
 
 bool dmac_fifo_write(u32 address, const void* qword) {
   u32 a = address & 0x1fffffff;
+  vu_work_begin();  // each store is a transfer of its own
   if (a >= 0x10004000 && a < 0x10005000) {
     vif_feed(0, qword, 1, 0);
   } else if (a >= 0x10005000 && a < 0x10006000) {
@@ -359,6 +360,7 @@ u32 dmac_normal_copy(int channel, u32 address, u32 qwc) {
 void dmac_transfer(int channel) {
   if (channel < 0 || channel >= DMA_CHANNELS) return;
   DmaChannel& c = dma_channels[channel];
+  vu_work_begin();  // the microprograms this kick's VIF stream starts share one budget
   if (dma_trace() && channel != DMA_VIF1 && channel != DMA_GIF)
     host::diag("[dma] ch%d start chcr=%08x madr=%08x qwc=%x tadr=%08x\n", channel, c.chcr,
                c.madr, c.qwc, c.tadr);
