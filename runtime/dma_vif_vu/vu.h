@@ -32,9 +32,13 @@ constexpr u32 VU_STEP_LIMIT = 4000000;
 // still end normally.
 constexpr u64 VU_WORK_LIMIT = 32000000;
 constexpr u64 VU_START_COST = 64;
+// The limits in force: VU_STEP_LIMIT and VU_WORK_LIMIT, lowered only by the fuzz targets (so that
+// a program caught in a loop costs milliseconds there, not seconds).
+extern u32 vu_step_limit;
+extern u64 vu_work_limit;
 extern u64 vu_work_done;
 inline void vu_work_begin() { vu_work_done = 0; }
-inline bool vu_work_spent() { return vu_work_done >= VU_WORK_LIMIT; }
+inline bool vu_work_spent() { return vu_work_done >= vu_work_limit; }
 constexpr u32 VU_FLAG_QUEUE = 32;
 constexpr u64 VU_NO_EVENT = ~u64(0);
 

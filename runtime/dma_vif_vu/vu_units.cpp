@@ -24,6 +24,8 @@ u32 vu_lane_masks[16][4];
 u8 vu_nibble_reverse[16];
 VuStats vu_stats;
 u64 vu_work_done = 0;
+u32 vu_step_limit = VU_STEP_LIMIT;
+u64 vu_work_limit = VU_WORK_LIMIT;
 
 namespace {
 
@@ -169,7 +171,7 @@ void vu_run(VuRunState* s, u32 start) {
   step.pc = start;
   const int backup = sw.vibackup ? 1 : 0;
   while (true) {
-    if (step.steps >= VU_STEP_LIMIT) break;
+    if (step.steps >= vu_step_limit) break;
     step.pc &= s->code_instrs - 1;
     VuPageFn fn = pages ? vu_page_slots[unit][step.pc >> 6] : nullptr;
     if (fn)

@@ -12,6 +12,7 @@
 #include "runtime/core/threads.h"
 #include "runtime/dma_vif_vu/dmac.h"
 #include "runtime/dma_vif_vu/gif_link.h"
+#include "runtime/dma_vif_vu/vu.h"
 #include "runtime/gs/gif.h"
 #include "runtime/gs/gs_regs.h"
 #include "runtime/iop/sif.h"
@@ -54,6 +55,12 @@ void runtime_once() {
     plant_data_root(std::filesystem::path(dir) / "game");
     std::snprintf(data_root, sizeof data_root, "%s/game", dir);
   }
+#ifdef TARVEK_FUZZING
+  // Under libFuzzer a program caught in a loop costs milliseconds rather than seconds; the
+  // replays in the test suite keep the real limits.
+  vu_step_limit = 20000;
+  vu_work_limit = 200000;
+#endif
   guest_memory_init();
   // Guest thread 1 on the main context: VU0 runs on the current thread's registers.
   startup_prepare_context(g_main_context);
