@@ -18,6 +18,9 @@ cmake --build build-fuzz --target "fuzz_$target"
 mkdir -p "build-fuzz/corpus/$target" "build-fuzz/artifacts/$target"
 # Absolute paths: the target works in a scratch directory of its own.
 here=$PWD
+# Inputs up to 16 KiB (the seeds are small, and libFuzzer would keep to their size); the ELF
+# target's reproducers are larger and set its own.
+[ "$target" = elf ] || set -- -max_len=16384 "$@"
 exec "$here/build-fuzz/tests/fuzz/fuzz_$target" -max_total_time=$((minutes * 60)) -timeout=25 \
      -close_fd_mask=2 -print_final_stats=1 -artifact_prefix="$here/build-fuzz/artifacts/$target/" \
      "$@" "$here/build-fuzz/corpus/$target" "$here/tests/fuzz/corpus/$target" \

@@ -265,7 +265,8 @@ void gif_path3_write(const void* qwords, u32 count) {
     hold.buf = grown;
     hold.capacity = cap;
   }
-  std::memcpy(hold.buf + hold.start + hold.pending, qwords, size_t(count) * 16);
+  // (an empty write has no data to copy, and a buffer not grown yet has no address)
+  if (count) std::memcpy(hold.buf + hold.start + hold.pending, qwords, size_t(count) * 16);
   hold.pending += count;
   if (hold.m3r || hold.mskpath3) return;
   hold_release_all();

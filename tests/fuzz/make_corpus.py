@@ -212,6 +212,9 @@ def gs_files():
         return ad_packet(SETUP + [(TEX0_1, tex0(0x1000, 1, 0, 3, 3)), (TEX1_1, 1 << 5), (PRIM, prim | 1 << 4),
                                   (RGBAQ, rgbaq(128, 128, 128, 128, 1e-30)), (ST, st(nan, 3e38)), (XYZ2, xyz(0, 0)),
                                   (ST, st(1.0, nan)), (XYZ2, xyz(16, 0)), (ST, st(-3e38, 1.0)), (XYZ2, xyz(0, 16))])
+    # Found by fuzzing: an empty PATH3 write while masked copied from no address into no buffer.
+    write('repro', 'gs', 'empty_masked_path3_write', u8(2) + u8(1) + u8(1) + u16(0) + u8(2) + u8(0) +
+          u8(1) + u16(0))
     # (texels that differ, or the four taps agree and no weight is computed)
     write('repro', 'gs', 'bilinear_wild_coordinates',
           submit(3, upload + image) + submit(3, bilinear(3)) + submit(3, bilinear(6)) + u8(7))

@@ -196,6 +196,21 @@ TEST_F(Gif, HoldBufferGrowsAndKeepsOrder) {
   EXPECT_EQ(gif_queue.tags[3].load(), 3000u);
 }
 
+// An empty write (no data pointer) while masked holds nothing; once unmasked it still releases
+// what is held, as any write does.
+TEST_F(Gif, EmptyPath3WritesCopyNothing) {
+  gif_set_m3r(1);
+  gif_path3_write(nullptr, 0);
+  EXPECT_EQ(gif_path3_held(), 0u);
+  std::vector<Qw> p = ad_packet({{GS_SCISSOR_1, 9}}, false);
+  gif_path3_write(p.data(), u32(p.size()));
+  gif_set_m3r(0);  // no complete packet: stays held
+  EXPECT_EQ(gif_path3_held(), p.size());
+  gif_path3_write(nullptr, 0);
+  EXPECT_EQ(gif_path3_held(), 0u);
+  EXPECT_EQ(gs.ctx[0].scissor, 9u);
+}
+
 // A masked PATH3 fed without end (a DMA chain that repeats its data) holds at most the limit,
 // drops the rest with a line, and sends what it held once unmasked.
 TEST_F(Gif, MaskedPath3HoldsAtMostTheLimit) {
