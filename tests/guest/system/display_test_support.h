@@ -153,4 +153,94 @@ class DisplayTest : public test::DmaTest {
   u32 open_tag = 0;
 };
 
+
+// The console's state, its two built-in font images as planted here, and its entries.
+constexpr u32 CONSOLE_STATE = 0x3c3f90, STATE = CONSOLE_STATE;
+constexpr u32 CON_INIT = 0x1ba1d0, CON_PRINTF = 0x1ba380, CON_DRAW = 0x1ba510;
+constexpr u32 FONT0_IMAGE = 0x2fef00, FONT1_IMAGE = 0x2faa80;
+constexpr u32 IMG_SURFACE = 0x20, IMG_TABLE = 0x40, IMG_GLYPHS = 0x80;
+constexpr u32 DEFAULT = 0xfff0f0f0;  // the console's default colour
+
+// A drawn glyph as the packet gives it back.
+struct Sprite {
+  s32 x0, y0, x1, y1;
+  u32 u0, v0, u1, v1;
+  u32 r, g, b, a;
+  char ch;
+};
+
+class ConsoleTest : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    display(640, 448);
+    plant_font(FONT0_IMAGE, 12, 96, 0);
+    plant_font(FONT1_IMAGE, 10, 96, 16);
+  }
+
+  // A font image: glyph i is 8 texels wide in column 8i, rows from `row`, advance 8.
+  void plant_font(u32 image, u16 line_height, u32 count, u32 row) {
+    put_u16(image + 10, line_height);
+    put_u32(image + 12, IMG_TABLE);
+    put_u32(image + 16, IMG_SURFACE);
+    put_u32(image + IMG_TABLE + 0, count);
+    put_u32(image + IMG_TABLE + 8, IMG_GLYPHS);
+    for (u32 i = 0; i < count; ++i) {
+      const u32 g = image + IMG_GLYPHS + 20 * i;
+      put_words(g, {8 * i, row, 8 * i + 7, row + line_height - 1u});
+      put_u16(g + 16, 8);
+    }
+  }
+  u32 glyph(u32 image, char ch) { return image + IMG_GLYPHS + 20 * u32(ch - 32); }
+
+  void init() {
+    call<u32>(CON_INIT);
+    calls.clear();
+  }
+  void print(s32 x, s32 y, const std::string& format, u64 a3 = 0, u64 t0 = 0) {
+    constexpr u32 FORMAT = 0x380000;
+    put_string(FORMAT, format);
+    call<u32>(CON_PRINTF, x, y, FORMAT, a3, t0);
+  }
+  void draw(f32 alpha = 1.0f) { call<u32>(CON_DRAW, alpha); }
+
+  // The glyph sprites in the chain, in order.
+  std::vector<Sprite> sprites() {
+    std::vector<Sprite> out;
+    const s32 hw = s32(get_u32(DISP_WIDTH)) / 2, hh = s32(get_u32(DISP_HEIGHT)) / 2;
+    for (u32 t = CHAIN; t < write_pos(VIF1_CONTEXT); t += 16 * (1 + (get_u32(t) & 0xffff))) {
+      EXPECT_EQ(get_u32(t), 0x10000007u);
+      EXPECT_EQ(get_u32(t + 12), 0x50000007u);
+      const u32 d = t + 16;
+      EXPECT_EQ(get_u64(d), 0x3000000000008002ull);
+      EXPECT_EQ(get_u64(d + 8), 0x413ull);
+      auto gx = [&](u32 v) { return (s32(get_u32(v)) - 8) / 16 - 2048 + hw; };
+      auto gy = [&](u32 v) { return (s32(get_u32(v)) - 8) / 16 - 2048 + hh; };
+      Sprite s{gx(d + 48), gy(d + 52), gx(d + 96), gy(d + 100),
+               get_u32(d + 16), get_u32(d + 20), get_u32(d + 64), get_u32(d + 68),
+               get_u32(d + 32), get_u32(d + 36), get_u32(d + 40), get_u32(d + 44),
+               char(32 + get_u32(d + 16) / 128)};
+      out.push_back(s);
+    }
+    return out;
+  }
+  static std::string text(const std::vector<Sprite>& s) {
+    std::string out;
+    for (const Sprite& k : s) out += k.ch;
+    return out;
+  }
+  static std::vector<s32> xs(const std::vector<Sprite>& s) {
+    std::vector<s32> out;
+    for (const Sprite& k : s) out.push_back(k.x0);
+    return out;
+  }
+  // A colour word as the sprite carries it: each byte halved, alpha quartered.
+  static std::vector<u32> rgba(u32 word, f32 alpha = 1.0f) {
+    return {(word & 0xff) >> 1, (word >> 8 & 0xff) >> 1, (word >> 16 & 0xff) >> 1,
+            u32(f32(word >> 24) * alpha) >> 2};
+  }
+  static std::vector<u32> rgba(const Sprite& s) { return {s.r, s.g, s.b, s.a}; }
+  std::string entry_text(u32 i) { return get_string(get_u32(CONSOLE_STATE + 2204 + 8 * i + 4)); }
+};
+
 }  // namespace display_test
