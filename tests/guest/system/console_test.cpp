@@ -267,6 +267,10 @@ TEST_F(Console, EntriesOutsideTheDisplayAreCut) {
   EXPECT_EQ(xs(sprites()), (std::vector<s32>{-4, 4, 12}));
   EXPECT_EQ(s32(get_u32(STATE + 28)), 12);
   put_u32(VIF1_CONTEXT + CTX_WRITE, CHAIN);
+  print(-16, 0, "abc");  // a right edge exactly at 0 is not drawn
+  draw();
+  EXPECT_EQ(xs(sprites()), (std::vector<s32>{0}));
+  put_u32(VIF1_CONTEXT + CTX_WRITE, CHAIN);
   print(624, 30, "ab{rcd");
   print(0, 40, "e");
   draw();
