@@ -9,40 +9,42 @@ namespace vu0_programs_detail {
 using namespace display_support;
 
 // VuProgRecord: 16 bytes each, seven of them.
-constexpr u32 VU0PROG_TABLE = 0x35d100;
-constexpr u32 VU0PROG_COUNT = 7, VU0PROG_BYTES = 16;
-constexpr u32 VP_IMAGE = 4, VP_QWORDS = 8, VP_INSTRUCTIONS = 10, VP_USES = 12, VP_USES_B = 14;
+constexpr u32 VU0P_VU0PROG_TABLE = 0x35d100;
+constexpr u32 VU0P_VU0PROG_COUNT = 7, VU0P_VU0PROG_BYTES = 16;
+constexpr u32 VU0P_VP_IMAGE = 4, VU0P_VP_QWORDS = 8, VU0P_VP_INSTRUCTIONS = 10, VU0P_VP_USES = 12,
+              VU0P_VP_USES_B = 14;
 
-constexpr u32 VU0PROG_DONE = 0x399b40;       // u8: once-only flag
-constexpr u32 VU0_BUSY = 0x399b38;           // u8: shared with the program selection
-constexpr u32 VU0_SELECT_STATE = 0x399b3c;   // word of the program selection
-constexpr u32 VU0PROG_TABLE_INIT = 0x1d4630;
+constexpr u32 VU0P_VU0PROG_DONE = 0x399b40;      // u8: once-only flag
+constexpr u32 VU0P_VU0_BUSY = 0x399b38;          // u8: shared with the program selection
+constexpr u32 VU0P_VU0_SELECT_STATE = 0x399b3c;  // word of the program selection
+constexpr u32 VU0P_VU0PROG_TABLE_INIT = 0x1d4630;
 
-constexpr u32 VIF_CMD_NOP = 0x00, VIF_CMD_MPG = 0x4a;
+constexpr u32 VU0P_VIF_CMD_NOP = 0x00, VU0P_VIF_CMD_MPG = 0x4a;
 
 // AnimFrameState fields.
-constexpr u32 AF_FRAMES = 100, AF_CURRENT = 111, AF_PERIOD = 112, AF_TIME_LEFT = 116;
+constexpr u32 VU0P_AF_FRAMES = 100, VU0P_AF_CURRENT = 111, VU0P_AF_PERIOD = 112,
+              VU0P_AF_TIME_LEFT = 116;
 
 // VU instructions in an upload image of NOP and MPG codes. An image that holds another code,
 // or whose last MPG runs past its size, ends the count there instead of looping forever.
-u32 count_instructions(GuestContext& c, u32 p, s32 words) {
+u32 vu0p_count_instructions(GuestContext& c, u32 p, s32 words) {
   u32 count = 0;
   while (words > 0) {
     const u32 code = mem_load32(p);
     const u32 cmd = (code >> 24) & 0x7f;
-    if (cmd == VIF_CMD_MPG) {
+    if (cmd == VU0P_VIF_CMD_MPG) {
       u32 n = mem_load8(p + 2);
       if (n == 0) n = 256;
       count += n;
       words -= s32(2 * n + 1);
       p += 4 * (2 * n + 1);
-    } else if (cmd == VIF_CMD_NOP) {
+    } else if (cmd == VU0P_VIF_CMD_NOP) {
       words -= 1;
       p += 4;
     } else {
       break;
     }
-    guest_back_edge(c, VU0PROG_TABLE_INIT);
+    guest_back_edge(c, VU0P_VU0PROG_TABLE_INIT);
   }
   return count;
 }
@@ -52,39 +54,40 @@ u32 count_instructions(GuestContext& c, u32 p, s32 words) {
 using namespace vu0_programs_detail;
 
 void anim_frame_step(GuestContext&, u32 record, f32 dt) {
-  const u32 frames = mem_load32(record + AF_FRAMES);
+  const u32 frames = mem_load32(record + VU0P_AF_FRAMES);
   if (frames < 2) return;
-  const f32 left = fpu_sub(mem_loadf(record + AF_TIME_LEFT), dt);
-  mem_storef(record + AF_TIME_LEFT, left);
+  const f32 left = fpu_sub(mem_loadf(record + VU0P_AF_TIME_LEFT), dt);
+  mem_storef(record + VU0P_AF_TIME_LEFT, left);
   if (!(left <= 0.0f)) return;
-  mem_storef(record + AF_TIME_LEFT, fpu_add(left, mem_loadf(record + AF_PERIOD)));
-  mem_store8(record + AF_CURRENT, u8((mem_load8(record + AF_CURRENT) + 1u) % frames));
+  mem_storef(record + VU0P_AF_TIME_LEFT, fpu_add(left, mem_loadf(record + VU0P_AF_PERIOD)));
+  mem_store8(record + VU0P_AF_CURRENT, u8((mem_load8(record + VU0P_AF_CURRENT) + 1u) % frames));
 }
 GUEST_FUNCTION(anim_frame_step, 0x1d3fb0)
 
 void vu0prog_table_init(GuestContext& c) {
-  if (mem_load8(VU0PROG_DONE) != 0) return;
-  mem_store8(VU0PROG_DONE, 1);
-  for (u32 i = 0; i < VU0PROG_COUNT; ++i) {
-    const u32 r = VU0PROG_TABLE + VU0PROG_BYTES * i;
-    const s32 words = 4 * s32(s16(mem_load16(r + VP_QWORDS)));
-    mem_store16(r + VP_INSTRUCTIONS, u16(count_instructions(c, mem_load32(r + VP_IMAGE), words)));
+  if (mem_load8(VU0P_VU0PROG_DONE) != 0) return;
+  mem_store8(VU0P_VU0PROG_DONE, 1);
+  for (u32 i = 0; i < VU0P_VU0PROG_COUNT; ++i) {
+    const u32 r = VU0P_VU0PROG_TABLE + VU0P_VU0PROG_BYTES * i;
+    const s32 words = 4 * s32(s16(mem_load16(r + VU0P_VP_QWORDS)));
+    mem_store16(r + VU0P_VP_INSTRUCTIONS,
+                u16(vu0p_count_instructions(c, mem_load32(r + VU0P_VP_IMAGE), words)));
   }
   // Program 0 goes to VU0 now; the call returns once VIF0 has taken the whole image.
-  mem_store8(VU0_BUSY, 1);
-  ps2_invoke(c, VIF0_DMA_SEND_WAIT, u32(0), mem_load32(VU0PROG_TABLE + VP_IMAGE),
-             s32(s16(mem_load16(VU0PROG_TABLE + VP_QWORDS))));
-  mem_store8(VU0_BUSY, 0);
+  mem_store8(VU0P_VU0_BUSY, 1);
+  ps2_invoke(c, DS_VIF0_DMA_SEND_WAIT, u32(0), mem_load32(VU0P_VU0PROG_TABLE + VU0P_VP_IMAGE),
+             s32(s16(mem_load16(VU0P_VU0PROG_TABLE + VU0P_VP_QWORDS))));
+  mem_store8(VU0P_VU0_BUSY, 0);
 }
 GUEST_FUNCTION(vu0prog_table_init, 0x1d4630)
 
 void vu0prog_reset_counters(GuestContext&) {
-  for (u32 i = 0; i < VU0PROG_COUNT; ++i) {
-    const u32 r = VU0PROG_TABLE + VU0PROG_BYTES * i;
-    mem_store16(r + VP_USES, 0);
-    mem_store16(r + VP_USES_B, 0);
+  for (u32 i = 0; i < VU0P_VU0PROG_COUNT; ++i) {
+    const u32 r = VU0P_VU0PROG_TABLE + VU0P_VU0PROG_BYTES * i;
+    mem_store16(r + VU0P_VP_USES, 0);
+    mem_store16(r + VU0P_VP_USES_B, 0);
   }
-  mem_store32(VU0_SELECT_STATE, 0);
+  mem_store32(VU0P_VU0_SELECT_STATE, 0);
 }
 GUEST_FUNCTION(vu0prog_reset_counters, 0x1d4740)
 
