@@ -84,9 +84,8 @@ struct ConColourCode {
   u32 colour;
 };
 constexpr ConColourCode CON_COLOUR_CODES[] = {
-    {'d', 0xff808080}, {'a', 0x20f0f0f0}, {'w', 0xfff0f0f0}, {'c', 0xfff0f000},
-    {'v', 0xfff000f0}, {'b', 0xfff00000}, {'g', 0xff00f000}, {'y', 0xff00f0f0},
-    {'o', 0xff0080f0}, {'r', 0xff2020f0},
+    {'d', 0xff808080}, {'a', 0x20f0f0f0}, {'w', 0xfff0f0f0}, {'c', 0xfff0f000}, {'v', 0xfff000f0},
+    {'b', 0xfff00000}, {'g', 0xff00f000}, {'y', 0xff00f0f0}, {'o', 0xff0080f0}, {'r', 0xff2020f0},
 };
 
 // The colour of a code letter, 0 when the character is not a colour code.

@@ -43,7 +43,7 @@ constexpr u32 IRQ_T1_COUNT = 0x10000800, IRQ_T1_MODE = 0x10000810, IRQ_T1_COMP =
 constexpr u32 IRQ_T1_MODE_RUN = 0x5c1;
 constexpr u32 IRQ_T1_MODE_EQUAL_FLAG = 0x400;
 
-constexpr u32 IRQ_INT_GS_CSR = 0x12001000;
+constexpr u32 IRQ_GS_CSR = 0x12001000;
 constexpr u32 IRQ_CSR_SIGNAL = 1, IRQ_CSR_FINISH = 2;
 constexpr u32 IRQ_IMR_SIGNAL = 0x100, IRQ_IMR_FINISH = 0x200, IRQ_IMR_BIT0 = 0x1;
 
@@ -86,17 +86,17 @@ using namespace interrupts_detail;
 void sys_intr_install_gs(GuestContext& c) {
   if (irq_installed(IRQ_ID_GS)) return;
   mem_store32(IRQ_ID_GS, u32(irq_add_handler(c, IRQ_INSTALL_GS, IRQ_INTC_GS, IRQ_GS_IRQ, 0)));
-  mem_store64(IRQ_INT_GS_CSR, IRQ_CSR_SIGNAL | IRQ_CSR_FINISH);
+  mem_store64(IRQ_GS_CSR, IRQ_CSR_SIGNAL | IRQ_CSR_FINISH);
   os_gs_set_imr(c, os_gs_get_imr(c) & ~(IRQ_IMR_SIGNAL | IRQ_IMR_FINISH | IRQ_IMR_BIT0));
   os_intc_enable(c, IRQ_INTC_GS);
 }
 GUEST_FUNCTION(sys_intr_install_gs, 0x1d4010)
 
 s32 sys_gs_irq(GuestContext& c, u32) {
-  const u32 csr = u32(mem_load64(IRQ_INT_GS_CSR));
-  if (csr & IRQ_CSR_FINISH) mem_store64(IRQ_INT_GS_CSR, IRQ_CSR_FINISH);
+  const u32 csr = u32(mem_load64(IRQ_GS_CSR));
+  if (csr & IRQ_CSR_FINISH) mem_store64(IRQ_GS_CSR, IRQ_CSR_FINISH);
   if (csr & IRQ_CSR_SIGNAL) {
-    mem_store64(IRQ_INT_GS_CSR, IRQ_CSR_SIGNAL);
+    mem_store64(IRQ_GS_CSR, IRQ_CSR_SIGNAL);
     // Masked and unmasked again, which re-arms SIGNAL.
     os_gs_set_imr_intr(c, os_gs_get_imr_intr(c) | IRQ_IMR_SIGNAL);
     os_gs_set_imr_intr(c, os_gs_get_imr_intr(c) & ~(IRQ_IMR_SIGNAL | IRQ_IMR_BIT0));

@@ -9,15 +9,15 @@ namespace vu0_programs_detail {
 using namespace display_support;
 
 // VuProgRecord: 16 bytes each, seven of them.
-constexpr u32 VU0P_VU0PROG_TABLE = 0x35d100;
-constexpr u32 VU0P_VU0PROG_COUNT = 7, VU0P_VU0PROG_BYTES = 16;
-constexpr u32 VU0P_VP_IMAGE = 4, VU0P_VP_QWORDS = 8, VU0P_VP_INSTRUCTIONS = 10, VU0P_VP_USES = 12,
-              VU0P_VP_USES_B = 14;
+constexpr u32 VU0P_TABLE = 0x35d100;
+constexpr u32 VU0P_COUNT = 7, VU0P_BYTES = 16;
+constexpr u32 VU0P_IMAGE = 4, VU0P_QWORDS = 8, VU0P_INSTRUCTIONS = 10, VU0P_USES = 12,
+              VU0P_USES_B = 14;
 
-constexpr u32 VU0P_VU0PROG_DONE = 0x399b40;      // u8: once-only flag
-constexpr u32 VU0P_VU0_BUSY = 0x399b38;          // u8: shared with the program selection
-constexpr u32 VU0P_VU0_SELECT_STATE = 0x399b3c;  // word of the program selection
-constexpr u32 VU0P_VU0PROG_TABLE_INIT = 0x1d4630;
+constexpr u32 VU0P_DONE = 0x399b40;          // u8: once-only flag
+constexpr u32 VU0P_BUSY = 0x399b38;          // u8: shared with the program selection
+constexpr u32 VU0P_SELECT_STATE = 0x399b3c;  // word of the program selection
+constexpr u32 VU0P_TABLE_INIT = 0x1d4630;
 
 constexpr u32 VU0P_VIF_CMD_NOP = 0x00, VU0P_VIF_CMD_MPG = 0x4a;
 
@@ -44,7 +44,7 @@ u32 vu0p_count_instructions(GuestContext& c, u32 p, s32 words) {
     } else {
       break;
     }
-    guest_back_edge(c, VU0P_VU0PROG_TABLE_INIT);
+    guest_back_edge(c, VU0P_TABLE_INIT);
   }
   return count;
 }
@@ -65,29 +65,29 @@ void anim_frame_step(GuestContext&, u32 record, f32 dt) {
 GUEST_FUNCTION(anim_frame_step, 0x1d3fb0)
 
 void vu0prog_table_init(GuestContext& c) {
-  if (mem_load8(VU0P_VU0PROG_DONE) != 0) return;
-  mem_store8(VU0P_VU0PROG_DONE, 1);
-  for (u32 i = 0; i < VU0P_VU0PROG_COUNT; ++i) {
-    const u32 r = VU0P_VU0PROG_TABLE + VU0P_VU0PROG_BYTES * i;
-    const s32 words = 4 * s32(s16(mem_load16(r + VU0P_VP_QWORDS)));
-    mem_store16(r + VU0P_VP_INSTRUCTIONS,
-                u16(vu0p_count_instructions(c, mem_load32(r + VU0P_VP_IMAGE), words)));
+  if (mem_load8(VU0P_DONE) != 0) return;
+  mem_store8(VU0P_DONE, 1);
+  for (u32 i = 0; i < VU0P_COUNT; ++i) {
+    const u32 r = VU0P_TABLE + VU0P_BYTES * i;
+    const s32 words = 4 * s32(s16(mem_load16(r + VU0P_QWORDS)));
+    mem_store16(r + VU0P_INSTRUCTIONS,
+                u16(vu0p_count_instructions(c, mem_load32(r + VU0P_IMAGE), words)));
   }
   // Program 0 goes to VU0 now; the call returns once VIF0 has taken the whole image.
-  mem_store8(VU0P_VU0_BUSY, 1);
-  ps2_invoke(c, DS_VIF0_DMA_SEND_WAIT, u32(0), mem_load32(VU0P_VU0PROG_TABLE + VU0P_VP_IMAGE),
-             s32(s16(mem_load16(VU0P_VU0PROG_TABLE + VU0P_VP_QWORDS))));
-  mem_store8(VU0P_VU0_BUSY, 0);
+  mem_store8(VU0P_BUSY, 1);
+  ps2_invoke(c, DS_VIF0_DMA_SEND_WAIT, u32(0), mem_load32(VU0P_TABLE + VU0P_IMAGE),
+             s32(s16(mem_load16(VU0P_TABLE + VU0P_QWORDS))));
+  mem_store8(VU0P_BUSY, 0);
 }
 GUEST_FUNCTION(vu0prog_table_init, 0x1d4630)
 
 void vu0prog_reset_counters(GuestContext&) {
-  for (u32 i = 0; i < VU0P_VU0PROG_COUNT; ++i) {
-    const u32 r = VU0P_VU0PROG_TABLE + VU0P_VU0PROG_BYTES * i;
-    mem_store16(r + VU0P_VP_USES, 0);
-    mem_store16(r + VU0P_VP_USES_B, 0);
+  for (u32 i = 0; i < VU0P_COUNT; ++i) {
+    const u32 r = VU0P_TABLE + VU0P_BYTES * i;
+    mem_store16(r + VU0P_USES, 0);
+    mem_store16(r + VU0P_USES_B, 0);
   }
-  mem_store32(VU0P_VU0_SELECT_STATE, 0);
+  mem_store32(VU0P_SELECT_STATE, 0);
 }
 GUEST_FUNCTION(vu0prog_reset_counters, 0x1d4740)
 
