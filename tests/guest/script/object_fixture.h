@@ -102,6 +102,9 @@ class ObjectTest : public ScriptTest {
       reg_set_u32(c, R_V0, owner);
     });
     record(TASK_DETACH, 1);
+    record(SUBREC_INIT, 2);
+    record(WORLD_REGISTER, 1);
+    record(WORLD_UNREGISTER, 1);
   }
 
   // ps2_call reaches a recorder of the first `args` argument registers at `at`, which then
