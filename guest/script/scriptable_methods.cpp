@@ -33,7 +33,8 @@ void st00_bind_natives(GuestContext& c) {
     if (binding == 0) continue;
     mem_store32(binding + SBIND_TABLE, BINDING_BASE_TABLE);
     mem_store32(binding + SBIND_TABLE, SCRIPTABLE_INVOKER_TABLE);
-    for (u32 w = 0; w < 12; w += 4) mem_store32(binding + SBIND_ADJUST + w, mem_load32(EMPTY_MEMBER + w));
+    for (u32 w = 0; w < 12; w += 4)
+      mem_store32(binding + SBIND_ADJUST + w, mem_load32(EMPTY_MEMBER + w));
     ps2_invoke<void>(c, NATIVE_BINDING_SET_MEMBER, binding, member);
     script_register_method(c, CLASS_NAME, METHOD_NAMES + METHOD_STRIDE * i, binding);
   }

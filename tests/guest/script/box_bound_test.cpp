@@ -41,7 +41,8 @@ std::array<V3, 8> unit_cube() {
   for (u32 i = 0; i < 8; ++i) c[i] = {f32(i & 1), f32((i >> 1) & 1), f32((i >> 2) & 1)};
   return c;
 }
-const std::array<V3, 6> AXES = {{{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}};
+const std::array<V3, 6> AXES = {
+    {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}};
 // a corner on each face of the unit cube (high bytes are not part of the index)
 const std::array<u32, 6> CUBE_TABLE = {0xabcdef01, 0x00000000, 0x12345602, 0x00000004, 0x00000007,
                                        0xffffff03};

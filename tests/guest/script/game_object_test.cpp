@@ -183,7 +183,8 @@ TEST_F(GameObject, AttachNodeZeroWithoutHelpersMakesNone) {
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(get_u32(o + 176), 0u);
   call(ATTACH_NODE, o, NODES + 0x200);
-  EXPECT_EQ(calls_to(FN_HELPER_ATTACH).back().a, (std::array<u32, 4>{HELPERS, NODES + 0x200, 0, 0}));
+  EXPECT_EQ(calls_to(FN_HELPER_ATTACH).back().a,
+            (std::array<u32, 4>{HELPERS, NODES + 0x200, 0, 0}));
   // node 0 with helpers detaches
   call(ATTACH_NODE, o, 0u);
   EXPECT_EQ(calls_to(FN_HELPER_ATTACH).back().a, (std::array<u32, 4>{HELPERS, 0, 0, 0}));
@@ -351,7 +352,8 @@ TEST_F(GameObject, DestroyDetachesEveryComponentAndTaskEvenWhenTheDetachUnlinks)
   put_words(POOL_VTABLE, {0, 0, FN_POOL_ATTACH, FN_POOL_DETACH});
   put_u32(POOL_A, POOL_VTABLE);
   // the pool's detach takes the node out of the object's list itself
-  record(FN_POOL_DETACH, 3, [&](GuestContext& c) { guest::obj_remove_component(c, o, reg_u32(c, R_A1)); });
+  record(FN_POOL_DETACH, 3,
+         [&](GuestContext& c) { guest::obj_remove_component(c, o, reg_u32(c, R_A1)); });
   for (u32 i : {0u, 2u, 1u}) call(ADD, o, node(i));  // the managed node 1 at the head
   put_u32(node(1) + 16, POOL_A);  // the others have no manager
   put_u32(o + 164, node(4));

@@ -52,8 +52,8 @@ class ObjectTest : public ScriptTest {
     put_words(DERIVED_CLASS, {0, SCRIPTABLE_CLASS});
     put_words(OTHER_CLASS, {0, 0});
     for (u32 table : {GAME_OBJECT_VTABLE, SCRIPTABLE_VTABLE})
-      put_words(table, {0, 0, 0, FN_REFRESH, 0, FN_NOTIFY, 0, 0, VCALL_SLOT8, 0, 0, LINKED_NOTIFY, 0,
-                        FN_SET_MATRIX, 0, 0, 0, IS_ENABLED});
+      put_words(table, {0, 0, 0, FN_REFRESH, 0, FN_NOTIFY, 0, 0, VCALL_SLOT8, 0, 0,
+                        LINKED_NOTIFY, 0, FN_SET_MATRIX, 0, 0, 0, IS_ENABLED});
     put_words(HELPER_VTABLE, {0, 0, FN_HELPER_ATTACH, FN_HELPER_ATTACH_POINT, 0, 0,
                               FN_HELPER_SET_MATRIX, FN_HELPER_MESSAGE});
     put_words(LINK_VTABLE, {0, 0, FN_LINK_ATTACH});
@@ -68,9 +68,11 @@ class ObjectTest : public ScriptTest {
     record(FN_REFRESH, 1);
     record(FN_NOTIFY, 2);
     // a transform helper remembers the node it hangs from at +4
-    record(FN_HELPER_ATTACH, 2, [this](GuestContext& c) { put_u32(reg_u32(c, R_A0) + 4, reg_u32(c, R_A1)); });
+    record(FN_HELPER_ATTACH, 2,
+           [this](GuestContext& c) { put_u32(reg_u32(c, R_A0) + 4, reg_u32(c, R_A1)); });
     record(FN_HELPER_ATTACH_POINT, 3);
-    record(FN_HELPER_SET_MATRIX, 2, [this](GuestContext& c) { matrices.push_back(get_mat4(reg_u32(c, R_A1))); });
+    record(FN_HELPER_SET_MATRIX, 2,
+           [this](GuestContext& c) { matrices.push_back(get_mat4(reg_u32(c, R_A1))); });
     record(FN_HELPER_MESSAGE, 2, [this](GuestContext& c) {
       messages.push_back({get_u32(reg_u32(c, R_A1)), get_u32(reg_u32(c, R_A1) + 4)});
     });

@@ -29,7 +29,8 @@ class Messages : public ObjectTest {
     ScriptCode plain = ScriptCode().push(0x222).op(Op::STORE, G_RAN, GLOBAL).ret(1, 0);
     ScriptCode sender = ScriptCode().push(0x333).op(Op::STORE, G_RAN, GLOBAL)
                             .op(Op::LOAD, -4, FRAME).op(Op::STORE, G_SENDER, GLOBAL).ret(2, 0);
-    ScriptCode value = ScriptCode().op(Op::LOAD, -4, FRAME).op(Op::STORE, G_VALUE, GLOBAL).ret(2, 0);
+    ScriptCode value =
+        ScriptCode().op(Op::LOAD, -4, FRAME).op(Op::STORE, G_VALUE, GLOBAL).ret(2, 0);
     ScriptCode touch;
     touch.op(Op::LOAD, -16, FRAME).op(Op::STORE, G_SENDER, GLOBAL);
     for (s32 i = 0; i < 3; ++i)

@@ -64,7 +64,8 @@ TEST_F(Methods, ScriptSetsThePositionAndReadsItBack) {
   run(img.instances[0], "f");
   // the rotation rows stay, the object's set-matrix operation stored the translation
   ASSERT_EQ(matrices.size(), 1u);
-  EXPECT_EQ(matrices[0], (Mat4{{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {1.5f, -2.0f, 3.25f, 1}}}));
+  EXPECT_EQ(matrices[0],
+            (Mat4{{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {1.5f, -2.0f, 3.25f, 1}}}));
   EXPECT_EQ(cells(img.base, 3), (std::vector<u32>{F(1.5f), F(-2.0f), F(3.25f)}));
   EXPECT_EQ(calls_to(FN_REFRESH), (std::vector<Call>{{FN_REFRESH, {object, 0, 0, 0}}}));
   // the set-matrix ran before the refresh
