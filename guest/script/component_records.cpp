@@ -16,7 +16,7 @@ inline void clear_link(u32 record, u32 key) {
   mem_store32(record + CLINK_KEY, key);
 }
 
-inline void copy_words(u32 to, u32 from, u32 bytes) {
+inline void copy_record_words(u32 to, u32 from, u32 bytes) {
   for (u32 i = 0; i < bytes; i += 4) mem_store32(to + i, mem_load32(from + i));
 }
 
@@ -41,8 +41,8 @@ GUEST_FUNCTION(linkmgr_construct, 0x23d090)
 
 void volume_element_init(GuestContext& c, u32 volume) {
   clear_link(volume, COMPONENT_KEY_VOLUME);
-  copy_words(volume + VOLUME_VEC_A, EMPTY_MEMBER, 12);
-  copy_words(volume + VOLUME_VEC_B, EMPTY_MEMBER, 12);
+  copy_record_words(volume + VOLUME_VEC_A, EMPTY_MEMBER, 12);
+  copy_record_words(volume + VOLUME_VEC_B, EMPTY_MEMBER, 12);
   mem_store32(volume + VOLUME_WORLD_NODE, 0);
   mem_store32(volume + VOLUME_WORD180, 0);
   mem_store32(volume + VOLUME_SHAPE, 0xffffffff);
@@ -76,8 +76,8 @@ GUEST_FUNCTION(rbody_element_init, 0x23d230)
 void rbody_element_set(GuestContext&, u32 record, u32 matrix, u32 vector, f32 mass) {
   mem_store32(record + RBODY_MODE, 0);
   mem_storef(record + RBODY_MASS, mass);
-  copy_words(record + RBODY_MATRIX, matrix & ~15u, 64);  // quadword loads
-  copy_words(record + RBODY_VECTOR, vector & ~15u, 16);
+  copy_record_words(record + RBODY_MATRIX, matrix & ~15u, 64);  // quadword loads
+  copy_record_words(record + RBODY_VECTOR, vector & ~15u, 16);
   mem_store32(record + RBODY_BODY, 0);
 }
 GUEST_FUNCTION(rbody_element_set, 0x23d2d0)
@@ -89,7 +89,7 @@ void rbody_element_attach_hook(GuestContext& c, u32 record) {
   const u32 body = mem_load32(record + RBODY_BODY);
   if (body == 0) return;
   GuestFrame frame(c, 16);
-  copy_words(frame.at(0), record + RBODY_VECTOR, 16);
+  copy_record_words(frame.at(0), record + RBODY_VECTOR, 16);
   const u32 owner = mem_load32(record + CLINK_OWNER);
   body_init(c, body, record + RBODY_MATRIX, owner + GOBJ_MATRIX, frame.at(0),
             mem_loadf(record + RBODY_MASS));
@@ -116,19 +116,19 @@ void cbtable_element_init(GuestContext&, u32 record) {
   for (s32 i = 0; i < n; ++i) {
     mem_store32(record + CBTABLE_WORDS_A + 4 * u32(i), 0);
     mem_store32(record + CBTABLE_WORDS_B + 4 * u32(i), 0);
-    copy_words(record + CBTABLE_SLOTS + 12 * u32(i), EMPTY_MEMBER, 12);
+    copy_record_words(record + CBTABLE_SLOTS + 12 * u32(i), EMPTY_MEMBER, 12);
   }
   mem_store32(record + CBTABLE_FREE_LINK, 0);
 }
 GUEST_FUNCTION(cbtable_element_init, 0x23d9b0)
 
 void obj_set_vec3_at(GuestContext&, u32 record, s32 slot, u32 value) {
-  copy_words(record + CBTABLE_SLOTS + 12 * u32(slot), value, 12);
+  copy_record_words(record + CBTABLE_SLOTS + 12 * u32(slot), value, 12);
 }
 GUEST_FUNCTION(obj_set_vec3_at, 0x23da50)
 
 void cbtable_get_slot(GuestContext&, u32 out, u32 record, s32 slot) {
-  copy_words(out, record + CBTABLE_SLOTS + 12 * u32(slot), 12);
+  copy_record_words(out, record + CBTABLE_SLOTS + 12 * u32(slot), 12);
 }
 GUEST_FUNCTION(cbtable_get_slot, 0x23da80)
 

@@ -66,7 +66,7 @@ constexpr u32 NATIVE_BINDING_SET_MEMBER = 0x12fab0;
 // Calls slot `slot` of the table of virtual operations whose address is the word at
 // `record + table_field`, with the record as a0.
 template <typename R = void, typename... A>
-inline R vcall(GuestContext& c, u32 record, u32 table_field, u32 slot, A... args) {
+inline R call_vslot(GuestContext& c, u32 record, u32 table_field, u32 slot, A... args) {
   return ps2_invoke<R>(c, mem_load32(mem_load32(record + table_field) + slot), record, args...);
 }
 
