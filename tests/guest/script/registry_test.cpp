@@ -1,0 +1,1 @@
+#include "tests/guest/script/script_fixture.h"
