@@ -2,7 +2,7 @@
 // module by the name planted at the module's name text, and has one script function per native
 // ("call_<name>") that loads the native's argument cells from globals, calls it through the
 // interpreter and stores the cells it pushes. The module's registration function binds the
-// imports. Services that the natives call by guest address are recorded by stand-ins.
+// imports. Services called by guest address are recorded by stand-ins (ServiceTest).
 #pragma once
 #include <functional>
 #include <map>
@@ -30,13 +30,37 @@ struct ServiceCall {
   f32 f[4];
 };
 
-class NativeTest : public ScriptTest {
+// Stand-ins that record the calls that reach them.
+class ServiceTest : public ScriptTest {
+ protected:
+  static constexpr u32 SERVICE_V0 = 0;
+
+  // Records every call to `address`; v0 comes from `result` (default 0).
+  void stub(u32 address, std::function<u32(GuestContext&)> result = {}) {
+    on_call(address, [this, address, result](GuestContext& c) {
+      ServiceCall s{address, {}, {}};
+      for (u32 i = 0; i < 8; ++i) s.a[i] = reg_u32(c, R_A0 + i);
+      for (u32 i = 0; i < 4; ++i) s.f[i] = c.fpr[12 + i].f;
+      seen.push_back(s);
+      reg_set_u32(c, R_V0, result ? result(c) : SERVICE_V0);
+    });
+  }
+  std::vector<ServiceCall> calls_to(u32 address) const {
+    std::vector<ServiceCall> out;
+    for (const ServiceCall& s : seen)
+      if (s.address == address) out.push_back(s);
+    return out;
+  }
+
+  std::vector<ServiceCall> seen;
+};
+
+class NativeTest : public ServiceTest {
  protected:
   static constexpr u32 OBJECT = 0x700000;          // native object of the instance "obj"
   static constexpr u32 VAR = 0x10, VAR2 = 0x14;    // script variables (references = offsets)
   static constexpr u32 RESULT = 0x20;              // cells pushed by the native
   static constexpr u32 ARGS = 0x40;                // argument cells, first argument first
-  static constexpr u32 SERVICE_V0 = 0;
 
   // Builds and loads the image, then runs the registration function at `register_entry`. The
   // native named `method` is also imported as a method of the class and called on the running
@@ -88,23 +112,6 @@ class NativeTest : public ScriptTest {
     call<u32>(register_entry);
   }
 
-  // Records every call to `address`; v0 comes from `result` (default 0).
-  void stub(u32 address, std::function<u32(GuestContext&)> result = {}) {
-    on_call(address, [this, address, result](GuestContext& c) {
-      ServiceCall s{address, {}, {}};
-      for (u32 i = 0; i < 8; ++i) s.a[i] = reg_u32(c, R_A0 + i);
-      for (u32 i = 0; i < 4; ++i) s.f[i] = c.fpr[12 + i].f;
-      seen.push_back(s);
-      reg_set_u32(c, R_V0, result ? result(c) : SERVICE_V0);
-    });
-  }
-  std::vector<ServiceCall> calls_to(u32 address) const {
-    std::vector<ServiceCall> out;
-    for (const ServiceCall& s : seen)
-      if (s.address == address) out.push_back(s);
-    return out;
-  }
-
   // Runs the native with these argument cells; the cells it pushed are at RESULT.
   void run_native(const std::string& name, const std::vector<u32>& args,
                   const std::string& form = "call_") {
@@ -126,7 +133,6 @@ class NativeTest : public ScriptTest {
 
   std::vector<std::string> strings;  // texts for the image's string table (set before setup)
   ScriptImage img;
-  std::vector<ServiceCall> seen;
 
  private:
   std::vector<NativeRow> rows_;
