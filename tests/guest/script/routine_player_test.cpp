@@ -242,6 +242,21 @@ TEST_F(Routines, RelocationTurnsOffsetsIntoPointers) {
   EXPECT_EQ(get_u32(def + 100 + 8), 0x820u);
 }
 
+// A library is resource data: tracks beyond the 32 the masks hold are not touched, and a
+// definition count that runs past guest RAM stops the relocation there.
+TEST_F(Routines, RelocationStaysWithinWhatTheRunCanUse) {
+  Def d = plain(1);
+  for (u32 t = 0; t < 34; ++t) d.tracks.push_back({{WAIT_TYPE, 0x800}, cond(1), action(2)});
+  library({d});
+  const u32 tracks = LIB + 0x40 + 112;
+  EXPECT_EQ(get_u32(tracks + 36 * 31 + 8), LIB + 0x800);
+  EXPECT_EQ(get_u32(tracks + 36 * 32 + 8), 0x800u);
+  const u32 far = 0x1ffff00;  // near the end of guest RAM
+  put_words(far, {0, 2, 0, 0x7fffffff, 0x40});
+  call<u32>(LIBRARY_RELOCATE, far);
+  EXPECT_EQ(get_u32(far + 16), far + 0x40);
+}
+
 TEST_F(Routines, StartFindsTheDefinitionAndFillsTheRun) {
   library({plain(1), plain(2)});
   library({plain(3)}, LIB + 0x4000);
