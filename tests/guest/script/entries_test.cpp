@@ -96,7 +96,8 @@ TEST_F(ScriptTest, EveryEntryOfTheScriptServiceModulesIsReachedThroughPs2Call) {
       // routine player
       {0x245ec0, {}}, {0x245ef0, {}}, {0x245f60, {}}, {0x245f70, {REC}}, {0x245fc0, {0x1000, 0}},
       {0x245fd0, {}}, {0x245fe0, {REC}}, {0x246010, {REC}}, {0x246060, {PLAYER}},
-      {0x246100, {PLAYER, REC}}, {0x246260, {REC + 0x300, REC + 0x400}}, {0x2462d0, {}}, {0x246320, {0x1000, 0}}, {0x246360, {0x1000}},
+      {0x246100, {PLAYER, REC}}, {0x246260, {REC + 0x300, REC + 0x400}}, {0x2462d0, {}},
+      {0x246320, {0x1000, 0}}, {0x246360, {0x1000}},
       {0x246600, {REC}}, {0x246680, {REC}}, {0x246700, {REC}}, {0x246780, {REC}},
       {0x2468e0, {REC}}, {0x2469b0, {REC, REC, REC + 0x100}}, {0x2469f0, {REC}},
       {0x2463e0, {REC + 0x100}}, {0x2464b0, {REC + 0x100}}, {0x246560, {REC + 0x100}},

@@ -92,7 +92,8 @@ class Registry : public ServiceTest {
       mem_storef(a, mem_loadf(a) + c.fpr[12].f);
       return 0u;
     });
-    stub(PAD_GET_SLOT, [](GuestContext& c) { return reg_u32(c, R_A0) + 28 + 48 * reg_u32(c, R_A2); });
+    stub(PAD_GET_SLOT,
+         [](GuestContext& c) { return reg_u32(c, R_A0) + 28 + 48 * reg_u32(c, R_A2); });
     stub(PAD_SET_ENABLED, [](GuestContext& c) {
       const u32 bit = 1u << reg_u32(c, R_A1), mask = mem_load32(PAD_DEVICE + 8);
       mem_store32(PAD_DEVICE + 8, reg_u32(c, R_A2) ? mask | bit : mask & ~bit);
