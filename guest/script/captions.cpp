@@ -27,7 +27,7 @@ constexpr u32 CAP_STATE_BYTE_2 = 0x399ee0;
 
 // The text module's layout state and the fields a caption sets.
 constexpr u32 CAP_TEXT_STATE = 0x3eecd0;
-constexpr u32 CAP_TS_WORD0 = 0, CAP_TS_WORD4 = 4, CAP_TS_COLOUR = 28, CAP_TS_SHADOW = 32,
+constexpr u32 CAP_TS_WORD0 = 0, CAP_TS_WORD4 = 4, CAP_TS_COLOUR = 28, CAP_TS_COLOUR_2 = 32,
               CAP_TS_BOX_X = 36;
 constexpr u32 CAP_TS_BOX_Y = 40, CAP_TS_BOX_W = 44, CAP_TS_BOX_H = 48, CAP_TS_WORD52 = 52,
               CAP_TS_WORD56 = 56;
@@ -117,7 +117,7 @@ void caption_draw(GuestContext& c, u32 text, u32 mode, u32 force) {
   mem_store32(t + CAP_TS_WORD0, 0);
   mem_store32(t + CAP_TS_WORD4, 4);
   mem_store8(t + CAP_TS_ALT_LAYOUT, 1);
-  for (u32 k = 0; k < 4; ++k) mem_store8(t + CAP_TS_SHADOW + k, k == 3 ? 0xff : 0x00);
+  for (u32 k = 0; k < 4; ++k) mem_store8(t + CAP_TS_COLOUR_2 + k, k == 3 ? 0xff : 0x00);
   mem_store32(t + CAP_TS_WORD52, 2);
   mem_store8(t + CAP_TS_FLAG685, 1);
   mem_store32(t + CAP_TS_BOX_X, u32(x));
