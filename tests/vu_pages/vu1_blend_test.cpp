@@ -10,7 +10,7 @@
 #include "tests/vu_pages/vu1_fixture.h"
 #include "vu_pages/vu1_03_06/blend_format.h"
 
-namespace {
+namespace vu1_blend_test {
 
 using test::Vu1Pages;
 
@@ -201,4 +201,4 @@ TEST_F(Blend, WeightSplitRoutinesKeepTheCallersCoefficients) {
   }
 }
 
-}  // namespace
+}  // namespace vu1_blend_test

@@ -8,7 +8,7 @@
 
 #include "tests/vu_pages/vu1_fixture.h"
 
-namespace {
+namespace vu1_line_test {
 
 using test::Vu1Pages;
 namespace w = test::vu1w;
@@ -378,4 +378,4 @@ TEST_F(Outcode, TheOutcodeSurvivesTheCallsInVf13) {
   EXPECT_EQ(vi(9), 444u);
 }
 
-}  // namespace
+}  // namespace vu1_line_test

@@ -13,7 +13,7 @@ void u1_p03_23645b1a174641e3(VuRunState*, VuStep*);
 void u1_p04_4fa581b583d8e830(VuRunState*, VuStep*);
 }  // namespace vu_page
 
-namespace {
+namespace vu1_upload_test {
 
 using test::Vu1Pages;
 namespace w = test::vu1w;
@@ -313,4 +313,4 @@ TEST_F(Vu1Pages, ItemProgramUploadsAndItsEndStub) {
   EXPECT_EQ(run(232), 234u);
 }
 
-}  // namespace
+}  // namespace vu1_upload_test
