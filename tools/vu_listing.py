@@ -249,6 +249,9 @@ def resolve(listing):
     for the listing's hash, then the same with the D bit (which listings do not show) on one upper
     word. When nothing gives the hash, the listing's own forms are used and matched is False."""
     cands = listing.candidates()
+    own = [(lo[0], up[0]) for lo, up in cands]
+    if fnv_hash(image_of(own)) == listing.hash:
+        return own, True, ''  # the common case; the search can take seconds on some pages
     words = search(cands, listing.hash)
     if words:
         return words, True, ''
