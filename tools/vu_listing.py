@@ -356,7 +356,7 @@ MAC_ALWAYS = re.compile(r'MAC flags (?:always|computed even|needed)')
 
 
 def slot_table_listing(part, title, page, key):
-    """The canonical lines of a Part whose title ends in "(page N, image HHHHHHHH)" and whose
+    """The canonical lines of a section whose title ends in "(page N, image HHHHHHHH)" and whose
     listing is a | slot | address | upper | lower | note | table: slot numbers within the page,
     the address as an index and (or) byte address, upper-case mnemonics, the E and I bits named
     in the note, the full content hash and the raw words of vu_lower_exec in the prose."""
@@ -374,7 +374,7 @@ def slot_table_listing(part, title, page, key):
     if start is None:
         raise ListingError(f'{where}: no slot table')
     name = re.sub(r'\s*\(page \d+, image [0-9a-f]{8}\)\s*$', '', re.sub(r'^Part [0-9.]+: ', '', title))
-    out = [f'# {name}', '# read from the slot table of its Part', 'unit 1', f'page {page}',
+    out = [f'# {name}', '# converted from its slot table by vu_listing.py from-md', 'unit 1', f'page {page}',
            f'hash {h}', f'title {name}', '']
     slots = []
     for l in lines[start + 2:]:
@@ -422,8 +422,8 @@ def slot_table_listing(part, title, page, key):
 
 
 def from_md(md_path, out_dir):
-    """Writes a listing for every slot table of the Parts in md_path whose title names a content
-    hash: | Index | Upper | Lower | Notes | tables under titles ending in "(hash)", and
+    """Writes a listing for every slot table of the sections in md_path whose title names a
+    content hash: | Index | Upper | Lower | Notes | tables under titles ending in "(hash)", and
     | slot | address | upper | lower | note | tables under titles ending in
     "(page N, image HHHHHHHH)". Returns the paths written."""
     text = open(md_path, encoding='utf-8').read()
