@@ -183,6 +183,27 @@ TEST_F(Blend, ACountOfZeroReturnsWithoutReadingOrWriting) {
   }
 }
 
+TEST_F(Blend, RecordsWrapAtTheTopOfDataMemory) {
+  // A record at 1022: its q2 and q3 are quadwords 0 and 1.
+  const Matrix m0 = int_matrix(0), m1 = int_matrix(1);
+  put_matrix(500, m0);
+  put_matrix(520, m1);
+  const BlendVertexRecord rec = {{1, 2, 3}, 5, {0, 0, 1024, 0}, {0, 0, 1}, 0, {500, 520, 0, 0}};
+  std::memcpy(g_vu_data[1] + 16 * 1022, &rec, 32);
+  std::memcpy(g_vu_data[1], reinterpret_cast<const u8*>(&rec) + 32, 32);
+  vi(1) = 1022;
+  vi(3) = OUT;
+  vi(7) = 1;
+  vi(15) = LINK;
+  EXPECT_EQ(run(332), LINK + 2);
+  EXPECT_EQ(vi(1), 1026u);  // 16-bit pointer; the data address wraps
+  const f32 p[3] = {1, 2, 3}, n[3] = {0, 0, 1};
+  for (int l = 0; l < 4; ++l) {
+    EXPECT_EQ(out(0).position[l], f32(0.25 * point(m0, p)[l] + 0.75 * point(m1, p)[l])) << l;
+    EXPECT_EQ(out(0).normal[l], normal(m0, n)[l]) << l;
+  }
+}
+
 TEST_F(Blend, WeightSplitRoutinesKeepTheCallersCoefficients) {
   // The same records give different positions under other coefficients; the routines never
   // load vf10.zw.

@@ -161,6 +161,10 @@ TEST_F(ItemProgram, DegenerateItems) {
   put(29, 0, 0, 5, 6);
   run_item();
   expect_qw(303, 0, 0, 0x7fffffff, 0x00007fff);
+  // The strip vertex (0, 1, 1.5) divides by the same zero w: y and z saturate too.
+  EXPECT_EQ(dw(353, 0), 0u);
+  EXPECT_EQ(dw(353, 1), 0x7fffffffu);
+  EXPECT_EQ(dw(353, 2), 0x7fffffffu);
 }
 
 TEST_F(ItemProgram, RoomCheckAndFlush) {
