@@ -18,6 +18,9 @@
 
 namespace pad_test {
 
+using guest::pad_client_get_state;
+using guest::pad_client_init;
+
 // ---- guest addresses ----
 constexpr u32 DEVICE = 0x3ce450, PORT0 = DEVICE + 28, PORT1 = DEVICE + 76;
 constexpr u32 AREA0 = 0x3ce500, AREA1 = 0x3ce500 + 3072;
