@@ -247,8 +247,8 @@ TEST_F(PadDevice, NotifyingReportsEachConnectionAndLossOnce) {
     ports[0].status = 3;
     frame();
     frame();
-    EXPECT_EQ(callback_args(CB_CONNECTED), k.lost_reports ? std::vector<u32>{0} : std::vector<u32>{})
-        << k.lost_status;
+    const std::vector<u32> connected = k.lost_reports ? std::vector<u32>{0} : std::vector<u32>{};
+    EXPECT_EQ(callback_args(CB_CONNECTED), connected) << k.lost_status;
   }
 }
 

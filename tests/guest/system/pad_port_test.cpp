@@ -73,7 +73,8 @@ TEST_F(PadPort, PressureKeysAndPortIndices) {
   for (u32 k : {0x10u, 0x1000u, 0x40000u, K_S1_X})
     EXPECT_EQ(call<u32>(PADPORT_IS_PRESSURE_KEY, 0u, k), 0u) << std::hex << k;
   const std::pair<s32, u32> indices[] = {{-1, 0}, {0, 1}, {1, 1}, {2, 0}, {-2147483647 - 1, 0}};
-  for (const auto& [i, valid] : indices) EXPECT_EQ(call<u32>(PADPORT_INDEX_VALID, 0u, i), valid) << i;
+  for (const auto& [i, valid] : indices)
+    EXPECT_EQ(call<u32>(PADPORT_INDEX_VALID, 0u, i), valid) << i;
 }
 
 TEST_F(PadPort, OpenClearsTheAreaAndOpensThePadClientOnIt) {
@@ -123,7 +124,9 @@ TEST_F(PadPort, SetupAsksAStablePadForAnalogPressureAndActuatorAlignment) {
   vblank();
   pad_requests();
   EXPECT_EQ(call<u32>(PADPORT_SETUP, PORT0, 0u, 0u), 1u);
-  EXPECT_EQ(pad_requests(), (std::vector<std::string>{"cmd 3 port 0", "cmd 4 port 0", "cmd 6 port 0"}));
+  const std::vector<std::string> mode_pressure_align = {"cmd 3 port 0", "cmd 4 port 0",
+                                                        "cmd 6 port 0"};
+  EXPECT_EQ(pad_requests(), mode_pressure_align);
   EXPECT_EQ(pad_client_get_state(ctx, 0, 0), 6) << "every request has settled";
 }
 

@@ -259,7 +259,8 @@ class PadWorld : public client_test::ClientTest {
 
   // 32 pad-data bytes: status 0, the mode byte, the button bits (a pressed button is 1 here and
   // reads 0 in the data), sticks (right X, Y, left X, Y) and pressure bytes from 8.
-  static std::vector<u8> pad_data(u8 mode, u16 pressed, std::array<u8, 4> sticks = {128, 128, 128, 128},
+  static std::vector<u8> pad_data(u8 mode, u16 pressed,
+                                  std::array<u8, 4> sticks = {128, 128, 128, 128},
                                   std::map<u32, u8> bytes = {}) {
     std::vector<u8> d(32, 0);
     d[1] = mode;

@@ -134,7 +134,8 @@ TEST_F(PadUpdate, RepeatTimersCountDownByTheRealFrameStepAndReleaseTheKey) {
 }
 
 TEST_F(PadUpdate, DecodeAnalogMapsBytesOntoMinusOneToOne) {
-  const std::pair<u8, f32> cases[] = {{0, -1.0f}, {255, 1.0f}, {51, decode(51)}, {128, decode(128)}};
+  const std::pair<u8, f32> cases[] = {
+      {0, -1.0f}, {255, 1.0f}, {51, decode(51)}, {128, decode(128)}};
   for (const auto& [byte, value] : cases) {
     put_u8(AREA0 + A_DATA + 14, byte);
     call<void>(PADPORT_DECODE_ANALOG, PORT0, AREA0, K_CROSS_P, 1u);
