@@ -1,4 +1,4 @@
-#include <regex>
+#include <sstream>
 
 #include "tests/guest/system/pad_test_world.h"
 
@@ -17,10 +17,13 @@ class PadPort : public PadWorld {
     const std::string err = testing::internal::GetCapturedStderr();
     testing::internal::CaptureStderr();
     std::vector<std::string> out;
-    const std::regex line(R"(\[pad\] rpc fn \d+ (cmd \d+ port \d+))");
-    for (auto it = std::sregex_iterator(err.begin(), err.end(), line); it != std::sregex_iterator();
-         ++it)
-      out.push_back((*it)[1]);
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("[pad] rpc fn ", 0) != 0) continue;
+      const size_t cmd = line.find("cmd "), slot = line.find(" slot ");
+      if (cmd != std::string::npos && slot != std::string::npos)
+        out.push_back(line.substr(cmd, slot - cmd));
+    }
     return out;
   }
 };
