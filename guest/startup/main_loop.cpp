@@ -1,6 +1,7 @@
 // The game's main function and main loop: static construction, the application object, the
 // top-level phase machine with its four phases, and one pass of the loop per frame. The loop
 // ends when a phase that reports done names no phase to follow it.
+#include "guest/platform/cxx.h"
 #include "guest/startup/startup_private.h"
 
 namespace guest {
@@ -45,7 +46,7 @@ void construct_machine(GuestContext& c, u32 m) {
 using namespace main_loop_detail;
 
 u32 game_main(GuestContext& c, s32 argc, u32 argv) {
-  ps2_invoke<void>(c, CXX_RUN_STATIC_CTORS);
+  cxx_run_static_ctors(c);
   ps2_invoke<void>(c, IOPCMD_FILE_SET_ROOT, argc == 2 ? mem_load32(argv + 4) : DEFAULT_ROOT);
   ps2_invoke<void>(c, GAME_SYSTEM_INIT, START_PARAMS);
   if (mem_load8(G_APP_BUILT) == 0) {
@@ -57,7 +58,7 @@ u32 game_main(GuestContext& c, s32 argc, u32 argv) {
   ps2_invoke<void>(c, vmethod(G_APP, APP_START), G_APP, APP_START_TEXT);
   if (mem_load8(G_MACHINE_BUILT) == 0) {
     construct_machine(c, MACHINE);
-    ps2_invoke<u32>(c, CXX_REGISTER_GLOBAL_DTOR, MACHINE, GAME_FSM_DTOR, MACHINE_DTOR_NODE);
+    cxx_register_global_dtor(c, MACHINE, GAME_FSM_DTOR, MACHINE_DTOR_NODE);
     mem_store8(G_MACHINE_BUILT, 1);
   }
   mem_store32(G_MACHINE_PTR, MACHINE);

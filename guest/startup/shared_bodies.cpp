@@ -5,6 +5,7 @@
 
 namespace guest {
 
+// The last two rows hold the nine empty static initialisers.
 void shared_return_void(GuestContext&) {}
 GUEST_FUNCTION(shared_return_void,
                0x1247b0,
@@ -28,13 +29,12 @@ GUEST_FUNCTION(shared_return_void,
                0x2bdc70, 0x2bdd70, 0x2bddb0,
                0x2bf0f0, 0x2bf100, 0x2bf110, 0x2bf120,
                0x2c4090, 0x2c4220,
-               0x2e1dc0)
+               0x2e1dc0,
+               0x38e190, 0x390840, 0x390970, 0x390ae0, 0x390ba0, 0x390c70, 0x390d40, 0x3916b0,
+               0x3921c0)
 
 void shared_store_zero(GuestContext&, u32 address) { mem_store32(address, 0); }
 GUEST_FUNCTION(shared_store_zero, 0x124840, 0x1b7350, 0x1baeb0, 0x1e0c30, 0x24f030, 0x29f4d0)
-
-u32 shared_return_0(GuestContext&) { return 0; }
-GUEST_FUNCTION(shared_return_0, 0x1c46c0, 0x1c5520)
 
 f32 shared_return_float0(GuestContext&) { return 0.0f; }
 GUEST_FUNCTION(shared_return_float0, 0x1c5820, 0x1c5830, 0x1c5840, 0x1c5850, 0x1c5930, 0x1c5950)

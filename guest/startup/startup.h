@@ -1,6 +1,8 @@
 // The game's start-up and main loop: `game_main`, the top-level phase machine, the play phase
 // with its per-frame update, the play-state steps and on-screen messages, the play-phase dialog
-// layout, and the two shared bodies of the game's empty and zero-store functions.
+// layout, the two shared bodies of the game's empty and zero-store functions, and the
+// static-initialiser section (global objects, class descriptors, constants, the class-create
+// and sequencer record-handler tables) that the game's main function runs first.
 //
 // Other translated code calls the functions below directly; the records they work on (the
 // `PhaseMachine` at MACHINE, the `PlayPhase` at PLAY_PHASE, the three `GameMessage`s) are
@@ -125,7 +127,6 @@ u32 game_fsm_dtor(GuestContext& c, u32 machine, s16 flag);
 void shared_return_void(GuestContext& c);
 void shared_store_zero(GuestContext& c, u32 address);
 // Constant results and one-word field accessors that many classes' tables name.
-u32 shared_return_0(GuestContext& c);
 f32 shared_return_float0(GuestContext& c);
 f32 shared_return_255f(GuestContext& c);
 u32 field_get_w08(GuestContext& c, u32 record);
@@ -170,5 +171,42 @@ void game_hud_draw(GuestContext& c, u32 p, f32 step);
 // Play-phase dialog layout.
 void game_layout_menu(GuestContext& c, u32 p, u32 unused, u32 title_entry, u32 title_bank,
                       u32 body_entry, u32 body_bank, u8 with_items, u32 second_widget);
+
+// ---- the static-initialiser section ----
+// The initialisers themselves are reached only through the executable's table of static
+// initialisers (cxx_run_static_ctors); what other code reads of their work is below.
+namespace startup {
+
+// ClassDescriptor (8 bytes): the class name text and the parent's descriptor (0 at the root).
+// Descriptors are compared by address; a GameObject holds its class's at +8.
+constexpr u32 DESC_NAME = 0, DESC_PARENT = 4;
+constexpr u32 DESC_CLASS_ROOT = 0x3826f8, DESC_GAME_OBJECT = 0x382660,
+              DESC_SCRIPTABLE_OBJECT = 0x382710, DESC_LARGE_OBJECT = 0x36e900,
+              DESC_CONTROLLED_OBJECT = 0x36f088, DESC_SCRIPT_TYPE_BASE1 = 0x36f718,
+              DESC_SCRIPT_TYPE42 = 0x38c438;
+
+// The class-create table: ClassCreateEntry {name text, name_hash of it, kind} per creatable
+// class; game_class_create takes the first entry with the hash and dispatches on the kind
+// through the jump table that follows it.
+constexpr u32 CLASS_CREATE_TABLE = 0x3706b0, CLASS_CREATE_COUNT = 57, CLASS_CREATE_STRIDE = 12;
+constexpr u32 CCE_NAME = 0, CCE_HASH = 4, CCE_KIND = 8;
+constexpr u32 CLASS_CREATE_JUMP_TABLE = 0x370960, CLASS_CREATE_KINDS = 58;
+
+// The sequencer's record-handler table: SeqHandlerEntry {u32 tag, MemberFnPtr handler}; the
+// tags are the executable's data, the handlers are copied in from its read-only constants.
+constexpr u32 SEQ_HANDLER_TABLE = 0x380c30, SEQ_HANDLER_COUNT = 75, SEQ_HANDLER_STRIDE = 16;
+constexpr u32 SEQH_TAG = 0, SEQH_HANDLER = 4;
+constexpr u32 SEQ_HANDLER_SOURCE = 0x35d958, SEQ_HANDLER_SOURCE_STRIDE = 16;
+
+// The global object list's head (cleared by the section).
+constexpr u32 G_OBJLIST_HEAD = 0x39990c;
+
+}  // namespace startup
+
+// The program-wide 32-bit hash of names: h = h + (h << (c & 7)) + c for each byte c of the text
+// taken as signed, wrapping.
+u32 name_hash(GuestContext& c, u32 text);
+void class_create_table_init(GuestContext& c);
+void seq_handler_table_init(GuestContext& c);
 
 }  // namespace guest

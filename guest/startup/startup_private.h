@@ -31,9 +31,7 @@ constexpr u32 TEXT_COLOUR = 0x3eecec, TEXT_BOX_X = 0x3eecf4, TEXT_BOX_Y = 0x3eec
               TEXT_BOX_W = 0x3eecfc, TEXT_BOX_H = 0x3eed00;
 
 // ---- functions called by guest address ----
-// Compiler run-time support and start-up.
-constexpr u32 CXX_RUN_STATIC_CTORS = 0x100000;
-constexpr u32 CXX_REGISTER_GLOBAL_DTOR = 0x100660;  // (object, destructor, record)
+// Start-up.
 constexpr u32 GAME_SYSTEM_INIT = 0x1d5b20;
 constexpr u32 SYS_FRAME_STEP = 0x1d5f60, SYS_FRAME_LATE_STEP = 0x1d6040;
 constexpr u32 APP_BASE_CTOR = 0x1d7d70;

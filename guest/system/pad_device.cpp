@@ -3,9 +3,9 @@
 // back), keeps the selected controller and reports connections, losses and selections through
 // three callbacks while its notify flag is set. The device reaches most operations, its own
 // among them, through its table of virtual operations, which is game data.
+#include "guest/platform/cxx.h"
 #include "guest/platform/iop_clients.h"
 #include "guest/system/pad_private.h"
-#include "guest/system/support.h"
 
 namespace guest {
 
@@ -38,8 +38,8 @@ using namespace pad_device_detail;
 u32 pad_device_ctor(GuestContext& c, u32 device) {
   mem_store32(device + DEV_VTABLE, VT_DEVICE_BASE);
   mem_store32(device + DEV_VTABLE, VT_DEVICE);
-  ps2_invoke<void>(c, CXX_ARRAY_CONSTRUCT, device + DEV_PORTS, PADPORT_CTOR_ENTRY,
-                   PADPORT_DTOR_ENTRY, PORT_BYTES, PORT_COUNT);
+  cxx_array_construct(c, device + DEV_PORTS, PADPORT_CTOR_ENTRY, PADPORT_DTOR_ENTRY, PORT_BYTES,
+                      PORT_COUNT);
   mem_store32(device + DEV_LOST_CB, 0);
   mem_store32(device + DEV_CONNECTED_CB, 0);
   mem_store32(device + DEV_SELECTED_CB, 0);
@@ -56,17 +56,16 @@ GUEST_FUNCTION(pad_device_ctor, 0x1c2720)
 u32 pad_device_dtor(GuestContext& c, u32 device, u32 flags) {
   if (device == 0) return 0;
   mem_store32(device + DEV_VTABLE, VT_DEVICE);
-  ps2_invoke<void>(c, CXX_ARRAY_DESTROY, device + DEV_PORTS, PADPORT_DTOR_ENTRY, PORT_BYTES,
-                   PORT_COUNT);
+  cxx_array_destroy(c, device + DEV_PORTS, PADPORT_DTOR_ENTRY, PORT_BYTES, PORT_COUNT);
   paddev_base_dtor(c, device, 0);
-  if (s16(flags) > 0) system_support::libc_operator_delete(device);
+  if (s16(flags) > 0) operator_delete(c, device);
   return device;
 }
 GUEST_FUNCTION(pad_device_dtor, 0x1c2820)
 
-u32 paddev_base_dtor(GuestContext&, u32 device, u32 flags) {
+u32 paddev_base_dtor(GuestContext& c, u32 device, u32 flags) {
   mem_store32(device + DEV_VTABLE, VT_DEVICE_BASE);
-  if (s16(flags) > 0) system_support::libc_operator_delete(device);
+  if (s16(flags) > 0) operator_delete(c, device);
   return device;
 }
 GUEST_FUNCTION(paddev_base_dtor, 0x1c26c0)
@@ -75,7 +74,7 @@ u32 padport_dtor(GuestContext& c, u32 port, u32 flags) {
   mem_store32(port + PORT_VTABLE, VT_PORT);
   mem_store32(port + PORT_VTABLE, VT_PORT_MID);
   padport_base_dtor(c, port, 0);
-  if (s16(flags) > 0) system_support::libc_operator_delete(port);
+  if (s16(flags) > 0) operator_delete(c, port);
   return port;
 }
 GUEST_FUNCTION(padport_dtor, 0x1c27b0)
@@ -83,7 +82,7 @@ GUEST_FUNCTION(padport_dtor, 0x1c27b0)
 u32 padport_mid_dtor(GuestContext& c, u32 port, u32 flags) {
   mem_store32(port + PORT_VTABLE, VT_PORT_MID);
   padport_base_dtor(c, port, 0);
-  if (s16(flags) > 0) system_support::libc_operator_delete(port);
+  if (s16(flags) > 0) operator_delete(c, port);
   return port;
 }
 GUEST_FUNCTION(padport_mid_dtor, 0x1c37b0)

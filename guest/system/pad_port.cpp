@@ -3,10 +3,10 @@
 // records there); the set-up asks the pad for locked analog mode, pressure mode and the actuator
 // alignment; polling stores the pad state that the status reports. The key tables of the
 // executable name each input by a one-bit key.
+#include "guest/platform/cxx.h"
 #include "guest/platform/iop_clients.h"
 #include "guest/platform/libc.h"
 #include "guest/system/pad_private.h"
-#include "guest/system/support.h"
 
 namespace guest {
 
@@ -53,10 +53,10 @@ u32 padport_ctor(GuestContext& c, u32 port) {
 }
 GUEST_FUNCTION(padport_ctor, 0x1c3d50)
 
-u32 padport_base_dtor(GuestContext&, u32 port, u32 flags) {
+u32 padport_base_dtor(GuestContext& c, u32 port, u32 flags) {
   if (port == 0) return 0;
   mem_store32(port + PORT_VTABLE, VT_PORT_BASE);
-  if (s16(flags) > 0) system_support::libc_operator_delete(port);
+  if (s16(flags) > 0) operator_delete(c, port);
   return port;
 }
 GUEST_FUNCTION(padport_base_dtor, 0x1c3d00)

@@ -27,8 +27,7 @@ constexpr u32 VT_PORT_BASE = 0x394f50, VT_PORT_MID = 0x394e90, VT_PORT = 0x394f9
 constexpr u32 PAD_LOST_SELECTION = 0x399a4c;  // s32: index selected when its pad was lost
 constexpr u32 PAD_PROMPT_STATE = 0x399a50;    // u8: 1 while a controller choice is pending
 
-// Run-time support and constructor addresses the device hands over.
-constexpr u32 CXX_ARRAY_CONSTRUCT = 0x1000a0, CXX_ARRAY_DESTROY = 0x100030;
+// The port class's constructor and destructor, handed to the array construction.
 constexpr u32 PADPORT_CTOR_ENTRY = 0x1c3d50, PADPORT_DTOR_ENTRY = 0x1c27b0;
 constexpr u32 PORT_COUNT = 2;
 

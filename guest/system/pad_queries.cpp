@@ -2,6 +2,8 @@
 // pressed (consuming the press), whether it fires with auto-repeat, the analog values of sticks
 // and pressure buttons, the value ranges of keys, and the two motors. The queries that read a
 // port's input area answer nothing (0 or 0.0) for an object bound to no valid port.
+#include <cmath>
+
 #include "guest/system/pad_private.h"
 
 namespace guest {

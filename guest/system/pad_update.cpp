@@ -2,6 +2,8 @@
 // word, the analog values with both sticks shaped, the digital bits of deflected axes and stick
 // directions, and the released, consumed and repeat bookkeeping. An analog pad is sent its
 // actuator bytes; any other pad is asked again for locked analog mode.
+#include <cmath>
+
 #include "guest/math/math_approx.h"
 #include "guest/platform/iop_clients.h"
 #include "guest/system/pad_private.h"

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "guest/oslib/oslib.h"
 #include "runtime/host/diag.h"
 
 namespace guest::system_support {
@@ -159,13 +160,7 @@ u32 store_text(u32 out, u32 cap, const std::string& text) {
 }  // namespace
 
 s32 kernel_call(GuestContext& c, u32 pc, s32 number, u32 a0, u32 a1, u32 a2, u32 a3) {
-  reg_set_s32(c, R_V1, number);
-  reg_set_u32(c, R_A0, a0);
-  reg_set_u32(c, R_A1, a1);
-  reg_set_u32(c, R_A2, a2);
-  reg_set_u32(c, R_A3, a3);
-  kernel_syscall(c, pc);
-  return s32(reg_u32(c, R_V0));
+  return os_syscall32(c, pc, number, a0, a1, a2, a3);
 }
 
 void libc_memset(u32 dst, u8 value, u32 n) {

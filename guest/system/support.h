@@ -1,6 +1,7 @@
-// What the engine services need of the console's libraries: their guest entry addresses, the
-// kernel calls as the kernel-call stubs make them, and stand-ins for the standard library
-// routines that exist as translated functions only without a known guest entry address.
+// What the engine services need of the console's libraries and of code not translated yet: guest
+// entry addresses, calls through tables of operations, the kernel calls as the kernel-call stubs
+// make them, and stand-ins for the standard library routines that exist as translated functions
+// only without a known guest entry address.
 #pragma once
 #include <initializer_list>
 
@@ -16,14 +17,40 @@ constexpr u32 LIBC_STRCPY = 0x11f610;
 constexpr u32 LIBC_STRCASECMP = 0x11f168;
 constexpr u32 DRAW2D_FADE_RECT = 0x1bf8a0;
 
+// Engine and game routines that more than one of these services call, by guest entry address
+// until they are translated.
+constexpr u32 DISP_MODE_APPLY = 0x1bda80;
+constexpr u32 DISP_CLIP_RESET = 0x1bf430;
+constexpr u32 DISP_WAIT_PACKETS = 0x1be0b0;
+constexpr u32 LOG_LAYOUT = 0x1b9380;
+constexpr u32 PAD_UPDATE = 0x1c29b0;
+constexpr u32 SYS_VAR_FIND = 0x1b8cb0;
+
+// The pad device, and the words holding the addresses of the DMA packet contexts of channel 1
+// (VIF1) and channel 2 (GIF). A packet context's slot +8 takes a setting word, slot +12 returns it.
+constexpr u32 PAD_DEVICE = 0x3ce450;
+constexpr u32 DMAPKT_VIF1_CONTEXT = 0x399ab0;
+constexpr u32 DMAPKT_GIF_CONTEXT = 0x399ab4;
+constexpr u32 DMAPKT_OP_SET = 8, DMAPKT_OP_GET = 12;
+
 // EE kernel call numbers.
 constexpr s32 KCALL_ADD_INTC_HANDLER = 0x10;
+constexpr s32 KCALL_REMOVE_INTC_HANDLER = 0x11;
+constexpr s32 KCALL_CREATE_THREAD = 0x20;
+constexpr s32 KCALL_EXIT_DELETE_THREAD = 0x24;
+constexpr s32 KCALL_CHANGE_THREAD_PRIORITY = 0x29;
+constexpr s32 KCALL_GET_THREAD_ID = 0x2f;
+constexpr s32 KCALL_SLEEP_THREAD = 0x32;
+constexpr s32 KCALL_WAKEUP_THREAD = 0x33;
 constexpr s32 KCALL_CREATE_SEMA = 0x40;
 constexpr s32 KCALL_SIGNAL_SEMA = 0x42;
 constexpr s32 KCALL_WAIT_SEMA = 0x44;
 
-// One kernel call as a stub makes it: number in v1, arguments in a0..a3, SYSCALL at `pc`
-// (the calling routine's entry); the result from v0.
+// The guest address of operation `offset` in the table of operations at +0 of `object`.
+inline u32 virtual_op(u32 object, u32 offset) { return mem_load32(mem_load32(object) + offset); }
+
+// One kernel call as a stub makes it (`os_syscall`): number in v1, arguments in a0..a3, SYSCALL
+// at `pc` (the calling routine's entry); the result from v0.
 s32 kernel_call(GuestContext& c, u32 pc, s32 number, u32 a0 = 0, u32 a1 = 0, u32 a2 = 0,
                 u32 a3 = 0);
 

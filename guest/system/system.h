@@ -1,7 +1,8 @@
 // Engine system services that the game's other translated code calls directly: the engine heap,
 // the frame timer, the debug log ring, the intrusive list, the stream readers, the text lexer,
-// profiling slots and request ids, the screen fade, and the pads: the pad device, its pad-port
-// objects with their update and input queries, the input recorder and vibration.
+// profiling slots and request ids, the screen fade, the application base class, the state
+// runner, the vsync draw task and the system start-up, and the pads: the pad device, its
+// pad-port objects with their update and input queries, the input recorder and vibration.
 #pragma once
 #include "runtime/core/guest.h"
 
@@ -86,6 +87,51 @@ f32 fade_get_level(GuestContext& c, u32 fade);
 u32 fade_is_past_2(GuestContext& c, u32 fade);
 void fade_update(GuestContext& c, u32 fade, f32 dt);
 void fade_draw(GuestContext& c, u32 fade, f32 opacity);
+
+// Application base class (AppBase; the single object's table of operations is replaced by the
+// game's own). Each operation calls a hook of the game's class through that table.
+void app_base_construct(GuestContext& c, u32 object);
+void app_start(GuestContext& c, u32 object, u32 params);
+void app_init_renderers(GuestContext& c, u32 object);
+void app_forward_48(GuestContext& c, u32 object);  // passes a1.. and the hook's result through
+void app_begin_world(GuestContext& c, u32 object, u32 scene, u32 skip_scene);
+void app_stop_media(GuestContext& c, u32 object);
+void app_frame(GuestContext& c, u32 object, f32 dt);
+void app_display_changed(GuestContext& c, u32 object);
+
+// State runner (StateRunner, 48 bytes) over a StateGraph of StateRecords.
+u32 fsm_construct(GuestContext& c, u32 runner);
+void fsm_reset(GuestContext& c, u32 runner);
+void fsm_init(GuestContext& c, u32 runner, u32 graph, u32 factory);
+void fsm_start(GuestContext& c, u32 runner, u32 name);
+void fsm_apply_pending(GuestContext& c, u32 runner);
+u32 fsm_dispatch(GuestContext& c, u32 runner, u32 event);
+u32 fsm_pick_target(GuestContext& c, u32 runner, u32 transition);
+s32 fsm_update(GuestContext& c, u32 runner, f32 dt);
+s32 fsm_check_transitions(GuestContext& c, u32 runner);
+u32 fsm_graph_construct(GuestContext& c, u32 graph);
+void chain_count_to_head(GuestContext& c, u32 graph, u32 list);
+
+// Vsync draw task (VsyncDrawTask at VSYNC_DRAW_TASK): a second thread that draws at every
+// vertical-blank start while the main thread loads.
+constexpr u32 VSYNC_DRAW_TASK = 0x3badc0;
+void task_vsync_init(GuestContext& c, u32 function);
+void task_start_vsync_draw(GuestContext& c, s32 mode);
+u32 task_get_word100(GuestContext& c, u32 object);
+void task_set_log_overlay(GuestContext& c, u8 on);
+void task_set_draw_callback(GuestContext& c, u32 function);
+void task_stop_vsync_draw(GuestContext& c);
+s32 task_vsync_irq(GuestContext& c, u32 cause);
+void task_vsync_draw_thread(GuestContext& c);
+void task_wait_fade_settled(GuestContext& c, u32 record);
+void task_draw_overlay(GuestContext& c, u32 record);
+
+// System start-up, the per-frame system tick and the elapsed-time display.
+u32 game_system_init(GuestContext& c, u32 params);
+void sys_frame_tick(GuestContext& c);
+u32 clock_display_init(GuestContext& c);
+void clock_slot_reset(GuestContext& c, u32 slot);
+void clock_display_draw(GuestContext& c);
 
 // ---- Pads ----
 // The controller manager (PadDevice, the one instance at PAD_DEVICE_ADDRESS) and its two

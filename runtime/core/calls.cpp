@@ -48,6 +48,11 @@ GuestFn guest_function_find(u32 pc) {
   return nullptr;
 }
 
+bool guest_function_exists(u32 address) {
+  if (g_overrides_active && overrides().count(address) != 0) return true;
+  return guest_function_find(address) != nullptr;
+}
+
 void ps2_call(GuestContext& c, u32 pc) {
   const bool script_log = script_log_active > 0;
   if (script_log) [[unlikely]]

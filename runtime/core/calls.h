@@ -27,6 +27,9 @@ extern const u32 guest_boot_address;
 u32 guest_function_upper_bound(const GuestFunctionEntry* table, u32 count, u32 pc);
 // The host function that starts exactly at pc, or nullptr.
 GuestFn guest_function_find(u32 pc);
+// True when ps2_call would reach a function at `address` (a table entry or a test's override):
+// callers that take a target from untrusted data test it before calling.
+bool guest_function_exists(u32 address);
 
 // Calls the translated function that starts exactly at `address`; the caller has stored the
 // return address in ra. A target with no function dumps RAM and ends the process.

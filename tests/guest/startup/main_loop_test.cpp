@@ -33,12 +33,17 @@ class MainLoop : public StartupTest {
     put_words(ARGV, {PATH0, PATH1});
     put_string(PATH0, "cdrom0:\\KTAX_590.47;1");
     put_string(PATH1, "host:data/");
+    chain_at_app_start = 0xffffffff;
+    stub_with(slot_fn(G_APP, APP_START), [this](GuestContext&) {
+      chain_at_app_start = get_u32(guest::CXX_GLOBAL_DTOR_CHAIN);
+    });
   }
   u32 update_of(u32 i) { return get_u32(get_u32(PHASES[i]) + PHASE_UPDATE); }
 
   u32 frames[4] = {1, 1, 1, 1};
   u32 next[4] = {0, 0, 0, 0};
   u32 passes[4] = {};
+  u32 chain_at_app_start = 0;
 };
 
 TEST_F(MainLoop, StartsUpThenRunsPhasesUntilOneNamesNoSuccessor) {
@@ -46,20 +51,24 @@ TEST_F(MainLoop, StartsUpThenRunsPhasesUntilOneNamesNoSuccessor) {
   put_f32(G_GAME_STEP, 0.025f);
   EXPECT_EQ(call<u32>(GAME_MAIN, 2, ARGV), 0u);
 
-  EXPECT_EQ(order({CXX_RUN_STATIC_CTORS, IOPCMD_FILE_SET_ROOT, GAME_SYSTEM_INIT, APP_BASE_CTOR,
-                   slot_fn(G_APP, APP_START), CXX_REGISTER_GLOBAL_DTOR}),
-            (std::vector<u32>{CXX_RUN_STATIC_CTORS, IOPCMD_FILE_SET_ROOT, GAME_SYSTEM_INIT,
-                              APP_BASE_CTOR, slot_fn(G_APP, APP_START),
-                              CXX_REGISTER_GLOBAL_DTOR}));
+  // Every static initialiser runs first; the machine's destructor is registered after the
+  // application has started.
+  std::vector<u32> expected(STATIC_INIT_COUNT, STATIC_INIT);
+  for (u32 a : {IOPCMD_FILE_SET_ROOT, GAME_SYSTEM_INIT, APP_BASE_CTOR, slot_fn(G_APP, APP_START)})
+    expected.push_back(a);
+  EXPECT_EQ(order({STATIC_INIT, IOPCMD_FILE_SET_ROOT, GAME_SYSTEM_INIT, APP_BASE_CTOR,
+                   slot_fn(G_APP, APP_START)}),
+            expected);
+  EXPECT_EQ(chain_at_app_start, 0u);
   EXPECT_EQ(last(IOPCMD_FILE_SET_ROOT).a[0], PATH1);
   EXPECT_EQ(last(GAME_SYSTEM_INIT).a[0], START_PARAMS);
   EXPECT_EQ(last(APP_BASE_CTOR).a[0], G_APP);
   EXPECT_EQ(last(slot_fn(G_APP, APP_START)).a[0], G_APP);
   EXPECT_EQ(last(slot_fn(G_APP, APP_START)).a[1], APP_START_TEXT);
-  const Call reg = last(CXX_REGISTER_GLOBAL_DTOR);
-  EXPECT_EQ(reg.a[0], M);
-  EXPECT_EQ(reg.a[1], 0x1244d0u);
-  EXPECT_EQ(reg.a[2], MACHINE_DTOR_NODE);
+  EXPECT_EQ(get_u32(guest::CXX_GLOBAL_DTOR_CHAIN), MACHINE_DTOR_NODE);
+  EXPECT_EQ(get_u32(MACHINE_DTOR_NODE + guest::DTOR_REC_NEXT), 0u);
+  EXPECT_EQ(get_u32(MACHINE_DTOR_NODE + guest::DTOR_REC_FUNCTION), 0x1244d0u);
+  EXPECT_EQ(get_u32(MACHINE_DTOR_NODE + guest::DTOR_REC_OBJECT), M);
   EXPECT_EQ(get_u32(G_APP), VT_APP);
   EXPECT_EQ(get_u8(G_APP_BUILT), 1);
   EXPECT_EQ(get_u8(G_MACHINE_BUILT), 1);
@@ -102,7 +111,10 @@ TEST_F(MainLoop, SecondRunConstructsNothing) {
   put_u32(PLAY_PHASE + PP_PAUSE_LISTENER, 0x1234);  // the play phase is not rebuilt
   call<u32>(GAME_MAIN, 1, ARGV);
   EXPECT_EQ(count(APP_BASE_CTOR), 1u);
-  EXPECT_EQ(count(CXX_REGISTER_GLOBAL_DTOR), 1u);
+  // Registered once: a second link would have pointed the record at itself.
+  EXPECT_EQ(get_u32(MACHINE_DTOR_NODE + guest::DTOR_REC_NEXT), 0u);
+  EXPECT_EQ(get_u32(guest::CXX_GLOBAL_DTOR_CHAIN), MACHINE_DTOR_NODE);
+  EXPECT_EQ(count(STATIC_INIT), 2 * STATIC_INIT_COUNT);
   EXPECT_EQ(count(MENU_OBJECT_CTOR), 1u);
   EXPECT_EQ(get_u32(PLAY_PHASE + PP_PAUSE_LISTENER), 0x1234u);
   EXPECT_EQ(count(slot_fn(G_APP, APP_START)), 2u);
@@ -111,7 +123,9 @@ TEST_F(MainLoop, SecondRunConstructsNothing) {
 
 TEST_F(MainLoop, BackEdgeRunsTheLoopBudgetHook) {
   frames[0] = 3;
-  loop_budget = 1;  // runs out at the second back edge of the loop
+  // The walk of the static initialisers takes one back edge each; then the budget runs out at
+  // the second back edge of the main loop.
+  loop_budget = 1 + s32(STATIC_INIT_COUNT);
   call<u32>(GAME_MAIN, 1, ARGV);
   EXPECT_EQ(passes[0], 3u);
   EXPECT_EQ(loop_pc.load(), GAME_MAIN);

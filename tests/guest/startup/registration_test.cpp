@@ -39,7 +39,7 @@ TEST_F(Registration, EveryEntryReachesItsFunction) {
   const Row rows[] = {
       {GAME_MAIN, [&] { put_u8(G_APP_BUILT, 1), put_u8(G_MACHINE_BUILT, 1);
                         EXPECT_EQ(call<u32>(GAME_MAIN, 1, ARGV), 0u); },
-       [&] { EXPECT_EQ(count(CXX_RUN_STATIC_CTORS), 1u); }},
+       [&] { EXPECT_EQ(count(STATIC_INIT), STATIC_INIT_COUNT); }},
       {FSM_START, [&] { call<void>(FSM_START, M, 0x100100u); put_u32(M + FSM_CURRENT, M + 8); },
        [&] { EXPECT_EQ(get_u32(M + FSM_INDEX), 1u); }},
       {FRAME_STEP, [&] { EXPECT_EQ(call<u32>(FRAME_STEP, M), 1u); },
@@ -148,7 +148,9 @@ TEST_F(Registration, SharedBodiesAtEveryEntry) {
       0x29a290, 0x29dc40, 0x29e130, 0x2a2ef0, 0x2a3770, 0x2a4920, 0x2a49d0, 0x2a5420, 0x2a55b0,
       0x2a5620, 0x2a5920, 0x2a6e20, 0x2aa290, 0x2aa310, 0x2ac320, 0x2b44c0, 0x2b6040, 0x2b6050,
       0x2b8520, 0x2b8990, 0x2b8a40, 0x2ba990, 0x2bdc70, 0x2bdd70, 0x2bddb0, 0x2bf0f0, 0x2bf100,
-      0x2bf110, 0x2bf120, 0x2c4090, 0x2c4220, 0x2e1dc0};
+      0x2bf110, 0x2bf120, 0x2c4090, 0x2c4220, 0x2e1dc0,
+      // the empty static initialisers
+      0x38e190, 0x390840, 0x390970, 0x390ae0, 0x390ba0, 0x390c70, 0x390d40, 0x3916b0, 0x3921c0};
   const GuestFn void_body = guest_function_find(0x1247b0);
   for (u32 a : empty) {
     SCOPED_TRACE(testing::Message() << "entry 0x" << std::hex << a);

@@ -6,7 +6,7 @@ namespace {
 
 // Everything the module calls by guest address.
 constexpr u32 EXTERNAL[] = {
-    CXX_RUN_STATIC_CTORS, CXX_REGISTER_GLOBAL_DTOR, GAME_SYSTEM_INIT, SYS_FRAME_STEP,
+    GAME_SYSTEM_INIT, SYS_FRAME_STEP,
     SYS_FRAME_LATE_STEP, APP_BASE_CTOR, IOPCMD_FILE_SET_ROOT, IOPCMD_FILE_SHUTDOWN, FADE_INIT,
     FADE_SET_COLOR, FADE_GET_LEVEL, FADE_IS_PAST_2, FADE_UPDATE, FADE_DRAW, SYS_VAR_FIND,
     SYS_TIMER_UPDATE, SYS_TIMER_RESUME_A, SYS_TIMER_RESUME_B, SYS_TIMER_SET_HOLD,
@@ -43,6 +43,10 @@ constexpr u32 EXTERNAL[] = {
 void StartupTest::SetUp() {
   GuestTest::SetUp();
   for (u32 a : EXTERNAL) stub(a);
+  // Every entry of the executable's table of static initialisers names one recording stand-in.
+  for (u32 a = guest::CXX_STATIC_CTOR_TABLE; a < guest::CXX_STATIC_CTOR_TABLE_END; a += 4)
+    put_u32(a, STATIC_INIT);
+  stub(STATIC_INIT);
 }
 
 void StartupTest::stub_with(u32 address, std::function<void(GuestContext&)> fn) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "guest/platform/cxx.h"
 #include "guest/startup/startup_private.h"
 #include "tests/support/guest_fixture.h"
 
@@ -47,6 +48,11 @@ constexpr u32 PLAY_REQUEST = 0x1255d0, MSG_TICK = 0x124880, MSG_HOLD = 0x124850,
 constexpr u32 LAYOUT_MENU = 0x1267e0;
 
 constexpr u32 P = PLAY_PHASE;
+
+// The stand-in that every entry of the table of static initialisers names, and their number.
+constexpr u32 STATIC_INIT = 0x01dff000;
+constexpr u32 STATIC_INIT_COUNT =
+    (guest::CXX_STATIC_CTOR_TABLE_END - guest::CXX_STATIC_CTOR_TABLE) / 4;
 
 class StartupTest : public test::GuestTest {
  protected:

@@ -363,12 +363,10 @@ TEST_F(PadDevice, UpdateRunsTheFrameOperationForGroupZeroOnly) {
 
 TEST_F(PadDevice, DestructionUnwindsEveryClassLastPortFirst) {
   std::vector<u32> order;
-  on_call(CXX_ARRAY_DESTROY, [&](GuestContext& c) {
-    const u32 block = reg_u32(c, R_A0), dtor = reg_u32(c, R_A1), size = reg_u32(c, R_A2);
-    for (u32 i = reg_u32(c, R_A3); i-- > 0;) {
-      order.push_back(block + size * i);
-      ps2_invoke<u32>(c, dtor, order.back(), -1);
-    }
+  on_call(PADPORT_DTOR, [&](GuestContext& c) {
+    order.push_back(reg_u32(c, R_A0));
+    EXPECT_EQ(s32(reg_u32(c, R_A1)), -1);
+    reg_set_u32(c, R_V0, guest::padport_dtor(c, reg_u32(c, R_A0), reg_u32(c, R_A1)));
   });
   EXPECT_EQ(call<u32>(PAD_DEVICE_DTOR, DEVICE, 0u), DEVICE);
   EXPECT_EQ(order, (std::vector<u32>{PORT1, PORT0}));

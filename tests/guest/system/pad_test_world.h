@@ -1,7 +1,7 @@
 // The world the pad tests run in: the run-time's IOP side with its pad service on a hand-driven
 // clock (vertical blanks on request), the game data the pad code reads (key tables, tables of
-// virtual operations, actuator alignment), stand-ins for the run-time support and the controller
-// prompt that are not translated here, and a log of the calls those stand-ins see.
+// virtual operations, actuator alignment), stand-ins for the controller prompt and the routines
+// of other modules that are not translated here, and a log of the calls those stand-ins see.
 #pragma once
 #include <algorithm>
 #include <array>
@@ -97,7 +97,6 @@ constexpr u32 RUMBLE_SET_ENABLED_ALL = 0x1c65b0, RUMBLE_UPDATE = 0x1c6600;
 constexpr u32 INPUT_RESET_PORTS = 0x1c6730;
 
 // Routines of other modules reached by guest address.
-constexpr u32 CXX_ARRAY_CONSTRUCT = 0x1000a0, CXX_ARRAY_DESTROY = 0x100030;
 constexpr u32 SYS_VAR_FIND = 0x1b8cb0, IOPCMD_FILE_OPEN = 0x1bc0b0, IOPCMD_FILE_CMD12 = 0x1bc050;
 constexpr u32 IOPCMD_FILE_REQUEST15 = 0x1bc480, IOPCMD_FLUSH = 0x1d52b0;
 constexpr u32 IOPCMD_FILE_CALL_SYNC = 0x1bc660, IOPCMD_FILE_READ_SYNC = 0x1bc980;
@@ -151,15 +150,6 @@ class PadWorld : public client_test::ClientTest {
     put_u32(HEAP_FREE, 0x00400000);
     put_f32(FRAME_REAL_STEP, 0.1f);
     put_u32(LOST_SELECTION, u32(-1));
-    on_call(CXX_ARRAY_CONSTRUCT, [](GuestContext& c) {
-      const u32 block = reg_u32(c, R_A0), ctor = reg_u32(c, R_A1), size = reg_u32(c, R_A3);
-      const u32 count = reg_u32(c, R_T0);
-      for (u32 i = 0; i < count; ++i) ps2_invoke<u32>(c, ctor, block + size * i);
-    });
-    on_call(CXX_ARRAY_DESTROY, [](GuestContext& c) {
-      const u32 block = reg_u32(c, R_A0), dtor = reg_u32(c, R_A1), size = reg_u32(c, R_A2);
-      for (u32 i = reg_u32(c, R_A3); i-- > 0;) ps2_invoke<u32>(c, dtor, block + size * i, -1);
-    });
     stub(PROMPT_AVAILABLE, 1);
     stub(PROMPT_DONE, 0);
     stub(PROMPT_CHOICE, 0);

@@ -51,6 +51,17 @@ TEST(GuestFunctionLookup, SharedBodyIsFoundAtEachStart) {
   }
 }
 
+TEST_F(Calls, ExistsForTableEntriesAndOverridesOnly) {
+  ASSERT_GT(guest_function_count, 0u);
+  const u32 first = guest_function_table[0].start;
+  EXPECT_TRUE(guest_function_exists(first));
+  EXPECT_EQ(guest_function_exists(first + 4), guest_function_find(first + 4) != nullptr);
+  EXPECT_FALSE(guest_function_exists(0x000ff000));
+  EXPECT_FALSE(guest_function_exists(0xffffffff));
+  on_call(0x000ff000, [](GuestContext&) {});
+  EXPECT_TRUE(guest_function_exists(0x000ff000));
+}
+
 TEST_F(Calls, ProductionEntriesAreFoundByExactStartOnly) {
   for (u32 i = 0; i < guest_function_count; ++i) {
     EXPECT_EQ(guest_function_find(guest_function_table[i].start), guest_function_table[i].fn);

@@ -168,6 +168,9 @@ TEST_F(VuDiag, VerificationPrintsFortyMismatches) {
 }
 
 TEST_F(VuDiag, PageDumpWritesUntranslatedPagesOnce) {
+  // A table without rows: the all-zero pages are untranslated too.
+  static const VuPageEntry no_rows[1] = {};
+  vu_page_table_use(no_rows, 0);
   setenv("PS2_VUDUMP", "1", 1);
   setenv("PS2_VUINTERP", "1", 1);
   put_vu_code(1, 0, {{LNOP, UNOP_E}, {LNOP, UNOP}});

@@ -1,0 +1,173 @@
+// The game's byte-code script system: the compiled script image, the interpreter with its value
+// stack, the calls between scripts and native code, the argument stack that natives pop and push,
+// the binding of script instances to game objects and the registration of natives and methods by
+// name hash. Other translated code calls these directly; every function is also a guest entry.
+//
+// The image is game data and is treated as untrusted: offsets, counts, indices and stack depths
+// that come from it are checked before use, and a bad image stops the script that uses it with a
+// "[script]" diagnostic line instead of reaching memory outside guest RAM.
+#pragma once
+#include <initializer_list>
+
+#include "runtime/core/guest.h"
+
+namespace guest {
+
+// ---- words of the script system (guest addresses) ----
+constexpr u32 SCRIPT_RESOLVER = 0x399e5c;       // object resolver function
+constexpr u32 SCRIPT_BIND_CALLBACK = 0x399e60;  // bind callback function
+constexpr u32 SCRIPT_HEADER = 0x399e64;
+constexpr u32 SCRIPT_NTV = 0x399e68;
+constexpr u32 SCRIPT_VTL = 0x399e6c;
+constexpr u32 SCRIPT_STR = 0x399e70;
+constexpr u32 SCRIPT_STATICS = 0x399e74;  // static-instance table
+constexpr u32 SCRIPT_STK = 0x399e78;
+constexpr u32 SCRIPT_SNAPSHOT_FLAG = 0x399e7c;
+constexpr u32 SCRIPT_SNAPSHOT = 0x399e80;
+constexpr u32 SCRIPT_IMAGE = 0x399e84;
+constexpr u32 SCRIPT_CODE_BASE = 0x399e88;
+constexpr u32 SCRIPT_ARG_COUNT = 0x399e8c;       // argument cells of the running native not popped
+constexpr u32 SCRIPT_RUNNING_NATIVE = 0x399e90;
+constexpr u32 SCRIPT_PREPARED = 0x399e98;        // function chosen by script_prepare_call
+constexpr u32 SCRIPT_ENTRY_KIND = 0x399e9c;      // 1 run prepared, 2 resume
+constexpr u32 SCRIPT_BLOCK_DEPTH = 0x399e58;
+constexpr u32 SCRIPT_MARK = 0x399ea8;
+
+// The interpreter's registers and the copy that calls from native code keep of them.
+constexpr u32 VM_BASE = 0x5224f0;  // first byte of script memory; references are offsets from it
+constexpr u32 VM_SELF = 0x5224f4;  // current instance
+constexpr u32 VM_FRAME = 0x5224f8;
+constexpr u32 VM_TOP = 0x5224fc;   // next free cell; the stack grows upward
+constexpr u32 VM_SAVE = 0x522500;
+
+// Trace-marker lists and their 32 nodes of 16 bytes (+12 the marker value).
+constexpr u32 SCRIPT_TRACE_ACTIVE = 0x522590;
+constexpr u32 SCRIPT_TRACE_FREE = 0x5225a0;
+constexpr u32 SCRIPT_TRACE_NODES = 0x5225c0;
+
+// Game data read at run time: the interpreter's handler table (64 words) and the jump table of
+// script_push_value (9 words).
+constexpr u32 SCRIPT_HANDLER_TABLE = 0x382bf0;
+constexpr u32 SCRIPT_VALUE_FORMS = 0x382980;
+
+// ---- image records (byte offsets) ----
+constexpr u32 SHDR_VERSION = 4, SHDR_NTV = 12, SHDR_CODE = 16, SHDR_VTL = 20, SHDR_STR = 24;
+constexpr u32 SHDR_STATICS = 28, SHDR_STK = 32, SHDR_STACK = 36, SHDR_STK_SIZE = 40;
+constexpr u32 SHDR_FLAGS = 46, SHDR_BYTES = 48;
+constexpr u32 SCRIPT_VERSION = 13;
+
+constexpr u32 SCLASS_HASH = 0, SCLASS_NATIVE_HASH = 4, SCLASS_STATES = 8, SCLASS_INITIAL = 12;
+constexpr u32 SCLASS_STATE_OFS = 16, SCLASS_STATE_TABLE = 20, SCLASS_METHOD_OFS = 24;
+constexpr u32 SCLASS_METHODS = 28, SCLASS_BYTES = 32;
+
+constexpr u32 SFUNC_HASH = 4, SFUNC_CODE = 12;  // function record; code follows the record
+constexpr u32 SLIST_COUNT = 8, SLIST_FUNCS = 12;  // function list of one state
+constexpr u32 SIMPORT_HASH = 0, SIMPORT_CODE = 8, SIMPORT_BYTES = 12;  // NTV and method entries
+constexpr u32 SCRIPT_UNBOUND = 0xffffffff;
+
+constexpr u32 SINST_NAME_ID = 8, SINST_NAME_TEXT = 12, SINST_NATIVE = 16, SINST_CLASS = 20;
+constexpr u32 SINST_STATE = 24, SINST_FLAGS = 26, SINST_FLAGS2 = 27, SINST_SUSPEND_END = 28;
+constexpr u32 SINST_SUSPEND_BUF = 32, SINST_BYTES = 36;
+constexpr u8 SINST_NATIVE_CALL = 0x01;  // flags +26: a native method ran on the instance
+constexpr u8 SINST_DETACHED = 0x02;     // flags +26
+constexpr u8 SINST_BOUND = 0x40;        // flags +27
+constexpr u32 SCRIPT_NO_OBJECT = 0xdeadbeef;
+
+// Game objects bound to instances: name text, name hash and the instance.
+constexpr u32 SOBJ_NAME_TEXT = 12, SOBJ_NAME_HASH = 16, SOBJ_INSTANCE = 196;
+
+// ScriptValue: +0 kind, value words from +4; 20 bytes.
+constexpr u32 SVALUE_KIND = 0, SVALUE_DATA = 4, SVALUE_BYTES = 20;
+constexpr u32 SVALUE_INT = 0, SVALUE_FLOAT = 1, SVALUE_BOOL = 2, SVALUE_VECTOR = 5;
+constexpr u32 SVALUE_INSTANCE = 8;
+
+// NativeBinding: invoker table, this adjustment, virtual slot (negative: not virtual), function.
+constexpr u32 SBIND_TABLE = 0, SBIND_ADJUST = 4, SBIND_SLOT = 8, SBIND_FUNCTION = 12;
+constexpr u32 SBIND_INVOKE_SLOT = 8;
+
+// The game's one name hash over the text at a guest address (no case folding).
+u32 script_name_hash(u32 text);
+
+// ---- image ----
+u32 script_load_image(GuestContext& c, u32 image);
+u32 script_relocate_image(GuestContext& c);
+void script_class_relocate(GuestContext& c, u32 cls, u32 image);
+u32 script_strings_valid(GuestContext& c, u32 str);
+void script_strings_relocate(GuestContext& c, u32 str, u32 image);
+u32 script_string_find(GuestContext& c, u32 str, u32 id);
+u32 script_string_search(GuestContext& c, u32 str, u32 id, u32 low, u32 high);
+void script_vm_reset(GuestContext& c);
+void script_vm_unload(GuestContext& c);
+
+// ---- interpreter ----
+void script_interpret(GuestContext& c, u32 start, u32 offset);
+void script_frame_enter(GuestContext& c);
+void script_frame_leave(GuestContext& c, s32 args, s32 results);
+
+// ---- native calls and calls into scripts ----
+s32 script_call_native(GuestContext& c, u32 native, s32 args);
+s32 script_call_binding_on(GuestContext& c, u32 binding, s32 args);
+s32 script_call_method_this(GuestContext& c, u32 native, u32 instance, s32 args);
+s32 script_call_binding_this(GuestContext& c, u32 binding, u32 instance, s32 args);
+s32 script_call_native_init(GuestContext& c, u32 native, s32 args);
+u32 script_call(GuestContext& c, u32 instance, u32 name);
+// count ScriptValue addresses follow as variable arguments (a3, t0..t3, then the caller's stack
+// slots); translated callers pass them (at most eight) as values to script_call_values.
+u32 script_call_args(GuestContext& c, u32 instance, u32 name, s32 count);
+u32 script_call_values(GuestContext& c, u32 instance, u32 name, std::initializer_list<u32> values);
+void script_broadcast(GuestContext& c, u32 name);
+u32 script_resume(GuestContext& c, u32 instance);
+u32 script_prepare_call(GuestContext& c, u32 instance, u32 name);
+u32 script_run_prepared(GuestContext& c);
+u32 script_find_function(GuestContext& c, u32 instance, u32 state, u32 hash);
+void script_push_value(GuestContext& c, u32 value);
+void script_trace_push(GuestContext& c, u32 marker);
+void script_trace_pop(GuestContext& c);
+
+// ---- values and the native argument stack ----
+void script_pop_int(GuestContext& c, u32 out);
+void script_pop_int_copy(GuestContext& c, u32 out);
+void script_pop_float(GuestContext& c, u32 out);
+void script_pop_bool(GuestContext& c, u32 out);
+void script_pop_string(GuestContext& c, u32 out);
+void script_pop_float3(GuestContext& c, u32 out);
+void script_pop_vector(GuestContext& c, u32 out);
+void script_pop_instance(GuestContext& c, u32 out);
+void script_pop_instance_2(GuestContext& c, u32 out);
+void script_pop_native_object(GuestContext& c, u32 out);
+void script_pop_instance_assign(GuestContext& c, u32 variable);
+void script_push_int(GuestContext& c, s32 value);
+void script_push_float(GuestContext& c, f32 value);
+void script_push_bool(GuestContext& c, u32 value);
+void script_push_bool_if_loaded(GuestContext& c, u32 value);
+void script_push_instance(GuestContext& c, u32 instance);
+void script_push_instance_if_loaded(GuestContext& c, u32 instance);
+void script_push_object(GuestContext& c, u32 object);
+void script_push_vector(GuestContext& c, u32 xyz);
+void script_push_vec3(GuestContext& c, u32 xyz);
+u32 script_instance_ptr(GuestContext& c, u32 reference);
+u32 script_string(GuestContext& c, u32 id);
+u32 script_value_int(GuestContext& c, u32 value, s32 v);
+u32 script_value_float(GuestContext& c, u32 value, f32 v);
+u32 script_value_bool(GuestContext& c, u32 value, u32 v);
+u32 script_value_vector(GuestContext& c, u32 value, u32 xyz);
+u32 script_value_object(GuestContext& c, u32 value, u32 instance);
+
+// ---- instance binding and host callbacks ----
+void script_set_object_resolver(GuestContext& c, u32 function);
+void script_set_bind_callback(GuestContext& c, u32 function);
+u32 script_bind_static_instances(GuestContext& c, u32 unused);
+void script_bind_instance(GuestContext& c, u32 instance, u32 object);
+void script_snapshot_stk(GuestContext& c);
+void script_restore_stk(GuestContext& c);
+void script_clear_snapshot_flag(GuestContext& c);
+u32 script_instance_native_class(GuestContext& c, u32 instance);
+
+// ---- registration ----
+u32 script_register_native(GuestContext& c, u32 name, u32 native);
+u32 script_register_native_alt(GuestContext& c, u32 name, u32 native);  // the two other entries
+u32 script_bind_native_imports(GuestContext& c, u32 name, u32 code);
+u32 script_register_method(GuestContext& c, u32 class_name, u32 method_name, u32 binding);
+void native_binding_invoke(GuestContext& c, u32 binding, u32 object);
+
+}  // namespace guest

@@ -1,0 +1,58 @@
+// What the files of the script system share and nothing else needs: the guest addresses of the
+// services it calls that are not translated yet, the game's log formats, the limits that keep an
+// untrusted image inside guest RAM, and the interpreter's internal entry.
+#pragma once
+#include "guest/script/script.h"
+#include "guest/system/system.h"
+
+namespace guest {
+
+// The pointer store of the game-state module (called by guest address).
+constexpr u32 PTR_ASSIGN = 0x154e60;
+
+// Log formats and texts of the game's executable.
+constexpr u32 FMT_SCRIPT_VERSION = 0x3829b0;
+constexpr u32 FMT_SCRIPT_LOADED_A = 0x382a00;
+constexpr u32 FMT_SCRIPT_LOADED_B = 0x382a60;
+constexpr u32 FMT_NO_RESOLVER = 0x382ad0;
+constexpr u32 FMT_NO_BIND_CALLBACK = 0x382b20;
+constexpr u32 FMT_NOT_CREATED = 0x382b70;
+constexpr u32 FMT_SNAPSHOT = 0x382bb0;
+constexpr u32 FMT_SNAPSHOT_DONE = 0x382be0;
+constexpr u32 TEXT_BOUND_FUNCTION = 0x382be8;  // script function run on a newly bound instance
+constexpr u32 FMT_NO_NATIVE_OBJECT = 0x382cf0;
+constexpr u32 FMT_NATIVE_BOUND = 0x382d20;
+constexpr u32 FMT_METHOD_BOUND = 0x382d60;
+
+// The interpreter's loop head, for the loop-budget hook and the watchdog.
+constexpr u32 SCRIPT_LOOP_HEAD = 0x248430;
+
+// [address, address + bytes) lies wholly in guest RAM.
+inline bool script_in_ram(u32 address, u64 bytes) {
+  return address < RAM_SIZE && bytes <= RAM_SIZE - address;
+}
+
+// One "[script]" diagnostic line (limited in number) for data that the script system refuses.
+void script_diag(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Where the loaded image lets the interpreter go: code from the image's first byte to the end of
+// RAM, the value stack from the image's initial stack position to the end of script memory.
+struct ScriptLimits {
+  bool ok = false;
+  u32 code_lo = 0;
+  u32 stack_lo = 0, stack_hi = 0;
+};
+ScriptLimits script_limits();
+
+// Runs a function from `offset` bytes after `start` to its RET or SUSPEND; false when the script
+// was stopped (bad image data). The caller has entered the frame and set the current instance.
+bool script_run(GuestContext& c, u32 start, u32 offset);
+// Forgets script nesting left behind by a guest thread that exited inside a script.
+void script_nesting_reset();
+
+// The next argument cell of the running native (the common step of every pop).
+u32 script_pop_cell(GuestContext& c);
+// Cell bits pushed at the stack top.
+void script_push_cell(GuestContext& c, u32 bits);
+
+}  // namespace guest

@@ -1,0 +1,113 @@
+// Binding the image's imports by name hash: global natives into the NTV entries, native methods
+// (NativeBinding records) into the method tables of every class whose own or native-class name
+// hash matches. An entry is bound once; a later registration of it only logs. Also the invoke
+// operation of the binding invoker tables, which calls the bound member function.
+#include "guest/script/script_internal.h"
+#include "runtime/core/diagnostics.h"
+
+namespace guest {
+
+namespace registration_detail {
+
+constexpr u32 IMPORTS_HEAD = 0x249a20, METHODS_HEAD = 0x249b20;
+
+// Binds every unbound entry with the hash in the import table at `table` (+4 count, entries from
+// +8); each entry that is bound already gets one log line. True when one was bound.
+template <typename Log>
+bool bind_entries(GuestContext& c, u32 table, u32 hash, u32 code, u32 loop_head, Log log) {
+  bool bound = false;
+  for (u32 i = 0; script_in_ram(table, 8) && i < mem_load32(table + 4); ++i) {
+    const u32 entry = table + 8 + SIMPORT_BYTES * i;
+    if (!script_in_ram(entry, SIMPORT_BYTES)) break;
+    if (mem_load32(entry + SIMPORT_HASH) == hash) {
+      if (mem_load32(entry + SIMPORT_CODE) == SCRIPT_UNBOUND) {
+        mem_store32(entry + SIMPORT_CODE, code);
+        bound = true;
+      } else {
+        log();
+      }
+    }
+    guest_back_edge(c, loop_head);
+  }
+  return bound;
+}
+
+}  // namespace registration_detail
+
+using namespace registration_detail;
+
+u32 script_bind_native_imports(GuestContext& c, u32 name, u32 code) {
+  const u32 hash = script_name_hash(name);
+  const bool bound = bind_entries(c, mem_load32(SCRIPT_NTV), hash, code, IMPORTS_HEAD,
+                                  [&] { log_printf(c, FMT_NATIVE_BOUND, name); });
+  return bound ? 1 : 0;
+}
+GUEST_FUNCTION(script_bind_native_imports, 0x249a20)
+
+namespace registration_detail {
+
+u32 register_native(GuestContext& c, u32 name, u32 native) {
+  if (mem_load32(SCRIPT_IMAGE) != 0) script_bind_native_imports(c, name, native);
+  return 1;
+}
+
+}  // namespace registration_detail
+
+// The first entry hands its arguments to the run-time's script log; the other two do not.
+u32 script_register_native(GuestContext& c, u32 name, u32 native) {
+  reg_set_u32(c, R_A0, name);
+  reg_set_u32(c, R_A1, native);
+  script_log_hook(c, 1);
+  return register_native(c, name, native);
+}
+GUEST_FUNCTION(script_register_native, 0x247e60)
+
+u32 script_register_native_alt(GuestContext& c, u32 name, u32 native) {
+  return register_native(c, name, native);
+}
+GUEST_FUNCTION(script_register_native_alt, 0x247ea0, 0x247ee0)
+
+u32 script_register_method(GuestContext& c, u32 class_name, u32 method_name, u32 binding) {
+  reg_set_u32(c, R_A0, class_name);
+  reg_set_u32(c, R_A1, method_name);
+  reg_set_u32(c, R_A2, binding);
+  script_log_hook(c, 2);
+  const u32 class_hash = script_name_hash(class_name);
+  const u32 method_hash = script_name_hash(method_name);
+  bool bound = false;
+  for (u32 i = 0;; ++i) {
+    const u32 vtl = mem_load32(SCRIPT_VTL);
+    if (!script_in_ram(vtl, 8) || i >= mem_load32(vtl + 4) || !script_in_ram(vtl + 8 + 4 * i, 4))
+      break;
+    const u32 cls = mem_load32(vtl + 8 + 4 * i);
+    if (script_in_ram(cls, SCLASS_BYTES) && (mem_load32(cls + SCLASS_HASH) == class_hash ||
+                                             mem_load32(cls + SCLASS_NATIVE_HASH) == class_hash)) {
+      bound |= bind_entries(c, mem_load32(cls + SCLASS_METHODS), method_hash, binding, METHODS_HEAD,
+                            [&] { log_printf(c, FMT_METHOD_BOUND, class_name, method_name); });
+    }
+    guest_back_edge(c, METHODS_HEAD);
+  }
+  return bound ? 1 : 0;
+}
+GUEST_FUNCTION(script_register_method, 0x249b20)
+
+// The member function: this adjustment, then a virtual slot of the object's table or a plain
+// function. A binding is game data, but an image can name a record of its own as one: a target
+// that is no translated function is refused with a line instead of stopping the program.
+void native_binding_invoke(GuestContext& c, u32 binding, u32 object) {
+  const u32 self = object + mem_load32(binding + SBIND_ADJUST);
+  const s32 slot = s32(mem_load32(binding + SBIND_SLOT));
+  const u32 field = mem_load32(binding + SBIND_FUNCTION);
+  const u32 function = slot >= 0 ? mem_load32(mem_load32(self + field) + u32(slot)) : field;
+  if (!guest_function_exists(function)) {
+    script_diag("method binding at 0x%08x leads to 0x%08x, which is no function", binding,
+                function);
+    return;
+  }
+  reg_set_u32(c, R_A0, self);
+  ps2_call_tail(c, function);
+}
+GUEST_FUNCTION(native_binding_invoke, 0x12fad0, 0x139de0, 0x157760, 0x158fc0, 0x15a130, 0x15ac20,
+               0x15dd70, 0x15e0a0)
+
+}  // namespace guest

@@ -1,0 +1,182 @@
+#include "tests/guest/script/script_fixture.h"
+
+namespace script_test {
+namespace binding_test {
+
+constexpr u32 RESOLVER = 0x0f1000, BIND_CALLBACK = 0x0f1100;
+constexpr u32 BIND_ALL = 0x2472a0, BIND_ONE = 0x2474a0, SNAPSHOT = 0x247400, RESTORE = 0x247470;
+constexpr u32 CLEAR_FLAG = 0x247490, NATIVE_CLASS = 0x246e60;
+constexpr u32 SET_RESOLVER = 0x247280, SET_BIND = 0x247290;
+constexpr u32 BOUND_NAME = 0x382be8;  // the script function run on a newly bound instance
+constexpr u32 OBJECTS = 0x700000;     // native objects made by the resolver, 0x400 apart
+
+class Binding : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    put_string(BOUND_NAME, "Bound");
+    on_call(RESOLVER, [this](GuestContext& c) {
+      const u32 id = reg_u32(c, R_A0);
+      resolved.push_back(id);
+      const bool known = id == test::script_hash("NDoor");
+      reg_set_u32(c, R_V0, known ? OBJECTS + 0x400 * u32(resolved.size()) : 0);
+    });
+    on_call(BIND_CALLBACK, [this](GuestContext& c) { bound.push_back(reg_u32(c, R_A0)); });
+  }
+  void install() {
+    call<u32>(SET_RESOLVER, RESOLVER);
+    call<u32>(SET_BIND, BIND_CALLBACK);
+  }
+
+  // Class Door (native NDoor, initial state 1) whose state-0 function Bound counts into global 0
+  // and writes the count into the instance's first member. Instances: door (NDoor), ghost (no
+  // object), hidden (detached), stray (a class the resolver does not know), abc (NDoor).
+  ScriptImageSpec doors() {
+    ScriptCode bound_fn = ScriptCode().op(Op::LOAD, 0, GLOBAL).op(Op::INC).op(Op::STORE, 0, GLOBAL)
+                              .op(Op::LOAD, 0, GLOBAL).op(Op::STORE, 36, MEMBER).ret(1, 0);
+    ScriptImageSpec spec;
+    test::ScriptClassSpec cls;
+    cls.name = "Door";
+    cls.native_name = "NDoor";
+    cls.initial_state = 1;
+    cls.states = {{{"Bound", bound_fn}}, {}};
+    spec.classes.push_back(cls);
+    auto inst = [&](const char* name, u32 native, u8 flags = 0) {
+      test::ScriptInstanceSpec i;
+      i.name = name;
+      i.native = native;
+      i.flags = flags;
+      i.state = 7;
+      i.members = {0};
+      spec.instances.push_back(i);
+    };
+    inst("door", test::script_hash("NDoor"));
+    inst("ghost", test::SCRIPT_NO_OBJECT_ID);
+    inst("hidden", test::script_hash("NDoor"), 2);
+    inst("stray", test::script_hash("NStray"));
+    inst("abc", test::script_hash("NDoor"));
+    spec.strings = {"NDoor", "NStray"};
+    return spec;
+  }
+
+  std::vector<u32> resolved, bound;
+};
+
+TEST_F(Binding, WithoutImageNothingIsNeeded) {
+  EXPECT_EQ(call<u32>(BIND_ALL, 0u), 1u);
+  EXPECT_TRUE(resolved.empty());
+  EXPECT_TRUE(log_lines().empty());
+}
+
+TEST_F(Binding, MissingCallbackStopsBeforeBindingAnything) {
+  struct Case {
+    bool resolver, callback;
+    const char* line;
+  } cases[] = {{false, true, "no resolver"}, {true, false, "no bind callback"},
+               {false, false, "no resolver"}};
+  for (const Case& k : cases) {
+    ScriptImage img = load(doors());
+    call<u32>(SET_RESOLVER, k.resolver ? RESOLVER : 0u);
+    call<u32>(SET_BIND, k.callback ? BIND_CALLBACK : 0u);
+    const size_t mark = log_lines().size();
+    EXPECT_EQ(call<u32>(BIND_ALL, 0u), 0u);
+    EXPECT_EQ(log_since(mark), std::vector<std::string>{k.line});
+    for (u32 p : img.instances) EXPECT_EQ(get_u8(p + 27) & 0x40, 0);
+    EXPECT_TRUE(resolved.empty());
+  }
+}
+
+TEST_F(Binding, StaticInstancesAreBoundInTableOrder) {
+  ScriptImage img = load(doors());
+  install();
+  EXPECT_EQ(call<u32>(BIND_ALL, 0u), 1u);
+  const u32 door = img.instances[0], ghost = img.instances[1], hidden = img.instances[2];
+  const u32 stray = img.instances[3], abc = img.instances[4];
+  // the resolver is asked for every attached instance with an id, in order
+  EXPECT_EQ(resolved, (std::vector<u32>{test::script_hash("NDoor"), test::script_hash("NStray"),
+                                        test::script_hash("NDoor")}));
+  const u32 door_obj = OBJECTS + 0x400, abc_obj = OBJECTS + 0xc00;
+  EXPECT_EQ(bound, (std::vector<u32>{door_obj, abc_obj}));
+  // the class the resolver does not know: one log line naming it
+  EXPECT_EQ(log_lines(), std::vector<std::string>{"no object for NStray"});
+
+  struct Want {
+    u32 instance, object, order;
+  } wants[] = {{door, door_obj, 1}, {ghost, 0, 2}, {stray, 0, 3}, {abc, abc_obj, 4}};
+  for (const Want& w : wants) {
+    EXPECT_EQ(get_u32(w.instance + 16), w.object);
+    EXPECT_EQ(get_u16(w.instance + 24), 1u);                        // the class's initial state
+    EXPECT_EQ(get_string(get_u32(w.instance + 12)).empty(), false);  // its name text
+    EXPECT_EQ(get_u8(w.instance + 27) & 0x40, 0x40);
+    EXPECT_EQ(get_u32(w.instance + 36), w.order);  // its Bound function ran, in table order
+    if (w.object) {
+      EXPECT_EQ(get_u32(w.object + 196), w.instance);
+      EXPECT_EQ(get_u32(w.object + 12), get_u32(w.instance + 12));
+    }
+  }
+  EXPECT_EQ(get_string(get_u32(door + 12)), "door");
+  EXPECT_EQ(get_u32(abc_obj + 16), 5346u);  // the name hash of "abc"
+  // the detached instance keeps its word and is not bound
+  EXPECT_EQ(get_u32(hidden + 16), test::script_hash("NDoor"));
+  EXPECT_EQ(get_u8(hidden + 27) & 0x40, 0);
+  EXPECT_EQ(get_u16(hidden + 24), 7u);
+}
+
+TEST_F(Binding, BindingOneInstanceKeepsItsOtherFlagBits) {
+  ScriptImage img = load(doors());
+  install();
+  const u32 p = img.instances[1];
+  put_u8(p + 27, 0x81);
+  call<u32>(BIND_ONE, p, 0x700000u);
+  EXPECT_EQ(get_u8(p + 27), 0xc1);
+  EXPECT_EQ(get_u32(p + 16), 0x700000u);
+  EXPECT_EQ(get_u32(0x700000 + 16), test::script_hash("ghost"));
+  EXPECT_EQ(bound, std::vector<u32>{0x700000});
+  // no object: no callback, still bound
+  call<u32>(BIND_ONE, img.instances[3], 0u);
+  EXPECT_EQ(bound.size(), 1u);
+  EXPECT_EQ(get_u8(img.instances[3] + 27) & 0x40, 0x40);
+}
+
+TEST_F(Binding, SnapshotKeepsScriptMemoryForARestore) {
+  ScriptImage img = load(doors());
+  const u32 size = get_u32(IMAGE + 40);
+  put_u32(img.base, 0x1111);
+  call<u32>(SNAPSHOT);
+  EXPECT_EQ(log_lines(), (std::vector<std::string>{"snapshot of " + std::to_string(size), "done"}));
+  EXPECT_EQ(get_u32(guest::SCRIPT_SNAPSHOT), HEAP);
+  EXPECT_EQ(get_u32(guest::SCRIPT_SNAPSHOT_FLAG), 1u);
+  EXPECT_EQ(get_u32(HEAP_FREE_WORD), 0x400000 - ((size + 15) & ~15u));  // one heap block
+  // scripts change their variables, then a restart puts them back
+  for (u32 a = img.base; a < img.base + size; a += 4) put_u32(a, 0x5a5a5a5a);
+  call<u32>(RESTORE);
+  EXPECT_EQ(get_u32(img.base), 0x1111u);
+  EXPECT_EQ(get_u32(img.instances[0] + 16), test::script_hash("NDoor"));
+  EXPECT_EQ(get_u32(img.base + size - 4), 0u);
+  EXPECT_EQ(get_u32(img.base + size), 0u);  // nothing past script memory
+  call<u32>(CLEAR_FLAG);
+  EXPECT_EQ(get_u32(guest::SCRIPT_SNAPSHOT_FLAG), 0u);
+}
+
+TEST_F(Binding, NoSnapshotWhenTheHeapIsFullAndNoRestoreWithout) {
+  ScriptImage img = load(doors());
+  heap_full();
+  testing::internal::CaptureStderr();
+  call<u32>(SNAPSHOT);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("no snapshot of script memory"), std::string::npos);
+  EXPECT_EQ(get_u32(guest::SCRIPT_SNAPSHOT), 0u);
+  EXPECT_EQ(get_u32(guest::SCRIPT_SNAPSHOT_FLAG), 0u);
+  EXPECT_EQ(get_u32(0), 0u);  // nothing copied to address 0
+  put_u32(img.base, 0x2222);
+  call<u32>(RESTORE);
+  EXPECT_EQ(get_u32(img.base), 0x2222u);
+}
+
+TEST_F(Binding, NativeClassOfAnInstanceIsItsClassesSecondHash) {
+  ScriptImage img = load(doors());
+  EXPECT_EQ(call<u32>(NATIVE_CLASS, img.instances[0]), test::script_hash("NDoor"));
+}
+
+}  // namespace binding_test
+}  // namespace script_test

@@ -1,0 +1,482 @@
+#include "tests/guest/script/script_fixture.h"
+
+namespace script_test {
+namespace calls_test {
+
+constexpr u32 NATIVE_A = 0x0f0000, NATIVE_B = 0x0f0100, INVOKER = 0x0f0200, MEMBER_FN = 0x0f0300;
+constexpr u32 OBJECT = 0x700000;  // a native object
+constexpr u32 BINDING = 0x701000, INVOKER_TABLE = 0x701100;
+constexpr u32 OUT = SCRATCH;
+
+class Calls : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    put_words(INVOKER_TABLE, {0, 0, INVOKER});
+    put_words(BINDING, {INVOKER_TABLE, 0, 0xffffffff, MEMBER_FN});
+  }
+  void bind_native(const std::string& name, u32 address) {
+    EXPECT_EQ(call<u32>(REGISTER_NATIVE, text(name), address), 1u);
+  }
+  void bind_method(const std::string& cls, const std::string& name, u32 binding) {
+    EXPECT_EQ(call<u32>(REGISTER_METHOD, text(cls), text(name), binding), 1u);
+  }
+  s32 arg_count() { return s32(get_u32(guest::SCRIPT_ARG_COUNT)); }
+  u32 self_ref(const ScriptImage& i, u32 k = 0) { return i.instances[k] - i.base; }
+};
+
+// ---- script to native ----
+
+TEST_F(Calls, PlainNativePopsInParameterOrderAndPushesResults) {
+  ScriptCode f;
+  f.push(7).pushf(2.5f).push(test::script_hash("hello")).native(Op::CALLN, "Mix", 3)
+      .op(Op::STORE, 4, GLOBAL).op(Op::STORE, 0, GLOBAL).ret(1, 0);
+  ScriptImageSpec spec = one_class({{"f", f}});
+  spec.natives = {"Mix"};
+  spec.strings = {"hello"};
+  ScriptImage img = load(spec);
+  bind_native("Mix", NATIVE_A);
+  struct Seen {
+    u32 a0, a1, running;
+    s32 count_before, count_after;
+    s32 i;
+    f32 x;
+    std::string s;
+    s32 result_count;
+  } seen{};
+  put_u32(guest::SCRIPT_RUNNING_NATIVE, 0x1234);
+  on_call(NATIVE_A, [&](GuestContext& c) {
+    seen.a0 = reg_u32(c, R_A0);
+    seen.a1 = reg_u32(c, R_A1);
+    seen.running = get_u32(guest::SCRIPT_RUNNING_NATIVE);
+    seen.count_before = arg_count();
+    guest::script_pop_int(c, OUT);
+    guest::script_pop_float(c, OUT + 4);
+    guest::script_pop_string(c, OUT + 8);
+    seen.count_after = arg_count();
+    seen.i = s32(get_u32(OUT));
+    seen.x = get_f32(OUT + 4);
+    seen.s = get_string(get_u32(OUT + 8));
+    guest::script_push_int(c, 11);
+    guest::script_push_int(c, 22);
+  });
+  run(img.instances[0], "f");
+  EXPECT_EQ(seen.a0, NATIVE_A);
+  EXPECT_EQ(seen.a1, 3u);
+  EXPECT_EQ(seen.running, NATIVE_A);
+  EXPECT_EQ(seen.count_before, 3);
+  EXPECT_EQ(seen.count_after, 0);
+  EXPECT_EQ(seen.i, 7);
+  EXPECT_EQ(seen.x, 2.5f);
+  EXPECT_EQ(seen.s, "hello");
+  // the two results took the place of the three arguments
+  EXPECT_EQ(get_u32(img.base), 11u);
+  EXPECT_EQ(get_u32(img.base + 4), 22u);
+  EXPECT_EQ(get_u32(guest::SCRIPT_RUNNING_NATIVE), 0x1234u);
+}
+
+TEST_F(Calls, KindEntryReturnsTheCellsPushed) {
+  load(one_class({}));
+  on_call(NATIVE_A, [](GuestContext& c) {
+    guest::script_push_int(c, 1);
+    guest::script_push_int(c, 2);
+  });
+  guest::script_frame_enter(ctx);
+  EXPECT_EQ(call<s32>(0x249790, NATIVE_A, 0), 2);
+}
+
+TEST_F(Calls, MethodKindsReachTheNativeObject) {
+  struct Case {
+    const char* name;
+    Op op;
+    bool binding;
+    bool on_argument;  // the instance is the first argument rather than the current one
+  } cases[] = {
+      {"binding on argument", Op::CALLBO, true, true},
+      {"native method on this", Op::CALLMT, false, false},
+      {"binding on this", Op::CALLBT, true, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ScriptCode f;
+    if (k.on_argument) f.op(Op::PUSHTHIS);
+    f.push(5).push(6).method(k.op, 0, "Poke", k.on_argument ? 3 : 2).op(Op::STORE, 0, GLOBAL).ret(1, 0);
+    ScriptImageSpec spec = one_class({{"f", f}});
+    spec.classes[0].methods = {"Poke"};
+    spec.instances[0].native = OBJECT;
+    ScriptImage img = load(spec);
+    bind_method("NThing", "Poke", k.binding ? BINDING : NATIVE_A);
+    std::vector<u32> got;
+    auto body = [&](GuestContext& c) {
+      got = {reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2), u32(arg_count())};
+      guest::script_pop_int(c, OUT);
+      guest::script_pop_int(c, OUT + 4);
+      got.push_back(get_u32(OUT));
+      got.push_back(get_u32(OUT + 4));
+      guest::script_push_int(c, 99);
+    };
+    on_call(NATIVE_A, body);
+    on_call(INVOKER, body);
+    run(img.instances[0], "f");
+    ASSERT_EQ(got.size(), 6u);
+    if (k.binding) {
+      EXPECT_EQ(got[0], BINDING);
+      EXPECT_EQ(got[1], OBJECT);
+    } else {
+      EXPECT_EQ(got[0], OBJECT);
+      EXPECT_EQ(got[1], img.instances[0]);
+      EXPECT_EQ(got[2], 2u);
+    }
+    EXPECT_EQ(got[3], 2u);  // the instance argument of CALLBO counts as taken
+    EXPECT_EQ(got[4], 5u);
+    EXPECT_EQ(got[5], 6u);
+    EXPECT_EQ(get_u32(img.base), 99u);
+    // calls on the current instance mark it
+    EXPECT_EQ(get_u8(img.instances[0] + 26) & 1, k.on_argument ? 0 : 1);
+  }
+}
+
+TEST_F(Calls, MethodOnAnInstanceWithoutObjectLogsAndCallsNothing) {
+  for (Op op : {Op::CALLBO, Op::CALLMT, Op::CALLBT}) {
+    ScriptCode f;
+    if (op == Op::CALLBO) f.op(Op::PUSHTHIS);
+    f.method(op, 0, "Poke", op == Op::CALLBO ? 1 : 0).push(1).op(Op::STORE, 0, GLOBAL).ret(1, 0);
+    ScriptImageSpec spec = one_class({{"f", f}});
+    spec.classes[0].methods = {"Poke"};
+    spec.instances[0].native = 0;
+    ScriptImage img = load(spec);
+    bind_method("Thing", "Poke", op == Op::CALLMT ? NATIVE_A : BINDING);
+    int calls = 0;
+    on_call(NATIVE_A, [&](GuestContext&) { ++calls; });
+    on_call(INVOKER, [&](GuestContext&) { ++calls; });
+    const size_t mark = log_lines().size();
+    run(img.instances[0], "f");
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(log_since(mark), std::vector<std::string>{"no native object: self"});
+    EXPECT_EQ(get_u32(img.base), 1u);  // no result cells; the script goes on
+  }
+}
+
+TEST_F(Calls, InitialisingNativeGetsTheInstanceInItsInitialState) {
+  ScriptCode f = ScriptCode().op(Op::PUSHTHIS).push(3).native(Op::CALLNI, "Init", 2)
+                     .op(Op::STORE, 4, GLOBAL).op(Op::STORE, 0, GLOBAL).ret(1, 0);
+  ScriptImageSpec spec = one_class({{"f", f}}, {{}, {}});
+  spec.classes[0].initial_state = 2;
+  spec.natives = {"Init"};
+  spec.instances[0].state = 0;
+  for (u32 returned : {7u, 0u}) {
+    ScriptImage img = load(spec);
+    bind_native("Init", NATIVE_A);
+    u32 a0 = 0, state = 0;
+    on_call(NATIVE_A, [&](GuestContext& c) {
+      a0 = reg_u32(c, R_A0);
+      state = get_u16(a0 + 24);
+      guest::script_pop_int(c, OUT);  // the second argument
+      guest::script_push_int(c, 0x55);
+      reg_set_u32(c, R_V0, returned);
+    });
+    run(img.instances[0], "f");
+    EXPECT_EQ(a0, img.instances[0]);
+    EXPECT_EQ(state, 2u);
+    EXPECT_EQ(get_u32(OUT), 3u);
+    EXPECT_EQ(get_u32(img.base + 4), returned ? 1u : 0u);  // the truth value pushed last
+    EXPECT_EQ(get_u32(img.base), 0x55u);
+  }
+}
+
+TEST_F(Calls, NativesCallingScriptsNestAndRestoreTheRunningNative) {
+  // f calls native A; A calls script g, which calls native B
+  ScriptImageSpec spec = one_class({{"f", ScriptCode().native(Op::CALLN, "A", 0).ret(1, 0)},
+                                    {"g", ScriptCode().native(Op::CALLN, "B", 0).ret(1, 0)}});
+  spec.natives = {"A", "B"};
+  ScriptImage img = load(spec);
+  bind_native("A", NATIVE_A);
+  bind_native("B", NATIVE_B);
+  std::vector<u32> running;
+  on_call(NATIVE_A, [&](GuestContext& c) {
+    running.push_back(get_u32(guest::SCRIPT_RUNNING_NATIVE));
+    const std::vector<u32> regs = cells(guest::VM_BASE, 4);
+    EXPECT_EQ(guest::script_call(c, img.instances[0], text("g")), 1u);
+    EXPECT_EQ(cells(guest::VM_BASE, 4), regs);  // the native's stack state is untouched
+    running.push_back(get_u32(guest::SCRIPT_RUNNING_NATIVE));
+  });
+  on_call(NATIVE_B, [&](GuestContext&) { running.push_back(get_u32(guest::SCRIPT_RUNNING_NATIVE)); });
+  run(img.instances[0], "f");
+  EXPECT_EQ(running, (std::vector<u32>{NATIVE_A, NATIVE_B, NATIVE_A}));
+  EXPECT_EQ(get_u32(guest::SCRIPT_RUNNING_NATIVE), 0u);
+}
+
+// ---- native to script ----
+
+TEST_F(Calls, CallByNameLooksInTheCurrentStateThenStateZero) {
+  auto marks = [](u32 v) { return ScriptCode().push(v).op(Op::STORE, 0, GLOBAL).ret(1, 0); };
+  ScriptImageSpec spec = one_class({{"both", marks(10), "both0"}, {"zero", marks(20)}},
+                                   {{}, {}, {{"both", marks(13), "both3"}, {"three", marks(33)}}});
+  struct Case {
+    const char* function;
+    u16 state;
+    bool native_call_bit;
+    u32 result, mark;
+  } cases[] = {
+      {"zero", 3, false, 1, 20},  {"both", 3, false, 1, 13}, {"both", 3, true, 1, 10},
+      {"three", 3, false, 1, 33}, {"three", 3, true, 0, 0},  {"three", 0, false, 0, 0},
+      {"both", 9, false, 1, 10},  // a state past the class's states finds nothing there
+      {"none", 3, false, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.function) + " in state " + std::to_string(k.state));
+    ScriptImage img = load(spec);
+    put_u16(img.instances[0] + 24, k.state);
+    put_u8(img.instances[0] + 26, k.native_call_bit ? 1 : 0);
+    const std::vector<u32> regs = cells(guest::VM_BASE, 4);
+    EXPECT_EQ(run(img.instances[0], k.function), k.result);
+    EXPECT_EQ(get_u32(img.base), k.mark);
+    EXPECT_EQ(cells(guest::VM_BASE, 4), regs);
+  }
+}
+
+TEST_F(Calls, FindFunctionReturnsTheRecord) {
+  ScriptImageSpec spec = one_class({{"a", ScriptCode().ret(1, 0)}, {"b", ScriptCode().ret(1, 0)}});
+  ScriptImage img = load(spec);
+  EXPECT_EQ(call<u32>(FIND_FUNCTION, img.instances[0], 0u, test::script_hash("b")), img.functions["b"]);
+  EXPECT_EQ(call<u32>(FIND_FUNCTION, img.instances[0], 0u, test::script_hash("c")), 0u);
+  EXPECT_EQ(call<u32>(FIND_FUNCTION, img.instances[0], 1u, test::script_hash("a")), 0u);
+}
+
+TEST_F(Calls, CallLeavesTheRegistersAsTheyWere) {
+  ScriptImage img = load(one_class({{"two", ScriptCode().push(1).push(2).ret(1, 2)}}));
+  put_u32(guest::VM_SELF, 0x1234);
+  const std::vector<u32> regs = cells(guest::VM_BASE, 4);
+  EXPECT_EQ(run(img.instances[0], "two"), 1u);
+  EXPECT_EQ(cells(guest::VM_BASE, 4), regs);
+}
+
+TEST_F(Calls, NullInstanceAndMissingImage) {
+  ScriptImage img = load(one_class({{"f", ScriptCode().push(1).op(Op::STORE, 0, GLOBAL).ret(1, 0)}}));
+  EXPECT_EQ(call<u32>(CALL, 0u, text("f")), 0u);
+  EXPECT_EQ(call<u32>(CALL_ARGS, 0u, text("f"), 0), 0u);
+  call<u32>(VM_RESET);
+  EXPECT_EQ(run(img.instances[0], "f"), 1u);
+  EXPECT_EQ(call<u32>(CALL_ARGS, img.instances[0], text("f"), 0), 1u);
+  call<u32>(BROADCAST, text("f"));
+  EXPECT_EQ(get_u32(img.base), 0u);  // nothing ran
+}
+
+TEST_F(Calls, CallArgsPushesTheValuesAfterTheInstance) {
+  // f(this, ...) stores its argument cells into the globals
+  ScriptCode f;
+  for (u32 i = 0; i < 6; ++i) f.op(Op::LOAD, -24 + 4 * s32(i), FRAME).op(Op::STORE, s32(4 * i), GLOBAL);
+  f.ret(6, 0);
+  ScriptImage img = load(one_class({{"f", f}}));
+  const u32 v = SCRATCH + 0x100;
+  guest::script_value_int(ctx, v, 5);
+  guest::script_value_float(ctx, v + 32, 2.5f);
+  put_vec4(SCRATCH + 0x200, {1, 2, 3, 4});
+  guest::script_value_vector(ctx, v + 64, SCRATCH + 0x200);
+  EXPECT_EQ(call<u32>(CALL_ARGS, img.instances[0], text("f"), 3, v, v + 32, v + 64), 1u);
+  EXPECT_EQ(cells(img.base, 6),
+            (std::vector<u32>{self_ref(img), 5, F(2.5f), F(1.0f), F(2.0f), F(3.0f)}));
+
+  // count 0 is a plain call
+  ScriptCode g = ScriptCode().op(Op::LOAD, -4, FRAME).op(Op::STORE, 0, GLOBAL).ret(1, 0);
+  ScriptImage img2 = load(one_class({{"g", g}}));
+  EXPECT_EQ(call<u32>(CALL_ARGS, img2.instances[0], text("g"), 0), 1u);
+  EXPECT_EQ(get_u32(img2.base), self_ref(img2));
+}
+
+TEST_F(Calls, CallArgsTakesValuesPastTheRegistersFromTheCallersStack) {
+  ScriptCode f;
+  for (u32 i = 0; i < 7; ++i) f.op(Op::LOAD, -28 + 4 * s32(i), FRAME).op(Op::STORE, s32(4 * i), GLOBAL);
+  f.ret(8, 0);
+  ScriptImage img = load(one_class({{"f", f}}));
+  std::vector<u32> values;
+  for (u32 i = 0; i < 7; ++i)
+    values.push_back(guest::script_value_int(ctx, SCRATCH + 32 * i, s32(100 + i)));
+  // a3, t0..t3 hold the first five; the caller's stack the 64-bit slots of the others
+  const u32 sp = reg_u32(ctx, R_SP);
+  put_u64(sp, values[5]);
+  put_u64(sp + 8, values[6]);
+  reg_set_u32(ctx, R_A0, img.instances[0]);
+  reg_set_u32(ctx, R_A1, text("f"));
+  reg_set_u32(ctx, R_A2, 7);
+  for (u32 i = 0; i < 5; ++i) reg_set_u32(ctx, R_A3 + i, values[i]);
+  ps2_call(ctx, CALL_ARGS);
+  EXPECT_EQ(reg_u32(ctx, R_SP), sp);
+  EXPECT_EQ(cells(img.base, 7), (std::vector<u32>{100, 101, 102, 103, 104, 105, 106}));
+}
+
+TEST_F(Calls, PushValueFollowsTheGamesCaseTable) {
+  ScriptImage img = load(one_class({}));
+  const u32 v = SCRATCH;
+  put_words(v + 4, {F(1), F(2), F(3), F(4)});
+  struct Case {
+    const char* name;
+    u32 kind;
+    std::vector<u32> forms;  // the case table (empty: nine distinct words)
+    u32 cells;
+  } cases[] = {
+      {"integer", 0, {}, 1}, {"float", 1, {}, 1},     {"truth", 2, {}, 1}, {"kind 3", 3, {}, 3},
+      {"kind 4", 4, {}, 4},  {"vector", 5, {}, 3},    {"kind 6", 6, {}, 4}, {"kind 7", 7, {}, 0},
+      {"instance", 8, {}, 1}, {"kind 9", 9, {}, 0}, {"kind -1", 0xffffffff, {}, 0},
+      // a kind whose case word is the integer case's pushes as an integer
+      {"kind 7 shares the integer case", 7,
+       {0x1000, 0x1008, 0x1010, 0x1018, 0x1020, 0x1028, 0x1030, 0x1000, 0x1040}, 1},
+  };
+  for (const Case& k : cases) {
+    test::script_plant_value_forms(k.forms);
+    put_u32(v, k.kind);
+    const u32 top = vm(guest::VM_TOP);
+    call<u32>(PUSH_VALUE, v);
+    EXPECT_EQ(vm(guest::VM_TOP), top + 4 * k.cells) << k.name;
+    put_u32(guest::VM_TOP, top);
+  }
+  // the truth value pushes its byte, the instance its reference
+  put_u32(v, 2);
+  put_u32(v + 4, 0x1ff);
+  call<u32>(PUSH_VALUE, v);
+  put_u32(v, 8);
+  put_u32(v + 4, img.instances[0]);
+  call<u32>(PUSH_VALUE, v);
+  EXPECT_EQ(cells(img.stack, 2), (std::vector<u32>{0xff, self_ref(img)}));
+}
+
+TEST_F(Calls, BroadcastCallsEveryAttachedStaticInstanceInOrder) {
+  ScriptCode f = ScriptCode().op(Op::LOAD, 0, GLOBAL).op(Op::INC).op(Op::STORE, 0, GLOBAL)
+                     .op(Op::LOAD, 0, GLOBAL).op(Op::STORE, 36, MEMBER).ret(1, 0);
+  ScriptImageSpec spec = one_class({{"hello", f}});
+  spec.instances[0].members = {0};
+  for (const char* name : {"b", "c", "d"}) {
+    test::ScriptInstanceSpec i;
+    i.name = name;
+    i.members = {0};
+    spec.instances.push_back(i);
+  }
+  spec.instances[2].flags = 2;  // detached
+  ScriptImage img = load(spec);
+  call<u32>(BROADCAST, text("hello"));
+  EXPECT_EQ(get_u32(img.base), 3u);
+  EXPECT_EQ(get_u32(img.instances[0] + 36), 1u);
+  EXPECT_EQ(get_u32(img.instances[1] + 36), 2u);
+  EXPECT_EQ(get_u32(img.instances[2] + 36), 0u);
+  EXPECT_EQ(get_u32(img.instances[3] + 36), 3u);
+}
+
+TEST_F(Calls, SuspendedFrameResumesAboveTheResumersTop) {
+  // f(this, 7): three locals, suspends, then adds its locals and the argument into global 0
+  ScriptCode f;
+  f.push(1).push(2).push(3).op32(Op::SUSPEND, 2)
+      .op(Op::ADD).op(Op::ADD).op(Op::LOAD, -4, FRAME).op(Op::ADD).op(Op::STORE, 0, GLOBAL)
+      .push(0xabc).ret(2, 1);
+  ScriptCode start = ScriptCode().op(Op::PUSHTHIS).push(7).call("f", 2).ret(1, 0);
+  ScriptImageSpec spec = one_class({{"start", start}, {"f", f}});
+  spec.instances[0].buffer = 64;
+  ScriptImage img = load(spec);
+  run(img.instances[0], "start");
+  ASSERT_EQ(get_u32(img.instances[0] + 28), img.buffers[0] + 36);
+  EXPECT_EQ(get_u32(img.base), 0u);
+
+  // the resumer's stack: some cells pushed, a frame of its own
+  const u32 top = img.stack + 16, frame = img.stack + 8;
+  put_u32(guest::VM_FRAME, frame);
+  put_u32(guest::VM_TOP, top);
+  put_u8(img.instances[0] + 26, 1);
+  EXPECT_EQ(call<u32>(RESUME, img.instances[0]), 1u);
+  EXPECT_EQ(get_u32(img.base), 13u);  // 1 + 2 + 3 + 7
+  EXPECT_EQ(get_u32(img.instances[0] + 28), 0u);
+  EXPECT_EQ(get_u8(img.instances[0] + 26) & 1, 0);
+  // the saved cells were copied to the resumer's top: argument cells, then the link cell at
+  // top + 8, re-linked to the resumer's frame; RET left the result in place of the arguments
+  EXPECT_EQ(get_u32(top), 0xabcu);
+  EXPECT_EQ(get_u32(top + 8), frame);
+  EXPECT_EQ(vm(guest::VM_FRAME), frame);  // the registers came back
+  EXPECT_EQ(vm(guest::VM_TOP), top);
+  // nothing more is suspended
+  put_u32(img.base, 0);
+  EXPECT_EQ(call<u32>(RESUME, img.instances[0]), 1u);
+  EXPECT_EQ(get_u32(img.base), 0u);
+}
+
+TEST_F(Calls, ResumeRefusesAFrameThatDoesNotFit) {
+  ScriptImageSpec spec = one_class({{"f", ScriptCode().push(1).op(Op::STORE, 0, GLOBAL).ret(1, 0)}});
+  spec.instances[0].buffer = 64;
+  struct Case {
+    const char* name;
+    u32 end_offset;  // +28 relative to the buffer
+    std::vector<u32> trailer;  // offset, start, n
+  } cases[] = {
+      {"no room for the trailer", 8, {}},
+      {"argument count past the saved cells", 24, {0, 0, 5}},
+      {"negative argument count", 24, {0, 0, 0xffffffff}},
+      {"frame larger than the stack", 0x10000, {0, 0, 1}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ScriptImage img = load(spec);
+    const u32 end = img.buffers[0] + k.end_offset;
+    if (!k.trailer.empty() && k.end_offset < 64) {
+      put_u32(end - 12, k.trailer[0]);
+      put_u32(end - 8, img.functions["f"] + 12);
+      put_u32(end - 4, k.trailer[2]);
+    }
+    put_u32(img.instances[0] + 28, end);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(RESUME, img.instances[0]), 1u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("does not fit the value stack"), std::string::npos);
+    EXPECT_EQ(get_u32(img.base), 0u);
+    EXPECT_EQ(get_u32(img.instances[0] + 28), 0u);
+  }
+}
+
+TEST_F(Calls, PrepareAndRunPreparedAreTheTwoHalvesOfACall) {
+  ScriptCode f = ScriptCode().op(Op::LOAD, -8, FRAME).op(Op::STORE, 0, GLOBAL).ret(2, 0);
+  ScriptImage img = load(one_class({{"f", f}}));
+  const std::vector<u32> regs = cells(guest::VM_BASE, 4);
+  EXPECT_EQ(call<u32>(PREPARE, img.instances[0], text("f")), 1u);
+  EXPECT_EQ(cells(guest::VM_SAVE, 4), regs);
+  EXPECT_EQ(vm(guest::VM_SELF), img.instances[0]);
+  EXPECT_EQ(get_u32(guest::SCRIPT_PREPARED), img.functions["f"]);
+  guest::script_push_int(ctx, 42);
+  EXPECT_EQ(call<u32>(RUN_PREPARED), 1u);
+  EXPECT_EQ(get_u32(img.base), self_ref(img));
+  EXPECT_EQ(get_u32(guest::SCRIPT_PREPARED), 0u);
+  EXPECT_EQ(cells(guest::VM_BASE, 4), regs);
+  EXPECT_EQ(call<u32>(RUN_PREPARED), 0u);  // nothing prepared
+}
+
+TEST_F(Calls, EntryKindIsOneInACallAndTwoInAResume) {
+  ScriptImageSpec spec = one_class({{"f", ScriptCode().native(Op::CALLN, "K", 0).op32(Op::SUSPEND, 1)
+                                              .native(Op::CALLN, "K", 0).ret(1, 0)}});
+  spec.natives = {"K"};
+  spec.instances[0].buffer = 32;
+  ScriptImage img = load(spec);
+  bind_native("K", NATIVE_A);
+  std::vector<u32> kinds;
+  on_call(NATIVE_A, [&](GuestContext&) { kinds.push_back(get_u32(guest::SCRIPT_ENTRY_KIND)); });
+  put_u32(guest::SCRIPT_ENTRY_KIND, 9);
+  run(img.instances[0], "f");
+  call<u32>(RESUME, img.instances[0]);
+  EXPECT_EQ(kinds, (std::vector<u32>{1, 2}));
+  EXPECT_EQ(get_u32(guest::SCRIPT_ENTRY_KIND), 9u);
+}
+
+TEST_F(Calls, TraceMarkersKeepTheNewestThirtyTwo) {
+  for (u32 v = 1; v <= 33; ++v) call<u32>(TRACE_PUSH, v);
+  EXPECT_EQ(get_u32(guest::SCRIPT_TRACE_ACTIVE), 32u);
+  EXPECT_EQ(get_u32(guest::SCRIPT_TRACE_FREE), 0u);
+  std::vector<u32> markers;
+  for (u32 node = get_u32(guest::SCRIPT_TRACE_ACTIVE + 4); node; node = get_u32(node + 4))
+    markers.push_back(get_u32(node + 12));
+  ASSERT_EQ(markers.size(), 32u);
+  EXPECT_EQ(markers.front(), 33u);
+  EXPECT_EQ(markers.back(), 2u);  // marker 1 was dropped
+  call<u32>(TRACE_POP);
+  EXPECT_EQ(get_u32(get_u32(guest::SCRIPT_TRACE_ACTIVE + 4) + 12), 32u);
+  EXPECT_EQ(get_u32(guest::SCRIPT_TRACE_FREE), 1u);
+  for (u32 i = 0; i < 40; ++i) call<u32>(TRACE_POP);
+  EXPECT_EQ(get_u32(guest::SCRIPT_TRACE_ACTIVE), 0u);
+  EXPECT_EQ(get_u32(guest::SCRIPT_TRACE_FREE), 32u);
+}
+
+}  // namespace calls_test
+}  // namespace script_test

@@ -1,0 +1,159 @@
+#include <cstdlib>
+
+#include "runtime/core/diagnostics.h"
+#include "tests/guest/script/script_fixture.h"
+
+namespace script_test {
+namespace registration_test {
+
+constexpr u32 BIND_IMPORTS = 0x249a20, INVOKE = 0x12fad0;
+constexpr u32 NATIVE_A = 0x0f0000, NATIVE_B = 0x0f0100, MEMBER_FN = 0x0f0300, VIRTUAL_FN = 0x0f0400;
+
+using Registration = ScriptTest;
+
+TEST_F(Registration, NameHash) {
+  struct Case {
+    std::string text;
+    u32 hash;
+  } cases[] = {{"", 0}, {"a", 97}, {"abc", 5346}, {"\xe9", 0xffffffe9}, {"ab\xe9", 1726}};
+  for (const Case& k : cases) {
+    put_string(TEXTS, k.text);
+    EXPECT_EQ(guest::script_name_hash(TEXTS), k.hash) << k.text;
+  }
+  // case-sensitive
+  put_string(TEXTS, "ABC");
+  EXPECT_NE(guest::script_name_hash(TEXTS), 5346u);
+}
+
+ScriptImageSpec imports() {
+  ScriptImageSpec spec;
+  spec.natives = {"Print", "Wait", "Print"};
+  for (const char* name : {"Door", "Gate", "Wall"}) {
+    test::ScriptClassSpec cls;
+    cls.name = name;
+    cls.native_name = std::string(name) == "Wall" ? "Wall" : "Barrier";
+    cls.methods = {"Open", "Close", "Open"};
+    spec.classes.push_back(cls);
+  }
+  return spec;
+}
+
+TEST_F(Registration, NativesBindEveryUnboundImportOfTheirName) {
+  ScriptImage img = load(imports());
+  const u32 print = text("Print");
+  EXPECT_EQ(call<u32>(REGISTER_NATIVE, print, NATIVE_A), 1u);
+  EXPECT_EQ(cells(img.native_cells[0], 1)[0], NATIVE_A);
+  EXPECT_EQ(get_u32(img.native_cells[1]), 0xffffffffu);
+  EXPECT_EQ(get_u32(img.native_cells[2]), NATIVE_A);  // both imports of the name
+  EXPECT_TRUE(log_lines().empty());
+  // a second registration keeps the first code and logs once per bound entry
+  EXPECT_EQ(call<u32>(REGISTER_NATIVE, print, NATIVE_B), 1u);
+  EXPECT_EQ(get_u32(img.native_cells[0]), NATIVE_A);
+  EXPECT_EQ(log_lines(), (std::vector<std::string>{"native Print bound", "native Print bound"}));
+  // the entry below reports whether it bound
+  EXPECT_EQ(call<u32>(BIND_IMPORTS, text("Wait"), NATIVE_B), 1u);
+  EXPECT_EQ(call<u32>(BIND_IMPORTS, text("Wait"), NATIVE_B), 0u);
+  EXPECT_EQ(call<u32>(BIND_IMPORTS, text("Nothing"), NATIVE_B), 0u);
+  EXPECT_EQ(call<u32>(REGISTER_NATIVE, text("Nothing"), NATIVE_B), 1u);
+}
+
+TEST_F(Registration, AllThreeEntriesOfRegisterNativeBehaveAlike) {
+  for (u32 entry : {0x247e60u, 0x247ea0u, 0x247ee0u}) {
+    ScriptImage img = load(imports());
+    EXPECT_EQ(call<u32>(entry, text("Wait"), NATIVE_B), 1u);
+    EXPECT_EQ(get_u32(img.native_cells[1]), NATIVE_B);
+  }
+}
+
+TEST_F(Registration, NativeRegisteredBeforeTheImageStaysUnbound) {
+  EXPECT_EQ(call<u32>(REGISTER_NATIVE, text("Print"), NATIVE_A), 1u);
+  ScriptImage img = load(imports());
+  EXPECT_EQ(get_u32(img.native_cells[0]), 0xffffffffu);
+}
+
+TEST_F(Registration, MethodsBindInEveryClassOfTheNativeOrScriptName) {
+  ScriptImage img = load(imports());
+  // "Barrier" is the native class of Door and Gate; "Wall" is the script class Wall's own name
+  EXPECT_EQ(call<u32>(REGISTER_METHOD, text("Barrier"), text("Open"), 0x701000u), 1u);
+  EXPECT_EQ(call<u32>(REGISTER_METHOD, text("Wall"), text("Close"), 0x702000u), 1u);
+  const std::vector<std::vector<u32>> want = {{0x701000, 0xffffffff, 0x701000},
+                                              {0x701000, 0xffffffff, 0x701000},
+                                              {0xffffffff, 0x702000, 0xffffffff}};
+  for (u32 k = 0; k < 3; ++k)
+    for (u32 j = 0; j < 3; ++j) EXPECT_EQ(get_u32(img.method_cells[k][j]), want[k][j]) << k << j;
+  EXPECT_TRUE(log_lines().empty());
+  // again: nothing new is bound, one line per bound entry (class and method names)
+  const u32 barrier = text("Barrier"), open = text("Open");
+  EXPECT_EQ(call<u32>(REGISTER_METHOD, barrier, open, 0x703000u), 0u);
+  EXPECT_EQ(logged("method Barrier.Open bound"), 4u);
+  EXPECT_EQ(log_lines().size(), 4u);
+  EXPECT_EQ(get_u32(img.method_cells[0][0]), 0x701000u);
+  EXPECT_EQ(call<u32>(REGISTER_METHOD, text("Nobody"), text("Open"), 0x703000u), 0u);
+}
+
+TEST_F(Registration, ScriptLogSeesMethodRegistrations) {
+  setenv("PS2_SCRIPTLOG", "1", 1);
+  script_log_active = -1;
+  load(imports());
+  testing::internal::CaptureStderr();
+  call<u32>(REGISTER_METHOD, text("Barrier"), text("Open"), 0x701000u);
+  call<u32>(0x247ea0, text("Print"), NATIVE_A);  // not the logged entry
+  const std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("PS2_SCRIPTLOG");
+  EXPECT_NE(err.find("2 Barrier Open a2=00701000"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Print"), std::string::npos) << err;
+}
+
+TEST_F(Registration, InvokeCallsTheMemberFunctionOnTheAdjustedObject) {
+  constexpr u32 BINDING = 0x701000, OBJECT = 0x702000, TABLE = 0x703000;
+  std::vector<std::pair<u32, u32>> calls;  // (function, a0)
+  on_call(MEMBER_FN, [&](GuestContext& c) {
+    calls.push_back({MEMBER_FN, reg_u32(c, R_A0)});
+    reg_set_u32(c, R_V0, 5);
+  });
+  on_call(VIRTUAL_FN, [&](GuestContext& c) { calls.push_back({VIRTUAL_FN, reg_u32(c, R_A0)}); });
+  // not virtual: the function field, this adjusted by +16
+  put_words(BINDING, {0x392978, 16, 0xffffffff, MEMBER_FN});
+  EXPECT_EQ(call<u32>(INVOKE, BINDING, OBJECT), 5u);  // the member's own result
+  // virtual slot 8, table pointer at +0 of the adjusted object: the third table entry
+  put_words(BINDING, {0x392978, 0, 8, 0});
+  put_u32(OBJECT, TABLE);
+  put_words(TABLE, {0, 0, VIRTUAL_FN});
+  for (u32 entry :
+       {0x12fad0u, 0x139de0u, 0x157760u, 0x158fc0u, 0x15a130u, 0x15ac20u, 0x15dd70u, 0x15e0a0u})
+    call<u32>(entry, BINDING, OBJECT);
+  ASSERT_EQ(calls.size(), 9u);
+  EXPECT_EQ(calls[0], (std::pair<u32, u32>{MEMBER_FN, OBJECT + 16}));
+  for (u32 i = 1; i < 9; ++i) EXPECT_EQ(calls[i], (std::pair<u32, u32>{VIRTUAL_FN, OBJECT}));
+  // a binding that leads nowhere is refused with a line instead of stopping the program
+  put_words(TABLE, {0, 0, 0x0badf00d});
+  testing::internal::CaptureStderr();
+  call<u32>(INVOKE, BINDING, OBJECT);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("which is no function"), std::string::npos);
+  EXPECT_EQ(calls.size(), 9u);
+}
+
+TEST_F(Registration, ScriptMethodCallReachesAMemberFunctionThroughTheBinding) {
+  // end to end: CALLBT -> the binding's invoker (native_binding_invoke) -> the member function,
+  // which pops the script's argument and pushes a result
+  constexpr u32 BINDING = 0x701000, OBJECT = 0x702000;
+  ScriptImageSpec spec = one_class({{"f", ScriptCode().push(20).method(Op::CALLBT, 0, "Add", 1)
+                                              .op(Op::STORE, 0, GLOBAL).ret(1, 0)}});
+  spec.classes[0].methods = {"Add"};
+  spec.instances[0].native = OBJECT;
+  ScriptImage img = load(spec);
+  put_words(0x704000, {0, 0, INVOKE});
+  put_words(BINDING, {0x704000, 0, 0xffffffff, MEMBER_FN});
+  put_u32(OBJECT + 4, 22);
+  EXPECT_EQ(call<u32>(REGISTER_METHOD, text("NThing"), text("Add"), BINDING), 1u);
+  on_call(MEMBER_FN, [&](GuestContext& c) {
+    const u32 self = reg_u32(c, R_A0);
+    guest::script_pop_int(c, SCRATCH);
+    guest::script_push_int(c, s32(get_u32(SCRATCH) + get_u32(self + 4)));
+  });
+  run(img.instances[0], "f");
+  EXPECT_EQ(get_u32(img.base), 42u);
+}
+
+}  // namespace registration_test
+}  // namespace script_test

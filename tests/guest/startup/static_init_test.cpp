@@ -1,0 +1,294 @@
+// The static-initialiser section as the game runs it: every initialiser reached through the
+// executable's table, the constructors of other modules called in order, the destructor chain,
+// and the global objects' own stores.
+#include "tests/guest/startup/static_init_test.h"
+
+#include <map>
+
+namespace static_init_test {
+
+void StaticInitTest::SetUp() {
+  GuestTest::SetUp();
+  for (u32 i = 0; i < INITIALISER_COUNT; ++i)
+    put_u32(guest::CXX_STATIC_CTOR_TABLE + 4 * i, INITIALISERS[i]);
+  std::vector<u32> ctors = {CAMERA_INIT, REC8_CLEAR, CTRL_OWNER_CTOR, CTOR_NOOP,
+                            GAME_FADE_OBJ_CTOR, PTRSLOT_CTOR, CON_FONT_CONSTRUCT,
+                            PAD_DEVICE_CTOR, RENDER_CORE_BLOCK_INIT, REC_KIND0_CTOR,
+                            S48_SINGLETON_CTOR, S52_SINGLETON_CTOR, MENU_BASE_CTOR,
+                            MENU_SINGLETON_CTOR, MENU_STATE_RECORD_FILL, OBJMGR_K1, OBJMGR_K2,
+                            OBJMGR_K4, OBJMGR_K5, OBJMGR_K6, OBJMGR_K9, OBJMGR_K10, OBJMGR_K11,
+                            OBJMGR_K12, DLIST_A, DLIST_B, DLIST_C, DLIST_D, REC36,
+                            SLOTTABLE_ENTRY, FX_DRAWREC320, MDL_CAM_ELEM, ZERO3, REC1448,
+                            POOLEDREC704, VU1DRAW_SLOT2176, VU1DRAW_M_SLOT, ELEM60};
+  ctors.insert(ctors.end(), std::begin(MENU_MEMBER_CTORS), std::end(MENU_MEMBER_CTORS));
+  ctors.insert(ctors.end(), std::begin(NOOPS), std::end(NOOPS));
+  for (u32 ctor : ctors) {
+    on_call(ctor, [this, ctor](GuestContext& c) {
+      const u32 object = reg_u32(c, R_A0);
+      ctor_calls.push_back({ctor, object, reg_u32(c, R_A1)});
+      // The menu base constructor's own stores, which the initialiser then overrides.
+      if (ctor == MENU_BASE_CTOR) {
+        mem_store32(object, 0x396450);
+        mem_store32(object + 4, 2);
+      }
+      if (ctor == GAME_FADE_OBJ_CTOR) fade_colour_seen = mem_load32(0x36fc78);
+      reg_set_u32(c, R_V0, object);
+    });
+  }
+}
+
+namespace section_cases {
+
+// One row per constructor call or array of calls, in the order the section makes them when its
+// table lists the initialisers in ascending address order.
+struct CallRow {
+  u32 ctor, first, count, stride;
+  bool array;  // element construction: the flag argument is 1
+};
+
+std::vector<CallRow> expected_rows() {
+  constexpr u32 NOOP_1CEC30 = 0x1cec30, NOOP_1FDE60 = 0x1fde60, NOOP_205150 = 0x205150,
+                NOOP_220290 = 0x220290, NOOP_22D600 = 0x22d600, NOOP_2429B0 = 0x2429b0,
+                NOOP_2434C0 = 0x2434c0, NOOP_2434D0 = 0x2434d0, NOOP_2443E0 = 0x2443e0,
+                NOOP_2541F0 = 0x2541f0, NOOP_2556A0 = 0x2556a0, NOOP_25B3D0 = 0x25b3d0,
+                NOOP_262110 = 0x262110;
+  std::vector<CallRow> rows = {
+      {REC8_CLEAR, 0x399518, 1, 0, false},
+      {CAMERA_INIT, 0x3a7700, 1, 0, false},
+      {DLIST_A, 0x3a80e0, 320, 16, true},
+      {OBJMGR_K5, 0x3a9710, 1, 0, false},
+      {OBJMGR_K4, 0x3a9740, 1, 0, false},
+      {OBJMGR_K2, 0x3a9760, 1, 0, false},
+      {OBJMGR_K11, 0x3a9790, 1, 0, false},
+      {OBJMGR_K6, 0x3a97b0, 1, 0, false},
+      {OBJMGR_K1, 0x3a99e0, 1, 0, false},
+      {OBJMGR_K9, 0x3a9a30, 1, 0, false},
+      {CTRL_OWNER_CTOR, 0x3a9e60, 1, 0, false},
+      {CTOR_NOOP, 0x3ab9b8, 1, 0, false},
+      {REC36, 0x3abb00, 16, 36, true},
+      {SLOTTABLE_ENTRY, 0x3ac9b0, 2, 16, true},
+      {DLIST_B, 0x3acbc0, 32, 24, true},
+      {CTOR_NOOP, 0x3998f0, 1, 0, false},
+      {GAME_FADE_OBJ_CTOR, 0x3ba340, 1, 0, false},
+      {PTRSLOT_CTOR, 0x3ba840, 4, 4, false},
+      {CON_FONT_CONSTRUCT, 0x3c3f90, 2, 8, false},
+      {PAD_DEVICE_CTOR, 0x3ce450, 1, 0, false},
+      {RENDER_CORE_BLOCK_INIT, 0x3d2a00, 1, 0, false},
+      {NOOP_1CEC30, 0x3d38f0, 4, 368, true},
+      {CTOR_NOOP, 0x40cd80, 32, 144, false},
+      {CTOR_NOOP, 0x40df90, 4, 128, false},
+      {NOOP_1FDE60, 0x4bc6e0, 128, 16, true},
+      {NOOP_1FDE60, 0x4bcee0, 128, 16, true},
+      {FX_DRAWREC320, 0x4d5ac0, 192, 320, true},
+      {NOOP_205150, 0x4e4b40, 4, 64, true},
+      {MDL_CAM_ELEM, 0x4f5ac0, 16, 2048, true},
+      {NOOP_220290, 0x4fdb00, 3, 32, true},
+      {ZERO3, 0x4fdb60, 2000, 16, true},
+      {CAMERA_INIT, 0x505d40, 4, 1984, true},
+      {CAMERA_INIT, 0x507c40, 4, 1984, true},
+      {NOOP_1FDE60, 0x50c010, 8, 16, true},
+      {NOOP_22D600, 0x50c090, 2, 384, true},
+      {OBJMGR_K10, 0x50ee30, 1, 0, false},
+      {REC1448, 0x50efc0, 7, 1448, true},
+      {NOOP_2429B0, 0x513480, 64, 144, true},
+      {NOOP_2434D0, 0x5159a0, 128, 48, true},
+      {NOOP_2434C0, 0x5179a0, 128, 48, true},
+      {NOOP_2443E0, 0x5191a0, 256, 48, true},
+      {NOOP_1FDE60, 0x51c1a0, 256, 16, true},
+      {REC_KIND0_CTOR, 0x51d220, 1, 0, false},
+      {POOLEDREC704, 0x51d2a0, 8, 704, true},
+      {DLIST_C, 0x5225c0, 32, 16, true},
+      {NOOP_2541F0, 0x536060, 5, 112, true},
+      {NOOP_2556A0, 0x53bcd0, 200, 16, true},
+      {NOOP_2556A0, 0x53ca80, 32, 16, true},
+      {CAMERA_INIT, 0x540140, 1, 0, false},
+      {NOOP_2556A0, 0x540a50, 32, 16, true},
+      {VU1DRAW_SLOT2176, 0x540ec0, 10, 2176, true},
+      {NOOP_2556A0, 0x546410, 20, 16, true},
+      {NOOP_2556A0, 0x546550, 100, 16, true},
+      {NOOP_2556A0, 0x546d00, 32, 16, true},
+      {NOOP_25B3D0, 0x5477f0, 5, 64, true},
+      {VU1DRAW_M_SLOT, 0x549640, 30, 7360, true},
+      {NOOP_2556A0, 0x57f540, 5, 16, true},
+      {NOOP_262110, 0x57f590, 10, 48, true},
+      {NOOP_2556A0, 0x5c5440, 200, 16, true},
+      {NOOP_2556A0, 0x5c6140, 32, 16, true},
+      {OBJMGR_K12, 0x5c7210, 1, 0, false},
+      {S48_SINGLETON_CTOR, 0x5c7230, 1, 0, false},
+      {S52_SINGLETON_CTOR, 0x5c7250, 1, 0, false},
+      {ELEM60, 0x5c7280, 4, 60, true},
+  };
+  // The menu object 0x5c7410: its members in construction order.
+  const std::pair<u32, u32> members[] = {
+      {16, 0x2e1d70},   {56, 0x2a47d0},   {264, 0x2a54f0},  {316, 0x2a4530},
+      {1132, MENU_BASE_CTOR}, {1140, 0x2b6060}, {1940, 0x2a5990}, {2380, 0x2a6e50},
+      {2460, 0x2a74b0}, {3568, 0x2d6630}, {4468, 0x2a85e0}, {4892, 0x2d7480}};
+  for (auto [offset, ctor] : members) rows.push_back({ctor, 0x5c7410 + offset, 1, 0, false});
+  rows.push_back({DLIST_D, 0x5c88a0, 64, 96, true});
+  rows.push_back({MENU_SINGLETON_CTOR, 0x39a2f8, 1, 0, false});
+  rows.push_back({MENU_STATE_RECORD_FILL, 0x5ca930, 1, 0, false});
+  rows.push_back({MENU_STATE_RECORD_FILL, 0x5ca990, 1, 0, false});
+  rows.push_back({MENU_STATE_RECORD_FILL, 0x5ca9f0, 1, 0, false});
+  return rows;
+}
+
+}  // namespace section_cases
+
+using namespace section_cases;
+
+TEST_F(StaticInitTest, EveryInitialiserIsReachedThroughTheTableAtItsEntry) {
+  ASSERT_EQ(INITIALISER_COUNT, 177u);
+  std::vector<u32> reached;
+  for (u32 entry : INITIALISERS) {
+    const GuestFn body = guest_function_find(entry);
+    ASSERT_NE(body, nullptr) << std::hex << entry;
+    on_call(entry, [&reached, entry, body](GuestContext& c) {
+      reached.push_back(entry);
+      body(c);
+    });
+  }
+  run_section();
+  EXPECT_EQ(reached, std::vector<u32>(std::begin(INITIALISERS), std::end(INITIALISERS)));
+}
+
+TEST_F(StaticInitTest, ConstructorsOfOtherModulesAreCalledInOrder) {
+  run_section();
+  const std::vector<CallRow> rows = expected_rows();
+  size_t total = 0;
+  for (const CallRow& r : rows) total += r.count;
+  ASSERT_EQ(ctor_calls.size(), total);
+  size_t k = 0;
+  for (const CallRow& r : rows) {
+    for (u32 i = 0; i < r.count; ++i, ++k) {
+      SCOPED_TRACE(testing::Message() << "call " << k << " of 0x" << std::hex << r.ctor);
+      EXPECT_EQ(ctor_calls[k].ctor, r.ctor);
+      EXPECT_EQ(ctor_calls[k].object, r.first + i * r.stride);
+      if (r.array) {
+        EXPECT_EQ(ctor_calls[k].flag, 1u);
+      }
+    }
+  }
+}
+
+TEST_F(StaticInitTest, MenuStateRecordsAreFilledWithTheirArguments) {
+  std::vector<std::array<u32, 7>> fills;
+  on_call(MENU_STATE_RECORD_FILL, [&fills](GuestContext& c) {
+    std::array<u32, 7> a{};
+    for (u32 i = 0; i < 7; ++i) a[i] = reg_u32(c, R_A0 + i);
+    fills.push_back(a);
+  });
+  call<void>(0x392350);
+  const std::vector<std::array<u32, 7>> want = {
+      {0x5ca930, 16, 47, 0x38d170, 4, 0x3c000, 0x3cf10},
+      {0x5ca990, 1, 46, 0x38d180, 4, 0x3c000, 0x3cf10},
+      {0x5ca9f0, 8, 15, 0x38d190, 4, 0x3c000, 0x3cf10}};
+  EXPECT_EQ(fills, want);
+}
+
+TEST_F(StaticInitTest, DestructorChainHoldsTheSeventeenRecordsNewestFirst) {
+  run_section();
+  struct Record {
+    u32 at, object, dtor;
+  };
+  // In registration order.
+  const Record records[] = {
+      {0x3a7698, 0x3a76c0, 0x127fd0}, {0x3a80d0, 0, 0x139400},
+      {0x3acba8, 0, 0x1891a0},        {0x3ba330, 0x3ba340, 0x19cd50},
+      {0x3bb600, 0x3bb610, 0x1b91f0}, {0x3ce440, 0x3ce450, 0x1c2820},
+      {0x3ee8c0, 0x3811b0, 0x1e53e0}, {0x4f5a98, 0x4f5ac0, 0x21bcf0},
+      {0x505bb0, 0x505bc0, 0x228970}, {0x5225b0, 0, 0x249ce0},
+      {0x540120, 0x540140, 0x127f70}, {0x540e80, 0, 0x2580e0},
+      {0x549600, 0, 0x261fb0},        {0x5c7400, 0x5c7410, 0x2aa010},
+      {0x5c8890, 0, 0x2c3fc0},        {0x5ca460, 0x38cf08, 0x1e53e0},
+      {0x5ca470, 0x39a2f8, 0x2e23c0}};
+  u32 at = get_u32(guest::CXX_GLOBAL_DTOR_CHAIN);
+  for (size_t i = std::size(records); i-- > 0;) {
+    SCOPED_TRACE(testing::Message() << "record 0x" << std::hex << records[i].at);
+    ASSERT_EQ(at, records[i].at);
+    EXPECT_EQ(get_u32(at + guest::DTOR_REC_FUNCTION), records[i].dtor);
+    EXPECT_EQ(get_u32(at + guest::DTOR_REC_OBJECT), records[i].object);
+    at = get_u32(at + guest::DTOR_REC_NEXT);
+  }
+  EXPECT_EQ(at, 0u);  // the first record registered ends the chain
+}
+
+TEST_F(StaticInitTest, GlobalObjectsGetTheirOwnStores) {
+  // Garbage where the section stores, so that every store shows.
+  for (u32 a : {0x3b92c0u, 0x3a94e0u, 0x3acb88u, 0x3acb98u, 0x522590u, 0x5225a0u, 0x5ca0a0u,
+                0x5ca0b0u})
+    put_words(a, {0xdead, 0xdead, 0xdead, 0x1234});
+  put_words(0x3eef80, {1, 1, 1, 1});
+  put_words(0x3a7ec0, {7, 7, 7, 7, 7, 7, 7, 7});
+  put_u32(0x3c502c, 0x77);
+  put_u32(0x3bb610 + 544, 0x77);  // the lexer's keyword count
+  run_section();
+
+  EXPECT_EQ(fade_colour_seen, 0xffffffffu);  // set before the fade object's constructor ran
+  EXPECT_EQ(get_vec4(0x3a7ec0), (test::Vec4{0.0f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(get_vec4(0x3a7ed0), (test::Vec4{0.0f, -24.0f, 4.0f, 0.0f}));
+  const std::map<u32, u32> words = {
+      {0x3a9e90, 0x393170}, {0x3a9e94, 0},        {0x3a9e98, 0},        {0x399818, 0x393440},
+      {0x3bb610, 0x394d10}, {0x3c502c, 0},        {0x399a4c, 0xffffffff}, {0x3cfdf0, 0x395050},
+      {0x3cfe80, 0x3950a0}, {0x3cff00, 0x3950a0}, {0x3811b0, 0x395180}, {0x399bd8, 0xff000000},
+      {0x3eef80, 0},        {0x3eef84, 0},        {0x3eef88, 0},        {0x3eef8c, 0},
+      {0x389990, 0xffdda610}, {0x39a2b8, 0xffffffff}, {0x38cf08, 0x395180},
+      {0x5c787c, 0x396560}, {0x5c7880, 2}};  // the menu base member keeps its +4
+  for (auto [a, v] : words) EXPECT_EQ(get_u32(a), v) << std::hex << a;
+  // The named-variable table is a lexer underneath its own class table.
+  EXPECT_EQ(get_u32(0x3bb610 + 544), 0u);
+  // Empty lists: the three header words cleared, the word after them untouched.
+  for (u32 a : {0x3b92c0u, 0x3a94e0u, 0x3acb88u, 0x3acb98u, 0x522590u, 0x5225a0u, 0x5ca0a0u,
+                0x5ca0b0u}) {
+    for (u32 k = 0; k < 12; k += 4) EXPECT_EQ(get_u32(a + k), 0u) << std::hex << a + k;
+    EXPECT_EQ(get_u32(a + 12), 0x1234u) << std::hex << a;
+  }
+  // Every ScreenFade the section builds has its scale 1.0.
+  std::vector<u32> fades = {0x3bb5d8, 0x5c65a0, 0x5c73c0, 0x5ca320, 0x5ca340, 0x5ca360};
+  for (u32 k = 0; k < 16; ++k) fades.push_back(0x3ba3b8 + 52 * k);
+  for (u32 f : fades) EXPECT_EQ(get_f32(f + 8), 1.0f) << std::hex << f;
+  EXPECT_EQ(get_u32(0x3ba3b8 + 52 * 16 + 8), 0u);  // no seventeenth fade
+}
+
+TEST_F(StaticInitTest, MatricesOfTheArrayInitialisers) {
+  run_section();
+  const test::Mat4 identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  const test::Mat4 swap_yz = {{{1, 0, 0, 0}, {0, 0, 1, 0}, {0, 1, 0, 0}, {0, 0, 0, 1}}};
+  const test::Mat4 catmull_rom = {{{-0.5f, 1.5f, -1.5f, 0.5f},
+                                   {1.0f, -2.5f, 2.0f, -0.5f},
+                                   {-0.5f, 0.0f, 0.5f, 0.0f},
+                                   {0.0f, 1.0f, 0.0f, 0.0f}}};
+  EXPECT_EQ(get_mat4(0x51d1a0), identity);
+  EXPECT_EQ(get_mat4(0x53bc90), swap_yz);
+  EXPECT_EQ(get_mat4(0x5400e0), swap_yz);
+  EXPECT_EQ(get_mat4(0x3837e0), catmull_rom);
+  EXPECT_EQ(get_vec4(0x4bc6d0), (test::Vec4{0, 0, 0, 0}));
+  // The matrices were passed through the stack below the caller's frame, which is restored.
+  EXPECT_EQ(reg_u32(ctx, R_SP), 0x1fff000u);
+}
+
+TEST_F(StaticInitTest, InterpolationWeightsFollowTheGuestArithmetic) {
+  struct Case {
+    std::array<f32, 4> nodes;
+    std::array<u32, 4> want;  // bits
+  };
+  const Case cases[] = {
+      // Nodes -1, 0, 1, 2: the weights are -1/6, 1/2, -1/2, 1/6.
+      {{-1.0f, 0.0f, 1.0f, 2.0f},
+       {f32_bits(1.0f / ((-3.0f) * ((-2.0f) * (-1.0f)))),
+        f32_bits(1.0f / ((-2.0f) * (1.0f * -1.0f))), f32_bits(1.0f / ((-1.0f) * (1.0f * 2.0f))),
+        f32_bits(1.0f / (1.0f * (2.0f * 3.0f)))}},
+      // Two equal nodes: division by a zero product gives the largest finite value, signed by
+      // the zero's sign; the other weights still come out.
+      {{1.0f, 1.0f, 2.0f, 3.0f},
+       {0x7f7fffff, 0x7f7fffff, f32_bits(1.0f / ((-1.0f) * (1.0f * 1.0f))),
+        f32_bits(1.0f / (1.0f * (2.0f * 2.0f)))}},
+  };
+  for (const Case& k : cases) {
+    for (u32 i = 0; i < 4; ++i) put_f32(0x35e2e0 + 4 * i, k.nodes[i]);
+    call<void>(0x3916c0);
+    for (u32 i = 0; i < 4; ++i)
+      EXPECT_EQ(get_u32(0x5c5430 + 4 * i), k.want[i]) << k.nodes[0] << " weight " << i;
+  }
+}
+
+}  // namespace static_init_test

@@ -1,0 +1,179 @@
+#include <string>
+#include <vector>
+
+#include "tests/guest/system/system_test_data.h"
+
+namespace app_base_test {
+
+using namespace system_test;
+
+constexpr u32 CONSTRUCT = 0x1d7d70, START = 0x1d7d90, INIT_RENDERERS = 0x1d7e80;
+constexpr u32 FORWARD_48 = 0x1d7f10, BEGIN_WORLD = 0x1d7f20, STOP_MEDIA = 0x1d7fb0;
+constexpr u32 FRAME = 0x1d8000, DISPLAY_CHANGED = 0x1d8060;
+
+constexpr u32 APP = 0x399508, GAME_TABLE = 0x3959d0, PARAMS = 0x366cb0;
+constexpr u32 BIND_FAILED_TEXT = 0x380bf0;
+constexpr u32 HEAP_ALLOC_TOP = 0x1c3c70, HEAP_INIT = 0x1c3810, HEAP_TOP_LOCK = 0x399a84;
+// Hooks of the game's class: stand-ins at these addresses, one per slot from +36 to +60.
+constexpr u32 HOOKS = 0x610000;
+
+constexpr u32 REAL_S = 0x399960, REAL_STEP_S = 0x399964, GAME_STEP_S = 0x39992c;
+constexpr u32 LINES_FIELD = 0x3999d0, FIELDS = 0x3999d4, T0_COUNT = 0x10000000;
+
+class AppBase : public SystemTest {
+ protected:
+  void SetUp() override {
+    SystemTest::SetUp();
+    put_u32(APP, GAME_TABLE);
+    for (u32 slot = 36; slot <= 60; slot += 4) {
+      put_u32(GAME_TABLE + slot, HOOKS + slot);
+      record(HOOKS + slot, "hook" + std::to_string(slot), 1);
+    }
+    const std::pair<u32, const char*> engine[] = {
+        {MOVIE_MODULE_INIT, "movie_module_init"}, {SOUND_INIT, "sound_init"},
+        {TEXT_SYSTEM_INIT, "text_system_init"}, {SCRIPT_SYSTEM_RESET, "script_system_reset"},
+        {SCRIPT_LAYER_INIT, "script_layer_init"}, {FXR_OVERLAY_INIT, "fxr_overlay_init"},
+        {VU1DRAW_L_INIT, "vu1draw_l_init"}, {FXR_MODULE_INIT, "fxr_module_init"},
+        {UI_STATE_CLEAR, "ui_state_clear"}, {VU1DRAW_C_INIT, "vu1draw_c_init"},
+        {VU1DRAW_F_INIT, "vu1draw_f_init"}, {RLIST_INIT, "rlist_init"},
+        {VU1DRAW_M_INIT, "vu1draw_m_init"}, {VU1DRAW_H_INIT, "vu1draw_h_init"},
+        {VU1DRAW_N_INIT, "vu1draw_n_init"}, {VU1DRAW_E_INIT, "vu1draw_e_init"},
+        {VU1DRAW_G_INIT, "vu1draw_g_init"}, {DRAW_METHOD_INIT, "draw_method_init"},
+        {SCRIPT_LAYER_RESET, "script_layer_reset"}, {VU1DRAW_N_CLEAR, "vu1draw_n_clear"},
+        {SEQ_TABLE_CLEAR, "seq_table_clear"}, {SOUND_STOP, "sound_stop"},
+        {MOVIE_MODULE_STOP, "movie_module_stop"}, {DISP_MODE_APPLY, "disp_mode_apply"},
+        {LOG_LAYOUT, "log_layout"}, {DISP_CLIP_RESET, "disp_clip_reset"},
+        {DRAW_VU1_RENDER_A, "draw_vu1_render_a"}};
+    for (auto [address, name] : engine) record(address, name);
+    const std::pair<u32, const char*> one_word[] = {
+        {UI_STRING_BANKS_INIT, "ui_string_banks_init"}, {MCFLOW_SET_SIZE1, "mcflow_set_size1"},
+        {MCFLOW_SET_SIZE2, "mcflow_set_size2"}, {MCFLOW_SET_SIZE3, "mcflow_set_size3"},
+        {MCFLOW_SET_PARAM1, "mcflow_set_param1"}, {MCFLOW_SET_PARAM2, "mcflow_set_param2"},
+        {SEQ_TABLE_LOAD, "seq_table_load"}, {SCRIPT_BIND_STATIC_INSTANCES, "script_bind"}};
+    for (auto [address, name] : one_word) record(address, name, 1, 1);
+    record(MCFLOW_INIT, "mcflow_init", 3);
+  }
+};
+
+TEST_F(AppBase, ConstructSetsTheBaseTableAndClearsTheMovieFlag) {
+  put_u32(APP, 0x11111111);
+  put_u8(APP + 4, 9);
+  put_u8(APP + 5, 0x77);
+  call<u32>(CONSTRUCT, APP);
+  EXPECT_EQ(get_u32(APP), 0x3950f0u);
+  EXPECT_EQ(get_u8(APP + 4), 0);
+  EXPECT_EQ(get_u8(APP + 5), 0x77);
+}
+
+TEST_F(AppBase, StartRunsTheEngineStartUpsAroundItsHookAndLocksTheTopOfTheHeap) {
+  for (u8 movie : {u8(0), u8(7)}) {
+    calls.clear();
+    put_words(PARAMS, {0xa0, 0xa4, 0xa8, 0xac, 0xb0, 0xb4, 0xb8, 0xbc, 0xc0});
+    put_u8(PARAMS + 36, movie);
+    call<u32>(HEAP_INIT);
+    put_u8(HEAP_TOP_LOCK, 0);  // nothing else ever unlocks it
+    ASSERT_NE(call<u32>(HEAP_ALLOC_TOP, 64u, 16u), 0u);  // the top serves requests before start-up
+    call<u32>(START, APP, PARAMS);
+    std::vector<std::string> expected = {"sound_init",
+                                         "hook40(399508)",
+                                         "text_system_init",
+                                         "script_system_reset",
+                                         "script_layer_init",
+                                         "fxr_overlay_init",
+                                         "vu1draw_l_init",
+                                         "fxr_module_init",
+                                         "ui_string_banks_init(a4)",
+                                         "ui_state_clear",
+                                         "vu1draw_c_init",
+                                         "vu1draw_f_init",
+                                         "mcflow_init(a8,ac,a0)",
+                                         "mcflow_set_size1(b0)",
+                                         "mcflow_set_size2(b4)",
+                                         "mcflow_set_size3(b8)",
+                                         "mcflow_set_param1(bc)",
+                                         "mcflow_set_param2(c0)"};
+    if (movie) expected.insert(expected.begin(), "movie_module_init");
+    EXPECT_EQ(calls, expected) << int(movie);
+    EXPECT_EQ(get_u8(APP + 4), movie);
+    for (u32 size : {0u, 16u, 4096u}) EXPECT_EQ(call<u32>(HEAP_ALLOC_TOP, size, 16u), 0u) << size;
+  }
+}
+
+TEST_F(AppBase, InitRenderersCallsItsHookBetweenTheModuleStartUps) {
+  call<u32>(INIT_RENDERERS, APP);
+  EXPECT_EQ(calls, (std::vector<std::string>{"rlist_init", "vu1draw_m_init", "vu1draw_h_init",
+                                             "vu1draw_n_init", "vu1draw_e_init", "vu1draw_g_init",
+                                             "draw_method_init", "hook44(399508)",
+                                             "script_layer_reset", "vu1draw_n_clear"}));
+}
+
+TEST_F(AppBase, Forward48PassesEveryArgumentAndTheHookResult) {
+  on_call(HOOKS + 48, [&](GuestContext& c) {
+    calls.push_back("hook48");
+    EXPECT_EQ(reg_u32(c, R_A0), APP);
+    EXPECT_EQ(reg_u32(c, R_A1), 5u);
+    EXPECT_EQ(reg_u32(c, R_A2), 6u);
+    EXPECT_EQ(reg_u32(c, R_T0), 8u);
+    EXPECT_EQ(c.fpr[12].f, 2.5f);
+    reg_set_u32(c, R_V0, 0x1234);
+  });
+  EXPECT_EQ(call<u32>(FORWARD_48, APP, 5u, 6u, 7u, 8u, 2.5f), 0x1234u);
+  EXPECT_EQ(calls, (std::vector<std::string>{"hook48"}));
+}
+
+TEST_F(AppBase, BeginWorldLoadsTheSceneUnlessSkippedThenBindsAndCallsItsHook) {
+  struct Case {
+    u32 skip;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {0, {"seq_table_load(2a)", "seq_table_clear", "script_bind(0)", "hook52(399508)"}},
+      {1, {"script_bind(0)", "hook52(399508)"}},
+      {0x80000000, {"script_bind(0)", "hook52(399508)"}},
+  };
+  for (const Case& k : cases) {
+    calls.clear();
+    call<u32>(BEGIN_WORLD, APP, 0x2au, k.skip);
+    EXPECT_EQ(calls, k.expected) << k.skip;
+  }
+}
+
+TEST_F(AppBase, BeginWorldStopsTheGameWhenTheScriptStaticsCannotBeBound) {
+  put_string(BIND_FAILED_TEXT, "script statics: no binder\n");
+  record(SCRIPT_BIND_STATIC_INSTANCES, "script_bind", 1, 0);
+  EXPECT_GUEST_FATAL(call<u32>(BEGIN_WORLD, APP, 0u, 1u), "statics not bound.*script statics: no binder");
+}
+
+TEST_F(AppBase, StopMediaAndFrameCallTheirHooksLast) {
+  call<u32>(STOP_MEDIA, APP);
+  EXPECT_EQ(calls, (std::vector<std::string>{"sound_stop", "movie_module_stop", "hook56(399508)"}));
+
+  calls.clear();
+  std::vector<f32> steps;
+  on_call(RLIST_FRAME, [&](GuestContext& c) {
+    calls.push_back("rlist_frame");
+    steps.push_back(c.fpr[12].f);
+  });
+  on_call(HOOKS + 60, [&](GuestContext& c) {
+    calls.push_back("hook60");
+    EXPECT_EQ(reg_u32(c, R_A0), APP);
+    steps.push_back(c.fpr[12].f);
+  });
+  call<u32>(FRAME, APP, 0.0166f);
+  EXPECT_EQ(calls, (std::vector<std::string>{"rlist_frame", "hook60", "hook36(399508)"}));
+  EXPECT_EQ(steps, (std::vector<f32>{0.0166f, 0.0166f}));
+}
+
+TEST_F(AppBase, DisplayChangedReappliesTheDisplayAndUpdatesTheFrameTimerTwice) {
+  put_f32(LINES_FIELD, 262.0f);
+  put_f32(FIELDS, 50.0f);
+  put_u32(T0_COUNT, 1310);  // a tenth of a second of horizontal blanks since the last update
+  call<u32>(DISPLAY_CHANGED, APP);
+  EXPECT_EQ(calls, (std::vector<std::string>{"disp_mode_apply", "log_layout", "disp_clip_reset",
+                                             "draw_vu1_render_a"}));
+  EXPECT_EQ(get_f32(REAL_S), 0.1f);  // the first update took the tenth of a second
+  EXPECT_EQ(get_f32(REAL_STEP_S), 0.0f);  // the second found nothing left
+  EXPECT_EQ(get_f32(GAME_STEP_S), 0.0f);
+}
+
+}  // namespace app_base_test

@@ -1,0 +1,39 @@
+// Every translated page against the interpreter, on each of its 64 entries, over a fixed set of
+// seeds: with flags on, and for pages of programs that may run with MAC flags off, with the
+// page's "tracked" flags switched off.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vu_pages/verify/vu_page_verify.h"
+
+namespace {
+
+constexpr u64 SEEDS[] = {1, 2, 3, 4};
+
+class PageVerify : public testing::TestWithParam<u32> {};
+
+TEST_P(PageVerify, MatchesTheInterpreterOnEveryEntry) {
+  const VuPageImage& page = vu_page_images[GetParam()];
+  const bool may_run_flags_off = page.unit == 1 && !vu_page_reads_status(page);
+  int failures = 0;
+  for (u32 slot = 0; slot < 64 && failures < 5; ++slot)
+    for (u64 seed : SEEDS)
+      for (bool flags_off : {false, true}) {
+        if (flags_off && !may_run_flags_off) continue;
+        const std::string d = vu_page_verify(page, {slot, seed, flags_off});
+        EXPECT_EQ(d, "");
+        if (!d.empty()) ++failures;
+      }
+}
+
+std::string page_name(const testing::TestParamInfo<u32>& info) {
+  const VuPageImage& p = vu_page_images[info.param];
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "u%u_p%02u_%016llx", p.unit, p.page, (unsigned long long)p.hash);
+  return buf;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPages, PageVerify, testing::Range(0u, vu_page_image_count), page_name);
+
+}  // namespace

@@ -1,0 +1,413 @@
+#!/usr/bin/env python3
+"""VU page listings: the canonical listing format, the page image and its content hash, and the
+reader of the slot tables as the page Parts write them.
+
+A listing file (vu_pages/<band>/*.vul) holds one page content:
+
+    # free comment lines
+    unit 0
+    page 7
+    hash 0f7825e856bfa2a2
+    title VU0 quaternion routines, page 7
+    448 | nop | loi 0x40490fdb | entry
+    449 | addai.xyz acc, vf00, i | loi 0x40090fdb | flags=tracked
+    472 | mulaw.xyzw acc, vf01, vf08w [e] | nop | flags=always entry  # from 439
+    480-484 | nop | nop |
+
+Each row is a pair index (or a range of identical rows), the upper instruction (with [e] for the
+E bit), the lower instruction (or `loi 0xBITS` for an I-bit pair) and notes: flags=always or
+flags=tracked on MAC-producing upper operations (default always), upper=0xWORD / lower=0xWORD for
+a raw word that the Part gives (it is checked against the instruction and used as is), entry,
+open (the Part leaves the encoding open) and a trailing # comment. The 64 pairs of the page must
+all be there, in order. A header line "unmatched" says that the image built from the listing does
+not reproduce the content hash (the check then accepts that; the listing's behaviour is built).
+
+Commands:
+    vu_listing.py check FILE...        assemble each listing, search the encodings for its hash
+    vu_listing.py check-md PART.md     the same for every slot table of a piece, read directly
+    vu_listing.py image FILE OUT       write the 512-byte page image
+    vu_listing.py from-md PART.md DIR  write a listing for every slot table of a piece
+"""
+import os
+import re
+import sys
+
+import vu_isa
+
+FNV_BASIS = 0x14650fb0739d0383
+FNV_PRIME = 0x100000001b3
+FNV_INVERSE = pow(FNV_PRIME, -1, 1 << 64)
+MASK64 = (1 << 64) - 1
+UNIT_PAIRS = {0: 512, 1: 2048}
+SEARCH_LIMIT = 1 << 22  # combinations per half of the meet-in-the-middle search
+
+
+class ListingError(ValueError):
+    pass
+
+
+def fnv_hash(data, h=FNV_BASIS):
+    for b in data:
+        h = ((h ^ b) * FNV_PRIME) & MASK64
+    return h
+
+
+def fnv_unhash(data, h):
+    """The state before data, given the state after it."""
+    for b in reversed(data):
+        h = ((h * FNV_INVERSE) & MASK64) ^ b
+    return h
+
+
+def pair_bytes(lower, upper):
+    return lower.to_bytes(4, 'little') + upper.to_bytes(4, 'little')
+
+
+class Pair:
+    def __init__(self, index, upper, lower, notes, line):
+        self.index = index
+        self.upper_text = upper
+        self.lower_text = lower
+        self.line = line
+        self.flags = 'always'
+        self.raw_upper = None
+        self.raw_lower = None
+        self.entry = False
+        self.open = False
+        self.comment = ''
+        self.ebit = False
+        self.ibit = False
+        self.parse_notes(notes)
+        text = upper.strip()
+        if text.lower().endswith('[e]'):
+            self.ebit = True
+            text = text[:-3].strip()
+        self.upper_text = text
+        self.ibit = lower.strip().lower().startswith('loi')
+
+    def parse_notes(self, notes):
+        if '#' in notes:
+            notes, self.comment = notes.split('#', 1)
+            self.comment = self.comment.strip()
+        for tok in notes.split():
+            key, _, value = tok.partition('=')
+            if key == 'flags' and value in ('always', 'tracked'):
+                self.flags = value
+            elif key in ('upper', 'lower') and re.fullmatch(r'0x[0-9a-fA-F]{8}', value):
+                setattr(self, 'raw_' + key, int(value, 16))
+            elif tok == 'entry':
+                self.entry = True
+            elif tok == 'open':
+                self.open = True
+            else:
+                raise ListingError(f'line {self.line}: unknown note "{tok}"')
+
+    def candidates(self):
+        """(lower words, upper words) that may encode this pair, the listing's own form first."""
+        where = f'line {self.line} (pair {self.index})'
+        try:
+            uppers = vu_isa.assemble_upper(self.upper_text)
+        except vu_isa.AsmError as e:
+            raise ListingError(f'{where}: upper: {e}') from None
+        try:
+            lowers = vu_isa.assemble_lower(self.lower_text, self.index)
+        except vu_isa.AsmError as e:
+            raise ListingError(f'{where}: lower: {e}') from None
+        bits = (vu_isa.E_BIT if self.ebit else 0) | (vu_isa.I_BIT if self.ibit else 0)
+        uppers = [w | bits for w in uppers]
+        if self.raw_upper is not None:
+            if self.raw_upper & ~(vu_isa.D_BIT | vu_isa.M_BIT | vu_isa.T_BIT) not in uppers:
+                raise ListingError(f'{where}: upper word 0x{self.raw_upper:08x} does not encode '
+                                   f'"{self.upper_text}"')
+            uppers = [self.raw_upper]
+        if self.raw_lower is not None:
+            if self.raw_lower not in lowers:
+                raise ListingError(f'{where}: lower word 0x{self.raw_lower:08x} does not encode '
+                                   f'"{self.lower_text}"')
+            lowers = [self.raw_lower]
+        return lowers, uppers
+
+
+class Listing:
+    def __init__(self, path):
+        self.path = path
+        self.unit = self.page = self.hash = None
+        self.title = ''
+        self.unmatched = False  # the listing says its image does not reproduce the hash
+        self.pairs = []
+        self.read(path)
+
+    @property
+    def base(self):
+        return self.page * 64
+
+    @property
+    def name(self):
+        return f'u{self.unit}_p{self.page:02d}_{self.hash:016x}'
+
+    def read(self, path):
+        rows = {}
+        with open(path, encoding='utf-8') as f:
+            for n, raw in enumerate(f, 1):
+                line = raw.rstrip('\n')
+                s = line.strip()
+                if not s or s.startswith('#'):
+                    continue
+                if s == 'unmatched':
+                    self.unmatched = True
+                    continue
+                m = re.fullmatch(r'(unit|page|hash|title)\s+(.*)', s)
+                if m and '|' not in s:
+                    key, value = m.groups()
+                    try:
+                        if key == 'unit':
+                            self.unit = int(value)
+                        elif key == 'page':
+                            self.page = int(value)
+                        elif key == 'hash':
+                            self.hash = int(value, 16)
+                        else:
+                            self.title = value
+                    except ValueError:
+                        raise ListingError(f'{path}:{n}: bad {key} "{value}"') from None
+                    continue
+                cells = line.split('|')
+                if len(cells) != 4:
+                    raise ListingError(f'{path}:{n}: a row has four cells: index | upper | lower | notes')
+                m = re.fullmatch(r'\s*(\d+)(?:\s*-\s*(\d+))?\s*', cells[0])
+                if not m:
+                    raise ListingError(f'{path}:{n}: bad index "{cells[0].strip()}"')
+                first = int(m.group(1))
+                last = int(m.group(2) or first)
+                for i in range(first, last + 1):
+                    if i in rows:
+                        raise ListingError(f'{path}:{n}: pair {i} listed twice')
+                    try:
+                        rows[i] = Pair(i, cells[1], cells[2], cells[3], n)
+                    except ListingError as e:
+                        raise ListingError(f'{path}:{e}') from None
+        if self.unit not in UNIT_PAIRS:
+            raise ListingError(f'{path}: unit must be 0 or 1')
+        if self.page is None or not 0 <= self.page < UNIT_PAIRS[self.unit] // 64:
+            raise ListingError(f'{path}: page out of range for unit {self.unit}')
+        if self.hash is None:
+            raise ListingError(f'{path}: no hash')
+        want = list(range(self.base, self.base + 64))
+        if sorted(rows) != want:
+            missing = sorted(set(want) - set(rows))
+            extra = sorted(set(rows) - set(want))
+            raise ListingError(f'{path}: pairs missing {missing[:8]} or outside the page {extra[:8]}')
+        self.pairs = [rows[i] for i in want]
+
+    def candidates(self):
+        try:
+            return [p.candidates() for p in self.pairs]
+        except ListingError as e:
+            raise ListingError(f'{self.path}: {e}') from None
+
+
+def search(cands, target):
+    """The words (list of (lower, upper)) whose image hashes to target, or None. Meet in the
+    middle: FNV-1a runs backwards as well as forwards."""
+    choices = [[(l, u) for u in up for l in lo] for lo, up in cands]
+    n = len(choices)
+    # Split where the two halves have about the same number of combinations.
+    counts = [len(c) for c in choices]
+    total = 1
+    for c in counts:
+        total *= c
+    mid, left = 0, 1
+    while mid < n and left * counts[mid] <= max(1, int(total ** 0.5)):
+        left *= counts[mid]
+        mid += 1
+    right = total // left
+    if left > SEARCH_LIMIT or right > SEARCH_LIMIT:
+        return None
+    forward = {FNV_BASIS: ()}
+    for i in range(mid):
+        nxt = {}
+        for h, path in forward.items():
+            for c in choices[i]:
+                nxt.setdefault(fnv_hash(pair_bytes(*c), h), path + (c,))
+        forward = nxt
+    backward = {target: ()}
+    for i in range(n - 1, mid - 1, -1):
+        nxt = {}
+        for h, path in backward.items():
+            for c in choices[i]:
+                nxt.setdefault(fnv_unhash(pair_bytes(*c), h), (c,) + path)
+        backward = nxt
+    for h, path in backward.items():
+        if h in forward:
+            return list(forward[h] + path)
+    return None
+
+
+def resolve(listing):
+    """(words, matched, how): the words of the page image. The candidate encodings are searched
+    for the listing's hash, then the same with the D bit (which listings do not show) on one upper
+    word. When nothing gives the hash, the listing's own forms are used and matched is False."""
+    cands = listing.candidates()
+    words = search(cands, listing.hash)
+    if words:
+        return words, True, ''
+    for i, (lo, up) in enumerate(cands):
+        if any(u & vu_isa.D_BIT for u in up):
+            continue
+        with_d = cands[:i] + [(lo, [u | vu_isa.D_BIT for u in up])] + cands[i + 1:]
+        words = search(with_d, listing.hash)
+        if words:
+            return words, True, f'the D bit on pair {listing.pairs[i].index}'
+    return [(lo[0], up[0]) for lo, up in cands], False, ''
+
+
+def image_of(words):
+    return b''.join(pair_bytes(lo, up) for lo, up in words)
+
+
+def report(listing, words, matched, how=''):
+    own = [(lo[0], up[0]) for lo, up in listing.candidates()]
+    lines = []
+    for p, w, o in zip(listing.pairs, words, own):
+        if w != o:
+            lines.append(f'    pair {p.index}: lower 0x{w[0]:08x} upper 0x{w[1]:08x} '
+                         f'(listing form 0x{o[0]:08x} 0x{o[1]:08x})')
+    got = fnv_hash(image_of(words))
+    head = (f'{listing.path}: unit {listing.unit} page {listing.page} hash {listing.hash:016x}: '
+            + ('reproduced' + (f' (with {how})' if how else '') if matched
+               else f'NOT reproduced (image hashes to {got:016x})'))
+    return '\n'.join([head] + (lines if matched else []))
+
+
+# ---------------------------------------------------------------- reading the Parts' tables
+
+def md_instruction(text):
+    """A Part's upper or lower cell in the canonical syntax."""
+    text = text.strip()
+    text = re.sub(r'\s*\(\s*-?[0-9.e+-]+\s*\)\s*$', '', text)  # loi 0x... (value)
+    return text
+
+
+def md_notes(text, single=True):
+    """Canonical notes from a Part's notes cell."""
+    toks, comment = [], []
+    for part in [p.strip() for p in text.split(';') if p.strip()]:
+        m = re.match(r'flags: (always|tracked)\b', part)
+        if m:
+            toks.append('flags=' + m.group(1))
+            rest = part[m.end():].strip(' :')
+            if rest:
+                comment.append(rest)
+            continue
+        m = re.match(r'via vu_(upper|lower)_exec (0x[0-9a-f]{8})\b', part)
+        if m:
+            toks.append(f'{m.group(1)}={m.group(2)}')
+            rest = part[m.end():].strip()
+            if rest:
+                comment.append(rest)
+            continue
+        if part.startswith('entry') and single:
+            toks.append('entry')
+            rest = part[5:].strip()
+            if rest:
+                comment.append(rest)
+            continue
+        m = re.match(r'(\d+): entry$', part)
+        if m:
+            comment.append(part)  # an entry inside a folded range of nop pairs
+            continue
+        comment.append(part)
+    out = ' '.join(toks)
+    if comment:
+        out += ('  ' if out else '') + '# ' + '; '.join(comment)
+    return out
+
+
+def from_md(md_path, out_dir):
+    """Writes a listing for every slot table (header | Index | Upper | Lower | Notes |) of the
+    Parts in md_path whose title names a content hash. Returns the paths written."""
+    text = open(md_path, encoding='utf-8').read()
+    written = []
+    for part in re.split(r'^# ', text, flags=re.M)[1:]:
+        title = part.split('\n', 1)[0].strip()
+        m = re.search(r'\(([0-9a-f]{16})\)\s*$', title)
+        if not m:
+            continue
+        h = m.group(1)
+        unit = 0 if 'VU0' in title else 1
+        lines = part.split('\n')
+        try:
+            start = next(i for i, l in enumerate(lines)
+                         if re.match(r'\|\s*Index\s*\|\s*Upper\s*\|\s*Lower\s*\|\s*Notes\s*\|', l))
+        except StopIteration:
+            continue
+        rows = []
+        for l in lines[start + 2:]:
+            if not l.startswith('|'):
+                break
+            cells = [c.strip() for c in l.strip().strip('|').split('|')]
+            if len(cells) != 4:
+                raise ListingError(f'{md_path}: {title}: bad row {l}')
+            rows.append(cells)
+        first = int(re.match(r'\d+', rows[0][0]).group(0))
+        page = first // 64
+        name = re.sub(r'\s*\([0-9a-f]{16}\)\s*$', '', re.sub(r'^Part [0-9.]+: ', '', title))
+        out = [f'# {name}', f'unit {unit}', f'page {page}', f'hash {h}', f'title {name}', '']
+        for idx, up, lo, notes in rows:
+            out.append(f'{idx} | {md_instruction(up)} | {md_instruction(lo)} | {md_notes(notes, "-" not in idx)}'.rstrip())
+        path = os.path.join(out_dir, f'p{page:02d}_{h}.vul')
+        with open(path, 'w', encoding='utf-8') as f:
+            f.write('\n'.join(out) + '\n')
+        written.append(path)
+    return written
+
+
+def main(argv):
+    if len(argv) >= 2 and argv[0] == 'check':
+        bad = 0
+        for path in argv[1:]:
+            try:
+                listing = Listing(path)
+                words, matched, how = resolve(listing)
+            except ListingError as e:
+                print(f'error: {e}')
+                bad += 1
+                continue
+            print(report(listing, words, matched, how))
+            if matched == listing.unmatched:
+                print(f'error: {path}: the listing says "unmatched" but its image reproduces the hash'
+                      if matched else f'error: {path}: add the line "unmatched" to accept the difference')
+                bad += 1
+        return 1 if bad else 0
+    if len(argv) == 2 and argv[0] == 'check-md':
+        import tempfile
+        with tempfile.TemporaryDirectory() as d:
+            paths = from_md(argv[1], d)
+            good = 0
+            for path in paths:
+                listing = Listing(path)
+                words, matched, how = resolve(listing)
+                good += matched
+                print(report(listing, words, matched, how).replace(path, os.path.basename(path)))
+            print(f'{good} of {len(paths)} content hashes reproduced')
+        return 0
+    if len(argv) == 3 and argv[0] == 'image':
+        listing = Listing(argv[1])
+        words, _, _ = resolve(listing)
+        with open(argv[2], 'wb') as f:
+            f.write(image_of(words))
+        return 0
+    if len(argv) == 3 and argv[0] == 'from-md':
+        for p in from_md(argv[1], argv[2]):
+            print(p)
+        return 0
+    print(__doc__)
+    return 2
+
+
+if __name__ == '__main__':
+    try:
+        sys.exit(main(sys.argv[1:]))
+    except ListingError as e:
+        print(f'error: {e}', file=sys.stderr)
+        sys.exit(1)

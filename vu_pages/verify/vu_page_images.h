@@ -1,0 +1,20 @@
+// The page images of the translated pages (generated from their listings), for the harness that
+// checks each page function against the interpreter and for the benchmarks.
+#pragma once
+#include "runtime/dma_vif_vu/vu.h"
+
+struct VuPageImage {
+  u8 unit;
+  u8 page;
+  u64 hash;           // the page-table key (the listing's content hash)
+  bool hash_matched;  // the image built from the listing hashes to it
+  const char* listing;
+  VuPageFn fn;
+  const u8* image;  // 512 bytes
+};
+
+extern const VuPageImage vu_page_images[];
+extern const u32 vu_page_image_count;
+
+// The image whose page-table key is (unit, page, hash), or nullptr.
+const VuPageImage* vu_page_image_find(u8 unit, u8 page, u64 hash);

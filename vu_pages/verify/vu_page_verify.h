@@ -1,0 +1,20 @@
+// The differential harness: a page function against the interpreter, both run from one seeded
+// random state (NaN, infinities, denormals, -0, pending Q and P, queued flags, a pending branch
+// or end) on a code memory that holds the page image with E-bit pairs everywhere else.
+#pragma once
+#include <string>
+
+#include "vu_pages/verify/vu_page_images.h"
+
+struct VuVerifyCase {
+  u32 slot;        // entry pair within the page (0..63)
+  u64 seed;
+  bool flags_off;  // the page runs with MAC flags of "tracked" ops off (the interpreter never)
+};
+
+// "" when the two runs agree on registers, flags, ACC, data memory, Q, P, ready cycles, cycle,
+// the step record and the GIF packets; else the first difference.
+std::string vu_page_verify(const VuPageImage& page, const VuVerifyCase& c);
+
+// Whether the page holds a status-flag instruction (then its program never runs with flags off).
+bool vu_page_reads_status(const VuPageImage& page);
