@@ -27,13 +27,7 @@ constexpr u32 SAVE_NAME_FORMAT = 0x373da0;
 constexpr u32 DEFAULT_ENTRIES = 1800;  // one minute at 30 entries a second
 constexpr u32 LOAD_NAME_BYTES = 76, SAVE_NAME_BYTES = 64;
 
-// Routines of the file-service client and the named variables, by guest address.
-constexpr u32 SYS_VAR_FIND = 0x1b8cb0;
-constexpr u32 IOPCMD_FILE_OPEN = 0x1bc0b0, IOPCMD_FILE_CMD12 = 0x1bc050;
-constexpr u32 IOPCMD_FILE_REQUEST15 = 0x1bc480, IOPCMD_FLUSH = 0x1d52b0;
-constexpr u32 IOPCMD_FILE_CALL_SYNC = 0x1bc660, IOPCMD_FILE_READ_SYNC = 0x1bc980;
-constexpr u32 IOPCMD_STREAM_TABLE = 0x1bcda0;
-constexpr s32 FILE_STATUS_WAITING = 5, FILE_STATUS_LOADING = 6;
+constexpr u32 FILE_STATUS_WAITING = 5, FILE_STATUS_LOADING = 6;
 constexpr u32 FIO_WRITE_CREATE = 0x202;
 constexpr u32 LOAD_WAIT_LOOP = 0x1c5eb0;
 
@@ -65,16 +59,16 @@ u32 load_entries(GuestContext& c, u32 port, u32 buffer, u32 capacity) {
   u32 loaded = 0;
   if (format_name(c, name, LOAD_NAME_BYTES, LOAD_NAME_FORMAT, {port})) {
     mem_store32(id, u32(-1));
-    ps2_invoke<s32>(c, IOPCMD_FILE_OPEN, name, capacity * REC_ENTRY_BYTES, buffer, 0u, id);
+    iopcmd_file_open(c, name, capacity * REC_ENTRY_BYTES, buffer, 0, id);
     for (;;) {
-      ps2_invoke<void>(c, IOPCMD_FILE_CMD12);
-      ps2_invoke<void>(c, IOPCMD_FLUSH);
-      const s32 status = ps2_invoke<s32>(c, IOPCMD_FILE_REQUEST15, mem_load32(id));
+      iopcmd_file_cmd12(c);
+      iopcmd_flush(c);
+      const u32 status = iopcmd_file_request15(c, mem_load32(id));
       if (status != FILE_STATUS_WAITING && status != FILE_STATUS_LOADING) break;
       guest_back_edge(c, LOAD_WAIT_LOOP);
     }
-    const u32 bytes = ps2_invoke<u32>(c, IOPCMD_FILE_CALL_SYNC, mem_load32(id));
-    ps2_invoke<u32>(c, IOPCMD_FILE_READ_SYNC, id);
+    const u32 bytes = iopcmd_file_call_sync(c, mem_load32(id));
+    iopcmd_file_read_sync(c, id);
     // The file module's answer never makes the count exceed the buffer.
     loaded = std::min(bytes / REC_ENTRY_BYTES, capacity);
   }
@@ -107,7 +101,7 @@ void padrec_port_setup(GuestContext& c, u32 port, u32) {
     mem_store32(r + RECORDING_INDEX, 0);
     mem_store32(r + RECORDING_ENTRIES, 0);
     u32 n = DEFAULT_ENTRIES;
-    const u32 minutes = ps2_invoke<u32>(c, SYS_VAR_FIND, LENGTH_VARIABLE);
+    const u32 minutes = sys_var_find(c, LENGTH_VARIABLE);
     if (minutes != 0) n = u32(fpu_cvt_w(fpu_mul(fpu_mul(mem_loadf(minutes), 30.0f), 60.0f)));
     // A length whose buffer size does not fit in 32 bits gets no buffer rather than a short one.
     const u64 bytes = u64(n) * REC_ENTRY_BYTES;
@@ -126,7 +120,7 @@ void padrec_save(GuestContext& c, u32 port, u32) {
   const u32 r = mem_load32(recording_word(port));
   if (mode() == REC_RECORDING && r != 0) {
     const u32 frame = os_frame_push(c, SAVE_NAME_BYTES);
-    const u32 prefix = ps2_invoke<u32>(c, IOPCMD_STREAM_TABLE);
+    const u32 prefix = iopcmd_stream_table(c);
     if (format_name(c, frame, SAVE_NAME_BYTES, SAVE_NAME_FORMAT, {prefix, port})) {
       const s32 fd = fio_open(c, frame, FIO_WRITE_CREATE);
       if (fd >= 0) {

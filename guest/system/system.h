@@ -1,8 +1,10 @@
 // Engine system services that the game's other translated code calls directly: the engine heap,
 // the frame timer, the debug log ring, the intrusive list, the stream readers, the text lexer,
 // profiling slots and request ids, the screen fade, the application base class, the state
-// runner, the vsync draw task and the system start-up, and the pads: the pad device, its
-// pad-port objects with their update and input queries, the input recorder and vibration.
+// runner, the vsync draw task, the system start-up, the IOP command batch and its file-service
+// client, the IOP link start-up, named engine variables, the system settings, and the pads: the
+// pad device, its pad-port objects with their update and input queries, the input recorder and
+// vibration.
 #pragma once
 #include "runtime/core/guest.h"
 
@@ -132,6 +134,102 @@ void sys_frame_tick(GuestContext& c);
 u32 clock_display_init(GuestContext& c);
 void clock_slot_reset(GuestContext& c, u32 slot);
 void clock_display_draw(GuestContext& c);
+// ---- IOP command batch, file-service client, IOP link, named variables, settings ----
+
+// IOP command batch (IopCmdModule at 0x3d4500): 64-byte records sent to KvIOP in batches.
+void iopcmd_init(GuestContext& c, u32 base);
+void iopcmd_table_set(GuestContext& c, u32 type, u32 handler);
+u32 iopcmd_alloc(GuestContext& c);
+void iopcmd_batch_send(GuestContext& c, u32 base);
+void iopcmd_wait_previous(GuestContext& c, u32 base);
+void iopcmd_flush(GuestContext& c);
+void iopcmd_print_messages(GuestContext& c, u32 base);
+void iopcmd_rpc_call(GuestContext& c, u32 fn, u32 send, u32 send_size, u32 wait);
+void iopcmd_response_irq(GuestContext& c);
+void iopcmd_process_responses(GuestContext& c);
+void iopcmd_message_response(GuestContext& c, u32 record);
+
+// File commands and stream slots (FileClient at 0x3c9080).
+u32 iopcmd_file_open(GuestContext& c, u32 name, u32 maximum, u32 ee, u32 flags, u32 id_out);
+u32 iopcmd_file_open_split(GuestContext& c, u32 name, u32 size1, u32 ee, u32 size2, u32 iop,
+                           u32 flags, u32 id_out);
+u32 iopcmd_file_read_chunk(GuestContext& c, u32 id, u32 length, u32 ee, u32 offset, u32 flags);
+u32 iopcmd_file_cmd6(GuestContext& c, u32 id);
+u32 iopcmd_file_cmd7(GuestContext& c, u32 id);
+void iopcmd_file_cmd10(GuestContext& c, u32 id);
+void iopcmd_file_cmd12(GuestContext& c);
+u32 iopcmd_file_request15(GuestContext& c, u32 id);
+void iopcmd_file_set_rate(GuestContext& c, s32 rate);
+u32 iopcmd_file_status_text(GuestContext& c);
+void iopcmd_file_status_words(GuestContext& c, u32 p, u32 q);
+u32 iopcmd_file_record(GuestContext& c);
+void iopcmd_file_send_name(GuestContext& c, u32 name);
+void iopcmd_file_response(GuestContext& c, u32 record);
+u32 iopcmd_file_slot_alloc(GuestContext& c, u32 base);
+void iopcmd_file_slot_free(GuestContext& c, u32 base, u32 slot);
+void iopcmd_file_aux_free(GuestContext& c, u32 base, u32 aux);
+u32 iopcmd_file_slot_find(GuestContext& c, u32 base, u32 id);
+u32 iopcmd_file_stream_find(GuestContext& c, u32 base, u32 id);
+u32 iopcmd_file_aux_find(GuestContext& c, u32 base, u32 id);
+
+// File-service RPC calls to KvFile, start-up and buffered stream readers.
+void iopcmd_file_set_root(GuestContext& c, u32 s);
+u32 iopcmd_stream_table(GuestContext& c);
+void iopcmd_file_cd_init(GuestContext& c);
+void iopcmd_file_init(GuestContext& c);
+u32 iopcmd_file_rpc_check(GuestContext& c);
+u32 iopcmd_file_rpc_query(GuestContext& c, u32 base, u32 result);
+void iopcmd_file_rpc_set_root(GuestContext& c, u32 base);
+void iopcmd_file_rpc_fn21(GuestContext& c, u32 s);
+u32 iopcmd_file_call_sync(GuestContext& c, u32 id);
+u32 iopcmd_file_read_sync(GuestContext& c, u32 p);
+u32 iopcmd_file_stream_open(GuestContext& c, u32 name);
+u32 iopcmd_file_stream_read(GuestContext& c, u32 id, u32 dst, u32 count);
+u32 iopcmd_file_stream_unget(GuestContext& c, u32 id, u32 byte);
+void iopcmd_file_close_all(GuestContext& c);
+
+// IOP link start-up: reboot and SIF clients, module loads, KvIOP bind and handshake.
+void iop_link_reset(GuestContext& c);
+void iop_module_load(GuestContext& c, u32 name, u32 a1, u32 a2, u32 a3, u32 log_only);
+void iop_link_bind(GuestContext& c);
+
+// Named engine variables (NamedVarTable at 0x3bb610).
+void sys_vars_reset(GuestContext& c);
+u32 sys_vars_load_default(GuestContext& c);
+s32 sys_var_count(GuestContext& c, u32 name);
+u32 sys_var_find(GuestContext& c, u32 name);
+u32 sys_var_parse(GuestContext& c, u32 table);
+u32 sys_vars_load(GuestContext& c, u32 table, u32 name);
+u32 sys_vars_read_char(GuestContext& c, u32 table, u32 out);
+u32 sys_vars_unget_char(GuestContext& c, u32 table, u32 ch);
+u32 sys_vars_input_status(GuestContext& c, u32 table);
+u32 sys_var_lookup(GuestContext& c, u32 table, u32 name);
+u32 sys_vars_destroy(GuestContext& c, u32 table, u32 flags);
+
+// System settings (block at 0x3bac50) and the file-service client's switches.
+void sys_records_clear(GuestContext& c);
+void sys_vars_configure(GuestContext& c, s32 id0, s32 id1, s32 id2);
+void sys_record_add(GuestContext& c, s32 id, u32 text1, u32 text2);
+s32 sys_record_count(GuestContext& c);
+s32 sys_record_id(GuestContext& c, s32 index);
+u32 sys_record_text1(GuestContext& c, s32 index);
+u32 sys_record_text2(GuestContext& c, s32 index);
+u32 sys_ids_differ(GuestContext& c);
+u32 sys_ids_differ_01(GuestContext& c);
+u32 sys_ids_differ_02(GuestContext& c);
+s32 sys_get_mode_id(GuestContext& c);
+void sys_set_mode_id(GuestContext& c, s32 id);
+u32 sys_mode_word8(GuestContext& c);
+u32 sys_mode_field20(GuestContext& c);
+u32 sys_mode_byte12(GuestContext& c);
+u32 sys_mode_word8_of(GuestContext& c, u32 k);
+u32 sys_mode_byte12_of(GuestContext& c, u32 k);
+u32 sys_date_format(GuestContext& c);
+u32 sys_time_format(GuestContext& c);
+u32 sys_is_widescreen(GuestContext& c);
+void sys_mode_set_id_by_name(GuestContext& c, u32 block, u32 k, u32 text);
+u32 sys_mode_find(GuestContext& c, u32 ignored, s32 key);
+void iopcmd_file_read_settings(GuestContext& c);
 
 // ---- Pads ----
 // The controller manager (PadDevice, the one instance at PAD_DEVICE_ADDRESS) and its two

@@ -9,9 +9,11 @@ using namespace pad_test;
 constexpr u32 LENGTH_NAME = 0x373d70, LOAD_FORMAT = 0x373d88, SAVE_FORMAT = 0x373da0;
 constexpr u32 ROOT_PREFIX = 0x3cdd40, FIRST_STEP = 0x399a98;
 constexpr u32 SEED_AUX = 0x399914, SEED_B = 0x399918;
-constexpr u32 VARIABLE = 0x00510000, LIVE = 0x00520000, LENGTH_WORD = 0x00520100;
-constexpr u32 FILE_ID = 7;
+constexpr u32 LIVE = 0x00520000, LENGTH_WORD = 0x00520100;
+constexpr u32 VARS_RESET = 0x1b8c20, VARS_LOAD_DEFAULT = 0x1b8c60;
 
+// The recorder over the game's own file service (the IOP link up, files below the data root)
+// and its named variables, read from the configuration file.
 class InputRecorder : public PadWorld {
  protected:
   void SetUp() override {
@@ -19,53 +21,39 @@ class InputRecorder : public PadWorld {
     construct_device();
     ASSERT_EQ(pad_client_init(ctx, 0), 1);
     put_words(PORT0 + PORT_INDEX, {0, 0});
-    put_string(LENGTH_NAME, "padrec.minutes");
+    link();
+    put_string(LENGTH_NAME, "PADREC_MINUTES");
     put_string(LOAD_FORMAT, "pad%d.rec");
     put_string(SAVE_FORMAT, "%spad%d.rec");
-    put_string(ROOT_PREFIX, "host0:");
-    stub(SYS_VAR_FIND, 0);
-    stub(IOPCMD_STREAM_TABLE, ROOT_PREFIX);
-    stub(IOPCMD_FILE_CMD12);
-    stub(IOPCMD_FLUSH);
-    // The file module: loads up to the maximum into the buffer, is busy for two polls, answers
-    // its byte count and closes the request.
-    on_call(IOPCMD_FILE_OPEN, [this](GuestContext& c) {
-      load_names.push_back(get_string(reg_u32(c, R_A0)));
-      load_maximum = reg_u32(c, R_A1);
-      const u32 buffer = reg_u32(c, R_A2), id = reg_u32(c, R_T0);
-      for (u32 i = 0; i < file.size() && i < load_maximum; ++i) put_u8(buffer + i, file[i]);
-      put_u32(id, FILE_ID);
-      polls = 0;
-      reg_set_u32(c, R_V0, 5);
-    });
-    on_call(IOPCMD_FILE_REQUEST15, [this](GuestContext& c) {
-      EXPECT_EQ(reg_u32(c, R_A0), FILE_ID);
-      reg_set_u32(c, R_V0, ++polls < 3 ? 6 : 7);
-    });
-    on_call(IOPCMD_FILE_CALL_SYNC, [this](GuestContext& c) { reg_set_u32(c, R_V0, answer); });
-    on_call(IOPCMD_FILE_READ_SYNC, [this](GuestContext& c) {
-      EXPECT_EQ(get_u32(reg_u32(c, R_A0)), FILE_ID);
-      put_u32(reg_u32(c, R_A0), 0);
-      reg_set_u32(c, R_V0, 1);
-    });
   }
 
-  void length_variable(f32 minutes) {
-    put_f32(VARIABLE, minutes);
-    stub(SYS_VAR_FIND, VARIABLE);
+  // The configuration file with the recording length, loaded as the start-up loads it.
+  void length_variable(const std::string& minutes) {
+    make_text_file("ENGINE.CFG", "PADREC_MINUTES " + minutes + "\n");
+    call<void>(VARS_RESET);
+    ASSERT_EQ(call<u32>(VARS_LOAD_DEFAULT), 1u);
   }
   // A recording file of `entries` entries: frame step k / 8, button data with the triangle
-  // pressed on even entries.
-  void make_recording(u32 entries) {
-    file.clear();
+  // pressed on even entries; `extra` bytes of a partial entry after them.
+  void make_recording(const std::string& name, u32 entries, u32 extra = 0) {
+    std::vector<u8> file;
     for (u32 k = 0; k < entries; ++k) {
-      const f32 step = f32(k) / 8.0f;
-      const u32 bits = f32_bits(step);
+      const u32 bits = f32_bits(f32(k) / 8.0f);
       for (u32 i = 0; i < 4; ++i) file.push_back(u8(bits >> (8 * i)));
       const std::vector<u8> data = pad_data(0x73, k % 2 ? 0 : pressed_for(K_TRIANGLE));
       file.insert(file.end(), data.begin(), data.end());
     }
-    answer = u32(file.size());
+    file.insert(file.end(), extra, 0xee);
+    make_file(name, file);
+  }
+  std::string stderr_since_last_look() {
+    const std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    return err;
+  }
+  std::string saved(const std::string& name) {
+    std::ifstream f(root / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
   }
   u32 recording(u32 port) { return get_u32(REC_RECORDINGS + 4 * port); }
   u32 count(u32 port) { return get_u32(recording(port)); }
@@ -82,11 +70,6 @@ class InputRecorder : public PadWorld {
     if (store_step) call<void>(PADREC_SET_FRAME_STEP, step);
     call<void>(PADREC_ADVANCE);
   }
-  std::string saved(const std::string& name) { return read_host_file(root / name); }
-
-  std::vector<u8> file;
-  u32 answer = 0, load_maximum = 0, polls = 0;
-  std::vector<std::string> load_names;
 };
 
 TEST_F(InputRecorder, InitChoosesTheModeAndResetsRecordingsAndSeeds) {
@@ -114,13 +97,12 @@ TEST_F(InputRecorder, OffTheRecorderCreatesNothing) {
 
 TEST_F(InputRecorder, TheLengthVariableGivesThirtyEntriesASecond) {
   struct Case {
-    bool variable;
-    f32 minutes;
+    const char* minutes;  // nullptr: no variable
     u32 entries;
   };
-  for (const Case& k : {Case{false, 0, 1800}, Case{true, 0.5f, 900}, Case{true, 2.0f, 3600}}) {
+  for (const Case& k : {Case{nullptr, 1800}, Case{"0.5", 900}, Case{"2.0", 3600}}) {
     put_u32(HEAP_BOTTOM, HEAP_START);
-    if (k.variable) length_variable(k.minutes);
+    if (k.minutes) length_variable(k.minutes);
     call<void>(PADREC_INIT, 0);
     call<void>(PADREC_PORT_SETUP, 0u, 0u);
     EXPECT_EQ(recording(0), HEAP_START);
@@ -157,7 +139,7 @@ TEST_F(InputRecorder, RecordingStoresEachFramesDataUnderTheHoldAndLengthRules) {
 }
 
 TEST_F(InputRecorder, AFullRecordingIsWrittenBelowTheDataRootAndTheRecorderStops) {
-  length_variable(0.015625f);  // 28 entries
+  length_variable("0.015625");  // 28 entries
   call<void>(PADREC_INIT, 0);
   ASSERT_EQ(call<u32>(PADPORT_OPEN, PORT0, 0u, 0u), 1u);
   call<void>(PADREC_PORT_SETUP, 1u, 0u);  // port 1 records as well
@@ -180,11 +162,11 @@ TEST_F(InputRecorder, AFullRecordingIsWrittenBelowTheDataRootAndTheRecorderStops
 }
 
 TEST_F(InputRecorder, ANameThatCannotBeOpenedOrDoesNotFitWritesNothing) {
+  length_variable("0.001");  // 1 entry
   const std::string long_prefix = "host0:" + std::string(60, 'd') + "/";
   for (const std::string& prefix : {std::string("host0:missing/"), long_prefix}) {
     put_string(ROOT_PREFIX, prefix);
     put_u32(HEAP_BOTTOM, HEAP_START);
-    length_variable(0.001f);  // 1 entry
     call<void>(PADREC_INIT, 0);
     call<void>(PADREC_PORT_SETUP, 0u, 0u);
     call<void>(PADREC_RELEASE, 0u, 0u);
@@ -195,18 +177,19 @@ TEST_F(InputRecorder, ANameThatCannotBeOpenedOrDoesNotFitWritesNothing) {
   }
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-    names.push_back(e.path().string());
+    if (e.path().filename() != "ENGINE.CFG") names.push_back(e.path().string());
   EXPECT_TRUE(names.empty()) << names.front();
 }
 
 TEST_F(InputRecorder, PlayingReplacesLiveInputUntilTheRecordingEnds) {
-  make_recording(100);
-  ASSERT_EQ(answer, 3600u);
+  make_recording("pad0.rec", 100);  // 3600 bytes
   call<void>(PADREC_INIT, 1);
+  stderr_since_last_look();
   ASSERT_EQ(call<u32>(PADPORT_OPEN, PORT0, 0u, 0u), 1u);
-  EXPECT_EQ(load_names, (std::vector<std::string>{"pad0.rec"}));
-  EXPECT_EQ(load_maximum, 1800u * 36);
+  const std::string log = stderr_since_last_look();
+  EXPECT_NE(log.find("[file] load \"pad0.rec\""), std::string::npos) << log;
   EXPECT_EQ(count(0), 100u);
+  EXPECT_EQ(get_u32(iop_system_test::SLOTS_IN_USE), 0u) << "the load's request is closed";
 
   update(K_CROSS);
   EXPECT_EQ(get_u32(AREA0 + A_BUTTONS), K_CROSS) << "held: live input passes through";
@@ -226,19 +209,22 @@ TEST_F(InputRecorder, PlayingReplacesLiveInputUntilTheRecordingEnds) {
 
 TEST_F(InputRecorder, LoadedCountsAreWholeEntriesWithinTheBuffer) {
   struct Case {
-    u32 answer, count;
+    u32 entries, extra, count;
   };
-  for (const Case& k : {Case{0, 0}, Case{71, 1}, Case{3600, 100}, Case{1800 * 36 + 72, 1800}}) {
+  // A file that is longer than the buffer fills it; one that is shorter gives its whole entries.
+  for (const Case& k : {Case{1, 35, 1}, Case{100, 0, 100}, Case{1802, 0, 1800}}) {
     put_u32(HEAP_BOTTOM, HEAP_START);
-    answer = k.answer;
+    make_recording("pad0.rec", k.entries, k.extra);
     call<void>(PADREC_INIT, 1);
     call<void>(PADREC_PORT_SETUP, 0u, 0u);
-    EXPECT_EQ(count(0), k.count) << k.answer;
+    EXPECT_EQ(count(0), k.count) << k.entries;
+    EXPECT_EQ(get_u32(entries(0) + 36 * (k.count - 1)), f32_bits(f32(k.count - 1) / 8.0f));
   }
+  std::filesystem::remove(root / "pad0.rec");
   put_u32(LENGTH_WORD, 99);
   call<void>(PADREC_INIT, 1);
-  answer = 0;
   call<void>(PADREC_PORT_SETUP, 0u, 0u);
+  EXPECT_EQ(count(0), 0u) << "a missing file has no entries";
   call<void>(PADREC_RELEASE, 0u, 0u);
   call<void>(PADREC_PLAY, 0u, 0u, LENGTH_WORD, LIVE);
   EXPECT_EQ(get_u32(LENGTH_WORD), 0u) << "an empty recording ends at once";
@@ -246,10 +232,13 @@ TEST_F(InputRecorder, LoadedCountsAreWholeEntriesWithinTheBuffer) {
 }
 
 TEST_F(InputRecorder, EachPortLoadsItsOwnFile) {
+  make_recording("pad0.rec", 2);
+  make_recording("pad1.rec", 3);
   call<void>(PADREC_INIT, 1);
   call<void>(PADREC_PORT_SETUP, 0u, 0u);
   call<void>(PADREC_PORT_SETUP, 1u, 0u);
-  EXPECT_EQ(load_names, (std::vector<std::string>{"pad0.rec", "pad1.rec"}));
+  EXPECT_EQ(count(0), 2u);
+  EXPECT_EQ(count(1), 3u);
 }
 
 TEST_F(InputRecorder, AFailedAllocationLeavesThePortWithoutARecording) {
@@ -272,7 +261,7 @@ TEST_F(InputRecorder, AFailedAllocationLeavesThePortWithoutARecording) {
   call<void>(PADREC_PLAY, 1u, 0u, LENGTH_WORD, LIVE);
   EXPECT_EQ(get_u32(LENGTH_WORD), 32u) << "a port without a recording keeps its live input";
   EXPECT_EQ(call<f32>(PADREC_FRAME_STEP), 0.0f);
-  length_variable(-1.0f);  // a negative length gets no buffer
+  length_variable("-1.0");  // a negative length gets no buffer
   put_u32(HEAP_FREE, 0x00400000);
   call<void>(PADREC_INIT, 0);
   call<void>(PADREC_PORT_SETUP, 0u, 0u);

@@ -1,7 +1,8 @@
 // The world the pad tests run in: the run-time's IOP side with its pad service on a hand-driven
-// clock (vertical blanks on request), the game data the pad code reads (key tables, tables of
-// virtual operations, actuator alignment), stand-ins for the controller prompt and the routines
-// of other modules that are not translated here, and a log of the calls those stand-ins see.
+// clock (vertical blanks on request) and the game's IOP link on request, the game data the pad
+// code reads (key tables, tables of virtual operations, actuator alignment), stand-ins for the
+// controller prompt's operations, which are game code of other modules, and a log of the calls
+// those stand-ins see.
 #pragma once
 #include <algorithm>
 #include <array>
@@ -14,7 +15,8 @@
 #include "runtime/core/pump.h"
 #include "runtime/host/clock.h"
 #include "runtime/host/env.h"
-#include "tests/guest/platform/client_fixture.h"
+#include "guest/platform/iop_clients.h"
+#include "tests/guest/system/iop_test_support.h"
 
 namespace pad_test {
 
@@ -96,12 +98,6 @@ constexpr u32 RUMBLE_START = 0x1c6470, RUMBLE_RESET_PAD = 0x1c64c0, RUMBLE_SET_E
 constexpr u32 RUMBLE_SET_ENABLED_ALL = 0x1c65b0, RUMBLE_UPDATE = 0x1c6600;
 constexpr u32 INPUT_RESET_PORTS = 0x1c6730;
 
-// Routines of other modules reached by guest address.
-constexpr u32 SYS_VAR_FIND = 0x1b8cb0, IOPCMD_FILE_OPEN = 0x1bc0b0, IOPCMD_FILE_CMD12 = 0x1bc050;
-constexpr u32 IOPCMD_FILE_REQUEST15 = 0x1bc480, IOPCMD_FLUSH = 0x1d52b0;
-constexpr u32 IOPCMD_FILE_CALL_SYNC = 0x1bc660, IOPCMD_FILE_READ_SYNC = 0x1bc980;
-constexpr u32 IOPCMD_STREAM_TABLE = 0x1bcda0;
-
 // The controller prompt's device operations (game code): stand-ins at addresses of their own.
 constexpr u32 PROMPT_AVAILABLE = 0x00e00100, PROMPT_DONE = 0x00e00200;
 constexpr u32 PROMPT_CHOICE = 0x00e00300, PROMPT_START = 0x00e00400;
@@ -136,11 +132,11 @@ struct Call {
   f32 f12;
 };
 
-class PadWorld : public client_test::ClientTest {
+class PadWorld : public iop_system_test::IopSystemTest {
  protected:
   void SetUp() override {
     host::clock_use_manual(1000000000);
-    ClientTest::SetUp();
+    IopSystemTest::SetUp();
     testing::internal::CaptureStderr();  // binds and pad requests print their lines
     plant_key_tables();
     plant_vtables();
@@ -161,7 +157,14 @@ class PadWorld : public client_test::ClientTest {
     unsetenv("PS2_PADSCRIPT");
     host::env_reset_cache();
     host::clock_use_real();
-    ClientTest::TearDown();
+    IopSystemTest::TearDown();
+  }
+
+  // The IOP link and the file-service client up, as the system start-up leaves them.
+  void link() {
+    testing::internal::GetCapturedStderr();
+    link_up();
+    testing::internal::CaptureStderr();
   }
 
   void plant_key_tables() {

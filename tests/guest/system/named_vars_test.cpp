@@ -1,0 +1,184 @@
+#include <string>
+#include <vector>
+
+#include "tests/guest/system/iop_test_support.h"
+
+namespace named_vars_test {
+
+using namespace iop_system_test;
+
+constexpr u32 VARS_RESET = 0x1b8c20, LOAD_DEFAULT = 0x1b8c60, VAR_COUNT = 0x1b8c80;
+constexpr u32 VAR_FIND = 0x1b8cb0, VARS_LOAD = 0x1b8f70, VARS_DESTROY = 0x1b91f0;
+constexpr u32 VAR_LOOKUP = 0x1b9170;
+constexpr u32 COUNT = VARS + 552, ENTRIES = VARS + 556, USED = VARS + 5420, DATA = VARS + 5424;
+constexpr u32 WRITE = VARS + 9520, STREAM = VARS + 9524, INPUT_STATUS = VARS + 9528;
+constexpr u32 DATA_END = DATA + 4096;
+
+class NamedVars : public IopSystemTest {
+ protected:
+  void SetUp() override {
+    IopSystemTest::SetUp();
+    link_up();
+  }
+  // Loads the configuration file with this text; the result of the load.
+  u32 load(const std::string& file_text) {
+    make_text_file("ENGINE.CFG", file_text);
+    call<void>(VARS_RESET);
+    testing::internal::CaptureStderr();
+    const u32 r = call<u32>(LOAD_DEFAULT);
+    testing::internal::GetCapturedStderr();
+    return r;
+  }
+  std::string last_log() { return log_lines().back(); }
+  u32 find(const std::string& name) { return call<u32>(VAR_FIND, text(name, TEXT2)); }
+  s32 count(const std::string& name) { return call<s32>(VAR_COUNT, text(name, TEXT2)); }
+  u32 entry(const std::string& name) { return call<u32>(VAR_LOOKUP, VARS, text(name, TEXT2)); }
+  u32 value_bytes(const std::string& name) { return get_u32(entry(name) + 4); }
+};
+
+TEST_F(NamedVars, ValuesAreStoredInFileOrder) {
+  EXPECT_EQ(load("// engine switches\nSPEED 5\nLIST (3 2.5 a)\nTITLE \"two words\"\n"), 1u);
+  EXPECT_EQ(last_log(), "loaded");
+  EXPECT_EQ(get_u32(COUNT), 3u);
+  EXPECT_EQ(count("SPEED"), 1);
+  EXPECT_EQ(value_bytes("SPEED"), 4u);
+  EXPECT_EQ(find("SPEED"), DATA);
+  EXPECT_EQ(get_u32(DATA), 5u);
+  EXPECT_EQ(count("LIST"), 3);
+  EXPECT_EQ(value_bytes("LIST"), 10u);
+  EXPECT_EQ(find("LIST"), DATA + 4);
+  EXPECT_EQ(get_u32(DATA + 4), 3u);
+  EXPECT_EQ(get_f32(DATA + 8), 2.5f);
+  EXPECT_EQ(get_string(DATA + 12), "a");
+  EXPECT_EQ(find("TITLE"), DATA + 14) << "text needs no alignment";
+  EXPECT_EQ(get_string(DATA + 14), "two words");
+  EXPECT_EQ(get_u32(WRITE), DATA + 24);
+  EXPECT_EQ(get_u32(USED), 24u);
+  // Lookups ignore case; unknown names give 0.
+  EXPECT_EQ(find("speed"), DATA);
+  EXPECT_EQ(get_string(entry("title") + 12), "TITLE");
+  EXPECT_EQ(find("MISSING"), 0u);
+  EXPECT_EQ(count("MISSING"), 0);
+  // The stream reader is closed again.
+  EXPECT_EQ(get_u32(STREAM), 0u);
+  EXPECT_EQ(get_u8(stream_at(0) + FS_FREE), 1);
+}
+
+TEST_F(NamedVars, AnIntegerAfterTextIsAlignedAndTakesTheValueAddress) {
+  EXPECT_EQ(load("PAIR (ab 9)"), 1u);
+  EXPECT_EQ(count("PAIR"), 2);
+  EXPECT_EQ(value_bytes("PAIR"), 7u) << "padding not counted";
+  EXPECT_EQ(find("PAIR"), DATA + 4);
+  EXPECT_EQ(get_string(DATA), "ab");
+  EXPECT_EQ(get_u32(DATA + 4), 9u);
+  EXPECT_EQ(get_u32(USED), 8u) << "padding counted";
+}
+
+TEST_F(NamedVars, SyntaxErrorsEndTheLoadAndKeepWhatCameBefore) {
+  // The final log line; the lexer counts a character it was given back again when it reads it
+  // the second time (a newline after a number advances the line twice).
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"NAME word 7", "vars error 1:15"},  // the integer stands where a name is expected
+      {"A 1\nLONELY", "vars error 3:8"},   // a name with no value
+      {"A 1\nB )", "vars error 3:5"},      // a closing parenthesis out of a list
+      {"A 1\n7 B 2", "loaded"},            // a stray token before a good definition
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    EXPECT_EQ(load(k.text), 1u);
+    EXPECT_EQ(last_log(), k.error);
+  }
+  load("NAME word 7");
+  EXPECT_EQ(count("NAME"), 1);
+  EXPECT_EQ(get_string(find("NAME")), "word");
+  load("A 1\nLONELY");
+  EXPECT_NE(entry("LONELY"), 0u) << "defined, with no values";
+  EXPECT_EQ(count("LONELY"), 0);
+  EXPECT_EQ(get_u32(find("A")), 1u);
+  // A second "(" in a list changes nothing.
+  load("L (1 ( 2)");
+  EXPECT_EQ(count("L"), 2);
+  EXPECT_EQ(last_log(), "loaded");
+}
+
+TEST_F(NamedVars, ARedefinitionAppendsItsValues) {
+  load("A 1\nB 2\na 3");
+  EXPECT_EQ(get_u32(COUNT), 2u);
+  EXPECT_EQ(find("A"), DATA + 8);
+  EXPECT_EQ(get_u32(DATA + 8), 3u);
+  EXPECT_EQ(get_u32(DATA), 1u) << "the old value stays in place";
+  EXPECT_EQ(get_string(entry("A") + 12), "A");
+}
+
+TEST_F(NamedVars, TheSixtyFifthNameEndsTheLoad) {
+  std::string file;
+  for (int i = 0; i < 66; ++i) file += "V" + std::to_string(i) + " " + std::to_string(i) + "\n";
+  EXPECT_EQ(load(file), 1u);
+  EXPECT_EQ(last_log(), "vars error 129:5") << "each line's newline read twice";
+  EXPECT_EQ(get_u32(COUNT), 64u);
+  EXPECT_EQ(get_u32(find("V63")), 63u);
+  EXPECT_EQ(find("V64"), 0u);
+}
+
+TEST_F(NamedVars, ValuesAndNamesStayInsideTheirFields) {
+  // Words of 200 characters fill the 4096-byte data area: the one that does not fit ends the load.
+  std::string file = "BIG (";
+  for (int i = 0; i < 30; ++i) file += std::string(200, char('a' + i % 26)) + " ";
+  file += ")\nAFTER 1\n";
+  EXPECT_EQ(load(file), 1u);
+  EXPECT_EQ(last_log().rfind("vars error 1:", 0), 0u) << last_log();
+  EXPECT_EQ(count("BIG"), 20);
+  EXPECT_EQ(get_u32(WRITE), DATA + 20 * 201);
+  EXPECT_LE(get_u32(WRITE), DATA_END);
+  EXPECT_EQ(get_u32(STREAM), 0u) << "the words after the data area are intact";
+  EXPECT_EQ(find("AFTER"), 0u);
+  // An integer that no longer fits is refused too.
+  file = "FULL (" + std::string(255, 'w');
+  for (int i = 0; i < 15; ++i) file += " " + std::string(255, 'w');
+  file += " 1 2 3 4 5 6 7 8)";
+  load(file);
+  EXPECT_LE(get_u32(WRITE), DATA_END);
+  EXPECT_EQ(last_log().rfind("vars error", 0), 0u);
+  // A name longer than its 64-byte field is kept cut.
+  load(std::string(100, 'N') + " 4");
+  EXPECT_EQ(get_string(ENTRIES + 12, 100), std::string(63, 'N'));
+  EXPECT_EQ(get_u32(get_u32(ENTRIES + 8)), 4u);
+}
+
+TEST_F(NamedVars, AMissingFileLeavesTheTableEmpty) {
+  call<void>(VARS_RESET);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(LOAD_DEFAULT), 0u);
+  testing::internal::GetCapturedStderr();
+  const std::vector<std::string> lines = log_lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+            (std::vector<std::string>{"vars ENGINE.CFG", "vars missing"}));
+  EXPECT_EQ(get_u32(COUNT), 0u);
+  EXPECT_EQ(get_u32(STREAM), 0u);
+  // A load of another file by name.
+  make_text_file("OTHER.CFG", "X 2");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(VARS_LOAD, VARS, text("OTHER.CFG")), 1u);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(find("X")), 2u);
+  EXPECT_EQ(get_u32(INPUT_STATUS), 2u) << "the end of the input was read";
+}
+
+TEST_F(NamedVars, DestroyRestoresTheBaseTableAndFreesOnlyWhenAsked) {
+  EXPECT_EQ(call<u32>(VARS_DESTROY, 0u, 1u), 0u);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(VARS_DESTROY, VARS, 0u), VARS);
+  EXPECT_EQ(get_u32(VARS), 0x394d30u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  put_u32(VARS, VARS_OPS);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(VARS_DESTROY, VARS, 0x10001u), VARS);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("operator delete"), std::string::npos);
+}
+
+}  // namespace named_vars_test
