@@ -79,6 +79,10 @@ class Vu1Program : public test::GuestTest {
     EXPECT_NE(img, nullptr) << std::hex << hash;
     if (!img) return *vu_page_images;
     std::memcpy(g_vu_code[1] + 512 * size_t(page), img->image, 512);
+    vu_code_dirty[1] = true;
+    // another content in the same page replaces the one loaded before
+    std::erase_if(table, [&](const VuPageEntry& e) { return e.page == page; });
+    std::erase_if(loaded, [&](const VuPageImage* p) { return p->page == page; });
     table.push_back({1, page, vu_page_hash(img->image), img->fn});
     loaded.push_back(img);
     vu_page_table_use(table.data(), u32(table.size()));
@@ -106,7 +110,12 @@ class Vu1Program : public test::GuestTest {
     return out;
   }
   // A status-flag instruction somewhere in code memory makes the run loop keep every MAC flag.
-  void flags_on() { plant(2040, FSAND_VI01_0); }
+  void flags_on(bool on = true) {
+    if (on)
+      plant(2040, FSAND_VI01_0);
+    else
+      plant(2040, VU_LOWER_NOP, END_UPPER);
+  }
 
   void set_top(u32 top, u32 itop = 0) {
     vif_state[1].top = top;
