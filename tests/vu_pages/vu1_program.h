@@ -178,6 +178,33 @@ class Vu1Program : public test::GuestTest {
   Qword filled(u32 i, u32 tag) const { return {tag + 16 * i, tag + 16 * i + 1, tag + 16 * i + 2, tag + 16 * i + 3}; }
   Qword vf_bits(int r) const { return {vfw(r, 0), vfw(r, 1), vfw(r, 2), vfw(r, 3)}; }
 
+  // Runs the page function one pair at a time from `pc` until control leaves the page or the
+  // program ends; the pcs of the pairs that queued a MAC flag value, in the order they ran.
+  std::vector<u32> mac_pushes(const VuPageImage& page, u32 pc, bool tracked_flags) {
+    VuRunState& s = prepare();
+    s.mac = vu1_vi[VU_REG_MAC];
+    s.status = vu1_vi[VU_REG_STATUS];
+    s.clip = vu1_vi[VU_REG_CLIP];
+    s.skip_mac_flags = tracked_flags ? 0 : 1;
+    VuStep step{};
+    step.pc = pc;
+    std::vector<u32> out;
+    for (int n = 0; n < 1000 && !step.done && (step.pc & 2047) >> 6 == page.page; ++n) {
+      const u32 at = step.pc & 2047;
+      step.steps = VU_STEP_LIMIT - 1;  // exactly one pair
+      page.fn(&s, &step);
+      // a value queued by this pair falls due four cycles after it
+      for (s32 k = 0; k < s.flag_queue_count; ++k) {
+        const VuFlagEntry& e = s.flag_queue[(s.flag_queue_head + k) % s32(VU_FLAG_QUEUE)];
+        if (e.kind == 0 && e.due == s.cycle + 3) {
+          out.push_back(at);
+          break;
+        }
+      }
+    }
+    return out;
+  }
+
   VuRunState& prepare() {
     vu1_vf[0][0] = vu1_vf[0][1] = vu1_vf[0][2] = 0.0f;
     vu1_vf[0][3] = 1.0f;
