@@ -189,6 +189,28 @@ TEST_F(Ribbon, VertexFlagWordsAndClamps) {
   }
 }
 
+// With w = y / 4 the two edges of every point have different w (23 and 27): each vertex is
+// divided, and its texture quadword scaled, by the quotient of its own w.
+TEST_F(Ribbon, PerspectiveDivides) {
+  load(0, RIBBON_P0);
+  load(1, RIBBON_P1);
+  load(2, RIBBON_P2);
+  putf(1, 0, 1, 0, 0.25f);
+  putf(3, 0, 0, 0, 0);
+  run(0);
+  ASSERT_EQ(resume().pc, 10u);
+  const f32 qa = 1.0f / 23, qb = 1.0f / 27;
+  auto pos = [](f32 x, f32 y, f32 q, u32 w) {
+    return ints(u32(s32(x * q * 16)), u32(s32(y * q * 16)), u32(s32(5 * q * 16)), w);
+  };
+  const std::vector<Qword> body = {
+      fq(0.25f * qa, 0, qa, 0), ints(128, 64, 32, 128), pos(100, 92, qa, 0x8000),
+      fq(0.25f * qb, qb, qb, 0), ints(128, 64, 32, 128), pos(100, 108, qb, 0x8000),
+      fq(0.75f * qa, 0, qa, 0), ints(130, 68, 40, 128), pos(164, 92, qa, 0x7ff0),
+      fq(0.75f * qb, qb, qb, 0), ints(130, 68, 40, 128), pos(164, 108, qb, 0x7ff0)};
+  for (u32 q = 0; q < 12; ++q) EXPECT_EQ(qword(TOP + 73 + q), body[q]) << q;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Subdivided quads
 
@@ -322,18 +344,20 @@ TEST_F(Quads, BlockVerticesAndKickWords) {
     SCOPED_TRACE(c.what);
     run(0);
     vi(2) = c.vi02;
-    // x: 500 x - 1000 (p0 clamps to 0), y: 600 y (y = 8 clamps to 4095), w = 1
-    batch(fq(500, 0, c.zx, 0), fq(0, 600, c.zy, 0), fq(0, 0, 1, 0), fq(-1000, 0, c.z0, 1));
+    // x: 500 x - 1000 (p0 clamps to 0), y: 600 y (y = 8 clamps to 4095), w = 1 + x / 8 + y / 16,
+    // different for any two vertices in a row, so each division shows whose w it used
+    batch(fq(500, 0, c.zx, 0.125f), fq(0, 600, c.zy, 0.0625f), fq(0, 0, 1, 0), fq(-1000, 0, c.z0, 1));
     const Outcome r = resume();
     EXPECT_EQ(r.pc, 194u);  // ran on into 192 (not loaded here)
     EXPECT_EQ(vi(5), BLOCK + 36);
     EXPECT_EQ(vi(6), 12u);
     for (u32 k = 0; k < 12; ++k) EXPECT_EQ(qword(BLOCK + 3 * k + 1), ints(128, 64, 256, 32)) << k;
     for (u32 k = 0; k < 10; ++k) {
-      const f32 x = std::min(std::max(500 * grid[k][0] - 1000, 0.0f), 4095.0f);
-      const f32 y = std::min(600 * grid[k][1], 4095.0f);
-      const s32 z = s32(c.z0 + c.zx * grid[k][0] + c.zy * grid[k][1]);
-      EXPECT_EQ(qword(BLOCK + 3 * k), fq(grid[k][2], grid[k][3], 1, 1)) << k;
+      const f32 q = 1.0f / (1 + grid[k][0] / 8 + grid[k][1] / 16);
+      const f32 x = std::min(std::max((500 * grid[k][0] - 1000) * q, 0.0f), 4095.0f);
+      const f32 y = std::min(600 * grid[k][1] * q, 4095.0f);
+      const s32 z = s32((c.z0 + c.zx * grid[k][0] + c.zy * grid[k][1]) * q);
+      EXPECT_EQ(qword(BLOCK + 3 * k), fq(grid[k][2] * q, grid[k][3] * q, q, q)) << k;
       EXPECT_EQ(qword(BLOCK + 3 * k + 2), ints(u32(s32(x * 16)), u32(s32(y * 16)), u32(z), c.kick[k])) << k;
     }
   }
@@ -464,6 +488,33 @@ TEST_F(Segments, RecordsAndFacingWords) {
     for (u32 j = 0; j < c.n; ++j)
       for (u32 q = 0; q < 5; ++q) EXPECT_EQ(qword(record(j) + q), expected[j][q]) << j << q;
     EXPECT_EQ(qword(record(c.n)), filled(1 + 5 * c.n, 0x33330000));
+  }
+}
+
+// With a w that differs for every point each divide shows whose quotient it used.
+TEST_F(Segments, PerspectiveDividesUseTheirOwnQuotients) {
+  load(0, SEGMENT_P0);
+  load(1, SEGMENT_P1);
+  load(2, SEGMENT_P2);
+  putf(1, 1, 0, 0, 0.125f);  // w = 1 + x / 8 + y / 16
+  putf(2, 0, 1, 0, 0.0625f);
+  const f32 points[3][4][3] = {// A, B, A', B' of each segment (A' and B' on the plane z = 2)
+                               {{1, 2, 0.5f}, {3, 1, 0.5f}, {4, 8, 2}, {12, 4, 2}},
+                               {{3, 1, 0.5f}, {1, 2, 0.5f}, {12, 4, 2}, {4, 8, 2}},
+                               {{5, 5, 2}, {6, 5, 1}, {5, 5, 2}, {12, 10, 2}}};
+  const u32 facing[3] = {0x10, 0xfff0, 0x10};
+  auto screen = [](const f32 p[3], u32 w_word) {
+    const f32 q = 1.0f / (1 + p[1] / 16 + p[0] / 8);
+    return ints(u32(s32(p[0] * q * 16)), u32(s32(p[1] * q * 16)), u32(s32((100 - p[2] * q) * 16)), w_word);
+  };
+  segments({{1, 2, 0.5f, 3, 1, 0.5f}, {3, 1, 0.5f, 1, 2, 0.5f}, {5, 5, 2, 6, 5, 1}});
+  put(TOP, 3, 0, 0, 0);
+  run(2);
+  EXPECT_EQ(resume().pc, 211u);
+  for (u32 j = 0; j < 3; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_EQ(qword(record(j)), ints(facing[j], facing[j], facing[j], facing[j]));
+    for (u32 v = 0; v < 4; ++v) EXPECT_EQ(qword(record(j) + 1 + v), screen(points[j][v], v < 2 ? KICK_OFF : 0)) << v;
   }
 }
 
