@@ -28,7 +28,7 @@ Qword ints(u32 x, u32 y, u32 z, u32 w) { return {x, y, z, w}; }
 // ---------------------------------------------------------------------------------------------
 // Ribbon strips
 
-class Ribbon : public Vu1Program {
+class Vu1Ribbon : public Vu1Program {
  protected:
   static constexpr u32 TOP = 1000;  // the output packet at TOP + 72 wraps to quadword 48
   void SetUp() override {
@@ -75,7 +75,7 @@ class Ribbon : public Vu1Program {
   }
 };
 
-TEST_F(Ribbon, SetUpProgram) {
+TEST_F(Vu1Ribbon, SetUpProgram) {
   load(0, RIBBON_P0);
   set_vf(1, 9, 9, 7, 8);
   const Outcome r = run(0);
@@ -89,7 +89,7 @@ TEST_F(Ribbon, SetUpProgram) {
   for (int k = 0; k < 5; ++k) EXPECT_EQ(vf_bits(3 + k), qword(k)) << k;
 }
 
-TEST_F(Ribbon, FirstPointOfABatch) {
+TEST_F(Vu1Ribbon, FirstPointOfABatch) {
   load(0, RIBBON_P0);
   putf(1, 0, 1, 0, 0.25f);  // w = y / 4: the two edge vertices get different w
   putf(3, 0, 0, 0, 0);
@@ -117,7 +117,7 @@ TEST_F(Ribbon, FirstPointOfABatch) {
   EXPECT_EQ(vi(VU_REG_STATUS) & STATUS_D_STICKY, 0u);
 }
 
-TEST_F(Ribbon, ZeroSideVectorPutsBothEdgesOnThePoint) {
+TEST_F(Vu1Ribbon, ZeroSideVectorPutsBothEdgesOnThePoint) {
   load(0, RIBBON_P0);
   putf(TOP + 11, 99, 98, 2, 0);  // the direction point equals the first point
   run(0);
@@ -127,7 +127,7 @@ TEST_F(Ribbon, ZeroSideVectorPutsBothEdgesOnThePoint) {
   EXPECT_NE(vi(VU_REG_STATUS) & STATUS_D_STICKY, 0u);  // rsqrt of 0
 }
 
-TEST_F(Ribbon, BatchesKickTheirPacket) {
+TEST_F(Vu1Ribbon, BatchesKickTheirPacket) {
   load(0, RIBBON_P0);
   load(1, RIBBON_P1);
   load(2, RIBBON_P2);
@@ -161,7 +161,7 @@ TEST_F(Ribbon, BatchesKickTheirPacket) {
   EXPECT_EQ(kicks.size(), 1u);
 }
 
-TEST_F(Ribbon, VertexFlagWordsAndClamps) {
+TEST_F(Vu1Ribbon, VertexFlagWordsAndClamps) {
   load(0, RIBBON_P0);
   load(1, RIBBON_P1);
   load(2, RIBBON_P2);
@@ -191,7 +191,7 @@ TEST_F(Ribbon, VertexFlagWordsAndClamps) {
 
 // With w = y / 4 the two edges of every point have different w (23 and 27): each vertex is
 // divided, and its texture quadword scaled, by the quotient of its own w.
-TEST_F(Ribbon, PerspectiveDivides) {
+TEST_F(Vu1Ribbon, PerspectiveDivides) {
   load(0, RIBBON_P0);
   load(1, RIBBON_P1);
   load(2, RIBBON_P2);
@@ -214,7 +214,7 @@ TEST_F(Ribbon, PerspectiveDivides) {
 // ---------------------------------------------------------------------------------------------
 // Subdivided quads
 
-class Quads : public Vu1Program {
+class Vu1Quads : public Vu1Program {
  protected:
   static constexpr u32 TOP = 500, OFFSET = 20;
   static constexpr u32 BLOCK = TOP + OFFSET + 1;  // after the copied GIF tag
@@ -240,7 +240,7 @@ class Quads : public Vu1Program {
   }
 };
 
-TEST_F(Quads, SetUpProgram) {
+TEST_F(Vu1Quads, SetUpProgram) {
   load(0, QUAD_P0);
   corners(4, 4, 8, 8);
   const Outcome r = run(0);
@@ -260,7 +260,7 @@ TEST_F(Quads, SetUpProgram) {
   }
 }
 
-TEST_F(Quads, FirstVerticesOfABatch) {
+TEST_F(Vu1Quads, FirstVerticesOfABatch) {
   load(0, QUAD_P0);
   corners(4, 4, 8, 8);
   struct Case {
@@ -314,7 +314,7 @@ TEST_F(Quads, FirstVerticesOfABatch) {
   }
 }
 
-TEST_F(Quads, BlockVerticesAndKickWords) {
+TEST_F(Vu1Quads, BlockVerticesAndKickWords) {
   load(0, QUAD_P0);
   load(1, QUAD_P1);
   load(2, QUAD_P2);
@@ -366,7 +366,7 @@ TEST_F(Quads, BlockVerticesAndKickWords) {
 // ---------------------------------------------------------------------------------------------
 // Segment quads projected onto a plane
 
-class Segments : public Vu1Program {
+class Vu1Segments : public Vu1Program {
  protected:
   static constexpr u32 TOP = 300, ITOP = 100;
   void SetUp() override {
@@ -390,7 +390,7 @@ class Segments : public Vu1Program {
   static u32 record(u32 j) { return TOP + ITOP + 1 + 5 * j; }
 };
 
-TEST_F(Segments, EntryTableSetUpAndRegisterLoad) {
+TEST_F(Vu1Segments, EntryTableSetUpAndRegisterLoad) {
   load(0, SEGMENT_P0);
   const u32 jumps[][2] = {{5, 213}, {8, 736}, {11, 923}, {14, 1161}, {17, 1721}, {20, 1721}};
   for (const auto& j : jumps) {
@@ -416,7 +416,7 @@ TEST_F(Segments, EntryTableSetUpAndRegisterLoad) {
   EXPECT_EQ(vf(6, 2), 100.0f);
 }
 
-TEST_F(Segments, FirstSegmentOnPage0) {
+TEST_F(Vu1Segments, FirstSegmentOnPage0) {
   load(0, SEGMENT_P0);
   struct Case {
     f32 az;
@@ -451,7 +451,7 @@ TEST_F(Segments, FirstSegmentOnPage0) {
   }
 }
 
-TEST_F(Segments, RecordsAndFacingWords) {
+TEST_F(Vu1Segments, RecordsAndFacingWords) {
   load(0, SEGMENT_P0);
   load(1, SEGMENT_P1);
   load(2, SEGMENT_P2);
@@ -492,7 +492,7 @@ TEST_F(Segments, RecordsAndFacingWords) {
 }
 
 // With a w that differs for every point each divide shows whose quotient it used.
-TEST_F(Segments, PerspectiveDividesUseTheirOwnQuotients) {
+TEST_F(Vu1Segments, PerspectiveDividesUseTheirOwnQuotients) {
   load(0, SEGMENT_P0);
   load(1, SEGMENT_P1);
   load(2, SEGMENT_P2);
@@ -521,7 +521,7 @@ TEST_F(Segments, PerspectiveDividesUseTheirOwnQuotients) {
 // ---------------------------------------------------------------------------------------------
 // Two-corner elements: set-up and screen tests, clipping, strip split
 
-class Corners : public Vu1Program {
+class Vu1Corners : public Vu1Program {
  protected:
   void SetUp() override {
     Vu1Program::SetUp();
@@ -536,7 +536,7 @@ class Corners : public Vu1Program {
   }
 };
 
-TEST_F(Corners, SetUpProgram) {
+TEST_F(Vu1Corners, SetUpProgram) {
   load(0, CORNER_P0);
   const Outcome r = run(0);
   EXPECT_EQ(r.pc, 20u);
@@ -554,7 +554,7 @@ TEST_F(Corners, SetUpProgram) {
   EXPECT_EQ(vf(10, 3), 0.5f);
 }
 
-TEST_F(Corners, ElementScreenTests) {
+TEST_F(Vu1Corners, ElementScreenTests) {
   load(0, CORNER_P0);
   constexpr u32 TOP = 1020;  // the header copy at TOP + 16 wraps to 12
   struct Case {
@@ -603,7 +603,7 @@ TEST_F(Corners, ElementScreenTests) {
   }
 }
 
-TEST_F(Corners, SegmentClipping) {
+TEST_F(Vu1Corners, SegmentClipping) {
   load(1, CORNER_P1);
   struct Case {
     const char* what;
@@ -654,7 +654,7 @@ TEST_F(Corners, SegmentClipping) {
 // The strip split shared by the ribbon program's and the two-corner program's page 2: entered
 // at 132 (the end points given) or at 128 (B first moved along y by the division of page 1's
 // clip).
-TEST_F(Corners, StripSplitAndPacketKick) {
+TEST_F(Vu1Corners, StripSplitAndPacketKick) {
   struct Case {
     u64 hash;
     u32 start;
@@ -721,7 +721,7 @@ TEST_F(Corners, StripSplitAndPacketKick) {
   }
 }
 
-TEST_F(Corners, DrawingDisableWordFromClipFlags) {
+TEST_F(Vu1Corners, DrawingDisableWordFromClipFlags) {
   const u64 pages[] = {RIBBON_P2, CORNER_P2};
   const u32 cases[][2] = {{0, 0x7fff},     {0x10, KICK_OFF},  {0x400, KICK_OFF},
                           {0x10000, KICK_OFF}, {0x20, 0x7fff}, {0x1, 0x7fff}};
@@ -749,7 +749,7 @@ TEST_F(Corners, DrawingDisableWordFromClipFlags) {
 // ---------------------------------------------------------------------------------------------
 // Header decode, routine chains and the four-matrix blend
 
-class Headers : public Vu1Program {
+class Vu1Headers : public Vu1Program {
  protected:
   static constexpr u32 IN = 1000, ITOP = 100;  // the output tag at 1100 wraps to 76
   void vectors() {
@@ -761,7 +761,7 @@ class Headers : public Vu1Program {
   }
 };
 
-TEST_F(Headers, EntryStubs) {
+TEST_F(Vu1Headers, EntryStubs) {
   load(0, HEADER_P0);
   put(0, 1, 2, 3, 4);
   Outcome r = run(0);
@@ -775,7 +775,7 @@ TEST_F(Headers, EntryStubs) {
   EXPECT_EQ(run(2).pc, 63u);  // the set-up, through the jump to 12
 }
 
-TEST_F(Headers, DispatchSelection) {
+TEST_F(Vu1Headers, DispatchSelection) {
   load(0, HEADER_P0);
   vectors();
   const u32 cases[][2] = {{0, 91},         {0x4000, 91}, {0x8000, 91},  {1, 107},      {0x4001, 99},
@@ -808,10 +808,10 @@ TEST_F(Headers, DispatchSelection) {
   EXPECT_EQ(word(12, 1), 2u);
 }
 
-class HeaderChains : public Headers {
+class Vu1HeaderChains : public Vu1Headers {
  protected:
   void SetUp() override {
-    Headers::SetUp();
+    Vu1Headers::SetUp();
     load(0, HEADER_P0);
     load(1, HEADER_P1);
     set_top(IN, ITOP);
@@ -820,7 +820,7 @@ class HeaderChains : public Headers {
   }
 };
 
-TEST_F(HeaderChains, DecodeAndDispatch) {
+TEST_F(Vu1HeaderChains, DecodeAndDispatch) {
   for (u32 at : {140u, 182u, 225u, 278u, 332u, 445u}) subroutine(at);
   struct Case {
     u32 hy, hw, index;
@@ -862,7 +862,7 @@ TEST_F(HeaderChains, DecodeAndDispatch) {
   }
 }
 
-TEST_F(HeaderChains, ChainsOfPage2) {
+TEST_F(Vu1HeaderChains, ChainsOfPage2) {
   load(2, HEADER_P2);
   for (u32 at : {373u, 415u, 484u}) subroutine(at);
   struct Case {
@@ -882,11 +882,11 @@ TEST_F(HeaderChains, ChainsOfPage2) {
   }
 }
 
-class Blend : public Headers {
+class Vu1Blend : public Vu1Headers {
  protected:
   static constexpr u32 BASE = 200;
   void SetUp() override {
-    Headers::SetUp();
+    Vu1Headers::SetUp();
     load(2, HEADER_P2);
     vertices();
   }
@@ -916,7 +916,7 @@ class Blend : public Headers {
   }
 };
 
-TEST_F(Blend, FourMatrixVertexBlend) {
+TEST_F(Vu1Blend, FourMatrixVertexBlend) {
   const std::vector<Qword> out = {fq(6.5f, 15.5f, 31, 1), {f32_bits(1), f32_bits(-0.5f), f32_bits(0.5f), 0x7fc01234},
                                   fq(0, 5, 7, 0),         fq(-0.5f, 1.5f, 3, 1),
                                   fq(0, 0, 0.5f, 0),      fq(0, 0, 0, 0)};
@@ -942,7 +942,7 @@ TEST_F(Blend, FourMatrixVertexBlend) {
   }
 }
 
-TEST_F(Blend, SecondBlendHead) {
+TEST_F(Vu1Blend, SecondBlendHead) {
   vi(11) = 0;
   EXPECT_EQ(run(182).pc, 225u);  // no vertices: to 223
   vi(11) = 1;
