@@ -16,7 +16,8 @@ constexpr u64 COMMAND_P0 = 0x26ae9cca8530e65f, COMMAND_P1 = 0x38001062982ba291,
               COMMAND_P2 = 0x3c2f48d626a7d6cb;
 // Copy-and-kick: entry table with entry records, resume stubs and set-up, set-up tail and
 // handlers.
-constexpr u64 COPY_P0 = 0x6b00ad84ccd05e36, COPY_P1 = 0x8cb9009f186546fb, COPY_P2 = 0x59de463c618da929;
+constexpr u64 COPY_P0 = 0x6b00ad84ccd05e36, COPY_P1 = 0x8cb9009f186546fb,
+              COPY_P2 = 0x59de463c618da929;
 
 constexpr u32 TAG = 0x10000;  // contents of the prefilled data memory
 
@@ -42,9 +43,9 @@ TEST_F(Vu1CopyPrograms, InputEntryTable) {
   struct Case {
     u32 start, end, steps;
   } cases[] = {
-      {0, 102, 5},  {2, 7, 5},    {5, 7, 2},    {10, 185, 5}, {15, 211, 5}, {20, 22, 2},
-      {25, 234, 7}, {26, 234, 6}, {30, 32, 2},  {35, 37, 2},  {40, 42, 2},  {45, 47, 2},
-      {50, 52, 2},  {55, 57, 2},  {60, 62, 2},  {61, 66, 5},
+      {0, 102, 5},  {2, 7, 5},    {5, 7, 2},   {10, 185, 5}, {15, 211, 5}, {20, 22, 2},
+      {25, 234, 7}, {26, 234, 6}, {30, 32, 2}, {35, 37, 2},  {40, 42, 2},  {45, 47, 2},
+      {50, 52, 2},  {55, 57, 2},  {60, 62, 2}, {61, 66, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
@@ -240,7 +241,7 @@ TEST_F(Vu1CopyPrograms, CommandSetUpAndReset) {
 
 TEST_F(Vu1CopyPrograms, CommandStubsToPage3) {
   load(1, COMMAND_P1);
-  const u32 cases[][3] = {{65, 212, 4}, {70, 228, 4}, {85, 253, 4}, {90, 228, 4},
+  const u32 cases[][3] = {{65, 212, 4}, {70, 228, 4},  {85, 253, 4}, {90, 228, 4},
                           {95, 236, 4}, {72, 253, 17}, {84, 253, 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c[0]);
@@ -336,8 +337,8 @@ TEST_F(Vu1CopyPrograms, CopyEntryRecords) {
   struct Case {
     u32 entry, end, steps, recorded;  // recorded 0: the entry records nothing
   } cases[] = {
-      {0, 102, 5, 0},   {5, 223, 5, 0},   {10, 183, 5, 0},  {15, 163, 5, 0},  {20, 198, 5, 0},
-      {25, 30, 5, 27},  {30, 257, 6, 32}, {35, 677, 6, 37}, {40, 45, 5, 42},  {45, 360, 6, 47},
+      {0, 102, 5, 0},   {5, 223, 5, 0},   {10, 183, 5, 0},  {15, 163, 5, 0}, {20, 198, 5, 0},
+      {25, 30, 5, 27},  {30, 257, 6, 32}, {35, 677, 6, 37}, {40, 45, 5, 42}, {45, 360, 6, 47},
       {50, 759, 6, 52}, {55, 60, 5, 57},  {60, 492, 6, 62},
   };
   for (const Case& c : cases) {
@@ -358,9 +359,9 @@ TEST_F(Vu1CopyPrograms, CopyResumeStubs) {
     u32 start, end, steps, recorded;
     u32 resumed_end, resumed_recorded;  // the continue from the end pc; 0: none
   } cases[] = {
-      {65, 70, 5, 67, 237, 67},   // continue: 70, 71, 72, then 235
-      {75, 80, 5, 77, 574, 82},   // continue: 80 records 82 and branches to 572
-      {85, 249, 9, 87, 0, 0},     // 87 to 91, then 247
+      {65, 70, 5, 67, 237, 67},  // continue: 70, 71, 72, then 235
+      {75, 80, 5, 77, 574, 82},  // continue: 80 records 82 and branches to 572
+      {85, 249, 9, 87, 0, 0},    // 87 to 91, then 247
       {92, 97, 5, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -409,7 +410,8 @@ TEST_F(Vu1CopyPrograms, CopySetUpTailAndHandlers) {
   EXPECT_EQ(setup.pc, 159u);
   auto in = [&](u32 i) { return filled(i, IN); };
   for (u32 i = 0; i < 8; ++i) EXPECT_EQ(qword(9 + i), in(i)) << i;
-  const u32 placed[][2] = {{30, 8}, {31, 9}, {32, 10}, {34, 11}, {35, 12}, {36, 13}, {37, 14}, {38, 15}};
+  const u32 placed[][2] = {{30, 8},  {31, 9},  {32, 10}, {34, 11},
+                           {35, 12}, {36, 13}, {37, 14}, {38, 15}};
   for (const auto& p : placed) EXPECT_EQ(qword(p[0]), in(p[1])) << p[0];
   EXPECT_EQ(vf_bits(25), in(16));  // the 17th quadword is loaded but not stored
   EXPECT_EQ(qword(28), with_x(original(28), 0));

@@ -12,7 +12,8 @@ using namespace vu1_program;
 
 constexpr u64 RIBBON_P0 = 0x8c732e9ff144a761, RIBBON_P1 = 0x4fa03c3b092f7359,
               RIBBON_P2 = 0xb12e3ad06d3a125d;
-constexpr u64 QUAD_P0 = 0xa33b541593212ba4, QUAD_P1 = 0x8f7b9956dd0c37d7, QUAD_P2 = 0x73794f26db2e2dc3;
+constexpr u64 QUAD_P0 = 0xa33b541593212ba4, QUAD_P1 = 0x8f7b9956dd0c37d7,
+              QUAD_P2 = 0x73794f26db2e2dc3;
 constexpr u64 SEGMENT_P0 = 0xaec2e778f754517f, SEGMENT_P1 = 0xe5ac455ac8229fdf,
               SEGMENT_P2 = 0x1a77dbf24b91e9d7;
 constexpr u64 CORNER_P0 = 0xd8df2fc585c5a422, CORNER_P1 = 0xcb57afa9d2db81df,
@@ -151,7 +152,8 @@ TEST_F(Vu1Ribbon, BatchesKickTheirPacket) {
     EXPECT_EQ(kicks[0], words(qword(TOP), two_points(), int(c.polylines)));
     // the packet stays in data memory at TOP + 72 (wrapped)
     for (u32 q = 0; q < 1 + 12 * c.polylines; ++q) {
-      const Qword kicked = {kicks[0][4 * q], kicks[0][4 * q + 1], kicks[0][4 * q + 2], kicks[0][4 * q + 3]};
+      const u32* w = &kicks[0][4 * q];
+      const Qword kicked = {w[0], w[1], w[2], w[3]};
       EXPECT_EQ(qword(TOP + 72 + q), kicked) << q;
     }
   }
@@ -230,7 +232,10 @@ class Vu1Quads : public Vu1Program {
     put(TOP, OFFSET, 0, 0, f32_bits(3.0f));
     put(TOP + 1, 0xabc0, 0xabc1, 0xabc2, 0xabc3);
     const Qword* rows[] = {&row_x, &row_y, &row_z, &row_add};
-    for (u32 r = 0; r < 4; ++r) put(TOP + 2 + r, (*rows[r])[0], (*rows[r])[1], (*rows[r])[2], (*rows[r])[3]);
+    for (u32 r = 0; r < 4; ++r) {
+      const Qword& row = *rows[r];
+      put(TOP + 2 + r, row[0], row[1], row[2], row[3]);
+    }
     putf(TOP + 6, 1.0f, 0.5f, 2.0f, 0.25f);
     putf(TOP + 7, 0.25f, 0.5f, 0, 0);
     putf(TOP + 8, 1, 0, 0, 0);
@@ -246,7 +251,8 @@ TEST_F(Vu1Quads, SetUpProgram) {
   const Outcome r = run(0);
   EXPECT_EQ(r.pc, 28u);
   EXPECT_EQ(r.steps, 28u);
-  const f32 mid[5][3] = {{4, 0, 4}, {0, 4, 6}, {4, 8, 8}, {8, 4, 6}, {4, 4, 6}};  // m01 m02 m23 m13 m03
+  // m01, m02, m23, m13, m03
+  const f32 mid[5][3] = {{4, 0, 4}, {0, 4, 6}, {4, 8, 8}, {8, 4, 6}, {4, 4, 6}};
   for (int k = 0; k < 5; ++k)
     for (int l = 0; l < 3; ++l) EXPECT_EQ(vf(7 + k, l), mid[k][l]) << k << l;
   EXPECT_EQ(vf(1, 0), 4095.0f);
@@ -265,15 +271,16 @@ TEST_F(Vu1Quads, FirstVerticesOfABatch) {
   corners(4, 4, 8, 8);
   struct Case {
     const char* what;
-    Qword row_z;      // matrix row of z (x, y and added rows fixed)
-    u32 added_w;
-    Qword vf27;       // p0: x, y clamped, z as an integer, w
+    Qword row_z;  // matrix row of z (x, y and added rows fixed)
+    Qword vf27;   // p0: x, y clamped, z as an integer, w
     bool zero_w;
-  } cases[] = {
-      {"plain", fq(0, 0, 1, 0.5f), 0, {f32_bits(0), f32_bits(50), 2, f32_bits(2)}, false},
-      {"z beyond the integer range", fq(0, 0, 1e10f, 0.5f), 0, {f32_bits(0), f32_bits(50), 0x7fffffff, f32_bits(2)}, false},
-      {"z below it", fq(0, 0, -1e10f, 0.5f), 0, {f32_bits(0), f32_bits(50), 0x80000000, f32_bits(2)}, false},
-      {"zero w", fq(0, 0, 1, 0), 0, {f32_bits(0), f32_bits(4095), 0x7fffffff, f32_bits(0)}, true},
+  };
+  const u32 F0 = f32_bits(0), F2 = f32_bits(2), F50 = f32_bits(50), F4095 = f32_bits(4095);
+  const Case cases[] = {
+      {"plain", fq(0, 0, 1, 0.5f), {F0, F50, 2, F2}, false},
+      {"z beyond the integer range", fq(0, 0, 1e10f, 0.5f), {F0, F50, 0x7fffffff, F2}, false},
+      {"z below it", fq(0, 0, -1e10f, 0.5f), {F0, F50, 0x80000000, F2}, false},
+      {"zero w", fq(0, 0, 1, 0), {F0, F4095, 0x7fffffff, F0}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -330,15 +337,14 @@ TEST_F(Vu1Quads, BlockVerticesAndKickWords) {
     f32 zx, zy, z0;  // screen z = z0 + zx * x + zy * y; the clip bound is 3
     u32 vi02;
     u32 kick[10];  // w word of vertices 0 to 9
-  } cases[] = {
-      {"all inside, strip starts", 0, 0, 0, 0x8000,
-       {0xffffffff, 0xffffffff, 0x7fff, 0x7fff, 0x7fff, 0x7fff, 0xffffffff, 0xffffffff, 0x7fff, 0x7fff}},
-      {"p0 beyond", -0.5f, -0.5f, 4, 0,
-       {KICK_OFF, KICK_OFF, KICK_OFF, 0x7fff, 0x7fff, 0x7fff, 0x7fff, 0x7fff, 0x7fff, 0x7fff}},
-      {"p1 beyond", 0.5f, -0.5f, 0, 0,
-       {0x7fff, 0x7fff, 0x7fff, 0x7fff, KICK_OFF, KICK_OFF, KICK_OFF, 0x7fff, 0x7fff, 0x7fff}},
-      {"p1 beyond, strip starts", 0.5f, -0.5f, 0, 0x8000,
-       {0xffffffff, 0xffffffff, 0x7fff, 0x7fff, KICK_OFF, KICK_OFF, KICK_OFF, 0xffffffff, 0x7fff, 0x7fff}},
+  };
+  // 0x7fff draws; KICK_OFF skips the triangle; a strip start (vi02 0x8000) has both bits
+  const u32 D = 0x7fff, K = KICK_OFF, S = 0xffffffff;
+  const Case cases[] = {
+      {"all inside, strip starts", 0, 0, 0, 0x8000, {S, S, D, D, D, D, S, S, D, D}},
+      {"p0 beyond", -0.5f, -0.5f, 4, 0, {K, K, K, D, D, D, D, D, D, D}},
+      {"p1 beyond", 0.5f, -0.5f, 0, 0, {D, D, D, D, K, K, K, D, D, D}},
+      {"p1 beyond, strip starts", 0.5f, -0.5f, 0, 0x8000, {S, S, D, D, K, K, K, S, D, D}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -346,7 +352,8 @@ TEST_F(Vu1Quads, BlockVerticesAndKickWords) {
     vi(2) = c.vi02;
     // x: 500 x - 1000 (p0 clamps to 0), y: 600 y (y = 8 clamps to 4095), w = 1 + x / 8 + y / 16,
     // different for any two vertices in a row, so each division shows whose w it used
-    batch(fq(500, 0, c.zx, 0.125f), fq(0, 600, c.zy, 0.0625f), fq(0, 0, 1, 0), fq(-1000, 0, c.z0, 1));
+    batch(fq(500, 0, c.zx, 0.125f), fq(0, 600, c.zy, 0.0625f), fq(0, 0, 1, 0),
+          fq(-1000, 0, c.z0, 1));
     const Outcome r = resume();
     EXPECT_EQ(r.pc, 194u);  // ran on into 192 (not loaded here)
     EXPECT_EQ(vi(5), BLOCK + 36);
@@ -358,7 +365,8 @@ TEST_F(Vu1Quads, BlockVerticesAndKickWords) {
       const f32 y = std::min(600 * grid[k][1] * q, 4095.0f);
       const s32 z = s32((c.z0 + c.zx * grid[k][0] + c.zy * grid[k][1]) * q);
       EXPECT_EQ(qword(BLOCK + 3 * k), fq(grid[k][2] * q, grid[k][3] * q, q, q)) << k;
-      EXPECT_EQ(qword(BLOCK + 3 * k + 2), ints(u32(s32(x * 16)), u32(s32(y * 16)), u32(z), c.kick[k])) << k;
+      const Qword screen = ints(u32(s32(x * 16)), u32(s32(y * 16)), u32(z), c.kick[k]);
+      EXPECT_EQ(qword(BLOCK + 3 * k + 2), screen) << k;
     }
   }
 }
@@ -458,12 +466,12 @@ TEST_F(Vu1Segments, RecordsAndFacingWords) {
   const u32 AB = KICK_OFF;
   // seg0 faces one way, seg1 the other, seg2 has A on the plane and a zero cross product
   const std::vector<Qword> expected[3] = {
-      {ints(0x10, 0x10, 0x10, 0x10), ints(16, 32, 1592, AB), ints(48, 16, 1592, AB), ints(64, 128, 1568, 0),
-       ints(192, 64, 1568, 0)},
+      {ints(0x10, 0x10, 0x10, 0x10), ints(16, 32, 1592, AB), ints(48, 16, 1592, AB),
+       ints(64, 128, 1568, 0), ints(192, 64, 1568, 0)},
       {ints(0xfff0, 0xfff0, 0xfff0, 0xfff0), ints(48, 16, 1592, AB), ints(16, 32, 1592, AB),
        ints(192, 64, 1568, 0), ints(64, 128, 1568, 0)},
-      {ints(0x10, 0x10, 0x10, 0x10), ints(80, 80, 1568, AB), ints(96, 80, 1584, AB), ints(80, 80, 1568, 0),
-       ints(192, 160, 1568, 0)}};
+      {ints(0x10, 0x10, 0x10, 0x10), ints(80, 80, 1568, AB), ints(96, 80, 1584, AB),
+       ints(80, 80, 1568, 0), ints(192, 160, 1568, 0)}};
   struct Case {
     u32 n;
     bool flags;
@@ -478,7 +486,8 @@ TEST_F(Vu1Segments, RecordsAndFacingWords) {
     run(2);
     const Outcome r = resume();
     EXPECT_EQ(r.pc, c.end);  // 209 after the drain, or 192 for a single segment
-    EXPECT_EQ(qword(TOP + ITOP), ints(0xabcd8000 | c.n, 0, 0, 0));  // copy of the first input quadword
+    // the copy of the first input quadword
+    EXPECT_EQ(qword(TOP + ITOP), ints(0xabcd8000 | c.n, 0, 0, 0));
     if (c.n == 1) {
       // only vertex A is stored here; the rest of the record is left to page 3
       EXPECT_EQ(qword(record(0) + 1), expected[0][1]);
@@ -505,7 +514,8 @@ TEST_F(Vu1Segments, PerspectiveDividesUseTheirOwnQuotients) {
   const u32 facing[3] = {0x10, 0xfff0, 0x10};
   auto screen = [](const f32 p[3], u32 w_word) {
     const f32 q = 1.0f / (1 + p[1] / 16 + p[0] / 8);
-    return ints(u32(s32(p[0] * q * 16)), u32(s32(p[1] * q * 16)), u32(s32((100 - p[2] * q) * 16)), w_word);
+    const s32 z = s32((100 - p[2] * q) * 16);
+    return ints(u32(s32(p[0] * q * 16)), u32(s32(p[1] * q * 16)), u32(z), w_word);
   };
   segments({{1, 2, 0.5f, 3, 1, 0.5f}, {3, 1, 0.5f, 1, 2, 0.5f}, {5, 5, 2, 6, 5, 1}});
   put(TOP, 3, 0, 0, 0);
@@ -514,7 +524,9 @@ TEST_F(Vu1Segments, PerspectiveDividesUseTheirOwnQuotients) {
   for (u32 j = 0; j < 3; ++j) {
     SCOPED_TRACE(j);
     EXPECT_EQ(qword(record(j)), ints(facing[j], facing[j], facing[j], facing[j]));
-    for (u32 v = 0; v < 4; ++v) EXPECT_EQ(qword(record(j) + 1 + v), screen(points[j][v], v < 2 ? KICK_OFF : 0)) << v;
+    for (u32 v = 0; v < 4; ++v) {
+      EXPECT_EQ(qword(record(j) + 1 + v), screen(points[j][v], v < 2 ? KICK_OFF : 0)) << v;
+    }
   }
 }
 
@@ -613,14 +625,22 @@ TEST_F(Vu1Corners, SegmentClipping) {
     u32 end;               // 181: towards 179; 136: towards 134; 130: on into 128
     f32 a_out[2], b_out[2], ca_out[2], cb_out[2];
   } cases[] = {
-      {"both outside the lower x bound", 64, 0, 0, {0, 5}, {8, 5}, 181, {0, 5}, {8, 5}, {100, 7}, {200, 9}},
-      {"A clipped to the lower x bound", 64, 0x80, 2, {0, 5}, {8, 5}, 136, {2, 5}, {8, 5}, {125, 7}, {200, 9}},
-      {"B clipped to the upper x bound", 74, 0, 0, {2, 5}, {34, 5}, 136, {2, 5}, {20, 5}, {100, 7}, {156.25f, 9}},
-      {"both beyond the upper x bound", 74, 0, 0, {25, 5}, {30, 5}, 181, {25, 5}, {30, 5}, {100, 7}, {200, 9}},
-      {"B on the upper x bound is inside", 74, 0, 0, {2, 5}, {20, 5}, 136, {2, 5}, {20, 5}, {100, 7}, {200, 9}},
-      {"A on the lower y bound moves by 0", 74, 0, 0, {2, 0}, {4, 8}, 136, {2, 0}, {4, 8}, {100, 7}, {200, 9}},
-      {"both below the lower y bound", 74, 0, 0, {2, -5}, {4, -3}, 181, {2, -5}, {4, -3}, {100, 7}, {200, 9}},
-      {"B beyond the upper y bound", 74, 0, 0, {2, 5}, {4, 25}, 130, {2, 5}, {4, 25}, {100, 7}, {200, 9}},
+      {"both outside the lower x bound", 64, 0, 0, {0, 5}, {8, 5},
+       181, {0, 5}, {8, 5}, {100, 7}, {200, 9}},
+      {"A clipped to the lower x bound", 64, 0x80, 2, {0, 5}, {8, 5},
+       136, {2, 5}, {8, 5}, {125, 7}, {200, 9}},
+      {"B clipped to the upper x bound", 74, 0, 0, {2, 5}, {34, 5},
+       136, {2, 5}, {20, 5}, {100, 7}, {156.25f, 9}},
+      {"both beyond the upper x bound", 74, 0, 0, {25, 5}, {30, 5},
+       181, {25, 5}, {30, 5}, {100, 7}, {200, 9}},
+      {"B on the upper x bound is inside", 74, 0, 0, {2, 5}, {20, 5},
+       136, {2, 5}, {20, 5}, {100, 7}, {200, 9}},
+      {"A on the lower y bound moves by 0", 74, 0, 0, {2, 0}, {4, 8},
+       136, {2, 0}, {4, 8}, {100, 7}, {200, 9}},
+      {"both below the lower y bound", 74, 0, 0, {2, -5}, {4, -3},
+       181, {2, -5}, {4, -3}, {100, 7}, {200, 9}},
+      {"B beyond the upper y bound", 74, 0, 0, {2, 5}, {4, 25},
+       130, {2, 5}, {4, 25}, {100, 7}, {200, 9}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -700,11 +720,15 @@ TEST_F(Vu1Corners, StripSplitAndPacketKick) {
     EXPECT_EQ(vi(7), 601 + 5 * c.pieces);
     std::vector<Qword> groups;
     if (c.pieces == 1) {
-      groups = {head, fq(100, 1, 2, 3), ints(320, 32, 48, KICK_OFF), fq(164, 4, 5, 6), ints(480, 96, 80, 0x1234)};
+      groups = {head, fq(100, 1, 2, 3), ints(320, 32, 48, KICK_OFF), fq(164, 4, 5, 6),
+                ints(480, 96, 80, 0x1234)};
     } else {
-      groups = {head, fq(100, 1, 2, 3), ints(128, 32, 48, KICK_OFF), fq(116, 4, 5, 6), ints(256, 96, 48, 0),
-                head, fq(116, 1, 2, 3), ints(256, 32, 48, KICK_OFF), fq(148, 4, 5, 6), ints(512, 96, 48, 0),
-                head, fq(148, 1, 2, 3), ints(512, 32, 48, KICK_OFF), fq(164, 4, 5, 6), ints(640, 96, 80, 0x1234)};
+      groups = {head, fq(100, 1, 2, 3), ints(128, 32, 48, KICK_OFF),
+                fq(116, 4, 5, 6), ints(256, 96, 48, 0),
+                head, fq(116, 1, 2, 3), ints(256, 32, 48, KICK_OFF),
+                fq(148, 4, 5, 6), ints(512, 96, 48, 0),
+                head, fq(148, 1, 2, 3), ints(512, 32, 48, KICK_OFF),
+                fq(164, 4, 5, 6), ints(640, 96, 80, 0x1234)};
     }
     for (u32 q = 0; q < groups.size(); ++q) EXPECT_EQ(qword(601 + q), groups[q]) << q;
     if (c.more_quads) {
@@ -791,7 +815,8 @@ TEST_F(Vu1Headers, DispatchSelection) {
     EXPECT_EQ(qword(12), ints(8, c[1], 9, 10));
   }
   EXPECT_EQ(vf_bits(1), fq(8388736.0f, 8388736.0f, 8388736.0f, 8388736.0f));
-  const f32 scaled[4][3] = {{128, 256, 384}, {512, 640, 768}, {896, 1024, 1152}, {1280, 1408, 1536}};
+  const f32 scaled[4][3] = {
+      {128, 256, 384}, {512, 640, 768}, {896, 1024, 1152}, {1280, 1408, 1536}};
   for (int k = 0; k < 4; ++k)
     for (int l = 0; l < 3; ++l) EXPECT_EQ(vf(2 + k, l), scaled[k][l]) << k << l;
   EXPECT_EQ(vf(6, 0), 8388672.0f);  // 128 x data 20 + 2^23
@@ -917,9 +942,11 @@ class Vu1Blend : public Vu1Headers {
 };
 
 TEST_F(Vu1Blend, FourMatrixVertexBlend) {
-  const std::vector<Qword> out = {fq(6.5f, 15.5f, 31, 1), {f32_bits(1), f32_bits(-0.5f), f32_bits(0.5f), 0x7fc01234},
-                                  fq(0, 5, 7, 0),         fq(-0.5f, 1.5f, 3, 1),
-                                  fq(0, 0, 0.5f, 0),      fq(0, 0, 0, 0)};
+  // per vertex: blended position; (a, b, weight 0, input w bits); normal by matrix 0
+  const std::vector<Qword> out = {
+      fq(6.5f, 15.5f, 31, 1), {f32_bits(1), f32_bits(-0.5f), f32_bits(0.5f), 0x7fc01234},
+      fq(0, 5, 7, 0),         fq(-0.5f, 1.5f, 3, 1),
+      fq(0, 0, 0.5f, 0),      fq(0, 0, 0, 0)};
   for (u32 count : {0u, 1u, 2u}) {
     SCOPED_TRACE(count);
     vertices();

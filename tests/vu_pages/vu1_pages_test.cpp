@@ -16,12 +16,12 @@ using namespace vu1_program;
 class Vu1Pages : public Vu1Program {};
 
 constexpr u64 CONTENTS[3][8] = {
-    {0x23bebd2758202f68, 0x26ae9cca8530e65f, 0x6b00ad84ccd05e36, 0x8c732e9ff144a761, 0xa33b541593212ba4,
-     0xaec2e778f754517f, 0xbfde49b7b9bebd8c, 0xd8df2fc585c5a422},
-    {0x38001062982ba291, 0x4fa03c3b092f7359, 0x6f0634395c3b7402, 0x8cb9009f186546fb, 0x8f7b9956dd0c37d7,
-     0xcb57afa9d2db81df, 0xdf5ffd47330c47e9, 0xe5ac455ac8229fdf},
-    {0x1a77dbf24b91e9d7, 0x3c2f48d626a7d6cb, 0x59de463c618da929, 0x73794f26db2e2dc3, 0xa185a0a9a1eb2dc6,
-     0xb12e3ad06d3a125d, 0xc3be5d693cd69abd, 0xe8bb0d6e71d97cf1}};
+    {0x23bebd2758202f68, 0x26ae9cca8530e65f, 0x6b00ad84ccd05e36, 0x8c732e9ff144a761,
+     0xa33b541593212ba4, 0xaec2e778f754517f, 0xbfde49b7b9bebd8c, 0xd8df2fc585c5a422},
+    {0x38001062982ba291, 0x4fa03c3b092f7359, 0x6f0634395c3b7402, 0x8cb9009f186546fb,
+     0x8f7b9956dd0c37d7, 0xcb57afa9d2db81df, 0xdf5ffd47330c47e9, 0xe5ac455ac8229fdf},
+    {0x1a77dbf24b91e9d7, 0x3c2f48d626a7d6cb, 0x59de463c618da929, 0x73794f26db2e2dc3,
+     0xa185a0a9a1eb2dc6, 0xb12e3ad06d3a125d, 0xc3be5d693cd69abd, 0xe8bb0d6e71d97cf1}};
 // The two contents whose listings do not reproduce their content hash.
 constexpr u64 UNMATCHED[] = {0x8c732e9ff144a761, 0xdf5ffd47330c47e9};
 
@@ -110,7 +110,8 @@ TEST_F(Vu1Pages, OnlyAlwaysSlotsQueueWithTrackedFlagsOff) {
        },
        {74, 81, 94, 114}},
       {"input set-up", 1, 0xdf5ffd47330c47e9, 102, none, {112}},
-      {"segment prologue", 1, 0xe5ac455ac8229fdf, 64, none, {64, 69, 75, 114, 115, 119, 120, 122, 123, 125, 126, 127}},
+      {"segment prologue", 1, 0xe5ac455ac8229fdf, 64, none,
+       {64, 69, 75, 114, 115, 119, 120, 122, 123, 125, 126, 127}},
       {"segment loop and drain", 2, 0x1a77dbf24b91e9d7, 128, [this] { vi(6) = 1; },
        {128, 161, 163, 166, 167, 169, 177, 179, 181}},
       {"quad block end", 2, 0x73794f26db2e2dc3, 128, none, {128, 183}},

@@ -173,9 +173,12 @@ class Vu1Program : public test::GuestTest {
   }
   // Distinct recognisable contents for n quadwords from qw on (address wraps).
   void fill(u32 qw, u32 n, u32 tag) {
-    for (u32 i = 0; i < n; ++i) put(qw + i, tag + 16 * i, tag + 16 * i + 1, tag + 16 * i + 2, tag + 16 * i + 3);
+    for (u32 i = 0; i < n; ++i)
+      put(qw + i, tag + 16 * i, tag + 16 * i + 1, tag + 16 * i + 2, tag + 16 * i + 3);
   }
-  Qword filled(u32 i, u32 tag) const { return {tag + 16 * i, tag + 16 * i + 1, tag + 16 * i + 2, tag + 16 * i + 3}; }
+  Qword filled(u32 i, u32 tag) const {
+    return {tag + 16 * i, tag + 16 * i + 1, tag + 16 * i + 2, tag + 16 * i + 3};
+  }
   Qword vf_bits(int r) const { return {vfw(r, 0), vfw(r, 1), vfw(r, 2), vfw(r, 3)}; }
 
   // Runs the page function one pair at a time from `pc` until control leaves the page or the
