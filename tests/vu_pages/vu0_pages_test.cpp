@@ -6,10 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "runtime/core/memory.h"
-#include "runtime/dma_vif_vu/vu.h"
-#include "tests/support/guest_fixture.h"
-#include "vu_pages/verify/vu_page_images.h"
+#include "tests/vu_pages/vu0_page_fixture.h"
 
 namespace vu_page {
 void u0_p01_94e87f977d6cc10b(VuRunState*, VuStep*);
@@ -23,39 +20,8 @@ namespace {
 
 constexpr u64 POSE_P1 = 0x94e87f977d6cc10b, CLOSEST_P2 = 0x029f1974111b0a81;
 constexpr u64 POSE_P2 = 0x2ca3a37cd5a5b885, QUAT_P7 = 0x0f7825e856bfa2a2;
-constexpr u32 END_PAIR_UPPER = 0x400002ff, LOWER_NOP = 0x8000033c;
 
-class Vu0Pages : public test::GuestTest {
- protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    vu_page_table_use(nullptr, 0);
-    std::memset(g_vu_code[0], 0, VU0_MEM_SIZE);
-    std::memset(g_vu_data[0], 0, VU0_MEM_SIZE);
-  }
-  void load(u64 hash, u8 page) {
-    const VuPageImage* img = vu_page_image_find(0, page, hash);
-    ASSERT_NE(img, nullptr);
-    std::memcpy(g_vu_code[0] + 512 * page, img->image, 512);
-    vu_code_dirty[0] = true;
-  }
-  // A NOP pair with the E bit: the program ends one pair later (pages not translated here).
-  void end_at(u32 pair) {
-    std::memcpy(g_vu_code[0] + 8 * pair, &LOWER_NOP, 4);
-    std::memcpy(g_vu_code[0] + 8 * pair + 4, &END_PAIR_UPPER, 4);
-    vu_code_dirty[0] = true;
-  }
-  void set(int r, f32 x, f32 y, f32 z, f32 w) {
-    ctx.vf[r].f[0] = x, ctx.vf[r].f[1] = y, ctx.vf[r].f[2] = z, ctx.vf[r].f[3] = w;
-  }
-  f32 f(int r, int l) const { return ctx.vf[r].f[l]; }
-  void start(u32 pair) { vu0_start(ctx, pair * 8); }
-  u32 end_pc() const { return ctx.vi[VU_REG_TPC]; }
-  void put_data(u32 qw, u32 x, u32 y, u32 z, u32 w) {
-    const u32 v[4] = {x, y, z, w};
-    std::memcpy(g_vu_data[0] + 16 * qw, v, 16);
-  }
-};
+class Vu0Pages : public vu0_page_test::Vu0PageTest {};
 
 TEST_F(Vu0Pages, TheLookupChoosesThePageFunctionsByContent) {
   load(POSE_P1, 1);
