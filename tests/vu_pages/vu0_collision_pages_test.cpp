@@ -6,7 +6,7 @@
 
 #include "tests/vu_pages/vu0_page_fixture.h"
 
-namespace {
+namespace vu0_collision_test {
 
 using vu0_page_test::FLT_MAX_F;
 using V3 = std::array<f32, 3>;
@@ -431,4 +431,4 @@ TEST_F(TriangleProgram, HitCounts) {
   EXPECT_EQ(run({1, 1, 0.5f}, down, 1), 1.0f);
 }
 
-}  // namespace
+}  // namespace vu0_collision_test

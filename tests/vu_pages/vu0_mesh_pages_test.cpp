@@ -5,7 +5,7 @@
 
 #include "tests/vu_pages/vu0_page_fixture.h"
 
-namespace {
+namespace vu0_mesh_test {
 
 using V3 = std::array<f32, 3>;
 
@@ -204,4 +204,4 @@ TEST_F(SkinVertices, TheSecondBank) {
   for (int r = 5; r <= 12; ++r) EXPECT_EQ(f(r, 0), 9.0f) << r;
 }
 
-}  // namespace
+}  // namespace vu0_mesh_test
