@@ -40,6 +40,31 @@ TEST_F(Vu0Pages, TheLookupChoosesThePageFunctionsByContent) {
   EXPECT_EQ(vu_page_slots[0][1], nullptr);
 }
 
+TEST_F(Vu0Pages, EveryKnownVu0ImageHasItsPageFunction) {
+  // The VU0 rows of the page table: every image the game's programs leave in micro memory.
+  const struct {
+    u8 page;
+    u64 hash;
+  } rows[] = {{0, 0x1fa187081659d100}, {0, 0x2d7be4ca045bbf46}, {0, 0x9866b39901fa3eb2},
+              {0, 0xa17306407f085a8b}, {0, 0xe96a0a7ff94ef083}, {1, 0x27327b28cdece9f1},
+              {1, 0x73c4615df8628878}, {1, 0x94e87f977d6cc10b}, {2, 0x029f1974111b0a81},
+              {2, 0x2ca3a37cd5a5b885}, {3, 0x14d0e27779d5d888}, {3, 0xd02cbac48e6262c9},
+              {4, 0xb8c63f9492b3b18d}, {4, 0xca3a5397bfca9140}, {5, 0x5f56daa74255468e},
+              {5, 0xeed3c875212707ed}, {6, 0xe1bd78bfe0b7ee95}, {7, 0x0f7825e856bfa2a2}};
+  for (const auto& r : rows) {
+    const VuPageImage* img = vu_page_image_find(0, r.page, r.hash);
+    ASSERT_NE(img, nullptr) << std::hex << r.hash;
+    EXPECT_TRUE(img->hash_matched) << std::hex << r.hash;  // the image is the page's content
+    EXPECT_EQ(vu_page_hash(img->image), r.hash);
+    // the run loop finds it by content
+    load(r.hash, r.page);
+    end_at(r.page == 7 ? 0 : 511);
+    start(r.page == 7 ? 0 : 511);
+    EXPECT_EQ(vu_page_slots[0][r.page], img->fn) << std::hex << r.hash;
+    std::memset(g_vu_code[0], 0, VU0_MEM_SIZE);
+  }
+}
+
 TEST_F(Vu0Pages, QuaternionToMatrix) {
   load(QUAT_P7, 7);
   set(1, 0, 0, 0, 1);
