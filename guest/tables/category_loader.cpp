@@ -93,7 +93,7 @@ void read_fields(GuestContext& c, std::span<const Field> fields, u32 record, u32
 }
 
 bool layout_ok(u32 image, u32 category, std::span<const Field> fields,
-               std::span<const u32> offset_columns, s32 row_limit) {
+               std::span<const u32> offset_columns) {
   u32 hashes[loader_detail::MAX_OFFSET_COLUMNS];
   size_t columns = 0;
   for (const Field& f : fields) {
@@ -109,8 +109,7 @@ bool layout_ok(u32 image, u32 category, std::span<const Field> fields,
     loader_detail::refuse(image, category, "header beyond memory, bytes", extent);
     return false;
   }
-  s32 rows = image_rows(image);
-  if (row_limit >= 0 && rows > row_limit) rows = row_limit;
+  const s32 rows = image_rows(image);
   u64 row = mem_load32(image + IMG_FIRST_ROW);
   // Every row takes at least its cell count word.
   if (rows > 0 && row + u64(ROW_CELLS) * u32(rows) > extent) {
@@ -150,26 +149,32 @@ bool layout_ok(u32 image, u32 category, std::span<const Field> fields,
 }
 
 bool load_begin(GuestContext& c, const Spec& spec, u32 image, Loaded& load) {
+  // A failed load gives the category back its previous image, which still matches its records.
+  const u32 previous = mem_load32(spec.image_global);
+  auto fail = [&]() {
+    mem_store32(spec.image_global, previous);
+    return false;
+  };
   mem_store32(spec.image_global, image);
   log_printf(c, spec.log_before);
-  if (ps2_invoke<u32>(c, TABLE_IMAGE_CHECK, image) == 0) return false;
-  if (!layout_ok(image, spec.category, spec.fields, spec.offset_columns, -1)) return false;
+  if (ps2_invoke<u32>(c, TABLE_IMAGE_CHECK, image) == 0) return fail();
+  if (!layout_ok(image, spec.category, spec.fields, spec.offset_columns)) return fail();
   const s32 rows = image_rows(image);
   if (spec.max_rows > 0 && rows > spec.max_rows) {
     loader_detail::refuse(image, spec.category, "more rows than the category holds, rows",
                           u64(rows));
-    return false;
+    return fail();
   }
   log_printf(c, spec.log_rows, u32(rows));
   const u64 bytes = rows > 0 ? u64(rows) * spec.record_size : 0;
   if (bytes > std::numeric_limits<u32>::max()) {
     loader_detail::refuse(image, spec.category, "records beyond memory, rows", u64(rows));
-    return false;
+    return fail();
   }
   const u32 records = heap_alloc(c, u32(bytes));
   if (records == 0 && bytes != 0) {
     loader_detail::refuse(image, spec.category, "no heap for the records, bytes", bytes);
-    return false;
+    return fail();
   }
   mem_store32(spec.records_global, records);
   ps2_invoke<u32>(c, TABLE_REGISTER, s32(spec.category), spec.record_size, image, records);

@@ -111,16 +111,17 @@ struct Loaded {
   s32 rows = 0;
 };
 
-// The layout check: the header and the first `row_limit` rows (all when negative) lie inside
-// the memory that holds the image, no cell count is negative, and the first cell of each text,
-// list or block column (Text and Bits fields and `offset_columns`) holds an offset inside it.
-// On failure one "[tables]" line names the image, the category and the reason.
+// The layout check: the header and every row lie inside the memory that holds the image, no
+// cell count is negative, and the first cell of each text, list or block column (Text and Bits
+// fields and `offset_columns`) holds an offset inside it. On failure one "[tables]" line names
+// the image, the category and the reason.
 bool layout_ok(u32 image, u32 category, std::span<const Field> fields,
-               std::span<const u32> offset_columns, s32 row_limit);
+               std::span<const u32> offset_columns);
 
 // Steps 1 to 6 of a loader: image global, first log line, header check, layout check, log line
 // with the row count, record array from the heap, records global and registration. False when
-// the load fails there; nothing is allocated or registered then.
+// the load fails there: nothing is allocated or registered, and the image global is given back
+// its previous value (the lookups read the row count through it).
 bool load_begin(GuestContext& c, const Spec& spec, u32 image, Loaded& load);
 
 // The guarded start plus the rows: for each row, the defaults function on its record, then the

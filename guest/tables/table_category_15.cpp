@@ -49,10 +49,14 @@ bool t15_squared(u32 offset) {
 // which is a square already.
 u32 table_load_15(GuestContext& c, u32 image) {
   using namespace table15_detail;
+  const u32 previous = mem_load32(TABLE15_IMAGE);
   mem_store32(TABLE15_IMAGE, image);
   log_printf(c, LOG_BEFORE);
-  if (ps2_invoke<u32>(c, TABLE_IMAGE_CHECK, image) == 0) return 0;
-  if (!layout_ok(image, CATEGORY, FIELDS, {}, 1)) return 0;
+  if (ps2_invoke<u32>(c, TABLE_IMAGE_CHECK, image) == 0 ||
+      !layout_ok(image, CATEGORY, FIELDS, {})) {
+    mem_store32(TABLE15_IMAGE, previous);
+    return 0;
+  }
   log_printf(c, LOG_CHECKED);
   ps2_invoke<u32>(c, TABLE_REGISTER, s32(CATEGORY), TABLE15_RECORD_BYTES, image, TABLE15_RECORD);
   table_defaults_15(c, TABLE15_RECORD);

@@ -20,6 +20,8 @@ constexpr u32 IMAGE = 0x100000, IMAGE_MAX = 0x80000;
 constexpr u32 HEAP = 0x180000, HEAP_FREE_WORD = 0x1ffff0, HEAP_BYTES = 0x70000;
 constexpr u32 PATH = 0x1fe000, NAME = 0x1fe100;
 constexpr u32 COLUMN_TEXTS = 0x369000, COLUMN_TEXTS_END = 0x36d000;
+constexpr u32 CATEGORY_GLOBALS = 0x3995b0, CATEGORY_GLOBALS_END = 0x399680;
+constexpr u32 TABLES_STATE_END = guest::PAIR_KEY_MAP + 100;
 
 using Loader = u32 (*)(GuestContext&, u32);
 u32 load_20(GuestContext& c, u32 image) { return guest::table_load_20(c, image, PATH); }
@@ -58,8 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     plant_texts();
   }
   category_stand_ins::install(nullptr, nullptr);
-  for (u32 a = 0; a < 24 * category_stand_ins::TABLE_SLOT_BYTES; a += 4)
-    mem_store32(category_stand_ins::TABLE_REGISTRY + a, 0);
+  // Each input starts with no category loaded: the registry, the categories' globals, the fixed
+  // record of category 15 and the pair key map are zero, as at start-up.
+  for (u32 a = category_stand_ins::TABLE_REGISTRY; a < TABLES_STATE_END; a += 4) mem_store32(a, 0);
+  for (u32 a = CATEGORY_GLOBALS; a < CATEGORY_GLOBALS_END; a += 4) mem_store32(a, 0);
   // The path and name the loader and the lookups are given (low RAM is cleared each time).
   plant_text(PATH, "worlds/castle.wld");
   plant_text(NAME, "c6c778");

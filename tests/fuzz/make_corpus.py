@@ -379,6 +379,10 @@ def table_category_files():
     t = TableImage()
     t.row()
     write('repro', 'table_categories', 'row_count_huge', u8(T5) + t.bytes(rows=0x7fffffff))
+    # Category 15 reads its first row only, yet registers the image's row count.
+    t = TableImage()
+    t.row(fl(0x369bb0, 15.0))
+    write('repro', 'table_categories', 'category_15_rows_past_memory', u8(T15) + t.bytes(rows=0x5d000002))
     t = TableImage()
     for _ in range(256):
         t.row()

@@ -62,10 +62,12 @@ TEST_F(CategoryGroups, LoadRegistersTheRecordsAndLogsTwoLines) {
   }
 }
 
-// A wrong signature or version: 0 at once, nothing taken from the heap, the slot untouched.
+// A wrong signature or version: 0 at once, nothing taken from the heap, the slot untouched, the
+// image global given back its previous value.
 TEST_F(CategoryGroups, BadHeaderFailsBeforeAnythingIsTaken) {
   for (const Loader& l : LOADERS) {
     SCOPED_TRACE(l.name);
+    put_u32(l.image_global, 0x3333);
     put_u32(l.records_global, 0x4444);
     ImageBuilder b;
     b.row();
@@ -77,7 +79,7 @@ TEST_F(CategoryGroups, BadHeaderFailsBeforeAnythingIsTaken) {
     EXPECT_EQ(run(l, IMAGE), 0u);
     EXPECT_EQ(heap_used(), 0u);
     EXPECT_EQ(slot_word(l.category, 0), 0u);
-    EXPECT_EQ(get_u32(l.image_global), IMAGE);
+    EXPECT_EQ(get_u32(l.image_global), 0x3333u);
     EXPECT_EQ(get_u32(l.records_global), 0x4444u);
     EXPECT_EQ(log_lines().back(), std::string("b") + l.name);
   }
@@ -142,6 +144,30 @@ TEST_F(CategoryGroups, ImagesOutsideTheirMemoryAreRefused) {
       EXPECT_EQ(slot_word(l.category, 0), 0u);
     }
   }
+}
+
+// A reload that fails keeps the category on its earlier image and records, so the lookups do
+// not read the rejected image's row count against the old array.
+TEST_F(CategoryGroups, FailedReloadKeepsTheEarlierTable) {
+  ImageBuilder b;
+  const u32 name = b.text("Gate");
+  b.row().cell(col(0x36c3b0), name).cellf(col(0x36c3b8), 4.0f);
+  ASSERT_EQ(call<u32>(LOAD_12, plant(b)), 1u);
+  const u32 records = get_u32(guest::TABLE12_RECORDS);
+  ImageBuilder bad;
+  bad.row();
+  put_bytes(IMAGE2, bad.bytes(7));
+  put_u32(IMAGE2 + 12, 0x7fffffff);
+  EXPECT_EQ(call<u32>(LOAD_12, IMAGE2), 0u);
+  put_bytes(IMAGE2, bad.bytes());
+  put_u32(IMAGE2 + 12, 0x7fffffff);  // passes the header check, fails the layout check
+  EXPECT_EQ(call<u32>(LOAD_12, IMAGE2), 0u);
+  EXPECT_EQ(get_u32(guest::TABLE12_IMAGE), IMAGE);
+  EXPECT_EQ(get_u32(guest::TABLE12_RECORDS), records);
+  put_string(SCRATCH, "GATE");
+  EXPECT_EQ(call<u32>(FIND_12, SCRATCH), records);
+  put_string(SCRATCH, "wall");
+  EXPECT_EQ(call<u32>(FIND_12, SCRATCH), 0u);
 }
 
 // A text offset just inside the memory of the image is read and cut at the end of the memory.
