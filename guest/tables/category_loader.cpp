@@ -93,7 +93,7 @@ void read_fields(GuestContext& c, std::span<const Field> fields, u32 record, u32
 }
 
 bool layout_ok(u32 image, u32 category, std::span<const Field> fields,
-               std::span<const u32> offset_columns) {
+               std::span<const u32> offset_columns, u32& end) {
   u32 hashes[loader_detail::MAX_OFFSET_COLUMNS];
   size_t columns = 0;
   for (const Field& f : fields) {
@@ -126,8 +126,8 @@ bool layout_ok(u32 image, u32 category, std::span<const Field> fields,
       loader_detail::refuse(image, category, "negative cell count in row", u64(i));
       return false;
     }
-    const u64 end = row + ROW_CELLS + u64(CELL_BYTES) * count;
-    if (end > extent) {
+    const u64 row_end = row + ROW_CELLS + u64(CELL_BYTES) * count;
+    if (row_end > extent) {
       loader_detail::refuse(image, category, "cells beyond the image in row", u64(i));
       return false;
     }
@@ -143,9 +143,26 @@ bool layout_ok(u32 image, u32 category, std::span<const Field> fields,
         break;  // the readers see the first cell of a column only
       }
     }
-    row = end;
+    row = row_end;
   }
+  end = u32(rows > 0 ? row : IMG_HEADER_BYTES);
   return true;
+}
+
+bool apart_from_rows(u32 image, u32 end, u32 category, u32 block, u64 bytes) {
+  if (bytes == 0 || u64(block) + bytes <= image || block >= u64(image) + end) return true;
+  loader_detail::refuse(image, category, "records overlap the rows, at", block);
+  return false;
+}
+
+bool row_intact(const Loaded& load, u32 category, u32 row) {
+  const u64 limit = u64(load.image) + load.end;
+  const u32 count = mem_load32(row + ROW_CELL_COUNT);
+  if (u64(row) + ROW_CELLS <= limit && s32(count) >= 0 &&
+      u64(row) + ROW_CELLS + u64(CELL_BYTES) * count <= limit)
+    return true;
+  loader_detail::refuse(load.image, category, "a row changed during the load, at", row);
+  return false;
 }
 
 bool load_begin(GuestContext& c, const Spec& spec, u32 image, Loaded& load) {
@@ -158,7 +175,8 @@ bool load_begin(GuestContext& c, const Spec& spec, u32 image, Loaded& load) {
   mem_store32(spec.image_global, image);
   log_printf(c, spec.log_before);
   if (ps2_invoke<u32>(c, TABLE_IMAGE_CHECK, image) == 0) return fail();
-  if (!layout_ok(image, spec.category, spec.fields, spec.offset_columns)) return fail();
+  u32 end = 0;
+  if (!layout_ok(image, spec.category, spec.fields, spec.offset_columns, end)) return fail();
   const s32 rows = image_rows(image);
   if (spec.max_rows > 0 && rows > spec.max_rows) {
     loader_detail::refuse(image, spec.category, "more rows than the category holds, rows",
@@ -176,11 +194,13 @@ bool load_begin(GuestContext& c, const Spec& spec, u32 image, Loaded& load) {
     loader_detail::refuse(image, spec.category, "no heap for the records, bytes", bytes);
     return fail();
   }
+  if (!apart_from_rows(image, end, spec.category, records, bytes)) return fail();
   mem_store32(spec.records_global, records);
   ps2_invoke<u32>(c, TABLE_REGISTER, s32(spec.category), spec.record_size, image, records);
   load.image = image;
   load.records = records;
   load.rows = rows;
+  load.end = end;
   return true;
 }
 
@@ -188,16 +208,11 @@ u32 load_plain(GuestContext& c, const Spec& spec, u32 image, void (*defaults)(Gu
                u32 loop_head) {
   Loaded load;
   if (!load_begin(c, spec, image, load)) return 0;
-  u32 row = first_row(image);
-  for (s32 i = 0; i < load.rows; ++i) {
-    const u32 record = load.records + u32(i) * spec.record_size;
+  return for_each_row(c, spec, load, loop_head, [&](u32 record, u32 cells, s32 count) {
     defaults(c, record);
-    read_fields(c, spec.fields, record, row + ROW_CELLS, s32(mem_load32(row + ROW_CELL_COUNT)),
-                spec.category);
-    row = next_row(row);
-    guest_back_edge(c, loop_head);
-  }
-  return 1;
+    read_fields(c, spec.fields, record, cells, count, spec.category);
+    return true;
+  });
 }
 
 u32 find_by_name(GuestContext& c, u32 image_global, u32 records_global, u32 record_size,

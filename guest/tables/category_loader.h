@@ -109,14 +109,39 @@ struct Loaded {
   u32 image = 0;
   u32 records = 0;
   s32 rows = 0;
+  u32 end = 0;  // the end of the last row, from the image
 };
 
 // The layout check: the header and every row lie inside the memory that holds the image, no
 // cell count is negative, and the first cell of each text, list or block column (Text and Bits
 // fields and `offset_columns`) holds an offset inside it. On failure one "[tables]" line names
-// the image, the category and the reason.
+// the image, the category and the reason. `end` receives the offset of the end of the last row.
 bool layout_ok(u32 image, u32 category, std::span<const Field> fields,
-               std::span<const u32> offset_columns);
+               std::span<const u32> offset_columns, u32& end);
+
+// False (with a "[tables]" line) when the `bytes` at `block` overlap the rows of the image, so
+// that writing them would change rows still to be read.
+bool apart_from_rows(u32 image, u32 end, u32 category, u32 block, u64 bytes);
+
+// True when the row still lies where the layout check saw the image: inside its rows, with a
+// cell count that is not negative. A row that no longer does (memory written during the load
+// overlaps the image) ends the load.
+bool row_intact(const Loaded& load, u32 category, u32 row);
+
+// Walks the rows of a loaded image in order: f(record, cells, count) for each row's record;
+// false from f ends the load with 0, as does a row that is no longer intact.
+template <typename F>
+u32 for_each_row(GuestContext& c, const Spec& spec, const Loaded& load, u32 loop_head, F&& f) {
+  u32 row = first_row(load.image);
+  for (s32 i = 0; i < load.rows; ++i) {
+    if (!row_intact(load, spec.category, row)) return 0;
+    const u32 record = load.records + u32(i) * spec.record_size;
+    if (!f(record, row + ROW_CELLS, s32(mem_load32(row + ROW_CELL_COUNT)))) return 0;
+    row = next_row(row);
+    guest_back_edge(c, loop_head);
+  }
+  return 1;
+}
 
 // Steps 1 to 6 of a loader: image global, first log line, header check, layout check, log line
 // with the row count, record array from the heap, records global and registration. False when

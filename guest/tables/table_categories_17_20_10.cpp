@@ -69,17 +69,13 @@ u32 table_load_17(GuestContext& c, u32 image) {
   mem_store32(TABLE17_FALLBACK, 0);
   Loaded load;
   if (!load_begin(c, SPEC_17, image, load)) return 0;
-  u32 row = first_row(image);
-  for (s32 i = 0; i < load.rows; ++i) {
-    const u32 record = load.records + TABLE17_RECORD_BYTES * u32(i);
+  return for_each_row(c, SPEC_17, load, LOAD_17, [&](u32 record, u32 cells, s32 count) {
     table_defaults_17(c, record);
-    read_fields(c, FIELDS_17, record, row + ROW_CELLS, s32(mem_load32(row + ROW_CELL_COUNT)), 17);
+    read_fields(c, FIELDS_17, record, cells, count, 17);
     if (strcasecmp(c, record + T17_NAME, NAME17_FALLBACK) == 0)
       mem_store32(TABLE17_FALLBACK, record);
-    row = next_row(row);
-    guest_back_edge(c, LOAD_17);
-  }
-  return 1;
+    return true;
+  });
 }
 GUEST_FUNCTION(table_load_17, 0x13f610)
 
@@ -114,21 +110,15 @@ u32 table_load_20(GuestContext& c, u32 image, u32 path) {
   t20_column_name(c, name_a, PREFIX20_A, base);
   t20_column_name(c, name_b, PREFIX20_B, base);
 
-  u32 row = first_row(image);
-  for (s32 i = 0; i < load.rows; ++i) {
-    const u32 record = load.records + TABLE20_RECORD_BYTES * u32(i);
-    const u32 cells = row + ROW_CELLS;
-    const s32 count = s32(mem_load32(row + ROW_CELL_COUNT));
+  return for_each_row(c, SPEC_20, load, LOAD_20, [&](u32 record, u32 cells, s32 count) {
     table_defaults_20(c, record);
     read_fields(c, FIELDS_20, record, cells, count, 20);
     if (cell_int(c, name_a, record + T20_VALUE_A, cells, count) == 0)
       mem_store32(record + T20_VALUE_A, mem_load32(load.records + T20_VALUE_A));
     if (cell_int(c, name_b, record + T20_VALUE_B, cells, count) == 0)
       mem_store32(record + T20_VALUE_B, mem_load32(load.records + T20_VALUE_B));
-    row = next_row(row);
-    guest_back_edge(c, LOAD_20);
-  }
-  return 1;
+    return true;
+  });
 }
 GUEST_FUNCTION(table_load_20, 0x140330)
 

@@ -99,11 +99,7 @@ u32 table_load_2(GuestContext& c, u32 image) {
   if (!load_begin(c, SPEC_2, image, load)) return 0;
   GuestFrame frame(c, 16);
   const u32 shared = frame.at(0);
-  u32 row = first_row(image);
-  for (s32 i = 0; i < load.rows; ++i) {
-    const u32 record = load.records + TABLE2_RECORD_BYTES * u32(i);
-    const u32 cells = row + ROW_CELLS;
-    const s32 count = s32(mem_load32(row + ROW_CELL_COUNT));
+  return for_each_row(c, SPEC_2, load, LOAD_2, [&](u32 record, u32 cells, s32 count) {
     write_defaults(FIELDS_2_ID, record);
     write_defaults(FIELDS_2, record);
     mem_store8(record + T2_BOX_SET, 0);
@@ -115,10 +111,8 @@ u32 table_load_2(GuestContext& c, u32 image) {
         mem_store32(record + T2_PAIR_FIRSTS + T2_PAIR_STRIDE * p, value);
     read_fields(c, FIELDS_2, record, cells, count, 2);
     if (t2_box_set(record)) mem_store8(record + T2_BOX_SET, 1);
-    row = next_row(row);
-    guest_back_edge(c, LOAD_2);
-  }
-  return 1;
+    return true;
+  });
 }
 GUEST_FUNCTION(table_load_2, 0x1412f0)
 
@@ -128,21 +122,15 @@ u32 table_load_8(GuestContext& c, u32 image) {
   if (!load_begin(c, SPEC_8, image, load)) return 0;
   GuestFrame frame(c, EFFECT_COLUMN_BYTES);
   const u32 column = frame.at(0);
-  u32 row = first_row(image);
-  for (s32 i = 0; i < load.rows; ++i) {
-    const u32 record = load.records + TABLE8_RECORD_BYTES * u32(i);
-    const u32 cells = row + ROW_CELLS;
-    const s32 count = s32(mem_load32(row + ROW_CELL_COUNT));
+  return for_each_row(c, SPEC_8, load, LOAD_8, [&](u32 record, u32 cells, s32 count) {
     table_defaults_8(c, record);
     read_fields(c, FIELDS_8, record, cells, count, 8);
     for (u32 k = 0; k < T8_EFFECT_COUNT; ++k) {
       snprintf_args(c, column, EFFECT_COLUMN_BYTES, FMT8_EFFECT_COLUMN, {k});
       cell_int(c, column, record + T8_EFFECTS + 4 * k, cells, count);
     }
-    row = next_row(row);
-    guest_back_edge(c, LOAD_8);
-  }
-  return 1;
+    return true;
+  });
 }
 GUEST_FUNCTION(table_load_8, 0x141f40)
 

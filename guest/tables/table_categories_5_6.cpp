@@ -85,20 +85,16 @@ u32 table_load_5(GuestContext& c, u32 image) {
   using namespace table5_detail;
   Loaded load;
   if (!load_begin(c, SPEC_5, image, load)) return 0;
-  u32 row = first_row(image);
-  for (s32 i = 0; i < load.rows; ++i) {
-    const u32 record = load.records + TABLE5_RECORD_BYTES * u32(i);
+  return for_each_row(c, SPEC_5, load, LOAD_5, [&](u32 record, u32 cells, s32 count) {
     mem_store8(record + T5_NAME, 0);
     for (u32 k = 0; k < T5_UNSET_FLOAT_COUNT; ++k)
       mem_storef(record + T5_UNSET_FLOATS + 4 * k, 0.0f);
     table_defaults_5(c, record);
-    read_fields(c, FIELDS_5, record, row + ROW_CELLS, s32(mem_load32(row + ROW_CELL_COUNT)), 5);
+    read_fields(c, FIELDS_5, record, cells, count, 5);
     t5_order_range(record, T5_RANGE1_LOW, T5_RANGE1_HIGH);
     t5_order_range(record, T5_RANGE2_LOW, T5_RANGE2_HIGH);
-    row = next_row(row);
-    guest_back_edge(c, LOAD_5);
-  }
-  return 1;
+    return true;
+  });
 }
 GUEST_FUNCTION(table_load_5, 0x140b00)
 

@@ -58,7 +58,8 @@ bool t9_inside(u32 image, u64 offset, u64 words) {
 
 // The elements of one record from its block list; false when the list breaks a rule and the
 // load ends.
-bool t9_read_elements(GuestContext& c, u32 image, u32 record, u32 cells, s32 count) {
+bool t9_read_elements(GuestContext& c, const Loaded& load, u32 record, u32 cells, s32 count) {
+  const u32 image = load.image;
   const u32 list = cell_ref(c, COL9_BLOCKS, cells, count, 9);
   if (list == 0) return true;
   const u32 n = mem_load32(list + BLOCK_COUNT);
@@ -74,6 +75,7 @@ bool t9_read_elements(GuestContext& c, u32 image, u32 record, u32 cells, s32 cou
     t9_refuse(image, "no heap for the elements, count", n);
     return false;
   }
+  if (!apart_from_rows(image, load.end, 9, elements, u64(n) * T9EL_BYTES)) return false;
   mem_store32(record + T9_ELEMENT_COUNT, n);
   mem_store32(record + T9_ELEMENTS, elements);
   for (s32 i = 0; i < s32(n); ++i) {
@@ -120,18 +122,11 @@ u32 table_load_9(GuestContext& c, u32 image) {
   using namespace table9_detail;
   Loaded load;
   if (!load_begin(c, SPEC_9, image, load)) return 0;
-  u32 row = first_row(image);
-  for (s32 i = 0; i < load.rows; ++i) {
-    const u32 record = load.records + TABLE9_RECORD_BYTES * u32(i);
-    const u32 cells = row + ROW_CELLS;
-    const s32 count = s32(mem_load32(row + ROW_CELL_COUNT));
+  return for_each_row(c, SPEC_9, load, LOAD_9, [&](u32 record, u32 cells, s32 count) {
     table_defaults_9(c, record);
     read_fields(c, FIELDS_9, record, cells, count, 9);
-    if (!t9_read_elements(c, image, record, cells, count)) return 0;
-    row = next_row(row);
-    guest_back_edge(c, LOAD_9);
-  }
-  return 1;
+    return t9_read_elements(c, load, record, cells, count);
+  });
 }
 GUEST_FUNCTION(table_load_9, 0x13ce10)
 

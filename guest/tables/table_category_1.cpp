@@ -67,20 +67,15 @@ u32 table_load_1(GuestContext& c, u32 image) {
   using namespace table1_detail;
   Loaded load;
   if (!load_begin(c, SPEC, image, load)) return 0;
-  u32 row = first_row(image);
-  for (s32 i = 0; i < load.rows; ++i) {
-    const u32 record = load.records + TABLE1_RECORD_BYTES * u32(i);
+  return for_each_row(c, SPEC, load, LOAD_1, [&](u32 record, u32 cells, s32 count) {
     mem_store8(record + T1_NAME, 0);
     table_defaults_1(c, record);
-    read_fields(c, FIELDS, record, row + ROW_CELLS, s32(mem_load32(row + ROW_CELL_COUNT)),
-                CATEGORY);
+    read_fields(c, FIELDS, record, cells, count, CATEGORY);
     const f32 scale = mem_loadf(record + T1_SCALE);
     for (u32 offset : SCALED)
       mem_storef(record + offset, fpu_mul(mem_loadf(record + offset), scale));
-    row = next_row(row);
-    guest_back_edge(c, LOAD_1);
-  }
-  return 1;
+    return true;
+  });
 }
 GUEST_FUNCTION(table_load_1, 0x142310)
 

@@ -52,8 +52,10 @@ u32 table_load_15(GuestContext& c, u32 image) {
   const u32 previous = mem_load32(TABLE15_IMAGE);
   mem_store32(TABLE15_IMAGE, image);
   log_printf(c, LOG_BEFORE);
+  u32 end = 0;
   if (ps2_invoke<u32>(c, TABLE_IMAGE_CHECK, image) == 0 ||
-      !layout_ok(image, CATEGORY, FIELDS, {})) {
+      !layout_ok(image, CATEGORY, FIELDS, {}, end) ||
+      !apart_from_rows(image, end, CATEGORY, TABLE15_RECORD, TABLE15_RECORD_BYTES)) {
     mem_store32(TABLE15_IMAGE, previous);
     return 0;
   }

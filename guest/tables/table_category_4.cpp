@@ -73,11 +73,7 @@ u32 table_load_4(GuestContext& c, u32 image) {
   Loaded load;
   if (!load_begin(c, SPEC, image, load)) return 0;
   GuestFrame frame(c, LIST_TEXT_BYTES * LIST_TEXTS);
-  u32 row = first_row(image);
-  for (s32 i = 0; i < load.rows; ++i) {
-    const u32 record = load.records + TABLE4_RECORD_BYTES * u32(i);
-    const u32 cells = row + ROW_CELLS;
-    const s32 count = s32(mem_load32(row + ROW_CELL_COUNT));
+  const u32 rows_read = for_each_row(c, SPEC, load, LOAD_4, [&](u32 record, u32 cells, s32 count) {
     for (u32 t = 0; t < LIST_TEXTS; ++t) mem_store8(frame.at(LIST_TEXT_BYTES * t), 0);
     table_defaults_4(c, record);
     // Lists 1-3, the numbers, lists 4-8: the order the game reads them in.
@@ -101,9 +97,9 @@ u32 table_load_4(GuestContext& c, u32 image) {
                   u32(table_parse_ints(c, frame.at(LIST_TEXT_BYTES * (3 + t)), record + list,
                                        T4_INT_LIST_MAX)));
     }
-    row = next_row(row);
-    guest_back_edge(c, LOAD_4);
-  }
+    return true;
+  });
+  if (rows_read == 0) return 0;
   table_index_4(c);
   return 1;
 }

@@ -121,6 +121,17 @@ TEST_F(Category9, ListOutsideTheImageIsRefusedBeforeAllocation) {
   EXPECT_EQ(heap_used() - used, 16u);  // the record of the row only
 }
 
+// Elements the heap would place over rows still to be read end the load.
+TEST_F(Category9, ElementsOverlappingTheRowsEndTheLoad) {
+  ImageBuilder b;
+  add_row(b, 1, {{{1}, {6, 1, 2, 3, 4, 5, 6}}, {{2}, {6, 1, 2, 3, 4, 5, 6}},
+                 {{3}, {6, 1, 2, 3, 4, 5, 6}}});
+  // The record array takes the first 16 bytes of the heap; the elements would follow it.
+  EXPECT_EQ(load(LOAD_9, b, HEAP + 0x100), 0u);
+  EXPECT_EQ(slot_word(9, 0), HEAP + 0x100);
+  EXPECT_EQ(get_u32(rec(0) + 4), 0u);
+}
+
 TEST_F(CategoryTables, Category11ReadsNumbersAndKeepsTheDefaultName) {
   ImageBuilder b;
   const u32 name = b.text("Lantern");

@@ -170,6 +170,35 @@ TEST_F(CategoryGroups, FailedReloadKeepsTheEarlierTable) {
   EXPECT_EQ(call<u32>(FIND_12, SCRATCH), 0u);
 }
 
+// An image whose rows reach into the memory the heap hands out for its records would be
+// overwritten while it is read: refused before registering.
+TEST_F(CategoryGroups, RecordsOverlappingTheRowsAreRefused) {
+  ImageBuilder b;
+  for (int i = 0; i < 4; ++i) b.row().cellf(col(0x36c3b8), f32(i));
+  EXPECT_EQ(call<u32>(LOAD_12, plant(b, HEAP)), 0u);
+  EXPECT_EQ(slot_word(12, 0), 0u);
+  EXPECT_EQ(get_u32(guest::TABLE12_IMAGE), 0u);
+  EXPECT_EQ(get_u32(HEAP + 20), 1u);  // the first row is untouched
+}
+
+// A row whose cell count changes under the load (memory written meanwhile overlaps the image)
+// ends the load where the row walk would leave the image.
+TEST_F(CategoryGroups, RowChangedDuringTheLoadEndsIt) {
+  ImageBuilder b;
+  b.row().cellf(col(0x36c3b8), 1.0f);
+  b.row().cellf(col(0x36c3b8), 2.0f);
+  b.row().cellf(col(0x36c3b8), 3.0f);
+  const u32 second_row = IMAGE + 20 + 12;
+  plant(b);
+  int reads = 0;
+  on_call(category_stand_ins::CELL_INT, [&](GuestContext& c) {
+    if (++reads == 1) put_u32(second_row, 0x00100000);  // a count past the image's rows
+    reg_set_u32(c, R_V0, 0);
+  });
+  EXPECT_EQ(call<u32>(LOAD_12, IMAGE), 0u);
+  EXPECT_EQ(slot_word(12, 0), IMAGE);  // registered with the rows read before
+}
+
 // A text offset just inside the memory of the image is read and cut at the end of the memory.
 TEST_F(CategoryGroups, TextRunningToTheEndOfMemoryIsCut) {
   constexpr u32 END = 0x2000000, AT = END - 0x100;
