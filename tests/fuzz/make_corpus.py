@@ -379,10 +379,18 @@ def table_category_files():
     t = TableImage()
     t.row()
     write('repro', 'table_categories', 'row_count_huge', u8(T5) + t.bytes(rows=0x7fffffff))
+    # Rows that run on into the memory the heap hands out for the records (the target's heap
+    # follows the image): the records would overwrite rows still to be read.
+    # The second row's 0x12000 cells lie in the zeroed memory after the input.
+    t = TableImage()
+    t.row(fl(0x36c780, 1))
+    write('repro', 'table_categories', 'rows_under_the_records',
+          u8(T1) + t.bytes(rows=3) + u32(0x12000))
     # Category 15 reads its first row only, yet registers the image's row count.
     t = TableImage()
     t.row(fl(0x369bb0, 15.0))
-    write('repro', 'table_categories', 'category_15_rows_past_memory', u8(T15) + t.bytes(rows=0x5d000002))
+    write('repro', 'table_categories', 'category_15_rows_past_memory',
+          u8(T15) + t.bytes(rows=0x5d000002))
     t = TableImage()
     for _ in range(256):
         t.row()
