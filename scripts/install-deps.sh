@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build needs, when any is missing: `run` for the program,
-# `test` (the default) for the program, its tests and benchmarks.
+# `test` (the default) for the program, its tests and benchmarks, `fuzz` for the program and the
+# fuzz targets built with clang's libFuzzer (scripts/fuzz.sh).
 set -euo pipefail
 packages=(g++ cmake ninja-build python3 libboost-context-dev libsdl2-dev libsdl2-ttf-dev
           fonts-dejavu-core libdw-dev ccache)
 if [ "${1:-test}" = test ]; then
   # gcc-mips-linux-gnu builds a small MIPS executable for a boot test.
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb libx11-dev gcc-mips-linux-gnu)
+elif [ "$1" = fuzz ]; then
+  packages+=(clang libclang-rt-14-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

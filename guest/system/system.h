@@ -88,6 +88,79 @@ u32 fade_is_past_2(GuestContext& c, u32 fade);
 void fade_update(GuestContext& c, u32 fade, f32 dt);
 void fade_draw(GuestContext& c, u32 fade, f32 opacity);
 
+// ---- display services: interrupt handlers and frame queue, VU0 program table, viewport and
+// scissor packet, recorded GS register packets, on-screen console, log overlay ----
+
+// Interrupt handlers (vertical blank with the frame kick, GS, timer 1, VIF1) and the frame queue.
+void sys_intr_install_gs(GuestContext& c);
+s32 sys_gs_irq(GuestContext& c, u32 cause);
+void sys_intr_install_timer1(GuestContext& c);
+void sys_timer1_set_rate(GuestContext& c, s32 rate);
+s32 sys_timer1_irq(GuestContext& c, u32 cause);
+void sys_intr_install_vblank(GuestContext& c);
+void frame_queue_submit(GuestContext& c, u32 chain, u32 channel);
+s32 sys_vblank_irq(GuestContext& c, u32 cause);
+void sys_intr_install_vif1(GuestContext& c);
+s32 sys_vif1_irq(GuestContext& c, u32 cause);
+
+// VU0 program table and the flipbook frame stepper.
+void anim_frame_step(GuestContext& c, u32 record, f32 dt);
+void vu0prog_table_init(GuestContext& c);
+void vu0prog_reset_counters(GuestContext& c);
+
+// CameraViewport (96 bytes, 16-byte aligned) and the display scissor packet.
+void dbg_switches_init(GuestContext& c);
+void disp_scissor_packet_init(GuestContext& c, u32 packet);
+void vport_set(GuestContext& c, u32 viewport, s32 width, s32 height, s32 x, s32 y, s32 mode);
+void vport_apply(GuestContext& c, u32 viewport);
+void disp_scissor_from_rect(GuestContext& c, u32 viewport, u32 emit);
+f32 vport_center_x(GuestContext& c, u32 viewport);
+f32 vport_center_y(GuestContext& c, u32 viewport);
+
+// Recorded GS register packets (RegPacket, 28 bytes).
+void regpkt_init(GuestContext& c, u32 packet, s32 qwords, s32 patches);
+void regpkt_add(GuestContext& c, u32 packet, u64 reg, u64 data, u32 mark, s32 index, u64 mask);
+void regpkt_patch(GuestContext& c, u32 packet, s32 index, u64 value);
+u64 regpkt_submit(GuestContext& c, u32 packet);
+
+// On-screen console (ConsoleState at CONSOLE_STATE). console_printf takes up to five argument
+// words, each a 64-bit register slot.
+constexpr u32 CONSOLE_STATE = 0x3c3f90;
+u32 con_init(GuestContext& c);
+void console_printf(GuestContext& c, s32 x, s32 y, u32 format, u64 a3 = 0, u64 t0 = 0,
+                    u64 t1 = 0, u64 t2 = 0, u64 t3 = 0);
+void console_tick(GuestContext& c, f32 step);
+void con_fonts_acquire(GuestContext& c);
+void con_draw(GuestContext& c, f32 alpha);
+void con_fonts_release(GuestContext& c);
+void con_reset(GuestContext& c);
+void con_clear(GuestContext& c, u32 state);
+void con_add_text(GuestContext& c, u32 state, u32 x, u32 y, u32 text);
+void con_draw_glyph(GuestContext& c, u32 glyph, s32 height, s32 x, s32 y, u32 colour, f32 alpha);
+u32 con_font_construct(GuestContext& c, u32 record);
+u32 con_font_load_builtin(GuestContext& c, u32 index, u32 variant);
+u32 con_font_load(GuestContext& c, u32 record, u32 index, u32 image);
+u32 con_font_glyph(GuestContext& c, u32 record, u32 ch);
+u32 con_font_glyph_width(GuestContext& c, u32 record, u32 index);
+u32 con_font_line_height(GuestContext& c, u32 record);
+u32 con_font_surface(GuestContext& c, u32 record);
+u32 con_glyph_width(GuestContext& c, u32 index);
+u32 con_line_height(GuestContext& c);
+s32 con_display_width(GuestContext& c);
+s32 con_display_height(GuestContext& c);
+u32 con_colour_slot(GuestContext& c, u32 digit);
+s32 con_last_x(GuestContext& c);
+s32 con_last_y(GuestContext& c);
+u32 con_pool_alloc(GuestContext& c, u32 pool, u32 size);
+
+// Log overlay of the loading display.
+void log_layout(GuestContext& c);
+void log_draw(GuestContext& c);
+void log_draw_background(GuestContext& c);
+void log_draw_text(GuestContext& c);
+void log_draw_progress(GuestContext& c);
+void log_draw_bar(GuestContext& c, s32 x, s32 y, u32 frame, u32 fill, f32 fraction);
+
 // Application base class (AppBase; the single object's table of operations is replaced by the
 // game's own). Each operation calls a hook of the game's class through that table.
 void app_base_construct(GuestContext& c, u32 object);

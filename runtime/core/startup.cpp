@@ -1,5 +1,7 @@
 #include "runtime/core/startup.h"
 
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "runtime/core/state.h"
 #include "runtime/core/threads.h"
 #include "runtime/gs/gs_regs.h"
+#include "runtime/host/diag.h"
 #include "runtime/host/env.h"
 #include "runtime/host/window.h"
 #include "runtime/dma_vif_vu/dmac.h"
@@ -53,32 +56,79 @@ void startup_parse_watch(const char* value) {
   watch_granules[1] = (second ? second : first) & 0x1ffffff0;
 }
 
-void startup_load_elf(const char* path) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) guest_fatal("cannot open %s (pass the path to KTAX_590.47)", path);
+ElfLoad startup_load_elf_from(const ElfSource& source) {
   u8 header[52];
-  if (std::fread(header, 1, sizeof header, f) != sizeof header || read_u32(header) != ELF_MAGIC)
-    guest_fatal("%s is not an ELF", path);
-  u32 phoff = read_u32(header + 28);
-  u16 phentsize = read_u16(header + 42);
-  u16 phnum = read_u16(header + 44);
+  if (source.read(0, header, sizeof header) != sizeof header || read_u32(header) != ELF_MAGIC)
+    return ElfLoad::not_elf;
+  const u32 phoff = read_u32(header + 28);
+  const u16 phentsize = read_u16(header + 42);
+  const u16 phnum = read_u16(header + 44);
+  if (phnum == 0) return ElfLoad::ok;
+  // Headers of another size, or a table that runs past the end of the file, make a bad ELF.
+  if (phentsize != ELF_PHENTSIZE || u64(phoff) + u64(phnum) * ELF_PHENTSIZE > source.size)
+    return ElfLoad::bad_program_header;
+  auto program_header = [&](u32 i, u32 ph[8]) {
+    return source.read(u64(phoff) + u64(i) * ELF_PHENTSIZE, ph, 32) == 32;
+  };
+  // What the loadable segments will zero and copy, before anything is written.
+  u64 load = 0;
   for (u32 i = 0; i < phnum; ++i) {
     u32 ph[8];
-    if (std::fseek(f, long(phoff) + long(i) * phentsize, SEEK_SET) != 0 ||
-        std::fread(ph, 4, 8, f) != 8)
-      guest_fatal("bad program header");
+    if (!program_header(i, ph)) return ElfLoad::bad_program_header;
+    if (ph[0] != PT_LOAD) continue;
+    const u32 dest = ph[2] & (RAM_SIZE - 1);
+    // The 32-bit sum as the loader computes it; a sum that wraps is outside RAM as well.
+    if (u32(dest + ph[5]) > RAM_SIZE || u32(dest + ph[5]) < dest) return ElfLoad::segment_outside_ram;
+    load += std::max<u64>(ph[5], std::min<u64>(ph[4], RAM_SIZE - dest));
+  }
+  if (load > ELF_LOAD_LIMIT) {
+    host::diag("[elf] loadable segments claim %llu bytes, more than %llu\n",
+               (unsigned long long)load, (unsigned long long)ELF_LOAD_LIMIT);
+    return ElfLoad::segment_outside_ram;
+  }
+  for (u32 i = 0; i < phnum; ++i) {
+    u32 ph[8];
+    if (!program_header(i, ph)) return ElfLoad::bad_program_header;
     const u32 type = ph[0], offset = ph[1], vaddr = ph[2], filesz = ph[4], memsz = ph[5];
     if (type != PT_LOAD) continue;
-    u32 dest = vaddr & (RAM_SIZE - 1);
-    // The 32-bit sum as the loader computes it; a sum that wraps is outside RAM as well.
-    if (u32(dest + memsz) > RAM_SIZE || u32(dest + memsz) < dest) guest_fatal("segment outside RAM");
+    const u32 dest = vaddr & (RAM_SIZE - 1);  // inside RAM with memsz: checked above
     std::memset(g_ram + dest, 0, memsz);
     // A file part longer than the rest of RAM is clipped at its end.
     u32 copy = filesz < RAM_SIZE - dest ? filesz : RAM_SIZE - dest;
-    if (std::fseek(f, long(offset), SEEK_SET) != 0 || std::fread(g_ram + dest, 1, copy, f) != copy)
-      guest_fatal("short segment read");
+    if (source.read(offset, g_ram + dest, copy) != copy) return ElfLoad::short_segment_read;
   }
+  return ElfLoad::ok;
+}
+
+const char* startup_elf_message(ElfLoad result) {
+  switch (result) {
+    case ElfLoad::ok: return "";
+    case ElfLoad::not_elf: return "%s is not an ELF";
+    case ElfLoad::bad_program_header: return "bad program header";
+    case ElfLoad::segment_outside_ram: return "segment outside RAM";
+    case ElfLoad::short_segment_read: return "short segment read";
+  }
+  return "";
+}
+
+void startup_load_elf(const char* path) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) guest_fatal("cannot open %s (pass the path to KTAX_590.47)", path);
+  u64 size = 0;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long end = std::ftell(f);
+    size = end > 0 ? u64(end) : 0;
+  }
+  ElfSource source{[f](u64 offset, void* out, size_t length) -> size_t {
+                     if (offset > u64(LONG_MAX) || std::fseek(f, long(offset), SEEK_SET) != 0)
+                       return 0;
+                     return std::fread(out, 1, length, f);
+                   },
+                   size};
+  const ElfLoad result = startup_load_elf_from(source);
   std::fclose(f);
+  if (result == ElfLoad::not_elf) guest_fatal("%s is not an ELF", path);
+  if (result != ElfLoad::ok) guest_fatal("%s", startup_elf_message(result));
 }
 
 void startup_prepare_context(GuestContext& c) {

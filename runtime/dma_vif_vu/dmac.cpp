@@ -82,7 +82,7 @@ u32 clip_count(int channel, u32 address, u32 qwc, u32 left) {
 }
 
 // Copies qwc quadwords between a DMA address and the scratchpad at SADR (wrapping there).
-void spr_copy(DmaChannel& c, int channel, u32 address, u32 qwc, bool to_spr) {
+u32 spr_copy(DmaChannel& c, int channel, u32 address, u32 qwc, bool to_spr) {
   u32 left = 0;
   u8* mem = dmac_resolve(address, &left);
   u32 n = clip_count(channel, address, qwc, left);
@@ -94,6 +94,7 @@ void spr_copy(DmaChannel& c, int channel, u32 address, u32 qwc, bool to_spr) {
       std::memmove(mem + 16 * j, spr, 16);
   }
   c.sadr = (c.sadr + 16 * qwc) & 0x3ff0;
+  return n;
 }
 
 void walk_chain(int channel) {
@@ -104,6 +105,7 @@ void walk_chain(int channel) {
     c.madr += 16 * c.qwc;
     c.qwc = 0;
   }
+  u64 moved = 0;  // by the tags, towards DMA_KICK_QWORD_LIMIT
   for (u32 tags = 0; tags < DMA_TAG_LIMIT; ++tags) {
     u32 left = 0;
     const u8* tp = dmac_resolve(c.tadr, &left);
@@ -125,25 +127,25 @@ void walk_chain(int channel) {
     bool end = false;
     switch (id) {
       case 0:  // refe
-        dmac_normal_copy(channel, a, n);
+        moved += dmac_normal_copy(channel, a, n);
         c.tadr = next;
         end = true;
         break;
       case 1:  // cnt
-        dmac_normal_copy(channel, next, n);
+        moved += dmac_normal_copy(channel, next, n);
         c.tadr = next + 16 * n;
         break;
       case 2:  // next
-        dmac_normal_copy(channel, next, n);
+        moved += dmac_normal_copy(channel, next, n);
         c.tadr = a;
         break;
       case 3:  // ref
       case 4:  // refs
-        dmac_normal_copy(channel, a, n);
+        moved += dmac_normal_copy(channel, a, n);
         c.tadr = next;
         break;
       case 5: {  // call
-        dmac_normal_copy(channel, next, n);
+        moved += dmac_normal_copy(channel, next, n);
         u32 ret = next + 16 * n;
         c.tadr = a;
         if (asp == 0) {
@@ -160,7 +162,7 @@ void walk_chain(int channel) {
         break;
       }
       case 6:  // ret
-        dmac_normal_copy(channel, next, n);
+        moved += dmac_normal_copy(channel, next, n);
         if (asp == 0) {
           end = true;
         } else {
@@ -170,13 +172,20 @@ void walk_chain(int channel) {
         }
         break;
       default:  // 7 end
-        dmac_normal_copy(channel, next, n);
+        moved += dmac_normal_copy(channel, next, n);
         end = true;
         break;
     }
     c.madr = a;
     if (end) break;
     if (irq && (c.chcr & CHCR_TIE)) break;
+    if (moved >= DMA_KICK_QWORD_LIMIT) {
+      static host::DiagLimit limit(10);
+      if (limit.take())
+        host::diag("[dmac] ch%d chain cut after %llu qw (limit %u), next tag at %08x\n", channel,
+                   (unsigned long long)moved, DMA_KICK_QWORD_LIMIT, c.tadr);
+      break;
+    }
   }
   c.chcr = (c.chcr & ~(3u << CHCR_ASP_SHIFT)) | ((asp & 3) << CHCR_ASP_SHIFT);
   if (dma_trace() && channel != DMA_VIF1 && channel != DMA_GIF)
@@ -307,6 +316,7 @@ bool dmac_reg_write(u32 address, u64 value) {
 
 bool dmac_fifo_write(u32 address, const void* qword) {
   u32 a = address & 0x1fffffff;
+  vu_work_begin();  // each store is a transfer of its own
   if (a >= 0x10004000 && a < 0x10005000) {
     vif_feed(0, qword, 1, 0);
   } else if (a >= 0x10005000 && a < 0x10006000) {
@@ -335,21 +345,22 @@ void dmac_feed(int channel, const void* source, u32 qwc, int is_tag) {
   // SIF traffic travels through the kernel's SIF calls; the IPU is not emulated.
 }
 
-void dmac_normal_copy(int channel, u32 address, u32 qwc) {
-  if (qwc == 0) return;
+u32 dmac_normal_copy(int channel, u32 address, u32 qwc) {
+  if (qwc == 0) return 0;
   DmaChannel& c = dma_channels[channel];
-  if (channel == DMA_FROM_SPR || channel == DMA_TO_SPR) {
-    spr_copy(c, channel, address, qwc, channel == DMA_TO_SPR);
-    return;
-  }
+  if (channel == DMA_FROM_SPR || channel == DMA_TO_SPR)
+    return spr_copy(c, channel, address, qwc, channel == DMA_TO_SPR);
   u32 left = 0;
   const u8* source = dmac_resolve(address, &left);
-  dmac_feed(channel, source, clip_count(channel, address, qwc, left), 0);
+  const u32 n = clip_count(channel, address, qwc, left);
+  dmac_feed(channel, source, n, 0);
+  return n;
 }
 
 void dmac_transfer(int channel) {
   if (channel < 0 || channel >= DMA_CHANNELS) return;
   DmaChannel& c = dma_channels[channel];
+  vu_work_begin();  // the microprograms this kick's VIF stream starts share one budget
   if (dma_trace() && channel != DMA_VIF1 && channel != DMA_GIF)
     host::diag("[dma] ch%d start chcr=%08x madr=%08x qwc=%x tadr=%08x\n", channel, c.chcr,
                c.madr, c.qwc, c.tadr);

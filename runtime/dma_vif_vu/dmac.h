@@ -34,6 +34,11 @@ struct DmaChannel {
 };
 extern DmaChannel dma_channels[DMA_CHANNELS];
 
+// Quadwords one source chain may move, at most: 64 MiB, twice the whole of guest RAM. A frame's
+// display lists move a few MiB; a chain of tags that repeat data (up to 1 MiB each) for ever is
+// cut here with a line, as the tag limit alone would let it move a terabyte.
+constexpr u32 DMA_KICK_QWORD_LIMIT = 0x400000;
+
 // Quadwords handed to each channel's consumer (plus one per tag sent to a VIF).
 struct DmacStats {
   u64 qwords[DMA_CHANNELS];
@@ -74,7 +79,8 @@ bool dmac_reg_write(u32 address, u64 value);
 bool dmac_fifo_write(u32 address, const void* qword);
 
 void dmac_transfer(int channel);
-void dmac_normal_copy(int channel, u32 address, u32 qwc);
+// Returns the quadwords really moved (guest counts are clipped at the end of their region).
+u32 dmac_normal_copy(int channel, u32 address, u32 qwc);
 void dmac_feed(int channel, const void* source, u32 qwc, int is_tag);
 
 // Host pointer for a DMA address (bit 31: scratchpad), and the quadwords that remain in its

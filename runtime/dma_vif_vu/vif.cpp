@@ -263,6 +263,13 @@ void vif_cmd_complete(VifState& s) {
 void vif_mscal(VifState& s, u32 address) {
   ++s.mscals;
   gif_link.path2_flush();
+  if (vu_work_spent()) {
+    static host::DiagLimit limit(10);
+    if (limit.take())
+      host::diag("[vif%u] microprogram start at 0x%x skipped: this transfer's VU work is spent "
+                 "(%llu)\n", s.unit, address, (unsigned long long)vu_work_done);
+    return;
+  }
   if (s.unit == 0) {
     vu0_start_current(address);
     return;

@@ -21,6 +21,24 @@ enum : u32 {
 
 constexpr u32 VU_LOWER_NOP = 0x8000033c;
 constexpr u32 VU_STEP_LIMIT = 4000000;
+
+// The work one guest action may make the units do: a DMA kick or a FIFO store (every
+// microprogram that its VIF stream starts, so that a stream of MSCALs into a loop cannot run
+// for ever), or one VCALLMS/CTC2 start. Counted in instructions: each step one, each start
+// VU_START_COST, each page lookup eight per code instruction (the hash and flag scan of the
+// whole code memory), each quadword XGKICK hands on one. 32 million is a ninth of a second of
+// VU1 time, six frames' worth at 60 Hz, where a frame's display list needs at most one frame.
+// Past it VIF starts are skipped and kicks dropped, with a line; the run that crosses it may
+// still end normally.
+constexpr u64 VU_WORK_LIMIT = 32000000;
+constexpr u64 VU_START_COST = 64;
+// The limits in force: VU_STEP_LIMIT and VU_WORK_LIMIT, lowered only by the fuzz targets (so that
+// a program caught in a loop costs milliseconds there, not seconds).
+extern u32 vu_step_limit;
+extern u64 vu_work_limit;
+extern u64 vu_work_done;
+inline void vu_work_begin() { vu_work_done = 0; }
+inline bool vu_work_spent() { return vu_work_done >= vu_work_limit; }
 constexpr u32 VU_FLAG_QUEUE = 32;
 constexpr u64 VU_NO_EVENT = ~u64(0);
 

@@ -23,6 +23,9 @@ f32 vu1_acc[4];
 u32 vu_lane_masks[16][4];
 u8 vu_nibble_reverse[16];
 VuStats vu_stats;
+u64 vu_work_done = 0;
+u32 vu_step_limit = VU_STEP_LIMIT;
+u64 vu_work_limit = VU_WORK_LIMIT;
 
 namespace {
 
@@ -98,11 +101,17 @@ void vu_reset() {
   vu_stats = {};
   vu_diag_reset();
   // VCALLMS/VCALLMSR and CTC2 to CMSAR1 reach the units through the macro-mode hooks.
-  vu0_start_hook = vu0_start;
+  // Each macro-mode start is a guest action of its own with a fresh work budget.
+  vu0_start_hook = [](GuestContext& ctx, u32 addr) -> u64 {
+    vu_work_begin();
+    return vu0_start(ctx, addr);
+  };
   vu1_start_hook = [](u32 addr) -> u64 {
+    vu_work_begin();
     vu1_start(addr);
     return 0;
   };
+  vu_work_done = 0;
 }
 
 u64 vu_page_hash(const u8* bytes) {
@@ -149,6 +158,8 @@ void vu_run(VuRunState* s, u32 start) {
   const int unit = s->unit;
   const VuSwitches& sw = vu_switches();
   const bool pages = !sw.vibackup && !sw.vuinterp && !vu_verify_interp_running;
+  vu_work_done += VU_START_COST;
+  if (vu_code_dirty[unit] && (pages || sw.vudump)) vu_work_done += 8 * u64(s->code_instrs);
   if (pages) {
     if (vu_code_dirty[unit]) vu_page_lookup(s);
     s->skip_mac_flags = vu_flags_needed[unit] ? 0 : 1;
@@ -160,7 +171,7 @@ void vu_run(VuRunState* s, u32 start) {
   step.pc = start;
   const int backup = sw.vibackup ? 1 : 0;
   while (true) {
-    if (step.steps >= VU_STEP_LIMIT) break;
+    if (step.steps >= vu_step_limit) break;
     step.pc &= s->code_instrs - 1;
     VuPageFn fn = pages ? vu_page_slots[unit][step.pc >> 6] : nullptr;
     if (fn)
@@ -170,6 +181,7 @@ void vu_run(VuRunState* s, u32 start) {
     if (step.done) break;
   }
   vu_stats.instrs += step.steps;
+  vu_work_done += step.steps;
   if (!step.done) {
     static host::DiagLimit limit(10);
     if (limit.take())
@@ -243,6 +255,14 @@ void vu_xgkick(VuRunState* s, u32 addr) {
     if (once.take()) host::diag("[vu1] XGKICK at %u: no EOP found\n", addr);
     return;
   }
+  if (vu_work_spent()) {
+    static host::DiagLimit limit(10);
+    if (limit.take())
+      host::diag("[vu1] XGKICK at %u of %u qw dropped: the units' work for this action is spent "
+                 "(%llu)\n", addr, length, (unsigned long long)vu_work_done);
+    return;
+  }
+  vu_work_done += length;
   static u8 staging[VU1_MEM_SIZE];
   for (u32 q = 0; q < length; ++q)
     std::memcpy(staging + 16 * size_t(q), s->data + 16 * size_t((addr + q) & (size - 1)), 16);

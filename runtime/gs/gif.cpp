@@ -2,6 +2,7 @@
 // gathering.
 #include "runtime/gs/gif.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -241,22 +242,38 @@ void gif_path3_write(const void* qwords, u32 count) {
     gif_submit(3, qwords, count);
     return;
   }
+  if ((hold.m3r || hold.mskpath3) && hold.pending + count > GIF_PATH3_HOLD_LIMIT) {
+    const u32 room = u32(GIF_PATH3_HOLD_LIMIT - std::min<u64>(hold.pending, GIF_PATH3_HOLD_LIMIT));
+    static host::DiagLimit limit(10);
+    if (limit.take())
+      host::diag("[path3] %u qw dropped: masked PATH3 already holds %llu qw (limit %llu)\n",
+                 count - room, (unsigned long long)hold.pending,
+                 (unsigned long long)GIF_PATH3_HOLD_LIMIT);
+    count = room;
+    if (count == 0) return;
+  }
   if (hold.start != 0 && hold.start + hold.pending + count > hold.capacity) {
     std::memmove(hold.buf, hold.buf + hold.start, hold.pending * 16);
     hold.start = 0;
   }
   if (hold.pending + count > hold.capacity) {
-    size_t cap = 2 * (hold.pending + count);
+    // Doubling, but not past the hold limit unless the data itself needs more.
+    const size_t need = hold.pending + count;
+    size_t cap = std::max<size_t>(need, std::min<size_t>(2 * need, GIF_PATH3_HOLD_LIMIT));
     auto* grown = static_cast<Qword*>(std::realloc(hold.buf, cap * 16));
     if (!grown) std::abort();
     hold.buf = grown;
     hold.capacity = cap;
   }
-  std::memcpy(hold.buf + hold.start + hold.pending, qwords, size_t(count) * 16);
+  // (an empty write has no data to copy, and a buffer not grown yet has no address)
+  if (count) std::memcpy(hold.buf + hold.start + hold.pending, qwords, size_t(count) * 16);
   hold.pending += count;
   if (hold.m3r || hold.mskpath3) return;
   hold_release_all();
 }
+
+u64 gif_path3_held() { return hold.pending; }
+u64 gif_path3_hold_capacity() { return hold.capacity; }
 
 void gif_path3_release() {
   if (!hold.m3r && !hold.mskpath3 && hold.pending) hold_release_all();

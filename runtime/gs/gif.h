@@ -14,6 +14,9 @@ u32 gif_submit(int path, const void* qwords, u32 count);
 void gif_process(int path, const void* qwords, u32 count);
 // PATH3 entry (DMA channel 2, GIF FIFO): held while PATH3 is masked.
 void gif_path3_write(const void* qwords, u32 count);
+// Quadwords held back, and the quadwords the hold buffer has room for (tests, diagnostics).
+u64 gif_path3_held();
+u64 gif_path3_hold_capacity();
 // Submits held PATH3 data when PATH3 is not masked (VIF1 FLUSHA, end of a VIF1 block).
 void gif_path3_release();
 // GIF_MODE M3R and VIF1 MSKPATH3.
@@ -70,3 +73,7 @@ extern GifQueue gif_queue;
 // Producers wait while more than this many quadwords are queued.
 constexpr u64 GIF_BACKLOG_LIMIT = 0x400000;
 constexpr u32 GIF_PATH2_QWORDS = 65536;
+// PATH3 data held while masked, at most: as much as all of guest RAM (32 MiB). A game holds a
+// frame's uploads behind the mask, a few MiB at most; data past this is dropped with a line
+// rather than held without bound (a DMA chain can repeat data for ever).
+constexpr u64 GIF_PATH3_HOLD_LIMIT = 0x200000;

@@ -191,8 +191,8 @@ void draw_sprite(const GsPrim& p, int band, int n) {
     f32 uu = u0, ss = s0;
     if (plain && (!ctx.tme || row_tex)) {
       const u32* trow =
-          row_tex ? img->texels + (gs_tex::floor_int(vv) & (ctx.th - 1)) * img->tw : nullptr;
-      const s32 umask = ctx.tw - 1;
+          row_tex ? img->texels + (gs_tex::floor_int(vv) & (img->th - 1)) * img->tw : nullptr;
+      const s32 umask = row_tex ? img->tw - 1 : 0;
       const u32 page_row = ctx.fbp * 64 + (u32(y) >> 5) * ctx.fbw * 2048;
       const u32 zpage_row = ctx.zbp * 64 + (u32(y) >> 5) * ctx.fbw * 2048;
       const u16* fofs = vram_page_offset[VL_CT32] + ((y & 31) << 6);
@@ -416,10 +416,8 @@ void draw_triangle_t(const GsPrim& p, int band, int n) {
           if (t00 == t10 && t00 == t01 && t00 == t11) {
             texel = t00;
           } else {
-            s32 fx = s32((fa - f32(tx0)) * 256.0f), fy = s32((fb - f32(ty0)) * 256.0f);
-            fx = fx > 256 ? 256 : fx < 0 ? 0 : fx;
-            fy = fy > 256 ? 256 : fy < 0 ? 0 : fy;
-            texel = gs_tex::bilerp(t00, t10, t01, t11, u32(fx), u32(fy));
+            texel = gs_tex::bilerp(t00, t10, t01, t11, gs_tex::weight256(fa, tx0),
+                                   gs_tex::weight256(fb, ty0));
           }
         } else {
           texel = texels[(gs_tex::floor_int(tv) & vmask) * tw + (gs_tex::floor_int(tu) & umask)];

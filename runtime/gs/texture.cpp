@@ -1,6 +1,7 @@
 // Texel decoding and the decoded-texture cache.
 #include "runtime/gs/texture.h"
 
+#include <bit>
 #include <cstdlib>
 
 #include "runtime/gs/prim.h"
@@ -78,8 +79,9 @@ const TexCacheEntry* tex_cache_get(const GsDrawCtx& ctx) {
 
   const u32 psm = ctx.tpsm;
   const bool idx = indexed(psm);
+  // Sizes are powers of two up to 32768: their exponents key them in full.
   u64 key = u64(ctx.tbp0 & 0x3FFF) | u64(ctx.tbw & 0x3F) << 14 | u64(psm & 0x3F) << 20 |
-            u64(u32(ctx.tw) & 0xFFF) << 26 | u64(u32(ctx.th) & 0xFFF) << 38;
+            u64(std::countr_zero(u32(ctx.tw))) << 26 | u64(std::countr_zero(u32(ctx.th))) << 38;
   if (idx) key |= u64(ctx.cpsm & 0xF) << 50 | u64(ctx.csa) << 54;
   const bool uses_texa = psm == PSMCT24 || psm == PSMCT16 || psm == PSMCT16S || psm == PSMZ24 ||
                          psm == PSMZ16 || psm == PSMZ16S || (idx && ctx.cpsm > 1);
@@ -103,7 +105,8 @@ const TexCacheEntry* tex_cache_get(const GsDrawCtx& ctx) {
   TexCacheEntry* hit = nullptr;
   bool stale = false;
   for (TexCacheEntry& e : cache) {
-    if (e.texels && e.key == key && e.texa_key == texa_key && e.clut_gen == gen) {
+    if (e.texels && e.key == key && e.tw == ctx.tw && e.th == ctx.th && e.texa_key == texa_key &&
+        e.clut_gen == gen) {
       hit = &e;
       break;
     }

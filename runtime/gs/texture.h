@@ -47,6 +47,13 @@ inline s32 floor_int(f32 v) {
   return s32(std::floor(v));
 }
 
+// Bilinear weight 0..256 of coordinate a past texel x0; a huge or NaN coordinate gives a defined
+// weight instead of an out-of-range float-to-int conversion.
+inline u32 weight256(f32 a, s32 x0) {
+  const f32 w = (a - f32(x0)) * 256.0f;
+  return !(w > 0.0f) ? 0 : w >= 256.0f ? 256 : u32(w);
+}
+
 inline s32 wrap(s32 c, u32 mode, s32 n, s32 lo, s32 hi) {
   switch (mode) {
     case 0: return c & (n - 1);
@@ -88,15 +95,13 @@ inline u32 tex_sample(const GsDrawCtx& ctx, f32 u, f32 v) {
     const u32 t00 = fetch(ctx, xa, ya), t10 = fetch(ctx, xb, ya);
     const u32 t01 = fetch(ctx, xa, yb), t11 = fetch(ctx, xb, yb);
     if (t00 == t10 && t00 == t01 && t00 == t11) return t00;
-    s32 fx = s32((a - f32(x0)) * 256.0f), fy = s32((b - f32(y0)) * 256.0f);
-    fx = fx > 256 ? 256 : fx < 0 ? 0 : fx;
-    fy = fy > 256 ? 256 : fy < 0 ? 0 : fy;
-    return bilerp(t00, t10, t01, t11, u32(fx), u32(fy));
+    return bilerp(t00, t10, t01, t11, weight256(a, x0), weight256(b, y0));
   }
   const s32 x = floor_int(u), y = floor_int(v);
   const TexCacheEntry* e = ctx.tex;
+  // The decoded image's own sizes bound the index, whatever the draw state says.
   if (e && ctx.wms == 0 && ctx.wmt == 0)
-    return e->texels[(y & (ctx.th - 1)) * e->tw + (x & (ctx.tw - 1))];
+    return e->texels[(y & (e->th - 1)) * e->tw + (x & (e->tw - 1))];
   if (!e && ctx.tpsm == PSMCT32 && ctx.wms < 2 && ctx.wmt < 2 && u32(x) < u32(ctx.tw) &&
       u32(y) < u32(ctx.th))
     return g_vram[vram_addr32(ctx.tbp0, ctx.tbw, u32(x), u32(y))];

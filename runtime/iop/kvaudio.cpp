@@ -52,6 +52,18 @@ void sound_ram_block(u32 address, u8* out) {
     out[i] = sound_ram[(address + i) & (SOUND_RAM_SIZE - 1)];
 }
 
+// Source frames per output frame for a rate, the rate held to what the sound processor has.
+double voice_step(const AudioVoice& v, s64 rate) {
+  if (rate > AUDIO_MAX_RATE) {
+    static host::DiagLimit limit(10);
+    if (limit.take())
+      host::diag("[audio] cue %u: rate %lld Hz played at %lld\n", v.cue, (long long)rate,
+                 (long long)AUDIO_MAX_RATE);
+    rate = AUDIO_MAX_RATE;
+  }
+  return double(rate) / 48000.0;
+}
+
 void allocate(const u8* record, u32 sub) {
   u32 cue = rec(record, 16);
   AudioVoice* v = audio_voice_find(cue);
@@ -106,7 +118,7 @@ void key_on(AudioVoice& v) {
       p.address[i] = p.loop_address[i] = v.wave_address + u32(i) * per_channel;
     p.position = ADPCM_BLOCK_SAMPLES;
     p.source_position = 1.0;
-    p.step = p.rate / 48000.0;
+    p.step = voice_step(v, p.rate);
     p.fade = 1.0f;
     p.playing = 1;
   } else {
@@ -172,7 +184,7 @@ void run_command(const u8* record, u32 sub) {
     case 17:
       if (v && value != 0) {
         v->wave_rate = s32(value);
-        if (!v->play.streamed) v->play.step = value / 48000.0;
+        if (!v->play.streamed) v->play.step = voice_step(*v, value);
       }
       break;
     case 18:
@@ -444,7 +456,7 @@ int segment_open(AudioVoice& v, const char* name) {
   p.fade = p.volume_left = p.volume_right = 1.0f;
   p.block_count = s32((u64(iop_get32(header + 28)) + 27) / 28);
   p.source_position = 1.0;
-  p.step = p.rate / 48000.0;
+  p.step = voice_step(v, p.rate);
   p.playing = 1;
   return 1;
 }

@@ -18,6 +18,11 @@ constexpr u32 ADPCM_BLOCK_BYTES = 16;
 constexpr u32 ADPCM_BLOCK_SAMPLES = 28;
 constexpr u32 SEG_MAGIC = 0x00676573;  // "seg"
 constexpr u32 SEG_CHUNK_BYTES = 0x4000;
+// The highest sample rate a voice plays at: the sound processor's top pitch is four times its
+// 48 kHz output. A higher rate (the guest's rate words are never checked) is played at this one,
+// with a line, so that the mixer never steps thousands of source frames per output frame while
+// it holds the lock that the guest's audio commands wait for. Answers keep the rate as given.
+constexpr s64 AUDIO_MAX_RATE = 192000;
 
 // Voice kinds (the allocating sub-command).
 constexpr u32 VOICE_WAVE = 9;

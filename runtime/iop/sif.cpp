@@ -180,18 +180,38 @@ void sif_ee_write(u32 ee_address, const void* in, u32 length) {
 }
 
 u32 sif_dma(u32 descriptors, u32 count) {
+  static host::DiagLimit limit(10);
+  const u32 inside = mem_region_left(descriptors) / 16;
+  if (count > inside) {
+    if (limit.take())
+      host::diag("[iop] SIF DMA of %u descriptors at %08x: %u lie in guest memory\n", count,
+                 descriptors, inside);
+    count = inside;
+  }
+  u64 bytes = 0;
+  u32 packets = 0;
   for (u32 i = 0; i < count; ++i) {
+    if (bytes >= SIF_DMA_BYTE_LIMIT || packets >= SIF_DMA_PACKET_LIMIT) {
+      if (limit.take())
+        host::diag("[iop] SIF DMA at %08x: %u of %u descriptors skipped after %u packets and "
+                   "%llu bytes\n", descriptors, count - i, count, packets,
+                   (unsigned long long)bytes);
+      break;
+    }
     u8 desc[16];
     sif_ee_read(desc, descriptors + 16 * i, 16);
+    bytes += 16;
     u32 src = iop_get32(desc), dst = iop_get32(desc + 4), size = iop_get32(desc + 8);
     if ((dst & 0x1fffff) == IOP_CMD_ADDRESS) {
       u8 packet[SIF_CMD_PACKET_BYTES] = {};
       sif_ee_read(packet, src, std::min(size, SIF_CMD_PACKET_BYTES));
+      ++packets;
       sif_cmd_dispatch(packet);
     } else {
       // Data beyond the end of IOP RAM is cut off.
       u32 n = std::min(size, iop_ram_left(dst));
       sif_ee_read(iop_ram_ptr(dst), src, n);
+      bytes += n;
     }
   }
   return g_transfer_counter++;

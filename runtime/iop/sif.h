@@ -78,6 +78,14 @@ u32 iop_ram_write(u32 address, const void* in, u32 length);
 // Bump allocation in IOP RAM, 64-byte granules.
 u32 iop_ram_alloc(u32 size);
 
+// What one sceSifSetDma may do. The descriptors lie in guest memory, so a count is cut at the
+// end of the region that holds them (a count of 0xffffffff would walk for most of a minute).
+// A real call sends one command packet and a buffer or two; past these figures the remaining
+// descriptors are skipped with a line: 256 command packets (the IOP-to-EE queue holds 255
+// answers) and 64 MiB of data and descriptors (four times IOP RAM).
+constexpr u32 SIF_DMA_PACKET_LIMIT = 256;
+constexpr u64 SIF_DMA_BYTE_LIMIT = 0x4000000;
+
 // sceSifSetDma: walks `count` 16-byte transfer descriptors at the EE address `descriptors`.
 u32 sif_dma(u32 descriptors, u32 count);
 // sceSifGetReg.

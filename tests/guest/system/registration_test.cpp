@@ -286,3 +286,164 @@ TEST_F(Registration, EveryEntryRunsThroughPs2Call) {
 }
 
 }  // namespace system_registration_test
+
+// ---- display services: interrupt handlers and frame queue, VU0 program table, viewport and
+// scissor packet, recorded GS register packets, on-screen console, log overlay ----
+
+namespace guest {
+void sys_intr_install_gs_entry(GuestContext&);
+void sys_gs_irq_entry(GuestContext&);
+void sys_intr_install_timer1_entry(GuestContext&);
+void sys_timer1_set_rate_entry(GuestContext&);
+void sys_timer1_irq_entry(GuestContext&);
+void sys_intr_install_vblank_entry(GuestContext&);
+void frame_queue_submit_entry(GuestContext&);
+void sys_vblank_irq_entry(GuestContext&);
+void sys_intr_install_vif1_entry(GuestContext&);
+void sys_vif1_irq_entry(GuestContext&);
+void anim_frame_step_entry(GuestContext&);
+void vu0prog_table_init_entry(GuestContext&);
+void vu0prog_reset_counters_entry(GuestContext&);
+void dbg_switches_init_entry(GuestContext&);
+void disp_scissor_packet_init_entry(GuestContext&);
+void vport_set_entry(GuestContext&);
+void vport_apply_entry(GuestContext&);
+void disp_scissor_from_rect_entry(GuestContext&);
+void vport_center_x_entry(GuestContext&);
+void vport_center_y_entry(GuestContext&);
+void regpkt_init_entry(GuestContext&);
+void regpkt_add_entry(GuestContext&);
+void regpkt_patch_entry(GuestContext&);
+void regpkt_submit_entry(GuestContext&);
+void con_init_entry(GuestContext&);
+void console_printf_entry(GuestContext&);
+void console_tick_entry(GuestContext&);
+void con_fonts_acquire_entry(GuestContext&);
+void con_draw_entry(GuestContext&);
+void con_fonts_release_entry(GuestContext&);
+void con_reset_entry(GuestContext&);
+void con_clear_entry(GuestContext&);
+void con_add_text_entry(GuestContext&);
+void con_draw_glyph_entry(GuestContext&);
+void con_font_construct_entry(GuestContext&);
+void con_font_load_builtin_entry(GuestContext&);
+void con_font_load_entry(GuestContext&);
+void con_font_glyph_entry(GuestContext&);
+void con_font_glyph_width_entry(GuestContext&);
+void con_font_line_height_entry(GuestContext&);
+void con_font_surface_entry(GuestContext&);
+void con_glyph_width_entry(GuestContext&);
+void con_line_height_entry(GuestContext&);
+void con_display_width_entry(GuestContext&);
+void con_display_height_entry(GuestContext&);
+void con_colour_slot_entry(GuestContext&);
+void con_last_x_entry(GuestContext&);
+void con_last_y_entry(GuestContext&);
+void con_pool_alloc_entry(GuestContext&);
+void shared_store_zero_entry(GuestContext&);
+void log_layout_entry(GuestContext&);
+void log_draw_entry(GuestContext&);
+void log_draw_background_entry(GuestContext&);
+void log_draw_text_entry(GuestContext&);
+void log_draw_progress_entry(GuestContext&);
+void log_draw_bar_entry(GuestContext&);
+}  // namespace guest
+
+namespace display_registration_test {
+
+using system_registration_test::Entry;
+
+const Entry DISPLAY_ENTRIES[] = {
+    {0x1d4010, guest::sys_intr_install_gs_entry},
+    {0x1d4080, guest::sys_gs_irq_entry},
+    {0x1d4100, guest::sys_intr_install_timer1_entry},
+    {0x1d4150, guest::sys_timer1_set_rate_entry},
+    {0x1d41e0, guest::sys_timer1_irq_entry},
+    {0x1d4200, guest::sys_intr_install_vblank_entry},
+    {0x1d42a0, guest::frame_queue_submit_entry},
+    {0x1d4400, guest::sys_vblank_irq_entry},
+    {0x1d45b0, guest::sys_intr_install_vif1_entry},
+    {0x1d4610, guest::sys_vif1_irq_entry},
+    {0x1d3fb0, guest::anim_frame_step_entry},
+    {0x1d4630, guest::vu0prog_table_init_entry},
+    {0x1d4740, guest::vu0prog_reset_counters_entry},
+    {0x1c1e70, guest::dbg_switches_init_entry},
+    {0x1c1f30, guest::disp_scissor_packet_init_entry},
+    {0x1c2110, guest::vport_set_entry},
+    {0x1c23a0, guest::vport_apply_entry},
+    {0x1c2400, guest::disp_scissor_from_rect_entry},
+    {0x1c2590, guest::vport_center_x_entry},
+    {0x1c25e0, guest::vport_center_y_entry},
+    {0x1c1bb0, guest::regpkt_init_entry},
+    {0x1c1d90, guest::regpkt_add_entry},
+    {0x1c1e10, guest::regpkt_patch_entry},
+    {0x1c1e40, guest::regpkt_submit_entry},
+    {0x1ba1d0, guest::con_init_entry},
+    {0x1ba380, guest::console_printf_entry},
+    {0x1ba430, guest::console_tick_entry},
+    {0x1ba480, guest::con_fonts_acquire_entry},
+    {0x1ba510, guest::con_draw_entry},
+    {0x1bab70, guest::con_fonts_release_entry},
+    {0x1ba370, guest::con_reset_entry},
+    {0x1bad50, guest::con_clear_entry},
+    {0x1bada0, guest::con_add_text_entry},
+    {0x1ba000, guest::con_draw_glyph_entry},
+    {0x1bac10, guest::con_font_construct_entry},
+    {0x1ba280, guest::con_font_load_builtin_entry},
+    {0x1bac20, guest::con_font_load_entry},
+    {0x1bad00, guest::con_font_glyph_entry},
+    {0x1bacc0, guest::con_font_glyph_width_entry},
+    {0x1bacf0, guest::con_font_line_height_entry},
+    {0x1bad40, guest::con_font_surface_entry},
+    {0x249fb0, guest::con_font_surface_entry},
+    {0x1ba2e0, guest::con_glyph_width_entry},
+    {0x1ba300, guest::con_line_height_entry},
+    {0x1ba320, guest::con_display_width_entry},
+    {0x1ba330, guest::con_display_height_entry},
+    {0x1ba340, guest::con_colour_slot_entry},
+    {0x1babf0, guest::con_last_x_entry},
+    {0x1bac00, guest::con_last_y_entry},
+    {0x1bae90, guest::con_pool_alloc_entry},
+    {0x1baeb0, guest::shared_store_zero_entry},  // the console pool's reset
+    {0x1b9380, guest::log_layout_entry},
+    {0x1b9870, guest::log_draw_entry},
+    {0x1b98e0, guest::log_draw_background_entry},
+    {0x1b9920, guest::log_draw_text_entry},
+    {0x1b9c60, guest::log_draw_progress_entry},
+    {0x1b9f40, guest::log_draw_bar_entry},
+};
+
+// Render, 2D and engine routines the display services call by address.
+constexpr u32 CALLEES[] = {0x1cd890, 0x1ceb20, 0x1ce1b0, 0x1cdfc0, 0x1ce730, 0x1ce970, 0x1ce3d0,
+                           0x1cea30, 0x1ce870, 0x1ce790, 0x1ce820, 0x1cd770, 0x1c9fc0, 0x1ca280,
+                           0x1ca350, 0x1cabf0, 0x1cad40, 0x1cec40, 0x1c79a0, 0x1c7a10, 0x1c6a60,
+                           0x1bf4b0, 0x1bf980, 0x1b8cb0, 0x1bc640};
+constexpr u32 OBJ = 0x250000, SCRATCH = 0x280000;
+constexpr u32 CONTEXT = 0x260000, CONTEXT_OPS = 0x260100, CONTEXT_OP = 0x01e00000;
+
+using DisplayRegistration = system_test::SystemTest;
+
+// Every routine is bound at its entry and runs through ps2_call on a zeroed object, with
+// stand-ins for the routines it calls by address and for the VIF1 packet context.
+TEST_F(DisplayRegistration, EveryDisplayEntryRunsThroughPs2Call) {
+  for (u32 callee : CALLEES) on_call(callee, [](GuestContext& c) { reg_set_u32(c, R_V0, SCRATCH); });
+  on_call(CONTEXT_OP, [](GuestContext& c) { reg_set_u32(c, R_V0, SCRATCH); });
+  put_u32(0x399ab0, CONTEXT);
+  put_u32(CONTEXT, CONTEXT_OPS);
+  for (u32 slot = 0; slot < 0x80; slot += 4) put_u32(CONTEXT_OPS + slot, CONTEXT_OP);
+  for (const Entry& e : DISPLAY_ENTRIES) {
+    EXPECT_EQ(guest_function_find(e.address), e.fn) << std::hex << e.address;
+    for (u32 a = OBJ; a < OBJ + 0x1000; a += 4) put_u32(a, 0);
+    reg_set_u32(ctx, R_A0, OBJ);
+    reg_set_u32(ctx, R_A1, OBJ + 0x400);
+    reg_set_u32(ctx, R_A2, OBJ + 0x800);
+    reg_set_u32(ctx, R_A3, OBJ + 0xc00);
+    reg_set_u32(ctx, R_T0, 16);
+    reg_set_u32(ctx, R_T1, 2);
+    ctx.fpr[12].f = 0.0f;
+    ps2_call(ctx, e.address);
+  }
+  EXPECT_EQ(sizeof(DISPLAY_ENTRIES) / sizeof(DISPLAY_ENTRIES[0]), 57u);
+}
+
+}  // namespace display_registration_test

@@ -95,6 +95,57 @@ TEST_F(Startup, LoadFailuresAreFatalWithTheirMessages) {
   EXPECT_GUEST_FATAL(startup_load_elf("trunc.elf"), "^short segment read\n$");
 }
 
+// Program-header tables that would make the loader reread one header, or zero-fill RAM,
+// tens of thousands of times: each ends at once as a bad ELF.
+TEST_F(Startup, HostileHeaderTablesEndAtOnce) {
+  auto patch16 = [](const char* path, long at, u16 v) {
+    std::FILE* f = std::fopen(path, "r+b");
+    std::fseek(f, at, SEEK_SET);
+    std::fwrite(&v, 2, 1, f);
+    std::fclose(f);
+  };
+  // A header size of 0 and 65535 headers: one 32 MiB segment read 65535 times.
+  test::write_elf("zero.elf", {{1, 0, {1}, 0x2000000}});
+  patch16("zero.elf", 42, 0);
+  patch16("zero.elf", 44, 0xffff);
+  EXPECT_GUEST_FATAL(startup_load_elf("zero.elf"), "^bad program header\n$");
+  // A header size other than 32.
+  test::write_elf("size.elf", {{1, 0, {1}, 0}, {1, 0, {1}, 0}});
+  patch16("size.elf", 42, 36);
+  EXPECT_GUEST_FATAL(startup_load_elf("size.elf"), "^bad program header\n$");
+  // 65535 headers in a file that holds one of them.
+  test::write_elf("many.elf", {{1, 0, {1}, 0}});
+  patch16("many.elf", 44, 0xffff);
+  EXPECT_GUEST_FATAL(startup_load_elf("many.elf"), "^bad program header\n$");
+  // 65535 real headers, each a 32 MiB segment: four times RAM is the most all may claim.
+  std::vector<test::ElfSegment> full(0xffff, test::ElfSegment{1, 0, {}, 0x2000000});
+  test::write_elf("full.elf", full);
+  EXPECT_GUEST_FATAL(startup_load_elf("full.elf"),
+                     "^\\[elf\\] loadable segments claim 2198989701120 bytes, more than "
+                     "134217728\n+segment outside RAM\n$");
+}
+
+// Four segments that each cover all of RAM are still an executable: the last one wins.
+TEST_F(Startup, OverlappingSegmentsUpToTheLimitLoad) {
+  std::vector<test::ElfSegment> segs;
+  for (u8 i = 1; i <= 4; ++i) segs.push_back({1, 0, {i, i}, 0x2000000});
+  put_u32(0x100, 0xffffffff);
+  test::write_elf("four.elf", segs);
+  startup_load_elf("four.elf");
+  EXPECT_EQ(get_u16(0), 0x0404u);
+  EXPECT_EQ(get_u32(0x100), 0u);
+  // Straight from a buffer, as the fuzz target loads.
+  const std::vector<u8> bytes = {0x7f, 'E', 'L', 'F'};
+  ElfSource short_source{[&](u64 offset, void* out, size_t length) -> size_t {
+                           if (offset >= bytes.size()) return 0;
+                           const size_t n = std::min(length, size_t(bytes.size() - offset));
+                           std::memcpy(out, bytes.data() + offset, n);
+                           return n;
+                         },
+                         bytes.size()};
+  EXPECT_EQ(startup_load_elf_from(short_source), ElfLoad::not_elf);
+}
+
 TEST_F(Startup, BreakAndUnimplementedDumpRamFirst) {
   reg_set_u32(ctx, R_RA, 0x00123458);
   EXPECT_GUEST_FATAL(guest_break(ctx, 0x00200040, 7), "^break 0x7 at 0x00200040 \\(ra=0x00123458\\)\n$");

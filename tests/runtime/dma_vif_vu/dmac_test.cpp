@@ -422,6 +422,36 @@ TEST_F(Dmac, RunawayChainIsCutAtTheTagLimit) {
   EXPECT_EQ(dmac_pending.load(), 1u << DMA_GIF);
 }
 
+// A self-pointing tag that carries 1 MiB each time (a terabyte within the tag limit) stops once
+// the chain has moved the quadword limit, with its line.
+TEST_F(Dmac, RunawayChainIsCutAtTheQuadwordLimit) {
+  static u64 path3_qwords;
+  path3_qwords = 0;
+  gif_link.path3_write = [](const void*, u32 count) { path3_qwords += count; };
+  dma_enable();
+  put_tag(0x1000, ID_NEXT, 0xffff, 0x1000);
+  chan_write(DMA_GIF, 0x30, 0x1000);
+  testing::internal::CaptureStderr();
+  chan_write(DMA_GIF, 0x00, 0x104);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const u64 tags = (DMA_KICK_QWORD_LIMIT + 0xfffe) / 0xffff;  // the tag that reaches the limit
+  EXPECT_EQ(path3_qwords, tags * 0xffff);
+  EXPECT_EQ(err, "[dmac] ch2 chain cut after " + std::to_string(tags * 0xffff) +
+                     " qw (limit 4194304), next tag at 00001000\n");
+  EXPECT_EQ(chan_read(DMA_GIF, 0x00) & CHCR_STR, 0u);
+  EXPECT_EQ(dmac_pending.load(), 1u << DMA_GIF);
+  // A chain below the limit is whole: 63 tags of 0xffff and an end tag.
+  path3_qwords = 0;
+  for (u32 i = 0; i < 63; ++i) put_tag(0x2000 + 16 * i, ID_REF, 0xffff, 0x100000);
+  put_tag(0x2000 + 16 * 63, ID_END, 0, 0);
+  chan_write(DMA_GIF, 0x30, 0x2000);
+  testing::internal::CaptureStderr();
+  chan_write(DMA_GIF, 0x00, 0x104);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(path3_qwords, 63u * 0xffff);
+  EXPECT_EQ(chan_read(DMA_GIF, 0x30), 0x2000u + 16 * 63);
+}
+
 TEST_F(Dmac, FifoWindowsFeedVifsAndGif) {
   alignas(16) u32 q[4] = {0x30000000, 1, 2, 3};  // STROW, then three of its words
   mem_store128(0x10005000, q);

@@ -351,6 +351,41 @@ TEST_F(Vif, UnknownCommandsAreReportedTenTimesAndSkipped) {
   EXPECT_EQ(vif_state[0].mark, 0x77u);
 }
 
+// A short stream of MSCALs into a two-instruction loop: each start runs to the step limit, and
+// the starts after the transfer's work is spent are skipped with a line. The next transfer has a
+// budget of its own.
+TEST_F(Vif, MscalStreamIntoALoopEndsWithTheTransfersWork) {
+  put_vu_code(1, 0, {{0x40007ff, UNOP}, {LNOP, UNOP}});  // 0: b 0, with its delay slot
+  std::vector<u32> stream(64, code(0x14, 0));              // MSCAL 0, 64 times
+  put_bytes(0x1000, std::vector<u8>(reinterpret_cast<u8*>(stream.data()),
+                                    reinterpret_cast<u8*>(stream.data() + stream.size())));
+  dma_enable();
+  chan_write(DMA_VIF1, 0x10, 0x1000);
+  chan_write(DMA_VIF1, 0x20, 16);
+  testing::internal::CaptureStderr();
+  chan_write(DMA_VIF1, 0x00, 0x100);
+  const std::string err = testing::internal::GetCapturedStderr();
+  // Eight starts reach the limit: a lookup of 8 x 2048, then 8 x (64 + the step limit).
+  const u64 starts = (VU_WORK_LIMIT - 8 * 2048 + VU_STEP_LIMIT + VU_START_COST - 1) /
+                     (VU_STEP_LIMIT + VU_START_COST);
+  EXPECT_EQ(starts, 8u);
+  EXPECT_EQ(vu_stats.vu1_starts, starts);
+  EXPECT_EQ(vu_stats.instrs, starts * VU_STEP_LIMIT);
+  EXPECT_EQ(vif_state[1].mscals, 64u);
+  EXPECT_EQ(vu_work_done, 8 * 2048 + starts * (VU_STEP_LIMIT + VU_START_COST));
+  EXPECT_NE(err.find("[vif1] microprogram start at 0x0 skipped: this transfer's VU work is "
+                     "spent (32016896)\n"),
+            std::string::npos)
+      << err;
+  // A new transfer starts with a budget of its own.
+  put_vu_code(1, 0, {{IADDIU_VI3_55, UNOP_E}, {LNOP, UNOP}});
+  chan_write(DMA_VIF1, 0x10, 0x1000);
+  chan_write(DMA_VIF1, 0x20, 1);
+  chan_write(DMA_VIF1, 0x00, 0x100);
+  EXPECT_EQ(vu_stats.vu1_starts, starts + 4);  // the first quadword: four MSCALs
+  EXPECT_EQ(vu1_vi[3], 0x55u);
+}
+
 TEST_F(Vif, StatsAndTraceLines) {
   setenv("PS2_VIFTRACE", "1", 1);
   vsync_count = 1600;

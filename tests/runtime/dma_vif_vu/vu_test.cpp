@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "runtime/core/memory.h"
+#include "runtime/core/vu0_macro.h"
 #include "tests/runtime/dma_vif_vu/dma_fixture.h"
 
 extern const VuPageEntry test_vu_page_table[];
@@ -284,6 +285,34 @@ TEST_F(Vu, XgkickSendsAPacketThatWrapsPastTheEnd) {
   vu1_start(0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[vu1] XGKICK at 1022: no EOP found\n");
   EXPECT_EQ(gif_rec.path1.size(), 3u);
+}
+
+// A loop that kicks the whole data memory (1024 quadwords) every second instruction: once the
+// start's work is spent, the kicks are dropped with a line while the loop runs to the step limit.
+TEST_F(Vu, KicksStopWhenTheStartsWorkIsSpent) {
+  static u64 kicked;
+  kicked = 0;
+  gif_link.submit = [](int, const void*, u32 count) {
+    kicked += count;
+    return count;
+  };
+  u32 tag[4] = {0x8000 | 1023, 2u << 26, 0, 0};  // IMAGE, NLOOP 1023, EOP: all of memory
+  std::memcpy(g_vu_data[1], tag, 16);
+  // 0: xgkick vi0; 1: b 0; 2: nop (delay slot).
+  put_vu_code(1, 0, {{lo_special(108, 0, 0, 0), UNOP}, {lo_op(0x20, 0, 0, 0x7fe), UNOP}, {LNOP, UNOP}});
+  testing::internal::CaptureStderr();
+  vu1_start_hook(0);  // CTC2 to CMSAR1: a guest action of its own
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(vu_stats.instrs, u64(VU_STEP_LIMIT));
+  EXPECT_GE(kicked, VU_WORK_LIMIT - 8 * 2048 - 4 * 1024 - VU_START_COST - VU_WORK_LIMIT / 512);
+  EXPECT_LT(kicked, VU_WORK_LIMIT);
+  EXPECT_EQ(kicked % 1024, 0u);
+  EXPECT_NE(err.find("[vu1] XGKICK at 0 of 1024 qw dropped"), std::string::npos) << err;
+  // The next start has a budget of its own.
+  const u64 before = kicked;
+  put_vu_code(1, 0, {{lo_special(108, 0, 0, 0), UNOP | E}, {LNOP, UNOP}});
+  vu1_start_hook(0);
+  EXPECT_EQ(kicked, before + 1024);
 }
 
 TEST_F(Vu, StepLimitStopsAndMscntContinues) {

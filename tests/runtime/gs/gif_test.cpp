@@ -196,6 +196,47 @@ TEST_F(Gif, HoldBufferGrowsAndKeepsOrder) {
   EXPECT_EQ(gif_queue.tags[3].load(), 3000u);
 }
 
+// An empty write (no data pointer) while masked holds nothing; once unmasked it still releases
+// what is held, as any write does.
+TEST_F(Gif, EmptyPath3WritesCopyNothing) {
+  gif_set_m3r(1);
+  gif_path3_write(nullptr, 0);
+  EXPECT_EQ(gif_path3_held(), 0u);
+  std::vector<Qw> p = ad_packet({{GS_SCISSOR_1, 9}}, false);
+  gif_path3_write(p.data(), u32(p.size()));
+  gif_set_m3r(0);  // no complete packet: stays held
+  EXPECT_EQ(gif_path3_held(), p.size());
+  gif_path3_write(nullptr, 0);
+  EXPECT_EQ(gif_path3_held(), 0u);
+  EXPECT_EQ(gs.ctx[0].scissor, 9u);
+}
+
+// A masked PATH3 fed without end (a DMA chain that repeats its data) holds at most the limit,
+// drops the rest with a line, and sends what it held once unmasked.
+TEST_F(Gif, MaskedPath3HoldsAtMostTheLimit) {
+  std::vector<Qw> chunk(0x10000);  // empty tags: each quadword is a packet piece of its own
+  for (Qw& q : chunk) q = tag(0, 0, 1, 0, true);
+  gif_set_m3r(1);
+  testing::internal::CaptureStderr();
+  const u32 chunks = u32(GIF_PATH3_HOLD_LIMIT / chunk.size()) + 8;
+  for (u32 i = 0; i < chunks; ++i) gif_path3_write(chunk.data(), u32(chunk.size()));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(gif_path3_held(), GIF_PATH3_HOLD_LIMIT);
+  EXPECT_LE(gif_path3_hold_capacity(), GIF_PATH3_HOLD_LIMIT);
+  EXPECT_NE(err.find("[path3] 65536 qw dropped: masked PATH3 already holds 2097152 qw"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(gif_queue.qwords[3].load(), 0u);
+  gif_set_m3r(0);
+  gif_path3_release();
+  EXPECT_EQ(gif_path3_held(), 0u);
+  EXPECT_EQ(gif_queue.qwords[3].load(), GIF_PATH3_HOLD_LIMIT);
+  // Below the limit nothing is dropped.
+  gif_set_m3r(1);
+  gif_path3_write(chunk.data(), u32(chunk.size()));
+  EXPECT_EQ(gif_path3_held(), chunk.size());
+}
+
 TEST_F(Gif, Path2IsGatheredUntilFullOrFlushed) {
   Qw empty = tag(0, 0, 1, 0);
   for (u32 i = 0; i < GIF_PATH2_QWORDS - 1; ++i) gif_path2_push(&empty);

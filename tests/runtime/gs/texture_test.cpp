@@ -1,5 +1,8 @@
 // Texel decoding in each format, the wrap modes, bilinear weights, and the decoded-texture
 // cache with its re-decodes after CLUT loads and uploads.
+#include <cmath>
+#include <limits>
+
 #include "tests/runtime/gs/raster_fixture.h"
 
 using namespace gstest;
@@ -216,6 +219,65 @@ TEST_F(Texture, TexturedSpriteAndTriangleDrawTexels) {
   sprite(a, b);
   gs_batch_flush();
   EXPECT_EQ(px(5, 6), 0x80000605u);
+}
+
+// Widths of 4096 and 32768 share their low twelve bits: each still gets an image of its own size,
+// and the wide one is sampled from it, never from past the narrow one's buffer.
+TEST_F(Texture, SizesBeyondTwelveBitsAreCachedApart) {
+  put_texel(PSMCT32, 30000, 0, 0x5A5A5A5A);
+  GsDrawCtx narrow = ctx(tex0(PSMCT32, 12, 0), 0, false, true);  // 4096 x 1
+  ASSERT_NE(narrow.tex, nullptr);
+  EXPECT_EQ(narrow.tex->tw, 4096);
+  GsDrawCtx wide = ctx(tex0(PSMCT32, 15, 0), 0, false, true);  // 32768 x 1
+  ASSERT_NE(wide.tex, nullptr);
+  EXPECT_NE(wide.tex, narrow.tex);
+  EXPECT_EQ(wide.tex->tw, 32768);
+  EXPECT_EQ(tex_cache_decodes.load(), 2u);
+  EXPECT_EQ(tex_sample(wide, 30000.5f, 0.5f), 0x5A5A5A5Au);
+  // A draw state handed an image smaller than its own sizes samples inside that image.
+  GsDrawCtx small = ctx(tex0(PSMCT32, 3, 3), 0, false, true);
+  small.tw = 32768;
+  small.th = 1024;
+  EXPECT_EQ(tex_sample(small, 30001.5f, 1000.5f),
+            small.tex->texels[(1000 & 7) * 8 + (30001 & 7)]);
+}
+
+// Huge, infinite and NaN coordinates in the bilinear paths: a huge coordinate takes the full
+// weight of the next texel, NaN none.
+TEST_F(Texture, WildCoordinatesGiveDefinedBilinearWeights) {
+  put_texel(PSMCT32, 0, 0, 0x000000FF);
+  put_texel(PSMCT32, 1, 0, 0x0000FF00);
+  put_texel(PSMCT32, 0, 1, 0x00FF0000);
+  put_texel(PSMCT32, 1, 1, 0xFF000000);
+  const f32 inf = std::numeric_limits<f32>::infinity(), nan = std::nanf("");
+  struct Case {
+    f32 u, v;
+    u32 want;
+  } cases[] = {
+      {1e30f, 0.5f, 0x0000FF00}, {inf, 0.5f, 0x0000FF00}, {nan, 0.5f, 0x000000FF},
+      {-1e30f, 0.5f, 0x000000FF}, {0.5f, 3e38f, 0x00FF0000}, {0.5f, nan, 0x000000FF},
+  };
+  for (bool cached : {false, true}) {
+    GsDrawCtx g = ctx(tex0(PSMCT32, 3, 3), 0, true, cached);
+    for (const Case& c : cases)
+      EXPECT_EQ(tex_sample(g, c.u, c.v), c.want) << c.u << " " << c.v << " cached " << cached;
+  }
+  EXPECT_EQ(gs_tex::weight256(1e30f, 1 << 30), 256u);
+  EXPECT_EQ(gs_tex::weight256(nan, 0), 0u);
+  EXPECT_EQ(gs_tex::weight256(0.25f, 0), 64u);
+  // The triangle row path: s/q far beyond any texel, t NaN.
+  gs_reg_write(GS_TEX0_1, tex0(PSMCT32, 3, 3));
+  gs_reg_write(GS_TEX1_1, 1 << 5);
+  gs_reg_write(GS_PRIM, 1 << 4);  // TME, STQ coordinates
+  GsVertex a = vtx(0, 0), b = vtx(16, 0), c = vtx(0, 16);
+  for (GsVertex* v : {&a, &b, &c}) {
+    v->s = 1.0f;
+    v->t = nan;
+    v->q = 1e-30f;
+  }
+  tri(a, b, c);
+  gs_batch_flush();
+  EXPECT_EQ(px(2, 2) & 0xFFFFFF, 0x00FF00u);
 }
 
 }  // namespace

@@ -461,6 +461,38 @@ TEST_F(KvAudioTest, StatusWordsAndStateAnswers) {
   EXPECT_EQ(status(5), std::make_pair(0u, 4u)) << "freed";
 }
 
+// Voices at rates far past the sound processor's (a wave of 0x7fffffff Hz, a rate change to
+// 0xffffffff, a segment header's huge rate) play at its highest rate: one mixed buffer fetches
+// at most four source frames per output frame for each, and the answers keep the rates given.
+TEST_F(KvAudioTest, RatesAreHeldToTheSoundProcessorsRange) {
+  plant(0x4000, flat_block(1, 4 | 3));  // one block that loops on itself
+  testing::internal::CaptureStderr();
+  for (u32 cue = 1; cue <= 4; ++cue) wave(cue, 1, 0x7fffffff, 0x10, 0x4000);
+  wave(5, 1, 22050, 0x10, 0x4000);
+  batch({cmd(17, 0, 5, 0xffffffff)});
+  seg_file("FAST.SEG", 0x7fffffff, 0x7fffffff, 1, 1, {{flat_block(2, 0)}});
+  segment(6, "FAST");
+  wave(7, 1, 192000, 0x10, 0x4000);  // the highest rate itself: as before
+  mix(1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  for (u32 cue = 1; cue <= 7; ++cue) {
+    const AudioVoice* v = audio_voice_find(cue);
+    ASSERT_NE(v, nullptr) << cue;
+    EXPECT_EQ(v->play.step, 4.0) << cue;
+    // One fetch for the first frame, then four for each further one.
+    EXPECT_EQ(v->play.frames, 1u + 4u * (AUDIO_BUFFER_FRAMES - 1)) << cue;
+  }
+  EXPECT_NE(err.find("[audio] cue 1: rate 2147483647 Hz played at 192000\n"), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("[audio] cue 5: rate 4294967295 Hz played at 192000\n"), std::string::npos);
+  EXPECT_EQ(err.find("cue 7"), std::string::npos);
+  std::vector<Bytes> a = batch({cmd(18, 0, 1), cmd(18, 0, 5), cmd(18, 0, 6)});
+  ASSERT_EQ(a.size(), 3u);
+  EXPECT_EQ(a[0].w(16), 0x7fffffffu);
+  EXPECT_EQ(a[1].w(16), 0xffffffffu);
+  EXPECT_EQ(a[2].w(16), 0x7fffffffu);
+}
+
 TEST_F(KvAudioTest, MixerThreadFeedsTheDeviceAndTheDump) {
   unsetenv("PS2_NOSOUND");
   setenv("PS2_SFXDUMP", "1", 1);

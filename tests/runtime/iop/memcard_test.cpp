@@ -32,7 +32,7 @@ class MemcardTest : public IopTest {
               u32 port = 0) {
     Bytes req(20);
     req.set(0, port).set(8, flags).set(12, maximum).set(16, ee);
-    req.b.insert(req.b.end(), name.begin(), name.end());
+    for (char ch : name) req.b.push_back(u8(ch));
     req.b.push_back(0);
     return s32(rpc(mcserv, fn, req.b, 16).w(0));
   }

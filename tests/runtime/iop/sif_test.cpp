@@ -59,6 +59,50 @@ TEST_F(IopTest, DmaIsCutAtTheEndOfIopRam) {
   EXPECT_EQ(iop_ram_ptr(0x400000)[0], 0);
 }
 
+// A guest count far past its descriptors walks only those inside guest memory; data and
+// command packets past the per-call figures are skipped with a line. Each call ends at once.
+TEST_F(IopTest, DmaDescriptorCountsAndWorkAreBounded) {
+  // 0xffffffff descriptors 4 KiB before the end of RAM: 256 of them exist.
+  put_bytes(EE_DATA, {0x77});
+  put_words(0x1fffff0, {EE_DATA, 0x300000, 1, 0});  // the last one inside
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(sif_dma(0x1fff000, 0xffffffff), 1u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[iop] SIF DMA of 4294967295 descriptors at 01fff000: 256 lie in guest memory\n");
+  EXPECT_EQ(iop_ram_ptr(0x300000)[0], 0x77);
+  // Descriptors at an address with no memory: none.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(sif_dma(0x0c000000, 5), 2u);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(": 0 lie in guest memory"),
+            std::string::npos);
+
+  // Sixteen MiB per descriptor: the fifth is past the byte figure.
+  put_bytes(EE_DATA, {0x99});
+  for (u32 i = 0; i < 6; ++i) put_words(EE_DESC + 16 * i, {0x1000000, 0, 0x1000000, 0});
+  put_words(EE_DESC + 16 * 4, {EE_DATA, 0x300000, 1, 0});
+  testing::internal::CaptureStderr();
+  sif_dma(EE_DESC, 6);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[iop] SIF DMA at 00090000: 2 of 6 descriptors skipped after 0 packets and 67108928 "
+            "bytes\n");
+  EXPECT_EQ(iop_ram_ptr(0x300000)[0], 0);  // zeros from EE RAM; the fifth would bring 0x99
+
+  // 300 command packets: 256 are dispatched.
+  Bytes reset = Bytes(48).set(8, SIF_CMD_RESET);
+  put_bytes(EE_DATA, reset.b);
+  for (u32 i = 0; i < 300; ++i) put_words(EE_DESC + 16 * i, {EE_DATA, IOP_CMD_ADDRESS, 48, 0});
+  testing::internal::CaptureStderr();
+  sif_dma(EE_DESC, 300);
+  const std::string err = testing::internal::GetCapturedStderr();
+  size_t resets = 0;
+  for (size_t at = err.find("[iop] reset:"); at != std::string::npos;
+       at = err.find("[iop] reset:", at + 1))
+    ++resets;
+  EXPECT_EQ(resets, SIF_DMA_PACKET_LIMIT);
+  EXPECT_NE(err.find("[iop] SIF DMA at 00090000: 44 of 300 descriptors skipped after 256 packets"),
+            std::string::npos);
+}
+
 TEST_F(IopTest, CommandPacketReadsAtMost256Bytes) {
   // A set-receive command aimed at 0x1000 with a size of 4 KiB: the packet is dispatched and
   // nothing lands in IOP RAM.

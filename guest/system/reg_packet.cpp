@@ -1,0 +1,86 @@
+// Recorded GS register packets (RegPacket): A+D writes recorded once behind a VIF DIRECT code
+// and a GIF tag, sent as one block through the VIF1 stream as often as needed. Marked data
+// words can be patched in place through a side table of {word address, bit mask} entries, so
+// that a changing field (a buffer address, say) needs no rebuild.
+#include "guest/system/display_support.h"
+#include "guest/system/system.h"
+
+namespace guest {
+namespace reg_packet_detail {
+
+using namespace display_support;
+
+// RegPacket fields.
+constexpr u32 REGPKT_BUFFER = 0, REGPKT_CAPACITY = 4, REGPKT_DIRECT = 8, REGPKT_GIF_TAG = 12,
+              REGPKT_WRITE = 16;
+constexpr u32 REGPKT_PATCHES = 20, REGPKT_PATCH_CAPACITY = 24;
+// Patch table entries.
+constexpr u32 REGPKT_PATCH_BYTES = 16, REGPKT_PATCH_WORD = 0, REGPKT_PATCH_MASK = 8;
+
+constexpr u32 REGPKT_BUFFER_ALIGNMENT = 128, REGPKT_PATCH_ALIGNMENT = 16;
+constexpr u32 REGPKT_VIF_DIRECT_1 = 0x50000001;  // DIRECT with IMMEDIATE 1: the GIF tag alone
+constexpr u32 REGPKT_HEADER_DIRECT = 12, REGPKT_HEADER_GIF_TAG = 16, REGPKT_HEADER_BYTES = 32;
+constexpr u64 REGPKT_GIF_TAG_AD_EOP = 0x1000000000008000;  // NLOOP 0, EOP, PACKED, NREG 1
+constexpr u64 REGPKT_GIF_REGS_AD = 0xe;
+constexpr u16 REGPKT_GIF_NLOOP_MASK = 0x7fff, REGPKT_GIF_EOP = 0x8000;
+
+}  // namespace reg_packet_detail
+
+using namespace reg_packet_detail;
+
+void regpkt_init(GuestContext& c, u32 p, s32 qwords, s32 patches) {
+  mem_store32(p + REGPKT_CAPACITY, u32(qwords));
+  const u32 buffer = heap_alloc_top(c, u32(qwords) * 16, REGPKT_BUFFER_ALIGNMENT);
+  mem_store32(p + REGPKT_BUFFER, buffer);
+  mem_store32(buffer + 0, 0);
+  mem_store32(buffer + 4, 0);
+  mem_store32(buffer + 8, 0);
+  mem_store32(buffer + REGPKT_HEADER_DIRECT, REGPKT_VIF_DIRECT_1);
+  mem_store32(p + REGPKT_DIRECT, buffer + REGPKT_HEADER_DIRECT);
+  mem_store32(p + REGPKT_GIF_TAG, buffer + REGPKT_HEADER_GIF_TAG);
+  mem_store64(buffer + REGPKT_HEADER_GIF_TAG, REGPKT_GIF_TAG_AD_EOP);
+  mem_store64(buffer + REGPKT_HEADER_GIF_TAG + 8, REGPKT_GIF_REGS_AD);
+  mem_store32(p + REGPKT_WRITE, buffer + REGPKT_HEADER_BYTES);
+  mem_store32(p + REGPKT_PATCH_CAPACITY, u32(patches));
+  if (patches > 0)
+    mem_store32(p + REGPKT_PATCHES,
+                heap_alloc_top(c, u32(patches) * REGPKT_PATCH_BYTES, REGPKT_PATCH_ALIGNMENT));
+}
+GUEST_FUNCTION(regpkt_init, 0x1c1bb0)
+
+void regpkt_add(GuestContext&, u32 p, u64 reg, u64 data, u32 mark, s32 index, u64 mask) {
+  const u32 direct = mem_load32(p + REGPKT_DIRECT);
+  mem_store16(direct, u16(mem_load16(direct) + 1));  // IMMEDIATE: one quadword more
+  const u32 tag = mem_load32(p + REGPKT_GIF_TAG);
+  const u16 nloop = mem_load16(tag);
+  mem_store16(tag, u16((nloop & REGPKT_GIF_EOP) | ((nloop + 1) & REGPKT_GIF_NLOOP_MASK)));
+  const u32 at = mem_load32(p + REGPKT_WRITE);
+  if (mark != 0) {
+    const u32 entry = mem_load32(p + REGPKT_PATCHES) + REGPKT_PATCH_BYTES * u32(index);
+    mem_store32(entry + REGPKT_PATCH_WORD, at);
+    mem_store64(entry + REGPKT_PATCH_MASK, mask);
+  }
+  mem_store64(at, data);
+  mem_store64(at + 8, reg);
+  mem_store32(p + REGPKT_WRITE, at + 16);
+}
+GUEST_FUNCTION(regpkt_add, 0x1c1d90)
+
+// The value is not masked: bits outside the mask are set in the word as well.
+void regpkt_patch(GuestContext&, u32 p, s32 index, u64 value) {
+  const u32 entry = mem_load32(p + REGPKT_PATCHES) + REGPKT_PATCH_BYTES * u32(index);
+  const u32 word = mem_load32(entry + REGPKT_PATCH_WORD);
+  mem_store64(word, (mem_load64(word) & ~mem_load64(entry + REGPKT_PATCH_MASK)) | value);
+}
+GUEST_FUNCTION(regpkt_patch, 0x1c1e10)
+
+// The block is the VIF-code quadword and the IMMEDIATE quadwords that follow it.
+u64 regpkt_submit(GuestContext& c, u32 p) {
+  const u32 context = mem_load32(DS_VIF1_PACKET_CONTEXT);
+  const u32 add_block = mem_load32(mem_load32(context) + DS_DPC_SLOT_ADD_BLOCK);
+  const u32 qwords = u32(mem_load16(mem_load32(p + REGPKT_DIRECT))) + 1;
+  return ps2_invoke<u64>(c, add_block, context, mem_load32(p + REGPKT_BUFFER), qwords);
+}
+GUEST_FUNCTION(regpkt_submit, 0x1c1e40)
+
+}  // namespace guest

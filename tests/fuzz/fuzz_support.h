@@ -1,0 +1,58 @@
+// What the fuzz targets share: the run-time brought up once for fuzzing (synchronous GS with one
+// raster worker, no window, no sound, a scratch working directory and data root), and a reader
+// that takes fields from the front of the input, zeros once it runs dry.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "runtime/core/types.h"
+
+namespace fuzz {
+
+// Brings the run-time up on the first call; later calls do nothing.
+void runtime_once();
+// Zeroes the low 2 MiB of guest RAM (where the targets put their data) and the scratchpad.
+void clear_low_ram();
+// Resets the DMAC, both VIFs and units (zeroing their memories) and the GS registers and GIF
+// paths, and points the VU outputs (XGKICK, VIF DIRECT) at counters instead of the GS; PATH3
+// and the privileged registers stay the GS's own.
+void reset_dma_units();
+// Quadwords that the counters above received.
+extern u64 counted_path1, counted_path2;
+// Guest RAM the targets write into, by offset: kept inside the low 2 MiB.
+constexpr u32 LOW_RAM_MASK = 0x1fffff;
+
+class Input {
+ public:
+  Input(const u8* data, size_t size) : p_(data), left_(size) {}
+  bool empty() const { return left_ == 0; }
+  size_t left() const { return left_; }
+  u8 byte() { return u8(take(1)); }
+  u16 half() { return u16(take(2)); }
+  u32 word() { return u32(take(4)); }
+  u64 dword() { return take(8); }
+  // Up to n bytes; `got` says how many there were.
+  const u8* bytes(size_t n, size_t* got) {
+    const size_t k = n < left_ ? n : left_;
+    const u8* at = p_;
+    p_ += k;
+    left_ -= k;
+    *got = k;
+    return at;
+  }
+
+ private:
+  u64 take(size_t n) {
+    u64 v = 0;
+    const size_t k = n < left_ ? n : left_;
+    std::memcpy(&v, p_, k);
+    p_ += k;
+    left_ -= k;
+    return v;
+  }
+  const u8* p_;
+  size_t left_;
+};
+
+}  // namespace fuzz

@@ -1,0 +1,116 @@
+// Recorded GS register packets: the header, the counts and the patch table in memory, and the
+// recorded writes as the run-time's GS receives them through DMA and VIF1.
+#include <vector>
+
+#include "tests/guest/system/display_test_support.h"
+
+namespace reg_packet_test {
+
+using namespace display_test;
+
+constexpr u32 INIT = 0x1c1bb0, ADD = 0x1c1d90, PATCH = 0x1c1e10, SUBMIT = 0x1c1e40;
+constexpr u32 P = 0x250000;  // the RegPacket
+constexpr u32 HEAP_FREE = 0x399a64, HEAP_TOP = 0x399a6c;
+constexpr u32 HEAP_TOP_END = 0x1000000;
+
+class RegPackets : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    put_u32(HEAP_FREE, 0x100000);
+    put_u32(HEAP_TOP, HEAP_TOP_END);
+  }
+  u32 buffer() { return get_u32(P + 0); }
+  u16 immediate() { return get_u16(get_u32(P + 8)); }
+  u16 nloop() { return get_u16(get_u32(P + 12)) & 0x7fff; }
+  void add(u64 reg, u64 data, u32 mark = 0, s32 index = 0, u64 mask = 0) {
+    call<u32>(ADD, P, reg, data, mark, index, mask);
+  }
+};
+
+TEST_F(RegPackets, InitWritesTheHeaderFromTheHeapTop) {
+  put_u32(P + 20, 0x5a5a5a5a);
+  call<u32>(INIT, P, 8, 2);
+  const u32 b = buffer();
+  EXPECT_EQ(b, HEAP_TOP_END - 128);  // 8 quadwords, 128-byte aligned
+  EXPECT_EQ(get_u32(P + 4), 8u);
+  EXPECT_EQ(get_u32(P + 8), b + 12);
+  EXPECT_EQ(get_u32(P + 12), b + 16);
+  EXPECT_EQ(get_u32(P + 16), b + 32);
+  EXPECT_EQ(get_u32(P + 20), b - 32);  // two patch entries below it
+  EXPECT_EQ(get_u32(P + 24), 2u);
+  EXPECT_EQ(get_u32(b + 0), 0u);
+  EXPECT_EQ(get_u32(b + 4), 0u);
+  EXPECT_EQ(get_u32(b + 8), 0u);
+  EXPECT_EQ(get_u32(b + 12), 0x50000001u);  // DIRECT 1
+  EXPECT_EQ(get_u64(b + 16), 0x1000000000008000ull);  // NLOOP 0, EOP, PACKED, NREG 1
+  EXPECT_EQ(get_u64(b + 24), 0xeull);                 // A+D
+  EXPECT_EQ(call<u64>(SUBMIT, P), ADD_BLOCK_RESULT);  // passed back whole
+  ASSERT_EQ(calls_to(OP_ADD_BLOCK).size(), 1u);
+  EXPECT_EQ(calls_to(OP_ADD_BLOCK)[0].a[0], VIF1_CONTEXT);
+  EXPECT_EQ(calls_to(OP_ADD_BLOCK)[0].a[1], b);
+  EXPECT_EQ(calls_to(OP_ADD_BLOCK)[0].a[2], 2u);
+
+  // Without patch entries the table word is left alone.
+  put_u32(P + 20, 0x5a5a5a5a);
+  call<u32>(INIT, P, 4, 0);
+  EXPECT_EQ(get_u32(P + 20), 0x5a5a5a5au);
+  EXPECT_EQ(get_u32(P + 24), 0u);
+}
+
+TEST_F(RegPackets, AddsCountAndMarkPatchEntries) {
+  call<u32>(INIT, P, 8, 2);
+  const u32 b = buffer(), table = get_u32(P + 20);
+  for (u32 a = table; a < table + 32; a += 4) put_u32(a, 0xeeeeeeee);
+  add(0x47, 0x30000);
+  EXPECT_EQ(get_u32(table), 0xeeeeeeeeu);  // mark 0: table untouched
+  add(0x4c, 0x0000000a00090100ull, 1, 1, 0x1ff);
+  add(0x18, 0x0000700000006c00ull);
+  EXPECT_EQ(immediate(), 4);
+  EXPECT_EQ(nloop(), 3);
+  EXPECT_EQ(get_u16(b + 16) & 0x8000, 0x8000);  // EOP kept
+  EXPECT_EQ(get_u32(P + 16), b + 80);
+  EXPECT_EQ(get_u64(b + 32), 0x30000ull);
+  EXPECT_EQ(get_u64(b + 40), 0x47ull);
+  EXPECT_EQ(get_u64(b + 64), 0x0000700000006c00ull);
+  EXPECT_EQ(get_u64(b + 72), 0x18ull);
+  EXPECT_EQ(get_u32(table), 0xeeeeeeeeu);  // entry 0
+  EXPECT_EQ(get_u32(table + 16), b + 48);  // entry 1: the data word's address and the mask
+  EXPECT_EQ(get_u32(table + 20), 0xeeeeeeeeu);
+  EXPECT_EQ(get_u64(table + 24), 0x1ffull);
+  call<u64>(SUBMIT, P);
+  EXPECT_EQ(calls_to(OP_ADD_BLOCK)[0].a[2], 5u);
+}
+
+TEST_F(RegPackets, PatchReplacesTheMaskedBitsAndKeepsTheValueWhole) {
+  call<u32>(INIT, P, 8, 1);
+  add(0x4c, 0xffff00000000c000ull, 1, 0, 0x3fff);
+  const u32 word = buffer() + 32;
+  call<u32>(PATCH, P, 0, u64(0x0123));
+  EXPECT_EQ(get_u64(word), 0xffff00000000c123ull);
+  call<u32>(PATCH, P, 0, u64(0x10000000001ull));  // bits outside the mask are set as well
+  EXPECT_EQ(get_u64(word), 0xffff01000000c001ull);
+}
+
+TEST_F(RegPackets, RecordedWritesReachTheGsAndPatchesApplyToTheNextSend) {
+  use_real_gs();
+  call<u32>(INIT, P, 8, 2);
+  add(GS_TEST_1, 0x30000);
+  add(GS_FRAME_1, 0x00000000000a0100ull, 1, 0, 0x1ff);  // FBP in the low 9 bits
+  add(GS_XYOFFSET_1, 0x0000700000006c00ull, 1, 1, 0xffff);
+  call<u64>(SUBMIT, P);
+  run_vif1_chain();
+  EXPECT_EQ(gs.ctx[0].test, 0x30000ull);
+  EXPECT_EQ(gs.ctx[0].frame, 0x00000000000a0100ull);
+  EXPECT_EQ(gs.ctx[0].xyoffset, 0x0000700000006c00ull);
+
+  call<u32>(PATCH, P, 0, u64(0x0c0));
+  call<u32>(PATCH, P, 1, u64(0x1000));
+  put_u32(VIF1_CONTEXT + CTX_WRITE, CHAIN);
+  call<u64>(SUBMIT, P);
+  run_vif1_chain();
+  EXPECT_EQ(gs.ctx[0].frame, 0x00000000000a00c0ull);
+  EXPECT_EQ(gs.ctx[0].xyoffset, 0x0000700000001000ull);
+}
+
+}  // namespace reg_packet_test
