@@ -22,11 +22,11 @@ constexpr u32 PACK_WORD_A = 0x3834e8, PACK_WORD_B = 0x3834f0;
 constexpr u32 PACK_NAME_PART_B = 0x3834f8, PACK_NAME_PART_A = 0x383500;
 constexpr u32 FMT_PACK_LOAD = 0x383510, FMT_PACK_OPTIONAL_MISSING = 0x383530,
               FMT_PACK_MISSING = 0x383550, FMT_PACK_TOO_SMALL = 0x383580,
-              FMT_PACK_FAILED = 0x3835c0, FMT_PACK_MAGIC_A = 0x3835f0,
-              FMT_PACK_MAGIC_B = 0x383620, FMT_PACK_VERSION = 0x383650,
-              FMT_PACK_FILES_FAILED = 0x3836c0, FMT_PACK_LOADED = 0x3836e8,
-              FMT_PACK_NO_ROOM = 0x3836f0, FMT_PACK_FILE_MISSING = 0x383730,
-              FMT_PACK_FILE_FAILED = 0x383760, FMT_PACK_SOME_MISSING = 0x383788;
+              FMT_PACK_FAILED = 0x3835c0, FMT_PACK_MAGIC_A = 0x3835f0, FMT_PACK_MAGIC_B = 0x383620,
+              FMT_PACK_VERSION = 0x383650, FMT_PACK_FILES_FAILED = 0x3836c0,
+              FMT_PACK_LOADED = 0x3836e8, FMT_PACK_NO_ROOM = 0x3836f0,
+              FMT_PACK_FILE_MISSING = 0x383730, FMT_PACK_FILE_FAILED = 0x383760,
+              FMT_PACK_SOME_MISSING = 0x383788;
 constexpr s32 PACK_FORMAT_VERSION = 1;
 
 // Transfer statuses of the file service.
@@ -89,7 +89,8 @@ bool text_inside(u32 pack, u32 offset, u32 loaded) {
 
 bool pack_layout_ok(u32 pack, u32 loaded, u32 capacity) {
   using namespace data_packs_detail;
-  if (mem_region_left(pack) < u64(capacity)) return pack_diag(pack, "buffer beyond memory", capacity), false;
+  if (mem_region_left(pack) < u64(capacity))
+    return pack_diag(pack, "buffer beyond memory", capacity), false;
   if (loaded < PACK_HEADER_BYTES || loaded > capacity)
     return pack_diag(pack, "loaded size", loaded), false;
   const u32 used = word(pack, PACK_USED);
@@ -173,7 +174,9 @@ void pack_relocate(GuestContext& c, u32 pack) {
 }
 GUEST_FUNCTION(pack_relocate, 0x24fc90)
 
-u32 pack_has_files(GuestContext&, u32 pack) { return mem_load32(pack + PACK_FILES_FLAG) != 0 ? 1 : 0; }
+u32 pack_has_files(GuestContext&, u32 pack) {
+  return mem_load32(pack + PACK_FILES_FLAG) != 0 ? 1 : 0;
+}
 GUEST_FUNCTION(pack_has_files, 0x24fde0, 0x19d1a0)
 
 // An alignment of 0 places a file with no gap. A byte count above the room left (which the file

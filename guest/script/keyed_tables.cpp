@@ -48,7 +48,8 @@ void keytable_diag(u32 image, const char* what, s64 index) {
 
 }  // namespace keyed_tables_detail
 
-// Extents are counted from the image start, on the unrelocated image.
+// Extents are counted from the image start, on the unrelocated image. The records are found
+// disjoint before their items are read, so the work is bounded by the image's size.
 bool keytable_layout_ok(u32 image) {
   using namespace keyed_tables_detail;
   const u64 extent = mem_region_left(image);
@@ -57,25 +58,25 @@ bool keytable_layout_ok(u32 image) {
   const u64 table_end = KIMAGE_RECORDS + 4 * u64(n);
   if (extent < KIMAGE_RECORDS || table_end > extent)
     return keytable_diag(image, "record table beyond the image, count", n), false;
-  std::vector<std::pair<u64, u64>> spans;
-  spans.reserve(size_t(n) + 1);
-  spans.emplace_back(0, table_end);
+  std::vector<std::pair<u64, u64>> spans;  // [start, end) of each record
+  spans.reserve(size_t(n));
   for (s32 i = 0; i < n; ++i) {
     const u64 r = keytable_entry(image, i);
-    if (r % 4 != 0 || r + KRECORD_ITEMS > extent)
-      return keytable_diag(image, "record outside the image:", i), false;
+    if (r % 4 != 0 || r < table_end || r + KRECORD_ITEMS > extent)
+      return keytable_diag(image, "record outside the image or in its header:", i), false;
     const s32 m = s32(mem_load32(image + u32(r) + KRECORD_COUNT));
     const u64 end = r + KRECORD_ITEMS + KITEM_BYTES * u64(std::max(m, 0));
     if (end > extent) return keytable_diag(image, "item list beyond the image, record", i), false;
-    for (s32 j = 0; j < m; ++j)
-      if (mem_load32(image + u32(r) + KRECORD_ITEMS + KITEM_BYTES * u32(j) + KITEM_DATA) >= extent)
-        return keytable_diag(image, "item data outside the image, record", i), false;
     spans.emplace_back(r, end);
   }
   std::sort(spans.begin(), spans.end());
   for (size_t k = 1; k < spans.size(); ++k)
     if (spans[k].first < spans[k - 1].second)
       return keytable_diag(image, "overlapping records, count", n), false;
+  for (const auto& [r, end] : spans)
+    for (u64 item = r + KRECORD_ITEMS; item < end; item += KITEM_BYTES)
+      if (mem_load32(image + u32(item) + KITEM_DATA) >= extent)
+        return keytable_diag(image, "item data outside the image, record at", s64(r)), false;
   return true;
 }
 

@@ -20,7 +20,8 @@ constexpr u32 PARSE_BIT_LIST_2 = 0x12a600;
 
 constexpr f32 DEGREES_TO_RADIANS = 0.017453292f;
 constexpr u32 LIST_BUFFER_BYTES = 256;
-constexpr u32 TABLE0_ROWS_HEAD = 0x13d8e0, TABLE0_FIND_HEAD = 0x13e840, TABLE0_SCALE_HEAD = 0x13e7d0;
+constexpr u32 TABLE0_ROWS_HEAD = 0x13d8e0, TABLE0_FIND_HEAD = 0x13e840,
+              TABLE0_SCALE_HEAD = 0x13e7d0;
 
 constexpr TableField T0_FIELDS[] = {
     table_int_field(0, 0x369fd8, -1),
@@ -177,7 +178,8 @@ bool read_blocks(GuestContext& c, u32 image, u32 record, u32 cells, s32 count) {
   if (v == 0) return true;
   const u64 extent = mem_region_left(image);
   const u64 list = v - image;
-  if (list + TBLOCK_ENTRIES > extent) return block_diag(image, "block list beyond the image", list), false;
+  if (list + TBLOCK_ENTRIES > extent)
+    return block_diag(image, "block list beyond the image", list), false;
   const u32 n = mem_load32(v + TBLOCK_COUNT);
   if (n == 0) return true;
   if (list + TBLOCK_ENTRIES + TBLOCK_ENTRY_BYTES * u64(n) > extent)

@@ -66,8 +66,8 @@ u32 table_load_13(GuestContext& c, u32 image) {
   for (s32 i = 0; i < load.rows; ++i) {
     const u32 record = load.records + TABLE13_RECORD_BYTES * u32(i);
     table_defaults_13(c, record);
-    table_read_fields(c, T13_FIELDS, record, row + TROW_CELLS, s32(mem_load32(row + TROW_CELL_COUNT)),
-                      13);
+    const s32 count = s32(mem_load32(row + TROW_CELL_COUNT));
+    table_read_fields(c, T13_FIELDS, record, row + TROW_CELLS, count, 13);
     row = table_next_row(row);
     guest_back_edge(c, TABLE13_ROWS_HEAD);
   }

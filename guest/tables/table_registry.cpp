@@ -253,7 +253,6 @@ bool table_rows_ok(u32 image, std::span<const u32> offset_columns) {
 
 bool table_load_begin(GuestContext& c, const TableLoaderSpec& spec, u32 image, TableLoad& load) {
   using namespace table_registry_detail;
-  mem_store32(spec.image_global, image);
   log_printf(c, spec.log_before);
   if (table_image_check(c, image) == 0) return false;
   // Every offset column: the texts of the fields and the further ones.
@@ -280,6 +279,10 @@ bool table_load_begin(GuestContext& c, const TableLoaderSpec& spec, u32 image, T
     table_diag(image, spec.category, "no heap for the records, bytes", bytes);
     return false;
   }
+  // The globals are set only now, together: a refused image leaves them and the registry slot as
+  // they were, so the category's lookups never pair an old record array with the row count of
+  // an image that was not loaded.
+  mem_store32(spec.image_global, image);
   mem_store32(spec.records_global, records);
   table_register(c, s32(spec.category), spec.record_size, image, records);
   load.image = image;

@@ -36,8 +36,8 @@ TEST_F(DataPacks, APackWithoutFilesLoadsChecksAndRelocates) {
   struct Case {
     u32 id, word4, word8, word12;
   };
-  const Case cases[] = {{10, 0xa4, 0xa8, 0xac}, {20, 0xb4, 0xb8, 0xbc}, {30, MAGIC_B, 1, 0},
-                        {40, 0, 0, 0}};
+  const Case cases[] = {
+      {10, 0xa4, 0xa8, 0xac}, {20, 0xb4, 0xb8, 0xbc}, {30, MAGIC_B, 1, 0}, {40, 0, 0, 0}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.id);
     EXPECT_EQ(call<u32>(ENTRY_WORD4, PACK_POINTER, k.id), k.word4);
@@ -91,8 +91,8 @@ TEST_F(DataPacks, TooLittleRoomForTheGapOpensNothing) {
   constexpr u32 BUF = 0xfff00;
   EXPECT_EQ(load("MAIN.PAK", pack, BUF, 0x108 + 4), 0u);
   EXPECT_EQ(get_u32(PACK_POINTER), 0u);
-  EXPECT_EQ(log_lines(), (Lines{"load MAIN.PAK", "no room 0.0078125 0.0039062",
-                                "MAIN.PAK files failed"}));
+  EXPECT_EQ(log_lines(),
+            (Lines{"load MAIN.PAK", "no room 0.0078125 0.0039062", "MAIN.PAK files failed"}));
   EXPECT_EQ(get_u16(SERIAL), 1u) << "only the pack's own transfer";
   EXPECT_FALSE(progress_shown());
   EXPECT_EQ(get_u32(BUF + pack.files + 8), 0u);
@@ -123,9 +123,9 @@ TEST_F(DataPacks, ListedNamesStayInTheDataRoot) {
   spec.files = {{4, "..\\SECRET.BIN"}, {4, "/../SECRET.BIN"}, {4, "C:\\SECRET.BIN"}};
   const PackLayout pack = build_pack(spec);
   EXPECT_EQ(load("MAIN.PAK", pack, BUFFER, CAPACITY), 0u);
-  EXPECT_EQ(log_lines(), (Lines{"load MAIN.PAK", "file ..\\SECRET.BIN missing",
-                                "file /../SECRET.BIN missing", "file C:\\SECRET.BIN missing",
-                                "some files missing", "MAIN.PAK files failed"}));
+  EXPECT_EQ(log_lines(),
+            (Lines{"load MAIN.PAK", "file ..\\SECRET.BIN missing", "file /../SECRET.BIN missing",
+                   "file C:\\SECRET.BIN missing", "some files missing", "MAIN.PAK files failed"}));
   EXPECT_EQ(get_u32(BUFFER + u32(pack.bytes.size())), 0u) << "nothing loaded";
 }
 
@@ -214,8 +214,8 @@ TEST_F(DataPacks, BadLayoutsAreRefusedUnrelocated) {
     EXPECT_EQ(start("BAD.PAK", BUFFER, k.capacity), 0u);
     EXPECT_NE(diag.find("[pack] pack at"), std::string::npos) << diag;
     EXPECT_EQ(get_u32(PACK_POINTER), 0u);
-    const u32 dir_word = u32(k.bytes[36]) | u32(k.bytes[37]) << 8 | u32(k.bytes[38]) << 16 |
-                         u32(k.bytes[39]) << 24;
+    const u32 dir_word =
+        u32(k.bytes[36]) | u32(k.bytes[37]) << 8 | u32(k.bytes[38]) << 16 | u32(k.bytes[39]) << 24;
     EXPECT_EQ(get_u32(BUFFER + 36), dir_word) << "not relocated";
     EXPECT_EQ(log_lines(), (Lines{"load BAD.PAK"}));
   }

@@ -104,7 +104,7 @@ TEST_F(KeyedTables, AttachRelocatesOnceAndTheBinarySearchFindsKeyPairs) {
     s32 key1, key2;
     int record;  // -1: none
   };
-  const Case cases[] = {{1, 5, 2}, {3, 7, 4}, {-4, 2, 0}, {1, 1, 1}, {2, 0, 3},
+  const Case cases[] = {{1, 5, 2},  {3, 7, 4},  {-4, 2, 0}, {1, 1, 1},   {2, 0, 3},
                         {2, 1, -1}, {0, 0, -1}, {3, 8, -1}, {-5, 0, -1}, {4, 0, -1}};
   for (const Case& k : cases) {
     SCOPED_TRACE(std::to_string(k.key1) + "," + std::to_string(k.key2));
@@ -234,7 +234,8 @@ TEST_F(KeyedTables, WalkVisitsTheRecordsOfOneKeyInOrder) {
     reg_set_u32(c, R_V0, visited.size() >= stop_after ? 0 : 1);
   });
   call<void>(WALK, TABLE, 2, CALLBACK);
-  EXPECT_EQ(visited, (std::vector<u32>{IMAGE + offsets[1], IMAGE + offsets[2], IMAGE + offsets[3]}));
+  EXPECT_EQ(visited,
+            (std::vector<u32>{IMAGE + offsets[1], IMAGE + offsets[2], IMAGE + offsets[3]}));
   visited.clear();
   stop_after = 1;
   call<void>(WALK, TABLE, 2, CALLBACK);

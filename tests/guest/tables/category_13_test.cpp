@@ -69,5 +69,25 @@ TEST_F(Category13, ASecondImageReplacesTheFirst) {
   EXPECT_EQ(call<u32>(FIND_13, NAME), 0u);
 }
 
+// A refused reload (the front-end menus do not test the result) leaves the loaded image in use:
+// the name lookup keeps pairing its records with its own row count.
+TEST_F(Category13, ARefusedReloadKeepsTheLoadedImage) {
+  ImageBuilder first, bad;
+  first.row().cell(col(COL_ID), F(1)).cell(col(COL_NAME), first.text("Kept"));
+  for (int i = 0; i < 1000; ++i) bad.row();
+  plant(first, IMAGE);
+  plant(bad, IMAGE2, 2);
+  ASSERT_EQ(call<u32>(LOAD_13, IMAGE), 1u);
+  const u32 records = get_u32(guest::TABLE13_RECORDS);
+  EXPECT_EQ(call<u32>(LOAD_13, IMAGE2), 0u);
+  EXPECT_EQ(get_u32(guest::TABLE13_IMAGE), IMAGE);
+  EXPECT_EQ(get_u32(guest::TABLE13_RECORDS), records);
+  EXPECT_EQ(slot_word(13, 0), IMAGE);
+  put_string(NAME, "kept");
+  EXPECT_EQ(call<u32>(FIND_13, NAME), records);
+  put_string(NAME, "nothing");
+  EXPECT_EQ(call<u32>(FIND_13, NAME), 0u);
+}
+
 }  // namespace category_13_test
 }  // namespace tables_test

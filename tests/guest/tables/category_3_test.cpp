@@ -29,7 +29,10 @@ TEST_F(Category3, BitSetsComeFromTheirListColumns) {
   // +128's list without +156's: +156 is a copy of +128
   b.row().cell(col(COL_ID), F(3)).cell(col(COL_BITS_D), b.text("9 10"));
   // +156's list empty: parsed, not copied
-  b.row().cell(col(COL_ID), F(4)).cell(col(COL_BITS_D), b.text("9")).cell(col(COL_BITS_E), b.text(""));
+  b.row()
+      .cell(col(COL_ID), F(4))
+      .cell(col(COL_BITS_D), b.text("9"))
+      .cell(col(COL_BITS_E), b.text(""));
   plant(b);
   ASSERT_EQ(call<u32>(LOAD_3, IMAGE), 1u);
   for (u32 off : BITS) EXPECT_EQ(get_u32(record(0) + off), 0u) << off;

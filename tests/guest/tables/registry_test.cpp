@@ -188,7 +188,8 @@ TEST_F(Registry, IntegerListsStopAtTheMaximum) {
     put_string(0x240000, k.text);
     for (u32 i = 0; i < 5; ++i) put_u32(LIST + 4 * i, 0xeeeeeeee);
     EXPECT_EQ(call<s32>(PARSE_INT_LIST, 0x240000, LIST, k.maximum), s32(k.values.size()));
-    for (size_t i = 0; i < k.values.size(); ++i) EXPECT_EQ(s32(get_u32(LIST + 4 * u32(i))), k.values[i]);
+    for (size_t i = 0; i < k.values.size(); ++i)
+      EXPECT_EQ(s32(get_u32(LIST + 4 * u32(i))), k.values[i]);
     EXPECT_EQ(get_u32(LIST + 4 * u32(k.values.size())), 0xeeeeeeeeu);
   }
 }
@@ -232,7 +233,7 @@ TEST_F(Registry, BadLayoutsFailTheLoadBeforeAnyRow) {
     EXPECT_NE(diag.find("[tables] image"), std::string::npos) << diag;
     EXPECT_EQ(slot_word(13, 0), 0u) << "nothing registered";
     EXPECT_EQ(heap_used(), used) << "no memory taken";
-    EXPECT_EQ(get_u32(guest::TABLE13_IMAGE), k.at) << "the image global is set first";
+    EXPECT_EQ(get_u32(guest::TABLE13_IMAGE), 0u) << "the globals are left as they were";
   }
 }
 
@@ -245,6 +246,8 @@ TEST_F(Registry, RecordsThatDoNotFitTheHeapFailTheLoad) {
   EXPECT_EQ(call<u32>(LOAD_13, IMAGE), 0u);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("no heap"), std::string::npos);
   EXPECT_EQ(slot_word(13, 0), 0u);
+  EXPECT_EQ(get_u32(guest::TABLE13_IMAGE), 0u);
+  EXPECT_EQ(get_u32(guest::TABLE13_RECORDS), 0u);
 }
 
 }  // namespace registry_test

@@ -39,12 +39,10 @@ struct Text {
   const char* text;
 };
 inline constexpr Text TEXTS[] = {
-    {0x3698f0, "bad signature\n"}, {0x369910, "bad version %d\n"},
-    {0x369f90, "cat0\n"},          {0x369fc0, "cat0 rows %d\n"},
-    {0x3693c0, "cat3\n"},          {0x3693f8, "cat3 rows %d\n"},
-    {0x3696d0, "cat14\n"},         {0x369708, "cat14 rows %d\n"},
-    {0x36b0f0, "cat13\n"},         {0x36b120, "cat13 rows %d\n"},
-    {0x3698d8, "Default"},  // the fallback record of category 14
+    {0x3698f0, "bad signature\n"}, {0x369910, "bad version %d\n"}, {0x369f90, "cat0\n"},
+    {0x369fc0, "cat0 rows %d\n"},  {0x3693c0, "cat3\n"},           {0x3693f8, "cat3 rows %d\n"},
+    {0x3696d0, "cat14\n"},         {0x369708, "cat14 rows %d\n"},  {0x36b0f0, "cat13\n"},
+    {0x36b120, "cat13 rows %d\n"}, {0x3698d8, "Default"},  // the fallback record of category 14
 };
 
 inline u32 F(f32 v) { return std::bit_cast<u32>(v); }
@@ -160,7 +158,9 @@ class TablesTest : public test::GuestTest {
     return lines;
   }
 
-  u32 slot_word(u32 category, u32 field) { return get_u32(guest::TABLE_REGISTRY + 12 * category + field); }
+  u32 slot_word(u32 category, u32 field) {
+    return get_u32(guest::TABLE_REGISTRY + 12 * category + field);
+  }
   u32 heap_used() { return HEAP_BYTES - get_u32(HEAP_FREE_WORD); }
   std::vector<u8> get_bytes(u32 a, u32 n) {
     std::vector<u8> v(n);
