@@ -95,6 +95,12 @@ bool pack_layout_ok(u32 pack, u32 loaded, u32 capacity) {
     return pack_diag(pack, "loaded size", loaded), false;
   const u32 used = word(pack, PACK_USED);
   if (used < loaded || used > capacity) return pack_diag(pack, "free area offset", used), false;
+  // A count without its table would make the lookups and the file loads walk from address 0.
+  if (word(pack, PACK_DIR) == 0 && count(pack, PACK_DIR_COUNT) > 0)
+    return pack_diag(pack, "directory count without a directory", word(pack, PACK_DIR_COUNT)),
+           false;
+  if (word(pack, PACK_FILE_LIST) == 0 && count(pack, PACK_FILE_COUNT) > 0)
+    return pack_diag(pack, "file count without a file list", word(pack, PACK_FILE_COUNT)), false;
   u64 dir_lo = 0, dir_hi = 0, files_lo = 0, files_hi = 0;
   if (const u32 dir = word(pack, PACK_DIR); dir != 0) {
     const s32 n = count(pack, PACK_DIR_COUNT);

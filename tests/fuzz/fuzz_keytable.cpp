@@ -14,12 +14,16 @@ namespace {
 constexpr u32 TABLE = 0x3ba840, MAGIC = 0x383468, LOW_IMAGE = 0x100000;
 constexpr size_t MAX_IMAGE = 0x10000;
 
+constexpr u32 STACK_TOP = 0x1800000;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   fuzz::runtime_once();
   fuzz::clear_low_ram();
   GuestContext& c = g_main_context;
+  // The guest stack below the data, which may end at the end of RAM.
+  reg_set_u32(c, R_SP, STACK_TOP);
   fuzz::Input in(data, size);
   const bool at_end = (in.byte() & 1) != 0;
   size_t n = 0;

@@ -15,12 +15,16 @@ namespace {
 constexpr u32 WORD_A = 0x3834e8, WORD_B = 0x3834f0, POINTER = 0x1f0000, LOW_BUFFER = 0x100000;
 constexpr size_t MAX_PACK = 0x10000;
 
+constexpr u32 STACK_TOP = 0x1800000;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   fuzz::runtime_once();
   fuzz::clear_low_ram();
   GuestContext& c = g_main_context;
+  // The guest stack below the data, which may end at the end of RAM.
+  reg_set_u32(c, R_SP, STACK_TOP);
   fuzz::Input in(data, size);
   const bool at_end = (in.byte() & 1) != 0;
   const u32 spare = in.half();

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr u32 SIGNATURE = 0x3698e0, TRAILING_ZEROS = 0x1000;
-constexpr u32 HEAP = 0x1000000, HEAP_FREE_WORD = 0xfffff0, HEAP_BYTES = 0x800000;
+constexpr u32 HEAP = 0x800000, HEAP_FREE_WORD = 0x7ffff0, HEAP_BYTES = 0x800000;
 constexpr u32 PARSE_BIT_LIST = 0x12a580, PARSE_BIT_LIST_2 = 0x12a600;
 constexpr u32 NAME = 0x200000;
 constexpr size_t MAX_IMAGE = 0x10000;
@@ -62,6 +62,8 @@ void plant_once() {
     });
 }
 
+constexpr u32 STACK_TOP = 0x1800000;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
@@ -69,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   fuzz::clear_low_ram();
   plant_once();
   GuestContext& c = g_main_context;
+  // The guest stack below the data, which may end at the end of RAM.
+  reg_set_u32(c, R_SP, STACK_TOP);
   fuzz::Input in(data, size);
   const bool at_end = (in.byte() & 1) != 0;
   size_t n = 0;

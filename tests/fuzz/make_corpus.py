@@ -379,6 +379,10 @@ def pack_files():
     b = bytearray(p)
     struct.pack_into('<I', b, 36, struct.unpack_from('<I', b, 40)[0])
     write('repro', 'pack', 'directory_on_file_list', u8(0) + u16(64) + bytes(b))
+    # Counts without their tables: the lookups would walk the directory from address 0.
+    b = bytearray(pack([], []))
+    struct.pack_into('<ii', b, 28, 0x7fffffff, 3)
+    write('repro', 'pack', 'counts_without_tables', u8(0) + u16(64) + bytes(b))
     # A directory count far past the loaded bytes, at the end of RAM.
     b = bytearray(p)
     struct.pack_into('<I', b, 28, 0x7fffffff)

@@ -206,6 +206,8 @@ TEST_F(DataPacks, BadLayoutsAreRefusedUnrelocated) {
       {"free area beyond the buffer", with({{16, CAPACITY + 4}}), CAPACITY},
       {"pack cut by the buffer", pack.bytes, size - 4},
       {"header cut", std::vector<u8>(pack.bytes.begin(), pack.bytes.begin() + 40), CAPACITY},
+      {"directory count without a directory", with({{36, 0}}), CAPACITY},
+      {"file count without a file list", with({{40, 0}}), CAPACITY},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
