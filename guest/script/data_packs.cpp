@@ -33,8 +33,6 @@ constexpr s32 PACK_FORMAT_VERSION = 1;
 constexpr u32 XFER_ENDED = 2, XFER_NOT_OPENED = 3, XFER_TOO_SMALL = 4, XFER_POSTED = 5,
               XFER_HELD = 6, XFER_DONE = 7, XFER_FAILED = 9;
 
-// Called by guest address while the timed routine player is not translated.
-constexpr u32 ROUTINE_LIBRARY_CHECK = 0x246a20, ROUTINE_LIBRARY_RELOCATE = 0x246ac0;
 constexpr u32 ROUTINE_RESOURCE_LIBRARY = 20;
 
 constexpr u32 PACK_POLL_HEAD = 0x24f910, PACK_FILES_HEAD = 0x24fdf0, PACK_RELOCATE_HEAD = 0x24fc90,
@@ -347,8 +345,8 @@ GUEST_FUNCTION(pack_entry_word12, 0x24fc50)
 u32 routine_library_load_hook(GuestContext& c, u32 resource) {
   using namespace data_packs_detail;
   const u32 library = mem_load32(resource + ROUTINE_RESOURCE_LIBRARY);
-  if (ps2_invoke<u32>(c, ROUTINE_LIBRARY_CHECK, library) == 0) return 0;
-  ps2_invoke<void>(c, ROUTINE_LIBRARY_RELOCATE, library);
+  if (routine_library_check(c, library) == 0) return 0;
+  routine_library_relocate(c, library);
   return 1;
 }
 GUEST_FUNCTION(routine_library_load_hook, 0x24f4d0)

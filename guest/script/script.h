@@ -307,6 +307,150 @@ constexpr u32 BOX_NORMALS = 0, BOX_CORNERS = 96, BOX_CENTRE = 224, BOX_MIN = 240
 constexpr u32 BOX_OFFSETS = 272, BOX_RADIUS = 296, BOX_RADIUS_XY = 300, BOX_BYTES = 304;
 constexpr u32 BOX_FACE_CORNERS = 0x3827b0;  // corner on each face, low byte of each word
 void bound_from_corners(GuestContext& c, u32 bound, u32 corners, u32 normals);
+// ==== script requests, routine player, sound and scene natives, controlled-object registry,
+// ==== timed captions
+
+// ---- script requests ----
+// ScriptRequest (script memory): target reference, function-name string id, mode, delay, required
+// flow value. ScriptRequestRef (native memory): request pointer, owner instance pointer.
+constexpr u32 SREQ_TARGET = 0, SREQ_NAME = 4, SREQ_MODE = 8, SREQ_DELAY = 12, SREQ_FLOW = 16;
+constexpr u32 SREQ_REF_REQUEST = 0, SREQ_REF_OWNER = 4;
+constexpr u32 SREQ_MODE_EVERY = 0, SREQ_MODE_ONCE = 1, SREQ_MODE_SPENT = 2;
+
+u32 rec8_clear(GuestContext& c, u32 ref);
+u32 script_request_instance(GuestContext& c, u32 ref);
+u32 script_request_name(GuestContext& c, u32 ref);
+u32 script_request_mode(GuestContext& c, u32 ref);
+f32 script_request_delay(GuestContext& c, u32 ref);
+s32 deref_word16(GuestContext& c, u32 pointer);
+void script_request_set_mode(GuestContext& c, u32 ref, u32 mode);
+void script_request_to_task(GuestContext& c, u32 ref);
+
+// ---- timed routine player ----
+constexpr u32 ROUTINE_PLAYER = 0x5221a0;
+constexpr u32 RPLAYER_SERIAL = 0, RPLAYER_LIB_COUNT = 4, RPLAYER_LIBS = 8, RPLAYER_ACTIVE = 40;
+constexpr u32 RPLAYER_FREE = 44, RPLAYER_SLOTS = 48, RPLAYER_BYTES = 64;
+constexpr u32 ROUTINE_LIBRARY_MAX = 8, ROUTINE_SLOT_COUNT = 4;
+constexpr u32 RSLOT_POSITION = 0, RSLOT_RUN = 4, RSLOT_RELEASE = 192, RSLOT_BYTES = 196;
+constexpr u32 RRUN_SERIAL = 0, RRUN_ID = 4, RRUN_OWNER = 8, RRUN_ACTORS = 12, RRUN_DEF = 28;
+constexpr u32 RRUN_STATE = 32, RRUN_ARMED = 36, RRUN_FIRED = 40, RRUN_TRACK_TIMES = 44;
+constexpr u32 RRUN_ELAPSED = 172, RRUN_NEXT_TICK = 176, RRUN_PREV_TICK = 180, RRUN_NOTICE = 184;
+constexpr u32 RRUN_RUNNING = 0, RRUN_FINISHED = 1;
+constexpr u32 RLIB_TAG = 0, RLIB_VERSION = 4, RLIB_DEF_COUNT = 12, RLIB_DEFS = 16;
+constexpr u32 ROUTINE_LIBRARY_VERSION = 2;
+constexpr u32 RDEF_ID = 0, RDEF_TRACK_COUNT = 68, RDEF_TRACKS = 72, RDEF_IDLE = 76;
+constexpr u32 RDEF_MIN_INTERVAL = 88, RDEF_MAX_INTERVAL = 92, RDEF_IMMEDIATE = 96;
+constexpr u32 RDEF_CONTINUE = 100, RDEF_BYTES = 112;
+constexpr u32 RTRACK_ARM = 0, RTRACK_FIRE = 12, RTRACK_ACTION = 24, RTRACK_BYTES = 36;
+constexpr u32 RTRACK_MAX = 32;  // the armed and fired masks are 32-bit
+constexpr u32 RCMD_TYPE = 0, RCMD_PARAM = 8, RCMD_BYTES = 12;
+constexpr u32 RCTX_COMMAND = 0, RCTX_RUN = 4, RCTX_TRACK = 8, RCTX_FRAME_TIME = 12, RCTX_BYTES = 16;
+// RoutineStartParams: routine id, owner, actors 0 to 3.
+constexpr u32 RSTART_ID = 0, RSTART_OWNER = 4, RSTART_BYTES = 24;
+
+void routine_module_init(GuestContext& c);
+void routine_player_init(GuestContext& c);
+u32 routine_library_capacity(GuestContext& c);
+u32 routine_add_library(GuestContext& c, u32 library);
+void routine_register_handler(GuestContext& c, u32 type, u32 handler);
+void routine_update_all(GuestContext& c, f32 frame_time);
+u32 routine_start(GuestContext& c, u32 params);
+u32 routine_stop_owner(GuestContext& c, u32 owner);
+void routine_player_update(GuestContext& c, u32 player, f32 frame_time);
+u32 routine_player_start(GuestContext& c, u32 player, u32 params);
+void routine_player_release(GuestContext& c, u32 player, u32 slot);
+void routine_handlers_reset(GuestContext& c);
+void routine_handler_set(GuestContext& c, u32 type, u32 handler);
+u32 routine_handler_find(GuestContext& c, u32 type);
+void routine_run_clear(GuestContext& c, u32 run);
+void routine_run_schedule(GuestContext& c, u32 run);
+void routine_run_update(GuestContext& c, u32 run, f32 frame_time);
+void routine_run_tick(GuestContext& c, u32 run, f32 frame_time);
+void routine_run_arm_tracks(GuestContext& c, u32 run, f32 frame_time);
+u32 routine_run_command(GuestContext& c, u32 run, u32 command, u32 context);
+void routine_run_finish(GuestContext& c, u32 run);
+u32 routine_cmd_random_wait(GuestContext& c, u32 context);
+u32 routine_cmd_call_owner(GuestContext& c, u32 context);
+u32 routine_cmd_actor_sound(GuestContext& c, u32 context);
+u32 routine_cmd_finish(GuestContext& c, u32 context);
+u32 routine_library_check(GuestContext& c, u32 library);
+void routine_library_relocate(GuestContext& c, u32 library);
+void routine_command_relocate(GuestContext& c, u32 command, u32 library);
+u32 routine_compare_float(GuestContext& c, u32 op, f32 x, f32 y);
+u32 routine_compare_int(GuestContext& c, u32 op, s32 x, s32 y);
+
+// ---- sound and scene natives (reached through the interpreter; registration at start-up) ----
+void sound_register_natives(GuestContext& c);
+void scene_register_natives(GuestContext& c);
+
+// ---- controlled-object registry ----
+constexpr u32 REGISTRY_SLOTS = 0x3ac9b0;
+constexpr u32 RSLOTREC_KEY = 0, RSLOTREC_OBJECT = 4, RSLOTREC_PAD = 8, RSLOTREC_ACTIVE = 12;
+constexpr u32 RSLOTREC_BYTES = 16, REGISTRY_SLOT_COUNT = 2;
+constexpr u32 REGISTRY_CAMERA = 0x39985c;        // the PathControllerSet
+constexpr u32 REGISTRY_COUNT = 0x399860;         // slots holding an object
+constexpr u32 REGISTRY_ACTIVE_COUNT_WORD = 0x399864;
+constexpr u32 REGISTRY_REQUEST_FLAG = 0x399868;
+constexpr u32 REGISTRY_JOIN_DISTANCE = 0x39917c, REGISTRY_JOIN_DISTANCE_ALT = 0x399188;
+constexpr u32 REGISTRY_JOIN_SELECTOR = 0x399858;
+constexpr u32 REGISTRY_STATIC_BYTE = 0x399180, REGISTRY_GLOBAL_BYTE = 0x399184;
+constexpr u32 CONTROLLED_OBJECT_CLASS = 0x36f088;  // ControlledObject's class descriptor
+constexpr u32 CONTROLLED_KEY = 3540;               // ControlledObject: key it registers under
+
+s32 registry_index_of_object(GuestContext& c, u32 object);
+s32 registry_index_of_key(GuestContext& c, s32 key);
+s32 registry_global_a(GuestContext& c);
+s32 registry_active_count(GuestContext& c);
+u32 registry_two_active(GuestContext& c);
+s32 registry_word8_by_key(GuestContext& c, s32 key);
+s32 registry_word8_by_object(GuestContext& c, u32 object);
+u32 registry_object_by_key(GuestContext& c, s32 key);
+u32 registry_active_by_object(GuestContext& c, u32 object);
+u32 registry_active_by_key(GuestContext& c, s32 key);
+s32 registry_key_by_word8(GuestContext& c, s32 pad);
+s32 registry_lowest_active_key(GuestContext& c);
+u32 registry_first_active_object(GuestContext& c);
+u32 registry_other_object(GuestContext& c, u32 object);
+u32 registry_on_kind_event_2(GuestContext& c, u32 object);
+u32 registry_is_kind_of_36f088(GuestContext& c, u32 object);
+u32 registry_nearest_object(GuestContext& c, u32 point);
+u32 registry_nearest_to_object(GuestContext& c, u32 object);
+f32 registry_float_by_flag(GuestContext& c);
+void registry_set_join_distance(GuestContext& c, f32 distance);
+u32 registry_get_static_byte(GuestContext& c);
+void registry_set_global_byte(GuestContext& c, u32 value);
+u32 registry_get_global_byte(GuestContext& c);
+u32 registry_slot_ctor(GuestContext& c, u32 slot);
+void registry_slot_clear(GuestContext& c, u32 slot);
+void registry_startup(GuestContext& c);
+void registry_camera_flag_set(GuestContext& c);
+void registry_tick_state_countdowns(GuestContext& c);
+void registry_register(GuestContext& c, u32 object, s32 key);
+void registry_unregister(GuestContext& c, u32 object);
+void registry_replace_object(GuestContext& c, u32 object, u32 replacement);
+void registry_replace_if_kind(GuestContext& c, u32 object, u32 replacement);
+u32 registry_activate(GuestContext& c, s32 key, s32 pad);
+u32 registry_deactivate(GuestContext& c, s32 key);
+u32 registry_assign_pad(GuestContext& c, s32 key, s32 pad);
+u32 registry_attach_camera_target(GuestContext& c, u32 object, u32 check);
+u32 registry_join_test(GuestContext& c, u32 object);
+u32 registry_detach_camera_target(GuestContext& c, u32 object);
+void registry_on_kind_event(GuestContext& c, u32 object);
+void registry_on_kind_amount(GuestContext& c, u32 object, f32 amount);
+
+// ---- timed captions ----
+// CaptionTrack: tables of the default variant and variants 1 and 2, current caption, remaining
+// time, mode. CaptionTable: count at +8, 20-byte captions from +20.
+constexpr u32 CTRACK_TABLE = 20, CTRACK_TABLE_1 = 24, CTRACK_TABLE_2 = 28, CTRACK_INDEX = 32;
+constexpr u32 CTRACK_REMAINING = 36, CTRACK_MODE = 40;
+constexpr u32 CTABLE_COUNT = 8, CTABLE_CAPTIONS = 20, CAPTION_BYTES = 20;
+constexpr u32 CAPTION_TEXT = 0, CAPTION_ALWAYS = 4, CAPTION_START = 8, CAPTION_END = 12;
+constexpr u32 CAPTIONS_OPTION = 0x399ed8;  // non-zero: captions are shown
+
+void rec_time_update(GuestContext& c, u32 track, u32 mode, f32 time);
+u32 caption_table_select(GuestContext& c, u32 track);
+void caption_draw(GuestContext& c, u32 text, u32 mode, u32 force);
+void caption_set_state(GuestContext& c, u8 state);
 // ---- keyed tables and data packs ----
 
 // KeyedTable (one word: the attached image, 0 = empty) and its loaded image: magic, f32 version,

@@ -28,7 +28,6 @@ constexpr u32 PACK_RELOCATE = 0x24fc90, HAS_FILES = 0x24fde0, HAS_FILES_2 = 0x19
 constexpr u32 LOAD_FILES = 0x24fdf0, FIND_ENTRY = 0x24fd40, DEREF_FIELD16 = 0x24fb90;
 constexpr u32 ENTRY_WORD4 = 0x24fbb0, ENTRY_WORD8 = 0x24fc00, ENTRY_WORD12 = 0x24fc50;
 constexpr u32 LIBRARY_HOOK = 0x24f4d0;
-constexpr u32 ROUTINE_LIBRARY_CHECK = 0x246a20, ROUTINE_LIBRARY_RELOCATE = 0x246ac0;
 
 // The log formats of pack loading, planted with texts of our own.
 struct Text {

@@ -244,21 +244,21 @@ TEST_F(DataPacks, SmallOperations) {
   EXPECT_EQ(call<u32>(CHECK_MAGIC0, BUFFER), 0u);
   EXPECT_EQ(call<u32>(CHECK_MAGIC4, BUFFER), 0u);
   EXPECT_EQ(call<u32>(CHECK_VERSION, BUFFER), 0u);
-  // the routine-library hook checks, then relocates
-  std::vector<std::string> calls;
-  u32 check_result = 1;
-  on_call(ROUTINE_LIBRARY_CHECK, [&](GuestContext& c) {
-    calls.push_back("check " + std::to_string(reg_u32(c, R_A0)));
-    reg_set_u32(c, R_V0, check_result);
-  });
-  on_call(ROUTINE_LIBRARY_RELOCATE, [&](GuestContext& c) {
-    calls.push_back("relocate " + std::to_string(reg_u32(c, R_A0)));
-  });
-  put_u32(0x202000 + 20, 777);
-  EXPECT_EQ(call<u32>(LIBRARY_HOOK, 0x202000), 1u);
-  check_result = 0;
-  EXPECT_EQ(call<u32>(LIBRARY_HOOK, 0x202000), 0u);
-  EXPECT_EQ(calls, (std::vector<std::string>{"check 777", "relocate 777", "check 777"}));
+  // the routine-library hook checks, then relocates: a library of one definition without tracks
+  constexpr u32 RESOURCE = 0x202000, LIBRARY = 0x203000;
+  put_string(0x3828b0, "RLIB");
+  put_string(0x3828c0, "bad tag\n");
+  put_string(0x3828f0, "bad version\n");
+  put_u32(RESOURCE + 20, LIBRARY);
+  put_string(LIBRARY, "RLIB");
+  put_words(LIBRARY + 4, {2, 0, 1, 0x40});
+  EXPECT_EQ(call<u32>(LIBRARY_HOOK, RESOURCE), 1u);
+  EXPECT_EQ(get_u32(LIBRARY + 16), LIBRARY + 0x40) << "relocated";
+  put_u32(LIBRARY + 4, 3);
+  guest::log_clear(ctx);
+  EXPECT_EQ(call<u32>(LIBRARY_HOOK, RESOURCE), 0u);
+  EXPECT_EQ(get_u32(LIBRARY + 16), LIBRARY + 0x40) << "not relocated again";
+  EXPECT_EQ(log_lines(), (Lines{"bad version"}));
 }
 
 }  // namespace data_pack_test

@@ -21,11 +21,7 @@ TEST_F(DataPackTest, EveryKeyedTableAndPackEntryIsReachedThroughPs2Call) {
     ++stub_calls;
     reg_set_u32(c, R_V0, 1);
   });
-  for (u32 a : {0x1e19d0u, 0x246a20u, 0x246ac0u})
-    on_call(a, [&](GuestContext& c) {
-      ++stub_calls;
-      reg_set_u32(c, R_V0, 0);
-    });
+  on_call(0x1e19d0, [&](GuestContext&) { ++stub_calls; });
   put_u32(OBJECT + 20, 0);
   struct Entry {
     u32 address;
@@ -78,7 +74,7 @@ TEST_F(DataPackTest, EveryKeyedTableAndPackEntryIsReachedThroughPs2Call) {
       EXPECT_EQ(reg_u32(ctx, R_V0), *e.v0);
     }
   }
-  EXPECT_GE(stub_calls, 3) << "walk callback, field relocation, library check";
+  EXPECT_EQ(stub_calls, 2) << "the walk's callback and the data's field relocation";
 }
 
 }  // namespace keyed_pack_entries_test
