@@ -72,6 +72,9 @@ L_SPECIAL = {'move': 48, 'mr32': 49, 'lqi': 52, 'sqi': 53, 'lqd': 54, 'sqd': 55,
              'esqrt': 120, 'ersqrt': 121, 'ercpr': 122, 'waitp': 123, 'esin': 124,
              'eatan': 125, 'eexp': 126}
 L_SPECIAL_NAMES = {v: k for k, v in L_SPECIAL.items()}
+# The fields that the vector EFU ops read (the dest mask their words usually carry).
+EFU_FIELDS = {'esadd': 0xe, 'ersadd': 0xe, 'eleng': 0xe, 'erleng': 0xe, 'eatanxy': 0xc,
+              'eatanxz': 0xa, 'esum': 0xf}
 L_OP_NAMES = {v: k for k, v in L_OPS.items()}
 L_FN_NAMES = {v: k for k, v in L_FN.items()}
 
@@ -458,7 +461,13 @@ def assemble_lower(text, pc):
         return [special_lower(L_SPECIAL[name], fsf, 0, fs)]
     if name in ('esadd', 'ersadd', 'eleng', 'erleng', 'eatanxy', 'eatanxz', 'esum'):
         expect(ops, 2, name)
-        return [special_lower(L_SPECIAL[name], 0, 0, vf(ops[1]))]
+        if ops[0] != 'p':
+            raise AsmError(f'{name} writes p')
+        # The field mask has no effect on these; assemblers write the fields the op reads
+        # (erleng.xyz), which the hash then shows. Without a suffix both forms are tried.
+        if dtext:
+            return [special_lower(L_SPECIAL[name], dest, 0, vf(ops[1]))]
+        return [special_lower(L_SPECIAL[name], d, 0, vf(ops[1])) for d in (0, EFU_FIELDS[name])]
     if name in ('esqrt', 'ersqrt', 'ercpr', 'esin', 'eatan', 'eexp'):
         expect(ops, 2, name)
         fs, fsf = vf_field(ops[1])
