@@ -49,6 +49,7 @@ struct Vu1Snapshot {
 class Vu1Band : public test::GuestTest {
  protected:
   static inline std::vector<std::vector<u32>> packets;  // GIF path 1, one entry per kick
+  VuPageFn translated[32] = {};                           // the page functions of the loaded pages
 
   void SetUp() override {
     GuestTest::SetUp();
@@ -61,6 +62,7 @@ class Vu1Band : public test::GuestTest {
     vu_page_table_use(nullptr, 0);
     std::memset(g_vu_data[1], 0, VU1_MEM_SIZE);
     for (u32 i = 0; i < VU1_MEM_SIZE / 8; ++i) pair(i, LOWER_NOP, UPPER_END);
+    for (VuPageFn& fn : translated) fn = nullptr;
     vif_state[1].top = vif_state[1].itop = 0;
     packets.clear();
     gif_link.submit = [](int path, const void* qwords, u32 count) -> u32 {
@@ -82,11 +84,13 @@ class Vu1Band : public test::GuestTest {
     ASSERT_NE(img, nullptr) << std::hex << hash;
     std::memcpy(g_vu_code[1] + 512 * page, img->image, 512);
     vu_code_dirty[1] = true;
+    translated[page] = img->fn;
   }
   void load(std::initializer_list<std::pair<u8, u64>> pages) {
     for (auto [page, hash] : pages) load(page, hash);
   }
   void pair(u32 index, u32 lower, u32 upper = UPPER_NOP) {
+    translated[index / 64] = nullptr;
     std::memcpy(g_vu_code[1] + 8 * index, &lower, 4);
     std::memcpy(g_vu_code[1] + 8 * index + 4, &upper, 4);
     vu_code_dirty[1] = true;
@@ -133,6 +137,8 @@ class Vu1Band : public test::GuestTest {
     restore(before);
     vu_page_table_use(nullptr, 0);
     vu1_start(index * 8);
+    for (u32 page = 0; page < 32; ++page)  // the loaded pages ran as their page functions
+      EXPECT_EQ(vu_page_slots[1][page], translated[page]) << "page " << page;
     expect_same(snapshot(), interp, vu_flags_needed[1]);
     return vu1_vi[VU_REG_TPC];
   }
