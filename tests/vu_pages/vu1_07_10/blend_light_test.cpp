@@ -104,7 +104,8 @@ class TransformLight : public Vu1Band {
     load(8, page8);
     if (loop) load(9, P9_LIGHT_LOOP);
     vif_state[1].top = 600;
-    put(1, 1, 0, 0, 0), put(2, 0, 1, 0, 0), put(3, 0, 0, 1, 0), put(4, 0, 0, 0, 2);
+    // w = 2 + x: every vertex has its own Q
+    put(1, 1, 0, 0, 1), put(2, 0, 1, 0, 0), put(3, 0, 0, 1, 0), put(4, 0, 0, 0, 2);
     put(13, 1, 0, 0, 0), put(14, 0, 1, 0, 0), put(15, 0, 0, 1, 0);
     set(2, 0.5f, 0, 0, 0), set(3, 0, 0.5f, 0, 0), set(4, 0, 0, 0.5f, 0), set(5, 1, 1, 1, 0);
     set(6, 0.1f, 0.1f, 0.1f, 0);
@@ -118,9 +119,11 @@ class TransformLight : public Vu1Band {
     putw(602 + 3 * i, f32_bits(0.25f * f32(i)), f32_bits(1), 0, out);
     put(603 + 3 * i, n[0], n[1], n[2], 0);
   }
+  // The pipeline keeps each vertex's own Q (the loop's MULq at 604 and 594, the epilogue's at 613
+  // and 615 each use the DIV of their vertex).
   void expect_record(u32 i, u32 out) {
-    const f32 q = 0.5f;
-    expect_qw(out, ftoi4(f32(i + 1) * q), ftoi4(f32(2 * i) * q), ftoi4(3 * q), f32_bits(2), "position");
+    const f32 w = f32(i + 3), q = 1.0f / w;
+    expect_qw(out, ftoi4(f32(i + 1) * q), ftoi4(f32(2 * i) * q), ftoi4(3 * q), f32_bits(w), "position");
     expect_qwf(out + 1, 0.25f * f32(i) * q, q, q, f32_from_bits(out) * q, "texture by Q");
     const auto n = normal(i);
     f32 c[3];
@@ -152,7 +155,7 @@ TEST_F(TransformLight, TheHeaderCountChoosesTheWayIntoPage9) {
       EXPECT_EQ(vi(1), k.vi01);
       EXPECT_EQ(f(8, 2), 1.0f);
       if (k.header % 16384 == 0) continue;
-      const f32 p[4] = {1, 0, 3, 2}, light[4] = {1, 0.5f, 0, 0};
+      const f32 p[4] = {1, 0, 3, 3}, light[4] = {1, 0.5f, 0, 0};
       for (int l = 0; l < 4; ++l) {
         EXPECT_EQ(f(17, l), p[l]) << l;
         EXPECT_EQ(f(19, l), light[l]) << l;

@@ -311,6 +311,7 @@ class StripSetUp : public Vu1Band {
 };
 
 TEST_F(StripSetUp, WindingWordAndPositions) {
+  // Three vertices with w 2, 4 and 8: each MULq uses the Q of its own vertex.
   struct Case {
     const char* what;
     f32 v1x, v1y, v2x, v2y;
@@ -330,16 +331,16 @@ TEST_F(StripSetUp, WindingWordAndPositions) {
       set(12, -0.0f, 0, 0, 1);
     }
     put(400, 0, 0, 4, 2);
-    put(401, k.v1x, k.v1y, 4, 2);
-    put(402, k.v2x, k.v2y, 8, 2);
+    put(401, k.v1x, k.v1y, 4, 4);
+    put(402, k.v2x, k.v2y, 8, 8);
     vi(5) = 3;
     EXPECT_EQ(run(634), 733u);
     expect_qw(500, 1, 2, 3, 4, "head template");
     expect_qw(501, k.winding, k.winding, k.winding, k.winding, "winding");
     expect_qw(502, 0xffff8003, 0x11, 0x22, 0x33, "tag with the count");
-    expect_qw(503, 0, 0, ftoi4(98), 0, "V0");
-    expect_qw(504, ftoi4(k.v1x / 2), ftoi4(k.v1y / 2), ftoi4(98), 0, "V1");
-    expect_qw(505, ftoi4(k.v2x / 2), ftoi4(k.v2y / 2), ftoi4(96), 0, "V2");
+    expect_qw(503, 0, 0, ftoi4(100 - 4 * 0.5f), 0, "V0");
+    expect_qw(504, ftoi4(k.v1x * 0.25f), ftoi4(k.v1y * 0.25f), ftoi4(100 - 4 * 0.25f), 0, "V1");
+    expect_qw(505, ftoi4(k.v2x * 0.125f), ftoi4(k.v2y * 0.125f), ftoi4(100 - 8 * 0.125f), 0, "V2");
     EXPECT_EQ(vi(4), 77u);
     EXPECT_EQ(vi(6), 500u);
   }

@@ -86,7 +86,7 @@ class Instanced : public Vu1Band {
     put(29, 1000, 1000, 1000, 2.5f);
     put(100, 1, 1, 1, 0);
     put(101, 0, 0, 0, 0);
-    put(1, 1, 0, 0, 0);
+    put(1, 1, 0, 0, 1);  // w = 2 + x: each vertex its own Q
     put(2, 0, 1, 0, 0);
     put(3, 0, 0, 1, 0);
     put(4, 0, 0, 0, 2);
@@ -100,16 +100,18 @@ class Instanced : public Vu1Band {
       put(r + 5, 0, 0, k ? 0.25f : 0.75f, 0);        // brightness
     }
   }
+  // Vertex (x, y, z) of object k lies at (x + k, y, z) with w = x + k + 2.
   void expect_object(u32 at, u32 object) {
     expect_qw(at, 0x8002, 0x30000000, 0, 0, "tag copy");
     const u32 rgb = object ? 32 : 96, alpha = object ? 128 : 64;
-    const f32 dx = f32(object) * 0.5f;
-    expect_qwf(at + 1, 0.25f, 0.5f, 0.5f, 0, "ST/Q");
-    expect_qw(at + 2, rgb, rgb, rgb, alpha, "RGBA");
-    expect_qw(at + 3, ftoi4(1 + dx), 32, 48, 0xffff8000, "XYZ2 (ADC: first two of the object)");
-    expect_qwf(at + 4, 0.5f, 0.25f, 0.5f, 0, "ST/Q");
-    expect_qw(at + 5, rgb, rgb, rgb, alpha, "RGBA");
-    expect_qw(at + 6, ftoi4(2 + dx), 16, 64, 0xffff8000, "XYZ2");
+    const f32 v[2][3] = {{2, 4, 6}, {4, 2, 8}}, st[2][2] = {{0.5f, 1}, {1, 0.5f}};
+    for (u32 i = 0; i < 2; ++i) {
+      const f32 x = v[i][0] + f32(object), q = 1.0f / (x + 2);
+      expect_qwf(at + 1 + 3 * i, st[i][0] * q, st[i][1] * q, q, 0, "ST/Q");
+      expect_qw(at + 2 + 3 * i, rgb, rgb, rgb, alpha, "RGBA");
+      expect_qw(at + 3 + 3 * i, ftoi4(x * q), ftoi4(v[i][1] * q), ftoi4(v[i][2] * q), 0xffff8000,
+                "XYZ2 (ADC: first two of the object)");
+    }
   }
 };
 
@@ -162,23 +164,24 @@ TEST_F(Instanced, ObjectCloseEndStubAndStartAreShared) {
 }
 
 // The mesh program from its start at 574 (page 8) through page 9 and page 10: two batches of the
-// same two vertices, each with its batch record, alternating output buffers.
+// same three vertices, each with its batch record, alternating output buffers. Every vertex has
+// its own w (2 + x) and all three lie beyond the depth threshold.
 TEST_F(Vu1Band, MeshProgramDrawsEveryBatchIntoTheOtherBuffer) {
+  const f32 v[3][3] = {{2, 4, 6}, {4, 2, 8}, {1, 1, 9}}, st[3][2] = {{0.5f, 1}, {1, 0.5f}, {0.25f, 0.75f}};
   for (u64 page8 : {P8_INSTANCED, P8_PACKET_TEXTURED}) {
     SCOPED_TRACE(testing::Message() << std::hex << page8);
     reset();
     load({{8, page8}, {9, P9_MESH}, {10, P10_MESH_END}});
     vif_state[1].top = 600;
-    putw(600, 0x8002, 0x30000000, 0, 0);  // bit 15 set: the count is 2
-    putw(601, f32_bits(2), f32_bits(4), f32_bits(6), 0);
-    put(602, 0.5f, 1, 0, 0);
-    put(603, 0, 0, 0, 0);
-    putw(604, f32_bits(4), f32_bits(2), f32_bits(8), 0);
-    put(605, 1, 0.5f, 0, 0);
-    put(606, 0, 0, 0, 0);
+    putw(600, 0x8003, 0x30000000, 0, 0);  // bit 15 set: the count is 3
+    for (u32 i = 0; i < 3; ++i) {
+      putw(601 + 3 * i, f32_bits(v[i][0]), f32_bits(v[i][1]), f32_bits(v[i][2]), 0);
+      put(602 + 3 * i, st[i][0], st[i][1], 0, 0);
+      put(603 + 3 * i, 0, 0, 0, 0);
+    }
     putw(27, 0, 0, 0, 0);
     putw(28, 2, 0, 0, 0);
-    put(29, 1000, 1000, 1000, 2.5f);
+    put(29, 1000, 1000, 1000, 1.0f);
     put(32, 0, 0, 1, 0);
     put(33, 0, 0, 1, 0);
     put(34, 0.5f, 0.5f, 0.5f, 0);
@@ -193,24 +196,26 @@ TEST_F(Vu1Band, MeshProgramDrawsEveryBatchIntoTheOtherBuffer) {
     }
     put(100, 1, 1, 1, 0);
     put(101, 0, 0, 0, 0);
-    put(1, 1, 0, 0, 0);
+    put(1, 1, 0, 0, 1);
     put(2, 0, 1, 0, 0);
     put(3, 0, 0, 1, 0);
     put(4, 0, 0, 0, 2);
     EXPECT_EQ(run(574), 574u);  // the last batch branches to the E bit at 572
     for (u32 k = 0; k < 2; ++k) {
       const u32 at = k ? 793 : 332, alpha = k ? 128 : 64;
-      expect_qw(at, 0x8002, 0x30000000, 0, 0, "tag copy");
-      expect_qwf(at + 1, 0.25f, 0.5f, 0.5f, 0, "ST/Q");
-      expect_qw(at + 2, 0, 0, 0, alpha, "RGBA");
-      expect_qw(at + 3, 16, 32, 48, 0xffff8000, "XYZ2");
-      expect_qwf(at + 4, 0.5f, 0.25f, 0.5f, 0, "ST/Q");
-      expect_qw(at + 5, 0, 0, 0, alpha, "RGBA");
-      expect_qw(at + 6, 32, 16, 64, 0xffff8000, "XYZ2");
+      expect_qw(at, 0x8003, 0x30000000, 0, 0, "tag copy");
+      for (u32 i = 0; i < 3; ++i) {
+        const f32 q = 1.0f / (v[i][0] + 2);
+        expect_qwf(at + 1 + 3 * i, st[i][0] * q, st[i][1] * q, q, 0, "ST/Q");
+        expect_qw(at + 2 + 3 * i, 0, 0, 0, alpha, "RGBA");
+        // The clip flag is cleared per batch: the ADC bit on the first two vertices only.
+        expect_qw(at + 3 + 3 * i, ftoi4(v[i][0] * q), ftoi4(v[i][1] * q), ftoi4(v[i][2] * q),
+                  i < 2 ? 0xffff8000 : 0x00007fff, "XYZ2");
+      }
     }
     ASSERT_EQ(packets.size(), 2u);
-    EXPECT_TRUE(kicked(0, 332, 7));
-    EXPECT_TRUE(kicked(1, 793, 7));
+    EXPECT_TRUE(kicked(0, 332, 10));
+    EXPECT_TRUE(kicked(1, 793, 10));
     EXPECT_EQ(dw(27, 0), 0u);
     EXPECT_EQ(dw(26, 1), 600u);
     EXPECT_EQ(vi(6), 50u);  // two five-quadword batch records

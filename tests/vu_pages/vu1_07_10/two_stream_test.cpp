@@ -85,23 +85,31 @@ TEST_F(TwoStream, BatchEndKicksThenCopiesRecordsOrLeaves) {
 }
 
 // Per-batch set-up (page 7 from 481) and one pass of the loop head (page 8), up to page 9.
-TEST_F(TwoStream, BatchFactorsAndTheFirstVertexPair) {
-  load({{7, P7_TWO_STREAM}, {8, P8_PAIR_POSITIONS}});
-  vi(2) = 700, vi(4) = 300;
-  set(7, 1, 1, 1, 2);  // C and the factor in w
-  set(6, 0, 0.5f, 0, 0);
-  set(5, 0, 2, 0, 0);  // s
-  put(700, 1, 0, 0, 0), put(701, 0, 1, 0, 0), put(702, 0, 0, 1, 0);  // the frame
-  put(703, 4, 5, 1, 0), put(704, 0, 0, 0, 0);
-  put(21, 4, 5, 1, 0);  // L1: |L1 - C| = 5
-  put(22, 1, 1, 3, 0);  // L2: |L2 - C| = 2
-  putw(42, 20, 0, 0, 0);
-  put(19, 1, 0, 0, 0);
-  put(23, 50, 0.5f, 0, 0);
-  put(24, 20, 0, 0, 0);
-  put(5, 1, 0, 0, 0), put(6, 0, 1, 0, 0), put(7, 0, 0, 1, 0), put(8, 0, 0, 0, 1);
-  put(80, 1, 2, 3, 0);    // v
-  put(90, 1, 0.5f, 1, 0);  // u
+class BatchFactors : public Vu1Band {
+ protected:
+  void prepare() {
+    reset();
+    load({{7, P7_TWO_STREAM}, {8, P8_PAIR_POSITIONS}});
+    vi(2) = 700, vi(4) = 300;
+    set(7, 1, 1, 1, 2);  // C and the factor in w
+    set(6, 0, 0.5f, 0, 0);
+    set(5, 0, 2, 0, 0);  // s
+    put(700, 1, 0, 0, 0), put(701, 0, 1, 0, 0), put(702, 0, 0, 1, 0);  // the frame
+    put(703, 4, 5, 1, 0), put(704, 0, 0, 0, 0);
+    put(21, 4, 5, 1, 0);  // L1: |L1 - C| = 5
+    put(22, 1, 1, 3, 0);  // L2: |L2 - C| = 2
+    putw(42, 20, 0, 0, 0);
+    put(19, 1, 0, 0, 0);
+    put(23, 50, 0.5f, 0, 0);
+    put(24, 20, 0, 0, 0);
+    put(5, 1, 0, 0, 0), put(6, 0, 1, 0, 0), put(7, 0, 0, 1, 0), put(8, 0, 0, 0, 1);
+    put(80, 1, 2, 3, 0);    // v
+    put(90, 1, 0.5f, 1, 0);  // u
+  }
+};
+
+TEST_F(BatchFactors, SetUpAndTheFirstVertexPair) {
+  prepare();
   EXPECT_EQ(run(481), 578u);
   EXPECT_EQ(f(9, 3), 5.0f);    // Q
   EXPECT_EQ(f(5, 3), 10.0f);   // t = Q * 2
@@ -132,6 +140,15 @@ TEST_F(TwoStream, BatchFactorsAndTheFirstVertexPair) {
   EXPECT_EQ(vi(11), 91u);
 }
 
+TEST_F(BatchFactors, ALightAtTheReferencePointGivesNoTerm) {
+  prepare();
+  put(21, 1, 1, 1, 0);  // L1 = C: ERLENG of a zero vector gives 3.4e38, times 0
+  EXPECT_EQ(run(481), 578u);
+  for (int l = 0; l < 3; ++l) EXPECT_EQ(w(17, l), 0u) << l;
+  EXPECT_EQ(w(14, 0), 0u);
+  EXPECT_EQ(f(18, 2), 1.0f);  // l2 as before
+}
+
 // One pass of the loop tail (page 9 from 576) with the batch ending after it.
 class PairTail : public Vu1Band {
  protected:
@@ -145,7 +162,8 @@ class PairTail : public Vu1Band {
     set(19, p2[0], p2[1], p2[2], 0);
     set_acc(p2[0], 0, 0, 0);
     set(26, 1, 0, 0, 0), set(25, 0, 1, 0, 0), set(24, 0, 0, 1, 0), set(23, 0, 0, 0, 1);
-    set(1, 1, 0, 0, 0), set(2, 0, 1, 0, 0), set(3, 0, 0, 1, 0), set(4, 0, 0, 0, 2);
+    // G: w = 2 + x, so P1 and P2 divide by different w
+    set(1, 1, 0, 0, 1), set(2, 0, 1, 0, 0), set(3, 0, 0, 1, 0), set(4, 0, 0, 0, 2);
     set(20, 0, 0, 0, 0), set(21, 0, 0, 0, 0), set(14, 0, 0, 0, 0), set(22, 0, 0, 0, 0);
     set(6, 0, 0, 0, 0.125f);
     set(15, 0.1f, 0.2f, 7, 8);
@@ -177,9 +195,11 @@ TEST_F(PairTail, ColoursPositionsAndAdcWords) {
     expect_qwf(301, 0.1f, 0.2f, 7, 8, "texture of P1");
     expect_qwf(401, 0.1f, 0.2f, 7, 8, "texture of P1");
     expect_qwf(304, 0.3f, 0.4f, 9, 10, "texture of P2");
-    expect_qw(302, ftoi4(p1x * 0.5f), ftoi4(p1y * 0.5f), ftoi4(p1z * 0.5f), k.adc1, "P1");
-    expect_qw(402, ftoi4(p1x * 0.5f), ftoi4(p1y * 0.5f), ftoi4(p1z * 0.5f), k.adc1, "P1");
-    expect_qw(305, ftoi4(0.25f), ftoi4(0.125f), ftoi4(0.375f), k.adc2, "P2");
+    // each MULq uses the quotient of its own DIV (596 for P1, 604 for P2)
+    const f32 q1 = 1.0f / (2 + p1x), q2 = 1.0f / (2 + 0.5f);
+    expect_qw(302, ftoi4(p1x * q1), ftoi4(p1y * q1), ftoi4(p1z * q1), k.adc1, "P1");
+    expect_qw(402, ftoi4(p1x * q1), ftoi4(p1y * q1), ftoi4(p1z * q1), k.adc1, "P1");
+    expect_qw(305, ftoi4(0.5f * q2), ftoi4(0.25f * q2), ftoi4(0.75f * q2), k.adc2, "P2");
     EXPECT_EQ(vi(4), 306u);
     EXPECT_EQ(vi(12), 406u);
     EXPECT_EQ(vi(14), 0u);
