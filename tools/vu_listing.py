@@ -249,6 +249,9 @@ def resolve(listing):
     for the listing's hash, then the same with the D bit (which listings do not show) on one upper
     word. When nothing gives the hash, the listing's own forms are used and matched is False."""
     cands = listing.candidates()
+    own = [(lo[0], up[0]) for lo, up in cands]
+    if fnv_hash(image_of(own)) == listing.hash:
+        return own, True, ''  # the common case; the search can take seconds on some pages
     words = search(cands, listing.hash)
     if words:
         return words, True, ''
@@ -324,13 +327,118 @@ def md_notes(text, single=True):
     return out
 
 
+def f32_word(text):
+    """The bits of a decimal float as single precision."""
+    return int.from_bytes(struct.pack('<f', float(text)), 'little')
+
+
+def slot_instruction(text, index, note, where):
+    """An upper or lower cell of a slot table (| slot | address | upper | lower | note |) in the
+    canonical syntax: LOI with its float and (or) bits, branch targets with their byte address,
+    FCSET with a register operand."""
+    text = text.strip()
+    m = re.fullmatch(r'LOI\s+(-?[0-9.e+-]+)(?:\s*\((0x[0-9a-fA-F]{8})\))?', text)
+    if m:
+        bits = f32_word(m.group(1))
+        given = m.group(2) or next(iter(re.findall(r'lower word (0x[0-9a-fA-F]{8})', note)), None)
+        if given is not None and int(given, 16) != bits:
+            raise ListingError(f'{where}: LOI {m.group(1)} is not {given}')
+        return f'loi 0x{bits:08x}'
+    m = re.fullmatch(r'(.*?,?\s*)(\d+)\s*\((0x[0-9a-fA-F]+)\)', text)
+    if m:
+        if int(m.group(3), 16) != int(m.group(2)) * 8:
+            raise ListingError(f'{where}: target {m.group(2)} is not at byte address {m.group(3)}')
+        text = m.group(1) + m.group(2)
+    return re.sub(r'^(FCSET)\s+vi\d+\s*,\s*', r'\1 ', text, flags=re.I)
+
+
+MAC_ALWAYS = re.compile(r'MAC flags (?:always|computed even|needed)')
+
+
+def slot_table_listing(part, title, page, key):
+    """The canonical lines of a section whose title ends in "(page N, image HHHHHHHH)" and whose
+    listing is a | slot | address | upper | lower | note | table: slot numbers within the page,
+    the address as an index and (or) byte address, upper-case mnemonics, the E and I bits named
+    in the note, the full content hash and the raw words of vu_lower_exec in the prose."""
+    where = title.split(':')[0]
+    hashes = set(re.findall(rf'\b(?:0x)?({key}[0-9a-f]{{8}})\b', part))
+    if len(hashes) != 1:
+        raise ListingError(f'{where}: the content hash of image {key} is not named once: {hashes}')
+    h = hashes.pop()
+    raw_lower = {int(i): int(w, 16) for w, i in
+                 re.findall(r'raw word (0x[0-9a-f]{8}) and the index (\d+)', part)}
+    lines = part.split('\n')
+    start = next((i for i, l in enumerate(lines)
+                  if re.match(r'\|\s*slot\s*\|\s*address\s*\|\s*upper\s*\|\s*lower\s*\|\s*note\s*\|', l)),
+                 None)
+    if start is None:
+        raise ListingError(f'{where}: no slot table')
+    name = re.sub(r'\s*\(page \d+, image [0-9a-f]{8}\)\s*$', '', re.sub(r'^Part [0-9.]+: ', '', title))
+    out = [f'# {name}', '# converted from its slot table by vu_listing.py from-md', 'unit 1', f'page {page}',
+           f'hash {h}', f'title {name}', '']
+    slots = []
+    for l in lines[start + 2:]:
+        if not l.startswith('|'):
+            break
+        cells = [c.strip() for c in l.strip().strip('|').split('|')]
+        if len(cells) < 5:
+            raise ListingError(f'{where}: bad row {l}')
+        slot_text, address, upper, lower = cells[:4]
+        note = ' | '.join(cells[4:])
+        slot = int(slot_text)
+        index = page * 64 + slot
+        m = re.fullmatch(r'(?:(\d+)\s*)?\(?(0x[0-9a-fA-F]+)\)?', address)
+        if not m or int(m.group(2), 16) != index * 8 or (m.group(1) and int(m.group(1)) != index):
+            raise ListingError(f'{where}: slot {slot} is not at "{address}"')
+        at = f'{where} slot {slot}'
+        clauses = [c.strip() for c in re.split(r'[;:]', note)]
+        if re.fullmatch(r'(?i)nop \[e\]', upper):
+            upper = 'nop [e]'
+        elif clauses[0] == 'E bit':
+            upper += ' [e]'
+        lower = slot_instruction(lower, index, note, at)
+        if ('I bit' in clauses) != lower.startswith('loi'):
+            raise ListingError(f'{at}: the I bit and LOI do not go together')
+        toks = []
+        try:
+            word = vu_isa.assemble_upper(re.sub(r'(?i)\s*\[e\]$', '', upper))[0]
+        except vu_isa.AsmError as e:
+            raise ListingError(f'{at}: upper: {e}') from None
+        u = vu_isa.decode_upper(word)
+        if u['kind'] == 'fmac' and u['op'] not in (vu_isa.OP_MAX, vu_isa.OP_MINI):
+            toks.append('flags=always' if MAC_ALWAYS.search(note) else 'flags=tracked')
+        if index in raw_lower:
+            toks.append(f'lower=0x{raw_lower.pop(index):08x}')
+        if re.search(r'\b(?:entry|branch target|loop head|reached by|return point)\b', note):
+            toks.append('entry')
+        notes = (' '.join(toks) + (f'  # {note}' if note else '')).strip()
+        slots.append(slot)
+        out.append(f'{index} | {upper.lower()} | {lower.lower()} | {notes}'.rstrip())
+    if slots != list(range(64)):
+        raise ListingError(f'{where}: the table does not hold slots 0 to 63 in order')
+    if raw_lower:
+        raise ListingError(f'{where}: raw words for pairs outside the page: {raw_lower}')
+    return out, h
+
+
 def from_md(md_path, out_dir):
-    """Writes a listing for every slot table (header | Index | Upper | Lower | Notes |) of the
-    Parts in md_path whose title names a content hash. Returns the paths written."""
+    """Writes a listing for every slot table of the sections in md_path whose title names a
+    content hash: | Index | Upper | Lower | Notes | tables under titles ending in "(hash)", and
+    | slot | address | upper | lower | note | tables under titles ending in
+    "(page N, image HHHHHHHH)". Returns the paths written."""
     text = open(md_path, encoding='utf-8').read()
     written = []
     for part in re.split(r'^# ', text, flags=re.M)[1:]:
         title = part.split('\n', 1)[0].strip()
+        m = re.search(r'\(page (\d+), image ([0-9a-f]{8})\)\s*$', title)
+        if m:
+            page = int(m.group(1))
+            out, h = slot_table_listing(part, title, page, m.group(2))
+            path = os.path.join(out_dir, f'p{page:02d}_{h}.vul')
+            with open(path, 'w', encoding='utf-8') as f:
+                f.write('\n'.join(out) + '\n')
+            written.append(path)
+            continue
         m = re.search(r'\(([0-9a-f]{16})\)\s*$', title)
         if not m:
             continue
@@ -364,7 +472,7 @@ def from_md(md_path, out_dir):
 
 
 # ---------------------------------------------------------------- slot tables keyed by pc
-# Parts titled "VU1 page N content HASH, title" list their page as a
+# Sections titled "VU1 page N content HASH, title" list their page as a
 # | slot | pc | upper | lower | notes | table: upper-case mnemonics, branch targets as "pc N",
 # I-bit pairs as "I = 1.0 (0x3f800000)" or "LOI 1.0" (with "lower word 0x.." in the notes), the
 # E bit as the note "E bit", raw words as "upper through `vu_upper_exec` (word 0x..)" or
@@ -437,7 +545,7 @@ def pc_table_notes(note, upper, lower, where):
 
 
 def pc_table_listing(part):
-    """(page, hash, listing lines) of a Part with a pc-keyed slot table, or None."""
+    """(page, hash, listing lines) of a section with a pc-keyed slot table, or None."""
     title = part.split('\n', 1)[0].strip()
     m = PC_TABLE_TITLE.match(title)
     if not m:
@@ -448,7 +556,7 @@ def pc_table_listing(part):
     start = next((i for i, l in enumerate(lines) if PC_TABLE_HEAD.match(l)), None)
     if start is None:
         raise ListingError(f'{where}: no slot table')
-    out = [f'# {name}', '# read from the pc-keyed slot table of its Part', f'unit {unit}',
+    out = [f'# {name}', '# converted from its slot table by vu_listing.py from-md', f'unit {unit}',
            f'page {page}', f'hash {h}', f'title {name}', '']
     covered = []
     for l in lines[start + 2:]:
@@ -478,7 +586,7 @@ def pc_table_listing(part):
 
 
 def pc_table_listings(md_path, out_dir):
-    """Writes a listing for every pc-keyed slot table of the Parts in md_path."""
+    """Writes a listing for every pc-keyed slot table of the sections in md_path."""
     text = open(md_path, encoding='utf-8').read()
     written = []
     for part in re.split(r'^# ', text, flags=re.M)[1:]:

@@ -95,5 +95,6 @@ u32 cxx_pmf_nonnull(GuestContext&, u32 record) {
 void operator_delete(GuestContext&, u32) {}
 
 u32 shared_return_0(GuestContext&) { return 0; }
+GUEST_FUNCTION(shared_return_0, 0x1c46c0, 0x1c5520)
 
 }  // namespace guest

@@ -3,7 +3,8 @@
 // pointer-to-member calls and operator delete.
 //
 // The routines with a known guest entry are registered there; the others (`cxx_array_new`,
-// `cxx_pmf_nonnull`, `operator_delete`, `shared_return_0`) are called directly by translated code.
+// `cxx_pmf_nonnull`, `operator_delete`) are called directly by translated code; `shared_return_0`
+// is registered at the entries of the classes that name it.
 #pragma once
 #include "runtime/core/guest.h"
 

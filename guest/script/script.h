@@ -170,4 +170,286 @@ u32 script_bind_native_imports(GuestContext& c, u32 name, u32 code);
 u32 script_register_method(GuestContext& c, u32 class_name, u32 method_name, u32 binding);
 void native_binding_invoke(GuestContext& c, u32 binding, u32 object);
 
+// ---- object core: game objects, scriptable objects, event messages, components ----
+//
+// GameObject: the base of every scene object (identity, world transform, component and task
+// lists, inherited property, transform helpers). ScriptableObject adds the enabled flag and the
+// bound script instance. Derived classes construct the base first, then store their own class
+// descriptor (+8) and table of virtual operations (+24).
+constexpr u32 GOBJ_DESCRIPTOR = 8, GOBJ_NAME = 12, GOBJ_NAME_HASH = 16, GOBJ_SERIAL = 20;
+constexpr u32 GOBJ_VTABLE = 24, GOBJ_WORD28 = 28, GOBJ_WORLD_HANDLE = 32, GOBJ_PROPERTY = 36;
+constexpr u32 GOBJ_MATRIX = 48, GOBJ_POSITION = 112, GOBJ_VECTOR2 = 128, GOBJ_ROTATION_LOCK = 144;
+constexpr u32 GOBJ_COMPONENTS = 160, GOBJ_COMPONENTS2 = 164, GOBJ_TASKS = 168;
+constexpr u32 GOBJ_OWN_TASKS = 172, GOBJ_XFORM_HELPER = 176, GOBJ_LINK_HELPER = 180;
+constexpr u32 GOBJ_BYTES = 192;
+constexpr u32 SCRIPTABLE_ENABLED = 192, SCRIPTABLE_INSTANCE = 196, SCRIPTABLE_BYTES = 208;
+
+// Slots of the object's table of virtual operations.
+constexpr u32 GOBJ_SLOT_REFRESH = 12, GOBJ_SLOT_NOTIFY = 20, GOBJ_SLOT_MESSAGE = 32;
+constexpr u32 GOBJ_SLOT_SET_PROPERTY = 44, GOBJ_SLOT_SET_MATRIX = 52, GOBJ_SLOT_IS_ENABLED = 68;
+// Slots of the helper records (table at +0) and the link helper's words.
+constexpr u32 HELPER_SLOT_ATTACH = 8, HELPER_SLOT_ATTACH_POINT = 12, HELPER_SLOT_SET_MATRIX = 24;
+constexpr u32 HELPER_SLOT_MESSAGE = 28;
+constexpr u32 LINK_HELPER_NODE = 4, LINK_HELPER_OWNER = 8;
+
+// Class descriptors (+4 parent) and tables of the base classes, in the game's executable.
+constexpr u32 CLASS_ROOT = 0x3826f8, CLASS_GAME_OBJECT = 0x382660, CLASS_SCRIPTABLE = 0x382710;
+constexpr u32 CLASS_PARENT = 4;
+constexpr u32 GOBJ_VTABLE_ADDR = 0x395460, SCRIPTABLE_VTABLE_ADDR = 0x3954d0;
+constexpr u32 GOBJ_SERIAL_COUNTER = 0x399ddc;
+constexpr u32 HELPER_POOL = 0x399884, HELPER_POOL_READY = 0x399880;
+constexpr u32 EMPTY_MEMBER = 0x39a388;  // 12 zero bytes: the empty member-function pointer
+
+// ComponentLink: the header of every component record; component managers share its layout.
+constexpr u32 CLINK_NEXT = 0, CLINK_OWNER = 4, CLINK_CHAIN = 8, CLINK_DEFERRED = 12;
+constexpr u32 CLINK_MANAGER = 16, CLINK_KEY = 20, CLINK_BYTES = 24;
+constexpr u32 CMGR_VTABLE = 0, CMGR_DEFERRED_ATTACH = 4, CMGR_DEFERRED_DETACH = 8;
+constexpr u32 CMGR_CHAIN = 12, CMGR_KEY = 16;
+constexpr u32 CMGR_SLOT_ATTACH = 8, CMGR_SLOT_DETACH = 12;
+// TaskNode words the object touches.
+constexpr u32 TASK_KIND = 0, TASK_FLAGS = 2, TASK_NEXT = 4, TASK_OWNER = 12;
+constexpr u8 TASK_IN_USE = 0x02;
+
+// ScriptMessage header; ObjectRef and the sender pair.
+constexpr u32 SMSG_VTABLE = 0, SMSG_CODE = 4, SMSG_SIZE = 6, SMSG_NAME_HASH = 8, SMSG_NAME = 12;
+constexpr u32 SMSG_RECEIVER = 20, SMSG_RECEIVER_INSTANCE = 24, SMSG_RECEIVER_SERIAL = 28;
+constexpr u32 SMSG_SENDER = 32, SMSG_SENDER_INSTANCE = 36, SMSG_VALUE = 32, SMSG_VECTOR = 48;
+constexpr u32 SMSG_SLOT_DISPATCH = 8, SMSG_SLOT_NAME = 12;
+
+// Game object base.
+void obj_constructor(GuestContext& c, u32 object);
+void obj_set_position(GuestContext& c, u32 object, u32 position);
+void obj_set_rotation(GuestContext& c, u32 object, u32 angles);
+void obj_set_matrix(GuestContext& c, u32 object, u32 matrix);
+void obj_reset_rotation(GuestContext& c, u32 object, f32 angle);
+void obj_ensure_helpers(GuestContext& c, u32 object);
+void obj_release_helpers(GuestContext& c, u32 object);
+void obj_attach_node(GuestContext& c, u32 object, u32 node);
+void obj_attach_to(GuestContext& c, u32 object, u32 parent);
+void obj_attach_to_point(GuestContext& c, u32 object, u32 parent, u32 point);
+void obj_linked_notify(GuestContext& c, u32 object, u32 value);
+u32 obj_helper_subobject(GuestContext& c, u32 object);
+u32 obj_find_component(GuestContext& c, u32 object, u32 key);  // also the second entry
+u32 obj_has_component(GuestContext& c, u32 object, u32 key);
+void obj_add_component(GuestContext& c, u32 object, u32 node);
+void obj_remove_component(GuestContext& c, u32 object, u32 node);
+u32 obj_task_find(GuestContext& c, u32 object, u32 kind, u32 out);
+void obj_task_push(GuestContext& c, u32 object, u32 node);
+void obj_task_remove(GuestContext& c, u32 object, u32 node);
+void obj_destroy_lists(GuestContext& c, u32 object);
+void str_dup_alloc(GuestContext& c, u32 object, u32 text);
+void obj_link_attach(GuestContext& c, u32 pool, u32 element, u32 object, u32 deferred);
+void obj_link_unlink(GuestContext& c, u32 pool, u32 element, u32 deferred);
+void obj_lists_call_detach(GuestContext& c, u32 pool);
+void obj_link_chains_clear(GuestContext& c, u32 pool);
+void obj_link_attach_wrap(GuestContext& c, u32 pool, u32 element, u32 object, u32 deferred);
+void obj_link_unlink_wrap(GuestContext& c, u32 pool, u32 element, u32 deferred);
+
+// Scriptable objects and kind tests.
+bool obj_is_kind_of(GuestContext& c, u32 object, u32 descriptor);  // the inline kind test
+void scriptable_constructor(GuestContext& c, u32 object);
+void scriptable_enable(GuestContext& c, u32 object);
+void scriptable_disable(GuestContext& c, u32 object);
+u32 scriptable_is_enabled(GuestContext& c, u32 object);
+u32 script_instance_is_kind_of(GuestContext& c, u32 instance, u32 descriptor);
+void objref_set_target(GuestContext& c, u32 message, u32 receiver);
+u32 objref_instance_valid(GuestContext& c, u32 message, u32 instance, u32 object);
+void obj_set_linked(GuestContext& c, u32 message, u32 sender);  // also the second copy
+
+// Script event messages: the base message handler and the dispatch operations.
+u32 vcall_slot8(GuestContext& c, u32 receiver, u32 message);
+u32 msg_dispatch_named(GuestContext& c, u32 message);
+u32 msg_dispatch_call(GuestContext& c, u32 message);  // also the second copy
+u32 msg_dispatch_sender(GuestContext& c, u32 message);
+u32 msg_dispatch_resume(GuestContext& c, u32 message);
+u32 msg_dispatch_float(GuestContext& c, u32 message);
+u32 msg_dispatch_sender_vector(GuestContext& c, u32 message);
+
+// Script methods of the scriptable object and their binding builder.
+void st00_bind_natives(GuestContext& c);
+void native_obj_set_position(GuestContext& c, u32 object);
+void native_obj_set_rotation(GuestContext& c, u32 object);
+void native_obj_set_property(GuestContext& c, u32 object);
+void native_obj_get_position(GuestContext& c, u32 object);
+void native_obj_get_vector2(GuestContext& c, u32 object);
+void native_obj_get_property(GuestContext& c, u32 object);
+
+// Component records: the embedded activity link and its manager, collision volumes, rigid-body
+// records and callback tables.
+constexpr u32 LINK_MANAGER = 0x50ee30;
+constexpr u32 CMGR_BASE_VTABLE = 0x395430, LINK_MANAGER_VTABLE = 0x3954a0;
+constexpr u32 COMPONENT_KEY_CALLBACKS = 1, COMPONENT_KEY_VOLUME = 2, COMPONENT_KEY_BODY = 6;
+constexpr u32 COMPONENT_KEY_LINK = 10;
+constexpr u32 VOLUME_FREE_LINK = 24, VOLUME_SUBREC = 32, VOLUME_WORLD_NODE = 80;
+constexpr u32 VOLUME_VEC_A = 84, VOLUME_VEC_B = 96, VOLUME_SHAPE = 176, VOLUME_WORD180 = 180;
+constexpr u32 VOLUME_FLAG = 184, VOLUME_BYTES = 272;
+constexpr u32 RBODY_FREE_LINK = 24, RBODY_MODE = 28, RBODY_MASS = 32, RBODY_MATRIX = 48;
+constexpr u32 RBODY_VECTOR = 112, RBODY_BODY = 128, RBODY_BYTES = 144;
+constexpr u32 CBTABLE_FREE_LINK = 24, CBTABLE_SLOTS = 28, CBTABLE_WORDS_A = 124;
+constexpr u32 CBTABLE_WORDS_B = 156, CBTABLE_BYTES = 188, CBTABLE_MAX_SLOTS = 8;
+constexpr u32 CBTABLE_SLOT_COUNT = 0x3992ec;
+void rec24_init(GuestContext& c, u32 link);
+void linkmgr_construct(GuestContext& c, u32 manager);
+void volume_element_init(GuestContext& c, u32 volume);
+void volume_element_attach_hook(GuestContext& c, u32 volume);
+void volume_element_detach_hook(GuestContext& c, u32 volume);
+void rbody_element_init(GuestContext& c, u32 record);
+void rbody_element_set(GuestContext& c, u32 record, u32 matrix, u32 vector, f32 mass);
+void rbody_element_attach_hook(GuestContext& c, u32 record);
+void rbody_element_detach_hook(GuestContext& c, u32 record);
+void cbtable_set_slot_count(GuestContext& c, s32 n);
+void cbtable_element_init(GuestContext& c, u32 record);
+void obj_set_vec3_at(GuestContext& c, u32 record, s32 slot, u32 value);
+void cbtable_get_slot(GuestContext& c, u32 out, u32 record, s32 slot);
+
+// Box bound from the eight corners and six face normals of a model's box record.
+constexpr u32 BOX_NORMALS = 0, BOX_CORNERS = 96, BOX_CENTRE = 224, BOX_MIN = 240, BOX_MAX = 256;
+constexpr u32 BOX_OFFSETS = 272, BOX_RADIUS = 296, BOX_RADIUS_XY = 300, BOX_BYTES = 304;
+constexpr u32 BOX_FACE_CORNERS = 0x3827b0;  // corner on each face, low byte of each word
+void bound_from_corners(GuestContext& c, u32 bound, u32 corners, u32 normals);
+// ==== script requests, routine player, sound and scene natives, controlled-object registry,
+// ==== timed captions
+
+// ---- script requests ----
+// ScriptRequest (script memory): target reference, function-name string id, mode, delay, required
+// flow value. ScriptRequestRef (native memory): request pointer, owner instance pointer.
+constexpr u32 SREQ_TARGET = 0, SREQ_NAME = 4, SREQ_MODE = 8, SREQ_DELAY = 12, SREQ_FLOW = 16;
+constexpr u32 SREQ_REF_REQUEST = 0, SREQ_REF_OWNER = 4;
+constexpr u32 SREQ_MODE_EVERY = 0, SREQ_MODE_ONCE = 1, SREQ_MODE_SPENT = 2;
+
+u32 rec8_clear(GuestContext& c, u32 ref);
+u32 script_request_instance(GuestContext& c, u32 ref);
+u32 script_request_name(GuestContext& c, u32 ref);
+u32 script_request_mode(GuestContext& c, u32 ref);
+f32 script_request_delay(GuestContext& c, u32 ref);
+s32 deref_word16(GuestContext& c, u32 pointer);
+void script_request_set_mode(GuestContext& c, u32 ref, u32 mode);
+void script_request_to_task(GuestContext& c, u32 ref);
+
+// ---- timed routine player ----
+constexpr u32 ROUTINE_PLAYER = 0x5221a0;
+constexpr u32 RPLAYER_SERIAL = 0, RPLAYER_LIB_COUNT = 4, RPLAYER_LIBS = 8, RPLAYER_ACTIVE = 40;
+constexpr u32 RPLAYER_FREE = 44, RPLAYER_SLOTS = 48, RPLAYER_BYTES = 64;
+constexpr u32 ROUTINE_LIBRARY_MAX = 8, ROUTINE_SLOT_COUNT = 4;
+constexpr u32 RSLOT_POSITION = 0, RSLOT_RUN = 4, RSLOT_RELEASE = 192, RSLOT_BYTES = 196;
+constexpr u32 RRUN_SERIAL = 0, RRUN_ID = 4, RRUN_OWNER = 8, RRUN_ACTORS = 12, RRUN_DEF = 28;
+constexpr u32 RRUN_STATE = 32, RRUN_ARMED = 36, RRUN_FIRED = 40, RRUN_TRACK_TIMES = 44;
+constexpr u32 RRUN_ELAPSED = 172, RRUN_NEXT_TICK = 176, RRUN_PREV_TICK = 180, RRUN_NOTICE = 184;
+constexpr u32 RRUN_RUNNING = 0, RRUN_FINISHED = 1;
+constexpr u32 RLIB_TAG = 0, RLIB_VERSION = 4, RLIB_DEF_COUNT = 12, RLIB_DEFS = 16;
+constexpr u32 ROUTINE_LIBRARY_VERSION = 2;
+constexpr u32 RDEF_ID = 0, RDEF_TRACK_COUNT = 68, RDEF_TRACKS = 72, RDEF_IDLE = 76;
+constexpr u32 RDEF_MIN_INTERVAL = 88, RDEF_MAX_INTERVAL = 92, RDEF_IMMEDIATE = 96;
+constexpr u32 RDEF_CONTINUE = 100, RDEF_BYTES = 112;
+constexpr u32 RTRACK_ARM = 0, RTRACK_FIRE = 12, RTRACK_ACTION = 24, RTRACK_BYTES = 36;
+constexpr u32 RTRACK_MAX = 32;  // the armed and fired masks are 32-bit
+constexpr u32 RCMD_TYPE = 0, RCMD_PARAM = 8, RCMD_BYTES = 12;
+constexpr u32 RCTX_COMMAND = 0, RCTX_RUN = 4, RCTX_TRACK = 8, RCTX_FRAME_TIME = 12, RCTX_BYTES = 16;
+// RoutineStartParams: routine id, owner, actors 0 to 3.
+constexpr u32 RSTART_ID = 0, RSTART_OWNER = 4, RSTART_BYTES = 24;
+
+void routine_module_init(GuestContext& c);
+void routine_player_init(GuestContext& c);
+u32 routine_library_capacity(GuestContext& c);
+u32 routine_add_library(GuestContext& c, u32 library);
+void routine_register_handler(GuestContext& c, u32 type, u32 handler);
+void routine_update_all(GuestContext& c, f32 frame_time);
+u32 routine_start(GuestContext& c, u32 params);
+u32 routine_stop_owner(GuestContext& c, u32 owner);
+void routine_player_update(GuestContext& c, u32 player, f32 frame_time);
+u32 routine_player_start(GuestContext& c, u32 player, u32 params);
+void routine_player_release(GuestContext& c, u32 player, u32 slot);
+void routine_handlers_reset(GuestContext& c);
+void routine_handler_set(GuestContext& c, u32 type, u32 handler);
+u32 routine_handler_find(GuestContext& c, u32 type);
+void routine_run_clear(GuestContext& c, u32 run);
+void routine_run_schedule(GuestContext& c, u32 run);
+void routine_run_update(GuestContext& c, u32 run, f32 frame_time);
+void routine_run_tick(GuestContext& c, u32 run, f32 frame_time);
+void routine_run_arm_tracks(GuestContext& c, u32 run, f32 frame_time);
+u32 routine_run_command(GuestContext& c, u32 run, u32 command, u32 context);
+void routine_run_finish(GuestContext& c, u32 run);
+u32 routine_cmd_random_wait(GuestContext& c, u32 context);
+u32 routine_cmd_call_owner(GuestContext& c, u32 context);
+u32 routine_cmd_actor_sound(GuestContext& c, u32 context);
+u32 routine_cmd_finish(GuestContext& c, u32 context);
+u32 routine_library_check(GuestContext& c, u32 library);
+void routine_library_relocate(GuestContext& c, u32 library);
+void routine_command_relocate(GuestContext& c, u32 command, u32 library);
+u32 routine_compare_float(GuestContext& c, u32 op, f32 x, f32 y);
+u32 routine_compare_int(GuestContext& c, u32 op, s32 x, s32 y);
+
+// ---- sound and scene natives (reached through the interpreter; registration at start-up) ----
+void sound_register_natives(GuestContext& c);
+void scene_register_natives(GuestContext& c);
+
+// ---- controlled-object registry ----
+constexpr u32 REGISTRY_SLOTS = 0x3ac9b0;
+constexpr u32 RSLOTREC_KEY = 0, RSLOTREC_OBJECT = 4, RSLOTREC_PAD = 8, RSLOTREC_ACTIVE = 12;
+constexpr u32 RSLOTREC_BYTES = 16, REGISTRY_SLOT_COUNT = 2;
+constexpr u32 REGISTRY_CAMERA = 0x39985c;        // the PathControllerSet
+constexpr u32 REGISTRY_COUNT = 0x399860;         // slots holding an object
+constexpr u32 REGISTRY_ACTIVE_COUNT_WORD = 0x399864;
+constexpr u32 REGISTRY_REQUEST_FLAG = 0x399868;
+constexpr u32 REGISTRY_JOIN_DISTANCE = 0x39917c, REGISTRY_JOIN_DISTANCE_ALT = 0x399188;
+constexpr u32 REGISTRY_JOIN_SELECTOR = 0x399858;
+constexpr u32 REGISTRY_STATIC_BYTE = 0x399180, REGISTRY_GLOBAL_BYTE = 0x399184;
+constexpr u32 CONTROLLED_OBJECT_CLASS = 0x36f088;  // ControlledObject's class descriptor
+constexpr u32 CONTROLLED_KEY = 3540;               // ControlledObject: key it registers under
+
+s32 registry_index_of_object(GuestContext& c, u32 object);
+s32 registry_index_of_key(GuestContext& c, s32 key);
+s32 registry_global_a(GuestContext& c);
+s32 registry_active_count(GuestContext& c);
+u32 registry_two_active(GuestContext& c);
+s32 registry_word8_by_key(GuestContext& c, s32 key);
+s32 registry_word8_by_object(GuestContext& c, u32 object);
+u32 registry_object_by_key(GuestContext& c, s32 key);
+u32 registry_active_by_object(GuestContext& c, u32 object);
+u32 registry_active_by_key(GuestContext& c, s32 key);
+s32 registry_key_by_word8(GuestContext& c, s32 pad);
+s32 registry_lowest_active_key(GuestContext& c);
+u32 registry_first_active_object(GuestContext& c);
+u32 registry_other_object(GuestContext& c, u32 object);
+u32 registry_on_kind_event_2(GuestContext& c, u32 object);
+u32 registry_is_kind_of_36f088(GuestContext& c, u32 object);
+u32 registry_nearest_object(GuestContext& c, u32 point);
+u32 registry_nearest_to_object(GuestContext& c, u32 object);
+f32 registry_float_by_flag(GuestContext& c);
+void registry_set_join_distance(GuestContext& c, f32 distance);
+u32 registry_get_static_byte(GuestContext& c);
+void registry_set_global_byte(GuestContext& c, u32 value);
+u32 registry_get_global_byte(GuestContext& c);
+u32 registry_slot_ctor(GuestContext& c, u32 slot);
+void registry_slot_clear(GuestContext& c, u32 slot);
+void registry_startup(GuestContext& c);
+void registry_camera_flag_set(GuestContext& c);
+void registry_tick_state_countdowns(GuestContext& c);
+void registry_register(GuestContext& c, u32 object, s32 key);
+void registry_unregister(GuestContext& c, u32 object);
+void registry_replace_object(GuestContext& c, u32 object, u32 replacement);
+void registry_replace_if_kind(GuestContext& c, u32 object, u32 replacement);
+u32 registry_activate(GuestContext& c, s32 key, s32 pad);
+u32 registry_deactivate(GuestContext& c, s32 key);
+u32 registry_assign_pad(GuestContext& c, s32 key, s32 pad);
+u32 registry_attach_camera_target(GuestContext& c, u32 object, u32 check);
+u32 registry_join_test(GuestContext& c, u32 object);
+u32 registry_detach_camera_target(GuestContext& c, u32 object);
+void registry_on_kind_event(GuestContext& c, u32 object);
+void registry_on_kind_amount(GuestContext& c, u32 object, f32 amount);
+
+// ---- timed captions ----
+// CaptionTrack: tables of the default variant and variants 1 and 2, current caption, remaining
+// time, mode. CaptionTable: count at +8, 20-byte captions from +20.
+constexpr u32 CTRACK_TABLE = 20, CTRACK_TABLE_1 = 24, CTRACK_TABLE_2 = 28, CTRACK_INDEX = 32;
+constexpr u32 CTRACK_REMAINING = 36, CTRACK_MODE = 40;
+constexpr u32 CTABLE_COUNT = 8, CTABLE_CAPTIONS = 20, CAPTION_BYTES = 20;
+constexpr u32 CAPTION_TEXT = 0, CAPTION_ALWAYS = 4, CAPTION_START = 8, CAPTION_END = 12;
+constexpr u32 CAPTIONS_OPTION = 0x399ed8;  // non-zero: captions are shown
+
+void rec_time_update(GuestContext& c, u32 track, u32 mode, f32 time);
+u32 caption_table_select(GuestContext& c, u32 track);
+void caption_draw(GuestContext& c, u32 text, u32 mode, u32 force);
+void caption_set_state(GuestContext& c, u8 state);
+
 }  // namespace guest

@@ -55,4 +55,19 @@ u32 script_pop_cell(GuestContext& c);
 // Cell bits pushed at the stack top.
 void script_push_cell(GuestContext& c, u32 bits);
 
+// Services of the object core that are not translated yet (called by guest address).
+constexpr u32 OBJHELPER_POOL_INIT = 0x250ad0, OBJHELPER_POOL_ALLOC = 0x250ce0;
+constexpr u32 OBJHELPER_POOL_ALLOC_LINK = 0x250d80, OBJHELPER_POOL_FREE = 0x250e30;
+constexpr u32 OBJHELPER_POOL_FREE_LINK = 0x250ed0, OBJHELPER_NODE_OWNER = 0x250790;
+constexpr u32 REC_TASK_DETACH = 0x24d370, SUBREC_INIT = 0x250f80;
+constexpr u32 VOLUME_WORLD_REGISTER = 0x23cc00, VOLUME_WORLD_UNREGISTER = 0x23cc60;
+constexpr u32 NATIVE_BINDING_SET_MEMBER = 0x12fab0;
+
+// Calls slot `slot` of the table of virtual operations whose address is the word at
+// `record + table_field`, with the record as a0.
+template <typename R = void, typename... A>
+inline R call_vslot(GuestContext& c, u32 record, u32 table_field, u32 slot, A... args) {
+  return ps2_invoke<R>(c, mem_load32(mem_load32(record + table_field) + slot), record, args...);
+}
+
 }  // namespace guest

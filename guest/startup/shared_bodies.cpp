@@ -1,6 +1,6 @@
-// Two bodies that many identical guest functions share: the empty function and the store of 0
-// into one word. Every guest entry that the game's modules name for them is registered here,
-// and only here.
+// Bodies that many identical guest functions share: the empty function, the store of 0 into one
+// word, the constant results and the one-word field accessors of many classes. Every guest entry
+// that the game's modules name for them is registered here, and only here.
 #include "guest/startup/startup.h"
 
 namespace guest {
@@ -35,5 +35,23 @@ GUEST_FUNCTION(shared_return_void,
 
 void shared_store_zero(GuestContext&, u32 address) { mem_store32(address, 0); }
 GUEST_FUNCTION(shared_store_zero, 0x124840, 0x1b7350, 0x1baeb0, 0x1e0c30, 0x24f030, 0x29f4d0)
+
+f32 shared_return_float0(GuestContext&) { return 0.0f; }
+GUEST_FUNCTION(shared_return_float0, 0x1c5820, 0x1c5830, 0x1c5840, 0x1c5850, 0x1c5930, 0x1c5950)
+
+f32 shared_return_255f(GuestContext&) { return 255.0f; }
+GUEST_FUNCTION(shared_return_255f, 0x1c5940, 0x1c5960, 0x1c5970)
+
+u32 field_get_w08(GuestContext&, u32 record) { return mem_load32(record + 8); }
+GUEST_FUNCTION(field_get_w08, 0x1c46d0)
+
+void field_set_w08(GuestContext&, u32 record, u32 value) { mem_store32(record + 8, value); }
+GUEST_FUNCTION(field_set_w08, 0x1c3490)
+
+u32 field_get_w12(GuestContext&, u32 record) { return mem_load32(record + 12); }
+GUEST_FUNCTION(field_get_w12, 0x1c46e0)
+
+void field_set_w12(GuestContext&, u32 record, u32 value) { mem_store32(record + 12, value); }
+GUEST_FUNCTION(field_set_w12, 0x1c3480)
 
 }  // namespace guest

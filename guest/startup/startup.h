@@ -126,6 +126,13 @@ u32 game_fsm_dtor(GuestContext& c, u32 machine, s16 flag);
 // The shared bodies of the game's empty functions and of its one-word zero store.
 void shared_return_void(GuestContext& c);
 void shared_store_zero(GuestContext& c, u32 address);
+// Constant results and one-word field accessors that many classes' tables name.
+f32 shared_return_float0(GuestContext& c);
+f32 shared_return_255f(GuestContext& c);
+u32 field_get_w08(GuestContext& c, u32 record);
+void field_set_w08(GuestContext& c, u32 record, u32 value);
+u32 field_get_w12(GuestContext& c, u32 record);
+void field_set_w12(GuestContext& c, u32 record, u32 value);
 
 // Play phase.
 u32 game_play_ctor(GuestContext& c, u32 p);

@@ -2,7 +2,9 @@
 // the frame timer, the debug log ring, the intrusive list, the stream readers, the text lexer,
 // profiling slots and request ids, the screen fade, the application base class, the state
 // runner, the vsync draw task, the system start-up, the IOP command batch and its file-service
-// client, the IOP link start-up, named engine variables and the system settings.
+// client, the IOP link start-up, named engine variables, the system settings, and the pads: the
+// pad device, its pad-port objects with their update and input queries, the input recorder and
+// vibration.
 #pragma once
 #include "runtime/core/guest.h"
 
@@ -301,5 +303,112 @@ u32 sys_is_widescreen(GuestContext& c);
 void sys_mode_set_id_by_name(GuestContext& c, u32 block, u32 k, u32 text);
 u32 sys_mode_find(GuestContext& c, u32 ignored, s32 key);
 void iopcmd_file_read_settings(GuestContext& c);
+
+// ---- Pads ----
+// The controller manager (PadDevice, the one instance at PAD_DEVICE_ADDRESS) and its two
+// pad-port objects (PadPort, 48 bytes) over the console's pad client.
+constexpr u32 PAD_DEVICE_ADDRESS = 0x3ce450;
+u32 pad_device_ctor(GuestContext& c, u32 device);
+u32 pad_device_dtor(GuestContext& c, u32 device, u32 flags);
+u32 paddev_base_dtor(GuestContext& c, u32 device, u32 flags);
+u32 padport_dtor(GuestContext& c, u32 port, u32 flags);
+u32 padport_mid_dtor(GuestContext& c, u32 port, u32 flags);
+void padport_set_active(GuestContext& c, u32 port, u32 value);
+void pad_start(GuestContext& c, u32 device, u32 mode);
+void pad_shutdown(GuestContext& c, u32 device, u32 group);
+void pad_set_callbacks(GuestContext& c, u32 device, u32 lost, u32 connected, u32 selected);
+void pad_set_notify(GuestContext& c, u32 device, u32 flag);
+void pad_update(GuestContext& c, u32 device, u32 group, u32 argument);
+void pad_frame_update(GuestContext& c, u32 device, u32 argument);
+u32 pad_on_lost(GuestContext& c, u32 device, s32 index, u32 zero, u32 status);
+void pad_port_activate(GuestContext& c, u32 device, s32 index, u32 value);
+u32 pad_get_slot(GuestContext& c, u32 device, u32 group, s32 index);
+s32 pad_slot_count(GuestContext& c, u32 device, u32 group);
+u32 pad_index_valid(GuestContext& c, u32 device, u32 group, s32 index);
+u32 pad_open_count(GuestContext& c, u32 device, u32 group);
+u32 pad_is_started(GuestContext& c, u32 device);
+u32 pad_select(GuestContext& c, u32 device, s32 index);
+u32 pad_select_port(GuestContext& c, u32 device, u32 group, s32 index);
+u32 pad_deselect(GuestContext& c, u32 device);
+u32 pad_has_selection(GuestContext& c, u32 device);
+void pad_set_enabled(GuestContext& c, u32 device, s32 index, u32 on);
+u32 pad_is_enabled(GuestContext& c, u32 device, s32 index);
+u32 pad_get_active_slot(GuestContext& c, u32 device);
+u32 pad_find_other_ready(GuestContext& c, u32 device, u32 group);
+u32 pad_any_ready(GuestContext& c, u32 device, u32 group);
+u32 pad_select_first_ready(GuestContext& c, u32 device, u32 group);
+u32 pad_prompt_step(GuestContext& c, u32 device, u32 a, u32 b);
+u32 pad_none_selectable(GuestContext& c, u32 device);
+void pad_stop_motors(GuestContext& c, u32 device);
+void vcall_slot60(GuestContext& c, u32 device);
+
+// Pad-port object and connection. Keys name one input each (a single bit); the key tables of
+// the executable map them to analog byte indices and button-word masks.
+u32 padport_ctor(GuestContext& c, u32 port);
+u32 padport_base_dtor(GuestContext& c, u32 port, u32 flags);
+u32 padport_is_active(GuestContext& c, u32 port);
+u32 padport_open(GuestContext& c, u32 port, u32 index, u32 slot);
+u32 padport_close(GuestContext& c, u32 port, u32 index);
+void padport_poll_state(GuestContext& c, u32 port, u32 index, u32 slot);
+s32 padport_status(GuestContext& c, u32 port, u32 index, u32 slot);
+u32 padport_is_ready(GuestContext& c, u32 port, u32 index, u32 slot);
+u32 padport_setup(GuestContext& c, u32 port, u32 index, u32 slot);
+s32 padport_key_byte_index(GuestContext& c, u32 any, u32 key);
+u32 padport_key_bits(GuestContext& c, u32 any, u32 key);
+u32 padport_is_pressure_key(GuestContext& c, u32 any, u32 key);
+u32 padport_index_valid(GuestContext& c, u32 any, s32 index);
+
+// Pad-port update: one frame of (index, slot) into its input area.
+u32 padport_update(GuestContext& c, u32 port, u32 index, u32 slot, u32 argument);
+void padport_decode_analog(GuestContext& c, u32 port, u32 area, u32 key, u32 on);
+void padport_shape_stick(GuestContext& c, u32 port, u32 area, u32 key_x, u32 key_y);
+
+// Pad-port input queries.
+f32 padport_value(GuestContext& c, u32 port, u32 key);
+f32 padport_take_value(GuestContext& c, u32 port, u32 key);
+f32 padport_press_repeat(GuestContext& c, u32 port, u32 key, f32 delay, f32 interval);
+void padport_take_all(GuestContext& c, u32 port);
+u32 padport_is_down(GuestContext& c, u32 port, u32 key);
+f32 padport_analog(GuestContext& c, u32 port, u32 key);
+f32 padport_analog_repeat(GuestContext& c, u32 port, u32 key, f32 delay, f32 interval);
+f32 padport_analog_raw(GuestContext& c, u32 port, u32 key);
+u32 padport_any_down(GuestContext& c, u32 port, u32 take);
+u32 padport_any_input(GuestContext& c, u32 port);
+f32 padport_motor_get(GuestContext& c, u32 port, u32 key);
+void padport_motor_set(GuestContext& c, u32 port, u32 key, f32 level);
+void padport_set_flag44(GuestContext& c, u32 port, u32 value);
+void padport_key_info(GuestContext& c, u32 port, u32 key, u32 out);
+u32 padport_is_analog_key(GuestContext& c, u32 port, u32 key);
+u32 padport_is_motor_key(GuestContext& c, u32 port, u32 key);
+f32 padport_analog_any(GuestContext& c, u32 port, u32 key);
+f32 padport_pressure_raw(GuestContext& c, u32 port, u32 key);
+f32 padport_get_dead_zone(GuestContext& c, u32 port);
+f32 padport_get_param40(GuestContext& c, u32 port);
+void padport_set_dead_zone(GuestContext& c, u32 port, f32 value);
+void padport_set_param40(GuestContext& c, u32 port, f32 value);
+
+// Input recorder: pad data and frame steps recorded to, or played back from, a file.
+void padrec_init(GuestContext& c, s32 mode);
+s32 padrec_mode(GuestContext& c);
+void padrec_port_setup(GuestContext& c, u32 port, u32 slot);
+void padrec_save(GuestContext& c, u32 port, u32 slot);
+void padrec_hold(GuestContext& c, u32 port, u32 slot);
+void padrec_release(GuestContext& c, u32 port, u32 slot);
+void padrec_record(GuestContext& c, u32 port, u32 slot, s32 length, u32 data);
+void padrec_play(GuestContext& c, u32 port, u32 slot, u32 length_address, u32 data);
+f32 padrec_frame_step(GuestContext& c);
+void padrec_set_frame_step(GuestContext& c, f32 step);
+void padrec_advance(GuestContext& c);
+
+// Vibration: up to ten timed effects per pad drive its two motors.
+void rumble_init(GuestContext& c);
+void rumble_reset_all(GuestContext& c);
+void rumble_add_effect(GuestContext& c, u32 pad, u32 motor, f32 strength, f32 time);
+void rumble_start(GuestContext& c, u32 pad, u32 motor, f32 strength, f32 time);
+void rumble_reset_pad(GuestContext& c, u32 pad);
+void rumble_set_enabled(GuestContext& c, u32 pad, u32 value);
+void rumble_set_enabled_all(GuestContext& c, u32 value);
+void rumble_update(GuestContext& c, f32 dt);
+void input_reset_ports(GuestContext& c);
 
 }  // namespace guest

@@ -32,13 +32,16 @@ UPPER = [('itof0.xyz vf02, vf02', 0x01c2113c), ('itof0.xyz vf10, vf08', 0x01ca41
          ('itof12.w vf01, vf10', 0x0021513e), ('nop', 0x000002ff)]
 LOWER = [('sqrt q, vf08x', 0x800803bd), ('rsqrt q, vf00w, vf08x', 0x806803be),
          ('div q, vf19x, vf22x', 0x80169bbc), ('div q, vf00w, vf07y', 0x80e703bc),
-         ('waitq', 0x800003bf), ('nop', 0x8000033c), ('loi 0x40490fdb', 0x40490fdb)]
+         ('waitq', 0x800003bf), ('nop', 0x8000033c), ('loi 0x40490fdb', 0x40490fdb),
+         ('erleng.xyz p, vf15', 0x81c07f3f), ('erleng.xyz p, vf13', 0x81c06f3f),
+         ('ilwr.x vi04, (vi02)', 0x810413fe)]
 for text, word in UPPER:
     check(I.assemble_upper(text)[0] == word, f'{text} encodes as {word:08x}')
 for text, word in LOWER:
     check(I.assemble_lower(text, 100)[0] == word, f'{text} encodes as {word:08x}')
 check(I.assemble_upper('MULq.w vf17, vf00, Q') == I.assemble_upper('mulq.w vf17, vf00, q'),
       'case and one- or two-digit registers do not matter')
+check(0x81c06f3f in I.assemble_lower('erleng p, vf13', 0), 'an EFU op without fields may carry them')
 check(I.assemble_upper('max.xyzw vf31, vf00, vf00w') == I.assemble_upper('maxw.xyzw vf31, vf00, vf00w'),
       'a field on the last operand names the broadcast')
 
@@ -147,6 +150,61 @@ with tempfile.TemporaryDirectory() as d:
     check(p64.flags == 'always' and p64.entry and p64.ibit, 'flags, entry and loi')
     check(p65.raw_upper == 0x01c2113c and p65.raw_lower == 0x800803bd, 'raw words')
     check(not p100.entry and p100.upper_text == 'nop', 'a folded range keeps no entry mark')
+
+# The reader of slot tables keyed by page and image: slots within the page, the address as an
+# index and (or) byte address, the E and I bits named in the note, LOI by float and bits, FCSET
+# with a register, the full hash in the prose, a raw vu_lower_exec word named in the prose.
+rows = ['| 0 | 128 (0x0400) | MULAw.xyzw ACC, vf14, vf0w | LOI -1.0 (0xbf800000) | I bit: I = -1.0 |',
+        '| 1 | 0x0408 | SUBw.w vf2, vf0, vf1w | IBNE vi3, vi4, 37 (0x0128) | MAC flags always computed and queued |',
+        '| 2 | 130 (0x0410) | NOP | FCSET vi1, 0x000000 | clip flag set to 0 at once |',
+        '| 3 | 131 (0x0418) | NOP | ILWR.x vi4, (vi2) | executed by `vu_lower_exec`; entry 131 |',
+        '| 4 | 132 (0x0420) | NOP | LOI 14.0 | I bit: lower word 0x41600000 |',
+        '| 5 | 133 (0x0428) | NOP | ERLENG.xyz P, vf15 | |']
+rows += [f'| {k} | {128 + k} (0x{(128 + k) * 8:04x}) | NOP | NOP | |' for k in range(6, 63)]
+rows += ['| 63 | 191 (0x05f8) | NOP | NOP | E bit: the run ends after 192 |']
+ilwr = I.assemble_lower('ilwr.x vi4, (vi2)', 131)[0]
+
+
+def slot_md(key, rows, prose):
+    return (f'# Part 9.2: A page of slots (page 2, image {key})\n\n{prose}\n\n'
+            '| slot | address | upper | lower | note |\n|---|---|---|---|---|\n' + '\n'.join(rows) + '\n')
+
+
+with tempfile.TemporaryDirectory() as d:
+    p = os.path.join(d, 'piece.md')
+    prose = f'Content hash 0x0123456789abcdef. The ILWR at 131 uses its raw word 0x{ilwr:08x} and the index 131.'
+    open(p, 'w').write(slot_md('01234567', rows, prose))
+    out = L.from_md(p, d)
+    check(len(out) == 1 and out[0].endswith('p02_0123456789abcdef.vul'), f'one slot listing: {out}')
+    lst = L.Listing(out[0])
+    check(lst.unit == 1 and lst.page == 2 and lst.title == 'A page of slots', 'slot header')
+    p0, p1, p2, p3, p4, p5, p63 = lst.pairs[0], lst.pairs[1], lst.pairs[2], lst.pairs[3], lst.pairs[4], lst.pairs[5], lst.pairs[63]
+    check(p0.ibit and p0.lower_text.strip() == 'loi 0xbf800000' and p0.flags == 'tracked', 'LOI with bits; an unmarked FMAC op')
+    check(p1.flags == 'always', 'MAC flags always')
+    lo1 = I.decode_lower(p1.candidates()[0][0])
+    check(lo1['name'] == 'ibne' and 129 + 1 + lo1['imm11'] == 37, 'the target without its byte address')
+    check(p2.candidates()[0] == [I.assemble_lower('fcset 0', 130)[0]], 'FCSET with a register')
+    check(p3.raw_lower == ilwr and p3.entry, 'raw word from the prose; entry')
+    check(p4.lower_text.strip() == 'loi 0x41600000', 'LOI by its float')
+    check(p5.candidates()[0] == [0x81c07f3f], 'ERLENG keeps its field mask')
+    check(p63.ebit and not lst.pairs[62].ebit, 'the E bit named in the note')
+    for bad, why in (([rows[0].replace('0x0400', '0x0408')] + rows[1:], 'an address that is not the slot'),
+                     ([rows[0].replace('0xbf800000', '0x3f800000')] + rows[1:], 'LOI float and bits differ'),
+                     ([rows[1].replace('37 (0x0128)', '37 (0x0130)')] + rows[:1] + rows[2:], 'a target and its byte address differ'),
+                     (rows[:-1], 'a missing slot'),
+                     ([rows[0].replace('I bit: I = -1.0', '')] + rows[1:], 'LOI without the I bit')):
+        open(p, 'w').write(slot_md('01234567', bad, prose))
+        try:
+            L.from_md(p, d)
+            check(False, f'{why} is refused')
+        except L.ListingError:
+            check(True, why)
+    open(p, 'w').write(slot_md('89abcdef', rows, prose))
+    try:
+        L.from_md(p, d)
+        check(False, 'an image key without its full hash in the prose is refused')
+    except L.ListingError:
+        check(True, 'image key without hash')
 
 # Every listing in the tree assembles, and reproduces its content hash unless it says otherwise.
 paths = sorted(glob.glob(os.path.join(sys.argv[2], '*', '*.vul')))

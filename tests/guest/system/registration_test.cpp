@@ -287,6 +287,337 @@ TEST_F(Registration, EveryEntryRunsThroughPs2Call) {
 
 }  // namespace system_registration_test
 
+// ---- pads: the device, the pad-port objects, the input recorder and vibration ----
+#include "tests/guest/system/pad_test_world.h"
+
+namespace guest {
+void pad_device_ctor_entry(GuestContext&);
+void pad_device_dtor_entry(GuestContext&);
+void paddev_base_dtor_entry(GuestContext&);
+void padport_dtor_entry(GuestContext&);
+void padport_mid_dtor_entry(GuestContext&);
+void padport_set_active_entry(GuestContext&);
+void pad_start_entry(GuestContext&);
+void pad_shutdown_entry(GuestContext&);
+void pad_set_callbacks_entry(GuestContext&);
+void pad_set_notify_entry(GuestContext&);
+void pad_update_entry(GuestContext&);
+void pad_frame_update_entry(GuestContext&);
+void pad_on_lost_entry(GuestContext&);
+void pad_port_activate_entry(GuestContext&);
+void pad_get_slot_entry(GuestContext&);
+void pad_slot_count_entry(GuestContext&);
+void pad_index_valid_entry(GuestContext&);
+void pad_open_count_entry(GuestContext&);
+void pad_is_started_entry(GuestContext&);
+void pad_select_entry(GuestContext&);
+void pad_select_port_entry(GuestContext&);
+void pad_deselect_entry(GuestContext&);
+void pad_has_selection_entry(GuestContext&);
+void pad_set_enabled_entry(GuestContext&);
+void pad_is_enabled_entry(GuestContext&);
+void pad_get_active_slot_entry(GuestContext&);
+void pad_find_other_ready_entry(GuestContext&);
+void pad_any_ready_entry(GuestContext&);
+void pad_select_first_ready_entry(GuestContext&);
+void pad_prompt_step_entry(GuestContext&);
+void pad_none_selectable_entry(GuestContext&);
+void pad_stop_motors_entry(GuestContext&);
+void vcall_slot60_entry(GuestContext&);
+void padport_ctor_entry(GuestContext&);
+void padport_base_dtor_entry(GuestContext&);
+void padport_is_active_entry(GuestContext&);
+void padport_open_entry(GuestContext&);
+void padport_close_entry(GuestContext&);
+void padport_poll_state_entry(GuestContext&);
+void padport_status_entry(GuestContext&);
+void padport_is_ready_entry(GuestContext&);
+void padport_setup_entry(GuestContext&);
+void padport_key_byte_index_entry(GuestContext&);
+void padport_key_bits_entry(GuestContext&);
+void padport_is_pressure_key_entry(GuestContext&);
+void padport_index_valid_entry(GuestContext&);
+void padport_update_entry(GuestContext&);
+void padport_decode_analog_entry(GuestContext&);
+void padport_shape_stick_entry(GuestContext&);
+void padport_value_entry(GuestContext&);
+void padport_take_value_entry(GuestContext&);
+void padport_press_repeat_entry(GuestContext&);
+void padport_take_all_entry(GuestContext&);
+void padport_is_down_entry(GuestContext&);
+void padport_analog_entry(GuestContext&);
+void padport_analog_repeat_entry(GuestContext&);
+void padport_analog_raw_entry(GuestContext&);
+void padport_any_down_entry(GuestContext&);
+void padport_any_input_entry(GuestContext&);
+void padport_motor_get_entry(GuestContext&);
+void padport_motor_set_entry(GuestContext&);
+void padport_set_flag44_entry(GuestContext&);
+void padport_key_info_entry(GuestContext&);
+void padport_is_analog_key_entry(GuestContext&);
+void padport_is_motor_key_entry(GuestContext&);
+void padport_analog_any_entry(GuestContext&);
+void padport_pressure_raw_entry(GuestContext&);
+void padport_get_dead_zone_entry(GuestContext&);
+void padport_get_param40_entry(GuestContext&);
+void padport_set_dead_zone_entry(GuestContext&);
+void padport_set_param40_entry(GuestContext&);
+void padrec_init_entry(GuestContext&);
+void padrec_mode_entry(GuestContext&);
+void padrec_port_setup_entry(GuestContext&);
+void padrec_save_entry(GuestContext&);
+void padrec_hold_entry(GuestContext&);
+void padrec_release_entry(GuestContext&);
+void padrec_record_entry(GuestContext&);
+void padrec_play_entry(GuestContext&);
+void padrec_frame_step_entry(GuestContext&);
+void padrec_set_frame_step_entry(GuestContext&);
+void padrec_advance_entry(GuestContext&);
+void rumble_init_entry(GuestContext&);
+void rumble_reset_all_entry(GuestContext&);
+void rumble_add_effect_entry(GuestContext&);
+void rumble_start_entry(GuestContext&);
+void rumble_reset_pad_entry(GuestContext&);
+void rumble_set_enabled_entry(GuestContext&);
+void rumble_set_enabled_all_entry(GuestContext&);
+void rumble_update_entry(GuestContext&);
+void input_reset_ports_entry(GuestContext&);
+void shared_return_0_entry(GuestContext&);
+void shared_return_float0_entry(GuestContext&);
+void shared_return_255f_entry(GuestContext&);
+void field_get_w08_entry(GuestContext&);
+void field_set_w08_entry(GuestContext&);
+void field_get_w12_entry(GuestContext&);
+void field_set_w12_entry(GuestContext&);
+}  // namespace guest
+
+namespace pad_registration_test {
+
+using namespace pad_test;
+
+constexpr u32 SCRATCH = 0x00580000, SCRATCH_PORT = SCRATCH + 28, INFO = 0x00590000;
+
+// The pads started and read once, with the recorder off and vibration on.
+class PadRegistration : public PadWorld {
+ protected:
+  void SetUp() override {
+    PadWorld::SetUp();
+    construct_device();
+    call<void>(PAD_START, DEVICE, 0u);
+    call<void>(RUMBLE_INIT);
+    vblank();
+    call<void>(PAD_UPDATE, DEVICE, 0u, 0u);
+  }
+};
+
+struct Row {
+  u32 address;
+  GuestFn fn;
+  std::function<void()> run;  // reaches the entry through ps2_call and checks one effect
+};
+
+#define PAD_ROW(address, name, ...) {address, guest::name##_entry, [&] { __VA_ARGS__; }}
+
+TEST_F(PadRegistration, EveryEntryRunsThroughPs2Call) {
+  const auto v0 = [&](u32 address, u32 value) {
+    reg_set_u32(ctx, R_V0, 7);
+    EXPECT_EQ(call<u32>(address), value) << std::hex << address;
+  };
+  const auto f0 = [&](u32 address, f32 value) {
+    ctx.fpr[0].f = 7.0f;
+    EXPECT_EQ(call<f32>(address), value) << std::hex << address;
+  };
+  const Row rows[] = {
+      // The device.
+      PAD_ROW(0x1c2820, pad_device_dtor, EXPECT_EQ(call<u32>(0x1c2820, 0u, 1u), 0u)),
+      PAD_ROW(0x1c26c0, paddev_base_dtor, call<u32>(0x1c26c0, SCRATCH, 0u);
+              EXPECT_EQ(get_u32(SCRATCH), VT_DEVICE_BASE)),
+      PAD_ROW(0x1c27b0, padport_dtor, call<u32>(0x1c27b0, SCRATCH_PORT, 0u);
+              EXPECT_EQ(get_u32(SCRATCH_PORT), VT_PORT_BASE)),
+      PAD_ROW(0x1c37b0, padport_mid_dtor, put_u32(SCRATCH_PORT, 0);
+              call<u32>(0x1c37b0, SCRATCH_PORT, 0u);
+              EXPECT_EQ(get_u32(SCRATCH_PORT), VT_PORT_BASE)),
+      PAD_ROW(0x1c3630, padport_set_active, call<void>(0x1c3630, SCRATCH_PORT, 0x101u);
+              EXPECT_EQ(get_u8(SCRATCH_PORT + PORT_ACTIVE), 1)),
+      PAD_ROW(0x1c28a0, pad_start, call<u32>(PAD_DESELECT, DEVICE);
+              call<void>(0x1c28a0, DEVICE, 1u);
+              EXPECT_EQ(s32(get_u32(DEVICE + DEV_SELECTED)), 0)),
+      PAD_ROW(0x1c2990, pad_shutdown, call<void>(0x1c2990, DEVICE, 1u);
+              EXPECT_EQ(pad_client_get_state(ctx, 0, 0), 6)),
+      PAD_ROW(0x1c2980, pad_set_callbacks, call<void>(0x1c2980, DEVICE, 1u, 2u, 3u);
+              EXPECT_EQ(get_u32(DEVICE + DEV_SELECTED_CB), 3u);
+              call<void>(0x1c2980, DEVICE, 0u, 0u, 0u)),
+      PAD_ROW(0x1c2ee0, pad_set_notify, call<void>(0x1c2ee0, DEVICE, 0x100u);
+              EXPECT_EQ(get_u8(DEVICE + DEV_NOTIFY), 0)),
+      PAD_ROW(0x1c29b0, pad_update, put_u32(AREA0 + A_READ_STATUS, 0);
+              call<void>(0x1c29b0, DEVICE, 0u, 0u); EXPECT_EQ(get_u32(AREA0 + A_READ_STATUS), 3u)),
+      PAD_ROW(0x1c3250, pad_frame_update, put_u32(AREA0 + A_READ_STATUS, 0);
+              call<void>(0x1c3250, DEVICE, 0u); EXPECT_EQ(get_u32(AREA0 + A_READ_STATUS), 3u)),
+      PAD_ROW(0x1c3640, pad_on_lost, EXPECT_EQ(call<u32>(0x1c3640, DEVICE, 1, 0u, 2u), 1u)),
+      PAD_ROW(0x1c3550, pad_port_activate, put_u32(PORT0 + PORT_SLOT, 5);
+              call<void>(0x1c3550, DEVICE, 0, 0u); EXPECT_EQ(get_u32(PORT0 + PORT_SLOT), 0u)),
+      PAD_ROW(0x1c29f0, pad_get_slot, EXPECT_EQ(call<u32>(0x1c29f0, DEVICE, 0u, 1), PORT1)),
+      PAD_ROW(0x1c2bc0, pad_slot_count, EXPECT_EQ(call<s32>(0x1c2bc0, DEVICE, 0u), 2)),
+      PAD_ROW(0x1c3500, pad_index_valid, EXPECT_EQ(call<u32>(0x1c3500, DEVICE, 0u, 1), 1u)),
+      PAD_ROW(0x1c2be0, pad_open_count, EXPECT_EQ(call<u32>(0x1c2be0, DEVICE, 0u), 1u)),
+      PAD_ROW(0x1c37a0, pad_is_started, EXPECT_EQ(call<u32>(0x1c37a0, DEVICE), 1u)),
+      PAD_ROW(0x1c3190, pad_select, EXPECT_EQ(call<u32>(0x1c3190, DEVICE, 0), 1u)),
+      PAD_ROW(0x1c34c0, pad_select_port, EXPECT_EQ(call<u32>(0x1c34c0, DEVICE, 1u, 0), 0u)),
+      PAD_ROW(0x1c2d20, pad_deselect, EXPECT_EQ(call<u32>(0x1c2d20, DEVICE), 1u);
+              call<u32>(PAD_SELECT, DEVICE, 0)),
+      PAD_ROW(0x1c2d40, pad_has_selection, EXPECT_EQ(call<u32>(0x1c2d40, DEVICE), 1u)),
+      PAD_ROW(0x1c30d0, pad_set_enabled, call<void>(0x1c30d0, DEVICE, 1, 0u);
+              EXPECT_EQ(get_u32(DEVICE + DEV_ENABLE), 0xfffffffdu);
+              call<void>(0x1c30d0, DEVICE, 1, 1u)),
+      PAD_ROW(0x1c3170, pad_is_enabled, EXPECT_EQ(call<u32>(0x1c3170, DEVICE, 0), 1u)),
+      PAD_ROW(0x1c2c20, pad_get_active_slot, EXPECT_EQ(call<u32>(0x1c2c20, DEVICE), PORT0)),
+      PAD_ROW(0x1c2aa0, pad_find_other_ready, EXPECT_EQ(call<u32>(0x1c2aa0, DEVICE, 0u), 0u)),
+      PAD_ROW(0x1c2d50, pad_any_ready, EXPECT_EQ(call<u32>(0x1c2d50, DEVICE, 0u), 1u)),
+      PAD_ROW(0x1c2e10, pad_select_first_ready, EXPECT_EQ(call<u32>(0x1c2e10, DEVICE, 0u), 1u)),
+      PAD_ROW(0x1c2ef0, pad_prompt_step, EXPECT_EQ(call<u32>(0x1c2ef0, DEVICE, 0u, 0u), 0u)),
+      PAD_ROW(0x1c2ff0, pad_none_selectable, EXPECT_EQ(call<u32>(0x1c2ff0, DEVICE), 0u)),
+      PAD_ROW(0x1c3020, pad_stop_motors, put_u8(AREA0 + A_LARGE_MOTOR, 9);
+              call<void>(0x1c3020, DEVICE); EXPECT_EQ(get_u8(AREA0 + A_LARGE_MOTOR), 0)),
+      PAD_ROW(0x1c2630, vcall_slot60, call<void>(0x1c2630, DEVICE);
+              EXPECT_EQ(get_u32(AREA0 + A_CONSUMED), 0xffffffffu);
+              put_u32(AREA0 + A_CONSUMED, 0)),
+      // The pad-port objects.
+      PAD_ROW(0x1c3d00, padport_base_dtor, EXPECT_EQ(call<u32>(0x1c3d00, 0u, 1u), 0u)),
+      PAD_ROW(0x1c3dd0, padport_is_active, EXPECT_EQ(call<u32>(0x1c3dd0, PORT0), 1u)),
+      PAD_ROW(0x1c3de0, padport_open, EXPECT_EQ(call<u32>(0x1c3de0, PORT1, 1u, 0u), 1u)),
+      PAD_ROW(0x1c3e80, padport_close, EXPECT_EQ(call<u32>(0x1c3e80, SCRATCH_PORT, 1u), 1u)),
+      PAD_ROW(0x1c4620, padport_poll_state, put_u32(AREA0 + A_PAD_STATE, 0);
+              call<void>(0x1c4620, PORT0, 0u, 0u); EXPECT_EQ(get_u32(AREA0 + A_PAD_STATE), 6u)),
+      PAD_ROW(0x1c4850, padport_status, EXPECT_EQ(call<s32>(0x1c4850, PORT0, 0u, 0u), 3)),
+      PAD_ROW(0x1c4690, padport_is_ready, EXPECT_EQ(call<u32>(0x1c4690, PORT0, 0u, 0u), 1u)),
+      PAD_ROW(0x1c46f0, padport_setup, EXPECT_EQ(call<u32>(0x1c46f0, PORT1, 1u, 0u), 1u)),
+      PAD_ROW(0x1c5980, padport_key_byte_index,
+              EXPECT_EQ(call<s32>(0x1c5980, 0u, K_S1_X), 6)),
+      PAD_ROW(0x1c59d0, padport_key_bits, EXPECT_EQ(call<u32>(0x1c59d0, 0u, K_CROSS), K_CROSS)),
+      PAD_ROW(0x1c5c50, padport_is_pressure_key,
+              EXPECT_EQ(call<u32>(0x1c5c50, 0u, K_CROSS_P), 1u)),
+      PAD_ROW(0x1c5cf0, padport_index_valid, EXPECT_EQ(call<u32>(0x1c5cf0, 0u, 2), 0u)),
+      // The update.
+      PAD_ROW(0x1c3ee0, padport_update, EXPECT_EQ(call<u32>(0x1c3ee0, PORT0, 0u, 0u, 0u), 1u)),
+      PAD_ROW(0x1c5a20, padport_decode_analog, put_f32(AREA0 + A_ANALOG + 4 * 14, 5.0f);
+              call<void>(0x1c5a20, PORT0, AREA0, K_CROSS_P, 0u);
+              EXPECT_EQ(get_f32(AREA0 + A_ANALOG + 4 * 14), 0.0f)),
+      PAD_ROW(0x1c5ae0, padport_shape_stick, put_f32(AREA0 + A_ANALOG + 4 * 6, 0.25f);
+              call<void>(0x1c5ae0, PORT0, AREA0, K_S1_X, K_S1_Y);
+              EXPECT_EQ(get_f32(AREA0 + A_ANALOG + 4 * 6), 0.0f)),
+      // The queries, on a planted input state.
+      PAD_ROW(0x1c48d0, padport_value, put_u32(AREA0 + A_BUTTONS, K_TRIANGLE);
+              EXPECT_EQ(call<f32>(0x1c48d0, PORT0, K_TRIANGLE), 16.0f)),
+      PAD_ROW(0x1c4a00, padport_take_value,
+              EXPECT_EQ(call<f32>(0x1c4a00, PORT0, K_TRIANGLE), 16.0f);
+              put_u32(AREA0 + A_CONSUMED, 0)),
+      PAD_ROW(0x1c4b20, padport_press_repeat,
+              EXPECT_EQ(call<f32>(0x1c4b20, PORT0, K_TRIANGLE, 1.0f, 1.0f), 1.0f);
+              put_u32(AREA0 + A_CONSUMED, 0)),
+      PAD_ROW(0x1c4c70, padport_take_all, call<void>(0x1c4c70, PORT0);
+              EXPECT_EQ(get_u32(AREA0 + A_CONSUMED), 0xffffffffu); put_u32(AREA0 + A_CONSUMED, 0)),
+      PAD_ROW(0x1c4cf0, padport_is_down, EXPECT_EQ(call<u32>(0x1c4cf0, PORT0, K_TRIANGLE), 1u)),
+      PAD_ROW(0x1c4df0, padport_analog, put_f32(AREA0 + A_ANALOG + 4 * 6, 0.5f);
+              EXPECT_EQ(call<f32>(0x1c4df0, PORT0, K_S1_X), 0.5f)),
+      PAD_ROW(0x1c4ea0, padport_analog_repeat, put_u32(AREA0 + A_BUTTONS, K_S1_X);
+              EXPECT_EQ(call<f32>(0x1c4ea0, PORT0, K_S1_X, 1.0f, 1.0f), 0.5f)),
+      PAD_ROW(0x1c5030, padport_analog_raw, put_u8(AREA0 + A_DATA + 6, 77);
+              EXPECT_EQ(call<f32>(0x1c5030, PORT0, K_S1_X), 77.0f)),
+      PAD_ROW(0x1c5110, padport_any_down, EXPECT_EQ(call<u32>(0x1c5110, PORT0, 0u), 1u)),
+      PAD_ROW(0x1c51b0, padport_any_input, EXPECT_EQ(call<u32>(0x1c51b0, PORT0), 1u)),
+      PAD_ROW(0x1c52d0, padport_motor_get, put_u8(AREA0 + A_LARGE_MOTOR, 255);
+              EXPECT_EQ(call<f32>(0x1c52d0, PORT0, K_LARGE), 1.0f)),
+      PAD_ROW(0x1c5420, padport_motor_set, call<void>(0x1c5420, PORT0, K_SMALL, 0.5f);
+              EXPECT_EQ(get_u8(AREA0 + A_SMALL_MOTOR), 1)),
+      PAD_ROW(0x1c5510, padport_set_flag44, call<void>(0x1c5510, PORT0, 3u);
+              EXPECT_EQ(get_u8(PORT0 + PORT_FLAG44), 3)),
+      PAD_ROW(0x1c5530, padport_key_info, call<void>(0x1c5530, PORT0, K_TRIANGLE, INFO);
+              EXPECT_EQ(get_f32(INFO + 8), 1.0f)),
+      PAD_ROW(0x1c5528, padport_key_info, put_u8(INFO, 9);
+              call<void>(0x1c5528, PORT0, K_S1_Y, INFO); EXPECT_EQ(get_u8(INFO), 0)),
+      PAD_ROW(0x1c5730, padport_is_analog_key, EXPECT_EQ(call<u32>(0x1c5730, PORT0, K_L2), 1u)),
+      PAD_ROW(0x1c5760, padport_is_motor_key, EXPECT_EQ(call<u32>(0x1c5760, PORT0, K_SMALL), 1u)),
+      PAD_ROW(0x1c5790, padport_analog_any, EXPECT_EQ(call<f32>(0x1c5790, PORT0, K_S1_X), 0.5f)),
+      PAD_ROW(0x1c5860, padport_pressure_raw, put_u8(AREA0 + A_DATA + 18, 42);
+              EXPECT_EQ(call<f32>(0x1c5860, PORT0, K_L2), 42.0f)),
+      PAD_ROW(0x1c5d40, padport_set_dead_zone, call<void>(0x1c5d40, SCRATCH_PORT, 0.5f);
+              EXPECT_EQ(get_f32(SCRATCH_PORT + PORT_DEAD_ZONE), 0.5f)),
+      PAD_ROW(0x1c5d20, padport_get_dead_zone, EXPECT_EQ(call<f32>(0x1c5d20, SCRATCH_PORT), 0.5f)),
+      PAD_ROW(0x1c5d50, padport_set_param40, call<void>(0x1c5d50, SCRATCH_PORT, 2.5f);
+              EXPECT_EQ(get_f32(SCRATCH_PORT + PORT_PARAM40), 2.5f)),
+      PAD_ROW(0x1c5d30, padport_get_param40, EXPECT_EQ(call<f32>(0x1c5d30, SCRATCH_PORT), 2.5f)),
+      // The recorder, off.
+      PAD_ROW(0x1c5d60, padrec_init, call<void>(0x1c5d60, -1); EXPECT_EQ(get_u32(REC_MODE), ~0u)),
+      PAD_ROW(0x1c5db0, padrec_mode, EXPECT_EQ(call<s32>(0x1c5db0), -1)),
+      PAD_ROW(0x1c5dc0, padrec_port_setup, call<void>(0x1c5dc0, 0u, 0u);
+              EXPECT_EQ(get_u32(REC_RECORDINGS), 0u)),
+      PAD_ROW(0x1c5f50, padrec_save, call<void>(0x1c5f50, 0u, 0u);
+              EXPECT_EQ(get_u32(REC_MODE), ~0u)),
+      PAD_ROW(0x1c6000, padrec_hold, call<void>(0x1c6000, 0u, 0u); EXPECT_EQ(get_u8(REC_HOLD), 1)),
+      PAD_ROW(0x1c6010, padrec_release, call<void>(0x1c6010, 0u, 0u);
+              EXPECT_EQ(get_u8(REC_HOLD), 0)),
+      PAD_ROW(0x1c6020, padrec_record, call<void>(0x1c6020, 0u, 0u, 32, AREA0 + A_DATA);
+              EXPECT_EQ(get_u32(REC_RECORDINGS), 0u)),
+      PAD_ROW(0x1c6100, padrec_play, put_u32(INFO, 32);
+              call<void>(0x1c6100, 0u, 0u, INFO, AREA0 + A_DATA); EXPECT_EQ(get_u32(INFO), 32u)),
+      PAD_ROW(0x1c61a0, padrec_frame_step, EXPECT_EQ(call<f32>(0x1c61a0), 0.0f)),
+      PAD_ROW(0x1c61d0, padrec_set_frame_step, call<void>(0x1c61d0, 0.5f);
+              EXPECT_EQ(get_u32(0), 0u)),
+      PAD_ROW(0x1c6220, padrec_advance, call<void>(0x1c6220); EXPECT_EQ(get_u32(4), 0u)),
+      // Vibration.
+      PAD_ROW(0x1c6260, rumble_init, put_u8(RUMBLE_ENABLED, 0); call<void>(0x1c6260);
+              EXPECT_EQ(get_u8(RUMBLE_ENABLED), 1)),
+      PAD_ROW(0x1c62a0, rumble_add_effect, call<void>(0x1c62a0, 0u, 0u, 0.5f, 1.0f);
+              EXPECT_EQ(get_f32(RUMBLE_EFFECTS + 4), 1.0f)),
+      PAD_ROW(0x1c6290, rumble_reset_all, call<void>(0x1c6290);
+              EXPECT_EQ(get_f32(RUMBLE_EFFECTS + 4), 0.0f)),
+      PAD_ROW(0x1c6470, rumble_start, call<void>(0x1c6470, 0u, 0u, 0.5f, 2.0f);
+              EXPECT_EQ(get_f32(RUMBLE_EFFECTS + 4), 2.0f)),
+      PAD_ROW(0x1c6600, rumble_update, call<void>(0x1c6600, 0.5f);
+              EXPECT_EQ(get_u8(AREA0 + A_LARGE_MOTOR), 127)),
+      PAD_ROW(0x1c64c0, rumble_reset_pad, call<void>(0x1c64c0, 0u);
+              EXPECT_EQ(get_u8(AREA0 + A_LARGE_MOTOR), 0)),
+      PAD_ROW(0x1c6730, input_reset_ports, call<void>(0x1c6730);
+              EXPECT_EQ(get_u32(RUMBLE_EFFECTS), 1u)),
+      PAD_ROW(0x1c65a0, rumble_set_enabled, call<void>(0x1c65a0, 1u, 0u);
+              EXPECT_EQ(get_u8(RUMBLE_ENABLED + 1), 0)),
+      PAD_ROW(0x1c65b0, rumble_set_enabled_all, call<void>(0x1c65b0, 1u);
+              EXPECT_EQ(get_u8(RUMBLE_ENABLED + 1), 1)),
+      // Constructors last: they clear every input area.
+      PAD_ROW(0x1c3d50, padport_ctor, EXPECT_EQ(call<u32>(0x1c3d50, SCRATCH_PORT), SCRATCH_PORT);
+              EXPECT_EQ(get_u32(AREA0 + A_BUTTONS), 0u)),
+      PAD_ROW(0x1c2720, pad_device_ctor, EXPECT_EQ(call<u32>(0x1c2720, SCRATCH), SCRATCH);
+              EXPECT_EQ(get_u32(SCRATCH), VT_DEVICE)),
+      // Bodies shared with other classes, at the entries of the pad-port class.
+      PAD_ROW(0x1c46c0, shared_return_0, v0(0x1c46c0, 0)),
+      PAD_ROW(0x1c5520, shared_return_0, v0(0x1c5520, 0)),
+      PAD_ROW(0x1c5820, shared_return_float0, f0(0x1c5820, 0.0f)),
+      PAD_ROW(0x1c5830, shared_return_float0, f0(0x1c5830, 0.0f)),
+      PAD_ROW(0x1c5840, shared_return_float0, f0(0x1c5840, 0.0f)),
+      PAD_ROW(0x1c5850, shared_return_float0, f0(0x1c5850, 0.0f)),
+      PAD_ROW(0x1c5930, shared_return_float0, f0(0x1c5930, 0.0f)),
+      PAD_ROW(0x1c5950, shared_return_float0, f0(0x1c5950, 0.0f)),
+      PAD_ROW(0x1c5940, shared_return_255f, f0(0x1c5940, 255.0f)),
+      PAD_ROW(0x1c5960, shared_return_255f, f0(0x1c5960, 255.0f)),
+      PAD_ROW(0x1c5970, shared_return_255f, f0(0x1c5970, 255.0f)),
+      PAD_ROW(0x1c3490, field_set_w08, call<void>(0x1c3490, SCRATCH, 11u);
+              EXPECT_EQ(get_u32(SCRATCH + 8), 11u)),
+      PAD_ROW(0x1c46d0, field_get_w08, EXPECT_EQ(call<u32>(0x1c46d0, SCRATCH), 11u)),
+      PAD_ROW(0x1c3480, field_set_w12, call<void>(0x1c3480, SCRATCH, 12u);
+              EXPECT_EQ(get_u32(SCRATCH + 12), 12u)),
+      PAD_ROW(0x1c46e0, field_get_w12, EXPECT_EQ(call<u32>(0x1c46e0, SCRATCH), 12u)),
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(guest_function_find(r.address), r.fn) << std::hex << r.address;
+    r.run();
+  }
+  EXPECT_EQ(sizeof(rows) / sizeof(rows[0]), 92u + 15u);
+}
+
+#undef PAD_ROW
+
+}  // namespace pad_registration_test
+
 // ---- display services: interrupt handlers and frame queue, VU0 program table, viewport and
 // scissor packet, recorded GS register packets, on-screen console, log overlay ----
 

@@ -1,0 +1,235 @@
+#include "tests/guest/script/script_fixture.h"
+
+namespace script_test {
+namespace requests_test {
+
+constexpr u32 REC8_CLEAR = 0x249d70, REQ_INSTANCE = 0x249f30, REQ_NAME = 0x249f40;
+constexpr u32 REQ_MODE = 0x249f50, REQ_DELAY = 0x249fa0, DEREF_WORD16 = 0x249fb0;
+constexpr u32 DEREF_WORD16_SYSTEM = 0x1bad40, REQ_SET_MODE = 0x249fc0, TO_TASK = 0x249d80;
+// The task pool and the flow controller (stand-ins).
+constexpr u32 TASK_ALLOC = 0x24d670, TASK_ATTACH = 0x24d2f0, TASK_SCRIPT_INIT = 0x24cfe0;
+constexpr u32 TASK_SCRIPT_INIT_DELAYED = 0x24d080, TASK_SET_OWNER = 0x24d120;
+constexpr u32 TASK_SCRIPT_RUN = 0x24d190;
+constexpr u32 FLOW_CONTROLLER = 0x399dd4, CONTROLLER = 0x710000, CONTROLLER_VTABLE = 0x710100;
+constexpr u32 FLOW_FN = 0x0f3000, DEFAULT_NAME = 0x382d98;
+constexpr u32 NODE = 0x720000;
+constexpr u32 REF = SCRATCH;  // the ScriptRequestRef in native memory
+// Script globals: the request record and what the called functions leave.
+constexpr u32 REQUEST = 0x80, ARG = 0x40, CALLS = 0x44, DEFAULT_ARG = 0x48, DEFAULT_CALLS = 0x4c;
+// Task node fields as the task module fills them.
+constexpr u32 TASK_DELAY = 24, TASK_NAME = 28, TASK_TARGET = 32, TASK_OWNER = 36;
+
+// A function of one argument that keeps it and counts its calls.
+ScriptCode keeper(u32 arg, u32 calls) {
+  ScriptCode f;
+  f.op(Op::LOAD, -4, FRAME).op(Op::STORE, s32(arg), GLOBAL);
+  f.op(Op::LOAD, s32(calls), GLOBAL).op(Op::INC).op(Op::STORE, s32(calls), GLOBAL).ret(2, 0);
+  return f;
+}
+
+class Requests : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    put_string(DEFAULT_NAME, "OnDefault");
+    ScriptImageSpec spec = one_class({{"OnRequest", keeper(ARG, CALLS)},
+                                      {"OnDefault", keeper(DEFAULT_ARG, DEFAULT_CALLS)}});
+    spec.globals = 256;
+    spec.strings = {"OnRequest"};
+    test::ScriptInstanceSpec owner;
+    owner.name = "owner";
+    spec.instances.push_back(owner);
+    img = load(spec);
+    target = img.instances[0];
+    owner_instance = img.instances[1];
+    // the flow controller's value operation
+    put_u32(FLOW_CONTROLLER, CONTROLLER);
+    put_vtable(CONTROLLER, {CONTROLLER_VTABLE});
+    put_u32(CONTROLLER_VTABLE + 76, FLOW_FN);
+    on_call(FLOW_FN, [this](GuestContext& c) {
+      ++flow_asked;
+      EXPECT_EQ(reg_u32(c, R_A0), CONTROLLER);
+      reg_set_u32(c, R_V0, u32(flow));
+    });
+    // a small task module: script-call tasks, one pool node
+    on_call(TASK_SCRIPT_INIT, [this](GuestContext& c) { init_task(c, 0.0f); });
+    on_call(TASK_SCRIPT_INIT_DELAYED, [this](GuestContext& c) { init_task(c, c.fpr[12].f); });
+    on_call(TASK_ALLOC, [this](GuestContext& c) {
+      ++allocs;
+      reg_set_u32(c, R_V0, pool_node);
+    });
+    on_call(TASK_SET_OWNER, [](GuestContext& c) {
+      mem_store32(reg_u32(c, R_A0) + TASK_OWNER, reg_u32(c, R_A1));
+    });
+    on_call(TASK_ATTACH, [this](GuestContext& c) {
+      attached.push_back(reg_u32(c, R_A0));
+      EXPECT_EQ(reg_u32(c, R_A1), 0u);
+    });
+    // the task's call: one instance value holding the owner
+    on_call(TASK_SCRIPT_RUN, [this](GuestContext& c) {
+      const u32 task = reg_u32(c, R_A0);
+      ran.push_back(task);
+      if (get_u32(task + TASK_TARGET) == 0) return;
+      guest::script_value_object(c, SCRATCH + 0x100, get_u32(task + TASK_OWNER));
+      guest::script_call_values(c, get_u32(task + TASK_TARGET), get_u32(task + TASK_NAME),
+                                {SCRATCH + 0x100});
+    });
+  }
+  void init_task(GuestContext& c, f32 delay) {
+    const u32 task = reg_u32(c, R_A0);
+    mem_storef(task + TASK_DELAY, delay);
+    mem_store32(task + TASK_NAME, reg_u32(c, R_A1));
+    mem_store32(task + TASK_TARGET, reg_u32(c, R_A2));
+    mem_store32(task + TASK_OWNER, 0);
+    reg_set_u32(c, R_V0, task);
+  }
+  // A request of `target` calling "OnRequest", fired by native code with `owner`.
+  void request(u32 mode, f32 delay = 0.0f, s32 required_flow = -1, u32 owner = ~0u) {
+    const u32 r = img.base + REQUEST;
+    put_words(r, {target - img.base, test::script_hash("OnRequest"), mode, F(delay),
+                  u32(required_flow)});
+    put_words(REF, {r, owner == ~0u ? owner_instance : owner});
+  }
+  u32 mode() { return get_u32(img.base + REQUEST + 8); }
+  u32 calls() { return get_u32(img.base + CALLS); }
+  void fire() { call<u32>(TO_TASK, REF); }
+
+  ScriptImage img;
+  u32 target = 0, owner_instance = 0;
+  s32 flow = 0;
+  int flow_asked = 0, allocs = 0;
+  u32 pool_node = NODE;
+  std::vector<u32> attached, ran;
+};
+
+TEST_F(Requests, Accessors) {
+  request(1, 0.5f, 7);
+  EXPECT_EQ(call<u32>(REQ_INSTANCE, REF), target);
+  EXPECT_EQ(get_string(call<u32>(REQ_NAME, REF)), "OnRequest");
+  EXPECT_EQ(call<f32>(REQ_DELAY, REF), 0.5f);
+  EXPECT_EQ(call<s32>(DEREF_WORD16, REF), 7);
+  EXPECT_EQ(call<s32>(DEREF_WORD16_SYSTEM, REF), 7);  // the same body at its other entry
+  for (auto [stored, read] : std::vector<std::pair<u32, u32>>{{0, 0}, {1, 1}, {2, 2}, {7, 0},
+                                                                {0xffffffff, 0}}) {
+    call<u32>(REQ_SET_MODE, REF, stored);
+    EXPECT_EQ(mode(), stored);
+    EXPECT_EQ(call<u32>(REQ_MODE, REF), read) << stored;
+  }
+  put_u32(img.base + REQUEST + 4, 12345);  // a name id not in the string table
+  EXPECT_EQ(call<u32>(REQ_NAME, REF), 0u);
+  put_u32(img.base + REQUEST, 0);
+  EXPECT_EQ(call<u32>(REQ_INSTANCE, REF), 0u);
+  EXPECT_EQ(call<u32>(REC8_CLEAR, REF), REF);
+  EXPECT_EQ(get_u32(REF), 0u);
+  EXPECT_EQ(get_u32(REF + 4), 0u);
+}
+
+TEST_F(Requests, OnceOnlyRequestCallsItsFunctionOnceWithTheOwner) {
+  request(1);
+  fire();
+  EXPECT_EQ(calls(), 1u);
+  EXPECT_EQ(get_u32(img.base + ARG), owner_instance - img.base);
+  EXPECT_EQ(mode(), 2u);
+  fire();
+  EXPECT_EQ(calls(), 1u);
+  EXPECT_EQ(ran.size(), 1u);
+  EXPECT_EQ(flow_asked, 0);  // no flow condition
+}
+
+TEST_F(Requests, EveryTimeRequestFiresEachTime) {
+  for (u32 m : {0u, 7u}) {  // modes other than 1 and 2 act as 0
+    put_u32(img.base + CALLS, 0);
+    request(m);
+    fire();
+    fire();
+    EXPECT_EQ(calls(), 2u) << m;
+    EXPECT_EQ(mode(), m);
+  }
+}
+
+TEST_F(Requests, DelayedRequestTakesATaskNode) {
+  request(1, 0.5f);
+  fire();
+  EXPECT_EQ(calls(), 0u);
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(attached, std::vector<u32>{NODE});
+  EXPECT_EQ(get_f32(NODE + TASK_DELAY), 0.5f);
+  EXPECT_EQ(get_u32(NODE + TASK_TARGET), target);
+  EXPECT_EQ(get_string(get_u32(NODE + TASK_NAME)), "OnRequest");
+  EXPECT_EQ(get_u32(NODE + TASK_OWNER), owner_instance);
+  EXPECT_EQ(mode(), 2u);
+  // the task module's later call
+  call<u32>(TASK_SCRIPT_RUN, NODE);
+  EXPECT_EQ(calls(), 1u);
+  EXPECT_EQ(get_u32(img.base + ARG), owner_instance - img.base);
+}
+
+TEST_F(Requests, FullTaskPoolDropsADelayedRequest) {
+  pool_node = 0;
+  request(1, 0.5f);
+  fire();
+  EXPECT_EQ(allocs, 1);
+  EXPECT_TRUE(attached.empty());
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(mode(), 1u);
+  // a later attempt with a free node fires it
+  pool_node = NODE;
+  fire();
+  EXPECT_EQ(attached.size(), 1u);
+  EXPECT_EQ(mode(), 2u);
+}
+
+TEST_F(Requests, FlowConditionHoldsTheRequestBack) {
+  request(1, 0.0f, 3);
+  flow = 2;
+  fire();
+  EXPECT_EQ(flow_asked, 1);
+  EXPECT_EQ(calls(), 0u);
+  EXPECT_EQ(mode(), 1u);  // still once-only
+  flow = 3;
+  fire();
+  EXPECT_EQ(calls(), 1u);
+  EXPECT_EQ(mode(), 2u);
+  // -1 ignores the flow state
+  put_u32(img.base + CALLS, 0);
+  request(0, 0.0f, -1);
+  flow = 9;
+  const int asked = flow_asked;
+  fire();
+  EXPECT_EQ(calls(), 1u);
+  EXPECT_EQ(flow_asked, asked);
+}
+
+TEST_F(Requests, UnknownNameCallsTheDefaultFunction) {
+  request(0);
+  put_u32(img.base + REQUEST + 4, 12345);
+  fire();
+  EXPECT_EQ(calls(), 0u);
+  EXPECT_EQ(get_u32(img.base + DEFAULT_CALLS), 1u);
+  EXPECT_EQ(get_u32(img.base + DEFAULT_ARG), owner_instance - img.base);
+}
+
+TEST_F(Requests, WithoutOwnerTheArgumentIsNull) {
+  request(0, 0.0f, -1, 0);
+  put_u32(img.base + ARG, 0xeeeeeeee);
+  fire();
+  EXPECT_EQ(calls(), 1u);
+  EXPECT_EQ(get_u32(img.base + ARG), 0u);
+}
+
+TEST_F(Requests, RequestsThatCannotFireChangeNothing) {
+  // no target
+  request(1, 0.0f, 3);
+  put_u32(img.base + REQUEST, 0);
+  fire();
+  // spent
+  request(2, 0.0f, 3);
+  fire();
+  EXPECT_EQ(flow_asked, 0);
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(allocs, 0);
+  EXPECT_EQ(mode(), 2u);
+}
+
+}  // namespace requests_test
+}  // namespace script_test
