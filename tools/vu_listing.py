@@ -496,7 +496,8 @@ def pc_table_f32(text):
 def pc_table_instruction(text, note, where):
     """An upper or lower cell of a pc-keyed slot table in the canonical syntax."""
     text = re.sub(r'\s*\(dest empty\)\s*$', '', text.strip())
-    m = re.fullmatch(r'(?:I\s*=|LOI)\s*(-?[0-9.]+(?:e[+-]?\d+)?)\s*(?:\((0x[0-9a-fA-F]{8})\))?', text)
+    m = re.fullmatch(r'(?:I\s*=|LOI)\s*(-?[0-9.]+(?:e[+-]?\d+)?)\s*'
+                     r'(?:\((0x[0-9a-fA-F]{8})\))?', text)
     if m:
         bits = pc_table_f32(m.group(1))
         given = [int(w, 16) for w in ([m.group(2)] if m.group(2) else [])
@@ -523,7 +524,8 @@ def pc_table_notes(note, upper, lower, where):
     if produces_mac:
         toks.append('flags=always' if always else 'flags=tracked')
     for unit in ('upper', 'lower'):
-        m = re.search(rf'{unit} through `vu_{unit}_exec`(?:\s*\(word\s*|\s+)?(0x[0-9a-fA-F]{{8}})?', note)
+        m = re.search(rf'{unit} through `vu_{unit}_exec`(?:\s*\(word\s*|\s+)?'
+                      r'(0x[0-9a-fA-F]{8})?', note)
         if not m:
             continue
         if m.group(1):
@@ -532,7 +534,8 @@ def pc_table_notes(note, upper, lower, where):
         # No word given: the generator must route the op through the routine by itself.
         try:
             if unit == 'upper':
-                routed = vu_isa.decode_upper(vu_isa.assemble_upper(upper.replace(' [e]', ''))[0])['kind'] == 'exec'
+                word = vu_isa.assemble_upper(upper.replace(' [e]', ''))[0]
+                routed = vu_isa.decode_upper(word)['kind'] == 'exec'
             else:
                 routed = vu_isa.split_mnemonic(lower)[0] in PC_TABLE_LOWER_EXEC
         except vu_isa.AsmError as e:

@@ -1,9 +1,9 @@
-// VU1 pages 7 to 10 as the game runs them: page images loaded into VU1 code memory, every other
-// pair a NOP with the E bit (a program that goes to an index outside the loaded pages ends two
-// pairs later), started with vu1_start. Each run is made twice, once through the page functions
-// (MAC flags off, as the run loop sets them for programs without status-flag instructions) and
-// once interpreted from the same state; the two must agree on everything but the MAC and status
-// flags, so every test also checks the joins between the page functions and the interpreter.
+// VU1 pages 7 to 10 as the game runs them (the VU1 page fixture: images in code memory beside
+// NOP pairs with the E bit, vu1_start, GIF path 1 recorded). Each run is made twice, once through
+// the page functions (MAC flags off, as the run loop sets them for programs without status-flag
+// instructions) and once interpreted from the same state; the two must agree on everything but the
+// MAC and status flags, so every test also checks the joins between the page functions and the
+// interpreter.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "runtime/dma_vif_vu/gif_link.h"
 #include "runtime/dma_vif_vu/vif.h"
 #include "runtime/dma_vif_vu/vu.h"
-#include "tests/support/guest_fixture.h"
+#include "tests/vu_pages/vu1_fixture.h"
 #include "vu_pages/verify/vu_page_images.h"
 
 namespace band710 {
@@ -33,7 +33,6 @@ constexpr u64 P9_PLANES = 0x212430606fae4168, P9_PAIR_TAIL = 0x8d08b05a93f01e82;
 constexpr u64 P10_MESH_END = 0x1dc2c90e8b631a75, P10_COPY_POINT = 0x2d87bc17664f11b2;
 constexpr u64 P10_GATHER = 0x5c24dc4933564546, P10_STRIP = 0xf20a577c51c217c6;
 
-constexpr u32 UPPER_NOP = 0x000002ff, UPPER_END = 0x400002ff, LOWER_NOP = VU_LOWER_NOP;
 constexpr u32 FLT_MAX_BITS = 0x7f7fffff;
 
 // Everything a run can change, for comparing two runs.
@@ -46,14 +45,18 @@ struct Vu1Snapshot {
   std::vector<std::vector<u32>> packets;
 };
 
-class Vu1Band : public test::GuestTest {
+class Vu1Band : public test::Vu1Pages {
  protected:
-  static inline std::vector<std::vector<u32>> packets;  // GIF path 1, one entry per kick
-  VuPageFn translated[32] = {};                           // the page functions of the loaded pages
+  VuPageFn translated[32] = {};  // the page functions of the loaded pages
 
   void SetUp() override {
-    GuestTest::SetUp();
+    Vu1Pages::SetUp();
     reset();
+  }
+  void TearDown() override {
+    gif_link_reset();
+    vu_page_table_use(nullptr, 0);
+    Vu1Pages::TearDown();
   }
   // Fresh units, data memory and packet record, code memory of NOP pairs with the E bit.
   void reset() {
@@ -61,39 +64,20 @@ class Vu1Band : public test::GuestTest {
     vu_work_begin();
     vu_page_table_use(nullptr, 0);
     std::memset(g_vu_data[1], 0, VU1_MEM_SIZE);
-    for (u32 i = 0; i < VU1_MEM_SIZE / 8; ++i) pair(i, LOWER_NOP, UPPER_END);
+    for (u32 i = 0; i < VU1_MEM_SIZE / 8; ++i)
+      pair(i, test::vu1w::LOWER_NOP, test::vu1w::UPPER_END);
     for (VuPageFn& fn : translated) fn = nullptr;
     vif_state[1].top = vif_state[1].itop = 0;
     packets.clear();
-    gif_link.submit = [](int path, const void* qwords, u32 count) -> u32 {
-      if (path == 1) {
-        packets.emplace_back(4 * size_t(count));
-        std::memcpy(packets.back().data(), qwords, 16 * size_t(count));
-      }
-      return count;
-    };
-  }
-  void TearDown() override {
-    gif_link_reset();
-    vu_page_table_use(nullptr, 0);
-    GuestTest::TearDown();
   }
 
   void load(u8 page, u64 hash) {
+    Vu1Pages::load(page, hash);
     const VuPageImage* img = vu_page_image_find(1, page, hash);
-    ASSERT_NE(img, nullptr) << std::hex << hash;
-    std::memcpy(g_vu_code[1] + 512 * page, img->image, 512);
-    vu_code_dirty[1] = true;
-    translated[page] = img->fn;
+    translated[page] = img ? img->fn : nullptr;
   }
   void load(std::initializer_list<std::pair<u8, u64>> pages) {
     for (auto [page, hash] : pages) load(page, hash);
-  }
-  void pair(u32 index, u32 lower, u32 upper = UPPER_NOP) {
-    translated[index / 64] = nullptr;
-    std::memcpy(g_vu_code[1] + 8 * index, &lower, 4);
-    std::memcpy(g_vu_code[1] + 8 * index + 4, &upper, 4);
-    vu_code_dirty[1] = true;
   }
 
   Vu1Snapshot snapshot() const {
@@ -143,50 +127,18 @@ class Vu1Band : public test::GuestTest {
     return vu1_vi[VU_REG_TPC];
   }
 
-  // Registers.
-  void set(int r, f32 x, f32 y, f32 z, f32 w) {
-    vu1_vf[r][0] = x, vu1_vf[r][1] = y, vu1_vf[r][2] = z, vu1_vf[r][3] = w;
-  }
-  void setw(int r, u32 x, u32 y, u32 z, u32 w) {
-    const u32 v[4] = {x, y, z, w};
-    std::memcpy(vu1_vf[r], v, 16);
-  }
-  f32 f(int r, int lane) const { return vu1_vf[r][lane]; }
-  u32 w(int r, int lane) const { return f32_bits(vu1_vf[r][lane]); }
-  u32& vi(int r) { return vu1_vi[r]; }
-  void set_acc(f32 x, f32 y, f32 z, f32 w) { vu1_acc[0] = x, vu1_acc[1] = y, vu1_acc[2] = z, vu1_acc[3] = w; }
-
-  // Data memory, in quadwords (addresses wrap as the unit wraps them).
-  void put(u32 qw, f32 x, f32 y, f32 z, f32 w) { putw(qw, f32_bits(x), f32_bits(y), f32_bits(z), f32_bits(w)); }
-  void putw(u32 qw, u32 x, u32 y, u32 z, u32 w) {
-    const u32 v[4] = {x, y, z, w};
-    std::memcpy(g_vu_data[1] + 16 * (qw & 1023), v, 16);
-  }
-  u32 dw(u32 qw, int lane) const {
-    u32 v;
-    std::memcpy(&v, g_vu_data[1] + 16 * (qw & 1023) + 4 * lane, 4);
-    return v;
-  }
-  f32 df(u32 qw, int lane) const { return f32_from_bits(dw(qw, lane)); }
-  void expect_qw(u32 qw, u32 x, u32 y, u32 z, u32 w, const char* what = "") {
-    EXPECT_EQ(dw(qw, 0), x) << what << " qw " << qw << ".x";
-    EXPECT_EQ(dw(qw, 1), y) << what << " qw " << qw << ".y";
-    EXPECT_EQ(dw(qw, 2), z) << what << " qw " << qw << ".z";
-    EXPECT_EQ(dw(qw, 3), w) << what << " qw " << qw << ".w";
-  }
-  void expect_qwf(u32 qw, f32 x, f32 y, f32 z, f32 w, const char* what = "") {
-    expect_qw(qw, f32_bits(x), f32_bits(y), f32_bits(z), f32_bits(w), what);
+  void set_acc(f32 x, f32 y, f32 z, f32 w) {
+    vu1_acc[0] = x, vu1_acc[1] = y, vu1_acc[2] = z, vu1_acc[3] = w;
   }
   bool qw_zero(u32 qw) const { return !dw(qw, 0) && !dw(qw, 1) && !dw(qw, 2) && !dw(qw, 3); }
 
   // A GIF tag with EOP: nloop loops of nreg PACKED registers follow it.
+  using Vu1Pages::gif_tag;
   void gif_tag(u32 qw, u32 nloop, u32 nreg) { putw(qw, nloop | 0x8000, nreg << 28, 0, 0); }
-  // The data-memory address of a recorded packet (its first quadword), by content.
-  static bool packet_is(const std::vector<u32>& p, const u8* data, u32 qw, u32 qwords) {
-    return p.size() == 4 * size_t(qwords) && std::memcmp(p.data(), data + 16 * qw, 16 * qwords) == 0;
-  }
+  // Whether kick k sent the qwords quadwords from data quadword qw.
   bool kicked(size_t k, u32 qw, u32 qwords) const {
-    return k < packets.size() && packet_is(packets[k], g_vu_data[1], qw, qwords);
+    return k < packets.size() && packets[k].size() == 4 * size_t(qwords) &&
+           std::memcmp(packets[k].data(), g_vu_data[1] + 16 * qw, 16 * qwords) == 0;
   }
 };
 

@@ -13,12 +13,13 @@ struct Entry {
   u64 hash;
 };
 constexpr Entry BAND[] = {
-    {7, P7_CLIP_TAIL},        {7, P7_TWO_STREAM},      {7, P7_PLANE_DISPATCH}, {7, P7_LIT_STRIP},
-    {7, P7_BLEND},            {8, P8_PACKET_DISPATCH}, {8, P8_PALETTE},        {8, P8_INSTANCED},
-    {8, P8_PAIR_POSITIONS},   {8, P8_PACKET_TEXTURED}, {8, P8_PACKET_LIGHT},   {8, P8_EDGE_CLASSIFY},
-    {8, P8_PACKET_ONLY},      {9, P9_MESH},            {9, P9_LIGHT_LOOP},     {9, P9_PLANES},
-    {9, P9_PAIR_TAIL},        {10, P10_MESH_END},      {10, P10_COPY_POINT},   {10, P10_GATHER},
-    {10, P10_STRIP},
+    {7, P7_CLIP_TAIL},       {7, P7_TWO_STREAM},   {7, P7_PLANE_DISPATCH},
+    {7, P7_LIT_STRIP},       {7, P7_BLEND},        {8, P8_PACKET_DISPATCH},
+    {8, P8_PALETTE},         {8, P8_INSTANCED},    {8, P8_PAIR_POSITIONS},
+    {8, P8_PACKET_TEXTURED}, {8, P8_PACKET_LIGHT}, {8, P8_EDGE_CLASSIFY},
+    {8, P8_PACKET_ONLY},     {9, P9_MESH},         {9, P9_LIGHT_LOOP},
+    {9, P9_PLANES},          {9, P9_PAIR_TAIL},    {10, P10_MESH_END},
+    {10, P10_COPY_POINT},    {10, P10_GATHER},     {10, P10_STRIP},
 };
 
 using BandTable = Vu1Band;
@@ -58,7 +59,8 @@ TEST_F(BandTable, UnknownContentIsInterpreted) {
   std::memset(g_vu_code[1] + 512 * 9, 0, 512);
   vu_code_dirty[1] = true;
   vu1_start(0);
-  for (const Entry& e : BAND) EXPECT_NE(vu_page_slots[1][9], vu_page_image_find(1, e.page, e.hash)->fn);
+  for (const Entry& e : BAND)
+    EXPECT_NE(vu_page_slots[1][9], vu_page_image_find(1, e.page, e.hash)->fn);
 }
 
 TEST_F(BandTable, SharedPiecesHoldTheSameWords) {
@@ -66,14 +68,19 @@ TEST_F(BandTable, SharedPiecesHoldTheSameWords) {
     u64 a, b;
     u32 first, last;  // pair indices
   } shared[] = {
-      {P8_PACKET_DISPATCH, P8_PACKET_TEXTURED, 512, 549}, {P8_PACKET_DISPATCH, P8_PACKET_LIGHT, 512, 549},
-      {P8_PACKET_DISPATCH, P8_PACKET_ONLY, 512, 549},     {P8_PACKET_DISPATCH, P8_EDGE_CLASSIFY, 550, 575},
-      {P8_PALETTE, P8_PACKET_LIGHT, 550, 575},            {P8_INSTANCED, P8_PACKET_TEXTURED, 550, 575},
+      {P8_PACKET_DISPATCH, P8_PACKET_TEXTURED, 512, 549},
+      {P8_PACKET_DISPATCH, P8_PACKET_LIGHT, 512, 549},
+      {P8_PACKET_DISPATCH, P8_PACKET_ONLY, 512, 549},
+      {P8_PACKET_DISPATCH, P8_EDGE_CLASSIFY, 550, 575},
+      {P8_PALETTE, P8_PACKET_LIGHT, 550, 575},
+      {P8_INSTANCED, P8_PACKET_TEXTURED, 550, 575},
   };
   for (const Shared& s : shared) {
     const u8* a = vu_page_image_find(1, 8, s.a)->image;
     const u8* b = vu_page_image_find(1, 8, s.b)->image;
-    EXPECT_EQ(std::memcmp(a + 8 * (s.first - 512), b + 8 * (s.first - 512), 8 * (s.last - s.first + 1)), 0)
+    EXPECT_EQ(
+        std::memcmp(a + 8 * (s.first - 512), b + 8 * (s.first - 512), 8 * (s.last - s.first + 1)),
+        0)
         << std::hex << s.a << " " << s.b;
     EXPECT_NE(std::memcmp(a, b, 512), 0);  // and they differ elsewhere
   }

@@ -112,7 +112,9 @@ class TransformLight : public Vu1Band {
     set(1, 0.5f, 0.5f, 0.5f, 0);
     set(7, 0, 0, 0, 0.75f);
   }
-  static std::array<f32, 3> normal(u32 i) { return {1.0f - 0.5f * f32(i), 0.5f, -0.25f + 0.5f * f32(i)}; }
+  static std::array<f32, 3> normal(u32 i) {
+    return {1.0f - 0.5f * f32(i), 0.5f, -0.25f + 0.5f * f32(i)};
+  }
   void vertex(u32 i, u32 out) {
     const auto n = normal(i);
     put(601 + 3 * i, f32(i + 1), f32(2 * i), 3, 0);
@@ -123,7 +125,8 @@ class TransformLight : public Vu1Band {
   // and 615 each use the DIV of their vertex).
   void expect_record(u32 i, u32 out) {
     const f32 w = f32(i + 3), q = 1.0f / w;
-    expect_qw(out, ftoi4(f32(i + 1) * q), ftoi4(f32(2 * i) * q), ftoi4(3 * q), f32_bits(w), "position");
+    expect_qw(out, ftoi4(f32(i + 1) * q), ftoi4(f32(2 * i) * q), ftoi4(3 * q), f32_bits(w),
+              "position");
     expect_qwf(out + 1, 0.25f * f32(i) * q, q, q, f32_from_bits(out) * q, "texture by Q");
     const auto n = normal(i);
     f32 c[3];
@@ -144,7 +147,11 @@ TEST_F(TransformLight, TheHeaderCountChoosesTheWayIntoPage9) {
   for (u64 page8 : {P8_PALETTE, P8_PACKET_LIGHT}) {
     struct Case {
       u32 header, end, vi07, vi01;
-    } cases[] = {{0, 634, 0, 601}, {16384, 634, 0, 601}, {1, 626, 0, 604}, {2, 578, 1, 604}, {5, 578, 4, 604}};
+    } cases[] = {{0, 634, 0, 601},
+                 {16384, 634, 0, 601},
+                 {1, 626, 0, 604},
+                 {2, 578, 1, 604},
+                 {5, 578, 4, 604}};
     for (const Case& k : cases) {
       SCOPED_TRACE(testing::Message() << std::hex << page8 << std::dec << " count " << k.header);
       prepare(page8, false);
@@ -165,7 +172,8 @@ TEST_F(TransformLight, TheHeaderCountChoosesTheWayIntoPage9) {
 }
 
 TEST_F(TransformLight, EveryVertexIsStoredAtItsOwnAddress) {
-  const std::vector<std::vector<u32>> runs = {{200}, {200, 210}, {200, 210, 200}, {230, 200, 220, 210}};
+  const std::vector<std::vector<u32>> runs = {
+      {200}, {200, 210}, {200, 210, 200}, {230, 200, 220, 210}};
   for (const auto& outs : runs) {
     SCOPED_TRACE(outs.size());
     prepare(P8_PALETTE, true);
@@ -216,7 +224,8 @@ class Gather : public Vu1Band {
   void expect_vertex(u32 out, u32 a, u32 w_word) {
     expect_qwf(out, f32(a), 1, 0, 0, "attribute 1");
     expect_qwf(out + 1, f32(a), 2, 0, 0, "attribute 2");
-    expect_qw(out + 2, f32_bits(f32(a)), f32_bits(f32(a) + 0.5f), f32_bits(f32(a) + 0.25f), w_word, "position");
+    expect_qw(out + 2, f32_bits(f32(a)), f32_bits(f32(a) + 0.5f), f32_bits(f32(a) + 0.25f), w_word,
+              "position");
   }
 };
 

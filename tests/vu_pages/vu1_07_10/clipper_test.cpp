@@ -91,7 +91,7 @@ class PacketRoutine : public Vu1Band {
     putw(301, f32_bits(0.5f), f32_bits(1.0f), 0, 0x77);
     put(302, 10.7f, 20, 30, 255.9f);
     putw(303, 0x7fc00000, 0x7fc00000, 0x7fc00000, 0x7fc00000);  // not read on path B
-    putw(304, f32_bits(1.0f), f32_bits(2.0f), 500, 0);           // position from quadword 500
+    putw(304, f32_bits(1.0f), f32_bits(2.0f), 500, 0);          // position from quadword 500
     put(305, 1.5f, 2.5f, 3.5f, 4.5f);
     put(500, 8, 12, 16, 99);
     put(306, -2, 2, 2, 2);
@@ -135,7 +135,8 @@ TEST_F(PacketRoutine, TransformsProjectsAndKicksOnceOrInThreePasses) {
       } else {
         ASSERT_EQ(packets.size(), 7u);
         const u32 order[] = {1, 70, 6, 70, 11, 70};
-        for (int i = 0; i < 6; ++i) EXPECT_TRUE(kicked(1 + i, order[i], order[i] == 70 ? 10 : 1)) << i;
+        for (int i = 0; i < 6; ++i)
+          EXPECT_TRUE(kicked(1 + i, order[i], order[i] == 70 ? 10 : 1)) << i;
       }
       EXPECT_TRUE(kicked(0, 0, 1));  // the packet at quadword 0 goes first
       EXPECT_EQ(vi(8), 0u);
@@ -178,7 +179,8 @@ class SecondClipper : public Vu1Band {
   }
   std::array<f32, 4> qwf(u32 q) const { return {df(q, 0), df(q, 1), df(q, 2), df(q, 3)}; }
   // The intersection as the plane routines compute it: R = P - D * (dP / dD).
-  static std::array<f32, 4> cut(const std::array<f32, 4>& p, const std::array<f32, 4>& d, int c, int s) {
+  static std::array<f32, 4> cut(const std::array<f32, 4>& p, const std::array<f32, 4>& d, int c,
+                                int s) {
     const f32 dp = s > 0 ? p[c] + p[3] : p[c] - p[3];
     const f32 dd = s > 0 ? d[c] + d[3] : d[c] - d[3];
     const f32 q = dp / dd;

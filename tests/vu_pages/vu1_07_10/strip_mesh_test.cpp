@@ -33,7 +33,8 @@ class LitStrip : public Vu1Band {
     const f32 pos[3][3] = {{2, 4, 6}, {4, 8, 10}, {6, 2, 8}};
     const f32 st[3][2] = {{0.5f, 1}, {1, 0.5f}, {0.25f, 0.25f}};
     for (u32 i = 0; i < 3; ++i) {
-      putw(100 + 3 * i, f32_bits(pos[i][0]), f32_bits(pos[i][1]), f32_bits(pos[i][2]), i == 0 ? 1 : 0);
+      putw(100 + 3 * i, f32_bits(pos[i][0]), f32_bits(pos[i][1]), f32_bits(pos[i][2]),
+           i == 0 ? 1 : 0);
       put(101 + 3 * i, st[i][0], st[i][1], 0, 0);
       put(102 + 3 * i, 0, 0, 0, 0);
     }
@@ -95,9 +96,9 @@ class Instanced : public Vu1Band {
       put(r, 1, 0, 0, 0);
       put(r + 1, 0, 1, 0, 0);
       put(r + 2, 0, 0, 1, 0);
-      put(r + 3, f32(k), 0, 0, 1);                  // translation x by the object number
-      put(r + 4, 0, 0, 0, k ? 1.0f : 0.5f);          // alpha
-      put(r + 5, 0, 0, k ? 0.25f : 0.75f, 0);        // brightness
+      put(r + 3, f32(k), 0, 0, 1);             // translation x by the object number
+      put(r + 4, 0, 0, 0, k ? 1.0f : 0.5f);    // alpha
+      put(r + 5, 0, 0, k ? 0.25f : 0.75f, 0);  // brightness
     }
   }
   // Vertex (x, y, z) of object k lies at (x + k, y, z) with w = x + k + 2.
@@ -167,7 +168,8 @@ TEST_F(Instanced, ObjectCloseEndStubAndStartAreShared) {
 // same three vertices, each with its batch record, alternating output buffers. Every vertex has
 // its own w (2 + x) and all three lie beyond the depth threshold.
 TEST_F(Vu1Band, MeshProgramDrawsEveryBatchIntoTheOtherBuffer) {
-  const f32 v[3][3] = {{2, 4, 6}, {4, 2, 8}, {1, 1, 9}}, st[3][2] = {{0.5f, 1}, {1, 0.5f}, {0.25f, 0.75f}};
+  const f32 v[3][3] = {{2, 4, 6}, {4, 2, 8}, {1, 1, 9}},
+            st[3][2] = {{0.5f, 1}, {1, 0.5f}, {0.25f, 0.75f}};
   for (u64 page8 : {P8_INSTANCED, P8_PACKET_TEXTURED}) {
     SCOPED_TRACE(testing::Message() << std::hex << page8);
     reset();

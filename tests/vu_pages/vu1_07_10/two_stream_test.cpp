@@ -80,7 +80,7 @@ TEST_F(TwoStream, BatchEndKicksThenCopiesRecordsOrLeaves) {
   EXPECT_EQ(vi(11), 20u);
   EXPECT_EQ(vi(9), 80u);
   EXPECT_EQ(vi(14), 0x8000u);
-  EXPECT_EQ(vi(VU_REG_Q), f32_bits(5.0f));  // |(4, 5, 1) - (1, 1, 1)|
+  EXPECT_EQ(vi(VU_REG_Q), f32_bits(5.0f));             // |(4, 5, 1) - (1, 1, 1)|
   EXPECT_EQ(f32_bits(vu_saved_p[1]), f32_bits(0.5f));  // the second ERLENG: 1 / |(0, 0, 2)|
 }
 
@@ -93,7 +93,7 @@ class BatchFactors : public Vu1Band {
     vi(2) = 700, vi(4) = 300;
     set(7, 1, 1, 1, 2);  // C and the factor in w
     set(6, 0, 0.5f, 0, 0);
-    set(5, 0, 2, 0, 0);  // s
+    set(5, 0, 2, 0, 0);                                                // s
     put(700, 1, 0, 0, 0), put(701, 0, 1, 0, 0), put(702, 0, 0, 1, 0);  // the frame
     put(703, 4, 5, 1, 0), put(704, 0, 0, 0, 0);
     put(21, 4, 5, 1, 0);  // L1: |L1 - C| = 5
@@ -103,7 +103,7 @@ class BatchFactors : public Vu1Band {
     put(23, 50, 0.5f, 0, 0);
     put(24, 20, 0, 0, 0);
     put(5, 1, 0, 0, 0), put(6, 0, 1, 0, 0), put(7, 0, 0, 1, 0), put(8, 0, 0, 0, 1);
-    put(80, 1, 2, 3, 0);    // v
+    put(80, 1, 2, 3, 0);     // v
     put(90, 1, 0.5f, 1, 0);  // u
   }
 };
@@ -111,9 +111,9 @@ class BatchFactors : public Vu1Band {
 TEST_F(BatchFactors, SetUpAndTheFirstVertexPair) {
   prepare();
   EXPECT_EQ(run(481), 578u);
-  EXPECT_EQ(f(9, 3), 5.0f);    // Q
-  EXPECT_EQ(f(5, 3), 10.0f);   // t = Q * 2
-  EXPECT_EQ(f(14, 1), 1.0f);   // h
+  EXPECT_EQ(f(9, 3), 5.0f);   // Q
+  EXPECT_EQ(f(5, 3), 10.0f);  // t = Q * 2
+  EXPECT_EQ(f(14, 1), 1.0f);  // h
   // MFP at 521 still reads the first ERLENG (1/5), the one at 525 the second (1/2).
   const f32 l1 = 1.0f / std::sqrt(25.0f);
   EXPECT_EQ(f(17, 0), 3 * l1);
@@ -129,12 +129,12 @@ TEST_F(BatchFactors, SetUpAndTheFirstVertexPair) {
   for (int l = 0; l < 3; ++l) EXPECT_EQ(f(19, l), p2[l]) << l;
   const f32 k_p1[4] = {3, 4, 7, 1};
   for (int l = 0; l < 4; ++l) EXPECT_EQ(f(27, l), k_p1[l]) << l;
-  EXPECT_EQ(f(20, 0), 1.0f);                       // max(d0 . n, 0)
+  EXPECT_EQ(f(20, 0), 1.0f);                                  // max(d0 . n, 0)
   EXPECT_EQ(f(14, 0), (3 * l1 * 1 + 4 * l1 * 2) + 0.0f * 3);  // l1 . n
-  EXPECT_EQ(f(22, 0), 3.0f);                       // l2 . n
-  EXPECT_EQ(f(21, 0), 6.0f);                       // (50 - 38) * 0.5
-  EXPECT_EQ(f(6, 0), 0.0f);                        // 20 - 29 clamped to 0
-  EXPECT_EQ(vu1_acc[0], 3.0f);                     // row 5 * P2.x
+  EXPECT_EQ(f(22, 0), 3.0f);                                  // l2 . n
+  EXPECT_EQ(f(21, 0), 6.0f);                                  // (50 - 38) * 0.5
+  EXPECT_EQ(f(6, 0), 0.0f);                                   // 20 - 29 clamped to 0
+  EXPECT_EQ(vu1_acc[0], 3.0f);                                // row 5 * P2.x
   EXPECT_EQ(vi(1), 9u);
   EXPECT_EQ(vi(9), 81u);
   EXPECT_EQ(vi(11), 91u);
@@ -180,10 +180,10 @@ TEST_F(PairTail, ColoursPositionsAndAdcWords) {
     bool p1_outside;
     u32 carry, mask, adc1, adc2;
   } cases[] = {
-      {true, 0, 0xffff, 0xffff8001, 0xffff8001},   // P1 clipped: both vertices of the pass
-      {false, 0, 0xffff, 0x00007fff, 0x00007fff},  // nothing clipped
+      {true, 0, 0xffff, 0xffff8001, 0xffff8001},        // P1 clipped: both vertices of the pass
+      {false, 0, 0xffff, 0x00007fff, 0x00007fff},       // nothing clipped
       {false, 0x8000, 0xffff, 0xffffffff, 0xffffffff},  // the carry-in forces bit 15
-      {true, 0, 0x7fff, 0x00000001, 0x00000001},   // the mask drops bit 15, not the clip bit
+      {true, 0, 0x7fff, 0x00000001, 0x00000001},        // the mask drops bit 15, not the clip bit
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.p1_outside << " " << k.carry << " " << k.mask);
