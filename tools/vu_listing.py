@@ -103,11 +103,11 @@ class Pair:
             else:
                 raise ListingError(f'line {self.line}: unknown note "{tok}"')
 
-    def candidates(self):
+    def candidates(self, wider=False):
         """(lower words, upper words) that may encode this pair, the listing's own form first."""
         where = f'line {self.line} (pair {self.index})'
         try:
-            uppers = vu_isa.assemble_upper(self.upper_text)
+            uppers = vu_isa.assemble_upper(self.upper_text, wider)
         except vu_isa.AsmError as e:
             raise ListingError(f'{where}: upper: {e}') from None
         try:
@@ -200,9 +200,9 @@ class Listing:
             raise ListingError(f'{path}: pairs missing {missing[:8]} or outside the page {extra[:8]}')
         self.pairs = [rows[i] for i in want]
 
-    def candidates(self):
+    def candidates(self, wider=False):
         try:
-            return [p.candidates() for p in self.pairs]
+            return [p.candidates(wider) for p in self.pairs]
         except ListingError as e:
             raise ListingError(f'{self.path}: {e}') from None
 
@@ -246,8 +246,9 @@ def search(cands, target):
 
 def resolve(listing):
     """(words, matched, how): the words of the page image. The candidate encodings are searched
-    for the listing's hash, then the same with the D bit (which listings do not show) on one upper
-    word. When nothing gives the hash, the listing's own forms are used and matched is False."""
+    for the listing's hash, then with the single-field forms added (vu_isa.single_field_forms),
+    then the first with the D bit (which listings do not show) on one upper word. When nothing
+    gives the hash, the listing's own forms are used and matched is False."""
     cands = listing.candidates()
     own = [(lo[0], up[0]) for lo, up in cands]
     if fnv_hash(image_of(own)) == listing.hash:
@@ -255,6 +256,9 @@ def resolve(listing):
     words = search(cands, listing.hash)
     if words:
         return words, True, ''
+    words = search(listing.candidates(wider=True), listing.hash)
+    if words:
+        return words, True, 'single-field forms'
     for i, (lo, up) in enumerate(cands):
         if any(u & vu_isa.D_BIT for u in up):
             continue
