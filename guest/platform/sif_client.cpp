@@ -44,7 +44,7 @@ constexpr u32 IOPHEAP_ALLOC = 1, IOPHEAP_FREE = 2;
 u32 iop_cmd_address(GuestContext& c) {
   u32 a = mem_load32(SIF_CMD_ADDRESS);
   if (!a) {
-    a = u32(kernel_call(c, SYS_SIF_GET_REG, SIF_REG_CMD_ADDRESS));
+    a = u32(os_syscall32(c, KERNEL_STUB_PC, SYS_SIF_GET_REG, SIF_REG_CMD_ADDRESS));
     mem_store32(SIF_CMD_ADDRESS, a);
   }
   return a;
@@ -129,16 +129,17 @@ u32 sif_send_cmd(GuestContext& c, u32 cid, u32 packet, u32 size, u32 extra, u32 
   mem_store32(d + 4, iop_cmd_address(c));
   mem_store32(d + 8, size);
   mem_store32(d + 12, 0);
-  return u32(kernel_call(c, SYS_SIF_SET_DMA, SIF_DESCRIPTORS, count + 1));
+  return u32(os_syscall32(c, KERNEL_STUB_PC, SYS_SIF_SET_DMA, SIF_DESCRIPTORS, count + 1));
 }
 
 void sif_cmd_init(GuestContext& c) {
   using namespace sif_impl;
   if (mem_load32(SIF_CMD_READY)) return;
   if (!mem_load32(SIF_HANDLER_ID)) {
-    s32 id = kernel_call(c, SYS_ADD_DMAC_HANDLER, SIF0_CHANNEL, ENTRY_SIF_DMAC_HANDLER, 0, 0);
+    s32 id = os_syscall32(c, KERNEL_STUB_PC, SYS_ADD_DMAC_HANDLER, SIF0_CHANNEL,
+                          ENTRY_SIF_DMAC_HANDLER);
     mem_store32(SIF_HANDLER_ID, id > 0 ? u32(id) : 0);
-    kernel_call(c, client_memory::SYS_ENABLE_DMAC, SIF0_CHANNEL);
+    os_syscall32(c, KERNEL_STUB_PC, SYS_ENABLE_DMAC, SIF0_CHANNEL);
   }
   mem_store8(SIF_RECEIVE, 0);
   packet_clear(32);
@@ -278,7 +279,8 @@ s32 sif_iop_reboot(GuestContext& c, u32 path) {
 
 s32 sif_iop_sync(GuestContext& c) {
   using namespace sif_impl;
-  if (!(u32(kernel_call(c, SYS_SIF_GET_REG, SIF_REG_IOP_STATE)) & IOP_BOOTED)) return 0;
+  if (!(u32(os_syscall32(c, KERNEL_STUB_PC, SYS_SIF_GET_REG, SIF_REG_IOP_STATE)) & IOP_BOOTED))
+    return 0;
   if (mem_load32(SIF_REBOOTING)) {
     mem_store32(SIF_REBOOTING, 0);
     ps2_invoke<void>(c, OS_REBOOT_CB_RUN, 1u, 1u);

@@ -1,4 +1,4 @@
-// Kernel calls and the standard library stand-ins of the engine services (see support.h).
+// The standard library stand-ins of the engine services (see support.h).
 #include "guest/system/support.h"
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "guest/oslib/oslib.h"
 #include "runtime/host/diag.h"
 
 namespace guest::system_support {
@@ -158,10 +157,6 @@ u32 store_text(u32 out, u32 cap, const std::string& text) {
 }
 
 }  // namespace
-
-s32 kernel_call(GuestContext& c, u32 pc, s32 number, u32 a0, u32 a1, u32 a2, u32 a3) {
-  return os_syscall32(c, pc, number, a0, a1, a2, a3);
-}
 
 void libc_memset(u32 dst, u8 value, u32 n) {
   if (dst < RAM_SIZE && n <= RAM_SIZE - dst) {

@@ -1,7 +1,6 @@
 // What the engine services need of the console's libraries and of code not translated yet: guest
-// entry addresses, calls through tables of operations, the kernel calls as the kernel-call stubs
-// make them, and stand-ins for the standard library routines that exist as translated functions
-// only without a known guest entry address.
+// entry addresses, calls through tables of operations, and stand-ins for the standard library
+// routines that exist as translated functions only without a known guest entry address.
 #pragma once
 #include <initializer_list>
 
@@ -33,26 +32,8 @@ constexpr u32 DMAPKT_VIF1_CONTEXT = 0x399ab0;
 constexpr u32 DMAPKT_GIF_CONTEXT = 0x399ab4;
 constexpr u32 DMAPKT_OP_SET = 8, DMAPKT_OP_GET = 12;
 
-// EE kernel call numbers.
-constexpr s32 KCALL_ADD_INTC_HANDLER = 0x10;
-constexpr s32 KCALL_REMOVE_INTC_HANDLER = 0x11;
-constexpr s32 KCALL_CREATE_THREAD = 0x20;
-constexpr s32 KCALL_EXIT_DELETE_THREAD = 0x24;
-constexpr s32 KCALL_CHANGE_THREAD_PRIORITY = 0x29;
-constexpr s32 KCALL_GET_THREAD_ID = 0x2f;
-constexpr s32 KCALL_SLEEP_THREAD = 0x32;
-constexpr s32 KCALL_WAKEUP_THREAD = 0x33;
-constexpr s32 KCALL_CREATE_SEMA = 0x40;
-constexpr s32 KCALL_SIGNAL_SEMA = 0x42;
-constexpr s32 KCALL_WAIT_SEMA = 0x44;
-
 // The guest address of operation `offset` in the table of operations at +0 of `object`.
 inline u32 virtual_op(u32 object, u32 offset) { return mem_load32(mem_load32(object) + offset); }
-
-// One kernel call as a stub makes it (`os_syscall`): number in v1, arguments in a0..a3, SYSCALL
-// at `pc` (the calling routine's entry); the result from v0.
-s32 kernel_call(GuestContext& c, u32 pc, s32 number, u32 a0 = 0, u32 a1 = 0, u32 a2 = 0,
-                u32 a3 = 0);
 
 // Stand-ins for the standard library as these services use it. Format texts are guest data and
 // never reach the host's printf; every output is bounded by the size given.
