@@ -111,9 +111,6 @@ inline void os_frame_pop(GuestContext& c, u32 size) {
   reg_set_u32(c, R_SP, reg_u32(c, R_SP) + size);
 }
 
-// Stores n zero bytes from guest address a (the C library's memset(a, 0, n) as these routines
-// use it), a region at a time.
-void os_mem_zero(u32 a, u32 n);
 // The kernel library's formatted print of a message whose format lies at a guest address. The
 // console text channels carry nothing in this system: the format's text and the arguments go to
 // standard error as one "[oslib]" line, the guest text printed as data, never as a format.

@@ -5,6 +5,7 @@
 // handler) is registered in that range too. Only the libraries in this directory use it.
 #pragma once
 #include "guest/oslib/oslib.h"
+#include "guest/platform/libc.h"
 #include "runtime/core/guest.h"
 
 namespace guest::client_memory {
@@ -83,9 +84,5 @@ inline bool copy_text(u32 dst, u32 src, u32 size) {
 // Binds one of the libraries' own clients once (a blocking bind); false when the IOP bound no
 // server, and the library's calls then fail.
 bool client_bound(GuestContext& c, u32 client, u32 server_id);
-
-inline void zero(u32 a, u32 n) {
-  for (u32 i = 0; i < n; i += 4) mem_store32(a + i, 0);
-}
 
 }  // namespace guest::client_memory

@@ -50,7 +50,7 @@ u32 iop_cmd_address(GuestContext& c) {
   return a;
 }
 
-void packet_clear(u32 bytes) { zero(SIF_OUT_PACKET, bytes); }
+void packet_clear(GuestContext& c, u32 bytes) { memset(c, SIF_OUT_PACKET, 0, bytes); }
 
 void rpc_end(GuestContext& c, u32 packet) {
   u32 client = mem_load32(packet + 16), serial = mem_load32(packet + 20);
@@ -142,7 +142,7 @@ void sif_cmd_init(GuestContext& c) {
     os_syscall32(c, KERNEL_STUB_PC, SYS_ENABLE_DMAC, SIF0_CHANNEL);
   }
   mem_store8(SIF_RECEIVE, 0);
-  packet_clear(32);
+  packet_clear(c, 32);
   mem_store32(SIF_OUT_PACKET + 16, SIF_RECEIVE);
   sif_send_cmd(c, CMD_SET_EE_RECV, SIF_OUT_PACKET, 32, 0, 0, 0);
   mem_store32(SIF_CMD_READY, 1);
@@ -206,7 +206,7 @@ s32 sifrpc_bind(GuestContext& c, u32 client, u32 server_id, u32 mode) {
   mem_store32(client + RC_SERIAL, serial);
   mem_store32(client + RC_MODE, mode);
   mem_store32(client + RC_BUSY, 1);
-  packet_clear(48);
+  packet_clear(c, 48);
   mem_store32(SIF_OUT_PACKET + 16, client);
   mem_store32(SIF_OUT_PACKET + 20, serial);
   mem_store32(SIF_OUT_PACKET + 32, server_id);
@@ -234,7 +234,7 @@ s32 sifrpc_call(GuestContext& c, u32 client, u32 fn, u32 mode, u32 send, u32 sen
   mem_store32(client + RC_END_FN, end_fn);
   mem_store32(client + RC_END_ARG, end_arg);
   mem_store32(client + RC_BUSY, 1);
-  packet_clear(64);
+  packet_clear(c, 64);
   mem_store32(SIF_OUT_PACKET + 16, client);
   mem_store32(SIF_OUT_PACKET + 20, serial);
   mem_store32(SIF_OUT_PACKET + 32, fn);
@@ -262,7 +262,7 @@ s32 sif_iop_reboot(GuestContext& c, u32 path) {
   using namespace sif_impl;
   ps2_invoke<void>(c, OS_REBOOT_CB_RUN, 0u, 0u);
   ps2_invoke<void>(c, OS_REBOOT_CB_RUN, 1u, 0u);
-  packet_clear(RESET_PACKET_BYTES);
+  packet_clear(c, RESET_PACKET_BYTES);
   u32 n = 0;
   while (n + 1 < RESET_PATH_BYTES && mem_load8(path + n)) {
     mem_store8(SIF_OUT_PACKET + 24 + n, mem_load8(path + n));
@@ -300,7 +300,7 @@ namespace sif_impl {
 
 s32 load_module(GuestContext& c, u32 fn, u32 image, u32 path, u32 arg_size, u32 args) {
   if (!client_bound(c, CLIENT_LOADFILE, LOADFILE_ID)) return -1;
-  zero(LOADFILE_SEND, LOAD_SEND_BYTES);
+  memset(c, LOADFILE_SEND, 0, LOAD_SEND_BYTES);
   if (arg_size > LOAD_ARGS_BYTES) return -1;
   if (path && !client_memory::copy_text(LOADFILE_SEND + LOAD_PATH, path, LOAD_PATH_BYTES)) return -1;
   mem_store32(LOADFILE_SEND, image);

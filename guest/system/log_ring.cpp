@@ -6,7 +6,7 @@
 
 #include "guest/math/math.h"
 #include "guest/oslib/oslib.h"
-#include "guest/system/support.h"
+#include "guest/platform/libc.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -147,7 +147,7 @@ void log_printf(GuestContext& c, u32 format, u64 a1, u64 a2, u64 a3, u64 t0, u64
   const u32 text = frame.at(0), args = frame.at(LOG_TEXT_BYTES);
   const u64 slots[LOG_ARG_SLOTS] = {a1, a2, a3, t0, t1, t2, t3};
   for (u32 i = 0; i < LOG_ARG_SLOTS; ++i) mem_store64(args + 8 * i, slots[i]);
-  system_support::libc_vsnprintf(text, LOG_TEXT_BYTES, format, args);
+  vsnprintf(c, text, LOG_TEXT_BYTES, format, args);
 
   if (mem_load8(LOG_FLAGS) & LOG_FLAG_SEMA)
     os_syscall32(c, LOG_PRINTF_ENTRY, SYS_WAIT_SEMA, mem_load32(LOG_SEMA_ID));
