@@ -1,5 +1,6 @@
 // The SIF command and RPC client, the IOP reboot and sync, and the module-loader and IOP-heap
 // clients.
+#include "guest/oslib/oslib_io.h"
 #include "guest/platform/client_memory.h"
 #include "guest/platform/iop_clients.h"
 
@@ -29,10 +30,6 @@ constexpr u32 IOP_RPC_BUFFER_BYTES = 0x40000;  // each server's receive buffer o
 // Client record fields.
 constexpr u32 RC_BUSY = 0, RC_SERIAL = 4, RC_FAILED = 8, RC_MODE = 12, RC_FN = 16, RC_RECV = 20,
               RC_BUFFER = 24, RC_END_FN = 28, RC_END_ARG = 32, RC_SERVER = RPC_CLIENT_SERVER;
-
-// Kernel library routines (guest addresses).
-constexpr u32 OS_REBOOT_CB_RUN = 0x115528;
-constexpr u32 OS_TTY_RESET = 0x109760;
 
 // Servers and functions of the module loader and the IOP heap.
 constexpr u32 LOADFILE_ID = 0x80000006, IOPHEAP_ID = 0x80000003;
@@ -260,8 +257,8 @@ s32 sifrpc_busy(GuestContext&, u32 client) {
 
 s32 sif_iop_reboot(GuestContext& c, u32 path) {
   using namespace sif_impl;
-  ps2_invoke<void>(c, OS_REBOOT_CB_RUN, 0u, 0u);
-  ps2_invoke<void>(c, OS_REBOOT_CB_RUN, 1u, 0u);
+  os_reboot_cb_run(c, 0, 0);
+  os_reboot_cb_run(c, 1, 0);
   packet_clear(c, RESET_PACKET_BYTES);
   u32 n = 0;
   while (n + 1 < RESET_PATH_BYTES && mem_load8(path + n)) {
@@ -283,9 +280,9 @@ s32 sif_iop_sync(GuestContext& c) {
     return 0;
   if (mem_load32(SIF_REBOOTING)) {
     mem_store32(SIF_REBOOTING, 0);
-    ps2_invoke<void>(c, OS_REBOOT_CB_RUN, 1u, 1u);
-    ps2_invoke<void>(c, OS_REBOOT_CB_RUN, 0u, 1u);
-    ps2_invoke<void>(c, OS_TTY_RESET);
+    os_reboot_cb_run(c, 1, 1);
+    os_reboot_cb_run(c, 0, 1);
+    os_tty_reset(c);
   }
   return 1;
 }

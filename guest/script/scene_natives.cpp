@@ -29,7 +29,6 @@ constexpr u32 SC_WORLD_ITEM_IS_PRESENT = 0x224e70;
 constexpr u32 SC_LIGHT_ALLOC = 0x1ecb70, SC_LIGHT_RELEASE = 0x1ecc40;
 constexpr u32 SC_LIGHTSET_A_SET = 0x1ed0c0, SC_LIGHTSET_B_SET = 0x1ed100;
 constexpr u32 SC_RANDVEC_SET_BASE = 0x23f330, SC_RANDVEC_SET_JITTER = 0x23f3f0;
-constexpr u32 SC_OBJ_FIND_COMPONENT = 0x237560;
 constexpr u32 SC_REC_COMP2_SET_B68 = 0x250fd0, SC_REC_COMP2_SET_B70 = 0x251110;
 
 // LightDesc, 64 bytes.
@@ -104,7 +103,7 @@ void sc_comp2_call(GuestContext& c, u32 service) {
   script_pop_bool(c, frame.at(4));
   const u32 object = mem_load32(frame.at(0));
   if (object == 0) return;
-  const u32 component = ps2_invoke<u32>(c, SC_OBJ_FIND_COMPONENT, object, SC_COMPONENT_2);
+  const u32 component = obj_find_component(c, object, SC_COMPONENT_2);
   if (component == 0) return;
   ps2_invoke<void>(c, service, component + SC_COMPONENT_FLAGS, u32(mem_load8(frame.at(4))));
 }

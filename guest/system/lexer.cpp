@@ -5,7 +5,6 @@
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
-#include "guest/system/support.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -131,7 +130,7 @@ u32 lex_next_token(GuestContext& c, u32 lexer) {
   auto finish = [&]() { mem_store8(token + n, 0); };
   auto unget = [&](u8 ch) { ps2_invoke<s32>(c, op(LEX_OP_UNGET_CHAR), lexer, s32(s8(ch))); };
   auto set_kind = [&](s32 kind) { mem_store32(lexer + LEX_KIND, u32(kind)); };
-  auto keep_text = [&]() { ps2_invoke<u32>(c, system_support::LIBC_STRCPY, lexer + LEX_TEXT, token); };
+  auto keep_text = [&]() { strcpy(c, lexer + LEX_TEXT, token); };
   auto fail = [&](s32 code) {
     lex_set_error(c, lexer, code);
     return 0u;
@@ -303,7 +302,7 @@ void lex_match_keyword(GuestContext& c, u32 lexer, u32 text) {
     for (s32 i = 0; i < count; ++i) {
       const u32 entry = table + u32(i) * LEX_KEYWORD_BYTES;
       const u32 name = mem_load32(entry + LEX_KEYWORD_NAME);
-      if (ps2_invoke<s32>(c, system_support::LIBC_STRCASECMP, name, text) == 0) {
+      if (strcasecmp(c, name, text) == 0) {
         mem_store32(lexer + LEX_KIND, mem_load32(entry + LEX_KEYWORD_KIND));
         return;
       }

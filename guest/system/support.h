@@ -9,8 +9,6 @@ namespace guest::system_support {
 constexpr u32 OS_INTC_ENABLE = 0x109e28;
 constexpr u32 OS_INTR_DISABLE = 0x1133a0;
 constexpr u32 OS_INTR_ENABLE = 0x1133f0;
-constexpr u32 LIBC_STRCPY = 0x11f610;
-constexpr u32 LIBC_STRCASECMP = 0x11f168;
 constexpr u32 DRAW2D_FADE_RECT = 0x1bf8a0;
 
 // Engine and game routines that more than one of these services call, by guest entry address
