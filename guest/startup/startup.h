@@ -203,9 +203,11 @@ constexpr u32 G_OBJLIST_HEAD = 0x39990c;
 
 }  // namespace startup
 
-// The program-wide 32-bit hash of names: h = h + (h << (c & 7)) + c for each byte c of the text
-// taken as signed, wrapping.
+// The program-wide 32-bit hash of names (class names, script names, image strings): h = h +
+// (h << (c & 7)) + c for each byte c of the text taken as signed, wrapping; no case folding.
 u32 name_hash(GuestContext& c, u32 text);
+// The same hash where no guest context is at hand (host-side checks of game data).
+u32 name_hash_text(u32 text);
 void class_create_table_init(GuestContext& c);
 void seq_handler_table_init(GuestContext& c);
 

@@ -99,10 +99,10 @@ bool layout_ok(u32 image, u32 category, std::span<const Field> fields,
   for (const Field& f : fields) {
     const bool offset = f.kind == Kind::Text || f.kind == Kind::Bits;
     if (offset && columns < loader_detail::MAX_OFFSET_COLUMNS)
-      hashes[columns++] = script_name_hash(f.column);
+      hashes[columns++] = name_hash_text(f.column);
   }
   for (u32 column : offset_columns)
-    if (columns < loader_detail::MAX_OFFSET_COLUMNS) hashes[columns++] = script_name_hash(column);
+    if (columns < loader_detail::MAX_OFFSET_COLUMNS) hashes[columns++] = name_hash_text(column);
 
   const u64 extent = mem_region_left(image);
   if (extent < IMG_HEADER_BYTES) {

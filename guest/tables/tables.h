@@ -12,6 +12,7 @@
 #include <span>
 
 #include "guest/script/script.h"
+#include "guest/startup/startup.h"
 #include "runtime/core/guest.h"
 
 namespace guest {
@@ -35,7 +36,7 @@ constexpr u32 TBLOCK_COUNT = 0, TBLOCK_ENTRIES = 4, TBLOCK_ENTRY_BYTES = 12;
 constexpr u32 TBENTRY_WORD_COUNT = 0, TBENTRY_WORDS = 4, TBENTRY_VECTOR = 8;
 
 // The one name hash of the game names the columns.
-inline u32 table_column_hash(u32 name) { return script_name_hash(name); }
+inline u32 table_column_hash(u32 name) { return name_hash_text(name); }
 // The conversion of table_cell_int: saturating at the 32-bit limits, a NaN gives 0x7fffffff.
 s32 table_float_to_s32(f32 x);
 

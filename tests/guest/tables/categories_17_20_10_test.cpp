@@ -50,7 +50,7 @@ class Category20 : public CategoryTables {
   // The hash of a composed column name.
   u32 column(const std::string& name) {
     put_string(COLUMN_TEXT, name);
-    return guest::script_name_hash(COLUMN_TEXT);
+    return guest::name_hash_text(COLUMN_TEXT);
   }
   u32 rec(u32 i) { return record(guest::TABLE20_RECORDS, 44, i); }
   u32 load_with_path(const ImageBuilder& b, const std::string& path) {

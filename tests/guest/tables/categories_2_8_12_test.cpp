@@ -78,10 +78,10 @@ TEST_F(CategoryTables, Category8NumberedEffectColumns) {
   // The columns "fx0".."fx3", composed from the numbered format.
   for (u32 k = 0; k < 4; ++k) put_string(SCRATCH + 16 * k, "fx" + std::to_string(k));
   ImageBuilder b;
-  b.row().cellf(guest::script_name_hash(SCRATCH + 32), 42.0f).cellf(col(0x36c610), 3.0f)
+  b.row().cellf(guest::name_hash_text(SCRATCH + 32), 42.0f).cellf(col(0x36c610), 3.0f)
       .cellf(col(0x36c710), 5.0f);
-  b.row().cellf(guest::script_name_hash(SCRATCH), 1.0f)
-      .cellf(guest::script_name_hash(SCRATCH + 48), 4.0f);
+  b.row().cellf(guest::name_hash_text(SCRATCH), 1.0f)
+      .cellf(guest::name_hash_text(SCRATCH + 48), 4.0f);
   b.row();
   ASSERT_EQ(load(LOAD_8, b), 1u);
   const u32 r0 = record(guest::TABLE8_RECORDS, 100, 0), r1 = r0 + 100, r2 = r0 + 200;

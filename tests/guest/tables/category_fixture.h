@@ -86,7 +86,7 @@ class CategoryTables : public test::GuestTest {
       put_string(column, name);
       planted_[column] = true;
     }
-    return guest::script_name_hash(column);
+    return guest::name_hash_text(column);
   }
   u32 plant(const ImageBuilder& b, u32 at = IMAGE, u32 version = 1) {
     put_bytes(at, b.bytes(version));

@@ -37,7 +37,7 @@ inline void result(GuestContext& c, u32 v) { reg_set_u32(c, R_V0, v); }
 
 // The first cell of the row whose hash is the hash of the column name, or 0.
 inline u32 find_cell(u32 column, u32 cells, s32 count) {
-  const u32 hash = guest::script_name_hash(column);
+  const u32 hash = guest::name_hash_text(column);
   for (s32 i = 0; i < count; ++i)
     if (mem_load32(cells + 8 * u32(i)) == hash) return cells + 8 * u32(i);
   return 0;
