@@ -89,8 +89,15 @@ TEST_F(Registration, EveryEntryReachesItsFunction) {
        [&] { EXPECT_EQ(count(FIELD_SET_W48), 1u); }},
       {MSG_SET, [&] { call<void>(MSG_SET, WORD, 5u); },
        [&] { EXPECT_EQ(get_u32(WORD + 4), 5u); }},
-      {FRAME_UPDATE, [&] { put_u32(P + PP_TRANSITION, 5); call<u32>(FRAME_UPDATE, P); },
-       [&] { EXPECT_EQ(count(GAME_RECORD_FRAME_STEP), 1u); }},
+      {FRAME_UPDATE,
+       [&] {
+         put_u32(P + PP_TRANSITION, 5), put_u32(RECORDER_MODE, 0);
+         call<u32>(FRAME_UPDATE, P);
+       },
+       [&] {
+         EXPECT_EQ(get_u32(FRAME_COUNTER), 1u);  // the recorder saw the frame
+         put_u32(RECORDER_MODE, u32(-1));
+       }},
       {PLAY_REQUEST, [&] { call<void>(PLAY_REQUEST, 0u, 44u, 0u, 3.0f); },
        [&] { EXPECT_EQ(get_u32(G_REQUEST_INDEX), 44u); }},
       {MSG_TICK, [&] { put_f32(WORD, 1.0f); call<void>(MSG_TICK, WORD, 0.5f); },
