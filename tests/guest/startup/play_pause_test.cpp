@@ -243,6 +243,15 @@ class Dialog : public PlayPause {
       reg_set_u32(c, R_V0, 0x500000 + 0x100 * reg_u32(c, R_A0) + reg_u32(c, R_A1));
     });
   }
+  // A keyed group: count at +8, 16-byte entries from +12 with the key at +0, the value at +12.
+  void image_group(u32 group, std::initializer_list<std::pair<u32, u32>> entries) {
+    put_u32(group + 8, u32(entries.size()));
+    u32 e = group + 12;
+    for (auto [key, value] : entries) {
+      put_words(e, {key, 0, 0, value});
+      e += 16;
+    }
+  }
 };
 
 TEST_F(Dialog, PlainMessageClosesItselfAfterTheGivenTime) {
@@ -267,16 +276,14 @@ TEST_F(Dialog, PlainMessageClosesItselfAfterTheGivenTime) {
 TEST_F(Dialog, QuestionPausesWithSoundAndKeepsTheListener) {
   constexpr u32 GROUP = 0x3b0000;
   stub(GAME_KEYTABLE_FIND, GROUP);
-  stub(TABLE16_FIND, 0x3b1000);
+  image_group(GROUP, {{6000, 0x3b2000}, {7000, 0x3b1000}});
   call<void>(SHOW_DIALOG, P, 11u, 12u, 1u, 5u, 1u, LISTENER, 9.0f, 2.5f);
   EXPECT_EQ(last(WIDGET_SET_BYTE2647).a[1], 1u);
   const Call find = last(GAME_KEYTABLE_FIND);
   EXPECT_EQ(find.a[0], 3u);
   EXPECT_EQ(find.a[1], 23u);
   EXPECT_EQ(find.a[2], 70u);
-  EXPECT_EQ(last(TABLE16_FIND).a[0], GROUP);
-  EXPECT_EQ(last(TABLE16_FIND).a[1], 7000u);
-  EXPECT_EQ(last(WIDGET_SET_W2592).a[1], 0x3b1000u);
+  EXPECT_EQ(last(WIDGET_SET_W2592).a[1], 0x3b1000u);  // the entry with key 7000
   const Call item = last(WIDGET_ADD_ITEM);
   EXPECT_EQ(item.a[0], W);
   EXPECT_EQ(item.a[1], 1u);
@@ -299,15 +306,17 @@ TEST_F(Dialog, QuestionPausesWithSoundAndKeepsTheListener) {
 }
 
 TEST_F(Dialog, MissingImageLeavesTheFrameImageAlone) {
-  const std::pair<u32, u32> cases[] = {{0, 0x3b1000}, {0x3b0000, 0}};
-  for (auto [group, image] : cases) {
+  constexpr u32 GROUP = 0x3b0000;
+  image_group(GROUP, {{6000, 0x3b2000}, {7000, 0}});
+  for (u32 group : {0u, GROUP}) {  // no group; a group whose entry holds no image
     log.clear();
     stub(GAME_KEYTABLE_FIND, group);
-    stub(TABLE16_FIND, image);
     call<void>(SHOW_DIALOG, P, 1u, 2u, 0u, 5u, 1u, 0u, 0.0f, 0.0f);
     EXPECT_EQ(count(WIDGET_SET_W2592), 0u) << group;
-    EXPECT_EQ(count(TABLE16_FIND), group != 0 ? 1u : 0u);
   }
+  image_group(GROUP, {{6000, 0x3b2000}});  // no entry with the image's key
+  call<void>(SHOW_DIALOG, P, 1u, 2u, 0u, 5u, 1u, 0u, 0.0f, 0.0f);
+  EXPECT_EQ(count(WIDGET_SET_W2592), 0u);
 }
 
 // ---- pad choice ----
