@@ -31,7 +31,9 @@ u32 ring_end(u32 ctx) { return mem_load32(ctx + DPK_BUF_BASE) + ring_len(ctx); }
 bool ring_in_flight(u32 ctx) {
   return mem_load32(ctx + DPK_KICK_COUNT) != mem_load32(ctx + DPK_DONE_COUNT);
 }
-bool ring_inside(u32 ctx, u32 p) { return mem_load32(ctx + DPK_BUF_BASE) <= p && p < ring_end(ctx); }
+bool ring_inside(u32 ctx, u32 p) {
+  return mem_load32(ctx + DPK_BUF_BASE) <= p && p < ring_end(ctx);
+}
 
 // One pass of waiting for the DMA when the ring has no room: when nothing is in flight or
 // queued, the second such pass sends the written part of the open frames.

@@ -46,7 +46,8 @@ void v0_advance(u32 ctx, s32 qwc) {
 }
 // Synchronous mode sends and waits after every append.
 void v0_after_append(GuestContext& c, u32 ctx) {
-  if (mem_load32(ctx + V0K_KICK_MODE) == DPK_KICK_SYNC) ps2_invoke(c, dpk_op(ctx, DPK_OP_WAIT), ctx);
+  if (mem_load32(ctx + V0K_KICK_MODE) == DPK_KICK_SYNC)
+    ps2_invoke(c, dpk_op(ctx, DPK_OP_WAIT), ctx);
 }
 s32 v0_block_qwc(u32 ctx, u32 end) { return s32(end - mem_load32(ctx + V0K_OPEN_TAG)) / 16; }
 // Spins on the COP0 condition that channel 0's end sets, then on the VIF0 FIFO.

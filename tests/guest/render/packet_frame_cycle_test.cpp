@@ -24,7 +24,9 @@ class FrameCycle : public RenderTest {
     begin(VIF1);
   }
   // VIF1: a ref to `n` GIF qwords at PACKET + 16 * first sent by DIRECT.
-  void vif1_packet(u32 first, u32 n) { call(ADD_REF, VIF1, PACKET + 16 * first, n, 0u, vif_direct(n)); }
+  void vif1_packet(u32 first, u32 n) {
+    call(ADD_REF, VIF1, PACKET + 16 * first, n, 0u, vif_direct(n));
+  }
   // GIF: a block of data qwords with these ids.
   void gif_packet(std::initializer_list<u32> ids) {
     const u32 p = op(GIF, 44, u32(ids.size()));
@@ -241,8 +243,8 @@ TEST_F(FrameCycle, KickModeSwitchesMovePath3OnlyOnTheGifRoad) {
     op(k.ctx, 8, k.to);
     EXPECT_EQ(field(k.ctx, KICK_MODE), k.to);
     EXPECT_EQ(s32(get_u32(PATH3_MODE)), k.path3_mode);
-    const u32 masks = u32(std::count_if(gif_rec.events.begin(), gif_rec.events.end(),
-                                        [](const std::string& e) { return e.rfind("msk", 0) == 0; }));
+    auto is_mask = [](const std::string& e) { return e.rfind("msk", 0) == 0; };
+    const u32 masks = u32(std::count_if(gif_rec.events.begin(), gif_rec.events.end(), is_mask));
     EXPECT_EQ(masks, k.path3_mode == 7 ? 0u : 1u);
   }
 }
@@ -352,7 +354,8 @@ TEST_F(FrameCycle, WholeFrameReachesGsRegistersAndVram) {
   p = op(VIF1, 44, 10u);
   p = put_qwords(p, {{0, 0, 0, vif_direct(9)}, gif_tag(8, 0, 1, 0xe),
                      ad(0x4c, FRAME), ad(0x40, 63ull << 16 | 63ull << 48), ad(0x18, 0),
-                     ad(0x47, 0), ad(0x00, 6), ad(0x01, RED), ad(0x05, 0), ad(0x05, 8 * 16 | (8 * 16) << 16)});
+                     ad(0x47, 0), ad(0x00, 6), ad(0x01, RED), ad(0x05, 0),
+                     ad(0x05, 8 * 16 | (8 * 16) << 16)});
   op(VIF1, 48, p);
   // VU1: iaddiu vi1, vi0, 100; xgkick vi1 [e]; a PACKED sprite at qw 100.
   p = call(OPEN_CNT, VIF1, 2u, 0u, vif_mpg(4, 0));

@@ -2,6 +2,7 @@
 // room search against the DMA position and the frame's own start, the wrap with a next tag, the
 // early sending of idle frames, and synchronous commits, with the chains run by the run-time's
 // DMAC.
+#include "guest/oslib/oslib.h"
 #include "tests/guest/render/render_test_support.h"
 
 namespace packet_ring_test {
@@ -55,7 +56,9 @@ TEST_F(PacketRing, ScratchpadWindowReachesTheRingBeforeALargeReservation) {
     u8 tex_path;
     u32 ctx, ring;
     bool moves;
-  } cases[] = {{1, VIF1, RING, true}, {0, VIF1, RING, false}, {1, GIF, GIF_RING | 0x20000000, false}};
+  } cases[] = {{1, VIF1, RING, true},
+               {0, VIF1, RING, false},
+               {1, GIF, GIF_RING | 0x20000000, false}};
   const std::vector<Qword> data = id_qwords({0x51, 0x52, 0x53});
   for (const Case& k : cases) {
     SCOPED_TRACE(k.ctx == VIF1 ? "vif1" : "gif");
@@ -176,6 +179,34 @@ TEST_F(PacketRing, SynchronousCommitsAreSentAtOnce) {
   EXPECT_EQ(field(VIF1, KICK_COUNT), 2u);
   EXPECT_EQ(field(VIF1, DONE_COUNT), 2u);
   EXPECT_EQ(field(VIF1, KICK_ADDR), RING);
+}
+
+// While a chain is in flight the tracking waits for the tag address to move on; the tag it
+// moved past marks what the DMA has read. An interrupt handler stands for the DMA controller's
+// progress here, moving the tag address once.
+TEST_F(PacketRing, TrackingTakesTheTagTheDmaMovedPast) {
+  constexpr u32 HOOK = 0x1f00000, CAUSE = 12;
+  static u32 step;
+  step = 0;
+  start_frames();
+  put_u32(VIF1 + KICK_COUNT, 1);
+  put_u32(D1_CHCR + CH_TADR, VIF1_RING + 32);
+  on_call(HOOK, [](GuestContext&) {
+    ++step;
+    mem_store32(D1_CHCR + CH_TADR, VIF1_RING + 64);
+  });
+  guest::os_syscall(ctx, 0, guest::SYS_ADD_INTC_HANDLER, CAUSE, HOOK, 0, 0);
+  guest::os_syscall(ctx, 0, guest::SYS_ENABLE_INTC, CAUSE);
+  intc_raise(CAUSE);
+  call(TRACK_DMA, VIF1, 0u);
+  EXPECT_EQ(step, 1u);
+  EXPECT_EQ(field(VIF1, DMA_POS), RING + 32);
+
+  // Once nothing is in flight the position is left as it was.
+  put_u32(VIF1 + DONE_COUNT, 1);
+  put_u32(VIF1 + DMA_POS, RING);
+  call(TRACK_DMA, VIF1, 0u);
+  EXPECT_EQ(field(VIF1, DMA_POS), RING);
 }
 
 TEST_F(PacketRing, BusyWhileQueuedOrInFlight) {

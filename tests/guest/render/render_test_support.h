@@ -134,7 +134,9 @@ class RenderTest : public test::DmaTest {
   // The DMA layer as the game's start-up brings it up.
   void init() { call<u32>(DMA_SYSTEM_INIT); }
   // Rebuilds a context with a ring of `bytes` from the heap.
-  void small_ring(u32 ctx, u32 channel, u32 bytes) { call<u32>(DMAPKT_CONSTRUCT, ctx, channel, bytes); }
+  void small_ring(u32 ctx, u32 channel, u32 bytes) {
+    call<u32>(DMAPKT_CONSTRUCT, ctx, channel, bytes);
+  }
 
   // Operation `slot` of a context, through its table.
   template <typename R = u32, typename... A>
