@@ -1,0 +1,1 @@
+#include "tests/runtime/gs_gpu/gpu_fixture.h"
