@@ -40,27 +40,36 @@ inline u32 vertex_count(u32 kind) {
   return kind == GS_KIND_TRIANGLE ? 3 : kind == GS_KIND_POINT ? 1 : 2;
 }
 
-// The texel rectangle one primitive samples on one axis, widened by a texel, wrapped by its
-// mode; false when empty.
-bool texel_span(f32 lo_f, f32 hi_f, u32 mode, s64 size, s64 min, s64 max, bool whole, s64& lo,
+// The texel coordinates one primitive can read on one axis: its coordinate span widened by a
+// texel (bilinear taps), as the axis's wrap mode maps it; `whole` when the span is unknown.
+// Every coordinate the mode can produce from the span is covered, also where a region mode
+// reads past the texture's nominal size, so no texel the draw reads is left out of the copy.
+void texel_span(f32 lo_f, f32 hi_f, u32 mode, s64 size, s64 min, s64 max, bool whole, s64& lo,
                 s64& hi) {
-  lo = 0;
-  hi = size - 1;
-  if (!whole) {
-    const s64 a = s64(gs_tex::floor_int(lo_f)) - 1, b = s64(-gs_tex::floor_int(-hi_f)) + 1;
-    if (mode == 0 || mode == 3) {
-      if (mode == 0 && a >= 0 && b < size) lo = a, hi = b;
-    } else if (mode == 2) {
-      lo = a > min ? a : min;
-      hi = b < max ? b : max;
-    } else {
-      lo = a;
-      hi = b;
-    }
+  const s64 a = s64(gs_tex::floor_int(lo_f)) - 1, b = s64(-gs_tex::floor_int(-hi_f)) + 1;
+  auto clamp = [](s64 v, s64 l, s64 h) { return v < l ? l : v > h ? h : v; };
+  switch (mode) {
+    case 0:  // repeat
+      lo = 0, hi = size - 1;
+      if (!whole && a >= 0 && b < size) lo = a, hi = b;
+      return;
+    case 1:  // clamp
+      lo = whole ? 0 : clamp(a, 0, size - 1);
+      hi = whole ? size - 1 : clamp(b, 0, size - 1);
+      return;
+    case 2:  // region clamp
+      if (min > max) {
+        lo = max, hi = min;  // only the two bounds come out
+      } else {
+        lo = whole ? min : clamp(a, min, max);
+        hi = whole ? max : clamp(b, min, max);
+      }
+      return;
+    default:  // region repeat: max | (c & min)
+      lo = max;
+      hi = max | min;
+      return;
   }
-  if (lo < 0) lo = 0;
-  if (hi > size - 1) hi = size - 1;
-  return lo <= hi;
 }
 
 // Marks the VRAM pages of a primitive's texel rectangle.
@@ -72,13 +81,15 @@ void mark_texture_pages(const GsPrim& p, const u32* state, bool* marks) {
   f32 u0 = 0, u1 = 0, v0 = 0, v1 = 0;
   for (u32 k = 0; k < n && !whole; ++k) {
     const GsVertex& v = p.v[k];
+    // A sprite divides both corners by the q of its second vertex.
+    const f32 q = p.kind == GS_KIND_SPRITE ? p.v[1].q : v.q;
     f32 u, t;
     if (state[GST_FLAGS] & GSF_FST) {
       u = v.u;
       t = v.v;
-    } else if (v.q > 0.0f) {
-      u = v.s / v.q * f32(tw);
-      t = v.t / v.q * f32(th);
+    } else if (q > 0.0f) {
+      u = v.s / q * f32(tw);
+      t = v.t / q * f32(th);
     } else {
       whole = true;  // no bound from a vertex behind the eye
       break;
@@ -89,9 +100,8 @@ void mark_texture_pages(const GsPrim& p, const u32* state, bool* marks) {
     if (k == 0 || t > v1) v1 = t;
   }
   s64 xa, xb, ya, yb;
-  if (!texel_span(u0, u1, state[GST_WMS], tw, state[GST_MINU], state[GST_MAXU], whole, xa, xb) ||
-      !texel_span(v0, v1, state[GST_WMT], th, state[GST_MINV], state[GST_MAXV], whole, ya, yb))
-    return;
+  texel_span(u0, u1, state[GST_WMS], tw, state[GST_MINU], state[GST_MAXU], whole, xa, xb);
+  texel_span(v0, v1, state[GST_WMT], th, state[GST_MINV], state[GST_MAXV], whole, ya, yb);
   const u32 psm = state[GST_TPSM], tbp = state[GST_TBP], tbw = state[GST_TBW];
   s64 pw = 64, ph = 32;
   if (psm == PSMCT16 || psm == PSMCT16S || psm == PSMZ16 || psm == PSMZ16S) ph = 64;
@@ -237,7 +247,7 @@ const GpuBatchStreams& gs_gpu_build(const GsPrim* prims, int count) {
     if (p.kind == GS_KIND_TRIANGLE) {
       const GsVertex &a = p.v[0], &b = p.v[1], &d = p.v[2];
       const f32 area = (b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y);
-      if (!(area != 0.0f)) continue;  // zero or not a number
+      if (area == 0.0f || area != area) continue;  // zero or not a number
     }
 
     u32 st[STATE_WORDS];

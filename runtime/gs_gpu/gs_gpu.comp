@@ -592,7 +592,7 @@ void draw(uint k, uint px, uint py) {
       float x1 = vf(pb, 1u, 0u), y1 = vf(pb, 1u, 1u);
       float x2 = vf(pb, 2u, 0u), y2 = vf(pb, 2u, 1u);
       precise float area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
-      if (!(area != 0.0)) return;
+      if (area == 0.0 || isnan(area)) return;
       precise float w0 = ((x1 - fx) * (y2 - fy) - (x2 - fx) * (y1 - fy)) / area;
       precise float w1 = ((x2 - fx) * (y0 - fy) - (x0 - fx) * (y2 - fy)) / area;
       precise float w2 = 1.0 - w0 - w1;

@@ -3,7 +3,6 @@
 // is the reference, and the compute program.
 #pragma once
 #include <cstdlib>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -66,16 +65,11 @@ class GpuTest : public gstest::RasterTest {
     take_clut_slots();
     Rendered out;
     const std::vector<u32> before(g_vram, g_vram + VRAM_WORDS);
-    auto t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(gpu_vram_write(0, VRAM_BYTES / 256, before.data()));
     gs_gpu_build_batch();
-    auto t1 = std::chrono::steady_clock::now();
     out.gpu.resize(VRAM_WORDS);
     EXPECT_TRUE(gpu_vram_read(0, VRAM_BYTES / 256, out.gpu.data()));
-    auto t2 = std::chrono::steady_clock::now();
     raster_batch(0, 1);
-    auto t3 = std::chrono::steady_clock::now();
-    printf("TIME build %.3f gpu %.3f cpu %.3f tiles %d\n", std::chrono::duration<double>(t1-t0).count(), std::chrono::duration<double>(t2-t1).count(), std::chrono::duration<double>(t3-t2).count(), int(gpu_build_stats.tiles.exchange(0))); printf("pairs %d\n", int(gpu_build_stats.tile_prims.exchange(0)));
     out.cpu.assign(g_vram, g_vram + VRAM_WORDS);
     gs_batch_reset();
     gpu_clut_slots_reset();
