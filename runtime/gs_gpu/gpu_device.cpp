@@ -154,8 +154,11 @@ void release() {
     gpu_buffer_destroy(gpu.vram);
     vk.DestroyDevice(gpu.device, nullptr);
   }
-  if (gpu.instance) vk.DestroyInstance(gpu.instance, nullptr);
+  // The instance stays for the process (gpu_init reuses it): destroying it would unload the
+  // driver, and a driver's memory is then no longer seen as reachable.
+  const VkInstance instance = gpu.instance;
   gpu = GpuDevice{};
+  gpu.instance = instance;
 }
 
 // Fails start-up at a step: the message, then nothing of the device is kept.
@@ -528,7 +531,9 @@ bool gpu_init() {
     gpu_state = 0;
     return false;
   }
+  const VkInstance instance = gpu.instance;  // kept from an earlier start
   gpu = GpuDevice{};
+  gpu.instance = instance;
   if (!gpu_vk_load_loader()) {
     host::diag("[gpu] no Vulkan loader (libvulkan.so.1); using the software rasterizer\n");
     gpu_state = 0;
@@ -541,8 +546,13 @@ bool gpu_init() {
   VkInstanceCreateInfo ii{};
   ii.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
   ii.pApplicationInfo = &app;
-  VkResult r = vk.CreateInstance(&ii, nullptr, &gpu.instance);
-  if (r != VK_SUCCESS) return init_failed("vkCreateInstance", r);
+  if (!gpu.instance) {
+    const VkResult r = vk.CreateInstance(&ii, nullptr, &gpu.instance);
+    if (r != VK_SUCCESS) {
+      gpu.instance = VK_NULL_HANDLE;
+      return init_failed("vkCreateInstance", r);
+    }
+  }
   if (!gpu_vk_load_instance(gpu.instance))
     return init_failed("vkGetInstanceProcAddr", VK_ERROR_INITIALIZATION_FAILED);
   if (!choose_device() || !create_device()) return false;

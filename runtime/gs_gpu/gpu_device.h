@@ -116,8 +116,9 @@ bool gpu_wait_idle();
 void gpu_cmd_barrier(VkCommandBuffer cmd, VkPipelineStageFlags src, VkAccessFlags src_access,
                      VkPipelineStageFlags dst, VkAccessFlags dst_access);
 
-// Releases the device and everything on it; gpu_state returns to -1, so the next
-// gpu_available starts afresh (tests; a second start in one process).
+// Releases the device and everything on it (the Vulkan instance stays for the process);
+// gpu_state returns to -1, so the next gpu_available starts afresh (tests; a second start in
+// one process).
 void gpu_shutdown();
 // Whether the system has a Vulkan loader at all (tests skip without one).
 bool gpu_loader_present();

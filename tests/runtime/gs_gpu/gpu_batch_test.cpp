@@ -232,7 +232,7 @@ TEST_F(GpuBatch, PerspectiveCopyBoundsAndQBehindTheEye) {
   gs_reg_write(GS_CLAMP_1, clamp_value(1, 1, 0, 0, 0, 0));
   attr(A_TME);
   GsVertex a = vtx(300, 100), b = vtx(340, 140);
-  a.s = 0.0f, a.t = 0.0f, a.q = 0.01f;  // a sprite's corners both take vertex 1's q
+  a.s = 0.125f, a.t = 0.0f, a.q = 0.01f;  // a sprite's corners both take vertex 1's q
   b.s = 0.5f, b.t = 0.25f, b.q = 2.0f;   // texels up to 32 x 8
   sprite(a, b);
   const GpuBatchStreams& s = build();

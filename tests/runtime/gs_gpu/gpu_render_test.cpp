@@ -277,6 +277,20 @@ TEST_F(GpuRender, ShaderEdgeCases) {
   EXPECT_EQ(image_pixel(r.gpu, PSMCT32, 0, CORPUS_FBW, 0, 0) , plus_one(0, 0));  // once
 }
 
+TEST_F(GpuRender, BatchOfCulledPrimitivesLeavesVramAlone) {
+  if (skip()) GTEST_SKIP() << "no Vulkan loader (libvulkan.so.1)";
+  Corpus g(6);
+  g.fill_vram();
+  frame(0, CORPUS_FBW, PSMCT32);
+  scissor(0, 63, 0, 63);
+  sprite(vtx(100, 100, 0, 0xFFFFFFFFu), vtx(120, 120, 0, 0xFFFFFFFFu));
+  tri(vtx(0, 0, 0, 0xFFFFFFFFu), vtx(10, 10, 0, 0xFFFFFFFFu), vtx(20, 20, 0, 0xFFFFFFFFu));
+  const std::vector<u32> before(g_vram, g_vram + VRAM_WORDS);
+  const Rendered r = render_both();
+  EXPECT_EQ(word_diffs(before, r.gpu, 8), "");
+  EXPECT_EQ(word_diffs(before, r.cpu, 8), "");
+}
+
 TEST_F(GpuRender, BilinearOfFourEqualTexelsKeepsTheTexel) {
   if (skip()) GTEST_SKIP() << "no Vulkan loader (libvulkan.so.1)";
   frame(0, CORPUS_FBW, PSMCT32);
