@@ -252,6 +252,10 @@ const GpuBatchStreams& gs_gpu_build(const GsPrim* prims, int count) {
 
     u32 st[STATE_WORDS];
     gs_pack_gstate(st, p);
+    // A slot the batch does not hold (none taken) reads the first one.
+    if ((st[GST_FLAGS] & GSF_TME) && !(st[GST_FLAGS] & GSF_CLUTVRAM) &&
+        st[GST_CLUT] >= u32(gpu_clut_slots.count))
+      st[GST_CLUT] = 0;
     const size_t ns = s.states.size() / STATE_WORDS;
     u32 state_index;
     if (ns && std::memcmp(&s.states[(ns - 1) * STATE_WORDS], st, sizeof st) == 0) {

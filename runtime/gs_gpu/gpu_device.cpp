@@ -217,10 +217,15 @@ bool create_device() {
   queue.queueFamilyIndex = gpu.queue_family;
   queue.queueCount = 1;
   queue.pQueuePriorities = &priority;
+  // Every implementation has it: a stray index in the program reads zeros or its own buffer
+  // instead of memory that is not the program's.
+  VkPhysicalDeviceFeatures features{};
+  features.robustBufferAccess = VK_TRUE;
   VkDeviceCreateInfo info{};
   info.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
   info.queueCreateInfoCount = 1;
   info.pQueueCreateInfos = &queue;
+  info.pEnabledFeatures = &features;
   VkResult r = vk.CreateDevice(gpu.physical, &info, nullptr, &gpu.device);
   if (r != VK_SUCCESS) return init_failed("vkCreateDevice", r);
   if (!gpu_vk_load_device(gpu.device)) return init_failed("vkGetDeviceProcAddr", VK_ERROR_INITIALIZATION_FAILED);

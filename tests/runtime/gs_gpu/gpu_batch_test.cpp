@@ -157,6 +157,7 @@ TEST_F(GpuBatch, StateWordsFromTheDrawState) {
   attr(A_TME | A_ABE | A_FST | A_IIP);
   sprite(vtx(0, 0), vtx(8, 8));
   gs_batch.prims[0].ctx.gpu_clut_slot = 5;
+  gpu_clut_slots.count = 6;
   attr(0);
   sprite(vtx(0, 0), vtx(8, 8));
   const GpuBatchStreams& s = build();
@@ -171,6 +172,9 @@ TEST_F(GpuBatch, StateWordsFromTheDrawState) {
   // Untextured: no texture words and no texture flags.
   for (u32 i = GST_TBP; i < STATE_WORDS; ++i) EXPECT_EQ(s.states[STATE_WORDS + i], 0u) << "word " << i;
   EXPECT_EQ(s.states[STATE_WORDS + GST_FLAGS], GSF_COLCLAMP | GSF_PABE | GSF_FBA);
+  // A slot the batch does not hold is never handed to the program.
+  gpu_clut_slots.count = 5;
+  EXPECT_EQ(build().states[GST_CLUT], 0u);
 }
 
 TEST_F(GpuBatch, ClutInVramReplacesTheSlot) {

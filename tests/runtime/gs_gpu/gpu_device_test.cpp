@@ -75,6 +75,15 @@ TEST_F(GpuDevice, CpuImplementationOnlyWhenAsked) {
   }
 }
 
+TEST_F(GpuDevice, DiscardSwitchTurnsOffNoOverwriteAppends) {
+  REQUIRE_VULKAN_LOADER();
+  setenv("PS2_GPU_DISCARD", "", 1);
+  bring_up();
+  unsetenv("PS2_GPU_DISCARD");
+  EXPECT_EQ(ring_no_overwrite, 0);
+  EXPECT_EQ(count_lines(log_, "[gpu] ring buffers with DISCARD only\n"), 1) << log_;
+}
+
 // A cache file that is damaged, cut short or made for another device is not handed to the
 // driver: the pipeline is built afresh and the file rewritten.
 TEST_F(GpuDevice, UnusableCacheFilesAreRebuilt) {
