@@ -254,7 +254,7 @@ TEST_F(Registration, EveryPlayControlFactoryAndRunnerEntryReachesItsFunction) {
       {0x129380, [&] { put_words(OBJ, {1, 0}); call<void>(0x129380, REC, OBJ); },
        [&] { EXPECT_EQ(get_u32(REC + 20), 1u); }},
       {0x127e00, [&] { EXPECT_EQ(call<u32>(0x127e00, HOLDER), 1u); },
-       [&] { EXPECT_EQ(last(SURFACE_LAYOUT).a[0], SURFACE); }},
+       [&] { EXPECT_EQ(get_u32(SURFACE + 92), 0xffffffffu); }},  // laid out
       {0x127e50, [&] { EXPECT_EQ(call<u32>(0x127e50, HOLDER), 0u); }, [] {}},
       {0x127e70, [&] { EXPECT_EQ(call<u32>(0x127e70, HOLDER, REC, REC + 4), 1u); },
        [&] { EXPECT_EQ(get_u32(REC + 4), 224u); }},
