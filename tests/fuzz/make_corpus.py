@@ -495,6 +495,92 @@ def tables_files():
     write4('repro', 'blocks_past_ram', 1, table_image([[(column(0x36aeb8), 20)]], bad))
 
 
+# ---- navigation mesh ---------------------------------------------------------------------------
+
+def nav_strip(squares, x0=0.0):
+    """A variant: a row of 10 x 10 squares of two triangles, with neighbours and next edges."""
+    tris, nbrs = [], []
+    for i in range(squares):
+        a, b = x0 + 10 * i, x0 + 10 * i + 10
+        tris += [[(a, 0, 0), (b, 0, 0), (b, 10, 0)], [(a, 0, 0), (b, 10, 0), (a, 10, 0)]]
+        nbrs += [[-1, 2 * i + 3 if i + 1 < squares else -1, 2 * i + 1],
+                 [2 * i, -1, 2 * i - 2 if i > 0 else -1]]
+    n = len(tris)
+    edges = [-1] * (n * n)
+    for b in range(n):
+        dist = {b: 0}
+        frontier = [b]
+        while frontier:
+            nxt = []
+            for t in frontier:
+                for u in range(n):
+                    if t in nbrs[u] and u not in dist:
+                        dist[u] = dist[t] + 1
+                        nxt.append(u)
+            frontier = nxt
+        for a in range(n):
+            if a != b and a in dist:
+                edges[a * n + b] = next(e for e in range(3)
+                                        if nbrs[a][e] >= 0 and dist.get(nbrs[a][e]) == dist[a] - 1)
+    out = u32(n)
+    for t in tris:
+        for (x, y, z) in t:
+            out += f32(x) + f32(y) + f32(z) + f32(0)
+        for k in range(3):
+            (ax, ay, _), (bx, by, _) = t[k], t[(k + 1) % 3]
+            out += f32(((bx - ax) ** 2 + (by - ay) ** 2) ** 0.5)
+    out += b''.join(u32(x) for row in nbrs for x in row)
+    return out + bytes(e & 0xff for e in edges)
+
+
+def nav_block(regions, links, switches=0, version=0x20003, signature=b'NAVMESH'):
+    """regions: (id, switch numbers, [variant bytes], box); links: (a, ta, p, b, tb, q, active)."""
+    m = max([r[0] for r in regions] + [0])
+    head = signature + u32(version) + u32(len(regions))
+    tables_len = 4 * len(regions) + 24 * len(regions) + 4 + 44 * len(links) + 4 + 4 * m * m + 4
+    blocks, at = b'', len(head) + tables_len
+    offsets = []
+    for rid, sw, variants, box in regions:
+        offsets.append(at)
+        blk = u32(rid) + u32(len(sw)) + b''.join(u32(s) for s in sw) + b''.join(variants)
+        blocks += blk
+        at += len(blk)
+    body = b''.join(u32(o) for o in offsets)
+    body += b''.join(b''.join(f32(v) for v in r[3]) for r in regions)
+    body += u32(len(links))
+    for a, ta, p, b, tb, q, active in links:
+        body += u32(a) + u32(ta) + b''.join(f32(v) for v in p) + u32(b) + u32(tb)
+        body += b''.join(f32(v) for v in q) + u32(active)
+    body += u32(m) + b''.join(u32(b + 1) for a in range(m) for b in range(m)) + u32(switches)
+    return head + body + blocks
+
+
+def nav_input(block, at_end=0, state=1, a=(5, 2, -1), b=(55, 5, -1)):
+    return u8(at_end) + u8(state) + b''.join(f32(v) for v in a + b) + block
+
+
+def nav_files():
+    world = [(1, [], [nav_strip(3)], (0, 0, 0, 31, 11, 5)),
+             (2, [0], [nav_strip(2, 40.0), nav_strip(1, 40.0)], (40, 0, 0, 61, 11, 5))]
+    links = [(1, 4, (28, 5, 0), 2, 1, (42, 5, 8), 1), (1, 2, (18, 5, 0), 2, 0, (42, 5, 0), 0)]
+    write('corpus', 'nav', 'two_regions', nav_input(nav_block(world, links, switches=1)))
+    write('corpus', 'nav', 'at_end_of_ram', nav_input(nav_block(world, links, switches=1), 1))
+    write('corpus', 'nav', 'on_the_link', nav_input(nav_block(world, links, 1), a=(28, 2, -1)))
+    write('corpus', 'nav', 'one_triangle_apart', nav_input(nav_block(world[:1], []), b=(8, 8, -1)))
+    write('corpus', 'nav', 'no_regions', nav_input(nav_block([], [])))
+    write('corpus', 'nav', 'wrong_version', nav_input(nav_block(world, links, 1, version=0x20002)))
+    # Indices the loader refuses: a link's arrival triangle beyond its region, a neighbour beyond
+    # the variant's triangles, four switches.
+    bad_links = [(1, 4, (28, 5, 0), 2, 9, (42, 5, 8), 1)]
+    write('repro', 'nav', 'link_triangle_beyond', nav_input(nav_block(world, bad_links, 1)))
+    strip = bytearray(nav_strip(2))
+    struct.pack_into('<i', strip, 4 + 4 * 60 + 4, 7)
+    write('repro', 'nav', 'neighbour_beyond',
+          nav_input(nav_block([(1, [], [bytes(strip)], (0, 0, 0, 21, 11, 5))], [])))
+    write('repro', 'nav', 'four_switches',
+          nav_input(nav_block([(1, [0, 1, 2, 3], [nav_strip(1)] * 16, (0, 0, 0, 11, 11, 5))], [])))
+
+
 def pack(dir_entries, files, files_flag=0, used=None, version=1):
     """dir_entries: (id, record words or None); files: (alignment, name or None)."""
     b = bytearray(44)
@@ -550,6 +636,7 @@ def main():
     keytable_files()
     tables_files()
     pack_files()
+    nav_files()
     return 0
 
 

@@ -17,6 +17,8 @@
 
 namespace nav_test {
 
+using test::Vec4;
+
 constexpr u32 HEADER = 0x400000, DATA = 0x400100, SIG_TEXT = 0x3a0000;
 constexpr u32 HEAP = 0x1000000, HEAP_FREE_WORD = 0xfffff0, HEAP_BYTES = 0x800000;
 constexpr u32 VIEW = 0x600000, OBJSLOT_GET = 0x146850;
