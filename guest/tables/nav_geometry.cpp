@@ -26,11 +26,13 @@ f32 res_region_box_distance(GuestContext&, u32 region, u32 position) {
   using namespace nav_geometry_detail;
   f32 result = 0.0f;
   for (u32 k = 0; k < 3; ++k) {
-    const f32 below = fpu_sub(fpu_sub(vx(region + NREG_BOX_MIN, k), NAV_BOX_MARGIN), vx(position, k));
+    const f32 low = fpu_sub(vx(region + NREG_BOX_MIN, k), NAV_BOX_MARGIN);
+    const f32 below = fpu_sub(low, vx(position, k));
     if (below > result) result = below;
   }
   for (u32 k = 0; k < 3; ++k) {
-    const f32 above = fpu_sub(vx(position, k), fpu_sub(vx(region + NREG_BOX_MAX, k), NAV_BOX_MARGIN));
+    const f32 high = fpu_sub(vx(region + NREG_BOX_MAX, k), NAV_BOX_MARGIN);
+    const f32 above = fpu_sub(vx(position, k), high);
     if (above > result) result = above;
   }
   return result;

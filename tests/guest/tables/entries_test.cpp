@@ -105,7 +105,8 @@ TEST_F(TablesTest, EveryEntryIsReachedThroughPs2Call) {
   put_vec4(POS2, {2, 8, -1, 0});
   put_u32(reg_u32(ctx, R_SP), W + 8);  // outClimb of the route step's entry
   const std::vector<Entry> nav = {
-      {RES_IS_LOADED, {}, 1}, {RES_GET_COUNTS, {W, W + 4, W + 8}, 1}, {RES_LINK_COUNT, {}, 1}, {RES_LINK_GET, {0}, link},
+      {RES_IS_LOADED, {}, 1}, {RES_GET_COUNTS, {W, W + 4, W + 8}, 1}, {RES_LINK_COUNT, {}, 1},
+      {RES_LINK_GET, {0}, link},
       {RES_LINK_SET_ACTIVE, {0, 1}, {}}, {RES_SWITCH_SET, {0, 1}, {}}, {RES_SWITCH_GET, {0}, 0},
       {RES_REGION_FIND, {1}, rec}, {RES_REGION_VARIANT, {rec}, 0},
       {RES_REGION_TRI_COUNT, {rec}, 2}, {RES_RING_RESET, {}, {}}, {RES_REGION_INIT, {SCR}, {}},
