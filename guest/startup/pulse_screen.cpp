@@ -167,7 +167,8 @@ void game_pulse_draw_layers(GuestContext& c, u32 record) {
   }
   ps2_invoke(c, OV_DRAW2D_IMAGE_RECT, a, record + PULSE_LARGE_TL, record + PULSE_LARGE_BR, u32(0));
   game_pulse_set_alpha_mode(c, record, 1);
-  const f32 bright = mem_loadf(record + PULSE_BRIGHTNESS), reveal = mem_loadf(record + PULSE_REVEAL);
+  const f32 bright = mem_loadf(record + PULSE_BRIGHTNESS);
+  const f32 reveal = mem_loadf(record + PULSE_REVEAL);
   game_pulse_draw_layer(c, record, 0, 1);
   game_pulse_draw_layer(c, record, fpu_cvt_w(fpu_mul(0.25f, bright)),
                         fpu_cvt_w(fpu_sub(240.0f, reveal)));

@@ -298,8 +298,8 @@ GUEST_FUNCTION(game_stext_native_hide, 0x19e1c0)
 
 // No time left: the caption starts its fade-out at the next update and its slot is then freed.
 void game_stext_native_dismiss(GuestContext& c) {
-  text_slots_detail::stext_native_on_id(c,
-                                        [&](u32 id_word) { game_stext_show_for(c, id_word, 0.0f); });
+  text_slots_detail::stext_native_on_id(
+      c, [&](u32 id_word) { game_stext_show_for(c, id_word, 0.0f); });
 }
 GUEST_FUNCTION(game_stext_native_dismiss, 0x19e1f0)
 

@@ -149,6 +149,11 @@ TEST_F(TextSlots, ShowHideAndTimedModes) {
   EXPECT_EQ(mode(s), ST_CLOSING);
   EXPECT_EQ(fade_state(s), 3u);
   EXPECT_LE(get_f32(s + ST_SECONDS), 0.0f);
+  // time running out exactly closes too
+  call<void>(STEXT_SHOW_FOR, id_word(1), 0.5f);
+  call<void>(STEXT_UPDATE, s, 0.5f);
+  EXPECT_EQ(get_f32(s + ST_SECONDS), 0.0f);
+  EXPECT_EQ(mode(s), ST_CLOSING);
 }
 
 // Dismiss (no time left): closing at the next update, freed once the fade state is back to 0.
