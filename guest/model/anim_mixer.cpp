@@ -12,10 +12,10 @@
 namespace guest {
 namespace anim_mixer_detail {
 
-constexpr f32 BONELIST_DEFAULT_F92 = 80.0f;
+constexpr f32 MIXER_BONELIST_F92 = 80.0f;
 
 // Bones 0 to bones - 1 that lie in the 128-bit set (0 = the empty set).
-u32 bones_in_set(u32 set, u32 bones) {
+u32 mixer_bones_in_set(u32 set, u32 bones) {
   if (set == 0) return 0;
   u32 n = 0;
   for (u32 b = 0; b < bones; ++b) n += anim_bone_set_has(set, b) ? 1 : 0;
@@ -23,7 +23,7 @@ u32 bones_in_set(u32 set, u32 bones) {
 }
 
 // True when list k holds exactly one item, which goes to *item.
-bool list_single(GuestContext& c, u32 r, u32 list, u32* item) {
+bool mixer_list_single(GuestContext& c, u32 r, u32 list, u32* item) {
   GuestFrame frame(c, 16);
   const u32 count = frame.at(0);
   mem_store32(count, 0);
@@ -34,13 +34,13 @@ bool list_single(GuestContext& c, u32 r, u32 list, u32* item) {
 }
 
 // The single item of list k, or -1 when the list does not hold exactly one.
-u32 single_bone(GuestContext& c, u32 r, u32 list) {
+u32 mixer_single_bone(GuestContext& c, u32 r, u32 list) {
   u32 item = ANIM_NO_BONE;
-  return list_single(c, r, list, &item) ? item : ANIM_NO_BONE;
+  return mixer_list_single(c, r, list, &item) ? item : ANIM_NO_BONE;
 }
 
 // A zero-filled block, or 0 when the heap has none.
-u32 alloc_cleared(GuestContext& c, u32 size) {
+u32 mixer_alloc_cleared(GuestContext& c, u32 size) {
   const u32 a = heap_alloc(c, size);
   if (a != 0) memset(c, a, 0, size);
   return a;
@@ -59,13 +59,13 @@ u32 anim_mixer_init(GuestContext& c, u32 mixer, u32 r, u32 inst) {
   mem_store32(mixer + MIX_INSTANCE, inst);
   mem_store32(mixer + MIX_BONES, bones);
   mem_store32(mixer + MIX_CHANNELS, channels);
-  const u32 slots = alloc_cleared(c, SLOT_BYTES * channels);
+  const u32 slots = mixer_alloc_cleared(c, SLOT_BYTES * channels);
   mem_store32(mixer + MIX_SLOTS, slots);
-  const u32 lists = alloc_cleared(c, DLIST_BYTES * bones);
+  const u32 lists = mixer_alloc_cleared(c, DLIST_BYTES * bones);
   mem_store32(mixer + MIX_DRIVE_LISTS, lists);
-  const u32 objects = alloc_cleared(c, 32 * channels);
+  const u32 objects = mixer_alloc_cleared(c, 32 * channels);
   mem_store32(mixer + MIX_OBJECTS, objects);
-  const u32 enables = alloc_cleared(c, 4 * channels);
+  const u32 enables = mixer_alloc_cleared(c, 4 * channels);
   mem_store32(mixer + MIX_ENABLES, enables);
   mem_store32(mixer + MIX_OBJECT_COUNT, 0);
   if (slots == 0 || lists == 0 || objects == 0 || enables == 0) {
@@ -119,7 +119,7 @@ u32 anim_mixer_init(GuestContext& c, u32 mixer, u32 r, u32 inst) {
   mem_storef(mixer + MIX_MASK_TIMER, 0.0f);
   mem_store8(mixer + MIX_MASK_DONE, 0);
   mem_store32(mixer + MIX_MASK_BONES,
-              bones == 0 ? 0 : bones_in_set(anim_res_mask_record(c, r, 0), bones));
+              bones == 0 ? 0 : mixer_bones_in_set(anim_res_mask_record(c, r, 0), bones));
   mem_store8(mixer + MIX_DIRTY, 1);
   return mixer;
 }
@@ -130,7 +130,7 @@ void anim_mixer_select_mask(GuestContext& c, u32 mixer, u32 record) {
   const u32 bones = mem_load32(mixer + MIX_BONES);
   const u32 q = bones == 0 ? 0 : anim_res_mask_record(c, mem_load32(mixer + MIX_RESOURCE), record);
   mem_store32(mixer + MIX_PREV_MASK, mem_load32(mixer + MIX_MASK));
-  mem_store32(mixer + MIX_MASK_BONES, bones_in_set(q, bones));
+  mem_store32(mixer + MIX_MASK_BONES, mixer_bones_in_set(q, bones));
   mem_store8(mixer + MIX_MASK_DONE, 0);
   mem_storef(mixer + MIX_MASK_TIMER, 0.0f);
   mem_store32(mixer + MIX_MASK, record);
@@ -206,11 +206,11 @@ u32 anim_layer_init(GuestContext& c, u32 object, u32 r, u32 inst, u32 bone_set) 
   mem_store32(object + LAYER_BONE_SET, bone_set);
   // A bone set holds bones 0 to 127 only.
   const u32 bones = std::min(anim_res_section_count(c, r), ANIM_MAX_BONES);
-  const u32 in_set = bones_in_set(bone_set, bones);
+  const u32 in_set = mixer_bones_in_set(bone_set, bones);
   mem_store32(object + LAYER_SET_BONES, in_set);
-  const u32 map = alloc_cleared(c, bones);
+  const u32 map = mixer_alloc_cleared(c, bones);
   mem_store32(object + LAYER_BONE_MAP, map);
-  const u32 channels = alloc_cleared(c, BCH_BYTES * in_set);
+  const u32 channels = mixer_alloc_cleared(c, BCH_BYTES * in_set);
   mem_store32(object + LAYER_CHANNELS, channels);
   if (map != 0) {
     u32 rank = 0;
@@ -237,8 +237,8 @@ u32 anim_dual_layer_init(GuestContext& c, u32 object, u32 r, u32 inst, u32 bone_
   anim_layer_init(c, object, r, inst, bone_set);
   mem_store32(object + CHOBJ_TABLE, ANIM_DUAL_VTABLE);
   mem_store32(object + LAYER_INSTANCE, inst);
-  mem_store32(object + DUAL_BONE_A, single_bone(c, r, ANIM_LIST_DUAL_A));
-  mem_store32(object + DUAL_BONE_B, single_bone(c, r, ANIM_LIST_DUAL_B));
+  mem_store32(object + DUAL_BONE_A, mixer_single_bone(c, r, ANIM_LIST_DUAL_A));
+  mem_store32(object + DUAL_BONE_B, mixer_single_bone(c, r, ANIM_LIST_DUAL_B));
   return object;
 }
 GUEST_FUNCTION(anim_dual_layer_init, 0x21b7b0)
@@ -260,7 +260,7 @@ u32 anim_bonelist_ctl_init(GuestContext& c, u32 object, u32, u32 inst) {
   for (u32 i = 0; i < 16; i += 4) mem_store32(object + BLCTL_POINT + i, 0);
   const f32 quat[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   for (u32 i = 0; i < 4; ++i) mem_storef(object + BLCTL_QUAT + 4 * i, quat[i]);
-  mem_storef(object + BLCTL_F92, BONELIST_DEFAULT_F92);
+  mem_storef(object + BLCTL_F92, MIXER_BONELIST_F92);
   mem_store32(object + BLCTL_WORD32, 0);
   mem_store32(object + BLCTL_WORD36, 0);
   mem_store8(object + BLCTL_BYTE40, 0);
@@ -270,7 +270,9 @@ GUEST_FUNCTION(anim_bonelist_ctl_init, 0x219330)
 
 u32 anim_channel_has_dual_bones(GuestContext& c, u32 slot, u32 r) {
   u32 a = 0, b = 0;
-  if (!list_single(c, r, ANIM_LIST_DUAL_A, &a) || !list_single(c, r, ANIM_LIST_DUAL_B, &b)) return 0;
+  if (!mixer_list_single(c, r, ANIM_LIST_DUAL_A, &a) ||
+      !mixer_list_single(c, r, ANIM_LIST_DUAL_B, &b))
+    return 0;
   return anim_bone_set_has(slot + SLOT_BONE_SET, a) || anim_bone_set_has(slot + SLOT_BONE_SET, b)
              ? 1
              : 0;

@@ -12,46 +12,46 @@ namespace evaluator_detail {
 
 using namespace vu0;
 
-inline void store_words(u32 a, u32 x, u32 y, u32 z, u32 w) {
+inline void eval_store_words(u32 a, u32 x, u32 y, u32 z, u32 w) {
   Reg128 q;
   q.w[0] = x, q.w[1] = y, q.w[2] = z, q.w[3] = w;
   mem_store128(a, &q);
 }
 
 // (0.0, 0.0, 0.0, 1.0) as four floats; its first three words read as integers are 0.
-inline void store_float_identity(u32 a) { store_words(a, 0, 0, 0, f32_bits(1.0f)); }
+inline void eval_store_identity(u32 a) { eval_store_words(a, 0, 0, 0, f32_bits(1.0f)); }
 
 // A key unpacked as the words (x, y, z, time), each sign-extended from 16 bits.
-inline void unpack_pos_key(u32 key, u32 out) {
-  store_words(out, u32(s32(s16(mem_load16(key + 2)))), u32(s32(s16(mem_load16(key + 4)))),
-              u32(s32(s16(mem_load16(key + 6)))), u32(s32(s16(mem_load16(key)))));
+inline void eval_unpack_pos_key(u32 key, u32 out) {
+  eval_store_words(out, u32(s32(s16(mem_load16(key + 2)))), u32(s32(s16(mem_load16(key + 4)))),
+                   u32(s32(s16(mem_load16(key + 6)))), u32(s32(s16(mem_load16(key)))));
 }
 
 // The bone's BoneChannels record in the layer, or 0 for a bone outside the layer's set.
-inline u32 bone_channels(u32 layer, u32 bone) {
+inline u32 eval_bone_channels(u32 layer, u32 bone) {
   const s8 m = s8(mem_load8(mem_load32(layer + LAYER_BONE_MAP) + bone));
   return m < 0 ? 0 : mem_load32(layer + LAYER_CHANNELS) + BCH_BYTES * u32(s32(m));
 }
 
 void eval_position(GuestContext& c, u32 sample, u32 bone, u32 layer, u32 loop, u32 backward) {
-  const u32 ch = bone_channels(layer, bone);
+  const u32 ch = eval_bone_channels(layer, bone);
   const u32 keys = ch == 0 ? 0 : mem_load32(ch + BCH_POS_KEYS);
   if (keys == 0) {
     for (u32 f : {PSAMPLE_POS_A, PSAMPLE_POS_A + 4, PSAMPLE_POS_A + 8, PSAMPLE_POS_T})
       mem_store32(sample + f, 0);
     return;
   }
-  anim_pos_key_sample(c, sample, mem_load16(layer + LAYER_FRAME),
-                      mem_load32(layer + LAYER_LENGTH), keys, mem_load8(ch + BCH_POS_COUNT), loop,
-                      ch + BCH_POS_CURSOR, backward);
+  anim_pos_key_sample(c, sample, mem_load16(layer + LAYER_FRAME), mem_load32(layer + LAYER_LENGTH),
+                      keys, mem_load8(ch + BCH_POS_COUNT), loop, ch + BCH_POS_CURSOR, backward);
 }
 
 // A rotation channel with no keys gives the packed identities, factor 0 and a final rotation.
-void sample_rotation(GuestContext& c, u32 sample, u32 bone, u32 layer, u32 loop, u32 backward) {
-  const u32 ch = bone_channels(layer, bone);
+void eval_sample_rotation(GuestContext& c, u32 sample, u32 bone, u32 layer, u32 loop,
+                          u32 backward) {
+  const u32 ch = eval_bone_channels(layer, bone);
   if (ch == 0) {
-    store_float_identity(sample + PSAMPLE_ROT_A);
-    store_float_identity(sample + PSAMPLE_ROT_B);
+    eval_store_identity(sample + PSAMPLE_ROT_A);
+    eval_store_identity(sample + PSAMPLE_ROT_B);
     mem_storef(sample + PSAMPLE_ROT_T, 0.0f);
     mem_store32(sample + PSAMPLE_FINAL, 1);
     return;
@@ -61,7 +61,7 @@ void sample_rotation(GuestContext& c, u32 sample, u32 bone, u32 layer, u32 loop,
 }
 
 // Row 3 (x, y, z) of m plus or minus the vector at v, on VU0.
-void row3_offset(GuestContext& c, u32 m, u32 v, bool subtract) {
+void eval_row3_offset(GuestContext& c, u32 m, u32 v, bool subtract) {
   lqc2(c, 1, m + 48);
   lqc2(c, 2, v);
   if (subtract)
@@ -73,7 +73,7 @@ void row3_offset(GuestContext& c, u32 m, u32 v, bool subtract) {
 
 void eval_look(GuestContext& c, u32 sample, u32 draw, u32 bone, u32 layer, u32 table, u32 loop,
                u32 backward) {
-  sample_rotation(c, sample, bone, layer, loop, backward);
+  eval_sample_rotation(c, sample, bone, layer, loop, backward);
   anim_quat_unpack16(c, sample + PSAMPLE_ROT_A);
   anim_quat_unpack16(c, sample + PSAMPLE_ROT_B);
   GuestFrame frame(c, 0xa0);
@@ -94,12 +94,12 @@ void eval_look(GuestContext& c, u32 sample, u32 draw, u32 bone, u32 layer, u32 t
   mem_store128(o, &row);  // the bone's position in model space
 
   // Turned about the bone's own position by the look vector.
-  row3_offset(c, m, o, true);
+  eval_row3_offset(c, m, o, true);
   const u32 look = inst + MINST_LOOK;
   mat4_rotate_x(c, m, mem_loadf(look));
   mat4_rotate_y(c, m, mem_loadf(look + 4));
   mat4_rotate_z(c, m, mem_loadf(look + 8));
-  row3_offset(c, m, o, false);
+  eval_row3_offset(c, m, o, false);
 
   for (u32 i = 0; i < MAT4_BYTES; i += 16) {
     mem_load128(&row, parent + i);
@@ -125,14 +125,14 @@ void anim_pos_key_sample(GuestContext&, u32 sample, u32 time, u32 loop_end, u32 
   auto key = [keys](u32 j) { return keys + ANIM_KEY_BYTES * j; };
   auto t = [&](u32 j) { return s32(mem_load16(key(j))); };
   if (n == 0) {
-    store_float_identity(sample + PSAMPLE_POS_A);
-    store_float_identity(sample + PSAMPLE_POS_B);
+    eval_store_identity(sample + PSAMPLE_POS_A);
+    eval_store_identity(sample + PSAMPLE_POS_B);
     mem_storef(sample + PSAMPLE_POS_T, 0.0f);
     return;
   }
   if (n == 1) {
-    unpack_pos_key(key(0), sample + PSAMPLE_POS_A);
-    store_float_identity(sample + PSAMPLE_POS_B);
+    eval_unpack_pos_key(key(0), sample + PSAMPLE_POS_A);
+    eval_store_identity(sample + PSAMPLE_POS_B);
     mem_storef(sample + PSAMPLE_POS_T, 0.0f);
     return;
   }
@@ -159,11 +159,10 @@ void anim_pos_key_sample(GuestContext&, u32 sample, u32 time, u32 loop_end, u32 
     a = k - 1, b = k, tb = t(k);
   }
   const s32 ta = t(a);
-  const f32 factor = tb == ta || (wrap && loop == 0)
-                         ? 0.0f
-                         : fpu_div(fpu_cvt_s(tau - ta), fpu_cvt_s(tb - ta));
-  unpack_pos_key(key(a), sample + PSAMPLE_POS_A);
-  unpack_pos_key(key(b), sample + PSAMPLE_POS_B);
+  const f32 factor =
+      tb == ta || (wrap && loop == 0) ? 0.0f : fpu_div(fpu_cvt_s(tau - ta), fpu_cvt_s(tb - ta));
+  eval_unpack_pos_key(key(a), sample + PSAMPLE_POS_A);
+  eval_unpack_pos_key(key(b), sample + PSAMPLE_POS_B);
   mem_storef(sample + PSAMPLE_POS_T, factor);
 }
 GUEST_FUNCTION(anim_pos_key_sample, 0x208650)
@@ -196,27 +195,27 @@ GUEST_FUNCTION(anim_eval_pos_dual, 0x21b6c0)
 
 // Rotation samplers.
 void anim_eval_rot_fwd(GuestContext& c, u32 sample, u32, u32 bone, u32 layer, u32, u32) {
-  sample_rotation(c, sample, bone, layer, 0, 0);
+  eval_sample_rotation(c, sample, bone, layer, 0, 0);
 }
 GUEST_FUNCTION(anim_eval_rot_fwd, 0x21a130)
 
 void anim_eval_rot_back(GuestContext& c, u32 sample, u32, u32 bone, u32 layer, u32, u32) {
-  sample_rotation(c, sample, bone, layer, 0, 1);
+  eval_sample_rotation(c, sample, bone, layer, 0, 1);
 }
 GUEST_FUNCTION(anim_eval_rot_back, 0x21a400)
 
 void anim_eval_rot_fwd_loop(GuestContext& c, u32 sample, u32, u32 bone, u32 layer, u32, u32) {
-  sample_rotation(c, sample, bone, layer, 1, 0);
+  eval_sample_rotation(c, sample, bone, layer, 1, 0);
 }
 GUEST_FUNCTION(anim_eval_rot_fwd_loop, 0x21a6d0)
 
 void anim_eval_rot_back_loop(GuestContext& c, u32 sample, u32, u32 bone, u32 layer, u32, u32) {
-  sample_rotation(c, sample, bone, layer, 1, 1);
+  eval_sample_rotation(c, sample, bone, layer, 1, 1);
 }
 GUEST_FUNCTION(anim_eval_rot_back_loop, 0x21a9a0)
 
 void anim_eval_rot_dual(GuestContext& c, u32 sample, u32, u32 bone, u32 layer, u32, u32) {
-  sample_rotation(c, sample, bone, layer, mem_load8(layer + LAYER_LOOP), 0);
+  eval_sample_rotation(c, sample, bone, layer, mem_load8(layer + LAYER_LOOP), 0);
 }
 GUEST_FUNCTION(anim_eval_rot_dual, 0x21b680)
 
@@ -233,14 +232,14 @@ void anim_eval_look_back(GuestContext& c, u32 sample, u32 draw, u32 bone, u32 la
 }
 GUEST_FUNCTION(anim_eval_look_back, 0x21a440)
 
-void anim_eval_look_fwd_loop(GuestContext& c, u32 sample, u32 draw, u32 bone, u32 layer,
-                             u32 table, u32) {
+void anim_eval_look_fwd_loop(GuestContext& c, u32 sample, u32 draw, u32 bone, u32 layer, u32 table,
+                             u32) {
   eval_look(c, sample, draw, bone, layer, table, 1, 0);
 }
 GUEST_FUNCTION(anim_eval_look_fwd_loop, 0x21a710)
 
-void anim_eval_look_back_loop(GuestContext& c, u32 sample, u32 draw, u32 bone, u32 layer,
-                              u32 table, u32) {
+void anim_eval_look_back_loop(GuestContext& c, u32 sample, u32 draw, u32 bone, u32 layer, u32 table,
+                              u32) {
   eval_look(c, sample, draw, bone, layer, table, 1, 1);
 }
 GUEST_FUNCTION(anim_eval_look_back_loop, 0x21a9e0)

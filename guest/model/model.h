@@ -16,19 +16,19 @@ namespace guest {
 constexpr u32 MINST_BOX_MIN = 0, MINST_BOX_MAX = 16, MINST_LISTENER = 32, MINST_OWNER = 36;
 constexpr u32 MINST_ROOT_MOTION = 48, MINST_BONES = 64;
 constexpr u32 MINST_PALETTE_A = 68, MINST_PALETTE_B = 70;  // u16 matrix counts
-constexpr u32 MINST_BONE_MATRICES = 72;    // B + 1 Mat4, 128-byte aligned
-constexpr u32 MINST_PALETTES = 76;         // group A then group B, 128-byte aligned
+constexpr u32 MINST_BONE_MATRICES = 72;                    // B + 1 Mat4, 128-byte aligned
+constexpr u32 MINST_PALETTES = 76;                         // group A then group B, 128-byte aligned
 constexpr u32 MINST_PALETTE_B_START = 80;
 constexpr u32 MINST_TIME_STEP = 84, MINST_TIME_FACTOR = 88, MINST_ROOT_SCALE = 92;
 constexpr u32 MINST_REF_BOX_MIN = 96, MINST_REF_BOX_MAX = 112;
-constexpr u32 MINST_SOCKETS = 128;         // 128 bytes per socket record, 64-byte aligned
+constexpr u32 MINST_SOCKETS = 128;  // 128 bytes per socket record, 64-byte aligned
 constexpr u32 MINST_MIXER = 132, MINST_RESOURCE = 136, MINST_RESOURCE2 = 140;
 constexpr u32 MINST_FOOT_B_HEIGHT = 144, MINST_FOOT_A_HEIGHT = 148;
 constexpr u32 MINST_LOOK = 160, MINST_LOOK_TARGET = 176, MINST_ROOT_Z = 192;
 constexpr u32 MINST_FLAG4_TIME = 196, MINST_FLAG4_LENGTH = 200, MINST_COUNTERS = 204;
 constexpr u32 MINST_HANDLE_COUNT = 208, MINST_HANDLES = 212, MINST_MAX_HANDLES = 16;
-constexpr u32 MINST_FLAGS = 276;           // u8
-constexpr u32 MINST_PRIMARY_SET = 280;     // u8: 1 << primary channel
+constexpr u32 MINST_FLAGS = 276;                                         // u8
+constexpr u32 MINST_PRIMARY_SET = 280;                                   // u8: 1 << primary channel
 constexpr u32 MINST_PRIMARY_INDEX_A = 281, MINST_PRIMARY_INDEX_B = 282;  // u8 object indices
 constexpr u32 MINST_PRIMARY_LAYER_A = 284, MINST_PRIMARY_LAYER_B = 288;
 constexpr u32 MINST_BOUND = 292, MINST_ANIM = 296, MINST_ANIM_SET = 300, MINST_ANIM_RATE = 304;
@@ -122,8 +122,8 @@ u32 anim_channel_has_list8_bone(GuestContext& c, u32 slot, u32 r);
 void anim_key_sample(GuestContext& c, u32 channel, u32 out, u32 time, s32 loop_end, u32 loop,
                      u32 backward);
 void anim_quat_unpack16(GuestContext& c, u32 packed);
-void anim_pos_key_sample(GuestContext& c, u32 sample, u32 time, u32 loop_end, u32 keys,
-                         u32 count, u32 loop, u32 cursor, u32 backward);
+void anim_pos_key_sample(GuestContext& c, u32 sample, u32 time, u32 loop_end, u32 keys, u32 count,
+                         u32 loop, u32 cursor, u32 backward);
 
 // ---- channel evaluators (reached through BoneDriveEntry words) ----
 void anim_eval_pos_fwd(GuestContext& c, u32 sample, u32 draw, u32 bone, u32 layer);
@@ -135,19 +135,19 @@ void anim_eval_rot_fwd(GuestContext& c, u32 sample, u32 draw, u32 bone, u32 laye
                        u32 previous);
 void anim_eval_rot_back(GuestContext& c, u32 sample, u32 draw, u32 bone, u32 layer, u32 table,
                         u32 previous);
-void anim_eval_rot_fwd_loop(GuestContext& c, u32 sample, u32 draw, u32 bone, u32 layer,
-                            u32 table, u32 previous);
-void anim_eval_rot_back_loop(GuestContext& c, u32 sample, u32 draw, u32 bone, u32 layer,
-                             u32 table, u32 previous);
+void anim_eval_rot_fwd_loop(GuestContext& c, u32 sample, u32 draw, u32 bone, u32 layer, u32 table,
+                            u32 previous);
+void anim_eval_rot_back_loop(GuestContext& c, u32 sample, u32 draw, u32 bone, u32 layer, u32 table,
+                             u32 previous);
 void anim_eval_rot_dual(GuestContext& c, u32 sample, u32 draw, u32 bone, u32 layer, u32 table,
                         u32 previous);
 void anim_eval_look_fwd(GuestContext& c, u32 sample, u32 draw, u32 bone, u32 layer, u32 table,
                         u32 previous);
 void anim_eval_look_back(GuestContext& c, u32 sample, u32 draw, u32 bone, u32 layer, u32 table,
                          u32 previous);
-void anim_eval_look_fwd_loop(GuestContext& c, u32 sample, u32 draw, u32 bone, u32 layer,
-                             u32 table, u32 previous);
-void anim_eval_look_back_loop(GuestContext& c, u32 sample, u32 draw, u32 bone, u32 layer,
-                              u32 table, u32 previous);
+void anim_eval_look_fwd_loop(GuestContext& c, u32 sample, u32 draw, u32 bone, u32 layer, u32 table,
+                             u32 previous);
+void anim_eval_look_back_loop(GuestContext& c, u32 sample, u32 draw, u32 bone, u32 layer, u32 table,
+                              u32 previous);
 
 }  // namespace guest

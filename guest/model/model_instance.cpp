@@ -9,20 +9,20 @@
 namespace guest {
 namespace model_instance_detail {
 
-constexpr f32 NO_BOX = 3.4028235e38f;  // FLT_MAX: min.x of a box that is not there
+constexpr f32 MINST_NO_BOX = 3.4028235e38f;  // FLT_MAX: min.x of a box that is not there
 
-inline void store_quad(u32 a, f32 x, f32 y, f32 z, f32 w) {
+inline void minst_store_quad(u32 a, f32 x, f32 y, f32 z, f32 w) {
   Reg128 q;
   q.f[0] = x, q.f[1] = y, q.f[2] = z, q.f[3] = w;
   mem_store128(a, &q);
 }
-inline void store_words(u32 a, u32 x, u32 y, u32 z, u32 w) {
+inline void minst_store_words(u32 a, u32 x, u32 y, u32 z, u32 w) {
   Reg128 q;
   q.w[0] = x, q.w[1] = y, q.w[2] = z, q.w[3] = w;
   mem_store128(a, &q);
 }
 
-void set_identities(GuestContext& c, u32 first, u32 count) {
+void minst_set_identities(GuestContext& c, u32 first, u32 count) {
   for (u32 i = 0; i < count; ++i) mat4_identity(c, first + MAT4_BYTES * i);
 }
 
@@ -50,14 +50,15 @@ u32 model_instance_init(GuestContext& c, u32 inst, u32 record, u16 palette_a, u1
   mem_store32(inst + MINST_PALETTE_B_START, 0);
   mem_storef(inst + MINST_TIME_FACTOR, 1.0f);
   mem_storef(inst + MINST_TIME_STEP, 0.0f);
-  mem_store8(inst + MINST_FLAGS, mem_load8(inst + MINST_FLAGS) & ~(MINST_FLAG_3 | MINST_FLAG_POSED));
-  store_quad(inst + MINST_ROOT_MOTION, 0, 0, 0, 0);
+  mem_store8(inst + MINST_FLAGS,
+             mem_load8(inst + MINST_FLAGS) & ~(MINST_FLAG_3 | MINST_FLAG_POSED));
+  minst_store_quad(inst + MINST_ROOT_MOTION, 0, 0, 0, 0);
   mem_storef(inst + MINST_ROOT_SCALE, 1.0f);
   mem_storef(inst + MINST_ROOT_Z, 0.0f);
   mem_store8(inst + MINST_FLAGS,
              (mem_load8(inst + MINST_FLAGS) | MINST_FLAG_4) & ~MINST_FLAG_ROOT_INCOMING);
-  store_quad(inst + MINST_LOOK, 0, 0, 0, 0);
-  store_quad(inst + MINST_LOOK_TARGET, 0, 0, 0, 0);
+  minst_store_quad(inst + MINST_LOOK, 0, 0, 0, 0);
+  minst_store_quad(inst + MINST_LOOK_TARGET, 0, 0, 0, 0);
   mem_storef(inst + MINST_FLAG4_TIME, 0.0f);
   mem_storef(inst + MINST_FLAG4_LENGTH, 0.0f);
   mem_store32(inst + MINST_COUNTERS, 0);
@@ -65,13 +66,15 @@ u32 model_instance_init(GuestContext& c, u32 inst, u32 record, u16 palette_a, u1
   u32 x = 0;
   if (r != 0) {
     x = anim_res_index_block(c, r);
-    store_words(inst + MINST_REF_BOX_MIN, mem_load32(x + ANIM_INDEX_BOX_MIN),
-                mem_load32(x + ANIM_INDEX_BOX_MIN + 4), mem_load32(x + ANIM_INDEX_BOX_MIN + 8), 0);
-    store_words(inst + MINST_REF_BOX_MAX, mem_load32(x + ANIM_INDEX_BOX_MAX),
-                mem_load32(x + ANIM_INDEX_BOX_MAX + 4), mem_load32(x + ANIM_INDEX_BOX_MAX + 8), 0);
+    minst_store_words(inst + MINST_REF_BOX_MIN, mem_load32(x + ANIM_INDEX_BOX_MIN),
+                      mem_load32(x + ANIM_INDEX_BOX_MIN + 4),
+                      mem_load32(x + ANIM_INDEX_BOX_MIN + 8), 0);
+    minst_store_words(inst + MINST_REF_BOX_MAX, mem_load32(x + ANIM_INDEX_BOX_MAX),
+                      mem_load32(x + ANIM_INDEX_BOX_MAX + 4),
+                      mem_load32(x + ANIM_INDEX_BOX_MAX + 8), 0);
   } else {
-    store_quad(inst + MINST_REF_BOX_MIN, NO_BOX, NO_BOX, NO_BOX, 0);
-    store_quad(inst + MINST_REF_BOX_MAX, -NO_BOX, -NO_BOX, -NO_BOX, 0);
+    minst_store_quad(inst + MINST_REF_BOX_MIN, MINST_NO_BOX, MINST_NO_BOX, MINST_NO_BOX, 0);
+    minst_store_quad(inst + MINST_REF_BOX_MAX, -MINST_NO_BOX, -MINST_NO_BOX, -MINST_NO_BOX, 0);
   }
 
   const u32 sockets = x != 0 ? mem_load16(x + ANIM_INDEX_SOCKET_COUNT) : 0;
@@ -95,11 +98,11 @@ u32 model_instance_init(GuestContext& c, u32 inst, u32 record, u16 palette_a, u1
   // Matrices are written only into blocks the heap handed out.
   const u32 matrices = heap_alloc_aligned(c, MAT4_BYTES * (bones + 1), 128);
   mem_store32(inst + MINST_BONE_MATRICES, matrices);
-  if (matrices != 0) set_identities(c, matrices, bones + 1);
+  if (matrices != 0) minst_set_identities(c, matrices, bones + 1);
   const u32 palette_count = u32(palette_a) + palette_b;
   const u32 palettes = heap_alloc_aligned(c, MAT4_BYTES * palette_count, 128);
   mem_store32(inst + MINST_PALETTES, palettes);
-  if (palettes != 0) set_identities(c, palettes, palette_count);
+  if (palettes != 0) minst_set_identities(c, palettes, palette_count);
   mem_store32(inst + MINST_PALETTE_B_START, palettes + MAT4_BYTES * palette_a);
 
   // Primary channel: the first whose bone set holds bone 0, among channels 0 to 7.

@@ -8,38 +8,38 @@ namespace guest {
 namespace anim_res_detail {
 
 // Keyed-table lookups of the object core, reached by address.
-constexpr u32 TABLE_BSEARCH_PAIR = 0x24f180;
-constexpr u32 TABLE16_FIND = 0x24eea0;
+constexpr u32 ARES_TABLE_BSEARCH_PAIR = 0x24f180;
+constexpr u32 ARES_TABLE16_FIND = 0x24eea0;
 
-inline u32 skeleton(u32 r) { return r + mem_load32(r + ANIM_RES_SKELETON); }
-inline u32 index_block(u32 r) {
-  const u32 k0 = skeleton(r);
+inline u32 ares_skeleton(u32 r) { return r + mem_load32(r + ANIM_RES_SKELETON); }
+inline u32 ares_index_block(u32 r) {
+  const u32 k0 = ares_skeleton(r);
   return k0 + mem_load32(k0 + ANIM_SKEL_INDEX);
 }
-inline u32 entry_table(u32 r) { return r + mem_load32(r + ANIM_RES_ENTRY_TABLE); }
-inline u32 slot_table(u32 r) { return r + mem_load32(r + ANIM_RES_SLOT_TABLE); }
+inline u32 ares_entry_table(u32 r) { return r + mem_load32(r + ANIM_RES_ENTRY_TABLE); }
+inline u32 ares_slot_table(u32 r) { return r + mem_load32(r + ANIM_RES_SLOT_TABLE); }
 
 // Index-block word +f as a block: 0 when the word is 0.
-inline u32 block_at(u32 r, u32 f) {
-  const u32 x = index_block(r);
+inline u32 ares_block_at(u32 r, u32 f) {
+  const u32 x = ares_index_block(r);
   const u32 w = mem_load32(x + f);
   return w == 0 ? 0 : x + w;
 }
 
 // A record that a caller's index selects, or 0 when it would not lie in guest memory.
-inline u32 record_in_memory(u32 address, u32 bytes) {
+inline u32 ares_record_in_memory(u32 address, u32 bytes) {
   return mem_region_left(address) >= bytes ? address : 0;
 }
 
 // Word of the entry table for override set s (1 <= s < S) at slot g.
-inline u32 override_word(u32 r, u32 s, u32 g) {
+inline u32 ares_override_word(u32 r, u32 s, u32 g) {
   const u32 n = mem_load16(r + ANIM_RES_ENTRIES), k = mem_load16(r + ANIM_RES_SET_SLOTS);
-  return mem_load32(entry_table(r) + 4 * (n + (s - 1) * k + g));
+  return mem_load32(ares_entry_table(r) + 4 * (n + (s - 1) * k + g));
 }
 
 // The override slot of base entry i, or -1 when it has none (or names no slot of the set).
-inline s32 override_slot(u32 r, u32 i) {
-  const s32 g = s32(mem_load32(slot_table(r) + 4 * i));
+inline s32 ares_override_slot(u32 r, u32 i) {
+  const s32 g = s32(mem_load32(ares_slot_table(r) + 4 * i));
   return u32(g) < mem_load16(r + ANIM_RES_SET_SLOTS) ? g : -1;
 }
 
@@ -67,19 +67,20 @@ GUEST_FUNCTION(anim_res_check_magic, 0x207e20)
 void anim_res_relocate(GuestContext& c, u32 r, u32 lookup) {
   if (!anim_res_valid(r, false)) {
     static host::DiagLimit limit(16);
-    if (limit.take()) host::diag("[model] animation resource at %08x not relocated: malformed\n", r);
+    if (limit.take())
+      host::diag("[model] animation resource at %08x not relocated: malformed\n", r);
     return;
   }
   for (u32 i = 0; i < mem_load16(r + ANIM_RES_ENTRIES); ++i, guest_back_edge(c, 0x207e80)) {
-    const u32 o = mem_load32(entry_table(r) + 4 * i);
+    const u32 o = mem_load32(ares_entry_table(r) + 4 * i);
     if (o == 0) continue;
     anim_entry_relocate(c, r + o, lookup);
     const u32 sets = mem_load16(r + ANIM_RES_SETS);
     if (sets < 2) continue;
     for (u32 s = 1; s < sets; ++s) {
-      const s32 g = override_slot(r, i);
+      const s32 g = ares_override_slot(r, i);
       if (g == -1) continue;
-      const u32 o2 = override_word(r, s, u32(g));
+      const u32 o2 = ares_override_word(r, s, u32(g));
       if (o2 != 0) anim_entry_relocate(c, r + o2, lookup);
     }
   }
@@ -97,9 +98,10 @@ void anim_entry_relocate(GuestContext& c, u32 e, u32 lookup) {
     d = e + mem_load32(e + ANIM_ENTRY_DATA_OFS);
   } else {
     // A key pair missing from the lookup table leaves the entry without data.
-    const u32 f = ps2_invoke<u32>(c, TABLE_BSEARCH_PAIR, lookup, mem_load32(e + ANIM_ENTRY_KEY_A),
-                                  mem_load32(e + ANIM_ENTRY_KEY_B));
-    const u32 v = f == 0 ? 0 : ps2_invoke<u32>(c, TABLE16_FIND, f, mem_load32(f + 12));
+    const u32 f =
+        ps2_invoke<u32>(c, ARES_TABLE_BSEARCH_PAIR, lookup, mem_load32(e + ANIM_ENTRY_KEY_A),
+                        mem_load32(e + ANIM_ENTRY_KEY_B));
+    const u32 v = f == 0 ? 0 : ps2_invoke<u32>(c, ARES_TABLE16_FIND, f, mem_load32(f + 12));
     d = v == 0 ? 0 : mem_load32(v + 20);
     if (d == 0 && limit.take())
       host::diag("[model] animation entry at %08x: its data key pair is not in the table\n", e);
@@ -118,36 +120,38 @@ s32 anim_res_entry_word8(GuestContext& c, u32 r, u32 index, u32 set) {
 }
 GUEST_FUNCTION(anim_res_entry_word8, 0x208000)
 
-u32 anim_res_section_count(GuestContext&, u32 r) { return mem_load32(skeleton(r) + ANIM_SKEL_BONES); }
+u32 anim_res_section_count(GuestContext&, u32 r) {
+  return mem_load32(ares_skeleton(r) + ANIM_SKEL_BONES);
+}
 GUEST_FUNCTION(anim_res_section_count, 0x208030)
 
 u32 anim_res_bone_records(GuestContext&, u32 r) {
-  const u32 k0 = skeleton(r);
+  const u32 k0 = ares_skeleton(r);
   return k0 + mem_load32(k0 + ANIM_SKEL_BONE_RECORDS);
 }
 GUEST_FUNCTION(anim_res_bone_records, 0x2080d0)
 
 u32 anim_res_bone_parents(GuestContext&, u32 r) {
-  const u32 k0 = skeleton(r);
+  const u32 k0 = ares_skeleton(r);
   return k0 + mem_load32(k0 + ANIM_SKEL_PARENTS);
 }
 GUEST_FUNCTION(anim_res_bone_parents, 0x2080f0)
 
 u32 anim_res_has_entry(GuestContext&, u32 r, u32 index) {
   if (index >= mem_load16(r + ANIM_RES_ENTRIES)) return 0;
-  return mem_load32(entry_table(r) + 4 * index) != 0 ? 1 : 0;
+  return mem_load32(ares_entry_table(r) + 4 * index) != 0 ? 1 : 0;
 }
 GUEST_FUNCTION(anim_res_has_entry, 0x208110)
 
 u32 anim_res_entry(GuestContext&, u32 r, u32 index, u32 set) {
   const u32 n = mem_load16(r + ANIM_RES_ENTRIES);
   if (index >= n) return 0;
-  const u32 table = entry_table(r);
+  const u32 table = ares_entry_table(r);
   u32 o = mem_load32(table + 4 * index);
   if (set != 0 && set < mem_load16(r + ANIM_RES_SETS)) {
-    const s32 g = override_slot(r, index);
+    const s32 g = ares_override_slot(r, index);
     if (g != -1) {
-      const u32 o2 = override_word(r, set, u32(g));
+      const u32 o2 = ares_override_word(r, set, u32(g));
       if (o2 != 0) o = o2;  // a missing override falls back to the base entry
     }
   }
@@ -156,11 +160,11 @@ u32 anim_res_entry(GuestContext&, u32 r, u32 index, u32 set) {
 }
 GUEST_FUNCTION(anim_res_entry, 0x208150)
 
-u32 anim_res_index_block(GuestContext&, u32 r) { return index_block(r); }
+u32 anim_res_index_block(GuestContext&, u32 r) { return ares_index_block(r); }
 GUEST_FUNCTION(anim_res_index_block, 0x208200)
 
 u32 anim_res_list(GuestContext&, u32 r, u32 list, u32 count_out) {
-  const u32 x = index_block(r);
+  const u32 x = ares_index_block(r);
   if (list >= mem_load32(x + ANIM_INDEX_LIST_COUNT)) return 0;
   const u32 t = x + mem_load32(x + ANIM_INDEX_LISTS);
   const u32 w = mem_load32(t + 4 * list);
@@ -175,7 +179,7 @@ u32 anim_res_list(GuestContext&, u32 r, u32 list, u32 count_out) {
 GUEST_FUNCTION(anim_res_list, 0x208220)
 
 u32 anim_res_records172(GuestContext&, u32 r, u32 count_out) {
-  const u32 x = index_block(r);
+  const u32 x = ares_index_block(r);
   mem_store16(count_out, u16(mem_load32(x + ANIM_INDEX_SOCKET_COUNT)));
   if (mem_load16(count_out) == 0) return 0;
   return x + mem_load32(x + ANIM_INDEX_SOCKETS);
@@ -183,50 +187,52 @@ u32 anim_res_records172(GuestContext&, u32 r, u32 count_out) {
 GUEST_FUNCTION(anim_res_records172, 0x2082f0)
 
 u32 anim_res_list84_count(GuestContext&, u32 r) {
-  const u32 l = block_at(r, ANIM_INDEX_ATTACHMENTS);
+  const u32 l = ares_block_at(r, ANIM_INDEX_ATTACHMENTS);
   return l == 0 ? 0 : mem_load32(l);
 }
 GUEST_FUNCTION(anim_res_list84_count, 0x208330)
 
 u32 anim_res_list84_entry(GuestContext& c, u32 r, s32 index) {
   if (index < 0 || index >= s32(anim_res_list84_count(c, r))) return 0;
-  const u32 l = block_at(r, ANIM_INDEX_ATTACHMENTS);
+  const u32 l = ares_block_at(r, ANIM_INDEX_ATTACHMENTS);
   return l + mem_load32(l + 4 * (1 + u32(index)));
 }
 GUEST_FUNCTION(anim_res_list84_entry, 0x208360)
 
-u32 anim_res_block28(GuestContext&, u32 r) { return block_at(r, ANIM_INDEX_BLOCK28); }
+u32 anim_res_block28(GuestContext&, u32 r) { return ares_block_at(r, ANIM_INDEX_BLOCK28); }
 GUEST_FUNCTION(anim_res_block28, 0x2083e0)
 
-u32 anim_res_block56(GuestContext&, u32 r) { return block_at(r, ANIM_INDEX_BLOCK56); }
+u32 anim_res_block56(GuestContext&, u32 r) { return ares_block_at(r, ANIM_INDEX_BLOCK56); }
 GUEST_FUNCTION(anim_res_block56, 0x208420)
 
 u32 anim_res_channel_count(GuestContext&, u32 r) {
-  return mem_load32(index_block(r) + ANIM_INDEX_CHANNEL_COUNT);
+  return mem_load32(ares_index_block(r) + ANIM_INDEX_CHANNEL_COUNT);
 }
 GUEST_FUNCTION(anim_res_channel_count, 0x208460)
 
 u32 anim_res_channel_mask(GuestContext&, u32 r, u32 channel) {
-  const u32 x = index_block(r);
+  const u32 x = ares_index_block(r);
   const u32 w = mem_load32(x + ANIM_INDEX_CHANNEL_MASKS);
   if (w == 0) return 0;
-  return record_in_memory(x + w + ANIM_BONE_SET_BYTES * channel, ANIM_BONE_SET_BYTES);
+  return ares_record_in_memory(x + w + ANIM_BONE_SET_BYTES * channel, ANIM_BONE_SET_BYTES);
 }
 GUEST_FUNCTION(anim_res_channel_mask, 0x208490)
 
-u32 anim_res_word72(GuestContext&, u32 r) { return mem_load32(index_block(r) + ANIM_INDEX_WORD72); }
+u32 anim_res_word72(GuestContext&, u32 r) {
+  return mem_load32(ares_index_block(r) + ANIM_INDEX_WORD72);
+}
 GUEST_FUNCTION(anim_res_word72, 0x2084e0)
 
 u32 anim_res_mask_record(GuestContext&, u32 r, u32 record) {
-  const u32 x = index_block(r);
+  const u32 x = ares_index_block(r);
   const u32 w = mem_load32(x + ANIM_INDEX_MASK_RECORDS);
   if (w == 0) return 0;
   // The resource does not count its mask records: an index from outside is bounded by memory.
-  return record_in_memory(x + w + ANIM_MASK_RECORD_BYTES * record, ANIM_MASK_RECORD_BYTES);
+  return ares_record_in_memory(x + w + ANIM_MASK_RECORD_BYTES * record, ANIM_MASK_RECORD_BYTES);
 }
 GUEST_FUNCTION(anim_res_mask_record, 0x208510)
 
-u32 anim_res_block80(GuestContext&, u32 r) { return block_at(r, ANIM_INDEX_COUNTERS); }
+u32 anim_res_block80(GuestContext&, u32 r) { return ares_block_at(r, ANIM_INDEX_COUNTERS); }
 GUEST_FUNCTION(anim_res_block80, 0x208570)
 
 s32 anim_block80_count(GuestContext&, u32 p) {
@@ -236,7 +242,7 @@ s32 anim_block80_count(GuestContext&, u32 p) {
 GUEST_FUNCTION(anim_block80_count, 0x2085b0)
 
 s32 anim_res_s16_at88(GuestContext&, u32 r, u32 index) {
-  const u32 a = record_in_memory(index_block(r) + ANIM_INDEX_S16 + 2 * index, 2);
+  const u32 a = ares_record_in_memory(ares_index_block(r) + ANIM_INDEX_S16 + 2 * index, 2);
   return a == 0 ? 0 : s32(s16(mem_load16(a)));
 }
 GUEST_FUNCTION(anim_res_s16_at88, 0x208620)

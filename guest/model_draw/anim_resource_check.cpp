@@ -8,16 +8,16 @@ namespace guest {
 namespace anim_check_detail {
 
 // The bytes from lo to the end of lo's memory region.
-struct Span {
+struct AresSpan {
   u64 lo, hi;
-  explicit Span(u32 base) : lo(base), hi(u64(base) + mem_region_left(base)) {}
+  explicit AresSpan(u32 base) : lo(base), hi(u64(base) + mem_region_left(base)) {}
   bool has(u64 a, u64 n) const { return a >= lo && a <= hi && n <= hi - a; }
 };
 
 // A bone item of a numbered list: a bone of the skeleton or -1.
-inline bool bone_or_none(u32 v, u32 bones) { return v == ANIM_NO_BONE || v < bones; }
+inline bool ares_bone_or_none(u32 v, u32 bones) { return v == ANIM_NO_BONE || v < bones; }
 
-bool entry_fixed_ok(const Span& s, u32 e) {
+bool ares_entry_fixed_ok(const AresSpan& s, u32 e) {
   if (!s.has(e, ANIM_ENTRY_BYTES)) return false;
   const u32 timed = mem_load32(e + ANIM_ENTRY_TIMED_COUNT);
   if (timed != 0) {
@@ -36,7 +36,7 @@ bool entry_fixed_ok(const Span& s, u32 e) {
   return true;
 }
 
-bool morph_ok(const Span& s, u32 e, u32 d) {
+bool ares_morph_ok(const AresSpan& s, u32 e, u32 d) {
   const u32 m = mem_load16(d + ANIM_DATA_MORPH);
   const u32 channels = mem_load32(e + ANIM_ENTRY_MORPH_COUNT);
   if (m == 0 || channels == 0) return true;
@@ -60,7 +60,7 @@ bool morph_ok(const Span& s, u32 e, u32 d) {
   return true;
 }
 
-bool lists_ok(const Span& s, u32 x, u32 bones) {
+bool ares_lists_ok(const AresSpan& s, u32 x, u32 bones) {
   const u32 lists = mem_load32(x + ANIM_INDEX_LIST_COUNT);
   if (lists == 0) return true;
   const u64 t = u64(x) + mem_load32(x + ANIM_INDEX_LISTS);
@@ -76,14 +76,14 @@ bool lists_ok(const Span& s, u32 x, u32 bones) {
                           k == ANIM_LIST_DUAL_B || k == ANIM_LIST_LOOK || k == ANIM_LIST_BONELIST;
     if (of_bones)
       for (u32 i = 0; i < n; ++i)
-        if (!bone_or_none(mem_load32(u32(l) + 4 + 4 * i), bones)) return false;
+        if (!ares_bone_or_none(mem_load32(u32(l) + 4 + 4 * i), bones)) return false;
   }
   return true;
 }
 
-bool index_block_ok(const Span& s, u32 x, u32 bones) {
+bool ares_index_block_ok(const AresSpan& s, u32 x, u32 bones) {
   if (!s.has(x, ANIM_INDEX_BYTES)) return false;
-  if (!lists_ok(s, x, bones)) return false;
+  if (!ares_lists_ok(s, x, bones)) return false;
   const u32 sockets = mem_load16(x + ANIM_INDEX_SOCKET_COUNT);
   if (sockets != 0) {
     const u64 at = u64(x) + mem_load32(x + ANIM_INDEX_SOCKETS);
@@ -124,7 +124,7 @@ bool index_block_ok(const Span& s, u32 x, u32 bones) {
   return true;
 }
 
-bool skeleton_ok(const Span& s, u32 r) {
+bool ares_skeleton_ok(const AresSpan& s, u32 r) {
   const u64 k0 = u64(r) + mem_load32(r + ANIM_RES_SKELETON);
   if (!s.has(k0, ANIM_SKEL_BYTES)) return false;
   const u32 k = u32(k0);
@@ -140,19 +140,17 @@ bool skeleton_ok(const Span& s, u32 r) {
       if (mem_load8(u32(parents) + b) > b) return false;
   }
   const u64 x = k0 + mem_load32(k + ANIM_SKEL_INDEX);
-  return s.has(x, ANIM_INDEX_BYTES) && index_block_ok(s, u32(x), bones);
+  return s.has(x, ANIM_INDEX_BYTES) && ares_index_block_ok(s, u32(x), bones);
 }
 
 }  // namespace anim_check_detail
 
 using namespace anim_check_detail;
 
-bool guest_span_ok(u64 a, u64 n) {
-  return a <= 0xffffffffu && n <= mem_region_left(u32(a));
-}
+bool guest_span_ok(u64 a, u64 n) { return a <= 0xffffffffu && n <= mem_region_left(u32(a)); }
 
 bool anim_entry_data_ok(u32 e, u32 d) {
-  const Span s(d);
+  const AresSpan s(d);
   if (!s.has(d, ANIM_DATA_BYTES)) return false;
   const u32 tracks = mem_load16(d + ANIM_DATA_TRACK_COUNT);
   if (tracks != 0) {
@@ -163,16 +161,16 @@ bool anim_entry_data_ok(u32 e, u32 d) {
       if (w == 0) continue;
       const u64 t = u64(d) + w;
       if (!s.has(t, ANIM_TRACK_KEYS)) return false;
-      const u32 keys = u32(mem_load8(u32(t) + ANIM_TRACK_ROT_COUNT)) +
-                       mem_load8(u32(t) + ANIM_TRACK_POS_COUNT);
+      const u32 keys =
+          u32(mem_load8(u32(t) + ANIM_TRACK_ROT_COUNT)) + mem_load8(u32(t) + ANIM_TRACK_POS_COUNT);
       if (!s.has(t + ANIM_TRACK_KEYS, ANIM_KEY_BYTES * u64(keys))) return false;
     }
   }
-  return morph_ok(s, e, d);
+  return ares_morph_ok(s, e, d);
 }
 
 bool anim_res_valid(u32 r, bool entry_data) {
-  const Span s(r);
+  const AresSpan s(r);
   if (!s.has(r, ANIM_RES_HEADER_BYTES)) return false;
   if (mem_load32(r) != ANIM_RES_MAGIC || mem_load16(r + ANIM_RES_VERSION) != ANIM_RES_VERSION_7)
     return false;
@@ -193,13 +191,13 @@ bool anim_res_valid(u32 r, bool entry_data) {
     const u32 o = mem_load32(u32(table + 4 * i));
     if (o == 0) continue;
     const u64 e = u64(r) + o;
-    if (!s.has(e, ANIM_ENTRY_BYTES) || !entry_fixed_ok(s, u32(e))) return false;
+    if (!s.has(e, ANIM_ENTRY_BYTES) || !ares_entry_fixed_ok(s, u32(e))) return false;
     if (entry_data) {
       const u32 d = mem_load32(u32(e) + ANIM_ENTRY_DATA);
       if (d != 0 && !anim_entry_data_ok(u32(e), d)) return false;
     }
   }
-  return skeleton_ok(s, r);
+  return ares_skeleton_ok(s, r);
 }
 
 }  // namespace guest

@@ -8,9 +8,9 @@
 namespace guest {
 namespace draw_object_detail {
 
-constexpr f32 FILL_LIGHT_TURN = 2.6179938f;  // 150 degrees
+constexpr f32 MDRAW_FILL_LIGHT_TURN = 2.6179938f;  // 150 degrees
 
-inline void store_quad(u32 a, f32 x, f32 y, f32 z, f32 w) {
+inline void mdraw_store_quad(u32 a, f32 x, f32 y, f32 z, f32 w) {
   Reg128 q;
   q.f[0] = x, q.f[1] = y, q.f[2] = z, q.f[3] = w;
   mem_store128(a, &q);
@@ -23,7 +23,8 @@ using namespace draw_object_detail;
 bool model_mesh_ok(u32 mesh) {
   if (!guest_span_ok(mesh, MESH_HEADER_BYTES)) return false;
   auto stream_ok = [mesh](u32 offset_field, u64 bytes) {
-    return bytes == 0 || guest_span_ok(u64(mesh) + 16 * u64(mem_load16(mesh + offset_field)), bytes);
+    return bytes == 0 ||
+           guest_span_ok(u64(mesh) + 16 * u64(mem_load16(mesh + offset_field)), bytes);
   };
   if (!stream_ok(MESH_SECTION_OFS, 16 * u64(mem_load16(mesh + MESH_SECTION_LEN)))) return false;
   if (!stream_ok(MESH_VERTEX_OFS, MESH_VERTEX_BYTES * u64(mem_load16(mesh + MESH_VERTEX_COUNT))))
@@ -52,7 +53,7 @@ u32 mdraw_base_init(GuestContext&, u32 object) {
   mem_store32(object + MDRAW_INSTANCE, 0);
   mem_store32(object + MDRAW_MORPH, 0);
   mem_store32(object + MDRAW_WORD16, 0);
-  store_quad(object + MDRAW_VEC64, 0.0f, 50.0f, 50.0f, 0.0f);
+  mdraw_store_quad(object + MDRAW_VEC64, 0.0f, 50.0f, 50.0f, 0.0f);
   return object;
 }
 GUEST_FUNCTION(mdraw_base_init, 0x2088a0)
@@ -73,21 +74,21 @@ u32 mdraw_object_init(GuestContext& c, u32 object, u32 owner, u32 record, u8 det
   mem_store32(object + MDRAW_MESH, mesh);
   mem_store32(object + MDRAW_INSTANCE, 0);
   if (mesh != 0) {
-    store_quad(object + MDRAW_COLOR, mem_loadf(mesh + MESH_COLOR), mem_loadf(mesh + MESH_COLOR + 4),
-               mem_loadf(mesh + MESH_COLOR + 8), 0.0f);
+    mdraw_store_quad(object + MDRAW_COLOR, mem_loadf(mesh + MESH_COLOR),
+                     mem_loadf(mesh + MESH_COLOR + 4), mem_loadf(mesh + MESH_COLOR + 8), 0.0f);
     mem_store32(object + MDRAW_SPECULAR, mem_load32(mesh + MESH_SPECULAR));
     mem_store32(object + MDRAW_SPEC_EXP, mem_load32(mesh + MESH_SPEC_EXP));
     if (mem_load16(mesh + MESH_SPEC_SWITCH) != 1) mem_storef(object + MDRAW_SPECULAR, 0.0f);
   } else {
-    store_quad(object + MDRAW_COLOR, 0.0f, 0.0f, 0.0f, 0.0f);
+    mdraw_store_quad(object + MDRAW_COLOR, 0.0f, 0.0f, 0.0f, 0.0f);
     mem_storef(object + MDRAW_SPECULAR, 0.0f);
     mem_storef(object + MDRAW_SPEC_EXP, 0.0f);
   }
   mat4_identity(c, MDRAW_FILL_LIGHT_MATRIX);
-  mat4_rotate_z(c, MDRAW_FILL_LIGHT_MATRIX, FILL_LIGHT_TURN);
+  mat4_rotate_z(c, MDRAW_FILL_LIGHT_MATRIX, MDRAW_FILL_LIGHT_TURN);
   mem_storef(object + MDRAW_LOD_DISTANCE, 0.0f);
   mem_store8(object + MDRAW_FLAGS, mem_load8(object + MDRAW_FLAGS) & ~MDRAW_FLAG_VARIANT);
-  store_quad(object + MDRAW_SHADOW, 0.0f, 0.0f, 0.0f, 0.0f);
+  mdraw_store_quad(object + MDRAW_SHADOW, 0.0f, 0.0f, 0.0f, 0.0f);
   return object;
 }
 GUEST_FUNCTION(mdraw_object_init, 0x209440)

@@ -15,32 +15,32 @@ namespace guest {
 // ---- AnimResource header (offsets from the resource R) ----
 constexpr u32 ANIM_RES_MAGIC = 0x7a696e61;  // the bytes "aniz"
 constexpr u16 ANIM_RES_VERSION_7 = 7;
-constexpr u32 ANIM_RES_VERSION = 4;      // u16
-constexpr u32 ANIM_RES_ENTRIES = 6;      // u16 N: base animation entries
-constexpr u32 ANIM_RES_SETS = 8;         // u16 S: animation sets, the base set included
-constexpr u32 ANIM_RES_SET_SLOTS = 10;   // u16 K: slots of each override set
-constexpr u32 ANIM_RES_SKELETON = 12;    // offset from R of the AnimSkeleton
-constexpr u32 ANIM_RES_ENTRY_TABLE = 20; // offset from R: N + (S - 1) K entry offsets from R
-constexpr u32 ANIM_RES_SLOT_TABLE = 24;  // offset from R: N s32 override slots, -1 = none
+constexpr u32 ANIM_RES_VERSION = 4;       // u16
+constexpr u32 ANIM_RES_ENTRIES = 6;       // u16 N: base animation entries
+constexpr u32 ANIM_RES_SETS = 8;          // u16 S: animation sets, the base set included
+constexpr u32 ANIM_RES_SET_SLOTS = 10;    // u16 K: slots of each override set
+constexpr u32 ANIM_RES_SKELETON = 12;     // offset from R of the AnimSkeleton
+constexpr u32 ANIM_RES_ENTRY_TABLE = 20;  // offset from R: N + (S - 1) K entry offsets from R
+constexpr u32 ANIM_RES_SLOT_TABLE = 24;   // offset from R: N s32 override slots, -1 = none
 constexpr u32 ANIM_RES_HEADER_BYTES = 28;
 
 // ---- AnimEntry (offsets from the entry E) ----
-constexpr u32 ANIM_ENTRY_LENGTH = 8;         // time units
-constexpr u32 ANIM_ENTRY_FLAGS = 16;         // bit 0 bone-list controller allowed, bit 1 box valid
+constexpr u32 ANIM_ENTRY_LENGTH = 8;  // time units
+constexpr u32 ANIM_ENTRY_FLAGS = 16;  // bit 0 bone-list controller allowed, bit 1 box valid
 constexpr u32 ANIM_ENTRY_FOOT_EVENT = 20;
 constexpr u32 ANIM_ENTRY_FOOT_EVENT2 = 24;
-constexpr u32 ANIM_ENTRY_DATA_OFS = 28;      // offset from E of the entry's own AnimEntryData
+constexpr u32 ANIM_ENTRY_DATA_OFS = 28;  // offset from E of the entry's own AnimEntryData
 constexpr u32 ANIM_ENTRY_TIMED_COUNT = 32;
-constexpr u32 ANIM_ENTRY_TIMED_TABLE = 36;   // offset from E; its words are offsets from itself
+constexpr u32 ANIM_ENTRY_TIMED_TABLE = 36;  // offset from E; its words are offsets from itself
 constexpr u32 ANIM_ENTRY_MORPH_COUNT = 40;
 constexpr u32 ANIM_ENTRY_EVENT_COUNT = 44;
-constexpr u32 ANIM_ENTRY_EVENT_KEYS = 48;    // offset from E, 4 bytes per key
-constexpr u32 ANIM_ENTRY_EVENT_DATA = 52;    // offset from E, 24 bytes per key
-constexpr u32 ANIM_ENTRY_LOOK_MODE = 63;     // s8
+constexpr u32 ANIM_ENTRY_EVENT_KEYS = 48;  // offset from E, 4 bytes per key
+constexpr u32 ANIM_ENTRY_EVENT_DATA = 52;  // offset from E, 24 bytes per key
+constexpr u32 ANIM_ENTRY_LOOK_MODE = 63;   // s8
 constexpr u32 ANIM_ENTRY_BOX_MIN = 64;
 constexpr u32 ANIM_ENTRY_BOX_MAX = 80;
-constexpr u32 ANIM_ENTRY_DATA = 96;          // AnimEntryData pointer written by relocation; 0 = none
-constexpr u32 ANIM_ENTRY_KEY_A = 100;        // key pair of the entry's external data
+constexpr u32 ANIM_ENTRY_DATA = 96;    // AnimEntryData pointer written by relocation; 0 = none
+constexpr u32 ANIM_ENTRY_KEY_A = 100;  // key pair of the entry's external data
 constexpr u32 ANIM_ENTRY_KEY_B = 104;
 constexpr u32 ANIM_ENTRY_BYTES = 108;
 constexpr u32 ANIM_EVENT_KEY_BYTES = 4, ANIM_EVENT_DATA_BYTES = 24;
@@ -48,7 +48,7 @@ constexpr u32 ANIM_EVENT_KEY_BYTES = 4, ANIM_EVENT_DATA_BYTES = 24;
 // ---- AnimEntryData (offsets from D = entry +96) ----
 constexpr u32 ANIM_DATA_MORPH = 16;        // u16 m: morph channels at D + 16 m, 0 = none
 constexpr u32 ANIM_DATA_TRACK_COUNT = 18;  // u16
-constexpr u32 ANIM_DATA_TRACKS = 20;       // offset from D: one track offset from D per bone, 0 = none
+constexpr u32 ANIM_DATA_TRACKS = 20;  // offset from D: one track offset from D per bone, 0 = none
 constexpr u32 ANIM_DATA_BYTES = 24;
 // Morph channels (8 bytes), their target tracks (8 bytes) and keys (4 bytes).
 constexpr u32 MORPH_CHANNEL_TARGETS = 2, MORPH_CHANNEL_TRACKS = 4, MORPH_CHANNEL_BYTES = 8;
@@ -64,7 +64,7 @@ constexpr u32 ANIM_KEY_BYTES = 8;        // AnimKey and AnimPosKey: u16 time, th
 // ---- AnimSkeleton (offsets from K0 = R + header word +12) ----
 constexpr u32 ANIM_SKEL_BONES = 8;
 constexpr u32 ANIM_SKEL_BONE_RECORDS = 12;
-constexpr u32 ANIM_SKEL_PARENTS = 16;   // one u8 per bone: parent bone + 1, 0 = the root frame
+constexpr u32 ANIM_SKEL_PARENTS = 16;  // one u8 per bone: parent bone + 1, 0 = the root frame
 constexpr u32 ANIM_SKEL_INDEX = 20;
 constexpr u32 ANIM_SKEL_BYTES = 24;
 constexpr u32 ANIM_BONE_LOCAL = 0, ANIM_BONE_OFFSET = 64, ANIM_BONE_BYTES = 192;
@@ -76,17 +76,17 @@ constexpr u32 ANIM_MAX_CHANNELS = 128;
 // ---- AnimIndexBlock (offsets from X = K0 + skeleton word +20) ----
 constexpr u32 ANIM_INDEX_FOOT_HEIGHT = 4;
 constexpr u32 ANIM_INDEX_LIST_COUNT = 8;
-constexpr u32 ANIM_INDEX_LISTS = 12;          // list offsets from the table's own start
-constexpr u32 ANIM_INDEX_SOCKET_COUNT = 20;   // low 16 bits used
+constexpr u32 ANIM_INDEX_LISTS = 12;         // list offsets from the table's own start
+constexpr u32 ANIM_INDEX_SOCKET_COUNT = 20;  // low 16 bits used
 constexpr u32 ANIM_INDEX_SOCKETS = 24;
 constexpr u32 ANIM_INDEX_BLOCK28 = 28;
-constexpr u32 ANIM_INDEX_BOX_MIN = 32;        // 3 x f32
-constexpr u32 ANIM_INDEX_BOX_MAX = 44;        // 3 x f32
+constexpr u32 ANIM_INDEX_BOX_MIN = 32;  // 3 x f32
+constexpr u32 ANIM_INDEX_BOX_MAX = 44;  // 3 x f32
 constexpr u32 ANIM_INDEX_BLOCK56 = 56;
 constexpr u32 ANIM_INDEX_CHANNEL_COUNT = 64;
 constexpr u32 ANIM_INDEX_CHANNEL_MASKS = 68;  // 16-byte bone sets
 constexpr u32 ANIM_INDEX_WORD72 = 72;
-constexpr u32 ANIM_INDEX_MASK_RECORDS = 76;   // 20 bytes each, a bone set first
+constexpr u32 ANIM_INDEX_MASK_RECORDS = 76;  // 20 bytes each, a bone set first
 constexpr u32 ANIM_INDEX_COUNTERS = 80;
 constexpr u32 ANIM_INDEX_ATTACHMENTS = 84;
 constexpr u32 ANIM_INDEX_S16 = 88;

@@ -25,7 +25,8 @@ bool trap_fifo(u32, const void*) { std::abort(); }
 // One track's keys through both samplers and the plain evaluators.
 void sample_track(GuestContext& c, u32 track, u32 time, u32 end, u32 loop, u32 backward) {
   using namespace guest;
-  const u32 rot = mem_load8(track + ANIM_TRACK_ROT_COUNT), pos = mem_load8(track + ANIM_TRACK_POS_COUNT);
+  const u32 rot = mem_load8(track + ANIM_TRACK_ROT_COUNT),
+            pos = mem_load8(track + ANIM_TRACK_POS_COUNT);
   mem_store8(CHANNEL + BCH_POS_CURSOR, u8(backward ? pos : 1));
   mem_store8(CHANNEL + BCH_POS_COUNT, u8(pos));
   mem_store32(CHANNEL + BCH_POS_KEYS, track + ANIM_TRACK_KEYS + ANIM_KEY_BYTES * rot);
@@ -86,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
       const u32 tracks = mem_load16(d + ANIM_DATA_TRACK_COUNT);
       const u32 table = d + mem_load32(d + ANIM_DATA_TRACKS);
       for (u32 k = 0; k < tracks && k < 8; ++k)
-        if (const u32 w = mem_load32(table + 4 * k)) sample_track(c, d + w, time, end, loop, backward);
+        if (const u32 w = mem_load32(table + 4 * k))
+          sample_track(c, d + w, time, end, loop, backward);
     }
     for (u32 k = 0; k < 10; ++k) anim_res_list(c, r, k, SAMPLE);
     anim_res_records172(c, r, SAMPLE);

@@ -43,7 +43,8 @@ class Mixer : public ModelTest {
       const u32 out = reg_u32(c, R_A0), obj = reg_u32(c, R_A1);
       queries.emplace_back(get_u32(obj + 4), reg_u32(c, R_A2), reg_u32(c, R_A3));
       const u32 index = get_u32(obj + 4);
-      const bool none = std::find(no_evaluators.begin(), no_evaluators.end(), index) != no_evaluators.end();
+      const bool none =
+          std::find(no_evaluators.begin(), no_evaluators.end(), index) != no_evaluators.end();
       put_u32(out, none ? 0 : ROT_EVAL);
       put_u32(out + 4, none ? 0 : POS_EVAL);
       const bool light = std::find(weightless.begin(), weightless.end(), index) != weightless.end();
@@ -69,7 +70,8 @@ TEST_F(Mixer, ConstructionBuildsTheChannelObjectsInOrder) {
   EXPECT_EQ(get_u32(MIX + 16), 8u);
   const u32 expected[3][4] = {{0, 1, 99, 99}, {2, 3, 4, 5}, {6, 7, 99, 99}};
   for (u32 c = 0; c < 3; ++c) {
-    for (u32 i = 0; i < 4; ++i) EXPECT_EQ(get_u32(slot(c) + 4 * i), get_u32(b.masks + 16 * c + 4 * i));
+    for (u32 i = 0; i < 4; ++i)
+      EXPECT_EQ(get_u32(slot(c) + 4 * i), get_u32(b.masks + 16 * c + 4 * i));
     for (u32 k = 0; k < 4; ++k) {
       const u32 o = get_u32(slot(c) + 16 + 4 * k);
       if (expected[c][k] == 99) {
@@ -137,21 +139,23 @@ TEST_F(Mixer, DriveListsCollectTheEnabledObjectsOfTheBonesChannel) {
   enable_all();
   call<u32>(BUILD, MIX);
   EXPECT_EQ(get_u8(MIX + 28), 0u);
-  const std::vector<std::vector<u32>> objects = {{0, 1}, {0, 1}, {0, 1}, {2, 3, 5}, {2, 3, 5}, {6, 7}, {}};
+  const std::vector<std::vector<u32>> objects = {{0, 1},    {0, 1}, {0, 1}, {2, 3, 5},
+                                                 {2, 3, 5}, {6, 7}, {}};
   for (u32 bone = 0; bone < 7; ++bone) {
     ASSERT_EQ(count(bone), objects[bone].size()) << bone;
     for (u32 j = 0; j < objects[bone].size(); ++j) {
       const u32 e = list(bone) + 4 + 16 * j;
       EXPECT_EQ(get_u8(e + 12), objects[bone][j]);
       EXPECT_EQ(get_u32(e + 0), ROT_EVAL);
-      EXPECT_EQ(get_u32(e + 4), bone == 0 ? 0u : POS_EVAL) << "the root bone has no position evaluator";
+      EXPECT_EQ(get_u32(e + 4), bone == 0 ? 0u : POS_EVAL)
+          << "the root bone has no position evaluator";
       EXPECT_EQ(get_u32(e + 8), object(objects[bone][j]) + 40);
     }
   }
   // bone 2 lies in channels 0 and 2 and asks only channel 0's objects; bone 6 asks nobody
   std::vector<std::tuple<u32, u32, u32>> expected;
   for (u32 bone = 0; bone < 6; ++bone) {
-    const std::vector<u32> asked = bone < 3 ? std::vector<u32>{0, 1}
+    const std::vector<u32> asked = bone < 3   ? std::vector<u32>{0, 1}
                                    : bone < 5 ? std::vector<u32>{2, 3, 4, 5}
                                               : std::vector<u32>{6, 7};
     for (u32 o : asked) expected.emplace_back(o, bone, 0);

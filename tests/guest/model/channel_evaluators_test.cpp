@@ -77,7 +77,8 @@ TEST_F(Evaluators, PositionKeySampling) {
       // a cursor below the end restarts one below it: the last pair extrapolated
       {"backward restarts below the last key", times, 1, 25, 30, 3, 0, 1, 1, 2, 1.5f, 2},
       {"equal key times", {0, 10, 10, 20}, 1, 10, 30, 4, 0, 0, 0, 1, 1.0f, 1},
-      {"low 16 bits of time and end, low 8 of count", times, 1, 0x10019, 0x1001e, 0x103, 1, 0, 2, 0, 0.5f, 1},
+      {"low 16 bits of time and end, low 8 of count", times, 1, 0x10019, 0x1001e, 0x103, 1, 0, 2, 0,
+       0.5f, 1},
       {"cursor beyond the keys", times, 9, 15, 30, 3, 0, 0, 1, 2, 0.5f, 2},
   };
   for (const Case& k : cases) {
@@ -110,7 +111,8 @@ TEST_F(Evaluators, PositionAndRotationMembersCarryTheirModes) {
   for (const Member& m : members) {
     for (u32 scenario : {1u, 2u}) {
       pos_keys(times);
-      for (u32 k = 0; k < 3; ++k) put_u16(ROT_KEYS + 8 * k, times[k]), put_u16(ROT_KEYS + 8 * k + 2, u16(k));
+      for (u32 k = 0; k < 3; ++k)
+        put_u16(ROT_KEYS + 8 * k, times[k]), put_u16(ROT_KEYS + 8 * k + 2, u16(k));
       plant_layer(scenario == 1 ? 10 : 25, 30, 0);
       plant_channels(2, 3, 3, 3, 3);
       put_u32(SAMPLE + 76, 0);
@@ -119,10 +121,12 @@ TEST_F(Evaluators, PositionAndRotationMembersCarryTheirModes) {
         const u32 a = get_u32(SAMPLE + 44), b = get_u32(SAMPLE + 60);  // key times
         const f32 f = get_f32(SAMPLE + 72);
         if (scenario == 1)
-          EXPECT_EQ(std::make_tuple(a, b, f), m.backward ? std::make_tuple(10u, 20u, 0.0f)
-                                                         : std::make_tuple(0u, 10u, 1.0f)) << std::hex << m.entry;
+          EXPECT_EQ(std::make_tuple(a, b, f),
+                    m.backward ? std::make_tuple(10u, 20u, 0.0f) : std::make_tuple(0u, 10u, 1.0f))
+              << std::hex << m.entry;
         else
-          EXPECT_EQ(std::make_tuple(a, b, f), std::make_tuple(20u, 0u, m.loop ? 0.5f : 0.0f)) << std::hex << m.entry;
+          EXPECT_EQ(std::make_tuple(a, b, f), std::make_tuple(20u, 0u, m.loop ? 0.5f : 0.0f))
+              << std::hex << m.entry;
       } else {
         const u32 a = get_u32(SAMPLE), b = get_u32(SAMPLE + 16);  // key x = index
         const f32 f = get_f32(SAMPLE + 68);
@@ -131,7 +135,8 @@ TEST_F(Evaluators, PositionAndRotationMembersCarryTheirModes) {
         else if (m.backward)
           EXPECT_EQ(std::make_tuple(a, b, f), std::make_tuple(1u, 2u, 1.5f)) << std::hex << m.entry;
         else
-          EXPECT_EQ(std::make_tuple(a, b, f), std::make_tuple(2u, 0u, m.loop ? 0.5f : 0.0f)) << std::hex << m.entry;
+          EXPECT_EQ(std::make_tuple(a, b, f), std::make_tuple(2u, 0u, m.loop ? 0.5f : 0.0f))
+              << std::hex << m.entry;
         EXPECT_EQ(get_u32(SAMPLE + 76), 0u);  // left for the pose composition
       }
     }
@@ -206,7 +211,8 @@ M3 q2m(const Q& q) {
 }
 Q m2q(const M3& a) {
   const double w = std::sqrt(1 + a[0][0] + a[1][1] + a[2][2]) / 2;
-  return {(a[2][1] - a[1][2]) / (4 * w), (a[0][2] - a[2][0]) / (4 * w), (a[1][0] - a[0][1]) / (4 * w), w};
+  return {(a[2][1] - a[1][2]) / (4 * w), (a[0][2] - a[2][0]) / (4 * w),
+          (a[1][0] - a[0][1]) / (4 * w), w};
 }
 
 // VU0 stand-ins: 0xed0 turns the quaternion in vf1 into rows vf24..vf27 (the form q2m above);
@@ -218,7 +224,8 @@ void vu0_programs(VuRunState*, VuStep* step) {
     const Q q = {c.vf[1].f[0], c.vf[1].f[1], c.vf[1].f[2], c.vf[1].f[3]};
     const M3 m = q2m(q);
     for (int r = 0; r < 4; ++r)
-      for (int i = 0; i < 4; ++i) c.vf[24 + r].f[i] = r < 3 && i < 3 ? f32(m[r][i]) : (r == 3 && i == 3 ? 1.0f : 0.0f);
+      for (int i = 0; i < 4; ++i)
+        c.vf[24 + r].f[i] = r < 3 && i < 3 ? f32(m[r][i]) : (r == 3 && i == 3 ? 1.0f : 0.0f);
   } else if (addr == 0xc60) {
     const f32 t = c.vf[3].f[0];
     double n = 0, v[4];
@@ -293,7 +300,8 @@ TEST_F(LookEvaluators, TheSampledRotationIsTurnedByTheLookVectorInModelSpace) {
       m = mul(mul(m, transpose(parent)), local);
       const Q want = m2q(m);
       const test::Vec4 got = get_vec4(SAMPLE);
-      for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 2e-3) << std::hex << entry << " " << i;
+      for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(got[i], want[i], 2e-3) << std::hex << entry << " " << i;
       EXPECT_EQ(get_f32(SAMPLE + 68), 0.0f);
       EXPECT_EQ(get_u32(SAMPLE + 76), 1u);
     }

@@ -8,7 +8,6 @@ constexpr u32 INIT = 0x212410;
 constexpr u32 INST = 0x5f8000;
 const test::Mat4 IDENTITY = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
-
 class Instance : public ModelTest {
  protected:
   u32 init(u16 a, u16 b) {
@@ -29,7 +28,8 @@ TEST_F(Instance, InitialisationFromTheResource) {
   EXPECT_EQ(get_f32(INST + 88), 1.0f);
   EXPECT_EQ(get_f32(INST + 92), 1.0f);
   for (u32 f : {48u, 160u, 176u}) EXPECT_EQ(get_vec4(INST + f), (test::Vec4{0, 0, 0, 0})) << f;
-  for (u32 f : {192u, 196u, 200u, 208u, 32u, 292u, 300u, 304u, 312u}) EXPECT_EQ(get_u32(INST + f), 0u) << f;
+  for (u32 f : {192u, 196u, 200u, 208u, 32u, 292u, 300u, 304u, 312u})
+    EXPECT_EQ(get_u32(INST + f), 0u) << f;
   EXPECT_EQ(get_u32(INST + 296), 0xffffffffu);
   EXPECT_EQ(get_u32(INST + 316), 0xffffffffu);
   EXPECT_EQ(get_u8(INST + 308), 0u);
@@ -78,7 +78,8 @@ TEST_F(Instance, EdgeCasesOfTheAllocations) {
     bool sockets, counters;
   } cases[] = {
       {"no sockets", [](Spec& s) { s.sockets.clear(); }, 1, 1, false, true},
-      {"socket count 65536", [](Spec& s) { s.sockets.clear(), s.socket_count_word = 0x10000; }, 1, 1, false, true},
+      {"socket count 65536", [](Spec& s) { s.sockets.clear(), s.socket_count_word = 0x10000; }, 1,
+       1, false, true},
       {"counter count 0", [](Spec& s) { s.counters = 0; }, 1, 1, true, false},
       {"no counter block", [](Spec& s) { s.counters.reset(); }, 1, 1, true, false},
       {"negative counter count", [](Spec& s) { s.counters = -2; }, 1, 1, true, false},
@@ -101,7 +102,8 @@ TEST_F(Instance, EdgeCasesOfTheAllocations) {
       EXPECT_EQ(get_u8(counters_before), HEAP_PATTERN);
     }
     const u32 bones = get_u32(INST + 64);
-    for (u32 m = 0; m <= bones; ++m) EXPECT_EQ(get_mat4(get_u32(INST + 72) + 64 * m), IDENTITY) << k.name;
+    for (u32 m = 0; m <= bones; ++m)
+      EXPECT_EQ(get_mat4(get_u32(INST + 72) + 64 * m), IDENTITY) << k.name;
     EXPECT_EQ(get_u32(INST + 80), get_u32(INST + 76) + 64 * k.a) << k.name;
   }
 }

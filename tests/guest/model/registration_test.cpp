@@ -34,15 +34,23 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
     std::vector<u32> args;
   } entries[] = {
       {0x212410, {INST, RECORD, 2, 1}},
-      {0x218050, {mixer, RES, INST}}, {0x218420, {mixer, 1}}, {0x2184e0, {mixer}},
-      {0x21ac00, {OBJ, RES, INST, SCRATCH}}, {0x21b7b0, {OBJ, RES, INST, SCRATCH}},
-      {0x219330, {OBJ, RES, INST}}, {0x21b870, {slot, RES}}, {0x2193e0, {slot, RES}},
-      {0x217cb0, {SCRATCH + 32, SAMPLE, 5, 30, 1, 0}}, {0x218fc0, {SAMPLE}}, {0x219db0, {SAMPLE}},
+      {0x218050, {mixer, RES, INST}},
+      {0x218420, {mixer, 1}},
+      {0x2184e0, {mixer}},
+      {0x21ac00, {OBJ, RES, INST, SCRATCH}},
+      {0x21b7b0, {OBJ, RES, INST, SCRATCH}},
+      {0x219330, {OBJ, RES, INST}},
+      {0x21b870, {slot, RES}},
+      {0x2193e0, {slot, RES}},
+      {0x217cb0, {SCRATCH + 32, SAMPLE, 5, 30, 1, 0}},
+      {0x218fc0, {SAMPLE}},
+      {0x219db0, {SAMPLE}},
       {0x208650, {SAMPLE, 5, 30, SCRATCH + 64, 2, 1, SCRATCH + 48, 0}},
   };
   for (const Entry& e : entries) {
     ASSERT_NE(guest_function_find(e.address), nullptr) << std::hex << e.address;
-    for (u32 i = 0; i < 8; ++i) reg_set_u32(ctx, i < 4 ? R_A0 + i : R_T0 + i - 4, i < e.args.size() ? e.args[i] : 0);
+    for (u32 i = 0; i < 8; ++i)
+      reg_set_u32(ctx, i < 4 ? R_A0 + i : R_T0 + i - 4, i < e.args.size() ? e.args[i] : 0);
     ps2_call(ctx, e.address);
   }
   for (u32 entry : {0x21a0c0u, 0x21a390u, 0x21a660u, 0x21a930u, 0x21b6c0u, 0x21a130u, 0x21a400u,

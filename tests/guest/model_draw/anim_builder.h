@@ -47,8 +47,8 @@ struct Spec {
   u32 bones = 0;
   std::vector<u8> parents;  // default: bone b hangs on the root frame
   std::map<u32, std::vector<u32>> lists;
-  u32 list_count = 0;  // 0: one past the highest list given
-  std::vector<u32> sockets;  // bone of each socket record
+  u32 list_count = 0;                  // 0: one past the highest list given
+  std::vector<u32> sockets;            // bone of each socket record
   u32 socket_count_word = 0xffffffff;  // index word +20 as stored (default: the count)
   std::vector<Set> channels;
   std::vector<Set> mask_records;
@@ -214,11 +214,13 @@ inline Built build(const Spec& s, u32 base) {
       for (u32 i = 0; i < 4; ++i) w.f32_at(out.bone_records + 192 * b + 64 * m + 20 * i, 1.0f);
   out.parents = w.reserve(s.bones);
   w.u32_at(k0 + 16, out.parents - k0);
-  for (u32 b = 0; b < s.bones; ++b) w.u8_at(out.parents + b, b < s.parents.size() ? s.parents[b] : 0);
+  for (u32 b = 0; b < s.bones; ++b)
+    w.u8_at(out.parents + b, b < s.parents.size() ? s.parents[b] : 0);
   w.align(16);
   const u32 x = out.index = w.reserve(88 + 2 * u32(s.s16_values.size()));
   w.u32_at(k0 + 20, x - k0);
-  for (size_t i = 0; i < s.s16_values.size(); ++i) w.u16_at(x + 88 + 2 * u32(i), u16(s.s16_values[i]));
+  for (size_t i = 0; i < s.s16_values.size(); ++i)
+    w.u16_at(x + 88 + 2 * u32(i), u16(s.s16_values[i]));
   for (u32 i = 0; i < 3; ++i) {
     w.f32_at(x + 32 + 4 * i, s.box_min[i]);
     w.f32_at(x + 44 + 4 * i, s.box_max[i]);
@@ -243,7 +245,8 @@ inline Built build(const Spec& s, u32 base) {
   if (!s.sockets.empty()) {
     out.sockets = w.reserve(172 * u32(s.sockets.size()));
     w.u32_at(x + 24, out.sockets - x);
-    for (size_t i = 0; i < s.sockets.size(); ++i) w.u32_at(out.sockets + 172 * u32(i), s.sockets[i]);
+    for (size_t i = 0; i < s.sockets.size(); ++i)
+      w.u32_at(out.sockets + 172 * u32(i), s.sockets[i]);
   }
   if (s.block28) {
     const u32 b = w.reserve(16);
@@ -264,7 +267,8 @@ inline Built build(const Spec& s, u32 base) {
     out.mask_records = w.reserve(20 * u32(s.mask_records.size()));
     w.u32_at(x + 76, out.mask_records - x);
     for (size_t m = 0; m < s.mask_records.size(); ++m)
-      for (u32 i = 0; i < 4; ++i) w.u32_at(out.mask_records + 20 * u32(m) + 4 * i, s.mask_records[m][i]);
+      for (u32 i = 0; i < 4; ++i)
+        w.u32_at(out.mask_records + 20 * u32(m) + 4 * i, s.mask_records[m][i]);
   }
   if (s.counters) {
     out.counters = w.reserve(8);

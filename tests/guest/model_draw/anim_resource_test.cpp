@@ -206,16 +206,24 @@ TEST_F(AnimResource, MalformedResourcesFailTheLoad) {
        [](const Built& b) { mem_store32(b.entry_table, u32(b.bytes.size()) - 64); }},
       {"entry offset wraps", nullptr,
        [](const Built& b) { mem_store32(b.entry_table, 0u - b.base); }},
-      {"override slot beyond the set", [](Spec& s) { s.slots = 1, s.overrides = {{entry_of_length(3)}}, s.slot_of = {1, -1}; }, nullptr},
+      {"override slot beyond the set",
+       [](Spec& s) {
+         s.slots = 1, s.overrides = {{entry_of_length(3)}}, s.slot_of = {1, -1};
+       },
+       nullptr},
       {"129 bones", [](Spec& s) { s.bones = 129; }, nullptr},
-      {"parent after its child", [](Spec& s) { s.parents = {0, 3, 2, 1}; }, nullptr},
+      {"parent after its child",
+       [](Spec& s) {
+         s.parents = {0, 3, 2, 1};
+       },
+       nullptr},
       {"list-8 bone outside the skeleton", [](Spec& s) { s.lists[8] = {4}; }, nullptr},
       {"foot bone outside the skeleton", [](Spec& s) { s.lists[2] = {7}; }, nullptr},
       {"socket on no bone", [](Spec& s) { s.sockets = {4}; }, nullptr},
       {"too many channels",
-       [](Spec& s) { s.channels = std::vector<Set>(guest::ANIM_MAX_CHANNELS + 1, bones_set({0})); }, nullptr},
-      {"channels without masks", nullptr,
-       [](const Built& b) { mem_store32(b.index + 68, 0); }},
+       [](Spec& s) { s.channels = std::vector<Set>(guest::ANIM_MAX_CHANNELS + 1, bones_set({0})); },
+       nullptr},
+      {"channels without masks", nullptr, [](const Built& b) { mem_store32(b.index + 68, 0); }},
       {"list longer than the block", nullptr,
        [](const Built& b) {
          const u32 table = b.index + mem_load32(b.index + 12);
@@ -241,7 +249,8 @@ TEST_F(AnimResource, MalformedResourcesFailTheLoad) {
     const bool sound = std::string(k.name) == "sound";
     std::vector<u8> before(b.bytes.size());
     mem_read_block(b.base, before.data(), before.size());
-    std::string err = stderr_of([&] { EXPECT_EQ(call<u32>(CHECK_MAGIC, b.base), sound ? 1u : 0u) << k.name; });
+    std::string err =
+        stderr_of([&] { EXPECT_EQ(call<u32>(CHECK_MAGIC, b.base), sound ? 1u : 0u) << k.name; });
     err += stderr_of([&] { call<u32>(RELOCATE, b.base, 0); });
     std::vector<u8> after(b.bytes.size());
     mem_read_block(b.base, after.data(), after.size());

@@ -90,20 +90,20 @@ TEST_F(DrawObject, AMalformedMeshIsNotTakenUp) {
   } cases[] = {
       {"packet records past RAM", [] { mem_store32(MESH + 104, RAM_SIZE - 64); }},
       {"negative count is no record", nullptr},
-      {"pre-built packet past RAM",
-       [] { mem_store32(PACKETS + 12, RAM_SIZE - 32); }},
+      {"pre-built packet past RAM", [] { mem_store32(PACKETS + 12, RAM_SIZE - 32); }},
       {"bone sets past RAM", [] { mem_store32(MESH + 108, RAM_SIZE - 16); }},
       {"vertex stream past RAM",
        [] { mem_store16(MESH + 24, 0x21), mem_store16(MESH + 26, 0xf0); }},
-      {"edge stream past RAM",
-       [] { mem_store16(MESH + 32, 0x21), mem_store16(MESH + 34, 0xf0); }},
+      {"edge stream past RAM", [] { mem_store16(MESH + 32, 0x21), mem_store16(MESH + 34, 0xf0); }},
       {"header at the end of RAM", [] { mem_store32(RECORD + 20, RAM_SIZE - 64); }},
   };
   for (const Case& k : cases) {
     plant_mesh(1);
     const bool sound = k.poke == nullptr;
-    if (sound) mem_store32(MESH + 100, 0xffffffff);
-    else k.poke();
+    if (sound)
+      mem_store32(MESH + 100, 0xffffffff);
+    else
+      k.poke();
     for (u32 i = 0; i < 128; i += 4) put_u32(OBJ + i, 0xcdcdcdcd);
     const std::string err = stderr_of([&] { call<u32>(OBJECT_INIT, OBJ, OWNER, RECORD, 0); });
     if (sound) {

@@ -13,8 +13,8 @@ constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64, HEAP_ARENA
 constexpr u32 HEAP_LOCK_BYTE = 0x399a80;
 constexpr u32 HEAP_START = 0x800000, HEAP_BYTES = 0x100000;
 constexpr u8 HEAP_PATTERN = 0xbb;
-constexpr u32 RES = 0x600000;       // where resources are planted
-constexpr u32 RECORD = 0x5f0000;    // a model data record: word +20 = the resource or mesh
+constexpr u32 RES = 0x600000;     // where resources are planted
+constexpr u32 RECORD = 0x5f0000;  // a model data record: word +20 = the resource or mesh
 constexpr u32 SCRATCH = 0x5f1000;
 
 // Counts every access that leaves guest memory for the I/O dispatch.
