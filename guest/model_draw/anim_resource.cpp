@@ -84,6 +84,21 @@ void anim_res_relocate(GuestContext& c, u32 r, u32 lookup) {
       if (o2 != 0) anim_entry_relocate(c, r + o2, lookup);
     }
   }
+  // Entries the walk does not reach (overrides of an absent base entry) keep the data pointer
+  // the block carried; one that leads to no sound data is cleared, as a reached one would be.
+  const u32 n = mem_load16(r + ANIM_RES_ENTRIES), sets = mem_load16(r + ANIM_RES_SETS);
+  const u32 words = n + (sets >= 2 ? (sets - 1) * mem_load16(r + ANIM_RES_SET_SLOTS) : 0);
+  for (u32 i = 0; i < words; ++i, guest_back_edge(c, 0x207e80)) {
+    const u32 o = mem_load32(ares_entry_table(r) + 4 * i);
+    if (o == 0) continue;
+    const u32 d = mem_load32(r + o + ANIM_ENTRY_DATA);
+    if (d != 0 && !anim_entry_data_ok(r + o, d)) {
+      static host::DiagLimit limit(16);
+      if (limit.take())
+        host::diag("[model] animation entry at %08x: malformed data at %08x\n", r + o, d);
+      mem_store32(r + o + ANIM_ENTRY_DATA, 0);
+    }
+  }
 }
 GUEST_FUNCTION(anim_res_relocate, 0x207e80)
 

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   const u8* bytes = in.bytes(MAX_RESOURCE, &n);
   std::memset(mem_host_ptr(RAM_SIZE - 2 * MAX_RESOURCE), 0, 2 * MAX_RESOURCE);
   const u32 r = u32(RAM_SIZE - n) & ~15u;
-  std::memcpy(mem_host_ptr(r), bytes, n);
+  if (n != 0) std::memcpy(mem_host_ptr(r), bytes, n);
 
   GuestContext& c = g_main_context;
   mem_store32(HEAP_BOTTOM_WORD, HEAP);

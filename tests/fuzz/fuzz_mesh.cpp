@@ -3,7 +3,9 @@
 //
 // Input: u8 detached flag, then the mesh's bytes (at most 64 KiB), placed so that they end where
 // guest RAM ends; the mesh's record array and packet addresses are absolute guest addresses.
-// Any access that leaves guest memory for the I/O dispatch is a finding.
+// Any access that leaves guest memory for the I/O dispatch is a finding. The walk runs on what
+// the check saw: records placed over memory that changes afterwards (the draw object itself)
+// are the draw code's to check again when it uses them.
 #include <cstdlib>
 
 #include "guest/model_draw/model_draw.h"
@@ -14,6 +16,8 @@ namespace {
 
 constexpr size_t MAX_MESH = 0x10000;
 constexpr u32 RECORD = 0x1f0000, OBJECT = 0x1f0100, OWNER = 0x1f0200;
+
+volatile u32 g_sink;  // keeps the walk's reads
 
 bool trap_read(u32, u64*) { std::abort(); }
 bool trap_write(u32, u64) { std::abort(); }
@@ -37,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   const u8* bytes = in.bytes(MAX_MESH, &n);
   std::memset(mem_host_ptr(RAM_SIZE - 2 * MAX_MESH), 0, 2 * MAX_MESH);
   const u32 mesh = u32(RAM_SIZE - n) & ~15u;
-  std::memcpy(mem_host_ptr(mesh), bytes, n);
+  if (n != 0) std::memcpy(mem_host_ptr(mesh), bytes, n);
   mem_store32(RECORD + MODEL_RES_MESH, mesh);
 
   GuestContext& c = g_main_context;
@@ -45,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   io_handlers.reg_read64 = trap_read;
   io_handlers.reg_write = trap_write;
   io_handlers.fifo_write = trap_fifo;
-  mdraw_object_init(c, OBJECT, OWNER, RECORD, detached);
-  const u32 m = mem_load32(OBJECT + MDRAW_MESH);
-  if (m != 0) {
+  const bool ok = model_mesh_ok(mesh);
+  if (ok) {
+    const u32 m = mesh;
     u32 s = 0;
     const s32 count = s32(mem_load32(m + MESH_PACKET_COUNT));
     const u32 records = mem_load32(m + MESH_PACKETS);
@@ -61,8 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     s += sum(m + 16 * mem_load16(m + MESH_SECTION_OFS), 16 * u64(mem_load16(m + MESH_SECTION_LEN)));
     s += sum(m + 16 * mem_load16(m + MESH_VERTEX_OFS), 8 * u64(mem_load16(m + MESH_VERTEX_COUNT)));
     s += sum(m + 16 * mem_load16(m + MESH_EDGE_OFS), 8 * u64(mem_load16(m + MESH_EDGE_COUNT)));
-    mem_store32(OWNER, s);
+    g_sink = s;
   }
+  mdraw_object_init(c, OBJECT, OWNER, RECORD, detached);
+  if ((mem_load32(OBJECT + MDRAW_MESH) != 0) != ok) std::abort();  // taken up when sound only
   io_handlers = saved;
   return 0;
 }

@@ -399,6 +399,17 @@ def anim_files():
                 [[0, 1, 2, 3]], [[0, 1, 2, 3]], overrides=[[(150, walk, (), ())], [None]],
                 slot_of=[-1, 0, 0], slots=1)
     write('corpus', 'anim', 'override_sets', anim_control(1, 1, 40, 150, 1, 0) + sets)
+    # Malformations the checks refuse. The resource ends where RAM ends, at 0x2000000 - size.
+    bad = bytearray(res)
+    struct.pack_into('<I', bad, struct.unpack_from('<I', bad, 20)[0], (1 << 32) - (0x2000000 - len(bad)))
+    write('repro', 'anim', 'entry_offset_wraps_to_zero', anim_control() + bytes(bad))
+    bad = bytearray(res)
+    k0 = struct.unpack_from('<I', bad, 12)[0]
+    struct.pack_into('<I', bad, k0 + 8, 200)
+    write('repro', 'anim', 'more_bones_than_a_bone_set', anim_control() + bytes(bad))
+    bad = bytearray(sets)
+    struct.pack_into('<i', bad, struct.unpack_from('<I', bad, 24)[0], 5)
+    write('repro', 'anim', 'override_slot_beyond_the_set', anim_control(0, 1) + bytes(bad))
 
 
 def mesh(records):
@@ -422,6 +433,12 @@ def mesh(records):
 def mesh_files():
     write('corpus', 'mesh', 'three_records', u8(0) + mesh([(0, 4), (1, 0), (0, 2)]))
     write('corpus', 'mesh', 'detached_one_packet', u8(1) + mesh([(0, 8)]))
+    bad = bytearray(mesh([(0, 4)]))
+    struct.pack_into('<H', bad, 0x200 + 4, 0x400)  # a pre-built packet longer than RAM holds
+    write('repro', 'mesh', 'packet_past_ram', u8(0) + bytes(bad))
+    bad = bytearray(mesh([(0, 4)]))
+    struct.pack_into('<I', bad, 104, 0x1fffff0)  # the record array in the last quadword of RAM
+    write('repro', 'mesh', 'records_past_ram', u8(0) + bytes(bad))
 
 
 def main():

@@ -149,16 +149,23 @@ TEST_F(AnimResource, RelocationFillsEveryReachableEntryAndRepeatsExactly) {
     for (auto& e : set)
       if (e) e->data_ptr = 0xdead0000;
   const Built b = plant(s);
+  put_u32(b.overrides[0][0] + 96, b.data[2]);  // a sound block elsewhere in the resource
   call<u32>(RELOCATE, RES, 0);
   for (u32 i : {0u, 2u, 3u}) EXPECT_EQ(get_u32(b.entries[i] + 96), b.data[i]) << i;
   EXPECT_EQ(get_u32(b.overrides[1][1] + 96), b.overrides[1][1] + get_u32(b.overrides[1][1] + 28));
-  EXPECT_EQ(get_u32(b.overrides[0][0] + 96), 0xdead0000u);  // not visited
+  EXPECT_EQ(get_u32(b.overrides[0][0] + 96), b.data[2]);  // not visited
   std::vector<u8> first(b.bytes.size());
   mem_read_block(RES, first.data(), first.size());
   call<u32>(RELOCATE, RES, 0);
   std::vector<u8> second(b.bytes.size());
   mem_read_block(RES, second.data(), second.size());
   EXPECT_EQ(first, second);
+  // an entry the walk does not reach, whose pointer leads nowhere sound, is left without data
+  put_u32(b.overrides[0][0] + 96, 0xdead0000);
+  const std::string err = stderr_of([&] { call<u32>(RELOCATE, RES, 0); });
+  EXPECT_EQ(get_u32(b.overrides[0][0] + 96), 0u);
+  EXPECT_NE(err.find("malformed data at dead0000"), std::string::npos);
+  EXPECT_EQ(io_accesses(), 0u);
 }
 
 TEST_F(AnimResource, ExternalRelocationTakesTheDataFromTheLookupTable) {
