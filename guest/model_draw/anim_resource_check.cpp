@@ -2,23 +2,55 @@
 // run that an offset or a count names must lie between the resource and the end of its memory
 // region, and every bone index that the model code uses must name a bone. Offsets are added in
 // 64 bits, so a sum that would wrap on the console is refused rather than followed.
+#include <algorithm>
+#include <vector>
+
 #include "guest/model_draw/model_draw.h"
 
 namespace guest {
 namespace anim_check_detail {
 
-// The bytes from lo to the end of lo's memory region.
+// A byte range the checks found a structure in; owner = the entry whose record it is, else 0.
+struct AresRange {
+  u64 begin, end, owner;
+};
+
+// The bytes from lo to the end of lo's memory region; the ranges approved are kept in `used`.
 struct AresSpan {
   u64 lo, hi;
+  std::vector<AresRange>* used = nullptr;
   explicit AresSpan(u32 base) : lo(base), hi(u64(base) + mem_region_left(base)) {}
-  bool has(u64 a, u64 n) const { return a >= lo && a <= hi && n <= hi - a; }
+  bool has(u64 a, u64 n, u64 owner = 0) const {
+    const bool ok = a >= lo && a <= hi && n <= hi - a;
+    if (ok && used != nullptr && n != 0) used->push_back({a, a + n, owner});
+    return ok;
+  }
 };
+
+// Relocation writes each entry's data word: it must not lie in any other structure, or the
+// write would change what the checks approved.
+bool ares_slots_alone(std::vector<AresRange>& used, const std::vector<u64>& entries) {
+  std::sort(used.begin(), used.end(),
+            [](const AresRange& a, const AresRange& b) { return a.begin < b.begin; });
+  std::vector<u64> reach(used.size());  // the furthest end among ranges 0..i
+  for (size_t i = 0; i < used.size(); ++i)
+    reach[i] = std::max(used[i].end, i ? reach[i - 1] : 0);
+  for (u64 e : entries) {
+    const u64 a = e + ANIM_ENTRY_DATA, b = a + 4;
+    size_t i = size_t(std::lower_bound(used.begin(), used.end(), b,
+                                       [](const AresRange& r, u64 v) { return r.begin < v; }) -
+                      used.begin());
+    while (i-- > 0 && reach[i] > a)
+      if (used[i].end > a && used[i].owner != e) return false;
+  }
+  return true;
+}
 
 // A bone item of a numbered list: a bone of the skeleton or -1.
 inline bool ares_bone_or_none(u32 v, u32 bones) { return v == ANIM_NO_BONE || v < bones; }
 
 bool ares_entry_fixed_ok(const AresSpan& s, u32 e) {
-  if (!s.has(e, ANIM_ENTRY_BYTES)) return false;
+  if (!s.has(e, ANIM_ENTRY_BYTES, e)) return false;
   const u32 timed = mem_load32(e + ANIM_ENTRY_TIMED_COUNT);
   if (timed != 0) {
     const u64 table = u64(e) + mem_load32(e + ANIM_ENTRY_TIMED_TABLE);
@@ -143,14 +175,7 @@ bool ares_skeleton_ok(const AresSpan& s, u32 r) {
   return s.has(x, ANIM_INDEX_BYTES) && ares_index_block_ok(s, u32(x), bones);
 }
 
-}  // namespace anim_check_detail
-
-using namespace anim_check_detail;
-
-bool guest_span_ok(u64 a, u64 n) { return a <= 0xffffffffu && n <= mem_region_left(u32(a)); }
-
-bool anim_entry_data_ok(u32 e, u32 d) {
-  const AresSpan s(d);
+bool ares_entry_data_ranges(const AresSpan& s, u32 e, u32 d) {
   if (!s.has(d, ANIM_DATA_BYTES)) return false;
   const u32 tracks = mem_load16(d + ANIM_DATA_TRACK_COUNT);
   if (tracks != 0) {
@@ -169,8 +194,28 @@ bool anim_entry_data_ok(u32 e, u32 d) {
   return ares_morph_ok(s, e, d);
 }
 
+// The data check, adding the ranges it approved to `used` when the whole block passes.
+bool ares_entry_data_check(u32 e, u32 d, std::vector<AresRange>* used) {
+  std::vector<AresRange> mine;
+  AresSpan s(d);
+  s.used = used != nullptr ? &mine : nullptr;
+  if (!ares_entry_data_ranges(s, e, d)) return false;
+  if (used != nullptr) used->insert(used->end(), mine.begin(), mine.end());
+  return true;
+}
+
+}  // namespace anim_check_detail
+
+using namespace anim_check_detail;
+
+bool guest_span_ok(u64 a, u64 n) { return a <= 0xffffffffu && n <= mem_region_left(u32(a)); }
+
+bool anim_entry_data_ok(u32 e, u32 d) { return ares_entry_data_check(e, d, nullptr); }
+
 bool anim_res_valid(u32 r, bool entry_data) {
-  const AresSpan s(r);
+  std::vector<AresRange> used;
+  AresSpan s(r);
+  s.used = &used;
   if (!s.has(r, ANIM_RES_HEADER_BYTES)) return false;
   if (mem_load32(r) != ANIM_RES_MAGIC || mem_load16(r + ANIM_RES_VERSION) != ANIM_RES_VERSION_7)
     return false;
@@ -187,17 +232,21 @@ bool anim_res_valid(u32 r, bool entry_data) {
       if (g != 0xffffffffu && g >= k) return false;
     }
   }
+  std::vector<u64> entries;
   for (u64 i = 0; i < words; ++i) {
     const u32 o = mem_load32(u32(table + 4 * i));
     if (o == 0) continue;
     const u64 e = u64(r) + o;
-    if (!s.has(e, ANIM_ENTRY_BYTES) || !ares_entry_fixed_ok(s, u32(e))) return false;
+    if (!ares_entry_fixed_ok(s, u32(e))) return false;
+    entries.push_back(e);
+    // The entry's own data counts as a structure when it is sound (relocation clears it if not).
+    ares_entry_data_check(u32(e), u32(e) + mem_load32(u32(e) + ANIM_ENTRY_DATA_OFS), &used);
     if (entry_data) {
       const u32 d = mem_load32(u32(e) + ANIM_ENTRY_DATA);
-      if (d != 0 && !anim_entry_data_ok(u32(e), d)) return false;
+      if (d != 0 && !ares_entry_data_check(u32(e), d, &used)) return false;
     }
   }
-  return ares_skeleton_ok(s, r);
+  return ares_skeleton_ok(s, r) && ares_slots_alone(used, entries);
 }
 
 }  // namespace guest

@@ -245,6 +245,14 @@ TEST_F(AnimResource, MalformedResourcesFailTheLoad) {
        [](const Built& b) { mem_store32(b.entries[0] + 44, 0x1000000); }},
       {"attachment past the end", nullptr,
        [](const Built& b) { mem_store32(b.attachments + 4, 0x1000000); }},
+      {"relocation would write into the entry's own timed table", nullptr,
+       [](const Built& b) {
+         mem_store32(b.entries[0] + 32, 1);
+         mem_store32(b.entries[0] + 36, 96);  // the table is the data word itself
+         mem_store32(b.entries[0] + 96, 0);
+       }},
+      {"relocation would write into another entry", nullptr,
+       [](const Built& b) { mem_store32(b.entry_table + 4, b.entries[0] + 64 - b.base); }},
       {"counter byte past the end", nullptr,
        [](const Built& b) { mem_store32(b.counters, 0x1000000); }},
   };
@@ -263,7 +271,9 @@ TEST_F(AnimResource, MalformedResourcesFailTheLoad) {
     mem_read_block(b.base, after.data(), after.size());
     if (!sound) {
       EXPECT_EQ(before, after) << k.name;
-      EXPECT_NE(err.find("[model] animation resource"), std::string::npos) << k.name;
+      if (&k == &cases[1]) {  // the lines are limited per site; the first refusal shows one
+        EXPECT_NE(err.find("[model] animation resource"), std::string::npos) << k.name;
+      }
     } else {
       EXPECT_EQ(get_u32(b.entries[0] + 96), b.data[0]);
     }
