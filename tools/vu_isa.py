@@ -157,8 +157,9 @@ def special_upper(idx, dest, fs, ft):
     return (dest << 21) | (ft << 16) | (fs << 11) | ((idx >> 2) << 6) | 0x3c | (idx & 3)
 
 
-def assemble_upper(text):
-    """Candidate words for one upper instruction (E bit not included)."""
+def assemble_upper(text, wider=False):
+    """Candidate words for one upper instruction (E bit not included); wider adds the forms of
+    single_field_forms."""
     name, dtext, ops = split_mnemonic(text)
     if name == 'nop':
         return [UPPER_NOP]
@@ -239,7 +240,40 @@ def assemble_upper(text):
                     words.append(special_upper(idx, dest, a, b))
                 else:
                     words.append(upper_word(UPPER_CODES[(o, K_VEC)], dest, fd, a, b))
+    if wider:
+        words = first_unique(words + single_field_forms(words))
+        words = first_unique(words + single_field_forms(words))
     return words
+
+
+def single_field_forms(words):
+    """With one dest field f, the vector form and the broadcast of field f read and compute the
+    same: the words of the other form (operands either way round where the op commutes). Prose
+    often names such an op without saying which form it is; the search tries these only when the
+    listing's own forms do not give the hash, since they widen it a lot."""
+    out = []
+    for w in words:
+        u = decode_upper(w)
+        if u['kind'] != 'fmac' or u['dest'] not in (8, 4, 2, 1):
+            continue
+        f = 3 - (u['dest'].bit_length() - 1)
+        op, fs, ft, fd = u['op'], u['fs'], u['ft'], u['fd']
+        operands = [(fs, ft)] + ([(ft, fs)] if op in COMMUTATIVE and fs != ft else [])
+        for a, b in operands:
+            if u['operand'] == K_VEC:
+                if u['to_acc']:
+                    if op in ACC_BC_BASE:
+                        out.append(special_upper(ACC_BC_BASE[op] + f, u['dest'], a, b))
+                else:
+                    out.append(upper_word(BC_BASE[op] + f, u['dest'], fd, a, b))
+            elif u['operand'] == K_BC and u['bc'] == f:
+                if u['to_acc']:
+                    idx = next((k for k, v in ACC_SPECIAL.items() if v == (op, K_VEC)), None)
+                    if idx is not None:
+                        out.append(special_upper(idx, u['dest'], a, b))
+                else:
+                    out.append(upper_word(UPPER_CODES[(op, K_VEC)], u['dest'], fd, a, b))
+    return out
 
 
 # ---------------------------------------------------------------- lower

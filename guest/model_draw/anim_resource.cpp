@@ -2,14 +2,11 @@
 // the relocation that fills each entry's data pointer. Accessors report absence by 0 (or -1);
 // the indices that callers hand in are bounded so that a record they name lies in guest memory.
 #include "guest/model_draw/model_draw.h"
+#include "guest/script/script.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
 namespace anim_res_detail {
-
-// Keyed-table lookups of the object core, reached by address.
-constexpr u32 ARES_TABLE_BSEARCH_PAIR = 0x24f180;
-constexpr u32 ARES_TABLE16_FIND = 0x24eea0;
 
 inline u32 ares_skeleton(u32 r) { return r + mem_load32(r + ANIM_RES_SKELETON); }
 inline u32 ares_index_block(u32 r) {
@@ -113,11 +110,10 @@ void anim_entry_relocate(GuestContext& c, u32 e, u32 lookup) {
     d = e + mem_load32(e + ANIM_ENTRY_DATA_OFS);
   } else {
     // A key pair missing from the lookup table leaves the entry without data.
-    const u32 f =
-        ps2_invoke<u32>(c, ARES_TABLE_BSEARCH_PAIR, lookup, mem_load32(e + ANIM_ENTRY_KEY_A),
-                        mem_load32(e + ANIM_ENTRY_KEY_B));
-    const u32 v = f == 0 ? 0 : ps2_invoke<u32>(c, ARES_TABLE16_FIND, f, mem_load32(f + 12));
-    d = v == 0 ? 0 : mem_load32(v + 20);
+    const u32 f = table_bsearch_pair(c, lookup, s32(mem_load32(e + ANIM_ENTRY_KEY_A)),
+                                     s32(mem_load32(e + ANIM_ENTRY_KEY_B)));
+    const u32 v = f == 0 ? 0 : table16_find(c, f, s32(mem_load32(f + KRECORD_ITEMS)));
+    d = v == 0 ? 0 : mem_load32(v + KITEMOBJ_DATA);
     if (d == 0 && limit.take())
       host::diag("[model] animation entry at %08x: its data key pair is not in the table\n", e);
   }

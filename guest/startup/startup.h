@@ -1,6 +1,8 @@
 // The game's start-up and main loop: `game_main`, the top-level phase machine, the play phase
 // with its per-frame update, the play-state steps and on-screen messages, the play-phase dialog
-// layout, the two shared bodies of the game's empty and zero-store functions, and the
+// layout, the pause, dialog, controls and listeners of the play phase, the 48-kind
+// state-handler factory, the timed state runner, surface accessors and camera destructors, the
+// two shared bodies of the game's empty and zero-store functions, and the
 // static-initialiser section (global objects, class descriptors, constants, the class-create
 // and sequencer record-handler tables) that the game's main function runs first.
 //
@@ -172,6 +174,64 @@ void game_hud_draw(GuestContext& c, u32 p, f32 step);
 void game_layout_menu(GuestContext& c, u32 p, u32 unused, u32 title_entry, u32 title_bank,
                       u32 body_entry, u32 body_bank, u8 with_items, u32 second_widget);
 
+// Play-phase pause and resume (the PlayPhase's slot +28), the HUD dialog, pad choice, HUD set-up,
+// run seeding, the recorder's frame step, the join prompt and the request message.
+void game_play_pause(GuestContext& c, u32 p, u32 mode, u8 flags, u32 arg);
+void game_show_dialog(GuestContext& c, u32 p, u32 title_id, u32 answer_id, u32 question,
+                      u32 title_bank, u32 image, u32 listener, f32 unused, f32 close_seconds);
+void game_pad_choose(GuestContext& c, u32 p, s32 pad);
+u32 game_play_is_paused(GuestContext& c, u32 p);
+void game_hud_init(GuestContext& c, u32 p);
+void game_play_seed_init(GuestContext& c);
+void game_play_set_pause_listener(GuestContext& c, u32 p, u32 object);
+void game_record_frame_step(GuestContext& c, u32 unused, u32 step);
+void game_play_after_enter(GuestContext& c, u32 p);
+void game_join_update(GuestContext& c, u32 p);
+void game_request_draw(GuestContext& c, f32 step);
+
+// Play-phase controls: the pause menu, the pad device's callbacks, leave requests, script
+// natives' helpers and the listener thunks.
+u32 game_play_sub8072(GuestContext& c, u32 p);
+void game_play_pause_open(GuestContext& c, u32 p);
+void game_play_on_player_drop(GuestContext& c, u32 p);
+void game_pad_on_pause(GuestContext& c, s32 port);
+void game_pad_on_change(GuestContext& c);
+u32 game_pad_on_select(GuestContext& c, s32 port);
+void game_set_pending_value(GuestContext& c, u64 value);
+void game_flow_commit(GuestContext& c, u32 unused, u32 value);
+void game_profile_mark_and_cue(GuestContext& c, u32 unused, u32 object);
+void game_play_leave_1(GuestContext& c, u32 p);
+void game_play_leave_2(GuestContext& c, u32 p);
+void game_play_leave_3(GuestContext& c, u32 p);
+void game_call_mode_zero(GuestContext& c, u32 object);
+void game_listener_notify(GuestContext& c, u32 listener, u32 argument);
+void game_callback_invoke(GuestContext& c, u32 callback, u32 argument);
+
+// The factory of the 48 parameter kinds of state handler (a state record in, a handler out).
+u32 game_handler_create(GuestContext& c, u32 record);
+
+// The timed state runner, its messages and three small methods beside it.
+void game_rec_reset(GuestContext& c, u32 record);
+u32 game_runner_class_name(GuestContext& c);
+void game_runner_reset(GuestContext& c, u32 runner);
+s32 game_runner_update(GuestContext& c, u32 runner, f32 dt);
+void game_flag_byte_set(GuestContext& c, u32 object, s32 index);
+s32 game_runner_query_state(GuestContext& c, u32 runner);
+void game_runner_enter_pending(GuestContext& c, u32 runner);
+void game_runner_leave(GuestContext& c, u32 runner, u32 next);
+u32 game_message_name(GuestContext& c, u32 message);
+void game_chain_count(GuestContext& c, u32 record, u32 list);
+
+// Surface accessors, a one-word setter and the camera destructors.
+u32 game_surfref_layout(GuestContext& c, u32 holder);
+u32 game_surfref_is_format4(GuestContext& c, u32 holder);
+u32 game_surfref_get_size(GuestContext& c, u32 holder, u32 width_out, u32 height_out);
+void game_set_word96(GuestContext& c, u32 object, u32 value);
+u32 game_surfref_get_dim(GuestContext& c, u32 holder, u32 axis);
+u32 game_surfref_has_entries(GuestContext& c, u32 holder);
+u32 game_camera_dtor(GuestContext& c, u32 camera, s16 flags);
+u32 game_camera_holder_dtor(GuestContext& c, u32 holder, s16 flags);
+
 // ---- the static-initialiser section ----
 // The initialisers themselves are reached only through the executable's table of static
 // initialisers (cxx_run_static_ctors); what other code reads of their work is below.
@@ -203,9 +263,11 @@ constexpr u32 G_OBJLIST_HEAD = 0x39990c;
 
 }  // namespace startup
 
-// The program-wide 32-bit hash of names: h = h + (h << (c & 7)) + c for each byte c of the text
-// taken as signed, wrapping.
+// The program-wide 32-bit hash of names (class names, script names, image strings): h = h +
+// (h << (c & 7)) + c for each byte c of the text taken as signed, wrapping; no case folding.
 u32 name_hash(GuestContext& c, u32 text);
+// The same hash where no guest context is at hand (host-side checks of game data).
+u32 name_hash_text(u32 text);
 void class_create_table_init(GuestContext& c);
 void seq_handler_table_init(GuestContext& c);
 

@@ -441,6 +441,272 @@ def mesh_files():
     write('repro', 'mesh', 'records_past_ram', u8(0) + bytes(bad))
 
 
+# ---- data-table categories ---------------------------------------------------------------------
+
+def name_hash(text):
+    h = 0
+    for b in text.encode('latin-1'):
+        c = b - 256 if b >= 128 else b
+        h = (h + ((h << (c & 7)) & 0xffffffff) + c) & 0xffffffff
+    return h
+
+
+def col(address): return name_hash('c%05x' % (address & 0xfffff))
+
+
+class TableImage:
+    """Header, a pool of texts and blocks, then rows of (hash, value) cells."""
+
+    def __init__(self):
+        self.pool = bytearray(20)
+        self.rows = []
+
+    def text(self, s):
+        at = len(self.pool)
+        self.pool += s.encode('latin-1') + b'\0'
+        self.pool += b'\0' * (-len(self.pool) % 4)
+        return at
+
+    def words(self, ws):
+        at = len(self.pool)
+        self.pool += b''.join(u32(w) for w in ws)
+        return at
+
+    def row(self, *cells):
+        self.rows.append(cells)
+        return self
+
+    def bytes(self, version=1, rows=None):
+        out = bytearray(self.pool)
+        out[0:4] = b'TBL!'
+        struct.pack_into('<III', out, 4, version, 0, len(self.rows) if rows is None else rows)
+        struct.pack_into('<I', out, 16, len(out))
+        for r in self.rows:
+            out += u32(len(r)) + b''.join(u32(h) + u32(v) for h, v in r)
+        return bytes(out)
+
+
+def fl(address, value): return (col(address), f32_bits(value))
+
+
+# Loader indices of fuzz_table_categories.cpp.
+T1, T2, T4, T5, T6, T8, T9, T10, T11, T12, T15, T16, T17, T19, T20, T21 = range(16)
+
+
+def table_category_files():
+    t = TableImage()
+    name, mask = t.text('Ember'), t.text('0 3 33')
+    t.row((col(0x36c778), name), fl(0x36c780, 6), fl(0x36c788, 2.0), (col(0x36c7b0), mask),
+          fl(0x36c7e8, 1.5), fl(0x36c940 + 32 * 27, 17))
+    write('corpus', 'table_categories', 'colour_sets', u8(T1) + t.bytes())
+    t = TableImage()
+    m = t.text('1,2')
+    t.row(fl(0x36c0a0, 5), fl(0x36c0a8, 7), fl(0x36c180, 0), fl(0x36c1b0, 1), fl(0x36c190, 0),
+          fl(0x36c1c0, 1), fl(0x36c1a0, 0), fl(0x36c1d0, 1), (col(0x36c2a0), m))
+    write('corpus', 'table_categories', 'category_2', u8(T2) + t.bytes())
+    t = TableImage()
+    subjects, kinds = t.text('1,2'), t.text('1 2')
+    for variant in (0, 1, 0):
+        t.row((col(0x36b408), subjects), (col(0x36b420), kinds), (col(0x36b430), kinds),
+              fl(0x36b450, variant), fl(0x36b5f8, 3))
+    write('corpus', 'table_categories', 'pairs', u8(T4) + t.bytes())
+    t = TableImage()
+    n = t.text('Guard')
+    t.row((col(0x36b8b0), n), fl(0x36b8c0, 1), fl(0x36bd80, 4.0), fl(0x36bdb0, 2.0), fl(0x36b910, 0.5))
+    write('corpus', 'table_categories', 'category_5', u8(T5) + t.bytes())
+    t = TableImage()
+    link = t.text('Profile')
+    t.row(fl(0x36b730, 1), fl(0x36b738, 3), (col(0x36b808), link))
+    write('corpus', 'table_categories', 'category_6', u8(T6) + t.bytes())
+    t = TableImage()
+    t.row(fl(0x36c5e0, 1), fl(0x36c610, 2), (name_hash('fx2'), f32_bits(42)))
+    write('corpus', 'table_categories', 'category_8', u8(T8) + t.bytes())
+    t = TableImage()
+    w = t.words([11, 12, 13])
+    v7 = t.words([7, 21, 22, 23, 24, 25, 26, 27])
+    v8 = t.words([8, 31, 32, 33, 34, 35, 36, 37, 38])
+    lst = t.words([2, 3, w, v7, 0, w, v8])
+    t.row(fl(0x369990, 7), (col(0x369998), lst)).row(fl(0x369990, 8))
+    write('corpus', 'table_categories', 'blocks', u8(T9) + t.bytes())
+    for index, label, cells in ((T10, 'category_10', [fl(0x36c328, 30), fl(0x36c360, -7)]),
+                                (T11, 'category_11', [fl(0x36af78, 4), fl(0x36b0b0, 0.5)]),
+                                (T15, 'category_15', [fl(0x369bb0, 15.0), fl(0x369b90, 6.9)]),
+                                (T16, 'category_16', [fl(0x36af18, 5), fl(0x36af20, -2)]),
+                                (T19, 'sounds', [fl(0x3696b8, 1), fl(0x3696c0, 2), fl(0x3696c8, 40)]),
+                                (T21, 'factors', [fl(0x3699f8, 1), fl(0x369a20, 1.5)])):
+        t = TableImage()
+        t.row(*cells).row()
+        write('corpus', 'table_categories', label, u8(index) + t.bytes())
+    for index, label, column in ((T12, 'category_12', 0x36c3b0), (T17, 'category_17', 0x36b370),
+                                 (T20, 'category_20', 0x36b6c8)):
+        t = TableImage()
+        a, b = t.text('c6c778'), t.text('x' * 90)
+        t.row((col(column), a), (name_hash("CASTLE"), f32_bits(5)))
+        t.row((col(column), b))
+        write('corpus', 'table_categories', label, u8(index) + t.bytes())
+    # Offsets and counts that leave the image.
+    t = TableImage()
+    t.row((col(0x36c778), 0x7ffffff0))
+    write('repro', 'table_categories', 'text_offset_outside', u8(T1) + t.bytes())
+    t = TableImage()
+    lst = t.words([0x00ffffff])
+    t.row((col(0x369998), lst))
+    write('repro', 'table_categories', 'block_count_past_memory', u8(T9) + t.bytes())
+    t = TableImage()
+    lst = t.words([1, 2, 0x7fffff00, 8])
+    t.row((col(0x369998), lst))
+    write('repro', 'table_categories', 'block_words_outside', u8(T9) + t.bytes())
+    t = TableImage()
+    t.row()
+    write('repro', 'table_categories', 'row_count_huge', u8(T5) + t.bytes(rows=0x7fffffff))
+    # Rows that run on into the memory the heap hands out for the records (the target's heap
+    # follows the image): the records would overwrite rows still to be read.
+    # The second row's 0x12000 cells lie in the zeroed memory after the input.
+    t = TableImage()
+    t.row(fl(0x36c780, 1))
+    write('repro', 'table_categories', 'rows_under_the_records',
+          u8(T1) + t.bytes(rows=3) + u32(0x12000))
+    # Category 15 reads its first row only, yet registers the image's row count.
+    t = TableImage()
+    t.row(fl(0x369bb0, 15.0))
+    write('repro', 'table_categories', 'category_15_rows_past_memory',
+          u8(T15) + t.bytes(rows=0x5d000002))
+    t = TableImage()
+    for _ in range(256):
+        t.row()
+    write('repro', 'table_categories', 'pairs_past_one_byte', u8(T4) + t.bytes())
+    t = TableImage()
+    keys = t.text('150 -3 99 5')
+    t.row((col(0x36b408), keys), (col(0x36b420), keys), (col(0x36b430), keys), fl(0x36b450, 1e9))
+    write('repro', 'table_categories', 'pair_keys_outside_the_map', u8(T4) + t.bytes())
+# ---- keyed tables, data tables and data packs ------------------------------------------------
+
+def name_hash(text):
+    h = 0
+    for b in text.encode():
+        c = b - 256 if b >= 128 else b
+        h = (h + (h << (c & 7)) + c) & 0xffffffff
+    return h
+
+
+def column(address): return name_hash('c%05x' % (address & 0xfffff))
+
+
+def keyed_image(records, version=2.0, count=None):
+    """records: (key1, key2, [(kind, data offset)]) in order."""
+    n = len(records)
+    offsets, body, at = [], b'', 12 + 4 * n
+    for k1, k2, items in records:
+        offsets.append(at)
+        rec = u32(k1) + u32(k2) + u32(len(items)) + b''.join(u32(k) + u32(0) + u32(d) + u32(0) for k, d in items)
+        body += rec
+        at += len(rec)
+    return b'KEYT' + f32(version) + u32(n if count is None else count) + b''.join(u32(o) for o in offsets) + body
+
+
+def keytable_files():
+    recs = [(-1, 0, []), (1, 1, [(1003, 12), (1005, 0)]), (1, 5, [(9000, 20)]), (3, 7, [])]
+    write('corpus', 'keytable', 'four_records', u8(0) + keyed_image(recs))
+    write('corpus', 'keytable', 'at_end_of_ram', u8(1) + keyed_image(recs))
+    write('corpus', 'keytable', 'empty', u8(0) + keyed_image([]))
+    write('corpus', 'keytable', 'wrong_version', u8(0) + keyed_image(recs, 2.5))
+    # Two entries for one record: relocation would add the base twice to its item data.
+    img = bytearray(keyed_image([(1, 1, [(1, 8)]), (2, 2, [])]))
+    img[16:20] = img[12:16]
+    write('repro', 'keytable', 'shared_record', u8(0) + bytes(img))
+    # A count far beyond the image, at the end of RAM.
+    write('repro', 'keytable', 'count_past_ram', u8(1) + keyed_image(recs, count=0x40000000))
+    # 65538 record offsets of 0 in the zeros behind the image: every one names the header, whose
+    # count word read as an item count made the check quadratic.
+    write('repro', 'keytable', 'records_sharing_the_header', u8(0) + b'KEYT' + f32(2.0) + u32(0x10002))
+
+
+def table_image(rows, pool=b'', version=1, count=None, first=None):
+    """rows: lists of (hash, value); pool: bytes placed after the 20-byte header."""
+    body = b''.join(u32(len(r)) + b''.join(u32(h) + u32(v) for h, v in r) for r in rows)
+    first_row = 20 + len(pool) if first is None else first
+    return (b'TBL!' + u32(version) + u32(0) + u32(len(rows) if count is None else count) + u32(first_row)
+            + pool + body)
+
+
+def tables_files():
+    # pool: "Default\0" at 20, "Dock\0\0\0\0" at 28, "0 31\0..." at 36, a block list at 44
+    pool = b'Default\0' + b'Dock\0\0\0\0' + b'0 31\0\0\0\0'
+    block_at = 20 + len(pool)
+    words_at = block_at + 4 + 12
+    vector_at = words_at + 8
+    pool += u32(1) + u32(2) + u32(words_at) + u32(vector_at) + u32(7) + u32(8) + u32(5) + f32(1) * 5
+    rows = [
+        [(column(0x369fd8), f32_bits(1)), (column(0x369fd0), 20), (column(0x36a150), f32_bits(90)),
+         (column(0x36aea0), 36), (column(0x36aeb8), block_at), (column(0x36a3d0), f32_bits(1))],
+        [(column(0x369410), f32_bits(2)), (column(0x369408), 28), (column(0x3695c0), 36)],
+        [(column(0x369718), 20), (column(0x369750), f32_bits(0)), (column(0x369720), 28)],
+        [(column(0x36b138), f32_bits(4)), (column(0x36b130), 28)],
+        [],
+    ]
+    write('corpus', 'tables', 'every_category', u8(0) + table_image(rows, pool))
+    write('corpus', 'tables', 'at_end_of_ram', u8(1) + table_image(rows, pool))
+    write('corpus', 'tables', 'no_rows', u8(0) + table_image([]))
+    write('corpus', 'tables', 'bad_version', u8(0) + table_image(rows, pool, version=2))
+    # A cell count that is negative: the next row would start before this one.
+    write('repro', 'tables', 'negative_cell_count', u8(0) + table_image([[]], count=1)[:-4] + u32(0xfffffffe))
+    # A text offset far outside the image, and a row count far beyond its rows at the end of RAM.
+    write('repro', 'tables', 'text_outside', u8(0) + table_image([[(column(0x36b130), 0x7ffffff0)]]))
+    write('repro', 'tables', 'rows_past_ram', u8(1) + table_image(rows, pool, count=0x7fffffff))
+    # A row whose cells run on into the zeros behind the image: every field's reader would scan
+    # them all.
+    write('repro', 'tables', 'row_into_the_zeros', u8(0) + table_image([[]])[:-4] + u32(0x1e0000))
+    # A block list whose entries run past the end of RAM.
+    bad = u32(0x10000000)
+    write('repro', 'tables', 'blocks_past_ram',
+          u8(1) + table_image([[(column(0x36aeb8), 20)]], bad))
+
+
+def pack(dir_entries, files, files_flag=0, used=None, version=1):
+    """dir_entries: (id, record words or None); files: (alignment, name or None)."""
+    b = bytearray(44)
+    dir_at = len(b) if dir_entries else 0
+    b += b'\0' * (8 * len(dir_entries))
+    for i, (ident, rec) in enumerate(dir_entries):
+        at = 0
+        if rec is not None:
+            at = len(b)
+            b += b''.join(u32(w) for w in rec)
+        struct.pack_into('<II', b, dir_at + 8 * i, ident, at)
+    files_at = len(b) if files else 0
+    b += b'\0' * (16 * len(files))
+    for i, (align, name) in enumerate(files):
+        at = 0
+        if name is not None:
+            at = len(b)
+            b += name.encode() + b'\0'
+            b += b'\0' * (-len(b) % 4)
+        struct.pack_into('<IIII', b, files_at + 16 * i, align, 0, 0, at)
+    struct.pack_into('<IIiIIIiiII', b, 0, 0x4b434150, 0x31304b50, version, 0,
+                     len(b) if used is None else used, 0, files_flag, len(dir_entries), len(files), dir_at)
+    struct.pack_into('<I', b, 40, files_at)
+    return bytes(b)
+
+
+def pack_files():
+    p = pack([(10, [1, 2, 3, 4]), (20, None)], [(16, 'DATA/A.BIN'), (4, None)])
+    write('corpus', 'pack', 'directory_and_files', u8(0) + u16(64) + p)
+    write('corpus', 'pack', 'at_end_of_ram', u8(1) + u16(0) + p)
+    write('corpus', 'pack', 'with_files', u8(0) + u16(4096) + pack([], [(16, 'DATA/A.BIN')], files_flag=1))
+    # The directory and the file list on top of each other: relocation would add twice.
+    b = bytearray(p)
+    struct.pack_into('<I', b, 36, struct.unpack_from('<I', b, 40)[0])
+    write('repro', 'pack', 'directory_on_file_list', u8(0) + u16(64) + bytes(b))
+    # Counts without their tables: the lookups would walk the directory from address 0.
+    b = bytearray(pack([], []))
+    struct.pack_into('<ii', b, 28, 0x7fffffff, 3)
+    write('repro', 'pack', 'counts_without_tables', u8(0) + u16(64) + bytes(b))
+    # A directory count far past the loaded bytes, at the end of RAM.
+    b = bytearray(p)
+    struct.pack_into('<I', b, 28, 0x7fffffff)
+    write('repro', 'pack', 'directory_past_ram', u8(1) + u16(0) + bytes(b))
+
+
 def main():
     elf_files()
     dma_files()
@@ -449,6 +715,10 @@ def main():
     sif_files()
     anim_files()
     mesh_files()
+    table_category_files()
+    keytable_files()
+    tables_files()
+    pack_files()
     return 0
 
 

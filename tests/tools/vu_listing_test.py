@@ -119,6 +119,19 @@ with_d = [other[0], other[1], (I.LOWER_NOP, I.UPPER_NOP | I.D_BIT)] + other[3:]
 words, matched, how = L.resolve(L.Listing(listing(rows, L.fnv_hash(L.image_of(with_d)))))
 check(matched and how == 'the D bit on pair 66', f'one D bit is searched: {how}')
 
+# A one-field op named in prose as the vector form may be the broadcast of that field (and the
+# reverse); those forms are tried after the listing's own.
+wide = I.assemble_upper('sub.y vf10, vf31, vf16', wider=True)
+check(I.assemble_upper('suby.y vf10, vf31, vf16y')[0] in wide
+      and len(I.assemble_upper('sub.y vf10, vf31, vf16')) == 1, 'sub.y may be suby.y')
+wide = I.assemble_upper('mulaw.w acc, vf06, vf03w', wider=True)
+check(I.assemble_upper('mula.w acc, vf03, vf06')[0] in wide, 'mulaw.w may be mula.w, either way round')
+check(len(I.assemble_upper('mulz.x vf17, vf31, vf16z', wider=True)) == 1, 'another field is not the same')
+one = [(I.LOWER_NOP, I.assemble_upper('suby.y vf10, vf31, vf16y')[0])] + other[1:]
+rows_one = ['64 | sub.y vf10, vf31, vf16 | nop |'] + rows[1:]
+words, matched, how = L.resolve(L.Listing(listing(rows_one, L.fnv_hash(L.image_of(one)))))
+check(matched and words == one and how == 'single-field forms', f'found with one-field forms: {how}')
+
 for bad_rows, why in ((rows[:2], 'missing pairs'), (rows + ['70 | nop | nop |'], 'a pair twice'),
                       (['64 | nop | nop | bogus'] + rows[1:], 'an unknown note'),
                       (['64 | nop | nop | upper=0x01c2113c'] + rows[1:], 'a raw word that does not fit')):

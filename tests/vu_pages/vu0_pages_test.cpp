@@ -6,10 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "runtime/core/memory.h"
-#include "runtime/dma_vif_vu/vu.h"
-#include "tests/support/guest_fixture.h"
-#include "vu_pages/verify/vu_page_images.h"
+#include "tests/vu_pages/vu0_page_fixture.h"
 
 namespace vu_page {
 void u0_p01_94e87f977d6cc10b(VuRunState*, VuStep*);
@@ -23,39 +20,8 @@ namespace {
 
 constexpr u64 POSE_P1 = 0x94e87f977d6cc10b, CLOSEST_P2 = 0x029f1974111b0a81;
 constexpr u64 POSE_P2 = 0x2ca3a37cd5a5b885, QUAT_P7 = 0x0f7825e856bfa2a2;
-constexpr u32 END_PAIR_UPPER = 0x400002ff, LOWER_NOP = 0x8000033c;
 
-class Vu0Pages : public test::GuestTest {
- protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    vu_page_table_use(nullptr, 0);
-    std::memset(g_vu_code[0], 0, VU0_MEM_SIZE);
-    std::memset(g_vu_data[0], 0, VU0_MEM_SIZE);
-  }
-  void load(u64 hash, u8 page) {
-    const VuPageImage* img = vu_page_image_find(0, page, hash);
-    ASSERT_NE(img, nullptr);
-    std::memcpy(g_vu_code[0] + 512 * page, img->image, 512);
-    vu_code_dirty[0] = true;
-  }
-  // A NOP pair with the E bit: the program ends one pair later (pages not translated here).
-  void end_at(u32 pair) {
-    std::memcpy(g_vu_code[0] + 8 * pair, &LOWER_NOP, 4);
-    std::memcpy(g_vu_code[0] + 8 * pair + 4, &END_PAIR_UPPER, 4);
-    vu_code_dirty[0] = true;
-  }
-  void set(int r, f32 x, f32 y, f32 z, f32 w) {
-    ctx.vf[r].f[0] = x, ctx.vf[r].f[1] = y, ctx.vf[r].f[2] = z, ctx.vf[r].f[3] = w;
-  }
-  f32 f(int r, int l) const { return ctx.vf[r].f[l]; }
-  void start(u32 pair) { vu0_start(ctx, pair * 8); }
-  u32 end_pc() const { return ctx.vi[VU_REG_TPC]; }
-  void put_data(u32 qw, u32 x, u32 y, u32 z, u32 w) {
-    const u32 v[4] = {x, y, z, w};
-    std::memcpy(g_vu_data[0] + 16 * qw, v, 16);
-  }
-};
+class Vu0Pages : public vu0_page_test::Vu0PageTest {};
 
 TEST_F(Vu0Pages, TheLookupChoosesThePageFunctionsByContent) {
   load(POSE_P1, 1);
@@ -72,6 +38,31 @@ TEST_F(Vu0Pages, TheLookupChoosesThePageFunctionsByContent) {
   start(504);
   EXPECT_EQ(vu_page_slots[0][2], &vu_page::u0_p02_029f1974111b0a81);
   EXPECT_EQ(vu_page_slots[0][1], nullptr);
+}
+
+TEST_F(Vu0Pages, EveryKnownVu0ImageHasItsPageFunction) {
+  // The VU0 rows of the page table: every image the game's programs leave in micro memory.
+  const struct {
+    u8 page;
+    u64 hash;
+  } rows[] = {{0, 0x1fa187081659d100}, {0, 0x2d7be4ca045bbf46}, {0, 0x9866b39901fa3eb2},
+              {0, 0xa17306407f085a8b}, {0, 0xe96a0a7ff94ef083}, {1, 0x27327b28cdece9f1},
+              {1, 0x73c4615df8628878}, {1, 0x94e87f977d6cc10b}, {2, 0x029f1974111b0a81},
+              {2, 0x2ca3a37cd5a5b885}, {3, 0x14d0e27779d5d888}, {3, 0xd02cbac48e6262c9},
+              {4, 0xb8c63f9492b3b18d}, {4, 0xca3a5397bfca9140}, {5, 0x5f56daa74255468e},
+              {5, 0xeed3c875212707ed}, {6, 0xe1bd78bfe0b7ee95}, {7, 0x0f7825e856bfa2a2}};
+  for (const auto& r : rows) {
+    const VuPageImage* img = vu_page_image_find(0, r.page, r.hash);
+    ASSERT_NE(img, nullptr) << std::hex << r.hash;
+    EXPECT_TRUE(img->hash_matched) << std::hex << r.hash;  // the image is the page's content
+    EXPECT_EQ(vu_page_hash(img->image), r.hash);
+    // the run loop finds it by content
+    load(r.hash, r.page);
+    end_at(r.page == 7 ? 0 : 511);
+    start(r.page == 7 ? 0 : 511);
+    EXPECT_EQ(vu_page_slots[0][r.page], img->fn) << std::hex << r.hash;
+    std::memset(g_vu_code[0], 0, VU0_MEM_SIZE);
+  }
 }
 
 TEST_F(Vu0Pages, QuaternionToMatrix) {

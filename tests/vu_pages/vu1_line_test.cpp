@@ -2,6 +2,7 @@
 // the triangle-emit tail, the register set-up program, the segment extrusion quad of page 4,
 // the quad's trivial reject and clip dispatch of page 5 and the x and y outcode of page 6.
 // Code of pages these do not translate is stood in for by small routines or end pairs.
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <cfloat>

@@ -1,11 +1,13 @@
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <vector>
 
-#include "runtime/core/threads.h"
-#include "runtime/core/vu0_macro.h"
+#include "runtime/core/memory.h"
 #include "runtime/dma_vif_vu/vu.h"
 #include "tests/guest/math/math_test_data.h"
 #include "tests/support/guest_fixture.h"
+#include "vu_pages/verify/vu_page_images.h"
 
 namespace quat_test {
 
@@ -20,73 +22,33 @@ constexpr u32 BLEND = 0x1b70d0, BLEND_NORMALIZE = 0x1b7100, SLERP = 0x1b7130, CO
 constexpr u32 AXIS_NEXT = 0x35cc20;
 constexpr u32 Q1 = 0x100000, Q2 = 0x100010, OUT = 0x100020, F = 0x100030, M = 0x100100;
 
-struct Run {
-  u32 addr;
-  Reg128 vf1, vf2, vf3;
-};
-std::vector<Run> g_runs;
-
 f32 lane(const GuestContext& c, int r, int i) { return c.vf[r].f[i]; }
-void set(GuestContext& c, int r, f32 x, f32 y, f32 z, f32 w) {
-  c.vf[r].f[0] = x, c.vf[r].f[1] = y, c.vf[r].f[2] = z, c.vf[r].f[3] = w;
-}
 
-// Stand-ins for the VU0 microprograms, written to their register contract: quaternion in vf1
-// -> rows in vf24..vf27 (0xed0); q1 in vf1, q2 in vf2, t in vf3.x -> vf4 (0xbe8, 0xc60, 0xd18).
-u64 vu0_programs(GuestContext& c, u32 addr) {
-  g_runs.push_back({addr, c.vf[1], c.vf[2], c.vf[3]});
-  if (addr == 0xed0) {
-    const f32 root2 = f32_from_bits(0x3fb504f3);
-    c.vi[VI_I] = f32_bits(root2);
-    f32 s[4], sq[4];
-    for (int i = 0; i < 4; ++i) s[i] = lane(c, 1, i) * root2, sq[i] = s[i] * s[i];
-    set(c, 24, (1 - sq[1]) - sq[2], s[0] * s[1] - s[2] * s[3], s[0] * s[2] + s[1] * s[3], 0);
-    set(c, 25, s[0] * s[1] + s[2] * s[3], (1 - sq[0]) - sq[2], s[1] * s[2] - s[0] * s[3], 0);
-    set(c, 26, s[0] * s[2] - s[1] * s[3], s[1] * s[2] + s[0] * s[3], (1 - sq[0]) - sq[1], 0);
-    set(c, 27, 0, 0, 0, 1);
-  } else {
-    f32 t = lane(c, 3, 0);
-    f32 d = ((lane(c, 1, 3) * lane(c, 2, 3) + lane(c, 1, 0) * lane(c, 2, 0)) +
-             lane(c, 1, 1) * lane(c, 2, 1)) + lane(c, 1, 2) * lane(c, 2, 2);
-    f32 sign = d < 0 ? -1.0f : 1.0f;
-    for (int i = 0; i < 4; ++i) c.vf[4].f[i] = lane(c, 1, i) * (1 - t) + sign * (lane(c, 2, i) * t);
-    if (addr == 0xc60) {
-      f32 n = 0;
-      for (int i : {3, 0, 1, 2}) n += c.vf[4].f[i] * c.vf[4].f[i];
-      f32 q = 1.0f / std::sqrt(n);
-      for (int i = 0; i < 4; ++i) c.vf[4].f[i] *= q;
-    }
-  }
-  return 0;
-}
-
-// The microprograms as a translated VU0 page would run them: VCALLMS reaches the unit, whose page
-// lookup finds this function for the page holding the entry; VU0 works on the running thread's
-// registers. It runs the subroutine to its end in one step.
-void vu0_program_page(VuRunState*, VuStep* step) {
-  vu0_programs(guest_current_context(), step->pc * 8);
-  step->steps += 1;
-  step->done = 1;
-}
+constexpr u64 QUAT_P5 = 0x5f56daa74255468e, QUAT_P5_EMPTY_HEAD = 0xeed3c875212707ed;
+constexpr u64 QUAT_P6 = 0xe1bd78bfe0b7ee95, QUAT_P7 = 0x0f7825e856bfa2a2;
+// Where each VU0 routine ends (the pc after its last pair).
+constexpr u32 END_TO_ROWS = 489, END_BLEND_NEGATIVE = 395, END_BLEND_NORMALIZE = 419, END_SLERP = 474;
 
 class Quaternion : public test::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    g_runs.clear();
-    // The entries 0xbe8, 0xc60, 0xd18 and 0xed0 lie in VU0 pages 5, 6 and 7 of (zeroed) code.
-    const u8 zeros[512] = {};
-    const u64 hash = vu_page_hash(zeros);
-    for (u8 page : {5, 6, 7}) pages_[page - 5] = {0, page, hash, vu0_program_page};
-    vu_page_table_use(pages_, 3);
-    vu_code_dirty[0] = true;
+    vu_page_table_use(nullptr, 0);
+    load_vu0_routines(QUAT_P5);
     put_words(AXIS_NEXT, {1, 2, 0});
   }
-  void TearDown() override {
-    vu_page_table_use(nullptr, 0);
-    GuestTest::TearDown();
+  // The resident VU0 pages 5 to 7 that hold the quaternion routines, as the game's program
+  // uploads leave them in micro memory; VCALLMS runs their translated page functions.
+  void load_vu0_routines(u64 page5) {
+    const std::pair<u8, u64> pages[] = {{5, page5}, {6, QUAT_P6}, {7, QUAT_P7}};
+    for (auto [page, hash] : pages) {
+      const VuPageImage* img = vu_page_image_find(0, page, hash);
+      ASSERT_NE(img, nullptr);
+      std::memcpy(g_vu_code[0] + 512 * page, img->image, 512);
+    }
+    vu_code_dirty[0] = true;
   }
-  VuPageEntry pages_[3];
+  u32 vu0_end_pc() const { return ctx.vi[VU_REG_TPC]; }
 };
 
 TEST_F(Quaternion, MatrixToQuaternion) {
@@ -117,9 +79,7 @@ TEST_F(Quaternion, QuaternionToMatrixRunsTheMicroprogram) {
   put_vec4(Q1, {0, 0, 0, 1});
   put_mat4(M, math_test::SAMPLE);
   call<u32>(QUAT_TO_MAT4, Q1, M);
-  ASSERT_EQ(g_runs.size(), 1u);
-  EXPECT_EQ(g_runs[0].addr, 0xed0u);
-  EXPECT_EQ(g_runs[0].vf1.f[3], 1.0f);
+  EXPECT_EQ(vu0_end_pc(), END_TO_ROWS);  // the routine at 0xed0 ran to its end
   EXPECT_EQ(get_mat4(M), IDENTITY);
 
   put_vec4(Q1, {0, 0, 0.70710677f, 0.70710677f});
@@ -197,26 +157,74 @@ TEST_F(Quaternion, InterpolationWrappers) {
   put_vec4(Q1, q1);
   put_vec4(Q2, q2);
   struct Case {
-    u32 entry, program;
-  } cases[] = {{BLEND, 0xbe8}, {BLEND_NORMALIZE, 0xc60}, {SLERP, 0xd18}};
+    u32 entry, end_pc;
+    f32 q2w;  // the spherical routine leaves vf2 negated
+  } cases[] = {{BLEND, END_BLEND_NEGATIVE, -0.6f},
+               {BLEND_NORMALIZE, END_BLEND_NORMALIZE, -0.6f},
+               {SLERP, END_SLERP, 0.6f}};
   for (const auto& k : cases) {
-    g_runs.clear();
     call<u32>(k.entry, Q1, Q2, OUT, 0.25f);
-    ASSERT_EQ(g_runs.size(), 1u);
-    EXPECT_EQ(g_runs[0].addr, k.program);
-    EXPECT_EQ(g_runs[0].vf3.f[0], 0.25f);
-    EXPECT_EQ(g_runs[0].vf1.f[2], 0.6f);
-    EXPECT_EQ(g_runs[0].vf2.f[3], -0.6f);
+    EXPECT_EQ(vu0_end_pc(), k.end_pc) << std::hex << k.entry;
+    // the wrapper loaded q1 and q2 into vf1 and vf2 (and t into vf3.x, which the plain blend
+    // keeps)
+    EXPECT_EQ(lane(ctx, 1, 2), 0.6f);
+    EXPECT_EQ(lane(ctx, 2, 3), k.q2w);
   }
+  call<u32>(BLEND, Q1, Q2, OUT, 0.25f);
+  EXPECT_EQ(lane(ctx, 3, 0), 0.25f);
   call<u32>(BLEND, Q1, Q2, OUT, 0.0f);
   EXPECT_EQ(get_vec4(OUT), q1);
   call<u32>(BLEND, Q1, Q2, OUT, 1.0f);
   EXPECT_EQ(get_vec4(OUT), (Vec4{0, 0, 0.8f, 0.6f}));
+  call<u32>(BLEND, Q1, Q2, OUT, 0.5f);  // not normalised: (1 - t) q1 - t q2, each product rounded
+  const f32 z = 0.6f * 0.5f + 0.8f * 0.5f;
+  EXPECT_EQ(get_vec4(OUT), (Vec4{0, 0, z, z}));
   put_vec4(Q1, {0, 0, 1.2f, 1.6f});
   call<u32>(BLEND_NORMALIZE, Q1, Q2, OUT, 0.0f);
   Vec4 n = get_vec4(OUT);
   EXPECT_NEAR(n[2], 0.6f, 1e-7f);
   EXPECT_NEAR(n[3], 0.8f, 1e-7f);
+  put_vec4(Q1, q1);
+  call<u32>(BLEND_NORMALIZE, Q1, Q2, OUT, 0.5f);
+  n = get_vec4(OUT);
+  EXPECT_NEAR(n[2], 0.70710677f, 1e-6f);
+  EXPECT_NEAR(n[3], 0.70710677f, 1e-6f);
+}
+
+TEST_F(Quaternion, SphericalInterpolation) {
+  // q1 and -q2 are turns about z by 2 atan(0.75) and 2 atan(4/3); the result turns a quarter of
+  // the way from one to the other (the arc cosine is an approximation: about 1e-4)
+  const Vec4 q1 = {0, 0, 0.6f, 0.8f}, q2 = {0, 0, -0.8f, -0.6f};
+  put_vec4(Q1, q1);
+  put_vec4(Q2, q2);
+  call<u32>(SLERP, Q1, Q2, OUT, 0.25f);
+  const double a1 = std::atan2(0.6, 0.8), a2 = std::atan2(0.8, 0.6), a = a1 + 0.25 * (a2 - a1);
+  const Vec4 r = get_vec4(OUT);
+  EXPECT_NEAR(r[2], std::sin(a), 2e-4);
+  EXPECT_NEAR(r[3], std::cos(a), 2e-4);
+  EXPECT_EQ(r[0], 0.0f);
+  // nearly equal quaternions take the plain blend
+  put_vec4(Q2, q1);
+  call<u32>(SLERP, Q1, Q2, OUT, 0.25f);
+  EXPECT_EQ(get_vec4(OUT), q1);
+}
+
+TEST_F(Quaternion, EitherPage5ImageGivesTheSameResults) {
+  put_vec4(Q1, {0.1f, -0.3f, 0.5f, 0.8f});
+  put_vec4(Q2, {0.7f, 0.1f, -0.1f, 0.7f});
+  std::vector<Vec4> first;
+  for (u64 page5 : {QUAT_P5, QUAT_P5_EMPTY_HEAD}) {
+    load_vu0_routines(page5);
+    std::vector<Vec4> got;
+    for (u32 entry : {BLEND, BLEND_NORMALIZE, SLERP}) {
+      call<u32>(entry, Q1, Q2, OUT, 0.3f);
+      got.push_back(get_vec4(OUT));
+    }
+    if (first.empty())
+      first = got;
+    else
+      EXPECT_EQ(got, first);
+  }
 }
 
 // ---- the table-driven sine and cosine ----

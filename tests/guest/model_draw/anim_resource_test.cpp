@@ -12,7 +12,6 @@ constexpr u32 LIST84_COUNT = 0x208330, LIST84_ENTRY = 0x208360, BLOCK28 = 0x2083
 constexpr u32 BLOCK56 = 0x208420, CHANNEL_COUNT = 0x208460, CHANNEL_MASK = 0x208490;
 constexpr u32 WORD72 = 0x2084e0, MASK_RECORD = 0x208510, BLOCK80 = 0x208570;
 constexpr u32 BLOCK80_COUNT = 0x2085b0, S16_AT88 = 0x208620;
-constexpr u32 TABLE_BSEARCH_PAIR = 0x24f180, TABLE16_FIND = 0x24eea0;
 
 using AnimResource = ModelTest;
 
@@ -169,31 +168,28 @@ TEST_F(AnimResource, RelocationFillsEveryReachableEntryAndRepeatsExactly) {
 }
 
 TEST_F(AnimResource, ExternalRelocationTakesTheDataFromTheLookupTable) {
-  constexpr u32 Q = 0x5f2000, F = 0x5f2100, V = 0x5f2200;
+  // A keyed table (holder Q -> image: count, record pointers sorted by key pair); record F holds
+  // items of 16 bytes, the first of whose kind the lookup asks for; its value V is an object whose
+  // word +20 is the data block.
+  constexpr u32 Q = 0x5f2000, IMAGE = 0x5f2100, F = 0x5f2200, V = 0x5f2300;
   Spec s;
   s.entries = {entry_of_length(1), entry_of_length(2)};
   const Built b = plant(s);
   put_words(b.entries[0] + 100, {11, 12});
-  put_words(b.entries[1] + 100, {21, 22});
-  put_u32(F + 12, 0x4444);
+  put_words(b.entries[1] + 100, {21, 22});  // not in the table
+  put_u32(Q, IMAGE);
+  put_words(IMAGE + 8, {1, F});
+  put_words(F, {11, 12, 2, 0x4444, 0, 0, V, 0x5555, 0, 0, 0});
   put_u32(V + 20, b.data[1]);  // a sound data block elsewhere
-  std::vector<std::array<u32, 3>> pairs;
-  on_call(TABLE_BSEARCH_PAIR, [&](GuestContext& c) {
-    pairs.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2)});
-    reg_set_u32(c, R_V0, reg_u32(c, R_A1) == 11 ? F : 0);  // the second pair is missing
-  });
-  on_call(TABLE16_FIND, [&](GuestContext& c) {
-    EXPECT_EQ(reg_u32(c, R_A0), F);
-    EXPECT_EQ(reg_u32(c, R_A1), 0x4444u);
-    reg_set_u32(c, R_V0, V);
-  });
   const std::string err = stderr_of([&] { call<u32>(RELOCATE, RES, Q); });
-  ASSERT_EQ(pairs.size(), 2u);
-  EXPECT_EQ(pairs[0], (std::array<u32, 3>{Q, 11, 12}));
-  EXPECT_EQ(pairs[1], (std::array<u32, 3>{Q, 21, 22}));
   EXPECT_EQ(get_u32(b.entries[0] + 96), b.data[1]);
   EXPECT_EQ(get_u32(b.entries[1] + 96), 0u);  // missing pair: no data
-  EXPECT_NE(err.find("[model]"), std::string::npos);
+  EXPECT_NE(err.find("not in the table"), std::string::npos);
+  // a data block from the table that is not sound is not taken either
+  put_u32(V + 20, RAM_SIZE - 8);
+  call<u32>(ENTRY_RELOCATE, b.entries[0], Q);
+  EXPECT_EQ(get_u32(b.entries[0] + 96), 0u);
+  EXPECT_EQ(io_accesses(), 0u);
 }
 
 // Untrusted data: each malformation fails the load check, relocation leaves the block as it

@@ -1,0 +1,68 @@
+#include "tests/guest/tables/category_fixture.h"
+
+namespace category_test {
+namespace cat15_test {
+
+constexpr u32 RECORD = guest::TABLE15_RECORD;
+
+TEST_F(CategoryTables, Category15ReadsTheFirstRowAndSquaresSixDistances) {
+  ImageBuilder b;
+  b.row()
+      .cellf(col(0x369bb0), 15.0f)   // +24, squared
+      .cellf(col(0x369e00), -3.0f)   // +92, squared
+      .cellf(col(0x369b10), 7.5f)    // +4
+      .cellf(col(0x369b90), 6.9f)    // +20, an integer
+      .cellf(col(0x369f70), 1.25f);  // +140
+  b.row().cellf(col(0x369b10), 99.0f).cellf(col(0x369bb0), 2.0f);  // never read
+  ASSERT_EQ(load(LOAD_15, b), 1u);
+  EXPECT_EQ(get_f32(RECORD + 24), 225.0f);
+  EXPECT_EQ(get_f32(RECORD + 92), 9.0f);
+  EXPECT_EQ(get_f32(RECORD + 4), 7.5f);
+  EXPECT_EQ(get_s32(RECORD + 20), 6);
+  EXPECT_EQ(get_f32(RECORD + 140), 1.25f);
+  // Squared fields the row does not give keep their defaults, already squares.
+  const std::pair<u32, f32> kept[] = {{28, 36.0f}, {48, 225.0f}, {112, 100.0f}, {128, 100.0f}};
+  for (auto [offset, value] : kept) EXPECT_EQ(get_f32(RECORD + offset), value) << offset;
+  EXPECT_EQ(get_s32(RECORD), -1);
+  EXPECT_EQ(slot_word(15, 0), IMAGE);
+  EXPECT_EQ(slot_word(15, 4), RECORD);
+  EXPECT_EQ(slot_word(15, 8), 144u);
+  EXPECT_EQ(heap_used(), 0u);  // the record is a fixed block
+  EXPECT_EQ(get_u32(guest::TABLE15_IMAGE), IMAGE);
+  EXPECT_EQ(log_lines(), (std::vector<std::string>{"b15", "r15"}));
+}
+
+TEST_F(CategoryTables, Category15WithoutRowsKeepsEveryDefault) {
+  for (u32 i = 0; i < 144; i += 4) put_u32(RECORD + i, 0xdeadbeef);
+  ASSERT_EQ(load(LOAD_15, ImageBuilder()), 1u);
+  struct Default {
+    u32 offset;
+    u32 bits;
+  };
+  const Default defaults[] = {
+      {0, u32(-1)},       {4, F(50.0f)},  {8, F(3.0f)},    {12, F(10.0f)},  {16, F(35.0f)},
+      {20, 2},            {24, F(225.0f)}, {28, F(36.0f)}, {32, 4},         {36, F(50.0f)},
+      {40, F(33.3f)},     {44, 1},        {48, F(225.0f)}, {52, 5},         {56, F(12.0f)},
+      {60, F(50.0f)},     {64, F(50.0f)}, {68, F(2.0f)},   {72, F(2.0f)},   {76, F(30.0f)},
+      {80, F(10.0f)},     {84, F(30.0f)}, {88, F(10.0f)},  {92, F(100.0f)}, {96, F(10.0f)},
+      {100, F(10.0f)},    {104, F(30.0f)}, {108, F(10.0f)}, {112, F(100.0f)}, {116, 2},
+      {120, F(30.0f)},    {124, F(10.0f)}, {128, F(100.0f)}, {132, F(30.0f)}, {136, F(10.0f)},
+      {140, F(4.5f)},
+  };
+  for (const Default& d : defaults) EXPECT_EQ(get_u32(RECORD + d.offset), d.bits) << d.offset;
+}
+
+TEST_F(CategoryTables, Category15RefusesABadImageBeforeRegistering) {
+  ImageBuilder b;
+  b.row().cellf(col(0x369b10), 1.0f);
+  EXPECT_EQ(call<u32>(LOAD_15, plant(b, IMAGE, 2)), 0u);  // version 2
+  EXPECT_EQ(slot_word(15, 0), 0u);
+  put_u32(IMAGE + 16, 0x7fff0000);  // the first row beyond the memory of the image
+  put_u32(IMAGE + 4, 1);
+  EXPECT_EQ(call<u32>(LOAD_15, IMAGE), 0u);
+  EXPECT_EQ(slot_word(15, 0), 0u);
+  EXPECT_EQ(get_u32(guest::TABLE15_IMAGE), 0u);  // given back
+}
+
+}  // namespace cat15_test
+}  // namespace category_test

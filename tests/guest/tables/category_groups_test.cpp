@@ -1,0 +1,214 @@
+// What every loader of the category groups shares: the log lines, the header check, the layout
+// check of the image before anything is allocated, and registration.
+#include "tests/guest/tables/category_fixture.h"
+
+namespace category_test {
+namespace groups_test {
+
+struct Loader {
+  u32 entry, category, image_global, records_global, record_size;
+  const char* name;  // the log lines' tag
+  u32 text_column;   // a text or list column of the category, 0 for none
+};
+constexpr u32 NONE = 0;
+const Loader LOADERS[] = {
+    {LOAD_1, 1, guest::TABLE1_IMAGE, guest::TABLE1_RECORDS, 304, "1", 0x36c778},
+    {LOAD_2, 2, guest::TABLE2_IMAGE, guest::TABLE2_RECORDS, 116, "2", 0x36c2a0},
+    {LOAD_4, 4, guest::TABLE4_IMAGE, guest::TABLE4_RECORDS, 320, "4", 0x36b408},
+    {LOAD_5, 5, guest::TABLE5_IMAGE, guest::TABLE5_RECORDS, 212, "5", 0x36b8b0},
+    {LOAD_6, 6, guest::TABLE6_IMAGE, guest::TABLE6_RECORDS, 172, "6", 0x36b808},
+    {LOAD_8, 8, guest::TABLE8_IMAGE, guest::TABLE8_RECORDS, 100, "8", NONE},
+    {LOAD_9, 9, guest::TABLE9_IMAGE, guest::TABLE9_RECORDS, 12, "9", 0x369998},
+    {LOAD_10, 10, guest::TABLE10_IMAGE, guest::TABLE10_RECORDS, 24, "10", NONE},
+    {LOAD_11, 11, guest::TABLE11_IMAGE, guest::TABLE11_RECORDS, 100, "11", 0x36af70},
+    {LOAD_12, 12, guest::TABLE12_IMAGE, guest::TABLE12_RECORDS, 188, "12", 0x36c3b0},
+    {LOAD_16, 16, guest::TABLE16_IMAGE, guest::TABLE16_RECORDS, 12, "16", NONE},
+    {LOAD_17, 17, guest::TABLE17_IMAGE, guest::TABLE17_RECORDS, 76, "17", 0x36b370},
+    {LOAD_19, 19, guest::TABLE19_IMAGE, guest::TABLE19_RECORDS, 12, "19", NONE},
+    {LOAD_20, 20, guest::TABLE20_IMAGE, guest::TABLE20_RECORDS, 44, "20", 0x36b6c8},
+    {LOAD_21, 21, guest::TABLE21_IMAGE, guest::TABLE21_RECORDS, 32, "21", NONE},
+};
+
+class CategoryGroups : public CategoryTables {
+ protected:
+  void SetUp() override {
+    CategoryTables::SetUp();
+    put_string(PATH, "castle");
+  }
+  u32 run(const Loader& l, u32 image) { return call<u32>(l.entry, image, PATH); }
+  static constexpr u32 PATH = 0x310000;
+};
+
+TEST_F(CategoryGroups, LoadRegistersTheRecordsAndLogsTwoLines) {
+  for (const Loader& l : LOADERS) {
+    SCOPED_TRACE(l.name);
+    ImageBuilder b;
+    b.row();
+    b.row();
+    b.row();
+    const u32 used = heap_used();
+    ASSERT_EQ(run(l, plant(b)), 1u);
+    const u32 records = get_u32(l.records_global);
+    EXPECT_EQ(get_u32(l.image_global), IMAGE);
+    EXPECT_EQ(records, HEAP + used);
+    EXPECT_EQ(heap_used() - used, (3 * l.record_size + 15) / 16 * 16);
+    EXPECT_EQ(slot_word(l.category, 0), IMAGE);
+    EXPECT_EQ(slot_word(l.category, 4), records);
+    EXPECT_EQ(slot_word(l.category, 8), l.record_size);
+    const std::vector<std::string> lines = log_lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], std::string("b") + l.name);
+    EXPECT_EQ(lines.back(), std::string("r") + l.name + " 3");
+  }
+}
+
+// A wrong signature or version: 0 at once, nothing taken from the heap, the slot untouched, the
+// image global given back its previous value.
+TEST_F(CategoryGroups, BadHeaderFailsBeforeAnythingIsTaken) {
+  for (const Loader& l : LOADERS) {
+    SCOPED_TRACE(l.name);
+    put_u32(l.image_global, 0x3333);
+    put_u32(l.records_global, 0x4444);
+    ImageBuilder b;
+    b.row();
+    std::vector<u8> bytes = b.bytes();
+    bytes[2] = '?';
+    put_bytes(IMAGE, bytes);
+    EXPECT_EQ(run(l, IMAGE), 0u);
+    put_bytes(IMAGE, b.bytes(2));
+    EXPECT_EQ(run(l, IMAGE), 0u);
+    EXPECT_EQ(heap_used(), 0u);
+    EXPECT_EQ(slot_word(l.category, 0), 0u);
+    EXPECT_EQ(get_u32(l.image_global), 0x3333u);
+    EXPECT_EQ(get_u32(l.records_global), 0x4444u);
+    EXPECT_EQ(log_lines().back(), std::string("b") + l.name);
+  }
+}
+
+// Images whose rows, cells or text offsets leave the memory that holds them are refused like a
+// bad header.
+TEST_F(CategoryGroups, ImagesOutsideTheirMemoryAreRefused) {
+  constexpr u32 END = 0x2000000;  // the end of RAM
+  for (const Loader& l : LOADERS) {
+    SCOPED_TRACE(l.name);
+    struct Case {
+      const char* what;
+      std::function<void()> plant;
+    };
+    const std::vector<Case> cases = {
+        {"rows beyond the end",
+         [&] {
+           ImageBuilder b;
+           b.row();
+           put_bytes(IMAGE, b.bytes());
+           put_u32(IMAGE + 12, 0x7fffffff);
+         }},
+        {"first row beyond the end",
+         [&] {
+           ImageBuilder b;
+           b.row();
+           put_bytes(IMAGE, b.bytes());
+           put_u32(IMAGE + 16, END - IMAGE);
+         }},
+        {"cells beyond the end",
+         [&] {
+           ImageBuilder b;
+           b.row();
+           put_bytes(IMAGE, b.bytes());
+           put_u32(IMAGE + 20, 0x10000000);
+         }},
+        {"negative cell count",
+         [&] {
+           ImageBuilder b;
+           b.row();
+           b.row();
+           put_bytes(IMAGE, b.bytes());
+           put_u32(IMAGE + 20, 0xffffffff);
+         }},
+        {"header at the end of memory", [&] { put_bytes(END - 12, {'T', 'B', 'L', '!', 1}); }},
+        {"text offset beyond the end",
+         [&] {
+           if (l.text_column == 0) return;
+           ImageBuilder b;
+           b.row().cell(col(l.text_column), END - IMAGE);
+           put_bytes(IMAGE, b.bytes());
+         }},
+    };
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.what);
+      const bool header_at_end = std::string(k.what) == "header at the end of memory";
+      if (std::string(k.what) == "text offset beyond the end" && l.text_column == 0) continue;
+      k.plant();
+      EXPECT_EQ(run(l, header_at_end ? END - 12 : IMAGE), 0u);
+      EXPECT_EQ(heap_used(), 0u);
+      EXPECT_EQ(slot_word(l.category, 0), 0u);
+    }
+  }
+}
+
+// A reload that fails keeps the category on its earlier image and records, so the lookups do
+// not read the rejected image's row count against the old array.
+TEST_F(CategoryGroups, FailedReloadKeepsTheEarlierTable) {
+  ImageBuilder b;
+  const u32 name = b.text("Gate");
+  b.row().cell(col(0x36c3b0), name).cellf(col(0x36c3b8), 4.0f);
+  ASSERT_EQ(call<u32>(LOAD_12, plant(b)), 1u);
+  const u32 records = get_u32(guest::TABLE12_RECORDS);
+  ImageBuilder bad;
+  bad.row();
+  put_bytes(IMAGE2, bad.bytes(7));
+  put_u32(IMAGE2 + 12, 0x7fffffff);
+  EXPECT_EQ(call<u32>(LOAD_12, IMAGE2), 0u);
+  put_bytes(IMAGE2, bad.bytes());
+  put_u32(IMAGE2 + 12, 0x7fffffff);  // passes the header check, fails the layout check
+  EXPECT_EQ(call<u32>(LOAD_12, IMAGE2), 0u);
+  EXPECT_EQ(get_u32(guest::TABLE12_IMAGE), IMAGE);
+  EXPECT_EQ(get_u32(guest::TABLE12_RECORDS), records);
+  put_string(SCRATCH, "GATE");
+  EXPECT_EQ(call<u32>(FIND_12, SCRATCH), records);
+  put_string(SCRATCH, "wall");
+  EXPECT_EQ(call<u32>(FIND_12, SCRATCH), 0u);
+}
+
+// An image whose rows reach into the memory the heap hands out for its records would be
+// overwritten while it is read: refused before registering.
+TEST_F(CategoryGroups, RecordsOverlappingTheRowsAreRefused) {
+  ImageBuilder b;
+  for (int i = 0; i < 4; ++i) b.row().cellf(col(0x36c3b8), f32(i));
+  EXPECT_EQ(call<u32>(LOAD_12, plant(b, HEAP)), 0u);
+  EXPECT_EQ(slot_word(12, 0), 0u);
+  EXPECT_EQ(get_u32(guest::TABLE12_IMAGE), 0u);
+  EXPECT_EQ(get_u32(HEAP + 20), 1u);  // the first row is untouched
+}
+
+// A row whose cell count changes under the load (memory written meanwhile overlaps the image)
+// ends the load where the row walk would leave the image.
+TEST_F(CategoryGroups, RowChangedDuringTheLoadEndsIt) {
+  ImageBuilder b;
+  b.row().cellf(col(0x36c3b8), 1.0f);
+  b.row().cellf(col(0x36c3b8), 2.0f);
+  b.row().cellf(col(0x36c3b8), 3.0f);
+  const u32 second_row = IMAGE + 20 + 12;
+  plant(b);
+  int reads = 0;
+  on_call(category_stand_ins::CELL_INT, [&](GuestContext& c) {
+    if (++reads == 1) put_u32(second_row, 0x00100000);  // a count past the image's rows
+    reg_set_u32(c, R_V0, 0);
+  });
+  EXPECT_EQ(call<u32>(LOAD_12, IMAGE), 0u);
+  EXPECT_EQ(slot_word(12, 0), IMAGE);  // registered with the rows read before
+}
+
+// A text offset just inside the memory of the image is read and cut at the end of the memory.
+TEST_F(CategoryGroups, TextRunningToTheEndOfMemoryIsCut) {
+  constexpr u32 END = 0x2000000, AT = END - 0x100;
+  ImageBuilder b;
+  b.row().cell(col(0x36af70), END - 3 - AT);  // category 11's name: the last three bytes
+  put_bytes(AT, b.bytes());
+  put_bytes(END - 3, {'a', 'b', 'c'});
+  ASSERT_EQ(call<u32>(LOAD_11, AT), 1u);
+  EXPECT_EQ(get_string(get_u32(guest::TABLE11_RECORDS) + 4), "abc");
+}
+
+}  // namespace groups_test
+}  // namespace category_test
