@@ -1,17 +1,21 @@
 // Raster workers on 8-row bands and the stepping of points, lines, sprites and triangles.
-// Every worker walks the whole batch in order and draws only its own rows, so primitives land
-// in submission order within every pixel without locks, whatever the worker count.
+// A flush sets every primitive of the batch up once and sorts the primitives into bins by band,
+// in submission order; workers claim bands as they free up and draw each band whole, so
+// primitives land in submission order within every pixel without locks, whatever the worker
+// count.
 #include "runtime/gs/raster.h"
 
 #include <sched.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "runtime/gs/display.h"
 #include "runtime/gs/pixel.h"
 #include "runtime/gs/prim.h"
+#include "runtime/gs/vram.h"
 #include "runtime/host/clock.h"
 #include "runtime/host/env.h"
 #include "runtime/host/sync.h"
@@ -24,12 +28,35 @@ namespace gs_raster {
 
 int thread_count = 0;  // workers in use, the calling thread included
 int started = 1;       // threads running raster_worker, plus the caller
-int dispatch_n = 1;    // band count of the batch being drawn
 // Never destroyed: workers wait on them until the process ends.
 host::AutoResetEvent* const wake = new host::AutoResetEvent[RASTER_MAX_THREADS];
 host::AutoResetEvent* const done = new host::AutoResetEvent;
-alignas(64) std::atomic<int> running{0};
 u64 flush_number = 0;
+
+// Bands of 8 rows over the 2048 rows a scissor can reach.
+constexpr int kBandShift = 3;
+constexpr int kBands = 2048 >> kBandShift;
+
+// What the flush works out once per primitive.
+struct PrimSetup {
+  s32 y0, y1;  // rows it may draw, within the scissor (y0 > y1: none)
+  s32 bx0, bx1;  // triangles: columns of the box within the scissor
+  f32 area, d0, d1, d2;  // triangles: edge function area and weight steps along x
+};
+PrimSetup* const setups = new PrimSetup[GS_BATCH_MAX];
+// Bins: the primitives of band b are bin_entries[bin_start[b] .. bin_start[b + 1]), in order.
+u32 bin_start[kBands + 1];
+u16* bin_entries = nullptr;
+u32 bin_capacity = 0;
+// The bands with primitives, in the order workers claim them.
+u16 active_bands[kBands];
+int active_count = 0;
+
+// Band claims: the active band count in the high half, the next band to hand out in the low
+// half. A flush stores a fresh word; a claim is one fetch_add, so a worker that comes late to
+// a finished flush only sees the count reached.
+alignas(64) std::atomic<u64> claim{0};
+alignas(64) std::atomic<int> bands_done{0};
 
 // A worker polls its own line for a while after a batch before it blocks on its event: a
 // flush usually follows shortly, and waking a blocked thread costs tens of microseconds (far
@@ -64,17 +91,6 @@ bool spin_until(F ready) {
 
 constexpr f32 kTol = -1e-6f;
 
-inline bool my_row(s32 y, int band, int n) { return (u32(y) >> 3) % u32(n) == u32(band); }
-
-// The first row at or after y (y >= 0) in band `band` of n.
-inline s32 band_first_row(s32 y, int band, int n) {
-  const u32 b = u32(y) >> 3, skip = (u32(band) + u32(n) - b % u32(n)) % u32(n);
-  return skip == 0 ? y : s32((b + skip) << 3);
-}
-// The row after y (in the band) in the same band: past the band's last row, jump over the
-// other workers' bands.
-inline s32 band_next_row(s32 y, int n) { return (y & 7) == 7 ? y + 1 + 8 * (n - 1) : y + 1; }
-
 // float to int truncation, saturated.
 inline s32 trunc_f(f32 v) { return gs_pixel::trunc_s32(v); }
 inline s32 ceil_f(f32 v) { return gs_pixel::trunc_s32(std::ceil(v)); }
@@ -94,27 +110,63 @@ inline u32 depth_from(double v) {
   return u32(s64(v));
 }
 
-void draw_point(const GsPrim& p, int band, int n) {
+void draw_point(const GsPrim& p) {
   const GsVertex& v = p.v[0];
   const s32 x = trunc_f(v.x), y = trunc_f(v.y);
-  if (!my_row(y, band, n)) return;
   shade(p.ctx, x, y, v.z, f32(v.r), f32(v.g), f32(v.b), f32(v.a), v.s, v.t, v.q, v.u, v.v);
 }
 
-void draw_line(const GsPrim& p, int band, int n) {
+// Steps of a line and the row of each (the same expressions wherever a line is walked).
+struct LineSteps {
+  s32 steps;
+  f32 dx, dy;
+  s32 row(const GsPrim& p, s32 i) const {
+    const f32 h = f32(i) / f32(steps);
+    return trunc_f(p.v[0].y + h * dy);
+  }
+};
+LineSteps line_steps(const GsPrim& p) {
   const GsVertex &a = p.v[0], &b = p.v[1];
-  const f32 dx = b.x - a.x, dy = b.y - a.y;
-  const f32 adx = std::fabs(dx), ady = std::fabs(dy);
-  s32 steps = trunc_f(adx > ady ? adx : ady);
-  if (steps < 1) steps = 1;
+  LineSteps l;
+  l.dx = b.x - a.x;
+  l.dy = b.y - a.y;
+  const f32 adx = std::fabs(l.dx), ady = std::fabs(l.dy);
+  l.steps = trunc_f(adx > ady ? adx : ady);
+  if (l.steps < 1) l.steps = 1;
+  return l;
+}
+
+// Draws the steps of a line whose rows lie in ylo..yhi. The row never moves against dy, so the
+// first step in the rows is found by bisection.
+void draw_line(const GsPrim& p, s32 ylo, s32 yhi) {
+  const GsVertex &a = p.v[0], &b = p.v[1];
+  const LineSteps ls = line_steps(p);
+  const f32 dx = ls.dx, dy = ls.dy;
+  const s32 steps = ls.steps;
+  s32 from = 0;
+  if (dy > 0.0f || dy < 0.0f) {
+    s32 lo = 0, hi = steps;  // first step at or past the rows in the direction of travel
+    while (lo < hi) {
+      const s32 mid = lo + (hi - lo) / 2;
+      const s32 y = ls.row(p, mid);
+      if (dy > 0.0f ? y >= ylo : y <= yhi)
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    from = lo;
+  }
   const GsDrawCtx& ctx = p.ctx;
   const f32 dr = f32(s32(b.r) - s32(a.r)), dg = f32(s32(b.g) - s32(a.g)),
             db = f32(s32(b.b) - s32(a.b)), da = f32(s32(b.a) - s32(a.a));
   const double z0 = double(a.z), dz = double(b.z) - double(a.z);
-  for (s32 i = 0; i < steps; ++i) {
+  for (s32 i = from; i < steps; ++i) {
     const f32 h = f32(i) / f32(steps);
     const s32 y = trunc_f(a.y + h * dy);
-    if (!my_row(y, band, n)) continue;
+    if (y < ylo || y > yhi) {
+      if (dy > 0.0f ? y > yhi : dy < 0.0f ? y < ylo : false) break;
+      continue;
+    }
     const s32 x = trunc_f(a.x + h * dx);
     f32 r, g, bl, al;
     if (ctx.iip) {
@@ -143,24 +195,38 @@ inline u32 pack_plain(const GsDrawCtx& ctx, s32 r, s32 g, s32 b, s32 a) {
          u32((a & 0xFF) | (ctx.regs.fba & 1) * 0x80) << 24;
 }
 
-void draw_sprite(const GsPrim& p, int band, int n) {
+// Columns and rows of a sprite within the scissor; false when it covers nothing.
+bool sprite_box(const GsPrim& p, s32& xa, s32& xb, s32& ya, s32& yb) {
   const GsDrawCtx& ctx = p.ctx;
   const GsVertex &a = p.v[0], &b = p.v[1];
   const f32 xmin = a.x < b.x ? a.x : b.x, xmax = a.x < b.x ? b.x : a.x;
   const f32 ymin = a.y < b.y ? a.y : b.y, ymax = a.y < b.y ? b.y : a.y;
-  if (!(xmax - xmin > 0.0f) || !(ymax - ymin > 0.0f)) return;
-  s32 xa = ceil_f(xmin), xb = ceil_f(xmax);
+  if (!(xmax - xmin > 0.0f) || !(ymax - ymin > 0.0f)) return false;
+  xa = ceil_f(xmin);
+  xb = ceil_f(xmax);
   if (xa < ctx.scax0) xa = ctx.scax0;
   if (xb > ctx.scax1 + 1) xb = ctx.scax1 + 1;
-  s32 ya = ceil_f(ymin), yb = ceil_f(ymax);
+  ya = ceil_f(ymin);
+  yb = ceil_f(ymax);
   if (ya < ctx.scay0) ya = ctx.scay0;
   if (yb > ctx.scay1 + 1) yb = ctx.scay1 + 1;
-  if (xa >= xb || ya >= yb) return;
+  return xa < xb && ya < yb;
+}
+
+// Draws rows ylo..yhi of a sprite (rows its box holds).
+void draw_sprite(const GsPrim& p, s32 ylo, s32 yhi) {
+  const GsDrawCtx& ctx = p.ctx;
+  const GsVertex &a = p.v[0], &b = p.v[1];
+  const f32 xmin = a.x < b.x ? a.x : b.x, xmax = a.x < b.x ? b.x : a.x;
+  const f32 ymin = a.y < b.y ? a.y : b.y;
+  s32 xa, xb, ya, yb;
+  sprite_box(p, xa, xb, ya, yb);
 
   const GsVertex& lx = a.x <= b.x ? a : b;
   const GsVertex& hx = a.x <= b.x ? b : a;
   const GsVertex& ly = a.y <= b.y ? a : b;
   const GsVertex& hy = a.y <= b.y ? b : a;
+  const f32 ymax = a.y < b.y ? b.y : a.y;
   const f32 wx = xmax - xmin, wy = ymax - ymin;
   const f32 du = (hx.u - lx.u) / wx, ds = (hx.s - lx.s) / wx;
   const f32 dv = (hy.v - ly.v) / wy, dt = (hy.t - ly.t) / wy;
@@ -185,7 +251,7 @@ void draw_sprite(const GsPrim& p, int band, int n) {
   const bool clamp = (ctx.colclamp & 1) != 0;
   const u32 fba = (ctx.regs.fba & 1) * 0x80;
 
-  for (s32 y = band_first_row(ya, band, n); y < yb; y = band_next_row(y, n)) {
+  for (s32 y = ylo; y <= yhi; ++y) {
     frags += u64(xb - xa);
     const f32 vv = ly.v + (f32(y) - ymin) * dv, tt = ly.t + (f32(y) - ymin) * dt;
     f32 uu = u0, ss = s0;
@@ -243,29 +309,45 @@ void draw_sprite(const GsPrim& p, int band, int n) {
   }
 }
 
-template <bool Iip, bool Tme>
-void draw_triangle_t(const GsPrim& p, int band, int n) {
+// The box and edge steps of a triangle; false when it covers nothing.
+bool triangle_setup(const GsPrim& p, PrimSetup& s) {
   const GsDrawCtx& ctx = p.ctx;
   const GsVertex &v0 = p.v[0], &v1 = p.v[1], &v2 = p.v[2];
   const f32 x0 = v0.x, y0 = v0.y, x1 = v1.x, y1 = v1.y, x2 = v2.x, y2 = v2.y;
   const f32 area = (y2 - y0) * (x1 - x0) - (y1 - y0) * (x2 - x0);
-  if (area == 0.0f || area != area) return;
+  if (area == 0.0f || area != area) return false;
   // No coordinate is NaN here (the area would be), so plain comparisons match fmin/fmax.
   const f32 miny = min3(y0, y1, y2), maxy = max3(y0, y1, y2);
   s32 by0 = ceil_f(miny), by1 = ceil_f(maxy) - 1;
   if (by0 < ctx.scay0) by0 = ctx.scay0;
   if (by1 > ctx.scay1) by1 = ctx.scay1;
-  if (by0 > by1) return;
-  // Every worker visits every triangle: leave at once when none of its rows is covered.
-  by0 = band_first_row(by0, band, n);
-  if (by0 > by1) return;
+  if (by0 > by1) return false;
   const f32 minx = min3(x0, x1, x2), maxx = max3(x0, x1, x2);
   s32 bx0 = ceil_f(minx), bx1 = ceil_f(maxx) - 1;
   if (bx0 < ctx.scax0) bx0 = ctx.scax0;
   if (bx1 > ctx.scax1) bx1 = ctx.scax1;
-  if (bx0 > bx1) return;
-  const s32 W = bx1 - bx0;
-  const f32 d0 = (y1 - y2) / area, d1 = (y2 - y0) / area, d2 = (y0 - y1) / area;
+  if (bx0 > bx1) return false;
+  s.y0 = by0;
+  s.y1 = by1;
+  s.bx0 = bx0;
+  s.bx1 = bx1;
+  s.area = area;
+  s.d0 = (y1 - y2) / area;
+  s.d1 = (y2 - y0) / area;
+  s.d2 = (y0 - y1) / area;
+  return true;
+}
+
+// Draws rows ylo..yhi of a triangle (rows its box holds).
+template <bool Iip, bool Tme>
+void draw_triangle_t(const GsPrim& p, const PrimSetup& su, s32 ylo, s32 yhi) {
+  const GsDrawCtx& ctx = p.ctx;
+  const GsVertex &v0 = p.v[0], &v1 = p.v[1], &v2 = p.v[2];
+  const f32 x0 = v0.x, y0 = v0.y, x1 = v1.x, y1 = v1.y, x2 = v2.x, y2 = v2.y;
+  const f32 area = su.area;
+  const s32 bx0 = su.bx0;
+  const s32 W = su.bx1 - bx0;
+  const f32 d0 = su.d0, d1 = su.d1, d2 = su.d2;
   const f32 fx = f32(bx0);
 
   // Attribute sets: colour, then s, t, q, u, v.
@@ -305,7 +387,7 @@ void draw_triangle_t(const GsPrim& p, int band, int n) {
   const u32 tfx = ctx.tfx, tcc = ctx.tcc;
   const f32 tu0 = v0.u, tu1 = v1.u, tu2 = v2.u, tv0 = v0.v, tv1 = v1.v, tv2 = v2.v;
 
-  for (s32 y = by0; y <= by1; y = band_next_row(y, n)) {
+  for (s32 y = ylo; y <= yhi; ++y) {
     const f32 fy = f32(y);
     f32 w0 = ((x1 - fx) * (y2 - fy) - (y1 - fy) * (x2 - fx)) / area;
     f32 w1 = ((y0 - fy) * (x2 - fx) - (x0 - fx) * (y2 - fy)) / area;
@@ -476,13 +558,203 @@ void draw_triangle_t(const GsPrim& p, int band, int n) {
   }
 }
 
-void draw_triangle(const GsPrim& p, int band, int n) {
+void draw_triangle(const GsPrim& p, const PrimSetup& s, s32 ylo, s32 yhi) {
   const int sel = (p.ctx.iip ? 1 : 0) | (p.ctx.tme ? 2 : 0);
   switch (sel) {
-    case 0: draw_triangle_t<false, false>(p, band, n); break;
-    case 1: draw_triangle_t<true, false>(p, band, n); break;
-    case 2: draw_triangle_t<false, true>(p, band, n); break;
-    default: draw_triangle_t<true, true>(p, band, n); break;
+    case 0: draw_triangle_t<false, false>(p, s, ylo, yhi); break;
+    case 1: draw_triangle_t<true, false>(p, s, ylo, yhi); break;
+    case 2: draw_triangle_t<false, true>(p, s, ylo, yhi); break;
+    default: draw_triangle_t<true, true>(p, s, ylo, yhi); break;
+  }
+}
+
+// Sets primitive i up: the rows it may draw. Points and line steps off the scissor's rows draw
+// nothing but count as fragments, as they always have: they are counted here.
+void setup_prim(const GsPrim& p, PrimSetup& s, u64& off_rows) {
+  s.y0 = 0;
+  s.y1 = -1;
+  const GsDrawCtx& ctx = p.ctx;
+  switch (p.kind) {
+    case GS_KIND_POINT: {
+      const s32 y = trunc_f(p.v[0].y);
+      if (y >= ctx.scay0 && y <= ctx.scay1)
+        s.y0 = s.y1 = y;
+      else
+        ++off_rows;
+      return;
+    }
+    case GS_KIND_LINE: {
+      const LineSteps ls = line_steps(p);
+      s32 lo = 0x7FFFFFFF, hi = -1;
+      for (s32 i = 0; i < ls.steps; ++i) {
+        const s32 y = ls.row(p, i);
+        if (y < ctx.scay0 || y > ctx.scay1) {
+          ++off_rows;
+          continue;
+        }
+        if (y < lo) lo = y;
+        if (y > hi) hi = y;
+      }
+      if (lo <= hi) {
+        s.y0 = lo;
+        s.y1 = hi;
+      }
+      return;
+    }
+    case GS_KIND_TRIANGLE:
+      if (!triangle_setup(p, s)) {
+        s.y0 = 0;
+        s.y1 = -1;
+      }
+      return;
+    case GS_KIND_SPRITE: {
+      s32 xa, xb, ya, yb;
+      if (sprite_box(p, xa, xb, ya, yb)) {
+        s.y0 = ya;
+        s.y1 = yb - 1;
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// Memory a batch draws or reads through one mapping of pixels to words.
+struct TargetRange {
+  u32 psm, bp, bw, lo, hi;  // blocks, hi exclusive
+};
+constexpr int kTargetMax = 32;
+
+// Adds a range to the table (merged with its mapping's entry); false when the table is full.
+bool target_add(TargetRange* t, int& n, u32 psm, u32 bp, u32 bw, u32 lo, u32 hi) {
+  for (int i = 0; i < n; ++i)
+    if (t[i].psm == psm && t[i].bp == bp && t[i].bw == bw) {
+      if (lo < t[i].lo) t[i].lo = lo;
+      if (hi > t[i].hi) t[i].hi = hi;
+      return true;
+    }
+  if (n == kTargetMax) return false;
+  t[n++] = {psm, bp, bw, lo, hi};
+  return true;
+}
+
+// True when some word of VRAM may be reached through two mappings in the batch (a depth buffer
+// over a frame, two frame formats over one page, a texture read from VRAM where the batch
+// draws): pixels of different bands may then share words, and only drawing the primitives one
+// after the other gives the same VRAM every time.
+bool batch_shares_memory() {
+  const GsPrim* prims = gs_batch.prims;
+  const int count = gs_batch.count;
+  TargetRange t[kTargetMax];
+  int n = 0;
+  TargetRange tex[kTargetMax];
+  int ntex = 0;
+  for (int i = 0; i < count; ++i) {
+    if (setups[i].y0 > setups[i].y1) continue;
+    const GsDrawCtx& c = prims[i].ctx;
+    if (!target_add(t, n, c.fpsm, c.fbp, c.fbw, c.fbp,
+                    c.fbp + psm_rect_end(c.fpsm, c.fbw, c.scax1, c.scay1)))
+      return true;
+    if (c.zmode >= 2 || (c.zmode == 1 && !c.zmsk))
+      if (!target_add(t, n, c.zpsm, c.zbp, c.fbw, c.zbp,
+                      c.zbp + psm_rect_end(c.zpsm, c.fbw, c.scax1, c.scay1)))
+        return true;
+    if (c.tme && !c.tex)
+      if (!target_add(tex, ntex, c.tpsm, c.tbp0, c.tbw, c.tbp0,
+                      c.tbp0 + psm_extent_blocks(c.tpsm, c.tbw, u32(c.th))))
+        return true;
+  }
+  for (int i = 0; i < n; ++i) {
+    for (int j = i + 1; j < n; ++j)
+      if (t[i].lo < t[j].hi && t[j].lo < t[i].hi) return true;
+    for (int j = 0; j < ntex; ++j)
+      if (t[i].lo < tex[j].hi && tex[j].lo < t[i].hi) return true;
+  }
+  return false;
+}
+
+// Draws every primitive whole, one after the other (a batch that shares memory).
+void draw_in_order() {
+  const GsPrim* prims = gs_batch.prims;
+  const int count = gs_batch.count;
+  for (int i = 0; i < count; ++i) {
+    const GsPrim& p = prims[i];
+    const PrimSetup& s = setups[i];
+    if (s.y0 > s.y1) continue;
+    switch (p.kind) {
+      case GS_KIND_POINT: draw_point(p); break;
+      case GS_KIND_LINE: draw_line(p, s.y0, s.y1); break;
+      case GS_KIND_TRIANGLE: draw_triangle(p, s, s.y0, s.y1); break;
+      case GS_KIND_SPRITE: draw_sprite(p, s.y0, s.y1); break;
+      default: break;
+    }
+  }
+}
+
+// Sets the pending batch up and sorts it into bins (on the thread that flushes).
+void bin_batch() {
+  const GsPrim* prims = gs_batch.prims;
+  const int count = gs_batch.count;
+  u32 counts[kBands] = {};
+  u64 off_rows = 0;
+  for (int i = 0; i < count; ++i) {
+    PrimSetup& s = setups[i];
+    setup_prim(prims[i], s, off_rows);
+    if (s.y0 > s.y1) continue;
+    for (int b = s.y0 >> kBandShift; b <= s.y1 >> kBandShift; ++b) ++counts[b];
+  }
+  raster_fragments[raster_worker_index].n += off_rows;
+  u32 total = 0;
+  active_count = 0;
+  for (int b = 0; b < kBands; ++b) {
+    bin_start[b] = total;
+    total += counts[b];
+    if (counts[b]) active_bands[active_count++] = u16(b);
+  }
+  bin_start[kBands] = total;
+  if (total > bin_capacity) {
+    delete[] bin_entries;
+    bin_capacity = total + total / 2;
+    bin_entries = new u16[bin_capacity];
+  }
+  u32 fill[kBands];
+  std::memcpy(fill, bin_start, sizeof fill);
+  for (int i = 0; i < count; ++i) {
+    const PrimSetup& s = setups[i];
+    if (s.y0 > s.y1) continue;
+    for (int b = s.y0 >> kBandShift; b <= s.y1 >> kBandShift; ++b) bin_entries[fill[b]++] = u16(i);
+  }
+}
+
+// Draws band b of the binned batch: its rows of each of its primitives, in order.
+void draw_band(int b) {
+  const GsPrim* prims = gs_batch.prims;
+  const s32 band_lo = b << kBandShift, band_hi = band_lo + (1 << kBandShift) - 1;
+  for (u32 k = bin_start[b]; k < bin_start[b + 1]; ++k) {
+    const int i = bin_entries[k];
+    const GsPrim& p = prims[i];
+    const PrimSetup& s = setups[i];
+    const s32 ylo = s.y0 > band_lo ? s.y0 : band_lo, yhi = s.y1 < band_hi ? s.y1 : band_hi;
+    switch (p.kind) {
+      case GS_KIND_POINT: draw_point(p); break;
+      case GS_KIND_LINE: draw_line(p, ylo, yhi); break;
+      case GS_KIND_TRIANGLE: draw_triangle(p, s, ylo, yhi); break;
+      case GS_KIND_SPRITE: draw_sprite(p, ylo, yhi); break;
+      default: break;
+    }
+  }
+}
+
+// Claims and draws bands of the current flush until none is left.
+void draw_claimed_bands() {
+  for (;;) {
+    const u64 v = claim.fetch_add(1, std::memory_order_acq_rel);
+    const u32 next = u32(v), count = u32(v >> 32);
+    if (next >= count) return;
+    draw_band(active_bands[next]);
+    if (bands_done.fetch_add(1) + 1 == int(count) && caller_asleep.load())
+      done->set();
   }
 }
 
@@ -502,8 +774,7 @@ void raster_worker(int k) {
       }
     }
     seen = slot.go.load(std::memory_order_acquire);
-    raster_batch(k, dispatch_n);
-    if (running.fetch_sub(1) == 1 && caller_asleep.load()) done->set();
+    draw_claimed_bands();
   }
 }
 
@@ -526,18 +797,9 @@ int default_threads() {
 using namespace gs_raster;
 
 void raster_batch(int band, int n) {
-  const GsPrim* prims = gs_batch.prims;
-  const int count = gs_batch.count;
-  for (int i = 0; i < count; ++i) {
-    const GsPrim& p = prims[i];
-    switch (p.kind) {
-      case GS_KIND_POINT: draw_point(p, band, n); break;
-      case GS_KIND_LINE: draw_line(p, band, n); break;
-      case GS_KIND_TRIANGLE: draw_triangle(p, band, n); break;
-      case GS_KIND_SPRITE: draw_sprite(p, band, n); break;
-      default: break;
-    }
-  }
+  bin_batch();
+  for (int k = 0; k < active_count; ++k)
+    if (active_bands[k] % n == band) draw_band(active_bands[k]);
 }
 
 void raster_set_threads(int n) {
@@ -557,23 +819,31 @@ int raster_threads() { return thread_count; }
 
 void raster_dispatch() {
   if (thread_count == 0) raster_setup();
-  const int n = thread_count;
-  if (n < 2) {
-    raster_batch(0, 1);
+  bin_batch();
+  if (batch_shares_memory()) {
+    draw_in_order();
     return;
   }
-  dispatch_n = n;
-  running.store(n - 1, std::memory_order_relaxed);
+  const int count = active_count;
+  const int n = thread_count < count ? thread_count : count;
+  if (n < 2) {
+    for (int k = 0; k < count; ++k) draw_band(active_bands[k]);
+    return;
+  }
+  bands_done.store(0, std::memory_order_relaxed);
+  claim.store(u64(count) << 32, std::memory_order_release);
   ++batch_number;
   for (int k = 1; k < n; ++k) {
     slots[k].go.store(batch_number);
     if (slots[k].asleep.load()) wake[k].set();
   }
-  raster_batch(0, n);
-  if (!spin_until([] { return running.load(std::memory_order_acquire) == 0; })) {
-    while (running.load(std::memory_order_acquire) != 0) {
+  draw_claimed_bands();
+  // Only bands still being drawn are waited for, not workers that have yet to wake.
+  auto finished = [count] { return bands_done.load(std::memory_order_acquire) == count; };
+  if (!spin_until(finished)) {
+    while (!finished()) {
       caller_asleep.store(true);
-      if (running.load() != 0) done->wait();
+      if (bands_done.load() != count) done->wait();
       caller_asleep.store(false, std::memory_order_relaxed);
     }
   }

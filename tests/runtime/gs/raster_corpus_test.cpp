@@ -1,8 +1,8 @@
 // A randomised corpus of batches drawn over seeded VRAM: every primitive kind, frame and depth
 // format, texture format (CLUT and TEXA included), wrap mode, filter, blend, alpha and depth mode,
 // write masks and scissors. VRAM after each batch, and the fragments counted, must equal what the
-// rasterizer gave when the corpus was recorded (the pixel-by-pixel path), for 1, 2, 4 and 16
-// workers: the faster paths may not change a single byte.
+// rasterizer gave when the corpus was recorded (the pixel-by-pixel path, one worker), for 1, 2,
+// 4 and 16 workers: the faster paths may not change a single byte.
 //
 // RASTER_CORPUS_RECORD=1 prints the table of expected values instead of checking it (only for a
 // change of the rasterizer's results that is meant).
@@ -52,8 +52,9 @@ T pick(CorpusRng& r, const T (&table)[N]) {
   return table[r.below(N)];
 }
 
-// One batch. Returns false when its frame and depth buffer share memory, which only one worker
-// draws the same way every time.
+// One batch. Returns false when its frame and depth buffer share memory: such a batch is drawn
+// one primitive after the other (pixels of different bands share words), the same for any
+// worker count.
 bool draw_corpus_case(RasterTest& t, int index) {
   CorpusRng r(u32(0x5eed0000 + index));
   // Two cases in five keep to the common states (32-bit frame, 32/24-bit depth, repeating
@@ -198,7 +199,7 @@ TEST_F(RasterCorpus, VramAndFragmentsMatchTheRecordedPath) {
       tex_cache_reset();
       std::memcpy(vram_base(), start.data(), VRAM_BYTES);
       const u64 frags_before = raster_fragment_total();
-      const bool any_workers = draw_corpus_case(*this, c);
+      const bool separate = draw_corpus_case(*this, c);
       const u64 hash = vram_hash(), frags = raster_fragment_total() - frags_before;
       if (record) {
         if (n == 1)
@@ -206,10 +207,9 @@ TEST_F(RasterCorpus, VramAndFragmentsMatchTheRecordedPath) {
                       (unsigned long long)frags);
         continue;
       }
-      if (!any_workers && n != 1) continue;
       if (n == 1) {
         changed += std::memcmp(g_vram, start.data(), VRAM_BYTES) != 0;
-        shared += !any_workers;
+        shared += !separate;
       }
       EXPECT_EQ(hash, kCorpusExpected[c].hash) << "case " << c << ", " << n << " workers";
       EXPECT_EQ(frags, kCorpusExpected[c].frags) << "case " << c << ", " << n << " workers";
