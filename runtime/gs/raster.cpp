@@ -15,6 +15,8 @@
 #include "runtime/gs/display.h"
 #include "runtime/gs/pixel.h"
 #include "runtime/gs/prim.h"
+#include "runtime/gs/raster_internal.h"
+#include "runtime/gs/raster_rows.h"
 #include "runtime/gs/vram.h"
 #include "runtime/host/clock.h"
 #include "runtime/host/env.h"
@@ -37,12 +39,6 @@ u64 flush_number = 0;
 constexpr int kBandShift = 3;
 constexpr int kBands = 2048 >> kBandShift;
 
-// What the flush works out once per primitive.
-struct PrimSetup {
-  s32 y0, y1;  // rows it may draw, within the scissor (y0 > y1: none)
-  s32 bx0, bx1;  // triangles: columns of the box within the scissor
-  f32 area, d0, d1, d2;  // triangles: edge function area and weight steps along x
-};
 PrimSetup* const setups = new PrimSetup[GS_BATCH_MAX];
 // Bins: the primitives of band b are bin_entries[bin_start[b] .. bin_start[b + 1]), in order.
 u32 bin_start[kBands + 1];
@@ -89,11 +85,6 @@ bool spin_until(F ready) {
   }
 }
 
-constexpr f32 kTol = -1e-6f;
-
-// float to int truncation, saturated.
-inline s32 trunc_f(f32 v) { return gs_pixel::trunc_s32(v); }
-inline s32 ceil_f(f32 v) { return gs_pixel::trunc_s32(std::ceil(v)); }
 
 inline f32 min3(f32 a, f32 b, f32 c) {
   const f32 m = b < a ? b : a;
@@ -104,11 +95,6 @@ inline f32 max3(f32 a, f32 b, f32 c) {
   return c > m ? c : m;
 }
 
-inline u32 depth_from(double v) {
-  if (!(v > -9.0e18)) return 0;
-  if (v >= 9.0e18) return 0xFFFFFFFFu;
-  return u32(s64(v));
-}
 
 void draw_point(const GsPrim& p) {
   const GsVertex& v = p.v[0];
@@ -184,49 +170,19 @@ void draw_line(const GsPrim& p, s32 ylo, s32 yhi) {
   }
 }
 
-// The frame word of the plain path.
-inline u32 pack_plain(const GsDrawCtx& ctx, s32 r, s32 g, s32 b, s32 a) {
-  if (ctx.colclamp & 1) {
-    r = gs_pixel::clamp255(r);
-    g = gs_pixel::clamp255(g);
-    b = gs_pixel::clamp255(b);
-  }
-  return u32(r & 0xFF) | u32(g & 0xFF) << 8 | u32(b & 0xFF) << 16 |
-         u32((a & 0xFF) | (ctx.regs.fba & 1) * 0x80) << 24;
-}
-
-// Columns and rows of a sprite within the scissor; false when it covers nothing.
-bool sprite_box(const GsPrim& p, s32& xa, s32& xb, s32& ya, s32& yb) {
+// Draws rows ylo..yhi of a sprite (rows its box holds), pixel by pixel.
+void draw_sprite(const GsPrim& p, s32 ylo, s32 yhi, bool vectors) {
+  if (vectors && rows_sprite(p, ylo, yhi)) return;
   const GsDrawCtx& ctx = p.ctx;
   const GsVertex &a = p.v[0], &b = p.v[1];
   const f32 xmin = a.x < b.x ? a.x : b.x, xmax = a.x < b.x ? b.x : a.x;
   const f32 ymin = a.y < b.y ? a.y : b.y, ymax = a.y < b.y ? b.y : a.y;
-  if (!(xmax - xmin > 0.0f) || !(ymax - ymin > 0.0f)) return false;
-  xa = ceil_f(xmin);
-  xb = ceil_f(xmax);
-  if (xa < ctx.scax0) xa = ctx.scax0;
-  if (xb > ctx.scax1 + 1) xb = ctx.scax1 + 1;
-  ya = ceil_f(ymin);
-  yb = ceil_f(ymax);
-  if (ya < ctx.scay0) ya = ctx.scay0;
-  if (yb > ctx.scay1 + 1) yb = ctx.scay1 + 1;
-  return xa < xb && ya < yb;
-}
-
-// Draws rows ylo..yhi of a sprite (rows its box holds).
-void draw_sprite(const GsPrim& p, s32 ylo, s32 yhi) {
-  const GsDrawCtx& ctx = p.ctx;
-  const GsVertex &a = p.v[0], &b = p.v[1];
-  const f32 xmin = a.x < b.x ? a.x : b.x, xmax = a.x < b.x ? b.x : a.x;
-  const f32 ymin = a.y < b.y ? a.y : b.y;
   s32 xa, xb, ya, yb;
   sprite_box(p, xa, xb, ya, yb);
-
   const GsVertex& lx = a.x <= b.x ? a : b;
   const GsVertex& hx = a.x <= b.x ? b : a;
   const GsVertex& ly = a.y <= b.y ? a : b;
   const GsVertex& hy = a.y <= b.y ? b : a;
-  const f32 ymax = a.y < b.y ? b.y : a.y;
   const f32 wx = xmax - xmin, wy = ymax - ymin;
   const f32 du = (hx.u - lx.u) / wx, ds = (hx.s - lx.s) / wx;
   const f32 dv = (hy.v - ly.v) / wy, dt = (hy.t - ly.t) / wy;
@@ -236,58 +192,10 @@ void draw_sprite(const GsPrim& p, s32 ylo, s32 yhi) {
   const bool early = ctx.zmode >= 2 && ctx.z32;
   u64& frags = raster_fragments[raster_worker_index].n;
   const f32 q = b.q;
-
-  // Nearest texels from a repeating decoded image, by row (what tex_sample would return).
-  const TexCacheEntry* img = ctx.tex;
-  const bool row_tex = ctx.tme && ctx.fst && !ctx.bilinear && img && ctx.wms == 0 && ctx.wmt == 0;
-  // The plain path, as for triangles; the scissor is already applied.
-  const s32 zmode = ctx.zmode;
-  const bool plain = !ctx.general && ctx.fpsm == PSMCT32 && (zmode < 0 || (ctx.z32 && zmode >= 1));
-  const u32 zmax = ctx.zpsm == PSMZ32 ? 0xFFFFFFFFu : 0xFFFFFFu;
-  const u32 zc = z > zmax ? zmax : z;
-  const bool zwrite = zmode >= 1 && !ctx.zmsk;
-  // Kept in locals: the VRAM stores could otherwise alias them for the compiler.
-  const u32 tfx = ctx.tfx, tcc = ctx.tcc;
-  const bool clamp = (ctx.colclamp & 1) != 0;
-  const u32 fba = (ctx.regs.fba & 1) * 0x80;
-
   for (s32 y = ylo; y <= yhi; ++y) {
     frags += u64(xb - xa);
     const f32 vv = ly.v + (f32(y) - ymin) * dv, tt = ly.t + (f32(y) - ymin) * dt;
     f32 uu = u0, ss = s0;
-    if (plain && (!ctx.tme || row_tex)) {
-      const u32* trow =
-          row_tex ? img->texels + (gs_tex::floor_int(vv) & (img->th - 1)) * img->tw : nullptr;
-      const s32 umask = row_tex ? img->tw - 1 : 0;
-      const u32 page_row = ctx.fbp * 64 + (u32(y) >> 5) * ctx.fbw * 2048;
-      const u32 zpage_row = ctx.zbp * 64 + (u32(y) >> 5) * ctx.fbw * 2048;
-      const u16* fofs = vram_page_offset[VL_CT32] + ((y & 31) << 6);
-      const u16* zofs = vram_page_offset[VL_Z32] + ((y & 31) << 6);
-      u32* const vr = g_vram;
-      const u32 flat_word = pack_plain(ctx, r, g, bl, al);
-      for (s32 x = xa; x < xb; ++x, uu += du) {
-        u32* zw = nullptr;
-        if (zmode >= 1) {
-          zw = &vr[(zpage_row + (u32(x) >> 6) * 2048 + zofs[x & 63]) & (VRAM_WORDS - 1)];
-          if (zmode >= 2 && (zmode == 2 ? zc < (*zw & zmax) : zc <= (*zw & zmax))) continue;
-        }
-        u32 word = flat_word;
-        if (trow) {
-          s32 cr = r, cg = g, cb = bl, ca = al;
-          gs_pixel::tex_function(tfx, tcc, trow[gs_tex::floor_int(uu) & umask], cr, cg, cb, ca);
-          if (clamp) {
-            cr = gs_pixel::clamp255(cr);
-            cg = gs_pixel::clamp255(cg);
-            cb = gs_pixel::clamp255(cb);
-          }
-          word = u32(cr & 0xFF) | u32(cg & 0xFF) << 8 | u32(cb & 0xFF) << 16 |
-                 u32((ca & 0xFF) | fba) << 24;
-        }
-        vr[(page_row + (u32(x) >> 6) * 2048 + fofs[x & 63]) & (VRAM_WORDS - 1)] = word;
-        if (zwrite) *zw = zmax == 0xFFFFFFFFu ? zc : (*zw & 0xFF000000u) | zc;
-      }
-      continue;
-    }
     for (s32 x = xa; x < xb; ++x, uu += du, ss += ds) {
       if (early && !gs_pixel::early_depth_pass(ctx, x, y, z)) continue;
       s32 cr = r, cg = g, cb = bl, ca = al;
@@ -338,200 +246,25 @@ bool triangle_setup(const GsPrim& p, PrimSetup& s) {
   return true;
 }
 
-// Draws rows ylo..yhi of a triangle (rows its box holds).
+// Draws rows ylo..yhi of a triangle (rows its box holds), pixel by pixel.
 template <bool Iip, bool Tme>
 void draw_triangle_t(const GsPrim& p, const PrimSetup& su, s32 ylo, s32 yhi) {
   const GsDrawCtx& ctx = p.ctx;
   const GsVertex &v0 = p.v[0], &v1 = p.v[1], &v2 = p.v[2];
-  const f32 x0 = v0.x, y0 = v0.y, x1 = v1.x, y1 = v1.y, x2 = v2.x, y2 = v2.y;
-  const f32 area = su.area;
   const s32 bx0 = su.bx0;
-  const s32 W = su.bx1 - bx0;
   const f32 d0 = su.d0, d1 = su.d1, d2 = su.d2;
-  const f32 fx = f32(bx0);
-
-  // Attribute sets: colour, then s, t, q, u, v.
   const f32 r0 = f32(v0.r), r1 = f32(v1.r), r2 = f32(v2.r);
   const f32 g0 = f32(v0.g), g1 = f32(v1.g), g2 = f32(v2.g);
   const f32 b0 = f32(v0.b), b1 = f32(v1.b), b2 = f32(v2.b);
   const f32 a0 = f32(v0.a), a1 = f32(v1.a), a2 = f32(v2.a);
   const f32 z0 = f32(v0.z), z1 = f32(v1.z);
   const double z2 = double(v2.z);
-
-  // The plain path: PSMCT32 frame, no blending, tests or masks, depth off or 32/24-bit.
   const s32 zmode = ctx.zmode;
-  const bool plain = !ctx.general && ctx.fpsm == PSMCT32 && (zmode < 0 || (ctx.z32 && zmode >= 1));
-  const u32 zmax = ctx.zpsm == PSMZ32 ? 0xFFFFFFFFu : 0xFFFFFFu;
-  const bool z24 = ctx.zpsm != PSMZ32;
-  const bool zwrite = zmode >= 1 && !ctx.zmsk;
-  const u32 flat_word = pack_plain(ctx, trunc_f(r2), trunc_f(g2), trunc_f(b2), trunc_f(a2));
-
-  // The textured path below: what shade and put_pixel_32 do for a decoded repeating texture,
-  // a 32-bit frame and a 32/24-bit or no depth buffer, without alpha tests or masks.
-  const TexCacheEntry* img = ctx.tex;
-  const bool tex_fast = Tme && img && ctx.wms == 0 && ctx.wmt == 0 && img->tw == ctx.tw &&
-                        img->th == ctx.th && ctx.fpsm == PSMCT32 &&
-                        (zmode < 0 || (ctx.z32 && zmode >= 1)) && !(ctx.test & 1) &&
-                        !((ctx.test >> 14) & 1) && ctx.fbmsk == 0;
-  const u32* const texels = img ? img->texels : nullptr;
-  const s32 tw = ctx.tw, umask = ctx.tw - 1, vmask = ctx.th - 1;
-  const s32 flat_r = trunc_f(r2), flat_g = trunc_f(g2), flat_b = trunc_f(b2), flat_a = trunc_f(a2);
-  const bool abe = ctx.abe != 0, pabe = (ctx.pabe & 1) != 0, clamp = (ctx.colclamp & 1) != 0;
-  const u32 fba = (ctx.regs.fba & 1) ? 0x80 : 0;
-  const u64 alpha_reg = ctx.regs.alpha;
-  const u32 blend_a = u32(alpha_reg & 3), blend_b = u32((alpha_reg >> 2) & 3),
-            blend_c = u32((alpha_reg >> 4) & 3), blend_d = u32((alpha_reg >> 6) & 3);
-  const s32 blend_fix = s32((alpha_reg >> 32) & 0xFF);
-  // Kept in locals: the VRAM stores could otherwise alias them for the compiler.
-  const bool fst = ctx.fst != 0, bilinear = ctx.bilinear != 0;
-  const u32 tfx = ctx.tfx, tcc = ctx.tcc;
-  const f32 tu0 = v0.u, tu1 = v1.u, tu2 = v2.u, tv0 = v0.v, tv1 = v1.v, tv2 = v2.v;
-
   for (s32 y = ylo; y <= yhi; ++y) {
-    const f32 fy = f32(y);
-    f32 w0 = ((x1 - fx) * (y2 - fy) - (y1 - fy) * (x2 - fx)) / area;
-    f32 w1 = ((y0 - fy) * (x2 - fx) - (x0 - fx) * (y2 - fy)) / area;
-    f32 w2 = 1.0f - w0 - w1;
-    f32 lo = 0.0f, hi = f32(W);
-    bool empty = false;
-    const f32 ws[3] = {w0, w1, w2}, ds[3] = {d0, d1, d2};
-    for (int k = 0; k < 3; ++k) {
-      if (ds[k] > 0.0f) {
-        const f32 l = (kTol - ws[k]) / ds[k];
-        if (l > lo) lo = l;
-      } else if (ds[k] < 0.0f) {
-        const f32 h = (kTol - ws[k]) / ds[k];
-        if (h < hi) hi = h;
-      } else if (ws[k] < kTol) {
-        empty = true;
-      }
-    }
-    if (empty || !(lo <= hi + 1.0f)) continue;
-    s32 first = s32(lo) - 1, last = s32(hi) + 1;
-    if (first < 0) first = 0;
-    if (last > W) last = W;
-    if (first > last) continue;
-    for (s32 c = 0; c < first; ++c) {
-      w0 += d0;
-      w1 += d1;
-      w2 += d2;
-    }
-    const s32 py = y;
-    if (!Tme && plain) {
-      // Plain 32-bit path inlined: same tests and packing as put_pixel, row address hoisted.
-      const u32 page_row = ctx.fbp * 64 + (u32(py) >> 5) * ctx.fbw * 2048;
-      const u32 zpage_row = ctx.zbp * 64 + (u32(py) >> 5) * ctx.fbw * 2048;
-      const u16* fofs = vram_page_offset[VL_CT32] + ((py & 31) << 6);
-      const u16* zofs = vram_page_offset[VL_Z32] + ((py & 31) << 6);
-      u32* const vr = g_vram;
-      u64 frags = 0;
-      for (s32 c = first; c <= last; ++c, w0 += d0, w1 += d1, w2 += d2) {
-        if (!(w0 >= kTol && w1 >= kTol && 1.0f - w0 - w1 >= kTol)) continue;
-        ++frags;
-        const u32 px = u32(bx0 + c);
-        u32 zc = 0;
-        u32* zw = nullptr;
-        if (zmode >= 1) {
-          const u32 z = depth_from(std::trunc(double(z1 * w1 + z0 * w0) + z2 * double(w2)));
-          zc = z > zmax ? zmax : z;
-          zw = &vr[(zpage_row + (px >> 6) * 2048 + zofs[px & 63]) & (VRAM_WORDS - 1)];
-          if (zmode >= 2 && (zmode == 2 ? zc < (*zw & zmax) : zc <= (*zw & zmax))) continue;
-        }
-        u32 word = flat_word;
-        if (Iip) {
-          s32 r = trunc_f((r1 * w1 + r0 * w0) + r2 * w2), g = trunc_f((g1 * w1 + g0 * w0) + g2 * w2),
-              b = trunc_f((b1 * w1 + b0 * w0) + b2 * w2), a = trunc_f((a1 * w1 + a0 * w0) + a2 * w2);
-          word = pack_plain(ctx, r, g, b, a);
-        }
-        vr[(page_row + (px >> 6) * 2048 + fofs[px & 63]) & (VRAM_WORDS - 1)] = word;
-        if (zwrite) *zw = z24 ? (*zw & 0xFF000000u) | zc : zc;
-      }
-      raster_fragments[raster_worker_index].n += frags;
-      continue;
-    }
-    if (Tme && tex_fast) {
-      // Decoded repeating texture onto a 32-bit frame with no alpha or destination alpha
-      // test and no write mask: shade and put_pixel_32 inlined, row addresses hoisted.
-      const u32 page_row = ctx.fbp * 64 + (u32(py) >> 5) * ctx.fbw * 2048;
-      const u32 zpage_row = ctx.zbp * 64 + (u32(py) >> 5) * ctx.fbw * 2048;
-      const u16* fofs = vram_page_offset[VL_CT32] + ((py & 31) << 6);
-      const u16* zofs = vram_page_offset[VL_Z32] + ((py & 31) << 6);
-      u32* const vr = g_vram;
-      u64 frags = 0;
-      for (s32 c = first; c <= last; ++c, w0 += d0, w1 += d1, w2 += d2) {
-        if (!(w0 >= kTol && w1 >= kTol && 1.0f - w0 - w1 >= kTol)) continue;
-        ++frags;
-        const u32 px = u32(bx0 + c);
-        u32 zc = 0;
-        u32* zw = nullptr;
-        if (zmode >= 1) {
-          const u32 z = depth_from(std::trunc(double(z1 * w1 + z0 * w0) + z2 * double(w2)));
-          zc = z > zmax ? zmax : z;
-          zw = &vr[(zpage_row + (px >> 6) * 2048 + zofs[px & 63]) & (VRAM_WORDS - 1)];
-          if (zmode >= 2 && (zmode == 2 ? zc < (*zw & zmax) : zc <= (*zw & zmax))) continue;
-        }
-        s32 r = flat_r, g = flat_g, b = flat_b, a = flat_a;
-        if (Iip) {
-          r = trunc_f((r1 * w1 + r0 * w0) + r2 * w2);
-          g = trunc_f((g1 * w1 + g0 * w0) + g2 * w2);
-          b = trunc_f((b1 * w1 + b0 * w0) + b2 * w2);
-          a = trunc_f((a1 * w1 + a0 * w0) + a2 * w2);
-        }
-        f32 tu, tv;
-        if (fst) {
-          tu = (tu1 * w1 + tu0 * w0) + tu2 * w2;
-          tv = (tv1 * w1 + tv0 * w0) + tv2 * w2;
-        } else {
-          const f32 s = (v1.s * w1 + v0.s * w0) + v2.s * w2;
-          const f32 t = (v1.t * w1 + v0.t * w0) + v2.t * w2;
-          const f32 q = (v1.q * w1 + v0.q * w0) + v2.q * w2;
-          gs_pixel::tex_coord(ctx, s, t, q, 0.0f, 0.0f, tu, tv);
-        }
-        u32 texel;
-        if (bilinear) {
-          const f32 fa = tu - 0.5f, fb = tv - 0.5f;
-          const s32 tx0 = gs_tex::floor_int(fa), ty0 = gs_tex::floor_int(fb);
-          const u32* ra = texels + ((ty0 & vmask) * tw);
-          const u32* rb = texels + (((ty0 + 1) & vmask) * tw);
-          const s32 xa = tx0 & umask, xb = (tx0 + 1) & umask;
-          const u32 t00 = ra[xa], t10 = ra[xb], t01 = rb[xa], t11 = rb[xb];
-          if (t00 == t10 && t00 == t01 && t00 == t11) {
-            texel = t00;
-          } else {
-            texel = gs_tex::bilerp(t00, t10, t01, t11, gs_tex::weight256(fa, tx0),
-                                   gs_tex::weight256(fb, ty0));
-          }
-        } else {
-          texel = texels[(gs_tex::floor_int(tv) & vmask) * tw + (gs_tex::floor_int(tu) & umask)];
-        }
-        gs_pixel::tex_function(tfx, tcc, texel, r, g, b, a);
-        u32* const fw = &vr[(page_row + (px >> 6) * 2048 + fofs[px & 63]) & (VRAM_WORDS - 1)];
-        const u32 dst = *fw;
-        if (abe && !(pabe && !(a & 0x80))) {
-          const s32 rd = s32(dst & 0xFF), gd = s32((dst >> 8) & 0xFF), bd = s32((dst >> 16) & 0xFF);
-          const s32 ca = blend_c == 0 ? a : blend_c == 1 ? s32(dst >> 24) : blend_fix;
-          const s32 src[3] = {r, g, b}, dc[3] = {rd, gd, bd};
-          s32 out[3];
-          for (int i = 0; i < 3; ++i) {
-            const s32 va = blend_a == 0 ? src[i] : blend_a == 1 ? dc[i] : 0;
-            const s32 vb = blend_b == 0 ? src[i] : blend_b == 1 ? dc[i] : 0;
-            const s32 vd = blend_d == 0 ? src[i] : blend_d == 1 ? dc[i] : 0;
-            out[i] = vd + (((va - vb) * ca) >> 7);
-          }
-          r = out[0]; g = out[1]; b = out[2];
-        }
-        if (clamp) {
-          r = gs_pixel::clamp255(r); g = gs_pixel::clamp255(g); b = gs_pixel::clamp255(b);
-        } else {
-          r &= 0xFF; g &= 0xFF; b &= 0xFF;
-        }
-        *fw = u32(r) | u32(g) << 8 | u32(b) << 16 | u32((a & 0xFF) | fba) << 24;
-        if (zwrite) *zw = z24 ? (*zw & 0xFF000000u) | zc : zc;
-      }
-      raster_fragments[raster_worker_index].n += frags;
-      continue;
-    }
-    for (s32 c = first; c <= last; ++c, w0 += d0, w1 += d1, w2 += d2) {
+    TriRow row;
+    if (!triangle_row(p, su, y, row)) continue;
+    f32 w0 = row.w0, w1 = row.w1, w2 = row.w2;
+    for (s32 c = row.first; c <= row.last; ++c, w0 += d0, w1 += d1, w2 += d2) {
       if (!(w0 >= kTol && w1 >= kTol && 1.0f - w0 - w1 >= kTol)) continue;
       // Depth is read only by the depth stages.
       const u32 z =
@@ -553,12 +286,13 @@ void draw_triangle_t(const GsPrim& p, const PrimSetup& su, s32 ylo, s32 yhi) {
         u = (v1.u * w1 + v0.u * w0) + v2.u * w2;
         v = (v1.v * w1 + v0.v * w0) + v2.v * w2;
       }
-      shade(ctx, bx0 + c, py, z, r, g, b, a, s, t, q, u, v);
+      shade(ctx, bx0 + c, y, z, r, g, b, a, s, t, q, u, v);
     }
   }
 }
 
-void draw_triangle(const GsPrim& p, const PrimSetup& s, s32 ylo, s32 yhi) {
+void draw_triangle(const GsPrim& p, const PrimSetup& s, s32 ylo, s32 yhi, bool vectors) {
+  if (vectors && rows_triangle(p, s, ylo, yhi)) return;
   const int sel = (p.ctx.iip ? 1 : 0) | (p.ctx.tme ? 2 : 0);
   switch (sel) {
     case 0: draw_triangle_t<false, false>(p, s, ylo, yhi); break;
@@ -685,8 +419,9 @@ void draw_in_order() {
     switch (p.kind) {
       case GS_KIND_POINT: draw_point(p); break;
       case GS_KIND_LINE: draw_line(p, s.y0, s.y1); break;
-      case GS_KIND_TRIANGLE: draw_triangle(p, s, s.y0, s.y1); break;
-      case GS_KIND_SPRITE: draw_sprite(p, s.y0, s.y1); break;
+      // Pixel by pixel: the vector rows take a block row's words in one go.
+      case GS_KIND_TRIANGLE: draw_triangle(p, s, s.y0, s.y1, false); break;
+      case GS_KIND_SPRITE: draw_sprite(p, s.y0, s.y1, false); break;
       default: break;
     }
   }
@@ -739,8 +474,8 @@ void draw_band(int b) {
     switch (p.kind) {
       case GS_KIND_POINT: draw_point(p); break;
       case GS_KIND_LINE: draw_line(p, ylo, yhi); break;
-      case GS_KIND_TRIANGLE: draw_triangle(p, s, ylo, yhi); break;
-      case GS_KIND_SPRITE: draw_sprite(p, ylo, yhi); break;
+      case GS_KIND_TRIANGLE: draw_triangle(p, s, ylo, yhi, true); break;
+      case GS_KIND_SPRITE: draw_sprite(p, ylo, yhi, true); break;
       default: break;
     }
   }
