@@ -16,6 +16,10 @@
 
 namespace gs_raster {
 
+// The pair records of the kernels are left unset where no path reads them (see Pair).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #define GS_ROWS_AVX2 0
 #define GS_ROWS_NS rows_sse41
 #include "runtime/gs/raster_rows.inc"
@@ -30,6 +34,7 @@ namespace gs_raster {
 #undef GS_ROWS_NS
 #undef GS_ROWS_AVX2
 #pragma GCC pop_options
+#pragma GCC diagnostic pop
 
 namespace {
 
