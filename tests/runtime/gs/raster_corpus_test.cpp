@@ -8,6 +8,7 @@
 // change of the rasterizer's results that is meant).
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tests/runtime/gs/raster_fixture.h"
@@ -184,9 +185,20 @@ bool draw_corpus_case(RasterTest& t, int index) {
   return !overlap;
 }
 
-class RasterCorpus : public RasterTest {};
+// One run per vector path: pixel by pixel, SSE4.1, AVX2.
+class RasterCorpus : public RasterTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    RasterTest::SetUp();
+    if (raster_set_vectors(GetParam()) != GetParam()) GTEST_SKIP() << "the processor lacks it";
+  }
+  void TearDown() override {
+    raster_set_vectors(-1);
+    RasterTest::TearDown();
+  }
+};
 
-TEST_F(RasterCorpus, VramAndFragmentsMatchTheRecordedPath) {
+TEST_P(RasterCorpus, VramAndFragmentsMatchTheRecordedPath) {
   std::vector<u32> start(VRAM_WORDS);
   std::mt19937 seed(11);
   for (u32& w : start) w = seed();
@@ -220,6 +232,15 @@ TEST_F(RasterCorpus, VramAndFragmentsMatchTheRecordedPath) {
   EXPECT_GE(changed, kCorpusCases * 9 / 10);
   EXPECT_GT(shared, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Vectors, RasterCorpus,
+                         ::testing::Values(int(RASTER_VECTORS_OFF), int(RASTER_VECTORS_SSE41),
+                                           int(RASTER_VECTORS_AVX2)),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == RASTER_VECTORS_OFF     ? "PixelByPixel"
+                                              : info.param == RASTER_VECTORS_SSE41 ? "Sse41"
+                                                                                   : "Avx2");
+                         });
 
 // Recorded from the pixel-by-pixel rasterizer.
 const CorpusExpect kCorpusExpected[kCorpusCases] = {
