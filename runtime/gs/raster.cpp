@@ -463,9 +463,25 @@ void bin_batch() {
 }
 
 // Draws band b of the binned batch: its rows of each of its primitives, in order.
+// Asks for the band's rows of a 32-bit frame or depth buffer ahead of use: its primitives reach
+// them in no order a cache could guess, and a band's rows are a few kilobytes.
+void prefetch_band(u32 bp, u32 bw, s32 x0, s32 x1, s32 band_lo) {
+  for (s32 x = x0 & ~7; x <= x1; x += 8) {
+    const u32* block = g_vram + (vram_addr32(bp, bw, u32(x), u32(band_lo)) & ~63u);
+    for (int line = 0; line < 64; line += 16) __builtin_prefetch(block + line, 1, 2);
+  }
+}
+
 void draw_band(int b) {
   const GsPrim* prims = gs_batch.prims;
   const s32 band_lo = b << kBandShift, band_hi = band_lo + (1 << kBandShift) - 1;
+  if (bin_start[b] < bin_start[b + 1]) {
+    const GsDrawCtx& c = prims[bin_entries[bin_start[b]]].ctx;
+    if (c.fpsm == PSMCT32 || c.fpsm == PSMCT24) {
+      prefetch_band(c.fbp, c.fbw, c.scax0, c.scax1, band_lo);
+      if (c.zmode >= 1 && c.z32) prefetch_band(c.zbp, c.fbw, c.scax0, c.scax1, band_lo);
+    }
+  }
   for (u32 k = bin_start[b]; k < bin_start[b + 1]; ++k) {
     const int i = bin_entries[k];
     const GsPrim& p = prims[i];
