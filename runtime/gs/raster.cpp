@@ -240,10 +240,18 @@ bool triangle_setup(const GsPrim& p, PrimSetup& s) {
   s.bx0 = bx0;
   s.bx1 = bx1;
   s.area = area;
-  s.d0 = (y1 - y2) / area;
-  s.d1 = (y2 - y0) / area;
-  s.d2 = (y0 - y1) / area;
   return true;
+}
+
+// The weight steps along x, worked out where the triangle is drawn (in parallel, band by band)
+// rather than in the flush's serial set-up.
+inline PrimSetup with_steps(const GsPrim& p, const PrimSetup& s) {
+  PrimSetup t = s;
+  const f32 y0 = p.v[0].y, y1 = p.v[1].y, y2 = p.v[2].y;
+  t.d0 = (y1 - y2) / s.area;
+  t.d1 = (y2 - y0) / s.area;
+  t.d2 = (y0 - y1) / s.area;
+  return t;
 }
 
 // Draws rows ylo..yhi of a triangle (rows its box holds), pixel by pixel.
@@ -291,7 +299,8 @@ void draw_triangle_t(const GsPrim& p, const PrimSetup& su, s32 ylo, s32 yhi) {
   }
 }
 
-void draw_triangle(const GsPrim& p, const PrimSetup& s, s32 ylo, s32 yhi, bool vectors) {
+void draw_triangle(const GsPrim& p, const PrimSetup& box, s32 ylo, s32 yhi, bool vectors) {
+  const PrimSetup s = with_steps(p, box);
   if (vectors && rows_triangle(p, s, ylo, yhi)) return;
   const int sel = (p.ctx.iip ? 1 : 0) | (p.ctx.tme ? 2 : 0);
   switch (sel) {
@@ -356,9 +365,10 @@ void setup_prim(const GsPrim& p, PrimSetup& s, u64& off_rows) {
 
 // Memory a batch draws or reads through one mapping of pixels to words.
 struct TargetRange {
-  u32 psm, bp, bw, lo, hi;  // blocks, hi exclusive
+  u32 psm, bp, bw, lo, hi;  // blocks, hi exclusive (past the end of VRAM it wraps)
 };
 constexpr int kTargetMax = 32;
+constexpr u32 kVramBlocks = VRAM_WORDS / 64;
 
 // Adds a range to the table (merged with its mapping's entry); false when the table is full.
 bool target_add(TargetRange* t, int& n, u32 psm, u32 bp, u32 bw, u32 lo, u32 hi) {
@@ -373,10 +383,37 @@ bool target_add(TargetRange* t, int& n, u32 psm, u32 bp, u32 bw, u32 lo, u32 hi)
   return true;
 }
 
+// Whether two block ranges meet, VRAM addresses wrapping at its end.
+bool ranges_meet(const TargetRange& a, const TargetRange& b) {
+  if (a.hi - a.lo >= kVramBlocks || b.hi - b.lo >= kVramBlocks) return true;
+  for (u32 sa = 0; sa < 2; ++sa)
+    for (u32 sb = 0; sb < 2; ++sb) {
+      const u32 alo = a.lo + sa * kVramBlocks, blo = b.lo + sb * kVramBlocks;
+      const u32 ahi = a.hi + sa * kVramBlocks, bhi = b.hi + sb * kVramBlocks;
+      if (alo < bhi && blo < ahi) return true;
+    }
+  return false;
+}
+
+// The largest coordinate a texture wrap mode gives.
+u32 wrap_max(u32 mode, s32 n, u32 lo, u32 hi) {
+  switch (mode) {
+    case 0: case 1: return u32(n - 1);
+    case 2: return lo > hi ? lo : hi;
+    default: return hi | lo;
+  }
+}
+
+// What of a primitive's state the memory check looks at.
+struct TargetKey {
+  u32 fpsm, fbp, fbw, scax1, scay1, zreads, zpsm, zbp, tread, tpsm, tbp0, tbw, tx, ty;
+};
+
 // True when some word of VRAM may be reached through two mappings in the batch (a depth buffer
 // over a frame, two frame formats over one page, a texture read from VRAM where the batch
 // draws): pixels of different bands may then share words, and only drawing the primitives one
-// after the other gives the same VRAM every time.
+// after the other gives the same VRAM every time. Textures are read from VRAM when they have no
+// decoded image, or where a region wrap mode reaches past the image.
 bool batch_shares_memory() {
   const GsPrim* prims = gs_batch.prims;
   const int count = gs_batch.count;
@@ -384,26 +421,52 @@ bool batch_shares_memory() {
   int n = 0;
   TargetRange tex[kTargetMax];
   int ntex = 0;
+  TargetKey last{};
+  bool have_last = false;
   for (int i = 0; i < count; ++i) {
     if (setups[i].y0 > setups[i].y1) continue;
     const GsDrawCtx& c = prims[i].ctx;
+    TargetKey k{};
+    k.fpsm = c.fpsm;
+    k.fbp = c.fbp;
+    k.fbw = c.fbw;
+    k.scax1 = u32(c.scax1);
+    k.scay1 = u32(c.scay1);
+    k.zreads = c.zmode >= 2 || (c.zmode == 1 && !c.zmsk);
+    if (k.zreads) {
+      k.zpsm = c.zpsm;
+      k.zbp = c.zbp;
+    }
+    if (c.tme) {
+      k.tx = wrap_max(c.wms, c.tw, c.minu, c.maxu);
+      k.ty = wrap_max(c.wmt, c.th, c.minv, c.maxv);
+      k.tread = !c.tex || k.tx >= u32(c.tw) || k.ty >= u32(c.th);
+      if (k.tread) {
+        k.tpsm = c.tpsm;
+        k.tbp0 = c.tbp0;
+        k.tbw = c.tbw;
+      } else {
+        k.tx = k.ty = 0;
+      }
+    }
+    if (have_last && std::memcmp(&k, &last, sizeof k) == 0) continue;
+    last = k;
+    have_last = true;
     if (!target_add(t, n, c.fpsm, c.fbp, c.fbw, c.fbp,
                     c.fbp + psm_rect_end(c.fpsm, c.fbw, c.scax1, c.scay1)))
       return true;
-    if (c.zmode >= 2 || (c.zmode == 1 && !c.zmsk))
-      if (!target_add(t, n, c.zpsm, c.zbp, c.fbw, c.zbp,
-                      c.zbp + psm_rect_end(c.zpsm, c.fbw, c.scax1, c.scay1)))
-        return true;
-    if (c.tme && !c.tex)
-      if (!target_add(tex, ntex, c.tpsm, c.tbp0, c.tbw, c.tbp0,
-                      c.tbp0 + psm_extent_blocks(c.tpsm, c.tbw, u32(c.th))))
-        return true;
+    if (k.zreads && !target_add(t, n, c.zpsm, c.zbp, c.fbw, c.zbp,
+                                c.zbp + psm_rect_end(c.zpsm, c.fbw, c.scax1, c.scay1)))
+      return true;
+    if (k.tread && !target_add(tex, ntex, c.tpsm, c.tbp0, c.tbw, c.tbp0,
+                               c.tbp0 + psm_rect_end(c.tpsm, c.tbw, s32(k.tx), s32(k.ty))))
+      return true;
   }
   for (int i = 0; i < n; ++i) {
     for (int j = i + 1; j < n; ++j)
-      if (t[i].lo < t[j].hi && t[j].lo < t[i].hi) return true;
+      if (ranges_meet(t[i], t[j])) return true;
     for (int j = 0; j < ntex; ++j)
-      if (t[i].lo < tex[j].hi && tex[j].lo < t[i].hi) return true;
+      if (ranges_meet(t[i], tex[j])) return true;
   }
   return false;
 }

@@ -14,7 +14,7 @@ namespace gs_raster {
 struct PrimSetup {
   s32 y0, y1;            // rows it may draw, within the scissor (y0 > y1: none)
   s32 bx0, bx1;          // triangles: columns of the box within the scissor
-  f32 area, d0, d1, d2;  // triangles: edge function area and weight steps along x
+  f32 area, d0, d1, d2;  // triangles: edge function area, and (where drawn) weight steps along x
 };
 
 constexpr f32 kTol = -1e-6f;
