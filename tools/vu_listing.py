@@ -472,6 +472,139 @@ def from_md(md_path, out_dir):
         with open(path, 'w', encoding='utf-8') as f:
             f.write('\n'.join(out) + '\n')
         written.append(path)
+    return written + pc_table_listings(md_path, out_dir)
+
+
+# ---------------------------------------------------------------- slot tables keyed by pc
+# Sections titled "VU1 page N content HASH, title" list their page as a
+# | slot | pc | upper | lower | notes | table: upper-case mnemonics, branch targets as "pc N",
+# I-bit pairs as "I = 1.0 (0x3f800000)" or "LOI 1.0" (with "lower word 0x.." in the notes), the
+# E bit as the note "E bit", raw words as "upper through `vu_upper_exec` (word 0x..)" or
+# "... `vu_lower_exec` 0x..", and MAC flags produced under the run loop's switch unless the note
+# reads "MAC flags always".
+
+PC_TABLE_TITLE = re.compile(r'^Part [0-9.]+: (VU[01]) page (\d+) content ([0-9a-f]{16}), (.*)$')
+PC_TABLE_HEAD = re.compile(r'\|\s*slot\s*\|\s*pc\s*\|\s*upper\s*\|\s*lower\s*\|\s*notes\s*\|')
+# Lower ops that the generated page functions always hand to vu_lower_exec.
+PC_TABLE_LOWER_EXEC = {'div', 'sqrt', 'rsqrt', 'waitp', 'mfp', 'rnext', 'rget', 'rinit', 'rxor',
+                       'esadd', 'ersadd', 'eleng', 'erleng', 'eatanxy', 'eatanxz', 'esum',
+                       'esqrt', 'ersqrt', 'ercpr', 'esin', 'eatan', 'eexp'}
+PC_TABLE_ENTRY = re.compile(r'\b(?:entry|branch target|loop (?:head|start|target)|continues page|'
+                            r'start of|epilogue|one-vertex path|transform start|continues$)')
+
+
+def pc_table_f32(text):
+    return int.from_bytes(struct.pack('<f', float(text)), 'little')
+
+
+def pc_table_instruction(text, note, where):
+    """An upper or lower cell of a pc-keyed slot table in the canonical syntax."""
+    text = re.sub(r'\s*\(dest empty\)\s*$', '', text.strip())
+    m = re.fullmatch(r'(?:I\s*=|LOI)\s*(-?[0-9.]+(?:e[+-]?\d+)?)\s*'
+                     r'(?:\((0x[0-9a-fA-F]{8})\))?', text)
+    if m:
+        bits = pc_table_f32(m.group(1))
+        given = [int(w, 16) for w in ([m.group(2)] if m.group(2) else [])
+                 + re.findall(r'lower word (0x[0-9a-fA-F]{8})', note)]
+        if any(g != bits for g in given):
+            raise ListingError(f'{where}: I = {m.group(1)} is not {[hex(g) for g in given]}')
+        return f'loi 0x{bits:08x}'
+    return re.sub(r'\bpc\s+(\d+)', r'\1', text)
+
+
+def pc_table_notes(note, upper, lower, where):
+    """(canonical upper with its E bit, notes) of one row."""
+    clauses = [c.strip() for c in note.split(';') if c.strip()]
+    toks = []
+    if 'E bit' in clauses:
+        upper += ' [e]'
+    if ('I bit' in [c.split(',')[0] for c in clauses]) != lower.startswith('loi'):
+        raise ListingError(f'{where}: the I bit and the lower cell do not agree')
+    produces_mac = re.match(r'(?i)(?:(?:add|sub|mul|madd|msub)a?[xyzwqi]?|opmula|opmsub)(?:\.|\s)',
+                            upper) is not None
+    always = 'MAC flags always' in note
+    if always and not produces_mac:
+        raise ListingError(f'{where}: "MAC flags always" on an upper op without MAC flags')
+    if produces_mac:
+        toks.append('flags=always' if always else 'flags=tracked')
+    for unit in ('upper', 'lower'):
+        m = re.search(rf'{unit} through `vu_{unit}_exec`(?:\s*\(word\s*|\s+)?'
+                      r'(0x[0-9a-fA-F]{8})?', note)
+        if not m:
+            continue
+        if m.group(1):
+            toks.append(f'{unit}=0x{int(m.group(1), 16):08x}')
+            continue
+        # No word given: the generator must route the op through the routine by itself.
+        try:
+            if unit == 'upper':
+                word = vu_isa.assemble_upper(upper.replace(' [e]', ''))[0]
+                routed = vu_isa.decode_upper(word)['kind'] == 'exec'
+            else:
+                routed = vu_isa.split_mnemonic(lower)[0] in PC_TABLE_LOWER_EXEC
+        except vu_isa.AsmError as e:
+            raise ListingError(f'{where}: {unit}: {e}') from None
+        if not routed:
+            raise ListingError(f'{where}: {unit} through vu_{unit}_exec needs its word')
+    if PC_TABLE_ENTRY.search(note):
+        toks.append('entry')
+    return upper, (' '.join(toks) + (f'  # {note}' if note else '')).strip()
+
+
+def pc_table_listing(part):
+    """(page, hash, listing lines) of a section with a pc-keyed slot table, or None."""
+    title = part.split('\n', 1)[0].strip()
+    m = PC_TABLE_TITLE.match(title)
+    if not m:
+        return None
+    unit, page, h, name = int(m.group(1)[2]), int(m.group(2)), m.group(3), m.group(4)
+    where = title.split(':')[0]
+    lines = part.split('\n')
+    start = next((i for i, l in enumerate(lines) if PC_TABLE_HEAD.match(l)), None)
+    if start is None:
+        raise ListingError(f'{where}: no slot table')
+    out = [f'# {name}', '# converted from its slot table by vu_listing.py from-md', f'unit {unit}',
+           f'page {page}', f'hash {h}', f'title {name}', '']
+    covered = []
+    for l in lines[start + 2:]:
+        if not l.startswith('|'):
+            break
+        cells = [c.strip() for c in l.strip().strip('|').split('|')]
+        if len(cells) != 5:
+            raise ListingError(f'{where}: bad row {l}')
+        slot, pc, upper, lower, note = cells
+        ms = re.fullmatch(r'(\d+)(?:-(\d+))?', slot)
+        mp = re.fullmatch(r'(\d+)(?:-(\d+))?', pc)
+        if not ms or not mp:
+            raise ListingError(f'{where}: bad slot or pc in {l}')
+        slots = range(int(ms.group(1)), int(ms.group(2) or ms.group(1)) + 1)
+        pcs = range(int(mp.group(1)), int(mp.group(2) or mp.group(1)) + 1)
+        if [page * 64 + s for s in slots] != list(pcs):
+            raise ListingError(f'{where}: slot {slot} is not at pc {pc}')
+        at = f'{where} pc {pc}'
+        lower = pc_table_instruction(lower, note, at)
+        upper = pc_table_instruction(upper, note, at)
+        upper, notes = pc_table_notes(note, upper, lower, at)
+        covered += list(slots)
+        out.append(f'{pc} | {upper.lower()} | {lower.lower()} | {notes}'.rstrip())
+    if covered != list(range(64)):
+        raise ListingError(f'{where}: the table does not hold slots 0 to 63 in order')
+    return page, h, out
+
+
+def pc_table_listings(md_path, out_dir):
+    """Writes a listing for every pc-keyed slot table of the sections in md_path."""
+    text = open(md_path, encoding='utf-8').read()
+    written = []
+    for part in re.split(r'^# ', text, flags=re.M)[1:]:
+        got = pc_table_listing(part)
+        if got is None:
+            continue
+        page, h, out = got
+        path = os.path.join(out_dir, f'p{page:02d}_{h}.vul')
+        with open(path, 'w', encoding='utf-8') as f:
+            f.write('\n'.join(out) + '\n')
+        written.append(path)
     return written
 
 

@@ -9,6 +9,7 @@
 #pragma once
 #include <initializer_list>
 
+#include "guest/startup/startup.h"
 #include "runtime/core/guest.h"
 
 namespace guest {
@@ -85,8 +86,7 @@ constexpr u32 SVALUE_INSTANCE = 8;
 constexpr u32 SBIND_TABLE = 0, SBIND_ADJUST = 4, SBIND_SLOT = 8, SBIND_FUNCTION = 12;
 constexpr u32 SBIND_INVOKE_SLOT = 8;
 
-// The game's one name hash over the text at a guest address (no case folding).
-u32 script_name_hash(u32 text);
+// Names are hashed with the game's one name hash, `name_hash` (guest/startup/startup.h).
 
 // ---- image ----
 u32 script_load_image(GuestContext& c, u32 image);
@@ -451,5 +451,72 @@ void rec_time_update(GuestContext& c, u32 track, u32 mode, f32 time);
 u32 caption_table_select(GuestContext& c, u32 track);
 void caption_draw(GuestContext& c, u32 text, u32 mode, u32 force);
 void caption_set_state(GuestContext& c, u8 state);
+// ---- keyed tables and data packs ----
+
+// KeyedTable (one word: the attached image, 0 = empty) and its loaded image: magic, f32 version,
+// record count, then the record offsets (addresses once attached).
+constexpr u32 KTABLE_IMAGE = 0;
+constexpr u32 KIMAGE_VERSION = 4, KIMAGE_COUNT = 8, KIMAGE_RECORDS = 12;
+// KeyedRecord (also any counted table of 16-byte entries) and KeyedItem.
+constexpr u32 KRECORD_KEY1 = 0, KRECORD_KEY2 = 4, KRECORD_COUNT = 8, KRECORD_ITEMS = 12;
+constexpr u32 KITEM_KIND = 0, KITEM_DATA = 8, KITEM_VALUE = 12, KITEM_BYTES = 16;
+// The 24-byte objects made for items: vtable, the item's data.
+constexpr u32 KITEMOBJ_VTABLE = 0, KITEMOBJ_DATA = 20, KITEMOBJ_BYTES = 24;
+
+u32 keytable_init(GuestContext& c, u32 table);
+u32 keytable_attach(GuestContext& c, u32 table, u32 image);
+u32 keytable_magic_ok(GuestContext& c, u32 image);
+u32 keytable_version_ok(GuestContext& c, u32 image);
+void keytable_relocate(GuestContext& c, u32 image, u32 base);
+s32 keytable_count(GuestContext& c, u32 table);
+u32 keytable_record(GuestContext& c, u32 table, s32 index);
+u32 table_bsearch_pair(GuestContext& c, u32 table, s32 key1, s32 key2);
+u32 table_bsearch_range(GuestContext& c, u32 table, s32 lo, s32 hi, s32 key1, s32 key2);
+void keytable_walk(GuestContext& c, u32 table, s32 key1, u32 callback);
+u32 table16_find(GuestContext& c, u32 t, s32 key);
+u32 keyitem_obj_ctor_a(GuestContext& c, u32 object, u32 data);
+u32 keyitem_obj_ctor_b(GuestContext& c, u32 object, u32 data);
+u32 keyitem_obj_ctor_c(GuestContext& c, u32 object, u32 data);
+u32 keyitem_obj_ctor_d(GuestContext& c, u32 object, u32 data);
+u32 keyitem_obj_ctor_e(GuestContext& c, u32 object, u32 data);
+// The check that keytable_attach applies before relocating an image (also the fuzz targets'
+// entry): the record table, the records and their item lists lie inside the memory that holds
+// the image and do not overlap, and every item data offset points inside it.
+bool keytable_layout_ok(u32 image);
+
+// DataPack header (offsets from the pack's first byte; the directory and file-list offsets
+// become addresses at relocation), its directory entries and records, and its file entries.
+constexpr u32 PACK_MAGIC_A = 0, PACK_MAGIC_B = 4, PACK_VERSION = 8, PACK_USED = 16;
+constexpr u32 PACK_FILES_FLAG = 24, PACK_DIR_COUNT = 28, PACK_FILE_COUNT = 32, PACK_DIR = 36;
+constexpr u32 PACK_FILE_LIST = 40, PACK_HEADER_BYTES = 44;
+constexpr u32 PDIR_ID = 0, PDIR_RECORD = 4, PDIR_BYTES = 8;
+constexpr u32 PREC_WORD4 = 4, PREC_WORD8 = 8, PREC_WORD12 = 12, PREC_BYTES = 16;
+constexpr u32 PFILE_ALIGN = 0, PFILE_SIZE = 4, PFILE_ADDRESS = 8, PFILE_NAME = 12, PFILE_BYTES = 16;
+constexpr u32 PACK_STATUS = 0x399300;  // last transfer status of a pack load
+constexpr u32 PACK_DISPLAY_MODE = 0x3999f4;
+constexpr u32 APP_OBJECT = 0x399b8c;  // the application object; slot +36 is its per-frame service
+constexpr u32 APP_FRAME_SERVICE_SLOT = 36;
+
+u32 select_record_by_flag(GuestContext& c);
+void clear_and_mark(GuestContext& c, u32 pack_pointer);
+u32 op_start_and_poll(GuestContext& c, u32 pack_pointer, u32 capacity, u32 buffer, u32 name,
+                      u32 optional);
+u32 pack_check_magic0(GuestContext& c, u32 pack);
+u32 pack_check_magic4(GuestContext& c, u32 pack);
+u32 pack_check_version(GuestContext& c, u32 pack);
+void pack_relocate(GuestContext& c, u32 pack);
+u32 pack_has_files(GuestContext& c, u32 pack);
+u32 pack_load_files(GuestContext& c, u32 pack, u32 room, u32 at);
+u32 pack_find_entry(GuestContext& c, u32 pack, u32 id);
+u32 deref_field16(GuestContext& c, u32 pack_pointer);
+u32 pack_entry_word4(GuestContext& c, u32 pack_pointer, u32 id);
+u32 pack_entry_word8(GuestContext& c, u32 pack_pointer, u32 id);
+u32 pack_entry_word12(GuestContext& c, u32 pack_pointer, u32 id);
+u32 routine_library_load_hook(GuestContext& c, u32 resource);
+// The check that op_start_and_poll applies to a pack of `loaded` bytes in a buffer of
+// `capacity` bytes before relocating it (also the fuzz targets' entry): true when every offset
+// and count lies inside the loaded bytes and the areas that relocation and the file loads write
+// do not overlap.
+bool pack_layout_ok(u32 pack, u32 loaded, u32 capacity);
 
 }  // namespace guest

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "guest/platform/cxx.h"
+#include "guest/script/script.h"
 #include "guest/startup/startup_private.h"
 #include "tests/support/guest_fixture.h"
 
@@ -48,6 +49,20 @@ constexpr u32 PLAY_REQUEST = 0x1255d0, MSG_TICK = 0x124880, MSG_HOLD = 0x124850,
 constexpr u32 LAYOUT_MENU = 0x1267e0;
 
 constexpr u32 P = PLAY_PHASE;
+
+// The stand-in in the play phase's slot +28 (the pause routine) for tests of its callers.
+constexpr u32 PAUSE_SLOT = 0x01dfe000;
+// Slot of the pad device's table that tells whether a pad slot index is ready.
+constexpr u32 PAD_DEVICE_INDEX_VALID = 136;
+// The pad device's byte of open pads (bits 0 and 1).
+constexpr u32 PAD_DEVICE_OPEN_MASK = 125;
+// Services the translated registry calls by guest address.
+constexpr u32 REGISTRY_PAD_SET_ENABLED = 0x1c30d0, REGISTRY_NOTIFY_ACTIVATE = 0x2e4780,
+              REGISTRY_NOTIFY_DEACTIVATE = 0x2e47e0;
+// The input recorder's mode word (-1 off, 0 recording, 1 replaying), its recording of port 0
+// (count, index, entries of 36 bytes whose first word is the frame step) and the frame counter.
+constexpr u32 RECORDER_MODE = 0x3991e0, RECORDER_PORT0 = 0x399a90;
+constexpr u32 FRAME_COUNTER = GP - 31620;
 
 // The stand-in that every entry of the table of static initialisers names, and their number.
 constexpr u32 STATIC_INIT = 0x01dff000;

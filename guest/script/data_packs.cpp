@@ -1,0 +1,354 @@
+// Data packs: a file loaded whole into a buffer through the file service, polled frame by frame,
+// checked and relocated, followed by the files it lists, each loaded behind it at its own
+// alignment; and the lookups of its directory records. Also the load hook of routine libraries.
+//
+// A pack is a file's contents and is not trusted. Its size comes from the file service (the
+// transfer's byte count); before relocation every offset and count of the header, the directory
+// and the file list must lie inside those bytes, the free area must start behind them and inside
+// the buffer, and the areas that relocation writes must not overlap, so that each offset is
+// relocated once. A pack that breaks this fails its load unrelocated, with a "[pack]" line.
+// File names reach the disc only through the file service, which confines them to the data root.
+#include <bit>
+
+#include "guest/math/math.h"
+#include "guest/script/script_internal.h"
+#include "runtime/host/diag.h"
+
+namespace guest {
+namespace data_packs_detail {
+
+// Game data: the header words, the two file-name parts and the log formats.
+constexpr u32 PACK_WORD_A = 0x3834e8, PACK_WORD_B = 0x3834f0;
+constexpr u32 PACK_NAME_PART_B = 0x3834f8, PACK_NAME_PART_A = 0x383500;
+constexpr u32 FMT_PACK_LOAD = 0x383510, FMT_PACK_OPTIONAL_MISSING = 0x383530,
+              FMT_PACK_MISSING = 0x383550, FMT_PACK_TOO_SMALL = 0x383580,
+              FMT_PACK_FAILED = 0x3835c0, FMT_PACK_MAGIC_A = 0x3835f0, FMT_PACK_MAGIC_B = 0x383620,
+              FMT_PACK_VERSION = 0x383650, FMT_PACK_FILES_FAILED = 0x3836c0,
+              FMT_PACK_LOADED = 0x3836e8, FMT_PACK_NO_ROOM = 0x3836f0,
+              FMT_PACK_FILE_MISSING = 0x383730, FMT_PACK_FILE_FAILED = 0x383760,
+              FMT_PACK_SOME_MISSING = 0x383788;
+constexpr s32 PACK_FORMAT_VERSION = 1;
+
+// Transfer statuses of the file service.
+constexpr u32 XFER_ENDED = 2, XFER_NOT_OPENED = 3, XFER_TOO_SMALL = 4, XFER_POSTED = 5,
+              XFER_HELD = 6, XFER_DONE = 7, XFER_FAILED = 9;
+
+constexpr u32 ROUTINE_RESOURCE_LIBRARY = 20;
+
+constexpr u32 PACK_POLL_HEAD = 0x24f910, PACK_FILES_HEAD = 0x24fdf0, PACK_RELOCATE_HEAD = 0x24fc90,
+              PACK_FIND_HEAD = 0x24fd40;
+constexpr u32 LOCAL_ID_BYTES = 16;
+constexpr f32 KIB = 1024.0f;
+
+inline u32 word(u32 pack, u32 field) { return mem_load32(pack + field); }
+inline s32 count(u32 pack, u32 field) { return s32(mem_load32(pack + field)); }
+inline void add_to(u32 address, u32 v) { mem_store32(address, mem_load32(address) + v); }
+inline u64 as_double(f32 v) { return std::bit_cast<u64>(double(v)); }
+
+// The unsigned conversion the game's compiler emits: signed, then 2^32 added when negative.
+f32 u32_to_f32(u32 v) {
+  const f32 f = fpu_cvt_s(s32(v));
+  return s32(v) < 0 ? fpu_add(f, 4294967296.0f) : f;
+}
+inline f32 kib(u32 bytes) { return fpu_div(u32_to_f32(bytes), KIB); }
+
+// Polls a transfer once per frame until it has ended: the frame clock steps, the application
+// object's per-frame service runs, and the status goes to the shared status word.
+u32 poll_transfer(GuestContext& c, u32 id) {
+  for (;;) {
+    sys_timer_update(c);
+    const u32 app = mem_load32(APP_OBJECT);
+    const u32 service = mem_load32(mem_load32(app) + APP_FRAME_SERVICE_SLOT);
+    ps2_invoke<void>(c, service, app);
+    const u32 status = iopcmd_file_request15(c, id);
+    mem_store32(PACK_STATUS, status);
+    if (status != XFER_POSTED && status != XFER_HELD) return status;
+    guest_back_edge(c, PACK_POLL_HEAD);
+  }
+}
+
+void pack_diag(u32 pack, const char* what, u64 value) {
+  static host::DiagLimit limit(50);
+  if (limit.take())
+    host::diag("[pack] pack at 0x%08x refused: %s (%llu)\n", pack, what, (unsigned long long)value);
+}
+
+// [offset, offset + bytes) lies within the first `loaded` bytes.
+inline bool inside(u64 offset, u64 bytes, u64 loaded) { return offset + bytes <= loaded; }
+
+// A NUL ends the text at `offset` before the end of the loaded bytes.
+bool text_inside(u32 pack, u32 offset, u32 loaded) {
+  for (u32 i = offset; i < loaded; ++i)
+    if (mem_load8(pack + i) == 0) return true;
+  return false;
+}
+
+}  // namespace data_packs_detail
+
+bool pack_layout_ok(u32 pack, u32 loaded, u32 capacity) {
+  using namespace data_packs_detail;
+  if (mem_region_left(pack) < u64(capacity))
+    return pack_diag(pack, "buffer beyond memory", capacity), false;
+  if (loaded < PACK_HEADER_BYTES || loaded > capacity)
+    return pack_diag(pack, "loaded size", loaded), false;
+  const u32 used = word(pack, PACK_USED);
+  if (used < loaded || used > capacity) return pack_diag(pack, "free area offset", used), false;
+  // A count without its table would make the lookups and the file loads walk from address 0.
+  if (word(pack, PACK_DIR) == 0 && count(pack, PACK_DIR_COUNT) > 0)
+    return pack_diag(pack, "directory count without a directory", word(pack, PACK_DIR_COUNT)),
+           false;
+  if (word(pack, PACK_FILE_LIST) == 0 && count(pack, PACK_FILE_COUNT) > 0)
+    return pack_diag(pack, "file count without a file list", word(pack, PACK_FILE_COUNT)), false;
+  u64 dir_lo = 0, dir_hi = 0, files_lo = 0, files_hi = 0;
+  if (const u32 dir = word(pack, PACK_DIR); dir != 0) {
+    const s32 n = count(pack, PACK_DIR_COUNT);
+    dir_lo = dir;
+    dir_hi = u64(dir) + PDIR_BYTES * u64(n > 0 ? n : 0);
+    if (dir % 4 != 0 || dir < PACK_HEADER_BYTES || !inside(dir_lo, dir_hi - dir_lo, loaded))
+      return pack_diag(pack, "directory offset", dir), false;
+    for (s32 i = 0; i < n; ++i) {
+      const u32 record = word(pack + dir + PDIR_BYTES * u32(i), PDIR_RECORD);
+      if (record % 4 != 0 || !inside(record, PREC_BYTES, loaded))
+        return pack_diag(pack, "directory record offset", record), false;
+    }
+  }
+  if (const u32 list = word(pack, PACK_FILE_LIST); list != 0) {
+    const s32 n = count(pack, PACK_FILE_COUNT);
+    files_lo = list;
+    files_hi = u64(list) + PFILE_BYTES * u64(n > 0 ? n : 0);
+    if (list % 4 != 0 || list < PACK_HEADER_BYTES || !inside(files_lo, files_hi - files_lo, loaded))
+      return pack_diag(pack, "file list offset", list), false;
+    const bool loads = word(pack, PACK_FILES_FLAG) != 0;
+    for (s32 i = 0; i < n; ++i) {
+      const u32 name = word(pack + list + PFILE_BYTES * u32(i), PFILE_NAME);
+      if ((name != 0 || loads) && (name == 0 || !text_inside(pack, name, loaded)))
+        return pack_diag(pack, "file name offset", name), false;
+    }
+  }
+  if (dir_lo < files_hi && files_lo < dir_hi)
+    return pack_diag(pack, "directory and file list overlap", dir_lo), false;
+  return true;
+}
+
+u32 select_record_by_flag(GuestContext&) {
+  using namespace data_packs_detail;
+  return mem_load8(PACK_DISPLAY_MODE) == 0 ? PACK_NAME_PART_A : PACK_NAME_PART_B;
+}
+GUEST_FUNCTION(select_record_by_flag, 0x24f8d0)
+
+void clear_and_mark(GuestContext&, u32 pack_pointer) {
+  mem_store32(pack_pointer, 0);
+  mem_store32(PACK_STATUS, 1);
+}
+GUEST_FUNCTION(clear_and_mark, 0x24f900)
+
+u32 pack_check_magic0(GuestContext&, u32 pack) {
+  return mem_load32(pack + PACK_MAGIC_A) == mem_load32(data_packs_detail::PACK_WORD_A) ? 1 : 0;
+}
+GUEST_FUNCTION(pack_check_magic0, 0x24fd80)
+
+u32 pack_check_magic4(GuestContext&, u32 pack) {
+  return mem_load32(pack + PACK_MAGIC_B) == mem_load32(data_packs_detail::PACK_WORD_B) ? 1 : 0;
+}
+GUEST_FUNCTION(pack_check_magic4, 0x24fda0)
+
+u32 pack_check_version(GuestContext&, u32 pack) {
+  return s32(mem_load32(pack + PACK_VERSION)) == data_packs_detail::PACK_FORMAT_VERSION ? 1 : 0;
+}
+GUEST_FUNCTION(pack_check_version, 0x24fdc0)
+
+void pack_relocate(GuestContext& c, u32 pack) {
+  using namespace data_packs_detail;
+  if (word(pack, PACK_DIR) != 0) {
+    add_to(pack + PACK_DIR, pack);
+    for (s32 i = 0; i < count(pack, PACK_DIR_COUNT); ++i) {
+      add_to(word(pack, PACK_DIR) + PDIR_BYTES * u32(i) + PDIR_RECORD, pack);
+      guest_back_edge(c, PACK_RELOCATE_HEAD);
+    }
+  }
+  if (word(pack, PACK_FILE_LIST) != 0) {
+    add_to(pack + PACK_FILE_LIST, pack);
+    for (s32 i = 0; i < count(pack, PACK_FILE_COUNT); ++i) {
+      const u32 e = word(pack, PACK_FILE_LIST) + PFILE_BYTES * u32(i);
+      if (mem_load32(e + PFILE_ADDRESS) != 0) add_to(e + PFILE_ADDRESS, pack);
+      if (mem_load32(e + PFILE_NAME) != 0) add_to(e + PFILE_NAME, pack);
+      guest_back_edge(c, PACK_RELOCATE_HEAD);
+    }
+  }
+}
+GUEST_FUNCTION(pack_relocate, 0x24fc90)
+
+u32 pack_has_files(GuestContext&, u32 pack) {
+  return mem_load32(pack + PACK_FILES_FLAG) != 0 ? 1 : 0;
+}
+GUEST_FUNCTION(pack_has_files, 0x24fde0, 0x19d1a0)
+
+// An alignment of 0 places a file with no gap. A byte count above the room left (which the file
+// service never reports) is taken as a destination too small.
+u32 pack_load_files(GuestContext& c, u32 pack, u32 room, u32 at) {
+  using namespace data_packs_detail;
+  u32 e = word(pack, PACK_FILE_LIST);
+  log_set_progress(c, 0.0f);
+  log_show_progress(c, 1);
+  u32 result = 1;
+  GuestFrame frame(c, LOCAL_ID_BYTES);
+  const u32 id_word = frame.at(0);
+  for (s32 i = 0; i < count(pack, PACK_FILE_COUNT); ++i) {
+    const u32 alignment = mem_load32(e + PFILE_ALIGN);
+    const u32 rest = alignment != 0 ? at % alignment : 0;
+    const u32 pad = rest == 0 ? 0 : alignment - rest;
+    if (room < pad) {
+      log_show_progress(c, 0);
+      log_printf(c, FMT_PACK_NO_ROOM, as_double(kib(pad)), as_double(kib(room)));
+      return 0;
+    }
+    add_to(pack + PACK_USED, pad);
+    at += pad;
+    room -= pad;
+    const u32 name = mem_load32(e + PFILE_NAME);
+    iopcmd_file_open(c, name, room, at, 0, id_word);
+    u32 status = poll_transfer(c, mem_load32(id_word));
+    if (status == XFER_ENDED) return 0;
+    const u32 n = iopcmd_file_call_sync(c, mem_load32(id_word));
+    iopcmd_file_read_sync(c, id_word);
+    if (status == XFER_DONE && n > room) status = XFER_TOO_SMALL;
+    switch (status) {
+      case XFER_DONE:
+        mem_store32(e + PFILE_SIZE, n);
+        mem_store32(e + PFILE_ADDRESS, at);
+        add_to(pack + PACK_USED, n);
+        at += n;
+        room -= n;
+        e += PFILE_BYTES;
+        log_set_progress(c, fpu_div(fpu_cvt_s(i + 1), fpu_cvt_s(count(pack, PACK_FILE_COUNT))));
+        break;
+      case XFER_NOT_OPENED:
+        log_printf(c, FMT_PACK_FILE_MISSING, name);
+        result = 0;
+        e += PFILE_BYTES;
+        break;
+      case XFER_TOO_SMALL:
+        log_printf(c, FMT_PACK_NO_ROOM, as_double(kib(n)), as_double(kib(room)));
+        log_show_progress(c, 0);
+        return 0;
+      case XFER_FAILED:
+        log_printf(c, FMT_PACK_FILE_FAILED, name);
+        log_show_progress(c, 0);
+        return 0;
+      default:
+        log_show_progress(c, 0);
+        return 0;
+    }
+    guest_back_edge(c, PACK_FILES_HEAD);
+  }
+  log_show_progress(c, 0);
+  if (result == 0) log_printf(c, FMT_PACK_SOME_MISSING);
+  return result;
+}
+GUEST_FUNCTION(pack_load_files, 0x24fdf0)
+
+u32 op_start_and_poll(GuestContext& c, u32 pack_pointer, u32 capacity, u32 buffer, u32 name,
+                      u32 optional) {
+  using namespace data_packs_detail;
+  log_printf(c, FMT_PACK_LOAD, name);
+  GuestFrame frame(c, LOCAL_ID_BYTES);
+  const u32 id_word = frame.at(0);
+  iopcmd_file_open(c, name, capacity, buffer, 0, id_word);
+  const u32 status = poll_transfer(c, mem_load32(id_word));
+  if (status == XFER_ENDED) return 0;
+  const u32 n = iopcmd_file_call_sync(c, mem_load32(id_word));
+  iopcmd_file_read_sync(c, id_word);
+  switch (status) {
+    case XFER_DONE:
+      if (pack_check_magic0(c, buffer) == 0) {
+        log_printf(c, FMT_PACK_MAGIC_A);
+        return 0;
+      }
+      if (pack_check_magic4(c, buffer) == 0) {
+        log_printf(c, FMT_PACK_MAGIC_B);
+        return 0;
+      }
+      if (pack_check_version(c, buffer) == 0) {
+        log_printf(c, FMT_PACK_VERSION, u32(PACK_FORMAT_VERSION), word(buffer, PACK_VERSION));
+        return 0;
+      }
+      if (!pack_layout_ok(buffer, n, capacity)) return 0;
+      pack_relocate(c, buffer);
+      if (pack_has_files(c, buffer) != 0) {
+        const u32 used = word(buffer, PACK_USED);
+        if (pack_load_files(c, buffer, capacity - used, buffer + used) == 0) {
+          log_printf(c, FMT_PACK_FILES_FAILED, name);
+          return 0;
+        }
+      }
+      mem_store32(pack_pointer, buffer);
+      log_printf(c, FMT_PACK_LOADED);
+      return 1;
+    case XFER_NOT_OPENED:
+      log_printf(c, optional == 0 ? FMT_PACK_MISSING : FMT_PACK_OPTIONAL_MISSING, name);
+      return 0;
+    case XFER_TOO_SMALL:
+      log_printf(c, FMT_PACK_TOO_SMALL, name, n);
+      return 0;
+    default:
+      log_printf(c, FMT_PACK_FAILED, name, status);
+      return 0;
+  }
+}
+GUEST_FUNCTION(op_start_and_poll, 0x24f910)
+
+u32 pack_find_entry(GuestContext& c, u32 pack, u32 id) {
+  using namespace data_packs_detail;
+  for (s32 i = 0; i < count(pack, PACK_DIR_COUNT); ++i) {
+    const u32 entry = word(pack, PACK_DIR) + PDIR_BYTES * u32(i);
+    if (mem_load32(entry + PDIR_ID) == id) return entry;
+    guest_back_edge(c, PACK_FIND_HEAD);
+  }
+  return 0;
+}
+GUEST_FUNCTION(pack_find_entry, 0x24fd40)
+
+u32 deref_field16(GuestContext&, u32 pack_pointer) {
+  const u32 pack = mem_load32(pack_pointer);
+  return pack != 0 ? mem_load32(pack + PACK_USED) : 0;
+}
+GUEST_FUNCTION(deref_field16, 0x24fb90)
+
+namespace data_packs_detail {
+
+u32 pack_record_word(GuestContext& c, u32 pack_pointer, u32 id, u32 field) {
+  const u32 pack = mem_load32(pack_pointer);
+  if (pack == 0) return 0;
+  const u32 entry = pack_find_entry(c, pack, id);
+  if (entry == 0) return 0;
+  const u32 record = mem_load32(entry + PDIR_RECORD);
+  return record != 0 ? mem_load32(record + field) : 0;
+}
+
+}  // namespace data_packs_detail
+
+u32 pack_entry_word4(GuestContext& c, u32 pack_pointer, u32 id) {
+  return data_packs_detail::pack_record_word(c, pack_pointer, id, PREC_WORD4);
+}
+GUEST_FUNCTION(pack_entry_word4, 0x24fbb0)
+
+u32 pack_entry_word8(GuestContext& c, u32 pack_pointer, u32 id) {
+  return data_packs_detail::pack_record_word(c, pack_pointer, id, PREC_WORD8);
+}
+GUEST_FUNCTION(pack_entry_word8, 0x24fc00)
+
+u32 pack_entry_word12(GuestContext& c, u32 pack_pointer, u32 id) {
+  return data_packs_detail::pack_record_word(c, pack_pointer, id, PREC_WORD12);
+}
+GUEST_FUNCTION(pack_entry_word12, 0x24fc50)
+
+u32 routine_library_load_hook(GuestContext& c, u32 resource) {
+  using namespace data_packs_detail;
+  const u32 library = mem_load32(resource + ROUTINE_RESOURCE_LIBRARY);
+  if (routine_library_check(c, library) == 0) return 0;
+  routine_library_relocate(c, library);
+  return 1;
+}
+GUEST_FUNCTION(routine_library_load_hook, 0x24f4d0)
+
+}  // namespace guest

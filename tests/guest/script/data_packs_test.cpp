@@ -1,0 +1,264 @@
+// Data packs loaded end to end through the file service and the run-time's IOP side, with the
+// pack files in a scratch data root.
+#include "tests/guest/script/data_pack_fixture.h"
+
+namespace data_pack_test {
+
+using Lines = std::vector<std::string>;
+
+constexpr u32 BUFFER = 0x800000, CAPACITY = 0x10000;
+
+class DataPacks : public DataPackTest {};
+
+TEST_F(DataPacks, APackWithoutFilesLoadsChecksAndRelocates) {
+  PackSpec spec;
+  spec.files_flag = 0;
+  spec.dir = {{10, {0xa0, 0xa4, 0xa8, 0xac}}, {20, {0xb0, 0xb4, 0xb8, 0xbc}}, {30, {}}};
+  spec.files = {{16, "NOT/LOADED.BIN", 0}, {16, "", 0x40}};
+  const PackLayout pack = build_pack(spec);
+  EXPECT_EQ(load("DATA/MAIN.PAK", pack, BUFFER, CAPACITY), 1u);
+  EXPECT_EQ(get_u32(PACK_POINTER), BUFFER);
+  EXPECT_EQ(get_u32(STATUS), 7u);
+  EXPECT_GE(frames, 1);
+  EXPECT_EQ(log_lines(), (Lines{"load DATA/MAIN.PAK", "loaded"}));
+  // relocated: the directory, every record address (0 too), the file list and its non-zero words
+  EXPECT_EQ(get_u32(BUFFER + 36), BUFFER + pack.dir);
+  EXPECT_EQ(get_u32(BUFFER + pack.dir + 4), BUFFER + pack.records[0]);
+  EXPECT_EQ(get_u32(BUFFER + pack.dir + 20), BUFFER) << "record offset 0";
+  EXPECT_EQ(get_u32(BUFFER + 40), BUFFER + pack.files);
+  EXPECT_EQ(get_u32(BUFFER + pack.files + 12), BUFFER + pack.names[0]);
+  EXPECT_EQ(get_u32(BUFFER + pack.files + 8), 0u) << "0 stays 0";
+  EXPECT_EQ(get_u32(BUFFER + pack.files + 16 + 8), BUFFER + 0x40);
+  EXPECT_EQ(get_u32(BUFFER + pack.files + 16 + 12), 0u);
+  EXPECT_EQ(get_u32(BUFFER + pack.files + 4), 0u) << "no file loaded";
+  EXPECT_EQ(get_u32(BUFFER + 16), u32(pack.bytes.size()));
+  // the lookups
+  struct Case {
+    u32 id, word4, word8, word12;
+  };
+  const Case cases[] = {
+      {10, 0xa4, 0xa8, 0xac}, {20, 0xb4, 0xb8, 0xbc}, {30, MAGIC_B, 1, 0}, {40, 0, 0, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.id);
+    EXPECT_EQ(call<u32>(ENTRY_WORD4, PACK_POINTER, k.id), k.word4);
+    EXPECT_EQ(call<u32>(ENTRY_WORD8, PACK_POINTER, k.id), k.word8);
+    EXPECT_EQ(call<u32>(ENTRY_WORD12, PACK_POINTER, k.id), k.word12);
+  }
+  EXPECT_EQ(call<u32>(FIND_ENTRY, BUFFER, 20), BUFFER + pack.dir + 8);
+  EXPECT_EQ(call<u32>(FIND_ENTRY, BUFFER, 21), 0u);
+  EXPECT_EQ(call<u32>(DEREF_FIELD16, PACK_POINTER), u32(pack.bytes.size()));
+  put_u32(BUFFER + pack.dir + 12, 0);
+  EXPECT_EQ(call<u32>(ENTRY_WORD4, PACK_POINTER, 20), 0u) << "a record address of 0";
+  call<void>(CLEAR_AND_MARK, PACK_POINTER);
+  EXPECT_EQ(get_u32(STATUS), 1u);
+  for (u32 getter : {ENTRY_WORD4, ENTRY_WORD8, ENTRY_WORD12, DEREF_FIELD16})
+    EXPECT_EQ(call<u32>(getter, PACK_POINTER, 10), 0u);
+}
+
+TEST_F(DataPacks, ListedFilesLoadBehindThePackAtTheirAlignment) {
+  const std::vector<u8> first = pattern(100, 3), second = pattern(5000, 9);
+  make_file("DATA/ONE.BIN", first);
+  make_file("DATA/TWO.BIN", second);
+  PackSpec spec;
+  spec.files = {{16, "DATA\\ONE.BIN"}, {64, "cdrom0:\\DATA\\TWO.BIN;1"}};
+  spec.used = 0x108;  // the first file would go to 0x100008
+  const PackLayout pack = build_pack(spec);
+  ASSERT_LE(pack.bytes.size(), 0x108u);
+  constexpr u32 BUF = 0xfff00;
+  EXPECT_EQ(load("MAIN.PAK", pack, BUF, CAPACITY), 1u);
+  EXPECT_EQ(get_u32(PACK_POINTER), BUF);
+  const u32 e = BUF + pack.files;
+  EXPECT_EQ(get_u32(e + 8), 0x100010u) << "aligned to 16";
+  EXPECT_EQ(get_u32(e + 4), 100u);
+  EXPECT_EQ(get_bytes(0x100010, 100), first);
+  EXPECT_EQ(get_u32(e + 16 + 8), 0x100080u) << "0x100074 aligned to 64";
+  EXPECT_EQ(get_u32(e + 16 + 4), 5000u);
+  EXPECT_EQ(get_bytes(0x100080, 5000), second);
+  EXPECT_EQ(get_u32(BUF + 16), 0x108u + 8 + 100 + 12 + 5000) << "gaps and files";
+  EXPECT_EQ(call<u32>(DEREF_FIELD16, PACK_POINTER), 0x108u + 8 + 100 + 12 + 5000);
+  EXPECT_EQ(get_f32(system_test::LOG_PROGRESS), 1.0f);
+  EXPECT_FALSE(progress_shown());
+  EXPECT_EQ(log_lines(), (Lines{"load MAIN.PAK", "loaded"}));
+  EXPECT_EQ(get_u32(SLOTS_IN_USE), 0u) << "every transfer released";
+}
+
+TEST_F(DataPacks, TooLittleRoomForTheGapOpensNothing) {
+  make_file("ONE.BIN", pattern(10));
+  PackSpec spec;
+  spec.files = {{16, "ONE.BIN"}};
+  spec.used = 0x108;
+  const PackLayout pack = build_pack(spec);
+  constexpr u32 BUF = 0xfff00;
+  EXPECT_EQ(load("MAIN.PAK", pack, BUF, 0x108 + 4), 0u);
+  EXPECT_EQ(get_u32(PACK_POINTER), 0u);
+  EXPECT_EQ(log_lines(),
+            (Lines{"load MAIN.PAK", "no room 0.0078125 0.0039062", "MAIN.PAK files failed"}));
+  EXPECT_EQ(get_u16(SERIAL), 1u) << "only the pack's own transfer";
+  EXPECT_FALSE(progress_shown());
+  EXPECT_EQ(get_u32(BUF + pack.files + 8), 0u);
+}
+
+TEST_F(DataPacks, AMissingListedFileDoesNotStopTheOthers) {
+  make_file("TWO.BIN", pattern(40));
+  PackSpec spec;
+  spec.files = {{4, "ONE.BIN"}, {4, "TWO.BIN"}};
+  const PackLayout pack = build_pack(spec);
+  EXPECT_EQ(load("MAIN.PAK", pack, BUFFER, CAPACITY), 0u);
+  EXPECT_EQ(get_u32(PACK_POINTER), 0u);
+  const u32 e = BUFFER + pack.files, used = u32(pack.bytes.size());
+  EXPECT_EQ(get_u32(e + 4), 0u);
+  EXPECT_EQ(get_u32(e + 8), 0u) << "the missing file keeps its address";
+  EXPECT_EQ(get_u32(e + 16 + 8), BUFFER + used);
+  EXPECT_EQ(get_u32(e + 16 + 4), 40u);
+  EXPECT_EQ(get_bytes(BUFFER + used, 40), pattern(40));
+  EXPECT_EQ(get_f32(system_test::LOG_PROGRESS), 1.0f);
+  EXPECT_EQ(log_lines(), (Lines{"load MAIN.PAK", "file ONE.BIN missing", "some files missing",
+                                "MAIN.PAK files failed"}));
+}
+
+// Listed names reach the disc only through the file service, which keeps them in the data root.
+TEST_F(DataPacks, ListedNamesStayInTheDataRoot) {
+  std::ofstream(root.parent_path() / "SECRET.BIN") << "secret";
+  PackSpec spec;
+  spec.files = {{4, "..\\SECRET.BIN"}, {4, "/../SECRET.BIN"}, {4, "C:\\SECRET.BIN"}};
+  const PackLayout pack = build_pack(spec);
+  EXPECT_EQ(load("MAIN.PAK", pack, BUFFER, CAPACITY), 0u);
+  EXPECT_EQ(log_lines(),
+            (Lines{"load MAIN.PAK", "file ..\\SECRET.BIN missing", "file /../SECRET.BIN missing",
+                   "file C:\\SECRET.BIN missing", "some files missing", "MAIN.PAK files failed"}));
+  EXPECT_EQ(get_u32(BUFFER + u32(pack.bytes.size())), 0u) << "nothing loaded";
+}
+
+TEST_F(DataPacks, FailedTransfersAndHeadersEndTheLoad) {
+  PackSpec good;
+  PackSpec bad_version = good;
+  bad_version.version = 2;
+  struct Case {
+    const char* what;
+    std::vector<u8> bytes;  // empty: no file
+    u32 optional, forced, status;
+    Lines lines;
+  };
+  std::vector<u8> magic_a = build_pack(good).bytes, magic_b = magic_a;
+  magic_a[0] ^= 1;
+  magic_b[7] ^= 1;
+  const Case cases[] = {
+      {"missing", {}, 0, 0, 3, {"load P.PAK", "P.PAK missing"}},
+      {"optional missing", {}, 1, 0, 3, {"load P.PAK", "optional P.PAK missing"}},
+      {"magic a", magic_a, 0, 0, 7, {"load P.PAK", "magic a"}},
+      {"magic b", magic_b, 0, 0, 7, {"load P.PAK", "magic b"}},
+      {"version", build_pack(bad_version).bytes, 0, 0, 7, {"load P.PAK", "version want 1 got 2"}},
+      {"ended", build_pack(good).bytes, 0, 2, 2, {"load P.PAK"}},
+      {"too small", build_pack(good).bytes, 0, 4, 4, {"load P.PAK", "P.PAK too small 0"}},
+      {"other", build_pack(good).bytes, 0, 8, 8, {"load P.PAK", "P.PAK failed 8"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::filesystem::remove(root / "P.PAK");
+    if (!k.bytes.empty()) make_file("P.PAK", k.bytes);
+    forced_status = k.forced;
+    put_u32(BUFFER + 36, 0x5a5a5a5a);
+    EXPECT_EQ(start("P.PAK", BUFFER, CAPACITY, k.optional), 0u);
+    EXPECT_EQ(get_u32(PACK_POINTER), 0u);
+    EXPECT_EQ(get_u32(STATUS), k.status);
+    EXPECT_EQ(log_lines(), k.lines);
+    if (k.status == 7) {
+      EXPECT_EQ(get_u32(BUFFER + 36), 0u) << "not relocated";
+    }
+  }
+}
+
+// A pack whose offsets or counts leave the bytes the file service loaded is refused before
+// relocation.
+TEST_F(DataPacks, BadLayoutsAreRefusedUnrelocated) {
+  PackSpec spec;
+  spec.dir = {{1, {1, 2, 3, 4}}, {2, {5, 6, 7, 8}}};
+  spec.files = {{4, "A.BIN"}};
+  spec.files_flag = 0;
+  const PackLayout pack = build_pack(spec);
+  const u32 size = u32(pack.bytes.size());
+  auto with = [&](std::initializer_list<std::pair<u32, u32>> words) {
+    std::vector<u8> b = pack.bytes;
+    for (auto [at, v] : words)
+      for (int k = 0; k < 4; ++k) b[at + k] = u8(v >> (8 * k));
+    return b;
+  };
+  // "A.BIN" without its NUL: the name runs to the end of the loaded bytes.
+  std::vector<u8> unterminated = pack.bytes;
+  unterminated.resize(pack.names[0] + 5);
+  struct Case {
+    const char* what;
+    std::vector<u8> bytes;
+    u32 capacity;
+  };
+  const Case cases[] = {
+      {"directory beyond the file", with({{36, size}}), CAPACITY},
+      {"directory count beyond the file", with({{28, 1000}}), CAPACITY},
+      {"record beyond the file", with({{pack.dir + 12, size - 8}}), CAPACITY},
+      {"unaligned directory", with({{36, pack.dir + 2}}), CAPACITY},
+      {"directory in the header", with({{36, 8}}), CAPACITY},
+      {"file list beyond the file", with({{40, size - 4}}), CAPACITY},
+      {"file count beyond the file", with({{32, 0x10000000}}), CAPACITY},
+      {"name beyond the file", with({{pack.files + 12, size}}), CAPACITY},
+      {"unterminated name", unterminated, CAPACITY},
+      {"directory overlaps the file list", with({{36, pack.files}, {28, 1}}), CAPACITY},
+      {"free area inside the pack", with({{16, size - 4}}), CAPACITY},
+      {"free area beyond the buffer", with({{16, CAPACITY + 4}}), CAPACITY},
+      {"pack cut by the buffer", pack.bytes, size - 4},
+      {"header cut", std::vector<u8>(pack.bytes.begin(), pack.bytes.begin() + 40), CAPACITY},
+      {"directory count without a directory", with({{36, 0}}), CAPACITY},
+      {"file count without a file list", with({{40, 0}}), CAPACITY},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    make_file("BAD.PAK", k.bytes);
+    put_u32(BUFFER + 36, 0);
+    EXPECT_EQ(start("BAD.PAK", BUFFER, k.capacity), 0u);
+    EXPECT_NE(diag.find("[pack] pack at"), std::string::npos) << diag;
+    EXPECT_EQ(get_u32(PACK_POINTER), 0u);
+    const u32 dir_word =
+        u32(k.bytes[36]) | u32(k.bytes[37]) << 8 | u32(k.bytes[38]) << 16 | u32(k.bytes[39]) << 24;
+    EXPECT_EQ(get_u32(BUFFER + 36), dir_word) << "not relocated";
+    EXPECT_EQ(log_lines(), (Lines{"load BAD.PAK"}));
+  }
+  // the unchanged pack loads
+  make_file("GOOD.PAK", pack.bytes);
+  EXPECT_EQ(start("GOOD.PAK", BUFFER, CAPACITY), 1u);
+}
+
+TEST_F(DataPacks, SmallOperations) {
+  put_u8(guest::PACK_DISPLAY_MODE, 0);
+  EXPECT_EQ(call<u32>(SELECT_RECORD), 0x383500u);
+  put_u8(guest::PACK_DISPLAY_MODE, 1);
+  EXPECT_EQ(call<u32>(SELECT_RECORD), 0x3834f8u);
+  put_u32(BUFFER + 24, 0);
+  EXPECT_EQ(call<u32>(HAS_FILES, BUFFER), 0u);
+  put_u32(BUFFER + 24, 0x100);
+  EXPECT_EQ(call<u32>(HAS_FILES, BUFFER), 1u);
+  EXPECT_EQ(call<u32>(HAS_FILES_2, BUFFER), 1u);
+  put_words(BUFFER, {MAGIC_A, MAGIC_B, 1});
+  EXPECT_EQ(call<u32>(CHECK_MAGIC0, BUFFER), 1u);
+  EXPECT_EQ(call<u32>(CHECK_MAGIC4, BUFFER), 1u);
+  EXPECT_EQ(call<u32>(CHECK_VERSION, BUFFER), 1u);
+  put_words(BUFFER, {MAGIC_B, MAGIC_A, 0});
+  EXPECT_EQ(call<u32>(CHECK_MAGIC0, BUFFER), 0u);
+  EXPECT_EQ(call<u32>(CHECK_MAGIC4, BUFFER), 0u);
+  EXPECT_EQ(call<u32>(CHECK_VERSION, BUFFER), 0u);
+  // the routine-library hook checks, then relocates: a library of one definition without tracks
+  constexpr u32 RESOURCE = 0x202000, LIBRARY = 0x203000;
+  put_string(0x3828b0, "RLIB");
+  put_string(0x3828c0, "bad tag\n");
+  put_string(0x3828f0, "bad version\n");
+  put_u32(RESOURCE + 20, LIBRARY);
+  put_string(LIBRARY, "RLIB");
+  put_words(LIBRARY + 4, {2, 0, 1, 0x40});
+  EXPECT_EQ(call<u32>(LIBRARY_HOOK, RESOURCE), 1u);
+  EXPECT_EQ(get_u32(LIBRARY + 16), LIBRARY + 0x40) << "relocated";
+  put_u32(LIBRARY + 4, 3);
+  guest::log_clear(ctx);
+  EXPECT_EQ(call<u32>(LIBRARY_HOOK, RESOURCE), 0u);
+  EXPECT_EQ(get_u32(LIBRARY + 16), LIBRARY + 0x40) << "not relocated again";
+  EXPECT_EQ(log_lines(), (Lines{"bad version"}));
+}
+
+}  // namespace data_pack_test

@@ -1,0 +1,254 @@
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "tests/guest/tables/tables_fixture.h"
+
+namespace tables_test {
+namespace registry_test {
+
+constexpr u32 CELLS = 0x200000, DST = 0x210000, COLUMN = 0x220000, LIST = 0x230000;
+
+class Registry : public TablesTest {
+ protected:
+  // Cells at CELLS from (hash, value) pairs.
+  void cells(std::initializer_list<std::pair<u32, u32>> list) {
+    u32 at = CELLS;
+    for (auto [hash, value] : list) put_words(at, {hash, value}), at += 8;
+  }
+  u32 column(const std::string& name) {
+    put_string(COLUMN, name);
+    return guest::table_column_hash(COLUMN);
+  }
+};
+
+TEST_F(Registry, ColumnNamesHashWithSignedBytes) {
+  // 0xC8 is -56 as a signed byte: it adds -56 and shifts by 0.
+  EXPECT_EQ(column("\xC8"), 0xffffffc8u);
+  EXPECT_EQ(column("a\xC8"), 97u + 97u - 56u);
+  EXPECT_EQ(column(""), 0u);
+  // The cell readers match by that hash.
+  cells({{0xffffffc8u, F(5.0f)}});
+  put_string(COLUMN, "\xC8");
+  EXPECT_EQ(call<u32>(CELL_INT, COLUMN, DST, CELLS, 1), 1u);
+  EXPECT_EQ(get_u32(DST), 5u);
+}
+
+TEST_F(Registry, IntegerCellsTruncateAndSaturate) {
+  const u32 hash = column("n");
+  struct Case {
+    f32 value;
+    u32 stored;
+  };
+  const Case cases[] = {
+      {3.99f, 3},
+      {-3.99f, u32(-3)},
+      {3.0e9f, 0x7fffffff},
+      {-3.0e9f, 0x80000000},
+      {2147483648.0f, 0x7fffffff},
+      {-2147483648.0f, 0x80000000},
+      {std::numeric_limits<f32>::quiet_NaN(), 0x7fffffff},
+      {-std::numeric_limits<f32>::quiet_NaN(), 0x7fffffff},
+      {-std::numeric_limits<f32>::infinity(), 0x80000000},
+      {-0.0f, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.value);
+    cells({{hash, F(k.value)}});
+    put_u32(DST, 0x5a5a5a5a);
+    EXPECT_EQ(call<u32>(CELL_INT, COLUMN, DST, CELLS, 1), 1u);
+    EXPECT_EQ(get_u32(DST), k.stored);
+  }
+}
+
+TEST_F(Registry, ReadersTakeTheFirstMatchingCellAndLeaveAbsentFieldsAlone) {
+  const u32 hash = column("speed");
+  cells({{hash + 1, F(1.0f)}, {hash, F(-0.0f)}, {hash, F(7.0f)}});
+  // float: the bits unchanged, the first match wins
+  put_u32(DST, 0);
+  EXPECT_EQ(call<u32>(CELL_FLOAT, COLUMN, DST, CELLS, 3), 1u);
+  EXPECT_EQ(get_u32(DST), 0x80000000u);
+  // truth values: -0.0 is a non-zero word
+  put_u8(DST, 9);
+  EXPECT_EQ(call<u32>(CELL_BOOL, COLUMN, DST, CELLS, 3), 1u);
+  EXPECT_EQ(get_u8(DST), 1);
+  cells({{hash, F(0.0f)}});
+  EXPECT_EQ(call<u32>(CELL_BOOL, COLUMN, DST, CELLS, 1), 1u);
+  EXPECT_EQ(get_u8(DST), 0);
+  EXPECT_EQ(get_u8(DST + 1), 0) << "one byte only";
+  // absent, or no cells examined: 0 and the destination kept
+  for (s32 count : {0, -1}) {
+    put_u32(DST, 0x11223344);
+    EXPECT_EQ(call<u32>(CELL_INT, COLUMN, DST, CELLS, count), 0u);
+    EXPECT_EQ(call<u32>(CELL_FLOAT, COLUMN, DST, CELLS, count), 0u);
+    EXPECT_EQ(call<u32>(CELL_BOOL, COLUMN, DST, CELLS, count), 0u);
+    EXPECT_EQ(get_u32(DST), 0x11223344u);
+  }
+  put_string(COLUMN, "other");
+  EXPECT_EQ(call<u32>(CELL_INT, COLUMN, DST, CELLS, 1), 0u);
+}
+
+TEST_F(Registry, TextAndReferenceCellsPointIntoTheCategoryImage) {
+  ImageBuilder b;
+  const u32 name = b.text("Harbour");
+  plant(b);
+  call<u32>(TABLE_REGISTER, 5, 16, IMAGE, 0x300000);
+  const u32 hash = column("name");
+  cells({{hash, name}});
+  put_string(DST, "xxxxxxxxxxxx");
+  EXPECT_EQ(call<u32>(CELL_TEXT, COLUMN, DST, CELLS, 1, 5), 1u);
+  EXPECT_EQ(get_string(DST), "Harbour");
+  EXPECT_EQ(get_u8(DST + 8), 'x') << "the terminator and nothing more";
+  for (u32 entry : {CELL_REF, CELL_REF_2}) {
+    EXPECT_EQ(call<u32>(entry, COLUMN, CELLS, 1, 5), IMAGE + name);
+    EXPECT_EQ(call<u32>(entry, COLUMN, CELLS, 0, 5), 0u);
+  }
+  EXPECT_EQ(call<u32>(CELL_TEXT, COLUMN, DST, CELLS, 0, 5), 0u);
+}
+
+TEST_F(Registry, RegisterStoresOnlyValidCategories) {
+  EXPECT_EQ(call<u32>(TABLE_REGISTER, 3, 160, IMAGE, 0x300000), 1u);
+  EXPECT_EQ(slot_word(3, 0), IMAGE);
+  EXPECT_EQ(slot_word(3, 4), 0x300000u);
+  EXPECT_EQ(slot_word(3, 8), 160u);
+  EXPECT_EQ(call<u32>(TABLE_REGISTER, 3, 20, IMAGE2, 0x310000), 1u) << "a later call replaces";
+  EXPECT_EQ(slot_word(3, 0), IMAGE2);
+  EXPECT_EQ(slot_word(3, 8), 20u);
+  EXPECT_EQ(call<u32>(TABLE_REGISTER, 23, 96, IMAGE, 0x320000), 1u);
+  for (s32 bad : {24, -1}) {
+    put_u32(guest::TABLE_REGISTRY + 12 * 24, 0xabcdef01);  // the word behind the registry
+    EXPECT_EQ(call<u32>(TABLE_REGISTER, bad, 1, 2, 3), 0u);
+    EXPECT_EQ(get_u32(guest::TABLE_REGISTRY + 12 * 24), 0xabcdef01u);
+    EXPECT_EQ(get_u32(guest::TABLE_REGISTRY - 12), 0u);
+  }
+}
+
+TEST_F(Registry, FindWalksTheRecordsById) {
+  constexpr u32 RECORDS = 0x300000;
+  ImageBuilder b;
+  for (int i = 0; i < 4; ++i) b.row();
+  plant(b);
+  put_words(RECORDS, {7, 0xa, u32(-1), 0xb, 9, 0xc, 7, 0xd});  // 8-byte records
+  call<u32>(TABLE_REGISTER, 2, 8, IMAGE, RECORDS);
+  EXPECT_EQ(call<u32>(TABLE_FIND, 2, 7), RECORDS) << "the first of two";
+  EXPECT_EQ(call<u32>(TABLE_FIND, 2, 9), RECORDS + 16);
+  EXPECT_EQ(call<u32>(TABLE_FIND, 2, -1), 0u) << "-1 is never found";
+  EXPECT_EQ(call<u32>(TABLE_FIND, 2, 8), 0u);
+  EXPECT_EQ(call<u32>(TABLE_FIND, 7, 7), 0u) << "a category never loaded";
+  EXPECT_EQ(call<s32>(TABLE_ROW_COUNT, 2), 4);
+  EXPECT_EQ(call<u32>(TABLE_RECORD_AT, 2, 3), RECORDS + 24);
+  EXPECT_EQ(call<u32>(TABLE_RECORD_AT, 2, 10), RECORDS + 80) << "no index check";
+  for (u32 rows : {0u, 0xffffffffu}) {
+    put_u32(IMAGE + 12, rows);
+    EXPECT_EQ(call<u32>(TABLE_FIND, 2, 7), 0u);
+  }
+}
+
+TEST_F(Registry, HeaderCheckLogsEachFault) {
+  struct Case {
+    const char* signature;
+    u32 version;
+    u32 result;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"TBL!", 1, 1, {}},
+      {"TBL?", 1, 0, {"bad signature"}},
+      {"XBL!", 1, 0, {"bad signature"}},
+      {"TBL!", 2, 0, {"bad version 2"}},
+      {"TBX!", 0, 0, {"bad signature", "bad version 0"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.signature + std::to_string(k.version));
+    guest::log_clear(ctx);
+    put_string(IMAGE, k.signature);
+    put_u32(IMAGE + 4, k.version);
+    EXPECT_EQ(call<u32>(TABLE_IMAGE_CHECK, IMAGE), k.result);
+    EXPECT_EQ(log_lines(), k.lines);
+  }
+}
+
+TEST_F(Registry, IntegerListsStopAtTheMaximum) {
+  struct Case {
+    std::string text;
+    s32 maximum;
+    std::vector<s32> values;
+  };
+  const Case cases[] = {
+      {"4 -5 6", 2, {4, -5}},
+      {"4,-5, 6", 8, {4, -5, 6}},
+      {"", 4, {}},
+      {" , ", 4, {}},
+      {"12", 0, {}},
+      // a text beyond the 255 characters of the buffer is cut there
+      {std::string(250, ' ') + "12 345", 4, {12, 34}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    put_string(0x240000, k.text);
+    for (u32 i = 0; i < 5; ++i) put_u32(LIST + 4 * i, 0xeeeeeeee);
+    EXPECT_EQ(call<s32>(PARSE_INT_LIST, 0x240000, LIST, k.maximum), s32(k.values.size()));
+    for (size_t i = 0; i < k.values.size(); ++i)
+      EXPECT_EQ(s32(get_u32(LIST + 4 * u32(i))), k.values[i]);
+    EXPECT_EQ(get_u32(LIST + 4 * u32(k.values.size())), 0xeeeeeeeeu);
+  }
+}
+
+// Images that break the layout are refused before anything is registered or allocated (the
+// category-13 loader stands for every category).
+TEST_F(Registry, BadLayoutsFailTheLoadBeforeAnyRow) {
+  const u32 name = 0x36b130;
+  struct Case {
+    const char* what;
+    u32 at;
+    std::function<void(ImageBuilder&)> build;
+    std::function<void(u32)> damage;
+  };
+  const u32 hname = col(name), hid = col(0x36b138);
+  auto first_row = [this](u32 image) { return image + get_u32(image + 16); };
+  const Case cases[] = {
+      {"negative cell count", IMAGE, [&](ImageBuilder& b) { b.row().cell(hid, F(1)); },
+       [&](u32 image) { put_u32(first_row(image), 0xfffffffe); }},
+      {"cells beyond the end of RAM", 0x1ffffc0, [&](ImageBuilder& b) { b.row().cell(hid, F(1)); },
+       [&](u32 image) { put_u32(first_row(image), 100); }},
+      {"first row beyond memory", IMAGE, [&](ImageBuilder& b) { b.row(); },
+       [&](u32 image) { put_u32(image + 16, 0x3000000); }},
+      {"row count beyond the rows", 0x1ff0000, [&](ImageBuilder& b) { b.row().cell(hid, F(1)); },
+       [&](u32 image) { put_u32(image + 12, 0x7fffffff); }},
+      {"text offset outside", IMAGE, [&](ImageBuilder& b) { b.row().cell(hname, 0x2000000); },
+       [](u32) {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ImageBuilder b;
+    k.build(b);
+    plant(b, k.at);
+    k.damage(k.at);
+    put_u32(guest::TABLE13_IMAGE, 0);
+    put_u32(guest::TABLE_REGISTRY + 12 * 13, 0);
+    const u32 used = heap_used();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(LOAD_13, k.at), 0u);
+    const std::string diag = testing::internal::GetCapturedStderr();
+    EXPECT_NE(diag.find("[tables] image"), std::string::npos) << diag;
+    EXPECT_EQ(slot_word(13, 0), 0u) << "nothing registered";
+    EXPECT_EQ(heap_used(), used) << "no memory taken";
+    EXPECT_EQ(get_u32(guest::TABLE13_IMAGE), 0u) << "the globals are left as they were";
+  }
+}
+
+TEST_F(Registry, RecordsThatDoNotFitTheHeapFailTheLoad) {
+  ImageBuilder b;
+  for (int i = 0; i < 50; ++i) b.row();
+  plant(b);
+  put_u32(HEAP_FREE_WORD, 200 * 50);  // less than 50 records of 200 bytes and the reserve
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(LOAD_13, IMAGE), 0u);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("no heap"), std::string::npos);
+  EXPECT_EQ(slot_word(13, 0), 0u);
+  EXPECT_EQ(get_u32(guest::TABLE13_IMAGE), 0u);
+  EXPECT_EQ(get_u32(guest::TABLE13_RECORDS), 0u);
+}
+
+}  // namespace registry_test
+}  // namespace tables_test

@@ -1,0 +1,282 @@
+// The two-matrix blend routines (page 7 with the end of the second in page 8), the one-matrix
+// palette routine, the transform-and-light program (page-8 start, page-9 loop and tail) and the
+// indexed vertex gather and batch start of page 10.
+#include <algorithm>
+#include <array>
+
+#include "tests/vu_pages/vu1_07_10/band_fixture.h"
+
+namespace band710 {
+namespace {
+
+// Matrices: A at index 0 (quadwords 40-43), B at index 990 (wrapping to 6-9), B' at index 10.
+// Vertex 0 at 100: p = (1, 2, 3), weight 1.0; vertex 1 at 103: p = (-1, 0, 2), weight 0.5.
+class Blend : public Vu1Band {
+ protected:
+  void prepare() {
+    reset();
+    load({{7, P7_BLEND}, {8, P8_PALETTE}});
+    put(40, 1, 0, 0, 0), put(41, 0, 1, 0, 0), put(42, 0, 0, 1, 0), put(43, 10, 0, 0, 1);
+    put(6, 2, 0, 0, 0), put(7, 0, 2, 0, 0), put(8, 0, 0, 2, 0), put(9, 0, 20, 0, 1);
+    put(50, 3, 0, 0, 0), put(51, 0, 3, 0, 0), put(52, 0, 0, 3, 0), put(53, 0, 0, 30, 1);
+    putw(100, 1, 2, 3, 0);
+    putw(101, 4096, 8192, 4096, 0x7fc01234);  // w passes bit for bit
+    putw(102, 3, 4, 5, 990);
+    putw(103, u32(-1), 0, 2, 0);
+    putw(104, 2048, 0, 2048, 0xffc0abcd);
+    putw(105, 0, 1, 0, 10);
+    vi(3) = 300, vi(15) = 40;
+  }
+  void expect_vertex0() {
+    expect_qwf(300, 11, 2, 3, 1, "A p");
+    expect_qw(301, f32_bits(1), f32_bits(2), f32_bits(1), 0x7fc01234, "texture");
+    expect_qwf(302, 3, 4, 5, 0, "normal by A");
+  }
+  void expect_vertex1() {
+    expect_qwf(303, 3, 0, 19, 1, "0.5 A p + 0.5 B' p");
+    expect_qw(304, f32_bits(0.5f), 0, f32_bits(0.5f), 0xffc0abcd, "texture");
+    expect_qwf(305, 0, 1, 0, 0, "normal by A");
+  }
+};
+
+TEST_F(Blend, BothRoutinesBlendTheTwoMatrices) {
+  for (u32 routine : {1u, 2u})
+    for (u32 count : {1u, 2u}) {
+      SCOPED_TRACE(testing::Message() << "routine " << routine << " count " << count);
+      prepare();
+      vi(10) = count;
+      if (routine == 1) {  // page 6 has loaded q0 into vf10 and points vi01 at q1
+        setw(10, 1, 2, 3, 0);
+        vi(1) = 101;
+      } else {  // the blend factors f_z = 1, f_w = 0 make it t A p + (1 - t) B p as well
+        set(10, 0, 0, 1, 0);
+        vi(1) = 100;
+      }
+      EXPECT_EQ(run(routine == 1 ? 448 : 484), 42u);
+      expect_vertex0();
+      if (count == 2)
+        expect_vertex1();
+      else
+        EXPECT_TRUE(qw_zero(303));
+      EXPECT_EQ(vi(1), 100 + 3 * count);  // stepped back after reading one record too many
+      EXPECT_EQ(vi(3), 300 + 3 * count);
+    }
+  prepare();
+  vi(10) = 0, vi(1) = 100;
+  EXPECT_EQ(run(484), 42u);  // no vertex: straight to the return at 523
+  EXPECT_TRUE(qw_zero(300));
+  EXPECT_EQ(vi(1), 100u);
+  EXPECT_EQ(vi(3), 300u);
+}
+
+TEST_F(Blend, OneMatrixRoutineThenTheProgramAt550) {
+  for (u32 count : {0u, 2u}) {
+    prepare();
+    putw(100, 1, 2, 3, 0);
+    putw(101, 4096, 8192, 12288, 0x7f800001);
+    putw(102, 3, 4, 5, 0);
+    putw(103, u32(-1), 0, 2, 10);
+    putw(104, 2048, 0, 0, 0x55);
+    putw(105, 0, 1, 0, 0);
+    vi(8) = count, vi(1) = 100;
+    vif_state[1].top = 600;  // the header's count is 0: the program goes on to 632
+    EXPECT_EQ(run(525), 634u);
+    if (count == 0) {
+      EXPECT_TRUE(qw_zero(300));
+      continue;
+    }
+    expect_qwf(300, 11, 2, 3, 1, "A p");
+    expect_qw(301, f32_bits(1), f32_bits(2), f32_bits(3), 0x7f800001, "texture");
+    expect_qwf(302, 3, 4, 5, 0, "normal by A");
+    expect_qwf(303, -3, 0, 36, 1, "B' p");
+    expect_qw(304, f32_bits(0.5f), 0, 0, 0x55, "texture");
+    expect_qwf(305, 0, 3, 0, 0, "normal by B'");
+    EXPECT_TRUE(qw_zero(306));
+  }
+}
+
+// The transform-and-light program: records of position, texture (w: output address) and normal
+// from TOP + 1; lights along x, y, z; the position matrix scales w to 2.
+class TransformLight : public Vu1Band {
+ protected:
+  void prepare(u64 page8, bool loop) {
+    reset();
+    load(8, page8);
+    if (loop) load(9, P9_LIGHT_LOOP);
+    vif_state[1].top = 600;
+    // w = 2 + x: every vertex has its own Q
+    put(1, 1, 0, 0, 1), put(2, 0, 1, 0, 0), put(3, 0, 0, 1, 0), put(4, 0, 0, 0, 2);
+    put(13, 1, 0, 0, 0), put(14, 0, 1, 0, 0), put(15, 0, 0, 1, 0);
+    set(2, 0.5f, 0, 0, 0), set(3, 0, 0.5f, 0, 0), set(4, 0, 0, 0.5f, 0), set(5, 1, 1, 1, 0);
+    set(6, 0.1f, 0.1f, 0.1f, 0);
+    set(1, 0.5f, 0.5f, 0.5f, 0);
+    set(7, 0, 0, 0, 0.75f);
+  }
+  static std::array<f32, 3> normal(u32 i) {
+    return {1.0f - 0.5f * f32(i), 0.5f, -0.25f + 0.5f * f32(i)};
+  }
+  void vertex(u32 i, u32 out) {
+    const auto n = normal(i);
+    put(601 + 3 * i, f32(i + 1), f32(2 * i), 3, 0);
+    putw(602 + 3 * i, f32_bits(0.25f * f32(i)), f32_bits(1), 0, out);
+    put(603 + 3 * i, n[0], n[1], n[2], 0);
+  }
+  // The pipeline keeps each vertex's own Q (the loop's MULq at 604 and 594, the epilogue's at 613
+  // and 615 each use the DIV of their vertex).
+  void expect_record(u32 i, u32 out) {
+    const f32 w = f32(i + 3), q = 1.0f / w;
+    expect_qw(out, ftoi4(f32(i + 1) * q), ftoi4(f32(2 * i) * q), ftoi4(3 * q), f32_bits(w),
+              "position");
+    expect_qwf(out + 1, 0.25f * f32(i) * q, q, q, f32_from_bits(out) * q, "texture by Q");
+    const auto n = normal(i);
+    f32 c[3];
+    for (int k = 0; k < 3; ++k) {
+      const f32 ix = std::max(n[0], 0.0f), iy = std::max(n[1], 0.0f), iz = std::max(n[2], 0.0f);
+      const f32 l2[3] = {0.5f, 0, 0}, l3[3] = {0, 0.5f, 0}, l4[3] = {0, 0, 0.5f};
+      f32 a = l2[k] * ix;
+      a = a + l3[k] * iy;
+      a = a + l4[k] * iz;
+      a = a + 1.0f * 0.0f;
+      c[k] = std::min(a + 0.1f * 1.0f, 0.5f);
+    }
+    expect_qwf(out + 2, c[0], c[1], c[2], 0.75f, "colour");
+  }
+};
+
+TEST_F(TransformLight, TheHeaderCountChoosesTheWayIntoPage9) {
+  for (u64 page8 : {P8_PALETTE, P8_PACKET_LIGHT}) {
+    struct Case {
+      u32 header, end, vi07, vi01;
+    } cases[] = {{0, 634, 0, 601},
+                 {16384, 634, 0, 601},
+                 {1, 626, 0, 604},
+                 {2, 578, 1, 604},
+                 {5, 578, 4, 604}};
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << std::hex << page8 << std::dec << " count " << k.header);
+      prepare(page8, false);
+      putw(600, 0, k.header, 0, 0);
+      vertex(0, 200);
+      EXPECT_EQ(run(550), k.end);
+      EXPECT_EQ(vi(7), k.vi07);
+      EXPECT_EQ(vi(1), k.vi01);
+      EXPECT_EQ(f(8, 2), 1.0f);
+      if (k.header % 16384 == 0) continue;
+      const f32 p[4] = {1, 0, 3, 3}, light[4] = {1, 0.5f, 0, 0};
+      for (int l = 0; l < 4; ++l) {
+        EXPECT_EQ(f(17, l), p[l]) << l;
+        EXPECT_EQ(f(19, l), light[l]) << l;
+      }
+    }
+  }
+}
+
+TEST_F(TransformLight, EveryVertexIsStoredAtItsOwnAddress) {
+  const std::vector<std::vector<u32>> runs = {
+      {200}, {200, 210}, {200, 210, 200}, {230, 200, 220, 210}};
+  for (const auto& outs : runs) {
+    SCOPED_TRACE(outs.size());
+    prepare(P8_PALETTE, true);
+    putw(600, 0, u32(outs.size()), 0, 0);
+    for (u32 i = 0; i < outs.size(); ++i) vertex(i, outs[i]);
+    putw(12, 1, 0, 0, 0);  // the tail goes on at 695
+    EXPECT_EQ(run(550), 697u);
+    for (u32 i = 0; i < outs.size(); ++i) {
+      bool later = false;  // a later vertex with the same address overwrites this one
+      for (u32 j = i + 1; j < outs.size(); ++j) later |= outs[j] == outs[i];
+      if (!later) expect_record(i, outs[i]);
+    }
+  }
+}
+
+TEST_F(TransformLight, TheTailSplitsVi05AndChoosesTheGather) {
+  struct Case {
+    u32 word12, vi05, end, vi01, vi07;
+  } cases[] = {{1, 7, 697, 4, 3}, {0, 3, 678, 0, 3}, {0, 5, 642, 4, 1}};
+  for (const Case& k : cases) {
+    prepare(P8_PALETTE, true);
+    putw(600, 0, 0, 0, 0);  // no vertex: straight to the tail at 632
+    putw(12, k.word12, 0, 0, 0);
+    vi(5) = k.vi05;
+    EXPECT_EQ(run(550), k.end) << k.vi05;
+    EXPECT_EQ(vi(1), k.vi01);
+    EXPECT_EQ(vi(7), k.vi07);
+    EXPECT_EQ(vi(8), k.word12);
+  }
+}
+
+// The gather: index quadwords at 50 (four addresses each), vertex records at the addresses.
+class Gather : public Vu1Band {
+ protected:
+  void prepare() {
+    reset();
+    load(10, P10_GATHER);
+    for (u32 a : {100u, 110u, 120u, 130u, 140u, 150u}) {
+      put(a, f32(a), f32(a) + 0.5f, f32(a) + 0.25f, 99);
+      put(a + 1, f32(a), 1, 0, 0);
+      put(a + 2, f32(a), 2, 0, 0);
+    }
+    putw(50, 100, 110, 120, 0x8082);  // 0x8082 wraps to 130 and gives a negative w
+    putw(51, 140, 150, 100, 0);
+    vi(4) = 300, vi(3) = 200, vi(2) = 10;
+    gif_tag(210, 0, 1);
+  }
+  void expect_vertex(u32 out, u32 a, u32 w_word) {
+    expect_qwf(out, f32(a), 1, 0, 0, "attribute 1");
+    expect_qwf(out + 1, f32(a), 2, 0, 0, "attribute 2");
+    expect_qw(out + 2, f32_bits(f32(a)), f32_bits(f32(a) + 0.5f), f32_bits(f32(a) + 0.25f), w_word,
+              "position");
+  }
+};
+
+TEST_F(Gather, GroupsOfFourThenSingleVerticesThenTheKick) {
+  prepare();
+  vi(6) = 50, vi(1) = 4, vi(7) = 2;
+  EXPECT_EQ(run(640), 63u);
+  expect_vertex(300, 100, 100);
+  expect_vertex(303, 110, 110);
+  expect_vertex(306, 120, 120);
+  expect_vertex(309, 130, 0xffff8082);
+  expect_vertex(312, 140, 140);
+  expect_vertex(315, 150, 150);
+  EXPECT_TRUE(qw_zero(318));
+  EXPECT_EQ(vi(4), 318u);
+  EXPECT_EQ(vi(6), 51u);
+  ASSERT_EQ(packets.size(), 1u);
+  EXPECT_TRUE(kicked(0, 210, 1));
+
+  // No group: single vertices from x, y, z of the index quadword, or none at all.
+  for (u32 singles : {0u, 3u}) {
+    prepare();
+    vi(6) = 51, vi(7) = singles;
+    EXPECT_EQ(run(676), 63u);
+    if (singles) {
+      expect_vertex(300, 140, 140);
+      expect_vertex(303, 150, 150);
+      expect_vertex(306, 100, 100);
+    }
+    EXPECT_EQ(vi(4), 300 + 3 * singles);
+    EXPECT_EQ(packets.size(), 1u);
+  }
+}
+
+TEST_F(Gather, BatchStartReadsTheCount) {
+  struct Case {
+    u32 header, end, count;
+  } cases[] = {{5, 706, 5}, {0x4005, 706, 5}, {0, 726, 0}};
+  for (const Case& k : cases) {
+    prepare();
+    vif_state[1].top = 600;
+    putw(600, 0, k.header, 0, 0);
+    vi(VU_REG_CLIP) = 0x123;
+    EXPECT_EQ(run(695), k.end);
+    EXPECT_EQ(vi(8), k.count);
+    EXPECT_EQ(vi(7), 3 * k.count);
+    EXPECT_EQ(vi(1), 601u);
+    EXPECT_EQ(vi(3), 600u);
+    EXPECT_EQ(vi(VU_REG_CLIP), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace band710
