@@ -7,6 +7,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -355,6 +356,8 @@ void setup_prim(const GsPrim& p, PrimSetup& s, u64& off_rows) {
       if (sprite_box(p, xa, xb, ya, yb)) {
         s.y0 = ya;
         s.y1 = yb - 1;
+        s.bx0 = xa;
+        s.bx1 = xb - 1;
       }
       return;
     }
@@ -490,17 +493,32 @@ void draw_in_order() {
   }
 }
 
+// A primitive's drawing cost per row, roughly: the columns of its box (half of them for a
+// triangle).
+u32 prim_width(u32 kind, const PrimSetup& s) {
+  switch (kind) {
+    case GS_KIND_TRIANGLE: return u32(s.bx1 - s.bx0) / 2 + 4;
+    case GS_KIND_SPRITE: return u32(s.bx1 - s.bx0) + 4;
+    default: return 4;
+  }
+}
+
 // Sets the pending batch up and sorts it into bins (on the thread that flushes).
 void bin_batch() {
   const GsPrim* prims = gs_batch.prims;
   const int count = gs_batch.count;
   u32 counts[kBands] = {};
+  u32 cost[kBands] = {};
   u64 off_rows = 0;
   for (int i = 0; i < count; ++i) {
     PrimSetup& s = setups[i];
     setup_prim(prims[i], s, off_rows);
     if (s.y0 > s.y1) continue;
-    for (int b = s.y0 >> kBandShift; b <= s.y1 >> kBandShift; ++b) ++counts[b];
+    const u32 w = prim_width(prims[i].kind, s);
+    for (int b = s.y0 >> kBandShift; b <= s.y1 >> kBandShift; ++b) {
+      ++counts[b];
+      cost[b] += w;
+    }
   }
   raster_fragments[raster_worker_index].n += off_rows;
   u32 total = 0;
@@ -511,6 +529,10 @@ void bin_batch() {
     if (counts[b]) active_bands[active_count++] = u16(b);
   }
   bin_start[kBands] = total;
+  // The costliest bands are handed out first, so the last bands drawn are short and the
+  // workers finish together (each band is still drawn whole, so VRAM stays the same).
+  std::stable_sort(active_bands, active_bands + active_count,
+                   [&cost](u16 a, u16 b) { return cost[a] > cost[b]; });
   if (total > bin_capacity) {
     delete[] bin_entries;
     bin_capacity = total + total / 2;

@@ -13,7 +13,7 @@ namespace gs_raster {
 // What the flush works out once per primitive.
 struct PrimSetup {
   s32 y0, y1;            // rows it may draw, within the scissor (y0 > y1: none)
-  s32 bx0, bx1;          // triangles: columns of the box within the scissor
+  s32 bx0, bx1;          // triangles and sprites: columns of the box within the scissor
   f32 area, d0, d1, d2;  // triangles: edge function area, and (where drawn) weight steps along x
 };
 
