@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "guest/platform/cxx.h"
 #include "guest/system/support.h"
 #include "guest/system/system.h"
 
@@ -45,7 +46,7 @@ constexpr u32 DRAW_METHOD_INIT = 0x22d180, DRAW_VU1_RENDER_A = 0x220fc0;
 constexpr u32 SEQ_TABLE_LOAD = 0x1d80b0, SEQ_TABLE_CLEAR = 0x1d8220;
 
 void hook(GuestContext& c, u32 object, u32 offset) {
-  ps2_invoke(c, system_support::virtual_op(object, offset), object);
+  cxx_vcall(c, object, offset);
 }
 
 // The guest text of a log line, at most APP_TEXT_LIMIT bytes and never past its memory region,
@@ -64,7 +65,6 @@ std::string app_text(u32 at) {
 }  // namespace app_base_detail
 
 using namespace app_base_detail;
-using system_support::virtual_op;
 
 void app_base_construct(GuestContext&, u32 object) {
   mem_store32(object + APP_TABLE, APP_BASE_TABLE);
@@ -107,7 +107,7 @@ GUEST_FUNCTION(app_init_renderers, 0x1d7e80)
 // A jump to the hook: every argument register and the hook's result pass through unchanged.
 void app_forward_48(GuestContext& c, u32 object) {
   reg_set_u32(c, R_A0, object);
-  ps2_call_tail(c, virtual_op(object, APP_HOOK_FORWARD));
+  ps2_call_tail(c, cxx_vslot(object, APP_HOOK_FORWARD));
 }
 GUEST_FUNCTION(app_forward_48, 0x1d7f10)
 
@@ -137,7 +137,7 @@ GUEST_FUNCTION(app_stop_media, 0x1d7fb0)
 
 void app_frame(GuestContext& c, u32 object, f32 dt) {
   ps2_invoke(c, RLIST_FRAME, dt);
-  ps2_invoke(c, virtual_op(object, APP_HOOK_FRAME), object, dt);
+  cxx_vcall(c, object, APP_HOOK_FRAME, dt);
   hook(c, object, APP_HOOK_EACH_FRAME);
 }
 GUEST_FUNCTION(app_frame, 0x1d8000)
