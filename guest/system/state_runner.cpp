@@ -9,6 +9,7 @@
 #include "guest/platform/libc.h"
 #include "guest/system/support.h"
 #include "guest/system/system.h"
+#include "guest/tables/tables.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -52,7 +53,7 @@ constexpr s32 RESOLUTION_LOG_PASS = 9;
 constexpr s32 RESOLUTION_PASS_LIMIT = 64;
 
 // Routines of other modules, by guest entry address until they are translated.
-constexpr u32 TABLE_GET_SELECTED_21 = 0x13d2e0, COND_TREE_EVAL = 0x1aea50;
+constexpr u32 COND_TREE_EVAL = 0x1aea50;
 
 constexpr u32 FSM_INIT_ENTRY = 0x1aef00, FSM_START_ENTRY = 0x1aeff0;
 constexpr u32 FSM_PICK_TARGET_ENTRY = 0x1af1c0, FSM_CHECK_TRANSITIONS_ENTRY = 0x1af3f0;
@@ -172,7 +173,7 @@ u32 fsm_pick_target(GuestContext& c, u32, u32 transition) {
   if (n == 1) return mem_load32(targets + TARGET_RECORD);
 
   f32 factor_a = 1.0f, factor_b = 1.0f;
-  if (const u32 factors = ps2_invoke<u32>(c, TABLE_GET_SELECTED_21); factors != 0) {
+  if (const u32 factors = table_get_selected_21(c); factors != 0) {
     factor_a = mem_loadf(factors + FACTOR_A);
     factor_b = mem_loadf(factors + FACTOR_B);
   }
