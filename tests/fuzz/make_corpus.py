@@ -261,6 +261,186 @@ def sif_files():
     write('repro', 'sif', 'audio_rates_past_the_hardware', kviop_init + batch(voices) + u8(7) * 3)
 
 
+# ---- animation resources and meshes ---------------------------------------------------------
+
+class Blob:
+    """A byte image that grows by aligned reservations; offsets are from its start."""
+    def __init__(self): self.b = bytearray()
+    def reserve(self, n, align=4):
+        while len(self.b) % align: self.b.append(0)
+        at = len(self.b)
+        self.b += bytes(n)
+        return at
+    def put(self, at, fmt, *v): struct.pack_into('<' + fmt, self.b, at, *v)
+
+
+def track(b, rot, pos):
+    """rot, pos: lists of (time, x, y, z) keys; returns the track's offset."""
+    t = b.reserve(8 + 8 * (len(rot) + len(pos)), 8)
+    b.put(t + 1, 'BB', len(pos), len(rot))
+    for i, (time, x, y, z) in enumerate(rot + pos):
+        b.put(t + 8 + 8 * i, 'Hhhh', time, x, y, z)
+    return t
+
+
+def anim_entry(b, length, tracks, timed=(), events=()):
+    e = b.reserve(112, 16)
+    b.put(e + 8, 'I', length)
+    if timed:
+        table = b.reserve(4 * len(timed))
+        b.put(e + 32, 'II', len(timed), table - e)
+        for i, time in enumerate(timed):
+            rec = b.reserve(4)
+            b.put(rec, 'H', time)
+            b.put(table + 4 * i, 'I', rec - table)
+    if events:
+        keys, data = b.reserve(4 * len(events)), b.reserve(24 * len(events))
+        b.put(e + 44, 'III', len(events), keys - e, data - e)
+        for i, (time, ident) in enumerate(events):
+            b.put(keys + 4 * i, 'HH', time, ident)
+    d = b.reserve(24, 16)
+    b.put(e + 28, 'I', d - e)
+    table = b.reserve(4 * len(tracks))
+    b.put(d + 18, 'HI', len(tracks), table - d)
+    for k, tr in enumerate(tracks):
+        if tr is not None:
+            b.put(table + 4 * k, 'I', track(b, *tr) - d)
+    return e
+
+
+def aniz(entries, bones, parents, lists, channels, masks, overrides=(), slot_of=(), slots=0,
+         sockets=(), counters=None):
+    """entries / overrides: (length, tracks, timed, events) or None; channels, masks: bone lists."""
+    b = Blob()
+    b.reserve(32)
+    sets = 1 + len(overrides)
+    b.b[0:4] = b'aniz'
+    b.put(4, 'HHHH', 7, len(entries), sets, slots)
+    table = b.reserve(4 * (len(entries) + (sets - 1) * slots))
+    slot_table = b.reserve(4 * len(entries))
+    b.put(20, 'II', table, slot_table)
+    for i in range(len(entries)):
+        b.put(slot_table + 4 * i, 'i', slot_of[i] if i < len(slot_of) else -1)
+    for i, e in enumerate(entries):
+        if e is not None:
+            b.put(table + 4 * i, 'I', anim_entry(b, *e))
+    for s, group in enumerate(overrides):
+        for g, e in enumerate(group):
+            if e is not None:
+                b.put(table + 4 * (len(entries) + s * slots + g), 'I', anim_entry(b, *e))
+    k0 = b.reserve(32, 16)
+    b.put(12, 'I', k0)
+    records = b.reserve(192 * bones, 16)
+    for r in range(bones):
+        for m in range(2):
+            for i in range(4):
+                b.put(records + 192 * r + 64 * m + 20 * i, 'f', 1.0)
+    par = b.reserve(bones)
+    b.b[par:par + bones] = bytes(parents)
+    x = b.reserve(88, 16)
+    b.put(k0 + 8, 'IIII', bones, records - k0, par - k0, x - k0)
+    b.put(x + 32, '6f', -1, -2, -3, 1, 2, 3)
+    count = max(lists) + 1 if lists else 0
+    lt = b.reserve(4 * count)
+    b.put(x + 8, 'II', count, lt - x)
+    for k, items in lists.items():
+        l = b.reserve(4 + 4 * len(items))
+        b.put(l, 'I', len(items))
+        for i, item in enumerate(items):
+            b.put(l + 4 + 4 * i, 'I', item)
+        b.put(lt + 4 * k, 'I', l - lt)
+    if sockets:
+        so = b.reserve(172 * len(sockets))
+        b.put(x + 20, 'II', len(sockets), so - x)
+        for i, bone in enumerate(sockets):
+            b.put(so + 172 * i, 'I', bone)
+    block = b.reserve(16)
+    b.put(block, 'I', 4)
+    b.put(x + 28, 'I', block - x)
+    b.put(x + 56, 'I', b.reserve(16) - x)
+
+    def bone_set(at, bones_in):
+        for bone in bones_in:
+            w = at + 4 * (bone // 32)
+            b.put(w, 'I', struct.unpack_from('<I', b.b, w)[0] | 1 << (bone % 32))
+    cm = b.reserve(16 * len(channels), 16)
+    b.put(x + 64, 'II', len(channels), cm - x)
+    for c, ch in enumerate(channels):
+        bone_set(cm + 16 * c, ch)
+    mr = b.reserve(20 * len(masks))
+    b.put(x + 76, 'I', mr - x)
+    for m, ms in enumerate(masks):
+        bone_set(mr + 20 * m, ms)
+    if counters is not None:
+        p = b.reserve(8)
+        b.put(x + 80, 'I', p - x)
+        b.put(p, 'Ib', 4, counters)
+    att = b.reserve(4 + 4 + 16)
+    b.put(x + 84, 'I', att - x)
+    b.put(att, 'II', 1, 8)
+    b.reserve(0, 16)
+    return bytes(b.b)
+
+
+def anim_control(entry=0, sets=0, time=5, end=300, flags=0, mask=0):
+    return u16(entry) + u16(sets) + u16(time) + u16(end) + u8(flags) + u8(mask) + u16(0)
+
+
+def anim_files():
+    walk = [None, ([(0, 0, 0, 0), (100, 16000, 0, 0), (200, 0, 16000, 0)], [(0, 1, 2, 3), (150, 4, 5, 6)]),
+            ([(0, 0, 0, 32767)], []), ([], [(0, 9, 9, 9)])]
+    run = [([(0, 5, 5, 5), (50, -5, -5, -5)], [])] * 4
+    res = aniz([(300, walk, (7, 9), ((10, 1), (20, 2))), (100, run, (), ())], 4, [0, 1, 2, 1],
+               {2: [3], 4: [2], 5: [3], 6: [1, 2], 8: [3]}, [[0, 1], [2, 3]],
+               [[0, 1, 2, 3], [0, 1]], sockets=[1, 3], counters=3)
+    write('corpus', 'anim', 'walk_forward', anim_control(0, 0, 120, 300, 0, 1) + res)
+    write('corpus', 'anim', 'walk_backward_loop', anim_control(0, 0, 250, 300, 3, 0) + res)
+    sets = aniz([(100, run, (), ()), None, (200, walk, (), ())], 4, [0, 1, 1, 3], {8: [0]},
+                [[0, 1, 2, 3]], [[0, 1, 2, 3]], overrides=[[(150, walk, (), ())], [None]],
+                slot_of=[-1, 0, 0], slots=1)
+    write('corpus', 'anim', 'override_sets', anim_control(1, 1, 40, 150, 1, 0) + sets)
+    # Malformations the checks refuse. The resource ends where RAM ends, at 0x2000000 - size.
+    bad = bytearray(res)
+    struct.pack_into('<I', bad, struct.unpack_from('<I', bad, 20)[0], (1 << 32) - (0x2000000 - len(bad)))
+    write('repro', 'anim', 'entry_offset_wraps_to_zero', anim_control() + bytes(bad))
+    bad = bytearray(res)
+    k0 = struct.unpack_from('<I', bad, 12)[0]
+    struct.pack_into('<I', bad, k0 + 8, 200)
+    write('repro', 'anim', 'more_bones_than_a_bone_set', anim_control() + bytes(bad))
+    bad = bytearray(sets)
+    struct.pack_into('<i', bad, struct.unpack_from('<I', bad, 24)[0], 5)
+    write('repro', 'anim', 'override_slot_beyond_the_set', anim_control(0, 1) + bytes(bad))
+
+
+def mesh(records):
+    """records: (kind, qwc); the mesh is placed so that it ends where guest RAM ends."""
+    size = 0x200 + 32 * len(records) + 16 * sum(q for _, q in records)
+    base = 0x2000000 - size
+    m = bytearray(size)
+    struct.pack_into('<HHH', m, 4, 2, 3, 1)
+    struct.pack_into('<HH', m, 16, 1, 0x10)
+    struct.pack_into('<HHHHHH', m, 24, 4, 0x11, 8, 0x12, 4, 0x16)
+    struct.pack_into('<5fH', m, 36, 0.5, 0.25, 1.0, 2.0, 8.0, 1)
+    struct.pack_into('<iII', m, 100, len(records), base + 0x200, base + 0x180)
+    data = 0x200 + 32 * len(records)
+    for i, (kind, qwc) in enumerate(records):
+        struct.pack_into('<HBBH', m, 0x200 + 32 * i, kind, 0, 1, qwc)
+        struct.pack_into('<I', m, 0x200 + 32 * i + 12, base + data)
+        data += 16 * qwc
+    return bytes(m)
+
+
+def mesh_files():
+    write('corpus', 'mesh', 'three_records', u8(0) + mesh([(0, 4), (1, 0), (0, 2)]))
+    write('corpus', 'mesh', 'detached_one_packet', u8(1) + mesh([(0, 8)]))
+    bad = bytearray(mesh([(0, 4)]))
+    struct.pack_into('<H', bad, 0x200 + 4, 0x400)  # a pre-built packet longer than RAM holds
+    write('repro', 'mesh', 'packet_past_ram', u8(0) + bytes(bad))
+    bad = bytearray(mesh([(0, 4)]))
+    struct.pack_into('<I', bad, 104, 0x1fffff0)  # the record array in the last quadword of RAM
+    write('repro', 'mesh', 'records_past_ram', u8(0) + bytes(bad))
+
+
 # ---- data-table categories ---------------------------------------------------------------------
 
 def name_hash(text):
@@ -632,6 +812,8 @@ def main():
     vif_files()
     gs_files()
     sif_files()
+    anim_files()
+    mesh_files()
     table_category_files()
     keytable_files()
     tables_files()
