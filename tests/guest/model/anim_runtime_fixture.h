@@ -75,6 +75,7 @@ class AnimRuntime : public ModelTest {
   // Plants the resource and builds the instance on it (no owner, no listener yet).
   Built make(const Spec& spec = runtime_spec()) {
     Built b = plant(spec);
+    call<void>(0x207e80, RES, 0u);  // relocated: each entry's data is its own block
     call<u32>(0x212410, INST, RECORD, 2, 1);
     mixer = get_u32(INST + 132);
     return b;
