@@ -205,6 +205,7 @@ TEST_F(Events, TimedRecords) {
   call<void>(TIMED_FIRE, INST, 0, 0, 0, 10);
   EXPECT_EQ(events.size(), 0u);
   EXPECT_EQ(io_accesses(), 0u);
+  put_u32(table, recs[0] - table);
   // the second resource's records, for animation numbers with bit 15
   Spec s2 = events_spec();
   s2.entries[0]->timed = {1};
