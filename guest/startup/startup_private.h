@@ -73,17 +73,9 @@ constexpr u32 WORLD_WAIT_DONE = 0x224240, DRAW_WORLD_UPDATE = 0x22d6a0;
 constexpr u32 SEQ_MIN_FADE_LEVEL = 0x1d83e0, SEQ_ANY_SCENE_FLAG08 = 0x1d8490,
               SEQ_SKIP_SCENES = 0x1d9080, SEQ_LONG_SCENE_RUNNING = 0x1d9120;
 constexpr u32 TABLE_LEVEL_SELECT_BY_NAME = 0x13c590;
-constexpr u32 GAME_KEYTABLE_FIND = 0x1a0230, TABLE16_FIND = 0x24eea0;
+constexpr u32 TABLE16_FIND = 0x24eea0;
 constexpr u32 SCRIPT_REQUEST_TO_TASK = 0x249d80;
 constexpr u32 VIEW_SLOT_POSITION = 0x29ea00;  // the HUD's panel position of an object
-// Level driver and modules.
-constexpr u32 GAME_LOADSCREEN_START = 0x19e580, GAME_LOADSCREEN_STOP = 0x19e590,
-              GAME_MODULES_RESET = 0x19e5c0, GAME_PACK_LOAD = 0x19e6c0,
-              GAME_MODULES_INIT = 0x19f1a0, GAME_SCRIPTS_START = 0x19f4b0,
-              GAME_MODULES_RELEASE = 0x19f4e0, GAME_LEVEL_CLEAR = 0x19f6b0,
-              GAME_LEVEL_REWIND = 0x19f720, GAME_RES_WORD_GET = 0x19f7a0,
-              GAME_RES_WORD_SET = 0x19f7b0, GAME_MODULES_UPDATE = 0x19f7c0,
-              GAME_OBJECTS_UPDATE = 0x19f940, GAME_FRAME_LATE_UPDATE = 0x19fa30;
 // The play phase's pause, HUD, request and pad routines of this module not translated here.
 constexpr u32 GAME_PLAY_PAUSE = 0x126a60, GAME_PLAY_IS_PAUSED = 0x126f70,
               GAME_HUD_INIT = 0x126f80, GAME_PLAY_SEED_INIT = 0x126fd0,

@@ -12,6 +12,7 @@ class FrameUpdate : public StartupTest {
     StartupTest::SetUp();
     plant_tables();
     plant_play_members();
+    plant_level_world();
     put_u32(P + PP_TRANSITION, 5);  // the wait body: nothing moves while no movie runs
     put_u32(P + PP_FADE_STATE, 1);
     put_f32(G_GAME_STEP, 0.02f);
@@ -23,7 +24,8 @@ class FrameUpdate : public StartupTest {
     player(PLAYER1, new_vtable());
   }
   u32 run() { return call<u32>(FRAME_UPDATE, P); }
-  f32 dt_seen() { return last(GAME_OBJECTS_UPDATE).f[0]; }
+  // The step the world pass ran with (its level step hands it to a renderer).
+  f32 dt_seen() { return last(MOD_UPDATE_256360).f[0]; }
 
   // Two pad slots on port 0; slot i holds start when pressed[i].
   void pads(bool pressed0, bool pressed1, s32 owner0 = -1, s32 owner1 = -1) {
@@ -86,8 +88,9 @@ TEST_F(FrameUpdate, RecorderReplacesTheStep) {
   stub_with(GAME_RECORD_FRAME_STEP, [](GuestContext& c) { mem_storef(reg_u32(c, R_A1), 0.5f); });
   run();
   EXPECT_EQ(dt_seen(), 0.5f);
-  EXPECT_EQ(last(GAME_MODULES_UPDATE).f[0], 0.5f);  // the play body's game step
-  EXPECT_EQ(last(GAME_MODULES_UPDATE).f[1], 0.04f);
+  // the play body's game step and interface step, as the module updates receive them
+  EXPECT_EQ(last(MOD_UPDATE_168910).f[0], 0.5f);
+  EXPECT_EQ(last(MOD_UPDATE_29E410).f[0], 0.04f);
 }
 
 TEST_F(FrameUpdate, PadsAreLockedOffWhileLoadingOrInTransition) {
@@ -253,7 +256,7 @@ TEST_F(FrameUpdate, StepBodiesActOnTheTransitionResult) {
   EXPECT_EQ(last(POOL_STEP_ALL).a[0], 0x3a99e0u);
   EXPECT_EQ(last(POOL_STEP_ALL).f[0], 0.01f);
   EXPECT_EQ(last(OBJSLOT_STEP_ALL).f[0], 0.01f);
-  EXPECT_EQ(count(GAME_SCRIPTS_START), 1u);
+  EXPECT_EQ(count(SOUND_SET_ENABLED), 2u);  // the scripts' replay notice, sound off and on
 
   log.clear();
   put_u32(P + PP_STATE, PLAY_SCRIPT);
@@ -318,10 +321,10 @@ TEST_F(FrameUpdate, WorldPassRunsByStateAndLevelResult) {
     log.clear();
     put_u32(P + PP_STATE, k.state);
     put_u32(P + PP_TRANSITION, 5);
-    stub(GAME_RES_WORD_GET, k.result);
+    put_u32(GAME_LEVEL + GL_RESULT, k.result);
     run();
-    EXPECT_EQ(count(GAME_OBJECTS_UPDATE), k.world ? 1u : 0u) << k.state << " " << k.result;
-    EXPECT_EQ(count(GAME_FRAME_LATE_UPDATE), k.world ? 1u : 0u);
+    EXPECT_EQ(count(RLIST_DRAW_1F2EF0), k.world ? 1u : 0u) << k.state << " " << k.result;
+    EXPECT_EQ(count(SEQ_UPDATE_1D9AB0), k.world ? 1u : 0u);
     EXPECT_EQ(count(RSTATE_EMIT), k.world ? 2u : 1u);  // the second pass always runs
   }
   put_u32(G_SCREEN_W, 640), put_u32(G_SCREEN_H, 448);

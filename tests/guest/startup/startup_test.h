@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "guest/platform/cxx.h"
-#include "guest/startup/startup_private.h"
+#include "guest/startup/level_private.h"
 #include "tests/support/guest_fixture.h"
 
 namespace startup_test {
@@ -57,6 +57,7 @@ constexpr u32 STATIC_INIT_COUNT =
 class StartupTest : public test::GuestTest {
  protected:
   void SetUp() override;
+  void TearDown() override;
 
   std::vector<Call> log;
 
@@ -90,7 +91,16 @@ class StartupTest : public test::GuestTest {
   // The play phase's member objects with stand-ins in their slots.
   void plant_play_members();
 
+  // What the level driver's direct calls reach: the application object with stand-ins in its
+  // slots, the static objects whose operation +20 the module resets call, a pad device without
+  // pads (the rumble calls ask it), and the world's streams settled.
+  void plant_level_world();
+  // The kernel as after boot on the manual clock, for the load screen, whose vsync draw task
+  // runs for real: its draw thread draws through stand-ins, each frame taking a frame's time.
+  void load_screen_kernel();
+
  private:
+  bool manual_clock_ = false;
   u32 next_fake_ = 0x01f00000;
   u32 next_vt_ = 0x01e00000;
 };
