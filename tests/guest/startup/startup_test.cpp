@@ -104,6 +104,34 @@ void StartupTest::plant_level_world() {
   vobject(PAD_DEVICE, new_vtable(), {136});  // no pad index is valid
   stub(WORLD_WAIT_DONE, 1);
   stub(0x224200);  // world_set_callback, which the registry's start-up calls
+  plant_packet_contexts();
+  // the render-state setters of the view's scissor
+  stub(0x1ce790), stub(0x1ce820);
+}
+
+// The VIF1 and GIF packet contexts: a query and a set slot (the draw task's), a reserve slot
+// that hands out a scratch area and a commit slot (the scissor packet's).
+void StartupTest::plant_packet_contexts() {
+  namespace st = system_test;
+  put_u32(st::DMAPKT_VIF1_WORD, st::DMAPKT_VIF1);
+  put_u32(st::DMAPKT_GIF_WORD, st::DMAPKT_GIF);
+  put_u32(st::DMAPKT_VIF1, st::DMAPKT_TABLE);
+  put_u32(st::DMAPKT_GIF, st::DMAPKT_TABLE);
+  put_u32(st::DMAPKT_TABLE + 8, st::DMAPKT_SET_STANDIN);
+  put_u32(st::DMAPKT_TABLE + 12, st::DMAPKT_GET_STANDIN);
+  put_u32(st::DMAPKT_TABLE + 60, st::DMAPKT_GET_STANDIN + 0x20);
+  put_u32(st::DMAPKT_TABLE + 68, st::DMAPKT_GET_STANDIN + 0x30);
+  stub(st::DMAPKT_SET_STANDIN), stub(st::DMAPKT_GET_STANDIN);
+  stub(st::DMAPKT_GET_STANDIN + 0x20, 0x5f8000);  // reserve: a scratch area
+  stub(st::DMAPKT_GET_STANDIN + 0x30);
+}
+
+void StartupTest::plant_heap(u32 base, u32 bytes) {
+  put_u32(HEAP_SIZE_WORD, bytes);
+  put_u32(HEAP_BASE_WORD, base);
+  put_u32(HEAP_BOTTOM_WORD, base + 16);
+  put_u32(HEAP_FREE_WORD, bytes - 16);
+  put_u32(HEAP_TOP_WORD, base + bytes);
 }
 
 void StartupTest::load_screen_kernel() {
@@ -116,14 +144,9 @@ void StartupTest::load_screen_kernel() {
   call<s32>(st::OS_THREAD_REQ_INIT);
   put_f32(0x3999d4, 59.94f);  // the display's refresh rate
   put_words(0x373a90, {0x1c1af0, 0x1c1a6c, 0x1c1af0, 0x1c1aac, 0x1c1ae0, 0x1c1aec});  // fade
-  put_u32(st::DMAPKT_VIF1_WORD, st::DMAPKT_VIF1);
-  put_u32(st::DMAPKT_GIF_WORD, st::DMAPKT_GIF);
-  put_u32(st::DMAPKT_VIF1, st::DMAPKT_TABLE);
-  put_u32(st::DMAPKT_GIF, st::DMAPKT_TABLE);
-  put_u32(st::DMAPKT_TABLE + 8, st::DMAPKT_SET_STANDIN);
-  put_u32(st::DMAPKT_TABLE + 12, st::DMAPKT_GET_STANDIN);
-  for (u32 a : {st::DMAPKT_SET_STANDIN, st::DMAPKT_GET_STANDIN, st::RSTATE_LOAD_DEFAULTS,
-                st::DRAW2D_FADE_RECT, st::PAD_UPDATE, st::CON_RESET, st::DISP_CLEAR_SURFACE})
+  plant_packet_contexts();
+  for (u32 a : {st::RSTATE_LOAD_DEFAULTS, st::DRAW2D_FADE_RECT, st::PAD_UPDATE, st::CON_RESET,
+                st::DISP_CLEAR_SURFACE})
     stub(a);
   stub_with(st::DISP_FRAME_END, [](GuestContext&) { host::clock_advance_ns(st::FRAME_NS); });
   call<void>(0x1b87e0, 0u);  // the task's record as the system start-up leaves it

@@ -49,6 +49,10 @@ constexpr u32 LAYOUT_MENU = 0x1267e0;
 
 constexpr u32 P = PLAY_PHASE;
 
+// The engine heap's words.
+constexpr u32 HEAP_SIZE_WORD = 0x399a54, HEAP_BASE_WORD = 0x399a5c, HEAP_BOTTOM_WORD = 0x399a60,
+              HEAP_FREE_WORD = 0x399a64, HEAP_TOP_WORD = 0x399a6c, HEAP_LOCK_BYTE = 0x399a80;
+
 // The stand-in that every entry of the table of static initialisers names, and their number.
 constexpr u32 STATIC_INIT = 0x01dff000;
 constexpr u32 STATIC_INIT_COUNT =
@@ -95,6 +99,10 @@ class StartupTest : public test::GuestTest {
   // slots, the static objects whose operation +20 the module resets call, a pad device without
   // pads (the rumble calls ask it), and the world's streams settled.
   void plant_level_world();
+  // The render core's two DMA packet contexts with stand-ins in the slots used here.
+  void plant_packet_contexts();
+  // The engine heap as its start-up leaves it, over `bytes` of guest memory from `base`.
+  void plant_heap(u32 base, u32 bytes);
   // The kernel as after boot on the manual clock, for the load screen, whose vsync draw task
   // runs for real: its draw thread draws through stand-ins, each frame taking a frame's time.
   void load_screen_kernel();
