@@ -66,9 +66,9 @@ void game_nat_task_start(GuestContext& c) {
       ps2_invoke<u32>(c, REC_TASK_ALLOC, object_list_detail::TASK_RECORD_BYTES);
   if (task == 0) return;
   const u32 owner = mem_load32(object + OBJ_SCRIPT_INSTANCE + SINST_NATIVE);
-  const u32 built = ps2_invoke<u32>(c, TASK_INIT_RATIO, task, owner, mem_loadf(a_word),
-                                    mem_loadf(b_word));
-  ps2_invoke<void>(c, REC_TASK_ATTACH, built, object);
+  // The task builder answers the record it was given, or nothing: the record itself is attached.
+  ps2_invoke<void>(c, TASK_INIT_RATIO, task, owner, mem_loadf(a_word), mem_loadf(b_word));
+  ps2_invoke<void>(c, REC_TASK_ATTACH, task, object);
 }
 GUEST_FUNCTION(game_nat_task_start, 0x1a24b0)
 

@@ -374,6 +374,32 @@ TEST_F(LevelPack, TheClearColourVariableSetsTheOverride) {
   }
 }
 
+// An engine variable whose first word is set keeps the level record unselected: the effects
+// then get the default capacity; with the word 0 the record named after the world is selected.
+TEST_F(LevelPack, WithoutALevelRecordTheEffectsGetTheDefaultCapacity) {
+  constexpr u32 ENTRY = VARS + 556, VALUES = VARS + 5424;
+  struct Case {
+    u32 keep;
+    bool selected;
+    u32 capacity;
+  };
+  for (const Case& k : {Case{1, false, 2560}, Case{0, true, 3000}}) {
+    SCOPED_TRACE(k.keep);
+    SetUp();
+    put_u32(VARS + 552, 1);
+    put_words(ENTRY, {1, 4, VALUES});
+    put_string(ENTRY + 12, "keeplevel");
+    put_u32(VALUES, k.keep);
+    level_files(false);
+    EXPECT_EQ(load(), 1u);
+    EXPECT_EQ(get_u32(gs::G_LEVEL_RECORD) != 0, k.selected);
+    EXPECT_EQ(args[gs::PTCL_SYSTEM_SETUP][1], k.capacity);
+    TearDown();
+    called.clear();
+    args.clear();
+  }
+}
+
 // A directory that cannot be built stops the game: the message is logged and the load idles for
 // ever (the rest of the machine keeps running). An alarm ends the wait and shows the log's line.
 void show_log_and_leave(int) {

@@ -95,7 +95,8 @@ TEST_F(ObjectList, FindTakesTheFirstWithTheKeyAndClearForgetsEverything) {
 }
 
 // The native pops an object and two floats; the task is built from the native object of the
-// object's own script instance and attached to the object.
+// object's own script instance and attached to the object. The builder has no result of its own
+// (its stand-in leaves another value in v0).
 class TaskNative : public ObjectList {
  protected:
   static constexpr u32 FRAME = 0x5e0100, INSTANCE_OFFSET = 0x40, TASK = 0x5e2000, BUILT = 0x5e3000;
@@ -124,7 +125,7 @@ TEST_F(TaskNative, StartsATaskOnTheObject) {
   EXPECT_EQ(init.a[1], 0x4444u);
   EXPECT_EQ(init.f[0], 0.5f);
   EXPECT_EQ(init.f[1], 2.0f);
-  EXPECT_EQ(last(REC_TASK_ATTACH).a[0], BUILT);
+  EXPECT_EQ(last(REC_TASK_ATTACH).a[0], TASK);  // the record, whatever the builder leaves in v0
   EXPECT_EQ(last(REC_TASK_ATTACH).a[1], A);
   EXPECT_EQ(get_u32(guest::SCRIPT_ARG_COUNT), 0u);  // all three popped
 }
