@@ -1,7 +1,5 @@
 // The clock stamp: the console clock read as a local date and time, and a stamp formatted as a
 // 16-bit character string in the console's date and time notation.
-#include <initializer_list>
-
 #include "guest/math/geometry.h"
 #include "guest/platform/libc.h"
 #include "guest/platform/iop_clients.h"
@@ -18,12 +16,8 @@ constexpr u32 FMT_DATE_YMD = 0x373330, FMT_DATE = 0x373350;
 constexpr u32 FMT_TIME_24 = 0x373368, FMT_TIME_24_SHORT = 0x373378;
 constexpr u32 FMT_TIME_MIDNIGHT = 0x373388, FMT_TIME_NOON = 0x373398;
 constexpr u32 FMT_TIME_PM = 0x3733a8, FMT_TIME_AM = 0x3733b8;
+// The stamp's texts are formatted bounded to their 64-byte buffers.
 constexpr u32 TEXT_BYTES = 64, WIDE_UNITS = 24, OUT_UNITS = 20;
-
-// The library's sprintf for the stamp's unsigned fields, bounded to the 64-byte text buffer.
-void format_ints(GuestContext& c, u32 out, u32 fmt, std::initializer_list<u64> args) {
-  snprintf_args(c, out, TEXT_BYTES, fmt, args);
-}
 
 }  // namespace clock_detail
 
@@ -64,27 +58,28 @@ void clock_format_datetime(GuestContext& c, u32 out, u64 stamp, s32 date_notatio
 
   s32 d = date_notation == -1 ? ps2_invoke<s32>(c, SYS_DATE_NOTATION_GET) : date_notation;
   if (d == 0) {
-    format_ints(c, date, FMT_DATE_YMD, {year, month, day});
+    snprintf_args(c, date, TEXT_BYTES, FMT_DATE_YMD, {year, month, day});
   } else if (d == 2) {
-    format_ints(c, date, FMT_DATE, {day, month, year});
+    snprintf_args(c, date, TEXT_BYTES, FMT_DATE, {day, month, year});
   } else {
-    format_ints(c, date, FMT_DATE, {month, day, year});
+    snprintf_args(c, date, TEXT_BYTES, FMT_DATE, {month, day, year});
   }
 
   s32 h = time_notation == -1 ? ps2_invoke<s32>(c, SYS_TIME_NOTATION_GET) : time_notation;
   if (h == 1) {
     u32 bin = (hour & 0xf) + 10 * (hour >> 4);
     if (bin == 0) {
-      format_ints(c, time, FMT_TIME_MIDNIGHT, {minute});
+      snprintf_args(c, time, TEXT_BYTES, FMT_TIME_MIDNIGHT, {minute});
     } else if (bin == 12) {
-      format_ints(c, time, FMT_TIME_NOON, {minute});
+      snprintf_args(c, time, TEXT_BYTES, FMT_TIME_NOON, {minute});
     } else if (bin > 12) {
-      format_ints(c, time, FMT_TIME_PM, {bin - 12, minute});
+      snprintf_args(c, time, TEXT_BYTES, FMT_TIME_PM, {bin - 12, minute});
     } else {
-      format_ints(c, time, FMT_TIME_AM, {bin, minute});
+      snprintf_args(c, time, TEXT_BYTES, FMT_TIME_AM, {bin, minute});
     }
   } else {
-    format_ints(c, time, h == 0 && hour < 0x10 ? FMT_TIME_24_SHORT : FMT_TIME_24, {hour, minute});
+    snprintf_args(c, time, TEXT_BYTES, h == 0 && hour < 0x10 ? FMT_TIME_24_SHORT : FMT_TIME_24,
+                  {hour, minute});
   }
 
   // Date, one space, time, terminator: bounded to the 24-unit buffer.

@@ -3,6 +3,7 @@
 // timer's interrupt through the run-time's interrupt machinery. Reboot callbacks are two tables
 // of functions that the SIF library's IOP reboot runs at its start and end.
 #include "guest/oslib/oslib.h"
+#include "guest/platform/libc.h"
 
 namespace guest {
 namespace os_alarm_detail {
@@ -135,10 +136,10 @@ s32 os_alarm_release_intr(GuestContext& c, u32 alarm_id) {
 }
 GUEST_FUNCTION(os_alarm_release_intr, 0x1152f8)
 
-void os_reboot_cb_init(GuestContext&) {
+void os_reboot_cb_init(GuestContext& c) {
   mem_store32(REBOOT_TABLE_WORD, 0);
   mem_store32(REBOOT_COUNT_WORD, 0);
-  os_mem_zero(REBOOT_BUILTIN_TABLE, REBOOT_BUILTIN_COUNT * REBOOT_ENTRY_BYTES);
+  memset(c, REBOOT_BUILTIN_TABLE, 0, REBOOT_BUILTIN_COUNT * REBOOT_ENTRY_BYTES);
 }
 GUEST_FUNCTION(os_reboot_cb_init, 0x115370)
 
@@ -147,7 +148,7 @@ u32 os_reboot_cb_set_table(GuestContext& c, u32 table, u32 count) {
   const u32 old = mem_load32(REBOOT_TABLE_WORD);
   mem_store32(REBOOT_COUNT_WORD, count);
   mem_store32(REBOOT_TABLE_WORD, table);
-  os_mem_zero(table, count * REBOOT_ENTRY_BYTES);
+  memset(c, table, 0, count * REBOOT_ENTRY_BYTES);
   if (was_on) os_intr_enable(c);
   return old;
 }

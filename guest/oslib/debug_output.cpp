@@ -15,7 +15,6 @@
 namespace guest {
 namespace tty_detail {
 
-constexpr s32 DECI2_CALL = 0x7c, FLUSH_CACHE = 0x64;
 constexpr u32 OS_TTY_EVENT = 0x10a8a0;
 constexpr u32 PACKET_HEADER = 12;
 // Send packet fields.
@@ -26,10 +25,12 @@ constexpr u32 KPRINTF_MAX = 1024;
 
 // Deci2Call(code, block of argument words on the stack).
 s32 deci2_call(GuestContext& c, u32 pc, s32 code, std::initializer_list<u32> words) {
-  IoStackFrame frame(c, 16);
+  const u32 sp = os_frame_push(c, 16);
   u32 i = 0;
-  for (u32 w : words) mem_store32(frame.at(4 * i++), w);
-  return io_syscall(c, pc, DECI2_CALL, u32(code), frame.at(0));
+  for (u32 w : words) mem_store32(sp + 4 * i++, w);
+  const s32 r = os_syscall32(c, pc, SYS_DECI2_CALL, u32(code), sp);
+  os_frame_pop(c, 16);
+  return r;
 }
 
 u32 ch32(u32 channel, u32 field) { return mem_load32(channel + field); }
@@ -233,7 +234,7 @@ s32 os_tty_read(GuestContext& c, u32 dst, s32 max) {
 GUEST_FUNCTION(os_tty_read, 0x10abb0)
 
 s32 os_tty_open(GuestContext& c) {
-  io_syscall(c, 0x10ac80, FLUSH_CACHE, 0);
+  os_syscall(c, 0x10ac80, SYS_FLUSH_CACHE, 0);
   s32 s = os_deci2_open(c, TTY_PROTOCOL, TTY_CHANNEL, OS_TTY_EVENT);
   set_ch32(TTY_CHANNEL, TTY_SOCKET, u32(s));
   if (s < 0) return 0;

@@ -7,8 +7,6 @@
 namespace guest {
 namespace display_detail {
 
-constexpr s32 SET_GS_CRT = 0x02, REMOVE_INTC_HANDLER = 0x11, GS_GET_IMR = 0x70, GS_PUT_IMR = 0x71,
-              DISPLAY_CORRECTION = 0x80;
 constexpr u64 CSR_FLUSH = 0x100, CSR_RESET = 0x200;
 constexpr u32 INTC_VBLANK_START = 2;
 constexpr u32 SYSDATE_BYTES = 256;
@@ -39,11 +37,11 @@ void os_gs_reset(GuestContext& c, s16 mode, s16 interlace, s16 video_mode, s16 f
     u64 csr = mem_load64(GS_CSR);
     set_param16(GDP_VIDEO_MODE, video_mode);
     set_param16(GDP_REVISION, s32((csr >> 16) & 0xff));
-    io_syscall(c, PC, GS_PUT_IMR, 0xff00);
+    os_syscall32(c, PC, SYS_GS_PUT_IMR, 0xff00);
     set_param16(GDP_FIELD_MODE, field != 0 ? 1 : 0);
     if (mem_load32(GS_DISPLAY_PARAMS + GDP_VBLANK_HANDLER_SET) != 0) {
       ps2_invoke<s32>(c, OS_INTC_DISABLE, INTC_VBLANK_START);
-      io_syscall(c, PC, REMOVE_INTC_HANDLER, INTC_VBLANK_START,
+      os_syscall32(c, PC, SYS_REMOVE_INTC_HANDLER, INTC_VBLANK_START,
                  mem_load32(GS_DISPLAY_PARAMS + GDP_VBLANK_HANDLER_ID));
       mem_store32(GS_DISPLAY_PARAMS + GDP_VBLANK_HANDLER_ID, 0);
       mem_store32(GS_DISPLAY_PARAMS + GDP_VBLANK_HANDLER_SET, 0);
@@ -57,7 +55,7 @@ void os_gs_reset(GuestContext& c, s16 mode, s16 interlace, s16 video_mode, s16 f
   } else {
     return;
   }
-  io_syscall(c, PC, SET_GS_CRT, u32(interlace & 1), u32(video_mode & 0xff), u32(field & 1));
+  os_syscall32(c, PC, SYS_SET_GS_CRT, u32(interlace & 1), u32(video_mode & 0xff), u32(field & 1));
 }
 GUEST_FUNCTION(os_gs_reset, 0x107f30)
 
@@ -67,14 +65,17 @@ GUEST_FUNCTION(os_gs_display_params, 0x1080c0)
 // The date stamp is the number that ends the text; a text of fewer than nine characters is read
 // from its start.
 s32 os_gs_sysdate_check(GuestContext& c) {
-  IoStackFrame frame(c, SYSDATE_BYTES);
-  u32 buffer = frame.at(0);
+  const u32 buffer = os_frame_push(c, SYSDATE_BYTES);
   memset(c, buffer, 0, SYSDATE_BYTES);
-  if (io_file_read(GS_SYSDATE_PATH, buffer, SYSDATE_BYTES) < 0) return -1;
-  u32 n = strlen(c, buffer);
-  if (n > SYSDATE_BYTES) n = SYSDATE_BYTES;
-  u32 start = n >= 9 ? buffer + n - 9 : buffer;
-  return atoi(c, start) > SYSDATE_LIMIT ? 1 : 0;
+  s32 result = -1;
+  if (io_file_read(GS_SYSDATE_PATH, buffer, SYSDATE_BYTES) >= 0) {
+    u32 n = strlen(c, buffer);
+    if (n > SYSDATE_BYTES) n = SYSDATE_BYTES;
+    u32 start = n >= 9 ? buffer + n - 9 : buffer;
+    result = atoi(c, start) > SYSDATE_LIMIT ? 1 : 0;
+  }
+  os_frame_pop(c, SYSDATE_BYTES);
+  return result;
 }
 GUEST_FUNCTION(os_gs_sysdate_check, 0x1080d0)
 
@@ -84,12 +85,11 @@ void os_gs_display_env_init(GuestContext& c, u32 env, s16 psm, s16 width, s16 he
   const s16 v = s16(param16(GDP_VIDEO_MODE));
   const s32 W = width, H = height, X = x, Y = y;
   // The kernel's display corrections; cleared first, as the kernel here stores nothing.
-  IoStackFrame frame(c, 16);
-  for (u32 i = 0; i < 16; i += 4) mem_store32(frame.at(i), 0);
+  const u32 sp = os_frame_push(c, 16);
+  for (u32 i = 0; i < 16; i += 4) mem_store32(sp + i, 0);
   if (v != VMODE_NTSC && v != VMODE_PAL && os_gs_sysdate_check(c) != 0)
-    io_syscall(c, 0x108180, DISPLAY_CORRECTION, u32(s32(v)), frame.at(0), frame.at(4), frame.at(8),
-               frame.at(12));
-  const s32 c0 = s32(mem_load32(frame.at(0))), c1 = s32(mem_load32(frame.at(4)));
+    os_syscall32(c, 0x108180, SYS_DISPLAY_CORRECTION, u32(s32(v)), sp, sp + 4, sp + 8, sp + 12);
+  const s32 c0 = s32(mem_load32(sp)), c1 = s32(mem_load32(sp + 4));
 
   mem_store64(env + ENV_PMODE, 0x66);
   const s16 interlace = s16(param16(GDP_INTERLACE));
@@ -124,27 +124,28 @@ void os_gs_display_env_init(GuestContext& c, u32 env, s16 psm, s16 width, s16 he
   }
   if (known) mem_store64(env + ENV_DISPLAY, display);
   mem_store64(env + ENV_BGCOLOR, 0);
+  os_frame_pop(c, 16);
 }
 GUEST_FUNCTION(os_gs_display_env_init, 0x108180)
 
 u32 os_gs_set_imr(GuestContext& c, u32 mask) {
-  u32 old = u32(io_syscall(c, 0x1084f8, GS_GET_IMR));
-  io_syscall(c, 0x1084f8, GS_PUT_IMR, mask);
+  u32 old = u32(os_syscall32(c, 0x1084f8, SYS_GS_GET_IMR));
+  os_syscall32(c, 0x1084f8, SYS_GS_PUT_IMR, mask);
   return old;
 }
 GUEST_FUNCTION(os_gs_set_imr, 0x1084f8)
 
-u32 os_gs_get_imr(GuestContext& c) { return u32(io_syscall(c, 0x108538, GS_GET_IMR)); }
+u32 os_gs_get_imr(GuestContext& c) { return u32(os_syscall32(c, 0x108538, SYS_GS_GET_IMR)); }
 GUEST_FUNCTION(os_gs_get_imr, 0x108538)
 
 u32 os_gs_set_imr_intr(GuestContext& c, u32 mask) {
-  u32 old = u32(io_syscall(c, 0x108558, -GS_GET_IMR));
-  io_syscall(c, 0x108558, -GS_PUT_IMR, mask);
+  u32 old = u32(os_syscall32(c, 0x108558, SYS_IGS_GET_IMR));
+  os_syscall32(c, 0x108558, SYS_IGS_PUT_IMR, mask);
   return old;
 }
 GUEST_FUNCTION(os_gs_set_imr_intr, 0x108558)
 
-u32 os_gs_get_imr_intr(GuestContext& c) { return u32(io_syscall(c, 0x108598, -GS_GET_IMR)); }
+u32 os_gs_get_imr_intr(GuestContext& c) { return u32(os_syscall32(c, 0x108598, SYS_IGS_GET_IMR)); }
 GUEST_FUNCTION(os_gs_get_imr_intr, 0x108598)
 
 }  // namespace guest

@@ -14,6 +14,8 @@ constexpr u32 ENABLE_SUSPEND = 0x10000;
 constexpr u32 ENV_STALL_SOURCE = 0, ENV_STALL_DRAIN = 1, ENV_MFIFO_DRAIN = 2, ENV_RELEASE = 3,
               ENV_PCR_HIGH = 4, ENV_PCR_LOW = 6, ENV_SQWC_LOW = 8, ENV_SQWC_HIGH = 10,
               ENV_RBOR = 12, ENV_RBSR = 16;
+// The stack frame that holds a cleared environment record (its 20 bytes rounded to 16).
+constexpr u32 DMA_ENV_FRAME = 32;
 
 u32 reg(u32 ch, u32 offset) { return mem_load32(ch + offset); }
 void set_reg(u32 ch, u32 offset, u32 v) { mem_store32(ch + offset, v); }
@@ -86,9 +88,10 @@ s32 os_dma_reset(GuestContext& c, s32 enable) {
   }
   mem_store32(D_STAT, 0xff1f);
   mem_store32(D_STAT, mem_load32(D_STAT) & (0xff1fu << 16));
-  IoStackFrame frame(c, DMA_ENV_BYTES);
-  os_dma_clear_bytes(c, frame.at(0), DMA_ENV_BYTES);
-  os_dma_put_env(c, frame.at(0));
+  const u32 env = os_frame_push(c, DMA_ENV_FRAME);
+  os_dma_clear_bytes(c, env, DMA_ENV_BYTES);
+  os_dma_put_env(c, env);
+  os_frame_pop(c, DMA_ENV_FRAME);
   if (enable == 1) mem_store32(D_CTRL, mem_load32(D_CTRL) | 1);
   return was_enabled;
 }

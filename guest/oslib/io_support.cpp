@@ -1,5 +1,4 @@
-// Kernel calls and game-file reads for the configuration, display, DMA and debug-output
-// routines.
+// Game-file reads for the configuration, display, DMA and debug-output routines.
 #include <cstdio>
 
 #include "guest/oslib/oslib_io.h"
@@ -7,17 +6,6 @@
 #include "runtime/iop/kvfile.h"
 
 namespace guest {
-
-s32 io_syscall(GuestContext& c, u32 pc, s32 number, u32 a0, u32 a1, u32 a2, u32 a3, u32 t0) {
-  reg_set_u32(c, R_A0, a0);
-  reg_set_u32(c, R_A1, a1);
-  reg_set_u32(c, R_A2, a2);
-  reg_set_u32(c, R_A3, a3);
-  reg_set_u32(c, R_T0, t0);
-  reg_set_s32(c, R_V1, number);
-  kernel_syscall(c, pc);
-  return s32(reg_u32(c, R_V0));
-}
 
 s32 io_file_read(u32 name, u32 dst, u32 max) {
   char text[256] = {};

@@ -6,10 +6,6 @@
 namespace guest {
 namespace hooks_detail {
 
-constexpr u32 COP0_STATUS_REG = 12;
-constexpr u32 STATUS_EIE = 0x10000;
-constexpr u32 FUNCT_EI = 0x38, FUNCT_DI = 0x39;
-constexpr s32 END_OF_HEAP = 0x3e;
 constexpr u32 STAT_MODE = 4, STAT_TIME = 72;
 constexpr u32 MODE_CHARACTER_DEVICE = 0x2000;
 
@@ -45,22 +41,22 @@ GUEST_FUNCTION(os_sys_read, 0x109928)
 // Interrupts stay off while the break is read, tested and moved.
 s32 os_sys_sbrk(GuestContext& c, s32 increment) {
   constexpr u32 PC = 0x1099e0;
-  const bool was_on = (cop0_mfc0(c, COP0_STATUS_REG) & STATUS_EIE) != 0;
+  const bool was_on = (os_status(c) & STATUS_EIE) != 0;
   if (was_on) {
-    do cop0_ei_di(c, PC, FUNCT_DI);
-    while (cop0_mfc0(c, COP0_STATUS_REG) & STATUS_EIE);
+    do os_di(c, PC);
+    while (os_status(c) & STATUS_EIE);
   }
   u32 old = mem_load32(OS_HEAP_BREAK);
   u32 next = old + u32(increment);
   s32 result;
-  if (u32(io_syscall(c, PC, END_OF_HEAP)) < next) {
+  if (u32(os_syscall32(c, PC, SYS_END_OF_HEAP)) < next) {
     errno_set(c, LIBC_ENOMEM);
     result = -1;
   } else {
     mem_store32(OS_HEAP_BREAK, next);
     result = s32(old);
   }
-  if (was_on) cop0_ei_di(c, PC, FUNCT_EI);
+  if (was_on) os_ei(c, PC);
   return result;
 }
 GUEST_FUNCTION(os_sys_sbrk, 0x1099e0)

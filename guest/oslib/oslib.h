@@ -10,6 +10,7 @@ namespace guest {
 
 // Kernel call numbers (negative numbers are the interrupt-context forms).
 enum OsSyscall : s32 {
+  SYS_SET_GS_CRT = 0x02,
   SYS_EXIT = 0x04,
   SYS_LOAD_EXEC_PS2 = 0x06,
   SYS_EXEC_PS2 = 0x07,
@@ -17,6 +18,7 @@ enum OsSyscall : s32 {
   SYS_SET_VCOMMON_HANDLER = 0x0e,
   SYS_ADD_INTC_HANDLER = 0x10,
   SYS_REMOVE_INTC_HANDLER = 0x11,
+  SYS_ADD_DMAC_HANDLER = 0x12,
   SYS_ENABLE_INTC = 0x14,
   SYS_DISABLE_INTC = 0x15,
   SYS_ENABLE_DMAC = 0x16,
@@ -27,19 +29,23 @@ enum OsSyscall : s32 {
   SYS_IDISABLE_DMAC = -0x1d,
   SYS_CREATE_THREAD = 0x20,
   SYS_START_THREAD = 0x22,
+  SYS_EXIT_DELETE_THREAD = 0x24,
   SYS_CHANGE_THREAD_PRIORITY = 0x29,
   SYS_ROTATE_THREAD_READY_QUEUE = 0x2b,
   SYS_GET_THREAD_ID = 0x2f,
   SYS_IGET_THREAD_ID = -0x2f,
   SYS_REFER_THREAD_STATUS = 0x30,
+  SYS_SLEEP_THREAD = 0x32,
   SYS_WAKEUP_THREAD = 0x33,
   SYS_IWAKEUP_THREAD = -0x34,
   SYS_SUSPEND_THREAD = 0x37,
   SYS_ISUSPEND_THREAD = -0x38,
   SYS_SETUP_THREAD = 0x3c,
   SYS_SETUP_HEAP = 0x3d,
+  SYS_END_OF_HEAP = 0x3e,
   SYS_CREATE_SEMA = 0x40,
   SYS_DELETE_SEMA = 0x41,
+  SYS_SIGNAL_SEMA = 0x42,
   SYS_ISIGNAL_SEMA = -0x43,
   SYS_WAIT_SEMA = 0x44,
   SYS_SET_OSD_CONFIG_PARAM = 0x4a,
@@ -49,10 +55,19 @@ enum OsSyscall : s32 {
   SYS_KCOPY = 0x5a,
   SYS_KCALL = 0x5b,
   SYS_FLUSH_CACHE = 0x64,
+  SYS_GET_OSD_CONFIG_PARAM2 = 0x6f,
+  SYS_GS_GET_IMR = 0x70,
+  SYS_IGS_GET_IMR = -0x70,
+  SYS_GS_PUT_IMR = 0x71,
+  SYS_IGS_PUT_IMR = -0x71,
   SYS_SET_VSYNC_FLAG = 0x73,
   SYS_SET_SYSCALL = 0x74,
+  SYS_SIF_SET_DMA = 0x77,
+  SYS_SIF_GET_REG = 0x7a,
   SYS_EXEC_OSD = 0x7b,
+  SYS_DECI2_CALL = 0x7c,
   SYS_GET_MEMORY_SIZE = 0x7f,
+  SYS_DISPLAY_CORRECTION = 0x80,
   SYS_TLB_RESET_OTHER = 0x82,
   SYS_FIND_WORD = 0x83,
 };
@@ -96,9 +111,6 @@ inline void os_frame_pop(GuestContext& c, u32 size) {
   reg_set_u32(c, R_SP, reg_u32(c, R_SP) + size);
 }
 
-// Stores n zero bytes from guest address a (the C library's memset(a, 0, n) as these routines
-// use it), a region at a time.
-void os_mem_zero(u32 a, u32 n);
 // The kernel library's formatted print of a message whose format lies at a guest address. The
 // console text channels carry nothing in this system: the format's text and the arguments go to
 // standard error as one "[oslib]" line, the guest text printed as data, never as a format.

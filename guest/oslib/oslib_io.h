@@ -2,6 +2,7 @@
 // routines: translated guest functions that other translated code calls directly. Records and
 // buffers are guest addresses.
 #pragma once
+#include "guest/oslib/oslib.h"
 #include "guest/platform/libc.h"
 #include "runtime/core/guest.h"
 
@@ -12,27 +13,6 @@ constexpr u32 OS_INTR_DISABLE = 0x1133a0;
 constexpr u32 OS_INTR_ENABLE = 0x1133f0;
 constexpr u32 OS_INTC_DISABLE = 0x109dc0;
 constexpr u32 OS_EXIT = 0x113a58;
-
-// Kernel call `number` (negative: the interrupt-context form) with up to five arguments, as a
-// SYSCALL at guest address pc; returns v0.
-s32 io_syscall(GuestContext& c, u32 pc, s32 number, u32 a0 = 0, u32 a1 = 0, u32 a2 = 0,
-               u32 a3 = 0, u32 t0 = 0);
-
-// A stack frame for values handed to kernel calls and routines by address.
-class IoStackFrame {
- public:
-  IoStackFrame(GuestContext& c, u32 size) : c_(c), size_((size + 15) & ~15u) {
-    reg_set_u32(c_, R_SP, reg_u32(c_, R_SP) - size_);
-  }
-  ~IoStackFrame() { reg_set_u32(c_, R_SP, reg_u32(c_, R_SP) + size_); }
-  IoStackFrame(const IoStackFrame&) = delete;
-  IoStackFrame& operator=(const IoStackFrame&) = delete;
-  u32 at(u32 offset) const { return reg_u32(c_, R_SP) + offset; }
-
- private:
-  GuestContext& c_;
-  u32 size_;
-};
 
 // Reads up to `max` bytes of the game file named by the guest text at `name` into guest memory
 // at `dst`, as the library's open, read and close through the file service do. Names go through

@@ -10,7 +10,6 @@ namespace sysconf_detail {
 
 constexpr u32 SYSVER_BYTES = 14;
 constexpr u32 SYSVER_LETTER = 4;
-constexpr s32 GET_OSD_CONFIG_PARAM = 0x4b, GET_OSD_CONFIG_PARAM2 = 0x6f;
 // Cached configuration bytes.
 constexpr u32 CACHE_TIMEZONE = 0, CACHE_SCREEN = 2, CACHE_DATE = 3, CACHE_LANGUAGE = 4,
               CACHE_BIT0 = 5, CACHE_SUMMER = 6, CACHE_TIME = 7;
@@ -18,16 +17,20 @@ constexpr s32 RTC_OFFSET_MINUTES = 540;
 
 // The kernel's configuration word.
 u32 osd_word(GuestContext& c, u32 pc) {
-  IoStackFrame frame(c, 16);
-  io_syscall(c, pc, GET_OSD_CONFIG_PARAM, frame.at(0));
-  return mem_load32(frame.at(0));
+  const u32 sp = os_frame_push(c, 16);
+  os_syscall32(c, pc, SYS_GET_OSD_CONFIG_PARAM, sp);
+  const u32 word = mem_load32(sp);
+  os_frame_pop(c, 16);
+  return word;
 }
 
 // The second configuration byte (one byte at offset 1).
 u32 osd_byte2(GuestContext& c, u32 pc) {
-  IoStackFrame frame(c, 16);
-  io_syscall(c, pc, GET_OSD_CONFIG_PARAM2, frame.at(0), 1, 1);
-  return mem_load8(frame.at(0));
+  const u32 sp = os_frame_push(c, 16);
+  os_syscall32(c, pc, SYS_GET_OSD_CONFIG_PARAM2, sp, 1, 1);
+  const u32 byte = mem_load8(sp);
+  os_frame_pop(c, 16);
+  return byte;
 }
 
 u32 layout_version(u32 w) { return (w >> 13) & 7; }

@@ -3,7 +3,6 @@
 // vector in user memory runs as an ordinary guest call, one in the kernel segment is stored and
 // never run. Vector numbers, handler addresses and patch code are data of the game's executable.
 #include <cstdio>
-#include <cstring>
 
 #include "guest/oslib/oslib.h"
 #include "runtime/host/diag.h"
@@ -121,22 +120,6 @@ void exception_args(GuestContext& c) {
 }  // namespace os_sysinit_detail
 
 using namespace os_sysinit_detail;
-
-void os_mem_zero(u32 a, u32 n) {
-  while (n > 0) {
-    const u32 left = mem_region_left(a);
-    if (left == 0) {  // no memory here: the stores go to the I/O path one by one
-      mem_store8(a, 0);
-      ++a;
-      --n;
-      continue;
-    }
-    const u32 k = left < n ? left : n;
-    std::memset(mem_host_ptr(a), 0, k);
-    a += k;
-    n -= k;
-  }
-}
 
 void os_kprint(u32 format, u32 n_args, const u32* args) {
   static host::DiagLimit limit(100);

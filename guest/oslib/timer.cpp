@@ -4,6 +4,7 @@
 // counting counters sit in a schedule list ordered by due time; one compare interrupt serves
 // every counter due within TIMER_COMPARE_WINDOW of the one before it.
 #include "guest/oslib/oslib.h"
+#include "guest/platform/libc.h"
 
 namespace guest {
 namespace os_timer_detail {
@@ -112,7 +113,7 @@ s32 os_timer_init(GuestContext& c, u32 source) {
   if (s32(state_word(TLS_HANDLER_ID)) >= 0) return TIMER_E_NOT_READY;
   mem_store64(TIMER_STATE + TLS_OVERFLOWS, 0);
   state_set(TLS_IN_USE, 0);
-  os_mem_zero(TIMER_POOL, TIMER_COUNTERS * TIMER_RECORD_BYTES);
+  memset(c, TIMER_POOL, 0, TIMER_COUNTERS * TIMER_RECORD_BYTES);
   state_set(TLS_FREE_HEAD, TIMER_POOL);
   for (u32 i = 0; i < TIMER_COUNTERS; ++i) {
     const u32 r = TIMER_POOL + TIMER_RECORD_BYTES * i;

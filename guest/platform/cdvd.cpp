@@ -21,7 +21,7 @@ bool request(GuestContext& c, u32 fn, u32 arg) {
     mem_store32(STATE_BOUND, 1);
   }
   mem_store32(CDVD_SEND, arg);
-  zero(CDVD_REPLY, REPLY_BYTES);
+  memset(c, CDVD_REPLY, 0, REPLY_BYTES);
   if (sifrpc_call(c, CLIENT_CDVD, fn, 0, CDVD_SEND, 4, CDVD_REPLY, REPLY_BYTES, 0, 0) < 0)
     return false;
   return mem_load32(CDVD_REPLY) == 1;

@@ -4,6 +4,8 @@
 // the game never touches, and the one routine the kernel calls by address (the SIF interrupt
 // handler) is registered in that range too. Only the libraries in this directory use it.
 #pragma once
+#include "guest/oslib/oslib.h"
+#include "guest/platform/libc.h"
 #include "runtime/core/guest.h"
 
 namespace guest::client_memory {
@@ -14,7 +16,8 @@ constexpr u32 ENTRY_SIF_DMAC_HANDLER = 0x0006ff00;
 constexpr u32 LOOP_RPC_WAIT = 0x0006ff10;
 constexpr u32 LOOP_BIND_RETRY = 0x0006ff20;
 constexpr u32 LOOP_MC_SYNC = 0x0006ff30;
-// The kernel-call stub the libraries' kernel calls report as their SYSCALL address.
+// The kernel-call stub the libraries' kernel calls (`os_syscall`) report as their SYSCALL
+// address.
 constexpr u32 KERNEL_STUB_PC = 0x0006fff0;
 
 // SIF command layer state.
@@ -66,24 +69,6 @@ constexpr u32 MC_INFO = 0x000715c0;         // 148 (160)
 constexpr u32 MC_PARAM = 0x00071660;        // 16
 constexpr u32 CLIENT_MEMORY_END = 0x00071680;
 
-// Kernel calls the libraries make, through the console's kernel-call stubs.
-constexpr s32 SYS_ADD_DMAC_HANDLER = 0x12;
-constexpr s32 SYS_ENABLE_DMAC = 0x16;
-constexpr s32 SYS_SIF_SET_DMA = 0x77;
-constexpr s32 SYS_SIF_GET_REG = 0x7a;
-
-// One kernel call: SYSCALL with the number in v1 and the arguments in a0..a3; v0 comes back.
-inline s32 kernel_call(GuestContext& c, s32 number, u32 a0 = 0, u32 a1 = 0, u32 a2 = 0,
-                       u32 a3 = 0) {
-  reg_set_s32(c, R_V1, number);
-  reg_set_u32(c, R_A0, a0);
-  reg_set_u32(c, R_A1, a1);
-  reg_set_u32(c, R_A2, a2);
-  reg_set_u32(c, R_A3, a3);
-  kernel_syscall(c, KERNEL_STUB_PC);
-  return s32(reg_u32(c, R_V0));
-}
-
 // Copies a NUL-terminated guest text into a field of `size` bytes. False (the field holds an
 // empty text) when the text does not fit: a cut name could name another file.
 inline bool copy_text(u32 dst, u32 src, u32 size) {
@@ -99,9 +84,5 @@ inline bool copy_text(u32 dst, u32 src, u32 size) {
 // Binds one of the libraries' own clients once (a blocking bind); false when the IOP bound no
 // server, and the library's calls then fail.
 bool client_bound(GuestContext& c, u32 client, u32 server_id);
-
-inline void zero(u32 a, u32 n) {
-  for (u32 i = 0; i < n; i += 4) mem_store32(a + i, 0);
-}
 
 }  // namespace guest::client_memory

@@ -2,6 +2,8 @@
 // destruction, the global destructor chain, pointer-to-member calls and operator delete.
 #include "guest/platform/cxx.h"
 
+#include "runtime/host/diag.h"
+
 namespace guest {
 namespace cxx_detail {
 
@@ -91,8 +93,13 @@ u32 cxx_pmf_nonnull(GuestContext&, u32 record) {
 }
 
 // The game's objects come from the engine heap, which has no per-block free: its memory comes
-// back only when the heap is reset or rewound, so a deleted block stays where it is.
-void operator_delete(GuestContext&, u32) {}
+// back only when the heap is reset or rewound, so a deleted block stays where it is (said once
+// in a few lines, so a delete stays visible).
+void operator_delete(GuestContext&, u32 block) {
+  static host::DiagLimit limit(4);
+  if (block != 0 && limit.take())
+    host::diag("[cxx] operator delete of %08x: the engine heap keeps the block\n", block);
+}
 
 u32 shared_return_0(GuestContext&) { return 0; }
 GUEST_FUNCTION(shared_return_0, 0x1c46c0, 0x1c5520)

@@ -37,8 +37,8 @@ constexpr u32 ST_LOCAL = MC_STATE + 12;    // finished here, without a call
 constexpr u32 ST_RESULT = MC_STATE + 16;   // its result when finished here
 constexpr u32 ST_TYPE = MC_STATE + 20, ST_FREE = MC_STATE + 24, ST_FORMAT = MC_STATE + 28;
 
-void begin(u32 fn, u32 port) {
-  zero(MC_SEND, PLAIN_BYTES);
+void begin(GuestContext& c, u32 fn, u32 port) {
+  memset(c, MC_SEND, 0, PLAIN_BYTES);
   mem_store32(MC_SEND + RQ_PORT, port);
   mem_store32(ST_FN, fn);
 }
@@ -66,7 +66,7 @@ s32 finish_locally(s32 result) {
 // A request naming a card entry; a name that does not fit finishes as not found.
 s32 named(GuestContext& c, u32 fn, u32 port, u32 name, u32 flags) {
   if (mem_load32(ST_PENDING)) return -1;
-  begin(fn, port);
+  begin(c, fn, port);
   mem_store32(MC_SEND + RQ_FLAGS, flags);
   if (!copy_text(MC_SEND + RQ_NAME, name, NAME_BYTES)) return finish_locally(MC_RESULT_NOT_FOUND);
   return issue(c, NAMED_BYTES);
@@ -82,7 +82,7 @@ s32 mc_init(GuestContext& c) {
   using namespace mc_client_impl;
   if (mem_load32(ST_READY)) return 0;
   if (!client_bound(c, CLIENT_MC, MCSERV_ID)) return -1;
-  zero(MC_REPLY, 16);
+  memset(c, MC_REPLY, 0, 16);
   if (sifrpc_call(c, CLIENT_MC, FN_VERSION, 0, MC_SEND, 0, MC_REPLY, 12, 0, 0) < 0) return -1;
   // A card server gives its versions; a server that is not there gives zeros.
   if (!mem_load32(MC_REPLY + 4) && !mem_load32(MC_REPLY + 8)) return -1;
@@ -93,7 +93,7 @@ s32 mc_init(GuestContext& c) {
 s32 mc_get_info(GuestContext& c, u32 port, u32 slot, u32 type, u32 free, u32 format) {
   using namespace mc_client_impl;
   if (mem_load32(ST_PENDING)) return -1;
-  begin(FN_INFO, 0);
+  begin(c, FN_INFO, 0);
   mem_store32(MC_SEND + RQ_SLOT, port);
   mem_store32(MC_SEND + RQ_FLAGS, slot);
   mem_store32(MC_SEND + RQ_INFO, MC_INFO);
@@ -121,7 +121,7 @@ s32 mc_delete(GuestContext& c, u32 port, u32, u32 name) {
 s32 mc_chdir(GuestContext& c, u32 port, u32, u32 name, u32 current) {
   using namespace mc_client_impl;
   if (mem_load32(ST_PENDING)) return -1;
-  begin(FN_CHDIR, port);
+  begin(c, FN_CHDIR, port);
   mem_store32(MC_SEND + RQ_ADDRESS, current);
   if (!copy_text(MC_SEND + RQ_NAME, name, NAME_BYTES)) return finish_locally(MC_RESULT_NOT_FOUND);
   return issue(c, NAMED_BYTES);
@@ -130,7 +130,7 @@ s32 mc_chdir(GuestContext& c, u32 port, u32, u32 name, u32 current) {
 s32 mc_get_dir(GuestContext& c, u32 port, u32, u32 name, u32 mode, s32 max_entries, u32 table) {
   using namespace mc_client_impl;
   if (mem_load32(ST_PENDING)) return -1;
-  begin(FN_GETDIR, port);
+  begin(c, FN_GETDIR, port);
   mem_store32(MC_SEND + RQ_FLAGS, mode);
   mem_store32(MC_SEND + RQ_SIZE, max_entries > 0 ? u32(max_entries) : 0);
   mem_store32(MC_SEND + RQ_ADDRESS, table);
@@ -141,21 +141,21 @@ s32 mc_get_dir(GuestContext& c, u32 port, u32, u32 name, u32 mode, s32 max_entri
 s32 mc_close(GuestContext& c, s32 fd) {
   using namespace mc_client_impl;
   if (mem_load32(ST_PENDING)) return -1;
-  begin(FN_CLOSE, u32(fd));
+  begin(c, FN_CLOSE, u32(fd));
   return issue(c, PLAIN_BYTES);
 }
 
 s32 mc_flush(GuestContext& c, s32 fd) {
   using namespace mc_client_impl;
   if (mem_load32(ST_PENDING)) return -1;
-  begin(FN_FLUSH, u32(fd));
+  begin(c, FN_FLUSH, u32(fd));
   return issue(c, PLAIN_BYTES);
 }
 
 s32 mc_seek(GuestContext& c, s32 fd, s32 offset, s32 origin) {
   using namespace mc_client_impl;
   if (mem_load32(ST_PENDING)) return -1;
-  begin(FN_SEEK, u32(fd));
+  begin(c, FN_SEEK, u32(fd));
   mem_store32(MC_SEND + RQ_ADDRESS, u32(offset));
   mem_store32(MC_SEND + RQ_NAME, u32(origin));
   return issue(c, PLAIN_BYTES);
@@ -164,7 +164,7 @@ s32 mc_seek(GuestContext& c, s32 fd, s32 offset, s32 origin) {
 s32 mc_read(GuestContext& c, s32 fd, u32 buffer, u32 size) {
   using namespace mc_client_impl;
   if (mem_load32(ST_PENDING)) return -1;
-  begin(FN_READ, u32(fd));
+  begin(c, FN_READ, u32(fd));
   mem_store32(MC_SEND + RQ_SIZE, size);
   mem_store32(MC_SEND + RQ_BUFFER, buffer);
   mem_store32(MC_SEND + RQ_PARAM, MC_PARAM);
@@ -174,7 +174,7 @@ s32 mc_read(GuestContext& c, s32 fd, u32 buffer, u32 size) {
 s32 mc_write(GuestContext& c, s32 fd, u32 buffer, u32 size) {
   using namespace mc_client_impl;
   if (mem_load32(ST_PENDING)) return -1;
-  begin(FN_WRITE, u32(fd));
+  begin(c, FN_WRITE, u32(fd));
   mem_store32(MC_SEND + RQ_SIZE, size);
   mem_store32(MC_SEND + RQ_NAME, 0);  // no bytes inline: all of them from the buffer
   mem_store32(MC_SEND + RQ_BUFFER, buffer);
@@ -184,7 +184,7 @@ s32 mc_write(GuestContext& c, s32 fd, u32 buffer, u32 size) {
 s32 mc_format(GuestContext& c, u32 port, u32) {
   using namespace mc_client_impl;
   if (mem_load32(ST_PENDING)) return -1;
-  begin(FN_FORMAT, port);
+  begin(c, FN_FORMAT, port);
   return issue(c, PLAIN_BYTES);
 }
 

@@ -52,14 +52,14 @@ bool stable(u32 port, u32 slot) {
 
 // One command to the pad service; true when it acknowledged.
 bool command(GuestContext& c, u32 cmd, u32 port, u32 slot, u32 arg, u32 actuators = 0) {
-  zero(PAD_SEND, SEND_BYTES);
+  memset(c, PAD_SEND, 0, SEND_BYTES);
   mem_store32(PAD_SEND, cmd);
   mem_store32(PAD_SEND + 4, port);
   mem_store32(PAD_SEND + 8, slot);
   mem_store32(PAD_SEND + 16, arg);
   if (actuators)
     for (u32 i = 0; i < ACTUATOR_BYTES; ++i) mem_store8(PAD_SEND + 20 + i, mem_load8(actuators + i));
-  zero(PAD_REPLY, SEND_BYTES);
+  memset(c, PAD_REPLY, 0, SEND_BYTES);
   if (sifrpc_call(c, CLIENT_PAD, PAD_RPC_FN, 0, PAD_SEND, SEND_BYTES, PAD_REPLY, SEND_BYTES, 0, 0) <
       0)
     return false;
@@ -79,7 +79,7 @@ s32 pad_client_init(GuestContext& c, u32) {
   using namespace pad_impl;
   if (mem_load32(STARTED)) return 1;
   if (!client_bound(c, CLIENT_PAD, PADMAN_ID)) return 0;
-  zero(PAD_PORTS, PS_BYTES * PORTS * SLOTS);
+  memset(c, PAD_PORTS, 0, PS_BYTES * PORTS * SLOTS);
   mem_store32(STARTED, 1);
   return 1;
 }
@@ -98,7 +98,7 @@ s32 pad_client_port_open(GuestContext& c, u32 port, u32 slot, u32 area) {
   if (!mem_load32(STARTED) || !valid(port, slot)) return 0;
   if (!command(c, CMD_OPEN, port, slot, area)) return 0;
   const u32 e = entry(port, slot);
-  zero(e, PS_BYTES);
+  memset(c, e, 0, PS_BYTES);
   mem_store32(e + PS_AREA, area);
   mem_store32(e + PS_OPEN, 1);
   return 1;
@@ -108,7 +108,7 @@ s32 pad_client_port_close(GuestContext& c, u32 port, u32 slot) {
   using namespace pad_impl;
   if (!is_open(port, slot)) return 0;
   command(c, CMD_CLOSE, port, slot, 0);
-  zero(entry(port, slot), PS_BYTES);
+  memset(c, entry(port, slot), 0, PS_BYTES);
   return 1;
 }
 

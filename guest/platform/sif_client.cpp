@@ -1,5 +1,6 @@
 // The SIF command and RPC client, the IOP reboot and sync, and the module-loader and IOP-heap
 // clients.
+#include "guest/oslib/oslib_io.h"
 #include "guest/platform/client_memory.h"
 #include "guest/platform/iop_clients.h"
 
@@ -30,10 +31,6 @@ constexpr u32 IOP_RPC_BUFFER_BYTES = 0x40000;  // each server's receive buffer o
 constexpr u32 RC_BUSY = 0, RC_SERIAL = 4, RC_FAILED = 8, RC_MODE = 12, RC_FN = 16, RC_RECV = 20,
               RC_BUFFER = 24, RC_END_FN = 28, RC_END_ARG = 32, RC_SERVER = RPC_CLIENT_SERVER;
 
-// Kernel library routines (guest addresses).
-constexpr u32 OS_REBOOT_CB_RUN = 0x115528;
-constexpr u32 OS_TTY_RESET = 0x109760;
-
 // Servers and functions of the module loader and the IOP heap.
 constexpr u32 LOADFILE_ID = 0x80000006, IOPHEAP_ID = 0x80000003;
 constexpr u32 LOADFILE_BY_NAME = 0, LOADFILE_BY_BUFFER = 6;
@@ -44,13 +41,13 @@ constexpr u32 IOPHEAP_ALLOC = 1, IOPHEAP_FREE = 2;
 u32 iop_cmd_address(GuestContext& c) {
   u32 a = mem_load32(SIF_CMD_ADDRESS);
   if (!a) {
-    a = u32(kernel_call(c, SYS_SIF_GET_REG, SIF_REG_CMD_ADDRESS));
+    a = u32(os_syscall32(c, KERNEL_STUB_PC, SYS_SIF_GET_REG, SIF_REG_CMD_ADDRESS));
     mem_store32(SIF_CMD_ADDRESS, a);
   }
   return a;
 }
 
-void packet_clear(u32 bytes) { zero(SIF_OUT_PACKET, bytes); }
+void packet_clear(GuestContext& c, u32 bytes) { memset(c, SIF_OUT_PACKET, 0, bytes); }
 
 void rpc_end(GuestContext& c, u32 packet) {
   u32 client = mem_load32(packet + 16), serial = mem_load32(packet + 20);
@@ -129,19 +126,20 @@ u32 sif_send_cmd(GuestContext& c, u32 cid, u32 packet, u32 size, u32 extra, u32 
   mem_store32(d + 4, iop_cmd_address(c));
   mem_store32(d + 8, size);
   mem_store32(d + 12, 0);
-  return u32(kernel_call(c, SYS_SIF_SET_DMA, SIF_DESCRIPTORS, count + 1));
+  return u32(os_syscall32(c, KERNEL_STUB_PC, SYS_SIF_SET_DMA, SIF_DESCRIPTORS, count + 1));
 }
 
 void sif_cmd_init(GuestContext& c) {
   using namespace sif_impl;
   if (mem_load32(SIF_CMD_READY)) return;
   if (!mem_load32(SIF_HANDLER_ID)) {
-    s32 id = kernel_call(c, SYS_ADD_DMAC_HANDLER, SIF0_CHANNEL, ENTRY_SIF_DMAC_HANDLER, 0, 0);
+    s32 id = os_syscall32(c, KERNEL_STUB_PC, SYS_ADD_DMAC_HANDLER, SIF0_CHANNEL,
+                          ENTRY_SIF_DMAC_HANDLER);
     mem_store32(SIF_HANDLER_ID, id > 0 ? u32(id) : 0);
-    kernel_call(c, client_memory::SYS_ENABLE_DMAC, SIF0_CHANNEL);
+    os_syscall32(c, KERNEL_STUB_PC, SYS_ENABLE_DMAC, SIF0_CHANNEL);
   }
   mem_store8(SIF_RECEIVE, 0);
-  packet_clear(32);
+  packet_clear(c, 32);
   mem_store32(SIF_OUT_PACKET + 16, SIF_RECEIVE);
   sif_send_cmd(c, CMD_SET_EE_RECV, SIF_OUT_PACKET, 32, 0, 0, 0);
   mem_store32(SIF_CMD_READY, 1);
@@ -205,7 +203,7 @@ s32 sifrpc_bind(GuestContext& c, u32 client, u32 server_id, u32 mode) {
   mem_store32(client + RC_SERIAL, serial);
   mem_store32(client + RC_MODE, mode);
   mem_store32(client + RC_BUSY, 1);
-  packet_clear(48);
+  packet_clear(c, 48);
   mem_store32(SIF_OUT_PACKET + 16, client);
   mem_store32(SIF_OUT_PACKET + 20, serial);
   mem_store32(SIF_OUT_PACKET + 32, server_id);
@@ -233,7 +231,7 @@ s32 sifrpc_call(GuestContext& c, u32 client, u32 fn, u32 mode, u32 send, u32 sen
   mem_store32(client + RC_END_FN, end_fn);
   mem_store32(client + RC_END_ARG, end_arg);
   mem_store32(client + RC_BUSY, 1);
-  packet_clear(64);
+  packet_clear(c, 64);
   mem_store32(SIF_OUT_PACKET + 16, client);
   mem_store32(SIF_OUT_PACKET + 20, serial);
   mem_store32(SIF_OUT_PACKET + 32, fn);
@@ -259,9 +257,9 @@ s32 sifrpc_busy(GuestContext&, u32 client) {
 
 s32 sif_iop_reboot(GuestContext& c, u32 path) {
   using namespace sif_impl;
-  ps2_invoke<void>(c, OS_REBOOT_CB_RUN, 0u, 0u);
-  ps2_invoke<void>(c, OS_REBOOT_CB_RUN, 1u, 0u);
-  packet_clear(RESET_PACKET_BYTES);
+  os_reboot_cb_run(c, 0, 0);
+  os_reboot_cb_run(c, 1, 0);
+  packet_clear(c, RESET_PACKET_BYTES);
   u32 n = 0;
   while (n + 1 < RESET_PATH_BYTES && mem_load8(path + n)) {
     mem_store8(SIF_OUT_PACKET + 24 + n, mem_load8(path + n));
@@ -278,12 +276,13 @@ s32 sif_iop_reboot(GuestContext& c, u32 path) {
 
 s32 sif_iop_sync(GuestContext& c) {
   using namespace sif_impl;
-  if (!(u32(kernel_call(c, SYS_SIF_GET_REG, SIF_REG_IOP_STATE)) & IOP_BOOTED)) return 0;
+  if (!(u32(os_syscall32(c, KERNEL_STUB_PC, SYS_SIF_GET_REG, SIF_REG_IOP_STATE)) & IOP_BOOTED))
+    return 0;
   if (mem_load32(SIF_REBOOTING)) {
     mem_store32(SIF_REBOOTING, 0);
-    ps2_invoke<void>(c, OS_REBOOT_CB_RUN, 1u, 1u);
-    ps2_invoke<void>(c, OS_REBOOT_CB_RUN, 0u, 1u);
-    ps2_invoke<void>(c, OS_TTY_RESET);
+    os_reboot_cb_run(c, 1, 1);
+    os_reboot_cb_run(c, 0, 1);
+    os_tty_reset(c);
   }
   return 1;
 }
@@ -298,7 +297,7 @@ namespace sif_impl {
 
 s32 load_module(GuestContext& c, u32 fn, u32 image, u32 path, u32 arg_size, u32 args) {
   if (!client_bound(c, CLIENT_LOADFILE, LOADFILE_ID)) return -1;
-  zero(LOADFILE_SEND, LOAD_SEND_BYTES);
+  memset(c, LOADFILE_SEND, 0, LOAD_SEND_BYTES);
   if (arg_size > LOAD_ARGS_BYTES) return -1;
   if (path && !client_memory::copy_text(LOADFILE_SEND + LOAD_PATH, path, LOAD_PATH_BYTES)) return -1;
   mem_store32(LOADFILE_SEND, image);

@@ -9,7 +9,6 @@ namespace guest {
 namespace captions_detail {
 
 // Services (called by guest address).
-constexpr u32 CAP_SYS_GET_MODE_ID = 0x1b85b0;
 constexpr u32 CAP_TEXT_SELECT_FONT = 0x1e3230, CAP_TEXT_FONT_IS_LOADED = 0x1e3590;
 constexpr u32 CAP_TEXT_RESET_LAYOUT = 0x1e3640, CAP_TEXT_BIND_FONT = 0x1e3660,
               CAP_TEXT_LAYOUT = 0x1e3680;
@@ -60,9 +59,9 @@ using namespace captions_detail;
 
 u32 caption_table_select(GuestContext& c, u32 track) {
   u32 table = mem_load32(track + CTRACK_TABLE);
-  if (ps2_invoke<u32>(c, CAP_SYS_GET_MODE_ID) == CAP_VARIANT_1)
+  if (u32(sys_get_mode_id(c)) == CAP_VARIANT_1)
     table = mem_load32(track + CTRACK_TABLE_1);
-  else if (ps2_invoke<u32>(c, CAP_SYS_GET_MODE_ID) == CAP_VARIANT_2)
+  else if (u32(sys_get_mode_id(c)) == CAP_VARIANT_2)
     table = mem_load32(track + CTRACK_TABLE_2);
   if (table == 0) table = mem_load32(track + CTRACK_TABLE);
   return table;

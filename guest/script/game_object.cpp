@@ -316,12 +316,12 @@ void str_dup_alloc(GuestContext& c, u32 object, u32 text) {
   const u32 copy = heap_alloc(c, n + 1);
   if (copy == 0) {
     mem_store32(object + GOBJ_NAME, 0);
-    mem_store32(object + GOBJ_NAME_HASH, script_name_hash(text));
+    mem_store32(object + GOBJ_NAME_HASH, name_hash(c, text));
     return;
   }
   strcpy(c, copy, text);
   mem_store32(object + GOBJ_NAME, copy);
-  mem_store32(object + GOBJ_NAME_HASH, script_name_hash(copy));
+  mem_store32(object + GOBJ_NAME_HASH, name_hash(c, copy));
 }
 GUEST_FUNCTION(str_dup_alloc, 0x23d1b0)
 

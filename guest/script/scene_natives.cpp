@@ -29,7 +29,6 @@ constexpr u32 SC_WORLD_ITEM_IS_PRESENT = 0x224e70;
 constexpr u32 SC_LIGHT_ALLOC = 0x1ecb70, SC_LIGHT_RELEASE = 0x1ecc40;
 constexpr u32 SC_LIGHTSET_A_SET = 0x1ed0c0, SC_LIGHTSET_B_SET = 0x1ed100;
 constexpr u32 SC_RANDVEC_SET_BASE = 0x23f330, SC_RANDVEC_SET_JITTER = 0x23f3f0;
-constexpr u32 SC_OBJ_FIND_COMPONENT = 0x237560;
 constexpr u32 SC_REC_COMP2_SET_B68 = 0x250fd0, SC_REC_COMP2_SET_B70 = 0x251110;
 
 // LightDesc, 64 bytes.
@@ -77,16 +76,6 @@ void sc_bool_call(GuestContext& c, u32 service) {
   ps2_invoke<void>(c, service, u32(mem_load8(frame.at(0))));
 }
 
-// Natives of the form (int id, float time, float target).
-void sc_fade_call(GuestContext& c, u32 service) {
-  GuestFrame frame(c, 16);
-  script_pop_int(c, frame.at(0));
-  script_pop_float(c, frame.at(4));
-  script_pop_float(c, frame.at(8));
-  ps2_invoke<void>(c, service, mem_load32(frame.at(0)), mem_loadf(frame.at(4)),
-                   mem_loadf(frame.at(8)));
-}
-
 // Natives of the form (float, float, float, float) -> service(f12..f15).
 void sc_four_float_call(GuestContext& c, u32 service, bool period_first) {
   GuestFrame frame(c, 16);
@@ -104,7 +93,7 @@ void sc_comp2_call(GuestContext& c, u32 service) {
   script_pop_bool(c, frame.at(4));
   const u32 object = mem_load32(frame.at(0));
   if (object == 0) return;
-  const u32 component = ps2_invoke<u32>(c, SC_OBJ_FIND_COMPONENT, object, SC_COMPONENT_2);
+  const u32 component = obj_find_component(c, object, SC_COMPONENT_2);
   if (component == 0) return;
   ps2_invoke<void>(c, service, component + SC_COMPONENT_FLAGS, u32(mem_load8(frame.at(4))));
 }
@@ -177,7 +166,9 @@ void native_fxs_words3(GuestContext& c) {
 }
 GUEST_FUNCTION(native_fxs_words3, 0x24af90)
 
-void native_draw_param_fade_a(GuestContext& c) { sc_fade_call(c, SC_DRAW_PARAM_FADE_A); }
+void native_draw_param_fade_a(GuestContext& c) {
+  script_native_int_float2(c, SC_DRAW_PARAM_FADE_A);
+}
 GUEST_FUNCTION(native_draw_param_fade_a, 0x24afd0)
 
 // The service stores 1.0 first, so an id without a record gives 1.0.
@@ -189,7 +180,9 @@ void native_draw_param_get(GuestContext& c) {
 }
 GUEST_FUNCTION(native_draw_param_get, 0x24b010)
 
-void native_draw_param_fade_b(GuestContext& c) { sc_fade_call(c, SC_DRAW_PARAM_FADE_B); }
+void native_draw_param_fade_b(GuestContext& c) {
+  script_native_int_float2(c, SC_DRAW_PARAM_FADE_B);
+}
 GUEST_FUNCTION(native_draw_param_fade_b, 0x24b050)
 
 void native_world_surface_set(GuestContext& c) {
@@ -318,11 +311,7 @@ GUEST_FUNCTION(native_render_l_set, 0x24b5b0)
 
 namespace scene_natives_detail {
 
-struct SceneNative {
-  u32 name;    // text of the game's executable
-  u32 native;  // guest entry
-};
-constexpr SceneNative SC_SCENE_NATIVES[] = {
+constexpr ScriptNativeRow SC_SCENE_NATIVES[] = {
     {0x383120, 0x24ad30}, {0x383140, 0x24ad60}, {0x383160, 0x24add0}, {0x383170, 0x24ada0},
     {0x383180, 0x24ae00}, {0x383190, 0x24ae40}, {0x3831a0, 0x24ae70}, {0x3831b0, 0x24aea0},
     {0x3831d0, 0x24aed0}, {0x3831f0, 0x24af00}, {0x383210, 0x24af30}, {0x383230, 0x24af60},
@@ -336,7 +325,7 @@ constexpr SceneNative SC_SCENE_NATIVES[] = {
 }  // namespace scene_natives_detail
 
 void scene_register_natives(GuestContext& c) {
-  for (const SceneNative& n : SC_SCENE_NATIVES) script_register_native(c, n.name, n.native);
+  for (const ScriptNativeRow& n : SC_SCENE_NATIVES) script_register_native(c, n.name, n.native);
 }
 GUEST_FUNCTION(scene_register_natives, 0x24b620)
 

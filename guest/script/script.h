@@ -9,6 +9,7 @@
 #pragma once
 #include <initializer_list>
 
+#include "guest/startup/startup.h"
 #include "runtime/core/guest.h"
 
 namespace guest {
@@ -85,8 +86,7 @@ constexpr u32 SVALUE_INSTANCE = 8;
 constexpr u32 SBIND_TABLE = 0, SBIND_ADJUST = 4, SBIND_SLOT = 8, SBIND_FUNCTION = 12;
 constexpr u32 SBIND_INVOKE_SLOT = 8;
 
-// The game's one name hash over the text at a guest address (no case folding).
-u32 script_name_hash(u32 text);
+// Names are hashed with the game's one name hash, `name_hash` (guest/startup/startup.h).
 
 // ---- image ----
 u32 script_load_image(GuestContext& c, u32 image);

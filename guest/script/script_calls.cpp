@@ -169,7 +169,7 @@ u32 script_prepare_call(GuestContext& c, u32 instance, u32 name) {
     script_diag("call into the instance at 0x%08x outside guest RAM", instance);
     return 0;
   }
-  const u32 hash = script_name_hash(name);
+  const u32 hash = name_hash(c, name);
   u32 f = script_find_function(c, instance, mem_load16(instance + SINST_STATE), hash);
   if (f == 0 || (mem_load8(instance + SINST_FLAGS) & SINST_NATIVE_CALL))
     f = script_find_function(c, instance, 0, hash);

@@ -21,17 +21,6 @@ void script_diag(const char* format, ...) {
   host::diag("[script] %s\n", line);
 }
 
-u32 script_name_hash(u32 text) {
-  u32 h = 0;
-  const u32 left = mem_region_left(text);  // a text that runs to the end of memory ends there
-  for (u32 i = 0; i < left; ++i) {
-    const s8 ch = s8(mem_load8(text + i));
-    if (ch == 0) break;
-    h = h + (h << (ch & 7)) + u32(s32(ch));
-  }
-  return h;
-}
-
 ScriptLimits script_limits() {
   ScriptLimits l;
   const u32 image = mem_load32(SCRIPT_IMAGE), header = mem_load32(SCRIPT_HEADER);

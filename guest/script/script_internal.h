@@ -55,6 +55,16 @@ u32 script_pop_cell(GuestContext& c);
 // Cell bits pushed at the stack top.
 void script_push_cell(GuestContext& c, u32 bits);
 
+// A native of the form (int, float, float): the three popped in order and handed to `service`
+// (called by guest address) in a0, f12 and f13.
+void script_native_int_float2(GuestContext& c, u32 service);
+// A row of a table of natives to register: the name text in the game's executable and the
+// native's guest entry.
+struct ScriptNativeRow {
+  u32 name;
+  u32 native;
+};
+
 // Services of the object core that are not translated yet (called by guest address).
 constexpr u32 OBJHELPER_POOL_INIT = 0x250ad0, OBJHELPER_POOL_ALLOC = 0x250ce0;
 constexpr u32 OBJHELPER_POOL_ALLOC_LINK = 0x250d80, OBJHELPER_POOL_FREE = 0x250e30;

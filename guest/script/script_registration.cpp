@@ -37,7 +37,7 @@ bool bind_entries(GuestContext& c, u32 table, u32 hash, u32 code, u32 loop_head,
 using namespace registration_detail;
 
 u32 script_bind_native_imports(GuestContext& c, u32 name, u32 code) {
-  const u32 hash = script_name_hash(name);
+  const u32 hash = name_hash(c, name);
   const bool bound = bind_entries(c, mem_load32(SCRIPT_NTV), hash, code, IMPORTS_HEAD,
                                   [&] { log_printf(c, FMT_NATIVE_BOUND, name); });
   return bound ? 1 : 0;
@@ -72,8 +72,8 @@ u32 script_register_method(GuestContext& c, u32 class_name, u32 method_name, u32
   reg_set_u32(c, R_A1, method_name);
   reg_set_u32(c, R_A2, binding);
   script_log_hook(c, 2);
-  const u32 class_hash = script_name_hash(class_name);
-  const u32 method_hash = script_name_hash(method_name);
+  const u32 class_hash = name_hash(c, class_name);
+  const u32 method_hash = name_hash(c, method_name);
   bool bound = false;
   for (u32 i = 0;; ++i) {
     const u32 vtl = mem_load32(SCRIPT_VTL);

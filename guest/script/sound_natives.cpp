@@ -63,16 +63,6 @@ void sn_release_variable(GuestContext& c, Release release) {
   mem_store32(variable, 0);
 }
 
-// Natives of the form (int channel, float time, float level).
-void sn_channel_call(GuestContext& c, u32 service) {
-  GuestFrame frame(c, 16);
-  script_pop_int(c, frame.at(0));
-  script_pop_float(c, frame.at(4));
-  script_pop_float(c, frame.at(8));
-  ps2_invoke<void>(c, service, mem_load32(frame.at(0)), mem_loadf(frame.at(4)),
-                   mem_loadf(frame.at(8)));
-}
-
 // Natives of the form (float a, float b).
 void sn_pair_call(GuestContext& c, u32 service) {
   GuestFrame frame(c, 16);
@@ -334,13 +324,19 @@ void native_channel_set_flag4(GuestContext& c) {
 }
 GUEST_FUNCTION(native_channel_set_flag4, 0x24a980)
 
-void native_channel_resume(GuestContext& c) { sn_channel_call(c, SN_SOUND_CHANNEL_RESUME); }
+void native_channel_resume(GuestContext& c) {
+  script_native_int_float2(c, SN_SOUND_CHANNEL_RESUME);
+}
 GUEST_FUNCTION(native_channel_resume, 0x24a9b0)
 
-void native_channel_pause(GuestContext& c) { sn_channel_call(c, SN_SOUND_CHANNEL_PAUSE); }
+void native_channel_pause(GuestContext& c) {
+  script_native_int_float2(c, SN_SOUND_CHANNEL_PAUSE);
+}
 GUEST_FUNCTION(native_channel_pause, 0x24a9f0)
 
-void native_channel_stop(GuestContext& c) { sn_channel_call(c, SN_SOUND_CHANNEL_STOP); }
+void native_channel_stop(GuestContext& c) {
+  script_native_int_float2(c, SN_SOUND_CHANNEL_STOP);
+}
 GUEST_FUNCTION(native_channel_stop, 0x24aa30)
 
 void native_sound_set_event_param(GuestContext& c) {
@@ -362,11 +358,7 @@ GUEST_FUNCTION(native_sound_set_category_levels, 0x24aaa0)
 
 namespace sound_natives_detail {
 
-struct NativeName {
-  u32 name;    // text of the game's executable
-  u32 native;  // guest entry
-};
-constexpr NativeName SN_SOUND_NATIVES[] = {
+constexpr ScriptNativeRow SN_SOUND_NATIVES[] = {
     {0x382e08, 0x24a1b0}, {0x382e18, 0x24a210}, {0x382e30, 0x24a280}, {0x382e40, 0x24a2b0},
     {0x382e50, 0x24a2e0}, {0x382e70, 0x24a330}, {0x382e90, 0x24a360}, {0x382eb0, 0x24a400},
     {0x382ec0, 0x24a450}, {0x382ee0, 0x24a490}, {0x382f00, 0x24a4f0}, {0x382f30, 0x24a540},
@@ -381,7 +373,7 @@ constexpr u32 SN_ALT_ENTRY_ROW = 4;  // the one row registered through the secon
 
 void sound_register_natives(GuestContext& c) {
   for (u32 i = 0; i < std::size(SN_SOUND_NATIVES); ++i) {
-    const NativeName& n = SN_SOUND_NATIVES[i];
+    const ScriptNativeRow& n = SN_SOUND_NATIVES[i];
     if (i == SN_ALT_ENTRY_ROW)
       script_register_native_alt(c, n.name, n.native);
     else

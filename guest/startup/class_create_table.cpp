@@ -2,6 +2,7 @@
 // its name, so the table's hashes are computed from the names (executable data) when the game
 // starts, and always agree with them.
 #include "guest/platform/libc.h"
+#include "runtime/core/threads.h"
 #include "guest/startup/static_init_private.h"
 
 namespace guest {
@@ -42,6 +43,8 @@ u32 name_hash(GuestContext& c, u32 text) {
   }
   return h;
 }
+
+u32 name_hash_text(u32 text) { return name_hash(guest_current_context(), text); }
 
 void class_create_table_init(GuestContext& c) {
   for (u32 i = 0; i < CLASS_CREATE_COUNT; ++i) {

@@ -39,7 +39,7 @@ void pad_requests(GuestContext& c, u32 p) {
     const u32 a = ps2_invoke<u32>(c, vmethod(slot, PAD_QUERY_A), slot);
     const u32 b = ps2_invoke<u32>(c, vmethod(slot, PAD_QUERY_B), slot);
     if (ps2_invoke<u32>(c, vmethod(slot, PAD_HELD), slot, a, b) == 0) continue;
-    if (ps2_invoke<u32>(c, GAME_PLAY_IS_PAUSED, p) != 0) continue;
+    if (game_play_is_paused(c, p) != 0) continue;
     if (ps2_invoke<f32>(c, vmethod(slot, PAD_PRESSED), slot, PAD_BUTTON_START) == 0.0f) continue;
     const s32 owner = ps2_invoke<s32>(c, STATE_PLAYER_OF_PAD, G_GAME_STATE, i);
     if (owner != -1) {
@@ -137,7 +137,7 @@ u32 game_frame_update(GuestContext& c, u32 p) {
     dt = f32_from_bits(STEP_1_30);
   if (!scene_running(c) && dt >= f32_from_bits(STEP_1_15)) dt = f32_from_bits(STEP_1_15);
   mem_storef(dt_at, dt);
-  ps2_invoke<void>(c, GAME_RECORD_FRAME_STEP, p, dt_at);
+  game_record_frame_step(c, p, dt_at);
   dt = mem_loadf(dt_at);
 
   // 3-5. Pads.
@@ -178,7 +178,7 @@ u32 game_frame_update(GuestContext& c, u32 p) {
         break;
       case STEP_PLAY:
         game_play_step(c, p, dt, interface_step);
-        ps2_invoke<void>(c, GAME_JOIN_UPDATE, p, dt);
+        game_join_update(c, p);
         call_widget_update(c, p + PP_HUD, dt);
         if (mem_load8(G_SCRIPT_REQUEST_FLAG) != 0) {
           mem_store8(G_SCRIPT_REQUEST_FLAG, 0);
@@ -229,7 +229,7 @@ u32 game_frame_update(GuestContext& c, u32 p) {
     switch (target) {
       case HUD_REQUEST:
         game_hud_draw(c, p, frame_step);
-        ps2_invoke<void>(c, GAME_REQUEST_DRAW, dt);
+        game_request_draw(c, dt);
         break;
       case HUD_OVERLAY:
         game_hud_draw(c, p, frame_step);

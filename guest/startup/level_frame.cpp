@@ -145,8 +145,8 @@ void game_modules_init(GuestContext& c) {
     guest_back_edge(c, EFFECT_SLOTS_HEAD);
   }
   ps2_invoke<void>(c, MOD_INIT_29E1A0);
-  ps2_invoke<void>(c, GAME_STEXT_INIT);
-  ps2_invoke<void>(c, GAME_SUBTITLES_INIT);
+  game_stext_init(c);
+  game_subtitles_init(c);
   ps2_invoke<void>(c, DEDUP_TABLE_INIT);
   ps2_invoke<void>(c, MOD_INIT_2209E0);
   ps2_invoke<void>(c, FXB_INIT);
@@ -196,7 +196,7 @@ void game_modules_update(GuestContext& c, f32 dt, f32 dt2) {
   ps2_invoke<void>(c, MOD_UPDATE_245FD0, dt);
   ps2_invoke<void>(c, EVENTLOG_TICK, dt);
   ps2_invoke<void>(c, MOD_UPDATE_29E410, dt2);
-  ps2_invoke<void>(c, GAME_STEXT_UPDATE_ALL, dt2);
+  game_stext_update_all(c, dt2);
   ps2_invoke<void>(c, POOL_UPDATE_1431A0, POOL_384);
   ps2_invoke<void>(c, POOL_UPDATE_1447E0, POOL_144);
   ps2_invoke<void>(c, MOD_UPDATE_244B90, dt);
@@ -282,8 +282,8 @@ void game_frame_late_update(GuestContext& c, f32 dt) {
   if (ps2_invoke<u32>(c, STATE_TEST_FLAGS, G_GAME_STATE, STATE_FLAG_OVERLAY_HIDDEN) == 1) return;
   ps2_invoke<void>(c, SEQ_FADE_DRAW);
   ps2_invoke<void>(c, MOD_DRAW_29E8A0, dt);
-  ps2_invoke<void>(c, GAME_STEXT_DRAW_ALL, dt);
-  ps2_invoke<void>(c, GAME_SUBTITLES_DRAW);
+  game_stext_draw_all(c);
+  game_subtitles_draw(c);
   ps2_invoke<void>(c, SEQ_UPDATE_1D9AB0);
   if (ps2_invoke<u32>(c, SEQ_ANY_SCENE_FLAG08) == 0) ps2_invoke<void>(c, TICKLIST_RUN, dt);
 }

@@ -103,12 +103,9 @@ constexpr u32 MOD_RESET_2CB2E0 = 0x2cb2e0, MOD_INIT_2C3980 = 0x2c3980,
               MOD_RESET_2C3990 = 0x2c3990, MOD_UPDATE_2C3A80 = 0x2c3a80,
               MOD_INIT_2C8440 = 0x2c8440, MOD_UPDATE_2C8510 = 0x2c8510;
 constexpr u32 NATIVES_REGISTER_ALL_CLASSES = 0x1a9b20;
-// The attachment pool, captions and subtitles.
+// The attachment pool.
 constexpr u32 GAME_ATTACHER_POOL_INIT = 0x19a210, GAME_ATTACHER_POOL_UPDATE = 0x19a300,
               GAME_ATTACHER_POOL_DRAW = 0x19a3a0;
-constexpr u32 GAME_STEXT_INIT = 0x19d890, GAME_STEXT_UPDATE_ALL = 0x19d8e0,
-              GAME_STEXT_DRAW_ALL = 0x19d950, GAME_SUBTITLES_INIT = 0x19e270,
-              GAME_SUBTITLES_DRAW = 0x19e2a0;
 // Pooled records and tasks.
 constexpr u32 REC_POOLS_RESET = 0x244a40, MOD_UPDATE_244B90 = 0x244b90,
               MOD_INIT_23F0F0 = 0x23f0f0, REC_TASK_POOL_INIT = 0x24d210,

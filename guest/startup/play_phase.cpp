@@ -15,8 +15,6 @@ constexpr u32 WIDGET_FADE_A = 2544, WIDGET_FADE_B = 2564, WIDGET_OPEN_LISTENER =
               WIDGET_CLOSE_LISTENER = 2664;
 // HUD widget bytes set by the layout.
 constexpr u32 HUD_BYTE_2654 = 2654, HUD_BYTE_2655 = 2655;
-// Listener objects: target at +4, a 12-byte member-function record at +8.
-constexpr u32 LISTENER_TARGET = 4, LISTENER_PMF = 8;
 // Exit-reason cases of the leave.
 constexpr u32 EXIT_RETRY = 0x125100, EXIT_NEXT_RUN = 0x125124, EXIT_ADVANCE = 0x125158,
               EXIT_END = 0x125188, EXIT_NONE = 0x1251b4;
@@ -121,7 +119,7 @@ void game_play_enter(GuestContext& c, u32 p, u32) {
   ps2_invoke<void>(c, SYS_TIMER_UPDATE);
   ps2_invoke<void>(c, SYS_TIMER_UPDATE);
   ps2_invoke<void>(c, DISP_SET_TWO_VBLANK_MODE, 1u);
-  ps2_invoke<void>(c, GAME_PLAY_AFTER_ENTER, p);
+  game_play_after_enter(c, p);
 }
 GUEST_FUNCTION(game_play_enter, 0x124ed0)
 
@@ -149,9 +147,9 @@ void game_play_load_tables(GuestContext& c, u32, u32 path) {
 GUEST_FUNCTION(game_play_load_tables, 0x125380)
 
 void game_play_load(GuestContext& c, u32 p) {
-  ps2_invoke<void>(c, GAME_HUD_INIT, p);
+  game_hud_init(c, p);
   game_modules_init(c);
-  ps2_invoke<void>(c, GAME_PLAY_SEED_INIT, p);
+  game_play_seed_init(c);
   ps2_invoke<void>(c, MENU_RESET_STATE_RECORDS);
   ps2_invoke<void>(c, HEAP_LOCK);
   game_msg_set(c, G_MSG_1, ps2_invoke<u32>(c, UI_STRING_GET, MSG_BANK, MSG_1_ENTRY));

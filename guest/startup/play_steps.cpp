@@ -213,7 +213,7 @@ void game_pause_step(GuestContext& c, u32 p, f32 step) {
   const f32 fade = ps2_invoke<f32>(c, WIDGET_GET_FADE, w);
   if (fade == 0.0f) {
     ps2_invoke<void>(c, WIDGET_CLOSE, w);
-    if (mem_load32(p + PP_SAVED_STATE) == PLAY_RUNNING) ps2_invoke<void>(c, GAME_CALL_MODE_ZERO, p);
+    if (mem_load32(p + PP_SAVED_STATE) == PLAY_RUNNING) game_call_mode_zero(c, p);
     mem_storef(p + PP_FADE_SCALE, 1.0f);
     if (mem_load32(p + PP_STATE) == PLAY_PAUSE_MENU)
       mem_store32(p + PP_STATE, mem_load32(p + PP_SAVED_STATE));

@@ -1,6 +1,8 @@
 // The game's start-up and main loop: `game_main`, the top-level phase machine, the play phase
 // with its per-frame update, the play-state steps and on-screen messages, the play-phase dialog
-// layout, the two shared bodies of the game's empty and zero-store functions, and the
+// layout, the pause, dialog, controls and listeners of the play phase, the 48-kind
+// state-handler factory, the timed state runner, surface accessors and camera destructors, the
+// two shared bodies of the game's empty and zero-store functions, and the
 // static-initialiser section (global objects, class descriptors, constants, the class-create
 // and sequencer record-handler tables) that the game's main function runs first.
 //
@@ -172,6 +174,64 @@ void game_hud_draw(GuestContext& c, u32 p, f32 step);
 void game_layout_menu(GuestContext& c, u32 p, u32 unused, u32 title_entry, u32 title_bank,
                       u32 body_entry, u32 body_bank, u8 with_items, u32 second_widget);
 
+// Play-phase pause and resume (the PlayPhase's slot +28), the HUD dialog, pad choice, HUD set-up,
+// run seeding, the recorder's frame step, the join prompt and the request message.
+void game_play_pause(GuestContext& c, u32 p, u32 mode, u8 flags, u32 arg);
+void game_show_dialog(GuestContext& c, u32 p, u32 title_id, u32 answer_id, u32 question,
+                      u32 title_bank, u32 image, u32 listener, f32 unused, f32 close_seconds);
+void game_pad_choose(GuestContext& c, u32 p, s32 pad);
+u32 game_play_is_paused(GuestContext& c, u32 p);
+void game_hud_init(GuestContext& c, u32 p);
+void game_play_seed_init(GuestContext& c);
+void game_play_set_pause_listener(GuestContext& c, u32 p, u32 object);
+void game_record_frame_step(GuestContext& c, u32 unused, u32 step);
+void game_play_after_enter(GuestContext& c, u32 p);
+void game_join_update(GuestContext& c, u32 p);
+void game_request_draw(GuestContext& c, f32 step);
+
+// Play-phase controls: the pause menu, the pad device's callbacks, leave requests, script
+// natives' helpers and the listener thunks.
+u32 game_play_sub8072(GuestContext& c, u32 p);
+void game_play_pause_open(GuestContext& c, u32 p);
+void game_play_on_player_drop(GuestContext& c, u32 p);
+void game_pad_on_pause(GuestContext& c, s32 port);
+void game_pad_on_change(GuestContext& c);
+u32 game_pad_on_select(GuestContext& c, s32 port);
+void game_set_pending_value(GuestContext& c, u64 value);
+void game_flow_commit(GuestContext& c, u32 unused, u32 value);
+void game_profile_mark_and_cue(GuestContext& c, u32 unused, u32 object);
+void game_play_leave_1(GuestContext& c, u32 p);
+void game_play_leave_2(GuestContext& c, u32 p);
+void game_play_leave_3(GuestContext& c, u32 p);
+void game_call_mode_zero(GuestContext& c, u32 object);
+void game_listener_notify(GuestContext& c, u32 listener, u32 argument);
+void game_callback_invoke(GuestContext& c, u32 callback, u32 argument);
+
+// The factory of the 48 parameter kinds of state handler (a state record in, a handler out).
+u32 game_handler_create(GuestContext& c, u32 record);
+
+// The timed state runner, its messages and three small methods beside it.
+void game_rec_reset(GuestContext& c, u32 record);
+u32 game_runner_class_name(GuestContext& c);
+void game_runner_reset(GuestContext& c, u32 runner);
+s32 game_runner_update(GuestContext& c, u32 runner, f32 dt);
+void game_flag_byte_set(GuestContext& c, u32 object, s32 index);
+s32 game_runner_query_state(GuestContext& c, u32 runner);
+void game_runner_enter_pending(GuestContext& c, u32 runner);
+void game_runner_leave(GuestContext& c, u32 runner, u32 next);
+u32 game_message_name(GuestContext& c, u32 message);
+void game_chain_count(GuestContext& c, u32 record, u32 list);
+
+// Surface accessors, a one-word setter and the camera destructors.
+u32 game_surfref_layout(GuestContext& c, u32 holder);
+u32 game_surfref_is_format4(GuestContext& c, u32 holder);
+u32 game_surfref_get_size(GuestContext& c, u32 holder, u32 width_out, u32 height_out);
+void game_set_word96(GuestContext& c, u32 object, u32 value);
+u32 game_surfref_get_dim(GuestContext& c, u32 holder, u32 axis);
+u32 game_surfref_has_entries(GuestContext& c, u32 holder);
+u32 game_camera_dtor(GuestContext& c, u32 camera, s16 flags);
+u32 game_camera_holder_dtor(GuestContext& c, u32 holder, s16 flags);
+
 // ---- the level driver, the keyed resource directory, class creation, the object list ----
 namespace startup {
 
@@ -289,10 +349,99 @@ constexpr u32 G_OBJLIST_HEAD = 0x39990c;
 
 }  // namespace startup
 
-// The program-wide 32-bit hash of names: h = h + (h << (c & 7)) + c for each byte c of the text
-// taken as signed, wrapping.
+// The program-wide 32-bit hash of names (class names, script names, image strings): h = h +
+// (h << (c & 7)) + c for each byte c of the text taken as signed, wrapping; no case folding.
 u32 name_hash(GuestContext& c, u32 text);
+// The same hash where no guest context is at hand (host-side checks of game data).
+u32 name_hash_text(u32 text);
 void class_create_table_init(GuestContext& c);
 void seq_handler_table_init(GuestContext& c);
+
+// ---- on-screen overlays: the pulse screen, the caption slots and the voice subtitles ----
+namespace startup {
+
+// PulseScreen (the static object at PULSE_SCREEN): the emblem screen with its fade and callback.
+constexpr u32 PULSE_SCREEN = 0x3ba340;
+constexpr u32 PULSE_STATE = 0, PULSE_PHASE = 4, PULSE_INDEX = 8, PULSE_BRIGHTNESS = 12,
+              PULSE_REVEAL = 16, PULSE_BANK = 20, PULSE_CALLBACK = 24, PULSE_FADE = 28,
+              PULSE_IMAGE_A = 48, PULSE_IMAGE_B = 52;
+constexpr u32 PULSE_SMALL_TL = 60, PULSE_SMALL_BR = 72, PULSE_LARGE_TL = 84,
+              PULSE_LARGE_BR = 96;
+// A corner record {i16 x, i16 y, u16 u, u16 v, u8 red, green, blue, alpha}.
+constexpr u32 CORNER_X = 0, CORNER_Y = 2, CORNER_U = 4, CORNER_V = 6, CORNER_COLOUR = 8;
+// The states: 0 and 1 draw the emblem, 2 and 3 run the callback; 1 and 3 wait for the fade.
+constexpr u32 PULSE_SHOW = 0, PULSE_SHOW_REQUEST = 1, PULSE_CALLBACK_RUN = 2,
+              PULSE_SHOW_AFTER = 3;
+constexpr u32 PULSE_PHASE_END = 8;  // ends the phase sequence and restarts it
+// The two image Surfaces, the screen centre and the nominal frame rate.
+constexpr u32 G_PULSE_SURFACE_A = GP - 30700, G_PULSE_SURFACE_B = GP - 30696;
+constexpr u32 G_SCREEN_CX = GP - 30520, G_SCREEN_CY = GP - 30512;
+constexpr u32 G_MARGIN_X = GP - 30484, G_MARGIN_Y = GP - 30480;
+constexpr u32 G_NOMINAL_RATE = GP - 30492;  // f32
+
+// ScreenTextTable: the next id, then sixteen ScreenText slots.
+constexpr u32 STEXT_TABLE = 0x3ba3b0, STEXT_NEXT_ID = 0, STEXT_SLOTS = 4;
+constexpr u32 STEXT_SLOT_COUNT = 16, STEXT_SLOT_BYTES = 52;
+constexpr u32 ST_MODE = 0, ST_FADE = 4, ST_SECONDS = 24, ST_ID = 28, ST_TEXT = 32, ST_KIND = 36,
+              ST_X = 40, ST_Y = 44, ST_FREE = 48;
+constexpr u32 ST_IDLE = 0, ST_SHOWN = 1, ST_TIMED = 2, ST_CLOSING = 3;
+constexpr u32 ST_KIND_EXPLICIT = 9;
+// ScreenTextDesc.
+constexpr u32 STD_TEXT = 0, STD_KIND = 4, STD_X = 8, STD_Y = 12, STD_BYTES = 16;
+
+// The voice subtitle block: voices playing, the text, and whether it began with an at sign.
+constexpr u32 SUBTITLE_COUNT = 0x3ba700, SUBTITLE_TEXT = 0x3ba704, SUBTITLE_AT_SIGN = 0x3ba804;
+constexpr u32 SUBTITLE_TEXT_UNITS = 128;  // UTF-16 units up to the flag byte
+
+}  // namespace startup
+
+// Pulse screen.
+// The two entries with the static object as their fixed argument.
+void game_pulse_begin_static(GuestContext& c);
+void game_pulse_frame_static(GuestContext& c);
+u32 game_pulse_init(GuestContext& c, u32 record);
+u32 game_pulse_dtor(GuestContext& c, u32 record, s16 flag);
+void game_pulse_begin(GuestContext& c, u32 record);
+void game_pulse_place(GuestContext& c, u32 record);
+void game_pulse_update(GuestContext& c, u32 record, f32 dt);
+void game_pulse_frame(GuestContext& c, u32 record);
+void game_pulse_draw_layers(GuestContext& c, u32 record);
+void game_pulse_run_callback(GuestContext& c, u32 record, f32 dt);
+void game_pulse_next_phase(GuestContext& c, u32 record);
+void game_pulse_animate(GuestContext& c, u32 record, f32 dt);
+void game_pulse_set_surfaces(GuestContext& c);
+void game_pulse_layout_surfaces(GuestContext& c);
+void game_pulse_draw(GuestContext& c, u32 record);
+f32 game_nominal_frame_time(GuestContext& c);
+void game_pulse_draw_layer(GuestContext& c, u32 record, s32 grey, s32 threshold);
+void game_pulse_set_alpha_mode(GuestContext& c, u32 record, u32 on);
+void game_pulse_set_alpha_ref(GuestContext& c, u32 unused, u32 value);
+
+// On-screen caption slots and their script natives.
+u32 game_stext_desc_init(GuestContext& c, u32 desc);
+void game_stext_init(GuestContext& c);
+void game_stext_update_all(GuestContext& c, f32 dt);
+void game_stext_draw_all(GuestContext& c);
+u32 game_stext_create(GuestContext& c, u32 desc);
+void game_stext_show(GuestContext& c, u32 id);
+void game_stext_hide(GuestContext& c, u32 id);
+void game_stext_show_for(GuestContext& c, u32 id_word, f32 seconds);
+void game_stext_release(GuestContext& c, u32 id_word);
+u32 game_stext_alloc(GuestContext& c, u32 table, u32 desc);
+void game_stext_free(GuestContext& c, u32 table, u32 slot);
+u32 game_stext_find(GuestContext& c, u32 table, u32 id);
+void game_stext_update(GuestContext& c, u32 slot, f32 dt);
+u32 game_stext_draw(GuestContext& c, u32 slot, s32 w, s32 h);
+void game_stext_register_natives(GuestContext& c);
+void game_stext_native_create(GuestContext& c);
+void game_stext_native_show(GuestContext& c);
+void game_stext_native_hide(GuestContext& c);
+void game_stext_native_dismiss(GuestContext& c);
+void game_stext_native_release(GuestContext& c);
+
+// Voice subtitles.
+void game_subtitles_init(GuestContext& c);
+void game_subtitle_voice_event(GuestContext& c, u32 event, u32 name);
+void game_subtitles_draw(GuestContext& c);
 
 }  // namespace guest

@@ -76,13 +76,21 @@ constexpr u32 TABLE_LEVEL_SELECT_BY_NAME = 0x13c590;
 constexpr u32 TABLE16_FIND = 0x24eea0;
 constexpr u32 SCRIPT_REQUEST_TO_TASK = 0x249d80;
 constexpr u32 VIEW_SLOT_POSITION = 0x29ea00;  // the HUD's panel position of an object
-// The play phase's pause, HUD, request and pad routines of this module not translated here.
-constexpr u32 GAME_PLAY_PAUSE = 0x126a60, GAME_PLAY_IS_PAUSED = 0x126f70,
-              GAME_HUD_INIT = 0x126f80, GAME_PLAY_SEED_INIT = 0x126fd0,
-              GAME_RECORD_FRAME_STEP = 0x127060, GAME_PLAY_AFTER_ENTER = 0x127120,
-              GAME_JOIN_UPDATE = 0x1271b0, GAME_REQUEST_DRAW = 0x127490,
-              GAME_CALL_MODE_ZERO = 0x127d30;
+// Game state, profile and cues used by the pause and the controls.
+constexpr u32 STATE_SET_PAIR10 = 0x153130, STATE_GET_PAIR10 = 0x153160;
+constexpr u32 PROFILE_SNAPSHOT_WORK = 0x154270, PROFILE_ENTRY_SET_BYTE111 = 0x154f40;
+constexpr u32 EVLOG_FLUSH = 0x155c70;
+constexpr u32 CUE_REQUEST = 0x2deb30;
+constexpr u32 DISP_GET_VIDEO_METRICS = 0x1bddc0;
+constexpr u32 SEQ_FRAME_UPDATE = 0x1d96c0;
+// The large object's event queue and the flag arrays of the state machines.
+constexpr u32 LOBJ_EVENT_POST = 0x174160, LOBJ_EVENT_FIRE_KIND = 0x174510;
+constexpr u32 NATIVE_BYTEARRAY_SET = 0x1aec20;
+constexpr u32 SURFACE_LAYOUT = 0x1cec40;
 // Sound and movies.
+constexpr u32 SOUND_IS_GLOBAL_PAUSED = 0x265d10, SOUND_CATEGORY_SET_PAUSED = 0x265e20,
+              SOUND_CATEGORY_SET_VOLUME = 0x265e90;
+constexpr u32 MOVIE_PAUSE = 0x28e5c0;
 constexpr u32 SOUND_RESET = 0x265a80, SOUND_STOP_GROUP = 0x265c10, SOUND_STREAM_BUSY = 0x266280,
               SOUND_CHANNELS_FADE_OUT = 0x2679c0, SOUND_SET_STREAM_ENABLE = 0x267b10;
 constexpr u32 MOVIE_SET_FLAG = 0x28e930, MOVIE_GET_TIME = 0x28ea70, MOVIE_OPEN = 0x28f5d0,
@@ -100,6 +108,14 @@ constexpr u32 WIDGET_CTOR = 0x1e5930, WIDGET_SET_WORD20 = 0x1e5cb0, WIDGET_SET_W
               WIDGET_ADD_ITEM = 0x1e5e30, WIDGET_SELECT_ITEM = 0x1e5ef0,
               WIDGET_DRAW = 0x1e6180, WIDGET_CLOSE = 0x1e62f0;
 constexpr u32 UI_STRING_GET = 0x290c50;
+// Further widget operations, the message-box fit, the text module's height measure.
+constexpr u32 WIDGET_SET_INPUT_MODE = 0x1e5c10, WIDGET_CLEAR_ITEMS = 0x1e5c20,
+              WIDGET_SET_CAPTION = 0x1e5ca0, WIDGET_SET_BYTE2646 = 0x1e5de0,
+              WIDGET_SET_BYTE2656 = 0x1e5df0, WIDGET_SET_ALPHA = 0x1e5e00,
+              WIDGET_SET_OPEN_LISTENER = 0x1e5f70, WIDGET_SET_CLOSE_LISTENER = 0x1e5f80,
+              WIDGET_OPEN = 0x1e62a0, WIDGET_SET_EXCLUDED_SLOT = 0x1e97c0;
+constexpr u32 WIDGET_PANEL_LAYOUT = 0x2cac90;
+constexpr u32 TEXT_LAYOUT_MARKUP = 0x1e3280;
 constexpr u32 WIDGET_PANEL_CTOR = 0x2cab00, WIDGET_PANEL_SETUP = 0x2cab70;
 constexpr u32 MENU_SET_MODE = 0x2a9640, MENU_WIDGET_CTOR = 0x2dc440, MENU_OBJECT_CTOR = 0x2e10f0,
               MENU_SINGLETON_GET = 0x2e21b0, MENU_RESET_STATE_RECORDS = 0x2e5600;
@@ -109,6 +125,14 @@ constexpr u32 WIDGET_UPDATE = 12;
 // Menu widget and menu object slots.
 constexpr u32 MENU_RESET = 12, MENU_UPDATE = 16, MENU_DRAW = 20, MENU_OPEN = 24,
               MENU_RELEASE = 32, MENU_ACTIVE = 48, MENU_FADE = 60, MENU_OWNER_KEY = 64;
+// Menu (overlay) slots used by the pause and the leave requests: close, owner key of the
+// pause menu, and the test whether an open menu keeps the game as it is.
+constexpr u32 MENU_CLOSE = 28, MENU_SET_OWNER = 36, MENU_KEEP = 52;
+// The selected pad of the pad device (-1 = none); the movie state that means none is open.
+constexpr u32 PAD_SELECTED = PAD_DEVICE + 4;
+constexpr u32 MOVIE_NONE = 6;
+// Listener records (20 bytes): table, target, a 12-byte member-function record.
+constexpr u32 LISTENER_TARGET = 4, LISTENER_PMF = 8;
 // Pad slot slots.
 constexpr u32 PAD_HELD = 32, PAD_QUERY_A = 40, PAD_QUERY_B = 44, PAD_SET_MODE = 56,
               PAD_PRESSED = 64, PAD_CLEAR = 72;

@@ -1,6 +1,7 @@
 // The frame timer: horizontal blanks counted on EE timer 0 become, at each update, three clocks
 // in seconds and milliseconds: the real clock, the game clock (frozen, scaled, fixed or held on
 // request; its step is the game's time step) and a second game clock.
+#include "guest/oslib/oslib.h"
 #include "guest/system/support.h"
 #include "guest/system/system.h"
 
@@ -31,7 +32,6 @@ constexpr u32 T0_MODE_OVERFLOW_FLAG = 0x800;
 constexpr u32 TIMER0_CAUSE = 9;
 constexpr u32 TIMER_IRQ_ENTRY = 0x1b7eb0;
 constexpr u32 TIMER_COUNT_WRAP = 0x10000;
-constexpr u32 EI_FUNCT = 0x38;
 
 void zero(std::initializer_list<u32> words) {
   for (u32 a : words) mem_store32(a, 0);
@@ -48,7 +48,7 @@ s32 sys_timer_irq(GuestContext& c, u32) {
   mem_store32(HBLANK_COUNT, mem_load32(HBLANK_COUNT) + TIMER_COUNT_WRAP);
   mem_store32(T0_COUNT, 0);
   mem_store32(T0_MODE, mem_load32(T0_MODE) | T0_MODE_OVERFLOW_FLAG);
-  cop0_ei_di(c, TIMER_IRQ_ENTRY, EI_FUNCT);
+  os_ei(c, TIMER_IRQ_ENTRY);
   return -1;
 }
 GUEST_FUNCTION(sys_timer_irq, 0x1b7eb0)
@@ -59,8 +59,8 @@ void sys_timer_init(GuestContext& c) {
   mem_store32(T0_MODE, T0_MODE_HBLANK_OVERFLOW_IRQ);
   zero({REAL_MS, REAL_S, SECOND_OFFSET_MS, SECOND_OFFSET_S, SECOND_MS, SECOND_S, GAME_OFFSET_MS,
         GAME_OFFSET_S, GAME_MS, GAME_S, PAUSE_A, PAUSE_B});
-  const s32 id = system_support::kernel_call(c, 0x1b7ef0, system_support::KCALL_ADD_INTC_HANDLER,
-                                             TIMER0_CAUSE, TIMER_IRQ_ENTRY, 0, u32(-1));
+  const s32 id =
+      os_syscall32(c, 0x1b7ef0, SYS_ADD_INTC_HANDLER, TIMER0_CAUSE, TIMER_IRQ_ENTRY, 0, u32(-1));
   mem_store32(IRQ_ID, u32(id));
   ps2_invoke<s32>(c, system_support::OS_INTC_ENABLE, TIMER0_CAUSE);
 }

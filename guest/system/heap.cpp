@@ -4,7 +4,7 @@
 // the top allocator never gives memory back. A selected arena serves bottom allocations instead.
 #include <algorithm>
 
-#include "guest/system/support.h"
+#include "guest/platform/libc.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -76,7 +76,7 @@ u32 heap_reset(GuestContext& c) {
   mem_store32(HEAP_BOTTOM, bottom);
   mem_store32(HEAP_FREE, free);
   mem_store32(bottom, 0);
-  system_support::libc_memset(bottom, HEAP_FILL, free);
+  memset(c, bottom, HEAP_FILL, free);
   mem_store8(HEAP_BOTTOM_LOCK, 0);
   mem_store32(HEAP_FREE, free - HEAP_RESERVE);
   mem_store32(HEAP_BOTTOM, bottom + HEAP_RESERVE);

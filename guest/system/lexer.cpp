@@ -3,7 +3,8 @@
 // words, quoted strings, punctuation and the end of input, skipping white space and // comments,
 // counting lines and columns and building a readable message when the text cannot be tokenized.
 #include "guest/math/math.h"
-#include "guest/system/support.h"
+#include "guest/platform/cxx.h"
+#include "guest/platform/libc.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -83,9 +84,8 @@ u32 lex_message_append(u32 lexer, u32 used, u32 src) {
   return used;
 }
 
-bool lex_word_char(s8 ch) {
-  return system_support::libc_isdigit(ch) || system_support::libc_isalpha(ch) || ch == '_' ||
-         ch == '.' || ch == '\\';
+bool lex_word_char(GuestContext& c, s8 ch) {
+  return isdigit(c, ch) || isalpha(c, ch) || ch == '_' || ch == '.' || ch == '\\';
 }
 
 }  // namespace lexer_detail
@@ -130,7 +130,7 @@ u32 lex_next_token(GuestContext& c, u32 lexer) {
   auto finish = [&]() { mem_store8(token + n, 0); };
   auto unget = [&](u8 ch) { ps2_invoke<s32>(c, op(LEX_OP_UNGET_CHAR), lexer, s32(s8(ch))); };
   auto set_kind = [&](s32 kind) { mem_store32(lexer + LEX_KIND, u32(kind)); };
-  auto keep_text = [&]() { ps2_invoke<u32>(c, system_support::LIBC_STRCPY, lexer + LEX_TEXT, token); };
+  auto keep_text = [&]() { strcpy(c, lexer + LEX_TEXT, token); };
   auto fail = [&](s32 code) {
     lex_set_error(c, lexer, code);
     return 0u;
@@ -168,7 +168,7 @@ u32 lex_next_token(GuestContext& c, u32 lexer) {
                                  : CASE_BAD_STATE;
     switch (case_address) {
       case CASE_BETWEEN:
-        if (system_support::libc_isspace(sc)) break;
+        if (isspace(c, sc)) break;
         switch (ch) {
           case '/': state = ST_SLASH; break;
           case '{': set_kind(LEX_LBRACE); return 1;
@@ -181,10 +181,10 @@ u32 lex_next_token(GuestContext& c, u32 lexer) {
           case '.': append(ch); state = ST_FRACTION; break;
           case '"': state = ST_STRING; break;
           default:
-            if (system_support::libc_isdigit(sc)) {
+            if (isdigit(c, sc)) {
               append(ch);
               state = ST_INTEGER;
-            } else if (system_support::libc_isalpha(sc) || ch == '_' || ch == '\\') {
+            } else if (isalpha(c, sc) || ch == '_' || ch == '\\') {
               append(ch);
               state = ST_WORD;
             } else {
@@ -204,7 +204,7 @@ u32 lex_next_token(GuestContext& c, u32 lexer) {
         if (ch == '\n') state = ST_BETWEEN;
         break;
       case CASE_INTEGER:
-        if (system_support::libc_isdigit(sc)) {
+        if (isdigit(c, sc)) {
           append(ch);
         } else if (ch == '.') {
           append(ch);
@@ -216,20 +216,20 @@ u32 lex_next_token(GuestContext& c, u32 lexer) {
             set_kind(LEX_MINUS);
           } else {
             set_kind(LEX_INT);
-            mem_store32(lexer + LEX_INT_VALUE, u32(system_support::libc_atoi(token)));
+            mem_store32(lexer + LEX_INT_VALUE, u32(atoi(c, token)));
           }
           keep_text();
           return 1;
         }
         break;
       case CASE_FRACTION:
-        if (system_support::libc_isdigit(sc)) {
+        if (isdigit(c, sc)) {
           append(ch);
         } else {
           unget(ch);
           set_kind(LEX_FLOAT);
           finish();
-          mem_storef(lexer + LEX_FLOAT_VALUE, f32(system_support::libc_atof(token)));
+          mem_storef(lexer + LEX_FLOAT_VALUE, f32(atof(c, token)));
           keep_text();
           return 1;
         }
@@ -245,7 +245,7 @@ u32 lex_next_token(GuestContext& c, u32 lexer) {
         append(ch);
         break;
       case CASE_WORD:
-        if (lex_word_char(sc)) {
+        if (lex_word_char(c, sc)) {
           append(ch);
         } else {
           unget(ch);
@@ -285,12 +285,12 @@ void lex_set_error(GuestContext& c, u32 lexer, s32 code) {
   GuestFrame frame(c, LEX_NUMBER_BYTES);
   const u32 number = frame.at(0);
   used = lex_message_append(lexer, used, LEX_LINE_TEXT);
-  system_support::libc_snprintf(number, LEX_NUMBER_BYTES, LEX_NUMBER_FORMAT,
-                                {u64(s64(s32(mem_load32(lexer + LEX_LINE))))});
+  snprintf_args(c, number, LEX_NUMBER_BYTES, LEX_NUMBER_FORMAT,
+                {u64(s64(s32(mem_load32(lexer + LEX_LINE))))});
   used = lex_message_append(lexer, used, number);
   used = lex_message_append(lexer, used, LEX_COLUMN_TEXT);
-  system_support::libc_snprintf(number, LEX_NUMBER_BYTES, LEX_NUMBER_FORMAT,
-                                {u64(s64(s32(mem_load32(lexer + LEX_COLUMN))))});
+  snprintf_args(c, number, LEX_NUMBER_BYTES, LEX_NUMBER_FORMAT,
+                {u64(s64(s32(mem_load32(lexer + LEX_COLUMN))))});
   lex_message_append(lexer, used, number);
 }
 GUEST_FUNCTION(lex_set_error, 0x1bb860)
@@ -302,7 +302,7 @@ void lex_match_keyword(GuestContext& c, u32 lexer, u32 text) {
     for (s32 i = 0; i < count; ++i) {
       const u32 entry = table + u32(i) * LEX_KEYWORD_BYTES;
       const u32 name = mem_load32(entry + LEX_KEYWORD_NAME);
-      if (ps2_invoke<s32>(c, system_support::LIBC_STRCASECMP, name, text) == 0) {
+      if (strcasecmp(c, name, text) == 0) {
         mem_store32(lexer + LEX_KIND, mem_load32(entry + LEX_KEYWORD_KIND));
         return;
       }
@@ -313,10 +313,10 @@ void lex_match_keyword(GuestContext& c, u32 lexer, u32 text) {
 }
 GUEST_FUNCTION(lex_match_keyword, 0x1bb9c0)
 
-u32 lex_destroy(GuestContext&, u32 lexer, u32 flags) {
+u32 lex_destroy(GuestContext& c, u32 lexer, u32 flags) {
   if (lexer == 0) return lexer;
   mem_store32(lexer + LEX_OPS, LEX_BASE_OPS);
-  if (s16(flags) > 0) system_support::libc_operator_delete(lexer);
+  if (s16(flags) > 0) operator_delete(c, lexer);
   return lexer;
 }
 GUEST_FUNCTION(lex_destroy, 0x1b9250)

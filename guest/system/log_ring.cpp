@@ -5,7 +5,8 @@
 #include <atomic>
 
 #include "guest/math/math.h"
-#include "guest/system/support.h"
+#include "guest/oslib/oslib.h"
+#include "guest/platform/libc.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -106,7 +107,7 @@ void log_init(GuestContext& c) {
     mem_store32(param + SEMA_PARAM_INIT, 1);
     mem_store32(param + SEMA_PARAM_ATTR, 0);
     mem_store32(param + SEMA_PARAM_OPTION, 0);
-    const s32 id = system_support::kernel_call(c, LOG_INIT_ENTRY, system_support::KCALL_CREATE_SEMA, param);
+    const s32 id = os_syscall32(c, LOG_INIT_ENTRY, SYS_CREATE_SEMA, param);
     mem_store32(LOG_SEMA_ID, u32(id));
   }
   log_clear(c);
@@ -146,10 +147,10 @@ void log_printf(GuestContext& c, u32 format, u64 a1, u64 a2, u64 a3, u64 t0, u64
   const u32 text = frame.at(0), args = frame.at(LOG_TEXT_BYTES);
   const u64 slots[LOG_ARG_SLOTS] = {a1, a2, a3, t0, t1, t2, t3};
   for (u32 i = 0; i < LOG_ARG_SLOTS; ++i) mem_store64(args + 8 * i, slots[i]);
-  system_support::libc_vsnprintf(text, LOG_TEXT_BYTES, format, args);
+  vsnprintf(c, text, LOG_TEXT_BYTES, format, args);
 
   if (mem_load8(LOG_FLAGS) & LOG_FLAG_SEMA)
-    system_support::kernel_call(c, LOG_PRINTF_ENTRY, system_support::KCALL_WAIT_SEMA, mem_load32(LOG_SEMA_ID));
+    os_syscall32(c, LOG_PRINTF_ENTRY, SYS_WAIT_SEMA, mem_load32(LOG_SEMA_ID));
   for (u32 i = 0; i < LOG_TEXT_BYTES; ++i) {
     const u8 ch = mem_load8(text + i);
     if (ch == 0) break;
@@ -159,7 +160,7 @@ void log_printf(GuestContext& c, u32 format, u64 a1, u64 a2, u64 a3, u64 t0, u64
       log_put_char(ch);
   }
   if (mem_load8(LOG_FLAGS) & LOG_FLAG_SEMA)
-    system_support::kernel_call(c, LOG_PRINTF_ENTRY, system_support::KCALL_SIGNAL_SEMA, mem_load32(LOG_SEMA_ID));
+    os_syscall32(c, LOG_PRINTF_ENTRY, SYS_SIGNAL_SEMA, mem_load32(LOG_SEMA_ID));
 }
 GUEST_FUNCTION(log_printf, 0x1b95b0)
 

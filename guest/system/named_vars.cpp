@@ -3,8 +3,8 @@
 // value. The table is itself the tokenizer: a TextLexer whose characters come from a buffered
 // stream reader of the file-service client. Values keep no type tags; integers and floats are
 // aligned words, words and strings their text with its terminator.
+#include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
-#include "guest/system/support.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -205,11 +205,11 @@ u32 sys_var_lookup(GuestContext& c, u32 table, u32 name) {
 }
 GUEST_FUNCTION(sys_var_lookup, 0x1b9170)
 
-u32 sys_vars_destroy(GuestContext&, u32 table, u32 flags) {
+u32 sys_vars_destroy(GuestContext& c, u32 table, u32 flags) {
   if (table == 0) return table;
   mem_store32(table + NV_OPS, VARS_OPS);
   mem_store32(table + NV_OPS, VARS_LEX_BASE_OPS);
-  if (s16(flags) > 0) system_support::libc_operator_delete(table);
+  if (s16(flags) > 0) operator_delete(c, table);
   return table;
 }
 GUEST_FUNCTION(sys_vars_destroy, 0x1b91f0)

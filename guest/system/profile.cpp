@@ -1,6 +1,6 @@
 // Profiling slots around the frame and a render step, the display-mode scaled value computed once
 // at start-up, and the 32-bit request ids of the file-service client (kind above, serial below).
-#include "guest/system/support.h"
+#include "guest/platform/libc.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -25,8 +25,8 @@ inline u32 perf_counter_now() { return 0; }
 
 using namespace profile_detail;
 
-void sys_mode_scale_init(GuestContext&) {
-  if (mem_load8(MODE_SCALED_DONE) != 0) system_support::libc_printf(MODE_SCALED_AGAIN_TEXT);
+void sys_mode_scale_init(GuestContext& c) {
+  if (mem_load8(MODE_SCALED_DONE) != 0) printf_args(c, MODE_SCALED_AGAIN_TEXT, {});
   mem_store8(MODE_SCALED_DONE, 1);
   f32 v = fpu_mul(MODE_SCALE, mem_loadf(DISP_WIDTH_F));
   v = fpu_mul(v, 0.5f);

@@ -1,7 +1,7 @@
 // Stream readers: the field readers of data blocks. Each takes one value at a cursor (a read
 // pointer word and a signed remaining-count word, both kept by the caller), stores it and moves
 // the cursor on; a read that fails changes neither the destination nor the cursor.
-#include "guest/system/support.h"
+#include "guest/platform/libc.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -70,7 +70,7 @@ u32 stream_read_string(GuestContext& c, u32, u32 read_ptr, u32 remaining, u32 ds
   const u32 src = mem_load32(read_ptr);
   s32 n = stream_string_bytes(src, left < capacity ? left : capacity);
   if (n == 0) return 0;
-  ps2_invoke<u32>(c, system_support::LIBC_STRCPY, dst, src);
+  strcpy(c, dst, src);
   if (n % 4 != 0) n += 4 - n % 4;
   stream_advance(read_ptr, remaining, n);
   return 1;

@@ -1,10 +1,6 @@
-// What the engine services need of the console's libraries and of code not translated yet: guest
-// entry addresses, calls through tables of operations, the kernel calls as the kernel-call stubs
-// make them, and stand-ins for the standard library routines that exist as translated functions
-// only without a known guest entry address.
+// What the engine services need of code not translated yet: guest entry addresses, and calls
+// through tables of operations.
 #pragma once
-#include <initializer_list>
-
 #include "runtime/core/guest.h"
 
 namespace guest::system_support {
@@ -13,8 +9,6 @@ namespace guest::system_support {
 constexpr u32 OS_INTC_ENABLE = 0x109e28;
 constexpr u32 OS_INTR_DISABLE = 0x1133a0;
 constexpr u32 OS_INTR_ENABLE = 0x1133f0;
-constexpr u32 LIBC_STRCPY = 0x11f610;
-constexpr u32 LIBC_STRCASECMP = 0x11f168;
 constexpr u32 DRAW2D_FADE_RECT = 0x1bf8a0;
 
 // Engine and game routines that more than one of these services call, by guest entry address
@@ -33,43 +27,7 @@ constexpr u32 DMAPKT_VIF1_CONTEXT = 0x399ab0;
 constexpr u32 DMAPKT_GIF_CONTEXT = 0x399ab4;
 constexpr u32 DMAPKT_OP_SET = 8, DMAPKT_OP_GET = 12;
 
-// EE kernel call numbers.
-constexpr s32 KCALL_ADD_INTC_HANDLER = 0x10;
-constexpr s32 KCALL_REMOVE_INTC_HANDLER = 0x11;
-constexpr s32 KCALL_CREATE_THREAD = 0x20;
-constexpr s32 KCALL_EXIT_DELETE_THREAD = 0x24;
-constexpr s32 KCALL_CHANGE_THREAD_PRIORITY = 0x29;
-constexpr s32 KCALL_GET_THREAD_ID = 0x2f;
-constexpr s32 KCALL_SLEEP_THREAD = 0x32;
-constexpr s32 KCALL_WAKEUP_THREAD = 0x33;
-constexpr s32 KCALL_CREATE_SEMA = 0x40;
-constexpr s32 KCALL_SIGNAL_SEMA = 0x42;
-constexpr s32 KCALL_WAIT_SEMA = 0x44;
-
 // The guest address of operation `offset` in the table of operations at +0 of `object`.
 inline u32 virtual_op(u32 object, u32 offset) { return mem_load32(mem_load32(object) + offset); }
-
-// One kernel call as a stub makes it (`os_syscall`): number in v1, arguments in a0..a3, SYSCALL
-// at `pc` (the calling routine's entry); the result from v0.
-s32 kernel_call(GuestContext& c, u32 pc, s32 number, u32 a0 = 0, u32 a1 = 0, u32 a2 = 0,
-                u32 a3 = 0);
-
-// Stand-ins for the standard library as these services use it. Format texts are guest data and
-// never reach the host's printf; every output is bounded by the size given.
-void libc_memset(u32 dst, u8 value, u32 n);
-// vsnprintf over the guest's variadic list: one 64-bit slot per argument from `args`.
-u32 libc_vsnprintf(u32 out, u32 cap, u32 format, u32 args);
-// snprintf with the argument slots given by the host.
-u32 libc_snprintf(u32 out, u32 cap, u32 format, std::initializer_list<u64> args);
-// printf of a format with no arguments: one diagnostic line.
-void libc_printf(u32 format);
-// Classification of the "C" locale, the character taken as a signed byte.
-bool libc_isspace(s8 ch);
-bool libc_isdigit(s8 ch);
-bool libc_isalpha(s8 ch);
-s32 libc_atoi(u32 text);
-double libc_atof(u32 text);
-// The game's operator delete; its allocator is not part of these services.
-void libc_operator_delete(u32 block);
 
 }  // namespace guest::system_support

@@ -60,7 +60,6 @@ f32 frame_time() { return fpu_div(1.0f, mem_loadf(DISP_REFRESH_RATE)); }
 }  // namespace vsync_draw_task_detail
 
 using namespace vsync_draw_task_detail;
-using system_support::kernel_call;
 
 void task_vsync_init(GuestContext& c, u32 function) {
   mem_storef(TASK_FADE + FADE_RATE, TASK_FADE_RATE);
@@ -86,10 +85,10 @@ void task_start_vsync_draw(GuestContext& c, s32 mode) {
   log_set_sema_mode(c, 1);
   mem_store32(TASK_FADE + FADE_STATE, u32(FADE_RISING));
 
-  const s32 caller = kernel_call(c, TASK_START_ENTRY, system_support::KCALL_GET_THREAD_ID);
+  const s32 caller = os_syscall32(c, TASK_START_ENTRY, SYS_GET_THREAD_ID);
   mem_store32(TASK_CALLER_THREAD, u32(caller));
-  kernel_call(c, TASK_START_ENTRY, system_support::KCALL_CHANGE_THREAD_PRIORITY, u32(caller),
-              u32(CALLER_PRIORITY_RUNNING));
+  os_syscall32(c, TASK_START_ENTRY, SYS_CHANGE_THREAD_PRIORITY, u32(caller),
+               u32(CALLER_PRIORITY_RUNNING));
   // The thread's parameter record, in a frame without destructor: kernel calls switch threads.
   const u32 param = os_frame_push(c, THREAD_PARAM_BYTES);
   for (u32 i = 0; i < THREAD_PARAM_BYTES; i += 4) mem_store32(param + i, 0);
@@ -99,12 +98,12 @@ void task_start_vsync_draw(GuestContext& c, s32 mode) {
   mem_store32(param + THREAD_PARAM_GP, reg_u32(c, R_GP));
   mem_store32(param + THREAD_PARAM_PRIORITY, u32(DRAW_THREAD_PRIORITY));
   mem_store32(param + THREAD_PARAM_OPTION, 0);
-  const s32 thread = kernel_call(c, TASK_START_ENTRY, system_support::KCALL_CREATE_THREAD, param);
+  const s32 thread = os_syscall32(c, TASK_START_ENTRY, SYS_CREATE_THREAD, param);
   os_frame_pop(c, THREAD_PARAM_BYTES);
   mem_store32(TASK_DRAW_THREAD, u32(thread));
   os_thread_start_fresh(c, u32(thread), 0);
-  mem_store32(TASK_IRQ_ID, u32(kernel_call(c, TASK_START_ENTRY, system_support::KCALL_ADD_INTC_HANDLER,
-                                           INTC_VBLANK_START, TASK_IRQ_ENTRY, 0, u32(-1))));
+  mem_store32(TASK_IRQ_ID, u32(os_syscall32(c, TASK_START_ENTRY, SYS_ADD_INTC_HANDLER,
+                                            INTC_VBLANK_START, TASK_IRQ_ENTRY, 0, u32(-1))));
   task_wait_fade_settled(c, VSYNC_DRAW_TASK);
   mem_store8(TASK_RUNNING, 1);
 }
@@ -124,9 +123,9 @@ GUEST_FUNCTION(task_set_draw_callback, 0x1b8980)
 void task_stop_vsync_draw(GuestContext& c) {
   if (mem_load8(TASK_RUNNING) == 0) return;
   mem_store32(TASK_FADE + FADE_STATE, u32(FADE_FALLING));
-  kernel_call(c, TASK_STOP_ENTRY, system_support::KCALL_SLEEP_THREAD);  // the draw thread wakes us
-  kernel_call(c, TASK_STOP_ENTRY, system_support::KCALL_CHANGE_THREAD_PRIORITY,
-              mem_load32(TASK_CALLER_THREAD), u32(CALLER_PRIORITY_STOPPED));
+  os_syscall32(c, TASK_STOP_ENTRY, SYS_SLEEP_THREAD);  // the draw thread wakes us
+  os_syscall32(c, TASK_STOP_ENTRY, SYS_CHANGE_THREAD_PRIORITY, mem_load32(TASK_CALLER_THREAD),
+               u32(CALLER_PRIORITY_STOPPED));
   mem_store8(TASK_RUNNING, 0);
   ps2_call(c, CON_RESET);
   log_set_sema_mode(c, 0);
@@ -156,13 +155,13 @@ void task_vsync_draw_thread(GuestContext& c) {
     task_draw_overlay(c, VSYNC_DRAW_TASK);
     fade_draw(c, TASK_FADE, 1.0f);
     ps2_call(c, DISP_FRAME_END);
-    kernel_call(c, TASK_THREAD_ENTRY, system_support::KCALL_SLEEP_THREAD);  // until the next blank
+    os_syscall32(c, TASK_THREAD_ENTRY, SYS_SLEEP_THREAD);  // until the next blank
   }
   ps2_call(c, system_support::DISP_WAIT_PACKETS);
-  kernel_call(c, TASK_THREAD_ENTRY, system_support::KCALL_REMOVE_INTC_HANDLER, INTC_VBLANK_START,
-              mem_load32(TASK_IRQ_ID));
-  kernel_call(c, TASK_THREAD_ENTRY, system_support::KCALL_WAKEUP_THREAD, mem_load32(TASK_CALLER_THREAD));
-  kernel_call(c, TASK_THREAD_ENTRY, system_support::KCALL_EXIT_DELETE_THREAD);
+  os_syscall32(c, TASK_THREAD_ENTRY, SYS_REMOVE_INTC_HANDLER, INTC_VBLANK_START,
+               mem_load32(TASK_IRQ_ID));
+  os_syscall32(c, TASK_THREAD_ENTRY, SYS_WAKEUP_THREAD, mem_load32(TASK_CALLER_THREAD));
+  os_syscall32(c, TASK_THREAD_ENTRY, SYS_EXIT_DELETE_THREAD);
 }
 GUEST_FUNCTION(task_vsync_draw_thread, 0x1b8a40)
 

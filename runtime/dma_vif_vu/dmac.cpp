@@ -176,7 +176,9 @@ void walk_chain(int channel) {
         end = true;
         break;
     }
-    c.madr = a;
+    // MADR is left after the last quadword the tag moved, as the console's DMAC leaves it: the
+    // game's DMA handler takes its ring position from it at end and sync tags.
+    c.madr = ((id == 0 || id == 3 || id == 4) ? a : next) + 16 * n;
     if (end) break;
     if (irq && (c.chcr & CHCR_TIE)) break;
     if (moved >= DMA_KICK_QWORD_LIMIT) {

@@ -95,11 +95,11 @@ void capture_start(u32 frame) {
 
 using namespace gs_capture;
 
-bool gpu_available() {
-  // No GPU rasterizer is built: the choice settles on the software rasterizer.
+void gs_renderer_settle() {
+  // Batches reach only the software rasterizer until the GPU rasterizer (runtime/gs_gpu) is
+  // handed them: the choice settles on software without bringing a device up.
   int undecided = -1;
   gs_renderer.compare_exchange_strong(undecided, 0);
-  return false;
 }
 
 void gs_capture_reset() {
@@ -132,8 +132,8 @@ void gs_capture_poll() {
 
   if (renderer_switch_request.exchange(0)) {
     gs_batch_flush();
-    // Only the software rasterizer exists, so there is nothing to switch to or from.
-    gpu_available();
+    // Only the software rasterizer draws batches, so there is nothing to switch to or from.
+    gs_renderer_settle();
   }
 
   if (draw_log && first_frame + 3 < frame) {

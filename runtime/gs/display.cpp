@@ -198,7 +198,7 @@ bool gs_display_pending() { return ring.pending.load() != 0; }
 
 int gs_display_service() {
   read_settings();
-  if (gs_renderer.load() == -1) gpu_available();  // the read-out needs the renderer choice
+  if (gs_renderer.load() == -1) gs_renderer_settle();  // the read-out needs the renderer choice
   gs_capture_poll();
   int produced = 0;
   VsyncRequest r;

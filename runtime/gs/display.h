@@ -52,8 +52,9 @@ std::FILE* gs_capture_draw_file(u32 frame);
 std::string gs_capture_frame_file(u32 frame);
 // The renderer choice: -1 undecided, 0 software, 1 GPU.
 extern std::atomic<int> gs_renderer;
-// Whether a GPU rasterizer can be used (this build has none).
-bool gpu_available();
+// Settles an undecided renderer choice: the software rasterizer, the only one that draws
+// batches so far.
+void gs_renderer_settle();
 // Forgets the open capture and the trigger frames (GS start-up).
 void gs_capture_reset();
 

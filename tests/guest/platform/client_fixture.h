@@ -14,6 +14,7 @@
 #include "runtime/dma_vif_vu/dmac.h"
 #include "runtime/iop/sif.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/iop_world.h"
 
 namespace client_test {
 
@@ -24,15 +25,15 @@ constexpr u32 RECV = 0x00302000;
 constexpr u32 TEXT = 0x00303000;    // names
 constexpr u32 BUFFER = 0x00400000;  // data
 
-class ClientTest : public test::GuestTest {
+class ClientTest : public test::GuestTest, protected test::IopWorld {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    iop_init();
-    dmac_pending = 0;
-    root = std::filesystem::current_path() / "data";
-    std::filesystem::create_directories(root);
-    std::snprintf(data_root, sizeof data_root, "%s", root.c_str());
+    iop_world_start();
+  }
+  void TearDown() override {
+    iop_world_stop();
+    GuestTest::TearDown();
   }
 
   // One pass of the loop-budget hook: the event pump delivers at most one IOP packet.
@@ -44,31 +45,10 @@ class ClientTest : public test::GuestTest {
     return at;
   }
 
-  void make_file(const std::string& rel, const std::vector<u8>& content) {
-    std::filesystem::path p = root / rel;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
-  }
-
   std::string read_host_file(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
   }
-
-  static std::vector<u8> pattern(size_t n, u8 seed = 1) {
-    std::vector<u8> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = u8(seed + i * 7 + i / 251);
-    return v;
-  }
-
-  std::vector<u8> get_bytes(u32 a, u32 n) {
-    std::vector<u8> v(n);
-    for (u32 i = 0; i < n; ++i) v[i] = get_u8(a + i);
-    return v;
-  }
-
-  std::filesystem::path root;
 };
 
 }  // namespace client_test

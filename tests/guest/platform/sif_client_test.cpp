@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "guest/oslib/oslib_io.h"
 #include "runtime/core/kernel.h"
 #include "runtime/iop/bink_iop.h"
 #include "tests/guest/platform/client_fixture.h"
@@ -13,7 +14,12 @@ using namespace guest;
 constexpr u32 SIF_HANDLER = 0x0006ff00;
 constexpr u32 USER_TABLE = 0x00310000;
 constexpr u32 USER_HANDLER = 0x00500000, END_FN = 0x00500100;
-constexpr u32 REBOOT_CB_RUN = 0x115528, TTY_RESET = 0x109760;
+// The kernel library's word pair naming the user table of reboot callbacks (16-byte entries,
+// function first), a user table, and two callbacks.
+constexpr u32 REBOOT_TABLE_WORD = guest::TIMER_STATE + TLS_REBOOT_TABLE;
+constexpr u32 REBOOT_COUNT_WORD = guest::TIMER_STATE + TLS_REBOOT_COUNT;
+constexpr u32 USER_REBOOT_TABLE = 0x1e0000;
+constexpr u32 USER_REBOOT_CB = 0x1f00100, BUILTIN_REBOOT_CB = 0x1f00110;
 
 using SifClient = ClientTest;
 
@@ -156,12 +162,16 @@ TEST_F(SifClient, LargeSendDataIsCutToTheServersBuffer) {
 }
 
 TEST_F(SifClient, RebootRunsTheCallbacksAndSyncCompletesIt) {
+  // One callback in the kernel library's built-in table and one in a user table, each recording
+  // {table (1 built-in, 0 user), value}; the terminal's open flag shows its reset.
   std::vector<std::pair<u32, u32>> callbacks;
-  int tty_resets = 0;
-  on_call(REBOOT_CB_RUN, [&](GuestContext& c) {
-    callbacks.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1)});
-  });
-  on_call(TTY_RESET, [&](GuestContext&) { ++tty_resets; });
+  put_u32(REBOOT_TABLE_WORD, USER_REBOOT_TABLE);
+  put_u32(REBOOT_COUNT_WORD, 1);
+  put_words(USER_REBOOT_TABLE, {USER_REBOOT_CB, 0, 0, 0});
+  put_words(REBOOT_BUILTIN_TABLE, {BUILTIN_REBOOT_CB, 0, 0, 0});
+  on_call(USER_REBOOT_CB, [&](GuestContext& c) { callbacks.push_back({0, reg_u32(c, R_A0)}); });
+  on_call(BUILTIN_REBOOT_CB, [&](GuestContext& c) { callbacks.push_back({1, reg_u32(c, R_A0)}); });
+  put_u32(OS_TTY_OPEN_FLAG, 1);
   sifrpc_init(ctx, 0);
   testing::internal::CaptureStderr();
   EXPECT_EQ(sif_iop_reboot(ctx, text("rom0:UDNL cdrom0:\\MODULES\\IOPRP.IMG;1")), 1);
@@ -170,9 +180,11 @@ TEST_F(SifClient, RebootRunsTheCallbacksAndSyncCompletesIt) {
   EXPECT_EQ(callbacks, (std::vector<std::pair<u32, u32>>{{0, 0}, {1, 0}}));
   EXPECT_EQ(sif_iop_sync(ctx), 1);
   EXPECT_EQ(callbacks, (std::vector<std::pair<u32, u32>>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
-  EXPECT_EQ(tty_resets, 1);
+  EXPECT_EQ(get_u32(OS_TTY_OPEN_FLAG), 0u);  // the terminal is opened again on its next use
+  put_u32(OS_TTY_OPEN_FLAG, 1);
   EXPECT_EQ(sif_iop_sync(ctx), 1);  // no reboot waits: nothing more runs
-  EXPECT_EQ(tty_resets, 1);
+  EXPECT_EQ(callbacks.size(), 4u);
+  EXPECT_EQ(get_u32(OS_TTY_OPEN_FLAG), 1u);
   // The command layer starts again on the same handler.
   sifrpc_init(ctx, 0);
   sif_cmd_init(ctx);

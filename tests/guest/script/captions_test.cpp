@@ -6,7 +6,9 @@ namespace script_test {
 namespace captions_test {
 
 constexpr u32 UPDATE = 0x24f730, TABLE_SELECT = 0x24f6c0, DRAW = 0x24f520, SET_STATE = 0x24f8b0;
-constexpr u32 SYS_GET_MODE_ID = 0x1b85b0, TEXT_SELECT_FONT = 0x1e3230;
+constexpr u32 TEXT_SELECT_FONT = 0x1e3230;
+// The system settings' mode id, which picks the caption variant.
+constexpr u32 SETTINGS_MODE_ID = 0x3bac50;
 constexpr u32 TEXT_FONT_IS_LOADED = 0x1e3590, TEXT_RESET_LAYOUT = 0x1e3640;
 constexpr u32 TEXT_BIND_FONT = 0x1e3660, TEXT_LAYOUT = 0x1e3680, TEXT_DRAW = 0x1e3700;
 constexpr u32 OPTION = 0x399ed8, FRAME_STEP = 0x39992c;
@@ -24,7 +26,6 @@ class Captions : public ServiceTest {
  protected:
   void SetUp() override {
     ServiceTest::SetUp();
-    stub(SYS_GET_MODE_ID, [this](GuestContext&) { return variant; });
     for (u32 a : {TEXT_SELECT_FONT, TEXT_FONT_IS_LOADED, TEXT_RESET_LAYOUT, TEXT_BIND_FONT,
                   TEXT_DRAW})
       stub(a);
@@ -57,7 +58,6 @@ class Captions : public ServiceTest {
   u32 text_of(u32 at, u32 i) { return at + 0x100 + 4 * i; }
   void update(f32 t, u32 mode = 0) { call<u32>(UPDATE, TRACK, mode, t); }
 
-  u32 variant = 0;
   std::vector<u32> drawn, state;
   std::vector<u8> flags;
 };
@@ -72,7 +72,7 @@ TEST_F(Captions, TableOfTheVariant) {
       {3, TABLE_1, TABLE_2, TABLE}, {1, 0, TABLE_2, TABLE},         {2, TABLE_1, 0, TABLE},
   };
   for (const Case& k : cases) {
-    variant = k.variant;
+    put_u32(SETTINGS_MODE_ID, k.variant);
     put_u32(TRACK + 24, k.t1);
     put_u32(TRACK + 28, k.t2);
     EXPECT_EQ(call<u32>(TABLE_SELECT, TRACK), k.want) << k.variant << " " << k.t1 << " " << k.t2;
@@ -178,9 +178,8 @@ TEST_F(Captions, LayoutStateAndTextBox) {
     // the order of the text module's calls, all with font 3
     std::vector<u32> order;
     for (const ServiceCall& s : seen) order.push_back(s.address);
-    EXPECT_EQ(order, (std::vector<u32>{SYS_GET_MODE_ID, SYS_GET_MODE_ID, TEXT_FONT_IS_LOADED,
-                                       TEXT_SELECT_FONT, TEXT_RESET_LAYOUT, TEXT_LAYOUT,
-                                       TEXT_DRAW, TEXT_BIND_FONT}));
+    EXPECT_EQ(order, (std::vector<u32>{TEXT_FONT_IS_LOADED, TEXT_SELECT_FONT, TEXT_RESET_LAYOUT,
+                                       TEXT_LAYOUT, TEXT_DRAW, TEXT_BIND_FONT}));
     for (u32 a : {TEXT_FONT_IS_LOADED, TEXT_SELECT_FONT, TEXT_BIND_FONT})
       EXPECT_EQ(calls_to(a)[0].a[0], 3u);
   }

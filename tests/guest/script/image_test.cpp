@@ -216,7 +216,7 @@ TEST_F(ImageTest, ImageStringsAreFoundByTheHashOfTheirText) {
   for (const auto& [id, address] : img.string_ids) {
     EXPECT_EQ(call<u32>(STRING_FIND, img.str, id), address);
     EXPECT_EQ(get_string(address).size() > 0, true);
-    EXPECT_EQ(guest::script_name_hash(address), id);
+    EXPECT_EQ(guest::name_hash(ctx, address), id);
   }
 }
 

@@ -18,11 +18,11 @@ TEST_F(Registration, NameHash) {
   } cases[] = {{"", 0}, {"a", 97}, {"abc", 5346}, {"\xe9", 0xffffffe9}, {"ab\xe9", 1726}};
   for (const Case& k : cases) {
     put_string(TEXTS, k.text);
-    EXPECT_EQ(guest::script_name_hash(TEXTS), k.hash) << k.text;
+    EXPECT_EQ(guest::name_hash(ctx, TEXTS), k.hash) << k.text;
   }
   // case-sensitive
   put_string(TEXTS, "ABC");
-  EXPECT_NE(guest::script_name_hash(TEXTS), 5346u);
+  EXPECT_NE(guest::name_hash(ctx, TEXTS), 5346u);
 }
 
 ScriptImageSpec imports() {

@@ -16,7 +16,7 @@ constexpr u32 WORLD_ITEM_IS_PRESENT = 0x224e70;
 constexpr u32 LIGHT_ALLOC = 0x1ecb70, LIGHT_RELEASE = 0x1ecc40;
 constexpr u32 LIGHTSET_A_SET = 0x1ed0c0, LIGHTSET_B_SET = 0x1ed100;
 constexpr u32 RANDVEC_SET_BASE = 0x23f330, RANDVEC_SET_JITTER = 0x23f3f0;
-constexpr u32 OBJ_FIND_COMPONENT = 0x237560, COMP2_SET_B68 = 0x250fd0, COMP2_SET_B70 = 0x251110;
+constexpr u32 COMP2_SET_B68 = 0x250fd0, COMP2_SET_B70 = 0x251110;
 constexpr u32 REGISTER = 0x24b620;
 constexpr u32 COMPONENT = 0x740000;
 
@@ -50,7 +50,6 @@ class SceneNatives : public NativeTest {
                   LIGHT_RELEASE, RANDVEC_SET_BASE, RANDVEC_SET_JITTER, COMP2_SET_B68,
                   COMP2_SET_B70})
       stub(a);
-    stub(OBJ_FIND_COMPONENT, [this](GuestContext&) { return component; });
     stub(WORLD_ITEM_IS_PRESENT, [this](GuestContext&) { return present; });
   }
   // The 64-byte light description handed to a light service, as floats (kind as bits).
@@ -62,7 +61,12 @@ class SceneNatives : public NativeTest {
       reg_set_u32(c, R_V0, v0);
     });
   }
-  u32 component = COMPONENT;
+  // The instance's object holds one component, under `key`.
+  void component_with_key(u32 key) {
+    put_u32(NativeTest::OBJECT + guest::GOBJ_COMPONENTS, COMPONENT);
+    put_u32(COMPONENT + guest::CLINK_NEXT, 0);
+    put_u32(COMPONENT + guest::CLINK_KEY, key);
+  }
   u32 present = 1;
   std::vector<f32> desc;
 };
@@ -219,16 +223,13 @@ TEST_F(SceneNatives, ComponentFlagsNeedAnObjectWithComponent2) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.native);
     seen.clear();
-    component = COMPONENT;
-    run_native(k.native, {none_ref(), 1});  // no object: not even a lookup
+    component_with_key(2);
+    run_native(k.native, {none_ref(), 1});  // no object: nothing is done
     EXPECT_TRUE(seen.empty());
-    component = 0;
+    component_with_key(1);  // an object without component 2
     run_native(k.native, {obj_ref(), 1});
-    ASSERT_EQ(calls_to(OBJ_FIND_COMPONENT).size(), 1u);
-    EXPECT_EQ(calls_to(OBJ_FIND_COMPONENT)[0].a[0], NativeTest::OBJECT);
-    EXPECT_EQ(calls_to(OBJ_FIND_COMPONENT)[0].a[1], 2u);
     EXPECT_TRUE(calls_to(k.service).empty());
-    component = COMPONENT;
+    component_with_key(2);
     run_native(k.native, {obj_ref(), 6});
     EXPECT_EQ(unpopped(), 0);
     ASSERT_EQ(calls_to(k.service).size(), 1u);

@@ -64,7 +64,7 @@ class Messages : public ObjectTest {
     put_u16(MESSAGE + 4, code);
     put_u16(MESSAGE + 6, size);
     if (name != 0) {
-      put_u32(MESSAGE + 8, guest::script_name_hash(name));
+      put_u32(MESSAGE + 8, guest::name_hash(ctx, name));
       put_u32(MESSAGE + 12, name);
     }
     call(SET_TARGET, MESSAGE, to);

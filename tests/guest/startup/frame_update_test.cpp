@@ -24,6 +24,16 @@ class FrameUpdate : public StartupTest {
     player(PLAYER1, new_vtable());
   }
   u32 run() { return call<u32>(FRAME_UPDATE, P); }
+  // The input recorder in `mode` with a recording of port 0 whose first entry's step is
+  // `first`; the address of that step.
+  u32 recording(s32 mode, f32 first) {
+    constexpr u32 RECORDING = 0x610000, ENTRIES = 0x610100;
+    put_u32(RECORDER_MODE, u32(mode));
+    put_u32(RECORDER_PORT0, RECORDING);
+    put_words(RECORDING, {4, 0, ENTRIES});
+    put_f32(ENTRIES, first);
+    return ENTRIES;
+  }
   // The step the world pass ran with (its level step hands it to a renderer).
   f32 dt_seen() { return last(MOD_UPDATE_256360).f[0]; }
 
@@ -72,20 +82,19 @@ TEST_F(FrameUpdate, GameStepIsClampedUnlessASceneRuns) {
   put_u32(P + PP_STATE, PLAY_RUNNING);
   for (const Case& k : cases) {
     log.clear();
+    const u32 recorded = recording(0, -1.0f);  // recording: the clamped step is kept
     put_f32(G_GAME_STEP, k.step);
     put_u8(P + PP_CLAMP_30, k.clamp30);
     stub(SEQ_ANY_SCENE_FLAG08, k.scene);
     run();
-    const Call rec = last(GAME_RECORD_FRAME_STEP);
-    EXPECT_EQ(rec.a[0], P);
-    EXPECT_EQ(get_u32(rec.a[1]), k.want_bits) << k.step;
+    EXPECT_EQ(get_u32(recorded), k.want_bits) << k.step;
     EXPECT_EQ(f32_bits(dt_seen()), k.want_bits) << k.step;
   }
 }
 
 TEST_F(FrameUpdate, RecorderReplacesTheStep) {
   put_u32(P + PP_STATE, PLAY_RUNNING);
-  stub_with(GAME_RECORD_FRAME_STEP, [](GuestContext& c) { mem_storef(reg_u32(c, R_A1), 0.5f); });
+  recording(1, 0.5f);  // replaying
   run();
   EXPECT_EQ(dt_seen(), 0.5f);
   // the play body's game step and interface step, as the module updates receive them
@@ -108,7 +117,7 @@ TEST_F(FrameUpdate, OwnedPadPausesForItsPlayer) {
   pads(false, true, -1, 1);
   run();
   EXPECT_EQ(count(slot_fn(SLOTS[1], PAD_CLEAR)), 1u);
-  const Call pause = last(GAME_PLAY_PAUSE);
+  const Call pause = last(PAUSE_SLOT);
   EXPECT_EQ(pause.a[0], P);
   EXPECT_EQ(pause.a[1], 1u);
   EXPECT_EQ(pause.a[2], 1u);
@@ -146,7 +155,7 @@ TEST_F(FrameUpdate, UnownedPadAsksToJoin) {
     put_u8(PLAYER0 + 489, k.first_flags);
     run();
     EXPECT_EQ(get_u32(G_REQUEST_INDEX), k.request) << k.request;
-    EXPECT_EQ(get_f32(G_REQUEST_SECONDS), 3.0f);
+    EXPECT_EQ(get_f32(G_REQUEST_SECONDS), fpu_sub(3.0f, 0.02f));  // drawn once this frame
     EXPECT_EQ(get_u8(G_PENDING_PAD_FLAG), k.pending ? 1 : 0) << k.request;
     EXPECT_EQ(get_u32(G_PENDING_PAD), k.pending ? 0u : u32(-1)) << k.request;
   }
@@ -155,13 +164,12 @@ TEST_F(FrameUpdate, UnownedPadAsksToJoin) {
 TEST_F(FrameUpdate, PadsAreIgnoredOutsideRunningOrWhenAbsent) {
   struct Case {
     u32 state, count;
-    bool slot_present, paused;
+    bool slot_present;
   };
   const Case cases[] = {
-      {2, 2, true, false},  // paused state: the pad step does not run
-      {1, 0, true, false},  // no slots
-      {1, 2, false, false},  // no pad device ready
-      {1, 2, true, true},   // game_play_is_paused
+      {2, 2, true},   // paused state: the pad step does not run
+      {1, 0, true},   // no slots
+      {1, 2, false},  // no pad device ready
   };
   for (const Case& k : cases) {
     log.clear();
@@ -171,10 +179,9 @@ TEST_F(FrameUpdate, PadsAreIgnoredOutsideRunningOrWhenAbsent) {
     players(true, false);
     stub(PAD_SLOT_COUNT, k.count);
     if (!k.slot_present) stub(PAD_GET_SLOT, 0);
-    stub(GAME_PLAY_IS_PAUSED, k.paused ? 1 : 0);
     run();
     EXPECT_EQ(get_u32(G_REQUEST_INDEX), 0u) << k.state << k.count;
-    EXPECT_EQ(count(GAME_PLAY_PAUSE), 0u);
+    EXPECT_EQ(count(PAUSE_SLOT), 0u);
   }
   // the slot count is read again after every slot
   log.clear();
@@ -183,6 +190,19 @@ TEST_F(FrameUpdate, PadsAreIgnoredOutsideRunningOrWhenAbsent) {
   run();
   EXPECT_EQ(count(PAD_SLOT_COUNT), 3u);
   EXPECT_EQ(count(PAD_GET_SLOT), 2u);
+}
+
+TEST_F(FrameUpdate, PadsAfterOneThatPausedAreIgnored) {
+  // Slot 0 belongs to player 0 and pauses the game; slot 1 would otherwise ask to join.
+  put_u32(P + PP_STATE, PLAY_RUNNING);
+  put_u32(G_REQUEST_INDEX, 0);
+  pads(true, true, 0, -1);
+  players(true, false);
+  stub_with(PAUSE_SLOT, [](GuestContext& c) { mem_store32(reg_u32(c, R_A0) + PP_STATE, 2); });
+  run();
+  EXPECT_EQ(count(PAUSE_SLOT), 1u);
+  EXPECT_EQ(count(slot_fn(SLOTS[1], PAD_PRESSED)), 0u);
+  EXPECT_EQ(get_u32(G_REQUEST_INDEX), 0u);
 }
 
 TEST_F(FrameUpdate, PendingPadJoinsWhenTheFirstPlayerAllows) {
@@ -286,8 +306,12 @@ TEST_F(FrameUpdate, StepBodiesActOnTheTransitionResult) {
 TEST_F(FrameUpdate, PlayBodyRunsTheGameAndTakesTheScriptRequest) {
   put_u32(P + PP_STATE, PLAY_RUNNING);
   put_u8(G_SCRIPT_REQUEST_FLAG, 1);
+  put_f32(G_REQUEST_SCALE, 0.25f), put_f32(G_REQUEST_SECONDS, 0.25f);
   run();
-  EXPECT_EQ(last(GAME_JOIN_UPDATE).a[0], P);
+  // the join update asked the pad device for both slots (and so did the vibration's ageing in
+  // the module updates) and faded the request
+  EXPECT_EQ(count(slot_fn(PAD_DEVICE, PAD_DEVICE_INDEX_VALID)), 4u);
+  EXPECT_EQ(get_f32(G_REQUEST_SCALE), 0.5f);
   EXPECT_EQ(last(slot_fn(P + PP_HUD, WIDGET_UPDATE)).f[0], 0.02f);
   EXPECT_EQ(get_u8(G_SCRIPT_REQUEST_FLAG), 0);
   EXPECT_EQ(get_u32(P + PP_TRANSITION), 2u);
@@ -397,6 +421,7 @@ TEST_F(FrameUpdate, HudPassByState) {
     log.clear();
     put_u32(P + PP_STATE, k.state);
     put_u32(P + PP_SAVED_STATE, 4);
+    put_u32(G_REQUEST_INDEX, 5), put_f32(G_REQUEST_SECONDS, 1.0f);
     stub_f(WIDGET_GET_FADE, 1.0f);
     run();
     size_t hud = 0, dialog = 0;
@@ -405,7 +430,7 @@ TEST_F(FrameUpdate, HudPassByState) {
       dialog += d.a[0] == P + PP_WIDGET_B;
     }
     EXPECT_EQ(hud, k.hud ? 1u : 0u) << k.state;
-    EXPECT_EQ(count(GAME_REQUEST_DRAW), k.request ? 1u : 0u) << k.state;
+    EXPECT_EQ(count(TEXT_LAYOUT_MARKUP), k.request ? 1u : 0u) << k.state;
     EXPECT_EQ(dialog, k.dialog ? 1u : 0u) << k.state;
   }
 }

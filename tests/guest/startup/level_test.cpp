@@ -7,6 +7,7 @@
 #include "guest/script/script.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
+#include "guest/startup/overlays_private.h"
 #include "tests/guest/startup/startup_test.h"
 #include "tests/guest/system/system_test_data.h"
 
@@ -27,6 +28,10 @@ constexpr u32 TASK_RUNNING = 0x3bb5f0, TASK_MODE = 0x3bb5c0;
 
 constexpr u32 LEVEL_RECORD = 0x640000, RIG = 0x650000, RIG_B = 0x660000, VIEW = 0x670000;
 constexpr u32 PLAYER = 0x680000, BACKGROUND = 0x690000;
+// What the caption slots and the subtitles (translated, called directly) reach by address.
+constexpr u32 VOICE_CALLBACK_SET = guest::overlays::OV_SOUND_SET_VOICE_CALLBACK,
+              HUD_PANEL_SHOWN = guest::overlays::OV_HUD_SET_PANEL_SHOWN,
+              SUBTITLES_ASKED = guest::overlays::OV_STATE_GET_SUBTITLES;
 
 class Level : public StartupTest {
  protected:
@@ -52,6 +57,7 @@ class Level : public StartupTest {
   }
 
   u32 slot(u32 object, u32 s) { return slot_fn(object, s); }
+  static u32 caption(u32 i) { return STEXT_TABLE + STEXT_SLOTS + STEXT_SLOT_BYTES * i; }
 
   // Whether a line of the log ring reads `text`.
   bool logged(const std::string& text) {
@@ -226,7 +232,7 @@ TEST_F(LevelStart, ModulesStartInOrder) {
       VU1DRAW_M_INIT, VU1DRAW_C_CLEAR_FLAG, MOD_INIT_1D5FA0, SPAWN_TABLE_INIT, MOD_RESET_13B880,
       MOD_RESET_2A2BD0, MOD_RESET_2CB2E0, MOD_RESET_165970, MOD_INIT_165A60, MOD_RESET_15AD10,
       MOD_INIT_230E90, MOD_INIT_15B320, VU1DRAW_H_SET_VALUE, MOD_INIT_1392F0, MOD_INIT_29E1A0,
-      GAME_STEXT_INIT, GAME_SUBTITLES_INIT, DEDUP_TABLE_INIT, MOD_INIT_2209E0, FXB_INIT,
+      VOICE_CALLBACK_SET, DEDUP_TABLE_INIT, MOD_INIT_2209E0, FXB_INIT,
       app_start, MOD_INIT_12CAC0, SOUND_SET_ENABLED, POOL384_BEGIN, EVENTLOG_START,
       WORLD_WAIT_BEGIN, DISP_WAIT_VBLANK, WORLD_UPDATE_ALL, app_wait, WORLD_WAIT_DONE,
       SOUND_STREAM_BUSY};
@@ -242,8 +248,8 @@ TEST_F(LevelStart, ModulesStartInOrder) {
                 VU1DRAW_M_INIT, VU1DRAW_C_CLEAR_FLAG, MOD_INIT_1D5FA0, SPAWN_TABLE_INIT,
                 MOD_RESET_13B880, MOD_RESET_2A2BD0, MOD_RESET_2CB2E0, MOD_RESET_165970,
                 MOD_INIT_165A60, MOD_RESET_15AD10, MOD_INIT_230E90, MOD_INIT_15B320,
-                VU1DRAW_H_SET_VALUE, MOD_INIT_1392F0, MOD_INIT_29E1A0, GAME_STEXT_INIT,
-                GAME_SUBTITLES_INIT, DEDUP_TABLE_INIT, MOD_INIT_2209E0, FXB_INIT, app_start,
+                VU1DRAW_H_SET_VALUE, MOD_INIT_1392F0, MOD_INIT_29E1A0, VOICE_CALLBACK_SET,
+                DEDUP_TABLE_INIT, MOD_INIT_2209E0, FXB_INIT, app_start,
                 MOD_INIT_12CAC0, SOUND_SET_ENABLED, SOUND_SET_ENABLED, POOL384_BEGIN,
                 EVENTLOG_START, WORLD_WAIT_BEGIN, DISP_WAIT_VBLANK, WORLD_UPDATE_ALL, app_wait,
                 WORLD_WAIT_DONE, SOUND_STREAM_BUSY}));
@@ -269,6 +275,10 @@ TEST_F(LevelStart, ModulesStartInOrder) {
   EXPECT_EQ(sound[0].a[0], 0u);
   EXPECT_EQ(sound[1].a[0], 1u);
   EXPECT_EQ(last(WORLD_UPDATE_ALL).f[0], fpu_div(1.0f, 50.0f));
+  // the caption slots start free (numbered from 1); the subtitles hear of the voices
+  EXPECT_EQ(get_u32(STEXT_TABLE + STEXT_NEXT_ID), 1u);
+  EXPECT_EQ(get_u8(STEXT_TABLE + STEXT_SLOTS + ST_FREE), 1);
+  EXPECT_EQ(last(VOICE_CALLBACK_SET).a[0], guest::overlays::SUBTITLE_VOICE_EVENT);
 }
 
 TEST_F(LevelStart, WithoutALevelRecordTheSpawnTableTakesItsDefaults) {
@@ -383,6 +393,10 @@ TEST_F(LevelStart, ListenerFollowsTheFirstPlayerOrTheFocusOfTwo) {
 
 TEST_F(LevelStart, ModuleUpdateRunsEveryModuleWithItsStep) {
   stub(OBJSLOT_GET, RIG);
+  // one timed caption, counted down with the interface step
+  put_u8(caption(0) + ST_FREE, 0);
+  put_u32(caption(0) + ST_MODE, ST_TIMED);
+  put_f32(caption(0) + ST_SECONDS, 1.0f);
   call<void>(MODULES_UPDATE, 0.02f, 0.05f);
   struct Step {
     u32 fn, a0;
@@ -399,7 +413,7 @@ TEST_F(LevelStart, ModuleUpdateRunsEveryModuleWithItsStep) {
       {POOL_UPDATE_1458B0, 0x3a9a30, -1},    {MOD_UPDATE_253EA0, 0, 0.02f},
       {MOD_UPDATE_15B450, 0, 0.02f},         {POOL_STEP_ALL, 0x3a99e0, 0.02f},
       {MOD_UPDATE_245FD0, 0, 0.02f},         {EVENTLOG_TICK, 0, 0.02f},
-      {MOD_UPDATE_29E410, 0, 0.05f},         {GAME_STEXT_UPDATE_ALL, 0, 0.05f},
+      {MOD_UPDATE_29E410, 0, 0.05f},
       {POOL_UPDATE_1431A0, 0x3a9710, -1},    {POOL_UPDATE_1447E0, 0x3a97b0, -1},
       {MOD_UPDATE_244B90, 0, 0.02f},         {OBJSLOT_STEP_ALL, 0, 0.02f},
       {MOD_UPDATE_1EC920, RIG, 0.02f}};
@@ -420,6 +434,7 @@ TEST_F(LevelStart, ModuleUpdateRunsEveryModuleWithItsStep) {
   EXPECT_EQ(seen, want);
   // the pad vibration is aged with the game step (both pads asked)
   EXPECT_EQ(count(slot(PAD_DEVICE, 136)), 2u);
+  EXPECT_EQ(get_f32(caption(0) + ST_SECONDS), fpu_sub(1.0f, 0.05f));
 }
 
 class Views : public LevelStart {
@@ -554,13 +569,13 @@ TEST_F(LevelStart, LatePassDrawsUnlessTheOverlayIsHidden) {
     call<void>(LATE_UPDATE, 0.75f);
     EXPECT_EQ(last(STATE_TEST_FLAGS).a[1], 4u);
     const u32 n = k.drawn ? 1 : 0;
-    for (u32 fn : {SEQ_FADE_DRAW, MOD_DRAW_29E8A0, GAME_STEXT_DRAW_ALL, GAME_SUBTITLES_DRAW,
-                   SEQ_UPDATE_1D9AB0})
+    // the captions show both HUD panels (none is low); the subtitles ask the game state
+    for (u32 fn : {SEQ_FADE_DRAW, MOD_DRAW_29E8A0, SUBTITLES_ASKED, SEQ_UPDATE_1D9AB0})
       EXPECT_EQ(count(fn), n) << std::hex << fn;
+    EXPECT_EQ(count(HUD_PANEL_SHOWN), 2 * n);
     EXPECT_EQ(count(TICKLIST_RUN), k.ticks ? 1u : 0u);
     if (k.drawn) {
       EXPECT_EQ(last(MOD_DRAW_29E8A0).f[0], 0.75f);
-      EXPECT_EQ(last(GAME_STEXT_DRAW_ALL).f[0], 0.75f);
     }
     if (k.ticks) {
       EXPECT_EQ(last(TICKLIST_RUN).f[0], 0.75f);

@@ -109,13 +109,13 @@ TEST_F(PlayPhase, EnterRewindsForModeOne) {
   load_screen_kernel();
   put_u32(P + PP_MODE, 1);
   call<void>(PLAY_ENTER, P, 4);
-  EXPECT_EQ(order({LOAD_SCREEN_START, SOUND_RESET, WORLD_ITEMS_RESET, GAME_HUD_INIT,
-                   POOL_INIT_144490, EVENTLOG_START, SOUND_SET_ENABLED, LOAD_SCREEN_STOP,
-                   GAME_PLAY_AFTER_ENTER}),
-            (std::vector<u32>{LOAD_SCREEN_START, SOUND_RESET, WORLD_ITEMS_RESET, GAME_HUD_INIT,
-                              POOL_INIT_144490, SOUND_SET_ENABLED, SOUND_SET_ENABLED,
-                              EVENTLOG_START, SOUND_SET_ENABLED, SOUND_SET_ENABLED,
-                              LOAD_SCREEN_STOP, GAME_PLAY_AFTER_ENTER}));
+  // the HUD set-up hands the dialog widget its open listener
+  EXPECT_EQ(order({LOAD_SCREEN_START, SOUND_RESET, WORLD_ITEMS_RESET, WIDGET_SET_OPEN_LISTENER,
+                   POOL_INIT_144490, EVENTLOG_START, SOUND_SET_ENABLED, LOAD_SCREEN_STOP}),
+            (std::vector<u32>{LOAD_SCREEN_START, SOUND_RESET, WORLD_ITEMS_RESET,
+                              WIDGET_SET_OPEN_LISTENER, POOL_INIT_144490, SOUND_SET_ENABLED,
+                              SOUND_SET_ENABLED, EVENTLOG_START, SOUND_SET_ENABLED,
+                              SOUND_SET_ENABLED, LOAD_SCREEN_STOP}));
   EXPECT_EQ(count(WORLD_MODULE_INIT), 0u);  // no level cleared, no pack loaded
   EXPECT_EQ(get_u32(P + PP_STATE), 1u);
   EXPECT_EQ(get_u32(P + PP_TRANSITION), 6u);
@@ -173,7 +173,18 @@ TEST_F(PlayPhase, EnterWithAnUnknownModeLoadsNothing) {
   EXPECT_EQ(cb.a[3], 0x127a20u);
   EXPECT_EQ(last(PAD_SET_LOCK_BYTE).a[1], 0u);
   EXPECT_EQ(last(DISP_SET_TWO_VBLANK_MODE).a[0], 1u);
-  EXPECT_EQ(last(GAME_PLAY_AFTER_ENTER).a[0], P);
+  EXPECT_EQ(get_u32(G_REQUEST_INDEX), 0u);  // no free player and pad: no join prompt
+}
+
+TEST_F(PlayPhase, EnterPromptsASecondPadToJoin) {
+  load_screen_kernel();
+  put_u32(P + PP_MODE, 3);
+  put_u32(guest::REGISTRY_COUNT, 2), put_u32(guest::REGISTRY_ACTIVE_COUNT_WORD, 1);
+  put_u8(PAD_DEVICE + PAD_DEVICE_OPEN_MASK, 3);
+  call<void>(PLAY_ENTER, P, 1);
+  EXPECT_EQ(get_u32(G_REQUEST_INDEX), 31u);
+  EXPECT_EQ(get_f32(G_REQUEST_SECONDS), 10.0f);
+  EXPECT_EQ(get_u8(G_REQUEST_PULSE), 1);
 }
 
 TEST_F(PlayPhase, LeaveChoosesTheNextRunByExitReason) {
@@ -263,10 +274,14 @@ TEST_F(PlayPhase, LoadSetsTheMessagesHidden) {
   EXPECT_EQ(get_u32(G_MSG_3 + MSG_TEXT), 0x500000u + 0x300 + 43);
   for (u32 m : {G_MSG_1, G_MSG_2, G_MSG_3}) EXPECT_EQ(get_f32(m + MSG_AGE), 3.0f);
   EXPECT_EQ(get_u32(G_MENU_SINGLETON), 0x3eea00u);
-  EXPECT_EQ(order({GAME_HUD_INIT, POOL_INIT_144490, GAME_PLAY_SEED_INIT,
+  // with the recorder on, the seeding sets the two-vblank mode
+  log.clear();
+  put_u32(RECORDER_MODE, 0);
+  call<void>(PLAY_LOAD, P);
+  EXPECT_EQ(order({WIDGET_SET_OPEN_LISTENER, POOL_INIT_144490, DISP_SET_TWO_VBLANK_MODE,
                    MENU_RESET_STATE_RECORDS, HEAP_LOCK}),
-            (std::vector<u32>{GAME_HUD_INIT, POOL_INIT_144490, GAME_PLAY_SEED_INIT,
-                              MENU_RESET_STATE_RECORDS, HEAP_LOCK}));
+            (std::vector<u32>{WIDGET_SET_OPEN_LISTENER, POOL_INIT_144490,
+                              DISP_SET_TWO_VBLANK_MODE, MENU_RESET_STATE_RECORDS, HEAP_LOCK}));
 }
 
 TEST_F(PlayPhase, HudLayoutPlacesThePanelBelowTheCentre) {
@@ -297,8 +312,9 @@ TEST_F(PlayPhase, HudLayoutPlacesThePanelBelowTheCentre) {
 TEST_F(PlayPhase, UpdateOnlyDrawsTheLogWhileTheLoadingTaskRuns) {
   stub(LOG_SEMA_ENABLED, 1);
   put_f32(G_FRAME_STEP, 0.02f);
+  put_u32(RECORDER_MODE, 0);
   EXPECT_EQ(call<u32>(PLAY_UPDATE, P), 0u);
-  EXPECT_EQ(count(GAME_RECORD_FRAME_STEP), 0u);  // no game frame
+  EXPECT_EQ(get_u32(FRAME_COUNTER), 0u);  // no game frame
   EXPECT_EQ(last(LOG_TICK).a[0], 1u);
   EXPECT_EQ(last(LOG_TICK).f[0], 0.02f);
   EXPECT_EQ(last(CONSOLE_TICK).f[0], 0.02f);
@@ -311,9 +327,10 @@ TEST_F(PlayPhase, UpdateReportsDoneWhenTheFrameLeaves) {
   put_u32(P + PP_STATE, PLAY_LEAVING);
   put_u32(P + PP_TRANSITION, 5);
   put_u32(P + PP_FADE_STATE, 0);
+  put_u32(RECORDER_MODE, 0);
   EXPECT_EQ(call<u32>(PLAY_UPDATE, P), 1u);
   EXPECT_EQ(count(DISP_FRAME_END), 1u);
-  EXPECT_EQ(count(GAME_RECORD_FRAME_STEP), 1u);
+  EXPECT_EQ(get_u32(FRAME_COUNTER), 1u);  // the recorder saw the frame
   EXPECT_EQ(count(FSM_GLOBAL_SET), 1u);  // the input step ran first
   // a frame that stays
   log.clear();

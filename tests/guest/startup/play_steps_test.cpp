@@ -171,7 +171,7 @@ TEST_F(PlaySteps, LevelEndOpensTheMenuOrLeavesAfterTheLastEntry) {
   EXPECT_EQ(get_u32(P + PP_STATE), PLAY_LEAVING);
   EXPECT_EQ(get_u32(P + PP_EXIT_REASON), 4u);
   EXPECT_EQ(last(GET_FIELD0).a[0], PROFILE);
-  EXPECT_EQ(count(GAME_PLAY_PAUSE), 0u);
+  EXPECT_EQ(count(PAUSE_SLOT), 0u);
 
   struct Case {
     f32 scene_fade, level, want;
@@ -188,7 +188,7 @@ TEST_F(PlaySteps, LevelEndOpensTheMenuOrLeavesAfterTheLastEntry) {
     stub_f(FADE_GET_LEVEL, k.level);
     call<void>(PLAY_STEP, P, 0.02f, 0.04f);
     EXPECT_EQ(get_u32(P + PP_STATE), PLAY_LEVEL_END);
-    const Call pause = last(GAME_PLAY_PAUSE);
+    const Call pause = last(PAUSE_SLOT);
     EXPECT_EQ(pause.a[0], P);
     EXPECT_EQ(pause.a[1], 1u);
     EXPECT_EQ(pause.a[2] | pause.a[3], 0u);
@@ -243,7 +243,12 @@ TEST_F(PlaySteps, PauseWidgetClosesAndResumes) {
     EXPECT_EQ(last(WIDGET_GET_FADE).a[0], P + PP_WIDGET_B);
     EXPECT_EQ(get_u32(P + PP_STATE), k.want_state);
     EXPECT_EQ(get_f32(P + PP_FADE_SCALE), k.want_scale);
-    EXPECT_EQ(count(GAME_CALL_MODE_ZERO), k.resumed ? 1u : 0u);
+    // the resume goes through the phase's own slot +28 with (0, 0, 0)
+    const auto resumes = calls(PAUSE_SLOT);
+    EXPECT_EQ(resumes.size(), k.resumed ? 1u : 0u);
+    if (!resumes.empty()) {
+      EXPECT_EQ(resumes[0].a[1] | resumes[0].a[2] | resumes[0].a[3], 0u);
+    }
     EXPECT_EQ(count(WIDGET_CLOSE), k.closed ? 1u : 0u);
     EXPECT_EQ(last(PAD_SLOTS_CLEAR_OUTPUTS).a[0], PAD_DEVICE);
   }

@@ -1,4 +1,5 @@
 // Every function of the module is reached through ps2_call at each of its guest entries.
+#include "tests/guest/startup/overlays_test.h"
 #include "tests/guest/startup/startup_test.h"
 
 namespace startup_test {
@@ -95,8 +96,15 @@ TEST_F(Registration, EveryEntryReachesItsFunction) {
        [&] { EXPECT_EQ(count(FIELD_SET_W48), 1u); }},
       {MSG_SET, [&] { call<void>(MSG_SET, WORD, 5u); },
        [&] { EXPECT_EQ(get_u32(WORD + 4), 5u); }},
-      {FRAME_UPDATE, [&] { put_u32(P + PP_TRANSITION, 5); call<u32>(FRAME_UPDATE, P); },
-       [&] { EXPECT_EQ(count(GAME_RECORD_FRAME_STEP), 1u); }},
+      {FRAME_UPDATE,
+       [&] {
+         put_u32(P + PP_TRANSITION, 5), put_u32(RECORDER_MODE, 0);
+         call<u32>(FRAME_UPDATE, P);
+       },
+       [&] {
+         EXPECT_EQ(get_u32(FRAME_COUNTER), 1u);  // the recorder saw the frame
+         put_u32(RECORDER_MODE, u32(-1));
+       }},
       {PLAY_REQUEST, [&] { call<void>(PLAY_REQUEST, 0u, 44u, 0u, 3.0f); },
        [&] { EXPECT_EQ(get_u32(G_REQUEST_INDEX), 44u); }},
       {MSG_TICK, [&] { put_f32(WORD, 1.0f); call<void>(MSG_TICK, WORD, 0.5f); },
@@ -145,6 +153,138 @@ TEST_F(Registration, EveryEntryReachesItsFunction) {
   }
 }
 
+// The pause, dialog, controls, listeners, handler factory, timed runner, surface accessors and
+// camera destructors, each reached at every entry with a result that shows its own work.
+TEST_F(Registration, EveryPlayControlFactoryAndRunnerEntryReachesItsFunction) {
+  constexpr u32 REC = 0x650000, OBJ = 0x651000, HOLDER = 0x652000, SURFACE = 0x653000;
+  constexpr u32 RUNNER = 0x654000, STATE = 0x655000;
+  vobject(P + PP_MENU_WIDGET, new_vtable(),
+          {MENU_RESET, MENU_OPEN, MENU_SET_OWNER, MENU_ACTIVE, MENU_OWNER_KEY});
+  vobject(P + PP_HUD_B, new_vtable(), {8, WIDGET_UPDATE});
+  put_u32(G_MACHINE_PTR, M);
+  put_u32(HOLDER + 20, SURFACE);
+  put_u16(SURFACE + 8, 320), put_u16(SURFACE + 10, 224);
+  struct Row {
+    u32 entry;
+    std::function<void()> act, check;
+  };
+  const Row rows[] = {
+      {0x126a60, [&] { put_u32(P + PP_STATE, 1); call<void>(0x126a60, P, 1u, 0u, 0u); },
+       [&] { EXPECT_EQ(get_u32(P + PP_STATE), 2u); }},
+      {0x126cc0, [&] { call<void>(0x126cc0, P, 1u, 2u, 0u, 3u, 0u, 0u, 0.0f, 1.0f); },
+       [&] { EXPECT_EQ(last(WIDGET_OPEN).a[0], P + PP_HUD_B); }},
+      {0x126e60, [&] { put_u32(P + PP_STATE, 2); call<void>(0x126e60, P, u32(-1)); },
+       [&] { EXPECT_EQ(count(PAUSE_SLOT), 1u); }},
+      {0x126f70, [&] { put_u32(P + PP_STATE, 2); EXPECT_EQ(call<u32>(0x126f70, P), 1u); },
+       [] {}},
+      {0x126f80, [&] { call<void>(0x126f80, P); },
+       [&] { EXPECT_EQ(last(WIDGET_SET_CLOSE_LISTENER).a[1], P + PP_CLOSE_LISTENER); }},
+      {0x126fd0, [&] { put_u32(RECORDER_MODE, 1); call<void>(0x126fd0, P); },
+       [&] { EXPECT_EQ(count(DISP_SET_TWO_VBLANK_MODE), 1u); put_u32(RECORDER_MODE, u32(-1)); }},
+      {0x127050, [&] { call<void>(0x127050, P, OBJ); },
+       [&] { EXPECT_EQ(get_u32(P + PP_PAUSE_LISTENER), OBJ); }},
+      {0x127060, [&] { put_u32(RECORDER_MODE, 1), put_u32(FRAME_COUNTER, 0);
+                       call<void>(0x127060, P, REC); },
+       [&] { EXPECT_EQ(get_u32(FRAME_COUNTER), 1u); put_u32(RECORDER_MODE, u32(-1)); }},
+      {0x127120,
+       [&] {
+         put_u32(guest::REGISTRY_COUNT, 1), put_u8(PAD_DEVICE + PAD_DEVICE_OPEN_MASK, 1);
+         call<void>(0x127120, P);
+       },
+       [&] { EXPECT_EQ(get_u32(G_REQUEST_INDEX), 31u); }},  // no player yet, one pad
+      {0x1271b0,
+       [&] {
+         put_f32(G_REQUEST_SCALE, 0.0f), put_f32(G_REQUEST_SECONDS, 1.0f);
+         put_u8(G_REQUEST_PULSE, 0);
+         call<void>(0x1271b0, P);
+       },
+       [&] { EXPECT_EQ(get_f32(G_REQUEST_SCALE), 1.0f); }},
+      {0x127490,
+       [&] {
+         put_u32(G_REQUEST_INDEX, 5), put_f32(G_REQUEST_SECONDS, 1.0f);
+         put_f32(G_REQUEST_SCALE, 1.0f);
+         call<void>(0x127490, 0.5f);
+       },
+       [&] { EXPECT_EQ(get_f32(G_REQUEST_SECONDS), 0.5f); }},
+      {0x1277a0, [&] { EXPECT_EQ(call<u32>(0x1277a0, P), P + 8072); }, [] {}},
+      {0x1277b0, [&] { put_u32(P + PP_STATE, 1); call<void>(0x1277b0, P); },
+       [&] { EXPECT_EQ(get_u32(P + PP_STATE), 4u); }},
+      {0x127900, [&] { call<void>(0x127900, P); },
+       [&] { EXPECT_EQ(get_u32(G_REQUEST_INDEX), 30u); }},
+      {0x127980, [&] { put_u32(P + PP_STATE, 1); call<void>(0x127980, 0u); },
+       [&] { EXPECT_EQ(get_u32(P + PP_STATE), 4u); }},  // port 0 is key 0's
+      {0x127a10, [&] { put_u32(G_REQUEST_INDEX, 0), put_f32(G_REQUEST_SECONDS, 0.0f);
+                       call<void>(0x127a10); },
+       [&] { EXPECT_EQ(get_u32(G_REQUEST_INDEX), 31u); }},
+      {0x127a20, [&] { EXPECT_EQ(call<u32>(0x127a20, 1u), 1u); }, [] {}},
+      {0x127a30, [&] { call<void>(0x127a30, u64(0x55)); },
+       [&] { EXPECT_EQ(get_u8(G_SCRIPT_REQUEST_FLAG), 1); }},
+      {0x127a40, [&] { stub(STATE_GET_PROFILE, REC); stub(slot_fn(FLOW, 76), 1);
+                       call<void>(0x127a40, 0u, 2u); },
+       [&] { EXPECT_EQ(count(slot_fn(FLOW, FLOW_SET)), 1u); }},
+      {0x127ac0, [&] { stub(PROFILE_ENTRY_AT_COUNT, REC + 4); call<void>(0x127ac0, 0u, OBJ); },
+       [&] { EXPECT_EQ(last(CUE_REQUEST).a[0], OBJ); }},
+      {0x127b40, [&] { call<void>(0x127b40, P); },
+       [&] { EXPECT_EQ(get_u32(P + PP_EXIT_REASON), 3u); }},
+      {0x127bd0, [&] { call<void>(0x127bd0, P); },
+       [&] { EXPECT_EQ(get_u32(P + PP_EXIT_REASON), 1u); }},
+      {0x127c80, [&] { call<void>(0x127c80, P); },
+       [&] { EXPECT_EQ(get_u32(P + PP_EXIT_REASON), 2u); }},
+      {0x127d30, [&] { call<void>(0x127d30, P); }, [&] { EXPECT_EQ(count(PAUSE_SLOT), 1u); }},
+      {0x127d50, [&] { put_words(REC, {0, P, 0, u32(-1), PAUSE_SLOT});
+                       call<void>(0x127d50, REC, 9u); },
+       [&] { EXPECT_EQ(last(PAUSE_SLOT).a[1], 9u); }},
+      {0x127db0, [&] { put_words(REC, {P, 0, 0, u32(-1), PAUSE_SLOT});
+                       call<void>(0x127db0, REC, 8u); },
+       [&] { EXPECT_EQ(last(PAUSE_SLOT).a[1], 8u); }},
+      {0x128030, [&] { put_u32(REC + 8, 99); EXPECT_EQ(call<u32>(0x128030, REC), 0u); },
+       [] {}},
+      {0x128ce0, [&] { call<void>(0x128ce0, REC); },
+       [&] { EXPECT_EQ(get_u32(REC + 8), u32(-1)); }},
+      {0x128d00, [&] { call<void>(0x128d00, REC); },
+       [&] { EXPECT_EQ(get_u32(REC + 8), u32(-1)); }},
+      {0x12fea0, [&] { call<void>(0x12fea0, REC); },
+       [&] { EXPECT_EQ(get_u32(REC + 8), u32(-1)); }},
+      {0x128cf0, [&] { EXPECT_EQ(call<u32>(0x128cf0), 0x366ec0u); }, [] {}},
+      {0x128d10, [&] { put_u32(RUNNER + 8, STATE); call<void>(0x128d10, RUNNER); },
+       [&] { EXPECT_EQ(get_u32(RUNNER + 8), 0u); }},
+      {0x128d20, [&] { EXPECT_EQ(call<s32>(0x128d20, RUNNER, 0.1f), 0); }, [] {}},
+      {0x128de0, [&] { put_u32(OBJ + 1720, REC); call<void>(0x128de0, OBJ, 2u); },
+       [&] { EXPECT_EQ(last(NATIVE_BYTEARRAY_SET).a[1], 2u); }},
+      {0x128e10, [&] { EXPECT_EQ(call<s32>(0x128e10, RUNNER), 0); }, [] {}},
+      {0x128e70, [&] { put_u32(RUNNER + 12, STATE); call<void>(0x128e70, RUNNER); },
+       [&] { EXPECT_EQ(get_u32(RUNNER + 8), STATE); }},  // no handler for it
+      {0x128ff0, [&] { call<void>(0x128ff0, RUNNER, STATE); }, [&] { EXPECT_TRUE(log.empty()); }},
+      {0x1290e0, [&] { put_u16(REC + 4, 30), put_u32(REC + 12, 0);
+                       EXPECT_EQ(call<u32>(0x1290e0, REC), 0x366ee0u); },
+       [] {}},
+      {0x129380, [&] { put_words(OBJ, {1, 0}); call<void>(0x129380, REC, OBJ); },
+       [&] { EXPECT_EQ(get_u32(REC + 20), 1u); }},
+      {0x127e00, [&] { EXPECT_EQ(call<u32>(0x127e00, HOLDER), 1u); },
+       [&] { EXPECT_EQ(last(SURFACE_LAYOUT).a[0], SURFACE); }},
+      {0x127e50, [&] { EXPECT_EQ(call<u32>(0x127e50, HOLDER), 0u); }, [] {}},
+      {0x127e70, [&] { EXPECT_EQ(call<u32>(0x127e70, HOLDER, REC, REC + 4), 1u); },
+       [&] { EXPECT_EQ(get_u32(REC + 4), 224u); }},
+      {0x127ee0, [&] { call<void>(0x127ee0, OBJ, 5u); }, [&] { EXPECT_EQ(get_u32(OBJ + 96), 5u); }},
+      {0x2e5af0, [&] { call<void>(0x2e5af0, OBJ, 6u); }, [&] { EXPECT_EQ(get_u32(OBJ + 96), 6u); }},
+      {0x127ef0, [&] { EXPECT_EQ(call<u32>(0x127ef0, HOLDER, 0u), 320u); }, [] {}},
+      {0x127f20, [&] { EXPECT_EQ(call<u32>(0x127f20, HOLDER), 0u); }, [] {}},
+      {0x127f70, [&] { put_u16(OBJ + 1894, 1); EXPECT_EQ(call<u32>(0x127f70, OBJ, 0u), OBJ); },
+       [&] { EXPECT_EQ(get_u16(OBJ + 1894), 0u); }},
+      {0x127fd0, [&] { put_u16(OBJ + 1958, 1); EXPECT_EQ(call<u32>(0x127fd0, OBJ, 0u), OBJ); },
+       [&] { EXPECT_EQ(get_u16(OBJ + 1958), 0u); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "entry 0x" << std::hex << r.entry);
+    ASSERT_NE(guest_function_find(r.entry), nullptr);
+    log.clear();
+    put_words(REC, {0, 0, 0, 0, 0, 0, 0, 0});
+    put_u32(P + PP_STATE, 0), put_u32(P + PP_OVERLAY, 0), put_u32(G_REQUEST_INDEX, 0);
+    r.act();
+    r.check();
+  }
+}
+
 TEST_F(Registration, SharedBodiesAtEveryEntry) {
   const u32 empty[] = {
       0x1247b0, 0x135690, 0x1356f0, 0x135750, 0x135790, 0x1357d0, 0x1359d0, 0x135a10, 0x135a50,
@@ -179,3 +319,121 @@ TEST_F(Registration, SharedBodiesAtEveryEntry) {
 
 }  // namespace registration_cases
 }  // namespace startup_test
+
+// The on-screen overlays: pulse screen, caption slots and their natives, voice subtitles.
+namespace overlays_test {
+namespace registration_cases {
+
+constexpr u32 R = PULSE_SCREEN, WORD = 0x640000;
+
+TEST_F(OverlayTest, EveryOverlayEntryReachesItsFunction) {
+  struct Row {
+    u32 entry;
+    std::function<void()> act, check;
+  };
+  auto slot0 = [] { return slot_at(0); };
+  const Row rows[] = {
+      {PULSE_BEGIN_STATIC, [&] { call<void>(PULSE_BEGIN_STATIC); },
+       [&] { EXPECT_EQ(get_u32(R + PULSE_FADE + FADE_STATE), 2u); }},
+      {PULSE_FRAME_STATIC, [&] { put_u32(R + PULSE_PHASE, 9); call<void>(PULSE_FRAME_STATIC); },
+       [&] { EXPECT_EQ(calls_to(DRAW2D_FADE_RECT).size(), 1u); }},
+      {PULSE_INIT, [&] { EXPECT_EQ(call<u32>(PULSE_INIT, R), R); },
+       [&] { EXPECT_EQ(get_f32(R + PULSE_REVEAL), 255.0f); }},
+      {PULSE_DTOR, [&] { EXPECT_EQ(call<u32>(PULSE_DTOR, R, 0u), R); }, [] {}},
+      {PULSE_BEGIN, [&] { call<void>(PULSE_BEGIN, R); },
+       [&] { EXPECT_EQ(get_f32(R + PULSE_FADE + FADE_LEVEL), 1.0f); }},
+      {PULSE_PLACE, [&] { put_u32(G_SCREEN_CX, 300); call<void>(PULSE_PLACE, R); },
+       [&] { EXPECT_EQ(get_u16(R + PULSE_SMALL_TL + CORNER_X), 236); }},
+      {PULSE_UPDATE, [&] { put_u32(R + PULSE_PHASE, 9); call<void>(PULSE_UPDATE, R, 0.5f); },
+       [&] { EXPECT_EQ(get_f32(R + PULSE_BANK), 0.5f); }},
+      {PULSE_FRAME, [&] { call<void>(PULSE_FRAME, R); },
+       [&] { EXPECT_EQ(calls_to(OV_RSTATE_PUSH).size(), 1u); }},
+      {PULSE_DRAW_LAYERS,
+       [&] { put_words(R + PULSE_IMAGE_A, {1, 2}); call<void>(PULSE_DRAW_LAYERS, R); },
+       [&] { EXPECT_EQ(calls_to(OV_DRAW2D_IMAGE_RECT).size(), 6u); }},
+      {PULSE_HAS_CALLBACK, [&] { put_u32(R + PULSE_CALLBACK, 0x123); },
+       [&] { EXPECT_EQ(call<u32>(PULSE_HAS_CALLBACK, R), 1u); }},
+      {PULSE_RUN_CALLBACK,
+       [&] { put_u32(R + PULSE_CALLBACK, 0); call<void>(PULSE_RUN_CALLBACK, R, 0.1f); },
+       [&] { EXPECT_TRUE(seen.empty()); }},
+      {PULSE_NEXT_PHASE, [&] { put_words(PULSE_SEQUENCE, {4, 8}); put_u32(R + PULSE_PHASE, 8);
+                               call<void>(PULSE_NEXT_PHASE, R); },
+       [&] { EXPECT_EQ(get_u32(R + PULSE_PHASE), 4u); }},
+      {PULSE_ANIMATE, [&] { put_u32(R + PULSE_PHASE, 9); put_f32(R + PULSE_BANK, 0.0f);
+                            call<void>(PULSE_ANIMATE, R, 0.25f); },
+       [&] { EXPECT_EQ(get_f32(R + PULSE_BANK), 0.25f); }},
+      {PULSE_SET_SURFACES, [&] { call<void>(PULSE_SET_SURFACES); },
+       [&] { EXPECT_EQ(get_u32(G_PULSE_SURFACE_B), 0x2f6000u); }},
+      {PULSE_LAYOUT_SURFACES, [&] { call<void>(PULSE_LAYOUT_SURFACES); },
+       [&] { EXPECT_EQ(calls_to(OV_SURFACE_LAYOUT).size(), 2u); }},
+      {PULSE_DRAW, [&] { call<void>(PULSE_DRAW, R); },
+       [&] { EXPECT_EQ(calls_to(OV_RSTATE_EMIT).size(), 1u); }},
+      {NOMINAL_FRAME_TIME, [&] { put_f32(G_NOMINAL_RATE, 50.0f); },
+       [&] { EXPECT_EQ(call<f32>(NOMINAL_FRAME_TIME), 0.02f); }},
+      {PULSE_DRAW_LAYER, [&] { call<void>(PULSE_DRAW_LAYER, R, 7, 8); },
+       [&] { EXPECT_EQ(calls_to(OV_DRAW2D_SET_ALPHA_REF)[0].a[0], 8u); }},
+      {PULSE_ALPHA_MODE, [&] { call<void>(PULSE_ALPHA_MODE, R, 1u); },
+       [&] { EXPECT_EQ(calls_to(OV_DRAW2D_SET_ALPHA_METHOD)[0].a[0], 6u); }},
+      {PULSE_ALPHA_REF, [&] { call<void>(PULSE_ALPHA_REF, R, 0x104u); },
+       [&] { EXPECT_EQ(calls_to(OV_DRAW2D_SET_ALPHA_REF)[0].a[0], 4u); }},
+      {STEXT_DESC_INIT, [&] { EXPECT_EQ(call<u32>(STEXT_DESC_INIT, WORD), WORD); },
+       [&] { EXPECT_EQ(get_u32(WORD + STD_KIND), 2u); }},
+      {STEXT_INIT, [&] { call<void>(STEXT_INIT); },
+       [&] { EXPECT_EQ(get_u32(STEXT_TABLE + STEXT_NEXT_ID), 1u); }},
+      {STEXT_CREATE, [&] { EXPECT_EQ(call<u32>(STEXT_CREATE, WORD), 1u); },
+       [&] { EXPECT_EQ(get_u8(slot0() + ST_FREE), 0); }},
+      {STEXT_SHOW, [&] { call<void>(STEXT_SHOW, 1u); },
+       [&] { EXPECT_EQ(get_u32(slot0() + ST_MODE), ST_SHOWN); }},
+      {STEXT_UPDATE_ALL, [&] { call<void>(STEXT_UPDATE_ALL, 0.1f); },
+       [&] { EXPECT_EQ(get_f32(slot0() + ST_FADE + FADE_LEVEL), 0.5f); }},
+      {STEXT_DRAW_ALL, [&] { call<void>(STEXT_DRAW_ALL); },
+       [&] { EXPECT_EQ(calls_to(OV_TEXT_DRAW).size(), 1u); }},
+      {STEXT_DRAW, [&] { EXPECT_EQ(call<u32>(STEXT_DRAW, slot0(), 10, 10), 0u); },
+       [&] { EXPECT_EQ(calls_to(OV_TEXT_DRAW).size(), 1u); }},
+      {STEXT_UPDATE, [&] { call<void>(STEXT_UPDATE, slot0(), 0.1f); },
+       [&] { EXPECT_EQ(get_f32(slot0() + ST_FADE + FADE_LEVEL), 1.0f); }},
+      {STEXT_HIDE, [&] { call<void>(STEXT_HIDE, 1u); },
+       [&] { EXPECT_EQ(get_u32(slot0() + ST_FADE + FADE_STATE), 3u); }},
+      {STEXT_SHOW_FOR, [&] { put_u32(WORD, 1); call<void>(STEXT_SHOW_FOR, WORD, 2.0f); },
+       [&] { EXPECT_EQ(get_f32(slot0() + ST_SECONDS), 2.0f); }},
+      {STEXT_FIND, [] {}, [&] { EXPECT_EQ(call<u32>(STEXT_FIND, STEXT_TABLE, 1u), slot0()); }},
+      {STEXT_RELEASE, [&] { put_u32(WORD, 1); call<void>(STEXT_RELEASE, WORD); },
+       [&] { EXPECT_EQ(get_u8(slot0() + ST_FREE), 1); }},
+      {STEXT_ALLOC, [&] { EXPECT_EQ(call<u32>(STEXT_ALLOC, STEXT_TABLE, WORD), slot0()); },
+       [&] { EXPECT_EQ(get_u32(slot0() + ST_ID), 2u); }},
+      {STEXT_FREE, [&] { call<void>(STEXT_FREE, STEXT_TABLE, slot0()); },
+       [&] { EXPECT_EQ(get_u8(slot0() + ST_FREE), 1); }},
+      {STEXT_REGISTER, [&] { call<void>(STEXT_REGISTER); },
+       [&] { EXPECT_EQ(get_u32(img.native_cells[0]), NATIVE_CREATE); }},
+      {NATIVE_CREATE, [&] { run_native("TextCreate", {1, 2}); },
+       [&] { EXPECT_EQ(result(), 0u); }},  // bank 6 has no string 1
+      {NATIVE_SHOW, [&] { run_native("TextShow", {2}); },
+       [&] { EXPECT_EQ(get_u32(slot0() + ST_MODE), ST_SHOWN); }},
+      {NATIVE_HIDE, [&] { run_native("TextHide", {2}); },
+       [&] { EXPECT_EQ(get_u32(slot0() + ST_MODE), ST_IDLE); }},
+      {NATIVE_DISMISS, [&] { run_native("TextDismiss", {2}); },
+       [&] { EXPECT_EQ(get_u32(slot0() + ST_MODE), ST_TIMED); }},
+      {NATIVE_RELEASE, [&] { put_u8(slot0() + ST_FREE, 0); set_var(2);
+                             run_native("TextRelease", {VAR}); },
+       [&] { EXPECT_EQ(get_u8(slot0() + ST_FREE), 1); EXPECT_EQ(var(), 0u); }},
+      {SUBTITLES_INIT, [&] { put_u32(SUBTITLE_COUNT, 3); call<void>(SUBTITLES_INIT); },
+       [&] { EXPECT_EQ(get_u32(SUBTITLE_COUNT), 0u); }},
+      {SUBTITLE_EVENT, [&] { put_string(WORD, "A.VAG"); call<void>(SUBTITLE_EVENT, 0u, WORD); },
+       [&] { EXPECT_EQ(get_u32(SUBTITLE_COUNT), 1u); }},
+      {SUBTITLES_DRAW, [&] { call<void>(SUBTITLES_DRAW); },
+       [&] { EXPECT_EQ(calls_to(OV_TEXT_DRAW).size(), 1u); }},
+  };
+  setup(STEXT_NATIVES, STEXT_INIT);
+  put_f32(G_NOMINAL_RATE, 60.0f);
+  for (u32 k = 0; k < 10; ++k) put_u32(STEXT_PLACEMENTS + 4 * k, 0x19de00);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "entry 0x" << std::hex << r.entry);
+    ASSERT_NE(guest_function_find(r.entry), nullptr);
+    seen.clear();
+    r.act();
+    r.check();
+  }
+}
+
+}  // namespace registration_cases
+}  // namespace overlays_test

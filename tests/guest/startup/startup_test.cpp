@@ -1,5 +1,6 @@
 #include "tests/guest/startup/startup_test.h"
 
+#include "guest/oslib/oslib.h"
 #include "tests/guest/system/system_test_data.h"
 
 namespace startup_test {
@@ -24,9 +25,7 @@ constexpr u32 EXTERNAL[] = {
     REGISTRY_OBJECT_BY_KEY, REGISTRY_ACTIVATE, POOL_STEP_ALL, OBJSLOT_STEP_ALL, WORLD_WAIT_DONE,
     DRAW_WORLD_UPDATE, SEQ_MIN_FADE_LEVEL, SEQ_ANY_SCENE_FLAG08, SEQ_SKIP_SCENES,
     SEQ_LONG_SCENE_RUNNING, TABLE_LEVEL_SELECT_BY_NAME, TABLE16_FIND,
-    SCRIPT_REQUEST_TO_TASK, VIEW_SLOT_POSITION, GAME_PLAY_PAUSE, GAME_PLAY_IS_PAUSED, GAME_HUD_INIT, GAME_PLAY_SEED_INIT,
-    GAME_RECORD_FRAME_STEP, GAME_PLAY_AFTER_ENTER, GAME_JOIN_UPDATE, GAME_REQUEST_DRAW,
-    GAME_CALL_MODE_ZERO, SOUND_RESET, SOUND_STOP_GROUP, SOUND_STREAM_BUSY,
+    SCRIPT_REQUEST_TO_TASK, VIEW_SLOT_POSITION, SOUND_RESET, SOUND_STOP_GROUP, SOUND_STREAM_BUSY,
     SOUND_CHANNELS_FADE_OUT, SOUND_SET_STREAM_ENABLE, MOVIE_SET_FLAG, MOVIE_GET_TIME, MOVIE_OPEN,
     MOVIE_IS_DONE, MOVIE_POLL_INPUT, MOVIE_CLOSE, MOVIE_SET_FADE, TEXT_SELECT_FONT,
     TEXT_FONT_LINE_HEIGHT, TEXT_FONT_IS_LOADED, TEXT_RESET_LAYOUT, TEXT_BIND_FONT, TEXT_LAYOUT,
@@ -34,8 +33,16 @@ constexpr u32 EXTERNAL[] = {
     WIDGET_SET_BYTE2647, WIDGET_SET_BYTE2649, WIDGET_SET_W2592, WIDGET_SET_IMAGE_SIZE,
     WIDGET_SET_BYTE2645, WIDGET_GET_FADE, WIDGET_ADD_ITEM, WIDGET_SELECT_ITEM, WIDGET_DRAW,
     WIDGET_CLOSE, UI_STRING_GET, WIDGET_PANEL_CTOR, WIDGET_PANEL_SETUP, MENU_SET_MODE,
-    MENU_WIDGET_CTOR, MENU_OBJECT_CTOR, MENU_SINGLETON_GET, MENU_RESET_STATE_RECORDS};
-
+    MENU_WIDGET_CTOR, MENU_OBJECT_CTOR, MENU_SINGLETON_GET, MENU_RESET_STATE_RECORDS,
+    WIDGET_SET_INPUT_MODE, WIDGET_CLEAR_ITEMS, WIDGET_SET_CAPTION, WIDGET_SET_BYTE2646,
+    WIDGET_SET_BYTE2656, WIDGET_SET_ALPHA, WIDGET_SET_OPEN_LISTENER, WIDGET_SET_CLOSE_LISTENER,
+    WIDGET_OPEN, WIDGET_SET_EXCLUDED_SLOT, WIDGET_PANEL_LAYOUT, TEXT_LAYOUT_MARKUP,
+    STATE_SET_PAIR10, STATE_GET_PAIR10, PROFILE_SNAPSHOT_WORK, PROFILE_ENTRY_SET_BYTE111,
+    EVLOG_FLUSH, CUE_REQUEST, DISP_GET_VIDEO_METRICS, SEQ_FRAME_UPDATE, LOBJ_EVENT_POST,
+    LOBJ_EVENT_FIRE_KIND, NATIVE_BYTEARRAY_SET, SURFACE_LAYOUT, SOUND_IS_GLOBAL_PAUSED,
+    SOUND_CATEGORY_SET_PAUSED, SOUND_CATEGORY_SET_VOLUME, MOVIE_PAUSE,
+    // services of other modules that the translated registry reaches by guest address
+    REGISTRY_PAD_SET_ENABLED, REGISTRY_NOTIFY_ACTIVATE, REGISTRY_NOTIFY_DEACTIVATE};
 
 }  // namespace
 
@@ -47,6 +54,10 @@ void StartupTest::SetUp() {
   for (u32 a = guest::CXX_STATIC_CTOR_TABLE; a < guest::CXX_STATIC_CTOR_TABLE_END; a += 4)
     put_u32(a, STATIC_INIT);
   stub(STATIC_INIT);
+  // The input recorder is off, as system start-up leaves it without a recording variable.
+  put_u32(RECORDER_MODE, u32(-1));
+  // The pad device answers that no pad slot is ready.
+  vobject(PAD_DEVICE, new_vtable(), {PAD_DEVICE_INDEX_VALID});
 }
 
 void StartupTest::TearDown() {
@@ -64,6 +75,14 @@ void StartupTest::plant_level_world() {
   vobject(PAD_DEVICE, new_vtable(), {136});  // no pad index is valid
   stub(WORLD_WAIT_DONE, 1);
   stub(0x224200);  // world_set_callback, which the registry's start-up calls
+  // what the caption slots and the subtitles reach by address: the voice callback, the HUD
+  // panels and the game state's subtitle switch
+  stub(0x265d30), stub(0x29e9e0), stub(0x1534d0);
+  // the fade's jump table (the caption slots and the draw task fade)
+  put_words(0x373a90, {0x1c1af0, 0x1c1a6c, 0x1c1af0, 0x1c1aac, 0x1c1ae0, 0x1c1aec});
+  // the caption slots free, as their start-up leaves them
+  for (u32 i = 0; i < STEXT_SLOT_COUNT; ++i)
+    put_u8(STEXT_TABLE + STEXT_SLOTS + STEXT_SLOT_BYTES * i + ST_FREE, 1);
   plant_packet_contexts();
   // the render-state setters of the view's scissor
   stub(0x1ce790), stub(0x1ce820);
@@ -99,7 +118,7 @@ void StartupTest::load_screen_kernel() {
   host::clock_use_manual(5 * host::NS_PER_SECOND);
   manual_clock_ = true;
   kernel_state_reset(ctx);
-  st::sys(ctx, st::KCALL_ENABLE_INTC, 2);
+  guest::os_syscall32(ctx, st::TEST_SYSCALL_PC, guest::SYS_ENABLE_INTC, 2);
   put_u32(st::OS_THREAD_SERVER_ID, 0);
   call<s32>(st::OS_THREAD_REQ_INIT);
   put_f32(0x3999d4, 59.94f);  // the display's refresh rate
@@ -178,7 +197,8 @@ void StartupTest::plant_tables() {
 void StartupTest::plant_play_members() {
   // The play phase's own table: slot +28 is the pause routine.
   put_u32(P, VT_PLAY);
-  put_u32(VT_PLAY + PLAY_PAUSE, GAME_PLAY_PAUSE);
+  put_u32(VT_PLAY + PLAY_PAUSE, PAUSE_SLOT);
+  stub(PAUSE_SLOT);
   vobject(P + PP_HUD, new_vtable(), {WIDGET_UPDATE});
   vobject(P + PP_HUD_B, new_vtable(), {WIDGET_UPDATE});
   vobject(P + PP_WIDGET_B, new_vtable(), {WIDGET_UPDATE});

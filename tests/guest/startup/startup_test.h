@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "guest/platform/cxx.h"
+#include "guest/script/script.h"
 #include "guest/startup/level_private.h"
 #include "tests/support/guest_fixture.h"
 
@@ -45,8 +46,7 @@ inline constexpr u32 LEVEL_EXTERNAL[] = {
     POOL_UPDATE_299BB0, MOD_RESET_2A2BD0, MOD_RESET_2CB2E0, MOD_INIT_2C3980, MOD_RESET_2C3990,
     MOD_UPDATE_2C3A80, MOD_INIT_2C8440, MOD_UPDATE_2C8510, NATIVES_REGISTER_ALL_CLASSES,
     GAME_ATTACHER_POOL_INIT, GAME_ATTACHER_POOL_UPDATE, GAME_ATTACHER_POOL_DRAW,
-    GAME_STEXT_INIT, GAME_STEXT_UPDATE_ALL, GAME_STEXT_DRAW_ALL, GAME_SUBTITLES_INIT,
-    GAME_SUBTITLES_DRAW, REC_POOLS_RESET, MOD_UPDATE_244B90, MOD_INIT_23F0F0,
+    REC_POOLS_RESET, MOD_UPDATE_244B90, MOD_INIT_23F0F0,
     REC_TASK_POOL_INIT, REC_TASK_ATTACH, REC_TASK_ALLOC, REC_TASK_STEP_ALL, TASK_INIT_RATIO,
     CAMERA_MATRIX_TO_INT_A, CAMERA_MATRIX_TO_INT_B, MOD_UPDATE_245FD0, MOD_INIT_1EC930,
     MOD_UPDATE_1EC920, RLIST_UPDATE_1F2720, DTYPE_SET_CURRENT, RLIST_DRAW_1F2EF0,
@@ -93,6 +93,19 @@ constexpr u32 P = PLAY_PHASE;
 // The engine heap's words.
 constexpr u32 HEAP_SIZE_WORD = 0x399a54, HEAP_BASE_WORD = 0x399a5c, HEAP_BOTTOM_WORD = 0x399a60,
               HEAP_FREE_WORD = 0x399a64, HEAP_TOP_WORD = 0x399a6c, HEAP_LOCK_BYTE = 0x399a80;
+// The stand-in in the play phase's slot +28 (the pause routine) for tests of its callers.
+constexpr u32 PAUSE_SLOT = 0x01dfe000;
+// Slot of the pad device's table that tells whether a pad slot index is ready.
+constexpr u32 PAD_DEVICE_INDEX_VALID = 136;
+// The pad device's byte of open pads (bits 0 and 1).
+constexpr u32 PAD_DEVICE_OPEN_MASK = 125;
+// Services the translated registry calls by guest address.
+constexpr u32 REGISTRY_PAD_SET_ENABLED = 0x1c30d0, REGISTRY_NOTIFY_ACTIVATE = 0x2e4780,
+              REGISTRY_NOTIFY_DEACTIVATE = 0x2e47e0;
+// The input recorder's mode word (-1 off, 0 recording, 1 replaying), its recording of port 0
+// (count, index, entries of 36 bytes whose first word is the frame step) and the frame counter.
+constexpr u32 RECORDER_MODE = 0x3991e0, RECORDER_PORT0 = 0x399a90;
+constexpr u32 FRAME_COUNTER = GP - 31620;
 
 // The stand-in that every entry of the table of static initialisers names, and their number.
 constexpr u32 STATIC_INIT = 0x01dff000;

@@ -15,6 +15,7 @@
 #include "runtime/iop/kvfile.h"
 #include "runtime/iop/sif.h"
 #include "tests/guest/system/system_test_data.h"
+#include "tests/support/iop_world.h"
 
 namespace iop_system_test {
 
@@ -78,19 +79,15 @@ constexpr u32 DISP_WAIT_VBLANK = 0x1be0f0;
 // Scratch areas of the tests.
 constexpr u32 TEXT = 0x200000, TEXT2 = 0x200400, WORDS = 0x201000, EE_DATA = 0x400000;
 
-class IopSystemTest : public system_test::SystemTest {
+class IopSystemTest : public system_test::SystemTest, protected test::IopWorld {
  protected:
   void SetUp() override {
     SystemTest::SetUp();
-    iop_init();
-    dmac_pending = 0;
-    root = std::filesystem::current_path() / "data";
-    std::filesystem::create_directories(root);
-    std::snprintf(data_root, sizeof data_root, "%s", root.c_str());
+    iop_world_start();
     plant_texts();
   }
   void TearDown() override {
-    std::snprintf(data_root, sizeof data_root, ".");
+    iop_world_stop();
     SystemTest::TearDown();
   }
 
@@ -165,25 +162,6 @@ class IopSystemTest : public system_test::SystemTest {
     settle();
   }
 
-  void make_file(const std::string& rel, const std::vector<u8>& content) {
-    std::filesystem::path p = root / rel;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
-  }
-  void make_text_file(const std::string& rel, const std::string& text) {
-    make_file(rel, std::vector<u8>(text.begin(), text.end()));
-  }
-  static std::vector<u8> pattern(size_t n, u8 seed = 1) {
-    std::vector<u8> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = u8(seed + i * 7 + i / 251);
-    return v;
-  }
-  std::vector<u8> get_bytes(u32 a, u32 n) {
-    std::vector<u8> v(n);
-    for (u32 i = 0; i < n; ++i) v[i] = get_u8(a + i);
-    return v;
-  }
   u32 text(const std::string& s, u32 at = TEXT) {
     put_string(at, s);
     return at;
@@ -197,8 +175,6 @@ class IopSystemTest : public system_test::SystemTest {
     if (!log_line(current).empty()) lines.push_back(log_line(current));
     return lines;
   }
-
-  std::filesystem::path root;
   std::string link_log;
 };
 

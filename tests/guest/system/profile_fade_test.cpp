@@ -57,7 +57,7 @@ TEST_F(ProfileSlots, ModeScaledOnceAndWarnedAfter) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(get_u32(MODE_SCALED), bits) << width;
     EXPECT_EQ(get_u8(MODE_DONE), 1);
-    EXPECT_EQ(err, "scaled twice\n");  // printed on the second run only
+    EXPECT_EQ(err, "[tty] scaled twice\n");  // printed on the second run only
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "guest/oslib/oslib.h"
 #include "runtime/core/kernel.h"
 #include "runtime/core/state.h"
 #include "runtime/core/threads.h"
@@ -144,16 +145,8 @@ class SystemTest : public test::GuestTest {
 
 // A little over one period of the run-time's vertical blank.
 constexpr int64_t FRAME_NS = 16683351;
-constexpr s32 KCALL_ENABLE_INTC = 0x14, KCALL_CHANGE_THREAD_PRIORITY = 0x29;
-
-// A kernel call from context c.
-inline s32 sys(GuestContext& c, s32 number, u32 a0 = 0, u32 a1 = 0) {
-  reg_set_s32(c, R_V1, number);
-  reg_set_u32(c, R_A0, a0);
-  reg_set_u32(c, R_A1, a1);
-  kernel_syscall(c, 0x100000);
-  return s32(reg_u32(c, R_V0));
-}
+// Where the tests' own kernel calls (`guest::os_syscall32`) say they come from.
+constexpr u32 TEST_SYSCALL_PC = 0x100000;
 
 // For the vsync draw task on the kernel's real threads: the vertical blank on the manual clock,
 // the kernel library's request server as its system initialisation starts it, and stand-ins
@@ -186,7 +179,7 @@ class DrawTaskTest : public SystemTest {
   // request server, the vertical-blank cause enabled (as the start-up's installer does).
   void fresh_kernel() {
     kernel_state_reset(ctx);
-    sys(ctx, KCALL_ENABLE_INTC, 2);
+    guest::os_syscall32(ctx, TEST_SYSCALL_PC, guest::SYS_ENABLE_INTC, 2);
     put_u32(OS_THREAD_SERVER_ID, 0);
     call<s32>(OS_THREAD_REQ_INIT);
   }

@@ -81,7 +81,8 @@ TEST_F(VsyncTask, StartFadesInOnTheDrawThreadAndStopHandsTheScreenBack) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.rate);
     fresh_kernel();
-    sys(ctx, KCALL_CHANGE_THREAD_PRIORITY, 0, u32(k.caller_priority));
+    guest::os_syscall32(ctx, TEST_SYSCALL_PC, guest::SYS_CHANGE_THREAD_PRIORITY, 0,
+                        u32(k.caller_priority));
     put_f32(REFRESH_RATE, k.rate);
     calls.clear();
     frames = pad_updates = log_draws = 0;
@@ -144,7 +145,7 @@ TEST_F(VsyncTask, ASecondStartOnlyReplacesTheModeAndAStopWhenStoppedDoesNothing)
   call<u32>(INIT, 0u);
   call<u32>(START, 1u);
   const u32 draw = get_u32(DRAW_THREAD);
-  sys(ctx, KCALL_CHANGE_THREAD_PRIORITY, 0, 12);
+  guest::os_syscall32(ctx, TEST_SYSCALL_PC, guest::SYS_CHANGE_THREAD_PRIORITY, 0, 12);
   calls.clear();
   call<u32>(START, 2u);
   EXPECT_EQ(get_u32(MODE), 2u);
@@ -200,21 +201,22 @@ TEST_F(VsyncTask, TheBlankHandlerWakesTheDrawThreadAndEnablesInterrupts) {
   std::vector<std::string> steps;
   on_call(0x630040, [&](GuestContext& c) {
     steps.push_back("asleep");
-    sys(c, 0x32);  // SleepThread
+    guest::os_syscall32(c, TEST_SYSCALL_PC, guest::SYS_SLEEP_THREAD);
     steps.push_back("woken");
   });
   put_u32(0x20000, 0);
   put_words(0x20004, {0x630040, 0x800000, 0x1000, 0x3a0000, 5, 5, 0, 0});
-  const s32 thread = sys(ctx, 0x20, 0x20000);  // CreateThread
-  sys(ctx, 0x22, u32(thread));                  // StartThread
-  sys(ctx, KCALL_CHANGE_THREAD_PRIORITY, 0, 20);  // the thread runs up to its sleep
+  const s32 thread = guest::os_syscall32(ctx, TEST_SYSCALL_PC, guest::SYS_CREATE_THREAD, 0x20000);
+  guest::os_syscall32(ctx, TEST_SYSCALL_PC, guest::SYS_START_THREAD, u32(thread));
+  // The thread runs up to its sleep.
+  guest::os_syscall32(ctx, TEST_SYSCALL_PC, guest::SYS_CHANGE_THREAD_PRIORITY, 0, 20);
   ASSERT_EQ(steps, std::vector<std::string>{"asleep"});
   put_u32(DRAW_THREAD, u32(thread));
   ie_flag = false;
   EXPECT_EQ(call<s32>(IRQ, 2u), 0);
   EXPECT_TRUE(ie_flag);
   EXPECT_EQ(guest_threads[thread].status, u32(THS_READY));
-  sys(ctx, KCALL_CHANGE_THREAD_PRIORITY, 0, 30);
+  guest::os_syscall32(ctx, TEST_SYSCALL_PC, guest::SYS_CHANGE_THREAD_PRIORITY, 0, 30);
   EXPECT_EQ(steps, (std::vector<std::string>{"asleep", "woken"}));
 }
 
@@ -227,12 +229,13 @@ TEST_F(VsyncTask, WaitFadeSettledSpinsUntilTheFadeIsIdleOrRisen) {
       host::clock_advance_ns(FRAME_NS);  // the next blank is due at the next pass of the pump
       if (++blanks == 3) put_u32(record + 2072, settled);
     });
-    const s32 id = sys(ctx, 0x10, 2, 0x630020);
+    const s32 id =
+        guest::os_syscall32(ctx, TEST_SYSCALL_PC, guest::SYS_ADD_INTC_HANDLER, 2, 0x630020);
     put_u32(record + 2072, settled == 0 ? 3 : 1);
     host::clock_advance_ns(FRAME_NS);
     call<u32>(WAIT_FADE_SETTLED, record);
     EXPECT_EQ(blanks, 3) << settled;
-    sys(ctx, 0x11, 2, u32(id));
+    guest::os_syscall32(ctx, TEST_SYSCALL_PC, guest::SYS_REMOVE_INTC_HANDLER, 2, u32(id));
   }
 }
 

@@ -112,7 +112,7 @@ struct ChainCase {
   void (*plant)(DmaTest&);  // tags at 0x1000...
   u32 chcr_extra;
   std::vector<u32> ids;  // data quadwords reaching PATH3, in order
-  u32 tadr, madr, asp;
+  u32 tadr, madr, asp;  // madr: after the last quadword the last tag moved
 };
 
 const ChainCase CHAIN_CASES[] = {
@@ -125,7 +125,7 @@ const ChainCase CHAIN_CASES[] = {
        c.put_ids(0x2000, {10, 11, 12});
        c.put_tag(0x1040, ID_END, 0, 0x5550);
      },
-     0, {1, 2, 10, 11, 12}, 0x1040, 0x5550, 0},
+     0, {1, 2, 10, 11, 12}, 0x1040, 0x1050, 0},
     {"next_then_end_with_data",
      [](DmaTest& t) {
        auto& c = t;
@@ -134,7 +134,7 @@ const ChainCase CHAIN_CASES[] = {
        c.put_tag(0x3000, ID_END, 1, 0x9990);
        c.put_ids(0x3010, {2});
      },
-     0, {1, 2}, 0x3000, 0x9990, 0},
+     0, {1, 2}, 0x3000, 0x3020, 0},
     {"refe_ends",
      [](DmaTest& t) {
        auto& c = t;
@@ -142,7 +142,7 @@ const ChainCase CHAIN_CASES[] = {
        c.put_ids(0x2000, {10, 11});
        c.put_tag(0x1010, ID_END, 1, 0);
      },
-     0, {10, 11}, 0x1010, 0x2000, 0},
+     0, {10, 11}, 0x1010, 0x2020, 0},
     {"refs_like_ref",
      [](DmaTest& t) {
        auto& c = t;
@@ -150,7 +150,7 @@ const ChainCase CHAIN_CASES[] = {
        c.put_ids(0x2000, {10});
        c.put_tag(0x1010, ID_END, 0, 0x40);
      },
-     0, {10}, 0x1010, 0x40, 0},
+     0, {10}, 0x1010, 0x1020, 0},
     {"call_call_ret_ret",
      [](DmaTest& t) {
        auto& c = t;
@@ -163,7 +163,7 @@ const ChainCase CHAIN_CASES[] = {
        c.put_tag(0x1020, ID_END, 1, 0x6600);
        c.put_ids(0x1030, {4});
      },
-     0, {1, 3, 4}, 0x1020, 0x6600, 0},
+     0, {1, 3, 4}, 0x1020, 0x1040, 0},
     {"ret_at_depth_zero_ends",
      [](DmaTest& t) {
        auto& c = t;
@@ -172,7 +172,7 @@ const ChainCase CHAIN_CASES[] = {
        c.put_tag(0x1020, ID_END, 1, 0);
        c.put_ids(0x1030, {2});
      },
-     0, {1}, 0x1000, 0x7770, 0},
+     0, {1}, 0x1000, 0x1020, 0},
     {"irq_without_tie_goes_on",
      [](DmaTest& t) {
        auto& c = t;
@@ -181,7 +181,7 @@ const ChainCase CHAIN_CASES[] = {
        c.put_tag(0x1020, ID_END, 1, 0);
        c.put_ids(0x1030, {2});
      },
-     0, {1, 2}, 0x1020, 0, 0},
+     0, {1, 2}, 0x1020, 0x1040, 0},
     {"irq_with_tie_stops",
      [](DmaTest& t) {
        auto& c = t;
@@ -190,7 +190,7 @@ const ChainCase CHAIN_CASES[] = {
        c.put_tag(0x1020, ID_END, 1, 0);
        c.put_ids(0x1030, {2});
      },
-     CHCR_TIE, {1}, 0x1020, 0, 0},
+     CHCR_TIE, {1}, 0x1020, 0x1020, 0},
     {"spr_bit_reads_scratchpad",
      [](DmaTest& t) {
        auto& c = t;
@@ -198,7 +198,7 @@ const ChainCase CHAIN_CASES[] = {
        c.put_ids(0x70000100, {21, 22});
        c.put_tag(0x1010, ID_END, 0, 0);
      },
-     0, {21, 22}, 0x1010, 0, 0},
+     0, {21, 22}, 0x1010, 0x1020, 0},
     {"tag_in_scratchpad",
      [](DmaTest& t) {
        auto& c = t;
@@ -206,7 +206,7 @@ const ChainCase CHAIN_CASES[] = {
        c.put_tag(0x70000200, ID_END, 1, 0);
        c.put_ids(0x70000210, {31});
      },
-     0, {31}, 0x80000200, 0, 0},
+     0, {31}, 0x80000200, 0x80000220, 0},
 };
 
 TEST_F(Dmac, SourceChainTagIds) {
@@ -262,7 +262,7 @@ TEST_F(Dmac, ThirdNestedCallOverflowsAndStops) {
   chan_write(DMA_VIF1, 0x00, 0x104);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[dmac] ch1 call stack overflow\n");
   EXPECT_EQ(chan_read(DMA_VIF1, 0x30), 0x4000u);
-  EXPECT_EQ(chan_read(DMA_VIF1, 0x10), 0x4000u);
+  EXPECT_EQ(chan_read(DMA_VIF1, 0x10), 0x3010u);  // after the overflowing call tag
   EXPECT_EQ((chan_read(DMA_VIF1, 0x00) >> 4) & 3, 3u);
   EXPECT_EQ(chan_read(DMA_VIF1, 0x40), 0x1010u);
   EXPECT_EQ(chan_read(DMA_VIF1, 0x50), 0x3010u);
@@ -503,7 +503,7 @@ TEST_F(Dmac, TraceLines) {
   unsetenv("PS2_VIFTRACE");
   EXPECT_EQ(err,
             "[dma] ch9 start chcr=00000104 madr=00000000 qwc=0 tadr=00001000\n"
-            "[dma] ch9 chain done chcr=70000104 tadr=00001000 madr=00000040\n"
+            "[dma] ch9 chain done chcr=70000104 tadr=00001000 madr=00001010\n"
             "[path3] f1501 2 qw\n");
 }
 

@@ -1,0 +1,187 @@
+// Every routine of the render pipeline core is bound at each of its guest entries and runs
+// through ps2_call on started-up packet contexts.
+#include <functional>
+
+#include "runtime/core/calls.h"
+#include "tests/guest/render/render_test_support.h"
+
+// The host wrappers that GUEST_FUNCTION defines for each routine.
+namespace guest {
+void dmapkt_set_kick_mode_entry(GuestContext&);
+void dmapkt_set_staging_entry(GuestContext&);
+void dmapkt_get_staging_entry(GuestContext&);
+void dmapkt_begin_frame_entry(GuestContext&);
+void dmapkt_end_frame_entry(GuestContext&);
+void dmapkt_wait_entry(GuestContext&);
+void dmapkt_ref_entry(GuestContext&);
+void dmapkt_call_entry(GuestContext&);
+void dmapkt_open_entry(GuestContext&);
+void dmapkt_close_entry(GuestContext&);
+void dmapkt_open_call_entry(GuestContext&);
+void dmapkt_close_call_entry(GuestContext&);
+void dmapkt_reserve_entry(GuestContext&);
+void dmapkt_commit_entry(GuestContext&);
+void dmapkt_commit_to_entry(GuestContext&);
+void dmapkt_sync_point_entry(GuestContext&);
+void dmapkt_set_buffer_entry(GuestContext&);
+void dmapkt_add_ref_entry(GuestContext&);
+void dmapkt_add_call_entry(GuestContext&);
+void dmapkt_open_cnt_entry(GuestContext&);
+void dmapkt_close_cnt_entry(GuestContext&);
+void dmapkt_close_cnt_codes_entry(GuestContext&);
+void dmapkt_add_vifcodes_entry(GuestContext&);
+void dmapkt_window_close_entry(GuestContext&);
+void dmapkt_make_room_entry(GuestContext&);
+void dmapkt_advance_entry(GuestContext&);
+void dmapkt_flush_frames_entry(GuestContext&);
+void dmapkt_is_busy_entry(GuestContext&);
+void dmapkt_track_dma_entry(GuestContext&);
+void dmapkt_wait_chain_entry(GuestContext&);
+void dmapkt_dmac_handler_entry(GuestContext&);
+void dmapkt_init_entry(GuestContext&);
+void dmapkt_create_entry(GuestContext&);
+void dmapkt_construct_entry(GuestContext&);
+void dma_system_init_entry(GuestContext&);
+void dma_spr_init_entry(GuestContext&);
+void vif0pkt_set_kick_mode_entry(GuestContext&);
+void vif0pkt_get_kick_mode_entry(GuestContext&);
+void vif0pkt_begin_frame_entry(GuestContext&);
+void vif0pkt_end_frame_entry(GuestContext&);
+void vif0pkt_wait_entry(GuestContext&);
+void vif0pkt_ref_entry(GuestContext&);
+void vif0pkt_call_entry(GuestContext&);
+void vif0pkt_open_entry(GuestContext&);
+void vif0pkt_close_entry(GuestContext&);
+void vif0pkt_open_call_entry(GuestContext&);
+void vif0pkt_close_call_entry(GuestContext&);
+void vif0pkt_reserve_entry(GuestContext&);
+void vif0pkt_commit_entry(GuestContext&);
+void vif0pkt_commit_to_entry(GuestContext&);
+void vif0pkt_sync_point_entry(GuestContext&);
+void vif0pkt_set_buffer_entry(GuestContext&);
+void vif0pkt_init_entry(GuestContext&);
+void vif0pkt_create_entry(GuestContext&);
+void vif0_dma_send_wait_entry(GuestContext&);
+void render_tex_uses_gif_entry(GuestContext&);
+void render_vif_path3_open_entry(GuestContext&);
+void render_vif_path3_mask_entry(GuestContext&);
+void render_set_vif_mode_entry(GuestContext&);
+// Bodies of other modules that the tables of operations name.
+void task_get_word100_entry(GuestContext&);
+void shared_return_void_entry(GuestContext&);
+void shared_return_1_entry(GuestContext&);
+}  // namespace guest
+
+namespace render_registration_test {
+
+using namespace render_test;
+using Args = std::vector<u32>;
+
+class Registration : public RenderTest {};
+
+// Arguments for a block's close: its end, right after the open.
+Args open_then(Registration& t, u32 ctx, u32 open, u32 n) {
+  return {ctx, t.call(open, ctx, n) + 16};
+}
+
+struct Entry {
+  u32 address;
+  GuestFn fn;
+  std::function<Args(Registration&)> args;
+};
+
+const Entry ENTRIES[] = {
+    {0x1c7290, guest::dmapkt_set_kick_mode_entry, [](Registration&) { return Args{VIF1, 1}; }},
+    {0x1b8960, guest::task_get_word100_entry, [](Registration&) { return Args{VIF1}; }},
+    {0x1c7310, guest::dmapkt_set_staging_entry, [](Registration&) { return Args{VIF1, 0}; }},
+    {0x1c87d0, guest::dmapkt_get_staging_entry, [](Registration&) { return Args{VIF1}; }},
+    {0x1c7380, guest::dmapkt_begin_frame_entry, [](Registration&) { return Args{VIF1}; }},
+    {0x1c73f0, guest::dmapkt_end_frame_entry, [](Registration&) { return Args{VIF1}; }},
+    {0x1c75f0, guest::dmapkt_wait_entry, [](Registration&) { return Args{VIF1}; }},
+    {0x1c76d0, guest::dmapkt_ref_entry, [](Registration&) { return Args{VIF1, 0x1000, 0}; }},
+    {0x1c7800, guest::dmapkt_call_entry, [](Registration&) { return Args{VIF1, 0x1000}; }},
+    {0x1c7900, guest::dmapkt_open_entry, [](Registration&) { return Args{VIF1, 4}; }},
+    {0x1c7a80, guest::dmapkt_open_entry, [](Registration&) { return Args{VIF1, 4}; }},
+    {0x1c7940, guest::dmapkt_close_entry,
+     [](Registration& t) { return open_then(t, VIF1, OPEN, 2); }},
+    {0x1c7bc0, guest::dmapkt_open_call_entry, [](Registration&) { return Args{VIF1, 0x1000, 2}; }},
+    {0x1c7c10, guest::dmapkt_close_call_entry,
+     [](Registration& t) { return Args{VIF1, t.call(OPEN_CALL, VIF1, 0x1000u, 2u)}; }},
+    {0x1c7cd0, guest::dmapkt_reserve_entry, [](Registration&) { return Args{VIF1, 4}; }},
+    {0x1c7d90, guest::dmapkt_commit_entry, [](Registration&) { return Args{VIF1, 0}; }},
+    {0x1c7e10, guest::dmapkt_commit_to_entry,
+     [](Registration& t) { return Args{VIF1, t.call(RESERVE, VIF1, 1u)}; }},
+    {0x1c7c60, guest::dmapkt_sync_point_entry, [](Registration&) { return Args{VIF1}; }},
+    {0x1c85e0, guest::dmapkt_set_buffer_entry,
+     [](Registration&) { return Args{VIF1, VIF1_RING, 0x1000}; }},
+    {0x1c7760, guest::dmapkt_add_ref_entry,
+     [](Registration&) { return Args{VIF1, 0x1000, 0, 0, 0}; }},
+    {0x1c7870, guest::dmapkt_add_call_entry,
+     [](Registration&) { return Args{VIF1, 0x1000, 0, 0}; }},
+    {0x1c79a0, guest::dmapkt_open_cnt_entry, [](Registration&) { return Args{VIF1, 2, 0, 0}; }},
+    {0x1c7a10, guest::dmapkt_close_cnt_entry,
+     [](Registration& t) { return open_then(t, VIF1, OPEN, 2); }},
+    {0x1c7ac0, guest::dmapkt_close_cnt_codes_entry,
+     [](Registration& t) { return open_then(t, VIF1, OPEN, 2); }},
+    {0x1c7b30, guest::dmapkt_add_vifcodes_entry, [](Registration&) { return Args{VIF1, 0, 0}; }},
+    {0x1c7eb0, guest::dmapkt_window_close_entry, [](Registration&) { return Args{VIF1}; }},
+    {0x1c7fe0, guest::dmapkt_make_room_entry, [](Registration&) { return Args{VIF1, 8}; }},
+    {0x1c8210, guest::dmapkt_advance_entry, [](Registration&) { return Args{VIF1, 0}; }},
+    {0x1c8230, guest::dmapkt_flush_frames_entry, [](Registration&) { return Args{VIF1}; }},
+    {0x1c8330, guest::dmapkt_is_busy_entry, [](Registration&) { return Args{VIF1}; }},
+    {0x1c8440, guest::dmapkt_track_dma_entry, [](Registration&) { return Args{VIF1, 0}; }},
+    {0x1c8360, guest::dmapkt_wait_chain_entry, [](Registration&) { return Args{VIF1}; }},
+    {0x1c8670, guest::dmapkt_dmac_handler_entry, [](Registration&) { return Args{1}; }},
+    {0x1c7040, guest::dmapkt_init_entry, [](Registration&) { return Args{}; }},
+    {0x1c7140, guest::dmapkt_create_entry, [](Registration&) { return Args{0x1000, 0x1000}; }},
+    {0x1c71a0, guest::dmapkt_construct_entry, [](Registration&) { return Args{GIF, 2, 0x1000}; }},
+    {0x1c6fc0, guest::dma_system_init_entry, [](Registration&) { return Args{}; }},
+    {0x1c87e0, guest::dma_spr_init_entry, [](Registration&) { return Args{}; }},
+    {0x1c7020, guest::shared_return_void_entry, [](Registration&) { return Args{}; }},
+    {0x1c6890, guest::vif0pkt_set_kick_mode_entry, [](Registration&) { return Args{VIF0, 1}; }},
+    {0x1c6f90, guest::vif0pkt_get_kick_mode_entry, [](Registration&) { return Args{VIF0}; }},
+    {0x1c6fa0, guest::shared_return_void_entry, [](Registration&) { return Args{VIF0, 0}; }},
+    {0x1c6fb0, guest::shared_return_1_entry, [](Registration&) { return Args{VIF0}; }},
+    {0x1c68a0, guest::vif0pkt_begin_frame_entry, [](Registration&) { return Args{VIF0}; }},
+    {0x1c68c0, guest::vif0pkt_end_frame_entry, [](Registration&) { return Args{VIF0}; }},
+    {0x1c69c0, guest::vif0pkt_wait_entry, [](Registration&) { return Args{VIF0}; }},
+    {0x1c6ae0, guest::vif0pkt_ref_entry, [](Registration&) { return Args{VIF0, 0x1000, 0}; }},
+    {0x1c6b70, guest::vif0pkt_call_entry, [](Registration&) { return Args{VIF0, 0x1000}; }},
+    {0x1c6c00, guest::vif0pkt_open_entry, [](Registration&) { return Args{VIF0, 2}; }},
+    {0x1c6c40, guest::vif0pkt_close_entry,
+     [](Registration& t) { return open_then(t, VIF0, V0_OPEN, 2); }},
+    {0x1c6cc0, guest::vif0pkt_open_call_entry, [](Registration&) { return Args{VIF0, 0x1000, 2}; }},
+    {0x1c6d10, guest::vif0pkt_close_call_entry,
+     [](Registration& t) { return Args{VIF0, t.call(V0_OPEN_CALL, VIF0, 0x1000u, 2u)}; }},
+    {0x1c6da0, guest::vif0pkt_reserve_entry, [](Registration&) { return Args{VIF0, 2}; }},
+    {0x1c6de0, guest::vif0pkt_commit_entry, [](Registration&) { return Args{VIF0, 0}; }},
+    {0x1c6e50, guest::vif0pkt_commit_to_entry,
+     [](Registration& t) { return Args{VIF0, t.call(V0_RESERVE, VIF0, 1u)}; }},
+    {0x1c6ee0, guest::vif0pkt_sync_point_entry, [](Registration&) { return Args{VIF0}; }},
+    {0x1c6f30, guest::vif0pkt_set_buffer_entry,
+     [](Registration&) { return Args{VIF0, VIF0_BUFFER, 0x400}; }},
+    {0x1c6770, guest::vif0pkt_init_entry, [](Registration&) { return Args{}; }},
+    {0x1c67e0, guest::vif0pkt_create_entry, [](Registration&) { return Args{0x1000}; }},
+    {0x1c6a60, guest::vif0_dma_send_wait_entry,
+     [](Registration&) { return Args{VIF0, 0x1000, 0}; }},
+    {0x1c9fb0, guest::render_tex_uses_gif_entry, [](Registration&) { return Args{}; }},
+    {0x1cc4f0, guest::render_vif_path3_open_entry, [](Registration&) { return Args{}; }},
+    {0x1cc510, guest::render_vif_path3_mask_entry, [](Registration&) { return Args{}; }},
+    {0x1cc530, guest::render_set_vif_mode_entry, [](Registration&) { return Args{1}; }},
+};
+
+TEST_F(Registration, EveryEntryRunsThroughPs2Call) {
+  for (const Entry& e : ENTRIES) {
+    SCOPED_TRACE(testing::Message() << std::hex << e.address);
+    EXPECT_EQ(guest_function_find(e.address), e.fn);
+    SetUp();
+    init();
+    for (u32 context : {GIF, VIF1, VIF0}) begin(context);
+    const Args args = e.args(*this);
+    for (size_t i = 0; i < args.size(); ++i) reg_set_u32(ctx, R_A0 + int(i), args[i]);
+    ps2_call(ctx, e.address);
+  }
+  EXPECT_EQ(sizeof(ENTRIES) / sizeof(ENTRIES[0]), 64u);
+}
+
+}  // namespace render_registration_test

@@ -1,0 +1,534 @@
+// The compute program against the software rasterizer, the reference: synthetic batches of
+// every primitive kind, textured and not, with blending, depth and alpha tests on each frame
+// format, drawn both ways from the same VRAM. Where the geometry keeps the arithmetic exact the
+// two VRAM images must be equal word for word; the tests of general geometry state their
+// tolerance, which comes from the program's per-pixel formulas in single precision against
+// the software rasterizer's stepped weights, double-precision depth and s/q.
+#include <cmath>
+
+#include "tests/runtime/gs_gpu/gpu_corpus.h"
+
+using namespace gputest;
+using gstest::vtx;
+
+namespace {
+
+class GpuRender : public GpuTest {
+ protected:
+  void SetUp() override {
+    GpuTest::SetUp();
+    if (!gpu_loader_present()) return;
+    bring_up();
+  }
+
+  bool skip() const { return !gpu_loader_present(); }
+
+  // Context 1 registers.
+  void scissor(u32 x0, u32 x1, u32 y0, u32 y1) { gs_reg_write(GS_SCISSOR_1, scissor_value(x0, x1, y0, y1)); }
+  void test(u64 v) { gs_reg_write(GS_TEST_1, v); }
+  void alpha(u64 v) { gs_reg_write(GS_ALPHA_1, v); }
+  void tex0(u64 v) { gs_reg_write(GS_TEX0_1, v); }
+  void clamp(u64 v) { gs_reg_write(GS_CLAMP_1, v); }
+  void bilinear(bool on) { gs_reg_write(GS_TEX1_1, u64(on) << 5); }
+
+  // Draws the pending batch both ways and expects the same VRAM; returns the words the batch
+  // changed (a batch that changes nothing proves nothing).
+  int expect_same(const char* what) {
+    const std::vector<u32> before(g_vram, g_vram + VRAM_WORDS);
+    EXPECT_EQ(gs_flush_stats.flushes.load(), 0u) << what << ": the batch was split while queued";
+    const Rendered r = render_both();
+    int n = 0;
+    const std::string diffs = word_diffs(r.cpu, r.gpu, 12, &n);
+    EXPECT_EQ(n, 0) << what << ": " << n << " words differ\n" << diffs;
+    int changed = 0;
+    word_diffs(before, r.cpu, 0, &changed);
+    return changed;
+  }
+
+  // A random batch of `count` primitives with exact arithmetic (see gpu_corpus.h).
+  void random_batch(Corpus& g, u32 fpsm, u32 features, int count, u32 fbp_reg = 0,
+                    u32 fbw = CORPUS_FBW);
+};
+
+void GpuRender::random_batch(Corpus& g, u32 fpsm, u32 features, int count, u32 fbp_reg, u32 fbw) {
+  g.fill_vram();
+  g.fill_clut();
+  frame(fbp_reg, fbw, fpsm);
+  const u32 width = fbw * 64 < CORPUS_W ? fbw * 64 : CORPUS_W;
+  if (g.chance(75))
+    scissor(0, width - 1, 0, CORPUS_H - 1);
+  else
+    scissor(u32(g.uni(0, 60)), u32(g.uni(int(width) * 2 / 3, int(width) - 1)), u32(g.uni(0, 40)),
+            u32(g.uni(100, 159)));
+  const u32 zfmts[] = {0x0, 0x1, 0x2, 0xA};
+  const u32 zfmt = g.pick(zfmts);
+  const u32 zpsm = zfmt | 0x30;
+  zbuf(CORPUS_ZBP_REG, zfmt);
+
+  // A few textures per batch (the decoded-texture cache must not overflow within it).
+  const u32 tpsms[] = {PSMCT32, PSMCT24, PSMCT16, PSMCT16S, PSMT8, PSMT4, PSMT8H,
+                       PSMT4HL, PSMT4HH, PSMZ32,  PSMZ24,   PSMZ16, PSMZ16S, 0x03};
+  struct Tex {
+    u32 tbp, tbw, psm, tw_log, th_log, cpsm, csa;
+  } texs[4];
+  for (int i = 0; i < 4; ++i) {
+    const u32 cpsms[] = {0, 2, 10};
+    texs[i] = {CORPUS_TEX_BASE + u32(i) * 1280 + u32(g.uni(0, 40)), u32(g.uni(1, 4)), g.pick(tpsms),
+               u32(g.uni(3, 7)), u32(g.uni(3, 7)), g.pick(cpsms), u32(g.uni(0, 31))};
+  }
+  const u64 texas[] = {u64(g.uni(0, 255)) | u64(g.uni(0, 255)) << 32,
+                       u64(g.uni(0, 255)) | 1ull << 15 | u64(g.uni(0, 255)) << 32};
+
+  u32 attr_bits = 0;
+  for (int i = 0; i < count; ++i) {
+    const bool first = i == 0;
+    if (first || g.chance(30)) {
+      attr_bits = (g.chance(50) ? u32(A_IIP) : 0u) | (g.chance(50) ? u32(A_FST) : 0u);
+      if ((features & CF_TEXTURE) && g.chance(75)) attr_bits |= A_TME;
+      if ((features & CF_BLEND) && g.chance(65)) attr_bits |= A_ABE;
+      attr(attr_bits);
+    }
+    if (first || g.chance(30)) {
+      const bool ate = (features & CF_ALPHA_TEST) && g.chance(75);
+      const bool date = (features & CF_DATE) && g.chance(60);
+      const bool zte = (features & CF_DEPTH) && g.chance(85);
+      const u32 ztsts[] = {1, 2, 3, 2, 3, 1, 0};
+      test(test_value(ate, u32(g.uni(0, 7)), u32(g.uni(0, 255)), u32(g.uni(0, 3)), date,
+                      u32(g.uni(0, 1)), zte, g.pick(ztsts)));
+    }
+    if ((features & CF_BLEND) && (first || g.chance(30))) {
+      alpha(alpha_value(u32(g.uni(0, 3)), u32(g.uni(0, 3)), u32(g.uni(0, 3)), u32(g.uni(0, 3)),
+                        u32(g.uni(0, 255))));
+      gs_reg_write(GS_PABE, g.chance(30));
+      gs_reg_write(GS_COLCLAMP, g.chance(50));
+      gs_reg_write(GS_FBA_1, g.chance(25));
+    }
+    if ((features & CF_MASK) && (first || g.chance(20))) {
+      const u32 masks[] = {0u, 0xFF000000u, 0x00FF00FFu, 0x80000000u, 0x0000F8F8u, 0xFFFFFFFFu, g.word()};
+      frame(fbp_reg, fbw, fpsm, g.pick(masks));
+    }
+    if ((features & CF_DEPTH) && (first || g.chance(15))) zbuf(CORPUS_ZBP_REG, zfmt, g.chance(25));
+    if ((features & CF_TEXTURE) && (first || g.chance(35))) {
+      const Tex& t = texs[g.uni(0, 3)];
+      tex0(tex0_value(t.tbp, t.tbw, t.psm, t.tw_log, t.th_log, u32(g.uni(0, 1)), u32(g.uni(0, 3)), 0,
+                      t.cpsm, 0, t.csa));
+      const u32 tw = 1u << t.tw_log, th = 1u << t.th_log;
+      clamp(clamp_value(u32(g.uni(0, 3)), u32(g.uni(0, 3)), u32(g.uni(0, int(tw))), u32(g.uni(0, int(tw) * 2)),
+                        u32(g.uni(0, int(th))), u32(g.uni(0, int(th) * 2))));
+      bilinear(g.chance(40));
+      gs_reg_write(GS_TEXA, texas[g.uni(0, 1)]);
+    }
+
+    const f32 qs[] = {1.0f, 1.0f, 2.0f, 0.5f, 4.0f, 0.0f};
+    const f32 q = g.pick(qs);
+    const bool half = g.chance(40);
+    const int kind = g.uni(0, 9);
+    if (kind < 1) {
+      GsVertex v = g.vertex(f32(g.uni(-20, 340)) + f32(g.uni(0, 15)) / 16.0f,
+                            f32(g.uni(-20, 180)) + f32(g.uni(0, 15)) / 16.0f, g.depth(zpsm), 300);
+      v.q = q;
+      point(v);
+    } else if (kind < 3) {
+      const int n = 1 << g.uni(0, 6);
+      const f32 x0 = g.coord(-20, 340, half), y0 = g.coord(-20, 180, half);
+      f32 dx = f32(g.chance(50) ? n : -n), dy = f32(g.uni(-n, n));
+      if (g.chance(50)) std::swap(dx, dy);
+      GsVertex a = g.vertex(x0, y0, g.depth(zpsm), 300), b = g.vertex(x0 + dx, y0 + dy, g.depth(zpsm), 300);
+      a.q = b.q = q;
+      line(a, b);
+    } else if (kind < 6) {
+      int ax, ay, bx, by, cross;
+      do {
+        ax = g.uni(-48, 48), ay = g.uni(-48, 48), bx = g.uni(-48, 48), by = g.uni(-48, 48);
+        cross = ax * by - ay * bx;
+        if (cross < 0) cross = -cross;
+      } while (cross < 16 || cross > 4096 || (cross & (cross - 1)) != 0);
+      const f32 x0 = g.coord(-20, 330, half), y0 = g.coord(-20, 170, half);
+      GsVertex a = g.vertex(x0, y0, g.depth(zpsm), 300);
+      GsVertex b = g.vertex(x0 + f32(ax), y0 + f32(ay), g.depth(zpsm), 300);
+      GsVertex c = g.vertex(x0 + f32(bx), y0 + f32(by), g.depth(zpsm), 300);
+      a.q = b.q = c.q = q;
+      tri(a, b, c);
+    } else {
+      const f32 w = f32(1 << g.uni(0, 6)), h = f32(1 << g.uni(0, 5));
+      const f32 x0 = g.coord(-20, 320, half), y0 = g.coord(-20, 160, half);
+      GsVertex a = g.vertex(x0, y0, g.depth(zpsm), 300), b = g.vertex(x0 + w, y0 + h, g.depth(zpsm), 300);
+      b.q = q;
+      if (g.chance(50)) std::swap(a.x, b.x);
+      if (g.chance(50)) std::swap(a.y, b.y);
+      sprite(a, b);
+    }
+  }
+}
+
+struct FeatureSet {
+  const char* name;
+  u32 features;
+};
+constexpr FeatureSet kFeatureSets[] = {
+    {"untextured", 0},
+    {"depth", CF_DEPTH},
+    {"alpha test", CF_ALPHA_TEST | CF_DATE},
+    {"blending", CF_BLEND | CF_MASK},
+    {"textured", CF_TEXTURE},
+    {"textured with depth", CF_TEXTURE | CF_DEPTH},
+    {"everything", CF_DEPTH | CF_ALPHA_TEST | CF_DATE | CF_BLEND | CF_MASK | CF_TEXTURE},
+};
+
+
+class GpuCorpus : public GpuRender {
+ public:
+  void run(u32 fpsm) {
+    if (skip()) GTEST_SKIP() << "no Vulkan loader (libvulkan.so.1)";
+    u32 seed = 1000 + fpsm * 100;
+    for (const FeatureSet& f : kFeatureSets) {
+      for (int batch = 0; batch < 2; ++batch, ++seed) {
+        char what[96];
+        std::snprintf(what, sizeof what, "%s, seed %u", f.name, seed);
+        SCOPED_TRACE(what);
+        Corpus g(seed);
+        random_batch(g, fpsm, f.features, 80);
+        EXPECT_GT(expect_same(what), 100);
+      }
+    }
+  }
+};
+
+TEST_F(GpuCorpus, Psmct32) { run(PSMCT32); }
+TEST_F(GpuCorpus, Psmct24) { run(PSMCT24); }
+TEST_F(GpuCorpus, Psmct16) { run(PSMCT16); }
+TEST_F(GpuCorpus, Psmct16s) { run(PSMCT16S); }
+
+// Buffers that are not page aligned, of an odd width, with depth of every format.
+TEST_F(GpuCorpus, OddBaseAndWidth) {
+  if (skip()) GTEST_SKIP() << "no Vulkan loader (libvulkan.so.1)";
+  const u32 fpsms[] = {PSMCT32, PSMCT16S};
+  u32 seed = 3000;
+  for (u32 fpsm : fpsms) {
+    char what[64];
+    std::snprintf(what, sizeof what, "fpsm %02x, seed %u", fpsm, seed);
+    SCOPED_TRACE(what);
+    Corpus g(seed++);
+    random_batch(g, fpsm, CF_DEPTH | CF_BLEND | CF_TEXTURE, 60, 37, 3);
+    EXPECT_GT(expect_same(what), 100);
+  }
+}
+
+// Every texture format (and one the GS does not have) read through sprites, nearest and
+// bilinear, as the texture of a decal over random VRAM.
+TEST_F(GpuRender, EveryTextureFormat) {
+  if (skip()) GTEST_SKIP() << "no Vulkan loader (libvulkan.so.1)";
+  Corpus g(77);
+  g.fill_vram();
+  g.fill_clut();
+  frame(0, CORPUS_FBW, PSMCT32);
+  scissor(0, 639, 0, 255);
+  gs_reg_write(GS_TEXA, 0x50 | 1ull << 15 | 0xC0ull << 32);
+  const u32 tpsms[] = {PSMCT32, PSMCT24, PSMCT16, PSMCT16S, PSMT8, PSMT4, PSMT8H,
+                       PSMT4HL, PSMT4HH, PSMZ32,  PSMZ24,   PSMZ16, PSMZ16S, 0x03};
+  for (int filter = 0; filter < 2; ++filter) {
+    for (int i = 0; i < 14; ++i) {
+      const u32 tpsm = tpsms[i];
+      attr(A_TME | A_FST);
+      bilinear(filter != 0);
+      tex0(tex0_value(CORPUS_TEX_BASE + u32(i) * 300 + 7, 2, tpsm, 6, 5, 1, 1, 0, i & 1 ? 2 : 0, 0, u32(i)));
+      clamp(clamp_value(0, 1, 0, 0, 0, 0));
+      GsVertex a = vtx(f32(i % 7) * 80, f32(i / 7) * 40 + f32(filter) * 100, 0, 0x80808080u, -3.25f, 1.5f);
+      GsVertex b = vtx(a.x + 64, a.y + 32, 0, 0x80808080u, 60.75f, 33.5f);
+      sprite(a, b);
+    }
+  }
+  expect_same("texture formats");
+  // The format the GS does not have samples as opaque magenta (nearest: the decal's texel).
+  EXPECT_EQ(vram_read(PSMCT32, 0, CORPUS_FBW, 6 * 80 + 10, 40 + 10), 0xFFFF00FFu);
+}
+
+TEST_F(GpuRender, ShaderEdgeCases) {
+  if (skip()) GTEST_SKIP() << "no Vulkan loader (libvulkan.so.1)";
+  Corpus g(5);
+  g.fill_vram();
+  frame(0, CORPUS_FBW, PSMCT32);
+  scissor(0, 639, 0, 255);
+  // Additive blending shows how often a pixel was drawn.
+  attr(A_ABE);
+  alpha(alpha_value(0, 2, 2, 1, 0x80));
+  gs_reg_write(GS_COLCLAMP, 0);
+  const std::vector<u32> before(g_vram, g_vram + VRAM_WORDS);
+  tri(vtx(10, 10, 0, 0x01010101), vtx(20, 20, 0, 0x01010101), vtx(40, 40, 0, 0x01010101));  // collinear
+  sprite(vtx(60, 10, 0, 0x01010101), vtx(60, 30, 0, 0x01010101));  // no width
+  sprite(vtx(100, 30, 0, 0x01010101), vtx(80, 10, 0, 0x01010101));  // corners reversed
+  line(vtx(0, 0, 0, 0x01010101), vtx(0, 0, 0, 0x01010101));  // zero length
+  const Rendered r = render_both();
+  int n = 0;
+  EXPECT_EQ(word_diffs(r.cpu, r.gpu, 8, &n), "");
+  // The colour once blended: each channel + 1 (wrapping), the source alpha 1.
+  auto plus_one = [&](u32 x, u32 y) {
+    const u32 was = image_pixel(before, PSMCT32, 0, CORPUS_FBW, x, y);
+    u32 out = 0x01000000u;
+    for (int ch = 0; ch < 24; ch += 8) out |= (((was >> ch) + 1) & 0xFF) << ch;
+    return out;
+  };
+  for (u32 d = 10; d < 40; ++d)
+    EXPECT_EQ(image_pixel(r.gpu, PSMCT32, 0, CORPUS_FBW, d, d), image_pixel(before, PSMCT32, 0, CORPUS_FBW, d, d));
+  EXPECT_EQ(image_pixel(r.gpu, PSMCT32, 0, CORPUS_FBW, 60, 20), image_pixel(before, PSMCT32, 0, CORPUS_FBW, 60, 20));
+  EXPECT_EQ(image_pixel(r.gpu, PSMCT32, 0, CORPUS_FBW, 80, 10) , plus_one(80, 10));
+  EXPECT_EQ(image_pixel(r.gpu, PSMCT32, 0, CORPUS_FBW, 99, 29) , plus_one(99, 29));
+  EXPECT_EQ(image_pixel(r.gpu, PSMCT32, 0, CORPUS_FBW, 100, 29), image_pixel(before, PSMCT32, 0, CORPUS_FBW, 100, 29));
+  EXPECT_EQ(image_pixel(r.gpu, PSMCT32, 0, CORPUS_FBW, 0, 0) , plus_one(0, 0));  // once
+}
+
+TEST_F(GpuRender, BatchOfCulledPrimitivesLeavesVramAlone) {
+  if (skip()) GTEST_SKIP() << "no Vulkan loader (libvulkan.so.1)";
+  Corpus g(6);
+  g.fill_vram();
+  frame(0, CORPUS_FBW, PSMCT32);
+  scissor(0, 63, 0, 63);
+  sprite(vtx(100, 100, 0, 0xFFFFFFFFu), vtx(120, 120, 0, 0xFFFFFFFFu));
+  tri(vtx(0, 0, 0, 0xFFFFFFFFu), vtx(10, 10, 0, 0xFFFFFFFFu), vtx(20, 20, 0, 0xFFFFFFFFu));
+  const std::vector<u32> before(g_vram, g_vram + VRAM_WORDS);
+  const Rendered r = render_both();
+  EXPECT_EQ(word_diffs(before, r.gpu, 8), "");
+  EXPECT_EQ(word_diffs(before, r.cpu, 8), "");
+}
+
+TEST_F(GpuRender, BilinearOfFourEqualTexelsKeepsTheTexel) {
+  if (skip()) GTEST_SKIP() << "no Vulkan loader (libvulkan.so.1)";
+  frame(0, CORPUS_FBW, PSMCT32);
+  scissor(0, 639, 0, 255);
+  for (u32 y = 0; y < 16; ++y)
+    for (u32 x = 0; x < 16; ++x) vram_write(PSMCT32, CORPUS_TEX_BASE, 1, x, y, 0x7F3F1FFFu);
+  attr(A_TME | A_FST);
+  bilinear(true);
+  tex0(tex0_value(CORPUS_TEX_BASE, 1, PSMCT32, 4, 4, 1, 1));
+  sprite(vtx(0, 0, 0, 0, 0.3f, 0.7f), vtx(16, 16, 0, 0, 16.3f, 16.7f));
+  const Rendered r = render_both();
+  EXPECT_EQ(word_diffs(r.cpu, r.gpu, 8), "");
+  for (u32 i = 0; i < 16; ++i) EXPECT_EQ(image_pixel(r.gpu, PSMCT32, 0, CORPUS_FBW, i, 15 - i), 0x7F3F1FFFu);
+}
+
+TEST_F(GpuRender, CoverageOnlyDebugModeLeavesVramAlone) {
+  if (skip()) GTEST_SKIP() << "no Vulkan loader (libvulkan.so.1)";
+  gpu_shutdown();
+  setenv("PS2_GPU_DBG", "1", 1);
+  bring_up();
+  unsetenv("PS2_GPU_DBG");
+  Corpus g(9);
+  random_batch(g, PSMCT32, CF_DEPTH | CF_TEXTURE, 40);
+  const std::vector<u32> before(g_vram, g_vram + VRAM_WORDS);
+  ASSERT_EQ(gpu_dbg_mode(), 1u);
+  const Rendered r = render_both();
+  EXPECT_EQ(word_diffs(before, r.gpu, 8), "");
+  EXPECT_NE(word_diffs(before, r.cpu, 1), "");
+}
+
+// A sprite that copies a part of its own frame buffer onto an overlapping part reads the
+// texture as it was before the batch, as the software rasterizer's decoded texture does.
+TEST_F(GpuRender, TextureInsideItsOwnTargetIsReadFromACopy) {
+  if (skip()) GTEST_SKIP() << "no Vulkan loader (libvulkan.so.1)";
+  Corpus g(11);
+  g.fill_vram();
+  frame(0, CORPUS_FBW, PSMCT32);
+  scissor(0, 639, 0, 255);
+  attr(A_TME | A_FST);
+  tex0(tex0_value(0, CORPUS_FBW, PSMCT32, 6, 6, 1, 1));
+  clamp(clamp_value(1, 1, 0, 0, 0, 0));
+  sprite(vtx(8, 4, 0, 0, 0, 0), vtx(72, 68, 0, 0, 64, 64));
+  take_clut_slots();
+  const GpuBatchStreams& st = gs_gpu_build(gs_batch.prims, gs_batch.count);
+  ASSERT_EQ(st.state_count, 1);
+  EXPECT_TRUE(st.states[GST_FLAGS] & GSF_TEXCOPY);
+  // Texels 0..63 x 0..63 (clamped after widening): the first page of page rows 0 and 1.
+  ASSERT_EQ(st.range_count, 2);
+  EXPECT_EQ(st.ranges[0].first, 0u);
+  EXPECT_EQ(st.ranges[0].end, 32u);
+  EXPECT_EQ(st.ranges[1].first, CORPUS_FBW * 32);
+  EXPECT_EQ(st.ranges[1].end, CORPUS_FBW * 32 + 32);
+  const std::vector<u32> before(g_vram, g_vram + VRAM_WORDS);
+  const Rendered r = render_both();
+  EXPECT_EQ(word_diffs(r.cpu, r.gpu, 8), "");
+  // No smear: the pixel 8 to the right of the corner holds the corner's old texel.
+  EXPECT_EQ(image_pixel(r.gpu, PSMCT32, 0, CORPUS_FBW, 16, 4), image_pixel(before, PSMCT32, 0, CORPUS_FBW, 8, 0));
+}
+
+// An 8-bit texture whose CLUT is read straight from VRAM, and several CLUTs in one batch.
+TEST_F(GpuRender, Cluts) {
+  if (skip()) GTEST_SKIP() << "no Vulkan loader (libvulkan.so.1)";
+  Corpus g(13);
+  g.fill_vram();
+  frame(0, CORPUS_FBW, PSMCT32);
+  scissor(0, 639, 0, 255);
+  attr(A_TME | A_FST);
+  const u32 cbp = 15000;
+  tex0(tex0_value(CORPUS_TEX_BASE, 2, PSMT8, 6, 6, 1, 1, cbp, 0, 0, 0, 1));  // loads the CLUT
+  sprite(vtx(0, 0, 0, 0, 0, 0), vtx(64, 64, 0, 0, 64, 64));
+  take_clut_slots();
+  gs_batch.prims[0].ctx.gpu_clut_vram = s32(cbp) + 1;
+  expect_same("CLUT from VRAM");
+
+  // Three CLUT contents for 4-bit textures of 32- and 16-bit CLUT formats.
+  for (int i = 0; i < 3; ++i) {
+    g.fill_clut();
+    tex0(tex0_value(CORPUS_TEX_BASE + 512, 1, PSMT4, 6, 6, 1, 1, 0, i == 1 ? 2 : 0, 0, u32(5 + i)));
+    sprite(vtx(f32(i) * 70, 100, 0, 0, 0, 0), vtx(f32(i) * 70 + 64, 164, 0, 0, 64, 64));
+    take_clut_slots();
+  }
+  EXPECT_EQ(gpu_clut_slots.count, 3);
+  expect_same("three CLUT slots");
+}
+
+// General geometry: coordinates in sixteenths anywhere, any area. The program computes each
+// pixel's weights directly while the software rasterizer steps them along the row, so the two
+// may disagree on pixels whose centre lies on an edge within rounding: the tolerance is that a
+// differing pixel lies within 0.01 pixel of an edge line of a triangle of the batch, or (with
+// Gouraud shading, where a sum near an integer may truncate either way) differs by at most 1
+// in each channel.
+TEST_F(GpuRender, GeneralTrianglesWithinEdgeTolerance) {
+  if (skip()) GTEST_SKIP() << "no Vulkan loader (libvulkan.so.1)";
+  Corpus g(21);
+  g.fill_vram();
+  frame(0, CORPUS_FBW, PSMCT32);
+  scissor(0, 639, 0, 255);
+  struct Tri {
+    double x[3], y[3];
+  };
+  std::vector<Tri> tris;
+  for (int i = 0; i < 200; ++i) {
+    attr(i % 2 ? u32(A_IIP) : 0u);
+    GsVertex v[3];
+    Tri t;
+    for (int k = 0; k < 3; ++k) {
+      v[k] = g.vertex(f32(g.uni(-320, 10560)) / 16.0f, f32(g.uni(-320, 4400)) / 16.0f, 0, 0);
+      if (k) {
+        v[k].x = v[0].x + f32(g.uni(-1000, 1000)) / 16.0f;
+        v[k].y = v[0].y + f32(g.uni(-1000, 1000)) / 16.0f;
+      }
+      t.x[k] = v[k].x;
+      t.y[k] = v[k].y;
+    }
+    tris.push_back(t);
+    tri(v[0], v[1], v[2]);
+  }
+  const std::vector<u32> before(g_vram, g_vram + VRAM_WORDS);
+  const Rendered r = render_both();
+  auto near_edge = [&](double px, double py) {
+    for (const Tri& t : tris)
+      for (int e = 0; e < 3; ++e) {
+        const double ax = t.x[e], ay = t.y[e], bx = t.x[(e + 1) % 3], by = t.y[(e + 1) % 3];
+        const double len = std::hypot(bx - ax, by - ay);
+        if (len == 0) continue;
+        const double d = std::fabs((bx - ax) * (py - ay) - (by - ay) * (px - ax)) / len;
+        if (d <= 0.01) return true;
+      }
+    return false;
+  };
+  int differing = 0, edge = 0, gouraud = 0;
+  for (u32 y = 0; y < 256; ++y)
+    for (u32 x = 0; x < 640; ++x) {
+      const u32 c = image_pixel(r.cpu, PSMCT32, 0, CORPUS_FBW, x, y);
+      const u32 gv = image_pixel(r.gpu, PSMCT32, 0, CORPUS_FBW, x, y);
+      if (c == gv) continue;
+      ++differing;
+      bool close = true;
+      for (int ch = 0; ch < 32; ch += 8) close = close && std::abs(int((c >> ch) & 0xFF) - int((gv >> ch) & 0xFF)) <= 1;
+      if (close) {
+        ++gouraud;
+      } else if (near_edge(x, y)) {
+        ++edge;
+      } else {
+        ADD_FAILURE() << "pixel " << x << "," << y << ": cpu " << std::hex << c << " gpu " << gv;
+      }
+    }
+  // The tolerance is needed rarely: a few pixels in a thousand of those drawn.
+  int drawn = 0;
+  word_diffs(before, r.cpu, 0, &drawn);
+  EXPECT_LE(differing * 1000, drawn * 2) << edge << " at edges, " << gouraud << " off by one, of " << drawn;
+}
+
+// Depth in single precision: the program interpolates depth in floats where the software
+// rasterizer finishes in double precision, so a depth word may differ by the rounding of a
+// 24-bit significand: at most 2^-21 of the largest depth of the primitive. Coverage and colour
+// stay exact (the geometry is the exact corpus's).
+TEST_F(GpuRender, DepthWithinSinglePrecision) {
+  if (skip()) GTEST_SKIP() << "no Vulkan loader (libvulkan.so.1)";
+  Corpus g(31);
+  g.fill_vram();
+  frame(0, CORPUS_FBW, PSMCT32);
+  scissor(0, 639, 0, 255);
+  zbuf(CORPUS_ZBP_REG, 0);
+  test(test_value(0, 0, 0, 0, 0, 0, 1, 1));  // depth always passes and is written
+  attr(A_IIP);
+  u32 zmax = 0;
+  for (int i = 0; i < 60; ++i) {
+    int ax, ay, bx, by, cross;
+    do {
+      ax = g.uni(-48, 48), ay = g.uni(-48, 48), bx = g.uni(-48, 48), by = g.uni(-48, 48);
+      cross = std::abs(ax * by - ay * bx);
+    } while (cross < 16 || cross > 4096 || (cross & (cross - 1)) != 0);
+    const f32 x0 = f32(g.uni(0, 300)), y0 = f32(g.uni(0, 150));
+    GsVertex a = g.vertex(x0, y0, g.word(), 0), b = g.vertex(x0 + f32(ax), y0 + f32(ay), g.word(), 0),
+             c = g.vertex(x0 + f32(bx), y0 + f32(by), g.word(), 0);
+    zmax = std::max({zmax, a.z, b.z, c.z});
+    if (i % 3 == 0)
+      line(a, b);
+    else
+      tri(a, b, c);
+  }
+  const Rendered r = render_both();
+  const u32 zbp = CORPUS_ZBP_REG * 32;
+  const s64 tolerance = s64(zmax >> 21) + 1;
+  int differing = 0;
+  for (u32 i = 0; i < VRAM_WORDS; ++i) {
+    if (r.cpu[i] == r.gpu[i]) continue;
+    ++differing;
+    // Only depth words: the frame is exact.
+    ASSERT_GE(i, zbp * 64) << "frame word " << i << " differs";
+    EXPECT_LE(std::llabs(s64(r.cpu[i]) - s64(r.gpu[i])), tolerance) << "depth word " << i;
+  }
+  EXPECT_GT(differing, 0);  // the tolerance is needed at all
+}
+
+// Perspective texture coordinates: the program takes s x (1/q) where the software rasterizer
+// takes s / q, so a texel coordinate close to a texel boundary may pick the neighbouring texel.
+// Over a texture whose neighbouring texels differ by 1 in red or green, the tolerance is 1 in
+// those channels; blue and alpha are exact.
+TEST_F(GpuRender, PerspectiveTexturingWithinOneTexel) {
+  if (skip()) GTEST_SKIP() << "no Vulkan loader (libvulkan.so.1)";
+  Corpus g(41);
+  g.fill_vram();
+  for (u32 y = 0; y < 256; ++y)
+    for (u32 x = 0; x < 256; ++x) vram_write(PSMCT32, CORPUS_TEX_BASE, 4, x, y, x | y << 8 | 0x5A000000u | 0x330000u);
+  frame(0, CORPUS_FBW, PSMCT32);
+  scissor(0, 639, 0, 255);
+  attr(A_TME | A_IIP);
+  tex0(tex0_value(CORPUS_TEX_BASE, 4, PSMCT32, 8, 8, 1, 1));
+  clamp(clamp_value(1, 1, 0, 0, 0, 0));
+  for (int i = 0; i < 60; ++i) {
+    const f32 x0 = f32(g.uni(0, 560)), y0 = f32(g.uni(0, 200));
+    GsVertex a = g.vertex(x0, y0, 0, 0), b = g.vertex(x0 + 64, y0, 0, 0), c = g.vertex(x0, y0 + 32, 0, 0);
+    for (GsVertex* v : {&a, &b, &c}) {
+      v->q = 0.5f + f32(g.uni(0, 1000)) / 700.0f;
+      v->s = f32(g.uni(0, 1000)) / 1000.0f * v->q;
+      v->t = f32(g.uni(0, 1000)) / 1000.0f * v->q;
+    }
+    if (i % 2) {
+      GsVertex corner = b;
+      corner.y = c.y;
+      corner.t = c.t;
+      sprite(a, corner);
+    } else
+      tri(a, b, c);
+  }
+  const Rendered r = render_both();
+  int differing = 0;
+  for (u32 i = 0; i < VRAM_WORDS; ++i) {
+    if (r.cpu[i] == r.gpu[i]) continue;
+    ++differing;
+    const u32 c = r.cpu[i], gv = r.gpu[i];
+    EXPECT_LE(std::abs(int(c & 0xFF) - int(gv & 0xFF)), 1) << i;
+    EXPECT_LE(std::abs(int((c >> 8) & 0xFF) - int((gv >> 8) & 0xFF)), 1) << i;
+    EXPECT_EQ(c & 0xFFFF0000u, gv & 0xFFFF0000u) << i;
+  }
+  RecordProperty("differing", differing);
+}
+
+}  // namespace
