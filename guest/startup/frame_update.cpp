@@ -168,7 +168,7 @@ u32 game_frame_update(GuestContext& c, u32 p) {
     switch (target) {
       case STEP_ADVANCE:
         if (r != 0) {
-          ps2_invoke<void>(c, GAME_SCRIPTS_START);
+          game_scripts_start(c);
           ps2_invoke<void>(c, POOL_STEP_ALL, POOL_3A99E0, SCRIPTED_STEP);
           ps2_invoke<void>(c, OBJSLOT_STEP_ALL, SCRIPTED_STEP);
           advance = true;
@@ -214,11 +214,11 @@ u32 game_frame_update(GuestContext& c, u32 p) {
   const u32 now = mem_load32(p + PP_STATE);
   const bool world = now == PLAY_NEXT_ENTRY ||
                      (now != PLAY_LOADED && now != 8 && now != 9 &&
-                      ps2_invoke<u32>(c, GAME_RES_WORD_GET) == 0);
+                      game_res_word_get(c) == 0);
   if (world) {
-    ps2_invoke<void>(c, GAME_OBJECTS_UPDATE, dt);
+    game_objects_update(c, dt);
     viewport_pass(c);
-    ps2_invoke<void>(c, GAME_FRAME_LATE_UPDATE, dt);
+    game_frame_late_update(c, dt);
   }
 
   // 13-16. Fade, messages, HUD pass by state, second viewport pass.

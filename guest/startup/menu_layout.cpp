@@ -55,8 +55,7 @@ void game_layout_menu(GuestContext& c, u32 p, u32, u32 title_entry, u32 title_ba
   ps2_invoke<void>(c, WIDGET_SET_BYTE2647, w, 1u);
   ps2_invoke<void>(c, WIDGET_SET_BYTE2649, w, 0u);
   u32 image = 0;
-  const u32 group = ps2_invoke<u32>(c, GAME_KEYTABLE_FIND, BACKDROP_SLOT, BACKDROP_KIND,
-                                    BACKDROP_INDEX);
+  const u32 group = game_keytable_find(c, BACKDROP_SLOT, BACKDROP_KIND, BACKDROP_INDEX);
   if (group != 0) {
     image = ps2_invoke<u32>(c, TABLE16_FIND, group, BACKDROP_ID);
     if (image != 0) ps2_invoke<void>(c, WIDGET_SET_W2592, p + PP_HUD_B, image);

@@ -129,8 +129,8 @@ void game_show_dialog(GuestContext& c, u32 p, u32 title_id, u32 answer_id, u32 q
   if (image == 0) {
     ps2_invoke<void>(c, WIDGET_SET_W2592, w, 0u);
   } else {
-    const u32 group = ps2_invoke<u32>(c, GAME_KEYTABLE_FIND, DIALOG_IMAGE_SLOT, DIALOG_IMAGE_KIND,
-                                      DIALOG_IMAGE_INDEX);
+    const u32 group =
+        game_keytable_find(c, DIALOG_IMAGE_SLOT, DIALOG_IMAGE_KIND, DIALOG_IMAGE_INDEX);
     if (group != 0) {
       const u32 found = table16_find(c, group, DIALOG_IMAGE_ID);
       if (found != 0) ps2_invoke<void>(c, WIDGET_SET_W2592, w, found);

@@ -86,15 +86,15 @@ void game_play_init(GuestContext& c, u32 p) {
 GUEST_FUNCTION(game_play_init, 0x124e10)
 
 void game_play_enter(GuestContext& c, u32 p, u32) {
-  ps2_invoke<void>(c, GAME_LOADSCREEN_START);
+  game_loadscreen_start(c);
   const u32 mode = mem_load32(p + PP_MODE);
   if (mode == 1) {
     game_play_reset(c, p);
-    ps2_invoke<void>(c, GAME_LEVEL_REWIND);
+    game_level_rewind(c);
     game_play_load(c, p);
     mem_store32(p + PP_STATE, PLAY_RUNNING);
     mem_store32(p + PP_TRANSITION, 6);
-    ps2_invoke<void>(c, GAME_SCRIPTS_START);
+    game_scripts_start(c);
   } else if (mode == 0 || mode == 2) {
     GuestFrame frame(c, PATH_BUFFER);
     const u32 path = frame.at(0);
@@ -112,7 +112,7 @@ void game_play_enter(GuestContext& c, u32 p, u32) {
     mem_store32(p + PP_TRANSITION, 0);
     ps2_invoke<void>(c, PROFILE_RUN_BEGIN, profile(c));
   }
-  ps2_invoke<void>(c, GAME_LOADSCREEN_STOP);
+  game_loadscreen_stop(c);
   ps2_invoke<void>(c, PAD_SET_CALLBACKS, PAD_DEVICE, PAD_CALLBACK_PAUSE, PAD_CALLBACK_CHANGE,
                    PAD_CALLBACK_SELECT);
   ps2_invoke<void>(c, PAD_SET_LOCK_BYTE, PAD_DEVICE, 0u);
@@ -124,7 +124,7 @@ void game_play_enter(GuestContext& c, u32 p, u32) {
 GUEST_FUNCTION(game_play_enter, 0x124ed0)
 
 void game_play_reset(GuestContext& c, u32 p) {
-  ps2_invoke<void>(c, GAME_MODULES_RESET);
+  game_modules_reset(c);
   ps2_invoke<void>(c, vmethod(p + PP_MENU_WIDGET, MENU_RESET), p + PP_MENU_WIDGET);
   ps2_invoke<void>(c, vmethod(p + PP_MENU_OBJECT, MENU_RESET), p + PP_MENU_OBJECT);
   mem_storef(p + PP_FADE_RATE, 5.0f);
@@ -140,15 +140,15 @@ void game_play_reset(GuestContext& c, u32 p) {
 GUEST_FUNCTION(game_play_reset, 0x1252f0)
 
 void game_play_load_tables(GuestContext& c, u32, u32 path) {
-  ps2_invoke<void>(c, GAME_LEVEL_CLEAR);
-  ps2_invoke<u32>(c, GAME_PACK_LOAD, path, 0u);
+  game_level_clear(c);
+  game_pack_load(c, path, 0);
   ps2_invoke<void>(c, TABLE_LEVEL_SELECT_BY_NAME, path);
 }
 GUEST_FUNCTION(game_play_load_tables, 0x125380)
 
 void game_play_load(GuestContext& c, u32 p) {
   game_hud_init(c, p);
-  ps2_invoke<void>(c, GAME_MODULES_INIT);
+  game_modules_init(c);
   game_play_seed_init(c);
   ps2_invoke<void>(c, MENU_RESET_STATE_RECORDS);
   ps2_invoke<void>(c, HEAP_LOCK);
@@ -160,7 +160,7 @@ void game_play_load(GuestContext& c, u32 p) {
 GUEST_FUNCTION(game_play_load, 0x1253c0)
 
 void game_play_unload(GuestContext& c, u32) {
-  ps2_invoke<void>(c, GAME_MODULES_RELEASE);
+  game_modules_release(c);
   ps2_invoke<void>(c, IOPCMD_FILE_SHUTDOWN);
   ps2_invoke<void>(c, HEAP_RESET);
   ps2_invoke<void>(c, RLIST_RESET_ALL);
@@ -239,7 +239,7 @@ void game_play_leave(GuestContext& c, u32 p) {
         mem_store32(p + PHASE_NEXT, 4);
         break;
       case EXIT_NEXT_RUN:
-        ps2_invoke<void>(c, GAME_RES_WORD_SET, 2u);
+        game_res_word_set(c, 2);
         ps2_invoke<void>(c, PROFILE_RUN_ADVANCE, profile(c));
         game_play_unload(c, p);
         mem_store32(p + PP_MODE, 2);

@@ -173,7 +173,7 @@ void game_play_step(GuestContext& c, u32 p, f32 game_step, f32 interface_step) {
     }
   }
   // 2. The game's modules.
-  ps2_invoke<void>(c, GAME_MODULES_UPDATE, game_step, interface_step);
+  game_modules_update(c, game_step, interface_step);
   ps2_invoke<void>(c, SYS_FRAME_LATE_STEP);
   // 3. The level ended: leave after the last entry, else the level-end menu.
   const u32 state = mem_load32(p + PP_STATE);
@@ -196,7 +196,7 @@ void game_play_step(GuestContext& c, u32 p, f32 game_step, f32 interface_step) {
     }
   }
   // 4. The level asks for its next entry.
-  if (ps2_invoke<u32>(c, GAME_RES_WORD_GET) == 1) {
+  if (game_res_word_get(c) == 1) {
     mem_store32(p + PP_TRANSITION, 1);
     GuestFrame frame(c, 16);
     const u32 picked = game_level_pick_next(c, p, frame.at(0), frame.at(4), frame.at(8));
@@ -288,7 +288,7 @@ GUEST_FUNCTION(game_transition_step, 0x126380)
 u32 game_end_step(GuestContext& c, u32 p, f32) {
   if (mem_load32(p + PP_FADE_STATE) == 0) return 1;
   if (ps2_invoke<u32>(c, FADE_IS_PAST_2, p + PP_FADE) != 0) return 0;  // the fade-out runs
-  switch (ps2_invoke<u32>(c, GAME_RES_WORD_GET)) {
+  switch (game_res_word_get(c)) {
     case 1:
       mem_store32(p + PP_EXIT_REASON, 4);
       mem_store32(p + PP_FADE_STATE, 0);

@@ -232,6 +232,92 @@ u32 game_surfref_has_entries(GuestContext& c, u32 holder);
 u32 game_camera_dtor(GuestContext& c, u32 camera, s16 flags);
 u32 game_camera_holder_dtor(GuestContext& c, u32 holder, s16 flags);
 
+// ---- the level driver, the keyed resource directory, class creation, the object list ----
+namespace startup {
+
+// GameLevel: the level driver's static object, with the keyed-table slot arrays after it.
+constexpr u32 GAME_LEVEL = 0x3ba810;
+constexpr u32 GL_PACK_MAIN = 0, GL_PACK_SECOND = 4;  // pack handles: image address or 0
+constexpr u32 GL_RESULT = 8;                         // u32: the level result word
+constexpr u32 GL_HEAP_MARK = 12;                     // u32: the heap mark of the loaded level
+constexpr u32 GL_CLEAR_RGB = 16;                     // u8 x 3: clear-colour override
+constexpr u32 GL_CLEAR_SET = 20;                     // u8: the override is set
+constexpr u32 GL_SETTINGS_APPLIED = 21;              // u8: the settings record was applied
+constexpr u32 KEY_LISTS = GAME_LEVEL + 32;           // u32 x 4: resource-object list heads
+constexpr u32 KEY_DIRS = GAME_LEVEL + 48;            // u32 x 4: directory images
+constexpr u32 KEY_SLOTS = 4;
+
+// Directory groups (counted tables) and their 16-byte entries.
+constexpr u32 DGROUP_KEY1 = 0, DGROUP_KEY2 = 4, DGROUP_COUNT = 8, DGROUP_ENTRIES = 12;
+constexpr u32 DENTRY_TYPE = 0, DENTRY_KEY = 4, DENTRY_NAME = 8, DENTRY_VALUE = 12,
+              DENTRY_BYTES = 16;
+// Resource objects (the 24-byte base part) and the base class's operations.
+constexpr u32 RES_VTABLE = 0, RES_NEXT = 4, RES_PREV = 8, RES_AUX = 12, RES_KEY = 16,
+              RES_DATA = 20;
+constexpr u32 RES_PREPARE = 8, RES_FINISH = 12;
+constexpr u32 RES_NAME_BYTES = 64;  // the name buffer of a world resource (type 1000), from +20
+
+// Game objects in the global object list (head G_OBJLIST_HEAD) and the operations the list
+// calls (table of virtual operations at +24).
+constexpr u32 OBJ_NEXT = 0, OBJ_PREV = 4, OBJ_KEY = 16, OBJ_VTABLE = 24;
+constexpr u32 OBJ_NOTIFY = 20, OBJ_ENTERED = 36, OBJ_LEAVING = 40;
+
+}  // namespace startup
+
+// Level load, unload and restart.
+u32 game_pack_load(GuestContext& c, u32 path, u32 unused);
+u32 game_packs_load(GuestContext& c, u32 level, u32 path);
+void game_level_clear(GuestContext& c);
+void game_level_rewind(GuestContext& c);
+void game_modules_reset(GuestContext& c);
+void game_modules_release(GuestContext& c);
+void game_natives_register_all(GuestContext& c);
+void game_loadscreen_start(GuestContext& c);
+void game_loadscreen_stop(GuestContext& c);
+void game_level_task_start(GuestContext& c, u32 level);
+void game_level_task_stop(GuestContext& c, u32 level);
+void game_scripts_start(GuestContext& c);
+void game_level_flags_clear(GuestContext& c);
+
+// Level start and frame update.
+void game_modules_init(GuestContext& c);
+void game_modules_update(GuestContext& c, f32 dt, f32 dt2);
+void game_objects_update(GuestContext& c, f32 dt);
+void game_frame_late_update(GuestContext& c, f32 dt);
+void game_view_draw(GuestContext& c, u32 view, u32 rig, f32 dt);
+void game_level_step(GuestContext& c, u32 level, u32 view, u32 rig, f32 dt);
+void game_level_draw_end(GuestContext& c, u32 level);
+void game_level_wait_streams(GuestContext& c, u32 level);
+void game_wait_streams(GuestContext& c);
+void game_settings_apply_once(GuestContext& c);
+void game_namedrec_select_from_profile(GuestContext& c);
+void game_listener_update(GuestContext& c);
+u32 game_res_word_get(GuestContext& c);
+void game_res_word_set(GuestContext& c, u32 value);
+
+// Keyed resource directory.
+u32 game_keytable_populate(GuestContext& c, u32 slot, u32 image, u32 pack_a, u32 pack_b);
+u32 game_keytable_find(GuestContext& c, u32 slot, s32 key1, s32 key2);
+void game_keytable_foreach_group(GuestContext& c, u32 slot, s32 key1, u32 function);
+void game_keytable_clear(GuestContext& c, u32 slot);
+void game_keytable_clear_all(GuestContext& c);
+u32 game_keytable_find_object(GuestContext& c, u32 slot, s32 key);
+void game_keytable_link_object(GuestContext& c, u32 lists, u32 slot, u32 object);
+u32 game_res_object_create(GuestContext& c, u32 lists, u32 slot, u32 entry, u32 pack);
+u32 res_font_prepare(GuestContext& c, u32 object);
+u32 res_draw_prepare(GuestContext& c, u32 object);
+u32 res_block_prepare(GuestContext& c, u32 object);
+
+// Class creation by name hash.
+u32 game_class_create(GuestContext& c, u32 hash, u32 memory);
+
+// Global object list.
+void game_objlist_clear(GuestContext& c);
+u32 game_objlist_link(GuestContext& c, u32 object);
+void game_objlist_unlink(GuestContext& c, u32 object);
+u32 game_objlist_find(GuestContext& c, u32 key);
+void game_nat_task_start(GuestContext& c);
+
 // ---- the static-initialiser section ----
 // The initialisers themselves are reached only through the executable's table of static
 // initialisers (cxx_run_static_ctors); what other code reads of their work is below.

@@ -239,8 +239,7 @@ void sinit_lists_5ca0c0(GuestContext&) {
 }
 GUEST_FUNCTION(sinit_lists_5ca0c0, 0x391ec0)
 
-// The same body as the global object list's clear routine of the main loop's module.
-void sinit_objlist_clear(GuestContext&) { mem_store32(startup::G_OBJLIST_HEAD, 0); }
-GUEST_FUNCTION(sinit_objlist_clear, 0x38f590)
+// The initialiser at 0x38f590 that empties the global object list shares its body with
+// game_objlist_clear (object_list.cpp).
 
 }  // namespace guest

@@ -627,6 +627,44 @@ def keytable_files():
     write('repro', 'keytable', 'records_sharing_the_header', u8(0) + b'KEYT' + f32(2.0) + u32(0x10002))
 
 
+def directory_image(groups, names=(), count=None):
+    """groups: (key1, key2, [(type, pack key, name index or -1)]); names: texts placed after the
+    groups, named by their index."""
+    n = len(groups)
+    at = 12 + 4 * n
+    offsets = []
+    for _, _, entries in groups:
+        offsets.append(at)
+        at += 12 + 16 * len(entries)
+    name_at = []
+    for t in names:
+        name_at.append(at)
+        at += (len(t) + 4) & ~3
+    body = b''
+    for k1, k2, entries in groups:
+        body += u32(k1) + u32(k2) + u32(len(entries))
+        for typ, key, name in entries:
+            body += u32(typ) + u32(key) + u32(name_at[name] if name >= 0 else 0) + u32(0)
+    for t in names:
+        raw = t.encode() + b'\0'
+        body += raw + b'\0' * (((len(t) + 4) & ~3) - len(raw))
+    return b'KEYT' + f32(2.0) + u32(n if count is None else count) + b''.join(u32(o) for o in offsets) + body
+
+
+def keydir_files():
+    level = [(1000, -1, 0), (1001, 1, -1), (1002, 2, -1), (3000, 3, -1), (3001, 3, -1), (1003, 4, -1)]
+    groups = [(1, 0, level), (15, 2, [(2, 5, -1)]), (20, 4, [(1006, 6, -1), (1007, 12, -1)]),
+              (21, 1, [(6005, 7, -1)]), (25, 1, [(30, 9, -1)]), (30, 0, [(9500, 20, -1), (4242, -1, -1)])]
+    write('corpus', 'keydir', 'level', directory_image(groups, ['castle']))
+    write('corpus', 'keydir', 'every_class', directory_image([(1, 0, [
+        (t, i % 16, 0 if t == 1000 else -1) for i, t in enumerate(
+            [0, 1, 2, 4, 7, 30, 100, 101, 151, 400, 1000, 1001, 1002, 1003, 1004, 1005, 1006, 2000,
+             3000, 5000, 6005, 7000, 8002, 9000, 10000, 10001, 3006, 99999])])], ['x' * 80]))
+    write('corpus', 'keydir', 'empty', directory_image([]))
+    # One group of many entries: the heap runs dry on the way.
+    write('corpus', 'keydir', 'heap_runs_dry', directory_image([(1, 0, [(10001, i, -1) for i in range(900)])]))
+
+
 def table_image(rows, pool=b'', version=1, count=None, first=None):
     """rows: lists of (hash, value); pool: bytes placed after the 20-byte header."""
     body = b''.join(u32(len(r)) + b''.join(u32(h) + u32(v) for h, v in r) for r in rows)
@@ -839,6 +877,7 @@ def main():
     mesh_files()
     table_category_files()
     keytable_files()
+    keydir_files()
     tables_files()
     pack_files()
     nav_files()

@@ -13,6 +13,7 @@ class FrameUpdate : public StartupTest {
     StartupTest::SetUp();
     plant_tables();
     plant_play_members();
+    plant_level_world();
     put_u32(P + PP_TRANSITION, 5);  // the wait body: nothing moves while no movie runs
     put_u32(P + PP_FADE_STATE, 1);
     put_f32(G_GAME_STEP, 0.02f);
@@ -34,7 +35,8 @@ class FrameUpdate : public StartupTest {
     put_f32(ENTRIES, first);
     return ENTRIES;
   }
-  f32 dt_seen() { return last(GAME_OBJECTS_UPDATE).f[0]; }
+  // The step the world pass ran with (its level step hands it to a renderer).
+  f32 dt_seen() { return last(MOD_UPDATE_256360).f[0]; }
 
   // Two pad slots on port 0; slot i holds start when pressed[i].
   void pads(bool pressed0, bool pressed1, s32 owner0 = -1, s32 owner1 = -1) {
@@ -96,8 +98,9 @@ TEST_F(FrameUpdate, RecorderReplacesTheStep) {
   recording(1, 0.5f);  // replaying
   run();
   EXPECT_EQ(dt_seen(), 0.5f);
-  EXPECT_EQ(last(GAME_MODULES_UPDATE).f[0], 0.5f);  // the play body's game step
-  EXPECT_EQ(last(GAME_MODULES_UPDATE).f[1], 0.04f);
+  // the play body's game step and interface step, as the module updates receive them
+  EXPECT_EQ(last(MOD_UPDATE_168910).f[0], 0.5f);
+  EXPECT_EQ(last(MOD_UPDATE_29E410).f[0], 0.04f);
 }
 
 TEST_F(FrameUpdate, PadsAreLockedOffWhileLoadingOrInTransition) {
@@ -274,7 +277,7 @@ TEST_F(FrameUpdate, StepBodiesActOnTheTransitionResult) {
   EXPECT_EQ(last(POOL_STEP_ALL).a[0], 0x3a99e0u);
   EXPECT_EQ(last(POOL_STEP_ALL).f[0], 0.01f);
   EXPECT_EQ(last(OBJSLOT_STEP_ALL).f[0], 0.01f);
-  EXPECT_EQ(count(GAME_SCRIPTS_START), 1u);
+  EXPECT_EQ(count(SOUND_SET_ENABLED), 2u);  // the scripts' replay notice, sound off and on
 
   log.clear();
   put_u32(P + PP_STATE, PLAY_SCRIPT);
@@ -306,8 +309,9 @@ TEST_F(FrameUpdate, PlayBodyRunsTheGameAndTakesTheScriptRequest) {
   put_u8(G_SCRIPT_REQUEST_FLAG, 1);
   put_f32(G_REQUEST_SCALE, 0.25f), put_f32(G_REQUEST_SECONDS, 0.25f);
   run();
-  // the join update asked the pad device for both slots and faded the request
-  EXPECT_EQ(count(slot_fn(PAD_DEVICE, PAD_DEVICE_INDEX_VALID)), 2u);
+  // the join update asked the pad device for both slots (and so did the vibration's ageing in
+  // the module updates) and faded the request
+  EXPECT_EQ(count(slot_fn(PAD_DEVICE, PAD_DEVICE_INDEX_VALID)), 4u);
   EXPECT_EQ(get_f32(G_REQUEST_SCALE), 0.5f);
   EXPECT_EQ(last(slot_fn(P + PP_HUD, WIDGET_UPDATE)).f[0], 0.02f);
   EXPECT_EQ(get_u8(G_SCRIPT_REQUEST_FLAG), 0);
@@ -342,10 +346,10 @@ TEST_F(FrameUpdate, WorldPassRunsByStateAndLevelResult) {
     log.clear();
     put_u32(P + PP_STATE, k.state);
     put_u32(P + PP_TRANSITION, 5);
-    stub(GAME_RES_WORD_GET, k.result);
+    put_u32(GAME_LEVEL + GL_RESULT, k.result);
     run();
-    EXPECT_EQ(count(GAME_OBJECTS_UPDATE), k.world ? 1u : 0u) << k.state << " " << k.result;
-    EXPECT_EQ(count(GAME_FRAME_LATE_UPDATE), k.world ? 1u : 0u);
+    EXPECT_EQ(count(RLIST_DRAW_1F2EF0), k.world ? 1u : 0u) << k.state << " " << k.result;
+    EXPECT_EQ(count(SEQ_UPDATE_1D9AB0), k.world ? 1u : 0u);
     EXPECT_EQ(emits(), k.world ? 2u : 1u);  // the second pass always runs
   }
   // The centred viewport of the screen, made the defaults with its origin words at 0, and
@@ -354,7 +358,7 @@ TEST_F(FrameUpdate, WorldPassRunsByStateAndLevelResult) {
   log.clear();
   run();
   EXPECT_EQ(last(slot_fn(VIF1_CONTEXT, PACKET_RESERVE)).a[1], 17u);
-  EXPECT_EQ(last(slot_fn(VIF1_CONTEXT, PACKET_COMMIT_TO)).a[1], PACKET_AT + 272);
+  EXPECT_EQ(last(slot_fn(VIF1_CONTEXT, PACKET_COMMIT_TO)).a[1], PACKET_SCRATCH + 272);
   for (u32 r : {guest::RSTATE_STACK, guest::RSTATE_DEFAULTS}) {
     EXPECT_EQ(get_u32(r + guest::RS_VIEWPORT_WIDTH), 640u);
     EXPECT_EQ(get_u32(r + guest::RS_VIEWPORT_HEIGHT), 448u);

@@ -16,6 +16,16 @@ class MenuLayout : public StartupTest {
       reg_set_u32(c, R_V0, 0x500000 + 0x100 * reg_u32(c, R_A0) + reg_u32(c, R_A1));
     });
   }
+  // The level's resource directory (keyed-table slot 3): three groups, sorted by their keys;
+  // the middle one is the backdrop's group (23, 70) when `backdrop`, else (23, 69).
+  void directory(bool backdrop) {
+    constexpr u32 DIR = 0x620000, OTHER_A = 0x621000, OTHER_B = 0x622000;
+    put_u32(KEY_DIRS + 4 * 3, DIR);
+    put_words(DIR + 8, {3, OTHER_A, GROUP, OTHER_B});
+    put_words(OTHER_A, {1, 0, 0});
+    put_words(GROUP, {23, backdrop ? 70u : 69u, 0});
+    put_words(OTHER_B, {30, 1, 0});
+  }
   // title entry 12 of bank 4, body entry 13 of bank 5
   void layout(u8 items, u32 second) {
     call<void>(LAYOUT_MENU, P, 0xdead, 12u, 4u, 13u, 5u, items, second);
@@ -72,13 +82,9 @@ TEST_F(MenuLayout, BackdropGoesToTheDialogAndTheHud) {
   const Case cases[] = {{GROUP, IMAGE, true}, {GROUP, 0, false}, {0, IMAGE, false}};
   for (const Case& k : cases) {
     log.clear();
-    stub(GAME_KEYTABLE_FIND, k.group);
+    directory(k.group != 0);
     stub(TABLE16_FIND, k.image);
     layout(0, 0);
-    const Call find = last(GAME_KEYTABLE_FIND);
-    EXPECT_EQ(find.a[0], 3u);
-    EXPECT_EQ(find.a[1], 23u);
-    EXPECT_EQ(find.a[2], 70u);
     EXPECT_EQ(count(TABLE16_FIND), k.group ? 1u : 0u);
     if (k.group) {
       EXPECT_EQ(last(TABLE16_FIND).a[0], GROUP);

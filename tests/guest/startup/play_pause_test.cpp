@@ -244,6 +244,13 @@ class Dialog : public PlayPause {
       reg_set_u32(c, R_V0, 0x500000 + 0x100 * reg_u32(c, R_A0) + reg_u32(c, R_A1));
     });
   }
+  // The level's resource directory (slot 3) with one group, under the key pair (kind, index).
+  void level_directory(u32 group, u32 kind = 23, u32 index = 70) {
+    constexpr u32 DIRECTORY = 0x3b8000;
+    put_words(DIRECTORY, {0, 0, 1, group});
+    put_u32(KEY_DIRS + 4 * 3, DIRECTORY);
+    put_words(group, {kind, index});
+  }
   // A keyed group: count at +8, 16-byte entries from +12 with the key at +0, the value at +12.
   void image_group(u32 group, std::initializer_list<std::pair<u32, u32>> entries) {
     put_u32(group + 8, u32(entries.size()));
@@ -262,7 +269,6 @@ TEST_F(Dialog, PlainMessageClosesItselfAfterTheGivenTime) {
   EXPECT_EQ(last(WIDGET_SET_CAPTION).a[1], 0x500000u + 0x500 + 11);
   EXPECT_EQ(last(WIDGET_SET_BYTE2647).a[1], 0u);
   EXPECT_EQ(last(WIDGET_SET_W2592).a[1], 0u);
-  EXPECT_EQ(count(GAME_KEYTABLE_FIND), 0u);
   EXPECT_EQ(get_u8(P + 10726), 0);
   EXPECT_EQ(last(slot_fn(W, 8)).f[0], 2.5f);
   EXPECT_EQ(count(WIDGET_ADD_ITEM), 0u);
@@ -276,14 +282,10 @@ TEST_F(Dialog, PlainMessageClosesItselfAfterTheGivenTime) {
 
 TEST_F(Dialog, QuestionPausesWithSoundAndKeepsTheListener) {
   constexpr u32 GROUP = 0x3b0000;
-  stub(GAME_KEYTABLE_FIND, GROUP);
   image_group(GROUP, {{6000, 0x3b2000}, {7000, 0x3b1000}});
+  level_directory(GROUP);  // the group (23, 70) of the level's directory
   call<void>(SHOW_DIALOG, P, 11u, 12u, 1u, 5u, 1u, LISTENER, 9.0f, 2.5f);
   EXPECT_EQ(last(WIDGET_SET_BYTE2647).a[1], 1u);
-  const Call find = last(GAME_KEYTABLE_FIND);
-  EXPECT_EQ(find.a[0], 3u);
-  EXPECT_EQ(find.a[1], 23u);
-  EXPECT_EQ(find.a[2], 70u);
   EXPECT_EQ(last(WIDGET_SET_W2592).a[1], 0x3b1000u);  // the entry with key 7000
   const Call item = last(WIDGET_ADD_ITEM);
   EXPECT_EQ(item.a[0], W);
@@ -308,13 +310,19 @@ TEST_F(Dialog, QuestionPausesWithSoundAndKeepsTheListener) {
 
 TEST_F(Dialog, MissingImageLeavesTheFrameImageAlone) {
   constexpr u32 GROUP = 0x3b0000;
-  image_group(GROUP, {{6000, 0x3b2000}, {7000, 0}});
-  for (u32 group : {0u, GROUP}) {  // no group; a group whose entry holds no image
+  image_group(GROUP, {{6000, 0x3b2000}, {7000, 0x3b1000}});
+  // no directory; a directory without the group (23, 70)
+  for (u32 index : {0u, 71u}) {
     log.clear();
-    stub(GAME_KEYTABLE_FIND, group);
+    if (index != 0) level_directory(GROUP, 23, index);
     call<void>(SHOW_DIALOG, P, 1u, 2u, 0u, 5u, 1u, 0u, 0.0f, 0.0f);
-    EXPECT_EQ(count(WIDGET_SET_W2592), 0u) << group;
+    EXPECT_EQ(count(WIDGET_SET_W2592), 0u) << index;
   }
+  level_directory(GROUP);
+  image_group(GROUP, {{6000, 0x3b2000}, {7000, 0}});  // the entry holds no image
+  log.clear();
+  call<void>(SHOW_DIALOG, P, 1u, 2u, 0u, 5u, 1u, 0u, 0.0f, 0.0f);
+  EXPECT_EQ(count(WIDGET_SET_W2592), 0u);
   image_group(GROUP, {{6000, 0x3b2000}});  // no entry with the image's key
   call<void>(SHOW_DIALOG, P, 1u, 2u, 0u, 5u, 1u, 0u, 0.0f, 0.0f);
   EXPECT_EQ(count(WIDGET_SET_W2592), 0u);

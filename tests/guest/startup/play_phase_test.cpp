@@ -1,6 +1,8 @@
 #include <string>
 
 #include "tests/guest/startup/startup_test.h"
+#include "guest/system/system.h"
+#include "tests/guest/system/system_test_data.h"
 
 namespace startup_test {
 namespace play_phase_cases {
@@ -13,6 +15,7 @@ class PlayPhase : public StartupTest {
     StartupTest::SetUp();
     plant_tables();
     plant_play_members();
+    plant_level_world();
     put_u32(G_FLOW_PTR, FLOW);
     vobject(FLOW, new_vtable(), {FLOW_PACK, FLOW_SET});
     stub(STATE_GET_PROFILE, PROFILE);
@@ -95,49 +98,57 @@ TEST_F(PlayPhase, InitResetsRequestsAndReadsTheNamedVariables) {
   }
 }
 
+// Markers of the level driver's steps among the calls by guest address: the load screen's start
+// and stop (the draw task's packet-context query and console reset), the module reset, the
+// rewind, the level start (its first and last module), the scripts' replay notice (sound off
+// and on around it).
+constexpr u32 LOAD_SCREEN_START = system_test::DMAPKT_GET_STANDIN,
+              LOAD_SCREEN_STOP = system_test::CON_RESET;
+
 TEST_F(PlayPhase, EnterRewindsForModeOne) {
+  load_screen_kernel();
   put_u32(P + PP_MODE, 1);
   call<void>(PLAY_ENTER, P, 4);
   // the HUD set-up hands the dialog widget its open listener
-  EXPECT_EQ(order({GAME_LOADSCREEN_START, GAME_MODULES_RESET, GAME_LEVEL_REWIND,
-                   WIDGET_SET_OPEN_LISTENER, GAME_MODULES_INIT, GAME_SCRIPTS_START,
-                   GAME_LOADSCREEN_STOP}),
-            (std::vector<u32>{GAME_LOADSCREEN_START, GAME_MODULES_RESET, GAME_LEVEL_REWIND,
-                              WIDGET_SET_OPEN_LISTENER, GAME_MODULES_INIT, GAME_SCRIPTS_START,
-                              GAME_LOADSCREEN_STOP}));
-  EXPECT_EQ(count(GAME_PACK_LOAD), 0u);
+  EXPECT_EQ(order({LOAD_SCREEN_START, SOUND_RESET, WORLD_ITEMS_RESET, WIDGET_SET_OPEN_LISTENER,
+                   POOL_INIT_144490, EVENTLOG_START, SOUND_SET_ENABLED, LOAD_SCREEN_STOP}),
+            (std::vector<u32>{LOAD_SCREEN_START, SOUND_RESET, WORLD_ITEMS_RESET,
+                              WIDGET_SET_OPEN_LISTENER, POOL_INIT_144490, SOUND_SET_ENABLED,
+                              SOUND_SET_ENABLED, EVENTLOG_START, SOUND_SET_ENABLED,
+                              SOUND_SET_ENABLED, LOAD_SCREEN_STOP}));
+  EXPECT_EQ(count(WORLD_MODULE_INIT), 0u);  // no level cleared, no pack loaded
   EXPECT_EQ(get_u32(P + PP_STATE), 1u);
   EXPECT_EQ(get_u32(P + PP_TRANSITION), 6u);
 }
 
 TEST_F(PlayPhase, EnterLoadsTheProfilesPack) {
+  load_screen_kernel();
+  // The load logs the pack's path; with no heap the pack cannot be read and the load fails.
+  put_string(FMT_LEVEL_LOAD, "level %s");
   for (u32 mode : {0u, 2u}) {
     log.clear();
+    guest::log_clear(ctx);
     put_u32(P + PP_MODE, mode);
     put_u32(P + PP_STATE, 9), put_u32(P + PP_TRANSITION, 9);
     vars({{VAR_FLOW, 77}});
     stub_with(PROFILE_ENTRY_FORMAT_PATH,
               [this](GuestContext& c) { put_string(reg_u32(c, R_A1), "L07.pak"); });
-    std::string loaded;
-    stub_with(GAME_PACK_LOAD, [&](GuestContext& c) { loaded = get_string(reg_u32(c, R_A0)); });
     call<void>(PLAY_ENTER, P, 1);
     EXPECT_EQ(last(PROFILE_ENTRY_AT_COUNT).a[0], PROFILE);
     EXPECT_EQ(last(PROFILE_ENTRY_FORMAT_PATH).a[0], ENTRY);
     const u32 buffer = last(PROFILE_ENTRY_FORMAT_PATH).a[1];
-    EXPECT_EQ(last(GAME_PACK_LOAD).a[0], buffer);
-    EXPECT_EQ(last(GAME_PACK_LOAD).a[1], 0u);
     EXPECT_EQ(last(TABLE_LEVEL_SELECT_BY_NAME).a[0], buffer);
-    EXPECT_EQ(loaded, "L07.pak");
+    EXPECT_EQ(get_string(system_test::LOG_SLOTS), "level L07.pak");
+    EXPECT_EQ(last(slot_fn(G_APP, APP_LEVEL_CLEAR)).a[1], 0u);
     EXPECT_EQ(last(slot_fn(FLOW, FLOW_PACK)).a[1], 1u);
     const auto sets = calls(slot_fn(FLOW, FLOW_SET));
     ASSERT_EQ(sets.size(), 2u);
     EXPECT_EQ(sets[0].a[1], 0u);
     EXPECT_EQ(sets[1].a[1], 77u);
-    EXPECT_EQ(order({GAME_MODULES_RESET, GAME_LEVEL_CLEAR, GAME_PACK_LOAD,
-                     TABLE_LEVEL_SELECT_BY_NAME, GAME_MODULES_INIT, PROFILE_RUN_BEGIN}),
-              (std::vector<u32>{GAME_MODULES_RESET, GAME_LEVEL_CLEAR, GAME_PACK_LOAD,
-                                TABLE_LEVEL_SELECT_BY_NAME, GAME_MODULES_INIT,
-                                PROFILE_RUN_BEGIN}));
+    EXPECT_EQ(order({SOUND_RESET, WORLD_MODULE_INIT, TABLE_LEVEL_SELECT_BY_NAME,
+                     POOL_INIT_144490, PROFILE_RUN_BEGIN}),
+              (std::vector<u32>{SOUND_RESET, WORLD_MODULE_INIT, TABLE_LEVEL_SELECT_BY_NAME,
+                                POOL_INIT_144490, PROFILE_RUN_BEGIN}));
     EXPECT_EQ(last(PROFILE_RUN_BEGIN).a[0], PROFILE);
     EXPECT_EQ(get_u32(P + PP_STATE), 0u);
     EXPECT_EQ(get_u32(P + PP_TRANSITION), 0u);
@@ -145,14 +156,15 @@ TEST_F(PlayPhase, EnterLoadsTheProfilesPack) {
 }
 
 TEST_F(PlayPhase, EnterWithAnUnknownModeLoadsNothing) {
+  load_screen_kernel();
   put_u32(P + PP_MODE, 3);
   put_u32(P + PP_STATE, 9);
   call<void>(PLAY_ENTER, P, 1);
-  EXPECT_EQ(count(GAME_MODULES_RESET), 0u);
-  EXPECT_EQ(count(GAME_LEVEL_REWIND) + count(GAME_PACK_LOAD), 0u);
+  EXPECT_EQ(count(SOUND_RESET), 0u);
+  EXPECT_EQ(count(WORLD_ITEMS_RESET) + count(WORLD_MODULE_INIT), 0u);
   EXPECT_EQ(get_u32(P + PP_STATE), 9u);
-  EXPECT_EQ(count(GAME_LOADSCREEN_START), 1u);
-  EXPECT_EQ(count(GAME_LOADSCREEN_STOP), 1u);
+  EXPECT_EQ(count(LOAD_SCREEN_START), 1u);
+  EXPECT_EQ(count(LOAD_SCREEN_STOP), 1u);
   EXPECT_EQ(count(SYS_TIMER_UPDATE), 2u);
   const Call cb = last(PAD_SET_CALLBACKS);
   EXPECT_EQ(cb.a[0], PAD_DEVICE);
@@ -165,6 +177,7 @@ TEST_F(PlayPhase, EnterWithAnUnknownModeLoadsNothing) {
 }
 
 TEST_F(PlayPhase, EnterPromptsASecondPadToJoin) {
+  load_screen_kernel();
   put_u32(P + PP_MODE, 3);
   put_u32(guest::REGISTRY_COUNT, 2), put_u32(guest::REGISTRY_ACTIVE_COUNT_WORD, 1);
   put_u8(PAD_DEVICE + PAD_DEVICE_OPEN_MASK, 3);
@@ -197,7 +210,7 @@ TEST_F(PlayPhase, LeaveChoosesTheNextRunByExitReason) {
     call<void>(PLAY_LEAVE, P);
     EXPECT_EQ(get_u32(P + PP_MODE), k.mode) << k.reason;
     EXPECT_EQ(get_u32(P + PHASE_NEXT), k.next) << k.reason;
-    EXPECT_EQ(count(GAME_MODULES_RELEASE), k.unload ? 1u : 0u) << k.reason;
+    EXPECT_EQ(count(WORLD_UNLOAD), k.unload ? 1u : 0u) << k.reason;
     EXPECT_EQ(count(IOPCMD_FILE_SHUTDOWN), k.unload ? 1u : 0u) << k.reason;
     if (k.profile_call) {
       EXPECT_EQ(last(k.profile_call).a[0], PROFILE) << k.reason;
@@ -208,7 +221,7 @@ TEST_F(PlayPhase, LeaveChoosesTheNextRunByExitReason) {
   log.clear();
   put_u32(P + PP_EXIT_REASON, 1);
   call<void>(PLAY_LEAVE, P);
-  EXPECT_EQ(last(GAME_RES_WORD_SET).a[0], 2u);
+  EXPECT_EQ(get_u32(GAME_LEVEL + GL_RESULT), 2u);
   EXPECT_EQ(last(slot_fn(FLOW, FLOW_PACK)).a[1], 0u);
   put_u32(P + PP_EXIT_REASON, 2);
   call<void>(PLAY_LEAVE, P);
@@ -265,9 +278,9 @@ TEST_F(PlayPhase, LoadSetsTheMessagesHidden) {
   log.clear();
   put_u32(RECORDER_MODE, 0);
   call<void>(PLAY_LOAD, P);
-  EXPECT_EQ(order({WIDGET_SET_OPEN_LISTENER, GAME_MODULES_INIT, DISP_SET_TWO_VBLANK_MODE,
+  EXPECT_EQ(order({WIDGET_SET_OPEN_LISTENER, POOL_INIT_144490, DISP_SET_TWO_VBLANK_MODE,
                    MENU_RESET_STATE_RECORDS, HEAP_LOCK}),
-            (std::vector<u32>{WIDGET_SET_OPEN_LISTENER, GAME_MODULES_INIT,
+            (std::vector<u32>{WIDGET_SET_OPEN_LISTENER, POOL_INIT_144490,
                               DISP_SET_TWO_VBLANK_MODE, MENU_RESET_STATE_RECORDS, HEAP_LOCK}));
 }
 

@@ -14,6 +14,7 @@ class PlaySteps : public StartupTest {
     StartupTest::SetUp();
     plant_tables();
     plant_play_members();
+    plant_level_world();
     stub(STATE_GET_PROFILE, PROFILE);
   }
   // A level record with the three entries' texts, words and the first entry's float.
@@ -158,9 +159,8 @@ TEST_F(PlaySteps, SkipAskedDuringALongSceneSkipsIt) {
   stub(SEQ_ANY_SCENE_FLAG08, 0);
   call<void>(PLAY_STEP, P, 0.02f, 0.04f);
   EXPECT_EQ(get_f32(G_SCENE_FADE), 1.0f);
-  const Call modules = last(GAME_MODULES_UPDATE);
-  EXPECT_EQ(modules.f[0], 0.02f);
-  EXPECT_EQ(modules.f[1], 0.04f);
+  EXPECT_EQ(last(MOD_UPDATE_168910).f[0], 0.02f);  // the module updates' two steps
+  EXPECT_EQ(last(MOD_UPDATE_29E410).f[0], 0.04f);
 }
 
 TEST_F(PlaySteps, LevelEndOpensTheMenuOrLeavesAfterTheLastEntry) {
@@ -209,7 +209,7 @@ TEST_F(PlaySteps, LevelEndOpensTheMenuOrLeavesAfterTheLastEntry) {
 }
 
 TEST_F(PlaySteps, LevelResultOneMovesToTheNextEntry) {
-  stub(GAME_RES_WORD_GET, 1);
+  put_u32(GAME_LEVEL + GL_RESULT, 1);
   level("MOVIE1.PSS", "", "");
   put_u32(P + PP_TRANSITION, 0);
   call<void>(PLAY_STEP, P, 0.02f, 0.04f);
@@ -442,7 +442,7 @@ TEST_F(PlaySteps, EndStepByFadeAndLevelResult) {
     put_u32(P + PP_EXIT_REASON, 9);
     put_f32(P + PP_FADE_LEVEL, 0.5f);
     stub(FADE_IS_PAST_2, k.past2);
-    stub(GAME_RES_WORD_GET, k.result);
+    put_u32(GAME_LEVEL + GL_RESULT, k.result);
     EXPECT_EQ(call<u32>(END_STEP, P, 0.1f), k.want);
     EXPECT_EQ(get_u32(P + PP_FADE_STATE), k.fade_after);
     EXPECT_EQ(get_u32(P + PP_EXIT_REASON), k.reason);

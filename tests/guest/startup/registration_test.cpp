@@ -14,6 +14,7 @@ class Registration : public StartupTest {
     StartupTest::SetUp();
     plant_tables();
     plant_play_members();
+    plant_level_world();
     put_u32(G_FLOW_PTR, FLOW);
     vobject(FLOW, new_vtable(), {FLOW_PACK, FLOW_SET});
     vobject(G_APP, VT_APP, {APP_START, APP_DISPLAY_CHANGED, APP_FRAME});
@@ -68,16 +69,21 @@ TEST_F(Registration, EveryEntryReachesItsFunction) {
        [&] { EXPECT_EQ(get_u32(WORD), VT_PLAY); }},
       {PLAY_INIT, [&] { put_f32(G_REQUEST_SCALE, 0.0f); call<void>(PLAY_INIT, P); },
        [&] { EXPECT_EQ(get_f32(G_REQUEST_SCALE), 1.0f); }},
-      {PLAY_ENTER, [&] { put_u32(P + PP_MODE, 1); call<void>(PLAY_ENTER, P, 0u); },
-       [&] { EXPECT_EQ(count(GAME_LEVEL_REWIND), 1u); }},
+      {PLAY_ENTER,
+       [&] {
+         load_screen_kernel();
+         put_u32(P + PP_MODE, 1);
+         call<void>(PLAY_ENTER, P, 0u);
+       },
+       [&] { EXPECT_EQ(count(WORLD_ITEMS_RESET), 1u); }},
       {PLAY_LEAVE, [&] { put_u32(P + PP_EXIT_REASON, 9); call<void>(PLAY_LEAVE, P); },
        [&] { EXPECT_EQ(count(DISP_WAIT_PACKETS), 1u); }},
       {PLAY_UPDATE, [&] { stub(LOG_SEMA_ENABLED, 1); call<u32>(PLAY_UPDATE, P); },
        [&] { EXPECT_EQ(count(LOG_DRAW), 1u); }},
       {PLAY_RESET, [&] { call<void>(PLAY_RESET, P); },
-       [&] { EXPECT_EQ(count(GAME_MODULES_RESET), 1u); }},
+       [&] { EXPECT_EQ(count(SOUND_RESET), 1u); }},
       {PLAY_LOAD_TABLES, [&] { call<void>(PLAY_LOAD_TABLES, P, 0x100100u); },
-       [&] { EXPECT_EQ(last(GAME_PACK_LOAD).a[0], 0x100100u); }},
+       [&] { EXPECT_EQ(last(TABLE_LEVEL_SELECT_BY_NAME).a[0], 0x100100u); }},
       {PLAY_LOAD, [&] { call<void>(PLAY_LOAD, P); },
        [&] { EXPECT_EQ(count(HEAP_LOCK), 1u); }},
       {PLAY_UNLOAD, [&] { call<void>(PLAY_UNLOAD, P); },
@@ -108,7 +114,7 @@ TEST_F(Registration, EveryEntryReachesItsFunction) {
       {MSG_DRAW, [&] { put_f32(WORD, 1.0f); EXPECT_EQ(call<u32>(MSG_DRAW, WORD, 1, 1), 1u); },
        [&] { EXPECT_EQ(count(TEXT_DRAW), 1u); }},
       {PLAY_STEP, [&] { call<void>(PLAY_STEP, P, 0.1f, 0.1f); },
-       [&] { EXPECT_EQ(count(GAME_MODULES_UPDATE), 1u); }},
+       [&] { EXPECT_EQ(count(MOD_UPDATE_168910), 1u); }},
       {PAUSE_STEP, [&] { call<void>(PAUSE_STEP, P, 0.1f); },
        [&] { EXPECT_EQ(count(PAD_SLOTS_CLEAR_OUTPUTS), 1u); }},
       {PICK_NEXT,
@@ -284,7 +290,8 @@ TEST_F(Registration, SharedBodiesAtEveryEntry) {
       0x1247b0, 0x135690, 0x1356f0, 0x135750, 0x135790, 0x1357d0, 0x1359d0, 0x135a10, 0x135a50,
       0x136230, 0x136300, 0x136340, 0x146090, 0x146af0, 0x146b40, 0x146be0, 0x14ec00, 0x14ef80,
       0x14f4e0, 0x150260, 0x1503b0, 0x151040, 0x151220, 0x15a430, 0x15a710, 0x1616b0, 0x163ae0,
-      0x166720, 0x167ed0, 0x1a4a50, 0x1a6600, 0x1a7960, 0x1acd10, 0x1ad5b0, 0x1bbb90, 0x291540,
+      0x166720, 0x167ed0, 0x1a11d0, 0x1a4a50, 0x1a6600, 0x1a7960, 0x1acd10, 0x1ad5b0, 0x1bbb90,
+      0x291540,
       0x29a290, 0x29dc40, 0x29e130, 0x2a2ef0, 0x2a3770, 0x2a4920, 0x2a49d0, 0x2a5420, 0x2a55b0,
       0x2a5620, 0x2a5920, 0x2a6e20, 0x2aa290, 0x2aa310, 0x2ac320, 0x2b44c0, 0x2b6040, 0x2b6050,
       0x2b8520, 0x2b8990, 0x2b8a40, 0x2ba990, 0x2bdc70, 0x2bdd70, 0x2bddb0, 0x2bf0f0, 0x2bf100,

@@ -1,5 +1,8 @@
 #include "tests/guest/startup/startup_test.h"
 
+#include "guest/oslib/oslib.h"
+#include "tests/guest/system/system_test_data.h"
+
 namespace startup_test {
 
 namespace {
@@ -19,12 +22,8 @@ constexpr u32 EXTERNAL[] = {
     FIELD_SET_W48, GET_FIELD0, REGISTRY_GLOBAL_A, REGISTRY_ACTIVE_COUNT, REGISTRY_WORD8_BY_KEY,
     REGISTRY_OBJECT_BY_KEY, REGISTRY_ACTIVATE, POOL_STEP_ALL, OBJSLOT_STEP_ALL, WORLD_WAIT_DONE,
     DRAW_WORLD_UPDATE, SEQ_MIN_FADE_LEVEL, SEQ_ANY_SCENE_FLAG08, SEQ_SKIP_SCENES,
-    SEQ_LONG_SCENE_RUNNING, TABLE_LEVEL_SELECT_BY_NAME, GAME_KEYTABLE_FIND, TABLE16_FIND,
-    SCRIPT_REQUEST_TO_TASK, VIEW_SLOT_POSITION, GAME_LOADSCREEN_START, GAME_LOADSCREEN_STOP,
-    GAME_MODULES_RESET, GAME_PACK_LOAD, GAME_MODULES_INIT, GAME_SCRIPTS_START,
-    GAME_MODULES_RELEASE, GAME_LEVEL_CLEAR, GAME_LEVEL_REWIND, GAME_RES_WORD_GET,
-    GAME_RES_WORD_SET, GAME_MODULES_UPDATE, GAME_OBJECTS_UPDATE, GAME_FRAME_LATE_UPDATE,
-    SOUND_RESET, SOUND_STOP_GROUP, SOUND_STREAM_BUSY,
+    SEQ_LONG_SCENE_RUNNING, TABLE_LEVEL_SELECT_BY_NAME, TABLE16_FIND,
+    SCRIPT_REQUEST_TO_TASK, VIEW_SLOT_POSITION, SOUND_RESET, SOUND_STOP_GROUP, SOUND_STREAM_BUSY,
     SOUND_CHANNELS_FADE_OUT, SOUND_SET_STREAM_ENABLE, MOVIE_SET_FLAG, MOVIE_GET_TIME, MOVIE_OPEN,
     MOVIE_IS_DONE, MOVIE_POLL_INPUT, MOVIE_CLOSE, MOVIE_SET_FADE, TEXT_SELECT_FONT,
     TEXT_FONT_LINE_HEIGHT, TEXT_FONT_IS_LOADED, TEXT_RESET_LAYOUT, TEXT_BIND_FONT, TEXT_LAYOUT,
@@ -48,6 +47,7 @@ constexpr u32 EXTERNAL[] = {
 void StartupTest::SetUp() {
   GuestTest::SetUp();
   for (u32 a : EXTERNAL) stub(a);
+  for (u32 a : LEVEL_EXTERNAL) stub(a);
   // Every entry of the executable's table of static initialisers names one recording stand-in.
   for (u32 a = guest::CXX_STATIC_CTOR_TABLE; a < guest::CXX_STATIC_CTOR_TABLE_END; a += 4)
     put_u32(a, STATIC_INIT);
@@ -60,6 +60,77 @@ void StartupTest::SetUp() {
   put_u32(VIF1_CONTEXT_WORD, VIF1_CONTEXT);
   vobject(VIF1_CONTEXT, new_vtable(), {PACKET_RESERVE, PACKET_COMMIT_TO});
   stub(slot_fn(VIF1_CONTEXT, PACKET_RESERVE), PACKET_AT);
+}
+
+void StartupTest::TearDown() {
+  GuestTest::TearDown();
+  if (manual_clock_) host::clock_use_real();
+}
+
+void StartupTest::plant_level_world() {
+  vobject(G_APP, VT_APP,
+          {APP_START, APP_DISPLAY_CHANGED, APP_FRAME, APP_LEVEL_CLEAR, APP_LEVEL_REWIND,
+           APP_PLAY_START, APP_WAIT_FRAME});
+  put_u32(G_APP_PTR, G_APP);
+  for (u32 object : {FRAME_CALLBACKS, REC56_MANAGER, VIEW_CALLBACKS, POOL_3A9A30})
+    vobject(object, new_vtable(), {STATIC_RESET});
+  vobject(PAD_DEVICE, new_vtable(), {136});  // no pad index is valid
+  stub(WORLD_WAIT_DONE, 1);
+  stub(0x224200);  // world_set_callback, which the registry's start-up calls
+  // what the caption slots and the subtitles reach by address: the voice callback, the HUD
+  // panels and the game state's subtitle switch
+  stub(0x265d30), stub(0x29e9e0), stub(0x1534d0);
+  // the fade's jump table (the caption slots and the draw task fade)
+  put_words(0x373a90, {0x1c1af0, 0x1c1a6c, 0x1c1af0, 0x1c1aac, 0x1c1ae0, 0x1c1aec});
+  // the caption slots free, as their start-up leaves them
+  for (u32 i = 0; i < STEXT_SLOT_COUNT; ++i)
+    put_u8(STEXT_TABLE + STEXT_SLOTS + STEXT_SLOT_BYTES * i + ST_FREE, 1);
+  plant_packet_contexts();
+  // the render-state setters of the view's scissor
+  stub(0x1ce790), stub(0x1ce820);
+}
+
+// The VIF1 and GIF packet contexts: a query and a set slot (the draw task's), a reserve slot
+// that hands out a scratch area and a commit slot (the scissor packet's).
+void StartupTest::plant_packet_contexts() {
+  namespace st = system_test;
+  put_u32(st::DMAPKT_VIF1_WORD, st::DMAPKT_VIF1);
+  put_u32(st::DMAPKT_GIF_WORD, st::DMAPKT_GIF);
+  put_u32(st::DMAPKT_VIF1, st::DMAPKT_TABLE);
+  put_u32(st::DMAPKT_GIF, st::DMAPKT_TABLE);
+  put_u32(st::DMAPKT_TABLE + 8, st::DMAPKT_SET_STANDIN);
+  put_u32(st::DMAPKT_TABLE + 12, st::DMAPKT_GET_STANDIN);
+  put_u32(st::DMAPKT_TABLE + 60, st::DMAPKT_GET_STANDIN + 0x20);
+  put_u32(st::DMAPKT_TABLE + 68, st::DMAPKT_GET_STANDIN + 0x30);
+  stub(st::DMAPKT_SET_STANDIN), stub(st::DMAPKT_GET_STANDIN);
+  stub(st::DMAPKT_GET_STANDIN + 0x20, PACKET_SCRATCH);  // reserve: a scratch area
+  stub(st::DMAPKT_GET_STANDIN + 0x30);
+}
+
+void StartupTest::plant_heap(u32 base, u32 bytes) {
+  put_u32(HEAP_SIZE_WORD, bytes);
+  put_u32(HEAP_BASE_WORD, base);
+  put_u32(HEAP_BOTTOM_WORD, base + 16);
+  put_u32(HEAP_FREE_WORD, bytes - 16);
+  put_u32(HEAP_TOP_WORD, base + bytes);
+}
+
+void StartupTest::load_screen_kernel() {
+  namespace st = system_test;
+  host::clock_use_manual(5 * host::NS_PER_SECOND);
+  manual_clock_ = true;
+  kernel_state_reset(ctx);
+  guest::os_syscall32(ctx, st::TEST_SYSCALL_PC, guest::SYS_ENABLE_INTC, 2);
+  put_u32(st::OS_THREAD_SERVER_ID, 0);
+  call<s32>(st::OS_THREAD_REQ_INIT);
+  put_f32(0x3999d4, 59.94f);  // the display's refresh rate
+  put_words(0x373a90, {0x1c1af0, 0x1c1a6c, 0x1c1af0, 0x1c1aac, 0x1c1ae0, 0x1c1aec});  // fade
+  plant_packet_contexts();
+  for (u32 a : {st::RSTATE_LOAD_DEFAULTS, st::DRAW2D_FADE_RECT, st::PAD_UPDATE, st::CON_RESET,
+                st::DISP_CLEAR_SURFACE})
+    stub(a);
+  stub_with(st::DISP_FRAME_END, [](GuestContext&) { host::clock_advance_ns(st::FRAME_NS); });
+  call<void>(0x1b87e0, 0u);  // the task's record as the system start-up leaves it
 }
 
 void StartupTest::stub_with(u32 address, std::function<void(GuestContext&)> fn) {

@@ -1,0 +1,274 @@
+// The keyed resource directory: a pack's directory image turned into live resource objects, one
+// per pack resource (entries naming the same resource share it), each of the class its entry's
+// type id selects, prepared and then finished; and the lookups of a group by its key pair. Four
+// slots, each with its object list and its directory word in the GameLevel block.
+//
+// The directory image is checked when it is attached (its groups and entries lie inside the
+// memory that holds it), so the walks below stay inside it.
+#include "guest/platform/libc.h"
+#include "guest/script/script.h"
+#include "guest/startup/level_private.h"
+#include "guest/system/system.h"
+
+namespace guest {
+
+using namespace startup;
+
+namespace keyed_resources_detail {
+
+constexpr u32 GROUPS_HEAD = 0x19fff0, FINISH_HEAD = 0x1a0180, FIND_HEAD = 0x19ffa0;
+constexpr s32 NO_PACK_DATA = -1;
+
+// Tables of virtual operations of the resource classes (game data, named by address).
+constexpr u32 VT_RES_BASE = 0x3927f0;
+constexpr u32 VT_PLAIN_A = 0x392820, VT_PLAIN_B = 0x392800;      // 0, 150, 8000, 8500..8506
+constexpr u32 VT_DATA_A = 0x3927d0, VT_DATA_B = 0x3927b0;        // 2, 3, 20..23, 7000.. and more
+constexpr u32 VT_TYPE_4 = 0x392840, VT_FALLBACK = 0x394c20;      // 4; 7, 8010, 8600 and unknown
+constexpr u32 VT_SAVE_A = 0x394c80, VT_SAVE_B = 0x394c70;        // 30
+constexpr u32 VT_TYPE_151 = 0x394c60, VT_WORLD = 0x394c10, VT_SCRIPT = 0x394c00,
+              VT_EFFECTS = 0x394bf0, VT_MODEL = 0x394c30, VT_TABLE = 0x394be0,
+              VT_TYPE_5000 = 0x394bd0, VT_FONT = 0x394bc0, VT_TYPE_10000 = 0x3959b0,
+              VT_PAIR_A = 0x394c50, VT_PAIR_B = 0x394c40;
+
+// How an entry's object is made: a plain object of `bytes` with up to two class tables (and the
+// fields its kind sets), or a constructor (translated or by address).
+enum class Make { PLAIN, SAVE, WORLD, TYPE_5000, FONT, CTOR_1, CTOR_100, CTOR_101, CTOR_400,
+                  CTOR_1003, CTOR_1004, CTOR_1005, CTOR_1006, CTOR_9000 };
+struct ResClass {
+  Make make;
+  u32 bytes;
+  u32 vt1, vt2;  // class tables in order of construction (0 = none)
+};
+
+constexpr u32 RES_SMALL = 24, RES_DATA_SIZE = 24;
+
+ResClass class_of(u32 type) {
+  auto in = [type](u32 lo, u32 hi) { return type >= lo && type <= hi; };
+  if (type == 0 || type == 150 || type == 8000 || in(8500, 8506))
+    return {Make::PLAIN, RES_SMALL, VT_PLAIN_A, VT_PLAIN_B};
+  if (type == 1 || type == 8002) return {Make::CTOR_1, RES_SMALL, 0, 0};
+  if (type == 2 || type == 3 || in(20, 23) || in(152, 156) || in(200, 202) || in(210, 212) ||
+      type == 300 || in(4000, 4008) || type == 8001 || in(9500, 9503) || in(7000, 7999))
+    return {Make::PLAIN, RES_SMALL, VT_DATA_A, VT_DATA_B};
+  if (type == 4) return {Make::PLAIN, RES_SMALL, VT_TYPE_4, 0};
+  if (type == 7 || type == 8010 || type == 8600) return {Make::PLAIN, RES_SMALL, VT_FALLBACK, 0};
+  if (type == 30) return {Make::SAVE, 28, VT_SAVE_A, VT_SAVE_B};
+  if (type == 100) return {Make::CTOR_100, 68, 0, 0};
+  if (in(101, 126)) return {Make::CTOR_101, 68, 0, 0};
+  if (type == 151) return {Make::PLAIN, RES_SMALL, VT_TYPE_151, 0};
+  if (in(400, 403)) return {Make::CTOR_400, 28, 0, 0};
+  if (type == 1000) return {Make::WORLD, RES_DATA + RES_NAME_BYTES, VT_WORLD, 0};
+  if (type == 1001) return {Make::PLAIN, RES_SMALL, VT_SCRIPT, 0};
+  if (type == 1002) return {Make::PLAIN, RES_SMALL, VT_EFFECTS, 0};
+  if (type == 1003) return {Make::CTOR_1003, RES_SMALL, 0, 0};
+  if (type == 1004) return {Make::CTOR_1004, RES_SMALL, 0, 0};
+  if (type == 1005) return {Make::CTOR_1005, RES_SMALL, 0, 0};
+  if (in(1006, 1011)) return {Make::CTOR_1006, RES_SMALL, 0, 0};
+  if (in(2000, 2006)) return {Make::PLAIN, RES_SMALL, VT_MODEL, 0};
+  if (in(3000, 3005) || in(3007, 3017) || in(3019, 3023))
+    return {Make::PLAIN, RES_SMALL, VT_TABLE, 0};
+  if (type == 5000) return {Make::TYPE_5000, 44, VT_TYPE_5000, 0};
+  if (type == 6005) return {Make::FONT, 28, VT_FONT, 0};
+  if (type == 9000) return {Make::CTOR_9000, RES_SMALL, 0, 0};
+  if (type == 10000) return {Make::PLAIN, RES_SMALL, VT_TYPE_10000, 0};
+  if (type == 10001) return {Make::PLAIN, 32, VT_PAIR_A, VT_PAIR_B};
+  return {Make::PLAIN, RES_SMALL, 0, 0};  // unknown: the fallback class, logged by the caller
+}
+
+// Fields of the classes that set more than the base part.
+constexpr u32 SAVE_SIZE = 20, SAVE_DATA = 24;
+constexpr u32 FONT_DATA = 24;
+constexpr u32 T5000_WORDS = 24, T5000_LEVEL = 36, T5000_LAST = 40;
+constexpr f32 T5000_LEVEL_START = -1.0f;
+// The font object that a font resource builds, and the fields of a data block.
+constexpr u32 FONT_BYTES = 52;
+constexpr u32 BLOCK_VERSION = 4, BLOCK_COUNT = 8, BLOCK_TABLE = 12;
+constexpr u32 BLOCK_OBJECT_COUNT = 24, BLOCK_OBJECT_TABLE = 28;
+constexpr u32 BLOCK_FORMAT_VERSION = 1;
+
+inline u32 list_head(u32 slot) { return KEY_LISTS + 4 * slot; }
+inline u32 directory_word(u32 slot) { return KEY_DIRS + 4 * slot; }
+
+}  // namespace keyed_resources_detail
+
+u32 game_keytable_find(GuestContext& c, u32 slot, s32 key1, s32 key2) {
+  return table_bsearch_pair(c, keyed_resources_detail::directory_word(slot), key1, key2);
+}
+GUEST_FUNCTION(game_keytable_find, 0x1a0230)
+
+void game_keytable_foreach_group(GuestContext& c, u32 slot, s32 key1, u32 function) {
+  keytable_walk(c, keyed_resources_detail::directory_word(slot), key1, function);
+}
+GUEST_FUNCTION(game_keytable_foreach_group, 0x1a0250)
+
+// The objects are not released: their memory goes back with the heap.
+void game_keytable_clear(GuestContext& c, u32 slot) {
+  shared_store_zero(c, keyed_resources_detail::list_head(slot));
+  shared_store_zero(c, keyed_resources_detail::directory_word(slot));
+}
+GUEST_FUNCTION(game_keytable_clear, 0x19ff80)
+
+void game_keytable_clear_all(GuestContext& c) {
+  for (u32 slot = 0; slot < KEY_SLOTS; ++slot) game_keytable_clear(c, slot);
+}
+GUEST_FUNCTION(game_keytable_clear_all, 0x19ff40)
+
+u32 game_keytable_find_object(GuestContext& c, u32 slot, s32 key) {
+  for (u32 o = mem_load32(keyed_resources_detail::list_head(slot)); o != 0;
+       o = mem_load32(o + RES_NEXT)) {
+    if (s32(mem_load32(o + RES_KEY)) == key) return o;
+    guest_back_edge(c, keyed_resources_detail::FIND_HEAD);
+  }
+  return 0;
+}
+GUEST_FUNCTION(game_keytable_find_object, 0x19ffa0)
+
+void game_keytable_link_object(GuestContext&, u32 lists, u32 slot, u32 object) {
+  const u32 head = lists + 4 * slot;
+  const u32 old = mem_load32(head);
+  mem_store32(object + RES_NEXT, old);
+  mem_store32(object + RES_PREV, 0);
+  if (old != 0) mem_store32(old + RES_PREV, object);
+  mem_store32(head, object);
+}
+GUEST_FUNCTION(game_keytable_link_object, 0x1a0270)
+
+u32 game_res_object_create(GuestContext& c, u32, u32, u32 entry, u32 pack) {
+  using namespace keyed_resources_detail;
+  const s32 key = s32(mem_load32(entry + DENTRY_KEY));
+  u32 data = 0, size = 0;
+  if (key >= 0) {
+    data = pack_entry_word8(c, pack, u32(key));
+    size = pack_entry_word4(c, pack, u32(key));
+  }
+  const u32 type = mem_load32(entry + DENTRY_TYPE);
+  ResClass k = class_of(type);
+  if (k.make == Make::PLAIN && k.vt1 == 0) {
+    log_printf(c, FMT_RES_UNKNOWN_TYPE, type);
+    k.vt1 = VT_FALLBACK;
+  }
+  const u32 o = heap_alloc(c, k.bytes);
+  if (o == 0) return 0;
+  switch (k.make) {
+    case Make::CTOR_1: return ps2_invoke<u32>(c, RES_INIT_TYPE_1, o, data);
+    case Make::CTOR_100: return ps2_invoke<u32>(c, RES_INIT_TYPE_100, o, data);
+    case Make::CTOR_101: return ps2_invoke<u32>(c, RES_INIT_TYPE_101, o, data);
+    case Make::CTOR_400: return ps2_invoke<u32>(c, RES_INIT_TYPE_400, o, data);
+    case Make::CTOR_1003: return keyitem_obj_ctor_a(c, o, data);
+    case Make::CTOR_1004: return keyitem_obj_ctor_c(c, o, data);
+    case Make::CTOR_1005: return keyitem_obj_ctor_b(c, o, data);
+    case Make::CTOR_1006: return keyitem_obj_ctor_d(c, o, data);
+    case Make::CTOR_9000: return keyitem_obj_ctor_e(c, o, data);
+    default: break;
+  }
+  mem_store32(o + RES_VTABLE, VT_RES_BASE);
+  mem_store32(o + RES_NEXT, 0);
+  mem_store32(o + RES_PREV, 0);
+  mem_store32(o + RES_AUX, 0);
+  mem_store32(o + RES_VTABLE, k.vt1);
+  if (k.vt2 != 0) mem_store32(o + RES_VTABLE, k.vt2);
+  switch (k.make) {
+    case Make::SAVE:
+      mem_store32(o + SAVE_SIZE, size);
+      mem_store32(o + SAVE_DATA, data);
+      break;
+    case Make::WORLD:
+      // A name of 64 characters or more is cut to the 63 that fit before the terminator.
+      memset(c, o + RES_DATA, 0, RES_NAME_BYTES);
+      strncpy(c, o + RES_DATA, mem_load32(entry + DENTRY_NAME), RES_NAME_BYTES - 1);
+      break;
+    case Make::FONT:
+      mem_store32(o + FONT_DATA, data);
+      break;
+    case Make::TYPE_5000:
+      mem_store32(o + RES_DATA, data);
+      for (u32 at = T5000_WORDS; at < T5000_LEVEL; at += 4) mem_store32(o + at, 0);
+      mem_storef(o + T5000_LEVEL, T5000_LEVEL_START);
+      mem_store32(o + T5000_LAST, 0);
+      break;
+    default:
+      mem_store32(o + RES_DATA, data);
+      break;
+  }
+  return o;
+}
+GUEST_FUNCTION(game_res_object_create, 0x1a02a0)
+
+u32 game_keytable_populate(GuestContext& c, u32 slot, u32 image, u32 pack_a, u32 pack_b) {
+  using namespace keyed_resources_detail;
+  const u32 dir = directory_word(slot);
+  if (keytable_attach(c, dir, image) == 0) return 0;
+  for (s32 i = 0; i < keytable_count(c, dir); ++i) {
+    const u32 group = keytable_record(c, dir, i);
+    for (s32 j = 0; j < s32(mem_load32(group + DGROUP_COUNT)); ++j) {
+      guest_back_edge(c, GROUPS_HEAD);
+      const u32 e = group + DGROUP_ENTRIES + DENTRY_BYTES * u32(j);
+      const s32 key = s32(mem_load32(e + DENTRY_KEY));
+      if (const u32 shared = game_keytable_find_object(c, slot, key); shared != 0) {
+        mem_store32(e + DENTRY_VALUE, shared);
+        continue;
+      }
+      u32 pack;
+      if (key == NO_PACK_DATA || pack_entry_word8(c, pack_a, u32(key)) != 0)
+        pack = pack_a;
+      else if (pack_b != 0)
+        pack = pack_b;  // also when no second pack was loaded: the object gets no data
+      else
+        continue;
+      const u32 o = game_res_object_create(c, KEY_LISTS, slot, e, pack);
+      mem_store32(e + DENTRY_VALUE, o);
+      if (o == 0) continue;
+      mem_store32(o + RES_AUX, pack_entry_word12(c, pack, u32(key)));
+      if (ps2_invoke<u32>(c, vmethod(o, RES_PREPARE), o) == 0) return 0;
+      mem_store32(o + RES_KEY, u32(key));
+      game_keytable_link_object(c, KEY_LISTS, slot, o);
+    }
+    guest_back_edge(c, GROUPS_HEAD);
+  }
+  for (u32 o = mem_load32(list_head(slot)); o != 0; o = mem_load32(o + RES_NEXT)) {
+    if (ps2_invoke<u32>(c, vmethod(o, RES_FINISH), o, dir) == 0) return 0;
+    guest_back_edge(c, FINISH_HEAD);
+  }
+  return 1;
+}
+GUEST_FUNCTION(game_keytable_populate, 0x19fff0)
+
+// A font that gets no memory is refused like one whose data does not load.
+u32 res_font_prepare(GuestContext& c, u32 object) {
+  using namespace keyed_resources_detail;
+  const u32 font = heap_alloc(c, FONT_BYTES);
+  mem_store32(object + RES_DATA, font);
+  if (font == 0) return 0;
+  ps2_invoke<void>(c, FONT_CLEAR, font);
+  return ps2_invoke<u32>(c, FONT_LOAD, font, mem_load32(object + FONT_DATA), 0u);
+}
+GUEST_FUNCTION(res_font_prepare, 0x1a1080)
+
+u32 res_draw_prepare(GuestContext& c, u32 object) {
+  mem_store32(G_DRAW_RES_AUX, mem_load32(object + RES_AUX));
+  const u32 data = mem_load32(object + RES_DATA);
+  ps2_invoke<void>(c, DRAW_RES_PREPARE_ONCE, data, data);
+  return 1;
+}
+GUEST_FUNCTION(res_draw_prepare, 0x1a10d0)
+
+u32 res_block_prepare(GuestContext& c, u32 object) {
+  using namespace keyed_resources_detail;
+  const u32 d = mem_load32(object + RES_DATA);
+  for (u32 i = 0; i < 4; ++i) {
+    if (mem_load8(d + i) != mem_load8(RES_BLOCK_SIGNATURE + i)) {
+      log_printf(c, FMT_RES_BLOCK_SIGNATURE);
+      return 0;
+    }
+  }
+  if (mem_load32(d + BLOCK_VERSION) != BLOCK_FORMAT_VERSION) {
+    log_printf(c, FMT_RES_BLOCK_VERSION);
+    return 0;
+  }
+  mem_store32(object + BLOCK_OBJECT_COUNT, mem_load32(d + BLOCK_COUNT));
+  mem_store32(object + BLOCK_OBJECT_TABLE, d + mem_load32(d + BLOCK_TABLE));
+  return 1;
+}
+GUEST_FUNCTION(res_block_prepare, 0x1a1100)
+
+}  // namespace guest

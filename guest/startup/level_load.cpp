@@ -1,0 +1,384 @@
+// The level driver: a level's two resource packs brought into the engine heap, its resource
+// directory, string banks, fonts, world, data tables and script image set up, and a heap mark
+// taken; a replay gives everything above the mark back. Also the module resets around a play,
+// the natives' registration, the load screen and the scripts' replay notice.
+//
+// The second pack's name is built from the main pack's path and game data into bounded buffers;
+// the packs themselves are read through the file service, which confines every name to the
+// data root.
+#include "guest/math/math.h"
+#include "guest/platform/libc.h"
+#include "guest/script/script.h"
+#include "guest/startup/level_private.h"
+#include "guest/system/system.h"
+#include "guest/tables/tables.h"
+#include "runtime/host/diag.h"
+
+namespace guest {
+
+using namespace startup;
+
+namespace level_load_detail {
+
+constexpr u32 PACK_MAIN = GAME_LEVEL + GL_PACK_MAIN, PACK_SECOND = GAME_LEVEL + GL_PACK_SECOND;
+constexpr u32 LEVEL_SLOT = 3;
+constexpr u32 PACK_ROOM_KEPT = 256;  // heap bytes left free beside a pack buffer
+constexpr u32 PACK_ALIGNMENT = 128;
+constexpr u32 NAME_BYTES = 256;      // the directory part and the second pack's name
+constexpr u32 PACK_FAILED_CODE = 1;
+constexpr u32 WAIT_FOREVER_HEAD = 0x19e6c0;  // the idle loop of a directory that cannot be built
+constexpr s32 DEFAULT_EFFECTS = 2560;
+constexpr s32 CLEAR_COLOUR_WORDS = 3;
+
+// Key pairs and entry ids of the level's resource directory.
+constexpr s32 KIND_STRINGS = 20, KIND_FONTS = 21, KIND_SAVE = 25, KIND_LEVEL = 1;
+constexpr s32 ID_STRINGS_A = 1006, ID_STRINGS_B = 1007, ID_STRINGS_C = 1008, ID_STRINGS_D = 1009,
+              ID_STRINGS_E = 1010, ID_STRINGS_F = 1011;
+constexpr s32 ID_FONT = 6005, ID_SAVE = 30;
+constexpr s32 ID_WORLD = 1000, ID_SCRIPT = 1001, ID_EFFECTS = 1002;
+constexpr u32 SAVE_SIZE = 20, SAVE_ADDRESS = 24;  // fields of the save-data resource object
+
+// The data tables in load order: entry id, loader, the message of a failure.
+enum class Loader { T0, T1, T2, T3, T4, T5, T6, T8, T9, T10, T11, T12, T13, T14, T15, T16, T17,
+                    T19, T20, T21, NAMEDREC, CUES };
+struct TableStep {
+  s32 id;
+  Loader loader;
+  u32 message;
+};
+constexpr TableStep TABLE_STEPS[] = {
+    {3000, Loader::T0, 0x36fe80},  {3001, Loader::T1, 0x36fec0},  {3002, Loader::T5, 0x36ff00},
+    {3003, Loader::T4, 0x36ff40},  {3004, Loader::T3, 0x36ff80},  {3005, Loader::T6, 0x36ffc0},
+    {3007, Loader::T8, 0x370000},  {3008, Loader::T9, 0x370040},  {3009, Loader::T2, 0x370080},
+    {3010, Loader::T10, 0x3700c0}, {3011, Loader::T11, 0x370100}, {3012, Loader::T12, 0x370140},
+    {3013, Loader::T13, 0x370180}, {3014, Loader::T14, 0x3701c0}, {3015, Loader::T15, 0x370200},
+    {3016, Loader::T16, 0x370240}, {3017, Loader::T17, 0x370280}, {3019, Loader::T19, 0x3702c0},
+    {3020, Loader::T20, 0x370300}, {3021, Loader::T21, 0x370340},
+    {3022, Loader::NAMEDREC, 0x370380}, {3023, Loader::CUES, 0x3703c0}};
+
+u32 run_loader(GuestContext& c, Loader loader, u32 image, u32 path) {
+  switch (loader) {
+    case Loader::T0: return table_load_0(c, image);
+    case Loader::T1: return table_load_1(c, image);
+    case Loader::T2: return table_load_2(c, image);
+    case Loader::T3: return table_load_3(c, image);
+    case Loader::T4: return table_load_4(c, image);
+    case Loader::T5: return table_load_5(c, image);
+    case Loader::T6: return table_load_6(c, image);
+    case Loader::T8: return table_load_8(c, image);
+    case Loader::T9: return table_load_9(c, image);
+    case Loader::T10: return table_load_10(c, image);
+    case Loader::T11: return table_load_11(c, image);
+    case Loader::T12: return table_load_12(c, image);
+    case Loader::T13: return table_load_13(c, image);
+    case Loader::T14: return table_load_14(c, image);
+    case Loader::T15: return table_load_15(c, image);
+    case Loader::T16: return table_load_16(c, image);
+    case Loader::T17: return table_load_17(c, image);
+    case Loader::T19: return table_load_19(c, image);
+    case Loader::T20: return table_load_20(c, image, path);
+    case Loader::T21: return table_load_21(c, image);
+    case Loader::NAMEDREC: return ps2_invoke<u32>(c, NAMEDREC_TABLE_INIT, image);
+    case Loader::CUES: return ps2_invoke<u32>(c, CUE_DEFS_LOAD, image);
+  }
+  return 0;
+}
+
+// Word +20 of the resource object that entry `id` of `group` names: its data.
+inline u32 resource_data(GuestContext& c, u32 group, s32 id) {
+  return mem_load32(table16_find(c, group, id) + RES_DATA);
+}
+
+inline u32 fail(GuestContext& c, u32 message) {
+  log_printf(c, message);
+  return 0;
+}
+
+// A buffer for a pack: everything the heap has free but 256 bytes, 128-aligned. 0 when the heap
+// cannot give one (less than 256 bytes free, or the block refused).
+u32 pack_buffer(GuestContext& c, u32& size) {
+  const u32 free = heap_free_bytes(c);
+  if (free < PACK_ROOM_KEPT) return 0;
+  size = free - PACK_ROOM_KEPT;
+  return heap_alloc_aligned(c, size, PACK_ALIGNMENT);
+}
+
+inline void call_app(GuestContext& c, u32 slot) {
+  const u32 app = mem_load32(G_APP_PTR);
+  ps2_invoke<void>(c, vmethod(app, slot), app);
+}
+
+inline void call_static_reset(GuestContext& c, u32 object) {
+  ps2_invoke<void>(c, vmethod(object, STATIC_RESET), object);
+}
+
+}  // namespace level_load_detail
+
+void startup::level_call_unplaced(Unplaced which) {
+  static const char* const NAMES[] = {"recslot_table_clear", "namedrec_select_by_name",
+                                      "cue_records_init",    "cue_tick",
+                                      "gameplay_start",      "gameplay_update"};
+  static_assert(sizeof NAMES / sizeof NAMES[0] == size_t(Unplaced::COUNT));
+  static bool said[size_t(Unplaced::COUNT)] = {};
+  const size_t i = size_t(which);
+  if (said[i]) return;
+  said[i] = true;
+  host::diag("[game] %s has no known guest entry: its call is left out\n", NAMES[i]);
+}
+
+u32 game_packs_load(GuestContext& c, u32, u32 path) {
+  using namespace level_load_detail;
+  u32 size = 0;
+  u32 buffer = pack_buffer(c, size);
+  if (buffer == 0 || op_start_and_poll(c, PACK_MAIN, size, buffer, path, 0) == 0) {
+    log_printf(c, FMT_PACK_FAILED, path, PACK_FAILED_CODE);
+    return 0;
+  }
+  heap_release_to(c, buffer + deref_field16(c, PACK_MAIN));
+
+  buffer = pack_buffer(c, size);
+  GuestFrame frame(c, 2 * NAME_BYTES);
+  const u32 dir = frame.at(0), name = frame.at(NAME_BYTES);
+  memset(c, dir, 0, NAME_BYTES);
+  u32 split = strrchr(c, path, '\\');
+  if (split == 0) split = strrchr(c, path, '/');
+  u32 file = path;
+  if (split != 0) {
+    // The directory part keeps its separator; a longer one than the buffer holds is cut.
+    const u32 length = split + 1 - path;
+    strncpy(c, dir, path, length < NAME_BYTES - 1 ? length : NAME_BYTES - 1);
+    file = split + 1;
+  }
+  const u32 mode = sys_mode_field20(c);
+  const u32 variant = select_record_by_flag(c);
+  snprintf_args(c, name, NAME_BYTES, FMT_SECOND_PACK, {dir, mode, variant, file});
+  // The second pack is optional: without room or without the file its handle stays 0.
+  if (buffer != 0) {
+    op_start_and_poll(c, PACK_SECOND, size, buffer, name, 1);
+    heap_release_to(c, buffer + deref_field16(c, PACK_SECOND));
+  }
+  return 1;
+}
+GUEST_FUNCTION(game_packs_load, 0x19fc30)
+
+u32 game_pack_load(GuestContext& c, u32 path, u32) {
+  using namespace level_load_detail;
+  script_clear_snapshot_flag(c);
+  mem_store8(GAME_LEVEL + GL_SETTINGS_APPLIED, 0);
+  mem_store32(GAME_LEVEL + GL_RESULT, 0);
+  mem_store32(GAME_LEVEL + GL_HEAP_MARK, 0);
+  level_call_unplaced(Unplaced::RECSLOT_TABLE_CLEAR);
+  clear_and_mark(c, PACK_MAIN);
+  clear_and_mark(c, PACK_SECOND);
+  log_printf(c, FMT_LEVEL_LOAD, path);
+  if (game_packs_load(c, GAME_LEVEL, path) == 0) return 0;
+  registry_set_global_byte(c, 1);
+
+  const u32 directory = pack_entry_word8(c, PACK_MAIN, 0);
+  if (game_keytable_populate(c, LEVEL_SLOT, directory, PACK_MAIN, PACK_SECOND) == 0) {
+    // The game cannot go on without its directory: it idles, and the rest of the machine runs.
+    log_printf(c, FMT_LEVEL_DIRECTORY);
+    for (;;) guest_back_edge(c, WAIT_FOREVER_HEAD);
+  }
+
+  ps2_invoke<void>(c, UI_STRING_BANKS_CLEAR);
+  for (s32 i = 0; i < 3; ++i)
+    ps2_invoke<u32>(c, UI_STRING_BANK_SET, 3 + i,
+                    game_keytable_find(c, LEVEL_SLOT, KIND_STRINGS, 4 + i), ID_STRINGS_A,
+                    ID_STRINGS_B, ID_STRINGS_C);
+  ps2_invoke<void>(c, TEXT_INIT);
+  for (s32 n = 1; n <= 4; ++n)
+    ps2_invoke<u32>(c, TEXT_SET_FONT, n - 1,
+                    resource_data(c, game_keytable_find(c, LEVEL_SLOT, KIND_FONTS, n), ID_FONT));
+  if (const u32 save = game_keytable_find(c, LEVEL_SLOT, KIND_SAVE, 1); save != 0) {
+    const u32 e = table16_find(c, save, ID_SAVE);
+    ps2_invoke<void>(c, SAVE_SET_BUFFER, mem_load32(e + SAVE_SIZE), mem_load32(e + SAVE_ADDRESS));
+  }
+
+  const u32 level = game_keytable_find(c, LEVEL_SLOT, KIND_LEVEL, 0);
+  if (level == 0) return fail(c, FMT_LEVEL_NO_GROUP);
+  const u32 world = table16_find(c, level, ID_WORLD);
+  const u32 effects = table16_find(c, level, ID_EFFECTS);
+  const u32 script = table16_find(c, level, ID_SCRIPT);
+  if (world == 0 || ps2_invoke<u32>(c, WORLD_LOAD, world + RES_DATA) == 0)
+    return fail(c, FMT_LEVEL_WORLD);
+
+  for (const TableStep& step : TABLE_STEPS) {
+    const u32 e = table16_find(c, level, step.id);
+    if (e == 0 || run_loader(c, step.loader, mem_load32(e + RES_DATA), path) == 0)
+      return fail(c, step.message);
+    if (step.loader == Loader::T13) table_reset_14(c);
+  }
+  ps2_invoke<u32>(c, UI_STRING_BANK_SET, 6, level, ID_STRINGS_A, ID_STRINGS_B, ID_STRINGS_C);
+  ps2_invoke<u32>(c, UI_STRING_BANK_SET, 7, level, ID_STRINGS_D, ID_STRINGS_E, ID_STRINGS_F);
+
+  script_set_object_resolver(c, SCRIPT_RESOLVE_CREATE);
+  script_set_bind_callback(c, SCRIPT_BIND_LINK);
+  if (script == 0 || script_load_image(c, mem_load32(script + RES_DATA)) == 0)
+    return fail(c, FMT_LEVEL_SCRIPT);
+  game_natives_register_all(c);
+  script_snapshot_stk(c);
+  if (ps2_invoke<u32>(c, GAME_TRIGGER_DEFS_LOAD) == 0) return fail(c, FMT_LEVEL_TRIGGERS);
+
+  // The level record named after the world, unless an engine variable keeps the default.
+  if (mem_load8(G_LEVEL_TABLE_LOADED) != 0) {
+    const u32 keep = sys_var_find(c, VAR_LEVEL_BY_WORLD);
+    if (keep == 0 || mem_load32(keep) == 0) table_select_14(c, world + RES_DATA);
+  }
+  s32 capacity = DEFAULT_EFFECTS;
+  if (const u32 record = mem_load32(G_LEVEL_RECORD); record != 0)
+    capacity = s32(mem_load32(record + LVL_EFFECTS));
+  if (effects == 0 ||
+      ps2_invoke<u32>(c, PTCL_SYSTEM_SETUP, mem_load32(effects + RES_DATA), capacity, 0u) == 0)
+    return fail(c, FMT_LEVEL_EFFECTS);
+
+  const u32 profile = ps2_invoke<u32>(c, STATE_GET_PROFILE);
+  if (ps2_invoke<u32>(c, PROFILE_GET_B165C, profile) != 0)
+    ps2_invoke<void>(c, PROFILE_SLOTS_RESET, ps2_invoke<u32>(c, STATE_GET_PROFILE));
+
+  if (sys_var_count(c, VAR_CLEAR_COLOUR) == CLEAR_COLOUR_WORDS) {
+    const u32 value = sys_var_find(c, VAR_CLEAR_COLOUR);
+    for (u32 i = 0; i < 3; ++i)
+      mem_store8(GAME_LEVEL + GL_CLEAR_RGB + i, u8(mem_load32(value + 4 * i)));
+    mem_store8(GAME_LEVEL + GL_CLEAR_SET, 1);
+  } else {
+    mem_store8(GAME_LEVEL + GL_CLEAR_SET, 0);
+  }
+
+  log_printf(c, FMT_LEVEL_LOADED);
+  mem_store32(GAME_LEVEL + GL_HEAP_MARK, heap_alloc(c, 1));
+  return 1;
+}
+GUEST_FUNCTION(game_pack_load, 0x19e6c0)
+
+void game_level_clear(GuestContext& c) {
+  const u32 app = mem_load32(G_APP_PTR);
+  ps2_invoke<void>(c, vmethod(app, APP_LEVEL_CLEAR), app, 0u);
+  level_call_unplaced(Unplaced::RECSLOT_TABLE_CLEAR);
+  ps2_invoke<void>(c, WORLD_MODULE_INIT, 1024.0f);
+  ps2_invoke<void>(c, UI_SCREEN_TABLE_CLEAR);
+  game_keytable_clear(c, level_load_detail::LEVEL_SLOT);
+  ps2_invoke<void>(c, WORLD_RESET_STATE);
+  script_vm_reset(c);
+  ps2_invoke<void>(c, TEXT_INIT);
+  mem_store8(GAME_LEVEL + GL_CLEAR_SET, 0);
+}
+GUEST_FUNCTION(game_level_clear, 0x19f6b0)
+
+void game_level_rewind(GuestContext& c) {
+  mem_store8(GAME_LEVEL + GL_SETTINGS_APPLIED, 0);
+  ps2_invoke<void>(c, MOD_RESET_2724E0, 0u, 0.0f);
+  level_call_unplaced(Unplaced::RECSLOT_TABLE_CLEAR);
+  registry_tick_state_countdowns(c);
+  heap_unlock(c);
+  heap_release_to(c, mem_load32(GAME_LEVEL + GL_HEAP_MARK));
+  ps2_invoke<void>(c, UI_SCREEN_TABLE_CLEAR);
+  script_restore_stk(c);
+  level_load_detail::call_app(c, APP_LEVEL_REWIND);
+  ps2_invoke<void>(c, WORLD_ITEMS_RESET);
+}
+GUEST_FUNCTION(game_level_rewind, 0x19f720)
+
+void game_modules_reset(GuestContext& c) {
+  using namespace level_load_detail;
+  ps2_invoke<void>(c, SOUND_RESET);
+  ps2_invoke<void>(c, SOUND_STOP_GROUP, 0u);
+  ps2_invoke<void>(c, HANDLE_RELEASE_ALL);
+  call_static_reset(c, FRAME_CALLBACKS);
+  call_static_reset(c, REC56_MANAGER);
+  rumble_reset_all(c);
+  ps2_invoke<void>(c, MOD_RESET_144B70, POOL_188);
+  ps2_invoke<void>(c, MOD_RESET_143D00, POOL_272);
+  call_static_reset(c, VIEW_CALLBACKS);
+  ps2_invoke<void>(c, MOD_RESET_1430E0, POOL_384);
+  ps2_invoke<void>(c, MOD_RESET_143B80, POOL_144);
+  ps2_invoke<void>(c, MOD_RESET_143B80, POOL_50EE30);
+  call_static_reset(c, POOL_3A9A30);
+  ps2_invoke<void>(c, MOD_RESET_1688B0);
+  ps2_invoke<void>(c, MOD_RESET_13B880);
+  ps2_invoke<void>(c, MOD_RESET_165970);
+  ps2_invoke<void>(c, MOD_RESET_165B00);
+  ps2_invoke<void>(c, TICKLIST_CLEAR);
+  mem_store8(G_TICKLIST_BYTE, 0);
+}
+GUEST_FUNCTION(game_modules_reset, 0x19e5c0)
+
+void game_modules_release(GuestContext& c) {
+  using namespace level_load_detail;
+  ps2_invoke<void>(c, MOD_RESET_2724E0, 0u, 0.0f);
+  ps2_invoke<void>(c, WORLD_UNLOAD);
+  ps2_invoke<void>(c, EVENTLOG_WRITE_FILE);
+  ps2_invoke<void>(c, HANDLE_RELEASE_ALL);
+  call_static_reset(c, FRAME_CALLBACKS);
+  call_static_reset(c, REC56_MANAGER);
+  rumble_reset_all(c);
+  ps2_invoke<void>(c, MOD_RESET_144B70, POOL_188);
+  ps2_invoke<void>(c, MOD_RESET_143D00, POOL_272);
+  call_static_reset(c, VIEW_CALLBACKS);
+  ps2_invoke<void>(c, MOD_RESET_1430E0, POOL_384);
+  ps2_invoke<void>(c, MOD_RESET_143B80, POOL_144);
+  ps2_invoke<void>(c, MOD_RESET_143B80, POOL_50EE30);
+  call_static_reset(c, POOL_3A9A30);
+  ps2_invoke<void>(c, MOD_RESET_165B00);
+  ps2_invoke<void>(c, MOD_RESET_2C3990);
+  ps2_invoke<void>(c, MOD_RESET_1D8360);
+  table_unload_19(c);
+  table_select_14(c, 0);
+}
+GUEST_FUNCTION(game_modules_release, 0x19f4e0)
+
+void game_natives_register_all(GuestContext& c) {
+  ps2_invoke<void>(c, NATIVES_1AE2D0);
+  ps2_invoke<void>(c, NATIVES_1A7650);
+  scene_register_natives(c);
+  ps2_invoke<void>(c, NATIVES_1AB110);
+  ps2_invoke<void>(c, NATIVES_REGISTER_ALL_CLASSES);
+  ps2_invoke<void>(c, NATIVES_1A3220);
+  ps2_invoke<void>(c, NATIVES_1AA420);
+  ps2_invoke<void>(c, NATIVES_1A6DC0);
+  ps2_invoke<void>(c, NATIVES_1AEA10);
+  ps2_invoke<void>(c, NATIVES_1A8190);
+  ps2_invoke<void>(c, NATIVES_1A3AC0);
+  ps2_invoke<void>(c, NATIVES_1A9DB0);
+  ps2_invoke<void>(c, NATIVES_1A85F0);
+  ps2_invoke<void>(c, NATIVES_1A9900);
+  ps2_invoke<void>(c, NATIVES_136380);
+  ps2_invoke<void>(c, NATIVES_165AC0);
+  ps2_invoke<void>(c, NATIVES_168860);
+  ps2_invoke<void>(c, NATIVES_2DF370);
+  sound_register_natives(c);
+  ps2_invoke<void>(c, UI_REGISTER_NATIVES);
+}
+GUEST_FUNCTION(game_natives_register_all, 0x19f5f0)
+
+void game_level_task_start(GuestContext& c, u32) { task_start_vsync_draw(c, 1); }
+GUEST_FUNCTION(game_level_task_start, 0x19fc10)
+
+void game_level_task_stop(GuestContext& c, u32) { task_stop_vsync_draw(c); }
+GUEST_FUNCTION(game_level_task_stop, 0x19fc20)
+
+void game_loadscreen_start(GuestContext& c) { game_level_task_start(c, GAME_LEVEL); }
+GUEST_FUNCTION(game_loadscreen_start, 0x19e580)
+
+// The load's long frame must not reach the next frame's time step.
+void game_loadscreen_stop(GuestContext& c) {
+  game_level_task_stop(c, GAME_LEVEL);
+  sys_timer_update(c);
+  sys_timer_update(c);
+}
+GUEST_FUNCTION(game_loadscreen_stop, 0x19e590)
+
+void game_scripts_start(GuestContext& c) {
+  ps2_invoke<void>(c, SOUND_SET_ENABLED, 0u);
+  script_broadcast(c, SCRIPT_FN_REPLAY);
+  ps2_invoke<void>(c, SOUND_SET_ENABLED, 1u);
+}
+GUEST_FUNCTION(game_scripts_start, 0x19f4b0)
+
+void game_level_flags_clear(GuestContext&) {
+  mem_store8(GAME_LEVEL + GL_SETTINGS_APPLIED, 0);
+  mem_store8(GAME_LEVEL + GL_CLEAR_SET, 0);
+}
+GUEST_FUNCTION(game_level_flags_clear, 0x19e560)
+
+}  // namespace guest

@@ -1,0 +1,431 @@
+// The keyed resource directory: a planted directory image over planted packs becomes resource
+// objects, one per pack resource, of the class each entry's type selects; the lookups, the
+// clear, and the prepare operations of the font, draw and data-block resources.
+#include <string>
+#include <tuple>
+
+#include "guest/script/script.h"
+#include "guest/system/system.h"
+#include "tests/guest/startup/startup_test.h"
+
+namespace startup_test {
+namespace keyed_resources_cases {
+
+constexpr u32 POPULATE = 0x19fff0, FIND = 0x1a0230, FOREACH = 0x1a0250, CLEAR = 0x19ff80,
+              CLEAR_ALL = 0x19ff40, FIND_OBJECT = 0x19ffa0, LINK_OBJECT = 0x1a0270,
+              CREATE = 0x1a02a0, FONT_PREPARE = 0x1a1080, DRAW_PREPARE = 0x1a10d0,
+              BLOCK_PREPARE = 0x1a1100;
+constexpr u32 HEAP = 0x800000, HEAP_BYTES = 0x100000;
+constexpr u32 IMAGE = 0x600000, PACK_A = 0x610000, PACK_B = 0x620000;
+constexpr u32 HANDLE_A = 0x630000, HANDLE_B = 0x630004;
+constexpr u32 SLOT = 3, DIR_WORD = KEY_DIRS + 4 * SLOT, LIST_WORD = KEY_LISTS + 4 * SLOT;
+constexpr u32 SEQ_RELOC_FIELD12 = 0x1e19d0;
+
+// Tables of virtual operations of the classes, in the game's data.
+constexpr u32 CLASS_TABLES[] = {0x392820, 0x392800, 0x3959c0, 0x3927d0, 0x3927b0, 0x392840,
+                                0x394c20, 0x394c80, 0x394c70, 0x392fb0, 0x392f90, 0x394c60,
+                                0x3959a0, 0x394c10, 0x394c00, 0x394bf0, 0x395850, 0x395860,
+                                0x395840, 0x395870, 0x394c30, 0x394be0, 0x394bd0, 0x394bc0,
+                                0x395880, 0x3959b0, 0x394c50, 0x394c40};
+
+struct Entry {
+  u32 type;
+  s32 key;
+  std::string name = {};  // for type 1000
+  u32 value = 0;          // the value word as the image holds it
+};
+struct Group {
+  u32 key1, key2;
+  std::vector<Entry> entries;
+};
+// A pack resource: key, size, data, aux.
+using Resource = std::tuple<u32, u32, u32, u32>;
+
+class KeyedResources : public StartupTest {
+ protected:
+  void SetUp() override {
+    StartupTest::SetUp();
+    plant_heap(HEAP, HEAP_BYTES);
+    put_string(0x383468, "KEYT");
+    prepare_fn = fake(), finish_fn = fake();
+    stub_with(prepare_fn, [this](GuestContext& c) {
+      reg_set_u32(c, R_V0, reg_u32(c, R_A0) == refuse_prepare ? 0 : 1);
+    });
+    stub_with(finish_fn, [this](GuestContext& c) {
+      reg_set_u32(c, R_V0, reg_u32(c, R_A0) == refuse_finish ? 0 : 1);
+    });
+    for (u32 vt : CLASS_TABLES) {
+      put_u32(vt + RES_PREPARE, prepare_fn);
+      put_u32(vt + RES_FINISH, finish_fn);
+    }
+    // The constructors of other modules: base part, class table, data.
+    const std::pair<u32, u32> ctors[] = {{RES_INIT_TYPE_1, 0x3959c0},
+                                         {RES_INIT_TYPE_100, 0x392fb0},
+                                         {RES_INIT_TYPE_101, 0x392f90},
+                                         {RES_INIT_TYPE_400, 0x3959a0}};
+    for (auto [fn, vt] : ctors)
+      stub_with(fn, [vt](GuestContext& c) {
+        const u32 o = reg_u32(c, R_A0);
+        mem_store32(o, vt);
+        for (u32 w : {4u, 8u, 12u}) mem_store32(o + w, 0);
+        mem_store32(o + 20, reg_u32(c, R_A1));
+        reg_set_u32(c, R_V0, o);
+      });
+    stub(SEQ_RELOC_FIELD12);
+  }
+
+  // A pack image at `at` with its handle word: directory entries and records for `resources`.
+  void pack(u32 handle, u32 at, const std::vector<Resource>& resources) {
+    put_u32(handle, at);
+    const u32 n = u32(resources.size());
+    put_u32(at + 28, n);
+    put_u32(at + 36, at + 44);
+    for (u32 i = 0; i < n; ++i) {
+      const auto [key, size, data, aux] = resources[i];
+      const u32 record = at + 44 + 8 * n + 16 * i;
+      put_words(at + 44 + 8 * i, {key, record});
+      put_words(record, {0, size, data, aux});
+    }
+  }
+
+  // The directory image at IMAGE: groups (sorted by the caller), entries, names behind them.
+  // Returns the guest address of each group.
+  std::vector<u32> image(const std::vector<Group>& groups) {
+    const u32 n = u32(groups.size());
+    put_string(IMAGE, "KEYT");
+    put_f32(IMAGE + 4, 2.0f);
+    put_u32(IMAGE + 8, n);
+    u32 at = 12 + 4 * n;
+    std::vector<u32> addresses;
+    std::vector<std::pair<u32, std::string>> names;
+    for (u32 g = 0; g < n; ++g) {
+      put_u32(IMAGE + 12 + 4 * g, at);
+      addresses.push_back(IMAGE + at);
+      put_words(IMAGE + at, {groups[g].key1, groups[g].key2, u32(groups[g].entries.size())});
+      for (u32 j = 0; j < groups[g].entries.size(); ++j) {
+        const Entry& e = groups[g].entries[j];
+        const u32 ea = IMAGE + at + 12 + 16 * j;
+        put_words(ea, {e.type, u32(e.key), 0, e.value});
+        if (!e.name.empty()) names.emplace_back(ea + 8, e.name);
+      }
+      at += 12 + 16 * u32(groups[g].entries.size());
+    }
+    for (const auto& [word, text] : names) {
+      put_u32(word, at);  // an offset in the image, made an address when it is attached
+      put_string(IMAGE + at, text);
+      at += (u32(text.size()) + 4) & ~3u;
+    }
+    return addresses;
+  }
+
+  u32 populate(u32 b = HANDLE_B) { return call<u32>(POPULATE, SLOT, IMAGE, HANDLE_A, b); }
+  u32 value(u32 group, u32 j) { return get_u32(group + 12 + 16 * j + 12); }
+  std::vector<u32> list() {
+    std::vector<u32> out;
+    for (u32 o = get_u32(LIST_WORD); o != 0 && out.size() < 32; o = get_u32(o + RES_NEXT))
+      out.push_back(o);
+    return out;
+  }
+  // A directory entry of its own for game_res_object_create.
+  u32 create(u32 type, s32 key, u32 pack_handle = HANDLE_A, u32 name = 0) {
+    constexpr u32 E = 0x640000;
+    put_words(E, {type, u32(key), name, 0});
+    return call<u32>(CREATE, KEY_LISTS, SLOT, E, pack_handle);
+  }
+
+  u32 prepare_fn = 0, finish_fn = 0, refuse_prepare = 0, refuse_finish = 0;
+};
+
+TEST_F(KeyedResources, OneObjectPerPackResourceSharedByItsEntries) {
+  pack(HANDLE_A, PACK_A, {{5, 0x50, 0x710000, 0xa5}, {6, 0x60, 0x720000, 0xa6},
+                          {8, 0x80, 0x730000, 0xa8}});
+  pack(HANDLE_B, PACK_B, {{7, 0x70, 0x740000, 0xb7}});
+  const auto g = image({{1, 0, {{3000, 5}, {1001, 6}}},
+                        {20, 4, {{1006, 5}, {0, 7}, {4, 9}}},
+                        {25, 1, {{30, 8}, {2, -1}, {3, -1}}}});
+  EXPECT_EQ(populate(), 1u);
+  EXPECT_EQ(get_u32(DIR_WORD), IMAGE);
+  const u32 o5 = value(g[0], 0), o6 = value(g[0], 1), o7 = value(g[1], 1), o9 = value(g[1], 2),
+            o8 = value(g[2], 0), on = value(g[2], 1);
+  // key 5 is shared by a table entry and a string-bank entry: the first made object
+  EXPECT_EQ(value(g[1], 0), o5);
+  EXPECT_EQ(get_u32(o5), 0x394be0u);
+  // the key -1 entries share one object without data
+  EXPECT_EQ(value(g[2], 2), on);
+  struct Want {
+    u32 object;
+    s32 key;
+    u32 data, aux;
+  };
+  const Want want[] = {{o5, 5, 0x710000, 0xa5}, {o6, 6, 0x720000, 0xa6},
+                       {o7, 7, 0x740000, 0xb7},  // only in pack B
+                       {o9, 9, 0, 0},             // in neither: made with pack B, no data
+                       {on, -1, 0, 0}};
+  for (const Want& w : want) {
+    SCOPED_TRACE(w.key);
+    ASSERT_NE(w.object, 0u);
+    EXPECT_EQ(s32(get_u32(w.object + RES_KEY)), w.key);
+    EXPECT_EQ(get_u32(w.object + RES_DATA), w.data);
+    EXPECT_EQ(get_u32(w.object + RES_AUX), w.aux);
+  }
+  EXPECT_EQ(get_u32(o8 + 20), 0x80u);  // the save-data class: size, then data
+  EXPECT_EQ(get_u32(o8 + 24), 0x730000u);
+  // each object prepared once, in directory order; listed newest first; then finished
+  const std::vector<u32> made = {o5, o6, o7, o9, o8, on};
+  std::vector<u32> prepared, finished;
+  for (const Call& k : calls(prepare_fn)) prepared.push_back(k.a[0]);
+  for (const Call& k : calls(finish_fn)) {
+    finished.push_back(k.a[0]);
+    EXPECT_EQ(k.a[1], DIR_WORD);
+  }
+  EXPECT_EQ(prepared, made);
+  const std::vector<u32> newest_first(made.rbegin(), made.rend());
+  EXPECT_EQ(list(), newest_first);
+  EXPECT_EQ(finished, newest_first);
+  for (size_t i = 0; i < newest_first.size(); ++i) {
+    const u32 o = newest_first[i];
+    EXPECT_EQ(get_u32(o + RES_PREV), i == 0 ? 0u : newest_first[i - 1]);
+  }
+}
+
+TEST_F(KeyedResources, WithoutASecondPackAResourceMissingFromTheFirstGetsNoObject) {
+  pack(HANDLE_A, PACK_A, {{5, 0x50, 0x710000, 0xa5}});
+  const auto g = image({{1, 0, {{3000, 5}, {3001, 9, {}, 0xdead}}}});
+  EXPECT_EQ(populate(0), 1u);
+  EXPECT_NE(value(g[0], 0), 0u);
+  EXPECT_EQ(value(g[0], 1), 0xdeadu);
+  EXPECT_EQ(list().size(), 1u);
+}
+
+TEST_F(KeyedResources, ARefusedPrepareOrFinishEndsThePopulation) {
+  pack(HANDLE_A, PACK_A, {{5, 0, 0x710000, 0}, {6, 0, 0x720000, 0}, {7, 0, 0x730000, 0}});
+  const auto g = image({{1, 0, {{3000, 5}, {3001, 6}, {3002, 7}}}});
+  // the second object refuses to prepare: the third is never made, the first stays listed
+  refuse_prepare = HEAP + 16 + 32;
+  EXPECT_EQ(populate(), 0u);
+  EXPECT_EQ(get_u32(DIR_WORD), IMAGE);
+  EXPECT_EQ(list(), (std::vector<u32>{value(g[0], 0)}));
+  EXPECT_EQ(value(g[0], 1), refuse_prepare);
+  EXPECT_EQ(value(g[0], 2), 0u);
+  EXPECT_EQ(count(finish_fn), 0u);
+  // a refused finish
+  plant_heap(HEAP, HEAP_BYTES);
+  call<void>(CLEAR, SLOT);
+  image({{1, 0, {{3000, 5}, {3001, 6}}}});
+  refuse_prepare = 0;
+  refuse_finish = HEAP + 16 + 32;  // the newest object, finished first
+  log.clear();
+  EXPECT_EQ(populate(), 0u);
+  EXPECT_EQ(count(finish_fn), 1u);
+}
+
+TEST_F(KeyedResources, ARefusedImageBuildsNothing) {
+  pack(HANDLE_A, PACK_A, {{5, 0, 0x710000, 0}});
+  image({{1, 0, {{3000, 5}}}});
+  put_f32(IMAGE + 4, 1.0f);  // not the format's version
+  EXPECT_EQ(populate(), 0u);
+  EXPECT_EQ(get_u32(DIR_WORD), 0u);
+  EXPECT_TRUE(list().empty());
+  EXPECT_EQ(call<u32>(POPULATE, SLOT, 0u, HANDLE_A, HANDLE_B), 0u);  // no image at all
+}
+
+TEST_F(KeyedResources, LookupsByKeyPairAndTheClears) {
+  pack(HANDLE_A, PACK_A, {{5, 0, 0x710000, 0}});
+  const auto g = image({{1, 0, {{3000, 5}}}, {15, 2, {{2, 5}}}, {15, 7, {}}, {21, 1, {}}});
+  EXPECT_EQ(populate(), 1u);
+  EXPECT_EQ(call<u32>(FIND, SLOT, 15, 7), g[2]);
+  EXPECT_EQ(call<u32>(FIND, SLOT, 21, 1), g[3]);
+  EXPECT_EQ(call<u32>(FIND, SLOT, 15, 3), 0u);
+  EXPECT_EQ(call<u32>(FIND, 2u, 1, 0), 0u);  // a slot without a directory
+  // the groups of one first key, in directory order, until the function answers 0
+  const u32 fn = fake();
+  stub_with(fn, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
+  call<void>(FOREACH, SLOT, 15, fn);
+  const auto visits = calls(fn);
+  ASSERT_EQ(visits.size(), 2u);
+  EXPECT_EQ(visits[0].a[0], g[1]);
+  EXPECT_EQ(visits[1].a[0], g[2]);
+  EXPECT_EQ(call<u32>(FIND_OBJECT, SLOT, 5), value(g[0], 0));
+  EXPECT_EQ(call<u32>(FIND_OBJECT, SLOT, 6), 0u);
+  // clearing slot 3: every pair is gone, the other slots keep their words
+  put_u32(KEY_LISTS + 4, 0x111), put_u32(KEY_DIRS + 4, 0x222);
+  call<void>(CLEAR, SLOT);
+  const std::pair<s32, s32> pairs[] = {{1, 0}, {15, 2}, {15, 7}, {21, 1}};
+  for (auto [k1, k2] : pairs) EXPECT_EQ(call<u32>(FIND, SLOT, k1, k2), 0u);
+  EXPECT_EQ(call<u32>(FIND_OBJECT, SLOT, 5), 0u);
+  EXPECT_EQ(get_u32(KEY_LISTS + 4), 0x111u);
+  call<void>(CLEAR_ALL);
+  for (u32 s = 0; s < 4; ++s)
+    EXPECT_EQ(get_u32(KEY_LISTS + 4 * s) | get_u32(KEY_DIRS + 4 * s), 0u) << s;
+}
+
+TEST_F(KeyedResources, LinkPutsTheObjectAtTheHeadOfItsSlot) {
+  constexpr u32 O1 = 0x650000, O2 = 0x650100;
+  put_u32(O1 + RES_PREV, 0x99), put_u32(O2 + RES_PREV, 0x99);
+  call<void>(LINK_OBJECT, KEY_LISTS, 1u, O1);
+  call<void>(LINK_OBJECT, KEY_LISTS, 1u, O2);
+  EXPECT_EQ(get_u32(KEY_LISTS + 4), O2);
+  EXPECT_EQ(get_u32(O2 + RES_NEXT), O1);
+  EXPECT_EQ(get_u32(O2 + RES_PREV), 0u);
+  EXPECT_EQ(get_u32(O1 + RES_PREV), O2);
+  EXPECT_EQ(get_u32(O1 + RES_NEXT), 0u);
+}
+
+// Each type id gets its class's object: its size, its table of virtual operations and its
+// fields. Objects are taken from the heap one after another, so their size shows in the next
+// object's address.
+TEST_F(KeyedResources, TypeIdsSelectTheirClasses) {
+  pack(HANDLE_A, PACK_A, {{5, 0x1234, 0x710000, 0}});
+  struct Case {
+    u32 type, bytes, vtable;
+  };
+  const Case cases[] = {
+      {0, 24, 0x392800},     {150, 24, 0x392800},   {8000, 24, 0x392800},  {8506, 24, 0x392800},
+      {1, 24, 0x3959c0},     {8002, 24, 0x3959c0},  {2, 24, 0x3927b0},     {23, 24, 0x3927b0},
+      {156, 24, 0x3927b0},   {212, 24, 0x3927b0},   {300, 24, 0x3927b0},   {4008, 24, 0x3927b0},
+      {8001, 24, 0x3927b0},  {9503, 24, 0x3927b0},  {7000, 24, 0x3927b0},  {7999, 24, 0x3927b0},
+      {4, 24, 0x392840},     {7, 24, 0x394c20},     {8010, 24, 0x394c20},  {8600, 24, 0x394c20},
+      {100, 68, 0x392fb0},   {101, 68, 0x392f90},   {126, 68, 0x392f90},   {151, 24, 0x394c60},
+      {400, 28, 0x3959a0},   {403, 28, 0x3959a0},   {1001, 24, 0x394c00},  {1002, 24, 0x394bf0},
+      {1003, 24, 0x395850},  {1004, 24, 0x395860},  {1005, 24, 0x395840},  {1006, 24, 0x395870},
+      {1011, 24, 0x395870},  {2000, 24, 0x394c30},  {2006, 24, 0x394c30},  {3000, 24, 0x394be0},
+      {3017, 24, 0x394be0},  {3023, 24, 0x394be0},  {9000, 24, 0x395880},  {10000, 24, 0x3959b0},
+      {10001, 32, 0x394c40}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.type);
+    const u32 o = create(k.type, 5);
+    EXPECT_EQ(get_u32(HEAP_BOTTOM_WORD), o + ((k.bytes + 15) & ~15u));  // blocks of 16
+    EXPECT_EQ(get_u32(o + RES_VTABLE), k.vtable);
+    EXPECT_EQ(get_u32(o + RES_DATA), 0x710000u);
+  }
+  // the data-table relocation of the scene-record class runs on its data
+  EXPECT_EQ(last(SEQ_RELOC_FIELD12).a[0], 0x710000u);
+}
+
+TEST_F(KeyedResources, ClassesWithFieldsOfTheirOwn) {
+  pack(HANDLE_A, PACK_A, {{5, 0x1234, 0x710000, 0}});
+  // save data: size and data
+  u32 o = create(30, 5);
+  EXPECT_EQ(get_u32(o), 0x394c70u);
+  EXPECT_EQ(get_u32(o + 20), 0x1234u);
+  EXPECT_EQ(get_u32(o + 24), 0x710000u);
+  // 5000: data, three zero words, -1.0 and a zero word, in 44 bytes
+  for (u32 w = 0; w < 44; w += 4) put_u32(get_u32(HEAP_BOTTOM_WORD) + w, 0xaaaaaaaa);
+  o = create(5000, 5);
+  EXPECT_EQ(get_u32(HEAP_BOTTOM_WORD), o + 48);
+  EXPECT_EQ(get_u32(o), 0x394bd0u);
+  EXPECT_EQ(get_u32(o + 20), 0x710000u);
+  EXPECT_EQ(get_u32(o + 24) | get_u32(o + 28) | get_u32(o + 32) | get_u32(o + 40), 0u);
+  EXPECT_EQ(get_f32(o + 36), -1.0f);
+  // a font: its data at +24; +20 is left to its preparation
+  put_u32(get_u32(HEAP_BOTTOM_WORD) + 20, 0x5555);
+  o = create(6005, 5);
+  EXPECT_EQ(get_u32(o), 0x394bc0u);
+  EXPECT_EQ(get_u32(o + 24), 0x710000u);
+  EXPECT_EQ(get_u32(o + 20), 0x5555u);
+  // key -1: no data, whatever the pack holds
+  o = create(3000, -1);
+  EXPECT_EQ(get_u32(o + RES_DATA), 0u);
+}
+
+// A world's name: 64 bytes zeroed, then the text with its terminator; a longer text keeps its
+// first 63 characters.
+TEST_F(KeyedResources, WorldNamesFillTheirBuffer) {
+  pack(HANDLE_A, PACK_A, {});
+  const std::string n63(63, 'w'), n70 = std::string(63, 'x') + "overlong";
+  struct Case {
+    std::string name, kept;
+  };
+  const Case cases[] = {{"castle", "castle"}, {n63, n63}, {n70, std::string(63, 'x')}};
+  for (const Case& k : cases) {
+    for (u32 w = 0; w < 84; w += 4) put_u32(get_u32(HEAP_BOTTOM_WORD) + w, 0xaaaaaaaa);
+    put_string(0x660000, k.name);
+    const u32 o = create(1000, -1, HANDLE_A, 0x660000);
+    EXPECT_EQ(get_u32(HEAP_BOTTOM_WORD), o + 96);  // 84 bytes, rounded up
+    EXPECT_EQ(get_u32(o), 0x394c10u);
+    EXPECT_EQ(get_string(o + RES_DATA, 64), k.kept);
+    EXPECT_EQ(get_u8(o + RES_DATA + 63), 0);
+    for (u32 i = u32(k.kept.size()); i < 64; ++i) EXPECT_EQ(get_u8(o + RES_DATA + i), 0) << i;
+  }
+}
+
+TEST_F(KeyedResources, UnknownTypesAreLoggedAndTakeTheFallbackClass) {
+  pack(HANDLE_A, PACK_A, {{5, 0, 0x710000, 0}});
+  put_string(FMT_RES_UNKNOWN_TYPE, "odd type %d");
+  for (u32 type : {3006u, 3018u, 5u, 99999u}) {
+    const u32 o = create(type, 5);
+    EXPECT_EQ(get_u32(o), 0x394c20u);
+    EXPECT_EQ(get_u32(HEAP_BOTTOM_WORD), o + 32);  // 24 bytes, rounded up
+    EXPECT_EQ(get_string(0x3bdb90 + 128 * 0, 128).substr(0, 8), "odd type");
+  }
+}
+
+TEST_F(KeyedResources, AFailedAllocationMakesNoObject) {
+  pack(HANDLE_A, PACK_A, {{5, 0, 0x710000, 0}});
+  put_u32(HEAP_FREE_WORD, 60);  // room for a 24-byte object, not for a 68-byte one
+  EXPECT_EQ(create(100, 5), 0u);
+  EXPECT_EQ(count(RES_INIT_TYPE_100), 0u);
+  // in a population: the entry's value becomes 0 and the others go on
+  const auto g = image({{1, 0, {{100, 5}, {3000, -1}}}});
+  EXPECT_EQ(populate(), 1u);
+  EXPECT_EQ(value(g[0], 0), 0u);
+  EXPECT_NE(value(g[0], 1), 0u);
+}
+
+TEST_F(KeyedResources, FontPreparationBuildsTheFont) {
+  constexpr u32 O = 0x650000;
+  put_u32(O + 24, 0x710000);
+  stub(FONT_LOAD, 7);
+  EXPECT_EQ(call<u32>(FONT_PREPARE, O), 7u);
+  const u32 font = get_u32(O + RES_DATA);
+  EXPECT_EQ(font, HEAP + 16);
+  EXPECT_EQ(get_u32(HEAP_BOTTOM_WORD), font + 64);  // 52 bytes, rounded up
+  EXPECT_EQ(last(FONT_CLEAR).a[0], font);
+  const Call load = last(FONT_LOAD);
+  EXPECT_EQ((std::array<u32, 3>{load.a[0], load.a[1], load.a[2]}),
+            (std::array<u32, 3>{font, 0x710000, 0}));
+  // without memory the font is refused before anything is written at address 0
+  log.clear();
+  put_u32(HEAP_FREE_WORD, 16);
+  EXPECT_EQ(call<u32>(FONT_PREPARE, O), 0u);
+  EXPECT_EQ(get_u32(O + RES_DATA), 0u);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(KeyedResources, DrawPreparationKeepsTheAuxWord) {
+  constexpr u32 O = 0x650000;
+  put_u32(O + RES_AUX, 0xa1), put_u32(O + RES_DATA, 0x710000);
+  EXPECT_EQ(call<u32>(DRAW_PREPARE, O), 1u);
+  EXPECT_EQ(get_u32(G_DRAW_RES_AUX), 0xa1u);
+  EXPECT_EQ(last(DRAW_RES_PREPARE_ONCE).a[0], 0x710000u);
+  EXPECT_EQ(last(DRAW_RES_PREPARE_ONCE).a[1], 0x710000u);
+}
+
+TEST_F(KeyedResources, BlockPreparationChecksSignatureAndVersion) {
+  constexpr u32 O = 0x650000, D = 0x710000;
+  put_string(RES_BLOCK_SIGNATURE, "BLK1");
+  put_string(FMT_RES_BLOCK_SIGNATURE, "bad signature");
+  put_string(FMT_RES_BLOCK_VERSION, "bad version");
+  struct Case {
+    const char* signature;
+    u32 version;
+    u32 result;
+    const char* line;
+  };
+  const Case cases[] = {{"BLK1", 1, 1, ""}, {"BLK2", 1, 0, "bad signature"},
+                        {"BLK1", 2, 0, "bad version"}};
+  for (const Case& k : cases) {
+    guest::log_clear(ctx);
+    put_u32(O + 24, 0x99), put_u32(O + 28, 0x99);
+    put_u32(O + RES_DATA, D);
+    put_string(D, k.signature);
+    put_words(D + 4, {k.version, 17, 0x40});
+    EXPECT_EQ(call<u32>(BLOCK_PREPARE, O), k.result) << k.signature << k.version;
+    EXPECT_EQ(get_string(0x3bdb90, 128), k.line);
+    EXPECT_EQ(get_u32(O + 24), k.result ? 17u : 0x99u);
+    EXPECT_EQ(get_u32(O + 28), k.result ? D + 0x40 : 0x99u);
+  }
+}
+
+}  // namespace keyed_resources_cases
+}  // namespace startup_test

@@ -1,0 +1,440 @@
+// The level load over the run-time's real file service: the two packs read from files below the
+// data root into the engine heap, the second pack's name built from the first one's path, the
+// resource directory built from the main pack, and every step after it, on stand-ins for the
+// modules that are not translated.
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "guest/script/script.h"
+#include "guest/startup/level_private.h"
+#include "guest/tables/tables.h"
+#include "tests/guest/script/data_pack_fixture.h"
+#include "tests/guest/startup/startup_test.h"
+#include "tests/support/script_asm.h"
+
+namespace level_pack_test {
+
+using namespace data_pack_test;
+namespace gs = guest::startup;
+
+constexpr u32 PACK_LOAD = 0x19e6c0, PACKS_LOAD = 0x19fc30;
+constexpr u32 HEAP = 0x800000, HEAP_BYTES = 0x400000;
+constexpr u32 PATH = 0x201300;
+constexpr u32 MAIN_PACK = gs::GAME_LEVEL, SECOND_PACK = gs::GAME_LEVEL + 4;
+constexpr u32 FONT_PREPARE = 0x1a1080;
+constexpr u32 TABLE_SIGNATURE = 0x3698e0;
+
+// Texts of the game's data that the load logs or builds names with, in our own wording.
+const std::pair<u32, const char*> LEVEL_TEXTS[] = {
+    {gs::FMT_LEVEL_LOAD, "level %s\n"},         {gs::FMT_LEVEL_DIRECTORY, "no directory\n"},
+    {gs::FMT_LEVEL_NO_GROUP, "no level group\n"}, {gs::FMT_LEVEL_WORLD, "no world\n"},
+    {gs::FMT_LEVEL_SCRIPT, "no script\n"},      {gs::FMT_LEVEL_TRIGGERS, "no triggers\n"},
+    {gs::FMT_LEVEL_EFFECTS, "no effects\n"},    {gs::FMT_LEVEL_LOADED, "level loaded\n"},
+    {gs::FMT_PACK_FAILED, "pack %s failed %d\n"}, {gs::FMT_SECOND_PACK, "%sM%d%s_%s"},
+    {0x36fe80, "table 3000 failed\n"},          {0x370000, "table 3007 failed\n"},
+    {gs::VAR_CLEAR_COLOUR, "ClearColour"},      {gs::VAR_LEVEL_BY_WORLD, "KeepLevel"}};
+
+// Classes of the directory's entries: their tables' prepare and finish slots.
+constexpr u32 VT_WORLD = 0x394c10, VT_SCRIPT = 0x394c00, VT_EFFECTS = 0x394bf0,
+              VT_TABLE = 0x394be0, VT_SAVE = 0x394c70, VT_FONT = 0x394bc0, VT_DATA = 0x3927b0;
+
+inline void put32(std::vector<u8>& b, u32 at, u32 v) {
+  if (b.size() < at + 4) b.resize(at + 4);
+  for (int k = 0; k < 4; ++k) b[at + k] = u8(v >> (8 * k));
+}
+
+struct DirEntry {
+  u32 type;
+  s32 key;
+  std::string name = {};
+};
+struct DirGroup {
+  u32 key1, key2;
+  std::vector<DirEntry> entries;
+};
+
+// A directory image as a file holds it: offsets from its first byte.
+std::vector<u8> directory_image(const std::vector<DirGroup>& groups) {
+  std::vector<u8> b(12 + 4 * groups.size());
+  std::memcpy(b.data(), "KEYT", 4);
+  put32(b, 4, std::bit_cast<u32>(2.0f));
+  put32(b, 8, u32(groups.size()));
+  std::vector<std::pair<u32, std::string>> names;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const u32 at = u32(b.size());
+    put32(b, 12 + 4 * u32(g), at);
+    put32(b, at, groups[g].key1);
+    put32(b, at + 4, groups[g].key2);
+    put32(b, at + 8, u32(groups[g].entries.size()));
+    for (size_t j = 0; j < groups[g].entries.size(); ++j) {
+      const DirEntry& e = groups[g].entries[j];
+      const u32 ea = at + 12 + 16 * u32(j);
+      put32(b, ea, e.type);
+      put32(b, ea + 4, u32(e.key));
+      put32(b, ea + 8, 0);
+      put32(b, ea + 12, 0);
+      if (!e.name.empty()) names.emplace_back(ea + 8, e.name);
+    }
+  }
+  for (const auto& [word, text] : names) {
+    put32(b, word, u32(b.size()));
+    b.insert(b.end(), text.begin(), text.end());
+    b.push_back(0);
+    while (b.size() % 4) b.push_back(0);
+  }
+  return b;
+}
+
+// A pack whose resources are the files it lists: resource key i is file i.
+std::vector<u8> file_pack(const std::vector<std::string>& files) {
+  PackSpec spec;
+  for (size_t i = 0; i < files.size(); ++i) {
+    spec.dir.push_back({u32(i), {}});
+    spec.files.push_back({16, files[i]});
+  }
+  PackLayout p = build_pack(spec);
+  for (size_t i = 0; i < files.size(); ++i)
+    put32(p.bytes, p.dir + 8 * u32(i) + 4, p.files + 16 * u32(i));
+  return p.bytes;
+}
+
+// A data-table image of one row that every loader reads: the level record named "castle" with
+// an effect capacity (the columns' names planted by the test), nothing the other categories
+// know. `version` 1 is the format's.
+constexpr u32 COLUMN_LEVEL_NAME = 0x369718, COLUMN_LEVEL_EFFECTS = 0x3698a0;
+std::vector<u8> level_table(u32 effects, u32 version = 1) {
+  constexpr u32 NAME = 20, ROW = 28;
+  std::vector<u8> b(ROW + 20);
+  std::memcpy(b.data(), "TBL!", 4);
+  put32(b, 4, version);
+  put32(b, 12, 1);
+  std::memcpy(b.data() + NAME, "castle", 7);
+  put32(b, 16, ROW);
+  const u32 row = ROW;
+  put32(b, row, 2);
+  put32(b, row + 4, test::script_hash("LevelName"));
+  put32(b, row + 8, 20);
+  put32(b, row + 12, test::script_hash("Effects"));
+  put32(b, row + 16, std::bit_cast<u32>(f32(effects)));
+  return b;
+}
+
+class LevelPack : public DataPackTest {
+ protected:
+  void SetUp() override {
+    DataPackTest::SetUp();
+    for (auto [a, text] : LEVEL_TEXTS) put_string(a, text);
+    put_string(TABLE_SIGNATURE, "TBL!");
+    put_string(COLUMN_LEVEL_NAME, "LevelName");
+    put_string(COLUMN_LEVEL_EFFECTS, "Effects");
+    put_string(0x383468, "KEYT");
+    put_u32(0x399a54, HEAP_BYTES);  // the heap as its start-up leaves it
+    put_u32(0x399a5c, HEAP);
+    put_u32(0x399a60, HEAP + 16);
+    put_u32(0x399a64, HEAP_BYTES - 16);
+    put_u32(0x399a6c, HEAP + HEAP_BYTES);
+    for (u32 a : startup_test::LEVEL_EXTERNAL) stub(a, 1);
+    for (u32 a : {gs::SCRIPT_RESOLVE_CREATE, gs::SCRIPT_BIND_LINK, gs::STATE_GET_PROFILE}) stub(a, 0);
+    stub(gs::PROFILE_GET_B165C, 0);
+    // what the data-table loaders call by address for a row: the bit-list parsers
+    for (u32 a : {0x12a580u, 0x12a600u}) stub(a, 0);
+    const u32 accept = 0x0f0500;
+    stub(accept, 1);
+    for (u32 vt : {VT_WORLD, VT_SCRIPT, VT_EFFECTS, VT_TABLE, VT_SAVE, VT_FONT, VT_DATA}) {
+      put_u32(vt + gs::RES_PREPARE, accept);
+      put_u32(vt + gs::RES_FINISH, accept);
+    }
+    put_u32(VT_FONT + gs::RES_PREPARE, FONT_PREPARE);
+    on_call(gs::WORLD_LOAD, [this](GuestContext& c) {
+      world = get_string(reg_u32(c, R_A0));
+      called.push_back(gs::WORLD_LOAD);
+      args[gs::WORLD_LOAD] = {reg_u32(c, R_A0), 0, 0};
+      reg_set_u32(c, R_V0, world_loads ? 1 : 0);
+    });
+  }
+
+  // A stand-in that notes its calls (address and a0, a1) and answers `result`.
+  void stub(u32 address, u32 result = 0) {
+    on_call(address, [this, address, result](GuestContext& c) {
+      called.push_back(address);
+      args[address] = {reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2)};
+      reg_set_u32(c, R_V0, result);
+    });
+  }
+  size_t count(u32 address) const { return size_t(std::count(called.begin(), called.end(), address)); }
+
+  // The level's packs: L01.PAK with the directory, the tables, the script, the effects, a font
+  // and the save data; and, when `second`, the second pack with one resource of its own.
+  void level_files(bool second = true) {
+    make_file("LEVELS/DIR.KEY", directory_image(groups()));
+    make_file("LEVELS/TABLE.TBL", level_table(3000));
+    make_file("LEVELS/BAD.TBL", level_table(3000, 2));
+    make_file("LEVELS/SCRIPT.BIN", test::build_script_image(0, {}).bytes);
+    make_file("LEVELS/FX.BIN", pattern(64, 3));
+    make_file("LEVELS/FONT.BIN", pattern(32, 5));
+    make_file("LEVELS/SAVE.BIN", pattern(48, 7));
+    make_file("LEVELS/L01.PAK",
+              file_pack({"LEVELS/DIR.KEY", "LEVELS/TABLE.TBL", "LEVELS/SCRIPT.BIN",
+                         "LEVELS/FX.BIN", "LEVELS/FONT.BIN", "LEVELS/SAVE.BIN",
+                         "LEVELS/BAD.TBL"}));
+    if (second) {
+      make_file("LEVELS/EXTRA.BIN", pattern(16, 9));
+      // keys 0-6 stand in for the main pack's (which wins); key 7 is its own
+      make_file("LEVELS/M0A_L01.PAK",
+                file_pack({"LEVELS/EXTRA.BIN", "LEVELS/EXTRA.BIN", "LEVELS/EXTRA.BIN",
+                           "LEVELS/EXTRA.BIN", "LEVELS/EXTRA.BIN", "LEVELS/EXTRA.BIN",
+                           "LEVELS/EXTRA.BIN", "LEVELS/EXTRA.BIN"}));
+    }
+  }
+  std::vector<DirGroup> groups() const {
+    DirGroup level{1, 0, {{1000, -1, "castle"}, {1001, 2}, {1002, 3}}};
+    for (u32 id = 3000; id <= 3023; ++id)
+      if (id != 3006 && id != 3018 && id != missing_table)
+        level.entries.push_back({id, id == bad_table ? 6 : 1});
+    std::vector<DirGroup> g = {level};
+    for (u32 n = 1; n <= 4; ++n) g.push_back({21, n, {{6005, 4}}});
+    if (with_save) g.push_back({25, 1, {{30, 5}}});
+    g.push_back({30, 0, {{9500, 7}}});
+    return g;
+  }
+
+  u32 load(const std::string& path = "LEVELS/L01.PAK") {
+    put_string(PATH, path);
+    guest::log_clear(ctx);
+    testing::internal::CaptureStderr();
+    const u32 r = call<u32>(PACK_LOAD, PATH, 0u);
+    diag = testing::internal::GetCapturedStderr();
+    return r;
+  }
+  bool logged(const std::string& line) {
+    const auto lines = log_lines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  u32 group(s32 k1, s32 k2) { return guest::game_keytable_find(ctx, 3, k1, k2); }
+  u32 data_of(s32 k1, s32 k2, s32 id) {
+    return get_u32(guest::table16_find(ctx, group(k1, k2), id) + gs::RES_DATA);
+  }
+
+  std::vector<u32> called;
+  std::map<u32, std::array<u32, 3>> args;
+  std::string world;
+  bool world_loads = true, with_save = true;
+  u32 missing_table = 0, bad_table = 0;
+};
+
+TEST_F(LevelPack, ALevelLoadsFromItsTwoPacks) {
+  level_files();
+  EXPECT_EQ(load(), 1u);
+  // both packs in the heap, the second named after the first
+  const u32 main = get_u32(MAIN_PACK), second = get_u32(SECOND_PACK);
+  EXPECT_EQ(main, HEAP + 128);  // the first 128-aligned block
+  EXPECT_GT(second, main);
+  EXPECT_TRUE(logged("load LEVELS/M0A_L01.PAK")) << testing::PrintToString(log_lines());
+  EXPECT_TRUE(logged("level LEVELS/L01.PAK"));
+  EXPECT_TRUE(logged("level loaded"));
+  // the directory from resource 0 of the main pack
+  EXPECT_EQ(get_u32(gs::KEY_DIRS + 12), guest::pack_entry_word8(ctx, MAIN_PACK, 0));
+  EXPECT_EQ(world, "castle");
+  EXPECT_EQ(args[gs::WORLD_LOAD][0], guest::table16_find(ctx, group(1, 0), 1000) + gs::RES_DATA);
+  // the resources' data: the second pack's own resource, the fonts, the save data, the effects
+  EXPECT_EQ(data_of(30, 0, 9500), guest::pack_entry_word8(ctx, SECOND_PACK, 7));
+  EXPECT_EQ(get_bytes(data_of(30, 0, 9500), 16), pattern(16, 9));
+  EXPECT_EQ(get_bytes(args[gs::SAVE_SET_BUFFER][1], 48), pattern(48, 7));
+  EXPECT_EQ(args[gs::SAVE_SET_BUFFER][0], 48u);
+  EXPECT_EQ(count(gs::TEXT_SET_FONT), 4u);
+  EXPECT_EQ(count(gs::FONT_LOAD), 1u);  // one font object for the four groups
+  EXPECT_EQ(args[gs::PTCL_SYSTEM_SETUP][0], guest::pack_entry_word8(ctx, MAIN_PACK, 3));
+  // the level record named after the world gives the effect capacity
+  const u32 record = get_u32(gs::G_LEVEL_RECORD);
+  ASSERT_NE(record, 0u);
+  EXPECT_EQ(get_string(record + 4), "castle");
+  EXPECT_EQ(args[gs::PTCL_SYSTEM_SETUP][1], 3000u);
+  // every data table loaded, and the two loaders by address
+  for (u32 category : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u,
+                       17u, 19u, 20u, 21u})
+    EXPECT_NE(get_u32(guest::TABLE_REGISTRY + 12 * category), 0u) << category;
+  EXPECT_EQ(count(gs::NAMEDREC_TABLE_INIT) + count(gs::CUE_DEFS_LOAD), 2u);
+  EXPECT_EQ(count(gs::GAME_TRIGGER_DEFS_LOAD), 1u);
+  EXPECT_NE(get_u32(guest::SCRIPT_IMAGE), 0u);
+  // the heap mark: a one-byte block at the end of the load
+  const u32 mark = get_u32(gs::GAME_LEVEL + gs::GL_HEAP_MARK);
+  EXPECT_EQ(get_u32(0x399a60), mark + 16);
+  EXPECT_EQ(get_u8(gs::GAME_LEVEL + gs::GL_CLEAR_SET), 0);
+}
+
+TEST_F(LevelPack, TheSecondPackIsOptional) {
+  level_files(false);
+  EXPECT_EQ(load(), 1u);
+  EXPECT_EQ(get_u32(SECOND_PACK), 0u);
+  // its resource is in neither pack: the object has no data
+  EXPECT_EQ(data_of(30, 0, 9500), 0u);
+}
+
+TEST_F(LevelPack, AMissingMainPackFailsWithItsPathAndCode) {
+  EXPECT_EQ(load("LEVELS/NONE.PAK"), 0u);
+  EXPECT_TRUE(logged("pack LEVELS/NONE.PAK failed 1"));
+  EXPECT_EQ(get_u32(MAIN_PACK), 0u);
+  EXPECT_EQ(count(gs::UI_STRING_BANKS_CLEAR), 0u);
+}
+
+// The directory part keeps its separator, a backslash before a slash; a path without one builds
+// the name from the file name alone.
+TEST_F(LevelPack, TheSecondPacksNameComesFromTheMainPacksPath) {
+  level_files(false);
+  make_file("A/LEVELS/L01.PAK", file_pack({}));
+  struct Case {
+    std::string path, second;
+  };
+  const Case cases[] = {{"LEVELS/L01.PAK", "load LEVELS/M0A_L01.PAK"},
+                        {"LEVELS\\L01.PAK", "load LEVELS\\M0A_L01.PAK"},
+                        {"A/LEVELS\\L01.PAK", "load A/LEVELS\\M0A_L01.PAK"}};
+  for (const Case& k : cases) {
+    put_string(PATH, k.path);
+    put_u32(0x399a60, HEAP + 16), put_u32(0x399a64, HEAP_BYTES - 16);
+    guest::log_clear(ctx);
+    testing::internal::CaptureStderr();
+    call<u32>(PACKS_LOAD, gs::GAME_LEVEL, PATH);
+    diag = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(logged(k.second)) << k.path << testing::PrintToString(log_lines());
+  }
+}
+
+TEST_F(LevelPack, FailuresAfterThePacksStopTheLoadWithTheirMessage) {
+  enum Fault { WORLD, TABLE_3000, TABLE_3007, BAD_3007, TRIGGERS, EFFECTS };
+  struct Case {
+    Fault fault;
+    const char* line;
+    u32 not_reached;  // a routine after the failing step
+  };
+  const Case cases[] = {{WORLD, "no world", gs::NAMEDREC_TABLE_INIT},
+                        {TABLE_3000, "table 3000 failed", gs::NAMEDREC_TABLE_INIT},
+                        {TABLE_3007, "table 3007 failed", gs::NAMEDREC_TABLE_INIT},
+                        {BAD_3007, "table 3007 failed", gs::NAMEDREC_TABLE_INIT},
+                        {TRIGGERS, "no triggers", gs::PTCL_SYSTEM_SETUP},
+                        {EFFECTS, "no effects", gs::PROFILE_GET_B165C}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.line);
+    SetUp();
+    switch (k.fault) {
+      case WORLD: world_loads = false; break;
+      case TABLE_3000: missing_table = 3000; break;
+      case TABLE_3007: missing_table = 3007; break;
+      case BAD_3007: bad_table = 3007; break;
+      case TRIGGERS: stub(gs::GAME_TRIGGER_DEFS_LOAD, 0); break;
+      case EFFECTS: stub(gs::PTCL_SYSTEM_SETUP, 0); break;
+    }
+    level_files();
+    EXPECT_EQ(load(), 0u);
+    EXPECT_TRUE(logged(k.line)) << testing::PrintToString(log_lines());
+    EXPECT_FALSE(logged("level loaded"));
+    EXPECT_EQ(count(k.not_reached), 0u);
+    EXPECT_EQ(get_u32(gs::GAME_LEVEL + gs::GL_HEAP_MARK), 0u);
+    if (k.fault == BAD_3007) {  // the tables loaded before it stay registered
+      EXPECT_NE(get_u32(guest::TABLE_REGISTRY + 12 * 3), 0u);
+      EXPECT_EQ(get_u32(guest::TABLE_REGISTRY + 12 * 8), 0u);
+    }
+    TearDown();
+    world_loads = true;
+    missing_table = bad_table = 0;
+    called.clear();
+  }
+}
+
+// An engine variable of three words sets the clear-colour override (each value's low byte);
+// one of any other size leaves it unset.
+TEST_F(LevelPack, TheClearColourVariableSetsTheOverride) {
+  constexpr u32 ENTRY = VARS + 556, VALUES = VARS + 5424;
+  struct Case {
+    u32 words;
+    u8 set;
+  };
+  for (const Case& k : {Case{3, 1}, Case{2, 0}, Case{4, 0}}) {
+    SCOPED_TRACE(k.words);
+    SetUp();
+    put_u32(VARS + 552, 1);
+    put_words(ENTRY, {k.words, 4 * k.words, VALUES});
+    put_string(ENTRY + 12, "clearcolour");
+    put_words(VALUES, {255, 0, 0x180, 9});
+    put_u8(gs::GAME_LEVEL + gs::GL_CLEAR_SET, 1 - k.set);
+    level_files(false);
+    EXPECT_EQ(load(), 1u);
+    EXPECT_EQ(get_u8(gs::GAME_LEVEL + gs::GL_CLEAR_SET), k.set);
+    if (k.set) {
+      EXPECT_EQ(get_u8(gs::GAME_LEVEL + gs::GL_CLEAR_RGB), 255);
+      EXPECT_EQ(get_u8(gs::GAME_LEVEL + gs::GL_CLEAR_RGB + 1), 0);
+      EXPECT_EQ(get_u8(gs::GAME_LEVEL + gs::GL_CLEAR_RGB + 2), 0x80);
+    }
+    TearDown();
+  }
+}
+
+// An engine variable whose first word is set keeps the level record unselected: the effects
+// then get the default capacity; with the word 0 the record named after the world is selected.
+TEST_F(LevelPack, WithoutALevelRecordTheEffectsGetTheDefaultCapacity) {
+  constexpr u32 ENTRY = VARS + 556, VALUES = VARS + 5424;
+  struct Case {
+    u32 keep;
+    bool selected;
+    u32 capacity;
+  };
+  for (const Case& k : {Case{1, false, 2560}, Case{0, true, 3000}}) {
+    SCOPED_TRACE(k.keep);
+    SetUp();
+    put_u32(VARS + 552, 1);
+    put_words(ENTRY, {1, 4, VALUES});
+    put_string(ENTRY + 12, "keeplevel");
+    put_u32(VALUES, k.keep);
+    level_files(false);
+    EXPECT_EQ(load(), 1u);
+    EXPECT_EQ(get_u32(gs::G_LEVEL_RECORD) != 0, k.selected);
+    EXPECT_EQ(args[gs::PTCL_SYSTEM_SETUP][1], k.capacity);
+    TearDown();
+    called.clear();
+    args.clear();
+  }
+}
+
+// A directory that cannot be built stops the game: the message is logged and the load idles for
+// ever (the rest of the machine keeps running). An alarm ends the wait and shows the log's line.
+void show_log_and_leave(int) {
+  for (u32 i = 0; i < 200; ++i) {
+    const char* line = reinterpret_cast<const char*>(mem_host_ptr(system_test::LOG_SLOTS + 128 * i));
+    [[maybe_unused]] ssize_t w = write(2, line, strnlen(line, 127));
+    w = write(2, "\n", 1);
+  }
+  _exit(3);
+}
+
+TEST_F(LevelPack, ADirectoryThatCannotBeBuiltStopsTheGame) {
+  level_files(false);
+  std::vector<u8> dir = directory_image(groups());
+  dir[3] = 'X';  // not the directory's signature
+  make_file("LEVELS/DIR.KEY", dir);
+  put_string(PATH, "LEVELS/L01.PAK");
+  EXPECT_EXIT(
+      {
+        std::signal(SIGALRM, show_log_and_leave);
+        guest::log_clear(ctx);
+        put_string(gs::FMT_LEVEL_LOAD, "");
+        alarm(1);
+        call<u32>(PACK_LOAD, PATH, 0u);
+        _exit(0);
+      },
+      testing::ExitedWithCode(3), "no directory");
+}
+
+// The save-data group may be missing: the save buffer is then left alone.
+TEST_F(LevelPack, WithoutTheSaveGroupTheSaveBufferIsLeft) {
+  with_save = false;
+  level_files(false);
+  EXPECT_EQ(load(), 1u);
+  EXPECT_EQ(count(gs::SAVE_SET_BUFFER), 0u);
+}
+
+}  // namespace level_pack_test

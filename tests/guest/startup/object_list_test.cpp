@@ -1,0 +1,146 @@
+// The global object list: linking at the head with the object's entered operation as the
+// result, unlinking with its leaving and notify operations, the lookup by key and the clear;
+// and the native that starts a task on an object.
+#include "guest/script/script.h"
+#include "tests/guest/startup/startup_test.h"
+
+namespace startup_test {
+namespace object_list_cases {
+
+constexpr u32 CLEAR = 0x1a23a0, CLEAR_INIT = 0x38f590, LINK = 0x1a23b0, UNLINK = 0x1a23e0,
+              FIND = 0x1a2470, TASK_NATIVE = 0x1a24b0;
+constexpr u32 A = 0x600000, B = 0x601000, C = 0x602000;
+
+class ObjectList : public StartupTest {
+ protected:
+  // A game object with stand-ins in its entered, leaving and notify slots; entered answers
+  // `entered`.
+  void object(u32 o, u32 key, u32 entered = 0) {
+    const u32 vt = new_vtable();
+    put_u32(o + OBJ_VTABLE, vt);
+    for (u32 s : {OBJ_NOTIFY, OBJ_ENTERED, OBJ_LEAVING}) {
+      put_u32(vt + s, fake());
+      stub(get_u32(vt + s), s == OBJ_ENTERED ? entered : 0);
+    }
+    put_u32(o + OBJ_KEY, key);
+  }
+  u32 op(u32 o, u32 s) { return get_u32(get_u32(o + OBJ_VTABLE) + s); }
+  u32 head() { return get_u32(G_OBJLIST_HEAD); }
+  // The list from the head along +0, checking each back link.
+  std::vector<u32> walk() {
+    std::vector<u32> out;
+    u32 prev = 0;
+    for (u32 o = head(); o != 0 && out.size() < 8; o = get_u32(o + OBJ_NEXT)) {
+      EXPECT_EQ(get_u32(o + OBJ_PREV), prev) << std::hex << o;
+      out.push_back(o);
+      prev = o;
+    }
+    return out;
+  }
+};
+
+TEST_F(ObjectList, LinkPutsTheObjectFirstAndAnswersWhatItsEnteredOperationAnswers) {
+  object(A, 1, 0x11);
+  object(B, 2, 0x22);
+  put_u32(A + OBJ_PREV, 0x999), put_u32(B + OBJ_PREV, 0x999);
+  EXPECT_EQ(call<u32>(LINK, A), 0x11u);
+  EXPECT_EQ(call<u32>(LINK, B), 0x22u);
+  EXPECT_EQ(walk(), (std::vector<u32>{B, A}));
+  EXPECT_EQ(last(op(A, OBJ_ENTERED)).a[0], A);
+  EXPECT_EQ(last(op(B, OBJ_ENTERED)).a[0], B);
+  EXPECT_EQ(count(op(A, OBJ_LEAVING)) + count(op(A, OBJ_NOTIFY)), 0u);
+}
+
+TEST_F(ObjectList, UnlinkMendsTheListWhereverTheObjectIs) {
+  struct Case {
+    u32 gone;
+    std::vector<u32> left;
+  };
+  const Case cases[] = {{C, {B, A}}, {B, {C, A}}, {A, {C, B}}};
+  for (const Case& k : cases) {
+    log.clear();
+    put_u32(G_OBJLIST_HEAD, 0);
+    object(A, 1), object(B, 2), object(C, 3);
+    for (u32 o : {A, B, C}) call<u32>(LINK, o);
+    call<void>(UNLINK, k.gone);
+    EXPECT_EQ(walk(), k.left) << std::hex << k.gone;
+    EXPECT_EQ(get_u32(k.gone + OBJ_NEXT) | get_u32(k.gone + OBJ_PREV), 0u);
+    EXPECT_EQ(order({op(k.gone, OBJ_LEAVING), op(k.gone, OBJ_NOTIFY)}),
+              (std::vector<u32>{op(k.gone, OBJ_LEAVING), op(k.gone, OBJ_NOTIFY)}));
+    EXPECT_EQ(last(op(k.gone, OBJ_LEAVING)).a[0], k.gone);
+    EXPECT_EQ(last(op(k.gone, OBJ_NOTIFY)).a[0], k.gone);
+    EXPECT_EQ(last(op(k.gone, OBJ_NOTIFY)).a[1], 0u);
+  }
+  // the only object: the list is empty afterwards
+  put_u32(G_OBJLIST_HEAD, 0);
+  call<u32>(LINK, A);
+  call<void>(UNLINK, A);
+  EXPECT_EQ(head(), 0u);
+}
+
+TEST_F(ObjectList, FindTakesTheFirstWithTheKeyAndClearForgetsEverything) {
+  EXPECT_EQ(call<u32>(FIND, 0u), 0u);  // empty
+  object(A, 5), object(B, 7), object(C, 5);
+  for (u32 o : {A, B, C}) call<u32>(LINK, o);
+  EXPECT_EQ(call<u32>(FIND, 5u), C);
+  EXPECT_EQ(call<u32>(FIND, 7u), B);
+  EXPECT_EQ(call<u32>(FIND, 9u), 0u);
+  for (u32 entry : {CLEAR, CLEAR_INIT}) {
+    put_u32(G_OBJLIST_HEAD, C);
+    call<void>(entry);
+    EXPECT_EQ(head(), 0u);
+    EXPECT_EQ(get_u32(C + OBJ_NEXT), B);  // the objects keep their old links
+    for (u32 key : {5u, 7u}) EXPECT_EQ(call<u32>(FIND, key), 0u);
+  }
+}
+
+// The native pops an object and two floats; the task is built from the native object of the
+// object's own script instance and attached to the object. The builder has no result of its own
+// (its stand-in leaves another value in v0).
+class TaskNative : public ObjectList {
+ protected:
+  static constexpr u32 FRAME = 0x5e0100, INSTANCE_OFFSET = 0x40, TASK = 0x5e2000, BUILT = 0x5e3000;
+  // Pushes the native's three arguments: a reference to an instance bound to `object`, a, b.
+  void arguments(u32 object, f32 a, f32 b) {
+    put_u32(guest::VM_BASE, 0x5d0000);
+    const u32 instance = 0x5d0000 + INSTANCE_OFFSET;
+    put_u32(instance + guest::SINST_NATIVE, object);
+    put_u8(instance + guest::SINST_FLAGS2, guest::SINST_BOUND);
+    put_u32(guest::VM_FRAME, FRAME);
+    put_u32(guest::SCRIPT_ARG_COUNT, 3);
+    put_words(FRAME - 12, {object != 0 ? INSTANCE_OFFSET : 0, std::bit_cast<u32>(a),
+                           std::bit_cast<u32>(b)});
+  }
+};
+
+TEST_F(TaskNative, StartsATaskOnTheObject) {
+  put_u32(A + 196 + 16, 0x4444);  // the native object of A's own script instance
+  stub(REC_TASK_ALLOC, TASK);
+  stub(TASK_INIT_RATIO, BUILT);
+  arguments(A, 0.5f, 2.0f);
+  call<void>(TASK_NATIVE);
+  EXPECT_EQ(last(REC_TASK_ALLOC).a[0], 64u);
+  const Call init = last(TASK_INIT_RATIO);
+  EXPECT_EQ(init.a[0], TASK);
+  EXPECT_EQ(init.a[1], 0x4444u);
+  EXPECT_EQ(init.f[0], 0.5f);
+  EXPECT_EQ(init.f[1], 2.0f);
+  EXPECT_EQ(last(REC_TASK_ATTACH).a[0], TASK);  // the record, whatever the builder leaves in v0
+  EXPECT_EQ(last(REC_TASK_ATTACH).a[1], A);
+  EXPECT_EQ(get_u32(guest::SCRIPT_ARG_COUNT), 0u);  // all three popped
+}
+
+TEST_F(TaskNative, DoesNothingWithoutAnObjectOrAFreeTask) {
+  arguments(0, 1.0f, 1.0f);
+  call<void>(TASK_NATIVE);
+  EXPECT_EQ(count(REC_TASK_ALLOC), 0u);
+  EXPECT_EQ(get_u32(guest::SCRIPT_ARG_COUNT), 0u);
+  stub(REC_TASK_ALLOC, 0);
+  arguments(A, 1.0f, 1.0f);
+  call<void>(TASK_NATIVE);
+  EXPECT_EQ(count(REC_TASK_ALLOC), 1u);
+  EXPECT_EQ(count(TASK_INIT_RATIO) + count(REC_TASK_ATTACH), 0u);
+}
+
+}  // namespace object_list_cases
+}  // namespace startup_test
