@@ -270,7 +270,7 @@ constexpr u32 MDRAW_CALL_MLIGHT_COLOR = 0x274630;
 constexpr u32 MDRAW_CALL_CAMERA_GET_VEC = 0x24e450;
 constexpr u32 MDRAW_CALL_WORLD_STATE = 0x224250, MDRAW_CALL_WORLD_VECTOR = 0x224290;
 constexpr u32 MDRAW_CALL_OBJ_BOUNDS = 0x2348c0;  // model_obj_get_bounds
-constexpr u32 MDRAW_CALL_MORPH_BUILD = 0x20f860;  // mdraw_morph_build (not translated yet)
+constexpr u32 MDRAW_CALL_MORPH_PART = 0x217890, MDRAW_CALL_MORPH_WEIGHTS = 0x217760;
 
 // Camera fields.
 constexpr u32 CAM_NEAR = 0, CAM_FRUSTUM = 32, CAM_VIEW = 1056, CAM_CLIP1 = 1184;
@@ -304,6 +304,13 @@ void mdraw_params_set_aref(GuestContext& c, u32 a);
 void mdraw_material_packet_a(GuestContext& c, u32 s1, u32 s2, u8 alpha);
 void mdraw_material_packet_b(GuestContext& c, u32 s1, u32 s2);
 void mdraw_material_set_mask(GuestContext& c, u32 texture, u32 frame_mask, u32 upload);
+
+// Morph mesh build.
+void mdraw_morph_build(GuestContext& c, u32 mesh, u32 record, u32 controller);
+void mdraw_skin_morphed_pairs(GuestContext& c, u32 buffer, u32 pairs, u32 out);
+void mdraw_skin_pairs(GuestContext& c, u32 buffer, u32 pairs, u32 out);
+void mdraw_morph_first_target(GuestContext& c, u32 block, u32 pairs);
+void mdraw_morph_add_target(GuestContext& c, u32 block, u32 pairs);
 
 // Visibility, clip flags and level of detail.
 u32 mdraw_view_test(GuestContext& c, u32 object, u32 camera, u32 m, u32 flags_out);

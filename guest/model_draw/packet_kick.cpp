@@ -132,7 +132,7 @@ void mdraw_kick_packets(GuestContext& c, u32 mesh, u32 object, u32 selector) {
       }
       dmapkt_add_ref(c, ctx, address, qwc, VIFCODE_FLUSH, 0x14000002);
     } else if (kind == MPKT_KIND_MORPH) {
-      ps2_invoke<void>(c, MDRAW_CALL_MORPH_BUILD, mesh, r, mem_load32(object + MDRAW_MORPH));
+      mdraw_morph_build(c, mesh, r, mem_load32(object + MDRAW_MORPH));
     }
   }
 }
