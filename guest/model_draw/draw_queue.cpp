@@ -62,7 +62,8 @@ void mdraw_queue_flush(GuestContext& c) {
     }
     const u32 material = mem_load32(item + MDITEM_MATERIAL);
     const bool same_state =
-        have_state && mem_load32(item + MDITEM_STATE_BEGIN) == mem_load32(prev + MDITEM_STATE_BEGIN) &&
+        have_state &&
+        mem_load32(item + MDITEM_STATE_BEGIN) == mem_load32(prev + MDITEM_STATE_BEGIN) &&
         mem_load32(item + MDITEM_STATE_END) == mem_load32(prev + MDITEM_STATE_END) &&
         mem_load32(material + 4) == k1 && mem_load32(material + 8) == k2 &&
         mem_load32(material + 12) == k3;
@@ -151,7 +152,8 @@ void mdraw_set_section_variant(GuestContext& c, u32 object, u32 on) {
   const u32 mesh = mem_load32(object + MDRAW_MESH);
   if (mesh == 0) return;  // a draw object without a mesh has no records
   bool any = false;
-  for (s32 i = 0; i < s32(mem_load32(mesh + MESH_PACKET_COUNT)); ++i, guest_back_edge(c, 0x209570)) {
+  for (s32 i = 0; i < s32(mem_load32(mesh + MESH_PACKET_COUNT));
+       ++i, guest_back_edge(c, 0x209570)) {
     any = true;
     const u32 r = mem_load32(mesh + MESH_PACKETS) + MPKT_BYTES * u32(i);
     u8 f = mem_load8(r + MPKT_FLAGS);

@@ -88,12 +88,10 @@ void mb_load_group(GuestContext& c, u32 g, u32 bank, u32 sums) {
 // side's registers 13 higher).
 void mb_store_group(GuestContext& c, u32 g, u32 bank) {
   auto lane = [&](u32 reg, u32 k) { return c.vf[reg + bank].w[k]; };
-  const u32 words[24] = {lane(1, 0), lane(1, 1), lane(1, 2), lane(1, 3),
-                         lane(5, 1), lane(5, 2), lane(2, 0), lane(2, 1),
-                         lane(2, 2), lane(6, 0), lane(6, 1), lane(6, 2),
-                         lane(3, 0), lane(3, 1), lane(3, 2), lane(3, 3),
-                         lane(7, 1), lane(7, 2), lane(4, 0), lane(4, 1),
-                         lane(4, 2), lane(8, 0), lane(8, 1), lane(8, 2)};
+  const u32 words[24] = {lane(1, 0), lane(1, 1), lane(1, 2), lane(1, 3), lane(5, 1), lane(5, 2),
+                         lane(2, 0), lane(2, 1), lane(2, 2), lane(6, 0), lane(6, 1), lane(6, 2),
+                         lane(3, 0), lane(3, 1), lane(3, 2), lane(3, 3), lane(7, 1), lane(7, 2),
+                         lane(4, 0), lane(4, 1), lane(4, 2), lane(8, 0), lane(8, 1), lane(8, 2)};
   for (u32 i = 0; i < 24; ++i) mem_store32(g + 4 * i, words[i]);
 }
 void mb_vnop(GuestContext& c) { vu0::op2(c, VU0_NOP, 0, 0, 0); }

@@ -116,7 +116,8 @@ GUEST_FUNCTION(mdraw_params_send, 0x210ab0)
 void mdraw_kick_packets(GuestContext& c, u32 mesh, u32 object, u32 selector) {
   if (mesh == 0) return;  // a draw object whose mesh was refused draws nothing
   const u32 ctx = mem_load32(DPK_VIF1_CONTEXT_WORD);
-  for (s32 i = 0; i < s32(mem_load32(mesh + MESH_PACKET_COUNT)); ++i, guest_back_edge(c, 0x20ec00)) {
+  for (s32 i = 0; i < s32(mem_load32(mesh + MESH_PACKET_COUNT));
+       ++i, guest_back_edge(c, 0x20ec00)) {
     const u32 r = mem_load32(mesh + MESH_PACKETS) + MPKT_BYTES * u32(i);
     const u8 f = mem_load8(r + MPKT_FLAGS);
     if (f & MPKT_FLAG_DISABLED) continue;

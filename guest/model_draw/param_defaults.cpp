@@ -37,7 +37,7 @@ void mdraw_params_init(GuestContext& c) {
   pd_quadf(MVP_SHADOW_POINT, 0.0f, 0.0f, 0.0f, 1.0f);
   pd_quad(MVP_SHADOW_DIR, 0, 0, 0, 0);
   memset(c, MVP_GIF_TAG, 0, 12);
-  mem_store32(MVP_GIF_TAG, 0x00008001);  // NLOOP 1, EOP
+  mem_store32(MVP_GIF_TAG, 0x00008001);      // NLOOP 1, EOP
   mem_store32(MVP_GIF_TAG + 4, 0x30020000);  // PRIM 4, packed, NREG 3
   mem_store32(MVP_GIF_TAG + 8, 0x00000412);  // ST, RGBAQ, XYZF2
   mem_store32(MVP_CLIP_FLAGS, 0);

@@ -102,7 +102,8 @@ void mdraw_box_corner(GuestContext&, u32 k, u32 bmin, u32 bmax, u32 out) {
   if (k >= 8) return;
   if (k == 0) return vl_copy_quad(out, bmin);
   if (k == 7) return vl_copy_quad(out, bmax);
-  for (u32 i = 0; i < 3; ++i) mem_store32(out + 4 * i, mem_load32(((k >> i) & 1 ? bmax : bmin) + 4 * i));
+  for (u32 i = 0; i < 3; ++i)
+    mem_store32(out + 4 * i, mem_load32(((k >> i) & 1 ? bmax : bmin) + 4 * i));
   mem_storef(out + 12, 0.0f);
 }
 GUEST_FUNCTION(mdraw_box_corner, 0x208e90)
@@ -137,8 +138,7 @@ void mdraw_lod_setup(GuestContext& c, u32 object, u32 flags, u32 camera, u32 m) 
   GuestFrame frame(c, 32);
   const u32 box = frame.at(0);
   vl_model_box(c, object, box);
-  vl_lod_common(c, object, flags, camera, m, box, box,
-                mem_load8(object + MDRAW_LOD_SWITCH) != 0);
+  vl_lod_common(c, object, flags, camera, m, box, box, mem_load8(object + MDRAW_LOD_SWITCH) != 0);
 }
 GUEST_FUNCTION(mdraw_lod_setup, 0x209160)
 

@@ -89,8 +89,7 @@ GUEST_FUNCTION(mdraw_params_set_ambient4, 0x210250)
 void mdraw_params_set_shadow(GuestContext&, u32 point, u32 dir) {
   for (u32 i = 0; i < 3; ++i) mem_store32(MVP_SHADOW_POINT + 4 * i, mem_load32(point + 4 * i));
   const f32 x = mem_loadf(dir), y = mem_loadf(dir + 4), z = mem_loadf(dir + 8);
-  const f32 len =
-      std::sqrt(fpu_add(fpu_add(fpu_mul(x, x), fpu_mul(y, y)), fpu_mul(z, z)));
+  const f32 len = std::sqrt(fpu_add(fpu_add(fpu_mul(x, x), fpu_mul(y, y)), fpu_mul(z, z)));
   const f32 inv = fpu_div(1.0f, len);
   mem_storef(MVP_SHADOW_DIR, fpu_mul(x, inv));
   mem_storef(MVP_SHADOW_DIR + 4, fpu_mul(y, inv));

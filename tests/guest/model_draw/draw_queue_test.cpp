@@ -30,11 +30,13 @@ class DrawQueue : public ModelTest {
     // dtype_entry_at as the render lists give it
     on_call(DTYPE_ENTRY, [](GuestContext& c) {
       const s32 i = s32(reg_u32(c, R_A0));
-      reg_set_u32(c, R_V0, i >= 0 && i < s32(mem_load32(TYPE_COUNT)) ? TYPES + TYPE_BYTES * u32(i) : 0);
+      reg_set_u32(c, R_V0,
+                  i >= 0 && i < s32(mem_load32(TYPE_COUNT)) ? TYPES + TYPE_BYTES * u32(i) : 0);
     });
     auto rec = [this](const char* name, bool with_arg) {
       return [this, name, with_arg](GuestContext& c) {
-        log.push_back(std::string(name) + (with_arg ? ":" + std::to_string(reg_u32(c, R_A0) - base_of(name)) : ""));
+        log.push_back(std::string(name) +
+                      (with_arg ? ":" + std::to_string(reg_u32(c, R_A0) - base_of(name)) : ""));
       };
     };
     on_call(CB_TYPE_BEGIN, rec("tb", false));
@@ -51,9 +53,7 @@ class DrawQueue : public ModelTest {
   }
 
  public:
-  static u32 base_of(const char* name) {
-    return std::string(name) == "draw" ? QUEUE : MATERIALS;
-  }
+  static u32 base_of(const char* name) { return std::string(name) == "draw" ? QUEUE : MATERIALS; }
   void type(u32 i, u32 begin, u32 end) {
     put_u32(TYPES + TYPE_BYTES * i + 12, begin);
     put_u32(TYPES + TYPE_BYTES * i + 16, end);
@@ -243,7 +243,8 @@ TEST_F(DrawQueue, SectionVariantSwitchesRecordsAndMorphSlots) {
     u32 on;
     u8 after[4];
     u8 slot0, slot1, obj_bit;
-  } cases[] = {{1, {0x02, 0x05, 0x00, 0x03}, 1, 9, 1}, {0, {0x06, 0x01, 0x00, 0x07}, 0, 0, 0},
+  } cases[] = {{1, {0x02, 0x05, 0x00, 0x03}, 1, 9, 1},
+               {0, {0x06, 0x01, 0x00, 0x07}, 0, 0, 0},
                // non-zero switches the records on, while the object keeps bit 0 of it
                {0x100, {0x02, 0x05, 0x00, 0x03}, 1, 9, 0}};
   for (const Case& k : cases) {

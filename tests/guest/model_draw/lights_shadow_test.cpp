@@ -27,13 +27,12 @@ class Lights : public ModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
-    const std::pair<u32, u32> sets[] = {{0x1ed110, SET_A}, {0x1ed120, SET_B}, {0x1ed130, SET_C},
-                                        {0x1ed140, SET_D}};
+    const std::pair<u32, u32> sets[] = {
+        {0x1ed110, SET_A}, {0x1ed120, SET_B}, {0x1ed130, SET_C}, {0x1ed140, SET_D}};
     for (auto [entry, table] : sets)
       on_call(entry, [table](GuestContext& c) { reg_set_u32(c, R_V0, table); });
-    on_call(0x1ed150, [](GuestContext& c) {
-      reg_set_u32(c, R_V0, LIGHT_TABLE + 144 * reg_u32(c, R_A0));
-    });
+    on_call(0x1ed150,
+            [](GuestContext& c) { reg_set_u32(c, R_V0, LIGHT_TABLE + 144 * reg_u32(c, R_A0)); });
     // the model-light settings, as their getters hand them out
     on_call(0x2745b0, [](GuestContext& c) { reg_set_u32(c, R_V0, mem_load8(MODE)); });
     on_call(0x2745c0, [](GuestContext& c) { reg_set_u32(c, R_V0, mem_load8(TINT_ON)); });
@@ -52,9 +51,8 @@ class Lights : public ModelTest {
       mem_store128(reg_u32(c, R_A0), &q);
     });
     on_call(0x224250, [this](GuestContext& c) { reg_set_u32(c, R_V0, world_loaded); });
-    on_call(0x224290, [](GuestContext& c) {
-      mem_store128(reg_u32(c, R_A0), mem_host_ptr(0x505be0));
-    });
+    on_call(0x224290,
+            [](GuestContext& c) { mem_store128(reg_u32(c, R_A0), mem_host_ptr(0x505be0)); });
     on_call(0x2348c0, [this](GuestContext& c) {  // model_obj_get_bounds(owner, min, max, 0)
       EXPECT_EQ(reg_u32(c, R_A0), OWNER);
       EXPECT_EQ(reg_u32(c, R_A3), 0u);
@@ -79,7 +77,9 @@ class Lights : public ModelTest {
     call<u32>(0x209440, OBJ + 0x100, OWNER, RECORD, 0);  // a construction sets the fill matrix
     put_words(COLOR, {255, 128, 0});
   }
-  Vec4 dir(u32 n) { return {get_f32(P_LX + 4 * n), get_f32(P_LY + 4 * n), get_f32(P_LZ + 4 * n), 0}; }
+  Vec4 dir(u32 n) {
+    return {get_f32(P_LX + 4 * n), get_f32(P_LY + 4 * n), get_f32(P_LZ + 4 * n), 0};
+  }
   Vec4 col(u32 n) { return get_vec4(P_COL + 16 * n); }
   void light(u32 i, Vec4 pos, Vec4 color, f32 radius) {
     put_vec4(LIGHT_TABLE + 144 * i + 16, pos);
@@ -156,9 +156,9 @@ TEST_F(Lights, CameraLight) {
 
 TEST_F(Lights, PointLightsAttenuateByDistance) {
   put_mat4(WORLD, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 1, 1, 1}}});
-  light(3, {4, 5, 1, 1}, {0.5f, 0.5f, 0.5f, 0}, 5.0f);   // at its radius: dark
-  light(7, {1, 1, 1, 1}, {0.25f, 0.5f, 1, 0}, 10.0f);    // at the model: full colour
-  light(9, {1, 1, 2, 1}, {1, 1, 1, 0}, 10.0f);           // a third light is ignored
+  light(3, {4, 5, 1, 1}, {0.5f, 0.5f, 0.5f, 0}, 5.0f);  // at its radius: dark
+  light(7, {1, 1, 1, 1}, {0.25f, 0.5f, 1, 0}, 10.0f);   // at the model: full colour
+  light(9, {1, 1, 2, 1}, {1, 1, 1, 0}, 10.0f);          // a third light is ignored
   run((1u << 3) | (1u << 7) | (1u << 9));
   expect_near(dir(2), {0.6f, 0.8f, 0, 0}, "light 3");
   EXPECT_EQ(col(2), (Vec4{0, 0, 0, 1}));
@@ -211,7 +211,8 @@ TEST_F(Lights, ShadowPoint) {
   EXPECT_EQ(get_f32(OBJ + 96), -2.0f);
   EXPECT_EQ(get_f32(OBJ + 100), 30.0f);
   EXPECT_EQ(get_f32(OBJ + 104), 2.0f);  // 0 is not below zero: above the box
-  expect_near(get_vec4(P_DIR), {0.5f / std::sqrt(900.25f), -30 / std::sqrt(900.25f), 0, 0}, "world");
+  expect_near(get_vec4(P_DIR), {0.5f / std::sqrt(900.25f), -30 / std::sqrt(900.25f), 0, 0},
+              "world");
   // the object's inverse applies: moved by (10, 0, 0) the point is relative to it
   put_u8(0x399cf4, 0);
   put_mat4(WORLD, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}}});

@@ -167,7 +167,8 @@ TEST_F(PacketKick, MatrixUploadsInChunksOf64) {
     u32 m = 0;
     for (auto [offset, word3] : k.headers) {
       EXPECT_EQ(get_qword(p + offset), (Qword{0x11000000, 0, 0, word3})) << k.n;
-      const u32 count = k.headers.size() == 1 ? u32(k.n) : (offset == 0 ? 64 : u32(std::min(k.n, 128)) - 64);
+      const u32 count =
+          k.headers.size() == 1 ? u32(k.n) : (offset == 0 ? 64 : u32(std::min(k.n, 128)) - 64);
       for (u32 i = 0; i < count * 16; i += 15)
         ASSERT_EQ(get_u32(p + offset + 16 + 4 * i), 0x5000 + m * 16 + i) << k.n << " " << i;
       m += count;
@@ -182,7 +183,8 @@ TEST_F(PacketKick, ParameterUploadIs25Qwords) {
   call<u32>(PARAMS_SEND);
   EXPECT_EQ(get_u32(0x4f50ac), 0u);
   EXPECT_EQ(get_qword(RING), (Qword{0x10000018, 0, 0x11000000, 0x6c174001}));
-  for (u32 i = 0; i < 23; ++i) EXPECT_EQ(get_qword(RING + 16 + 16 * i), get_qword(0x4f5000 + 16 * i));
+  for (u32 i = 0; i < 23; ++i)
+    EXPECT_EQ(get_qword(RING + 16 + 16 * i), get_qword(0x4f5000 + 16 * i));
   EXPECT_EQ(get_qword(RING + 16 * 24), (Qword{0x14000000, 0, 0, 0}));
   EXPECT_EQ(field(VIF1, FRAME_COMMIT), 25u);
 }
@@ -199,8 +201,9 @@ TEST_F(PacketKick, RecordsSelectedByFlagsAndPass) {
   put_u32(MESH + 100, 6);
   put_u32(MESH + 104, PACKETS);
   call<u32>(KICK, MESH, OBJ, 0u);
-  EXPECT_EQ(ring_from(RING, 2), (std::vector<Qword>{{0x30000001, PREBUILT, 0x11000000, 0x14000002},
-                                                    {0x30000005, PREBUILT + 0x400, 0x11000000, 0x14000002}}));
+  EXPECT_EQ(ring_from(RING, 2),
+            (std::vector<Qword>{{0x30000001, PREBUILT, 0x11000000, 0x14000002},
+                                {0x30000005, PREBUILT + 0x400, 0x11000000, 0x14000002}}));
   EXPECT_EQ(field(VIF1, FRAME_COMMIT), 2u);
   call<u32>(KICK, MESH, OBJ, 7u);
   EXPECT_EQ(get_qword(RING + 32), (Qword{0x30000002, PREBUILT + 0x100, 0x11000000, 0x14000002}));
@@ -238,9 +241,13 @@ TEST_F(PacketKick, ADrawReachesVu1AndVu0) {
   }
   end(VIF1);
   for (u32 q = 0; q < 12; ++q)
-    EXPECT_EQ(vu_qword(1, 40 + q), (Qword{0x300 + 4 * q, 0x301 + 4 * q, 0x302 + 4 * q, 0x303 + 4 * q})) << q;
+    EXPECT_EQ(vu_qword(1, 40 + q),
+              (Qword{0x300 + 4 * q, 0x301 + 4 * q, 0x302 + 4 * q, 0x303 + 4 * q}))
+        << q;
   for (u32 q = 0; q < 23; ++q)
-    EXPECT_EQ(vu_qword(1, 1 + q), (Qword{0x700 + 4 * q, 0x701 + 4 * q, 0x702 + 4 * q, q == 10 ? 0 : 0x703 + 4 * q})) << q;
+    EXPECT_EQ(vu_qword(1, 1 + q),
+              (Qword{0x700 + 4 * q, 0x701 + 4 * q, 0x702 + 4 * q, q == 10 ? 0 : 0x703 + 4 * q}))
+        << q;
   EXPECT_EQ(vu_qword(1, 500), (Qword{0xa1, 0xa2, 0xa3, 0xa4}));
 }
 
@@ -356,7 +363,8 @@ TEST_F(PacketKick, StagesLoadAndStoreTheirRegisterTables) {
   for (u32 g = 0; g < 4; ++g) {
     s32 d[24];
     deltas(TARGETS, 2, g, d);
-    for (u32 i = 0; i < 24; ++i) ASSERT_EQ(s32(get_u32(SPR + 0x3000 + 96 * g + 4 * i)), d[i]) << g << " " << i;
+    for (u32 i = 0; i < 24; ++i)
+      ASSERT_EQ(s32(get_u32(SPR + 0x3000 + 96 * g + 4 * i)), d[i]) << g << " " << i;
   }
   call<u32>(ADD_TARGET, TARGETS + 0x400, 2u);
   s32 sums[24];

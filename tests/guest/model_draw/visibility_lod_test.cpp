@@ -21,7 +21,9 @@ constexpr f32 BIG = 1000.0f;
 using test::Mat4;
 using test::Vec4;
 
-Mat4 translation(f32 x, f32 y, f32 z) { return {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, y, z, 1}}}; }
+Mat4 translation(f32 x, f32 y, f32 z) {
+  return {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, y, z, 1}}};
+}
 
 class Visibility : public ModelTest {
  protected:
@@ -47,8 +49,8 @@ class Visibility : public ModelTest {
     // world-to-screen: x, y scaled by 100 about 2048; w = 1 + z
     put_mat4(CAMERA + 1376, {{{100, 0, 0, 0}, {0, 100, 0, 0}, {0, 0, 1, 1}, {2048, 2048, 0, 1}}});
     put_mat4(WORLD, translation(0, 0, 0));
-    put_words(LOD_TABLE, {f32_bits(10), f32_bits(4), f32_bits(20), f32_bits(5), f32_bits(40),
-                          f32_bits(10)});
+    put_words(LOD_TABLE,
+              {f32_bits(10), f32_bits(4), f32_bits(20), f32_bits(5), f32_bits(40), f32_bits(10)});
   }
   void anim_box(Vec4 lo, Vec4 hi) {
     anim_box_ = true;
@@ -136,9 +138,9 @@ TEST_F(Visibility, LevelOfDetailSelection) {
     f32 dist;
     u32 level;
     f32 blend;
-  } cases[] = {{5, 0, 0},         {8, 0x4001, 0.5f},   {6, 0, 0}, {6.5f, 0x4001, 0.875f}, {10, 1, 0},
-               {12, 1, 0},        {17, 0x4002, 0.6f},  {35, 0x4003, 0.5f}, {40, 3, 0},
-               {1e6f, 3, 0},      {-5, 0, 0}};
+  } cases[] = {{5, 0, 0},  {8, 0x4001, 0.5f}, {6, 0, 0},          {6.5f, 0x4001, 0.875f},
+               {10, 1, 0}, {12, 1, 0},        {17, 0x4002, 0.6f}, {35, 0x4003, 0.5f},
+               {40, 3, 0}, {1e6f, 3, 0},      {-5, 0, 0}};
   for (const Case& k : cases) {
     call<u32>(LOD_SELECT, 0xffffffffu, k.dist);
     EXPECT_EQ(get_u32(P_FLAGS), 0x3du) << k.dist;
@@ -187,7 +189,7 @@ TEST_F(Visibility, BoxedTwinUsesTheRecordsBoxesAndTheDisplayComponent) {
   put_u32(DISPLAY + 20, 2);
   put_u8(DISPLAY + 70, 1);
   put_f32(OBJ + 116, 8.0f);
-  put_u8(OBJ + 112, 0);  // the draw object's own switch is not read
+  put_u8(OBJ + 112, 0);                    // the draw object's own switch is not read
   put_vec4(RECORD_BOXES, {-1, -1, 0, 0});  // clip box beyond the band on the right
   put_vec4(RECORD_BOXES + 16, {20, 1, 0, 0});
   put_vec4(RECORD_BOXES + 96, {0, 0, 0, 0});  // size box: diagonal 75

@@ -183,7 +183,8 @@ TEST_F(VuParams, MaterialPacketsUploadAStateBlockPair) {
   struct Case {
     u32 alpha;
     u32 prmode, fix, test;
-  } cases[] = {{128, 0x18, 0, 0x6000d}, {127, 0x58, 127, 0x4000d}, {255 + 0x100, 0x58, 255, 0x4000d}};
+  } cases[] = {
+      {128, 0x18, 0, 0x6000d}, {127, 0x58, 127, 0x4000d}, {255 + 0x100, 0x58, 255, 0x4000d}};
   u32 at = RING;
   for (const Case& k : cases) {
     call<u32>(MATERIAL_A, 0x700u, 0x800u, k.alpha);
