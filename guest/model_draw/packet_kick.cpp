@@ -133,7 +133,14 @@ void mdraw_kick_packets(GuestContext& c, u32 mesh, u32 object, u32 selector) {
       }
       dmapkt_add_ref(c, ctx, address, qwc, VIFCODE_FLUSH, 0x14000002);
     } else if (kind == MPKT_KIND_MORPH) {
-      mdraw_morph_build(c, mesh, r, mem_load32(object + MDRAW_MORPH));
+      // Without its owner's morph controller the build would keep its state at address 0.
+      const u32 controller = mem_load32(object + MDRAW_MORPH);
+      if (controller == 0) {
+        static host::DiagLimit limit(8);
+        if (limit.take()) host::diag("[model] morph record without a controller, skipped\n");
+        continue;
+      }
+      mdraw_morph_build(c, mesh, r, controller);
     }
   }
 }

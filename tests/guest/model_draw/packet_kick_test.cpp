@@ -269,6 +269,14 @@ TEST_F(PacketKick, MorphRecordAlternatesBuffers) {
   EXPECT_EQ(get_u8(CTL + 48 + 2), 0u);
   EXPECT_EQ(get_u32(CTL), 1u);
   EXPECT_EQ(group_at(VERTS0 + 96), expected_group(GROUPS + 96, nullptr));
+  // a draw object without a morph controller skips the record
+  put_u32(OBJ + 12, 0);
+  const u32 committed = field(VIF1, FRAME_COMMIT);
+  testing::internal::CaptureStderr();
+  call<u32>(KICK, MESH, OBJ, 0u);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("[model] morph"), std::string::npos);
+  EXPECT_EQ(field(VIF1, FRAME_COMMIT), committed);
+  EXPECT_EQ(get_u32(0), 0u);
   // a record whose buffer is the current one is linked again, not rebuilt
   put_u32(CTL, 0);
   put_u32(VERTS0, 0xdead);
