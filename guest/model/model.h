@@ -8,6 +8,7 @@
 // reads the resource through +136 or the mixer finds nothing to follow.
 #pragma once
 #include "guest/model_draw/model_draw.h"
+#include "guest/script/script.h"
 #include "runtime/core/guest.h"
 
 namespace guest {
@@ -158,7 +159,6 @@ constexpr u32 MOBJ_SCENE = 96, MOBJ_LOOK_OFF = 100, MOBJ_LISTENER = 112;
 constexpr u32 MOBJ_LOOK_POINT = 2112, MOBJ_LOOK_WEIGHT = 2128, MOBJ_FLAGS = 2340;
 constexpr u8 MOBJ_FLAG_LOOK_TARGET = 0x01;
 constexpr u32 MOBJ_OP_LOOK_VETO = 8;  // table slot: non-zero disables looking
-constexpr u32 GOBJ_POSITION = 112;
 constexpr u32 LISTENER_OP_EVENT = 8;  // table slot of the event listener's event operation
 // Record operation that receives the bone count and the bone matrix array.
 constexpr u32 REC_SET_MATRIX_ARRAY = 0x250810;

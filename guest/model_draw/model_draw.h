@@ -185,4 +185,165 @@ inline bool anim_bone_set_has(u32 set, u32 bone) {
 u32 mdraw_base_init(GuestContext& c, u32 object);
 u32 mdraw_object_init(GuestContext& c, u32 object, u32 owner, u32 record, u8 detached);
 
+// ==== Model draw: packet kick and uploads, parameter block, morph build, visibility and level
+// of detail, lights and shadow, afterimage ring, draw queue ====
+
+// ---- ModelVuParams (guest 0x4f5000): the image of the model renderer's VU1 parameter area ----
+constexpr u32 MVP = 0x4f5000;
+constexpr u32 MVP_SCREEN = MVP + 0x000, MVP_CLIP = MVP + 0x040, MVP_SHADOW_POINT = MVP + 0x080;
+constexpr u32 MVP_SHADOW_DIR = MVP + 0x090, MVP_DIR_W = MVP + 0x09c, MVP_GIF_TAG = MVP + 0x0a0;
+constexpr u32 MVP_GIF_TAG_W3 = MVP + 0x0ac, MVP_CLIP_FLAGS = MVP + 0x0b0, MVP_LOD = MVP + 0x0b4;
+constexpr u32 MVP_WORD_B8 = MVP + 0x0b8, MVP_NEAR = MVP + 0x0bc, MVP_LIGHT_X = MVP + 0x0c0;
+constexpr u32 MVP_LIGHT_Y = MVP + 0x0d0, MVP_LIGHT_Z = MVP + 0x0e0, MVP_LIGHT_COLOR = MVP + 0x0f0;
+constexpr u32 MVP_AUX_MATRIX = MVP + 0x0c0, MVP_AUX_COLOR = MVP + 0x100;
+constexpr u32 MVP_CLIP_SCREEN = MVP + 0x100;
+constexpr u32 MVP_AMBIENT = MVP + 0x130, MVP_VIEW_Y = MVP + 0x140, MVP_SPEC_COLOR = MVP + 0x150;
+constexpr u32 MVP_SPEC_EXP = MVP + 0x160, MVP_SPEC_BIAS = MVP + 0x164, MVP_LOD_BLEND = MVP + 0x168;
+constexpr u32 MVP_LOD_BLEND_INV = MVP + 0x16c;
+constexpr u32 MVP_PARAM_QWORDS = 23;  // uploaded to VU1 qwords 1..23
+// GS state blocks (8 qwords: a GIF tag and seven A+D writes).
+constexpr u32 MVP_BLOCK_A = MVP + 0x180, MVP_BLOCK_B = MVP + 0x200, MVP_BLOCK_C = MVP + 0x280;
+constexpr u32 MVP_BLOCK_D = MVP + 0x300, MVP_BLOCK_BYTES = 0x80;
+constexpr u32 GSB_PRMODE = 0x10, GSB_FRAME = 0x20, GSB_TEST = 0x30, GSB_ALPHA = 0x40;
+constexpr u32 GSB_TEX0 = 0x50, GSB_TEX1 = 0x60, GSB_PRIM = 0x70;
+// VU1 data memory of the model renderer: parameters from qword 1, state blocks from 24,
+// skinning matrices from 40.
+constexpr u32 MVU1_STATE_BLOCKS = 24, MVU1_MATRICES = 40;
+// Statics: the per-draw VU0 set-up flag, the selected VU1 program, the small-model flag.
+constexpr u32 MDRAW_VU0_PENDING = 0x399294, MDRAW_VU1_PROGRAM = 0x399d28;
+constexpr u32 MDRAW_SMALL_MODEL = 0x399298;
+constexpr u32 MDRAW_DEFAULTS_BYTE = 0x399d20, MDRAW_PASS_WORD = 0x399d24;
+
+// ---- scratchpad DMA (channels 8 from and 9 to the scratchpad) ----
+constexpr u32 SPR_BASE = 0x70000000;
+constexpr u32 D8_CHCR = 0x1000d000, D8_MADR = 0x1000d010, D8_QWC = 0x1000d020;
+constexpr u32 D8_SADR = 0x1000d080, D9_CHCR = 0x1000d400, D9_MADR = 0x1000d410;
+constexpr u32 D9_QWC = 0x1000d420, D9_SADR = 0x1000d480;
+constexpr u32 DMA_CHCR_STR = 0x100;
+constexpr u32 VU0_DATA_MEM = 0x11004000;
+
+// ---- level of detail ----
+constexpr u32 MDRAW_LOD_TABLE = 0x35e010;  // game data: 3 x {f32 far limit, f32 blend range}
+constexpr u32 MDRAW_LOD_LEVELS = 3, MDRAW_LOD_ENTRY_BYTES = 8;
+constexpr u32 MDRAW_LOD_CROSSFADE = 0x4000;
+constexpr u32 MDISPLAY_COMPONENT_KEY = 2, MDISPLAY_TINT = 32, MDISPLAY_LOD_SWITCH = 70;
+
+// ---- afterimage ring (TrailRing, one instance) ----
+constexpr u32 TRAIL_RING = 0x4e4cc0;
+constexpr u32 TRAIL_COUNTDOWN = 0, TRAIL_NEXT = 4, TRAIL_AGES = 8, TRAIL_MATRICES = 48;
+constexpr u32 TRAIL_WORLD = 0xe630, TRAIL_SLOTS = 10, TRAIL_SLOT_BYTES = 5888;
+constexpr u32 TRAIL_SLOT_MATRICES = 92;
+constexpr u32 TRAIL_PERIOD_BITS = 0x3cf5c28f, TRAIL_AGE_BITS = 0x3e999999;  // 0.03, 0.3
+
+// ---- draw queue and clock ----
+constexpr u32 MDQ_QUEUE = 0x4f35c0, MDQ_COUNT = 0x399cf8, MDQ_FLUSHING = 0x399cfc;
+constexpr u32 MDQ_MAX = 64, MDQ_ENTRY_BYTES = 40;
+constexpr u32 MDQ_CAMERA = 0, MDQ_ITEM = 4, MDQ_FLAGS = 8, MDQ_OBJECT = 12, MDQ_WORD = 16;
+constexpr u32 MDQ_CALL = 20;  // the ModelDrawCall
+constexpr u32 MDCALL_ZERO = 0, MDCALL_ITEM = 4, MDCALL_KIND = 8, MDCALL_BYTE9 = 9;
+constexpr u32 MDCALL_HALF10 = 10, MDCALL_CAMERA = 12, MDCALL_OBJECT = 16;
+constexpr u32 MDITEM_MATERIAL = 4, MDITEM_TYPE = 14, MDITEM_STATE_BEGIN = 16, MDITEM_DRAW = 20;
+constexpr u32 MDITEM_STATE_END = 24;
+constexpr u32 DTYPE_BEGIN = 12, DTYPE_END = 16;
+constexpr u32 MDRAW_CLOCK = 0x399ce8, MDRAW_LAST_STEP = 0x399cec, MDRAW_CLOCK_BYTE = 0x399cf0;
+// The MorphController's two slot switches (bytes).
+constexpr u32 MDRAW_MORPH_SLOT0_ON = 40, MDRAW_MORPH_SLOT1_ON = 41;
+
+// ---- lights and shadow ----
+constexpr u32 MODEL_OBJ_SCENE = 96, MODEL_OBJ_FLAGS = 2340;  // owner fields
+constexpr u8 MODEL_OBJ_FLAG_LIGHTSET2 = 0x08;
+constexpr u32 MDRAW_DEFAULT_LIGHT_DIR = 0x381d90, MDRAW_DEFAULT_LIGHT_COLOR = 0x381d80;
+constexpr u32 MDRAW_DEFAULT_SHADOW = 0x4f35b0;
+constexpr u32 MDRAW_SHADOW_KEEP_OUT = 0x399cf4, MDRAW_SHADOW_MODE = 0x399250;
+
+// Routines of other subsystems reached by guest address.
+constexpr u32 MDRAW_CALL_ANIM_BOUNDS = 0x215ec0;       // model_anim_bounds
+constexpr u32 MDRAW_CALL_VU1PROG_ACQUIRE = 0x1d4cd0;   // vu1prog_acquire
+constexpr u32 MDRAW_CALL_RSTATE_GET_FRAME = 0x1cec00;  // rstate_get_frame
+constexpr u32 MDRAW_CALL_TEX_REGS = 0x1cbbc0;          // texstate_surface_regs
+constexpr u32 MDRAW_CALL_DTYPE_ENTRY = 0x1f33e0;       // dtype_entry_at
+constexpr u32 MDRAW_CALL_LIGHTSET_A = 0x1ed110, MDRAW_CALL_LIGHTSET_B = 0x1ed120;
+constexpr u32 MDRAW_CALL_LIGHTSET_C = 0x1ed130, MDRAW_CALL_LIGHTSET_D = 0x1ed140;
+constexpr u32 MDRAW_CALL_LIGHT_ENTRY = 0x1ed150;
+constexpr u32 MDRAW_CALL_MLIGHT_MODE = 0x2745b0, MDRAW_CALL_MLIGHT_TINT = 0x2745c0;
+constexpr u32 MDRAW_CALL_MLIGHT_YAW = 0x2745d0, MDRAW_CALL_MLIGHT_PITCH = 0x274600;
+constexpr u32 MDRAW_CALL_MLIGHT_COLOR = 0x274630;
+constexpr u32 MDRAW_CALL_CAMERA_GET_VEC = 0x24e450;
+constexpr u32 MDRAW_CALL_WORLD_STATE = 0x224250, MDRAW_CALL_WORLD_VECTOR = 0x224290;
+constexpr u32 MDRAW_CALL_OBJ_BOUNDS = 0x2348c0;  // model_obj_get_bounds
+constexpr u32 MDRAW_CALL_MORPH_PART = 0x217890, MDRAW_CALL_MORPH_WEIGHTS = 0x217760;
+
+// Camera fields.
+constexpr u32 CAM_NEAR = 0, CAM_FRUSTUM = 32, CAM_VIEW = 1056, CAM_CLIP1 = 1184;
+constexpr u32 CAM_SCREEN = 1376, CAM_CLIP_TO_SCREEN = 1440, CAM_CLIP2 = 1824;
+
+// Packet kick and uploads.
+u32 mdraw_palette_a_to_spr(GuestContext& c, u32 inst);
+u32 mdraw_palette_b_to_spr(GuestContext& c, u32 inst);
+void mdraw_matrices_send(GuestContext& c, s32 count, u32 source, u32 vu0_copy);
+void mdraw_params_send(GuestContext& c);
+void mdraw_kick_packets(GuestContext& c, u32 mesh, u32 object, u32 selector);
+// Not a guest entry: the wait of the scratchpad copies for both channels (8, then 9).
+void mdraw_spr_wait(GuestContext& c, u32 loop_head);
+
+// Parameter block defaults and writers.
+void mdraw_params_init(GuestContext& c);
+void mdraw_params_reset(GuestContext& c);
+u32 mdraw_vu1prog_select(GuestContext& c, u32 index);
+void mdraw_params_set_light(GuestContext& c, u32 slot, u32 dir, u32 color);
+void mdraw_params_set_ambient(GuestContext& c, f32 r, f32 g, f32 b);
+void mdraw_params_set_ambient4(GuestContext& c, f32 r, f32 g, f32 b, f32 w);
+void mdraw_params_set_shadow(GuestContext& c, u32 point, u32 dir);
+void mdraw_params_set_dir_w(GuestContext& c, f32 w);
+void mdraw_params_set_specular(GuestContext& c, u32 unused0, u32 unused1, u32 color, f32 scale,
+                               f32 exponent);
+void mdraw_params_set_matrices(GuestContext& c, u32 camera, u32 m);
+void mdraw_params_set_streamed(GuestContext& c, u32 camera, u32 m);
+void mdraw_params_set_aux_matrix(GuestContext& c, u32 m);
+void mdraw_params_set_aux_color(GuestContext& c, u32 q);
+void mdraw_params_set_aref(GuestContext& c, u32 a);
+void mdraw_material_packet_a(GuestContext& c, u32 s1, u32 s2, u8 alpha);
+void mdraw_material_packet_b(GuestContext& c, u32 s1, u32 s2);
+void mdraw_material_set_mask(GuestContext& c, u32 texture, u32 frame_mask, u32 upload);
+
+// Morph mesh build.
+void mdraw_morph_build(GuestContext& c, u32 mesh, u32 record, u32 controller);
+void mdraw_skin_morphed_pairs(GuestContext& c, u32 buffer, u32 pairs, u32 out);
+void mdraw_skin_pairs(GuestContext& c, u32 buffer, u32 pairs, u32 out);
+void mdraw_morph_first_target(GuestContext& c, u32 block, u32 pairs);
+void mdraw_morph_add_target(GuestContext& c, u32 block, u32 pairs);
+
+// Visibility, clip flags and level of detail.
+u32 mdraw_view_test(GuestContext& c, u32 object, u32 camera, u32 m, u32 flags_out);
+void mdraw_box_corner(GuestContext& c, u32 k, u32 bmin, u32 bmax, u32 out);
+u32 mdraw_box_guard_flags(GuestContext& c, u32 unused, u32 camera, u32 m, u32 bmin, u32 bmax);
+void mdraw_lod_setup(GuestContext& c, u32 object, u32 flags, u32 camera, u32 m);
+void mdraw_lod_setup_boxed(GuestContext& c, u32 object, u32 flags, u32 camera, u32 m);
+void mdraw_lod_select(GuestContext& c, u32 flags, f32 distance);
+void mdraw_set_small_flag(GuestContext& c, u32 value);
+
+// Afterimage ring.
+void mdraw_trail_record(GuestContext& c, u32 ring, u32 mats, u32 n, u32 world);
+void mdraw_trail_age(GuestContext& c, u32 ring, f32 dt);
+u32 mdraw_trail_fetch(GuestContext& c, u32 ring, u32 slot, u32 n);
+
+// Lights and shadow.
+void mdraw_lights_setup(GuestContext& c, u32 object, u32 position, u32 camera, u32 m, u32 mask);
+void mdraw_shadow_setup(GuestContext& c, u32 object, u32 position, u32 unused, u32 m);
+
+// Draw queue, clock, passes and draw-object operations.
+void mdraw_queue_add(GuestContext& c, u32 camera, u32 item, u32 flags, u32 object, u32 word);
+void mdraw_queue_flush(GuestContext& c);
+void mdraw_queue_reset(GuestContext& c);
+void mdraw_clock_reset(GuestContext& c);
+void mdraw_frame_step(GuestContext& c, f32 dt);
+u32 mdraw_pass_begin(GuestContext& c, u32 program);
+void mdraw_pass_end(GuestContext& c);
+s32 mdraw_bone0_anim(GuestContext& c, u32 object);
+u32 mdraw_bone0_layer_a(GuestContext& c, u32 object);
+u32 mdraw_bone0_layer_b(GuestContext& c, u32 object);
+void mdraw_set_section_variant(GuestContext& c, u32 object, u32 on);
+void mdraw_set_lod_distance(GuestContext& c, u32 object, f32 distance);
+void mdraw_set_lod_enable(GuestContext& c, u32 object, u8 on);
+
 }  // namespace guest

@@ -1,4 +1,5 @@
 #include "tests/guest/model_draw/model_fixture.h"
+#include "tests/guest/render/render_test_support.h"
 
 namespace model_test {
 namespace model_draw_registration_test {
@@ -50,6 +51,76 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
   EXPECT_EQ(reg_u32(ctx, R_V0), OBJ);
   EXPECT_EQ(get_u32(b.entries[0] + 96), b.data[0]);
   EXPECT_EQ(get_u32(OBJ), 0x395230u);
+}
+
+}  // namespace model_draw_registration_test
+
+
+// ---- the model draw passes' building blocks: parameter block, packet kick, morph build,
+// visibility, lights, afterimage ring and draw queue ----
+
+namespace model_draw_registration_test {
+
+class DrawRegistration : public render_test::RenderTest {};
+
+TEST_F(DrawRegistration, EveryDrawEntryIsReachedThroughPs2Call) {
+  init();
+  begin(render_test::VIF1);
+  // VU0 micro memory of end pairs: the vertex program's entries return at once
+  for (u32 a = 0; a < 0x1000; a += 8) {
+    const u32 lower = 0x8000033c, upper = 0x400002ff;
+    std::memcpy(g_vu_code[0] + a, &lower, 4);
+    std::memcpy(g_vu_code[0] + a + 4, &upper, 4);
+  }
+  vu_code_dirty[0] = true;
+  constexpr u32 OBJ = 0x5e0000, INST = 0x5e1000, MESH = 0x5e2000, CAM = 0x5e3000;
+  constexpr u32 M = 0x5e4000, V = 0x5e5000, CTL = 0x5e6000, ITEM = 0x5e7000, RING = 0x4e4cc0;
+  // stand-ins for the routines of other subsystems reached by address
+  for (u32 a : {0x1d4cd0u, 0x1cbbc0u, 0x1ed150u, 0x2745b0u, 0x2745c0u, 0x2745d0u, 0x274600u,
+                0x274630u, 0x24e450u, 0x224250u, 0x224290u, 0x2348c0u, 0x215ec0u, 0x217760u})
+    on_call(a, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
+  on_call(0x1cec00, [](GuestContext& c) { reg_set_u64(c, R_V0, 0); });
+  on_call(0x1f33e0, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
+  for (u32 a : {0x1ed110u, 0x1ed120u, 0x1ed130u, 0x1ed140u})
+    on_call(a, [](GuestContext& c) { reg_set_u32(c, R_V0, 0x40df90); });
+  on_call(0x217890, [](GuestContext& c) { mem_store32(reg_u32(c, R_A2), CTL + 48); });
+  on_call(0x5c0000, [](GuestContext& c) { mem_store32(0x5c0f00, reg_u32(c, R_A0)); });
+  put_mat4(M, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
+  put_u32(OBJ + 8, INST);
+  put_u32(OBJ + 80, MESH);
+  put_u32(ITEM + 16, 0x5c0000);
+  put_u32(ITEM + 4, 0x5c0e00);
+  struct Entry {
+    u32 address;
+    std::vector<u32> args;
+  } entries[] = {
+      {0x215340, {INST}}, {0x2153b0, {INST}}, {0x210b70, {2, 0x70000000, 1}}, {0x210ab0, {}},
+      {0x20ec00, {MESH, OBJ, 0}}, {0x20ce30, {}}, {0x20eb10, {}}, {0x20eb40, {1}},
+      {0x2101d0, {0, V, V}}, {0x210230, {}}, {0x210250, {}}, {0x210280, {V, V}},
+      {0x2102d0, {}}, {0x2102e0, {0, 0, V}}, {0x210370, {CAM, M}}, {0x210510, {CAM, M}},
+      {0x2108e0, {M}}, {0x210910, {V}}, {0x210920, {1}}, {0x210f50, {0, 0, 128}},
+      {0x211160, {0, 0}}, {0x211260, {1, 0, 1}}, {0x20f860, {MESH, MESH + 0x100, CTL}},
+      {0x20ee40, {V, 1, V}}, {0x20f1f0, {V, 1, V}}, {0x20f4e0, {V, 1}}, {0x20f680, {V, 1}},
+      {0x208cf0, {OBJ, CAM, M, V}}, {0x208e90, {1, V, V, V + 16}},
+      {0x208fe0, {OBJ, CAM, M, V, V}}, {0x209160, {OBJ, 0, CAM, M}},
+      {0x2092b0, {OBJ, 0, CAM, M}}, {0x210e80, {0}}, {0x211390, {1}},
+      {0x208b20, {RING, V, 0, M}}, {0x208c00, {RING}}, {0x208c70, {RING, 0, 1}},
+      {0x2098d0, {OBJ, V, CAM, M, 0}}, {0x209670, {OBJ, V, 0, M}},
+      {0x20cb90, {CAM, ITEM, 0, OBJ, 0}}, {0x20cc00, {}}, {0x20cb80, {}}, {0x2093f0, {}},
+      {0x209400, {}}, {0x20eaf0, {1}}, {0x20eb00, {}}, {0x2088e0, {OBJ}}, {0x2089d0, {OBJ}},
+      {0x208a50, {OBJ}}, {0x209570, {OBJ, 1}}, {0x20ce10, {OBJ}}, {0x20ce20, {OBJ, 1}},
+  };
+  for (const Entry& e : entries) {
+    ASSERT_NE(guest_function_find(e.address), nullptr) << std::hex << e.address;
+    for (u32 i = 0; i < 8; ++i) reg_set_u32(ctx, R_A0 + i, i < e.args.size() ? e.args[i] : 0);
+    ps2_call(ctx, e.address);
+  }
+  // marks of a few: the trail ring recorded, the queue was flushed, the pass word is 1
+  EXPECT_EQ(get_u32(RING + 4), 1u);
+  EXPECT_EQ(get_u32(0x5c0f00), 0x5c0e00u);
+  EXPECT_EQ(get_u32(0x399cf8), 0u);
+  EXPECT_EQ(get_u32(0x399d24), 1u);
+  EXPECT_EQ(get_u8(OBJ + 112), 1u);
 }
 
 }  // namespace model_draw_registration_test

@@ -1,0 +1,187 @@
+// The model draw queue that the render lists fill and flush, the model module's clock and
+// per-frame step, the begin and end steps of the model render passes, and the small operations of
+// a draw object: the layers that drive bone 0, the section-variant switch and the level-of-detail
+// setters.
+#include "guest/model/model.h"
+#include "guest/model_draw/model_draw.h"
+
+namespace guest {
+namespace draw_queue_detail {
+
+// The channel slot of bone 0 in the instance's mixer, or 0 (channels above 30 do not count).
+u32 dq_bone0_slot(u32 mixer) {
+  const u32 channels = mem_load32(mixer + MIX_CHANNELS), slots = mem_load32(mixer + MIX_SLOTS);
+  for (u32 ch = 0; ch < channels && ch <= 30; ++ch) {
+    const u32 slot = slots + SLOT_BYTES * ch;
+    if ((mem_load32(slot + SLOT_BONE_SET) & 1) != 0) return slot;
+  }
+  return 0;
+}
+bool dq_layer_enabled(u32 mixer, u32 layer) {
+  return mem_load8(mem_load32(mixer + MIX_ENABLES) + mem_load32(layer + CHOBJ_INDEX)) != 0;
+}
+u32 dq_mixer(u32 object) { return mem_load32(mem_load32(object + MDRAW_INSTANCE) + MINST_MIXER); }
+
+}  // namespace draw_queue_detail
+
+void mdraw_queue_add(GuestContext&, u32 camera, u32 item, u32 flags, u32 object, u32 word) {
+  const s32 n = s32(mem_load32(MDQ_COUNT));
+  if (n >= s32(MDQ_MAX)) return;
+  mem_store32(MDQ_COUNT, u32(n + 1));
+  const u32 e = MDQ_QUEUE + MDQ_ENTRY_BYTES * u32(n);
+  mem_store32(e + MDQ_CAMERA, camera);
+  mem_store32(e + MDQ_ITEM, item);
+  mem_store32(e + MDQ_FLAGS, flags);
+  mem_store32(e + MDQ_OBJECT, object);
+  mem_store32(e + MDQ_WORD, word);
+  const u32 call = e + MDQ_CALL;
+  mem_store32(call + MDCALL_ZERO, 0);
+  mem_store32(call + MDCALL_ITEM, item);
+  mem_store8(call + MDCALL_KIND, u8(flags & 0x3f));
+  mem_store8(call + MDCALL_BYTE9, 3);
+  mem_store16(call + MDCALL_HALF10, 0);
+  mem_store32(call + MDCALL_CAMERA, camera);
+  mem_store32(call + MDCALL_OBJECT, object);
+}
+GUEST_FUNCTION(mdraw_queue_add, 0x20cb90)
+
+void mdraw_queue_flush(GuestContext& c) {
+  if (mem_load32(MDQ_COUNT) == 0) return;
+  mem_store8(MDQ_FLUSHING, 1);
+  u32 type = 0, state = 0, state_end = 0, prev = 0, k1 = 0, k2 = 0, k3 = 0;
+  bool have_type = false, have_state = false;
+  // The count is read again after every entry: a draw callback may queue more.
+  for (u32 i = 0; s32(i) < s32(mem_load32(MDQ_COUNT)); ++i, guest_back_edge(c, 0x20cc00)) {
+    const u32 e = MDQ_QUEUE + MDQ_ENTRY_BYTES * i, item = mem_load32(e + MDQ_ITEM);
+    const u32 u = ps2_invoke<u32>(c, MDRAW_CALL_DTYPE_ENTRY, s32(mem_load16(item + MDITEM_TYPE)));
+    if (u != 0 && (!have_type || u != type) && mem_load32(u + DTYPE_BEGIN) != 0) {
+      if (have_type && mem_load32(type + DTYPE_END) != 0) ps2_call(c, mem_load32(type + DTYPE_END));
+      ps2_call(c, mem_load32(u + DTYPE_BEGIN));
+      type = u;
+      have_type = true;
+    }
+    const u32 material = mem_load32(item + MDITEM_MATERIAL);
+    const bool same_state =
+        have_state &&
+        mem_load32(item + MDITEM_STATE_BEGIN) == mem_load32(prev + MDITEM_STATE_BEGIN) &&
+        mem_load32(item + MDITEM_STATE_END) == mem_load32(prev + MDITEM_STATE_END) &&
+        mem_load32(material + 4) == k1 && mem_load32(material + 8) == k2 &&
+        mem_load32(material + 12) == k3;
+    if (!same_state) {
+      if (have_state && state_end != 0) ps2_invoke<void>(c, state_end, state);
+      ps2_invoke<void>(c, mem_load32(item + MDITEM_STATE_BEGIN), material);
+      state = material;
+      prev = item;
+      have_state = true;
+      state_end = mem_load32(item + MDITEM_STATE_END);
+      k1 = mem_load32(material + 4);
+      k2 = mem_load32(material + 8);
+      k3 = mem_load32(material + 12);
+    }
+    const u32 draw = mem_load32(item + MDITEM_DRAW);
+    if (draw != 0) ps2_invoke<void>(c, draw, e + MDQ_CALL);
+  }
+  if (have_state && state_end != 0) ps2_invoke<void>(c, state_end, state);
+  if (have_type && mem_load32(type + DTYPE_END) != 0) ps2_call(c, mem_load32(type + DTYPE_END));
+  mem_store32(MDQ_COUNT, 0);
+  mem_store8(MDQ_FLUSHING, 0);
+}
+GUEST_FUNCTION(mdraw_queue_flush, 0x20cc00)
+
+void mdraw_queue_reset(GuestContext&) { mem_store32(MDQ_COUNT, 0); }
+GUEST_FUNCTION(mdraw_queue_reset, 0x20cb80)
+
+void mdraw_clock_reset(GuestContext&) {
+  mem_storef(MDRAW_CLOCK, 0.0f);
+  mem_storef(MDRAW_LAST_STEP, 0.0f);
+  mem_store8(MDRAW_CLOCK_BYTE, 0);
+}
+GUEST_FUNCTION(mdraw_clock_reset, 0x2093f0)
+
+void mdraw_frame_step(GuestContext& c, f32 dt) {
+  mdraw_queue_reset(c);
+  mem_storef(MDRAW_LAST_STEP, dt);
+  mem_storef(MDRAW_CLOCK, fpu_add(mem_loadf(MDRAW_CLOCK), dt));
+}
+GUEST_FUNCTION(mdraw_frame_step, 0x209400)
+
+u32 mdraw_pass_begin(GuestContext& c, u32 program) {
+  mem_store32(MDRAW_PASS_WORD, 2);
+  return mdraw_vu1prog_select(c, program);
+}
+GUEST_FUNCTION(mdraw_pass_begin, 0x20eaf0)
+
+void mdraw_pass_end(GuestContext&) { mem_store32(MDRAW_PASS_WORD, 1); }
+GUEST_FUNCTION(mdraw_pass_end, 0x20eb00)
+
+s32 mdraw_bone0_anim(GuestContext&, u32 object) {
+  using namespace draw_queue_detail;
+  const u32 mixer = dq_mixer(object);
+  if (mixer == 0) return -1;
+  const u32 slot = dq_bone0_slot(mixer);
+  if (slot == 0) return -1;
+  const u32 b = mem_load32(slot + SLOT_LAYER_B);
+  if (b != 0 && dq_layer_enabled(mixer, b)) return s32(mem_load32(b + LAYER_ANIM));
+  const u32 a = mem_load32(slot + SLOT_LAYER_A);
+  return a == 0 ? -1 : s32(mem_load32(a + LAYER_ANIM));
+}
+GUEST_FUNCTION(mdraw_bone0_anim, 0x2088e0)
+
+u32 mdraw_bone0_layer_a(GuestContext&, u32 object) {
+  using namespace draw_queue_detail;
+  const u32 mixer = dq_mixer(object);
+  if (mixer == 0) return 0;
+  const u32 slot = dq_bone0_slot(mixer);
+  return slot == 0 ? 0 : mem_load32(slot + SLOT_LAYER_A);
+}
+GUEST_FUNCTION(mdraw_bone0_layer_a, 0x2089d0)
+
+u32 mdraw_bone0_layer_b(GuestContext&, u32 object) {
+  using namespace draw_queue_detail;
+  const u32 mixer = dq_mixer(object);
+  if (mixer == 0) return 0;
+  const u32 slot = dq_bone0_slot(mixer);
+  if (slot == 0) return 0;
+  const u32 b = mem_load32(slot + SLOT_LAYER_B);
+  return b != 0 && dq_layer_enabled(mixer, b) ? b : 0;
+}
+GUEST_FUNCTION(mdraw_bone0_layer_b, 0x208a50)
+
+void mdraw_set_section_variant(GuestContext& c, u32 object, u32 on) {
+  mem_store8(object + MDRAW_FLAGS, u8((mem_load8(object + MDRAW_FLAGS) & 0xfe) | (on & 1)));
+  const u32 mesh = mem_load32(object + MDRAW_MESH);
+  if (mesh == 0) return;  // a draw object without a mesh has no records
+  bool any = false;
+  for (s32 i = 0; i < s32(mem_load32(mesh + MESH_PACKET_COUNT));
+       ++i, guest_back_edge(c, 0x209570)) {
+    any = true;
+    const u32 r = mem_load32(mesh + MESH_PACKETS) + MPKT_BYTES * u32(i);
+    u8 f = mem_load8(r + MPKT_FLAGS);
+    if (f & MPKT_FLAG_SWITCHED)
+      f = on == 0 ? u8(f | MPKT_FLAG_DISABLED) : u8(f & ~MPKT_FLAG_DISABLED);
+    else if (f & MPKT_FLAG_PLAIN)
+      f = on == 0 ? u8(f & ~MPKT_FLAG_DISABLED) : u8(f | MPKT_FLAG_DISABLED);
+    mem_store8(r + MPKT_FLAGS, f);
+  }
+  const u32 morph = mem_load32(object + MDRAW_MORPH);
+  if (!any || morph == 0) return;
+  if (on == 0) {
+    mem_store8(morph + MDRAW_MORPH_SLOT0_ON, 0);
+    mem_store8(morph + MDRAW_MORPH_SLOT1_ON, 0);
+  } else {
+    mem_store8(morph + MDRAW_MORPH_SLOT0_ON, 1);
+  }
+}
+GUEST_FUNCTION(mdraw_set_section_variant, 0x209570)
+
+void mdraw_set_lod_distance(GuestContext&, u32 object, f32 distance) {
+  mem_storef(object + MDRAW_LOD_DISTANCE, distance);
+}
+GUEST_FUNCTION(mdraw_set_lod_distance, 0x20ce10)
+
+void mdraw_set_lod_enable(GuestContext&, u32 object, u8 on) {
+  mem_store8(object + MDRAW_LOD_SWITCH, on);
+}
+GUEST_FUNCTION(mdraw_set_lod_enable, 0x20ce20)
+
+}  // namespace guest

@@ -1,0 +1,389 @@
+// The packet kick and uploads of a model draw and the morph mesh build, through the real VIF1
+// packet context and the run-time's DMA controller (scratchpad channels, VIF1 into VU1). VU0 and
+// VU1 micro memory hold programs that end at once, so VU0 hands its input registers back
+// unchanged: what the stages load and store is then seen bit for bit.
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "guest/model_draw/model_draw.h"
+#include "runtime/core/memory.h"
+#include "runtime/dma_vif_vu/vu.h"
+#include "tests/guest/render/render_test_support.h"
+
+namespace packet_kick_test {
+
+using namespace render_test;
+
+constexpr u32 PALETTE_A = 0x215340, PALETTE_B = 0x2153b0, MATRICES_SEND = 0x210b70;
+constexpr u32 PARAMS_SEND = 0x210ab0, KICK = 0x20ec00, MORPH_BUILD = 0x20f860;
+constexpr u32 SKIN_PAIRS = 0x20f1f0, SKIN_MORPHED = 0x20ee40, FIRST_TARGET = 0x20f4e0;
+constexpr u32 ADD_TARGET = 0x20f680, PARAMS_RESET = 0x20eb10;
+constexpr u32 MORPH_PART = 0x217890, MORPH_WEIGHTS = 0x217760;
+constexpr u32 INST = 0x5e0000, MATS = 0x5e1000, MESH = 0x5e4000, PACKETS = 0x5e4200;
+constexpr u32 OBJ = 0x5e5000, PREBUILT = 0x5e6000, CTL = 0x5e7000, SETS = 0x5e7800;
+constexpr u32 GROUPS = 0x600000, TARGETS = 0x640000, VERTS0 = 0x680000, VERTS1 = 0x6a0000;
+constexpr u32 BATCH_TABLE = 0x6c0000, CHAIN0 = 0x6d0000, CHAIN1 = 0x6d1000;
+constexpr u32 SPR = 0x70000000, RING = VIF1_RING | 0x20000000;
+constexpr u32 VU0_DATA = 0x11004000;
+
+// An end pair everywhere: lower NOP, upper NOP with the E bit.
+void fill_end_pairs(int unit, u32 bytes) {
+  for (u32 a = 0; a < bytes; a += 8) {
+    const u32 lower = 0x8000033c, upper = 0x400002ff;
+    std::memcpy(g_vu_code[unit] + a, &lower, 4);
+    std::memcpy(g_vu_code[unit] + a + 4, &upper, 4);
+  }
+  vu_code_dirty[unit] = true;
+}
+
+u32 next_random(u32& s) {
+  s = s * 1664525u + 1013904223u;
+  return s;
+}
+
+class PacketKick : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    vu_page_table_use(nullptr, 0);
+    fill_end_pairs(0, 0x1000);
+    fill_end_pairs(1, 0x4000);
+    init();
+    begin(VIF1);
+    on_call(MORPH_PART, [](GuestContext& c) {
+      mem_store32(reg_u32(c, R_A2), reg_u32(c, R_A0) + 48 + 32 * (reg_u32(c, R_A1) & 0xffff));
+    });
+    on_call(MORPH_WEIGHTS, [this](GuestContext& c) {
+      const u32 list = reg_u32(c, R_A2);
+      mem_store32(list, u32(weights.size()));
+      for (u32 k = 0; k < weights.size(); ++k) {
+        mem_storef(list + 4 + 8 * k, weights[k].first);
+        mem_store32(list + 8 + 8 * k, weights[k].second);
+      }
+    });
+  }
+  std::vector<Qword> ring_from(u32 at, u32 n) { return qwords(at, at + 16 * n); }
+  // A morph record at PACKETS with its controller state 0.
+  void plant_morph(u32 groups, u32 batches = 3) {
+    put_u16(PACKETS, 1);
+    put_u8(PACKETS + 2, 0);
+    put_u8(PACKETS + 3, 0);
+    put_u16(PACKETS + 6, u16(batches));
+    put_u32(PACKETS + 16, BATCH_TABLE);
+    put_u32(PACKETS + 20, GROUPS);
+    put_u32(PACKETS + 24, TARGETS);
+    put_u32(MESH + 100, 1);
+    put_u32(MESH + 104, PACKETS);
+    put_u16(MESH + 58, 0x11);
+    put_u16(MESH + 60, 0x22);
+    put_u16(MESH + 62, 0x33);
+    put_f32(MESH + 80, 2.0f);
+    put_f32(MESH + 84, 4.0f);
+    put_f32(MESH + 88, 8.0f);
+    put_u32(CTL, 1);  // selector after construction
+    const u32 s = CTL + 48;
+    put_u8(s + 2, 255);
+    put_u16(s + 4, u16(groups));
+    put_words(s + 16, {VERTS0, VERTS1, CHAIN0, CHAIN1});
+    u32 seed = 7;
+    for (u32 i = 0; i < groups * 24; ++i) put_u32(GROUPS + 4 * i, next_random(seed));
+    for (u32 i = 0; i < 0x8000; ++i) put_u32(TARGETS + 4 * i, next_random(seed));
+    for (u32 i = 0; i < batches * 4; ++i) put_u32(BATCH_TABLE + 4 * i, 0xb0 + i);
+  }
+  // What the build leaves for group g when VU0 returns its registers unchanged: the fields
+  // (F1..F6 raised by sums, when given) in the store order.
+  static std::vector<u32> expected_group(u32 g, const s32* sums) {
+    Reg128 q[6];
+    for (u32 i = 0; i < 6; ++i) mem_load128(&q[i], g + 16 * i);
+    s32 f[9][4];
+    for (u32 k = 0; k < 4; ++k) {
+      f[1][k] = q[0].h[k], f[2][k] = q[1].h[k], f[3][k] = q[2].h[k];
+      f[4][k] = q[3].sh[k], f[5][k] = q[4].sh[k], f[6][k] = q[5].sh[k];
+      f[7][k] = q[2].h[4 + k], f[8][k] = q[3].h[4 + k];
+      if (sums != nullptr)
+        for (u32 j = 0; j < 6; ++j) {
+          const s64 v = s64(f[1 + j][k]) + sums[4 * j + k];
+          f[1 + j][k] = s32(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
+        }
+    }
+    return {u32(f[1][0]), u32(f[1][1]), u32(f[1][2]), u32(f[1][3]), u32(f[5][1]), u32(f[5][2]),
+            u32(f[2][0]), u32(f[2][1]), u32(f[2][2]), u32(f[6][0]), u32(f[6][1]), u32(f[6][2]),
+            u32(f[3][0]), u32(f[3][1]), u32(f[3][2]), u32(f[3][3]), u32(f[7][1]), u32(f[7][2]),
+            u32(f[4][0]), u32(f[4][1]), u32(f[4][2]), u32(f[8][0]), u32(f[8][1]), u32(f[8][2])};
+  }
+  // The deltas of group i (0..) of the batch whose block starts at x, for pair count p.
+  static void deltas(u32 x, u32 pairs, u32 i, s32 out[24]) {
+    const u32 p = i / 2, side = i % 2;
+    for (u32 j = 0; j < 3; ++j)
+      for (u32 k = 0; k < 4; ++k) {
+        out[4 * j + k] = s16(mem_load16(x + 48 * p + 16 * j + 2 * (4 * side + k)));
+        out[12 + 4 * j + k] = s8(mem_load8(x + 48 * pairs + 24 * p + 8 * j + 4 * side + k));
+      }
+  }
+  std::vector<u32> group_at(u32 a) {
+    std::vector<u32> w(24);
+    for (u32 i = 0; i < 24; ++i) w[i] = get_u32(a + 4 * i);
+    return w;
+  }
+  std::vector<std::pair<f32, u32>> weights;
+};
+
+TEST_F(PacketKick, PaletteGroupsIntoTheScratchpad) {
+  for (u32 i = 0; i < 5 * 16; ++i) put_u32(MATS + 4 * i, 0x100 + i);
+  put_u16(INST + 68, 3);
+  put_u16(INST + 70, 2);
+  put_u32(INST + 76, MATS);
+  put_u32(INST + 80, MATS + 3 * 64);
+  put_u32(SPR + 3 * 64, 0xfeed);
+  EXPECT_EQ(call<u32>(PALETTE_A, INST), SPR);
+  for (u32 i = 0; i < 3 * 16; ++i) EXPECT_EQ(get_u32(SPR + 4 * i), 0x100 + i) << i;
+  EXPECT_EQ(get_u32(SPR + 3 * 64), 0xfeedu);
+  EXPECT_EQ(call<u32>(PALETTE_B, INST), SPR);
+  for (u32 i = 0; i < 2 * 16; ++i) EXPECT_EQ(get_u32(SPR + 4 * i), 0x100 + 48 + i) << i;
+  put_u16(INST + 68, 0);  // no matrices: nothing moves
+  EXPECT_EQ(call<u32>(PALETTE_A, INST), SPR);
+  EXPECT_EQ(get_u32(SPR), 0x100u + 48);
+}
+
+TEST_F(PacketKick, MatrixUploadsInChunksOf64) {
+  for (u32 i = 0; i < 200 * 16; ++i) put_u32(SPR + 4 * i, 0x5000 + i);
+  struct Case {
+    s32 n;
+    std::vector<std::pair<u32, u32>> headers;  // offset from P, word 3
+    u32 end;
+  } cases[] = {{100, {{0, 0x6c004028}, {4112, 0x6c904128}}, 6432},
+               {64, {{0, 0x6c004028}}, 4112},
+               {3, {{0, 0x6c0c4028}}, 16 + 192},
+               {200, {{0, 0x6c004028}, {4112, 0x6c004128}}, 8224}};
+  for (const Case& k : cases) {
+    SetUp();
+    for (u32 i = 0; i < 200 * 16; ++i) put_u32(SPR + 4 * i, 0x5000 + i);
+    testing::internal::CaptureStderr();
+    call<u32>(MATRICES_SEND, k.n, SPR, 0u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.empty(), k.n <= 128) << k.n;
+    const u32 p = RING + 16;
+    u32 m = 0;
+    for (auto [offset, word3] : k.headers) {
+      EXPECT_EQ(get_qword(p + offset), (Qword{0x11000000, 0, 0, word3})) << k.n;
+      const u32 count =
+          k.headers.size() == 1 ? u32(k.n) : (offset == 0 ? 64 : u32(std::min(k.n, 128)) - 64);
+      for (u32 i = 0; i < count * 16; i += 15)
+        ASSERT_EQ(get_u32(p + offset + 16 + 4 * i), 0x5000 + m * 16 + i) << k.n << " " << i;
+      m += count;
+    }
+    EXPECT_EQ(field(VIF1, FRAME_COMMIT), (k.end + 16) / 16) << k.n;
+    EXPECT_EQ(get_u32(RING), 0x10000000u | (k.end / 16)) << k.n;
+  }
+}
+
+TEST_F(PacketKick, ParameterUploadIs25Qwords) {
+  for (u32 i = 0; i < 23 * 4; ++i) put_u32(0x4f5000 + 4 * i, 0x700 + i);
+  call<u32>(PARAMS_SEND);
+  EXPECT_EQ(get_u32(0x4f50ac), 0u);
+  EXPECT_EQ(get_qword(RING), (Qword{0x10000018, 0, 0x11000000, 0x6c174001}));
+  for (u32 i = 0; i < 23; ++i)
+    EXPECT_EQ(get_qword(RING + 16 + 16 * i), get_qword(0x4f5000 + 16 * i));
+  EXPECT_EQ(get_qword(RING + 16 * 24), (Qword{0x14000000, 0, 0, 0}));
+  EXPECT_EQ(field(VIF1, FRAME_COMMIT), 25u);
+}
+
+TEST_F(PacketKick, RecordsSelectedByFlagsAndPass) {
+  const u8 flags[] = {0x00, 0x02, 0x04, 0x06, 0x01, 0x00};
+  const u16 kinds[] = {0, 0, 0, 0, 0, 2};
+  for (u32 i = 0; i < 6; ++i) {
+    put_u16(PACKETS + 32 * i, kinds[i]);
+    put_u8(PACKETS + 32 * i + 3, flags[i]);
+    put_u16(PACKETS + 32 * i + 4, u16(i + 1));
+    put_u32(PACKETS + 32 * i + 12, PREBUILT + 0x100 * i);
+  }
+  put_u32(MESH + 100, 6);
+  put_u32(MESH + 104, PACKETS);
+  call<u32>(KICK, MESH, OBJ, 0u);
+  EXPECT_EQ(ring_from(RING, 2),
+            (std::vector<Qword>{{0x30000001, PREBUILT, 0x11000000, 0x14000002},
+                                {0x30000005, PREBUILT + 0x400, 0x11000000, 0x14000002}}));
+  EXPECT_EQ(field(VIF1, FRAME_COMMIT), 2u);
+  call<u32>(KICK, MESH, OBJ, 7u);
+  EXPECT_EQ(get_qword(RING + 32), (Qword{0x30000002, PREBUILT + 0x100, 0x11000000, 0x14000002}));
+  EXPECT_EQ(field(VIF1, FRAME_COMMIT), 3u);
+  // a packet that no longer lies in memory is skipped; no mesh draws nothing
+  put_u32(PACKETS + 12, 0x01fffff0);
+  put_u16(PACKETS + 4, 2);
+  testing::internal::CaptureStderr();
+  call<u32>(KICK, MESH, OBJ, 0u);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("[model] packet"), std::string::npos);
+  call<u32>(KICK, 0u, OBJ, 0u);
+  EXPECT_EQ(field(VIF1, FRAME_COMMIT), 4u);
+}
+
+TEST_F(PacketKick, ADrawReachesVu1AndVu0) {
+  for (u32 i = 0; i < 3 * 16; ++i) put_u32(MATS + 4 * i, 0x300 + i);
+  put_u16(INST + 68, 3);
+  put_u32(INST + 76, MATS);
+  for (u32 i = 0; i < 23 * 4; ++i) put_u32(0x4f5000 + 4 * i, 0x700 + i);
+  // a pre-built packet that unpacks one qword to VU1 qword 500
+  put_qword(PREBUILT, {0, 0, 0x01000101, vif_unpack_v4_32(1, 500)});
+  put_qword(PREBUILT + 16, {0xa1, 0xa2, 0xa3, 0xa4});
+  put_u16(PACKETS, 0);
+  put_u16(PACKETS + 4, 2);
+  put_u32(PACKETS + 12, PREBUILT);
+  put_u32(MESH + 100, 1);
+  put_u32(MESH + 104, PACKETS);
+  const u32 spr = call<u32>(PALETTE_A, INST);
+  call<u32>(MATRICES_SEND, 3, spr, 1u);
+  call<u32>(PARAMS_SEND);
+  call<u32>(KICK, MESH, OBJ, 0u);
+  for (u32 q = 0; q < 12; ++q) {
+    const Qword want = {0x300 + 4 * q, 0x301 + 4 * q, 0x302 + 4 * q, 0x303 + 4 * q};
+    EXPECT_EQ(qword(g_vu_data[0] + 16 * q), want) << q;
+  }
+  end(VIF1);
+  for (u32 q = 0; q < 12; ++q)
+    EXPECT_EQ(vu_qword(1, 40 + q),
+              (Qword{0x300 + 4 * q, 0x301 + 4 * q, 0x302 + 4 * q, 0x303 + 4 * q}))
+        << q;
+  for (u32 q = 0; q < 23; ++q)
+    EXPECT_EQ(vu_qword(1, 1 + q),
+              (Qword{0x700 + 4 * q, 0x701 + 4 * q, 0x702 + 4 * q, q == 10 ? 0 : 0x703 + 4 * q}))
+        << q;
+  EXPECT_EQ(vu_qword(1, 500), (Qword{0xa1, 0xa2, 0xa3, 0xa4}));
+}
+
+TEST_F(PacketKick, MorphRecordAlternatesBuffers) {
+  plant_morph(2);
+  put_u32(OBJ + 12, CTL);
+  call<u32>(KICK, MESH, OBJ, 0u);
+  // BASE, OFFSET, ITOP and MSCAL 5 behind FLUSH, then the call of chain 1
+  EXPECT_EQ(ring_from(RING, 3),
+            (std::vector<Qword>{{0x10000001, 0, 0x11000000, 0},
+                                {0x03000011, 0x02000022, 0x04000033, 0x14000005},
+                                {0x50000000, CHAIN1, 0, 0}}));
+  EXPECT_EQ(get_u8(CTL + 48 + 2), 1u);
+  EXPECT_EQ(get_u32(CTL), 0u);
+  EXPECT_EQ(group_at(VERTS1), expected_group(GROUPS, nullptr));
+  // the next build fills buffer 0
+  call<u32>(KICK, MESH, OBJ, 0u);
+  EXPECT_EQ(get_qword(RING + 16 * 5), (Qword{0x50000000, CHAIN0, 0, 0}));
+  EXPECT_EQ(get_u8(CTL + 48 + 2), 0u);
+  EXPECT_EQ(get_u32(CTL), 1u);
+  EXPECT_EQ(group_at(VERTS0 + 96), expected_group(GROUPS + 96, nullptr));
+  // a draw object without a morph controller skips the record
+  put_u32(OBJ + 12, 0);
+  const u32 committed = field(VIF1, FRAME_COMMIT);
+  testing::internal::CaptureStderr();
+  call<u32>(KICK, MESH, OBJ, 0u);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("[model] morph"), std::string::npos);
+  EXPECT_EQ(field(VIF1, FRAME_COMMIT), committed);
+  EXPECT_EQ(get_u32(0), 0u);
+  // a record whose buffer is the current one is linked again, not rebuilt
+  put_u32(CTL, 0);
+  put_u32(VERTS0, 0xdead);
+  call<u32>(MORPH_BUILD, MESH, PACKETS, CTL);
+  EXPECT_EQ(get_qword(RING + 16 * 8), (Qword{0x50000000, CHAIN0, 0, 0}));
+  EXPECT_EQ(get_u32(CTL), 1u);
+  EXPECT_EQ(get_u32(VERTS0), 0xdeadu);
+}
+
+TEST_F(PacketKick, NinetyGroupsWithoutTargets) {
+  plant_morph(90, 5);
+  call<u32>(MORPH_BUILD, MESH, PACKETS, CTL);
+  for (u32 g = 0; g < 90; ++g)
+    ASSERT_EQ(group_at(VERTS1 + 96 * g), expected_group(GROUPS + 96 * g, nullptr)) << g;
+  EXPECT_EQ(get_u32(VERTS1 + 96 * 90), 0u);  // nothing past the groups
+  // the batches used the three buffers in turn; the batch table went to the free one
+  EXPECT_EQ(group_at(SPR + 0x2000), expected_group(GROUPS + 96 * 80, nullptr));
+  for (u32 i = 0; i < 20; ++i) EXPECT_EQ(get_u32(SPR + 4 * i), 0xb0 + i) << i;
+}
+
+TEST_F(PacketKick, FiftyGroupsWithTargets) {
+  struct Case {
+    std::vector<std::pair<f32, u32>> weights;
+  } cases[] = {{{{0.5f, 16}}}, {{{0.5f, 16}, {0.25f, 32}}}};
+  for (const Case& k : cases) {
+    SetUp();
+    plant_morph(50);
+    weights = k.weights;
+    put_u8(0x399294, 1);
+    call<u32>(MORPH_BUILD, MESH, PACKETS, CTL);
+    // VU0 hands the deltas back unchanged, so the sums are those of the last target
+    const u32 d = weights.back().second;
+    const u32 first_block = TARGETS + 48 * (3 * d / 16);
+    for (u32 g = 0; g < 50; ++g) {
+      const u32 batch = g / 40, i = g % 40, n = batch == 0 ? 40 : 10;
+      s32 sums[24];
+      deltas(first_block + 1440 * batch, ((n + 3) & ~3u) / 2, i, sums);
+      ASSERT_EQ(group_at(VERTS1 + 96 * g), expected_group(GROUPS + 96 * g, sums))
+          << weights.size() << " targets, group " << g;
+    }
+    // weight vectors: (2/127) / scale times the weight, and the weight
+    const f32 unit = f32_from_bits(0x3c810204);
+    EXPECT_EQ(get_f32(SPR + 0x3f00), (1.0f / 2.0f) * unit * 0.5f);
+    EXPECT_EQ(get_f32(SPR + 0x3f04), (1.0f / 4.0f) * unit * 0.5f);
+    EXPECT_EQ(get_f32(SPR + 0x3f0c), 0.5f);
+    EXPECT_EQ(get_f32(VU0_DATA + 16 * 248 + 8), 0.125f);
+    EXPECT_EQ(get_u32(VU0_DATA + 16 * 248 + 12), 0x3c810204u);
+    EXPECT_EQ(get_f32(VU0_DATA + 16 * 249 + 4), 4.0f);
+    EXPECT_EQ(get_u8(0x399294), 0u);
+    // With one target, batch 2's block came by the deferred transfer of batch 1 (the groups
+    // above show it); the last batch leaves an empty one behind (7 = trunc(12 x 10 / 16)).
+    if (weights.size() == 1) {
+      EXPECT_EQ(get_u32(SPR + 0xff0), SPR);
+      EXPECT_EQ(get_u32(SPR + 0xff4), first_block + 1440 + 48 * 7);
+      EXPECT_EQ(get_u32(SPR + 0xff8), 0u);
+    }
+  }
+}
+
+TEST_F(PacketKick, VuZeroSetUpOncePerDraw) {
+  plant_morph(2);
+  put_u32(MESH + 108, SETS);
+  put_words(SETS + 32, {0x5, 0, 0, 0x80000000});  // matrices 0, 2 and 127
+  for (u32 i = 0; i < 128 * 16; ++i) put_u32(SPR + 4 * i, 0x9000 + i);
+  std::memset(g_vu_data[0], 0, 0x1000);
+  call<u32>(PARAMS_RESET);
+  call<u32>(MORPH_BUILD, MESH, PACKETS, CTL);
+  const u32 mats[] = {0, 2, 127};
+  for (u32 m = 0; m < 3; ++m)
+    for (u32 r = 0; r < 4; ++r) {
+      const u32 w = 0x9000 + 16 * mats[m] + 4 * r;
+      EXPECT_EQ(vu_qword(0, 4 * m + r), (Qword{w, w + 1, w + 2, w + 3})) << m << r;
+    }
+  EXPECT_EQ(vu_qword(0, 12), (Qword{0, 0, 0, 0}));
+  EXPECT_EQ(get_f32(VU0_DATA + 16 * 248), 0.5f);
+  // without a new draw's reset the matrices are not loaded again
+  std::memset(g_vu_data[0], 0, 0x1000);
+  call<u32>(MORPH_BUILD, MESH, PACKETS, CTL);
+  EXPECT_EQ(vu_qword(0, 0), (Qword{0, 0, 0, 0}));
+}
+
+TEST_F(PacketKick, StagesLoadAndStoreTheirRegisterTables) {
+  plant_morph(4);
+  // skinning without sums: 4 groups in place
+  std::vector<std::vector<u32>> want;
+  for (u32 g = 0; g < 4; ++g) want.push_back(expected_group(GROUPS + 96 * g, nullptr));
+  call<u32>(SKIN_PAIRS, GROUPS, 2u, GROUPS);
+  for (u32 g = 0; g < 4; ++g) EXPECT_EQ(group_at(GROUPS + 96 * g), want[g]) << g;
+  // the target stages: first target's deltas become the sums; with saturating addition
+  plant_morph(4);
+  call<u32>(FIRST_TARGET, TARGETS, 2u);
+  for (u32 g = 0; g < 4; ++g) {
+    s32 d[24];
+    deltas(TARGETS, 2, g, d);
+    for (u32 i = 0; i < 24; ++i)
+      ASSERT_EQ(s32(get_u32(SPR + 0x3000 + 96 * g + 4 * i)), d[i]) << g << " " << i;
+  }
+  call<u32>(ADD_TARGET, TARGETS + 0x400, 2u);
+  s32 sums[24];
+  deltas(TARGETS + 0x400, 2, 1, sums);
+  sums[0] = 0x7fffffff;  // F1 lane 0 saturates
+  for (u32 i = 0; i < 24; ++i) put_u32(SPR + 0x3000 + 96 + 4 * i, u32(sums[i]));
+  const std::vector<u32> w1 = expected_group(GROUPS + 96, sums);
+  put_u32(SPR + 0xff8, 0);
+  call<u32>(SKIN_MORPHED, GROUPS, 2u, GROUPS);
+  EXPECT_EQ(group_at(GROUPS + 96), w1);
+  EXPECT_EQ(s32(get_u32(GROUPS + 96)), 0x7fffffff);
+}
+
+}  // namespace packet_kick_test
