@@ -89,10 +89,12 @@ inline f32 max3(f32 a, f32 b, f32 c) {
   return c > m ? c : m;
 }
 
+// Depth beyond the 32-bit range saturates (the pixel stage then clamps to the format's
+// maximum) rather than wrapping: an edge pixel of a z = 0xFFFFFFFF primitive would write 0.
 inline u32 depth_from(double v) {
-  if (!(v > -9.0e18)) return 0;
-  if (v >= 9.0e18) return 0xFFFFFFFFu;
-  return u32(s64(v));
+  if (!(v > 0.0)) return 0;  // below 0, or NaN
+  if (v >= 4294967295.0) return 0xFFFFFFFFu;
+  return u32(v);
 }
 
 void draw_point(const GsPrim& p, int band, int n) {

@@ -277,6 +277,31 @@ TEST_F(GpuRender, ShaderEdgeCases) {
   EXPECT_EQ(image_pixel(r.gpu, PSMCT32, 0, CORPUS_FBW, 0, 0) , plus_one(0, 0));  // once
 }
 
+// Depth at the top of the 32-bit range saturates on both renderers: each format's maximum,
+// never a wrapped-around 0 (single precision holds 0xFFFFFFFF as 2^32).
+TEST_F(GpuRender, DepthAtTheTopOfTheRangeSaturatesAlike) {
+  if (skip()) GTEST_SKIP() << "no Vulkan loader (libvulkan.so.1)";
+  Corpus g(7);
+  g.fill_vram();
+  frame(0, CORPUS_FBW, PSMCT32);
+  scissor(0, 639, 0, 255);
+  test(test_value(0, 0, 0, 0, 0, 0, 1, 1));  // depth always passes and is written
+  const u32 top = 0xFFFFFFFFu;
+  for (u32 zfmt : {0u, 1u, 2u}) {
+    SCOPED_TRACE(zfmt);
+    zbuf(CORPUS_ZBP_REG, zfmt);
+    sprite(vtx(8, 8, top), vtx(72, 40, top));
+    // Flat depth: the 32-bit format would see the two renderers' weights round apart.
+    if (zfmt != 0) tri(vtx(100, 8, top), vtx(164, 8, top), vtx(100, 72, top));
+    expect_same("depth at the top");
+    const u32 zpsm = zfmt | 0x30, max = zfmt == 0 ? top : zfmt == 1 ? 0xFFFFFFu : 0xFFFFu;
+    EXPECT_EQ(vram_read(zpsm, CORPUS_ZBP_REG * 32, CORPUS_FBW, 20, 20) & max, max);
+    if (zfmt != 0) {
+      EXPECT_EQ(vram_read(zpsm, CORPUS_ZBP_REG * 32, CORPUS_FBW, 110, 20) & max, max);
+    }
+  }
+}
+
 TEST_F(GpuRender, BatchOfCulledPrimitivesLeavesVramAlone) {
   if (skip()) GTEST_SKIP() << "no Vulkan loader (libvulkan.so.1)";
   Corpus g(6);
