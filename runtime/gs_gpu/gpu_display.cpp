@@ -2,6 +2,7 @@
 #include "runtime/gs_gpu/gpu_display.h"
 
 #include "runtime/gs/display.h"
+#include "runtime/gs/prim.h"
 #include "runtime/gs/vram.h"
 #include "runtime/gs_gpu/gpu_coherence.h"
 #include "runtime/gs_gpu/gpu_device.h"
@@ -10,10 +11,13 @@
 
 namespace gs_gpu_display {
 
-// One staged picture: the vertical blank it belongs to and its display registers.
+// One staged picture: the vertical blank it belongs to, its display registers, and whether
+// the displayed buffer was drawn into before that blank (the flip rule's flag, taken when the
+// picture is staged: later primitives belong to later pictures).
 struct DisplaySlot {
   u32 valid, frame;
   u64 pmode, smode2, dispfb, display;
+  bool drawn;
 };
 DisplaySlot slots[GPU_DISPLAY_SLOTS];
 int head = 0, count = 0;  // oldest pending slot, pending slots
@@ -50,10 +54,12 @@ void gpu_display_ring_poll(bool wait) {
     const u32* pixels = gpu_display_map(head, may_wait);
     may_wait = false;
     if (!pixels) return;
-    // The staged copy is the VRAM that the read-out sees.
+    // The staged copy is the VRAM that the read-out sees, and its flip flag the one it took.
     u32* const cpu = g_vram;
     g_vram = const_cast<u32*>(pixels);
+    const bool later = display_drawn.exchange(s.drawn);
     gs_display_output(s.frame, s.pmode, s.smode2, s.dispfb, s.display);
+    if (later) display_drawn.store(true);
     g_vram = cpu;
     gpu_display_unmap(head);
     s.valid = 0;
@@ -83,7 +89,7 @@ void gpu_display_frame(u32 frame, u64 pmode, u64 smode2, u64 dispfb, u64 display
     }
     const int slot = (head + count) % GPU_DISPLAY_SLOTS;
     if (gpu_display_copy_begin(slot, first, end)) {
-      slots[slot] = {1, frame, pmode, smode2, dispfb, display};
+      slots[slot] = {1, frame, pmode, smode2, dispfb, display, display_drawn.exchange(false)};
       ++count;
       gpu_display_ring_poll(false);
       return;
