@@ -654,6 +654,7 @@ bool gpu_init() {
   ring_no_overwrite = host::env_set("PS2_GPU_DISCARD") ? 0 : 1;
   gpu.dbg_mode = u32(host::env_int("PS2_GPU_DBG", 0));
   gpu.timing = host::env_set("PS2_GPUTIME");
+  gpu.no_copy = host::env_set("PS2_GPU_NOCOPY");
   host::diag("[gpu] ring buffers %s\n", ring_no_overwrite ? "with NO_OVERWRITE" : "with DISCARD only");
   host::diag("[gpu] GS rasterizer on %s\n", gpu.properties.deviceName);
   gpu_state = 1;

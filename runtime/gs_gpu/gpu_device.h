@@ -121,6 +121,7 @@ struct GpuDevice {
   u64 serial;       // serial of the last submission (0: none yet)
   u32 dbg_mode;     // PS2_GPU_DBG
   bool timing;      // PS2_GPUTIME
+  bool no_copy;     // PS2_GPU_NOCOPY: draws that sample their own target read the copy as it is
 };
 extern GpuDevice gpu;
 

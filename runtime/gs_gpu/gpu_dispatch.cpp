@@ -138,8 +138,7 @@ void gpu_dispatch_batch(const GpuBatchStreams& s) {
   gpu_stat_add(gpu_submit_stats.upload_seconds, gpu_now() - t0);
 
   // Draws that sample their own target read the copy made here, before any of them writes.
-  static const bool no_copy = host::env_set("PS2_GPU_NOCOPY");
-  if (!no_copy && s.range_count > 0) {
+  if (!gpu.no_copy && s.range_count > 0) {
     VkCommandBuffer cmd = gpu_cmd_begin();
     if (!cmd) return;
     barrier_all(cmd);

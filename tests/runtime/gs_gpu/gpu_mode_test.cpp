@@ -33,7 +33,8 @@ class GpuMode : public GpuRender {
     gs_renderer.store(1);
   }
   void TearDown() override {
-    for (const char* name : {"PS2_GPU_DISCARD", "PS2_GPUTIME", "PS2_GPU_DBG", "PS2_SHOT"}) unsetenv(name);
+    for (const char* name : {"PS2_GPU_DISCARD", "PS2_GPUTIME", "PS2_GPU_DBG", "PS2_GPU_NOCOPY", "PS2_SHOT"})
+      unsetenv(name);
     GpuRender::TearDown();
   }
 
@@ -485,6 +486,32 @@ TEST_F(GpuMode, DiscardOnEveryAppendDrawsTheSame) {
   EXPECT_EQ(ring_no_overwrite, 0);
   expect_corpus_agrees(22, PSMCT32, CF_TEXTURE | CF_BLEND);
   expect_corpus_agrees(23, PSMCT16, CF_DEPTH | CF_ALPHA_TEST);
+}
+
+// A draw that samples its own target reads the copy made before the dispatch; with
+// PS2_GPU_NOCOPY no copy is made and it reads what earlier copies left (here: none).
+TEST_F(GpuMode, NoCopySamplesWhatTheCopyBufferHeld) {
+  for (bool no_copy : {false, true}) {
+    SCOPED_TRACE(no_copy ? "PS2_GPU_NOCOPY" : "copies");
+    if (no_copy) restart_with("PS2_GPU_NOCOPY", "1");
+    Corpus g(15);
+    g.fill_vram();
+    upload_all();
+    frame(0, CORPUS_FBW, PSMCT32);
+    scissor(0, 639, 0, 255);
+    attr(A_TME | A_FST);
+    tex0(tex0_value(0, CORPUS_FBW, PSMCT32, 6, 6, 1, 1));  // decal of the frame itself
+    const u32 corner = vram_read(PSMCT32, 0, CORPUS_FBW, 0, 0);
+    const u64 bytes = gpu_submit_stats.copied_bytes.load();
+    sprite(vtx(8, 4, 0, 0, 0, 0), vtx(72, 68, 0, 0, 64, 64));
+    gs_batch_flush();
+    EXPECT_EQ(gpu_submit_stats.copied_bytes.load() - bytes, no_copy ? 0u : 2u * 8192u);
+    const u32 drawn = image_pixel(gpu_image(), PSMCT32, 0, CORPUS_FBW, 8, 4);
+    if (no_copy)
+      EXPECT_NE(drawn, corner);
+    else
+      EXPECT_EQ(drawn, corner);
+  }
 }
 
 TEST_F(GpuMode, TimingCreatesQueriesOnlyWhenAsked) {
