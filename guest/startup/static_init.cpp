@@ -2,6 +2,7 @@
 // anything else of the game runs: constructors of other modules by guest address, arrays through
 // the run-time's array construction, destructors linked into the global destructor chain (which
 // nothing ever walks).
+#include "guest/render/render.h"
 #include "guest/startup/static_init_private.h"
 #include "guest/system/system.h"
 
@@ -99,10 +100,10 @@ void sinit_list_3b92c0(GuestContext& c) {
 GUEST_FUNCTION(sinit_list_3b92c0, 0x38df90)
 
 void sinit_fade_object(GuestContext& c) {
-  // The object's constructor reads these four colour bytes.
+  // game_pulse_init reads these four colour bytes.
   for (u32 a = 0x36fc78; a <= 0x36fc7b; ++a) mem_store8(a, 255);
-  sinit_construct(c, GAME_FADE_OBJ_CTOR, 0x3ba340);
-  cxx_register_global_dtor(c, 0x3ba340, 0x19cd50, 0x3ba330);
+  game_pulse_init(c, startup::PULSE_SCREEN);
+  cxx_register_global_dtor(c, startup::PULSE_SCREEN, 0x19cd50, 0x3ba330);
 }
 GUEST_FUNCTION(sinit_fade_object, 0x38e0e0)
 
@@ -152,7 +153,7 @@ void sinit_dmapkt_tables(GuestContext&) {
 GUEST_FUNCTION(sinit_dmapkt_tables, 0x38f7f0)
 
 void sinit_render_core_block(GuestContext& c) {
-  sinit_construct(c, RENDER_CORE_BLOCK_INIT, 0x3d2a00);
+  gsmem_area_construct(c, GSMEM_AREA);
 }
 GUEST_FUNCTION(sinit_render_core_block, 0x38f810)
 
