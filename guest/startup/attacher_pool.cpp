@@ -19,7 +19,6 @@ constexpr u32 AP_LIST_COUNT = 0, AP_LIST_HEAD = 4, AP_LIST_TAIL = 8;
 constexpr u32 AP_NODE_NEXT = 4;
 constexpr u32 AP_SLOT_LIMIT = 32;
 constexpr f32 AP_NO_START_TIME = 999999.0f;
-constexpr u32 AP_CONSTRUCT_HEAD = 0x19a9c0;  // game_attacher_construct: its blocks follow
 
 inline u32 ap_first_active() { return mem_load32(ATT_ACTIVE + AP_LIST_HEAD); }
 inline u32 ap_next(u32 node) { return mem_load32(node + AP_NODE_NEXT); }
@@ -36,20 +35,11 @@ s32 ap_kind(GuestContext& c, u32 attacher) {
   return ps2_invoke<s32>(c, vmethod(attacher, ATT_SLOT_KIND), attacher);
 }
 
-// The construction blocks lie in the function in address order; the kind table maps a kind to
-// one of those case addresses, placed by its rank among the table's distinct case addresses
-// inside the function. -1: the word leads elsewhere.
-s32 ap_block_rank(u32 word) {
-  if (word <= AP_CONSTRUCT_HEAD || word >= ATT_CONSTRUCT_END) return -1;
-  s32 rank = 0;
-  for (u32 i = 0; i < ATT_KIND_COUNT; ++i) {
-    const u32 other = mem_load32(ATT_KIND_TABLE + 4 * i);
-    if (other <= AP_CONSTRUCT_HEAD || other >= word) continue;
-    bool seen = false;
-    for (u32 k = 0; k < i; ++k) seen |= mem_load32(ATT_KIND_TABLE + 4 * k) == other;
-    if (!seen) ++rank;
-  }
-  return rank;
+// The case of the construction switch that a kind-table word names; -1 for any other address.
+s32 ap_case_index(u32 word) {
+  for (u32 i = 0; i < std::size(ATT_CASES); ++i)
+    if (ATT_CASES[i] == word) return s32(i);
+  return -1;
 }
 
 }  // namespace attacher_pool_detail
@@ -222,18 +212,20 @@ u32 game_attacher_kind_group(GuestContext&, u32, s32 kind) {
 }
 GUEST_FUNCTION(game_attacher_kind_group, 0x19a920)
 
-// Kinds 29 and up (and negative ones: the test is unsigned) build nothing.
+// Kinds 29 and up (and negative ones: the test is unsigned) build nothing; the others go by the
+// case address the game's kind table holds, and an address that is none of the ten cases is
+// followed.
 u32 game_attacher_construct(GuestContext& c, u32 memory, u32 kind) {
   if (kind >= ATT_KIND_COUNT) return 0;
   const u32 word = mem_load32(ATT_KIND_TABLE + 4 * kind);
-  const s32 rank = ap_block_rank(word);
-  if (rank < 0 || rank >= s32(std::size(ATT_CTORS))) {
+  const s32 block = ap_case_index(word);
+  if (block < 0) {
     reg_set_u32(c, R_A0, memory);
     reg_set_u32(c, R_A1, kind);
     ps2_call_tail(c, word);
     return reg_u32(c, R_V0);
   }
-  if (memory != 0) ps2_invoke<u32>(c, ATT_CTORS[rank], memory, kind);
+  if (memory != 0) ps2_invoke<u32>(c, ATT_CTORS[block], memory, kind);
   return memory;
 }
 GUEST_FUNCTION(game_attacher_construct, 0x19a9c0)

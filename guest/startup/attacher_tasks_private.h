@@ -12,7 +12,10 @@ namespace startup {
 // The attachment pool's node helpers and the attachment classes' constructors.
 constexpr u32 ATT_NODE_INIT = 0x19a190, ATT_NODE_BUILD = 0x19a1c0, ATT_NODE_TIME = 0x19a1f0,
               ATT_NODE_SET_TIME = 0x19a200;
-// Constructors of the ten construction blocks, in the blocks' address order.
+// The ten cases of the attachment construction switch, in address order, and the constructor
+// each calls.
+constexpr u32 ATT_CASES[] = {0x19a9f0, 0x19aa0c, 0x19aa28, 0x19aa44, 0x19aa60,
+                             0x19aa7c, 0x19aa98, 0x19aab4, 0x19aad0, 0x19aaec};
 constexpr u32 ATT_CTORS[] = {0x2d31c0, 0x199e80, 0x199220, 0x197d50, 0x199520,
                              0x199390, 0x198450, 0x199520, 0x197840, 0x1999e0};
 // Sound events.
@@ -35,8 +38,7 @@ constexpr u32 FX_VIEW_DRAW = 0x256580, FXA_PARAM_SET = 0x26d7c0;
 constexpr u32 NAME_KEY_INIT = 0x2365f0;
 
 // ---- game data ----
-constexpr u32 ATT_KIND_TABLE = 0x36fb70;          // kind -> construction block, 29 words
-constexpr u32 ATT_CONSTRUCT_END = 0x19ab10;       // the next function after the blocks
+constexpr u32 ATT_KIND_TABLE = 0x36fb70;          // kind -> construction case, 29 words
 constexpr u32 TRIG_PARTICIPANT_TYPE = 0x36fbe8;   // the participant type word
 constexpr u32 TRIG_FMT_NO_DEFINITION = 0x36fbf0;  // log format: no trigger definition
 constexpr u32 VIEWTIMEOUT_MESSAGE_NAME = 0x36fc50;

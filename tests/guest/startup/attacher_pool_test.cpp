@@ -13,8 +13,7 @@ constexpr u32 POOL_INIT = 0x19a210, POOL_RESET = 0x19a270, ADD_SLOT = 0x19a2b0,
               ATT_INIT = 0x19a860, BIND = 0x19a880, KIND_GROUP = 0x19a920, CONSTRUCT = 0x19a9c0,
               SOUND_REQUEST = 0x19a740;
 
-// The kind table maps kind k to block (7 k + 3) mod 10; the blocks lie 16 bytes apart.
-constexpr u32 BLOCK0 = 0x19aa00;
+// The kind table maps kind k to case (7 k + 3) mod 10.
 u32 block_of(u32 kind) { return (7 * kind + 3) % 10; }
 
 constexpr u32 VT_TEST = 0x01e80000;  // the class the test constructors store
@@ -25,7 +24,7 @@ class AttacherPool : public AttacherTasksTest {
  protected:
   void SetUp() override {
     AttacherTasksTest::SetUp();
-    for (u32 k = 0; k < 29; ++k) put_u32(ATT_KIND_TABLE + 4 * k, BLOCK0 + 16 * block_of(k));
+    for (u32 k = 0; k < 29; ++k) put_u32(ATT_KIND_TABLE + 4 * k, ATT_CASES[block_of(k)]);
     // Every constructor builds the base, then its class: the test class, the kind at +12.
     for (u32 ctor : ATT_CTORS) {
       stub_with(ctor, [](GuestContext& c) {

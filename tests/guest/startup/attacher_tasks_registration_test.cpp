@@ -18,8 +18,8 @@ class AttacherTaskRegistration : public AttacherTasksTest {
   void SetUp() override {
     AttacherTasksTest::SetUp();
     arena(0x10000);
-    // Kind k uses block k mod 10; each constructor stores the test class and the kind.
-    for (u32 k = 0; k < 29; ++k) put_u32(ATT_KIND_TABLE + 4 * k, 0x19aa00 + 16 * (k % 10));
+    // Kind k uses case k mod 10; each constructor stores the test class and the kind.
+    for (u32 k = 0; k < 29; ++k) put_u32(ATT_KIND_TABLE + 4 * k, ATT_CASES[k % 10]);
     for (u32 ctor : ATT_CTORS)
       stub_with(ctor, [](GuestContext& c) {
         mem_store32(reg_u32(c, R_A0), VT_TEST);
