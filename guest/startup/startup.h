@@ -391,4 +391,91 @@ u32 name_hash_text(u32 text);
 void class_create_table_init(GuestContext& c);
 void seq_handler_table_init(GuestContext& c);
 
+// ---- on-screen overlays: the pulse screen, the caption slots and the voice subtitles ----
+namespace startup {
+
+// PulseScreen (the static object at PULSE_SCREEN): the emblem screen with its fade and callback.
+constexpr u32 PULSE_SCREEN = 0x3ba340;
+constexpr u32 PULSE_STATE = 0, PULSE_PHASE = 4, PULSE_INDEX = 8, PULSE_BRIGHTNESS = 12,
+              PULSE_REVEAL = 16, PULSE_BANK = 20, PULSE_CALLBACK = 24, PULSE_FADE = 28,
+              PULSE_IMAGE_A = 48, PULSE_IMAGE_B = 52;
+constexpr u32 PULSE_SMALL_TL = 60, PULSE_SMALL_BR = 72, PULSE_LARGE_TL = 84,
+              PULSE_LARGE_BR = 96;
+// A corner record {i16 x, i16 y, u16 u, u16 v, u8 red, green, blue, alpha}.
+constexpr u32 CORNER_X = 0, CORNER_Y = 2, CORNER_U = 4, CORNER_V = 6, CORNER_COLOUR = 8;
+// The states: 0 and 1 draw the emblem, 2 and 3 run the callback; 1 and 3 wait for the fade.
+constexpr u32 PULSE_SHOW = 0, PULSE_SHOW_REQUEST = 1, PULSE_CALLBACK_RUN = 2,
+              PULSE_SHOW_AFTER = 3;
+constexpr u32 PULSE_PHASE_END = 8;  // ends the phase sequence and restarts it
+// The two image Surfaces, the screen centre and the nominal frame rate.
+constexpr u32 G_PULSE_SURFACE_A = GP - 30700, G_PULSE_SURFACE_B = GP - 30696;
+constexpr u32 G_SCREEN_CX = GP - 30520, G_SCREEN_CY = GP - 30512;
+constexpr u32 G_MARGIN_X = GP - 30484, G_MARGIN_Y = GP - 30480;
+constexpr u32 G_NOMINAL_RATE = GP - 30492;  // f32
+
+// ScreenTextTable: the next id, then sixteen ScreenText slots.
+constexpr u32 STEXT_TABLE = 0x3ba3b0, STEXT_NEXT_ID = 0, STEXT_SLOTS = 4;
+constexpr u32 STEXT_SLOT_COUNT = 16, STEXT_SLOT_BYTES = 52;
+constexpr u32 ST_MODE = 0, ST_FADE = 4, ST_SECONDS = 24, ST_ID = 28, ST_TEXT = 32, ST_KIND = 36,
+              ST_X = 40, ST_Y = 44, ST_FREE = 48;
+constexpr u32 ST_IDLE = 0, ST_SHOWN = 1, ST_TIMED = 2, ST_CLOSING = 3;
+constexpr u32 ST_KIND_EXPLICIT = 9;
+// ScreenTextDesc.
+constexpr u32 STD_TEXT = 0, STD_KIND = 4, STD_X = 8, STD_Y = 12, STD_BYTES = 16;
+
+// The voice subtitle block: voices playing, the text, and whether it began with an at sign.
+constexpr u32 SUBTITLE_COUNT = 0x3ba700, SUBTITLE_TEXT = 0x3ba704, SUBTITLE_AT_SIGN = 0x3ba804;
+constexpr u32 SUBTITLE_TEXT_UNITS = 128;  // UTF-16 units up to the flag byte
+
+}  // namespace startup
+
+// Pulse screen.
+// The two entries with the static object as their fixed argument.
+void game_pulse_begin_static(GuestContext& c);
+void game_pulse_frame_static(GuestContext& c);
+u32 game_pulse_init(GuestContext& c, u32 record);
+u32 game_pulse_dtor(GuestContext& c, u32 record, s16 flag);
+void game_pulse_begin(GuestContext& c, u32 record);
+void game_pulse_place(GuestContext& c, u32 record);
+void game_pulse_update(GuestContext& c, u32 record, f32 dt);
+void game_pulse_frame(GuestContext& c, u32 record);
+void game_pulse_draw_layers(GuestContext& c, u32 record);
+void game_pulse_run_callback(GuestContext& c, u32 record, f32 dt);
+void game_pulse_next_phase(GuestContext& c, u32 record);
+void game_pulse_animate(GuestContext& c, u32 record, f32 dt);
+void game_pulse_set_surfaces(GuestContext& c);
+void game_pulse_layout_surfaces(GuestContext& c);
+void game_pulse_draw(GuestContext& c, u32 record);
+f32 game_nominal_frame_time(GuestContext& c);
+void game_pulse_draw_layer(GuestContext& c, u32 record, s32 grey, s32 threshold);
+void game_pulse_set_alpha_mode(GuestContext& c, u32 record, u32 on);
+void game_pulse_set_alpha_ref(GuestContext& c, u32 unused, u32 value);
+
+// On-screen caption slots and their script natives.
+u32 game_stext_desc_init(GuestContext& c, u32 desc);
+void game_stext_init(GuestContext& c);
+void game_stext_update_all(GuestContext& c, f32 dt);
+void game_stext_draw_all(GuestContext& c);
+u32 game_stext_create(GuestContext& c, u32 desc);
+void game_stext_show(GuestContext& c, u32 id);
+void game_stext_hide(GuestContext& c, u32 id);
+void game_stext_show_for(GuestContext& c, u32 id_word, f32 seconds);
+void game_stext_release(GuestContext& c, u32 id_word);
+u32 game_stext_alloc(GuestContext& c, u32 table, u32 desc);
+void game_stext_free(GuestContext& c, u32 table, u32 slot);
+u32 game_stext_find(GuestContext& c, u32 table, u32 id);
+void game_stext_update(GuestContext& c, u32 slot, f32 dt);
+u32 game_stext_draw(GuestContext& c, u32 slot, s32 w, s32 h);
+void game_stext_register_natives(GuestContext& c);
+void game_stext_native_create(GuestContext& c);
+void game_stext_native_show(GuestContext& c);
+void game_stext_native_hide(GuestContext& c);
+void game_stext_native_dismiss(GuestContext& c);
+void game_stext_native_release(GuestContext& c);
+
+// Voice subtitles.
+void game_subtitles_init(GuestContext& c);
+void game_subtitle_voice_event(GuestContext& c, u32 event, u32 name);
+void game_subtitles_draw(GuestContext& c);
+
 }  // namespace guest

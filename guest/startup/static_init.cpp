@@ -99,10 +99,10 @@ void sinit_list_3b92c0(GuestContext& c) {
 GUEST_FUNCTION(sinit_list_3b92c0, 0x38df90)
 
 void sinit_fade_object(GuestContext& c) {
-  // The object's constructor reads these four colour bytes.
+  // game_pulse_init reads these four colour bytes.
   for (u32 a = 0x36fc78; a <= 0x36fc7b; ++a) mem_store8(a, 255);
-  sinit_construct(c, GAME_FADE_OBJ_CTOR, 0x3ba340);
-  cxx_register_global_dtor(c, 0x3ba340, 0x19cd50, 0x3ba330);
+  game_pulse_init(c, startup::PULSE_SCREEN);
+  cxx_register_global_dtor(c, startup::PULSE_SCREEN, 0x19cd50, 0x3ba330);
 }
 GUEST_FUNCTION(sinit_fade_object, 0x38e0e0)
 

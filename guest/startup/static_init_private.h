@@ -20,7 +20,6 @@ constexpr u32 OBJMGR_CTOR_K1 = 0x144880, OBJMGR_CTOR_K2 = 0x143b90, OBJMGR_CTOR_
               OBJMGR_CTOR_K12 = 0x299b20;
 constexpr u32 CTRL_OWNER_CTOR = 0x14eb80;
 constexpr u32 CTOR_NOOP = 0x192460;  // the empty constructor's first entry
-constexpr u32 GAME_FADE_OBJ_CTOR = 0x19cc10;
 constexpr u32 PTRSLOT_CTOR = 0x24f000;
 constexpr u32 CON_FONT_CONSTRUCT = 0x1bac10;
 constexpr u32 PAD_DEVICE_CTOR = 0x1c2720;

@@ -1,13 +1,10 @@
 // Category 19, the interface sounds by id with the widgets' sound hook, and category 21, the
 // records of scale factors of which the game selects one.
 #include "guest/math/math.h"
-#include "guest/tables/category_loader.h"
-#include "guest/tables/tables.h"
+#include "guest/tables/table_loader.h"
 
 namespace guest {
 namespace table19_detail {
-
-using namespace catload;
 
 constexpr u32 LOAD_19 = 0x13bf30, FIND_19 = 0x13c140, LOAD_21 = 0x13d0c0, SELECT_21 = 0x13d280;
 constexpr u32 PLAY_SOUND_NEXT = 0x13c190;
@@ -17,35 +14,35 @@ constexpr u32 SOUND_PLAY = 0x266370;
 constexpr u32 SREQ_VOLUME = 20, SREQ_PITCH = 24, SREQ_BANK = 28, SREQ_EVENT = 32;
 constexpr u32 SREQ_POSITIONAL = 36, SREQ_BYTES = 48;
 
-constexpr Field FIELDS_19[] = {
-    int_field(T19_ID, 0x3696b8, -1),
-    int_field(T19_BANK, 0x3696c0, 0),
-    int_field(T19_EVENT, 0x3696c8, 0),
+constexpr TableField FIELDS_19[] = {
+    table_int_field(T19_ID, 0x3696b8, -1),
+    table_int_field(T19_BANK, 0x3696c0, 0),
+    table_int_field(T19_EVENT, 0x3696c8, 0),
 };
-constexpr Field FIELDS_21[] = {
-    int_field(T21_ID, 0x3699f8, -1),       float_field(4, 0x369a10, 1.0f),
-    float_field(8, 0x369a20, 1.0f),        float_field(12, 0x369a40, 1.0f),
-    float_field(16, 0x369a60, 1.0f),       float_field(20, 0x369a70, 1.0f),
-    float_field(24, 0x369a90, 1.0f),       float_field(28, 0x369ab0, 1.0f),
+constexpr TableField FIELDS_21[] = {
+    table_int_field(T21_ID, 0x3699f8, -1),       table_float_field(4, 0x369a10, 1.0f),
+    table_float_field(8, 0x369a20, 1.0f),        table_float_field(12, 0x369a40, 1.0f),
+    table_float_field(16, 0x369a60, 1.0f),       table_float_field(20, 0x369a70, 1.0f),
+    table_float_field(24, 0x369a90, 1.0f),       table_float_field(28, 0x369ab0, 1.0f),
 };
 
-constexpr Spec SPEC_19{19, TABLE19_RECORD_BYTES, TABLE19_IMAGE, TABLE19_RECORDS, 0x369670,
-                       0x3696a8, FIELDS_19, {}};
-constexpr Spec SPEC_21{21, TABLE21_RECORD_BYTES, TABLE21_IMAGE, TABLE21_RECORDS, 0x3699b0,
-                       0x3699e8, FIELDS_21, {}};
+constexpr TableLoaderSpec SPEC_19{19, TABLE19_RECORD_BYTES, TABLE19_IMAGE, TABLE19_RECORDS,
+    0x369670, 0x3696a8, FIELDS_19, {}};
+constexpr TableLoaderSpec SPEC_21{21, TABLE21_RECORD_BYTES, TABLE21_IMAGE, TABLE21_RECORDS,
+    0x3699b0, 0x3699e8, FIELDS_21, {}};
 
 }  // namespace table19_detail
 
 u32 table_load_19(GuestContext& c, u32 image) {
   using namespace table19_detail;
-  if (load_plain(c, SPEC_19, image, table_defaults_19, LOAD_19) == 0) return 0;
+  if (table_load_rows(c, SPEC_19, image, table_defaults_19, LOAD_19) == 0) return 0;
   table_sound_hook_set(c);
   return 1;
 }
 GUEST_FUNCTION(table_load_19, 0x13bf30)
 
 void table_defaults_19(GuestContext&, u32 record) {
-  catload::write_defaults(table19_detail::FIELDS_19, record);
+  table_write_defaults(table19_detail::FIELDS_19, record);
 }
 GUEST_FUNCTION(table_defaults_19, 0x13c1a0)
 
@@ -53,7 +50,7 @@ GUEST_FUNCTION(table_defaults_19, 0x13c1a0)
 // table_unload_19) no record is found.
 u32 table_find_19(GuestContext& c, s32 id) {
   using namespace table19_detail;
-  return find_by_id(c, TABLE19_IMAGE, TABLE19_RECORDS, TABLE19_RECORD_BYTES, id, FIND_19);
+  return table_find_by_id(c, TABLE19_IMAGE, TABLE19_RECORDS, TABLE19_RECORD_BYTES, id, FIND_19);
 }
 GUEST_FUNCTION(table_find_19, 0x13c140)
 
@@ -96,12 +93,12 @@ GUEST_FUNCTION(table_unload_19, 0x13c090)
 
 u32 table_load_21(GuestContext& c, u32 image) {
   using namespace table19_detail;
-  return load_plain(c, SPEC_21, image, table_defaults_21, LOAD_21);
+  return table_load_rows(c, SPEC_21, image, table_defaults_21, LOAD_21);
 }
 GUEST_FUNCTION(table_load_21, 0x13d0c0)
 
 void table_defaults_21(GuestContext&, u32 record) {
-  catload::write_defaults(table19_detail::FIELDS_21, record);
+  table_write_defaults(table19_detail::FIELDS_21, record);
 }
 GUEST_FUNCTION(table_defaults_21, 0x13d2f0)
 
@@ -114,7 +111,7 @@ void table_select_21(GuestContext& c, s32 id) {
     return;
   }
   const u32 record =
-      find_by_id(c, TABLE21_IMAGE, TABLE21_RECORDS, TABLE21_RECORD_BYTES, id, SELECT_21);
+      table_find_by_id(c, TABLE21_IMAGE, TABLE21_RECORDS, TABLE21_RECORD_BYTES, id, SELECT_21);
   if (record != 0) mem_store32(TABLE21_SELECTED, record);
 }
 GUEST_FUNCTION(table_select_21, 0x13d280)

@@ -4,8 +4,7 @@
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
 #include "guest/system/system.h"
-#include "guest/tables/tables.h"
-#include "runtime/host/diag.h"
+#include "guest/tables/table_loader.h"
 
 namespace guest {
 namespace table_category_0_detail {
@@ -15,11 +14,7 @@ constexpr u32 FMT_TABLE0_BEFORE = 0x369f90, FMT_TABLE0_ROWS = 0x369fc0;
 constexpr u32 COL_ANGLE_A = 0x36a150, COL_ANGLE_B = 0x36a180, COL_BITS = 0x36aea0;
 constexpr u32 COL_BLOCKS = 0x36aeb8;
 
-// Called by guest address while the state handlers are not translated (its second entry).
-constexpr u32 PARSE_BIT_LIST_2 = 0x12a600;
-
 constexpr f32 DEGREES_TO_RADIANS = 0.017453292f;
-constexpr u32 LIST_BUFFER_BYTES = 256;
 constexpr u32 TABLE0_ROWS_HEAD = 0x13d8e0, TABLE0_FIND_HEAD = 0x13e840,
               TABLE0_SCALE_HEAD = 0x13e7d0;
 
@@ -161,51 +156,41 @@ constexpr TableField T0_FIELDS[] = {
 constexpr u32 T0_OFFSET_COLUMNS[] = {COL_BITS, COL_BLOCKS};
 
 constexpr TableLoaderSpec T0_SPEC = {0, TABLE0_RECORD_BYTES, TABLE0_IMAGE, TABLE0_RECORDS,
-                                     FMT_TABLE0_BEFORE, FMT_TABLE0_ROWS, T0_FIELDS,
-                                     T0_OFFSET_COLUMNS};
+    FMT_TABLE0_BEFORE, FMT_TABLE0_ROWS, T0_FIELDS, T0_OFFSET_COLUMNS};
 
-void block_diag(u32 image, const char* what, u64 value) {
-  static host::DiagLimit limit(50);
-  if (limit.take())
-    host::diag("[tables] image 0x%08x of category 0 refused: %s (%llu)\n", image, what,
-               (unsigned long long)value);
-}
-
-// The element array of the block column; false ends the load. The image is bounded by the
-// memory that holds it, like every offset of the layout check.
-bool read_blocks(GuestContext& c, u32 image, u32 record, u32 cells, s32 count) {
+// The element array of the block column; false ends the load. The list, its entries, words and
+// vector blocks must lie inside the image's memory, and the elements apart from its rows.
+bool read_blocks(GuestContext& c, const TableLoad& load, u32 record, u32 cells, s32 count) {
+  const u32 image = load.image;
   const u32 v = table_cell_ref(c, COL_BLOCKS, cells, count, 0);
   if (v == 0) return true;
-  const u64 extent = mem_region_left(image);
-  const u64 list = v - image;
-  if (list + TBLOCK_ENTRIES > extent)
-    return block_diag(image, "block list beyond the image", list), false;
-  const u32 n = mem_load32(v + TBLOCK_COUNT);
+  u32 n = 0;
+  if (!table_block_list(load, 0, v, n)) return false;
   if (n == 0) return true;
-  if (list + TBLOCK_ENTRIES + TBLOCK_ENTRY_BYTES * u64(n) > extent)
-    return block_diag(image, "block entries beyond the image", n), false;
   const u32 elements = heap_alloc(c, n * T0EL_BYTES);
+  if (elements != 0 && !table_apart_from_rows(image, load.end, 0, elements, u64(n) * T0EL_BYTES))
+    return false;
   mem_store32(record + T0_ELEMENT_COUNT, n);
   mem_store32(record + T0_ELEMENTS, elements);
-  if (elements == 0) return block_diag(image, "no heap for the elements", n), false;
+  if (elements == 0) return table_refuse(image, 0, "no heap for the elements, count", n), false;
   for (s32 i = 0; i < s32(n); ++i) {
     const u32 entry = v + TBLOCK_ENTRIES + TBLOCK_ENTRY_BYTES * u32(i);
     const u32 element = elements + T0EL_BYTES * u32(i);
     const s32 m = s32(mem_load32(entry + TBENTRY_WORD_COUNT));
     if (m > T0EL_MAX_WORDS) return false;
     mem_store32(element + T0EL_WORD_COUNT, u32(m));
-    const u64 words = mem_load32(entry + TBENTRY_WORDS);
-    if (m > 0 && words + 4 * u64(m) > extent)
-      return block_diag(image, "block words beyond the image", words), false;
+    const u32 words = mem_load32(entry + TBENTRY_WORDS);
+    if (m > 0 && !table_inside(image, words, 4 * u64(m)))
+      return table_refuse(image, 0, "block words beyond the image, at", words), false;
     for (s32 j = 0; j < m; ++j)
-      mem_store32(element + T0EL_WORDS + 4 * u32(j), mem_load32(image + u32(words) + 4 * u32(j)));
-    const u64 vector = mem_load32(entry + TBENTRY_VECTOR);
+      mem_store32(element + T0EL_WORDS + 4 * u32(j), mem_load32(image + words + 4 * u32(j)));
+    const u32 vector = mem_load32(entry + TBENTRY_VECTOR);
     if (vector == 0) return false;
-    if (vector + 4 * (1 + u64(T0EL_VECTOR_WORDS)) > extent)
-      return block_diag(image, "vector block beyond the image", vector), false;
-    if (mem_load32(image + u32(vector)) != T0EL_VECTOR_WORDS) return false;
+    if (!table_inside(image, vector, 4 * (1 + u64(T0EL_VECTOR_WORDS))))
+      return table_refuse(image, 0, "vector block beyond the image, at", vector), false;
+    if (mem_load32(image + vector) != T0EL_VECTOR_WORDS) return false;
     for (u32 k = 0; k < T0EL_VECTOR_WORDS; ++k)
-      mem_store32(element + T0EL_VECTOR + 4 * k, mem_load32(image + u32(vector) + 4 + 4 * k));
+      mem_store32(element + T0EL_VECTOR + 4 * k, mem_load32(image + vector + 4 + 4 * k));
     guest_back_edge(c, TABLE0_ROWS_HEAD);
   }
   return true;
@@ -230,44 +215,27 @@ u32 table_load_0(GuestContext& c, u32 image) {
   using namespace table_category_0_detail;
   TableLoad load;
   if (!table_load_begin(c, T0_SPEC, image, load)) return 0;
-  u32 row = table_first_row(image);
-  for (s32 i = 0; i < load.rows; ++i) {
-    const u32 record = load.records + TABLE0_RECORD_BYTES * u32(i);
-    const u32 cells = row + TROW_CELLS;
-    const s32 count = s32(mem_load32(row + TROW_CELL_COUNT));
-    memset(c, record, 0, TABLE0_RECORD_BYTES);
-    table_defaults_0(c, record);
-    table_read_fields(c, T0_FIELDS, record, cells, count, 0);
-    read_angle(c, COL_ANGLE_A, record + T0_ANGLE_A, cells, count);
-    read_angle(c, COL_ANGLE_B, record + T0_ANGLE_B, cells, count);
-    {
-      GuestFrame frame(c, LIST_BUFFER_BYTES);
-      const u32 buffer = frame.at(0);
-      memset(c, buffer, 0, LIST_BUFFER_BYTES);
-      table_cell_text_field(c, COL_BITS, buffer, LIST_BUFFER_BYTES, cells, count, 0);
-      mem_store32(record + T0_BITS, ps2_invoke<u32>(c, PARSE_BIT_LIST_2, buffer));
-    }
-    if (!read_blocks(c, image, record, cells, count)) return 0;
-    row = table_next_row(row);
-    guest_back_edge(c, TABLE0_ROWS_HEAD);
-  }
-  return 1;
+  return table_for_each_row(c, T0_SPEC, load, TABLE0_ROWS_HEAD,
+                            [&](u32 record, u32 cells, s32 count) {
+                              memset(c, record, 0, TABLE0_RECORD_BYTES);
+                              table_defaults_0(c, record);
+                              table_read_fields(c, T0_FIELDS, record, cells, count, 0);
+                              read_angle(c, COL_ANGLE_A, record + T0_ANGLE_A, cells, count);
+                              read_angle(c, COL_ANGLE_B, record + T0_ANGLE_B, cells, count);
+                              mem_store32(record + T0_BITS,
+                                          table_cell_bit_list(c, COL_BITS, cells, count, 0,
+                                                              TABLE_PARSE_BIT_LIST_2));
+                              return read_blocks(c, load, record, cells, count);
+                            });
 }
 GUEST_FUNCTION(table_load_0, 0x13d8e0)
 
 // Nothing is found while the category has no image.
 u32 table_find_0_by_name(GuestContext& c, u32 name) {
   using namespace table_category_0_detail;
-  const u32 image = mem_load32(TABLE0_IMAGE);
-  if (name == 0 || image == 0) return 0;
-  const s32 rows = s32(mem_load32(image + TIMAGE_ROW_COUNT));
-  const u32 records = mem_load32(TABLE0_RECORDS);
-  for (s32 i = 0; i < rows; ++i) {
-    const u32 record = records + TABLE0_RECORD_BYTES * u32(i);
-    if (strcasecmp(c, record + T0_NAME, name) == 0) return record;
-    guest_back_edge(c, TABLE0_FIND_HEAD);
-  }
-  return 0;
+  if (name == 0) return 0;
+  return table_find_by_name(c, TABLE0_IMAGE, TABLE0_RECORDS, TABLE0_RECORD_BYTES, name,
+                            TABLE0_FIND_HEAD);
 }
 GUEST_FUNCTION(table_find_0_by_name, 0x13e840)
 
@@ -275,7 +243,7 @@ void table_scale_0(GuestContext& c, f32 factor) {
   using namespace table_category_0_detail;
   const u32 image = mem_load32(TABLE0_IMAGE);
   if (image == 0) return;
-  const s32 rows = s32(mem_load32(image + TIMAGE_ROW_COUNT));
+  const s32 rows = table_image_rows(image);
   const u32 records = mem_load32(TABLE0_RECORDS);
   for (s32 i = 0; i < rows; ++i) {
     const u32 record = records + TABLE0_RECORD_BYTES * u32(i);

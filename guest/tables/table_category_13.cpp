@@ -2,7 +2,7 @@
 // index, by id and by name; the front-end menus load an image of their own through the same
 // loader.
 #include "guest/platform/libc.h"
-#include "guest/tables/tables.h"
+#include "guest/tables/table_loader.h"
 
 namespace guest {
 namespace table_category_13_detail {
@@ -49,7 +49,7 @@ constexpr TableField T13_FIELDS[] = {
 };
 
 constexpr TableLoaderSpec T13_SPEC = {13, TABLE13_RECORD_BYTES, TABLE13_IMAGE, TABLE13_RECORDS,
-                                      FMT_TABLE13_BEFORE, FMT_TABLE13_ROWS, T13_FIELDS, {}};
+    FMT_TABLE13_BEFORE, FMT_TABLE13_ROWS, T13_FIELDS, {}};
 
 }  // namespace table_category_13_detail
 
@@ -60,34 +60,16 @@ GUEST_FUNCTION(table_defaults_13, 0x13f570)
 
 u32 table_load_13(GuestContext& c, u32 image) {
   using namespace table_category_13_detail;
-  TableLoad load;
-  if (!table_load_begin(c, T13_SPEC, image, load)) return 0;
-  u32 row = table_first_row(image);
-  for (s32 i = 0; i < load.rows; ++i) {
-    const u32 record = load.records + TABLE13_RECORD_BYTES * u32(i);
-    table_defaults_13(c, record);
-    const s32 count = s32(mem_load32(row + TROW_CELL_COUNT));
-    table_read_fields(c, T13_FIELDS, record, row + TROW_CELLS, count, 13);
-    row = table_next_row(row);
-    guest_back_edge(c, TABLE13_ROWS_HEAD);
-  }
-  return 1;
+  return table_load_rows(c, T13_SPEC, image, table_defaults_13, TABLE13_ROWS_HEAD);
 }
 GUEST_FUNCTION(table_load_13, 0x13f060)
 
 // Nothing is found while the category has no image.
 u32 table_find_13_by_name(GuestContext& c, u32 name) {
   using namespace table_category_13_detail;
-  const u32 image = mem_load32(TABLE13_IMAGE);
-  if (name == 0 || image == 0) return 0;
-  const s32 rows = s32(mem_load32(image + TIMAGE_ROW_COUNT));
-  const u32 records = mem_load32(TABLE13_RECORDS);
-  for (s32 i = 0; i < rows; ++i) {
-    const u32 record = records + TABLE13_RECORD_BYTES * u32(i);
-    if (strcasecmp(c, record + T13_NAME, name) == 0) return record;
-    guest_back_edge(c, TABLE13_FIND_HEAD);
-  }
-  return 0;
+  if (name == 0) return 0;
+  return table_find_by_name(c, TABLE13_IMAGE, TABLE13_RECORDS, TABLE13_RECORD_BYTES, name,
+                            TABLE13_FIND_HEAD);
 }
 GUEST_FUNCTION(table_find_13_by_name, 0x13f4c0)
 

@@ -2,7 +2,7 @@
 // the game works with: the record named by a level's path (its base name), or a fallback record.
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
-#include "guest/tables/tables.h"
+#include "guest/tables/table_loader.h"
 
 namespace guest {
 namespace table_category_14_detail {
@@ -48,7 +48,7 @@ constexpr TableField T14_FIELDS[] = {
 };
 
 constexpr TableLoaderSpec T14_SPEC = {14, TABLE14_RECORD_BYTES, TABLE14_IMAGE, TABLE14_RECORDS,
-                                      FMT_TABLE14_BEFORE, FMT_TABLE14_ROWS, T14_FIELDS, {}};
+    FMT_TABLE14_BEFORE, FMT_TABLE14_ROWS, T14_FIELDS, {}};
 
 void read_scale(GuestContext& c, u32 column, u32 field, u32 cells, s32 count) {
   if (table_cell_float(c, column, field, cells, count) == 0) mem_storef(field, SCALE_ABSENT);
@@ -78,19 +78,16 @@ u32 table_load_14(GuestContext& c, u32 image) {
   using namespace table_category_14_detail;
   TableLoad load;
   if (!table_load_begin(c, T14_SPEC, image, load)) return 0;
-  u32 row = table_first_row(image);
-  for (s32 i = 0; i < load.rows; ++i) {
-    const u32 record = load.records + TABLE14_RECORD_BYTES * u32(i);
-    const u32 cells = row + TROW_CELLS;
-    const s32 count = s32(mem_load32(row + TROW_CELL_COUNT));
-    table_defaults_14(c, record);
-    table_read_fields(c, T14_FIELDS, record, cells, count, 14);
-    read_scale(c, COL_SCALE_A, record + T14_SCALE_A, cells, count);
-    read_scale(c, COL_SCALE_B, record + T14_SCALE_B, cells, count);
-    read_scale(c, COL_SCALE_C, record + T14_SCALE_C, cells, count);
-    row = table_next_row(row);
-    guest_back_edge(c, TABLE14_ROWS_HEAD);
-  }
+  const u32 rows_read = table_for_each_row(
+      c, T14_SPEC, load, TABLE14_ROWS_HEAD, [&](u32 record, u32 cells, s32 count) {
+        table_defaults_14(c, record);
+        table_read_fields(c, T14_FIELDS, record, cells, count, 14);
+        read_scale(c, COL_SCALE_A, record + T14_SCALE_A, cells, count);
+        read_scale(c, COL_SCALE_B, record + T14_SCALE_B, cells, count);
+        read_scale(c, COL_SCALE_C, record + T14_SCALE_C, cells, count);
+        return true;
+      });
+  if (rows_read == 0) return 0;
   select_fallback(c);
   return 1;
 }
@@ -99,16 +96,9 @@ GUEST_FUNCTION(table_load_14, 0x13c1e0)
 // Nothing is found while the category has no image, nor for a name of 0.
 u32 table_find_14_by_name(GuestContext& c, u32 name) {
   using namespace table_category_14_detail;
-  const u32 image = mem_load32(TABLE14_IMAGE);
-  if (name == 0 || image == 0) return 0;
-  const s32 rows = s32(mem_load32(image + TIMAGE_ROW_COUNT));
-  const u32 records = mem_load32(TABLE14_RECORDS);
-  for (s32 i = 0; i < rows; ++i) {
-    const u32 record = records + TABLE14_RECORD_BYTES * u32(i);
-    if (strcasecmp(c, record + T14_NAME, name) == 0) return record;
-    guest_back_edge(c, TABLE14_FIND_HEAD);
-  }
-  return 0;
+  if (name == 0) return 0;
+  return table_find_by_name(c, TABLE14_IMAGE, TABLE14_RECORDS, TABLE14_RECORD_BYTES, name,
+                            TABLE14_FIND_HEAD);
 }
 GUEST_FUNCTION(table_find_14_by_name, 0x13c670)
 

@@ -2,7 +2,7 @@
 // records that the game reads most (by id, through table_find).
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
-#include "guest/tables/tables.h"
+#include "guest/tables/table_loader.h"
 
 namespace guest {
 namespace table_category_3_detail {
@@ -12,10 +12,6 @@ constexpr u32 FMT_TABLE3_BEFORE = 0x3693c0, FMT_TABLE3_ROWS = 0x3693f8;
 constexpr u32 COL_BITS_A = 0x369418, COL_BITS_B = 0x369430, COL_BITS_C = 0x3695a0,
               COL_BITS_D = 0x3695c0, COL_BITS_E = 0x3695e0;
 
-// Called by guest address while the state handlers are not translated.
-constexpr u32 PARSE_BIT_LIST = 0x12a580;
-
-constexpr u32 LIST_BUFFER_BYTES = 256;
 constexpr u32 TABLE3_ROWS_HEAD = 0x13b940;
 
 constexpr TableField T3_FIELDS[] = {
@@ -47,29 +43,17 @@ constexpr TableField T3_FIELDS[] = {
     table_int_field(144, 0x369638, 0),
     table_float_field(148, 0x369648, 3.0f),
     table_float_field(152, 0x369658, 0.0f),
-    table_default_only(T3_BITS_A, 0),
-    table_default_only(T3_BITS_B, 0),
-    table_default_only(T3_BITS_C, 0),
-    table_default_only(T3_BITS_D, 0),
+    // read after every number, in this order
+    table_bits_field(T3_BITS_A, COL_BITS_A),
+    table_bits_field(T3_BITS_B, COL_BITS_B),
+    table_bits_field(T3_BITS_C, COL_BITS_C),
+    table_bits_field(T3_BITS_D, COL_BITS_D),
     table_default_only(T3_BITS_E, 0),
 };
-constexpr u32 T3_OFFSET_COLUMNS[] = {COL_BITS_A, COL_BITS_B, COL_BITS_C, COL_BITS_D, COL_BITS_E};
+constexpr u32 T3_OFFSET_COLUMNS[] = {COL_BITS_E};
 
 constexpr TableLoaderSpec T3_SPEC = {3, TABLE3_RECORD_BYTES, TABLE3_IMAGE, TABLE3_RECORDS,
-                                     FMT_TABLE3_BEFORE, FMT_TABLE3_ROWS, T3_FIELDS,
-                                     T3_OFFSET_COLUMNS};
-
-// The bit set of a list column into `field`; false (and nothing stored) when `keep_absent` and
-// the row lacks the column.
-bool read_bits(GuestContext& c, u32 column, u32 field, u32 cells, s32 count, bool keep_absent) {
-  GuestFrame frame(c, LIST_BUFFER_BYTES);
-  const u32 buffer = frame.at(0);
-  memset(c, buffer, 0, LIST_BUFFER_BYTES);
-  const u32 present = table_cell_text_field(c, column, buffer, LIST_BUFFER_BYTES, cells, count, 3);
-  if (present == 0 && keep_absent) return false;
-  mem_store32(field, ps2_invoke<u32>(c, PARSE_BIT_LIST, buffer));
-  return true;
-}
+    FMT_TABLE3_BEFORE, FMT_TABLE3_ROWS, T3_FIELDS, T3_OFFSET_COLUMNS};
 
 }  // namespace table_category_3_detail
 
@@ -79,29 +63,23 @@ void table_defaults_3(GuestContext&, u32 record) {
 GUEST_FUNCTION(table_defaults_3, 0x13be90)
 
 // Each record is cleared before its defaults, so a row without a name never leaves stale heap
-// bytes in it.
+// bytes in it. A row without the last list column takes the fourth bit set for it.
 u32 table_load_3(GuestContext& c, u32 image) {
   using namespace table_category_3_detail;
   TableLoad load;
   if (!table_load_begin(c, T3_SPEC, image, load)) return 0;
-  u32 row = table_first_row(image);
-  for (s32 i = 0; i < load.rows; ++i) {
-    const u32 record = load.records + TABLE3_RECORD_BYTES * u32(i);
-    const u32 cells = row + TROW_CELLS;
-    const s32 count = s32(mem_load32(row + TROW_CELL_COUNT));
-    memset(c, record, 0, TABLE3_RECORD_BYTES);
-    table_defaults_3(c, record);
-    table_read_fields(c, T3_FIELDS, record, cells, count, 3);
-    read_bits(c, COL_BITS_A, record + T3_BITS_A, cells, count, false);
-    read_bits(c, COL_BITS_B, record + T3_BITS_B, cells, count, false);
-    read_bits(c, COL_BITS_C, record + T3_BITS_C, cells, count, false);
-    read_bits(c, COL_BITS_D, record + T3_BITS_D, cells, count, false);
-    if (!read_bits(c, COL_BITS_E, record + T3_BITS_E, cells, count, true))
-      mem_store32(record + T3_BITS_E, mem_load32(record + T3_BITS_D));
-    row = table_next_row(row);
-    guest_back_edge(c, TABLE3_ROWS_HEAD);
-  }
-  return 1;
+  return table_for_each_row(c, T3_SPEC, load, TABLE3_ROWS_HEAD,
+                            [&](u32 record, u32 cells, s32 count) {
+                              memset(c, record, 0, TABLE3_RECORD_BYTES);
+                              table_defaults_3(c, record);
+                              table_read_fields(c, T3_FIELDS, record, cells, count, 3);
+                              const u32 bits_e =
+                                  table_cell_ref(c, COL_BITS_E, cells, count, 3) == 0
+                                      ? mem_load32(record + T3_BITS_D)
+                                      : table_cell_bit_list(c, COL_BITS_E, cells, count, 3);
+                              mem_store32(record + T3_BITS_E, bits_e);
+                              return true;
+                            });
 }
 GUEST_FUNCTION(table_load_3, 0x13b940)
 

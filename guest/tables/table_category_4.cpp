@@ -4,14 +4,11 @@
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
 #include "guest/system/system.h"
-#include "guest/tables/category_loader.h"
-#include "guest/tables/tables.h"
+#include "guest/tables/table_loader.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
 namespace table4_detail {
-
-using namespace catload;
 
 constexpr u32 CATEGORY = 4;
 constexpr u32 LOAD_4 = 0x13f840, PARSE_INTS = 0x13fda0, INDEX_4 = 0x13fe80;
@@ -25,23 +22,23 @@ constexpr u32 LIST_COLUMNS[LIST_TEXTS] = {COL_SUBJECTS, COL_SECONDS, COL_FIRSTS,
 
 // The numeric fields in the order the loader reads them; their lists and counts default to -1
 // and 0 (written by table_defaults_4 itself).
-constexpr Field FIELDS[] = {
-    fixed_field(T4_ID, -1),
-    int_field(T4_VARIANT, 0x36b450, 0),      float_field(84, 0x36b468, 0.0f),
-    float_field(88, 0x36b480, 0.0f),         float_field(92, 0x36b490, 0.0f),
-    float_field(96, 0x36b4a0, 0.0f),         float_field(100, 0x36b4b0, 0.0f),
-    float_field(104, 0x36b4d0, 0.0f),        float_field(288, 0x36b4f0, 0.0f),
-    float_field(292, 0x36b500, -1.0f),       float_field(296, 0x36b510, 1.0f),
-    float_field(300, 0x36b588, 0.0f),        float_field(304, 0x36b5a0, 0.0f),
-    float_field(308, 0x36b5c0, 0.0f),        int_field(312, 0x36b5e0, 0),
-    int_field(T4_RESULT, 0x36b5f8, 0),       float_field(316, 0x36b608, 180.0f),
+constexpr TableField FIELDS[] = {
+    table_default_only(T4_ID, u32(-1)),
+    table_int_field(T4_VARIANT, 0x36b450, 0),      table_float_field(84, 0x36b468, 0.0f),
+    table_float_field(88, 0x36b480, 0.0f),         table_float_field(92, 0x36b490, 0.0f),
+    table_float_field(96, 0x36b4a0, 0.0f),         table_float_field(100, 0x36b4b0, 0.0f),
+    table_float_field(104, 0x36b4d0, 0.0f),        table_float_field(288, 0x36b4f0, 0.0f),
+    table_float_field(292, 0x36b500, -1.0f),       table_float_field(296, 0x36b510, 1.0f),
+    table_float_field(300, 0x36b588, 0.0f),        table_float_field(304, 0x36b5a0, 0.0f),
+    table_float_field(308, 0x36b5c0, 0.0f),        table_int_field(312, 0x36b5e0, 0),
+    table_int_field(T4_RESULT, 0x36b5f8, 0),       table_float_field(316, 0x36b608, 180.0f),
 };
 
 // The fields read between the kind lists and the integer lists.
 constexpr size_t FIELDS_BEFORE_LISTS = 11;
 
-constexpr Spec SPEC{CATEGORY, TABLE4_RECORD_BYTES, TABLE4_IMAGE, TABLE4_RECORDS, 0x36b3c0,
-                    0x36b3f8, FIELDS, LIST_COLUMNS, TABLE4_MAX_ROWS};
+constexpr TableLoaderSpec SPEC{CATEGORY, TABLE4_RECORD_BYTES, TABLE4_IMAGE, TABLE4_RECORDS,
+    0x36b3c0, 0x36b3f8, FIELDS, LIST_COLUMNS, TABLE4_MAX_ROWS};
 
 // The kind lists: destination, count word, maximum.
 struct KindList {
@@ -70,23 +67,22 @@ u32 t4_list_word(u32 record, u32 list, s32 i) { return mem_load32(record + list 
 
 u32 table_load_4(GuestContext& c, u32 image) {
   using namespace table4_detail;
-  Loaded load;
-  if (!load_begin(c, SPEC, image, load)) return 0;
+  TableLoad load;
+  if (!table_load_begin(c, SPEC, image, load)) return 0;
   GuestFrame frame(c, LIST_TEXT_BYTES * LIST_TEXTS);
-  const u32 rows_read = for_each_row(c, SPEC, load, LOAD_4, [&](u32 record, u32 cells, s32 count) {
+  const auto read_row = [&](u32 record, u32 cells, s32 count) {
+    const std::span<const TableField> fields(FIELDS);
     for (u32 t = 0; t < LIST_TEXTS; ++t) mem_store8(frame.at(LIST_TEXT_BYTES * t), 0);
     table_defaults_4(c, record);
     // Lists 1-3, the numbers, lists 4-8: the order the game reads them in.
     for (u32 t = 0; t < 3; ++t)
-      cell_text(c, LIST_COLUMNS[t], frame.at(LIST_TEXT_BYTES * t), LIST_TEXT_BYTES, cells, count,
-                CATEGORY);
-    read_fields(c, std::span<const Field>(FIELDS).first(FIELDS_BEFORE_LISTS), record, cells, count,
-                CATEGORY);
+      table_cell_text_field(c, LIST_COLUMNS[t], frame.at(LIST_TEXT_BYTES * t), LIST_TEXT_BYTES,
+                            cells, count, CATEGORY);
+    table_read_fields(c, fields.first(FIELDS_BEFORE_LISTS), record, cells, count, CATEGORY);
     for (u32 t = 3; t < LIST_TEXTS; ++t)
-      cell_text(c, LIST_COLUMNS[t], frame.at(LIST_TEXT_BYTES * t), LIST_TEXT_BYTES, cells, count,
-                CATEGORY);
-    read_fields(c, std::span<const Field>(FIELDS).subspan(FIELDS_BEFORE_LISTS), record, cells,
-                count, CATEGORY);
+      table_cell_text_field(c, LIST_COLUMNS[t], frame.at(LIST_TEXT_BYTES * t), LIST_TEXT_BYTES,
+                            cells, count, CATEGORY);
+    table_read_fields(c, fields.subspan(FIELDS_BEFORE_LISTS), record, cells, count, CATEGORY);
     for (u32 t = 0; t < 3; ++t)
       mem_store32(record + KIND_LISTS[t].count,
                   u32(table_parse_ints(c, frame.at(LIST_TEXT_BYTES * t),
@@ -98,7 +94,8 @@ u32 table_load_4(GuestContext& c, u32 image) {
                                        T4_INT_LIST_MAX)));
     }
     return true;
-  });
+  };
+  const u32 rows_read = table_for_each_row(c, SPEC, load, LOAD_4, read_row);
   if (rows_read == 0) return 0;
   table_index_4(c);
   return 1;
@@ -107,7 +104,7 @@ GUEST_FUNCTION(table_load_4, 0x13f840)
 
 void table_defaults_4(GuestContext&, u32 record) {
   using namespace table4_detail;
-  write_defaults(FIELDS, record);
+  table_write_defaults(FIELDS, record);
   for (const KindList& k : KIND_LISTS) {
     mem_store32(record + k.count, 0);
     for (s32 i = 0; i < T4_KIND_LIST_MAX; ++i)
@@ -148,7 +145,7 @@ void table_index_4(GuestContext& c) {
   for (s32 k = 0; k < PAIR_KEY_LIMIT; ++k) mem_store8(PAIR_KEY_MAP + u32(k), PAIR_NONE);
   mem_store32(PAIR_KEY_COUNT, 0);
   const u32 image = mem_load32(TABLE4_IMAGE), records = mem_load32(TABLE4_RECORDS);
-  const s32 rows = image == 0 ? 0 : image_rows(image);
+  const s32 rows = image == 0 ? 0 : table_image_rows(image);
 
   s32 n = 0;
   for (s32 i = 0; i < rows; ++i) {

@@ -1,14 +1,11 @@
 // The data-table registry and the table images: the 24 category slots, the lookups by id, the
-// header check, the cell readers by column name, the integer-list parser, and the loader steps
-// that every category shares (header and layout checks, record array, registration, defaults
-// and fields by a table of the category's fields).
+// header check, the cell readers by column name and the integer-list parser.
 #include <limits>
 
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
-#include "runtime/host/diag.h"
 
 namespace guest {
 namespace table_registry_detail {
@@ -33,42 +30,6 @@ u32 cell_find(GuestContext& c, u32 column, u32 cells, s32 count) {
     guest_back_edge(c, TABLE_CELL_HEAD);
   }
   return 0;
-}
-
-void table_diag(u32 image, u32 category, const char* what, u64 value) {
-  static host::DiagLimit limit(50);
-  if (limit.take())
-    host::diag("[tables] image 0x%08x of category %u refused: %s (%llu)\n", image, category, what,
-               (unsigned long long)value);
-}
-
-// The layout check with the reason of a refusal.
-const char* rows_problem(u32 image, std::span<const u32> offset_columns, u64& where) {
-  const u64 extent = mem_region_left(image);
-  where = extent;
-  if (extent < TIMAGE_HEADER_BYTES) return "header beyond memory";
-  const s32 rows = s32(mem_load32(image + TIMAGE_ROW_COUNT));
-  u64 row = mem_load32(image + TIMAGE_FIRST_ROW);
-  for (s32 i = 0; i < rows; ++i) {
-    where = u64(i);
-    if (row + TROW_CELLS > extent) return "row beyond the image";
-    const u32 n = mem_load32(image + u32(row) + TROW_CELL_COUNT);
-    if (s32(n) < 0) return "negative cell count in row";
-    const u64 end = row + TROW_CELLS + TCELL_BYTES * u64(n);
-    if (end > extent) return "cells beyond the image in row";
-    const u32 cells = image + u32(row) + TROW_CELLS;
-    for (u32 column : offset_columns) {
-      const u32 hash = table_column_hash(column);
-      for (u32 k = 0; k < n; ++k) {
-        const u32 cell = cells + TCELL_BYTES * k;
-        if (mem_load32(cell + TCELL_HASH) != hash) continue;
-        if (mem_load32(cell + TCELL_VALUE) >= extent) return "offset outside the image in row";
-        break;
-      }
-    }
-    row = end;
-  }
-  return nullptr;
 }
 
 }  // namespace table_registry_detail
@@ -170,24 +131,6 @@ u32 table_cell_ref(GuestContext& c, u32 column, u32 cells, s32 count, u32 catego
 }
 GUEST_FUNCTION(table_cell_ref, 0x13cbc0, 0x13ccd0)
 
-u32 table_cell_text_field(GuestContext& c, u32 column, u32 dst, u32 width, u32 cells, s32 count,
-                          u32 category) {
-  using namespace table_registry_detail;
-  const u32 cell = cell_find(c, column, cells, count);
-  if (cell == 0) return 0;
-  if (width == 0) return 1;
-  const u32 src = category_image(category) + mem_load32(cell + TCELL_VALUE);
-  const u32 limit = mem_region_left(src) < width - 1 ? mem_region_left(src) : width - 1;
-  u32 n = 0;
-  for (; n < limit; ++n) {
-    const u8 ch = mem_load8(src + n);
-    if (ch == 0) break;
-    mem_store8(dst + n, ch);
-  }
-  mem_store8(dst + n, 0);
-  return 1;
-}
-
 // A text longer than the 255 characters the buffer holds is cut there.
 s32 table_parse_int_list(GuestContext& c, u32 text, u32 dst, s32 maximum) {
   using namespace table_registry_detail;
@@ -205,90 +148,5 @@ s32 table_parse_int_list(GuestContext& c, u32 text, u32 dst, s32 maximum) {
   return stored;
 }
 GUEST_FUNCTION(table_parse_int_list, 0x13cd60)
-
-void table_write_defaults(std::span<const TableField> fields, u32 record) {
-  for (const TableField& f : fields) {
-    if (!f.has_default) continue;
-    switch (f.kind) {
-      case TableFieldKind::Bool:
-        mem_store8(record + f.offset, u8(f.default_bits));
-        break;
-      case TableFieldKind::Text:
-        mem_store8(record + f.offset, 0);
-        break;
-      default:
-        mem_store32(record + f.offset, f.default_bits);
-        break;
-    }
-  }
-}
-
-void table_read_fields(GuestContext& c, std::span<const TableField> fields, u32 record, u32 cells,
-                       s32 count, u32 category) {
-  for (const TableField& f : fields) {
-    const u32 dst = record + f.offset;
-    switch (f.kind) {
-      case TableFieldKind::Int:
-        table_cell_int(c, f.column, dst, cells, count);
-        break;
-      case TableFieldKind::Float:
-        table_cell_float(c, f.column, dst, cells, count);
-        break;
-      case TableFieldKind::Bool:
-        table_cell_bool(c, f.column, dst, cells, count);
-        break;
-      case TableFieldKind::Text:
-        table_cell_text_field(c, f.column, dst, f.width, cells, count, category);
-        break;
-      case TableFieldKind::None:
-        break;
-    }
-  }
-}
-
-bool table_rows_ok(u32 image, std::span<const u32> offset_columns) {
-  u64 where = 0;
-  return table_registry_detail::rows_problem(image, offset_columns, where) == nullptr;
-}
-
-bool table_load_begin(GuestContext& c, const TableLoaderSpec& spec, u32 image, TableLoad& load) {
-  using namespace table_registry_detail;
-  log_printf(c, spec.log_before);
-  if (table_image_check(c, image) == 0) return false;
-  // Every offset column: the texts of the fields and the further ones.
-  u32 columns[256];
-  size_t n = 0;
-  for (const TableField& f : spec.fields)
-    if (f.kind == TableFieldKind::Text && n < std::size(columns)) columns[n++] = f.column;
-  for (u32 column : spec.offset_columns)
-    if (n < std::size(columns)) columns[n++] = column;
-  u64 where = 0;
-  if (const char* problem = rows_problem(image, std::span<const u32>(columns, n), where)) {
-    table_diag(image, spec.category, problem, where);
-    return false;
-  }
-  const s32 rows = s32(mem_load32(image + TIMAGE_ROW_COUNT));
-  log_printf(c, spec.log_rows, u32(rows));
-  const u64 bytes = rows > 0 ? u64(rows) * spec.record_size : 0;
-  if (bytes > std::numeric_limits<u32>::max()) {
-    table_diag(image, spec.category, "records beyond memory, rows", u64(rows));
-    return false;
-  }
-  const u32 records = heap_alloc(c, u32(bytes));
-  if (records == 0 && bytes != 0) {
-    table_diag(image, spec.category, "no heap for the records, bytes", bytes);
-    return false;
-  }
-  // The globals are set only now, together: a refused image leaves them and the registry slot as
-  // they were, so the category's lookups never pair an old record array with the row count of
-  // an image that was not loaded.
-  mem_store32(spec.image_global, image);
-  mem_store32(spec.records_global, records);
-  table_register(c, s32(spec.category), spec.record_size, image, records);
-  load.image = image;
-  load.records = records;
-  load.rows = rows;
-  return true;
-}
 
 }  // namespace guest

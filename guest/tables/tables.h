@@ -1,16 +1,16 @@
 // The game's data tables: a registry of 24 categories, each loaded at start-up from a row and
 // column image into an array of fixed-size records, with lookups by record id and by name; the
 // loaders of the categories and their record layouts. Other translated code calls these
-// directly; every function is also a guest entry.
+// directly; every function is also a guest entry. Each category has a loader (a0 = image,
+// v0 = 1 or 0), a defaults function (a0 = record) and, where the game searches, its lookups; the
+// loaders share the steps of table_loader.h.
 //
 // A table image is game data and is not trusted. It does not carry its size, so the memory that
 // holds it bounds it: before anything is allocated or registered its rows, cell lists and text
 // offsets must lie inside that memory, and its records must fit the heap; an image that breaks
-// this fails its load like one with a wrong signature. Texts are cut to their fields.
+// this fails its load like one with a wrong signature, and the category's globals and registry
+// slot stay as they were. Texts are cut to their fields.
 #pragma once
-#include <bit>
-#include <span>
-
 #include "guest/script/script.h"
 #include "guest/startup/startup.h"
 #include "runtime/core/guest.h"
@@ -51,83 +51,6 @@ u32 table_cell_bool(GuestContext& c, u32 column, u32 dst, u32 cells, s32 count);
 u32 table_cell_text(GuestContext& c, u32 column, u32 dst, u32 cells, s32 count, u32 category);
 u32 table_cell_ref(GuestContext& c, u32 column, u32 cells, s32 count, u32 category);
 s32 table_parse_int_list(GuestContext& c, u32 text, u32 dst, s32 maximum);
-
-// ---- loader support (translated loaders only; no guest entries) ----
-
-// table_cell_text into a field of `width` bytes: a longer text is cut, the field always ends
-// with a NUL.
-u32 table_cell_text_field(GuestContext& c, u32 column, u32 dst, u32 width, u32 cells, s32 count,
-                          u32 category);
-
-// One field of a category's record: its reader, its column (guest address of the name, 0 for a
-// field no column fills) and the default that the category's defaults function writes.
-enum class TableFieldKind : u8 { Int, Float, Bool, Text, None };
-struct TableField {
-  u32 offset;
-  TableFieldKind kind;
-  u32 column;
-  bool has_default;
-  u32 default_bits;  // s32 or f32 bits, the byte of a truth value; a text default is empty
-  u32 width;         // bytes of a text field, its NUL included
-};
-constexpr TableField table_int_field(u32 offset, u32 column, s32 value) {
-  return {offset, TableFieldKind::Int, column, true, u32(value), 4};
-}
-constexpr TableField table_float_field(u32 offset, u32 column, f32 value) {
-  return {offset, TableFieldKind::Float, column, true, std::bit_cast<u32>(value), 4};
-}
-constexpr TableField table_bool_field(u32 offset, u32 column, u8 value) {
-  return {offset, TableFieldKind::Bool, column, true, value, 1};
-}
-constexpr TableField table_text_field(u32 offset, u32 column, u32 width, bool empty_default) {
-  return {offset, TableFieldKind::Text, column, empty_default, 0, width};
-}
-constexpr TableField table_float_field_no_default(u32 offset, u32 column) {
-  return {offset, TableFieldKind::Float, column, false, 0, 4};
-}
-constexpr TableField table_int_field_no_default(u32 offset, u32 column) {
-  return {offset, TableFieldKind::Int, column, false, 0, 4};
-}
-constexpr TableField table_default_only(u32 offset, u32 bits) {
-  return {offset, TableFieldKind::None, 0, true, bits, 4};
-}
-
-// Writes the defaults of the fields that have one.
-void table_write_defaults(std::span<const TableField> fields, u32 record);
-// Reads every field that has a column from the row's cells.
-void table_read_fields(GuestContext& c, std::span<const TableField> fields, u32 record, u32 cells,
-                       s32 count, u32 category);
-
-// What a category's loader shares with every other: its category, record size and globals, its
-// two log formats, its fields and the further columns whose values are offsets into the image
-// (texts and blocks that no field of the list reads).
-struct TableLoaderSpec {
-  u32 category;
-  u32 record_size;
-  u32 image_global;
-  u32 records_global;
-  u32 log_before;
-  u32 log_rows;
-  std::span<const TableField> fields;
-  std::span<const u32> offset_columns;
-};
-struct TableLoad {
-  u32 image = 0;
-  u32 records = 0;
-  s32 rows = 0;
-};
-// The loader sequence up to the rows: image global, log lines, header check, layout check,
-// record array, registration. False when the load fails there (nothing registered).
-bool table_load_begin(GuestContext& c, const TableLoaderSpec& spec, u32 image, TableLoad& load);
-// The rows of an image that passed table_load_begin, in order.
-inline u32 table_first_row(u32 image) { return image + mem_load32(image + TIMAGE_FIRST_ROW); }
-inline u32 table_next_row(u32 row) {
-  return row + TROW_CELLS + TCELL_BYTES * mem_load32(row + TROW_CELL_COUNT);
-}
-// The layout check of table_load_begin (also the fuzz targets' entry): every row and cell list
-// lies inside the memory that holds the image, no cell count is negative, and the first cell of
-// each of `offset_columns` in a row holds an offset inside it.
-bool table_rows_ok(u32 image, std::span<const u32> offset_columns);
 
 // ---- category 0: 556-byte named records ----
 constexpr u32 TABLE0_IMAGE = 0x3995f4, TABLE0_RECORDS = 0x3995f8;
@@ -178,12 +101,6 @@ constexpr u32 T13_ID = 0, T13_NAME = 4, T13_NAME_BYTES = 64;
 u32 table_load_13(GuestContext& c, u32 image);
 void table_defaults_13(GuestContext& c, u32 record);
 u32 table_find_13_by_name(GuestContext& c, u32 name);
-
-// ==== categories 1, 2, 4, 5, 6, 8, 9, 10, 11, 12, 15, 16, 17, 19, 20, 21 ====
-// Each category has a loader (a0 = image, v0 = 1 or 0), a defaults function (a0 = record) and,
-// where the game searches, its lookups. Images are game data: their rows, cells, text and block
-// offsets are checked against the memory that holds them before anything is allocated, texts
-// are cut to their fields, and a block list or an image that breaks the format fails its load.
 
 // ---- categories 9, 11 and 16 ----
 constexpr u32 TABLE9_IMAGE = 0x3995dc, TABLE9_RECORDS = 0x3995e0, TABLE9_RECORD_BYTES = 12;

@@ -1,16 +1,17 @@
-// Data-table images: the loaders of categories 0, 3, 13 and 14 (header check, layout check,
-// records, cells by column, texts, bit sets, category 0's block lists) and the lookups over what
-// they registered.
+// Data-table images: one category loader (header check, layout check, records, cells by
+// column, texts, bit sets, block lists, the category's derived fields) over the input, then the
+// lookups of every category over what was loaded.
 //
-// Input: u8 placement (bit 0: the image ends at the end of RAM, else 4 KiB of zeros follow it
-// there; an image is bounded by the memory that holds it, and every cell reader rescans its row,
-// so a row of zero cells as long as RAM would only cost time), then the image (signature "TBL!",
-// version 1, row count, first-row offset, rows of cells). The column names are planted as "c" and
-// the low five hex digits of their guest address, so seeds name columns by that text's hash.
+// Input: u8 loader (index into LOADERS, modulo its size), u8 placement (modulo 3: 0 the image at
+// 0x100000 in low RAM with a small heap right after it; 1 the image ending at the end of RAM;
+// 2 the image followed there by 4 KiB of zeros; an image is bounded by the memory that holds
+// it), then the image (signature "TBL!", version 1, row count, first-row offset, rows of cells).
+// Column names are planted as "c" and the low five hex digits of their guest address (for
+// example "c6c778"), hashed with the game's name hash, so seeds name columns by that text's hash.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <cstring>
 #include <vector>
 
 #include "guest/system/system.h"
@@ -22,27 +23,50 @@
 namespace {
 
 constexpr u32 SIGNATURE = 0x3698e0, TRAILING_ZEROS = 0x1000;
-constexpr u32 HEAP = 0x800000, HEAP_FREE_WORD = 0x7ffff0, HEAP_BYTES = 0x800000;
-constexpr u32 PARSE_BIT_LIST = 0x12a580, PARSE_BIT_LIST_2 = 0x12a600;
-constexpr u32 NAME = 0x200000;
-constexpr size_t MAX_IMAGE = 0x10000;
+constexpr u32 LOW_IMAGE = 0x100000, LOW_HEAP = 0x180000, LOW_HEAP_FREE_WORD = 0x1ffff0;
+constexpr u32 LOW_HEAP_BYTES = 0x70000;
+constexpr u32 HIGH_HEAP = 0x800000, HIGH_HEAP_FREE_WORD = 0x7ffff0, HIGH_HEAP_BYTES = 0x800000;
+constexpr u32 PARSE_BIT_LIST = 0x12a580, PARSE_BIT_LIST_2 = 0x12a600, SOUND_PLAY = 0x266370;
+constexpr u32 PATH = 0x1fe000, NAME = 0x1fe100, DEFAULT_NAME = 0x1fe200;
+constexpr size_t MAX_IMAGE = 0x80000;
+constexpr u32 STACK_TOP = 0x1800000;
+constexpr u32 COLUMN_TEXTS = 0x369000, COLUMN_TEXTS_END = 0x36d000;
+constexpr u32 CATEGORY_GLOBALS = 0x3995b0, CATEGORY_GLOBALS_END = 0x399680;
+constexpr u32 TABLES_STATE_END = guest::PAIR_KEY_MAP + 100;
 
-// Every column address the four loaders read.
-constexpr u32 COLUMN_RANGES[][2] = {
-    {0x3693c0, 0x369700}, {0x369700, 0x3698d0}, {0x369fc8, 0x36aec0}, {0x36b128, 0x36b330}};
+using Loader = u32 (*)(GuestContext&, u32);
+u32 load_20(GuestContext& c, u32 image) { return guest::table_load_20(c, image, PATH); }
+u32 load_14(GuestContext& c, u32 image) {
+  guest::table_reset_14(c);
+  return guest::table_load_14(c, image);
+}
+constexpr Loader LOADERS[] = {
+    guest::table_load_1,  guest::table_load_2,  guest::table_load_4,  guest::table_load_5,
+    guest::table_load_6,  guest::table_load_8,  guest::table_load_9,  guest::table_load_10,
+    guest::table_load_11, guest::table_load_12, guest::table_load_15, guest::table_load_16,
+    guest::table_load_17, guest::table_load_19, load_20,              guest::table_load_21,
+    guest::table_load_0,  guest::table_load_3,  guest::table_load_13, load_14,
+};
 
+void plant_text(u32 at, const char* text) { mem_write_block(at, text, u32(std::strlen(text) + 1)); }
+
+// The executable's texts: every 8 bytes a column name, then the texts that are not names; and
+// the stand-ins of the routines the loaders still call by guest address.
 void plant_once() {
   static bool done = false;
   if (done) return;
   done = true;
-  for (const auto& range : COLUMN_RANGES)
-    for (u32 a = range[0]; a < range[1]; a += 8) {
-      char name[8];
-      std::snprintf(name, sizeof name, "c%05x", a & 0xfffff);
-      mem_write_block(a, name, 7);
-    }
-  mem_write_block(0x3698d8, "Default", 8);
-  // The bit-list parser is not translated yet: a stand-in ORs bit (atoi & 31) per number.
+  for (u32 a = COLUMN_TEXTS; a < COLUMN_TEXTS_END; a += 8) {
+    char name[8];
+    std::snprintf(name, sizeof name, "c%05x", a & 0xfffff);
+    mem_write_block(a, name, 8);
+  }
+  plant_text(SIGNATURE, "TBL!");
+  plant_text(0x3698d8, "Default");  // category 14's fallback record
+  plant_text(0x36b6b0, "/");        // category 20's separators and extension marker
+  plant_text(0x36b6b8, "\\");
+  plant_text(0x36b6c0, ".");
+  // The bit-list parser: bit (atoi & 31) per number.
   for (u32 entry : {PARSE_BIT_LIST, PARSE_BIT_LIST_2})
     guest_function_override(entry, [](GuestContext& c) {
       char text[256] = {};
@@ -60,9 +84,8 @@ void plant_once() {
       }
       reg_set_u32(c, R_V0, bits);
     });
+  guest_function_override(SOUND_PLAY, [](GuestContext&) {});
 }
-
-constexpr u32 STACK_TOP = 0x1800000;
 
 }  // namespace
 
@@ -74,34 +97,54 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   // The guest stack below the data, which may end at the end of RAM.
   reg_set_u32(c, R_SP, STACK_TOP);
   fuzz::Input in(data, size);
-  const bool at_end = (in.byte() & 1) != 0;
+  const u8 which = in.byte();
+  const u8 placement = in.byte() % 3;
   size_t n = 0;
   const u8* image_bytes = in.bytes(MAX_IMAGE, &n);
-  const u32 image = u32(RAM_SIZE - std::max<size_t>(n, 32) - (at_end ? 0 : TRAILING_ZEROS));
-  std::vector<u8> zeros(RAM_SIZE - image);
-  mem_write_block(image, zeros.data(), zeros.size());
-  mem_write_block(SIGNATURE, "TBL!", 4);
-  mem_write_block(image, image_bytes, n);
-  mem_store32(HEAP_FREE_WORD, HEAP_BYTES);
-  guest::heap_set_arena(c, HEAP, HEAP_FREE_WORD);
-  // Nothing of the last input stays loaded: its image memory now holds this one.
-  for (u32 category = 0; category < guest::TABLE_CATEGORY_COUNT; ++category)
-    guest::table_register(c, s32(category), 0, 0, 0);
-  for (u32 global : {guest::TABLE0_IMAGE, guest::TABLE0_RECORDS, guest::TABLE3_IMAGE,
-                     guest::TABLE3_RECORDS, guest::TABLE13_IMAGE, guest::TABLE13_RECORDS})
-    mem_store32(global, 0);
-  guest::table_reset_14(c);
-  const u32 loaded[] = {guest::table_load_0(c, image), guest::table_load_3(c, image),
-                        guest::table_load_13(c, image), guest::table_load_14(c, image)};
-  (void)loaded;
-  mem_write_block(NAME, "Default", 8);
-  guest::table_find_0_by_name(c, NAME);
-  guest::table_find_13_by_name(c, NAME);
-  guest::table_select_14(c, NAME);
+  u32 image = LOW_IMAGE;
+  if (placement == 0) {
+    mem_store32(LOW_HEAP_FREE_WORD, LOW_HEAP_BYTES);
+    guest::heap_set_arena(c, LOW_HEAP, LOW_HEAP_FREE_WORD);
+  } else {
+    image = u32(RAM_SIZE - std::max<size_t>(n, 32) - (placement == 2 ? TRAILING_ZEROS : 0));
+    std::vector<u8> zeros(RAM_SIZE - image);
+    mem_write_block(image, zeros.data(), u32(zeros.size()));
+    mem_store32(HIGH_HEAP_FREE_WORD, HIGH_HEAP_BYTES);
+    guest::heap_set_arena(c, HIGH_HEAP, HIGH_HEAP_FREE_WORD);
+  }
+  mem_write_block(image, image_bytes, u32(n));
+  // Each input starts with no category loaded: the registry, the categories' globals, the fixed
+  // record of category 15 and the pair key map are zero, as at start-up.
+  for (u32 a = guest::TABLE_REGISTRY; a < TABLES_STATE_END; a += 4) mem_store32(a, 0);
+  for (u32 a = CATEGORY_GLOBALS; a < CATEGORY_GLOBALS_END; a += 4) mem_store32(a, 0);
+  // The path and names the loader and the lookups are given (low RAM is cleared each time).
+  plant_text(PATH, "worlds/castle.wld");
+  plant_text(NAME, "c6c778");
+  plant_text(DEFAULT_NAME, "Default");
+
+  (void)LOADERS[which % std::size(LOADERS)](c, image);
+
+  // The lookups of every category, loaded or not.
+  guest::table_find_0_by_name(c, DEFAULT_NAME);
+  guest::table_find_13_by_name(c, DEFAULT_NAME);
+  guest::table_select_14(c, DEFAULT_NAME);
   guest::table_scale_0(c, 1.5f);
-  for (u32 category : {0u, 3u, 13u, 14u}) {
+  guest::table_find_1_by_name(c, NAME);
+  guest::table_find_12_by_name(c, NAME);
+  guest::table_find_17_by_name(c, NAME);
+  guest::table_find_20_by_name(c, NAME);
+  guest::table_find_5(c, 1);
+  guest::table_scale_6(c, 1.5f);
+  guest::table_select_21(c, 1);
+  guest::table_find_19(c, -1);
+  guest::table_play_sound(c, 1);
+  for (s32 k = -1; k < 101; k += 17) guest::table_find_4_pair(c, k, k, k, 0, 0);
+  // Category 15 registers the image's row count over its one fixed record: the game never looks
+  // it up by id, and a walk would read past the record.
+  for (u32 category = 0; category < guest::TABLE_CATEGORY_COUNT; ++category) {
+    if (category == 15) continue;
     guest::table_find(c, category, 1);
-    if (mem_load32(guest::TABLE_REGISTRY + 12 * category) != 0) {
+    if (mem_load32(guest::TABLE_REGISTRY + guest::TSLOT_BYTES * category) != 0) {
       const s32 rows = guest::table_row_count(c, category);
       if (rows > 0) guest::table_record_at(c, category, rows - 1);
     }

@@ -261,6 +261,186 @@ def sif_files():
     write('repro', 'sif', 'audio_rates_past_the_hardware', kviop_init + batch(voices) + u8(7) * 3)
 
 
+# ---- animation resources and meshes ---------------------------------------------------------
+
+class Blob:
+    """A byte image that grows by aligned reservations; offsets are from its start."""
+    def __init__(self): self.b = bytearray()
+    def reserve(self, n, align=4):
+        while len(self.b) % align: self.b.append(0)
+        at = len(self.b)
+        self.b += bytes(n)
+        return at
+    def put(self, at, fmt, *v): struct.pack_into('<' + fmt, self.b, at, *v)
+
+
+def track(b, rot, pos):
+    """rot, pos: lists of (time, x, y, z) keys; returns the track's offset."""
+    t = b.reserve(8 + 8 * (len(rot) + len(pos)), 8)
+    b.put(t + 1, 'BB', len(pos), len(rot))
+    for i, (time, x, y, z) in enumerate(rot + pos):
+        b.put(t + 8 + 8 * i, 'Hhhh', time, x, y, z)
+    return t
+
+
+def anim_entry(b, length, tracks, timed=(), events=()):
+    e = b.reserve(112, 16)
+    b.put(e + 8, 'I', length)
+    if timed:
+        table = b.reserve(4 * len(timed))
+        b.put(e + 32, 'II', len(timed), table - e)
+        for i, time in enumerate(timed):
+            rec = b.reserve(4)
+            b.put(rec, 'H', time)
+            b.put(table + 4 * i, 'I', rec - table)
+    if events:
+        keys, data = b.reserve(4 * len(events)), b.reserve(24 * len(events))
+        b.put(e + 44, 'III', len(events), keys - e, data - e)
+        for i, (time, ident) in enumerate(events):
+            b.put(keys + 4 * i, 'HH', time, ident)
+    d = b.reserve(24, 16)
+    b.put(e + 28, 'I', d - e)
+    table = b.reserve(4 * len(tracks))
+    b.put(d + 18, 'HI', len(tracks), table - d)
+    for k, tr in enumerate(tracks):
+        if tr is not None:
+            b.put(table + 4 * k, 'I', track(b, *tr) - d)
+    return e
+
+
+def aniz(entries, bones, parents, lists, channels, masks, overrides=(), slot_of=(), slots=0,
+         sockets=(), counters=None):
+    """entries / overrides: (length, tracks, timed, events) or None; channels, masks: bone lists."""
+    b = Blob()
+    b.reserve(32)
+    sets = 1 + len(overrides)
+    b.b[0:4] = b'aniz'
+    b.put(4, 'HHHH', 7, len(entries), sets, slots)
+    table = b.reserve(4 * (len(entries) + (sets - 1) * slots))
+    slot_table = b.reserve(4 * len(entries))
+    b.put(20, 'II', table, slot_table)
+    for i in range(len(entries)):
+        b.put(slot_table + 4 * i, 'i', slot_of[i] if i < len(slot_of) else -1)
+    for i, e in enumerate(entries):
+        if e is not None:
+            b.put(table + 4 * i, 'I', anim_entry(b, *e))
+    for s, group in enumerate(overrides):
+        for g, e in enumerate(group):
+            if e is not None:
+                b.put(table + 4 * (len(entries) + s * slots + g), 'I', anim_entry(b, *e))
+    k0 = b.reserve(32, 16)
+    b.put(12, 'I', k0)
+    records = b.reserve(192 * bones, 16)
+    for r in range(bones):
+        for m in range(2):
+            for i in range(4):
+                b.put(records + 192 * r + 64 * m + 20 * i, 'f', 1.0)
+    par = b.reserve(bones)
+    b.b[par:par + bones] = bytes(parents)
+    x = b.reserve(88, 16)
+    b.put(k0 + 8, 'IIII', bones, records - k0, par - k0, x - k0)
+    b.put(x + 32, '6f', -1, -2, -3, 1, 2, 3)
+    count = max(lists) + 1 if lists else 0
+    lt = b.reserve(4 * count)
+    b.put(x + 8, 'II', count, lt - x)
+    for k, items in lists.items():
+        l = b.reserve(4 + 4 * len(items))
+        b.put(l, 'I', len(items))
+        for i, item in enumerate(items):
+            b.put(l + 4 + 4 * i, 'I', item)
+        b.put(lt + 4 * k, 'I', l - lt)
+    if sockets:
+        so = b.reserve(172 * len(sockets))
+        b.put(x + 20, 'II', len(sockets), so - x)
+        for i, bone in enumerate(sockets):
+            b.put(so + 172 * i, 'I', bone)
+    block = b.reserve(16)
+    b.put(block, 'I', 4)
+    b.put(x + 28, 'I', block - x)
+    b.put(x + 56, 'I', b.reserve(16) - x)
+
+    def bone_set(at, bones_in):
+        for bone in bones_in:
+            w = at + 4 * (bone // 32)
+            b.put(w, 'I', struct.unpack_from('<I', b.b, w)[0] | 1 << (bone % 32))
+    cm = b.reserve(16 * len(channels), 16)
+    b.put(x + 64, 'II', len(channels), cm - x)
+    for c, ch in enumerate(channels):
+        bone_set(cm + 16 * c, ch)
+    mr = b.reserve(20 * len(masks))
+    b.put(x + 76, 'I', mr - x)
+    for m, ms in enumerate(masks):
+        bone_set(mr + 20 * m, ms)
+    if counters is not None:
+        p = b.reserve(8)
+        b.put(x + 80, 'I', p - x)
+        b.put(p, 'Ib', 4, counters)
+    att = b.reserve(4 + 4 + 16)
+    b.put(x + 84, 'I', att - x)
+    b.put(att, 'II', 1, 8)
+    b.reserve(0, 16)
+    return bytes(b.b)
+
+
+def anim_control(entry=0, sets=0, time=5, end=300, flags=0, mask=0):
+    return u16(entry) + u16(sets) + u16(time) + u16(end) + u8(flags) + u8(mask) + u16(0)
+
+
+def anim_files():
+    walk = [None, ([(0, 0, 0, 0), (100, 16000, 0, 0), (200, 0, 16000, 0)], [(0, 1, 2, 3), (150, 4, 5, 6)]),
+            ([(0, 0, 0, 32767)], []), ([], [(0, 9, 9, 9)])]
+    run = [([(0, 5, 5, 5), (50, -5, -5, -5)], [])] * 4
+    res = aniz([(300, walk, (7, 9), ((10, 1), (20, 2))), (100, run, (), ())], 4, [0, 1, 2, 1],
+               {2: [3], 4: [2], 5: [3], 6: [1, 2], 8: [3]}, [[0, 1], [2, 3]],
+               [[0, 1, 2, 3], [0, 1]], sockets=[1, 3], counters=3)
+    write('corpus', 'anim', 'walk_forward', anim_control(0, 0, 120, 300, 0, 1) + res)
+    write('corpus', 'anim', 'walk_backward_loop', anim_control(0, 0, 250, 300, 3, 0) + res)
+    sets = aniz([(100, run, (), ()), None, (200, walk, (), ())], 4, [0, 1, 1, 3], {8: [0]},
+                [[0, 1, 2, 3]], [[0, 1, 2, 3]], overrides=[[(150, walk, (), ())], [None]],
+                slot_of=[-1, 0, 0], slots=1)
+    write('corpus', 'anim', 'override_sets', anim_control(1, 1, 40, 150, 1, 0) + sets)
+    # Malformations the checks refuse. The resource ends where RAM ends, at 0x2000000 - size.
+    bad = bytearray(res)
+    struct.pack_into('<I', bad, struct.unpack_from('<I', bad, 20)[0], (1 << 32) - (0x2000000 - len(bad)))
+    write('repro', 'anim', 'entry_offset_wraps_to_zero', anim_control() + bytes(bad))
+    bad = bytearray(res)
+    k0 = struct.unpack_from('<I', bad, 12)[0]
+    struct.pack_into('<I', bad, k0 + 8, 200)
+    write('repro', 'anim', 'more_bones_than_a_bone_set', anim_control() + bytes(bad))
+    bad = bytearray(sets)
+    struct.pack_into('<i', bad, struct.unpack_from('<I', bad, 24)[0], 5)
+    write('repro', 'anim', 'override_slot_beyond_the_set', anim_control(0, 1) + bytes(bad))
+
+
+def mesh(records):
+    """records: (kind, qwc); the mesh is placed so that it ends where guest RAM ends."""
+    size = 0x200 + 32 * len(records) + 16 * sum(q for _, q in records)
+    base = 0x2000000 - size
+    m = bytearray(size)
+    struct.pack_into('<HHH', m, 4, 2, 3, 1)
+    struct.pack_into('<HH', m, 16, 1, 0x10)
+    struct.pack_into('<HHHHHH', m, 24, 4, 0x11, 8, 0x12, 4, 0x16)
+    struct.pack_into('<5fH', m, 36, 0.5, 0.25, 1.0, 2.0, 8.0, 1)
+    struct.pack_into('<iII', m, 100, len(records), base + 0x200, base + 0x180)
+    data = 0x200 + 32 * len(records)
+    for i, (kind, qwc) in enumerate(records):
+        struct.pack_into('<HBBH', m, 0x200 + 32 * i, kind, 0, 1, qwc)
+        struct.pack_into('<I', m, 0x200 + 32 * i + 12, base + data)
+        data += 16 * qwc
+    return bytes(m)
+
+
+def mesh_files():
+    write('corpus', 'mesh', 'three_records', u8(0) + mesh([(0, 4), (1, 0), (0, 2)]))
+    write('corpus', 'mesh', 'detached_one_packet', u8(1) + mesh([(0, 8)]))
+    bad = bytearray(mesh([(0, 4)]))
+    struct.pack_into('<H', bad, 0x200 + 4, 0x400)  # a pre-built packet longer than RAM holds
+    write('repro', 'mesh', 'packet_past_ram', u8(0) + bytes(bad))
+    bad = bytearray(mesh([(0, 4)]))
+    struct.pack_into('<I', bad, 104, 0x1fffff0)  # the record array in the last quadword of RAM
+    write('repro', 'mesh', 'records_past_ram', u8(0) + bytes(bad))
+
+
 # ---- data-table categories ---------------------------------------------------------------------
 
 def name_hash(text):
@@ -309,45 +489,51 @@ class TableImage:
 def fl(address, value): return (col(address), f32_bits(value))
 
 
-# Loader indices of fuzz_table_categories.cpp.
-T1, T2, T4, T5, T6, T8, T9, T10, T11, T12, T15, T16, T17, T19, T20, T21 = range(16)
+# Loader indices of fuzz_tables.cpp, and its placements of the image: in low RAM with the heap
+# right after it, at the end of RAM, or there followed by 4 KiB of zeros.
+T1, T2, T4, T5, T6, T8, T9, T10, T11, T12, T15, T16, T17, T19, T20, T21, T0, T3, T13, T14 = range(20)
+LOW, AT_END, BEFORE_ZEROS = range(3)
+
+
+def low(loader): return u8(loader) + u8(LOW)
 
 
 def table_category_files():
+    """The loaders of every category but 0, 3, 13 and 14 (see tables_files), from low RAM."""
     t = TableImage()
     name, mask = t.text('Ember'), t.text('0 3 33')
     t.row((col(0x36c778), name), fl(0x36c780, 6), fl(0x36c788, 2.0), (col(0x36c7b0), mask),
           fl(0x36c7e8, 1.5), fl(0x36c940 + 32 * 27, 17))
-    write('corpus', 'table_categories', 'colour_sets', u8(T1) + t.bytes())
+    write('corpus', 'tables', 'colour_sets', low(T1) + t.bytes())
     t = TableImage()
     m = t.text('1,2')
     t.row(fl(0x36c0a0, 5), fl(0x36c0a8, 7), fl(0x36c180, 0), fl(0x36c1b0, 1), fl(0x36c190, 0),
           fl(0x36c1c0, 1), fl(0x36c1a0, 0), fl(0x36c1d0, 1), (col(0x36c2a0), m))
-    write('corpus', 'table_categories', 'category_2', u8(T2) + t.bytes())
+    write('corpus', 'tables', 'category_2', low(T2) + t.bytes())
     t = TableImage()
     subjects, kinds = t.text('1,2'), t.text('1 2')
     for variant in (0, 1, 0):
         t.row((col(0x36b408), subjects), (col(0x36b420), kinds), (col(0x36b430), kinds),
               fl(0x36b450, variant), fl(0x36b5f8, 3))
-    write('corpus', 'table_categories', 'pairs', u8(T4) + t.bytes())
+    write('corpus', 'tables', 'pairs', low(T4) + t.bytes())
     t = TableImage()
     n = t.text('Guard')
     t.row((col(0x36b8b0), n), fl(0x36b8c0, 1), fl(0x36bd80, 4.0), fl(0x36bdb0, 2.0), fl(0x36b910, 0.5))
-    write('corpus', 'table_categories', 'category_5', u8(T5) + t.bytes())
+    write('corpus', 'tables', 'category_5', low(T5) + t.bytes())
     t = TableImage()
     link = t.text('Profile')
     t.row(fl(0x36b730, 1), fl(0x36b738, 3), (col(0x36b808), link))
-    write('corpus', 'table_categories', 'category_6', u8(T6) + t.bytes())
+    write('corpus', 'tables', 'category_6', low(T6) + t.bytes())
     t = TableImage()
     t.row(fl(0x36c5e0, 1), fl(0x36c610, 2), (name_hash('fx2'), f32_bits(42)))
-    write('corpus', 'table_categories', 'category_8', u8(T8) + t.bytes())
+    write('corpus', 'tables', 'category_8', low(T8) + t.bytes())
     t = TableImage()
     w = t.words([11, 12, 13])
     v7 = t.words([7, 21, 22, 23, 24, 25, 26, 27])
     v8 = t.words([8, 31, 32, 33, 34, 35, 36, 37, 38])
     lst = t.words([2, 3, w, v7, 0, w, v8])
     t.row(fl(0x369990, 7), (col(0x369998), lst)).row(fl(0x369990, 8))
-    write('corpus', 'table_categories', 'blocks', u8(T9) + t.bytes())
+    write('corpus', 'tables', 'blocks', low(T9) + t.bytes())
     for index, label, cells in ((T10, 'category_10', [fl(0x36c328, 30), fl(0x36c360, -7)]),
                                 (T11, 'category_11', [fl(0x36af78, 4), fl(0x36b0b0, 0.5)]),
                                 (T15, 'category_15', [fl(0x369bb0, 15.0), fl(0x369b90, 6.9)]),
@@ -356,49 +542,49 @@ def table_category_files():
                                 (T21, 'factors', [fl(0x3699f8, 1), fl(0x369a20, 1.5)])):
         t = TableImage()
         t.row(*cells).row()
-        write('corpus', 'table_categories', label, u8(index) + t.bytes())
+        write('corpus', 'tables', label, low(index) + t.bytes())
     for index, label, column in ((T12, 'category_12', 0x36c3b0), (T17, 'category_17', 0x36b370),
                                  (T20, 'category_20', 0x36b6c8)):
         t = TableImage()
         a, b = t.text('c6c778'), t.text('x' * 90)
         t.row((col(column), a), (name_hash("CASTLE"), f32_bits(5)))
         t.row((col(column), b))
-        write('corpus', 'table_categories', label, u8(index) + t.bytes())
+        write('corpus', 'tables', label, low(index) + t.bytes())
     # Offsets and counts that leave the image.
     t = TableImage()
     t.row((col(0x36c778), 0x7ffffff0))
-    write('repro', 'table_categories', 'text_offset_outside', u8(T1) + t.bytes())
+    write('repro', 'tables', 'text_offset_outside', low(T1) + t.bytes())
     t = TableImage()
     lst = t.words([0x00ffffff])
     t.row((col(0x369998), lst))
-    write('repro', 'table_categories', 'block_count_past_memory', u8(T9) + t.bytes())
+    write('repro', 'tables', 'block_count_past_memory', low(T9) + t.bytes())
     t = TableImage()
     lst = t.words([1, 2, 0x7fffff00, 8])
     t.row((col(0x369998), lst))
-    write('repro', 'table_categories', 'block_words_outside', u8(T9) + t.bytes())
+    write('repro', 'tables', 'block_words_outside', low(T9) + t.bytes())
     t = TableImage()
     t.row()
-    write('repro', 'table_categories', 'row_count_huge', u8(T5) + t.bytes(rows=0x7fffffff))
+    write('repro', 'tables', 'row_count_huge', low(T5) + t.bytes(rows=0x7fffffff))
     # Rows that run on into the memory the heap hands out for the records (the target's heap
     # follows the image): the records would overwrite rows still to be read.
     # The second row's 0x12000 cells lie in the zeroed memory after the input.
     t = TableImage()
     t.row(fl(0x36c780, 1))
-    write('repro', 'table_categories', 'rows_under_the_records',
-          u8(T1) + t.bytes(rows=3) + u32(0x12000))
+    write('repro', 'tables', 'rows_under_the_records',
+          low(T1) + t.bytes(rows=3) + u32(0x12000))
     # Category 15 reads its first row only, yet registers the image's row count.
     t = TableImage()
     t.row(fl(0x369bb0, 15.0))
-    write('repro', 'table_categories', 'category_15_rows_past_memory',
-          u8(T15) + t.bytes(rows=0x5d000002))
+    write('repro', 'tables', 'category_15_rows_past_memory',
+          low(T15) + t.bytes(rows=0x5d000002))
     t = TableImage()
     for _ in range(256):
         t.row()
-    write('repro', 'table_categories', 'pairs_past_one_byte', u8(T4) + t.bytes())
+    write('repro', 'tables', 'pairs_past_one_byte', low(T4) + t.bytes())
     t = TableImage()
     keys = t.text('150 -3 99 5')
     t.row((col(0x36b408), keys), (col(0x36b420), keys), (col(0x36b430), keys), fl(0x36b450, 1e9))
-    write('repro', 'table_categories', 'pair_keys_outside_the_map', u8(T4) + t.bytes())
+    write('repro', 'tables', 'pair_keys_outside_the_map', low(T4) + t.bytes())
 # ---- keyed tables, data tables and data packs ------------------------------------------------
 
 def name_hash(text):
@@ -450,6 +636,14 @@ def table_image(rows, pool=b'', version=1, count=None, first=None):
 
 
 def tables_files():
+    # Each image goes through the loaders of categories 0, 3, 13 and 14 in turn; placement 0 of
+    # an earlier form of the target put 4 KiB of zeros after the image, 1 ended it at the end of
+    # RAM.
+    def write4(kind, name, placement, image):
+        for loader, label in ((T0, '0'), (T3, '3'), (T13, '13'), (T14, '14')):
+            write(kind, 'tables', name + '_' + label,
+                  u8(loader) + u8(AT_END if placement == 1 else BEFORE_ZEROS) + image)
+
     # pool: "Default\0" at 20, "Dock\0\0\0\0" at 28, "0 31\0..." at 36, a block list at 44
     pool = b'Default\0' + b'Dock\0\0\0\0' + b'0 31\0\0\0\0'
     block_at = 20 + len(pool)
@@ -464,22 +658,107 @@ def tables_files():
         [(column(0x36b138), f32_bits(4)), (column(0x36b130), 28)],
         [],
     ]
-    write('corpus', 'tables', 'every_category', u8(0) + table_image(rows, pool))
-    write('corpus', 'tables', 'at_end_of_ram', u8(1) + table_image(rows, pool))
-    write('corpus', 'tables', 'no_rows', u8(0) + table_image([]))
-    write('corpus', 'tables', 'bad_version', u8(0) + table_image(rows, pool, version=2))
+    write4('corpus', 'every_category', 0, table_image(rows, pool))
+    write4('corpus', 'at_end_of_ram', 1, table_image(rows, pool))
+    write4('corpus', 'no_rows', 0, table_image([]))
+    write4('corpus', 'bad_version', 0, table_image(rows, pool, version=2))
     # A cell count that is negative: the next row would start before this one.
-    write('repro', 'tables', 'negative_cell_count', u8(0) + table_image([[]], count=1)[:-4] + u32(0xfffffffe))
+    write4('repro', 'negative_cell_count', 0, table_image([[]], count=1)[:-4] + u32(0xfffffffe))
     # A text offset far outside the image, and a row count far beyond its rows at the end of RAM.
-    write('repro', 'tables', 'text_outside', u8(0) + table_image([[(column(0x36b130), 0x7ffffff0)]]))
-    write('repro', 'tables', 'rows_past_ram', u8(1) + table_image(rows, pool, count=0x7fffffff))
+    write4('repro', 'text_outside', 0, table_image([[(column(0x36b130), 0x7ffffff0)]]))
+    write4('repro', 'rows_past_ram', 1, table_image(rows, pool, count=0x7fffffff))
     # A row whose cells run on into the zeros behind the image: every field's reader would scan
     # them all.
-    write('repro', 'tables', 'row_into_the_zeros', u8(0) + table_image([[]])[:-4] + u32(0x1e0000))
+    write4('repro', 'row_into_the_zeros', 0, table_image([[]])[:-4] + u32(0x1e0000))
     # A block list whose entries run past the end of RAM.
     bad = u32(0x10000000)
-    write('repro', 'tables', 'blocks_past_ram',
-          u8(1) + table_image([[(column(0x36aeb8), 20)]], bad))
+    write4('repro', 'blocks_past_ram', 1, table_image([[(column(0x36aeb8), 20)]], bad))
+
+
+# ---- navigation mesh ---------------------------------------------------------------------------
+
+def nav_strip(squares, x0=0.0):
+    """A variant: a row of 10 x 10 squares of two triangles, with neighbours and next edges."""
+    tris, nbrs = [], []
+    for i in range(squares):
+        a, b = x0 + 10 * i, x0 + 10 * i + 10
+        tris += [[(a, 0, 0), (b, 0, 0), (b, 10, 0)], [(a, 0, 0), (b, 10, 0), (a, 10, 0)]]
+        nbrs += [[-1, 2 * i + 3 if i + 1 < squares else -1, 2 * i + 1],
+                 [2 * i, -1, 2 * i - 2 if i > 0 else -1]]
+    n = len(tris)
+    edges = [-1] * (n * n)
+    for b in range(n):
+        dist = {b: 0}
+        frontier = [b]
+        while frontier:
+            nxt = []
+            for t in frontier:
+                for u in range(n):
+                    if t in nbrs[u] and u not in dist:
+                        dist[u] = dist[t] + 1
+                        nxt.append(u)
+            frontier = nxt
+        for a in range(n):
+            if a != b and a in dist:
+                edges[a * n + b] = next(e for e in range(3)
+                                        if nbrs[a][e] >= 0 and dist.get(nbrs[a][e]) == dist[a] - 1)
+    out = u32(n)
+    for t in tris:
+        for (x, y, z) in t:
+            out += f32(x) + f32(y) + f32(z) + f32(0)
+        for k in range(3):
+            (ax, ay, _), (bx, by, _) = t[k], t[(k + 1) % 3]
+            out += f32(((bx - ax) ** 2 + (by - ay) ** 2) ** 0.5)
+    out += b''.join(u32(x) for row in nbrs for x in row)
+    return out + bytes(e & 0xff for e in edges)
+
+
+def nav_block(regions, links, switches=0, version=0x20003, signature=b'NAVMESH'):
+    """regions: (id, switch numbers, [variant bytes], box); links: (a, ta, p, b, tb, q, active)."""
+    m = max([r[0] for r in regions] + [0])
+    head = signature + u32(version) + u32(len(regions))
+    tables_len = 4 * len(regions) + 24 * len(regions) + 4 + 44 * len(links) + 4 + 4 * m * m + 4
+    blocks, at = b'', len(head) + tables_len
+    offsets = []
+    for rid, sw, variants, box in regions:
+        offsets.append(at)
+        blk = u32(rid) + u32(len(sw)) + b''.join(u32(s) for s in sw) + b''.join(variants)
+        blocks += blk
+        at += len(blk)
+    body = b''.join(u32(o) for o in offsets)
+    body += b''.join(b''.join(f32(v) for v in r[3]) for r in regions)
+    body += u32(len(links))
+    for a, ta, p, b, tb, q, active in links:
+        body += u32(a) + u32(ta) + b''.join(f32(v) for v in p) + u32(b) + u32(tb)
+        body += b''.join(f32(v) for v in q) + u32(active)
+    body += u32(m) + b''.join(u32(b + 1) for a in range(m) for b in range(m)) + u32(switches)
+    return head + body + blocks
+
+
+def nav_input(block, at_end=0, state=1, a=(5, 2, -1), b=(55, 5, -1)):
+    return u8(at_end) + u8(state) + b''.join(f32(v) for v in a + b) + block
+
+
+def nav_files():
+    world = [(1, [], [nav_strip(3)], (0, 0, 0, 31, 11, 5)),
+             (2, [0], [nav_strip(2, 40.0), nav_strip(1, 40.0)], (40, 0, 0, 61, 11, 5))]
+    links = [(1, 4, (28, 5, 0), 2, 1, (42, 5, 8), 1), (1, 2, (18, 5, 0), 2, 0, (42, 5, 0), 0)]
+    write('corpus', 'nav', 'two_regions', nav_input(nav_block(world, links, switches=1)))
+    write('corpus', 'nav', 'at_end_of_ram', nav_input(nav_block(world, links, switches=1), 1))
+    write('corpus', 'nav', 'on_the_link', nav_input(nav_block(world, links, 1), a=(28, 2, -1)))
+    write('corpus', 'nav', 'one_triangle_apart', nav_input(nav_block(world[:1], []), b=(8, 8, -1)))
+    write('corpus', 'nav', 'no_regions', nav_input(nav_block([], [])))
+    write('corpus', 'nav', 'wrong_version', nav_input(nav_block(world, links, 1, version=0x20002)))
+    # Indices the loader refuses: a link's arrival triangle beyond its region, a neighbour beyond
+    # the variant's triangles, four switches.
+    bad_links = [(1, 4, (28, 5, 0), 2, 9, (42, 5, 8), 1)]
+    write('repro', 'nav', 'link_triangle_beyond', nav_input(nav_block(world, bad_links, 1)))
+    strip = bytearray(nav_strip(2))
+    struct.pack_into('<i', strip, 4 + 4 * 60 + 4, 7)
+    write('repro', 'nav', 'neighbour_beyond',
+          nav_input(nav_block([(1, [], [bytes(strip)], (0, 0, 0, 21, 11, 5))], [])))
+    write('repro', 'nav', 'four_switches',
+          nav_input(nav_block([(1, [0, 1, 2, 3], [nav_strip(1)] * 16, (0, 0, 0, 11, 11, 5))], [])))
 
 
 def pack(dir_entries, files, files_flag=0, used=None, version=1):
@@ -533,10 +812,13 @@ def main():
     vif_files()
     gs_files()
     sif_files()
+    anim_files()
+    mesh_files()
     table_category_files()
     keytable_files()
     tables_files()
     pack_files()
+    nav_files()
     return 0
 
 

@@ -1,4 +1,5 @@
 // Every function of the module is reached through ps2_call at each of its guest entries.
+#include "tests/guest/startup/overlays_test.h"
 #include "tests/guest/startup/startup_test.h"
 
 namespace startup_test {
@@ -311,3 +312,121 @@ TEST_F(Registration, SharedBodiesAtEveryEntry) {
 
 }  // namespace registration_cases
 }  // namespace startup_test
+
+// The on-screen overlays: pulse screen, caption slots and their natives, voice subtitles.
+namespace overlays_test {
+namespace registration_cases {
+
+constexpr u32 R = PULSE_SCREEN, WORD = 0x640000;
+
+TEST_F(OverlayTest, EveryOverlayEntryReachesItsFunction) {
+  struct Row {
+    u32 entry;
+    std::function<void()> act, check;
+  };
+  auto slot0 = [] { return slot_at(0); };
+  const Row rows[] = {
+      {PULSE_BEGIN_STATIC, [&] { call<void>(PULSE_BEGIN_STATIC); },
+       [&] { EXPECT_EQ(get_u32(R + PULSE_FADE + FADE_STATE), 2u); }},
+      {PULSE_FRAME_STATIC, [&] { put_u32(R + PULSE_PHASE, 9); call<void>(PULSE_FRAME_STATIC); },
+       [&] { EXPECT_EQ(calls_to(DRAW2D_FADE_RECT).size(), 1u); }},
+      {PULSE_INIT, [&] { EXPECT_EQ(call<u32>(PULSE_INIT, R), R); },
+       [&] { EXPECT_EQ(get_f32(R + PULSE_REVEAL), 255.0f); }},
+      {PULSE_DTOR, [&] { EXPECT_EQ(call<u32>(PULSE_DTOR, R, 0u), R); }, [] {}},
+      {PULSE_BEGIN, [&] { call<void>(PULSE_BEGIN, R); },
+       [&] { EXPECT_EQ(get_f32(R + PULSE_FADE + FADE_LEVEL), 1.0f); }},
+      {PULSE_PLACE, [&] { put_u32(G_SCREEN_CX, 300); call<void>(PULSE_PLACE, R); },
+       [&] { EXPECT_EQ(get_u16(R + PULSE_SMALL_TL + CORNER_X), 236); }},
+      {PULSE_UPDATE, [&] { put_u32(R + PULSE_PHASE, 9); call<void>(PULSE_UPDATE, R, 0.5f); },
+       [&] { EXPECT_EQ(get_f32(R + PULSE_BANK), 0.5f); }},
+      {PULSE_FRAME, [&] { call<void>(PULSE_FRAME, R); },
+       [&] { EXPECT_EQ(calls_to(OV_RSTATE_PUSH).size(), 1u); }},
+      {PULSE_DRAW_LAYERS,
+       [&] { put_words(R + PULSE_IMAGE_A, {1, 2}); call<void>(PULSE_DRAW_LAYERS, R); },
+       [&] { EXPECT_EQ(calls_to(OV_DRAW2D_IMAGE_RECT).size(), 6u); }},
+      {PULSE_HAS_CALLBACK, [&] { put_u32(R + PULSE_CALLBACK, 0x123); },
+       [&] { EXPECT_EQ(call<u32>(PULSE_HAS_CALLBACK, R), 1u); }},
+      {PULSE_RUN_CALLBACK,
+       [&] { put_u32(R + PULSE_CALLBACK, 0); call<void>(PULSE_RUN_CALLBACK, R, 0.1f); },
+       [&] { EXPECT_TRUE(seen.empty()); }},
+      {PULSE_NEXT_PHASE, [&] { put_words(PULSE_SEQUENCE, {4, 8}); put_u32(R + PULSE_PHASE, 8);
+                               call<void>(PULSE_NEXT_PHASE, R); },
+       [&] { EXPECT_EQ(get_u32(R + PULSE_PHASE), 4u); }},
+      {PULSE_ANIMATE, [&] { put_u32(R + PULSE_PHASE, 9); put_f32(R + PULSE_BANK, 0.0f);
+                            call<void>(PULSE_ANIMATE, R, 0.25f); },
+       [&] { EXPECT_EQ(get_f32(R + PULSE_BANK), 0.25f); }},
+      {PULSE_SET_SURFACES, [&] { call<void>(PULSE_SET_SURFACES); },
+       [&] { EXPECT_EQ(get_u32(G_PULSE_SURFACE_B), 0x2f6000u); }},
+      {PULSE_LAYOUT_SURFACES, [&] { call<void>(PULSE_LAYOUT_SURFACES); },
+       [&] { EXPECT_EQ(calls_to(OV_SURFACE_LAYOUT).size(), 2u); }},
+      {PULSE_DRAW, [&] { call<void>(PULSE_DRAW, R); },
+       [&] { EXPECT_EQ(calls_to(OV_RSTATE_EMIT).size(), 1u); }},
+      {NOMINAL_FRAME_TIME, [&] { put_f32(G_NOMINAL_RATE, 50.0f); },
+       [&] { EXPECT_EQ(call<f32>(NOMINAL_FRAME_TIME), 0.02f); }},
+      {PULSE_DRAW_LAYER, [&] { call<void>(PULSE_DRAW_LAYER, R, 7, 8); },
+       [&] { EXPECT_EQ(calls_to(OV_DRAW2D_SET_ALPHA_REF)[0].a[0], 8u); }},
+      {PULSE_ALPHA_MODE, [&] { call<void>(PULSE_ALPHA_MODE, R, 1u); },
+       [&] { EXPECT_EQ(calls_to(OV_DRAW2D_SET_ALPHA_METHOD)[0].a[0], 6u); }},
+      {PULSE_ALPHA_REF, [&] { call<void>(PULSE_ALPHA_REF, R, 0x104u); },
+       [&] { EXPECT_EQ(calls_to(OV_DRAW2D_SET_ALPHA_REF)[0].a[0], 4u); }},
+      {STEXT_DESC_INIT, [&] { EXPECT_EQ(call<u32>(STEXT_DESC_INIT, WORD), WORD); },
+       [&] { EXPECT_EQ(get_u32(WORD + STD_KIND), 2u); }},
+      {STEXT_INIT, [&] { call<void>(STEXT_INIT); },
+       [&] { EXPECT_EQ(get_u32(STEXT_TABLE + STEXT_NEXT_ID), 1u); }},
+      {STEXT_CREATE, [&] { EXPECT_EQ(call<u32>(STEXT_CREATE, WORD), 1u); },
+       [&] { EXPECT_EQ(get_u8(slot0() + ST_FREE), 0); }},
+      {STEXT_SHOW, [&] { call<void>(STEXT_SHOW, 1u); },
+       [&] { EXPECT_EQ(get_u32(slot0() + ST_MODE), ST_SHOWN); }},
+      {STEXT_UPDATE_ALL, [&] { call<void>(STEXT_UPDATE_ALL, 0.1f); },
+       [&] { EXPECT_EQ(get_f32(slot0() + ST_FADE + FADE_LEVEL), 0.5f); }},
+      {STEXT_DRAW_ALL, [&] { call<void>(STEXT_DRAW_ALL); },
+       [&] { EXPECT_EQ(calls_to(OV_TEXT_DRAW).size(), 1u); }},
+      {STEXT_DRAW, [&] { EXPECT_EQ(call<u32>(STEXT_DRAW, slot0(), 10, 10), 0u); },
+       [&] { EXPECT_EQ(calls_to(OV_TEXT_DRAW).size(), 1u); }},
+      {STEXT_UPDATE, [&] { call<void>(STEXT_UPDATE, slot0(), 0.1f); },
+       [&] { EXPECT_EQ(get_f32(slot0() + ST_FADE + FADE_LEVEL), 1.0f); }},
+      {STEXT_HIDE, [&] { call<void>(STEXT_HIDE, 1u); },
+       [&] { EXPECT_EQ(get_u32(slot0() + ST_FADE + FADE_STATE), 3u); }},
+      {STEXT_SHOW_FOR, [&] { put_u32(WORD, 1); call<void>(STEXT_SHOW_FOR, WORD, 2.0f); },
+       [&] { EXPECT_EQ(get_f32(slot0() + ST_SECONDS), 2.0f); }},
+      {STEXT_FIND, [] {}, [&] { EXPECT_EQ(call<u32>(STEXT_FIND, STEXT_TABLE, 1u), slot0()); }},
+      {STEXT_RELEASE, [&] { put_u32(WORD, 1); call<void>(STEXT_RELEASE, WORD); },
+       [&] { EXPECT_EQ(get_u8(slot0() + ST_FREE), 1); }},
+      {STEXT_ALLOC, [&] { EXPECT_EQ(call<u32>(STEXT_ALLOC, STEXT_TABLE, WORD), slot0()); },
+       [&] { EXPECT_EQ(get_u32(slot0() + ST_ID), 2u); }},
+      {STEXT_FREE, [&] { call<void>(STEXT_FREE, STEXT_TABLE, slot0()); },
+       [&] { EXPECT_EQ(get_u8(slot0() + ST_FREE), 1); }},
+      {STEXT_REGISTER, [&] { call<void>(STEXT_REGISTER); },
+       [&] { EXPECT_EQ(get_u32(img.native_cells[0]), NATIVE_CREATE); }},
+      {NATIVE_CREATE, [&] { run_native("TextCreate", {1, 2}); },
+       [&] { EXPECT_EQ(result(), 0u); }},  // bank 6 has no string 1
+      {NATIVE_SHOW, [&] { run_native("TextShow", {2}); },
+       [&] { EXPECT_EQ(get_u32(slot0() + ST_MODE), ST_SHOWN); }},
+      {NATIVE_HIDE, [&] { run_native("TextHide", {2}); },
+       [&] { EXPECT_EQ(get_u32(slot0() + ST_MODE), ST_IDLE); }},
+      {NATIVE_DISMISS, [&] { run_native("TextDismiss", {2}); },
+       [&] { EXPECT_EQ(get_u32(slot0() + ST_MODE), ST_TIMED); }},
+      {NATIVE_RELEASE, [&] { put_u8(slot0() + ST_FREE, 0); set_var(2);
+                             run_native("TextRelease", {VAR}); },
+       [&] { EXPECT_EQ(get_u8(slot0() + ST_FREE), 1); EXPECT_EQ(var(), 0u); }},
+      {SUBTITLES_INIT, [&] { put_u32(SUBTITLE_COUNT, 3); call<void>(SUBTITLES_INIT); },
+       [&] { EXPECT_EQ(get_u32(SUBTITLE_COUNT), 0u); }},
+      {SUBTITLE_EVENT, [&] { put_string(WORD, "A.VAG"); call<void>(SUBTITLE_EVENT, 0u, WORD); },
+       [&] { EXPECT_EQ(get_u32(SUBTITLE_COUNT), 1u); }},
+      {SUBTITLES_DRAW, [&] { call<void>(SUBTITLES_DRAW); },
+       [&] { EXPECT_EQ(calls_to(OV_TEXT_DRAW).size(), 1u); }},
+  };
+  setup(STEXT_NATIVES, STEXT_INIT);
+  put_f32(G_NOMINAL_RATE, 60.0f);
+  for (u32 k = 0; k < 10; ++k) put_u32(STEXT_PLACEMENTS + 4 * k, 0x19de00);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "entry 0x" << std::hex << r.entry);
+    ASSERT_NE(guest_function_find(r.entry), nullptr);
+    seen.clear();
+    r.act();
+    r.check();
+  }
+}
+
+}  // namespace registration_cases
+}  // namespace overlays_test

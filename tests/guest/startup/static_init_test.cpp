@@ -12,7 +12,7 @@ void StaticInitTest::SetUp() {
   for (u32 i = 0; i < INITIALISER_COUNT; ++i)
     put_u32(guest::CXX_STATIC_CTOR_TABLE + 4 * i, INITIALISERS[i]);
   std::vector<u32> ctors = {CAMERA_INIT, REC8_CLEAR, CTRL_OWNER_CTOR, CTOR_NOOP,
-                            GAME_FADE_OBJ_CTOR, PTRSLOT_CTOR, CON_FONT_CONSTRUCT,
+                            PTRSLOT_CTOR, CON_FONT_CONSTRUCT,
                             PAD_DEVICE_CTOR, RENDER_CORE_BLOCK_INIT, REC_KIND0_CTOR,
                             S48_SINGLETON_CTOR, S52_SINGLETON_CTOR, MENU_BASE_CTOR,
                             MENU_SINGLETON_CTOR, MENU_STATE_RECORD_FILL, OBJMGR_K1, OBJMGR_K2,
@@ -31,7 +31,6 @@ void StaticInitTest::SetUp() {
         mem_store32(object, 0x396450);
         mem_store32(object + 4, 2);
       }
-      if (ctor == GAME_FADE_OBJ_CTOR) fade_colour_seen = mem_load32(0x36fc78);
       reg_set_u32(c, R_V0, object);
     });
   }
@@ -69,7 +68,6 @@ std::vector<CallRow> expected_rows() {
       {SLOTTABLE_ENTRY, 0x3ac9b0, 2, 16, true},
       {DLIST_B, 0x3acbc0, 32, 24, true},
       {CTOR_NOOP, 0x3998f0, 1, 0, false},
-      {GAME_FADE_OBJ_CTOR, 0x3ba340, 1, 0, false},
       {PTRSLOT_CTOR, 0x3ba840, 4, 4, false},
       {CON_FONT_CONSTRUCT, 0x3c3f90, 2, 8, false},
       {PAD_DEVICE_CTOR, 0x3ce450, 1, 0, false},
@@ -223,7 +221,9 @@ TEST_F(StaticInitTest, GlobalObjectsGetTheirOwnStores) {
   put_u32(0x3bb610 + 544, 0x77);  // the lexer's keyword count
   run_section();
 
-  EXPECT_EQ(fade_colour_seen, 0xffffffffu);  // set before the fade object's constructor ran
+  // The pulse screen built in place: its corners take the colour bytes set just before.
+  for (u32 corner : {60u, 72u, 84u, 96u}) EXPECT_EQ(get_u32(0x3ba340 + corner + 8), 0xffffffffu);
+  EXPECT_EQ(get_f32(0x3ba340 + 16), 255.0f);
   EXPECT_EQ(get_vec4(0x3a7ec0), (test::Vec4{0.0f, 0.0f, 0.0f, 0.0f}));
   EXPECT_EQ(get_vec4(0x3a7ed0), (test::Vec4{0.0f, -24.0f, 4.0f, 0.0f}));
   const std::map<u32, u32> words = {

@@ -38,7 +38,7 @@ constexpr u32 INITIALISER_COUNT = sizeof INITIALISERS / sizeof INITIALISERS[0];
 
 // Constructors of other modules that the section calls by guest address.
 constexpr u32 CAMERA_INIT = 0x24dea0, REC8_CLEAR = 0x249d70, CTRL_OWNER_CTOR = 0x14eb80,
-              CTOR_NOOP = 0x192460, GAME_FADE_OBJ_CTOR = 0x19cc10, PTRSLOT_CTOR = 0x24f000,
+              CTOR_NOOP = 0x192460, PTRSLOT_CTOR = 0x24f000,
               CON_FONT_CONSTRUCT = 0x1bac10, PAD_DEVICE_CTOR = 0x1c2720,
               RENDER_CORE_BLOCK_INIT = 0x1c8840, REC_KIND0_CTOR = 0x2434e0,
               S48_SINGLETON_CTOR = 0x2a3ce0, S52_SINGLETON_CTOR = 0x2d0740,
@@ -70,8 +70,6 @@ class StaticInitTest : public test::GuestTest {
   void run_section() { call<void>(0x100000); }
 
   std::vector<CtorCall> ctor_calls;
-  // The four colour bytes the fade object's constructor found when it ran.
-  u32 fade_colour_seen = 0;
 };
 
 }  // namespace static_init_test

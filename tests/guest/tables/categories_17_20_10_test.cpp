@@ -1,13 +1,13 @@
-#include "tests/guest/tables/category_fixture.h"
+#include "tests/guest/tables/tables_fixture.h"
 
-namespace category_test {
+namespace tables_test {
 namespace cat17_test {
 
 constexpr u32 COL17_NAME = 0x36b370, COL17_A = 0x36b380, COL17_B = 0x36b3a0;
 constexpr u32 COL20_NAME = 0x36b6c8;
 constexpr u32 PATH = 0x310000, COLUMN_TEXT = 0x311000;
 
-class Category17 : public CategoryTables {
+class Category17 : public TablesTest {
  protected:
   ImageBuilder named(const std::vector<std::string>& names) {
     ImageBuilder b;
@@ -45,7 +45,7 @@ TEST_F(Category17, NoDesignatedRowMeansNoFallback) {
   EXPECT_EQ(get_u32(guest::TABLE17_FALLBACK), 0u);
 }
 
-class Category20 : public CategoryTables {
+class Category20 : public TablesTest {
  protected:
   // The hash of a composed column name.
   u32 column(const std::string& name) {
@@ -107,7 +107,7 @@ TEST_F(Category20, RowZeroWithoutColumnsKeepsZeroAndFindFallsBackToIt) {
   EXPECT_EQ(call<u32>(FIND_20, SCRATCH), rec(0));
 }
 
-TEST_F(CategoryTables, Category10FoundById) {
+TEST_F(TablesTest, Category10FoundById) {
   ImageBuilder b;
   b.row().cellf(col(0x36c328), 30.0f).cellf(col(0x36c360), -7.0f).cellf(col(0x36c338), 2.0f);
   b.row().cellf(col(0x36c330), 1.0f);
@@ -123,4 +123,4 @@ TEST_F(CategoryTables, Category10FoundById) {
 }
 
 }  // namespace cat17_test
-}  // namespace category_test
+}  // namespace tables_test

@@ -1,11 +1,11 @@
-#include "tests/guest/tables/category_fixture.h"
+#include "tests/guest/tables/tables_fixture.h"
 
-namespace category_test {
+namespace tables_test {
 namespace cat19_test {
 
 constexpr u32 COL_ID = 0x3696b8, COL_BANK = 0x3696c0, COL_EVENT = 0x3696c8;
 
-class Category19 : public CategoryTables {
+class Category19 : public TablesTest {
  protected:
   // Sounds {id, bank, event}; a negative id leaves the id column out.
   void load_sounds(std::initializer_list<std::array<s32, 3>> sounds) {
@@ -65,7 +65,7 @@ TEST_F(Category19, FailedLoadLeavesTheHookAlone) {
   EXPECT_EQ(get_u32(guest::UI_SOUND_HOOK), 0u);
 }
 
-class Category21 : public CategoryTables {
+class Category21 : public TablesTest {
  protected:
   void load_factors() {
     ImageBuilder b;
@@ -99,4 +99,4 @@ TEST_F(Category21, SelectionKeepsTheLastFoundRecord) {
 }
 
 }  // namespace cat19_test
-}  // namespace category_test
+}  // namespace tables_test

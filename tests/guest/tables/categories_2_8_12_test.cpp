@@ -1,6 +1,6 @@
-#include "tests/guest/tables/category_fixture.h"
+#include "tests/guest/tables/tables_fixture.h"
 
-namespace category_test {
+namespace tables_test {
 namespace cat2_test {
 
 constexpr u32 COL2_ID = 0x36c0a0, COL2_SHARED = 0x36c0a8, COL2_PAIR2_FIRST = 0x36c0d0;
@@ -8,7 +8,7 @@ constexpr u32 COL2_PAIR1_SECOND = 0x36c0c0;
 constexpr u32 COL2_BOX[6] = {0x36c180, 0x36c190, 0x36c1a0, 0x36c1b0, 0x36c1c0, 0x36c1d0};
 constexpr u32 COL2_MASK_1 = 0x36c2a0, COL2_MASK_2 = 0x36c2c0;
 
-class Category2 : public CategoryTables {
+class Category2 : public TablesTest {
  protected:
   u32 rec(u32 i) { return record(guest::TABLE2_RECORDS, 116, i); }
 };
@@ -74,7 +74,7 @@ TEST_F(Category2, DefaultsFlagAndMasks) {
   EXPECT_EQ(get_u8(r1 + 81), 0);
 }
 
-TEST_F(CategoryTables, Category8NumberedEffectColumns) {
+TEST_F(TablesTest, Category8NumberedEffectColumns) {
   // The columns "fx0".."fx3", composed from the numbered format.
   for (u32 k = 0; k < 4; ++k) put_string(SCRATCH + 16 * k, "fx" + std::to_string(k));
   ImageBuilder b;
@@ -98,7 +98,7 @@ TEST_F(CategoryTables, Category8NumberedEffectColumns) {
   for (auto [offset, bits] : words) EXPECT_EQ(get_u32(r2 + offset), bits) << offset;
 }
 
-TEST_F(CategoryTables, Category12ByIdAndName) {
+TEST_F(TablesTest, Category12ByIdAndName) {
   ImageBuilder b;
   const u32 n0 = b.text("Gate"), n1 = b.text("GATE"), n2 = b.text(std::string(80, 'q'));
   b.row().cell(col(0x36c3b0), n0).cellf(col(0x36c3b8), 3.0f).cellf(col(0x36c588), 12.0f)
@@ -124,4 +124,4 @@ TEST_F(CategoryTables, Category12ByIdAndName) {
 }
 
 }  // namespace cat2_test
-}  // namespace category_test
+}  // namespace tables_test

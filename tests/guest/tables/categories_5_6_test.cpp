@@ -1,6 +1,6 @@
-#include "tests/guest/tables/category_fixture.h"
+#include "tests/guest/tables/tables_fixture.h"
 
-namespace category_test {
+namespace tables_test {
 namespace cat5_test {
 
 constexpr u32 COL5_ID = 0x36b8c0, COL5_NAME = 0x36b8b0;
@@ -8,7 +8,7 @@ constexpr u32 COL5_R1_LOW = 0x36bd80, COL5_R1_HIGH = 0x36bdb0;
 constexpr u32 COL5_R2_LOW = 0x36bde0, COL5_R2_HIGH = 0x36be00;
 constexpr u32 COL6_ID = 0x36b730, COL6_BASE = 0x36b738, COL6_LINK = 0x36b808;
 
-class Category5 : public CategoryTables {
+class Category5 : public TablesTest {
  protected:
   u32 rec(u32 i) { return record(guest::TABLE5_RECORDS, 212, i); }
 };
@@ -71,7 +71,7 @@ TEST_F(Category5, FindMatchesMinusOneAsAnId) {
   EXPECT_EQ(call<u32>(FIND_5, 5), 0u);
 }
 
-class Category6 : public CategoryTables {
+class Category6 : public TablesTest {
  protected:
   u32 rec(u32 i) { return record(guest::TABLE6_RECORDS, 172, i); }
 };
@@ -109,7 +109,7 @@ TEST_F(Category6, NamesAndDefaults) {
 }
 
 // Before the category is loaded there are no rows to scale, whatever the record word holds.
-TEST_F(CategoryTables, Category6ScaleBeforeLoadDoesNothing) {
+TEST_F(TablesTest, Category6ScaleBeforeLoadDoesNothing) {
   put_u32(guest::TABLE6_RECORDS, SCRATCH);
   put_u32(SCRATCH + 36, 5);
   put_u32(SCRATCH + 40, 0x77);
@@ -119,4 +119,4 @@ TEST_F(CategoryTables, Category6ScaleBeforeLoadDoesNothing) {
 }
 
 }  // namespace cat5_test
-}  // namespace category_test
+}  // namespace tables_test

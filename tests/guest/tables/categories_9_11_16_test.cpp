@@ -1,11 +1,11 @@
-#include "tests/guest/tables/category_fixture.h"
+#include "tests/guest/tables/tables_fixture.h"
 
-namespace category_test {
+namespace tables_test {
 namespace cat9_test {
 
 constexpr u32 COL_ID = 0x369990, COL_BLOCKS = 0x369998;
 
-class Category9 : public CategoryTables {
+class Category9 : public TablesTest {
  protected:
   // A row with an id and a block list of entries {words, vector block}.
   struct Entry {
@@ -132,7 +132,7 @@ TEST_F(Category9, ElementsOverlappingTheRowsEndTheLoad) {
   EXPECT_EQ(get_u32(rec(0) + 4), 0u);
 }
 
-TEST_F(CategoryTables, Category11ReadsNumbersAndKeepsTheDefaultName) {
+TEST_F(TablesTest, Category11ReadsNumbersAndKeepsTheDefaultName) {
   ImageBuilder b;
   const u32 name = b.text("Lantern");
   const u32 long_name = b.text(std::string(40, 'x'));
@@ -161,7 +161,7 @@ TEST_F(CategoryTables, Category11ReadsNumbersAndKeepsTheDefaultName) {
   EXPECT_EQ(get_u32(r2 + 36), F(1.0f));
 }
 
-TEST_F(CategoryTables, Category16KeepsIdMinusOne) {
+TEST_F(TablesTest, Category16KeepsIdMinusOne) {
   ImageBuilder b;
   b.row().cellf(col(0x36af18), 5.0f).cellf(col(0x36af20), -2.0f);
   b.row();
@@ -176,4 +176,4 @@ TEST_F(CategoryTables, Category16KeepsIdMinusOne) {
 }
 
 }  // namespace cat9_test
-}  // namespace category_test
+}  // namespace tables_test

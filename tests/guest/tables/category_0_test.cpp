@@ -62,7 +62,7 @@ TEST_F(Category0, ARowWithoutCellsHoldsExactlyTheDefaults) {
   EXPECT_EQ(slot_word(0, 4), records());
   EXPECT_EQ(slot_word(0, 8), RECORD);
   EXPECT_EQ(get_u32(guest::TABLE0_IMAGE), IMAGE);
-  EXPECT_EQ(log_lines(), (std::vector<std::string>{"cat0", "cat0 rows 1"}));
+  EXPECT_EQ(log_lines(), (std::vector<std::string>{"b0", "r0 1"}));
 }
 
 TEST_F(Category0, RowsFillTheirFields) {

@@ -1,11 +1,11 @@
-#include "tests/guest/tables/category_fixture.h"
+#include "tests/guest/tables/tables_fixture.h"
 
-namespace category_test {
+namespace tables_test {
 namespace cat15_test {
 
 constexpr u32 RECORD = guest::TABLE15_RECORD;
 
-TEST_F(CategoryTables, Category15ReadsTheFirstRowAndSquaresSixDistances) {
+TEST_F(TablesTest, Category15ReadsTheFirstRowAndSquaresSixDistances) {
   ImageBuilder b;
   b.row()
       .cellf(col(0x369bb0), 15.0f)   // +24, squared
@@ -32,7 +32,7 @@ TEST_F(CategoryTables, Category15ReadsTheFirstRowAndSquaresSixDistances) {
   EXPECT_EQ(log_lines(), (std::vector<std::string>{"b15", "r15"}));
 }
 
-TEST_F(CategoryTables, Category15WithoutRowsKeepsEveryDefault) {
+TEST_F(TablesTest, Category15WithoutRowsKeepsEveryDefault) {
   for (u32 i = 0; i < 144; i += 4) put_u32(RECORD + i, 0xdeadbeef);
   ASSERT_EQ(load(LOAD_15, ImageBuilder()), 1u);
   struct Default {
@@ -52,7 +52,7 @@ TEST_F(CategoryTables, Category15WithoutRowsKeepsEveryDefault) {
   for (const Default& d : defaults) EXPECT_EQ(get_u32(RECORD + d.offset), d.bits) << d.offset;
 }
 
-TEST_F(CategoryTables, Category15RefusesABadImageBeforeRegistering) {
+TEST_F(TablesTest, Category15RefusesABadImageBeforeRegistering) {
   ImageBuilder b;
   b.row().cellf(col(0x369b10), 1.0f);
   EXPECT_EQ(call<u32>(LOAD_15, plant(b, IMAGE, 2)), 0u);  // version 2
@@ -65,4 +65,4 @@ TEST_F(CategoryTables, Category15RefusesABadImageBeforeRegistering) {
 }
 
 }  // namespace cat15_test
-}  // namespace category_test
+}  // namespace tables_test

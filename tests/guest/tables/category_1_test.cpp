@@ -1,12 +1,12 @@
-#include "tests/guest/tables/category_fixture.h"
+#include "tests/guest/tables/tables_fixture.h"
 
-namespace category_test {
+namespace tables_test {
 namespace cat1_test {
 
 constexpr u32 COL_NAME = 0x36c778, COL_ID = 0x36c780, COL_SCALE = 0x36c788, COL_SCALE_2 = 0x36c790;
 constexpr u32 COL_MASK = 0x36c7b0, COL_COLOURS = 0x36c940;
 
-class Category1 : public CategoryTables {
+class Category1 : public TablesTest {
  protected:
   u32 rec(u32 i) { return record(guest::TABLE1_RECORDS, 304, i); }
 };
@@ -64,7 +64,7 @@ TEST_F(Category1, ColoursMaskAndNames) {
                                           {52, 0},      {76, 5},       {80, 0},       {84, 0},
                                           {108, 0}};
   for (auto [offset, bits] : defaults) EXPECT_EQ(get_u32(r1 + offset), bits) << offset;
-  EXPECT_EQ(bit_texts, (std::vector<std::string>{"0 3 33", ""}));
+  EXPECT_EQ(bit_list_texts, (std::vector<std::string>{"0 3 33", ""}));
 }
 
 TEST_F(Category1, FindByNameIgnoresCase) {
@@ -83,4 +83,4 @@ TEST_F(Category1, FindByNameIgnoresCase) {
 }
 
 }  // namespace cat1_test
-}  // namespace category_test
+}  // namespace tables_test

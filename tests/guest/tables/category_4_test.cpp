@@ -1,6 +1,6 @@
-#include "tests/guest/tables/category_fixture.h"
+#include "tests/guest/tables/tables_fixture.h"
 
-namespace category_test {
+namespace tables_test {
 namespace cat4_test {
 
 constexpr u32 COL_SUBJECTS = 0x36b408, COL_SECONDS = 0x36b420, COL_FIRSTS = 0x36b430;
@@ -13,7 +13,7 @@ struct Pair {
   s32 result = 0;
 };
 
-class Category4 : public CategoryTables {
+class Category4 : public TablesTest {
  protected:
   ImageBuilder image(const std::vector<Pair>& pairs) {
     ImageBuilder b;
@@ -194,4 +194,4 @@ TEST_F(Category4, LargeVariantStaysInsideTheIndex) {
 }
 
 }  // namespace cat4_test
-}  // namespace category_test
+}  // namespace tables_test

@@ -1,8 +1,9 @@
-// What every loader of the category groups shares: the log lines, the header check, the layout
-// check of the image before anything is allocated, and registration.
-#include "tests/guest/tables/category_fixture.h"
+// What every category loader shares: the log lines, the header check, the layout check of the
+// image before anything is allocated, registration, the globals kept on a failure, the overlap
+// and row checks.
+#include "tests/guest/tables/tables_fixture.h"
 
-namespace category_test {
+namespace tables_test {
 namespace groups_test {
 
 struct Loader {
@@ -12,6 +13,10 @@ struct Loader {
 };
 constexpr u32 NONE = 0;
 const Loader LOADERS[] = {
+    {LOAD_0, 0, guest::TABLE0_IMAGE, guest::TABLE0_RECORDS, 556, "0", 0x369fd0},
+    {LOAD_3, 3, guest::TABLE3_IMAGE, guest::TABLE3_RECORDS, 160, "3", 0x369418},
+    {LOAD_13, 13, guest::TABLE13_IMAGE, guest::TABLE13_RECORDS, 200, "13", 0x36b130},
+    {LOAD_14, 14, guest::TABLE14_IMAGE, guest::TABLE14_RECORDS, 180, "14", 0x369718},
     {LOAD_1, 1, guest::TABLE1_IMAGE, guest::TABLE1_RECORDS, 304, "1", 0x36c778},
     {LOAD_2, 2, guest::TABLE2_IMAGE, guest::TABLE2_RECORDS, 116, "2", 0x36c2a0},
     {LOAD_4, 4, guest::TABLE4_IMAGE, guest::TABLE4_RECORDS, 320, "4", 0x36b408},
@@ -29,10 +34,10 @@ const Loader LOADERS[] = {
     {LOAD_21, 21, guest::TABLE21_IMAGE, guest::TABLE21_RECORDS, 32, "21", NONE},
 };
 
-class CategoryGroups : public CategoryTables {
+class CategoryGroups : public TablesTest {
  protected:
   void SetUp() override {
-    CategoryTables::SetUp();
+    TablesTest::SetUp();
     put_string(PATH, "castle");
   }
   u32 run(const Loader& l, u32 image) { return call<u32>(l.entry, image, PATH); }
@@ -62,11 +67,12 @@ TEST_F(CategoryGroups, LoadRegistersTheRecordsAndLogsTwoLines) {
   }
 }
 
-// A wrong signature or version: 0 at once, nothing taken from the heap, the slot untouched, the
-// image global given back its previous value.
+// A wrong signature or version: 0 at once after the header check's own line, nothing taken from
+// the heap, the slot untouched, the globals as they were.
 TEST_F(CategoryGroups, BadHeaderFailsBeforeAnythingIsTaken) {
   for (const Loader& l : LOADERS) {
     SCOPED_TRACE(l.name);
+    guest::log_clear(ctx);
     put_u32(l.image_global, 0x3333);
     put_u32(l.records_global, 0x4444);
     ImageBuilder b;
@@ -81,7 +87,9 @@ TEST_F(CategoryGroups, BadHeaderFailsBeforeAnythingIsTaken) {
     EXPECT_EQ(slot_word(l.category, 0), 0u);
     EXPECT_EQ(get_u32(l.image_global), 0x3333u);
     EXPECT_EQ(get_u32(l.records_global), 0x4444u);
-    EXPECT_EQ(log_lines().back(), std::string("b") + l.name);
+    const std::string before = std::string("b") + l.name;
+    EXPECT_EQ(log_lines(),
+              (std::vector<std::string>{before, "bad signature", before, "bad version 2"}));
   }
 }
 
@@ -171,32 +179,65 @@ TEST_F(CategoryGroups, FailedReloadKeepsTheEarlierTable) {
 }
 
 // An image whose rows reach into the memory the heap hands out for its records would be
-// overwritten while it is read: refused before registering.
+// overwritten while it is read: refused before registering, the globals as they were.
 TEST_F(CategoryGroups, RecordsOverlappingTheRowsAreRefused) {
-  ImageBuilder b;
-  for (int i = 0; i < 4; ++i) b.row().cellf(col(0x36c3b8), f32(i));
-  EXPECT_EQ(call<u32>(LOAD_12, plant(b, HEAP)), 0u);
-  EXPECT_EQ(slot_word(12, 0), 0u);
-  EXPECT_EQ(get_u32(guest::TABLE12_IMAGE), 0u);
-  EXPECT_EQ(get_u32(HEAP + 20), 1u);  // the first row is untouched
+  for (const Loader& l : LOADERS) {
+    SCOPED_TRACE(l.name);
+    put_u32(HEAP_FREE_WORD, HEAP_BYTES);
+    guest::heap_set_arena(ctx, HEAP, HEAP_FREE_WORD);
+    ImageBuilder b;
+    for (int i = 0; i < 4; ++i) b.row().cellf(col(0x36c3b8), f32(i));
+    EXPECT_EQ(run(l, plant(b, HEAP)), 0u);
+    EXPECT_EQ(slot_word(l.category, 0), 0u);
+    EXPECT_EQ(get_u32(l.image_global), 0u);
+    EXPECT_EQ(get_u32(l.records_global), 0u);
+    EXPECT_EQ(get_u32(HEAP + 20), 1u);  // the first row is untouched
+  }
 }
 
 // A row whose cell count changes under the load (memory written meanwhile overlaps the image)
-// ends the load where the row walk would leave the image.
+// ends the load where the row walk would leave the image. The bit-list parser, still called by
+// guest address, stands for such a write: its first call (in the first row) changes the second.
 TEST_F(CategoryGroups, RowChangedDuringTheLoadEndsIt) {
+  struct Case {
+    u32 entry, category, id_column, parser, records_global, record_size;
+    int parses_per_row;
+  };
+  const Case cases[] = {
+      {LOAD_2, 2, 0x36c0a0, PARSE_BIT_LIST, guest::TABLE2_RECORDS, 116, 2},
+      {LOAD_0, 0, 0x369fd8, PARSE_BIT_LIST_2, guest::TABLE0_RECORDS, 556, 1},
+      {LOAD_3, 3, 0x369410, PARSE_BIT_LIST, guest::TABLE3_RECORDS, 160, 4},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.category);
+    ImageBuilder b;
+    b.row().cellf(col(k.id_column), 1.0f);
+    b.row().cellf(col(k.id_column), 2.0f);
+    b.row().cellf(col(k.id_column), 3.0f);
+    const u32 second_row = IMAGE + 20 + 12;
+    plant(b);
+    int parses = 0;
+    on_call(k.parser, [&](GuestContext& c) {
+      if (++parses == 1) put_u32(second_row, 0x00100000);  // a count past the image's rows
+      reg_set_u32(c, R_V0, 0);
+    });
+    EXPECT_EQ(call<u32>(k.entry, IMAGE), 0u);
+    EXPECT_EQ(slot_word(k.category, 0), IMAGE);  // registered with the rows read before
+    EXPECT_EQ(get_s32(record(k.records_global, k.record_size, 0)), 1);
+    EXPECT_EQ(parses, k.parses_per_row) << "the second row was never read";
+  }
+}
+
+// Category 0's elements, like category 9's, may not overlap rows still to be read.
+TEST_F(CategoryGroups, Category0ElementsOverlappingTheRowsEndTheLoad) {
   ImageBuilder b;
-  b.row().cellf(col(0x36c3b8), 1.0f);
-  b.row().cellf(col(0x36c3b8), 2.0f);
-  b.row().cellf(col(0x36c3b8), 3.0f);
-  const u32 second_row = IMAGE + 20 + 12;
-  plant(b);
-  int reads = 0;
-  on_call(category_stand_ins::CELL_INT, [&](GuestContext& c) {
-    if (++reads == 1) put_u32(second_row, 0x00100000);  // a count past the image's rows
-    reg_set_u32(c, R_V0, 0);
-  });
-  EXPECT_EQ(call<u32>(LOAD_12, IMAGE), 0u);
-  EXPECT_EQ(slot_word(12, 0), IMAGE);  // registered with the rows read before
+  const u32 vector = b.words({5, F(1), F(2), F(3), F(4), F(5)});
+  const u32 list = b.words({3, 0, 0, vector, 0, 0, vector, 0, 0, vector});
+  b.row().cellf(col(0x369fd8), 1.0f).cell(col(0x36aeb8), list);
+  // The record array takes the first 560 bytes of the heap; the elements would follow it.
+  EXPECT_EQ(call<u32>(LOAD_0, plant(b, HEAP + 0x300)), 0u);
+  EXPECT_EQ(slot_word(0, 0), HEAP + 0x300);
+  EXPECT_EQ(get_u32(record(guest::TABLE0_RECORDS, 556, 0) + 548), 0u) << "no elements stored";
 }
 
 // A text offset just inside the memory of the image is read and cut at the end of the memory.
@@ -211,4 +252,4 @@ TEST_F(CategoryGroups, TextRunningToTheEndOfMemoryIsCut) {
 }
 
 }  // namespace groups_test
-}  // namespace category_test
+}  // namespace tables_test

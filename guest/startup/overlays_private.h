@@ -1,0 +1,68 @@
+// What the on-screen overlays (pulse screen, caption slots, voice subtitles) keep to themselves:
+// the guest entries of the render, 2D-drawing, text, string-bank and game-state services they
+// call that are not translated yet (reached by guest address), and the game data they read.
+// The entries carry OV_ so that they stay apart from the module's other names, which its files
+// bring into one scope in the unity build.
+#pragma once
+#include "guest/startup/startup.h"
+
+namespace guest {
+namespace overlays {
+
+// ---- render state and 2D drawing ----
+constexpr u32 OV_RSTATE_PUSH = 0x1cd9b0, OV_RSTATE_POP = 0x1cdad0, OV_RSTATE_EMIT = 0x1ceb20;
+constexpr u32 OV_TEXSTATE_PUSH = 0x1ca120, OV_TEXSTATE_POP = 0x1ca170;
+constexpr u32 OV_RENDER_TEX_ACQUIRE = 0x1ca350, OV_RENDER_TEX_RELEASE_A = 0x1cad40;
+constexpr u32 OV_SURFACE_LAYOUT = 0x1cec40;
+constexpr u32 OV_DISP_CLEAR_SURFACE = 0x1be160;
+constexpr u32 OV_DRAW2D_SET_BLEND = 0x1bf460, OV_DRAW2D_SET_ALPHA_TEST = 0x1bf480,
+              OV_DRAW2D_SET_ALPHA_METHOD = 0x1bf490, OV_DRAW2D_SET_ALPHA_REF = 0x1bf4a0,
+              OV_DRAW2D_IMAGE_RECT = 0x1bfeb0;
+
+// ---- text module, string banks, game state, sound, HUD ----
+constexpr u32 OV_TEXT_SELECT_FONT = 0x1e3230, OV_TEXT_LAYOUT_MARKUP = 0x1e3280,
+              OV_TEXT_RESET_LAYOUT = 0x1e3640, OV_TEXT_BIND_FONT = 0x1e3660,
+              OV_TEXT_LAYOUT = 0x1e3680, OV_TEXT_DRAW = 0x1e3700;
+constexpr u32 OV_U16STR_COPY = 0x1ea4a0;
+constexpr u32 OV_UI_STRING_GET = 0x290c50, OV_UI_STRING_FIND = 0x290d70;
+constexpr u32 OV_STATE_GET_SUBTITLES = 0x1534d0;       // the game-state byte 0x3aa34c
+constexpr u32 OV_SOUND_SET_VOICE_CALLBACK = 0x265d30;  // the sound manager's end callback
+constexpr u32 OV_HUD_SET_PANEL_SHOWN = 0x29e9e0;       // byte +116 of HUD panel 0 or 1
+
+// The text module's layout state (TextLayoutState) and its two flag bytes.
+constexpr u32 OV_TEXT_STATE = 0x3eecd0;
+constexpr u32 OV_TS_WORD0 = 0, OV_TS_WORD4 = 4, OV_TS_COLOUR_A = 28, OV_TS_COLOUR_B = 32,
+              OV_TS_BOX_X = 36, OV_TS_BOX_Y = 40, OV_TS_BOX_W = 44, OV_TS_BOX_H = 48,
+              OV_TS_WORD52 = 52, OV_TS_WORD56 = 56;
+constexpr u32 OV_TS_ALT_LAYOUT = 0x3eef7c, OV_TS_FLAG_B = 0x3eef7d;
+
+// ---- game data ----
+// Pulse screen: the corner colour bytes, the phase sequence, the phase-handler table, the
+// fallback line's format and the image record's table.
+constexpr u32 PULSE_COLOUR = 0x36fc78;
+constexpr u32 PULSE_SEQUENCE = 0x36fc60, PULSE_HANDLERS = 0x36fcc0, PULSE_HANDLER_COUNT = 9;
+constexpr u32 PULSE_FALLBACK_FORMAT = 0x36fc80;
+constexpr u32 PULSE_IMAGE_TABLE = 0x3927b0;
+constexpr u32 PULSE_SURFACE_LARGE = 0x2e5b00, PULSE_SURFACE_SMALL = 0x2f6000;
+// The image record built on the stack while drawing.
+constexpr u32 OV_IMG_TABLE = 0, OV_IMG_WORD4 = 4, OV_IMG_WORD8 = 8, OV_IMG_WORD12 = 12,
+              OV_IMG_SURFACE = 20, OV_IMG_BYTES = 24;
+// The nine phase handlers, by their case address.
+constexpr u32 OV_PH_REVEAL_UP = 0x19d2d8, OV_PH_REVEAL_DOWN = 0x19d358,
+              OV_PH_BRIGHT_UP = 0x19d3d8, OV_PH_BRIGHT_DOWN = 0x19d450, OV_PH_HOLD_HIGH = 0x19d4d0,
+              OV_PH_HOLD_LOW = 0x19d510, OV_PH_BRIGHT_FULL = 0x19d550, OV_PH_BRIGHT_ZERO = 0x19d568,
+              OV_PH_NOTHING = 0x19d580;
+
+// Caption slots: the names of the five natives and the placement table of the slot draw.
+constexpr u32 STEXT_NAME_CREATE = 0x36fd20, STEXT_NAME_SHOW = 0x36fd40,
+              STEXT_NAME_HIDE = 0x36fd50, STEXT_NAME_DISMISS = 0x36fd70,
+              STEXT_NAME_RELEASE = 0x36fd90;
+constexpr u32 STEXT_PLACEMENTS = 0x36fcf0, STEXT_PLACEMENT_COUNT = 10;
+constexpr u32 STEXT_BANK = 6;
+constexpr u32 STEXT_DRAW_ENTRY = 0x19dd80, STEXT_DRAW_END = 0x19e090;
+
+// Voice subtitles: the string bank of the texts and the callback's own entry.
+constexpr u32 SUBTITLE_BANK = 7, SUBTITLE_VOICE_EVENT = 0x19e420;
+
+}  // namespace overlays
+}  // namespace guest

@@ -1,0 +1,127 @@
+#include <cmath>
+
+#include "guest/model_draw/model_draw.h"
+#include "tests/guest/model_draw/model_fixture.h"
+
+namespace model_test {
+namespace draw_object_test {
+
+constexpr u32 BASE_INIT = 0x2088a0, OBJECT_INIT = 0x209440;
+// The mesh lies in the last 4 KiB of RAM, so a stream that overruns it runs past RAM.
+constexpr u32 OBJ = 0x5f4000, OWNER = 0x5f5000, MESH = RAM_SIZE - 0x1000, PACKETS = MESH + 0x400;
+constexpr u32 FILL_LIGHT = 0x4f3570;
+
+using DrawObject = ModelTest;
+
+void plant_mesh(u16 spec_switch) {
+  std::memset(mem_host_ptr(MESH), 0, 0x1000);
+  mem_storef(MESH + 36, 0.25f);
+  mem_storef(MESH + 40, 0.5f);
+  mem_storef(MESH + 44, 0.75f);
+  mem_storef(MESH + 48, 3.0f);
+  mem_storef(MESH + 52, 16.0f);
+  mem_store16(MESH + 56, spec_switch);
+  mem_store32(MESH + 100, 3);
+  mem_store32(MESH + 104, PACKETS);
+  for (u32 i = 0; i < 3; ++i) {
+    mem_store16(PACKETS + 32 * i, u16(i));  // kinds 0, 1 and 2
+    mem_store16(PACKETS + 32 * i + 4, 4);
+    mem_store32(PACKETS + 32 * i + 12, 0x5f7000);
+  }
+  mem_store32(RECORD + 20, MESH);
+}
+
+TEST_F(DrawObject, BaseInitialiser) {
+  for (u32 i = 0; i < 128; i += 4) put_u32(OBJ + i, 0xcdcdcdcd);
+  EXPECT_EQ(call<u32>(BASE_INIT, OBJ), OBJ);
+  EXPECT_EQ(get_u32(OBJ), 0x395210u);
+  for (u32 f : {8u, 12u, 16u}) EXPECT_EQ(get_u32(OBJ + f), 0u) << f;
+  EXPECT_EQ(get_vec4(OBJ + 64), (test::Vec4{0.0f, 50.0f, 50.0f, 0.0f}));
+  EXPECT_EQ(get_u32(OBJ + 4), 0xcdcdcdcdu);  // the owner is the constructor's
+}
+
+TEST_F(DrawObject, ConstructorTakesColourAndSpecularFromTheMesh) {
+  struct Case {
+    u16 spec_switch;
+    f32 specular;
+  } cases[] = {{1, 3.0f}, {2, 0.0f}, {0, 0.0f}};
+  for (const Case& k : cases) {
+    for (u32 i = 0; i < 128; i += 4) put_u32(OBJ + i, 0xcdcdcdcd);
+    plant_mesh(k.spec_switch);
+    EXPECT_EQ(call<u32>(OBJECT_INIT, OBJ, OWNER, RECORD, 0x101), OBJ);
+    EXPECT_EQ(get_u32(OBJ), 0x395230u);
+    EXPECT_EQ(get_u32(OBJ + 4), OWNER);
+    EXPECT_EQ(get_u32(OBJ + 8), 0u);
+    EXPECT_EQ(get_u32(OBJ + 12), 0u);
+    EXPECT_EQ(get_u32(OBJ + 80), MESH);
+    EXPECT_EQ(get_u8(OBJ + 84), 1u);  // the low byte of the flag argument
+    EXPECT_EQ(get_vec4(OBJ + 32), (test::Vec4{0.25f, 0.5f, 0.75f, 0.0f}));
+    EXPECT_EQ(get_f32(OBJ + 48), k.specular) << k.spec_switch;
+    EXPECT_EQ(get_f32(OBJ + 52), 16.0f);
+    EXPECT_EQ(get_vec4(OBJ + 64), (test::Vec4{0.0f, 50.0f, 50.0f, 0.0f}));
+    EXPECT_EQ(get_vec4(OBJ + 96), (test::Vec4{0, 0, 0, 0}));
+    EXPECT_EQ(get_f32(OBJ + 116), 0.0f);
+    EXPECT_EQ(get_u8(OBJ + 120), 0xcdu & ~1u);  // bit 0 cleared, the others kept
+    EXPECT_EQ(get_u8(OBJ + 112), 0xcdu);        // not set by the constructor
+  }
+  // the packet records are carried untouched, kind 2 included
+  EXPECT_EQ(get_u16(PACKETS + 64), 2u);
+}
+
+TEST_F(DrawObject, EveryConstructionResetsTheFillLightMatrix) {
+  plant_mesh(1);
+  put_mat4(FILL_LIGHT, {{{9, 9, 9, 9}, {9, 9, 9, 9}, {9, 9, 9, 9}, {9, 9, 9, 9}}});
+  call<u32>(OBJECT_INIT, OBJ, OWNER, RECORD, 0);
+  const test::Mat4 first = get_mat4(FILL_LIGHT);
+  // the identity turned by 150 degrees about z (row-vector order: row 0 = (cos, sin, 0))
+  const f32 co = std::cos(2.6179938f), si = std::sin(2.6179938f);
+  const test::Mat4 expected = {{{co, si, 0, 0}, {-si, co, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  for (int r = 0; r < 4; ++r)
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(first[r][i], expected[r][i], 2e-4f) << r << i;
+  put_mat4(FILL_LIGHT, {{{9, 9, 9, 9}, {9, 9, 9, 9}, {9, 9, 9, 9}, {9, 9, 9, 9}}});
+  call<u32>(OBJECT_INIT, OBJ + 0x80, OWNER, RECORD, 0);
+  EXPECT_EQ(get_mat4(FILL_LIGHT), first);
+}
+
+TEST_F(DrawObject, AMalformedMeshIsNotTakenUp) {
+  struct Case {
+    const char* name;
+    std::function<void()> poke;
+  } cases[] = {
+      {"packet records past RAM", [] { mem_store32(MESH + 104, RAM_SIZE - 64); }},
+      {"negative count is no record", nullptr},
+      {"pre-built packet past RAM", [] { mem_store32(PACKETS + 12, RAM_SIZE - 32); }},
+      {"bone sets past RAM", [] { mem_store32(MESH + 108, RAM_SIZE - 16); }},
+      {"vertex stream past RAM",
+       [] { mem_store16(MESH + 24, 0x21), mem_store16(MESH + 26, 0xf0); }},
+      {"edge stream past RAM", [] { mem_store16(MESH + 32, 0x21), mem_store16(MESH + 34, 0xf0); }},
+      {"header at the end of RAM", [] { mem_store32(RECORD + 20, RAM_SIZE - 64); }},
+  };
+  for (const Case& k : cases) {
+    plant_mesh(1);
+    const bool sound = k.poke == nullptr;
+    if (sound)
+      mem_store32(MESH + 100, 0xffffffff);
+    else
+      k.poke();
+    for (u32 i = 0; i < 128; i += 4) put_u32(OBJ + i, 0xcdcdcdcd);
+    const std::string err = stderr_of([&] { call<u32>(OBJECT_INIT, OBJ, OWNER, RECORD, 0); });
+    if (sound) {
+      EXPECT_EQ(get_u32(OBJ + 80), MESH) << k.name;
+      continue;
+    }
+    EXPECT_EQ(get_u32(OBJ + 80), 0u) << k.name;
+    EXPECT_EQ(get_vec4(OBJ + 32), (test::Vec4{0, 0, 0, 0})) << k.name;
+    EXPECT_EQ(get_f32(OBJ + 48), 0.0f) << k.name;
+    EXPECT_NE(err.find("[model] mesh"), std::string::npos) << k.name;
+  }
+  EXPECT_EQ(io_accesses(), 0u);
+  // a record without a mesh gives a draw object without one, quietly
+  put_u32(RECORD + 20, 0);
+  const std::string err = stderr_of([&] { call<u32>(OBJECT_INIT, OBJ, OWNER, RECORD, 0); });
+  EXPECT_EQ(get_u32(OBJ + 80), 0u);
+  EXPECT_TRUE(err.empty());
+}
+
+}  // namespace draw_object_test
+}  // namespace model_test

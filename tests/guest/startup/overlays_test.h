@@ -1,0 +1,100 @@
+// Fixture of the on-screen overlay tests (pulse screen, caption slots, voice subtitles): every
+// service the overlays reach by guest address is a recording stand-in (ServiceTest), the screen
+// fade's state table is planted, and the caption natives are imported by a script image and
+// called through the interpreter (NativeTest).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "guest/startup/overlays_private.h"
+#include "tests/guest/script/native_fixture.h"
+
+namespace overlays_test {
+
+using namespace guest::startup;
+using namespace guest::overlays;
+using script_test::NativeRow;
+using script_test::ServiceCall;
+
+// Entries of the pulse screen.
+constexpr u32 PULSE_BEGIN_STATIC = 0x19cbf0, PULSE_FRAME_STATIC = 0x19cc00,
+              PULSE_INIT = 0x19cc10, PULSE_DTOR = 0x19cd50, PULSE_BEGIN = 0x19cdb0,
+              PULSE_PLACE = 0x19ce20, PULSE_UPDATE = 0x19ce90, PULSE_FRAME = 0x19cf40,
+              PULSE_DRAW_LAYERS = 0x19cff0, PULSE_HAS_CALLBACK = 0x19d1a0,
+              PULSE_RUN_CALLBACK = 0x19d1b0, PULSE_NEXT_PHASE = 0x19d200,
+              PULSE_ANIMATE = 0x19d260, PULSE_SET_SURFACES = 0x19d5c0,
+              PULSE_LAYOUT_SURFACES = 0x19d5f0, PULSE_DRAW = 0x19d630,
+              NOMINAL_FRAME_TIME = 0x19d710, PULSE_DRAW_LAYER = 0x19d740,
+              PULSE_ALPHA_MODE = 0x19d820, PULSE_ALPHA_REF = 0x19d860;
+// Entries of the caption slots and their natives.
+constexpr u32 STEXT_DESC_INIT = 0x19d870, STEXT_INIT = 0x19d890, STEXT_UPDATE_ALL = 0x19d8e0,
+              STEXT_DRAW_ALL = 0x19d950, STEXT_CREATE = 0x19daa0, STEXT_SHOW = 0x19dad0,
+              STEXT_HIDE = 0x19db10, STEXT_SHOW_FOR = 0x19db50, STEXT_RELEASE = 0x19dba0,
+              STEXT_ALLOC = 0x19dbe0, STEXT_FREE = 0x19dc90, STEXT_FIND = 0x19dca0,
+              STEXT_UPDATE = 0x19dce0, STEXT_DRAW = 0x19dd80, STEXT_REGISTER = 0x19e090;
+constexpr u32 NATIVE_CREATE = 0x19e110, NATIVE_SHOW = 0x19e190, NATIVE_HIDE = 0x19e1c0,
+              NATIVE_DISMISS = 0x19e1f0, NATIVE_RELEASE = 0x19e230;
+// Entries of the voice subtitles.
+constexpr u32 SUBTITLES_INIT = 0x19e270, SUBTITLE_EVENT = 0x19e420, SUBTITLES_DRAW = 0x19e2a0;
+
+// The screen fade's draw and the console draw's render-state services.
+constexpr u32 DRAW2D_FADE_RECT = 0x1bf8a0;
+constexpr u32 CON_RSTATE_SERVICES[] = {0x1cd890, 0x1cdfc0, 0x1ce730, 0x1ce970,
+                                       0x1ce3d0, 0x1cea30, 0x1ce870};
+constexpr u32 CON_RSTATE_SET_TEXTURE_ENABLE = 0x1ce730;
+constexpr u32 CONSOLE_ENTRY0 = 0x3c3f90 + 2204, CONSOLE_BLINK_TIMER = 0x3c3f90 + 140;
+
+// The caption natives as the game's image imports them.
+inline const std::vector<NativeRow> STEXT_NATIVES = {
+    {STEXT_NAME_CREATE, NATIVE_CREATE, "TextCreate", 2, 1},
+    {STEXT_NAME_SHOW, NATIVE_SHOW, "TextShow", 1, 0},
+    {STEXT_NAME_HIDE, NATIVE_HIDE, "TextHide", 1, 0},
+    {STEXT_NAME_DISMISS, NATIVE_DISMISS, "TextDismiss", 1, 0},
+    {STEXT_NAME_RELEASE, NATIVE_RELEASE, "TextRelease", 1, 0},
+};
+
+inline u32 slot_at(u32 i) { return STEXT_TABLE + STEXT_SLOTS + STEXT_SLOT_BYTES * i; }
+
+class OverlayTest : public script_test::NativeTest {
+ protected:
+  void SetUp() override {
+    NativeTest::SetUp();
+    for (u32 a : {OV_RSTATE_PUSH, OV_RSTATE_POP, OV_RSTATE_EMIT, OV_TEXSTATE_PUSH,
+                  OV_TEXSTATE_POP, OV_RENDER_TEX_ACQUIRE, OV_RENDER_TEX_RELEASE_A,
+                  OV_SURFACE_LAYOUT, OV_DISP_CLEAR_SURFACE, OV_DRAW2D_SET_BLEND,
+                  OV_DRAW2D_SET_ALPHA_TEST, OV_DRAW2D_SET_ALPHA_METHOD, OV_DRAW2D_SET_ALPHA_REF,
+                  OV_DRAW2D_IMAGE_RECT, OV_TEXT_SELECT_FONT, OV_TEXT_RESET_LAYOUT,
+                  OV_TEXT_BIND_FONT, OV_TEXT_LAYOUT, OV_TEXT_DRAW, OV_U16STR_COPY,
+                  OV_UI_STRING_GET, OV_UI_STRING_FIND, OV_SOUND_SET_VOICE_CALLBACK,
+                  OV_HUD_SET_PANEL_SHOWN, DRAW2D_FADE_RECT})
+      stub(a);
+    for (u32 a : CON_RSTATE_SERVICES) stub(a);
+    stub(OV_TEXT_LAYOUT_MARKUP, [this](GuestContext&) { return text_height; });
+    stub(OV_STATE_GET_SUBTITLES, [this](GuestContext&) { return subtitle_option; });
+    // The screen fade's states: 1 rises, 3 falls, 4 and 5 step back to 0, 0 and 2 rest.
+    put_words(0x373a90, {0x1c1af0, 0x1c1a6c, 0x1c1af0, 0x1c1aac, 0x1c1ae0, 0x1c1aec});
+  }
+
+  // The addresses of the recorded calls, in order, that are among `wanted`.
+  std::vector<u32> order(std::initializer_list<u32> wanted) const {
+    std::vector<u32> out;
+    for (const ServiceCall& s : seen)
+      for (u32 w : wanted)
+        if (s.address == w) out.push_back(w);
+    return out;
+  }
+  std::u16string get_u16string(u32 a, u32 limit = 512) {
+    std::u16string s;
+    for (u32 i = 0; i < limit && get_u16(a + 2 * i) != 0; ++i) s += char16_t(get_u16(a + 2 * i));
+    return s;
+  }
+  void put_u16string(u32 a, std::u16string_view s) {
+    for (u32 i = 0; i < s.size(); ++i) put_u16(a + 2 * i, u16(s[i]));
+    put_u16(a + 2 * u32(s.size()), 0);
+  }
+
+  u32 text_height = 40;      // what the text module measures
+  u32 subtitle_option = 1;   // the game state's subtitle byte
+};
+
+}  // namespace overlays_test
