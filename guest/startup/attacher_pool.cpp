@@ -106,8 +106,8 @@ u32 game_attacher_start(GuestContext& c, u32 target, s32 kind, u32 position, u32
   ps2_invoke<void>(c, ATT_NODE_SET_TIME, node, mem_loadf(G_ATT_CLOCK));
   GuestFrame frame(c, 32);
   const u32 pos = frame.at(0), rot = frame.at(16);
-  copy_quad(pos, position);
-  copy_quad(rot, rotation);
+  at_copy_quad(pos, position);
+  at_copy_quad(rot, rotation);
   const u32 attacher = field_get_w12(c, node);
   ps2_invoke<void>(c, vmethod(attacher, ATT_SLOT_START), attacher, target, pos, rot, extra);
   return 1;
@@ -238,19 +238,20 @@ u32 game_sound_request(GuestContext& c, u32 bank, u32 event, u32 position, u32 k
                        f32 fade_b, f32 fade_c) {
   GuestFrame frame(c, SREQ_FRAME);
   const u32 request = frame.at(0);
-  copy_quad(request + SREQ_POSITION, position);
+  at_copy_quad(request + SREQ_POSITION, position);
   mem_store32(request + SREQ_WORD16, 0);
   mem_store32(request + SREQ_BANK, bank);
   mem_store32(request + SREQ_EVENT, event);
   mem_store8(request + SREQ_FLAG, 1);
   if (keep == 0) {
-    ps2_invoke<void>(c, SOUND_PLAY, request);
+    ps2_invoke<void>(c, AT_SOUND_PLAY, request);
     return 0;
   }
-  const u32 handle = ps2_invoke<u32>(c, SOUND_CREATE, request);
+  const u32 handle = ps2_invoke<u32>(c, AT_SOUND_CREATE, request);
   if (handle != 0) {
-    if (fade_a > 0.0f) ps2_invoke<void>(c, SOUND_SET_VOLUME_FADE, handle, fade_a, fade_b, fade_c);
-    ps2_invoke<void>(c, SOUND_START, handle);
+    if (fade_a > 0.0f)
+      ps2_invoke<void>(c, AT_SOUND_SET_VOLUME_FADE, handle, fade_a, fade_b, fade_c);
+    ps2_invoke<void>(c, AT_SOUND_START, handle);
   }
   return handle;
 }

@@ -30,8 +30,8 @@ struct MtWobbleChannel {
 };
 // Channels 3, 2, 1: the order of the sum (v3 + v2) + v1.
 constexpr MtWobbleChannel MT_WOBBLE[3] = {{WOBBLE_DIR3, WOBBLE_FREQ3, WOBBLE_PHASE3},
-                                     {WOBBLE_DIR2, WOBBLE_FREQ2, WOBBLE_PHASE2},
-                                     {WOBBLE_DIR1, WOBBLE_FREQ1, WOBBLE_PHASE1}};
+                                          {WOBBLE_DIR2, WOBBLE_FREQ2, WOBBLE_PHASE2},
+                                          {WOBBLE_DIR1, WOBBLE_FREQ1, WOBBLE_PHASE1}};
 
 struct MtVec3 {
   f32 x, y, z;
@@ -45,8 +45,8 @@ MtVec3 mt_wobble_offset(u32 node, f32 t) {
     const f32 s = math_sin_approx(
         fpu_mul(fpu_add(mem_loadf(node + w.phase), t), mem_loadf(node + w.frequency)));
     const MtVec3 v{fpu_mul(mem_loadf(node + w.direction), s),
-                 fpu_mul(mem_loadf(node + w.direction + 4), s),
-                 fpu_mul(mem_loadf(node + w.direction + 8), s)};
+                   fpu_mul(mem_loadf(node + w.direction + 4), s),
+                   fpu_mul(mem_loadf(node + w.direction + 8), s)};
     sum = j == 0 ? v : MtVec3{fpu_add(sum.x, v.x), fpu_add(sum.y, v.y), fpu_add(sum.z, v.z)};
   }
   return sum;
@@ -58,12 +58,12 @@ void mt_build_message(GuestContext& c, u32 m, u32 vtable, u16 code, u16 size) {
   mem_store32(m, vtable);
   mem_store16(m + 4, code);
   mem_store16(m + 6, size);
-  ps2_invoke<void>(c, NAME_KEY_INIT, m, VIEWTIMEOUT_MESSAGE_NAME);
+  ps2_invoke<void>(c, AT_NAME_KEY_INIT, m, VIEWTIMEOUT_MESSAGE_NAME);
   for (u32 k = 16; k < 32; k += 4) mem_store32(m + k, 0);
 }
 
 void mt_deliver(GuestContext& c, u32 receiver, u32 message) {
-  ps2_invoke<void>(c, object_method(receiver, GOBJ_SLOT_MESSAGE), receiver, message);
+  ps2_invoke<void>(c, at_object_method(receiver, GOBJ_SLOT_MESSAGE), receiver, message);
 }
 
 // The squared distance of two points through VU0: difference, squares, the three-lane sum
@@ -109,7 +109,7 @@ void game_task_wobble_step(GuestContext& c, u32 node, f32 dt) {
   const u32 owner = mem_load32(node + TASK_OWNER);
   GuestFrame frame(c, 16);
   const u32 p = frame.at(0);
-  copy_quad(p, owner + GOBJ_POSITION);
+  at_copy_quad(p, owner + GOBJ_POSITION);
   mem_storef(p, fpu_add(mem_loadf(p), fpu_sub(after.x, before.x)));
   mem_storef(p + 4, fpu_add(mem_loadf(p + 4), fpu_sub(after.y, before.y)));
   mem_storef(p + 8, fpu_add(mem_loadf(p + 8), fpu_sub(after.z, before.z)));
@@ -132,10 +132,10 @@ u32 game_task_viewtimeout_init(GuestContext&, u32 node, u32 watched, u32 notify,
 GUEST_FUNCTION(game_task_viewtimeout_init, 0x19c630)
 
 u32 game_task_viewtimeout_start(GuestContext& c, u32 watched, u32 notify, f32 limit) {
-  const u32 node = ps2_invoke<u32>(c, REC_TASK_ALLOC);
+  const u32 node = ps2_invoke<u32>(c, AT_REC_TASK_ALLOC);
   if (node == 0) return 0;
   game_task_viewtimeout_init(c, node, watched, notify, limit);
-  ps2_invoke<void>(c, REC_TASK_ATTACH, node, watched);
+  ps2_invoke<void>(c, AT_REC_TASK_ATTACH, node, watched);
   return node;
 }
 GUEST_FUNCTION(game_task_viewtimeout_start, 0x19c860)
@@ -143,10 +143,10 @@ GUEST_FUNCTION(game_task_viewtimeout_start, 0x19c860)
 // Only uninterrupted time out of view counts: a frame in view, or a watched object without a
 // collision volume, starts the count again. A limit of 0 or less fires on the first step.
 void game_task_viewtimeout_step(GuestContext& c, u32 node, f32 dt) {
-  const u32 ctrl = ps2_invoke<u32>(c, OBJSLOT_GET, 0u);
+  const u32 ctrl = ps2_invoke<u32>(c, AT_OBJSLOT_GET, 0u);
   const u32 watched = mem_load32(node + VIEWTIMEOUT_WATCHED);
   const u32 volume = obj_find_component(c, watched, MT_VOLUME_COMPONENT);
-  if (volume != 0 && ps2_invoke<u32>(c, VOLUME_VIEW_TEST, volume, ctrl, 0u) == 0)
+  if (volume != 0 && ps2_invoke<u32>(c, AT_VOLUME_VIEW_TEST, volume, ctrl, 0u) == 0)
     mem_storef(node + VIEWTIMEOUT_TIME, fpu_add(mem_loadf(node + VIEWTIMEOUT_TIME), dt));
   else
     mem_storef(node + VIEWTIMEOUT_TIME, 0.0f);
@@ -167,11 +167,11 @@ GUEST_FUNCTION(game_task_viewtimeout_step, 0x19c6d0)
 
 // ---- proximity ----
 
-void game_task_proximity_init(GuestContext&, u32 node, u32 centre, u32 enter, u32 leave,
-                              u32 owner, f32 radius) {
+void game_task_proximity_init(GuestContext&, u32 node, u32 centre, u32 enter, u32 leave, u32 owner,
+                              f32 radius) {
   task_node_begin(node);
   task_node_class(node, VT_TASK_PROXIMITY, TASK_KIND_PROXIMITY);
-  copy_quad(node + PROXIMITY_CENTRE, centre);
+  at_copy_quad(node + PROXIMITY_CENTRE, centre);
   mem_storef(node + PROXIMITY_RADIUS2, fpu_mul(radius, radius));
   mem_store32(node + PROXIMITY_ENTER, enter);
   mem_store32(node + PROXIMITY_LEAVE, leave);
@@ -184,12 +184,12 @@ GUEST_FUNCTION(game_task_proximity_init, 0x19c8f0)
 
 u32 game_task_proximity_start(GuestContext& c, u32 centre, u32 enter, u32 leave, u32 owner,
                               f32 radius) {
-  const u32 node = ps2_invoke<u32>(c, REC_TASK_ALLOC);
+  const u32 node = ps2_invoke<u32>(c, AT_REC_TASK_ALLOC);
   if (node == 0) return 0;
   GuestFrame frame(c, 16);
-  copy_quad(frame.at(0), centre);
+  at_copy_quad(frame.at(0), centre);
   game_task_proximity_init(c, node, frame.at(0), enter, leave, owner, radius);
-  ps2_invoke<void>(c, REC_TASK_ATTACH, node, owner);
+  ps2_invoke<void>(c, AT_REC_TASK_ATTACH, node, owner);
   return node;
 }
 GUEST_FUNCTION(game_task_proximity_start, 0x19cb40)

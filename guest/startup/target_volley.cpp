@@ -94,11 +94,11 @@ void game_volley_launch(GuestContext& c, u32 launcher, s32 limit, s32 shots, u32
 
   bool ready = false;
   s32 targets = 0;
-  if (ps2_invoke<u32>(c, POOL384_COLLECT_CYLINDER, COLLISION_BODIES, query) != 0) {
+  if (ps2_invoke<u32>(c, AT_POOL384_COLLECT_CYLINDER, AT_COLLISION_BODIES, query) != 0) {
     s32 count = s32(mem_load32(query + SQ_COUNT));
     for (s32 i = 0; i < count;) {
       const u32 hit = mem_load32(tv_hit(query, i));
-      if (ps2_invoke<u32>(c, object_method(launcher, TV_LAUNCHER_ACCEPT), launcher, hit) == 0) {
+      if (ps2_invoke<u32>(c, at_object_method(launcher, TV_LAUNCHER_ACCEPT), launcher, hit) == 0) {
         mem_store32(tv_hit(query, i), mem_load32(tv_hit(query, count - 1)));
         --count;
       } else {
@@ -107,9 +107,9 @@ void game_volley_launch(GuestContext& c, u32 launcher, s32 limit, s32 shots, u32
       guest_back_edge(c, 0x19ac30);
     }
     if (count > 0) {
-      copy_quad(from, launcher + GOBJ_POSITION);
+      at_copy_quad(from, launcher + GOBJ_POSITION);
       const u32 preferred =
-          ps2_invoke<u32>(c, object_method(launcher, TV_LAUNCHER_PREFERRED), launcher);
+          ps2_invoke<u32>(c, at_object_method(launcher, TV_LAUNCHER_PREFERRED), launcher);
       game_sort_by_distance(c, from, count, query + SQ_HITS, preferred);
       ready = true;
       targets = std::min(count, limit);
@@ -130,12 +130,11 @@ void game_volley_launch(GuestContext& c, u32 launcher, s32 limit, s32 shots, u32
     mat4_prerotate_euler(c, m, 0.0f, 0.0f, angle);
     const u32 target = ready && targets > 0 ? mem_load32(tv_hit(query, i % targets)) : 0;
     const u32 definition = table_find_5(c, s32(mem_load32(record + VOLLEY_PROJECTILE)));
-    const u32 projectile =
-        ps2_invoke<u32>(c, KOBJ_CREATE, launcher, m, target, definition, 0u, record_id, -1, 0u,
-                        1.0f, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f);
+    const u32 projectile = ps2_invoke<u32>(c, AT_KOBJ_CREATE, launcher, m, target, definition, 0u,
+                                           record_id, -1, 0u, 1.0f, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f);
     const u32 again = table_find(c, VOLLEY_CATEGORY, record_id);
     if (again != 0 && projectile != 0 && mem_load32(again + VOLLEY_SHOT_EVENT) != 0)
-      ps2_invoke<u32>(c, REC_TASK_SOUND_START, projectile, mem_load32(again + VOLLEY_BANK),
+      ps2_invoke<u32>(c, AT_REC_TASK_SOUND_START, projectile, mem_load32(again + VOLLEY_BANK),
                       mem_load32(again + VOLLEY_SHOT_EVENT), 1u);
     guest_back_edge(c, 0x19ac30);
   }

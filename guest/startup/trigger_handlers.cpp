@@ -53,7 +53,8 @@ u32 trig_player_object(GuestContext& c, s32 key) {
   return 0;
 }
 
-u32 trig_compare_fraction(GuestContext& c, u32 op, u32 object, u32 value, u32 maximum, f32 fraction) {
+u32 trig_compare_fraction(GuestContext& c, u32 op, u32 object, u32 value, u32 maximum,
+                          f32 fraction) {
   return routine_compare_float(c, op, mem_loadf(object + value),
                                fpu_mul(mem_loadf(object + maximum), fraction));
 }
@@ -73,8 +74,7 @@ GUEST_FUNCTION(game_trigger_handlers_install, 0x19af80)
 // (it holds 8) ends the load with 0.
 u32 game_trigger_defs_load(GuestContext& c) {
   for (s32 i = 0; i < s32(routine_library_capacity(c)); ++i) {
-    const u32 group =
-        ps2_invoke<u32>(c, GAME_KEYTABLE_FIND, TRIG_KEYTABLE, TRIG_GROUP_KEY, u32(i));
+    const u32 group = ps2_invoke<u32>(c, GAME_KEYTABLE_FIND, TRIG_KEYTABLE, TRIG_GROUP_KEY, u32(i));
     if (group != 0) {
       const u32 property = table16_find(c, group, s32(TRIG_PROPERTY));
       if (property == 0) {
@@ -124,7 +124,7 @@ GUEST_FUNCTION(game_trig_group_tally, 0x19b210)
 u32 game_trig_player_sound(GuestContext& c, u32 context) {
   const u32 object = trig_player_object(c, s32(trig_arg(context, 0)));
   if (object != 0)
-    ps2_invoke<u32>(c, REC_TASK_SOUND_START, object, trig_arg(context, 1), trig_arg(context, 2),
+    ps2_invoke<u32>(c, AT_REC_TASK_SOUND_START, object, trig_arg(context, 1), trig_arg(context, 2),
                     1u);
   return 1;
 }
@@ -162,7 +162,7 @@ u32 game_cond_participant_state(GuestContext& c, u32 instance, s32 index, u32 op
 GUEST_FUNCTION(game_cond_participant_state, 0x19b4c0)
 
 u32 game_cond_group_tally(GuestContext& c, u32 instance, u32 op, s32 value) {
-  const u32 tally = ps2_invoke<u32>(c, GROUP_TALLY_APPLY, instance);
+  const u32 tally = ps2_invoke<u32>(c, AT_GROUP_TALLY_APPLY, instance);
   return routine_compare_int(c, op, s32(tally & 0xff), value);
 }
 GUEST_FUNCTION(game_cond_group_tally, 0x19b520)
@@ -172,7 +172,8 @@ GUEST_FUNCTION(game_cond_group_tally, 0x19b520)
 u32 game_cond_player_active(GuestContext& c, s32 key, s32 expected) {
   registry_first_active_object(c);
   const u32 active = registry_active_by_object(c, trig_player_object(c, key));
-  return (active != 0 && expected == TRIG_EXPECT_ACTIVE) || (active == 0 && expected == TRIG_EXPECT_INACTIVE)
+  return (active != 0 && expected == TRIG_EXPECT_ACTIVE) ||
+                 (active == 0 && expected == TRIG_EXPECT_INACTIVE)
              ? 1
              : 0;
 }

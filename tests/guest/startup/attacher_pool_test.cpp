@@ -38,8 +38,9 @@ class AttacherPool : public AttacherTasksTest {
     for (u32 slot : {ATT_SLOT_START, ATT_SLOT_FINISH, ATT_SLOT_UPDATE, ATT_SLOT_DRAW,
                      ATT_SLOT_KIND, ATT_SLOT_LEAVING})
       put_u32(VT_TEST + slot, fake());
-    stub_with(fn(ATT_SLOT_KIND),
-              [](GuestContext& c) { reg_set_u32(c, R_V0, mem_load32(reg_u32(c, R_A0) + KIND_WORD)); });
+    stub_with(fn(ATT_SLOT_KIND), [](GuestContext& c) {
+      reg_set_u32(c, R_V0, mem_load32(reg_u32(c, R_A0) + KIND_WORD));
+    });
     stub_with(fn(ATT_SLOT_UPDATE), [this](GuestContext& c) {
       if (on_update) on_update(reg_u32(c, R_A0));
     });
@@ -62,7 +63,8 @@ class AttacherPool : public AttacherTasksTest {
   // The attachments of the active list, in order.
   std::vector<u32> active() {
     std::vector<u32> out;
-    for (u32 n = get_u32(ATT_ACTIVE + 4); n != 0; n = get_u32(n + 4)) out.push_back(get_u32(n + 12));
+    for (u32 n = get_u32(ATT_ACTIVE + 4); n != 0; n = get_u32(n + 4))
+      out.push_back(get_u32(n + 12));
     return out;
   }
   u32 node_of(u32 attacher) {
@@ -357,13 +359,13 @@ TEST_F(AttacherPool, SoundRequestPlaysOrKeepsAHandle) {
   // Fire and forget: 0 even though the sound played.
   EXPECT_EQ(call<u32>(SOUND_REQUEST, 12u, 34u, POS, 0u, 1.0f, 2.0f, 3.0f), 0u);
   ASSERT_EQ(sounds.size(), 1u);
-  EXPECT_EQ(count(SOUND_PLAY), 1u);
+  EXPECT_EQ(count(AT_SOUND_PLAY), 1u);
   EXPECT_EQ(sounds[0].position, (std::array<f32, 4>{5.0f, 6.0f, 7.0f, 1.0f}));
   EXPECT_EQ(sounds[0].word16, 0u);
   EXPECT_EQ(sounds[0].bank, 12u);
   EXPECT_EQ(sounds[0].event, 34u);
   EXPECT_EQ(sounds[0].flag, 1);
-  EXPECT_EQ(count(SOUND_CREATE) + count(SOUND_START) + count(SOUND_SET_VOLUME_FADE), 0u);
+  EXPECT_EQ(count(AT_SOUND_CREATE) + count(AT_SOUND_START) + count(AT_SOUND_SET_VOLUME_FADE), 0u);
 
   struct Case {
     u32 handle;
@@ -377,21 +379,21 @@ TEST_F(AttacherPool, SoundRequestPlaysOrKeepsAHandle) {
     log.clear();
     sound_handle = k.handle;
     EXPECT_EQ(call<u32>(SOUND_REQUEST, 12u, 34u, POS, 1u, k.fade, 2.0f, 3.0f), k.handle);
-    EXPECT_EQ(count(SOUND_CREATE), 1u);
-    EXPECT_EQ(count(SOUND_PLAY), 0u);
-    EXPECT_EQ(count(SOUND_SET_VOLUME_FADE), k.faded ? 1u : 0u);
-    EXPECT_EQ(count(SOUND_START), k.started ? 1u : 0u);
+    EXPECT_EQ(count(AT_SOUND_CREATE), 1u);
+    EXPECT_EQ(count(AT_SOUND_PLAY), 0u);
+    EXPECT_EQ(count(AT_SOUND_SET_VOLUME_FADE), k.faded ? 1u : 0u);
+    EXPECT_EQ(count(AT_SOUND_START), k.started ? 1u : 0u);
     if (k.faded) {
-      const Call f = last(SOUND_SET_VOLUME_FADE);
+      const Call f = last(AT_SOUND_SET_VOLUME_FADE);
       EXPECT_EQ(f.a[0], k.handle);
       EXPECT_EQ(f.f[0], k.fade);
       EXPECT_EQ(f.f[1], 2.0f);
       EXPECT_EQ(f.f[2], 3.0f);
-      EXPECT_EQ(order({SOUND_SET_VOLUME_FADE, SOUND_START}),
-                (std::vector<u32>{SOUND_SET_VOLUME_FADE, SOUND_START}));
+      EXPECT_EQ(order({AT_SOUND_SET_VOLUME_FADE, AT_SOUND_START}),
+                (std::vector<u32>{AT_SOUND_SET_VOLUME_FADE, AT_SOUND_START}));
     }
     if (k.started) {
-      EXPECT_EQ(last(SOUND_START).a[0], k.handle);
+      EXPECT_EQ(last(AT_SOUND_START).a[0], k.handle);
     }
   }
 }

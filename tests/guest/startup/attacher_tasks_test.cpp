@@ -5,8 +5,9 @@ namespace startup_test {
 namespace {
 
 // Services that only record their calls.
-constexpr u32 RECORDERS[] = {SOUND_SET_VOLUME_FADE, SOUND_START,  REC_TASK_ATTACH,
-                             REC_TASK_SOUND_START,  REC_HANDLE_NOTIFY, HANDLE_RELEASE_BY_OBJECT};
+constexpr u32 RECORDERS[] = {AT_SOUND_SET_VOLUME_FADE, AT_SOUND_START,
+                             AT_REC_TASK_ATTACH,       AT_REC_TASK_SOUND_START,
+                             AT_REC_HANDLE_NOTIFY,     AT_HANDLE_RELEASE_BY_OBJECT};
 
 constexpr u32 SET_MATRIX = 52;
 
@@ -39,47 +40,47 @@ void AttacherTasksTest::SetUp() {
     s.flag = mem_load8(r + 36);
     sounds.push_back(s);
   };
-  stub_with(SOUND_PLAY, keep_request);
-  stub_with(SOUND_CREATE, [this, keep_request](GuestContext& c) {
+  stub_with(AT_SOUND_PLAY, keep_request);
+  stub_with(AT_SOUND_CREATE, [this, keep_request](GuestContext& c) {
     keep_request(c);
     reg_set_u32(c, R_V0, sound_handle);
   });
-  stub_with(REC_TASK_ALLOC, [this](GuestContext& c) { reg_set_u32(c, R_V0, task_node); });
-  stub_with(HANDLE_CREATE, [this](GuestContext& c) { reg_set_u32(c, R_V0, effect_handle); });
-  stub_with(HANDLE_GET_OBJECT, [this](GuestContext& c) {
+  stub_with(AT_REC_TASK_ALLOC, [this](GuestContext& c) { reg_set_u32(c, R_V0, task_node); });
+  stub_with(AT_HANDLE_CREATE, [this](GuestContext& c) { reg_set_u32(c, R_V0, effect_handle); });
+  stub_with(AT_HANDLE_GET_OBJECT, [this](GuestContext& c) {
     const u32 h = reg_u32(c, R_A0);
     reg_set_u32(c, R_V0, h != 0 && h == effect_handle ? effect_object : 0);
   });
-  stub_with(OBJSLOT_GET, [this](GuestContext& c) {
+  stub_with(AT_OBJSLOT_GET, [this](GuestContext& c) {
     const u32 i = reg_u32(c, R_A0);
     reg_set_u32(c, R_V0, i < controllers.size() ? controllers[i] : 0);
   });
-  stub_with(OBJSLOT_COUNT,
+  stub_with(AT_OBJSLOT_COUNT,
             [this](GuestContext& c) { reg_set_u32(c, R_V0, u32(controllers.size())); });
-  stub_with(FX_VIEW_DRAW, [this](GuestContext& c) {
+  stub_with(AT_FX_VIEW_DRAW, [this](GuestContext& c) {
     std::array<f32, 7> f{};
     for (u32 i = 0; i < 7; ++i) f[i] = c.fpr[12 + i].f;
     view_draws.push_back(f);
   });
-  stub_with(FXA_PARAM_SET, [this](GuestContext& c) { reg_set_u32(c, R_V0, param_result); });
-  stub_with(VOLUME_VIEW_TEST, [this](GuestContext& c) { reg_set_u32(c, R_V0, in_view); });
-  stub_with(GROUP_TALLY_APPLY, [this](GuestContext& c) { reg_set_u32(c, R_V0, tally); });
-  stub_with(KOBJ_CREATE, [this](GuestContext& c) {
+  stub_with(AT_FXA_PARAM_SET, [this](GuestContext& c) { reg_set_u32(c, R_V0, param_result); });
+  stub_with(AT_VOLUME_VIEW_TEST, [this](GuestContext& c) { reg_set_u32(c, R_V0, in_view); });
+  stub_with(AT_GROUP_TALLY_APPLY, [this](GuestContext& c) { reg_set_u32(c, R_V0, tally); });
+  stub_with(AT_KOBJ_CREATE, [this](GuestContext& c) {
     reg_set_u32(c, R_V0, next_projectile);
     if (next_projectile != 0) next_projectile += 0x100;
   });
-  stub_with(POOL384_COLLECT_CYLINDER, [this](GuestContext& c) {
+  stub_with(AT_POOL384_COLLECT_CYLINDER, [this](GuestContext& c) {
     const u32 q = reg_u32(c, R_A1);
     mem_store32(q + 24, u32(sector_hits.size()));
     for (u32 i = 0; i < sector_hits.size(); ++i) mem_store32(q + 28 + 4 * i, sector_hits[i]);
     reg_set_u32(c, R_V0, sector_hits.empty() ? 0 : 1);
   });
-  stub_with(COLL_QUERY_SEGMENT_EX, [this](GuestContext& c) {
+  stub_with(AT_COLL_QUERY_SEGMENT_EX, [this](GuestContext& c) {
     const u32 q = reg_u32(c, R_A1);
     mem_store32(q + 148, ground_hit);
     mem_storef(q + 128, ground_t);
   });
-  stub_with(NAME_KEY_INIT, [](GuestContext& c) {
+  stub_with(AT_NAME_KEY_INIT, [](GuestContext& c) {
     const u32 record = reg_u32(c, R_A0), text = reg_u32(c, R_A1);
     mem_store32(record + 8, guest::name_hash_text(text));
     mem_store32(record + 12, text);

@@ -52,7 +52,7 @@ TEST_F(EffectTasks, GroundEffectStartsWithItsSoundAndAttachesToTheOwner) {
   EXPECT_EQ(get_u32(NODE + 24), 0u);
   EXPECT_EQ(get_f32(NODE + 28), 2.5f);
   EXPECT_EQ(get_f32(NODE + 32), 0.0f);
-  const Call h = last(HANDLE_CREATE);
+  const Call h = last(AT_HANDLE_CREATE);
   EXPECT_EQ(h.a[0], 12u);
   EXPECT_EQ(h.a[1], OWNER + 112);
   EXPECT_EQ(h.a[2], OWNER + 128);
@@ -65,11 +65,11 @@ TEST_F(EffectTasks, GroundEffectStartsWithItsSoundAndAttachesToTheOwner) {
   EXPECT_EQ(sounds[0].event, 6u);
   EXPECT_EQ(sounds[0].word16, 0u);
   EXPECT_EQ(sounds[0].flag, 1);
-  const Call a = last(REC_TASK_ATTACH);
+  const Call a = last(AT_REC_TASK_ATTACH);
   EXPECT_EQ(a.a[0], NODE);
   EXPECT_EQ(a.a[1], OWNER);
-  EXPECT_EQ(order({HANDLE_CREATE, SOUND_PLAY, REC_TASK_ATTACH}),
-            (std::vector<u32>{HANDLE_CREATE, SOUND_PLAY, REC_TASK_ATTACH}));
+  EXPECT_EQ(order({AT_HANDLE_CREATE, AT_SOUND_PLAY, AT_REC_TASK_ATTACH}),
+            (std::vector<u32>{AT_HANDLE_CREATE, AT_SOUND_PLAY, AT_REC_TASK_ATTACH}));
 }
 
 TEST_F(EffectTasks, GroundEffectWithoutNodeObjectOrSound) {
@@ -83,7 +83,7 @@ TEST_F(EffectTasks, GroundEffectWithoutNodeObjectOrSound) {
   log.clear();
   task_node = 0;
   EXPECT_EQ(call<u32>(GROUNDFX_START, OWNER, 12, 5, 6, 1.0f), 0u);
-  EXPECT_EQ(count(HANDLE_CREATE), 0u);
+  EXPECT_EQ(count(AT_HANDLE_CREATE), 0u);
   // No effect object: the node stays free, no sound, no attach.
   task_node = NODE;
   effect_object = 0;
@@ -93,7 +93,7 @@ TEST_F(EffectTasks, GroundEffectWithoutNodeObjectOrSound) {
   EXPECT_EQ(flags(), 0x85);
   EXPECT_EQ(get_u16(NODE), 3u);
   EXPECT_TRUE(sounds.empty());
-  EXPECT_EQ(count(REC_TASK_ATTACH), 0u);
+  EXPECT_EQ(count(AT_REC_TASK_ATTACH), 0u);
 }
 
 class GroundStep : public EffectTasks {
@@ -102,7 +102,7 @@ class GroundStep : public EffectTasks {
     EffectTasks::SetUp();
     call<u32>(GROUNDFX_START, OWNER, 12, 0, 0, 1.0f);
     put_u32(NODE + 12, OWNER);  // as the attach does
-    stub_with(COLL_QUERY_SEGMENT_EX, [this](GuestContext& c) {
+    stub_with(AT_COLL_QUERY_SEGMENT_EX, [this](GuestContext& c) {
       const u32 q = reg_u32(c, R_A1);
       pool = reg_u32(c, R_A0);
       start = get_vec4(q), end = get_vec4(q + 16), dir = get_vec4(q + 32);
@@ -121,7 +121,7 @@ TEST_F(GroundStep, TheEffectIsPutOnTheGroundUnderItsOwner) {
   ground_hit = 1, ground_t = 0.5f;
   call<void>(GROUNDFX_STEP, NODE, 0.25f);
   EXPECT_EQ(get_f32(NODE + 32), 0.25f);
-  EXPECT_EQ(pool, COLLISION_BODIES);
+  EXPECT_EQ(pool, AT_COLLISION_BODIES);
   EXPECT_EQ(start, (test::Vec4{1.0f, 2.0f, 4.0f, 1.0f}));
   EXPECT_EQ(end[0], 1.0f);
   EXPECT_EQ(end[1], 2.0f);
@@ -142,17 +142,17 @@ TEST_F(GroundStep, WithoutGroundTheEffectKeepsItsPlaceWhileItsTimeRuns) {
   ground_hit = 0, ground_t = 0.5f;
   for (u32 i = 0; i < 3; ++i) call<void>(GROUNDFX_STEP, NODE, 0.25f);
   EXPECT_EQ(get_f32(NODE + 32), 0.75f);
-  EXPECT_EQ(count(COLL_QUERY_SEGMENT_EX), 3u);
+  EXPECT_EQ(count(AT_COLL_QUERY_SEGMENT_EX), 3u);
   EXPECT_TRUE(matrices[EFFECT].empty());
   EXPECT_EQ(get_vec4(EFFECT + 112), (test::Vec4{-5.0f, -5.0f, -5.0f, 1.0f}));
   // Elapsed equal to the duration still runs; beyond it the effect is stopped.
   call<void>(GROUNDFX_STEP, NODE, 0.25f);
   EXPECT_FALSE(removing());
-  EXPECT_EQ(count(COLL_QUERY_SEGMENT_EX), 4u);
+  EXPECT_EQ(count(AT_COLL_QUERY_SEGMENT_EX), 4u);
   call<void>(GROUNDFX_STEP, NODE, 0.25f);
   EXPECT_TRUE(removing());
-  EXPECT_EQ(count(COLL_QUERY_SEGMENT_EX), 4u);
-  const Call r = last(HANDLE_RELEASE_BY_OBJECT);
+  EXPECT_EQ(count(AT_COLL_QUERY_SEGMENT_EX), 4u);
+  const Call r = last(AT_HANDLE_RELEASE_BY_OBJECT);
   EXPECT_EQ(r.a[0], EFFECT);
   EXPECT_EQ(r.a[1], 1u);
 }
@@ -166,32 +166,32 @@ TEST_F(EffectTasks, AnchoredEffectStartsAtTheControllersPointForTheFirstPlayer) 
   put_u32(CTRL + CTRL_EFFECT_WORD, 0x2a);
   put_vec4(OFFSET, {0.5f, 0.25f, 2.0f, 1.0f});
   test::Vec4 start_seen{};
-  stub_with(HANDLE_CREATE, [this, &start_seen](GuestContext& c) {
+  stub_with(AT_HANDLE_CREATE, [this, &start_seen](GuestContext& c) {
     start_seen = get_vec4(reg_u32(c, R_A1));
     reg_set_u32(c, R_V0, effect_handle);
   });
   EXPECT_EQ(call<u32>(ANCHORFX_START, OFFSET, ROTATION, 44, 3.0f), NODE);
   EXPECT_EQ(start_seen, (test::Vec4{11.0f, 22.0f, 33.0f, 7.0f}));
-  const Call h = last(HANDLE_CREATE);
+  const Call h = last(AT_HANDLE_CREATE);
   EXPECT_EQ(h.a[0], 44u);
   EXPECT_EQ(h.a[2], ROTATION);
   EXPECT_EQ(h.a[3], 0x2au);
   EXPECT_EQ(h.a[4], 1u);
   EXPECT_EQ(h.f[0], -1.0f);
-  EXPECT_EQ(last(OBJSLOT_GET).a[0], 0u);
+  EXPECT_EQ(last(AT_OBJSLOT_GET).a[0], 0u);
   expect_started(VT_TASK_ANCHORFX, 20);
   EXPECT_EQ(get_vec4(NODE + 32), (test::Vec4{0.5f, 0.25f, 2.0f, 1.0f}));
   EXPECT_EQ(get_u32(NODE + 48), EFFECT);
   EXPECT_EQ(get_f32(NODE + 20), 3.0f);
   EXPECT_EQ(get_f32(NODE + 24), 0.0f);
-  EXPECT_EQ(last(REC_TASK_ATTACH).a[1], PLAYER);
+  EXPECT_EQ(last(AT_REC_TASK_ATTACH).a[1], PLAYER);
   // Without a node or an effect object there is no task.
   task_node = 0;
   EXPECT_EQ(call<u32>(ANCHORFX_START, OFFSET, ROTATION, 44, 3.0f), 0u);
   task_node = NODE, effect_object = 0;
   log.clear();
   EXPECT_EQ(call<u32>(ANCHORFX_START, OFFSET, ROTATION, 44, 3.0f), 0u);
-  EXPECT_EQ(count(REC_TASK_ATTACH), 0u);
+  EXPECT_EQ(count(AT_REC_TASK_ATTACH), 0u);
 }
 
 class AnchorStep : public EffectTasks {
@@ -227,8 +227,8 @@ TEST_F(AnchorStep, AnUnlimitedEffectFollowsTheControllersFrameUntilStopped) {
   call<void>(ANCHORFX_STOP, NODE);
   EXPECT_TRUE(removing());
   EXPECT_EQ(get_u32(NODE + 48), 0u);
-  EXPECT_EQ(last(HANDLE_RELEASE_BY_OBJECT).a[0], EFFECT);
-  EXPECT_EQ(last(HANDLE_RELEASE_BY_OBJECT).a[1], 1u);
+  EXPECT_EQ(last(AT_HANDLE_RELEASE_BY_OBJECT).a[0], EFFECT);
+  EXPECT_EQ(last(AT_HANDLE_RELEASE_BY_OBJECT).a[1], 1u);
   // Once stopped, the step only counts time.
   log.clear();
   call<void>(ANCHORFX_STEP, NODE, 1.0f);
@@ -244,7 +244,7 @@ TEST_F(AnchorStep, ALimitedEffectEndsOnceItsTimeIsExceeded) {
   EXPECT_EQ(count(object_slot(EFFECT, EFFECT_SET_ITEM)), 2u);
   call<void>(ANCHORFX_STEP, NODE, 0.5f);
   EXPECT_TRUE(removing());
-  EXPECT_EQ(last(HANDLE_RELEASE_BY_OBJECT).a[0], EFFECT);
+  EXPECT_EQ(last(AT_HANDLE_RELEASE_BY_OBJECT).a[0], EFFECT);
   EXPECT_EQ(count(object_slot(EFFECT, EFFECT_SET_ITEM)), 2u);
 }
 
@@ -257,15 +257,15 @@ TEST_F(EffectTasks, ViewEffectDrawsForEveryControllerThatAsksForIt) {
   put_u8(CTRL_B + CTRL_FLAGS, 0xf7);
   for (u32 i = 0; i < 7; ++i) put_f32(NODE + 48 + 4 * i, 1.5f + f32(i));
   call<void>(VIEWFX_STEP, NODE, 0.1f);
-  ASSERT_EQ(count(FX_VIEW_DRAW), 1u);
-  const Call d = last(FX_VIEW_DRAW);
+  ASSERT_EQ(count(AT_FX_VIEW_DRAW), 1u);
+  const Call d = last(AT_FX_VIEW_DRAW);
   EXPECT_EQ(d.a[0], NODE + 32);
   EXPECT_EQ(d.a[1], CTRL);
   EXPECT_EQ(view_draws[0], (std::array<f32, 7>{1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f}));
   EXPECT_FALSE(removing());
   controllers.clear();
   call<void>(VIEWFX_STEP, NODE, 0.1f);
-  EXPECT_EQ(count(FX_VIEW_DRAW), 1u);
+  EXPECT_EQ(count(AT_FX_VIEW_DRAW), 1u);
 }
 
 // ---- fades ----
@@ -277,7 +277,7 @@ TEST_F(EffectTasks, FadesLowerTheirParameterAndEndWithTheirCall) {
     u32 param;  // what the strand fade is given as its second key
   };
   const Case cases[] = {{FADE_STEP, object_slot(OWNER, OWNER_FADE_DONE), 0},
-                        {RECFADE_STEP, REC_HANDLE_NOTIFY, 0x77}};
+                        {RECFADE_STEP, AT_REC_HANDLE_NOTIFY, 0x77}};
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << k.entry);
     log.clear();
@@ -287,7 +287,7 @@ TEST_F(EffectTasks, FadesLowerTheirParameterAndEndWithTheirCall) {
     put_u32(NODE + 28, 0x10005), put_u32(NODE + 32, 0x77);
     call<void>(k.entry, NODE, 0.5f);
     call<void>(k.entry, NODE, 1.0f);
-    const auto levels = calls(FXA_PARAM_SET);
+    const auto levels = calls(AT_FXA_PARAM_SET);
     ASSERT_EQ(levels.size(), 2u);
     EXPECT_EQ(levels[0].a[0], 0x10005u);
     EXPECT_EQ(levels[0].a[1], k.param);
@@ -296,7 +296,7 @@ TEST_F(EffectTasks, FadesLowerTheirParameterAndEndWithTheirCall) {
     EXPECT_EQ(count(k.end_call), 0u);
     EXPECT_FALSE(removing());
     call<void>(k.entry, NODE, 1.0f);  // past the end: clamped to 1
-    EXPECT_EQ(last(FXA_PARAM_SET).f[0], 0.0f);
+    EXPECT_EQ(last(AT_FXA_PARAM_SET).f[0], 0.0f);
     ASSERT_EQ(count(k.end_call), 1u);
     if (k.entry == FADE_STEP) {
       EXPECT_EQ(last(k.end_call).a[0], OWNER);
@@ -309,7 +309,7 @@ TEST_F(EffectTasks, FadesLowerTheirParameterAndEndWithTheirCall) {
 }
 
 TEST_F(EffectTasks, AZeroDurationEndsAtOnceAndAVanishedParameterEndsQuietly) {
-  const u32 end_calls[] = {object_slot(OWNER, OWNER_FADE_DONE), REC_HANDLE_NOTIFY};
+  const u32 end_calls[] = {object_slot(OWNER, OWNER_FADE_DONE), AT_REC_HANDLE_NOTIFY};
   const u32 entries[] = {FADE_STEP, RECFADE_STEP};
   for (u32 i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
@@ -318,7 +318,7 @@ TEST_F(EffectTasks, AZeroDurationEndsAtOnceAndAVanishedParameterEndsQuietly) {
     put_f32(NODE + 20, 0.0f), put_f32(NODE + 24, 0.0f);
     param_result = 1;
     call<void>(entries[i], NODE, 0.0f);  // 0 / 0 gives the largest float: t = 1
-    EXPECT_EQ(last(FXA_PARAM_SET).f[0], 0.0f);
+    EXPECT_EQ(last(AT_FXA_PARAM_SET).f[0], 0.0f);
     EXPECT_EQ(count(end_calls[i]), 1u);
     EXPECT_TRUE(removing());
 
@@ -327,7 +327,7 @@ TEST_F(EffectTasks, AZeroDurationEndsAtOnceAndAVanishedParameterEndsQuietly) {
     put_f32(NODE + 20, -3.0f), put_f32(NODE + 24, 2.0f);  // below 0: clamped to 0
     param_result = 0;
     call<void>(entries[i], NODE, 1.0f);
-    EXPECT_EQ(last(FXA_PARAM_SET).f[0], 1.0f);
+    EXPECT_EQ(last(AT_FXA_PARAM_SET).f[0], 1.0f);
     EXPECT_EQ(count(end_calls[i]), 0u);
     EXPECT_TRUE(removing());
   }

@@ -159,14 +159,14 @@ TEST_F(ViewTimeout, StartMakesAKind23NodeAttachedToTheWatchedObject) {
   EXPECT_EQ(get_u32(NODE + 24), WATCHED);
   EXPECT_EQ(get_f32(NODE + 28), 2.5f);
   EXPECT_EQ(get_f32(NODE + 32), 0.0f);
-  const Call a = last(REC_TASK_ATTACH);
+  const Call a = last(AT_REC_TASK_ATTACH);
   EXPECT_EQ(a.a[0], NODE);
   EXPECT_EQ(a.a[1], WATCHED);
   EXPECT_EQ(call<u32>(VIEWTIMEOUT_INIT, NODE + 0x100, WATCHED, 0u, 1.0f), NODE + 0x100);
   task_node = 0;
   log.clear();
   EXPECT_EQ(call<u32>(VIEWTIMEOUT_START, WATCHED, NOTIFY, 2.5f), 0u);
-  EXPECT_EQ(count(REC_TASK_ATTACH), 0u);
+  EXPECT_EQ(count(AT_REC_TASK_ATTACH), 0u);
 }
 
 TEST_F(ViewTimeout, OnlyUninterruptedTimeOutOfViewCounts) {
@@ -174,7 +174,7 @@ TEST_F(ViewTimeout, OnlyUninterruptedTimeOutOfViewCounts) {
   start(1.0f);
   in_view = 0;
   call<void>(VIEWTIMEOUT_STEP, NODE, 0.5f);
-  const Call t = last(VOLUME_VIEW_TEST);
+  const Call t = last(AT_VOLUME_VIEW_TEST);
   EXPECT_EQ(t.a[0], VOLUME);
   EXPECT_EQ(t.a[1], CTRL);
   EXPECT_EQ(t.a[2], 0u);  // no distance wanted
@@ -214,7 +214,7 @@ TEST_F(ViewTimeout, WithoutAVolumeAPositiveLimitNeverFires) {
   for (u32 i = 0; i < 5; ++i) call<void>(VIEWTIMEOUT_STEP, NODE, 1.0f);
   EXPECT_FALSE(removing());
   EXPECT_EQ(get_f32(NODE + 32), 0.0f);
-  EXPECT_EQ(count(VOLUME_VIEW_TEST), 0u);
+  EXPECT_EQ(count(AT_VOLUME_VIEW_TEST), 0u);
   EXPECT_TRUE(messages.empty());
 }
 
@@ -239,7 +239,7 @@ TEST_F(ViewTimeout, MessagesGoOnlyToReceiversThatWantThem) {
   call<void>(VIEWTIMEOUT_STEP, NODE, 0.1f);
   EXPECT_TRUE(removing());
   EXPECT_TRUE(messages.empty());
-  EXPECT_EQ(count(NAME_KEY_INIT), 1u);  // the first message is built all the same
+  EXPECT_EQ(count(AT_NAME_KEY_INIT), 1u);  // the first message is built all the same
 }
 
 // ---- proximity ----
@@ -313,7 +313,7 @@ TEST_F(Proximity, StartMakesAKind28NodeWithACopyOfTheCentre) {
   EXPECT_EQ(get_u8(NODE + 61), 0);
   EXPECT_EQ(get_u8(NODE + 62), 1);
   EXPECT_EQ(get_u8(NODE + 63), 0xff);
-  const Call a = last(REC_TASK_ATTACH);
+  const Call a = last(AT_REC_TASK_ATTACH);
   EXPECT_EQ(a.a[0], NODE);
   EXPECT_EQ(a.a[1], OWNER);
   call<void>(PROXIMITY_INIT, NODE + 0x100, CENTRE, ENTER, LEAVE, PLAYER0, 0.5f);

@@ -60,7 +60,7 @@ class Volley : public AttacherTasksTest {
     put_u32(IMG5 + 12, 1);
     put_u32(REC5, u32(PROJECTILE_ID));
     // The sector query as the collector saw it; the kind objects with their start matrices.
-    stub_with(POOL384_COLLECT_CYLINDER, [this](GuestContext& c) {
+    stub_with(AT_POOL384_COLLECT_CYLINDER, [this](GuestContext& c) {
       const u32 q = reg_u32(c, R_A1);
       pool = reg_u32(c, R_A0);
       query = {mem_load32(q), mem_load32(q + 4), mem_load32(q + 8), mem_load32(q + 12),
@@ -69,7 +69,7 @@ class Volley : public AttacherTasksTest {
       for (u32 i = 0; i < sector_hits.size(); ++i) mem_store32(q + 28 + 4 * i, sector_hits[i]);
       reg_set_u32(c, R_V0, sector_hits.empty() ? 0 : 1);
     });
-    stub_with(KOBJ_CREATE, [this](GuestContext& c) {
+    stub_with(AT_KOBJ_CREATE, [this](GuestContext& c) {
       Shot s;
       s.launcher = reg_u32(c, R_A0), s.target = reg_u32(c, R_A2), s.definition = reg_u32(c, R_A3);
       s.t0 = reg_u32(c, R_T0), s.record = reg_u32(c, R_T1), s.t2 = reg_u32(c, R_T2);
@@ -153,7 +153,7 @@ TEST_F(Volley, ThreeShotsWithALimitOfTwoFanOutOverTheTwoNearest) {
   sector_hits = {target(0), target(3), target(1), target(2)};
   call<void>(VOLLEY, LAUNCHER, 2, 3, MATRIX, 0xbadu, VOLLEY_ID, 40.0f, 8.0f, 90.0f);
   // The query.
-  EXPECT_EQ(pool, COLLISION_BODIES);
+  EXPECT_EQ(pool, AT_COLLISION_BODIES);
   EXPECT_EQ(query[0], LAUNCHER);
   EXPECT_EQ(f32_from_bits(query[1]), 40.0f);
   EXPECT_EQ(f32_from_bits(query[2]), 8.0f);
@@ -165,7 +165,7 @@ TEST_F(Volley, ThreeShotsWithALimitOfTwoFanOutOverTheTwoNearest) {
   EXPECT_EQ(sounds[0].bank, 7u);
   EXPECT_EQ(sounds[0].event, 70u);
   EXPECT_EQ(sounds[0].position, (std::array<f32, 4>{10.0f, 20.0f, 30.0f, 1.0f}));
-  EXPECT_EQ(count(SOUND_PLAY), 1u);
+  EXPECT_EQ(count(AT_SOUND_PLAY), 1u);
   // Three shots: nearest, second nearest, nearest again; -pi/8, 0, +pi/8.
   ASSERT_EQ(shots.size(), 3u);
   EXPECT_EQ(shot_targets(), (std::vector<u32>{target(1), target(0), target(1)}));
@@ -185,7 +185,7 @@ TEST_F(Volley, ThreeShotsWithALimitOfTwoFanOutOverTheTwoNearest) {
   }
   EXPECT_NE(shots[0].m, shots[1].m);
   // Each projectile is followed by its sound.
-  const auto followed = calls(REC_TASK_SOUND_START);
+  const auto followed = calls(AT_REC_TASK_SOUND_START);
   ASSERT_EQ(followed.size(), 3u);
   for (u32 i = 0; i < 3; ++i) {
     EXPECT_EQ(followed[i].a[0], FIRST_PROJECTILE + 0x100 * i);
@@ -248,7 +248,7 @@ TEST_F(Volley, WithoutTargetsEveryShotFliesUnaimed) {
 TEST_F(Volley, NoRecordLaunchesNothingAndQuietRecordsFollowNothing) {
   sector_hits = {target(0)};
   call<void>(VOLLEY, LAUNCHER, 2, 3, MATRIX, 0u, 499, 40.0f, 8.0f, 90.0f);
-  EXPECT_EQ(count(POOL384_COLLECT_CYLINDER), 1u);  // the search still ran
+  EXPECT_EQ(count(AT_POOL384_COLLECT_CYLINDER), 1u);  // the search still ran
   EXPECT_TRUE(sounds.empty());
   EXPECT_TRUE(shots.empty());
   // A record without a projectile sound: the shots fly silent.
@@ -256,7 +256,7 @@ TEST_F(Volley, NoRecordLaunchesNothingAndQuietRecordsFollowNothing) {
   EXPECT_EQ(shots.size(), 2u);
   EXPECT_EQ(sounds.size(), 1u);
   EXPECT_EQ(sounds[0].event, 80u);
-  EXPECT_EQ(count(REC_TASK_SOUND_START), 0u);
+  EXPECT_EQ(count(AT_REC_TASK_SOUND_START), 0u);
   // A missing definition is passed on as 0; projectiles not created get no sound.
   put_u32(REC8 + 76, 901);
   next_projectile = 0;
@@ -264,7 +264,7 @@ TEST_F(Volley, NoRecordLaunchesNothingAndQuietRecordsFollowNothing) {
   call<void>(VOLLEY, LAUNCHER, 2, 2, MATRIX, 0u, VOLLEY_ID, 40.0f, 8.0f, 90.0f);
   ASSERT_EQ(shots.size(), 2u);
   EXPECT_EQ(shots[0].definition, 0u);
-  EXPECT_EQ(count(REC_TASK_SOUND_START), 0u);
+  EXPECT_EQ(count(AT_REC_TASK_SOUND_START), 0u);
 }
 
 }  // namespace target_volley_cases

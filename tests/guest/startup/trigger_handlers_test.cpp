@@ -163,7 +163,8 @@ TEST_F(TriggerHandlers, ParticipantHealthComparesWithAFractionOfTheMaximum) {
   };
   for (u32 entry : PARTICIPANT_HEALTH) {
     for (const Case& k : cases) {
-      SCOPED_TRACE(testing::Message() << std::hex << entry << " " << k.descriptor << " op " << k.op);
+      SCOPED_TRACE(testing::Message()
+                   << std::hex << entry << " " << k.descriptor << " op " << k.op);
       participant(2, k.descriptor, k.at, k.value, k.maximum);
       // the other class's pair holds values that would answer otherwise
       put_f32(OBJ + (k.at == 1328 ? 560 : 1328), 1000.0f);
@@ -177,7 +178,8 @@ TEST_F(TriggerHandlers, ParticipantHealthComparesWithAFractionOfTheMaximum) {
 TEST_F(TriggerHandlers, MissingParticipantsAndObjectsGiveZero) {
   participant(1, DESC_CHILD, 1328, 1.0f, 100.0f);
   args({0, LT, f(0.5f)});  // participant 0: no table word
-  for (u32 entry : {PARTICIPANT_HEALTH[0], PARTICIPANT_STATE[0]}) EXPECT_EQ(call<u32>(entry, CTX), 0u);
+  for (u32 entry : {PARTICIPANT_HEALTH[0], PARTICIPANT_STATE[0]})
+    EXPECT_EQ(call<u32>(entry, CTX), 0u);
   put_u32(PART + 16, 0);  // participant 1 without an object
   args({1, LT, f(0.5f)});
   EXPECT_EQ(call<u32>(PARTICIPANT_HEALTH[0], CTX), 0u);
@@ -225,7 +227,7 @@ TEST_F(TriggerHandlers, GroupTallyComparesTheLowByteOfTheTally) {
   tally = 0x1203;
   args({EQ, 3});
   EXPECT_EQ(call<u32>(GROUP_TALLY, CTX), 1u);
-  EXPECT_EQ(last(GROUP_TALLY_APPLY).a[0], INSTANCE);
+  EXPECT_EQ(last(AT_GROUP_TALLY_APPLY).a[0], INSTANCE);
   args({EQ, 0x1203});
   EXPECT_EQ(call<u32>(GROUP_TALLY, CTX), 0u);
   tally = 0xff;
@@ -252,14 +254,14 @@ TEST_F(TriggerHandlers, PlayerActivityAnswersTwoForActiveAndThreeForInactive) {
 TEST_F(TriggerHandlers, PlayerSoundIsDoneWithOrWithoutAPlayer) {
   args({1, 40, 41});
   EXPECT_EQ(call<u32>(PLAYER_SOUND, CTX), 1u);
-  Call k = last(REC_TASK_SOUND_START);
+  Call k = last(AT_REC_TASK_SOUND_START);
   EXPECT_EQ(k.a[0], PLAYER1);
   EXPECT_EQ(k.a[1], 40u);
   EXPECT_EQ(k.a[2], 41u);
   EXPECT_EQ(k.a[3], 1u);
   args({0, 42, 43});
   EXPECT_EQ(call<u32>(PLAYER_SOUND, CTX), 1u);
-  EXPECT_EQ(last(REC_TASK_SOUND_START).a[0], PLAYER0);
+  EXPECT_EQ(last(AT_REC_TASK_SOUND_START).a[0], PLAYER0);
   log.clear();
   for (u32 key : {2u, u32(-1)}) {
     args({key, 40, 41});
@@ -268,7 +270,7 @@ TEST_F(TriggerHandlers, PlayerSoundIsDoneWithOrWithoutAPlayer) {
   registry(0, PLAYER1);
   args({0, 40, 41});
   EXPECT_EQ(call<u32>(PLAYER_SOUND, CTX), 1u);
-  EXPECT_EQ(count(REC_TASK_SOUND_START), 0u);
+  EXPECT_EQ(count(AT_REC_TASK_SOUND_START), 0u);
 }
 
 TEST_F(TriggerHandlers, TheNeverDoneCommandGivesZero) {
