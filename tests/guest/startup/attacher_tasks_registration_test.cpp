@@ -114,7 +114,7 @@ TEST_F(AttacherTaskRegistration, EveryEntryReachesItsFunction) {
        },
        [&] { EXPECT_EQ(get_u32(0x35e170 + 8), 0x19b250u); }},
       {0x19b080, [&] { EXPECT_EQ(call<u32>(0x19b080), 1u); },
-       [&] { EXPECT_EQ(count(GAME_KEYTABLE_FIND), 8u); }},
+       [&] { EXPECT_EQ(count(AT_KEYTABLE_FIND), 8u); }},
       {0x19b200, [&] { EXPECT_EQ(call<u32>(0x19b200, CTX), 0u); }, [] {}},
       {0x19b250,
        [&] {

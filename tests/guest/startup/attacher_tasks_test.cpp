@@ -80,11 +80,25 @@ void AttacherTasksTest::SetUp() {
     mem_store32(q + 148, ground_hit);
     mem_storef(q + 128, ground_t);
   });
+  stub_with(AT_KEYTABLE_FIND, [](GuestContext& c) {
+    const u32 slot = reg_u32(c, R_A0);
+    reg_set_u32(c, R_V0,
+                slot < 4 ? guest::table_bsearch_pair(c, KEYED_DIRECTORIES + 4 * slot,
+                                                     s32(reg_u32(c, R_A1)), s32(reg_u32(c, R_A2)))
+                         : 0);
+  });
   stub_with(AT_NAME_KEY_INIT, [](GuestContext& c) {
     const u32 record = reg_u32(c, R_A0), text = reg_u32(c, R_A1);
     mem_store32(record + 8, guest::name_hash_text(text));
     mem_store32(record + 12, text);
   });
+}
+
+void AttacherTasksTest::keyed_directory(u32 slot, u32 image, const std::vector<u32>& records) {
+  put_u32(KEYED_DIRECTORIES + 4 * slot, image);
+  put_u32(image + guest::KIMAGE_COUNT, u32(records.size()));
+  for (u32 i = 0; i < records.size(); ++i)
+    put_u32(image + guest::KIMAGE_RECORDS + 4 * i, records[i]);
 }
 
 void AttacherTasksTest::arena(u32 bytes) {

@@ -43,6 +43,12 @@ class AttacherTasksTest : public StartupTest {
   // Registry slots {key, object, pad, active} of keys 0 and 1, and the count of objects.
   void registry(u32 object0, u32 object1, bool active0 = true, bool active1 = true);
 
+  // The keyed resource directory of keyed-table slot `slot`: `records` (sorted by their key
+  // pair) in an image at `image`. The lookup by guest address answers from it as the directory
+  // does.
+  static constexpr u32 KEYED_DIRECTORIES = 0x3ba840;  // the level driver's four directory words
+  void keyed_directory(u32 slot, u32 image, const std::vector<u32>& records);
+
   // The seven floats of each fx_view_draw call.
   std::vector<std::array<f32, 7>> view_draws;
 

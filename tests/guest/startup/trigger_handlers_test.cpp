@@ -95,22 +95,25 @@ class TriggerDefs : public TriggerHandlers {
   void SetUp() override {
     TriggerHandlers::SetUp();
     put_string(TRIG_FMT_NO_DEFINITION, "no trigger %d");
-    stub_with(GAME_KEYTABLE_FIND, [this](GuestContext& c) {
-      const u32 slot = reg_u32(c, R_A0), key1 = reg_u32(c, R_A1), key2 = reg_u32(c, R_A2);
-      u32 group = 0;
-      if (slot == 3 && key1 == 16 && key2 < 8 && present[key2]) group = GROUPS + 0x100 * key2;
-      reg_set_u32(c, R_V0, group);
-    });
   }
   // Group i of keyed table 3 exists; with_property: it holds property 9000, whose resource
   // object's word +20 is definition i.
   void group(u32 i, bool with_property) {
     present[i] = true;
     const u32 g = GROUPS + 0x100 * i;
-    put_u32(g + 8, 2);
+    put_words(g, {16, i, 2});
     put_words(g + 12, {7000, 0, 0, 0x1234});
     put_words(g + 28, {with_property ? 9000u : 9001u, 0, 0, RESOURCES + 0x40 * i});
     put_u32(RESOURCES + 0x40 * i + 20, DEFS + 0x100 * i);
+  }
+  // Keyed table 3 of the groups made so far, beside a group of another key pair.
+  void directory() {
+    std::vector<u32> records;
+    put_words(GROUPS + 0x1000, {15, 3, 0});
+    records.push_back(GROUPS + 0x1000);
+    for (u32 i = 0; i < 8; ++i)
+      if (present[i]) records.push_back(GROUPS + 0x100 * i);
+    keyed_directory(3, GROUPS + 0x2000, records);
   }
   bool logged(const std::string& text) {
     for (u32 line = 0; line < 200; ++line)
@@ -125,8 +128,8 @@ TEST_F(TriggerDefs, DefinitionsOfTheKeyedGroupsAreRegisteredAndMissingOnesLogged
   group(2, false);
   group(3, true);
   group(7, true);
+  directory();
   EXPECT_EQ(call<u32>(DEFS_LOAD), 1u);
-  EXPECT_EQ(count(GAME_KEYTABLE_FIND), 8u);
   ASSERT_EQ(get_u32(LIB_COUNT), 3u);
   EXPECT_EQ(get_u32(LIBS), DEFS);
   EXPECT_EQ(get_u32(LIBS + 4), DEFS + 0x300);
@@ -137,9 +140,11 @@ TEST_F(TriggerDefs, DefinitionsOfTheKeyedGroupsAreRegisteredAndMissingOnesLogged
 
 TEST_F(TriggerDefs, AFullModuleStopsTheLoadAtTheFirstRefusal) {
   put_u32(LIB_COUNT, 7);
-  for (u32 i = 0; i < 8; ++i) group(i, true);
+  // Groups 2..7 lack the property: a look at any of them would be logged.
+  for (u32 i = 0; i < 8; ++i) group(i, i < 2);
+  directory();
   EXPECT_EQ(call<u32>(DEFS_LOAD), 0u);
-  EXPECT_EQ(count(GAME_KEYTABLE_FIND), 2u);  // index 1 was refused; 2..7 never looked at
+  EXPECT_FALSE(logged("no trigger"));  // index 1 was refused; 2..7 never looked at
   EXPECT_EQ(get_u32(LIB_COUNT), 8u);
   EXPECT_EQ(get_u32(LIBS + 28), DEFS);
 }
