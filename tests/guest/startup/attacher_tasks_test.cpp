@@ -11,10 +11,23 @@ constexpr u32 RECORDERS[] = {AT_SOUND_SET_VOLUME_FADE, AT_SOUND_START,
 
 constexpr u32 SET_MATRIX = 52;
 
+// The module's own entries. The shared start-up fixture may stand in for some of them (for the
+// tests of their callers); these tests reach the translated functions themselves.
+constexpr u32 OWN_ENTRIES[] = {
+    0x19a210, 0x19a270, 0x19a2b0, 0x19a300, 0x19a3a0, 0x19a400, 0x19a4c0, 0x19a550, 0x19a800,
+    0x19a5a0, 0x19a5d0, 0x19a6c0, 0x19a860, 0x19a880, 0x19a920, 0x19a9c0, 0x19a740, 0x19af80,
+    0x19b080, 0x19b120, 0x19b1a0, 0x19b2d0, 0x19b140, 0x19b1c0, 0x19b2f0, 0x19b160, 0x19b1e0,
+    0x19b310, 0x19b180, 0x19b230, 0x19b210, 0x19b250, 0x19b330, 0x19b430, 0x19b4c0, 0x19b520,
+    0x19b560, 0x19ab10, 0x19ac30, 0x19b7e0, 0x19bae0, 0x19ba90, 0x19b600, 0x19b6a0, 0x19b970,
+    0x19c490, 0x19c570, 0x19bc60, 0x19bc80, 0x19c630, 0x19c860, 0x19c6d0, 0x19c8f0, 0x19cb40,
+    0x19c9a0};
+
 }  // namespace
 
 void AttacherTasksTest::SetUp() {
   StartupTest::SetUp();
+  for (u32 a : OWN_ENTRIES)
+    if (const GuestFn fn = guest_function_find(a)) on_call(a, [fn](GuestContext& c) { fn(c); });
   for (u32 a : RECORDERS) stub(a);
   // The pool's node helpers behave as their module does.
   stub_with(ATT_NODE_INIT, [](GuestContext& c) {
