@@ -1,9 +1,13 @@
 // The render pipeline core: the DMA packet contexts through which every renderer hands its DMA
 // tags, VIF codes and GIF packets to the DMA controller (VIF1, GIF and VIF0 channels), their
 // ring buffers and staging windows, their frame cycle and DMAC interrupt handler, the choice of
-// the texture transfer path and the PATH3 mask switch. Translated guest functions that other
-// translated code calls directly; records and buffers are guest addresses.
+// the texture transfer path and the PATH3 mask switch, the GS memory area, immediate DIRECT
+// packets, the render state and texture state stacks and the render core's set-up. Translated
+// guest functions that other translated code calls directly; records and buffers are guest
+// addresses.
 #pragma once
+#include "guest/display/display.h"
+#include "guest/platform/cxx.h"
 #include "runtime/core/guest.h"
 
 namespace guest {
@@ -47,9 +51,6 @@ inline bool dpk_is_scratchpad(u32 address) { return (address & DPK_SPR_BITS) == 
 constexpr u32 DMATAG_CNT = 0x10000000, DMATAG_NEXT = 0x20000000, DMATAG_REF = 0x30000000,
               DMATAG_CALL = 0x50000000, DMATAG_END = 0x70000000, DMATAG_CNT_IRQ = 0x90000000;
 constexpr u32 VIFCODE_FLUSH = 0x11000000;
-
-// The guest address of operation `slot` of a packet context's table.
-inline u32 dpk_op(u32 context, u32 slot) { return mem_load32(mem_load32(context) + slot); }
 
 // Kick modes: queued for the vertical blank, started at the end of the frame, synchronous.
 constexpr u32 DPK_KICK_VBLANK = 0, DPK_KICK_AT_END = 1, DPK_KICK_SYNC = 2;
@@ -145,5 +146,181 @@ constexpr u32 VIF_PATH3_MASK_BLOCK = 0x3d01c0, VIF_PATH3_MASK_QWC = 1;
 void render_set_vif_mode(GuestContext& c, s32 mode);
 void render_vif_path3_open(GuestContext& c);
 void render_vif_path3_mask(GuestContext& c);
+
+// ---- GS memory area (GsMemArea, 140 bytes) ----
+
+// The one area, and the words of the texture use protocol the render core resets.
+constexpr u32 GSMEM_AREA = 0x3d2a00;
+constexpr u32 TEX_PENDING_UPLOADS = 0x399ad0;   // s32
+constexpr u32 TEX_TRANSIENT_USES = 0x399ad4;    // u16
+constexpr u32 TEX_PERSISTENT_USES = 0x399ad8;   // u16
+constexpr u32 TEX_HALF_INDEX = 0x399adc;        // s32: 0 half 0, else half 1
+constexpr u32 TEX_SYNC_PHASE = 0x399aec;        // s32
+
+// GsMemArea fields. A transient half is four words {start, end, tail, head}; half 1 follows
+// half 0, and the working fields have the same order.
+constexpr u32 GSM_TRANSIENT_COUNT = 0, GSM_FREE_SLOT = 4, GSM_PLACE_SLOT = 8, GSM_PLACED = 12,
+              GSM_PERSISTENT_COUNT = 44, GSM_PERSISTENT = 48, GSM_WORK_START = 88,
+              GSM_WORK_END = 92, GSM_WORK_TAIL = 96, GSM_WORK_HEAD = 100,
+              GSM_PERSISTENT_TOP = 104, GSM_HALF0_START = 108, GSM_HALF0_END = 112,
+              GSM_HALF0_TAIL = 116, GSM_HALF0_HEAD = 120, GSM_HALF1_START = 124,
+              GSM_HALF1_END = 128, GSM_HALF1_TAIL = 132, GSM_HALF1_HEAD = 136;
+constexpr u32 GSM_AREA_BYTES = 140, GSM_RING_SLOTS = 8, GSM_PERSISTENT_SLOTS = 10;
+constexpr u32 GSM_HALF_START = 0, GSM_HALF_END = 4, GSM_HALF_TAIL = 8, GSM_HALF_HEAD = 12;
+constexpr u32 GSM_HALF_STRIDE = GSM_HALF1_START - GSM_HALF0_START;
+
+// GS local memory: 4 MiB of 8 KiB pages; the palettes of a Surface share one page.
+constexpr u32 GS_MEMORY_BYTES = 0x400000, GS_PAGE_BYTES = 8192;
+
+u32 gsmem_area_construct(GuestContext& c, u32 area);
+void gsmem_area_init(GuestContext& c, u32 area);
+void gsmem_alloc_transient(GuestContext& c, u32 area, u32 s);
+void gsmem_free_transient(GuestContext& c, u32 area, u32 s);
+void gsmem_alloc_persistent(GuestContext& c, u32 area, u32 s);
+void gsmem_free_persistent(GuestContext& c, u32 area, u32 s);
+u32 gsmem_image_bytes(GuestContext& c, u32 unused, u32 width, u32 height, u32 psm);
+u32 gsmem_take(GuestContext& c, u32 area, u32 n);
+void gsmem_give(GuestContext& c, u32 area, u32 n);
+// render_clut_swizzle (the CSM1 palette reorder) is declared with the Surface record.
+
+// ---- immediate DIRECT packets on the VIF1 context ----
+
+// The four words of the one packet open at a time, shared by every in-place writer.
+constexpr u32 DIRECT_PKT_COUNT = 0x399af8;  // s32: A+D qwords written so far
+constexpr u32 DIRECT_PKT_DATA = 0x399afc;   // first A+D qword
+constexpr u32 DIRECT_PKT_VIF = 0x399b00;    // the qword with the DIRECT code
+constexpr u32 DIRECT_PKT_TAG = 0x399b10;    // the GIF tag
+constexpr u32 DIRECT_PKT_ROOM = 512;        // qwords every writer opens with
+
+// Open (room for `qwords` A+D qwords; result: where the first one goes), append, close. Host
+// helpers of the translated writers: the game writes these steps inline.
+u32 direct_pkt_open(GuestContext& c, u32 qwords = DIRECT_PKT_ROOM);
+void direct_pkt_ad(u32 reg, u64 value);
+void direct_pkt_close(GuestContext& c);
+
+// ---- render state (RenderState, 368 bytes) and its stack ----
+
+constexpr u32 RSTATE_DEPTH = 0x399af4;     // s32: index of the current record
+constexpr u32 RSTATE_DEFAULTS = 0x3d3780;  // directly below stack record 0
+constexpr u32 RSTATE_STACK = 0x3d38f0;
+constexpr u32 RSTATE_BYTES = 368, RSTATE_RECORDS = 4;
+
+// RenderState fields: a ready-to-send chain element (cnt tag with FLUSH and DIRECT 16, GIF tag,
+// fifteen A+D writes: value at the offset, register address 8 bytes on), then the targets,
+// viewport and screen matrix.
+constexpr u32 RS_CHAIN_HEADER = 0, RS_GIF_TAG = 16, RS_COLCLAMP = 32, RS_CLAMP = 48,
+              RS_TEST = 64, RS_ZBUF = 80, RS_ALPHA = 96, RS_PABE = 112, RS_SCISSOR = 128,
+              RS_DIMX = 144, RS_DTHE = 160, RS_XYOFFSET = 176, RS_PRMODECONT = 192,
+              RS_PRIM = 208, RS_PRMODE = 224, RS_FRAME = 240, RS_FBA = 256;
+constexpr u32 RS_PACKET_BYTES = 272, RS_PACKET_QWORDS = 17;
+constexpr u32 RS_COLOR_TARGET = 272, RS_DEPTH_TARGET = 276, RS_VIEWPORT_WIDTH = 280,
+              RS_VIEWPORT_HEIGHT = 284, RS_ORIGIN_X = 288, RS_ORIGIN_Y = 292,
+              RS_RESERVED = 296, RS_SCREEN_MATRIX = 304;
+
+// The current record, found through the depth word afresh.
+inline u32 rstate_current() { return RSTATE_STACK + RSTATE_BYTES * mem_load32(RSTATE_DEPTH); }
+
+void rstate_init(GuestContext& c);
+void rstate_load_defaults(GuestContext& c);
+void rstate_push(GuestContext& c);
+void rstate_pop(GuestContext& c);
+void rstate_emit(GuestContext& c);
+void rstate_set_viewport(GuestContext& c, s32 width, s32 height, s32 mode);
+void rstate_set_viewport_explicit(GuestContext& c, s32 width, s32 height, s32 origin_x,
+                                  s32 origin_y, u32 matrix);
+s32 rstate_get_viewport_width(GuestContext& c);
+s32 rstate_get_viewport_height(GuestContext& c);
+s32 rstate_get_origin_x(GuestContext& c);
+s32 rstate_get_origin_y(GuestContext& c);
+u32 rstate_get_screen_matrix(GuestContext& c);
+u32 rstate_get_target_width(GuestContext& c);
+u32 rstate_get_target_height(GuestContext& c);
+u64 rstate_get_frame(GuestContext& c);
+u32 rstate_construct(GuestContext& c, u32 record);
+
+// Register setters: one field (or a small group) of one register value of the current record.
+void rstate_set_color_clamp(GuestContext& c, u32 on);
+void rstate_set_wrap_s(GuestContext& c, u32 mode);
+void rstate_set_wrap_t(GuestContext& c, u32 mode);
+void rstate_set_clamp_min_u(GuestContext& c, u32 u);
+void rstate_set_clamp_max_u(GuestContext& c, u32 u);
+void rstate_set_clamp_min_v(GuestContext& c, u32 v);
+void rstate_set_clamp_max_v(GuestContext& c, u32 v);
+void rstate_set_alpha_test(GuestContext& c, u32 on);
+void rstate_set_alpha_method(GuestContext& c, u32 method);
+void rstate_set_alpha_ref(GuestContext& c, u32 ref);
+void rstate_set_alpha_fail(GuestContext& c, u32 mode);
+void rstate_set_dest_alpha_test(GuestContext& c, u32 on);
+void rstate_set_dest_alpha_mode(GuestContext& c, u32 mode);
+void rstate_set_depth_test(GuestContext& c, u32 method);
+void rstate_set_depth_write(GuestContext& c, u32 on);
+void rstate_set_depth_target(GuestContext& c, u32 surface);
+void rstate_set_blend(GuestContext& c, u32 a, u32 b, u32 cc, u32 d, u32 fix);
+void rstate_set_blend_preset(GuestContext& c, s32 preset);
+void rstate_set_scissor(GuestContext& c, u32 x0, u32 y0, u32 x1, u32 y1);
+void rstate_set_dither(GuestContext& c, u32 on);
+void rstate_set_xy_offset(GuestContext& c, u32 x, u32 y);
+void rstate_set_prim_type(GuestContext& c, u32 type, u32 fst);
+void rstate_set_gouraud(GuestContext& c, u32 on);
+void rstate_set_texture_enable(GuestContext& c, u32 on);
+void rstate_set_fog_enable(GuestContext& c, u32 on);
+void rstate_set_blend_enable(GuestContext& c, u32 on);
+void rstate_set_antialias(GuestContext& c, u32 on);
+void rstate_set_color_target(GuestContext& c, u32 surface);
+void rstate_set_frame_mask(GuestContext& c, u32 mask);
+void rstate_set_alpha_correction(GuestContext& c, u32 on);
+
+// ---- texture state (TextureState, 128 bytes) stack and the render core's set-up ----
+
+constexpr u32 TEXSTATE_STACK = 0x3d2b00, TEXSTATE_DEPTH = 0x399af0;
+constexpr u32 TEXSTATE_BYTES = 128, TEXSTATE_RECORDS = 9;
+
+// TextureState fields: a 7-qword packet fragment (FLUSH and DIRECT 6, GIF tag, five A+D
+// writes: value at the offset, register address 8 bytes on), then the staged TEX0 and TEX1
+// bits that override theirs at each emission.
+constexpr u32 TS_VIFCODES = 0, TS_GIF_TAG = 16, TS_TEX0 = 32, TS_TEX1 = 48, TS_MIPTBP1 = 64,
+              TS_MIPTBP2 = 80, TS_TEXA = 96, TS_STAGED_TEX0 = 112, TS_STAGED_TEX1 = 120;
+constexpr u32 TS_PACKET_QWORDS = 7;
+
+inline u32 texstate_current() {
+  return TEXSTATE_STACK + TEXSTATE_BYTES * mem_load32(TEXSTATE_DEPTH);
+}
+
+// Prebuilt packet blocks of the texture transfers, written once by render_core_init.
+constexpr u32 TEX_WINDOW_FIRST_BLOCK = 0x3d0200, TEX_WINDOW_FIRST_QWC = 36;
+constexpr u32 TEX_WINDOW_BLOCK = 0x3d0480, TEX_WINDOW_QWC = 41;
+constexpr u32 TEX_GIF_FILLER_BLOCK = 0x3d0780, TEX_GIF_FILLER_QWC = 513;
+constexpr u32 TEX_WINDOW_CLOSE_BLOCK = 0x3d2800, TEX_WINDOW_CLOSE_QWC = 5;
+constexpr u32 TEX_XFER_HEADER = 0x3d2880, TEX_XFER_HEADER_QWC = 6;
+constexpr u32 TEX_XFER_DIRECT = 0x3d2900, TEX_XFER_IMAGE_TAG = 0x3d2910;
+constexpr u32 TEX_FLUSH_BLOCK = 0x3d2980, TEX_FLUSH_QWC = 3;
+constexpr u32 TEX_GREY_RAMP = 0x3d2f80, TEX_ALPHA_RAMP = 0x3d3380;  // 256 colours each, CSM1
+
+void render_core_init(GuestContext& c);
+void texstate_push(GuestContext& c);
+void texstate_pop(GuestContext& c);
+void texstate_emit(GuestContext& c);
+void texstate_set_tfx(GuestContext& c, u32 tfx);
+void texstate_set_tcc(GuestContext& c, u32 tcc);
+void texstate_set_filter(GuestContext& c, u32 min_filter, u32 mag_filter);
+void texstate_set_lod(GuestContext& c, u32 l, f32 k);
+
+// GS register addresses and GIF tag words the render core writes.
+constexpr u32 GSR_PRIM = 0x00, GSR_TEX0_1 = 0x06, GSR_CLAMP_1 = 0x08, GSR_TEX1_1 = 0x14,
+              GSR_XYOFFSET_1 = 0x18, GSR_PRMODECONT = 0x1a, GSR_PRMODE = 0x1b,
+              GSR_MIPTBP1_1 = 0x34, GSR_MIPTBP2_1 = 0x36, GSR_TEXA = 0x3b, GSR_TEXFLUSH = 0x3f,
+              GSR_SCISSOR_1 = 0x40, GSR_ALPHA_1 = 0x42, GSR_DIMX = 0x44, GSR_DTHE = 0x45,
+              GSR_COLCLAMP = 0x46, GSR_TEST_1 = 0x47, GSR_PABE = 0x49, GSR_FBA_1 = 0x4a,
+              GSR_FRAME_1 = 0x4c, GSR_ZBUF_1 = 0x4e, GSR_BITBLTBUF = 0x50, GSR_TRXPOS = 0x51,
+              GSR_TRXREG = 0x52, GSR_TRXDIR = 0x53, GSR_NOP_REG = 0x7f;
+constexpr u64 GIFTAG_EOP = 0x8000, GIFTAG_NREG1 = 1ull << 60, GIFTAG_FLG_IMAGE = 2ull << 58;
+constexpr u64 GIFTAG_REGS_AD = 0xe;
+// The low half of a PACKED tag with one A+D descriptor: NLOOP, EOP, NREG 1.
+constexpr u64 giftag_ad(u32 nloop, bool eop) {
+  return (nloop & 0x7fff) | (eop ? GIFTAG_EOP : 0) | GIFTAG_NREG1;
+}
+constexpr u32 VIFCODE_FLUSHA = 0x13000000;
+constexpr u32 vifcode_direct(u32 qwc) { return 0x50000000u | qwc; }
+constexpr u32 vifcode_mskpath3(bool masked) { return 0x06000000u | (masked ? 0x8000u : 0u); }
 
 }  // namespace guest

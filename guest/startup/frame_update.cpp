@@ -1,6 +1,7 @@
 // One frame of the running game: the clamped time step, pads joining or asking for things, the
 // play state's step (chosen by the state table in the game's data), the world pass, the fade,
 // the HUD and the three on-screen messages, and the state changes the steps asked for.
+#include "guest/render/render.h"
 #include "guest/math/math.h"
 #include "guest/startup/startup_private.h"
 
@@ -90,10 +91,10 @@ void pending_pad(GuestContext& c, u32 p) {
 
 void viewport_pass(GuestContext& c) {
   const u32 w = mem_load32(G_SCREEN_W), h = mem_load32(G_SCREEN_H);
-  ps2_invoke<void>(c, RSTATE_SET_VIEWPORT, w, h, 2u);
-  const u32 m = ps2_invoke<u32>(c, RSTATE_GET_SCREEN_MATRIX);
-  ps2_invoke<void>(c, RSTATE_SET_VIEWPORT_EXPLICIT, w, h, 0u, 0u, m);
-  ps2_invoke<void>(c, RSTATE_EMIT);
+  rstate_set_viewport(c, s32(w), s32(h), 2);
+  const u32 m = rstate_get_screen_matrix(c);
+  rstate_set_viewport_explicit(c, s32(w), s32(h), 0, 0, m);
+  rstate_emit(c);
 }
 
 void overlay_call(GuestContext& c, u32 p, u32 slot, f32 step) {

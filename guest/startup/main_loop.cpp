@@ -1,6 +1,7 @@
 // The game's main function and main loop: static construction, the application object, the
 // top-level phase machine with its four phases, and one pass of the loop per frame. The loop
 // ends when a phase that reports done names no phase to follow it.
+#include "guest/display/display.h"
 #include "guest/platform/cxx.h"
 #include "guest/startup/startup_private.h"
 
@@ -87,7 +88,7 @@ void game_fsm_start(GuestContext& c, u32 m, u32 path) {
   ps2_invoke<void>(c, vmethod(current, PHASE_ENTER), current, 0u);
   mem_store8(m + FSM_DISP_PROGRESSIVE, mem_load8(G_DISP_PROGRESSIVE));
   mem_store8(m + FSM_DISP_STANDARD, mem_load8(G_DISP_STANDARD));
-  mem_store8(m + FSM_DISP_MODE, u8(ps2_invoke<u32>(c, DISP_GET_MODE_BYTE)));
+  mem_store8(m + FSM_DISP_MODE, u8(disp_get_circuit_blend(c)));
 }
 GUEST_FUNCTION(game_fsm_start, 0x123cf0)
 
@@ -95,12 +96,12 @@ u32 game_frame_step(GuestContext& c, u32 m) {
   bool changed = mem_load8(G_DISP_PROGRESSIVE) != mem_load8(m + FSM_DISP_PROGRESSIVE) ||
                  mem_load8(G_DISP_STANDARD) != mem_load8(m + FSM_DISP_STANDARD);
   if (!changed)
-    changed = u8(ps2_invoke<u32>(c, DISP_GET_MODE_BYTE)) != mem_load8(m + FSM_DISP_MODE);
+    changed = u8(disp_get_circuit_blend(c)) != mem_load8(m + FSM_DISP_MODE);
   const u32 app = mem_load32(G_APP_PTR);
   if (changed) {
     mem_store8(m + FSM_DISP_PROGRESSIVE, mem_load8(G_DISP_PROGRESSIVE));
     mem_store8(m + FSM_DISP_STANDARD, mem_load8(G_DISP_STANDARD));
-    mem_store8(m + FSM_DISP_MODE, u8(ps2_invoke<u32>(c, DISP_GET_MODE_BYTE)));
+    mem_store8(m + FSM_DISP_MODE, u8(disp_get_circuit_blend(c)));
     call_slot(c, app, APP_DISPLAY_CHANGED);
   }
   ps2_invoke<void>(c, SYS_FRAME_STEP);

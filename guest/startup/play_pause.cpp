@@ -1,6 +1,7 @@
 // The play phase's pause and resume, the dialog that scripts open on its HUD, the choice of a
 // pad, the HUD set-up, the per-run seeding of the random generators, the input recorder's frame
 // step, the prompt that invites a further pad to join and the pulsing request message.
+#include "guest/display/display.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/platform/libc.h"
@@ -284,7 +285,7 @@ void game_request_draw(GuestContext& c, f32 step) {
   GuestFrame frame(c, 32);
   const u32 left = frame.at(0), right = frame.at(4), top = frame.at(8), bottom = frame.at(12);
   const u32 xa = frame.at(16), ya = frame.at(20);
-  ps2_invoke<void>(c, DISP_GET_VIDEO_METRICS, left, right, top, bottom);
+  disp_get_video_metrics(c, left, right, top, bottom);
   const s32 width = s32(mem_load32(right)) - s32(mem_load32(left));
   const s32 height = ps2_invoke<s32>(c, TEXT_LAYOUT_MARKUP, text, REQUEST_FONT, width);
   mem_store32(xa, mem_load32(left));

@@ -2,8 +2,10 @@
 // layers whose grey level and alpha-test threshold follow the game's phase sequence, so that it
 // brightens, glows and fades in cycles; a screen fade covers and uncovers it, and a callback can
 // take the frame over while the screen is in its callback states.
+#include "guest/display/display.h"
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
+#include "guest/render/render.h"
 #include "guest/script/script.h"
 #include "guest/startup/overlays_private.h"
 #include "guest/system/system.h"
@@ -299,16 +301,16 @@ void game_pulse_set_surfaces(GuestContext&) {
 GUEST_FUNCTION(game_pulse_set_surfaces, 0x19d5c0)
 
 void game_pulse_layout_surfaces(GuestContext& c) {
-  ps2_invoke(c, overlays::OV_SURFACE_LAYOUT, mem_load32(startup::G_PULSE_SURFACE_A));
-  ps2_invoke(c, overlays::OV_SURFACE_LAYOUT, mem_load32(startup::G_PULSE_SURFACE_B));
+  surface_layout(c, mem_load32(startup::G_PULSE_SURFACE_A));
+  surface_layout(c, mem_load32(startup::G_PULSE_SURFACE_B));
 }
 GUEST_FUNCTION(game_pulse_layout_surfaces, 0x19d5f0)
 
 void game_pulse_draw(GuestContext& c, u32 record) {
   using namespace startup;
   using namespace overlays;
-  ps2_invoke(c, OV_RSTATE_PUSH);
-  ps2_invoke(c, OV_TEXSTATE_PUSH);
+  rstate_push(c);
+  texstate_push(c);
   GuestFrame frame(c, 2 * OV_IMG_BYTES);
   const u32 large = mem_load32(G_PULSE_SURFACE_A), small = mem_load32(G_PULSE_SURFACE_B);
   pulse_detail::pulse_image_acquire(c, record, PULSE_IMAGE_A, frame.at(0), large);
@@ -318,9 +320,9 @@ void game_pulse_draw(GuestContext& c, u32 record) {
   mem_store32(record + PULSE_IMAGE_A, 0);
   ps2_invoke(c, OV_RENDER_TEX_RELEASE_A, mem_load32(G_PULSE_SURFACE_B));
   mem_store32(record + PULSE_IMAGE_B, 0);
-  ps2_invoke(c, OV_TEXSTATE_POP);
-  ps2_invoke(c, OV_RSTATE_POP);
-  ps2_invoke(c, OV_RSTATE_EMIT);
+  texstate_pop(c);
+  rstate_pop(c);
+  rstate_emit(c);
 }
 GUEST_FUNCTION(game_pulse_draw, 0x19d630)
 

@@ -52,10 +52,7 @@ constexpr u32 HEAP_RESET = 0x1c3960, HEAP_LOCK = 0x1c39f0;
 constexpr u32 FSM_GLOBAL_SET = 0x12a6f0;
 // Display and render state.
 constexpr u32 DISP_FRAME_BEGIN = 0x1bdae0, DISP_FRAME_END = 0x1bde60, DISP_PRESENT = 0x1bdf50,
-              DISP_WAIT_PACKETS = 0x1be0b0, DISP_SET_TWO_VBLANK_MODE = 0x1be150,
-              DISP_GET_MODE_BYTE = 0x1be490;
-constexpr u32 RSTATE_SET_VIEWPORT_EXPLICIT = 0x1cd770, RSTATE_SET_VIEWPORT = 0x1cdae0,
-              RSTATE_GET_SCREEN_MATRIX = 0x1cdf90, RSTATE_EMIT = 0x1ceb20;
+              DISP_WAIT_PACKETS = 0x1be0b0, DISP_SET_TWO_VBLANK_MODE = 0x1be150;
 constexpr u32 RLIST_RESET_ALL = 0x1f2240;
 // Game state, profile, registry.
 constexpr u32 STATE_PLAYER_OF_PAD = 0x1531a0, STATE_TEST_FLAGS = 0x1531f0,
@@ -89,12 +86,10 @@ constexpr u32 STATE_SET_PAIR10 = 0x153130, STATE_GET_PAIR10 = 0x153160;
 constexpr u32 PROFILE_SNAPSHOT_WORK = 0x154270, PROFILE_ENTRY_SET_BYTE111 = 0x154f40;
 constexpr u32 EVLOG_FLUSH = 0x155c70;
 constexpr u32 CUE_REQUEST = 0x2deb30;
-constexpr u32 DISP_GET_VIDEO_METRICS = 0x1bddc0;
 constexpr u32 SEQ_FRAME_UPDATE = 0x1d96c0;
 // The large object's event queue and the flag arrays of the state machines.
 constexpr u32 LOBJ_EVENT_POST = 0x174160, LOBJ_EVENT_FIRE_KIND = 0x174510;
 constexpr u32 NATIVE_BYTEARRAY_SET = 0x1aec20;
-constexpr u32 SURFACE_LAYOUT = 0x1cec40;
 // Sound and movies.
 constexpr u32 SOUND_IS_GLOBAL_PAUSED = 0x265d10, SOUND_CATEGORY_SET_PAUSED = 0x265e20,
               SOUND_CATEGORY_SET_VOLUME = 0x265e90;

@@ -2,6 +2,7 @@
 // anything else of the game runs: constructors of other modules by guest address, arrays through
 // the run-time's array construction, destructors linked into the global destructor chain (which
 // nothing ever walks).
+#include "guest/render/render.h"
 #include "guest/startup/static_init_private.h"
 #include "guest/system/system.h"
 
@@ -152,7 +153,7 @@ void sinit_dmapkt_tables(GuestContext&) {
 GUEST_FUNCTION(sinit_dmapkt_tables, 0x38f7f0)
 
 void sinit_render_core_block(GuestContext& c) {
-  sinit_construct(c, RENDER_CORE_BLOCK_INIT, 0x3d2a00);
+  gsmem_area_construct(c, GSMEM_AREA);
 }
 GUEST_FUNCTION(sinit_render_core_block, 0x38f810)
 

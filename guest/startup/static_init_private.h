@@ -23,7 +23,6 @@ constexpr u32 CTOR_NOOP = 0x192460;  // the empty constructor's first entry
 constexpr u32 PTRSLOT_CTOR = 0x24f000;
 constexpr u32 CON_FONT_CONSTRUCT = 0x1bac10;
 constexpr u32 PAD_DEVICE_CTOR = 0x1c2720;
-constexpr u32 RENDER_CORE_BLOCK_INIT = 0x1c8840;
 constexpr u32 REC_KIND0_CTOR = 0x2434e0;
 constexpr u32 S48_SINGLETON_CTOR = 0x2a3ce0, S52_SINGLETON_CTOR = 0x2d0740;
 constexpr u32 MENU_BASE_CTOR = 0x2a6e30, MENU_SINGLETON_CTOR = 0x2e2180;

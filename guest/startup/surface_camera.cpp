@@ -1,5 +1,6 @@
 // Small virtual methods of the main module: accessors of an object that refers to a Surface,
 // a one-word setter, and the destructors of the cameras that the static initialisers build.
+#include "guest/display/display.h"
 #include "guest/oslib/oslib_io.h"
 #include "guest/platform/cxx.h"
 #include "guest/startup/startup_private.h"
@@ -34,7 +35,7 @@ using namespace surface_camera_detail;
 u32 game_surfref_layout(GuestContext& c, u32 holder) {
   const u32 s = mem_load32(holder + HOLDER_SURFACE);
   if (shared_return_1(c) == 0) return 0;
-  ps2_invoke<void>(c, SURFACE_LAYOUT, s);
+  surface_layout(c, s);
   return 1;
 }
 GUEST_FUNCTION(game_surfref_layout, 0x127e00)

@@ -806,6 +806,29 @@ def pack_files():
     write('repro', 'pack', 'directory_past_ram', u8(1) + u16(0) + bytes(b))
 
 
+# ---- Surface records ----------------------------------------------------------------------
+
+def surface(width, height, fmt, levels=1, palettes=0, planes=None, data=b''):
+    h = bytearray(128)
+    h[0:2] = b'pb'
+    struct.pack_into('<HIHHi', h, 2, 5, 0, width, height, fmt)
+    h[28] = levels
+    h[29] = palettes
+    tail = b''.join(u32(p) for p in planes) if planes is not None else b''
+    return bytes(h) + tail + data
+
+
+def surface_files():
+    write('corpus', 'surface', 'rgba32_two_levels', u8(0) + surface(64, 32, 0, 2, data=bytes(64)))
+    write('corpus', 'surface', 'idx8_palette', u8(0) + surface(16, 16, 4, 1, 1, data=bytes(1280)))
+    write('corpus', 'surface', 'idx4_at_end_of_ram', u8(1) + surface(8, 8, 6, 1, 1, data=bytes(96)))
+    inner = surface(8, 8, 0)
+    write('corpus', 'surface', 'three_planes',
+          u8(0) + surface(8, 8, 12, 0, planes=[140, 140 + 128, 140 + 256], data=inner * 3))
+    # Planes that name their own record: the nesting stops at its limit.
+    write('repro', 'surface', 'planes_name_themselves', u8(0) + surface(8, 8, 13, 1, planes=[0, 0, 0]))
+
+
 def main():
     elf_files()
     dma_files()
@@ -819,6 +842,7 @@ def main():
     tables_files()
     pack_files()
     nav_files()
+    surface_files()
     return 0
 
 

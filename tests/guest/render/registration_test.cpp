@@ -70,6 +70,71 @@ void render_set_vif_mode_entry(GuestContext&);
 void task_get_word100_entry(GuestContext&);
 void shared_return_void_entry(GuestContext&);
 void shared_return_1_entry(GuestContext&);
+// The GS memory area, render state, texture state and the render core's set-up.
+void gsmem_area_construct_entry(GuestContext&);
+void gsmem_area_init_entry(GuestContext&);
+void gsmem_alloc_transient_entry(GuestContext&);
+void gsmem_free_transient_entry(GuestContext&);
+void gsmem_alloc_persistent_entry(GuestContext&);
+void gsmem_free_persistent_entry(GuestContext&);
+void gsmem_image_bytes_entry(GuestContext&);
+void gsmem_take_entry(GuestContext&);
+void gsmem_give_entry(GuestContext&);
+void render_clut_swizzle_entry(GuestContext&);
+void rstate_init_entry(GuestContext&);
+void rstate_load_defaults_entry(GuestContext&);
+void rstate_push_entry(GuestContext&);
+void rstate_pop_entry(GuestContext&);
+void rstate_emit_entry(GuestContext&);
+void rstate_set_viewport_entry(GuestContext&);
+void rstate_set_viewport_explicit_entry(GuestContext&);
+void rstate_get_viewport_width_entry(GuestContext&);
+void rstate_get_viewport_height_entry(GuestContext&);
+void rstate_get_origin_x_entry(GuestContext&);
+void rstate_get_origin_y_entry(GuestContext&);
+void rstate_get_screen_matrix_entry(GuestContext&);
+void rstate_get_target_width_entry(GuestContext&);
+void rstate_get_target_height_entry(GuestContext&);
+void rstate_get_frame_entry(GuestContext&);
+void rstate_construct_entry(GuestContext&);
+void rstate_set_color_clamp_entry(GuestContext&);
+void rstate_set_wrap_s_entry(GuestContext&);
+void rstate_set_wrap_t_entry(GuestContext&);
+void rstate_set_clamp_min_u_entry(GuestContext&);
+void rstate_set_clamp_max_u_entry(GuestContext&);
+void rstate_set_clamp_min_v_entry(GuestContext&);
+void rstate_set_clamp_max_v_entry(GuestContext&);
+void rstate_set_alpha_test_entry(GuestContext&);
+void rstate_set_alpha_method_entry(GuestContext&);
+void rstate_set_alpha_ref_entry(GuestContext&);
+void rstate_set_alpha_fail_entry(GuestContext&);
+void rstate_set_dest_alpha_test_entry(GuestContext&);
+void rstate_set_dest_alpha_mode_entry(GuestContext&);
+void rstate_set_depth_test_entry(GuestContext&);
+void rstate_set_depth_write_entry(GuestContext&);
+void rstate_set_depth_target_entry(GuestContext&);
+void rstate_set_blend_entry(GuestContext&);
+void rstate_set_blend_preset_entry(GuestContext&);
+void rstate_set_scissor_entry(GuestContext&);
+void rstate_set_dither_entry(GuestContext&);
+void rstate_set_xy_offset_entry(GuestContext&);
+void rstate_set_prim_type_entry(GuestContext&);
+void rstate_set_gouraud_entry(GuestContext&);
+void rstate_set_texture_enable_entry(GuestContext&);
+void rstate_set_fog_enable_entry(GuestContext&);
+void rstate_set_blend_enable_entry(GuestContext&);
+void rstate_set_antialias_entry(GuestContext&);
+void rstate_set_color_target_entry(GuestContext&);
+void rstate_set_frame_mask_entry(GuestContext&);
+void rstate_set_alpha_correction_entry(GuestContext&);
+void render_core_init_entry(GuestContext&);
+void texstate_push_entry(GuestContext&);
+void texstate_pop_entry(GuestContext&);
+void texstate_emit_entry(GuestContext&);
+void texstate_set_tfx_entry(GuestContext&);
+void texstate_set_tcc_entry(GuestContext&);
+void texstate_set_filter_entry(GuestContext&);
+void texstate_set_lod_entry(GuestContext&);
 }  // namespace guest
 
 namespace render_registration_test {
@@ -182,6 +247,99 @@ TEST_F(Registration, EveryEntryRunsThroughPs2Call) {
     ps2_call(ctx, e.address);
   }
   EXPECT_EQ(sizeof(ENTRIES) / sizeof(ENTRIES[0]), 64u);
+}
+
+// The GS memory area, the render state stack and its setters, the texture state stack and the
+// render core's set-up, run on started-up packet contexts, an initialised area and render
+// state, and an empty Surface.
+constexpr u32 AREA = 0x3d2a00, SURFACE = 0x200000, MATRIX = 0x201000;
+
+struct CoreEntry {
+  u32 address;
+  GuestFn fn;
+  Args args;
+};
+
+const CoreEntry CORE_ENTRIES[] = {
+    {0x1c8840, guest::gsmem_area_construct_entry, {AREA}},
+    {0x1c8870, guest::gsmem_area_init_entry, {AREA}},
+    {0x1c88f0, guest::gsmem_alloc_transient_entry, {AREA, SURFACE}},
+    {0x1c8af0, guest::gsmem_free_transient_entry, {AREA, SURFACE}},
+    {0x1c8ce0, guest::gsmem_alloc_persistent_entry, {AREA, SURFACE}},
+    {0x1c8e50, guest::gsmem_free_persistent_entry, {AREA, SURFACE}},
+    {0x1c8fa0, guest::gsmem_image_bytes_entry, {0, 64, 64, 0}},
+    {0x1c90e0, guest::gsmem_take_entry, {AREA, 0x100}},
+    {0x1c9170, guest::gsmem_give_entry, {AREA, 0x100}},
+    {0x1c91a0, guest::render_clut_swizzle_entry, {SURFACE, MATRIX}},
+    {0x1ccd50, guest::rstate_init_entry, {}},
+    {0x1cd890, guest::rstate_load_defaults_entry, {}},
+    {0x1cd9b0, guest::rstate_push_entry, {}},
+    {0x1cdad0, guest::rstate_pop_entry, {}},
+    {0x1ceb20, guest::rstate_emit_entry, {}},
+    {0x1cdae0, guest::rstate_set_viewport_entry, {640, 448, 2}},
+    {0x1cd770, guest::rstate_set_viewport_explicit_entry, {640, 448, 0, 0, MATRIX}},
+    {0x1cded0, guest::rstate_get_viewport_width_entry, {}},
+    {0x1cdf00, guest::rstate_get_viewport_height_entry, {}},
+    {0x1cdf30, guest::rstate_get_origin_x_entry, {}},
+    {0x1cdf60, guest::rstate_get_origin_y_entry, {}},
+    {0x1cdf90, guest::rstate_get_screen_matrix_entry, {}},
+    {0x1ce0f0, guest::rstate_get_target_width_entry, {}},
+    {0x1ce120, guest::rstate_get_target_height_entry, {}},
+    {0x1cec00, guest::rstate_get_frame_entry, {}},
+    {0x1cec30, guest::rstate_construct_entry, {0x3d38f0}},
+    {0x1ce8d0, guest::rstate_set_color_clamp_entry, {1}},
+    {0x1ce550, guest::rstate_set_wrap_s_entry, {1}},
+    {0x1ce590, guest::rstate_set_wrap_t_entry, {1}},
+    {0x1ce5e0, guest::rstate_set_clamp_min_u_entry, {1}},
+    {0x1ce630, guest::rstate_set_clamp_max_u_entry, {1}},
+    {0x1ce680, guest::rstate_set_clamp_min_v_entry, {1}},
+    {0x1ce6e0, guest::rstate_set_clamp_max_v_entry, {1}},
+    {0x1ce200, guest::rstate_set_alpha_test_entry, {1}},
+    {0x1ce240, guest::rstate_set_alpha_method_entry, {1}},
+    {0x1ce290, guest::rstate_set_alpha_ref_entry, {1}},
+    {0x1ce2e0, guest::rstate_set_alpha_fail_entry, {1}},
+    {0x1ce330, guest::rstate_set_dest_alpha_test_entry, {1}},
+    {0x1ce380, guest::rstate_set_dest_alpha_mode_entry, {1}},
+    {0x1ce1b0, guest::rstate_set_depth_test_entry, {1}},
+    {0x1cdfc0, guest::rstate_set_depth_write_entry, {1}},
+    {0x1ce150, guest::rstate_set_depth_target_entry, {SURFACE}},
+    {0x1ce4a0, guest::rstate_set_blend_entry, {0, 1, 0, 1, 0}},
+    {0x1ce3d0, guest::rstate_set_blend_preset_entry, {1}},
+    {0x1ce790, guest::rstate_set_scissor_entry, {0, 0, 63, 63}},
+    {0x1ceae0, guest::rstate_set_dither_entry, {1}},
+    {0x1ce820, guest::rstate_set_xy_offset_entry, {2048, 2048}},
+    {0x1cea30, guest::rstate_set_prim_type_entry, {6, 1}},
+    {0x1ce870, guest::rstate_set_gouraud_entry, {1}},
+    {0x1ce730, guest::rstate_set_texture_enable_entry, {1}},
+    {0x1ce910, guest::rstate_set_fog_enable_entry, {1}},
+    {0x1ce970, guest::rstate_set_blend_enable_entry, {1}},
+    {0x1ce9d0, guest::rstate_set_antialias_entry, {1}},
+    {0x1ce070, guest::rstate_set_color_target_entry, {SURFACE}},
+    {0x1ce010, guest::rstate_set_frame_mask_entry, {0xff000000}},
+    {0x1ceaa0, guest::rstate_set_alpha_correction_entry, {1}},
+    {0x1c9210, guest::render_core_init_entry, {}},
+    {0x1ca120, guest::texstate_push_entry, {}},
+    {0x1ca170, guest::texstate_pop_entry, {}},
+    {0x1c9fc0, guest::texstate_emit_entry, {}},
+    {0x1ca220, guest::texstate_set_tfx_entry, {1}},
+    {0x1ca2f0, guest::texstate_set_tcc_entry, {1}},
+    {0x1ca280, guest::texstate_set_filter_entry, {1, 1}},
+    {0x1ca180, guest::texstate_set_lod_entry, {1}},
+};
+
+TEST_F(Registration, EveryRenderCoreEntryRunsThroughPs2Call) {
+  for (const CoreEntry& e : CORE_ENTRIES) {
+    SCOPED_TRACE(testing::Message() << std::hex << e.address);
+    EXPECT_EQ(guest_function_find(e.address), e.fn);
+    SetUp();
+    init();
+    for (u32 context : {GIF, VIF1, VIF0}) begin(context);
+    call(0x1c8870, AREA);  // gsmem_area_init
+    call(0x1ccd50);        // rstate_init
+    for (size_t i = 0; i < e.args.size(); ++i) reg_set_u32(ctx, R_A0 + int(i), e.args[i]);
+    ps2_call(ctx, e.address);
+  }
+  EXPECT_EQ(sizeof(CORE_ENTRIES) / sizeof(CORE_ENTRIES[0]), 64u);
 }
 
 }  // namespace render_registration_test

@@ -1,3 +1,4 @@
+#include "guest/render/render.h"
 #include "tests/guest/startup/startup_test.h"
 
 namespace startup_test {
@@ -345,20 +346,27 @@ TEST_F(FrameUpdate, WorldPassRunsByStateAndLevelResult) {
     run();
     EXPECT_EQ(count(GAME_OBJECTS_UPDATE), k.world ? 1u : 0u) << k.state << " " << k.result;
     EXPECT_EQ(count(GAME_FRAME_LATE_UPDATE), k.world ? 1u : 0u);
-    EXPECT_EQ(count(RSTATE_EMIT), k.world ? 2u : 1u);  // the second pass always runs
+    EXPECT_EQ(emits(), k.world ? 2u : 1u);  // the second pass always runs
   }
+  // The centred viewport of the screen, made the defaults with its origin words at 0, and
+  // emitted: 17 qwords reserved and committed.
   put_u32(G_SCREEN_W, 640), put_u32(G_SCREEN_H, 448);
-  stub(RSTATE_GET_SCREEN_MATRIX, 0x3f0000);
   log.clear();
   run();
-  const Call vp = last(RSTATE_SET_VIEWPORT);
-  EXPECT_EQ(vp.a[0], 640u);
-  EXPECT_EQ(vp.a[1], 448u);
-  EXPECT_EQ(vp.a[2], 2u);
-  const Call ex = last(RSTATE_SET_VIEWPORT_EXPLICIT);
-  EXPECT_EQ(ex.a[0], 640u);
-  EXPECT_EQ(ex.a[1], 448u);
-  EXPECT_EQ(ex.a[4], 0x3f0000u);
+  EXPECT_EQ(last(slot_fn(VIF1_CONTEXT, PACKET_RESERVE)).a[1], 17u);
+  EXPECT_EQ(last(slot_fn(VIF1_CONTEXT, PACKET_COMMIT_TO)).a[1], PACKET_AT + 272);
+  for (u32 r : {guest::RSTATE_STACK, guest::RSTATE_DEFAULTS}) {
+    EXPECT_EQ(get_u32(r + guest::RS_VIEWPORT_WIDTH), 640u);
+    EXPECT_EQ(get_u32(r + guest::RS_VIEWPORT_HEIGHT), 448u);
+    EXPECT_EQ(get_u32(r + guest::RS_ORIGIN_X), 0u);
+    EXPECT_EQ(get_u32(r + guest::RS_ORIGIN_Y), 0u);
+    const u32 m = r + guest::RS_SCREEN_MATRIX;
+    EXPECT_EQ(get_f32(m), 320.0f);
+    EXPECT_EQ(get_f32(m + 20), -224.0f);
+    EXPECT_EQ(get_f32(m + 48), 2048.0f);
+    EXPECT_EQ(get_f32(m + 52), 2048.0f);
+  }
+  EXPECT_EQ(get_u64(guest::RSTATE_STACK + guest::RS_XYOFFSET), 0x0000720000006c00ull);
 }
 
 TEST_F(FrameUpdate, LowerMessagesOnlyWhenTheFirstIsHidden) {

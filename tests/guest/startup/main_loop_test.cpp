@@ -1,5 +1,6 @@
 #include <string>
 
+#include "guest/display/display.h"
 #include "tests/guest/startup/startup_test.h"
 
 namespace startup_test {
@@ -161,13 +162,13 @@ class FrameStep : public MainLoop {
 TEST_F(FrameStep, DisplayChangesTellTheApplicationOnce) {
   struct Case {
     u8 progressive, standard, mode;
-    size_t changed, mode_reads;
+    size_t changed;
   };
   const Case cases[] = {
-      {0, 0, 0, 0, 1},  // nothing changed: one read of the mode byte
-      {1, 0, 0, 1, 1},  // progressive byte: the mode byte is read only for the cache
-      {0, 1, 0, 1, 1},  // video standard
-      {0, 0, 5, 1, 2},  // mode byte: read to compare and again for the cache
+      {0, 0, 0, 0},  // nothing changed
+      {1, 0, 0, 1},  // progressive byte
+      {0, 1, 0, 1},  // video standard
+      {0, 0, 5, 1},  // the display's circuit-blend byte
   };
   frames[0] = 100;
   for (const Case& k : cases) {
@@ -175,10 +176,9 @@ TEST_F(FrameStep, DisplayChangesTellTheApplicationOnce) {
     put_u8(M + FSM_DISP_PROGRESSIVE, 0), put_u8(M + FSM_DISP_STANDARD, 0);
     put_u8(M + FSM_DISP_MODE, 0);
     put_u8(G_DISP_PROGRESSIVE, k.progressive), put_u8(G_DISP_STANDARD, k.standard);
-    stub(DISP_GET_MODE_BYTE, k.mode);
+    put_u8(guest::DISP_CIRCUIT_BLEND, k.mode);
     EXPECT_EQ(step(), 0u);
     EXPECT_EQ(count(slot_fn(G_APP, APP_DISPLAY_CHANGED)), k.changed);
-    EXPECT_EQ(count(DISP_GET_MODE_BYTE), k.mode_reads);
     EXPECT_EQ(get_u8(M + FSM_DISP_PROGRESSIVE), k.progressive);
     EXPECT_EQ(get_u8(M + FSM_DISP_STANDARD), k.standard);
     EXPECT_EQ(get_u8(M + FSM_DISP_MODE), k.mode);
@@ -232,7 +232,7 @@ TEST_F(FrameStep, StartCopiesTheProgramPathWithinItsBuffer) {
   put_string(PATH0, longer);
   put_u32(MACHINE_DTOR_NODE, 0xfeedface);
   put_u8(G_DISP_PROGRESSIVE, 1), put_u8(G_DISP_STANDARD, 2);
-  stub(DISP_GET_MODE_BYTE, 3);
+  put_u8(guest::DISP_CIRCUIT_BLEND, 3);
   call<void>(FSM_START, M, PATH0);
   EXPECT_EQ(get_string(PROGRAM_PATH), std::string(63, 'x'));
   EXPECT_EQ(get_u32(MACHINE_DTOR_NODE), 0xfeedfaceu);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "guest/display/display.h"
+#include "guest/render/render.h"
 #include "guest/startup/overlays_private.h"
 #include "tests/guest/script/native_fixture.h"
 
@@ -59,9 +61,7 @@ class OverlayTest : public script_test::NativeTest {
  protected:
   void SetUp() override {
     NativeTest::SetUp();
-    for (u32 a : {OV_RSTATE_PUSH, OV_RSTATE_POP, OV_RSTATE_EMIT, OV_TEXSTATE_PUSH,
-                  OV_TEXSTATE_POP, OV_RENDER_TEX_ACQUIRE, OV_RENDER_TEX_RELEASE_A,
-                  OV_SURFACE_LAYOUT, OV_DISP_CLEAR_SURFACE, OV_DRAW2D_SET_BLEND,
+    for (u32 a : {OV_RENDER_TEX_ACQUIRE, OV_RENDER_TEX_RELEASE_A, OV_DISP_CLEAR_SURFACE, OV_DRAW2D_SET_BLEND,
                   OV_DRAW2D_SET_ALPHA_TEST, OV_DRAW2D_SET_ALPHA_METHOD, OV_DRAW2D_SET_ALPHA_REF,
                   OV_DRAW2D_IMAGE_RECT, OV_TEXT_SELECT_FONT, OV_TEXT_RESET_LAYOUT,
                   OV_TEXT_BIND_FONT, OV_TEXT_LAYOUT, OV_TEXT_DRAW, OV_U16STR_COPY,
@@ -71,9 +71,22 @@ class OverlayTest : public script_test::NativeTest {
     for (u32 a : CON_RSTATE_SERVICES) stub(a);
     stub(OV_TEXT_LAYOUT_MARKUP, [this](GuestContext&) { return text_height; });
     stub(OV_STATE_GET_SUBTITLES, [this](GuestContext&) { return subtitle_option; });
+    // The VIF1 packet context the render state is emitted into: reserve hands out PACKET_AT.
+    put_u32(guest::DPK_VIF1_CONTEXT_WORD, VIF1_CONTEXT);
+    put_u32(VIF1_CONTEXT, VIF1_VTABLE);
+    put_u32(VIF1_VTABLE + PACKET_RESERVE, PACKET_RESERVE_FN);
+    put_u32(VIF1_VTABLE + PACKET_COMMIT_TO, PACKET_COMMIT_FN);
+    stub(PACKET_RESERVE_FN, [](GuestContext&) { return PACKET_AT; });
+    stub(PACKET_COMMIT_FN);
     // The screen fade's states: 1 rises, 3 falls, 4 and 5 step back to 0, 0 and 2 rest.
     put_words(0x373a90, {0x1c1af0, 0x1c1a6c, 0x1c1af0, 0x1c1aac, 0x1c1ae0, 0x1c1aec});
   }
+
+  static constexpr u32 VIF1_CONTEXT = 0x3cfe80, VIF1_VTABLE = 0x01e00000;
+  static constexpr u32 PACKET_RESERVE = 60, PACKET_COMMIT_TO = 68, PACKET_AT = 0x612000;
+  static constexpr u32 PACKET_RESERVE_FN = 0x01f00010, PACKET_COMMIT_FN = 0x01f00020;
+  // Render-state packets emitted (reserved on the VIF1 context).
+  size_t emits() const { return calls_to(PACKET_RESERVE_FN).size(); }
 
   // The addresses of the recorded calls, in order, that are among `wanted`.
   std::vector<u32> order(std::initializer_list<u32> wanted) const {

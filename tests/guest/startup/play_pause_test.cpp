@@ -2,6 +2,7 @@
 // recorder's frame step, the join prompt and the request message.
 #include <cmath>
 
+#include "guest/display/display.h"
 #include "guest/platform/libc.h"
 #include "guest/system/system.h"
 #include "tests/guest/startup/startup_test.h"
@@ -572,14 +573,14 @@ class RequestDraw : public PlayPause {
     put_u32(G_REQUEST_INDEX, 31);
     put_f32(G_REQUEST_SECONDS, 2.0f);
     put_f32(G_REQUEST_SCALE, 0.5f);
+    // An NTSC display: the safe area is 32..608 by 32..416.
     put_f32(G_DISP_W, 640.0f);
+    put_f32(G_DISP_H, 448.0f);
+    put_u32(guest::DISP_SAFE_X, 32);
+    put_u32(guest::DISP_SAFE_Y, 32);
     stub(TEXT_FONT_IS_LOADED, 1);
     stub(UI_STRING_GET, 0x3c0000);
     stub(TEXT_LAYOUT_MARKUP, 40);
-    stub_with(DISP_GET_VIDEO_METRICS, [](GuestContext& c) {
-      const s32 m[4] = {32, 608, 32, 416};
-      for (u32 i = 0; i < 4; ++i) mem_store32(reg_u32(c, R_A0 + i), u32(m[i]));
-    });
   }
   u32 box(u32 i) { return get_u32(0x3eecf4 + 4 * i); }
 };

@@ -76,10 +76,9 @@ TEST_F(Pulse, BeginCoversTheScreenAndStartsTheSequence) {
   EXPECT_EQ(f(PULSE_FADE + FADE_RATE), 2.0f);
   EXPECT_EQ(f(PULSE_BRIGHTNESS), 0.0f);
   EXPECT_EQ(f(PULSE_REVEAL), 0.0f);
-  const std::vector<ServiceCall> layouts = calls_to(OV_SURFACE_LAYOUT);
-  ASSERT_EQ(layouts.size(), 2u);
-  EXPECT_EQ(layouts[0].a[0], 0x2e5b00u);
-  EXPECT_EQ(layouts[1].a[0], 0x2f6000u);
+  // Both pulse Surfaces laid out: their palettes not resident.
+  for (u32 s : {0x2e5b00u, 0x2f6000u})
+    EXPECT_EQ(get_u32(s + guest::SURFACE_PALETTE_GS_ADDR), guest::SURFACE_NOT_RESIDENT);
   EXPECT_EQ(x_of(PULSE_LARGE_TL), 192);
   EXPECT_EQ(y_of(PULSE_LARGE_TL), 96);
   EXPECT_EQ(x_of(PULSE_LARGE_BR), 448);
@@ -268,7 +267,7 @@ TEST_F(Pulse, FrameDrawsTheEmblemOrRunsTheCallback) {
     put_u32(REC + PULSE_FADE + FADE_STATE, r.fade_state);
     put_f32(REC + PULSE_FADE + FADE_SCALE, 0.5f);
     call<void>(PULSE_FRAME, REC);
-    EXPECT_EQ(calls_to(OV_RSTATE_PUSH).size(), r.draws ? 1u : 0u);
+    EXPECT_EQ(emits(), r.draws ? 1u : 0u);
     const std::vector<ServiceCall> cb = calls_to(CALLBACK);
     ASSERT_EQ(cb.size(), r.calls_back ? 1u : 0u);
     if (r.calls_back) {
@@ -295,6 +294,13 @@ TEST_F(Pulse, DrawBracketsTheLayersWithStackImageRecords) {
       images.push_back(get_u32(image + 20));
     }
   });
+  // The render and texture state depths each acquire, release and layer call sees.
+  std::vector<std::pair<u32, u32>> depths;
+  for (u32 a : {OV_RENDER_TEX_ACQUIRE, OV_RENDER_TEX_RELEASE_A, OV_DRAW2D_IMAGE_RECT})
+    stub(a, [&depths](GuestContext&) {
+      depths.push_back({mem_load32(guest::RSTATE_DEPTH), mem_load32(guest::TEXSTATE_DEPTH)});
+      return 0u;
+    });
   call<void>(PULSE_DRAW, REC);
   ASSERT_EQ(images.size(), 4u);
   EXPECT_EQ(images[1], 0x2e5b00u);
@@ -302,12 +308,16 @@ TEST_F(Pulse, DrawBracketsTheLayersWithStackImageRecords) {
   EXPECT_NE(images[0], images[2]);
   EXPECT_EQ(w(PULSE_IMAGE_A), 0u);
   EXPECT_EQ(w(PULSE_IMAGE_B), 0u);
-  EXPECT_EQ(order({OV_RSTATE_PUSH, OV_TEXSTATE_PUSH, OV_RENDER_TEX_ACQUIRE,
-                   OV_RENDER_TEX_RELEASE_A, OV_TEXSTATE_POP, OV_RSTATE_POP, OV_RSTATE_EMIT}),
-            (std::vector<u32>{OV_RSTATE_PUSH, OV_TEXSTATE_PUSH, OV_RENDER_TEX_ACQUIRE,
-                              OV_RENDER_TEX_ACQUIRE, OV_RENDER_TEX_RELEASE_A,
-                              OV_RENDER_TEX_RELEASE_A, OV_TEXSTATE_POP, OV_RSTATE_POP,
-                              OV_RSTATE_EMIT}));
+  // Both states pushed while the images are acquired and released; popped before the emit.
+  EXPECT_EQ(order({OV_RENDER_TEX_ACQUIRE, OV_RENDER_TEX_RELEASE_A, PACKET_RESERVE_FN}),
+            (std::vector<u32>{OV_RENDER_TEX_ACQUIRE, OV_RENDER_TEX_ACQUIRE,
+                              OV_RENDER_TEX_RELEASE_A, OV_RENDER_TEX_RELEASE_A,
+                              PACKET_RESERVE_FN}));
+  ASSERT_GE(depths.size(), 4u);
+  for (const auto& d : depths) EXPECT_EQ(d, (std::pair<u32, u32>{1, 1}));
+  EXPECT_EQ(get_u32(guest::RSTATE_DEPTH), 0u);
+  EXPECT_EQ(get_u32(guest::TEXSTATE_DEPTH), 0u);
+  EXPECT_EQ(calls_to(PACKET_RESERVE_FN)[0].a[1], guest::RS_PACKET_QWORDS);
   const std::vector<ServiceCall> acquired = calls_to(OV_RENDER_TEX_ACQUIRE);
   for (u32 i = 0; i < 2; ++i) {
     EXPECT_EQ(acquired[i].a[0], i == 0 ? 0x2e5b00u : 0x2f6000u);

@@ -255,7 +255,7 @@ TEST_F(Registration, EveryPlayControlFactoryAndRunnerEntryReachesItsFunction) {
       {0x129380, [&] { put_words(OBJ, {1, 0}); call<void>(0x129380, REC, OBJ); },
        [&] { EXPECT_EQ(get_u32(REC + 20), 1u); }},
       {0x127e00, [&] { EXPECT_EQ(call<u32>(0x127e00, HOLDER), 1u); },
-       [&] { EXPECT_EQ(last(SURFACE_LAYOUT).a[0], SURFACE); }},
+       [&] { EXPECT_EQ(get_u32(SURFACE + 92), 0xffffffffu); }},  // laid out
       {0x127e50, [&] { EXPECT_EQ(call<u32>(0x127e50, HOLDER), 0u); }, [] {}},
       {0x127e70, [&] { EXPECT_EQ(call<u32>(0x127e70, HOLDER, REC, REC + 4), 1u); },
        [&] { EXPECT_EQ(get_u32(REC + 4), 224u); }},
@@ -340,7 +340,7 @@ TEST_F(OverlayTest, EveryOverlayEntryReachesItsFunction) {
       {PULSE_UPDATE, [&] { put_u32(R + PULSE_PHASE, 9); call<void>(PULSE_UPDATE, R, 0.5f); },
        [&] { EXPECT_EQ(get_f32(R + PULSE_BANK), 0.5f); }},
       {PULSE_FRAME, [&] { call<void>(PULSE_FRAME, R); },
-       [&] { EXPECT_EQ(calls_to(OV_RSTATE_PUSH).size(), 1u); }},
+       [&] { EXPECT_EQ(emits(), 1u); }},
       {PULSE_DRAW_LAYERS,
        [&] { put_words(R + PULSE_IMAGE_A, {1, 2}); call<void>(PULSE_DRAW_LAYERS, R); },
        [&] { EXPECT_EQ(calls_to(OV_DRAW2D_IMAGE_RECT).size(), 6u); }},
@@ -357,10 +357,14 @@ TEST_F(OverlayTest, EveryOverlayEntryReachesItsFunction) {
        [&] { EXPECT_EQ(get_f32(R + PULSE_BANK), 0.25f); }},
       {PULSE_SET_SURFACES, [&] { call<void>(PULSE_SET_SURFACES); },
        [&] { EXPECT_EQ(get_u32(G_PULSE_SURFACE_B), 0x2f6000u); }},
-      {PULSE_LAYOUT_SURFACES, [&] { call<void>(PULSE_LAYOUT_SURFACES); },
-       [&] { EXPECT_EQ(calls_to(OV_SURFACE_LAYOUT).size(), 2u); }},
+      {PULSE_LAYOUT_SURFACES,
+       [&] {
+         put_u32(0x2f6000 + guest::SURFACE_PALETTE_GS_ADDR, 0);
+         call<void>(PULSE_LAYOUT_SURFACES);
+       },
+       [&] { EXPECT_EQ(get_u32(0x2f6000 + guest::SURFACE_PALETTE_GS_ADDR), 0xffffffffu); }},
       {PULSE_DRAW, [&] { call<void>(PULSE_DRAW, R); },
-       [&] { EXPECT_EQ(calls_to(OV_RSTATE_EMIT).size(), 1u); }},
+       [&] { EXPECT_EQ(emits(), 1u); }},
       {NOMINAL_FRAME_TIME, [&] { put_f32(G_NOMINAL_RATE, 50.0f); },
        [&] { EXPECT_EQ(call<f32>(NOMINAL_FRAME_TIME), 0.02f); }},
       {PULSE_DRAW_LAYER, [&] { call<void>(PULSE_DRAW_LAYER, R, 7, 8); },

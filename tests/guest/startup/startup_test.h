@@ -75,6 +75,11 @@ class StartupTest : public test::GuestTest {
 
   std::vector<Call> log;
 
+  // The VIF1 packet context planted for the render state's emits; the packet it hands out.
+  static constexpr u32 VIF1_CONTEXT_WORD = 0x399ab0, VIF1_CONTEXT = 0x3cfe80;
+  static constexpr u32 PACKET_RESERVE = 60, PACKET_COMMIT_TO = 68, PACKET_AT = 0x612000;
+  size_t emits() { return count(slot_fn(VIF1_CONTEXT, PACKET_RESERVE)); }
+
   // A recording stand-in at `address`; then `fn` (the default sets v0 = 0).
   void stub_with(u32 address, std::function<void(GuestContext&)> fn);
   void stub(u32 address, u32 result = 0) {

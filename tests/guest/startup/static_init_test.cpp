@@ -13,7 +13,7 @@ void StaticInitTest::SetUp() {
     put_u32(guest::CXX_STATIC_CTOR_TABLE + 4 * i, INITIALISERS[i]);
   std::vector<u32> ctors = {CAMERA_INIT, REC8_CLEAR, CTRL_OWNER_CTOR, CTOR_NOOP,
                             PTRSLOT_CTOR, CON_FONT_CONSTRUCT,
-                            PAD_DEVICE_CTOR, RENDER_CORE_BLOCK_INIT, REC_KIND0_CTOR,
+                            PAD_DEVICE_CTOR, REC_KIND0_CTOR,
                             S48_SINGLETON_CTOR, S52_SINGLETON_CTOR, MENU_BASE_CTOR,
                             MENU_SINGLETON_CTOR, MENU_STATE_RECORD_FILL, OBJMGR_K1, OBJMGR_K2,
                             OBJMGR_K4, OBJMGR_K5, OBJMGR_K6, OBJMGR_K9, OBJMGR_K10, OBJMGR_K11,
@@ -71,7 +71,6 @@ std::vector<CallRow> expected_rows() {
       {PTRSLOT_CTOR, 0x3ba840, 4, 4, false},
       {CON_FONT_CONSTRUCT, 0x3c3f90, 2, 8, false},
       {PAD_DEVICE_CTOR, 0x3ce450, 1, 0, false},
-      {RENDER_CORE_BLOCK_INIT, 0x3d2a00, 1, 0, false},
       {NOOP_1CEC30, 0x3d38f0, 4, 368, true},
       {CTOR_NOOP, 0x40cd80, 32, 144, false},
       {CTOR_NOOP, 0x40df90, 4, 128, false},
@@ -219,7 +218,15 @@ TEST_F(StaticInitTest, GlobalObjectsGetTheirOwnStores) {
   put_words(0x3a7ec0, {7, 7, 7, 7, 7, 7, 7, 7});
   put_u32(0x3c502c, 0x77);
   put_u32(0x3bb610 + 544, 0x77);  // the lexer's keyword count
+  for (u32 k = 0; k < guest::GSM_AREA_BYTES; k += 4) put_u32(guest::GSMEM_AREA + k, 0xdead);
   run_section();
+
+  // The GS memory area built empty: the whole memory one work area, split into two halves.
+  EXPECT_EQ(get_u32(guest::GSMEM_AREA + guest::GSM_TRANSIENT_COUNT), 0u);
+  EXPECT_EQ(get_u32(guest::GSMEM_AREA + guest::GSM_PERSISTENT_COUNT), 0u);
+  EXPECT_EQ(get_u32(guest::GSMEM_AREA + guest::GSM_WORK_END), 0x400000u);
+  EXPECT_EQ(get_u32(guest::GSMEM_AREA + guest::GSM_HALF0_END), 0x200000u);
+  EXPECT_EQ(get_u32(guest::GSMEM_AREA + guest::GSM_HALF1_START), 0x200000u);
 
   // The pulse screen built in place: its corners take the colour bytes set just before.
   for (u32 corner : {60u, 72u, 84u, 96u}) EXPECT_EQ(get_u32(0x3ba340 + corner + 8), 0xffffffffu);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "guest/platform/cxx.h"
+#include "guest/render/render.h"
 #include "guest/startup/startup.h"
 #include "tests/support/guest_fixture.h"
 
@@ -40,7 +41,7 @@ constexpr u32 INITIALISER_COUNT = sizeof INITIALISERS / sizeof INITIALISERS[0];
 constexpr u32 CAMERA_INIT = 0x24dea0, REC8_CLEAR = 0x249d70, CTRL_OWNER_CTOR = 0x14eb80,
               CTOR_NOOP = 0x192460, PTRSLOT_CTOR = 0x24f000,
               CON_FONT_CONSTRUCT = 0x1bac10, PAD_DEVICE_CTOR = 0x1c2720,
-              RENDER_CORE_BLOCK_INIT = 0x1c8840, REC_KIND0_CTOR = 0x2434e0,
+              REC_KIND0_CTOR = 0x2434e0,
               S48_SINGLETON_CTOR = 0x2a3ce0, S52_SINGLETON_CTOR = 0x2d0740,
               MENU_BASE_CTOR = 0x2a6e30, MENU_SINGLETON_CTOR = 0x2e2180,
               MENU_STATE_RECORD_FILL = 0x2e50f0;

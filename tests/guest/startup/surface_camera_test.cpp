@@ -33,9 +33,13 @@ class SurfaceCamera : public StartupTest {
   }
 };
 
+// The Surface is laid out: its one level's data follows the header, nothing is resident.
 TEST_F(SurfaceCamera, LayoutHandsTheSurfaceToTheDisplayCode) {
+  put_u8(SURFACE + 28, 1);
   EXPECT_EQ(call<u32>(LAYOUT, HOLDER), 1u);
-  EXPECT_EQ(last(SURFACE_LAYOUT).a[0], SURFACE);
+  EXPECT_EQ(get_u32(SURFACE + 32), SURFACE + 128);
+  EXPECT_EQ(get_u32(SURFACE + 60), 0xffffffffu);
+  EXPECT_EQ(get_u32(SURFACE + 92), 0xffffffffu);
 }
 
 TEST_F(SurfaceCamera, FormatSizeAndDimensions) {

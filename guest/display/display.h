@@ -1,0 +1,78 @@
+// Display set-up and drawing routines: the video standard with the display metrics the whole
+// game reads, and the Surface record, the game's descriptor of every texture, palette, frame
+// buffer and depth buffer. Translated guest functions that other translated code calls
+// directly; records are guest addresses.
+#pragma once
+#include "runtime/core/guest.h"
+
+namespace guest {
+
+// ---- video standard and display metrics ----
+
+// Display globals (zero until the first disp_set_video_standard).
+constexpr u32 DISP_VIDEO_STANDARD = 0x3999f4;  // u8: 0 NTSC, else PAL
+constexpr u32 DISP_PROGRESSIVE = 0x3999f8;     // u8: progressive output at the next reset
+constexpr u32 DISP_WIDTH = 0x3999b4, DISP_HEIGHT = 0x3999bc;            // s32 pixels
+constexpr u32 DISP_HALF_WIDTH = 0x3999b8, DISP_HALF_HEIGHT = 0x3999c0;  // s32
+constexpr u32 DISP_WIDTH_F = 0x3999c4, DISP_HEIGHT_F = 0x3999c8;        // f32
+constexpr u32 DISP_FIELD_LINES = 0x3999d0, DISP_FRAME_LINES = 0x3999cc;  // f32
+constexpr u32 DISP_FIELD_RATE = 0x3999d4;    // f32 fields per second
+constexpr u32 DISP_FRAME_PERIOD = 0x3999d8;  // f32 seconds per frame of two fields
+constexpr u32 DISP_SAFE_X = 0x3999dc, DISP_SAFE_Y = 0x3999e0;  // s32 title-safe margins
+constexpr u32 DISP_FRONT_FORMAT = 0x3999ac;  // s32 Surface format of the displayed surface
+constexpr u32 DISP_ASPECT_MODE = 0x3999e8;   // s32
+constexpr u32 DISP_ASPECT_RATIO = 0x3999ec, DISP_ASPECT_SCALE = 0x3999f0;  // f32
+constexpr u32 DISP_BAR_HEIGHT = 0x3999b0;    // s32 height of one letterbox bar
+constexpr u32 DISP_CIRCUIT_BLEND = 0x3991d0;  // u8, initialised data of the executable
+
+// The display Surfaces: shown, drawn into, depth.
+constexpr u32 DISP_FRONT = 0x3ce200, DISP_BACK = 0x3ce280, DISP_DEPTH = 0x3ce300;
+
+void disp_set_video_standard(GuestContext& c, u8 standard, u8 progressive, s32 aspect_mode);
+void disp_set_progressive(GuestContext& c, u8 flag);
+void disp_set_aspect_mode(GuestContext& c, s32 mode);
+void disp_get_video_metrics(GuestContext& c, u32 left, u32 right, u32 top, u32 bottom);
+void disp_get_picture_rect(GuestContext& c, u32 left, u32 right, u32 top, u32 bottom);
+void disp_get_center_margin(GuestContext& c, u32 x, u32 y);
+u32 disp_get_circuit_blend(GuestContext& c);
+
+// ---- the Surface record (128-byte header; three plane words follow for formats 12-15) ----
+
+constexpr u32 SURFACE_MAGIC0 = 0, SURFACE_MAGIC1 = 1, SURFACE_VERSION = 2,
+              SURFACE_IMAGE_BYTES = 4, SURFACE_WIDTH = 8, SURFACE_HEIGHT = 10,
+              SURFACE_FORMAT = 12, SURFACE_WORD_16 = 16, SURFACE_WORD_20 = 20,
+              SURFACE_WORD_24 = 24, SURFACE_LEVEL_COUNT = 28, SURFACE_PALETTE_COUNT = 29,
+              SURFACE_BYTE_30 = 30, SURFACE_LEVEL_DATA = 32, SURFACE_LEVEL_GS_ADDR = 60,
+              SURFACE_STORED_FORMAT = 88, SURFACE_PALETTE_GS_ADDR = 92,
+              SURFACE_PALETTE_DATA = 96, SURFACE_WORD_100 = 100, SURFACE_LEVEL_TBW = 104,
+              SURFACE_PLANES = 128;
+constexpr u32 SURFACE_HEADER_BYTES = 128, SURFACE_PLANE_COUNT = 3;
+constexpr u8 SURFACE_MAGIC0_VALUE = 0x70, SURFACE_MAGIC1_VALUE = 0x62;  // 'p', 'b'
+constexpr u16 SURFACE_VERSION_VALUE = 5;
+constexpr u32 SURFACE_NOT_RESIDENT = 0xffffffff;  // a GS address word of an absent image
+
+// Format indices the code tells apart.
+constexpr s32 SURFACE_FMT_RGBA32 = 0, SURFACE_FMT_IDX8 = 4, SURFACE_FMT_IDX4 = 6,
+              SURFACE_FMT_IDX8_PAL256 = 10, SURFACE_FMT_PLANAR_FIRST = 12,
+              SURFACE_FMT_PLANAR_LAST = 15;
+inline bool surface_format_is_planar(s32 format) {
+  return format >= SURFACE_FMT_PLANAR_FIRST && format <= SURFACE_FMT_PLANAR_LAST;
+}
+
+// Per-format tables of the executable: GS pixel storage mode (u8), bytes per texel (f32),
+// bytes per texel of the index data of indexed formats (f32: 1.0 8-bit, 0.5 4-bit).
+constexpr u32 SURFACE_PSM_TABLE = 0x35d070, SURFACE_TEXEL_BYTES_TABLE = 0x35d080,
+              SURFACE_INDEX_BYTES_TABLE = 0x35d0c0;
+inline u8 surface_format_psm(s32 format) { return mem_load8(SURFACE_PSM_TABLE + u32(format)); }
+
+void surface_init(GuestContext& c, u32 s, u32 levels, u32 width, u32 height, s32 format);
+void surface_layout(GuestContext& c, u32 s);
+u32 surface_data_ptr(GuestContext& c, u32 s, s32 n);
+void surface_init_clut(GuestContext& c, u32 s, u32 colours, s32 format, u32 palette);
+// The same palette reorder as the render core's; one body serves both entries.
+void render_clut_swizzle(GuestContext& c, u32 dst, u32 src);
+inline void surface_swizzle_clut256(GuestContext& c, u32 dst, u32 src) {
+  render_clut_swizzle(c, dst, src);
+}
+
+}  // namespace guest

@@ -1,0 +1,164 @@
+// The Surface record: made at run time for render targets and palettes, or laid out once after
+// a resource load, which turns the stored data offsets into pointers. A laid-out Surface is not
+// resident in GS memory: the GS memory manager assigns its GS addresses when a texture use
+// acquires it.
+#include "guest/display/display.h"
+#include "guest/math/math.h"
+#include "runtime/host/diag.h"
+
+namespace guest {
+namespace surface_detail {
+
+// Three-plane images whose planes are three-plane images again: the game's data nests one
+// level; a deeper chain (only damaged data makes one) is refused rather than followed without
+// end on the host stack.
+constexpr u32 SURFACE_PLANE_NESTING_LIMIT = 4;
+
+constexpr u32 PALETTE_BYTES_256 = 1024, PALETTE_BYTES_16 = 64;
+
+// Palette bytes per palette of a format: 0 when it has none.
+u32 surface_palette_bytes(s32 format) {
+  if (format == SURFACE_FMT_IDX8 || format == SURFACE_FMT_IDX8_PAL256) return PALETTE_BYTES_256;
+  if (format == SURFACE_FMT_IDX4) return PALETTE_BYTES_16;
+  return 0;
+}
+
+// Zeroed header with the magic bytes and version.
+void surface_header_clear(u32 s) {
+  for (u32 i = 0; i < SURFACE_HEADER_BYTES; i += 4) mem_store32(s + i, 0);
+  mem_store8(s + SURFACE_MAGIC0, SURFACE_MAGIC0_VALUE);
+  mem_store8(s + SURFACE_MAGIC1, SURFACE_MAGIC1_VALUE);
+  mem_store16(s + SURFACE_VERSION, SURFACE_VERSION_VALUE);
+}
+
+// The compiler's float to unsigned conversion: through 2^31 for the upper half.
+u32 surface_f32_to_u32(f32 v) {
+  constexpr f32 TWO_POW_31 = 2147483648.0f;
+  if (v >= TWO_POW_31) return u32(fpu_cvt_w(fpu_sub(v, TWO_POW_31))) | 0x80000000u;
+  return u32(fpu_cvt_w(v));
+}
+
+void surface_layout_at(GuestContext& c, u32 s, u32 depth);
+
+void surface_layout_planes(GuestContext& c, u32 s, u32 depth) {
+  for (u32 i = 0; i < SURFACE_PLANE_COUNT; ++i) {
+    const u32 word = s + SURFACE_PLANES + 4 * i;
+    mem_store32(word, mem_load32(word) + s);
+  }
+  if (depth >= SURFACE_PLANE_NESTING_LIMIT) {
+    static host::DiagLimit limit(10);
+    if (limit.take())
+      host::diag("[surface] three-plane image at 0x%08x nested deeper than %u levels: its planes "
+                 "are not laid out\n",
+                 s, SURFACE_PLANE_NESTING_LIMIT);
+    return;
+  }
+  for (u32 i = 0; i < SURFACE_PLANE_COUNT; ++i)
+    surface_layout_at(c, mem_load32(s + SURFACE_PLANES + 4 * i), depth + 1);
+}
+
+void surface_layout_at(GuestContext& c, u32 s, u32 depth) {
+  const s32 format = s32(mem_load32(s + SURFACE_FORMAT));
+  if (surface_format_is_planar(format)) surface_layout_planes(c, s, depth);
+  const u32 p = surface_palette_bytes(format);
+  const u32 palettes = mem_load8(s + SURFACE_PALETTE_COUNT);
+  const u32 q = (palettes & 1) != 0 && p == PALETTE_BYTES_16 ? 64 : 0;
+  const u32 levels = mem_load8(s + SURFACE_LEVEL_COUNT);
+  // Level 0's stored offset is 0: only data not relocated yet moves.
+  if (mem_load32(s + SURFACE_LEVEL_DATA) == 0) {
+    const u32 base = s + SURFACE_HEADER_BYTES + p * palettes + q;
+    for (u32 i = 0; i < levels; ++i) {
+      const u32 word = s + SURFACE_LEVEL_DATA + 4 * i;
+      mem_store32(word, mem_load32(word) + base);
+    }
+  }
+  for (u32 i = 0; i < levels; ++i)
+    mem_store32(s + SURFACE_LEVEL_GS_ADDR + 4 * i, SURFACE_NOT_RESIDENT);
+  mem_store32(s + SURFACE_PALETTE_DATA, p != 0 && palettes != 0 ? s + SURFACE_HEADER_BYTES : 0);
+  mem_store32(s + SURFACE_PALETTE_GS_ADDR, SURFACE_NOT_RESIDENT);
+  u32 w = mem_load16(s + SURFACE_WIDTH);
+  const bool even = format == SURFACE_FMT_IDX8 || format == SURFACE_FMT_IDX4;
+  for (u32 i = 0; i < levels; ++i) {
+    u8 tbw = u8((w + 63) >> 6);
+    if (even) tbw = u8((tbw + 1) & ~1u);
+    mem_store8(s + SURFACE_LEVEL_TBW + i, tbw);
+    w >>= 1;
+  }
+}
+
+}  // namespace surface_detail
+
+void surface_init(GuestContext& c, u32 s, u32 levels, u32 width, u32 height, s32 format) {
+  using namespace surface_detail;
+  surface_header_clear(s);
+  const f32 texels = fpu_cvt_s(s32(width * height));
+  mem_store32(s + SURFACE_IMAGE_BYTES,
+              surface_f32_to_u32(fpu_mul(texels, mem_loadf(SURFACE_TEXEL_BYTES_TABLE +
+                                                           4 * u32(format)))));
+  mem_store16(s + SURFACE_WIDTH, u16(width));
+  mem_store16(s + SURFACE_HEIGHT, u16(height));
+  mem_store32(s + SURFACE_FORMAT, u32(format));
+  mem_store32(s + SURFACE_WORD_16, 1);
+  mem_store32(s + SURFACE_WORD_20, 1);
+  mem_store32(s + SURFACE_WORD_24, 0);
+  mem_store8(s + SURFACE_LEVEL_COUNT, u8(levels));
+  const bool indexed8 = mem_loadf(SURFACE_INDEX_BYTES_TABLE + 4 * u32(format)) == 1.0f;
+  mem_store8(s + SURFACE_PALETTE_COUNT, indexed8 ? 1 : 0);
+  mem_store8(s + SURFACE_BYTE_30, 0);
+  mem_store32(s + SURFACE_LEVEL_DATA, 0);
+  mem_store32(s + SURFACE_LEVEL_GS_ADDR, SURFACE_NOT_RESIDENT);
+  mem_store32(s + SURFACE_STORED_FORMAT, u32(format));
+  mem_store32(s + SURFACE_PALETTE_GS_ADDR, SURFACE_NOT_RESIDENT);
+  mem_store32(s + SURFACE_WORD_100, 1);
+  surface_layout(c, s);
+}
+GUEST_FUNCTION(surface_init, 0x1cfd30)
+
+void surface_layout(GuestContext& c, u32 s) { surface_detail::surface_layout_at(c, s, 0); }
+GUEST_FUNCTION(surface_layout, 0x1cec40)
+
+u32 surface_data_ptr(GuestContext&, u32 s, s32 n) {
+  const u32 palette = mem_load32(s + SURFACE_PALETTE_DATA);
+  const s32 format = s32(mem_load32(s + SURFACE_FORMAT));
+  const s32 texels = s32(u32(mem_load16(s + SURFACE_WIDTH)) * mem_load16(s + SURFACE_HEIGHT));
+  if (n == 0) return palette;
+  if (format == SURFACE_FMT_IDX8) return palette + u32(n * (texels + 1024));
+  if (format == SURFACE_FMT_IDX4) return palette + u32(n * (texels / 2 + 128));
+  return palette;
+}
+GUEST_FUNCTION(surface_data_ptr, 0x1cee90)
+
+void surface_init_clut(GuestContext& c, u32 s, u32 colours, s32 format, u32 palette) {
+  using namespace surface_detail;
+  surface_header_clear(s);
+  mem_store32(s + SURFACE_IMAGE_BYTES, 0);
+  mem_store16(s + SURFACE_WIDTH, 0);
+  mem_store16(s + SURFACE_HEIGHT, 0);
+  mem_store32(s + SURFACE_FORMAT, u32(format));
+  mem_store32(s + SURFACE_WORD_16, 1);
+  mem_store32(s + SURFACE_WORD_20, 1);
+  mem_store32(s + SURFACE_WORD_24, 1);
+  mem_store8(s + SURFACE_LEVEL_COUNT, 0);
+  mem_store8(s + SURFACE_PALETTE_COUNT, 1);
+  mem_store8(s + SURFACE_BYTE_30, 0);
+  mem_store32(s + SURFACE_LEVEL_DATA, 0);
+  mem_store32(s + SURFACE_LEVEL_GS_ADDR, SURFACE_NOT_RESIDENT);
+  mem_store32(s + SURFACE_STORED_FORMAT, u32(format));
+  mem_store32(s + SURFACE_PALETTE_GS_ADDR, SURFACE_NOT_RESIDENT);
+  mem_store32(s + SURFACE_PALETTE_DATA, palette);
+  if (format == SURFACE_FMT_IDX8) {
+    // Reordered into a buffer on the stack first, so the colours may be the palette itself.
+    GuestFrame frame(c, PALETTE_BYTES_256);
+    const u32 buffer = frame.at(0);
+    surface_swizzle_clut256(c, buffer, colours);
+    alignas(16) u8 q[16];
+    for (u32 i = 0; i < PALETTE_BYTES_256; i += 16) {
+      mem_load128(q, (buffer + i) & ~15u);
+      mem_store128((palette + i) & ~15u, q);
+    }
+  }
+  mem_store32(s + SURFACE_WORD_100, 1);
+}
+GUEST_FUNCTION(surface_init_clut, 0x1cfeb0)
+
+}  // namespace guest

@@ -1,0 +1,35 @@
+// Surface records as texture files bring them: the layout of a header (level and palette data
+// made addresses, three-plane images laid out plane by plane) and the data pointers of an
+// accepted layout.
+//
+// Input: u8 placement (bit 0: the record ends at the end of RAM, else it starts at 0x100000),
+// then the record (128-byte header, three plane offsets for formats 12-15, data).
+#include <algorithm>
+
+#include "guest/display/display.h"
+#include "runtime/core/startup.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+constexpr u32 LOW_RECORD = 0x100000;
+constexpr size_t MAX_RECORD = 0x10000;
+constexpr u32 STACK_TOP = 0x1800000;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
+  fuzz::runtime_once();
+  fuzz::clear_low_ram();
+  GuestContext& c = g_main_context;
+  reg_set_u32(c, R_SP, STACK_TOP);
+  fuzz::Input in(data, size);
+  const bool at_end = (in.byte() & 1) != 0;
+  size_t n = 0;
+  const u8* bytes = in.bytes(MAX_RECORD, &n);
+  const u32 s = at_end ? u32(RAM_SIZE - std::max<size_t>(n, 16)) : LOW_RECORD;
+  mem_write_block(s, bytes, n);
+  guest::surface_layout(c, s);
+  for (s32 k = 0; k < 4; ++k) guest::surface_data_ptr(c, s, k);
+  return 0;
+}

@@ -1,0 +1,253 @@
+// The Surface record: records made at run time, the layout of stored resource data (palettes,
+// padding, levels, buffer widths, three-plane images and their bound on nesting), the address
+// of image n, and palette records with the CSM1 reorder.
+#include "guest/display/display.h"
+#include "tests/support/guest_fixture.h"
+
+namespace surface_test {
+
+constexpr u32 INIT = 0x1cfd30, LAYOUT = 0x1cec40, DATA_PTR = 0x1cee90, INIT_CLUT = 0x1cfeb0,
+              SWIZZLE = 0x1cfe40, STUB_TRUE = 0x1cee80;
+constexpr u32 PSM_TABLE = 0x35d070, TEXEL_BYTES = 0x35d080, INDEX_BYTES = 0x35d0c0;
+constexpr u32 S = 0x200000;
+
+// Header fields.
+constexpr u32 IMAGE_BYTES = 4, WIDTH = 8, HEIGHT = 10, FORMAT = 12, LEVELS = 28, PALETTES = 29,
+              LEVEL_DATA = 32, LEVEL_GS = 60, STORED_FORMAT = 88, PALETTE_GS = 92,
+              PALETTE_DATA = 96, LEVEL_TBW = 104, PLANES = 128;
+
+class Surface : public test::GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    // format: bytes per texel, index bytes
+    const std::pair<f32, f32> rows[16] = {{4, 0},   {3, 0}, {2, 0}, {0, 0}, {1, 1},
+                                          {0, 0},   {0.5f, 0.5f}, {0, 0}, {0, 0}, {4, 0},
+                                          {1, 1},   {4, 0}, {1.5f, 0}, {1.5f, 0}, {1.5f, 0},
+                                          {1.5f, 0}};
+    for (u32 f = 0; f < 16; ++f) {
+      put_f32(TEXEL_BYTES + 4 * f, rows[f].first);
+      put_f32(INDEX_BYTES + 4 * f, rows[f].second);
+      put_u8(PSM_TABLE + f, 0);
+    }
+  }
+  // A stored Surface as a resource gives it: header fields and level offsets.
+  void stored(u32 s, u16 w, u16 h, s32 format, u8 levels, u8 palettes,
+              std::vector<u32> offsets) {
+    for (u32 i = 0; i < 128; i += 4) put_u32(s + i, 0);
+    put_u16(s + WIDTH, w);
+    put_u16(s + HEIGHT, h);
+    put_u32(s + FORMAT, u32(format));
+    put_u8(s + LEVELS, levels);
+    put_u8(s + PALETTES, palettes);
+    for (u32 i = 0; i < offsets.size(); ++i) put_u32(s + LEVEL_DATA + 4 * i, offsets[i]);
+    for (u32 i = 0; i < 7; ++i) put_u32(s + LEVEL_GS + 4 * i, 0x1000 * i);
+    put_u32(s + PALETTE_GS, 0x5000);
+  }
+  std::vector<u32> words(u32 a, u32 n) {
+    std::vector<u32> w;
+    for (u32 i = 0; i < n; ++i) w.push_back(get_u32(a + 4 * i));
+    return w;
+  }
+  std::vector<u32> tbw(u32 s, u32 n) {
+    std::vector<u32> t;
+    for (u32 i = 0; i < n; ++i) t.push_back(get_u8(s + LEVEL_TBW + i));
+    return t;
+  }
+};
+
+TEST_F(Surface, InitMakesARenderTargetRecord) {
+  for (u32 i = 0; i < 160; i += 4) put_u32(S + i, 0xeeeeeeee);
+  call(INIT, S, 1u, 640u, 448u, 0u);
+  EXPECT_EQ(get_u8(S), 0x70u);
+  EXPECT_EQ(get_u8(S + 1), 0x62u);
+  EXPECT_EQ(get_u16(S + 2), 5u);
+  EXPECT_EQ(get_u32(S + IMAGE_BYTES), 640u * 448 * 4);
+  EXPECT_EQ(get_u16(S + WIDTH), 640u);
+  EXPECT_EQ(get_u16(S + HEIGHT), 448u);
+  EXPECT_EQ(get_u32(S + FORMAT), 0u);
+  EXPECT_EQ(words(S + 16, 3), (std::vector<u32>{1, 1, 0}));
+  EXPECT_EQ(get_u8(S + LEVELS), 1u);
+  EXPECT_EQ(get_u8(S + PALETTES), 0u);
+  EXPECT_EQ(get_u8(S + 30), 0u);
+  EXPECT_EQ(get_u32(S + LEVEL_DATA), S + 128);
+  EXPECT_EQ(get_u32(S + LEVEL_GS), 0xffffffffu);
+  EXPECT_EQ(get_u32(S + LEVEL_GS + 4), 0u);  // the header was zeroed
+  EXPECT_EQ(get_u32(S + STORED_FORMAT), 0u);
+  EXPECT_EQ(get_u32(S + PALETTE_GS), 0xffffffffu);
+  EXPECT_EQ(get_u32(S + PALETTE_DATA), 0u);
+  EXPECT_EQ(get_u32(S + 100), 1u);
+  EXPECT_EQ(get_u8(S + LEVEL_TBW), 10u);
+  EXPECT_EQ(get_u32(S + 124), 0u);
+  EXPECT_EQ(get_u32(S + 128), 0xeeeeeeeeu);  // nothing past the header
+
+  // Indexed 8-bit: one palette; 4-bit: bytes per texel 0.5, no palette counted.
+  call(INIT, S, 3u, 100u, 50u, 4u);
+  EXPECT_EQ(get_u8(S + PALETTES), 1u);
+  EXPECT_EQ(get_u32(S + IMAGE_BYTES), 5000u);
+  EXPECT_EQ(get_u32(S + PALETTE_DATA), S + 128);
+  EXPECT_EQ(get_u32(S + LEVEL_DATA), S + 128 + 1024);
+  EXPECT_EQ(tbw(S, 3), (std::vector<u32>{2, 2, 2}));
+  call(INIT, S, 1u, 33u, 7u, 6u);
+  EXPECT_EQ(get_u8(S + PALETTES), 0u);
+  EXPECT_EQ(get_u32(S + IMAGE_BYTES), 115u);  // 231 x 0.5, truncated
+  call(INIT, S, 1u, 0x10000u | 4u, 4u, 0u);   // the width field keeps its low 16 bits
+  EXPECT_EQ(get_u16(S + WIDTH), 4u);
+}
+
+TEST_F(Surface, LayoutRelocatesLevelsPastPalettesAndPadding) {
+  struct Case {
+    const char* name;
+    s32 format;
+    u8 palettes;
+    u32 first_level;  // offset of level 0's data from the Surface
+    bool has_palette;
+  } const cases[] = {
+      {"format 6, three 16-colour palettes and padding", 6, 3, 128 + 192 + 64, true},
+      {"format 6, two palettes", 6, 2, 128 + 128, true},
+      {"format 4, one 256-colour palette", 4, 1, 128 + 1024, true},
+      {"format 10, two 256-colour palettes", 10, 2, 128 + 2048, true},
+      {"format 4 without palettes", 4, 0, 128, false},
+      {"format 0 ignores a palette count", 0, 3, 128, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    stored(S, 64, 32, k.format, 3, k.palettes, {0, 0x800, 0xa00});
+    call(LAYOUT, S);
+    const u32 base = S + k.first_level;
+    EXPECT_EQ(words(S + LEVEL_DATA, 4), (std::vector<u32>{base, base + 0x800, base + 0xa00, 0}));
+    EXPECT_EQ(words(S + LEVEL_GS, 4), (std::vector<u32>{~0u, ~0u, ~0u, 0x3000}));
+    EXPECT_EQ(get_u32(S + PALETTE_DATA), k.has_palette ? S + 128 : 0u);
+    EXPECT_EQ(get_u32(S + PALETTE_GS), 0xffffffffu);
+  }
+}
+
+TEST_F(Surface, BufferWidthsOfIndexedFormatsAreEven) {
+  for (auto [format, expected] : {std::pair<s32, std::vector<u32>>{4, {2, 2, 2}},
+                                  {6, {2, 2, 2}},
+                                  {0, {2, 1, 1}},
+                                  {10, {2, 1, 1}}}) {
+    SCOPED_TRACE(format);
+    stored(S, 100, 100, format, 3, 0, {0, 0x100, 0x200});
+    call(LAYOUT, S);
+    EXPECT_EQ(tbw(S, 4), (std::vector<u32>{expected[0], expected[1], expected[2], 0}));
+  }
+}
+
+TEST_F(Surface, SecondLayoutKeepsThePointersAndClearsResidencyAgain) {
+  stored(S, 64, 64, 4, 2, 1, {0, 0x1000});
+  call(LAYOUT, S);
+  const std::vector<u32> data = words(S + LEVEL_DATA, 2);
+  put_u32(S + LEVEL_GS, 0x2000);
+  put_u32(S + LEVEL_GS + 4, 0x4000);
+  put_u32(S + PALETTE_GS, 0x6000);
+  call(LAYOUT, S);
+  EXPECT_EQ(words(S + LEVEL_DATA, 2), data);
+  EXPECT_EQ(words(S + LEVEL_GS, 2), (std::vector<u32>{~0u, ~0u}));
+  EXPECT_EQ(get_u32(S + PALETTE_GS), 0xffffffffu);
+}
+
+TEST_F(Surface, ThreePlaneImagesLayOutTheirPlanes) {
+  constexpr u32 P0 = 0x300, P1 = 0x400, P2 = 0x500;  // offsets from the Surface
+  stored(S, 64, 64, 12, 0, 0, {});
+  put_u32(S + PLANES, P0);
+  put_u32(S + PLANES + 4, P1);
+  put_u32(S + PLANES + 8, P2);
+  stored(S + P0, 64, 64, 6, 1, 1, {0});
+  stored(S + P1, 32, 32, 0, 1, 0, {0});
+  stored(S + P2, 32, 32, 4, 1, 1, {0});
+  call(LAYOUT, S);
+  EXPECT_EQ(words(S + PLANES, 3), (std::vector<u32>{S + P0, S + P1, S + P2}));
+  EXPECT_EQ(get_u32(S + P0 + LEVEL_DATA), S + P0 + 128 + 64 + 64);
+  EXPECT_EQ(get_u32(S + P1 + LEVEL_DATA), S + P1 + 128);
+  EXPECT_EQ(get_u32(S + P2 + LEVEL_DATA), S + P2 + 128 + 1024);
+  EXPECT_EQ(get_u32(S + P2 + PALETTE_DATA), S + P2 + 128);
+  EXPECT_EQ(get_u32(S + PALETTE_GS), 0xffffffffu);
+}
+
+// Damaged data whose planes are three-plane images again, each naming the next: the chain is
+// followed a few levels and then refused, with one line.
+TEST_F(Surface, NestedThreePlaneChainIsCutOff) {
+  constexpr u32 STEP = 0x200, PLAIN = 0x100;
+  for (u32 i = 0; i < 12; ++i) {
+    const u32 s = S + STEP * i;
+    stored(s, 8, 8, 13, 0, 0, {});
+    stored(s + PLAIN, 8, 8, 0, 1, 0, {0});
+    put_u32(s + PLANES, STEP);  // the next in the chain
+    put_u32(s + PLANES + 4, PLAIN);
+    put_u32(s + PLANES + 8, PLAIN);
+  }
+  testing::internal::CaptureStderr();
+  call(LAYOUT, S);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[surface] three-plane image"), std::string::npos) << err;
+  // Levels 0 to 4 were relocated; level 5's planes keep their stored offsets.
+  for (u32 i = 0; i < 5; ++i) EXPECT_EQ(get_u32(S + STEP * i + PLANES), S + STEP * (i + 1)) << i;
+  EXPECT_EQ(get_u32(S + STEP * 5 + PLANES), STEP);
+}
+
+TEST_F(Surface, DataPointerOfImageN) {
+  struct Case {
+    s32 format;
+    u16 w, h;
+    s32 n;
+    u32 offset;
+  } const cases[] = {
+      {6, 64, 64, 2, 2 * (2048 + 128)},
+      {6, 63, 3, 1, 94 + 128},  // 189 / 2 truncated
+      {4, 64, 64, 3, 3 * (4096 + 1024)},
+      {4, 64, 64, 0, 0},
+      {0, 64, 64, 5, 0},
+      {10, 64, 64, 5, 0},
+      {4, 16, 16, -1, u32(-(256 + 1024))},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.format << " image " << k.n);
+    stored(S, k.w, k.h, k.format, 1, 1, {0});
+    put_u32(S + PALETTE_DATA, 0x280000);
+    EXPECT_EQ(call(DATA_PTR, S, k.n), 0x280000u + k.offset);
+  }
+}
+
+TEST_F(Surface, PaletteRecordsReorderOnlyFormatFour) {
+  constexpr u32 COLOURS = 0x210000, PALETTE = 0x220000;
+  for (u32 i = 0; i < 256; ++i) put_u32(COLOURS + 4 * i, 0xab000000u | i);
+  for (u32 i = 0; i < 256; ++i) put_u32(PALETTE + 4 * i, 0x11111111);
+  const u32 sp = reg_u32(ctx, R_SP);
+  call(INIT_CLUT, S, COLOURS, 4u, PALETTE);
+  EXPECT_EQ(reg_u32(ctx, R_SP), sp);
+  EXPECT_EQ(get_u32(PALETTE + 32), 0xab000000u | 16);  // word 8: colour 16
+  EXPECT_EQ(get_u32(PALETTE + 64), 0xab000000u | 8);   // word 16: colour 8
+  EXPECT_EQ(get_u32(PALETTE + 4 * 255), 0xab000000u | 255);
+  EXPECT_EQ(get_u8(S), 0x70u);
+  EXPECT_EQ(get_u16(S + 2), 5u);
+  EXPECT_EQ(words(S + 4, 6), (std::vector<u32>{0, 0, 4, 1, 1, 1}));
+  EXPECT_EQ(get_u8(S + LEVELS), 0u);
+  EXPECT_EQ(get_u8(S + PALETTES), 1u);
+  EXPECT_EQ(get_u32(S + LEVEL_GS), 0xffffffffu);
+  EXPECT_EQ(get_u32(S + STORED_FORMAT), 4u);
+  EXPECT_EQ(get_u32(S + PALETTE_GS), 0xffffffffu);
+  EXPECT_EQ(get_u32(S + PALETTE_DATA), PALETTE);
+  EXPECT_EQ(get_u32(S + 100), 1u);
+
+  // In place: the colours are the palette itself.
+  call(INIT_CLUT, S, PALETTE, 4u, PALETTE);
+  for (u32 i = 0; i < 256; ++i) EXPECT_EQ(get_u32(PALETTE + 4 * i), 0xab000000u | i) << i;
+
+  for (u32 i = 0; i < 256; ++i) put_u32(PALETTE + 4 * i, 0x11111111);
+  call(INIT_CLUT, S, COLOURS, 10u, PALETTE);
+  EXPECT_EQ(get_u32(PALETTE + 32), 0x11111111u);  // other formats copy nothing
+  EXPECT_EQ(get_u32(S + FORMAT), 10u);
+}
+
+TEST_F(Surface, SwizzleEntryAndStub) {
+  constexpr u32 SRC = 0x210000, DST = 0x230000;
+  for (u32 i = 0; i < 256; ++i) put_u32(SRC + 4 * i, i);
+  call(SWIZZLE, DST, SRC);
+  EXPECT_EQ(get_u32(DST + 4 * 8), 16u);
+  EXPECT_EQ(get_u32(DST + 4 * 23), 15u);
+  EXPECT_EQ(get_u32(DST + 4 * 24), 24u);
+  EXPECT_EQ(call(STUB_TRUE, 0u, 0u), 1u);
+}
+
+}  // namespace surface_test

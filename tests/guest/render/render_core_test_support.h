@@ -1,0 +1,66 @@
+// Shared data of the render core's tests: the executable's per-format tables as the game holds
+// them (pixel storage mode, bytes per texel, index bytes) and Surface records planted field by
+// field.
+#pragma once
+#include <cstring>
+
+#include "guest/render/render.h"
+#include "runtime/gs/vram.h"
+#include "tests/support/guest_fixture.h"
+
+namespace render_core_test {
+
+// One row of the per-format tables.
+struct FormatRow {
+  s32 format;
+  u32 psm;
+  f32 texel_bytes, index_bytes;
+};
+constexpr FormatRow FORMATS[] = {
+    {0, PSMCT32, 4.0f, 0.0f}, {1, PSMCT24, 3.0f, 0.0f}, {2, PSMCT16, 2.0f, 0.0f},
+    {4, PSMT8, 1.0f, 1.0f},   {6, PSMT4, 0.5f, 0.5f},   {9, PSMZ24, 4.0f, 0.0f},
+    {10, PSMT8, 1.0f, 1.0f},  {11, PSMCT32, 4.0f, 0.0f}};
+
+inline void plant_format_tables() {
+  for (const FormatRow& f : FORMATS) {
+    mem_store8(guest::SURFACE_PSM_TABLE + u32(f.format), u8(f.psm));
+    mem_storef(guest::SURFACE_TEXEL_BYTES_TABLE + 4 * u32(f.format), f.texel_bytes);
+    mem_storef(guest::SURFACE_INDEX_BYTES_TABLE + 4 * u32(f.format), f.index_bytes);
+  }
+}
+
+// The fields of a Surface the GS memory area and the render state read.
+struct SurfaceSpec {
+  u16 width, height;
+  s32 format;
+  u8 levels = 1, palettes = 0;
+  s32 stored_format = -1;  // -1: as `format`
+  u8 tbw0 = 0;             // 0: (width + 63) / 64
+  u32 gs_addr = 0xffffffff;
+};
+
+inline void plant_surface(u32 s, const SurfaceSpec& spec) {
+  for (u32 i = 0; i < guest::SURFACE_HEADER_BYTES; i += 4) mem_store32(s + i, 0);
+  mem_store16(s + guest::SURFACE_WIDTH, spec.width);
+  mem_store16(s + guest::SURFACE_HEIGHT, spec.height);
+  mem_store32(s + guest::SURFACE_FORMAT, u32(spec.format));
+  mem_store8(s + guest::SURFACE_LEVEL_COUNT, spec.levels);
+  mem_store8(s + guest::SURFACE_PALETTE_COUNT, spec.palettes);
+  mem_store32(s + guest::SURFACE_STORED_FORMAT,
+              u32(spec.stored_format < 0 ? spec.format : spec.stored_format));
+  mem_store8(s + guest::SURFACE_LEVEL_TBW,
+             spec.tbw0 != 0 ? spec.tbw0 : u8((spec.width + 63) / 64));
+  for (u32 i = 0; i < 7; ++i) mem_store32(s + guest::SURFACE_LEVEL_GS_ADDR + 4 * i, 0xffffffff);
+  mem_store32(s + guest::SURFACE_LEVEL_GS_ADDR, spec.gs_addr);
+  mem_store32(s + guest::SURFACE_PALETTE_GS_ADDR, 0xffffffff);
+}
+
+// GS memory keeps what earlier tests of the same process drew.
+inline void clear_vram() { std::memset(vram_base(), 0, VRAM_BYTES); }
+
+inline u32 level_gs(u32 s, u32 level) {
+  return mem_load32(s + guest::SURFACE_LEVEL_GS_ADDR + 4 * level);
+}
+inline u32 palette_gs(u32 s) { return mem_load32(s + guest::SURFACE_PALETTE_GS_ADDR); }
+
+}  // namespace render_core_test
