@@ -31,9 +31,7 @@ void ap_clear_list(u32 list) {
 
 void ap_add_live(s32 delta) { mem_store32(G_ATT_LIVE, u32(s32(mem_load32(G_ATT_LIVE)) + delta)); }
 
-s32 ap_kind(GuestContext& c, u32 attacher) {
-  return ps2_invoke<s32>(c, vmethod(attacher, ATT_SLOT_KIND), attacher);
-}
+s32 ap_kind(GuestContext& c, u32 attacher) { return cxx_vcall<s32>(c, attacher, ATT_SLOT_KIND); }
 
 // The case of the construction switch that a kind-table word names; -1 for any other address.
 s32 ap_case_index(u32 word) {
@@ -80,7 +78,7 @@ void game_attacher_pool_update(GuestContext& c, f32 dt) {
   for (u32 node = ap_first_active(); node != 0;) {
     const u32 next = ap_next(node);
     const u32 attacher = field_get_w12(c, node);
-    ps2_invoke<void>(c, vmethod(attacher, ATT_SLOT_UPDATE), attacher, dt);
+    cxx_vcall<void>(c, attacher, ATT_SLOT_UPDATE, dt);
     if (mem_load8(attacher + ATT_FINISHED) != 0) game_attacher_node_release(c, node);
     node = next;
     guest_back_edge(c, 0x19a300);
@@ -91,7 +89,7 @@ GUEST_FUNCTION(game_attacher_pool_update, 0x19a300)
 void game_attacher_pool_draw(GuestContext& c, u32 argument) {
   for (u32 node = ap_first_active(); node != 0; node = ap_next(node)) {
     const u32 attacher = field_get_w12(c, node);
-    ps2_invoke<void>(c, vmethod(attacher, ATT_SLOT_DRAW), attacher, argument);
+    cxx_vcall<void>(c, attacher, ATT_SLOT_DRAW, argument);
     guest_back_edge(c, 0x19a3a0);
   }
 }
@@ -109,7 +107,7 @@ u32 game_attacher_start(GuestContext& c, u32 target, s32 kind, u32 position, u32
   at_copy_quad(pos, position);
   at_copy_quad(rot, rotation);
   const u32 attacher = field_get_w12(c, node);
-  ps2_invoke<void>(c, vmethod(attacher, ATT_SLOT_START), attacher, target, pos, rot, extra);
+  cxx_vcall<void>(c, attacher, ATT_SLOT_START, target, pos, rot, extra);
   return 1;
 }
 GUEST_FUNCTION(game_attacher_start, 0x19a400)
@@ -136,7 +134,7 @@ GUEST_FUNCTION(game_attacher_stop_all, 0x19a550)
 void game_attacher_pool_notify(GuestContext& c, u32 object) {
   for (u32 node = ap_first_active(); node != 0; node = ap_next(node)) {
     const u32 attacher = field_get_w12(c, node);
-    ps2_invoke<void>(c, vmethod(attacher, ATT_SLOT_LEAVING), attacher, object);
+    cxx_vcall<void>(c, attacher, ATT_SLOT_LEAVING, object);
     guest_back_edge(c, 0x19a800);
   }
 }
@@ -178,7 +176,7 @@ GUEST_FUNCTION(game_attacher_node_take, 0x19a5d0)
 void game_attacher_node_free(GuestContext& c, u32 node) {
   if (s32(mem_load32(ATT_ACTIVE + AP_LIST_COUNT)) <= 0 || node == 0) return;
   const u32 attacher = field_get_w12(c, node);
-  ps2_invoke<void>(c, vmethod(attacher, ATT_SLOT_FINISH), attacher);
+  cxx_vcall<void>(c, attacher, ATT_SLOT_FINISH);
   dlist_remove(c, ATT_ACTIVE, node);
   dlist_push_back(c, ATT_FREE, node);
   ap_add_live(-1);

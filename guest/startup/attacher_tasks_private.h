@@ -2,6 +2,7 @@
 // themselves: the guest entries of the services they reach by address (not translated yet), the
 // game data they read, and the start of a task node that every task creator shares.
 #pragma once
+#include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/startup/startup_private.h"
 
@@ -52,11 +53,6 @@ constexpr u32 AT_OBJ_WORLD_ITEM = 36, AT_OBJ_ANGLES = 128;
 // SoundRequest (40 bytes): position, a word, bank and event ids, a flag byte.
 constexpr u32 SREQ_POSITION = 0, SREQ_WORD16 = 16, SREQ_BANK = 28, SREQ_EVENT = 32, SREQ_FLAG = 36,
               SREQ_FRAME = 48;
-
-// A scene object's virtual slot (its table at +24).
-inline u32 at_object_method(u32 object, u32 slot) {
-  return mem_load32(mem_load32(object + 24) + slot);
-}
 
 inline void at_copy_quad(u32 dst, u32 src) {
   for (u32 i = 0; i < 16; i += 4) mem_store32(dst + i, mem_load32(src + i));

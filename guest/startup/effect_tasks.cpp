@@ -201,7 +201,7 @@ void game_task_anchorfx_step(GuestContext& c, u32 node, f32 dt) {
   for (u32 k = 0; k < 16; k += 4) mem_store32(origin + k, 0);
   mat4_transform_point_persp(c, position, m, origin);
   obj_set_position(c, object, position);
-  ps2_invoke<void>(c, at_object_method(object, EF_SET_ITEM), object,
+  ps2_invoke<void>(c, cxx_vslot(object, EF_SET_ITEM, GOBJ_VTABLE), object,
                    mem_load32(ctrl + CTRL_EFFECT_WORD));
 }
 GUEST_FUNCTION(game_task_anchorfx_step, 0x19b970)
@@ -217,7 +217,7 @@ void game_task_fade_step(GuestContext& c, u32 node, f32 dt) {
   }
   if (t >= 1.0f) {
     const u32 owner = mem_load32(node + TASK_OWNER);
-    ps2_invoke<void>(c, at_object_method(owner, EF_OWNER_FADE_DONE), owner);
+    ps2_invoke<void>(c, cxx_vslot(owner, EF_OWNER_FADE_DONE, GOBJ_VTABLE), owner);
     task_request_remove(node);
   }
 }

@@ -98,7 +98,8 @@ void game_volley_launch(GuestContext& c, u32 launcher, s32 limit, s32 shots, u32
     s32 count = s32(mem_load32(query + SQ_COUNT));
     for (s32 i = 0; i < count;) {
       const u32 hit = mem_load32(tv_hit(query, i));
-      if (ps2_invoke<u32>(c, at_object_method(launcher, TV_LAUNCHER_ACCEPT), launcher, hit) == 0) {
+      if (ps2_invoke<u32>(c, cxx_vslot(launcher, TV_LAUNCHER_ACCEPT, GOBJ_VTABLE), launcher, hit) ==
+          0) {
         mem_store32(tv_hit(query, i), mem_load32(tv_hit(query, count - 1)));
         --count;
       } else {
@@ -109,7 +110,7 @@ void game_volley_launch(GuestContext& c, u32 launcher, s32 limit, s32 shots, u32
     if (count > 0) {
       at_copy_quad(from, launcher + GOBJ_POSITION);
       const u32 preferred =
-          ps2_invoke<u32>(c, at_object_method(launcher, TV_LAUNCHER_PREFERRED), launcher);
+          ps2_invoke<u32>(c, cxx_vslot(launcher, TV_LAUNCHER_PREFERRED, GOBJ_VTABLE), launcher);
       game_sort_by_distance(c, from, count, query + SQ_HITS, preferred);
       ready = true;
       targets = std::min(count, limit);
