@@ -42,7 +42,9 @@ void build(Scene scene) {
   (void)init;
   gs_batch_reset();
   gs_reg_write(GS_FRAME_1, u64(0) | u64(10) << 16 | u64(PSMCT32) << 24);
-  gs_reg_write(GS_ZBUF_1, u64(0x70) | u64(PSMZ24 & 0xF) << 24);
+  // Frame: pages 0-139 (640 x 448); texture: pages 256-287 (its extent, as the batch reckons
+  // it, one page row more); depth buffer: pages 320-459.
+  gs_reg_write(GS_ZBUF_1, u64(0x140) | u64(PSMZ24 & 0xF) << 24);
   gs_reg_write(GS_SCISSOR_1, u64(639) << 16 | u64(447) << 48);
   gs_reg_write(GS_TEX0_1, u64(0x2000) | u64(4) << 14 | u64(PSMCT32) << 20 | u64(8) << 26 |
                               u64(8) << 30 | u64(1) << 34);

@@ -5,6 +5,7 @@
 
 #include "guest/math/math.h"
 #include "guest/model/model.h"
+#include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
@@ -158,8 +159,9 @@ void anim_mixer_build_drive_lists(GuestContext& c, u32 mixer) {
       if (object == 0) continue;
       const u32 index = mem_load32(object + CHOBJ_INDEX);
       if (mem_load8(enables + index) == 0) continue;
-      ps2_invoke<void>(c, mem_load32(mem_load32(object + CHOBJ_TABLE) + CHOBJ_OP_DRIVE), result,
-                       object, b, backward);
+      // The result record goes first (a0), the object after it.
+      ps2_invoke<void>(c, cxx_vslot(object, CHOBJ_OP_DRIVE, CHOBJ_TABLE), result, object, b,
+                       backward);
       const u32 n = mem_load32(list + DLIST_COUNT);
       const u32 entry = list + DLIST_ENTRIES + DENTRY_BYTES * n;
       mem_store32(entry + DENTRY_ROT, mem_load32(result + DENTRY_ROT));

@@ -150,4 +150,161 @@ void anim_eval_look_fwd_loop(GuestContext& c, u32 sample, u32 draw, u32 bone, u3
 void anim_eval_look_back_loop(GuestContext& c, u32 sample, u32 draw, u32 bone, u32 layer, u32 table,
                               u32 previous);
 
+// ==== Animation selection, frame setting, root motion, events, look-at support, the bone-list
+// controller and the layer steps ====
+
+// Owner fields that the model code reads (the model-carrying object and its scene object).
+constexpr u32 MOBJ_SCENE = 96, MOBJ_LOOK_OFF = 100, MOBJ_LISTENER = 112;
+constexpr u32 MOBJ_LOOK_POINT = 2112, MOBJ_LOOK_WEIGHT = 2128, MOBJ_FLAGS = 2340;
+constexpr u8 MOBJ_FLAG_LOOK_TARGET = 0x01;
+constexpr u32 MOBJ_OP_LOOK_VETO = 8;  // table slot: non-zero disables looking
+constexpr u32 GOBJ_POSITION = 112;
+constexpr u32 LISTENER_OP_EVENT = 8;  // table slot of the event listener's event operation
+// Record operation that receives the bone count and the bone matrix array.
+constexpr u32 REC_SET_MATRIX_ARRAY = 0x250810;
+
+// Animation numbers: -1 = none, bit 15 = the instance's second resource.
+constexpr s32 ANIM_NONE = -1;
+constexpr u32 ANIM_SECOND_RES = 0x8000;
+constexpr u32 ANIM_MASK_CHANNELS = 32;  // channels a 32-bit mask can name
+
+// AnimLayer start modes.
+constexpr s32 LAYER_START_FRAME = 0, LAYER_START_PHASE = 1, LAYER_START_OPPOSITE = 2;
+constexpr s32 LAYER_START_SAME = 3;
+// AnimDualBoneLayer play cycle.
+constexpr u32 DUAL_STATE = 152, DUAL_FADE_OUT = 156;
+constexpr s32 DUAL_IDLE = 0, DUAL_FADING_IN = 1, DUAL_PLAYING = 2, DUAL_FADING_OUT = 3;
+// AnimBoneListController fields by their use.
+constexpr u32 BLCTL_ELAPSED = BLCTL_WORD32, BLCTL_PREV_ELAPSED = BLCTL_WORD36;
+constexpr u32 BLCTL_FADE_IN = BLCTL_BYTE40, BLCTL_DONE = 42, BLCTL_WEIGHT = 84;
+constexpr u32 BLCTL_RANGE = BLCTL_F92;
+constexpr u32 ANIM_BONELIST_EVAL_ROT = 0x219060;
+// LookLimits: the block of index word +56 (f32 fields).
+constexpr u32 LOOK_LIMIT_LO = 0, LOOK_LIMIT_HI = 12, LOOK_LIMIT_SPEED = 24;
+constexpr u32 LOOK_LIMIT_FORWARD = 28, LOOK_LIMIT_UP = 40, LOOK_LIMITS_BYTES = 52;
+// The pitch limits record that index block +28 leads to (f32 fields).
+constexpr u32 PITCH_LIMIT_LO = 0, PITCH_LIMIT_HI = 4, PITCH_LIMIT_HEIGHT = 8;
+
+// Event queues shared by every instance, emptied at each collection.
+constexpr u32 LAYER_EVQ = 0x4f5790, LAYER_EVQ_COUNT = 768, LAYER_EVQ_MAX = 16;
+constexpr u32 LEVQ_ENTRY_BYTES = 48, LEVQ_SLOT_BYTES = 12;
+constexpr u32 LEVQ_NOTED = 0, LEVQ_ANIM = 4, LEVQ_MASK = 8;
+constexpr u32 KEY_EVQ = 0x4f5380, KEY_EVQ_ENTRIES = 4, KEY_EVQ_MAX = 64;
+constexpr u32 KEVQ_ANIM = 0, KEVQ_ID = 4, KEVQ_MASK = 8, KEVQ_DATA = 12, KEVQ_ENTRY_BYTES = 16;
+enum ModelEventCode : u32 {
+  MODEL_EV_FADE_START = 0,
+  MODEL_EV_FADE_DONE = 1,
+  MODEL_EV_STARTED = 2,
+  MODEL_EV_BOUNDARY = 3,
+  MODEL_EV_KEY = 5,
+  MODEL_EV_FOOT = 6,
+  MODEL_EV_TIMED = 7,
+};
+
+// Helpers of the channel objects (host side; the guest code does these inline).
+inline u32 mixer_slot(u32 mixer, u32 ch) { return mem_load32(mixer + MIX_SLOTS) + SLOT_BYTES * ch; }
+inline bool chobj_enabled(u32 mixer, u32 object) {
+  return object != 0 && mem_load8(mem_load32(mixer + MIX_ENABLES) + mem_load32(object + CHOBJ_INDEX)) != 0;
+}
+// Writes the object's enable byte and marks the drive lists dirty (nothing for object 0).
+inline void chobj_enable(u32 mixer, u32 object, u8 on) {
+  if (object == 0) return;
+  mem_store8(mem_load32(mixer + MIX_ENABLES) + mem_load32(object + CHOBJ_INDEX), on);
+  mem_store8(mixer + MIX_DIRTY, 1);
+}
+// The owner's look target point and weight (its fields +2112 and +2128); true when the owner
+// has a target (bit 0 of its flag byte +2340).
+bool model_owner_look_target(u32 owner, u32 point_out, u32 weight_out);
+// Calls the listener's event operation with its ten arguments (D and E in the argument area).
+void model_event_send(GuestContext& c, u32 listener, u32 anim, u32 mask, u32 code, u32 a, u32 b,
+                      u32 word_c, u32 d, u32 e);
+
+// ---- accessors ----
+void model_bonelist_switch(GuestContext& c, u32 inst, u32 on, u32 anim, u32 set);
+void model_anim_set_rate(GuestContext& c, u32 inst, s32 anim, s32 set, f32 rate);
+u32 model_primary_anim_flagged(GuestContext& c, u32 inst);
+s32 model_anim_layer_word8(GuestContext& c, u32 inst, s32 anim);
+void model_add_record_handle(GuestContext& c, u32 inst, u32 handle);
+void model_counters_reset(GuestContext& c, u32 inst);
+void model_flag4_set(GuestContext& c, u32 inst, u32 value, f32 duration);
+void model_bind_matrix_set(GuestContext& c, u32 inst, u32 record);
+u32 model_bone_matrices(GuestContext& c, u32 inst);
+u32 model_anim_index_word20(GuestContext& c, u32 inst);
+u32 model_bone_state(GuestContext& c, u32 inst, u32 index);
+
+// ---- animation selection and layer binding ----
+void model_anim_set(GuestContext& c, u32 inst, s32 anim, s32 set, u8 loop, s32 start, u32 mask,
+                    f32 rate);
+void model_anim_blend(GuestContext& c, u32 inst, s32 anim, s32 set, s32 length, s8 mode, u8 loop,
+                      s32 start, u32 mask, f32 rate);
+void model_anim_start(GuestContext& c, u32 inst, s32 anim, s32 set, s32 length, s8 mode, s32 start,
+                      u32 mask, u8 loop, f32 rate);
+s32 model_anim_length(GuestContext& c, u32 inst, s32 anim, s32 set);
+void anim_layer_set_start(GuestContext& c, u32 layer, s32 mode, s32 start, s32 anim, s32 set,
+                          u32 other, f32 factor);
+void anim_layer_bind(GuestContext& c, u32 layer, s32 anim, s32 set, u8 loop, f32 rate, f32 factor);
+void anim_layer_blend_in(GuestContext& c, u32 layer, s32 length);
+void anim_bone_channels_init(GuestContext& c, u32 record, u32 track, u32 backward);
+u32 anim_res_bone_track(GuestContext& c, u32 r, u32 entry, u32 set, s32 bone);
+u32 anim_track_pos_keys(GuestContext& c, u32 track);
+void model_channel_promote(GuestContext& c, u32 inst, u32 mask);
+u32 anim_bonelist_ctl_test(GuestContext& c, u32 ctl, s32 anim, s32 set);
+void anim_bonelist_ctl_set_on(GuestContext& c, u32 ctl, u32 value);
+// The primary-channel fields +280 to +288, chosen again as at initialisation.
+void model_primary_refresh(u32 inst);
+// The first channel (below the count) whose bone set holds the bone, or -1.
+s32 mixer_channel_of_bone(u32 mixer, u32 bone);
+
+// ---- frame setting ----
+void model_set_frame(GuestContext& c, u32 inst, u32 elapsed_ms);
+void model_layers_step(GuestContext& c, u32 inst, s32 step);
+void model_layers_post_step(GuestContext& c, u32 inst, s32 step);
+void anim_mixer_mask_timer_step(GuestContext& c, u32 mixer, f32 step);
+
+// ---- root motion ----
+void model_root_motion_update(GuestContext& c, u32 inst);
+void anim_layer_root_delta(GuestContext& c, u32 out, u32 layer, u32 backward);
+void anim_layer_root_pos(GuestContext& c, u32 out, u32 layer, u32 frame, u32 cursor, u32 backward);
+
+// ---- animation events ----
+void model_anim_events_run(GuestContext& c, u32 inst);
+void model_layer_events_collect(GuestContext& c, u32 inst);
+u32 anim_layer_evq_new(GuestContext& c, u32 queue);
+void anim_layer_evq_note(GuestContext& c, u32 queue, u32 kind, s32 anim, u32 bit);
+void anim_layer_evq_dispatch(GuestContext& c, u32 queue, u32 listener);
+void model_key_events_collect(GuestContext& c, u32 inst);
+u32 anim_key_evq_scan_body(u32 queue, u32 prev, u32 cur, u32 backward, u32 keys, u32 data,
+                           u32 count, u32 anim, u32 bit);
+void model_timed_records_fire(GuestContext& c, u32 inst, s32 anim, s32 set, u32 prev, u32 cur);
+u32 anim_res_timed_record(GuestContext& c, u32 r, u32 entry, u32 set, u32 k);
+
+// ---- look-at support ----
+void anim_layer_drive_query(GuestContext& c, u32 out, u32 layer, u32 bone, u32 backward);
+u32 model_look_pitch_update(GuestContext& c, u32 inst, s32 anim, s32 set);
+u32 model_look_layer_own(GuestContext& c, u32 inst);
+u32 anim_id_is_own(GuestContext& c, u32 unused, s32 anim, u32 unused2);
+void model_set_look_target(GuestContext& c, u32 inst, u32 v);
+u32 anim_bone_track_has_rot(GuestContext& c, u32 channels);
+void model_bonelist_point_update(GuestContext& c, u32 inst, u32 world, u32 bone_records, u32 bit);
+void anim_bonelist_ctl_point_update(GuestContext& c, u32 ctl, u32 table, u32 bone_records);
+
+// ---- bone-list controller ----
+void anim_bonelist_ctl_drive_query(GuestContext& c, u32 out, u32 ctl, u32 bone, u32 backward);
+void anim_bonelist_ctl_time_step(GuestContext& c, u32 ctl, s32 step);
+void anim_bonelist_ctl_fade_step(GuestContext& c, u32 ctl, s32 step);
+void anim_bonelist_ctl_eval_rot(GuestContext& c, u32 sample, u32 draw, u32 bone, u32 ctl, u32 table,
+                                u32 previous);
+u32 anim_look_solve(GuestContext& c, u32 ctl, u32 world, u32 parent, u32 bone_record, u32 target,
+                    u32 out, u8 fixed);
+void anim_look_rate_limit(GuestContext& c, u32 ctl, u32 previous, u32 target, u32 out, f32 dt);
+
+// ---- layer time and fade steps; dual-bone layer ----
+void anim_layer_time_step(GuestContext& c, u32 layer, s32 step);
+void anim_layer_wrap_frame(GuestContext& c, u32 layer);
+void anim_layer_fade_step(GuestContext& c, u32 layer, s32 step);
+void anim_layer_blend_out(GuestContext& c, u32 layer, s32 length);
+void anim_dual_drive_query(GuestContext& c, u32 out, u32 layer, u32 bone, u32 backward);
+void anim_dual_time_step(GuestContext& c, u32 layer, s32 step);
+void anim_dual_fade_step(GuestContext& c, u32 layer, s32 step);
+
 }  // namespace guest

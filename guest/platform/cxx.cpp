@@ -75,7 +75,7 @@ u32 cxx_pmf_resolve(u32 record, u32& object) {
   const s32 index = s32(mem_load32(record + PMF_INDEX));
   const u32 function = mem_load32(record + PMF_FUNCTION);
   if (index < 0) return function;
-  return mem_load32(mem_load32(object + function) + u32(index));
+  return cxx_vslot(object, u32(index), function);
 }
 
 void cxx_pmf_call(GuestContext& c) {

@@ -45,6 +45,20 @@ void cxx_array_destroy(GuestContext& c, u32 block, u32 dtor, u32 size, s32 count
 // element (block + ARRAY_HDR_SIZE).
 u32 cxx_array_new(GuestContext& c, u32 block, u32 ctor, u32 dtor, u32 size, s32 count);
 
+// Calls through a table of virtual operations (the one way translated code makes them). An
+// object's table pointer is the word at `object + table_field`: +0 for most classes, elsewhere
+// where the compiler placed it after the data members of a base (the game object keeps it at
+// +24). `slot` is the operation's byte offset in the table.
+inline u32 cxx_vslot(u32 object, u32 slot, u32 table_field = 0) {
+  return mem_load32(mem_load32(object + table_field) + slot);
+}
+// Calls operation `slot` of an object whose table pointer is at +0, with the object in a0 and
+// `args` after it. (A table elsewhere: `ps2_invoke(c, cxx_vslot(object, slot, field), object...)`.)
+template <typename R = void, typename... A>
+inline R cxx_vcall(GuestContext& c, u32 object, u32 slot, A... args) {
+  return ps2_invoke<R>(c, cxx_vslot(object, slot), object, args...);
+}
+
 // The guest entry of the member function that `record` names for `object`; `object` becomes the
 // adjusted object the member function receives.
 u32 cxx_pmf_resolve(u32 record, u32& object);

@@ -19,7 +19,7 @@ u32 direct_pkt_open(GuestContext& c, u32 qwords) {
   using namespace direct_packet_detail;
   mem_store32(DIRECT_PKT_COUNT, 0);
   const u32 vif1 = mem_load32(DPK_VIF1_CONTEXT_WORD);
-  const u32 at = ps2_invoke<u32>(c, dpk_op(vif1, DPK_OP_OPEN), vif1, qwords);
+  const u32 at = cxx_vcall<u32>(c, vif1, DPK_OP_OPEN, qwords);
   // On the VIF1 context the packet begins with the qword of VIF codes.
   mem_store32(DIRECT_PKT_VIF, at);
   direct_pkt_clear_qword(at);
@@ -49,7 +49,7 @@ void direct_pkt_close(GuestContext& c) {
   mem_store64(tag, giftag_ad(n, true));
   mem_store64(tag + 8, GIFTAG_REGS_AD);
   const u32 vif1 = mem_load32(DPK_VIF1_CONTEXT_WORD);
-  ps2_invoke(c, dpk_op(vif1, DPK_OP_CLOSE), vif1, mem_load32(DIRECT_PKT_DATA) + 16 * n);
+  cxx_vcall(c, vif1, DPK_OP_CLOSE, mem_load32(DIRECT_PKT_DATA) + 16 * n);
 }
 
 }  // namespace guest

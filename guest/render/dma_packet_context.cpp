@@ -8,10 +8,10 @@ namespace guest {
 namespace dpk_tags_detail {
 
 u32 tags_reserve(GuestContext& c, u32 ctx, u32 n) {
-  return ps2_invoke<u32>(c, dpk_op(ctx, DPK_OP_RESERVE), ctx, n);
+  return cxx_vcall<u32>(c, ctx, DPK_OP_RESERVE, n);
 }
 void tags_commit(GuestContext& c, u32 ctx, u32 n) {
-  ps2_invoke(c, dpk_op(ctx, DPK_OP_COMMIT), ctx, n);
+  cxx_vcall(c, ctx, DPK_OP_COMMIT, n);
 }
 void tags_put(u32 at, u32 w0, u32 w1, u32 w2, u32 w3) {
   mem_store32(at, w0);

@@ -124,12 +124,12 @@ void dmapkt_wait(GuestContext& c, u32 ctx) {
   if (mem_load8(ctx + DPK_IN_WAIT) != 0) return;
   mem_store8(ctx + DPK_IN_WAIT, 1);
   const bool reopen = mem_load32(ctx + DPK_FRAME_OPEN) == 1;
-  if (reopen) ps2_invoke(c, dpk_op(ctx, DPK_OP_END_FRAME), ctx);
+  if (reopen) cxx_vcall(c, ctx, DPK_OP_END_FRAME);
   dmapkt_wait_chain(c, ctx);
   // Both FIFOs drain, whichever context this is.
   while (((mem_load32(CYC_VIF1_STAT) | mem_load32(CYC_GIF_STAT)) & CYC_FIFO_COUNT_BITS) != 0)
     cyc_spin(c, CYC_WAIT, CYC_LONG_WAIT);
-  if (reopen) ps2_invoke(c, dpk_op(ctx, DPK_OP_BEGIN_FRAME), ctx);
+  if (reopen) cxx_vcall(c, ctx, DPK_OP_BEGIN_FRAME);
   mem_store8(ctx + DPK_IN_WAIT, 0);
 }
 GUEST_FUNCTION(dmapkt_wait, 0x1c75f0)
@@ -198,7 +198,7 @@ void dmapkt_init(GuestContext& c) {
     os_dmac_enable(c, channel);
     const u32 chcr = cyc_chcr(channel);
     mem_store32(chcr, mem_load32(chcr) | CYC_CHCR_TIE);
-    ps2_invoke(c, dpk_op(ctx, DPK_OP_SET_KICK_MODE), ctx, DPK_KICK_AT_END);
+    cxx_vcall(c, ctx, DPK_OP_SET_KICK_MODE, DPK_KICK_AT_END);
   }
   mem_store8(DPK_INIT_ONCE, 1);
 }
@@ -229,8 +229,7 @@ void dmapkt_construct(GuestContext& c, u32 ctx, u32 channel, s32 bytes) {
   for (u32 byte : {DPK_BYTE_120, DPK_SYNC_WAIT, DPK_IN_WAIT}) mem_store8(ctx + byte, 0);
   mem_store32(ctx + DPK_CHANNEL, channel);
   mem_store32(ctx + DPK_STAGING_MODE, 1);
-  ps2_invoke(c, dpk_op(ctx, DPK_OP_SET_BUFFER), ctx, mem_load32(ctx + DPK_BUF_BASE),
-             u32(bytes / 16));
+  cxx_vcall(c, ctx, DPK_OP_SET_BUFFER, mem_load32(ctx + DPK_BUF_BASE), u32(bytes / 16));
 }
 GUEST_FUNCTION(dmapkt_construct, 0x1c71a0)
 

@@ -78,7 +78,7 @@ void dmapkt_commit(GuestContext& c, u32 ctx, u32 n) {
   mem_store32(ctx + DPK_FRAME_COMMIT_QWC, mem_load32(ctx + DPK_FRAME_COMMIT_QWC) + n);
   if (mem_load32(ctx + DPK_KICK_MODE) == DPK_KICK_SYNC) {
     dmapkt_window_close(c, ctx);
-    ps2_invoke(c, dpk_op(ctx, DPK_OP_WAIT), ctx);
+    cxx_vcall(c, ctx, DPK_OP_WAIT);
   }
 }
 GUEST_FUNCTION(dmapkt_commit, 0x1c7d90)
@@ -173,10 +173,10 @@ void dmapkt_flush_frames(GuestContext& c, u32 ctx) {
            mem_load32(p + DPK_FRAME_START) != mem_load32(p + DPK_WRITE_PTR);
   };
   const bool gif_data = holds_data(gif), vif1_data = holds_data(vif1);
-  if (gif_data) ps2_invoke(c, dpk_op(gif, DPK_OP_END_FRAME), gif);
-  if (vif1_data) ps2_invoke(c, dpk_op(vif1, DPK_OP_END_FRAME), vif1);
-  if (gif_data) ps2_invoke(c, dpk_op(gif, DPK_OP_BEGIN_FRAME), gif);
-  if (vif1_data) ps2_invoke(c, dpk_op(vif1, DPK_OP_BEGIN_FRAME), vif1);
+  if (gif_data) cxx_vcall(c, gif, DPK_OP_END_FRAME);
+  if (vif1_data) cxx_vcall(c, vif1, DPK_OP_END_FRAME);
+  if (gif_data) cxx_vcall(c, gif, DPK_OP_BEGIN_FRAME);
+  if (vif1_data) cxx_vcall(c, vif1, DPK_OP_BEGIN_FRAME);
   mem_store32(ctx + DPK_KICK_MODE, saved);
 }
 GUEST_FUNCTION(dmapkt_flush_frames, 0x1c8230)
@@ -224,7 +224,7 @@ GUEST_FUNCTION(dmapkt_get_staging, 0x1c87d0)
 void dmapkt_set_buffer(GuestContext& c, u32 ctx, u32 base, u32 qwords) {
   for (u32 word : {DPK_VIF1_CONTEXT_WORD, DPK_GIF_CONTEXT_WORD}) {
     const u32 p = mem_load32(word);
-    if (p != 0) ps2_invoke(c, dpk_op(p, DPK_OP_WAIT), p);
+    if (p != 0) cxx_vcall(c, p, DPK_OP_WAIT);
   }
   mem_store32(ctx + DPK_WRITE_PTR, base | DPK_UNCACHED);
   mem_store32(ctx + DPK_DMA_POS, base | DPK_UNCACHED);

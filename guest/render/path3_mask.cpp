@@ -8,13 +8,13 @@ namespace guest {
 
 void render_vif_path3_open(GuestContext& c) {
   const u32 vif1 = mem_load32(DPK_VIF1_CONTEXT_WORD);
-  ps2_invoke(c, dpk_op(vif1, DPK_OP_REF), vif1, VIF_PATH3_OPEN_BLOCK, VIF_PATH3_OPEN_QWC);
+  cxx_vcall(c, vif1, DPK_OP_REF, VIF_PATH3_OPEN_BLOCK, VIF_PATH3_OPEN_QWC);
 }
 GUEST_FUNCTION(render_vif_path3_open, 0x1cc4f0)
 
 void render_vif_path3_mask(GuestContext& c) {
   const u32 vif1 = mem_load32(DPK_VIF1_CONTEXT_WORD);
-  ps2_invoke(c, dpk_op(vif1, DPK_OP_REF), vif1, VIF_PATH3_MASK_BLOCK, VIF_PATH3_MASK_QWC);
+  cxx_vcall(c, vif1, DPK_OP_REF, VIF_PATH3_MASK_BLOCK, VIF_PATH3_MASK_QWC);
 }
 GUEST_FUNCTION(render_vif_path3_mask, 0x1cc510)
 
@@ -22,13 +22,13 @@ void render_set_vif_mode(GuestContext& c, s32 mode) {
   if (mode == s32(mem_load32(VIF_PATH3_MODE))) return;
   mem_store32(VIF_PATH3_MODE, u32(mode));
   const u32 vif1 = mem_load32(DPK_VIF1_CONTEXT_WORD);
-  ps2_invoke(c, dpk_op(vif1, DPK_OP_BEGIN_FRAME), vif1);
+  cxx_vcall(c, vif1, DPK_OP_BEGIN_FRAME);
   if (mode == 0)
     render_vif_path3_mask(c);
   else
     render_vif_path3_open(c);
-  ps2_invoke(c, dpk_op(vif1, DPK_OP_END_FRAME), vif1);
-  ps2_invoke(c, dpk_op(vif1, DPK_OP_WAIT), vif1);
+  cxx_vcall(c, vif1, DPK_OP_END_FRAME);
+  cxx_vcall(c, vif1, DPK_OP_WAIT);
 }
 GUEST_FUNCTION(render_set_vif_mode, 0x1cc530)
 

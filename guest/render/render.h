@@ -7,6 +7,7 @@
 // addresses.
 #pragma once
 #include "guest/display/display.h"
+#include "guest/platform/cxx.h"
 #include "runtime/core/guest.h"
 
 namespace guest {
@@ -50,9 +51,6 @@ inline bool dpk_is_scratchpad(u32 address) { return (address & DPK_SPR_BITS) == 
 constexpr u32 DMATAG_CNT = 0x10000000, DMATAG_NEXT = 0x20000000, DMATAG_REF = 0x30000000,
               DMATAG_CALL = 0x50000000, DMATAG_END = 0x70000000, DMATAG_CNT_IRQ = 0x90000000;
 constexpr u32 VIFCODE_FLUSH = 0x11000000;
-
-// The guest address of operation `slot` of a packet context's table.
-inline u32 dpk_op(u32 context, u32 slot) { return mem_load32(mem_load32(context) + slot); }
 
 // Kick modes: queued for the vertical blank, started at the end of the frame, synchronous.
 constexpr u32 DPK_KICK_VBLANK = 0, DPK_KICK_AT_END = 1, DPK_KICK_SYNC = 2;

@@ -144,13 +144,13 @@ void texstate_emit(GuestContext& c) {
   mem_store64(e + TS_TEX1,
               (mem_load64(e + TS_TEX1) & ~TS_TEX1_STAGED_MASK) | mem_load64(e + TS_STAGED_TEX1));
   const u32 vif1 = mem_load32(DPK_VIF1_CONTEXT_WORD);
-  const u32 p = ps2_invoke<u32>(c, dpk_op(vif1, DPK_OP_OPEN), vif1, TS_PACKET_QWORDS);
+  const u32 p = cxx_vcall<u32>(c, vif1, DPK_OP_OPEN, TS_PACKET_QWORDS);
   alignas(16) u8 q[16];
   for (u32 i = 0; i < TS_PACKET_QWORDS; ++i) {
     mem_load128(q, e + 16 * i);
     mem_store128(p + 16 * i, q);
   }
-  ps2_invoke(c, dpk_op(vif1, DPK_OP_CLOSE), vif1, p + 16 * TS_PACKET_QWORDS);
+  cxx_vcall(c, vif1, DPK_OP_CLOSE, p + 16 * TS_PACKET_QWORDS);
 }
 GUEST_FUNCTION(texstate_emit, 0x1c9fc0)
 

@@ -122,14 +122,14 @@ GUEST_FUNCTION(rstate_pop, 0x1cdad0)
 
 void rstate_emit(GuestContext& c) {
   const u32 vif1 = mem_load32(DPK_VIF1_CONTEXT_WORD);
-  const u32 p = ps2_invoke<u32>(c, dpk_op(vif1, DPK_OP_RESERVE), vif1, RS_PACKET_QWORDS);
+  const u32 p = cxx_vcall<u32>(c, vif1, DPK_OP_RESERVE, RS_PACKET_QWORDS);
   const u32 r = rstate_current();
   alignas(16) u8 q[16];
   for (u32 i = 0; i < RS_PACKET_BYTES; i += 16) {
     mem_load128(q, r + i);
     mem_store128(p + i, q);
   }
-  ps2_invoke(c, dpk_op(vif1, DPK_OP_COMMIT_TO), vif1, p + RS_PACKET_BYTES);
+  cxx_vcall(c, vif1, DPK_OP_COMMIT_TO, p + RS_PACKET_BYTES);
 }
 GUEST_FUNCTION(rstate_emit, 0x1ceb20)
 

@@ -47,7 +47,7 @@ void v0_advance(u32 ctx, s32 qwc) {
 // Synchronous mode sends and waits after every append.
 void v0_after_append(GuestContext& c, u32 ctx) {
   if (mem_load32(ctx + V0K_KICK_MODE) == DPK_KICK_SYNC)
-    ps2_invoke(c, dpk_op(ctx, DPK_OP_WAIT), ctx);
+    cxx_vcall(c, ctx, DPK_OP_WAIT);
 }
 s32 v0_block_qwc(u32 ctx, u32 end) { return s32(end - mem_load32(ctx + V0K_OPEN_TAG)) / 16; }
 // Spins on the COP0 condition that channel 0's end sets, then on the VIF0 FIFO.
@@ -103,7 +103,7 @@ GUEST_FUNCTION(vif0pkt_end_frame, 0x1c68c0)
 // An open frame is sent and goes on from the buffer start.
 void vif0pkt_wait(GuestContext& c, u32 ctx) {
   if (mem_load32(ctx + V0K_FRAME_STATE) == V0K_OPEN) {
-    ps2_invoke(c, dpk_op(ctx, DPK_OP_END_FRAME), ctx);
+    cxx_vcall(c, ctx, DPK_OP_END_FRAME);
     mem_store32(ctx + V0K_WRITE_PTR, mem_load32(ctx + V0K_START));
     mem_store32(ctx + V0K_FRAME_STATE, V0K_OPEN);
   } else {
@@ -195,7 +195,7 @@ u32 vif0pkt_sync_point(GuestContext&, u32 ctx) {
 GUEST_FUNCTION(vif0pkt_sync_point, 0x1c6ee0)
 
 void vif0pkt_set_buffer(GuestContext& c, u32 ctx, u32 base, u32 qwords) {
-  ps2_invoke(c, dpk_op(ctx, DPK_OP_WAIT), ctx);
+  cxx_vcall(c, ctx, DPK_OP_WAIT);
   mem_store32(ctx + V0K_START, base | V0_UNCACHED_ACCEL);
   mem_store32(ctx + V0K_SIZE_BYTES, 16 * qwords);
   mem_store32(ctx + V0K_SIZE_QWC, qwords);
@@ -209,7 +209,7 @@ void vif0pkt_init(GuestContext& c) {
   mem_store32(D_STAT, V0_STAT_CH0);
   mem_store32(V0_D0_CHCR, V0_CHCR_CHAIN_IDLE);
   const u32 ctx = mem_load32(V0K_CONTEXT_WORD);
-  ps2_invoke(c, dpk_op(ctx, DPK_OP_SET_KICK_MODE), ctx, DPK_KICK_AT_END);
+  cxx_vcall(c, ctx, DPK_OP_SET_KICK_MODE, DPK_KICK_AT_END);
   mem_store8(V0K_INIT_ONCE, 1);
 }
 GUEST_FUNCTION(vif0pkt_init, 0x1c6770)
@@ -227,7 +227,7 @@ void vif0pkt_create(GuestContext& c, s32 bytes) {
                     V0K_OPEN_TAG, V0K_WORD_28, V0K_FRAME_KIB, V0K_PEAK_KIB})
     mem_store32(ctx + field, 0);
   mem_store32(ctx + V0K_FRAME_STATE, V0K_NO_FRAME);
-  ps2_invoke(c, dpk_op(ctx, DPK_OP_SET_BUFFER), ctx, buffer | V0_UNCACHED_ACCEL, u32(bytes / 16));
+  cxx_vcall(c, ctx, DPK_OP_SET_BUFFER, buffer | V0_UNCACHED_ACCEL, u32(bytes / 16));
 }
 GUEST_FUNCTION(vif0pkt_create, 0x1c67e0)
 

@@ -58,8 +58,7 @@ u32 poll_transfer(GuestContext& c, u32 id) {
   for (;;) {
     sys_timer_update(c);
     const u32 app = mem_load32(APP_OBJECT);
-    const u32 service = mem_load32(mem_load32(app) + APP_FRAME_SERVICE_SLOT);
-    ps2_invoke<void>(c, service, app);
+    cxx_vcall(c, app, APP_FRAME_SERVICE_SLOT);
     const u32 status = iopcmd_file_request15(c, id);
     mem_store32(PACK_STATUS, status);
     if (status != XFER_POSTED && status != XFER_HELD) return status;

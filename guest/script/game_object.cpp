@@ -29,9 +29,9 @@ inline void set_translation(u32 matrix, u32 xyz) { copy_words(matrix + 48, xyz, 
 void apply_matrix(GuestContext& c, u32 object, u32 matrix) {
   const u32 helper = mem_load32(object + GOBJ_XFORM_HELPER);
   if (helper != 0)
-    call_vslot(c, helper, 0, HELPER_SLOT_SET_MATRIX, matrix);
+    cxx_vcall(c, helper, HELPER_SLOT_SET_MATRIX, matrix);
   else
-    call_vslot(c, object, GOBJ_VTABLE, GOBJ_SLOT_SET_MATRIX, matrix);
+    ps2_invoke(c, cxx_vslot(object, GOBJ_SLOT_SET_MATRIX, GOBJ_VTABLE), object, matrix);
 }
 
 void ensure_pool(GuestContext& c) {
@@ -70,7 +70,7 @@ void destroy_components(GuestContext& c, u32 head) {
   for (u32 node = mem_load32(head); node != 0;) {
     const u32 next = mem_load32(node + CLINK_NEXT);  // the detach may unlink the node
     const u32 pool = mem_load32(node + CLINK_MANAGER);
-    if (pool != 0) call_vslot(c, pool, CMGR_VTABLE, CMGR_SLOT_DETACH, node, 0u);
+    if (pool != 0) cxx_vcall(c, pool, CMGR_SLOT_DETACH, node, 0u);
     mem_store32(node + CLINK_NEXT, 0);
     mem_store32(node + CLINK_OWNER, 0);
     node = next;
@@ -150,12 +150,12 @@ void obj_ensure_helpers(GuestContext& c, u32 object) {
     const u32 helper =
         ps2_invoke<u32>(c, OBJHELPER_POOL_ALLOC, HELPER_POOL, mem_load32(object + GOBJ_NAME));
     mem_store32(object + GOBJ_XFORM_HELPER, helper);
-    if (helper != 0) call_vslot(c, helper, 0, HELPER_SLOT_SET_MATRIX, object + GOBJ_MATRIX);
+    if (helper != 0) cxx_vcall(c, helper, HELPER_SLOT_SET_MATRIX, object + GOBJ_MATRIX);
   }
   if (mem_load32(object + GOBJ_LINK_HELPER) == 0) {
     const u32 link = ps2_invoke<u32>(c, OBJHELPER_POOL_ALLOC_LINK, HELPER_POOL, object);
     mem_store32(object + GOBJ_LINK_HELPER, link);
-    if (link != 0) call_vslot(c, link, 0, HELPER_SLOT_ATTACH, mem_load32(object + GOBJ_XFORM_HELPER));
+    if (link != 0) cxx_vcall(c, link, HELPER_SLOT_ATTACH, mem_load32(object + GOBJ_XFORM_HELPER));
   }
 }
 GUEST_FUNCTION(obj_ensure_helpers, 0x237830)
@@ -164,8 +164,8 @@ void obj_release_helpers(GuestContext& c, u32 object) {
   ensure_pool(c);
   const u32 helper = mem_load32(object + GOBJ_XFORM_HELPER);
   const u32 link = mem_load32(object + GOBJ_LINK_HELPER);
-  if (helper != 0) call_vslot(c, helper, 0, HELPER_SLOT_ATTACH, 0u);
-  if (link != 0) call_vslot(c, link, 0, HELPER_SLOT_ATTACH, 0u);
+  if (helper != 0) cxx_vcall(c, helper, HELPER_SLOT_ATTACH, 0u);
+  if (link != 0) cxx_vcall(c, link, HELPER_SLOT_ATTACH, 0u);
   if (helper != 0) ps2_invoke<void>(c, OBJHELPER_POOL_FREE, HELPER_POOL, helper);
   if (link != 0) ps2_invoke<void>(c, OBJHELPER_POOL_FREE_LINK, HELPER_POOL, link);
   mem_store32(object + GOBJ_XFORM_HELPER, 0);
@@ -176,7 +176,7 @@ GUEST_FUNCTION(obj_release_helpers, 0x237070)
 void obj_attach_node(GuestContext& c, u32 object, u32 node) {
   if (node != 0) obj_ensure_helpers(c, object);
   const u32 helper = mem_load32(object + GOBJ_XFORM_HELPER);
-  if (helper != 0) call_vslot(c, helper, 0, HELPER_SLOT_ATTACH, node);
+  if (helper != 0) cxx_vcall(c, helper, HELPER_SLOT_ATTACH, node);
 }
 GUEST_FUNCTION(obj_attach_node, 0x2372e0)
 
@@ -185,8 +185,9 @@ void obj_attach_to(GuestContext& c, u32 object, u32 parent) {
   obj_ensure_helpers(c, parent);
   obj_ensure_helpers(c, parent);
   const u32 helper = mem_load32(object + GOBJ_XFORM_HELPER);
-  if (helper != 0) call_vslot(c, helper, 0, HELPER_SLOT_ATTACH, attach_node_of(parent));
-  call_vslot(c, object, GOBJ_VTABLE, GOBJ_SLOT_SET_PROPERTY, mem_load32(parent + GOBJ_PROPERTY));
+  if (helper != 0) cxx_vcall(c, helper, HELPER_SLOT_ATTACH, attach_node_of(parent));
+  ps2_invoke(c, cxx_vslot(object, GOBJ_SLOT_SET_PROPERTY, GOBJ_VTABLE), object,
+             mem_load32(parent + GOBJ_PROPERTY));
 }
 GUEST_FUNCTION(obj_attach_to, 0x237340)
 
@@ -195,8 +196,9 @@ void obj_attach_to_point(GuestContext& c, u32 object, u32 parent, u32 point) {
   obj_ensure_helpers(c, parent);
   obj_ensure_helpers(c, parent);
   const u32 helper = mem_load32(object + GOBJ_XFORM_HELPER);
-  if (helper != 0) call_vslot(c, helper, 0, HELPER_SLOT_ATTACH_POINT, attach_node_of(parent), point);
-  call_vslot(c, object, GOBJ_VTABLE, GOBJ_SLOT_SET_PROPERTY, mem_load32(parent + GOBJ_PROPERTY));
+  if (helper != 0) cxx_vcall(c, helper, HELPER_SLOT_ATTACH_POINT, attach_node_of(parent), point);
+  ps2_invoke(c, cxx_vslot(object, GOBJ_SLOT_SET_PROPERTY, GOBJ_VTABLE), object,
+             mem_load32(parent + GOBJ_PROPERTY));
 }
 GUEST_FUNCTION(obj_attach_to_point, 0x2373b0)
 
@@ -209,7 +211,7 @@ void obj_linked_notify(GuestContext& c, u32 object, u32 value) {
   const u32 message = frame.at(0);
   mem_store32(message, LINKED_MESSAGE_VTABLE);
   mem_store32(message + 4, value);
-  call_vslot(c, helper, 0, HELPER_SLOT_MESSAGE, message);
+  cxx_vcall(c, helper, HELPER_SLOT_MESSAGE, message);
 }
 GUEST_FUNCTION(obj_linked_notify, 0x237770)
 
@@ -369,13 +371,13 @@ GUEST_FUNCTION(obj_link_unlink, 0x236e30)
 void obj_lists_call_detach(GuestContext& c, u32 pool) {
   for (u32 e; (e = mem_load32(pool + CMGR_DEFERRED_ATTACH)) != 0;) {
     const u32 next = mem_load32(e + CLINK_DEFERRED);
-    call_vslot(c, pool, CMGR_VTABLE, CMGR_SLOT_ATTACH, e, mem_load32(e + CLINK_OWNER), 0u);
+    cxx_vcall(c, pool, CMGR_SLOT_ATTACH, e, mem_load32(e + CLINK_OWNER), 0u);
     mem_store32(pool + CMGR_DEFERRED_ATTACH, next);
     guest_back_edge(c, 0x236d40);
   }
   for (u32 e; (e = mem_load32(pool + CMGR_DEFERRED_DETACH)) != 0;) {
     const u32 next = mem_load32(e + CLINK_DEFERRED);
-    call_vslot(c, pool, CMGR_VTABLE, CMGR_SLOT_DETACH, e, 0u);
+    cxx_vcall(c, pool, CMGR_SLOT_DETACH, e, 0u);
     mem_store32(pool + CMGR_DEFERRED_DETACH, next);
     guest_back_edge(c, 0x236d40);
   }

@@ -82,8 +82,9 @@ constexpr u32 SVALUE_KIND = 0, SVALUE_DATA = 4, SVALUE_BYTES = 20;
 constexpr u32 SVALUE_INT = 0, SVALUE_FLOAT = 1, SVALUE_BOOL = 2, SVALUE_VECTOR = 5;
 constexpr u32 SVALUE_INSTANCE = 8;
 
-// NativeBinding: invoker table, this adjustment, virtual slot (negative: not virtual), function.
-constexpr u32 SBIND_TABLE = 0, SBIND_ADJUST = 4, SBIND_SLOT = 8, SBIND_FUNCTION = 12;
+// NativeBinding: invoker table, then the member function it calls (a MemberFnPtr of
+// guest/platform/cxx.h: this adjustment, table offset or negative, function).
+constexpr u32 SBIND_TABLE = 0, SBIND_MEMBER = 4;
 constexpr u32 SBIND_INVOKE_SLOT = 8;
 
 // Names are hashed with the game's one name hash, `name_hash` (guest/startup/startup.h).

@@ -89,8 +89,7 @@ s32 script_call_binding_on(GuestContext& c, u32 binding, s32 args) {
   const u32 object = native_object(c, instance);
   if (object == 0) return 0;
   mem_store32(SCRIPT_ARG_COUNT, u32(args - 1));
-  ps2_invoke<void>(c, mem_load32(mem_load32(binding + SBIND_TABLE) + SBIND_INVOKE_SLOT), binding,
-                   object);
+  cxx_vcall(c, binding, SBIND_INVOKE_SLOT, object);
   return pushed_since(t0);
 }
 GUEST_FUNCTION(script_call_binding_on, 0x2497f0)
@@ -112,8 +111,7 @@ s32 script_call_binding_this(GuestContext& c, u32 binding, u32 instance, s32 arg
   mem_store32(SCRIPT_ARG_COUNT, u32(args));
   const u32 object = native_object(c, instance);
   if (object == 0) return 0;
-  ps2_invoke<void>(c, mem_load32(mem_load32(binding + SBIND_TABLE) + SBIND_INVOKE_SLOT), binding,
-                   object);
+  cxx_vcall(c, binding, SBIND_INVOKE_SLOT, object);
   return pushed_since(t0);
 }
 GUEST_FUNCTION(script_call_binding_this, 0x249930)

@@ -2,6 +2,7 @@
 // services it calls that are not translated yet, the game's log formats, the limits that keep an
 // untrusted image inside guest RAM, and the interpreter's internal entry.
 #pragma once
+#include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/system/system.h"
 
@@ -72,12 +73,5 @@ constexpr u32 OBJHELPER_POOL_FREE_LINK = 0x250ed0, OBJHELPER_NODE_OWNER = 0x2507
 constexpr u32 REC_TASK_DETACH = 0x24d370, SUBREC_INIT = 0x250f80;
 constexpr u32 VOLUME_WORLD_REGISTER = 0x23cc00, VOLUME_WORLD_UNREGISTER = 0x23cc60;
 constexpr u32 NATIVE_BINDING_SET_MEMBER = 0x12fab0;
-
-// Calls slot `slot` of the table of virtual operations whose address is the word at
-// `record + table_field`, with the record as a0.
-template <typename R = void, typename... A>
-inline R call_vslot(GuestContext& c, u32 record, u32 table_field, u32 slot, A... args) {
-  return ps2_invoke<R>(c, mem_load32(mem_load32(record + table_field) + slot), record, args...);
-}
 
 }  // namespace guest

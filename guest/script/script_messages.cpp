@@ -21,7 +21,7 @@ inline u32 receiver_instance(GuestContext& c, u32 message) {
 
 // The function name that the message class gives.
 inline u32 class_function_name(GuestContext& c, u32 message) {
-  return call_vslot<u32>(c, message, SMSG_VTABLE, SMSG_SLOT_NAME);
+  return cxx_vcall<u32>(c, message, SMSG_SLOT_NAME);
 }
 
 // The sender as the first argument: its instance while that still belongs to it, else the
@@ -39,7 +39,7 @@ u32 sender_value(GuestContext& c, u32 message, u32 value) {
 using namespace messages_detail;
 
 u32 vcall_slot8(GuestContext& c, u32, u32 message) {
-  return call_vslot<u32>(c, message, SMSG_VTABLE, SMSG_SLOT_DISPATCH);
+  return cxx_vcall<u32>(c, message, SMSG_SLOT_DISPATCH);
 }
 GUEST_FUNCTION(vcall_slot8, 0x23d450)
 

@@ -95,10 +95,8 @@ GUEST_FUNCTION(script_register_method, 0x249b20)
 // function. A binding is game data, but an image can name a record of its own as one: a target
 // that is no translated function is refused with a line instead of stopping the program.
 void native_binding_invoke(GuestContext& c, u32 binding, u32 object) {
-  const u32 self = object + mem_load32(binding + SBIND_ADJUST);
-  const s32 slot = s32(mem_load32(binding + SBIND_SLOT));
-  const u32 field = mem_load32(binding + SBIND_FUNCTION);
-  const u32 function = slot >= 0 ? mem_load32(mem_load32(self + field) + u32(slot)) : field;
+  u32 self = object;
+  const u32 function = cxx_pmf_resolve(binding + SBIND_MEMBER, self);
   if (!guest_function_exists(function)) {
     script_diag("method binding at 0x%08x leads to 0x%08x, which is no function", binding,
                 function);

@@ -72,8 +72,7 @@ void script_request_to_task(GuestContext& c, u32 ref) {
   const s32 flow = deref_word16(c, ref);
   if (flow >= 0) {
     const u32 controller = mem_load32(REQ_FLOW_CONTROLLER);
-    const u32 op = mem_load32(mem_load32(controller) + REQ_FLOW_VALUE_SLOT);
-    if (ps2_invoke<s32>(c, op, controller) != flow) return;
+    if (cxx_vcall<s32>(c, controller, REQ_FLOW_VALUE_SLOT) != flow) return;
   }
   u32 name = script_request_name(c, ref);
   if (name == 0) name = REQ_DEFAULT_FUNCTION_NAME;

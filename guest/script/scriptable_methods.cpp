@@ -33,8 +33,8 @@ void st00_bind_natives(GuestContext& c) {
     if (binding == 0) continue;
     mem_store32(binding + SBIND_TABLE, BINDING_BASE_TABLE);
     mem_store32(binding + SBIND_TABLE, SCRIPTABLE_INVOKER_TABLE);
-    for (u32 w = 0; w < 12; w += 4)
-      mem_store32(binding + SBIND_ADJUST + w, mem_load32(EMPTY_MEMBER + w));
+    for (u32 w = 0; w < PMF_SIZE; w += 4)
+      mem_store32(binding + SBIND_MEMBER + w, mem_load32(EMPTY_MEMBER + w));
     ps2_invoke<void>(c, NATIVE_BINDING_SET_MEMBER, binding, member);
     script_register_method(c, CLASS_NAME, METHOD_NAMES + METHOD_STRIDE * i, binding);
   }
@@ -45,7 +45,7 @@ void native_obj_set_position(GuestContext& c, u32 object) {
   GuestFrame frame(c, 16);
   script_pop_vector(c, frame.at(0));
   obj_set_position(c, object, frame.at(0));
-  call_vslot(c, object, GOBJ_VTABLE, GOBJ_SLOT_REFRESH);
+  ps2_invoke(c, cxx_vslot(object, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), object);
 }
 GUEST_FUNCTION(native_obj_set_position, 0x23d470)
 
@@ -53,14 +53,15 @@ void native_obj_set_rotation(GuestContext& c, u32 object) {
   GuestFrame frame(c, 16);
   script_pop_vector(c, frame.at(0));
   obj_set_rotation(c, object, frame.at(0));
-  call_vslot(c, object, GOBJ_VTABLE, GOBJ_SLOT_REFRESH);
+  ps2_invoke(c, cxx_vslot(object, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), object);
 }
 GUEST_FUNCTION(native_obj_set_rotation, 0x23d4c0)
 
 void native_obj_set_property(GuestContext& c, u32 object) {
   GuestFrame frame(c, 16);
   script_pop_int(c, frame.at(0));
-  call_vslot(c, object, GOBJ_VTABLE, GOBJ_SLOT_SET_PROPERTY, mem_load32(frame.at(0)));
+  ps2_invoke(c, cxx_vslot(object, GOBJ_SLOT_SET_PROPERTY, GOBJ_VTABLE), object,
+             mem_load32(frame.at(0)));
 }
 GUEST_FUNCTION(native_obj_set_property, 0x23d510)
 

@@ -12,7 +12,7 @@ namespace scriptable_detail {
 constexpr u32 TEXT_ENABLE_FUNCTION = 0x382718, TEXT_DISABLE_FUNCTION = 0x382728;
 
 inline bool is_enabled(GuestContext& c, u32 object) {
-  return call_vslot<u32>(c, object, GOBJ_VTABLE, GOBJ_SLOT_IS_ENABLED) != 0;
+  return ps2_invoke<u32>(c, cxx_vslot(object, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), object) != 0;
 }
 
 }  // namespace scriptable_detail
@@ -40,7 +40,7 @@ GUEST_FUNCTION(scriptable_constructor, 0x23d310)
 void scriptable_enable(GuestContext& c, u32 object) {
   if (is_enabled(c, object)) return;
   mem_store8(object + SCRIPTABLE_ENABLED, 1);
-  call_vslot(c, object, GOBJ_VTABLE, GOBJ_SLOT_NOTIFY, 0u);
+  ps2_invoke(c, cxx_vslot(object, GOBJ_SLOT_NOTIFY, GOBJ_VTABLE), object, 0u);
   const u32 instance = mem_load32(object + SCRIPTABLE_INSTANCE);
   if (instance != 0) script_call(c, instance, TEXT_ENABLE_FUNCTION);
 }
@@ -50,7 +50,7 @@ void scriptable_disable(GuestContext& c, u32 object) {
   if (!is_enabled(c, object)) return;
   const u32 instance = mem_load32(object + SCRIPTABLE_INSTANCE);
   if (instance != 0) script_call(c, instance, TEXT_DISABLE_FUNCTION);
-  call_vslot(c, object, GOBJ_VTABLE, GOBJ_SLOT_NOTIFY, 0u);
+  ps2_invoke(c, cxx_vslot(object, GOBJ_SLOT_NOTIFY, GOBJ_VTABLE), object, 0u);
   mem_store8(object + SCRIPTABLE_ENABLED, 0);
 }
 GUEST_FUNCTION(scriptable_disable, 0x23d3d0)

@@ -174,7 +174,7 @@ void native_stream_open_wait(GuestContext& c) {
   while (state == SN_STREAM_OPENING) {
     ps2_invoke<void>(c, SN_DISP_WAIT_VBLANK);
     const u32 app = mem_load32(SN_APP_OBJECT);
-    ps2_invoke<void>(c, mem_load32(mem_load32(app) + SN_APP_FRAME_SERVICE_SLOT), app);
+    cxx_vcall(c, app, SN_APP_FRAME_SERVICE_SLOT);
     state = s16(ps2_invoke<u32>(c, SN_SOUND_STREAM_GET_STATE, mem_load32(stream)));
     guest_back_edge(c, SN_WAIT_HEAD);
   }

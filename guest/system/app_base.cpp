@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "guest/platform/cxx.h"
+#include "guest/script/script.h"
 #include "guest/system/support.h"
 #include "guest/system/system.h"
 
@@ -31,8 +33,6 @@ constexpr size_t APP_TEXT_LIMIT = 256;
 constexpr u32 MOVIE_MODULE_INIT = 0x28f4e0, MOVIE_MODULE_STOP = 0x28f5a0;
 constexpr u32 SOUND_INIT = 0x2659a0, SOUND_STOP = 0x265a50;
 constexpr u32 TEXT_SYSTEM_INIT = 0x1e31b0;
-constexpr u32 SCRIPT_SYSTEM_RESET = 0x2471c0, SCRIPT_LAYER_INIT = 0x245ec0;
-constexpr u32 SCRIPT_LAYER_RESET = 0x245ef0, SCRIPT_BIND_STATIC_INSTANCES = 0x2472a0;
 constexpr u32 FXR_OVERLAY_INIT = 0x272310, FXR_MODULE_INIT = 0x2742b0;
 constexpr u32 VU1DRAW_C_INIT = 0x254510, VU1DRAW_E_INIT = 0x255910, VU1DRAW_F_INIT = 0x256250;
 constexpr u32 VU1DRAW_G_INIT = 0x258dc0, VU1DRAW_H_INIT = 0x259170, VU1DRAW_L_INIT = 0x260ab0;
@@ -45,7 +45,7 @@ constexpr u32 DRAW_METHOD_INIT = 0x22d180, DRAW_VU1_RENDER_A = 0x220fc0;
 constexpr u32 SEQ_TABLE_LOAD = 0x1d80b0, SEQ_TABLE_CLEAR = 0x1d8220;
 
 void hook(GuestContext& c, u32 object, u32 offset) {
-  ps2_invoke(c, system_support::virtual_op(object, offset), object);
+  cxx_vcall(c, object, offset);
 }
 
 // The guest text of a log line, at most APP_TEXT_LIMIT bytes and never past its memory region,
@@ -64,7 +64,6 @@ std::string app_text(u32 at) {
 }  // namespace app_base_detail
 
 using namespace app_base_detail;
-using system_support::virtual_op;
 
 void app_base_construct(GuestContext&, u32 object) {
   mem_store32(object + APP_TABLE, APP_BASE_TABLE);
@@ -78,9 +77,10 @@ void app_start(GuestContext& c, u32 object, u32 params) {
   if (movie != 0) ps2_call(c, MOVIE_MODULE_INIT);
   ps2_call(c, SOUND_INIT);
   hook(c, object, APP_HOOK_START);
-  for (u32 init : {TEXT_SYSTEM_INIT, SCRIPT_SYSTEM_RESET, SCRIPT_LAYER_INIT, FXR_OVERLAY_INIT,
-                   VU1DRAW_L_INIT, FXR_MODULE_INIT})
-    ps2_call(c, init);
+  ps2_call(c, TEXT_SYSTEM_INIT);
+  script_vm_unload(c);
+  routine_module_init(c);
+  for (u32 init : {FXR_OVERLAY_INIT, VU1DRAW_L_INIT, FXR_MODULE_INIT}) ps2_call(c, init);
   ps2_invoke(c, UI_STRING_BANKS_INIT, mem_load32(params + START_STRING_BANKS));
   for (u32 init : {UI_STATE_CLEAR, VU1DRAW_C_INIT, VU1DRAW_F_INIT}) ps2_call(c, init);
   ps2_invoke(c, MCFLOW_INIT, mem_load32(params + START_MCFLOW_ARG1),
@@ -99,7 +99,7 @@ void app_init_renderers(GuestContext& c, u32 object) {
                    VU1DRAW_G_INIT, DRAW_METHOD_INIT})
     ps2_call(c, init);
   hook(c, object, APP_HOOK_RENDERERS);
-  ps2_call(c, SCRIPT_LAYER_RESET);
+  routine_player_init(c);
   ps2_call(c, VU1DRAW_N_CLEAR);
 }
 GUEST_FUNCTION(app_init_renderers, 0x1d7e80)
@@ -107,7 +107,7 @@ GUEST_FUNCTION(app_init_renderers, 0x1d7e80)
 // A jump to the hook: every argument register and the hook's result pass through unchanged.
 void app_forward_48(GuestContext& c, u32 object) {
   reg_set_u32(c, R_A0, object);
-  ps2_call_tail(c, virtual_op(object, APP_HOOK_FORWARD));
+  ps2_call_tail(c, cxx_vslot(object, APP_HOOK_FORWARD));
 }
 GUEST_FUNCTION(app_forward_48, 0x1d7f10)
 
@@ -118,7 +118,7 @@ void app_begin_world(GuestContext& c, u32 object, u32 scene, u32 skip_scene) {
     ps2_invoke(c, SEQ_TABLE_LOAD, scene);
     ps2_call(c, SEQ_TABLE_CLEAR);
   }
-  if (ps2_invoke<u32>(c, SCRIPT_BIND_STATIC_INSTANCES, u32(0)) == 0) {
+  if (script_bind_static_instances(c, 0) == 0) {
     log_printf(c, APP_BIND_FAILED_TEXT);
     guest_ramdump();
     guest_fatal("[system] script statics not bound, the game stops: %s",
@@ -137,14 +137,14 @@ GUEST_FUNCTION(app_stop_media, 0x1d7fb0)
 
 void app_frame(GuestContext& c, u32 object, f32 dt) {
   ps2_invoke(c, RLIST_FRAME, dt);
-  ps2_invoke(c, virtual_op(object, APP_HOOK_FRAME), object, dt);
+  cxx_vcall(c, object, APP_HOOK_FRAME, dt);
   hook(c, object, APP_HOOK_EACH_FRAME);
 }
 GUEST_FUNCTION(app_frame, 0x1d8000)
 
 void app_display_changed(GuestContext& c, u32) {
   ps2_call(c, system_support::DISP_MODE_APPLY);
-  ps2_call(c, system_support::LOG_LAYOUT);
+  log_layout(c);
   ps2_call(c, system_support::DISP_CLIP_RESET);
   ps2_call(c, DRAW_VU1_RENDER_A);
   sys_timer_update(c);

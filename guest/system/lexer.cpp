@@ -123,12 +123,11 @@ u32 lex_next_token(GuestContext& c, u32 lexer) {
   const u32 token = frame.at(0), byte_at = frame.at(LEX_FIELD_BYTES);
   u32 n = 0;
   s32 state = ST_BETWEEN;
-  auto op = [&](u32 offset) { return mem_load32(mem_load32(lexer + LEX_OPS) + offset); };
   auto append = [&](u8 ch) {
     if (n < LEX_TOKEN_CHARS) mem_store8(token + n++, ch);
   };
   auto finish = [&]() { mem_store8(token + n, 0); };
-  auto unget = [&](u8 ch) { ps2_invoke<s32>(c, op(LEX_OP_UNGET_CHAR), lexer, s32(s8(ch))); };
+  auto unget = [&](u8 ch) { cxx_vcall<s32>(c, lexer, LEX_OP_UNGET_CHAR, s32(s8(ch))); };
   auto set_kind = [&](s32 kind) { mem_store32(lexer + LEX_KIND, u32(kind)); };
   auto keep_text = [&]() { strcpy(c, lexer + LEX_TEXT, token); };
   auto fail = [&](s32 code) {
@@ -139,9 +138,9 @@ u32 lex_next_token(GuestContext& c, u32 lexer) {
   for (;;) {
     u8 ch;
     bool at_end = false;
-    if (ps2_invoke<s32>(c, op(LEX_OP_READ_CHAR), lexer, byte_at) != 0) {
+    if (cxx_vcall<s32>(c, lexer, LEX_OP_READ_CHAR, byte_at) != 0) {
       ch = mem_load8(byte_at);
-    } else if (ps2_invoke<s32>(c, op(LEX_OP_INPUT_STATUS), lexer) == LEX_INPUT_END) {
+    } else if (cxx_vcall<s32>(c, lexer, LEX_OP_INPUT_STATUS) == LEX_INPUT_END) {
       if (n == 0) {
         set_kind(LEX_END);
         return 1;

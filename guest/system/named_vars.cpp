@@ -185,8 +185,7 @@ u32 sys_vars_read_char(GuestContext& c, u32 table, u32 out) {
 GUEST_FUNCTION(sys_vars_read_char, 0x1b90a0)
 
 u32 sys_vars_unget_char(GuestContext& c, u32 table, u32 ch) {
-  const u32 op = mem_load32(mem_load32(table + NV_OPS) + VARS_OP_INPUT_STATUS);
-  if (ps2_invoke<u32>(c, op, table) == VARS_INPUT_END) return 1;
+  if (cxx_vcall<u32>(c, table, VARS_OP_INPUT_STATUS) == VARS_INPUT_END) return 1;
   return iopcmd_file_stream_unget(c, mem_load32(table + NV_STREAM), ch & 0xff) != 0 ? 1 : 0;
 }
 GUEST_FUNCTION(sys_vars_unget_char, 0x1b90f0)

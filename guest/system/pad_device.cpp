@@ -15,10 +15,10 @@ namespace pad_device_detail {
 
 u32 port_object(u32 device, s32 index) { return device + DEV_PORTS + PORT_BYTES * u32(index); }
 s32 slot_count(GuestContext& c, u32 device) {
-  return vcall<s32>(c, device, DEV_OP_SLOT_COUNT, 0u);
+  return cxx_vcall<s32>(c, device, DEV_OP_SLOT_COUNT, 0u);
 }
 u32 select_through_table(GuestContext& c, u32 device, s32 index) {
-  return vcall<u32>(c, device, DEV_OP_SELECT, index);
+  return cxx_vcall<u32>(c, device, DEV_OP_SELECT, index);
 }
 bool notify_on(u32 device) { return mem_load8(device + DEV_NOTIFY) != 0; }
 
@@ -98,7 +98,7 @@ void pad_start(GuestContext& c, u32 device, u32 mode) {
     pad_client_init(c, 0);
     for (s32 i = 0; i < s32(PORT_COUNT); ++i) {
       const u32 p = port_object(device, i);
-      if (vcall<u32>(c, p, PORT_OP_OPEN, u32(i), 0u) == 0) continue;
+      if (cxx_vcall<u32>(c, p, PORT_OP_OPEN, u32(i), 0u) == 0) continue;
       pad_port_activate(c, device, i, 0);
       padport_setup(c, p, u32(i), 0);
       set_mask_bit(device + DEV_OPEN_MASK, bit_of(i));
@@ -128,7 +128,7 @@ void pad_set_notify(GuestContext&, u32 device, u32 flag) {
 GUEST_FUNCTION(pad_set_notify, 0x1c2ee0)
 
 void pad_update(GuestContext& c, u32 device, u32 group, u32 argument) {
-  if (group == 0) vcall(c, device, DEV_OP_FRAME_UPDATE, argument);
+  if (group == 0) cxx_vcall(c, device, DEV_OP_FRAME_UPDATE, argument);
 }
 GUEST_FUNCTION(pad_update, 0x1c29b0)
 
@@ -137,14 +137,14 @@ void pad_frame_update(GuestContext& c, u32 device, u32 argument) {
   for (s32 i = 0; i < count; ++i) {
     const u32 bit = bit_of(i);
     const u32 p = port_object(device, i);
-    if (vcall<u32>(c, p, PORT_OP_IS_ACTIVE) == 0) continue;
+    if (cxx_vcall<u32>(c, p, PORT_OP_IS_ACTIVE) == 0) continue;
     padport_poll_state(c, p, u32(i), 0);
-    const s32 status = vcall<s32>(c, p, PORT_OP_STATUS, u32(i), 0u);
+    const s32 status = cxx_vcall<s32>(c, p, PORT_OP_STATUS, u32(i), 0u);
     if (status == PORT_STATUS_READY) {
       if ((mem_load8(device + DEV_OPEN_MASK) & bit) == 0) {  // newly ready: reopen
-        vcall(c, p, PORT_OP_SET_INDEX, i);
-        vcall(c, p, PORT_OP_SET_SLOT, 0u);
-        vcall<u32>(c, p, PORT_OP_OPEN, u32(i), 0u);
+        cxx_vcall(c, p, PORT_OP_SET_INDEX, i);
+        cxx_vcall(c, p, PORT_OP_SET_SLOT, 0u);
+        cxx_vcall<u32>(c, p, PORT_OP_OPEN, u32(i), 0u);
         set_mask_bit(device + DEV_OPEN_MASK, bit);
         clear_mask_bit(device + DEV_ANNOUNCED_MASK, bit);
         if (!notify_on(device) && s32(mem_load32(PAD_LOST_SELECTION)) == i)
@@ -154,10 +154,10 @@ void pad_frame_update(GuestContext& c, u32 device, u32 argument) {
         notify(c, device, DEV_CONNECTED_CB, i);
         set_mask_bit(device + DEV_ANNOUNCED_MASK, bit);
       }
-      vcall<u32>(c, p, PORT_OP_UPDATE, u32(i), 0u, argument);
+      cxx_vcall<u32>(c, p, PORT_OP_UPDATE, u32(i), 0u, argument);
     } else if (((mem_load8(device + DEV_OPEN_MASK) | mem_load8(device + DEV_ANNOUNCED_MASK)) &
                 bit) != 0) {
-      vcall<u32>(c, device, DEV_OP_ON_LOST, i, 0u, status);
+      cxx_vcall<u32>(c, device, DEV_OP_ON_LOST, i, 0u, status);
     }
     guest_back_edge(c, 0x1c3290);
   }
@@ -169,8 +169,8 @@ u32 pad_on_lost(GuestContext& c, u32 device, s32 index, u32, u32 status) {
   const u32 p = port_object(device, index);
   if (status >= 2) return 1;  // busy or other states
   if ((mem_load8(device + DEV_OPEN_MASK) & bit) != 0) {
-    vcall(c, p, PORT_OP_SET_INDEX, -1);
-    vcall(c, p, PORT_OP_SET_SLOT, -1);
+    cxx_vcall(c, p, PORT_OP_SET_INDEX, -1);
+    cxx_vcall(c, p, PORT_OP_SET_SLOT, -1);
     clear_mask_bit(device + DEV_OPEN_MASK, bit);
     set_mask_bit(device + DEV_ANNOUNCED_MASK, bit);
     if (!notify_on(device) && s32(mem_load32(DEV_SELECTED_WORD)) == index)
@@ -187,17 +187,17 @@ GUEST_FUNCTION(pad_on_lost, 0x1c3640)
 
 void pad_port_activate(GuestContext& c, u32 device, s32 index, u32 value) {
   const u32 p = port_object(device, index);
-  vcall(c, p, PORT_OP_SET_INDEX, index);
-  vcall(c, p, PORT_OP_SET_SLOT, 0u);
-  vcall(c, p, PORT_OP_SET_ACTIVE, 1u);
-  if (u8(vcall<u32>(c, device, DEV_OP_PROMPT_DONE)) == 0 &&
-      vcall<u32>(c, p, PORT_OP_IS_READY, index, value) != 0)
+  cxx_vcall(c, p, PORT_OP_SET_INDEX, index);
+  cxx_vcall(c, p, PORT_OP_SET_SLOT, 0u);
+  cxx_vcall(c, p, PORT_OP_SET_ACTIVE, 1u);
+  if (u8(cxx_vcall<u32>(c, device, DEV_OP_PROMPT_DONE)) == 0 &&
+      cxx_vcall<u32>(c, p, PORT_OP_IS_READY, index, value) != 0)
     select_through_table(c, device, index);
 }
 GUEST_FUNCTION(pad_port_activate, 0x1c3550)
 
 u32 pad_get_slot(GuestContext& c, u32 device, u32 group, s32 index) {
-  if (group != 0 || vcall<u32>(c, device, DEV_OP_INDEX_VALID, 0u, index) == 0) return 0;
+  if (group != 0 || cxx_vcall<u32>(c, device, DEV_OP_INDEX_VALID, 0u, index) == 0) return 0;
   return port_object(device, index);
 }
 GUEST_FUNCTION(pad_get_slot, 0x1c29f0)
@@ -206,7 +206,7 @@ s32 pad_slot_count(GuestContext&, u32, u32 group) { return group == 0 ? s32(PORT
 GUEST_FUNCTION(pad_slot_count, 0x1c2bc0)
 
 u32 pad_index_valid(GuestContext& c, u32 device, u32 group, s32 index) {
-  return index >= 0 && index < vcall<s32>(c, device, DEV_OP_SLOT_COUNT, group) ? 1 : 0;
+  return index >= 0 && index < cxx_vcall<s32>(c, device, DEV_OP_SLOT_COUNT, group) ? 1 : 0;
 }
 GUEST_FUNCTION(pad_index_valid, 0x1c3500)
 
@@ -261,13 +261,13 @@ GUEST_FUNCTION(pad_is_enabled, 0x1c3170)
 
 u32 pad_get_active_slot(GuestContext& c, u32 device) {
   const s32 selected = s32(mem_load32(device + DEV_SELECTED));
-  if (selected != -1 && vcall<u32>(c, device, DEV_OP_INDEX_VALID, 0u, selected) != 0)
+  if (selected != -1 && cxx_vcall<u32>(c, device, DEV_OP_INDEX_VALID, 0u, selected) != 0)
     return port_object(device, selected);
   // The first controller whose choice key is down becomes the selected one.
   for (s32 i = 0; i < s32(PORT_COUNT); ++i) {
     const u32 p = port_object(device, i);
-    if (vcall<u32>(c, p, PORT_OP_IS_ACTIVE) != 0 &&
-        vcall<f32>(c, p, PORT_OP_VALUE, KEY_PROMPT_CHOICE) != 0.0f &&
+    if (cxx_vcall<u32>(c, p, PORT_OP_IS_ACTIVE) != 0 &&
+        cxx_vcall<f32>(c, p, PORT_OP_VALUE, KEY_PROMPT_CHOICE) != 0.0f &&
         select_through_table(c, device, i) != 0)
       return p;
   }
@@ -281,8 +281,8 @@ u32 pad_find_other_ready(GuestContext& c, u32 device, u32 group) {
   if (count == 0) return 0;
   for (s32 i = 0; i < count; ++i) {
     const u32 p = port_object(device, i);
-    if (vcall<u32>(c, p, PORT_OP_IS_ACTIVE) != 0 &&
-        vcall<u32>(c, p, PORT_OP_IS_READY, i, 0u) != 0 &&
+    if (cxx_vcall<u32>(c, p, PORT_OP_IS_ACTIVE) != 0 &&
+        cxx_vcall<u32>(c, p, PORT_OP_IS_READY, i, 0u) != 0 &&
         s32(mem_load32(device + DEV_SELECTED)) != i) {
       if (s32(mem_load32(device + DEV_SELECTED)) != -1) return p;
       if (select_through_table(c, device, i) != 0) return p;
@@ -297,7 +297,7 @@ GUEST_FUNCTION(pad_find_other_ready, 0x1c2aa0)
 u32 pad_any_ready(GuestContext& c, u32 device, u32 group) {
   if (group != 0) return 0;
   for (s32 i = 0, count = slot_count(c, device); i < count; ++i, count = slot_count(c, device)) {
-    if (vcall<u32>(c, port_object(device, i), PORT_OP_IS_READY, i, 0u) != 0) return 1;
+    if (cxx_vcall<u32>(c, port_object(device, i), PORT_OP_IS_READY, i, 0u) != 0) return 1;
     guest_back_edge(c, 0x1c2d90);
   }
   return 0;
@@ -307,7 +307,7 @@ GUEST_FUNCTION(pad_any_ready, 0x1c2d50)
 u32 pad_select_first_ready(GuestContext& c, u32 device, u32 group) {
   if (group != 0) return 0;
   for (s32 i = 0, count = slot_count(c, device); i < count; ++i, count = slot_count(c, device)) {
-    if (vcall<u32>(c, port_object(device, i), PORT_OP_IS_READY, i, 0u) != 0 &&
+    if (cxx_vcall<u32>(c, port_object(device, i), PORT_OP_IS_READY, i, 0u) != 0 &&
         select_through_table(c, device, i) != 0)
       return 1;
     guest_back_edge(c, 0x1c2e50);
@@ -318,22 +318,22 @@ GUEST_FUNCTION(pad_select_first_ready, 0x1c2e10)
 
 u32 pad_prompt_step(GuestContext& c, u32 device, u32 a, u32 b) {
   if (!notify_on(device)) return 0;
-  if (vcall<u32>(c, device, DEV_OP_PROMPT_AVAILABLE, 0u) == 0) {
+  if (cxx_vcall<u32>(c, device, DEV_OP_PROMPT_AVAILABLE, 0u) == 0) {
     mem_store8(PAD_PROMPT_STATE, 1);
-    vcall(c, device, DEV_OP_PROMPT_START, a, b);
+    cxx_vcall(c, device, DEV_OP_PROMPT_START, a, b);
   }
-  if (mem_load8(PAD_PROMPT_STATE) == 1 && vcall<u32>(c, device, DEV_OP_PROMPT_DONE) != 0) {
+  if (mem_load8(PAD_PROMPT_STATE) == 1 && cxx_vcall<u32>(c, device, DEV_OP_PROMPT_DONE) != 0) {
     mem_store8(PAD_PROMPT_STATE, 0);
-    const s32 chosen = vcall<s32>(c, device, DEV_OP_PROMPT_CHOICE);
+    const s32 chosen = cxx_vcall<s32>(c, device, DEV_OP_PROMPT_CHOICE);
     // The press that made the choice is not seen again.
-    vcall<f32>(c, port_object(device, chosen), PORT_OP_TAKE_VALUE, KEY_PROMPT_CHOICE);
+    cxx_vcall<f32>(c, port_object(device, chosen), PORT_OP_TAKE_VALUE, KEY_PROMPT_CHOICE);
   }
   return mem_load8(PAD_PROMPT_STATE) == 1 ? 1 : 0;
 }
 GUEST_FUNCTION(pad_prompt_step, 0x1c2ef0)
 
 u32 pad_none_selectable(GuestContext& c, u32 device) {
-  return vcall<u32>(c, device, DEV_OP_PROMPT_AVAILABLE, 0u) == 0 ? 1 : 0;
+  return cxx_vcall<u32>(c, device, DEV_OP_PROMPT_AVAILABLE, 0u) == 0 ? 1 : 0;
 }
 GUEST_FUNCTION(pad_none_selectable, 0x1c2ff0)
 
@@ -341,9 +341,9 @@ void pad_stop_motors(GuestContext& c, u32 device) {
   const s32 count = slot_count(c, device);
   for (s32 i = 0; i < count; ++i) {
     const u32 p = port_object(device, i);
-    if (vcall<u32>(c, p, PORT_OP_IS_ACTIVE) != 0) {
-      vcall(c, p, PORT_OP_MOTOR_SET, KEY_LARGE_MOTOR, 0.0f);
-      vcall(c, p, PORT_OP_MOTOR_SET, KEY_SMALL_MOTOR, 0.0f);
+    if (cxx_vcall<u32>(c, p, PORT_OP_IS_ACTIVE) != 0) {
+      cxx_vcall(c, p, PORT_OP_MOTOR_SET, KEY_LARGE_MOTOR, 0.0f);
+      cxx_vcall(c, p, PORT_OP_MOTOR_SET, KEY_SMALL_MOTOR, 0.0f);
     }
     guest_back_edge(c, 0x1c3060);
   }
@@ -353,8 +353,8 @@ GUEST_FUNCTION(pad_stop_motors, 0x1c3020)
 void vcall_slot60(GuestContext& c, u32 device) {
   const s32 count = slot_count(c, device);
   for (s32 i = 0; i < count; ++i) {
-    const u32 q = vcall<u32>(c, device, DEV_OP_GET_SLOT, 0u, i);
-    if (q != 0) vcall(c, q, PORT_OP_SLOT72);
+    const u32 q = cxx_vcall<u32>(c, device, DEV_OP_GET_SLOT, 0u, i);
+    if (q != 0) cxx_vcall(c, q, PORT_OP_SLOT72);
     guest_back_edge(c, 0x1c2660);
   }
 }

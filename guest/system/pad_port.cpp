@@ -102,7 +102,7 @@ s32 padport_status(GuestContext&, u32, u32 index, u32 slot) {
 GUEST_FUNCTION(padport_status, 0x1c4850)
 
 u32 padport_is_ready(GuestContext& c, u32 port, u32 index, u32 slot) {
-  return vcall<s32>(c, port, PORT_OP_STATUS, index, slot) == PORT_STATUS_READY ? 1 : 0;
+  return cxx_vcall<s32>(c, port, PORT_OP_STATUS, index, slot) == PORT_STATUS_READY ? 1 : 0;
 }
 GUEST_FUNCTION(padport_is_ready, 0x1c4690)
 

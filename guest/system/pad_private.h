@@ -1,8 +1,9 @@
 // What the pad device, the pad-port objects, their update and queries, the input recorder and
-// vibration share: the objects' field offsets, the per-port input areas, the key tables of the
-// executable and the calls through the objects' tables of virtual operations.
+// vibration share: the objects' field offsets, the per-port input areas and the key tables of the
+// executable. Their operations are called through the objects' tables with `cxx_vcall`.
 #pragma once
 #include "guest/oslib/oslib.h"
+#include "guest/platform/cxx.h"
 #include "guest/system/system.h"
 
 namespace guest::pad_detail {
@@ -93,15 +94,6 @@ constexpr u32 REC_FIRST_STEP = 0x399a98;
 constexpr s32 REC_OFF = -1, REC_RECORDING = 0, REC_PLAYING = 1;
 constexpr u32 REC_ENTRY_BYTES = 36, REC_ENTRY_DATA = 4, REC_DATA_BYTES = 32;
 constexpr u32 REC_PLAY_LENGTH = 36;
-
-// ---- calls through tables of virtual operations ----
-inline u32 vslot(u32 object, u32 offset) { return mem_load32(mem_load32(object) + offset); }
-
-// Calls operation `offset` of `object` with the object in a0 and `args` after it.
-template <typename R = void, typename... A>
-inline R vcall(GuestContext& c, u32 object, u32 offset, A... args) {
-  return ps2_invoke<R>(c, vslot(object, offset), object, args...);
-}
 
 // The guest compiler's unsigned conversions: u32 to float through the signed conversion plus
 // 2^32 for values with the top bit set, float to u32 through 2^31.

@@ -18,20 +18,20 @@ constexpr f32 ANY_INPUT_THRESHOLD = 0.0001f;
 
 // The area of slot 0 of the object's port, or 0 when the port index is not valid.
 u32 slot0_area(GuestContext& c, u32 port) {
-  const s32 index = vcall<s32>(c, port, PORT_OP_GET_INDEX);
+  const s32 index = cxx_vcall<s32>(c, port, PORT_OP_GET_INDEX);
   if (padport_index_valid(c, port, index) == 0) return 0;
   return pad_area(u32(index), 0);
 }
 
 // The area of the object's own (port, slot), for the repeating queries.
 u32 own_area(GuestContext& c, u32 port) {
-  const s32 index = vcall<s32>(c, port, PORT_OP_GET_INDEX);
+  const s32 index = cxx_vcall<s32>(c, port, PORT_OP_GET_INDEX);
   if (padport_index_valid(c, port, index) == 0) return 0;
-  return pad_area(u32(index), vcall<u32>(c, port, PORT_OP_GET_SLOT));
+  return pad_area(u32(index), cxx_vcall<u32>(c, port, PORT_OP_GET_SLOT));
 }
 
 bool is_analog(GuestContext& c, u32 port, u32 key) {
-  return vcall<u32>(c, port, PORT_OP_IS_ANALOG_KEY, key) == 1;
+  return cxx_vcall<u32>(c, port, PORT_OP_IS_ANALOG_KEY, key) == 1;
 }
 
 // Sticks read as analog values; pressure buttons and digital keys read their bits.
@@ -82,7 +82,7 @@ f32 padport_value(GuestContext& c, u32 port, u32 key) {
   if (area == 0) return 0.0f;
   const u32 b = padport_key_bits(c, port, key);
   if ((mem_load32(area + AREA_CONSUMED) & b) != 0) return 0.0f;
-  if (reads_analog(c, port, key)) return vcall<f32>(c, port, PORT_OP_ANALOG, key);
+  if (reads_analog(c, port, key)) return cxx_vcall<f32>(c, port, PORT_OP_ANALOG, key);
   return pad_u32_to_f32(mem_load32(area + AREA_BUTTONS) & b);
 }
 GUEST_FUNCTION(padport_value, 0x1c48d0)
@@ -90,7 +90,7 @@ GUEST_FUNCTION(padport_value, 0x1c48d0)
 f32 padport_take_value(GuestContext& c, u32 port, u32 key) {
   const u32 area = slot0_area(c, port);
   if (area == 0) return 0.0f;
-  const u32 v = pad_f32_to_u32(vcall<f32>(c, port, PORT_OP_VALUE, key));
+  const u32 v = pad_f32_to_u32(cxx_vcall<f32>(c, port, PORT_OP_VALUE, key));
   if (v != 0)
     mem_store32(area + AREA_CONSUMED,
                 mem_load32(area + AREA_CONSUMED) | padport_key_bits(c, port, key));
@@ -114,7 +114,8 @@ GUEST_FUNCTION(padport_take_all, 0x1c4c70)
 u32 padport_is_down(GuestContext& c, u32 port, u32 key) {
   const u32 area = slot0_area(c, port);
   if (area == 0) return 0;
-  if (reads_analog(c, port, key)) return vcall<f32>(c, port, PORT_OP_ANALOG, key) != 0.0f ? 1 : 0;
+  if (reads_analog(c, port, key))
+    return cxx_vcall<f32>(c, port, PORT_OP_ANALOG, key) != 0.0f ? 1 : 0;
   return (mem_load32(area + AREA_BUTTONS) & padport_key_bits(c, port, key)) != 0 ? 1 : 0;
 }
 GUEST_FUNCTION(padport_is_down, 0x1c4cf0)
@@ -155,16 +156,16 @@ GUEST_FUNCTION(padport_any_down, 0x1c5110)
 
 u32 padport_any_input(GuestContext& c, u32 port) {
   if (slot0_area(c, port) == 0) return 0;
-  if (vcall<u32>(c, port, PORT_OP_ANY_DOWN, 0u) == 1) return 1;
+  if (cxx_vcall<u32>(c, port, PORT_OP_ANY_DOWN, 0u) == 1) return 1;
   for (u32 key : AXIS_KEYS)
-    if (std::fabs(vcall<f32>(c, port, PORT_OP_ANALOG, key)) > ANY_INPUT_THRESHOLD) return 1;
+    if (std::fabs(cxx_vcall<f32>(c, port, PORT_OP_ANALOG, key)) > ANY_INPUT_THRESHOLD) return 1;
   return 0;
 }
 GUEST_FUNCTION(padport_any_input, 0x1c51b0)
 
 f32 padport_motor_get(GuestContext& c, u32 port, u32 key) {
   const u32 area = slot0_area(c, port);
-  if (area == 0 || vcall<u32>(c, port, PORT_OP_IS_MOTOR_KEY, key) != 1) return 0.0f;
+  if (area == 0 || cxx_vcall<u32>(c, port, PORT_OP_IS_MOTOR_KEY, key) != 1) return 0.0f;
   if (key == KEY_LARGE_MOTOR)
     return fpu_div(fpu_cvt_s(s32(mem_load8(area + AREA_LARGE_MOTOR))), 255.0f);
   if (key == KEY_SMALL_MOTOR)
@@ -175,7 +176,7 @@ GUEST_FUNCTION(padport_motor_get, 0x1c52d0)
 
 void padport_motor_set(GuestContext& c, u32 port, u32 key, f32 level) {
   const u32 area = slot0_area(c, port);
-  if (area == 0 || vcall<u32>(c, port, PORT_OP_IS_MOTOR_KEY, key) != 1) return;
+  if (area == 0 || cxx_vcall<u32>(c, port, PORT_OP_IS_MOTOR_KEY, key) != 1) return;
   if (key == KEY_LARGE_MOTOR)
     mem_store8(area + AREA_LARGE_MOTOR, u8(fpu_cvt_w(fpu_mul(level, 255.0f))));
   else if (key == KEY_SMALL_MOTOR)
@@ -191,15 +192,15 @@ GUEST_FUNCTION(padport_set_flag44, 0x1c5510)
 void padport_key_info(GuestContext& c, u32 port, u32 key, u32 out) {
   if (padport_is_pressure_key(c, port, key) == 1) {
     mem_store8(out + INFO_KIND, KIND_ANALOG);
-    mem_storef(out + INFO_LOW, vcall<f32>(c, port, PORT_OP_PRESSURE_MIN));
-    mem_storef(out + INFO_HIGH, vcall<f32>(c, port, PORT_OP_PRESSURE_MAX));
+    mem_storef(out + INFO_LOW, cxx_vcall<f32>(c, port, PORT_OP_PRESSURE_MIN));
+    mem_storef(out + INFO_HIGH, cxx_vcall<f32>(c, port, PORT_OP_PRESSURE_MAX));
     return;
   }
   for (u32 axis : AXIS_KEYS) {
     if (key != axis) continue;
     mem_store8(out + INFO_KIND, KIND_ANALOG);
-    mem_storef(out + INFO_LOW, vcall<f32>(c, port, PORT_OP_STICK_MIN));
-    mem_storef(out + INFO_HIGH, vcall<f32>(c, port, PORT_OP_STICK_MAX));
+    mem_storef(out + INFO_LOW, cxx_vcall<f32>(c, port, PORT_OP_STICK_MIN));
+    mem_storef(out + INFO_HIGH, cxx_vcall<f32>(c, port, PORT_OP_STICK_MAX));
     return;
   }
   mem_store8(out + INFO_KIND, KIND_DIGITAL);
@@ -210,7 +211,7 @@ GUEST_FUNCTION(padport_key_info, 0x1c5530, 0x1c5528)
 
 u32 padport_is_analog_key(GuestContext& c, u32 port, u32 key) {
   const u32 info = os_frame_push(c, INFO_BYTES);
-  vcall(c, port, PORT_OP_KEY_INFO, key, info);
+  cxx_vcall(c, port, PORT_OP_KEY_INFO, key, info);
   const u8 kind = mem_load8(info + INFO_KIND);
   os_frame_pop(c, INFO_BYTES);
   return kind == KIND_ANALOG ? 1 : 0;

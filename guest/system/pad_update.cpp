@@ -28,8 +28,8 @@ void set_key_bits(GuestContext& c, u32 area, u32 key) {
 // Direction bits of one stick from its two axis values.
 void stick_directions(GuestContext& c, u32 port, u32 area, u32 kx, u32 ky, u32 left, u32 right,
                       u32 up, u32 down) {
-  const f32 x = vcall<f32>(c, port, PORT_OP_VALUE, kx);
-  const f32 y = vcall<f32>(c, port, PORT_OP_VALUE, ky);
+  const f32 x = cxx_vcall<f32>(c, port, PORT_OP_VALUE, kx);
+  const f32 y = cxx_vcall<f32>(c, port, PORT_OP_VALUE, ky);
   if (x < 0.0f) set_key_bits(c, area, left);
   if (x > 0.0f) set_key_bits(c, area, right);
   if (y < 0.0f) set_key_bits(c, area, down);

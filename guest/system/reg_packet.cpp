@@ -2,6 +2,7 @@
 // and a GIF tag, sent as one block through the VIF1 stream as often as needed. Marked data
 // words can be patched in place through a side table of {word address, bit mask} entries, so
 // that a changing field (a buffer address, say) needs no rebuild.
+#include "guest/platform/cxx.h"
 #include "guest/system/display_support.h"
 #include "guest/system/system.h"
 
@@ -77,9 +78,8 @@ GUEST_FUNCTION(regpkt_patch, 0x1c1e10)
 // The block is the VIF-code quadword and the IMMEDIATE quadwords that follow it.
 u64 regpkt_submit(GuestContext& c, u32 p) {
   const u32 context = mem_load32(DS_VIF1_PACKET_CONTEXT);
-  const u32 add_block = mem_load32(mem_load32(context) + DS_DPC_SLOT_ADD_BLOCK);
   const u32 qwords = u32(mem_load16(mem_load32(p + REGPKT_DIRECT))) + 1;
-  return ps2_invoke<u64>(c, add_block, context, mem_load32(p + REGPKT_BUFFER), qwords);
+  return cxx_vcall<u64>(c, context, DS_DPC_SLOT_ADD_BLOCK, mem_load32(p + REGPKT_BUFFER), qwords);
 }
 GUEST_FUNCTION(regpkt_submit, 0x1c1e40)
 

@@ -81,8 +81,8 @@ void rumble_reset_pad(GuestContext& c, u32 pad) {
   }
   const u32 p = pad_get_slot(c, PAD_DEVICE_ADDRESS, 0, s32(pad));
   if (p != 0) {
-    vcall(c, p, PORT_OP_MOTOR_SET, KEY_LARGE_MOTOR, 0.0f);
-    vcall(c, p, PORT_OP_MOTOR_SET, KEY_SMALL_MOTOR, 0.0f);
+    cxx_vcall(c, p, PORT_OP_MOTOR_SET, KEY_LARGE_MOTOR, 0.0f);
+    cxx_vcall(c, p, PORT_OP_MOTOR_SET, KEY_SMALL_MOTOR, 0.0f);
   }
 }
 GUEST_FUNCTION(rumble_reset_pad, 0x1c64c0)
@@ -116,8 +116,8 @@ void rumble_update(GuestContext& c, f32 dt) {
       guest_back_edge(c, UPDATE_LOOP);
     }
     if (p != 0) {
-      vcall(c, p, PORT_OP_MOTOR_SET, KEY_LARGE_MOTOR, large);
-      vcall(c, p, PORT_OP_MOTOR_SET, KEY_SMALL_MOTOR, small);
+      cxx_vcall(c, p, PORT_OP_MOTOR_SET, KEY_LARGE_MOTOR, large);
+      cxx_vcall(c, p, PORT_OP_MOTOR_SET, KEY_SMALL_MOTOR, small);
     }
   }
 }

@@ -5,9 +5,11 @@
 // through their own transitions; two of them, named by guest strings, skip a transition or stop
 // the evaluation.
 #include "guest/math/math.h"
+#include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
 #include "guest/system/support.h"
 #include "guest/system/system.h"
+#include "guest/tables/tables.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -51,7 +53,7 @@ constexpr s32 RESOLUTION_LOG_PASS = 9;
 constexpr s32 RESOLUTION_PASS_LIMIT = 64;
 
 // Routines of other modules, by guest entry address until they are translated.
-constexpr u32 TABLE_GET_SELECTED_21 = 0x13d2e0, COND_TREE_EVAL = 0x1aea50;
+constexpr u32 COND_TREE_EVAL = 0x1aea50;
 
 constexpr u32 FSM_INIT_ENTRY = 0x1aef00, FSM_START_ENTRY = 0x1aeff0;
 constexpr u32 FSM_PICK_TARGET_ENTRY = 0x1af1c0, FSM_CHECK_TRANSITIONS_ENTRY = 0x1af3f0;
@@ -76,11 +78,10 @@ u32 owner_name(u32 runner) { return mem_load32(mem_load32(runner + FSM_OWNER) + 
 }  // namespace state_runner_detail
 
 using namespace state_runner_detail;
-using system_support::virtual_op;
 
 u32 fsm_construct(GuestContext& c, u32 runner) {
   mem_store32(runner + FSM_TABLE, FSM_BASE_TABLE);
-  ps2_invoke(c, virtual_op(runner, FSM_OP_RESET), runner);
+  cxx_vcall(c, runner, FSM_OP_RESET);
   return runner;
 }
 GUEST_FUNCTION(fsm_construct, 0x1aeea0)
@@ -112,7 +113,7 @@ void fsm_init(GuestContext& c, u32 runner, u32 graph, u32 factory) {
       guest_back_edge(c, FSM_INIT_ENTRY);
     }
   }
-  ps2_invoke(c, virtual_op(runner, FSM_OP_START), runner, u32(0));
+  cxx_vcall(c, runner, FSM_OP_START, u32(0));
 }
 GUEST_FUNCTION(fsm_init, 0x1aef00)
 
@@ -146,7 +147,7 @@ void fsm_apply_pending(GuestContext& c, u32 runner) {
   mem_store32(runner + FSM_PENDING, 0);
   const u32 handler = state_handler(runner, state);
   if (handler == 0) return;
-  ps2_invoke(c, virtual_op(handler, HANDLER_OP_ENTER), handler, runner);
+  cxx_vcall(c, handler, HANDLER_OP_ENTER, runner);
   mem_storef(runner + FSM_TIME, 0.0f);
   const f32 low = mem_loadf(state + STATE_MIN_DURATION), high = mem_loadf(state + STATE_MAX_DURATION);
   const f32 r = math_random_float2(c);
@@ -159,8 +160,8 @@ GUEST_FUNCTION(fsm_apply_pending, 0x1af0c0)
 u32 fsm_dispatch(GuestContext& c, u32 runner, u32 event) {
   const u32 handler = state_handler(runner, mem_load32(runner + FSM_CURRENT));
   if (handler == 0) return 0;
-  return ps2_invoke<u32>(c, virtual_op(handler, HANDLER_OP_EVENT), handler, runner,
-                         mem_load32(event + EVENT_WORD), event);
+  return cxx_vcall<u32>(c, handler, HANDLER_OP_EVENT, runner, mem_load32(event + EVENT_WORD),
+                        event);
 }
 GUEST_FUNCTION(fsm_dispatch, 0x1af170)
 
@@ -172,7 +173,7 @@ u32 fsm_pick_target(GuestContext& c, u32, u32 transition) {
   if (n == 1) return mem_load32(targets + TARGET_RECORD);
 
   f32 factor_a = 1.0f, factor_b = 1.0f;
-  if (const u32 factors = ps2_invoke<u32>(c, TABLE_GET_SELECTED_21); factors != 0) {
+  if (const u32 factors = table_get_selected_21(c); factors != 0) {
     factor_a = mem_loadf(factors + FACTOR_A);
     factor_b = mem_loadf(factors + FACTOR_B);
   }
@@ -207,7 +208,7 @@ s32 fsm_update(GuestContext& c, u32 runner, f32 dt) {
   if (state == 0) return 0;
   const u32 handler = state_handler(runner, state);
   if (handler == 0) return 0;
-  ps2_invoke(c, virtual_op(handler, HANDLER_OP_UPDATE), handler, runner);
+  cxx_vcall(c, handler, HANDLER_OP_UPDATE, runner);
   mem_storef(runner + FSM_TIME, fpu_add(mem_loadf(runner + FSM_TIME), dt));
   return -1;
 }
@@ -261,7 +262,7 @@ s32 fsm_check_transitions(GuestContext& c, u32 runner) {
     }
     if (stop) return -1;
     if (skip) continue;
-    ps2_invoke(c, virtual_op(runner, FSM_OP_TRANSITION_NOTICE), runner, target);
+    cxx_vcall(c, runner, FSM_OP_TRANSITION_NOTICE, target);
     mem_store32(runner + FSM_PREVIOUS, current);
     mem_store32(runner + FSM_PENDING, target);
     return 1;

@@ -1,5 +1,4 @@
-// What the engine services need of code not translated yet: guest entry addresses, and calls
-// through tables of operations.
+// What the engine services need of code not translated yet: guest entry addresses.
 #pragma once
 #include "runtime/core/guest.h"
 
@@ -26,8 +25,5 @@ constexpr u32 PAD_DEVICE = 0x3ce450;
 constexpr u32 DMAPKT_VIF1_CONTEXT = 0x399ab0;
 constexpr u32 DMAPKT_GIF_CONTEXT = 0x399ab4;
 constexpr u32 DMAPKT_OP_SET = 8, DMAPKT_OP_GET = 12;
-
-// The guest address of operation `offset` in the table of operations at +0 of `object`.
-inline u32 virtual_op(u32 object, u32 offset) { return mem_load32(mem_load32(object) + offset); }
 
 }  // namespace guest::system_support

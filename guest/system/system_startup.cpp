@@ -1,6 +1,7 @@
 // The game's low-level start-up: every engine service comes up once, in one fixed order, steered
 // by a constant block of the executable and by named engine variables. Beside it the per-frame
 // system tick and a debug display of elapsed time.
+#include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
 #include "guest/system/support.h"
 #include "guest/system/system.h"
@@ -93,7 +94,7 @@ u32 game_system_init(GuestContext& c, u32 params) {
   if (ps2_invoke<u32>(c, RENDER_TEX_USES_GIF) != 0) ps2_invoke(c, RENDER_SET_VIF_MODE, u32(0));
   for (u32 word : {system_support::DMAPKT_VIF1_CONTEXT, system_support::DMAPKT_GIF_CONTEXT}) {
     const u32 context = mem_load32(word);
-    ps2_invoke(c, system_support::virtual_op(context, system_support::DMAPKT_OP_SET), context, u32(0));
+    cxx_vcall(c, context, system_support::DMAPKT_OP_SET, u32(0));
   }
   ps2_call(c, DISP_INIT_SURFACES);
   ps2_call(c, system_support::DISP_CLIP_RESET);

@@ -4,6 +4,7 @@
 // order with the drawing that follows. Also the start-up of three debug switches read from
 // named engine variables.
 #include "guest/math/math.h"
+#include "guest/platform/cxx.h"
 #include "guest/system/display_support.h"
 #include "guest/system/system.h"
 
@@ -190,16 +191,13 @@ void disp_scissor_from_rect(GuestContext& c, u32 v, u32 emit) {
   if (emit == 0) return;
   // A copy goes into the stream at once: later patches do not change it.
   const u32 context = mem_load32(DS_VIF1_PACKET_CONTEXT);
-  const u32 ops = mem_load32(context);
-  const u32 d = ps2_invoke<u32>(c, mem_load32(ops + DS_DPC_SLOT_RESERVE), context,
-                                VPORT_SCISSOR_PACKET_QWORDS);
+  const u32 d = cxx_vcall<u32>(c, context, DS_DPC_SLOT_RESERVE, VPORT_SCISSOR_PACKET_QWORDS);
   for (u32 q = 0; q < VPORT_SCISSOR_PACKET_QWORDS; ++q) {
     u8 qword[16];
     mem_load128(qword, VPORT_SCISSOR_PACKET + 16 * q);
     mem_store128(d + 16 * q, qword);
   }
-  ps2_invoke(c, mem_load32(ops + DS_DPC_SLOT_COMMIT), context,
-             d + 16 * VPORT_SCISSOR_PACKET_QWORDS);
+  cxx_vcall(c, context, DS_DPC_SLOT_COMMIT, d + 16 * VPORT_SCISSOR_PACKET_QWORDS);
 }
 GUEST_FUNCTION(disp_scissor_from_rect, 0x1c2400)
 

@@ -4,6 +4,7 @@
 // fades in and stopping it fades out; the caller gets the screen back only once the fade has run
 // out. While it runs the main thread sits below the draw thread and the log takes its semaphore.
 #include "guest/oslib/oslib.h"
+#include "guest/platform/cxx.h"
 #include "guest/system/support.h"
 #include "guest/system/system.h"
 
@@ -51,7 +52,7 @@ constexpr u32 TASK_THREAD_ENTRY = 0x1b8a40, TASK_WAIT_FADE_ENTRY = 0x1b8b50;
 void packet_contexts_set(GuestContext& c, u32 setting) {
   for (u32 word : {system_support::DMAPKT_VIF1_CONTEXT, system_support::DMAPKT_GIF_CONTEXT}) {
     const u32 context = mem_load32(word);
-    ps2_invoke(c, system_support::virtual_op(context, system_support::DMAPKT_OP_SET), context, setting);
+    cxx_vcall(c, context, system_support::DMAPKT_OP_SET, setting);
   }
 }
 
@@ -79,7 +80,7 @@ void task_start_vsync_draw(GuestContext& c, s32 mode) {
   if (mem_load8(TASK_RUNNING) != 0) return;
   const u32 vif1 = mem_load32(system_support::DMAPKT_VIF1_CONTEXT);
   mem_store32(TASK_SAVED_SETTING,
-              ps2_invoke<u32>(c, system_support::virtual_op(vif1, system_support::DMAPKT_OP_GET), vif1));
+              cxx_vcall<u32>(c, vif1, system_support::DMAPKT_OP_GET));
   packet_contexts_set(c, 1);
   ps2_call(c, system_support::DISP_WAIT_PACKETS);
   log_set_sema_mode(c, 1);

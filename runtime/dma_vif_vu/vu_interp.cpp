@@ -1,9 +1,12 @@
 // The VU interpreter and the timing model it shares with the page functions: stalls on vf
 // fields, the four-cycle flag pipeline, pending Q and P, and the VI backup for branches.
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "runtime/dma_vif_vu/vu.h"
+#include "runtime/dma_vif_vu/vu_fast.h"
 #include "runtime/host/env.h"
 
 namespace {
@@ -79,16 +82,18 @@ LowerInfo lower_info(u32 word) {
   return k;
 }
 
-u64 ready_of(const u64 ready[4], u32 mask) {
-  u64 c = 0;
-  for (int l = 0; l < 4; ++l)
-    if (mask & (8u >> l)) c = std::max(c, ready[l]);
-  return c;
+// Without branches: the lanes of a mask change from one instruction to the next.
+inline u64 ready_of(const u64 ready[4], u32 mask) {
+  const u64 a = (mask & 8) ? ready[0] : 0, b = (mask & 4) ? ready[1] : 0;
+  const u64 c = (mask & 2) ? ready[2] : 0, d = (mask & 1) ? ready[3] : 0;
+  return std::max(std::max(a, b), std::max(c, d));
 }
 
-void set_ready(u64 ready[4], u32 mask, u64 when) {
-  for (int l = 0; l < 4; ++l)
-    if (mask & (8u >> l)) ready[l] = when;
+inline void set_ready(u64 ready[4], u32 mask, u64 when) {
+  ready[0] = (mask & 8) ? when : ready[0];
+  ready[1] = (mask & 4) ? when : ready[1];
+  ready[2] = (mask & 2) ? when : ready[2];
+  ready[3] = (mask & 1) ? when : ready[3];
 }
 
 // The FMAC forms that run on the vector path: operation, operand kind, to-ACC.
@@ -137,14 +142,51 @@ bool upper_fast(u32 word, u32* op, u32* kind, u32* to_acc) {
   return false;
 }
 
+// Lanes of each dest mask (x = bit 3), as 32-bit all-ones words.
+alignas(16) constexpr u32 kLaneMask[16][4] = {
+    {0, 0, 0, 0}, {0, 0, 0, ~0u}, {0, 0, ~0u, 0}, {0, 0, ~0u, ~0u},
+    {0, ~0u, 0, 0}, {0, ~0u, 0, ~0u}, {0, ~0u, ~0u, 0}, {0, ~0u, ~0u, ~0u},
+    {~0u, 0, 0, 0}, {~0u, 0, 0, ~0u}, {~0u, 0, ~0u, 0}, {~0u, 0, ~0u, ~0u},
+    {~0u, ~0u, 0, 0}, {~0u, ~0u, 0, ~0u}, {~0u, ~0u, ~0u, 0}, {~0u, ~0u, ~0u, ~0u}};
+
 // Decoded instruction pairs by unit and index, valid while the code words are unchanged.
+// Lower operations the step does itself (when the VI backup is off); the rest go through
+// vu_lower_exec.
+enum LowerFast : u8 { LF_NONE, LF_IADDIU, LF_ISUBIU, LF_IADD, LF_ISUB, LF_IBEQ, LF_IBNE, LF_B };
+
 struct Decoded {
   u32 lower, upper;
   bool valid, ibit, ebit, upper_nop, lower_skipped, fast;
   u8 op, kind, to_acc, dest, fd, fs, ft, bc;
+  u8 lfast, lit, lis, lid;
+  u32 limm;  // IADDIU/ISUBIU: the 15-bit immediate; branches: the 11-bit offset, sign-extended
   VuReads reads;
   LowerInfo lower_info;
 };
+
+LowerFast lower_fast(u32 word) {
+  const u32 op = word >> 25;
+  switch (op) {
+    case 0x08: return LF_IADDIU;
+    case 0x09: return LF_ISUBIU;
+    case 0x20: return LF_B;
+    case 0x28: return LF_IBEQ;
+    case 0x29: return LF_IBNE;
+    case 0x40:
+      if ((word & 0x3f) == 0x30) return LF_IADD;
+      if ((word & 0x3f) == 0x31) return LF_ISUB;
+      return LF_NONE;
+    default: return LF_NONE;
+  }
+}
+
+// What vu_lower_exec does for VI writes: register 0 and the control registers are not written.
+inline void fast_write_vi(VuRunState* s, u32 index, u32 value) {
+  if (index == 0 || index > 15) return;
+  s->vi_written = index;
+  s->vi_old = s->vi[index];
+  s->vi[index] = value & 0xffff;
+}
 Decoded decode_cache[2][2048];
 
 }  // namespace
@@ -193,52 +235,9 @@ void vu_upper_decode_reads(u32 word, VuReads* out) {
   out->acc_mask = acc_mask;
 }
 
-void vu_flag_queue_push(VuRunState* s) {
-  bool any = false;
-  auto push = [&](s32 kind, u32 value) {
-    any = true;
-    if (s->flag_queue_count >= s32(VU_FLAG_QUEUE)) return;  // a full queue drops the entry
-    VuFlagEntry& e = s->flag_queue[(s->flag_queue_head + s->flag_queue_count) % VU_FLAG_QUEUE];
-    e = {s->cycle + 4, kind, value};
-    ++s->flag_queue_count;
-  };
-  if (s->new_mac_pending) push(0, s->new_mac);
-  if (s->new_clip_pending) push(1, s->new_clip);
-  if (any) s->next_event = std::min(s->next_event, s->cycle + 4);
-  s->new_mac_pending = 0;
-  s->new_clip_pending = 0;
-}
+void vu_flag_queue_push(VuRunState* s) { vu_fast::flag_queue_push(s); }
 
-void vu_events_apply(VuRunState* s) {
-  if (s->cycle < s->next_event) return;
-  while (s->flag_queue_count > 0) {
-    VuFlagEntry& e = s->flag_queue[s->flag_queue_head];
-    if (e.due > s->cycle) break;
-    if (e.kind == 1) {
-      s->clip = e.value;
-    } else {
-      s->mac = e.value;
-      u32 st = (s->status & 0xff0) | ((e.value & 0x000f) ? 1u : 0) | ((e.value & 0x00f0) ? 2u : 0) |
-               ((e.value & 0x0f00) ? 4u : 0) | ((e.value & 0xf000) ? 8u : 0);
-      s->status = st | ((st & 0xf) << 6);
-    }
-    s->flag_queue_head = (s->flag_queue_head + 1) % s32(VU_FLAG_QUEUE);
-    --s->flag_queue_count;
-  }
-  if (s->q_pending && s->cycle >= s->q_due) {
-    s->vi[VU_REG_Q] = f32_bits(s->q_pending_value);
-    s->q_pending = 0;
-  }
-  if (s->p_pending && s->cycle >= s->p_due) {
-    s->p = s->p_pending_value;
-    s->p_pending = 0;
-  }
-  u64 next = VU_NO_EVENT;
-  if (s->flag_queue_count > 0) next = s->flag_queue[s->flag_queue_head].due;
-  if (s->q_pending) next = std::min(next, s->q_due);
-  if (s->p_pending) next = std::min(next, s->p_due);
-  s->next_event = next;
-}
+void vu_events_apply(VuRunState* s) { vu_fast::events_apply(s); }
 
 namespace {
 bool vi_backup_active = false;  // set for the duration of a step with the backup on
@@ -282,7 +281,16 @@ void vu_interp_step(VuRunState* s, VuStep* step, int vi_backup) {
     d.ft = (upper >> 16) & 31;
     d.bc = upper & 3;
     vu_upper_decode_reads(upper, &d.reads);
-    if (!d.lower_skipped) d.lower_info = lower_info(lower);
+    if (!d.lower_skipped) {
+      d.lower_info = lower_info(lower);
+      d.lfast = lower_fast(lower);
+      d.lit = u8((lower >> 16) & 15);
+      d.lis = u8((lower >> 11) & 15);
+      d.lid = u8((lower >> 6) & 15);
+      d.limm = d.lfast == LF_IADDIU || d.lfast == LF_ISUBIU
+                   ? ((lower >> 10) & 0x7800) | (lower & 0x7ff)
+                   : u32(s32((lower & 0x7ff) << 21) >> 21);
+    }
   }
   const bool ibit = d.ibit, ebit = d.ebit, lower_skipped = d.lower_skipped;
   const VuReads& ur = d.reads;
@@ -297,12 +305,12 @@ void vu_interp_step(VuRunState* s, VuStep* step, int vi_backup) {
   if (li.waits_q && s->q_pending) c = std::max(c, s->q_due);
   if (li.waits_p && s->p_pending) c = std::max(c, s->p_due);
   s->cycle = c;
-  if (s->cycle >= s->next_event) vu_events_apply(s);
+  vu_fast::events_apply(s);
 
   VuUpperResult r;
   r.valid = 0;
   if (d.fast)
-    vu_upper_fmac(s, d.op, d.kind, d.to_acc, d.dest, d.fd, d.fs, d.ft, d.bc, &r, 0);
+    vu_fast::fmac(s, d.op, d.kind, d.to_acc, d.dest, d.fd, d.fs, d.ft, d.bc, &r, 0);
   else if (!d.upper_nop)
     vu_upper_exec(s, upper, &r);
 
@@ -312,21 +320,34 @@ void vu_interp_step(VuRunState* s, VuStep* step, int vi_backup) {
     s->vi[VU_REG_I] = lower;
   } else if (lower != VU_LOWER_NOP) {
     s->vi_written = 0;
-    vi_backup_active = vi_backup != 0;
-    took = vu_lower_exec(s, lower, pc, &target);
-    vi_backup_active = false;
+    if (d.lfast != LF_NONE && !vi_backup) {
+      u32* vi = s->vi;
+      switch (d.lfast) {
+        case LF_IADDIU: fast_write_vi(s, d.lit, vi[d.lis] + d.limm); break;
+        case LF_ISUBIU: fast_write_vi(s, d.lit, vi[d.lis] - d.limm); break;
+        case LF_IADD: fast_write_vi(s, d.lid, vi[d.lis] + vi[d.lit]); break;
+        case LF_ISUB: fast_write_vi(s, d.lid, vi[d.lis] - vi[d.lit]); break;
+        case LF_B: took = 1; break;
+        case LF_IBEQ: took = (vi[d.lis] & 0xffff) == (vi[d.lit] & 0xffff); break;
+        default: took = (vi[d.lis] & 0xffff) != (vi[d.lit] & 0xffff); break;
+      }
+      if (took) target = (pc + 1 + d.limm) & (s->code_instrs - 1);
+    } else {
+      vi_backup_active = vi_backup != 0;
+      took = vu_lower_exec(s, lower, pc, &target);
+      vi_backup_active = false;
+    }
   }
 
   if (r.valid) {
-    for (int l = 0; l < 4; ++l) {
-      if (!(r.dest & (8u >> l))) continue;
-      if (r.to_acc)
-        std::memcpy(&s->acc[l], &r.value[l], 4);
-      else if (r.target != 0)
-        std::memcpy(&s->vf[r.target][l], &r.value[l], 4);
+    f32* dst = r.to_acc ? s->acc : r.target != 0 ? s->vf[r.target] : nullptr;
+    if (dst) {
+      const __m128 keep = _mm_loadu_ps(dst);
+      const __m128 m = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kLaneMask[r.dest & 15])));
+      _mm_storeu_ps(dst, _mm_blendv_ps(keep, _mm_loadu_ps(reinterpret_cast<const f32*>(r.value)), m));
     }
   }
-  if (s->new_mac_pending || s->new_clip_pending) vu_flag_queue_push(s);
+  if (s->new_mac_pending || s->new_clip_pending) vu_fast::flag_queue_push(s);
 
   const u64 ready = s->cycle + 4;
   if (li.dest_mask) set_ready(s->vf_ready[li.dest_reg], li.dest_mask, ready);

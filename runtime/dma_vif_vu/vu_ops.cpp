@@ -7,6 +7,7 @@
 
 #include "runtime/dma_vif_vu/vif.h"
 #include "runtime/dma_vif_vu/vu.h"
+#include "runtime/dma_vif_vu/vu_fast.h"
 #include "runtime/host/diag.h"
 
 namespace {
@@ -177,52 +178,12 @@ void upper_special(VuRunState* s, u32 word, VuUpperResult* r) {
 }  // namespace
 
 void vu_mac_flags_post(VuRunState* s, u32 dest, const u32 value[4]) {
-  // Lane masks come out with x in bit 0; the flag nibbles hold x in bit 3.
-  static constexpr u8 REVERSE[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value));
-  const __m128i abs = _mm_and_si128(v, _mm_set1_epi32(0x7fffffff));
-  const __m128i exp = _mm_and_si128(v, _mm_set1_epi32(0x7f800000));
-  const __m128i zero = _mm_setzero_si128();
-  const int z = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(abs, zero)));
-  const int sgn = _mm_movemask_ps(_mm_castsi128_ps(v));
-  const int u = _mm_movemask_ps(_mm_castsi128_ps(
-      _mm_andnot_si128(_mm_cmpeq_epi32(abs, zero), _mm_cmpeq_epi32(exp, zero))));
-  const int o = _mm_movemask_ps(
-      _mm_castsi128_ps(_mm_cmpeq_epi32(exp, _mm_set1_epi32(0x7f800000))));
-  s->new_mac = ((REVERSE[z] | REVERSE[sgn] << 4 | REVERSE[u] << 8 | REVERSE[o] << 12) &
-                (dest * 0x1111u));
-  s->new_mac_pending = 1;
+  vu_fast::mac_post(s, dest, _mm_loadu_si128(reinterpret_cast<const __m128i*>(value)));
 }
 
 int vu_upper_fmac(VuRunState* s, u32 op, u32 kind, int to_acc, u32 dest, u32 target, u32 fs,
                   u32 ft, u32 bc, VuUpperResult* r, int may_skip_flags) {
-  __m128 t;
-  switch (kind) {
-    case 0: t = _mm_loadu_ps(s->vf[ft]); break;
-    case 1: t = _mm_set1_ps(s->vf[ft][bc & 3]); break;
-    case 2: t = _mm_set1_ps(float_of(s->vi[VU_REG_Q])); break;
-    default: t = _mm_set1_ps(float_of(s->vi[VU_REG_I])); break;
-  }
-  const __m128 a = _mm_loadu_ps(s->vf[fs]);
-  __m128 v;
-  bool minmax = false;
-  switch (op) {
-    case 0: v = _mm_add_ps(t, a); break;
-    case 1: v = _mm_sub_ps(a, t); break;
-    case 2: v = _mm_add_ps(_mm_loadu_ps(s->acc), _mm_mul_ps(t, a)); break;  // product rounded first
-    case 3: v = _mm_sub_ps(_mm_loadu_ps(s->acc), _mm_mul_ps(t, a)); break;
-    case 4: v = _mm_max_ps(a, t), minmax = true; break;  // a > t ? a : t
-    case 6: v = _mm_mul_ps(t, a); break;
-    default: v = _mm_min_ps(a, t), minmax = true; break;  // a < t ? a : t
-  }
-  if (!minmax)  // max first: a NaN lane becomes -FLT_MAX
-    v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-FLT_MAX)), _mm_set1_ps(FLT_MAX));
-  r->target = to_acc ? 0 : target;
-  r->dest = dest;
-  _mm_storeu_ps(reinterpret_cast<f32*>(r->value), v);
-  r->to_acc = to_acc;
-  r->valid = 1;
-  if (!minmax && !(may_skip_flags && s->skip_mac_flags)) vu_mac_flags_post(s, dest, r->value);
+  vu_fast::fmac(s, op, kind, to_acc, dest, target, fs, ft, bc, r, may_skip_flags);
   return 0;
 }
 

@@ -1,17 +1,24 @@
 // Raster workers on 8-row bands and the stepping of points, lines, sprites and triangles.
-// Every worker walks the whole batch in order and draws only its own rows, so primitives land
-// in submission order within every pixel without locks, whatever the worker count.
+// A flush sets every primitive of the batch up once and sorts the primitives into bins by band,
+// in submission order; workers claim bands as they free up and draw each band whole, so
+// primitives land in submission order within every pixel without locks, whatever the worker
+// count.
 #include "runtime/gs/raster.h"
 
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "runtime/gs/display.h"
 #include "runtime/gs/pixel.h"
 #include "runtime/gs/prim.h"
+#include "runtime/gs/raster_internal.h"
+#include "runtime/gs/raster_rows.h"
+#include "runtime/gs/vram.h"
 #include "runtime/host/clock.h"
 #include "runtime/host/env.h"
 #include "runtime/host/sync.h"
@@ -24,12 +31,29 @@ namespace gs_raster {
 
 int thread_count = 0;  // workers in use, the calling thread included
 int started = 1;       // threads running raster_worker, plus the caller
-int dispatch_n = 1;    // band count of the batch being drawn
 // Never destroyed: workers wait on them until the process ends.
 host::AutoResetEvent* const wake = new host::AutoResetEvent[RASTER_MAX_THREADS];
 host::AutoResetEvent* const done = new host::AutoResetEvent;
-alignas(64) std::atomic<int> running{0};
 u64 flush_number = 0;
+
+// Bands of 8 rows over the 2048 rows a scissor can reach.
+constexpr int kBandShift = 3;
+constexpr int kBands = 2048 >> kBandShift;
+
+PrimSetup* const setups = new PrimSetup[GS_BATCH_MAX];
+// Bins: the primitives of band b are bin_entries[bin_start[b] .. bin_start[b + 1]), in order.
+u32 bin_start[kBands + 1];
+u16* bin_entries = nullptr;
+u32 bin_capacity = 0;
+// The bands with primitives, in the order workers claim them.
+u16 active_bands[kBands];
+int active_count = 0;
+
+// Band claims: the active band count in the high half, the next band to hand out in the low
+// half. A flush stores a fresh word; a claim is one fetch_add, so a worker that comes late to
+// a finished flush only sees the count reached.
+alignas(64) std::atomic<u64> claim{0};
+alignas(64) std::atomic<int> bands_done{0};
 
 // A worker polls its own line for a while after a batch before it blocks on its event: a
 // flush usually follows shortly, and waking a blocked thread costs tens of microseconds (far
@@ -62,22 +86,6 @@ bool spin_until(F ready) {
   }
 }
 
-constexpr f32 kTol = -1e-6f;
-
-inline bool my_row(s32 y, int band, int n) { return (u32(y) >> 3) % u32(n) == u32(band); }
-
-// The first row at or after y (y >= 0) in band `band` of n.
-inline s32 band_first_row(s32 y, int band, int n) {
-  const u32 b = u32(y) >> 3, skip = (u32(band) + u32(n) - b % u32(n)) % u32(n);
-  return skip == 0 ? y : s32((b + skip) << 3);
-}
-// The row after y (in the band) in the same band: past the band's last row, jump over the
-// other workers' bands.
-inline s32 band_next_row(s32 y, int n) { return (y & 7) == 7 ? y + 1 + 8 * (n - 1) : y + 1; }
-
-// float to int truncation, saturated.
-inline s32 trunc_f(f32 v) { return gs_pixel::trunc_s32(v); }
-inline s32 ceil_f(f32 v) { return gs_pixel::trunc_s32(std::ceil(v)); }
 
 inline f32 min3(f32 a, f32 b, f32 c) {
   const f32 m = b < a ? b : a;
@@ -88,33 +96,64 @@ inline f32 max3(f32 a, f32 b, f32 c) {
   return c > m ? c : m;
 }
 
-inline u32 depth_from(double v) {
-  if (!(v > -9.0e18)) return 0;
-  if (v >= 9.0e18) return 0xFFFFFFFFu;
-  return u32(s64(v));
-}
 
-void draw_point(const GsPrim& p, int band, int n) {
+void draw_point(const GsPrim& p) {
   const GsVertex& v = p.v[0];
   const s32 x = trunc_f(v.x), y = trunc_f(v.y);
-  if (!my_row(y, band, n)) return;
   shade(p.ctx, x, y, v.z, f32(v.r), f32(v.g), f32(v.b), f32(v.a), v.s, v.t, v.q, v.u, v.v);
 }
 
-void draw_line(const GsPrim& p, int band, int n) {
+// Steps of a line and the row of each (the same expressions wherever a line is walked).
+struct LineSteps {
+  s32 steps;
+  f32 dx, dy;
+  s32 row(const GsPrim& p, s32 i) const {
+    const f32 h = f32(i) / f32(steps);
+    return trunc_f(p.v[0].y + h * dy);
+  }
+};
+LineSteps line_steps(const GsPrim& p) {
   const GsVertex &a = p.v[0], &b = p.v[1];
-  const f32 dx = b.x - a.x, dy = b.y - a.y;
-  const f32 adx = std::fabs(dx), ady = std::fabs(dy);
-  s32 steps = trunc_f(adx > ady ? adx : ady);
-  if (steps < 1) steps = 1;
+  LineSteps l;
+  l.dx = b.x - a.x;
+  l.dy = b.y - a.y;
+  const f32 adx = std::fabs(l.dx), ady = std::fabs(l.dy);
+  l.steps = trunc_f(adx > ady ? adx : ady);
+  if (l.steps < 1) l.steps = 1;
+  return l;
+}
+
+// Draws the steps of a line whose rows lie in ylo..yhi. The row never moves against dy, so the
+// first step in the rows is found by bisection.
+void draw_line(const GsPrim& p, s32 ylo, s32 yhi) {
+  const GsVertex &a = p.v[0], &b = p.v[1];
+  const LineSteps ls = line_steps(p);
+  const f32 dx = ls.dx, dy = ls.dy;
+  const s32 steps = ls.steps;
+  s32 from = 0;
+  if (dy > 0.0f || dy < 0.0f) {
+    s32 lo = 0, hi = steps;  // first step at or past the rows in the direction of travel
+    while (lo < hi) {
+      const s32 mid = lo + (hi - lo) / 2;
+      const s32 y = ls.row(p, mid);
+      if (dy > 0.0f ? y >= ylo : y <= yhi)
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    from = lo;
+  }
   const GsDrawCtx& ctx = p.ctx;
   const f32 dr = f32(s32(b.r) - s32(a.r)), dg = f32(s32(b.g) - s32(a.g)),
             db = f32(s32(b.b) - s32(a.b)), da = f32(s32(b.a) - s32(a.a));
   const double z0 = double(a.z), dz = double(b.z) - double(a.z);
-  for (s32 i = 0; i < steps; ++i) {
+  for (s32 i = from; i < steps; ++i) {
     const f32 h = f32(i) / f32(steps);
     const s32 y = trunc_f(a.y + h * dy);
-    if (!my_row(y, band, n)) continue;
+    if (y < ylo || y > yhi) {
+      if (dy > 0.0f ? y > yhi : dy < 0.0f ? y < ylo : false) break;
+      continue;
+    }
     const s32 x = trunc_f(a.x + h * dx);
     f32 r, g, bl, al;
     if (ctx.iip) {
@@ -132,31 +171,15 @@ void draw_line(const GsPrim& p, int band, int n) {
   }
 }
 
-// The frame word of the plain path.
-inline u32 pack_plain(const GsDrawCtx& ctx, s32 r, s32 g, s32 b, s32 a) {
-  if (ctx.colclamp & 1) {
-    r = gs_pixel::clamp255(r);
-    g = gs_pixel::clamp255(g);
-    b = gs_pixel::clamp255(b);
-  }
-  return u32(r & 0xFF) | u32(g & 0xFF) << 8 | u32(b & 0xFF) << 16 |
-         u32((a & 0xFF) | (ctx.regs.fba & 1) * 0x80) << 24;
-}
-
-void draw_sprite(const GsPrim& p, int band, int n) {
+// Draws rows ylo..yhi of a sprite (rows its box holds), pixel by pixel.
+void draw_sprite(const GsPrim& p, s32 ylo, s32 yhi, bool vectors) {
+  if (vectors && rows_sprite(p, ylo, yhi)) return;
   const GsDrawCtx& ctx = p.ctx;
   const GsVertex &a = p.v[0], &b = p.v[1];
   const f32 xmin = a.x < b.x ? a.x : b.x, xmax = a.x < b.x ? b.x : a.x;
   const f32 ymin = a.y < b.y ? a.y : b.y, ymax = a.y < b.y ? b.y : a.y;
-  if (!(xmax - xmin > 0.0f) || !(ymax - ymin > 0.0f)) return;
-  s32 xa = ceil_f(xmin), xb = ceil_f(xmax);
-  if (xa < ctx.scax0) xa = ctx.scax0;
-  if (xb > ctx.scax1 + 1) xb = ctx.scax1 + 1;
-  s32 ya = ceil_f(ymin), yb = ceil_f(ymax);
-  if (ya < ctx.scay0) ya = ctx.scay0;
-  if (yb > ctx.scay1 + 1) yb = ctx.scay1 + 1;
-  if (xa >= xb || ya >= yb) return;
-
+  s32 xa, xb, ya, yb;
+  sprite_box(p, xa, xb, ya, yb);
   const GsVertex& lx = a.x <= b.x ? a : b;
   const GsVertex& hx = a.x <= b.x ? b : a;
   const GsVertex& ly = a.y <= b.y ? a : b;
@@ -170,58 +193,10 @@ void draw_sprite(const GsPrim& p, int band, int n) {
   const bool early = ctx.zmode >= 2 && ctx.z32;
   u64& frags = raster_fragments[raster_worker_index].n;
   const f32 q = b.q;
-
-  // Nearest texels from a repeating decoded image, by row (what tex_sample would return).
-  const TexCacheEntry* img = ctx.tex;
-  const bool row_tex = ctx.tme && ctx.fst && !ctx.bilinear && img && ctx.wms == 0 && ctx.wmt == 0;
-  // The plain path, as for triangles; the scissor is already applied.
-  const s32 zmode = ctx.zmode;
-  const bool plain = !ctx.general && ctx.fpsm == PSMCT32 && (zmode < 0 || (ctx.z32 && zmode >= 1));
-  const u32 zmax = ctx.zpsm == PSMZ32 ? 0xFFFFFFFFu : 0xFFFFFFu;
-  const u32 zc = z > zmax ? zmax : z;
-  const bool zwrite = zmode >= 1 && !ctx.zmsk;
-  // Kept in locals: the VRAM stores could otherwise alias them for the compiler.
-  const u32 tfx = ctx.tfx, tcc = ctx.tcc;
-  const bool clamp = (ctx.colclamp & 1) != 0;
-  const u32 fba = (ctx.regs.fba & 1) * 0x80;
-
-  for (s32 y = band_first_row(ya, band, n); y < yb; y = band_next_row(y, n)) {
+  for (s32 y = ylo; y <= yhi; ++y) {
     frags += u64(xb - xa);
     const f32 vv = ly.v + (f32(y) - ymin) * dv, tt = ly.t + (f32(y) - ymin) * dt;
     f32 uu = u0, ss = s0;
-    if (plain && (!ctx.tme || row_tex)) {
-      const u32* trow =
-          row_tex ? img->texels + (gs_tex::floor_int(vv) & (img->th - 1)) * img->tw : nullptr;
-      const s32 umask = row_tex ? img->tw - 1 : 0;
-      const u32 page_row = ctx.fbp * 64 + (u32(y) >> 5) * ctx.fbw * 2048;
-      const u32 zpage_row = ctx.zbp * 64 + (u32(y) >> 5) * ctx.fbw * 2048;
-      const u16* fofs = vram_page_offset[VL_CT32] + ((y & 31) << 6);
-      const u16* zofs = vram_page_offset[VL_Z32] + ((y & 31) << 6);
-      u32* const vr = g_vram;
-      const u32 flat_word = pack_plain(ctx, r, g, bl, al);
-      for (s32 x = xa; x < xb; ++x, uu += du) {
-        u32* zw = nullptr;
-        if (zmode >= 1) {
-          zw = &vr[(zpage_row + (u32(x) >> 6) * 2048 + zofs[x & 63]) & (VRAM_WORDS - 1)];
-          if (zmode >= 2 && (zmode == 2 ? zc < (*zw & zmax) : zc <= (*zw & zmax))) continue;
-        }
-        u32 word = flat_word;
-        if (trow) {
-          s32 cr = r, cg = g, cb = bl, ca = al;
-          gs_pixel::tex_function(tfx, tcc, trow[gs_tex::floor_int(uu) & umask], cr, cg, cb, ca);
-          if (clamp) {
-            cr = gs_pixel::clamp255(cr);
-            cg = gs_pixel::clamp255(cg);
-            cb = gs_pixel::clamp255(cb);
-          }
-          word = u32(cr & 0xFF) | u32(cg & 0xFF) << 8 | u32(cb & 0xFF) << 16 |
-                 u32((ca & 0xFF) | fba) << 24;
-        }
-        vr[(page_row + (u32(x) >> 6) * 2048 + fofs[x & 63]) & (VRAM_WORDS - 1)] = word;
-        if (zwrite) *zw = zmax == 0xFFFFFFFFu ? zc : (*zw & 0xFF000000u) | zc;
-      }
-      continue;
-    }
     for (s32 x = xa; x < xb; ++x, uu += du, ss += ds) {
       if (early && !gs_pixel::early_depth_pass(ctx, x, y, z)) continue;
       s32 cr = r, cg = g, cb = bl, ca = al;
@@ -243,213 +218,62 @@ void draw_sprite(const GsPrim& p, int band, int n) {
   }
 }
 
-template <bool Iip, bool Tme>
-void draw_triangle_t(const GsPrim& p, int band, int n) {
+// The box and edge steps of a triangle; false when it covers nothing.
+bool triangle_setup(const GsPrim& p, PrimSetup& s) {
   const GsDrawCtx& ctx = p.ctx;
   const GsVertex &v0 = p.v[0], &v1 = p.v[1], &v2 = p.v[2];
   const f32 x0 = v0.x, y0 = v0.y, x1 = v1.x, y1 = v1.y, x2 = v2.x, y2 = v2.y;
   const f32 area = (y2 - y0) * (x1 - x0) - (y1 - y0) * (x2 - x0);
-  if (area == 0.0f || area != area) return;
+  if (area == 0.0f || area != area) return false;
   // No coordinate is NaN here (the area would be), so plain comparisons match fmin/fmax.
   const f32 miny = min3(y0, y1, y2), maxy = max3(y0, y1, y2);
   s32 by0 = ceil_f(miny), by1 = ceil_f(maxy) - 1;
   if (by0 < ctx.scay0) by0 = ctx.scay0;
   if (by1 > ctx.scay1) by1 = ctx.scay1;
-  if (by0 > by1) return;
-  // Every worker visits every triangle: leave at once when none of its rows is covered.
-  by0 = band_first_row(by0, band, n);
-  if (by0 > by1) return;
+  if (by0 > by1) return false;
   const f32 minx = min3(x0, x1, x2), maxx = max3(x0, x1, x2);
   s32 bx0 = ceil_f(minx), bx1 = ceil_f(maxx) - 1;
   if (bx0 < ctx.scax0) bx0 = ctx.scax0;
   if (bx1 > ctx.scax1) bx1 = ctx.scax1;
-  if (bx0 > bx1) return;
-  const s32 W = bx1 - bx0;
-  const f32 d0 = (y1 - y2) / area, d1 = (y2 - y0) / area, d2 = (y0 - y1) / area;
-  const f32 fx = f32(bx0);
+  if (bx0 > bx1) return false;
+  s.y0 = by0;
+  s.y1 = by1;
+  s.bx0 = bx0;
+  s.bx1 = bx1;
+  s.area = area;
+  return true;
+}
 
-  // Attribute sets: colour, then s, t, q, u, v.
+// The weight steps along x, worked out where the triangle is drawn (in parallel, band by band)
+// rather than in the flush's serial set-up.
+inline PrimSetup with_steps(const GsPrim& p, const PrimSetup& s) {
+  PrimSetup t = s;
+  const f32 y0 = p.v[0].y, y1 = p.v[1].y, y2 = p.v[2].y;
+  t.d0 = (y1 - y2) / s.area;
+  t.d1 = (y2 - y0) / s.area;
+  t.d2 = (y0 - y1) / s.area;
+  return t;
+}
+
+// Draws rows ylo..yhi of a triangle (rows its box holds), pixel by pixel.
+template <bool Iip, bool Tme>
+void draw_triangle_t(const GsPrim& p, const PrimSetup& su, s32 ylo, s32 yhi) {
+  const GsDrawCtx& ctx = p.ctx;
+  const GsVertex &v0 = p.v[0], &v1 = p.v[1], &v2 = p.v[2];
+  const s32 bx0 = su.bx0;
+  const f32 d0 = su.d0, d1 = su.d1, d2 = su.d2;
   const f32 r0 = f32(v0.r), r1 = f32(v1.r), r2 = f32(v2.r);
   const f32 g0 = f32(v0.g), g1 = f32(v1.g), g2 = f32(v2.g);
   const f32 b0 = f32(v0.b), b1 = f32(v1.b), b2 = f32(v2.b);
   const f32 a0 = f32(v0.a), a1 = f32(v1.a), a2 = f32(v2.a);
   const f32 z0 = f32(v0.z), z1 = f32(v1.z);
   const double z2 = double(v2.z);
-
-  // The plain path: PSMCT32 frame, no blending, tests or masks, depth off or 32/24-bit.
   const s32 zmode = ctx.zmode;
-  const bool plain = !ctx.general && ctx.fpsm == PSMCT32 && (zmode < 0 || (ctx.z32 && zmode >= 1));
-  const u32 zmax = ctx.zpsm == PSMZ32 ? 0xFFFFFFFFu : 0xFFFFFFu;
-  const bool z24 = ctx.zpsm != PSMZ32;
-  const bool zwrite = zmode >= 1 && !ctx.zmsk;
-  const u32 flat_word = pack_plain(ctx, trunc_f(r2), trunc_f(g2), trunc_f(b2), trunc_f(a2));
-
-  // The textured path below: what shade and put_pixel_32 do for a decoded repeating texture,
-  // a 32-bit frame and a 32/24-bit or no depth buffer, without alpha tests or masks.
-  const TexCacheEntry* img = ctx.tex;
-  const bool tex_fast = Tme && img && ctx.wms == 0 && ctx.wmt == 0 && img->tw == ctx.tw &&
-                        img->th == ctx.th && ctx.fpsm == PSMCT32 &&
-                        (zmode < 0 || (ctx.z32 && zmode >= 1)) && !(ctx.test & 1) &&
-                        !((ctx.test >> 14) & 1) && ctx.fbmsk == 0;
-  const u32* const texels = img ? img->texels : nullptr;
-  const s32 tw = ctx.tw, umask = ctx.tw - 1, vmask = ctx.th - 1;
-  const s32 flat_r = trunc_f(r2), flat_g = trunc_f(g2), flat_b = trunc_f(b2), flat_a = trunc_f(a2);
-  const bool abe = ctx.abe != 0, pabe = (ctx.pabe & 1) != 0, clamp = (ctx.colclamp & 1) != 0;
-  const u32 fba = (ctx.regs.fba & 1) ? 0x80 : 0;
-  const u64 alpha_reg = ctx.regs.alpha;
-  const u32 blend_a = u32(alpha_reg & 3), blend_b = u32((alpha_reg >> 2) & 3),
-            blend_c = u32((alpha_reg >> 4) & 3), blend_d = u32((alpha_reg >> 6) & 3);
-  const s32 blend_fix = s32((alpha_reg >> 32) & 0xFF);
-  // Kept in locals: the VRAM stores could otherwise alias them for the compiler.
-  const bool fst = ctx.fst != 0, bilinear = ctx.bilinear != 0;
-  const u32 tfx = ctx.tfx, tcc = ctx.tcc;
-  const f32 tu0 = v0.u, tu1 = v1.u, tu2 = v2.u, tv0 = v0.v, tv1 = v1.v, tv2 = v2.v;
-
-  for (s32 y = by0; y <= by1; y = band_next_row(y, n)) {
-    const f32 fy = f32(y);
-    f32 w0 = ((x1 - fx) * (y2 - fy) - (y1 - fy) * (x2 - fx)) / area;
-    f32 w1 = ((y0 - fy) * (x2 - fx) - (x0 - fx) * (y2 - fy)) / area;
-    f32 w2 = 1.0f - w0 - w1;
-    f32 lo = 0.0f, hi = f32(W);
-    bool empty = false;
-    const f32 ws[3] = {w0, w1, w2}, ds[3] = {d0, d1, d2};
-    for (int k = 0; k < 3; ++k) {
-      if (ds[k] > 0.0f) {
-        const f32 l = (kTol - ws[k]) / ds[k];
-        if (l > lo) lo = l;
-      } else if (ds[k] < 0.0f) {
-        const f32 h = (kTol - ws[k]) / ds[k];
-        if (h < hi) hi = h;
-      } else if (ws[k] < kTol) {
-        empty = true;
-      }
-    }
-    if (empty || !(lo <= hi + 1.0f)) continue;
-    s32 first = s32(lo) - 1, last = s32(hi) + 1;
-    if (first < 0) first = 0;
-    if (last > W) last = W;
-    if (first > last) continue;
-    for (s32 c = 0; c < first; ++c) {
-      w0 += d0;
-      w1 += d1;
-      w2 += d2;
-    }
-    const s32 py = y;
-    if (!Tme && plain) {
-      // Plain 32-bit path inlined: same tests and packing as put_pixel, row address hoisted.
-      const u32 page_row = ctx.fbp * 64 + (u32(py) >> 5) * ctx.fbw * 2048;
-      const u32 zpage_row = ctx.zbp * 64 + (u32(py) >> 5) * ctx.fbw * 2048;
-      const u16* fofs = vram_page_offset[VL_CT32] + ((py & 31) << 6);
-      const u16* zofs = vram_page_offset[VL_Z32] + ((py & 31) << 6);
-      u32* const vr = g_vram;
-      u64 frags = 0;
-      for (s32 c = first; c <= last; ++c, w0 += d0, w1 += d1, w2 += d2) {
-        if (!(w0 >= kTol && w1 >= kTol && 1.0f - w0 - w1 >= kTol)) continue;
-        ++frags;
-        const u32 px = u32(bx0 + c);
-        u32 zc = 0;
-        u32* zw = nullptr;
-        if (zmode >= 1) {
-          const u32 z = depth_from(std::trunc(double(z1 * w1 + z0 * w0) + z2 * double(w2)));
-          zc = z > zmax ? zmax : z;
-          zw = &vr[(zpage_row + (px >> 6) * 2048 + zofs[px & 63]) & (VRAM_WORDS - 1)];
-          if (zmode >= 2 && (zmode == 2 ? zc < (*zw & zmax) : zc <= (*zw & zmax))) continue;
-        }
-        u32 word = flat_word;
-        if (Iip) {
-          s32 r = trunc_f((r1 * w1 + r0 * w0) + r2 * w2), g = trunc_f((g1 * w1 + g0 * w0) + g2 * w2),
-              b = trunc_f((b1 * w1 + b0 * w0) + b2 * w2), a = trunc_f((a1 * w1 + a0 * w0) + a2 * w2);
-          word = pack_plain(ctx, r, g, b, a);
-        }
-        vr[(page_row + (px >> 6) * 2048 + fofs[px & 63]) & (VRAM_WORDS - 1)] = word;
-        if (zwrite) *zw = z24 ? (*zw & 0xFF000000u) | zc : zc;
-      }
-      raster_fragments[raster_worker_index].n += frags;
-      continue;
-    }
-    if (Tme && tex_fast) {
-      // Decoded repeating texture onto a 32-bit frame with no alpha or destination alpha
-      // test and no write mask: shade and put_pixel_32 inlined, row addresses hoisted.
-      const u32 page_row = ctx.fbp * 64 + (u32(py) >> 5) * ctx.fbw * 2048;
-      const u32 zpage_row = ctx.zbp * 64 + (u32(py) >> 5) * ctx.fbw * 2048;
-      const u16* fofs = vram_page_offset[VL_CT32] + ((py & 31) << 6);
-      const u16* zofs = vram_page_offset[VL_Z32] + ((py & 31) << 6);
-      u32* const vr = g_vram;
-      u64 frags = 0;
-      for (s32 c = first; c <= last; ++c, w0 += d0, w1 += d1, w2 += d2) {
-        if (!(w0 >= kTol && w1 >= kTol && 1.0f - w0 - w1 >= kTol)) continue;
-        ++frags;
-        const u32 px = u32(bx0 + c);
-        u32 zc = 0;
-        u32* zw = nullptr;
-        if (zmode >= 1) {
-          const u32 z = depth_from(std::trunc(double(z1 * w1 + z0 * w0) + z2 * double(w2)));
-          zc = z > zmax ? zmax : z;
-          zw = &vr[(zpage_row + (px >> 6) * 2048 + zofs[px & 63]) & (VRAM_WORDS - 1)];
-          if (zmode >= 2 && (zmode == 2 ? zc < (*zw & zmax) : zc <= (*zw & zmax))) continue;
-        }
-        s32 r = flat_r, g = flat_g, b = flat_b, a = flat_a;
-        if (Iip) {
-          r = trunc_f((r1 * w1 + r0 * w0) + r2 * w2);
-          g = trunc_f((g1 * w1 + g0 * w0) + g2 * w2);
-          b = trunc_f((b1 * w1 + b0 * w0) + b2 * w2);
-          a = trunc_f((a1 * w1 + a0 * w0) + a2 * w2);
-        }
-        f32 tu, tv;
-        if (fst) {
-          tu = (tu1 * w1 + tu0 * w0) + tu2 * w2;
-          tv = (tv1 * w1 + tv0 * w0) + tv2 * w2;
-        } else {
-          const f32 s = (v1.s * w1 + v0.s * w0) + v2.s * w2;
-          const f32 t = (v1.t * w1 + v0.t * w0) + v2.t * w2;
-          const f32 q = (v1.q * w1 + v0.q * w0) + v2.q * w2;
-          gs_pixel::tex_coord(ctx, s, t, q, 0.0f, 0.0f, tu, tv);
-        }
-        u32 texel;
-        if (bilinear) {
-          const f32 fa = tu - 0.5f, fb = tv - 0.5f;
-          const s32 tx0 = gs_tex::floor_int(fa), ty0 = gs_tex::floor_int(fb);
-          const u32* ra = texels + ((ty0 & vmask) * tw);
-          const u32* rb = texels + (((ty0 + 1) & vmask) * tw);
-          const s32 xa = tx0 & umask, xb = (tx0 + 1) & umask;
-          const u32 t00 = ra[xa], t10 = ra[xb], t01 = rb[xa], t11 = rb[xb];
-          if (t00 == t10 && t00 == t01 && t00 == t11) {
-            texel = t00;
-          } else {
-            texel = gs_tex::bilerp(t00, t10, t01, t11, gs_tex::weight256(fa, tx0),
-                                   gs_tex::weight256(fb, ty0));
-          }
-        } else {
-          texel = texels[(gs_tex::floor_int(tv) & vmask) * tw + (gs_tex::floor_int(tu) & umask)];
-        }
-        gs_pixel::tex_function(tfx, tcc, texel, r, g, b, a);
-        u32* const fw = &vr[(page_row + (px >> 6) * 2048 + fofs[px & 63]) & (VRAM_WORDS - 1)];
-        const u32 dst = *fw;
-        if (abe && !(pabe && !(a & 0x80))) {
-          const s32 rd = s32(dst & 0xFF), gd = s32((dst >> 8) & 0xFF), bd = s32((dst >> 16) & 0xFF);
-          const s32 ca = blend_c == 0 ? a : blend_c == 1 ? s32(dst >> 24) : blend_fix;
-          const s32 src[3] = {r, g, b}, dc[3] = {rd, gd, bd};
-          s32 out[3];
-          for (int i = 0; i < 3; ++i) {
-            const s32 va = blend_a == 0 ? src[i] : blend_a == 1 ? dc[i] : 0;
-            const s32 vb = blend_b == 0 ? src[i] : blend_b == 1 ? dc[i] : 0;
-            const s32 vd = blend_d == 0 ? src[i] : blend_d == 1 ? dc[i] : 0;
-            out[i] = vd + (((va - vb) * ca) >> 7);
-          }
-          r = out[0]; g = out[1]; b = out[2];
-        }
-        if (clamp) {
-          r = gs_pixel::clamp255(r); g = gs_pixel::clamp255(g); b = gs_pixel::clamp255(b);
-        } else {
-          r &= 0xFF; g &= 0xFF; b &= 0xFF;
-        }
-        *fw = u32(r) | u32(g) << 8 | u32(b) << 16 | u32((a & 0xFF) | fba) << 24;
-        if (zwrite) *zw = z24 ? (*zw & 0xFF000000u) | zc : zc;
-      }
-      raster_fragments[raster_worker_index].n += frags;
-      continue;
-    }
-    for (s32 c = first; c <= last; ++c, w0 += d0, w1 += d1, w2 += d2) {
+  for (s32 y = ylo; y <= yhi; ++y) {
+    TriRow row;
+    if (!triangle_row(p, su, y, row)) continue;
+    f32 w0 = row.w0, w1 = row.w1, w2 = row.w2;
+    for (s32 c = row.first; c <= row.last; ++c, w0 += d0, w1 += d1, w2 += d2) {
       if (!(w0 >= kTol && w1 >= kTol && 1.0f - w0 - w1 >= kTol)) continue;
       // Depth is read only by the depth stages.
       const u32 z =
@@ -471,18 +295,302 @@ void draw_triangle_t(const GsPrim& p, int band, int n) {
         u = (v1.u * w1 + v0.u * w0) + v2.u * w2;
         v = (v1.v * w1 + v0.v * w0) + v2.v * w2;
       }
-      shade(ctx, bx0 + c, py, z, r, g, b, a, s, t, q, u, v);
+      shade(ctx, bx0 + c, y, z, r, g, b, a, s, t, q, u, v);
     }
   }
 }
 
-void draw_triangle(const GsPrim& p, int band, int n) {
+void draw_triangle(const GsPrim& p, const PrimSetup& box, s32 ylo, s32 yhi, bool vectors) {
+  const PrimSetup s = with_steps(p, box);
+  if (vectors && rows_triangle(p, s, ylo, yhi)) return;
   const int sel = (p.ctx.iip ? 1 : 0) | (p.ctx.tme ? 2 : 0);
   switch (sel) {
-    case 0: draw_triangle_t<false, false>(p, band, n); break;
-    case 1: draw_triangle_t<true, false>(p, band, n); break;
-    case 2: draw_triangle_t<false, true>(p, band, n); break;
-    default: draw_triangle_t<true, true>(p, band, n); break;
+    case 0: draw_triangle_t<false, false>(p, s, ylo, yhi); break;
+    case 1: draw_triangle_t<true, false>(p, s, ylo, yhi); break;
+    case 2: draw_triangle_t<false, true>(p, s, ylo, yhi); break;
+    default: draw_triangle_t<true, true>(p, s, ylo, yhi); break;
+  }
+}
+
+// Sets primitive i up: the rows it may draw. Points and line steps off the scissor's rows draw
+// nothing but count as fragments, as they always have: they are counted here.
+void setup_prim(const GsPrim& p, PrimSetup& s, u64& off_rows) {
+  s.y0 = 0;
+  s.y1 = -1;
+  const GsDrawCtx& ctx = p.ctx;
+  switch (p.kind) {
+    case GS_KIND_POINT: {
+      const s32 y = trunc_f(p.v[0].y);
+      if (y >= ctx.scay0 && y <= ctx.scay1)
+        s.y0 = s.y1 = y;
+      else
+        ++off_rows;
+      return;
+    }
+    case GS_KIND_LINE: {
+      const LineSteps ls = line_steps(p);
+      s32 lo = 0x7FFFFFFF, hi = -1;
+      for (s32 i = 0; i < ls.steps; ++i) {
+        const s32 y = ls.row(p, i);
+        if (y < ctx.scay0 || y > ctx.scay1) {
+          ++off_rows;
+          continue;
+        }
+        if (y < lo) lo = y;
+        if (y > hi) hi = y;
+      }
+      if (lo <= hi) {
+        s.y0 = lo;
+        s.y1 = hi;
+      }
+      return;
+    }
+    case GS_KIND_TRIANGLE:
+      if (!triangle_setup(p, s)) {
+        s.y0 = 0;
+        s.y1 = -1;
+      }
+      return;
+    case GS_KIND_SPRITE: {
+      s32 xa, xb, ya, yb;
+      if (sprite_box(p, xa, xb, ya, yb)) {
+        s.y0 = ya;
+        s.y1 = yb - 1;
+        s.bx0 = xa;
+        s.bx1 = xb - 1;
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// Memory a batch draws or reads through one mapping of pixels to words.
+struct TargetRange {
+  u32 psm, bp, bw, lo, hi;  // blocks, hi exclusive (past the end of VRAM it wraps)
+};
+constexpr int kTargetMax = 32;
+constexpr u32 kVramBlocks = VRAM_WORDS / 64;
+
+// Adds a range to the table (merged with its mapping's entry); false when the table is full.
+bool target_add(TargetRange* t, int& n, u32 psm, u32 bp, u32 bw, u32 lo, u32 hi) {
+  for (int i = 0; i < n; ++i)
+    if (t[i].psm == psm && t[i].bp == bp && t[i].bw == bw) {
+      if (lo < t[i].lo) t[i].lo = lo;
+      if (hi > t[i].hi) t[i].hi = hi;
+      return true;
+    }
+  if (n == kTargetMax) return false;
+  t[n++] = {psm, bp, bw, lo, hi};
+  return true;
+}
+
+// Whether two block ranges meet, VRAM addresses wrapping at its end.
+bool ranges_meet(const TargetRange& a, const TargetRange& b) {
+  if (a.hi - a.lo >= kVramBlocks || b.hi - b.lo >= kVramBlocks) return true;
+  for (u32 sa = 0; sa < 2; ++sa)
+    for (u32 sb = 0; sb < 2; ++sb) {
+      const u32 alo = a.lo + sa * kVramBlocks, blo = b.lo + sb * kVramBlocks;
+      const u32 ahi = a.hi + sa * kVramBlocks, bhi = b.hi + sb * kVramBlocks;
+      if (alo < bhi && blo < ahi) return true;
+    }
+  return false;
+}
+
+// The largest coordinate a texture wrap mode gives.
+u32 wrap_max(u32 mode, s32 n, u32 lo, u32 hi) {
+  switch (mode) {
+    case 0: case 1: return u32(n - 1);
+    case 2: return lo > hi ? lo : hi;
+    default: return hi | lo;
+  }
+}
+
+// What of a primitive's state the memory check looks at.
+struct TargetKey {
+  u32 fpsm, fbp, fbw, scax1, scay1, zreads, zpsm, zbp, tread, tpsm, tbp0, tbw, tx, ty;
+};
+
+// True when some word of VRAM may be reached through two mappings in the batch (a depth buffer
+// over a frame, two frame formats over one page, a texture read from VRAM where the batch
+// draws): pixels of different bands may then share words, and only drawing the primitives one
+// after the other gives the same VRAM every time. Textures are read from VRAM when they have no
+// decoded image, or where a region wrap mode reaches past the image.
+bool batch_shares_memory() {
+  const GsPrim* prims = gs_batch.prims;
+  const int count = gs_batch.count;
+  TargetRange t[kTargetMax];
+  int n = 0;
+  TargetRange tex[kTargetMax];
+  int ntex = 0;
+  TargetKey last{};
+  bool have_last = false;
+  for (int i = 0; i < count; ++i) {
+    if (setups[i].y0 > setups[i].y1) continue;
+    const GsDrawCtx& c = prims[i].ctx;
+    TargetKey k{};
+    k.fpsm = c.fpsm;
+    k.fbp = c.fbp;
+    k.fbw = c.fbw;
+    k.scax1 = u32(c.scax1);
+    k.scay1 = u32(c.scay1);
+    k.zreads = c.zmode >= 2 || (c.zmode == 1 && !c.zmsk);
+    if (k.zreads) {
+      k.zpsm = c.zpsm;
+      k.zbp = c.zbp;
+    }
+    if (c.tme) {
+      k.tx = wrap_max(c.wms, c.tw, c.minu, c.maxu);
+      k.ty = wrap_max(c.wmt, c.th, c.minv, c.maxv);
+      k.tread = !c.tex || k.tx >= u32(c.tw) || k.ty >= u32(c.th);
+      if (k.tread) {
+        k.tpsm = c.tpsm;
+        k.tbp0 = c.tbp0;
+        k.tbw = c.tbw;
+      } else {
+        k.tx = k.ty = 0;
+      }
+    }
+    if (have_last && std::memcmp(&k, &last, sizeof k) == 0) continue;
+    last = k;
+    have_last = true;
+    if (!target_add(t, n, c.fpsm, c.fbp, c.fbw, c.fbp,
+                    c.fbp + psm_rect_end(c.fpsm, c.fbw, c.scax1, c.scay1)))
+      return true;
+    if (k.zreads && !target_add(t, n, c.zpsm, c.zbp, c.fbw, c.zbp,
+                                c.zbp + psm_rect_end(c.zpsm, c.fbw, c.scax1, c.scay1)))
+      return true;
+    if (k.tread && !target_add(tex, ntex, c.tpsm, c.tbp0, c.tbw, c.tbp0,
+                               c.tbp0 + psm_rect_end(c.tpsm, c.tbw, s32(k.tx), s32(k.ty))))
+      return true;
+  }
+  for (int i = 0; i < n; ++i) {
+    for (int j = i + 1; j < n; ++j)
+      if (ranges_meet(t[i], t[j])) return true;
+    for (int j = 0; j < ntex; ++j)
+      if (ranges_meet(t[i], tex[j])) return true;
+  }
+  return false;
+}
+
+// Draws every primitive whole, one after the other (a batch that shares memory).
+void draw_in_order() {
+  const GsPrim* prims = gs_batch.prims;
+  const int count = gs_batch.count;
+  for (int i = 0; i < count; ++i) {
+    const GsPrim& p = prims[i];
+    const PrimSetup& s = setups[i];
+    if (s.y0 > s.y1) continue;
+    switch (p.kind) {
+      case GS_KIND_POINT: draw_point(p); break;
+      case GS_KIND_LINE: draw_line(p, s.y0, s.y1); break;
+      // Pixel by pixel: the vector rows take a block row's words in one go.
+      case GS_KIND_TRIANGLE: draw_triangle(p, s, s.y0, s.y1, false); break;
+      case GS_KIND_SPRITE: draw_sprite(p, s.y0, s.y1, false); break;
+      default: break;
+    }
+  }
+}
+
+// A primitive's drawing cost per row, roughly: the columns of its box (half of them for a
+// triangle).
+u32 prim_width(u32 kind, const PrimSetup& s) {
+  switch (kind) {
+    case GS_KIND_TRIANGLE: return u32(s.bx1 - s.bx0) / 2 + 4;
+    case GS_KIND_SPRITE: return u32(s.bx1 - s.bx0) + 4;
+    default: return 4;
+  }
+}
+
+// Sets the pending batch up and sorts it into bins (on the thread that flushes).
+void bin_batch() {
+  const GsPrim* prims = gs_batch.prims;
+  const int count = gs_batch.count;
+  u32 counts[kBands] = {};
+  u32 cost[kBands] = {};
+  u64 off_rows = 0;
+  for (int i = 0; i < count; ++i) {
+    PrimSetup& s = setups[i];
+    setup_prim(prims[i], s, off_rows);
+    if (s.y0 > s.y1) continue;
+    const u32 w = prim_width(prims[i].kind, s);
+    for (int b = s.y0 >> kBandShift; b <= s.y1 >> kBandShift; ++b) {
+      ++counts[b];
+      cost[b] += w;
+    }
+  }
+  raster_fragments[raster_worker_index].n += off_rows;
+  u32 total = 0;
+  active_count = 0;
+  for (int b = 0; b < kBands; ++b) {
+    bin_start[b] = total;
+    total += counts[b];
+    if (counts[b]) active_bands[active_count++] = u16(b);
+  }
+  bin_start[kBands] = total;
+  // The costliest bands are handed out first, so the last bands drawn are short and the
+  // workers finish together (each band is still drawn whole, so VRAM stays the same).
+  std::stable_sort(active_bands, active_bands + active_count,
+                   [&cost](u16 a, u16 b) { return cost[a] > cost[b]; });
+  if (total > bin_capacity) {
+    delete[] bin_entries;
+    bin_capacity = total + total / 2;
+    bin_entries = new u16[bin_capacity];
+  }
+  u32 fill[kBands];
+  std::memcpy(fill, bin_start, sizeof fill);
+  for (int i = 0; i < count; ++i) {
+    const PrimSetup& s = setups[i];
+    if (s.y0 > s.y1) continue;
+    for (int b = s.y0 >> kBandShift; b <= s.y1 >> kBandShift; ++b) bin_entries[fill[b]++] = u16(i);
+  }
+}
+
+// Draws band b of the binned batch: its rows of each of its primitives, in order.
+// Asks for the band's rows of a 32-bit frame or depth buffer ahead of use: its primitives reach
+// them in no order a cache could guess, and a band's rows are a few kilobytes.
+void prefetch_band(u32 bp, u32 bw, s32 x0, s32 x1, s32 band_lo) {
+  for (s32 x = x0 & ~7; x <= x1; x += 8) {
+    const u32* block = g_vram + (vram_addr32(bp, bw, u32(x), u32(band_lo)) & ~63u);
+    for (int line = 0; line < 64; line += 16) __builtin_prefetch(block + line, 1, 2);
+  }
+}
+
+void draw_band(int b) {
+  const GsPrim* prims = gs_batch.prims;
+  const s32 band_lo = b << kBandShift, band_hi = band_lo + (1 << kBandShift) - 1;
+  if (bin_start[b] < bin_start[b + 1]) {
+    const GsDrawCtx& c = prims[bin_entries[bin_start[b]]].ctx;
+    if (c.fpsm == PSMCT32 || c.fpsm == PSMCT24) {
+      prefetch_band(c.fbp, c.fbw, c.scax0, c.scax1, band_lo);
+      if (c.zmode >= 1 && c.z32) prefetch_band(c.zbp, c.fbw, c.scax0, c.scax1, band_lo);
+    }
+  }
+  for (u32 k = bin_start[b]; k < bin_start[b + 1]; ++k) {
+    const int i = bin_entries[k];
+    const GsPrim& p = prims[i];
+    const PrimSetup& s = setups[i];
+    const s32 ylo = s.y0 > band_lo ? s.y0 : band_lo, yhi = s.y1 < band_hi ? s.y1 : band_hi;
+    switch (p.kind) {
+      case GS_KIND_POINT: draw_point(p); break;
+      case GS_KIND_LINE: draw_line(p, ylo, yhi); break;
+      case GS_KIND_TRIANGLE: draw_triangle(p, s, ylo, yhi, true); break;
+      case GS_KIND_SPRITE: draw_sprite(p, ylo, yhi, true); break;
+      default: break;
+    }
+  }
+}
+
+// Claims and draws bands of the current flush until none is left.
+void draw_claimed_bands() {
+  for (;;) {
+    const u64 v = claim.fetch_add(1, std::memory_order_acq_rel);
+    const u32 next = u32(v), count = u32(v >> 32);
+    if (next >= count) return;
+    draw_band(active_bands[next]);
+    if (bands_done.fetch_add(1) + 1 == int(count) && caller_asleep.load())
+      done->set();
   }
 }
 
@@ -502,8 +610,7 @@ void raster_worker(int k) {
       }
     }
     seen = slot.go.load(std::memory_order_acquire);
-    raster_batch(k, dispatch_n);
-    if (running.fetch_sub(1) == 1 && caller_asleep.load()) done->set();
+    draw_claimed_bands();
   }
 }
 
@@ -526,18 +633,9 @@ int default_threads() {
 using namespace gs_raster;
 
 void raster_batch(int band, int n) {
-  const GsPrim* prims = gs_batch.prims;
-  const int count = gs_batch.count;
-  for (int i = 0; i < count; ++i) {
-    const GsPrim& p = prims[i];
-    switch (p.kind) {
-      case GS_KIND_POINT: draw_point(p, band, n); break;
-      case GS_KIND_LINE: draw_line(p, band, n); break;
-      case GS_KIND_TRIANGLE: draw_triangle(p, band, n); break;
-      case GS_KIND_SPRITE: draw_sprite(p, band, n); break;
-      default: break;
-    }
-  }
+  bin_batch();
+  for (int k = 0; k < active_count; ++k)
+    if (active_bands[k] % n == band) draw_band(active_bands[k]);
 }
 
 void raster_set_threads(int n) {
@@ -557,23 +655,31 @@ int raster_threads() { return thread_count; }
 
 void raster_dispatch() {
   if (thread_count == 0) raster_setup();
-  const int n = thread_count;
-  if (n < 2) {
-    raster_batch(0, 1);
+  bin_batch();
+  if (batch_shares_memory()) {
+    draw_in_order();
     return;
   }
-  dispatch_n = n;
-  running.store(n - 1, std::memory_order_relaxed);
+  const int count = active_count;
+  const int n = thread_count < count ? thread_count : count;
+  if (n < 2) {
+    for (int k = 0; k < count; ++k) draw_band(active_bands[k]);
+    return;
+  }
+  bands_done.store(0, std::memory_order_relaxed);
+  claim.store(u64(count) << 32, std::memory_order_release);
   ++batch_number;
   for (int k = 1; k < n; ++k) {
     slots[k].go.store(batch_number);
     if (slots[k].asleep.load()) wake[k].set();
   }
-  raster_batch(0, n);
-  if (!spin_until([] { return running.load(std::memory_order_acquire) == 0; })) {
-    while (running.load(std::memory_order_acquire) != 0) {
+  draw_claimed_bands();
+  // Only bands still being drawn are waited for, not workers that have yet to wake.
+  auto finished = [count] { return bands_done.load(std::memory_order_acquire) == count; };
+  if (!spin_until(finished)) {
+    while (!finished()) {
       caller_asleep.store(true);
-      if (running.load() != 0) done->wait();
+      if (bands_done.load() != count) done->wait();
       caller_asleep.store(false, std::memory_order_relaxed);
     }
   }

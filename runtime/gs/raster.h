@@ -29,6 +29,14 @@ void raster_dispatch();
 // Sum of the per-worker fragment counters.
 u64 raster_fragment_total();
 
+// Vector paths of the row drawing: none (pixel by pixel), SSE4.1 or AVX2.
+enum RasterVectors : int { RASTER_VECTORS_OFF = 0, RASTER_VECTORS_SSE41 = 1, RASTER_VECTORS_AVX2 = 2 };
+// The path in use: the best the processor has, or less when PS2_GS_VECTORS (0, 1, 2) asks.
+int raster_vectors();
+// Chooses the path (tests, benchmarks), at most the best the processor has; a negative level
+// goes back to the default. Returns the path now in use.
+int raster_set_vectors(int level);
+
 // Draws the pending primitive batch, then empties it.
 void gs_batch_flush();
 // Flushes of a non-empty batch so far (the decoded-texture cache's flush periods).

@@ -126,7 +126,9 @@ const TexCacheEntry* tex_cache_get(const GsDrawCtx& ctx) {
     const u64 n = u64(ctx.tw) * u64(ctx.th);
     if (e->capacity < n) {
       std::free(e->texels);
-      e->texels = static_cast<u32*>(std::malloc(n * 4));
+      // One texel more: the rasterizer's bilinear rows read texel pairs, the last one past
+      // the image (and then replaced).
+      e->texels = static_cast<u32*>(std::calloc(n + 1, 4));
       if (!e->texels) std::abort();
       e->capacity = n;
     }

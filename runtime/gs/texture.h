@@ -20,7 +20,7 @@ struct TexCacheEntry {
   s32 write_gen;    // write generation at the last validation
   u64 last_flush;   // flush period of the last use
   u64 stamp;        // use clock
-  u32* texels;      // tw x th, row by row
+  u32* texels;      // tw x th, row by row, and one spare texel after them
   u64 capacity;     // texels the buffer holds
 };
 

@@ -66,3 +66,122 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
 
 }  // namespace model_registration_test
 }  // namespace model_test
+
+#include "tests/guest/model/anim_runtime_fixture.h"
+
+namespace model_test {
+namespace anim_runtime_registration_test {
+
+using AnimRegistration = AnimRuntime;
+
+// The entries of animation selection, frame setting, root motion, events, look-at support, the
+// bone-list controller and the layer steps, reached through ps2_call on an instance built from a
+// sound resource, with the fixture's owner and recording listener.
+TEST_F(AnimRegistration, EveryEntryIsReachedThroughPs2Call) {
+  make();
+  attach_owner();
+  on_call(0x250810, [](GuestContext&) {});
+  constexpr u32 OUT = 0x5fd800, CUR = 0x5fd900, VEC = 0x5fd980, QA = 0x5fda00, QB = 0x5fda10;
+  constexpr u32 DRAW = 0x5fdb00, SAMPLE = 0x5fdc00, TABLE = 0x5ff800, MAT = 0x5fdd00;
+  const u32 a = layer_a(0), b = layer_b(0), ctl = controller(1), res = RES;
+  const u32 br = call<u32>(0x2080d0, RES);
+  put_u8(CUR, 1);
+  put_vec4(QA, {0, 0, 0, 1});
+  put_vec4(QB, {0, 0, 0, 1});
+  put_mat4(MAT, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
+  put_u32(ctl + 80, MAT);
+  put_u32(0x399d2c, TABLE);
+  put_u32(reg_u32(ctx, R_SP), 1);  // the key scan's ninth argument
+  struct Entry {
+    u32 address;
+    std::vector<u32> args;
+    std::vector<f32> floats;
+  } entries[] = {
+      // selection and binding
+      {0x2128a0, {INST, 0, 0, 1, 0, 1}, {1.0f}},
+      {0x212d00, {INST, 1, 0, 30, 1, 1, 0, 1}, {1.0f}},
+      {0x212cb0, {INST, 0, 0, 0, 0, 0, 1, 1}, {1.0f}},
+      {0x214b10, {INST, 0, 0}, {}},
+      {0x21b040, {a, 3, 0, 0, 0, b}, {1.0f}},
+      {0x21ae30, {a, 0, 0, 1}, {1.0f, 1.0f}},
+      {0x21b1e0, {b, 10}, {}},
+      {0x217bd0, {get_u32(a + 36), 0, 0}, {}},
+      {0x208040, {res, 0, 0, 0}, {}},
+      {0x207e00, {get_u32(a + 128)}, {}},
+      {0x213a00, {INST, 1}, {}},
+      {0x219550, {ctl, 0, 0}, {}},
+      {0x2194b0, {ctl, 1}, {}},
+      // accessors
+      {0x2130a0, {INST, 1, 0, 0}, {}},
+      {0x213220, {INST, 0, 0}, {1.0f}},
+      {0x213320, {INST}, {}},
+      {0x214a40, {INST, 0}, {}},
+      {0x214b50, {INST, 5}, {}},
+      {0x2151b0, {INST}, {}},
+      {0x2152d0, {INST, 0}, {1.0f}},
+      {0x215310, {INST, 0x5fde00}, {}},
+      {0x215330, {INST}, {}},
+      {0x215d50, {INST}, {}},
+      {0x215d70, {INST, 0}, {}},
+      // frame setting
+      {0x213430, {INST, 16}, {}},
+      {0x213650, {INST, 16}, {}},
+      {0x213860, {INST, 16}, {}},
+      {0x218010, {mixer}, {0.01f}},
+      // root motion
+      {0x214520, {INST}, {}},
+      {0x21b4c0, {OUT, a, 0}, {}},
+      {0x21b5c0, {OUT, a, 10, CUR, 0}, {}},
+      // events (no listener)
+      {0x213c00, {INST}, {}},
+      {0x213ce0, {INST}, {}},
+      {0x211fc0, {0x5fe000}, {}},
+      {0x211ff0, {0x5fe000, 1, 0, 1}, {}},
+      {0x212220, {0x5fe000, OWNER + 112}, {}},
+      {0x2140f0, {INST}, {}},
+      {0x213ee0, {0x5fe400, 0, 10, 0, OUT, OUT, 0, 0}, {}},
+      {0x2143b0, {INST, 0, 0, 0, 10}, {}},
+      {0x2082a0, {res, 0, 0, 0}, {}},
+      // look-at support
+      {0x219e50, {OUT, a, 0, 0}, {}},
+      {0x214b90, {INST, 0, 0}, {}},
+      {0x214fc0, {INST}, {}},
+      {0x214fb0, {0, 0, 0}, {}},
+      {0x214b80, {INST, VEC}, {}},
+      {0x217c80, {get_u32(a + 36)}, {}},
+      {0x215cf0, {INST, MAT, br, 2}, {}},
+      {0x219c80, {ctl, TABLE, br}, {}},
+      // bone-list controller
+      {0x2192c0, {OUT, ctl, 3, 0}, {}},
+      {0x2194c0, {ctl, 1}, {}},
+      {0x2194e0, {ctl, 1}, {}},
+      {0x219060, {SAMPLE, DRAW, 3, ctl, TABLE, 0}, {}},
+      {0x2195f0, {ctl, MAT, TABLE, br, VEC, OUT, 1}, {}},
+      {0x219b90, {ctl, QA, QB, OUT}, {0.0f}},
+      // layer steps and the dual-bone layer
+      {0x21b260, {a, 1}, {}},
+      {0x21b300, {a}, {}},
+      {0x21b3e0, {a, 1}, {}},
+      {0x21b220, {b, 10}, {}},
+      {0x21b730, {OUT, a, 0, 0}, {}},
+      {0x21b950, {a, 1}, {}},
+      {0x21b9b0, {a, 1}, {}},
+  };
+  for (const Entry& e : entries) {
+    ASSERT_NE(guest_function_find(e.address), nullptr) << std::hex << e.address;
+    for (u32 i = 0; i < 8; ++i)
+      reg_set_u32(ctx, i < 4 ? R_A0 + i : R_T0 + i - 4, i < e.args.size() ? e.args[i] : 0);
+    for (u32 i = 0; i < e.floats.size(); ++i) ctx.fpr[12 + i].f = e.floats[i];
+    reg_set_u32(ctx, R_V0, 0xdead);
+    ps2_call(ctx, e.address);
+  }
+  // a few results through the registers
+  EXPECT_EQ(call<s32>(0x214b10, INST, 1, 0), 400);
+  EXPECT_EQ(call<u32>(0x214fb0, 0, 0x8000, 0), 0u);
+  EXPECT_EQ(call<u32>(0x215330, INST), get_u32(INST + 72));
+  EXPECT_FALSE(events.empty());
+  EXPECT_EQ(io_accesses(), 0u);
+}
+
+}  // namespace anim_runtime_registration_test
+}  // namespace model_test

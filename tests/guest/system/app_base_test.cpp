@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "guest/script/script.h"
 #include "tests/guest/system/system_test_data.h"
 
 namespace app_base_test {
@@ -31,27 +32,41 @@ class AppBase : public SystemTest {
     }
     const std::pair<u32, const char*> engine[] = {
         {MOVIE_MODULE_INIT, "movie_module_init"}, {SOUND_INIT, "sound_init"},
-        {TEXT_SYSTEM_INIT, "text_system_init"}, {SCRIPT_SYSTEM_RESET, "script_system_reset"},
-        {SCRIPT_LAYER_INIT, "script_layer_init"}, {FXR_OVERLAY_INIT, "fxr_overlay_init"},
+        {TEXT_SYSTEM_INIT, "text_system_init"}, {FXR_OVERLAY_INIT, "fxr_overlay_init"},
         {VU1DRAW_L_INIT, "vu1draw_l_init"}, {FXR_MODULE_INIT, "fxr_module_init"},
         {UI_STATE_CLEAR, "ui_state_clear"}, {VU1DRAW_C_INIT, "vu1draw_c_init"},
         {VU1DRAW_F_INIT, "vu1draw_f_init"}, {RLIST_INIT, "rlist_init"},
         {VU1DRAW_M_INIT, "vu1draw_m_init"}, {VU1DRAW_H_INIT, "vu1draw_h_init"},
         {VU1DRAW_N_INIT, "vu1draw_n_init"}, {VU1DRAW_E_INIT, "vu1draw_e_init"},
         {VU1DRAW_G_INIT, "vu1draw_g_init"}, {DRAW_METHOD_INIT, "draw_method_init"},
-        {SCRIPT_LAYER_RESET, "script_layer_reset"}, {VU1DRAW_N_CLEAR, "vu1draw_n_clear"},
+        {VU1DRAW_N_CLEAR, "vu1draw_n_clear"},
         {SEQ_TABLE_CLEAR, "seq_table_clear"}, {SOUND_STOP, "sound_stop"},
         {MOVIE_MODULE_STOP, "movie_module_stop"}, {DISP_MODE_APPLY, "disp_mode_apply"},
-        {LOG_LAYOUT, "log_layout"}, {DISP_CLIP_RESET, "disp_clip_reset"},
+        {DISP_CLIP_RESET, "disp_clip_reset"},
         {DRAW_VU1_RENDER_A, "draw_vu1_render_a"}};
     for (auto [address, name] : engine) record(address, name);
     const std::pair<u32, const char*> one_word[] = {
         {UI_STRING_BANKS_INIT, "ui_string_banks_init"}, {MCFLOW_SET_SIZE1, "mcflow_set_size1"},
         {MCFLOW_SET_SIZE2, "mcflow_set_size2"}, {MCFLOW_SET_SIZE3, "mcflow_set_size3"},
         {MCFLOW_SET_PARAM1, "mcflow_set_param1"}, {MCFLOW_SET_PARAM2, "mcflow_set_param2"},
-        {SEQ_TABLE_LOAD, "seq_table_load"}, {SCRIPT_BIND_STATIC_INSTANCES, "script_bind"}};
+        {SEQ_TABLE_LOAD, "seq_table_load"}};
     for (auto [address, name] : one_word) record(address, name, 1, 1);
     record(MCFLOW_INIT, "mcflow_init", 3);
+  }
+
+  // Plants a loaded script image and a routine player that has run: the script machine's unload
+  // and the routine player's start-up undo both.
+  void plant_script_state() {
+    put_u32(guest::SCRIPT_IMAGE, 0x700000);
+    put_u32(guest::ROUTINE_PLAYER + guest::RPLAYER_SERIAL, 77);
+  }
+  std::string script_state() {
+    return " image=" + std::to_string(get_u32(guest::SCRIPT_IMAGE) != 0) +
+           " serial=" + std::to_string(get_u32(guest::ROUTINE_PLAYER + guest::RPLAYER_SERIAL));
+  }
+  // `name` as a stand-in that also notes the script state it finds.
+  void record_with_script_state(u32 address, const std::string& name) {
+    on_call(address, [this, name](GuestContext&) { calls.push_back(name + script_state()); });
   }
 };
 
@@ -71,15 +86,17 @@ TEST_F(AppBase, StartRunsTheEngineStartUpsAroundItsHookAndLocksTheTopOfTheHeap) 
     put_words(PARAMS, {0xa0, 0xa4, 0xa8, 0xac, 0xb0, 0xb4, 0xb8, 0xbc, 0xc0});
     put_u8(PARAMS + 36, movie);
     call<u32>(HEAP_INIT);
+    plant_script_state();
+    record_with_script_state(TEXT_SYSTEM_INIT, "text_system_init");
+    record_with_script_state(FXR_OVERLAY_INIT, "fxr_overlay_init");
     put_u8(HEAP_TOP_LOCK, 0);  // nothing else ever unlocks it
     ASSERT_NE(call<u32>(HEAP_ALLOC_TOP, 64u, 16u), 0u);  // the top serves requests before start-up
     call<u32>(START, APP, PARAMS);
     std::vector<std::string> expected = {"sound_init",
                                          "hook40(399508)",
-                                         "text_system_init",
-                                         "script_system_reset",
-                                         "script_layer_init",
-                                         "fxr_overlay_init",
+                                         // the script image unloaded, the routine player reset
+                                         "text_system_init image=1 serial=77",
+                                         "fxr_overlay_init image=0 serial=1",
                                          "vu1draw_l_init",
                                          "fxr_module_init",
                                          "ui_string_banks_init(a4)",
@@ -100,11 +117,15 @@ TEST_F(AppBase, StartRunsTheEngineStartUpsAroundItsHookAndLocksTheTopOfTheHeap) 
 }
 
 TEST_F(AppBase, InitRenderersCallsItsHookBetweenTheModuleStartUps) {
+  plant_script_state();
+  record_with_script_state(HOOKS + 44, "hook44");
+  record_with_script_state(VU1DRAW_N_CLEAR, "vu1draw_n_clear");
   call<u32>(INIT_RENDERERS, APP);
+  // The routine player starts again between the hook and the last renderer; the image stays.
   EXPECT_EQ(calls, (std::vector<std::string>{"rlist_init", "vu1draw_m_init", "vu1draw_h_init",
                                              "vu1draw_n_init", "vu1draw_e_init", "vu1draw_g_init",
-                                             "draw_method_init", "hook44(399508)",
-                                             "script_layer_reset", "vu1draw_n_clear"}));
+                                             "draw_method_init", "hook44 image=1 serial=77",
+                                             "vu1draw_n_clear image=1 serial=1"}));
 }
 
 TEST_F(AppBase, Forward48PassesEveryArgumentAndTheHookResult) {
@@ -127,10 +148,18 @@ TEST_F(AppBase, BeginWorldLoadsTheSceneUnlessSkippedThenBindsAndCallsItsHook) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {0, {"seq_table_load(2a)", "seq_table_clear", "script_bind(0)", "hook52(399508)"}},
-      {1, {"script_bind(0)", "hook52(399508)"}},
-      {0x80000000, {"script_bind(0)", "hook52(399508)"}},
+      {0, {"seq_table_load(2a)", "seq_table_clear", "hook52(399508)"}},
+      {1, {"hook52(399508)"}},
+      {0x80000000, {"hook52(399508)"}},
   };
+  // Binding with a resolver and a bind callback, and static instances none of which names an
+  // object: it succeeds and binds nothing.
+  constexpr u32 STATICS = 0x700000;
+  put_u32(guest::SCRIPT_IMAGE, 0x710000);
+  put_u32(guest::SCRIPT_RESOLVER, HOOKS + 64);
+  put_u32(guest::SCRIPT_BIND_CALLBACK, HOOKS + 68);
+  put_u32(guest::SCRIPT_STATICS, STATICS);
+  put_u32(STATICS, 0);
   for (const Case& k : cases) {
     calls.clear();
     call<u32>(BEGIN_WORLD, APP, 0x2au, k.skip);
@@ -140,7 +169,8 @@ TEST_F(AppBase, BeginWorldLoadsTheSceneUnlessSkippedThenBindsAndCallsItsHook) {
 
 TEST_F(AppBase, BeginWorldStopsTheGameWhenTheScriptStaticsCannotBeBound) {
   put_string(BIND_FAILED_TEXT, "script statics: no binder\n");
-  record(SCRIPT_BIND_STATIC_INSTANCES, "script_bind", 1, 0);
+  put_u32(guest::SCRIPT_IMAGE, 0x710000);  // an image, but nothing to resolve its objects
+  put_u32(guest::SCRIPT_RESOLVER, 0);
   EXPECT_GUEST_FATAL(call<u32>(BEGIN_WORLD, APP, 0u, 1u), "statics not bound.*script statics: no binder");
 }
 
@@ -168,8 +198,17 @@ TEST_F(AppBase, DisplayChangedReappliesTheDisplayAndUpdatesTheFrameTimerTwice) {
   put_f32(LINES_FIELD, 262.0f);
   put_f32(FIELDS, 50.0f);
   put_u32(T0_COUNT, 1310);  // a tenth of a second of horizontal blanks since the last update
+  // The log overlay's layout runs between the mode and the clip: no console font gives the
+  // default line height.
+  put_u32(LOG_LINE_HEIGHT, 99);
+  for (auto [address, name] : {std::pair<u32, const char*>{DISP_MODE_APPLY, "disp_mode_apply"},
+                               {DISP_CLIP_RESET, "disp_clip_reset"}})
+    on_call(address, [this, name = std::string(name)](GuestContext&) {
+      calls.push_back(name + " line height " + std::to_string(get_u32(LOG_LINE_HEIGHT)));
+    });
   call<u32>(DISPLAY_CHANGED, APP);
-  EXPECT_EQ(calls, (std::vector<std::string>{"disp_mode_apply", "log_layout", "disp_clip_reset",
+  EXPECT_EQ(calls, (std::vector<std::string>{"disp_mode_apply line height 99",
+                                             "disp_clip_reset line height 10",
                                              "draw_vu1_render_a"}));
   EXPECT_EQ(get_f32(REAL_S), 0.1f);  // the first update took the tenth of a second
   EXPECT_EQ(get_f32(REAL_STEP_S), 0.0f);  // the second found nothing left

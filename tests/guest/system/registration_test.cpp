@@ -243,10 +243,9 @@ const u32 CALLEES[] = {
     system_test::SYS_INTR_INSTALL_VIF1, system_test::VU0PROG_TABLE_INIT, system_test::VU0PROG_RESET_COUNTERS,
     system_test::VU1PROG_INIT, system_test::VU1PROG_RESET, system_test::IOP_LINK_RESET,
     system_test::IOP_LINK_BIND, system_test::IOP_MODULE_LOAD, system_test::SAVE_MC_INIT,
-    system_test::SEQ_TABLE_LOAD, system_test::SEQ_TABLE_CLEAR, system_test::TABLE_GET_SELECTED_21,
+    system_test::SEQ_TABLE_LOAD, system_test::SEQ_TABLE_CLEAR,
     system_test::COND_TREE_EVAL, system_test::TEXT_SYSTEM_INIT, system_test::RLIST_INIT,
     system_test::RLIST_FRAME, system_test::DRAW_VU1_RENDER_A, system_test::DRAW_METHOD_INIT,
-    system_test::SCRIPT_LAYER_INIT, system_test::SCRIPT_LAYER_RESET, system_test::SCRIPT_SYSTEM_RESET,
     system_test::VU1DRAW_C_INIT, system_test::VU1DRAW_E_INIT, system_test::VU1DRAW_F_INIT,
     system_test::VU1DRAW_G_INIT, system_test::VU1DRAW_H_INIT, system_test::VU1DRAW_L_INIT,
     system_test::VU1DRAW_M_INIT, system_test::VU1DRAW_N_INIT, system_test::VU1DRAW_N_CLEAR,
@@ -263,7 +262,6 @@ using Registration = system_test::DrawTaskTest;
 // stand-ins for the console routines it calls.
 TEST_F(Registration, EveryEntryRunsThroughPs2Call) {
   for (u32 callee : CALLEES) on_call(callee, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
-  on_call(system_test::SCRIPT_BIND_STATIC_INSTANCES, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
   // ExitDeleteThread would end the test's own thread.
   put_u32(SYSCALL_OVERRIDE_TABLE + 4 * 0x24, HOOK);
   plant_packet_contexts(0);

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "guest/tables/tables.h"
 #include "tests/guest/system/system_test_data.h"
 
 namespace state_runner_test {
@@ -88,7 +89,7 @@ class StateRunner : public SystemTest {
       EXPECT_EQ(reg_u32(c, R_A0), CONTEXT);
       reg_set_u32(c, R_V0, get_u32(reg_u32(c, R_A1)) != 0 ? 1 : 0);
     });
-    record(TABLE_GET_SELECTED_21, "factors", 0, 0);
+    put_u32(guest::TABLE21_SELECTED, 0);  // no selected record of table 21
   }
 
  public:
@@ -307,7 +308,7 @@ TEST_F(StateRunner, PickTargetChoosesByScaledWeight) {
   put_f32(FACTORS + 16, 0.0f);
   put_f32(FACTORS + 20, 10.0f);
   for (const Case& k : cases) {
-    record(TABLE_GET_SELECTED_21, "factors", 0, k.factors ? FACTORS : 0);
+    put_u32(guest::TABLE21_SELECTED, k.factors ? FACTORS : 0);
     const u32 t = transition(0);
     put_u32(t + 8, u32(k.targets.size()));
     put_u32(t + 12, TARGETS);
@@ -331,7 +332,7 @@ TEST_F(StateRunner, PickTargetOfOneOrNoTargetsDrawsNoRandomNumber) {
   add_transition(0, true, {{state(4), 0.0f, 0}});
   EXPECT_EQ(call<u32>(PICK_TARGET, RUNNER, transition(0)), state(4));
   EXPECT_EQ(get_u32(RANDOM_SEED), 1234u);
-  EXPECT_TRUE(calls.empty());  // nor asks for the factors
+  EXPECT_TRUE(calls.empty());  // nor calls anything
 }
 
 // Current state 0 with the outer transitions 0.. of each case; states 1.. as the case plants.

@@ -168,6 +168,14 @@ TEST_F(Raster, WorkerCountComesFromTheEnvironment) {
   host::env_reset_cache();
 }
 
+TEST_F(Raster, VectorPathIsAtMostWhatTheProcessorHas) {
+  const int best = __builtin_cpu_supports("avx2") ? RASTER_VECTORS_AVX2 : RASTER_VECTORS_SSE41;
+  EXPECT_EQ(raster_set_vectors(RASTER_VECTORS_AVX2 + 5), best);
+  EXPECT_EQ(raster_set_vectors(RASTER_VECTORS_OFF), int(RASTER_VECTORS_OFF));
+  EXPECT_EQ(raster_set_vectors(RASTER_VECTORS_SSE41), int(RASTER_VECTORS_SSE41));
+  EXPECT_EQ(raster_set_vectors(-1), best);  // back to the default: no PS2_GS_VECTORS here
+}
+
 TEST_F(Raster, OneThreadDrawsOnTheCallingThread) {
   setenv("PS2_GS_THREADS", "1", 1);
   host::env_reset_cache();

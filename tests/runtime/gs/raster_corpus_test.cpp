@@ -1,0 +1,410 @@
+// A randomised corpus of batches drawn over seeded VRAM: every primitive kind, frame and depth
+// format, texture format (CLUT and TEXA included), wrap mode, filter, blend, alpha and depth mode,
+// write masks and scissors. VRAM after each batch, and the fragments counted, must equal what the
+// rasterizer gave when the corpus was recorded (the pixel-by-pixel path, one worker), for 1, 2,
+// 4 and 16 workers: the faster paths may not change a single byte.
+//
+// RASTER_CORPUS_RECORD=1 prints the table of expected values instead of checking it (only for a
+// change of the rasterizer's results that is meant).
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/runtime/gs/raster_fixture.h"
+
+using namespace gstest;
+
+namespace {
+
+struct CorpusExpect {
+  u64 hash;
+  u64 frags;
+};
+extern const CorpusExpect kCorpusExpected[];
+constexpr int kCorpusCases = 160;
+
+struct CorpusRng {
+  std::mt19937 g;
+  explicit CorpusRng(u32 seed) : g(seed) {}
+  u32 bits() { return g(); }
+  u32 below(u32 n) { return g() % n; }
+  bool chance(u32 percent) { return g() % 100 < percent; }
+  f32 range(f32 lo, f32 hi) { return lo + (hi - lo) * f32(g() % 65536) / 65536.0f; }
+};
+
+u64 vram_hash() {
+  const u64* w = reinterpret_cast<const u64*>(g_vram);
+  u64 h = 0xcbf29ce484222325ull;
+  for (u32 i = 0; i < VRAM_BYTES / 8; ++i) h = (h ^ w[i]) * 0x100000001b3ull;
+  return h ^ (h >> 29);
+}
+
+constexpr u32 kFramePsm[] = {PSMCT32, PSMCT32, PSMCT32, PSMCT32, PSMCT32, PSMCT24, PSMCT24,
+                             PSMCT16, PSMCT16S, PSMZ32, PSMZ24, PSMZ16, PSMZ16S, PSMT8};
+constexpr u32 kDepthPsm[] = {PSMZ32, PSMZ24, PSMZ24, PSMZ16, PSMZ16S};
+constexpr u32 kTexPsm[] = {PSMCT32, PSMCT32, PSMCT32, PSMCT24, PSMCT16, PSMCT16S, PSMT8,
+                           PSMT4,   PSMT8H,  PSMT4HL, PSMT4HH, PSMZ32,  PSMZ24,   PSMZ16,
+                           PSMZ16S};
+constexpr u32 kClutPsm[] = {0, 0, 2, 10};
+
+template <class T, size_t N>
+T pick(CorpusRng& r, const T (&table)[N]) {
+  return table[r.below(N)];
+}
+
+// One batch. Returns false when its frame and depth buffer share memory: such a batch is drawn
+// one primitive after the other (pixels of different bands share words), the same for any
+// worker count.
+bool draw_corpus_case(RasterTest& t, int index) {
+  CorpusRng r(u32(0x5eed0000 + index));
+  // Two cases in five keep to the common states (32-bit frame, 32/24-bit depth, repeating
+  // textures, no alpha tests or masks) that the faster paths serve; the rest go anywhere.
+  const bool common = r.chance(40);
+  const u32 fbw = 1 + r.below(4);
+  const u32 fpsm = common ? PSMCT32 : pick(r, kFramePsm);
+  const u32 fbp = r.below(4) * 4;  // pages
+  const u32 zpsm = common ? (r.chance(50) ? PSMZ32 : PSMZ24) : pick(r, kDepthPsm);
+  const bool overlap = r.chance(6);
+  const u32 zbp = overlap ? fbp + r.below(6) : 64 + r.below(8) * 4;
+  const s32 width = s32(fbw * 64), height = 64 + s32(r.below(193));
+
+  // The scissor, sometimes the whole frame.
+  auto scissor = [&] {
+    s32 x0 = 0, y0 = 0, x1 = width - 1, y1 = height - 1;
+    if (r.chance(60)) {
+      x0 = s32(r.below(u32(width) / 2));
+      y0 = s32(r.below(u32(height) / 2));
+      x1 = x0 + s32(r.below(u32(width - x0)));
+      y1 = y0 + s32(r.below(u32(height - y0)));
+    }
+    gs_reg_write(GS_SCISSOR_1, u64(x0) | u64(x1) << 16 | u64(y0) << 32 | u64(y1) << 48);
+  };
+  scissor();
+  gs_reg_write(GS_FRAME_1, u64(fbp) | u64(fbw) << 16 | u64(fpsm) << 24);
+  gs_reg_write(GS_ZBUF_1, u64(zbp) | u64(zpsm & 0xF) << 24);
+  gs_reg_write(GS_TEXCLUT, r.below(4) | u64(r.below(8)) << 6 | u64(r.below(64)) << 12);
+  gs_reg_write(GS_TEXA, r.below(256) | u64(r.below(2)) << 15 | u64(r.below(256)) << 32);
+  gs_reg_write(GS_COLCLAMP, r.chance(70) ? 1 : 0);
+  gs_reg_write(GS_PABE, r.chance(20) ? 1 : 0);
+
+  s32 tw_log = 4, th_log = 4;
+  auto texture = [&] {
+    u32 psm = pick(r, kTexPsm);
+    u32 tbp, tbw;
+    if (r.chance(6)) {  // too big for the decoded-texture cache: sampled from VRAM
+      psm = r.chance(50) ? PSMT8 : PSMT4;
+      tw_log = 10;
+      th_log = 9;
+      tbw = 16;
+      tbp = r.chance(20) ? fbp * 32 : 256 * 32;  // now and then the frame being drawn
+    } else {
+      tw_log = s32(r.below(9));
+      th_log = s32(r.below(9));
+      tbw = (1u << tw_log) / 64 + r.below(2);
+      if (tbw == 0) tbw = 1;
+      // Mostly a texture of its own; now and then the frame itself (drawn first, then decoded).
+      tbp = r.chance(5) ? fbp * 32 : (128 + r.below(64)) * 32 + r.below(32);
+    }
+    const u64 cld = r.chance(70) ? 1 : r.below(6);
+    const u64 cbp = (400 + r.below(16)) * 32 + r.below(32);
+    gs_reg_write(GS_TEX0_1, u64(tbp) | u64(tbw) << 14 | u64(psm) << 20 | u64(tw_log) << 26 |
+                                u64(th_log) << 30 | u64(r.below(2)) << 34 |
+                                u64(r.below(4)) << 35 | cbp << 37 | u64(pick(r, kClutPsm)) << 51 |
+                                u64(r.below(2)) << 55 | u64(r.below(32)) << 56 | cld << 61);
+  };
+  texture();
+
+  const int prims = 8 + int(r.below(40));
+  for (int i = 0; i < prims; ++i) {
+    const bool first = i == 0;
+    if (first || r.chance(30)) {
+      const bool tme = r.chance(55);
+      gs_reg_write(GS_PRIM, u64(r.below(2)) << 3 | u64(tme) << 4 | u64(r.below(2)) << 5 |
+                                u64(r.chance(40)) << 6 | u64(r.chance(60)) << 8);
+    }
+    if (first || r.chance(30)) {
+      const bool ate = !common && r.chance(25), date = !common && r.chance(12);
+      const bool zte = r.chance(75);
+      gs_reg_write(GS_TEST_1, u64(ate) | u64(r.below(8)) << 1 | u64(r.below(256)) << 4 |
+                                  u64(r.below(4)) << 12 | u64(date) << 14 |
+                                  u64(r.below(2)) << 15 | u64(zte) << 16 |
+                                  u64(r.chance(60) ? 2 + r.below(2) : r.below(4)) << 17);
+    }
+    if (first || r.chance(25))
+      gs_reg_write(GS_ALPHA_1, r.below(4) | r.below(4) << 2 | r.below(4) << 4 | r.below(4) << 6 |
+                                   u64(r.below(256)) << 32);
+    if (first || r.chance(15)) gs_reg_write(GS_FBA_1, r.chance(20) ? 1 : 0);
+    if (first || r.chance(15)) {
+      const u64 fbmsk = common || r.chance(80) ? 0 : r.chance(50) ? 0xFF000000u : r.bits();
+      gs_reg_write(GS_FRAME_1, u64(fbp) | u64(fbw) << 16 | u64(fpsm) << 24 | fbmsk << 32);
+    }
+    if (first || r.chance(15))
+      gs_reg_write(GS_ZBUF_1, u64(zbp) | u64(zpsm & 0xF) << 24 | u64(r.chance(20)) << 32);
+    if (first || r.chance(25)) gs_reg_write(GS_TEX1_1, r.bits() & 0x3FF);
+    if (first || r.chance(25)) {
+      // Region bounds mostly inside the image; now and then past it (read from VRAM).
+      const u32 tw = r.chance(85) ? 1u << tw_log : 1024, th = r.chance(85) ? 1u << th_log : 1024;
+      const u32 wms = common || r.chance(50) ? 0 : r.below(4);
+      const u32 wmt = common || r.chance(50) ? 0 : r.below(4);
+      gs_reg_write(GS_CLAMP_1, wms | wmt << 2 | u64(r.below(tw)) << 4 |
+                                   u64(r.below(tw)) << 14 | u64(r.below(th)) << 24 |
+                                   u64(r.below(th)) << 34);
+    }
+    if (r.chance(8)) texture();
+    if (r.chance(5)) scissor();
+
+    // Size class: mostly small, some medium, a few large and a few wild.
+    const u32 cls = r.below(100);
+    const f32 size = cls < 50 ? r.range(0.5f, 16) : cls < 82 ? r.range(16, 64)
+                   : cls < 97 ? r.range(64, 300) : r.range(300, 5000);
+    const f32 cx = r.range(-20, f32(width) + 20), cy = r.range(-20, f32(height) + 20);
+    const bool flat_z = r.chance(40);
+    const u32 z0 = r.chance(50) ? r.bits() : r.bits() & 0xFFFF;
+    const f32 tw = f32(1 << tw_log), th = f32(1 << th_log);
+    GsVertex v[3];
+    for (GsVertex& p : v) {
+      p = vtx(cx + r.range(-size, size), cy + r.range(-size, size),
+              flat_z ? z0 : (r.chance(50) ? r.bits() : z0 + r.below(4096)), r.bits(),
+              r.range(-tw * 0.5f, tw * 1.5f), r.range(-th * 0.5f, th * 1.5f));
+      if (r.chance(70)) p.a = r.chance(50) ? 0x80 : r.below(0x81);
+      p.s = r.range(-1, 2);
+      p.t = r.range(-1, 2);
+      p.q = r.chance(4) ? 0.0f : r.chance(5) ? -r.range(0.25f, 2) : r.range(0.25f, 2);
+    }
+    const u32 kind = r.below(100);
+    if (kind < 10)
+      t.point(v[0]);
+    else if (kind < 25)
+      t.line(v[0], v[1]);
+    else if (kind < 75)
+      t.tri(v[0], v[1], v[2]);
+    else
+      t.sprite(v[0], v[1]);
+  }
+  gs_batch_flush();
+  return !overlap;
+}
+
+// One run per vector path: pixel by pixel, SSE4.1, AVX2.
+class RasterCorpus : public RasterTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    RasterTest::SetUp();
+    if (raster_set_vectors(GetParam()) != GetParam()) GTEST_SKIP() << "the processor lacks it";
+  }
+  void TearDown() override {
+    raster_set_vectors(-1);
+    RasterTest::TearDown();
+  }
+};
+
+TEST_P(RasterCorpus, VramAndFragmentsMatchTheRecordedPath) {
+  std::vector<u32> start(VRAM_WORDS);
+  std::mt19937 seed(11);
+  for (u32& w : start) w = seed();
+  const bool record = std::getenv("RASTER_CORPUS_RECORD") != nullptr;
+  int changed = 0, shared = 0;
+  for (int n : {1, 2, 4, RASTER_MAX_THREADS}) {
+    raster_set_threads(n);
+    for (int c = 0; c < kCorpusCases; ++c) {
+      gs_init();
+      tex_cache_reset();
+      std::memcpy(vram_base(), start.data(), VRAM_BYTES);
+      const u64 frags_before = raster_fragment_total();
+      const bool separate = draw_corpus_case(*this, c);
+      const u64 hash = vram_hash(), frags = raster_fragment_total() - frags_before;
+      if (record) {
+        if (n == 1)
+          std::printf("    {0x%016llxull, %llu},\n", (unsigned long long)hash,
+                      (unsigned long long)frags);
+        continue;
+      }
+      if (n == 1) {
+        changed += std::memcmp(g_vram, start.data(), VRAM_BYTES) != 0;
+        shared += !separate;
+      }
+      EXPECT_EQ(hash, kCorpusExpected[c].hash) << "case " << c << ", " << n << " workers";
+      EXPECT_EQ(frags, kCorpusExpected[c].frags) << "case " << c << ", " << n << " workers";
+    }
+  }
+  if (record) return;
+  // The corpus draws: nearly every batch changes VRAM, and a few share frame and depth memory.
+  EXPECT_GE(changed, kCorpusCases * 9 / 10);
+  EXPECT_GT(shared, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, RasterCorpus,
+                         ::testing::Values(int(RASTER_VECTORS_OFF), int(RASTER_VECTORS_SSE41),
+                                           int(RASTER_VECTORS_AVX2)),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == RASTER_VECTORS_OFF     ? "PixelByPixel"
+                                              : info.param == RASTER_VECTORS_SSE41 ? "Sse41"
+                                                                                   : "Avx2");
+                         });
+
+// Recorded from the pixel-by-pixel rasterizer.
+const CorpusExpect kCorpusExpected[kCorpusCases] = {
+    {0xb134deb0e41ec536ull, 25523},
+    {0xe67184976f81f950ull, 567},
+    {0x320697aba196ab5full, 1163},
+    {0x72a7d33c428367f6ull, 23417},
+    {0x60d6cd9bcc76340dull, 8623},
+    {0xa81f25685a5e3fbeull, 4981},
+    {0xdac59baf7d3b4841ull, 5274},
+    {0x94ef10b8f41bff3eull, 242},
+    {0x418dd1f07efaa257ull, 22707},
+    {0x5fee9fb6a38e369aull, 16997},
+    {0x1f80d5c6f5e57213ull, 17819},
+    {0xd032c3107dd2ea17ull, 2012},
+    {0xde6d0c04fd79db93ull, 7261},
+    {0x70876b1f9e0bbc5eull, 26854},
+    {0xebd72306741dc4ffull, 222},
+    {0x4ba5a1cc96a01ad9ull, 58222},
+    {0x9182191963fa33a7ull, 10336},
+    {0x799d4fded112c795ull, 3291},
+    {0x6628e5fed97d8759ull, 2826},
+    {0x63fbf7b6997117b3ull, 583},
+    {0x9ab9b97b48e6465full, 30},
+    {0xd9fce963da15648eull, 1428},
+    {0xbfc74b95bdae9b7cull, 6561},
+    {0xf170bd87f6d9505dull, 986},
+    {0xb2b7582ec2b4187bull, 2473},
+    {0xc68af83870094cc7ull, 825},
+    {0x3542aa2d040798ffull, 1351},
+    {0xfcb658b7d2b728dfull, 30238},
+    {0x9398f039dcd07ae2ull, 7340},
+    {0x4d4c8f533018b842ull, 20533},
+    {0x374156d66a3e1c06ull, 7905},
+    {0x9ab9b97b48e6465full, 1420},
+    {0x878819aafb135ee8ull, 27754},
+    {0xad69ded2c3b00a8aull, 5991},
+    {0xc48f2837ee2e5cf9ull, 10906},
+    {0x18e92a32b3988855ull, 19065},
+    {0x9ab9b97b48e6465full, 0},
+    {0x48d3a48f660b64cfull, 39060},
+    {0x3f7851d712b2216cull, 21463},
+    {0xce3cd526a02ab9f1ull, 22359},
+    {0x02ec7bee2c3d980bull, 543},
+    {0x3748dbd9b004dca2ull, 32204},
+    {0xf51bdf15fc5da704ull, 32075},
+    {0x1b592ad65780cf04ull, 13390},
+    {0xc6b5adbf8ee18d05ull, 18842},
+    {0xd5394a625f99fbc4ull, 878},
+    {0xb4fbc294bef3177eull, 2092},
+    {0xa475b4d80d6765baull, 33354},
+    {0x475b407ec77b2d54ull, 5863},
+    {0xd6ae6dc36a38b35full, 5002},
+    {0x086fd9484730be38ull, 7131},
+    {0x12e88a24e31b0f08ull, 7720},
+    {0x6b08545a3c00b97dull, 11113},
+    {0x2123838d77365a89ull, 21143},
+    {0x9ab9b97b48e6465full, 96},
+    {0xf184309ba037fdd7ull, 381},
+    {0xee806a025b688c9bull, 7107},
+    {0x7bede7cf5de5c2e5ull, 12632},
+    {0x3720f8f07327f7abull, 252},
+    {0x879f3bc439d25a21ull, 10895},
+    {0x362568295e68ae50ull, 655},
+    {0x56bdf7d4302bb72aull, 1188},
+    {0x878cf14220f71a66ull, 7960},
+    {0x3bbb1d3c00c9d799ull, 74342},
+    {0x14facbe86798f03full, 4058},
+    {0xe9bc5534e33204a4ull, 612},
+    {0xfcfffdebc74bdf95ull, 1483},
+    {0x133709060493c597ull, 389},
+    {0x990d431c5d1a554eull, 4068},
+    {0x74c8cfae231b8603ull, 1679},
+    {0x40f90c7b4835ed2bull, 16445},
+    {0x917125dfadc7a647ull, 2528},
+    {0x5ff54c7e5e163428ull, 23755},
+    {0x6df93997b4c612c6ull, 4869},
+    {0x9868263f78111910ull, 4588},
+    {0x2f1550c8c190c2baull, 2032},
+    {0x17d447bdff5c48a4ull, 788},
+    {0xa2033b5e036d8d9aull, 2414},
+    {0xf3e2e6fb5415088full, 4413},
+    {0x55055ea9ebf6db7full, 25},
+    {0x2f6869549bbd4f51ull, 51},
+    {0x836340cae0e03058ull, 335},
+    {0x3ce1e771fc49b7edull, 4357},
+    {0xd2759ccd52cb3fdfull, 1273},
+    {0xd8d7188699e68a98ull, 990},
+    {0xc8aeba24fecd7d71ull, 1384},
+    {0xca6ae8bd3f9d57e5ull, 8988},
+    {0x1364b65b2301c66aull, 7948},
+    {0x9ab9b97b48e6465full, 80},
+    {0xb86b1d9dfe08dd28ull, 11235},
+    {0x05e74daf94733089ull, 13897},
+    {0x957a6fc8c1a2f5a6ull, 11547},
+    {0x52fb85318eedb09bull, 35},
+    {0xa8c03cc79c139585ull, 6087},
+    {0xc6637a007d4ddc1full, 3365},
+    {0xddda26de5cb24a29ull, 1291},
+    {0xc2e523d9a412e76eull, 6291},
+    {0x054c1ad138b282e0ull, 22890},
+    {0x009a3b66ed963f44ull, 7967},
+    {0xd86ccb327786d006ull, 1790},
+    {0x5fb6f128698560b8ull, 8296},
+    {0x23edb0cfd9a68944ull, 40432},
+    {0x11034e89db74c080ull, 20139},
+    {0xbb042e0a1f37a843ull, 5734},
+    {0x31843670cf98d7ddull, 6917},
+    {0x7b6408c04a442464ull, 1},
+    {0x8a40720740925c81ull, 61},
+    {0x3d19f1d2b7249dfcull, 9984},
+    {0xfede63eaece6a4d8ull, 25495},
+    {0xea38c8a688733749ull, 130},
+    {0x53dc96e5467b470eull, 23251},
+    {0x2b4c9c6453146e8bull, 1080},
+    {0x8495d236a4e029b0ull, 8279},
+    {0x9ab9b97b48e6465full, 94},
+    {0x25e2209e0c5383a7ull, 1150},
+    {0x83ecac3aa23fbcf2ull, 6211},
+    {0xd683c88c057c8291ull, 10473},
+    {0x9ab9b97b48e6465full, 163},
+    {0x027697068e9f3597ull, 245},
+    {0x67a535992d448704ull, 4072},
+    {0xa4efd0affbe40dccull, 3253},
+    {0x430d13568cafdb48ull, 2174},
+    {0x037233f3e74ca580ull, 51280},
+    {0x02880b38575505caull, 9735},
+    {0x114699c65ec7ff1dull, 4515},
+    {0xd03781120020590cull, 10532},
+    {0x7a656b2e4dcd4e1dull, 594},
+    {0x1173f62150b0a62full, 319},
+    {0x7cf28e39eb675035ull, 301},
+    {0x53d69d27cb7c8ed2ull, 6874},
+    {0xbad5da013cfe5f3bull, 11853},
+    {0x8b99dfac09a8192full, 1101},
+    {0x80829aae798c0dc8ull, 16576},
+    {0xe4888d324e647a5bull, 1461},
+    {0x0394f7e6ffa3d8a9ull, 17050},
+    {0x2d3fefa1920ec44aull, 5570},
+    {0x6878147fb1b8a725ull, 5515},
+    {0x812cdc83136ab86dull, 2338},
+    {0xd3e203a0e3af24f0ull, 14116},
+    {0x785d8ee87261b130ull, 3007},
+    {0x6dbc80be059d8271ull, 3891},
+    {0x9ab9b97b48e6465full, 3},
+    {0x9ab9b97b48e6465full, 10},
+    {0x3382b609c8080240ull, 4003},
+    {0xaa979efaad3867e0ull, 31},
+    {0x34b5a6e7a4685db8ull, 815},
+    {0x64f340dccf2d660bull, 664},
+    {0xe26ea2ea6f84e379ull, 10878},
+    {0xb8b1b183667b25c6ull, 1259},
+    {0xd44df053cdd1ea47ull, 962},
+    {0x8e39595959ad3649ull, 5359},
+    {0xa795dd43efaf9049ull, 11425},
+    {0xd91e6f8aa5b089f6ull, 7553},
+    {0x4f339dc8c350c9f9ull, 2108},
+    {0x63a1a0ae431c2ed7ull, 7134},
+    {0x7142e45078fb5d27ull, 5115},
+    {0x9ab9b97b48e6465full, 95},
+    {0x9f860d812be44b7eull, 8435},
+    {0xa4a108faf16886f5ull, 25658},
+    {0x27307b729b1b1127ull, 31197},
+};
+
+}  // namespace
