@@ -3,6 +3,7 @@
 // mode is applied. Single-buffered: the GS always shows the front Surface and each frame's
 // present copies the back image onto it.
 #include "guest/display/draw2d_support.h"
+#include "guest/platform/cxx.h"
 #include "guest/math/math.h"
 #include "guest/oslib/oslib_io.h"
 #include "guest/system/system.h"
@@ -37,17 +38,12 @@ u32 ds_persistent_kib(GuestContext& c) {
   return ps2_invoke<u32>(c, draw2d_support::D2S_GSMEM_PERSISTENT_TOP) >> 10;
 }
 
-void ds_ctx_op(GuestContext& c, u32 word, u32 slot) {
-  const u32 ctx = mem_load32(word);
-  ps2_invoke(c, dpk_op(ctx, slot), ctx);
-}
-
 }  // namespace display_surfaces_detail
 
 void disp_init_surfaces(GuestContext& c) {
   using namespace display_surfaces_detail;
-  ds_ctx_op(c, DPK_VIF1_CONTEXT_WORD, DPK_OP_BEGIN_FRAME);
-  ds_ctx_op(c, DPK_GIF_CONTEXT_WORD, DPK_OP_BEGIN_FRAME);
+  cxx_vcall(c, mem_load32(DPK_VIF1_CONTEXT_WORD), DPK_OP_BEGIN_FRAME);
+  cxx_vcall(c, mem_load32(DPK_GIF_CONTEXT_WORD), DPK_OP_BEGIN_FRAME);
   const bool ntsc = mem_load8(DISP_VIDEO_STANDARD) == 0;
   const u32 w = ntsc ? 640 : 576, h = ntsc ? 448 : 512;
   const u32 fw = ntsc ? 640 : 512, fh = ntsc ? 448 : 512;
@@ -70,8 +66,8 @@ void disp_init_surfaces(GuestContext& c) {
     ds_place(c, frame.at(0), pages * 64, rows * 64, 2);
   }
   log_printf(c, DS_LOG_FREE, DS_GS_KIB - ds_persistent_kib(c));
-  ds_ctx_op(c, DPK_GIF_CONTEXT_WORD, DPK_OP_END_FRAME);
-  ds_ctx_op(c, DPK_VIF1_CONTEXT_WORD, DPK_OP_END_FRAME);
+  cxx_vcall(c, mem_load32(DPK_GIF_CONTEXT_WORD), DPK_OP_END_FRAME);
+  cxx_vcall(c, mem_load32(DPK_VIF1_CONTEXT_WORD), DPK_OP_END_FRAME);
   rstate_init(c);
   disp_reset_display(c);
 }
@@ -82,7 +78,7 @@ GUEST_FUNCTION(disp_init_surfaces, 0x1bd4f0)
 void disp_reset_display(GuestContext& c) {
   using namespace display_surfaces_detail;
   const u32 vif1 = mem_load32(DPK_VIF1_CONTEXT_WORD);
-  const u32 kick_mode = ps2_invoke<u32>(c, dpk_op(vif1, DPK_OP_GET_KICK_MODE), vif1);
+  const u32 kick_mode = cxx_vcall<u32>(c, vif1, DPK_OP_GET_KICK_MODE);
   disp_wait_vblank(c);
   mem_store32(DS_GIF_CTRL, DS_GIF_RESET);
   s16 interlace = 1, output = mem_load8(DISP_VIDEO_STANDARD) == 0 ? 2 : 3, field = 0;
@@ -110,8 +106,8 @@ void disp_reset_display(GuestContext& c) {
   disp_frame_end(c);
   disp_wait_packets(c);
   const u32 gif = mem_load32(DPK_GIF_CONTEXT_WORD);
-  ps2_invoke(c, dpk_op(vif1, DPK_OP_SET_KICK_MODE), vif1, kick_mode);
-  ps2_invoke(c, dpk_op(gif, DPK_OP_SET_KICK_MODE), gif, kick_mode);
+  cxx_vcall(c, vif1, DPK_OP_SET_KICK_MODE, kick_mode);
+  cxx_vcall(c, gif, DPK_OP_SET_KICK_MODE, kick_mode);
 }
 GUEST_FUNCTION(disp_reset_display, 0x1bd7e0)
 

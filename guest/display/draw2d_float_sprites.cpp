@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "guest/display/draw2d_support.h"
+#include "guest/platform/cxx.h"
 #include "guest/math/math.h"
 
 namespace guest {
@@ -90,7 +91,7 @@ void draw2d_image_quad(GuestContext& c, u32 holder, u32 vertices) {
   rstate_emit(c);
 
   const u32 vif1 = mem_load32(DPK_VIF1_CONTEXT_WORD);
-  mem_store32(DRAW2D_QUAD_CURSOR, ps2_invoke<u32>(c, dpk_op(vif1, DPK_OP_OPEN), vif1, QUAD_QWORDS));
+  mem_store32(DRAW2D_QUAD_CURSOR, cxx_vcall<u32>(c, vif1, DPK_OP_OPEN, QUAD_QWORDS));
   quad_put(0, 0, 0, vifcode_direct(QUAD_QWORDS - 1));
   quad_put(u32(QUAD_TAG), u32(QUAD_TAG >> 32), QUAD_REGS, 0);
   for (u32 i = 0; i < 4; ++i) {
@@ -102,7 +103,7 @@ void draw2d_image_quad(GuestContext& c, u32 holder, u32 vertices) {
     quad_put(u32(fixed_12_4(mem_loadf(v + D2F_X))), u32(fixed_12_4(mem_loadf(v + D2F_Y))),
              0xffff, 0);
   }
-  ps2_invoke(c, dpk_op(vif1, DPK_OP_CLOSE), vif1, mem_load32(DRAW2D_QUAD_CURSOR));
+  cxx_vcall(c, vif1, DPK_OP_CLOSE, mem_load32(DRAW2D_QUAD_CURSOR));
   rstate_pop(c);
   rstate_emit(c);
   ps2_invoke(c, D2S_RENDER_TEX_RELEASE_A, s);

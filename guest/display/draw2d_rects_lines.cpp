@@ -2,6 +2,7 @@
 // their own stack for the sprite and quad writers, and one-pixel lines, which write their own
 // small packet in whatever render state is current.
 #include "guest/display/draw2d_support.h"
+#include "guest/platform/cxx.h"
 #include "guest/math/math.h"
 
 namespace guest {
@@ -37,7 +38,7 @@ void line_point(u32 at, u32 colour, s32 x, s32 y, u32 ox, u32 oy) {
 
 void line(GuestContext& c, s32 x0, s32 y0, s32 x1, s32 y1, u32 start, u32 end) {
   const u32 vif1 = mem_load32(DPK_VIF1_CONTEXT_WORD);
-  const u32 p = ps2_invoke<u32>(c, dpk_op(vif1, DPK_OP_OPEN), vif1, LINE_QWORDS);
+  const u32 p = cxx_vcall<u32>(c, vif1, DPK_OP_OPEN, LINE_QWORDS);
   mem_store64(p, 0);
   mem_store32(p + 8, 0);
   mem_store32(p + 12, vifcode_direct(LINE_QWORDS - 1));
@@ -46,7 +47,7 @@ void line(GuestContext& c, s32 x0, s32 y0, s32 x1, s32 y1, u32 start, u32 end) {
   const u32 ox = u32(rstate_get_origin_x(c)), oy = u32(rstate_get_origin_y(c));
   line_point(p + 32, start, x0, y0, ox, oy);
   line_point(p + 80, end, x1, y1, ox, oy);
-  ps2_invoke(c, dpk_op(vif1, DPK_OP_CLOSE), vif1, p + 16 * LINE_QWORDS);
+  cxx_vcall(c, vif1, DPK_OP_CLOSE, p + 16 * LINE_QWORDS);
 }
 
 }  // namespace draw2d_rect_detail

@@ -2,17 +2,12 @@
 // present the previous back image on the front Surface (with the letterbox bars), clear the
 // back and depth Surfaces, end the frame, and the two waits that pace the loop.
 #include "guest/display/draw2d_support.h"
+#include "guest/platform/cxx.h"
 #include "guest/math/math.h"
 #include "guest/system/system.h"
 
 namespace guest {
 namespace frame_cycle_detail {
-
-// Operation `slot` of the packet context whose address is held at `word`.
-void frame_ctx_op(GuestContext& c, u32 word, u32 slot) {
-  const u32 ctx = mem_load32(word);
-  ps2_invoke(c, dpk_op(ctx, slot), ctx);
-}
 
 // One unit in the last place below 1/8: the letterbox bar's share of the height.
 inline f32 frame_bar_share() { return f32_from_bits(0x3dffffff); }
@@ -21,28 +16,25 @@ constexpr u32 FRAME_BAR_COLOUR = 0xff000000;  // opaque black
 }  // namespace frame_cycle_detail
 
 void disp_frame_begin(GuestContext& c) {
-  using namespace frame_cycle_detail;
   sys_perf_begin(c, 0);
   ps2_call(c, draw2d_support::D2S_RENDER_TEX_FRAME_BEGIN);
-  frame_ctx_op(c, DPK_VIF1_CONTEXT_WORD, DPK_OP_BEGIN_FRAME);
-  frame_ctx_op(c, DPK_GIF_CONTEXT_WORD, DPK_OP_BEGIN_FRAME);
+  cxx_vcall(c, mem_load32(DPK_VIF1_CONTEXT_WORD), DPK_OP_BEGIN_FRAME);
+  cxx_vcall(c, mem_load32(DPK_GIF_CONTEXT_WORD), DPK_OP_BEGIN_FRAME);
 }
 GUEST_FUNCTION(disp_frame_begin, 0x1bdae0)
 
 // The GIF chain first: ending the VIF1 chain is what completes the frame in the frame queue.
 void disp_frame_end(GuestContext& c) {
-  using namespace frame_cycle_detail;
   sys_perf_end(c, 0);
   ps2_call(c, draw2d_support::D2S_RENDER_TEX_FRAME_END);
-  frame_ctx_op(c, DPK_GIF_CONTEXT_WORD, DPK_OP_END_FRAME);
-  frame_ctx_op(c, DPK_VIF1_CONTEXT_WORD, DPK_OP_END_FRAME);
+  cxx_vcall(c, mem_load32(DPK_GIF_CONTEXT_WORD), DPK_OP_END_FRAME);
+  cxx_vcall(c, mem_load32(DPK_VIF1_CONTEXT_WORD), DPK_OP_END_FRAME);
 }
 GUEST_FUNCTION(disp_frame_end, 0x1bde60)
 
 void disp_wait_packets(GuestContext& c) {
-  using namespace frame_cycle_detail;
-  frame_ctx_op(c, DPK_GIF_CONTEXT_WORD, DPK_OP_WAIT);
-  frame_ctx_op(c, DPK_VIF1_CONTEXT_WORD, DPK_OP_WAIT);
+  cxx_vcall(c, mem_load32(DPK_GIF_CONTEXT_WORD), DPK_OP_WAIT);
+  cxx_vcall(c, mem_load32(DPK_VIF1_CONTEXT_WORD), DPK_OP_WAIT);
 }
 GUEST_FUNCTION(disp_wait_packets, 0x1be0b0)
 
