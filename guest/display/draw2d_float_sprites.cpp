@@ -61,7 +61,16 @@ void draw2d_sprites_f(GuestContext& c, u32 first, u32 second, u32 texture) {
   const bool textured = texture != 0;
   const u32 tfx = mem_load8(DRAW2D_ALPHA_TEST_FLAG) != 0 ? 1 : 0;
   const u32 preset = mem_load8(DRAW2D_BLEND_OFF) == 0 ? 1 : 0;
-  draw2d_setup(c, {texture, textured, tfx, true, textured ? 1u : 0u, preset, true, true, 1, 6});
+  draw2d_setup(c, {.texture = texture,
+                   .bind_texture = textured,
+                   .tfx = tfx,
+                   .load_defaults = true,
+                   .tme = textured ? 1u : 0u,
+                   .blend_preset = preset,
+                   .alpha_test = true,
+                   .alpha_method_ref = true,
+                   .depth_write = 1,
+                   .prim = 6});
   const u32 ox = u32(rstate_get_origin_x(c)), oy = u32(rstate_get_origin_y(c));
   direct_pkt_open(c);
   float_vertex(first, ox, oy, D2S_XYZ3);

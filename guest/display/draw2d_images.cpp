@@ -59,8 +59,16 @@ GUEST_FUNCTION(draw2d_image_at, 0x1bfe10)
 // writes: glyphs overlap.
 void draw2d_batch_begin(GuestContext& c, u32 holder) {
   using namespace draw2d_support;
-  draw2d_setup(c, {mem_load32(holder + IMAGE_HOLDER_SURFACE), true, 0, true, 1, 1, false, false,
-                   0, 6});
+  draw2d_setup(c, {.texture = mem_load32(holder + IMAGE_HOLDER_SURFACE),
+                   .bind_texture = true,
+                   .tfx = 0,
+                   .load_defaults = true,
+                   .tme = 1,
+                   .blend_preset = 1,
+                   .alpha_test = false,
+                   .alpha_method_ref = false,
+                   .depth_write = 0,
+                   .prim = 6});
 }
 GUEST_FUNCTION(draw2d_batch_begin, 0x1c0140)
 

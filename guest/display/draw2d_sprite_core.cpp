@@ -75,7 +75,16 @@ void core_sprite(GuestContext& c, u32 first, u32 second) {
 void draw2d_sprites(GuestContext& c, u32 first, u32 second, u32 texture) {
   using namespace draw2d_support;
   const bool textured = texture != 0;
-  draw2d_setup(c, {texture, textured, 0, true, textured ? 1u : 0u, 1, true, true, 1, 6});
+  draw2d_setup(c, {.texture = texture,
+                   .bind_texture = textured,
+                   .tfx = 0,
+                   .load_defaults = true,
+                   .tme = textured ? 1u : 0u,
+                   .blend_preset = 1,
+                   .alpha_test = true,
+                   .alpha_method_ref = true,
+                   .depth_write = 1,
+                   .prim = 6});
   draw2d_core_detail::core_sprite(c, first, second);
   draw2d_restore(c, textured);
 }
@@ -92,7 +101,16 @@ void draw2d_quad(GuestContext& c, u32 v1, u32 v2, u32 v3, u32 v4, u32 texture) {
   using namespace draw2d_support;
   using namespace draw2d_core_detail;
   const bool textured = texture != 0;
-  draw2d_setup(c, {texture, textured, 0, false, textured ? 1u : 0u, 1, false, false, 1, 4});
+  draw2d_setup(c, {.texture = texture,
+                   .bind_texture = textured,
+                   .tfx = 0,
+                   .load_defaults = false,
+                   .tme = textured ? 1u : 0u,
+                   .blend_preset = 1,
+                   .alpha_test = false,
+                   .alpha_method_ref = false,
+                   .depth_write = 1,
+                   .prim = 4});
   const u32 ox = u32(rstate_get_origin_x(c)), oy = u32(rstate_get_origin_y(c));
   direct_pkt_open(c);
   core_vertex(v1, ox, oy, D2S_XYZ3);
