@@ -146,7 +146,8 @@ TEST_F(PlanarPasses, RegisterValuesOfASurface) {
   surface(DST, {640, 448, 0, 1, 0, -1, 0, 0x1a4000});
   const u64 tex0 = guest::pass_tex0_value(DST, 0x02, 448);
   EXPECT_EQ(tex0, 0x1a40 | 10ull << 14 | 2ull << 20 | 10ull << 26 | 9ull << 30 | 3ull << 34);
-  EXPECT_EQ(guest::pass_frame_value(DST, 0x02, 0xff), 0xd2 | 10ull << 16 | 2ull << 24 | 0xffull << 32);
+  EXPECT_EQ(guest::pass_frame_value(DST, 0x02, 0xff),
+            0xd2 | 10ull << 16 | 2ull << 24 | 0xffull << 32);
 }
 
 }  // namespace planar_passes_test

@@ -72,7 +72,9 @@ TEST_F(MipGeneration, GsDrawsTheMeanOfEachBlock) {
   render_core_test::clear_vram();
   start();
   mip_surface(16, 16, 3);
-  auto texel = [](u32 x, u32 y) { return (4 * x) | (8 * y) << 8 | (4 * (x ^ y)) << 16 | 0x80u << 24; };
+  auto texel = [](u32 x, u32 y) {
+    return (4 * x) | (8 * y) << 8 | (4 * (x ^ y)) << 16 | 0x80u << 24;
+  };
   for (u32 y = 0; y < 16; ++y)
     for (u32 x = 0; x < 16; ++x) vram_write(PSMCT32, 0x1000, 1, x, y, texel(x, y));
   call(GEN_MIPS, S);

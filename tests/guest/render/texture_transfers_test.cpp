@@ -230,7 +230,8 @@ TEST_F(TextureTransfers, UploadReachesGsMemory) {
   for (u32 y = 0; y < 4; ++y)
     for (u32 x = 0; x < 8; ++x)
       EXPECT_EQ(vram_read(PSMCT32, 0x1000, 1, x, y), 0x01000000u * (8 * y + x) + 8 * y + x);
-  for (u32 i = 0; i < 16; ++i) EXPECT_EQ(vram_read(PSMCT32, 0x2c00, 1, i % 8, i / 8), 0xabc00000u | i);
+  for (u32 i = 0; i < 16; ++i)
+    EXPECT_EQ(vram_read(PSMCT32, 0x2c00, 1, i % 8, i / 8), 0xabc00000u | i);
 }
 
 }  // namespace texture_transfers_test
