@@ -54,6 +54,11 @@ class TextureTest : public RenderTest {
       put_u32(KINDS_GIF + 4 * i, KINDS[i]);
     }
   }
+  // GS memory outlives a test in one process: leave it as the other tests expect it.
+  void TearDown() override {
+    render_core_test::clear_vram();
+    RenderTest::TearDown();
+  }
 
  public:
   // Packet contexts, render core and render state as at start-up, then a frame begun on both
