@@ -157,5 +157,30 @@ void draw2d_copy_strips(GuestContext& c, u32 src, u32 dst, u32 frame_mask, s32 w
 void draw2d_copy_rect_strips(GuestContext& c, u32 src, u32 dst, s32 x, s32 y, s32 width,
                              s32 height);
 void draw2d_stretch_copy(GuestContext& c, u32 dst, u32 src, u32 filter);
+// ---- full-area pass frame and the three-plane texture passes ----
+
+// The plane Surfaces of a three-plane image: A gives the colour, B the colour blended in by the
+// mask, C the mask.
+constexpr u32 SURFACE_PLANE_A = SURFACE_PLANES, SURFACE_PLANE_B = SURFACE_PLANES + 4,
+              SURFACE_PLANE_C = SURFACE_PLANES + 8;
+
+// The frame of every full-area pass: both states pushed and the defaults loaded; at the end both
+// popped and emitted again (render state first), so the GS is left in the caller's state.
+void pass_frame_begin(GuestContext& c);
+void pass_frame_end(GuestContext& c);
+// Smallest k with 2^k >= n (0 for 0 and 1): TW and TH of a size.
+u32 pass_log2_ceil(u32 n);
+// FRAME_1 of a Surface bound inline: FBP, FBW (width / 64), PSM, FBMSK.
+u64 pass_frame_value(u32 s, u32 psm, u32 frame_mask);
+// TEX0_1 of a Surface bound inline: TBP0, TBW, PSM, TW, TH of `height`, TCC 1, DECAL, no
+// palette.
+u64 pass_tex0_value(u32 s, u32 psm, u32 height);
+constexpr u64 PASS_TEX1_BILINEAR = 0x60;  // MMAG and MMIN linear
+constexpr u32 PASS_FAR_Z = 0xffffffff;
+
+// Three-plane texture passes.
+void draw2d_scaled_copy_columns(GuestContext& c, u32 dst, u32 src, u32 frame_mask, u32 filter);
+void draw2d_split_palette_copy(GuestContext& c, u32 dst, u32 src, u32 frame_mask, u32 filter);
+void draw2d_blend_by_dest_alpha(GuestContext& c, u32 dst, u32 src, u32 frame_mask);
 
 }  // namespace guest

@@ -6,6 +6,7 @@
 #include "runtime/core/calls.h"
 #include "runtime/host/clock.h"
 #include "tests/guest/display/draw2d_test_support.h"
+#include "tests/guest/render/texture_test_support.h"
 #include "tests/support/guest_fixture.h"
 
 namespace guest {
@@ -64,6 +65,9 @@ void draw2d_sprites_entry(GuestContext&);
 void draw2d_sprites_f_entry(GuestContext&);
 void draw2d_stretch_copy_entry(GuestContext&);
 void draw2d_surface_rect_entry(GuestContext&);
+void draw2d_scaled_copy_columns_entry(GuestContext&);
+void draw2d_split_palette_copy_entry(GuestContext&);
+void draw2d_blend_by_dest_alpha_entry(GuestContext&);
 }  // namespace guest
 
 namespace display_registration_test {
@@ -180,5 +184,41 @@ TEST_F(DrawRegistration, EveryEntryRunsThroughPs2Call) {
   EXPECT_EQ(get_u32(guest::TEXSTATE_DEPTH), 0u);
   EXPECT_EQ(sizeof(DRAW_ENTRIES) / sizeof(DRAW_ENTRIES[0]), 44u);
 }
+
+// The three-plane texture passes, on started-up packet contexts and render state.
+namespace planar_pass_entries {
+
+using PassRegistration = texture_test::TextureTest;
+constexpr u32 DST = 0x200000, SRC = 0x200200;
+
+struct PassEntry {
+  u32 address;
+  GuestFn fn;
+  std::vector<u32> args;
+};
+
+const PassEntry PASS_ENTRIES[] = {
+    {0x1d2b40, guest::draw2d_scaled_copy_columns_entry, {DST, SRC, 0xff000000, 1}},
+    {0x1d3450, guest::draw2d_split_palette_copy_entry, {DST, SRC, 0x00ffffff, 0}},
+    {0x1d3b30, guest::draw2d_blend_by_dest_alpha_entry, {DST, SRC, 0xff000000}},
+};
+
+TEST_F(PassRegistration, EveryPlanarPassRunsThroughPs2Call) {
+  for (const PassEntry& e : PASS_ENTRIES) {
+    SCOPED_TRACE(testing::Message() << std::hex << e.address);
+    EXPECT_EQ(guest_function_find(e.address), e.fn);
+    SetUp();
+    start();
+    surface(DST, {128, 64, 0, 1, 0, -1, 0, 0x100000});
+    surface(SRC, {128, 64, 0, 1, 0, -1, 0, 0x200000});
+    const u32 before = pos(texture_test::VIF1);
+    for (size_t i = 0; i < e.args.size(); ++i) reg_set_u32(ctx, R_A0 + int(i), e.args[i]);
+    ps2_call(ctx, e.address);
+    EXPECT_GT(pos(texture_test::VIF1), before);
+  }
+  EXPECT_EQ(sizeof(PASS_ENTRIES) / sizeof(PASS_ENTRIES[0]), 3u);
+}
+
+}  // namespace planar_pass_entries
 
 }  // namespace display_registration_test
