@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer (in build-fuzz/) and runs one for N minutes:
 #   scripts/fuzz.sh TARGET [MINUTES] [more libFuzzer flags...]
-# TARGET is elf, dma, vif, gs, sif, keytable, tables, pack, nav, anim, mesh or surface
+# TARGET is elf, dma, vif, gs, sif, keytable, tables, pack, nav, anim, mesh, surface, script,
+# lexer or routines
 # (tests/fuzz/fuzz_TARGET.cpp);
 # MINUTES defaults to 10. The run starts from the seed corpus and the reproducers in tests/fuzz,
 # keeps the inputs it finds in build-fuzz/corpus/TARGET and leaves crashes, timeouts and leaks
@@ -10,7 +11,7 @@
 # them: replay a left input to see its report, build-fuzz/tests/fuzz/fuzz_TARGET FILE.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target=${1:?usage: scripts/fuzz.sh elf|dma|vif|gs|sif|keytable|tables|pack|nav|anim|mesh|surface [minutes] [flags...]}
+target=${1:?usage: scripts/fuzz.sh elf|dma|vif|gs|sif|keytable|tables|pack|nav|anim|mesh|surface|script|lexer|routines [minutes] [flags...]}
 minutes=${2:-10}
 shift $(($# >= 2 ? 2 : 1))
 bash scripts/install-deps.sh fuzz
