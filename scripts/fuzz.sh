@@ -2,8 +2,7 @@
 # Builds the fuzz targets with clang's libFuzzer (in build-fuzz/) and runs one for N minutes:
 #   scripts/fuzz.sh TARGET [MINUTES] [more libFuzzer flags...]
 # TARGET is elf, dma, vif, gs, sif, keytable, tables, pack, nav, anim, mesh, surface, script,
-# lexer or routines
-# (tests/fuzz/fuzz_TARGET.cpp);
+# lexer or routines (tests/fuzz/fuzz_TARGET.cpp);
 # MINUTES defaults to 10. The run starts from the seed corpus and the reproducers in tests/fuzz,
 # keeps the inputs it finds in build-fuzz/corpus/TARGET and leaves crashes, timeouts and leaks
 # in build-fuzz/artifacts/TARGET.

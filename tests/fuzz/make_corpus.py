@@ -912,6 +912,19 @@ def routine_files():
     write('corpus', 'routines', 'through_the_hook_at_end_of_ram', routine_input(3, 20, 0.2, starts, lib))
     write('corpus', 'routines', 'wrong_tag', routine_input(0, 4, 0.1, starts, routine_library([], tag=b'RTN2')))
     write('corpus', 'routines', 'wrong_version', routine_input(2, 4, 0.1, starts, routine_library([], version=3)))
+    # Offsets and indices that lead outside guest RAM, into the hardware registers: a track
+    # table (relocation and every tick followed it), parameter blocks of the default handlers,
+    # an actor index far beyond the four. The library starts at 0x100000.
+    bad = bytearray(routine_library([
+        dict(id=7, cont=(COND, 0xffffffff), idle=(ACTION, 1),
+             tracks=[((COND, 1), (COND, 1), (ACTION, 1))])]))
+    struct.pack_into('<I', bad, 0x40 + 72, 0x10000000 - 0x100000)
+    write('repro', 'routines', 'track_table_in_the_registers', routine_input(0, 4, 0.1, starts, bytes(bad)))
+    bad = routine_library([
+        dict(id=7, cont=(COND, 0xffffffff), idle=(WAIT, 0x10000000 - 0x100000),
+             tracks=[((COND, 0xffffffff), (COND, 0xffffffff), (CALL_OWNER, 0x10000000 - 0x100000))]),
+        dict(id=9, cont=(COND, 0xffffffff), idle=(SOUND, [0x3c000000, 1, 2]), tracks=[])])
+    write('repro', 'routines', 'blocks_and_actor_outside', routine_input(0, 8, 0.1, starts, bad))
 
 
 def main():
