@@ -23,7 +23,9 @@ here=$PWD
 # Inputs up to 16 KiB (the seeds are small, and libFuzzer would keep to their size); the ELF
 # target's reproducers are larger and set its own.
 [ "$target" = elf ] || set -- -max_len=16384 "$@"
+# A target without findings yet has no reproducers.
+repro=()
+[ -d "tests/fuzz/repro/$target" ] && repro=("$here/tests/fuzz/repro/$target")
 exec "$here/build-fuzz/tests/fuzz/fuzz_$target" -max_total_time=$((minutes * 60)) -timeout=25 \
      -close_fd_mask=2 -print_final_stats=1 -artifact_prefix="$here/build-fuzz/artifacts/$target/" \
-     "$@" "$here/build-fuzz/corpus/$target" "$here/tests/fuzz/corpus/$target" \
-     "$here/tests/fuzz/repro/$target"
+     "$@" "$here/build-fuzz/corpus/$target" "$here/tests/fuzz/corpus/$target" "${repro[@]}"

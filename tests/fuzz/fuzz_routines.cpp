@@ -14,6 +14,14 @@
 // call the owner, actor sound, finish); types 0x1000, 0x1001 and 0x1003 run a condition whose
 // result is bit (tick mod 32) of the command's parameter, 0x2000 an action. Routine libraries
 // are bounded by guest RAM, so any access that reaches the I/O dispatch is a finding.
+//
+// A library carries no size: relocation writes wherever its definition and track table offsets
+// lead in guest RAM, as the game does, and a library that leads it over the player's own records
+// (its slot pointers) makes the player follow what it wrote there. That is the game's behaviour
+// inside guest memory, so the target keeps its records out of the way: it skips libraries whose
+// definitions or track tables leave the library's window (0x100000..0x180000, or from the
+// library to the end of RAM) and the cleared memory below 0x100000.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -28,7 +36,8 @@
 namespace fuzz_routines_detail {
 
 constexpr size_t MAX_LIBRARY = 0x10000;
-constexpr u32 LOW_LIBRARY = 0x100000, OWNER_IMAGE = 0x180000, PARAMS = 0x1f0000;
+constexpr u32 LOW_LIBRARY = 0x100000, LOW_WINDOW_END = 0x180000, SCRATCH_END = 0x100000;
+constexpr u32 OWNER_IMAGE = 0x1c0000, PARAMS = 0x1f0000;
 constexpr u32 RESOURCE = 0x1f0100;
 constexpr u32 COND_FN = 0x0f4000, ACTION_FN = 0x0f4100, SOUND_START = 0x24d950;
 constexpr u32 PTR_ASSIGN = 0x154e60;
@@ -119,6 +128,29 @@ void plant(GuestContext& c) {
   guest::routine_register_handler(c, 0x2000, ACTION_FN);
 }
 
+// Whether relocation of the library would write only inside its window or the cleared memory
+// below it (the same walk as routine_library_relocate).
+bool relocation_stays_home(u32 library, u32 window_end) {
+  auto home = [&](u64 at, u64 bytes) {
+    return at + bytes <= SCRATCH_END || (at >= library && at + bytes <= window_end);
+  };
+  const u32 raw = mem_load32(library + guest::RLIB_DEFS);
+  const u64 defs = raw != 0 ? u64(u32(raw + library)) : 0;
+  const u32 count = mem_load32(library + guest::RLIB_DEF_COUNT);
+  for (u64 d = 0; d < count; ++d) {
+    const u64 def = defs + guest::RDEF_BYTES * d;
+    if (def + guest::RDEF_BYTES > RAM_SIZE) break;
+    if (!home(def, guest::RDEF_BYTES)) return false;
+    const u32 t = mem_load32(u32(def) + guest::RDEF_TRACKS);
+    const u64 tracks = t != 0 ? u64(u32(t + library)) : 0;
+    const u32 n = std::min(mem_load32(u32(def) + guest::RDEF_TRACK_COUNT), guest::RTRACK_MAX);
+    if (n != 0 && tracks + u64(guest::RTRACK_BYTES) * n <= RAM_SIZE &&
+        !home(tracks, u64(guest::RTRACK_BYTES) * n))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace fuzz_routines_detail
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
@@ -159,6 +191,11 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   io_handlers.reg_read64 = trap_read;
   io_handlers.reg_write = trap_write;
   io_handlers.fifo_write = trap_fifo;
+  const u32 window_end = (flags & 1) ? RAM_SIZE : LOW_WINDOW_END;
+  if (!relocation_stays_home(library, window_end)) {
+    io_handlers = saved;
+    return 0;
+  }
   u32 accepted;
   if (flags & 2) {
     mem_store32(RESOURCE + 20, library);

@@ -1,7 +1,8 @@
-// Writes the seed corpus of fuzz_script (corpus/script/) with the test support's script
-// assembler, in the input format that fuzz_script.cpp describes. The files are committed; run
-// this again after changing the format or the assembler:
-//   build/tests/fuzz/make_script_corpus tests/fuzz/corpus/script
+// Writes the seed corpus of fuzz_script (corpus/script/) and the reproducers of its findings
+// (repro/script/) with the test support's script assembler, in the input format that
+// fuzz_script.cpp describes. The files are committed; run this again after changing the format
+// or the assembler:
+//   build/tests/fuzz/make_script_corpus tests/fuzz
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -100,13 +101,18 @@ ScriptImageSpec suspend_chain() {
 }
 
 void write(const std::filesystem::path& dir, const std::string& name, u8 flags,
-           const std::vector<std::string>& names, const ScriptImageSpec& spec) {
+           const std::vector<std::string>& names, const ScriptImageSpec& spec,
+           u32 suspend_end = 0) {
   std::vector<u8> out = {flags, u8(names.size())};
   for (const std::string& n : names) {
     out.insert(out.end(), n.begin(), n.end());
     out.push_back(0);
   }
-  const test::ScriptImage img = test::build_script_image(0x100000, spec);
+  test::ScriptImage img = test::build_script_image(0x100000, spec);
+  if (suspend_end != 0) {  // the first instance's suspend end, as the image stores it
+    const u32 at = img.instances[0] - img.image + 28;
+    for (u32 b = 0; b < 4; ++b) img.bytes[at + b] = u8(suspend_end >> (8 * b));
+  }
   out.insert(out.end(), img.bytes.begin(), img.bytes.end());
   std::ofstream(dir / name, std::ios::binary)
       .write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
@@ -116,11 +122,13 @@ void write(const std::filesystem::path& dir, const std::string& name, u8 flags,
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_script_corpus DIRECTORY\n");
+    std::fprintf(stderr, "usage: make_script_corpus FUZZ_DIRECTORY\n");
     return 2;
   }
-  const std::filesystem::path dir = argv[1];
+  const std::filesystem::path dir = std::filesystem::path(argv[1]) / "corpus" / "script";
+  const std::filesystem::path repro = std::filesystem::path(argv[1]) / "repro" / "script";
   std::filesystem::create_directories(dir);
+  std::filesystem::create_directories(repro);
   write(dir, "rich", 0, {"f", "g", "h", "f"}, rich());
   write(dir, "rich_bound_at_end_of_ram", 3, {"h", "f", "g"}, rich());
   write(dir, "arithmetic", 2, {"b", "a"}, arithmetic());
@@ -128,5 +136,10 @@ int main(int argc, char** argv) {
   ScriptImageSpec old = suspend_chain();
   old.version = 12;
   write(dir, "wrong_version", 0, {"s"}, old);
+  // An instance without suspend buffer whose suspend end lies in the hardware registers: the
+  // resume read the trailer before it checked where the end lay.
+  ScriptImageSpec wild = suspend_chain();
+  wild.instances[0].buffer = 0;
+  write(repro, "suspend_end_in_the_registers", 0, {"s"}, wild, 0x10000010);
   return 0;
 }
