@@ -182,7 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   }
   size_t n = 0;
   const u8* bytes = in.bytes(MAX_LIBRARY, &n);
-  const u32 library = (flags & 1) ? u32(RAM_SIZE - n) & ~3u : LOW_LIBRARY;
+  // At the end of RAM the header's 20 bytes lie in RAM whatever the input's length.
+  const u32 library = (flags & 1) ? u32(RAM_SIZE - std::max<size_t>(n, 20)) & ~3u : LOW_LIBRARY;
   std::memset(g_ram + RAM_SIZE - MAX_LIBRARY - 16, 0, MAX_LIBRARY + 16);
   mem_write_block(library, bytes, n);
   plant(c);

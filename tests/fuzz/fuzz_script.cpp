@@ -10,11 +10,12 @@
 // The handler table maps the three jump instructions to NOP1: straight-line code cannot loop,
 // and script calls nest at most 512 deep (a failed call ends its callers), so every input ends.
 // A script that loops for ever is the game's own behaviour, not the image reader's. The natives
-// bound here ("N0", "N1", "N2", the methods "NThing.M" through a binding record and
-// "NThing.MT" as a plain native) pop their arguments as ints, floats, strings, vectors and instances, push one
-// result, and one of them calls back into the script once (not again from inside that call).
+// bound here ("N0", "N1", "N2", the methods "NThing.M" through a binding record and "NThing.MT"
+// as a plain native) pop their arguments as ints, floats, strings, vectors and instances, push
+// one result, and one of them calls back into the script once (not again from inside that call).
 // The script system keeps every access of the image inside guest RAM, so any access that reaches
 // the I/O dispatch is a finding.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -175,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   }
   size_t n = 0;
   const u8* bytes = in.bytes(MAX_IMAGE, &n);
-  const u32 image = (flags & 1) ? u32(RAM_SIZE - n) & ~3u : LOW_IMAGE;
+  const u32 image = (flags & 1) ? u32(RAM_SIZE - std::max<size_t>(n, 4)) & ~3u : LOW_IMAGE;
   std::memset(g_ram + RAM_SIZE - MAX_IMAGE - 16, 0, MAX_IMAGE + 16);
   mem_write_block(image, bytes, n);
 

@@ -83,7 +83,8 @@ ScriptImageSpec arithmetic() {
       .pushf(5.0f).pushf(6.0f).op(Op::FGT).op(Op::OR).pushf(7.0f).pushf(8.0f).op(Op::FLE)
       .op(Op::OR).op(Op::STORE, 28, GLOBAL).ret(8, 0);
   ScriptCode b;
-  b.op(Op::NOP5).op(Op::NOP1).push(0).op(Op::LOADBX, 0, 8, GLOBAL).push(4).op(Op::STOREBX, 32, 8, GLOBAL).ret(1, 0);
+  b.op(Op::NOP5).op(Op::NOP1).push(0).op(Op::LOADBX, 0, 8, GLOBAL).push(4)
+      .op(Op::STOREBX, 32, 8, GLOBAL).ret(1, 0);
   return one_class({{{"a", a}, {"b", b}}});
 }
 

@@ -434,7 +434,8 @@ u32 resume_io_reads = 0;
 bool count_resume_io(u32, u64*) { return ++resume_io_reads, false; }
 
 TEST_F(Calls, ResumeReadsNoTrailerOutsideGuestRam) {
-  ScriptImageSpec spec = one_class({{"f", ScriptCode().push(1).op(Op::STORE, 0, GLOBAL).ret(1, 0)}});
+  ScriptImageSpec spec =
+      one_class({{"f", ScriptCode().push(1).op(Op::STORE, 0, GLOBAL).ret(1, 0)}});
   spec.instances[0].buffer = 64;
   ScriptImage img = load(spec);
   put_u32(img.instances[0] + 28, 0x10000010);  // in the DMA controller's registers
