@@ -346,4 +346,29 @@ void mdraw_set_section_variant(GuestContext& c, u32 object, u32 on);
 void mdraw_set_lod_distance(GuestContext& c, u32 object, f32 distance);
 void mdraw_set_lod_enable(GuestContext& c, u32 object, u8 on);
 
+// ==== Model draw: camera record table, draw callbacks, trail and palette-wave draws, shadow
+// volume draw and streams, draw passes ====
+
+// ---- deduplicating camera table (16 slots of 2048 bytes, header behind the pool) ----
+constexpr u32 DEDUP_POOL = 0x4f5ac0, DEDUP_SLOT_BYTES = 2048, DEDUP_POOL_SLOTS = 16;
+constexpr u32 DEDUP_BUCKETS = 0x4fdac0, DEDUP_SECOND = 0x4fdac4, DEDUP_HEADS = 0x4fdac8;
+constexpr u32 DEDUP_POOL_USED = 0x4fdacc;
+constexpr u32 DEDUP_CAMERA_BYTES = 1984, DEDUP_SLOT_NEXT = 1984, DEDUP_SLOT_PENDING = 1988;
+constexpr u32 DEDUP_SLOT_RESULT = 1989, DEDUP_SLOT_VIEWPORT_FLAG = 1894;
+constexpr u32 DEDUP_SLOT_DTOR = 0x21bd50;
+constexpr u32 DEDUP_CALL_WORLD_ITEM_COUNT = 0x224280;  // world_item_count
+constexpr u32 DEDUP_CALL_CAMERA_INIT = 0x24dea0;       // camera_init
+constexpr u32 DEDUP_CALL_CAMERA_COPY = 0x24e0f0;       // camera_copy
+
+void dedup_init(GuestContext& c);
+void dedup_reset(GuestContext& c);
+u32 dedup_find_or_insert(GuestContext& c, u32 record, u32 bucket);
+u32 dedup_get_entry(GuestContext& c, u32 bucket);
+u32 dedup_used_mask(GuestContext& c);
+void dedup_mark_all(GuestContext& c);
+u32 dedup_pool_count(GuestContext& c);
+u32 dedup_pool_destroy(GuestContext& c, u32 pool, s16 flags);
+u32 dedup_slot_dtor(GuestContext& c, u32 slot, s16 flags);
+u32 dedup_slot_ctor(GuestContext& c, u32 slot);
+
 }  // namespace guest
