@@ -371,4 +371,54 @@ u32 dedup_pool_destroy(GuestContext& c, u32 pool, s16 flags);
 u32 dedup_slot_dtor(GuestContext& c, u32 slot, s16 flags);
 u32 dedup_slot_ctor(GuestContext& c, u32 slot);
 
+// ---- draw callbacks and passes ----
+constexpr u32 CAM_OBJECT_TO_CAMERA = 1568, CAM_VIEWPORT = 1888;
+constexpr u32 MDISPLAY_THRESHOLD = 52, MDISPLAY_FADE_A = 56, MDISPLAY_FADE_B = 60;
+constexpr u32 MDISPLAY_AREF = 64, MDISPLAY_SHADOW_ON = 69, MDISPLAY_TRAIL = 71;
+constexpr u32 MDISPLAY_ALT = 72;
+// Owner (ModelObject) fields read by the draws.
+constexpr u32 MODEL_OBJ_LIGHT_MASK = 116, MODEL_OBJ_RT_RECORD = 120, MODEL_OBJ_LAYER_A = 124;
+constexpr u32 MODEL_OBJ_LAYER_B = 128, MODEL_OBJ_DISSOLVE_IMAGE = 160;
+constexpr u32 MODEL_OBJ_DISSOLVE = 1184, MODEL_OBJ_DISSOLVE_LEN = 1188;
+constexpr u32 MODEL_OBJ_SHADOW_W = 2376;
+// Surface fields the dissolve swaps.
+constexpr u32 MDRAW_SURF_FORMAT = 12, MDRAW_SURF_DATA = 96;
+// Statics and constant vectors (game data).
+constexpr u32 MDRAW_FRAME_STEP = 0x39992c;
+constexpr u32 MDRAW_ZERO_VECTOR = 0x381d80, MDRAW_ONE_VECTOR = 0x381da0;
+constexpr u32 MDRAW_HIGHLIGHT_COLOR = 0x381da0;
+// Texture use and 2D fill (reached by address).
+constexpr u32 MDRAW_CALL_TEX_ACQUIRE = 0x1ca350, MDRAW_CALL_TEX_BIND = 0x1cabf0;
+constexpr u32 MDRAW_CALL_TEX_RELEASE_A = 0x1cad40, MDRAW_CALL_TEX_RELEASE_B = 0x1cae40;
+
+// Not guest entries: helpers the callbacks and passes share.
+u32 mdraw_display_component(GuestContext& c, u32 object);  // key 2 of the owner's scene object
+u32 mdraw_f2i8(f32 x);  // truncated, saturated, low 8 bits
+u32 mdraw_f2u(f32 x);   // float to unsigned, the compiler's way
+void mdraw_tint(GuestContext& c, u32 object, u32 out);  // object colour x component tint
+u32 mdraw_model_view(GuestContext& c, u32 out, u32 m, u32 camera);  // m x camera +1568
+// The callbacks' common start: the scene's world matrix into m, the view test into clip, the
+// parameter reset and, with aref, the display component's alpha reference. False: not visible.
+bool mdraw_callback_begin(GuestContext& c, u32 call, u32 m, u32 clip, bool aref);
+f32 mdraw_fade(GuestContext& c, u32 object);  // the component's two opacity factors multiplied
+u8 mdraw_fade_alpha(f32 fade);                // 128 when opaque, else fade x 128 (low byte)
+
+void mdraw_pass_basic(GuestContext& c, u32 d, u32 camera, u32 m, u32 s, u32 mask, u32 sel);
+void mdraw_pass_dissolve_trail(GuestContext& c, u32 d, u32 camera, u32 m, u32 s, u32 mask,
+                               u32 sel);
+void mdraw_pass_threshold(GuestContext& c, u32 d, u32 camera, u32 m, u32 s, u32 mask);
+void mdraw_pass_translucent(GuestContext& c, u32 d, u32 camera, u32 m, u32 s, u32 t, u32 mask,
+                            u32 sel);
+void mdraw_pass_additive(GuestContext& c, u32 d, u32 camera, u32 m, u32 s, u32 t, u32 mask,
+                         u32 sel);
+void mdraw_pass_ghost(GuestContext& c, u32 d, u32 camera, u32 m, u32 s, u32 t, u32 mask, u32 sel);
+
+// Draw callbacks (reached through a ModelDrawItem's callback word); all return 1.
+u32 mdraw_draw_by_component(GuestContext& c, u32 call);
+u32 mdraw_draw_trail(GuestContext& c, u32 call);
+u32 mdraw_draw_view_space(GuestContext& c, u32 call);
+u32 mdraw_draw_palette_wave(GuestContext& c, u32 call);
+u32 mdraw_draw_streamed(GuestContext& c, u32 call);
+u32 mdraw_draw_lit(GuestContext& c, u32 call);
+
 }  // namespace guest
