@@ -421,4 +421,18 @@ u32 mdraw_draw_palette_wave(GuestContext& c, u32 call);
 u32 mdraw_draw_streamed(GuestContext& c, u32 call);
 u32 mdraw_draw_lit(GuestContext& c, u32 call);
 
+// ---- palette-wave draw: statics (several are game data) ----
+constexpr u32 PW_REQUESTED = 0x39928c, PW_IN_FORCE = 0x399290, PW_PULSE_SWITCH = 0x399254;
+constexpr u32 PW_SPEED1 = 0x399258, PW_PHASE1 = 0x399d00, PW_SPEED2 = 0x39925c;
+constexpr u32 PW_PHASE2 = 0x399260, PW_ALPHA_BASE = 0x399268, PW_ALPHA_SWING = 0x39926c;
+constexpr u32 PW_AMBIENT_BASE = 0x399274, PW_AMBIENT_SWING = 0x399278, PW_AREF = 0x399264;
+constexpr u32 PW_AMBIENT = 0x399270, PW_SPEED = 0x39927c, PW_AMPLITUDE = 0x399280;
+constexpr u32 PW_THRESHOLD = 0x399284, PW_COUNTED_THRESHOLD = 0x399288, PW_TFX = 0x399d04;
+constexpr u32 PW_RAMP_STEP = 0x399d08, PW_KIND = 0x399d0c, PW_BLEND = 0x399d10;
+constexpr u32 PW_GUARD_MAX = 0x399d18, PW_GUARD_MIN = 0x399d1c;
+constexpr u32 PW_MAX_VECTOR = 0x381dd0, PW_MIN_VECTOR = 0x381de0, PW_BASE_PALETTE = 0x4f3fc0;
+// Not guest entries: the wave's sine and the palette rewrite of one call.
+f32 mdraw_wave_sin(f32 x);
+void mdraw_palette_wave_step(GuestContext& c, u32 tex);
+
 }  // namespace guest
