@@ -435,4 +435,27 @@ constexpr u32 PW_MAX_VECTOR = 0x381dd0, PW_MIN_VECTOR = 0x381de0, PW_BASE_PALETT
 f32 mdraw_wave_sin(f32 x);
 void mdraw_palette_wave_step(GuestContext& c, u32 tex);
 
+// ---- shadow volume draw ----
+constexpr u32 CAMERA_BYTES = 1984;
+// ShadowVolumeWork (12 bytes): face-byte area, vertex-record area, matrix count (at least 12).
+constexpr u32 SVOL_FACES = 0, SVOL_RECORDS = 4, SVOL_MATRICES = 8;
+constexpr u32 SVOL_RECORD_AREA = 0x70001700, SVOL_FACE_AREA = 0x70003b80;
+constexpr u32 SVOL_MAX_RECORDS = 584, SVOL_MAX_FACES = 1152, SVOL_MAX_EDGES = 584;
+// The largest matrix count the side-quad layout takes (the matrix upload stops there too).
+constexpr u32 SVOL_MAX_MATRICES = 128;
+constexpr u32 SVOL_DRAW_SURFACE_W = 0x3ce288, SVOL_DRAW_SURFACE_H = 0x3ce28a;
+constexpr u32 SVOL_ENTRY_VERTS_A = 0x250, SVOL_ENTRY_VERTS_B = 0x310;
+constexpr u32 SVOL_ENTRY_FACES_A = 0x0, SVOL_ENTRY_FACES_B = 0x128;
+constexpr u32 SVOL_CALL_HALF_VIEW_FLAG = 0x1f0ef0;       // dtype_offscreen_mode_get
+constexpr u32 SVOL_CALL_CAMERA_INIT_COPY = 0x24dfb0;     // camera_init_copy
+constexpr u32 SVOL_CALL_CAMERA_SET_VIEWPORT = 0x24e280;  // camera_set_viewport
+constexpr u32 SVOL_CALL_CAMERA_REBUILD = 0x24e820;       // camera_apply_viewport
+
+void mdraw_svol_draw(GuestContext& c, u32 mesh, u32 s, u32 n);
+u32 mdraw_svol_work_init(GuestContext& c, u32 w, u32 mesh, u32 s, u32 n);
+void mdraw_svol_section_send(GuestContext& c, u32 w, u32 a, u32 q);
+void mdraw_svol_vertices(GuestContext& c, u32 w, u32 a, u32 n);
+void mdraw_svol_faces(GuestContext& c, u32 w, u32 a, u32 n);
+void mdraw_svol_sides(GuestContext& c, u32 w, u32 a, u32 n);
+
 }  // namespace guest
