@@ -434,6 +434,8 @@ constexpr u32 PW_MAX_VECTOR = 0x381dd0, PW_MIN_VECTOR = 0x381de0, PW_BASE_PALETT
 // Not guest entries: the wave's sine and the palette rewrite of one call.
 f32 mdraw_wave_sin(f32 x);
 void mdraw_palette_wave_step(GuestContext& c, u32 tex);
+s32 mdraw_palette_preset(GuestContext& c);  // applies a newly requested preset; the request
+void mdraw_palette_pulse(GuestContext& c, s32 requested);  // pulse, then the preset's override
 
 // ---- shadow volume draw ----
 constexpr u32 CAMERA_BYTES = 1984;

@@ -144,22 +144,17 @@ void mdraw_palette_wave_step(GuestContext& c, u32 tex) {
   }
 }
 
-u32 mdraw_draw_palette_wave(GuestContext& c, u32 call) {
-  using namespace palette_wave_detail;
-  const u32 item = mem_load32(call + MDCALL_ITEM), camera = mem_load32(call + MDCALL_CAMERA);
-  const u32 object = mem_load32(call + MDCALL_OBJECT), mesh = mem_load32(object + MDRAW_MESH);
-  const u32 tex_a = mem_load32(mem_load32(item + MDITEM_MATERIAL) + 4);
-  const u32 selector = mem_load32(mem_load32(item + 0) + 4) != 0 ? 1 : 0;
-  GuestFrame f(c, 80);
-  const u32 m = f.at(0), clip = f.at(64);
-  if (!mdraw_callback_begin(c, call, m, clip, false)) return 1;
-  mdraw_lod_setup(c, object, mem_load32(clip), camera, m);
+s32 mdraw_palette_preset(GuestContext&) {
   const s32 requested = s32(mem_load32(PW_REQUESTED));
   if (requested != s32(mem_load32(PW_IN_FORCE))) {
     mem_store32(PW_IN_FORCE, u32(requested));
-    pw_apply_preset(requested);
+    palette_wave_detail::pw_apply_preset(requested);
   }
-  mdraw_palette_wave_step(c, tex_a);
+  return requested;
+}
+
+void mdraw_palette_pulse(GuestContext&, s32 requested) {
+  using namespace palette_wave_detail;
   if (mem_load32(PW_PULSE_SWITCH) == 1) {
     const f32 t = mem_loadf(MDRAW_CLOCK);
     const f32 s1 = mdraw_wave_sin(fpu_add(fpu_mul(PW_TWO_PI, mem_loadf(PW_PHASE1)),
@@ -180,6 +175,21 @@ u32 mdraw_draw_palette_wave(GuestContext& c, u32 call) {
     mem_store32(PW_AREF, 1);
     mem_storef(PW_AMBIENT, fpu_mul(mem_loadf(PW_AMBIENT), 0.32499999f));
   }
+}
+
+u32 mdraw_draw_palette_wave(GuestContext& c, u32 call) {
+  using namespace palette_wave_detail;
+  const u32 item = mem_load32(call + MDCALL_ITEM), camera = mem_load32(call + MDCALL_CAMERA);
+  const u32 object = mem_load32(call + MDCALL_OBJECT), mesh = mem_load32(object + MDRAW_MESH);
+  const u32 tex_a = mem_load32(mem_load32(item + MDITEM_MATERIAL) + 4);
+  const u32 selector = mem_load32(mem_load32(item + 0) + 4) != 0 ? 1 : 0;
+  GuestFrame f(c, 80);
+  const u32 m = f.at(0), clip = f.at(64);
+  if (!mdraw_callback_begin(c, call, m, clip, false)) return 1;
+  mdraw_lod_setup(c, object, mem_load32(clip), camera, m);
+  const s32 requested = mdraw_palette_preset(c);
+  mdraw_palette_wave_step(c, tex_a);
+  mdraw_palette_pulse(c, requested);
   texstate_push(c);
   texstate_set_tfx(c, mem_load32(PW_TFX));
   texstate_emit(c);
