@@ -21,7 +21,7 @@ constexpr u32 OBJ = 0x5e0000, OWNER = 0x5e1000, INST = 0x5e2000, MESH = 0x5e3000
 constexpr u32 SCENE = 0x5e4000, DISPLAY = 0x5e4800, CAMERA = 0x5e5000, ITEM = 0x5e6000;
 constexpr u32 SEL_REC = 0x5e6100, MATERIAL = 0x5e6200, TEX_A = 0x5e6400, TEX_B = 0x5e6500;
 constexpr u32 LAYER_A = 0x5e6600, LAYER_B = 0x5e6700, L1 = 0x5e6800, L2 = 0x5e6900;
-constexpr u32 CALL = 0x5e6a00, PREBUILT = 0x5e7000, RECS = 0x5e7100;
+constexpr u32 DRAW_CALL = 0x5e6a00, PREBUILT = 0x5e7000, RECS = 0x5e7100;
 constexpr u32 RING = VIF1_RING | 0x20000000;
 constexpr u32 TRAIL = 0x4e4cc0, FLUSHING = 0x399cfc, FRAME_STEP = 0x39992c;
 constexpr u32 GS_ALPHA_1 = 0x42, GS_TEST_1 = 0x47;
@@ -111,9 +111,9 @@ class DrawScene : public RenderTest {
     put_u32(ITEM + 4, MATERIAL);
     put_u32(MATERIAL + 4, TEX_A);
     put_u32(MATERIAL + 8, TEX_B);
-    put_u32(CALL + 4, ITEM);
-    put_u32(CALL + 12, CAMERA);
-    put_u32(CALL + 16, OBJ);
+    put_u32(DRAW_CALL + 4, ITEM);
+    put_u32(DRAW_CALL + 12, CAMERA);
+    put_u32(DRAW_CALL + 16, OBJ);
     put_vec4(0x381da0, {1, 1, 1, 1});
   }
 
@@ -127,7 +127,7 @@ class DrawScene : public RenderTest {
     if (s == L2) return "L2";
     return std::to_string(s);
   }
-  u32 draw(u32 callback) { return call<u32>(callback, CALL); }
+  u32 draw(u32 callback) { return call<u32>(callback, DRAW_CALL); }
 
   // What reached the ring: the pre-built packet's kicks, and the ALPHA_1 and TEST_1 values
   // emitted before each kick and at the end.
