@@ -22,10 +22,10 @@ u32 bm_psm(u32 s, u32 flag) {
 void bm_blocks(u32 blocks, u32 y0_16, u32 y1_16, u32 vh_16) {
   using namespace area_pass_kit;
   for (u32 k = 0; k < blocks; ++k) {
-    direct_pkt_ad(AP_UV, ap_uv(16 * k * 16 + 8, 8));
-    direct_pkt_ad(AP_XYZ2, ap_xyz((16 * k + 8) * 16, y0_16, 0));
-    direct_pkt_ad(AP_UV, ap_uv((16 * k + 8) * 16 + 8, vh_16 + 8));
-    direct_pkt_ad(AP_XYZ2, ap_xyz((16 * k + 16) * 16, y1_16, 0));
+    direct_pkt_ad(D2S_UV, ap_uv(16 * k * 16 + 8, 8));
+    direct_pkt_ad(D2S_XYZ2, d2s_xyz((16 * k + 8) * 16, y0_16, 0));
+    direct_pkt_ad(D2S_UV, ap_uv((16 * k + 8) * 16 + 8, vh_16 + 8));
+    direct_pkt_ad(D2S_XYZ2, d2s_xyz((16 * k + 16) * 16, y1_16, 0));
   }
 }
 
@@ -34,7 +34,7 @@ void bm_blocks(u32 blocks, u32 y0_16, u32 y1_16, u32 vh_16) {
 void draw2d_sprite_grid_pass(GuestContext& c, u32 dest, u32 source, u32 flag) {
   using namespace area_pass_kit;
   using namespace byte_move_detail;
-  ap_begin(c);
+  d2s_pass_begin(c);
   rstate_set_prim_type(c, AP_PRIM_SPRITE, 1);
   rstate_set_depth_test(c, AP_ZTEST_ALWAYS);
   rstate_set_depth_write(c, 0);
@@ -44,30 +44,32 @@ void draw2d_sprite_grid_pass(GuestContext& c, u32 dest, u32 source, u32 flag) {
 
   const u32 w = ap_width(dest), h = ap_height(dest);
   const u32 hs = ap_height(source), sw = ap_width(source);
-  const u32 blocks = ((w >> 3) + 1) >> 1;
+  const u32 one_half = 2 * h < BM_ONE_HALF_LIMIT;
+  const u32 blocks = one_half ? ap_sprites_in_room(((w >> 3) + 1) >> 1, 4, 8)
+                              : ap_sprites_in_room(((w >> 3) + 1) >> 1, 8, 9);
   const u32 spsm = bm_psm(source, flag);
   direct_pkt_open(c);
-  direct_pkt_ad(AP_XYOFFSET_1, 0);
-  direct_pkt_ad(AP_SCISSOR_1, ap_scissor(w, 2 * h));
-  direct_pkt_ad(AP_FRAME_1, ap_frame(dest, bm_psm(dest, flag), BM_FBMSK));
-  direct_pkt_ad(AP_TEXFLUSH, 1);
-  direct_pkt_ad(AP_TEX1_1, 0);
-  direct_pkt_ad(AP_TEXA, BM_TEXA);
-  direct_pkt_ad(AP_RGBAQ, BM_RGBAQ);
+  direct_pkt_ad(GSR_XYOFFSET_1, 0);
+  direct_pkt_ad(GSR_SCISSOR_1, ap_scissor(w, 2 * h));
+  direct_pkt_ad(GSR_FRAME_1, d2s_frame(dest, bm_psm(dest, flag), BM_FBMSK));
+  direct_pkt_ad(GSR_TEXFLUSH, 1);
+  direct_pkt_ad(GSR_TEX1_1, 0);
+  direct_pkt_ad(GSR_TEXA, BM_TEXA);
+  direct_pkt_ad(D2S_RGBAQ, BM_RGBAQ);
   const u32 gs = ap_gs_addr(source);
-  if (2 * h < BM_ONE_HALF_LIMIT) {
-    direct_pkt_ad(AP_TEX0_1, ap_tex0(gs, sw, 2 * hs, spsm));
+  if (one_half) {
+    direct_pkt_ad(GSR_TEX0_1, ap_tex0(gs, sw, 2 * hs, spsm));
     bm_blocks(blocks, 0, 2 * h * 16, 2 * h * 16);
   } else {
     // Too tall for one texture: the source's 16-bit image in two halves.
-    direct_pkt_ad(AP_TEX0_1, ap_tex0(gs, sw, hs, spsm));
+    direct_pkt_ad(GSR_TEX0_1, ap_tex0(gs, sw, hs, spsm));
     bm_blocks(blocks, 0, h * 16, h * 16);
     const u32 second = gs + mem_load32(source + SURFACE_IMAGE_BYTES) / 2;
-    direct_pkt_ad(AP_TEX0_1, ap_tex0(second, sw, hs, spsm));
+    direct_pkt_ad(GSR_TEX0_1, ap_tex0(second, sw, hs, spsm));
     bm_blocks(blocks, h * 16, 2 * h * 16, h * 16);
   }
   direct_pkt_close(c);
-  ap_end(c);
+  d2s_pass_end(c);
 }
 GUEST_FUNCTION(draw2d_sprite_grid_pass, 0x1d0460)
 

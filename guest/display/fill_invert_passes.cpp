@@ -1,8 +1,21 @@
 // Untextured full-area passes over one Surface, in 64-pixel strips of its whole height: a flat
 // fill through a frame mask, and the complement of the colour with the alpha byte kept.
 #include "guest/display/area_pass_kit.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
+namespace area_pass_kit {
+
+u32 ap_sprites_in_room(u32 sprites, u32 qwords_each, u32 fixed) {
+  const u32 room = (DIRECT_PKT_ROOM - fixed) / qwords_each;
+  if (sprites <= room) return sprites;
+  static host::DiagLimit limit(4);
+  if (limit.take()) host::diag("[display] full-area pass of %u sprites cut to %u\n", sprites, room);
+  return room;
+}
+
+}  // namespace area_pass_kit
+
 namespace fill_invert_detail {
 
 constexpr u32 FI_Z = 0xffffffff, FI_STRIP = 64;
@@ -11,10 +24,10 @@ constexpr u32 FI_KEEP_ALPHA = 0xff000000, FI_WHITE = 0x00ffffff;
 // Two corners per strip, 64 pixels wide, over the whole height.
 void fi_flat_strips(u32 s) {
   using namespace area_pass_kit;
-  const u32 strips = ap_width(s) >> 6, h16 = ap_height(s) * 16;
+  const u32 strips = ap_sprites_in_room(ap_width(s) >> 6, 2, 2), h16 = ap_height(s) * 16;
   for (u32 j = 0; j < strips; ++j) {
-    direct_pkt_ad(AP_XYZ3, ap_xyz(FI_STRIP * j * 16, 0, FI_Z));
-    direct_pkt_ad(AP_XYZ2, ap_xyz((FI_STRIP * j + FI_STRIP) * 16, h16, FI_Z));
+    direct_pkt_ad(D2S_XYZ3, d2s_xyz(FI_STRIP * j * 16, 0, FI_Z));
+    direct_pkt_ad(D2S_XYZ2, d2s_xyz((FI_STRIP * j + FI_STRIP) * 16, h16, FI_Z));
   }
 }
 
@@ -24,7 +37,7 @@ void draw2d_fill_strips(GuestContext& c, u32 s, u32 frame_mask, u32 red, u32 gre
                         u32 alpha) {
   using namespace area_pass_kit;
   using namespace fill_invert_detail;
-  ap_begin(c);
+  d2s_pass_begin(c);
   rstate_set_texture_enable(c, 0);
   rstate_set_gouraud(c, 0);
   rstate_set_prim_type(c, AP_PRIM_SPRITE, 1);
@@ -33,18 +46,18 @@ void draw2d_fill_strips(GuestContext& c, u32 s, u32 frame_mask, u32 red, u32 gre
   rstate_set_depth_write(c, 0);
   rstate_emit(c);
   direct_pkt_open(c);
-  direct_pkt_ad(AP_FRAME_1, ap_frame(s, AP_PSMCT32, frame_mask));
-  direct_pkt_ad(AP_RGBAQ, u64(red) | u64(green) << 8 | u64(blue) << 16 | u64(alpha) << 24);
+  direct_pkt_ad(GSR_FRAME_1, d2s_frame(s, AP_PSMCT32, frame_mask));
+  direct_pkt_ad(D2S_RGBAQ, u64(red) | u64(green) << 8 | u64(blue) << 16 | u64(alpha) << 24);
   fi_flat_strips(s);
   direct_pkt_close(c);
-  ap_end(c);
+  d2s_pass_end(c);
 }
 GUEST_FUNCTION(draw2d_fill_strips, 0x1d0bf0)
 
 void draw2d_invert_strips(GuestContext& c, u32 s) {
   using namespace area_pass_kit;
   using namespace fill_invert_detail;
-  ap_begin(c);
+  d2s_pass_begin(c);
   rstate_set_prim_type(c, AP_PRIM_SPRITE, 1);
   rstate_set_texture_enable(c, 0);
   rstate_set_gouraud(c, 0);
@@ -58,8 +71,8 @@ void draw2d_invert_strips(GuestContext& c, u32 s) {
   rstate_set_depth_write(c, 0);
   rstate_emit(c);
   direct_pkt_open(c);
-  direct_pkt_ad(AP_FRAME_1, ap_frame(s, AP_PSMCT32, FI_KEEP_ALPHA));
-  direct_pkt_ad(AP_RGBAQ, FI_WHITE);
+  direct_pkt_ad(GSR_FRAME_1, d2s_frame(s, AP_PSMCT32, FI_KEEP_ALPHA));
+  direct_pkt_ad(D2S_RGBAQ, FI_WHITE);
   fi_flat_strips(s);
   direct_pkt_close(c);
   // This pass restores the texture state first.

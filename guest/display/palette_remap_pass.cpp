@@ -6,7 +6,6 @@
 namespace guest {
 namespace palette_remap_detail {
 
-constexpr u32 PR_TEX_ACQUIRE = 0x1ca350, PR_TEX_RELEASE_A = 0x1cad40;
 constexpr u32 PR_POOL_TRANSIENT = 0, PR_PARTS_PALETTES = 2;
 
 }  // namespace palette_remap_detail
@@ -19,7 +18,7 @@ void draw2d_palette_remap_pass(GuestContext& c, u32 target, u32 source, u32 fram
   // The colour data stays where it is: the palette record points at it.
   surface_init_clut(c, PALETTE_REMAP_SURFACE, PALETTE_REMAP_COLOURS, SURFACE_FMT_IDX8_PAL256,
                     PALETTE_REMAP_COLOURS);
-  ps2_invoke<u32>(c, PR_TEX_ACQUIRE, PALETTE_REMAP_SURFACE, PR_POOL_TRANSIENT,
+  ps2_invoke<u32>(c, D2S_RENDER_TEX_ACQUIRE, PALETTE_REMAP_SURFACE, PR_POOL_TRANSIENT,
                   PR_PARTS_PALETTES, 0u, 0u);
   rstate_load_defaults(c);
   const u32 tw = ap_width(target), th = ap_height(target);
@@ -33,25 +32,25 @@ void draw2d_palette_remap_pass(GuestContext& c, u32 target, u32 source, u32 fram
   rstate_emit(c);
 
   direct_pkt_open(c);
-  direct_pkt_ad(AP_XYOFFSET_1, 0);
-  direct_pkt_ad(AP_SCISSOR_1, ap_scissor(tw, th));
-  direct_pkt_ad(AP_FRAME_1, ap_frame(target, ap_own_psm(target), frame_mask));
-  direct_pkt_ad(AP_TEXFLUSH, 1);
-  direct_pkt_ad(AP_TEX1_1, 0);
+  direct_pkt_ad(GSR_XYOFFSET_1, 0);
+  direct_pkt_ad(GSR_SCISSOR_1, ap_scissor(tw, th));
+  direct_pkt_ad(GSR_FRAME_1, d2s_frame(target, d2s_psm_of(target), frame_mask));
+  direct_pkt_ad(GSR_TEXFLUSH, 1);
+  direct_pkt_ad(GSR_TEX1_1, 0);
   const u32 palette_gs = mem_load32(PALETTE_REMAP_SURFACE + SURFACE_PALETTE_GS_ADDR);
-  direct_pkt_ad(AP_TEX0_1, ap_tex0(source, AP_PSMT8H) | u64((palette_gs >> 8) & 0x3fff) << 37 |
+  direct_pkt_ad(GSR_TEX0_1, d2s_tex0(source, AP_PSMT8H) | u64((palette_gs >> 8) & 0x3fff) << 37 |
                                1ull << 61);
-  const u32 strips = ap_width(source) >> 6;
+  const u32 strips = ap_sprites_in_room(ap_width(source) >> 6, 4, 6);
   for (u32 j = 0; j < strips; ++j) {
     const u32 x = 64 * j;
-    direct_pkt_ad(AP_UV, ap_uv(x * 16 + 8, 8));
-    direct_pkt_ad(AP_XYZ3, ap_xyz(x * 16, 0, 0));
-    direct_pkt_ad(AP_UV, ap_uv((x + 64) * 16 + 8, th * 16 + 8));
-    direct_pkt_ad(AP_XYZ2, ap_xyz((x + 64) * 16, th * 16, 0));
+    direct_pkt_ad(D2S_UV, ap_uv(x * 16 + 8, 8));
+    direct_pkt_ad(D2S_XYZ3, d2s_xyz(x * 16, 0, 0));
+    direct_pkt_ad(D2S_UV, ap_uv((x + 64) * 16 + 8, th * 16 + 8));
+    direct_pkt_ad(D2S_XYZ2, d2s_xyz((x + 64) * 16, th * 16, 0));
   }
   direct_pkt_close(c);
-  ps2_invoke<u32>(c, PR_TEX_RELEASE_A, PALETTE_REMAP_SURFACE);
-  ap_end(c);
+  ps2_invoke<u32>(c, D2S_RENDER_TEX_RELEASE_A, PALETTE_REMAP_SURFACE);
+  d2s_pass_end(c);
 }
 GUEST_FUNCTION(draw2d_palette_remap_pass, 0x1cffc0)
 

@@ -73,6 +73,20 @@ TEST_F(ByteMove, ViewsAndHalvesByFormatFlagAndHeight) {
   }
 }
 
+// Destinations wider than the packet's room allows (992 pixels in two halves, 2000 in one) get
+// the blocks that fit.
+TEST_F(ByteMove, BlocksStopAtThePacketsRoom) {
+  surface(DEST, 2048, 512, 0, 0x0);
+  call(PASS, DEST, DEST, 0u);
+  EXPECT_EQ(get_u32(guest::DIRECT_PKT_COUNT), 9u + 8 * 62);
+  surface(DEST, 2048, 448, 0, 0x0);
+  call(PASS, DEST, DEST, 0u);
+  EXPECT_EQ(get_u32(guest::DIRECT_PKT_COUNT), 8u + 4 * 126);
+  surface(DEST, 992, 512, 0, 0x0);
+  call(PASS, DEST, DEST, 0u);
+  EXPECT_EQ(get_u32(guest::DIRECT_PKT_COUNT), 9u + 8 * 62);
+}
+
 TEST_F(ByteMove, NarrowDestinationDrawsNoSprite) {
   surface(DEST, 7, 16, 0, 0x2000);
   call(PASS, DEST, DEST, 0u);

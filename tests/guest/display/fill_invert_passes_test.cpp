@@ -95,3 +95,18 @@ TEST_F(FillInvert, FillAndInvertInGsMemory) {
 }
 
 }  // namespace fill_invert_passes_test
+
+namespace fill_invert_passes_test {
+
+// A width no game Surface has would need more qwords than the packet opens: the strips stop at
+// the room, so nothing is written past the reserved qwords.
+TEST_F(FillInvert, StripsStopAtThePacketsRoom) {
+  surface(S, 0xffff, 16, 0, 0x2000);
+  call(FILL, S, 0u, 1u, 2u, 3u, 4u);
+  EXPECT_EQ(get_u32(guest::DIRECT_PKT_COUNT), 2u + 2 * 255);
+  call(INVERT, S);
+  EXPECT_EQ(get_u32(guest::DIRECT_PKT_COUNT), 2u + 2 * 255);
+  EXPECT_EQ(rstate_depth(), 0u);
+}
+
+}  // namespace fill_invert_passes_test
