@@ -58,7 +58,7 @@ void draw2d_copy_strips(GuestContext& c, u32 src, u32 dst, u32 frame_mask, s32 w
   direct_pkt_open(c);
   direct_pkt_ad(GSR_FRAME_1, pass_frame_value(dst, dst_psm, frame_mask));
   direct_pkt_ad(GSR_TEXFLUSH, 1);
-  direct_pkt_ad(GSR_TEX0_1, pass_tex0_value(src, src_psm, mem_load16(src + SURFACE_HEIGHT)));
+  direct_pkt_ad(GSR_TEX0_1, d2s_tex0(src, src_psm));
   direct_pkt_ad(GSR_TEX1_1, filter != 0 ? D2S_TEX1_FILTERED : 0);
   // The screen edges are the running single-precision sum of the step, so strips meet.
   f32 x0 = 0.0f;
@@ -86,8 +86,7 @@ void draw2d_copy_rect_strips(GuestContext& c, u32 src, u32 dst, s32 x, s32 y, s3
   direct_pkt_open(c);
   direct_pkt_ad(GSR_FRAME_1, pass_frame_value(dst, d2s_psm_of(dst), 0));
   direct_pkt_ad(GSR_TEXFLUSH, 1);
-  direct_pkt_ad(GSR_TEX0_1,
-                pass_tex0_value(src, d2s_psm_of(src), mem_load16(src + SURFACE_HEIGHT)));
+  direct_pkt_ad(GSR_TEX0_1, d2s_tex0(src, d2s_psm_of(src)));
   direct_pkt_ad(GSR_TEX1_1, 0);
   const s32 n = d2s_strips_in_room(width >> 6);
   for (s32 j = 0; j < n; ++j) {

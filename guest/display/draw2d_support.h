@@ -44,6 +44,10 @@ inline u32 d2s_texture_colour(u32 word) {
 }
 
 // Full-area passes (the frame and the inline Surface values are `pass_frame_*` in display.h).
+// TEX0_1 of a Surface bound inline at its own height.
+inline u64 d2s_tex0(u32 s, u32 psm) {
+  return pass_tex0_value(s, psm, mem_load16(s + SURFACE_HEIGHT));
+}
 inline u32 d2s_psm_of(u32 s) { return surface_format_psm(s32(mem_load32(s + SURFACE_FORMAT))); }
 // Strips of a copy pass, bounded by the room of its packet.
 s32 d2s_strips_in_room(s32 strips);

@@ -17,8 +17,7 @@ void draw2d_stretch_copy(GuestContext& c, u32 dst, u32 src, u32 filter) {
   direct_pkt_open(c);
   direct_pkt_ad(GSR_FRAME_1, pass_frame_value(dst, d2s_psm_of(dst), 0));
   direct_pkt_ad(GSR_TEXFLUSH, 1);
-  direct_pkt_ad(GSR_TEX0_1,
-                pass_tex0_value(src, d2s_psm_of(src), mem_load16(src + SURFACE_HEIGHT)) | palette);
+  direct_pkt_ad(GSR_TEX0_1, d2s_tex0(src, d2s_psm_of(src)) | palette);
   direct_pkt_ad(GSR_TEX1_1, filter != 0 ? D2S_TEX1_FILTERED : 0);
   direct_pkt_ad(D2S_UV, d2s_uv(8, 8));
   direct_pkt_ad(D2S_XYZ3, d2s_xyz(0, 0, 0xffffffff));

@@ -390,5 +390,49 @@ u32 gsmem_persistent_top(GuestContext& c);
 
 // GS registers of vertices and of the colour.
 constexpr u32 GSR_RGBAQ = 0x01, GSR_UV = 0x03, GSR_XYZ2 = 0x05, GSR_XYZ3 = 0x0d;
+// ---- GS image download, VU1 vertex batches, VU1 and VU0 microprogram management ----
+
+// A rectangle of GS memory read back into main memory (outside the frame packets).
+void render_download_image(GuestContext& c, u32 dest, u32 sbp, u32 psm, u32 x, u32 y, u32 width,
+                           u32 height, u32 buffer_width);
+
+// VU1 vertex batches for VU1 program 15: module statics and the output GIF tag template.
+constexpr u32 VU1BATCH_PARAM = 0x399a20;       // f32, word 3 of every batch header
+constexpr u32 VU1BATCH_READY = 0x399a24;       // u8
+constexpr u32 VU1BATCH_IN_QWORDS = 0x399a28;   // s32 qwords per input record
+constexpr u32 VU1BATCH_OUT_QWORDS = 0x399a2c;  // s32 GIF writes per output vertex
+constexpr u32 VU1BATCH_FORMAT = 0x399a30;      // s32 vertex format
+constexpr u32 VU1BATCH_GIFTAG = 0x3ce380;      // 16 bytes
+void vu1batch_clear_tag(GuestContext& c);
+void vu1batch_begin(GuestContext& c);
+void vu1batch_set_matrix(GuestContext& c, u32 m, f32 p);
+void vu1batch_set_vectors(GuestContext& c, u32 v);
+void vu1batch_set_format(GuestContext& c, s32 format);
+void vu1batch_send(GuestContext& c, u32 records, u32 n);
+void vu1batch_draw(GuestContext& c, u32 unused, s32 format, u32 records, s32 count);
+u32 vu1batch_build(GuestContext& c, u32 unused, s32 format, s32 count);
+u32 vu1batch_record_addr(GuestContext& c, u32 handle, s32 index, s32 format);
+void vu1batch_submit(GuestContext& c, u32 handle);
+
+// VU1 microprogram cache: the game's descriptor table (28-byte records), the per-program state
+// (20-byte records), the two slots' owners, the next slot and the current group.
+constexpr u32 VU1PROG_DESCRIPTORS = 0x35d170, VU1PROG_DESC_BYTES = 28;
+constexpr u32 VPD_CODE = 4, VPD_CODE_END = 8, VPD_GROUP = 12, VPD_SHARED = 16,
+              VPD_SHARED_END = 20;
+constexpr u32 VU1PROG_STATES = 0x3d3fa0, VU1PROG_STATE_BYTES = 20, VU1PROG_COUNT = 66;
+constexpr u32 VP_CODE_BYTES = 0, VP_SHARED_BYTES = 4, VP_WORD_8 = 8, VP_WORD_12 = 12,
+              VP_RESIDENT_SLOT = 16;
+constexpr u32 VU1PROG_SLOT_OWNER = 0x399208;  // s32[2], -1 = empty
+constexpr u32 VU1PROG_NEXT_SLOT = 0x399b48, VU1PROG_GROUP = 0x399b4c;
+void vu1prog_init(GuestContext& c);
+void vu1prog_reset(GuestContext& c);
+void vu1prog_upload(GuestContext& c, u32 dest, u32 src, u32 size);
+u32 vu1prog_acquire(GuestContext& c, s32 id);
+s32 vu1prog_slot_offset(GuestContext& c, s32 id);
+
+// VU0 microprogram selection: the game's upload records (16 bytes) and the loaded index.
+constexpr u32 VU0PROG_RECORDS = 0x35d100, VU0PROG_RECORD_BYTES = 16, VU0PROG_CURRENT = 0x399200;
+void vu0prog_select(GuestContext& c, u32 label, s32 index);
+void vu0prog_release(GuestContext& c, u32 label);
 
 }  // namespace guest

@@ -452,3 +452,82 @@ TEST_F(TextureRegistration, EveryTextureEntryRunsThroughPs2Call) {
 }  // namespace texture_entries
 
 }  // namespace render_registration_test
+
+// The GS image download, the VU1 vertex batches and the VU1 and VU0 microprogram management.
+namespace guest {
+void render_download_image_entry(GuestContext&);
+void vu1batch_clear_tag_entry(GuestContext&);
+void vu1batch_begin_entry(GuestContext&);
+void vu1batch_set_matrix_entry(GuestContext&);
+void vu1batch_set_vectors_entry(GuestContext&);
+void vu1batch_set_format_entry(GuestContext&);
+void vu1batch_send_entry(GuestContext&);
+void vu1batch_draw_entry(GuestContext&);
+void vu1batch_build_entry(GuestContext&);
+void vu1batch_record_addr_entry(GuestContext&);
+void vu1batch_submit_entry(GuestContext&);
+void vu1prog_init_entry(GuestContext&);
+void vu1prog_reset_entry(GuestContext&);
+void vu1prog_upload_entry(GuestContext&);
+void vu1prog_acquire_entry(GuestContext&);
+void vu1prog_slot_offset_entry(GuestContext&);
+void vu0prog_select_entry(GuestContext&);
+void vu0prog_release_entry(GuestContext&);
+}  // namespace guest
+
+namespace render_vu_registration_test {
+
+using namespace render_test;
+using Args = std::vector<u32>;
+
+class VuRegistration : public RenderTest {};
+
+constexpr u32 DATA = 0x300000;
+
+struct Entry {
+  u32 address;
+  GuestFn fn;
+  std::function<Args(VuRegistration&)> args;
+};
+
+u32 built(VuRegistration& t) { return t.call(0x1c1330, 0u, 1u, 3u); }
+
+const Entry VU_ENTRIES[] = {
+    {0x1cc8e0, guest::render_download_image_entry,
+     [](VuRegistration&) { return Args{0x400000, 0x1a00, 0, 0, 0, 64, 8, 64}; }},
+    {0x1c0bb0, guest::vu1batch_clear_tag_entry, [](VuRegistration&) { return Args{}; }},
+    {0x1c0bc0, guest::vu1batch_begin_entry, [](VuRegistration&) { return Args{}; }},
+    {0x1c0c00, guest::vu1batch_set_matrix_entry, [](VuRegistration&) { return Args{DATA}; }},
+    {0x1c0d20, guest::vu1batch_set_vectors_entry, [](VuRegistration&) { return Args{DATA}; }},
+    {0x1c1030, guest::vu1batch_set_format_entry, [](VuRegistration&) { return Args{1}; }},
+    {0x1c0e40, guest::vu1batch_send_entry, [](VuRegistration&) { return Args{DATA, 2}; }},
+    {0x1c1280, guest::vu1batch_draw_entry, [](VuRegistration&) { return Args{0, 1, DATA, 3}; }},
+    {0x1c1330, guest::vu1batch_build_entry, [](VuRegistration&) { return Args{0, 1, 3}; }},
+    {0x1c1890, guest::vu1batch_record_addr_entry,
+     [](VuRegistration& t) { return Args{built(t), 1, 1}; }},
+    {0x1c1900, guest::vu1batch_submit_entry, [](VuRegistration& t) { return Args{built(t)}; }},
+    {0x1d4880, guest::vu1prog_init_entry, [](VuRegistration&) { return Args{}; }},
+    {0x1d4a80, guest::vu1prog_reset_entry, [](VuRegistration&) { return Args{}; }},
+    {0x1d4b60, guest::vu1prog_upload_entry, [](VuRegistration&) { return Args{800, DATA, 32}; }},
+    {0x1d4cd0, guest::vu1prog_acquire_entry, [](VuRegistration&) { return Args{3}; }},
+    {0x1d4eb0, guest::vu1prog_slot_offset_entry, [](VuRegistration&) { return Args{3}; }},
+    {0x1d47c0, guest::vu0prog_select_entry, [](VuRegistration&) { return Args{0, 1}; }},
+    {0x1d4870, guest::vu0prog_release_entry, [](VuRegistration&) { return Args{0}; }},
+};
+
+TEST_F(VuRegistration, EveryVuAndDownloadEntryRunsThroughPs2Call) {
+  for (const Entry& e : VU_ENTRIES) {
+    SCOPED_TRACE(testing::Message() << std::hex << e.address);
+    EXPECT_EQ(guest_function_find(e.address), e.fn);
+    SetUp();
+    gif_link.priv_read = [](u32 a) { return u64(a == 0x12001000 ? 2 : 0); };  // GS finished
+    init();
+    for (u32 context : {GIF, VIF1, VIF0}) begin(context);
+    const Args args = e.args(*this);
+    for (size_t i = 0; i < args.size(); ++i) reg_set_u32(ctx, R_A0 + int(i), args[i]);
+    ps2_call(ctx, e.address);
+  }
+  EXPECT_EQ(sizeof(VU_ENTRIES) / sizeof(VU_ENTRIES[0]), 18u);
+}
+
+}  // namespace render_vu_registration_test
