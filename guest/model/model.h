@@ -215,9 +215,10 @@ inline void chobj_enable(u32 mixer, u32 object, u8 on) {
 // The owner's look target point and weight (its fields +2112 and +2128); true when the owner
 // has a target (bit 0 of its flag byte +2340).
 bool model_owner_look_target(u32 owner, u32 point_out, u32 weight_out);
-// Calls the listener's event operation with its ten arguments (D and E in the argument area).
+// Calls the listener's event operation with its ten arguments (D and E in the argument area);
+// the vector is a zero vector on the stack unless `vec` names one.
 void model_event_send(GuestContext& c, u32 listener, u32 anim, u32 mask, u32 code, u32 a, u32 b,
-                      u32 word_c, u32 d, u32 e);
+                      u32 word_c, u32 d, u32 e, u32 vec = 0);
 
 // ---- accessors ----
 void model_bonelist_switch(GuestContext& c, u32 inst, u32 on, u32 anim, u32 set);
@@ -306,5 +307,46 @@ void anim_layer_blend_out(GuestContext& c, u32 layer, s32 length);
 void anim_dual_drive_query(GuestContext& c, u32 out, u32 layer, u32 bone, u32 backward);
 void anim_dual_time_step(GuestContext& c, u32 layer, s32 step);
 void anim_dual_fade_step(GuestContext& c, u32 layer, s32 step);
+
+
+// ==== Pose update, aim chains, pose side passes, model bounds, the morph controller, morph
+// weights and morph animation start ====
+
+// Routines of other modules reached by guest address.
+constexpr u32 MODEL_CALL_VU0PROG_SELECT = 0x1d47c0, MODEL_CALL_VU0PROG_RELEASE = 0x1d4870;
+constexpr u32 MODEL_CALL_REC_HANDLE_RESOLVE = 0x244e50, MODEL_CALL_POOLED_REC_ITEM = 0x240230;
+// Labels handed to the VU0 program selection (not read) and the routines of VU0 program 1.
+constexpr u32 POSE_VU0_LABEL = 0x381e30, BOUNDS_VU0_LABEL = 0x381e50;
+constexpr u32 POSE_VU0_BOX = 0x0, POSE_VU0_BEGIN = 0x180, POSE_VU0_BONE = 0x1b0;
+constexpr u32 POSE_VU0_SOCKET = 0x860;
+// Operation of the instance's bound record (+292) told that the pose changed.
+constexpr u32 MINST_BOUND_OP_POSED = 16;
+// Default palette scale and offset (game data) for a model without a mesh.
+constexpr u32 POSE_PALETTE_SCALE = 0x381e10, POSE_PALETTE_OFFSET = 0x381e20;
+
+// Aim chains: kind-1 pooled records' items, their links and chain objects.
+constexpr u32 POOLED_REC_ITEM_COUNT = 116;
+constexpr u32 AIM_ITEM_FIRST = 0, AIM_ITEM_LINKS = 4;
+constexpr u32 AIM_LINK_OBJECT = 0, AIM_LINK_NEXT = 4;
+constexpr u32 AIM_OBJ_POSITION = 0, AIM_OBJ_BONE = 104;  // s32, negative: not a bone
+constexpr u32 AIM_ALIGNED_BITS = 0x3f7ff972;             // 0.9999: directions already aligned
+
+// ---- pose update and side passes ----
+void model_pose_update(GuestContext& c, u32 inst, u32 world, u32 mode);
+void model_pose_eval(GuestContext& c, u32 mixer, u32 inst, u32 world, u32 table);
+void model_aim_chains_solve(GuestContext& c, u32 inst, u32 world);
+void model_socket_matrices_update(GuestContext& c, u32 inst, u32 table, u32 world);
+void model_foot_events_update(GuestContext& c, u32 inst, u32 table, u32 world);
+void model_palettes_build(GuestContext& c, u32 mixer, u32 inst, u32 world, u32 table);
+void mdraw_palettes_from_pose(GuestContext& c, u32 mesh, u32 table, u32 bones);
+
+// ---- model bounds and root position sampling ----
+u32 model_anim_bounds(GuestContext& c, u32 inst, u32 bmin, u32 bmax);
+void model_bounds_transform(GuestContext& c, u32 inst, u32 m, u32 bmin, u32 bmax);
+// anim_root_pos_at takes its reverse flag from the caller's argument area; C++ callers use the body.
+void anim_root_pos_at(GuestContext& c, u32 out, u32 unused, u32 res, u32 anim, u32 set, u32 time,
+                      u32 loop, u32 cursor);
+void anim_root_pos_at_body(GuestContext& c, u32 out, u32 res, u32 anim, u32 set, u32 time,
+                           u32 loop, u32 cursor, u32 reverse);
 
 }  // namespace guest
