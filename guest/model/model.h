@@ -349,4 +349,41 @@ void anim_root_pos_at(GuestContext& c, u32 out, u32 unused, u32 res, u32 anim, u
 void anim_root_pos_at_body(GuestContext& c, u32 out, u32 res, u32 anim, u32 set, u32 time,
                            u32 loop, u32 cursor, u32 reverse);
 
+// ---- MorphController (172 bytes) ----
+constexpr u32 MORPH_CTL_SELECTOR = 0, MORPH_CTL_MESH = 4, MORPH_CTL_RES = 8, MORPH_CTL_RES2 = 12;
+constexpr u32 MORPH_CTL_SCALE = 16, MORPH_CTL_STOPS = 20, MORPH_CTL_TARGET_COUNT = 24;
+constexpr u32 MORPH_CTL_PART_COUNT = 28, MORPH_CTL_SLOT0 = 32, MORPH_CTL_SLOT1 = 36;
+constexpr u32 MORPH_CTL_ACTIVE0 = 40, MORPH_CTL_ACTIVE1 = 41, MORPH_CTL_TARGETS = 44;
+constexpr u32 MORPH_CTL_PARTS = 48, MORPH_CTL_TRACK_A = 52, MORPH_CTL_TRACK_B = 112;
+constexpr u32 MORPH_CTL_BYTES = 172;
+// MorphTrack (60 bytes).
+constexpr u32 MTRACK_TIME = 0, MTRACK_PREV = 4, MTRACK_LENGTH = 8;
+constexpr u32 MTRACK_RATE = 12, MTRACK_ANIM = 16, MTRACK_SET = 20;
+constexpr u32 MTRACK_FADE_WEIGHT = 24, MTRACK_SETUP = 28, MTRACK_LOOP = 29;
+constexpr u32 MTRACK_HELD = 30, MTRACK_CROSSED = 31, MTRACK_FADING = 32;
+constexpr u32 MTRACK_FADE_OUT = 33, MTRACK_FADE_DONE = 34, MTRACK_UNUSED35 = 35;
+constexpr u32 MTRACK_FADE_ELAPSED = 36, MTRACK_FADE_LENGTH = 40;
+constexpr u32 MTRACK_UNUSED44 = 44, MTRACK_CHANNEL_COUNT = 46;  // u16 each
+constexpr u32 MTRACK_RESOURCE = 48, MTRACK_CHANNELS = 52, MTRACK_ENTRY = 56;
+constexpr u32 MTRACK_BYTES = 60;
+// MorphPartState (32 bytes, one per packet record).
+constexpr u32 MORPH_PART_INDEX = 0, MORPH_PART_BUFFER = 2, MORPH_PART_TARGETS = 3;
+constexpr u32 MORPH_PART_GROUPS = 4, MORPH_PART_PAIRS = 6, MORPH_PART_FIRST_TARGET = 8;
+constexpr u32 MORPH_PART_VERTS = 12, MORPH_PART_BUF0 = 16, MORPH_PART_BUF1 = 20;
+constexpr u32 MORPH_PART_CHAIN0 = 24, MORPH_PART_CHAIN1 = 28, MORPH_PART_BYTES = 32;
+// MorphTarget (16 bytes).
+constexpr u32 MORPH_TARGET_ORDINAL = 0, MORPH_TARGET_INDEX = 2, MORPH_TARGET_RECORD = 4;
+constexpr u32 MORPH_TARGET_DATA = 6, MORPH_TARGET_WEIGHT = 8, MORPH_TARGET_SLOT1 = 12;
+constexpr u32 MORPH_TARGET_BYTES = 16;
+// MorphWeightList: a count, then (f32 weight, u32 target data offset) pairs.
+constexpr u32 MWL_COUNT = 0, MWL_PAIRS = 4, MWL_PAIR_BYTES = 8, MWL_MAX_PAIRS = 36;
+constexpr u32 MWL_KEEP = 12, MWL_BYTES = MWL_PAIRS + MWL_PAIR_BYTES * MWL_MAX_PAIRS;
+
+// ---- morph controller ----
+u32 morph_ctrl_init(GuestContext& c, u32 ctl, u32 anim_record, u32 mesh_record);
+void morph_track_reset(GuestContext& c, u32 track);
+void morph_ctrl_part(GuestContext& c, u32 ctl, u32 index, u32 out);
+void morph_collect_weights(GuestContext& c, u32 ctl, u32 index, u32 list);
+u32 morph_weight_partition(GuestContext& c, u32 list, u32 lo, u32 hi, u32 x);
+
 }  // namespace guest
