@@ -386,4 +386,28 @@ void morph_ctrl_part(GuestContext& c, u32 ctl, u32 index, u32 out);
 void morph_collect_weights(GuestContext& c, u32 ctl, u32 index, u32 list);
 u32 morph_weight_partition(GuestContext& c, u32 list, u32 lo, u32 hi, u32 x);
 
+// ---- morph weights ----
+// Game settings: the default weights of slots 0 and 1 (f32).
+constexpr u32 MORPH_DEFAULT_W0 = 0x3992a0, MORPH_DEFAULT_W1 = 0x3992a4;
+void morph_ctrl_update(GuestContext& c, u32 ctl, s32 ms);
+void morph_ctrl_advance_tracks(GuestContext& c, u32 ctl, s32 step);
+void morph_ctrl_update_fades(GuestContext& c, u32 ctl, s32 step);
+void morph_track_advance(GuestContext& c, u32 track, s32 ms);
+void morph_track_fade(GuestContext& c, u32 track, s32 ms);
+void morph_key_bracket(GuestContext& c, u32 n, u32 keys, s32 t, u32 out0, u32 out1);
+void morph_set_target_weight(GuestContext& c, u32 ctl, u32 ordinal, u32 index, u32 slot, f32 value);
+u32 anim_rel_ptr4(GuestContext& c, u32 record);
+
+// ---- morph animation start ----
+void morph_anim_start(GuestContext& c, u32 ctl, s32 x, s32 set, s32 fade, s32 mode, s32 start,
+                      u32 loop, f32 rate);
+void morph_anim_start_now(GuestContext& c, u32 ctl, s32 x, s32 set, u32 loop, s32 start, f32 rate);
+void morph_anim_start_fade(GuestContext& c, u32 ctl, s32 x, s32 set, s32 fade, s32 mode, u32 loop,
+                           s32 start, f32 rate);
+void morph_track_setup(GuestContext& c, u32 track, u32 res, u32 entry, s32 x, s32 set, u32 loop,
+                       f32 rate, f32 scale);
+void morph_track_set_start(GuestContext& c, u32 track, s32 mode, s32 start, u32 other, f32 scale);
+void morph_track_fade_in(GuestContext& c, u32 track, s32 fade);
+void morph_clear_weights(GuestContext& c, u32 ctl, u32 mask);
+
 }  // namespace guest
