@@ -49,7 +49,6 @@ TEST_F(ModelBounds, NoBoxedEntryLeavesTheEmptyBoxAndTheTransformUsesTheReference
   put_vec4(INST + 96, {-1, -1, -1, 0});
   put_vec4(INST + 112, {1, 2, 3, 0});
   put_mat4(MAT, {{{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {10, 0, 0, 1}}});
-  pose_table_expected = 0;  // not a pose update
   call<void>(TRANSFORM, INST, MAT, MIN, MAX);
   EXPECT_EQ(get_vec4(INST + 0), (Vec4{-1, -1, -1, 0}));
   EXPECT_EQ(get_vec4(INST + 16), (Vec4{1, 2, 3, 0}));

@@ -112,7 +112,8 @@ class PoseTest : public AnimRuntime {
     io_handlers.reg_write = spr_write;
     on_call(VU0PROG_SELECT, [this](GuestContext& c) {
       selects.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1)});
-      EXPECT_EQ(get_u32(0x399d2c), pose_table_expected);
+      // The pose update publishes its table first; the bounds transform runs without one.
+      EXPECT_EQ(get_u32(0x399d2c), reg_u32(c, R_A0) == 0x381e30 ? TABLE : 0u);
     });
     on_call(VU0PROG_RELEASE, [this](GuestContext& c) { releases.push_back(reg_u32(c, R_A0)); });
   }
@@ -123,7 +124,6 @@ class PoseTest : public AnimRuntime {
   test::Vec4 table_row(u32 entry, u32 row) { return get_vec4(TABLE + 64 * entry + 16 * row); }
   std::vector<std::array<u32, 2>> selects;
   std::vector<u32> releases;
-  u32 pose_table_expected = TABLE;
 };
 
 }  // namespace model_test
