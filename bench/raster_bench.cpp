@@ -1,15 +1,22 @@
 // Fragments per second of the software rasterizer on scenes the size of a 640 x 448 frame with
 // overdraw: (a) flat untextured triangles, (b) textured, bilinear, alpha-blended, depth-tested
-// triangles, (c) large textured sprites; each with one worker and with all of them.
+// triangles, (c) large textured sprites; each with one worker and with all of them. Then frames
+// per second of each scene on the software and the GPU rasterizer.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <random>
 #include <thread>
 
+#include "runtime/gs/display.h"
 #include "runtime/gs/gs_regs.h"
 #include "runtime/gs/prim.h"
 #include "runtime/gs/raster.h"
 #include "runtime/gs/vram.h"
+#include "runtime/gs_gpu/gpu_batch.h"
+#include "runtime/gs_gpu/gpu_coherence.h"
+#include "runtime/gs_gpu/gpu_device.h"
+#include "runtime/host/env.h"
 
 namespace {
 
@@ -117,5 +124,46 @@ BENCHMARK_CAPTURE(BM_raster, flat, FLAT)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(b
 BENCHMARK_CAPTURE(BM_raster, textured_blend_depth, TEXTURED)
     ->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_raster, sprites, SPRITES)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Frames per second of the same scenes on both renderers, a frame being the GS's own road: the
+// scene queued through the primitive kick (in GPU mode with its bookkeeping and whatever batch
+// splits that brings) and the batch flush, waited for. The software rasterizer uses all
+// workers; the GPU rasterizer (argument 1) whatever Vulkan device there is (PS2_GPU=1 lets
+// lavapipe serve).
+void BM_frame(benchmark::State& state, Scene scene) {
+  const bool on_gpu = state.range(0) == 1;
+  build(scene);  // the GS's start-up, once
+  gs_batch_reset();
+  if (on_gpu && gpu_state != 1) {
+    gpu_shutdown();  // decided afresh with PS2_GPU set
+    setenv("PS2_GPU", "1", 1);
+    host::env_reset_cache();
+    if (!gpu_available()) {
+      state.SkipWithError("no Vulkan device");
+      return;
+    }
+  }
+  gs_renderer.store(on_gpu ? 1 : 0);
+  if (on_gpu) gpu_sync_for_cpu_write(0, VRAM_BYTES / 256);  // the texture goes up
+  const int n = int(std::thread::hardware_concurrency());
+  raster_set_threads(n > RASTER_MAX_THREADS ? RASTER_MAX_THREADS : n);
+  auto frame = [&] {
+    build(scene);
+    gs_batch_flush();
+    if (on_gpu) gpu_finish();
+  };
+  frame();  // uploads, and the driver's compiling of the program
+  const u64 flushes = gs_flush_stats.flushes.load();
+  for (auto _ : state) frame();
+  state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["flushes/frame"] = double(gs_flush_stats.flushes.load() - flushes) / double(state.iterations());
+  state.SetLabel(on_gpu ? gpu.properties.deviceName : "software, all workers");
+  gs_batch_reset();
+  gs_renderer.store(0);
+}
+
+BENCHMARK_CAPTURE(BM_frame, flat, FLAT)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_frame, textured_blend_depth, TEXTURED)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_frame, sprites, SPRITES)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

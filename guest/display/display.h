@@ -75,4 +75,112 @@ inline void surface_swizzle_clut256(GuestContext& c, u32 dst, u32 src) {
   render_clut_swizzle(c, dst, src);
 }
 
+// ---- frame cycle, display Surfaces and GS display mode ----
+
+// Engine words the frame cycle reads and writes.
+constexpr u32 VBLANK_FLAG = 0x399b2c;       // u8: set by the vertical-blank handler
+constexpr u32 VBLANK_TWO_MODE = 0x399b30;   // u8: start queued frames every second blank
+constexpr u32 RENDER_PASS_INDEX = 0x399c58; // s32: pass of the draw-type processing, else 0
+constexpr u32 DISP_SHOWN_INDEX = 0x3999a4;  // s32: display Surface last shown
+
+void disp_frame_begin(GuestContext& c);
+void disp_frame_end(GuestContext& c);
+void disp_present(GuestContext& c);
+void disp_clear_surface(GuestContext& c, u32 red, u32 green, u32 blue, u32 depth);
+void disp_wait_packets(GuestContext& c);
+void disp_wait_vblank(GuestContext& c);
+void disp_set_two_vblank_mode(GuestContext& c, u32 flag);
+
+void disp_init_surfaces(GuestContext& c);
+void disp_reset_display(GuestContext& c);
+void disp_blank(GuestContext& c);
+void disp_mode_apply(GuestContext& c);
+void disp_show_surface(GuestContext& c, s32 index);
+void disp_set_display_regs(GuestContext& c, u32 surface);
+
+// ---- 2D drawing ----
+
+// Module-wide 2D settings, read by each 2D set-up.
+constexpr u32 DRAW2D_CLIP_X0 = 0x3999fc, DRAW2D_CLIP_Y0 = 0x399a00, DRAW2D_CLIP_X1 = 0x399a04,
+              DRAW2D_CLIP_Y1 = 0x399a08;            // s32, inclusive
+constexpr u32 DRAW2D_ALPHA_TEST_FLAG = 0x399a0c;    // u8: bit 0 becomes ATE
+constexpr u32 DRAW2D_ALPHA_METHOD = 0x399a10;       // u32: ATST
+constexpr u32 DRAW2D_ALPHA_REF = 0x399a14;          // u32: its low byte is AREF
+constexpr u32 DRAW2D_BLEND_OFF = 0x399a18;          // u8: non-zero switches 2D blending off
+constexpr u32 DRAW2D_QUAD_CURSOR = 0x399a1c;        // write position of the image quad
+
+// Draw2dVertex (12 bytes): screen pixel position, texel position, colour bytes as sent.
+constexpr u32 D2V_X = 0, D2V_Y = 2, D2V_U = 4, D2V_V = 6, D2V_COLOUR = 8;
+constexpr u32 D2V_BYTES = 12;
+// Draw2dVertexF (16 bytes): float position, colour bytes, texel position.
+constexpr u32 D2F_X = 0, D2F_Y = 4, D2F_COLOUR = 8, D2F_U = 12, D2F_V = 14;
+constexpr u32 D2F_BYTES = 16;
+// The Surface an image holder draws.
+constexpr u32 IMAGE_HOLDER_SURFACE = 20;
+
+void draw2d_sprites(GuestContext& c, u32 first, u32 second, u32 texture);
+void draw2d_sprite_packet(GuestContext& c, u32 first, u32 second);
+void draw2d_quad(GuestContext& c, u32 v1, u32 v2, u32 v3, u32 v4, u32 texture);
+void disp_clip_reset(GuestContext& c);
+void draw2d_reset_clip(GuestContext& c);
+void draw2d_set_clip(GuestContext& c, s32 x0, s32 y0, s32 x1, s32 y1);
+void draw2d_set_blend(GuestContext& c, u32 off);
+u32 draw2d_get_blend(GuestContext& c);
+void draw2d_set_alpha_test(GuestContext& c, u32 on);
+void draw2d_set_alpha_method(GuestContext& c, u32 method);
+void draw2d_set_alpha_ref(GuestContext& c, u32 ref);
+
+// Colours are the address of four bytes red, green, blue, alpha (0..255).
+void draw2d_fill_rect(GuestContext& c, s32 x, s32 y, s32 width, s32 height, u32 colour);
+void draw2d_fill_rect_vgrad(GuestContext& c, s32 x, s32 y, s32 width, s32 height, u32 top,
+                            u32 bottom);
+void draw2d_fill_rect_hgrad(GuestContext& c, s32 x, s32 y, s32 width, s32 height, u32 left,
+                            u32 right);
+void draw2d_line(GuestContext& c, s32 x0, s32 y0, s32 x1, s32 y1, u32 colour);
+void draw2d_line_gradient(GuestContext& c, s32 x0, s32 y0, s32 x1, s32 y1, u32 start, u32 end);
+
+void draw2d_surface_rect(GuestContext& c, u32 surface, u32 first, u32 second);
+void draw2d_image_rect(GuestContext& c, u32 holder, u32 first, u32 second);
+void draw2d_image_at(GuestContext& c, u32 holder, s32 x, s32 y, u32 colour);
+void draw2d_batch_begin(GuestContext& c, u32 holder);
+void draw2d_batch_rect(GuestContext& c, u32 first, u32 second);
+void draw2d_batch_end(GuestContext& c);
+
+void draw2d_sprite_record(GuestContext& c, u32 holder, u32 first, u32 second);
+void draw2d_sprites_f(GuestContext& c, u32 first, u32 second, u32 texture);
+void draw2d_image_quad(GuestContext& c, u32 holder, u32 vertices);
+
+// ---- copy passes ----
+
+void draw2d_copy_strips(GuestContext& c, u32 src, u32 dst, u32 frame_mask, s32 width,
+                        s32 height, u32 raw, u32 filter);
+void draw2d_copy_rect_strips(GuestContext& c, u32 src, u32 dst, s32 x, s32 y, s32 width,
+                             s32 height);
+void draw2d_stretch_copy(GuestContext& c, u32 dst, u32 src, u32 filter);
+// ---- full-area pass frame and the three-plane texture passes ----
+
+// The plane Surfaces of a three-plane image: A gives the colour, B the colour blended in by the
+// mask, C the mask.
+constexpr u32 SURFACE_PLANE_A = SURFACE_PLANES, SURFACE_PLANE_B = SURFACE_PLANES + 4,
+              SURFACE_PLANE_C = SURFACE_PLANES + 8;
+
+// The frame of every full-area pass: both states pushed and the defaults loaded; at the end both
+// popped and emitted again (render state first), so the GS is left in the caller's state.
+void pass_frame_begin(GuestContext& c);
+void pass_frame_end(GuestContext& c);
+// Smallest k with 2^k >= n (0 for 0 and 1): TW and TH of a size.
+u32 pass_log2_ceil(u32 n);
+// FRAME_1 of a Surface bound inline: FBP, FBW (width / 64), PSM, FBMSK.
+u64 pass_frame_value(u32 s, u32 psm, u32 frame_mask);
+// TEX0_1 of a Surface bound inline: TBP0, TBW, PSM, TW, TH of `height`, TCC 1, DECAL, no
+// palette.
+u64 pass_tex0_value(u32 s, u32 psm, u32 height);
+constexpr u64 PASS_TEX1_BILINEAR = 0x60;  // MMAG and MMIN linear
+constexpr u32 PASS_FAR_Z = 0xffffffff;
+
+// Three-plane texture passes.
+void draw2d_scaled_copy_columns(GuestContext& c, u32 dst, u32 src, u32 frame_mask, u32 filter);
+void draw2d_split_palette_copy(GuestContext& c, u32 dst, u32 src, u32 frame_mask, u32 filter);
+void draw2d_blend_by_dest_alpha(GuestContext& c, u32 dst, u32 src, u32 frame_mask);
+
 }  // namespace guest

@@ -17,8 +17,8 @@ GUEST_FUNCTION(shared_return_void,
                0x1616b0, 0x163ae0, 0x166720, 0x167ed0,
                0x1a11d0,
                0x1a4a50, 0x1a6600, 0x1a7960, 0x1acd10, 0x1ad5b0,
-               0x1bbb90,
-               0x1c6fa0, 0x1c7020,
+               0x1bbb90, 0x1bd750,
+               0x1c6fa0, 0x1c7020, 0x1cc800,
                0x291540,
                0x29a290, 0x29dc40, 0x29e130,
                0x2a2ef0, 0x2a3770,
@@ -43,6 +43,10 @@ GUEST_FUNCTION(shared_return_float0, 0x1c5820, 0x1c5830, 0x1c5840, 0x1c5850, 0x1
 
 f32 shared_return_255f(GuestContext&) { return 255.0f; }
 GUEST_FUNCTION(shared_return_255f, 0x1c5940, 0x1c5960, 0x1c5970)
+
+// The store of 0 into word +20 (the restart of several task classes' times).
+void shared_store_zero_at20(GuestContext&, u32 record) { mem_store32(record + 20, 0); }
+GUEST_FUNCTION(shared_store_zero_at20, 0x19c480, 0x19c560, 0x24b890)
 
 u32 field_get_w08(GuestContext&, u32 record) { return mem_load32(record + 8); }
 GUEST_FUNCTION(field_get_w08, 0x1c46d0)

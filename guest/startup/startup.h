@@ -317,6 +317,125 @@ u32 game_objlist_link(GuestContext& c, u32 object);
 void game_objlist_unlink(GuestContext& c, u32 object);
 u32 game_objlist_find(GuestContext& c, u32 key);
 void game_nat_task_start(GuestContext& c);
+// ==== attachment pool, trigger commands, target search and volley, task-pool tasks ====
+namespace startup {
+
+// The attachment pool: active and free DLists of 20-byte AttacherNodes, one 128-byte slot each.
+constexpr u32 ATT_ACTIVE = 0x3b9310, ATT_FREE = 0x3b9320, ATT_SLOTS = 0x3b9330;
+constexpr u32 ATT_SLOT_COUNT = 32, ATT_SLOT_BYTES = 128;
+constexpr u32 G_ATT_LIVE = GP - 30712;   // s32: attachments created minus released
+constexpr u32 G_ATT_CLOCK = GP - 30708;  // f32: seconds of pool updates since the reset
+constexpr u32 G_ATT_READY = GP - 30704;  // u8: the pool is built
+// AttacherNode: the DList link, the attachment in the node's slot, the start time.
+constexpr u32 ATTNODE_ATTACHER = 12, ATTNODE_TIME = 16, ATTNODE_BYTES = 20;
+// Attacher (table of virtual operations at +0) and its slots.
+constexpr u32 ATT_TARGET = 4, ATT_FINISHED = 8;
+constexpr u32 VT_ATTACHER = 0x394b10;
+constexpr u32 ATT_SLOT_START = 8, ATT_SLOT_FINISH = 12, ATT_SLOT_UPDATE = 16, ATT_SLOT_DRAW = 20,
+              ATT_SLOT_KIND = 24, ATT_SLOT_LEAVING = 28;
+constexpr u32 ATT_KIND_COUNT = 29;
+// LargeObject words that binding writes: the attachment group and the flag byte (bit 2).
+constexpr u32 LOBJ_ATT_GROUP = 464, LOBJ_FLAGS_492 = 492;
+constexpr u8 LOBJ_ATTACHED = 0x04;
+
+// TaskNode words beyond those of guest/script: the pending link and the table of virtual
+// operations (slot +8 = step); the remove-request bit of the flag byte.
+constexpr u32 TASK_PENDING = 8, TASK_VTABLE = 16;
+constexpr u8 TASK_REMOVE = 0x01;
+constexpr u32 TASK_SLOT_STEP = 8;
+// Task kinds of the module and their tables (the base, the effect tasks' intermediate class).
+constexpr u32 VT_TASK_BASE = 0x393828, VT_TASK_EFFECT = 0x394b40;
+constexpr u32 VT_TASK_VIEWFX = 0x394b60, VT_TASK_GROUNDFX = 0x394b50, VT_TASK_ANCHORFX = 0x394b30,
+              VT_TASK_FADE = 0x394b90, VT_TASK_RECFADE = 0x394b80, VT_TASK_WOBBLE = 0x394b70,
+              VT_TASK_VIEWTIMEOUT = 0x394bb0, VT_TASK_PROXIMITY = 0x394ba0;
+constexpr u16 TASK_KIND_VIEWFX = 18, TASK_KIND_GROUNDFX = 19, TASK_KIND_ANCHORFX = 20,
+              TASK_KIND_FADE = 21, TASK_KIND_RECFADE = 22, TASK_KIND_VIEWTIMEOUT = 23,
+              TASK_KIND_WOBBLE = 24, TASK_KIND_PROXIMITY = 28;
+// Class fields.
+constexpr u32 VIEWFX_VECTOR = 32, VIEWFX_PARAMS = 48;  // seven f32
+constexpr u32 GROUNDFX_OBJECT = 20, GROUNDFX_WORD24 = 24, GROUNDFX_DURATION = 28,
+              GROUNDFX_ELAPSED = 32;
+constexpr u32 ANCHORFX_DURATION = 20, ANCHORFX_ELAPSED = 24, ANCHORFX_OFFSET = 32,
+              ANCHORFX_OBJECT = 48;
+constexpr u32 TFADE_ELAPSED = 20, TFADE_DURATION = 24, TFADE_KEY = 28, TFADE_PARAM = 32;
+constexpr u32 WOBBLE_TIME = 20, WOBBLE_DIR3 = 32, WOBBLE_DIR2 = 48, WOBBLE_DIR1 = 64,
+              WOBBLE_FREQ3 = 80, WOBBLE_FREQ2 = 84, WOBBLE_FREQ1 = 88, WOBBLE_PHASE3 = 92,
+              WOBBLE_PHASE2 = 96, WOBBLE_PHASE1 = 100;
+constexpr u32 VIEWTIMEOUT_NOTIFY = 20, VIEWTIMEOUT_WATCHED = 24, VIEWTIMEOUT_LIMIT = 28,
+              VIEWTIMEOUT_TIME = 32;
+constexpr u32 PROXIMITY_CENTRE = 32, PROXIMITY_RADIUS2 = 48, PROXIMITY_ENTER = 52,
+              PROXIMITY_LEAVE = 56, PROXIMITY_INSIDE = 60, PROXIMITY_ENABLED = 62;
+// The camera controller set's words that the tasks read.
+constexpr u32 CTRL_FRAME = 1632, CTRL_VEC_A = 1984, CTRL_VEC_B = 3728, CTRL_EFFECT_WORD = 3744,
+              CTRL_FLAGS = 3860;
+constexpr u8 CTRL_VIEW_DRAWN = 0x08;
+
+}  // namespace startup
+
+// Attachment pool and attachment base.
+void game_attacher_pool_init(GuestContext& c);
+void game_attacher_pool_reset(GuestContext& c);
+void game_attacher_pool_add_slot(GuestContext& c, u32 slot);
+void game_attacher_pool_update(GuestContext& c, f32 dt);
+void game_attacher_pool_draw(GuestContext& c, u32 argument);
+u32 game_attacher_start(GuestContext& c, u32 target, s32 kind, u32 position, u32 rotation,
+                        u32 extra);
+void game_attacher_stop_kind(GuestContext& c, u32 target, s32 kind);
+void game_attacher_stop_all(GuestContext& c);
+void game_attacher_pool_notify(GuestContext& c, u32 object);
+void game_attacher_node_release(GuestContext& c, u32 node);
+u32 game_attacher_node_take(GuestContext& c, s32 kind);
+void game_attacher_node_free(GuestContext& c, u32 node);
+u32 game_attacher_init(GuestContext& c, u32 memory);
+void game_attacher_bind(GuestContext& c, u32 attacher, u32 target);
+u32 game_attacher_kind_group(GuestContext& c, u32 attacher, s32 kind);
+u32 game_attacher_construct(GuestContext& c, u32 memory, u32 kind);
+u32 game_sound_request(GuestContext& c, u32 bank, u32 event, u32 position, u32 keep, f32 fade_a,
+                       f32 fade_b, f32 fade_c);
+
+// Trigger commands: the installation of the game's handlers, the definitions from the keyed
+// tables, the handlers and the conditions they test.
+void game_trigger_handlers_install(GuestContext& c);
+u32 game_trigger_defs_load(GuestContext& c);
+u32 game_trig_participant_health(GuestContext& c, u32 context);
+u32 game_trig_player_health(GuestContext& c, u32 context);
+u32 game_trig_participant_state(GuestContext& c, u32 context);
+u32 game_trig_player_active(GuestContext& c, u32 context);
+u32 game_trig_group_tally(GuestContext& c, u32 context);
+u32 game_trig_player_sound(GuestContext& c, u32 context);
+u32 game_cond_health_fraction(GuestContext& c, u32 instance, s32 index, u32 op, f32 fraction);
+u32 game_cond_player_health(GuestContext& c, s32 key, u32 op, f32 fraction);
+u32 game_cond_participant_state(GuestContext& c, u32 instance, s32 index, u32 op, s32 value);
+u32 game_cond_group_tally(GuestContext& c, u32 instance, u32 op, s32 value);
+u32 game_cond_player_active(GuestContext& c, s32 key, s32 expected);
+
+// Target search and volley launch.
+void game_sort_by_distance(GuestContext& c, u32 point, s32 n, u32 objects, u32 preferred);
+void game_volley_launch(GuestContext& c, u32 launcher, s32 limit, s32 shots, u32 matrix,
+                        u32 unused, s32 record_id, f32 radius, f32 height, f32 degrees);
+
+// Task-pool tasks: effects, wobble, view timeout and proximity.
+void shared_store_zero_at20(GuestContext& c, u32 record);
+u32 game_task_groundfx_start(GuestContext& c, u32 owner, s32 effect, s32 bank, s32 event,
+                             f32 duration);
+u32 game_task_anchorfx_start(GuestContext& c, u32 offset, u32 rotation, s32 effect,
+                             f32 duration);
+void game_task_anchorfx_stop(GuestContext& c, u32 node);
+void game_task_viewfx_step(GuestContext& c, u32 node, f32 dt);
+void game_task_groundfx_step(GuestContext& c, u32 node, f32 dt);
+void game_task_anchorfx_step(GuestContext& c, u32 node, f32 dt);
+void game_task_fade_step(GuestContext& c, u32 node, f32 dt);
+void game_task_recfade_step(GuestContext& c, u32 node, f32 dt);
+void game_task_request_remove(GuestContext& c, u32 node);
+void game_task_wobble_step(GuestContext& c, u32 node, f32 dt);
+u32 game_task_viewtimeout_init(GuestContext& c, u32 node, u32 watched, u32 notify, f32 limit);
+u32 game_task_viewtimeout_start(GuestContext& c, u32 watched, u32 notify, f32 limit);
+void game_task_viewtimeout_step(GuestContext& c, u32 node, f32 dt);
+void game_task_proximity_init(GuestContext& c, u32 node, u32 centre, u32 enter, u32 leave,
+                              u32 owner, f32 radius);
+u32 game_task_proximity_start(GuestContext& c, u32 centre, u32 enter, u32 leave, u32 owner,
+                              f32 radius);
+void game_task_proximity_step(GuestContext& c, u32 node, f32 dt);
 
 // ---- the static-initialiser section ----
 // The initialisers themselves are reached only through the executable's table of static

@@ -12,6 +12,8 @@
 #include "runtime/gs/gs_regs.h"
 #include "runtime/gs/raster.h"
 #include "runtime/gs/vram.h"
+#include "runtime/gs_gpu/gpu_coherence.h"
+#include "runtime/gs_gpu/gpu_device.h"
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
 
@@ -70,6 +72,7 @@ void write_info(const char* path, u32 frame) {
 
 void capture_start(u32 frame) {
   gs_batch_flush();
+  gpu_capture_prepare();  // the VRAM image holds what the GPU drew
   ::mkdir("capture", 0777);
   u32 n = capture_next;
   char path[64];
@@ -96,10 +99,9 @@ void capture_start(u32 frame) {
 using namespace gs_capture;
 
 void gs_renderer_settle() {
-  // Batches reach only the software rasterizer until the GPU rasterizer (runtime/gs_gpu) is
-  // handed them: the choice settles on software without bringing a device up.
+  if (gs_renderer.load() != -1) return;
   int undecided = -1;
-  gs_renderer.compare_exchange_strong(undecided, 0);
+  gs_renderer.compare_exchange_strong(undecided, gpu_available() ? 1 : 0);
 }
 
 void gs_capture_reset() {
@@ -110,6 +112,7 @@ void gs_capture_reset() {
   capture_next = 0;
   first_frame = 0;
   frame_name[0] = 0;
+  gs_renderer.store(-1);
   capture_request.store(0);
   renderer_switch_request.store(0);
 }
@@ -132,8 +135,7 @@ void gs_capture_poll() {
 
   if (renderer_switch_request.exchange(0)) {
     gs_batch_flush();
-    // Only the software rasterizer draws batches, so there is nothing to switch to or from.
-    gs_renderer_settle();
+    gpu_renderer_switch();
   }
 
   if (draw_log && first_frame + 3 < frame) {

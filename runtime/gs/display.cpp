@@ -16,6 +16,11 @@
 #include "runtime/gs/texture.h"
 #include "runtime/gs/transfer.h"
 #include "runtime/gs/vram.h"
+#include "runtime/gs_gpu/gpu_batch.h"
+#include "runtime/gs_gpu/gpu_coherence.h"
+#include "runtime/gs_gpu/gpu_dispatch.h"
+#include "runtime/gs_gpu/gpu_display.h"
+#include "runtime/gs_gpu/gpu_kick.h"
 #include "runtime/host/clock.h"
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
@@ -57,6 +62,12 @@ s64 vramdump_frame = 0;
 // Bases of the growth figures of the statistics report.
 u64 fragments_base = 0;
 double raster_base = 0.0;
+struct GpuBase {
+  u64 pairs, tiles, copies, bytes, timer_sets;
+  u64 timer_ops[GPU_T_COUNT];
+  double timer_ms[GPU_T_COUNT];
+};
+GpuBase gpu_base{};
 
 void read_settings() {
   if (settings_read) return;
@@ -120,19 +131,47 @@ void stats_report(const VsyncRequest& r) {
   const u64 fragments = raster_fragment_total();
   const u64 d = fragments - fragments_base;
   const double dt = raster_s - raster_base;
-  // This build has no GPU rasterizer: its flush, copy, readback and timing figures stay 0.
   host::diag(
       "[gs]   fragments: %.2f M per vsync, %.1f Mfrag/s of raster time; GPU view-conflict "
       "flushes %llu, write-after-read flushes %llu, VRAM copies %llu\n",
-      double(d) / 120 / 1000000, dt > 0 ? double(d) / dt / 1000000 : 0.0, 0ull, 0ull, 0ull);
+      double(d) / 120 / 1000000, dt > 0 ? double(d) / dt / 1000000 : 0.0,
+      ull(gpu_kick_stats.view_conflict_flushes.load()), ull(gpu_kick_stats.write_after_read_flushes.load()),
+      ull(gpu_build_stats.copy_ranges.load()));
+  const GpuCoherenceStats& cs = gpu_coherence_stats;
   host::diag(
       "[gs]   readbacks by site: clut %llu fallback %llu partial-upload %llu local-copy %llu "
       "display %llu\n",
-      0ull, 0ull, 0ull, 0ull, 0ull);
+      ull(cs.by_site[RB_CLUT].load()), ull(cs.by_site[RB_FALLBACK].load()),
+      ull(cs.by_site[RB_PARTIAL_UPLOAD].load()), ull(cs.by_site[RB_LOCAL_COPY].load()),
+      ull(cs.by_site[RB_DISPLAY].load()));
+  const GpuSubmitStats& ss = gpu_submit_stats;
   host::diag("[gs]   GPU waits: %llu readbacks %.1f s, dynamic Map %.1f s, uploads %.1f s, dispatch %.1f s\n",
-             0ull, 0.0, 0.0, 0.0, 0.0);
+             ull(cs.readbacks.load()), cs.readback_seconds.load(), ss.map_seconds.load(),
+             ss.upload_seconds.load(), ss.dispatch_seconds.load());
+  const u64 pairs = gpu_build_stats.tile_prims.load(), tiles = gpu_build_stats.tiles.load();
+  const u64 copies = gpu_build_stats.copy_ranges.load(), bytes = ss.copied_bytes.load();
   host::diag("[gs]   GPU work: %.1f k tile-prim pairs, %.1f k tiles, %.1f texture copies (%.2f MB) per vsync\n",
-             0.0, 0.0, 0.0, 0.0);
+             double(pairs - gpu_base.pairs) / 120 / 1000, double(tiles - gpu_base.tiles) / 120 / 1000,
+             double(copies - gpu_base.copies) / 120, double(bytes - gpu_base.bytes) / 120 / 1048576);
+  gpu_base.pairs = pairs;
+  gpu_base.tiles = tiles;
+  gpu_base.copies = copies;
+  gpu_base.bytes = bytes;
+  const u64 sets = ss.timer_sets.load(std::memory_order_acquire);
+  if (sets != gpu_base.timer_sets) {
+    char line[512];
+    int n = std::snprintf(line, sizeof line, "[gs]   GPU time per 120 vsyncs (sampled):");
+    for (int c = 0; c < GPU_T_COUNT && n < int(sizeof line); ++c) {
+      const u64 ops = ss.timer_ops[c].load(std::memory_order_acquire);
+      const double ms = ss.timer_ms[c].load(std::memory_order_acquire);
+      n += std::snprintf(line + n, sizeof line - size_t(n), " %s %.0f ms (%llu ops)", gpu_timer_names[c],
+                         ms - gpu_base.timer_ms[c], ull(ops - gpu_base.timer_ops[c]));
+      gpu_base.timer_ms[c] = ms;
+      gpu_base.timer_ops[c] = ops;
+    }
+    host::diag("%s\n", line);
+    gpu_base.timer_sets = sets;
+  }
   fragments_base = fragments;
   raster_base = raster_s;
 }
@@ -155,8 +194,11 @@ void frame_work(const VsyncRequest& r) {
   if (vramdump_frame != 0 && s64(r.frame) == vramdump_frame) vram_dump();
   gs_batch_flush();  // the queued primitives belong in the picture
   const bool two = (r.pmode & 2) != 0;
-  gs_display_output(r.frame, r.pmode, r.smode2, two ? r.dispfb2 : r.dispfb1,
-                    two ? r.display2 : r.display1);
+  const u64 dispfb = two ? r.dispfb2 : r.dispfb1, display = two ? r.display2 : r.display1;
+  if (gpu_renderer_active())
+    gpu_display_frame(r.frame, r.pmode, r.smode2, dispfb, display);  // shown once staged
+  else
+    gs_display_output(r.frame, r.pmode, r.smode2, dispfb, display);
 }
 
 }  // namespace gs_display
@@ -172,6 +214,8 @@ void gs_display_reset() {
   settings_read = false;
   fragments_base = 0;
   raster_base = 0.0;
+  gpu_base = GpuBase{};
+  gpu_display_ring_reset();
   display_width = display_height = 0;
   display_frames.store(0);
   display_max_interval_us.store(0);
@@ -206,6 +250,7 @@ int gs_display_service() {
     frame_work(r);
     produced = 1;
   }
+  if (!produced && gpu_display_ring_pending()) gpu_display_ring_poll(false);
   return produced;
 }
 

@@ -52,8 +52,8 @@ std::FILE* gs_capture_draw_file(u32 frame);
 std::string gs_capture_frame_file(u32 frame);
 // The renderer choice: -1 undecided, 0 software, 1 GPU.
 extern std::atomic<int> gs_renderer;
-// Settles an undecided renderer choice: the software rasterizer, the only one that draws
-// batches so far.
+// Settles an undecided renderer choice: the GPU rasterizer when its device comes up (the first
+// call tries it), else the software rasterizer.
 void gs_renderer_settle();
 // Forgets the open capture and the trigger frames (GS start-up).
 void gs_capture_reset();

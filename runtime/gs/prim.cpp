@@ -11,6 +11,7 @@
 #include "runtime/gs/raster.h"
 #include "runtime/gs/texture.h"
 #include "runtime/gs/vram.h"
+#include "runtime/gs_gpu/gpu_kick.h"
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
 
@@ -343,7 +344,13 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
       }
   }
 
-  if (ctx.tme && gs_renderer.load(std::memory_order_relaxed) != 1) ctx.tex = tex_cache_get(ctx);
+  // The first primitive needs the renderer choice; with the GPU, its queue-time steps.
+  if (gs_renderer.load(std::memory_order_relaxed) == -1) gs_renderer_settle();
+  const bool gpu = gs_renderer.load(std::memory_order_relaxed) == 1;
+  if (gpu)
+    gpu_kick_prepare(ctx);
+  else if (ctx.tme)
+    ctx.tex = tex_cache_get(ctx);
   probe.ctx.tex = ctx.tex;
   area_stats(probe);
 
@@ -379,6 +386,7 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   if (ctx.zmode > 0 && !ctx.zmsk)
     dst_range_add(ctx.zbp, ctx.zbp + psm_rect_end(ctx.zpsm, ctx.fbw, ctx.scax1, ctx.scay1),
                   ctx.zpsm, ctx.zbp, ctx.fbw);
+  if (gpu) gpu_kick_mark(p);
 }
 
 void gs_prim_reset() {
@@ -405,6 +413,7 @@ void gs_prim_reset() {
 void gs_batch_reset() {
   for (int i = 0; i < dst_range_count; ++i) vram_pages_touch(dst_ranges[i].lo, dst_ranges[i].hi);
   vram_ranges_reset();
+  gpu_kick_reset();
   gs_batch.count = 0;
   gs_batch.dst_lo = 0xFFFFFFFFu;
   gs_batch.dst_hi = 0;

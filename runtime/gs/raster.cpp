@@ -19,6 +19,7 @@
 #include "runtime/gs/raster_internal.h"
 #include "runtime/gs/raster_rows.h"
 #include "runtime/gs/vram.h"
+#include "runtime/gs_gpu/gpu_coherence.h"
 #include "runtime/host/clock.h"
 #include "runtime/host/env.h"
 #include "runtime/host/sync.h"
@@ -696,9 +697,7 @@ u64 raster_flush_number() { return flush_number; }
 void gs_batch_flush() {
   if (gs_batch.count == 0) return;
   const s64 start = host::clock_now_ns();
-  int choice = -1;
-  gs_renderer.compare_exchange_strong(choice, 0);  // no GPU rasterizer: software
-  raster_dispatch();
+  gpu_batch_draw();  // on the GPU, or raster_dispatch (runtime/gs_gpu)
   ++flush_number;
   gs_flush_stats.flushes.fetch_add(1, std::memory_order_relaxed);
   gs_flush_stats.prims.fetch_add(u64(gs_batch.count), std::memory_order_relaxed);

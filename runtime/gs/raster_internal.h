@@ -85,11 +85,13 @@ inline bool sprite_box(const GsPrim& p, s32& xa, s32& xb, s32& ya, s32& yb) {
   return xa < xb && ya < yb;
 }
 
-// Depth from an interpolated value: 0 below the range, all ones above it, else the low 32 bits.
+// Depth from an interpolated value, saturated to the 32-bit range (the pixel stage then clamps
+// it to the format's maximum) rather than wrapped: an edge pixel of a z = 0xFFFFFFFF primitive
+// would otherwise write 0.
 inline u32 depth_from(double v) {
-  if (!(v > -9.0e18)) return 0;
-  if (v >= 9.0e18) return 0xFFFFFFFFu;
-  return u32(s64(v));
+  if (!(v > 0.0)) return 0;  // below 0, or NaN
+  if (v >= 4294967295.0) return 0xFFFFFFFFu;
+  return u32(v);
 }
 
 }  // namespace gs_raster

@@ -7,6 +7,8 @@
 #include "runtime/gs/display.h"
 #include "runtime/gs/raster.h"
 #include "runtime/gs/vram.h"
+#include "runtime/gs_gpu/gpu_coherence.h"
+#include "runtime/gs_gpu/gpu_kick.h"
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
 
@@ -112,6 +114,8 @@ void gs_xfer_start() {
 
   if (dir == 0 || dir == 2)
     vram_pages_touch(cur.dbp, cur.dbp + psm_extent_blocks(cur.dpsm, cur.dbw, cur.dsay + rrh));
+  // With the GPU rasterizer: the destination pages are made ready for CPU writes.
+  if (dir == 0) gpu_xfer_upload_begin(cur.dbp, cur.dbw, cur.dpsm, cur.dsax, cur.dsay, rrw, rrh);
 
   if (dir == 0 && cur.dbp == 0x3480 && rrw == 640 && seq_len < 200) {
     seq_log[seq_len++] = 'U';
@@ -122,10 +126,13 @@ void gs_xfer_start() {
   if (dir == 2) {
     const u32 sbp = u32(blt & 0x3FFF), sbw = u32((blt >> 16) & 0x3F), spsm = u32((blt >> 24) & 0x3F);
     const u32 ssax = u32(pos & 0x7FF), ssay = u32((pos >> 16) & 0x7FF);
+    const u32 dend = cur.dbp + psm_extent_blocks(cur.dpsm, cur.dbw, cur.dsay + rrh);
+    gpu_xfer_local_begin(sbp, sbp + psm_extent_blocks(spsm, sbw, ssay + rrh), cur.dbp, dend);
     for (u32 j = 0; j < rrh; ++j)
       for (u32 k = 0; k < rrw; ++k)
         vram_write(cur.dpsm, cur.dbp, cur.dbw, (cur.dsax + k) & 0x7FF, (cur.dsay + j) & 0x7FF,
                    vram_read(spsm, sbp, sbw, (ssax + k) & 0x7FF, (ssay + j) & 0x7FF));
+    gpu_xfer_local_end(cur.dbp, dend);
   } else if (dir == 1) {
     if (!local_to_host_told) {
       local_to_host_told = true;
@@ -136,8 +143,12 @@ void gs_xfer_start() {
 
 void gs_xfer_pixel(u32 value) {
   if (!gs.xfer_active || gs.xfer_row >= cur.rrh) return;
-  vram_write(cur.dpsm, cur.dbp, cur.dbw, (cur.dsax + gs.xfer_x) & 0x7FF,
-             (cur.dsay + gs.xfer_row) & 0x7FF, value);
+  const u32 x = (cur.dsax + gs.xfer_x) & 0x7FF, y = (cur.dsay + gs.xfer_row) & 0x7FF;
+  vram_write(cur.dpsm, cur.dbp, cur.dbw, x, y, value);
+  if (gpu_scatter_recording) {  // the GPU holds newer pixels around this one
+    const VramWordMask m = vram_word_mask(cur.dpsm, cur.dbp, cur.dbw, x, y);
+    if (m.mask) gpu_xfer_word(m.word, m.mask);
+  }
   if (++gs.xfer_x == cur.rrw) {
     gs.xfer_x = 0;
     if (++gs.xfer_row == cur.rrh) gs.xfer_active = 0;
@@ -151,6 +162,7 @@ void gs_xfer_data(const u8* bytes, u32 length) {
   switch (cur.dpsm) {
     case PSMCT32:
     case PSMZ32: {
+      if (gpu_scatter_recording) break;  // pixel by pixel, each word also sent to the GPU
       // Whole words, a row run at a time, straight to their swizzled addresses.
       const VramLayout layout = cur.dpsm == PSMZ32 ? VL_Z32 : VL_CT32;
       u32* v = vram_base();
@@ -208,6 +220,11 @@ void gs_xfer_data(const u8* bytes, u32 length) {
     default:
       return;  // unsupported format: the data is dropped
   }
+  for (; i + 4 <= length && gs.xfer_active; i += 4) {  // 32-bit pixels one at a time
+    u32 w;
+    std::memcpy(&w, bytes + i, 4);
+    gs_xfer_pixel(w);
+  }
 }
 
 u64 clut_load(u64 tex0) {
@@ -228,15 +245,24 @@ u64 clut_load(u64 tex0) {
     default:
       return 0;
   }
+  // The CLUT may have been drawn by the pending batch. With the GPU rasterizer the batch is
+  // drawn only when it writes the CLUT's pages (primitives keep their own CLUT copies), and the
+  // CLUT's pages come back from the GPU when it holds them.
+  if (gs_renderer.load(std::memory_order_relaxed) == 1)
+    gpu_clut_load_prepare(tex0);
+  else
+    gs_batch_flush();
+  return clut_read(tex0);
+}
+
+u64 clut_read(u64 tex0) {
+  const s32 cbp = s32((tex0 >> 37) & 0x3FFF);
   const u32 psm = u32((tex0 >> 20) & 0x3F);
   const u32 n = (psm == PSMT8 || psm == PSMT8H) ? 256 : 16;
   const u32 cpsm = u32((tex0 >> 51) & 0xF);
   const bool c32 = cpsm < 2;
   const u32 fmt16 = cpsm == 2 ? PSMCT16 : PSMCT16S;
   const u32 csm = u32((tex0 >> 55) & 1), csa = u32((tex0 >> 56) & 0x1F);
-
-  gs_batch_flush();  // the CLUT may have been drawn by the pending batch
-
   const u32 cbw = u32(gs.texclut & 0x3F), cou = u32((gs.texclut >> 6) & 0x3F),
             cov = u32((gs.texclut >> 12) & 0x3FF);
   for (u32 i = 0; i < n; ++i) {

@@ -17,6 +17,9 @@ void gs_xfer_reset();
 // The CLUT load step of a TEX0 write (the merged TEX0 for TEX2); returns the CLUT hash when a
 // load happened, else 0.
 u64 clut_load(u64 tex0);
+// Reads the CLUT entries that tex0 names from VRAM into the CLUT buffers, with the hash and
+// generation; returns the hash.
+u64 clut_read(u64 tex0);
 // RGBA5551 to 32-bit RGBA through the draw state's TEXA.
 u32 c16_to_32(const GsDrawCtx& ctx, u32 value);
 

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/gs/display.h"
 #include "runtime/gs/vram.h"
+#include "runtime/gs_gpu/gpu_coherence.h"
 #include "runtime/gs_gpu/gpu_shader.h"
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
@@ -139,14 +141,18 @@ bool upload(GpuBuffer& dst, const void* src, VkDeviceSize bytes) {
 void release() {
   if (gpu.device) {
     vk.DeviceWaitIdle(gpu.device);
-    if (gpu.fence) vk.DestroyFence(gpu.device, gpu.fence, nullptr);
+    for (GpuCmdSlot& c : gpu.cmds)
+      if (c.fence) vk.DestroyFence(gpu.device, c.fence, nullptr);
     if (gpu.command_pool) vk.DestroyCommandPool(gpu.device, gpu.command_pool, nullptr);
+    for (GpuTimerSet& t : gpu.timer)
+      if (t.pool) vk.DestroyQueryPool(gpu.device, t.pool, nullptr);
     if (gpu.scatter) vk.DestroyPipeline(gpu.device, gpu.scatter, nullptr);
     if (gpu.main) vk.DestroyPipeline(gpu.device, gpu.main, nullptr);
     if (gpu.pool) vk.DestroyDescriptorPool(gpu.device, gpu.pool, nullptr);
     if (gpu.layout) vk.DestroyPipelineLayout(gpu.device, gpu.layout, nullptr);
     if (gpu.set_layout) vk.DestroyDescriptorSetLayout(gpu.device, gpu.set_layout, nullptr);
-    for (GpuBuffer& b : gpu.stream) gpu_buffer_destroy(b);
+    for (GpuRing& r : gpu.ring) gpu_buffer_destroy(r.buf);
+    for (GpuBuffer& b : gpu.display) gpu_buffer_destroy(b);
     gpu_buffer_destroy(gpu.filler);
     gpu_buffer_destroy(gpu.tables);
     gpu_buffer_destroy(gpu.staging);
@@ -209,6 +215,13 @@ bool choose_device() {
 
 bool create_device() {
   gpu.queue_family = u32(compute_queue_family(gpu.physical));
+  {
+    u32 n = 0;
+    vk.GetPhysicalDeviceQueueFamilyProperties(gpu.physical, &n, nullptr);
+    std::vector<VkQueueFamilyProperties> families(n);
+    vk.GetPhysicalDeviceQueueFamilyProperties(gpu.physical, &n, families.data());
+    gpu.timestamp_bits = gpu.queue_family < n ? families[gpu.queue_family].timestampValidBits : 0;
+  }
   vk.GetPhysicalDeviceProperties(gpu.physical, &gpu.properties);
   vk.GetPhysicalDeviceMemoryProperties(gpu.physical, &gpu.memory);
   const float priority = 1.0f;
@@ -237,17 +250,22 @@ bool create_device() {
   pool.queueFamilyIndex = gpu.queue_family;
   r = vk.CreateCommandPool(gpu.device, &pool, nullptr, &gpu.command_pool);
   if (r != VK_SUCCESS) return init_failed("vkCreateCommandPool", r);
+  VkCommandBuffer cmds[GPU_CMD_SLOTS];
   VkCommandBufferAllocateInfo alloc{};
   alloc.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
   alloc.commandPool = gpu.command_pool;
   alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-  alloc.commandBufferCount = 1;
-  r = vk.AllocateCommandBuffers(gpu.device, &alloc, &gpu.cmd);
+  alloc.commandBufferCount = GPU_CMD_SLOTS;
+  r = vk.AllocateCommandBuffers(gpu.device, &alloc, cmds);
   if (r != VK_SUCCESS) return init_failed("vkAllocateCommandBuffers", r);
-  VkFenceCreateInfo fence{};
-  fence.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
-  r = vk.CreateFence(gpu.device, &fence, nullptr, &gpu.fence);
-  if (r != VK_SUCCESS) return init_failed("vkCreateFence", r);
+  for (int i = 0; i < GPU_CMD_SLOTS; ++i) {
+    gpu.cmds[i].cmd = cmds[i];
+    VkFenceCreateInfo fence{};
+    fence.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
+    r = vk.CreateFence(gpu.device, &fence, nullptr, &gpu.cmds[i].fence);
+    if (r != VK_SUCCESS) return init_failed("vkCreateFence", r);
+  }
+  gpu.cmd_current = GPU_CMD_SLOTS - 1;  // the first begin takes slot 0
   return true;
 }
 
@@ -289,7 +307,7 @@ bool create_layout() {
   ds.pSetLayouts = &gpu.set_layout;
   r = vk.AllocateDescriptorSets(gpu.device, &ds, &gpu.set);
   if (r != VK_SUCCESS) return init_failed("vkAllocateDescriptorSets", r);
-  // Every binding points at a valid buffer from the start; the stream buffers replace the filler.
+  // Every binding points at a valid buffer from the start; the rings replace the filler.
   VkDescriptorBufferInfo info[GPU_BIND_COUNT];
   VkWriteDescriptorSet w[GPU_BIND_COUNT]{};
   for (u32 i = 0; i < GPU_BIND_COUNT; ++i) {
@@ -313,6 +331,8 @@ bool create_layout() {
 
 void gpu_fail(const char* step, VkResult result) {
   host::diag("[gpu] %s failed (%d); using the software rasterizer\n", step, int(result));
+  // The software rasterizer draws from the next batch on.
+  if (gpu_state == 1) gs_renderer.store(0);
   gpu_state = 0;
 }
 
@@ -405,54 +425,86 @@ void gpu_buffer_destroy(GpuBuffer& b) {
 }
 
 bool gpu_wait_idle() {
-  if (!gpu.in_flight) return true;
-  const VkResult r = vk.WaitForFences(gpu.device, 1, &gpu.fence, VK_TRUE, gs_gpu_device::kFenceTimeoutNs);
-  if (r != VK_SUCCESS) {
-    gpu_fail("vkWaitForFences", r);
-    return false;
+  for (GpuCmdSlot& c : gpu.cmds) {
+    if (!c.in_flight) continue;
+    const VkResult r = vk.WaitForFences(gpu.device, 1, &c.fence, VK_TRUE, gs_gpu_device::kFenceTimeoutNs);
+    if (r != VK_SUCCESS) {
+      gpu_fail("vkWaitForFences", r);
+      return false;
+    }
+    c.in_flight = false;
   }
-  gpu.in_flight = false;
   return true;
 }
 
+bool gpu_finish() { return gpu_cmd_submit(true); }
+
+u64 gpu_cmd_serial() { return gpu.recording ? gpu.serial + 1 : gpu.serial; }
+
+bool gpu_serial_done(u64 serial, bool wait) {
+  if (serial == 0 || serial > gpu.serial) return serial == 0;  // unknown or not submitted
+  for (GpuCmdSlot& c : gpu.cmds) {
+    if (c.serial != serial) continue;
+    if (!c.in_flight) return true;
+    const VkResult r = wait ? vk.WaitForFences(gpu.device, 1, &c.fence, VK_TRUE,
+                                               gs_gpu_device::kFenceTimeoutNs)
+                            : vk.GetFenceStatus(gpu.device, c.fence);
+    if (r == VK_SUCCESS) {
+      c.in_flight = false;
+      return true;
+    }
+    if (!wait && r == VK_NOT_READY) return false;
+    gpu_fail(wait ? "vkWaitForFences" : "vkGetFenceStatus", r);  // a lost device, or too long
+    return false;
+  }
+  return true;  // its command buffer has been used again since: it completed
+}
+
 VkCommandBuffer gpu_cmd_begin() {
-  if (gpu.recording) return gpu.cmd;
-  if (!gpu_wait_idle()) return VK_NULL_HANDLE;
+  if (gpu.recording) return gpu.cmds[gpu.cmd_current].cmd;
+  if (gpu_state == 0 || !gpu.device) return VK_NULL_HANDLE;
+  const int next = (gpu.cmd_current + 1) % GPU_CMD_SLOTS;
+  GpuCmdSlot& c = gpu.cmds[next];
+  if (c.in_flight && !gpu_serial_done(c.serial, true)) return VK_NULL_HANDLE;
   VkCommandBufferBeginInfo begin{};
   begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
   begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-  const VkResult r = vk.BeginCommandBuffer(gpu.cmd, &begin);  // resets it (pool flag)
+  const VkResult r = vk.BeginCommandBuffer(c.cmd, &begin);  // resets it (pool flag)
   if (r != VK_SUCCESS) {
     gpu_fail("vkBeginCommandBuffer", r);
     return VK_NULL_HANDLE;
   }
+  gpu.cmd_current = next;
   gpu.recording = true;
-  // Whatever earlier submissions wrote is seen by everything recorded after it.
-  gpu_cmd_barrier(gpu.cmd, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_ACCESS_MEMORY_WRITE_BIT,
+  // Whatever earlier submissions wrote is seen by everything recorded after it, and their
+  // commands have finished before these start.
+  gpu_cmd_barrier(c.cmd, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_ACCESS_MEMORY_WRITE_BIT,
                   VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
                   VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT);
-  return gpu.cmd;
+  return c.cmd;
 }
 
 bool gpu_cmd_submit(bool wait) {
-  if (!gpu.recording) return true;
+  if (!gpu.recording) return !wait || gpu_wait_idle();
   gpu.recording = false;
-  VkResult r = vk.EndCommandBuffer(gpu.cmd);
+  GpuCmdSlot& c = gpu.cmds[gpu.cmd_current];
+  VkResult r = vk.EndCommandBuffer(c.cmd);
   if (r != VK_SUCCESS) {
     gpu_fail("vkEndCommandBuffer", r);
     return false;
   }
-  r = vk.ResetFences(gpu.device, 1, &gpu.fence);
+  r = vk.ResetFences(gpu.device, 1, &c.fence);
   VkSubmitInfo submit{};
   submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
   submit.commandBufferCount = 1;
-  submit.pCommandBuffers = &gpu.cmd;
-  if (r == VK_SUCCESS) r = vk.QueueSubmit(gpu.queue, 1, &submit, gpu.fence);
+  submit.pCommandBuffers = &c.cmd;
+  if (r == VK_SUCCESS) r = vk.QueueSubmit(gpu.queue, 1, &submit, c.fence);
   if (r != VK_SUCCESS) {
     gpu_fail("vkQueueSubmit", r);
     return false;
   }
-  gpu.in_flight = true;
+  c.in_flight = true;
+  c.serial = ++gpu.serial;
   return !wait || gpu_wait_idle();
 }
 
@@ -463,6 +515,12 @@ void gpu_cmd_barrier(VkCommandBuffer cmd, VkPipelineStageFlags src, VkAccessFlag
   b.srcAccessMask = src_access;
   b.dstAccessMask = dst_access;
   vk.CmdPipelineBarrier(cmd, src, dst, 0, 1, &b, 0, nullptr, 0, nullptr);
+}
+
+void gpu_cmd_barrier_all(VkCommandBuffer cmd) {
+  gpu_cmd_barrier(cmd, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_ACCESS_MEMORY_WRITE_BIT,
+                  VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
+                  VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT);
 }
 
 bool gpu_shader_load(const char* entry, VkPipeline* out) {
@@ -591,12 +649,16 @@ bool gpu_init() {
     gpu_state = 0;
     return false;
   }
-  // Host-visible stream buffers are written only behind the fence, so appending never waits.
+  // Rings are appended to behind the work in flight; PS2_GPU_DISCARD makes every append wait
+  // for the device and start its ring again.
   ring_no_overwrite = host::env_set("PS2_GPU_DISCARD") ? 0 : 1;
   gpu.dbg_mode = u32(host::env_int("PS2_GPU_DBG", 0));
+  gpu.timing = host::env_set("PS2_GPUTIME");
+  gpu.no_copy = host::env_set("PS2_GPU_NOCOPY");
   host::diag("[gpu] ring buffers %s\n", ring_no_overwrite ? "with NO_OVERWRITE" : "with DISCARD only");
   host::diag("[gpu] GS rasterizer on %s\n", gpu.properties.deviceName);
   gpu_state = 1;
+  gpu_coherence_reset();  // both copies of VRAM are equal now
   return true;
 }
 
@@ -608,4 +670,5 @@ bool gpu_available() {
 void gpu_shutdown() {
   gs_gpu_device::release();
   gpu_state = -1;
+  gpu_coherence_reset();
 }

@@ -47,9 +47,48 @@ enum : u32 {
   T_BLKZ16S = 224, T_COL16 = 256, T_BLK8 = 384, T_COL8 = 416, T_BLK4 = 672, T_COL4 = 704,
 };
 
-// Host-visible buffers of the batch streams and scatter records, grown as needed.
-enum GpuStream { GPU_STREAM_STATE, GPU_STREAM_PRIM, GPU_STREAM_TILE, GPU_STREAM_INDEX,
-                 GPU_STREAM_CLUT, GPU_STREAM_SCATTER, GPU_STREAM_COUNT };
+// Rings that the batch streams, the scatter records and the page uploads are appended to
+// (host-visible, mapped for the run). Appending never overwrites what a submission still in
+// flight reads: a ring that is full starts again at 0 only once the device is idle.
+enum GpuRingId {
+  GPU_RING_STATE,
+  GPU_RING_PRIM,
+  GPU_RING_TILE,
+  GPU_RING_INDEX,
+  GPU_RING_CLUT,
+  GPU_RING_SCATTER,
+  GPU_RING_UPLOAD,  // CPU-newer pages on their way into the GPU's VRAM
+  GPU_RING_COUNT
+};
+struct GpuRing {
+  GpuBuffer buf;
+  u32 elem;      // element size in bytes
+  u64 capacity;  // elements
+  u64 pos;       // next free element
+};
+
+// Command buffers used in turn, each with its fence and the serial of its last submission.
+constexpr int GPU_CMD_SLOTS = 4;
+struct GpuCmdSlot {
+  VkCommandBuffer cmd;
+  VkFence fence;
+  u64 serial;
+  bool in_flight;
+};
+
+// The display ring's staging buffers (4 MiB each, created on first use).
+constexpr int GPU_DISPLAY_SLOTS = 3;
+
+// GPU timing (PS2_GPUTIME): sets of timestamp pairs used in rotation.
+constexpr int GPU_TIMER_SETS = 6;
+constexpr int GPU_TIMER_PAIRS = 256;
+struct GpuTimerSet {
+  VkQueryPool pool;
+  u8 category[GPU_TIMER_PAIRS];
+  int pairs;
+  bool open, pending;
+  u64 serial;  // the submission that holds its last timestamp
+};
 
 struct GpuDevice {
   VkInstance instance;
@@ -57,25 +96,32 @@ struct GpuDevice {
   VkDevice device;
   VkQueue queue;
   u32 queue_family;
+  u32 timestamp_bits;  // of the queue family; 0 when it has no timestamps
   VkPhysicalDeviceMemoryProperties memory;
   VkPhysicalDeviceProperties properties;
   GpuBuffer vram;       // the GPU's VRAM (binding 0)
   GpuBuffer vram_copy;  // texture source of GSF_TEXCOPY draws (binding 7)
-  GpuBuffer staging;    // host-visible, 4 MiB: uploads and readbacks
+  GpuBuffer staging;    // host-visible, 4 MiB: readbacks
   GpuBuffer tables;     // swizzle tables (binding 6)
-  GpuBuffer filler;     // stands in for stream buffers not created yet
-  GpuBuffer stream[GPU_STREAM_COUNT];
+  GpuBuffer filler;     // stands in for rings not created yet
+  GpuRing ring[GPU_RING_COUNT];
+  GpuBuffer display[GPU_DISPLAY_SLOTS];
+  u64 display_serial[GPU_DISPLAY_SLOTS];  // the submission that copies into each
+  GpuTimerSet timer[GPU_TIMER_SETS];
+  int timer_current;
   VkDescriptorSetLayout set_layout;
   VkPipelineLayout layout;
   VkDescriptorPool pool;
   VkDescriptorSet set;
   VkPipeline main, scatter;
   VkCommandPool command_pool;
-  VkCommandBuffer cmd;
-  VkFence fence;
-  bool recording;  // cmd is between gpu_cmd_begin and gpu_cmd_submit
-  bool in_flight;  // cmd was submitted and the fence not yet waited for
-  u32 dbg_mode;    // PS2_GPU_DBG
+  GpuCmdSlot cmds[GPU_CMD_SLOTS];
+  int cmd_current;  // the slot being recorded, or submitted last
+  bool recording;   // cmds[cmd_current] is between gpu_cmd_begin and gpu_cmd_submit
+  u64 serial;       // serial of the last submission (0: none yet)
+  u32 dbg_mode;     // PS2_GPU_DBG
+  bool timing;      // PS2_GPUTIME
+  bool no_copy;     // PS2_GPU_NOCOPY: draws that sample their own target read the copy as it is
 };
 extern GpuDevice gpu;
 
@@ -106,15 +152,26 @@ bool gpu_buffer_create(GpuBuffer& b, VkDeviceSize size, VkBufferUsageFlags usage
                        bool host_visible, const char* what);
 void gpu_buffer_destroy(GpuBuffer& b);
 
-// The one command buffer: begin waits for the previous submission; submit hands it to the
-// queue and, with wait, waits for it. False (after gpu_fail) on a device failure.
+// Command buffers: begin returns the one being recorded, or starts the next (waiting for its
+// previous submission); submit hands it to the queue and, with wait, waits until the device
+// is idle. False (after gpu_fail) on a device failure.
 VkCommandBuffer gpu_cmd_begin();
 bool gpu_cmd_submit(bool wait);
-// Waits for the submission in flight, if any.
+// Waits for every submission in flight.
 bool gpu_wait_idle();
+// Submits what is being recorded and waits until the device is idle.
+bool gpu_finish();
+// The serial that the commands being recorded will carry (the last one when nothing is).
+u64 gpu_cmd_serial();
+// Whether the submission with that serial has completed; with wait, waits for it first.
+bool gpu_serial_done(u64 serial, bool wait);
 // A barrier over all buffer memory between two stages.
 void gpu_cmd_barrier(VkCommandBuffer cmd, VkPipelineStageFlags src, VkAccessFlags src_access,
                      VkPipelineStageFlags dst, VkAccessFlags dst_access);
+
+// A barrier over all memory and all stages: everything recorded before has finished with
+// memory before anything recorded after starts.
+void gpu_cmd_barrier_all(VkCommandBuffer cmd);
 
 // Releases the device and everything on it (the Vulkan instance stays for the process);
 // gpu_state returns to -1, so the next gpu_available starts afresh (tests; a second start in

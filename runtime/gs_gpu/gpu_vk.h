@@ -58,6 +58,12 @@
   X(DestroyFence)                  \
   X(WaitForFences)                 \
   X(ResetFences)                   \
+  X(GetFenceStatus)                \
+  X(CreateQueryPool)               \
+  X(DestroyQueryPool)              \
+  X(GetQueryPoolResults)           \
+  X(CmdResetQueryPool)             \
+  X(CmdWriteTimestamp)             \
   X(DeviceWaitIdle)
 
 struct GpuVkApi {

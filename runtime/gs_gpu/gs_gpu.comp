@@ -234,14 +234,12 @@ int floor_int(float v) {
   return int(floor(v));
 }
 
-// A depth value: truncation through a 64-bit integer, of which the low 32 bits are kept.
+// A depth value: truncated, saturated to the 32-bit range as the software rasterizer does (the
+// pixel stage clamps it to the format's maximum).
 uint depth_u32(float v) {
-  if (!(v > -9.0e18)) return 0u;
-  if (v >= 9.0e18) return 0xFFFFFFFFu;
-  float t = trunc(v);
-  if (t < 0.0 && t > -2147483648.0) return uint(int(t));
-  precise float m = t - 4294967296.0 * floor(t * (1.0 / 4294967296.0));
-  return m >= 4294967296.0 ? 0u : uint(m);
+  if (!(v > 0.0)) return 0u;
+  if (v >= 4294967295.0) return 0xFFFFFFFFu;
+  return uint(trunc(v));
 }
 
 int clamp255(int v) { return clamp(v, 0, 255); }

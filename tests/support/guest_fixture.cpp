@@ -66,6 +66,9 @@ void GuestTest::SetUp() {
   ASSERT_TRUE(guest_memory_init());
   startup_prepare_context(ctx);
   guest_function_overrides_clear();
+  // Tests draw with the software rasterizer whatever the machine has; the GPU rasterizer's
+  // tests ask for it.
+  setenv("PS2_GPU", "0", 1);
   host::env_reset_cache();
   watch_granules[0] = watch_granules[1] = 0;
   loop_budget = LOOP_BUDGET_RELOAD;

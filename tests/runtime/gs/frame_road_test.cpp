@@ -22,6 +22,8 @@
 #include "runtime/dma_vif_vu/dmac.h"
 #include "runtime/gs/display.h"
 #include "runtime/gs/gs_regs.h"
+#include "runtime/gs_gpu/gpu_device.h"
+#include "runtime/gs_gpu/gpu_display.h"
 #include "runtime/host/clock.h"
 #include "runtime/host/env.h"
 #include "runtime/host/window.h"
@@ -110,6 +112,19 @@ class FrameRoad : public test::GuestTest {
     GuestTest::SetUp();
     host::env_reset_cache();
     dmac_init();
+    gs_init();
+  }
+  void TearDown() override {
+    gpu_shutdown();
+    unsetenv("PS2_GPU");
+    GuestTest::TearDown();
+  }
+
+  // The GS starts again with the GPU rasterizer on whatever Vulkan device there is.
+  void use_gpu() {
+    gpu_shutdown();
+    setenv("PS2_GPU", "1", 1);
+    host::env_reset_cache();
     gs_init();
   }
 
@@ -249,6 +264,56 @@ TEST_F(FrameRoad, DmaToVu1ToGsToBmp) {
   ASSERT_EQ(f.width, FB_W);
   const u32 t = texel(3, 5);
   EXPECT_EQ(f.pixels[5 * FB_W + 3], (t & 0xFF) << 16 | (t & 0xFF00) | ((t >> 16) & 0xFF));
+}
+
+// The same road with the GPU rasterizer: the picture is copied out of the GPU's VRAM at its
+// vertical blank and shown once the copy has landed; it is the software rasterizer's picture.
+TEST_F(FrameRoad, BothRenderersShowTheSamePicture) {
+  if (!gpu_loader_present()) GTEST_SKIP() << "no Vulkan loader (libvulkan.so.1)";
+  setenv("PS2_NOWINDOW", "1", 1);
+  host::env_reset_cache();
+  host::win_init();
+  drive_frame();
+  EXPECT_EQ(gs_renderer.load(), 0);
+  const std::vector<u8> software = file_bytes("frames/f00001.bmp");
+  ASSERT_EQ(software.size(), 54u + FB_W * FB_H * 3);
+
+  use_gpu();
+  drive_frame();
+  ASSERT_EQ(gs_renderer.load(), 1) << "the GPU rasterizer did not come up";
+  gpu_display_ring_drain();  // shown one to three blanks later
+  const std::vector<u8> gpu = file_bytes("frames/f00002.bmp");
+  ASSERT_EQ(gpu.size(), software.size());
+  const std::vector<u32> px = bmp_pixels(gpu, FB_W, FB_H), sw = bmp_pixels(software, FB_W, FB_H);
+  EXPECT_EQ(check_frame([&](int x, int y) { return px[size_t(y * FB_W + x)]; }, [](int, int) { return false; }), "");
+  int differing = 0;
+  for (size_t i = 0; i < px.size(); ++i) differing += px[i] != sw[i];
+  EXPECT_EQ(differing, 0);
+}
+
+// F10 during a run: GPU to software and back between vertical blanks. Every blank still shows
+// a picture, each whole, none lost.
+TEST_F(FrameRoad, RendererSwitchLosesNoFrame) {
+  if (!gpu_loader_present()) GTEST_SKIP() << "no Vulkan loader (libvulkan.so.1)";
+  setenv("PS2_NOWINDOW", "1", 1);
+  use_gpu();
+  host::win_init();
+  const int renderer_at[7] = {0, 1, 1, 0, 0, 1, 1};  // the renderer that draws each frame
+  for (int f = 1; f <= 6; ++f) {
+    if (f > 1 && renderer_at[f] != renderer_at[f - 1]) renderer_switch_request.store(1);
+    drive_frame();
+    EXPECT_EQ(gs_renderer.load(), renderer_at[f]) << "frame " << f;
+  }
+  gpu_display_ring_drain();
+  EXPECT_EQ(display_frames.load(), 6u);
+  for (int f = 1; f <= 6; ++f) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frames/f%05d.bmp", f);
+    const std::vector<u32> px = bmp_pixels(file_bytes(name), FB_W, FB_H);
+    ASSERT_EQ(px.size(), size_t(FB_W * FB_H)) << name;
+    EXPECT_EQ(check_frame([&](int x, int y) { return px[size_t(y * FB_W + x)]; }, [](int, int) { return false; }), "")
+        << name;
+  }
 }
 
 TEST_F(FrameRoad, TheWindowShowsTheFrameAndTheOverlay) {

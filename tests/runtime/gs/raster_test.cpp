@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <string>
 
 #include "tests/runtime/gs/raster_fixture.h"
 
@@ -76,6 +77,40 @@ TEST_F(Raster, TriangleInterpolatesColourAndDepth) {
   tri(vtx(0, 0, 0, 0xFF000011), vtx(8, 0, 0, 0xFF000022), vtx(0, 8, 0, 0xFF000033));
   gs_batch_flush();
   EXPECT_EQ(px(1, 1), 0xFF000033u);
+}
+
+// Depth at the top of the 32-bit range saturates: a primitive at z = 0xFFFFFFFF writes each
+// format's maximum at every pixel, edges included, never a wrapped-around 0.
+TEST_F(Raster, DepthAtTheTopOfTheRangeSaturatesToTheFormatMaximum) {
+  gs_reg_write(GS_TEST_1, 1 << 16 | 1 << 17);  // ZTE, ALWAYS
+  const struct {
+    u32 zpsm, want;
+  } formats[] = {{PSMZ32, 0xFFFFFFFFu}, {PSMZ24, 0xFFFFFFu}, {PSMZ16, 0xFFFFu}};
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.zpsm);
+    zbuf(0x40, f.zpsm);
+    for (s32 y = 0; y < 64; ++y)
+      for (s32 x = 0; x < 64; ++x) set_zpx(x, y, 0x1234);
+    const u32 top = 0xFFFFFFFFu, near_top = 0xFFFFFF00u;
+    tri(vtx(0.5f, 0.25f, top), vtx(40.75f, 3.5f, near_top), vtx(7.25f, 30.5f, top));
+    sprite(vtx(44, 0, top), vtx(60, 16, top));
+    line(vtx(44, 20, near_top), vtx(63, 40, top));
+    gs_batch_flush();
+    int drawn = 0;
+    std::string bad;
+    for (s32 y = 0; y < 64; ++y)
+      for (s32 x = 0; x < 64; ++x) {
+        const u32 z = zpx(x, y) & f.want;  // the 24-bit format leaves the top byte alone
+        if (z == 0x1234) continue;
+        ++drawn;
+        // The 32-bit format keeps the interpolated value: near the vertices' (single-precision
+        // weights), far from a wrapped one.
+        const bool ok = f.zpsm == PSMZ32 ? z >= near_top - 0x1000 : z == f.want;
+        if (!ok && bad.size() < 400) bad += std::to_string(x) + "," + std::to_string(y) + "=" + std::to_string(z) + " ";
+      }
+    EXPECT_GT(drawn, 500);
+    EXPECT_EQ(bad, "");
+  }
 }
 
 TEST_F(Raster, SpriteCoverage) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/gs/display.h"
 #include "runtime/gs_gpu/gpu_batch.h"
 #include "runtime/gs_gpu/gpu_device.h"
 #include "runtime/gs_gpu/gpu_dispatch.h"
@@ -48,6 +49,8 @@ class GpuTest : public gstest::RasterTest {
     log_ = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ok) << log_;
     ASSERT_EQ(gpu_state, 1);
+    // These tests hand batches to the program themselves: the kick queues as for software.
+    gs_renderer.store(0);
   }
 
   // The CLUT slot of every textured primitive queued since the last call, from the CLUT as it

@@ -1,0 +1,316 @@
+// Page flags, readbacks and uploads, scatter records, the coherence check, the batch flush's
+// choice of renderer, and the GS's transfer, switch and capture hooks.
+#include "runtime/gs_gpu/gpu_coherence.h"
+
+#include <cstring>
+#include <vector>
+
+#include "runtime/gs/display.h"
+#include "runtime/gs/prim.h"
+#include "runtime/gs/raster.h"
+#include "runtime/gs_gpu/gpu_batch.h"
+#include "runtime/gs_gpu/gpu_device.h"
+#include "runtime/gs_gpu/gpu_dispatch.h"
+#include "runtime/gs_gpu/gpu_display.h"
+#include "runtime/gs_gpu/gpu_kick.h"
+#include "runtime/gs_gpu/gpu_verify.h"
+#include "runtime/host/diag.h"
+#include "runtime/host/env.h"
+
+u8 gpu_newer[VRAM_PAGES];
+u8 cpu_newer[VRAM_PAGES];
+u8 scatter_page[VRAM_PAGES];
+u32 gpu_cpu_written[VRAM_WORDS / 32];
+bool gpu_scatter_recording = false;
+GpuCoherenceStats gpu_coherence_stats;
+
+namespace gs_gpu_coherence {
+
+constexpr u32 kPageBlocks = 32;
+constexpr u32 kPageWords = 2048;
+constexpr u32 kVramBlocks = VRAM_BYTES / 256;
+
+std::vector<GpuScatter>* scatter = nullptr;  // kept for the run
+
+std::vector<GpuScatter>& scatter_list() {
+  if (!scatter) {
+    scatter = new std::vector<GpuScatter>;
+    scatter->reserve(4096);
+  }
+  return *scatter;
+}
+
+u32 first_page(u32 first_block) { return first_block >= kVramBlocks ? VRAM_PAGES : first_block / kPageBlocks; }
+u32 end_page(u32 end_block) {
+  const u64 e = (u64(end_block) + kPageBlocks - 1) / kPageBlocks;
+  return e > VRAM_PAGES ? VRAM_PAGES : u32(e);
+}
+
+bool gpu_frame_format(u32 psm) {
+  return psm == PSMCT32 || psm == PSMCT24 || psm == PSMCT16 || psm == PSMCT16S;
+}
+
+}  // namespace gs_gpu_coherence
+
+using namespace gs_gpu_coherence;
+
+void gpu_coherence_reset() {
+  std::memset(gpu_newer, 0, sizeof gpu_newer);
+  std::memset(cpu_newer, 0, sizeof cpu_newer);
+  std::memset(scatter_page, 0, sizeof scatter_page);
+  std::memset(gpu_cpu_written, 0, sizeof gpu_cpu_written);
+  gpu_scatter_recording = false;
+  scatter_list().clear();
+  gpu_display_ring_reset();
+}
+
+bool gpu_renderer_active() { return gs_renderer.load(std::memory_order_relaxed) == 1 && gpu_state == 1; }
+
+void gpu_readback_pages(u32 first, u32 end) {
+  if (gpu_state != 1) return;
+  if (end > VRAM_PAGES) end = VRAM_PAGES;
+  bool any = false;
+  for (u32 p = first; p < end && !any; ++p) any = gpu_newer[p];
+  if (!any) return;
+  gpu_scatter_flush();
+  VkCommandBuffer cmd = gpu_cmd_begin();
+  if (!cmd) return;
+  gpu_cmd_barrier_all(cmd);
+  VkBufferCopy regions[VRAM_PAGES];
+  u32 n = 0;
+  for (u32 p = first; p < end;) {
+    if (!gpu_newer[p]) {
+      ++p;
+      continue;
+    }
+    const u32 run = p;
+    while (p < end && gpu_newer[p]) ++p;
+    const VkDeviceSize offset = VkDeviceSize(run) * kPageWords * 4;
+    regions[n++] = {offset, offset, VkDeviceSize(p - run) * kPageWords * 4};
+  }
+  vk.CmdCopyBuffer(cmd, gpu.vram.buffer, gpu.staging.buffer, n, regions);
+  gpu_cmd_barrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
+                  VK_PIPELINE_STAGE_HOST_BIT, VK_ACCESS_HOST_READ_BIT);
+  const double t0 = gpu_now();
+  const bool ok = gpu_cmd_submit(true);
+  gpu_stat_add(gpu_coherence_stats.readback_seconds, gpu_now() - t0);
+  gpu_coherence_stats.readbacks.fetch_add(1, std::memory_order_relaxed);
+  if (!ok) return;  // the pages stay GPU-newer
+  u32* cpu = vram_base();
+  const u32* staged = static_cast<const u32*>(gpu.staging.map);
+  for (u32 p = first; p < end; ++p) {
+    if (!gpu_newer[p]) continue;
+    std::memcpy(cpu + size_t(p) * kPageWords, staged + size_t(p) * kPageWords, kPageWords * 4);
+    gpu_newer[p] = 0;
+  }
+}
+
+void gpu_readback_range(u32 first_block, u32 end_block) {
+  gpu_readback_pages(first_page(first_block), end_page(end_block));
+}
+
+void gpu_readback_all() { gpu_readback_pages(0, VRAM_PAGES); }
+
+void gpu_readback_for(GpuReadbackSite site, u32 first_block, u32 end_block) {
+  const u64 before = gpu_coherence_stats.readbacks.load(std::memory_order_relaxed);
+  gpu_readback_range(first_block, end_block);
+  gpu_coherence_stats.by_site[site].fetch_add(
+      gpu_coherence_stats.readbacks.load(std::memory_order_relaxed) - before, std::memory_order_relaxed);
+}
+
+void gpu_sync_for_cpu_write(u32 first_block, u32 end_block) {
+  if (gpu_state != 1) return;
+  gpu_readback_range(first_block, end_block);
+  for (u32 p = first_page(first_block), e = end_page(end_block); p < e; ++p) cpu_newer[p] = 1;
+}
+
+void gpu_mark_gpu_newer(u32 first_block, u32 end_block) {
+  if (gpu_state != 1) return;
+  for (u32 p = first_page(first_block), e = end_page(end_block); p < e; ++p) gpu_newer[p] = 1;
+}
+
+void gpu_page_cpu_rewritten(u32 page) {
+  if (gpu_state != 1 || page >= VRAM_PAGES) return;
+  gpu_newer[page] = 0;
+  cpu_newer[page] = 1;
+}
+
+bool gpu_page_is_gpu_newer(u32 page) { return page < VRAM_PAGES && gpu_newer[page]; }
+
+void gpu_upload_pages() {
+  if (gpu_state != 1) return;
+  bool any = false;
+  for (u32 p = 0; p < VRAM_PAGES && !any; ++p) any = cpu_newer[p];
+  if (!any) return;
+  const int pair = gpu_timer_begin();
+  const u8* cpu = reinterpret_cast<const u8*>(vram_base());
+  for (u32 p = 0; p < VRAM_PAGES;) {
+    if (!cpu_newer[p]) {
+      ++p;
+      continue;
+    }
+    const u32 run = p;
+    while (p < VRAM_PAGES && cpu_newer[p]) ++p;
+    const u64 offset = u64(run) * kPageWords * 4, bytes = u64(p - run) * kPageWords * 4;
+    // Each run's copy is recorded at once: a ring that starts again submits it first.
+    u64 start;
+    if (!gpu_ring_upload(GPU_RING_UPLOAD, 1, GPU_RING_MIN_UPLOAD, cpu + offset, bytes, &start)) return;
+    VkCommandBuffer cmd = gpu_cmd_begin();
+    if (!cmd) return;
+    gpu_cmd_barrier_all(cmd);
+    const VkBufferCopy region{start, offset, bytes};
+    vk.CmdCopyBuffer(cmd, gpu.ring[GPU_RING_UPLOAD].buf.buffer, gpu.vram.buffer, 1, &region);
+    for (u32 q = run; q < p; ++q) cpu_newer[q] = 0;
+  }
+  gpu_timer_end(pair, GPU_T_UPLOADS);
+}
+
+void gpu_scatter_push(u32 word, u32 value, u32 mask) {
+  std::vector<GpuScatter>& list = scatter_list();
+  if (list.size() == list.capacity()) list.reserve(list.capacity() * 2);
+  list.push_back({word & (VRAM_WORDS - 1), value, mask, 0});
+}
+
+void gpu_scatter_flush() {
+  std::vector<GpuScatter>& list = scatter_list();
+  if (gpu_state != 1 || list.empty()) return;
+  if (gpu_scatter_dispatch(list.data(), int(list.size()))) list.clear();  // else they stay pending
+}
+
+int gpu_scatter_pending() { return int(scatter_list().size()); }
+
+int gpu_coherence_check(u32 frame) {
+  if (gpu_state != 1) return -1;
+  gpu_scatter_flush();
+  gpu_upload_pages();
+  VkCommandBuffer cmd = gpu_cmd_begin();
+  if (!cmd) return -1;
+  gpu_cmd_barrier_all(cmd);
+  const VkBufferCopy region{0, 0, VRAM_BYTES};
+  vk.CmdCopyBuffer(cmd, gpu.vram.buffer, gpu.staging.buffer, 1, &region);
+  gpu_cmd_barrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
+                  VK_PIPELINE_STAGE_HOST_BIT, VK_ACCESS_HOST_READ_BIT);
+  if (!gpu_cmd_submit(true)) return -1;
+  const u32* cpu = vram_base();
+  const u32* staged = static_cast<const u32*>(gpu.staging.map);
+  char text[512];
+  int len = 0, stale = 0;
+  text[0] = 0;
+  for (u32 p = 0; p < VRAM_PAGES; ++p) {
+    if (gpu_newer[p]) continue;
+    const u32* a = cpu + size_t(p) * kPageWords;
+    const u32* b = staged + size_t(p) * kPageWords;
+    if (std::memcmp(a, b, kPageWords * 4) == 0) continue;
+    u32 words = 0;
+    for (u32 i = 0; i < kPageWords; ++i) words += a[i] != b[i];
+    ++stale;
+    if (len < 480) len += std::snprintf(text + len, sizeof text - size_t(len), " %u(%u)", p, words);
+  }
+  host::diag("[cohere] f%d: %d stale CPU pages%s\n", int(frame), stale, text);
+  return stale;
+}
+
+void gpu_batch_draw() {
+  if (gs_renderer.load() == -1) gs_renderer_settle();
+  const bool gpu_mode = gpu_renderer_active();
+  bool gpu_batch = gpu_mode;
+  for (int i = 0; i < gs_batch.count && gpu_batch; ++i) gpu_batch = gpu_frame_format(gs_batch.prims[i].ctx.fpsm);
+
+  if (gpu_batch) {
+    static const bool one_by_one = host::env_set("PS2_GPU_ONEBYONE");
+    if (gpu_verify_due()) {
+      gpu_verify_batch();
+    } else if (one_by_one) {
+      for (int i = 0; i < gs_batch.count; ++i) {
+        const GpuBatchStreams& s = gs_gpu_build(&gs_batch.prims[i], 1);
+        if (s.tile_count > 0) gpu_dispatch_batch(s);
+      }
+    } else {
+      gs_gpu_build_batch();
+    }
+    // What the batch wrote is newest on the GPU; the CPU's whole-word writes there are not.
+    if (gpu_pages_any)
+      for (u32 p = 0; p < VRAM_PAGES; ++p) {
+        if (!gpu_page_marks[p].marked) continue;
+        gpu_mark_gpu_newer(p * kPageBlocks, (p + 1) * kPageBlocks);
+        std::memset(&gpu_cpu_written[p * (kPageWords / 32)], 0, kPageWords / 8);
+      }
+    return;
+  }
+
+  if (gpu_mode) gpu_readback_for(RB_FALLBACK, 0, kVramBlocks);
+  gpu_cpu_draw(0, gs_batch.count);
+  if (gpu_mode)
+    for (int i = 0; i < dst_range_count; ++i) gpu_sync_for_cpu_write(dst_ranges[i].lo, dst_ranges[i].hi);
+}
+
+void gpu_xfer_upload_begin(u32 dbp, u32 dbw, u32 dpsm, u32 dsax, u32 dsay, u32 rrw, u32 rrh) {
+  gpu_scatter_flush();
+  std::memset(scatter_page, 0, sizeof scatter_page);
+  gpu_scatter_recording = false;
+  if (!gpu_renderer_active() || rrw == 0 || rrh == 0) return;
+  const bool rows32 = dpsm == PSMCT32 || dpsm == PSMCT24 || dpsm == PSMT8H || dpsm == PSMT4HL ||
+                      dpsm == PSMT4HH || dpsm == PSMZ32 || dpsm == PSMZ24;
+  const u32 ph = rows32 ? 32 : dpsm == PSMT4 ? 128 : 64;
+  const u32 pw = dpsm == PSMT8 || dpsm == PSMT4 ? 128 : 64;
+  u32 per_row = pw == 128 ? (dbw + 1) >> 1 : dbw;
+  if (per_row < 1) per_row = 1;
+  for (u32 row = dsay / ph; row <= (dsay + rrh - 1) / ph; ++row)
+    for (u32 col = dsax / pw; col <= (dsax + rrw - 1) / pw; ++col) {
+      const u32 page = col + dbp / kPageBlocks + per_row * row;
+      if (page >= VRAM_PAGES) continue;
+      const bool whole = dbp % kPageBlocks == 0 && col < per_row && dsax <= col * pw &&
+                         dsax + rrw >= (col + 1) * pw && dsay <= row * ph && dsay + rrh >= (row + 1) * ph;
+      if (whole) {
+        gpu_page_cpu_rewritten(page);
+      } else if (gpu_page_is_gpu_newer(page)) {
+        scatter_page[page] = 1;
+        gpu_scatter_recording = true;
+      } else {
+        const u64 before = gpu_coherence_stats.readbacks.load(std::memory_order_relaxed);
+        gpu_sync_for_cpu_write(page * kPageBlocks, (page + 1) * kPageBlocks);
+        gpu_coherence_stats.by_site[RB_PARTIAL_UPLOAD].fetch_add(
+            gpu_coherence_stats.readbacks.load(std::memory_order_relaxed) - before, std::memory_order_relaxed);
+      }
+    }
+}
+
+void gpu_xfer_word(u32 word, u32 mask) {
+  word &= VRAM_WORDS - 1;
+  if (!scatter_page[word / kPageWords]) return;
+  gpu_scatter_push(word, vram_base()[word], mask);
+  if (mask == 0xFFFFFFFFu) gpu_cpu_written[word >> 5] |= 1u << (word & 31);
+}
+
+void gpu_xfer_local_begin(u32 src_first, u32 src_end, u32 dst_first, u32 dst_end) {
+  if (!gpu_renderer_active()) return;
+  gpu_readback_for(RB_LOCAL_COPY, src_first, src_end);
+  gpu_readback_for(RB_LOCAL_COPY, dst_first, dst_end);
+}
+
+void gpu_xfer_local_end(u32 dst_first, u32 dst_end) {
+  if (gpu_renderer_active()) gpu_sync_for_cpu_write(dst_first, dst_end);
+}
+
+bool gpu_renderer_switch() {
+  if (gs_renderer.load() == 1) {
+    gpu_display_ring_drain();
+    gpu_readback_all();
+    gs_renderer.store(0);
+    vram_pages_touch(0, kVramBlocks);  // decoded textures are built again from the CPU copy
+    host::diag("[gs] F10: software rasterizer\n");
+    return true;
+  }
+  if (!gpu_available()) {
+    gs_renderer_settle();
+    return false;
+  }
+  gpu_sync_for_cpu_write(0, kVramBlocks);  // the whole VRAM goes up before the next dispatch
+  gs_renderer.store(1);
+  host::diag("[gs] F10: GPU rasterizer\n");
+  return true;
+}
+
+void gpu_capture_prepare() {
+  if (gpu_renderer_active()) gpu_readback_all();
+}

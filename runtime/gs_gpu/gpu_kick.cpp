@@ -1,0 +1,275 @@
+// The primitive kick's GPU-mode steps: hazards, CLUT slots, CLUTs read from VRAM, page marks.
+#include "runtime/gs_gpu/gpu_kick.h"
+
+#include <cmath>
+#include <vector>
+
+#include "runtime/core/state.h"
+#include "runtime/gs/pixel.h"
+#include "runtime/gs/raster.h"
+#include "runtime/gs/transfer.h"
+#include "runtime/gs_gpu/gpu_batch.h"
+#include "runtime/gs_gpu/gpu_coherence.h"
+#include "runtime/host/diag.h"
+#include "runtime/host/env.h"
+
+GpuPageMark gpu_page_marks[VRAM_PAGES];
+bool gpu_pages_any = false;
+GpuKickStats gpu_kick_stats;
+
+namespace gs_gpu_kick {
+
+// The choice of the last CLUT load: the program reads that CLUT from the GPU's VRAM.
+bool vram_choice = false;
+u32 vram_cbp = 0;
+// The CLUTs that pending primitives read from the GPU's VRAM (their CBPs).
+std::vector<u32>* batch_vram = nullptr;
+// After a load that chose VRAM, the CLUT buffers hold the CPU copy's entries, which may be
+// older than the GPU's: a primitive that reads the buffers reads the CLUT back first.
+bool clut_stale = false;
+u64 stale_tex0 = 0;
+u32 stale_first = 0, stale_end = 0;
+
+// The last marking, so that primitives inside an area marked already in this batch cost
+// nothing.
+struct MarkCache {
+  bool valid;
+  u64 flush;
+  u32 fbp, fbw, fpsm;
+  s64 zbp;  // -1 when depth is not written
+  u32 zpsm;
+  s32 x0, x1, y0, y1;
+};
+MarkCache cache{};
+
+int unsupported_told[64];
+int clut_lines = 0, clutrb_lines = 0;
+
+std::vector<u32>& vram_cluts() {
+  if (!batch_vram) batch_vram = new std::vector<u32>;  // kept for the run
+  return *batch_vram;
+}
+
+bool supported_texture(u32 psm) {
+  switch (psm) {
+    case 0x00: case 0x01: case 0x02: case 0x0A: case 0x13: case 0x14: case 0x1B: case 0x24:
+    case 0x2C: case 0x30: case 0x31: case 0x32: case 0x3A:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool indexed(u32 psm) {
+  return psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH;
+}
+
+s32 floor_s32(f32 v) { return gs_pixel::trunc_s32(std::floor(v)); }
+
+// The CLUT buffers as the GPU's VRAM has them (see clut_stale).
+void refresh_stale_clut() {
+  clut_stale = false;
+  gpu_readback_for(RB_CLUT, stale_first, stale_end);
+  clut_read(stale_tex0);
+}
+
+}  // namespace gs_gpu_kick
+
+using namespace gs_gpu_kick;
+
+void gpu_pages_mark(u32 bp, u32 bw, u32 psm, s32 x0, s32 x1, s32 y0, s32 y1) {
+  if (x0 < 0) x0 = 0;
+  if (y0 < 0) y0 = 0;
+  if (x1 < x0 || y1 < y0) return;
+  const u32 ph = (psm >= 0x02 && psm <= 0x2F) || psm >= 0x32 ? 64 : 32;
+  const u32 w = bw ? bw : 10;
+  for (u32 row = u32(y0) / ph; row <= u32(y1) / ph; ++row)
+    for (u32 col = u32(x0) / 64; col <= u32(x1) / 64; ++col) {
+      const u64 page = bp / 32 + u64(w) * row + col;
+      for (u64 p = page; p <= page + ((bp & 31) ? 1 : 0); ++p) {
+        if (p >= VRAM_PAGES) break;
+        gpu_page_marks[p] = {true, s32(bp), s32(psm), x0, y0, x1, y1};
+      }
+    }
+  gpu_pages_any = true;
+}
+
+bool gpu_pages_marked(u32 first_block, u32 end_block) {
+  if (!gpu_pages_any) return false;
+  const u64 end = (u64(end_block) + 31) / 32;
+  for (u64 p = first_block / 32; p < end && p < VRAM_PAGES; ++p)
+    if (gpu_page_marks[p].marked) return true;
+  return false;
+}
+
+void gpu_kick_prepare(GsDrawCtx& ctx) {
+  const u32 fend = ctx.fbp + psm_rect_end(ctx.fpsm, ctx.fbw, ctx.scax1, ctx.scay1);
+  const bool zwrite = ctx.zmode > 0 && !ctx.zmsk;
+  const u32 zend = ctx.zbp + psm_rect_end(ctx.zpsm, ctx.fbw, ctx.scax1, ctx.scay1);
+  // Whether [lo, hi) overlaps what the primitive may write.
+  auto writes = [&](u32 lo, u32 hi) {
+    return (lo < fend && ctx.fbp < hi) || (zwrite && lo < zend && ctx.zbp < hi);
+  };
+
+  // A CLUT that pending primitives read from the GPU's VRAM is about to be drawn over.
+  for (u32 cbp : vram_cluts())
+    if (writes(cbp, cbp + 4)) {
+      gs_batch_flush();
+      break;
+    }
+
+  ctx.gpu_clut_vram = 0;
+  if (ctx.tme && (ctx.tpsm == PSMT8 || ctx.tpsm == PSMT8H) && ctx.cpsm == 0 && vram_choice)
+    ctx.gpu_clut_vram = s32(vram_cbp) + 1;
+
+  if (dst_range_conflict(ctx.fbp, fend, ctx.fpsm, ctx.fbp, ctx.fbw) ||
+      (zwrite && dst_range_conflict(ctx.zbp, zend, ctx.zpsm, ctx.zbp, ctx.fbw))) {
+    gpu_kick_stats.view_conflict_flushes.fetch_add(1, std::memory_order_relaxed);
+    gs_batch_flush();
+  } else {
+    for (int i = 0; i < tex_range_count; ++i)
+      if (writes(tex_ranges[i].lo, tex_ranges[i].hi)) {
+        gpu_kick_stats.write_after_read_flushes.fetch_add(1, std::memory_order_relaxed);
+        gs_batch_flush();
+        break;
+      }
+  }
+
+  ctx.gpu_clut_slot = -1;
+  if (!ctx.tme) return;
+  // A texture inside the primitive's own target is copied before the dispatch instead.
+  const u32 tlo = ctx.tbp0, thi = ctx.tbp0 + psm_extent_blocks(ctx.tpsm, ctx.tbw, u32(ctx.th));
+  const bool record = !writes(tlo, thi);
+  if (record && !tex_range_add(tlo, thi)) {
+    gs_batch_flush();
+    tex_range_add(tlo, thi);
+  }
+  if (clut_stale && indexed(ctx.tpsm) && !ctx.gpu_clut_vram) refresh_stale_clut();
+  int slot = gpu_clut_slot_take();
+  if (slot < 0) {
+    gs_batch_flush();
+    if (record) tex_range_add(tlo, thi);
+    slot = gpu_clut_slot_take();
+  }
+  ctx.gpu_clut_slot = slot;
+
+  if (!supported_texture(ctx.tpsm) && unsupported_told[ctx.tpsm & 63] < 3) {
+    ++unsupported_told[ctx.tpsm & 63];
+    host::diag("[gs] texture with unsupported PSM 0x%02x: tbp %05x tbw %u %dx%d fbp %05x (frame %d)\n",
+               ctx.tpsm, ctx.tbp0, ctx.tbw, ctx.tw, ctx.th, ctx.fbp,
+               int(vsync_count.load(std::memory_order_relaxed)));
+  }
+}
+
+void gpu_kick_mark(const GsPrim& p) {
+  const GsDrawCtx& c = p.ctx;
+  if (c.gpu_clut_vram > 0) {
+    std::vector<u32>& v = vram_cluts();
+    const u32 cbp = u32(c.gpu_clut_vram - 1);
+    bool known = false;
+    for (u32 b : v) known = known || b == cbp;
+    if (!known) v.push_back(cbp);
+  }
+
+  const int n = p.kind == GS_KIND_TRIANGLE ? 3 : p.kind == GS_KIND_POINT ? 1 : 2;
+  f32 minx = p.v[0].x, maxx = minx, miny = p.v[0].y, maxy = miny;
+  for (int k = 1; k < n; ++k) {
+    minx = p.v[k].x < minx ? p.v[k].x : minx;
+    maxx = p.v[k].x > maxx ? p.v[k].x : maxx;
+    miny = p.v[k].y < miny ? p.v[k].y : miny;
+    maxy = p.v[k].y > maxy ? p.v[k].y : maxy;
+  }
+  const bool area = p.kind == GS_KIND_TRIANGLE || p.kind == GS_KIND_SPRITE;
+  s32 x0 = floor_s32(minx), y0 = floor_s32(miny);
+  s32 x1 = area ? -floor_s32(-maxx) - 1 : floor_s32(maxx);
+  s32 y1 = area ? -floor_s32(-maxy) - 1 : floor_s32(maxy);
+  if (x0 < c.scax0) x0 = c.scax0;
+  if (y0 < c.scay0) y0 = c.scay0;
+  if (x1 > c.scax1) x1 = c.scax1;
+  if (y1 > c.scay1) y1 = c.scay1;
+  if (x1 < x0 || y1 < y0) return;
+
+  const bool zwrite = c.zmode > 0 && !c.zmsk;
+  const s64 zbp = zwrite ? s64(c.zbp) : -1;
+  const u64 flush = raster_flush_number();
+  if (cache.valid && cache.flush == flush && cache.fbp == c.fbp && cache.fbw == c.fbw &&
+      cache.fpsm == c.fpsm && cache.zbp == zbp && (zbp < 0 || cache.zpsm == c.zpsm) &&
+      cache.x0 <= x0 && x1 <= cache.x1 && cache.y0 <= y0 && y1 <= cache.y1)
+    return;
+  const s32 bx0 = x0 & ~63, bx1 = (x1 | 63), by0 = y0 & ~31, by1 = (y1 | 31);
+  gpu_pages_mark(c.fbp, c.fbw, c.fpsm, bx0, bx1, by0, by1);
+  if (zwrite) gpu_pages_mark(c.zbp, c.fbw, c.zpsm, bx0, bx1, by0, by1);
+  cache = {true, flush, c.fbp, c.fbw, c.fpsm, zbp, c.zpsm, bx0, bx1, by0, by1};
+}
+
+void gpu_kick_reset() {
+  gpu_clut_slots_reset();
+  if (gpu_pages_any)
+    for (GpuPageMark& m : gpu_page_marks) m.marked = false;  // who marked it stays, for "[clut]"
+  gpu_pages_any = false;
+  vram_cluts().clear();
+  cache.valid = false;
+}
+
+void gpu_clut_load_prepare(u64 tex0) {
+  static const bool log = host::env_set("PS2_CLUTLOG");
+  static const bool no_vram = host::env_set("PS2_NOCLUTVRAM");
+  vram_choice = false;
+  clut_stale = false;
+  if (!gpu_renderer_active()) return;
+  const u32 psm = u32((tex0 >> 20) & 0x3F), cbp = u32((tex0 >> 37) & 0x3FFF);
+  const u32 cpsm = u32((tex0 >> 51) & 0xF), csm = u32((tex0 >> 55) & 1), cld = u32(tex0 >> 61);
+  const u32 n = (psm == PSMT8 || psm == PSMT8H) ? 256 : 16;
+  const u32 cbw = u32(gs.texclut & 0x3F), cou = u32((gs.texclut >> 6) & 0x3F),
+            cov = u32((gs.texclut >> 12) & 0x3FF);
+  const u32 blocks = csm ? (cbw ? cbw : 1) * (((cov + 47) & ~31u) + 32) : n == 256 ? (cpsm < 2 ? 4 : 2) : 1;
+  const u32 first = cbp, end = cbp + blocks;
+
+  if (gpu_pages_marked(first, end)) gs_batch_flush();  // the pending batch draws the CLUT
+
+  // The CPU copy already holds every entry's word (whole words that a transfer wrote).
+  if (cpsm < 2 && gpu_page_is_gpu_newer(first / 32)) {
+    bool all = true;
+    for (u32 i = 0; i < n && all; ++i) {
+      u32 x, y, bw;
+      if (csm) {
+        x = cou * 16 + i, y = cov, bw = cbw;
+      } else if (n == 256) {
+        const u32 s = (i & ~0x18u) | ((i & 8) << 1) | ((i & 16) >> 1);
+        x = s & 15, y = s >> 4, bw = 1;
+      } else {
+        x = i & 7, y = i >> 3, bw = 1;
+      }
+      const VramWordMask m = vram_word_mask(PSMCT32, cbp, bw, x, y);
+      all = (gpu_cpu_written[m.word >> 5] >> (m.word & 31)) & 1;
+    }
+    if (all) return;
+  }
+
+  if (gpu_page_is_gpu_newer(first / 32) && log && clut_lines < 400) {
+    ++clut_lines;
+    const GpuPageMark& m = gpu_page_marks[first / 32];
+    host::diag("[clut] cbp %05x cpsm %x csm %u psm %02x n %d  page %u marked by bp %05x psm %02x "
+               "rect %d,%d..%d,%d\n",
+               cbp, cpsm, csm, psm, int(n), first / 32, u32(m.base), u32(m.psm), m.x0, m.y0, m.x1, m.y1);
+  }
+  if (!csm && cpsm == 0 && n == 256 && gpu_page_is_gpu_newer(first / 32) && !no_vram) {
+    vram_choice = true;
+    vram_cbp = cbp;
+    clut_stale = true;
+    stale_tex0 = tex0;
+    stale_first = first;
+    stale_end = end;
+    return;
+  }
+  if (log && clutrb_lines < 60) {
+    int newer = 0, pages = 0;
+    for (u32 p = first / 32; p < (end + 31) / 32 && p < VRAM_PAGES; ++p, ++pages) newer += gpu_newer[p];
+    if (newer) {
+      ++clutrb_lines;
+      host::diag("[clutrb] cbp %05x hi %05x cpsm %x csm %u psm %02x n %d cld %u newer %d/%d\n", cbp, end,
+                 cpsm, csm, psm, int(n), cld, newer, pages);
+    }
+  }
+  gpu_readback_for(RB_CLUT, first, end);
+}
