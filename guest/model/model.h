@@ -215,9 +215,10 @@ inline void chobj_enable(u32 mixer, u32 object, u8 on) {
 // The owner's look target point and weight (its fields +2112 and +2128); true when the owner
 // has a target (bit 0 of its flag byte +2340).
 bool model_owner_look_target(u32 owner, u32 point_out, u32 weight_out);
-// Calls the listener's event operation with its ten arguments (D and E in the argument area).
+// Calls the listener's event operation with its ten arguments (D and E in the argument area);
+// the vector is a zero vector on the stack unless `vec` names one.
 void model_event_send(GuestContext& c, u32 listener, u32 anim, u32 mask, u32 code, u32 a, u32 b,
-                      u32 word_c, u32 d, u32 e);
+                      u32 word_c, u32 d, u32 e, u32 vec = 0);
 
 // ---- accessors ----
 void model_bonelist_switch(GuestContext& c, u32 inst, u32 on, u32 anim, u32 set);
@@ -341,5 +342,106 @@ void model_obj_ground_sample(GuestContext& c, u32 obj);
 constexpr u32 NAMED_PART_TAG_2 = 0x3825c0, NAMED_PART_TAG_3 = 0x3825c8;  // four-character tags
 u32 model_obj_apply_named_part(GuestContext& c, u32 obj, u32 record);
 u32 model_obj_remove_named_part(GuestContext& c, u32 obj);
+
+// ==== Pose update, aim chains, pose side passes, model bounds, the morph controller, morph
+// weights and morph animation start ====
+
+// Routines of other modules reached by guest address.
+constexpr u32 MODEL_CALL_VU0PROG_SELECT = 0x1d47c0, MODEL_CALL_VU0PROG_RELEASE = 0x1d4870;
+constexpr u32 MODEL_CALL_REC_HANDLE_RESOLVE = 0x244e50, MODEL_CALL_POOLED_REC_ITEM = 0x240230;
+// Labels handed to the VU0 program selection (not read) and the routines of VU0 program 1.
+constexpr u32 POSE_VU0_LABEL = 0x381e30, BOUNDS_VU0_LABEL = 0x381e50;
+constexpr u32 POSE_VU0_BOX = 0x0, POSE_VU0_BEGIN = 0x180, POSE_VU0_BONE = 0x1b0;
+constexpr u32 POSE_VU0_SOCKET = 0x860;
+// Operation of the instance's bound record (+292) told that the pose changed.
+constexpr u32 MINST_BOUND_OP_POSED = 16;
+// Default palette scale and offset (game data) for a model without a mesh.
+constexpr u32 POSE_PALETTE_SCALE = 0x381e10, POSE_PALETTE_OFFSET = 0x381e20;
+
+// Aim chains: kind-1 pooled records' items, their links and chain objects.
+constexpr u32 POOLED_REC_ITEM_COUNT = 116;
+constexpr u32 AIM_ITEM_FIRST = 0, AIM_ITEM_LINKS = 4;
+constexpr u32 AIM_LINK_OBJECT = 0, AIM_LINK_NEXT = 4;
+constexpr u32 AIM_OBJ_POSITION = 0, AIM_OBJ_BONE = 104;  // s32, negative: not a bone
+constexpr u32 AIM_ALIGNED_BITS = 0x3f7ff972;             // 0.9999: directions already aligned
+
+// ---- pose update and side passes ----
+void model_pose_update(GuestContext& c, u32 inst, u32 world, u32 mode);
+void model_pose_eval(GuestContext& c, u32 mixer, u32 inst, u32 world, u32 table);
+void model_aim_chains_solve(GuestContext& c, u32 inst, u32 world);
+void model_socket_matrices_update(GuestContext& c, u32 inst, u32 table, u32 world);
+void model_foot_events_update(GuestContext& c, u32 inst, u32 table, u32 world);
+void model_palettes_build(GuestContext& c, u32 mixer, u32 inst, u32 world, u32 table);
+void mdraw_palettes_from_pose(GuestContext& c, u32 mesh, u32 table, u32 bones);
+
+// ---- model bounds and root position sampling ----
+u32 model_anim_bounds(GuestContext& c, u32 inst, u32 bmin, u32 bmax);
+void model_bounds_transform(GuestContext& c, u32 inst, u32 m, u32 bmin, u32 bmax);
+// anim_root_pos_at takes its reverse flag from the caller's argument area; C++ callers use the body.
+void anim_root_pos_at(GuestContext& c, u32 out, u32 unused, u32 res, u32 anim, u32 set, u32 time,
+                      u32 loop, u32 cursor);
+void anim_root_pos_at_body(GuestContext& c, u32 out, u32 res, u32 anim, u32 set, u32 time,
+                           u32 loop, u32 cursor, u32 reverse);
+
+// ---- MorphController (172 bytes) ----
+constexpr u32 MORPH_CTL_SELECTOR = 0, MORPH_CTL_MESH = 4, MORPH_CTL_RES = 8, MORPH_CTL_RES2 = 12;
+constexpr u32 MORPH_CTL_SCALE = 16, MORPH_CTL_STOPS = 20, MORPH_CTL_TARGET_COUNT = 24;
+constexpr u32 MORPH_CTL_PART_COUNT = 28, MORPH_CTL_SLOT0 = 32, MORPH_CTL_SLOT1 = 36;
+constexpr u32 MORPH_CTL_ACTIVE0 = 40, MORPH_CTL_ACTIVE1 = 41, MORPH_CTL_TARGETS = 44;
+constexpr u32 MORPH_CTL_PARTS = 48, MORPH_CTL_TRACK_A = 52, MORPH_CTL_TRACK_B = 112;
+constexpr u32 MORPH_CTL_BYTES = 172;
+// MorphTrack (60 bytes).
+constexpr u32 MTRACK_TIME = 0, MTRACK_PREV = 4, MTRACK_LENGTH = 8;
+constexpr u32 MTRACK_RATE = 12, MTRACK_ANIM = 16, MTRACK_SET = 20;
+constexpr u32 MTRACK_FADE_WEIGHT = 24, MTRACK_SETUP = 28, MTRACK_LOOP = 29;
+constexpr u32 MTRACK_HELD = 30, MTRACK_CROSSED = 31, MTRACK_FADING = 32;
+constexpr u32 MTRACK_FADE_OUT = 33, MTRACK_FADE_DONE = 34, MTRACK_UNUSED35 = 35;
+constexpr u32 MTRACK_FADE_ELAPSED = 36, MTRACK_FADE_LENGTH = 40;
+constexpr u32 MTRACK_UNUSED44 = 44, MTRACK_CHANNEL_COUNT = 46;  // u16 each
+constexpr u32 MTRACK_RESOURCE = 48, MTRACK_CHANNELS = 52, MTRACK_ENTRY = 56;
+constexpr u32 MTRACK_BYTES = 60;
+// MorphPartState (32 bytes, one per packet record).
+constexpr u32 MORPH_PART_INDEX = 0, MORPH_PART_BUFFER = 2, MORPH_PART_TARGETS = 3;
+constexpr u32 MORPH_PART_GROUPS = 4, MORPH_PART_PAIRS = 6, MORPH_PART_FIRST_TARGET = 8;
+constexpr u32 MORPH_PART_VERTS = 12, MORPH_PART_BUF0 = 16, MORPH_PART_BUF1 = 20;
+constexpr u32 MORPH_PART_CHAIN0 = 24, MORPH_PART_CHAIN1 = 28, MORPH_PART_BYTES = 32;
+// MorphTarget (16 bytes).
+constexpr u32 MORPH_TARGET_ORDINAL = 0, MORPH_TARGET_INDEX = 2, MORPH_TARGET_RECORD = 4;
+constexpr u32 MORPH_TARGET_DATA = 6, MORPH_TARGET_WEIGHT = 8, MORPH_TARGET_SLOT1 = 12;
+constexpr u32 MORPH_TARGET_BYTES = 16;
+// MorphWeightList: a count, then (f32 weight, u32 target data offset) pairs.
+constexpr u32 MWL_COUNT = 0, MWL_PAIRS = 4, MWL_PAIR_BYTES = 8, MWL_MAX_PAIRS = 36;
+constexpr u32 MWL_KEEP = 12, MWL_BYTES = MWL_PAIRS + MWL_PAIR_BYTES * MWL_MAX_PAIRS;
+
+// ---- morph controller ----
+u32 morph_ctrl_init(GuestContext& c, u32 ctl, u32 anim_record, u32 mesh_record);
+void morph_track_reset(GuestContext& c, u32 track);
+void morph_ctrl_part(GuestContext& c, u32 ctl, u32 index, u32 out);
+void morph_collect_weights(GuestContext& c, u32 ctl, u32 index, u32 list);
+u32 morph_weight_partition(GuestContext& c, u32 list, u32 lo, u32 hi, u32 x);
+
+// ---- morph weights ----
+// Game settings: the default weights of slots 0 and 1 (f32).
+constexpr u32 MORPH_DEFAULT_W0 = 0x3992a0, MORPH_DEFAULT_W1 = 0x3992a4;
+void morph_ctrl_update(GuestContext& c, u32 ctl, s32 ms);
+void morph_ctrl_advance_tracks(GuestContext& c, u32 ctl, s32 step);
+void morph_ctrl_update_fades(GuestContext& c, u32 ctl, s32 step);
+void morph_track_advance(GuestContext& c, u32 track, s32 ms);
+void morph_track_fade(GuestContext& c, u32 track, s32 ms);
+void morph_key_bracket(GuestContext& c, u32 n, u32 keys, s32 t, u32 out0, u32 out1);
+void morph_set_target_weight(GuestContext& c, u32 ctl, u32 ordinal, u32 index, u32 slot, f32 value);
+u32 anim_rel_ptr4(GuestContext& c, u32 record);
+
+// ---- morph animation start ----
+void morph_anim_start(GuestContext& c, u32 ctl, s32 x, s32 set, s32 fade, s32 mode, s32 start,
+                      u32 loop, f32 rate);
+void morph_anim_start_now(GuestContext& c, u32 ctl, s32 x, s32 set, u32 loop, s32 start, f32 rate);
+void morph_anim_start_fade(GuestContext& c, u32 ctl, s32 x, s32 set, s32 fade, s32 mode, u32 loop,
+                           s32 start, f32 rate);
+void morph_track_setup(GuestContext& c, u32 track, u32 res, u32 entry, s32 x, s32 set, u32 loop,
+                       f32 rate, f32 scale);
+void morph_track_set_start(GuestContext& c, u32 track, s32 mode, s32 start, u32 other, f32 scale);
+void morph_track_fade_in(GuestContext& c, u32 track, s32 fade);
+void morph_clear_weights(GuestContext& c, u32 ctl, u32 mask);
 
 }  // namespace guest
