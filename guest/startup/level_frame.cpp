@@ -79,7 +79,7 @@ void game_level_wait_streams(GuestContext& c, u32) {
     ps2_invoke<void>(c, DISP_WAIT_VBLANK);
     ps2_invoke<void>(c, WORLD_UPDATE_ALL, fpu_div(1.0f, mem_loadf(G_REFRESH_RATE)));
     const u32 app = mem_load32(G_APP_PTR);
-    ps2_invoke<void>(c, vmethod(app, APP_WAIT_FRAME), app);
+    cxx_vcall(c, app, APP_WAIT_FRAME);
     if (ps2_invoke<u32>(c, WORLD_WAIT_DONE) != 0 && ps2_invoke<u32>(c, SOUND_STREAM_BUSY) == 0)
       return;
     guest_back_edge(c, level_frame_detail::WAIT_HEAD);
@@ -151,7 +151,7 @@ void game_modules_init(GuestContext& c) {
   ps2_invoke<void>(c, MOD_INIT_2209E0);
   ps2_invoke<void>(c, FXB_INIT);
   const u32 app = mem_load32(G_APP_PTR);
-  ps2_invoke<void>(c, vmethod(app, APP_PLAY_START), app, 0u, 0u);
+  cxx_vcall(c, app, APP_PLAY_START, 0u, 0u);
   ps2_invoke<void>(c, MOD_INIT_12CAC0);
   registry_camera_flag_set(c);
   game_listener_update(c);

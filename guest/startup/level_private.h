@@ -162,10 +162,5 @@ enum class Unplaced : u32 {
 };
 void level_call_unplaced(Unplaced which);
 
-// The guest entry of slot `slot` of a game object (table of virtual operations at +24).
-inline u32 object_method(u32 object, u32 slot) {
-  return mem_load32(mem_load32(object + OBJ_VTABLE) + slot);
-}
-
 }  // namespace startup
 }  // namespace guest

@@ -38,8 +38,8 @@ void game_layout_menu(GuestContext& c, u32 p, u32, u32 title_entry, u32 title_ba
   // The pad of the player who owns the menu drives the dialog.
   const u32 menu = p + PP_MENU_WIDGET;
   s32 pad = NO_PAD;
-  if (ps2_invoke<u32>(c, vmethod(menu, MENU_OWNER_KEY), menu) != 0) {
-    const u32 key = ps2_invoke<u32>(c, vmethod(menu, MENU_OWNER_KEY), menu);
+  if (cxx_vcall<u32>(c, menu, MENU_OWNER_KEY) != 0) {
+    const u32 key = cxx_vcall<u32>(c, menu, MENU_OWNER_KEY);
     pad = ps2_invoke<s32>(c, REGISTRY_WORD8_BY_KEY, key);
   }
   const u32 title = ui_string(c, title_bank, title_entry);

@@ -4,6 +4,7 @@
 #pragma once
 #include <initializer_list>
 
+#include "guest/platform/cxx.h"
 #include "guest/startup/startup.h"
 
 namespace guest {
@@ -135,9 +136,6 @@ constexpr u32 PAD_BUTTON_START = 16, PAD_BUTTON_SKIP = 256;
 // Player objects (table of virtual operations at +24).
 constexpr u32 PLAYER_VTABLE = 24, PLAYER_JOIN_PAD = 504;
 constexpr u32 PLAYER_FLAGS_A = 489, PLAYER_FLAGS_B = 494, PLAYER_WORD_2268 = 2268;
-
-// The guest entry of slot `slot` of an object whose table of virtual operations is at +0.
-inline u32 vmethod(u32 object, u32 slot) { return mem_load32(mem_load32(object) + slot); }
 
 // True while a scene of kind 3 with its flag bit runs.
 inline bool scene_running(GuestContext& c) {
