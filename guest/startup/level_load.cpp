@@ -218,7 +218,7 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
     return fail(c, FMT_LEVEL_SCRIPT);
   game_natives_register_all(c);
   script_snapshot_stk(c);
-  if (ps2_invoke<u32>(c, GAME_TRIGGER_DEFS_LOAD) == 0) return fail(c, FMT_LEVEL_TRIGGERS);
+  if (game_trigger_defs_load(c) == 0) return fail(c, FMT_LEVEL_TRIGGERS);
 
   // The level record named after the world, unless an engine variable keeps the default.
   if (mem_load8(G_LEVEL_TABLE_LOADED) != 0) {
