@@ -126,8 +126,7 @@ void StartupTest::load_screen_kernel() {
   put_f32(0x3999d4, 59.94f);  // the display's refresh rate
   put_words(0x373a90, {0x1c1af0, 0x1c1a6c, 0x1c1af0, 0x1c1aac, 0x1c1ae0, 0x1c1aec});  // fade
   plant_packet_contexts();
-  for (u32 a : {st::RSTATE_LOAD_DEFAULTS, st::DRAW2D_FADE_RECT, st::PAD_UPDATE, st::CON_RESET,
-                st::DISP_CLEAR_SURFACE})
+  for (u32 a : {st::DRAW2D_FADE_RECT, st::PAD_UPDATE, st::CON_RESET, st::DISP_CLEAR_SURFACE})
     stub(a);
   stub_with(st::DISP_FRAME_END, [](GuestContext&) { host::clock_advance_ns(st::FRAME_NS); });
   call<void>(0x1b87e0, 0u);  // the task's record as the system start-up leaves it
