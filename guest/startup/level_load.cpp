@@ -105,11 +105,11 @@ u32 pack_buffer(GuestContext& c, u32& size) {
 
 inline void call_app(GuestContext& c, u32 slot) {
   const u32 app = mem_load32(G_APP_PTR);
-  ps2_invoke<void>(c, vmethod(app, slot), app);
+  cxx_vcall(c, app, slot);
 }
 
 inline void call_static_reset(GuestContext& c, u32 object) {
-  ps2_invoke<void>(c, vmethod(object, STATIC_RESET), object);
+  cxx_vcall(c, object, STATIC_RESET);
 }
 
 // The run both the reset and the release of the level's modules make: handles released, the
@@ -234,7 +234,7 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
     return fail(c, FMT_LEVEL_SCRIPT);
   game_natives_register_all(c);
   script_snapshot_stk(c);
-  if (ps2_invoke<u32>(c, GAME_TRIGGER_DEFS_LOAD) == 0) return fail(c, FMT_LEVEL_TRIGGERS);
+  if (game_trigger_defs_load(c) == 0) return fail(c, FMT_LEVEL_TRIGGERS);
 
   // The level record named after the world, unless an engine variable keeps the default.
   if (mem_load8(G_LEVEL_TABLE_LOADED) != 0) {
@@ -269,7 +269,7 @@ GUEST_FUNCTION(game_pack_load, 0x19e6c0)
 
 void game_level_clear(GuestContext& c) {
   const u32 app = mem_load32(G_APP_PTR);
-  ps2_invoke<void>(c, vmethod(app, APP_LEVEL_CLEAR), app, 0u);
+  cxx_vcall(c, app, APP_LEVEL_CLEAR, 0u);
   level_call_unplaced(Unplaced::RECSLOT_TABLE_CLEAR);
   ps2_invoke<void>(c, WORLD_MODULE_INIT, 1024.0f);
   ps2_invoke<void>(c, UI_SCREEN_TABLE_CLEAR);
