@@ -10,7 +10,7 @@ void model_obj_apply_root_motion(GuestContext& c, u32 obj, u32 hold, f32 time) {
   if (!model_obj_complete(obj)) return;
   const u32 owner = mem_load32(obj + MO_OWNER);
   for (u32 i = 0; i < 12; i += 4)
-    mem_store32(obj + MO_WORLD + MO_WORLD_TRANSLATION + i, mem_load32(owner + GOBJ_POSITION + i));
+    mem_store32(obj + MO_WORLD_TRANSLATION + i, mem_load32(owner + GOBJ_POSITION + i));
   model_obj_set_time(c, obj, time);
   const u32 inst = mem_load32(obj + MO_INSTANCE);
   const u64 d_lo = mem_load64(inst + MINST_ROOT_MOTION), d_hi = mem_load64(inst + MINST_ROOT_MOTION + 8);

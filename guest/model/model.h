@@ -312,7 +312,8 @@ void anim_dual_fade_step(GuestContext& c, u32 layer, s32 step);
 // and draw, animation control and events, name key, queries and accessors, object parts ====
 
 // ModelObject (2384 bytes): the model-carrying component of a game object.
-constexpr u32 MO_VTABLE = 0, MO_RESERVED_04 = 4, MO_WORLD = 16, MO_WORLD_TRANSLATION = 64;
+constexpr u32 MO_VTABLE = 0, MO_RESERVED_04 = 4, MO_WORLD = 16;
+constexpr u32 MO_WORLD_TRANSLATION = 64;  // row 3 of the world matrix (object offset)
 constexpr u32 MO_ROOT_MOTION = 80, MO_OWNER = 96, MO_ANIM_STOPPED = 100, MO_EVENT_IFACE = 112;
 constexpr u32 MO_DRAW_ARG = 116, MO_DECAL_MESH_HOLDER = 120, MO_INIT_WORD_124 = 124;
 constexpr u32 MO_INIT_WORD_128 = 128, MO_RANDOM_PHASE = 132, MO_WORD_136 = 136, MO_WORD_140 = 140;

@@ -10,6 +10,8 @@
 namespace model_test {
 
 using namespace guest;
+using test::Mat4;
+using test::Vec4;
 
 struct Recorded {
   u32 address;
