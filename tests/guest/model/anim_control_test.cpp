@@ -132,7 +132,7 @@ TEST_F(AnimControl, DirectPlaySignalsTheOwner) {
   EXPECT_EQ(get_u32(INST + MINST_ANIM_MASK), 0xffu);
   EXPECT_EQ(started_rate(), 0.75f);
   ASSERT_EQ(calls_to(MORPH_START).size(), 1u);
-  const std::vector<u32>& a = calls_to(MORPH_START)[0].ints;
+  const std::vector<u32> a = calls_to(MORPH_START)[0].ints;
   EXPECT_EQ(std::vector<u32>(a.begin(), a.begin() + 7), (std::vector<u32>{SECOND, 1, 1, 0, 2, 40, 1}));
   EXPECT_EQ(calls_to(MORPH_START)[0].floats[0], 0.75f);
   ASSERT_EQ(signalled.size(), 1u);
