@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer (in build-fuzz/) and runs one for N minutes:
 #   scripts/fuzz.sh TARGET [MINUTES] [more libFuzzer flags...]
-# TARGET is elf, dma, vif, gs, sif, keytable, keydir, tables, pack, nav, anim, mesh or surface
-# (tests/fuzz/fuzz_TARGET.cpp);
+# TARGET is elf, dma, vif, gs, sif, keytable, keydir, tables, pack, nav, anim, mesh, surface,
+# script, lexer or routines (tests/fuzz/fuzz_TARGET.cpp);
 # MINUTES defaults to 10. The run starts from the seed corpus and the reproducers in tests/fuzz,
 # keeps the inputs it finds in build-fuzz/corpus/TARGET and leaves crashes, timeouts and leaks
 # in build-fuzz/artifacts/TARGET.
@@ -10,7 +10,7 @@
 # them: replay a left input to see its report, build-fuzz/tests/fuzz/fuzz_TARGET FILE.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target=${1:?usage: scripts/fuzz.sh elf|dma|vif|gs|sif|keytable|keydir|tables|pack|nav|anim|mesh|surface [minutes] [flags...]}
+target=${1:?usage: scripts/fuzz.sh elf|dma|vif|gs|sif|keytable|keydir|tables|pack|nav|anim|mesh|surface|script|lexer|routines [minutes] [flags...]}
 minutes=${2:-10}
 shift $(($# >= 2 ? 2 : 1))
 bash scripts/install-deps.sh fuzz
@@ -23,7 +23,9 @@ here=$PWD
 # Inputs up to 16 KiB (the seeds are small, and libFuzzer would keep to their size); the ELF
 # target's reproducers are larger and set its own.
 [ "$target" = elf ] || set -- -max_len=16384 "$@"
+# A target without findings yet has no reproducers.
+repro=()
+[ -d "tests/fuzz/repro/$target" ] && repro=("$here/tests/fuzz/repro/$target")
 exec "$here/build-fuzz/tests/fuzz/fuzz_$target" -max_total_time=$((minutes * 60)) -timeout=25 \
      -close_fd_mask=2 -print_final_stats=1 -artifact_prefix="$here/build-fuzz/artifacts/$target/" \
-     "$@" "$here/build-fuzz/corpus/$target" "$here/tests/fuzz/corpus/$target" \
-     "$here/tests/fuzz/repro/$target"
+     "$@" "$here/build-fuzz/corpus/$target" "$here/tests/fuzz/corpus/$target" "${repro[@]}"

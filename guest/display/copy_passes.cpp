@@ -10,19 +10,6 @@ namespace guest {
 
 namespace draw2d_support {
 
-void d2s_pass_begin(GuestContext& c) {
-  rstate_push(c);
-  texstate_push(c);
-  rstate_load_defaults(c);
-}
-
-void d2s_pass_end(GuestContext& c) {
-  rstate_pop(c);
-  rstate_emit(c);
-  texstate_pop(c);
-  texstate_emit(c);
-}
-
 // Sprites from 0, texture on, no fog, blending, alpha tests or depth writes; dithering only
 // into a 16-bit destination.
 void d2s_copy_pass_settings(GuestContext& c, s32 width, s32 height, u32 dst) {
@@ -65,11 +52,11 @@ void draw2d_copy_strips(GuestContext& c, u32 src, u32 dst, u32 frame_mask, s32 w
   const u32 dst_psm = raw == 0 ? d2s_psm_of(dst) : surface_format_psm(0);
   const u32 src_psm = raw == 0 ? d2s_psm_of(src) : surface_format_psm(0);
 
-  d2s_pass_begin(c);
+  pass_frame_begin(c);
   d2s_copy_pass_settings(c, s32(mem_load16(dst + SURFACE_WIDTH)),
                          s32(mem_load16(dst + SURFACE_HEIGHT)), dst);
   direct_pkt_open(c);
-  direct_pkt_ad(GSR_FRAME_1, d2s_frame(dst, dst_psm, frame_mask));
+  direct_pkt_ad(GSR_FRAME_1, pass_frame_value(dst, dst_psm, frame_mask));
   direct_pkt_ad(GSR_TEXFLUSH, 1);
   direct_pkt_ad(GSR_TEX0_1, d2s_tex0(src, src_psm));
   direct_pkt_ad(GSR_TEX1_1, filter != 0 ? D2S_TEX1_FILTERED : 0);
@@ -85,7 +72,7 @@ void draw2d_copy_strips(GuestContext& c, u32 src, u32 dst, u32 frame_mask, s32 w
     x0 = x1;
   }
   direct_pkt_close(c);
-  d2s_pass_end(c);
+  pass_frame_end(c);
 }
 GUEST_FUNCTION(draw2d_copy_strips, 0x1d12f0)
 
@@ -94,10 +81,10 @@ GUEST_FUNCTION(draw2d_copy_strips, 0x1d12f0)
 void draw2d_copy_rect_strips(GuestContext& c, u32 src, u32 dst, s32 x, s32 y, s32 width,
                              s32 height) {
   using namespace draw2d_support;
-  d2s_pass_begin(c);
+  pass_frame_begin(c);
   d2s_copy_pass_settings(c, 0, 0, dst);
   direct_pkt_open(c);
-  direct_pkt_ad(GSR_FRAME_1, d2s_frame(dst, d2s_psm_of(dst), 0));
+  direct_pkt_ad(GSR_FRAME_1, pass_frame_value(dst, d2s_psm_of(dst), 0));
   direct_pkt_ad(GSR_TEXFLUSH, 1);
   direct_pkt_ad(GSR_TEX0_1, d2s_tex0(src, d2s_psm_of(src)));
   direct_pkt_ad(GSR_TEX1_1, 0);
@@ -110,7 +97,7 @@ void draw2d_copy_rect_strips(GuestContext& c, u32 src, u32 dst, s32 x, s32 y, s3
     direct_pkt_ad(D2S_XYZ2, d2s_xyz(u32((64 * j + 64) * 16), u32(height * 16), 0xffffffff));
   }
   direct_pkt_close(c);
-  d2s_pass_end(c);
+  pass_frame_end(c);
 }
 GUEST_FUNCTION(draw2d_copy_rect_strips, 0x1d1990)
 

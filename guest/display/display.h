@@ -157,5 +157,56 @@ void draw2d_copy_strips(GuestContext& c, u32 src, u32 dst, u32 frame_mask, s32 w
 void draw2d_copy_rect_strips(GuestContext& c, u32 src, u32 dst, s32 x, s32 y, s32 width,
                              s32 height);
 void draw2d_stretch_copy(GuestContext& c, u32 dst, u32 src, u32 filter);
+// ---- full-area pass frame and the three-plane texture passes ----
+
+// The plane Surfaces of a three-plane image: A gives the colour, B the colour blended in by the
+// mask, C the mask.
+constexpr u32 SURFACE_PLANE_A = SURFACE_PLANES, SURFACE_PLANE_B = SURFACE_PLANES + 4,
+              SURFACE_PLANE_C = SURFACE_PLANES + 8;
+
+// The frame of every full-area pass: both states pushed and the defaults loaded; at the end both
+// popped and emitted again (render state first), so the GS is left in the caller's state.
+void pass_frame_begin(GuestContext& c);
+void pass_frame_end(GuestContext& c);
+// Smallest k with 2^k >= n (0 for 0 and 1): TW and TH of a size.
+u32 pass_log2_ceil(u32 n);
+// FRAME_1 of a Surface bound inline: FBP, FBW (width / 64), PSM, FBMSK.
+u64 pass_frame_value(u32 s, u32 psm, u32 frame_mask);
+// TEX0_1 of a Surface bound inline: TBP0, TBW, PSM, TW, TH of `height`, TCC 1, DECAL, no
+// palette.
+u64 pass_tex0_value(u32 s, u32 psm, u32 height);
+constexpr u64 PASS_TEX1_BILINEAR = 0x60;  // MMAG and MMIN linear
+constexpr u32 PASS_FAR_Z = 0xffffffff;
+
+// Three-plane texture passes.
+void draw2d_scaled_copy_columns(GuestContext& c, u32 dst, u32 src, u32 frame_mask, u32 filter);
+void draw2d_split_palette_copy(GuestContext& c, u32 dst, u32 src, u32 frame_mask, u32 filter);
+void draw2d_blend_by_dest_alpha(GuestContext& c, u32 dst, u32 src, u32 frame_mask);
+
+// ---- texel samplers, fill, invert, palette remap, byte move and alpha mask passes ----
+
+// Position tables of the executable for indexed images in the 32-bit stored layout.
+constexpr u32 SURFACE_IDX8_POSITIONS = 0x373f60;  // s16[8192]
+constexpr u32 SURFACE_IDX4_POSITIONS = 0x377f60;  // u16[128 * 128]
+
+// Colour at normalised (u, v), red in the lowest byte; the caller picks by format.
+u32 surface_sample_idx8(GuestContext& c, u32 s, f32 u, f32 v);
+u32 surface_sample_idx4(GuestContext& c, u32 s, f32 u, f32 v);
+u32 surface_sample_rgb24(GuestContext& c, u32 s, f32 u, f32 v);
+u32 surface_sample_rgba32(GuestContext& c, u32 s, f32 u, f32 v);
+void surface_remap_idx8(GuestContext& c, u32 s, u32 px, u32 py);
+
+// Full-area passes (between frame begin and frame end).
+void draw2d_fill_strips(GuestContext& c, u32 s, u32 frame_mask, u32 red, u32 green, u32 blue,
+                        u32 alpha);
+void draw2d_invert_strips(GuestContext& c, u32 s);
+// The palette Surface of the remap pass and the executable's 256 colours it is built from.
+constexpr u32 PALETTE_REMAP_SURFACE = 0x3d3f00, PALETTE_REMAP_COLOURS = 0x35cc70;
+void draw2d_palette_remap_pass(GuestContext& c, u32 target, u32 source, u32 frame_mask);
+void draw2d_sprite_grid_pass(GuestContext& c, u32 dest, u32 source, u32 flag);
+void draw2d_alpha_from_texture(GuestContext& c, u32 source, u32 mask, u32 alpha);
+void draw2d_modulate_by_alpha(GuestContext& c, u32 target, u32 mask);
+void draw2d_scale_where_alpha(GuestContext& c, u32 target, u32 texture, u32 factor,
+                              u32 frame_mask);
 
 }  // namespace guest

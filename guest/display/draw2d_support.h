@@ -48,29 +48,12 @@ inline u32 d2s_texture_colour(u32 word) {
   return r | g << 8 | b << 16 | a << 24;
 }
 
-// Full-area passes: a Surface bound inline as frame buffer or texture.
-inline u32 d2s_log2_ceil(u32 n) {
-  u32 k = 0;
-  while ((1u << k) < n && k < 31) ++k;
-  return k;
-}
-inline u64 d2s_frame(u32 s, u32 psm, u32 mask) {
-  return u64(mem_load32(s + SURFACE_LEVEL_GS_ADDR) >> 13 & 0x1ff) |
-         u64((mem_load16(s + SURFACE_WIDTH) >> 6) & 0x3f) << 16 | u64(psm & 0x3f) << 24 |
-         u64(mask) << 32;
-}
-// TEX0_1 with TCC 1 and TFX 1 (DECAL), no palette.
+// Full-area passes (the frame and the inline Surface values are `pass_frame_*` in display.h).
+// TEX0_1 of a Surface bound inline at its own height.
 inline u64 d2s_tex0(u32 s, u32 psm) {
-  const u32 w = mem_load16(s + SURFACE_WIDTH), h = mem_load16(s + SURFACE_HEIGHT);
-  return u64(mem_load32(s + SURFACE_LEVEL_GS_ADDR) >> 8 & 0x3fff) | u64((w >> 6) & 0x3f) << 14 |
-         u64(psm & 0x3f) << 20 | u64(d2s_log2_ceil(w)) << 26 | u64(d2s_log2_ceil(h)) << 30 |
-         1ull << 34 | 1ull << 35;
+  return pass_tex0_value(s, psm, mem_load16(s + SURFACE_HEIGHT));
 }
 inline u32 d2s_psm_of(u32 s) { return surface_format_psm(s32(mem_load32(s + SURFACE_FORMAT))); }
-// Push both states and load the defaults; the settings follow.
-void d2s_pass_begin(GuestContext& c);
-// Pop and re-emit both states, render state first.
-void d2s_pass_end(GuestContext& c);
 // Strips of a copy pass, bounded by the room of its packet.
 s32 d2s_strips_in_room(s32 strips);
 // The settings every copy pass makes, then the emission.

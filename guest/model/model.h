@@ -307,6 +307,40 @@ void anim_dual_drive_query(GuestContext& c, u32 out, u32 layer, u32 bone, u32 ba
 void anim_dual_time_step(GuestContext& c, u32 layer, s32 step);
 void anim_dual_fade_step(GuestContext& c, u32 layer, s32 step);
 
+// ==== Model object: segment test against bone hit volumes, decal composition, palette alpha
+// ==== cycling, detail level and frame update, ground colour sampling, named part data
+
+// HitPlaneSet (bound_from_corners, guest/script/script.h) and the 172-byte hit volume records
+// of an animation resource: id, eight corners and six face normals in the bone's frame.
+constexpr u32 HITVOL_CORNERS = 4, HITVOL_NORMALS = 100, HITVOL_BYTES = 172;
+
+// ---- segment test against bone hit volumes ----
+s32 model_obj_segment_hit(GuestContext& c, u32 obj, u32 start, u32 offset, u32 out_face,
+                          u32 best_t, u32 radius);
+// Clips a segment against the six planes of a HitPlaneSet; 1 with the hit parameter at out_t.
+// (Reached only from model_obj_segment_hit: no guest entry of its own is known.)
+u32 hit_volume_segment_test(GuestContext& c, u32 start, u32 offset, u32 planes, u32 out_face,
+                            u32 out_t, f32 radius);
+
+// ---- decal composition (called by a model draw method; no guest entry of its own is known) ----
+void model_obj_draw_decals(GuestContext& c, u32 obj, u32 target);
+
+// ---- palette alpha cycling ----
+void model_obj_palette_copy(GuestContext& c, u32 obj, f32 duration, f32 rate, f32 elapsed);
+void model_obj_palette_cycle(GuestContext& c, u32 obj, f32 step);
+
+// ---- detail level selection and frame update ----
+constexpr u32 MODEL_LOD_THRESHOLDS = 0x35e040;  // {f32 up, f32 down} per detail level
+void model_obj_update_detail(GuestContext& c, u32 obj);
+void model_obj_reapply(GuestContext& c, u32 obj, f32 step);
+
+// ---- ground colour sampling ----
+void model_obj_ground_sample(GuestContext& c, u32 obj);
+
+// ---- named part data ----
+constexpr u32 NAMED_PART_TAG_2 = 0x3825c0, NAMED_PART_TAG_3 = 0x3825c8;  // four-character tags
+u32 model_obj_apply_named_part(GuestContext& c, u32 obj, u32 record);
+u32 model_obj_remove_named_part(GuestContext& c, u32 obj);
 
 // ==== Model object: layout and construction, mesh binding and texture records, frame step, pose
 // and draw, animation control and events, name key, queries and accessors, object parts ====

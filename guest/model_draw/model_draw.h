@@ -346,4 +346,118 @@ void mdraw_set_section_variant(GuestContext& c, u32 object, u32 on);
 void mdraw_set_lod_distance(GuestContext& c, u32 object, f32 distance);
 void mdraw_set_lod_enable(GuestContext& c, u32 object, u8 on);
 
+// ==== Model draw: camera record table, draw callbacks, trail and palette-wave draws, shadow
+// volume draw and streams, draw passes ====
+
+// ---- deduplicating camera table (16 slots of 2048 bytes, header behind the pool) ----
+constexpr u32 DEDUP_POOL = 0x4f5ac0, DEDUP_SLOT_BYTES = 2048, DEDUP_POOL_SLOTS = 16;
+constexpr u32 DEDUP_BUCKETS = 0x4fdac0, DEDUP_SECOND = 0x4fdac4, DEDUP_HEADS = 0x4fdac8;
+constexpr u32 DEDUP_POOL_USED = 0x4fdacc;
+constexpr u32 DEDUP_CAMERA_BYTES = 1984, DEDUP_SLOT_NEXT = 1984, DEDUP_SLOT_PENDING = 1988;
+constexpr u32 DEDUP_SLOT_RESULT = 1989, DEDUP_SLOT_VIEWPORT_FLAG = 1894;
+constexpr u32 DEDUP_SLOT_DTOR = 0x21bd50;
+constexpr u32 DEDUP_CALL_WORLD_ITEM_COUNT = 0x224280;  // world_item_count
+constexpr u32 DEDUP_CALL_CAMERA_INIT = 0x24dea0;       // camera_init
+constexpr u32 DEDUP_CALL_CAMERA_COPY = 0x24e0f0;       // camera_copy
+
+void dedup_init(GuestContext& c);
+void dedup_reset(GuestContext& c);
+u32 dedup_find_or_insert(GuestContext& c, u32 record, u32 bucket);
+u32 dedup_get_entry(GuestContext& c, u32 bucket);
+u32 dedup_used_mask(GuestContext& c);
+void dedup_mark_all(GuestContext& c);
+u32 dedup_pool_count(GuestContext& c);
+u32 dedup_pool_destroy(GuestContext& c, u32 pool, s16 flags);
+u32 dedup_slot_dtor(GuestContext& c, u32 slot, s16 flags);
+u32 dedup_slot_ctor(GuestContext& c, u32 slot);
+
+// ---- draw callbacks and passes ----
+constexpr u32 CAM_OBJECT_TO_CAMERA = 1568, CAM_VIEWPORT = 1888;
+constexpr u32 MDISPLAY_THRESHOLD = 52, MDISPLAY_FADE_A = 56, MDISPLAY_FADE_B = 60;
+constexpr u32 MDISPLAY_AREF = 64, MDISPLAY_SHADOW_ON = 69, MDISPLAY_TRAIL = 71;
+constexpr u32 MDISPLAY_ALT = 72;
+// Owner (ModelObject) fields read by the draws.
+constexpr u32 MODEL_OBJ_LIGHT_MASK = 116, MODEL_OBJ_RT_RECORD = 120, MODEL_OBJ_LAYER_A = 124;
+constexpr u32 MODEL_OBJ_LAYER_B = 128, MODEL_OBJ_DISSOLVE_IMAGE = 160;
+constexpr u32 MODEL_OBJ_DISSOLVE = 1184, MODEL_OBJ_DISSOLVE_LEN = 1188;
+constexpr u32 MODEL_OBJ_SHADOW_W = 2376;
+// Surface fields the dissolve swaps.
+constexpr u32 MDRAW_SURF_FORMAT = 12, MDRAW_SURF_DATA = 96;
+// Statics and constant vectors (game data).
+constexpr u32 MDRAW_FRAME_STEP = 0x39992c;
+constexpr u32 MDRAW_ZERO_VECTOR = 0x381d80, MDRAW_ONE_VECTOR = 0x381da0;
+constexpr u32 MDRAW_HIGHLIGHT_COLOR = 0x381da0;
+// Texture use and 2D fill (reached by address).
+constexpr u32 MDRAW_CALL_TEX_ACQUIRE = 0x1ca350, MDRAW_CALL_TEX_BIND = 0x1cabf0;
+constexpr u32 MDRAW_CALL_TEX_RELEASE_A = 0x1cad40, MDRAW_CALL_TEX_RELEASE_B = 0x1cae40;
+
+// Not guest entries: helpers the callbacks and passes share.
+u32 mdraw_display_component(GuestContext& c, u32 object);  // key 2 of the owner's scene object
+u32 mdraw_f2i8(f32 x);  // truncated, saturated, low 8 bits
+u32 mdraw_f2u(f32 x);   // float to unsigned, the compiler's way
+void mdraw_tint(GuestContext& c, u32 object, u32 out);  // object colour x component tint
+u32 mdraw_model_view(GuestContext& c, u32 out, u32 m, u32 camera);  // m x camera +1568
+// The callbacks' common start: the scene's world matrix into m, the view test into clip, the
+// parameter reset and, with aref, the display component's alpha reference. False: not visible.
+bool mdraw_callback_begin(GuestContext& c, u32 call, u32 m, u32 clip, bool aref);
+f32 mdraw_fade(GuestContext& c, u32 object);  // the component's two opacity factors multiplied
+u8 mdraw_fade_alpha(f32 fade);                // 128 when opaque, else fade x 128 (low byte)
+
+void mdraw_pass_basic(GuestContext& c, u32 d, u32 camera, u32 m, u32 s, u32 mask, u32 sel);
+void mdraw_pass_dissolve_trail(GuestContext& c, u32 d, u32 camera, u32 m, u32 s, u32 mask,
+                               u32 sel);
+void mdraw_pass_threshold(GuestContext& c, u32 d, u32 camera, u32 m, u32 s, u32 mask);
+void mdraw_pass_translucent(GuestContext& c, u32 d, u32 camera, u32 m, u32 s, u32 t, u32 mask,
+                            u32 sel);
+void mdraw_pass_additive(GuestContext& c, u32 d, u32 camera, u32 m, u32 s, u32 t, u32 mask,
+                         u32 sel);
+void mdraw_pass_ghost(GuestContext& c, u32 d, u32 camera, u32 m, u32 s, u32 t, u32 mask, u32 sel);
+
+// Draw callbacks (reached through a ModelDrawItem's callback word); all return 1.
+u32 mdraw_draw_by_component(GuestContext& c, u32 call);
+u32 mdraw_draw_trail(GuestContext& c, u32 call);
+u32 mdraw_draw_view_space(GuestContext& c, u32 call);
+u32 mdraw_draw_palette_wave(GuestContext& c, u32 call);
+u32 mdraw_draw_streamed(GuestContext& c, u32 call);
+u32 mdraw_draw_lit(GuestContext& c, u32 call);
+
+// ---- palette-wave draw: statics (several are game data) ----
+constexpr u32 PW_REQUESTED = 0x39928c, PW_IN_FORCE = 0x399290, PW_PULSE_SWITCH = 0x399254;
+constexpr u32 PW_SPEED1 = 0x399258, PW_PHASE1 = 0x399d00, PW_SPEED2 = 0x39925c;
+constexpr u32 PW_PHASE2 = 0x399260, PW_ALPHA_BASE = 0x399268, PW_ALPHA_SWING = 0x39926c;
+constexpr u32 PW_AMBIENT_BASE = 0x399274, PW_AMBIENT_SWING = 0x399278, PW_AREF = 0x399264;
+constexpr u32 PW_AMBIENT = 0x399270, PW_SPEED = 0x39927c, PW_AMPLITUDE = 0x399280;
+constexpr u32 PW_THRESHOLD = 0x399284, PW_COUNTED_THRESHOLD = 0x399288, PW_TFX = 0x399d04;
+constexpr u32 PW_RAMP_STEP = 0x399d08, PW_KIND = 0x399d0c, PW_BLEND = 0x399d10;
+constexpr u32 PW_GUARD_MAX = 0x399d18, PW_GUARD_MIN = 0x399d1c;
+constexpr u32 PW_MAX_VECTOR = 0x381dd0, PW_MIN_VECTOR = 0x381de0, PW_BASE_PALETTE = 0x4f3fc0;
+// Not guest entries: the wave's sine and the palette rewrite of one call.
+f32 mdraw_wave_sin(f32 x);
+void mdraw_palette_wave_step(GuestContext& c, u32 tex);
+s32 mdraw_palette_preset(GuestContext& c);  // applies a newly requested preset; the request
+void mdraw_palette_pulse(GuestContext& c, s32 requested);  // pulse, then the preset's override
+
+// ---- shadow volume draw ----
+constexpr u32 CAMERA_BYTES = 1984;
+// ShadowVolumeWork (12 bytes): face-byte area, vertex-record area, matrix count (at least 12).
+constexpr u32 SVOL_FACES = 0, SVOL_RECORDS = 4, SVOL_MATRICES = 8;
+constexpr u32 SVOL_RECORD_AREA = 0x70001700, SVOL_FACE_AREA = 0x70003b80;
+constexpr u32 SVOL_MAX_RECORDS = 584, SVOL_MAX_FACES = 1152, SVOL_MAX_EDGES = 584;
+// The largest matrix count the side-quad layout takes (the matrix upload stops there too).
+constexpr u32 SVOL_MAX_MATRICES = 128;
+constexpr u32 SVOL_DRAW_SURFACE_W = 0x3ce288, SVOL_DRAW_SURFACE_H = 0x3ce28a;
+constexpr u32 SVOL_ENTRY_VERTS_A = 0x250, SVOL_ENTRY_VERTS_B = 0x310;
+constexpr u32 SVOL_ENTRY_FACES_A = 0x0, SVOL_ENTRY_FACES_B = 0x128;
+constexpr u32 SVOL_CALL_HALF_VIEW_FLAG = 0x1f0ef0;       // dtype_offscreen_mode_get
+constexpr u32 SVOL_CALL_CAMERA_INIT_COPY = 0x24dfb0;     // camera_init_copy
+constexpr u32 SVOL_CALL_CAMERA_SET_VIEWPORT = 0x24e280;  // camera_set_viewport
+constexpr u32 SVOL_CALL_CAMERA_REBUILD = 0x24e820;       // camera_apply_viewport
+
+void mdraw_svol_draw(GuestContext& c, u32 mesh, u32 s, u32 n);
+u32 mdraw_svol_work_init(GuestContext& c, u32 w, u32 mesh, u32 s, u32 n);
+void mdraw_svol_section_send(GuestContext& c, u32 w, u32 a, u32 q);
+void mdraw_svol_vertices(GuestContext& c, u32 w, u32 a, u32 n);
+void mdraw_svol_faces(GuestContext& c, u32 w, u32 a, u32 n);
+void mdraw_svol_sides(GuestContext& c, u32 w, u32 a, u32 n);
+
 }  // namespace guest

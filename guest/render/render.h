@@ -323,4 +323,116 @@ constexpr u32 VIFCODE_FLUSHA = 0x13000000;
 constexpr u32 vifcode_direct(u32 qwc) { return 0x50000000u | qwc; }
 constexpr u32 vifcode_mskpath3(bool masked) { return 0x06000000u | (masked ? 0x8000u : 0u); }
 
+// ---- texture use: acquire, bind, release; image and palette transfers; register values; mip
+// levels; three-plane textures; frame hooks ----
+
+// Texture transfer words beside those above: the pending uploads count is TEX_PENDING_UPLOADS,
+// the use counters TEX_TRANSIENT_USES / TEX_PERSISTENT_USES, the half TEX_HALF_INDEX, the open
+// PATH3 window tag TEX_PENDING_TAG and its phase TEX_SYNC_PHASE (1 window queued, 2 closed by a
+// persistent upload).
+constexpr u32 TEX_SYNC_WINDOW = 1, TEX_SYNC_CLOSED = 2;
+// Pools of render_tex_acquire; parts bits; level modes.
+constexpr u32 TEX_POOL_TRANSIENT = 0, TEX_POOL_PERSISTENT = 1;
+constexpr u32 TEX_PART_IMAGE = 1, TEX_PART_PALETTE = 2;
+constexpr u32 TEX_LEVELS_ALL = 0, TEX_LEVELS_GENERATE = 1;
+// The game's palette-upload kind per format 3..10, one word each: VIF road and GIF road.
+constexpr u32 TEX_PALETTE_KINDS_VIF = 0x373db0, TEX_PALETTE_KINDS_GIF = 0x373dd0;
+constexpr s32 TEX_PALETTE_KIND_FIRST_FORMAT = 3, TEX_PALETTE_KIND_FORMATS = 8;
+// A format whose image already lives in GS memory: nothing to upload.
+constexpr s32 SURFACE_FMT_IN_GS = 11;
+// The format and PSM an 8-bit palette index in the high byte of a 32-bit texel is read as.
+constexpr u32 PSM_T8H = 0x1b;
+
+// Texture use protocol.
+void render_tex_acquire(GuestContext& c, u32 s, u32 pool, u32 parts, u32 level_mode, u32 image);
+void render_tex_upload_image(GuestContext& c, u32 s, u32 pool, u32 parts, u32 level_mode,
+                             u32 image);
+void render_tex_bind(GuestContext& c, u32 s, u32 holder, u32 mode);
+void render_tex_bind_image(GuestContext& c, u32 s, u32 holder, u32 mode);
+void render_tex_release_a(GuestContext& c, u32 s);
+void render_tex_release_image_a(GuestContext& c, u32 s);
+void render_tex_release_b(GuestContext& c, u32 s);
+void render_tex_release_image_b(GuestContext& c, u32 s);
+
+// Image and palette transfers into a packet context.
+void render_tex_xfer_palette(GuestContext& c, u32 ctx, u32 src, u32 dst, u32 inline_copy,
+                             u32 last, u32 count);
+void render_tex_xfer_levels(GuestContext& c, u32 ctx, u32 s, u32 levels, u32 image);
+// Fields of the transfer templates the builders patch.
+constexpr u32 TEX_XFER_HEADER_TAG = TEX_XFER_HEADER + 16;
+constexpr u32 TEX_XFER_BITBLTBUF = TEX_XFER_HEADER + 48, TEX_XFER_TRXREG = TEX_XFER_HEADER + 64;
+constexpr u32 TEX_FLUSH_AD = TEX_FLUSH_BLOCK + 32;  // A+D TEXFLUSH
+constexpr u32 TEX_XFER_CHUNK_QWC = 32766;           // IMAGE qwords per GIF tag at most
+
+// Texture register values for a Surface.
+void texstate_bind_surface(GuestContext& c, u32 s, u32 psm, u32 palette, u32 has_palette);
+void texstate_surface_regs(GuestContext& c, u32 s, u32 tex0_out, u32 tex1_out);
+u64 texstate_get_reg(GuestContext& c, s32 index);
+// Bit length of n: the TW/TH of a size is that of size - 1.
+inline u32 tex_bit_length(u32 n) {
+  u32 k = 0;
+  while (k < 32 && (n >> k) != 0) ++k;
+  return k;
+}
+
+// Mip levels drawn on the GS from level 0.
+void render_tex_gen_mips(GuestContext& c, u32 s);
+
+// Three-plane Surfaces (formats 12-15); their persistent release is the empty function.
+void render_tex_acquire_planar(GuestContext& c, u32 s);
+void render_tex_bind_planar(GuestContext& c, u32 s);
+void render_tex_release_planar(GuestContext& c, u32 s);
+
+// Frame hooks of the texture transfers and the persistent pool's end.
+void render_tex_frame_begin(GuestContext& c);
+void render_tex_frame_end(GuestContext& c);
+u32 gsmem_persistent_top(GuestContext& c);
+
+// GS registers of vertices and of the colour.
+constexpr u32 GSR_RGBAQ = 0x01, GSR_UV = 0x03, GSR_XYZ2 = 0x05, GSR_XYZ3 = 0x0d;
+// ---- GS image download, VU1 vertex batches, VU1 and VU0 microprogram management ----
+
+// A rectangle of GS memory read back into main memory (outside the frame packets).
+void render_download_image(GuestContext& c, u32 dest, u32 sbp, u32 psm, u32 x, u32 y, u32 width,
+                           u32 height, u32 buffer_width);
+
+// VU1 vertex batches for VU1 program 15: module statics and the output GIF tag template.
+constexpr u32 VU1BATCH_PARAM = 0x399a20;       // f32, word 3 of every batch header
+constexpr u32 VU1BATCH_READY = 0x399a24;       // u8
+constexpr u32 VU1BATCH_IN_QWORDS = 0x399a28;   // s32 qwords per input record
+constexpr u32 VU1BATCH_OUT_QWORDS = 0x399a2c;  // s32 GIF writes per output vertex
+constexpr u32 VU1BATCH_FORMAT = 0x399a30;      // s32 vertex format
+constexpr u32 VU1BATCH_GIFTAG = 0x3ce380;      // 16 bytes
+void vu1batch_clear_tag(GuestContext& c);
+void vu1batch_begin(GuestContext& c);
+void vu1batch_set_matrix(GuestContext& c, u32 m, f32 p);
+void vu1batch_set_vectors(GuestContext& c, u32 v);
+void vu1batch_set_format(GuestContext& c, s32 format);
+void vu1batch_send(GuestContext& c, u32 records, u32 n);
+void vu1batch_draw(GuestContext& c, u32 unused, s32 format, u32 records, s32 count);
+u32 vu1batch_build(GuestContext& c, u32 unused, s32 format, s32 count);
+u32 vu1batch_record_addr(GuestContext& c, u32 handle, s32 index, s32 format);
+void vu1batch_submit(GuestContext& c, u32 handle);
+
+// VU1 microprogram cache: the game's descriptor table (28-byte records), the per-program state
+// (20-byte records), the two slots' owners, the next slot and the current group.
+constexpr u32 VU1PROG_DESCRIPTORS = 0x35d170, VU1PROG_DESC_BYTES = 28;
+constexpr u32 VPD_CODE = 4, VPD_CODE_END = 8, VPD_GROUP = 12, VPD_SHARED = 16,
+              VPD_SHARED_END = 20;
+constexpr u32 VU1PROG_STATES = 0x3d3fa0, VU1PROG_STATE_BYTES = 20, VU1PROG_COUNT = 66;
+constexpr u32 VP_CODE_BYTES = 0, VP_SHARED_BYTES = 4, VP_WORD_8 = 8, VP_WORD_12 = 12,
+              VP_RESIDENT_SLOT = 16;
+constexpr u32 VU1PROG_SLOT_OWNER = 0x399208;  // s32[2], -1 = empty
+constexpr u32 VU1PROG_NEXT_SLOT = 0x399b48, VU1PROG_GROUP = 0x399b4c;
+void vu1prog_init(GuestContext& c);
+void vu1prog_reset(GuestContext& c);
+void vu1prog_upload(GuestContext& c, u32 dest, u32 src, u32 size);
+u32 vu1prog_acquire(GuestContext& c, s32 id);
+s32 vu1prog_slot_offset(GuestContext& c, s32 id);
+
+// VU0 microprogram selection: the game's upload records (16 bytes) and the loaded index.
+constexpr u32 VU0PROG_RECORDS = 0x35d100, VU0PROG_RECORD_BYTES = 16, VU0PROG_CURRENT = 0x399200;
+void vu0prog_select(GuestContext& c, u32 label, s32 index);
+void vu0prog_release(GuestContext& c, u32 label);
+
 }  // namespace guest

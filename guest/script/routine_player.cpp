@@ -4,8 +4,12 @@
 // continue condition ends the routine. Commands go through a 25-entry handler table of the
 // game's executable, where the game registers its own condition handlers.
 //
-// Routine libraries are resource data: their counts and offsets are bounded by guest RAM, and a
-// definition's tracks by the 32 bits of the track masks.
+// Routine libraries are resource data: their counts and offsets are bounded by guest RAM (a
+// definition whose track table leaves it runs without tracks, a parameter block outside it is not
+// read), a definition's tracks by the 32 bits of the track masks, and an actor index by the four
+// actors of a run.
+#include <algorithm>
+
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script_internal.h"
@@ -38,11 +42,22 @@ inline u32 rt_slot_at(u32 player, u32 i) { return mem_load32(player + RPLAYER_SL
 inline u32 rt_run_of(u32 slot) { return slot + RSLOT_RUN; }
 inline u32 rt_def_of(u32 run) { return mem_load32(run + RRUN_DEF); }
 
-// Tracks of a definition that the masks can tell apart.
+// Tracks of a definition that the masks can tell apart; none when its track table does not lie
+// in guest RAM.
 inline u32 rt_track_count(u32 def) {
-  const u32 n = mem_load32(def + RDEF_TRACK_COUNT);
-  return n < RTRACK_MAX ? n : RTRACK_MAX;
+  const u32 n = std::min(mem_load32(def + RDEF_TRACK_COUNT), RTRACK_MAX);
+  const u64 tracks = mem_load32(def + RDEF_TRACKS);
+  return tracks + u64(RTRACK_BYTES) * n <= RAM_SIZE ? n : 0;
 }
+
+// The parameter block of the running command; false when its `bytes` do not lie in guest RAM.
+bool rt_block(u32 context, u32 bytes, u32& block) {
+  block = mem_load32(mem_load32(context + RCTX_COMMAND) + RCMD_PARAM);
+  if (block < RAM_SIZE && bytes <= RAM_SIZE - block) return true;
+  script_diag("routine command: parameter block 0x%08x lies outside guest RAM", block);
+  return false;
+}
+constexpr u32 RT_ACTOR_COUNT = 4;
 
 // Runs one command with a context in the frame; track -1 for the routine-level commands.
 u32 rt_run_command_in_frame(GuestContext& c, u32 run, u32 command, s32 track, f32 frame_time) {
@@ -351,11 +366,12 @@ GUEST_FUNCTION(routine_run_finish, 0x2469f0)
 
 // Parameter block {minimum, maximum}. A new wait is drawn while some track has just fired.
 u32 routine_cmd_random_wait(GuestContext& c, u32 context) {
-  const u32 block = mem_load32(mem_load32(context + RCTX_COMMAND) + RCMD_PARAM);
+  u32 block;
+  const bool readable = rt_block(context, 8, block);
   const u32 run = mem_load32(context + RCTX_RUN);
   const s32 track = s32(mem_load32(context + RCTX_TRACK));
   const u32 time = run + RRUN_TRACK_TIMES + 4 * u32(track);
-  if (mem_load32(run + RRUN_FIRED) != 0) {
+  if (mem_load32(run + RRUN_FIRED) != 0 && readable) {
     const f32 low = mem_loadf(block), high = mem_loadf(block + 4);
     const f32 start = fpu_add(mem_loadf(run + RRUN_PREV_TICK), low);
     mem_storef(time, fpu_add(start, fpu_mul(math_random_float(c), fpu_sub(high, low))));
@@ -366,7 +382,8 @@ GUEST_FUNCTION(routine_cmd_random_wait, 0x2463e0)
 
 // Parameter block {selector}: one of four script functions of the owner.
 u32 routine_cmd_call_owner(GuestContext& c, u32 context) {
-  const u32 block = mem_load32(mem_load32(context + RCTX_COMMAND) + RCMD_PARAM);
+  u32 block;
+  if (!rt_block(context, 4, block)) return 1;
   const u32 run = mem_load32(context + RCTX_RUN);
   const u32 selector = mem_load32(block);
   if (selector < 4) script_call(c, mem_load32(run + RRUN_OWNER), RT_OWNER_FUNCTIONS[selector]);
@@ -374,11 +391,18 @@ u32 routine_cmd_call_owner(GuestContext& c, u32 context) {
 }
 GUEST_FUNCTION(routine_cmd_call_owner, 0x2464b0)
 
-// Parameter block {actor index, bank, event}: a sound that follows the actor's object.
+// Parameter block {actor index, bank, event}: a sound that follows the actor's object. An index
+// beyond the four actors plays nothing.
 u32 routine_cmd_actor_sound(GuestContext& c, u32 context) {
-  const u32 block = mem_load32(mem_load32(context + RCTX_COMMAND) + RCMD_PARAM);
+  u32 block;
+  if (!rt_block(context, 12, block)) return 1;
+  const u32 actor = mem_load32(block);
+  if (actor >= RT_ACTOR_COUNT) {
+    script_diag("routine command: actor %u of a run's four", actor);
+    return 1;
+  }
   const u32 run = mem_load32(context + RCTX_RUN);
-  const u32 instance = mem_load32(run + RRUN_ACTORS + 4 * mem_load32(block));
+  const u32 instance = mem_load32(run + RRUN_ACTORS + 4 * actor);
   const u32 object = instance != 0 ? mem_load32(instance + SINST_NATIVE) : 0;
   if (object != 0)
     ps2_invoke<u32>(c, RT_REC_TASK_SOUND_START, object, mem_load32(block + 4),
@@ -428,6 +452,9 @@ void routine_library_relocate(GuestContext& c, u32 library) {
     if (mem_load32(def + RDEF_TRACK_COUNT) > RTRACK_MAX)
       script_diag("routine %u: %u tracks, only the first %u can run", mem_load32(def + RDEF_ID),
                   mem_load32(def + RDEF_TRACK_COUNT), RTRACK_MAX);
+    if (mem_load32(def + RDEF_TRACK_COUNT) != 0 && rt_track_count(def) == 0)
+      script_diag("routine %u: its track table at 0x%08x lies outside guest RAM; it runs without "
+                  "tracks", mem_load32(def + RDEF_ID), tracks);
     for (u32 t = 0; t < rt_track_count(def); ++t) {
       const u32 track = tracks + RTRACK_BYTES * t;
       routine_command_relocate(c, track + RTRACK_ARM, library);

@@ -305,12 +305,14 @@ u32 script_resume(GuestContext& c, u32 instance) {
   u32 saved[4];
   for (u32 i = 0; i < 4; ++i) saved[i] = mem_load32(VM_BASE + 4 * i);
   // The saved frame and its trailer come from the image's buffer: they must fit the value stack.
+  // The trailer is read only once it is known to lie in guest RAM.
   const ScriptLimits lim = script_limits();
   const u32 top = saved[3];
   const u64 bytes = u64(end) - 12 - buffer;
-  const s32 n = s32(mem_load32(end - 4));
-  if (!lim.ok || end < u64(buffer) + 12 || end > RAM_SIZE || top < lim.stack_lo ||
-      u64(top) + bytes > lim.stack_hi || n < 0 || 4 * u64(n) + 4 > bytes) {
+  const bool inside = end >= u64(buffer) + 12 && end <= RAM_SIZE;
+  const s32 n = inside ? s32(mem_load32(end - 4)) : -1;
+  if (!lim.ok || !inside || top < lim.stack_lo || u64(top) + bytes > lim.stack_hi || n < 0 ||
+      4 * u64(n) + 4 > bytes) {
     script_diag("instance at 0x%08x: suspended frame (0x%08x..0x%08x) does not fit the value stack",
                 instance, buffer, end);
     mem_store32(instance + SINST_SUSPEND_END, 0);

@@ -26,14 +26,23 @@ namespace gs_raster {
 #undef GS_ROWS_NS
 #undef GS_ROWS_AVX2
 
+// clang takes no target from the GCC pragma: it applies the attribute to each function instead.
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 #define GS_ROWS_AVX2 1
 #define GS_ROWS_NS rows_avx2
 #include "runtime/gs/raster_rows.inc"
 #undef GS_ROWS_NS
 #undef GS_ROWS_AVX2
+#ifdef __clang__
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #pragma GCC diagnostic pop
 
 namespace {

@@ -867,6 +867,104 @@ def surface_files():
     write('repro', 'surface', 'planes_name_themselves', u8(0) + surface(8, 8, 13, 1, planes=[0, 0, 0]))
 
 
+# ---- the text lexer and named variables --------------------------------------------------
+
+def lexer_input(flags, text, keywords=()):
+    return u8(flags) + u8(len(keywords)) + b''.join(k.encode() + b'\0' for k in keywords) + text.encode()
+
+
+def lexer_files():
+    write('corpus', 'lexer', 'every_token',
+          lexer_input(0, 'name 12 -3.5 "two words" { } ( ) , / x // a comment\n+ .5 1.2.3 12ab - 1e5\n'))
+    write('corpus', 'lexer', 'newlines_and_keywords',
+          lexer_input(1, 'a true\nFALSE 3 "True"\n\n', ('true', 'false')))
+    write('corpus', 'lexer', 'bad_character', lexer_input(0, 'x 5 @ y'))
+    write('corpus', 'lexer', 'open_string', lexer_input(0, 'a "no end\nb'))
+    write('corpus', 'lexer', 'long_word', lexer_input(0, 'w' * 300 + ' ' + '9' * 300))
+    write('corpus', 'lexer', 'variables',
+          lexer_input(2, '// engine switches\nSPEED 5\nLIST (3 2.5 a)\nTITLE "two words"\nSPEED 6\n'))
+    write('corpus', 'lexer', 'variable_errors', lexer_input(2, 'A (1 2\nB ) C "x'))
+    write('corpus', 'lexer', 'many_variables',
+          lexer_input(2, ''.join('V%d %d\n' % (i, i) for i in range(70))))
+    write('corpus', 'lexer', 'data_area_full', lexer_input(2, 'BIG (' + ' '.join(['abcdefghijklmnop'] * 300) + ')'))
+
+
+# ---- timed routine libraries ------------------------------------------------------------------
+
+def routine_library(defs, tag=b'RTN1', version=2):
+    """defs: dicts with id, tracks [(arm, fire, action)], idle, cont, low, high, immediate; a
+    command is (type, param) where param is a word, or for block types a list of words placed in
+    the library (its offset is stored)."""
+    head, body = 0x40, bytearray()
+    tracks_at = head + 112 * len(defs)
+    n_tracks = sum(len(d['tracks']) for d in defs)
+    blocks_at = tracks_at + 36 * n_tracks
+    lib = bytearray(blocks_at)
+    lib[0:4] = tag
+    struct.pack_into('<IIII', lib, 4, version, 0, len(defs), head)
+    blocks = bytearray()
+
+    def cmd(at, c):
+        kind, param = c
+        if isinstance(param, list):
+            off = blocks_at + len(blocks)
+            blocks.extend(b''.join(struct.pack('<f', v) if isinstance(v, float) else u32(v) for v in param))
+            param = off
+        struct.pack_into('<III', lib, at, kind, 0, param)
+    t = tracks_at
+    for i, d in enumerate(defs):
+        at = head + 112 * i
+        struct.pack_into('<I', lib, at, d['id'])
+        struct.pack_into('<II', lib, at + 68, len(d['tracks']), t if d['tracks'] else 0)
+        cmd(at + 76, d['idle'])
+        struct.pack_into('<ffI', lib, at + 88, d.get('low', 0.0), d.get('high', 0.0), d.get('immediate', 1))
+        cmd(at + 100, d['cont'])
+        for arm, fire, action in d['tracks']:
+            cmd(t, arm)
+            cmd(t + 12, fire)
+            cmd(t + 24, action)
+            t += 36
+    return bytes(lib + blocks)
+
+
+COND, COND_B, ACTION, WAIT, FINISH, CALL_OWNER, SOUND = 0x1000, 0x1003, 0x2000, 0x1002, 0x3000, 0x3001, 0x3002
+
+
+def routine_input(flags, ticks, frame_time, starts, library):
+    """starts: (id, owner 0..4, actor 0..4)."""
+    return u8(flags) + u8(ticks) + f32(frame_time) + b''.join(u32(i) + u8(o) + u8(a) for i, o, a in starts) + library
+
+
+def routine_files():
+    lib = routine_library([
+        dict(id=7, cont=(COND, 0xffffffff), idle=(ACTION, 1), low=0.1, high=0.3, immediate=0,
+             tracks=[((COND, 0xaaaaaaaa), (WAIT, [0.1, 0.5]), (CALL_OWNER, [1])),
+                     ((COND, 0xffffffff), (COND_B, [5]), (SOUND, [0, 3, 4])),
+                     ((COND, 0x0f0f0f0f), (COND, 0xffffffff), (CALL_OWNER, [3]))]),
+        dict(id=9, cont=(COND, 0x0000ffff), idle=(FINISH, 0), tracks=[]),
+        dict(id=11, cont=(COND, 0xffffffff), idle=(WAIT, [0.5, 0.2]),
+             tracks=[((COND, 0xffffffff), (COND, 0x1), (FINISH, 0))]),
+    ])
+    starts = [(7, 1, 1), (9, 2, 0), (11, 3, 2), (99, 0, 0)]
+    write('corpus', 'routines', 'three_routines', routine_input(0, 40, 0.05, starts, lib))
+    write('corpus', 'routines', 'through_the_hook_at_end_of_ram', routine_input(3, 20, 0.2, starts, lib))
+    write('corpus', 'routines', 'wrong_tag', routine_input(0, 4, 0.1, starts, routine_library([], tag=b'RTN2')))
+    write('corpus', 'routines', 'wrong_version', routine_input(2, 4, 0.1, starts, routine_library([], version=3)))
+    # Offsets and indices that lead outside guest RAM, into the hardware registers: a track
+    # table (relocation and every tick followed it), parameter blocks of the default handlers,
+    # an actor index far beyond the four. The library starts at 0x100000.
+    bad = bytearray(routine_library([
+        dict(id=7, cont=(COND, 0xffffffff), idle=(ACTION, 1),
+             tracks=[((COND, 1), (COND, 1), (ACTION, 1))])]))
+    struct.pack_into('<I', bad, 0x40 + 72, 0x10000000 - 0x100000)
+    write('repro', 'routines', 'track_table_in_the_registers', routine_input(0, 4, 0.1, starts, bytes(bad)))
+    bad = routine_library([
+        dict(id=7, cont=(COND, 0xffffffff), idle=(WAIT, 0x10000000 - 0x100000),
+             tracks=[((COND, 0xffffffff), (COND, 0xffffffff), (CALL_OWNER, 0x10000000 - 0x100000))]),
+        dict(id=9, cont=(COND, 0xffffffff), idle=(SOUND, [0x3c000000, 1, 2]), tracks=[])])
+    write('repro', 'routines', 'blocks_and_actor_outside', routine_input(0, 8, 0.1, starts, bad))
+
+
 def main():
     elf_files()
     dma_files()
@@ -882,6 +980,8 @@ def main():
     pack_files()
     nav_files()
     surface_files()
+    lexer_files()
+    routine_files()
     return 0
 
 

@@ -6,6 +6,7 @@
 #include "runtime/core/calls.h"
 #include "runtime/host/clock.h"
 #include "tests/guest/display/draw2d_test_support.h"
+#include "tests/guest/render/texture_test_support.h"
 #include "tests/support/guest_fixture.h"
 
 namespace guest {
@@ -64,6 +65,9 @@ void draw2d_sprites_entry(GuestContext&);
 void draw2d_sprites_f_entry(GuestContext&);
 void draw2d_stretch_copy_entry(GuestContext&);
 void draw2d_surface_rect_entry(GuestContext&);
+void draw2d_scaled_copy_columns_entry(GuestContext&);
+void draw2d_split_palette_copy_entry(GuestContext&);
+void draw2d_blend_by_dest_alpha_entry(GuestContext&);
 }  // namespace guest
 
 namespace display_registration_test {
@@ -181,4 +185,107 @@ TEST_F(DrawRegistration, EveryEntryRunsThroughPs2Call) {
   EXPECT_EQ(sizeof(DRAW_ENTRIES) / sizeof(DRAW_ENTRIES[0]), 44u);
 }
 
+// The three-plane texture passes, on started-up packet contexts and render state.
+namespace planar_pass_entries {
+
+using PlanarPassRegistration = texture_test::TextureTest;
+constexpr u32 DST = 0x200000, SRC = 0x200200;
+
+struct PassEntry {
+  u32 address;
+  GuestFn fn;
+  std::vector<u32> args;
+};
+
+const PassEntry PASS_ENTRIES[] = {
+    {0x1d2b40, guest::draw2d_scaled_copy_columns_entry, {DST, SRC, 0xff000000, 1}},
+    {0x1d3450, guest::draw2d_split_palette_copy_entry, {DST, SRC, 0x00ffffff, 0}},
+    {0x1d3b30, guest::draw2d_blend_by_dest_alpha_entry, {DST, SRC, 0xff000000}},
+};
+
+TEST_F(PlanarPassRegistration, EveryPlanarPassRunsThroughPs2Call) {
+  for (const PassEntry& e : PASS_ENTRIES) {
+    SCOPED_TRACE(testing::Message() << std::hex << e.address);
+    EXPECT_EQ(guest_function_find(e.address), e.fn);
+    SetUp();
+    start();
+    surface(DST, {128, 64, 0, 1, 0, -1, 0, 0x100000});
+    surface(SRC, {128, 64, 0, 1, 0, -1, 0, 0x200000});
+    const u32 before = pos(texture_test::VIF1);
+    for (size_t i = 0; i < e.args.size(); ++i) reg_set_u32(ctx, R_A0 + int(i), e.args[i]);
+    ps2_call(ctx, e.address);
+    EXPECT_GT(pos(texture_test::VIF1), before);
+  }
+  EXPECT_EQ(sizeof(PASS_ENTRIES) / sizeof(PASS_ENTRIES[0]), 3u);
+}
+
+}  // namespace planar_pass_entries
+
 }  // namespace display_registration_test
+
+// Texel samplers and the fill, invert, palette remap, byte move and alpha mask passes, run on
+// started-up packet contexts with an open VIF1 frame.
+#include "tests/guest/display/area_pass_test_support.h"
+
+namespace guest {
+void surface_sample_idx8_entry(GuestContext&);
+void surface_sample_idx4_entry(GuestContext&);
+void surface_sample_rgb24_entry(GuestContext&);
+void surface_sample_rgba32_entry(GuestContext&);
+void surface_remap_idx8_entry(GuestContext&);
+void draw2d_fill_strips_entry(GuestContext&);
+void draw2d_invert_strips_entry(GuestContext&);
+void draw2d_palette_remap_pass_entry(GuestContext&);
+void draw2d_sprite_grid_pass_entry(GuestContext&);
+void draw2d_alpha_from_texture_entry(GuestContext&);
+void draw2d_modulate_by_alpha_entry(GuestContext&);
+void draw2d_scale_where_alpha_entry(GuestContext&);
+}  // namespace guest
+
+namespace display_pass_registration_test {
+
+class PassRegistration : public area_pass_test::AreaPassTest {};
+
+constexpr u32 S = 0x200000, T = 0x200100, XY = 0x210000;
+
+struct Entry {
+  u32 address;
+  GuestFn fn;
+  std::vector<u32> args;
+};
+
+const Entry PASS_ENTRIES[] = {
+    {0x1cef10, guest::surface_sample_idx8_entry, {S}},
+    {0x1cf970, guest::surface_sample_idx4_entry, {S}},
+    {0x1cfb30, guest::surface_sample_rgb24_entry, {S}},
+    {0x1cfbf0, guest::surface_sample_rgba32_entry, {S}},
+    {0x1cfcb0, guest::surface_remap_idx8_entry, {S, XY, XY + 4}},
+    {0x1d0bf0, guest::draw2d_fill_strips_entry, {S, 0, 1, 2, 3, 4}},
+    {0x1d0f90, guest::draw2d_invert_strips_entry, {S}},
+    {0x1cffc0, guest::draw2d_palette_remap_pass_entry, {S, T, 0}},
+    {0x1d0460, guest::draw2d_sprite_grid_pass_entry, {S, T, 0}},
+    {0x1d1e40, guest::draw2d_alpha_from_texture_entry, {S, T, 0x80}},
+    {0x1d2300, guest::draw2d_modulate_by_alpha_entry, {S, T}},
+    {0x1d26b0, guest::draw2d_scale_where_alpha_entry, {S, T, 0x40, 0}},
+};
+
+TEST_F(PassRegistration, EverySamplerAndPassRunsThroughPs2Call) {
+  for (const Entry& e : PASS_ENTRIES) {
+    SCOPED_TRACE(testing::Message() << std::hex << e.address);
+    EXPECT_EQ(guest_function_find(e.address), e.fn);
+    SetUp();
+    on_call(0x1ca350, [](GuestContext&) {});  // texture acquire and release of the palette
+    on_call(0x1cad40, [](GuestContext&) {});
+    surface(S, 128, 64, 0, 0x2000);
+    surface(T, 128, 64, 0, 0x6000);
+    const u32 before = get_u32(guest::DPK_VIF1_CONTEXT + guest::DPK_WIN_PTR);
+    for (size_t i = 0; i < e.args.size(); ++i) reg_set_u32(ctx, R_A0 + int(i), e.args[i]);
+    ps2_call(ctx, e.address);
+    // The passes append to the frame; the samplers leave it alone.
+    EXPECT_EQ(get_u32(guest::DPK_VIF1_CONTEXT + guest::DPK_WIN_PTR) != before,
+              e.address >= 0x1cffc0);
+  }
+  EXPECT_EQ(sizeof(PASS_ENTRIES) / sizeof(PASS_ENTRIES[0]), 12u);
+}
+
+}  // namespace display_pass_registration_test

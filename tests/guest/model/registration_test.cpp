@@ -186,6 +186,73 @@ TEST_F(AnimRegistration, EveryEntryIsReachedThroughPs2Call) {
 }  // namespace anim_runtime_registration_test
 }  // namespace model_test
 
+#include "tests/guest/model/model_obj_extras_fixture.h"
+
+namespace model_extras_test {
+namespace model_obj_extras_registration_test {
+
+using ExtrasRegistration = ModelObjTest;
+
+// The model object's hit volumes, palette cycling, detail levels, ground colour and named
+// parts: every entry through ps2_call on a small path of its own.
+TEST_F(ExtrasRegistration, EveryEntryIsReachedThroughPs2Call) {
+  constexpr u32 DRAW = 0x6c0000, DRAW_TABLE = 0x6c0100, DRAW_OP = 0x0e4000;
+  constexpr u32 HOLDER = 0x6c1000, HOLDER_TABLE = 0x6c1100, HOLDER_OP = 0x0e4100;
+  constexpr u32 VOID = 0xdead;  // no result to check
+  constexpr u32 MESH = 0x6c2000, RECORD = 0x6c3000, BLOCK = 0x6c4000, OUT = 0x6c5000;
+  u32 stand_ins = 0;
+  for (u32 a : {DRAW_OP, HOLDER_OP, 0x225c90u, 0x24e450u})
+    on_call(a, [&stand_ins](GuestContext& c) {
+      ++stand_ins;
+      reg_set_u32(c, R_V0, 0);
+    });
+  put_u32(OBJ + 1840, DRAW);
+  put_u32(OBJ + 1792, DRAW);
+  put_u32(OBJ + 1828, 1);
+  put_u32(DRAW, DRAW_TABLE);
+  put_vtable(DRAW_TABLE, {0, 0, DRAW_OP});
+  put_u32(OBJ + 1200, HOLDER);
+  put_u32(HOLDER, HOLDER_TABLE);
+  put_u32(HOLDER + 20, MESH);
+  put_vtable(HOLDER_TABLE, {0, 0, 0, 0, 0, HOLDER_OP});
+  put_string(guest::NAMED_PART_TAG_2, "PRT2");
+  put_string(guest::NAMED_PART_TAG_3, "PRT3");
+  put_string(BLOCK, "PRT2");
+  put_u32(RECORD + 20, BLOCK);
+  struct Entry {
+    u32 address;
+    std::vector<u32> args;
+    std::vector<f32> floats;
+    u32 result;
+  } entries[] = {
+      {0x234f40, {OBJ, OUT, OUT + 16, OUT + 32, OUT + 48, OUT + 52}, {}, 0xffffffff},
+      {0x2359d0, {OBJ}, {4.0f, 2.0f, 1.0f}, VOID},
+      {0x235d70, {OBJ}, {0.5f}, VOID},
+      {0x235b80, {OBJ}, {}, VOID},
+      {0x236130, {OBJ}, {0.5f}, VOID},
+      {0x236040, {OBJ}, {}, VOID},
+      {0x236170, {OBJ, RECORD}, {}, 1},
+      {0x2364c0, {OBJ}, {}, 1},
+  };
+  for (const Entry& e : entries) {
+    ASSERT_NE(guest_function_find(e.address), nullptr) << std::hex << e.address;
+    for (u32 i = 0; i < 8; ++i)
+      reg_set_u32(ctx, i < 4 ? R_A0 + i : R_T0 + i - 4, i < e.args.size() ? e.args[i] : 0);
+    for (u32 i = 0; i < e.floats.size(); ++i) ctx.fpr[12 + i].f = e.floats[i];
+    reg_set_u32(ctx, R_V0, 0xdead);
+    ps2_call(ctx, e.address);
+    if (e.result != VOID) {
+      EXPECT_EQ(reg_u32(ctx, R_V0), e.result) << std::hex << e.address;
+    }
+  }
+  EXPECT_EQ(get_f32(OBJ + 1184), 2.0f);  // the palette timer: 4 - 1 - 0.5 - 0.5
+  EXPECT_EQ(get_u8(OBJ + 2340) & 0x40, 0);  // applied, then removed
+  EXPECT_EQ(stand_ins, 2u + 1u + 1u);       // two detail updates, the holder, the ground query
+}
+
+}  // namespace model_obj_extras_registration_test
+}  // namespace model_extras_test
+
 // ---- The model object, its mesh binding, frame step, animation control and events, name key,
 // queries and parts ----
 #include "guest/startup/startup.h"

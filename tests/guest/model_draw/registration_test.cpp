@@ -1,5 +1,6 @@
 #include "tests/guest/model_draw/model_fixture.h"
 #include "tests/guest/render/render_test_support.h"
+#include "tests/guest/model_draw/draw_scene.h"
 
 namespace model_test {
 namespace model_draw_registration_test {
@@ -121,6 +122,53 @@ TEST_F(DrawRegistration, EveryDrawEntryIsReachedThroughPs2Call) {
   EXPECT_EQ(get_u32(0x399cf8), 0u);
   EXPECT_EQ(get_u32(0x399d24), 1u);
   EXPECT_EQ(get_u8(OBJ + 112), 1u);
+}
+
+}  // namespace model_draw_registration_test
+}  // namespace model_test
+
+
+// ---- the camera record table, the draw callbacks and passes, the shadow volume ----
+
+namespace model_test {
+namespace model_draw_registration_test {
+
+class CallbackRegistration : public draw_scene::DrawScene {};
+
+TEST_F(CallbackRegistration, EveryCallbackEntryIsReachedThroughPs2Call) {
+  using namespace draw_scene;
+  on_call(0x224280, [](GuestContext& c) { reg_set_u32(c, R_V0, 4); });  // world_item_count
+  for (u32 a : {0x24dea0u, 0x24e0f0u, 0x24dfb0u, 0x24e280u, 0x24e820u})
+    on_call(a, [](GuestContext&) {});
+  put_u8(DISPLAY + 69, 1);
+  put_u16(MESH + 4, 2);
+  constexpr u32 W = 0x5e8000, CAMREC = 0x5e9000, STREAM = 0x5ea000;
+  struct Entry {
+    u32 address;
+    std::vector<u32> args;
+  } entries[] = {
+      {0x21ba30, {}}, {0x21ba90, {}}, {0x21baf0, {CAMREC, 1}}, {0x21bbf0, {1}},
+      {0x21bc10, {}}, {0x21bc60, {}}, {0x21bce0, {}}, {0x21bdb0, {0x4f5ac0}},
+      {0x21bcf0, {0x4f5ac0, 0}}, {0x20bd30, {OBJ, CAMERA, SCENE + 48, TEX_A, 0, 0}},
+      {0x20be30, {OBJ, CAMERA, SCENE + 48, TEX_A, 0, 0}},
+      {0x20c250, {OBJ, CAMERA, SCENE + 48, TEX_A, 0}},
+      {0x20c510, {OBJ, CAMERA, SCENE + 48, TEX_A, 0, 0, 0}},
+      {0x20c700, {OBJ, CAMERA, SCENE + 48, TEX_A, 0, 0, 0}},
+      {0x20c8b0, {OBJ, CAMERA, SCENE + 48, TEX_A, 0, 0, 0}}, {0x209d90, {DRAW_CALL}},
+      {0x20a050, {DRAW_CALL}}, {0x20a930, {DRAW_CALL}}, {0x20ab40, {DRAW_CALL}}, {0x20b7e0, {DRAW_CALL}},
+      {0x20bc20, {DRAW_CALL}}, {0x2113a0, {W, MESH, 0x70000000, 3}}, {0x2113d0, {W, STREAM, 8}},
+      {0x2114c0, {W, STREAM, 8}}, {0x2116a0, {W, STREAM, 1}}, {0x2116f0, {W, STREAM, 0}},
+      {0x20ed40, {MESH, 0x70000000, 2}}, {0x21bd50, {0x4f5ac0, 0}},
+  };
+  for (const Entry& e : entries) {
+    ASSERT_NE(guest_function_find(e.address), nullptr) << std::hex << e.address;
+    for (u32 i = 0; i < 8; ++i) reg_set_u32(ctx, R_A0 + i, i < e.args.size() ? e.args[i] : 0);
+    ps2_call(ctx, e.address);
+  }
+  // marks: the table holds one record, the work record was filled, the callbacks drew
+  EXPECT_EQ(get_u32(0x4fdacc), 1u);
+  EXPECT_EQ(get_u32(W + 8), 12u);
+  EXPECT_GT(emitted().kicks, 5u);
 }
 
 }  // namespace model_draw_registration_test

@@ -4,6 +4,7 @@
 
 #include "runtime/core/calls.h"
 #include "tests/guest/render/render_test_support.h"
+#include "tests/guest/render/texture_test_support.h"
 
 // The host wrappers that GUEST_FUNCTION defines for each routine.
 namespace guest {
@@ -135,6 +136,27 @@ void texstate_set_tfx_entry(GuestContext&);
 void texstate_set_tcc_entry(GuestContext&);
 void texstate_set_filter_entry(GuestContext&);
 void texstate_set_lod_entry(GuestContext&);
+// Texture use, transfers, register values, mip levels, three-plane textures, frame hooks.
+void render_tex_acquire_entry(GuestContext&);
+void render_tex_upload_image_entry(GuestContext&);
+void render_tex_bind_entry(GuestContext&);
+void render_tex_bind_image_entry(GuestContext&);
+void render_tex_release_a_entry(GuestContext&);
+void render_tex_release_image_a_entry(GuestContext&);
+void render_tex_release_b_entry(GuestContext&);
+void render_tex_release_image_b_entry(GuestContext&);
+void render_tex_xfer_palette_entry(GuestContext&);
+void render_tex_xfer_levels_entry(GuestContext&);
+void texstate_bind_surface_entry(GuestContext&);
+void texstate_surface_regs_entry(GuestContext&);
+void texstate_get_reg_entry(GuestContext&);
+void render_tex_gen_mips_entry(GuestContext&);
+void render_tex_acquire_planar_entry(GuestContext&);
+void render_tex_bind_planar_entry(GuestContext&);
+void render_tex_release_planar_entry(GuestContext&);
+void render_tex_frame_begin_entry(GuestContext&);
+void render_tex_frame_end_entry(GuestContext&);
+void gsmem_persistent_top_entry(GuestContext&);
 }  // namespace guest
 
 namespace render_registration_test {
@@ -342,4 +364,170 @@ TEST_F(Registration, EveryRenderCoreEntryRunsThroughPs2Call) {
   EXPECT_EQ(sizeof(CORE_ENTRIES) / sizeof(CORE_ENTRIES[0]), 64u);
 }
 
+// The texture routines, on started-up packet contexts and render core, with a 64 x 32 image
+// (two levels) and a three-plane Surface whose planes are 32-bit images.
+namespace texture_entries {
+
+using namespace texture_test;
+constexpr u32 IMAGE = 0x200000, PLANAR = 0x200200, PLANE = 0x200400, OUT = 0x210000;
+
+class TextureRegistration : public TextureTest {
+ public:
+  void prepare() {
+    SetUp();
+    start();
+    surface(IMAGE, {64, 32, 0, 2, 0, -1, 1}, {0x100000, 0x102000});
+    surface(PLANAR, {64, 32, 12, 1, 0, -1, 1});
+    for (u32 i = 0; i < 3; ++i) {
+      surface(PLANE + 0x200 * i, {64, 32, 0, 1, 0, -1, 1}, {0x104000});
+      put_u32(PLANAR + 128 + 4 * i, PLANE + 0x200 * i);
+    }
+  }
+  // An image acquired from `pool` first, for the releases and binds.
+  Args acquired(u32 s, u32 pool) {
+    call(0x1ca350, s, pool, 1u, 0u, 0u);
+    return {s};
+  }
+};
+
+struct TextureEntry {
+  u32 address;
+  GuestFn fn;
+  std::function<Args(TextureRegistration&)> args;
+};
+
+const TextureEntry TEXTURE_ENTRIES[] = {
+    {0x1ca350, guest::render_tex_acquire_entry,
+     [](TextureRegistration&) { return Args{IMAGE, 0, 3, 1, 0}; }},
+    {0x1ca3c0, guest::render_tex_upload_image_entry,
+     [](TextureRegistration&) { return Args{IMAGE, 1, 1, 0, 0}; }},
+    {0x1cabf0, guest::render_tex_bind_entry,
+     [](TextureRegistration& t) { return Args{t.acquired(IMAGE, 0)[0], 0, 0}; }},
+    {0x1cac60, guest::render_tex_bind_image_entry,
+     [](TextureRegistration& t) { return Args{t.acquired(IMAGE, 0)[0], 0, 0}; }},
+    {0x1cad40, guest::render_tex_release_a_entry,
+     [](TextureRegistration& t) { return t.acquired(IMAGE, 0); }},
+    {0x1cadb0, guest::render_tex_release_image_a_entry,
+     [](TextureRegistration& t) { return t.acquired(IMAGE, 0); }},
+    {0x1cae40, guest::render_tex_release_b_entry,
+     [](TextureRegistration& t) { return t.acquired(IMAGE, 1); }},
+    {0x1caeb0, guest::render_tex_release_image_b_entry,
+     [](TextureRegistration& t) { return t.acquired(IMAGE, 1); }},
+    {0x1caf60, guest::render_tex_xfer_palette_entry,
+     [](TextureRegistration&) { return Args{VIF1, 0x100000, 0x2c0000, 0, 0, 16}; }},
+    {0x1cb3b0, guest::render_tex_xfer_levels_entry,
+     [](TextureRegistration& t) { return Args{VIF1, t.acquired(IMAGE, 0)[0], 2, 0}; }},
+    {0x1cbcf0, guest::texstate_bind_surface_entry,
+     [](TextureRegistration& t) { return Args{t.acquired(IMAGE, 0)[0], 0, 0, 0}; }},
+    {0x1cbbc0, guest::texstate_surface_regs_entry,
+     [](TextureRegistration&) { return Args{IMAGE, OUT, OUT + 8}; }},
+    {0x1cc820, guest::texstate_get_reg_entry, [](TextureRegistration&) { return Args{1}; }},
+    {0x1cc0a0, guest::render_tex_gen_mips_entry,
+     [](TextureRegistration& t) { return Args{t.acquired(IMAGE, 0)[0]}; }},
+    {0x1cc660, guest::render_tex_acquire_planar_entry,
+     [](TextureRegistration&) { return Args{PLANAR}; }},
+    {0x1cc7f0, guest::render_tex_bind_planar_entry,
+     [](TextureRegistration& t) { return t.acquired(PLANAR, 1); }},
+    {0x1cc800, guest::shared_return_void_entry,
+     [](TextureRegistration& t) { return t.acquired(PLANAR, 1); }},
+    {0x1cc810, guest::render_tex_release_planar_entry,
+     [](TextureRegistration& t) { return t.acquired(PLANAR, 1); }},
+    {0x1cc5d0, guest::render_tex_frame_begin_entry, [](TextureRegistration&) { return Args{}; }},
+    {0x1cc600, guest::render_tex_frame_end_entry, [](TextureRegistration&) { return Args{}; }},
+    {0x1cc650, guest::gsmem_persistent_top_entry, [](TextureRegistration&) { return Args{}; }},
+};
+
+TEST_F(TextureRegistration, EveryTextureEntryRunsThroughPs2Call) {
+  for (const TextureEntry& e : TEXTURE_ENTRIES) {
+    SCOPED_TRACE(testing::Message() << std::hex << e.address);
+    EXPECT_EQ(guest_function_find(e.address), e.fn);
+    prepare();
+    const Args args = e.args(*this);
+    for (size_t i = 0; i < args.size(); ++i) reg_set_u32(ctx, R_A0 + int(i), args[i]);
+    ps2_call(ctx, e.address);
+  }
+  EXPECT_EQ(sizeof(TEXTURE_ENTRIES) / sizeof(TEXTURE_ENTRIES[0]), 21u);
+}
+
+}  // namespace texture_entries
+
 }  // namespace render_registration_test
+
+// The GS image download, the VU1 vertex batches and the VU1 and VU0 microprogram management.
+namespace guest {
+void render_download_image_entry(GuestContext&);
+void vu1batch_clear_tag_entry(GuestContext&);
+void vu1batch_begin_entry(GuestContext&);
+void vu1batch_set_matrix_entry(GuestContext&);
+void vu1batch_set_vectors_entry(GuestContext&);
+void vu1batch_set_format_entry(GuestContext&);
+void vu1batch_send_entry(GuestContext&);
+void vu1batch_draw_entry(GuestContext&);
+void vu1batch_build_entry(GuestContext&);
+void vu1batch_record_addr_entry(GuestContext&);
+void vu1batch_submit_entry(GuestContext&);
+void vu1prog_init_entry(GuestContext&);
+void vu1prog_reset_entry(GuestContext&);
+void vu1prog_upload_entry(GuestContext&);
+void vu1prog_acquire_entry(GuestContext&);
+void vu1prog_slot_offset_entry(GuestContext&);
+void vu0prog_select_entry(GuestContext&);
+void vu0prog_release_entry(GuestContext&);
+}  // namespace guest
+
+namespace render_vu_registration_test {
+
+using namespace render_test;
+using Args = std::vector<u32>;
+
+class VuRegistration : public RenderTest {};
+
+constexpr u32 DATA = 0x300000;
+
+struct Entry {
+  u32 address;
+  GuestFn fn;
+  std::function<Args(VuRegistration&)> args;
+};
+
+u32 built(VuRegistration& t) { return t.call(0x1c1330, 0u, 1u, 3u); }
+
+const Entry VU_ENTRIES[] = {
+    {0x1cc8e0, guest::render_download_image_entry,
+     [](VuRegistration&) { return Args{0x400000, 0x1a00, 0, 0, 0, 64, 8, 64}; }},
+    {0x1c0bb0, guest::vu1batch_clear_tag_entry, [](VuRegistration&) { return Args{}; }},
+    {0x1c0bc0, guest::vu1batch_begin_entry, [](VuRegistration&) { return Args{}; }},
+    {0x1c0c00, guest::vu1batch_set_matrix_entry, [](VuRegistration&) { return Args{DATA}; }},
+    {0x1c0d20, guest::vu1batch_set_vectors_entry, [](VuRegistration&) { return Args{DATA}; }},
+    {0x1c1030, guest::vu1batch_set_format_entry, [](VuRegistration&) { return Args{1}; }},
+    {0x1c0e40, guest::vu1batch_send_entry, [](VuRegistration&) { return Args{DATA, 2}; }},
+    {0x1c1280, guest::vu1batch_draw_entry, [](VuRegistration&) { return Args{0, 1, DATA, 3}; }},
+    {0x1c1330, guest::vu1batch_build_entry, [](VuRegistration&) { return Args{0, 1, 3}; }},
+    {0x1c1890, guest::vu1batch_record_addr_entry,
+     [](VuRegistration& t) { return Args{built(t), 1, 1}; }},
+    {0x1c1900, guest::vu1batch_submit_entry, [](VuRegistration& t) { return Args{built(t)}; }},
+    {0x1d4880, guest::vu1prog_init_entry, [](VuRegistration&) { return Args{}; }},
+    {0x1d4a80, guest::vu1prog_reset_entry, [](VuRegistration&) { return Args{}; }},
+    {0x1d4b60, guest::vu1prog_upload_entry, [](VuRegistration&) { return Args{800, DATA, 32}; }},
+    {0x1d4cd0, guest::vu1prog_acquire_entry, [](VuRegistration&) { return Args{3}; }},
+    {0x1d4eb0, guest::vu1prog_slot_offset_entry, [](VuRegistration&) { return Args{3}; }},
+    {0x1d47c0, guest::vu0prog_select_entry, [](VuRegistration&) { return Args{0, 1}; }},
+    {0x1d4870, guest::vu0prog_release_entry, [](VuRegistration&) { return Args{0}; }},
+};
+
+TEST_F(VuRegistration, EveryVuAndDownloadEntryRunsThroughPs2Call) {
+  for (const Entry& e : VU_ENTRIES) {
+    SCOPED_TRACE(testing::Message() << std::hex << e.address);
+    EXPECT_EQ(guest_function_find(e.address), e.fn);
+    SetUp();
+    gif_link.priv_read = [](u32 a) { return u64(a == 0x12001000 ? 2 : 0); };  // GS finished
+    init();
+    for (u32 context : {GIF, VIF1, VIF0}) begin(context);
+    const Args args = e.args(*this);
+    for (size_t i = 0; i < args.size(); ++i) reg_set_u32(ctx, R_A0 + int(i), args[i]);
+    ps2_call(ctx, e.address);
+  }
+  EXPECT_EQ(sizeof(VU_ENTRIES) / sizeof(VU_ENTRIES[0]), 18u);
+}
+
+}  // namespace render_vu_registration_test

@@ -428,6 +428,30 @@ TEST_F(Calls, ResumeRefusesAFrameThatDoesNotFit) {
   }
 }
 
+// A suspend end that lies outside guest RAM is refused before any of its trailer is read (the
+// read would reach the I/O dispatch).
+u32 resume_io_reads = 0;
+bool count_resume_io(u32, u64*) { return ++resume_io_reads, false; }
+
+TEST_F(Calls, ResumeReadsNoTrailerOutsideGuestRam) {
+  ScriptImageSpec spec =
+      one_class({{"f", ScriptCode().push(1).op(Op::STORE, 0, GLOBAL).ret(1, 0)}});
+  spec.instances[0].buffer = 64;
+  ScriptImage img = load(spec);
+  put_u32(img.instances[0] + 28, 0x10000010);  // in the DMA controller's registers
+  const IoHandlers saved = io_handlers;
+  io_handlers.reg_read64 = count_resume_io;
+  resume_io_reads = 0;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(RESUME, img.instances[0]), 1u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  io_handlers = saved;
+  EXPECT_EQ(resume_io_reads, 0u);
+  EXPECT_NE(err.find("does not fit the value stack"), std::string::npos);
+  EXPECT_EQ(get_u32(img.instances[0] + 28), 0u);
+  EXPECT_EQ(get_u32(img.base), 0u);
+}
+
 TEST_F(Calls, PrepareAndRunPreparedAreTheTwoHalvesOfACall) {
   ScriptCode f = ScriptCode().op(Op::LOAD, -8, FRAME).op(Op::STORE, 0, GLOBAL).ret(2, 0);
   ScriptImage img = load(one_class({{"f", f}}));

@@ -257,6 +257,62 @@ TEST_F(Routines, RelocationStaysWithinWhatTheRunCanUse) {
   EXPECT_EQ(get_u32(far + 16), far + 0x40);
 }
 
+// Offsets and indices of a library that lead outside guest RAM are not followed (they would
+// reach the I/O dispatch): a track table there leaves its definition without tracks, so the
+// routine idles; a parameter block there is not read; an actor index beyond a run's four actors
+// plays nothing.
+u32 io_touches = 0;
+bool count_io_read(u32, u64*) { return ++io_touches, false; }
+bool count_io_write(u32, u64) { return ++io_touches, false; }
+
+TEST_F(Routines, LibraryDataOutsideGuestRamIsNotReached) {
+  const IoHandlers saved = io_handlers;
+  io_handlers.reg_read64 = count_io_read;
+  io_handlers.reg_write = count_io_write;
+  io_touches = 0;
+  testing::internal::CaptureStderr();
+  // A track table offset that relocates into the hardware registers.
+  const u32 lib2 = LIB + 0x4000, def2 = lib2 + 0x40;
+  put_string(lib2, "RTN1");
+  put_words(lib2 + 4, {2, 0, 1, 0x40});
+  put_words(def2 + 68, {2, 0x10000000 - lib2});
+  call<u32>(LIBRARY_RELOCATE, lib2);
+  EXPECT_EQ(get_u32(def2 + 72), 0x10000000u);
+  // A relocated track table whose one track runs past the end of RAM.
+  Def d = plain(1);
+  d.tracks = {{cond(1), cond(2), action(3)}};
+  library({d});
+  put_u32(LIB + 0x40 + 72, RAM_SIZE - 20);
+  cond_value = {{100, 1}, {1, 1}, {2, 1}};
+  ASSERT_EQ(start(1, 1), 1u);
+  update(0.25f);
+  update(0.25f);
+  EXPECT_EQ(actions.size(), 2u);  // the idle action each tick, no track
+  for (const Seen& s : cond_calls) EXPECT_EQ(s.param, 100u);
+  // Parameter blocks in the hardware registers, an actor index far beyond the four.
+  const u32 run = run_of_slot(slot_ptr(0));
+  const u32 command = SCRATCH + 0x400, ctx = SCRATCH + 0x420, block = SCRATCH + 0x440;
+  put_words(ctx, {command, run, 3, F(0.1f)});
+  put_u32(run + 40, 4);       // a track has just fired: the wait would be drawn
+  put_f32(run + 172, 1.25f);  // elapsed
+  put_words(command, {WAIT_TYPE, 0, 0x10000000});
+  EXPECT_EQ(call<u32>(RANDOM_WAIT, ctx), 1u);  // its time (0.0) is kept
+  EXPECT_EQ(get_f32(run + 44 + 12), 0.0f);
+  put_words(command, {CALL_OWNER_TYPE, 0, 0x10000000});
+  EXPECT_EQ(call<u32>(CALL_OWNER, ctx), 1u);
+  EXPECT_EQ(cells(img.base + CUES, 4), (std::vector<u32>{0, 0, 0, 0}));
+  std::vector<u32> sounds;
+  on_call(TASK_SOUND_START, [&](GuestContext&) { sounds.push_back(1); });
+  put_words(command, {SOUND_TYPE, 0, block});
+  put_words(block, {0x3c000000, 7, 8});
+  put_u32(run + 12 + 4 * 2, img.instances[1]);  // an actor with a native object
+  EXPECT_EQ(call<u32>(ACTOR_SOUND, ctx), 1u);
+  EXPECT_TRUE(sounds.empty());
+  testing::internal::GetCapturedStderr();
+  io_handlers = saved;
+  EXPECT_EQ(io_touches, 0u);
+}
+
 TEST_F(Routines, StartFindsTheDefinitionAndFillsTheRun) {
   library({plain(1), plain(2)});
   library({plain(3)}, LIB + 0x4000);

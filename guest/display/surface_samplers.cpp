@@ -1,0 +1,136 @@
+// Texel samplers of a Surface in main memory: the colour at normalised coordinates, one sampler
+// per stored pixel format, for the world's hit-colour query. Indexed images uploaded in the
+// 32-bit layout are found through the executable's position tables.
+#include "guest/display/display.h"
+#include "guest/math/math.h"
+#include "runtime/core/fpu.h"
+
+namespace guest {
+namespace surface_sampler_detail {
+
+constexpr u32 SS_IDX8_TABLE_ENTRIES = 8192;
+
+// Integer division and remainder as the R5900 gives them (no host trap).
+s32 ss_div(s32 a, s32 b) {
+  if (b == 0) return a >= 0 ? -1 : 1;
+  if (b == -1) return s32(0u - u32(a));
+  return a / b;
+}
+s32 ss_rem(s32 a, s32 b) {
+  if (b == 0) return a;
+  if (b == -1) return 0;
+  return a % b;
+}
+
+struct SsTexel {
+  s32 x, y;
+};
+
+s32 ss_width(u32 s) { return s32(mem_load16(s + SURFACE_WIDTH)); }
+s32 ss_height(u32 s) { return s32(mem_load16(s + SURFACE_HEIGHT)); }
+u32 ss_data(u32 s) { return mem_load32(s + SURFACE_LEVEL_DATA); }
+u32 ss_texel_addr(u32 s, SsTexel t, u32 bytes) {
+  return ss_data(s) + u32(t.x + t.y * ss_width(s)) * bytes;
+}
+
+// Nearest texel with the half-texel pull toward the origin, clamped at 0 only.
+SsTexel ss_position(u32 s, f32 u, f32 v) {
+  f32 fx = fpu_mul(fpu_sub(f32(ss_width(s) - 1), 0.5f), u);
+  f32 fy = fpu_mul(fpu_sub(f32(ss_height(s) - 1), 0.5f), v);
+  if (0.0f > fx) fx = 0.0f;
+  if (0.0f > fy) fy = 0.0f;
+  return {fpu_cvt_w(fx), fpu_cvt_w(fy)};
+}
+
+// Palette index of an 8-bit texel with bits 3 and 4 exchanged (CSM1 order).
+u32 ss_csm1_index(u32 b) { return (b & ~0x18u) | (b & 8) << 1 | (b & 0x10) >> 1; }
+
+}  // namespace surface_sampler_detail
+
+void surface_remap_idx8(GuestContext&, u32 s, u32 px, u32 py) {
+  using namespace surface_sampler_detail;
+  const s32 width = ss_width(s);
+  const s32 x = s32(mem_load32(px)), y = s32(mem_load32(py));
+  const s32 index = width * ss_rem(y, 64) + x;
+  // Beyond the table (images wider than 128 texels) the texel keeps its row-by-row position.
+  if (index < 0 || u32(index) >= SS_IDX8_TABLE_ENTRIES) return;
+  const s32 t = s16(mem_load16(SURFACE_IDX8_POSITIONS + 2 * u32(index)));
+  mem_store32(px, u32(ss_rem(t, width)));
+  mem_store32(py, u32(ss_div(y, 64) * 64 + ss_div(t, width)));
+}
+GUEST_FUNCTION(surface_remap_idx8, 0x1cfcb0)
+
+u32 surface_sample_idx8(GuestContext& c, u32 s, f32 u, f32 v) {
+  using namespace surface_sampler_detail;
+  const s32 width = ss_width(s), height = ss_height(s);
+  const SsTexel p = ss_position(s, u, v);
+  const bool shaped = width >= 9 && height >= 9 &&
+                      (height == width || height == ss_div(width, 2) || height == 2 * width);
+  const bool remap =
+      shaped && mem_load32(s + SURFACE_STORED_FORMAT) != mem_load32(s + SURFACE_FORMAT);
+  const SsTexel candidates[4] = {{p.x, p.y}, {p.x, p.y + 1}, {p.x + 1, p.y}, {p.x + 1, p.y + 1}};
+  u32 sum[4] = {0, 0, 0, 0};
+  u32 n = 0;
+  for (const SsTexel& t : candidates) {
+    if (!(0 < t.x && t.x < width && 0 < t.y && t.y < height)) continue;
+    s32 cx = t.x, cy = t.y;
+    if (remap) {
+      // The remap works on two words of the caller's frame.
+      GuestFrame frame(c, 16);
+      mem_store32(frame.at(0), u32(cx));
+      mem_store32(frame.at(4), u32(cy));
+      surface_remap_idx8(c, s, frame.at(0), frame.at(4));
+      cx = s32(mem_load32(frame.at(0)));
+      cy = s32(mem_load32(frame.at(4)));
+    }
+    const u32 b = mem_load8(ss_data(s) + u32(cy * width + cx));
+    const u32 colour = mem_load32(mem_load32(s + SURFACE_PALETTE_DATA) + 4 * ss_csm1_index(b));
+    for (u32 k = 0; k < 4; ++k) sum[k] += (colour >> (8 * k)) & 0xff;
+    ++n;
+  }
+  if (n == 0) return 0xffffffff;
+  return (sum[3] / n) << 24 | (sum[2] / n) << 16 | (sum[1] / n) << 8 | sum[0] / n;
+}
+GUEST_FUNCTION(surface_sample_idx8, 0x1cef10)
+
+u32 surface_sample_idx4(GuestContext&, u32 s, f32 u, f32 v) {
+  using namespace surface_sampler_detail;
+  const s32 width = ss_width(s), height = ss_height(s);
+  const s32 x = fpu_cvt_w(fpu_mul(f32(width - 1), u));
+  const s32 y = fpu_cvt_w(fpu_mul(f32(height - 1), v));
+  const bool linear = mem_load32(s + SURFACE_STORED_FORMAT) == mem_load32(s + SURFACE_FORMAT) ||
+                      width < 9 || height < 9 ||
+                      (height != width && height != ss_div(width, 2) && width <= 64);
+  u32 texel;
+  if (linear) {
+    const u32 b = mem_load8(ss_data(s) + u32((x + width * y) >> 1));
+    texel = (x & 1) != 0 ? b >> 4 : b & 0xf;
+  } else {
+    const u32 pos = mem_load16(SURFACE_IDX4_POSITIONS +
+                               2 * u32(ss_rem(y, 128) * 128 + ss_rem(x, 128)));
+    const s32 row = s32((pos >> 8) & 0x3f);
+    const u32 b = mem_load8(ss_data(s) + u32((row + ss_div(y, 128) * 32) * (2 * width) +
+                                             ss_div(x, 128) * 256 + s32(pos & 0xff)));
+    texel = (pos & 0x4000) != 0 ? b >> 4 : b & 0xf;
+  }
+  return mem_load32(mem_load32(s + SURFACE_PALETTE_DATA) + 4 * texel);
+}
+GUEST_FUNCTION(surface_sample_idx4, 0x1cf970)
+
+u32 surface_sample_rgb24(GuestContext&, u32 s, f32 u, f32 v) {
+  using namespace surface_sampler_detail;
+  const u32 p = ss_texel_addr(s, ss_position(s, u, v), 3);
+  return u32(mem_load8(p)) | u32(mem_load8(p + 1)) << 8 | u32(mem_load8(p + 2)) << 16 |
+         0xff000000u;
+}
+GUEST_FUNCTION(surface_sample_rgb24, 0x1cfb30)
+
+u32 surface_sample_rgba32(GuestContext&, u32 s, f32 u, f32 v) {
+  using namespace surface_sampler_detail;
+  const u32 p = ss_texel_addr(s, ss_position(s, u, v), 4);
+  return u32(mem_load8(p)) | u32(mem_load8(p + 1)) << 8 | u32(mem_load8(p + 2)) << 16 |
+         u32(mem_load8(p + 3)) << 24;
+}
+GUEST_FUNCTION(surface_sample_rgba32, 0x1cfbf0)
+
+}  // namespace guest

@@ -1,0 +1,57 @@
+// Ground colour sampling: a short segment straight down from just above the model's position
+// through the world's collision data; the colour at the hit point goes to the owner's
+// component 2, which blends it into its stored colour.
+#include "guest/math/math.h"
+#include "guest/model/model.h"
+
+namespace guest {
+namespace ground_colour_detail {
+
+constexpr u32 GC_MOBJ_POSITION = 64, GC_MOBJ_OWNER = 96;  // the translation row of the world matrix
+// CollQuery fields written before the query and read after it.
+constexpr u32 GC_CQ_START = 0, GC_CQ_END = 16, GC_CQ_DIRECTION = 32, GC_CQ_WORD60 = 60, GC_CQ_WORD64 = 64;
+constexpr u32 GC_CQ_WORD72 = 72, GC_CQ_MASK = 76, GC_CQ_MASK2 = 80, GC_CQ_HIT_T = 128, GC_CQ_HIT_INDEX = 132;
+constexpr u32 GC_CQ_HIT_RECORD = 136, GC_CQ_HIT = 148, GC_CQ_BYTES = 160;
+constexpr u32 GC_GROUND_MASK = 160;
+constexpr f32 GC_GROUND_RISE = 1.0f, GC_GROUND_DEPTH = -50.0f;
+constexpr u32 GC_COMPONENT_KEY_2 = 2, GC_COMPONENT_VEC = 32;
+constexpr u32 GC_COLL_QUERY_SEGMENT = 0x225c90, GC_COLL_HIT_COLOR = 0x21df60;
+constexpr u32 GC_REC_COMP2_SET_VEC = 0x251390;
+
+}  // namespace ground_colour_detail
+
+void model_obj_ground_sample(GuestContext& c, u32 obj) {
+  using namespace ground_colour_detail;
+  GuestFrame frame(c, GC_CQ_BYTES + 32);
+  const u32 q = frame.at(0), point = frame.at(GC_CQ_BYTES), colour = frame.at(GC_CQ_BYTES + 16);
+  // The record lies on the stack: fields the query does not get are zero, not left-overs.
+  for (u32 i = 0; i < GC_CQ_BYTES; i += 4) mem_store32(q + i, 0);
+  const f32 start[3] = {mem_loadf(obj + GC_MOBJ_POSITION), mem_loadf(obj + GC_MOBJ_POSITION + 4),
+                        fpu_add(mem_loadf(obj + GC_MOBJ_POSITION + 8), GC_GROUND_RISE)};
+  const f32 direction[3] = {0.0f, 0.0f, GC_GROUND_DEPTH};
+  for (u32 i = 0; i < 3; ++i) {
+    mem_storef(q + GC_CQ_START + 4 * i, start[i]);
+    mem_storef(q + GC_CQ_END + 4 * i, fpu_add(start[i], direction[i]));
+    mem_storef(q + GC_CQ_DIRECTION + 4 * i, direction[i]);
+  }
+  mem_store32(q + GC_CQ_WORD60, 0);
+  mem_store32(q + GC_CQ_WORD64, 0);
+  mem_store32(q + GC_CQ_WORD72, 0);
+  mem_store32(q + GC_CQ_MASK, GC_GROUND_MASK);
+  mem_store32(q + GC_CQ_MASK2, 0xffffffff);
+  ps2_invoke<void>(c, GC_COLL_QUERY_SEGMENT, q);
+  if (mem_load32(q + GC_CQ_HIT) == 0) return;
+  const f32 t = mem_loadf(q + GC_CQ_HIT_T);
+  for (u32 i = 0; i < 3; ++i)
+    mem_storef(point + 4 * i, fpu_add(start[i], fpu_mul(direction[i], t)));
+  mem_store32(point + 12, 0);
+  ps2_invoke<void>(c, GC_COLL_HIT_COLOR, mem_load32(q + GC_CQ_HIT_RECORD), point, 0u, colour,
+                   mem_load32(q + GC_CQ_HIT_INDEX));
+  const u32 owner = mem_load32(obj + GC_MOBJ_OWNER);
+  const u32 component = owner == 0 ? 0 : obj_find_component(c, owner, GC_COMPONENT_KEY_2);
+  if (component == 0) return;  // nobody to take the colour
+  ps2_invoke<void>(c, GC_REC_COMP2_SET_VEC, component + GC_COMPONENT_VEC, colour);
+}
+GUEST_FUNCTION(model_obj_ground_sample, 0x236040)
+
+}  // namespace guest

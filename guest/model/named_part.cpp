@@ -1,0 +1,98 @@
+// Named part data: a tagged block whose entries give the flagged elements of the object's mesh
+// data addresses (offsets into the block made absolute), with a shared fix-up list for the
+// sub-records those addresses lead to; optionally a second model instance. One at a time.
+#include "guest/model/model.h"
+#include "guest/platform/cxx.h"
+#include "guest/platform/libc.h"
+#include "guest/system/system.h"
+
+namespace guest {
+namespace named_part_detail {
+
+constexpr u32 NP_MOBJ_ANIM_HOLDER = 1196, NP_MOBJ_MESH_HOLDER = 1200, NP_MOBJ_SECOND_INSTANCE = 1788;
+constexpr u32 NP_MOBJ_DRAW_OBJECT = 1840, NP_MOBJ_FLAGS = 2340;
+constexpr u8 NP_MOF_NAMED_PART = 0x40;
+constexpr u32 NP_HOLDER_RESOURCE = 20, NP_HOLDER_OP_WANTS_SECOND = 20;
+constexpr u32 NP_RECORD_BLOCK = 20;
+constexpr u32 NP_MESH_ELEMENT_COUNT = 100, NP_MESH_ELEMENTS = 104, NP_ELEMENT_BYTES = 32;
+constexpr u32 NP_EL_FLAGS = 3, NP_EL_HALF4 = 4, NP_EL_SUB_COUNT = 6, NP_EL_HALF10 = 10;
+constexpr u32 NP_EL_DATA = 12;  // four data addresses: +12, +16 (the sub-records), +20, +24
+constexpr u8 NP_EL_TAKES_PART = 0x02;
+constexpr u32 NP_SUB_RECORD_BYTES = 16, NP_SUB_DATA = 12;
+constexpr u32 NP_BLOCK_ENTRIES = 4;
+constexpr u32 NP_DRAW_SECOND_INSTANCE = 12;  // ModelDrawObject word
+constexpr u32 NP_SECOND_INSTANCE_BYTES = 172;
+constexpr u32 NP_MORPH_CTRL_INIT = 0x2167b0;  // builds the second instance
+
+}  // namespace named_part_detail
+
+u32 model_obj_apply_named_part(GuestContext& c, u32 obj, u32 record) {
+  using namespace named_part_detail;
+  if ((mem_load8(obj + NP_MOBJ_FLAGS) & NP_MOF_NAMED_PART) != 0) return 0;
+  const u32 block = mem_load32(record + NP_RECORD_BLOCK);
+  u32 kind = 0;
+  if (strncmp(c, NAMED_PART_TAG_2, block, 4) == 0) kind = 2;
+  if (strncmp(c, NAMED_PART_TAG_3, block, 4) == 0) kind = 3;
+  if (kind == 0) return 1;
+  const u32 holder = mem_load32(obj + NP_MOBJ_MESH_HOLDER);
+  const u32 mesh = mem_load32(holder + NP_HOLDER_RESOURCE);
+  const u32 entry_bytes = kind == 2 ? 20 : 24;
+  u32 cursor = block + NP_BLOCK_ENTRIES + entry_bytes * mem_load32(mesh + NP_MESH_ELEMENT_COUNT);
+  for (u32 i = 0; i < mem_load32(mesh + NP_MESH_ELEMENT_COUNT); ++i, guest_back_edge(c, 0x236170)) {
+    const u32 entry = block + NP_BLOCK_ENTRIES + entry_bytes * i;
+    const u32 el = mem_load32(mesh + NP_MESH_ELEMENTS) + NP_ELEMENT_BYTES * i;
+    if ((mem_load8(el + NP_EL_FLAGS) & NP_EL_TAKES_PART) == 0) continue;
+    auto e = [&](u32 k) { return mem_load32(entry + 4 * k); };
+    auto set_data = [&](u32 slot, u32 value) {
+      if (value != 0) mem_store32(el + NP_EL_DATA + 4 * slot, block + value);
+    };
+    u32 sub = 0;
+    if (kind == 2) {
+      for (u32 k = 0; k < 4; ++k) set_data(k, e(k));
+      mem_store16(el + NP_EL_HALF10, u16(e(4)));
+      sub = e(1);
+    } else {
+      if (e(1) != 0) {
+        set_data(0, e(1));
+        mem_store16(el + NP_EL_HALF4, u16(e(0)));
+      }
+      for (u32 k = 1; k < 4; ++k) set_data(k, e(k + 1));
+      mem_store16(el + NP_EL_HALF10, u16(e(5)));
+      sub = e(2);
+    }
+    if (sub == 0) continue;
+    for (u32 k = 0; k < mem_load16(el + NP_EL_SUB_COUNT); ++k, guest_back_edge(c, 0x236170)) {
+      mem_store32(mem_load32(el + NP_EL_DATA + 4) + NP_SUB_RECORD_BYTES * k + NP_SUB_DATA,
+                  block + mem_load32(cursor));
+      cursor += 4;
+    }
+  }
+  if (ps2_invoke<u32>(c, cxx_vslot(holder, NP_HOLDER_OP_WANTS_SECOND), holder) != 0) {
+    const u32 second = heap_alloc(c, NP_SECOND_INSTANCE_BYTES);
+    if (second != 0)
+      ps2_invoke<u32>(c, NP_MORPH_CTRL_INIT, second, mem_load32(obj + NP_MOBJ_ANIM_HOLDER), holder);
+    mem_store32(obj + NP_MOBJ_SECOND_INSTANCE, second);
+    mem_store32(mem_load32(obj + NP_MOBJ_DRAW_OBJECT) + NP_DRAW_SECOND_INSTANCE, second);
+  }
+  mem_store8(obj + NP_MOBJ_FLAGS, mem_load8(obj + NP_MOBJ_FLAGS) | NP_MOF_NAMED_PART);
+  return 1;
+}
+GUEST_FUNCTION(model_obj_apply_named_part, 0x236170)
+
+u32 model_obj_remove_named_part(GuestContext& c, u32 obj) {
+  using namespace named_part_detail;
+  const u8 flags = mem_load8(obj + NP_MOBJ_FLAGS);
+  if ((flags & NP_MOF_NAMED_PART) == 0) return 0;
+  mem_store8(obj + NP_MOBJ_FLAGS, flags & u8(~NP_MOF_NAMED_PART));
+  mem_store32(obj + NP_MOBJ_SECOND_INSTANCE, 0);  // the block stays: the heap frees no single blocks
+  const u32 mesh = mem_load32(mem_load32(obj + NP_MOBJ_MESH_HOLDER) + NP_HOLDER_RESOURCE);
+  for (u32 i = 0; i < mem_load32(mesh + NP_MESH_ELEMENT_COUNT); ++i, guest_back_edge(c, 0x2364c0)) {
+    const u32 el = mem_load32(mesh + NP_MESH_ELEMENTS) + NP_ELEMENT_BYTES * i;
+    if ((mem_load8(el + NP_EL_FLAGS) & NP_EL_TAKES_PART) == 0) continue;
+    for (u32 k = 0; k < 4; ++k) mem_store32(el + NP_EL_DATA + 4 * k, 0);
+  }
+  return 1;
+}
+GUEST_FUNCTION(model_obj_remove_named_part, 0x2364c0)
+
+}  // namespace guest

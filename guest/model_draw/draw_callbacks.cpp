@@ -1,0 +1,108 @@
+// The model draw callbacks without decisions of their own beyond the choice and order of their
+// steps: the one that picks a draw pass from the display component, the unlit view-space draw
+// and the lit additive draw. The flush of the model draw queue calls them with a ModelDrawCall.
+#include "guest/math/math.h"
+#include "guest/model_draw/model_draw.h"
+#include "guest/script/script.h"
+
+namespace guest {
+namespace draw_callbacks_detail {
+
+struct DcCall {
+  u32 item, camera, object, owner, scene, mesh, material, selector;
+};
+
+DcCall dc_read(u32 call) {
+  DcCall r;
+  r.item = mem_load32(call + MDCALL_ITEM);
+  r.camera = mem_load32(call + MDCALL_CAMERA);
+  r.object = mem_load32(call + MDCALL_OBJECT);
+  r.owner = mem_load32(r.object + MDRAW_OWNER);
+  r.scene = mem_load32(r.owner + MODEL_OBJ_SCENE);
+  r.mesh = mem_load32(r.object + MDRAW_MESH);
+  r.material = mem_load32(r.item + MDITEM_MATERIAL);
+  r.selector = mem_load32(mem_load32(r.item + 0) + 4) != 0 ? 1 : 0;
+  return r;
+}
+
+}  // namespace draw_callbacks_detail
+
+// Shared steps 1-3 and 4-5 (the alpha reference only when asked): M copied to m, the clip flags
+// to clip; false when the model is not visible.
+bool mdraw_callback_begin(GuestContext& c, u32 call, u32 m, u32 clip, bool aref) {
+  const u32 object = mem_load32(call + MDCALL_OBJECT);
+  const u32 scene = mem_load32(mem_load32(object + MDRAW_OWNER) + MODEL_OBJ_SCENE);
+  for (u32 i = 0; i < 16; ++i) mem_store32(m + 4 * i, mem_load32(scene + GOBJ_MATRIX + 4 * i));
+  if (mdraw_view_test(c, object, mem_load32(call + MDCALL_CAMERA), m, clip) == 0) return false;
+  mdraw_params_reset(c);
+  if (aref) {
+    const f32 a = mem_loadf(mdraw_display_component(c, object) + MDISPLAY_AREF);
+    if (a > 0.0f) mdraw_params_set_aref(c, mdraw_f2u(a) & 0xff);
+  }
+  return true;
+}
+
+f32 mdraw_fade(GuestContext& c, u32 object) {
+  const u32 k = mdraw_display_component(c, object);
+  return fpu_mul(mem_loadf(k + MDISPLAY_FADE_A), mem_loadf(k + MDISPLAY_FADE_B));
+}
+
+u8 mdraw_fade_alpha(f32 fade) { return fade == 1.0f ? 128 : u8(mdraw_f2i8(fpu_mul(fade, 128.0f))); }
+
+u32 mdraw_draw_by_component(GuestContext& c, u32 call) {
+  const auto r = draw_callbacks_detail::dc_read(call);
+  GuestFrame f(c, 80);
+  const u32 m = f.at(0), clip = f.at(64);
+  if (!mdraw_callback_begin(c, call, m, clip, true)) return 1;
+  const bool faded = mdraw_fade(c, r.object) != 1.0f;
+  if (mem_load8(mdraw_display_component(c, r.object) + MDISPLAY_TRAIL) != 0) mem_store32(clip, 63);
+  mdraw_lod_setup(c, r.object, mem_load32(clip), r.camera, m);
+  const bool positive = mem_loadf(mdraw_display_component(c, r.object) + MDISPLAY_THRESHOLD) > 0.0f;
+  const u32 tex_a = mem_load32(r.material + 4), mask = mem_load32(r.owner + MODEL_OBJ_LIGHT_MASK);
+  if (!faded) {
+    if (positive) {
+      mdraw_pass_threshold(c, r.object, r.camera, m, tex_a, mask);
+    } else {
+      mdraw_pass_dissolve_trail(c, r.object, r.camera, m, tex_a, mask, r.selector);
+    }
+  } else if (mem_load8(mdraw_display_component(c, r.object) + MDISPLAY_ALT) == 0) {
+    mdraw_pass_translucent(c, r.object, r.camera, m, tex_a, 0, mask, r.selector);
+  } else {
+    mdraw_pass_ghost(c, r.object, r.camera, m, tex_a, 0, mask, r.selector);
+  }
+  return 1;
+}
+GUEST_FUNCTION(mdraw_draw_by_component, 0x209d90)
+
+u32 mdraw_draw_view_space(GuestContext& c, u32 call) {
+  const auto r = draw_callbacks_detail::dc_read(call);
+  GuestFrame f(c, 144);
+  const u32 m = f.at(0), clip = f.at(64), mv = f.at(80);
+  if (!mdraw_callback_begin(c, call, m, clip, false)) return 1;
+  mdraw_lod_setup(c, r.object, mem_load32(clip), r.camera, m);
+  const u32 bones = mdraw_palette_a_to_spr(c, mem_load32(r.object + MDRAW_INSTANCE));
+  mdraw_matrices_send(c, s32(mem_load16(r.mesh + MESH_PALETTE_A)), bones, 0);
+  mdraw_params_set_matrices(c, r.camera, m);
+  // The game also hands the opacity byte over; this packet form does not read it.
+  mdraw_material_packet_b(c, mem_load32(r.material + 4), mem_load32(r.material + 8));
+  mdraw_params_set_aux_matrix(c, mdraw_model_view(c, mv, m, r.camera));
+  mdraw_params_send(c);
+  mdraw_kick_packets(c, r.mesh, r.object, r.selector);
+  return 1;
+}
+GUEST_FUNCTION(mdraw_draw_view_space, 0x20a930)
+
+u32 mdraw_draw_lit(GuestContext& c, u32 call) {
+  const auto r = draw_callbacks_detail::dc_read(call);
+  GuestFrame f(c, 80);
+  const u32 m = f.at(0), clip = f.at(64);
+  if (!mdraw_callback_begin(c, call, m, clip, false)) return 1;
+  const u32 mask = mem_load32(r.owner + MODEL_OBJ_LIGHT_MASK);
+  mdraw_lights_setup(c, r.object, r.scene + GOBJ_POSITION, r.camera, m, mask);
+  mdraw_lod_setup(c, r.object, mem_load32(clip), r.camera, m);
+  mdraw_pass_additive(c, r.object, r.camera, m, mem_load32(r.material + 4), 0, mask, r.selector);
+  return 1;
+}
+GUEST_FUNCTION(mdraw_draw_lit, 0x20bc20)
+
+}  // namespace guest

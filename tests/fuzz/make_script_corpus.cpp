@@ -1,0 +1,146 @@
+// Writes the seed corpus of fuzz_script (corpus/script/) and the reproducers of its findings
+// (repro/script/) with the test support's script assembler, in the input format that
+// fuzz_script.cpp describes. The files are committed; run this again after changing the format
+// or the assembler:
+//   build/tests/fuzz/make_script_corpus tests/fuzz
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/script_asm.h"
+
+namespace {
+
+using test::FRAME;
+using test::GLOBAL;
+using test::MEMBER;
+using test::Op;
+using test::ScriptCode;
+using test::ScriptImageSpec;
+using test::TOP;
+
+// One class "Thing" (native class "NThing", method imports "M" and "MT") with these states, and one
+// static instance "self" with a suspend buffer and a native object.
+ScriptImageSpec one_class(std::vector<std::vector<test::ScriptFunctionSpec>> states) {
+  ScriptImageSpec spec;
+  test::ScriptClassSpec cls;
+  cls.name = "Thing";
+  cls.native_name = "NThing";
+  cls.states = std::move(states);
+  cls.methods = {"M", "MT"};
+  spec.classes.push_back(std::move(cls));
+  test::ScriptInstanceSpec self;
+  self.name = "self";
+  self.members = {0, 0, 0, 0};
+  self.buffer = 96;
+  self.native = test::script_hash("NThing");
+  spec.instances.push_back(self);
+  spec.natives = {"N0", "N1", "N2"};
+  spec.strings = {"NThing"};
+  return spec;
+}
+
+// Every part of the format: imports, methods, two states, calls, native calls of each kind,
+// block copies, suspension, trace markers, two static instances.
+ScriptImageSpec rich() {
+  ScriptCode f;
+  f.op(Op::PUSHTHIS).push(7).call("g", 2).op(Op::STORE, 0, GLOBAL)
+      .push(3).pushf(2.5f).native(Op::CALLN, "N0", 2).op(Op::LOAD, 36, MEMBER).op(Op::ADD)
+      .op(Op::STORE, 40, MEMBER).op(Op::LOADB, 36, 8, MEMBER).op(Op::STOREB, 4, 8, GLOBAL)
+      .op(Op::ENTERBLK, 2).op(Op::LEAVEBLK, 2).pushf(1.5f).op(Op::FINC).op(Op::F2I)
+      .op(Op::PUSHTHIS).method(Op::CALLBO, 0, "M", 1).op(Op::SUB).op(Op::STORE, 8, GLOBAL)
+      .method(Op::CALLMT, 0, "MT", 0).method(Op::CALLBT, 0, "M", 0).op(Op::SETSTATE, 1)
+      .op32(Op::TRACEPUSH, 5).op(Op::TRACEPOP).op32(Op::MARK, 9).ret(1, 0);
+  ScriptCode g;
+  g.op(Op::LOAD, -4, FRAME).push(2).op(Op::MUL).op32(Op::SUSPEND, 2).op(Op::LOAD, 8, TOP)
+      .op(Op::ADDR, 4, FRAME).op(Op::LOADX, 0, GLOBAL).op(Op::DIV).ret(2, 1);
+  ScriptCode h;
+  h.op(Op::PUSHTHIS).native(Op::CALLNI, "N1", 1).push(0).op(Op::STOREX, 12, GLOBAL)
+      .push(1).native(Op::CALLN, "N2", 1).op(Op::I2F).op(Op::FNEG).op(Op::STORE, 16, GLOBAL)
+      .ret(1, 0);
+  ScriptImageSpec spec = one_class({{{"f", f}, {"g", g}, {"h", h}}, {{"f", h, "f1"}}});
+  test::ScriptInstanceSpec other;
+  other.name = "other";
+  other.members = {1, 2, 3};
+  spec.instances.push_back(other);
+  return spec;
+}
+
+// Arithmetic and comparisons of every kind over the arguments of a call with values (the
+// instance and seven cells). No jumps: the target runs them as NOP1.
+ScriptImageSpec arithmetic() {
+  ScriptCode a;
+  a.op(Op::LOAD, -4, FRAME).op(Op::LOAD, -8, FRAME).op(Op::FADD).op(Op::LOAD, -12, FRAME)
+      .op(Op::FMUL).op(Op::LOAD, -16, FRAME).op(Op::FDIV).op(Op::FDEC)
+      .op(Op::LOAD, -20, FRAME).op(Op::FLT).op(Op::LOAD, -4, FRAME).op(Op::LOAD, -8, FRAME)
+      .op(Op::FEQ).op(Op::OR).op(Op::NOT).op(Op::STORE, 20, GLOBAL)
+      .push(17).push(5).op(Op::MOD).push(3).op(Op::NEG).op(Op::LT).push(0).op(Op::GE)
+      .push(1).op(Op::AND).op(Op::INC).op(Op::DEC).push(4).op(Op::NE).push(4).op(Op::EQ)
+      .push(9).op(Op::GT).push(1).op(Op::LE).op(Op::STORE, 24, GLOBAL)
+      .pushf(1.0f).pushf(2.0f).op(Op::FNE).pushf(3.0f).pushf(4.0f).op(Op::FGE).op(Op::OR)
+      .pushf(5.0f).pushf(6.0f).op(Op::FGT).op(Op::OR).pushf(7.0f).pushf(8.0f).op(Op::FLE)
+      .op(Op::OR).op(Op::STORE, 28, GLOBAL).ret(8, 0);
+  ScriptCode b;
+  b.op(Op::NOP5).op(Op::NOP1).push(0).op(Op::LOADBX, 0, 8, GLOBAL).push(4)
+      .op(Op::STOREBX, 32, 8, GLOBAL).ret(1, 0);
+  return one_class({{{"a", a}, {"b", b}}});
+}
+
+// A chain of calls that suspends in the middle, the image flagged for its load log lines.
+ScriptImageSpec suspend_chain() {
+  ScriptCode s;
+  s.op(Op::PUSHTHIS).call("t", 1).op32(Op::SUSPEND, 0).op(Op::PUSHTHIS).call("t", 1).ret(1, 0);
+  ScriptCode t;
+  t.push(5).op(Op::STORE, 0, MEMBER).op32(Op::SUSPEND, 1).op(Op::LOAD, 0, MEMBER).op(Op::INC)
+      .op(Op::STORE, 0, MEMBER).ret(1, 0);
+  ScriptImageSpec spec = one_class({{{"s", s}, {"t", t}}});
+  spec.flags = 1;
+  spec.stack = 256;
+  return spec;
+}
+
+void write(const std::filesystem::path& dir, const std::string& name, u8 flags,
+           const std::vector<std::string>& names, const ScriptImageSpec& spec,
+           u32 suspend_end = 0) {
+  std::vector<u8> out = {flags, u8(names.size())};
+  for (const std::string& n : names) {
+    out.insert(out.end(), n.begin(), n.end());
+    out.push_back(0);
+  }
+  test::ScriptImage img = test::build_script_image(0x100000, spec);
+  if (suspend_end != 0) {  // the first instance's suspend end, as the image stores it
+    const u32 at = img.instances[0] - img.image + 28;
+    for (u32 b = 0; b < 4; ++b) img.bytes[at + b] = u8(suspend_end >> (8 * b));
+  }
+  out.insert(out.end(), img.bytes.begin(), img.bytes.end());
+  std::ofstream(dir / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_script_corpus FUZZ_DIRECTORY\n");
+    return 2;
+  }
+  const std::filesystem::path dir = std::filesystem::path(argv[1]) / "corpus" / "script";
+  const std::filesystem::path repro = std::filesystem::path(argv[1]) / "repro" / "script";
+  std::filesystem::create_directories(dir);
+  std::filesystem::create_directories(repro);
+  write(dir, "rich", 0, {"f", "g", "h", "f"}, rich());
+  write(dir, "rich_bound_at_end_of_ram", 3, {"h", "f", "g"}, rich());
+  write(dir, "arithmetic", 2, {"b", "a"}, arithmetic());
+  write(dir, "suspend_chain", 2, {"s", "t"}, suspend_chain());
+  ScriptImageSpec old = suspend_chain();
+  old.version = 12;
+  write(dir, "wrong_version", 0, {"s"}, old);
+  // An instance without suspend buffer whose suspend end lies in the hardware registers: the
+  // resume read the trailer before it checked where the end lay.
+  ScriptImageSpec wild = suspend_chain();
+  wild.instances[0].buffer = 0;
+  write(repro, "suspend_end_in_the_registers", 0, {"s"}, wild, 0x10000010);
+  return 0;
+}

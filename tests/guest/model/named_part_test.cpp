@@ -1,0 +1,156 @@
+#include "tests/guest/model/model_obj_extras_fixture.h"
+
+namespace model_extras_test {
+namespace named_part_test {
+
+constexpr u32 APPLY = 0x236170, REMOVE = 0x2364c0, MORPH_CTRL_INIT = 0x2167b0;
+constexpr u32 HEAP_BOTTOM = 0x399a60, HEAP_FREE = 0x399a64;
+constexpr u32 ANIM_HOLDER_FIELD = 1196, MESH_HOLDER_FIELD = 1200;
+constexpr u32 MESH_HOLDER = 0x670000, HOLDER_TABLE = 0x670100, WANTS_SECOND = 0x0e3000;
+constexpr u32 MESH = 0x671000, ELEMENTS = 0x671200, SUBS = 0x672000, ANIM_HOLDER = 0x673000;
+constexpr u32 RECORD = 0x674000, BLOCK = 0x680000, DRAW = 0x675000;
+
+class NamedPart : public ModelObjTest {
+ protected:
+  u32 wants_second = 0;
+  std::vector<std::vector<u32>> inits;
+
+  void SetUp() override {
+    ModelObjTest::SetUp();
+    put_string(guest::NAMED_PART_TAG_2, "PRT2");
+    put_string(guest::NAMED_PART_TAG_3, "PRT3");
+    put_u32(OBJ + MESH_HOLDER_FIELD, MESH_HOLDER);
+    put_u32(OBJ + ANIM_HOLDER_FIELD, ANIM_HOLDER);
+    put_u32(OBJ + M_DRAW, DRAW);
+    put_u32(MESH_HOLDER, HOLDER_TABLE);
+    put_u32(MESH_HOLDER + 20, MESH);
+    put_vtable(HOLDER_TABLE, {0, 0, 0, 0, 0, WANTS_SECOND});
+    on_call(WANTS_SECOND, [this](GuestContext& c) {
+      EXPECT_EQ(reg_u32(c, R_A0), MESH_HOLDER);
+      reg_set_u32(c, R_V0, wants_second);
+    });
+    on_call(MORPH_CTRL_INIT, [this](GuestContext& c) {
+      inits.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2)});
+      reg_set_u32(c, R_V0, reg_u32(c, R_A0));
+    });
+    put_u32(HEAP_BOTTOM, 0x900000);
+    put_u32(HEAP_FREE, 0x100000);
+    put_u32(RECORD + 20, BLOCK);
+  }
+  // n elements; flagged ones take named-part data and lead to m sub-records each.
+  void put_elements(const std::vector<std::pair<bool, u16>>& elements) {
+    put_u32(MESH + 100, u32(elements.size()));
+    put_u32(MESH + 104, ELEMENTS);
+    for (u32 i = 0; i < elements.size(); ++i) {
+      const u32 el = ELEMENTS + 32 * i;
+      put_u8(el + 3, elements[i].first ? 0x03 : 0x01);
+      put_u16(el + 6, elements[i].second);
+      for (u32 w = 12; w < 28; w += 4) put_u32(el + w, 0xdd000000 + w);
+    }
+  }
+  u32 el(u32 i) { return ELEMENTS + 32 * i; }
+  u32 apply() { return call<u32>(APPLY, OBJ, RECORD); }
+};
+
+TEST_F(NamedPart, KindTwoFillsFlaggedElementsAndFixesSubRecords) {
+  put_elements({{false, 0}, {true, 2}, {false, 0}});
+  put_string(BLOCK, "PRT2");
+  // entry 1 (at block + 24): data offsets, sub-records at block + 0x200
+  put_words(BLOCK + 4 + 20, {0x100, 0x200, 0, 0x300, 0xabcd1234});
+  // the element's sub-records sit in the block; the fix-up list starts at block + 64
+  put_words(BLOCK + 64, {0x400, 0x500});
+  EXPECT_EQ(apply(), 1u);
+  EXPECT_EQ(get_u32(el(1) + 12), BLOCK + 0x100);
+  EXPECT_EQ(get_u32(el(1) + 16), BLOCK + 0x200);
+  EXPECT_EQ(get_u32(el(1) + 20), 0xdd000000u + 20);  // a zero offset keeps the old word
+  EXPECT_EQ(get_u32(el(1) + 24), BLOCK + 0x300);
+  EXPECT_EQ(get_u16(el(1) + 10), 0x1234);
+  EXPECT_EQ(get_u32(BLOCK + 0x200 + 12), BLOCK + 0x400);
+  EXPECT_EQ(get_u32(BLOCK + 0x210 + 12), BLOCK + 0x500);
+  for (u32 i : {0u, 2u}) EXPECT_EQ(get_u32(el(i) + 12), 0xdd00000cu) << i;
+  EXPECT_EQ(get_u8(OBJ + M_FLAGS) & 0x40, 0x40);
+  EXPECT_TRUE(inits.empty());
+
+  // applied already: refused
+  EXPECT_EQ(apply(), 0u);
+  // remove clears the data words of flagged elements only, even the one apply kept
+  EXPECT_EQ(call<u32>(REMOVE, OBJ), 1u);
+  for (u32 w = 12; w < 28; w += 4) EXPECT_EQ(get_u32(el(1) + w), 0u) << w;
+  EXPECT_EQ(get_u16(el(1) + 10), 0x1234);
+  EXPECT_EQ(get_u32(el(0) + 12), 0xdd00000cu);
+  EXPECT_EQ(get_u8(OBJ + M_FLAGS) & 0x40, 0);
+  EXPECT_EQ(call<u32>(REMOVE, OBJ), 0u);
+}
+
+TEST_F(NamedPart, KindThreeAndASharedFixUpList) {
+  put_elements({{true, 2}, {true, 3}});
+  put_string(BLOCK, "PRT3xyz");
+  // entries of 24 bytes: e0 -> +4 (with e1), e1 -> +12, e2 -> +16, e3 -> +20, e4 -> +24, e5 -> +10
+  put_words(BLOCK + 4, {0x7777, 0x100, 0x200, 0x300, 0x340, 0x11});
+  put_words(BLOCK + 28, {0x8888, 0, 0x280, 0, 0, 0x22});
+  put_u16(el(1) + 4, 0x5555);
+  put_words(BLOCK + 52, {0x1000, 0x1004, 0x2000, 0x2004, 0x2008});
+  EXPECT_EQ(apply(), 1u);
+  EXPECT_EQ(get_u16(el(0) + 4), 0x7777);
+  EXPECT_EQ(get_u32(el(0) + 12), BLOCK + 0x100);
+  EXPECT_EQ(get_u32(el(0) + 16), BLOCK + 0x200);
+  EXPECT_EQ(get_u32(el(0) + 20), BLOCK + 0x300);
+  EXPECT_EQ(get_u32(el(0) + 24), BLOCK + 0x340);
+  EXPECT_EQ(get_u16(el(0) + 10), 0x11);
+  // e1 = 0: +12 and +4 keep their values
+  EXPECT_EQ(get_u16(el(1) + 4), 0x5555);
+  EXPECT_EQ(get_u32(el(1) + 12), 0xdd00000cu);
+  EXPECT_EQ(get_u32(el(1) + 16), BLOCK + 0x280);
+  EXPECT_EQ(get_u16(el(1) + 10), 0x22);
+  // two and three sub-records take fix-up words 0-1 and 2-4
+  EXPECT_EQ(get_u32(BLOCK + 0x200 + 12), BLOCK + 0x1000);
+  EXPECT_EQ(get_u32(BLOCK + 0x210 + 12), BLOCK + 0x1004);
+  EXPECT_EQ(get_u32(BLOCK + 0x280 + 12), BLOCK + 0x2000);
+  EXPECT_EQ(get_u32(BLOCK + 0x290 + 12), BLOCK + 0x2004);
+  EXPECT_EQ(get_u32(BLOCK + 0x2a0 + 12), BLOCK + 0x2008);
+}
+
+TEST_F(NamedPart, UnknownTagDoesNothingAndLeavesTheFlagClear) {
+  put_elements({{true, 0}});
+  put_string(BLOCK, "PRT4");
+  put_words(BLOCK + 4, {0x100, 0, 0, 0, 0});
+  EXPECT_EQ(apply(), 1u);
+  EXPECT_EQ(get_u32(el(0) + 12), 0xdd00000cu);
+  EXPECT_EQ(get_u8(OBJ + M_FLAGS) & 0x40, 0);
+  put_string(BLOCK, "PRT2");
+  EXPECT_EQ(apply(), 1u);
+  EXPECT_EQ(get_u32(el(0) + 12), BLOCK + 0x100);
+}
+
+TEST_F(NamedPart, SecondInstanceWhenTheMeshHolderAsks) {
+  put_elements({});
+  put_string(BLOCK, "PRT2");
+  put_u32(OBJ + M_SECOND, 0x1234560);
+  EXPECT_EQ(apply(), 1u);  // the holder answers 0: the second instance stays
+  EXPECT_EQ(get_u32(OBJ + M_SECOND), 0x1234560u);
+  call<u32>(REMOVE, OBJ);
+  EXPECT_EQ(get_u32(OBJ + M_SECOND), 0u);
+
+  wants_second = 1;
+  EXPECT_EQ(apply(), 1u);
+  ASSERT_EQ(inits.size(), 1u);
+  const u32 second = inits[0][0];
+  EXPECT_EQ(second, 0x900000u);
+  EXPECT_EQ(inits[0][1], ANIM_HOLDER);
+  EXPECT_EQ(inits[0][2], MESH_HOLDER);
+  EXPECT_EQ(get_u32(OBJ + M_SECOND), second);
+  EXPECT_EQ(get_u32(DRAW + 12), second);
+  // remove forgets it in the object only
+  call<u32>(REMOVE, OBJ);
+  EXPECT_EQ(get_u32(OBJ + M_SECOND), 0u);
+  EXPECT_EQ(get_u32(DRAW + 12), second);
+
+  // the heap is out: both words become 0 and no instance is built
+  put_u32(HEAP_FREE, 0);
+  EXPECT_EQ(apply(), 1u);
+  EXPECT_EQ(inits.size(), 1u);
+  EXPECT_EQ(get_u32(DRAW + 12), 0u);
+}
+
+}  // namespace named_part_test
+}  // namespace model_extras_test

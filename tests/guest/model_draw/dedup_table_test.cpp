@@ -1,0 +1,137 @@
+// The camera record table: insertion and matching per bucket, the reset, the used-bucket mask,
+// the pass marks, a full pool, and the pool's element constructor and destructors.
+#include <cstring>
+
+#include "guest/model_draw/model_draw.h"
+#include "tests/support/guest_fixture.h"
+
+namespace dedup_table_test {
+
+constexpr u32 INIT = 0x21ba30, RESET = 0x21ba90, INSERT = 0x21baf0, GET = 0x21bbf0;
+constexpr u32 MASK = 0x21bc10, MARK = 0x21bc60, COUNT = 0x21bce0, DESTROY = 0x21bcf0;
+constexpr u32 DTOR = 0x21bd50, CTOR = 0x21bdb0;
+constexpr u32 POOL = 0x4f5ac0, HEAP_FREE = 0x399a64, HEAP_TOP = 0x399a6c;
+constexpr u32 CAM_A = 0x600000, CAM_B = 0x601000;
+
+class Dedup : public test::GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    put_u32(HEAP_TOP, 0x1f00000);
+    put_u32(HEAP_FREE, 0x100000);
+    on_call(0x224280, [this](GuestContext& c) { reg_set_u32(c, R_V0, items); });
+    // camera_copy: the 1984 bytes, as the camera module does
+    on_call(0x24e0f0, [](GuestContext& c) {
+      for (u32 i = 0; i < 1984; i += 4)
+        mem_store32(reg_u32(c, R_A0) + i, mem_load32(reg_u32(c, R_A1) + i));
+    });
+    on_call(0x24dea0, [this](GuestContext& c) { inits.push_back(reg_u32(c, R_A0)); });
+    camera(CAM_A, 1);
+    camera(CAM_B, 2);
+  }
+  void camera(u32 a, u32 seed) {
+    for (u32 i = 0; i < 2048; i += 4) put_u32(a + i, seed * 0x1000 + i);
+  }
+  u32 slot(u32 k) { return POOL + 2048 * k; }
+  u32 items = 40;
+  std::vector<u32> inits;
+};
+
+TEST_F(Dedup, EqualRecordsAreStoredOncePerBucket) {
+  call<void>(INIT);
+  EXPECT_EQ(get_u32(0x4fdac0), 40u);
+  EXPECT_EQ(call<u32>(INSERT, CAM_A, 3u), slot(0));
+  EXPECT_EQ(get_u32(slot(0) + 1000), get_u32(CAM_A + 1000));
+  EXPECT_EQ(get_u32(slot(0) + 1984), 0u);
+  EXPECT_EQ(call<u32>(INSERT, CAM_A, 3u), slot(0));  // found again, no slot used
+  EXPECT_EQ(call<u32>(COUNT), 1u);
+  EXPECT_EQ(call<u32>(INSERT, CAM_A, 4u), slot(1));  // another bucket: a new slot
+  EXPECT_EQ(call<u32>(INSERT, CAM_B, 3u), slot(2));  // appended at the chain's tail
+  EXPECT_EQ(get_u32(slot(0) + 1984), slot(2));
+  // bytes from 1984 on do not count
+  put_u32(CAM_B + 1984, 0xdead);
+  put_u32(CAM_B + 2000, 0xbeef);
+  EXPECT_EQ(call<u32>(INSERT, CAM_B, 3u), slot(2));
+  // one byte inside the record does
+  put_u8(CAM_B + 1983, 0x77);
+  EXPECT_EQ(call<u32>(INSERT, CAM_B, 3u), slot(3));
+  EXPECT_EQ(get_u32(slot(2) + 1984), slot(3));
+  EXPECT_EQ(call<u32>(GET, 3u), slot(0));
+  EXPECT_EQ(call<u32>(GET, 4u), slot(1));
+  EXPECT_EQ(call<u32>(GET, 5u), 0u);
+  EXPECT_EQ(call<u32>(COUNT), 4u);
+}
+
+TEST_F(Dedup, ResetEmptiesEveryBucketAndThePool) {
+  call<void>(INIT);
+  call<u32>(INSERT, CAM_A, 0u);
+  call<u32>(INSERT, CAM_B, 39u);
+  const u32 second = get_u32(0x4fdac4);
+  put_u32(second + 4 * 7, 0x1234);
+  call<void>(RESET);
+  EXPECT_EQ(call<u32>(GET, 0u), 0u);
+  EXPECT_EQ(call<u32>(GET, 39u), 0u);
+  EXPECT_EQ(get_u32(second + 4 * 7), 0u);
+  EXPECT_EQ(call<u32>(COUNT), 0u);
+  EXPECT_EQ(call<u32>(INSERT, CAM_B, 1u), slot(0));
+}
+
+TEST_F(Dedup, MaskTakesBucketNumbersModulo32AndMarksCoverEveryChain) {
+  call<void>(INIT);
+  call<u32>(INSERT, CAM_A, 32u);
+  call<u32>(INSERT, CAM_B, 32u);
+  call<u32>(INSERT, CAM_A, 5u);
+  EXPECT_EQ(call<u32>(MASK), (1u << 0) | (1u << 5));
+  for (u32 k = 0; k < 3; ++k) {
+    put_u8(slot(k) + 1988, 0);
+    put_u8(slot(k) + 1989, 1);
+  }
+  put_u8(slot(3) + 1988, 0);  // not in any chain: untouched
+  call<void>(MARK);
+  for (u32 k = 0; k < 3; ++k) {
+    EXPECT_EQ(get_u8(slot(k) + 1988), 1u) << k;
+    EXPECT_EQ(get_u8(slot(k) + 1989), 0u) << k;
+  }
+  EXPECT_EQ(get_u8(slot(3) + 1988), 0u);
+}
+
+TEST_F(Dedup, NoBucketsMeansNothingToDo) {
+  items = 0;
+  call<void>(INIT);
+  put_u32(0x4fdacc, 5);
+  call<void>(RESET);
+  EXPECT_EQ(get_u32(0x4fdacc), 0u);
+  EXPECT_EQ(call<u32>(MASK), 0u);
+  call<void>(MARK);
+}
+
+// A seventeenth distinct record would land on the table's header: it is refused with 0.
+TEST_F(Dedup, AFullPoolRefusesANewRecord) {
+  call<void>(INIT);
+  for (u32 k = 0; k < 16; ++k) {
+    put_u32(CAM_A, 0x500 + k);
+    EXPECT_EQ(call<u32>(INSERT, CAM_A, 1u), slot(k));
+  }
+  put_u32(CAM_A, 0x777);
+  EXPECT_EQ(call<u32>(INSERT, CAM_A, 1u), 0u);
+  EXPECT_EQ(get_u32(0x4fdacc), 16u);
+  EXPECT_EQ(get_u32(0x4fdac0), 40u);  // header intact
+  put_u32(CAM_A, 0x50f);
+  EXPECT_EQ(call<u32>(INSERT, CAM_A, 1u), slot(15));  // matching still works
+}
+
+TEST_F(Dedup, SlotConstructorAndDestructors) {
+  EXPECT_EQ(call<u32>(CTOR, slot(2)), slot(2));
+  ASSERT_EQ(inits.size(), 1u);
+  EXPECT_EQ(inits[0], slot(2));
+  for (u32 k = 0; k < 16; ++k) put_u16(slot(k) + 1894, 0x55);
+  EXPECT_EQ(call<u32>(DTOR, 0u, 0u), 0u);
+  EXPECT_EQ(call<u32>(DTOR, slot(1), 0u), slot(1));
+  EXPECT_EQ(get_u16(slot(1) + 1894), 0u);
+  EXPECT_EQ(get_u16(slot(2) + 1894), 0x55u);
+  EXPECT_EQ(call<u32>(DESTROY, POOL, 0u), POOL);
+  for (u32 k = 0; k < 16; ++k) EXPECT_EQ(get_u16(slot(k) + 1894), 0u) << k;
+  EXPECT_EQ(call<u32>(DESTROY, 0u, 0u), 0u);
+}
+
+}  // namespace dedup_table_test

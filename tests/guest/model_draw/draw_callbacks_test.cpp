@@ -1,0 +1,173 @@
+// The draw callbacks and passes on a drawable model: the visibility gate, the pass a callback
+// picks, and what each pass sends (kicks, blend and alpha-test values, texture swaps).
+#include "tests/guest/model_draw/draw_scene.h"
+
+namespace draw_callbacks_test {
+
+using namespace draw_scene;
+
+constexpr u32 BY_COMPONENT = 0x209d90, VIEW_SPACE = 0x20a930, LIT = 0x20bc20;
+constexpr u32 PASS_BASIC = 0x20bd30, PASS_DISSOLVE = 0x20be30, PASS_THRESHOLD = 0x20c250;
+constexpr u32 PASS_TRANSLUCENT = 0x20c510, PASS_ADDITIVE = 0x20c700, PASS_GHOST = 0x20c8b0;
+constexpr u32 VU0_PENDING = 0x399294, TEST_A = 0x4f5180 + 0x30, AUX_COLOR = 0x4f5100;
+
+class DrawCallbacks : public DrawScene {};
+
+TEST_F(DrawCallbacks, AnInvisibleModelSendsNothing) {
+  box_x = 5000;  // beyond the view volume
+  for (u32 cb : {BY_COMPONENT, VIEW_SPACE, LIT, 0x20a050u, 0x20ab40u}) {
+    put_u8(VU0_PENDING, 0);
+    EXPECT_EQ(draw(cb), 1u) << std::hex << cb;
+    EXPECT_EQ(get_u8(VU0_PENDING), 0u);  // not even the parameter reset
+  }
+  EXPECT_EQ(emitted().kicks, 0u);
+}
+
+TEST_F(DrawCallbacks, ComponentChoosesThePass) {
+  struct Case {
+    f32 a, b, threshold;
+    u8 alt, flushing;
+    u32 kicks;
+    std::vector<std::string> tex;
+    std::vector<u32> programs;
+  } cases[] = {
+      // opaque, no threshold: the dissolve pass without a dissolve (one kick, S untouched)
+      {1.0f, 1.0f, 0.0f, 0, 0, 1, {}, {}},
+      // opaque with a threshold: the two-layer pass
+      {1.0f, 1.0f, 0.5f, 0, 0, 2,
+       {"release_a S", "acquire L1 3", "bind L1", "release_a L1", "acquire L2 3", "bind L2",
+        "release_a L2", "acquire S 3", "bind S"},
+       {}},
+      // faded: translucent (depth, then colour)
+      {1.0f, 0.5f, 0.0f, 0, 0, 2, {}, {}},
+      // faded with the switch: ghost; depth only outside a queue flush
+      {1.0f, 0.5f, 0.0f, 1, 0, 1, {}, {}},
+      // ghost inside a queue flush: blended pass and highlight with program index 4
+      {1.0f, 0.5f, 0.0f, 1, 1, 2, {}, {5, 1}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.threshold + 10 * k.b + 100 * k.alt + 1000 * k.flushing);
+    TearDown();
+    SetUp();
+    tex_calls.clear();
+    programs.clear();
+    opacity(k.a, k.b);
+    put_f32(DISPLAY + 52, k.threshold);
+    put_u8(DISPLAY + 72, k.alt);
+    put_u8(FLUSHING, k.flushing);
+    put_u32(0x399d28, 0);  // program index in force
+    EXPECT_EQ(draw(BY_COMPONENT), 1u);
+    EXPECT_EQ(emitted().kicks, k.kicks);
+    EXPECT_EQ(tex_calls, k.tex);
+    EXPECT_EQ(programs, k.programs);
+  }
+}
+
+TEST_F(DrawCallbacks, AlphaReferenceFromTheComponentOnlyWhenPositive) {
+  put_u16(TEST_A, 0x0ab0);
+  put_f32(DISPLAY + 64, 0.0f);
+  draw(BY_COMPONENT);
+  EXPECT_EQ(get_u16(TEST_A) & 0xff0, 0u);  // the reset cleared it and nothing set it
+  put_f32(DISPLAY + 64, 1.5f);  // truncated to 1, times 255
+  draw(BY_COMPONENT);
+  EXPECT_EQ((get_u16(TEST_A) >> 4) & 0xff, 255u);
+}
+
+TEST_F(DrawCallbacks, OpacityGivesTheAlphaByteAndTheBlendFactor) {
+  EXPECT_EQ(guest::mdraw_fade_alpha(0.25f), 32u);
+  EXPECT_EQ(guest::mdraw_fade_alpha(1.0f), 128u);
+  EXPECT_EQ(guest::mdraw_fade_alpha(0.5f), 64u);
+  // translucent at 0.5 x 0.5: colour pass (source - destination) x 32 + destination
+  opacity(0.5f, 0.5f);
+  draw(BY_COMPONENT);
+  const auto e = emitted();
+  ASSERT_EQ(e.kicks, 2u);
+  EXPECT_EQ(e.alpha_at_kick[1], alpha_value(0, 1, 2, 1, 32));
+}
+
+TEST_F(DrawCallbacks, ViewSpaceAndLitDrawOnce) {
+  EXPECT_EQ(draw(VIEW_SPACE), 1u);
+  EXPECT_EQ(emitted().kicks, 1u);
+  // the lit draw is the additive pass: depth, then source x FIX + destination, FIX 255 opaque
+  EXPECT_EQ(draw(LIT), 1u);
+  const auto e = emitted();
+  ASSERT_EQ(e.kicks, 3u);
+  EXPECT_EQ(e.alpha_at_kick[2], alpha_value(0, 2, 2, 1, 255));
+}
+
+TEST_F(DrawCallbacks, DissolveSwapsTheImageAndRestoresIt) {
+  put_f32(OWNER + 1184, 2.0f);
+  put_f32(OWNER + 1188, 2.0f);
+  put_u32(TEX_A + 96, 0xabc00);
+  put_u32(TEX_A + 12, 6);
+  std::vector<u32> seen;
+  on_call(0x1cabf0, [&](GuestContext& c) {
+    seen.push_back(mem_load32(reg_u32(c, R_A0) + 96));
+    seen.push_back(mem_load32(reg_u32(c, R_A0) + 12));
+  });
+  call<void>(PASS_DISSOLVE, OBJ, CAMERA, SCENE + 48, TEX_A, 0u, 0u);
+  EXPECT_EQ(seen, (std::vector<u32>{OWNER + 160, 10}));
+  EXPECT_EQ(get_u32(TEX_A + 96), 0xabc00u);
+  EXPECT_EQ(get_u32(TEX_A + 12), 4u);
+  // alpha test on, greater or equal, reference 128
+  const auto e = emitted();
+  ASSERT_FALSE(e.test.empty());
+  EXPECT_EQ(e.test[0] & 0xfff, 0x80bu);
+}
+
+TEST_F(DrawCallbacks, DissolveTrailDrawsTheYoungSlotsAfterRecording) {
+  put_u8(DISPLAY + 71, 1);
+  put_f32(FRAME_STEP, 0.0f);
+  put_f32(TRAIL + 0, 1.0f);  // no new sample this call
+  const f32 ages[10] = {0.25f, 0.0f, -1.0f, f32_from_bits(0x3e999999), 0, 0, 0, 0, 0, 0};
+  for (u32 i = 0; i < 10; ++i) put_f32(TRAIL + 8 + 4 * i, ages[i]);
+  call<void>(PASS_DISSOLVE, OBJ, CAMERA, SCENE + 48, TEX_A, 0u, 0u);
+  const auto e = emitted();
+  ASSERT_EQ(e.kicks, 3u);  // the model, then slot 0's depth and colour passes
+  EXPECT_EQ(e.alpha_at_kick[2], alpha_value(0, 1, 2, 1, 53));
+  // with a selector nothing is recorded or drawn
+  put_f32(TRAIL + 0, 0.0f);
+  const u32 next = get_u32(TRAIL + 4);
+  call<void>(PASS_DISSOLVE, OBJ, CAMERA, SCENE + 48, TEX_A, 0u, 1u);
+  EXPECT_EQ(get_u32(TRAIL + 4), next);
+}
+
+TEST_F(DrawCallbacks, ThresholdPassLowersItsReferenceForTheSecondLayer) {
+  put_f32(DISPLAY + 52, 0.01f);
+  call<void>(PASS_THRESHOLD, OBJ, CAMERA, SCENE + 48, TEX_A, 0u);
+  const auto e = emitted();
+  ASSERT_GE(e.test.size(), 2u);
+  EXPECT_EQ(e.test[0] & 0xfff, 0x01du);  // on, greater, reference 1
+  EXPECT_EQ(e.test[1] & 0xfff, 0x00du);  // reference 0 (clamped from -1)
+  EXPECT_EQ(e.kicks, 2u);
+}
+
+TEST_F(DrawCallbacks, GhostHighlightStrengthAndProgramRestore) {
+  opacity(0.5f, 1.0f);
+  put_u8(FLUSHING, 1);
+  put_u32(0x399d28, 2);
+  call<void>(PASS_GHOST, OBJ, CAMERA, SCENE + 48, TEX_A, 0u, 0u, 0u);
+  EXPECT_EQ(get_f32(AUX_COLOR), 0.375f);
+  EXPECT_EQ(get_f32(AUX_COLOR + 12), 0.375f);
+  EXPECT_EQ(programs, (std::vector<u32>{5, 3}));
+  EXPECT_EQ(get_u32(0x399d28), 2u);
+  const auto e = emitted();
+  ASSERT_EQ(e.kicks, 2u);
+  EXPECT_EQ(e.alpha_at_kick[0], alpha_value(0, 1, 2, 1, 64));
+  EXPECT_EQ(e.alpha_at_kick[1], alpha_value(0, 2, 0, 1, 0));
+  // opaque: no highlight strength
+  opacity(1.0f, 1.0f);
+  call<void>(PASS_GHOST, OBJ, CAMERA, SCENE + 48, TEX_A, 0u, 0u, 0u);
+  EXPECT_EQ(get_f32(AUX_COLOR), 0.0f);
+}
+
+TEST_F(DrawCallbacks, BasicPassDrawsOnce) {
+  call<void>(PASS_BASIC, OBJ, CAMERA, SCENE + 48, TEX_A, 0u, 0u);
+  EXPECT_EQ(emitted().kicks, 1u);
+  call<void>(PASS_ADDITIVE, OBJ, CAMERA, SCENE + 48, TEX_A, 0u, 0u, 0u);
+  EXPECT_EQ(emitted().kicks, 3u);
+  call<void>(PASS_TRANSLUCENT, OBJ, CAMERA, SCENE + 48, TEX_A, TEX_B, 0u, 0u);
+  EXPECT_EQ(emitted().kicks, 6u);  // a second texture adds a third kick
+}
+
+}  // namespace draw_callbacks_test

@@ -1,0 +1,167 @@
+// A drawable model for the draw-callback and draw-pass tests: draw object, owner, scene object
+// with its display component, mesh with one pre-built packet, camera whose view volume holds
+// everything, and stand-ins for the routines of other subsystems reached by address. The
+// packets go through the real VIF1 packet context; the tests read what reached its ring.
+#pragma once
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "guest/model_draw/model_draw.h"
+#include "guest/render/render.h"
+#include "tests/guest/render/render_test_support.h"
+
+namespace draw_scene {
+
+using namespace render_test;
+using test::Mat4;
+using test::Vec4;
+
+constexpr u32 OBJ = 0x5e0000, OWNER = 0x5e1000, INST = 0x5e2000, MESH = 0x5e3000;
+constexpr u32 SCENE = 0x5e4000, DISPLAY = 0x5e4800, CAMERA = 0x5e5000, ITEM = 0x5e6000;
+constexpr u32 SEL_REC = 0x5e6100, MATERIAL = 0x5e6200, TEX_A = 0x5e6400, TEX_B = 0x5e6500;
+constexpr u32 LAYER_A = 0x5e6600, LAYER_B = 0x5e6700, L1 = 0x5e6800, L2 = 0x5e6900;
+constexpr u32 DRAW_CALL = 0x5e6a00, PREBUILT = 0x5e7000, RECS = 0x5e7100;
+constexpr u32 RING = VIF1_RING | 0x20000000;
+constexpr u32 TRAIL = 0x4e4cc0, FLUSHING = 0x399cfc, FRAME_STEP = 0x39992c;
+constexpr u32 GS_ALPHA_1 = 0x42, GS_TEST_1 = 0x47;
+
+const Mat4 IDENTITY = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+
+class DrawScene : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    init();
+    begin(VIF1);
+    guest::rstate_init(ctx);
+    for (u32 a = 0; a < 0x1000; a += 8) {  // VU0 routines that return at once
+      const u32 lower = 0x8000033c, upper = 0x400002ff;
+      std::memcpy(g_vu_code[0] + a, &lower, 4);
+      std::memcpy(g_vu_code[0] + a + 4, &upper, 4);
+    }
+    vu_code_dirty[0] = true;
+    on_call(0x215ec0, [this](GuestContext& c) {  // the animations' box
+      put_vec4(reg_u32(c, R_A1), {box_x, -1, -1, 0});
+      put_vec4(reg_u32(c, R_A2), {box_x + 2, 1, 1, 0});
+      reg_set_u32(c, R_V0, 1);
+      ++bounds_calls;
+    });
+    on_call(0x1d4cd0, [this](GuestContext& c) {
+      programs.push_back(reg_u32(c, R_A0));
+      reg_set_u32(c, R_V0, 0);
+    });
+    for (u32 a : {0x1cbbc0u, 0x2745b0u, 0x2745c0u, 0x2745d0u, 0x274600u, 0x274630u, 0x24e450u,
+                  0x224250u, 0x224290u, 0x2348c0u})
+      on_call(a, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
+    on_call(0x1cec00, [](GuestContext& c) { reg_set_u64(c, R_V0, 0); });
+    for (u32 a : {0x1ed110u, 0x1ed120u, 0x1ed130u, 0x1ed140u})
+      on_call(a, [](GuestContext& c) { reg_set_u32(c, R_V0, 0x40df90); });
+    on_call(0x1ed150, [](GuestContext& c) { reg_set_u32(c, R_V0, 0x40cd80); });
+    const std::pair<u32, const char*> tex[] = {{0x1ca350, "acquire"}, {0x1cabf0, "bind"},
+                                               {0x1cad40, "release_a"}, {0x1cae40, "release_b"}};
+    for (auto [a, name] : tex) {
+      on_call(a, [this, name = std::string(name)](GuestContext& c) {
+        std::string e = name + " " + surface_name(reg_u32(c, R_A0));
+        if (name == "acquire") e += " " + std::to_string(reg_u32(c, R_A2));
+        tex_calls.push_back(e);
+      });
+    }
+    on_call(0x1f0ef0, [this](GuestContext& c) {
+      ++half_flag_calls;
+      reg_set_u32(c, R_V0, half_view);
+    });
+    put_u32(0x35e010, f32_bits(1e6f));  // one level of detail reaches everything
+    put_u32(0x35e014, f32_bits(1.0f));
+    // draw object, owner, scene, display component
+    put_u32(OBJ + 4, OWNER);
+    put_u32(OBJ + 8, INST);
+    put_vec4(OBJ + 32, {1, 1, 1, 0});
+    put_u32(OBJ + 80, MESH);
+    put_u32(OWNER + 96, SCENE);
+    put_u32(OWNER + 124, LAYER_A);
+    put_u32(OWNER + 128, LAYER_B);
+    put_u32(LAYER_A + 20, L1);
+    put_u32(LAYER_B + 20, L2);
+    put_mat4(SCENE + 48, IDENTITY);
+    put_u32(SCENE + 160, DISPLAY);
+    put_u32(DISPLAY + 20, 2);
+    put_vec4(DISPLAY + 32, {1, 1, 1, 1});
+    opacity(1.0f, 1.0f);
+    // mesh: two skinning matrices, one plain pre-built packet
+    put_u16(MESH + 8, 2);
+    put_u16(MESH + 10, 2);
+    put_u32(MESH + 100, 1);
+    put_u32(MESH + 104, RECS);
+    put_u16(RECS + 0, 0);
+    put_u8(RECS + 3, 1);
+    put_u16(RECS + 4, 1);
+    put_u32(RECS + 12, PREBUILT);
+    // camera: a view volume that holds everything
+    put_vec4(CAMERA + 32 + 144, {-1000, -1000, -1000, 0});
+    put_vec4(CAMERA + 32 + 160, {1000, 1000, 1000, 0});
+    for (u32 k = 0; k < 6; ++k) {
+      put_vec4(CAMERA + 32 + 320 + 16 * k, {0, 0, 0, -1});
+      put_u32(CAMERA + 32 + 416 + 4 * k, 7u << 16);
+    }
+    put_mat4(CAMERA + 1376, {{{100, 0, 0, 0}, {0, 100, 0, 0}, {0, 0, 1, 1}, {2048, 2048, 0, 1}}});
+    put_mat4(CAMERA + 1568, IDENTITY);
+    // the item, its selector record and material; the call
+    put_u32(ITEM + 0, SEL_REC);
+    put_u32(ITEM + 4, MATERIAL);
+    put_u32(MATERIAL + 4, TEX_A);
+    put_u32(MATERIAL + 8, TEX_B);
+    put_u32(DRAW_CALL + 4, ITEM);
+    put_u32(DRAW_CALL + 12, CAMERA);
+    put_u32(DRAW_CALL + 16, OBJ);
+    put_vec4(0x381da0, {1, 1, 1, 1});
+  }
+
+  void opacity(f32 a, f32 b) {
+    put_f32(DISPLAY + 56, a);
+    put_f32(DISPLAY + 60, b);
+  }
+  std::string surface_name(u32 s) {
+    if (s == TEX_A) return "S";
+    if (s == L1) return "L1";
+    if (s == L2) return "L2";
+    return std::to_string(s);
+  }
+  u32 draw(u32 callback) { return call<u32>(callback, DRAW_CALL); }
+
+  // What reached the ring: the pre-built packet's kicks, and the ALPHA_1 and TEST_1 values
+  // emitted before each kick and at the end.
+  struct Emitted {
+    u32 kicks = 0;
+    std::vector<u64> alpha, test;      // every value emitted, in order
+    std::vector<u64> alpha_at_kick;    // the last one before each kick
+  };
+  Emitted emitted() {
+    Emitted e;
+    u64 alpha = 0;
+    const u32 end = RING + 0x40000;  // what the tests append stays well below this
+    for (u32 a = RING; a < end; a += 16) {
+      const Qword q = get_qword(a);
+      if (q[0] == 0x30000001 && q[1] == PREBUILT) {
+        ++e.kicks;
+        e.alpha_at_kick.push_back(alpha);
+      } else if (q[2] == GS_ALPHA_1 && q[3] == 0) {
+        alpha = q[0] | u64(q[1]) << 32;
+        e.alpha.push_back(alpha);
+      } else if (q[2] == GS_TEST_1 && q[3] == 0) {
+        e.test.push_back(q[0] | u64(q[1]) << 32);
+      }
+    }
+    return e;
+  }
+  static u64 alpha_value(u32 a, u32 b, u32 cc, u32 d, u32 fix) {
+    return a | b << 2 | cc << 4 | d << 6 | u64(fix) << 32;
+  }
+
+  f32 box_x = -1;
+  u32 half_view = 0, bounds_calls = 0, half_flag_calls = 0;
+  std::vector<u32> programs;
+  std::vector<std::string> tex_calls;
+};
+
+}  // namespace draw_scene
