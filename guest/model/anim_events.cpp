@@ -21,12 +21,13 @@ inline u32 evt_bit(u32 ch) { return 1u << (ch & 31); }  // as the shift by regis
 using namespace anim_events_detail;
 
 void model_event_send(GuestContext& c, u32 listener, u32 anim, u32 mask, u32 code, u32 a, u32 b,
-                      u32 word_c, u32 d, u32 e) {
+                      u32 word_c, u32 d, u32 e, u32 vec) {
   GuestFrame frame(c, 32);
   mem_store64(frame.at(0), u64(s64(s32(d))));
   mem_store64(frame.at(8), u64(s64(s32(e))));
-  const u32 zero = frame.at(16);
+  u32 zero = frame.at(16);
   for (u32 i = 0; i < 16; i += 4) mem_store32(zero + i, 0);
+  if (vec != 0) zero = vec;
   const u32 op = mem_load32(mem_load32(listener) + LISTENER_OP_EVENT);
   ps2_invoke<void>(c, op, listener, anim, mask, code, a, b, zero, word_c);
 }

@@ -215,9 +215,10 @@ inline void chobj_enable(u32 mixer, u32 object, u8 on) {
 // The owner's look target point and weight (its fields +2112 and +2128); true when the owner
 // has a target (bit 0 of its flag byte +2340).
 bool model_owner_look_target(u32 owner, u32 point_out, u32 weight_out);
-// Calls the listener's event operation with its ten arguments (D and E in the argument area).
+// Calls the listener's event operation with its ten arguments (D and E in the argument area);
+// the vector is a zero vector on the stack unless `vec` names one.
 void model_event_send(GuestContext& c, u32 listener, u32 anim, u32 mask, u32 code, u32 a, u32 b,
-                      u32 word_c, u32 d, u32 e);
+                      u32 word_c, u32 d, u32 e, u32 vec = 0);
 
 // ---- accessors ----
 void model_bonelist_switch(GuestContext& c, u32 inst, u32 on, u32 anim, u32 set);
@@ -341,5 +342,285 @@ void model_obj_ground_sample(GuestContext& c, u32 obj);
 constexpr u32 NAMED_PART_TAG_2 = 0x3825c0, NAMED_PART_TAG_3 = 0x3825c8;  // four-character tags
 u32 model_obj_apply_named_part(GuestContext& c, u32 obj, u32 record);
 u32 model_obj_remove_named_part(GuestContext& c, u32 obj);
+
+// ==== Pose update, aim chains, pose side passes, model bounds, the morph controller, morph
+// weights and morph animation start ====
+
+// Routines of other modules reached by guest address.
+constexpr u32 MODEL_CALL_VU0PROG_SELECT = 0x1d47c0, MODEL_CALL_VU0PROG_RELEASE = 0x1d4870;
+constexpr u32 MODEL_CALL_REC_HANDLE_RESOLVE = 0x244e50, MODEL_CALL_POOLED_REC_ITEM = 0x240230;
+// Labels handed to the VU0 program selection (not read) and the routines of VU0 program 1.
+constexpr u32 POSE_VU0_LABEL = 0x381e30, BOUNDS_VU0_LABEL = 0x381e50;
+constexpr u32 POSE_VU0_BOX = 0x0, POSE_VU0_BEGIN = 0x180, POSE_VU0_BONE = 0x1b0;
+constexpr u32 POSE_VU0_SOCKET = 0x860;
+// Operation of the instance's bound record (+292) told that the pose changed.
+constexpr u32 MINST_BOUND_OP_POSED = 16;
+// Default palette scale and offset (game data) for a model without a mesh.
+constexpr u32 POSE_PALETTE_SCALE = 0x381e10, POSE_PALETTE_OFFSET = 0x381e20;
+
+// Aim chains: kind-1 pooled records' items, their links and chain objects.
+constexpr u32 POOLED_REC_ITEM_COUNT = 116;
+constexpr u32 AIM_ITEM_FIRST = 0, AIM_ITEM_LINKS = 4;
+constexpr u32 AIM_LINK_OBJECT = 0, AIM_LINK_NEXT = 4;
+constexpr u32 AIM_OBJ_POSITION = 0, AIM_OBJ_BONE = 104;  // s32, negative: not a bone
+constexpr u32 AIM_ALIGNED_BITS = 0x3f7ff972;             // 0.9999: directions already aligned
+
+// ---- pose update and side passes ----
+void model_pose_update(GuestContext& c, u32 inst, u32 world, u32 mode);
+void model_pose_eval(GuestContext& c, u32 mixer, u32 inst, u32 world, u32 table);
+void model_aim_chains_solve(GuestContext& c, u32 inst, u32 world);
+void model_socket_matrices_update(GuestContext& c, u32 inst, u32 table, u32 world);
+void model_foot_events_update(GuestContext& c, u32 inst, u32 table, u32 world);
+void model_palettes_build(GuestContext& c, u32 mixer, u32 inst, u32 world, u32 table);
+void mdraw_palettes_from_pose(GuestContext& c, u32 mesh, u32 table, u32 bones);
+
+// ---- model bounds and root position sampling ----
+u32 model_anim_bounds(GuestContext& c, u32 inst, u32 bmin, u32 bmax);
+void model_bounds_transform(GuestContext& c, u32 inst, u32 m, u32 bmin, u32 bmax);
+// anim_root_pos_at takes its reverse flag from the caller's argument area; C++ callers use the body.
+void anim_root_pos_at(GuestContext& c, u32 out, u32 unused, u32 res, u32 anim, u32 set, u32 time,
+                      u32 loop, u32 cursor);
+void anim_root_pos_at_body(GuestContext& c, u32 out, u32 res, u32 anim, u32 set, u32 time,
+                           u32 loop, u32 cursor, u32 reverse);
+
+// ---- MorphController (172 bytes) ----
+constexpr u32 MORPH_CTL_SELECTOR = 0, MORPH_CTL_MESH = 4, MORPH_CTL_RES = 8, MORPH_CTL_RES2 = 12;
+constexpr u32 MORPH_CTL_SCALE = 16, MORPH_CTL_STOPS = 20, MORPH_CTL_TARGET_COUNT = 24;
+constexpr u32 MORPH_CTL_PART_COUNT = 28, MORPH_CTL_SLOT0 = 32, MORPH_CTL_SLOT1 = 36;
+constexpr u32 MORPH_CTL_ACTIVE0 = 40, MORPH_CTL_ACTIVE1 = 41, MORPH_CTL_TARGETS = 44;
+constexpr u32 MORPH_CTL_PARTS = 48, MORPH_CTL_TRACK_A = 52, MORPH_CTL_TRACK_B = 112;
+constexpr u32 MORPH_CTL_BYTES = 172;
+// MorphTrack (60 bytes).
+constexpr u32 MTRACK_TIME = 0, MTRACK_PREV = 4, MTRACK_LENGTH = 8;
+constexpr u32 MTRACK_RATE = 12, MTRACK_ANIM = 16, MTRACK_SET = 20;
+constexpr u32 MTRACK_FADE_WEIGHT = 24, MTRACK_SETUP = 28, MTRACK_LOOP = 29;
+constexpr u32 MTRACK_HELD = 30, MTRACK_CROSSED = 31, MTRACK_FADING = 32;
+constexpr u32 MTRACK_FADE_OUT = 33, MTRACK_FADE_DONE = 34, MTRACK_UNUSED35 = 35;
+constexpr u32 MTRACK_FADE_ELAPSED = 36, MTRACK_FADE_LENGTH = 40;
+constexpr u32 MTRACK_UNUSED44 = 44, MTRACK_CHANNEL_COUNT = 46;  // u16 each
+constexpr u32 MTRACK_RESOURCE = 48, MTRACK_CHANNELS = 52, MTRACK_ENTRY = 56;
+constexpr u32 MTRACK_BYTES = 60;
+// MorphPartState (32 bytes, one per packet record).
+constexpr u32 MORPH_PART_INDEX = 0, MORPH_PART_BUFFER = 2, MORPH_PART_TARGETS = 3;
+constexpr u32 MORPH_PART_GROUPS = 4, MORPH_PART_PAIRS = 6, MORPH_PART_FIRST_TARGET = 8;
+constexpr u32 MORPH_PART_VERTS = 12, MORPH_PART_BUF0 = 16, MORPH_PART_BUF1 = 20;
+constexpr u32 MORPH_PART_CHAIN0 = 24, MORPH_PART_CHAIN1 = 28, MORPH_PART_BYTES = 32;
+// MorphTarget (16 bytes).
+constexpr u32 MORPH_TARGET_ORDINAL = 0, MORPH_TARGET_INDEX = 2, MORPH_TARGET_RECORD = 4;
+constexpr u32 MORPH_TARGET_DATA = 6, MORPH_TARGET_WEIGHT = 8, MORPH_TARGET_SLOT1 = 12;
+constexpr u32 MORPH_TARGET_BYTES = 16;
+// MorphWeightList: a count, then (f32 weight, u32 target data offset) pairs.
+constexpr u32 MWL_COUNT = 0, MWL_PAIRS = 4, MWL_PAIR_BYTES = 8, MWL_MAX_PAIRS = 36;
+constexpr u32 MWL_KEEP = 12, MWL_BYTES = MWL_PAIRS + MWL_PAIR_BYTES * MWL_MAX_PAIRS;
+
+// ---- morph controller ----
+u32 morph_ctrl_init(GuestContext& c, u32 ctl, u32 anim_record, u32 mesh_record);
+void morph_track_reset(GuestContext& c, u32 track);
+void morph_ctrl_part(GuestContext& c, u32 ctl, u32 index, u32 out);
+void morph_collect_weights(GuestContext& c, u32 ctl, u32 index, u32 list);
+u32 morph_weight_partition(GuestContext& c, u32 list, u32 lo, u32 hi, u32 x);
+
+// ---- morph weights ----
+// Game settings: the default weights of slots 0 and 1 (f32).
+constexpr u32 MORPH_DEFAULT_W0 = 0x3992a0, MORPH_DEFAULT_W1 = 0x3992a4;
+void morph_ctrl_update(GuestContext& c, u32 ctl, s32 ms);
+void morph_ctrl_advance_tracks(GuestContext& c, u32 ctl, s32 step);
+void morph_ctrl_update_fades(GuestContext& c, u32 ctl, s32 step);
+void morph_track_advance(GuestContext& c, u32 track, s32 ms);
+void morph_track_fade(GuestContext& c, u32 track, s32 ms);
+void morph_key_bracket(GuestContext& c, u32 n, u32 keys, s32 t, u32 out0, u32 out1);
+void morph_set_target_weight(GuestContext& c, u32 ctl, u32 ordinal, u32 index, u32 slot, f32 value);
+u32 anim_rel_ptr4(GuestContext& c, u32 record);
+
+// ---- morph animation start ----
+void morph_anim_start(GuestContext& c, u32 ctl, s32 x, s32 set, s32 fade, s32 mode, s32 start,
+                      u32 loop, f32 rate);
+void morph_anim_start_now(GuestContext& c, u32 ctl, s32 x, s32 set, u32 loop, s32 start, f32 rate);
+void morph_anim_start_fade(GuestContext& c, u32 ctl, s32 x, s32 set, s32 fade, s32 mode, u32 loop,
+                           s32 start, f32 rate);
+void morph_track_setup(GuestContext& c, u32 track, u32 res, u32 entry, s32 x, s32 set, u32 loop,
+                       f32 rate, f32 scale);
+void morph_track_set_start(GuestContext& c, u32 track, s32 mode, s32 start, u32 other, f32 scale);
+void morph_track_fade_in(GuestContext& c, u32 track, s32 fade);
+void morph_clear_weights(GuestContext& c, u32 ctl, u32 mask);
+// ==== Model object: layout and construction, mesh binding and texture records, frame step, pose
+// and draw, animation control and events, name key, queries and accessors, object parts ====
+
+// ModelObject (2384 bytes): the model-carrying component of a game object.
+constexpr u32 MO_VTABLE = 0, MO_RESERVED_04 = 4, MO_WORLD = 16;
+constexpr u32 MO_WORLD_TRANSLATION = 64;  // row 3 of the world matrix (object offset)
+constexpr u32 MO_ROOT_MOTION = 80, MO_OWNER = 96, MO_ANIM_STOPPED = 100, MO_EVENT_IFACE = 112;
+constexpr u32 MO_DRAW_ARG = 116, MO_DECAL_MESH_HOLDER = 120, MO_INIT_WORD_124 = 124;
+constexpr u32 MO_INIT_WORD_128 = 128, MO_RANDOM_PHASE = 132, MO_WORD_136 = 136, MO_WORD_140 = 140;
+constexpr u32 MO_WORD_144 = 144, MO_PAL_CYCLE_PERIOD = 148, MO_PAL_CYCLE_STEP = 156;
+constexpr u32 MO_PAL_TIME_LEFT = 1184, MO_PAL_DURATION = 1188, MO_GROUND_MARK = 1192;
+constexpr u32 MO_ANIM_HOLDER = 1196, MO_MESH_HOLDER = 1200, MO_TEX_HOLDERS = 1204;
+constexpr u32 MO_INIT_WORD_1708 = 1708, MO_DECAL_TEX_HOLDERS = 1712, MO_DECAL_COUNTS = 1724;
+constexpr u32 MO_LOD_MESH_COUNT = 1748, MO_LOD_MESH_HOLDERS = 1752, MO_INSTANCE = 1784;
+constexpr u32 MO_SECOND_INSTANCE = 1788, MO_LOD_DRAW_OBJECTS = 1792, MO_LOD_PREV_DISTANCE = 1824;
+constexpr u32 MO_LOD_COUNT = 1828, MO_LOD_LEVEL = 1832, MO_ANIM_DETAIL_INDEX = 1836;
+constexpr u32 MO_DRAW_OBJECT = 1840, MO_CAMERA = 1844, MO_PARTS = 1848, MO_PART_COUNT = 2104;
+constexpr u32 MO_OVERRIDE_TARGET = 2112, MO_OVERRIDE_WEIGHT = 2128, MO_WORD_2180 = 2180;
+constexpr u32 MO_BYTE_2184 = 2184, MO_PENDING_YAW = 2192, MO_EVENT_USER_WORD = 2196;
+constexpr u32 MO_MAIN_GROUP_COUNT = 2200, MO_MAIN_GROUPS = 2204, MO_DECAL_GROUP_COUNT = 2208;
+constexpr u32 MO_DECAL_GROUPS = 2212, MO_LOD_GROUP_COUNTS = 2216, MO_LOD_GROUPS = 2244;
+constexpr u32 MO_TEX_RECORD_COUNT = 2272, MO_TEX_RECORDS = 2276, MO_FLAGS = 2340;
+constexpr u32 MO_CURRENT_ANIM = 2344, MO_ANIM_SET_VALUES = 2348, MO_ANIM_SET_INDEX = 2364;
+constexpr u32 MO_EVENT_OVERRIDE_A = 2368, MO_EVENT_OVERRIDE_B = 2372, MO_BOUNDS_PARAM = 2376;
+constexpr u32 MO_BYTES = 2384, MO_MAX_LOD_MESHES = 8, MO_LOD_GROUP_LISTS = 7, MO_MAX_PARTS = 64;
+constexpr u32 MO_TEX_HOLDER_COUNT = 6, MO_TEX_RECORD_SLOTS = 4;
+// Flag bits of MO_FLAGS (the low byte is updated on its own).
+constexpr u8 MOF_OVERRIDE = 0x01, MOF_ANIMATING = 0x02, MOF_ALT_LAYER = 0x04, MOF_BIT3 = 0x08;
+constexpr u8 MOF_EXPLICIT_ANIM = 0x10, MOF_ANIM_FLAG = 0x20, MOF_NAMED_PART = 0x40;
+constexpr u32 MOF_KEEP_FIELD = 0x8000007f;  // clears the 24-bit field of bits 7 to 30
+// Class tables (game data) and their slots.
+constexpr u32 MO_TABLE = 0x395340, MO_TABLE_BASE = 0x3952d0;
+constexpr u32 MO_IFACE_TABLE = 0x395398, MO_IFACE_TABLE_BASE = 0x393708;
+constexpr u32 MO_SLOT_INIT = 12, MO_SLOT_MAY_START = 64, MO_SLOT_STOP_HOOK = 68;
+constexpr u32 MO_SLOT_ATTACH = 76;
+constexpr u32 MESH_HOLDER_SLOT_VALUE = 16;   // (holder, 0 or 1): the instance's palette counts
+constexpr u32 MDRAW_SLOT_DETAIL = 8, MDRAW_SLOT_LAYER_CHANGED = 16;
+constexpr u32 RES_HOLDER_RESOURCE = 20;
+constexpr u32 MO_SECOND_RES = 12, MO_SECOND_RATE = 16;  // fields of the second instance
+
+// TexRecord (16 bytes).
+constexpr u32 TEXREC_INDEX = 0, TEXREC_FIRST = 4, TEXREC_SECOND = 8, TEXREC_BYTES = 16;
+// MeshResource fields that binding touches.
+constexpr u32 MRES_PREPARED = 6, MRES_GROUP_COUNT = 92, MRES_GROUPS = 96;
+constexpr u32 MRES_ELEMENT_COUNT = 100, MRES_ELEMENTS = 104, MRES_OPTIONAL = 108;
+// MeshGroup (16 bytes) and MeshElement (40 bytes).
+constexpr u32 MGROUP_LAYER = 4, MGROUP_ELEMENT_COUNT = 8, MGROUP_ELEMENTS = 12, MGROUP_BYTES = 16;
+constexpr u32 MELEM_GROUP = 0, MELEM_TEXREC = 4, MELEM_KEY = 8, MELEM_TYPE = 14;
+constexpr u32 MELEM_CALLBACK_A = 16, MELEM_TYPE_B = 20, MELEM_CALLBACK_B = 24, MELEM_BYTES = 40;
+constexpr u32 MGROUP_ALT_LAYER = 1, MELEM_TEXREC_KEEP = 0xffffffff;
+// Element-table entry (32 bytes) and its 16-byte sub-records.
+constexpr u32 METAB_FLAGS = 3, METAB_SUB_COUNT = 6, METAB_SUBS = 16, METAB_BYTES = 32;
+constexpr u32 METAB_SUB_WORD = 12, METAB_SUB_BYTES = 16;
+// Draw-type callbacks that binding stores into elements.
+constexpr u32 DTYPE_CB_A1 = 0x1f10c0, DTYPE_CB_A2 = 0x1f12f0, DTYPE_CB_B1 = 0x1f13e0;
+constexpr u32 DTYPE_CB_B2 = 0x1f1430;
+// Neighbours called by guest address.
+constexpr u32 DTYPE_SET_CURRENT = 0x1f27c0, DTYPE_PROCESS_ITEM = 0x1f2800;
+constexpr u32 DTYPE_ALLOC_RECORDS = 0x1f1fa0, DTYPE_BIND_RECORDS = 0x1f2430;
+constexpr u32 DTYPE_RELEASE_ITEM = 0x1f26a0, GROUND_MARK_POST = 0x25eb10;
+constexpr u32 MODEL_POSE_UPDATE = 0x215430, MODEL_BOUNDS_TRANSFORM = 0x216090;
+constexpr u32 MORPH_START_NOW = 0x2178c0, MORPH_START_FADE = 0x217a20, MORPH_START = 0x217b90;
+constexpr u32 MORPH_UPDATE = 0x217150;
+constexpr u32 PART_POOL_TAKE = 0x2457e0, PART_POOL_RELEASE = 0x245880;
+constexpr u32 PART_MATCHES = 0x2458a0, REC_LIST_APPEND = 0x245370;
+constexpr u32 GROUND_MARK_VALUE_BITS = 0x3e851eb8;  // 0.26
+
+// Animation entry words read by the object's animation control.
+constexpr u32 AENTRY_FRAMES = 8, AENTRY_FLAGS = 16, AENTRY_REF_FRAMES = 56, AENTRY_BLEND = 60;
+constexpr u32 AENTRY_NO_REF = 0xffff, AENTRY_FLAG_COPIED = 4;
+
+// AnimEvent (80 bytes) and the name key inside event records.
+constexpr u32 AEV_TABLE = 0x3946f0, AEV_NAME = 0x382590, AEV_JUMP_TABLE = 0x3825a0;
+constexpr u32 AEV_CODE = 4, AEV_SIZE = 6, AEV_P1 = 32, AEV_P2 = 36, AEV_KIND = 40, AEV_P4 = 44;
+constexpr u32 AEV_POS = 48, AEV_WORDS = 64, AEV_BYTES = 80, AEV_KINDS = 8;
+constexpr u32 AEV_FILL_P3 = 0x2347fc, AEV_FILL_P5_USER = 0x234804, AEV_FILL_OVERRIDE = 0x234824;
+constexpr u32 AEV_FILL_NONE = 0x234860;
+constexpr u32 NAMEKEY_HASH = 8, NAMEKEY_TEXT = 12;
+constexpr u32 EVREC_CODE = 4;
+constexpr u32 NAMEKEY_DEFAULT_NAMES[11] = {0x3825d0, 0x3825d8, 0x3825e0, 0x3825e8,
+                                           0x3825f0, 0x3825f8, 0x382600, 0x382610,
+                                           0x382620, 0x382630, 0x382640};
+// The one-word event a direct start sends to the owner's second helper.
+constexpr u32 MO_SIGNAL_TABLE = 0x395330, RECEIVER_SLOT_EVENT = 28;
+
+// Part descriptors (32 bytes) and blocks; PartRecord fields.
+constexpr u32 PDESC_KIND = 0, PDESC_VALUE = 4, PDESC_KEY = 12, PDESC_POS = 16, PDESC_BYTES = 32;
+constexpr u32 PBLOCK_COUNT = 20, PBLOCK_FIRST = 36;
+constexpr u32 PART_KEY = 208, PART_SLOT_RELEASE = 8, PART_SLOT_CREATED = 28;
+
+// ---- model object ----
+u32 model_obj_create(GuestContext& c, u32 kind, u32 owner);
+u32 model_obj_ctor(GuestContext& c, u32 obj);
+void model_obj_init(GuestContext& c, u32 obj, u32 anim_holder, u32 mesh_holder, u32 tex0, u32 tex1,
+                    u32 tex2, u32 tex3, u32 tex4);
+void model_obj_update_flag_bit2(GuestContext& c, u32 obj, u32 want);
+u32 model_obj_has_named_part(GuestContext& c, u32 obj);
+
+// ---- mesh binding and texture records ----
+void model_obj_build_tex_records(GuestContext& c, u32 obj, u32 out_x, u32 out_y, u32 out_z);
+void model_obj_bind_meshes(GuestContext& c, u32 obj, u32 x, u32 y, u32 z);
+void model_obj_bind_mesh(GuestContext& c, u32 obj, u32 resource, u32 x, u32 y, u32 z,
+                         u32 out_count, u32 out_list);
+
+// ---- frame step, pose and draw ----
+void model_obj_apply_root_motion(GuestContext& c, u32 obj, u32 hold, f32 time);
+void model_obj_update_pose(GuestContext& c, u32 obj);
+void model_obj_draw(GuestContext& c, u32 obj, u32 camera, u32 arg_b, u32 arg_c);
+void model_obj_release_elements(GuestContext& c, u32 obj);
+void model_obj_refresh_bounds(GuestContext& c, u32 obj, u32 m, u32 out_min, u32 out_max);
+void model_obj_get_bounds(GuestContext& c, u32 obj, u32 out_min, u32 out_max, u32 origin);
+void model_obj_set_time(GuestContext& c, u32 obj, f32 seconds);
+s32 model_obj_decal_count(GuestContext& c, u32 obj);
+bool model_obj_complete(u32 obj);
+
+// ---- animation control ----
+void model_obj_play_anim(GuestContext& c, u32 obj, s32 anim, s32 blend_frames, s32 blend_arg,
+                         u8 mode_byte, s32 mode_word_b, s32 mode_word_a, f32 rate);
+void model_obj_play_anim_direct(GuestContext& c, u32 obj, s32 anim, s32 set, s32 blend_frames,
+                                s32 blend_arg, s32 mode_word_a, s32 mode_word_b, u8 mode_byte,
+                                f32 rate);
+u32 model_obj_has_anim(GuestContext& c, u32 obj, u32 anim);
+u32 model_obj_anim_differs(GuestContext& c, u32 obj, s32 anim, u32 set_a, u32 set_b);
+void model_obj_push_anim_set(GuestContext& c, u32 obj, u32 value);
+void model_obj_pop_anim_set(GuestContext& c, u32 obj);
+void model_obj_stop_anim_base(GuestContext& c, u32 obj);
+void model_obj_stop_anim(GuestContext& c, u32 obj);
+void model_obj_resume_anim(GuestContext& c, u32 obj);
+void model_obj_set_frame_rate(GuestContext& c, u32 obj, f32 rate);
+f32 model_obj_get_frame_rate(GuestContext& c, u32 obj);
+void model_obj_adjust_channels(GuestContext& c, u32 obj, s32 value, f32 f);
+s32 model_obj_current_frame(GuestContext& c, u32 obj, s32 anim);
+u32 model_obj_near_anim_end(GuestContext& c, u32 obj, s32 anim, s32 margin);
+u32 model_obj_drive_query(GuestContext& c, u32 obj);
+void model_obj_set_aux_anim_res(GuestContext& c, u32 obj, u32 resource);
+u32 model_obj_get_anim_res(GuestContext& c, u32 obj);
+void model_obj_set_flag20(GuestContext& c, u32 obj, u32 on);
+
+// ---- animation events ----
+void model_obj_send_anim_event(GuestContext& c, u32 obj, u32 p1, u32 p2, u32 kind, u32 p3, u32 p4,
+                               u32 pos, u32 p5);
+// The body with the caller's two outgoing argument words given.
+void model_obj_send_anim_event_body(GuestContext& c, u32 obj, u32 p1, u32 p2, u32 kind, u32 p3,
+                                    u32 p4, u32 pos, u32 p5, u32 w0, u32 w1);
+void model_obj_iface_anim_event(GuestContext& c, u32 iface, u32 p1, u32 p2, u32 kind, u32 p3,
+                                u32 p4, u32 pos, u32 p5);
+
+// ---- name key ----
+void name_key_init(GuestContext& c, u32 record, u32 text);
+// Reached only through a class table whose address the game's data holds: no entry of its own.
+u32 name_key_record_name(GuestContext& c, u32 record);
+
+// ---- queries and accessors ----
+void model_obj_set_anim_set_values(GuestContext& c, u32 obj, u32 values);
+void model_obj_select_anim_set(GuestContext& c, u32 obj, s32 index);
+u32 model_obj_slot_value(GuestContext& c, u32 obj);
+u32 model_obj_get_instance(GuestContext& c, u32 obj);
+u32 model_obj_bone_matrix(GuestContext& c, u32 obj, u32 i);
+u32 model_obj_anim_index_word20(GuestContext& c, u32 obj);
+u32 model_obj_bone_state(GuestContext& c, u32 obj, u32 i);
+u32 model_obj_bone_second_matrix(GuestContext& c, u32 obj, u32 i);
+u32 model_obj_res_list_count(GuestContext& c, u32 obj, u32 list);
+s32 model_obj_res_list_entry(GuestContext& c, u32 obj, u32 list, s32 index);
+s32 model_obj_anim_rec_word(GuestContext& c, u32 obj, u32 i);
+s32 model_obj_find_anim_rec(GuestContext& c, u32 obj, u32 id);
+void model_obj_channel_mask(GuestContext& c, u32 obj, u32 target, f32 value);
+u32 model_obj_channel_target(GuestContext& c, u32 obj, u32 out_target, u32 out_value);
+void model_obj_set_event_user_word(GuestContext& c, u32 obj, u32 value);
+u32 model_obj_get_event_user_word(GuestContext& c, u32 obj);
+u32 model_obj_forward_target_op(GuestContext& c, u32 obj, u32 record);
+
+// ---- object parts ----
+void model_obj_create_parts(GuestContext& c, u32 obj, u32 block);
+u32 model_obj_part_missing(GuestContext& c, u32 obj, u32 descriptor);
+u32 model_obj_has_part(GuestContext& c, u32 obj, u32 key);
+void model_obj_collect_parts(GuestContext& c, u32 obj, u32 list, u32 key, u32 word);
+void model_obj_release_parts(GuestContext& c, u32 obj);
+void model_obj_signal_owner(GuestContext& c, u32 obj);
+void model_obj_for_each_anim_entry(GuestContext& c, u32 obj);
 
 }  // namespace guest

@@ -1,7 +1,10 @@
 // The model draw callbacks without decisions of their own beyond the choice and order of their
-// steps: the one that picks a draw pass from the display component, the unlit view-space draw
-// and the lit additive draw. The flush of the model draw queue calls them with a ModelDrawCall.
+// steps: the one that picks a draw pass from the display component, the unlit view-space draw,
+// the draw textured with a picture composed for it this frame and the lit additive draw. The
+// flush of the model draw queue calls them with a ModelDrawCall.
+#include "guest/display/display.h"
 #include "guest/math/math.h"
+#include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/script/script.h"
 
@@ -27,18 +30,26 @@ DcCall dc_read(u32 call) {
 
 }  // namespace draw_callbacks_detail
 
-// Shared steps 1-3 and 4-5 (the alpha reference only when asked): M copied to m, the clip flags
-// to clip; false when the model is not visible.
-bool mdraw_callback_begin(GuestContext& c, u32 call, u32 m, u32 clip, bool aref) {
+// Shared steps 1-3: M copied to m, the clip flags to clip; false when the model is not visible.
+bool mdraw_callback_view(GuestContext& c, u32 call, u32 m, u32 clip) {
   const u32 object = mem_load32(call + MDCALL_OBJECT);
   const u32 scene = mem_load32(mem_load32(object + MDRAW_OWNER) + MODEL_OBJ_SCENE);
   for (u32 i = 0; i < 16; ++i) mem_store32(m + 4 * i, mem_load32(scene + GOBJ_MATRIX + 4 * i));
-  if (mdraw_view_test(c, object, mem_load32(call + MDCALL_CAMERA), m, clip) == 0) return false;
+  return mdraw_view_test(c, object, mem_load32(call + MDCALL_CAMERA), m, clip) != 0;
+}
+
+// Shared step 5: the display component's alpha reference, when it has one.
+void mdraw_callback_aref(GuestContext& c, u32 object) {
+  const f32 a = mem_loadf(mdraw_display_component(c, object) + MDISPLAY_AREF);
+  if (a > 0.0f) mdraw_params_set_aref(c, mdraw_f2u(a) & 0xff);
+}
+
+// Shared steps 1-3 and 4-5 (the alpha reference only when asked); false when the model is not
+// visible.
+bool mdraw_callback_begin(GuestContext& c, u32 call, u32 m, u32 clip, bool aref) {
+  if (!mdraw_callback_view(c, call, m, clip)) return false;
   mdraw_params_reset(c);
-  if (aref) {
-    const f32 a = mem_loadf(mdraw_display_component(c, object) + MDISPLAY_AREF);
-    if (a > 0.0f) mdraw_params_set_aref(c, mdraw_f2u(a) & 0xff);
-  }
+  if (aref) mdraw_callback_aref(c, mem_load32(call + MDCALL_OBJECT));
   return true;
 }
 
@@ -91,6 +102,45 @@ u32 mdraw_draw_view_space(GuestContext& c, u32 call) {
   return 1;
 }
 GUEST_FUNCTION(mdraw_draw_view_space, 0x20a930)
+
+// The model drawn with a 256 x 256 texture composed for this draw from the owner's decals; the
+// mesh is the one of the owner's render-to-texture record, not the draw object's own. The draw
+// type's begin and end callbacks bracket the item, so no state is pushed here.
+u32 mdraw_draw_render_texture(GuestContext& c, u32 call) {
+  const auto r = draw_callbacks_detail::dc_read(call);
+  const u32 mesh = mem_load32(mem_load32(r.owner + MODEL_OBJ_RT_RECORD) + 20);
+  GuestFrame f(c, 224);
+  const u32 m = f.at(0), clip = f.at(64), surface = f.at(80);
+  if (!mdraw_callback_view(c, call, m, clip)) return 1;
+  surface_init(c, surface, 1, 256, 256, 0);
+  ps2_invoke<void>(c, MDRAW_CALL_TEX_ACQUIRE, surface, 1u, 0u, 0u, 0u);
+  draw2d_fill_strips(c, surface, 0, 0, 0, 0, 0);
+  model_obj_draw_decals(c, r.owner, surface);
+  rstate_load_defaults(c);
+  rstate_set_blend_enable(c, 1);
+  rstate_set_alpha_test(c, 1);
+  rstate_set_alpha_method(c, 6);  // greater
+  rstate_set_alpha_ref(c, 0);
+  rstate_set_blend_enable(c, 1);
+  rstate_set_blend(c, 0, 1, 0, 1, 0);  // (source - destination) * source alpha + destination
+  rstate_emit(c);
+  ps2_invoke<void>(c, MDRAW_CALL_TEX_BIND, surface, 0u, 0u);
+  texstate_set_tfx(c, 0);  // modulate
+  texstate_emit(c);
+  mdraw_params_reset(c);
+  mdraw_lod_setup(c, r.object, mem_load32(clip), r.camera, m);
+  mdraw_callback_aref(c, r.object);
+  mdraw_lights_setup(c, r.object, r.scene + GOBJ_POSITION, r.camera, m,
+                     mem_load32(r.owner + MODEL_OBJ_LIGHT_MASK));
+  const u32 bones = mdraw_palette_a_to_spr(c, mem_load32(r.object + MDRAW_INSTANCE));
+  mdraw_matrices_send(c, s32(mem_load16(mesh + MESH_PALETTE_A)), bones, 0);
+  mdraw_params_set_matrices(c, r.camera, m);
+  mdraw_params_send(c);
+  mdraw_kick_packets(c, mesh, r.object, r.selector);
+  ps2_invoke<void>(c, MDRAW_CALL_TEX_RELEASE_B, surface);
+  return 1;
+}
+GUEST_FUNCTION(mdraw_draw_render_texture, 0x20b9c0)
 
 u32 mdraw_draw_lit(GuestContext& c, u32 call) {
   const auto r = draw_callbacks_detail::dc_read(call);

@@ -400,6 +400,9 @@ u32 mdraw_model_view(GuestContext& c, u32 out, u32 m, u32 camera);  // m x camer
 // The callbacks' common start: the scene's world matrix into m, the view test into clip, the
 // parameter reset and, with aref, the display component's alpha reference. False: not visible.
 bool mdraw_callback_begin(GuestContext& c, u32 call, u32 m, u32 clip, bool aref);
+// Its parts on their own, for a callback that does other work between them.
+bool mdraw_callback_view(GuestContext& c, u32 call, u32 m, u32 clip);
+void mdraw_callback_aref(GuestContext& c, u32 object);
 f32 mdraw_fade(GuestContext& c, u32 object);  // the component's two opacity factors multiplied
 u8 mdraw_fade_alpha(f32 fade);                // 128 when opaque, else fade x 128 (low byte)
 
@@ -419,6 +422,7 @@ u32 mdraw_draw_trail(GuestContext& c, u32 call);
 u32 mdraw_draw_view_space(GuestContext& c, u32 call);
 u32 mdraw_draw_palette_wave(GuestContext& c, u32 call);
 u32 mdraw_draw_streamed(GuestContext& c, u32 call);
+u32 mdraw_draw_render_texture(GuestContext& c, u32 call);
 u32 mdraw_draw_lit(GuestContext& c, u32 call);
 
 // ---- palette-wave draw: statics (several are game data) ----

@@ -8,6 +8,7 @@
 
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
+#include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/render/render.h"
 
@@ -23,11 +24,7 @@ constexpr u32 MB_SOURCES = SPR_BASE + 0x3fc0;
 constexpr u32 MB_VU0_SCALES = 248, MB_VU0_AXES = 249;
 constexpr u32 MB_TWO_OVER_127 = 0x3c810204;
 constexpr u32 MB_MESH_MASK = 32;  // bytes +32..+47 of the block at mesh +108
-constexpr u32 MB_LIST_COUNT = 0, MB_LIST_PAIRS = 4, MB_LIST_BYTES = 4 + 36 * 8;
 constexpr u32 MB_DEFERRED_PAIR = 13;
-// MorphController and MorphPartState fields.
-constexpr u32 MB_CTL_SELECTOR = 0, MB_PART_BUFFER = 2, MB_PART_GROUPS = 4;
-constexpr u32 MB_PART_VERTS = 16, MB_PART_CHAINS = 24;
 // VU0 vertex program entries.
 constexpr u32 MB_ENTRY_SKIN_EVEN = 0x330, MB_ENTRY_SKIN_ODD = 0x770;
 constexpr u32 MB_ENTRY_MORPHED_EVEN = 0x220, MB_ENTRY_MORPHED_ODD = 0x660;
@@ -180,25 +177,25 @@ void mdraw_morph_build(GuestContext& c, u32 mesh, u32 record, u32 controller) {
   mem_store32(d + 8, 0x04000000 | mem_load16(mesh + MESH_VIF_ITOP));
   mem_store32(d + 12, 0x14000005);  // MSCAL 5
   dmapkt_close_cnt(c, ctx, d + 16);
-  GuestFrame frame(c, 16 + MB_LIST_BYTES + 12);
+  GuestFrame frame(c, 16 + MWL_BYTES + 12);
   const u32 part_out = frame.at(0), list = frame.at(16);
   // 2-3. Link the chain of the buffer the selector names; rebuild unless it is current.
   ps2_invoke<void>(c, MDRAW_CALL_MORPH_PART, controller, u32(mem_load8(record + MPKT_MORPH_STATE)),
                    part_out);
   const u32 s = mem_load32(part_out);
-  const u32 selector = mem_load32(controller + MB_CTL_SELECTOR);
-  const bool current = mem_load8(s + MB_PART_BUFFER) == selector;
-  if (!current) mem_store8(s + MB_PART_BUFFER, u8(selector));
-  const u32 buffer = mem_load8(s + MB_PART_BUFFER);
-  cxx_vcall(c, ctx, DPK_OP_CALL, mem_load32(s + MB_PART_CHAINS + 4 * buffer));
-  mem_store32(controller + MB_CTL_SELECTOR, 1 - mem_load32(controller + MB_CTL_SELECTOR));
+  const u32 selector = mem_load32(controller + MORPH_CTL_SELECTOR);
+  const bool current = mem_load8(s + MORPH_PART_BUFFER) == selector;
+  if (!current) mem_store8(s + MORPH_PART_BUFFER, u8(selector));
+  const u32 buffer = mem_load8(s + MORPH_PART_BUFFER);
+  cxx_vcall(c, ctx, DPK_OP_CALL, mem_load32(s + MORPH_PART_CHAIN0 + 4 * buffer));
+  mem_store32(controller + MORPH_CTL_SELECTOR, 1 - mem_load32(controller + MORPH_CTL_SELECTOR));
   if (current) return;
-  u32 out = mem_load32(s + MB_PART_VERTS + 4 * buffer);
+  u32 out = mem_load32(s + MORPH_PART_BUF0 + 4 * buffer);
   // 4. The strongest weights.
   ps2_invoke<void>(c, MDRAW_CALL_MORPH_WEIGHTS, controller,
                    u32(mem_load8(record + MPKT_MORPH_STATE)), list);
   const u32 targets =
-      u32(std::clamp<s32>(s32(mem_load32(list + MB_LIST_COUNT)), 0, s32(MB_MAX_TARGETS)));
+      u32(std::clamp<s32>(s32(mem_load32(list + MWL_COUNT)), 0, s32(MB_MAX_TARGETS)));
   // 5. Once per draw: scales and the mesh's skinning matrices into VU0 data memory.
   const u32 scale = mesh + MESH_PALETTE_SCALE;
   if (mem_load8(MDRAW_VU0_PENDING) != 0) {
@@ -226,7 +223,7 @@ void mdraw_morph_build(GuestContext& c, u32 mesh, u32 record, u32 controller) {
     }
   }
   // 6. The first batch's groups into the work buffer.
-  const u32 total = mem_load16(s + MB_PART_GROUPS);
+  const u32 total = mem_load16(s + MORPH_PART_GROUPS);
   u32 n = std::min(total, MB_MAX_GROUPS);
   u32 src = mem_load32(record + MPKT_GROUPS);
   mb_to_spr(SPR_BASE, src, MB_GROUP_BYTES * n / 16);
@@ -238,8 +235,8 @@ void mdraw_morph_build(GuestContext& c, u32 mesh, u32 record, u32 controller) {
     for (u32 i = 0; i < 3; ++i) sc[i] = fpu_mul(mem_loadf(q248 + 4 * i), unit);
     const u32 data = mem_load32(record + MPKT_TARGET_DATA);
     for (u32 t = 0; t < targets; ++t) {
-      const f32 w = mem_loadf(list + MB_LIST_PAIRS + 8 * t);
-      const u32 offset = mem_load32(list + MB_LIST_PAIRS + 8 * t + 4);
+      const f32 w = mem_loadf(list + MWL_PAIRS + 8 * t);
+      const u32 offset = mem_load32(list + MWL_PAIRS + 8 * t + 4);
       const u32 v = MB_WEIGHTS + 16 * t;
       for (u32 i = 0; i < 3; ++i) mem_storef(v + 4 * i, fpu_mul(sc[i], w));
       mem_storef(v + 12, w);

@@ -140,6 +140,17 @@ void mdraw_kick_packets(GuestContext& c, u32 mesh, u32 object, u32 selector) {
         if (limit.take()) host::diag("[model] morph record without a controller, skipped\n");
         continue;
       }
+      // A record the controller refused (or could not allocate for) has no buffers or chains.
+      GuestFrame part(c, 16);
+      ps2_invoke<void>(c, MDRAW_CALL_MORPH_PART, controller, u32(mem_load8(r + MPKT_MORPH_STATE)),
+                       part.at(0));
+      const u32 state = mem_load32(part.at(0));
+      if (mem_load32(controller + MORPH_CTL_PARTS) == 0 ||
+          mem_load32(state + MORPH_PART_CHAIN0) == 0 || mem_load32(state + MORPH_PART_CHAIN1) == 0) {
+        static host::DiagLimit limit(8);
+        if (limit.take()) host::diag("[model] morph record without buffers, skipped\n");
+        continue;
+      }
       mdraw_morph_build(c, mesh, r, controller);
     }
   }

@@ -37,15 +37,15 @@ void pad_requests(GuestContext& c, u32 p) {
        ++i, guest_back_edge(c, PAD_LOOP_HEAD)) {
     const u32 slot = ps2_invoke<u32>(c, PAD_GET_SLOT, PAD_DEVICE, 0u, i);
     if (slot == 0) continue;
-    const u32 a = ps2_invoke<u32>(c, vmethod(slot, PAD_QUERY_A), slot);
-    const u32 b = ps2_invoke<u32>(c, vmethod(slot, PAD_QUERY_B), slot);
-    if (ps2_invoke<u32>(c, vmethod(slot, PAD_HELD), slot, a, b) == 0) continue;
+    const u32 a = cxx_vcall<u32>(c, slot, PAD_QUERY_A);
+    const u32 b = cxx_vcall<u32>(c, slot, PAD_QUERY_B);
+    if (cxx_vcall<u32>(c, slot, PAD_HELD, a, b) == 0) continue;
     if (game_play_is_paused(c, p) != 0) continue;
-    if (ps2_invoke<f32>(c, vmethod(slot, PAD_PRESSED), slot, PAD_BUTTON_START) == 0.0f) continue;
+    if (cxx_vcall<f32>(c, slot, PAD_PRESSED, PAD_BUTTON_START) == 0.0f) continue;
     const s32 owner = ps2_invoke<s32>(c, STATE_PLAYER_OF_PAD, G_GAME_STATE, i);
     if (owner != -1) {
-      ps2_invoke<void>(c, vmethod(slot, PAD_CLEAR), slot);
-      ps2_invoke<void>(c, vmethod(p, PLAY_PAUSE), p, 1u, 1u, owner);
+      cxx_vcall(c, slot, PAD_CLEAR);
+      cxx_vcall(c, p, PLAY_PAUSE, 1u, 1u, owner);
       continue;
     }
     if (scene_running(c)) continue;
@@ -79,7 +79,7 @@ void pending_pad(GuestContext& c, u32 p) {
     const bool busy = (mem_load8(first + PLAYER_FLAGS_A) & 2) != 0 ||
                       (mem_load8(first + PLAYER_FLAGS_B) & 2) != 0;
     if (busy) return;  // kept for a later frame
-    const u32 join = mem_load32(mem_load32(second + PLAYER_VTABLE) + PLAYER_JOIN_PAD);
+    const u32 join = cxx_vslot(second, PLAYER_JOIN_PAD, PLAYER_VTABLE);
     ps2_invoke<void>(c, join, second, pad);
   } else {
     ps2_invoke<void>(c, REGISTRY_ACTIVATE, 1u, pad);
@@ -99,11 +99,11 @@ void viewport_pass(GuestContext& c) {
 
 void overlay_call(GuestContext& c, u32 p, u32 slot, f32 step) {
   const u32 overlay = mem_load32(p + PP_OVERLAY);
-  if (overlay != 0) ps2_invoke<void>(c, vmethod(overlay, slot), overlay, step);
+  if (overlay != 0) cxx_vcall(c, overlay, slot, step);
 }
 
 void call_widget_update(GuestContext& c, u32 w, f32 step) {
-  ps2_invoke<void>(c, vmethod(w, WIDGET_UPDATE), w, step);
+  cxx_vcall(c, w, WIDGET_UPDATE, step);
 }
 
 void draw_messages(GuestContext& c) {
@@ -152,10 +152,10 @@ u32 game_frame_update(GuestContext& c, u32 p) {
   bool advance = false, leave = false, restart = false;
   const u32 overlay = mem_load32(p + PP_OVERLAY);
   if (overlay != 0) {
-    if (ps2_invoke<u32>(c, vmethod(overlay, MENU_ACTIVE), overlay) == 0) {
+    if (cxx_vcall<u32>(c, overlay, MENU_ACTIVE) == 0) {
       mem_store32(p + PP_OVERLAY, 0);
     } else {
-      const f32 v = ps2_invoke<f32>(c, vmethod(overlay, MENU_FADE), overlay);
+      const f32 v = cxx_vcall<f32>(c, overlay, MENU_FADE);
       mem_storef(p + PP_FADE_SCALE, fpu_sub(1.0f, fpu_mul(0.5f, v)));
     }
   }

@@ -65,7 +65,7 @@ u32 game_handler_create(GuestContext& c, u32 record) {
   mem_store32(obj, VT_HANDLER_ROOT);
   mem_store32(obj, VT_HANDLER_PARAM);
   mem_store32(obj, k->vtable);
-  ps2_invoke<void>(c, vmethod(obj, HANDLER_INIT), obj, record);
+  cxx_vcall(c, obj, HANDLER_INIT, record);
   return obj;
 }
 GUEST_FUNCTION(game_handler_create, 0x128030)

@@ -219,14 +219,14 @@ u32 game_keytable_populate(GuestContext& c, u32 slot, u32 image, u32 pack_a, u32
       mem_store32(e + DENTRY_VALUE, o);
       if (o == 0) continue;
       mem_store32(o + RES_AUX, pack_entry_word12(c, pack, u32(key)));
-      if (ps2_invoke<u32>(c, vmethod(o, RES_PREPARE), o) == 0) return 0;
+      if (cxx_vcall<u32>(c, o, RES_PREPARE) == 0) return 0;
       mem_store32(o + RES_KEY, u32(key));
       game_keytable_link_object(c, KEY_LISTS, slot, o);
     }
     guest_back_edge(c, GROUPS_HEAD);
   }
   for (u32 o = mem_load32(list_head(slot)); o != 0; o = mem_load32(o + RES_NEXT)) {
-    if (ps2_invoke<u32>(c, vmethod(o, RES_FINISH), o, dir) == 0) return 0;
+    if (cxx_vcall<u32>(c, o, RES_FINISH, dir) == 0) return 0;
     guest_back_edge(c, FINISH_HEAD);
   }
   return 1;

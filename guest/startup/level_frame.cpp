@@ -79,7 +79,7 @@ void game_level_wait_streams(GuestContext& c, u32) {
     ps2_invoke<void>(c, DISP_WAIT_VBLANK);
     ps2_invoke<void>(c, WORLD_UPDATE_ALL, fpu_div(1.0f, mem_loadf(G_REFRESH_RATE)));
     const u32 app = mem_load32(G_APP_PTR);
-    ps2_invoke<void>(c, vmethod(app, APP_WAIT_FRAME), app);
+    cxx_vcall(c, app, APP_WAIT_FRAME);
     if (ps2_invoke<u32>(c, WORLD_WAIT_DONE) != 0 && ps2_invoke<u32>(c, SOUND_STREAM_BUSY) == 0)
       return;
     guest_back_edge(c, level_frame_detail::WAIT_HEAD);
@@ -109,7 +109,7 @@ void game_modules_init(GuestContext& c) {
   registry_startup(c);
   ps2_invoke<void>(c, MOD_INIT_15C4D0);
   ps2_invoke<void>(c, MOD_INIT_188950);
-  ps2_invoke<void>(c, GAME_ATTACHER_POOL_INIT);
+  game_attacher_pool_init(c);
   ps2_invoke<void>(c, MOD_INIT_15AEE0);
   ps2_invoke<void>(c, REC_TASK_POOL_INIT, TASK_RECORDS, TASK_RECORD_BYTES);
   ps2_invoke<void>(c, MOD_INIT_23F0F0);
@@ -151,7 +151,7 @@ void game_modules_init(GuestContext& c) {
   ps2_invoke<void>(c, MOD_INIT_2209E0);
   ps2_invoke<void>(c, FXB_INIT);
   const u32 app = mem_load32(G_APP_PTR);
-  ps2_invoke<void>(c, vmethod(app, APP_PLAY_START), app, 0u, 0u);
+  cxx_vcall(c, app, APP_PLAY_START, 0u, 0u);
   ps2_invoke<void>(c, MOD_INIT_12CAC0);
   registry_camera_flag_set(c);
   game_listener_update(c);
@@ -178,7 +178,7 @@ void game_modules_update(GuestContext& c, f32 dt, f32 dt2) {
   rumble_update(c, dt);
   ps2_invoke<void>(c, MOD_UPDATE_15C630, dt);
   ps2_invoke<void>(c, MOD_UPDATE_188AB0, dt);
-  ps2_invoke<void>(c, GAME_ATTACHER_POOL_UPDATE, dt);
+  game_attacher_pool_update(c, dt);
   ps2_invoke<void>(c, SEQ_STEP_ALL, fpu_mul(dt, MS_PER_SECOND));
   ps2_invoke<void>(c, REC_TASK_STEP_ALL, dt);
   ps2_invoke<void>(c, MOD_UPDATE_15B010, dt);
@@ -207,7 +207,7 @@ void game_modules_update(GuestContext& c, f32 dt, f32 dt2) {
 GUEST_FUNCTION(game_modules_update, 0x19f7c0)
 
 void game_level_step(GuestContext& c, u32, u32, u32 rig, f32 dt) {
-  ps2_invoke<void>(c, GAME_ATTACHER_POOL_DRAW, rig);
+  game_attacher_pool_draw(c, rig);
   ps2_invoke<void>(c, MOD_UPDATE_1FE870);
   ps2_invoke<void>(c, WORLD_UPDATE_ALL, dt);
   if (ps2_invoke<u32>(c, WORLD_SUB_STATE_IS0) != 0 || ps2_invoke<u32>(c, WORLD_SUB_STATE_IS1) != 0)

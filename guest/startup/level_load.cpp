@@ -105,11 +105,27 @@ u32 pack_buffer(GuestContext& c, u32& size) {
 
 inline void call_app(GuestContext& c, u32 slot) {
   const u32 app = mem_load32(G_APP_PTR);
-  ps2_invoke<void>(c, vmethod(app, slot), app);
+  cxx_vcall(c, app, slot);
 }
 
 inline void call_static_reset(GuestContext& c, u32 object) {
-  ps2_invoke<void>(c, vmethod(object, STATIC_RESET), object);
+  cxx_vcall(c, object, STATIC_RESET);
+}
+
+// The run both the reset and the release of the level's modules make: handles released, the
+// frame, record and view callbacks and the object pools reset, the vibration stopped.
+void release_handles_and_pools(GuestContext& c) {
+  ps2_invoke<void>(c, HANDLE_RELEASE_ALL);
+  call_static_reset(c, FRAME_CALLBACKS);
+  call_static_reset(c, REC56_MANAGER);
+  rumble_reset_all(c);
+  ps2_invoke<void>(c, MOD_RESET_144B70, POOL_188);
+  ps2_invoke<void>(c, MOD_RESET_143D00, POOL_272);
+  call_static_reset(c, VIEW_CALLBACKS);
+  ps2_invoke<void>(c, MOD_RESET_1430E0, POOL_384);
+  ps2_invoke<void>(c, MOD_RESET_143B80, POOL_144);
+  ps2_invoke<void>(c, MOD_RESET_143B80, POOL_50EE30);
+  call_static_reset(c, POOL_3A9A30);
 }
 
 }  // namespace level_load_detail
@@ -218,7 +234,7 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
     return fail(c, FMT_LEVEL_SCRIPT);
   game_natives_register_all(c);
   script_snapshot_stk(c);
-  if (ps2_invoke<u32>(c, GAME_TRIGGER_DEFS_LOAD) == 0) return fail(c, FMT_LEVEL_TRIGGERS);
+  if (game_trigger_defs_load(c) == 0) return fail(c, FMT_LEVEL_TRIGGERS);
 
   // The level record named after the world, unless an engine variable keeps the default.
   if (mem_load8(G_LEVEL_TABLE_LOADED) != 0) {
@@ -253,7 +269,7 @@ GUEST_FUNCTION(game_pack_load, 0x19e6c0)
 
 void game_level_clear(GuestContext& c) {
   const u32 app = mem_load32(G_APP_PTR);
-  ps2_invoke<void>(c, vmethod(app, APP_LEVEL_CLEAR), app, 0u);
+  cxx_vcall(c, app, APP_LEVEL_CLEAR, 0u);
   level_call_unplaced(Unplaced::RECSLOT_TABLE_CLEAR);
   ps2_invoke<void>(c, WORLD_MODULE_INIT, 1024.0f);
   ps2_invoke<void>(c, UI_SCREEN_TABLE_CLEAR);
@@ -283,17 +299,7 @@ void game_modules_reset(GuestContext& c) {
   using namespace level_load_detail;
   ps2_invoke<void>(c, SOUND_RESET);
   ps2_invoke<void>(c, SOUND_STOP_GROUP, 0u);
-  ps2_invoke<void>(c, HANDLE_RELEASE_ALL);
-  call_static_reset(c, FRAME_CALLBACKS);
-  call_static_reset(c, REC56_MANAGER);
-  rumble_reset_all(c);
-  ps2_invoke<void>(c, MOD_RESET_144B70, POOL_188);
-  ps2_invoke<void>(c, MOD_RESET_143D00, POOL_272);
-  call_static_reset(c, VIEW_CALLBACKS);
-  ps2_invoke<void>(c, MOD_RESET_1430E0, POOL_384);
-  ps2_invoke<void>(c, MOD_RESET_143B80, POOL_144);
-  ps2_invoke<void>(c, MOD_RESET_143B80, POOL_50EE30);
-  call_static_reset(c, POOL_3A9A30);
+  release_handles_and_pools(c);
   ps2_invoke<void>(c, MOD_RESET_1688B0);
   ps2_invoke<void>(c, MOD_RESET_13B880);
   ps2_invoke<void>(c, MOD_RESET_165970);
@@ -308,17 +314,7 @@ void game_modules_release(GuestContext& c) {
   ps2_invoke<void>(c, MOD_RESET_2724E0, 0u, 0.0f);
   ps2_invoke<void>(c, WORLD_UNLOAD);
   ps2_invoke<void>(c, EVENTLOG_WRITE_FILE);
-  ps2_invoke<void>(c, HANDLE_RELEASE_ALL);
-  call_static_reset(c, FRAME_CALLBACKS);
-  call_static_reset(c, REC56_MANAGER);
-  rumble_reset_all(c);
-  ps2_invoke<void>(c, MOD_RESET_144B70, POOL_188);
-  ps2_invoke<void>(c, MOD_RESET_143D00, POOL_272);
-  call_static_reset(c, VIEW_CALLBACKS);
-  ps2_invoke<void>(c, MOD_RESET_1430E0, POOL_384);
-  ps2_invoke<void>(c, MOD_RESET_143B80, POOL_144);
-  ps2_invoke<void>(c, MOD_RESET_143B80, POOL_50EE30);
-  call_static_reset(c, POOL_3A9A30);
+  release_handles_and_pools(c);
   ps2_invoke<void>(c, MOD_RESET_165B00);
   ps2_invoke<void>(c, MOD_RESET_2C3990);
   ps2_invoke<void>(c, MOD_RESET_1D8360);

@@ -84,7 +84,6 @@ constexpr u32 OBJSLOT_GET = 0x146850, OBJSLOT_COUNT = 0x146890, OBJSLOT_INIT = 0
               CTRL_UPDATE_14DBD0 = 0x14dbd0, MOD_INIT_14DE50 = 0x14de50;
 // Script object types, natives, the trigger definitions and two data-table loaders.
 constexpr u32 NAMEDREC_TABLE_INIT = 0x2bb690, CUE_DEFS_LOAD = 0x2de4c0;
-constexpr u32 GAME_TRIGGER_DEFS_LOAD = 0x19b080;
 constexpr u32 HANDLE_RELEASE_ALL = 0x15ca40, MOD_INIT_15C4D0 = 0x15c4d0,
               MOD_INIT_15AEE0 = 0x15aee0, MOD_INIT_15E0C0 = 0x15e0c0,
               MOD_RESET_15AD10 = 0x15ad10, MOD_INIT_15B320 = 0x15b320,
@@ -103,9 +102,6 @@ constexpr u32 MOD_RESET_2CB2E0 = 0x2cb2e0, MOD_INIT_2C3980 = 0x2c3980,
               MOD_RESET_2C3990 = 0x2c3990, MOD_UPDATE_2C3A80 = 0x2c3a80,
               MOD_INIT_2C8440 = 0x2c8440, MOD_UPDATE_2C8510 = 0x2c8510;
 constexpr u32 NATIVES_REGISTER_ALL_CLASSES = 0x1a9b20;
-// The attachment pool.
-constexpr u32 GAME_ATTACHER_POOL_INIT = 0x19a210, GAME_ATTACHER_POOL_UPDATE = 0x19a300,
-              GAME_ATTACHER_POOL_DRAW = 0x19a3a0;
 // Pooled records and tasks.
 constexpr u32 REC_POOLS_RESET = 0x244a40, MOD_UPDATE_244B90 = 0x244b90,
               MOD_INIT_23F0F0 = 0x23f0f0, REC_TASK_POOL_INIT = 0x24d210,
@@ -161,11 +157,6 @@ enum class Unplaced : u32 {
   COUNT
 };
 void level_call_unplaced(Unplaced which);
-
-// The guest entry of slot `slot` of a game object (table of virtual operations at +24).
-inline u32 object_method(u32 object, u32 slot) {
-  return mem_load32(mem_load32(object + OBJ_VTABLE) + slot);
-}
 
 }  // namespace startup
 }  // namespace guest

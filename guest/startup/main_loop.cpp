@@ -21,7 +21,7 @@ constexpr u32 P2_FADE = 60, P2_WIDGET = 88, P2_WIDGET_FADE_A = 2632, P2_WIDGET_F
 constexpr u32 P3_FADE = 8;
 
 void call_slot(GuestContext& c, u32 object, u32 slot) {
-  ps2_invoke<void>(c, vmethod(object, slot), object);
+  cxx_vcall(c, object, slot);
 }
 
 void construct_machine(GuestContext& c, u32 m) {
@@ -56,7 +56,7 @@ u32 game_main(GuestContext& c, s32 argc, u32 argv) {
     mem_store8(G_APP_BUILT, 1);
   }
   mem_store32(G_APP_PTR, G_APP);
-  ps2_invoke<void>(c, vmethod(G_APP, APP_START), G_APP, APP_START_TEXT);
+  cxx_vcall(c, G_APP, APP_START, APP_START_TEXT);
   if (mem_load8(G_MACHINE_BUILT) == 0) {
     construct_machine(c, MACHINE);
     cxx_register_global_dtor(c, MACHINE, GAME_FSM_DTOR, MACHINE_DTOR_NODE);
@@ -85,7 +85,7 @@ void game_fsm_start(GuestContext& c, u32 m, u32 path) {
   for (u32 phase : {FSM_PHASE1, FSM_PHASE2, FSM_PHASE3, FSM_PHASE4})
     call_slot(c, m + phase, PHASE_INIT);
   const u32 current = mem_load32(m + FSM_CURRENT);
-  ps2_invoke<void>(c, vmethod(current, PHASE_ENTER), current, 0u);
+  cxx_vcall(c, current, PHASE_ENTER, 0u);
   mem_store8(m + FSM_DISP_PROGRESSIVE, mem_load8(G_DISP_PROGRESSIVE));
   mem_store8(m + FSM_DISP_STANDARD, mem_load8(G_DISP_STANDARD));
   mem_store8(m + FSM_DISP_MODE, u8(disp_get_circuit_blend(c)));
@@ -106,8 +106,8 @@ u32 game_frame_step(GuestContext& c, u32 m) {
   }
   ps2_invoke<void>(c, SYS_FRAME_STEP);
   const u32 current = mem_load32(m + FSM_CURRENT);
-  const u8 done = u8(ps2_invoke<u32>(c, vmethod(current, PHASE_UPDATE), current));
-  ps2_invoke<void>(c, vmethod(app, APP_FRAME), app, mem_loadf(G_GAME_STEP));
+  const u8 done = u8(cxx_vcall<u32>(c, current, PHASE_UPDATE));
+  cxx_vcall(c, app, APP_FRAME, mem_loadf(G_GAME_STEP));
   if (done == 0) return 0;
   call_slot(c, current, PHASE_LEAVE);
   const u32 next_index = mem_load32(current + PHASE_NEXT);
@@ -116,7 +116,7 @@ u32 game_frame_step(GuestContext& c, u32 m) {
   const u32 old_index = mem_load32(m + FSM_INDEX);
   mem_store32(m + FSM_INDEX, next_index);
   mem_store32(m + FSM_CURRENT, next);
-  ps2_invoke<void>(c, vmethod(next, PHASE_ENTER), next, old_index);
+  cxx_vcall(c, next, PHASE_ENTER, old_index);
   return 0;
 }
 GUEST_FUNCTION(game_frame_step, 0x123db0)

@@ -1,6 +1,7 @@
 // The play phase's dialog: one of its two embedded widgets filled as a centred 320 x 200 box
 // with a title, a body, a backdrop image and, on request, two answer items.
 #include "guest/math/math.h"
+#include "guest/script/script.h"
 #include "guest/startup/startup_private.h"
 
 namespace guest {
@@ -38,8 +39,8 @@ void game_layout_menu(GuestContext& c, u32 p, u32, u32 title_entry, u32 title_ba
   // The pad of the player who owns the menu drives the dialog.
   const u32 menu = p + PP_MENU_WIDGET;
   s32 pad = NO_PAD;
-  if (ps2_invoke<u32>(c, vmethod(menu, MENU_OWNER_KEY), menu) != 0) {
-    const u32 key = ps2_invoke<u32>(c, vmethod(menu, MENU_OWNER_KEY), menu);
+  if (cxx_vcall<u32>(c, menu, MENU_OWNER_KEY) != 0) {
+    const u32 key = cxx_vcall<u32>(c, menu, MENU_OWNER_KEY);
     pad = ps2_invoke<s32>(c, REGISTRY_WORD8_BY_KEY, key);
   }
   const u32 title = ui_string(c, title_bank, title_entry);
@@ -57,7 +58,7 @@ void game_layout_menu(GuestContext& c, u32 p, u32, u32 title_entry, u32 title_ba
   u32 image = 0;
   const u32 group = game_keytable_find(c, BACKDROP_SLOT, BACKDROP_KIND, BACKDROP_INDEX);
   if (group != 0) {
-    image = ps2_invoke<u32>(c, TABLE16_FIND, group, BACKDROP_ID);
+    image = table16_find(c, group, s32(BACKDROP_ID));
     if (image != 0) ps2_invoke<void>(c, WIDGET_SET_W2592, p + PP_HUD_B, image);
   }
   ps2_invoke<void>(c, WIDGET_SET_W2592, w, image);

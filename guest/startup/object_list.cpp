@@ -26,7 +26,7 @@ u32 game_objlist_link(GuestContext& c, u32 object) {
   mem_store32(object + OBJ_PREV, 0);
   if (head != 0) mem_store32(head + OBJ_PREV, object);
   mem_store32(G_OBJLIST_HEAD, object);
-  return ps2_invoke<u32>(c, object_method(object, OBJ_ENTERED), object);
+  return ps2_invoke<u32>(c, cxx_vslot(object, OBJ_ENTERED, OBJ_VTABLE), object);
 }
 GUEST_FUNCTION(game_objlist_link, 0x1a23b0)
 
@@ -38,8 +38,8 @@ void game_objlist_unlink(GuestContext& c, u32 object) {
   if (next != 0) mem_store32(next + OBJ_PREV, prev);
   mem_store32(object + OBJ_PREV, 0);
   mem_store32(object + OBJ_NEXT, 0);
-  ps2_invoke<void>(c, object_method(object, OBJ_LEAVING), object);
-  ps2_invoke<void>(c, object_method(object, OBJ_NOTIFY), object, 0u);
+  ps2_invoke<void>(c, cxx_vslot(object, OBJ_LEAVING, OBJ_VTABLE), object);
+  ps2_invoke<void>(c, cxx_vslot(object, OBJ_NOTIFY, OBJ_VTABLE), object, 0u);
 }
 GUEST_FUNCTION(game_objlist_unlink, 0x1a23e0)
 

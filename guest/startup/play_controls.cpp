@@ -36,9 +36,9 @@ s32 game_state_pad(GuestContext& c, u32 element) {
 // The object of the running game informed of a leave: it may close itself at once.
 void inform_overlay(GuestContext& c, u32 p) {
   const u32 o = mem_load32(p + PP_OVERLAY);
-  if (o == 0 || ps2_invoke<u32>(c, vmethod(o, MENU_ACTIVE), o) == 0) return;
-  if (ps2_invoke<u32>(c, vmethod(o, MENU_KEEP), o) == 0)
-    ps2_invoke<void>(c, vmethod(o, MENU_CLOSE), o);
+  if (o == 0 || cxx_vcall<u32>(c, o, MENU_ACTIVE) == 0) return;
+  if (cxx_vcall<u32>(c, o, MENU_KEEP) == 0)
+    cxx_vcall(c, o, MENU_CLOSE);
 }
 
 void leave(GuestContext& c, u32 p, u32 reason, bool close_movie) {
@@ -81,14 +81,14 @@ void game_play_pause_open(GuestContext& c, u32 p) {
   ps2_invoke<void>(c, WIDGET_SET_BYTE2656, w, 0u);
   ps2_invoke<void>(c, WIDGET_SET_OPEN_LISTENER, w, p + PP_OPEN_LISTENER);
   ps2_invoke<void>(c, WIDGET_SET_CLOSE_LISTENER, w, p + PP_CLOSE_LISTENER);
-  ps2_invoke<void>(c, vmethod(p, PLAY_PAUSE), p, 1u, PAUSE_FLAGS, 0u);
+  cxx_vcall(c, p, PLAY_PAUSE, 1u, PAUSE_FLAGS, 0u);
 }
 GUEST_FUNCTION(game_play_pause_open, 0x1277b0)
 
 void game_play_on_player_drop(GuestContext& c, u32 p) {
   const u32 o = mem_load32(p + PP_OVERLAY);
   if (mem_load32(p + PP_STATE) == PLAY_PAUSED && o != 0 &&
-      ps2_invoke<u32>(c, vmethod(o, MENU_OWNER_KEY), o) == 1)
+      cxx_vcall<u32>(c, o, MENU_OWNER_KEY) == 1)
     game_call_mode_zero(c, p);
   game_play_request(c, p, REQUEST_PLAYER_LEFT, 0, PLAYER_LEFT_SECONDS);
 }
@@ -126,10 +126,10 @@ GUEST_FUNCTION(game_set_pending_value, 0x127a30)
 
 void game_flow_commit(GuestContext& c, u32, u32 value) {
   const u32 flow = mem_load32(G_FLOW_PTR);
-  if (ps2_invoke<u32>(c, vmethod(flow, FLOW_GET), flow) == value) return;
+  if (cxx_vcall<u32>(c, flow, FLOW_GET) == value) return;
   const u32 profile = ps2_invoke<u32>(c, STATE_GET_PROFILE);
   if (profile == 0) return;
-  ps2_invoke<void>(c, vmethod(flow, FLOW_SET), flow, value);
+  cxx_vcall(c, flow, FLOW_SET, value);
   ps2_invoke<void>(c, PROFILE_SNAPSHOT_WORK, profile);
   mem_store32(G_MSG_2, 0);
 }
@@ -157,7 +157,7 @@ void game_play_leave_2(GuestContext& c, u32 p) { leave(c, p, 2, true); }
 GUEST_FUNCTION(game_play_leave_2, 0x127c80)
 
 void game_call_mode_zero(GuestContext& c, u32 object) {
-  ps2_invoke<void>(c, vmethod(object, PLAY_PAUSE), object, 0u, 0u, 0u);
+  cxx_vcall(c, object, PLAY_PAUSE, 0u, 0u, 0u);
 }
 GUEST_FUNCTION(game_call_mode_zero, 0x127d30)
 

@@ -82,9 +82,9 @@ void game_play_pause(GuestContext& c, u32 p, u32 mode, u8 flags, u32 arg) {
       if ((flags & 5) != 0) {
         const u32 menu = p + PP_MENU_WIDGET;
         mem_store32(p + PP_OVERLAY, menu);
-        ps2_invoke<void>(c, vmethod(menu, MENU_SET_OWNER), menu, arg);
+        cxx_vcall(c, menu, MENU_SET_OWNER, arg);
         const u32 overlay = mem_load32(p + PP_OVERLAY);
-        ps2_invoke<void>(c, vmethod(overlay, MENU_OPEN), overlay);
+        cxx_vcall(c, overlay, MENU_OPEN);
       }
       notify_listener(c, p, SCRIPT_ON_PAUSE);
     }
@@ -101,9 +101,9 @@ void game_play_pause(GuestContext& c, u32 p, u32 mode, u8 flags, u32 arg) {
   }
   // A menu that is open may keep the game paused.
   const u32 overlay = mem_load32(p + PP_OVERLAY);
-  if (overlay != 0 && ps2_invoke<u32>(c, vmethod(overlay, MENU_ACTIVE), overlay) != 0) {
-    if (ps2_invoke<u32>(c, vmethod(overlay, MENU_KEEP), overlay) == 0)
-      ps2_invoke<void>(c, vmethod(overlay, MENU_CLOSE), overlay);
+  if (overlay != 0 && cxx_vcall<u32>(c, overlay, MENU_ACTIVE) != 0) {
+    if (cxx_vcall<u32>(c, overlay, MENU_KEEP) == 0)
+      cxx_vcall(c, overlay, MENU_CLOSE);
     return;
   }
   const u32 state = mem_load32(p + PP_STATE);
@@ -139,7 +139,7 @@ void game_show_dialog(GuestContext& c, u32 p, u32 title_id, u32 answer_id, u32 q
   if (question == 0) {
     mem_store8(p + PP_DIALOG_QUESTION, 0);
     ps2_invoke<void>(c, WIDGET_CLEAR_ITEMS, w);
-    ps2_invoke<void>(c, vmethod(w, WIDGET_TIMED_CLOSE), w, close_seconds);
+    cxx_vcall(c, w, WIDGET_TIMED_CLOSE, close_seconds);
   } else {
     const u32 answer = ps2_invoke<u32>(c, UI_STRING_GET, DIALOG_ANSWER_BANK, answer_id);
     ps2_invoke<void>(c, WIDGET_CLEAR_ITEMS, w);
@@ -152,7 +152,7 @@ void game_show_dialog(GuestContext& c, u32 p, u32 title_id, u32 answer_id, u32 q
     mem_store8(p + PP_DIALOG_QUESTION, 1);
     mem_store8(p + PP_DIALOG_ANSWERED, 0);
     mem_store32(p + PP_PAUSE_LISTENER, listener);
-    ps2_invoke<void>(c, vmethod(p, PLAY_PAUSE), p, 1u, 2u, 0u);  // keeps the sound running
+    cxx_vcall(c, p, PLAY_PAUSE, 1u, 2u, 0u);  // keeps the sound running
   }
   ps2_invoke<void>(c, WIDGET_PANEL_LAYOUT, w);
   ps2_invoke<void>(c, WIDGET_OPEN, w);
@@ -171,8 +171,8 @@ void game_pad_choose(GuestContext& c, u32 p, s32 pad) {
     }
     const u32 overlay = mem_load32(p + PP_OVERLAY);
     if (ps2_invoke<s32>(c, STATE_GET_PAIR10, G_GAME_STATE, 1u) == -1 && overlay != 0 &&
-        ps2_invoke<u32>(c, vmethod(overlay, MENU_OWNER_KEY), overlay) == 1)
-      ps2_invoke<void>(c, vmethod(overlay, MENU_CLOSE), overlay);
+        cxx_vcall<u32>(c, overlay, MENU_OWNER_KEY) == 1)
+      cxx_vcall(c, overlay, MENU_CLOSE);
   }
   if (game_play_is_paused(c, p) != 0) game_call_mode_zero(c, p);
 }
@@ -240,12 +240,12 @@ void game_join_update(GuestContext& c, u32 p) {
   for (s32 i = 0; i < pad_slot_count(c, PAD_DEVICE, 0); ++i, guest_back_edge(c, JOIN_LOOP_HEAD)) {
     const u32 s = pad_get_slot(c, PAD_DEVICE, 0, i);
     if (s == 0) continue;
-    const u32 a = ps2_invoke<u32>(c, vmethod(s, PAD_QUERY_A), s);
-    const u32 b = ps2_invoke<u32>(c, vmethod(s, PAD_QUERY_B), s);
-    if (ps2_invoke<u32>(c, vmethod(s, PAD_HELD), s, a, b) == 0) continue;
-    const s32 port = ps2_invoke<s32>(c, vmethod(s, PAD_QUERY_A), s);
+    const u32 a = cxx_vcall<u32>(c, s, PAD_QUERY_A);
+    const u32 b = cxx_vcall<u32>(c, s, PAD_QUERY_B);
+    if (cxx_vcall<u32>(c, s, PAD_HELD, a, b) == 0) continue;
+    const s32 port = cxx_vcall<s32>(c, s, PAD_QUERY_A);
     if (registry_key_by_word8(c, port) == -1 &&
-        ps2_invoke<u32>(c, vmethod(s, PAD_JOIN_ASK), s) != 0)
+        cxx_vcall<u32>(c, s, PAD_JOIN_ASK) != 0)
       game_play_after_enter(c, p);
   }
   // The request pulses while its flag is set and fades out over its last half second.

@@ -101,10 +101,10 @@ void game_play_enter(GuestContext& c, u32 p, u32) {
     const u32 entry = ps2_invoke<u32>(c, PROFILE_ENTRY_AT_COUNT, profile(c));
     ps2_invoke<void>(c, PROFILE_ENTRY_FORMAT_PATH, entry, path);
     const u32 flow = mem_load32(G_FLOW_PTR);
-    ps2_invoke<void>(c, vmethod(flow, FLOW_PACK), flow, 1u);
-    ps2_invoke<void>(c, vmethod(flow, FLOW_SET), flow, 0u);
+    cxx_vcall(c, flow, FLOW_PACK, 1u);
+    cxx_vcall(c, flow, FLOW_SET, 0u);
     u32 value = 0;
-    if (find_var(c, VAR_FLOW, &value)) ps2_invoke<void>(c, vmethod(flow, FLOW_SET), flow, value);
+    if (find_var(c, VAR_FLOW, &value)) cxx_vcall(c, flow, FLOW_SET, value);
     game_play_reset(c, p);
     game_play_load_tables(c, p, path);
     game_play_load(c, p);
@@ -125,8 +125,8 @@ GUEST_FUNCTION(game_play_enter, 0x124ed0)
 
 void game_play_reset(GuestContext& c, u32 p) {
   game_modules_reset(c);
-  ps2_invoke<void>(c, vmethod(p + PP_MENU_WIDGET, MENU_RESET), p + PP_MENU_WIDGET);
-  ps2_invoke<void>(c, vmethod(p + PP_MENU_OBJECT, MENU_RESET), p + PP_MENU_OBJECT);
+  cxx_vcall(c, p + PP_MENU_WIDGET, MENU_RESET);
+  cxx_vcall(c, p + PP_MENU_OBJECT, MENU_RESET);
   mem_storef(p + PP_FADE_RATE, 5.0f);
   mem_store32(p + PP_FADE_STATE, 1);
   mem_storef(p + PP_FADE_LEVEL, 0.0f);
@@ -165,7 +165,7 @@ void game_play_unload(GuestContext& c, u32) {
   ps2_invoke<void>(c, HEAP_RESET);
   ps2_invoke<void>(c, RLIST_RESET_ALL);
   const u32 flow = mem_load32(G_FLOW_PTR);
-  ps2_invoke<void>(c, vmethod(flow, FLOW_PACK), flow, 0u);
+  cxx_vcall(c, flow, FLOW_PACK, 0u);
 }
 GUEST_FUNCTION(game_play_unload, 0x125460)
 
@@ -205,7 +205,7 @@ GUEST_FUNCTION(game_play_update, 0x125240)
 
 void game_play_input_step(GuestContext& c, u32) {
   const u32 slot = ps2_invoke<u32>(c, PAD_GET_SLOT, PAD_DEVICE, 0u, 1u);
-  if (slot != 0) ps2_invoke<void>(c, vmethod(slot, PAD_SET_MODE), slot, 1u, 0u);
+  if (slot != 0) cxx_vcall(c, slot, PAD_SET_MODE, 1u, 0u);
   if (mem_load8(G_HOLD_REQUEST) != 0) {
     ps2_invoke<void>(c, SYS_TIMER_SET_HOLD);
     mem_store8(G_HOLD_REQUEST, 0);
@@ -226,7 +226,7 @@ void game_play_leave(GuestContext& c, u32 p) {
   ps2_invoke<void>(c, SOUND_STOP_GROUP, 0u);
   const u32 overlay = mem_load32(p + PP_OVERLAY);
   if (overlay != 0) {
-    ps2_invoke<void>(c, vmethod(overlay, MENU_RELEASE), overlay);
+    cxx_vcall(c, overlay, MENU_RELEASE);
     mem_store32(p + PP_OVERLAY, 0);
   }
   const u32 reason = mem_load32(p + PP_EXIT_REASON);

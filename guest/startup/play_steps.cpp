@@ -39,7 +39,7 @@ bool skip_asked(GuestContext& c) {
     const u32 pad = ps2_invoke<u32>(c, REGISTRY_WORD8_BY_KEY, u32(i));
     const u32 slot = ps2_invoke<u32>(c, PAD_GET_SLOT, PAD_DEVICE, 0u, pad);
     if (slot != 0 &&
-        ps2_invoke<f32>(c, vmethod(slot, PAD_PRESSED), slot, PAD_BUTTON_SKIP) != 0.0f)
+        cxx_vcall<f32>(c, slot, PAD_PRESSED, PAD_BUTTON_SKIP) != 0.0f)
       return true;
   }
   return false;
@@ -69,7 +69,7 @@ u32 transition_pick(GuestContext& c, u32 p) {
   for (u32 i = 0; i < ps2_invoke<u32>(c, PAD_SLOT_COUNT, PAD_DEVICE, 0u);
        ++i, guest_back_edge(c, CLEAR_PADS_LOOP_HEAD)) {
     const u32 slot = ps2_invoke<u32>(c, PAD_GET_SLOT, PAD_DEVICE, 0u, i);
-    if (slot != 0) ps2_invoke<void>(c, vmethod(slot, PAD_CLEAR), slot);
+    if (slot != 0) cxx_vcall(c, slot, PAD_CLEAR);
   }
   return 0;
 }
@@ -184,7 +184,7 @@ void game_play_step(GuestContext& c, u32 p, f32 game_step, f32 interface_step) {
       mem_store32(p + PP_EXIT_REASON, 4);
     } else {
       mem_store32(p + PP_STATE, PLAY_LEVEL_END);
-      ps2_invoke<void>(c, vmethod(p, PLAY_PAUSE), p, 1u, 0u, 0u);
+      cxx_vcall(c, p, PLAY_PAUSE, 1u, 0u, 0u);
       const f32 scene_fade = mem_loadf(G_SCENE_FADE);
       if (scene_fade < ps2_invoke<f32>(c, FADE_GET_LEVEL, p + PP_FADE))
         mem_storef(p + PP_FADE_LEVEL, scene_fade);
@@ -192,7 +192,7 @@ void game_play_step(GuestContext& c, u32 p, f32 game_step, f32 interface_step) {
       mem_storef(p + PP_FADE_RATE, 2.0f);
       const u32 menu = p + PP_MENU_OBJECT;
       mem_store32(p + PP_OVERLAY, menu);
-      ps2_invoke<void>(c, vmethod(menu, MENU_OPEN), menu);
+      cxx_vcall(c, menu, MENU_OPEN);
     }
   }
   // 4. The level asks for its next entry.
@@ -209,7 +209,7 @@ GUEST_FUNCTION(game_play_step, 0x125fb0)
 
 void game_pause_step(GuestContext& c, u32 p, f32 step) {
   const u32 w = p + PP_WIDGET_B;
-  ps2_invoke<void>(c, vmethod(w, WIDGET_UPDATE), w, step);
+  cxx_vcall(c, w, WIDGET_UPDATE, step);
   const f32 fade = ps2_invoke<f32>(c, WIDGET_GET_FADE, w);
   if (fade == 0.0f) {
     ps2_invoke<void>(c, WIDGET_CLOSE, w);

@@ -4,6 +4,7 @@
 #pragma once
 #include <initializer_list>
 
+#include "guest/platform/cxx.h"
 #include "guest/startup/startup.h"
 
 namespace guest {
@@ -70,7 +71,6 @@ constexpr u32 WORLD_WAIT_DONE = 0x224240, DRAW_WORLD_UPDATE = 0x22d6a0;
 constexpr u32 SEQ_MIN_FADE_LEVEL = 0x1d83e0, SEQ_ANY_SCENE_FLAG08 = 0x1d8490,
               SEQ_SKIP_SCENES = 0x1d9080, SEQ_LONG_SCENE_RUNNING = 0x1d9120;
 constexpr u32 TABLE_LEVEL_SELECT_BY_NAME = 0x13c590;
-constexpr u32 TABLE16_FIND = 0x24eea0;
 constexpr u32 SCRIPT_REQUEST_TO_TASK = 0x249d80;
 constexpr u32 VIEW_SLOT_POSITION = 0x29ea00;  // the HUD's panel position of an object
 // Game state, profile and cues used by the pause and the controls.
@@ -135,9 +135,6 @@ constexpr u32 PAD_BUTTON_START = 16, PAD_BUTTON_SKIP = 256;
 // Player objects (table of virtual operations at +24).
 constexpr u32 PLAYER_VTABLE = 24, PLAYER_JOIN_PAD = 504;
 constexpr u32 PLAYER_FLAGS_A = 489, PLAYER_FLAGS_B = 494, PLAYER_WORD_2268 = 2268;
-
-// The guest entry of slot `slot` of an object whose table of virtual operations is at +0.
-inline u32 vmethod(u32 object, u32 slot) { return mem_load32(mem_load32(object) + slot); }
 
 // True while a scene of kind 3 with its flag bit runs.
 inline bool scene_running(GuestContext& c) {

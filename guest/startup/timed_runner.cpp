@@ -55,12 +55,8 @@ u32 handler_for(u32 r, u32 state) {
   return mem_load32(table + 4 * mem_load32(state + STATE_KIND));
 }
 
-u32 owner_method(u32 owner, u32 slot) {
-  return mem_load32(mem_load32(owner + OWNER_TABLE) + slot);
-}
-
 void post_event(GuestContext& c, u32 owner, u32 code) {
-  ps2_invoke<void>(c, owner_method(owner, OWNER_EVENT), owner, code);
+  ps2_invoke<void>(c, cxx_vslot(owner, OWNER_EVENT, OWNER_TABLE), owner, code);
 }
 
 // Builds the notice of `state` on the stack and hands it to the owner.
@@ -74,7 +70,7 @@ void send_state_message(GuestContext& c, u32 r, u32 state, u32 vtable, u16 kind)
   const u32 owner = mem_load32(r + RUN_OWNER);
   objref_set_target(c, m, owner);
   mem_store32(m + MSG_STATE_NAME, mem_load32(state + STATE_NAME));
-  ps2_invoke<void>(c, owner_method(owner, OWNER_RECEIVE), owner, m);
+  ps2_invoke<void>(c, cxx_vslot(owner, OWNER_RECEIVE, OWNER_TABLE), owner, m);
 }
 
 }  // namespace timed_runner_detail
@@ -120,7 +116,7 @@ s32 game_runner_query_state(GuestContext& c, u32 r) {
   if (s == 0) return 0;
   const u32 h = handler_for(r, s);
   if (h == 0) return 0;
-  ps2_invoke<void>(c, vmethod(h, HANDLER_QUERY), h, r);
+  cxx_vcall(c, h, HANDLER_QUERY, r);
   return -1;
 }
 GUEST_FUNCTION(game_runner_query_state, 0x128e10)
@@ -139,7 +135,7 @@ void game_runner_enter_pending(GuestContext& c, u32 r) {
     ps2_invoke<void>(c, LOBJ_EVENT_POST, owner, EVENT_KIND_STATE, EVENT_NAME_A);
   if (strstr(c, name, NAME_TEXT_B) != 0)
     ps2_invoke<void>(c, LOBJ_EVENT_POST, owner, EVENT_KIND_STATE, EVENT_NAME_B);
-  ps2_invoke<void>(c, vmethod(h, HANDLER_ENTER), h, r);
+  cxx_vcall(c, h, HANDLER_ENTER, r);
   mem_storef(r + RUN_TIME, 0.0f);
   const f32 lo = mem_loadf(s + STATE_MIN), hi = mem_loadf(s + STATE_MAX);
   mem_storef(r + RUN_DURATION, fpu_add(lo, fpu_mul(fpu_sub(hi, lo), math_random_float2(c))));
@@ -155,7 +151,7 @@ void game_runner_leave(GuestContext& c, u32 r, u32 next) {
   if (h == 0) return;
   send_state_message(c, r, s, VT_MSG_LEFT, MSG_LEFT);
   mem_store32(mem_load32(r + RUN_OWNER) + OWNER_WORD500, 0);
-  ps2_invoke<void>(c, vmethod(h, HANDLER_LEAVE), h, r, mem_load32(next + STATE_KIND));
+  cxx_vcall(c, h, HANDLER_LEAVE, r, mem_load32(next + STATE_KIND));
 }
 GUEST_FUNCTION(game_runner_leave, 0x128ff0)
 

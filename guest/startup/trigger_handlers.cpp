@@ -74,7 +74,7 @@ GUEST_FUNCTION(game_trigger_handlers_install, 0x19af80)
 // (it holds 8) ends the load with 0.
 u32 game_trigger_defs_load(GuestContext& c) {
   for (s32 i = 0; i < s32(routine_library_capacity(c)); ++i) {
-    const u32 group = ps2_invoke<u32>(c, AT_KEYTABLE_FIND, TRIG_KEYTABLE, TRIG_GROUP_KEY, u32(i));
+    const u32 group = game_keytable_find(c, TRIG_KEYTABLE, s32(TRIG_GROUP_KEY), i);
     if (group != 0) {
       const u32 property = table16_find(c, group, s32(TRIG_PROPERTY));
       if (property == 0) {

@@ -5,6 +5,8 @@
 // ConsoleState and is emptied by each draw.
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
+#include "guest/display/display.h"
+#include "guest/render/render.h"
 #include "guest/startup/startup.h"
 #include "guest/system/display_support.h"
 #include "guest/system/system.h"
@@ -266,21 +268,21 @@ void con_fonts_acquire(GuestContext& c) {
 GUEST_FUNCTION(con_fonts_acquire, 0x1ba480)
 
 void con_draw(GuestContext& c, f32 alpha) {
-  ps2_invoke(c, DS_RSTATE_SET_TEXTURE_ENABLE, u32(1));
-  ps2_invoke(c, DS_RSTATE_SET_BLEND_PRESET, u32(1));
-  ps2_invoke(c, DS_RSTATE_SET_DEPTH_WRITE, u32(0));
-  ps2_invoke(c, DS_RSTATE_SET_PRIM_TYPE, u32(6), u32(1));  // sprites with texel coordinates
-  ps2_invoke(c, DS_RSTATE_SET_GOURAUD, u32(1));
-  ps2_invoke(c, DS_RSTATE_SET_BLEND_ENABLE, u32(1));
-  ps2_invoke(c, DS_RSTATE_EMIT);
+  rstate_set_texture_enable(c, 1);
+  rstate_set_blend_preset(c, 1);
+  rstate_set_depth_write(c, 0);
+  rstate_set_prim_type(c, 6, 1);  // sprites with texel coordinates
+  rstate_set_gouraud(c, 1);
+  rstate_set_blend_enable(c, 1);
+  rstate_emit(c);
   const f32 bottom = mem_loadf(DS_DISP_HEIGHT_F);
   for (u32 f = 0; f < CON_FONTS; ++f) {
     const u32 record = con_font_record(f), list = con_draw_list(CONSOLE_STATE, f);
     const u32 count = mem_load32(list + CON_LIST_COUNT);
     if (count == 0 || mem_load32(record + CON_FONT_IMAGE) == 0) continue;
     ps2_invoke(c, DS_RENDER_TEX_BIND, con_font_surface(c, record), u32(0), u32(0));
-    ps2_invoke(c, DS_TEXSTATE_SET_FILTER, u32(0), u32(0));
-    ps2_invoke(c, DS_TEXSTATE_EMIT);
+    texstate_set_filter(c, 0, 0);
+    texstate_emit(c);
     const s32 lh = s32(con_font_line_height(c, record));
     for (u32 i = 0; i < count && i < CON_ENTRY_LIMIT; ++i) {
       const u32 e = mem_load32(list + CON_LIST_ENTRIES + 4 * i);
@@ -290,9 +292,9 @@ void con_draw(GuestContext& c, f32 alpha) {
       mem_store32(CON_LAST_Y, u32(y));
     }
   }
-  ps2_invoke(c, DS_RSTATE_LOAD_DEFAULTS);
-  ps2_invoke(c, DS_RSTATE_SET_DEPTH_WRITE, u32(1));
-  ps2_invoke(c, DS_RSTATE_EMIT);
+  rstate_load_defaults(c);
+  rstate_set_depth_write(c, 1);
+  rstate_emit(c);
   con_clear(c, CONSOLE_STATE);
 }
 GUEST_FUNCTION(con_draw, 0x1ba510)
@@ -335,7 +337,7 @@ u32 con_font_load(GuestContext& c, u32 record, u32, u32 image) {
     mem_store32(g + CON_GLYPH_BOTTOM, mem_load32(g + CON_GLYPH_BOTTOM) + 1);
     guest_back_edge(c, 0x1bac20);
   }
-  ps2_invoke(c, DS_SURFACE_LAYOUT, mem_load32(image + CON_IMAGE_SURFACE));
+  surface_layout(c, mem_load32(image + CON_IMAGE_SURFACE));
   mem_store32(record + CON_FONT_IMAGE, image);
   mem_store32(record + CON_FONT_USES, 0);
   return 1;

@@ -1,6 +1,6 @@
 // What the engine's display services (interrupt handlers and frame queue, VU0 program table,
 // viewport and scissor packet, recorded GS packets, on-screen console, log overlay) share: the
-// guest entries of the render pipeline and 2D drawing routines they call by address, the
+// guest entries of the render and 2D drawing routines they still call by address, the
 // display words the display set-up writes, and the processor's integer division and unsigned
 // float conversion as the translated code needs them.
 #pragma once
@@ -8,25 +8,13 @@
 
 namespace guest::display_support {
 
-// Render pipeline and 2D drawing routines, called by guest entry address.
-constexpr u32 DS_RSTATE_LOAD_DEFAULTS = 0x1cd890;
-constexpr u32 DS_RSTATE_EMIT = 0x1ceb20;
-constexpr u32 DS_RSTATE_SET_DEPTH_TEST = 0x1ce1b0;
-constexpr u32 DS_RSTATE_SET_DEPTH_WRITE = 0x1cdfc0;
-constexpr u32 DS_RSTATE_SET_TEXTURE_ENABLE = 0x1ce730;
-constexpr u32 DS_RSTATE_SET_BLEND_ENABLE = 0x1ce970;
-constexpr u32 DS_RSTATE_SET_BLEND_PRESET = 0x1ce3d0;
-constexpr u32 DS_RSTATE_SET_PRIM_TYPE = 0x1cea30;
-constexpr u32 DS_RSTATE_SET_GOURAUD = 0x1ce870;
-constexpr u32 DS_RSTATE_SET_SCISSOR = 0x1ce790;
-constexpr u32 DS_RSTATE_SET_XY_OFFSET = 0x1ce820;
-constexpr u32 DS_RSTATE_SET_VIEWPORT_EXPLICIT = 0x1cd770;
-constexpr u32 DS_TEXSTATE_EMIT = 0x1c9fc0;
-constexpr u32 DS_TEXSTATE_SET_FILTER = 0x1ca280;
+// Render pipeline and 2D drawing routines still called by guest entry address: all translated
+// now, but the tests of their callers still answer them with stand-ins (texture residency, the
+// 2D rectangles, the packet helpers, the VIF0 send). The render and texture state setters, the
+// Surface layout and the display set-up are called directly.
 constexpr u32 DS_RENDER_TEX_ACQUIRE = 0x1ca350;
 constexpr u32 DS_RENDER_TEX_BIND = 0x1cabf0;
 constexpr u32 DS_RENDER_TEX_RELEASE_A = 0x1cad40;
-constexpr u32 DS_SURFACE_LAYOUT = 0x1cec40;
 constexpr u32 DS_DMAPKT_OPEN_CNT = 0x1c79a0;
 constexpr u32 DS_DMAPKT_CLOSE_CNT = 0x1c7a10;
 constexpr u32 DS_VIF0_DMA_SEND_WAIT = 0x1c6a60;

@@ -3,6 +3,7 @@
 // progress bar and, while the file-service client reports a load, its status text with a grey
 // bar. Every line is queued with console_printf and drawn by the console in font 1.
 #include "guest/math/math.h"
+#include "guest/render/render.h"
 #include "guest/system/display_support.h"
 #include "guest/system/system.h"
 
@@ -88,16 +89,16 @@ void log_layout(GuestContext& c) {
 GUEST_FUNCTION(log_layout, 0x1b9380)
 
 void log_draw(GuestContext& c) {
-  ps2_invoke(c, DS_RSTATE_LOAD_DEFAULTS);
-  ps2_invoke(c, DS_RSTATE_SET_DEPTH_TEST, u32(1));
-  ps2_invoke(c, DS_RSTATE_SET_DEPTH_WRITE, u32(0));
-  ps2_invoke(c, DS_RSTATE_SET_TEXTURE_ENABLE, u32(0));
-  ps2_invoke(c, DS_RSTATE_SET_BLEND_ENABLE, u32(1));
-  ps2_invoke(c, DS_RSTATE_SET_BLEND_PRESET, u32(1));
-  ps2_invoke(c, DS_RSTATE_EMIT);
+  rstate_load_defaults(c);
+  rstate_set_depth_test(c, 1);
+  rstate_set_depth_write(c, 0);
+  rstate_set_texture_enable(c, 0);
+  rstate_set_blend_enable(c, 1);
+  rstate_set_blend_preset(c, 1);
+  rstate_emit(c);
   log_draw_background(c);
   log_draw_text(c);
-  ps2_invoke(c, DS_RSTATE_SET_DEPTH_WRITE, u32(1));  // not emitted
+  rstate_set_depth_write(c, 1);  // not emitted
 }
 GUEST_FUNCTION(log_draw, 0x1b9870)
 

@@ -3,6 +3,8 @@
 // system tick and a debug display of elapsed time.
 #include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
+#include "guest/display/display.h"
+#include "guest/render/render.h"
 #include "guest/system/support.h"
 #include "guest/system/system.h"
 
@@ -43,8 +45,7 @@ constexpr s32 CLOCK_X = 16, CLOCK_Y = 16;
 constexpr s8 CLOCK_COLOUR_SLOT = '9';
 
 // Routines of other modules, by guest entry address until they are translated.
-constexpr u32 DISP_SET_VIDEO_STANDARD = 0x1bd380, DISP_INIT_SURFACES = 0x1bd4f0;
-constexpr u32 DISP_SET_PROGRESSIVE = 0x1bda70, DISP_SET_ASPECT_MODE = 0x1be670;
+constexpr u32 DISP_INIT_SURFACES = 0x1bd4f0;
 constexpr u32 SYS_VARS_RESET = 0x1b8c20, SYS_VARS_LOAD_DEFAULT = 0x1b8c60;
 constexpr u32 SYS_RECORDS_CLEAR = 0x1b82e0, SYS_VARS_CONFIGURE = 0x1b82f0, SYS_RECORD_ADD = 0x1b8450;
 constexpr u32 SYS_IS_WIDESCREEN = 0x1b86c0;
@@ -54,7 +55,7 @@ constexpr u32 SYS_INTR_INSTALL_VBLANK = 0x1d4200, SYS_INTR_INSTALL_VIF1 = 0x1d45
 constexpr u32 DMA_SYSTEM_INIT = 0x1c6fc0;
 constexpr u32 VU0PROG_TABLE_INIT = 0x1d4630, VU0PROG_RESET_COUNTERS = 0x1d4740;
 constexpr u32 VU1PROG_INIT = 0x1d4880, VU1PROG_RESET = 0x1d4a80;
-constexpr u32 RENDER_CORE_INIT = 0x1c9210, RENDER_TEX_USES_GIF = 0x1c9fb0;
+constexpr u32 RENDER_TEX_USES_GIF = 0x1c9fb0;
 constexpr u32 RENDER_SET_VIF_MODE = 0x1cc530;
 constexpr u32 IOPCMD_FILE_CD_INIT = 0x1bbc30, IOPCMD_FILE_INIT = 0x1bbcc0;
 constexpr u32 IOPCMD_FILE_READ_SETTINGS = 0x1bbe80, IOPCMD_FILE_SET_RATE = 0x1bc090;
@@ -76,8 +77,8 @@ bool texts_equal_nocase(GuestContext& c, u32 a, u32 b) {
 using namespace system_startup_detail;
 
 u32 game_system_init(GuestContext& c, u32 params) {
-  ps2_invoke(c, DISP_SET_VIDEO_STANDARD, u32(mem_load32(CONFIG_PAL) != 0),
-             u32(mem_load32(CONFIG_PROGRESSIVE) != 0), mem_load32(CONFIG_ASPECT));
+  disp_set_video_standard(c, u8(mem_load32(CONFIG_PAL) != 0),
+                          u8(mem_load32(CONFIG_PROGRESSIVE) != 0), s32(mem_load32(CONFIG_ASPECT)));
   sys_timer_init(c);
   log_init(c);
   ps2_call(c, SYS_VARS_RESET);
@@ -90,7 +91,7 @@ u32 game_system_init(GuestContext& c, u32 params) {
   ps2_call(c, DMA_SYSTEM_INIT);
   ps2_call(c, VU0PROG_TABLE_INIT);
   ps2_call(c, VU1PROG_INIT);
-  ps2_call(c, RENDER_CORE_INIT);
+  render_core_init(c);
   if (ps2_invoke<u32>(c, RENDER_TEX_USES_GIF) != 0) ps2_invoke(c, RENDER_SET_VIF_MODE, u32(0));
   for (u32 word : {system_support::DMAPKT_VIF1_CONTEXT, system_support::DMAPKT_GIF_CONTEXT}) {
     const u32 context = mem_load32(word);
@@ -126,12 +127,12 @@ u32 game_system_init(GuestContext& c, u32 params) {
                record + RECORD_TEXT2);
     guest_back_edge(c, GAME_SYSTEM_INIT_ENTRY);
   }
-  ps2_invoke(c, DISP_SET_ASPECT_MODE,
-             ps2_invoke<s32>(c, SYS_IS_WIDESCREEN) == 1 ? ASPECT_FULL_WIDE : ASPECT_DEFAULT);
+  disp_set_aspect_mode(c,
+                       ps2_invoke<s32>(c, SYS_IS_WIDESCREEN) == 1 ? ASPECT_FULL_WIDE : ASPECT_DEFAULT);
 
   if (const u32 v = var_find(c, VAR_PROGRESSIVE); v != 0 && mem_load32(v) != 0) {
     task_stop_vsync_draw(c);
-    ps2_invoke(c, DISP_SET_PROGRESSIVE, u32(1));
+    disp_set_progressive(c, 1);
     ps2_call(c, system_support::DISP_MODE_APPLY);
     task_start_vsync_draw(c, 1);
   }

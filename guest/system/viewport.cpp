@@ -5,6 +5,7 @@
 // named engine variables.
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
+#include "guest/render/render.h"
 #include "guest/system/display_support.h"
 #include "guest/system/system.h"
 
@@ -64,14 +65,12 @@ u32 vport_var_find(GuestContext& c, u32 name) { return ps2_invoke<u32>(c, DS_SYS
 
 // The three render-state calls that put a viewport into effect.
 void vport_to_render_state(GuestContext& c, u32 v) {
-  ps2_invoke(c, DS_RSTATE_SET_SCISSOR, vport_field(v, VPORT_SCISSOR_X0),
-             vport_field(v, VPORT_SCISSOR_Y0), vport_field(v, VPORT_SCISSOR_X1),
-             vport_field(v, VPORT_SCISSOR_Y1));
-  ps2_invoke(c, DS_RSTATE_SET_XY_OFFSET, vport_field(v, VPORT_ORIGIN_X),
-             vport_field(v, VPORT_ORIGIN_Y));
-  ps2_invoke(c, DS_RSTATE_SET_VIEWPORT_EXPLICIT, vport_field(v, VPORT_WIDTH),
-             vport_field(v, VPORT_HEIGHT), vport_field(v, VPORT_ORIGIN_X),
-             vport_field(v, VPORT_ORIGIN_Y), v + VPORT_MATRIX);
+  rstate_set_scissor(c, u32(vport_field(v, VPORT_SCISSOR_X0)), u32(vport_field(v, VPORT_SCISSOR_Y0)),
+                     u32(vport_field(v, VPORT_SCISSOR_X1)), u32(vport_field(v, VPORT_SCISSOR_Y1)));
+  rstate_set_xy_offset(c, u32(vport_field(v, VPORT_ORIGIN_X)), u32(vport_field(v, VPORT_ORIGIN_Y)));
+  rstate_set_viewport_explicit(c, vport_field(v, VPORT_WIDTH), vport_field(v, VPORT_HEIGHT),
+                               vport_field(v, VPORT_ORIGIN_X), vport_field(v, VPORT_ORIGIN_Y),
+                               v + VPORT_MATRIX);
 }
 
 }  // namespace viewport_detail

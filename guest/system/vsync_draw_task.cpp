@@ -5,6 +5,7 @@
 // out. While it runs the main thread sits below the draw thread and the log takes its semaphore.
 #include "guest/oslib/oslib.h"
 #include "guest/platform/cxx.h"
+#include "guest/render/render.h"
 #include "guest/system/support.h"
 #include "guest/system/system.h"
 
@@ -42,7 +43,6 @@ constexpr u32 PAD_DEVICE_ACTIVE = 0x3ce4cc;
 // Routines of other modules, by guest entry address until they are translated.
 constexpr u32 DISP_FRAME_BEGIN = 0x1bdae0, DISP_PRESENT = 0x1bdf50, DISP_CLEAR_SURFACE = 0x1be160;
 constexpr u32 DISP_FRAME_END = 0x1bde60;
-constexpr u32 RSTATE_LOAD_DEFAULTS = 0x1cd890, RSTATE_EMIT = 0x1ceb20;
 constexpr u32 LOG_DRAW = 0x1b9870, CONSOLE_TICK = 0x1ba430, CON_RESET = 0x1ba370;
 
 constexpr u32 TASK_START_ENTRY = 0x1b8850, TASK_STOP_ENTRY = 0x1b8990, TASK_IRQ_ENTRY = 0x1b8a10;
@@ -151,8 +151,8 @@ void task_vsync_draw_thread(GuestContext& c) {
     ps2_call(c, DISP_FRAME_BEGIN);
     ps2_call(c, DISP_PRESENT);
     ps2_invoke(c, DISP_CLEAR_SURFACE, u32(0), u32(0), u32(0), u32(0), u32(0));
-    ps2_call(c, RSTATE_LOAD_DEFAULTS);
-    ps2_call(c, RSTATE_EMIT);
+    rstate_load_defaults(c);
+    rstate_emit(c);
     task_draw_overlay(c, VSYNC_DRAW_TASK);
     fade_draw(c, TASK_FADE, 1.0f);
     ps2_call(c, DISP_FRAME_END);

@@ -18,10 +18,6 @@ constexpr u32 HEAP_LOCK_BYTE = 0x399a80;
 constexpr u32 HEAP = 0x100000, RECORD = 0x1f0000, INST = 0x1f0100, CHANNEL = 0x1f0300;
 constexpr u32 SAMPLE = 0x1f0400, LAYER = 0x1f0500, MAP = 0x1f0600;
 
-bool trap_read(u32, u64*) { std::abort(); }
-bool trap_write(u32, u64) { std::abort(); }
-bool trap_fifo(u32, const void*) { std::abort(); }
-
 // One track's keys through both samplers and the plain evaluators.
 void sample_track(GuestContext& c, u32 track, u32 time, u32 end, u32 loop, u32 backward) {
   using namespace guest;
@@ -71,10 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   mem_store32(HEAP_ARENA_WORD, 0);
   mem_store8(HEAP_LOCK_BYTE, 0);
   mem_store32(RECORD + MODEL_RES_MESH, r);
-  const IoHandlers saved = io_handlers;
-  io_handlers.reg_read64 = trap_read;
-  io_handlers.reg_write = trap_write;
-  io_handlers.fifo_write = trap_fifo;
+  const fuzz::IoTrap trap;
 
   if (anim_res_check_magic(c, r) != 0) {
     anim_res_relocate(c, r, 0);
@@ -108,6 +101,5 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     anim_mixer_select_mask(c, mixer, mask);
     anim_mixer_build_drive_lists(c, mixer);
   }
-  io_handlers = saved;
   return 0;
 }

@@ -39,10 +39,6 @@ u32 pos = 0, end = 0;
 std::vector<u8> given_back;
 s32 status = 0;
 
-bool trap_read(u32, u64*) { std::abort(); }
-bool trap_write(u32, u64) { std::abort(); }
-bool trap_fifo(u32, const void*) { std::abort(); }
-
 void install_stand_ins() {
   guest_function_override(READ_CHAR, [](GuestContext& c) {
     u8 ch;
@@ -127,10 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   mem_store32(OPS + 20, UNGET_CHAR);
   mem_store32(OPS + 24, INPUT_STATUS);
 
-  const IoHandlers saved = io_handlers;
-  io_handlers.reg_read64 = trap_read;
-  io_handlers.reg_write = trap_write;
-  io_handlers.fifo_write = trap_fifo;
+  const fuzz::IoTrap trap;
   const u32 token_limit = u32(n) + 2;
   if ((flags & 2) == 0) {
     guest::lex_construct(c, LEXER);
@@ -169,6 +162,5 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     mem_write_block(NAMES, "missing", 8);
     guest::sys_var_find(c, NAMES);
   }
-  io_handlers = saved;
   return 0;
 }

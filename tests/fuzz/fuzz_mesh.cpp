@@ -19,10 +19,6 @@ constexpr u32 RECORD = 0x1f0000, OBJECT = 0x1f0100, OWNER = 0x1f0200;
 
 volatile u32 g_sink;  // keeps the walk's reads
 
-bool trap_read(u32, u64*) { std::abort(); }
-bool trap_write(u32, u64) { std::abort(); }
-bool trap_fifo(u32, const void*) { std::abort(); }
-
 u32 sum(u32 a, u64 bytes) {
   u32 s = 0;
   for (u64 i = 0; i < bytes; i += 4) s += mem_load32(a + u32(i));
@@ -45,10 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   mem_store32(RECORD + MODEL_RES_MESH, mesh);
 
   GuestContext& c = g_main_context;
-  const IoHandlers saved = io_handlers;
-  io_handlers.reg_read64 = trap_read;
-  io_handlers.reg_write = trap_write;
-  io_handlers.fifo_write = trap_fifo;
+  const fuzz::IoTrap trap;
   const bool ok = model_mesh_ok(mesh);
   if (ok) {
     const u32 m = mesh;
@@ -69,6 +62,5 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   }
   mdraw_object_init(c, OBJECT, OWNER, RECORD, detached);
   if ((mem_load32(OBJECT + MDRAW_MESH) != 0) != ok) std::abort();  // taken up when sound only
-  io_handlers = saved;
   return 0;
 }

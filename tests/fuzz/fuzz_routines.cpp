@@ -60,10 +60,6 @@ u32 tick = 0;
 std::vector<u8> owner_image;
 std::vector<u32> owners;  // the owner image's static instances, relocated
 
-bool trap_read(u32, u64*) { std::abort(); }
-bool trap_write(u32, u64) { std::abort(); }
-bool trap_fifo(u32, const void*) { std::abort(); }
-
 // The owners: one class whose functions count their calls in globals, four static instances
 // (the first with a native object).
 void build_owner_image() {
@@ -188,13 +184,9 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   mem_write_block(library, bytes, n);
   plant(c);
 
-  const IoHandlers saved = io_handlers;
-  io_handlers.reg_read64 = trap_read;
-  io_handlers.reg_write = trap_write;
-  io_handlers.fifo_write = trap_fifo;
+  const fuzz::IoTrap trap;
   const u32 window_end = (flags & 1) ? RAM_SIZE : LOW_WINDOW_END;
   if (!relocation_stays_home(library, window_end)) {
-    io_handlers = saved;
     return 0;
   }
   u32 accepted;
@@ -225,6 +217,5 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
       }
     }
   }
-  io_handlers = saved;
   return 0;
 }

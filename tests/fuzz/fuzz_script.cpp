@@ -60,10 +60,6 @@ u32 text(const std::string& s) {
   return at;
 }
 
-bool trap_read(u32, u64*) { std::abort(); }
-bool trap_write(u32, u64) { std::abort(); }
-bool trap_fifo(u32, const void*) { std::abort(); }
-
 u32 first_instance = 0, callback_name = 0;
 bool in_callback = false;
 
@@ -182,10 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
 
   guest::script_vm_reset(c);
   plant(c);
-  const IoHandlers saved = io_handlers;
-  io_handlers.reg_read64 = trap_read;
-  io_handlers.reg_write = trap_write;
-  io_handlers.fifo_write = trap_fifo;
+  const fuzz::IoTrap trap;
 
   if (guest::script_load_image(c, image) == 1) {
     guest::script_register_native(c, text("N0"), NATIVE_POP);
@@ -212,6 +205,5 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
       guest::script_broadcast(c, names[0]);
     }
   }
-  io_handlers = saved;
   return 0;
 }

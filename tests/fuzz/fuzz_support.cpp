@@ -40,6 +40,18 @@ void plant_data_root(const std::filesystem::path& root) {
 
 }  // namespace
 
+namespace {
+bool io_trap_read(u32, u64*) { std::abort(); }
+bool io_trap_write(u32, u64) { std::abort(); }
+bool io_trap_fifo(u32, const void*) { std::abort(); }
+}  // namespace
+
+IoTrap::IoTrap() : saved_(io_handlers) {
+  io_handlers.reg_read64 = io_trap_read;
+  io_handlers.reg_write = io_trap_write;
+  io_handlers.fifo_write = io_trap_fifo;
+}
+
 void runtime_once() {
   static bool done = false;
   if (done) return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/core/memory.h"
 #include "runtime/core/types.h"
 
 namespace fuzz {
@@ -22,6 +23,19 @@ void reset_dma_units();
 extern u64 counted_path1, counted_path2;
 // Guest RAM the targets write into, by offset: kept inside the low 2 MiB.
 constexpr u32 LOW_RAM_MASK = 0x1fffff;
+
+// While it lives, every access of the I/O space aborts: a reader of guest data that leaves guest
+// RAM is a finding.
+class IoTrap {
+ public:
+  IoTrap();
+  ~IoTrap() { io_handlers = saved_; }
+  IoTrap(const IoTrap&) = delete;
+  IoTrap& operator=(const IoTrap&) = delete;
+
+ private:
+  IoHandlers saved_;
+};
 
 class Input {
  public:

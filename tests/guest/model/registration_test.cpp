@@ -252,3 +252,214 @@ TEST_F(ExtrasRegistration, EveryEntryIsReachedThroughPs2Call) {
 
 }  // namespace model_obj_extras_registration_test
 }  // namespace model_extras_test
+
+#include "tests/guest/model/pose_fixture.h"
+
+namespace model_test {
+namespace pose_morph_registration_test {
+
+using PoseMorphRegistration = PoseTest;
+
+// The entries of the pose update, aim chains, side passes, model bounds, the morph controller,
+// the morph weight update and morph animation start, reached through ps2_call on an instance
+// built from a sound resource and a controller on a mesh with one morph record.
+TEST_F(PoseMorphRegistration, EveryEntryIsReachedThroughPs2Call) {
+  const Built built = make();
+  attach_owner();
+  constexpr u32 WORLD = 0x5fd000, MIN = 0x5fd100, MAX = 0x5fd110, OUT = 0x5fd200, CUR = 0x5fd280;
+  constexpr u32 CTL = 0x5fd400, MESH_REC = 0x5fd500, MESH = 0x5fd600, PACKETS = 0x5fd700;
+  constexpr u32 BATCHES = 0x5fd780, LIST = 0x5fd800, TRACK = 0x5fdb00, TRACK2 = 0x5fdb80;
+  constexpr u32 KEYS = 0x5fdc00;
+  put_mat4(WORLD, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
+  put_u32(MESH_REC + 20, MESH);
+  put_u32(MESH + 100, 1);
+  put_u32(MESH + 104, PACKETS);
+  put_u16(PACKETS, 1);
+  put_u16(PACKETS + 6, 1);
+  put_u16(PACKETS + 8, 2);
+  put_u16(PACKETS + 10, 4);
+  put_u32(PACKETS + 16, BATCHES);
+  put_words(BATCHES, {4, 0, 8, 0x700000});
+  put_words(KEYS, {0x10000, 8});
+  put_u8(CUR, 1);
+  put_u32(reg_u32(ctx, R_SP), 0);  // the root sampler's ninth argument
+  struct Entry {
+    u32 address;
+    std::vector<u32> args;
+    std::vector<f32> floats;
+  } entries[] = {
+      // pose update, aim chains and side passes
+      {0x215430, {INST, WORLD, 0}, {}},
+      {0x218840, {mixer, INST, 0, TABLE}, {}},
+      {0x2157b0, {INST, WORLD}, {}},
+      {0x215d80, {INST, TABLE, WORLD}, {}},
+      {0x2146b0, {INST, TABLE, WORLD}, {}},
+      {0x218f70, {mixer, INST, 0, TABLE}, {}},
+      {0x210960, {0, TABLE, 4}, {}},
+      // bounds and root position
+      {0x215ec0, {INST, MIN, MAX}, {}},
+      {0x216090, {INST, WORLD, MIN, MAX}, {}},
+      {0x216190, {OUT, 0, RES, 0, 0, 5, 0, CUR}, {}},
+      // morph controller
+      {0x2167b0, {CTL, RECORD, MESH_REC}, {}},
+      {0x2162d0, {TRACK}, {}},
+      {0x217890, {CTL, 0, OUT}, {}},
+      {0x217760, {CTL, 0, LIST}, {}},
+      {0x217670, {LIST, 0, 0, 0}, {}},
+      // morph start
+      {0x217b90, {CTL, 0, 0, 0, 0, 0, 1}, {1.0f}},
+      {0x2178c0, {CTL, 0, 0, 1, 0}, {1.0f}},
+      {0x217a20, {CTL, 1, 0, 100, 1, 1, 0}, {1.0f}},
+      {0x216330, {TRACK, RES, built.entries[0], 0, 0, 1}, {1.0f, 1.0f}},
+      {0x2163f0, {TRACK2, 3, 0, TRACK}, {1.0f}},
+      {0x216570, {TRACK, 100}, {}},
+      {0x217590, {CTL, 3}, {}},
+      // morph weights
+      {0x217150, {CTL, 16}, {}},
+      {0x217470, {CTL, 16}, {}},
+      {0x2174f0, {CTL, 16}, {}},
+      {0x2165b0, {TRACK, 16}, {}},
+      {0x2166e0, {TRACK, 16}, {}},
+      {0x2170c0, {1, KEYS, 0, OUT, OUT + 4}, {}},
+      {0x217600, {CTL, 0, 1, 0}, {0.5f}},
+      {0x2085e0, {KEYS}, {}},
+      {0x208600, {KEYS}, {}},
+  };
+  for (const Entry& e : entries) {
+    ASSERT_NE(guest_function_find(e.address), nullptr) << std::hex << e.address;
+    for (u32 i = 0; i < 8; ++i)
+      reg_set_u32(ctx, i < 4 ? R_A0 + i : R_T0 + i - 4, i < e.args.size() ? e.args[i] : 0);
+    for (u32 i = 0; i < e.floats.size(); ++i) ctx.fpr[12 + i].f = e.floats[i];
+    ps2_call(ctx, e.address);
+  }
+  EXPECT_EQ(get_u8(INST + 276) & 1, 1);
+  EXPECT_EQ(g_begin_runs, 2u);
+  EXPECT_EQ(get_u32(CTL + 24), 2u);
+  EXPECT_EQ(get_u8(CTL + 40), 1);  // playing after the starts
+  EXPECT_EQ(get_f32(get_u32(CTL + 44) + 24), 0.5f);  // target 1, slot 0
+  EXPECT_EQ(call<u32>(0x2085e0, KEYS), KEYS + 8);
+  EXPECT_EQ(call<u32>(0x215ec0, INST, MIN, MAX), 0u);
+}
+
+}  // namespace pose_morph_registration_test
+}  // namespace model_test
+
+#include "guest/startup/startup.h"
+#include "tests/guest/model/model_object_fixture.h"
+
+namespace model_test {
+namespace model_object_registration_test {
+
+class ObjectRegistration : public ModelObjectTest {
+ protected:
+  static constexpr u32 MESH = 0x5d0000, OUT = 0x5c6800, POS = 0x5c6900, TEXT = 0x5c6a00;
+  static constexpr u32 FRESH = 0x5c7000, RECEIVER = 0x5c6b00, OP_SIGNAL = 0xf00400;
+  void SetUp() override {
+    ModelObjectTest::SetUp();
+    plant(sample_spec());
+    put_u32(INST + MINST_RESOURCE, RES);
+    put_u32(OBJ + MO_ANIM_HOLDER, RECORD);
+    put_u32(OBJ + MO_MESH_HOLDER, MESH_HOLDER);
+    put_u32(OBJ + MO_TEX_HOLDERS, TEX_HOLDER);
+    for (u32 i = 0; i < 0x80; i += 4) put_u32(MESH + i, 0);
+    put_u16(MESH + MRES_PREPARED, 1);
+    put_u32(MESH_HOLDER + RES_HOLDER_RESOURCE, MESH);
+    put_vec4(POS, {1, 2, 3, 4});
+    put_string(TEXT, "name");
+    put_u8(HELPER_POOL_READY, 1);
+    put_u32(OWNER + GOBJ_XFORM_HELPER, 0x5c6c00);
+    put_u32(OWNER + GOBJ_LINK_HELPER, 0x5c6c40);
+    put_u32(0x5c6c40 + 4, RECEIVER);
+    put_u32(RECEIVER, 0x5c6c80);
+    put_u32(0x5c6c80 + RECEIVER_SLOT_EVENT, OP_SIGNAL);
+    for (u32 a : {DTYPE_SET_CURRENT, DTYPE_PROCESS_ITEM, DTYPE_ALLOC_RECORDS, DTYPE_BIND_RECORDS,
+                  DTYPE_RELEASE_ITEM, GROUND_MARK_POST, MODEL_POSE_UPDATE, MODEL_BOUNDS_TRANSFORM,
+                  MORPH_START_NOW, MORPH_START_FADE, MORPH_START, MORPH_UPDATE, PART_POOL_TAKE,
+                  PART_POOL_RELEASE, PART_MATCHES, REC_LIST_APPEND, OP_SIGNAL})
+      record_at(a);
+  }
+};
+
+// Every guest entry of the model object layer is in the function table and runs through
+// ps2_call on its ordinary path.
+TEST_F(ObjectRegistration, EveryEntryIsReachedThroughPs2Call) {
+  struct Entry {
+    u32 address;
+    std::vector<u32> args;
+    std::vector<f32> floats;
+  } entries[] = {
+      {0x232e20, {0, OWNER}, {}},
+      {0x232eb0, {FRESH}, {}},
+      {0x2339f0, {FRESH, 0, 0, 0, 0, 0, 0, 0}, {}},
+      {0x233e20, {OBJ, 0}, {}},
+      {0x233ec0, {OBJ}, {}},
+      {0x233700, {OBJ, OUT, OUT + 4, OUT + 8}, {}},
+      {0x2338f0, {OBJ, 0, 1, 2}, {}},
+      {0x2331b0, {OBJ, MESH, 0, 1, 2, OUT, OUT + 4}, {}},
+      {0x233ee0, {OBJ, 1}, {0.5f}},
+      {0x234030, {OBJ}, {}},
+      {0x2340c0, {OBJ, 0x5c6d00, 0, 0}, {}},
+      {0x233d70, {OBJ}, {}},
+      {0x234640, {OBJ, POS, OUT, OUT + 16}, {}},
+      {0x2348c0, {OBJ, OUT, OUT + 16, 0}, {}},
+      {0x235fb0, {OBJ}, {1.0f}},
+      {0x2359b0, {OBJ}, {}},
+      {0x234220, {OBJ, 0, 0, 0, 0, 0, 0}, {1.0f}},
+      {0x234550, {OBJ, 0, 0, 0, 0, 0, 0, 0}, {1.0f}},
+      {0x234540, {OBJ, 0}, {}},
+      {0x234ab0, {OBJ, 0, 0, 0}, {}},
+      {0x234b40, {OBJ, 0}, {}},
+      {0x234bf0, {OBJ}, {}},
+      {0x232e90, {OBJ}, {}},
+      {0x2346d0, {OBJ}, {}},
+      {0x234710, {OBJ}, {}},
+      {0x234650, {OBJ}, {1.0f}},
+      {0x234670, {OBJ}, {}},
+      {0x234680, {OBJ, 0xffffffff}, {1.0f}},
+      {0x234980, {OBJ, 0}, {}},
+      {0x234990, {OBJ, 0, 0}, {}},
+      {0x234a50, {OBJ}, {}},
+      {0x234a80, {OBJ, 0}, {}},
+      {0x234aa0, {OBJ}, {}},
+      {0x234000, {OBJ, 0}, {}},
+      {0x234740, {OBJ, 0, 0, 8, 0, 0, POS, 0}, {}},
+      {0x2365e0, {OBJ + MO_EVENT_IFACE, 0, 0, 8, 0, 0, POS, 0}, {}},
+      {0x2365f0, {OUT, TEXT}, {}},
+      {0x234c90, {OBJ, POS}, {}},
+      {0x234cc0, {OBJ, 0}, {}},
+      {0x234cd0, {OBJ}, {}},
+      {0x234cf0, {OBJ}, {}},
+      {0x234d00, {OBJ}, {}},
+      {0x234d10, {OBJ, 0}, {}},
+      {0x234d40, {OBJ}, {}},
+      {0x234d70, {OBJ, 0}, {}},
+      {0x234da0, {OBJ, 0}, {}},
+      {0x234de0, {OBJ, 6}, {}},
+      {0x234e10, {OBJ, 6, 0}, {}},
+      {0x234e80, {OBJ, 0}, {}},
+      {0x2350c0, {OBJ, 0}, {0.0f}},
+      {0x235510, {OBJ, 0}, {}},
+      {0x235460, {OBJ, OUT, 0, 0}, {}},
+      {0x2351c0, {OBJ}, {}},
+      {0x233ce0, {OBJ}, {}},
+  };
+  const u32 sp = reg_u32(ctx, R_SP);
+  for (const Entry& e : entries) {
+    ASSERT_NE(guest_function_find(e.address), nullptr) << std::hex << e.address;
+    for (u32 i = 0; i < 11; ++i) put_u64(sp + 8 * i, 0);
+    for (u32 i = 0; i < 8; ++i)
+      reg_set_u32(ctx, i < 4 ? R_A0 + i : R_T0 + i - 4, i < e.args.size() ? e.args[i] : 0);
+    for (u32 i = 0; i < e.floats.size(); ++i) ctx.fpr[12 + i].f = e.floats[i];
+    stderr_of([&] { ps2_call(ctx, e.address); });
+  }
+  // a few results through the registers
+  EXPECT_EQ(call<u32>(0x234cf0, OBJ), INST);
+  EXPECT_EQ(call<s32>(0x234e10, OBJ, 6u, 1), 2);
+  EXPECT_EQ(get_u32(OUT + 8), guest::name_hash_text(TEXT));
+  EXPECT_EQ(get_u32(OUT + 12), TEXT);
+  EXPECT_EQ(calls_to(OP_SIGNAL).size(), 1u);
+  EXPECT_EQ(io_accesses(), 0u);
+}
+
+}  // namespace model_object_registration_test
+}  // namespace model_test

@@ -7,6 +7,7 @@ namespace draw_callbacks_test {
 using namespace draw_scene;
 
 constexpr u32 BY_COMPONENT = 0x209d90, VIEW_SPACE = 0x20a930, LIT = 0x20bc20;
+constexpr u32 RENDER_TEXTURE = 0x20b9c0;
 constexpr u32 PASS_BASIC = 0x20bd30, PASS_DISSOLVE = 0x20be30, PASS_THRESHOLD = 0x20c250;
 constexpr u32 PASS_TRANSLUCENT = 0x20c510, PASS_ADDITIVE = 0x20c700, PASS_GHOST = 0x20c8b0;
 constexpr u32 VU0_PENDING = 0x399294, TEST_A = 0x4f5180 + 0x30, AUX_COLOR = 0x4f5100;
@@ -15,7 +16,7 @@ class DrawCallbacks : public DrawScene {};
 
 TEST_F(DrawCallbacks, AnInvisibleModelSendsNothing) {
   box_x = 5000;  // beyond the view volume
-  for (u32 cb : {BY_COMPONENT, VIEW_SPACE, LIT, 0x20a050u, 0x20ab40u}) {
+  for (u32 cb : {BY_COMPONENT, VIEW_SPACE, LIT, RENDER_TEXTURE, 0x20a050u, 0x20ab40u}) {
     put_u8(VU0_PENDING, 0);
     EXPECT_EQ(draw(cb), 1u) << std::hex << cb;
     EXPECT_EQ(get_u8(VU0_PENDING), 0u);  // not even the parameter reset
@@ -93,6 +94,28 @@ TEST_F(DrawCallbacks, ViewSpaceAndLitDrawOnce) {
   const auto e = emitted();
   ASSERT_EQ(e.kicks, 3u);
   EXPECT_EQ(e.alpha_at_kick[2], alpha_value(0, 2, 2, 1, 255));
+}
+
+// The texture is composed on the stack for this draw: acquired, cleared, bound and released
+// around one draw of the render-to-texture mesh, blended (source - destination) x source alpha
+// + destination with alpha test "greater than 0".
+TEST_F(DrawCallbacks, RenderTextureDrawsItsOwnMeshWithAComposedTexture) {
+  constexpr u32 RT_RECORD = 0x5e6b00;
+  put_u32(OWNER + 120, RT_RECORD);
+  put_u32(RT_RECORD + 20, MESH);
+  put_u32(OBJ + 80, 0);  // the draw object's own mesh is not the one drawn
+  EXPECT_EQ(draw(RENDER_TEXTURE), 1u);
+  ASSERT_EQ(tex_calls.size(), 3u);
+  const std::string s = tex_calls[2].substr(tex_calls[2].find(' ') + 1);
+  EXPECT_EQ(tex_calls[0], "acquire " + s + " 0");
+  EXPECT_EQ(tex_calls[1], "bind " + s);
+  EXPECT_EQ(tex_calls[2], "release_b " + s);
+  EXPECT_GT(std::stoul(s), 0x1000u);  // a Surface on the guest stack, not one of the scene's
+  const auto e = emitted();
+  ASSERT_EQ(e.kicks, 1u);
+  EXPECT_EQ(e.alpha_at_kick[0], alpha_value(0, 1, 0, 1, 0));
+  ASSERT_FALSE(e.test.empty());
+  EXPECT_EQ(e.test.back() & 0x7ff, 1u | 6u << 1);  // ATE on, ATST greater, AREF 0
 }
 
 TEST_F(DrawCallbacks, DissolveSwapsTheImageAndRestoresIt) {

@@ -286,6 +286,20 @@ TEST_F(PacketKick, MorphRecordAlternatesBuffers) {
   EXPECT_EQ(get_u32(VERTS0), 0xdeadu);
 }
 
+// A morph record whose state has no chains (the controller refused it) is skipped.
+TEST_F(PacketKick, MorphRecordWithoutChainsIsSkipped) {
+  plant_morph(2);
+  put_u32(OBJ + 12, CTL);
+  put_words(CTL + 48 + 24, {0, 0});
+  const u32 committed = field(VIF1, FRAME_COMMIT);
+  testing::internal::CaptureStderr();
+  call<u32>(KICK, MESH, OBJ, 0u);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("[model] morph record without buffers"),
+            std::string::npos);
+  EXPECT_EQ(field(VIF1, FRAME_COMMIT), committed);
+  EXPECT_EQ(get_u32(CTL), 1u);  // no build: the selector is untouched
+}
+
 TEST_F(PacketKick, NinetyGroupsWithoutTargets) {
   plant_morph(90, 5);
   call<u32>(MORPH_BUILD, MESH, PACKETS, CTL);

@@ -155,8 +155,9 @@ TEST_F(CallbackRegistration, EveryCallbackEntryIsReachedThroughPs2Call) {
       {0x20c510, {OBJ, CAMERA, SCENE + 48, TEX_A, 0, 0, 0}},
       {0x20c700, {OBJ, CAMERA, SCENE + 48, TEX_A, 0, 0, 0}},
       {0x20c8b0, {OBJ, CAMERA, SCENE + 48, TEX_A, 0, 0, 0}}, {0x209d90, {DRAW_CALL}},
-      {0x20a050, {DRAW_CALL}}, {0x20a930, {DRAW_CALL}}, {0x20ab40, {DRAW_CALL}}, {0x20b7e0, {DRAW_CALL}},
-      {0x20bc20, {DRAW_CALL}}, {0x2113a0, {W, MESH, 0x70000000, 3}}, {0x2113d0, {W, STREAM, 8}},
+      {0x20a050, {DRAW_CALL}}, {0x20a930, {DRAW_CALL}}, {0x20ab40, {DRAW_CALL}},
+      {0x20b7e0, {DRAW_CALL}}, {0x20b9c0, {DRAW_CALL}}, {0x20bc20, {DRAW_CALL}},
+      {0x2113a0, {W, MESH, 0x70000000, 3}}, {0x2113d0, {W, STREAM, 8}},
       {0x2114c0, {W, STREAM, 8}}, {0x2116a0, {W, STREAM, 1}}, {0x2116f0, {W, STREAM, 0}},
       {0x20ed40, {MESH, 0x70000000, 2}}, {0x21bd50, {0x4f5ac0, 0}},
   };

@@ -113,8 +113,18 @@ TEST_F(AttacherTaskRegistration, EveryEntryReachesItsFunction) {
          call<void>(0x19af80);
        },
        [&] { EXPECT_EQ(get_u32(0x35e170 + 8), 0x19b250u); }},
-      {0x19b080, [&] { EXPECT_EQ(call<u32>(0x19b080), 1u); },
-       [&] { EXPECT_EQ(count(AT_KEYTABLE_FIND), 8u); }},
+      {0x19b080,
+       [&] {
+         // Keyed table 3 holds group 0, whose property 9000 names definition W + 0x400.
+         put_words(W + 0x100, {16, 0, 1, 9000, 0, 0, W + 0x200});
+         put_u32(W + 0x200 + 20, W + 0x400);
+         keyed_directory(3, W + 0x300, {W + 0x100});
+         EXPECT_EQ(call<u32>(0x19b080), 1u);
+       },
+       [&] {
+         EXPECT_EQ(get_u32(guest::ROUTINE_PLAYER + guest::RPLAYER_LIB_COUNT), 1u);
+         EXPECT_EQ(get_u32(guest::ROUTINE_PLAYER + guest::RPLAYER_LIBS), W + 0x400);
+       }},
       {0x19b200, [&] { EXPECT_EQ(call<u32>(0x19b200, CTX), 0u); }, [] {}},
       {0x19b250,
        [&] {

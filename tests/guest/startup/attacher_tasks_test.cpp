@@ -93,13 +93,6 @@ void AttacherTasksTest::SetUp() {
     mem_store32(q + 148, ground_hit);
     mem_storef(q + 128, ground_t);
   });
-  stub_with(AT_KEYTABLE_FIND, [](GuestContext& c) {
-    const u32 slot = reg_u32(c, R_A0);
-    reg_set_u32(c, R_V0,
-                slot < 4 ? guest::table_bsearch_pair(c, KEYED_DIRECTORIES + 4 * slot,
-                                                     s32(reg_u32(c, R_A1)), s32(reg_u32(c, R_A2)))
-                         : 0);
-  });
   stub_with(AT_NAME_KEY_INIT, [](GuestContext& c) {
     const u32 record = reg_u32(c, R_A0), text = reg_u32(c, R_A1);
     mem_store32(record + 8, guest::name_hash_text(text));

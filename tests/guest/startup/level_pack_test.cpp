@@ -42,7 +42,11 @@ const std::pair<u32, const char*> LEVEL_TEXTS[] = {
 
 // Classes of the directory's entries: their tables' prepare and finish slots.
 constexpr u32 VT_WORLD = 0x394c10, VT_SCRIPT = 0x394c00, VT_EFFECTS = 0x394bf0,
-              VT_TABLE = 0x394be0, VT_SAVE = 0x394c70, VT_FONT = 0x394bc0, VT_DATA = 0x3927b0;
+              VT_TABLE = 0x394be0, VT_SAVE = 0x394c70, VT_FONT = 0x394bc0, VT_DATA = 0x3927b0,
+              VT_KEYITEM = 0x395880;
+// The routine player's library list, where the trigger definitions are added.
+constexpr u32 LIB_COUNT = guest::ROUTINE_PLAYER + guest::RPLAYER_LIB_COUNT;
+constexpr u32 LIBS = guest::ROUTINE_PLAYER + guest::RPLAYER_LIBS;
 
 inline void put32(std::vector<u8>& b, u32 at, u32 v) {
   if (b.size() < at + 4) b.resize(at + 4);
@@ -146,7 +150,8 @@ class LevelPack : public DataPackTest {
     for (u32 a : {0x12a580u, 0x12a600u}) stub(a, 0);
     const u32 accept = 0x0f0500;
     stub(accept, 1);
-    for (u32 vt : {VT_WORLD, VT_SCRIPT, VT_EFFECTS, VT_TABLE, VT_SAVE, VT_FONT, VT_DATA}) {
+    for (u32 vt : {VT_WORLD, VT_SCRIPT, VT_EFFECTS, VT_TABLE, VT_SAVE, VT_FONT, VT_DATA,
+                    VT_KEYITEM}) {
       put_u32(vt + gs::RES_PREPARE, accept);
       put_u32(vt + gs::RES_FINISH, accept);
     }
@@ -198,6 +203,7 @@ class LevelPack : public DataPackTest {
       if (id != 3006 && id != 3018 && id != missing_table)
         level.entries.push_back({id, id == bad_table ? 6 : 1});
     std::vector<DirGroup> g = {level};
+    g.push_back({16, 0, {{9000, 3}}});  // trigger group 0: its definition is resource 3
     for (u32 n = 1; n <= 4; ++n) g.push_back({21, n, {{6005, 4}}});
     if (with_save) g.push_back({25, 1, {{30, 5}}});
     g.push_back({30, 0, {{9500, 7}}});
@@ -260,7 +266,9 @@ TEST_F(LevelPack, ALevelLoadsFromItsTwoPacks) {
                        17u, 19u, 20u, 21u})
     EXPECT_NE(get_u32(guest::TABLE_REGISTRY + 12 * category), 0u) << category;
   EXPECT_EQ(count(gs::NAMEDREC_TABLE_INIT) + count(gs::CUE_DEFS_LOAD), 2u);
-  EXPECT_EQ(count(gs::GAME_TRIGGER_DEFS_LOAD), 1u);
+  // the trigger definition of group 0 handed to the routine player
+  ASSERT_EQ(get_u32(LIB_COUNT), 1u);
+  EXPECT_EQ(get_u32(LIBS), data_of(16, 0, 9000));
   EXPECT_NE(get_u32(guest::SCRIPT_IMAGE), 0u);
   // the heap mark: a one-byte block at the end of the load
   const u32 mark = get_u32(gs::GAME_LEVEL + gs::GL_HEAP_MARK);
@@ -326,7 +334,7 @@ TEST_F(LevelPack, FailuresAfterThePacksStopTheLoadWithTheirMessage) {
       case TABLE_3000: missing_table = 3000; break;
       case TABLE_3007: missing_table = 3007; break;
       case BAD_3007: bad_table = 3007; break;
-      case TRIGGERS: stub(gs::GAME_TRIGGER_DEFS_LOAD, 0); break;
+      case TRIGGERS: put_u32(LIB_COUNT, guest::ROUTINE_LIBRARY_MAX); break;  // no room left
       case EFFECTS: stub(gs::PTCL_SYSTEM_SETUP, 0); break;
     }
     level_files();

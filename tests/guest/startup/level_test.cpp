@@ -2,6 +2,7 @@
 // start and frame passes: their calls in order with their arguments, on stand-ins.
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <string>
 
 #include "guest/script/script.h"
@@ -28,6 +29,7 @@ constexpr u32 TASK_RUNNING = 0x3bb5f0, TASK_MODE = 0x3bb5c0;
 
 constexpr u32 LEVEL_RECORD = 0x640000, RIG = 0x650000, RIG_B = 0x660000, VIEW = 0x670000;
 constexpr u32 PLAYER = 0x680000, BACKGROUND = 0x690000;
+constexpr u32 ATTACHER = 0x6a0000, ATTACHER_NODE = 0x6a1000;
 // What the caption slots and the subtitles (translated, called directly) reach by address.
 constexpr u32 VOICE_CALLBACK_SET = guest::overlays::OV_SOUND_SET_VOICE_CALLBACK,
               HUD_PANEL_SHOWN = guest::overlays::OV_HUD_SET_PANEL_SHOWN,
@@ -227,7 +229,7 @@ TEST_F(LevelStart, ModulesStartInOrder) {
       STATE_GET_W08, STATE_GET_PROFILE, PROFILE_ENTRY_AT_COUNT, FIELD4_GET, POOL_INIT_144490,
       POOL_CREATE_1448F0, POOL_CREATE_143BD0, POOL384_CREATE, POOL_CREATE_1445F0, EVENTLOG_ALLOC,
       MOD_INIT_192470, MOD_INIT_2C3980, OBJSLOT_INIT, MOD_INIT_14DE50, MOD_INIT_15C4D0,
-      MOD_INIT_188950, GAME_ATTACHER_POOL_INIT, MOD_INIT_15AEE0, REC_TASK_POOL_INIT,
+      MOD_INIT_188950, MOD_INIT_15AEE0, REC_TASK_POOL_INIT,
       MOD_INIT_23F0F0, REC_POOLS_RESET, MOD_INIT_15E0C0, MOD_INIT_2C8440, MOD_INIT_1EC930,
       VU1DRAW_M_INIT, VU1DRAW_C_CLEAR_FLAG, MOD_INIT_1D5FA0, SPAWN_TABLE_INIT, MOD_RESET_13B880,
       MOD_RESET_2A2BD0, MOD_RESET_2CB2E0, MOD_RESET_165970, MOD_INIT_165A60, MOD_RESET_15AD10,
@@ -236,14 +238,20 @@ TEST_F(LevelStart, ModulesStartInOrder) {
       app_start, MOD_INIT_12CAC0, SOUND_SET_ENABLED, POOL384_BEGIN, EVENTLOG_START,
       WORLD_WAIT_BEGIN, DISP_WAIT_VBLANK, WORLD_UPDATE_ALL, app_wait, WORLD_WAIT_DONE,
       SOUND_STREAM_BUSY};
+  // The attachment pool is built between these two modules.
+  u32 ready_before = 9, ready_after = 9;
+  stub_with(MOD_INIT_188950, [&](GuestContext&) { ready_before = get_u8(G_ATT_READY); });
+  stub_with(MOD_INIT_15AEE0, [&](GuestContext&) { ready_after = get_u8(G_ATT_READY); });
   call<void>(MODULES_INIT);
+  EXPECT_EQ(ready_before, 0u);
+  EXPECT_EQ(ready_after, 1u);
   EXPECT_EQ(order(steps),
             (std::vector<u32>{
                 STATE_GET_W08, STATE_GET_PROFILE, PROFILE_ENTRY_AT_COUNT, FIELD4_GET,
                 POOL_INIT_144490, POOL_CREATE_1448F0, POOL_CREATE_143BD0, POOL384_CREATE,
                 POOL_CREATE_1445F0, EVENTLOG_ALLOC, MOD_INIT_192470, MOD_INIT_2C3980,
                 OBJSLOT_INIT, MOD_INIT_14DE50, MOD_INIT_15C4D0, MOD_INIT_188950,
-                GAME_ATTACHER_POOL_INIT, MOD_INIT_15AEE0, REC_TASK_POOL_INIT, MOD_INIT_23F0F0,
+                MOD_INIT_15AEE0, REC_TASK_POOL_INIT, MOD_INIT_23F0F0,
                 REC_POOLS_RESET, MOD_INIT_15E0C0, MOD_INIT_2C8440, MOD_INIT_1EC930,
                 VU1DRAW_M_INIT, VU1DRAW_C_CLEAR_FLAG, MOD_INIT_1D5FA0, SPAWN_TABLE_INIT,
                 MOD_RESET_13B880, MOD_RESET_2A2BD0, MOD_RESET_2CB2E0, MOD_RESET_165970,
@@ -294,7 +302,12 @@ TEST_F(LevelStart, ReportsTheFreeKilobytes) {
   put_string(FMT_LEVEL_FREE_KB, "%.7f KB");
   put_u32(HEAP_FREE_WORD, 1000);
   call<void>(MODULES_INIT);
-  EXPECT_TRUE(logged("0.9765625 KB"));
+  // What is left after the attachment pool took its nodes from the heap.
+  const u32 left = get_u32(HEAP_FREE_WORD);
+  EXPECT_LT(left, 1000u);
+  char want[32];
+  std::snprintf(want, sizeof want, "%.7f KB", double(left) / 1024.0);
+  EXPECT_TRUE(logged(want)) << want;
 }
 
 TEST_F(LevelStart, EffectSlotsTakeTheDefinitionsOfTheirGroups) {
@@ -397,7 +410,14 @@ TEST_F(LevelStart, ModuleUpdateRunsEveryModuleWithItsStep) {
   put_u8(caption(0) + ST_FREE, 0);
   put_u32(caption(0) + ST_MODE, ST_TIMED);
   put_f32(caption(0) + ST_SECONDS, 1.0f);
+  // The attachment pool's clock advances between these two modules.
+  put_f32(G_ATT_CLOCK, 1.0f);
+  f32 clock_before = -1.0f, clock_after = -1.0f;
+  stub_with(MOD_UPDATE_188AB0, [&](GuestContext&) { clock_before = get_f32(G_ATT_CLOCK); });
+  stub_with(SEQ_STEP_ALL, [&](GuestContext&) { clock_after = get_f32(G_ATT_CLOCK); });
   call<void>(MODULES_UPDATE, 0.02f, 0.05f);
+  EXPECT_EQ(clock_before, 1.0f);
+  EXPECT_EQ(clock_after, fpu_add(1.0f, 0.02f));
   struct Step {
     u32 fn, a0;
     f32 f12;  // -1: no time argument
@@ -405,7 +425,7 @@ TEST_F(LevelStart, ModuleUpdateRunsEveryModuleWithItsStep) {
   const Step steps[] = {
       {POOL_UPDATE_1443D0, 0x3a9790, 0.02f}, {MOD_UPDATE_168910, 0, 0.02f},
       {MOD_UPDATE_2C3A80, 0, 0.02f},         {MOD_UPDATE_15C630, 0, 0.02f},
-      {MOD_UPDATE_188AB0, 0, 0.02f},         {GAME_ATTACHER_POOL_UPDATE, 0, 0.02f},
+      {MOD_UPDATE_188AB0, 0, 0.02f},
       {SEQ_STEP_ALL, 0, fpu_mul(0.02f, 1000.0f)}, {REC_TASK_STEP_ALL, 0, 0.02f},
       {MOD_UPDATE_15B010, 0, 0.02f},         {POOL_UPDATE_299BB0, 0x5c7210, 0.02f},
       {MOD_UPDATE_15E190, 0, 0.02f},         {MOD_UPDATE_2C8510, 0, 0.02f},
@@ -462,12 +482,17 @@ TEST_F(Views, EntryZeroIsSteppedAndEveryDrawnRigIsDrawn) {
   const Case cases[] = {{0x08, 0x08, 2, {RIG, RIG_B}}, {0xf7, 0x08, 2, {RIG_B}},
                         {0x08, 0x00, 2, {RIG}},        {0x08, 0x08, 1, {RIG}},
                         {0x08, 0x08, 0, {}}};
+  // One active attachment, drawn by the level step with its rig.
+  vobject(ATTACHER, new_vtable(), {ATT_SLOT_DRAW});
+  put_u32(ATTACHER_NODE + ATTNODE_ATTACHER, ATTACHER);
+  guest::dlist_push_back(ctx, ATT_ACTIVE, ATTACHER_NODE);
   for (const Case& k : cases) {
     log.clear();
     rigs(k.flags0, k.flags1, k.count);
     call<void>(OBJECTS_UPDATE, 0.25f);
     // the level step: on entry 0, whatever its flag
-    EXPECT_EQ(last(GAME_ATTACHER_POOL_DRAW).a[0], RIG);
+    EXPECT_EQ(count(slot_fn(ATTACHER, ATT_SLOT_DRAW)), 1u);
+    EXPECT_EQ(last(slot_fn(ATTACHER, ATT_SLOT_DRAW)).a[1], RIG);
     EXPECT_EQ(last(WORLD_UPDATE_ALL).f[0], 0.25f);
     std::vector<u32> synced, drawn;
     for (const Call& c : calls(CTRL_SYNC_FROM_MATRIX)) {

@@ -18,12 +18,15 @@ class MenuLayout : public StartupTest {
   }
   // The level's resource directory (keyed-table slot 3): three groups, sorted by their keys;
   // the middle one is the backdrop's group (23, 70) when `backdrop`, else (23, 69).
-  void directory(bool backdrop) {
+  // The backdrop group (when `backdrop`) holds an item of another kind and, when `image` is not
+  // 0, item 7000 naming it.
+  void directory(bool backdrop, u32 image = 0) {
     constexpr u32 DIR = 0x620000, OTHER_A = 0x621000, OTHER_B = 0x622000;
     put_u32(KEY_DIRS + 4 * 3, DIR);
     put_words(DIR + 8, {3, OTHER_A, GROUP, OTHER_B});
     put_words(OTHER_A, {1, 0, 0});
-    put_words(GROUP, {23, backdrop ? 70u : 69u, 0});
+    put_words(GROUP, {23, backdrop ? 70u : 69u, image != 0 ? 2u : 1u, 7001, 0, 0, 0x999});
+    if (image != 0) put_words(GROUP + 28, {7000, 0, 0, image});
     put_words(OTHER_B, {30, 1, 0});
   }
   // title entry 12 of bank 4, body entry 13 of bank 5
@@ -82,14 +85,8 @@ TEST_F(MenuLayout, BackdropGoesToTheDialogAndTheHud) {
   const Case cases[] = {{GROUP, IMAGE, true}, {GROUP, 0, false}, {0, IMAGE, false}};
   for (const Case& k : cases) {
     log.clear();
-    directory(k.group != 0);
-    stub(TABLE16_FIND, k.image);
+    directory(k.group != 0, k.image);
     layout(0, 0);
-    EXPECT_EQ(count(TABLE16_FIND), k.group ? 1u : 0u);
-    if (k.group) {
-      EXPECT_EQ(last(TABLE16_FIND).a[0], GROUP);
-      EXPECT_EQ(last(TABLE16_FIND).a[1], 7000u);
-    }
     const auto images = calls(WIDGET_SET_W2592);
     ASSERT_EQ(images.size(), k.hud ? 2u : 1u);
     if (k.hud) {

@@ -39,11 +39,8 @@ constexpr u32 NATIVE_CREATE = 0x19e110, NATIVE_SHOW = 0x19e190, NATIVE_HIDE = 0x
 // Entries of the voice subtitles.
 constexpr u32 SUBTITLES_INIT = 0x19e270, SUBTITLE_EVENT = 0x19e420, SUBTITLES_DRAW = 0x19e2a0;
 
-// The screen fade's draw and the console draw's render-state services.
+// The screen fade's draw.
 constexpr u32 DRAW2D_FADE_RECT = 0x1bf8a0;
-constexpr u32 CON_RSTATE_SERVICES[] = {0x1cd890, 0x1cdfc0, 0x1ce730, 0x1ce970,
-                                       0x1ce3d0, 0x1cea30, 0x1ce870};
-constexpr u32 CON_RSTATE_SET_TEXTURE_ENABLE = 0x1ce730;
 constexpr u32 CONSOLE_ENTRY0 = 0x3c3f90 + 2204, CONSOLE_BLINK_TIMER = 0x3c3f90 + 140;
 
 // The caption natives as the game's image imports them.
@@ -68,10 +65,10 @@ class OverlayTest : public script_test::NativeTest {
                   OV_UI_STRING_GET, OV_UI_STRING_FIND, OV_SOUND_SET_VOICE_CALLBACK,
                   OV_HUD_SET_PANEL_SHOWN, DRAW2D_FADE_RECT})
       stub(a);
-    for (u32 a : CON_RSTATE_SERVICES) stub(a);
     stub(OV_TEXT_LAYOUT_MARKUP, [this](GuestContext&) { return text_height; });
     stub(OV_STATE_GET_SUBTITLES, [this](GuestContext&) { return subtitle_option; });
-    // The VIF1 packet context the render state is emitted into: reserve hands out PACKET_AT.
+    // The VIF1 packet context the render state (the pulse screen's, the console's) is emitted
+    // into: reserve hands out PACKET_AT.
     put_u32(guest::DPK_VIF1_CONTEXT_WORD, VIF1_CONTEXT);
     put_u32(VIF1_CONTEXT, VIF1_VTABLE);
     put_u32(VIF1_VTABLE + PACKET_RESERVE, PACKET_RESERVE_FN);

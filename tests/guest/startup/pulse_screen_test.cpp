@@ -421,7 +421,7 @@ TEST_F(Pulse, WithoutImagesAConsoleLineStandsIn) {
   EXPECT_EQ(get_u16(CONSOLE_ENTRY0 + 0), 24);
   EXPECT_EQ(get_u16(CONSOLE_ENTRY0 + 2), 224);
   EXPECT_EQ(get_string(get_u32(CONSOLE_ENTRY0 + 4)), "no emblem");
-  EXPECT_EQ(calls_to(CON_RSTATE_SET_TEXTURE_ENABLE).size(), 1u);  // and the console drew it
+  EXPECT_EQ(emits(), 2u);  // and the console drew it: its render state, then the defaults
 }
 
 TEST_F(Pulse, TheDestructorFreesOnlyForAPositiveFlag) {

@@ -52,14 +52,20 @@ TEST_F(Console, InitLoadsBothFontsAndResetsTheState) {
     EXPECT_EQ(get_u32(g + 8), 8 * 34u + 8);
     EXPECT_EQ(get_u32(g + 12), get_u32(g + 4) + get_u16(image + 10));
   }
-  ASSERT_EQ(calls_to(SURFACE_LAYOUT).size(), 2u);
-  EXPECT_EQ(calls_to(SURFACE_LAYOUT)[0].a[0], FONT0_IMAGE + IMG_SURFACE);
-  EXPECT_EQ(calls_to(SURFACE_LAYOUT)[1].a[0], FONT1_IMAGE + IMG_SURFACE);
+  // Each font's texture is laid out: level 0's data after the header, not resident, its width
+  // in 64-texel units.
+  for (u32 image : images) {
+    const u32 s = image + IMG_SURFACE;
+    EXPECT_EQ(get_u32(s + guest::SURFACE_LEVEL_DATA), s + guest::SURFACE_HEADER_BYTES);
+    EXPECT_EQ(get_u32(s + guest::SURFACE_LEVEL_GS_ADDR), guest::SURFACE_NOT_RESIDENT);
+    EXPECT_EQ(get_u8(s + guest::SURFACE_LEVEL_TBW), 2);
+    put_u32(s + guest::SURFACE_LEVEL_GS_ADDR, 0);
+  }
 
   // Another variant, or a font index past the two records, loads nothing.
   EXPECT_EQ(call<u32>(LOAD_BUILTIN, 0u, 1u), 0u);
   EXPECT_EQ(call<u32>(LOAD_BUILTIN, 2u, 0u), 0u);
-  EXPECT_EQ(calls_to(SURFACE_LAYOUT).size(), 2u);
+  for (u32 image : images) EXPECT_EQ(get_u32(image + IMG_SURFACE + guest::SURFACE_LEVEL_GS_ADDR), 0u);
   EXPECT_EQ(get_u32(COUNT), 0u);
 }
 
@@ -289,24 +295,34 @@ TEST_F(Console, DrawSetsTheRenderStateBindsEachFontOnceAndEmptiesTheQueue) {
   call<u32>(ADD_TEXT, STATE, 0u, 0u, 0x270000u);  // font 0 has an entry too
   print(0, 20, "q");
   print(0, 40, "r");
+  // Filters on in the staged texture word, and a current record that strays from the defaults.
+  put_u64(guest::TEXSTATE_STACK + guest::TS_STAGED_TEX1, 0x1e0);
+  const u64 dither = get_u64(guest::RSTATE_DEFAULTS + guest::RS_DTHE);
+  put_u64(guest::RSTATE_STACK + guest::RS_DTHE, dither ^ 1);
   draw();
-  EXPECT_EQ(entries(),
-            (std::vector<u32>{RSTATE_SET_TEXTURE_ENABLE, RSTATE_SET_BLEND_PRESET,
-                              RSTATE_SET_DEPTH_WRITE, RSTATE_SET_PRIM_TYPE, RSTATE_SET_GOURAUD,
-                              RSTATE_SET_BLEND_ENABLE, RSTATE_EMIT, RENDER_TEX_BIND,
-                              TEXSTATE_SET_FILTER, TEXSTATE_EMIT, RENDER_TEX_BIND,
-                              TEXSTATE_SET_FILTER, TEXSTATE_EMIT, RSTATE_LOAD_DEFAULTS,
-                              RSTATE_SET_DEPTH_WRITE, RSTATE_EMIT}));
-  EXPECT_EQ(calls[0].a[0], 1u);
-  EXPECT_EQ(calls[1].a[0], 1u);
-  EXPECT_EQ(calls[2].a[0], 0u);
-  EXPECT_EQ(calls[3].a[0], 6u);
-  EXPECT_EQ(calls[3].a[1], 1u);
-  EXPECT_EQ(calls[7].a[0], FONT0_IMAGE + IMG_SURFACE);
-  EXPECT_EQ(calls[8].a[0], 0u);
-  EXPECT_EQ(calls[8].a[1], 0u);
-  EXPECT_EQ(calls[10].a[0], FONT1_IMAGE + IMG_SURFACE);
-  EXPECT_EQ(calls[14].a[0], 1u);
+  // The chain: render state, then per font its texture state and glyphs, then the defaults.
+  std::string kinds;
+  std::vector<u32> at;
+  for (u32 t = CHAIN; t < write_pos(VIF1_CONTEXT); t += 16 * (1 + (get_u32(t) & 0xffff))) {
+    kinds += (get_u32(t) & 0xffff) == RSTATE_PACKET_QWC ? 'R'
+             : get_u32(t + 8) == OPENED_MARK          ? 'T'
+                                                      : 'G';
+    at.push_back(t + 16);
+  }
+  ASSERT_EQ(kinds, "RTGTGGR");
+  const u32 first = at.front() - 16, last = at.back() - 16;
+  const u64 prim = get_u64(first + guest::RS_PRIM);
+  EXPECT_EQ(prim & 7, 6u);                     // sprites
+  EXPECT_EQ(prim >> 3 & 0x3f, 0x2bu);          // Gouraud, textured, blended, texel coordinates
+  EXPECT_EQ(get_u64(first + guest::RS_ALPHA), 0x44u);
+  EXPECT_EQ(get_u64(first + guest::RS_ZBUF) >> 32 & 1, 1u);  // depth writes masked
+  for (u32 k : {1u, 3u}) EXPECT_EQ(get_u64(at[k] + guest::TS_TEX1) >> 5 & 0xf, 0u) << k;
+  EXPECT_EQ(get_u64(last + guest::RS_ZBUF) >> 32 & 1, 0u);
+  EXPECT_EQ(get_u64(last + guest::RS_DTHE), dither);
+  const auto binds = calls_to(RENDER_TEX_BIND);
+  ASSERT_EQ(binds.size(), 2u);
+  EXPECT_EQ(binds[0].a[0], FONT0_IMAGE + IMG_SURFACE);
+  EXPECT_EQ(binds[1].a[0], FONT1_IMAGE + IMG_SURFACE);
   const auto s = sprites();
   EXPECT_EQ(text(s), "pqr");
   EXPECT_EQ(s[0].y1 - s[0].y0, 12);  // font 0's line height

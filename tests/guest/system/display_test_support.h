@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "guest/render/render.h"
 #include "runtime/dma_vif_vu/gif_link.h"
 #include "runtime/gs/gs_regs.h"
 #include "runtime/host/env.h"
@@ -14,28 +15,21 @@
 
 namespace display_test {
 
-// Render pipeline and 2D routines the services call by address.
-constexpr u32 RSTATE_LOAD_DEFAULTS = 0x1cd890, RSTATE_EMIT = 0x1ceb20;
-constexpr u32 RSTATE_SET_DEPTH_TEST = 0x1ce1b0, RSTATE_SET_DEPTH_WRITE = 0x1cdfc0;
-constexpr u32 RSTATE_SET_TEXTURE_ENABLE = 0x1ce730, RSTATE_SET_BLEND_ENABLE = 0x1ce970;
-constexpr u32 RSTATE_SET_BLEND_PRESET = 0x1ce3d0, RSTATE_SET_PRIM_TYPE = 0x1cea30;
-constexpr u32 RSTATE_SET_GOURAUD = 0x1ce870, RSTATE_SET_SCISSOR = 0x1ce790;
-constexpr u32 RSTATE_SET_XY_OFFSET = 0x1ce820, RSTATE_SET_VIEWPORT_EXPLICIT = 0x1cd770;
-constexpr u32 TEXSTATE_EMIT = 0x1c9fc0, TEXSTATE_SET_FILTER = 0x1ca280;
+// Render and 2D routines the services still call by address, answered here by stand-ins (the
+// render state and texture state setters and the Surface layout are direct calls: tests read
+// their records and packets).
 constexpr u32 RENDER_TEX_ACQUIRE = 0x1ca350, RENDER_TEX_BIND = 0x1cabf0;
-constexpr u32 RENDER_TEX_RELEASE_A = 0x1cad40, SURFACE_LAYOUT = 0x1cec40;
+constexpr u32 RENDER_TEX_RELEASE_A = 0x1cad40;
 constexpr u32 DMAPKT_OPEN_CNT = 0x1c79a0, DMAPKT_CLOSE_CNT = 0x1c7a10;
 constexpr u32 VIF0_DMA_SEND_WAIT = 0x1c6a60;
 constexpr u32 DRAW2D_FILL_RECT = 0x1bf4b0, DRAW2D_FILL_RECT_VGRAD = 0x1bf980;
 constexpr u32 SYS_VAR_FIND = 0x1b8cb0, IOPCMD_FILE_STATUS_WORDS = 0x1bc640;
 
-constexpr u32 RECORDED[] = {
-    RSTATE_LOAD_DEFAULTS, RSTATE_EMIT, RSTATE_SET_DEPTH_TEST, RSTATE_SET_DEPTH_WRITE,
-    RSTATE_SET_TEXTURE_ENABLE, RSTATE_SET_BLEND_ENABLE, RSTATE_SET_BLEND_PRESET,
-    RSTATE_SET_PRIM_TYPE, RSTATE_SET_GOURAUD, RSTATE_SET_SCISSOR, RSTATE_SET_XY_OFFSET,
-    RSTATE_SET_VIEWPORT_EXPLICIT, TEXSTATE_EMIT, TEXSTATE_SET_FILTER, RENDER_TEX_ACQUIRE,
-    RENDER_TEX_BIND, RENDER_TEX_RELEASE_A, SURFACE_LAYOUT, DRAW2D_FILL_RECT,
-    DRAW2D_FILL_RECT_VGRAD};
+constexpr u32 RECORDED[] = {RENDER_TEX_ACQUIRE, RENDER_TEX_BIND, RENDER_TEX_RELEASE_A,
+                            DRAW2D_FILL_RECT, DRAW2D_FILL_RECT_VGRAD};
+
+// The quadwords after the tag of an emitted render state packet.
+constexpr u32 RSTATE_PACKET_QWC = 16;
 
 // Display words.
 constexpr u32 DISP_LETTERBOX_BAR = 0x3999b0, DISP_WIDTH = 0x3999b4, DISP_HEIGHT = 0x3999bc;
@@ -48,6 +42,8 @@ constexpr u32 CONTEXT_OPS = 0x3950a0;
 constexpr u32 CTX_WRITE = 100;  // the stand-in's own write position
 constexpr u32 CHAIN = 0x1a0000;
 constexpr u32 OP_ADD_BLOCK = 0x01e00000, OP_RESERVE = 0x01e00010, OP_COMMIT = 0x01e00020;
+constexpr u32 OP_OPEN = 0x01e00030, OP_CLOSE = 0x01e00040;
+constexpr u32 OPENED_MARK = 0x0000c0de;  // a VIF NOP in the third word of a tag slot +44 opened
 constexpr u64 ADD_BLOCK_RESULT = 0x1122334455667788ull;
 
 // One recorded call: the entry, a0..t3 and f12.
@@ -70,6 +66,8 @@ class DisplayTest : public test::DmaTest {
     put_u32(CONTEXT_OPS + 36, OP_ADD_BLOCK);
     put_u32(CONTEXT_OPS + 60, OP_RESERVE);
     put_u32(CONTEXT_OPS + 68, OP_COMMIT);
+    put_u32(CONTEXT_OPS + 44, OP_OPEN);
+    put_u32(CONTEXT_OPS + 48, OP_CLOSE);
     // Slot +36: a ref tag to the block; +60 and +68: raw space in the chain.
     on_call(OP_ADD_BLOCK, [this](GuestContext& c) {
       calls.push_back({OP_ADD_BLOCK, args(c), 0});
@@ -85,6 +83,20 @@ class DisplayTest : public test::DmaTest {
     on_call(OP_COMMIT, [this](GuestContext& c) {
       calls.push_back({OP_COMMIT, args(c), 0});
       put_u32(reg_u32(c, R_A0) + CTX_WRITE, reg_u32(c, R_A1));
+    });
+    // Slots +44 and +48 (the texture state's emit): a marked cnt tag, closed at the end.
+    on_call(OP_OPEN, [this](GuestContext& c) {
+      calls.push_back({OP_OPEN, args(c), 0});
+      const u32 at = write_pos(reg_u32(c, R_A0));
+      put_words(at, {0x10000000u, 0, OPENED_MARK, 0});
+      open_tag = at;
+      reg_set_u32(c, R_V0, at + 16);
+    });
+    on_call(OP_CLOSE, [this](GuestContext& c) {
+      calls.push_back({OP_CLOSE, args(c), 0});
+      const u32 end = reg_u32(c, R_A1);
+      put_u32(open_tag, 0x10000000u | ((end - open_tag) / 16 - 1));
+      put_u32(reg_u32(c, R_A0) + CTX_WRITE, end);
     });
     // dmapkt_open_cnt / dmapkt_close_cnt: a cnt tag with the two VIF codes, closed at the end.
     on_call(DMAPKT_OPEN_CNT, [this](GuestContext& c) {
@@ -158,7 +170,7 @@ class DisplayTest : public test::DmaTest {
 constexpr u32 CONSOLE_STATE = 0x3c3f90, STATE = CONSOLE_STATE;
 constexpr u32 CON_INIT = 0x1ba1d0, CON_PRINTF = 0x1ba380, CON_DRAW = 0x1ba510;
 constexpr u32 FONT0_IMAGE = 0x2fef00, FONT1_IMAGE = 0x2faa80;
-constexpr u32 IMG_SURFACE = 0x20, IMG_TABLE = 0x40, IMG_GLYPHS = 0x80;
+constexpr u32 IMG_SURFACE = 0x800, IMG_TABLE = 0x40, IMG_GLYPHS = 0x80;
 constexpr u32 DEFAULT = 0xfff0f0f0;  // the console's default colour
 
 // A drawn glyph as the packet gives it back.
@@ -174,6 +186,7 @@ class ConsoleTest : public DisplayTest {
   void SetUp() override {
     DisplayTest::SetUp();
     display(640, 448);
+    guest::rstate_init(ctx);  // the render state the draws emit
     plant_font(FONT0_IMAGE, 12, 96, 0);
     plant_font(FONT1_IMAGE, 10, 96, 16);
   }
@@ -183,6 +196,9 @@ class ConsoleTest : public DisplayTest {
     put_u16(image + 10, line_height);
     put_u32(image + 12, IMG_TABLE);
     put_u32(image + 16, IMG_SURFACE);
+    // The texture: 128 texels wide, 32-bit, one level.
+    put_u16(image + IMG_SURFACE + 8, 128);
+    put_u8(image + IMG_SURFACE + 28, 1);
     put_u32(image + IMG_TABLE + 0, count);
     put_u32(image + IMG_TABLE + 8, IMG_GLYPHS);
     for (u32 i = 0; i < count; ++i) {
@@ -204,11 +220,13 @@ class ConsoleTest : public DisplayTest {
   }
   void draw(f32 alpha = 1.0f) { call<u32>(CON_DRAW, alpha); }
 
-  // The glyph sprites in the chain, in order.
+  // The glyph sprites in the chain, in order (render state packets, 16 qwords after their
+  // tag, and texture state packets are passed over).
   std::vector<Sprite> sprites() {
     std::vector<Sprite> out;
     const s32 hw = s32(get_u32(DISP_WIDTH)) / 2, hh = s32(get_u32(DISP_HEIGHT)) / 2;
     for (u32 t = CHAIN; t < write_pos(VIF1_CONTEXT); t += 16 * (1 + (get_u32(t) & 0xffff))) {
+      if ((get_u32(t) & 0xffff) == RSTATE_PACKET_QWC || get_u32(t + 8) == OPENED_MARK) continue;
       EXPECT_EQ(get_u32(t), 0x10000007u);
       EXPECT_EQ(get_u32(t + 12), 0x50000007u);
       const u32 d = t + 16;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "guest/render/render.h"
 #include "tests/guest/system/display_test_support.h"
 #include "tests/guest/system/system_test_data.h"
 
@@ -211,30 +212,40 @@ TEST_F(LogOverlay, FileLoadLineAndBarWhileTheClientReportsALoad) {
 
 TEST_F(LogOverlay, DrawSetsItsStateAroundBackgroundAndText) {
   put_u32(LOG_VISIBLE, 1);
+  // The current record strays from the defaults in a register the draw does not set.
+  const u64 dither = get_u64(guest::RSTATE_DEFAULTS + guest::RS_DTHE);
+  put_u64(guest::RSTATE_STACK + guest::RS_DTHE, dither ^ 1);
   calls.clear();
   static std::vector<u32> gradient;
+  static u32 written_before_background;
   on_call(DRAW2D_FILL_RECT_VGRAD, [this](GuestContext& c) {
     calls.push_back({DRAW2D_FILL_RECT_VGRAD, args(c), 0});
     gradient = {get_u32(reg_u32(c, R_T0)), get_u32(reg_u32(c, R_T1))};
+    written_before_background = write_pos(VIF1_CONTEXT);
   });
   call<u32>(DRAW);
-  const std::vector<u32> order = entries();
-  const std::vector<u32> head(order.begin(), order.begin() + 8);
-  EXPECT_EQ(head, (std::vector<u32>{RSTATE_LOAD_DEFAULTS, RSTATE_SET_DEPTH_TEST,
-                                    RSTATE_SET_DEPTH_WRITE, RSTATE_SET_TEXTURE_ENABLE,
-                                    RSTATE_SET_BLEND_ENABLE, RSTATE_SET_BLEND_PRESET, RSTATE_EMIT,
-                                    DRAW2D_FILL_RECT_VGRAD}));
-  const std::vector<u32> values = {calls[1].a[0], calls[2].a[0], calls[3].a[0], calls[4].a[0],
-                                   calls[5].a[0]};
-  EXPECT_EQ(values, (std::vector<u32>{1, 0, 0, 1, 1}));
-  EXPECT_EQ(std::vector<u32>(calls[7].a.begin(), calls[7].a.begin() + 4),
+  // The render state, from the defaults, is emitted first and alone before the background.
+  EXPECT_EQ(written_before_background, CHAIN + guest::RS_PACKET_BYTES);
+  EXPECT_EQ(get_u32(CHAIN) & 0xffff, RSTATE_PACKET_QWC);
+  EXPECT_EQ(get_u64(CHAIN + guest::RS_DTHE), dither);
+  EXPECT_EQ(get_u64(CHAIN + guest::RS_TEST) >> 17 & 3, 1u);    // depth test: always
+  EXPECT_EQ(get_u64(CHAIN + guest::RS_ZBUF) >> 32 & 1, 1u);    // depth writes masked
+  EXPECT_EQ(get_u64(CHAIN + guest::RS_PRIM) >> 4 & 1, 0u);     // untextured
+  EXPECT_EQ(get_u64(CHAIN + guest::RS_PRIM) >> 6 & 1, 1u);     // blended
+  EXPECT_EQ(get_u64(CHAIN + guest::RS_ALPHA), 0x44u);          // (Cs - Cd) x As + Cd
+  // The routines called by address, without the packet context's own operations.
+  std::vector<Call> routines;
+  for (const Call& k : calls)
+    if (k.entry != OP_RESERVE && k.entry != OP_COMMIT) routines.push_back(k);
+  ASSERT_GE(routines.size(), 3u);
+  EXPECT_EQ(routines[0].entry, DRAW2D_FILL_RECT_VGRAD);
+  EXPECT_EQ(std::vector<u32>(routines[0].a.begin(), routines[0].a.begin() + 4),
             (std::vector<u32>{0, 0, 640, 448}));
   EXPECT_EQ(gradient, (std::vector<u32>{0xff600000, 0xff000000}));
-  // The text follows; the last call turns depth writes back on without emitting.
-  EXPECT_EQ(calls[8].entry, RENDER_TEX_ACQUIRE);
-  EXPECT_EQ(calls.back().entry, RSTATE_SET_DEPTH_WRITE);
-  EXPECT_EQ(calls.back().a[0], 1u);
-  EXPECT_EQ(calls[calls.size() - 2].entry, RENDER_TEX_RELEASE_A);
+  // The text follows; at the end depth writes are back on in the record, not emitted.
+  EXPECT_EQ(routines[1].entry, RENDER_TEX_ACQUIRE);
+  EXPECT_EQ(routines.back().entry, RENDER_TEX_RELEASE_A);
+  EXPECT_EQ(get_u64(guest::RSTATE_STACK + guest::RS_ZBUF) >> 32 & 1, 0u);
   EXPECT_EQ(lines().size(), 3u);
 }
 

@@ -4,6 +4,8 @@
 #include <tuple>
 #include <vector>
 
+#include "guest/display/display.h"
+#include "guest/render/render.h"
 #include "tests/guest/system/system_test_data.h"
 
 namespace system_startup_test {
@@ -38,7 +40,7 @@ class SystemStartup : public DrawTaskTest {
         {SYS_INTR_INSTALL_VBLANK, "sys_intr_install_vblank"}, {SYS_INTR_INSTALL_VIF1, "sys_intr_install_vif1"},
         {SYS_INTR_INSTALL_GS, "sys_intr_install_gs"}, {SYS_INTR_INSTALL_TIMER1, "sys_intr_install_timer1"},
         {DMA_SYSTEM_INIT, "dma_system_init"}, {VU0PROG_TABLE_INIT, "vu0prog_table_init"},
-        {VU1PROG_INIT, "vu1prog_init"}, {RENDER_CORE_INIT, "render_core_init"},
+        {VU1PROG_INIT, "vu1prog_init"},
         {DISP_INIT_SURFACES, "disp_init_surfaces"}, {DISP_CLIP_RESET, "disp_clip_reset"},
         {LOG_LAYOUT, "log_layout"}, {STARTUP_FN, "startup_function"},
         {DISP_WAIT_PACKETS, "disp_wait_packets"}, {CON_RESET, "con_reset"},
@@ -50,10 +52,9 @@ class SystemStartup : public DrawTaskTest {
         {VU0PROG_RESET_COUNTERS, "vu0prog_reset_counters"}, {VU1PROG_RESET, "vu1prog_reset"}};
     for (auto [address, name] : plain) record(address, name);
     const std::tuple<u32, const char*, int> with_args[] = {
-        {DISP_SET_VIDEO_STANDARD, "disp_set_video_standard", 3}, {RENDER_SET_VIF_MODE, "render_set_vif_mode", 1},
+        {RENDER_SET_VIF_MODE, "render_set_vif_mode", 1},
         {IOP_MODULE_LOAD, "iop_module_load", 5}, {SYS_VARS_CONFIGURE, "sys_vars_configure", 3},
         {SAVE_MC_INIT, "save_mc_init", 3}, {SYS_RECORD_ADD, "sys_record_add", 3},
-        {DISP_SET_ASPECT_MODE, "disp_set_aspect_mode", 1}, {DISP_SET_PROGRESSIVE, "disp_set_progressive", 1},
         {IOPCMD_FILE_SET_RATE, "iopcmd_file_set_rate", 1}, {PADREC_INIT, "padrec_init", 1},
         {PAD_START, "pad_start", 2}};
     for (auto [address, name, args] : with_args) record(address, name, args);
@@ -81,6 +82,19 @@ class SystemStartup : public DrawTaskTest {
   void answers(u32 widescreen, u32 uses_gif) {
     record(SYS_IS_WIDESCREEN, "sys_is_widescreen", 0, widescreen);
     record(RENDER_TEX_USES_GIF, "render_tex_uses_gif", 0, uses_gif);
+  }
+
+  // A stand-in that notes, with its name, the display words as it is reached:
+  // "name[standard,progressive,aspect mode,PATH3 mode]".
+  void watch(u32 address, const char* name, u32 result = 0) {
+    on_call(address, [this, name, result](GuestContext& c) {
+      char line[64];
+      std::snprintf(line, sizeof line, "%s[%u,%u,%d,%u]", name, get_u8(guest::DISP_VIDEO_STANDARD),
+                    get_u8(guest::DISP_PROGRESSIVE), s32(get_u32(guest::DISP_ASPECT_MODE)),
+                    get_u32(guest::VIF_PATH3_MODE));
+      calls.push_back(line);
+      reg_set_u32(c, R_V0, result);
+    });
   }
 
   // `count` in the count word and seven StartupVarRecords with ids 0x65.. planted.
@@ -130,11 +144,17 @@ class SystemStartup : public DrawTaskTest {
 TEST_F(SystemStartup, BringsTheServicesUpInOrder) {
   put_u32(CONFIG_PAL, 5);
   put_u32(CONFIG_PROGRESSIVE, 0);
+  // The video standard (PAL, aspect mode 2) is set first; the render core's set-up (PATH3 mode
+  // 1) comes after the VU1 programs; the aspect mode follows the widescreen answer.
+  watch(SYS_VARS_RESET, "sys_vars_reset");
+  watch(VU1PROG_INIT, "vu1prog_init");
+  watch(RENDER_TEX_USES_GIF, "render_tex_uses_gif");
+  watch(SYS_IS_WIDESCREEN, "sys_is_widescreen");
   EXPECT_EQ(start_up(), 1u);
   std::vector<std::string> expected = {
-      "disp_set_video_standard(1,0,2)", "sys_vars_reset", "con_init", "sys_intr_install_vblank",
+      "sys_vars_reset[1,0,2,0]", "con_init", "sys_intr_install_vblank",
       "sys_intr_install_vif1", "sys_intr_install_gs", "sys_intr_install_timer1", "dma_system_init",
-      "vu0prog_table_init", "vu1prog_init", "render_core_init", "render_tex_uses_gif",
+      "vu0prog_table_init", "vu1prog_init[1,0,2,0]", "render_tex_uses_gif[1,0,2,1]",
       "dmapkt_set(3cfe80,0)", "dmapkt_set(3cff00,0)", "disp_init_surfaces", "disp_clip_reset", "log_layout",
       "startup_function", "dmapkt_get(3cfe80)", "dmapkt_set(3cfe80,1)", "dmapkt_set(3cff00,1)",
       "disp_wait_packets", "iopcmd_file_cd_init", "iop_link_reset"};
@@ -146,19 +166,21 @@ TEST_F(SystemStartup, BringsTheServicesUpInOrder) {
   for (const char* line :
        {"iop_link_bind", "iopcmd_file_init", "sys_vars_load_default", "sys_records_clear",
         "sys_vars_configure(65,65,65)", "save_mc_init(38073c,380764,380784)",
-        "sys_record_add(65,380764,380784)", "sys_record_add(66,3807a8,3807c8)", "sys_is_widescreen",
-        "disp_set_aspect_mode(0)", "sys_var_find(3808f8)", "sys_var_find(380908)",
+        "sys_record_add(65,380764,380784)", "sys_record_add(66,3807a8,3807c8)",
+        "sys_is_widescreen[1,0,2,1]", "sys_var_find(3808f8)", "sys_var_find(380908)",
         "iopcmd_file_set_rate(1234)", "sys_var_find(380920)", "iopcmd_file_read_settings",
         "pad_start(3ce450,0)", "rumble_init", "dbg_switches_init"})
     expected.push_back(line);
   EXPECT_EQ(calls, expected);
+  EXPECT_EQ(get_u32(guest::DISP_ASPECT_MODE), 0u);
+  EXPECT_EQ(get_f32(guest::DISP_FIELD_RATE), 50.0f);  // PAL: the fade takes 17 frames
 
   // The draw thread runs with the record's callback and the log overlay, at the lowered priority.
   EXPECT_EQ(get_u8(TASK_RUNNING), 1);
   EXPECT_EQ(get_u32(TASK_CALLBACK), DRAW_CALLBACK);
   EXPECT_EQ(get_u8(TASK_OVERLAY), 1);
   EXPECT_EQ(guest_threads[1].priority, 10);
-  EXPECT_EQ(frames, 20);
+  EXPECT_EQ(frames, 17);
   // Services started directly: the frame timer's handler, the log's semaphore, the heap.
   EXPECT_EQ(get_u32(0x10000010), 0x283u);
   EXPECT_NE(get_u32(0x3bdb50 + 4), 0u);
@@ -174,14 +196,15 @@ TEST_F(SystemStartup, DisplayOverlayAspectAndTextureFlagsFollowTheConstantsAndAn
   struct Case {
     u32 pal, progressive, widescreen, uses_gif;
     u8 overlay_off;
-    const char* video;
-    const char* aspect;
+    u8 standard, progressive_flag;
+    u32 aspect;
     bool vif_mode;
     u8 overlay;
+    int fade_frames;  // NTSC 20, PAL 17
   };
   const Case cases[] = {
-      {0, 0x100, 1, 7, 0, "disp_set_video_standard(0,1,2)", "disp_set_aspect_mode(3)", true, 1},
-      {0x80000000, 0, 2, 0, 4, "disp_set_video_standard(1,0,2)", "disp_set_aspect_mode(0)", false, 0},
+      {0, 0x100, 1, 7, 0, 0, 1, 3, true, 1, 20},
+      {0x80000000, 0, 2, 0, 4, 1, 0, 0, false, 0, 17},
   };
   for (const Case& k : cases) {
     put_u32(CONFIG_PAL, k.pal);
@@ -189,12 +212,13 @@ TEST_F(SystemStartup, DisplayOverlayAspectAndTextureFlagsFollowTheConstantsAndAn
     put_u8(LOG_OVERLAY_OFF, k.overlay_off);
     answers(k.widescreen, k.uses_gif);
     start_up();
-    EXPECT_EQ(calls.front(), k.video);
-    EXPECT_EQ(calls_of("disp_set_aspect_mode"), std::vector<std::string>{k.aspect});
+    EXPECT_EQ(get_u8(guest::DISP_VIDEO_STANDARD), k.standard);
+    EXPECT_EQ(get_u8(guest::DISP_PROGRESSIVE), k.progressive_flag);
+    EXPECT_EQ(get_u32(guest::DISP_ASPECT_MODE), k.aspect);
     EXPECT_EQ(between("render_tex_uses_gif", "dmapkt_set(3cfe80,0)"),
               k.vif_mode ? std::vector<std::string>{"render_set_vif_mode(0)"} : std::vector<std::string>{});
     EXPECT_EQ(get_u8(TASK_OVERLAY), k.overlay);
-    EXPECT_EQ(callback_frames, k.overlay ? 0 : 20);
+    EXPECT_EQ(callback_frames, k.overlay ? 0 : k.fade_frames);
     callback_frames = 0;
   }
 }
@@ -241,16 +265,18 @@ TEST_F(SystemStartup, TransferRateAndRecorderModeComeFromNamedVariables) {
 }
 
 TEST_F(SystemStartup, TheProgressiveVariableRestartsTheDrawTaskAroundTheModeChange) {
+  watch(DISP_MODE_APPLY, "disp_mode_apply");
   var(VAR_PROGRESSIVE, 0u);
   start_up();
   EXPECT_EQ(between("sys_var_find(3808f8)", "sys_var_find(380908)"), std::vector<std::string>{});
+  EXPECT_EQ(get_u8(guest::DISP_PROGRESSIVE), 0);
 
   vars.clear();
   var(VAR_PROGRESSIVE, 2u);
   start_up();
   EXPECT_EQ(between("sys_var_find(3808f8)", "sys_var_find(380908)"),
             (std::vector<std::string>{"disp_wait_packets", "con_reset", "dmapkt_set(3cfe80,55)",
-                                      "dmapkt_set(3cff00,55)", "disp_set_progressive(1)", "disp_mode_apply",
+                                      "dmapkt_set(3cff00,55)", "disp_mode_apply[0,1,0,1]",
                                       "dmapkt_get(3cfe80)", "dmapkt_set(3cfe80,1)", "dmapkt_set(3cff00,1)",
                                       "disp_wait_packets"}));
   EXPECT_EQ(get_u8(TASK_RUNNING), 1);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "guest/oslib/oslib.h"
+#include "guest/render/render.h"
 #include "runtime/core/kernel.h"
 #include "runtime/core/state.h"
 #include "runtime/core/threads.h"
@@ -32,11 +33,11 @@ constexpr u32 OS_THREAD_REQ_INIT = 0x10a0b8, OS_THREAD_SERVER_ID = 0x3576b0;
 
 // Engine and game routines the application class, the draw task and the start-up call by guest
 // address while they are not translated.
-constexpr u32 DISP_SET_VIDEO_STANDARD = 0x1bd380, DISP_INIT_SURFACES = 0x1bd4f0;
-constexpr u32 DISP_SET_PROGRESSIVE = 0x1bda70, DISP_MODE_APPLY = 0x1bda80;
+constexpr u32 DISP_INIT_SURFACES = 0x1bd4f0;
+constexpr u32 DISP_MODE_APPLY = 0x1bda80;
 constexpr u32 DISP_FRAME_BEGIN = 0x1bdae0, DISP_FRAME_END = 0x1bde60, DISP_PRESENT = 0x1bdf50;
 constexpr u32 DISP_WAIT_PACKETS = 0x1be0b0, DISP_CLEAR_SURFACE = 0x1be160;
-constexpr u32 DISP_SET_ASPECT_MODE = 0x1be670, DISP_CLIP_RESET = 0x1bf430;
+constexpr u32 DISP_CLIP_RESET = 0x1bf430;
 constexpr u32 SYS_RECORDS_CLEAR = 0x1b82e0, SYS_VARS_CONFIGURE = 0x1b82f0, SYS_RECORD_ADD = 0x1b8450;
 constexpr u32 SYS_IS_WIDESCREEN = 0x1b86c0, SYS_VARS_RESET = 0x1b8c20, SYS_VARS_LOAD_DEFAULT = 0x1b8c60;
 constexpr u32 SYS_VAR_FIND = 0x1b8cb0;
@@ -47,8 +48,8 @@ constexpr u32 IOPCMD_FILE_CD_INIT = 0x1bbc30, IOPCMD_FILE_INIT = 0x1bbcc0;
 constexpr u32 IOPCMD_FILE_READ_SETTINGS = 0x1bbe80, IOPCMD_FILE_SET_RATE = 0x1bc090;
 constexpr u32 DBG_SWITCHES_INIT = 0x1c1e70, PAD_START = 0x1c28a0, PAD_UPDATE = 0x1c29b0;
 constexpr u32 PADREC_INIT = 0x1c5d60, RUMBLE_INIT = 0x1c6260, DMA_SYSTEM_INIT = 0x1c6fc0;
-constexpr u32 RENDER_CORE_INIT = 0x1c9210, RENDER_TEX_USES_GIF = 0x1c9fb0;
-constexpr u32 RENDER_SET_VIF_MODE = 0x1cc530, RSTATE_LOAD_DEFAULTS = 0x1cd890, RSTATE_EMIT = 0x1ceb20;
+constexpr u32 RENDER_TEX_USES_GIF = 0x1c9fb0;
+constexpr u32 RENDER_SET_VIF_MODE = 0x1cc530;
 constexpr u32 SYS_INTR_INSTALL_GS = 0x1d4010, SYS_INTR_INSTALL_TIMER1 = 0x1d4100;
 constexpr u32 SYS_INTR_INSTALL_VBLANK = 0x1d4200, SYS_INTR_INSTALL_VIF1 = 0x1d45b0;
 constexpr u32 VU0PROG_TABLE_INIT = 0x1d4630, VU0PROG_RESET_COUNTERS = 0x1d4740;
@@ -74,6 +75,11 @@ constexpr u32 DMAPKT_VIF1_WORD = 0x399ab0, DMAPKT_GIF_WORD = 0x399ab4;
 constexpr u32 DMAPKT_VIF1 = 0x3cfe80, DMAPKT_GIF = 0x3cff00, DMAPKT_TABLE = 0x3950a0;
 // Stand-ins for the packet contexts' slots +8 (set) and +12 (get).
 constexpr u32 DMAPKT_SET_STANDIN = 0x600000, DMAPKT_GET_STANDIN = 0x600010;
+// The reserve and commit slots of the packet contexts' table and stand-ins for them, with the
+// scratch space the reserve hands out.
+constexpr u32 DMAPKT_RESERVE = 60, DMAPKT_COMMIT_TO = 68;
+constexpr u32 DMAPKT_RESERVE_STANDIN = 0x600020, DMAPKT_COMMIT_STANDIN = 0x600030;
+constexpr u32 DMAPKT_SCRATCH = 0x610000;
 
 class SystemTest : public test::GuestTest {
  protected:
@@ -158,10 +164,28 @@ class DrawTaskTest : public SystemTest {
     put_f32(0x3999d4, 59.94f);  // the display's refresh rate
     plant_packet_contexts(0x55);
     const std::pair<u32, int*> counted[] = {
-        {DISP_FRAME_BEGIN, &frame_begins}, {DISP_PRESENT, &presents}, {DISP_CLEAR_SURFACE, &clears},
-        {RSTATE_LOAD_DEFAULTS, &state_loads}, {RSTATE_EMIT, &state_emits}, {LOG_DRAW, &log_draws},
+        {DISP_FRAME_BEGIN, &frame_begins}, {DISP_PRESENT, &presents}, {LOG_DRAW, &log_draws},
         {DRAW2D_FADE_RECT, &fade_rects}, {PAD_UPDATE, &pad_updates}};
     for (auto [address, counter] : counted) on_call(address, [counter](GuestContext&) { ++*counter; });
+    // The clear leaves the current render state off its defaults (in DTHE); an emit of the
+    // render state (17 quadwords reserved on the VIF1 context) notes whether the defaults were
+    // loaded again before it.
+    on_call(DISP_CLEAR_SURFACE, [this](GuestContext&) {
+      ++clears;
+      put_u64(guest::rstate_current() + guest::RS_DTHE,
+              get_u64(guest::RSTATE_DEFAULTS + guest::RS_DTHE) ^ 1);
+    });
+    put_u32(DMAPKT_TABLE + DMAPKT_RESERVE, DMAPKT_RESERVE_STANDIN);
+    put_u32(DMAPKT_TABLE + DMAPKT_COMMIT_TO, DMAPKT_COMMIT_STANDIN);
+    on_call(DMAPKT_RESERVE_STANDIN, [this](GuestContext& c) {
+      if (reg_u32(c, R_A0) == DMAPKT_VIF1 && reg_u32(c, R_A1) == guest::RS_PACKET_QWORDS) {
+        ++state_emits;
+        state_loads += get_u64(guest::rstate_current() + guest::RS_DTHE) ==
+                       get_u64(guest::RSTATE_DEFAULTS + guest::RS_DTHE);
+      }
+      reg_set_u32(c, R_V0, DMAPKT_SCRATCH);
+    });
+    on_call(DMAPKT_COMMIT_STANDIN, [](GuestContext&) {});
     on_call(DISP_FRAME_END, [this](GuestContext&) {
       ++frames;
       host::clock_advance_ns(FRAME_NS);

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "guest/render/render.h"
 #include "tests/guest/system/display_test_support.h"
 
 namespace viewport_test {
@@ -48,6 +49,9 @@ class Viewports : public DisplayTest {
     put_u16(v + 30, u16(y1));
   }
   static u64 scissor(u64 x0, u64 x1, u64 y0, u64 y1) { return x0 | x1 << 16 | y0 << 32 | y1 << 48; }
+  // The current render state record (depth 0).
+  static u64 rs64(u32 field) { return mem_load64(guest::RSTATE_STACK + field); }
+  static u32 rs32(u32 field) { return mem_load32(guest::RSTATE_STACK + field); }
 };
 
 TEST_F(Viewports, SetFillsTheRecordByMode) {
@@ -108,15 +112,19 @@ TEST_F(Viewports, CentresAreInGsCoordinates) {
 
 TEST_F(Viewports, ApplySetsTheRenderState) {
   plant(V, 640, 448, 1728, 1824, -1, 2, 639, 447);
+  const Mat4 screen = {{{2, 0, 0, 0}, {0, 3, 0, 0}, {0, 0, 4, 0}, {5, 6, 7, 1}}};
+  put_mat4(V + 32, screen);
   call<u32>(VPORT_APPLY, V);
-  EXPECT_EQ(entries(), (std::vector<u32>{RSTATE_SET_SCISSOR, RSTATE_SET_XY_OFFSET,
-                                         RSTATE_SET_VIEWPORT_EXPLICIT}));
-  EXPECT_EQ(std::vector<u32>(calls[0].a.begin(), calls[0].a.begin() + 4),
-            (std::vector<u32>{0xffffffff, 2, 639, 447}));
-  EXPECT_EQ(std::vector<u32>(calls[1].a.begin(), calls[1].a.begin() + 2),
-            (std::vector<u32>{1728, 1824}));
-  EXPECT_EQ(std::vector<u32>(calls[2].a.begin(), calls[2].a.begin() + 5),
-            (std::vector<u32>{640, 448, 1728, 1824, V + 32}));
+  // SCISSOR_1 (a negative edge cut to 11 bits), XYOFFSET_1 in 12.4, the viewport and matrix.
+  EXPECT_EQ(rs64(guest::RS_SCISSOR), scissor(0x7ff, 639, 2, 447));
+  EXPECT_EQ(rs64(guest::RS_XYOFFSET), u64(1728 << 4) | u64(1824 << 4) << 32);
+  EXPECT_EQ((std::vector<u32>{rs32(guest::RS_VIEWPORT_WIDTH), rs32(guest::RS_VIEWPORT_HEIGHT),
+                              rs32(guest::RS_ORIGIN_X), rs32(guest::RS_ORIGIN_Y)}),
+            (std::vector<u32>{640, 448, 1728, 1824}));
+  EXPECT_EQ(get_mat4(guest::RSTATE_STACK + guest::RS_SCREEN_MATRIX), screen);
+  // The defaults record keeps the viewport and the two registers.
+  EXPECT_EQ(mem_load64(guest::RSTATE_DEFAULTS + guest::RS_SCISSOR), scissor(0x7ff, 639, 2, 447));
+  EXPECT_EQ(mem_load32(guest::RSTATE_DEFAULTS + guest::RS_VIEWPORT_WIDTH), 640u);
 }
 
 TEST_F(Viewports, ScissorPacketIsBuiltOnceAndPatchedFromTheViewport) {
@@ -134,8 +142,8 @@ TEST_F(Viewports, ScissorPacketIsBuiltOnceAndPatchedFromTheViewport) {
   EXPECT_EQ(get_u8(PACKET_BUILT), 1);
   EXPECT_EQ(get_u8(SCISSOR_USED), 1);
   // The render state gets the same rectangle; nothing is appended without the emit flag.
-  EXPECT_EQ(entries(), (std::vector<u32>{RSTATE_SET_SCISSOR, RSTATE_SET_XY_OFFSET,
-                                         RSTATE_SET_VIEWPORT_EXPLICIT}));
+  EXPECT_EQ(rs64(guest::RS_SCISSOR), scissor(0, 639, 0, 447));
+  EXPECT_EQ(rs32(guest::RS_VIEWPORT_WIDTH), 640u);
   EXPECT_EQ(write_pos(VIF1_CONTEXT), CHAIN);
 
   // A negative edge wraps to 11 bits; the top 5 bits of each field are kept; the header is

@@ -1,0 +1,162 @@
+// Mesh binding and texture records: a shared mesh resource is prepared once (offsets become
+// addresses, elements learn their draw-type callbacks); every object gets its own copy of the
+// group list whose elements point at the object's texture records.
+#include "guest/model/model.h"
+
+namespace guest {
+
+void model_obj_build_tex_records(GuestContext&, u32 obj, u32 out_x, u32 out_y, u32 out_z) {
+  mem_store32(obj + MO_TEX_RECORD_COUNT, 0);
+  mem_store32(out_x, 0);
+  for (u32 p = 0; p < 3; ++p) {
+    const u32 a = mem_load32(obj + MO_TEX_HOLDERS + 8 * p);
+    const u32 b = mem_load32(obj + MO_TEX_HOLDERS + 8 * p + 4);
+    u32 n = mem_load32(obj + MO_TEX_RECORD_COUNT);
+    const u32 rec = obj + MO_TEX_RECORDS + TEXREC_BYTES * n;
+    if (a != 0) mem_store32(rec + TEXREC_FIRST, mem_load32(a + RES_HOLDER_RESOURCE));
+    if (b != 0) mem_store32(rec + TEXREC_SECOND, mem_load32(b + RES_HOLDER_RESOURCE));
+    if (a != 0 || b != 0) n += 1;
+    mem_store32(obj + MO_TEX_RECORD_COUNT, n);
+    if (p == 0) mem_store32(out_y, n);
+    if (p == 1) mem_store32(out_z, n);
+  }
+}
+GUEST_FUNCTION(model_obj_build_tex_records, 0x233700)
+
+void model_obj_bind_meshes(GuestContext& c, u32 obj, u32 x, u32 y, u32 z) {
+  auto resource_of = [](u32 holder) {
+    return holder == 0 ? 0u : mem_load32(holder + RES_HOLDER_RESOURCE);
+  };
+  model_obj_bind_mesh(c, obj, resource_of(mem_load32(obj + MO_MESH_HOLDER)), x, y, z,
+                      obj + MO_MAIN_GROUP_COUNT, obj + MO_MAIN_GROUPS);
+  model_obj_bind_mesh(c, obj, resource_of(mem_load32(obj + MO_DECAL_MESH_HOLDER)), x, y, z,
+                      obj + MO_DECAL_GROUP_COUNT, obj + MO_DECAL_GROUPS);
+  const s32 n = s32(mem_load32(obj + MO_LOD_MESH_COUNT));
+  // The lists hold seven levels: an eighth level mesh has no list of its own and is not bound.
+  for (s32 level = 0; level < n && level < s32(MO_LOD_GROUP_LISTS); ++level)
+    model_obj_bind_mesh(c, obj, resource_of(mem_load32(obj + MO_LOD_MESH_HOLDERS + 4 * u32(level))),
+                        x, y, z, obj + MO_LOD_GROUP_COUNTS + 4 * u32(level),
+                        obj + MO_LOD_GROUPS + 4 * u32(level));
+}
+GUEST_FUNCTION(model_obj_bind_meshes, 0x2338f0)
+
+namespace mesh_binding_detail {
+
+struct TypeRow {
+  u16 id;
+  bool clear_texrec;
+  u32 callback_a, type_b, callback_b;
+};
+constexpr TypeRow TYPE_ROWS[] = {
+    {0x2020, false, DTYPE_CB_A1, 0x2010, DTYPE_CB_B1},
+    {0x2028, false, DTYPE_CB_A1, 0x2028, DTYPE_CB_B1},
+    {0x2030, false, DTYPE_CB_A2, 0x2020, DTYPE_CB_B2},
+    {0x2040, false, DTYPE_CB_A2, 0x2030, DTYPE_CB_B2},
+    {0x2050, false, DTYPE_CB_A2, 0x2040, DTYPE_CB_B2},
+    {0x2010, true, 0, 0x2080, 0},
+    {0x2070, true, 0, 0x2070, 0},
+};
+
+void prepare(GuestContext& c, u32 r) {
+  const u32 groups = r + 16 * mem_load32(r + MRES_GROUPS);
+  mem_store32(r + MRES_GROUPS, groups);
+  const s32 group_count = s32(mem_load32(r + MRES_GROUP_COUNT));
+  for (s32 g = 0; g < group_count; ++g, guest_back_edge(c, 0x2331b0)) {
+    const u32 group = groups + MGROUP_BYTES * u32(g);
+    const u32 elements = r + mem_load32(group + MGROUP_ELEMENTS);
+    mem_store32(group + MGROUP_ELEMENTS, elements);
+    const s32 n = s32(mem_load32(group + MGROUP_ELEMENT_COUNT));
+    for (s32 i = 0; i < n; ++i) {
+      const u32 e = elements + MELEM_BYTES * u32(i);
+      mem_store32(e + MELEM_GROUP, group);
+      const u16 id = mem_load16(e + MELEM_TYPE);
+      for (const TypeRow& row : TYPE_ROWS) {
+        if (row.id != id) continue;
+        if (row.clear_texrec) mem_store32(e + MELEM_TEXREC, 0);
+        mem_store32(e + MELEM_CALLBACK_A, row.callback_a);
+        mem_store32(e + MELEM_TYPE_B, row.type_b);
+        mem_store32(e + MELEM_CALLBACK_B, row.callback_b);
+      }
+    }
+  }
+  const u32 table = r + 16 * mem_load32(r + MRES_ELEMENTS);
+  mem_store32(r + MRES_ELEMENTS, table);
+  const s32 entries = s32(mem_load32(r + MRES_ELEMENT_COUNT));
+  for (s32 k = 0; k < entries; ++k, guest_back_edge(c, 0x2331b0)) {
+    const u32 t = table + METAB_BYTES * u32(k);
+    for (u32 off : {12u, 16u, 20u, 24u}) {
+      const u32 v = mem_load32(t + off);
+      if (v != 0) mem_store32(t + off, r + v);
+    }
+    const u32 subs = mem_load32(t + METAB_SUBS);
+    if (subs == 0) continue;
+    const u32 n = mem_load16(t + METAB_SUB_COUNT);
+    for (u32 s = 0; s < n; ++s) {
+      const u32 w = subs + METAB_SUB_BYTES * s + METAB_SUB_WORD;
+      mem_store32(w, r + mem_load32(w));
+    }
+  }
+  const u32 optional = mem_load32(r + MRES_OPTIONAL);
+  if (optional != 0) mem_store32(r + MRES_OPTIONAL, r + 16 * optional);
+  mem_store16(r + MRES_PREPARED, 1);
+}
+
+}  // namespace mesh_binding_detail
+
+void model_obj_bind_mesh(GuestContext& c, u32 obj, u32 r, u32 x, u32 y, u32 z, u32 out_count,
+                         u32 out_list) {
+  if (r == 0) return;
+  if (mem_load16(r + MRES_PREPARED) == 0) mesh_binding_detail::prepare(c, r);
+  const u32 group_count = mem_load32(r + MRES_GROUP_COUNT);
+  const u32 groups = mem_load32(r + MRES_GROUPS);
+  if (group_count != 0 && groups != 0) {
+    ps2_invoke<void>(c, DTYPE_ALLOC_RECORDS, group_count, groups, out_count, out_list);
+    auto texrec = [obj](u32 k) { return obj + MO_TEX_RECORDS + TEXREC_BYTES * k; };
+    const s32 n = s32(mem_load32(out_count));
+    const u32 list = mem_load32(out_list);
+    for (s32 g = 0; g < n; ++g, guest_back_edge(c, 0x2331b0)) {
+      const u32 group = list + MGROUP_BYTES * u32(g);
+      const u32 elements = mem_load32(group + MGROUP_ELEMENTS);
+      const s32 count = s32(mem_load32(group + MGROUP_ELEMENT_COUNT));
+      for (s32 i = 0; i < count; ++i) {
+        const u32 e = elements + MELEM_BYTES * u32(i);
+        const bool keep = mem_load32(e + MELEM_TEXREC) == MELEM_TEXREC_KEEP;
+        switch (mem_load16(e + MELEM_TYPE)) {
+          case 0x2070:
+          case 0x2010:
+            mem_store32(e + MELEM_TEXREC, 0);
+            break;
+          case 0x2040:
+          case 0x2050:
+            if (!keep) mem_store32(e + MELEM_TEXREC, texrec(z));
+            break;
+          case 0x2028:
+            if (!keep) mem_store32(e + MELEM_TEXREC, texrec(x));
+            break;
+          case 0x2020:
+          case 0x2030: {
+            const u32 k = mem_load32(group + MGROUP_LAYER) == MGROUP_ALT_LAYER ? y : x;
+            if (!keep) mem_store32(e + MELEM_TEXREC, texrec(k));
+            break;
+          }
+          default:
+            break;
+        }
+      }
+      ps2_invoke<void>(c, DTYPE_BIND_RECORDS, group, 0u);
+    }
+  }
+  const u32 table = mem_load32(r + MRES_ELEMENTS);
+  const s32 entries = s32(mem_load32(r + MRES_ELEMENT_COUNT));
+  for (s32 k = 0; k < entries; ++k) {
+    const u32 t = table + METAB_BYTES * u32(k) + METAB_FLAGS;
+    const u8 f = mem_load8(t);
+    if ((f & 1) != 0)
+      mem_store8(t, f & u8(~4));
+    else if ((f & 2) != 0)
+      mem_store8(t, f | 4);
+  }
+}
+GUEST_FUNCTION(model_obj_bind_mesh, 0x2331b0)
+
+}  // namespace guest

@@ -1,0 +1,137 @@
+// Small queries and accessors of the model object: animation-set values, the instance and its
+// bones, lists and hit-volume records of the animation resource, the channel override and the
+// event user word.
+#include "guest/math/math.h"
+#include "guest/model/model.h"
+#include "guest/platform/cxx.h"
+
+namespace guest {
+
+void model_obj_set_anim_set_values(GuestContext&, u32 obj, u32 values) {
+  for (u32 i = 0; i < 16; i += 4) mem_store32(obj + MO_ANIM_SET_VALUES + i, mem_load32(values + i));
+}
+GUEST_FUNCTION(model_obj_set_anim_set_values, 0x234c90)
+
+void model_obj_select_anim_set(GuestContext&, u32 obj, s32 index) {
+  mem_store32(obj + MO_ANIM_SET_INDEX, u32(index));
+}
+GUEST_FUNCTION(model_obj_select_anim_set, 0x234cc0)
+
+u32 model_obj_slot_value(GuestContext&, u32 obj) {
+  return mem_load32(obj + MO_ANIM_SET_VALUES + 4 * mem_load32(obj + MO_ANIM_SET_INDEX));
+}
+GUEST_FUNCTION(model_obj_slot_value, 0x234cd0)
+
+u32 model_obj_get_instance(GuestContext&, u32 obj) { return mem_load32(obj + MO_INSTANCE); }
+GUEST_FUNCTION(model_obj_get_instance, 0x234cf0, 0x234d00)
+
+u32 model_obj_bone_matrix(GuestContext& c, u32 obj, u32 i) {
+  return model_bone_matrices(c, mem_load32(obj + MO_INSTANCE)) + MAT4_BYTES * i;
+}
+GUEST_FUNCTION(model_obj_bone_matrix, 0x234d10)
+
+u32 model_obj_anim_index_word20(GuestContext& c, u32 obj) {
+  return model_anim_index_word20(c, mem_load32(obj + MO_INSTANCE));
+}
+GUEST_FUNCTION(model_obj_anim_index_word20, 0x234d40)
+
+u32 model_obj_bone_state(GuestContext& c, u32 obj, u32 i) {
+  return model_bone_state(c, mem_load32(obj + MO_INSTANCE), i);
+}
+GUEST_FUNCTION(model_obj_bone_state, 0x234d70)
+
+u32 model_obj_bone_second_matrix(GuestContext& c, u32 obj, u32 i) {
+  return model_bone_state(c, mem_load32(obj + MO_INSTANCE), i) + MAT4_BYTES;
+}
+GUEST_FUNCTION(model_obj_bone_second_matrix, 0x234da0)
+
+u32 model_obj_res_list_count(GuestContext& c, u32 obj, u32 list) {
+  const u32 r = mem_load32(mem_load32(obj + MO_INSTANCE) + MINST_RESOURCE);
+  if (r == 0) return 0;
+  GuestFrame frame(c, 16);
+  const u32 count = frame.at(0);
+  mem_store32(count, 0);
+  if (anim_res_list(c, r, list, count) == 0) return 0;
+  return mem_load32(count);
+}
+GUEST_FUNCTION(model_obj_res_list_count, 0x234de0)
+
+s32 model_obj_res_list_entry(GuestContext& c, u32 obj, u32 list, s32 index) {
+  const u32 r = mem_load32(mem_load32(obj + MO_INSTANCE) + MINST_RESOURCE);
+  if (r == 0) return -1;
+  GuestFrame frame(c, 16);
+  const u32 count = frame.at(0);
+  mem_store32(count, 0);
+  const u32 items = anim_res_list(c, r, list, count);
+  if (items == 0 || index < 0 || index >= s32(mem_load32(count))) return -1;
+  return s32(mem_load32(items + 4 * u32(index)));
+}
+GUEST_FUNCTION(model_obj_res_list_entry, 0x234e10)
+
+s32 model_obj_anim_rec_word(GuestContext& c, u32 obj, u32 i) {
+  GuestFrame frame(c, 16);
+  const u32 count = frame.at(0);
+  const u32 r = mem_load32(mem_load32(obj + MO_INSTANCE) + MINST_RESOURCE);
+  if (r == 0) return -1;  // no resource: no records
+  const u32 records = anim_res_records172(c, r, count);
+  if (records == 0) return -1;
+  return s32(mem_load32(records + ANIM_SOCKET_BYTES * i));
+}
+GUEST_FUNCTION(model_obj_anim_rec_word, 0x234e80)
+
+s32 model_obj_find_anim_rec(GuestContext& c, u32 obj, u32 id) {
+  GuestFrame frame(c, 16);
+  const u32 count = frame.at(0);
+  mem_store32(count, 0);
+  const u32 r = mem_load32(mem_load32(obj + MO_INSTANCE) + MINST_RESOURCE);
+  if (r == 0) return -1;  // no resource: no records
+  const u32 records = anim_res_records172(c, r, count);
+  if (records == 0) return -1;
+  const u32 n = mem_load16(count);
+  for (u32 i = 0; i < n; ++i)
+    if (mem_load32(records + ANIM_SOCKET_BYTES * i) == id) return s32(i);
+  return -1;
+}
+
+void model_obj_channel_mask(GuestContext& c, u32 obj, u32 target, f32 value) {
+  const u8 flags = mem_load8(obj + MO_FLAGS);
+  if (target != 0) {
+    if ((flags & MOF_OVERRIDE) == 0) {
+      model_bonelist_switch(c, mem_load32(obj + MO_INSTANCE), 1, mem_load32(obj + MO_CURRENT_ANIM),
+                            model_obj_slot_value(c, obj));
+      mem_store8(obj + MO_FLAGS, mem_load8(obj + MO_FLAGS) | MOF_OVERRIDE);
+    }
+    for (u32 i = 0; i < 16; i += 8)
+      mem_store64(obj + MO_OVERRIDE_TARGET + i, mem_load64(target + i));
+    mem_storef(obj + MO_OVERRIDE_WEIGHT, value);
+    return;
+  }
+  if ((flags & MOF_OVERRIDE) != 0) {
+    model_bonelist_switch(c, mem_load32(obj + MO_INSTANCE), 0, 0, 0);
+    mem_store8(obj + MO_FLAGS, mem_load8(obj + MO_FLAGS) & u8(~MOF_OVERRIDE));
+  }
+}
+GUEST_FUNCTION(model_obj_channel_mask, 0x2350c0)
+
+u32 model_obj_channel_target(GuestContext&, u32 obj, u32 out_target, u32 out_value) {
+  for (u32 i = 0; i < 16; i += 8)
+    mem_store64(out_target + i, mem_load64(obj + MO_OVERRIDE_TARGET + i));
+  mem_store32(out_value, mem_load32(obj + MO_OVERRIDE_WEIGHT));
+  return (mem_load8(obj + MO_FLAGS) & MOF_OVERRIDE) != 0 ? 1 : 0;
+}
+
+void model_obj_set_event_user_word(GuestContext&, u32 obj, u32 value) {
+  mem_store32(obj + MO_EVENT_USER_WORD, value);
+}
+
+u32 model_obj_get_event_user_word(GuestContext&, u32 obj) {
+  return mem_load32(obj + MO_EVENT_USER_WORD);
+}
+
+u32 model_obj_forward_target_op(GuestContext& c, u32, u32 record) {
+  const u32 target = mem_load32(record + 8);
+  if (target != 0) ps2_invoke<void>(c, cxx_vslot(target, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), target);
+  return 2;
+}
+
+}  // namespace guest

@@ -1,0 +1,215 @@
+// Animation control of the model object: starts by number and direct, the set-value stack and
+// its restarts, stop and resume, frame queries and the forwarders. The instance record has no
+// mixer, so every start shows only in the request words it records (+296..+316).
+#include <gtest/gtest.h>
+
+#include "tests/guest/model/model_object_fixture.h"
+
+namespace model_test {
+namespace anim_control_test {
+
+class AnimControl : public ModelObjectTest {
+ protected:
+  static constexpr u32 RECEIVER = 0x5c4400, RECEIVER_TABLE = 0x5c4480, OP_SIGNAL = 0xf00200;
+  void SetUp() override {
+    ModelObjectTest::SetUp();
+    // Three entries; under set 1 animation 0 is entry 2, animation 1 has no override.
+    plant_entries(3);
+    put_u16(ARES + ANIM_RES_SETS, 2);
+    put_u16(ARES + ANIM_RES_SET_SLOTS, 1);
+    put_u32(ARES + 0x40 + 12, 0x200);
+    put_u32(ARES + ANIM_RES_SLOT_TABLE, 0x80);
+    put_words(ARES + 0x80, {0, 0xffffffff, 0xffffffff});
+    entry(0, 60, 30, 4, 0);
+    entry(1, 60, AENTRY_NO_REF, 0, 0);
+    entry(2, 90, 30, 0, 7);
+    put_u32(OBJ + MO_SECOND_INSTANCE, SECOND);
+    for (u32 a : {MORPH_START_NOW, MORPH_START_FADE, MORPH_START}) record_at(a);
+    put_u32(MO_TABLE + MO_SLOT_STOP_HOOK, OP_STOP_HOOK);
+    put_u8(OBJ + MO_FLAGS, MOF_ANIMATING);
+    // The owner's helpers exist; the second one's word +4 receives the direct-start event.
+    put_u8(HELPER_POOL_READY, 1);
+    put_u32(OWNER + GOBJ_XFORM_HELPER, 0x5c4600);
+    put_u32(0x5c4600, 0x5c4680);
+    put_u32(0x5c4680 + HELPER_SLOT_SET_MATRIX, OP_SET_MATRIX);
+    put_u32(OWNER + GOBJ_LINK_HELPER, 0x5c4500);
+    put_u32(0x5c4500 + 4, RECEIVER);
+    put_u32(RECEIVER, RECEIVER_TABLE);
+    put_u32(RECEIVER_TABLE + RECEIVER_SLOT_EVENT, OP_SIGNAL);
+    on_call(OP_SIGNAL, [this](GuestContext& c) {
+      signalled.push_back({reg_u32(c, R_A0), get_u32(reg_u32(c, R_A1))});
+    });
+  }
+  void entry(u32 k, u32 frames, u32 ref, u32 flags, u16 blend) {
+    put_u32(entry_at(k) + AENTRY_FRAMES, frames);
+    put_u32(entry_at(k) + AENTRY_REF_FRAMES, ref);
+    put_u32(entry_at(k) + AENTRY_FLAGS, flags);
+    put_u16(entry_at(k) + AENTRY_BLEND, blend);
+  }
+  void play(s32 anim, s32 blend, f32 rate) {
+    call<void>(0x234220, OBJ, anim, blend, 3, u32(1), s32(-1), 12, rate);
+  }
+  f32 started_rate() { return get_f32(INST + MINST_ANIM_RATE); }
+  std::vector<std::pair<u32, u32>> signalled;
+};
+
+TEST_F(AnimControl, PlayByNumberDerivesTheRateFromTheEntry) {
+  const struct {
+    s32 anim;
+    f32 rate, expect;
+  } cases[] = {{0, 1.0f, 2.0f}, {1, 1.0f, 1.0f}, {0, 0.5f, 0.5f}};
+  for (const auto& k : cases) {
+    play(k.anim, 0, k.rate);
+    EXPECT_EQ(started_rate(), k.expect) << k.anim << " " << k.rate;
+  }
+  entry(0, 60, 0, 0, 0);  // a zero reference count gives the largest finite float
+  play(0, 0, 1.0f);
+  EXPECT_EQ(f32_bits(started_rate()), 0x7f7fffffu);
+  EXPECT_EQ(get_u32(INST + MINST_ANIM), 0u);
+  EXPECT_EQ(get_u32(INST + MINST_ANIM_SET), 0u);
+  EXPECT_EQ(get_u8(INST + MINST_ANIM_LOOP), 1);
+  EXPECT_EQ(get_u32(INST + MINST_ANIM_START), 12u);
+  EXPECT_EQ(get_u32(INST + MINST_ANIM_MASK), 0xffffffffu);
+  EXPECT_EQ(calls_to(MORPH_START_NOW).size(), 4u);
+  EXPECT_TRUE(calls_to(MORPH_START_FADE).empty());
+}
+
+TEST_F(AnimControl, PlayByNumberBlendsAndCopiesTheEntryFlag) {
+  put_u8(OBJ + MO_FLAGS, MOF_ANIMATING | MOF_EXPLICIT_ANIM);
+  play(0, 6, 1.0f);
+  ASSERT_EQ(calls_to(MORPH_START_FADE).size(), 1u);
+  EXPECT_EQ(calls_to(MORPH_START_FADE)[0].ints,
+            (std::vector<u32>{SECOND, 0, 0, 6, 3, 1, 12, 0}));
+  EXPECT_EQ(calls_to(MORPH_START_FADE)[0].floats[0], 2.0f);
+  EXPECT_EQ(get_u32(OBJ + MO_CURRENT_ANIM), 0u);
+  EXPECT_EQ(flags(), MOF_ANIMATING | MOF_ANIM_FLAG);
+  // -1 asks for the entry's default length: under set 1 animation 0 is entry 2 (7 frames).
+  put_u32(OBJ + MO_ANIM_SET_VALUES, 1);
+  play(0, -1, 1.0f);
+  ASSERT_EQ(calls_to(MORPH_START_FADE).size(), 2u);
+  EXPECT_EQ(calls_to(MORPH_START_FADE)[1].ints[2], 1u);
+  EXPECT_EQ(calls_to(MORPH_START_FADE)[1].ints[3], 7u);
+  EXPECT_EQ(calls_to(MORPH_START_FADE)[1].floats[0], 3.0f);
+  EXPECT_EQ(flags(), MOF_ANIMATING);
+}
+
+TEST_F(AnimControl, AVetoedStartChangesNothing) {
+  put_u32(OBJ + MO_CURRENT_ANIM, 9);
+  may_start(0);
+  play(1, 0, 1.0f);
+  EXPECT_EQ(get_u32(OBJ + MO_CURRENT_ANIM), 9u);
+  EXPECT_EQ(get_u32(INST + MINST_ANIM), 0u);
+  EXPECT_TRUE(calls_to(MORPH_START_NOW).empty());
+}
+
+TEST_F(AnimControl, APendingYawStartsAtOnceAndTurnsTheOwner) {
+  put_vec4(OWNER + GOBJ_VECTOR2, {0, 0, 0.25f, 0});
+  put_f32(OBJ + MO_PENDING_YAW, 0.5f);
+  std::vector<Mat4> applied;
+  on_call(OP_SET_MATRIX, [&](GuestContext& c) { applied.push_back(get_mat4(reg_u32(c, R_A1))); });
+  // The rotation the owner would get from the old yaw plus the turn.
+  put_vec4(0x5c4700, {0, 0, 0.75f, 0});
+  call<void>(0x237190, OWNER, 0x5c4700u);
+  ASSERT_EQ(applied.size(), 1u);
+  const Mat4 expected = applied[0];
+  applied.clear();
+  play(1, 6, 1.0f);
+  EXPECT_EQ(calls_to(MORPH_START_NOW).size(), 1u);
+  EXPECT_TRUE(calls_to(MORPH_START_FADE).empty());
+  ASSERT_EQ(applied.size(), 1u);
+  EXPECT_EQ(applied[0], expected);
+  ASSERT_EQ(calls_to(OP_REFRESH).size(), 1u);
+  EXPECT_EQ(calls_to(OP_REFRESH)[0].ints[0], OWNER);
+  EXPECT_EQ(get_f32(OBJ + MO_PENDING_YAW), 0.0f);
+}
+
+TEST_F(AnimControl, DirectPlaySignalsTheOwner) {
+  put_u8(OBJ + MO_FLAGS, MOF_ANIMATING | MOF_ANIM_FLAG);
+  call<void>(0x234550, OBJ, 1, 1, 0, 2, 40, 0xff, u32(1), 0.75f);
+  EXPECT_EQ(get_u32(INST + MINST_ANIM), 1u);
+  EXPECT_EQ(get_u32(INST + MINST_ANIM_SET), 1u);
+  EXPECT_EQ(get_u32(INST + MINST_ANIM_START), 40u);
+  EXPECT_EQ(get_u32(INST + MINST_ANIM_MASK), 0xffu);
+  EXPECT_EQ(started_rate(), 0.75f);
+  ASSERT_EQ(calls_to(MORPH_START).size(), 1u);
+  const std::vector<u32> a = calls_to(MORPH_START)[0].ints;
+  EXPECT_EQ(std::vector<u32>(a.begin(), a.begin() + 7), (std::vector<u32>{SECOND, 1, 1, 0, 2, 40, 1}));
+  EXPECT_EQ(calls_to(MORPH_START)[0].floats[0], 0.75f);
+  ASSERT_EQ(signalled.size(), 1u);
+  EXPECT_EQ(signalled[0], std::make_pair(RECEIVER, MO_SIGNAL_TABLE));
+  EXPECT_EQ(get_u32(OBJ + MO_CURRENT_ANIM), 1u);
+  EXPECT_EQ(flags(), MOF_ANIMATING | MOF_EXPLICIT_ANIM);
+}
+
+TEST_F(AnimControl, SetValuesStackAndRestartOnlyWhenTheEntryChanges) {
+  for (u32 v = 1; v <= 5; ++v) {
+    call<void>(0x234b40, OBJ, v);
+  }
+  EXPECT_EQ(get_u32(OBJ + MO_ANIM_SET_INDEX), 3u);
+  EXPECT_EQ(get_u32(OBJ + MO_ANIM_SET_VALUES + 12), 5u);
+  // Only the first push changed animation 0's entry (set 0 to set 1): one restart.
+  ASSERT_EQ(calls_to(MORPH_START_FADE).size(), 1u);
+  EXPECT_EQ(calls_to(MORPH_START_FADE)[0].ints, (std::vector<u32>{SECOND, 0, 1, 7, 1, 1, 0, 0}));
+  EXPECT_EQ(get_u32(INST + MINST_ANIM_MASK), 0xffffffffu);
+  calls.clear();
+  for (s32 i = 0; i < 5; ++i) call<void>(0x234bf0, OBJ);
+  EXPECT_EQ(get_u32(OBJ + MO_ANIM_SET_INDEX), 0u);
+  EXPECT_EQ(calls_to(MORPH_START_FADE).size(), 1u);  // back from 1 to set 0 (value 0)
+  calls.clear();
+  call<void>(0x234bf0, OBJ);  // the bottom value against itself
+  EXPECT_TRUE(calls_to(OP_MAY_START).empty());
+  // A stopped animation is not restarted.
+  put_u8(OBJ + MO_ANIM_STOPPED, 1);
+  call<void>(0x234b40, OBJ, 1u);
+  EXPECT_TRUE(calls_to(OP_MAY_START).empty());
+}
+
+TEST_F(AnimControl, QueriesOfTheResource) {
+  EXPECT_EQ(call<u32>(0x234540, OBJ, 1u), 1u);
+  EXPECT_EQ(call<u32>(0x234540, OBJ, 3u), 0u);
+  put_u32(ARES + 0x40 + 4, 0);
+  EXPECT_EQ(call<u32>(0x234540, OBJ, 1u), 0u);
+  EXPECT_EQ(call<u32>(0x234ab0, OBJ, 0, 0u, 1u), 1u);
+  EXPECT_EQ(call<u32>(0x234ab0, OBJ, 0, 1u, 1u), 0u);
+  EXPECT_EQ(call<u32>(0x234aa0, OBJ), ARES);
+  call<void>(0x234a80, OBJ, 0x5c9000u);
+  EXPECT_EQ(get_u32(INST + MINST_RESOURCE2), 0x5c9000u);
+  EXPECT_EQ(get_u32(SECOND + MO_SECOND_RES), 0x5c9000u);
+  put_u32(INST + MINST_RESOURCE, 0);
+  EXPECT_EQ(call<u32>(0x234ab0, OBJ, 0, 0u, 1u), 0u);
+}
+
+TEST_F(AnimControl, NearTheEndOfAnAnimationThatIsNotPlaying) {
+  // No channel plays anything: the current frame is -1.
+  EXPECT_EQ(call<s32>(0x234980, OBJ, 1), -1);
+  EXPECT_EQ(call<u32>(0x234990, OBJ, 1, -3), 1u);
+  entry(1, 5, AENTRY_NO_REF, 0, 0);
+  EXPECT_EQ(call<u32>(0x234990, OBJ, 1, 5), 1u);  // -1 + 5 >= 5 - 1
+  entry(1, 6, AENTRY_NO_REF, 0, 0);
+  EXPECT_EQ(call<u32>(0x234990, OBJ, 1, 5), 0u);
+}
+
+TEST_F(AnimControl, StopResumeAndForwarders) {
+  call<void>(0x2346d0, OBJ);
+  EXPECT_EQ(get_u8(OBJ + MO_ANIM_STOPPED), 1);
+  EXPECT_EQ(flags(), 0);
+  ASSERT_EQ(calls_to(OP_STOP_HOOK).size(), 1u);
+  EXPECT_EQ(calls_to(OP_STOP_HOOK)[0].floats[0], 1.0f);
+  call<void>(0x234710, OBJ);
+  EXPECT_EQ(get_u8(OBJ + MO_ANIM_STOPPED), 0);
+  EXPECT_EQ(flags(), MOF_ANIMATING);
+  call<void>(0x234650, OBJ, 1.25f);
+  EXPECT_EQ(get_f32(INST + MINST_TIME_FACTOR), 1.25f);
+  EXPECT_EQ(get_f32(SECOND + MO_SECOND_RATE), 1.25f);
+  EXPECT_EQ(call<f32>(0x234670, OBJ), 1.25f);
+  call<void>(0x234000, OBJ, 3u);
+  EXPECT_EQ(get_u8(INST + MINST_FLAGS), MINST_FLAG_ROOT_INCOMING);
+  call<void>(0x234000, OBJ, 2u);
+  EXPECT_EQ(get_u8(INST + MINST_FLAGS), 0);
+  put_u32(OBJ + MO_INSTANCE, 0);
+  call<void>(0x234000, OBJ, 1u);  // no instance: nothing
+  EXPECT_EQ(get_u8(INST + MINST_FLAGS), 0);
+}
+
+}  // namespace anim_control_test
+}  // namespace model_test

@@ -1,0 +1,108 @@
+// Queries and accessors of the model object on a planted animation resource.
+#include <gtest/gtest.h>
+
+#include "tests/guest/model/model_object_fixture.h"
+
+namespace model_test {
+namespace model_object_queries_test {
+
+class Queries : public ModelObjectTest {
+ protected:
+  void SetUp() override {
+    ModelObjectTest::SetUp();
+    Spec s = sample_spec();
+    s.sockets = {1, 3, 3};
+    plant(s);
+    put_u32(INST + MINST_RESOURCE, RES);
+    put_u32(INST + MINST_BONE_MATRICES, 0x5ca000);
+    put_u32(INST + MINST_SOCKETS, 0x5cb000);
+  }
+};
+
+TEST_F(Queries, SetValuesAndTheInstance) {
+  put_words(0x5c4a00, {10, 20, 30, 40});
+  call<void>(0x234c90, OBJ, 0x5c4a00u);
+  call<void>(0x234cc0, OBJ, 2);
+  EXPECT_EQ(call<u32>(0x234cd0, OBJ), 30u);
+  EXPECT_EQ(call<u32>(0x234cf0, OBJ), INST);
+  EXPECT_EQ(call<u32>(0x234d00, OBJ), INST);
+  EXPECT_EQ(call<u32>(0x234d10, OBJ, 3u), 0x5ca000u + 192);
+  EXPECT_EQ(call<u32>(0x234d70, OBJ, 2u), 0x5cb000u + 256);
+  EXPECT_EQ(call<u32>(0x234da0, OBJ, 2u), 0x5cb000u + 256 + 64);
+  EXPECT_EQ(call<u32>(0x234d40, OBJ), 3u);  // the hit-volume record count
+}
+
+TEST_F(Queries, ResourceLists) {
+  EXPECT_EQ(call<u32>(0x234de0, OBJ, 6u), 2u);
+  EXPECT_EQ(call<u32>(0x234de0, OBJ, 3u), 0u);   // absent
+  EXPECT_EQ(call<u32>(0x234de0, OBJ, 40u), 0u);  // beyond the lists
+  EXPECT_EQ(call<s32>(0x234e10, OBJ, 6u, 0), 1);
+  EXPECT_EQ(call<s32>(0x234e10, OBJ, 6u, 1), 2);  // count - 1: the last entry
+  EXPECT_EQ(call<s32>(0x234e10, OBJ, 6u, 2), -1);  // the count
+  EXPECT_EQ(call<s32>(0x234e10, OBJ, 6u, -1), -1);
+  EXPECT_EQ(call<s32>(0x234e10, OBJ, 3u, 0), -1);
+  put_u32(INST + MINST_RESOURCE, 0);
+  EXPECT_EQ(call<u32>(0x234de0, OBJ, 6u), 0u);
+  EXPECT_EQ(call<s32>(0x234e10, OBJ, 6u, 0), -1);
+}
+
+TEST_F(Queries, HitVolumeRecords) {
+  EXPECT_EQ(call<s32>(0x234e80, OBJ, 1u), 3);
+  EXPECT_EQ(guest::model_obj_find_anim_rec(ctx, OBJ, 3), 1);  // the lowest of two
+  EXPECT_EQ(guest::model_obj_find_anim_rec(ctx, OBJ, 1), 0);
+  EXPECT_EQ(guest::model_obj_find_anim_rec(ctx, OBJ, 2), -1);
+  Spec s = sample_spec();
+  s.sockets = {};
+  plant(s);
+  EXPECT_EQ(call<s32>(0x234e80, OBJ, 0u), -1);
+  EXPECT_EQ(guest::model_obj_find_anim_rec(ctx, OBJ, 1), -1);
+  put_u32(INST + MINST_RESOURCE, 0);
+  EXPECT_EQ(call<s32>(0x234e80, OBJ, 0u), -1);
+}
+
+TEST_F(Queries, ChannelOverrideSwitchesOnlyOnAChange) {
+  // The channel switch of the instance marks its mixer dirty each time it runs.
+  constexpr u32 MIXER = 0x5c4c00, TARGET = 0x5c4b00, OUT = 0x5c4b40;
+  for (u32 i = 0; i < MIX_BYTES; i += 4) put_u32(MIXER + i, 0);
+  put_u32(INST + MINST_MIXER, MIXER);
+  auto switched = [&] {
+    const bool dirty = get_u8(MIXER + MIX_DIRTY) != 0;
+    put_u8(MIXER + MIX_DIRTY, 0);
+    return dirty;
+  };
+  put_vec4(TARGET, {1, 2, 3, 4});
+  call<void>(0x2350c0, OBJ, TARGET, 0.5f);
+  EXPECT_TRUE(switched());
+  EXPECT_EQ(flags(), MOF_OVERRIDE);
+  put_vec4(TARGET, {5, 6, 7, 8});
+  call<void>(0x2350c0, OBJ, TARGET, 0.25f);
+  EXPECT_FALSE(switched());
+  EXPECT_EQ(get_vec4(OBJ + MO_OVERRIDE_TARGET), (Vec4{5, 6, 7, 8}));
+  EXPECT_EQ(get_f32(OBJ + MO_OVERRIDE_WEIGHT), 0.25f);
+  EXPECT_EQ(guest::model_obj_channel_target(ctx, OBJ, OUT, OUT + 16), 1u);
+  EXPECT_EQ(get_vec4(OUT), (Vec4{5, 6, 7, 8}));
+  EXPECT_EQ(get_f32(OUT + 16), 0.25f);
+  call<void>(0x2350c0, OBJ, 0u, -1.0f);
+  EXPECT_TRUE(switched());
+  EXPECT_EQ(flags(), 0);
+  EXPECT_EQ(get_f32(OBJ + MO_OVERRIDE_WEIGHT), 0.25f);
+  call<void>(0x2350c0, OBJ, 0u, -1.0f);
+  EXPECT_FALSE(switched());
+  EXPECT_EQ(guest::model_obj_channel_target(ctx, OBJ, OUT, OUT + 16), 0u);
+}
+
+TEST_F(Queries, EventUserWordAndTargetForwarding) {
+  guest::model_obj_set_event_user_word(ctx, OBJ, 0x99);
+  EXPECT_EQ(guest::model_obj_get_event_user_word(ctx, OBJ), 0x99u);
+  constexpr u32 REC = 0x5c4d00;
+  put_u32(REC + 8, 0);
+  EXPECT_EQ(guest::model_obj_forward_target_op(ctx, OBJ, REC), 2u);
+  EXPECT_TRUE(calls_to(OP_REFRESH).empty());
+  put_u32(REC + 8, OWNER);
+  EXPECT_EQ(guest::model_obj_forward_target_op(ctx, OBJ, REC), 2u);
+  ASSERT_EQ(calls_to(OP_REFRESH).size(), 1u);
+  EXPECT_EQ(calls_to(OP_REFRESH)[0].ints[0], OWNER);
+}
+
+}  // namespace model_object_queries_test
+}  // namespace model_test

@@ -1,0 +1,278 @@
+// The model object's creation, construction and initialisation, its alternate-layer switch, and
+// the binding of its meshes and texture records.
+#include <gtest/gtest.h>
+
+#include "tests/guest/model/model_object_fixture.h"
+
+namespace model_test {
+namespace model_object_test {
+
+using ModelObject = ModelObjectTest;
+
+TEST_F(ModelObject, CreateWithAnotherKindMakesNothing) {
+  const u32 before = heap_next();
+  EXPECT_EQ(call<u32>(0x232e20, 1u, OWNER), 0u);
+  EXPECT_EQ(heap_next(), before);
+  EXPECT_TRUE(calls_to(OP_ATTACH).empty());
+}
+
+TEST_F(ModelObject, CreateConstructsAndAttaches) {
+  const u32 obj = call<u32>(0x232e20, 0u, OWNER);
+  ASSERT_NE(obj, 0u);
+  ASSERT_EQ(calls_to(OP_ATTACH).size(), 1u);
+  EXPECT_EQ(calls_to(OP_ATTACH)[0].ints[0], obj);
+  EXPECT_EQ(calls_to(OP_ATTACH)[0].ints[1], OWNER);
+  EXPECT_EQ(get_u32(obj + MO_VTABLE), MO_TABLE);
+  EXPECT_EQ(get_u32(obj + MO_EVENT_IFACE), MO_IFACE_TABLE);
+  // The heap was filled with 0xbb: bits 6 and 31 keep what memory held, the rest is set up.
+  EXPECT_EQ(get_u8(obj + MO_FLAGS), 0x02);
+  EXPECT_EQ(get_u32(obj + MO_FLAGS), 0x80000002u);
+  for (u32 k = 0; k < 4; ++k) {
+    EXPECT_EQ(get_u32(obj + MO_TEX_RECORDS + 16 * k), k);
+    for (u32 w = 4; w < 16; w += 4) EXPECT_EQ(get_u32(obj + MO_TEX_RECORDS + 16 * k + w), 0u);
+  }
+  EXPECT_EQ(get_u32(obj + MO_BOUNDS_PARAM), 0xbf800000u);
+  for (u32 r = 0; r < 4; ++r)
+    for (u32 k = 0; k < 4; ++k)
+      EXPECT_EQ(get_f32(obj + MO_WORLD + 16 * r + 4 * k), r == k ? 1.0f : 0.0f);
+  const f32 phase = get_f32(obj + MO_RANDOM_PHASE);
+  EXPECT_GE(phase, 0.0f);
+  EXPECT_LT(phase, 1.0f);
+  for (u32 f : {MO_INSTANCE, MO_OWNER, MO_ANIM_HOLDER, MO_MESH_HOLDER, MO_TEX_HOLDERS,
+                MO_LOD_MESH_COUNT, MO_DRAW_OBJECT, MO_MAIN_GROUP_COUNT, MO_TEX_RECORD_COUNT,
+                MO_CURRENT_ANIM, MO_ANIM_SET_INDEX, MO_PENDING_YAW, MO_LOD_GROUPS + 24})
+    EXPECT_EQ(get_u32(obj + f), 0u) << f;
+  EXPECT_EQ(get_u8(obj + MO_ANIM_STOPPED), 0);
+  EXPECT_EQ(get_u8(obj + MO_GROUND_MARK), 0);
+}
+
+// Initialisation with real resource holders: the instance, one draw object per detail level.
+class ModelObjectInit : public ModelObjectTest {
+ protected:
+  static constexpr u32 MESH = 0x5d0000, LOD_ARRAY = 0x5c1b00;
+  void SetUp() override {
+    ModelObjectTest::SetUp();
+    plant(sample_spec());
+    for (u32 i = 0; i < 0x80; i += 4) put_u32(MESH + i, 0);
+    put_u16(MESH + MRES_PREPARED, 1);
+    put_u32(MESH_HOLDER, 0x5c1b80);
+    put_u32(0x5c1b80 + MESH_HOLDER_SLOT_VALUE, 0xf00100);
+    put_u32(MESH_HOLDER + RES_HOLDER_RESOURCE, MESH);
+    on_call(0xf00100, [](GuestContext& c) { reg_set_u32(c, R_V0, reg_u32(c, R_A1) == 0 ? 2 : 1); });
+    for (u32 i = 0; i < 8; ++i) put_u32(LOD_ARRAY + 4 * i, MESH_HOLDER);
+    call<u32>(0x232eb0, OBJ);
+    put_u32(OBJ + MO_OWNER, OWNER);
+  }
+  void init(s32 lod_count, u32 tex0 = TEX_HOLDER) {
+    const u32 sp = reg_u32(ctx, R_SP);
+    const u32 stack[11] = {0, 0, 0, 0, 0, 0, 0, 0, u32(lod_count), LOD_ARRAY, 1};
+    for (u32 i = 0; i < 11; ++i) put_u64(sp + 8 * i, stack[i]);
+    put_u32(MDRAW_VTABLE + MDRAW_SLOT_LAYER_CHANGED, OP_DRAW_LAYER);
+    stderr_of([&] { call<void>(0x2339f0, OBJ, RECORD, MESH_HOLDER, tex0, 0u, 0u, 0u, 0u); });
+  }
+};
+
+TEST_F(ModelObjectInit, TwelveLevelsAreLimitedToEight) {
+  init(12);
+  EXPECT_EQ(get_u32(OBJ + MO_LOD_MESH_COUNT), 8u);
+  EXPECT_EQ(get_u32(OBJ + MO_LOD_COUNT), 9u);
+  const u32 inst = get_u32(OBJ + MO_INSTANCE);
+  ASSERT_NE(inst, 0u);
+  EXPECT_EQ(get_u32(inst + MINST_OWNER), OBJ);
+  EXPECT_EQ(get_u32(inst + MINST_LISTENER), OBJ + MO_EVENT_IFACE);
+  EXPECT_EQ(get_u16(inst + MINST_PALETTE_A), 2);
+  EXPECT_EQ(get_u16(inst + MINST_PALETTE_B), 1);
+  for (u32 level = 0; level < 9; ++level) {
+    const u32 d = get_u32(OBJ + MO_LOD_DRAW_OBJECTS + 4 * level);
+    ASSERT_NE(d, 0u) << level;
+    EXPECT_EQ(get_u32(d + MDRAW_INSTANCE), inst);
+    EXPECT_EQ(get_u32(d + MDRAW_OWNER), OBJ);
+  }
+  EXPECT_EQ(get_u32(OBJ + MO_DRAW_OBJECT), get_u32(OBJ + MO_LOD_DRAW_OBJECTS));
+  EXPECT_EQ(get_u32(OBJ + MO_PART_COUNT), 0u);
+  EXPECT_EQ(get_u8(OBJ + MO_FLAGS) & MOF_ALT_LAYER, 0);
+  ASSERT_EQ(calls_to(OP_DRAW_LAYER).size(), 1u);  // the alternate layer starts off
+  EXPECT_EQ(calls_to(OP_DRAW_LAYER)[0].ints[0], get_u32(OBJ + MO_DRAW_OBJECT));
+  EXPECT_EQ(get_u32(OBJ + MO_TEX_RECORD_COUNT), 1u);
+}
+
+TEST_F(ModelObjectInit, NoLevelsGiveOneDrawObject) {
+  init(0);
+  EXPECT_EQ(get_u32(OBJ + MO_LOD_COUNT), 1u);
+  EXPECT_NE(get_u32(OBJ + MO_DRAW_OBJECT), 0u);
+  EXPECT_EQ(get_u32(OBJ + MO_DRAW_OBJECT), get_u32(OBJ + MO_LOD_DRAW_OBJECTS));
+  EXPECT_EQ(get_u32(OBJ + MO_LOD_DRAW_OBJECTS + 4), 0u);
+}
+
+TEST_F(ModelObjectInit, WithoutTheFirstTextureHolderNoInstanceIsMade) {
+  const u32 before = heap_next();
+  init(2, 0);
+  EXPECT_EQ(get_u32(OBJ + MO_INSTANCE), 0u);
+  EXPECT_EQ(get_u32(OBJ + MO_DRAW_OBJECT), 0u);
+  EXPECT_EQ(heap_next(), before);
+  EXPECT_EQ(get_u32(OBJ + MO_LOD_COUNT), 3u);
+}
+
+TEST_F(ModelObject, AlternateLayerNeedsANamedPartAndASurface) {
+  put_u32(OBJ + MO_DRAW_OBJECT, DRAW);
+  call<void>(0x233e20, OBJ, 1u);  // no named part: nothing
+  EXPECT_EQ(flags() & MOF_ALT_LAYER, 0);
+  EXPECT_TRUE(calls_to(OP_DRAW_LAYER).empty());
+  put_u8(OBJ + MO_FLAGS, MOF_NAMED_PART);
+  call<void>(0x233e20, OBJ, 1u);  // no second texture record surface: nothing
+  EXPECT_EQ(flags() & MOF_ALT_LAYER, 0);
+  put_u32(OBJ + MO_TEX_RECORDS + 16 + TEXREC_FIRST, SURFACE);
+  call<void>(0x233e20, OBJ, 1u);
+  EXPECT_EQ(flags(), MOF_NAMED_PART | MOF_ALT_LAYER);
+  ASSERT_EQ(calls_to(OP_DRAW_LAYER).size(), 1u);
+  EXPECT_EQ(calls_to(OP_DRAW_LAYER)[0].ints[0], DRAW);
+  call<void>(0x233e20, OBJ, 0u);
+  EXPECT_EQ(flags(), MOF_NAMED_PART);
+  EXPECT_EQ(calls_to(OP_DRAW_LAYER).size(), 2u);
+  EXPECT_EQ(call<u32>(0x233ec0, OBJ), 1u);
+  put_u8(OBJ + MO_FLAGS, 0);
+  EXPECT_EQ(call<u32>(0x233ec0, OBJ), 0u);
+}
+
+TEST_F(ModelObject, TextureRecordsFollowThePairs) {
+  constexpr u32 S[6] = {0x5c3000, 0x5c3010, 0x5c3020, 0x5c3030, 0x5c3040, 0x5c3050};
+  struct Case {
+    bool set[6];
+    u32 count, x, y, z;
+    u32 rec[2][2];  // first and second Surface of records 0 and 1
+  } cases[] = {
+      {{0, 0, 0, 0, 0, 0}, 0, 0, 0, 0, {{0, 0}, {0, 0}}},
+      {{0, 0, 0, 0, 1, 0}, 1, 0, 0, 0, {{S[4], 0}, {0, 0}}},
+      {{1, 1, 0, 0, 0, 1}, 2, 0, 1, 1, {{S[0], S[1]}, {0, S[5]}}},
+      {{0, 1, 1, 0, 1, 1}, 3, 0, 1, 2, {{0, S[1]}, {S[2], 0}}},
+  };
+  constexpr u32 OUT = 0x5c3100;
+  for (const Case& k : cases) {
+    for (u32 i = 0; i < 4; ++i)
+      for (u32 w = 4; w < 16; w += 4) put_u32(OBJ + MO_TEX_RECORDS + 16 * i + w, 0);
+    for (u32 i = 0; i < 6; ++i) {
+      const u32 holder = 0x5c3200 + 32 * i;
+      put_u32(holder + RES_HOLDER_RESOURCE, S[i]);
+      put_u32(OBJ + MO_TEX_HOLDERS + 4 * i, k.set[i] ? holder : 0);
+    }
+    put_words(OUT, {9, 9, 9});
+    call<void>(0x233700, OBJ, OUT, OUT + 4, OUT + 8);
+    EXPECT_EQ(get_u32(OBJ + MO_TEX_RECORD_COUNT), k.count);
+    EXPECT_EQ(get_u32(OUT), k.x);
+    EXPECT_EQ(get_u32(OUT + 4), k.y);
+    EXPECT_EQ(get_u32(OUT + 8), k.z);
+    for (u32 r = 0; r < 2; ++r) {
+      EXPECT_EQ(get_u32(OBJ + MO_TEX_RECORDS + 16 * r + TEXREC_FIRST), k.rec[r][0]) << k.count;
+      EXPECT_EQ(get_u32(OBJ + MO_TEX_RECORDS + 16 * r + TEXREC_SECOND), k.rec[r][1]) << k.count;
+    }
+  }
+}
+
+// A raw mesh resource with two groups, four elements, one element-table entry and an optional
+// block; the group list copy of the draw-type module is stood in for by a real copy.
+class MeshBinding : public ModelObjectTest {
+ protected:
+  static constexpr u32 R = 0x5d0000, COPY = 0x5d8000, COUNT = 0x5c3100, LIST = 0x5c3104;
+  void SetUp() override {
+    ModelObjectTest::SetUp();
+    for (u32 i = 0; i < 0x500; i += 4) put_u32(R + i, 0);
+    put_u32(R + MRES_GROUP_COUNT, 2);
+    put_u32(R + MRES_GROUPS, 0x10);
+    put_u32(R + MRES_ELEMENT_COUNT, 1);
+    put_u32(R + MRES_ELEMENTS, 0x30);
+    put_u32(R + MRES_OPTIONAL, 0x40);
+    put_words(R + 0x100, {0, 0, 3, 0x200});
+    put_words(R + 0x110, {0, 1, 1, 0x278});
+    const u32 types[4] = {0x2020, 0x2010, 0x2040, 0x2030};
+    const u32 texrec[4] = {0x1234, 0x5678, MELEM_TEXREC_KEEP, 0};
+    for (u32 e = 0; e < 4; ++e) {
+      put_u32(R + 0x200 + 40 * e + MELEM_TEXREC, texrec[e]);
+      put_u16(R + 0x200 + 40 * e + MELEM_TYPE, u16(types[e]));
+    }
+    put_u8(R + 0x300 + METAB_FLAGS, 0x02);
+    put_u16(R + 0x300 + METAB_SUB_COUNT, 2);
+    put_words(R + 0x300 + 12, {0x10, 0x380, 0, 0x20});
+    put_u32(R + 0x380 + 12, 0x44);
+    put_u32(R + 0x390 + 12, 0x48);
+    on_call(DTYPE_ALLOC_RECORDS, [this](GuestContext& c) {
+      const u32 n = reg_u32(c, R_A0), groups = reg_u32(c, R_A1);
+      u32 elements = COPY + 16 * n;
+      for (u32 g = 0; g < n; ++g) {
+        const u32 k = get_u32(groups + 16 * g + 8);
+        for (u32 i = 0; i < 16; i += 4) put_u32(COPY + 16 * g + i, get_u32(groups + 16 * g + i));
+        for (u32 i = 0; i < 40 * k; i += 4) put_u32(elements + i, get_u32(get_u32(groups + 16 * g + 12) + i));
+        put_u32(COPY + 16 * g + 12, elements);
+        elements += 40 * k;
+      }
+      put_u32(reg_u32(c, R_A2), n);
+      put_u32(reg_u32(c, R_A3), COPY);
+    });
+    record_at(DTYPE_BIND_RECORDS);
+  }
+  void bind() { call<void>(0x2331b0, OBJ, R, 0u, 1u, 2u, COUNT, LIST); }
+  u32 shared_element(u32 e) const { return R + 0x200 + 40 * e; }
+  u32 copied_element(u32 e) const { return COPY + 32 + 40 * e; }
+  u32 texrec(u32 k) const { return OBJ + MO_TEX_RECORDS + 16 * k; }
+};
+
+TEST_F(MeshBinding, PreparesTheSharedResourceOnce) {
+  bind();
+  EXPECT_EQ(get_u16(R + MRES_PREPARED), 1);
+  EXPECT_EQ(get_u32(R + MRES_GROUPS), R + 0x100);
+  EXPECT_EQ(get_u32(R + 0x100 + 12), R + 0x200);
+  EXPECT_EQ(get_u32(R + 0x110 + 12), R + 0x278);
+  EXPECT_EQ(get_u32(shared_element(0) + MELEM_GROUP), R + 0x100);
+  EXPECT_EQ(get_u32(shared_element(3) + MELEM_GROUP), R + 0x110);
+  const u32 expect[4][4] = {{0x1f10c0, 0x2010, 0x1f13e0, 0x1234},
+                            {0, 0x2080, 0, 0},
+                            {0x1f12f0, 0x2030, 0x1f1430, MELEM_TEXREC_KEEP},
+                            {0x1f12f0, 0x2020, 0x1f1430, 0}};
+  for (u32 e = 0; e < 4; ++e) {
+    EXPECT_EQ(get_u32(shared_element(e) + MELEM_CALLBACK_A), expect[e][0]) << e;
+    EXPECT_EQ(get_u32(shared_element(e) + MELEM_TYPE_B), expect[e][1]) << e;
+    EXPECT_EQ(get_u32(shared_element(e) + MELEM_CALLBACK_B), expect[e][2]) << e;
+    EXPECT_EQ(get_u32(shared_element(e) + MELEM_TEXREC), expect[e][3]) << e;
+  }
+  EXPECT_EQ(get_u32(R + MRES_ELEMENTS), R + 0x300);
+  EXPECT_EQ(get_u32(R + 0x300 + 12), R + 0x10);
+  EXPECT_EQ(get_u32(R + 0x300 + 16), R + 0x380);
+  EXPECT_EQ(get_u32(R + 0x300 + 20), 0u);
+  EXPECT_EQ(get_u32(R + 0x300 + 24), R + 0x20);
+  EXPECT_EQ(get_u32(R + 0x380 + 12), R + 0x44);
+  EXPECT_EQ(get_u32(R + 0x390 + 12), R + 0x48);
+  EXPECT_EQ(get_u32(R + MRES_OPTIONAL), R + 0x400);
+  EXPECT_EQ(get_u8(R + 0x300 + METAB_FLAGS), 0x06);
+  // A second binding adds no offsets again; only the flag rule runs once more.
+  put_u8(R + 0x300 + METAB_FLAGS, 0x05);
+  bind();
+  EXPECT_EQ(get_u32(R + MRES_GROUPS), R + 0x100);
+  EXPECT_EQ(get_u32(R + 0x100 + 12), R + 0x200);
+  EXPECT_EQ(get_u32(R + 0x390 + 12), R + 0x48);
+  EXPECT_EQ(get_u32(R + MRES_OPTIONAL), R + 0x400);
+  EXPECT_EQ(get_u8(R + 0x300 + METAB_FLAGS), 0x01);
+}
+
+TEST_F(MeshBinding, TheCopyPointsAtTheObjectsTextureRecords) {
+  bind();
+  EXPECT_EQ(get_u32(COUNT), 2u);
+  EXPECT_EQ(get_u32(LIST), COPY);
+  EXPECT_EQ(get_u32(copied_element(0) + MELEM_TEXREC), texrec(0));  // layer 0: x
+  EXPECT_EQ(get_u32(copied_element(1) + MELEM_TEXREC), 0u);
+  EXPECT_EQ(get_u32(copied_element(2) + MELEM_TEXREC), MELEM_TEXREC_KEEP);  // -1 kept
+  EXPECT_EQ(get_u32(copied_element(3) + MELEM_TEXREC), texrec(1));  // alternate layer: y
+  EXPECT_EQ(get_u32(shared_element(0) + MELEM_TEXREC), 0x1234u);    // the shared list keeps its own
+  const auto bound = calls_to(DTYPE_BIND_RECORDS);
+  ASSERT_EQ(bound.size(), 2u);
+  EXPECT_EQ(bound[0].ints[0], COPY);
+  EXPECT_EQ(bound[1].ints[0], COPY + 16);
+  EXPECT_EQ(bound[1].ints[1], 0u);
+}
+
+TEST_F(MeshBinding, ResourceZeroBindsNothing) {
+  call<void>(0x2331b0, OBJ, 0u, 0u, 1u, 2u, COUNT, LIST);
+  EXPECT_TRUE(calls_to(DTYPE_BIND_RECORDS).empty());
+  EXPECT_EQ(get_u16(R + MRES_PREPARED), 0);
+}
+
+}  // namespace model_object_test
+}  // namespace model_test
