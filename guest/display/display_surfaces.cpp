@@ -31,11 +31,11 @@ constexpr u32 DS_REC_PMODE = 0, DS_REC_SMODE2 = 8, DS_REC_DISPFB = 16, DS_REC_DI
 // A Surface in persistent GS memory, nothing uploaded.
 void ds_place(GuestContext& c, u32 s, u32 width, u32 height, s32 format) {
   surface_init(c, s, 1, width, height, format);
-  ps2_invoke(c, draw2d_support::D2S_RENDER_TEX_ACQUIRE, s, 1u, 0u, 0u, 0u);
+  render_tex_acquire(c, s, TEX_POOL_PERSISTENT, 0, TEX_LEVELS_ALL, 0);
 }
 
 u32 ds_persistent_kib(GuestContext& c) {
-  return ps2_invoke<u32>(c, draw2d_support::D2S_GSMEM_PERSISTENT_TOP) >> 10;
+  return gsmem_persistent_top(c) >> 10;
 }
 
 }  // namespace display_surfaces_detail

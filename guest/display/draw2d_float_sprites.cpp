@@ -86,8 +86,9 @@ void draw2d_image_quad(GuestContext& c, u32 holder, u32 vertices) {
   using namespace draw2d_support;
   using namespace draw2d_float_detail;
   const u32 s = mem_load32(holder + IMAGE_HOLDER_SURFACE);
-  ps2_invoke(c, D2S_RENDER_TEX_ACQUIRE, s, 0u, 3u, 0u, 0u);
-  ps2_invoke(c, D2S_RENDER_TEX_BIND, s, 0u, 0u);
+  render_tex_acquire(c, s, TEX_POOL_TRANSIENT, TEX_PART_IMAGE | TEX_PART_PALETTE, TEX_LEVELS_ALL,
+                     0);
+  render_tex_bind(c, s, 0, 0);
   rstate_push(c);
   rstate_load_defaults(c);
   rstate_set_blend_preset(c, 1);
@@ -115,7 +116,7 @@ void draw2d_image_quad(GuestContext& c, u32 holder, u32 vertices) {
   cxx_vcall(c, vif1, DPK_OP_CLOSE, mem_load32(DRAW2D_QUAD_CURSOR));
   rstate_pop(c);
   rstate_emit(c);
-  ps2_invoke(c, D2S_RENDER_TEX_RELEASE_A, s);
+  render_tex_release_a(c, s);
 }
 GUEST_FUNCTION(draw2d_image_quad, 0x1c08d0)
 

@@ -14,7 +14,7 @@ void draw2d_setup(GuestContext& c, const Draw2dSetup& s) {
     texstate_set_tfx(c, s.tfx);
     texstate_set_filter(c, 0, 0);
     texstate_set_lod(c, 0, 0.0f);
-    ps2_invoke(c, D2S_RENDER_TEX_BIND, s.texture, 0u, 0u);
+    render_tex_bind(c, s.texture, 0, 0);
   }
   rstate_push(c);
   if (s.load_defaults) rstate_load_defaults(c);

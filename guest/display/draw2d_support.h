@@ -1,5 +1,5 @@
 // What the frame cycle, the 2D drawers and the copy passes share inside guest/display: the guest
-// entries they still reach by address, the 2D set-up every drawer runs, and the GS register
+// entry they still reach by address, the 2D set-up every drawer runs, and the GS register
 // values of a Surface bound inline by a full-area pass.
 #pragma once
 #include "guest/display/display.h"
@@ -7,12 +7,7 @@
 
 namespace guest::draw2d_support {
 
-// Routines of other modules not translated yet, called by guest entry address.
-constexpr u32 D2S_RENDER_TEX_ACQUIRE = 0x1ca350;   // (surface, pool, parts, level mode, image)
-constexpr u32 D2S_RENDER_TEX_BIND = 0x1cabf0;      // (surface, palette holder, mode)
-constexpr u32 D2S_RENDER_TEX_RELEASE_A = 0x1cad40; // (surface)
-constexpr u32 D2S_RENDER_TEX_FRAME_BEGIN = 0x1cc5d0, D2S_RENDER_TEX_FRAME_END = 0x1cc600;
-constexpr u32 D2S_GSMEM_PERSISTENT_TOP = 0x1cc650;
+// A routine of another module not translated yet, called by guest entry address.
 constexpr u32 D2S_WORLD_COUNT_POSITIVE = 0x224aa0;
 
 // The 2D set-up of one drawer: which settings it applies (the rest come from the defaults

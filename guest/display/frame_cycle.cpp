@@ -17,7 +17,7 @@ constexpr u32 FRAME_BAR_COLOUR = 0xff000000;  // opaque black
 
 void disp_frame_begin(GuestContext& c) {
   sys_perf_begin(c, 0);
-  ps2_call(c, draw2d_support::D2S_RENDER_TEX_FRAME_BEGIN);
+  render_tex_frame_begin(c);
   cxx_vcall(c, mem_load32(DPK_VIF1_CONTEXT_WORD), DPK_OP_BEGIN_FRAME);
   cxx_vcall(c, mem_load32(DPK_GIF_CONTEXT_WORD), DPK_OP_BEGIN_FRAME);
 }
@@ -26,7 +26,7 @@ GUEST_FUNCTION(disp_frame_begin, 0x1bdae0)
 // The GIF chain first: ending the VIF1 chain is what completes the frame in the frame queue.
 void disp_frame_end(GuestContext& c) {
   sys_perf_end(c, 0);
-  ps2_call(c, draw2d_support::D2S_RENDER_TEX_FRAME_END);
+  render_tex_frame_end(c);
   cxx_vcall(c, mem_load32(DPK_GIF_CONTEXT_WORD), DPK_OP_END_FRAME);
   cxx_vcall(c, mem_load32(DPK_VIF1_CONTEXT_WORD), DPK_OP_END_FRAME);
 }

@@ -4,22 +4,16 @@
 #include "guest/display/area_pass_kit.h"
 
 namespace guest {
-namespace palette_remap_detail {
-
-constexpr u32 PR_POOL_TRANSIENT = 0, PR_PARTS_PALETTES = 2;
-
-}  // namespace palette_remap_detail
 
 void draw2d_palette_remap_pass(GuestContext& c, u32 target, u32 source, u32 frame_mask) {
   using namespace area_pass_kit;
-  using namespace palette_remap_detail;
   rstate_push(c);
   texstate_push(c);
   // The colour data stays where it is: the palette record points at it.
   surface_init_clut(c, PALETTE_REMAP_SURFACE, PALETTE_REMAP_COLOURS, SURFACE_FMT_IDX8_PAL256,
                     PALETTE_REMAP_COLOURS);
-  ps2_invoke<u32>(c, D2S_RENDER_TEX_ACQUIRE, PALETTE_REMAP_SURFACE, PR_POOL_TRANSIENT,
-                  PR_PARTS_PALETTES, 0u, 0u);
+  render_tex_acquire(c, PALETTE_REMAP_SURFACE, TEX_POOL_TRANSIENT, TEX_PART_PALETTE,
+                     TEX_LEVELS_ALL, 0);
   rstate_load_defaults(c);
   const u32 tw = ap_width(target), th = ap_height(target);
   rstate_set_texture_enable(c, 1);
@@ -49,7 +43,7 @@ void draw2d_palette_remap_pass(GuestContext& c, u32 target, u32 source, u32 fram
     direct_pkt_ad(D2S_XYZ2, d2s_xyz((x + 64) * 16, th * 16, 0));
   }
   direct_pkt_close(c);
-  ps2_invoke<u32>(c, D2S_RENDER_TEX_RELEASE_A, PALETTE_REMAP_SURFACE);
+  render_tex_release_a(c, PALETTE_REMAP_SURFACE);
   pass_frame_end(c);
 }
 GUEST_FUNCTION(draw2d_palette_remap_pass, 0x1cffc0)

@@ -10,7 +10,6 @@ namespace guest {
 namespace overlays {
 
 // ---- render state and 2D drawing ----
-constexpr u32 OV_RENDER_TEX_ACQUIRE = 0x1ca350, OV_RENDER_TEX_RELEASE_A = 0x1cad40;
 constexpr u32 OV_DISP_CLEAR_SURFACE = 0x1be160;
 constexpr u32 OV_DRAW2D_SET_BLEND = 0x1bf460, OV_DRAW2D_SET_ALPHA_TEST = 0x1bf480,
               OV_DRAW2D_SET_ALPHA_METHOD = 0x1bf490, OV_DRAW2D_SET_ALPHA_REF = 0x1bf4a0,

@@ -40,7 +40,8 @@ inline f32 pulse_f(u32 record, u32 field) { return mem_loadf(record + field); }
 // The rendered image: a stack record naming the Surface, made resident for the draw.
 void pulse_image_acquire(GuestContext& c, u32 record, u32 field, u32 image, u32 surface) {
   using namespace overlays;
-  ps2_invoke(c, OV_RENDER_TEX_ACQUIRE, surface, u32(0), u32(3), u32(0), u32(0));
+  render_tex_acquire(c, surface, TEX_POOL_TRANSIENT, TEX_PART_IMAGE | TEX_PART_PALETTE,
+                     TEX_LEVELS_ALL, 0);
   mem_store32(image + OV_IMG_TABLE, PULSE_IMAGE_TABLE);
   mem_store32(image + OV_IMG_WORD4, 0);
   mem_store32(image + OV_IMG_WORD8, 0);
@@ -316,9 +317,9 @@ void game_pulse_draw(GuestContext& c, u32 record) {
   pulse_detail::pulse_image_acquire(c, record, PULSE_IMAGE_A, frame.at(0), large);
   pulse_detail::pulse_image_acquire(c, record, PULSE_IMAGE_B, frame.at(OV_IMG_BYTES), small);
   game_pulse_draw_layers(c, record);
-  ps2_invoke(c, OV_RENDER_TEX_RELEASE_A, mem_load32(G_PULSE_SURFACE_A));
+  render_tex_release_a(c, mem_load32(G_PULSE_SURFACE_A));
   mem_store32(record + PULSE_IMAGE_A, 0);
-  ps2_invoke(c, OV_RENDER_TEX_RELEASE_A, mem_load32(G_PULSE_SURFACE_B));
+  render_tex_release_a(c, mem_load32(G_PULSE_SURFACE_B));
   mem_store32(record + PULSE_IMAGE_B, 0);
   texstate_pop(c);
   rstate_pop(c);

@@ -1,7 +1,8 @@
 // Display Surfaces and the GS display mode: the display registers for each video mode and the
 // circuit blend, the Surface shown by index (and the fatal stop for a bad one), and the whole
-// start-up and mode change on the real packet contexts and vertical blank: Surfaces placed in
-// the order back, depth, front, the log lines, the GS reset and the kick modes restored.
+// start-up and mode change on the real packet contexts and vertical blank: Surfaces placed on
+// the persistent GS memory stack in the order back, depth, front, the log lines, the GS reset
+// and the kick modes restored.
 #include "guest/oslib/oslib_io.h"
 #include "guest/system/system.h"
 #include "runtime/host/clock.h"
@@ -52,8 +53,7 @@ class DisplaySurfaces : public Draw2dTest {
     for (u32 i = 0; i < n; ++i) out.push_back(get_string(LOG_SLOTS + 128 * i, 128));
     return out;
   }
-  // For the start-up: the real clock and vertical-blank handler, the executable's formats,
-  // and a Surface snapshot at each placement.
+  // For the start-up: the real clock and vertical-blank handler and the log's formats.
   void live_display() {
     host::clock_use_real();
     call(render_test::INSTALL_VBLANK);
@@ -61,17 +61,19 @@ class DisplaySurfaces : public Draw2dTest {
     put_string(0x3739d0, "used %d\n");
     put_string(0x373a10, "reserved %d\n");
     put_string(0x373a50, "free %d\n");
-    on_call(TEX_ACQUIRE, [this](GuestContext& c) {
-      record(TEX_ACQUIRE, c);
-      const u32 s = reg_u32(c, R_A0);
-      placed.push_back({get_u16(s + 8), get_u16(s + 10), get_u32(s + 12)});
-      put_u32(s + 60, next_gs);
-      next_gs += 0x118000;
-      persistent_top = next_gs;
-    });
   }
-  std::vector<std::vector<u32>> placed;
-  u32 next_gs = 0;
+  // Width, height, format and GS address of a Surface.
+  std::vector<u32> placed(u32 s) {
+    return {get_u16(s + guest::SURFACE_WIDTH), get_u16(s + guest::SURFACE_HEIGHT),
+            get_u32(s + guest::SURFACE_FORMAT), render_core_test::level_gs(s, 0)};
+  }
+  // The Surfaces on the persistent stack, bottom first.
+  std::vector<u32> persistent_stack() {
+    std::vector<u32> out;
+    for (u32 i = 0; i < get_u32(guest::GSMEM_AREA + guest::GSM_PERSISTENT_COUNT); ++i)
+      out.push_back(get_u32(guest::GSMEM_AREA + guest::GSM_PERSISTENT + 4 * i));
+    return out;
+  }
 };
 
 struct RegsCase {
@@ -139,14 +141,14 @@ TEST_F(DisplaySurfaces, StartUpPlacesTheSurfacesAndShowsTheFront) {
   put_u32(guest::DISP_SHOWN_INDEX, 0);
   call(INIT_SURFACES);
 
-  EXPECT_EQ(placed, (std::vector<std::vector<u32>>{{640, 448, 0}, {640, 448, 9}, {640, 448, 0}}));
-  std::vector<u32> acquired;
-  for (const StandInCall& k : calls)
-    if (k.entry == TEX_ACQUIRE) {
-      acquired.push_back(k.args[0]);
-      EXPECT_EQ(k.args, (std::vector<u32>{k.args[0], 1, 0, 0, 0}));
-    }
-  EXPECT_EQ(acquired, (std::vector<u32>{guest::DISP_BACK, guest::DISP_DEPTH, guest::DISP_FRONT}));
+  EXPECT_EQ(placed(guest::DISP_BACK), (std::vector<u32>{640, 448, 0, 0}));
+  EXPECT_EQ(placed(guest::DISP_DEPTH), (std::vector<u32>{640, 448, 9, 0x118000}));
+  EXPECT_EQ(placed(guest::DISP_FRONT), (std::vector<u32>{640, 448, 0, 0x230000}));
+  EXPECT_EQ(persistent_stack(),
+            (std::vector<u32>{guest::DISP_BACK, guest::DISP_DEPTH, guest::DISP_FRONT}));
+  EXPECT_EQ(guest::gsmem_persistent_top(ctx), 0x348000u);
+  // Transient textures take the rest.
+  EXPECT_EQ(get_u32(guest::GSMEM_AREA + guest::GSM_HALF0_START), 0x348000u);
   EXPECT_EQ(log_lines(3), (std::vector<std::string>{"front 640x448 32 bpp back 640x448 32",
                                                     "used 3360", "free 736"}));
   // The GS library's mode: interlaced NTSC fields.
@@ -170,11 +172,17 @@ TEST_F(DisplaySurfaces, PalStartUpReservesMoreGsMemory) {
   guest::disp_set_video_standard(ctx, 1, 0, 0);
   op(render_test::VIF1, 8, 1u);
   call(INIT_SURFACES);
-  ASSERT_EQ(placed.size(), 4u);
-  EXPECT_EQ(placed[0], (std::vector<u32>{576, 512, 0}));
-  EXPECT_EQ(placed[2], (std::vector<u32>{512, 512, 0}));
-  EXPECT_EQ(placed[3], (std::vector<u32>{128, 128, 2}));
-  EXPECT_EQ(log_lines(4)[2], "reserved 32");
+  const std::vector<u32> stack = persistent_stack();
+  ASSERT_EQ(stack.size(), 4u);
+  EXPECT_EQ(placed(stack[0]), (std::vector<u32>{576, 512, 0, 0}));
+  EXPECT_EQ(placed(stack[1]), (std::vector<u32>{576, 512, 9, 0x120000}));
+  EXPECT_EQ(placed(stack[2]), (std::vector<u32>{512, 512, 0, 0x240000}));
+  EXPECT_EQ(stack[2], guest::DISP_FRONT);
+  // The reserve: 32 KiB in a 128 x 128 16-bit Surface on the stack frame.
+  EXPECT_EQ(placed(stack[3]), (std::vector<u32>{128, 128, 2, 0x340000}));
+  EXPECT_EQ(guest::gsmem_persistent_top(ctx), 0x348000u);
+  EXPECT_EQ(log_lines(4), (std::vector<std::string>{"front 512x512 32 bpp back 576x512 32",
+                                                    "used 3328", "reserved 32", "free 736"}));
   EXPECT_EQ(display_writes()[4].second, display(656, 72, 4, 2559, 511));
 }
 

@@ -35,19 +35,22 @@ TEST_F(Images, ImageRectConvertsColoursOnCopies) {
   for (u32 entry : {IMAGE_RECT, SURFACE_RECT}) {
     SCOPED_TRACE(testing::Message() << std::hex << entry);
     test::gif_rec = {};
-    calls.clear();
     begin(VIF1);
     call(entry, entry == IMAGE_RECT ? HOLDER : TEXTURE, V1, V2);
     run_vif1();
-    EXPECT_EQ(vertex_writes(writes()),
+    const std::vector<GsWrite> w = writes();
+    EXPECT_EQ(vertex_writes(w),
               (std::vector<GsWrite>{{0x01, rgbaq(0x40404080), {}},
                                     {0x03, uv(30 * 16, 40 * 16), {}},
                                     {0x0d, xyz((2048 + 10) * 16, (2048 + 20) * 16), {}},
                                     {0x01, rgbaq(0x01020101), {}},
                                     {0x03, uv(3 * 16, 4 * 16), {}},
                                     {0x05, xyz((2048 + 1) * 16, (2048 + 2) * 16), {}}}));
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].args[0], TEXTURE);  // bound
+    // The texture bound, then the caller's texture state restored.
+    const std::vector<u64> tex0 = values_of(w, GS_TEX0);
+    ASSERT_EQ(tex0.size(), 2u);
+    EXPECT_EQ(tex0_base(tex0[0]), TEXTURE_GS);
+    EXPECT_EQ(tex0[1], 0u);
     EXPECT_EQ(get_u32(V1 + 8), 0xff7f80ffu);  // the caller's records unchanged
     EXPECT_EQ(get_u32(V2 + 8), 0x04030201u);
   }
@@ -86,19 +89,25 @@ TEST_F(Images, BatchEmitsItsStatesOnceAroundTheSprites) {
   run_vif1();
 
   const std::vector<GsWrite> w = writes();
-  ASSERT_EQ(w.size(), 5u + 15u + 3u * 6u + 15u + 5u);
-  std::vector<u32> kinds;  // 'T' texture state, 'R' render state, 'S' sprite
+  ASSERT_EQ(w.size(), 6u + 15u + 3u * 6u + 15u + 5u);
+  // 'B' the bind (TEXFLUSH and the texture state), 'T' texture state, 'R' render state,
+  // 'S' sprite.
+  std::vector<u32> kinds;
   for (size_t i = 0; i < w.size();) {
-    const char k = w[i].reg == 0x06 ? 'T' : w[i].reg == 0x01 ? 'S' : 'R';
+    const char k = w[i].reg == GS_TEXFLUSH ? 'B'
+                   : w[i].reg == GS_TEX0   ? 'T'
+                   : w[i].reg == 0x01      ? 'S'
+                                           : 'R';
     kinds.push_back(u32(k));
-    i += k == 'T' ? 5 : k == 'S' ? 6 : 15;
+    i += k == 'T' ? 5 : k == 'S' || k == 'B' ? 6 : 15;
   }
-  EXPECT_EQ(kinds, (std::vector<u32>{'T', 'R', 'S', 'S', 'S', 'R', 'T'}));
-  const std::vector<GsWrite> set_up(w.begin() + 5, w.begin() + 20);
+  EXPECT_EQ(kinds, (std::vector<u32>{'B', 'R', 'S', 'S', 'S', 'R', 'T'}));
+  EXPECT_EQ(tex0_base(w[1].value), TEXTURE_GS);
+  const std::vector<GsWrite> set_up(w.begin() + 6, w.begin() + 21);
   EXPECT_EQ(values_of(set_up, 0x47)[0] & 1, 0u);            // ATE 0
   EXPECT_EQ(values_of(set_up, 0x4e)[0] >> 32 & 1, 1u);      // ZMSK: no depth writes
   EXPECT_EQ(values_of(set_up, 0x1b)[0] & 0x10, 0x10u);      // TME
-  EXPECT_EQ(w[20].value, rgbaq(0x40808080));
+  EXPECT_EQ(w[21].value, rgbaq(0x40808080));
 }
 
 // Glyphs of a texture in GS memory drawn through a batch with 2D blending off: MODULATE with

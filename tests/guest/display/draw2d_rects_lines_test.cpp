@@ -48,7 +48,7 @@ TEST_F(RectsLines, FillRectSendsOneSpriteWithHalvedAlpha) {
     EXPECT_EQ(corners(writes()), (std::vector<Corner>{{100, 50, k.sent, 0x0d},
                                                       {130, 70, k.sent, 0x05}}));
     EXPECT_EQ(get_u32(COLOUR_A), k.rgba);
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(values_of(writes(), GS_TEX0).empty());  // no texture bound
   }
 }
 

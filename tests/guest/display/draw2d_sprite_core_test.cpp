@@ -66,7 +66,7 @@ TEST_F(SpriteCore, UntexturedSpriteFollowsTheFullSetUpAndRestoresTheState) {
   EXPECT_NE(std::find(test::gif_rec.path2.begin(), test::gif_rec.path2.end(),
                       Qword{0x8006, 0x10000000, 0xe, 0}),
             test::gif_rec.path2.end());
-  EXPECT_TRUE(calls.empty());  // no texture bound
+  EXPECT_TRUE(values_of(w, TEX0).empty());  // no texture bound
 }
 
 TEST_F(SpriteCore, TexturedSpriteBindsFirstAndPopsTheTextureStateLast) {
@@ -78,23 +78,22 @@ TEST_F(SpriteCore, TexturedSpriteBindsFirstAndPopsTheTextureStateLast) {
   call(SPRITES, V1, V2, TEXTURE);
   run_vif1();
   EXPECT_EQ(get_u32(guest::TEXSTATE_DEPTH), tex_depth);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].entry, TEX_BIND);
-  EXPECT_EQ(calls[0].args, (std::vector<u32>{TEXTURE, 0, 0, 0, 0}));
 
   const std::vector<GsWrite> w = writes();
-  ASSERT_EQ(w.size(), 5u + 15u + 6u + 15u + 5u);
-  // Bound texture state (TFX MODULATE, nearest filtering), the 2D state with TME, the sprite,
-  // the caller's render state, then the caller's texture state.
-  EXPECT_EQ(w[0].reg, TEX0);
-  EXPECT_EQ(w[0].value & ~(7ull << 34), tex0_of(TEXTURE));
-  EXPECT_EQ(w[0].value >> 35 & 3, 0u);
-  EXPECT_EQ(w[1].value & 0x1e0, 0u);  // TEX1_1 MMAG, MMIN nearest
-  const std::vector<GsWrite> set_up(w.begin() + 5, w.begin() + 20);
+  ASSERT_EQ(w.size(), 6u + 15u + 6u + 15u + 5u);
+  // The bind (TEXFLUSH, then the texture state: TEX0 of the Surface with TCC, TFX MODULATE,
+  // nearest filtering), the 2D state with TME, the sprite, the caller's render state, then the
+  // caller's texture state.
+  EXPECT_EQ(w[0].reg, GS_TEXFLUSH);
+  EXPECT_EQ(w[1].reg, TEX0);
+  EXPECT_EQ(w[1].value & ~(7ull << 34), tex0_of(TEXTURE));
+  EXPECT_EQ(w[1].value >> 34 & 7, 1u);  // TCC 1, TFX 0
+  EXPECT_EQ(w[2].value & 0x1e0, 0u);  // TEX1_1 MMAG, MMIN nearest
+  const std::vector<GsWrite> set_up(w.begin() + 6, w.begin() + 21);
   EXPECT_EQ(values_of(set_up, PRMODE)[0] & PRMODE_TME, PRMODE_TME);
-  EXPECT_EQ(w[20].reg, 0x01u);
-  EXPECT_EQ(w[41].reg, TEX0);
-  EXPECT_EQ(w[41].value, 0u);  // entry 0 as the render core left it
+  EXPECT_EQ(w[21].reg, 0x01u);
+  EXPECT_EQ(w[42].reg, TEX0);
+  EXPECT_EQ(w[42].value, 0u);  // entry 0 as the render core left it
 }
 
 struct SettingCase {

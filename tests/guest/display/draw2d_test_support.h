@@ -1,8 +1,7 @@
 // Fixture of the frame cycle, 2D drawing and copy pass tests: the render core's fixture (the
 // real packet contexts and DMAC, the GIF recorder or the real GS) with a 640 x 448 display, its
-// three Surfaces placed in GS memory, the render and texture states initialised, and stand-ins
-// for the texture-use and frame-hook routines reached by address (the bind stand-in points the
-// top texture state at the Surface and emits it, as the real one does for a resident image).
+// three Surfaces placed in GS memory, the render and texture states initialised, and the real
+// texture-use and frame-hook routines; only the world count, not translated, has a stand-in.
 // What reaches the GIF is read back as an ordered list of GS register writes.
 #pragma once
 #include <algorithm>
@@ -19,28 +18,24 @@ namespace draw2d_test {
 using render_test::Qword;
 using render_test::VIF1;
 
-// Routines reached by address.
-constexpr u32 TEX_ACQUIRE = 0x1ca350, TEX_BIND = 0x1cabf0, TEX_RELEASE_A = 0x1cad40;
-constexpr u32 TEX_FRAME_BEGIN = 0x1cc5d0, TEX_FRAME_END = 0x1cc600;
-constexpr u32 PERSISTENT_TOP = 0x1cc650, WORLD_COUNT_POSITIVE = 0x224aa0;
+// The one routine still reached by address.
+constexpr u32 WORLD_COUNT_POSITIVE = 0x224aa0;
+// GS registers of the texture state as a bind sends it.
+constexpr u32 GS_TEX0 = 0x06, GS_TEXFLUSH = 0x3f;
+// An IMAGE transfer in the write list: its qword count as the value.
+constexpr u32 GS_IMAGE = 0x200;
 
 // Where the display Surfaces live in GS memory here.
 constexpr u32 BACK_GS = 0x000000, FRONT_GS = 0x118000, DEPTH_GS = 0x230000;
 constexpr u32 TEXTURE = 0x300000, TEXTURE_GS = 0x348000;  // a spare Surface for textures
 
 // One GS register write as it reached the GIF: A+D by register address; other PACKED
-// descriptors as 0x100 | descriptor with the raw qword.
+// descriptors as 0x100 | descriptor with the raw qword; an IMAGE transfer as GS_IMAGE.
 struct GsWrite {
   u32 reg;
   u64 value;
   Qword raw;
   bool operator==(const GsWrite&) const = default;
-};
-
-// One recorded call of a stand-in: its entry and a0..t0.
-struct StandInCall {
-  u32 entry;
-  std::vector<u32> args;
 };
 
 class Draw2dTest : public render_test::RenderTest {
@@ -50,20 +45,8 @@ class Draw2dTest : public render_test::RenderTest {
     render_core_test::plant_format_tables();
     guest::disp_set_video_standard(ctx, 0, 0, 0);
     plant_display(640, 448, 640, 448);
-    for (u32 entry : {TEX_ACQUIRE, TEX_RELEASE_A, TEX_FRAME_BEGIN, TEX_FRAME_END})
-      on_call(entry, [this, entry](GuestContext& c) { record(entry, c); });
-    on_call(TEX_BIND, [this](GuestContext& c) {
-      record(TEX_BIND, c);
-      const u32 s = reg_u32(c, R_A0);
-      mem_store64(guest::texstate_current() + guest::TS_TEX0, s == 0 ? 0 : tex0_of(s));
-      guest::texstate_emit(c);
-    });
-    on_call(PERSISTENT_TOP, [this](GuestContext& c) {
-      record(PERSISTENT_TOP, c);
-      reg_set_u32(c, R_V0, persistent_top);
-    });
     on_call(WORLD_COUNT_POSITIVE, [this](GuestContext& c) {
-      record(WORLD_COUNT_POSITIVE, c);
+      ++world_asked;
       reg_set_u32(c, R_V0, world_items);
     });
     guest::render_core_init(ctx);
@@ -80,7 +63,7 @@ class Draw2dTest : public render_test::RenderTest {
     plant_surface(guest::DISP_FRONT, {fw, fh, 0, 1, 0, -1, 0, FRONT_GS});
   }
 
-  // TEX0_1 of a resident Surface as the texture use protocol gives it (TCC and TFX staged).
+  // TEX0_1 of a resident Surface as the texture use protocol gives it, without TCC and TFX.
   static u64 tex0_of(u32 s) {
     const u32 w = mem_load16(s + guest::SURFACE_WIDTH), h = mem_load16(s + guest::SURFACE_HEIGHT);
     u32 tw = 0, th = 0;
@@ -91,15 +74,18 @@ class Draw2dTest : public render_test::RenderTest {
            u64(std::max(1u, w / 64)) << 14 | u64(psm) << 20 | u64(tw) << 26 | u64(th) << 30;
   }
 
-  void record(u32 entry, GuestContext& c) {
-    calls.push_back({entry, {reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2),
-                             reg_u32(c, R_A3), reg_u32(c, R_T0)}});
+  // Image data of a one-level 32-bit Surface at `data`: texel(x, y) for each texel, ready to be
+  // uploaded by an acquire.
+  template <typename F>
+  void texture_data(u32 s, u32 data, F&& texel) {
+    const u32 w = mem_load16(s + guest::SURFACE_WIDTH), h = mem_load16(s + guest::SURFACE_HEIGHT);
+    for (u32 y = 0; y < h; ++y)
+      for (u32 x = 0; x < w; ++x) put_u32(data + 4 * (y * w + x), texel(x, y));
+    put_u32(s + guest::SURFACE_LEVEL_DATA, data);
+    put_u32(s + guest::SURFACE_IMAGE_BYTES, 4 * w * h);
   }
-  std::vector<u32> entries() const {
-    std::vector<u32> out;
-    for (const StandInCall& k : calls) out.push_back(k.entry);
-    return out;
-  }
+  // The texture base (TBP0) of a TEX0_1 value, in bytes.
+  static u32 tex0_base(u64 tex0) { return u32(tex0 & 0x3fff) * 256; }
 
   // Runs the VIF1 frame begun with begin(VIF1) through the DMAC.
   void run_vif1() {
@@ -107,7 +93,7 @@ class Draw2dTest : public render_test::RenderTest {
     wait(VIF1);
   }
 
-  // The GS register writes that reached the GIF by PATH2, in order.
+  // The GS register writes that reached the GIF by PATH2, in order (REGLIST data skipped).
   static std::vector<GsWrite> writes() {
     std::vector<GsWrite> out;
     const std::vector<Qword>& q = test::gif_rec.path2;
@@ -117,7 +103,15 @@ class Draw2dTest : public render_test::RenderTest {
       const u32 nloop = tag[0] & 0x7fff, flg = (tag[1] >> 26) & 3;
       const u32 nreg = ((tag[1] >> 28) & 0xf) == 0 ? 16 : (tag[1] >> 28) & 0xf;
       const u64 regs = u64(tag[2]) | u64(tag[3]) << 32;
-      if (flg != 0) break;  // only PACKED data is expected here
+      if (flg == 2) {
+        out.push_back({GS_IMAGE, nloop, {}});
+        i += nloop;
+        continue;
+      }
+      if (flg != 0) {
+        i += (nloop * nreg + 1) / 2;
+        continue;
+      }
       for (u32 l = 0; l < nloop && i < q.size(); ++l)
         for (u32 r = 0; r < nreg && i < q.size(); ++r) {
           const Qword d = q[i++];
@@ -168,9 +162,8 @@ class Draw2dTest : public render_test::RenderTest {
     return at;
   }
 
-  std::vector<StandInCall> calls;
-  u32 persistent_top = 0;
-  u32 world_items = 0;
+  u32 world_items = 0;   // what the world count answers
+  u32 world_asked = 0;   // times it was asked
 };
 
 // The A+D value of a vertex as the 2D drawers write it.

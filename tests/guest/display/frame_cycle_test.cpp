@@ -1,5 +1,6 @@
 // The frame cycle: the order of the packet contexts' operations in begin, end and the packet
-// wait, the vertical-blank wait on the real handler, the present step's copy or stretch and
+// wait (the texture words reset before the frames begin, a pending PATH3 window closed before
+// they end), the vertical-blank wait on the real handler, the present step's copy or stretch and
 // its letterbox bars, and the clear's packet, depth rule and pixels in the GS.
 #include "runtime/core/timers.h"
 #include "runtime/gs/raster.h"
@@ -19,8 +20,8 @@ constexpr u32 SPY_BEGIN = 0x01f00000, SPY_END = 0x01f00010, SPY_WAIT = 0x01f0002
 
 class FrameCycle : public Draw2dTest {
  protected:
-  // Replaces table slots +24, +28 and +32 with spies that note (slot, context) and go on to
-  // the real operation.
+  // Replaces table slots +24, +28 and +32 with spies that note (slot, context) and the
+  // texture transfer words as they stand, and go on to the real operation.
   void spy_on_frame_operations() {
     const std::pair<u32, u32> spies[] = {{24, SPY_BEGIN}, {28, SPY_END}, {32, SPY_WAIT}};
     for (auto [slot, spy] : spies) {
@@ -28,11 +29,19 @@ class FrameCycle : public Draw2dTest {
       put_u32(render_test::OPS + slot, spy);
       on_call(spy, [this, slot, real](GuestContext& c) {
         ops.push_back({slot, reg_u32(c, R_A0)});
+        tex_words.push_back(texture_words());
         ps2_call(c, real);
       });
     }
   }
   std::vector<std::pair<u32, u32>> ops;
+  // Pending uploads, transient and persistent uses, half, pending tag and phase.
+  std::vector<u32> texture_words() {
+    return {get_u32(guest::TEX_PENDING_UPLOADS), get_u16(guest::TEX_TRANSIENT_USES),
+            get_u16(guest::TEX_PERSISTENT_USES), get_u32(guest::TEX_HALF_INDEX),
+            get_u32(guest::TEX_PENDING_TAG),     get_u32(guest::TEX_SYNC_PHASE)};
+  }
+  std::vector<std::vector<u32>> tex_words;
 
   // The clear's packet: the writes between its state emission and the restore.
   std::vector<GsWrite> clear_packet(u32 r, u32 g, u32 b, u32 depth) {
@@ -51,13 +60,33 @@ TEST_F(FrameCycle, BeginEndAndWaitOrderTheContexts) {
   spy_on_frame_operations();
   op(VIF1, 8, 1u);  // chains start at the end of the frame
   op(GIF, 8, 1u);
+  // The last frame's texture words, and a PATH3 window left pending in this one.
+  constexpr u32 PENDING = 0x100000;
+  put_u32(guest::TEX_PENDING_UPLOADS, 3);
+  put_u16(guest::TEX_TRANSIENT_USES, 2);
+  put_u16(guest::TEX_PERSISTENT_USES, 1);
+  put_u32(guest::TEX_HALF_INDEX, 1);
+  put_u32(guest::TEX_PENDING_TAG, 0x200000);
+  put_u32(guest::TEX_SYNC_PHASE, 2);
   call(FRAME_BEGIN);
+  put_qword(PENDING, {0x11, 0x22, 0x33, 0x44});
+  put_qword(PENDING + 16, {0x55, 0x66, 0x77, 0x88});
+  put_u32(guest::TEX_PENDING_UPLOADS, 1);
+  put_u32(guest::TEX_PENDING_TAG, PENDING);
+  put_u32(guest::TEX_SYNC_PHASE, 1);
   call(FRAME_END);
   call(WAIT_PACKETS);
   EXPECT_EQ(ops, (std::vector<std::pair<u32, u32>>{{24, render_test::VIF1}, {24, GIF},
                                                    {28, GIF}, {28, render_test::VIF1},
                                                    {32, GIF}, {32, render_test::VIF1}}));
-  EXPECT_EQ(entries(), (std::vector<u32>{TEX_FRAME_BEGIN, TEX_FRAME_END}));
+  // Reset before both frames begin; the window closed (a 'ref' to the closing block, the
+  // uploads still counted) before either ends.
+  const std::vector<u32> zero(6, 0), closed{1, 0, 0, 0, 0, 1};
+  EXPECT_EQ(tex_words, (std::vector<std::vector<u32>>{zero, zero, closed, closed, closed,
+                                                      closed}));
+  EXPECT_EQ(get_qword(PENDING), (Qword{guest::DMATAG_REF | guest::TEX_WINDOW_CLOSE_QWC,
+                                       guest::TEX_WINDOW_CLOSE_BLOCK, 0, 0}));
+  EXPECT_EQ(get_qword(PENDING + 16), (Qword{0x55, 0x66, 0x77, 0x88}));
   for (u32 c : {render_test::VIF1, GIF}) EXPECT_EQ(field(c, render_test::DONE_COUNT), 1u);
 }
 
@@ -153,7 +182,7 @@ TEST_F(FrameCycle, ClearPacketColumnsAndDepth) {
   EXPECT_EQ(values_of(state, 0x47)[0] >> 16 & 7, 3u);  // ZTE, ZTST ALWAYS
   EXPECT_EQ(values_of(state, 0x4e)[0] >> 32 & 1, 0u);
   EXPECT_EQ(values_of(state, 0x1b)[0] & 0x118, 0x100u);          // FST, no IIP, no TME
-  EXPECT_TRUE(calls.empty());  // outside the draw-type passes the world is not asked
+  EXPECT_EQ(world_asked, 0u);  // outside the draw-type passes the world is not asked
 
   struct DepthCase {
     u32 depth, z;
@@ -183,7 +212,7 @@ TEST_F(FrameCycle, ClearKeepsMarkedPixelsDuringDrawTypePasses) {
   } cases[] = {{0, 1, 0, 0}, {1, 0, 0, 1}, {1, 1, 1, 1}, {-1, 1, 0, 0}};
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.pass << " " << k.world);
-    calls.clear();
+    world_asked = 0;
     put_u32(guest::RENDER_PASS_INDEX, u32(k.pass));
     world_items = k.world;
     clear_packet(0, 0, 0, 0);
@@ -193,7 +222,7 @@ TEST_F(FrameCycle, ClearKeepsMarkedPixelsDuringDrawTypePasses) {
     if (k.date != 0) {
       EXPECT_EQ(test >> 15 & 1, 0u);  // DATM 0
     }
-    EXPECT_EQ(calls.size(), k.asked);
+    EXPECT_EQ(world_asked, k.asked);
   }
 }
 

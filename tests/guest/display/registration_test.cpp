@@ -274,8 +274,6 @@ TEST_F(PassRegistration, EverySamplerAndPassRunsThroughPs2Call) {
     SCOPED_TRACE(testing::Message() << std::hex << e.address);
     EXPECT_EQ(guest_function_find(e.address), e.fn);
     SetUp();
-    on_call(0x1ca350, [](GuestContext&) {});  // texture acquire and release of the palette
-    on_call(0x1cad40, [](GuestContext&) {});
     surface(S, 128, 64, 0, 0x2000);
     surface(T, 128, 64, 0, 0x6000);
     const u32 before = get_u32(guest::DPK_VIF1_CONTEXT + guest::DPK_WIN_PTR);

@@ -58,7 +58,7 @@ class OverlayTest : public script_test::NativeTest {
  protected:
   void SetUp() override {
     NativeTest::SetUp();
-    for (u32 a : {OV_RENDER_TEX_ACQUIRE, OV_RENDER_TEX_RELEASE_A, OV_DISP_CLEAR_SURFACE, OV_DRAW2D_SET_BLEND,
+    for (u32 a : {OV_DISP_CLEAR_SURFACE, OV_DRAW2D_SET_BLEND,
                   OV_DRAW2D_SET_ALPHA_TEST, OV_DRAW2D_SET_ALPHA_METHOD, OV_DRAW2D_SET_ALPHA_REF,
                   OV_DRAW2D_IMAGE_RECT, OV_TEXT_SELECT_FONT, OV_TEXT_RESET_LAYOUT,
                   OV_TEXT_BIND_FONT, OV_TEXT_LAYOUT, OV_TEXT_DRAW, OV_U16STR_COPY,
@@ -82,8 +82,13 @@ class OverlayTest : public script_test::NativeTest {
   static constexpr u32 VIF1_CONTEXT = 0x3cfe80, VIF1_VTABLE = 0x01e00000;
   static constexpr u32 PACKET_RESERVE = 60, PACKET_COMMIT_TO = 68, PACKET_AT = 0x612000;
   static constexpr u32 PACKET_RESERVE_FN = 0x01f00010, PACKET_COMMIT_FN = 0x01f00020;
-  // Render-state packets emitted (reserved on the VIF1 context).
-  size_t emits() const { return calls_to(PACKET_RESERVE_FN).size(); }
+  // Render-state packets emitted (reserved on the VIF1 context; texture uploads reserve other
+  // sizes).
+  size_t emits() const {
+    size_t n = 0;
+    for (const ServiceCall& k : calls_to(PACKET_RESERVE_FN)) n += k.a[1] == guest::RS_PACKET_QWORDS;
+    return n;
+  }
 
   // The addresses of the recorded calls, in order, that are among `wanted`.
   std::vector<u32> order(std::initializer_list<u32> wanted) const {

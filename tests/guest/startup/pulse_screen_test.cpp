@@ -281,6 +281,10 @@ TEST_F(Pulse, FrameDrawsTheEmblemOrRunsTheCallback) {
 
 TEST_F(Pulse, DrawBracketsTheLayersWithStackImageRecords) {
   call<u32>(PULSE_INIT, REC);
+  // The two Surfaces, one level of 32-bit texels, and GS memory free from address 0.
+  guest::gsmem_area_init(ctx, guest::GSMEM_AREA);
+  guest::surface_init(ctx, 0x2e5b00, 1, 256, 256, 0);
+  guest::surface_init(ctx, 0x2f6000, 1, 128, 64, 0);
   std::vector<u32> images;
   on_call(OV_DISP_CLEAR_SURFACE, [&](GuestContext& c) {
     for (u32 a : {reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2), reg_u32(c, R_A3),
@@ -294,13 +298,22 @@ TEST_F(Pulse, DrawBracketsTheLayersWithStackImageRecords) {
       images.push_back(get_u32(image + 20));
     }
   });
-  // The render and texture state depths each acquire, release and layer call sees.
-  std::vector<std::pair<u32, u32>> depths;
-  for (u32 a : {OV_RENDER_TEX_ACQUIRE, OV_RENDER_TEX_RELEASE_A, OV_DRAW2D_IMAGE_RECT})
-    stub(a, [&depths](GuestContext&) {
-      depths.push_back({mem_load32(guest::RSTATE_DEPTH), mem_load32(guest::TEXSTATE_DEPTH)});
-      return 0u;
-    });
+  // What each layer call sees: the render and texture state depths, the transient uses and
+  // where the two Surfaces live in GS memory.
+  std::vector<std::vector<u32>> seen_by_layers;
+  stub(OV_DRAW2D_IMAGE_RECT, [&seen_by_layers](GuestContext&) {
+    seen_by_layers.push_back({mem_load32(guest::RSTATE_DEPTH), mem_load32(guest::TEXSTATE_DEPTH),
+                              mem_load16(guest::TEX_TRANSIENT_USES),
+                              mem_load32(0x2e5b00 + guest::SURFACE_LEVEL_GS_ADDR),
+                              mem_load32(0x2f6000 + guest::SURFACE_LEVEL_GS_ADDR)});
+    return 0u;
+  });
+  // The reservations on the VIF1 context: their size and the transient uses at that time.
+  std::vector<std::pair<u32, u32>> reserved;
+  stub(PACKET_RESERVE_FN, [&reserved](GuestContext& c) {
+    reserved.push_back({reg_u32(c, R_A1), mem_load16(guest::TEX_TRANSIENT_USES)});
+    return PACKET_AT;
+  });
   call<void>(PULSE_DRAW, REC);
   ASSERT_EQ(images.size(), 4u);
   EXPECT_EQ(images[1], 0x2e5b00u);
@@ -308,23 +321,20 @@ TEST_F(Pulse, DrawBracketsTheLayersWithStackImageRecords) {
   EXPECT_NE(images[0], images[2]);
   EXPECT_EQ(w(PULSE_IMAGE_A), 0u);
   EXPECT_EQ(w(PULSE_IMAGE_B), 0u);
-  // Both states pushed while the images are acquired and released; popped before the emit.
-  EXPECT_EQ(order({OV_RENDER_TEX_ACQUIRE, OV_RENDER_TEX_RELEASE_A, PACKET_RESERVE_FN}),
-            (std::vector<u32>{OV_RENDER_TEX_ACQUIRE, OV_RENDER_TEX_ACQUIRE,
-                              OV_RENDER_TEX_RELEASE_A, OV_RENDER_TEX_RELEASE_A,
-                              PACKET_RESERVE_FN}));
-  ASSERT_GE(depths.size(), 4u);
-  for (const auto& d : depths) EXPECT_EQ(d, (std::pair<u32, u32>{1, 1}));
+  // Both states pushed while the images are resident: the large one first, in transient memory.
+  ASSERT_EQ(seen_by_layers.size(), 6u);
+  for (const std::vector<u32>& k : seen_by_layers)
+    EXPECT_EQ(k, (std::vector<u32>{1, 1, 2, 0, 256 * 256 * 4}));
+  // Released: the Surfaces given back.
+  EXPECT_EQ(get_u16(guest::TEX_TRANSIENT_USES), 0u);
+  for (u32 s : {0x2e5b00u, 0x2f6000u})
+    EXPECT_EQ(get_u32(s + guest::SURFACE_LEVEL_GS_ADDR), guest::SURFACE_NOT_RESIDENT);
   EXPECT_EQ(get_u32(guest::RSTATE_DEPTH), 0u);
   EXPECT_EQ(get_u32(guest::TEXSTATE_DEPTH), 0u);
-  EXPECT_EQ(calls_to(PACKET_RESERVE_FN)[0].a[1], guest::RS_PACKET_QWORDS);
-  const std::vector<ServiceCall> acquired = calls_to(OV_RENDER_TEX_ACQUIRE);
-  for (u32 i = 0; i < 2; ++i) {
-    EXPECT_EQ(acquired[i].a[0], i == 0 ? 0x2e5b00u : 0x2f6000u);
-    EXPECT_EQ(acquired[i].a[2], 3u);
-    EXPECT_EQ(acquired[i].a[1] | acquired[i].a[3] | acquired[i].a[4], 0u);
-    EXPECT_EQ(calls_to(OV_RENDER_TEX_RELEASE_A)[i].a[0], acquired[i].a[0]);
-  }
+  // Each image's upload (70 qwords a level) queued at its acquire; the state emitted last,
+  // after both releases.
+  EXPECT_EQ(reserved, (std::vector<std::pair<u32, u32>>{
+                          {70, 1}, {70, 2}, {guest::RS_PACKET_QWORDS, 0}}));
   // the large image first, then the five layers of the small one
   const std::vector<ServiceCall> rects = calls_to(OV_DRAW2D_IMAGE_RECT);
   ASSERT_EQ(rects.size(), 6u);
