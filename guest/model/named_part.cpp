@@ -22,7 +22,6 @@ constexpr u32 NP_SUB_RECORD_BYTES = 16, NP_SUB_DATA = 12;
 constexpr u32 NP_BLOCK_ENTRIES = 4;
 constexpr u32 NP_DRAW_SECOND_INSTANCE = 12;  // ModelDrawObject word
 constexpr u32 NP_SECOND_INSTANCE_BYTES = 172;
-constexpr u32 NP_MORPH_CTRL_INIT = 0x2167b0;  // builds the second instance
 
 }  // namespace named_part_detail
 
@@ -69,8 +68,7 @@ u32 model_obj_apply_named_part(GuestContext& c, u32 obj, u32 record) {
   }
   if (ps2_invoke<u32>(c, cxx_vslot(holder, NP_HOLDER_OP_WANTS_SECOND), holder) != 0) {
     const u32 second = heap_alloc(c, NP_SECOND_INSTANCE_BYTES);
-    if (second != 0)
-      ps2_invoke<u32>(c, NP_MORPH_CTRL_INIT, second, mem_load32(obj + NP_MOBJ_ANIM_HOLDER), holder);
+    if (second != 0) morph_ctrl_init(c, second, mem_load32(obj + NP_MOBJ_ANIM_HOLDER), holder);
     mem_store32(obj + NP_MOBJ_SECOND_INSTANCE, second);
     mem_store32(mem_load32(obj + NP_MOBJ_DRAW_OBJECT) + NP_DRAW_SECOND_INSTANCE, second);
   }
