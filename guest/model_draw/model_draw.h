@@ -413,6 +413,8 @@ void mdraw_pass_translucent(GuestContext& c, u32 d, u32 camera, u32 m, u32 s, u3
 void mdraw_pass_additive(GuestContext& c, u32 d, u32 camera, u32 m, u32 s, u32 t, u32 mask,
                          u32 sel);
 void mdraw_pass_ghost(GuestContext& c, u32 d, u32 camera, u32 m, u32 s, u32 t, u32 mask, u32 sel);
+// The untextured, depth-tested additive state of a glow overlay, emitted between a push and a pop.
+void mdraw_overlay_state(GuestContext& c);
 
 // Draw callbacks (reached through a ModelDrawItem's callback word); all return 1.
 u32 mdraw_draw_by_component(GuestContext& c, u32 call);
