@@ -4,6 +4,7 @@
 // whose channel mask holds all their bits; two shared queues hold them during one collection.
 #include "guest/math/math.h"
 #include "guest/model/model.h"
+#include "guest/platform/cxx.h"
 
 namespace guest {
 namespace anim_events_detail {
@@ -28,8 +29,7 @@ void model_event_send(GuestContext& c, u32 listener, u32 anim, u32 mask, u32 cod
   u32 zero = frame.at(16);
   for (u32 i = 0; i < 16; i += 4) mem_store32(zero + i, 0);
   if (vec != 0) zero = vec;
-  const u32 op = mem_load32(mem_load32(listener) + LISTENER_OP_EVENT);
-  ps2_invoke<void>(c, op, listener, anim, mask, code, a, b, zero, word_c);
+  cxx_vcall(c, listener, LISTENER_OP_EVENT, anim, mask, code, a, b, zero, word_c);
 }
 
 void model_anim_events_run(GuestContext& c, u32 inst) {

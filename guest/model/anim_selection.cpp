@@ -36,11 +36,11 @@ void sel_first_layers_enable(u32 mixer, u8 on) {
 void sel_controller_switch(GuestContext& c, u32 inst, u32 slot, s32 anim, s32 set, s32 fade) {
   const u32 ctl = mem_load32(slot + SLOT_CONTROLLER);
   const u32 owner = mem_load32(inst + MINST_OWNER);
-  if (ctl == 0 || owner == 0 || (mem_load8(owner + MOBJ_FLAGS) & MOBJ_FLAG_LOOK_TARGET) == 0)
+  if (ctl == 0 || owner == 0 || (mem_load8(owner + MO_FLAGS) & MOF_OVERRIDE) == 0)
     return;
   chobj_enable(mem_load32(inst + MINST_MIXER), ctl, 1);
   u32 on = 1;
-  if (mem_load8(owner + MOBJ_LOOK_OFF) == 0) on = anim_bonelist_ctl_test(c, ctl, anim, set) != 0;
+  if (mem_load8(owner + MO_ANIM_STOPPED) == 0) on = anim_bonelist_ctl_test(c, ctl, anim, set) != 0;
   anim_bonelist_ctl_set_on(c, ctl, on);
   mem_store32(ctl + BLCTL_FADE, u32(fade));
 }
@@ -304,7 +304,7 @@ GUEST_FUNCTION(model_channel_promote, 0x213a00)
 u32 anim_bonelist_ctl_test(GuestContext& c, u32 ctl, s32 anim, s32 set) {
   const u32 inst = mem_load32(ctl + BLCTL_INSTANCE);
   const u32 owner = mem_load32(inst + MINST_OWNER);
-  if (owner == 0 || mem_load32(owner + MOBJ_SCENE) == 0 || (u32(anim) & ANIM_SECOND_RES) != 0)
+  if (owner == 0 || mem_load32(owner + MO_OWNER) == 0 || (u32(anim) & ANIM_SECOND_RES) != 0)
     return 0;
   const u32 r = mem_load32(inst + MINST_RESOURCE);
   if (r == 0 || anim_res_block56(c, r) == 0) return 0;

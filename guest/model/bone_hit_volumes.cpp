@@ -11,9 +11,6 @@
 namespace guest {
 namespace bone_hit_detail {
 
-constexpr u32 HV_MOBJ_INSTANCE = 1784;
-// model_obj_bone_matrix_b: the second matrix of a bone's per-bone record (object queries).
-constexpr u32 HV_MODEL_OBJ_BONE_SECOND_MATRIX = 0x234da0;
 constexpr f32 HV_NO_ENTRY = -100000.0f, HV_PARALLEL = 0.005f;
 
 // (a.x*b.x + a.y*b.y) + a.z*b.z in single precision.
@@ -74,13 +71,13 @@ s32 model_obj_segment_hit(GuestContext& c, u32 obj, u32 start, u32 offset, u32 o
   const u32 planes = frame.at(0), local_start = frame.at(BOX_BYTES),
             local_offset = frame.at(BOX_BYTES + 16), face = frame.at(BOX_BYTES + 32),
             t_at = frame.at(BOX_BYTES + 48), count_at = frame.at(BOX_BYTES + 52);
-  const u32 resource = mem_load32(mem_load32(obj + HV_MOBJ_INSTANCE) + MINST_RESOURCE);
+  const u32 resource = mem_load32(mem_load32(obj + MO_INSTANCE) + MINST_RESOURCE);
   const u32 records = anim_res_records172(c, resource, count_at);
   if (records == 0) return -1;
   const u32 count = mem_load16(count_at);
   s32 result = -1;
   for (u32 i = 0; i < count; ++i, guest_back_edge(c, 0x234f40)) {
-    const u32 m = ps2_invoke<u32>(c, HV_MODEL_OBJ_BONE_SECOND_MATRIX, obj, i);
+    const u32 m = model_obj_bone_second_matrix(c, obj, i);
     const u32 record = records + HITVOL_BYTES * i;
     bound_from_corners(c, planes, record + HITVOL_CORNERS, record + HITVOL_NORMALS);
     // Row-vector form: start' = x r0 + y r1 + z r2 + r3; the offset without the translation.

@@ -96,14 +96,14 @@ void anim_bonelist_ctl_eval_rot(GuestContext& c, u32 sample, u32 draw, u32 bone,
   GuestFrame frame(c, 80);
   const u32 target = frame.at(0), aim = frame.at(16), result = frame.at(32), prev = frame.at(48);
   const u32 weight_at = frame.at(64);
-  const bool ok = model_owner_look_target(owner, target, weight_at);
+  const bool ok = model_obj_channel_target(c, owner, target, weight_at) != 0;
   bool solved = false;
   if (ok) {
     const u32 r = mem_load32(mem_load32(ctl + BLCTL_INSTANCE) + MINST_RESOURCE);
     const u32 parent = table + MAT4_BYTES * mem_load8(anim_res_bone_parents(c, r) + bone);
     const u32 record = anim_res_bone_records(c, r) + ANIM_BONE_BYTES * bone;
     solved = anim_look_solve(c, ctl, mem_load32(ctl + BLCTL_WORLD), parent, record, target, aim,
-                             mem_load8(owner + MOBJ_LOOK_OFF)) != 0;
+                             mem_load8(owner + MO_ANIM_STOPPED)) != 0;
     if (solved) {
       const f32 w = mem_loadf(weight_at);
       if (w < 0.0f) {

@@ -7,7 +7,6 @@
 namespace guest {
 namespace decal_detail {
 
-constexpr u32 DC_MOBJ_DECAL_RECTS = 1228, DC_MOBJ_DECAL_TEX_HOLDERS = 1712, DC_MOBJ_DECAL_COUNTS = 1724;
 constexpr u32 DC_DECAL_GROUP_BYTES = 160, DC_DECAL_RECT_BYTES = 16, DC_DECAL_GROUPS = 3;
 constexpr u32 DC_HOLDER_RESOURCE = 20;
 constexpr u32 DC_DECAL_TARGET_SIZE = 256;
@@ -45,10 +44,11 @@ void model_obj_draw_decals(GuestContext& c, u32 obj, u32 target) {
   rstate_set_prim_type(c, 6, 0);
   rstate_emit(c);
   for (u32 k = 0; k < DC_DECAL_GROUPS; ++k) {
-    const u32 count_at = obj + DC_MOBJ_DECAL_COUNTS + 4 * k;
+    const u32 count_at = obj + MO_DECAL_COUNTS + 4 * k;
     const u32 n = mem_load32(count_at);
     if (n == 0) continue;
-    const u32 surface = mem_load32(mem_load32(obj + DC_MOBJ_DECAL_TEX_HOLDERS + 4 * k) + DC_HOLDER_RESOURCE);
+    const u32 holder = mem_load32(obj + MO_DECAL_TEX_HOLDERS + 4 * k);
+    const u32 surface = mem_load32(holder + DC_HOLDER_RESOURCE);
     ps2_invoke<void>(c, DC_RENDER_TEX_ACQUIRE, surface, 0u, 3u, 0u, 0u);
     ps2_invoke<void>(c, DC_RENDER_TEX_BIND, surface);
     texstate_set_filter(c, 1, 1);
@@ -64,7 +64,7 @@ void model_obj_draw_decals(GuestContext& c, u32 obj, u32 target) {
     mem_store32(tag + 8, DC_GIFTAG_REGS);
     u32 p = tag + 16;
     for (u32 j = 0; j < mem_load32(count_at); ++j, p += 16 * DC_QW_PER_RECT) {
-      const u32 rect = obj + DC_MOBJ_DECAL_RECTS + DC_DECAL_GROUP_BYTES * k + DC_DECAL_RECT_BYTES * j;
+      const u32 rect = obj + MO_DECAL_RECTS + DC_DECAL_GROUP_BYTES * k + DC_DECAL_RECT_BYTES * j;
       put_st(p, 0.0f);
       put_xy(p + 32, mem_load32(rect), mem_load32(rect + 4), DC_XYZF2_NO_KICK);
       put_st(p + 48, 1.0f);

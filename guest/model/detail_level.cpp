@@ -8,9 +8,6 @@
 namespace guest {
 namespace detail_level_detail {
 
-constexpr u32 DL_MOBJ_OWNER = 96, DL_MOBJ_INSTANCE = 1784, DL_MOBJ_LOD_DRAW_OBJECTS = 1792;
-constexpr u32 DL_MOBJ_LOD_PREV_DISTANCE = 1824, DL_MOBJ_LOD_COUNT = 1828, DL_MOBJ_LOD_LEVEL = 1832;
-constexpr u32 DL_MOBJ_ANIM_DETAIL = 1836, DL_MOBJ_DRAW_OBJECT = 1840, DL_MOBJ_CAMERA = 1844;
 constexpr u32 DL_OWNER_POSITION = 112;
 constexpr u32 DL_LOD_UP = 0, DL_LOD_DOWN = 4, DL_LOD_ENTRY_BYTES = 8;
 constexpr u32 DL_DRAW_OP_DISTANCE = 8, DL_DRAW_OP_COMPONENT = 12;  // ModelDrawObject table words
@@ -22,7 +19,7 @@ constexpr u32 DL_CAMERA_GET_VEC = 0x24e450;
 
 void model_obj_update_detail(GuestContext& c, u32 obj) {
   using namespace detail_level_detail;
-  const u32 owner = mem_load32(obj + DL_MOBJ_OWNER), camera = mem_load32(obj + DL_MOBJ_CAMERA);
+  const u32 owner = mem_load32(obj + MO_OWNER), camera = mem_load32(obj + MO_CAMERA);
   f32 d = 0.0f;
   if (owner != 0 && camera != 0) {
     GuestFrame frame(c, 16);
@@ -36,22 +33,22 @@ void model_obj_update_detail(GuestContext& c, u32 obj) {
     d = fpu_sqrt(sum);
   }
 
-  const s32 level = s32(mem_load32(obj + DL_MOBJ_LOD_LEVEL));
-  const s32 count = s32(mem_load32(obj + DL_MOBJ_LOD_COUNT));
-  const f32 previous = mem_loadf(obj + DL_MOBJ_LOD_PREV_DISTANCE);
+  const s32 level = s32(mem_load32(obj + MO_LOD_LEVEL));
+  const s32 count = s32(mem_load32(obj + MO_LOD_COUNT));
+  const f32 previous = mem_loadf(obj + MO_LOD_PREV_DISTANCE);
   const u32 entry = MODEL_LOD_THRESHOLDS + DL_LOD_ENTRY_BYTES * u32(level);
   s32 next = level;
   if (d > previous && level < count - 1 && d >= mem_loadf(entry + DL_LOD_UP))
     next = level + 1;
   else if (d < previous && level > 0 && d <= mem_loadf(entry + DL_LOD_DOWN))
     next = level - 1;
-  mem_storef(obj + DL_MOBJ_LOD_PREV_DISTANCE, d);
+  mem_storef(obj + MO_LOD_PREV_DISTANCE, d);
   if (next != level) {
-    mem_store32(obj + DL_MOBJ_LOD_LEVEL, u32(next));
-    mem_store32(obj + DL_MOBJ_DRAW_OBJECT, mem_load32(obj + DL_MOBJ_LOD_DRAW_OBJECTS + 4 * u32(next)));
+    mem_store32(obj + MO_LOD_LEVEL, u32(next));
+    mem_store32(obj + MO_DRAW_OBJECT, mem_load32(obj + MO_LOD_DRAW_OBJECTS + 4 * u32(next)));
   }
 
-  const u32 draw = mem_load32(obj + DL_MOBJ_DRAW_OBJECT);
+  const u32 draw = mem_load32(obj + MO_DRAW_OBJECT);
   if (draw != 0) {  // an object without draw objects has no table to call through
     ps2_invoke<void>(c, cxx_vslot(draw, DL_DRAW_OP_DISTANCE), draw, d);
     const u32 component = owner == 0 ? 0 : obj_find_component(c, owner, DL_COMPONENT_KEY_2);
@@ -60,7 +57,7 @@ void model_obj_update_detail(GuestContext& c, u32 obj) {
                        u32(mem_load8(component + DL_COMPONENT_BYTE_70)));
   }
 
-  const u32 inst = mem_load32(obj + DL_MOBJ_INSTANCE);
+  const u32 inst = mem_load32(obj + MO_INSTANCE);
   if (inst == 0) return;
   const u32 resource = mem_load32(inst + MINST_RESOURCE);
   s32 k = 1;
@@ -69,9 +66,9 @@ void model_obj_update_detail(GuestContext& c, u32 obj) {
     if (detail == 0 || !(mem_loadf(detail + DL_DETAIL_DISTANCE) <= d)) break;
   }
   const u32 index = u32(k - 1);
-  if (index != mem_load32(obj + DL_MOBJ_ANIM_DETAIL)) {
+  if (index != mem_load32(obj + MO_ANIM_DETAIL_INDEX)) {
     anim_mixer_select_mask(c, mem_load32(inst + MINST_MIXER), index);
-    mem_store32(obj + DL_MOBJ_ANIM_DETAIL, index);
+    mem_store32(obj + MO_ANIM_DETAIL_INDEX, index);
   }
 }
 GUEST_FUNCTION(model_obj_update_detail, 0x235b80)

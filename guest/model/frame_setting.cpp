@@ -5,6 +5,7 @@
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/model/model.h"
+#include "guest/platform/cxx.h"
 
 namespace guest {
 namespace frame_setting_detail {
@@ -20,7 +21,7 @@ void frame_call_objects(GuestContext& c, u32 inst, s32 step, u32 op, bool promot
     for (u32 field : SLOT_OBJECTS) {
       const u32 o = mem_load32(slot + field);
       if (!chobj_enabled(mixer, o)) continue;
-      ps2_invoke<void>(c, mem_load32(mem_load32(o + CHOBJ_TABLE) + op), o, step);
+      cxx_vcall(c, o, op, step);
     }
     if (!promote || ch >= ANIM_MASK_CHANNELS) continue;  // a mask cannot name channel 32 on
     const u32 b = mem_load32(slot + SLOT_LAYER_B);

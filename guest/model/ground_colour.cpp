@@ -7,7 +7,6 @@
 namespace guest {
 namespace ground_colour_detail {
 
-constexpr u32 GC_MOBJ_POSITION = 64, GC_MOBJ_OWNER = 96;  // the translation row of the world matrix
 // CollQuery fields written before the query and read after it.
 constexpr u32 GC_CQ_START = 0, GC_CQ_END = 16, GC_CQ_DIRECTION = 32, GC_CQ_WORD60 = 60, GC_CQ_WORD64 = 64;
 constexpr u32 GC_CQ_WORD72 = 72, GC_CQ_MASK = 76, GC_CQ_MASK2 = 80, GC_CQ_HIT_T = 128, GC_CQ_HIT_INDEX = 132;
@@ -26,8 +25,9 @@ void model_obj_ground_sample(GuestContext& c, u32 obj) {
   const u32 q = frame.at(0), point = frame.at(GC_CQ_BYTES), colour = frame.at(GC_CQ_BYTES + 16);
   // The record lies on the stack: fields the query does not get are zero, not left-overs.
   for (u32 i = 0; i < GC_CQ_BYTES; i += 4) mem_store32(q + i, 0);
-  const f32 start[3] = {mem_loadf(obj + GC_MOBJ_POSITION), mem_loadf(obj + GC_MOBJ_POSITION + 4),
-                        fpu_add(mem_loadf(obj + GC_MOBJ_POSITION + 8), GC_GROUND_RISE)};
+  const u32 pos = obj + MO_WORLD_TRANSLATION;
+  const f32 start[3] = {mem_loadf(pos), mem_loadf(pos + 4),
+                        fpu_add(mem_loadf(pos + 8), GC_GROUND_RISE)};
   const f32 direction[3] = {0.0f, 0.0f, GC_GROUND_DEPTH};
   for (u32 i = 0; i < 3; ++i) {
     mem_storef(q + GC_CQ_START + 4 * i, start[i]);
@@ -47,7 +47,7 @@ void model_obj_ground_sample(GuestContext& c, u32 obj) {
   mem_store32(point + 12, 0);
   ps2_invoke<void>(c, GC_COLL_HIT_COLOR, mem_load32(q + GC_CQ_HIT_RECORD), point, 0u, colour,
                    mem_load32(q + GC_CQ_HIT_INDEX));
-  const u32 owner = mem_load32(obj + GC_MOBJ_OWNER);
+  const u32 owner = mem_load32(obj + MO_OWNER);
   const u32 component = owner == 0 ? 0 : obj_find_component(c, owner, GC_COMPONENT_KEY_2);
   if (component == 0) return;  // nobody to take the colour
   ps2_invoke<void>(c, GC_REC_COMP2_SET_VEC, component + GC_COMPONENT_VEC, colour);

@@ -5,6 +5,7 @@
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/model/model.h"
+#include "guest/platform/cxx.h"
 
 namespace guest {
 namespace look_support_detail {
@@ -22,12 +23,6 @@ constexpr u32 LOOK_EVALUATORS[2][2][3] = {
 }  // namespace look_support_detail
 
 using namespace look_support_detail;
-
-bool model_owner_look_target(u32 owner, u32 point_out, u32 weight_out) {
-  for (u32 i = 0; i < 16; i += 4) mem_store32(point_out + i, mem_load32(owner + MOBJ_LOOK_POINT + i));
-  mem_store32(weight_out, mem_load32(owner + MOBJ_LOOK_WEIGHT));
-  return (mem_load8(owner + MOBJ_FLAGS) & MOBJ_FLAG_LOOK_TARGET) != 0;
-}
 
 void anim_layer_drive_query(GuestContext& c, u32 out, u32 layer, u32 bone, u32 backward) {
   const u32 r = mem_load32(layer + LAYER_OWN_RES), inst = mem_load32(layer + LAYER_INSTANCE);
@@ -62,7 +57,7 @@ GUEST_FUNCTION(anim_layer_drive_query, 0x219e50)
 
 u32 model_look_pitch_update(GuestContext& c, u32 inst, s32 anim, s32 set) {
   const u32 r = mem_load32(inst + MINST_RESOURCE), owner = mem_load32(inst + MINST_OWNER);
-  if (owner != 0 && mem_load8(owner + MOBJ_LOOK_OFF) != 0) return 0;
+  if (owner != 0 && mem_load8(owner + MO_ANIM_STOPPED) != 0) return 0;
   if (r == 0 || anim_res_block28(c, r) == 0) return 0;
   const u32 e = anim_res_entry(c, r, u32(anim), u32(set));
   GuestFrame frame(c, 48);
@@ -73,13 +68,12 @@ u32 model_look_pitch_update(GuestContext& c, u32 inst, s32 anim, s32 set) {
   const s8 mode = s8(mem_load8(e + ANIM_ENTRY_LOOK_MODE));
   if (mode == 2) return 1;
   if (mode != 1 || owner == 0) return 0;
-  const u32 veto = mem_load32(mem_load32(owner + CHOBJ_TABLE) + MOBJ_OP_LOOK_VETO);
-  if (ps2_invoke<u32>(c, veto, owner) != 0) return 0;
-  if (!model_owner_look_target(owner, target, weight)) return 0;
+  if (cxx_vcall<u32>(c, owner, MO_SLOT_LOOK_VETO) != 0) return 0;
+  if (model_obj_channel_target(c, owner, target, weight) == 0) return 0;
   const u32 k = anim_res_block28(c, r);
   if (mem_load32(k) == 0) return 0;  // no limits record
   const u32 limits = k + mem_load32(k);
-  const u32 p = mem_load32(owner + MOBJ_SCENE) + GOBJ_POSITION;
+  const u32 p = mem_load32(owner + MO_OWNER) + GOBJ_POSITION;
   const f32 dx = fpu_sub(mem_loadf(target), mem_loadf(p));
   const f32 dy = fpu_sub(mem_loadf(target + 4), mem_loadf(p + 4));
   const f32 h = fpu_sqrt(fpu_add(fpu_mul(dx, dx), fpu_mul(dy, dy)));

@@ -154,11 +154,9 @@ void anim_eval_look_back_loop(GuestContext& c, u32 sample, u32 draw, u32 bone, u
 // ==== Animation selection, frame setting, root motion, events, look-at support, the bone-list
 // controller and the layer steps ====
 
-// Owner fields that the model code reads (the model-carrying object and its scene object).
-constexpr u32 MOBJ_SCENE = 96, MOBJ_LOOK_OFF = 100, MOBJ_LISTENER = 112;
-constexpr u32 MOBJ_LOOK_POINT = 2112, MOBJ_LOOK_WEIGHT = 2128, MOBJ_FLAGS = 2340;
-constexpr u8 MOBJ_FLAG_LOOK_TARGET = 0x01;
-constexpr u32 MOBJ_OP_LOOK_VETO = 8;  // table slot: non-zero disables looking
+// The instance's owner is a model object (MO_* fields below): its look target is its channel
+// target (model_obj_channel_target), and a stopped animation (MO_ANIM_STOPPED) turns looking off.
+constexpr u32 MO_SLOT_LOOK_VETO = 8;  // table slot: non-zero disables looking
 constexpr u32 LISTENER_OP_EVENT = 8;  // table slot of the event listener's event operation
 // Record operation that receives the bone count and the bone matrix array.
 constexpr u32 REC_SET_MATRIX_ARRAY = 0x250810;
@@ -212,9 +210,6 @@ inline void chobj_enable(u32 mixer, u32 object, u8 on) {
   mem_store8(mem_load32(mixer + MIX_ENABLES) + mem_load32(object + CHOBJ_INDEX), on);
   mem_store8(mixer + MIX_DIRTY, 1);
 }
-// The owner's look target point and weight (its fields +2112 and +2128); true when the owner
-// has a target (bit 0 of its flag byte +2340).
-bool model_owner_look_target(u32 owner, u32 point_out, u32 weight_out);
 // Calls the listener's event operation with its ten arguments (D and E in the argument area);
 // the vector is a zero vector on the stack unless `vec` names one.
 void model_event_send(GuestContext& c, u32 listener, u32 anim, u32 mask, u32 code, u32 a, u32 b,
@@ -452,9 +447,11 @@ constexpr u32 MO_WORLD_TRANSLATION = 64;  // row 3 of the world matrix (object o
 constexpr u32 MO_ROOT_MOTION = 80, MO_OWNER = 96, MO_ANIM_STOPPED = 100, MO_EVENT_IFACE = 112;
 constexpr u32 MO_DRAW_ARG = 116, MO_DECAL_MESH_HOLDER = 120, MO_INIT_WORD_124 = 124;
 constexpr u32 MO_INIT_WORD_128 = 128, MO_RANDOM_PHASE = 132, MO_WORD_136 = 136, MO_WORD_140 = 140;
-constexpr u32 MO_WORD_144 = 144, MO_PAL_CYCLE_PERIOD = 148, MO_PAL_CYCLE_STEP = 156;
+constexpr u32 MO_WORD_144 = 144, MO_PAL_CYCLE_PERIOD = 148, MO_PAL_CYCLE_COUNTDOWN = 152;
+constexpr u32 MO_PAL_CYCLE_STEP = 156, MO_PAL_CYCLE_PALETTE = 160;  // palette: 1024 bytes
 constexpr u32 MO_PAL_TIME_LEFT = 1184, MO_PAL_DURATION = 1188, MO_GROUND_MARK = 1192;
 constexpr u32 MO_ANIM_HOLDER = 1196, MO_MESH_HOLDER = 1200, MO_TEX_HOLDERS = 1204;
+constexpr u32 MO_DECAL_RECTS = 1228;
 constexpr u32 MO_INIT_WORD_1708 = 1708, MO_DECAL_TEX_HOLDERS = 1712, MO_DECAL_COUNTS = 1724;
 constexpr u32 MO_LOD_MESH_COUNT = 1748, MO_LOD_MESH_HOLDERS = 1752, MO_INSTANCE = 1784;
 constexpr u32 MO_SECOND_INSTANCE = 1788, MO_LOD_DRAW_OBJECTS = 1792, MO_LOD_PREV_DISTANCE = 1824;

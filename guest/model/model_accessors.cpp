@@ -17,7 +17,7 @@ void model_bonelist_switch(GuestContext& c, u32 inst, u32 on, u32 anim, u32 set)
     chobj_enable(mixer, ctl, 1);
     u32 value = 0;
     if (on != 0)
-      value = mem_load8(owner + MOBJ_LOOK_OFF) != 0 ? 1
+      value = mem_load8(owner + MO_ANIM_STOPPED) != 0 ? 1
               : anim_bonelist_ctl_test(c, ctl, s32(anim), s32(set)) != 0 ? 1
                                                                         : 0;
     anim_bonelist_ctl_set_on(c, ctl, value);

@@ -9,8 +9,6 @@
 namespace guest {
 namespace named_part_detail {
 
-constexpr u32 NP_MOBJ_ANIM_HOLDER = 1196, NP_MOBJ_MESH_HOLDER = 1200, NP_MOBJ_SECOND_INSTANCE = 1788;
-constexpr u32 NP_MOBJ_DRAW_OBJECT = 1840, NP_MOBJ_FLAGS = 2340;
 constexpr u8 NP_MOF_NAMED_PART = 0x40;
 constexpr u32 NP_HOLDER_RESOURCE = 20, NP_HOLDER_OP_WANTS_SECOND = 20;
 constexpr u32 NP_RECORD_BLOCK = 20;
@@ -22,19 +20,18 @@ constexpr u32 NP_SUB_RECORD_BYTES = 16, NP_SUB_DATA = 12;
 constexpr u32 NP_BLOCK_ENTRIES = 4;
 constexpr u32 NP_DRAW_SECOND_INSTANCE = 12;  // ModelDrawObject word
 constexpr u32 NP_SECOND_INSTANCE_BYTES = 172;
-constexpr u32 NP_MORPH_CTRL_INIT = 0x2167b0;  // builds the second instance
 
 }  // namespace named_part_detail
 
 u32 model_obj_apply_named_part(GuestContext& c, u32 obj, u32 record) {
   using namespace named_part_detail;
-  if ((mem_load8(obj + NP_MOBJ_FLAGS) & NP_MOF_NAMED_PART) != 0) return 0;
+  if ((mem_load8(obj + MO_FLAGS) & NP_MOF_NAMED_PART) != 0) return 0;
   const u32 block = mem_load32(record + NP_RECORD_BLOCK);
   u32 kind = 0;
   if (strncmp(c, NAMED_PART_TAG_2, block, 4) == 0) kind = 2;
   if (strncmp(c, NAMED_PART_TAG_3, block, 4) == 0) kind = 3;
   if (kind == 0) return 1;
-  const u32 holder = mem_load32(obj + NP_MOBJ_MESH_HOLDER);
+  const u32 holder = mem_load32(obj + MO_MESH_HOLDER);
   const u32 mesh = mem_load32(holder + NP_HOLDER_RESOURCE);
   const u32 entry_bytes = kind == 2 ? 20 : 24;
   u32 cursor = block + NP_BLOCK_ENTRIES + entry_bytes * mem_load32(mesh + NP_MESH_ELEMENT_COUNT);
@@ -69,23 +66,22 @@ u32 model_obj_apply_named_part(GuestContext& c, u32 obj, u32 record) {
   }
   if (ps2_invoke<u32>(c, cxx_vslot(holder, NP_HOLDER_OP_WANTS_SECOND), holder) != 0) {
     const u32 second = heap_alloc(c, NP_SECOND_INSTANCE_BYTES);
-    if (second != 0)
-      ps2_invoke<u32>(c, NP_MORPH_CTRL_INIT, second, mem_load32(obj + NP_MOBJ_ANIM_HOLDER), holder);
-    mem_store32(obj + NP_MOBJ_SECOND_INSTANCE, second);
-    mem_store32(mem_load32(obj + NP_MOBJ_DRAW_OBJECT) + NP_DRAW_SECOND_INSTANCE, second);
+    if (second != 0) morph_ctrl_init(c, second, mem_load32(obj + MO_ANIM_HOLDER), holder);
+    mem_store32(obj + MO_SECOND_INSTANCE, second);
+    mem_store32(mem_load32(obj + MO_DRAW_OBJECT) + NP_DRAW_SECOND_INSTANCE, second);
   }
-  mem_store8(obj + NP_MOBJ_FLAGS, mem_load8(obj + NP_MOBJ_FLAGS) | NP_MOF_NAMED_PART);
+  mem_store8(obj + MO_FLAGS, mem_load8(obj + MO_FLAGS) | NP_MOF_NAMED_PART);
   return 1;
 }
 GUEST_FUNCTION(model_obj_apply_named_part, 0x236170)
 
 u32 model_obj_remove_named_part(GuestContext& c, u32 obj) {
   using namespace named_part_detail;
-  const u8 flags = mem_load8(obj + NP_MOBJ_FLAGS);
+  const u8 flags = mem_load8(obj + MO_FLAGS);
   if ((flags & NP_MOF_NAMED_PART) == 0) return 0;
-  mem_store8(obj + NP_MOBJ_FLAGS, flags & u8(~NP_MOF_NAMED_PART));
-  mem_store32(obj + NP_MOBJ_SECOND_INSTANCE, 0);  // the block stays: the heap frees no single blocks
-  const u32 mesh = mem_load32(mem_load32(obj + NP_MOBJ_MESH_HOLDER) + NP_HOLDER_RESOURCE);
+  mem_store8(obj + MO_FLAGS, flags & u8(~NP_MOF_NAMED_PART));
+  mem_store32(obj + MO_SECOND_INSTANCE, 0);  // the block stays: the heap frees no single blocks
+  const u32 mesh = mem_load32(mem_load32(obj + MO_MESH_HOLDER) + NP_HOLDER_RESOURCE);
   for (u32 i = 0; i < mem_load32(mesh + NP_MESH_ELEMENT_COUNT); ++i, guest_back_edge(c, 0x2364c0)) {
     const u32 el = mem_load32(mesh + NP_MESH_ELEMENTS) + NP_ELEMENT_BYTES * i;
     if ((mem_load8(el + NP_EL_FLAGS) & NP_EL_TAKES_PART) == 0) continue;

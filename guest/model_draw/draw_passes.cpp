@@ -121,6 +121,18 @@ void dp_afterimages(GuestContext& c, u32 d, u32 camera) {
 
 }  // namespace draw_passes_detail
 
+void mdraw_overlay_state(GuestContext& c) {
+  rstate_push(c);
+  rstate_load_defaults(c);
+  rstate_set_texture_enable(c, 0);
+  rstate_set_depth_test(c, 2);
+  rstate_set_depth_write(c, 1);
+  rstate_set_blend_enable(c, 1);
+  rstate_set_blend(c, 0, 2, 0, 1, 0);
+  rstate_emit(c);
+  rstate_pop(c);
+}
+
 void mdraw_pass_basic(GuestContext& c, u32 d, u32 camera, u32 m, u32, u32 mask, u32 sel) {
   GuestFrame f(c, 16);
   for (u32 i = 0; i < 4; ++i) mem_store32(f.at(4 * i), 0);
@@ -287,15 +299,7 @@ void mdraw_pass_ghost(GuestContext& c, u32 d, u32 camera, u32 m, u32, u32, u32 m
   const u32 prev = mdraw_vu1prog_select(c, 4);
   GuestFrame fr(c, 80);
   mdraw_params_set_aux_matrix(c, mdraw_model_view(c, fr.at(0), m, camera));
-  rstate_push(c);
-  rstate_load_defaults(c);
-  rstate_set_texture_enable(c, 0);
-  rstate_set_depth_test(c, 2);
-  rstate_set_depth_write(c, 1);
-  rstate_set_blend_enable(c, 1);
-  rstate_set_blend(c, 0, 2, 0, 1, 0);
-  rstate_emit(c);
-  rstate_pop(c);
+  mdraw_overlay_state(c);
   const f32 g = fpu_mul(fpu_sub(0.75f, fpu_sub(f, 0.25f)), 0.75f);
   for (u32 i = 0; i < 4; ++i) mem_storef(fr.at(64 + 4 * i), fpu_mul(mem_loadf(MDRAW_ONE_VECTOR + 4 * i), g));
   mdraw_params_set_aux_color(c, fr.at(64));

@@ -34,15 +34,7 @@ void dt_highlight(GuestContext& c, const DtDraw& d, f32 glow) {
   const u32 previous = mdraw_vu1prog_select(c, 4);
   GuestFrame f(c, 80);
   mdraw_params_set_aux_matrix(c, mdraw_model_view(c, f.at(0), d.m, d.camera));
-  rstate_push(c);
-  rstate_load_defaults(c);
-  rstate_set_texture_enable(c, 0);
-  rstate_set_depth_test(c, 2);
-  rstate_set_depth_write(c, 1);
-  rstate_set_blend_enable(c, 1);
-  rstate_set_blend(c, 0, 2, 0, 1, 0);
-  rstate_emit(c);
-  rstate_pop(c);
+  mdraw_overlay_state(c);
   for (u32 i = 0; i < 4; ++i) {
     mem_storef(f.at(64 + 4 * i), fpu_mul(mem_loadf(MDRAW_HIGHLIGHT_COLOR + 4 * i), glow));
   }

@@ -7,6 +7,7 @@
 
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
+#include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/script/script.h"
 
@@ -160,7 +161,7 @@ void mdraw_shadow_setup(GuestContext& c, u32 object, u32 position, u32, u32 m) {
   for (u32 i = 0; i < 3; ++i) s[i] = fpu_add(p[i], l[i]);
   ls_apply(c, inv, s, v, true);
   if (mem_load8(MDRAW_SHADOW_KEEP_OUT) != 0) {
-    ps2_invoke<void>(c, MDRAW_CALL_OBJ_BOUNDS, mem_load32(object + MDRAW_OWNER), lo, hi, 0u);
+    model_obj_get_bounds(c, mem_load32(object + MDRAW_OWNER), lo, hi, 0u);
     f32 a[3], b[3];
     for (u32 i = 0; i < 3; ++i) {
       a[i] = fpu_sub(mem_loadf(lo + 4 * i), p[i]);

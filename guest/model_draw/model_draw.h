@@ -259,8 +259,6 @@ constexpr u32 MDRAW_SHADOW_KEEP_OUT = 0x399cf4, MDRAW_SHADOW_MODE = 0x399250;
 // Routines of other subsystems reached by guest address.
 constexpr u32 MDRAW_CALL_ANIM_BOUNDS = 0x215ec0;       // model_anim_bounds
 constexpr u32 MDRAW_CALL_VU1PROG_ACQUIRE = 0x1d4cd0;   // vu1prog_acquire
-constexpr u32 MDRAW_CALL_RSTATE_GET_FRAME = 0x1cec00;  // rstate_get_frame
-constexpr u32 MDRAW_CALL_TEX_REGS = 0x1cbbc0;          // texstate_surface_regs
 constexpr u32 MDRAW_CALL_DTYPE_ENTRY = 0x1f33e0;       // dtype_entry_at
 constexpr u32 MDRAW_CALL_LIGHTSET_A = 0x1ed110, MDRAW_CALL_LIGHTSET_B = 0x1ed120;
 constexpr u32 MDRAW_CALL_LIGHTSET_C = 0x1ed130, MDRAW_CALL_LIGHTSET_D = 0x1ed140;
@@ -270,8 +268,6 @@ constexpr u32 MDRAW_CALL_MLIGHT_YAW = 0x2745d0, MDRAW_CALL_MLIGHT_PITCH = 0x2746
 constexpr u32 MDRAW_CALL_MLIGHT_COLOR = 0x274630;
 constexpr u32 MDRAW_CALL_CAMERA_GET_VEC = 0x24e450;
 constexpr u32 MDRAW_CALL_WORLD_STATE = 0x224250, MDRAW_CALL_WORLD_VECTOR = 0x224290;
-constexpr u32 MDRAW_CALL_OBJ_BOUNDS = 0x2348c0;  // model_obj_get_bounds
-constexpr u32 MDRAW_CALL_MORPH_PART = 0x217890, MDRAW_CALL_MORPH_WEIGHTS = 0x217760;
 
 // Camera fields.
 constexpr u32 CAM_NEAR = 0, CAM_FRUSTUM = 32, CAM_VIEW = 1056, CAM_CLIP1 = 1184;
@@ -415,6 +411,8 @@ void mdraw_pass_translucent(GuestContext& c, u32 d, u32 camera, u32 m, u32 s, u3
 void mdraw_pass_additive(GuestContext& c, u32 d, u32 camera, u32 m, u32 s, u32 t, u32 mask,
                          u32 sel);
 void mdraw_pass_ghost(GuestContext& c, u32 d, u32 camera, u32 m, u32 s, u32 t, u32 mask, u32 sel);
+// The untextured, depth-tested additive state of a glow overlay, emitted between a push and a pop.
+void mdraw_overlay_state(GuestContext& c);
 
 // Draw callbacks (reached through a ModelDrawItem's callback word); all return 1.
 u32 mdraw_draw_by_component(GuestContext& c, u32 call);

@@ -180,8 +180,7 @@ void mdraw_morph_build(GuestContext& c, u32 mesh, u32 record, u32 controller) {
   GuestFrame frame(c, 16 + MWL_BYTES + 12);
   const u32 part_out = frame.at(0), list = frame.at(16);
   // 2-3. Link the chain of the buffer the selector names; rebuild unless it is current.
-  ps2_invoke<void>(c, MDRAW_CALL_MORPH_PART, controller, u32(mem_load8(record + MPKT_MORPH_STATE)),
-                   part_out);
+  morph_ctrl_part(c, controller, u32(mem_load8(record + MPKT_MORPH_STATE)), part_out);
   const u32 s = mem_load32(part_out);
   const u32 selector = mem_load32(controller + MORPH_CTL_SELECTOR);
   const bool current = mem_load8(s + MORPH_PART_BUFFER) == selector;
@@ -192,8 +191,7 @@ void mdraw_morph_build(GuestContext& c, u32 mesh, u32 record, u32 controller) {
   if (current) return;
   u32 out = mem_load32(s + MORPH_PART_BUF0 + 4 * buffer);
   // 4. The strongest weights.
-  ps2_invoke<void>(c, MDRAW_CALL_MORPH_WEIGHTS, controller,
-                   u32(mem_load8(record + MPKT_MORPH_STATE)), list);
+  morph_collect_weights(c, controller, u32(mem_load8(record + MPKT_MORPH_STATE)), list);
   const u32 targets =
       u32(std::clamp<s32>(s32(mem_load32(list + MWL_COUNT)), 0, s32(MB_MAX_TARGETS)));
   // 5. Once per draw: scales and the mesh's skinning matrices into VU0 data memory.

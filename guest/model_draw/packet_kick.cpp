@@ -142,8 +142,7 @@ void mdraw_kick_packets(GuestContext& c, u32 mesh, u32 object, u32 selector) {
       }
       // A record the controller refused (or could not allocate for) has no buffers or chains.
       GuestFrame part(c, 16);
-      ps2_invoke<void>(c, MDRAW_CALL_MORPH_PART, controller, u32(mem_load8(r + MPKT_MORPH_STATE)),
-                       part.at(0));
+      morph_ctrl_part(c, controller, u32(mem_load8(r + MPKT_MORPH_STATE)), part.at(0));
       const u32 state = mem_load32(part.at(0));
       if (mem_load32(controller + MORPH_CTL_PARTS) == 0 ||
           mem_load32(state + MORPH_PART_CHAIN0) == 0 || mem_load32(state + MORPH_PART_CHAIN1) == 0) {

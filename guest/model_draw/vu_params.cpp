@@ -175,11 +175,11 @@ void mdraw_material_packet_a(GuestContext& c, u32 s1, u32 s2, u8 alpha) {
     mem_store8(MVP_BLOCK_A + GSB_ALPHA + 4, alpha);
     vp_set_bits8(test_z, 0, 3, 4);
   }
-  const u64 frame = ps2_invoke<u64>(c, MDRAW_CALL_RSTATE_GET_FRAME);
+  const u64 frame = rstate_get_frame(c);
   mem_store64(MVP_BLOCK_A + GSB_FRAME, frame);
   mem_store64(MVP_BLOCK_B + GSB_FRAME, frame);
-  ps2_invoke<void>(c, MDRAW_CALL_TEX_REGS, s1, MVP_BLOCK_A + GSB_TEX0, MVP_BLOCK_A + GSB_TEX1);
-  ps2_invoke<void>(c, MDRAW_CALL_TEX_REGS, s2, MVP_BLOCK_B + GSB_TEX0, MVP_BLOCK_B + GSB_TEX1);
+  texstate_surface_regs(c, s1, MVP_BLOCK_A + GSB_TEX0, MVP_BLOCK_A + GSB_TEX1);
+  texstate_surface_regs(c, s2, MVP_BLOCK_B + GSB_TEX0, MVP_BLOCK_B + GSB_TEX1);
   // Block B fails every alpha test and keeps the frame: colour without depth.
   const u32 test_b = MVP_BLOCK_B + GSB_TEST;
   vp_set_bits8(test_b, 0, 1, 1);
@@ -191,11 +191,11 @@ GUEST_FUNCTION(mdraw_material_packet_a, 0x210f50)
 
 void mdraw_material_packet_b(GuestContext& c, u32 s1, u32 s2) {
   using namespace vu_params_detail;
-  const u64 frame = ps2_invoke<u64>(c, MDRAW_CALL_RSTATE_GET_FRAME);
+  const u64 frame = rstate_get_frame(c);
   mem_store32(MVP_BLOCK_C + GSB_FRAME, u32(frame));
   mem_store32(MVP_BLOCK_D + GSB_FRAME, u32(frame));
-  ps2_invoke<void>(c, MDRAW_CALL_TEX_REGS, s1, MVP_BLOCK_D + GSB_TEX0, MVP_BLOCK_D + GSB_TEX1);
-  ps2_invoke<void>(c, MDRAW_CALL_TEX_REGS, s2, MVP_BLOCK_C + GSB_TEX0, MVP_BLOCK_C + GSB_TEX1);
+  texstate_surface_regs(c, s1, MVP_BLOCK_D + GSB_TEX0, MVP_BLOCK_D + GSB_TEX1);
+  texstate_surface_regs(c, s2, MVP_BLOCK_C + GSB_TEX0, MVP_BLOCK_C + GSB_TEX1);
   vp_upload_blocks(c, MVP_BLOCK_C);
 }
 GUEST_FUNCTION(mdraw_material_packet_b, 0x211160)

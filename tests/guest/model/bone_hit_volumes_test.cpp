@@ -5,21 +5,20 @@
 namespace model_extras_test {
 namespace bone_hit_volumes_test {
 
-constexpr u32 SEGMENT_HIT = 0x234f40, BONE_SECOND_MATRIX = 0x234da0;
+constexpr u32 SEGMENT_HIT = 0x234f40;
 constexpr u32 PLANES = 0x630000, START = 0x631000, OFFSET = 0x631010, FACE = 0x631020;
-constexpr u32 T = 0x631030, RADIUS = 0x631040, MATRICES = 0x632000;
+constexpr u32 T = 0x631030, RADIUS = 0x631040, SOCKETS = 0x632000;
 
 class HitVolumes : public ModelObjTest {
  protected:
   void SetUp() override {
     ModelObjTest::SetUp();
-    // the second matrix of bone i: MATRICES + 64 i
-    on_call(BONE_SECOND_MATRIX, [this](GuestContext& c) {
-      EXPECT_EQ(reg_u32(c, R_A0), OBJ);
-      reg_set_u32(c, R_V0, MATRICES + 64 * reg_u32(c, R_A1));
-    });
+    put_u32(INST + guest::MINST_SOCKETS, SOCKETS);
   }
-  void put_matrix(u32 i, const test::Mat4& m) { put_mat4(MATRICES + 64 * i, m); }
+  // The second matrix of bone i's per-bone record.
+  void put_matrix(u32 i, const test::Mat4& m) {
+    put_mat4(SOCKETS + guest::MINST_SOCKET_BYTES * i + guest::MAT4_BYTES, m);
+  }
   // The unit box from -0.5 to 0.5 as a plane set.
   void unit_planes() {
     put_box_volume(0, -0.5f, 0.5f);
@@ -132,7 +131,6 @@ TEST_F(HitVolumes, NoVolumesGiveMinusOneAndTouchNothing) {
   put_vec4(OFFSET, {-10, 0, 0, 0});
   put_vec4(FACE, {9, 9, 9, 9});
   put_f32(T, 1.0f);
-  on_call(BONE_SECOND_MATRIX, [](GuestContext&) { ADD_FAILURE() << "no bone to ask for"; });
   EXPECT_EQ(call<s32>(SEGMENT_HIT, OBJ, START, OFFSET, FACE, T, RADIUS), -1);
   EXPECT_EQ(get_f32(T), 1.0f);
   EXPECT_EQ(get_vec4(FACE), (Vec4{9, 9, 9, 9}));

@@ -3,17 +3,17 @@
 namespace model_extras_test {
 namespace named_part_test {
 
-constexpr u32 APPLY = 0x236170, REMOVE = 0x2364c0, MORPH_CTRL_INIT = 0x2167b0;
+constexpr u32 APPLY = 0x236170, REMOVE = 0x2364c0;
 constexpr u32 HEAP_BOTTOM = 0x399a60, HEAP_FREE = 0x399a64;
 constexpr u32 ANIM_HOLDER_FIELD = 1196, MESH_HOLDER_FIELD = 1200;
 constexpr u32 MESH_HOLDER = 0x670000, HOLDER_TABLE = 0x670100, WANTS_SECOND = 0x0e3000;
 constexpr u32 MESH = 0x671000, ELEMENTS = 0x671200, SUBS = 0x672000, ANIM_HOLDER = 0x673000;
 constexpr u32 RECORD = 0x674000, BLOCK = 0x680000, DRAW = 0x675000;
+constexpr u32 ANIM_RES = 0x676000;
 
 class NamedPart : public ModelObjTest {
  protected:
   u32 wants_second = 0;
-  std::vector<std::vector<u32>> inits;
 
   void SetUp() override {
     ModelObjTest::SetUp();
@@ -29,10 +29,7 @@ class NamedPart : public ModelObjTest {
       EXPECT_EQ(reg_u32(c, R_A0), MESH_HOLDER);
       reg_set_u32(c, R_V0, wants_second);
     });
-    on_call(MORPH_CTRL_INIT, [this](GuestContext& c) {
-      inits.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2)});
-      reg_set_u32(c, R_V0, reg_u32(c, R_A0));
-    });
+    put_u32(ANIM_HOLDER + guest::MODEL_RES_MESH, ANIM_RES);
     put_u32(HEAP_BOTTOM, 0x900000);
     put_u32(HEAP_FREE, 0x100000);
     put_u32(RECORD + 20, BLOCK);
@@ -69,7 +66,9 @@ TEST_F(NamedPart, KindTwoFillsFlaggedElementsAndFixesSubRecords) {
   EXPECT_EQ(get_u32(BLOCK + 0x210 + 12), BLOCK + 0x500);
   for (u32 i : {0u, 2u}) EXPECT_EQ(get_u32(el(i) + 12), 0xdd00000cu) << i;
   EXPECT_EQ(get_u8(OBJ + M_FLAGS) & 0x40, 0x40);
-  EXPECT_TRUE(inits.empty());
+  // the holder does not ask for a second instance: none is built
+  EXPECT_EQ(get_u32(OBJ + M_SECOND), 0u);
+  EXPECT_EQ(get_u32(DRAW + 12), 0u);
 
   // applied already: refused
   EXPECT_EQ(apply(), 0u);
@@ -133,12 +132,13 @@ TEST_F(NamedPart, SecondInstanceWhenTheMeshHolderAsks) {
 
   wants_second = 1;
   EXPECT_EQ(apply(), 1u);
-  ASSERT_EQ(inits.size(), 1u);
-  const u32 second = inits[0][0];
+  // a morph controller built in a fresh heap block on the mesh and animation holders' resources
+  const u32 second = get_u32(OBJ + M_SECOND);
   EXPECT_EQ(second, 0x900000u);
-  EXPECT_EQ(inits[0][1], ANIM_HOLDER);
-  EXPECT_EQ(inits[0][2], MESH_HOLDER);
-  EXPECT_EQ(get_u32(OBJ + M_SECOND), second);
+  EXPECT_EQ(get_u32(second + guest::MORPH_CTL_MESH), MESH);
+  EXPECT_EQ(get_u32(second + guest::MORPH_CTL_RES), ANIM_RES);
+  EXPECT_EQ(get_u32(second + guest::MORPH_CTL_SELECTOR), 1u);
+  EXPECT_EQ(get_u32(second + guest::MORPH_CTL_PART_COUNT), 0u);
   EXPECT_EQ(get_u32(DRAW + 12), second);
   // remove forgets it in the object only
   call<u32>(REMOVE, OBJ);
@@ -148,7 +148,7 @@ TEST_F(NamedPart, SecondInstanceWhenTheMeshHolderAsks) {
   // the heap is out: both words become 0 and no instance is built
   put_u32(HEAP_FREE, 0);
   EXPECT_EQ(apply(), 1u);
-  EXPECT_EQ(inits.size(), 1u);
+  EXPECT_EQ(get_u32(OBJ + M_SECOND), 0u);
   EXPECT_EQ(get_u32(DRAW + 12), 0u);
 }
 

@@ -51,10 +51,9 @@ class DrawScene : public RenderTest {
       programs.push_back(reg_u32(c, R_A0));
       reg_set_u32(c, R_V0, 0);
     });
-    for (u32 a : {0x1cbbc0u, 0x2745b0u, 0x2745c0u, 0x2745d0u, 0x274600u, 0x274630u, 0x24e450u,
-                  0x224250u, 0x224290u, 0x2348c0u})
+    for (u32 a : {0x2745b0u, 0x2745c0u, 0x2745d0u, 0x274600u, 0x274630u, 0x24e450u,
+                  0x224250u, 0x224290u})
       on_call(a, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
-    on_call(0x1cec00, [](GuestContext& c) { reg_set_u64(c, R_V0, 0); });
     for (u32 a : {0x1ed110u, 0x1ed120u, 0x1ed130u, 0x1ed140u})
       on_call(a, [](GuestContext& c) { reg_set_u32(c, R_V0, 0x40df90); });
     on_call(0x1ed150, [](GuestContext& c) { reg_set_u32(c, R_V0, 0x40cd80); });

@@ -2,7 +2,9 @@
 // with stand-ins for the light tables, the model-light settings, the camera and the world.
 #include <cmath>
 
+#include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/script/script.h"
 #include "tests/guest/model_draw/model_fixture.h"
 
 namespace model_test {
@@ -10,7 +12,7 @@ namespace lights_shadow_test {
 
 constexpr u32 LIGHTS = 0x2098d0, SHADOW = 0x209670;
 constexpr u32 OBJ = 0x5e0000, OWNER = 0x5e1000, SCENE = 0x5e2000, DISPLAY = 0x5e3000;
-constexpr u32 CAMERA = 0x5e4000, WORLD = 0x5e5000, POS = 0x5e6000;
+constexpr u32 CAMERA = 0x5e4000, WORLD = 0x5e5000, POS = 0x5e6000, OWNER_INST = 0x5e7000;
 constexpr u32 SET_A = 0x40df90, SET_B = 0x40e010, SET_C = 0x40e090, SET_D = 0x40e110;
 constexpr u32 LIGHT_TABLE = 0x40cd80, FILL = 0x4f3570;
 constexpr u32 P_LX = 0x4f50c0, P_LY = 0x4f50d0, P_LZ = 0x4f50e0, P_COL = 0x4f50f0;
@@ -53,14 +55,11 @@ class Lights : public ModelTest {
     on_call(0x224250, [this](GuestContext& c) { reg_set_u32(c, R_V0, world_loaded); });
     on_call(0x224290,
             [](GuestContext& c) { mem_store128(reg_u32(c, R_A0), mem_host_ptr(0x505be0)); });
-    on_call(0x2348c0, [this](GuestContext& c) {  // model_obj_get_bounds(owner, min, max, 0)
-      EXPECT_EQ(reg_u32(c, R_A0), OWNER);
-      EXPECT_EQ(reg_u32(c, R_A3), 0u);
-      put_vec4(reg_u32(c, R_A1), box_lo);
-      put_vec4(reg_u32(c, R_A2), box_hi);
-    });
+    // the owning model object: its instance's box about its game object's position (the origin)
     put_u32(OBJ + 4, OWNER);
-    put_u32(OWNER + 96, SCENE);
+    put_u32(OWNER + guest::MO_OWNER, SCENE);
+    put_u32(OWNER + guest::MO_INSTANCE, OWNER_INST);
+    put_vec4(SCENE + guest::GOBJ_POSITION, {0, 0, 0, 0});
     put_u32(SCENE + 160, DISPLAY);
     put_u32(DISPLAY + 20, 2);
     put_vec4(DISPLAY + 32, {1.0f, 0.5f, 0.25f, 9});
@@ -87,8 +86,11 @@ class Lights : public ModelTest {
     put_f32(LIGHT_TABLE + 144 * i + 92, radius);
   }
   void run(u32 mask) { call<u32>(LIGHTS, OBJ, POS, CAMERA, WORLD, mask); }
+  void owner_box(Vec4 lo, Vec4 hi) {
+    put_vec4(OWNER_INST + guest::MINST_REF_BOX_MIN, lo);
+    put_vec4(OWNER_INST + guest::MINST_REF_BOX_MAX, hi);
+  }
   u32 world_loaded = 0;
-  Vec4 box_lo{}, box_hi{};
 };
 
 // The math library's rotations take their sines and cosines from approximations (about 1e-4).
@@ -181,8 +183,7 @@ TEST_F(Lights, PointLightsAttenuateByDistance) {
 
 TEST_F(Lights, ShadowPoint) {
   put_vec4(POS, {0, 0, 0, 0});
-  box_lo = {-1, -1, -1, 0};
-  box_hi = {1, 1, 1, 0};
+  owner_box({-1, -1, -1, 0}, {1, 1, 1, 0});
   struct Case {
     const char* name;
     u8 keep_out, mode;

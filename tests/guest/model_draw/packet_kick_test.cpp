@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
 #include "runtime/core/memory.h"
 #include "runtime/dma_vif_vu/vu.h"
@@ -19,9 +20,10 @@ constexpr u32 PALETTE_A = 0x215340, PALETTE_B = 0x2153b0, MATRICES_SEND = 0x210b
 constexpr u32 PARAMS_SEND = 0x210ab0, KICK = 0x20ec00, MORPH_BUILD = 0x20f860;
 constexpr u32 SKIN_PAIRS = 0x20f1f0, SKIN_MORPHED = 0x20ee40, FIRST_TARGET = 0x20f4e0;
 constexpr u32 ADD_TARGET = 0x20f680, PARAMS_RESET = 0x20eb10;
-constexpr u32 MORPH_PART = 0x217890, MORPH_WEIGHTS = 0x217760;
 constexpr u32 INST = 0x5e0000, MATS = 0x5e1000, MESH = 0x5e4000, PACKETS = 0x5e4200;
 constexpr u32 OBJ = 0x5e5000, PREBUILT = 0x5e6000, CTL = 0x5e7000, SETS = 0x5e7800;
+// The controller's record of the morph record (state 0) and its target records.
+constexpr u32 PART = 0x5e7400, TARGET_RECS = 0x5e7600;
 constexpr u32 GROUPS = 0x600000, TARGETS = 0x640000, VERTS0 = 0x680000, VERTS1 = 0x6a0000;
 constexpr u32 BATCH_TABLE = 0x6c0000, CHAIN0 = 0x6d0000, CHAIN1 = 0x6d1000;
 constexpr u32 SPR = 0x70000000, RING = VIF1_RING | 0x20000000;
@@ -51,19 +53,18 @@ class PacketKick : public RenderTest {
     fill_end_pairs(1, 0x4000);
     init();
     begin(VIF1);
-    on_call(MORPH_PART, [](GuestContext& c) {
-      mem_store32(reg_u32(c, R_A2), reg_u32(c, R_A0) + 48 + 32 * (reg_u32(c, R_A1) & 0xffff));
-    });
-    on_call(MORPH_WEIGHTS, [this](GuestContext& c) {
-      const u32 list = reg_u32(c, R_A2);
-      mem_store32(list, u32(weights.size()));
-      for (u32 k = 0; k < weights.size(); ++k) {
-        mem_storef(list + 4 + 8 * k, weights[k].first);
-        mem_store32(list + 8 + 8 * k, weights[k].second);
-      }
-    });
   }
   std::vector<Qword> ring_from(u32 at, u32 n) { return qwords(at, at + 16 * n); }
+  // The morph record's targets with these weights and delta offsets, in order.
+  void plant_weights(const std::vector<std::pair<f32, u32>>& weights) {
+    put_u8(PART + guest::MORPH_PART_TARGETS, u8(weights.size()));
+    put_u32(PART + guest::MORPH_PART_FIRST_TARGET, TARGET_RECS);
+    for (u32 k = 0; k < weights.size(); ++k) {
+      const u32 t = TARGET_RECS + guest::MORPH_TARGET_BYTES * k;
+      put_f32(t + guest::MORPH_TARGET_WEIGHT, weights[k].first);
+      put_u16(t + guest::MORPH_TARGET_DATA, u16(weights[k].second));
+    }
+  }
   // A morph record at PACKETS with its controller state 0.
   void plant_morph(u32 groups, u32 batches = 3) {
     put_u16(PACKETS, 1);
@@ -82,8 +83,10 @@ class PacketKick : public RenderTest {
     put_f32(MESH + 84, 4.0f);
     put_f32(MESH + 88, 8.0f);
     put_u32(CTL, 1);  // selector after construction
-    const u32 s = CTL + 48;
+    put_u32(CTL + guest::MORPH_CTL_PARTS, PART);
+    const u32 s = PART;
     put_u8(s + 2, 255);
+    put_u8(s + guest::MORPH_PART_TARGETS, 0);
     put_u16(s + 4, u16(groups));
     put_words(s + 16, {VERTS0, VERTS1, CHAIN0, CHAIN1});
     u32 seed = 7;
@@ -126,7 +129,6 @@ class PacketKick : public RenderTest {
     for (u32 i = 0; i < 24; ++i) w[i] = get_u32(a + 4 * i);
     return w;
   }
-  std::vector<std::pair<f32, u32>> weights;
 };
 
 TEST_F(PacketKick, PaletteGroupsIntoTheScratchpad) {
@@ -260,13 +262,13 @@ TEST_F(PacketKick, MorphRecordAlternatesBuffers) {
             (std::vector<Qword>{{0x10000001, 0, 0x11000000, 0},
                                 {0x03000011, 0x02000022, 0x04000033, 0x14000005},
                                 {0x50000000, CHAIN1, 0, 0}}));
-  EXPECT_EQ(get_u8(CTL + 48 + 2), 1u);
+  EXPECT_EQ(get_u8(PART + 2), 1u);
   EXPECT_EQ(get_u32(CTL), 0u);
   EXPECT_EQ(group_at(VERTS1), expected_group(GROUPS, nullptr));
   // the next build fills buffer 0
   call<u32>(KICK, MESH, OBJ, 0u);
   EXPECT_EQ(get_qword(RING + 16 * 5), (Qword{0x50000000, CHAIN0, 0, 0}));
-  EXPECT_EQ(get_u8(CTL + 48 + 2), 0u);
+  EXPECT_EQ(get_u8(PART + 2), 0u);
   EXPECT_EQ(get_u32(CTL), 1u);
   EXPECT_EQ(group_at(VERTS0 + 96), expected_group(GROUPS + 96, nullptr));
   // a draw object without a morph controller skips the record
@@ -290,7 +292,7 @@ TEST_F(PacketKick, MorphRecordAlternatesBuffers) {
 TEST_F(PacketKick, MorphRecordWithoutChainsIsSkipped) {
   plant_morph(2);
   put_u32(OBJ + 12, CTL);
-  put_words(CTL + 48 + 24, {0, 0});
+  put_words(PART + 24, {0, 0});
   const u32 committed = field(VIF1, FRAME_COMMIT);
   testing::internal::CaptureStderr();
   call<u32>(KICK, MESH, OBJ, 0u);
@@ -318,7 +320,8 @@ TEST_F(PacketKick, FiftyGroupsWithTargets) {
   for (const Case& k : cases) {
     SetUp();
     plant_morph(50);
-    weights = k.weights;
+    const std::vector<std::pair<f32, u32>>& weights = k.weights;
+    plant_weights(weights);
     put_u8(0x399294, 1);
     call<u32>(MORPH_BUILD, MESH, PACKETS, CTL);
     // VU0 hands the deltas back unchanged, so the sums are those of the last target

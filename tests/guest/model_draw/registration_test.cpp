@@ -1,3 +1,4 @@
+#include "guest/model/model.h"
 #include "tests/guest/model_draw/model_fixture.h"
 #include "tests/guest/render/render_test_support.h"
 #include "tests/guest/model_draw/draw_scene.h"
@@ -77,14 +78,13 @@ TEST_F(DrawRegistration, EveryDrawEntryIsReachedThroughPs2Call) {
   constexpr u32 OBJ = 0x5e0000, INST = 0x5e1000, MESH = 0x5e2000, CAM = 0x5e3000;
   constexpr u32 M = 0x5e4000, V = 0x5e5000, CTL = 0x5e6000, ITEM = 0x5e7000, RING = 0x4e4cc0;
   // stand-ins for the routines of other subsystems reached by address
-  for (u32 a : {0x1d4cd0u, 0x1cbbc0u, 0x1ed150u, 0x2745b0u, 0x2745c0u, 0x2745d0u, 0x274600u,
-                0x274630u, 0x24e450u, 0x224250u, 0x224290u, 0x2348c0u, 0x215ec0u, 0x217760u})
+  for (u32 a : {0x1d4cd0u, 0x1ed150u, 0x2745b0u, 0x2745c0u, 0x2745d0u, 0x274600u,
+                0x274630u, 0x24e450u, 0x224250u, 0x224290u, 0x215ec0u})
     on_call(a, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
-  on_call(0x1cec00, [](GuestContext& c) { reg_set_u64(c, R_V0, 0); });
   on_call(0x1f33e0, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
   for (u32 a : {0x1ed110u, 0x1ed120u, 0x1ed130u, 0x1ed140u})
     on_call(a, [](GuestContext& c) { reg_set_u32(c, R_V0, 0x40df90); });
-  on_call(0x217890, [](GuestContext& c) { mem_store32(reg_u32(c, R_A2), CTL + 48); });
+  put_u32(CTL + guest::MORPH_CTL_PARTS, CTL + 0x100);  // the morph controller's part records
   on_call(0x5c0000, [](GuestContext& c) { mem_store32(0x5c0f00, reg_u32(c, R_A0)); });
   put_mat4(M, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
   put_u32(OBJ + 8, INST);

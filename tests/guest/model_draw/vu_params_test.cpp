@@ -2,7 +2,9 @@
 // material packets that upload a pair of GS state blocks through the real VIF1 packet context.
 #include <cmath>
 
+#include "guest/display/display.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/render/render.h"
 #include "tests/guest/render/render_test_support.h"
 
 namespace vu_params_test {
@@ -16,7 +18,7 @@ constexpr u32 SET_SHADOW = 0x210280, SET_DIR_W = 0x2102d0, SET_SPECULAR = 0x2102
 constexpr u32 SET_MATRICES = 0x210370, SET_STREAMED = 0x210510, SET_AUX_MATRIX = 0x2108e0;
 constexpr u32 SET_AUX_COLOR = 0x210910, SET_AREF = 0x210920, MATERIAL_A = 0x210f50;
 constexpr u32 MATERIAL_B = 0x211160, SET_MASK = 0x211260;
-constexpr u32 VU1PROG_ACQUIRE = 0x1d4cd0, RSTATE_GET_FRAME = 0x1cec00, TEX_REGS = 0x1cbbc0;
+constexpr u32 VU1PROG_ACQUIRE = 0x1d4cd0;
 constexpr u32 P = 0x4f5000, A = 0x4f5180, B = 0x4f5200, C = 0x4f5280, D = 0x4f5300;
 constexpr u32 ARG = 0x5e0000, CAMERA = 0x5e1000, WORLD = 0x5e2000;
 constexpr u32 RING = VIF1_RING | 0x20000000;
@@ -26,13 +28,19 @@ class VuParams : public RenderTest {
   void SetUp() override {
     RenderTest::SetUp();
     on_call(VU1PROG_ACQUIRE, [this](GuestContext& c) { acquired.push_back(reg_u32(c, R_A0)); });
-    on_call(RSTATE_GET_FRAME, [](GuestContext& c) { reg_set_u64(c, R_V0, 0x00ff00ff12345678ull); });
-    // The surface's TEX0 is its address, TEX1 its address + 1: shows which surface went where.
-    on_call(TEX_REGS, [](GuestContext& c) {
-      const u32 s = reg_u32(c, R_A0);
-      mem_store64(reg_u32(c, R_A1), 0x1000000000ull | s);
-      mem_store64(reg_u32(c, R_A2), 0x2000000000ull | (s + 1));
-    });
+  }
+  // A 64 x 32 surface whose image lies at GS word address s x 256 (TBP0 s): which surface went
+  // where shows in the blocks.
+  void plant_surface(u32 s) {
+    put_u16(s + guest::SURFACE_WIDTH, 64);
+    put_u16(s + guest::SURFACE_HEIGHT, 32);
+    put_u32(s + guest::SURFACE_LEVEL_GS_ADDR, s * 256);
+  }
+  // The texture registers the texture state gives surface s: {TEX0, TEX1}.
+  std::pair<u64, u64> regs_of(u32 s) {
+    constexpr u32 OUT = 0x5e3000;
+    guest::texstate_surface_regs(ctx, s, OUT, OUT + 8);
+    return {get_u64(OUT), get_u64(OUT + 8)};
   }
   Qword q(u32 a) { return get_qword(a); }
   std::vector<u32> acquired;
@@ -180,6 +188,14 @@ TEST_F(VuParams, MaterialPacketsUploadAStateBlockPair) {
   init();
   begin(VIF1);
   call<u32>(PARAMS_INIT);
+  // the current render state's FRAME, the texture state's staged TEX1 and four surfaces
+  put_u64(guest::rstate_current() + guest::RS_FRAME, 0x00ff00ff12345678ull);
+  put_u64(guest::texstate_current() + guest::TS_STAGED_TEX1, 0x60ull);
+  for (u32 s : {0x700u, 0x800u, 0x900u, 0xa00u}) {
+    plant_surface(s);
+    EXPECT_EQ(regs_of(s).first & 0x3fff, s);
+    EXPECT_EQ(regs_of(s).second, 0x60u);
+  }
   struct Case {
     u32 alpha;
     u32 prmode, fix, test;
@@ -193,10 +209,10 @@ TEST_F(VuParams, MaterialPacketsUploadAStateBlockPair) {
     EXPECT_EQ(get_u32(A + 0x30), k.test) << k.alpha;
     EXPECT_EQ(get_u64(A + 0x20), 0x00ff00ff12345678ull);
     EXPECT_EQ(get_u64(B + 0x20), 0x00ff00ff12345678ull);
-    EXPECT_EQ(get_u64(A + 0x50), 0x1000000700ull);
-    EXPECT_EQ(get_u64(A + 0x60), 0x2000000701ull);
-    EXPECT_EQ(get_u64(B + 0x50), 0x1000000800ull);
-    EXPECT_EQ(get_u64(B + 0x60), 0x2000000801ull);
+    EXPECT_EQ(get_u64(A + 0x50), regs_of(0x700).first);
+    EXPECT_EQ(get_u64(A + 0x60), regs_of(0x700).second);
+    EXPECT_EQ(get_u64(B + 0x50), regs_of(0x800).first);
+    EXPECT_EQ(get_u64(B + 0x60), regs_of(0x800).second);
     // block B: ATE 1, ATST never, AFAIL frame only
     EXPECT_EQ(get_u32(B + 0x30), (0x5000du & ~0x3fffu) | 0x1001u);
     EXPECT_EQ(q(at), (Qword{0x10000010, 0, 0x11000000, 0x6c104018}));
@@ -206,10 +222,10 @@ TEST_F(VuParams, MaterialPacketsUploadAStateBlockPair) {
   call<u32>(MATERIAL_B, 0x900u, 0xa00u);
   EXPECT_EQ(q(C + 0x20), (Qword{0x12345678, 0x00ffffff, 0x4c, 0}));  // FBMSK kept
   EXPECT_EQ(q(D + 0x20), (Qword{0x12345678, 0, 0x4c, 0}));
-  EXPECT_EQ(get_u64(D + 0x50), 0x1000000900ull);
-  EXPECT_EQ(get_u64(D + 0x60), 0x2000000901ull);
-  EXPECT_EQ(get_u64(C + 0x50), 0x1000000a00ull);
-  EXPECT_EQ(get_u64(C + 0x60), 0x2000000a01ull);
+  EXPECT_EQ(get_u64(D + 0x50), regs_of(0x900).first);
+  EXPECT_EQ(get_u64(D + 0x60), regs_of(0x900).second);
+  EXPECT_EQ(get_u64(C + 0x50), regs_of(0xa00).first);
+  EXPECT_EQ(get_u64(C + 0x60), regs_of(0xa00).second);
   EXPECT_EQ(q(at), (Qword{0x10000010, 0, 0x11000000, 0x6c104018}));
   for (u32 i = 0; i < 16; ++i) EXPECT_EQ(q(at + 16 + 16 * i), q(C + 16 * i)) << i;
   EXPECT_EQ(field(VIF1, FRAME_COMMIT), 4 * 17u);
