@@ -162,8 +162,12 @@ void BM_frame(benchmark::State& state, Scene scene) {
   gs_renderer.store(0);
 }
 
-BENCHMARK_CAPTURE(BM_frame, flat, FLAT)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_frame, textured_blend_depth, TEXTURED)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_frame, sprites, SPRITES)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Named "gpu:N", so the peer's filter on the raster scenes' worker counts does not pick it up.
+BENCHMARK_CAPTURE(BM_frame, flat, FLAT)
+    ->ArgName("gpu")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_frame, textured_blend_depth, TEXTURED)
+    ->ArgName("gpu")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_frame, sprites, SPRITES)
+    ->ArgName("gpu")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
