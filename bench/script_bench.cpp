@@ -60,16 +60,16 @@ u32 setup(const ScriptCode& code, u32& result_cell) {
   kernel_state_reset(g_main_context);
   guest_function_overrides_clear();
   test::script_plant_handlers();
-  test::ScriptImageSpec spec;
-  test::ScriptClassSpec cls;
+  test::ScriptImageDesc desc;
+  test::ScriptClassDesc cls;
   cls.name = "Bench";
   cls.states = {{{"run", code}}};
-  spec.classes.push_back(cls);
-  test::ScriptInstanceSpec self;
+  desc.classes.push_back(cls);
+  test::ScriptInstanceDesc self;
   self.name = "self";
-  spec.instances.push_back(self);
-  spec.natives = {"Echo"};
-  const test::ScriptImage img = test::write_script_image(IMAGE, spec);
+  desc.instances.push_back(self);
+  desc.natives = {"Echo"};
+  const test::ScriptImage img = test::write_script_image(IMAGE, desc);
   guest::script_load_image(g_main_context, IMAGE);
   guest_function_override(NATIVE, [](GuestContext& c) {
     const u32 out = NAME + 0x100;

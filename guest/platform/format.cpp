@@ -1,6 +1,6 @@
 // The printf family of the console's C library. The format is guest text read as data: each
 // conversion is parsed here and its digits produced here (floats through the host's conversion
-// of one number, with a specification built from parsed fields, never from the guest's text).
+// of one number, with a conversion pattern built from parsed fields, never from the guest's text).
 // Output is bounded by the caller's size or the destination's memory region; %n is refused.
 #include <cmath>
 #include <cstdio>
@@ -89,7 +89,7 @@ class FormatSink {
   u64 total_ = 0;
 };
 
-struct Spec {
+struct Conversion {
   bool left = false, plus = false, space = false, alt = false, zero = false;
   u64 width = 0;
   s32 precision = -1;  // -1: none
@@ -98,8 +98,8 @@ struct Spec {
 };
 
 // Sign or prefix, then zeros for the precision, then digits, padded to the width.
-void emit_number(FormatSink& out, const Spec& s, const char* prefix, const std::string& digits,
-                 u64 min_digits) {
+void emit_number(FormatSink& out, const Conversion& s, const char* prefix,
+                 const std::string& digits, u64 min_digits) {
   size_t pl = std::strlen(prefix);
   u64 body = std::max<u64>(digits.size(), min_digits);
   u64 len = pl + body;
@@ -112,7 +112,7 @@ void emit_number(FormatSink& out, const Spec& s, const char* prefix, const std::
   if (s.left) out.pad(' ', fill);
 }
 
-void format_integer(FormatSink& out, const Spec& s, u64 slot) {
+void format_integer(FormatSink& out, const Conversion& s, u64 slot) {
   bool is_signed = s.conv == 'd' || s.conv == 'i';
   u64 v = slot;
   bool negative = false;
@@ -143,30 +143,30 @@ void format_integer(FormatSink& out, const Spec& s, u64 slot) {
   emit_number(out, s, prefix, digits, min_digits);
 }
 
-void format_float(FormatSink& out, const Spec& s, u64 bits) {
+void format_float(FormatSink& out, const Conversion& s, u64 bits) {
   double v;
   std::memcpy(&v, &bits, sizeof v);
-  std::string spec = "%";
-  if (s.plus) spec += '+';
-  if (s.space) spec += ' ';
-  if (s.alt) spec += '#';
-  spec += ".*";
-  spec += s.conv;
+  std::string pattern = "%";
+  if (s.plus) pattern += '+';
+  if (s.space) pattern += ' ';
+  if (s.alt) pattern += '#';
+  pattern += ".*";
+  pattern += s.conv;
   int precision = s.precision < 0 ? 6 : std::min(s.precision, 100);
   char text[512];
-  int n = std::snprintf(text, sizeof text, spec.c_str(), precision, v);
+  int n = std::snprintf(text, sizeof text, pattern.c_str(), precision, v);
   n = std::clamp(n, 0, int(sizeof text) - 1);
   // Zero padding goes after the sign, and never into "inf" or "nan".
   size_t sign = n > 0 && (text[0] == '-' || text[0] == '+' || text[0] == ' ') ? 1 : 0;
   std::string prefix(text, sign);
   std::string digits(text + sign, size_t(n) - sign);
-  Spec t = s;
+  Conversion t = s;
   t.precision = -1;
   if (!std::isfinite(v)) t.zero = false;
   emit_number(out, t, prefix.c_str(), digits, 0);
 }
 
-void format_string(FormatSink& out, const Spec& s, u32 address) {
+void format_string(FormatSink& out, const Conversion& s, u32 address) {
   static const char null_text[] = "(null)";
   u64 len;
   if (address == 0) {
@@ -203,7 +203,7 @@ u32 format_into(FormatSink& out, u32 fmt, GuestVaList& args) {
       out.put(ch);
       continue;
     }
-    Spec s;
+    Conversion s;
     for (bool flag = true; flag;) {
       switch (f[i]) {
         case '-': s.left = true, ++i; break;

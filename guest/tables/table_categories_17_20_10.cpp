@@ -38,11 +38,11 @@ constexpr TableField FIELDS_10[] = {
     table_int_field(20, 0x36c360, 0),
 };
 
-constexpr TableLoaderSpec SPEC_17{17, TABLE17_RECORD_BYTES, TABLE17_IMAGE, TABLE17_RECORDS,
+constexpr TableLoaderDesc SPEC_17{17, TABLE17_RECORD_BYTES, TABLE17_IMAGE, TABLE17_RECORDS,
     0x36b330, 0x36b360, FIELDS_17, {}};
-constexpr TableLoaderSpec SPEC_20{20, TABLE20_RECORD_BYTES, TABLE20_IMAGE, TABLE20_RECORDS,
+constexpr TableLoaderDesc SPEC_20{20, TABLE20_RECORD_BYTES, TABLE20_IMAGE, TABLE20_RECORDS,
     0x36b670, 0x36b6a0, FIELDS_20, {}};
-constexpr TableLoaderSpec SPEC_10{10, TABLE10_RECORD_BYTES, TABLE10_IMAGE, TABLE10_RECORDS,
+constexpr TableLoaderDesc SPEC_10{10, TABLE10_RECORD_BYTES, TABLE10_IMAGE, TABLE10_RECORDS,
     0x36c2e0, 0x36c318, FIELDS_10, {}};
 
 // The text after the last occurrence of `separator` (the whole text when there is none).

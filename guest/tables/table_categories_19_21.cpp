@@ -26,9 +26,9 @@ constexpr TableField FIELDS_21[] = {
     table_float_field(24, 0x369a90, 1.0f),       table_float_field(28, 0x369ab0, 1.0f),
 };
 
-constexpr TableLoaderSpec SPEC_19{19, TABLE19_RECORD_BYTES, TABLE19_IMAGE, TABLE19_RECORDS,
+constexpr TableLoaderDesc SPEC_19{19, TABLE19_RECORD_BYTES, TABLE19_IMAGE, TABLE19_RECORDS,
     0x369670, 0x3696a8, FIELDS_19, {}};
-constexpr TableLoaderSpec SPEC_21{21, TABLE21_RECORD_BYTES, TABLE21_IMAGE, TABLE21_RECORDS,
+constexpr TableLoaderDesc SPEC_21{21, TABLE21_RECORD_BYTES, TABLE21_IMAGE, TABLE21_RECORDS,
     0x3699b0, 0x3699e8, FIELDS_21, {}};
 
 }  // namespace table19_detail

@@ -71,11 +71,11 @@ constexpr TableField FIELDS_12[] = {
     table_int_field(172, 0x36c588, -1),
 };
 
-constexpr TableLoaderSpec SPEC_2{2, TABLE2_RECORD_BYTES, TABLE2_IMAGE, TABLE2_RECORDS, 0x36c060,
+constexpr TableLoaderDesc SPEC_2{2, TABLE2_RECORD_BYTES, TABLE2_IMAGE, TABLE2_RECORDS, 0x36c060,
     0x36c090, FIELDS_2, {}};
-constexpr TableLoaderSpec SPEC_8{8, TABLE8_RECORD_BYTES, TABLE8_IMAGE, TABLE8_RECORDS, 0x36c5a0,
+constexpr TableLoaderDesc SPEC_8{8, TABLE8_RECORD_BYTES, TABLE8_IMAGE, TABLE8_RECORDS, 0x36c5a0,
     0x36c5d0, FIELDS_8, {}};
-constexpr TableLoaderSpec SPEC_12{12, TABLE12_RECORD_BYTES, TABLE12_IMAGE, TABLE12_RECORDS,
+constexpr TableLoaderDesc SPEC_12{12, TABLE12_RECORD_BYTES, TABLE12_IMAGE, TABLE12_RECORDS,
     0x36c370, 0x36c3a0, FIELDS_12, {}};
 
 // The box is non-empty when it has thickness on all three axes, tested x, y, z.

@@ -66,9 +66,9 @@ constexpr TableField FIELDS_6[] = {
     table_int_field(168, 0x36b840, -1),
 };
 
-constexpr TableLoaderSpec SPEC_5{5, TABLE5_RECORD_BYTES, TABLE5_IMAGE, TABLE5_RECORDS, 0x36b860,
+constexpr TableLoaderDesc SPEC_5{5, TABLE5_RECORD_BYTES, TABLE5_IMAGE, TABLE5_RECORDS, 0x36b860,
     0x36b898, FIELDS_5, {}};
-constexpr TableLoaderSpec SPEC_6{6, TABLE6_RECORD_BYTES, TABLE6_IMAGE, TABLE6_RECORDS, 0x36b6e0,
+constexpr TableLoaderDesc SPEC_6{6, TABLE6_RECORD_BYTES, TABLE6_IMAGE, TABLE6_RECORDS, 0x36b6e0,
     0x36b718, FIELDS_6, {}};
 
 // The upper bound is raised to the lower one when below it.

@@ -34,11 +34,11 @@ constexpr TableField FIELDS_16[] = {
     table_int_field(T16_VALUE_B, 0x36af20, -1),
 };
 
-constexpr TableLoaderSpec SPEC_9{9, TABLE9_RECORD_BYTES, TABLE9_IMAGE, TABLE9_RECORDS, 0x369950,
+constexpr TableLoaderDesc SPEC_9{9, TABLE9_RECORD_BYTES, TABLE9_IMAGE, TABLE9_RECORDS, 0x369950,
     0x369980, FIELDS_9, OFFSETS_9};
-constexpr TableLoaderSpec SPEC_11{11, TABLE11_RECORD_BYTES, TABLE11_IMAGE, TABLE11_RECORDS,
+constexpr TableLoaderDesc SPEC_11{11, TABLE11_RECORD_BYTES, TABLE11_IMAGE, TABLE11_RECORDS,
     0x36af30, 0x36af60, FIELDS_11, {}};
-constexpr TableLoaderSpec SPEC_16{16, TABLE16_RECORD_BYTES, TABLE16_IMAGE, TABLE16_RECORDS,
+constexpr TableLoaderDesc SPEC_16{16, TABLE16_RECORD_BYTES, TABLE16_IMAGE, TABLE16_RECORDS,
     0x36aed0, 0x36af08, FIELDS_16, {}};
 
 // The elements of one record from its block list; false when the list breaks a rule and the

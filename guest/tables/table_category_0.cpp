@@ -155,7 +155,7 @@ constexpr TableField T0_FIELDS[] = {
 };
 constexpr u32 T0_OFFSET_COLUMNS[] = {COL_BITS, COL_BLOCKS};
 
-constexpr TableLoaderSpec T0_SPEC = {0, TABLE0_RECORD_BYTES, TABLE0_IMAGE, TABLE0_RECORDS,
+constexpr TableLoaderDesc T0_LOADER = {0, TABLE0_RECORD_BYTES, TABLE0_IMAGE, TABLE0_RECORDS,
     FMT_TABLE0_BEFORE, FMT_TABLE0_ROWS, T0_FIELDS, T0_OFFSET_COLUMNS};
 
 // The element array of the block column; false ends the load. The list, its entries, words and
@@ -214,8 +214,8 @@ GUEST_FUNCTION(table_defaults_0, 0x13e8e0)
 u32 table_load_0(GuestContext& c, u32 image) {
   using namespace table_category_0_detail;
   TableLoad load;
-  if (!table_load_begin(c, T0_SPEC, image, load)) return 0;
-  return table_for_each_row(c, T0_SPEC, load, TABLE0_ROWS_HEAD,
+  if (!table_load_begin(c, T0_LOADER, image, load)) return 0;
+  return table_for_each_row(c, T0_LOADER, load, TABLE0_ROWS_HEAD,
                             [&](u32 record, u32 cells, s32 count) {
                               memset(c, record, 0, TABLE0_RECORD_BYTES);
                               table_defaults_0(c, record);

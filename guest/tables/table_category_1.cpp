@@ -54,7 +54,7 @@ constexpr auto FIELDS = make_fields();
 // The values scaled by +36, in the order the loader scales them.
 constexpr u32 SCALED[] = {52, 64, 56, 68, 60, 72, 88, 100, 92, 104, 96, 108};
 
-constexpr TableLoaderSpec SPEC{CATEGORY, TABLE1_RECORD_BYTES, TABLE1_IMAGE, TABLE1_RECORDS,
+constexpr TableLoaderDesc LOADER{CATEGORY, TABLE1_RECORD_BYTES, TABLE1_IMAGE, TABLE1_RECORDS,
     0x36c730, 0x36c768, FIELDS, {}};
 
 }  // namespace table1_detail
@@ -63,8 +63,8 @@ constexpr TableLoaderSpec SPEC{CATEGORY, TABLE1_RECORD_BYTES, TABLE1_IMAGE, TABL
 u32 table_load_1(GuestContext& c, u32 image) {
   using namespace table1_detail;
   TableLoad load;
-  if (!table_load_begin(c, SPEC, image, load)) return 0;
-  return table_for_each_row(c, SPEC, load, LOAD_1, [&](u32 record, u32 cells, s32 count) {
+  if (!table_load_begin(c, LOADER, image, load)) return 0;
+  return table_for_each_row(c, LOADER, load, LOAD_1, [&](u32 record, u32 cells, s32 count) {
     mem_store8(record + T1_NAME, 0);
     table_defaults_1(c, record);
     table_read_fields(c, FIELDS, record, cells, count, CATEGORY);

@@ -48,7 +48,7 @@ constexpr TableField T13_FIELDS[] = {
     table_int_field(196, 0x36b318, 0),
 };
 
-constexpr TableLoaderSpec T13_SPEC = {13, TABLE13_RECORD_BYTES, TABLE13_IMAGE, TABLE13_RECORDS,
+constexpr TableLoaderDesc T13_LOADER = {13, TABLE13_RECORD_BYTES, TABLE13_IMAGE, TABLE13_RECORDS,
     FMT_TABLE13_BEFORE, FMT_TABLE13_ROWS, T13_FIELDS, {}};
 
 }  // namespace table_category_13_detail
@@ -60,7 +60,7 @@ GUEST_FUNCTION(table_defaults_13, 0x13f570)
 
 u32 table_load_13(GuestContext& c, u32 image) {
   using namespace table_category_13_detail;
-  return table_load_rows(c, T13_SPEC, image, table_defaults_13, TABLE13_ROWS_HEAD);
+  return table_load_rows(c, T13_LOADER, image, table_defaults_13, TABLE13_ROWS_HEAD);
 }
 GUEST_FUNCTION(table_load_13, 0x13f060)
 

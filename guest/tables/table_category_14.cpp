@@ -47,7 +47,7 @@ constexpr TableField T14_FIELDS[] = {
     table_float_field(176, 0x3698c0, 0.3f),
 };
 
-constexpr TableLoaderSpec T14_SPEC = {14, TABLE14_RECORD_BYTES, TABLE14_IMAGE, TABLE14_RECORDS,
+constexpr TableLoaderDesc T14_LOADER = {14, TABLE14_RECORD_BYTES, TABLE14_IMAGE, TABLE14_RECORDS,
     FMT_TABLE14_BEFORE, FMT_TABLE14_ROWS, T14_FIELDS, {}};
 
 void read_scale(GuestContext& c, u32 column, u32 field, u32 cells, s32 count) {
@@ -77,9 +77,9 @@ GUEST_FUNCTION(table_defaults_14, 0x13c710)
 u32 table_load_14(GuestContext& c, u32 image) {
   using namespace table_category_14_detail;
   TableLoad load;
-  if (!table_load_begin(c, T14_SPEC, image, load)) return 0;
+  if (!table_load_begin(c, T14_LOADER, image, load)) return 0;
   const u32 rows_read = table_for_each_row(
-      c, T14_SPEC, load, TABLE14_ROWS_HEAD, [&](u32 record, u32 cells, s32 count) {
+      c, T14_LOADER, load, TABLE14_ROWS_HEAD, [&](u32 record, u32 cells, s32 count) {
         table_defaults_14(c, record);
         table_read_fields(c, T14_FIELDS, record, cells, count, 14);
         read_scale(c, COL_SCALE_A, record + T14_SCALE_A, cells, count);

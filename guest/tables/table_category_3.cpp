@@ -52,7 +52,7 @@ constexpr TableField T3_FIELDS[] = {
 };
 constexpr u32 T3_OFFSET_COLUMNS[] = {COL_BITS_E};
 
-constexpr TableLoaderSpec T3_SPEC = {3, TABLE3_RECORD_BYTES, TABLE3_IMAGE, TABLE3_RECORDS,
+constexpr TableLoaderDesc T3_LOADER = {3, TABLE3_RECORD_BYTES, TABLE3_IMAGE, TABLE3_RECORDS,
     FMT_TABLE3_BEFORE, FMT_TABLE3_ROWS, T3_FIELDS, T3_OFFSET_COLUMNS};
 
 }  // namespace table_category_3_detail
@@ -67,8 +67,8 @@ GUEST_FUNCTION(table_defaults_3, 0x13be90)
 u32 table_load_3(GuestContext& c, u32 image) {
   using namespace table_category_3_detail;
   TableLoad load;
-  if (!table_load_begin(c, T3_SPEC, image, load)) return 0;
-  return table_for_each_row(c, T3_SPEC, load, TABLE3_ROWS_HEAD,
+  if (!table_load_begin(c, T3_LOADER, image, load)) return 0;
+  return table_for_each_row(c, T3_LOADER, load, TABLE3_ROWS_HEAD,
                             [&](u32 record, u32 cells, s32 count) {
                               memset(c, record, 0, TABLE3_RECORD_BYTES);
                               table_defaults_3(c, record);

@@ -37,7 +37,7 @@ constexpr TableField FIELDS[] = {
 // The fields read between the kind lists and the integer lists.
 constexpr size_t FIELDS_BEFORE_LISTS = 11;
 
-constexpr TableLoaderSpec SPEC{CATEGORY, TABLE4_RECORD_BYTES, TABLE4_IMAGE, TABLE4_RECORDS,
+constexpr TableLoaderDesc LOADER{CATEGORY, TABLE4_RECORD_BYTES, TABLE4_IMAGE, TABLE4_RECORDS,
     0x36b3c0, 0x36b3f8, FIELDS, LIST_COLUMNS, TABLE4_MAX_ROWS};
 
 // The kind lists: destination, count word, maximum.
@@ -68,7 +68,7 @@ u32 t4_list_word(u32 record, u32 list, s32 i) { return mem_load32(record + list 
 u32 table_load_4(GuestContext& c, u32 image) {
   using namespace table4_detail;
   TableLoad load;
-  if (!table_load_begin(c, SPEC, image, load)) return 0;
+  if (!table_load_begin(c, LOADER, image, load)) return 0;
   GuestFrame frame(c, LIST_TEXT_BYTES * LIST_TEXTS);
   const auto read_row = [&](u32 record, u32 cells, s32 count) {
     const std::span<const TableField> fields(FIELDS);
@@ -95,7 +95,7 @@ u32 table_load_4(GuestContext& c, u32 image) {
     }
     return true;
   };
-  const u32 rows_read = table_for_each_row(c, SPEC, load, LOAD_4, read_row);
+  const u32 rows_read = table_for_each_row(c, LOADER, load, LOAD_4, read_row);
   if (rows_read == 0) return 0;
   table_index_4(c);
   return 1;

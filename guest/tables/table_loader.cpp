@@ -168,34 +168,35 @@ bool table_row_intact(const TableLoad& load, u32 category, u32 row) {
   return false;
 }
 
-bool table_load_begin(GuestContext& c, const TableLoaderSpec& spec, u32 image, TableLoad& load) {
-  log_printf(c, spec.log_before);
+bool table_load_begin(GuestContext& c, const TableLoaderDesc& loader, u32 image, TableLoad& load) {
+  log_printf(c, loader.log_before);
   if (table_image_check(c, image) == 0) return false;
   u32 end = 0;
-  if (!table_layout_ok(image, spec.category, spec.fields, spec.offset_columns, end)) return false;
+  if (!table_layout_ok(image, loader.category, loader.fields, loader.offset_columns, end))
+    return false;
   const s32 rows = table_image_rows(image);
-  if (spec.max_rows > 0 && rows > spec.max_rows) {
-    table_refuse(image, spec.category, "more rows than the category holds, rows", u64(rows));
+  if (loader.max_rows > 0 && rows > loader.max_rows) {
+    table_refuse(image, loader.category, "more rows than the category holds, rows", u64(rows));
     return false;
   }
-  log_printf(c, spec.log_rows, u32(rows));
-  const u64 bytes = rows > 0 ? u64(rows) * spec.record_size : 0;
+  log_printf(c, loader.log_rows, u32(rows));
+  const u64 bytes = rows > 0 ? u64(rows) * loader.record_size : 0;
   if (bytes > std::numeric_limits<u32>::max()) {
-    table_refuse(image, spec.category, "records beyond memory, rows", u64(rows));
+    table_refuse(image, loader.category, "records beyond memory, rows", u64(rows));
     return false;
   }
   const u32 records = heap_alloc(c, u32(bytes));
   if (records == 0 && bytes != 0) {
-    table_refuse(image, spec.category, "no heap for the records, bytes", bytes);
+    table_refuse(image, loader.category, "no heap for the records, bytes", bytes);
     return false;
   }
-  if (!table_apart_from_rows(image, end, spec.category, records, bytes)) return false;
+  if (!table_apart_from_rows(image, end, loader.category, records, bytes)) return false;
   // The globals are set only now, together: a refused image leaves them and the registry slot as
   // they were, so the category's lookups never pair an old record array with the row count of
   // an image that was not loaded.
-  mem_store32(spec.image_global, image);
-  mem_store32(spec.records_global, records);
-  table_register(c, s32(spec.category), spec.record_size, image, records);
+  mem_store32(loader.image_global, image);
+  mem_store32(loader.records_global, records);
+  table_register(c, s32(loader.category), loader.record_size, image, records);
   load.image = image;
   load.records = records;
   load.rows = rows;
@@ -203,13 +204,13 @@ bool table_load_begin(GuestContext& c, const TableLoaderSpec& spec, u32 image, T
   return true;
 }
 
-u32 table_load_rows(GuestContext& c, const TableLoaderSpec& spec, u32 image,
+u32 table_load_rows(GuestContext& c, const TableLoaderDesc& loader, u32 image,
                     void (*defaults)(GuestContext&, u32), u32 loop_head) {
   TableLoad load;
-  if (!table_load_begin(c, spec, image, load)) return 0;
-  return table_for_each_row(c, spec, load, loop_head, [&](u32 record, u32 cells, s32 count) {
+  if (!table_load_begin(c, loader, image, load)) return 0;
+  return table_for_each_row(c, loader, load, loop_head, [&](u32 record, u32 cells, s32 count) {
     defaults(c, record);
-    table_read_fields(c, spec.fields, record, cells, count, spec.category);
+    table_read_fields(c, loader.fields, record, cells, count, loader.category);
     return true;
   });
 }

@@ -89,7 +89,7 @@ void table_read_fields(GuestContext& c, std::span<const TableField> fields, u32 
 // What a category's loader shares with every other: its category, record size and globals, its
 // two log formats, its fields, the further columns whose values are offsets into the image
 // (texts, lists and blocks that no Text or Bits field reads) and a row limit of its own.
-struct TableLoaderSpec {
+struct TableLoaderDesc {
   u32 category;
   u32 record_size;
   u32 image_global;
@@ -128,17 +128,17 @@ bool table_row_intact(const TableLoad& load, u32 category, u32 row);
 // row limit, log line with the row count, record array (size, heap and overlap checked), then
 // the image and records globals and the registration. False when the load fails there: nothing
 // registered, the globals as they were.
-bool table_load_begin(GuestContext& c, const TableLoaderSpec& spec, u32 image, TableLoad& load);
+bool table_load_begin(GuestContext& c, const TableLoaderDesc& loader, u32 image, TableLoad& load);
 
 // Walks the rows of a loaded image in order: f(record, cells, count) for each row's record;
 // false from f ends the load with 0, as does a row that is no longer intact.
 template <typename F>
-u32 table_for_each_row(GuestContext& c, const TableLoaderSpec& spec, const TableLoad& load,
+u32 table_for_each_row(GuestContext& c, const TableLoaderDesc& loader, const TableLoad& load,
                        u32 loop_head, F&& f) {
   u32 row = table_first_row(load.image);
   for (s32 i = 0; i < load.rows; ++i) {
-    if (!table_row_intact(load, spec.category, row)) return 0;
-    const u32 record = load.records + u32(i) * spec.record_size;
+    if (!table_row_intact(load, loader.category, row)) return 0;
+    const u32 record = load.records + u32(i) * loader.record_size;
     if (!f(record, row + TROW_CELLS, s32(mem_load32(row + TROW_CELL_COUNT)))) return 0;
     row = table_next_row(row);
     guest_back_edge(c, loop_head);
@@ -147,8 +147,8 @@ u32 table_for_each_row(GuestContext& c, const TableLoaderSpec& spec, const Table
 }
 
 // The whole sequence of a category without derived fields: for each row, the defaults function
-// on its record, then the fields of `spec`. The loader's result.
-u32 table_load_rows(GuestContext& c, const TableLoaderSpec& spec, u32 image,
+// on its record, then the fields of `loader`. The loader's result.
+u32 table_load_rows(GuestContext& c, const TableLoaderDesc& loader, u32 image,
                     void (*defaults)(GuestContext&, u32), u32 loop_head);
 
 // The entry count of the TableBlockList at `list` (an address inside the image): false (with a

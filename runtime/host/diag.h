@@ -8,7 +8,7 @@
 namespace host {
 
 // Formats one line and writes it to standard error in one piece. The format carries its own
-// tag and trailing newline, as the run-time's messages are specified with them.
+// tag and trailing newline, as the run-time's messages are written with them.
 void diag(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // A per-site budget of lines: take() is true for the first `limit` calls, then false.

@@ -70,20 +70,20 @@ void build_owner_image() {
         .op(test::Op::STORE, global, test::GLOBAL)
         .ret(1, 0);
   };
-  test::ScriptImageSpec spec;
-  test::ScriptClassSpec cls;
+  test::ScriptImageDesc desc;
+  test::ScriptClassDesc cls;
   cls.name = "Owner";
   cls.native_name = "NOwner";
   cls.states.push_back({{"OnDone", counter(0)}, {"OnCue0", counter(4)}, {"OnCue1", counter(8)},
                         {"OnCue2", counter(12)}, {"OnCue3", counter(16)}});
-  spec.classes.push_back(cls);
+  desc.classes.push_back(cls);
   for (u32 i = 0; i < 4; ++i) {
-    test::ScriptInstanceSpec o;
+    test::ScriptInstanceDesc o;
     o.name = "owner" + std::to_string(i);
     o.native = i == 0 ? 0x1f0200 : 0;
-    spec.instances.push_back(o);
+    desc.instances.push_back(o);
   }
-  const test::ScriptImage img = test::build_script_image(OWNER_IMAGE, spec);
+  const test::ScriptImage img = test::build_script_image(OWNER_IMAGE, desc);
   owner_image = img.bytes;
   owners = img.instances;
 }

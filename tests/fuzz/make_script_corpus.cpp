@@ -18,33 +18,33 @@ using test::GLOBAL;
 using test::MEMBER;
 using test::Op;
 using test::ScriptCode;
-using test::ScriptImageSpec;
+using test::ScriptImageDesc;
 using test::TOP;
 
 // One class "Thing" (native class "NThing", method imports "M" and "MT") with these states, and one
 // static instance "self" with a suspend buffer and a native object.
-ScriptImageSpec one_class(std::vector<std::vector<test::ScriptFunctionSpec>> states) {
-  ScriptImageSpec spec;
-  test::ScriptClassSpec cls;
+ScriptImageDesc one_class(std::vector<std::vector<test::ScriptFunctionDesc>> states) {
+  ScriptImageDesc desc;
+  test::ScriptClassDesc cls;
   cls.name = "Thing";
   cls.native_name = "NThing";
   cls.states = std::move(states);
   cls.methods = {"M", "MT"};
-  spec.classes.push_back(std::move(cls));
-  test::ScriptInstanceSpec self;
+  desc.classes.push_back(std::move(cls));
+  test::ScriptInstanceDesc self;
   self.name = "self";
   self.members = {0, 0, 0, 0};
   self.buffer = 96;
   self.native = test::script_hash("NThing");
-  spec.instances.push_back(self);
-  spec.natives = {"N0", "N1", "N2"};
-  spec.strings = {"NThing"};
-  return spec;
+  desc.instances.push_back(self);
+  desc.natives = {"N0", "N1", "N2"};
+  desc.strings = {"NThing"};
+  return desc;
 }
 
 // Every part of the format: imports, methods, two states, calls, native calls of each kind,
 // block copies, suspension, trace markers, two static instances.
-ScriptImageSpec rich() {
+ScriptImageDesc rich() {
   ScriptCode f;
   f.op(Op::PUSHTHIS).push(7).call("g", 2).op(Op::STORE, 0, GLOBAL)
       .push(3).pushf(2.5f).native(Op::CALLN, "N0", 2).op(Op::LOAD, 36, MEMBER).op(Op::ADD)
@@ -60,17 +60,17 @@ ScriptImageSpec rich() {
   h.op(Op::PUSHTHIS).native(Op::CALLNI, "N1", 1).push(0).op(Op::STOREX, 12, GLOBAL)
       .push(1).native(Op::CALLN, "N2", 1).op(Op::I2F).op(Op::FNEG).op(Op::STORE, 16, GLOBAL)
       .ret(1, 0);
-  ScriptImageSpec spec = one_class({{{"f", f}, {"g", g}, {"h", h}}, {{"f", h, "f1"}}});
-  test::ScriptInstanceSpec other;
+  ScriptImageDesc desc = one_class({{{"f", f}, {"g", g}, {"h", h}}, {{"f", h, "f1"}}});
+  test::ScriptInstanceDesc other;
   other.name = "other";
   other.members = {1, 2, 3};
-  spec.instances.push_back(other);
-  return spec;
+  desc.instances.push_back(other);
+  return desc;
 }
 
 // Arithmetic and comparisons of every kind over the arguments of a call with values (the
 // instance and seven cells). No jumps: the target runs them as NOP1.
-ScriptImageSpec arithmetic() {
+ScriptImageDesc arithmetic() {
   ScriptCode a;
   a.op(Op::LOAD, -4, FRAME).op(Op::LOAD, -8, FRAME).op(Op::FADD).op(Op::LOAD, -12, FRAME)
       .op(Op::FMUL).op(Op::LOAD, -16, FRAME).op(Op::FDIV).op(Op::FDEC)
@@ -89,27 +89,27 @@ ScriptImageSpec arithmetic() {
 }
 
 // A chain of calls that suspends in the middle, the image flagged for its load log lines.
-ScriptImageSpec suspend_chain() {
+ScriptImageDesc suspend_chain() {
   ScriptCode s;
   s.op(Op::PUSHTHIS).call("t", 1).op32(Op::SUSPEND, 0).op(Op::PUSHTHIS).call("t", 1).ret(1, 0);
   ScriptCode t;
   t.push(5).op(Op::STORE, 0, MEMBER).op32(Op::SUSPEND, 1).op(Op::LOAD, 0, MEMBER).op(Op::INC)
       .op(Op::STORE, 0, MEMBER).ret(1, 0);
-  ScriptImageSpec spec = one_class({{{"s", s}, {"t", t}}});
-  spec.flags = 1;
-  spec.stack = 256;
-  return spec;
+  ScriptImageDesc desc = one_class({{{"s", s}, {"t", t}}});
+  desc.flags = 1;
+  desc.stack = 256;
+  return desc;
 }
 
 void write(const std::filesystem::path& dir, const std::string& name, u8 flags,
-           const std::vector<std::string>& names, const ScriptImageSpec& spec,
+           const std::vector<std::string>& names, const ScriptImageDesc& desc,
            u32 suspend_end = 0) {
   std::vector<u8> out = {flags, u8(names.size())};
   for (const std::string& n : names) {
     out.insert(out.end(), n.begin(), n.end());
     out.push_back(0);
   }
-  test::ScriptImage img = test::build_script_image(0x100000, spec);
+  test::ScriptImage img = test::build_script_image(0x100000, desc);
   if (suspend_end != 0) {  // the first instance's suspend end, as the image stores it
     const u32 at = img.instances[0] - img.image + 28;
     for (u32 b = 0; b < 4; ++b) img.bytes[at + b] = u8(suspend_end >> (8 * b));
@@ -134,12 +134,12 @@ int main(int argc, char** argv) {
   write(dir, "rich_bound_at_end_of_ram", 3, {"h", "f", "g"}, rich());
   write(dir, "arithmetic", 2, {"b", "a"}, arithmetic());
   write(dir, "suspend_chain", 2, {"s", "t"}, suspend_chain());
-  ScriptImageSpec old = suspend_chain();
+  ScriptImageDesc old = suspend_chain();
   old.version = 12;
   write(dir, "wrong_version", 0, {"s"}, old);
   // An instance without suspend buffer whose suspend end lies in the hardware registers: the
   // resume read the trailer before it checked where the end lay.
-  ScriptImageSpec wild = suspend_chain();
+  ScriptImageDesc wild = suspend_chain();
   wild.instances[0].buffer = 0;
   write(repro, "suspend_end_in_the_registers", 0, {"s"}, wild, 0x10000010);
   return 0;

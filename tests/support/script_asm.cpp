@@ -193,7 +193,7 @@ ScriptCode& ScriptCode::raw(const std::vector<u8>& data) {
 namespace {
 
 struct Placed {
-  const ScriptFunctionSpec* fn;
+  const ScriptFunctionDesc* fn;
   u32 record;  // offset of the function record
 };
 
@@ -205,28 +205,28 @@ s32 find_index(const std::vector<std::string>& names, const std::string& name, c
 
 }  // namespace
 
-ScriptImage build_script_image(u32 address, const ScriptImageSpec& spec) {
+ScriptImage build_script_image(u32 address, const ScriptImageDesc& desc) {
   ScriptImage out;
   out.image = address;
   Bytes b;
   b.reserve(HEADER_BYTES);
   std::vector<u8> opcode(OP_COUNT);
-  for (u32 i = 0; i < OP_COUNT; ++i) opcode[i] = spec.opcodes.empty() ? u8(i) : spec.opcodes[i];
+  for (u32 i = 0; i < OP_COUNT; ++i) opcode[i] = desc.opcodes.empty() ? u8(i) : desc.opcodes[i];
 
   // NTV and the method tables (both reached through code cells).
-  const u32 ntv = b.reserve(8 + 12 * u32(spec.natives.size()));
+  const u32 ntv = b.reserve(8 + 12 * u32(desc.natives.size()));
   b.tag(ntv, "NTV");
-  b.put32(ntv + 4, u32(spec.natives.size()));
+  b.put32(ntv + 4, u32(desc.natives.size()));
   std::vector<u32> native_cells;
-  for (u32 i = 0; i < spec.natives.size(); ++i) {
+  for (u32 i = 0; i < desc.natives.size(); ++i) {
     const u32 e = ntv + 8 + 12 * i;
-    b.put32(e, script_hash(spec.natives[i]));
+    b.put32(e, script_hash(desc.natives[i]));
     b.put32(e + 8, 0xffffffff);
     native_cells.push_back(e + 8);
   }
   std::vector<u32> method_tables;
   std::vector<std::vector<u32>> method_cells;
-  for (const ScriptClassSpec& cls : spec.classes) {
+  for (const ScriptClassDesc& cls : desc.classes) {
     const u32 t = b.reserve(8 + 12 * u32(cls.methods.size()));
     b.put32(t + 4, u32(cls.methods.size()));
     method_tables.push_back(t);
@@ -241,16 +241,16 @@ ScriptImage build_script_image(u32 address, const ScriptImageSpec& spec) {
   // Function records with their code; encoded once every position is known.
   std::vector<Placed> placed;
   std::map<std::string, u32> code_of;  // function label -> offset of its first instruction
-  for (const ScriptClassSpec& cls : spec.classes)
+  for (const ScriptClassDesc& cls : desc.classes)
     for (const auto& state : cls.states)
-      for (const ScriptFunctionSpec& fn : state) {
+      for (const ScriptFunctionDesc& fn : state) {
         const u32 record = b.reserve(12 + fn.code.size());
         b.put32(record + 4, script_hash(fn.name));
         placed.push_back({&fn, record});
         code_of[fn.key()] = record + 12;
       }
   b.align();
-  const u32 code_base = spec.code_base_after_code ? b.reserve(4) : ntv;
+  const u32 code_base = desc.code_base_after_code ? b.reserve(4) : ntv;
   auto cell_index = [&](u32 offset) {
     const s64 i = (s64(offset) - s64(code_base)) / 4;
     if (i < -32768 || i > 32767) throw std::invalid_argument("code cell out of reach");
@@ -279,10 +279,10 @@ ScriptImage build_script_image(u32 address, const ScriptImageSpec& spec) {
           break;
         }
         case ScriptCode::Inst::to_native:
-          a = cell_index(native_cells[find_index(spec.natives, i.target, "native")]);
+          a = cell_index(native_cells[find_index(desc.natives, i.target, "native")]);
           break;
         case ScriptCode::Inst::to_method:
-          a = cell_index(method_cells.at(i.cls)[find_index(spec.classes.at(i.cls).methods, i.target,
+          a = cell_index(method_cells.at(i.cls)[find_index(desc.classes.at(i.cls).methods, i.target,
                                                              "method")]);
           break;
         default:
@@ -304,14 +304,14 @@ ScriptImage build_script_image(u32 address, const ScriptImageSpec& spec) {
   }
 
   // VTL, class records, state tables and function lists.
-  const u32 vtl = b.reserve(8 + 4 * u32(spec.classes.size()));
+  const u32 vtl = b.reserve(8 + 4 * u32(desc.classes.size()));
   b.tag(vtl, "VTL");
-  b.put32(vtl + 4, u32(spec.classes.size()));
+  b.put32(vtl + 4, u32(desc.classes.size()));
   std::vector<u32> classes;
   std::vector<std::vector<u32>> lists;
   size_t next_fn = 0;
-  for (u32 k = 0; k < spec.classes.size(); ++k) {
-    const ScriptClassSpec& cls = spec.classes[k];
+  for (u32 k = 0; k < desc.classes.size(); ++k) {
+    const ScriptClassDesc& cls = desc.classes[k];
     const u32 rec = b.reserve(32);
     classes.push_back(rec);
     b.put32(vtl + 8 + 4 * k, rec);
@@ -334,8 +334,8 @@ ScriptImage build_script_image(u32 address, const ScriptImageSpec& spec) {
   }
 
   // String table, sorted by id.
-  std::vector<std::string> texts = spec.strings;
-  for (const ScriptInstanceSpec& inst : spec.instances) texts.push_back(inst.name);
+  std::vector<std::string> texts = desc.strings;
+  for (const ScriptInstanceDesc& inst : desc.instances) texts.push_back(inst.name);
   std::sort(texts.begin(), texts.end());
   texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
   std::stable_sort(texts.begin(), texts.end(), [](const std::string& x, const std::string& y) {
@@ -354,13 +354,13 @@ ScriptImage build_script_image(u32 address, const ScriptImageSpec& spec) {
   }
 
   // Static-instance table, then script memory: globals, instances, buffers, value stack.
-  const u32 statics = b.reserve(4 + 4 * u32(spec.instances.size()));
-  b.put32(statics, u32(spec.instances.size()));
-  const u32 stk = b.reserve(4 + spec.globals);
+  const u32 statics = b.reserve(4 + 4 * u32(desc.instances.size()));
+  b.put32(statics, u32(desc.instances.size()));
+  const u32 stk = b.reserve(4 + desc.globals);
   b.tag(stk, "STK");
   std::vector<u32> instances, buffers;
-  for (u32 i = 0; i < spec.instances.size(); ++i) {
-    const ScriptInstanceSpec& inst = spec.instances[i];
+  for (u32 i = 0; i < desc.instances.size(); ++i) {
+    const ScriptInstanceDesc& inst = desc.instances[i];
     const u32 rec = b.reserve(36 + 4 * u32(inst.members.size()));
     instances.push_back(rec);
     b.put32(statics + 4 + 4 * i, rec);
@@ -372,19 +372,19 @@ ScriptImage build_script_image(u32 address, const ScriptImageSpec& spec) {
     b.put8(rec + 27, inst.flags2);
     for (u32 m = 0; m < inst.members.size(); ++m) b.put32(rec + 36 + 4 * m, inst.members[m]);
   }
-  for (u32 i = 0; i < spec.instances.size(); ++i) {
+  for (u32 i = 0; i < desc.instances.size(); ++i) {
     u32 buffer = 0;
-    if (spec.instances[i].buffer) {
-      buffer = b.reserve(spec.instances[i].buffer);
+    if (desc.instances[i].buffer) {
+      buffer = b.reserve(desc.instances[i].buffer);
       b.put32(instances[i] + 32, buffer);
     }
     buffers.push_back(buffer);
   }
-  const u32 stack = b.reserve(spec.stack);
+  const u32 stack = b.reserve(desc.stack);
   const u32 memory_size = b.size() - (stk + 4);
 
   b.tag(0, "SCT");
-  b.put32(4, spec.version);
+  b.put32(4, desc.version);
   b.put32(12, ntv);
   b.put32(16, code_base);
   b.put32(20, vtl);
@@ -393,7 +393,7 @@ ScriptImage build_script_image(u32 address, const ScriptImageSpec& spec) {
   b.put32(32, stk);
   b.put32(36, stack);
   b.put32(40, memory_size);
-  b.put8(46, spec.flags);
+  b.put8(46, desc.flags);
 
   auto at = [address](u32 offset) { return offset == 0 ? 0 : address + offset; };
   out.size = b.size();
@@ -424,8 +424,8 @@ ScriptImage build_script_image(u32 address, const ScriptImageSpec& spec) {
   return out;
 }
 
-ScriptImage write_script_image(u32 address, const ScriptImageSpec& spec) {
-  ScriptImage image = build_script_image(address, spec);
+ScriptImage write_script_image(u32 address, const ScriptImageDesc& desc) {
+  ScriptImage image = build_script_image(address, desc);
   mem_write_block(address, image.bytes.data(), image.bytes.size());
   return image;
 }

@@ -1,6 +1,6 @@
 // A small assembler for compiled script images, for tests and benchmarks of the script system.
 //
-// A ScriptImageSpec names the native imports, the classes (their states' functions as assembled
+// A ScriptImageDesc names the native imports, the classes (their states' functions as assembled
 // code, their native-method imports), the static instances and the sizes of script memory; the
 // writer lays them out as the game's image format has them (header, NTV, method tables, code
 // with function records, VTL, class records, state tables and function lists, STR sorted by
@@ -8,7 +8,7 @@
 // value stack) and reports where everything landed, so tests can plant purpose-made and broken
 // images. Offsets are written unrelocated, as on disc.
 //
-// Opcodes are numbered in the order of `Op` unless the spec gives its own numbering; the
+// Opcodes are numbered in the order of `Op` unless the desc gives its own numbering; the
 // handler table that maps the numbers to handler addresses is game data that the tests plant
 // with script_plant_handlers.
 #pragma once
@@ -64,7 +64,7 @@ class ScriptCode {
   ScriptCode& jump(Op o, const std::string& label);               // JT, JF, JMP
   ScriptCode& call(const std::string& function, s32 args);        // CALL by function label
   ScriptCode& native(Op o, const std::string& import, s32 args);  // CALLN, CALLNI by import
-  // CALLBO, CALLMT, CALLBT by a method import of a class (index in the spec).
+  // CALLBO, CALLMT, CALLBT by a method import of a class (index in the desc).
   ScriptCode& method(Op o, u32 cls, const std::string& import, s32 args);
   ScriptCode& cell(Op o, s32 index, s32 args);                    // any code-cell index
   ScriptCode& raw(const std::vector<u8>& bytes);                  // bytes as they are
@@ -92,8 +92,8 @@ class ScriptCode {
   u32 size_ = 0;
 };
 
-struct ScriptFunctionSpec {
-  ScriptFunctionSpec(std::string n, ScriptCode c, std::string l = {})
+struct ScriptFunctionDesc {
+  ScriptFunctionDesc(std::string n, ScriptCode c, std::string l = {})
       : name(std::move(n)), code(std::move(c)), label(std::move(l)) {}
   std::string name;  // its hash is the record's name hash
   ScriptCode code;
@@ -101,15 +101,15 @@ struct ScriptFunctionSpec {
   const std::string& key() const { return label.empty() ? name : label; }
 };
 
-struct ScriptClassSpec {
+struct ScriptClassDesc {
   std::string name;         // script class name (hash at +0)
   std::string native_name;  // native class name (hash at +4)
   u16 initial_state = 0;
-  std::vector<std::vector<ScriptFunctionSpec>> states;  // functions of each state
+  std::vector<std::vector<ScriptFunctionDesc>> states;  // functions of each state
   std::vector<std::string> methods;                     // native-method imports
 };
 
-struct ScriptInstanceSpec {
+struct ScriptInstanceDesc {
   std::string name;  // its text joins the string table; +8 holds its id
   u32 cls = 0;       // class index
   u32 native = SCRIPT_NO_OBJECT_ID;  // +16 before binding: class-name id or the no-object value
@@ -119,13 +119,13 @@ struct ScriptInstanceSpec {
   u32 buffer = 0;            // bytes of suspend buffer (0: none)
 };
 
-struct ScriptImageSpec {
+struct ScriptImageDesc {
   u32 version = 13;
   u8 flags = 0;
   std::vector<std::string> natives;
-  std::vector<ScriptClassSpec> classes;
+  std::vector<ScriptClassDesc> classes;
   std::vector<std::string> strings;  // further texts for the string table
-  std::vector<ScriptInstanceSpec> instances;
+  std::vector<ScriptInstanceDesc> instances;
   u32 globals = 64;   // bytes of script globals at the start of script memory
   u32 stack = 1024;   // bytes of value stack at the end of script memory
   bool code_base_after_code = false;  // every code-cell index negative
@@ -150,8 +150,8 @@ struct ScriptImage {
 };
 
 // Lays the image out for `address` (bytes only, guest memory untouched).
-ScriptImage build_script_image(u32 address, const ScriptImageSpec& spec);
+ScriptImage build_script_image(u32 address, const ScriptImageDesc& desc);
 // Builds the image and writes it into guest memory at `address`.
-ScriptImage write_script_image(u32 address, const ScriptImageSpec& spec);
+ScriptImage write_script_image(u32 address, const ScriptImageDesc& desc);
 
 }  // namespace test

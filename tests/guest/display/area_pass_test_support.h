@@ -34,9 +34,9 @@ class AreaPassTest : public render_test::RenderTest {
  public:
   // A 32-bit Surface placed in GS memory.
   void surface(u32 s, u16 w, u16 h, s32 format, u32 gs_addr) {
-    render_core_test::SurfaceSpec spec{w, h, format};
-    spec.gs_addr = gs_addr;
-    render_core_test::plant_surface(s, spec);
+    render_core_test::SurfaceDesc desc{w, h, format};
+    desc.gs_addr = gs_addr;
+    render_core_test::plant_surface(s, desc);
     put_u32(s + guest::SURFACE_IMAGE_BYTES, u32(w) * h * 4);
   }
 

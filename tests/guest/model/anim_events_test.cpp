@@ -10,8 +10,8 @@ constexpr u32 LAYER_Q = 0x4f5790, KEY_Q = 0x4f5380, KEYS = 0x5fe000, DATA = 0x5f
 constexpr u32 RES2 = 0x700000;
 constexpr u64 MINUS_1 = 0xffffffffffffffffull;
 
-Spec events_spec() {
-  Spec s = runtime_spec();
+Desc events_desc() {
+  Desc s = runtime_desc();
   s.entries[0]->events = {{100, 1}, {149, 2}, {150, 3}, {950, 4}, {20, 5}};
   s.entries[0]->timed = {0, 30, 500};
   s.entries[1]->timed = {5};
@@ -34,7 +34,7 @@ class Events : public AnimRuntime {
 };
 
 TEST_F(Events, LayerEventsMergeByAnimation) {
-  make(events_spec());
+  make(events_desc());
   attach_owner();
   anim_set(1, 1, 0, 3);
   set_frame(10);
@@ -128,7 +128,7 @@ TEST_F(Events, KeyScanWindows) {
 }
 
 TEST_F(Events, KeyEventsOfThePlayingAnimations) {
-  const Built b = make(events_spec());
+  const Built b = make(events_desc());
   attach_owner();
   anim_set(0, 1, 100, 3);
   set_frame(50);  // both channels from 100 to 150
@@ -159,7 +159,7 @@ TEST_F(Events, KeyEventsOfThePlayingAnimations) {
 }
 
 TEST_F(Events, TimedRecords) {
-  const Built b = make(events_spec());
+  const Built b = make(events_desc());
   attach_owner();
   const u32 table = b.entries[0] + get_u32(b.entries[0] + 36);
   EXPECT_EQ(call<u32>(TIMED_RECORD, RES, 0, 0, 1), table + get_u32(table + 4));
@@ -207,7 +207,7 @@ TEST_F(Events, TimedRecords) {
   EXPECT_EQ(io_accesses(), 0u);
   put_u32(table, recs[0] - table);
   // the second resource's records, for animation numbers with bit 15
-  Spec s2 = events_spec();
+  Desc s2 = events_desc();
   s2.entries[0]->timed = {1};
   plant(s2, RES2);
   put_u32(RECORD + 20, RES);

@@ -14,8 +14,8 @@ constexpr u32 ROT_EVAL = 0x21a130, POS_EVAL = 0x21a0c0;
 
 // Seven bones: channel 0 = {0, 1, 2}, channel 1 = {3, 4}, channel 2 = {2, 5}; bone 6 in none.
 // Lists 4 and 5 name bones 3 and 4, list 8 bone 4.
-Spec mixer_spec() {
-  Spec s;
+Desc mixer_desc() {
+  Desc s;
   s.bones = 7;
   s.channels = {bones_set({0, 1, 2}), bones_set({3, 4}), bones_set({2, 5})};
   s.lists = {{4, {3}}, {5, {4}}, {8, {4}}};
@@ -59,7 +59,7 @@ class Mixer : public ModelTest {
 };
 
 TEST_F(Mixer, ConstructionBuildsTheChannelObjectsInOrder) {
-  const Built b = plant(mixer_spec());
+  const Built b = plant(mixer_desc());
   EXPECT_EQ(call<u32>(MIXER_INIT, MIX, RES, INST), MIX);
   EXPECT_EQ(get_u32(MIX + 0), 3u);
   EXPECT_EQ(get_u32(MIX + 8), RES);
@@ -133,7 +133,7 @@ TEST_F(Mixer, ConstructionBuildsTheChannelObjectsInOrder) {
 }
 
 TEST_F(Mixer, DriveListsCollectTheEnabledObjectsOfTheBonesChannel) {
-  plant(mixer_spec());
+  plant(mixer_desc());
   call<u32>(MIXER_INIT, MIX, RES, INST);
   plant_query({4});  // the dual-bone layer answers with no weight
   enable_all();
@@ -176,7 +176,7 @@ TEST_F(Mixer, DriveListsCollectTheEnabledObjectsOfTheBonesChannel) {
 }
 
 TEST_F(Mixer, PruningByTheMaskRecordsAndByMissingEvaluators) {
-  plant(mixer_spec());
+  plant(mixer_desc());
   call<u32>(MIXER_INIT, MIX, RES, INST);
   plant_query({}, {6, 7});  // channel 2's layers hand out no evaluator
   enable_all();
@@ -202,7 +202,7 @@ TEST_F(Mixer, PruningByTheMaskRecordsAndByMissingEvaluators) {
 }
 
 TEST_F(Mixer, SelectingAMaskRecord) {
-  plant(mixer_spec());
+  plant(mixer_desc());
   call<u32>(MIXER_INIT, MIX, RES, INST);
   put_u8(MIX + 28, 0);
   put_f32(MIX + 48, 5.0f);
@@ -247,7 +247,7 @@ TEST_F(Mixer, DualBoneAndBoneListTests) {
       {"list 8 outside the set", {{8, {1, 0xffffffff}}}, true, bones_set({5}), 0, 0},
   };
   for (const Case& k : cases) {
-    Spec s = mixer_spec();
+    Desc s = mixer_desc();
     s.lists = k.lists;
     s.block56 = k.block56;
     plant(s);
@@ -258,7 +258,7 @@ TEST_F(Mixer, DualBoneAndBoneListTests) {
 }
 
 TEST_F(Mixer, ObjectConstructorsCalledAlone) {
-  plant(mixer_spec());
+  plant(mixer_desc());
   put_words(SCRATCH, {0x7f, 0, 0, 0});  // bones 0 to 6
   constexpr u32 O = 0x5f9000;
   EXPECT_EQ(call<u32>(LAYER_INIT, O, RES, INST, SCRATCH), O);
@@ -270,7 +270,7 @@ TEST_F(Mixer, ObjectConstructorsCalledAlone) {
   EXPECT_EQ(get_u32(O), 0x395270u);
   EXPECT_NE(get_u32(O + 44), 0u);
   // the controller reads list 8 of the instance's resource, not the argument's
-  Spec s = mixer_spec();
+  Desc s = mixer_desc();
   s.lists.erase(8);
   plant(s, 0x700000);
   call<u32>(CTL_INIT, O, 0x700000, INST);

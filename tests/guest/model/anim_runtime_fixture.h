@@ -18,8 +18,8 @@ constexpr u32 LISTENER_OP = 0x0e1000, LOOK_VETO = 0x0e1100, OWNER_TABLE = 0x5e21
 constexpr u32 LIMITS = 0x5e3000;  // the LookLimits block the index block is pointed at
 
 // Entry lengths: 0 = 1000 units with a root track, 1 = 400, 2 = 100 (no root track).
-inline Spec runtime_spec() {
-  Spec s;
+inline Desc runtime_desc() {
+  Desc s;
   Entry e0;
   e0.length = 1000;
   // root: x = 0 at 0, 1 at 10, 99 at 990, 100 at 999 (in 1/128 units)
@@ -73,8 +73,8 @@ class AnimRuntime : public ModelTest {
     on_call(LOOK_VETO, [this](GuestContext& c) { reg_set_u32(c, R_V0, veto); });
   }
   // Plants the resource and builds the instance on it (no owner, no listener yet).
-  Built make(const Spec& spec = runtime_spec()) {
-    Built b = plant(spec);
+  Built make(const Desc& desc = runtime_desc()) {
+    Built b = plant(desc);
     call<void>(0x207e80, RES, 0u);  // relocated: each entry's data is its own block
     call<u32>(0x212410, INST, RECORD, 2, 1);
     mixer = get_u32(INST + 132);

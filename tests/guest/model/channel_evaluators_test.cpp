@@ -276,7 +276,7 @@ TEST_F(LookEvaluators, TheSampledRotationIsTurnedByTheLookVectorInModelSpace) {
   } cases[] = {{{0, 0, 0}}, {{0.3f, -0.2f, 0.5f}}};
   for (u32 entry : {0x21a170u, 0x21a440u, 0x21a710u, 0x21a9e0u}) {
     for (const Case& k : cases) {
-      Spec s;
+      Desc s;
       s.bones = 2;
       s.parents = {0, 1};
       const Built b = plant(s);

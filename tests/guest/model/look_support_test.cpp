@@ -82,7 +82,7 @@ TEST_F(Look, OnlyTheFirstTwoLookBonesLook) {
     bool looks;
   } cases[] = {{{0, 1}, 1, true}, {{0, 2, 1}, 1, false}, {{0, 2, 1}, 0, true}, {{0}, 1, false}};
   for (const Case& k : cases) {
-    Spec s = runtime_spec();
+    Desc s = runtime_desc();
     s.lists[6] = k.list;
     make(s);
     anim_set(0, 0, 0, 1);
@@ -149,7 +149,7 @@ TEST_F(Look, PitchTowardsTheLookTarget) {
 
 TEST_F(Look, PitchIsSharedByTheLookBones) {
   for (u32 bones : {2u, 0u}) {
-    Spec s = runtime_spec();
+    Desc s = runtime_desc();
     if (bones == 0)
       s.lists.erase(6);
     else

@@ -67,7 +67,7 @@ TEST_F(Accessors, HandlesCountersFlagAndMatrices) {
   put_f32(INST + 192, 3.0f);
   call<void>(COUNTERS_RESET, INST);
   EXPECT_EQ(get_f32(INST + 192), 3.0f);
-  Spec s = runtime_spec();
+  Desc s = runtime_desc();
   s.counters = 3;
   make(s);
   const u32 counters = get_u32(INST + 204);

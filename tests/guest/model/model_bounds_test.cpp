@@ -93,7 +93,7 @@ TEST_F(ModelBounds, DisabledLayerContributesNothing) {
 class RootPosition : public ModelTest {};
 
 TEST_F(RootPosition, SamplesBoneZeroPositionKeys) {
-  Spec s;
+  Desc s;
   Entry e;
   e.length = 200;
   e.tracks = {Track{{{0, 0, 0, 0}}, {{0, 128, -256, 64}, {100, 256, 0, 0}}}};

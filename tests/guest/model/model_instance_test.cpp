@@ -17,7 +17,7 @@ class Instance : public ModelTest {
 };
 
 TEST_F(Instance, InitialisationFromTheResource) {
-  const Built b = plant(sample_spec());
+  const Built b = plant(sample_desc());
   EXPECT_EQ(init(3, 2), INST);
   EXPECT_EQ(get_u32(INST + 136), RES);
   EXPECT_EQ(get_u32(INST + 140), 0u);
@@ -73,25 +73,25 @@ TEST_F(Instance, InitialisationFromTheResource) {
 TEST_F(Instance, EdgeCasesOfTheAllocations) {
   struct Case {
     const char* name;
-    std::function<void(Spec&)> change;
+    std::function<void(Desc&)> change;
     u16 a, b;
     bool sockets, counters;
   } cases[] = {
-      {"no sockets", [](Spec& s) { s.sockets.clear(); }, 1, 1, false, true},
-      {"socket count 65536", [](Spec& s) { s.sockets.clear(), s.socket_count_word = 0x10000; }, 1,
+      {"no sockets", [](Desc& s) { s.sockets.clear(); }, 1, 1, false, true},
+      {"socket count 65536", [](Desc& s) { s.sockets.clear(), s.socket_count_word = 0x10000; }, 1,
        1, false, true},
-      {"counter count 0", [](Spec& s) { s.counters = 0; }, 1, 1, true, false},
-      {"no counter block", [](Spec& s) { s.counters.reset(); }, 1, 1, true, false},
-      {"negative counter count", [](Spec& s) { s.counters = -2; }, 1, 1, true, false},
+      {"counter count 0", [](Desc& s) { s.counters = 0; }, 1, 1, true, false},
+      {"no counter block", [](Desc& s) { s.counters.reset(); }, 1, 1, true, false},
+      {"negative counter count", [](Desc& s) { s.counters = -2; }, 1, 1, true, false},
       {"no bones, no palettes",
-       [](Spec& s) {
+       [](Desc& s) {
          s.bones = 0, s.parents.clear(), s.lists.clear(), s.sockets.clear();
          s.channels = {bones_set({0})};
        },
        0, 0, false, true},
   };
   for (const Case& k : cases) {
-    Spec s = sample_spec();
+    Desc s = sample_desc();
     k.change(s);
     plant(s);
     const u32 counters_before = heap_next();
@@ -119,7 +119,7 @@ TEST_F(Instance, PrimaryChannelIsTheFirstHoldingBoneZero) {
       {{bones_set({1}), bones_set({2, 3})}, 0x00, 0},
   };
   for (const Case& k : cases) {
-    Spec s = sample_spec();
+    Desc s = sample_desc();
     s.channels = k.channels;
     plant(s);
     init(1, 1);
@@ -133,7 +133,7 @@ TEST_F(Instance, PrimaryChannelIsTheFirstHoldingBoneZero) {
     EXPECT_EQ(get_u8(INST + 282), lb ? get_u8(lb + 4) : 0);
   }
   // a primary channel beyond 7 cannot be held in the byte: none is chosen
-  Spec s = sample_spec();
+  Desc s = sample_desc();
   s.channels = std::vector<Set>(9, bones_set({1}));
   s.channels[8] = bones_set({0});
   plant(s);
@@ -143,7 +143,7 @@ TEST_F(Instance, PrimaryChannelIsTheFirstHoldingBoneZero) {
 }
 
 TEST_F(Instance, AMalformedResourceGivesAModelWithoutSkeleton) {
-  Spec s = sample_spec();
+  Desc s = sample_desc();
   s.parents = {0, 2, 0, 0};  // bone 1 on a later bone
   plant(s);
   const std::string err = stderr_of([&] { init(2, 0); });
@@ -160,7 +160,7 @@ TEST_F(Instance, AMalformedResourceGivesAModelWithoutSkeleton) {
   EXPECT_EQ(get_mat4(get_u32(INST + 72)), IDENTITY);  // the one root matrix
   EXPECT_EQ(get_mat4(get_u32(INST + 76) + 64), IDENTITY);
   // an entry whose data pointer leads out of the block fails the same way
-  Spec t = sample_spec();
+  Desc t = sample_desc();
   t.entries[1]->data_ptr = RAM_SIZE - 8;
   plant(t);
   stderr_of([&] { init(1, 0); });
@@ -169,7 +169,7 @@ TEST_F(Instance, AMalformedResourceGivesAModelWithoutSkeleton) {
 }
 
 TEST_F(Instance, AnExhaustedHeapWritesNothingThroughANullBlock) {
-  plant(sample_spec());
+  plant(sample_desc());
   put_u32(HEAP_FREE_WORD, 0);  // every allocation fails
   put_u32(0, 0x12345678);
   init(2, 2);

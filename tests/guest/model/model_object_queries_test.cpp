@@ -10,7 +10,7 @@ class Queries : public ModelObjectTest {
  protected:
   void SetUp() override {
     ModelObjectTest::SetUp();
-    Spec s = sample_spec();
+    Desc s = sample_desc();
     s.sockets = {1, 3, 3};
     plant(s);
     put_u32(INST + MINST_RESOURCE, RES);
@@ -51,7 +51,7 @@ TEST_F(Queries, HitVolumeRecords) {
   EXPECT_EQ(guest::model_obj_find_anim_rec(ctx, OBJ, 3), 1);  // the lowest of two
   EXPECT_EQ(guest::model_obj_find_anim_rec(ctx, OBJ, 1), 0);
   EXPECT_EQ(guest::model_obj_find_anim_rec(ctx, OBJ, 2), -1);
-  Spec s = sample_spec();
+  Desc s = sample_desc();
   s.sockets = {};
   plant(s);
   EXPECT_EQ(call<s32>(0x234e80, OBJ, 0u), -1);

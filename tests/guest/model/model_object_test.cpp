@@ -52,7 +52,7 @@ class ModelObjectInit : public ModelObjectTest {
   static constexpr u32 MESH = 0x5d0000, LOD_ARRAY = 0x5c1b00;
   void SetUp() override {
     ModelObjectTest::SetUp();
-    plant(sample_spec());
+    plant(sample_desc());
     for (u32 i = 0; i < 0x80; i += 4) put_u32(MESH + i, 0);
     put_u16(MESH + MRES_PREPARED, 1);
     put_u32(MESH_HOLDER, 0x5c1b80);

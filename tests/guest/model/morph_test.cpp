@@ -22,7 +22,7 @@ class Morph : public ModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
-    Spec s;
+    Desc s;
     Entry a, b;
     a.length = 1000;
     b.length = 2000;

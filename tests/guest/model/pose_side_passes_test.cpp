@@ -28,7 +28,7 @@ struct FootEvent {
 class SidePasses : public PoseTest {
  protected:
   void build() {
-    Spec s = runtime_spec();
+    Desc s = runtime_desc();
     s.sockets = {1, 3};
     s.lists = {{2, {2}}, {3, {1}}, {6, {1}}, {8, {3}}};
     built = make(s);

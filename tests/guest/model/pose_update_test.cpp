@@ -27,7 +27,7 @@ class PoseUpdate : public PoseTest {
   // Bones in a chain (bone b hangs on bone b - 1); local frame b = zeros with row 3 (b + 1, 0, 0,
   // 0); offset matrix b = diag 2 with row 3 (b, 0, 0, 1); mask records {0, 1, 2} and {0, 1, 3}.
   void build() {
-    Spec s = runtime_spec();
+    Desc s = runtime_desc();
     s.parents = {0, 1, 2, 3};
     s.mask_records = {bones_set({0, 1, 2}), bones_set({0, 1, 3})};
     built = make(s);
@@ -229,7 +229,7 @@ TEST_F(PoseUpdate, WorldMatrixReachesTheLookControllerAndTheBoundRecordIsTold) {
   EXPECT_EQ(get_u32(ctl + 80), WORLD);
   EXPECT_EQ(told, BOUND);
   // Without list 8 there is no look channel: the controller keeps its word.
-  Spec s = runtime_spec();
+  Desc s = runtime_desc();
   s.lists = {{6, {1}}};
   make(s);
   put_u32(controller(1) + 80, 0x1234);

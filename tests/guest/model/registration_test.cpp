@@ -20,7 +20,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
   for (u8 page : {5, 6, 7}) pages[page - 5] = {0, page, vu_page_hash(zeros), vu0_done};
   vu_page_table_use(pages, 3);
   vu_code_dirty[0] = true;
-  plant(sample_spec());
+  plant(sample_desc());
   constexpr u32 INST = 0x5f8000, DRAW = 0x5f8200, SAMPLE = 0x5f8300, OBJ = 0x5f9000;
   constexpr u32 TABLE = 0x70000000;
   ps2_invoke<u32>(ctx, 0x212410, INST, RECORD, 2, 1);
@@ -356,7 +356,7 @@ class ObjectRegistration : public ModelObjectTest {
   static constexpr u32 FRESH = 0x5c7000, RECEIVER = 0x5c6b00, OP_SIGNAL = 0xf00400;
   void SetUp() override {
     ModelObjectTest::SetUp();
-    plant(sample_spec());
+    plant(sample_desc());
     put_u32(INST + MINST_RESOURCE, RES);
     put_u32(OBJ + MO_ANIM_HOLDER, RECORD);
     put_u32(OBJ + MO_MESH_HOLDER, MESH_HOLDER);

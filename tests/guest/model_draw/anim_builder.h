@@ -1,4 +1,4 @@
-// Builds 'aniz' animation resources for the model tests: a spec of entries with their tracks and
+// Builds 'aniz' animation resources for the model tests: a desc of entries with their tracks and
 // keys, override sets, skeleton and index block becomes the resource's bytes at a guest address,
 // with the addresses of its parts for the checks.
 #pragma once
@@ -38,7 +38,7 @@ inline Set bones_set(std::initializer_list<u32> bones) {
   return s;
 }
 
-struct Spec {
+struct Desc {
   std::vector<std::optional<Entry>> entries;  // the base set; nullopt = word 0
   // Override sets 1 .. S - 1, each of K slots; slot_of[i] = the slot of base entry i or -1.
   u16 slots = 0;
@@ -159,7 +159,7 @@ inline u32 put_entry(Writer& w, const Entry& e, u32* data_out, std::vector<u32>*
   return at;
 }
 
-inline Built build(const Spec& s, u32 base) {
+inline Built build(const Desc& s, u32 base) {
   Writer w(base);
   Built out;
   out.base = base;

@@ -22,8 +22,8 @@ Entry entry_of_length(u32 length) {
 }
 
 // Base entries 0 and 2 present, 1 and 3 absent; two override sets of two slots.
-Spec override_spec() {
-  Spec s;
+Desc override_desc() {
+  Desc s;
   s.entries = {entry_of_length(10), std::nullopt, entry_of_length(12), std::nullopt};
   s.slots = 2;
   s.slot_of = {-1, 0, 1, 1};
@@ -32,7 +32,7 @@ Spec override_spec() {
 }
 
 TEST_F(AnimResource, EntryLookupFallsBackToTheBaseEntryAndToEntryZero) {
-  const Built b = plant(override_spec());
+  const Built b = plant(override_desc());
   const u32 e0 = b.entries[0], e2 = b.entries[2], o10 = b.overrides[0][0], o21 = b.overrides[1][1];
   struct Case {
     u32 index, set, expected;
@@ -61,7 +61,7 @@ TEST_F(AnimResource, EntryLookupFallsBackToTheBaseEntryAndToEntryZero) {
   EXPECT_EQ(call<u32>(HAS_ENTRY, RES, 1), 0u);
   EXPECT_EQ(call<u32>(HAS_ENTRY, RES, 4), 0u);
   // with entry 0 absent too, an absent entry resolves to nothing
-  Spec none;
+  Desc none;
   none.entries = {std::nullopt, std::nullopt};
   plant(none);
   EXPECT_EQ(call<u32>(ENTRY, RES, 1, 0), 0u);
@@ -69,7 +69,7 @@ TEST_F(AnimResource, EntryLookupFallsBackToTheBaseEntryAndToEntryZero) {
 }
 
 TEST_F(AnimResource, SkeletonAndIndexBlockAccessors) {
-  const Built b = plant(sample_spec());
+  const Built b = plant(sample_desc());
   EXPECT_EQ(call<u32>(TRACK_KEYS, 0x1000), 0x1008u);
   EXPECT_EQ(call<u32>(CHECK_MAGIC, RES), 1u);
   EXPECT_EQ(call<u32>(SECTION_COUNT, RES), 4u);
@@ -108,7 +108,7 @@ TEST_F(AnimResource, SkeletonAndIndexBlockAccessors) {
 }
 
 TEST_F(AnimResource, AbsentBlocksAndCounts) {
-  Spec s = sample_spec();
+  Desc s = sample_desc();
   s.block28 = s.block56 = false;
   s.counters.reset();
   s.attachments.clear();
@@ -137,7 +137,7 @@ TEST_F(AnimResource, AbsentBlocksAndCounts) {
 }
 
 TEST_F(AnimResource, RelocationFillsEveryReachableEntryAndRepeatsExactly) {
-  Spec s = override_spec();
+  Desc s = override_desc();
   s.entries[3] = entry_of_length(13);
   s.slot_of = {-1, 0, 1, -1};
   s.entries[1].reset();
@@ -172,7 +172,7 @@ TEST_F(AnimResource, ExternalRelocationTakesTheDataFromTheLookupTable) {
   // items of 16 bytes, the first of whose kind the lookup asks for; its value V is an object whose
   // word +20 is the data block.
   constexpr u32 Q = 0x5f2000, IMAGE = 0x5f2100, F = 0x5f2200, V = 0x5f2300;
-  Spec s;
+  Desc s;
   s.entries = {entry_of_length(1), entry_of_length(2)};
   const Built b = plant(s);
   put_words(b.entries[0] + 100, {11, 12});
@@ -197,7 +197,7 @@ TEST_F(AnimResource, ExternalRelocationTakesTheDataFromTheLookupTable) {
 TEST_F(AnimResource, MalformedResourcesFailTheLoad) {
   struct Case {
     const char* name;
-    std::function<void(Spec&)> spec;
+    std::function<void(Desc&)> desc;
     std::function<void(const Built&)> poke;
   } cases[] = {
       {"sound", nullptr, nullptr},
@@ -210,21 +210,21 @@ TEST_F(AnimResource, MalformedResourcesFailTheLoad) {
       {"entry offset wraps", nullptr,
        [](const Built& b) { mem_store32(b.entry_table, 0u - b.base); }},
       {"override slot beyond the set",
-       [](Spec& s) {
+       [](Desc& s) {
          s.slots = 1, s.overrides = {{entry_of_length(3)}}, s.slot_of = {1, -1};
        },
        nullptr},
-      {"129 bones", [](Spec& s) { s.bones = 129; }, nullptr},
+      {"129 bones", [](Desc& s) { s.bones = 129; }, nullptr},
       {"parent after its child",
-       [](Spec& s) {
+       [](Desc& s) {
          s.parents = {0, 3, 2, 1};
        },
        nullptr},
-      {"list-8 bone outside the skeleton", [](Spec& s) { s.lists[8] = {4}; }, nullptr},
-      {"foot bone outside the skeleton", [](Spec& s) { s.lists[2] = {7}; }, nullptr},
-      {"socket on no bone", [](Spec& s) { s.sockets = {4}; }, nullptr},
+      {"list-8 bone outside the skeleton", [](Desc& s) { s.lists[8] = {4}; }, nullptr},
+      {"foot bone outside the skeleton", [](Desc& s) { s.lists[2] = {7}; }, nullptr},
+      {"socket on no bone", [](Desc& s) { s.sockets = {4}; }, nullptr},
       {"too many channels",
-       [](Spec& s) { s.channels = std::vector<Set>(guest::ANIM_MAX_CHANNELS + 1, bones_set({0})); },
+       [](Desc& s) { s.channels = std::vector<Set>(guest::ANIM_MAX_CHANNELS + 1, bones_set({0})); },
        nullptr},
       {"channels without masks", nullptr, [](const Built& b) { mem_store32(b.index + 68, 0); }},
       {"list longer than the block", nullptr,
@@ -253,8 +253,8 @@ TEST_F(AnimResource, MalformedResourcesFailTheLoad) {
        [](const Built& b) { mem_store32(b.counters, 0x1000000); }},
   };
   for (const Case& k : cases) {
-    Spec s = sample_spec();
-    if (k.spec) k.spec(s);
+    Desc s = sample_desc();
+    if (k.desc) k.desc(s);
     const Built b = plant_at_ram_end(s);
     if (k.poke) k.poke(b);
     const bool sound = std::string(k.name) == "sound";
@@ -278,7 +278,7 @@ TEST_F(AnimResource, MalformedResourcesFailTheLoad) {
 }
 
 TEST_F(AnimResource, AnEntryWithMalformedDataIsRelocatedToNoData) {
-  const Built b = plant_at_ram_end(sample_spec());
+  const Built b = plant_at_ram_end(sample_desc());
   // track 0 of entry 0 moved to the last 8 bytes of RAM, with a key past them
   const u32 d0 = b.data[0];
   put_u32(d0 + get_u32(d0 + 20), u32(RAM_SIZE) - 8 - d0);

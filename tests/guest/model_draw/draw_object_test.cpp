@@ -13,14 +13,14 @@ constexpr u32 FILL_LIGHT = 0x4f3570;
 
 using DrawObject = ModelTest;
 
-void plant_mesh(u16 spec_switch) {
+void plant_mesh(u16 desc_switch) {
   std::memset(mem_host_ptr(MESH), 0, 0x1000);
   mem_storef(MESH + 36, 0.25f);
   mem_storef(MESH + 40, 0.5f);
   mem_storef(MESH + 44, 0.75f);
   mem_storef(MESH + 48, 3.0f);
   mem_storef(MESH + 52, 16.0f);
-  mem_store16(MESH + 56, spec_switch);
+  mem_store16(MESH + 56, desc_switch);
   mem_store32(MESH + 100, 3);
   mem_store32(MESH + 104, PACKETS);
   for (u32 i = 0; i < 3; ++i) {
@@ -42,12 +42,12 @@ TEST_F(DrawObject, BaseInitialiser) {
 
 TEST_F(DrawObject, ConstructorTakesColourAndSpecularFromTheMesh) {
   struct Case {
-    u16 spec_switch;
+    u16 desc_switch;
     f32 specular;
   } cases[] = {{1, 3.0f}, {2, 0.0f}, {0, 0.0f}};
   for (const Case& k : cases) {
     for (u32 i = 0; i < 128; i += 4) put_u32(OBJ + i, 0xcdcdcdcd);
-    plant_mesh(k.spec_switch);
+    plant_mesh(k.desc_switch);
     EXPECT_EQ(call<u32>(OBJECT_INIT, OBJ, OWNER, RECORD, 0x101), OBJ);
     EXPECT_EQ(get_u32(OBJ), 0x395230u);
     EXPECT_EQ(get_u32(OBJ + 4), OWNER);
@@ -56,7 +56,7 @@ TEST_F(DrawObject, ConstructorTakesColourAndSpecularFromTheMesh) {
     EXPECT_EQ(get_u32(OBJ + 80), MESH);
     EXPECT_EQ(get_u8(OBJ + 84), 1u);  // the low byte of the flag argument
     EXPECT_EQ(get_vec4(OBJ + 32), (test::Vec4{0.25f, 0.5f, 0.75f, 0.0f}));
-    EXPECT_EQ(get_f32(OBJ + 48), k.specular) << k.spec_switch;
+    EXPECT_EQ(get_f32(OBJ + 48), k.specular) << k.desc_switch;
     EXPECT_EQ(get_f32(OBJ + 52), 16.0f);
     EXPECT_EQ(get_vec4(OBJ + 64), (test::Vec4{0.0f, 50.0f, 50.0f, 0.0f}));
     EXPECT_EQ(get_vec4(OBJ + 96), (test::Vec4{0, 0, 0, 0}));

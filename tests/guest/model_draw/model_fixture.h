@@ -38,16 +38,16 @@ class ModelTest : public test::GuestTest {
     put_u8(HEAP_LOCK_BYTE, 0);
     std::memset(mem_host_ptr(HEAP_START), HEAP_PATTERN, HEAP_BYTES);
   }
-  Built plant(const Spec& spec, u32 at = RES) {
-    Built b = build(spec, at);
+  Built plant(const Desc& desc, u32 at = RES) {
+    Built b = build(desc, at);
     put_bytes(at, b.bytes);
     put_u32(RECORD + 20, at);
     return b;
   }
   // A resource whose bytes end exactly where guest RAM ends.
-  Built plant_at_ram_end(const Spec& spec) {
-    const u32 size = u32(build(spec, 0).bytes.size());
-    return plant(spec, RAM_SIZE - size);
+  Built plant_at_ram_end(const Desc& desc) {
+    const u32 size = u32(build(desc, 0).bytes.size());
+    return plant(desc, RAM_SIZE - size);
   }
   void TearDown() override {
     io_handlers = saved_io_;
@@ -66,8 +66,8 @@ class ModelTest : public test::GuestTest {
 };
 
 // A small skeleton of four bones with two entries, lists and two channels.
-inline Spec sample_spec() {
-  Spec s;
+inline Desc sample_desc() {
+  Desc s;
   Entry e0;
   e0.length = 300;
   e0.tracks = {Track{{{0, 1, 2, 3}, {10, 4, 5, 6}}, {{0, 7, 8, 9}}}, std::nullopt,

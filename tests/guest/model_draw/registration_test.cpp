@@ -11,7 +11,7 @@ using Registration = ModelTest;
 // Every guest entry of the model rendering code is in the function table and runs through
 // ps2_call on its ordinary path (a sound resource and mesh planted).
 TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
-  const Built b = plant(sample_spec());
+  const Built b = plant(sample_desc());
   constexpr u32 OBJ = 0x5f4000;
   struct Entry {
     u32 address;

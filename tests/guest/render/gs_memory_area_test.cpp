@@ -185,7 +185,7 @@ TEST_F(GsMemory, FreeingInOrderReturnsTheTailToTheHeadAcrossAWrap) {
 TEST_F(GsMemory, TransientLevelsUseTheBufferWidthAndTheTransferFormat) {
   struct Case {
     const char* name;
-    SurfaceSpec spec;
+    SurfaceDesc desc;
     std::vector<u32> levels;
     u32 palette;  // GS address, or 0xffffffff for none
     u32 head;
@@ -202,7 +202,7 @@ TEST_F(GsMemory, TransientLevelsUseTheBufferWidthAndTheTransferFormat) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     call(INIT, AREA);
-    plant_surface(surface(0), k.spec);
+    plant_surface(surface(0), k.desc);
     place(surface(0));
     for (u32 i = 0; i < k.levels.size(); ++i) EXPECT_EQ(level_gs(surface(0), i), k.levels[i]);
     EXPECT_EQ(palette_gs(surface(0)), k.palette);

@@ -30,7 +30,7 @@ inline void plant_format_tables() {
 }
 
 // The fields of a Surface the GS memory area and the render state read.
-struct SurfaceSpec {
+struct SurfaceDesc {
   u16 width, height;
   s32 format;
   u8 levels = 1, palettes = 0;
@@ -39,19 +39,19 @@ struct SurfaceSpec {
   u32 gs_addr = 0xffffffff;
 };
 
-inline void plant_surface(u32 s, const SurfaceSpec& spec) {
+inline void plant_surface(u32 s, const SurfaceDesc& desc) {
   for (u32 i = 0; i < guest::SURFACE_HEADER_BYTES; i += 4) mem_store32(s + i, 0);
-  mem_store16(s + guest::SURFACE_WIDTH, spec.width);
-  mem_store16(s + guest::SURFACE_HEIGHT, spec.height);
-  mem_store32(s + guest::SURFACE_FORMAT, u32(spec.format));
-  mem_store8(s + guest::SURFACE_LEVEL_COUNT, spec.levels);
-  mem_store8(s + guest::SURFACE_PALETTE_COUNT, spec.palettes);
+  mem_store16(s + guest::SURFACE_WIDTH, desc.width);
+  mem_store16(s + guest::SURFACE_HEIGHT, desc.height);
+  mem_store32(s + guest::SURFACE_FORMAT, u32(desc.format));
+  mem_store8(s + guest::SURFACE_LEVEL_COUNT, desc.levels);
+  mem_store8(s + guest::SURFACE_PALETTE_COUNT, desc.palettes);
   mem_store32(s + guest::SURFACE_STORED_FORMAT,
-              u32(spec.stored_format < 0 ? spec.format : spec.stored_format));
+              u32(desc.stored_format < 0 ? desc.format : desc.stored_format));
   mem_store8(s + guest::SURFACE_LEVEL_TBW,
-             spec.tbw0 != 0 ? spec.tbw0 : u8((spec.width + 63) / 64));
+             desc.tbw0 != 0 ? desc.tbw0 : u8((desc.width + 63) / 64));
   for (u32 i = 0; i < 7; ++i) mem_store32(s + guest::SURFACE_LEVEL_GS_ADDR + 4 * i, 0xffffffff);
-  mem_store32(s + guest::SURFACE_LEVEL_GS_ADDR, spec.gs_addr);
+  mem_store32(s + guest::SURFACE_LEVEL_GS_ADDR, desc.gs_addr);
   mem_store32(s + guest::SURFACE_PALETTE_GS_ADDR, 0xffffffff);
 }
 

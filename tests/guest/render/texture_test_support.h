@@ -15,7 +15,7 @@
 namespace texture_test {
 
 using namespace render_test;
-using render_core_test::SurfaceSpec;
+using render_core_test::SurfaceDesc;
 
 constexpr u32 RING_VIF1 = VIF1_RING | 0x20000000, RING_GIF = GIF_RING | 0x20000000;
 constexpr u32 CORE_INIT = 0x1c9210, RSTATE_INIT = 0x1ccd50;
@@ -93,15 +93,15 @@ class TextureTest : public RenderTest {
   }
 
   // A Surface at `s` with its fields; level data and palette data at the given addresses.
-  void surface(u32 s, const SurfaceSpec& spec, std::initializer_list<u32> level_data = {},
+  void surface(u32 s, const SurfaceDesc& desc, std::initializer_list<u32> level_data = {},
                u32 palette_data = 0) {
-    render_core_test::plant_surface(s, spec);
+    render_core_test::plant_surface(s, desc);
     u32 i = 0;
     for (u32 a : level_data) put_u32(s + guest::SURFACE_LEVEL_DATA + 4 * i++, a);
     put_u32(s + guest::SURFACE_PALETTE_DATA, palette_data);
     put_u32(s + guest::SURFACE_IMAGE_BYTES,
-            u32(spec.width) * spec.height *
-                u32(mem_loadf(guest::SURFACE_TEXEL_BYTES_TABLE + 4 * u32(spec.format)) * 2) / 2);
+            u32(desc.width) * desc.height *
+                u32(mem_loadf(guest::SURFACE_TEXEL_BYTES_TABLE + 4 * u32(desc.format)) * 2) / 2);
   }
 
   // Runs both chains of the frame to the end (closing a pending PATH3 window first).

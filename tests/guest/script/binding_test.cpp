@@ -31,32 +31,32 @@ class Binding : public ScriptTest {
   // Class Door (native NDoor, initial state 1) whose state-0 function Bound counts into global 0
   // and writes the count into the instance's first member. Instances: door (NDoor), ghost (no
   // object), hidden (detached), stray (a class the resolver does not know), abc (NDoor).
-  ScriptImageSpec doors() {
+  ScriptImageDesc doors() {
     ScriptCode bound_fn = ScriptCode().op(Op::LOAD, 0, GLOBAL).op(Op::INC).op(Op::STORE, 0, GLOBAL)
                               .op(Op::LOAD, 0, GLOBAL).op(Op::STORE, 36, MEMBER).ret(1, 0);
-    ScriptImageSpec spec;
-    test::ScriptClassSpec cls;
+    ScriptImageDesc desc;
+    test::ScriptClassDesc cls;
     cls.name = "Door";
     cls.native_name = "NDoor";
     cls.initial_state = 1;
     cls.states = {{{"Bound", bound_fn}}, {}};
-    spec.classes.push_back(cls);
+    desc.classes.push_back(cls);
     auto inst = [&](const char* name, u32 native, u8 flags = 0) {
-      test::ScriptInstanceSpec i;
+      test::ScriptInstanceDesc i;
       i.name = name;
       i.native = native;
       i.flags = flags;
       i.state = 7;
       i.members = {0};
-      spec.instances.push_back(i);
+      desc.instances.push_back(i);
     };
     inst("door", test::script_hash("NDoor"));
     inst("ghost", test::SCRIPT_NO_OBJECT_ID);
     inst("hidden", test::script_hash("NDoor"), 2);
     inst("stray", test::script_hash("NStray"));
     inst("abc", test::script_hash("NDoor"));
-    spec.strings = {"NDoor", "NStray"};
-    return spec;
+    desc.strings = {"NDoor", "NStray"};
+    return desc;
   }
 
   std::vector<u32> resolved, bound;

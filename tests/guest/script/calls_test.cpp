@@ -31,10 +31,10 @@ TEST_F(Calls, PlainNativePopsInParameterOrderAndPushesResults) {
   ScriptCode f;
   f.push(7).pushf(2.5f).push(test::script_hash("hello")).native(Op::CALLN, "Mix", 3)
       .op(Op::STORE, 4, GLOBAL).op(Op::STORE, 0, GLOBAL).ret(1, 0);
-  ScriptImageSpec spec = one_class({{"f", f}});
-  spec.natives = {"Mix"};
-  spec.strings = {"hello"};
-  ScriptImage img = load(spec);
+  ScriptImageDesc desc = one_class({{"f", f}});
+  desc.natives = {"Mix"};
+  desc.strings = {"hello"};
+  ScriptImage img = load(desc);
   bind_native("Mix", NATIVE_A);
   struct Seen {
     u32 a0, a1, running;
@@ -101,10 +101,10 @@ TEST_F(Calls, MethodKindsReachTheNativeObject) {
     ScriptCode f;
     if (k.on_argument) f.op(Op::PUSHTHIS);
     f.push(5).push(6).method(k.op, 0, "Poke", k.on_argument ? 3 : 2).op(Op::STORE, 0, GLOBAL).ret(1, 0);
-    ScriptImageSpec spec = one_class({{"f", f}});
-    spec.classes[0].methods = {"Poke"};
-    spec.instances[0].native = OBJECT;
-    ScriptImage img = load(spec);
+    ScriptImageDesc desc = one_class({{"f", f}});
+    desc.classes[0].methods = {"Poke"};
+    desc.instances[0].native = OBJECT;
+    ScriptImage img = load(desc);
     bind_method("NThing", "Poke", k.binding ? BINDING : NATIVE_A);
     std::vector<u32> got;
     auto body = [&](GuestContext& c) {
@@ -141,10 +141,10 @@ TEST_F(Calls, MethodOnAnInstanceWithoutObjectLogsAndCallsNothing) {
     ScriptCode f;
     if (op == Op::CALLBO) f.op(Op::PUSHTHIS);
     f.method(op, 0, "Poke", op == Op::CALLBO ? 1 : 0).push(1).op(Op::STORE, 0, GLOBAL).ret(1, 0);
-    ScriptImageSpec spec = one_class({{"f", f}});
-    spec.classes[0].methods = {"Poke"};
-    spec.instances[0].native = 0;
-    ScriptImage img = load(spec);
+    ScriptImageDesc desc = one_class({{"f", f}});
+    desc.classes[0].methods = {"Poke"};
+    desc.instances[0].native = 0;
+    ScriptImage img = load(desc);
     bind_method("Thing", "Poke", op == Op::CALLMT ? NATIVE_A : BINDING);
     int calls = 0;
     on_call(NATIVE_A, [&](GuestContext&) { ++calls; });
@@ -160,12 +160,12 @@ TEST_F(Calls, MethodOnAnInstanceWithoutObjectLogsAndCallsNothing) {
 TEST_F(Calls, InitialisingNativeGetsTheInstanceInItsInitialState) {
   ScriptCode f = ScriptCode().op(Op::PUSHTHIS).push(3).native(Op::CALLNI, "Init", 2)
                      .op(Op::STORE, 4, GLOBAL).op(Op::STORE, 0, GLOBAL).ret(1, 0);
-  ScriptImageSpec spec = one_class({{"f", f}}, {{}, {}});
-  spec.classes[0].initial_state = 2;
-  spec.natives = {"Init"};
-  spec.instances[0].state = 0;
+  ScriptImageDesc desc = one_class({{"f", f}}, {{}, {}});
+  desc.classes[0].initial_state = 2;
+  desc.natives = {"Init"};
+  desc.instances[0].state = 0;
   for (u32 returned : {7u, 0u}) {
-    ScriptImage img = load(spec);
+    ScriptImage img = load(desc);
     bind_native("Init", NATIVE_A);
     u32 a0 = 0, state = 0;
     on_call(NATIVE_A, [&](GuestContext& c) {
@@ -186,10 +186,10 @@ TEST_F(Calls, InitialisingNativeGetsTheInstanceInItsInitialState) {
 
 TEST_F(Calls, NativesCallingScriptsNestAndRestoreTheRunningNative) {
   // f calls native A; A calls script g, which calls native B
-  ScriptImageSpec spec = one_class({{"f", ScriptCode().native(Op::CALLN, "A", 0).ret(1, 0)},
+  ScriptImageDesc desc = one_class({{"f", ScriptCode().native(Op::CALLN, "A", 0).ret(1, 0)},
                                     {"g", ScriptCode().native(Op::CALLN, "B", 0).ret(1, 0)}});
-  spec.natives = {"A", "B"};
-  ScriptImage img = load(spec);
+  desc.natives = {"A", "B"};
+  ScriptImage img = load(desc);
   bind_native("A", NATIVE_A);
   bind_native("B", NATIVE_B);
   std::vector<u32> running;
@@ -210,7 +210,7 @@ TEST_F(Calls, NativesCallingScriptsNestAndRestoreTheRunningNative) {
 
 TEST_F(Calls, CallByNameLooksInTheCurrentStateThenStateZero) {
   auto marks = [](u32 v) { return ScriptCode().push(v).op(Op::STORE, 0, GLOBAL).ret(1, 0); };
-  ScriptImageSpec spec = one_class({{"both", marks(10), "both0"}, {"zero", marks(20)}},
+  ScriptImageDesc desc = one_class({{"both", marks(10), "both0"}, {"zero", marks(20)}},
                                    {{}, {}, {{"both", marks(13), "both3"}, {"three", marks(33)}}});
   struct Case {
     const char* function;
@@ -225,7 +225,7 @@ TEST_F(Calls, CallByNameLooksInTheCurrentStateThenStateZero) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.function) + " in state " + std::to_string(k.state));
-    ScriptImage img = load(spec);
+    ScriptImage img = load(desc);
     put_u16(img.instances[0] + 24, k.state);
     put_u8(img.instances[0] + 26, k.native_call_bit ? 1 : 0);
     const std::vector<u32> regs = cells(guest::VM_BASE, 4);
@@ -236,8 +236,8 @@ TEST_F(Calls, CallByNameLooksInTheCurrentStateThenStateZero) {
 }
 
 TEST_F(Calls, FindFunctionReturnsTheRecord) {
-  ScriptImageSpec spec = one_class({{"a", ScriptCode().ret(1, 0)}, {"b", ScriptCode().ret(1, 0)}});
-  ScriptImage img = load(spec);
+  ScriptImageDesc desc = one_class({{"a", ScriptCode().ret(1, 0)}, {"b", ScriptCode().ret(1, 0)}});
+  ScriptImage img = load(desc);
   EXPECT_EQ(call<u32>(FIND_FUNCTION, img.instances[0], 0u, test::script_hash("b")), img.functions["b"]);
   EXPECT_EQ(call<u32>(FIND_FUNCTION, img.instances[0], 0u, test::script_hash("c")), 0u);
   EXPECT_EQ(call<u32>(FIND_FUNCTION, img.instances[0], 1u, test::script_hash("a")), 0u);
@@ -343,16 +343,16 @@ TEST_F(Calls, PushValueFollowsTheGamesCaseTable) {
 TEST_F(Calls, BroadcastCallsEveryAttachedStaticInstanceInOrder) {
   ScriptCode f = ScriptCode().op(Op::LOAD, 0, GLOBAL).op(Op::INC).op(Op::STORE, 0, GLOBAL)
                      .op(Op::LOAD, 0, GLOBAL).op(Op::STORE, 36, MEMBER).ret(1, 0);
-  ScriptImageSpec spec = one_class({{"hello", f}});
-  spec.instances[0].members = {0};
+  ScriptImageDesc desc = one_class({{"hello", f}});
+  desc.instances[0].members = {0};
   for (const char* name : {"b", "c", "d"}) {
-    test::ScriptInstanceSpec i;
+    test::ScriptInstanceDesc i;
     i.name = name;
     i.members = {0};
-    spec.instances.push_back(i);
+    desc.instances.push_back(i);
   }
-  spec.instances[2].flags = 2;  // detached
-  ScriptImage img = load(spec);
+  desc.instances[2].flags = 2;  // detached
+  ScriptImage img = load(desc);
   call<u32>(BROADCAST, text("hello"));
   EXPECT_EQ(get_u32(img.base), 3u);
   EXPECT_EQ(get_u32(img.instances[0] + 36), 1u);
@@ -368,9 +368,9 @@ TEST_F(Calls, SuspendedFrameResumesAboveTheResumersTop) {
       .op(Op::ADD).op(Op::ADD).op(Op::LOAD, -4, FRAME).op(Op::ADD).op(Op::STORE, 0, GLOBAL)
       .push(0xabc).ret(2, 1);
   ScriptCode start = ScriptCode().op(Op::PUSHTHIS).push(7).call("f", 2).ret(1, 0);
-  ScriptImageSpec spec = one_class({{"start", start}, {"f", f}});
-  spec.instances[0].buffer = 64;
-  ScriptImage img = load(spec);
+  ScriptImageDesc desc = one_class({{"start", start}, {"f", f}});
+  desc.instances[0].buffer = 64;
+  ScriptImage img = load(desc);
   run(img.instances[0], "start");
   ASSERT_EQ(get_u32(img.instances[0] + 28), img.buffers[0] + 36);
   EXPECT_EQ(get_u32(img.base), 0u);
@@ -397,8 +397,8 @@ TEST_F(Calls, SuspendedFrameResumesAboveTheResumersTop) {
 }
 
 TEST_F(Calls, ResumeRefusesAFrameThatDoesNotFit) {
-  ScriptImageSpec spec = one_class({{"f", ScriptCode().push(1).op(Op::STORE, 0, GLOBAL).ret(1, 0)}});
-  spec.instances[0].buffer = 64;
+  ScriptImageDesc desc = one_class({{"f", ScriptCode().push(1).op(Op::STORE, 0, GLOBAL).ret(1, 0)}});
+  desc.instances[0].buffer = 64;
   struct Case {
     const char* name;
     u32 end_offset;  // +28 relative to the buffer
@@ -411,7 +411,7 @@ TEST_F(Calls, ResumeRefusesAFrameThatDoesNotFit) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    ScriptImage img = load(spec);
+    ScriptImage img = load(desc);
     const u32 end = img.buffers[0] + k.end_offset;
     if (!k.trailer.empty() && k.end_offset < 64) {
       put_u32(end - 12, k.trailer[0]);
@@ -434,10 +434,10 @@ u32 resume_io_reads = 0;
 bool count_resume_io(u32, u64*) { return ++resume_io_reads, false; }
 
 TEST_F(Calls, ResumeReadsNoTrailerOutsideGuestRam) {
-  ScriptImageSpec spec =
+  ScriptImageDesc desc =
       one_class({{"f", ScriptCode().push(1).op(Op::STORE, 0, GLOBAL).ret(1, 0)}});
-  spec.instances[0].buffer = 64;
-  ScriptImage img = load(spec);
+  desc.instances[0].buffer = 64;
+  ScriptImage img = load(desc);
   put_u32(img.instances[0] + 28, 0x10000010);  // in the DMA controller's registers
   const IoHandlers saved = io_handlers;
   io_handlers.reg_read64 = count_resume_io;
@@ -469,11 +469,11 @@ TEST_F(Calls, PrepareAndRunPreparedAreTheTwoHalvesOfACall) {
 }
 
 TEST_F(Calls, EntryKindIsOneInACallAndTwoInAResume) {
-  ScriptImageSpec spec = one_class({{"f", ScriptCode().native(Op::CALLN, "K", 0).op32(Op::SUSPEND, 1)
+  ScriptImageDesc desc = one_class({{"f", ScriptCode().native(Op::CALLN, "K", 0).op32(Op::SUSPEND, 1)
                                               .native(Op::CALLN, "K", 0).ret(1, 0)}});
-  spec.natives = {"K"};
-  spec.instances[0].buffer = 32;
-  ScriptImage img = load(spec);
+  desc.natives = {"K"};
+  desc.instances[0].buffer = 32;
+  ScriptImage img = load(desc);
   bind_native("K", NATIVE_A);
   std::vector<u32> kinds;
   on_call(NATIVE_A, [&](GuestContext&) { kinds.push_back(get_u32(guest::SCRIPT_ENTRY_KIND)); });

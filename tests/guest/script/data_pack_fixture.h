@@ -63,7 +63,7 @@ struct PackFileEntry {
   std::string name;  // empty: a name offset of 0
   u32 address = 0;   // the address word as the file gives it
 };
-struct PackSpec {
+struct PackDesc {
   u32 files_flag = 1;
   std::vector<PackDirEntry> dir;
   std::vector<PackFileEntry> files;
@@ -76,7 +76,7 @@ struct PackLayout {
   std::vector<u32> records, names;
 };
 
-inline PackLayout build_pack(const PackSpec& s) {
+inline PackLayout build_pack(const PackDesc& s) {
   PackLayout p;
   std::vector<u8>& b = p.bytes;
   b.resize(44);

@@ -11,11 +11,11 @@ constexpr u32 BUFFER = 0x800000, CAPACITY = 0x10000;
 class DataPacks : public DataPackTest {};
 
 TEST_F(DataPacks, APackWithoutFilesLoadsChecksAndRelocates) {
-  PackSpec spec;
-  spec.files_flag = 0;
-  spec.dir = {{10, {0xa0, 0xa4, 0xa8, 0xac}}, {20, {0xb0, 0xb4, 0xb8, 0xbc}}, {30, {}}};
-  spec.files = {{16, "NOT/LOADED.BIN", 0}, {16, "", 0x40}};
-  const PackLayout pack = build_pack(spec);
+  PackDesc desc;
+  desc.files_flag = 0;
+  desc.dir = {{10, {0xa0, 0xa4, 0xa8, 0xac}}, {20, {0xb0, 0xb4, 0xb8, 0xbc}}, {30, {}}};
+  desc.files = {{16, "NOT/LOADED.BIN", 0}, {16, "", 0x40}};
+  const PackLayout pack = build_pack(desc);
   EXPECT_EQ(load("DATA/MAIN.PAK", pack, BUFFER, CAPACITY), 1u);
   EXPECT_EQ(get_u32(PACK_POINTER), BUFFER);
   EXPECT_EQ(get_u32(STATUS), 7u);
@@ -59,10 +59,10 @@ TEST_F(DataPacks, ListedFilesLoadBehindThePackAtTheirAlignment) {
   const std::vector<u8> first = pattern(100, 3), second = pattern(5000, 9);
   make_file("DATA/ONE.BIN", first);
   make_file("DATA/TWO.BIN", second);
-  PackSpec spec;
-  spec.files = {{16, "DATA\\ONE.BIN"}, {64, "cdrom0:\\DATA\\TWO.BIN;1"}};
-  spec.used = 0x108;  // the first file would go to 0x100008
-  const PackLayout pack = build_pack(spec);
+  PackDesc desc;
+  desc.files = {{16, "DATA\\ONE.BIN"}, {64, "cdrom0:\\DATA\\TWO.BIN;1"}};
+  desc.used = 0x108;  // the first file would go to 0x100008
+  const PackLayout pack = build_pack(desc);
   ASSERT_LE(pack.bytes.size(), 0x108u);
   constexpr u32 BUF = 0xfff00;
   EXPECT_EQ(load("MAIN.PAK", pack, BUF, CAPACITY), 1u);
@@ -84,10 +84,10 @@ TEST_F(DataPacks, ListedFilesLoadBehindThePackAtTheirAlignment) {
 
 TEST_F(DataPacks, TooLittleRoomForTheGapOpensNothing) {
   make_file("ONE.BIN", pattern(10));
-  PackSpec spec;
-  spec.files = {{16, "ONE.BIN"}};
-  spec.used = 0x108;
-  const PackLayout pack = build_pack(spec);
+  PackDesc desc;
+  desc.files = {{16, "ONE.BIN"}};
+  desc.used = 0x108;
+  const PackLayout pack = build_pack(desc);
   constexpr u32 BUF = 0xfff00;
   EXPECT_EQ(load("MAIN.PAK", pack, BUF, 0x108 + 4), 0u);
   EXPECT_EQ(get_u32(PACK_POINTER), 0u);
@@ -100,9 +100,9 @@ TEST_F(DataPacks, TooLittleRoomForTheGapOpensNothing) {
 
 TEST_F(DataPacks, AMissingListedFileDoesNotStopTheOthers) {
   make_file("TWO.BIN", pattern(40));
-  PackSpec spec;
-  spec.files = {{4, "ONE.BIN"}, {4, "TWO.BIN"}};
-  const PackLayout pack = build_pack(spec);
+  PackDesc desc;
+  desc.files = {{4, "ONE.BIN"}, {4, "TWO.BIN"}};
+  const PackLayout pack = build_pack(desc);
   EXPECT_EQ(load("MAIN.PAK", pack, BUFFER, CAPACITY), 0u);
   EXPECT_EQ(get_u32(PACK_POINTER), 0u);
   const u32 e = BUFFER + pack.files, used = u32(pack.bytes.size());
@@ -119,9 +119,9 @@ TEST_F(DataPacks, AMissingListedFileDoesNotStopTheOthers) {
 // Listed names reach the disc only through the file service, which keeps them in the data root.
 TEST_F(DataPacks, ListedNamesStayInTheDataRoot) {
   std::ofstream(root.parent_path() / "SECRET.BIN") << "secret";
-  PackSpec spec;
-  spec.files = {{4, "..\\SECRET.BIN"}, {4, "/../SECRET.BIN"}, {4, "C:\\SECRET.BIN"}};
-  const PackLayout pack = build_pack(spec);
+  PackDesc desc;
+  desc.files = {{4, "..\\SECRET.BIN"}, {4, "/../SECRET.BIN"}, {4, "C:\\SECRET.BIN"}};
+  const PackLayout pack = build_pack(desc);
   EXPECT_EQ(load("MAIN.PAK", pack, BUFFER, CAPACITY), 0u);
   EXPECT_EQ(log_lines(),
             (Lines{"load MAIN.PAK", "file ..\\SECRET.BIN missing", "file /../SECRET.BIN missing",
@@ -130,8 +130,8 @@ TEST_F(DataPacks, ListedNamesStayInTheDataRoot) {
 }
 
 TEST_F(DataPacks, FailedTransfersAndHeadersEndTheLoad) {
-  PackSpec good;
-  PackSpec bad_version = good;
+  PackDesc good;
+  PackDesc bad_version = good;
   bad_version.version = 2;
   struct Case {
     const char* what;
@@ -171,11 +171,11 @@ TEST_F(DataPacks, FailedTransfersAndHeadersEndTheLoad) {
 // A pack whose offsets or counts leave the bytes the file service loaded is refused before
 // relocation.
 TEST_F(DataPacks, BadLayoutsAreRefusedUnrelocated) {
-  PackSpec spec;
-  spec.dir = {{1, {1, 2, 3, 4}}, {2, {5, 6, 7, 8}}};
-  spec.files = {{4, "A.BIN"}};
-  spec.files_flag = 0;
-  const PackLayout pack = build_pack(spec);
+  PackDesc desc;
+  desc.dir = {{1, {1, 2, 3, 4}}, {2, {5, 6, 7, 8}}};
+  desc.files = {{4, "A.BIN"}};
+  desc.files_flag = 0;
+  const PackLayout pack = build_pack(desc);
   const u32 size = u32(pack.bytes.size());
   auto with = [&](std::initializer_list<std::pair<u32, u32>> words) {
     std::vector<u8> b = pack.bytes;

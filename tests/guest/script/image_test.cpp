@@ -5,26 +5,26 @@ namespace image_test {
 
 using ImageTest = ScriptTest;
 
-ScriptImageSpec sample_image() {
-  ScriptImageSpec spec;
-  spec.natives = {"Print", "Wait"};
-  test::ScriptClassSpec cls;
+ScriptImageDesc sample_image() {
+  ScriptImageDesc desc;
+  desc.natives = {"Print", "Wait"};
+  test::ScriptClassDesc cls;
   cls.name = "Door";
   cls.native_name = "DoorObject";
   cls.initial_state = 1;
   cls.states = {{{"Open", ScriptCode().ret(1, 0)}},
                 {{"Close", ScriptCode().ret(1, 0)}, {"Lock", ScriptCode().ret(1, 0)}}};
   cls.methods = {"Slam"};
-  spec.classes.push_back(cls);
-  test::ScriptInstanceSpec a;
+  desc.classes.push_back(cls);
+  test::ScriptInstanceDesc a;
   a.name = "door_a";
   a.buffer = 64;
-  spec.instances.push_back(a);
-  test::ScriptInstanceSpec b;
+  desc.instances.push_back(a);
+  test::ScriptInstanceDesc b;
   b.name = "door_b";
-  spec.instances.push_back(b);
-  spec.strings = {"hello"};
-  return spec;
+  desc.instances.push_back(b);
+  desc.strings = {"hello"};
+  return desc;
 }
 
 TEST_F(ImageTest, LoadRewritesEveryOffsetOnceAndSetsTheRegisters) {
@@ -71,15 +71,15 @@ TEST_F(ImageTest, LoadRewritesEveryOffsetOnceAndSetsTheRegisters) {
 }
 
 TEST_F(ImageTest, ImageWithNothingInItLoads) {
-  ScriptImage img = load(ScriptImageSpec{});
+  ScriptImage img = load(ScriptImageDesc{});
   EXPECT_EQ(vm(guest::VM_TOP), img.stack);
   for (u32 id : {0u, 7u, 0xffffffffu}) EXPECT_EQ(call<u32>(STRING_FIND, img.str, id), 0u);
 }
 
 TEST_F(ImageTest, FlagBitZeroLogsTwoMoreLines) {
-  ScriptImageSpec spec;
-  spec.flags = 1;
-  load(spec);
+  ScriptImageDesc desc;
+  desc.flags = 1;
+  load(desc);
   const std::vector<std::string> lines = log_lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "loaded 600000, " + std::to_string(get_u32(IMAGE + 40)) + " bytes");
@@ -103,9 +103,9 @@ TEST_F(ImageTest, WrongTagOrVersionOrSectionTagIsRefused) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     const size_t mark = log_lines().size();
-    ScriptImageSpec spec = sample_image();
-    spec.version = k.version;
-    test::write_script_image(IMAGE, spec);
+    ScriptImageDesc desc = sample_image();
+    desc.version = k.version;
+    test::write_script_image(IMAGE, desc);
     if (k.byte < 4) {
       const u32 section = k.offset_field ? IMAGE + get_u32(IMAGE + k.offset_field) : IMAGE;
       put_u8(section + k.byte, k.byte == 2 && !k.offset_field ? 'U' : 'x');
@@ -170,12 +170,12 @@ TEST_F(ImageTest, OffsetsAndCountsThatLeaveTheImageAreRefused) {
 // words than lie between the image and the end of RAM, rather than running on.
 TEST_F(ImageTest, RelocationWorkIsBoundedForSharedRecords) {
   constexpr u32 AT = 4, VTL = 0x1800000, ENTRIES = 1 << 20;
-  ScriptImageSpec spec;
-  test::ScriptClassSpec cls;
+  ScriptImageDesc desc;
+  test::ScriptClassDesc cls;
   cls.name = "Shared";
   cls.states.resize(8);
-  spec.classes.push_back(cls);
-  ScriptImage img = test::write_script_image(AT, spec);
+  desc.classes.push_back(cls);
+  ScriptImage img = test::write_script_image(AT, desc);
   const u32 class_offset = img.classes[0] - AT;
   const u32 table = AT + get_u32(img.classes[0] + 16);
   for (u32 s = 0; s < 8; ++s) put_u32(table + 4 * s, 0x1000000 - AT);  // lists in zeroed memory

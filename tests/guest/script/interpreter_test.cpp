@@ -15,9 +15,9 @@ const u32 FMAX = F(FLT_MAX);
 // there (the registers are restored, the cells stay in script memory).
 class Run : public InterpreterTest {
  public:
-  std::vector<u32> results(ScriptCode code, u32 r, ScriptImageSpec spec = {}) {
-    if (spec.classes.empty()) spec = one_class({{"f", code}});
-    img = load(spec);
+  std::vector<u32> results(ScriptCode code, u32 r, ScriptImageDesc desc = {}) {
+    if (desc.classes.empty()) desc = one_class({{"f", code}});
+    img = load(desc);
     EXPECT_EQ(run(img.instances[0], "f"), 1u);
     return cells(img.stack, r);
   }
@@ -132,8 +132,8 @@ TEST_F(Run, Conversions) {
 
 TEST_F(Run, LoadAndStoreByMode) {
   constexpr u32 SELF = 0x5e1f;  // stands for the instance reference
-  ScriptImageSpec spec = one_class({});
-  spec.instances[0].members = {0x1111, 0x2222, 0x3333, 0x4444};
+  ScriptImageDesc desc = one_class({});
+  desc.instances[0].members = {0x1111, 0x2222, 0x3333, 0x4444};
   struct Case {
     const char* name;
     ScriptCode code;
@@ -166,8 +166,8 @@ TEST_F(Run, LoadAndStoreByMode) {
   };
   for (auto& k : cases) {
     SCOPED_TRACE(k.name);
-    spec.classes[0].states[0] = {{"f", k.code.ret(1, s32(k.out.size()))}};
-    img = test::write_script_image(IMAGE, spec);
+    desc.classes[0].states[0] = {{"f", k.code.ret(1, s32(k.out.size()))}};
+    img = test::write_script_image(IMAGE, desc);
     for (u32 g = 0; g < 16; ++g) put_u32(img.base + 4 * g, 0x0404 * g);
     put_u32(img.stack + 12, 0xdead);  // the cell PUSHI mode 0 skips
     ASSERT_EQ(call<u32>(LOAD_IMAGE, IMAGE), 1u);
@@ -180,9 +180,9 @@ TEST_F(Run, LoadAndStoreByMode) {
 }
 
 TEST_F(Run, LoadbOfSixBytesCopiesSixBytesAndMovesOneCell) {
-  ScriptImageSpec spec = one_class({{"f", ScriptCode().op(Op::LOADB, 36, 6, MEMBER).ret(1, 1)}});
-  spec.instances[0].members = {0x11111111, 0x22222222};
-  results(ScriptCode(), 0, spec);
+  ScriptImageDesc desc = one_class({{"f", ScriptCode().op(Op::LOADB, 36, 6, MEMBER).ret(1, 1)}});
+  desc.instances[0].members = {0x11111111, 0x22222222};
+  results(ScriptCode(), 0, desc);
   EXPECT_EQ(get_u32(img.stack), 0x11111111u);
   EXPECT_EQ(get_u32(img.stack + 12) & 0xffff, 0x2222u);  // above the new top
 }
@@ -229,8 +229,8 @@ TEST_F(Run, CallReplacesArgumentsWithResultsAndKeepsTheCaller) {
   ScriptCode g = ScriptCode().op(Op::LOAD, -8, FRAME).op(Op::LOAD, -4, FRAME).op(Op::SUB).ret(3, 1);
   ScriptCode f = ScriptCode().push(100).op(Op::PUSHTHIS).push(9).push(4).call("g", 3)
                      .op(Op::PUSHTHIS).ret(1, 3);
-  ScriptImageSpec spec = one_class({{"f", f}, {"g", g}});
-  auto out = results(ScriptCode(), 3, spec);
+  ScriptImageDesc desc = one_class({{"f", f}, {"g", g}});
+  auto out = results(ScriptCode(), 3, desc);
   const u32 self = img.instances[0] - img.base;
   EXPECT_EQ(out, (std::vector<u32>{100, 5, self}));
 }
@@ -259,8 +259,8 @@ TEST_F(Run, RecursionRunsOnTheValueStack) {
       .op(Op::PUSHTHIS).op(Op::LOAD, -4, FRAME).push(2).op(Op::SUB).call("fib", 2)
       .op(Op::ADD).ret(2, 1);
   ScriptCode f = ScriptCode().op(Op::PUSHTHIS).push(15).call("fib", 2).ret(1, 1);
-  ScriptImageSpec spec = one_class({{"f", f}, {"fib", fib}});
-  EXPECT_EQ(results(ScriptCode(), 1, spec), std::vector<u32>{610});
+  ScriptImageDesc desc = one_class({{"f", f}, {"fib", fib}});
+  EXPECT_EQ(results(ScriptCode(), 1, desc), std::vector<u32>{610});
 }
 
 TEST_F(Run, StateMarkNopsAndTrace) {
@@ -280,9 +280,9 @@ TEST_F(Run, SuspendSavesTheFrameIntoTheInstance) {
   ScriptCode f = ScriptCode().push(1).push(2).push(3).op32(Op::SUSPEND, 2).push(4).ret(2, 4);
   ScriptCode outer = ScriptCode().op(Op::PUSHTHIS).push(7).call("f", 2).push(0x99)
                          .op(Op::STORE, 0, GLOBAL).ret(1, 0);
-  ScriptImageSpec spec = one_class({{"outer", outer}, {"f", f}});
-  spec.instances[0].buffer = 64;
-  img = load(spec);
+  ScriptImageDesc desc = one_class({{"outer", outer}, {"f", f}});
+  desc.instances[0].buffer = 64;
+  img = load(desc);
   run(img.instances[0], "outer");
   const u32 buffer = img.buffers[0], self = img.instances[0] - img.base;
   const u32 start = img.functions["f"] + 12;
@@ -348,13 +348,13 @@ TEST_F(Run, BadCodeStopsTheScriptCleanly) {
   };
   for (auto& k : cases) {
     SCOPED_TRACE(k.name);
-    ScriptImageSpec spec = one_class({{"f", k.code.push(0x600d).op(Op::STORE, 0, GLOBAL).ret(1, 0)},
+    ScriptImageDesc desc = one_class({{"f", k.code.push(0x600d).op(Op::STORE, 0, GLOBAL).ret(1, 0)},
                                       {"g", ScriptCode().op(Op::ADD).ret(1, 0)},
                                       {"h", ScriptCode().op(Op::SETSTATE, 1).ret(1, 0)}});
-    spec.natives = {"Unbound"};
-    spec.classes[0].methods = {"Poke"};
-    spec.instances[0].buffer = k.buffer;
-    img = load(spec);
+    desc.natives = {"Unbound"};
+    desc.classes[0].methods = {"Poke"};
+    desc.instances[0].buffer = k.buffer;
+    img = load(desc);
     const std::vector<u32> regs = cells(guest::VM_BASE, 4);
     put_u32(img.stack - 4, 0x6a6a6a6a);
     put_u32(img.stack_end, 0x6b6b6b6b);
@@ -371,10 +371,10 @@ TEST_F(Run, BadCodeStopsTheScriptCleanly) {
 }
 
 TEST_F(Run, EndlessRecursionStopsAtTheNestingLimit) {
-  ScriptImageSpec spec = one_class({{"f", ScriptCode().op(Op::PUSHTHIS).call("f", 1).ret(1, 0)},
+  ScriptImageDesc desc = one_class({{"f", ScriptCode().op(Op::PUSHTHIS).call("f", 1).ret(1, 0)},
                                     {"ok", ScriptCode().push(7).op(Op::STORE, 0, GLOBAL).ret(1, 0)}});
-  spec.stack = 64 * 1024;
-  img = load(spec);
+  desc.stack = 64 * 1024;
+  img = load(desc);
   testing::internal::CaptureStderr();
   EXPECT_EQ(run(img.instances[0], "f"), 1u);
   const std::string err = testing::internal::GetCapturedStderr();
@@ -392,9 +392,9 @@ TEST_F(Run, DeepButBoundedRecursionRuns) {
       .label("end").push(0).ret(2, 1);
   ScriptCode outer =
       ScriptCode().op(Op::PUSHTHIS).push(400).call("f", 2).op(Op::STORE, 0, GLOBAL).ret(1, 0);
-  ScriptImageSpec spec = one_class({{"outer", outer}, {"f", f}});
-  spec.stack = 16 * 1024;
-  img = load(spec);
+  ScriptImageDesc desc = one_class({{"outer", outer}, {"f", f}});
+  desc.stack = 16 * 1024;
+  img = load(desc);
   run(img.instances[0], "outer");
   EXPECT_EQ(get_u32(img.base), 400u);
 }
@@ -408,9 +408,9 @@ TEST_F(Run, OpcodesAreDispatchedByTheHandlerAddressInTheTable) {
     numbers[test::OP_COUNT - 1 - i] = u8(i);
   }
   test::script_plant_handlers(order);
-  ScriptImageSpec spec = one_class({{"f", ScriptCode().push(6).push(7).op(Op::MUL).ret(1, 1)}});
-  spec.opcodes = numbers;
-  EXPECT_EQ(results(ScriptCode(), 1, spec), std::vector<u32>{42});
+  ScriptImageDesc desc = one_class({{"f", ScriptCode().push(6).push(7).op(Op::MUL).ret(1, 1)}});
+  desc.opcodes = numbers;
+  EXPECT_EQ(results(ScriptCode(), 1, desc), std::vector<u32>{42});
 }
 
 TEST_F(Run, UnknownHandlerWordGoesToTheIndirectJumpAndStopsTheScript) {

@@ -7,7 +7,7 @@ constexpr u32 NATIVE = 0x0f0000, RESOLVER = 0x0f1000, BIND_CALLBACK = 0x0f1100;
 
 // An image that uses every part of the format: imports, methods, several states and functions
 // with calls, native calls, block copies, suspension and a suspend buffer, static instances.
-ScriptImageSpec rich_image() {
+ScriptImageDesc rich_image() {
   ScriptCode f;
   f.op(Op::PUSHTHIS).push(7).call("g", 2).op(Op::STORE, 0, GLOBAL)
       .push(3).native(Op::CALLN, "N", 1).op(Op::LOAD, 36, MEMBER).op(Op::ADD)
@@ -21,17 +21,17 @@ ScriptImageSpec rich_image() {
       .op(Op::ADDR, 4, FRAME).op(Op::LOADX, 0, GLOBAL).op(Op::DIV).ret(2, 1);
   ScriptCode h;
   h.op(Op::PUSHTHIS).native(Op::CALLNI, "N", 1).op(Op::STOREX, 12, GLOBAL).ret(1, 0);
-  ScriptImageSpec spec = one_class({{"f", f}, {"g", g}, {"h", h}}, {{{"f", h, "f1"}}});
-  spec.natives = {"N"};
-  spec.classes[0].methods = {"M"};
-  spec.instances[0].buffer = 96;
-  spec.instances[0].native = test::script_hash("NThing");
-  test::ScriptInstanceSpec other;
+  ScriptImageDesc desc = one_class({{"f", f}, {"g", g}, {"h", h}}, {{{"f", h, "f1"}}});
+  desc.natives = {"N"};
+  desc.classes[0].methods = {"M"};
+  desc.instances[0].buffer = 96;
+  desc.instances[0].native = test::script_hash("NThing");
+  test::ScriptInstanceDesc other;
   other.name = "other";
   other.members = {1, 2, 3};
-  spec.instances.push_back(other);
-  spec.strings = {"NThing"};
-  return spec;
+  desc.instances.push_back(other);
+  desc.strings = {"NThing"};
+  return desc;
 }
 
 // Images with random bytes and words changed (a fixed sequence of seeds): whatever they hold,

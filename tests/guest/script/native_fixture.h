@@ -66,19 +66,19 @@ class NativeTest : public ServiceTest {
   // native named `method` is also imported as a method of the class and called on the running
   // instance by "method_<name>".
   void setup(const std::vector<NativeRow>& rows, u32 register_entry,
-             std::vector<test::ScriptFunctionSpec> extra = {}, const NativeRow* method = nullptr) {
+             std::vector<test::ScriptFunctionDesc> extra = {}, const NativeRow* method = nullptr) {
     rows_ = rows;
-    ScriptImageSpec spec;
-    spec.globals = 256;
-    spec.strings = strings;
-    test::ScriptClassSpec cls;
+    ScriptImageDesc desc;
+    desc.globals = 256;
+    desc.strings = strings;
+    test::ScriptClassDesc cls;
     cls.name = "Thing";
     cls.native_name = "NThing";
     if (method) cls.methods = {method->name};
-    std::vector<test::ScriptFunctionSpec> fns;
+    std::vector<test::ScriptFunctionDesc> fns;
     for (const NativeRow& r : rows) {
       put_string(r.name_text, r.name);
-      spec.natives.push_back(r.name);
+      desc.natives.push_back(r.name);
       ScriptCode code;
       for (u32 i = 0; i < r.args; ++i) code.op(Op::LOAD, s32(ARGS + 4 * i), GLOBAL);
       code.native(Op::CALLN, r.name, s32(r.args));
@@ -94,20 +94,20 @@ class NativeTest : public ServiceTest {
     }
     for (auto& f : extra) fns.push_back(std::move(f));
     cls.states.push_back(std::move(fns));
-    spec.classes.push_back(cls);
-    test::ScriptInstanceSpec self;
+    desc.classes.push_back(cls);
+    test::ScriptInstanceDesc self;
     self.name = "self";
     self.native = OBJECT;
     self.flags2 = guest::SINST_BOUND;
-    spec.instances.push_back(self);
-    test::ScriptInstanceSpec obj = self;
+    desc.instances.push_back(self);
+    test::ScriptInstanceDesc obj = self;
     obj.name = "obj";
-    spec.instances.push_back(obj);
-    test::ScriptInstanceSpec none;
+    desc.instances.push_back(obj);
+    test::ScriptInstanceDesc none;
     none.name = "none";  // an instance without native object
     none.native = 0;
-    spec.instances.push_back(none);
-    img = load(spec);
+    desc.instances.push_back(none);
+    img = load(desc);
     if (method) put_u32(img.method_cells[0][0], method->entry);
     call<u32>(register_entry);
   }

@@ -25,17 +25,17 @@ TEST_F(Registration, NameHash) {
   EXPECT_NE(guest::name_hash(ctx, TEXTS), 5346u);
 }
 
-ScriptImageSpec imports() {
-  ScriptImageSpec spec;
-  spec.natives = {"Print", "Wait", "Print"};
+ScriptImageDesc imports() {
+  ScriptImageDesc desc;
+  desc.natives = {"Print", "Wait", "Print"};
   for (const char* name : {"Door", "Gate", "Wall"}) {
-    test::ScriptClassSpec cls;
+    test::ScriptClassDesc cls;
     cls.name = name;
     cls.native_name = std::string(name) == "Wall" ? "Wall" : "Barrier";
     cls.methods = {"Open", "Close", "Open"};
-    spec.classes.push_back(cls);
+    desc.classes.push_back(cls);
   }
-  return spec;
+  return desc;
 }
 
 TEST_F(Registration, NativesBindEveryUnboundImportOfTheirName) {
@@ -137,11 +137,11 @@ TEST_F(Registration, ScriptMethodCallReachesAMemberFunctionThroughTheBinding) {
   // end to end: CALLBT -> the binding's invoker (native_binding_invoke) -> the member function,
   // which pops the script's argument and pushes a result
   constexpr u32 BINDING = 0x701000, OBJECT = 0x702000;
-  ScriptImageSpec spec = one_class({{"f", ScriptCode().push(20).method(Op::CALLBT, 0, "Add", 1)
+  ScriptImageDesc desc = one_class({{"f", ScriptCode().push(20).method(Op::CALLBT, 0, "Add", 1)
                                               .op(Op::STORE, 0, GLOBAL).ret(1, 0)}});
-  spec.classes[0].methods = {"Add"};
-  spec.instances[0].native = OBJECT;
-  ScriptImage img = load(spec);
+  desc.classes[0].methods = {"Add"};
+  desc.instances[0].native = OBJECT;
+  ScriptImage img = load(desc);
   put_words(0x704000, {0, 0, INVOKE});
   put_words(BINDING, {0x704000, 0, 0xffffffff, MEMBER_FN});
   put_u32(OBJECT + 4, 22);

@@ -32,14 +32,14 @@ class Requests : public ScriptTest {
   void SetUp() override {
     ScriptTest::SetUp();
     put_string(DEFAULT_NAME, "OnDefault");
-    ScriptImageSpec spec = one_class({{"OnRequest", keeper(ARG, CALLS)},
+    ScriptImageDesc desc = one_class({{"OnRequest", keeper(ARG, CALLS)},
                                       {"OnDefault", keeper(DEFAULT_ARG, DEFAULT_CALLS)}});
-    spec.globals = 256;
-    spec.strings = {"OnRequest"};
-    test::ScriptInstanceSpec owner;
+    desc.globals = 256;
+    desc.strings = {"OnRequest"};
+    test::ScriptInstanceDesc owner;
     owner.name = "owner";
-    spec.instances.push_back(owner);
-    img = load(spec);
+    desc.instances.push_back(owner);
+    img = load(desc);
     target = img.instances[0];
     owner_instance = img.instances[1];
     // the flow controller's value operation

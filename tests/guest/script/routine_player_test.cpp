@@ -85,17 +85,17 @@ class Routines : public ScriptTest {
     put_string(DONE_NAME, "OnDone");
     const char* cue_names[] = {"OnCue0", "OnCue1", "OnCue2", "OnCue3"};
     for (u32 i = 0; i < 4; ++i) put_string(CUE_NAMES[i], cue_names[i]);
-    std::vector<test::ScriptFunctionSpec> fns = {{"OnDone", counter(DONE)}};
+    std::vector<test::ScriptFunctionDesc> fns = {{"OnDone", counter(DONE)}};
     for (u32 i = 0; i < 4; ++i) fns.push_back({cue_names[i], counter(CUES + 4 * i)});
-    ScriptImageSpec spec = one_class(fns);
-    spec.globals = 256;
+    ScriptImageDesc desc = one_class(fns);
+    desc.globals = 256;
     for (u32 i = 0; i < 4; ++i) {  // owners 1..4 (instance 0 is "self")
-      test::ScriptInstanceSpec o;
+      test::ScriptInstanceDesc o;
       o.name = "owner" + std::to_string(i);
       o.native = i == 0 ? OBJECT : 0;
-      spec.instances.push_back(o);
+      desc.instances.push_back(o);
     }
-    img = load(spec);
+    img = load(desc);
     call<u32>(MODULE_INIT);
     on_call(COND_FN, [this](GuestContext& c) {
       const u32 ctx = reg_u32(c, R_A0);

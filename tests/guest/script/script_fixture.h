@@ -23,7 +23,7 @@ using test::TOP;
 using test::Op;
 using test::ScriptCode;
 using test::ScriptImage;
-using test::ScriptImageSpec;
+using test::ScriptImageDesc;
 
 constexpr u32 IMAGE = 0x600000;
 constexpr u32 TEXTS = 0x580000;    // texts handed to the script system by "native code"
@@ -95,8 +95,8 @@ class ScriptTest : public test::GuestTest {
   void heap_full() { put_u32(HEAP_FREE_WORD, 0); }
 
   // Writes the image at IMAGE and loads it.
-  ScriptImage load(const ScriptImageSpec& spec) {
-    ScriptImage img = test::write_script_image(IMAGE, spec);
+  ScriptImage load(const ScriptImageDesc& desc) {
+    ScriptImage img = test::write_script_image(IMAGE, desc);
     EXPECT_EQ(call<u32>(LOAD_IMAGE, IMAGE), 1u);
     return img;
   }
@@ -126,20 +126,20 @@ class ScriptTest : public test::GuestTest {
 
 // One class "Thing" (native class "NThing") with the given functions in state 0, further states
 // from `more`, and one static instance "self" of it without native object.
-inline ScriptImageSpec one_class(std::vector<test::ScriptFunctionSpec> state0,
-                                 std::vector<std::vector<test::ScriptFunctionSpec>> more = {}) {
-  ScriptImageSpec spec;
-  test::ScriptClassSpec cls;
+inline ScriptImageDesc one_class(std::vector<test::ScriptFunctionDesc> state0,
+                                 std::vector<std::vector<test::ScriptFunctionDesc>> more = {}) {
+  ScriptImageDesc desc;
+  test::ScriptClassDesc cls;
   cls.name = "Thing";
   cls.native_name = "NThing";
   cls.states.push_back(std::move(state0));
   for (auto& s : more) cls.states.push_back(std::move(s));
-  spec.classes.push_back(std::move(cls));
-  test::ScriptInstanceSpec self;
+  desc.classes.push_back(std::move(cls));
+  test::ScriptInstanceDesc self;
   self.name = "self";
   self.members = {0, 0, 0, 0};
-  spec.instances.push_back(self);
-  return spec;
+  desc.instances.push_back(self);
+  return desc;
 }
 
 }  // namespace script_test

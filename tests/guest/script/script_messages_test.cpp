@@ -38,12 +38,12 @@ class Messages : public ObjectTest {
     touch.ret(5, 0);
     ScriptCode wait = ScriptCode().push(0x444).op(Op::STORE, G_RAN, GLOBAL).op32(Op::SUSPEND, 1)
                           .push(0x555).op(Op::STORE, G_RAN, GLOBAL).ret(1, 0);
-    ScriptImageSpec spec = one_class({{"OnNamed", named}, {"OnCall", plain}, {"OnSender", sender},
+    ScriptImageDesc desc = one_class({{"OnNamed", named}, {"OnCall", plain}, {"OnSender", sender},
                                       {"OnValue", value}, {"OnTouch", touch}, {"Wait", wait}});
-    spec.instances[0].buffer = 64;
-    spec.instances.push_back(spec.instances[0]);
-    spec.instances[1].name = "other";
-    img = load(spec);
+    desc.instances[0].buffer = 64;
+    desc.instances.push_back(desc.instances[0]);
+    desc.instances[1].name = "other";
+    img = load(desc);
     receiver = scriptable(0, img.instances[0]);
     put_u32(img.instances[0] + 16, receiver);
     sender_obj = scriptable(1, img.instances[1]);

@@ -35,10 +35,10 @@ class Methods : public ObjectTest {
   // Class Thing on the native class Scriptable, importing the six methods; instance "self"
   // bound to a scriptable object, running `f`.
   ScriptImage image(ScriptCode f, std::vector<std::string> methods = {NAMES, NAMES + 6}) {
-    ScriptImageSpec spec = one_class({{"f", f}});
-    spec.classes[0].native_name = "Scriptable";
-    spec.classes[0].methods = methods;
-    ScriptImage img = load(spec);
+    ScriptImageDesc desc = one_class({{"f", f}});
+    desc.classes[0].native_name = "Scriptable";
+    desc.classes[0].methods = methods;
+    ScriptImage img = load(desc);
     object = scriptable(0, img.instances[0]);
     put_u32(img.instances[0] + 16, object);
     put_u8(img.instances[0] + 27, 0x40);

@@ -22,10 +22,10 @@ class Scriptable : public ObjectTest {
                                .ret(1, 0);
     ScriptCode on_disable = ScriptCode().op(Op::LOAD, 4, GLOBAL).op(Op::INC)
                                 .op(Op::STORE, 4, GLOBAL).ret(1, 0);
-    ScriptImageSpec spec = one_class({{"OnEnable", on_enable}, {"OnDisable", on_disable}});
-    spec.instances.push_back(spec.instances[0]);
-    spec.instances[1].name = "other";
-    return load(spec);
+    ScriptImageDesc desc = one_class({{"OnEnable", on_enable}, {"OnDisable", on_disable}});
+    desc.instances.push_back(desc.instances[0]);
+    desc.instances[1].name = "other";
+    return load(desc);
   }
   // Pairs instance and object as the instance binding does.
   void bind(u32 instance, u32 object) {

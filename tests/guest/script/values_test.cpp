@@ -19,9 +19,9 @@ class Values : public ScriptTest {
   }
   void SetUp() override {
     ScriptTest::SetUp();
-    ScriptImageSpec spec = one_class({});
-    spec.strings = {"hello"};
-    img = load(spec);
+    ScriptImageDesc desc = one_class({});
+    desc.strings = {"hello"};
+    img = load(desc);
   }
   ScriptImage img;
 };

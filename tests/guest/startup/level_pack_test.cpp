@@ -97,12 +97,12 @@ std::vector<u8> directory_image(const std::vector<DirGroup>& groups) {
 
 // A pack whose resources are the files it lists: resource key i is file i.
 std::vector<u8> file_pack(const std::vector<std::string>& files) {
-  PackSpec spec;
+  PackDesc desc;
   for (size_t i = 0; i < files.size(); ++i) {
-    spec.dir.push_back({u32(i), {}});
-    spec.files.push_back({16, files[i]});
+    desc.dir.push_back({u32(i), {}});
+    desc.files.push_back({16, files[i]});
   }
-  PackLayout p = build_pack(spec);
+  PackLayout p = build_pack(desc);
   for (size_t i = 0; i < files.size(); ++i)
     put32(p.bytes, p.dir + 8 * u32(i) + 4, p.files + 16 * u32(i));
   return p.bytes;

@@ -266,19 +266,19 @@ class Proximity : public MotionTasks {
           .op(Op::STORE, count, GLOBAL)
           .ret(2, 0);
     };
-    test::ScriptImageSpec spec;
-    test::ScriptClassSpec cls;
+    test::ScriptImageDesc desc;
+    test::ScriptClassDesc cls;
     cls.name = "Watcher";
     cls.native_name = "NWatcher";
     cls.states.push_back({{"OnEnter", keeps(0, 8)}, {"OnLeave", keeps(4, 12)}});
-    spec.classes.push_back(cls);
+    desc.classes.push_back(cls);
     for (const char* name : {"owner", "player0", "player1"}) {
-      test::ScriptInstanceSpec inst;
+      test::ScriptInstanceDesc inst;
       inst.name = name;
       inst.members = {0, 0, 0, 0};
-      spec.instances.push_back(inst);
+      desc.instances.push_back(inst);
     }
-    img = test::write_script_image(SCRIPT_IMAGE_AT, spec);
+    img = test::write_script_image(SCRIPT_IMAGE_AT, desc);
     EXPECT_NE(guest::script_load_image(ctx, SCRIPT_IMAGE_AT), 0u);
     put_u32(OWNER + 196, img.instances[0]);
     put_u32(PLAYER0 + 196, img.instances[1]);

@@ -66,17 +66,17 @@ class PlayPause : public StartupTest {
     auto counts = [](s32 g) {
       return ScriptCode().op(Op::LOAD, g, GLOBAL).op(Op::INC).op(Op::STORE, g, GLOBAL).ret(1, 0);
     };
-    test::ScriptImageSpec spec;
-    test::ScriptClassSpec cls;
+    test::ScriptImageDesc desc;
+    test::ScriptClassDesc cls;
     cls.name = "Listener";
     cls.native_name = "NListener";
     cls.states.push_back({{"Paused", counts(0)}, {"Resumed", counts(4)}});
-    spec.classes.push_back(cls);
-    test::ScriptInstanceSpec self;
+    desc.classes.push_back(cls);
+    test::ScriptInstanceDesc self;
     self.name = "self";
     self.members = {0, 0, 0, 0};
-    spec.instances.push_back(self);
-    test::ScriptImage img = test::write_script_image(SCRIPT_IMAGE_AT, spec);
+    desc.instances.push_back(self);
+    test::ScriptImage img = test::write_script_image(SCRIPT_IMAGE_AT, desc);
     EXPECT_NE(guest::script_load_image(ctx, SCRIPT_IMAGE_AT), 0u);
     put_u32(LISTENER + 196, img.instances[0]);
     return img;
