@@ -173,4 +173,22 @@ constexpr u64 xyz(u32 x16, u32 y16, u32 z = 0xffffffff) {
 constexpr u64 uv(u32 u16x, u32 v16x) { return u64(u16x) | u64(v16x) << 16; }
 constexpr u64 rgbaq(u32 word) { return u64(word) | 0x3f800000ull << 32; }
 
+// The vertices of the primitives sent, as (x, y, colour word, XYZ register) from the RGBAQ and
+// XYZ writes, positions on the screen (offset 2048 taken off).
+struct Corner {
+  u32 x, y, colour, xyz_reg;
+  bool operator==(const Corner&) const = default;
+};
+inline std::vector<Corner> corners(const std::vector<GsWrite>& w) {
+  std::vector<Corner> out;
+  u32 colour = 0;
+  for (const GsWrite& g : w) {
+    if (g.reg == 0x01) colour = u32(g.value);
+    if (g.reg == 0x05 || g.reg == 0x0d)
+      out.push_back({u32(g.value & 0xffff) / 16 - 2048, u32(g.value >> 16 & 0xffff) / 16 - 2048,
+                     colour, g.reg});
+  }
+  return out;
+}
+
 }  // namespace draw2d_test
