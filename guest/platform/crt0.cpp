@@ -9,12 +9,12 @@
 // library's heap has no room: the engine's own heap owns everything from the end of the image to
 // the end of RAM).
 #include "guest/oslib/oslib.h"
+#include "guest/startup/startup.h"
 
 namespace guest {
 namespace crt0_detail {
 
 constexpr u32 ENTRY = 0x293b70;
-constexpr u32 GAME_MAIN = 0x123f50;
 constexpr u32 STACK = 0x5dab80, STACK_SIZE = 0x10000;
 constexpr u32 HEAP_START = 0x5eab80, HEAP_SIZE = 0xffffffff;
 // What the console passes for a disc boot: one argument, the boot file's name.
@@ -41,7 +41,7 @@ void crt0_start(GuestContext& c) {
   for (u32 i = 0; i < sizeof BOOT_ARGUMENT; ++i) mem_store8(text + i, u8(BOOT_ARGUMENT[i]));
   mem_store32(args, text);
   mem_store32(args + 4, 0);
-  const s32 result = ps2_invoke<s32>(c, GAME_MAIN, s32(1), args);
+  const s32 result = s32(game_main(c, 1, args));
   os_exit(c, result);
 }
 GUEST_FUNCTION(crt0_start, 0x293b70)

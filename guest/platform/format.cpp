@@ -7,6 +7,7 @@
 #include <string>
 
 #include "guest/platform/guest_bytes.h"
+#include "guest/oslib/oslib_io.h"
 #include "guest/platform/libc.h"
 #include "runtime/host/diag.h"
 
@@ -336,7 +337,7 @@ s32 write_stdout(GuestContext& c, const char* text, u32 n) {
   u32 sp = reg_u32(c, R_SP) - FRAME;
   reg_set_u32(c, R_SP, sp);
   store_bytes(sp, text, n);
-  s32 r = ps2_invoke<s32>(c, OS_SYS_WRITE, 1u, sp, n);
+  s32 r = os_sys_write(c, 1, sp, s32(n));
   reg_set_u32(c, R_SP, sp + FRAME);
   return r;
 }

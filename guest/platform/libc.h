@@ -124,7 +124,6 @@ s32 snprintf_args(GuestContext& c, u32 out, u32 size, u32 fmt, std::initializer_
 // Standard output: one call's text (at most PRINTF_MAX bytes) goes to the write hook of
 // descriptor 1 as one piece.
 constexpr u32 PRINTF_MAX = 255;
-constexpr u32 OS_SYS_WRITE = 0x1098a8;
 s32 printf(GuestContext& c, u32 fmt);
 s32 vprintf(GuestContext& c, u32 fmt, u32 list);
 s32 printf_args(GuestContext& c, u32 fmt, std::initializer_list<u64> args);

@@ -14,6 +14,12 @@ const u32 locate_pairs[4] __attribute__((section(".locate_pairs"), used)) = {
 u32 timer_state[10] __attribute__((section(".timer_state"), used)) = {
     0, 0, 0xffffffffu, 0, 0, 0, 0, 0xffffffffu, 0, 0};
 
+/* The static initialisers' table: every entry names the boot test's stand-in, which ends the
+   run when the game's main calls it. */
+#define STATIC_INIT_COUNT ((0x3926b4 - 0x3923f0) / 4)
+const u32 static_ctors[STATIC_INIT_COUNT] __attribute__((section(".static_ctors"), used)) = {
+    [0 ... STATIC_INIT_COUNT - 1] = 0x01dff000};
+
 /* Zero-initialised data from 0x3995c0 up to the stack at 0x5dab80. */
 char zero_data[0x5dab80 - 0x3995c0] __attribute__((used));
 

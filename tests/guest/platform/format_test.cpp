@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "guest/oslib/oslib_io.h"
 #include "guest/platform/libc.h"
 #include "tests/support/guest_fixture.h"
 
@@ -162,15 +163,11 @@ TEST_F(GuestFormat, PercentNWritesNothing) {
   EXPECT_NE(log.find("%n refused"), std::string::npos) << log;
 }
 
+// The write hook of standard output shows each piece on the terminal (standard error here) as one
+// "[tty]" line.
 TEST_F(GuestFormat, PrintfWritesOneBoundedPieceToStandardOutput) {
-  std::vector<std::string> writes;
-  s32 hook_result = 0;
-  on_call(guest::OS_SYS_WRITE, [&](GuestContext& c) {
-    EXPECT_EQ(reg_u32(c, R_A0), 1u);
-    writes.push_back(get_string(reg_u32(c, R_A1)).substr(0, reg_u32(c, R_A2)));
-    reg_set_s32(c, R_V0, hook_result);
-  });
   u32 sp = reg_u32(ctx, R_SP);
+  testing::internal::CaptureStderr();
   put_string(FMT, "value %d\n");
   reg_set_u64(ctx, R_A1, sx(-3));
   EXPECT_EQ(guest::printf(ctx, FMT), 9);
@@ -178,13 +175,14 @@ TEST_F(GuestFormat, PrintfWritesOneBoundedPieceToStandardOutput) {
   put_string(STR, "x");
   reg_set_u64(ctx, R_A1, STR);
   EXPECT_EQ(guest::printf(ctx, FMT), 300);  // the whole length, of which PRINTF_MAX are written
-  hook_result = -1;
   put_string(STR, "line");
+  EXPECT_EQ(guest::puts(ctx, STR), 5);
+  // With the terminal's channel busy the hook refuses, and puts answers its -1.
+  put_u32(guest::TTY_CHANNEL + guest::TTY_BUSY, 1);
   EXPECT_EQ(guest::puts(ctx, STR), -1);
-  ASSERT_EQ(writes.size(), 3u);
-  EXPECT_EQ(writes[0], "value -3\n");
-  EXPECT_EQ(writes[1].size(), guest::PRINTF_MAX);
-  EXPECT_EQ(writes[2], "line\n");
+  const std::string shown = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(shown, "[tty] value -3\n[tty] " + std::string(guest::PRINTF_MAX, ' ') +
+                       "\n[tty] line\n");
   EXPECT_EQ(reg_u32(ctx, R_SP), sp);
 }
 

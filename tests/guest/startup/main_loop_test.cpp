@@ -170,6 +170,27 @@ TEST_F(MainLoop, StartsUpThenRunsPhasesUntilOneNamesNoSuccessor) {
   EXPECT_EQ(get_u32(G_MACHINE_PTR), 0u);
 }
 
+// The C start-up at the program's entry sets the kernel and its libraries up and runs the game's
+// main with the argument vector of a disc boot (one argument, the boot file's name), then ends
+// the program with the result.
+TEST_F(MainLoop, TheBootRunsTheGameWithTheDiscArgumentAndExitsWithItsResult) {
+  constexpr u32 BOOT = 0x293b70, EXIT_STANDIN = 0x01ee0020;
+  // What the start-up reads from the executable: the vector pairs of the kernel table search and
+  // the timer library's state; the program's exit is served in user memory so the run goes on.
+  put_words(0x357dd8, {0x83, 0x1134c0, 0x5a, 0x113488});
+  put_words(0x358d60, {0, 0, 0xffffffff, 0, 0, 0, 0, 0xffffffff, 0, 0});
+  put_u32(0x800 + 4 * 0x04, EXIT_STANDIN);
+  s32 exit_status = -1;
+  on_call(EXIT_STANDIN, [&](GuestContext& h) { exit_status = s32(reg_u32(h, R_A0)); });
+  put_u32(G_MACHINE_PTR, 0x5a5a);
+  call<u32>(BOOT);
+  EXPECT_EQ(get_string(PROGRAM_PATH), "cdrom0:\\KTAX_590.47;1");  // the first argument
+  EXPECT_EQ(get_string(guest::iop_layout::FILE_ROOT), "cdrom0:\\");  // one argument: no root
+  EXPECT_EQ(passes[0], 1u);
+  EXPECT_EQ(get_u32(G_MACHINE_PTR), 0u);  // the main loop ended
+  EXPECT_EQ(exit_status, 0);              // with the game's result
+}
+
 TEST_F(MainLoop, OnlyTwoArgumentsGiveTheDataRoot) {
   bool first = true;
   for (s32 argc : {0, 1, 3}) {
