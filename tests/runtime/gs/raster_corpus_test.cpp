@@ -269,11 +269,12 @@ TEST_F(RasterTest, LargeBatchesGiveTheOneWorkerVramForEveryWorkerCount) {
 
 INSTANTIATE_TEST_SUITE_P(Vectors, RasterCorpus,
                          ::testing::Values(int(RASTER_VECTORS_OFF), int(RASTER_VECTORS_SSE41),
-                                           int(RASTER_VECTORS_AVX2)),
+                                           int(RASTER_VECTORS_AVX2), int(RASTER_VECTORS_AVX512)),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::string(info.param == RASTER_VECTORS_OFF     ? "PixelByPixel"
                                               : info.param == RASTER_VECTORS_SSE41 ? "Sse41"
-                                                                                   : "Avx2");
+                                              : info.param == RASTER_VECTORS_AVX2  ? "Avx2"
+                                                                                   : "Avx512");
                          });
 
 // Recorded from the pixel-by-pixel rasterizer.
