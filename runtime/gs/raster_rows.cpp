@@ -46,8 +46,9 @@ namespace gs_raster {
 #else
 #pragma GCC pop_options
 #pragma GCC push_options
-// Without AVX512BW: with it, GCC 12's code for these kernels gives other VRAM than the AVX2 build
-// in half the corpus cases (the corpus test holds every build to the same bytes).
+// Without AVX512BW: built with it (GCC 12), these kernels give other VRAM than the AVX2 build in
+// half the corpus cases, for a reason not yet found (the corpus test holds every build to the
+// same bytes).
 #pragma GCC target("avx2,avx512f,avx512vl,avx512dq,prefer-vector-width=256")
 #endif
 #define GS_ROWS_AVX2 1
