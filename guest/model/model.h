@@ -342,7 +342,6 @@ u32 model_obj_remove_named_part(GuestContext& c, u32 obj);
 // weights and morph animation start ====
 
 // Routines of other modules reached by guest address.
-constexpr u32 MODEL_CALL_VU0PROG_SELECT = 0x1d47c0, MODEL_CALL_VU0PROG_RELEASE = 0x1d4870;
 constexpr u32 MODEL_CALL_REC_HANDLE_RESOLVE = 0x244e50, MODEL_CALL_POOLED_REC_ITEM = 0x240230;
 // Labels handed to the VU0 program selection (not read) and the routines of VU0 program 1.
 constexpr u32 POSE_VU0_LABEL = 0x381e30, BOUNDS_VU0_LABEL = 0x381e50;

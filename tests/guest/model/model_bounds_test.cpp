@@ -54,8 +54,12 @@ TEST_F(ModelBounds, NoBoxedEntryLeavesTheEmptyBoxAndTheTransformUsesTheReference
   EXPECT_EQ(get_vec4(INST + 16), (Vec4{1, 2, 3, 0}));
   EXPECT_EQ(get_vec4(MIN), (Vec4{8, -2, -2, 0}));
   EXPECT_EQ(get_vec4(MAX), (Vec4{12, 4, 6, 0}));
-  EXPECT_EQ(selects, (std::vector<std::array<u32, 2>>{{0x381e50, 1}}));
-  EXPECT_EQ(releases, (std::vector<u32>{0x381e50}));
+  // The transform runs without a published pose table.
+  expect_program1_sent(0);
+  // Held already: no second transfer.
+  call<void>(TRANSFORM, INST, MAT, MIN, MAX);
+  EXPECT_EQ(g_vif0_sends.size(), 1u);
+  EXPECT_EQ(get_vec4(MAX), (Vec4{12, 4, 6, 0}));
 }
 
 TEST_F(ModelBounds, MergingCases) {

@@ -78,8 +78,8 @@ TEST_F(PoseUpdate, EmptyDriveListsGiveEveryBoneTheRootFrame) {
     EXPECT_EQ(get_mat4(mats + 64 * k),
               (Mat4{{{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {f32(k), 0, 2.5f, 1}}}))
         << k;
-  EXPECT_EQ(selects, (std::vector<std::array<u32, 2>>{{0x381e30, 1}}));
-  EXPECT_EQ(releases, (std::vector<u32>{0x381e30}));
+  // The pose update publishes its table before it has program 1 sent.
+  expect_program1_sent(TABLE);
   EXPECT_EQ(get_u32(0x399d2c), 0u);
   EXPECT_EQ(get_u8(INST + 276) & 1, 1);
   // Palettes without a mesh: both groups hold all four bones after entry 4; the instance's
