@@ -215,6 +215,32 @@ TEST_F(PoseUpdate, MarkedBoneFindsItsParentWhileItsEvaluatorsRun) {
   }
 }
 
+// The model object's pose step: its instance's pose update with its owner's matrix as the world
+// (on the stand-in the sockets' second matrices are pose + world), the owner's own matrix
+// untouched.
+TEST_F(PoseUpdate, TheModelObjectsStepPosesWithItsOwnersMatrix) {
+  Desc s = runtime_desc();
+  s.sockets = {1, 3};
+  make(s);
+  attach_owner();
+  const Mat4 world = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 9, 1}}};
+  put_mat4(WORLD, world);
+  call<void>(UPDATE, INST, WORLD, 0u);
+  const u32 sockets = get_u32(INST + 128);
+  std::vector<Mat4> expected;
+  for (u32 k = 0; k < 4; ++k) expected.push_back(get_mat4(sockets + 64 * k));
+  EXPECT_EQ(expected[1].at(3)[2], expected[0].at(3)[2] + 9);  // the world is in them
+  for (u32 i = 0; i < 256; i += 4) put_u32(sockets + i, 0);
+  put_u8(INST + 276, 0);
+  put_u32(OWNER + guest::MO_INSTANCE, INST);
+  for (u32 holder : {guest::MO_ANIM_HOLDER, guest::MO_MESH_HOLDER, guest::MO_TEX_HOLDERS}) put_u32(OWNER + holder, 1);
+  put_mat4(SCENE + guest::GOBJ_MATRIX, world);
+  call<void>(0x234030, OWNER);
+  for (u32 k = 0; k < 4; ++k) EXPECT_EQ(get_mat4(sockets + 64 * k), expected[k]) << k;
+  EXPECT_EQ(get_u8(INST + 276) & 1, 1);
+  EXPECT_EQ(get_mat4(SCENE + guest::GOBJ_MATRIX), world);
+}
+
 TEST_F(PoseUpdate, WorldMatrixReachesTheLookControllerAndTheBoundRecordIsTold) {
   build();
   put_mat4(WORLD, IDENTITY);
