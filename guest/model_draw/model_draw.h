@@ -257,8 +257,6 @@ constexpr u32 MDRAW_DEFAULT_SHADOW = 0x4f35b0;
 constexpr u32 MDRAW_SHADOW_KEEP_OUT = 0x399cf4, MDRAW_SHADOW_MODE = 0x399250;
 
 // Routines of other subsystems reached by guest address.
-constexpr u32 MDRAW_CALL_ANIM_BOUNDS = 0x215ec0;       // model_anim_bounds
-constexpr u32 MDRAW_CALL_VU1PROG_ACQUIRE = 0x1d4cd0;   // vu1prog_acquire
 constexpr u32 MDRAW_CALL_DTYPE_ENTRY = 0x1f33e0;       // dtype_entry_at
 constexpr u32 MDRAW_CALL_LIGHTSET_A = 0x1ed110, MDRAW_CALL_LIGHTSET_B = 0x1ed120;
 constexpr u32 MDRAW_CALL_LIGHTSET_C = 0x1ed130, MDRAW_CALL_LIGHTSET_D = 0x1ed140;

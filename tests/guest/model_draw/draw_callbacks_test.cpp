@@ -51,7 +51,6 @@ TEST_F(DrawCallbacks, ComponentChoosesThePass) {
     TearDown();
     SetUp();
     tex_calls.clear();
-    programs.clear();
     opacity(k.a, k.b);
     put_f32(DISPLAY + 52, k.threshold);
     put_u8(DISPLAY + 72, k.alt);
@@ -60,7 +59,7 @@ TEST_F(DrawCallbacks, ComponentChoosesThePass) {
     EXPECT_EQ(draw(BY_COMPONENT), 1u);
     EXPECT_EQ(emitted().kicks, k.kicks);
     EXPECT_EQ(tex_calls, k.tex);
-    EXPECT_EQ(programs, k.programs);
+    EXPECT_EQ(programs(), k.programs);
   }
 }
 
@@ -172,7 +171,7 @@ TEST_F(DrawCallbacks, GhostHighlightStrengthAndProgramRestore) {
   call<void>(PASS_GHOST, OBJ, CAMERA, SCENE + 48, TEX_A, 0u, 0u, 0u);
   EXPECT_EQ(get_f32(AUX_COLOR), 0.375f);
   EXPECT_EQ(get_f32(AUX_COLOR + 12), 0.375f);
-  EXPECT_EQ(programs, (std::vector<u32>{5, 3}));
+  EXPECT_EQ(programs(), (std::vector<u32>{5, 3}));
   EXPECT_EQ(get_u32(0x399d28), 2u);
   const auto e = emitted();
   ASSERT_EQ(e.kicks, 2u);

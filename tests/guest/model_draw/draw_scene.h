@@ -1,7 +1,8 @@
 // A drawable model for the draw-callback and draw-pass tests: draw object, owner, scene object
 // with its display component, mesh with one pre-built packet, camera whose view volume holds
-// everything, and stand-ins for the routines of other subsystems reached by address. The
-// packets go through the real VIF1 packet context; the tests read what reached its ring.
+// everything, the instance's animations' box and the VU1 program cache planted for the real
+// routines, and stand-ins for the routines of other subsystems reached by address. The packets
+// go through the real VIF1 packet context; the tests read what reached its ring.
 #pragma once
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "guest/model_draw/model_draw.h"
 #include "guest/render/render.h"
+#include "tests/guest/model_draw/neighbour_state.h"
 #include "tests/guest/render/render_test_support.h"
 
 namespace draw_scene {
@@ -21,7 +23,7 @@ constexpr u32 OBJ = 0x5e0000, OWNER = 0x5e1000, INST = 0x5e2000, MESH = 0x5e3000
 constexpr u32 SCENE = 0x5e4000, DISPLAY = 0x5e4800, CAMERA = 0x5e5000, ITEM = 0x5e6000;
 constexpr u32 SEL_REC = 0x5e6100, MATERIAL = 0x5e6200, TEX_A = 0x5e6400, TEX_B = 0x5e6500;
 constexpr u32 LAYER_A = 0x5e6600, LAYER_B = 0x5e6700, L1 = 0x5e6800, L2 = 0x5e6900;
-constexpr u32 DRAW_CALL = 0x5e6a00, PREBUILT = 0x5e7000, RECS = 0x5e7100;
+constexpr u32 DRAW_CALL = 0x5e6a00, PREBUILT = 0x5e7000, RECS = 0x5e7100, ANIMS = 0x5e7800;
 constexpr u32 RING = VIF1_RING | 0x20000000;
 constexpr u32 TRAIL = 0x4e4cc0, FLUSHING = 0x399cfc, FRAME_STEP = 0x39992c;
 constexpr u32 GS_ALPHA_1 = 0x42, GS_TEST_1 = 0x47;
@@ -41,16 +43,7 @@ class DrawScene : public RenderTest {
       std::memcpy(g_vu_code[0] + a + 4, &upper, 4);
     }
     vu_code_dirty[0] = true;
-    on_call(0x215ec0, [this](GuestContext& c) {  // the animations' box
-      put_vec4(reg_u32(c, R_A1), {box_x, -1, -1, 0});
-      put_vec4(reg_u32(c, R_A2), {box_x + 2, 1, 1, 0});
-      reg_set_u32(c, R_V0, 1);
-      ++bounds_calls;
-    });
-    on_call(0x1d4cd0, [this](GuestContext& c) {
-      programs.push_back(reg_u32(c, R_A0));
-      reg_set_u32(c, R_V0, 0);
-    });
+    model_draw_test::plant_vu1_programs(true);
     for (u32 a : {0x2745b0u, 0x2745c0u, 0x2745d0u, 0x274600u, 0x274630u, 0x24e450u,
                   0x224250u, 0x224290u})
       on_call(a, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
@@ -126,7 +119,14 @@ class DrawScene : public RenderTest {
     if (s == L2) return "L2";
     return std::to_string(s);
   }
-  u32 draw(u32 callback) { return call<u32>(callback, DRAW_CALL); }
+  // The animations' box is box_x..box_x + 2 along x, -1..1 across.
+  u32 draw(u32 callback) {
+    model_draw_test::plant_anim_box(INST, ANIMS, {box_x, -1, -1, 0}, {box_x + 2, 1, 1, 0});
+    return call<u32>(callback, DRAW_CALL);
+  }
+  // The VU1 programs whose microcode reached the ring, in order (each change of program
+  // uploads one).
+  std::vector<u32> programs() { return model_draw_test::vu1_programs_uploaded(RING, 0x40000); }
 
   // What reached the ring: the pre-built packet's kicks, and the ALPHA_1 and TEST_1 values
   // emitted before each kick and at the end.
@@ -158,8 +158,7 @@ class DrawScene : public RenderTest {
   }
 
   f32 box_x = -1;
-  u32 half_view = 0, bounds_calls = 0, half_flag_calls = 0;
-  std::vector<u32> programs;
+  u32 half_view = 0, half_flag_calls = 0;
   std::vector<std::string> tex_calls;
 };
 
