@@ -381,9 +381,6 @@ constexpr u32 MDRAW_SURF_FORMAT = 12, MDRAW_SURF_DATA = 96;
 constexpr u32 MDRAW_FRAME_STEP = 0x39992c;
 constexpr u32 MDRAW_ZERO_VECTOR = 0x381d80, MDRAW_ONE_VECTOR = 0x381da0;
 constexpr u32 MDRAW_HIGHLIGHT_COLOR = 0x381da0;
-// Texture use and 2D fill (reached by address).
-constexpr u32 MDRAW_CALL_TEX_ACQUIRE = 0x1ca350, MDRAW_CALL_TEX_BIND = 0x1cabf0;
-constexpr u32 MDRAW_CALL_TEX_RELEASE_A = 0x1cad40, MDRAW_CALL_TEX_RELEASE_B = 0x1cae40;
 
 // Not guest entries: helpers the callbacks and passes share.
 u32 mdraw_display_component(GuestContext& c, u32 object);  // key 2 of the owner's scene object
