@@ -6,8 +6,8 @@
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/model/model.h"
-#include "guest/render/render.h"
 #include "guest/platform/cxx.h"
+#include "guest/render/render.h"
 
 namespace guest {
 namespace pose_update_detail {
