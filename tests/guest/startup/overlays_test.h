@@ -1,7 +1,8 @@
 // Fixture of the on-screen overlay tests (pulse screen, caption slots, voice subtitles): every
-// service the overlays reach by guest address is a recording stand-in (ServiceTest), the screen
-// fade's state table is planted, and the caption natives are imported by a script image and
-// called through the interpreter (NativeTest).
+// service the overlays reach by guest address is a recording stand-in (ServiceTest), the VIF1
+// packet context the real render state and 2D drawing write into hands out one buffer, the
+// screen fade's state table is planted, and the caption natives are imported by a script image
+// and called through the interpreter (NativeTest).
 #pragma once
 #include <string>
 #include <vector>
@@ -58,35 +59,45 @@ class OverlayTest : public script_test::NativeTest {
  protected:
   void SetUp() override {
     NativeTest::SetUp();
-    for (u32 a : {OV_DISP_CLEAR_SURFACE, OV_DRAW2D_SET_BLEND,
-                  OV_DRAW2D_SET_ALPHA_TEST, OV_DRAW2D_SET_ALPHA_METHOD, OV_DRAW2D_SET_ALPHA_REF,
-                  OV_DRAW2D_IMAGE_RECT, OV_TEXT_SELECT_FONT, OV_TEXT_RESET_LAYOUT,
-                  OV_TEXT_BIND_FONT, OV_TEXT_LAYOUT, OV_TEXT_DRAW, OV_U16STR_COPY,
-                  OV_UI_STRING_GET, OV_UI_STRING_FIND, OV_SOUND_SET_VOICE_CALLBACK,
-                  OV_HUD_SET_PANEL_SHOWN, DRAW2D_FADE_RECT})
+    for (u32 a : {OV_TEXT_SELECT_FONT, OV_TEXT_RESET_LAYOUT, OV_TEXT_BIND_FONT, OV_TEXT_LAYOUT,
+                  OV_TEXT_DRAW, OV_U16STR_COPY, OV_UI_STRING_GET, OV_UI_STRING_FIND,
+                  OV_SOUND_SET_VOICE_CALLBACK, OV_HUD_SET_PANEL_SHOWN, DRAW2D_FADE_RECT})
       stub(a);
     stub(OV_TEXT_LAYOUT_MARKUP, [this](GuestContext&) { return text_height; });
     stub(OV_STATE_GET_SUBTITLES, [this](GuestContext&) { return subtitle_option; });
-    // The VIF1 packet context the render state (the pulse screen's, the console's) is emitted
-    // into: reserve hands out PACKET_AT.
+    // The VIF1 packet context the render state (the pulse screen's, the console's) and the 2D
+    // drawing are written into: reserve and open hand out PACKET_AT.
     put_u32(guest::DPK_VIF1_CONTEXT_WORD, VIF1_CONTEXT);
     put_u32(VIF1_CONTEXT, VIF1_VTABLE);
     put_u32(VIF1_VTABLE + PACKET_RESERVE, PACKET_RESERVE_FN);
     put_u32(VIF1_VTABLE + PACKET_COMMIT_TO, PACKET_COMMIT_FN);
+    put_u32(VIF1_VTABLE + PACKET_OPEN, PACKET_OPEN_FN);
+    put_u32(VIF1_VTABLE + PACKET_CLOSE, PACKET_CLOSE_FN);
     stub(PACKET_RESERVE_FN, [](GuestContext&) { return PACKET_AT; });
     stub(PACKET_COMMIT_FN);
+    stub(PACKET_OPEN_FN, [](GuestContext&) { return PACKET_AT; });
+    stub(PACKET_CLOSE_FN);
     // The screen fade's states: 1 rises, 3 falls, 4 and 5 step back to 0, 0 and 2 rest.
     put_words(0x373a90, {0x1c1af0, 0x1c1a6c, 0x1c1af0, 0x1c1aac, 0x1c1ae0, 0x1c1aec});
   }
 
   static constexpr u32 VIF1_CONTEXT = 0x3cfe80, VIF1_VTABLE = 0x01e00000;
-  static constexpr u32 PACKET_RESERVE = 60, PACKET_COMMIT_TO = 68, PACKET_AT = 0x612000;
-  static constexpr u32 PACKET_RESERVE_FN = 0x01f00010, PACKET_COMMIT_FN = 0x01f00020;
+  static constexpr u32 PACKET_OPEN = 44, PACKET_CLOSE = 48, PACKET_RESERVE = 60,
+                       PACKET_COMMIT_TO = 68, PACKET_AT = 0x612000;
+  static constexpr u32 PACKET_RESERVE_FN = 0x01f00010, PACKET_COMMIT_FN = 0x01f00020,
+                       PACKET_OPEN_FN = 0x01f00030, PACKET_CLOSE_FN = 0x01f00040;
   // Render-state packets emitted (reserved on the VIF1 context; texture uploads reserve other
   // sizes).
   size_t emits() const {
     size_t n = 0;
     for (const ServiceCall& k : calls_to(PACKET_RESERVE_FN)) n += k.a[1] == guest::RS_PACKET_QWORDS;
+    return n;
+  }
+  // Textures bound: the reservations of a bind (tag, VIF codes, GIF tag, TEXFLUSH, five
+  // registers).
+  size_t binds() const {
+    size_t n = 0;
+    for (const ServiceCall& k : calls_to(PACKET_RESERVE_FN)) n += k.a[1] == 9;
     return n;
   }
 
