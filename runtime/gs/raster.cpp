@@ -102,7 +102,7 @@ struct alignas(64) WorkerSlot {
 WorkerSlot slots[RASTER_MAX_THREADS];
 alignas(64) std::atomic<bool> caller_asleep{false};
 u32 batch_number = 0;
-constexpr s64 kSpinNs = 200000;
+constexpr s64 kSpinNs = 50000;
 constexpr s64 kWaitSpinNs = 1000000;
 
 inline void cpu_relax() {
