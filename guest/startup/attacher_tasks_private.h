@@ -36,8 +36,6 @@ constexpr u32 AT_OBJSLOT_GET = 0x146850, AT_OBJSLOT_COUNT = 0x146890;
 // Effect renderers: the distortion patch of a view, the strand fade.
 constexpr u32 AT_FX_VIEW_DRAW = 0x256580, AT_FXA_PARAM_SET = 0x26d7c0;
 // The keyed resource directory's lookup by a pair of keys.
-// Message names.
-constexpr u32 AT_NAME_KEY_INIT = 0x2365f0;
 
 // ---- game data ----
 constexpr u32 ATT_KIND_TABLE = 0x36fb70;          // kind -> construction case, 29 words

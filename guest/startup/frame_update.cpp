@@ -24,7 +24,7 @@ constexpr u32 HUD_REQUEST = 0x125d30, HUD_OVERLAY = 0x125d50, HUD_DIALOG = 0x125
 constexpr f32 SCRIPTED_STEP = 0.01f;
 
 u32 registry_object(GuestContext& c, u32 key) {
-  return ps2_invoke<u32>(c, REGISTRY_OBJECT_BY_KEY, key);
+  return registry_object_by_key(c, key);
 }
 
 void request(GuestContext& c, u32 p, u32 index) {
@@ -33,9 +33,9 @@ void request(GuestContext& c, u32 p, u32 index) {
 
 // Pads of port 0 that press start: an owned pad pauses, an unowned one asks to join.
 void pad_requests(GuestContext& c, u32 p) {
-  for (u32 i = 0; i < ps2_invoke<u32>(c, PAD_SLOT_COUNT, PAD_DEVICE, 0u);
+  for (u32 i = 0; i < u32(pad_slot_count(c, PAD_DEVICE, 0u));
        ++i, guest_back_edge(c, PAD_LOOP_HEAD)) {
-    const u32 slot = ps2_invoke<u32>(c, PAD_GET_SLOT, PAD_DEVICE, 0u, i);
+    const u32 slot = pad_get_slot(c, PAD_DEVICE, 0u, i);
     if (slot == 0) continue;
     const u32 a = cxx_vcall<u32>(c, slot, PAD_QUERY_A);
     const u32 b = cxx_vcall<u32>(c, slot, PAD_QUERY_B);
@@ -49,8 +49,8 @@ void pad_requests(GuestContext& c, u32 p) {
       continue;
     }
     if (scene_running(c)) continue;
-    const s32 limit = ps2_invoke<s32>(c, REGISTRY_GLOBAL_A);
-    const s32 active = ps2_invoke<s32>(c, REGISTRY_ACTIVE_COUNT);
+    const s32 limit = registry_global_a(c);
+    const s32 active = registry_active_count(c);
     if (active >= limit || scene_running(c)) {
       request(c, p, REQUEST_FULL);
       continue;
@@ -82,7 +82,7 @@ void pending_pad(GuestContext& c, u32 p) {
     const u32 join = cxx_vslot(second, PLAYER_JOIN_PAD, PLAYER_VTABLE);
     ps2_invoke<void>(c, join, second, pad);
   } else {
-    ps2_invoke<void>(c, REGISTRY_ACTIVATE, 1u, pad);
+    registry_activate(c, 1u, pad);
   }
   mem_store32(G_PENDING_PAD, u32(-1));
   mem_store8(G_PENDING_PAD_FLAG, 0);
@@ -144,7 +144,7 @@ u32 game_frame_update(GuestContext& c, u32 p) {
   // 3-5. Pads.
   const u32 state0 = mem_load32(p + PP_STATE);
   const bool locked_off = state0 == PLAY_LOADED || state0 == 8 || state0 == 9;
-  ps2_invoke<void>(c, PAD_SET_LOCK_BYTE, PAD_DEVICE, locked_off ? 0u : 1u);
+  pad_set_notify(c, PAD_DEVICE, locked_off ? 0u : 1u);
   if (state0 == PLAY_RUNNING) pad_requests(c, p);
   pending_pad(c, p);
 
@@ -205,7 +205,7 @@ u32 game_frame_update(GuestContext& c, u32 p) {
   }
 
   // 9-11. Fade, HUD widget, messages.
-  ps2_invoke<void>(c, FADE_UPDATE, p + PP_FADE, frame_step);
+  fade_update(c, p + PP_FADE, frame_step);
   if (mem_load32(p + PP_STATE) != PLAY_PAUSE_MENU)
     call_widget_update(c, p + PP_HUD_B, interface_step);
   for (u32 m : {G_MSG_1, G_MSG_2, G_MSG_3}) game_msg_tick(c, m, interface_step);
@@ -222,7 +222,7 @@ u32 game_frame_update(GuestContext& c, u32 p) {
   }
 
   // 13-16. Fade, messages, HUD pass by state, second viewport pass.
-  ps2_invoke<void>(c, FADE_DRAW, p + PP_FADE, 1.0f);
+  fade_draw(c, p + PP_FADE, 1.0f);
   draw_messages(c);
   const u32 hud_state = mem_load32(p + PP_STATE);
   if (hud_state < 10) {
@@ -263,12 +263,12 @@ u32 game_frame_update(GuestContext& c, u32 p) {
     mem_store32(p + PP_EXIT_REASON, 4);
   } else if (restart) {
     mem_store32(p + PP_STATE, PLAY_RUNNING);
-    ps2_invoke<void>(c, SCRIPT_REQUEST_TO_TASK, G_SCRIPT_REQUEST);
+    script_request_to_task(c, G_SCRIPT_REQUEST);
   }
 
   // 18-19.
   if (mem_load32(p + PP_STATE) == PLAY_LEAVING) {
-    ps2_invoke<void>(c, PAD_SET_LOCK_BYTE, PAD_DEVICE, 0u);
+    pad_set_notify(c, PAD_DEVICE, 0u);
     if (game_end_step(c, p, frame_step) != 0) return 1;
   }
   return 0;

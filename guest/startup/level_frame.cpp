@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "guest/math/math.h"
+#include "guest/model_draw/model_draw.h"
 #include "guest/script/script.h"
 #include "guest/startup/level_private.h"
 #include "guest/system/system.h"
@@ -76,7 +77,7 @@ GUEST_FUNCTION(game_listener_update, 0x19f110)
 void game_level_wait_streams(GuestContext& c, u32) {
   ps2_invoke<void>(c, WORLD_WAIT_BEGIN);
   for (;;) {
-    ps2_invoke<void>(c, DISP_WAIT_VBLANK);
+    disp_wait_vblank(c);
     ps2_invoke<void>(c, WORLD_UPDATE_ALL, fpu_div(1.0f, mem_loadf(G_REFRESH_RATE)));
     const u32 app = mem_load32(G_APP_PTR);
     cxx_vcall(c, app, APP_WAIT_FRAME);
@@ -120,7 +121,7 @@ void game_modules_init(GuestContext& c) {
   ps2_invoke<void>(c, MOD_INIT_1EC930);
   ps2_invoke<void>(c, VU1DRAW_M_INIT);
   ps2_invoke<void>(c, VU1DRAW_C_CLEAR_FLAG);
-  ps2_invoke<void>(c, MOD_INIT_1D5FA0);
+  clock_display_init(c);
   // The spawn table needs no level record: without one it takes its default sizes.
   s32 a = SPAWN_DEFAULT_A, b = SPAWN_DEFAULT_B, d = SPAWN_DEFAULT_C;
   if (lvl != 0) {
@@ -147,7 +148,7 @@ void game_modules_init(GuestContext& c) {
   ps2_invoke<void>(c, MOD_INIT_29E1A0);
   game_stext_init(c);
   game_subtitles_init(c);
-  ps2_invoke<void>(c, DEDUP_TABLE_INIT);
+  dedup_init(c);
   ps2_invoke<void>(c, MOD_INIT_2209E0);
   ps2_invoke<void>(c, FXB_INIT);
   const u32 app = mem_load32(G_APP_PTR);
@@ -193,7 +194,7 @@ void game_modules_update(GuestContext& c, f32 dt, f32 dt2) {
   ps2_invoke<void>(c, MOD_UPDATE_15B450, dt);
   level_call_unplaced(Unplaced::GAMEPLAY_UPDATE);
   ps2_invoke<void>(c, POOL_STEP_ALL, POOL_188, dt);
-  ps2_invoke<void>(c, MOD_UPDATE_245FD0, dt);
+  routine_update_all(c, dt);
   ps2_invoke<void>(c, EVENTLOG_TICK, dt);
   ps2_invoke<void>(c, MOD_UPDATE_29E410, dt2);
   game_stext_update_all(c, dt2);
@@ -231,7 +232,7 @@ void game_view_draw(GuestContext& c, u32 view, u32 rig, f32 dt) {
   ps2_invoke<void>(c, MOD_DRAW_259B00, dt);
   ps2_invoke<void>(c, MOD_DRAW_255330, dt);
   ps2_invoke<void>(c, MOD_DRAW_255970, dt);
-  ps2_invoke<void>(c, MOD_DRAW_21BA90);
+  dedup_reset(c);
   ps2_invoke<u32>(c, WORLD_VIEW_BEGIN, view);
   ps2_invoke<void>(c, WORLD_VIEW_SETUP, view, rig, 0u);
   mem_store32(G_VIEW_RIG, rig);
@@ -249,9 +250,9 @@ void game_view_draw(GuestContext& c, u32 view, u32 rig, f32 dt) {
     }
     const f32 depth = mem_loadf(rig + RIG_DEPTH);
     const u32 d1 = ps2_invoke<u32>(c, CAMERA_MATRIX_TO_INT_B, rig, depth);
-    const u32 d2 = ps2_invoke<u32>(c, CAMERA_MATRIX_TO_INT_A, rig, depth);
-    ps2_invoke<void>(c, DISP_CLEAR_SURFACE, u32(mem_load8(rgb)), u32(mem_load8(rgb + 1)),
-                     u32(mem_load8(rgb + 2)), d1, d2);
+    ps2_invoke<u32>(c, CAMERA_MATRIX_TO_INT_A, rig, depth);  // its word goes in t0, never read
+    disp_clear_surface(c, u32(mem_load8(rgb)), u32(mem_load8(rgb + 1)), u32(mem_load8(rgb + 2)),
+                       d1);
   }
   ps2_invoke<void>(c, POOL_DRAW_143B10, VIEW_CALLBACKS, rig);
   ps2_invoke<void>(c, WORLD_DRAW, rig);

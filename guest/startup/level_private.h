@@ -56,8 +56,7 @@ constexpr u32 TEXT_SET_FONT = 0x1e31c0, TEXT_INIT = 0x1e31e0, FONT_LOAD = 0x1e54
               FONT_CLEAR = 0x1e5690;
 constexpr u32 UI_STRING_BANK_SET = 0x2909b0, UI_STRING_BANKS_CLEAR = 0x290a70,
               UI_SCREEN_TABLE_CLEAR = 0x2cb770, UI_REGISTER_NATIVES = 0x2cb900;
-constexpr u32 SAVE_SET_BUFFER = 0x1d65d0, DISP_WAIT_VBLANK = 0x1be0f0,
-              DISP_CLEAR_SURFACE = 0x1be160;
+constexpr u32 SAVE_SET_BUFFER = 0x1d65d0;
 // Game state and profile.
 constexpr u32 STATE_GET_W08 = 0x1530f0, PROFILE_SLOTS_RESET = 0x153dc0,
               PROFILE_GET_B165C = 0x153ef0, FIELD4_GET = 0x13ab50;
@@ -108,12 +107,10 @@ constexpr u32 REC_POOLS_RESET = 0x244a40, MOD_UPDATE_244B90 = 0x244b90,
               REC_TASK_ATTACH = 0x24d2f0, REC_TASK_ALLOC = 0x24d670,
               REC_TASK_STEP_ALL = 0x24d6d0, TASK_INIT_RATIO = 0x2937d0;
 constexpr u32 CAMERA_MATRIX_TO_INT_A = 0x24e2b0, CAMERA_MATRIX_TO_INT_B = 0x24e380;
-constexpr u32 MOD_UPDATE_245FD0 = 0x245fd0;
 // Render lists, models, effects and the VU1 renderers.
 constexpr u32 MOD_INIT_1EC930 = 0x1ec930, MOD_UPDATE_1EC920 = 0x1ec920,
               RLIST_UPDATE_1F2720 = 0x1f2720, DTYPE_SET_CURRENT = 0x1f27c0,
               RLIST_DRAW_1F2EF0 = 0x1f2ef0;
-constexpr u32 DEDUP_TABLE_INIT = 0x21ba30, MOD_DRAW_21BA90 = 0x21ba90;
 constexpr u32 MOD_INIT_2209E0 = 0x2209e0, MOD_INIT_230E90 = 0x230e90,
               DRAW_RES_PREPARE_ONCE = 0x22f250;
 constexpr u32 PTCL_SYSTEM_SETUP = 0x1fe160, MOD_UPDATE_1FE870 = 0x1fe870;
@@ -128,8 +125,6 @@ constexpr u32 FXA_SET_DEF = 0x26c8d0, FXB_INIT = 0x26e070, MOD_UPDATE_26F0C0 = 0
 // Scene sequencer.
 constexpr u32 MOD_RESET_1D8360 = 0x1d8360, SEQ_STEP_ALL = 0x1d96c0, SEQ_FADE_DRAW = 0x1d9900,
               SEQ_UPDATE_1D9AB0 = 0x1d9ab0;
-// System layer.
-constexpr u32 MOD_INIT_1D5FA0 = 0x1d5fa0;
 // Sound.
 constexpr u32 SOUND_SET_ENABLED = 0x2662d0, SOUND_LISTENER_SET = 0x266d20;
 // Resource object constructors of other modules.

@@ -30,15 +30,15 @@ void construct_machine(GuestContext& c, u32 m) {
   mem_store32(p1, VT_PHASE1);
   game_phase_ctor(c, p2);
   mem_store32(p2, VT_PHASE2);
-  ps2_invoke<void>(c, FADE_INIT, p2 + P2_FADE);
+  fade_init(c, p2 + P2_FADE);
   mem_store32(p2 + P2_WIDGET, VT_UI_WIDGET);
-  ps2_invoke<void>(c, FADE_INIT, p2 + P2_WIDGET_FADE_A);
-  ps2_invoke<void>(c, FADE_INIT, p2 + P2_WIDGET_FADE_B);
+  fade_init(c, p2 + P2_WIDGET_FADE_A);
+  fade_init(c, p2 + P2_WIDGET_FADE_B);
   mem_store32(p2 + P2_WIDGET_OPEN, 0);
   mem_store32(p2 + P2_WIDGET_CLOSE, 0);
   game_phase_ctor(c, p3);
   mem_store32(p3, VT_PHASE3);
-  ps2_invoke<void>(c, FADE_INIT, p3 + P3_FADE);
+  fade_init(c, p3 + P3_FADE);
   game_play_ctor(c, m + FSM_PHASE4);
 }
 
@@ -48,10 +48,10 @@ using namespace main_loop_detail;
 
 u32 game_main(GuestContext& c, s32 argc, u32 argv) {
   cxx_run_static_ctors(c);
-  ps2_invoke<void>(c, IOPCMD_FILE_SET_ROOT, argc == 2 ? mem_load32(argv + 4) : DEFAULT_ROOT);
-  ps2_invoke<void>(c, GAME_SYSTEM_INIT, START_PARAMS);
+  iopcmd_file_set_root(c, argc == 2 ? mem_load32(argv + 4) : DEFAULT_ROOT);
+  game_system_init(c, START_PARAMS);
   if (mem_load8(G_APP_BUILT) == 0) {
-    ps2_invoke<u32>(c, APP_BASE_CTOR, G_APP);
+    app_base_construct(c, G_APP);
     mem_store32(G_APP, VT_APP);
     mem_store8(G_APP_BUILT, 1);
   }
@@ -104,7 +104,7 @@ u32 game_frame_step(GuestContext& c, u32 m) {
     mem_store8(m + FSM_DISP_MODE, u8(disp_get_circuit_blend(c)));
     call_slot(c, app, APP_DISPLAY_CHANGED);
   }
-  ps2_invoke<void>(c, SYS_FRAME_STEP);
+  sys_frame_tick(c);
   const u32 current = mem_load32(m + FSM_CURRENT);
   const u8 done = u8(cxx_vcall<u32>(c, current, PHASE_UPDATE));
   cxx_vcall(c, app, APP_FRAME, mem_loadf(G_GAME_STEP));

@@ -41,7 +41,7 @@ void game_layout_menu(GuestContext& c, u32 p, u32, u32 title_entry, u32 title_ba
   s32 pad = NO_PAD;
   if (cxx_vcall<u32>(c, menu, MENU_OWNER_KEY) != 0) {
     const u32 key = cxx_vcall<u32>(c, menu, MENU_OWNER_KEY);
-    pad = ps2_invoke<s32>(c, REGISTRY_WORD8_BY_KEY, key);
+    pad = registry_word8_by_key(c, key);
   }
   const u32 title = ui_string(c, title_bank, title_entry);
   const u32 body = ui_string(c, body_bank, body_entry);

@@ -5,6 +5,7 @@
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
+#include "guest/model/model.h"
 #include "guest/script/script.h"
 #include "guest/startup/attacher_tasks_private.h"
 
@@ -58,7 +59,7 @@ void mt_build_message(GuestContext& c, u32 m, u32 vtable, u16 code, u16 size) {
   mem_store32(m, vtable);
   mem_store16(m + 4, code);
   mem_store16(m + 6, size);
-  ps2_invoke<void>(c, AT_NAME_KEY_INIT, m, VIEWTIMEOUT_MESSAGE_NAME);
+  name_key_init(c, m, VIEWTIMEOUT_MESSAGE_NAME);
   for (u32 k = 16; k < 32; k += 4) mem_store32(m + k, 0);
 }
 

@@ -199,7 +199,7 @@ void game_play_seed_init(GuestContext& c) {
   srand(c, 0);
   math_seed_aux_set(c, 0);
   math_random2_seed_from_float(c, 0.0f);
-  ps2_invoke<void>(c, DISP_SET_TWO_VBLANK_MODE, 1u);
+  disp_set_two_vblank_mode(c, 1u);
   mem_store8(G_RECORDER_HOLD, 0);
   mem_store8(G_RECORDER_HOLD, 0);
 }

@@ -23,8 +23,8 @@ constexpr u32 PATH_BUFFER = 64;
 
 void init_widget(GuestContext& c, u32 w) {
   mem_store32(w, VT_UI_WIDGET);
-  ps2_invoke<void>(c, FADE_INIT, w + WIDGET_FADE_A);
-  ps2_invoke<void>(c, FADE_INIT, w + WIDGET_FADE_B);
+  fade_init(c, w + WIDGET_FADE_A);
+  fade_init(c, w + WIDGET_FADE_B);
   mem_store32(w + WIDGET_OPEN_LISTENER, 0);
   mem_store32(w + WIDGET_CLOSE_LISTENER, 0);
 }
@@ -38,7 +38,7 @@ void init_listener(u32 l, u32 base_vt, u32 vt, u32 target, u32 pmf) {
 
 // True when the engine variable of that name exists; its value word in *value.
 bool find_var(GuestContext& c, u32 name, u32* value) {
-  const u32 v = ps2_invoke<u32>(c, SYS_VAR_FIND, name);
+  const u32 v = sys_var_find(c, name);
   if (v == 0) return false;
   *value = mem_load32(v);
   return true;
@@ -53,7 +53,7 @@ using namespace play_phase_detail;
 u32 game_play_ctor(GuestContext& c, u32 p) {
   game_phase_ctor(c, p);
   mem_store32(p, VT_PLAY);
-  ps2_invoke<void>(c, FADE_INIT, p + PP_FADE);
+  fade_init(c, p + PP_FADE);
   init_widget(c, p + PP_WIDGET_A);
   init_widget(c, p + PP_WIDGET_B);
   ps2_invoke<u32>(c, WIDGET_PANEL_CTOR, p + PP_HUD);
@@ -113,12 +113,12 @@ void game_play_enter(GuestContext& c, u32 p, u32) {
     ps2_invoke<void>(c, PROFILE_RUN_BEGIN, profile(c));
   }
   game_loadscreen_stop(c);
-  ps2_invoke<void>(c, PAD_SET_CALLBACKS, PAD_DEVICE, PAD_CALLBACK_PAUSE, PAD_CALLBACK_CHANGE,
+  pad_set_callbacks(c, PAD_DEVICE, PAD_CALLBACK_PAUSE, PAD_CALLBACK_CHANGE,
                    PAD_CALLBACK_SELECT);
-  ps2_invoke<void>(c, PAD_SET_LOCK_BYTE, PAD_DEVICE, 0u);
-  ps2_invoke<void>(c, SYS_TIMER_UPDATE);
-  ps2_invoke<void>(c, SYS_TIMER_UPDATE);
-  ps2_invoke<void>(c, DISP_SET_TWO_VBLANK_MODE, 1u);
+  pad_set_notify(c, PAD_DEVICE, 0u);
+  sys_timer_update(c);
+  sys_timer_update(c);
+  disp_set_two_vblank_mode(c, 1u);
   game_play_after_enter(c, p);
 }
 GUEST_FUNCTION(game_play_enter, 0x124ed0)
@@ -130,7 +130,7 @@ void game_play_reset(GuestContext& c, u32 p) {
   mem_storef(p + PP_FADE_RATE, 5.0f);
   mem_store32(p + PP_FADE_STATE, 1);
   mem_storef(p + PP_FADE_LEVEL, 0.0f);
-  ps2_invoke<void>(c, FADE_SET_COLOR, p + PP_FADE, 0u, 0u, 0u);
+  fade_set_color(c, p + PP_FADE, 0u, 0u, 0u);
   mem_storef(p + PP_FADE_SCALE, 1.0f);
   mem_store32(p + PP_EXIT_REASON, 0);
   mem_store8(p + PP_BYTE_11893, 0);
@@ -142,7 +142,7 @@ GUEST_FUNCTION(game_play_reset, 0x1252f0)
 void game_play_load_tables(GuestContext& c, u32, u32 path) {
   game_level_clear(c);
   game_pack_load(c, path, 0);
-  ps2_invoke<void>(c, TABLE_LEVEL_SELECT_BY_NAME, path);
+  table_select_14(c, path);
 }
 GUEST_FUNCTION(game_play_load_tables, 0x125380)
 
@@ -151,7 +151,7 @@ void game_play_load(GuestContext& c, u32 p) {
   game_modules_init(c);
   game_play_seed_init(c);
   ps2_invoke<void>(c, MENU_RESET_STATE_RECORDS);
-  ps2_invoke<void>(c, HEAP_LOCK);
+  heap_lock(c);
   game_msg_set(c, G_MSG_1, ps2_invoke<u32>(c, UI_STRING_GET, MSG_BANK, MSG_1_ENTRY));
   game_msg_set(c, G_MSG_2, ps2_invoke<u32>(c, UI_STRING_GET, MSG_BANK, MSG_2_ENTRY));
   game_msg_set(c, G_MSG_3, ps2_invoke<u32>(c, UI_STRING_GET, MSG_BANK, MSG_3_ENTRY));
@@ -161,8 +161,8 @@ GUEST_FUNCTION(game_play_load, 0x1253c0)
 
 void game_play_unload(GuestContext& c, u32) {
   game_modules_release(c);
-  ps2_invoke<void>(c, IOPCMD_FILE_SHUTDOWN);
-  ps2_invoke<void>(c, HEAP_RESET);
+  iopcmd_file_close_all(c);
+  heap_reset(c);
   ps2_invoke<void>(c, RLIST_RESET_ALL);
   const u32 flow = mem_load32(G_FLOW_PTR);
   cxx_vcall(c, flow, FLOW_PACK, 0u);
@@ -182,32 +182,32 @@ void game_hud_layout(GuestContext& c, u32 p) {
 GUEST_FUNCTION(game_hud_layout, 0x125540)
 
 u32 game_play_update(GuestContext& c, u32 p) {
-  ps2_invoke<void>(c, DISP_FRAME_BEGIN);
-  ps2_invoke<void>(c, DISP_PRESENT);
-  ps2_invoke<void>(c, SYS_TIMER_UPDATE);
-  ps2_invoke<void>(c, CONSOLE_TICK, mem_loadf(G_FRAME_STEP));
-  if (ps2_invoke<u32>(c, LOG_SEMA_ENABLED) != 0) {
+  disp_frame_begin(c);
+  disp_present(c);
+  sys_timer_update(c);
+  console_tick(c, mem_loadf(G_FRAME_STEP));
+  if (log_sema_enabled(c) != 0) {
     // The loading-screen task draws: only the log moves this frame.
-    ps2_invoke<void>(c, LOG_TICK, 1u, mem_loadf(G_FRAME_STEP));
-    ps2_invoke<void>(c, LOG_DRAW);
+    log_tick(c, mem_loadf(G_FRAME_STEP));
+    log_draw(c);
   } else {
     game_play_input_step(c, p);
     if (game_frame_update(c, p) != 0) {
-      ps2_invoke<void>(c, DISP_FRAME_END);
+      disp_frame_end(c);
       return 1;
     }
   }
-  ps2_invoke<void>(c, DISP_FRAME_END);
+  disp_frame_end(c);
   game_play_idle(c, p);
   return 0;
 }
 GUEST_FUNCTION(game_play_update, 0x125240)
 
 void game_play_input_step(GuestContext& c, u32) {
-  const u32 slot = ps2_invoke<u32>(c, PAD_GET_SLOT, PAD_DEVICE, 0u, 1u);
+  const u32 slot = pad_get_slot(c, PAD_DEVICE, 0u, 1u);
   if (slot != 0) cxx_vcall(c, slot, PAD_SET_MODE, 1u, 0u);
   if (mem_load8(G_HOLD_REQUEST) != 0) {
-    ps2_invoke<void>(c, SYS_TIMER_SET_HOLD);
+    sys_timer_hold(c);
     mem_store8(G_HOLD_REQUEST, 0);
   }
   shared_return_void(c);
@@ -219,9 +219,9 @@ void game_play_idle(GuestContext& c, u32) { shared_return_void(c); }
 GUEST_FUNCTION(game_play_idle, 0x125530)
 
 void game_play_leave(GuestContext& c, u32 p) {
-  ps2_invoke<void>(c, PAD_SET_LOCK_BYTE, PAD_DEVICE, 0u);
-  ps2_invoke<void>(c, DISP_WAIT_PACKETS);
-  ps2_invoke<void>(c, TASK_START_VSYNC_DRAW, 1u);
+  pad_set_notify(c, PAD_DEVICE, 0u);
+  disp_wait_packets(c);
+  task_start_vsync_draw(c, 1u);
   ps2_invoke<void>(c, SOUND_RESET);
   ps2_invoke<void>(c, SOUND_STOP_GROUP, 0u);
   const u32 overlay = mem_load32(p + PP_OVERLAY);
@@ -268,12 +268,12 @@ void game_play_leave(GuestContext& c, u32 p) {
     }
   }
   if (mem_load32(p + PHASE_NEXT) == 3) mem_storef(G_REQUEST_SECONDS, 0.0f);
-  if (mem_load32(G_TIMER_PAUSE_A) != 0) ps2_invoke<void>(c, SYS_TIMER_RESUME_A);
-  if (mem_load32(G_TIMER_PAUSE_B) != 0) ps2_invoke<void>(c, SYS_TIMER_RESUME_B);
-  if (mem_load32(G_TIMER_HOLD_B) != 0) ps2_invoke<void>(c, SYS_TIMER_CLEAR_HOLD);
+  if (mem_load32(G_TIMER_PAUSE_A) != 0) sys_timer_resume_a(c);
+  if (mem_load32(G_TIMER_PAUSE_B) != 0) sys_timer_resume_b(c);
+  if (mem_load32(G_TIMER_HOLD_B) != 0) sys_timer_fixed_step_off(c);
   shared_return_void(c);
-  ps2_invoke<void>(c, DISP_SET_TWO_VBLANK_MODE, 0u);
-  ps2_invoke<void>(c, PAD_SET_CALLBACKS, PAD_DEVICE, 0u, 0u, 0u);
+  disp_set_two_vblank_mode(c, 0u);
+  pad_set_callbacks(c, PAD_DEVICE, 0u, 0u, 0u);
 }
 GUEST_FUNCTION(game_play_leave, 0x125070)
 

@@ -34,10 +34,10 @@ void show(GuestContext& c, u32 message) { shared_store_zero(c, message + MSG_AGE
 
 // A pad of an active player asks to skip the running scenes.
 bool skip_asked(GuestContext& c) {
-  for (s32 i = 0; i < ps2_invoke<s32>(c, REGISTRY_ACTIVE_COUNT);
+  for (s32 i = 0; i < registry_active_count(c);
        ++i, guest_back_edge(c, SKIP_LOOP_HEAD)) {
-    const u32 pad = ps2_invoke<u32>(c, REGISTRY_WORD8_BY_KEY, u32(i));
-    const u32 slot = ps2_invoke<u32>(c, PAD_GET_SLOT, PAD_DEVICE, 0u, pad);
+    const u32 pad = registry_word8_by_key(c, u32(i));
+    const u32 slot = pad_get_slot(c, PAD_DEVICE, 0u, pad);
     if (slot != 0 &&
         cxx_vcall<f32>(c, slot, PAD_PRESSED, PAD_BUTTON_SKIP) != 0.0f)
       return true;
@@ -66,9 +66,9 @@ u32 transition_pick(GuestContext& c, u32 p) {
   ps2_invoke<void>(c, MOVIE_SET_FADE, f32_from_bits(mem_load32(word_at)), 0.0f);
   mem_store32(p + PP_TRANSITION, TR_MOVIE);
   mem_storef(G_MOVIE_TIMER, 0.0f);
-  for (u32 i = 0; i < ps2_invoke<u32>(c, PAD_SLOT_COUNT, PAD_DEVICE, 0u);
+  for (u32 i = 0; i < u32(pad_slot_count(c, PAD_DEVICE, 0u));
        ++i, guest_back_edge(c, CLEAR_PADS_LOOP_HEAD)) {
-    const u32 slot = ps2_invoke<u32>(c, PAD_GET_SLOT, PAD_DEVICE, 0u, i);
+    const u32 slot = pad_get_slot(c, PAD_DEVICE, 0u, i);
     if (slot != 0) cxx_vcall(c, slot, PAD_CLEAR);
   }
   return 0;
@@ -174,7 +174,7 @@ void game_play_step(GuestContext& c, u32 p, f32 game_step, f32 interface_step) {
   }
   // 2. The game's modules.
   game_modules_update(c, game_step, interface_step);
-  ps2_invoke<void>(c, SYS_FRAME_LATE_STEP);
+  clock_display_draw(c);
   // 3. The level ended: leave after the last entry, else the level-end menu.
   const u32 state = mem_load32(p + PP_STATE);
   if (mem_load8(G_LEVEL_END) != 0 && state != PLAY_LEAVING && state != PLAY_NEXT_ENTRY) {
@@ -186,7 +186,7 @@ void game_play_step(GuestContext& c, u32 p, f32 game_step, f32 interface_step) {
       mem_store32(p + PP_STATE, PLAY_LEVEL_END);
       cxx_vcall(c, p, PLAY_PAUSE, 1u, 0u, 0u);
       const f32 scene_fade = mem_loadf(G_SCENE_FADE);
-      if (scene_fade < ps2_invoke<f32>(c, FADE_GET_LEVEL, p + PP_FADE))
+      if (scene_fade < fade_get_level(c, p + PP_FADE))
         mem_storef(p + PP_FADE_LEVEL, scene_fade);
       mem_store32(p + PP_FADE_STATE, 3);
       mem_storef(p + PP_FADE_RATE, 2.0f);
@@ -220,7 +220,7 @@ void game_pause_step(GuestContext& c, u32 p, f32 step) {
   } else {
     mem_storef(p + PP_FADE_SCALE, fpu_sub(1.0f, fpu_mul(0.5f, fade)));
   }
-  ps2_invoke<void>(c, PAD_SLOTS_CLEAR_OUTPUTS, PAD_DEVICE);
+  pad_stop_motors(c, PAD_DEVICE);
 }
 GUEST_FUNCTION(game_pause_step, 0x126220)
 
@@ -287,7 +287,7 @@ GUEST_FUNCTION(game_transition_step, 0x126380)
 
 u32 game_end_step(GuestContext& c, u32 p, f32) {
   if (mem_load32(p + PP_FADE_STATE) == 0) return 1;
-  if (ps2_invoke<u32>(c, FADE_IS_PAST_2, p + PP_FADE) != 0) return 0;  // the fade-out runs
+  if (fade_is_past_2(c, p + PP_FADE) != 0) return 0;  // the fade-out runs
   switch (game_res_word_get(c)) {
     case 1:
       mem_store32(p + PP_EXIT_REASON, 4);

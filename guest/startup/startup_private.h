@@ -4,8 +4,12 @@
 #pragma once
 #include <initializer_list>
 
+#include "guest/display/display.h"
 #include "guest/platform/cxx.h"
+#include "guest/script/script.h"
 #include "guest/startup/startup.h"
+#include "guest/system/system.h"
+#include "guest/tables/tables.h"
 
 namespace guest {
 namespace startup {
@@ -32,28 +36,9 @@ constexpr u32 TEXT_COLOUR = 0x3eecec, TEXT_BOX_X = 0x3eecf4, TEXT_BOX_Y = 0x3eec
               TEXT_BOX_W = 0x3eecfc, TEXT_BOX_H = 0x3eed00;
 
 // ---- functions called by guest address ----
-// Start-up.
-constexpr u32 GAME_SYSTEM_INIT = 0x1d5b20;
-constexpr u32 SYS_FRAME_STEP = 0x1d5f60, SYS_FRAME_LATE_STEP = 0x1d6040;
-constexpr u32 APP_BASE_CTOR = 0x1d7d70;
 // Engine services.
-constexpr u32 IOPCMD_FILE_SET_ROOT = 0x1bbbd0, IOPCMD_FILE_SHUTDOWN = 0x1bbf00;
-constexpr u32 FADE_INIT = 0x1c19a0, FADE_SET_COLOR = 0x1c19d0, FADE_GET_LEVEL = 0x1c19e0,
-              FADE_IS_PAST_2 = 0x1c1a30, FADE_UPDATE = 0x1c1a40, FADE_DRAW = 0x1c1b00;
-constexpr u32 SYS_VAR_FIND = 0x1b8cb0;
-constexpr u32 SYS_TIMER_UPDATE = 0x1b7fe0, SYS_TIMER_RESUME_A = 0x1b8250,
-              SYS_TIMER_RESUME_B = 0x1b8270, SYS_TIMER_SET_HOLD = 0x1b82b0,
-              SYS_TIMER_CLEAR_HOLD = 0x1b82d0;
-constexpr u32 TASK_START_VSYNC_DRAW = 0x1b8850;
-constexpr u32 LOG_SEMA_ENABLED = 0x1b94f0, LOG_TICK = 0x1b97b0, LOG_DRAW = 0x1b9870;
-constexpr u32 CONSOLE_TICK = 0x1ba430;
-constexpr u32 PAD_SET_CALLBACKS = 0x1c2980, PAD_GET_SLOT = 0x1c29f0, PAD_SLOT_COUNT = 0x1c2bc0,
-              PAD_SET_LOCK_BYTE = 0x1c2ee0, PAD_SLOTS_CLEAR_OUTPUTS = 0x1c3020;
-constexpr u32 HEAP_RESET = 0x1c3960, HEAP_LOCK = 0x1c39f0;
 constexpr u32 FSM_GLOBAL_SET = 0x12a6f0;
 // Display and render state.
-constexpr u32 DISP_FRAME_BEGIN = 0x1bdae0, DISP_FRAME_END = 0x1bde60, DISP_PRESENT = 0x1bdf50,
-              DISP_WAIT_PACKETS = 0x1be0b0, DISP_SET_TWO_VBLANK_MODE = 0x1be150;
 constexpr u32 RLIST_RESET_ALL = 0x1f2240;
 // Game state, profile, registry.
 constexpr u32 STATE_PLAYER_OF_PAD = 0x1531a0, STATE_TEST_FLAGS = 0x1531f0,
@@ -62,16 +47,12 @@ constexpr u32 PROFILE_RUN_BEGIN = 0x153f10, PROFILE_RUN_END = 0x153fe0,
               PROFILE_ENTRY_AT_COUNT = 0x154200, PROFILE_RUN_ADVANCE = 0x1544d0,
               PROFILE_RUN_RETRY = 0x154990, PROFILE_ENTRY_FORMAT_PATH = 0x154ea0;
 constexpr u32 FIELD_SET_W48 = 0x154f90, GET_FIELD0 = 0x147420;
-constexpr u32 REGISTRY_GLOBAL_A = 0x15fba0, REGISTRY_ACTIVE_COUNT = 0x15fbb0,
-              REGISTRY_WORD8_BY_KEY = 0x15fe40, REGISTRY_OBJECT_BY_KEY = 0x15fee0,
-              REGISTRY_ACTIVATE = 0x160220;
+constexpr u32 REGISTRY_WORD8_BY_KEY = 0x15fe40;
 // World, pools, scenes.
 constexpr u32 POOL_STEP_ALL = 0x144ba0, OBJSLOT_STEP_ALL = 0x1468f0;
 constexpr u32 WORLD_WAIT_DONE = 0x224240, DRAW_WORLD_UPDATE = 0x22d6a0;
 constexpr u32 SEQ_MIN_FADE_LEVEL = 0x1d83e0, SEQ_ANY_SCENE_FLAG08 = 0x1d8490,
               SEQ_SKIP_SCENES = 0x1d9080, SEQ_LONG_SCENE_RUNNING = 0x1d9120;
-constexpr u32 TABLE_LEVEL_SELECT_BY_NAME = 0x13c590;
-constexpr u32 SCRIPT_REQUEST_TO_TASK = 0x249d80;
 constexpr u32 VIEW_SLOT_POSITION = 0x29ea00;  // the HUD's panel position of an object
 // Game state, profile and cues used by the pause and the controls.
 constexpr u32 STATE_SET_PAIR10 = 0x153130, STATE_GET_PAIR10 = 0x153160;

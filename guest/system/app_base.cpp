@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string>
 
+#include "guest/display/display.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
-#include "guest/system/support.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -143,9 +143,9 @@ void app_frame(GuestContext& c, u32 object, f32 dt) {
 GUEST_FUNCTION(app_frame, 0x1d8000)
 
 void app_display_changed(GuestContext& c, u32) {
-  ps2_call(c, system_support::DISP_MODE_APPLY);
+  disp_mode_apply(c);
   log_layout(c);
-  ps2_call(c, system_support::DISP_CLIP_RESET);
+  disp_clip_reset(c);
   ps2_call(c, DRAW_VU1_RENDER_A);
   sys_timer_update(c);
   sys_timer_update(c);

@@ -117,7 +117,7 @@ class ConEntryWalk {
       : c_(c), font_(font), lh_(line_height), x_(x), y_(y), alpha_(alpha) {}
 
   void run(u32 p) {
-    const f32 right = mem_loadf(DS_DISP_WIDTH_F);
+    const f32 right = mem_loadf(DISP_WIDTH_F);
     for (;;) {
       const s8 ch = s8(mem_load8(p));
       if (ch == 0) return;
@@ -219,10 +219,10 @@ GUEST_FUNCTION(con_glyph_width, 0x1ba2e0)
 u32 con_line_height(GuestContext& c) { return con_font_line_height(c, con_current_font_record()); }
 GUEST_FUNCTION(con_line_height, 0x1ba300)
 
-s32 con_display_width(GuestContext&) { return s32(mem_load32(DS_DISP_WIDTH)); }
+s32 con_display_width(GuestContext&) { return s32(mem_load32(DISP_WIDTH)); }
 GUEST_FUNCTION(con_display_width, 0x1ba320)
 
-s32 con_display_height(GuestContext&) { return s32(mem_load32(DS_DISP_HEIGHT)); }
+s32 con_display_height(GuestContext&) { return s32(mem_load32(DISP_HEIGHT)); }
 GUEST_FUNCTION(con_display_height, 0x1ba330)
 
 u32 con_colour_slot(GuestContext&, u32 digit) {
@@ -261,7 +261,7 @@ void con_fonts_acquire(GuestContext& c) {
   for (u32 f = 0; f < CON_FONTS; ++f) {
     const u32 r = con_font_record(f);
     if (mem_load32(r + CON_FONT_IMAGE) != 0 && mem_load32(r + CON_FONT_USES) == 0)
-      ps2_invoke(c, DS_RENDER_TEX_ACQUIRE, con_font_surface(c, r), u32(0), u32(3), u32(0), u32(0));
+      render_tex_acquire(c, con_font_surface(c, r), TEX_POOL_TRANSIENT, 3, TEX_LEVELS_ALL, 0);
     mem_store32(r + CON_FONT_USES, mem_load32(r + CON_FONT_USES) + 1);
   }
 }
@@ -275,12 +275,12 @@ void con_draw(GuestContext& c, f32 alpha) {
   rstate_set_gouraud(c, 1);
   rstate_set_blend_enable(c, 1);
   rstate_emit(c);
-  const f32 bottom = mem_loadf(DS_DISP_HEIGHT_F);
+  const f32 bottom = mem_loadf(DISP_HEIGHT_F);
   for (u32 f = 0; f < CON_FONTS; ++f) {
     const u32 record = con_font_record(f), list = con_draw_list(CONSOLE_STATE, f);
     const u32 count = mem_load32(list + CON_LIST_COUNT);
     if (count == 0 || mem_load32(record + CON_FONT_IMAGE) == 0) continue;
-    ps2_invoke(c, DS_RENDER_TEX_BIND, con_font_surface(c, record), u32(0), u32(0));
+    render_tex_bind(c, con_font_surface(c, record), 0, 0);
     texstate_set_filter(c, 0, 0);
     texstate_emit(c);
     const s32 lh = s32(con_font_line_height(c, record));
@@ -305,7 +305,7 @@ void con_fonts_release(GuestContext& c) {
     if (mem_load32(r + CON_FONT_IMAGE) == 0 || mem_load32(r + CON_FONT_USES) == 0) continue;
     const u32 uses = mem_load32(r + CON_FONT_USES) - 1;
     mem_store32(r + CON_FONT_USES, uses);
-    if (uses == 0) ps2_invoke(c, DS_RENDER_TEX_RELEASE_A, con_font_surface(c, r));
+    if (uses == 0) render_tex_release_a(c, con_font_surface(c, r));
   }
 }
 GUEST_FUNCTION(con_fonts_release, 0x1bab70)
@@ -410,13 +410,12 @@ GUEST_FUNCTION(con_pool_alloc, 0x1bae90)
 // One sprite from (x, y) to (x + advance, y + height) into the VIF1 packet.
 void con_draw_glyph(GuestContext& c, u32 g, s32 height, s32 x, s32 y, u32 colour, f32 alpha) {
   const u32 context = mem_load32(DS_VIF1_PACKET_CONTEXT);
-  const u32 d = ps2_invoke<u32>(c, DS_DMAPKT_OPEN_CNT, context, CON_GLYPH_QWORDS, u32(0),
-                                CON_GLYPH_VIF_DIRECT);
+  const u32 d = dmapkt_open_cnt(c, context, CON_GLYPH_QWORDS, 0, CON_GLYPH_VIF_DIRECT);
   mem_store64(d + 0, CON_GLYPH_GIF_TAG);
   mem_store64(d + 8, CON_GLYPH_GIF_REGS);
   const s32 advance = mem_load16(g + CON_GLYPH_ADVANCE);
-  const s32 half_w = s32(mem_load32(DS_DISP_WIDTH)) / 2,
-            half_h = s32(mem_load32(DS_DISP_HEIGHT)) / 2;
+  const s32 half_w = s32(mem_load32(DISP_WIDTH)) / 2,
+            half_h = s32(mem_load32(DISP_HEIGHT)) / 2;
   const u32 alpha_word = ds_f32_to_u32(fpu_mul(fpu_cvt_s(mem_load8(colour + 3)), alpha)) >> 2;
   const s32 cx[2] = {x, x + advance}, cy[2] = {y, y + height};
   const u32 tu[2] = {CON_GLYPH_LEFT, CON_GLYPH_RIGHT}, tv[2] = {CON_GLYPH_TOP, CON_GLYPH_BOTTOM};
@@ -435,7 +434,7 @@ void con_draw_glyph(GuestContext& c, u32 g, s32 height, s32 x, s32 y, u32 colour
     mem_store32(v + 40, CON_Z_FAR);
     mem_store32(v + 44, 0);
   }
-  ps2_invoke(c, DS_DMAPKT_CLOSE_CNT, context, d + 16 + 2 * CON_GLYPH_VERTEX_BYTES);
+  dmapkt_close_cnt(c, context, d + 16 + 2 * CON_GLYPH_VERTEX_BYTES);
 }
 GUEST_FUNCTION(con_draw_glyph, 0x1ba000)
 

@@ -1,8 +1,8 @@
 // The screen fade: a level between 0.0 (faded out) and 1.0 (fully in) that rises or falls at a
 // rate per second, and a colour. Only fade_draw gives the level a meaning on screen: it covers
 // the display with the colour, opaque at level 0.0 and clear at level 1.0.
+#include "guest/display/display.h"
 #include "guest/math/math.h"
-#include "guest/system/support.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -18,7 +18,6 @@ constexpr u32 FADE_STATE_COUNT = 6;
 constexpr u32 CASE_RISE = 0x1c1a6c, CASE_FALL = 0x1c1aac, CASE_TO_RESETTING = 0x1c1ae0;
 constexpr u32 CASE_TO_IDLE = 0x1c1aec, CASE_REST = 0x1c1af0;
 
-constexpr u32 DISP_WIDTH = 0x3999b4, DISP_HEIGHT = 0x3999bc;
 constexpr u32 FADE_COLOUR_BYTES = 16;  // the four colour bytes' stack slot
 
 }  // namespace fade_detail
@@ -106,8 +105,7 @@ void fade_draw(GuestContext& c, u32 fade, f32 opacity) {
   mem_store8(colour + 1, mem_load8(fade + FADE_GREEN));
   mem_store8(colour + 2, mem_load8(fade + FADE_BLUE));
   mem_store8(colour + 3, alpha);
-  ps2_invoke(c, system_support::DRAW2D_FADE_RECT, u32(0), u32(0), mem_load32(DISP_WIDTH),
-             mem_load32(DISP_HEIGHT), colour);
+  draw2d_fill_rect(c, 0, 0, s32(mem_load32(DISP_WIDTH)), s32(mem_load32(DISP_HEIGHT)), colour);
 }
 GUEST_FUNCTION(fade_draw, 0x1c1b00)
 

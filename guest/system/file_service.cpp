@@ -3,6 +3,7 @@
 // reader on the IOP, a byte count of a handle, and the buffered stream readers: sequential byte
 // readers refilled 8 KiB at a time, through which the named-variable file is read. Every call
 // blocks until the IOP has answered; the wait passes the loop-budget hook.
+#include "guest/display/display.h"
 #include "guest/oslib/oslib.h"
 #include "guest/platform/iop_clients.h"
 #include "guest/platform/libc.h"
@@ -31,7 +32,6 @@ constexpr u32 FILE_LOG_CD_INIT = 0x373880, FILE_LOG_DONE = 0x373898, FILE_LOG_CD
 constexpr u32 FILE_DVD_FLAG = 0x3991c8;
 constexpr s32 FILE_DISK_TYPE_DVD = 20;
 constexpr u32 FILE_FLUSH_ALL = 0;
-constexpr u32 FILE_DISP_WAIT_VBLANK = 0x1be0f0;
 
 constexpr u32 FILE_INIT_ENTRY = 0x1bbcc0, FILE_RPC_ENTRY = 0x1bc660,
               FILE_READ_SYNC_ENTRY = 0x1bc980, FILE_STREAM_READ_ENTRY = 0x1bca90,
@@ -310,7 +310,7 @@ void iopcmd_file_close_all(GuestContext& c) {
     mem_store32(local, mem_load32(file_slot_at(k) + SL_ID));
     iopcmd_file_cmd6(c, mem_load32(local));
     while (mem_load32(local) != 0) {
-      ps2_invoke<void>(c, FILE_DISP_WAIT_VBLANK);
+      disp_wait_vblank(c);
       iopcmd_file_cmd12(c);
       iopcmd_flush(c);
       const u32 r = iopcmd_file_request15(c, mem_load32(local));

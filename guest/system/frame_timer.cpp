@@ -1,8 +1,8 @@
 // The frame timer: horizontal blanks counted on EE timer 0 become, at each update, three clocks
 // in seconds and milliseconds: the real clock, the game clock (frozen, scaled, fixed or held on
 // request; its step is the game's time step) and a second game clock.
+#include "guest/display/display.h"
 #include "guest/oslib/oslib.h"
-#include "guest/system/support.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -22,9 +22,6 @@ constexpr u32 HOLD = 0x399968, FIXED_STEP = 0x39996c, IRQ_ID = 0x399970;
 constexpr u32 HBLANK_COUNT = 0x399974, HBLANK_PREVIOUS = 0x399978;
 // Initialised data of the executable.
 constexpr u32 SCALE_FACTOR = 0x3991c0, FIXED_STEP_MS = 0x3991c4;
-// Display words written by the display set-up.
-constexpr u32 DISP_PROGRESSIVE = 0x3999f8, DISP_LINES_PER_FRAME = 0x3999cc;
-constexpr u32 DISP_LINES_PER_FIELD = 0x3999d0, DISP_FIELDS_PER_SECOND = 0x3999d4;
 
 constexpr u32 T0_COUNT = 0x10000000, T0_MODE = 0x10000010, T0_COMP = 0x10000020;
 constexpr u32 T0_MODE_HBLANK_OVERFLOW_IRQ = 0x283;  // H-blank clock, count, overflow interrupt
@@ -62,7 +59,7 @@ void sys_timer_init(GuestContext& c) {
   const s32 id =
       os_syscall32(c, 0x1b7ef0, SYS_ADD_INTC_HANDLER, TIMER0_CAUSE, TIMER_IRQ_ENTRY, 0, u32(-1));
   mem_store32(IRQ_ID, u32(id));
-  ps2_invoke<s32>(c, system_support::OS_INTC_ENABLE, TIMER0_CAUSE);
+  os_intc_enable(c, TIMER0_CAUSE);
 }
 GUEST_FUNCTION(sys_timer_init, 0x1b7ef0)
 
@@ -70,11 +67,11 @@ void sys_timer_reset(GuestContext& c) {
   zero({REAL_MS, REAL_STEP_MS, REAL_S, REAL_STEP_S});
   zero({SECOND_MS, SECOND_STEP_MS, SECOND_OFFSET_MS, SECOND_S, SECOND_STEP_S, SECOND_OFFSET_S});
   zero({GAME_MS, GAME_STEP_MS, GAME_OFFSET_MS, GAME_S, GAME_STEP_S, GAME_OFFSET_S});
-  const s32 was_enabled = ps2_invoke<s32>(c, system_support::OS_INTR_DISABLE);
+  const s32 was_enabled = os_intr_disable(c);
   mem_store32(HBLANK_COUNT, 0);
   mem_store32(HBLANK_PREVIOUS, 0);
   mem_store32(T0_COUNT, 0);
-  if (was_enabled != 0) ps2_invoke<s32>(c, system_support::OS_INTR_ENABLE);
+  if (was_enabled != 0) os_intr_enable(c);
 }
 GUEST_FUNCTION(sys_timer_reset, 0x1b7f70)
 
@@ -86,9 +83,9 @@ void sys_timer_update(GuestContext&) {
   const u32 d = t >= l ? t - l : t + (0xffffffffu - l);  // one short after a wrap
   mem_store32(HBLANK_PREVIOUS, t);
 
-  const f32 lines = mem_load8(DISP_PROGRESSIVE) != 0 ? mem_loadf(DISP_LINES_PER_FRAME)
-                                                      : mem_loadf(DISP_LINES_PER_FIELD);
-  const f32 rate = fpu_mul(lines, mem_loadf(DISP_FIELDS_PER_SECOND));
+  const f32 lines = mem_load8(DISP_PROGRESSIVE) != 0 ? mem_loadf(DISP_FRAME_LINES)
+                                                      : mem_loadf(DISP_FIELD_LINES);
+  const f32 rate = fpu_mul(lines, mem_loadf(DISP_FIELD_RATE));
   const f32 step_s = fpu_div(count_to_f32(d), rate);
   const f32 step_ms = fpu_mul(step_s, 1000.0f);
   mem_storef(REAL_STEP_MS, step_ms);

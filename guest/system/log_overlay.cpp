@@ -2,6 +2,7 @@
 // complete lines of the log ring, the line being written, a status line, the log's pulsing
 // progress bar and, while the file-service client reports a load, its status text with a grey
 // bar. Every line is queued with console_printf and drawn by the console in font 1.
+#include "guest/display/display.h"
 #include "guest/math/math.h"
 #include "guest/render/render.h"
 #include "guest/system/display_support.h"
@@ -76,7 +77,7 @@ void log_layout(GuestContext& c) {
   s32 lh = s32(con_line_height(c));
   if (lh <= 0) lh = OVL_DEFAULT_LINE_HEIGHT;
   mem_store32(OVL_LINE_HEIGHT, u32(lh));
-  const s32 height = s32(mem_load32(DS_DISP_HEIGHT));
+  const s32 height = s32(mem_load32(DISP_HEIGHT));
   s32 visible = 1;
   if (height >= lh)
     visible =
@@ -84,7 +85,7 @@ void log_layout(GuestContext& c) {
         OVL_ROWS_KEPT_FREE;
   mem_store32(OVL_VISIBLE_LINES, u32(visible));
   const s32 glyph = s32(con_glyph_width(c, OVL_COLUMN_GLYPH));
-  mem_store32(OVL_COLUMNS, u32(ds_div_s32(s32(mem_load32(DS_DISP_WIDTH)), glyph)));
+  mem_store32(OVL_COLUMNS, u32(ds_div_s32(s32(mem_load32(DISP_WIDTH)), glyph)));
 }
 GUEST_FUNCTION(log_layout, 0x1b9380)
 
@@ -107,8 +108,8 @@ void log_draw_background(GuestContext& c) {
   const u32 top = frame.at(0), bottom = frame.at(4);
   mem_store32(top, OVL_BACKGROUND_TOP);
   mem_store32(bottom, OVL_BACKGROUND_BOTTOM);
-  ps2_invoke(c, DS_DRAW2D_FILL_RECT_VGRAD, u32(0), u32(0), mem_load32(DS_DISP_WIDTH),
-             mem_load32(DS_DISP_HEIGHT), top, bottom);
+  draw2d_fill_rect_vgrad(c, 0, 0, s32(mem_load32(DISP_WIDTH)), s32(mem_load32(DISP_HEIGHT)), top,
+                         bottom);
 }
 GUEST_FUNCTION(log_draw_background, 0x1b98e0)
 
@@ -136,7 +137,7 @@ void log_draw_text(GuestContext& c) {
   if (mem_load8(OVL_FILE_STATUS_TEXT) != 0) {
     GuestFrame frame(c, 16);
     const u32 done = frame.at(0), total = frame.at(4);
-    ps2_invoke(c, DS_IOPCMD_FILE_STATUS_WORDS, done, total);
+    iopcmd_file_status_words(c, done, total);
     console_printf(c, OVL_TEXT_X, status_y + lh, OVL_FMT_FILE_STATUS, OVL_FILE_STATUS_TEXT);
     con_draw(c, 1.0f);
     const s32 x = con_last_x(c) + OVL_FILE_BAR_GAP;
@@ -167,11 +168,9 @@ void log_draw_progress(GuestContext& c) {
 GUEST_FUNCTION(log_draw_progress, 0x1b9c60)
 
 void log_draw_bar(GuestContext& c, s32 x, s32 y, u32 frame, u32 fill, f32 fraction) {
-  ps2_invoke(c, DS_DRAW2D_FILL_RECT, x, y, OVL_BAR_WIDTH, OVL_BAR_HEIGHT, frame);
-  ps2_invoke(c, DS_DRAW2D_FILL_RECT, x + 1, y + 1, OVL_BAR_WIDTH - 2, OVL_BAR_HEIGHT - 2,
-             ovl_colour(OVL_BAR_INSIDE));
-  ps2_invoke(c, DS_DRAW2D_FILL_RECT, x + 3, y + 2, fpu_cvt_w(fpu_mul(fraction, OVL_BAR_FILL_WIDTH)),
-             6, fill);
+  draw2d_fill_rect(c, x, y, OVL_BAR_WIDTH, OVL_BAR_HEIGHT, frame);
+  draw2d_fill_rect(c, x + 1, y + 1, OVL_BAR_WIDTH - 2, OVL_BAR_HEIGHT - 2, ovl_colour(OVL_BAR_INSIDE));
+  draw2d_fill_rect(c, x + 3, y + 2, fpu_cvt_w(fpu_mul(fraction, OVL_BAR_FILL_WIDTH)), 6, fill);
 }
 GUEST_FUNCTION(log_draw_bar, 0x1b9f40)
 

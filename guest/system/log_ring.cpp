@@ -4,6 +4,7 @@
 // every instant, so that reader never sees a slot without its terminator.
 #include <atomic>
 
+#include "guest/display/display.h"
 #include "guest/math/math.h"
 #include "guest/oslib/oslib.h"
 #include "guest/platform/libc.h"
@@ -35,7 +36,6 @@ constexpr s32 LOG_LINES = 200;
 constexpr s32 LOG_LINE_BYTES = 128;
 constexpr s32 LOG_LINE_CHARS = LOG_LINE_BYTES - 1;
 
-constexpr u32 DISP_PAL = 0x3999f4;  // video-standard byte of the display set-up
 constexpr s32 MARGIN_NTSC = 16, MARGIN_OTHER = 32;
 
 // log_printf's stack frame: the text buffer, then the seven argument slots of its varargs.
@@ -96,7 +96,7 @@ void log_init(GuestContext& c) {
   mem_storef(LOG_BLINK, 0.0f);
   mem_storef(LOG_PROGRESS, 0.0f);
   mem_store32(LOG_SEMA_NESTING, 0);
-  const s32 margin = mem_load8(DISP_PAL) == 0 ? MARGIN_NTSC : MARGIN_OTHER;
+  const s32 margin = mem_load8(DISP_VIDEO_STANDARD) == 0 ? MARGIN_NTSC : MARGIN_OTHER;
   mem_store32(LOG_TOP_MARGIN, u32(margin));
   mem_store32(LOG_BOTTOM_MARGIN, u32(margin));
   {

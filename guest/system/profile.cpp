@@ -1,5 +1,6 @@
 // Profiling slots around the frame and a render step, the display-mode scaled value computed once
 // at start-up, and the 32-bit request ids of the file-service client (kind above, serial below).
+#include "guest/display/display.h"
 #include "guest/platform/libc.h"
 #include "guest/system/system.h"
 
@@ -10,7 +11,6 @@ constexpr u32 PERF_SLOTS = 0x35cc30;
 constexpr u32 PERF_SLOT_BYTES = 28;
 constexpr u32 PERF_START = 0, PERF_ELAPSED = 4;
 
-constexpr u32 DISP_WIDTH_F = 0x3999c4;
 constexpr u32 MODE_SCALED = 0x399994;       // f32
 constexpr u32 MODE_SCALED_DONE = 0x399998;  // u8
 constexpr u32 MODE_SCALED_AGAIN_TEXT = 0x373830;

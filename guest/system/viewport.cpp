@@ -3,6 +3,7 @@
 // on request, as a ready-made packet that sets SCISSOR_1 and XYOFFSET_1 in the VIF1 stream in
 // order with the drawing that follows. Also the start-up of three debug switches read from
 // named engine variables.
+#include "guest/display/display.h"
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/render/render.h"
@@ -61,8 +62,6 @@ inline void vport_put_scissor(u32 at, s32 value) {
                       (u32(value + VPORT_GS_CENTRE) & VPORT_SCISSOR_FIELD)));
 }
 
-u32 vport_var_find(GuestContext& c, u32 name) { return ps2_invoke<u32>(c, DS_SYS_VAR_FIND, name); }
-
 // The three render-state calls that put a viewport into effect.
 void vport_to_render_state(GuestContext& c, u32 v) {
   rstate_set_scissor(c, u32(vport_field(v, VPORT_SCISSOR_X0)), u32(vport_field(v, VPORT_SCISSOR_Y0)),
@@ -79,13 +78,13 @@ using namespace viewport_detail;
 
 void dbg_switches_init(GuestContext& c) {
   mem_store8(VPORT_DBG_SWITCH_A, 0);
-  if (vport_var_find(c, VPORT_DBG_NAME_B) != 0 &&
-      mem_load32(vport_var_find(c, VPORT_DBG_NAME_B)) != 0)
+  if (sys_var_find(c, VPORT_DBG_NAME_B) != 0 &&
+      mem_load32(sys_var_find(c, VPORT_DBG_NAME_B)) != 0)
     mem_store8(VPORT_DBG_SWITCH_B, 1);
-  if (vport_var_find(c, VPORT_DBG_NAME_ADDRESS) != 0)
-    mem_store32(VPORT_DBG_VALUE_ADDRESS, vport_var_find(c, VPORT_DBG_NAME_ADDRESS));
-  if (vport_var_find(c, VPORT_DBG_NAME_VALUE) != 0)
-    mem_store32(VPORT_DBG_VALUE, mem_load32(vport_var_find(c, VPORT_DBG_NAME_VALUE)));
+  if (sys_var_find(c, VPORT_DBG_NAME_ADDRESS) != 0)
+    mem_store32(VPORT_DBG_VALUE_ADDRESS, sys_var_find(c, VPORT_DBG_NAME_ADDRESS));
+  if (sys_var_find(c, VPORT_DBG_NAME_VALUE) != 0)
+    mem_store32(VPORT_DBG_VALUE, mem_load32(sys_var_find(c, VPORT_DBG_NAME_VALUE)));
   mem_store32(VPORT_DBG_CLEARED, 0);
 }
 GUEST_FUNCTION(dbg_switches_init, 0x1c1e70)
@@ -114,8 +113,8 @@ GUEST_FUNCTION(disp_scissor_packet_init, 0x1c1f30)
 
 void vport_set(GuestContext& c, u32 v, s32 w, s32 h, s32 x, s32 y, s32 mode) {
   if (mode == VPORT_MODE_LETTERBOX &&
-      s32(mem_load32(DS_DISP_ASPECT_MODE)) == VPORT_ASPECT_LETTERBOX) {
-    const s32 bar = s32(mem_load32(DS_DISP_LETTERBOX_BAR));
+      s32(mem_load32(DISP_ASPECT_MODE)) == VPORT_ASPECT_LETTERBOX) {
+    const s32 bar = s32(mem_load32(DISP_BAR_HEIGHT));
     y += bar;
     h -= 2 * bar;
   }

@@ -3,6 +3,7 @@
 // target, the log and console overlay or a caller's callback, and the task's fade). Starting it
 // fades in and stopping it fades out; the caller gets the screen back only once the fade has run
 // out. While it runs the main thread sits below the draw thread and the log takes its semaphore.
+#include "guest/display/display.h"
 #include "guest/oslib/oslib.h"
 #include "guest/platform/cxx.h"
 #include "guest/render/render.h"
@@ -37,13 +38,7 @@ constexpr u32 THREAD_PARAM_ENTRY = 4, THREAD_PARAM_STACK = 8, THREAD_PARAM_STACK
 constexpr u32 THREAD_PARAM_GP = 16, THREAD_PARAM_PRIORITY = 20, THREAD_PARAM_OPTION = 32;
 constexpr u32 THREAD_PARAM_BYTES = 48;
 
-constexpr u32 DISP_REFRESH_RATE = 0x3999d4;
 constexpr u32 PAD_DEVICE_ACTIVE = 0x3ce4cc;
-
-// Routines of other modules, by guest entry address until they are translated.
-constexpr u32 DISP_FRAME_BEGIN = 0x1bdae0, DISP_PRESENT = 0x1bdf50, DISP_CLEAR_SURFACE = 0x1be160;
-constexpr u32 DISP_FRAME_END = 0x1bde60;
-constexpr u32 LOG_DRAW = 0x1b9870, CONSOLE_TICK = 0x1ba430, CON_RESET = 0x1ba370;
 
 constexpr u32 TASK_START_ENTRY = 0x1b8850, TASK_STOP_ENTRY = 0x1b8990, TASK_IRQ_ENTRY = 0x1b8a10;
 constexpr u32 TASK_THREAD_ENTRY = 0x1b8a40, TASK_WAIT_FADE_ENTRY = 0x1b8b50;
@@ -56,7 +51,7 @@ void packet_contexts_set(GuestContext& c, u32 setting) {
   }
 }
 
-f32 frame_time() { return fpu_div(1.0f, mem_loadf(DISP_REFRESH_RATE)); }
+f32 frame_time() { return fpu_div(1.0f, mem_loadf(DISP_FIELD_RATE)); }
 
 }  // namespace vsync_draw_task_detail
 
@@ -82,7 +77,7 @@ void task_start_vsync_draw(GuestContext& c, s32 mode) {
   mem_store32(TASK_SAVED_SETTING,
               cxx_vcall<u32>(c, vif1, system_support::DMAPKT_OP_GET));
   packet_contexts_set(c, 1);
-  ps2_call(c, system_support::DISP_WAIT_PACKETS);
+  disp_wait_packets(c);
   log_set_sema_mode(c, 1);
   mem_store32(TASK_FADE + FADE_STATE, u32(FADE_RISING));
 
@@ -128,7 +123,7 @@ void task_stop_vsync_draw(GuestContext& c) {
   os_syscall32(c, TASK_STOP_ENTRY, SYS_CHANGE_THREAD_PRIORITY, mem_load32(TASK_CALLER_THREAD),
                u32(CALLER_PRIORITY_STOPPED));
   mem_store8(TASK_RUNNING, 0);
-  ps2_call(c, CON_RESET);
+  con_reset(c);
   log_set_sema_mode(c, 0);
   packet_contexts_set(c, mem_load32(TASK_SAVED_SETTING));
 }
@@ -145,20 +140,20 @@ GUEST_FUNCTION(task_vsync_irq, 0x1b8a10)
 void task_vsync_draw_thread(GuestContext& c) {
   for (;;) {
     if (mem_load8(PAD_DEVICE_ACTIVE) != 0)
-      ps2_invoke(c, system_support::PAD_UPDATE, system_support::PAD_DEVICE, u32(0), u32(0));
+      pad_update(c, system_support::PAD_DEVICE, 0, 0);
     if (s32(mem_load32(TASK_FADE + FADE_STATE)) == FADE_IDLE) break;
     fade_update(c, TASK_FADE, frame_time());
-    ps2_call(c, DISP_FRAME_BEGIN);
-    ps2_call(c, DISP_PRESENT);
-    ps2_invoke(c, DISP_CLEAR_SURFACE, u32(0), u32(0), u32(0), u32(0), u32(0));
+    disp_frame_begin(c);
+    disp_present(c);
+    disp_clear_surface(c, 0, 0, 0, 0);
     rstate_load_defaults(c);
     rstate_emit(c);
     task_draw_overlay(c, VSYNC_DRAW_TASK);
     fade_draw(c, TASK_FADE, 1.0f);
-    ps2_call(c, DISP_FRAME_END);
+    disp_frame_end(c);
     os_syscall32(c, TASK_THREAD_ENTRY, SYS_SLEEP_THREAD);  // until the next blank
   }
-  ps2_call(c, system_support::DISP_WAIT_PACKETS);
+  disp_wait_packets(c);
   os_syscall32(c, TASK_THREAD_ENTRY, SYS_REMOVE_INTC_HANDLER, INTC_VBLANK_START,
                mem_load32(TASK_IRQ_ID));
   os_syscall32(c, TASK_THREAD_ENTRY, SYS_WAKEUP_THREAD, mem_load32(TASK_CALLER_THREAD));
@@ -184,8 +179,8 @@ void task_draw_overlay(GuestContext& c, u32 record) {
   }
   const f32 t = frame_time();
   log_tick(c, t);
-  ps2_call(c, LOG_DRAW);
-  ps2_invoke(c, CONSOLE_TICK, t);
+  log_draw(c);
+  console_tick(c, t);
 }
 GUEST_FUNCTION(task_draw_overlay, 0x1b8b80)
 

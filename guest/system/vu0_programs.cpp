@@ -1,5 +1,6 @@
 // The VU0 program table (seven records in the executable's data: each program's VIF0 upload
 // image, its instruction count and two per-frame use counters) and the flipbook frame stepper.
+#include "guest/render/render.h"
 #include "guest/system/display_support.h"
 #include "guest/system/system.h"
 
@@ -75,8 +76,8 @@ void vu0prog_table_init(GuestContext& c) {
   }
   // Program 0 goes to VU0 now; the call returns once VIF0 has taken the whole image.
   mem_store8(VU0P_BUSY, 1);
-  ps2_invoke(c, DS_VIF0_DMA_SEND_WAIT, u32(0), mem_load32(VU0P_TABLE + VU0P_IMAGE),
-             s32(s16(mem_load16(VU0P_TABLE + VU0P_QWORDS))));
+  vif0_dma_send_wait(c, 0, mem_load32(VU0P_TABLE + VU0P_IMAGE),
+                     u32(s32(s16(mem_load16(VU0P_TABLE + VU0P_QWORDS)))));
   mem_store8(VU0P_BUSY, 0);
 }
 GUEST_FUNCTION(vu0prog_table_init, 0x1d4630)

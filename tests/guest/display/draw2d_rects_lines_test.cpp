@@ -11,25 +11,7 @@ constexpr u32 FILL_RECT = 0x1bf4b0, FILL_RECT_ALT = 0x1bf8a0, VGRAD = 0x1bf980,
               HGRAD = 0x1bfb20, LINE = 0x1bf590, LINE_GRADIENT = 0x1bf710;
 constexpr u32 COLOUR_A = 0x100000, COLOUR_B = 0x100010;
 
-class RectsLines : public Draw2dTest {
- protected:
-  // The RGBAQ and XYZ writes of the primitive, as (x, y, colour word) per vertex.
-  struct Corner {
-    u32 x, y, colour, xyz_reg;
-    bool operator==(const Corner&) const = default;
-  };
-  static std::vector<Corner> corners(const std::vector<GsWrite>& w) {
-    std::vector<Corner> out;
-    u32 colour = 0;
-    for (const GsWrite& g : w) {
-      if (g.reg == 0x01) colour = u32(g.value);
-      if (g.reg == 0x05 || g.reg == 0x0d)
-        out.push_back({u32(g.value & 0xffff) / 16 - 2048, u32(g.value >> 16 & 0xffff) / 16 - 2048,
-                       colour, g.reg});
-    }
-    return out;
-  }
-};
+using RectsLines = Draw2dTest;
 
 // Both entries: a sprite from (x, y) to (x + w, y + h), alpha on the GS scale, no texture.
 TEST_F(RectsLines, FillRectSendsOneSpriteWithHalvedAlpha) {

@@ -38,30 +38,38 @@ struct GsWrite {
   bool operator==(const GsWrite&) const = default;
 };
 
+// The display Surfaces: back and depth w x h, front fw x fh.
+inline void plant_display(u16 w, u16 h, u16 fw, u16 fh) {
+  using render_core_test::plant_surface;
+  plant_surface(guest::DISP_BACK, {w, h, 0, 1, 0, -1, 0, BACK_GS});
+  plant_surface(guest::DISP_DEPTH, {w, h, 9, 1, 0, -1, 0, DEPTH_GS});
+  plant_surface(guest::DISP_FRONT, {fw, fh, 0, 1, 0, -1, 0, FRONT_GS});
+}
+
+// On the render data (render_test::plant_render_data): a 640 x 448 display with its Surfaces
+// placed, the render and texture states initialised, the 2D clip reset and the DMA layer up.
+inline void bring_up_display(GuestContext& c) {
+  render_core_test::plant_format_tables();
+  guest::disp_set_video_standard(c, 0, 0, 0);
+  plant_display(640, 448, 640, 448);
+  guest::render_core_init(c);
+  guest::rstate_init(c);
+  guest::disp_clip_reset(c);
+  guest::dma_system_init(c);
+}
+
 class Draw2dTest : public render_test::RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
-    render_core_test::plant_format_tables();
-    guest::disp_set_video_standard(ctx, 0, 0, 0);
-    plant_display(640, 448, 640, 448);
     on_call(WORLD_COUNT_POSITIVE, [this](GuestContext& c) {
       ++world_asked;
       reg_set_u32(c, R_V0, world_items);
     });
-    guest::render_core_init(ctx);
-    guest::rstate_init(ctx);
-    guest::disp_clip_reset(ctx);
-    init();
+    bring_up_display(ctx);
   }
 
-  // The display Surfaces: back and depth w x h, front fw x fh.
-  void plant_display(u16 w, u16 h, u16 fw, u16 fh) {
-    using render_core_test::plant_surface;
-    plant_surface(guest::DISP_BACK, {w, h, 0, 1, 0, -1, 0, BACK_GS});
-    plant_surface(guest::DISP_DEPTH, {w, h, 9, 1, 0, -1, 0, DEPTH_GS});
-    plant_surface(guest::DISP_FRONT, {fw, fh, 0, 1, 0, -1, 0, FRONT_GS});
-  }
+  void plant_display(u16 w, u16 h, u16 fw, u16 fh) { draw2d_test::plant_display(w, h, fw, fh); }
 
   // TEX0_1 of a resident Surface as the texture use protocol gives it, without TCC and TFX.
   static u64 tex0_of(u32 s) {
@@ -172,5 +180,23 @@ constexpr u64 xyz(u32 x16, u32 y16, u32 z = 0xffffffff) {
 }
 constexpr u64 uv(u32 u16x, u32 v16x) { return u64(u16x) | u64(v16x) << 16; }
 constexpr u64 rgbaq(u32 word) { return u64(word) | 0x3f800000ull << 32; }
+
+// The vertices of the primitives sent, as (x, y, colour word, XYZ register) from the RGBAQ and
+// XYZ writes, positions on the screen (offset 2048 taken off).
+struct Corner {
+  u32 x, y, colour, xyz_reg;
+  bool operator==(const Corner&) const = default;
+};
+inline std::vector<Corner> corners(const std::vector<GsWrite>& w) {
+  std::vector<Corner> out;
+  u32 colour = 0;
+  for (const GsWrite& g : w) {
+    if (g.reg == 0x01) colour = u32(g.value);
+    if (g.reg == 0x05 || g.reg == 0x0d)
+      out.push_back({u32(g.value & 0xffff) / 16 - 2048, u32(g.value >> 16 & 0xffff) / 16 - 2048,
+                     colour, g.reg});
+  }
+  return out;
+}
 
 }  // namespace draw2d_test

@@ -102,23 +102,32 @@ inline Qword gif_tag(u32 nloop, u32 flg, u32 nreg, u32 regs, bool eop = true, u3
 }
 inline Qword ad(u32 reg, u64 value) { return {u32(value), u32(value >> 32), reg, 0}; }
 
+// The game's data the render core runs on: the two tables of operations, installed by their
+// static initialisers, an engine heap over the top 16 MiB of RAM, no blank handler yet.
+inline void plant_render_data(GuestContext& c) {
+  const std::pair<u32, std::vector<u32>> tables[] = {
+      {OPS, {0, 0, SET_KICK_MODE, GET_KICK_MODE, SET_STAGING, GET_STAGING, BEGIN_FRAME, END_FRAME,
+             WAIT, REF, CALL, OPEN, CLOSE, OPEN_CALL, CLOSE_CALL, RESERVE, COMMIT, COMMIT_TO,
+             SYNC_POINT, SET_BUFFER}},
+      {V0_OPS, {0, 0, V0_SET_KICK_MODE, V0_GET_KICK_MODE, V0_SET_STAGING, V0_GET_STAGING,
+                V0_BEGIN_FRAME, V0_END_FRAME, V0_WAIT, V0_REF, V0_CALL, V0_OPEN, V0_CLOSE,
+                V0_OPEN_CALL, V0_CLOSE_CALL, V0_RESERVE, V0_COMMIT, V0_COMMIT_TO, V0_SYNC_POINT,
+                V0_SET_BUFFER}}};
+  for (const auto& [at, words] : tables)
+    for (size_t i = 0; i < words.size(); ++i) mem_store32(at + 4 * u32(i), words[i]);
+  ps2_call(c, SINIT_VIF0_TABLE);
+  ps2_call(c, SINIT_DMAPKT_TABLES);
+  mem_store32(HEAP_TOP, RAM_TOP);
+  mem_store32(HEAP_FREE, 0x1000000);
+  mem_store32(VBLANK_ID, 0xffffffff);
+}
+
 class RenderTest : public test::DmaTest {
  protected:
   void SetUp() override {
     host::clock_use_manual(5 * host::NS_PER_SECOND);  // no vertical blank unless a test asks
     DmaTest::SetUp();
-    put_words(OPS, {0, 0, SET_KICK_MODE, GET_KICK_MODE, SET_STAGING, GET_STAGING, BEGIN_FRAME,
-                    END_FRAME, WAIT, REF, CALL, OPEN, CLOSE, OPEN_CALL, CLOSE_CALL, RESERVE,
-                    COMMIT, COMMIT_TO, SYNC_POINT, SET_BUFFER});
-    put_words(V0_OPS, {0, 0, V0_SET_KICK_MODE, V0_GET_KICK_MODE, V0_SET_STAGING, V0_GET_STAGING,
-                       V0_BEGIN_FRAME, V0_END_FRAME, V0_WAIT, V0_REF, V0_CALL, V0_OPEN,
-                       V0_CLOSE, V0_OPEN_CALL, V0_CLOSE_CALL, V0_RESERVE, V0_COMMIT,
-                       V0_COMMIT_TO, V0_SYNC_POINT, V0_SET_BUFFER});
-    call<u32>(SINIT_VIF0_TABLE);
-    call<u32>(SINIT_DMAPKT_TABLES);
-    put_u32(HEAP_TOP, RAM_TOP);
-    put_u32(HEAP_FREE, 0x1000000);
-    put_u32(VBLANK_ID, 0xffffffff);
+    plant_render_data(ctx);
   }
   void TearDown() override {
     DmaTest::TearDown();

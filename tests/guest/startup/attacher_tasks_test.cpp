@@ -93,11 +93,6 @@ void AttacherTasksTest::SetUp() {
     mem_store32(q + 148, ground_hit);
     mem_storef(q + 128, ground_t);
   });
-  stub_with(AT_NAME_KEY_INIT, [](GuestContext& c) {
-    const u32 record = reg_u32(c, R_A0), text = reg_u32(c, R_A1);
-    mem_store32(record + 8, guest::name_hash_text(text));
-    mem_store32(record + 12, text);
-  });
 }
 
 void AttacherTasksTest::keyed_directory(u32 slot, u32 image, const std::vector<u32>& records) {

@@ -1,11 +1,14 @@
+#include "guest/math/math.h"
 #include "guest/render/render.h"
 #include "tests/guest/startup/startup_test.h"
 
 namespace startup_test {
 namespace frame_update_cases {
 
-constexpr u32 SLOTS[2] = {0x3ce450 + 28, 0x3ce450 + 76};
+constexpr u32 SLOTS[2] = {PAD_SLOT_OBJECTS[0], PAD_SLOT_OBJECTS[1]};
 constexpr u32 PLAYER0 = 0x600000, PLAYER1 = 0x601000;
+// The task layer a script request is handed to (not translated).
+constexpr u32 REQ_TASK_SCRIPT_INIT = 0x24cfe0, REQ_TASK_SCRIPT_RUN = 0x24d190;
 
 class FrameUpdate : public StartupTest {
  protected:
@@ -20,7 +23,8 @@ class FrameUpdate : public StartupTest {
     put_f32(G_FRAME_STEP, 0.03f);
     put_f32(G_SECOND_STEP, 0.04f);
     for (u32 s : SLOTS)
-      vobject(s, new_vtable(), {PAD_HELD, PAD_QUERY_A, PAD_QUERY_B, PAD_PRESSED, PAD_CLEAR});
+      vobject(s, new_vtable(), {PAD_IS_ACTIVE, PAD_HELD, PAD_QUERY_A, PAD_QUERY_B, PAD_PRESSED,
+                                PAD_CLEAR, PAD_JOIN_ASK, PAD_MOTOR_SET});
     player(PLAYER0, new_vtable());
     player(PLAYER1, new_vtable());
   }
@@ -38,13 +42,9 @@ class FrameUpdate : public StartupTest {
   // The step the world pass ran with (its level step hands it to a renderer).
   f32 dt_seen() { return last(MOD_UPDATE_256360).f[0]; }
 
-  // Two pad slots on port 0; slot i holds start when pressed[i].
+  // Two pad slots on port 0, both ready; slot i holds start when pressed[i].
   void pads(bool pressed0, bool pressed1, s32 owner0 = -1, s32 owner1 = -1) {
-    stub(PAD_SLOT_COUNT, 2);
-    stub_with(PAD_GET_SLOT, [](GuestContext& c) {
-      const u32 i = reg_u32(c, R_A2);
-      reg_set_u32(c, R_V0, i < 2 ? SLOTS[i] : 0);
-    });
+    pad_slots_ready(true, true);
     const bool pressed[2] = {pressed0, pressed1};
     for (u32 i = 0; i < 2; ++i) {
       stub(slot_fn(SLOTS[i], PAD_HELD), 1);
@@ -56,12 +56,7 @@ class FrameUpdate : public StartupTest {
   }
   // Registry: players present, active count and limit.
   void players(bool p0, bool p1, s32 active = 1, s32 limit = 2) {
-    stub_with(REGISTRY_OBJECT_BY_KEY, [p0, p1](GuestContext& c) {
-      const u32 k = reg_u32(c, R_A0);
-      reg_set_u32(c, R_V0, k == 0 ? (p0 ? PLAYER0 : 0) : (p1 ? PLAYER1 : 0));
-    });
-    stub(REGISTRY_ACTIVE_COUNT, u32(active));
-    stub(REGISTRY_GLOBAL_A, u32(limit));
+    registry(p0 ? PLAYER0 : 0, p1 ? PLAYER1 : 0, active, limit);
   }
 };
 
@@ -104,12 +99,13 @@ TEST_F(FrameUpdate, RecorderReplacesTheStep) {
 }
 
 TEST_F(FrameUpdate, PadsAreLockedOffWhileLoadingOrInTransition) {
-  const std::pair<u32, u32> cases[] = {{0, 0}, {8, 0}, {9, 0}, {1, 1}, {2, 1}, {5, 1}};
+  const std::pair<u32, u8> cases[] = {{0, 0}, {8, 0}, {9, 0}, {1, 1}, {2, 1}, {5, 1}};
   for (auto [state, lock] : cases) {
     log.clear();
     put_u32(P + PP_STATE, state);
+    put_u8(PAD_DEVICE + PAD_DEVICE_NOTIFY, lock ^ 1);
     run();
-    EXPECT_EQ(calls(PAD_SET_LOCK_BYTE).at(0).a[1], lock) << state;
+    EXPECT_EQ(pad_notify(), lock) << state;
   }
 }
 
@@ -164,13 +160,12 @@ TEST_F(FrameUpdate, UnownedPadAsksToJoin) {
 
 TEST_F(FrameUpdate, PadsAreIgnoredOutsideRunningOrWhenAbsent) {
   struct Case {
-    u32 state, count;
+    u32 state;
     bool slot_present;
   };
   const Case cases[] = {
-      {2, 2, true},   // paused state: the pad step does not run
-      {1, 0, true},   // no slots
-      {1, 2, false},  // no pad device ready
+      {2, true},   // paused state: the pad step does not run
+      {1, false},  // no pad device ready
   };
   for (const Case& k : cases) {
     log.clear();
@@ -178,19 +173,17 @@ TEST_F(FrameUpdate, PadsAreIgnoredOutsideRunningOrWhenAbsent) {
     put_u32(G_REQUEST_INDEX, 0);
     pads(true, true);
     players(true, false);
-    stub(PAD_SLOT_COUNT, k.count);
-    if (!k.slot_present) stub(PAD_GET_SLOT, 0);
+    if (!k.slot_present) pad_slots_ready(false, false);
     run();
-    EXPECT_EQ(get_u32(G_REQUEST_INDEX), 0u) << k.state << k.count;
+    EXPECT_EQ(get_u32(G_REQUEST_INDEX), 0u) << k.state;
     EXPECT_EQ(count(PAUSE_SLOT), 0u);
   }
-  // the slot count is read again after every slot
+  // both slots of the port are looked at, by the pad requests and by the join update
   log.clear();
   put_u32(P + PP_STATE, PLAY_RUNNING);
   pads(false, false);
   run();
-  EXPECT_EQ(count(PAD_SLOT_COUNT), 3u);
-  EXPECT_EQ(count(PAD_GET_SLOT), 2u);
+  for (u32 slot : SLOTS) EXPECT_EQ(count(slot_fn(slot, PAD_HELD)), 2u);
 }
 
 TEST_F(FrameUpdate, PadsAfterOneThatPausedAreIgnored) {
@@ -232,11 +225,14 @@ TEST_F(FrameUpdate, PendingPadJoinsWhenTheFirstPlayerAllows) {
     if (k.via_player) {
       EXPECT_EQ(last(join).a[1], 1u);
     }
+    // The registry activates the second player with the pending pad.
     const bool activated = k.acts && !k.via_player;
-    EXPECT_EQ(count(REGISTRY_ACTIVATE), activated ? 1u : 0u);
+    const u32 second = guest::REGISTRY_SLOTS + guest::RSLOTREC_BYTES;
+    EXPECT_EQ(get_u8(second + guest::RSLOTREC_ACTIVE), activated ? 1 : 0);
+    EXPECT_EQ(get_u32(guest::REGISTRY_ACTIVE_COUNT_WORD), activated ? 2u : 1u);
     if (activated) {
-      EXPECT_EQ(last(REGISTRY_ACTIVATE).a[0], 1u);
-      EXPECT_EQ(last(REGISTRY_ACTIVATE).a[1], 1u);
+      EXPECT_EQ(get_u32(second + guest::RSLOTREC_PAD), 1u);
+      EXPECT_EQ(last(REGISTRY_PAD_SET_ENABLED).a[1], 1u);  // its pad enabled
     }
     EXPECT_EQ(get_u8(G_PENDING_PAD_FLAG), k.acts ? 0 : 1);
     EXPECT_EQ(get_u32(G_PENDING_PAD), k.acts ? u32(-1) : 1u);
@@ -279,11 +275,18 @@ TEST_F(FrameUpdate, StepBodiesActOnTheTransitionResult) {
   EXPECT_EQ(last(OBJSLOT_STEP_ALL).f[0], 0.01f);
   EXPECT_EQ(count(SOUND_SET_ENABLED), 2u);  // the scripts' replay notice, sound off and on
 
+  // A script request whose target instance is at script memory + 8, to run now, no flow.
   log.clear();
+  constexpr u32 REQUEST = 0x5c0000, SCRIPT_MEMORY = 0x5c1000;
+  put_u32(G_SCRIPT_REQUEST + guest::SREQ_REF_REQUEST, REQUEST);
+  put_words(REQUEST, {8, 0, guest::SREQ_MODE_EVERY, 0, 0xffffffff});
+  put_u32(guest::VM_BASE, SCRIPT_MEMORY);
+  stub(REQ_TASK_SCRIPT_INIT), stub(REQ_TASK_SCRIPT_RUN);
   put_u32(P + PP_STATE, PLAY_SCRIPT);
   run();
   EXPECT_EQ(get_u32(P + PP_STATE), PLAY_RUNNING);  // restarted
-  EXPECT_EQ(last(SCRIPT_REQUEST_TO_TASK).a[0], G_SCRIPT_REQUEST);
+  EXPECT_EQ(last(REQ_TASK_SCRIPT_INIT).a[2], SCRIPT_MEMORY + 8);  // the request became a task
+  EXPECT_EQ(count(REQ_TASK_SCRIPT_RUN), 1u);
 
   log.clear();
   put_u32(P + PP_STATE, PLAY_NEXT_ENTRY);
@@ -293,7 +296,7 @@ TEST_F(FrameUpdate, StepBodiesActOnTheTransitionResult) {
   EXPECT_EQ(get_u32(P + PP_STATE), PLAY_LEAVING);
   EXPECT_EQ(get_u32(P + PP_EXIT_REASON), 4u);
   EXPECT_EQ(get_f32(P + PP_FADE_LEVEL), 0.0f);
-  EXPECT_EQ(calls(PAD_SET_LOCK_BYTE).back().a[1], 0u);
+  EXPECT_EQ(pad_notify(), 0);
 
   // Without the transition result the bodies do nothing.
   log.clear();
@@ -309,9 +312,9 @@ TEST_F(FrameUpdate, PlayBodyRunsTheGameAndTakesTheScriptRequest) {
   put_u8(G_SCRIPT_REQUEST_FLAG, 1);
   put_f32(G_REQUEST_SCALE, 0.25f), put_f32(G_REQUEST_SECONDS, 0.25f);
   run();
-  // the join update asked the pad device for both slots (and so did the vibration's ageing in
-  // the module updates) and faded the request
-  EXPECT_EQ(count(slot_fn(PAD_DEVICE, PAD_DEVICE_INDEX_VALID)), 4u);
+  // the pad requests and the join update asked the pad device for both slots (and so did the
+  // vibration's ageing in the module updates), and the request faded
+  EXPECT_EQ(count(slot_fn(PAD_DEVICE, PAD_DEVICE_INDEX_VALID)), 6u);
   EXPECT_EQ(get_f32(G_REQUEST_SCALE), 0.5f);
   EXPECT_EQ(last(slot_fn(P + PP_HUD, WIDGET_UPDATE)).f[0], 0.02f);
   EXPECT_EQ(get_u8(G_SCRIPT_REQUEST_FLAG), 0);
@@ -328,9 +331,18 @@ TEST_F(FrameUpdate, PauseMenuStateSkipsTheSecondHudUpdate) {
     EXPECT_EQ(count(slot_fn(P + PP_HUD_B, WIDGET_UPDATE)), state == 4 ? 0u : 1u);
   }
   EXPECT_EQ(last(slot_fn(P + PP_HUD_B, WIDGET_UPDATE)).f[0], 0.04f);
-  EXPECT_EQ(last(FADE_UPDATE).a[0], P + PP_FADE);
-  EXPECT_EQ(last(FADE_UPDATE).f[0], 0.03f);
-  EXPECT_EQ(last(FADE_DRAW).f[0], 1.0f);
+  // The phase's fade rises by the frame step and covers the screen at full opacity.
+  put_f32(P + PP_FADE_LEVEL, 0.25f);
+  put_f32(P + PP_FADE_RATE, 10.0f);
+  put_f32(P + PP_FADE_SCALE, 1.0f);
+  direct.clear();
+  run();
+  const f32 level = fpu_add(0.25f, fpu_mul(0.03f, 10.0f));
+  EXPECT_EQ(get_f32(P + PP_FADE_LEVEL), level);
+  const std::vector<AdWrite> colours = direct_sprite_colours();
+  ASSERT_FALSE(colours.empty());
+  const u32 alpha = u32(fpu_cvt_w(fpu_mul(fpu_sub(1.0f, level), 255.0f)));
+  EXPECT_EQ(colours.back().value >> 24 & 0xff, (alpha + 1) >> 1);  // the fade's, on the GS scale
 }
 
 TEST_F(FrameUpdate, WorldPassRunsByStateAndLevelResult) {
@@ -350,7 +362,8 @@ TEST_F(FrameUpdate, WorldPassRunsByStateAndLevelResult) {
     run();
     EXPECT_EQ(count(RLIST_DRAW_1F2EF0), k.world ? 1u : 0u) << k.state << " " << k.result;
     EXPECT_EQ(count(SEQ_UPDATE_1D9AB0), k.world ? 1u : 0u);
-    EXPECT_EQ(emits(), k.world ? 2u : 1u);  // the second pass always runs
+    // the second pass always runs; the fade's rectangle sends its state and restores it
+    EXPECT_EQ(emits(), k.world ? 4u : 3u);
   }
   // The centred viewport of the screen, made the defaults with its origin words at 0, and
   // emitted: 17 qwords reserved and committed.

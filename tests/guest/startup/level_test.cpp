@@ -26,6 +26,9 @@ constexpr u32 MODULES_INIT = 0x19f1a0, MODULES_UPDATE = 0x19f7c0, OBJECTS_UPDATE
 
 constexpr u32 REGION = 0x800000, REGION_BYTES = 0x100000;  // a heap of our own
 constexpr u32 TASK_RUNNING = 0x3bb5f0, TASK_MODE = 0x3bb5c0;
+constexpr u32 CONSOLE_COUNT = 0x3c3f90 + 16;  // the console's queued entries
+// The elapsed-time display's slot 0 and the word its reset marks.
+constexpr u32 CLOCK_SLOT0_MARK = 0x3ed900 + 12;
 
 constexpr u32 LEVEL_RECORD = 0x640000, RIG = 0x650000, RIG_B = 0x660000, VIEW = 0x670000;
 constexpr u32 PLAYER = 0x680000, BACKGROUND = 0x690000;
@@ -43,6 +46,12 @@ class Level : public StartupTest {
   }
 
   void heap() { plant_heap(REGION, REGION_BYTES); }
+  // The clear's packet among the DIRECT packets: its colour, then its columns.
+  std::vector<AdWrite> clear_packet() {
+    for (const std::vector<AdWrite>& w : direct)
+      if (w.size() > 2 && w[0].reg == 0x01 && w[1].reg == 0x0d) return w;
+    return {};
+  }
 
   // The calls at `addresses` in order, each with its first argument when it takes one (the
   // others leave a0 as it was).
@@ -184,9 +193,11 @@ TEST_F(Level, LoadScreenRunsTheDrawTaskWhileTheLevelLoads) {
   call<void>(LOADSCREEN_START);
   EXPECT_EQ(get_u8(TASK_RUNNING), 1);
   EXPECT_EQ(get_u32(TASK_MODE), 1u);
+  put_u32(CONSOLE_COUNT, 2);  // text queued on the console
   call<void>(LOADSCREEN_STOP);
   EXPECT_EQ(get_u8(TASK_RUNNING), 0);
-  EXPECT_EQ(count(system_test::CON_RESET), 1u);
+  EXPECT_EQ(get_u32(CONSOLE_COUNT), 0u);  // the console reset
+  EXPECT_EQ(count(KICK_MODE_RESTORED), 1u);
 }
 
 TEST_F(Level, ReplayNoticeRunsWithSoundEventsOff) {
@@ -231,20 +242,34 @@ TEST_F(LevelStart, ModulesStartInOrder) {
       MOD_INIT_192470, MOD_INIT_2C3980, OBJSLOT_INIT, MOD_INIT_14DE50, MOD_INIT_15C4D0,
       MOD_INIT_188950, MOD_INIT_15AEE0, REC_TASK_POOL_INIT,
       MOD_INIT_23F0F0, REC_POOLS_RESET, MOD_INIT_15E0C0, MOD_INIT_2C8440, MOD_INIT_1EC930,
-      VU1DRAW_M_INIT, VU1DRAW_C_CLEAR_FLAG, MOD_INIT_1D5FA0, SPAWN_TABLE_INIT, MOD_RESET_13B880,
+      VU1DRAW_M_INIT, VU1DRAW_C_CLEAR_FLAG, SPAWN_TABLE_INIT, MOD_RESET_13B880,
       MOD_RESET_2A2BD0, MOD_RESET_2CB2E0, MOD_RESET_165970, MOD_INIT_165A60, MOD_RESET_15AD10,
       MOD_INIT_230E90, MOD_INIT_15B320, VU1DRAW_H_SET_VALUE, MOD_INIT_1392F0, MOD_INIT_29E1A0,
-      VOICE_CALLBACK_SET, DEDUP_TABLE_INIT, MOD_INIT_2209E0, FXB_INIT,
+      VOICE_CALLBACK_SET, guest::DEDUP_CALL_WORLD_ITEM_COUNT, MOD_INIT_2209E0, FXB_INIT,
       app_start, MOD_INIT_12CAC0, SOUND_SET_ENABLED, POOL384_BEGIN, EVENTLOG_START,
-      WORLD_WAIT_BEGIN, DISP_WAIT_VBLANK, WORLD_UPDATE_ALL, app_wait, WORLD_WAIT_DONE,
-      SOUND_STREAM_BUSY};
+      WORLD_WAIT_BEGIN, WORLD_UPDATE_ALL, app_wait, WORLD_WAIT_DONE, SOUND_STREAM_BUSY};
   // The attachment pool is built between these two modules.
   u32 ready_before = 9, ready_after = 9;
   stub_with(MOD_INIT_188950, [&](GuestContext&) { ready_before = get_u8(G_ATT_READY); });
   stub_with(MOD_INIT_15AEE0, [&](GuestContext&) { ready_after = get_u8(G_ATT_READY); });
+  // The elapsed-time display's slot is reset between these two; the blank waited for between
+  // the world's wait and its update.
+  put_u32(CLOCK_SLOT0_MARK, 7);
+  u32 mark_before = 9, mark_after = 9, blanks_before = 9, blanks_after = 9;
+  stub_with(VU1DRAW_C_CLEAR_FLAG, [&](GuestContext&) { mark_before = get_u32(CLOCK_SLOT0_MARK); });
+  stub_with(SPAWN_TABLE_INIT, [&](GuestContext&) { mark_after = get_u32(CLOCK_SLOT0_MARK); });
+  stub_with(WORLD_WAIT_BEGIN, [&](GuestContext&) { blanks_before = blanks.taken(); });
+  stub_with(WORLD_UPDATE_ALL, [&](GuestContext&) { blanks_after = blanks.taken(); });
+  // the dedup table sized from the world's items
+  stub(guest::DEDUP_CALL_WORLD_ITEM_COUNT, 3);
   call<void>(MODULES_INIT);
   EXPECT_EQ(ready_before, 0u);
   EXPECT_EQ(ready_after, 1u);
+  EXPECT_EQ(mark_before, 7u);
+  EXPECT_EQ(mark_after, 0xffffffffu);
+  EXPECT_EQ(blanks_before, 0u);
+  EXPECT_EQ(blanks_after, 1u);
+  EXPECT_EQ(get_u32(guest::DEDUP_BUCKETS), 3u);
   EXPECT_EQ(order(steps),
             (std::vector<u32>{
                 STATE_GET_W08, STATE_GET_PROFILE, PROFILE_ENTRY_AT_COUNT, FIELD4_GET,
@@ -253,13 +278,13 @@ TEST_F(LevelStart, ModulesStartInOrder) {
                 OBJSLOT_INIT, MOD_INIT_14DE50, MOD_INIT_15C4D0, MOD_INIT_188950,
                 MOD_INIT_15AEE0, REC_TASK_POOL_INIT, MOD_INIT_23F0F0,
                 REC_POOLS_RESET, MOD_INIT_15E0C0, MOD_INIT_2C8440, MOD_INIT_1EC930,
-                VU1DRAW_M_INIT, VU1DRAW_C_CLEAR_FLAG, MOD_INIT_1D5FA0, SPAWN_TABLE_INIT,
+                VU1DRAW_M_INIT, VU1DRAW_C_CLEAR_FLAG, SPAWN_TABLE_INIT,
                 MOD_RESET_13B880, MOD_RESET_2A2BD0, MOD_RESET_2CB2E0, MOD_RESET_165970,
                 MOD_INIT_165A60, MOD_RESET_15AD10, MOD_INIT_230E90, MOD_INIT_15B320,
                 VU1DRAW_H_SET_VALUE, MOD_INIT_1392F0, MOD_INIT_29E1A0, VOICE_CALLBACK_SET,
-                DEDUP_TABLE_INIT, MOD_INIT_2209E0, FXB_INIT, app_start,
+                guest::DEDUP_CALL_WORLD_ITEM_COUNT, MOD_INIT_2209E0, FXB_INIT, app_start,
                 MOD_INIT_12CAC0, SOUND_SET_ENABLED, SOUND_SET_ENABLED, POOL384_BEGIN,
-                EVENTLOG_START, WORLD_WAIT_BEGIN, DISP_WAIT_VBLANK, WORLD_UPDATE_ALL, app_wait,
+                EVENTLOG_START, WORLD_WAIT_BEGIN, WORLD_UPDATE_ALL, app_wait,
                 WORLD_WAIT_DONE, SOUND_STREAM_BUSY}));
   // pools sized from the level record
   const std::pair<u32, std::array<u32, 2>> pools[] = {
@@ -342,12 +367,13 @@ TEST_F(LevelStart, WaitForTheStreamsEndsWithTheFirstQuietFrame) {
   };
   for (const Case& k : cases) {
     log.clear();
+    engine_blanks();
     size_t d = 0, b = 0;
     stub_with(WORLD_WAIT_DONE, [&](GuestContext& c) { reg_set_u32(c, R_V0, k.done[d++]); });
     stub_with(SOUND_STREAM_BUSY, [&](GuestContext& c) { reg_set_u32(c, R_V0, k.busy[b++]); });
     call<void>(WAIT_STREAMS);
     EXPECT_EQ(count(WORLD_WAIT_BEGIN), 1u);
-    EXPECT_EQ(count(DISP_WAIT_VBLANK), k.frames);
+    EXPECT_EQ(blanks.taken(), k.frames);  // a blank waited for each frame
     EXPECT_EQ(count(WORLD_UPDATE_ALL), k.frames);
     EXPECT_EQ(count(slot(G_APP, APP_WAIT_FRAME)), k.frames);
     EXPECT_EQ(b, k.busy_asked);
@@ -415,7 +441,22 @@ TEST_F(LevelStart, ModuleUpdateRunsEveryModuleWithItsStep) {
   f32 clock_before = -1.0f, clock_after = -1.0f;
   stub_with(MOD_UPDATE_188AB0, [&](GuestContext&) { clock_before = get_f32(G_ATT_CLOCK); });
   stub_with(SEQ_STEP_ALL, [&](GuestContext&) { clock_after = get_f32(G_ATT_CLOCK); });
+  // The routine player's update (between these two) releases a routine that asked for it.
+  constexpr u32 ROUTINE_SLOT = 0x6b8000;
+  put_u32(guest::ROUTINE_PLAYER + guest::RPLAYER_ACTIVE, 1);
+  put_u32(guest::ROUTINE_PLAYER + guest::RPLAYER_SLOTS, ROUTINE_SLOT);
+  put_u32(ROUTINE_SLOT + guest::RSLOT_RUN + guest::RRUN_STATE, guest::RRUN_FINISHED);
+  put_u8(ROUTINE_SLOT + guest::RSLOT_RELEASE, 1);
+  u32 routines_before = 9, routines_after = 9;
+  stub_with(POOL_STEP_ALL, [&](GuestContext&) {
+    routines_before = get_u32(guest::ROUTINE_PLAYER + guest::RPLAYER_ACTIVE);
+  });
+  stub_with(EVENTLOG_TICK, [&](GuestContext&) {
+    routines_after = get_u32(guest::ROUTINE_PLAYER + guest::RPLAYER_ACTIVE);
+  });
   call<void>(MODULES_UPDATE, 0.02f, 0.05f);
+  EXPECT_EQ(routines_before, 1u);
+  EXPECT_EQ(routines_after, 0u);
   EXPECT_EQ(clock_before, 1.0f);
   EXPECT_EQ(clock_after, fpu_add(1.0f, 0.02f));
   struct Step {
@@ -432,7 +473,7 @@ TEST_F(LevelStart, ModuleUpdateRunsEveryModuleWithItsStep) {
       {MOD_UPDATE_25A5D0, 0, 0.02f},         {MOD_UPDATE_2723C0, 0, 0.02f},
       {POOL_UPDATE_1458B0, 0x3a9a30, -1},    {MOD_UPDATE_253EA0, 0, 0.02f},
       {MOD_UPDATE_15B450, 0, 0.02f},         {POOL_STEP_ALL, 0x3a99e0, 0.02f},
-      {MOD_UPDATE_245FD0, 0, 0.02f},         {EVENTLOG_TICK, 0, 0.02f},
+      {EVENTLOG_TICK, 0, 0.02f},
       {MOD_UPDATE_29E410, 0, 0.05f},
       {POOL_UPDATE_1431A0, 0x3a9710, -1},    {POOL_UPDATE_1447E0, 0x3a97b0, -1},
       {MOD_UPDATE_244B90, 0, 0.02f},         {OBJSLOT_STEP_ALL, 0, 0.02f},
@@ -543,8 +584,14 @@ TEST_F(Views, ViewsAreClearedOrDrawTheirBackground) {
     std::array<u32, 3> colour;
   };
   const Case cases[] = {{true, 0, {10, 20, 30}}, {false, 0, {1, 2, 3}}, {true, BACKGROUND, {}}};
+  put_u32(guest::DISP_WIDTH, 640), put_u32(guest::DISP_HEIGHT, 448);
+  u32 pool_before = 9, pool_after = 9;
+  stub_with(MOD_DRAW_255970, [&](GuestContext&) { pool_before = get_u32(guest::DEDUP_POOL_USED); });
+  stub_with(WORLD_VIEW_BEGIN, [&](GuestContext&) { pool_after = get_u32(guest::DEDUP_POOL_USED); });
   for (const Case& k : cases) {
     log.clear();
+    direct.clear();
+    put_u32(guest::DEDUP_POOL_USED, 5);
     put_u8(GAME_LEVEL + GL_CLEAR_RGB, 10), put_u8(GAME_LEVEL + GL_CLEAR_RGB + 1, 20);
     put_u8(GAME_LEVEL + GL_CLEAR_RGB + 2, 30);
     put_u8(GAME_LEVEL + GL_CLEAR_SET, k.override_set);
@@ -552,25 +599,29 @@ TEST_F(Views, ViewsAreClearedOrDrawTheirBackground) {
     call<void>(VIEW_DRAW, VIEW, RIG, 0.125f);
     EXPECT_EQ(get_u32(G_VIEW_RIG), RIG);
     EXPECT_EQ(count(WORLD_CLEAR_COLOR), !k.override_set && !k.background ? 1u : 0u);
+    const std::vector<AdWrite> clear = clear_packet();
     if (k.background) {
-      EXPECT_EQ(count(DISP_CLEAR_SURFACE), 0u);
+      EXPECT_TRUE(clear.empty());
       EXPECT_EQ(last(WORLD_BG_DRAW).a[0], BACKGROUND);
     } else {
-      const Call clear = last(DISP_CLEAR_SURFACE);
-      EXPECT_EQ((std::array<u32, 3>{clear.a[0], clear.a[1], clear.a[2]}), k.colour);
-      EXPECT_EQ(clear.a[3], 0x111u);
-      EXPECT_EQ(clear.a[4], 0x222u);
+      // the target cleared in the colour, at the depth of the camera's first word
+      ASSERT_GE(clear.size(), 2u);
+      EXPECT_EQ(u32(clear[0].value), k.colour[0] | k.colour[1] << 8 | k.colour[2] << 16);
+      EXPECT_EQ(clear[1].value >> 32, (0x111u & 0xffff00) - 1);  // the depth's middle bytes
       EXPECT_EQ(last(CAMERA_MATRIX_TO_INT_A).f[0], 7.5f);
       EXPECT_EQ(last(CAMERA_MATRIX_TO_INT_B).a[0], RIG);
       EXPECT_EQ(count(WORLD_BG_DRAW), 0u);
     }
     EXPECT_EQ(order({DTYPE_SET_CURRENT, MOD_DRAW_260FC0, MOD_DRAW_259B00, MOD_DRAW_255330,
-                     MOD_DRAW_255970, MOD_DRAW_21BA90, WORLD_VIEW_BEGIN, WORLD_VIEW_SETUP,
+                     MOD_DRAW_255970, WORLD_VIEW_BEGIN, WORLD_VIEW_SETUP,
                      POOL_DRAW_143DF0, WORLD_BG_GET, POOL_DRAW_143B10, WORLD_DRAW}),
               (std::vector<u32>{DTYPE_SET_CURRENT, MOD_DRAW_260FC0, MOD_DRAW_259B00,
-                                MOD_DRAW_255330, MOD_DRAW_255970, MOD_DRAW_21BA90,
+                                MOD_DRAW_255330, MOD_DRAW_255970,
                                 WORLD_VIEW_BEGIN, WORLD_VIEW_SETUP, POOL_DRAW_143DF0,
                                 WORLD_BG_GET, POOL_DRAW_143B10, WORLD_DRAW}));
+    // the dedup table emptied between the last renderer and the view
+    EXPECT_EQ(pool_before, 5u);
+    EXPECT_EQ(pool_after, 0u);
     EXPECT_EQ(last(WORLD_VIEW_SETUP).a[0], VIEW);
     EXPECT_EQ(last(WORLD_VIEW_SETUP).a[1], RIG);
     EXPECT_EQ(last(WORLD_VIEW_SETUP).a[2], 0u);

@@ -1,7 +1,13 @@
 #include <string>
 
 #include "guest/display/display.h"
+#include "guest/render/render.h"
+#include "guest/system/iop_layout.h"
+#include "tests/guest/render/render_core_test_support.h"
+#include "tests/guest/render/render_test_support.h"
 #include "tests/guest/startup/startup_test.h"
+#include "tests/guest/system/iop_test_support.h"
+#include "tests/support/iop_world.h"
 
 namespace startup_test {
 namespace main_loop_cases {
@@ -9,12 +15,27 @@ namespace main_loop_cases {
 constexpr u32 M = MACHINE;
 constexpr u32 ARGV = 0x100000, PATH0 = 0x100100, PATH1 = 0x100200;
 constexpr u32 PHASES[4] = {M + FSM_PHASE1, M + FSM_PHASE2, M + FSM_PHASE3, M + FSM_PHASE4};
+// What the system start-up reads and what shows that it ran: its parameters (the start-up
+// function, the draw task's callback, the transfer rate), the file-service client's root and
+// rate, the draw task's running byte, the engine heap's lock byte, the application object's
+// movie byte, the executable's table of mode records and the interrupt handlers' id words.
+constexpr u32 STARTUP_FN = 0x01ee0000, DRAW_CALLBACK = 0x01ee0010, START_RATE = 0x321;
+constexpr u32 TASK_RUNNING = 0x3bb5f0, MODE_TABLE = 0x3734a0, IRQ_IDS = 0x3991f0;
+// The VU0 programs' selection word, which only the system tick clears.
+constexpr u32 VU0_SELECT_STATE = 0x399b3c;
+constexpr u32 APP_MOVIE_FLAG = G_APP + 4;
+// The pad device's slot that selects a controller and its ports' slot that opens one.
+constexpr u32 PAD_DEVICE_SELECT = 116, PAD_OPEN = 20;
 
-// Phase stand-ins: each phase's update reports done after `frames` passes and names `next`.
-class MainLoop : public StartupTest {
+// Phase stand-ins: each phase's update reports done after `frames` passes and names `next`. The
+// game's main starts the system for real: the render world's tables, the run-time's IOP side
+// and the kernel library's request server are there, blanks come at every pass of the event
+// pump, and the pad device's selection and its ports' opening are stand-ins.
+class MainLoop : public StartupTest, protected test::IopWorld {
  protected:
   void SetUp() override {
     StartupTest::SetUp();
+    machine_world();
     plant_tables();
     vobject(G_APP, VT_APP, {APP_START, APP_DISPLAY_CHANGED, APP_FRAME});
     put_u32(G_APP_PTR, G_APP);
@@ -26,6 +47,10 @@ class MainLoop : public StartupTest {
       put_u32(vts[i] + PHASE_UPDATE, update);
       const u32 phase = PHASES[i];
       stub_with(update, [this, i, phase](GuestContext& c) {
+        // a tick since the last pass cleared the word this pass sets
+        if (get_u32(VU0_SELECT_STATE) == 0) ++ticked_passes;
+        put_u32(VU0_SELECT_STATE, 0x5a);
+        blanks_at_pass[i].push_back(blanks.seen());
         const bool done = ++passes[i] >= frames[i];
         if (done) mem_store32(phase + PHASE_NEXT, next[i]);
         reg_set_u32(c, R_V0, done ? 0x101 : 0x100);  // only the low byte counts
@@ -34,36 +59,83 @@ class MainLoop : public StartupTest {
     put_words(ARGV, {PATH0, PATH1});
     put_string(PATH0, "cdrom0:\\KTAX_590.47;1");
     put_string(PATH1, "host:data/");
+    put_string(DEFAULT_ROOT, "cdrom0:\\");
     chain_at_app_start = 0xffffffff;
     stub_with(slot_fn(G_APP, APP_START), [this](GuestContext&) {
       chain_at_app_start = get_u32(guest::CXX_GLOBAL_DTOR_CHAIN);
+      system_up_at_app_start = get_u8(TASK_RUNNING);
+      if (budget_at_app_start != 0) loop_budget = budget_at_app_start;
     });
+    // The static initialisers run before anything else: the file root is still empty.
+    stub_with(STATIC_INIT, [this](GuestContext&) {
+      root_at_static_init = get_string(guest::iop_layout::FILE_ROOT);
+    });
+  }
+  void TearDown() override {
+    iop_world_stop();
+    StartupTest::TearDown();
+  }
+
+  // The machine the game's main starts: the render world's data (the packet contexts' tables
+  // replace the stand-ins once the start-up has built the contexts), the IOP side, the texts
+  // and tables of the executable the services read, the draw task's kernel and blanks.
+  void machine_world() {
+    namespace st = system_test;
+    test::install_gif_recorder();
+    render_test::plant_render_data(ctx);
+    render_core_test::plant_format_tables();
+    guest::os_syscall32(ctx, st::TEST_SYSCALL_PC, guest::SYS_ENABLE_INTC, 2);
+    put_u32(st::OS_THREAD_SERVER_ID, 0);
+    call<s32>(st::OS_THREAD_REQ_INIT);
+    st::plant_lexer_tables();
+    iop_system_test::plant_iop_texts(ctx);
+    iop_world_start();
+    put_words(MODE_TABLE, {13});
+    for (u32 id = IRQ_IDS; id < IRQ_IDS + 16; id += 4) put_u32(id, 0xffffffff);
+    put_words(START_PARAMS, {STARTUP_FN, DRAW_CALLBACK, START_RATE});
+    stub(STARTUP_FN), stub(DRAW_CALLBACK);
+    stub(st::SAVE_MC_INIT);  // the save manager's set-up is not translated
+    // the pad device selects nothing and its ports open no controller
+    put_u32(get_u32(PAD_DEVICE) + PAD_DEVICE_SELECT, fake());
+    stub(slot_fn(PAD_DEVICE, PAD_DEVICE_SELECT));
+    for (u32 slot : PAD_SLOT_OBJECTS) {
+      put_u32(get_u32(slot) + PAD_OPEN, fake());
+      stub(slot_fn(slot, PAD_OPEN), 0);
+    }
+    blanks.start(ctx, {}, false);  // the start-up installs the engine's blank handler itself
   }
   u32 update_of(u32 i) { return get_u32(get_u32(PHASES[i]) + PHASE_UPDATE); }
 
   u32 frames[4] = {1, 1, 1, 1};
   u32 next[4] = {0, 0, 0, 0};
   u32 passes[4] = {};
+  u32 ticked_passes = 0;  // phase updates with a system tick before them
+  std::vector<u32> blanks_at_pass[4];  // the event pump's blanks so far, at each phase update
   u32 chain_at_app_start = 0;
+  u8 system_up_at_app_start = 0;
+  s32 budget_at_app_start = 0;
+  std::string root_at_static_init = "<not run>";
 };
 
 TEST_F(MainLoop, StartsUpThenRunsPhasesUntilOneNamesNoSuccessor) {
   frames[0] = 3, next[0] = 2;  // phase 1 runs three frames, then phase 2 one frame and ends
   put_f32(G_GAME_STEP, 0.025f);
+  put_u8(APP_MOVIE_FLAG, 0x77);
   EXPECT_EQ(call<u32>(GAME_MAIN, 2, ARGV), 0u);
 
-  // Every static initialiser runs first; the machine's destructor is registered after the
-  // application has started.
+  // Every static initialiser runs first (the data root not yet set); the system starts up with
+  // the data root of the second argument and the start-up parameters before the application
+  // starts; the machine's destructor is registered after that.
   std::vector<u32> expected(STATIC_INIT_COUNT, STATIC_INIT);
-  for (u32 a : {IOPCMD_FILE_SET_ROOT, GAME_SYSTEM_INIT, APP_BASE_CTOR, slot_fn(G_APP, APP_START)})
-    expected.push_back(a);
-  EXPECT_EQ(order({STATIC_INIT, IOPCMD_FILE_SET_ROOT, GAME_SYSTEM_INIT, APP_BASE_CTOR,
-                   slot_fn(G_APP, APP_START)}),
-            expected);
+  expected.push_back(STARTUP_FN);
+  expected.push_back(slot_fn(G_APP, APP_START));
+  EXPECT_EQ(order({STATIC_INIT, STARTUP_FN, slot_fn(G_APP, APP_START)}), expected);
+  EXPECT_EQ(root_at_static_init, "");
+  EXPECT_EQ(get_string(guest::iop_layout::FILE_ROOT), "host:data/");
+  EXPECT_EQ(get_f32(guest::iop_layout::FILE_RATE_LIMIT), f32(START_RATE));
+  EXPECT_EQ(system_up_at_app_start, 1);  // the draw task runs
   EXPECT_EQ(chain_at_app_start, 0u);
-  EXPECT_EQ(last(IOPCMD_FILE_SET_ROOT).a[0], PATH1);
-  EXPECT_EQ(last(GAME_SYSTEM_INIT).a[0], START_PARAMS);
-  EXPECT_EQ(last(APP_BASE_CTOR).a[0], G_APP);
+  EXPECT_EQ(get_u8(APP_MOVIE_FLAG), 0);  // the base class built the application object
   EXPECT_EQ(last(slot_fn(G_APP, APP_START)).a[0], G_APP);
   EXPECT_EQ(last(slot_fn(G_APP, APP_START)).a[1], APP_START_TEXT);
   EXPECT_EQ(get_u32(guest::CXX_GLOBAL_DTOR_CHAIN), MACHINE_DTOR_NODE);
@@ -88,7 +160,7 @@ TEST_F(MainLoop, StartsUpThenRunsPhasesUntilOneNamesNoSuccessor) {
   EXPECT_EQ(count(slot_fn(PHASES[0], PHASE_LEAVE)), 1u);
   EXPECT_EQ(last(slot_fn(PHASES[1], PHASE_ENTER)).a[1], 1u);  // entered from phase 1
   EXPECT_EQ(count(slot_fn(PHASES[1], PHASE_LEAVE)), 1u);
-  EXPECT_EQ(count(SYS_FRAME_STEP), 4u);
+  EXPECT_EQ(ticked_passes, 4u);  // the system tick, once a frame before the phase's update
   const auto frames_seen = calls(slot_fn(G_APP, APP_FRAME));
   ASSERT_EQ(frames_seen.size(), 4u);
   EXPECT_EQ(frames_seen[0].f[0], 0.025f);
@@ -99,54 +171,84 @@ TEST_F(MainLoop, StartsUpThenRunsPhasesUntilOneNamesNoSuccessor) {
 }
 
 TEST_F(MainLoop, OnlyTwoArgumentsGiveTheDataRoot) {
+  bool first = true;
   for (s32 argc : {0, 1, 3}) {
-    log.clear();
+    if (!first) {  // a fresh machine for each start
+      TearDown();
+      SetUp();
+    }
+    first = false;
     call<u32>(GAME_MAIN, argc, ARGV);
-    EXPECT_EQ(last(IOPCMD_FILE_SET_ROOT).a[0], DEFAULT_ROOT) << argc;
+    EXPECT_EQ(get_string(guest::iop_layout::FILE_ROOT), "cdrom0:\\") << argc;
   }
 }
 
 TEST_F(MainLoop, SecondRunConstructsNothing) {
   call<u32>(GAME_MAIN, 1, ARGV);
+  // The second run starts a fresh machine (the system start-up runs once in a game) that keeps
+  // what the first run left of the application object, the phase machine and its registration.
+  const u8 app_built = get_u8(G_APP_BUILT), machine_built = get_u8(G_MACHINE_BUILT);
+  const u32 chain = get_u32(guest::CXX_GLOBAL_DTOR_CHAIN);
+  const u32 node[3] = {get_u32(MACHINE_DTOR_NODE + guest::DTOR_REC_NEXT),
+                       get_u32(MACHINE_DTOR_NODE + guest::DTOR_REC_FUNCTION),
+                       get_u32(MACHINE_DTOR_NODE + guest::DTOR_REC_OBJECT)};
+  const size_t menus_built = count(MENU_OBJECT_CTOR);
+  TearDown();
+  SetUp();
+  log.clear();
+  put_u8(G_APP_BUILT, app_built), put_u8(G_MACHINE_BUILT, machine_built);
+  put_u32(guest::CXX_GLOBAL_DTOR_CHAIN, chain);
+  put_u32(MACHINE_DTOR_NODE + guest::DTOR_REC_NEXT, node[0]);
+  put_u32(MACHINE_DTOR_NODE + guest::DTOR_REC_FUNCTION, node[1]);
+  put_u32(MACHINE_DTOR_NODE + guest::DTOR_REC_OBJECT, node[2]);
   put_u32(G_APP_PTR, 0);
   put_u32(PLAY_PHASE + PP_PAUSE_LISTENER, 0x1234);  // the play phase is not rebuilt
+  put_u8(APP_MOVIE_FLAG, 0x77);                     // nor the application object
   call<u32>(GAME_MAIN, 1, ARGV);
-  EXPECT_EQ(count(APP_BASE_CTOR), 1u);
+  EXPECT_EQ(menus_built, 1u);
+  EXPECT_EQ(get_u8(APP_MOVIE_FLAG), 0x77);
   // Registered once: a second link would have pointed the record at itself.
   EXPECT_EQ(get_u32(MACHINE_DTOR_NODE + guest::DTOR_REC_NEXT), 0u);
   EXPECT_EQ(get_u32(guest::CXX_GLOBAL_DTOR_CHAIN), MACHINE_DTOR_NODE);
-  EXPECT_EQ(count(STATIC_INIT), 2 * STATIC_INIT_COUNT);
-  EXPECT_EQ(count(MENU_OBJECT_CTOR), 1u);
+  EXPECT_EQ(count(STATIC_INIT), STATIC_INIT_COUNT);  // the static initialisers run again
+  EXPECT_EQ(count(MENU_OBJECT_CTOR), 0u);
   EXPECT_EQ(get_u32(PLAY_PHASE + PP_PAUSE_LISTENER), 0x1234u);
-  EXPECT_EQ(count(slot_fn(G_APP, APP_START)), 2u);
+  EXPECT_EQ(count(slot_fn(G_APP, APP_START)), 1u);
   EXPECT_EQ(get_u32(G_APP_PTR), G_APP);
 }
 
 TEST_F(MainLoop, BackEdgeRunsTheLoopBudgetHook) {
   frames[0] = 3;
-  // The walk of the static initialisers takes one back edge each; then the budget runs out at
-  // the second back edge of the main loop.
-  loop_budget = 1 + s32(STATIC_INIT_COUNT);
+  // With one back edge left when the application starts, the budget runs out at the second
+  // back edge of the main loop: its hook runs the event pump there (a blank comes), not at the
+  // first.
+  budget_at_app_start = 1;
   call<u32>(GAME_MAIN, 1, ARGV);
   EXPECT_EQ(passes[0], 3u);
   EXPECT_EQ(loop_pc.load(), GAME_MAIN);
-  EXPECT_EQ(loop_budget.load(), LOOP_BUDGET_RELOAD);  // reloaded by the hook
+  ASSERT_EQ(blanks_at_pass[0].size(), 3u);
+  EXPECT_EQ(blanks_at_pass[0][1], blanks_at_pass[0][0]);
+  EXPECT_EQ(blanks_at_pass[0][2], blanks_at_pass[0][1] + 1);
 }
 
 TEST_F(MainLoop, ConstructionPlacesThePhases) {
+  for (u32 a = M; a < P + PP_WIDGET_B + 2600; a += 4) put_u32(a, 0x3f3f3f3f);
+  plant_tables();
   call<u32>(GAME_MAIN, 1, ARGV);
   EXPECT_EQ(get_u32(PHASES[0]), VT_PHASE1);
   EXPECT_EQ(get_u32(PHASES[1]), VT_PHASE2);
   EXPECT_EQ(get_u32(PHASES[2]), VT_PHASE3);
   EXPECT_EQ(get_u32(PHASES[3]), VT_PLAY);
   EXPECT_EQ(get_u32(PHASES[1] + 88), VT_UI_WIDGET);
-  std::vector<u32> fades;
-  for (const Call& k : calls(FADE_INIT)) fades.push_back(k.a[0]);
-  const std::vector<u32> want = {PHASES[1] + 60,   PHASES[1] + 2632, PHASES[1] + 2652,
-                                 PHASES[2] + 8,    P + PP_FADE,      P + PP_WIDGET_A + 2544,
-                                 P + PP_WIDGET_A + 2564, P + PP_WIDGET_B + 2544,
-                                 P + PP_WIDGET_B + 2564};
-  EXPECT_EQ(fades, want);
+  // every fade of the phases made ready: resting, its scale 1
+  const std::vector<u32> fades = {PHASES[1] + 60,   PHASES[1] + 2632, PHASES[1] + 2652,
+                                  PHASES[2] + 8,    P + PP_FADE,      P + PP_WIDGET_A + 2544,
+                                  P + PP_WIDGET_A + 2564, P + PP_WIDGET_B + 2544,
+                                  P + PP_WIDGET_B + 2564};
+  for (u32 fade : fades) {
+    EXPECT_EQ(get_u32(fade), 0u) << std::hex << fade;
+    EXPECT_EQ(get_f32(fade + 8), 1.0f) << std::hex << fade;
+  }
 }
 
 class FrameStep : public MainLoop {

@@ -37,7 +37,10 @@ class MenuLayout : public StartupTest {
 
 TEST_F(MenuLayout, CentresTheDialogForTheMenusPlayer) {
   stub(slot_fn(P + PP_MENU_WIDGET, MENU_OWNER_KEY), 1);
-  stub(REGISTRY_WORD8_BY_KEY, 3);
+  // The registry: key 0 plays with pad 7, key 1 (the menu's owner) with pad 3.
+  registry(0, 0, 0, 0);
+  put_u32(guest::REGISTRY_SLOTS + guest::RSLOTREC_PAD, 7);
+  put_u32(guest::REGISTRY_SLOTS + guest::RSLOTREC_BYTES + guest::RSLOTREC_PAD, 3);
   layout(0, 0);
   const Call ctor = last(WIDGET_CTOR);
   EXPECT_EQ(ctor.a[0], P + PP_WIDGET_A);
@@ -50,7 +53,6 @@ TEST_F(MenuLayout, CentresTheDialogForTheMenusPlayer) {
   EXPECT_EQ(ctor.a[7], 0u);
   EXPECT_EQ(ctor.stack0, 3u);  // the pad of the owning player
   EXPECT_EQ(ctor.f[0], 0.25f);
-  EXPECT_EQ(last(REGISTRY_WORD8_BY_KEY).a[0], 1u);
   EXPECT_EQ(count(slot_fn(P + PP_MENU_WIDGET, MENU_OWNER_KEY)), 2u);
   // the widget's settings after construction
   const std::pair<u32, u32> sets[] = {{WIDGET_SET_WORD20, 0}, {WIDGET_SET_WORD28, 0},

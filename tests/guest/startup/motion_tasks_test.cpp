@@ -236,10 +236,17 @@ TEST_F(ViewTimeout, MessagesGoOnlyToReceiversThatWantThem) {
   put_u32(WATCHED + 1392, 0);
   put_u32(WATCHED + 8, DESC_GAME_OBJECT);  // not scriptable
   start(0.0f, 0u);
+  const u32 sp = reg_u32(ctx, R_SP);
+  for (u32 a = sp - 0x400; a < sp; a += 4) put_u32(a, 0);
   call<void>(VIEWTIMEOUT_STEP, NODE, 0.1f);
   EXPECT_TRUE(removing());
   EXPECT_TRUE(messages.empty());
-  EXPECT_EQ(count(AT_NAME_KEY_INIT), 1u);  // the first message is built all the same
+  // The first message is built all the same, in the step's frame: its name key and text.
+  const u32 hash = guest::name_hash_text(VIEWTIMEOUT_MESSAGE_NAME);
+  bool built = false;
+  for (u32 a = sp - 0x400; a + 8 < sp; a += 4)
+    built |= get_u32(a) == hash && get_u32(a + 4) == VIEWTIMEOUT_MESSAGE_NAME;
+  EXPECT_TRUE(built);
 }
 
 // ---- proximity ----

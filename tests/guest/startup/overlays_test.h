@@ -40,8 +40,6 @@ constexpr u32 NATIVE_CREATE = 0x19e110, NATIVE_SHOW = 0x19e190, NATIVE_HIDE = 0x
 // Entries of the voice subtitles.
 constexpr u32 SUBTITLES_INIT = 0x19e270, SUBTITLE_EVENT = 0x19e420, SUBTITLES_DRAW = 0x19e2a0;
 
-// The screen fade's draw.
-constexpr u32 DRAW2D_FADE_RECT = 0x1bf8a0;
 constexpr u32 CONSOLE_ENTRY0 = 0x3c3f90 + 2204, CONSOLE_BLINK_TIMER = 0x3c3f90 + 140;
 
 // The caption natives as the game's image imports them.
@@ -61,12 +59,14 @@ class OverlayTest : public script_test::NativeTest {
     NativeTest::SetUp();
     for (u32 a : {OV_TEXT_SELECT_FONT, OV_TEXT_RESET_LAYOUT, OV_TEXT_BIND_FONT, OV_TEXT_LAYOUT,
                   OV_TEXT_DRAW, OV_U16STR_COPY, OV_UI_STRING_GET, OV_UI_STRING_FIND,
-                  OV_SOUND_SET_VOICE_CALLBACK, OV_HUD_SET_PANEL_SHOWN, DRAW2D_FADE_RECT})
+                  OV_SOUND_SET_VOICE_CALLBACK, OV_HUD_SET_PANEL_SHOWN})
       stub(a);
     stub(OV_TEXT_LAYOUT_MARKUP, [this](GuestContext&) { return text_height; });
     stub(OV_STATE_GET_SUBTITLES, [this](GuestContext&) { return subtitle_option; });
-    // The VIF1 packet context the render state (the pulse screen's, the console's) and the 2D
-    // drawing are written into: reserve and open hand out PACKET_AT.
+    // The VIF1 packet context the render state (the pulse screen's, the console's) is emitted
+    // into: reserve hands out PACKET_AT; the DIRECT packets of the 2D drawing (the screen
+    // fade's, the pulse screen's clear and images) are opened at DIRECT_AT and kept in `direct`
+    // as their A+D writes when closed.
     put_u32(guest::DPK_VIF1_CONTEXT_WORD, VIF1_CONTEXT);
     put_u32(VIF1_CONTEXT, VIF1_VTABLE);
     put_u32(VIF1_VTABLE + PACKET_RESERVE, PACKET_RESERVE_FN);
@@ -75,17 +75,25 @@ class OverlayTest : public script_test::NativeTest {
     put_u32(VIF1_VTABLE + PACKET_CLOSE, PACKET_CLOSE_FN);
     stub(PACKET_RESERVE_FN, [](GuestContext&) { return PACKET_AT; });
     stub(PACKET_COMMIT_FN);
-    stub(PACKET_OPEN_FN, [](GuestContext&) { return PACKET_AT; });
-    stub(PACKET_CLOSE_FN);
+    stub(PACKET_OPEN_FN, [](GuestContext&) { return DIRECT_AT; });
+    stub(PACKET_CLOSE_FN, [this](GuestContext& c) {
+      std::vector<std::pair<u32, u64>> w;
+      for (u32 a = DIRECT_AT + 32; a < reg_u32(c, R_A1); a += 16)
+        w.push_back({mem_load32(a + 8) & 0xff, mem_load64(a)});
+      direct.push_back(w);
+      return 0u;
+    });
     // The screen fade's states: 1 rises, 3 falls, 4 and 5 step back to 0, 0 and 2 rest.
     put_words(0x373a90, {0x1c1af0, 0x1c1a6c, 0x1c1af0, 0x1c1aac, 0x1c1ae0, 0x1c1aec});
   }
 
   static constexpr u32 VIF1_CONTEXT = 0x3cfe80, VIF1_VTABLE = 0x01e00000;
   static constexpr u32 PACKET_OPEN = 44, PACKET_CLOSE = 48, PACKET_RESERVE = 60,
-                       PACKET_COMMIT_TO = 68, PACKET_AT = 0x612000;
+                       PACKET_COMMIT_TO = 68, PACKET_AT = 0x612000, DIRECT_AT = 0x614000;
   static constexpr u32 PACKET_RESERVE_FN = 0x01f00010, PACKET_COMMIT_FN = 0x01f00020,
                        PACKET_OPEN_FN = 0x01f00030, PACKET_CLOSE_FN = 0x01f00040;
+  // The DIRECT packets closed, as (register, value) writes.
+  std::vector<std::vector<std::pair<u32, u64>>> direct;
   // Render-state packets emitted (reserved on the VIF1 context; texture uploads reserve other
   // sizes).
   size_t emits() const {

@@ -413,6 +413,7 @@ TEST_F(PlayPause, SeedingOnlyWithTheRecorderOn) {
     put_u32(RECORDER_MODE, u32(mode));
     put_u32(SEED_A, 0x1234), put_u32(SEED_B, 0x5678), put_u32(SEED_AUX, 0x9abc);
     put_u8(HOLD, 1), put_u32(guest::LIBC_RAND_SEEDED, 0);
+    put_u8(guest::VBLANK_TWO_MODE, 0);
     call<void>(SEED_INIT, P);
     const bool on = mode != -1;
     SCOPED_TRACE(mode);
@@ -421,7 +422,7 @@ TEST_F(PlayPause, SeedingOnlyWithTheRecorderOn) {
     EXPECT_EQ(get_u32(SEED_AUX), on ? 0u : 0x9abcu);
     EXPECT_EQ(get_u32(guest::LIBC_RAND_SEEDED), on ? 1u : 0u);
     EXPECT_EQ(get_u8(HOLD), on ? 0 : 1);
-    EXPECT_EQ(count(DISP_SET_TWO_VBLANK_MODE), on ? 1u : 0u);
+    EXPECT_EQ(get_u8(guest::VBLANK_TWO_MODE), on ? 1 : 0);  // frames start every second blank
   }
 }
 

@@ -7,7 +7,13 @@
 namespace startup_test {
 namespace play_phase_cases {
 
-constexpr u32 PROFILE = 0x3aa354, ENTRY = 0x3aa358, FLOW = 0x3a0000, VAR_VALUE = 0x3a0100;
+constexpr u32 PROFILE = 0x3aa354, ENTRY = 0x3aa358, FLOW = 0x3a0000;
+// The frame timer's real clock (seconds, step), its hold word; the draw task's running byte and
+// mode; the console's blink timer; where the heap of the leave tests lies.
+constexpr u32 TIMER_REAL_S = 0x399960, TIMER_REAL_STEP_S = 0x399964, TIMER_HOLD = 0x399968;
+constexpr u32 TASK_RUNNING = 0x3bb5f0, TASK_MODE = 0x3badc0 + 2048;
+constexpr u32 CONSOLE_BLINK_TIMER = 0x3c3f90 + 140;
+constexpr u32 HEAP_AT = 0x5a0000;
 
 class PlayPhase : public StartupTest {
  protected:
@@ -24,17 +30,36 @@ class PlayPhase : public StartupTest {
       reg_set_u32(c, R_V0, 0x500000 + 0x100 * reg_u32(c, R_A0) + reg_u32(c, R_A1));
     });
   }
-  // sys_var_find finds the variables named in `present`, each with its value.
+  // The load screen's start: the draw task's query of the kick mode.
+  u32 load_screen_start() { return slot_fn(VIF1_CONTEXT, PACKET_GET_KICK_MODE); }
+  // Frames ended: the VIF1 context's end of frame.
+  size_t frames_ended() {
+    size_t n = 0;
+    for (const Call& k : calls(slot_fn(VIF1_CONTEXT, PACKET_END_FRAME))) n += k.a[0] == VIF1_CONTEXT;
+    return n;
+  }
+  // Whether the log overlay's background (its dark blue top colour) was drawn.
+  bool drew_log_background() {
+    for (const AdWrite& k : direct_sprite_colours())
+      if (u32(k.value) == 0x80600000) return true;
+    return false;
+  }
+  // Whether the log ring holds this line.
+  bool log_has(const std::string& line) {
+    for (u32 i = 0; i < 200; ++i)
+      if (get_string(system_test::LOG_SLOTS + 128 * i, 128) == line) return true;
+    return false;
+  }
+  // A PAL display (312 lines a field, 50 fields a second) and `hblanks` horizontal blanks
+  // counted by timer 0 since the frame timer's last update.
+  void frame_timer_hblanks(u32 hblanks) {
+    put_f32(guest::DISP_FIELD_LINES, 312.0f), put_f32(guest::DISP_FIELD_RATE, 50.0f);
+    put_u32(0x10000000, hblanks);
+  }
+  // The named variables in `present`, each with its value.
   void vars(std::vector<std::pair<u32, u32>> present) {
-    stub_with(SYS_VAR_FIND, [present](GuestContext& c) {
-      u32 result = 0;
-      for (size_t i = 0; i < present.size(); ++i)
-        if (present[i].first == reg_u32(c, R_A0)) {
-          mem_store32(VAR_VALUE + 4 * u32(i), present[i].second);
-          result = VAR_VALUE + 4 * u32(i);
-        }
-      reg_set_u32(c, R_V0, result);
-    });
+    put_u32(system_test::NAMED_VARS + system_test::NAMED_VARS_COUNT, 0);
+    for (size_t i = 0; i < present.size(); ++i) named_vars_add(present[i].first, present[i].second);
   }
 };
 
@@ -99,14 +124,14 @@ TEST_F(PlayPhase, InitResetsRequestsAndReadsTheNamedVariables) {
 }
 
 // Markers of the level driver's steps among the calls by guest address: the load screen's start
-// and stop (the draw task's packet-context query and console reset), the module reset, the
-// rewind, the level start (its first and last module), the scripts' replay notice (sound off
-// and on around it).
-constexpr u32 LOAD_SCREEN_START = system_test::DMAPKT_GET_STANDIN,
-              LOAD_SCREEN_STOP = system_test::CON_RESET;
+// and stop (the draw task's query of the kick mode, and the kick mode given back), the module
+// reset, the rewind, the level start (its first and last module), the scripts' replay notice
+// (sound off and on around it).
+constexpr u32 LOAD_SCREEN_STOP = KICK_MODE_RESTORED;
 
 TEST_F(PlayPhase, EnterRewindsForModeOne) {
   load_screen_kernel();
+  const u32 LOAD_SCREEN_START = load_screen_start();
   put_u32(P + PP_MODE, 1);
   call<void>(PLAY_ENTER, P, 4);
   // the HUD set-up hands the dialog widget its open listener
@@ -125,6 +150,13 @@ TEST_F(PlayPhase, EnterLoadsTheProfilesPack) {
   load_screen_kernel();
   // The load logs the pack's path; with no heap the pack cannot be read and the load fails.
   put_string(FMT_LEVEL_LOAD, "level %s");
+  // The table of levels: "L05" and "L07".
+  constexpr u32 IMAGE14 = 0x6c0000, RECORDS14 = 0x6c1000;
+  put_u32(IMAGE14 + guest::TIMAGE_ROW_COUNT, 2);
+  put_u32(guest::TABLE14_IMAGE, IMAGE14);
+  put_u32(guest::TABLE14_RECORDS, RECORDS14);
+  put_string(RECORDS14 + 4, "L05");
+  put_string(RECORDS14 + guest::TABLE14_RECORD_BYTES + 4, "L07");
   for (u32 mode : {0u, 2u}) {
     log.clear();
     guest::log_clear(ctx);
@@ -133,11 +165,12 @@ TEST_F(PlayPhase, EnterLoadsTheProfilesPack) {
     vars({{VAR_FLOW, 77}});
     stub_with(PROFILE_ENTRY_FORMAT_PATH,
               [this](GuestContext& c) { put_string(reg_u32(c, R_A1), "L07.pak"); });
+    put_u32(guest::TABLE14_SELECTED, 0);
     call<void>(PLAY_ENTER, P, 1);
     EXPECT_EQ(last(PROFILE_ENTRY_AT_COUNT).a[0], PROFILE);
     EXPECT_EQ(last(PROFILE_ENTRY_FORMAT_PATH).a[0], ENTRY);
-    const u32 buffer = last(PROFILE_ENTRY_FORMAT_PATH).a[1];
-    EXPECT_EQ(last(TABLE_LEVEL_SELECT_BY_NAME).a[0], buffer);
+    // the level of the pack's name selected
+    EXPECT_EQ(get_u32(guest::TABLE14_SELECTED), RECORDS14 + guest::TABLE14_RECORD_BYTES);
     EXPECT_EQ(get_string(system_test::LOG_SLOTS), "level L07.pak");
     EXPECT_EQ(last(slot_fn(G_APP, APP_LEVEL_CLEAR)).a[1], 0u);
     EXPECT_EQ(last(slot_fn(FLOW, FLOW_PACK)).a[1], 1u);
@@ -145,10 +178,9 @@ TEST_F(PlayPhase, EnterLoadsTheProfilesPack) {
     ASSERT_EQ(sets.size(), 2u);
     EXPECT_EQ(sets[0].a[1], 0u);
     EXPECT_EQ(sets[1].a[1], 77u);
-    EXPECT_EQ(order({SOUND_RESET, WORLD_MODULE_INIT, TABLE_LEVEL_SELECT_BY_NAME,
-                     POOL_INIT_144490, PROFILE_RUN_BEGIN}),
-              (std::vector<u32>{SOUND_RESET, WORLD_MODULE_INIT, TABLE_LEVEL_SELECT_BY_NAME,
-                                POOL_INIT_144490, PROFILE_RUN_BEGIN}));
+    EXPECT_EQ(order({SOUND_RESET, WORLD_MODULE_INIT, POOL_INIT_144490, PROFILE_RUN_BEGIN}),
+              (std::vector<u32>{SOUND_RESET, WORLD_MODULE_INIT, POOL_INIT_144490,
+                                PROFILE_RUN_BEGIN}));
     EXPECT_EQ(last(PROFILE_RUN_BEGIN).a[0], PROFILE);
     EXPECT_EQ(get_u32(P + PP_STATE), 0u);
     EXPECT_EQ(get_u32(P + PP_TRANSITION), 0u);
@@ -157,22 +189,26 @@ TEST_F(PlayPhase, EnterLoadsTheProfilesPack) {
 
 TEST_F(PlayPhase, EnterWithAnUnknownModeLoadsNothing) {
   load_screen_kernel();
+  const u32 LOAD_SCREEN_START = load_screen_start();
   put_u32(P + PP_MODE, 3);
   put_u32(P + PP_STATE, 9);
+  put_u8(PAD_DEVICE + PAD_DEVICE_NOTIFY, 1);
+  frame_timer_hblanks(1560);  // a tenth of a second of horizontal blanks since the last update
   call<void>(PLAY_ENTER, P, 1);
   EXPECT_EQ(count(SOUND_RESET), 0u);
   EXPECT_EQ(count(WORLD_ITEMS_RESET) + count(WORLD_MODULE_INIT), 0u);
   EXPECT_EQ(get_u32(P + PP_STATE), 9u);
   EXPECT_EQ(count(LOAD_SCREEN_START), 1u);
   EXPECT_EQ(count(LOAD_SCREEN_STOP), 1u);
-  EXPECT_EQ(count(SYS_TIMER_UPDATE), 2u);
-  const Call cb = last(PAD_SET_CALLBACKS);
-  EXPECT_EQ(cb.a[0], PAD_DEVICE);
-  EXPECT_EQ(cb.a[1], 0x127980u);
-  EXPECT_EQ(cb.a[2], 0x127a10u);
-  EXPECT_EQ(cb.a[3], 0x127a20u);
-  EXPECT_EQ(last(PAD_SET_LOCK_BYTE).a[1], 0u);
-  EXPECT_EQ(last(DISP_SET_TWO_VBLANK_MODE).a[0], 1u);
+  // the frame timer updated twice: the first update took the blanks, the second found none
+  EXPECT_EQ(get_f32(TIMER_REAL_S), 0.1f);
+  EXPECT_EQ(get_f32(TIMER_REAL_STEP_S), 0.0f);
+  // the pad device's callbacks, and its notices on
+  EXPECT_EQ(get_u32(PAD_DEVICE + 16), 0x127980u);
+  EXPECT_EQ(get_u32(PAD_DEVICE + 20), 0x127a10u);
+  EXPECT_EQ(get_u32(PAD_DEVICE + 24), 0x127a20u);
+  EXPECT_EQ(pad_notify(), 0);
+  EXPECT_EQ(get_u8(guest::VBLANK_TWO_MODE), 1);  // frames start every second blank
   EXPECT_EQ(get_u32(G_REQUEST_INDEX), 0u);  // no free player and pad: no join prompt
 }
 
@@ -202,8 +238,13 @@ TEST_F(PlayPhase, LeaveChoosesTheNextRunByExitReason) {
       {4, 7, 8, false, 0},  // the empty case keeps mode and next
       {6, 7, 8, false, 0},  // beyond the table: likewise
   };
+  load_screen_kernel();  // the leave starts the load screen
+  put_string(0x373910, "close all\n");  // the file service's log text
   for (const Case& k : cases) {
     log.clear();
+    guest::log_clear(ctx);
+    plant_heap(HEAP_AT, 0x10000);
+    put_u32(HEAP_BOTTOM_WORD, HEAP_AT + 64);  // something taken
     put_u32(P + PP_EXIT_REASON, k.reason);
     put_u32(P + PP_MODE, 7), put_u32(P + PHASE_NEXT, 8);
     put_f32(G_REQUEST_SECONDS, 2.0f);
@@ -211,7 +252,9 @@ TEST_F(PlayPhase, LeaveChoosesTheNextRunByExitReason) {
     EXPECT_EQ(get_u32(P + PP_MODE), k.mode) << k.reason;
     EXPECT_EQ(get_u32(P + PHASE_NEXT), k.next) << k.reason;
     EXPECT_EQ(count(WORLD_UNLOAD), k.unload ? 1u : 0u) << k.reason;
-    EXPECT_EQ(count(IOPCMD_FILE_SHUTDOWN), k.unload ? 1u : 0u) << k.reason;
+    // the file service closed everything (its log line) and the heap reset
+    EXPECT_EQ(log_has("close all"), k.unload) << k.reason;
+    EXPECT_EQ(get_u32(HEAP_BOTTOM_WORD), k.unload ? HEAP_AT + 16 : HEAP_AT + 64) << k.reason;
     if (k.profile_call) {
       EXPECT_EQ(last(k.profile_call).a[0], PROFILE) << k.reason;
     }
@@ -229,20 +272,26 @@ TEST_F(PlayPhase, LeaveChoosesTheNextRunByExitReason) {
 }
 
 TEST_F(PlayPhase, LeaveReleasesTheOverlayAndTheClock) {
+  load_screen_kernel();
   put_u32(P + PP_EXIT_REASON, 4);
   put_u32(P + PP_OVERLAY, P + PP_MENU_OBJECT);
   put_u32(G_TIMER_PAUSE_A, 1), put_u32(G_TIMER_HOLD_B, 1);
+  put_u8(guest::VBLANK_TWO_MODE, 1);
+  put_words(PAD_DEVICE + 16, {1, 2, 3});
+  put_u8(PAD_DEVICE + PAD_DEVICE_NOTIFY, 1);
   call<void>(PLAY_LEAVE, P);
   EXPECT_EQ(last(slot_fn(P + PP_MENU_OBJECT, MENU_RELEASE)).a[0], P + PP_MENU_OBJECT);
   EXPECT_EQ(get_u32(P + PP_OVERLAY), 0u);
-  EXPECT_EQ(count(SYS_TIMER_RESUME_A), 1u);
-  EXPECT_EQ(count(SYS_TIMER_RESUME_B), 0u);
-  EXPECT_EQ(count(SYS_TIMER_CLEAR_HOLD), 1u);
-  EXPECT_EQ(last(TASK_START_VSYNC_DRAW).a[0], 1u);
+  // the game clock's pause and the fixed step let go
+  EXPECT_EQ(get_u32(G_TIMER_PAUSE_A), 0u);
+  EXPECT_EQ(get_u32(G_TIMER_HOLD_B), 0u);
+  // the load screen runs: the draw task in its first mode, drawing
+  EXPECT_EQ(get_u8(TASK_RUNNING), 1);
+  EXPECT_EQ(get_u32(TASK_MODE), 1u);
+  EXPECT_EQ(pad_notify(), 0);
   EXPECT_EQ(last(SOUND_STOP_GROUP).a[0], 0u);
-  EXPECT_EQ(last(DISP_SET_TWO_VBLANK_MODE).a[0], 0u);
-  const Call cb = last(PAD_SET_CALLBACKS);
-  EXPECT_EQ(cb.a[1] | cb.a[2] | cb.a[3], 0u);
+  EXPECT_EQ(get_u8(guest::VBLANK_TWO_MODE), 0);
+  for (u32 i = 0; i < 3; ++i) EXPECT_EQ(get_u32(PAD_DEVICE + 16 + 4 * i), 0u);  // no callbacks
   // without an overlay nothing is released
   log.clear();
   call<void>(PLAY_LEAVE, P);
@@ -253,6 +302,7 @@ TEST_F(PlayPhase, ResetPreparesTheFadeIn) {
   put_u32(P + PP_EXIT_REASON, 3), put_u32(P + PP_PAUSE_LISTENER, 5);
   put_u8(P + PP_BYTE_11892, 1), put_u8(P + PP_BYTE_11893, 1);
   put_f32(P + PP_FADE_LEVEL, 0.7f);
+  put_words(P + PP_FADE + 16, {0xffffffff});  // a colour left from before
   call<void>(PLAY_RESET, P);
   EXPECT_EQ(get_f32(P + PP_FADE_RATE), 5.0f);
   EXPECT_EQ(get_u32(P + PP_FADE_STATE), 1u);
@@ -261,7 +311,7 @@ TEST_F(PlayPhase, ResetPreparesTheFadeIn) {
   EXPECT_EQ(get_u32(P + PP_EXIT_REASON), 0u);
   EXPECT_EQ(get_u32(P + PP_PAUSE_LISTENER), 0u);
   EXPECT_EQ(get_u8(P + PP_BYTE_11892) | get_u8(P + PP_BYTE_11893), 0);
-  EXPECT_EQ(last(FADE_SET_COLOR).a[0], P + PP_FADE);
+  EXPECT_EQ(get_u32(P + PP_FADE + 16) & 0xffffff, 0u);  // black
   EXPECT_EQ(count(slot_fn(P + PP_MENU_WIDGET, MENU_RESET)), 1u);
   EXPECT_EQ(count(slot_fn(P + PP_MENU_OBJECT, MENU_RESET)), 1u);
 }
@@ -274,14 +324,23 @@ TEST_F(PlayPhase, LoadSetsTheMessagesHidden) {
   EXPECT_EQ(get_u32(G_MSG_3 + MSG_TEXT), 0x500000u + 0x300 + 43);
   for (u32 m : {G_MSG_1, G_MSG_2, G_MSG_3}) EXPECT_EQ(get_f32(m + MSG_AGE), 3.0f);
   EXPECT_EQ(get_u32(G_MENU_SINGLETON), 0x3eea00u);
-  // with the recorder on, the seeding sets the two-vblank mode
+  // with the recorder on, the seeding sets the two-vblank mode; then the menus' state records
+  // are reset, then the heap is locked
   log.clear();
   put_u32(RECORDER_MODE, 0);
+  put_u8(guest::VBLANK_TWO_MODE, 0), put_u8(HEAP_LOCK_BYTE, 0);
+  u32 two_mode = 0xff, locked = 0xff;
+  stub_with(MENU_RESET_STATE_RECORDS, [&](GuestContext&) {
+    two_mode = get_u8(guest::VBLANK_TWO_MODE);
+    locked = get_u8(HEAP_LOCK_BYTE);
+  });
   call<void>(PLAY_LOAD, P);
-  EXPECT_EQ(order({WIDGET_SET_OPEN_LISTENER, POOL_INIT_144490, DISP_SET_TWO_VBLANK_MODE,
-                   MENU_RESET_STATE_RECORDS, HEAP_LOCK}),
+  EXPECT_EQ(order({WIDGET_SET_OPEN_LISTENER, POOL_INIT_144490, MENU_RESET_STATE_RECORDS}),
             (std::vector<u32>{WIDGET_SET_OPEN_LISTENER, POOL_INIT_144490,
-                              DISP_SET_TWO_VBLANK_MODE, MENU_RESET_STATE_RECORDS, HEAP_LOCK}));
+                              MENU_RESET_STATE_RECORDS}));
+  EXPECT_EQ(two_mode, 1u);
+  EXPECT_EQ(locked, 0u);
+  EXPECT_EQ(get_u8(HEAP_LOCK_BYTE), 1);
 }
 
 TEST_F(PlayPhase, HudLayoutPlacesThePanelBelowTheCentre) {
@@ -310,16 +369,17 @@ TEST_F(PlayPhase, HudLayoutPlacesThePanelBelowTheCentre) {
 }
 
 TEST_F(PlayPhase, UpdateOnlyDrawsTheLogWhileTheLoadingTaskRuns) {
-  stub(LOG_SEMA_ENABLED, 1);
-  put_f32(G_FRAME_STEP, 0.02f);
+  put_u8(system_test::LOG_FLAGS, 2);  // the log takes its semaphore: the loading task runs
+  frame_timer_hblanks(312);           // the frame timer's step: a fiftieth of a second
   put_u32(RECORDER_MODE, 0);
   EXPECT_EQ(call<u32>(PLAY_UPDATE, P), 0u);
   EXPECT_EQ(get_u32(FRAME_COUNTER), 0u);  // no game frame
-  EXPECT_EQ(last(LOG_TICK).a[0], 1u);
-  EXPECT_EQ(last(LOG_TICK).f[0], 0.02f);
-  EXPECT_EQ(last(CONSOLE_TICK).f[0], 0.02f);
-  EXPECT_EQ(count(LOG_DRAW), 1u);
-  EXPECT_EQ(count(DISP_FRAME_END), 1u);
+  // the log and the console ticked by the frame step, and the log was drawn
+  EXPECT_EQ(get_f32(G_FRAME_STEP), 0.02f);
+  EXPECT_EQ(get_f32(system_test::LOG_BLINK), 0.02f);
+  EXPECT_EQ(get_f32(CONSOLE_BLINK_TIMER), 0.02f);
+  EXPECT_TRUE(drew_log_background());
+  EXPECT_EQ(frames_ended(), 1u);
 }
 
 TEST_F(PlayPhase, UpdateReportsDoneWhenTheFrameLeaves) {
@@ -329,34 +389,39 @@ TEST_F(PlayPhase, UpdateReportsDoneWhenTheFrameLeaves) {
   put_u32(P + PP_FADE_STATE, 0);
   put_u32(RECORDER_MODE, 0);
   EXPECT_EQ(call<u32>(PLAY_UPDATE, P), 1u);
-  EXPECT_EQ(count(DISP_FRAME_END), 1u);
+  EXPECT_EQ(frames_ended(), 1u);
   EXPECT_EQ(get_u32(FRAME_COUNTER), 1u);  // the recorder saw the frame
   EXPECT_EQ(count(FSM_GLOBAL_SET), 1u);  // the input step ran first
   // a frame that stays
   log.clear();
   put_u32(P + PP_STATE, 2);
   EXPECT_EQ(call<u32>(PLAY_UPDATE, P), 0u);
-  EXPECT_EQ(count(DISP_FRAME_END), 1u);
+  EXPECT_EQ(frames_ended(), 1u);
 }
 
 TEST_F(PlayPhase, InputStepSetsThePadAndTheHold) {
-  const u32 slot = 0x3ce450 + 28 + 48;
+  // The second slot of port 0 is ready; the first is not asked for.
+  const u32 slot = PAD_SLOT_OBJECTS[1];
   vobject(slot, new_vtable(), {PAD_SET_MODE});
-  stub(PAD_GET_SLOT, slot);
+  vobject(PAD_SLOT_OBJECTS[0], new_vtable(), {PAD_SET_MODE});
+  pad_slots_ready(true, true);
   put_u8(G_HOLD_REQUEST, 1);
   call<void>(PLAY_INPUT_STEP, P);
   const Call mode = last(slot_fn(slot, PAD_SET_MODE));
   EXPECT_EQ(mode.a[0], slot);
   EXPECT_EQ(mode.a[1], 1u);
   EXPECT_EQ(mode.a[2], 0u);
-  EXPECT_EQ(last(PAD_GET_SLOT).a[2], 1u);
-  EXPECT_EQ(count(SYS_TIMER_SET_HOLD), 1u);
+  EXPECT_EQ(count(slot_fn(PAD_SLOT_OBJECTS[0], PAD_SET_MODE)), 0u);
+  EXPECT_EQ(get_u32(TIMER_HOLD), 1u);  // the game clock held
   EXPECT_EQ(get_u8(G_HOLD_REQUEST), 0);
   EXPECT_EQ(last(FSM_GLOBAL_SET).a[0], 0u);
+  // the slot not ready: no mode set; no request: the clock is not held
   log.clear();
-  stub(PAD_GET_SLOT, 0);
+  put_u32(TIMER_HOLD, 0);
+  pad_slots_ready(true, false);
   call<void>(PLAY_INPUT_STEP, P);
-  EXPECT_EQ(count(SYS_TIMER_SET_HOLD), 0u);
+  EXPECT_EQ(count(slot_fn(slot, PAD_SET_MODE)), 0u);
+  EXPECT_EQ(get_u32(TIMER_HOLD), 0u);
 }
 
 TEST_F(PlayPhase, MessageSetHidesTheMessage) {

@@ -127,13 +127,14 @@ TEST_F(PlaySteps, SkipAskedDuringALongSceneSkipsIt) {
       {1, 0, 0, false},
       {1, 1, 1, false},
   };
-  const u32 slot = 0x3ce450 + 28;
-  vobject(slot, new_vtable(), {PAD_PRESSED});
+  // Two active players, both on pad 0, whose slot is ready.
+  const u32 slot = PAD_SLOT_OBJECTS[0];
+  vobject(slot, new_vtable(), {PAD_PRESSED, PAD_IS_ACTIVE, PAD_JOIN_ASK, PAD_MOTOR_SET});
   stub(SEQ_ANY_SCENE_FLAG08, 1);
   stub_f(SEQ_MIN_FADE_LEVEL, 0.25f);
-  stub(REGISTRY_ACTIVE_COUNT, 2);
-  stub(REGISTRY_WORD8_BY_KEY, 0);
-  stub(PAD_GET_SLOT, slot);
+  registry(0, 0, 2, 2);
+  put_u32(guest::REGISTRY_SLOTS + guest::RSLOTREC_BYTES + guest::RSLOTREC_PAD, 0);
+  pad_slots_ready(true, false);
   stub_f(slot_fn(slot, PAD_PRESSED), 1.0f);
   for (const Case& k : cases) {
     log.clear();
@@ -173,19 +174,20 @@ TEST_F(PlaySteps, LevelEndOpensTheMenuOrLeavesAfterTheLastEntry) {
   EXPECT_EQ(last(GET_FIELD0).a[0], PROFILE);
   EXPECT_EQ(count(PAUSE_SLOT), 0u);
 
+  // The scene's fade level replaces the play fade's level when below it; the fade's level is
+  // taken within [0, 1].
   struct Case {
     f32 scene_fade, level, want;
   };
-  const Case cases[] = {{0.25f, 0.8f, 0.25f}, {1.0f, 0.8f, 0.6f}};
+  const Case cases[] = {{0.25f, 0.8f, 0.25f}, {1.0f, 0.8f, 0.8f}, {1.2f, 1.5f, 1.5f}};
   for (const Case& k : cases) {
     log.clear();
     put_u32(P + PP_STATE, PLAY_RUNNING);
     put_u32(P + PP_OVERLAY, 0);
-    put_f32(P + PP_FADE_LEVEL, 0.6f);
+    put_f32(P + PP_FADE_LEVEL, k.level);
     stub(GET_FIELD0, 4);
     stub(SEQ_ANY_SCENE_FLAG08, 1);  // keeps the scene fade word
     stub_f(SEQ_MIN_FADE_LEVEL, k.scene_fade);
-    stub_f(FADE_GET_LEVEL, k.level);
     call<void>(PLAY_STEP, P, 0.02f, 0.04f);
     EXPECT_EQ(get_u32(P + PP_STATE), PLAY_LEVEL_END);
     const Call pause = last(PAUSE_SLOT);
@@ -234,6 +236,7 @@ TEST_F(PlaySteps, PauseWidgetClosesAndResumes) {
       {0.0f, 2, 1, 2, 1.0f, true, true},  // only the pause-menu state returns
       {0.4f, 4, 1, 4, 0.8f, false, false},
   };
+  stub(slot_fn(PAD_SLOT_OBJECTS[0], PAD_IS_ACTIVE), 1);  // a controller in slot 0 only
   for (const Case& k : cases) {
     log.clear();
     put_u32(P + PP_STATE, k.state), put_u32(P + PP_SAVED_STATE, k.saved);
@@ -250,7 +253,12 @@ TEST_F(PlaySteps, PauseWidgetClosesAndResumes) {
       EXPECT_EQ(resumes[0].a[1] | resumes[0].a[2] | resumes[0].a[3], 0u);
     }
     EXPECT_EQ(count(WIDGET_CLOSE), k.closed ? 1u : 0u);
-    EXPECT_EQ(last(PAD_SLOTS_CLEAR_OUTPUTS).a[0], PAD_DEVICE);
+    // the vibration of the active controller stopped: both motors set to 0
+    const auto motors = calls(slot_fn(PAD_SLOT_OBJECTS[0], PAD_MOTOR_SET));
+    ASSERT_EQ(motors.size(), 2u);
+    for (const Call& m : motors) EXPECT_EQ(m.f[0], 0.0f);
+    EXPECT_NE(motors[0].a[1], motors[1].a[1]);
+    EXPECT_EQ(count(slot_fn(PAD_SLOT_OBJECTS[1], PAD_MOTOR_SET)), 0u);
   }
 }
 
@@ -317,12 +325,9 @@ TEST_F(PlaySteps, PickOpensTheMovieOnceTheStreamsAreQuiet) {
   EXPECT_EQ(get_u8(G_MOVIE_OPEN), 0);
 
   // opened: the movie's fade from the entry word, the timer and the pads cleared
-  const u32 slots[2] = {0x3ce450 + 28, 0x3ce450 + 76};
-  for (u32 s : slots) vobject(s, new_vtable(), {PAD_CLEAR});
-  stub(PAD_SLOT_COUNT, 2);
-  stub_with(PAD_GET_SLOT, [slots](GuestContext& c) {
-    reg_set_u32(c, R_V0, slots[reg_u32(c, R_A2) & 1]);
-  });
+  const u32 slots[2] = {PAD_SLOT_OBJECTS[0], PAD_SLOT_OBJECTS[1]};
+  for (u32 s : slots) vobject(s, new_vtable(), {PAD_CLEAR, PAD_IS_ACTIVE, PAD_MOTOR_SET});
+  pad_slots_ready(true, true);
   stub(MOVIE_OPEN, 1);
   put_u32(P + PP_TRANSITION, 0);
   put_f32(G_MOVIE_TIMER, 7.0f);
@@ -427,21 +432,21 @@ TEST_F(PlaySteps, FadeInWaitAndCloseBodies) {
 
 TEST_F(PlaySteps, EndStepByFadeAndLevelResult) {
   struct Case {
-    u32 fade_state, past2, result;
+    u32 fade_state, result;
     u32 want, fade_after, reason;
   };
   const Case cases[] = {
-      {0, 0, 0, 1, 0, 9},  // faded out: leave
-      {3, 1, 1, 0, 3, 9},  // the fade-out runs
-      {1, 0, 1, 1, 0, 4},
-      {1, 0, 2, 0, 3, 2},
-      {1, 0, 0, 0, 3, 9},
+      {0, 0, 1, 0, 9},  // faded out: leave
+      {3, 1, 0, 3, 9},  // the fade-out runs (falling)
+      {4, 1, 0, 4, 9},  // or has fallen
+      {1, 1, 1, 0, 4},
+      {1, 2, 0, 3, 2},
+      {1, 0, 0, 3, 9},
   };
   for (const Case& k : cases) {
     put_u32(P + PP_FADE_STATE, k.fade_state);
     put_u32(P + PP_EXIT_REASON, 9);
     put_f32(P + PP_FADE_LEVEL, 0.5f);
-    stub(FADE_IS_PAST_2, k.past2);
     put_u32(GAME_LEVEL + GL_RESULT, k.result);
     EXPECT_EQ(call<u32>(END_STEP, P, 0.1f), k.want);
     EXPECT_EQ(get_u32(P + PP_FADE_STATE), k.fade_after);

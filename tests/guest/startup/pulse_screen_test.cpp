@@ -263,6 +263,7 @@ TEST_F(Pulse, FrameDrawsTheEmblemOrRunsTheCallback) {
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << "state " << r.state);
     seen.clear();
+    direct.clear();
     put_u32(REC + PULSE_PHASE, OUT_OF_TABLE);
     put_u32(REC + PULSE_STATE, r.state);
     put_u32(REC + PULSE_CALLBACK, r.callback);
@@ -270,16 +271,30 @@ TEST_F(Pulse, FrameDrawsTheEmblemOrRunsTheCallback) {
     put_f32(REC + PULSE_FADE + FADE_SCALE, 0.5f);
     call<void>(PULSE_FRAME, REC);
     // A draw: the clear's state and its restore, each of the six images' set-up and restore,
-    // the draw's own closing state.
-    EXPECT_EQ(emits(), r.draws ? 2u + 6 * 2 + 1 : 0u);
+    // the draw's own closing state; and always the fade's 2D state and its restore.
+    EXPECT_EQ(emits(), (r.draws ? 2u + 6 * 2 + 1 : 0u) + 2u);
     const std::vector<ServiceCall> cb = calls_to(CALLBACK);
     ASSERT_EQ(cb.size(), r.calls_back ? 1u : 0u);
     if (r.calls_back) {
       EXPECT_EQ(cb[0].a[0], REC);
       EXPECT_EQ(cb[0].f[0], 1.0f / 60.0f);
     }
-    EXPECT_EQ(calls_to(DRAW2D_FADE_RECT).size(), 1u);  // the fade is drawn last, always
-    EXPECT_EQ(seen.back().address, DRAW2D_FADE_RECT);
+    // the fade is drawn last, always: its black rectangle is the last packet (after a draw's
+    // clear and six images)
+    ASSERT_EQ(direct.size(), r.draws ? 8u : 1u);
+    u32 colours = 0;
+    for (auto [reg, value] : direct.back()) {
+      if (reg != 0x01) continue;
+      EXPECT_EQ(value & 0xffffff, 0u);
+      ++colours;
+    }
+    EXPECT_EQ(colours, 2u);
+    size_t last_close = 0, after = 0;
+    for (size_t i = 0; i < seen.size(); ++i)
+      if (seen[i].address == PACKET_CLOSE_FN) last_close = i;
+    for (size_t i = last_close + 1; i < seen.size(); ++i)
+      after += seen[i].address != PACKET_RESERVE_FN && seen[i].address != PACKET_COMMIT_FN;
+    EXPECT_EQ(after, 0u);  // only the fade's own restore follows it
   }
 }
 

@@ -7,6 +7,9 @@ namespace registration_cases {
 
 constexpr u32 M = MACHINE;
 constexpr u32 FLOW = 0x3a0000, ARGV = 0x100000, WORD = 0x640000;
+// The VU0 programs' selection word, which the system tick clears; the level table's records;
+// where the heap of the unload lies.
+constexpr u32 VU0_SELECT_STATE = 0x399b3c, RECORDS14 = 0x6c1000, HEAP_AT = 0x5a0000;
 
 class Registration : public StartupTest {
  protected:
@@ -39,13 +42,16 @@ TEST_F(Registration, EveryEntryReachesItsFunction) {
     std::function<void()> act, check;
   };
   const Row rows[] = {
-      {GAME_MAIN, [&] { put_u8(G_APP_BUILT, 1), put_u8(G_MACHINE_BUILT, 1);
-                        EXPECT_EQ(call<u32>(GAME_MAIN, 1, ARGV), 0u); },
-       [&] { EXPECT_EQ(count(STATIC_INIT), STATIC_INIT_COUNT); }},
+      // (the game's main, which starts the whole system, is reached at its entry by the
+      // main-loop tests)
       {FSM_START, [&] { call<void>(FSM_START, M, 0x100100u); put_u32(M + FSM_CURRENT, M + 8); },
        [&] { EXPECT_EQ(get_u32(M + FSM_INDEX), 1u); }},
-      {FRAME_STEP, [&] { EXPECT_EQ(call<u32>(FRAME_STEP, M), 1u); },
-       [&] { EXPECT_EQ(count(SYS_FRAME_STEP), 1u); }},
+      {FRAME_STEP,
+       [&] {
+         put_u32(VU0_SELECT_STATE, 5);
+         EXPECT_EQ(call<u32>(FRAME_STEP, M), 1u);
+       },
+       [&] { EXPECT_EQ(get_u32(VU0_SELECT_STATE), 0u); }},  // the system tick ran
       {PHASE_AT, [&] { EXPECT_EQ(call<u32>(PHASE_AT, M, 3u), M + FSM_PHASE3); }, [] {}},
       {0x124810, [&] { call<u32>(0x124810, WORD); },
        [&] { EXPECT_EQ(get_u32(WORD), VT_PHASE_BASE); }},
@@ -76,18 +82,46 @@ TEST_F(Registration, EveryEntryReachesItsFunction) {
          call<void>(PLAY_ENTER, P, 0u);
        },
        [&] { EXPECT_EQ(count(WORLD_ITEMS_RESET), 1u); }},
-      {PLAY_LEAVE, [&] { put_u32(P + PP_EXIT_REASON, 9); call<void>(PLAY_LEAVE, P); },
-       [&] { EXPECT_EQ(count(DISP_WAIT_PACKETS), 1u); }},
-      {PLAY_UPDATE, [&] { stub(LOG_SEMA_ENABLED, 1); call<u32>(PLAY_UPDATE, P); },
-       [&] { EXPECT_EQ(count(LOG_DRAW), 1u); }},
+      {PLAY_LEAVE,
+       [&] {
+         put_u32(P + PP_EXIT_REASON, 9), put_u8(PAD_DEVICE + PAD_DEVICE_NOTIFY, 1);
+         call<void>(PLAY_LEAVE, P);
+       },
+       [&] { EXPECT_EQ(pad_notify(), 0); }},
+      {PLAY_UPDATE,
+       [&] {
+         put_u8(system_test::LOG_FLAGS, 2);  // the loading task runs: only the log moves
+         put_f32(system_test::LOG_BLINK, 0.0f);
+         // a PAL display and a field's horizontal blanks since the frame timer's last update
+         put_f32(guest::DISP_FIELD_LINES, 312.0f), put_f32(guest::DISP_FIELD_RATE, 50.0f);
+         put_u32(0x10000000, 312);
+         call<u32>(PLAY_UPDATE, P);
+       },
+       [&] {
+         EXPECT_EQ(get_f32(system_test::LOG_BLINK), 0.02f);  // the log ticked by the step
+         put_u8(system_test::LOG_FLAGS, 0);
+       }},
       {PLAY_RESET, [&] { call<void>(PLAY_RESET, P); },
        [&] { EXPECT_EQ(count(SOUND_RESET), 1u); }},
-      {PLAY_LOAD_TABLES, [&] { call<void>(PLAY_LOAD_TABLES, P, 0x100100u); },
-       [&] { EXPECT_EQ(last(TABLE_LEVEL_SELECT_BY_NAME).a[0], 0x100100u); }},
-      {PLAY_LOAD, [&] { call<void>(PLAY_LOAD, P); },
-       [&] { EXPECT_EQ(count(HEAP_LOCK), 1u); }},
-      {PLAY_UNLOAD, [&] { call<void>(PLAY_UNLOAD, P); },
-       [&] { EXPECT_EQ(count(HEAP_RESET), 1u); }},
+      {PLAY_LOAD_TABLES,
+       [&] {
+         put_u32(RECORDS14 - 0x1000 + guest::TIMAGE_ROW_COUNT, 1);
+         put_u32(guest::TABLE14_IMAGE, RECORDS14 - 0x1000);
+         put_u32(guest::TABLE14_RECORDS, RECORDS14);
+         put_string(RECORDS14 + 4, "L05");
+         put_string(0x100100, "host:data/L05.pak");
+         call<void>(PLAY_LOAD_TABLES, P, 0x100100u);
+       },
+       [&] { EXPECT_EQ(get_u32(guest::TABLE14_SELECTED), RECORDS14); }},  // the path's level
+      {PLAY_LOAD, [&] { put_u8(HEAP_LOCK_BYTE, 0); call<void>(PLAY_LOAD, P); },
+       [&] { EXPECT_EQ(get_u8(HEAP_LOCK_BYTE), 1); }},
+      {PLAY_UNLOAD,
+       [&] {
+         plant_heap(HEAP_AT, 0x10000);
+         put_u32(HEAP_BOTTOM_WORD, HEAP_AT + 64);  // something taken
+         call<void>(PLAY_UNLOAD, P);
+       },
+       [&] { EXPECT_EQ(get_u32(HEAP_BOTTOM_WORD), HEAP_AT + 16); }},  // the heap reset
       {PLAY_INPUT_STEP, [&] { call<void>(PLAY_INPUT_STEP, P); },
        [&] { EXPECT_EQ(count(FSM_GLOBAL_SET), 1u); }},
       {PLAY_IDLE, [&] { reg_set_u32(ctx, R_V0, 0x77); call<void>(PLAY_IDLE, P); },
@@ -115,8 +149,8 @@ TEST_F(Registration, EveryEntryReachesItsFunction) {
        [&] { EXPECT_EQ(count(TEXT_DRAW), 1u); }},
       {PLAY_STEP, [&] { call<void>(PLAY_STEP, P, 0.1f, 0.1f); },
        [&] { EXPECT_EQ(count(MOD_UPDATE_168910), 1u); }},
-      {PAUSE_STEP, [&] { call<void>(PAUSE_STEP, P, 0.1f); },
-       [&] { EXPECT_EQ(count(PAD_SLOTS_CLEAR_OUTPUTS), 1u); }},
+      {PAUSE_STEP, [&] { put_f32(P + PP_FADE_SCALE, 0.0f); call<void>(PAUSE_STEP, P, 0.1f); },
+       [&] { EXPECT_EQ(get_f32(P + PP_FADE_SCALE), 1.0f); }},  // the pause menu's fade is out
       {PICK_NEXT,
        [&] {
          put_u32(G_LEVEL_RECORD, 0);
@@ -179,8 +213,15 @@ TEST_F(Registration, EveryPlayControlFactoryAndRunnerEntryReachesItsFunction) {
        [] {}},
       {0x126f80, [&] { call<void>(0x126f80, P); },
        [&] { EXPECT_EQ(last(WIDGET_SET_CLOSE_LISTENER).a[1], P + PP_CLOSE_LISTENER); }},
-      {0x126fd0, [&] { put_u32(RECORDER_MODE, 1); call<void>(0x126fd0, P); },
-       [&] { EXPECT_EQ(count(DISP_SET_TWO_VBLANK_MODE), 1u); put_u32(RECORDER_MODE, u32(-1)); }},
+      {0x126fd0,
+       [&] {
+         put_u32(RECORDER_MODE, 1), put_u8(guest::VBLANK_TWO_MODE, 0);
+         call<void>(0x126fd0, P);
+       },
+       [&] {
+         EXPECT_EQ(get_u8(guest::VBLANK_TWO_MODE), 1);  // frames start every second blank
+         put_u32(RECORDER_MODE, u32(-1));
+       }},
       {0x127050, [&] { call<void>(0x127050, P, OBJ); },
        [&] { EXPECT_EQ(get_u32(P + PP_PAUSE_LISTENER), OBJ); }},
       {0x127060, [&] { put_u32(RECORDER_MODE, 1), put_u32(FRAME_COUNTER, 0);
@@ -336,7 +377,7 @@ TEST_F(OverlayTest, EveryOverlayEntryReachesItsFunction) {
       {PULSE_BEGIN_STATIC, [&] { call<void>(PULSE_BEGIN_STATIC); },
        [&] { EXPECT_EQ(get_u32(R + PULSE_FADE + FADE_STATE), 2u); }},
       {PULSE_FRAME_STATIC, [&] { put_u32(R + PULSE_PHASE, 9); call<void>(PULSE_FRAME_STATIC); },
-       [&] { EXPECT_EQ(calls_to(DRAW2D_FADE_RECT).size(), 1u); }},
+       [&] { EXPECT_EQ(direct.size(), 8u); }},  // the clear, six images, the fade's rectangle
       {PULSE_INIT, [&] { EXPECT_EQ(call<u32>(PULSE_INIT, R), R); },
        [&] { EXPECT_EQ(get_f32(R + PULSE_REVEAL), 255.0f); }},
       {PULSE_DTOR, [&] { EXPECT_EQ(call<u32>(PULSE_DTOR, R, 0u), R); }, [] {}},

@@ -1,29 +1,22 @@
 #include "tests/guest/startup/startup_test.h"
 
+#include "guest/model_draw/model_draw.h"
 #include "guest/oslib/oslib.h"
+#include "guest/system/iop_layout.h"
 #include "tests/guest/system/system_test_data.h"
 
 namespace startup_test {
 
 namespace {
 
-// Everything the module calls by guest address.
+// Everything not translated that the module calls by guest address.
 constexpr u32 EXTERNAL[] = {
-    GAME_SYSTEM_INIT, SYS_FRAME_STEP,
-    SYS_FRAME_LATE_STEP, APP_BASE_CTOR, IOPCMD_FILE_SET_ROOT, IOPCMD_FILE_SHUTDOWN, FADE_INIT,
-    FADE_SET_COLOR, FADE_GET_LEVEL, FADE_IS_PAST_2, FADE_UPDATE, FADE_DRAW, SYS_VAR_FIND,
-    SYS_TIMER_UPDATE, SYS_TIMER_RESUME_A, SYS_TIMER_RESUME_B, SYS_TIMER_SET_HOLD,
-    SYS_TIMER_CLEAR_HOLD, TASK_START_VSYNC_DRAW, LOG_SEMA_ENABLED, LOG_TICK, LOG_DRAW,
-    CONSOLE_TICK, PAD_SET_CALLBACKS, PAD_GET_SLOT, PAD_SLOT_COUNT, PAD_SET_LOCK_BYTE,
-    PAD_SLOTS_CLEAR_OUTPUTS, HEAP_RESET, HEAP_LOCK, FSM_GLOBAL_SET, DISP_FRAME_BEGIN,
-    DISP_FRAME_END, DISP_PRESENT, DISP_WAIT_PACKETS, DISP_SET_TWO_VBLANK_MODE, RLIST_RESET_ALL, STATE_PLAYER_OF_PAD,
+    FSM_GLOBAL_SET, RLIST_RESET_ALL, STATE_PLAYER_OF_PAD,
     STATE_TEST_FLAGS, STATE_GET_PROFILE, PROFILE_RUN_BEGIN, PROFILE_RUN_END,
     PROFILE_ENTRY_AT_COUNT, PROFILE_RUN_ADVANCE, PROFILE_RUN_RETRY, PROFILE_ENTRY_FORMAT_PATH,
-    FIELD_SET_W48, GET_FIELD0, REGISTRY_GLOBAL_A, REGISTRY_ACTIVE_COUNT, REGISTRY_WORD8_BY_KEY,
-    REGISTRY_OBJECT_BY_KEY, REGISTRY_ACTIVATE, POOL_STEP_ALL, OBJSLOT_STEP_ALL, WORLD_WAIT_DONE,
+    FIELD_SET_W48, GET_FIELD0, POOL_STEP_ALL, OBJSLOT_STEP_ALL, WORLD_WAIT_DONE,
     DRAW_WORLD_UPDATE, SEQ_MIN_FADE_LEVEL, SEQ_ANY_SCENE_FLAG08, SEQ_SKIP_SCENES,
-    SEQ_LONG_SCENE_RUNNING, TABLE_LEVEL_SELECT_BY_NAME,
-    SCRIPT_REQUEST_TO_TASK, VIEW_SLOT_POSITION, SOUND_RESET, SOUND_STOP_GROUP, SOUND_STREAM_BUSY,
+    SEQ_LONG_SCENE_RUNNING, VIEW_SLOT_POSITION, SOUND_RESET, SOUND_STOP_GROUP, SOUND_STREAM_BUSY,
     SOUND_CHANNELS_FADE_OUT, SOUND_SET_STREAM_ENABLE, MOVIE_SET_FLAG, MOVIE_GET_TIME, MOVIE_OPEN,
     MOVIE_IS_DONE, MOVIE_POLL_INPUT, MOVIE_CLOSE, MOVIE_SET_FADE, TEXT_SELECT_FONT,
     TEXT_FONT_LINE_HEIGHT, TEXT_FONT_IS_LOADED, TEXT_RESET_LAYOUT, TEXT_BIND_FONT, TEXT_LAYOUT,
@@ -54,12 +47,24 @@ void StartupTest::SetUp() {
   stub(STATIC_INIT);
   // The input recorder is off, as system start-up leaves it without a recording variable.
   put_u32(RECORDER_MODE, u32(-1));
-  // The pad device answers that no pad slot is ready.
-  vobject(PAD_DEVICE, new_vtable(), {PAD_DEVICE_INDEX_VALID});
-  // The VIF1 packet context the render state is emitted into: its reserve and commit.
-  put_u32(VIF1_CONTEXT_WORD, VIF1_CONTEXT);
-  vobject(VIF1_CONTEXT, new_vtable(), {PACKET_RESERVE, PACKET_COMMIT_TO});
-  stub(slot_fn(VIF1_CONTEXT, PACKET_RESERVE), PACKET_AT);
+  // The pad device has two slots, answers that none is ready and its frame update does
+  // nothing; its slots are not active and do not ask to join.
+  vobject(PAD_DEVICE, new_vtable(),
+          {PAD_DEVICE_SLOT_COUNT, PAD_DEVICE_INDEX_VALID, PAD_DEVICE_FRAME_UPDATE});
+  stub(slot_fn(PAD_DEVICE, PAD_DEVICE_SLOT_COUNT), 2);
+  for (u32 slot : PAD_SLOT_OBJECTS)
+    vobject(slot, new_vtable(), {PAD_IS_ACTIVE, PAD_JOIN_ASK, PAD_MOTOR_SET});
+  plant_packet_contexts();
+  // The screen fade's states: 1 rises, 3 falls, 4 and 5 step back to 0, 0 and 2 rest.
+  put_words(0x373a90, {0x1c1af0, 0x1c1a6c, 0x1c1af0, 0x1c1aac, 0x1c1ae0, 0x1c1aec});
+  // The file-service client's records are free, as its start-up leaves them.
+  {
+    using namespace guest::iop_layout;
+    for (u32 j = 0; j < FILE_STREAM_COUNT; ++j)
+      put_u8(FILE_STREAMS + FILE_STREAM_BYTES * j + FS_FREE, 1);
+    for (u32 k = 0; k < FILE_SLOT_COUNT; ++k) put_u8(FILE_SLOTS + FILE_SLOT_BYTES * k + SL_FREE, 1);
+    for (u32 k = 0; k < FILE_AUX_COUNT; ++k) put_u8(FILE_AUX + FILE_AUX_BYTES * k + AX_FREE, 1);
+  }
 }
 
 void StartupTest::TearDown() {
@@ -74,37 +79,106 @@ void StartupTest::plant_level_world() {
   put_u32(G_APP_PTR, G_APP);
   for (u32 object : {FRAME_CALLBACKS, REC56_MANAGER, VIEW_CALLBACKS, POOL_3A9A30})
     vobject(object, new_vtable(), {STATIC_RESET});
-  vobject(PAD_DEVICE, new_vtable(), {136});  // no pad index is valid
   stub(WORLD_WAIT_DONE, 1);
   stub(0x224200);  // world_set_callback, which the registry's start-up calls
+  stub(guest::DEDUP_CALL_WORLD_ITEM_COUNT);  // the world's item count: none
   // what the caption slots and the subtitles reach by address: the voice callback, the HUD
   // panels and the game state's subtitle switch
   stub(0x265d30), stub(0x29e9e0), stub(0x1534d0);
-  // the fade's jump table (the caption slots and the draw task fade)
-  put_words(0x373a90, {0x1c1af0, 0x1c1a6c, 0x1c1af0, 0x1c1aac, 0x1c1ae0, 0x1c1aec});
   // the caption slots free, as their start-up leaves them
   for (u32 i = 0; i < STEXT_SLOT_COUNT; ++i)
     put_u8(STEXT_TABLE + STEXT_SLOTS + STEXT_SLOT_BYTES * i + ST_FREE, 1);
-  plant_packet_contexts();
-  // the render-state setters of the view's scissor
-  stub(0x1ce790), stub(0x1ce820);
+  engine_blanks();  // the level waits for blanks
 }
 
-// The VIF1 and GIF packet contexts: a query and a set slot (the draw task's), a reserve slot
-// that hands out a scratch area and a commit slot (the scissor packet's).
 void StartupTest::plant_packet_contexts() {
-  namespace st = system_test;
-  put_u32(st::DMAPKT_VIF1_WORD, st::DMAPKT_VIF1);
-  put_u32(st::DMAPKT_GIF_WORD, st::DMAPKT_GIF);
-  put_u32(st::DMAPKT_VIF1, st::DMAPKT_TABLE);
-  put_u32(st::DMAPKT_GIF, st::DMAPKT_TABLE);
-  put_u32(st::DMAPKT_TABLE + 8, st::DMAPKT_SET_STANDIN);
-  put_u32(st::DMAPKT_TABLE + 12, st::DMAPKT_GET_STANDIN);
-  put_u32(st::DMAPKT_TABLE + 60, st::DMAPKT_GET_STANDIN + 0x20);
-  put_u32(st::DMAPKT_TABLE + 68, st::DMAPKT_GET_STANDIN + 0x30);
-  stub(st::DMAPKT_SET_STANDIN), stub(st::DMAPKT_GET_STANDIN);
-  stub(st::DMAPKT_GET_STANDIN + 0x20, PACKET_SCRATCH);  // reserve: a scratch area
-  stub(st::DMAPKT_GET_STANDIN + 0x30);
+  put_u32(VIF1_CONTEXT_WORD, VIF1_CONTEXT);
+  put_u32(GIF_CONTEXT_WORD, GIF_CONTEXT);
+  put_u32(VIF1_CONTEXT, CONTEXT_TABLE);
+  put_u32(GIF_CONTEXT, CONTEXT_TABLE);
+  for (u32 slot = 8; slot <= 76; slot += 4) {
+    const u32 fn = fake();
+    put_u32(CONTEXT_TABLE + slot, fn);
+    stub(fn);
+  }
+  stub(slot_fn(VIF1_CONTEXT, PACKET_GET_KICK_MODE), KICK_MODE_BEFORE);
+  // The kick mode given back to what it was: a marker of the draw task's stop.
+  stub_with(slot_fn(VIF1_CONTEXT, PACKET_SET_KICK_MODE), [this](GuestContext& c) {
+    if (reg_u32(c, R_A0) == VIF1_CONTEXT && reg_u32(c, R_A1) == KICK_MODE_BEFORE) {
+      Call k;
+      k.address = KICK_MODE_RESTORED;
+      log.push_back(k);
+    }
+  });
+  stub(slot_fn(VIF1_CONTEXT, PACKET_RESERVE), PACKET_SCRATCH);
+  // A frame's end takes a frame's time.
+  stub_with(slot_fn(VIF1_CONTEXT, PACKET_END_FRAME), [](GuestContext& c) {
+    if (reg_u32(c, R_A0) == VIF1_CONTEXT) host::clock_advance_ns(system_test::FRAME_NS);
+  });
+  stub_with(slot_fn(VIF1_CONTEXT, PACKET_OPEN), [this](GuestContext& c) {
+    const u32 n = reg_u32(c, R_A1);
+    if (direct_at_ + 16 * (n + 2) > DIRECT_AREA_END) direct_at_ = DIRECT_AREA;
+    open_at_ = direct_at_;
+    direct_at_ += 16 * (n + 2);
+    reg_set_u32(c, R_V0, open_at_);
+  });
+  // The DIRECT packet's A+D writes after its VIF codes and GIF tag.
+  stub_with(slot_fn(VIF1_CONTEXT, PACKET_CLOSE), [this](GuestContext& c) {
+    std::vector<AdWrite> w;
+    for (u32 a = open_at_ + 32; a < reg_u32(c, R_A1); a += 16)
+      w.push_back({mem_load32(a + 8) & 0xff, mem_load64(a)});
+    direct.push_back(w);
+  });
+}
+
+size_t StartupTest::emits() const {
+  size_t n = 0;
+  for (const Call& k : calls(slot_fn_const(VIF1_CONTEXT, PACKET_RESERVE)))
+    n += k.a[0] == VIF1_CONTEXT && k.a[1] == guest::RS_PACKET_QWORDS;
+  return n;
+}
+
+std::vector<StartupTest::AdWrite> StartupTest::direct_sprite_colours() const {
+  std::vector<AdWrite> out;
+  for (const std::vector<AdWrite>& w : direct)
+    for (const AdWrite& a : w)
+      if (a.reg == 0x01) out.push_back(a);
+  return out;
+}
+
+void StartupTest::registry(u32 object0, u32 object1, s32 active, s32 count) {
+  const u32 objects[2] = {object0, object1};
+  for (u32 i = 0; i < guest::REGISTRY_SLOT_COUNT; ++i) {
+    const u32 slot = guest::REGISTRY_SLOTS + guest::RSLOTREC_BYTES * i;
+    put_u32(slot + guest::RSLOTREC_KEY, i);
+    put_u32(slot + guest::RSLOTREC_OBJECT, objects[i]);
+    put_u32(slot + guest::RSLOTREC_PAD, i);
+    put_u8(slot + guest::RSLOTREC_ACTIVE, s32(i) < active ? 1 : 0);
+  }
+  put_u32(guest::REGISTRY_ACTIVE_COUNT_WORD, u32(active));
+  put_u32(guest::REGISTRY_COUNT, u32(count));
+}
+
+void StartupTest::pad_slots_ready(bool slot0, bool slot1) {
+  stub_with(slot_fn(PAD_DEVICE, PAD_DEVICE_INDEX_VALID), [slot0, slot1](GuestContext& c) {
+    const u32 i = reg_u32(c, R_A2);
+    reg_set_u32(c, R_V0, (i == 0 && slot0) || (i == 1 && slot1) ? 1 : 0);
+  });
+}
+
+void StartupTest::named_vars(std::initializer_list<std::pair<u32, u32>> vars) {
+  put_u32(system_test::NAMED_VARS + system_test::NAMED_VARS_COUNT, 0);
+  for (auto [name, value] : vars) named_vars_add(name, value);
+}
+
+void StartupTest::named_vars_add(u32 name, u32 value) {
+  constexpr u32 VALUES = 0x5d0000;
+  const u32 i = get_u32(system_test::NAMED_VARS + system_test::NAMED_VARS_COUNT);
+  char text[16];
+  std::snprintf(text, sizeof text, "VAR%x", name);  // one name for each address
+  put_string(name, text);
+  put_u32(VALUES + 4 * i, value);
+  system_test::plant_named_var(text, VALUES + 4 * i);
 }
 
 void StartupTest::plant_heap(u32 base, u32 bytes) {
@@ -123,13 +197,9 @@ void StartupTest::load_screen_kernel() {
   guest::os_syscall32(ctx, st::TEST_SYSCALL_PC, guest::SYS_ENABLE_INTC, 2);
   put_u32(st::OS_THREAD_SERVER_ID, 0);
   call<s32>(st::OS_THREAD_REQ_INIT);
-  put_f32(0x3999d4, 59.94f);  // the display's refresh rate
-  put_words(0x373a90, {0x1c1af0, 0x1c1a6c, 0x1c1af0, 0x1c1aac, 0x1c1ae0, 0x1c1aec});  // fade
-  plant_packet_contexts();
-  for (u32 a : {st::DRAW2D_FADE_RECT, st::PAD_UPDATE, st::CON_RESET, st::DISP_CLEAR_SURFACE})
-    stub(a);
-  stub_with(st::DISP_FRAME_END, [](GuestContext&) { host::clock_advance_ns(st::FRAME_NS); });
+  put_f32(guest::DISP_FIELD_RATE, 59.94f);
   call<void>(0x1b87e0, 0u);  // the task's record as the system start-up leaves it
+  engine_blanks();
 }
 
 void StartupTest::stub_with(u32 address, std::function<void(GuestContext&)> fn) {

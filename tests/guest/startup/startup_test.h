@@ -10,6 +10,7 @@
 #include "guest/script/script.h"
 #include "guest/startup/attacher_tasks_private.h"
 #include "guest/startup/level_private.h"
+#include "tests/guest/system/system_test_data.h"
 #include "tests/support/guest_fixture.h"
 
 namespace startup_test {
@@ -23,23 +24,22 @@ struct Call {
   u32 stack0 = 0;          // the first word of the outgoing stack area
 };
 
-// Everything the level driver, the keyed resource directory, the class factory and the object
-// list call by guest address (with the attachment pool's node set-up, which the level start
-// reaches through the pool).
+// Everything not translated that the level driver, the keyed resource directory, the class
+// factory and the object list call by guest address (with the attachment pool's node set-up,
+// which the level start reaches through the pool).
 inline constexpr u32 LEVEL_EXTERNAL[] = {
     TEXT_SET_FONT, TEXT_INIT, FONT_LOAD, FONT_CLEAR, UI_STRING_BANK_SET, UI_STRING_BANKS_CLEAR,
-    UI_SCREEN_TABLE_CLEAR, UI_REGISTER_NATIVES, SAVE_SET_BUFFER, DISP_WAIT_VBLANK,
-    DISP_CLEAR_SURFACE, STATE_GET_W08, PROFILE_SLOTS_RESET, PROFILE_GET_B165C, FIELD4_GET,
-    EVENTLOG_ALLOC, EVENTLOG_START, EVENTLOG_TICK, EVENTLOG_WRITE_FILE, POOL_INIT_144490,
-    POOL_CREATE_1448F0, POOL_CREATE_143BD0, POOL384_CREATE, POOL_CREATE_1445F0, POOL384_BEGIN,
-    MOD_RESET_144B70, MOD_RESET_143D00, MOD_RESET_1430E0, MOD_RESET_143B80, POOL_UPDATE_1443D0,
-    POOL_UPDATE_1458B0, POOL_UPDATE_1431A0, POOL_UPDATE_1447E0, POOL_DRAW_143DF0,
-    POOL_DRAW_143B10, WORLD_MODULE_INIT, WORLD_UNLOAD, WORLD_RESET_STATE, WORLD_ITEMS_RESET,
-    WORLD_LOAD, WORLD_UPDATE_ALL, WORLD_VIEW_BEGIN, WORLD_VIEW_SETUP, WORLD_BG_DRAW, WORLD_DRAW,
-    WORLD_SUB_STATE_IS0, WORLD_SUB_STATE_IS1, WORLD_BG_GET, WORLD_CLEAR_COLOR, WORLD_WAIT_BEGIN,
-    OBJSLOT_GET, OBJSLOT_COUNT, OBJSLOT_INIT, CTRL_SYNC_FROM_MATRIX, CTRLSET_FOCUS_GET,
-    CTRL_UPDATE_14DBD0, MOD_INIT_14DE50, NAMEDREC_TABLE_INIT, CUE_DEFS_LOAD,
-    HANDLE_RELEASE_ALL, MOD_INIT_15C4D0, MOD_INIT_15AEE0,
+    UI_SCREEN_TABLE_CLEAR, UI_REGISTER_NATIVES, SAVE_SET_BUFFER, STATE_GET_W08,
+    PROFILE_SLOTS_RESET, PROFILE_GET_B165C, FIELD4_GET, EVENTLOG_ALLOC, EVENTLOG_START,
+    EVENTLOG_TICK, EVENTLOG_WRITE_FILE, POOL_INIT_144490, POOL_CREATE_1448F0, POOL_CREATE_143BD0,
+    POOL384_CREATE, POOL_CREATE_1445F0, POOL384_BEGIN, MOD_RESET_144B70, MOD_RESET_143D00,
+    MOD_RESET_1430E0, MOD_RESET_143B80, POOL_UPDATE_1443D0, POOL_UPDATE_1458B0, POOL_UPDATE_1431A0,
+    POOL_UPDATE_1447E0, POOL_DRAW_143DF0, POOL_DRAW_143B10, WORLD_MODULE_INIT, WORLD_UNLOAD,
+    WORLD_RESET_STATE, WORLD_ITEMS_RESET, WORLD_LOAD, WORLD_UPDATE_ALL, WORLD_VIEW_BEGIN,
+    WORLD_VIEW_SETUP, WORLD_BG_DRAW, WORLD_DRAW, WORLD_SUB_STATE_IS0, WORLD_SUB_STATE_IS1,
+    WORLD_BG_GET, WORLD_CLEAR_COLOR, WORLD_WAIT_BEGIN, OBJSLOT_GET, OBJSLOT_COUNT, OBJSLOT_INIT,
+    CTRL_SYNC_FROM_MATRIX, CTRLSET_FOCUS_GET, CTRL_UPDATE_14DBD0, MOD_INIT_14DE50,
+    NAMEDREC_TABLE_INIT, CUE_DEFS_LOAD, HANDLE_RELEASE_ALL, MOD_INIT_15C4D0, MOD_INIT_15AEE0,
     MOD_INIT_15E0C0, MOD_RESET_15AD10, MOD_INIT_15B320, MOD_UPDATE_15B010, MOD_UPDATE_15B450,
     MOD_UPDATE_15C630, MOD_UPDATE_15E190, MOD_RESET_1688B0, MOD_RESET_165970, MOD_RESET_165B00,
     MOD_INIT_165A60, MOD_UPDATE_168910, SPAWN_TABLE_INIT, MOD_INIT_192470, MOD_INIT_188950,
@@ -47,21 +47,19 @@ inline constexpr u32 LEVEL_EXTERNAL[] = {
     TICKLIST_CLEAR, TICKLIST_RUN, MOD_INIT_29E1A0, MOD_UPDATE_29E410, MOD_DRAW_29E8A0,
     POOL_UPDATE_299BB0, MOD_RESET_2A2BD0, MOD_RESET_2CB2E0, MOD_INIT_2C3980, MOD_RESET_2C3990,
     MOD_UPDATE_2C3A80, MOD_INIT_2C8440, MOD_UPDATE_2C8510, NATIVES_REGISTER_ALL_CLASSES,
-    ATT_NODE_INIT, REC_POOLS_RESET, MOD_UPDATE_244B90, MOD_INIT_23F0F0,
-    REC_TASK_POOL_INIT, REC_TASK_ATTACH, REC_TASK_ALLOC, REC_TASK_STEP_ALL, TASK_INIT_RATIO,
-    CAMERA_MATRIX_TO_INT_A, CAMERA_MATRIX_TO_INT_B, MOD_UPDATE_245FD0, MOD_INIT_1EC930,
-    MOD_UPDATE_1EC920, RLIST_UPDATE_1F2720, DTYPE_SET_CURRENT, RLIST_DRAW_1F2EF0,
-    DEDUP_TABLE_INIT, MOD_DRAW_21BA90, MOD_INIT_2209E0, MOD_INIT_230E90, DRAW_RES_PREPARE_ONCE,
-    PTCL_SYSTEM_SETUP, MOD_UPDATE_1FE870, VU1DRAW_C_CLEAR_FLAG, MOD_DRAW_255330,
-    MOD_DRAW_255970, MOD_UPDATE_253EA0, MOD_UPDATE_256240, MOD_UPDATE_256360, MOD_DRAW_259B00,
-    VU1DRAW_H_SET_VALUE, MOD_DRAW_259D50, MOD_UPDATE_25A5D0, VU1DRAW_M_INIT, MOD_DRAW_260FC0,
-    FXA_SET_DEF, FXB_INIT, MOD_UPDATE_26F0C0, MOD_UPDATE_2723C0, MOD_RESET_2724E0,
-    MOD_RESET_1D8360, SEQ_STEP_ALL, SEQ_FADE_DRAW, SEQ_UPDATE_1D9AB0, MOD_INIT_1D5FA0,
-    SOUND_SET_ENABLED, SOUND_LISTENER_SET, RES_INIT_TYPE_101, RES_INIT_TYPE_100,
-    RES_INIT_TYPE_400, RES_INIT_TYPE_1, NATIVES_1AE2D0, NATIVES_1A7650, NATIVES_1AB110,
-    NATIVES_1A3220, NATIVES_1AA420, NATIVES_1A6DC0, NATIVES_1AEA10, NATIVES_1A8190,
-    NATIVES_1A3AC0, NATIVES_1A9DB0, NATIVES_1A85F0, NATIVES_1A9900, NATIVES_136380,
-    NATIVES_165AC0, NATIVES_168860, NATIVES_2DF370};
+    ATT_NODE_INIT, REC_POOLS_RESET, MOD_UPDATE_244B90, MOD_INIT_23F0F0, REC_TASK_POOL_INIT,
+    REC_TASK_ATTACH, REC_TASK_ALLOC, REC_TASK_STEP_ALL, TASK_INIT_RATIO, CAMERA_MATRIX_TO_INT_A,
+    CAMERA_MATRIX_TO_INT_B, MOD_INIT_1EC930, MOD_UPDATE_1EC920, RLIST_UPDATE_1F2720,
+    DTYPE_SET_CURRENT, RLIST_DRAW_1F2EF0, MOD_INIT_2209E0, MOD_INIT_230E90, DRAW_RES_PREPARE_ONCE,
+    PTCL_SYSTEM_SETUP, MOD_UPDATE_1FE870, VU1DRAW_C_CLEAR_FLAG, MOD_DRAW_255330, MOD_DRAW_255970,
+    MOD_UPDATE_253EA0, MOD_UPDATE_256240, MOD_UPDATE_256360, MOD_DRAW_259B00, VU1DRAW_H_SET_VALUE,
+    MOD_DRAW_259D50, MOD_UPDATE_25A5D0, VU1DRAW_M_INIT, MOD_DRAW_260FC0, FXA_SET_DEF, FXB_INIT,
+    MOD_UPDATE_26F0C0, MOD_UPDATE_2723C0, MOD_RESET_2724E0, MOD_RESET_1D8360, SEQ_STEP_ALL,
+    SEQ_FADE_DRAW, SEQ_UPDATE_1D9AB0, SOUND_SET_ENABLED, SOUND_LISTENER_SET, RES_INIT_TYPE_101,
+    RES_INIT_TYPE_100, RES_INIT_TYPE_400, RES_INIT_TYPE_1, NATIVES_1AE2D0, NATIVES_1A7650,
+    NATIVES_1AB110, NATIVES_1A3220, NATIVES_1AA420, NATIVES_1A6DC0, NATIVES_1AEA10, NATIVES_1A8190,
+    NATIVES_1A3AC0, NATIVES_1A9DB0, NATIVES_1A85F0, NATIVES_1A9900, NATIVES_136380, NATIVES_165AC0,
+    NATIVES_168860, NATIVES_2DF370};
 
 // Case addresses of the game's dispatch tables.
 constexpr u32 CASE_ADVANCE = 0x125a68, CASE_LEAVE = 0x125ab0, CASE_PLAY = 0x125ac0,
@@ -96,8 +94,17 @@ constexpr u32 HEAP_SIZE_WORD = 0x399a54, HEAP_BASE_WORD = 0x399a5c, HEAP_BOTTOM_
               HEAP_FREE_WORD = 0x399a64, HEAP_TOP_WORD = 0x399a6c, HEAP_LOCK_BYTE = 0x399a80;
 // The stand-in in the play phase's slot +28 (the pause routine) for tests of its callers.
 constexpr u32 PAUSE_SLOT = 0x01dfe000;
-// Slot of the pad device's table that tells whether a pad slot index is ready.
-constexpr u32 PAD_DEVICE_INDEX_VALID = 136;
+// Slots of the pad device's table: its slot count, whether a pad slot index is ready, the frame
+// update.
+constexpr u32 PAD_DEVICE_SLOT_COUNT = 60, PAD_DEVICE_INDEX_VALID = 136,
+              PAD_DEVICE_FRAME_UPDATE = 120;
+// The pad device's notify byte and its two port objects, the slots of port 0.
+constexpr u32 PAD_DEVICE_NOTIFY = 12;
+constexpr u32 PAD_SLOT_OBJECTS[2] = {PAD_DEVICE + 28, PAD_DEVICE + 76};
+// Slots of a pad slot's table: whether it is active, the join question (the join update's) and
+// the motor setting (the vibration's, each frame).
+constexpr u32 PAD_IS_ACTIVE = 12, PAD_JOIN_ASK = 96, PAD_MOTOR_SET = 104;
+
 // The pad device's byte of open pads (bits 0 and 1).
 constexpr u32 PAD_DEVICE_OPEN_MASK = 125;
 // Services the translated registry calls by guest address.
@@ -113,6 +120,18 @@ constexpr u32 STATIC_INIT = 0x01dff000;
 constexpr u32 STATIC_INIT_COUNT =
     (guest::CXX_STATIC_CTOR_TABLE_END - guest::CXX_STATIC_CTOR_TABLE) / 4;
 
+// The render core's two DMA packet contexts share one table of operations with a recording
+// stand-in in every slot (slot_fn(VIF1_CONTEXT, slot)): the kick mode's get answers
+// KICK_MODE_BEFORE (its set back to that value is noted as KICK_MODE_RESTORED, the draw task's
+// stop), reserve hands out PACKET_SCRATCH, the end of a VIF1 frame takes a frame's time, open
+// hands out room in DIRECT_AREA and close keeps the DIRECT packet's A+D writes in `direct`.
+constexpr u32 VIF1_CONTEXT_WORD = 0x399ab0, GIF_CONTEXT_WORD = 0x399ab4;
+constexpr u32 VIF1_CONTEXT = 0x3cfe80, GIF_CONTEXT = 0x3cff00, CONTEXT_TABLE = 0x3950a0;
+constexpr u32 PACKET_SET_KICK_MODE = 8, PACKET_GET_KICK_MODE = 12, PACKET_END_FRAME = 28,
+              PACKET_OPEN = 44, PACKET_CLOSE = 48, PACKET_RESERVE = 60, PACKET_COMMIT_TO = 68;
+constexpr u32 PACKET_SCRATCH = 0x5f8000, DIRECT_AREA = 0x5e0000, DIRECT_AREA_END = 0x5f0000;
+constexpr u32 KICK_MODE_BEFORE = 0x55, KICK_MODE_RESTORED = 0x01ef0000;
+
 class StartupTest : public test::GuestTest {
  protected:
   void SetUp() override;
@@ -120,12 +139,16 @@ class StartupTest : public test::GuestTest {
 
   std::vector<Call> log;
 
-  // The VIF1 packet context planted for the render state's emits; the packet it hands out.
-  static constexpr u32 VIF1_CONTEXT_WORD = 0x399ab0, VIF1_CONTEXT = 0x3cfe80;
-  static constexpr u32 PACKET_RESERVE = 60, PACKET_COMMIT_TO = 68, PACKET_AT = 0x612000;
-  size_t emits() { return count(slot_fn(VIF1_CONTEXT, PACKET_RESERVE)); }
-  // What the reserve of the level world's packet contexts hands out instead (plant_level_world).
-  static constexpr u32 PACKET_SCRATCH = 0x5f8000;
+  // The packet contexts' stand-ins (see VIF1_CONTEXT): render state packets reserved on the
+  // VIF1 context.
+  size_t emits() const;
+  struct AdWrite {
+    u32 reg;
+    u64 value;
+  };
+  std::vector<std::vector<AdWrite>> direct;
+  // The RGBAQ writes of the DIRECT packets, in order.
+  std::vector<AdWrite> direct_sprite_colours() const;
 
   // A recording stand-in at `address`; then `fn` (the default sets v0 = 0).
   void stub_with(u32 address, std::function<void(GuestContext&)> fn);
@@ -143,6 +166,7 @@ class StartupTest : public test::GuestTest {
   // of the slots; the slots' stand-ins are slot_fn(object, slot).
   void vobject(u32 object, u32 vt, std::initializer_list<u32> slots);
   u32 slot_fn(u32 object, u32 slot) { return get_u32(get_u32(object) + slot); }
+  static u32 slot_fn_const(u32 object, u32 slot) { return mem_load32(mem_load32(object) + slot); }
   // A player object (table at +24) with a stand-in at slot +504.
   void player(u32 object, u32 vt);
 
@@ -151,6 +175,18 @@ class StartupTest : public test::GuestTest {
   Call last(u32 address) const;
   // The addresses of `log` that are among `wanted`, in call order.
   std::vector<u32> order(std::initializer_list<u32> wanted) const;
+
+  // The controlled-object registry: the objects with keys 0 and 1 (0: none), how many are
+  // active and how many there are; object i plays with pad i.
+  void registry(u32 object0, u32 object1, s32 active, s32 count);
+  // Which of the pad device's two slots of port 0 are ready (its index test answers).
+  void pad_slots_ready(bool slot0, bool slot1);
+  // Named engine variables: each name (a text of the game's data, planted here) with its value;
+  // named_vars_add adds one to those there are.
+  void named_vars(std::initializer_list<std::pair<u32, u32>> vars);
+  void named_vars_add(u32 name, u32 value);
+  // The pad device's notify byte, which the game's pad lock sets.
+  u8 pad_notify() { return get_u8(PAD_DEVICE + PAD_DEVICE_NOTIFY); }
 
   // The game data the module dispatches through, in a plausible mapping.
   void plant_tables();
@@ -161,18 +197,29 @@ class StartupTest : public test::GuestTest {
   // slots, the static objects whose operation +20 the module resets call, a pad device without
   // pads (the rumble calls ask it), and the world's streams settled.
   void plant_level_world();
-  // The render core's two DMA packet contexts with stand-ins in the slots used here.
+  // The render core's two DMA packet contexts with their stand-ins (see VIF1_CONTEXT).
   void plant_packet_contexts();
   // The engine heap as its start-up leaves it, over `bytes` of guest memory from `base`.
   void plant_heap(u32 base, u32 bytes);
+  // Vertical blanks at every pass of the event pump on the manual clock, seen by the engine's
+  // own blank handler, so that blank waits return at the next pass; blanks.taken() counts the
+  // blanks that a wait took.
+  void engine_blanks() {
+    blanks.start(ctx);
+    manual_clock_ = true;
+  }
+  system_test::EngineBlanks blanks;
   // The kernel as after boot on the manual clock, for the load screen, whose vsync draw task
-  // runs for real: its draw thread draws through stand-ins, each frame taking a frame's time.
+  // runs for real: its draw thread draws into the stand-in packet contexts, each frame taking
+  // a frame's time.
   void load_screen_kernel();
 
  private:
   bool manual_clock_ = false;
+  u32 direct_at_ = DIRECT_AREA, open_at_ = 0;
   u32 next_fake_ = 0x01f00000;
-  u32 next_vt_ = 0x01e00000;
+  // Tables of virtual operations lie below the engine heap, where its reset does not reach.
+  u32 next_vt_ = 0x00268000;
 };
 
 }  // namespace startup_test

@@ -1,7 +1,9 @@
 #include <string>
 #include <vector>
 
+#include "guest/display/display.h"
 #include "guest/script/script.h"
+#include "tests/guest/display/draw2d_test_support.h"
 #include "tests/guest/system/system_test_data.h"
 
 namespace app_base_test {
@@ -41,9 +43,7 @@ class AppBase : public SystemTest {
         {VU1DRAW_G_INIT, "vu1draw_g_init"}, {DRAW_METHOD_INIT, "draw_method_init"},
         {VU1DRAW_N_CLEAR, "vu1draw_n_clear"},
         {SEQ_TABLE_CLEAR, "seq_table_clear"}, {SOUND_STOP, "sound_stop"},
-        {MOVIE_MODULE_STOP, "movie_module_stop"}, {DISP_MODE_APPLY, "disp_mode_apply"},
-        {DISP_CLIP_RESET, "disp_clip_reset"},
-        {DRAW_VU1_RENDER_A, "draw_vu1_render_a"}};
+        {MOVIE_MODULE_STOP, "movie_module_stop"}, {DRAW_VU1_RENDER_A, "draw_vu1_render_a"}};
     for (auto [address, name] : engine) record(address, name);
     const std::pair<u32, const char*> one_word[] = {
         {UI_STRING_BANKS_INIT, "ui_string_banks_init"}, {MCFLOW_SET_SIZE1, "mcflow_set_size1"},
@@ -194,23 +194,39 @@ TEST_F(AppBase, StopMediaAndFrameCallTheirHooksLast) {
   EXPECT_EQ(steps, (std::vector<f32>{0.0166f, 0.0166f}));
 }
 
-TEST_F(AppBase, DisplayChangedReappliesTheDisplayAndUpdatesTheFrameTimerTwice) {
-  put_f32(LINES_FIELD, 262.0f);
-  put_f32(FIELDS, 50.0f);
-  put_u32(T0_COUNT, 1310);  // a tenth of a second of horizontal blanks since the last update
-  // The log overlay's layout runs between the mode and the clip: no console font gives the
-  // default line height.
+// The display change runs on the real display: the mode applied (the GS reset, the Surfaces laid
+// out again, frames drawn and blanks waited for), the log overlay's layout and the 2D clip.
+class AppDisplay : public draw2d_test::Draw2dTest {
+ protected:
+  void SetUp() override {
+    Draw2dTest::SetUp();
+    blanks.start(ctx);
+    on_call(DRAW_VU1_RENDER_A, [this](GuestContext&) { calls.push_back("draw_vu1_render_a"); });
+  }
+  EngineBlanks blanks;
+  std::vector<std::string> calls;
+};
+
+TEST_F(AppDisplay, DisplayChangedReappliesTheDisplayAndUpdatesTheFrameTimerTwice) {
+  put_u32(T0_COUNT, 1310);  // horizontal blanks since the last update
+  // The display was NTSC; PAL is asked for. The mode is applied first: the log overlay's layout
+  // and the 2D clip that follow it see the PAL display.
+  put_u8(guest::DISP_VIDEO_STANDARD, 1);
   put_u32(LOG_LINE_HEIGHT, 99);
-  for (auto [address, name] : {std::pair<u32, const char*>{DISP_MODE_APPLY, "disp_mode_apply"},
-                               {DISP_CLIP_RESET, "disp_clip_reset"}})
-    on_call(address, [this, name = std::string(name)](GuestContext&) {
-      calls.push_back(name + " line height " + std::to_string(get_u32(LOG_LINE_HEIGHT)));
-    });
+  put_u32(LOG_TOP_MARGIN, 16);
+  put_u32(LOG_BOTTOM_MARGIN, 16);
   call<u32>(DISPLAY_CHANGED, APP);
-  EXPECT_EQ(calls, (std::vector<std::string>{"disp_mode_apply line height 99",
-                                             "disp_clip_reset line height 10",
-                                             "draw_vu1_render_a"}));
-  EXPECT_EQ(get_f32(REAL_S), 0.1f);  // the first update took the tenth of a second
+  EXPECT_EQ(get_u32(guest::DISP_HEIGHT), 512u);
+  EXPECT_EQ(get_u16(guest::DISP_BACK + guest::SURFACE_HEIGHT), 512u);  // the Surfaces laid out
+  EXPECT_GE(blanks.taken(), 2u);  // the reset waited for blanks
+  EXPECT_EQ(get_u32(LOG_LINE_HEIGHT), 10u);  // no console font: the default line height
+  EXPECT_EQ(get_u32(LOG_VISIBLE), (512u - 32u) / 10u - 3u);
+  EXPECT_EQ(get_u32(guest::DRAW2D_CLIP_X1), get_u32(guest::DISP_WIDTH) - 1);
+  EXPECT_EQ(get_u32(guest::DRAW2D_CLIP_Y1), 511u);
+  EXPECT_EQ(calls, (std::vector<std::string>{"draw_vu1_render_a"}));
+  // The first update took the horizontal blanks, at PAL's line rate.
+  EXPECT_EQ(get_f32(LINES_FIELD), 312.0f);
+  EXPECT_EQ(get_f32(REAL_S), fpu_div(1310.0f, fpu_mul(312.0f, 50.0f)));
   EXPECT_EQ(get_f32(REAL_STEP_S), 0.0f);  // the second found nothing left
   EXPECT_EQ(get_f32(GAME_STEP_S), 0.0f);
 }

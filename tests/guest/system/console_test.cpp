@@ -1,14 +1,14 @@
 // The on-screen console: fonts loaded from planted images, text queued and drawn as glyph
-// sprites in a DMA chain built by the stand-in packet context, decoded back into positions,
-// texels and colours; one draw goes through the run-time's DMAC, VIF1 and GS.
+// sprites through the real packet contexts and DMAC, decoded back from what reaches the GIF into
+// positions, texels and colours; one draw goes on into the GS.
 #include <string>
 #include <vector>
 
-#include "tests/guest/system/display_test_support.h"
+#include "tests/guest/system/console_test_support.h"
 
 namespace console_test {
 
-using namespace display_test;
+using namespace console_test_support;
 
 constexpr u32 INIT = 0x1ba1d0, PRINTF = 0x1ba380, TICK = 0x1ba430, ACQUIRE = 0x1ba480;
 constexpr u32 DRAW = 0x1ba510, RELEASE = 0x1bab70, RESET = 0x1ba370, CLEAR = 0x1bad50;
@@ -184,7 +184,7 @@ TEST_F(Console, ColourCodesPushAndPopTheStack) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
-    put_u32(VIF1_CONTEXT + CTX_WRITE, CHAIN);
+    restart();
     print(0, 0, k.text);
     draw();
     const auto s = sprites();
@@ -194,7 +194,7 @@ TEST_F(Console, ColourCodesPushAndPopTheStack) {
       EXPECT_EQ(rgba(s[i]), rgba(k.colours[i])) << i;
   }
   // A code left open stays in force for the entries that follow, until the draw ends.
-  put_u32(VIF1_CONTEXT + CTX_WRITE, CHAIN);
+  restart();
   print(0, 0, "a{r");
   print(0, 20, "b");
   draw();
@@ -209,7 +209,7 @@ TEST_F(Console, ColourCodesPushAndPopTheStack) {
 TEST_F(Console, BlinkingColourFollowsThePhase) {
   init();
   for (u32 phase : {0u, 1u}) {
-    put_u32(VIF1_CONTEXT + CTX_WRITE, CHAIN);
+    restart();
     put_u32(BLINK_PHASE, phase);
     print(0, 0, "{fz");
     draw(1.0f);
@@ -246,7 +246,7 @@ TEST_F(Console, TabsBlanksAndMissingGlyphsMoveTheCursor) {
   put_u32(FONT1_IMAGE + IMG_TABLE, 95);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
-    put_u32(VIF1_CONTEXT + CTX_WRITE, CHAIN);
+    restart();
     print(k.x, 0, k.text);
     draw();
     EXPECT_EQ(xs(sprites()), k.x_drawn);
@@ -258,7 +258,7 @@ TEST_F(Console, EntriesOutsideTheDisplayAreCut) {
   // Vertical: an entry is drawn while any of its line is on the display.
   const std::pair<s32, bool> rows[] = {{-10, false}, {-9, true}, {447, true}, {448, false}};
   for (auto [y, drawn] : rows) {
-    put_u32(VIF1_CONTEXT + CTX_WRITE, CHAIN);
+    restart();
     put_u32(STATE + 32, 12345);
     print(0, y, "a");
     draw();
@@ -267,16 +267,16 @@ TEST_F(Console, EntriesOutsideTheDisplayAreCut) {
   }
   // Horizontal: glyphs whose right edge is past 0 are drawn; the entry ends at the right edge,
   // codes beyond it included.
-  put_u32(VIF1_CONTEXT + CTX_WRITE, CHAIN);
+  restart();
   print(-20, 0, "abcde");
   draw();
   EXPECT_EQ(xs(sprites()), (std::vector<s32>{-4, 4, 12}));
   EXPECT_EQ(s32(get_u32(STATE + 28)), 12);
-  put_u32(VIF1_CONTEXT + CTX_WRITE, CHAIN);
+  restart();
   print(-16, 0, "abc");  // a right edge exactly at 0 is not drawn
   draw();
   EXPECT_EQ(xs(sprites()), (std::vector<s32>{0}));
-  put_u32(VIF1_CONTEXT + CTX_WRITE, CHAIN);
+  restart();
   print(624, 30, "ab{rcd");
   print(0, 40, "e");
   draw();
@@ -290,6 +290,8 @@ TEST_F(Console, EntriesOutsideTheDisplayAreCut) {
 
 TEST_F(Console, DrawSetsTheRenderStateBindsEachFontOnceAndEmptiesTheQueue) {
   init();
+  call<u32>(ACQUIRE);  // both fonts resident, as the log overlay has them when it draws
+  restart();
   put_u32(STATE + 20, 0);
   put_string(0x270000, "p");
   call<u32>(ADD_TEXT, STATE, 0u, 0u, 0x270000u);  // font 0 has an entry too
@@ -300,30 +302,26 @@ TEST_F(Console, DrawSetsTheRenderStateBindsEachFontOnceAndEmptiesTheQueue) {
   const u64 dither = get_u64(guest::RSTATE_DEFAULTS + guest::RS_DTHE);
   put_u64(guest::RSTATE_STACK + guest::RS_DTHE, dither ^ 1);
   draw();
-  // The chain: render state, then per font its texture state and glyphs, then the defaults.
-  std::string kinds;
-  std::vector<u32> at;
-  for (u32 t = CHAIN; t < write_pos(VIF1_CONTEXT); t += 16 * (1 + (get_u32(t) & 0xffff))) {
-    kinds += (get_u32(t) & 0xffff) == RSTATE_PACKET_QWC ? 'R'
-             : get_u32(t + 8) == OPENED_MARK          ? 'T'
-                                                      : 'G';
-    at.push_back(t + 16);
-  }
-  ASSERT_EQ(kinds, "RTGTGGR");
-  const u32 first = at.front() - 16, last = at.back() - 16;
-  const u64 prim = get_u64(first + guest::RS_PRIM);
-  EXPECT_EQ(prim & 7, 6u);                     // sprites
-  EXPECT_EQ(prim >> 3 & 0x3f, 0x2bu);          // Gouraud, textured, blended, texel coordinates
-  EXPECT_EQ(get_u64(first + guest::RS_ALPHA), 0x44u);
-  EXPECT_EQ(get_u64(first + guest::RS_ZBUF) >> 32 & 1, 1u);  // depth writes masked
-  for (u32 k : {1u, 3u}) EXPECT_EQ(get_u64(at[k] + guest::TS_TEX1) >> 5 & 0xf, 0u) << k;
-  EXPECT_EQ(get_u64(last + guest::RS_ZBUF) >> 32 & 1, 0u);
-  EXPECT_EQ(get_u64(last + guest::RS_DTHE), dither);
-  const auto binds = calls_to(RENDER_TEX_BIND);
-  ASSERT_EQ(binds.size(), 2u);
-  EXPECT_EQ(binds[0].a[0], FONT0_IMAGE + IMG_SURFACE);
-  EXPECT_EQ(binds[1].a[0], FONT1_IMAGE + IMG_SURFACE);
-  const auto s = sprites();
+  // The render state, then per font its texture bind (the bind's texture state and again with
+  // the filters set) and glyphs, then the defaults.
+  const std::vector<GsWrite> w = sent();
+  ASSERT_EQ(kinds_of(w), "RTTGTTGGR");
+  const std::vector<u64> prims = values_of(w, GS_PRIM), alphas = values_of(w, GS_ALPHA_1),
+                         zbufs = values_of(w, GS_ZBUF_1), dthes = values_of(w, GS_DTHE),
+                         tex0s = values_of(w, GS_TEX0_1), tex1s = values_of(w, GS_TEX1_1);
+  ASSERT_EQ(prims.size(), 2u);
+  EXPECT_EQ(prims[0] & 7, 6u);                  // sprites
+  EXPECT_EQ(prims[0] >> 3 & 0x3f, 0x2bu);       // Gouraud, textured, blended, texel coordinates
+  EXPECT_EQ(alphas[0], 0x44u);
+  EXPECT_EQ(zbufs[0] >> 32 & 1, 1u);            // depth writes masked
+  EXPECT_EQ(zbufs[1] >> 32 & 1, 0u);
+  EXPECT_EQ(dthes[1], dither);
+  ASSERT_EQ(tex0s.size(), 4u);                  // each font bound once, in font order
+  for (u32 k : {0u, 1u}) EXPECT_EQ(tex0_base(tex0s[k]), font_gs(FONT0_SURFACE)) << k;
+  for (u32 k : {2u, 3u}) EXPECT_EQ(tex0_base(tex0s[k]), font_gs(FONT1_SURFACE)) << k;
+  ASSERT_EQ(tex1s.size(), 4u);
+  for (u32 k : {1u, 3u}) EXPECT_EQ(tex1s[k] >> 5 & 0xf, 0u) << k;  // filters off
+  const auto s = sprites_of(w);
   EXPECT_EQ(text(s), "pqr");
   EXPECT_EQ(s[0].y1 - s[0].y0, 12);  // font 0's line height
   EXPECT_EQ(s[1].y1 - s[1].y0, 10);
@@ -335,43 +333,49 @@ TEST_F(Console, DrawSetsTheRenderStateBindsEachFontOnceAndEmptiesTheQueue) {
   EXPECT_EQ(get_u32(POOL), 0u);
 
   // Nothing queued: no font is bound.
-  calls.clear();
   draw();
-  EXPECT_TRUE(calls_to(RENDER_TEX_BIND).empty());
+  EXPECT_EQ(kinds_of(sent()), "RR");
   // A font without an image draws nothing of its list.
   call<u32>(FONT_CONSTRUCT, STATE + 8);
   print(0, 0, "x");
-  calls.clear();
-  put_u32(VIF1_CONTEXT + CTX_WRITE, CHAIN);
   draw();
-  EXPECT_TRUE(calls_to(RENDER_TEX_BIND).empty());
-  EXPECT_TRUE(sprites().empty());
+  const std::vector<GsWrite> none = sent();
+  EXPECT_EQ(kinds_of(none), "RR");
+  EXPECT_TRUE(sprites_of(none).empty());
   EXPECT_EQ(get_u32(COUNT), 0u);
 }
 
+// Acquiring makes both font textures resident in GS memory and queues their uploads once;
+// releasing gives the memory back once the last use ends.
 TEST_F(Console, FontTexturesAreAcquiredAndReleasedOnce) {
   init();
+  const u32 uploads = get_u32(guest::TEX_PENDING_UPLOADS);
   call<u32>(ACQUIRE);
-  call<u32>(ACQUIRE);
-  EXPECT_EQ(entries(), (std::vector<u32>{RENDER_TEX_ACQUIRE, RENDER_TEX_ACQUIRE}));
-  EXPECT_EQ(calls[0].a, (std::vector<u32>{FONT0_IMAGE + IMG_SURFACE, 0, 3, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(calls[1].a[0], FONT1_IMAGE + IMG_SURFACE);
+  EXPECT_EQ(get_u16(guest::TEX_TRANSIENT_USES), 2u);
+  EXPECT_EQ(get_u32(guest::TEX_PENDING_UPLOADS), uploads + 2);
+  for (u32 surface : {FONT0_SURFACE, FONT1_SURFACE})
+    EXPECT_NE(font_gs(surface), guest::SURFACE_NOT_RESIDENT) << std::hex << surface;
+  EXPECT_NE(font_gs(FONT0_SURFACE), font_gs(FONT1_SURFACE));
+  call<u32>(ACQUIRE);  // nested: nothing more is taken or uploaded
+  EXPECT_EQ(get_u16(guest::TEX_TRANSIENT_USES), 2u);
+  EXPECT_EQ(get_u32(guest::TEX_PENDING_UPLOADS), uploads + 2);
   EXPECT_EQ(get_u32(STATE + 4), 2u);
+  EXPECT_EQ(values_of(sent(), draw2d_test::GS_IMAGE).size(), 2u);  // one image transfer each
   call<u32>(RELEASE);
-  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_EQ(get_u16(guest::TEX_TRANSIENT_USES), 2u);  // still in use
   call<u32>(RELEASE);
+  EXPECT_EQ(get_u16(guest::TEX_TRANSIENT_USES), 0u);
   call<u32>(RELEASE);  // already released: nothing
-  EXPECT_EQ(entries(), (std::vector<u32>{RENDER_TEX_ACQUIRE, RENDER_TEX_ACQUIRE,
-                                         RENDER_TEX_RELEASE_A, RENDER_TEX_RELEASE_A}));
-  EXPECT_EQ(calls[2].a[0], FONT0_IMAGE + IMG_SURFACE);
+  EXPECT_EQ(get_u16(guest::TEX_TRANSIENT_USES), 0u);
   EXPECT_EQ(get_u32(STATE + 4), 0u);
-  // A font without an image still counts its uses, and never releases.
+  // A font without an image still counts its uses, and is never acquired nor released.
   call<u32>(FONT_CONSTRUCT, STATE);
-  calls.clear();
   call<u32>(ACQUIRE);
+  EXPECT_EQ(get_u16(guest::TEX_TRANSIENT_USES), 1u);
   call<u32>(RELEASE);
-  EXPECT_EQ(entries(), (std::vector<u32>{RENDER_TEX_ACQUIRE, RENDER_TEX_RELEASE_A}));
+  EXPECT_EQ(get_u16(guest::TEX_TRANSIENT_USES), 0u);
   EXPECT_EQ(get_u32(STATE + 4), 1u);
+  EXPECT_EQ(values_of(sent(), draw2d_test::GS_IMAGE).size(), 1u);
 }
 
 TEST_F(Console, GlyphSpriteWordsAreExact) {
@@ -380,7 +384,7 @@ TEST_F(Console, GlyphSpriteWordsAreExact) {
   put_u32(0x270000, 0xff2020f0);
   const u32 g = glyph(FONT1_IMAGE, 'A');
   call<u32>(DRAW_GLYPH, g, 10, 10, -3, 0x270000u, 0.5f);
-  const u32 t = CHAIN, d = CHAIN + 16;
+  const u32 t = get_u32(render_test::VIF1 + render_test::OPEN_TAG) & 0x0fffffff, d = t + 16;
   EXPECT_EQ(get_u32(t), 0x10000007u);
   EXPECT_EQ(get_u32(t + 8), 0u);
   EXPECT_EQ(get_u32(t + 12), 0x50000007u);
@@ -396,7 +400,6 @@ TEST_F(Console, GlyphSpriteWordsAreExact) {
       0x78, 0x10, 0x10, 127 >> 2,
       u32((18 + 2048 - 320) * 16 + 8), u32((7 + 2048 - 224) * 16 + 8), 0xffffffff, 0};
   for (u32 i = 0; i < expect.size(); ++i) EXPECT_EQ(get_u32(d + 4 * i), expect[i]) << i;
-  EXPECT_EQ(write_pos(VIF1_CONTEXT), d + 112);
 }
 
 TEST_F(Console, DrawnGlyphsReachTheGs) {
@@ -405,7 +408,7 @@ TEST_F(Console, DrawnGlyphsReachTheGs) {
   print(100, 50, "{gA");
   draw(1.0f);
   const s32 kicks = gs.vertex_kicks;
-  run_vif1_chain();
+  run_vif1();
   const u32 g = glyph(FONT1_IMAGE, 'A');
   EXPECT_EQ(gs.uv, u64(get_u32(g + 8) * 16) | u64(get_u32(g + 12) * 16) << 16);
   EXPECT_EQ(gs.rgbaq & 0xffffffff, 0x3f007800ull);  // green halved, alpha quartered

@@ -223,15 +223,11 @@ TEST_F(FileService, CloseAllWaitsForPendingRequests) {
   put_u32(aux + AX_ID, 0x44);
   put_u32(aux + AX_HANDLE, 0x99);
   put_u8(aux + AX_FREE, 0);
-  int vblanks = 0;
-  on_call(DISP_WAIT_VBLANK, [&](GuestContext&) {
-    ++vblanks;
-    settle();
-  });
+  engine_vblanks_each_pump();
   const size_t lines = log_lines().size();
   call<void>(CLOSE_ALL);
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(vblanks, 2) << "the answer to the flushed request comes at the second pass";
+  EXPECT_EQ(blanks_taken(), 2u) << "the answer to the flushed request comes at the second pass";
   EXPECT_EQ(get_u8(stream_of(sid) + FS_FREE), 1);
   EXPECT_EQ(get_u8(slot_at(0) + SL_FREE), 1);
   EXPECT_EQ(get_u32(slot_at(0) + SL_STATUS), 7u);

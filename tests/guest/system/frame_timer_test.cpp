@@ -214,14 +214,12 @@ TEST_F(FrameTimer, WrappedCountIsOneShort) {
 }
 
 TEST_F(FrameTimer, InitProgramsTimerZeroAndInstallsTheOverflowHandler) {
-  std::vector<u32> enabled;
-  on_call(system_test::OS_INTC_ENABLE, [&](GuestContext& c) {
-    enabled.push_back(reg_u32(c, R_A0));
-    intc_mask |= 1u << reg_u32(c, R_A0);
-  });
+  intc_mask &= ~(1u << 9);
+  ie_flag = true;
   for (u32 a = 0x39991c; a < 0x399970; a += 4) put_u32(a, 0x3f800000);
   call<u32>(INIT);
-  EXPECT_EQ(enabled, std::vector<u32>{9});
+  EXPECT_EQ(intc_mask & (1u << 9), 1u << 9);  // the timer 0 cause is enabled
+  EXPECT_TRUE(ie_flag);                        // and the interrupt lock left open
   EXPECT_EQ(get_u32(T0_MODE) & 0x3ff, 0x283u);
   EXPECT_EQ(get_u32(T0_COMP), 1u);
   const s32 id = s32(get_u32(IRQ_ID));
@@ -259,22 +257,22 @@ TEST_F(FrameTimer, OverflowHandlerAddsAWrapAndReenablesInterrupts) {
 }
 
 TEST_F(FrameTimer, ResetClearsClocksAndCountsWithInterruptsOff) {
-  for (s32 enabled_before : {1, 0}) {
-    std::vector<std::string> seen;
-    on_call(system_test::OS_INTR_DISABLE, [&, enabled_before](GuestContext& c) {
-      seen.push_back("disable count=" + std::to_string(get_u32(COUNT)));
-      reg_set_u32(c, R_V0, u32(enabled_before));
-    });
-    on_call(system_test::OS_INTR_ENABLE, [&](GuestContext&) {
-      seen.push_back("enable count=" + std::to_string(get_u32(COUNT)));
-    });
+  // The timer 0 counter is cleared under the interrupt lock: its register write sees them off.
+  static std::vector<bool> ie_at_clear;
+  static bool (*timer_write)(u32, u32) = nullptr;
+  timer_write = io_handlers.timer_intc_write;
+  io_handlers.timer_intc_write = [](u32 a, u32 v) {
+    if (a == T0_COUNT) ie_at_clear.push_back(ie_flag);
+    return timer_write(a, v);
+  };
+  for (bool enabled_before : {true, false}) {
+    ie_flag = enabled_before;
     for (u32 a = 0x39991c; a < 0x39997c; a += 4) put_u32(a, 0x3f800000);
     put_u32(T0_COUNT, 0x55);
+    ie_at_clear.clear();
     call<u32>(RESET);
-    const std::vector<std::string> want =
-        enabled_before ? std::vector<std::string>{"disable count=1065353216", "enable count=0"}
-                       : std::vector<std::string>{"disable count=1065353216"};
-    EXPECT_EQ(seen, want);
+    EXPECT_EQ(ie_at_clear, std::vector<bool>{false}) << enabled_before;
+    EXPECT_EQ(ie_flag, enabled_before);  // the lock gives back what it found
     for (u32 a = 0x39991c; a < 0x399934; a += 4) EXPECT_EQ(get_u32(a), 0u) << std::hex << a;
     for (u32 a = 0x39993c; a < 0x399954; a += 4) EXPECT_EQ(get_u32(a), 0u) << std::hex << a;
     for (u32 a = 0x399958; a < 0x399968; a += 4) EXPECT_EQ(get_u32(a), 0u) << std::hex << a;
@@ -284,6 +282,7 @@ TEST_F(FrameTimer, ResetClearsClocksAndCountsWithInterruptsOff) {
     EXPECT_EQ(get_u32(PREVIOUS), 0u);
     EXPECT_EQ(get_u32(T0_COUNT), 0u);
   }
+  io_handlers.timer_intc_write = timer_write;
 }
 
 }  // namespace frame_timer_test

@@ -194,7 +194,7 @@ using IopRegistration = IopSystemTest;
 TEST_F(IopRegistration, EveryEntryRunsThroughPs2Call) {
   link_up();
   put_words(MODE_TABLE, {13});
-  on_call(DISP_WAIT_VBLANK, [this](GuestContext&) { settle(); });
+  engine_vblanks_each_pump();  // close all waits for blanks
   const std::map<u32, std::vector<u32>> args = {
       {TABLE_SET, {1, 0}},
       {BATCH_SEND, {IOPCMD}},

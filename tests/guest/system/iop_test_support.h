@@ -74,10 +74,64 @@ constexpr u32 RPC_SET_ROOT = 0x1bd090, RPC_FN21 = 0x1bbde0, CALL_SYNC = 0x1bc660
 constexpr u32 READ_SYNC = 0x1bc980, STREAM_OPEN = 0x1bc800, STREAM_READ = 0x1bca90;
 constexpr u32 STREAM_UNGET = 0x1bccf0, CLOSE_ALL = 0x1bbf00;
 constexpr u32 LINK_RESET = 0x1d4f10, MODULE_LOAD = 0x1d5190, LINK_BIND = 0x1d5080;
-constexpr u32 DISP_WAIT_VBLANK = 0x1be0f0;
 
 // Scratch areas of the tests.
 constexpr u32 TEXT = 0x200000, TEXT2 = 0x200400, WORDS = 0x201000, EE_DATA = 0x400000;
+
+// The executable's texts and tables that the IOP link, the file-service client, named variables
+// and settings read.
+inline void plant_iop_texts(GuestContext& c) {
+  auto put_string = [](u32 a, const std::string& text) {
+    for (size_t i = 0; i <= text.size(); ++i) mem_store8(a + u32(i), i < text.size() ? u8(text[i]) : 0);
+  };
+  auto put_words = [](u32 a, std::initializer_list<u32> words) {
+    for (u32 w : words) mem_store32(a, w), a += 4;
+  };
+  // IOP link start-up.
+  put_string(0x3805a8, "cdrom0:\\");
+  put_string(0x3805c0, "rom0:UDNL %sIOPRP.IMG");
+  put_string(0x3805e0, "udnl %sIOPRP.IMG");
+  put_string(0x380600, "reboot %s\n");
+  put_string(0x380620, "done\n");
+  put_string(0x380630, "sync\n");
+  put_string(0x380650, "sif init\n");
+  put_string(0x380670, "kviop refused\n");
+  put_string(0x3806c0, "%s%s.IRX");
+  put_string(0x3806d0, "%sM\\%s.IRX");
+  put_string(0x3806e0, "module %s\n");
+  put_string(0x3806f8, "iop: %s\n");
+  put_string(0x380708, "err %s\n");
+  // File-service client.
+  put_string(0x373870, "cdrom0:\\");
+  put_string(0x373880, "file cd init\n");
+  put_string(0x373898, "ok\n");
+  put_string(0x3738a0, "cdvd init\n");
+  put_string(0x3738c0, "file init\n");
+  put_string(0x3738e0, "host0:");
+  put_string(0x3738e8, "FILE_TRACE");
+  put_string(0x3738f8, "FILE_CHECK");
+  put_string(0x373910, "close all\n");
+  // Response codes 0..8 to their actions.
+  put_words(RESPONSE_TABLE, {0x1bd078, 0x1bced4, 0x1bcf30, 0x1bcf10, 0x1bcf88, 0x1bcfd8, 0x1bd00c,
+                            0x1bd038, 0x1bd058});
+  // Named variables.
+  put_string(0x373688, "ENGINE.CFG");
+  put_string(0x373698, "%s");
+  put_string(0x3736a0, "vars %s\n");
+  put_string(0x3736c8, "vars missing\n");
+  put_string(0x3736d8, "loaded\n");
+  put_string(0x3736e0, "vars error %d:%d\n");
+  put_words(VARS_OPS, {0, 0, 0, 0, 0x1b90a0, 0x1b90f0, 0x1b9160});
+  guest::lex_construct(c, VARS);
+  mem_store32(VARS, VARS_OPS);
+  guest::sys_vars_reset(c);
+  // Settings.
+  put_string(0x3735f0, "MODE_A");
+  put_string(0x373600, "MODE_B");
+  put_string(0x373610, "MODE_C");
+  put_string(0x373620, "modes %s %s %s\n");
+  put_string(0x373660, "mode %s\n");
+}
 
 class IopSystemTest : public system_test::SystemTest, protected test::IopWorld {
  protected:
@@ -91,52 +145,7 @@ class IopSystemTest : public system_test::SystemTest, protected test::IopWorld {
     SystemTest::TearDown();
   }
 
-  void plant_texts() {
-    // IOP link start-up.
-    put_string(0x3805a8, "cdrom0:\\");
-    put_string(0x3805c0, "rom0:UDNL %sIOPRP.IMG");
-    put_string(0x3805e0, "udnl %sIOPRP.IMG");
-    put_string(0x380600, "reboot %s\n");
-    put_string(0x380620, "done\n");
-    put_string(0x380630, "sync\n");
-    put_string(0x380650, "sif init\n");
-    put_string(0x380670, "kviop refused\n");
-    put_string(0x3806c0, "%s%s.IRX");
-    put_string(0x3806d0, "%sM\\%s.IRX");
-    put_string(0x3806e0, "module %s\n");
-    put_string(0x3806f8, "iop: %s\n");
-    put_string(0x380708, "err %s\n");
-    // File-service client.
-    put_string(0x373870, "cdrom0:\\");
-    put_string(0x373880, "file cd init\n");
-    put_string(0x373898, "ok\n");
-    put_string(0x3738a0, "cdvd init\n");
-    put_string(0x3738c0, "file init\n");
-    put_string(0x3738e0, "host0:");
-    put_string(0x3738e8, "FILE_TRACE");
-    put_string(0x3738f8, "FILE_CHECK");
-    put_string(0x373910, "close all\n");
-    // Response codes 0..8 to their actions.
-    put_jump_table(RESPONSE_TABLE, {0x1bd078, 0x1bced4, 0x1bcf30, 0x1bcf10, 0x1bcf88, 0x1bcfd8,
-                                    0x1bd00c, 0x1bd038, 0x1bd058});
-    // Named variables.
-    put_string(0x373688, "ENGINE.CFG");
-    put_string(0x373698, "%s");
-    put_string(0x3736a0, "vars %s\n");
-    put_string(0x3736c8, "vars missing\n");
-    put_string(0x3736d8, "loaded\n");
-    put_string(0x3736e0, "vars error %d:%d\n");
-    put_vtable(VARS_OPS, {0, 0, 0, 0, 0x1b90a0, 0x1b90f0, 0x1b9160});
-    guest::lex_construct(ctx, VARS);
-    put_u32(VARS, VARS_OPS);
-    guest::sys_vars_reset(ctx);
-    // Settings.
-    put_string(0x3735f0, "MODE_A");
-    put_string(0x373600, "MODE_B");
-    put_string(0x373610, "MODE_C");
-    put_string(0x373620, "modes %s %s %s\n");
-    put_string(0x373660, "mode %s\n");
-  }
+  void plant_texts() { plant_iop_texts(ctx); }
 
   // The IOP link and the file-service client as the system start-up brings them up.
   void link_up() {

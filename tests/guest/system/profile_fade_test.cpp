@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "tests/guest/display/draw2d_test_support.h"
 #include "tests/guest/system/system_test_data.h"
 
 namespace profile_fade_test {
@@ -63,19 +64,6 @@ TEST_F(ProfileSlots, ModeScaledOnceAndWarnedAfter) {
 
 class Fade : public system_test::SystemTest {
  protected:
-  struct Drawn {
-    u32 x, y, width, height;
-    u8 r, g, b, a;
-  };
-  std::vector<Drawn> drawn;
-  void SetUp() override {
-    SystemTest::SetUp();
-    on_call(system_test::DRAW2D_FADE_RECT, [this](GuestContext& c) {
-      const u32 colour = reg_u32(c, R_T0);
-      drawn.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2), reg_u32(c, R_A3),
-                       mem_load8(colour), mem_load8(colour + 1), mem_load8(colour + 2), mem_load8(colour + 3)});
-    });
-  }
   void fade(s32 state, f32 level, f32 rate = 1.0f, f32 scale = 1.0f) {
     put_u32(FADE, u32(state));
     put_f32(FADE + 4, level);
@@ -163,18 +151,29 @@ TEST_F(Fade, LevelAndPastTwo) {
   }
 }
 
-TEST_F(Fade, DrawCoversTheDisplayWithTheColour) {
-  put_u32(DISP_WIDTH, 640);
-  put_u32(DISP_HEIGHT, 448);
+// The drawing goes through the real 2D rectangle into the real packet contexts: what reaches the
+// GIF is one sprite over the display in the fade's colour, its alpha on the GS scale.
+class FadeDraw : public draw2d_test::Draw2dTest {
+ protected:
+  void SetUp() override {
+    Draw2dTest::SetUp();
+    put_u32(DISP_WIDTH, 640);
+    put_u32(DISP_HEIGHT, 448);
+  }
+};
+
+TEST_F(FadeDraw, DrawCoversTheDisplayWithTheColour) {
+  using draw2d_test::Corner;
   struct Case {
     s32 state;
     f32 level, scale, opacity;
-    int alpha;  // -1: nothing drawn
+    int alpha;  // the colour's alpha byte; -1: nothing drawn
   };
   const Case cases[] = {
       {2, 1.0f, 1.0f, 1.0f, -1},  // fully risen: clear
       {2, 0.0f, 1.0f, 1.0f, -1},
       {2, 1.0f, 0.5f, 1.0f, 127},  // 127.5 truncated
+      {0, 0.0f, 1.0f, 0.4961f, 126},  // 126.5 truncated: on the GS scale 63, not 64
       {0, 0.0f, 1.0f, 1.0f, 255},
       {1, 1.0f, 1.0f, 1.0f, 0},
       {0, 0.0f, 1.0f, 0.5f, 127},
@@ -182,24 +181,23 @@ TEST_F(Fade, DrawCoversTheDisplayWithTheColour) {
       {7, 0.5f, 1.0f, 1.0f, 127},  // any state other than 2 draws
   };
   for (const Case& k : cases) {
-    drawn.clear();
-    fade(k.state, k.level, 0.0f, k.scale);
+    SCOPED_TRACE(testing::Message() << k.state << " " << k.level << " " << k.opacity);
+    test::gif_rec = {};
+    put_u32(FADE, u32(k.state));
+    put_f32(FADE + 4, k.level);
+    put_f32(FADE + 8, k.scale);
+    put_f32(FADE + 12, 0.0f);
     call<u32>(FADE_SET_COLOR, FADE, 10u, 20u, 30u);
+    begin(draw2d_test::VIF1);
     call<u32>(FADE_DRAW, FADE, k.opacity);
+    run_vif1();
+    const std::vector<Corner> drawn = draw2d_test::corners(writes());
     if (k.alpha < 0) {
-      EXPECT_TRUE(drawn.empty()) << k.state;
+      EXPECT_TRUE(drawn.empty());
       continue;
     }
-    ASSERT_EQ(drawn.size(), 1u);
-    const Drawn& d = drawn[0];
-    EXPECT_EQ(d.x, 0u);
-    EXPECT_EQ(d.y, 0u);
-    EXPECT_EQ(d.width, 640u);
-    EXPECT_EQ(d.height, 448u);
-    EXPECT_EQ(d.r, 10);
-    EXPECT_EQ(d.g, 20);
-    EXPECT_EQ(d.b, 30);
-    EXPECT_EQ(d.a, k.alpha) << k.state << " " << k.level << " " << k.opacity;
+    const u32 colour = 30u << 16 | 20u << 8 | 10u | u32((k.alpha + 1) >> 1) << 24;
+    EXPECT_EQ(drawn, (std::vector<Corner>{{0, 0, colour, 0x0d}, {640, 448, colour, 0x05}}));
   }
 }
 

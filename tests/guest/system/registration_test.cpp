@@ -1,5 +1,7 @@
+#include "guest/display/display.h"
 #include "runtime/core/calls.h"
 #include "runtime/core/kernel.h"
+#include "tests/guest/system/draw_task_test_support.h"
 #include "tests/guest/system/system_test_data.h"
 
 // The host wrappers that GUEST_FUNCTION defines for each routine of the library.
@@ -112,6 +114,9 @@ struct Entry {
   GuestFn fn;
   // Readies the state a routine needs to run to its end on the test's thread.
   void (*prepare)(GuestContext&) = nullptr;
+  // False for the system start-up, which needs the IOP side: its tests reach it through
+  // ps2_call.
+  bool run = true;
 };
 
 // The object in a0 carries a table of operations.
@@ -122,6 +127,7 @@ void task_running(GuestContext&) { mem_store8(TASK_RUNNING, 1); }
 void task_stopped(GuestContext&) { mem_store8(TASK_RUNNING, 0); }
 void fade_out(GuestContext&) { mem_store32(TASK_FADE_STATE, 0); }
 void no_draw_thread(GuestContext&) { mem_store32(TASK_DRAW_THREAD, 0); }
+void frame_begun(GuestContext& c) { guest::disp_frame_begin(c); }  // drawing needs a frame
 
 const Entry ENTRIES[] = {
     {0x1c19a0, guest::fade_init_entry},
@@ -129,7 +135,7 @@ const Entry ENTRIES[] = {
     {0x1c19e0, guest::fade_get_level_entry},
     {0x1c1a30, guest::fade_is_past_2_entry},
     {0x1c1a40, guest::fade_update_entry},
-    {0x1c1b00, guest::fade_draw_entry},
+    {0x1c1b00, guest::fade_draw_entry, frame_begun},
     {0x1b7eb0, guest::sys_timer_irq_entry},
     {0x1b7ef0, guest::sys_timer_init_entry},
     {0x1b7f70, guest::sys_timer_reset_entry},
@@ -204,7 +210,7 @@ const Entry ENTRIES[] = {
     {0x1af3f0, guest::fsm_check_transitions_entry},
     {0x1af6a0, guest::fsm_graph_construct_entry},
     {0x1af6d0, guest::chain_count_to_head_entry},
-    {0x1d5b20, guest::game_system_init_entry},
+    {0x1d5b20, guest::game_system_init_entry, nullptr, false},
     {0x1d5f60, guest::sys_frame_tick_entry},
     {0x1d5fa0, guest::clock_display_init_entry},
     {0x1d5ff0, guest::clock_slot_reset_entry, a0_zero},
@@ -221,27 +227,8 @@ const Entry ENTRIES[] = {
     {0x1b8b80, guest::task_draw_overlay_entry},
 };
 
-// Routines not translated yet that the entries call, as stand-ins returning 0 (the end of a
-// frame keeps the fixture's).
+// Routines not translated yet that the entries call, as stand-ins returning 0.
 const u32 CALLEES[] = {
-    system_test::OS_INTC_ENABLE, system_test::OS_INTR_DISABLE, system_test::OS_INTR_ENABLE,
-    system_test::DRAW2D_FADE_RECT,
-    system_test::DISP_INIT_SURFACES, system_test::DISP_MODE_APPLY, system_test::DISP_FRAME_BEGIN,
-    system_test::DISP_PRESENT, system_test::DISP_WAIT_PACKETS, system_test::DISP_CLEAR_SURFACE,
-    system_test::DISP_CLIP_RESET, system_test::SYS_RECORDS_CLEAR,
-    system_test::SYS_VARS_CONFIGURE, system_test::SYS_RECORD_ADD, system_test::SYS_IS_WIDESCREEN,
-    system_test::SYS_VARS_RESET, system_test::SYS_VARS_LOAD_DEFAULT, system_test::SYS_VAR_FIND,
-    system_test::LOG_LAYOUT, system_test::LOG_DRAW, system_test::CON_INIT, system_test::CON_COLOUR_SLOT,
-    system_test::CON_RESET, system_test::CONSOLE_PRINTF, system_test::CONSOLE_TICK,
-    system_test::IOPCMD_FILE_CD_INIT, system_test::IOPCMD_FILE_INIT, system_test::IOPCMD_FILE_READ_SETTINGS,
-    system_test::IOPCMD_FILE_SET_RATE, system_test::DBG_SWITCHES_INIT, system_test::PAD_START,
-    system_test::PAD_UPDATE, system_test::PADREC_INIT, system_test::RUMBLE_INIT, system_test::DMA_SYSTEM_INIT,
-    system_test::RENDER_TEX_USES_GIF, system_test::RENDER_SET_VIF_MODE,
-    system_test::SYS_INTR_INSTALL_GS,
-    system_test::SYS_INTR_INSTALL_TIMER1, system_test::SYS_INTR_INSTALL_VBLANK,
-    system_test::SYS_INTR_INSTALL_VIF1, system_test::VU0PROG_TABLE_INIT, system_test::VU0PROG_RESET_COUNTERS,
-    system_test::VU1PROG_INIT, system_test::VU1PROG_RESET, system_test::IOP_LINK_RESET,
-    system_test::IOP_LINK_BIND, system_test::IOP_MODULE_LOAD, system_test::SAVE_MC_INIT,
     system_test::SEQ_TABLE_LOAD, system_test::SEQ_TABLE_CLEAR,
     system_test::COND_TREE_EVAL, system_test::TEXT_SYSTEM_INIT, system_test::RLIST_INIT,
     system_test::RLIST_FRAME, system_test::DRAW_VU1_RENDER_A, system_test::DRAW_METHOD_INIT,
@@ -254,16 +241,19 @@ const u32 CALLEES[] = {
     system_test::MCFLOW_SET_PARAM2, system_test::MOVIE_MODULE_INIT, system_test::MOVIE_MODULE_STOP,
     system_test::UI_STRING_BANKS_INIT, system_test::UI_STATE_CLEAR, HOOK};
 
-// The start-up runs the draw thread: each of its frames takes a frame's time.
-using Registration = system_test::DrawTaskTest;
+// The draw task, the fade and the display change run on the real display, with blanks paced.
+using Registration = draw_task_test::DrawTaskTest;
 
 // Every routine is bound at its entry and runs through ps2_call on a zeroed object, with
-// stand-ins for the console routines it calls.
+// stand-ins for the routines not translated that it calls.
 TEST_F(Registration, EveryEntryRunsThroughPs2Call) {
   for (u32 callee : CALLEES) on_call(callee, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
+  system_test::EngineBlanks blanks;
+  blanks.start(ctx);
+  system_test::plant_lexer_tables();
+  put_words(0x373a90, {0x1c1af0, 0x1c1a6c, 0x1c1af0, 0x1c1aac, 0x1c1ae0, 0x1c1aec});  // fade
   // ExitDeleteThread would end the test's own thread.
   put_u32(SYSCALL_OVERRIDE_TABLE + 4 * 0x24, HOOK);
-  plant_packet_contexts(0);
   for (u32 slot = 0; slot < 64; slot += 4) put_u32(APP_TABLE + slot, HOOK);
   put_vtable(RUNNER_TABLE, {0, 0, 0x1aeee0, 0x1aef00, 0x1aeff0, 0, 0, 0, HOOK});
   for (const Entry& e : ENTRIES) {
@@ -277,7 +267,7 @@ TEST_F(Registration, EveryEntryRunsThroughPs2Call) {
     reg_set_u32(ctx, R_T0, 16);
     ctx.fpr[12].f = 0.0f;
     if (e.prepare) e.prepare(ctx);
-    ps2_call(ctx, e.address);
+    if (e.run) ps2_call(ctx, e.address);
   }
   EXPECT_EQ(sizeof(ENTRIES) / sizeof(ENTRIES[0]), 95u);
 }
@@ -741,20 +731,14 @@ const Entry DISPLAY_ENTRIES[] = {
     {0x1b9f40, guest::log_draw_bar_entry},
 };
 
-// Render, 2D and engine routines the display services call by address.
-constexpr u32 CALLEES[] = {0x1cd890, 0x1ceb20, 0x1ce1b0, 0x1cdfc0, 0x1ce730, 0x1ce970, 0x1ce3d0,
-                           0x1cea30, 0x1ce870, 0x1ce790, 0x1ce820, 0x1cd770, 0x1c9fc0, 0x1ca280,
-                           0x1ca350, 0x1cabf0, 0x1cad40, 0x1cec40, 0x1c79a0, 0x1c7a10, 0x1c6a60,
-                           0x1bf4b0, 0x1bf980, 0x1b8cb0, 0x1bc640};
 constexpr u32 OBJ = 0x250000, SCRATCH = 0x280000;
 constexpr u32 CONTEXT = 0x260000, CONTEXT_OPS = 0x260100, CONTEXT_OP = 0x01e00000;
 
 using DisplayRegistration = system_test::SystemTest;
 
 // Every routine is bound at its entry and runs through ps2_call on a zeroed object, with
-// stand-ins for the routines it calls by address and for the VIF1 packet context.
+// stand-ins for the VIF1 packet context's operations.
 TEST_F(DisplayRegistration, EveryDisplayEntryRunsThroughPs2Call) {
-  for (u32 callee : CALLEES) on_call(callee, [](GuestContext& c) { reg_set_u32(c, R_V0, SCRATCH); });
   on_call(CONTEXT_OP, [](GuestContext& c) { reg_set_u32(c, R_V0, SCRATCH); });
   put_u32(0x399ab0, CONTEXT);
   put_u32(CONTEXT, CONTEXT_OPS);

@@ -5,6 +5,7 @@
 
 #include "guest/render/render.h"
 #include "tests/guest/system/display_test_support.h"
+#include "tests/guest/system/system_test_data.h"
 
 namespace viewport_test {
 
@@ -81,7 +82,7 @@ TEST_F(Viewports, SetFillsTheRecordByMode) {
       {640, 448, 1, 2, 5, 2,  // unknown mode: the origin is kept, the matrix identity
        {640, 448, 5, 1, 1, 2, 0x123, 0x456, {1, 2, 640, 449}, {1, 2, 640, 449}}, {}},
   };
-  put_u32(DISP_LETTERBOX_BAR, 56);
+  put_u32(DISP_BAR_HEIGHT, 56);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.mode);
     put_u32(DISP_ASPECT_MODE, u32(k.aspect));
@@ -98,7 +99,7 @@ TEST_F(Viewports, SetFillsTheRecordByMode) {
 
 TEST_F(Viewports, CentresAreInGsCoordinates) {
   put_u32(DISP_ASPECT_MODE, 2);
-  put_u32(DISP_LETTERBOX_BAR, 56);
+  put_u32(DISP_BAR_HEIGHT, 56);
   set(640, 448, 0, 0, 0);
   EXPECT_EQ(call<f32>(CENTER_X, V), 320.0f);
   EXPECT_EQ(call<f32>(CENTER_Y, V), 224.0f);
@@ -196,13 +197,9 @@ TEST_F(Viewports, DebugSwitchesComeFromNamedVariables) {
   constexpr u32 NAME_B = 0x373aa8, NAME_ADDRESS = 0x373ab8, NAME_VALUE = 0x373ac8;
   constexpr u32 SWITCH_A = 0x399a38, SWITCH_B = 0x399a3c, VALUE_ADDRESS = 0x399a34;
   constexpr u32 VALUE = 0x3991d4, CLEARED = 0x399a40;
-  std::map<u32, u32> vars;  // name address -> value address
-  std::map<u32, int> lookups;
-  on_call(SYS_VAR_FIND, [&](GuestContext& c) {
-    const u32 name = reg_u32(c, R_A0);
-    ++lookups[name];
-    reg_set_u32(c, R_V0, vars.count(name) ? vars[name] : 0);
-  });
+  put_string(NAME_B, "DBG_B");
+  put_string(NAME_ADDRESS, "DBG_ADDRESS");
+  put_string(NAME_VALUE, "dbg_value");
   struct Case {
     bool b, address, value;
     u32 b_value;
@@ -213,8 +210,8 @@ TEST_F(Viewports, DebugSwitchesComeFromNamedVariables) {
       {false, true, true, 0, 0},   {true, true, true, 1, 1},
   };
   for (const Case& k : cases) {
-    vars.clear();
-    lookups.clear();
+    put_u32(system_test::NAMED_VARS + system_test::NAMED_VARS_COUNT, 0);
+    system_test::plant_named_var("OTHER", 0x240020);
     put_u8(SWITCH_A, 1);
     put_u8(SWITCH_B, 0);
     put_u32(VALUE_ADDRESS, 0xaaaa);
@@ -222,17 +219,15 @@ TEST_F(Viewports, DebugSwitchesComeFromNamedVariables) {
     put_u32(CLEARED, 0xcccc);
     put_u32(0x240000, k.b_value);
     put_u32(0x240010, 0x777);
-    if (k.b) vars[NAME_B] = 0x240000;
-    if (k.address) vars[NAME_ADDRESS] = 0x240008;
-    if (k.value) vars[NAME_VALUE] = 0x240010;
+    if (k.b) system_test::plant_named_var("DBG_B", 0x240000);
+    if (k.address) system_test::plant_named_var("dbg_address", 0x240008);  // names match in any case
+    if (k.value) system_test::plant_named_var("DBG_VALUE", 0x240010);
     call<u32>(DBG_INIT);
     EXPECT_EQ(get_u8(SWITCH_A), 0);
     EXPECT_EQ(get_u8(SWITCH_B), k.switch_b);
     EXPECT_EQ(get_u32(VALUE_ADDRESS), k.address ? 0x240008u : 0xaaaau);
     EXPECT_EQ(get_u32(VALUE), k.value ? 0x777u : 0xbbbbu);
     EXPECT_EQ(get_u32(CLEARED), 0u);
-    for (u32 name : {NAME_B, NAME_ADDRESS, NAME_VALUE})
-      EXPECT_EQ(lookups[name], vars.count(name) ? 2 : 1) << std::hex << name;
   }
 }
 

@@ -1,11 +1,13 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "tests/guest/system/system_test_data.h"
+#include "tests/guest/system/draw_task_test_support.h"
 
 namespace vsync_draw_task_test {
 
-using namespace system_test;
+using namespace draw_task_test;
+using system_test::LOG_BLINK, system_test::LOG_FLAGS, system_test::LOG_NESTING;
 
 constexpr u32 INIT = 0x1b87e0, START = 0x1b8850, GET_WORD100 = 0x1b8960, SET_LOG_OVERLAY = 0x1b8970;
 constexpr u32 SET_DRAW_CALLBACK = 0x1b8980, STOP = 0x1b8990, IRQ = 0x1b8a10, THREAD = 0x1b8a40;
@@ -25,8 +27,6 @@ class VsyncTask : public DrawTaskTest {
  protected:
   void SetUp() override {
     DrawTaskTest::SetUp();
-    record(DISP_WAIT_PACKETS, "disp_wait_packets");
-    record(CON_RESET, "con_reset");
     on_call(CALLBACK_FN, [this](GuestContext& c) { callbacks.push_back(reg_u32(c, R_A0)); });
   }
 
@@ -36,6 +36,12 @@ class VsyncTask : public DrawTaskTest {
     int n = 0;
     for (const IrqHandler& h : intc_handlers) n += h.in_use && h.cause == 2 && h.handler == IRQ;
     return n;
+  }
+  // The sum of `n` steps of `step`, as the console's timer adds them.
+  static f32 ticked(int n, f32 step) {
+    f32 t = 0.0f;
+    for (int i = 0; i < n; ++i) t = fpu_add(t, step);
+    return t;
   }
 
   std::vector<u32> callbacks;
@@ -78,15 +84,18 @@ TEST_F(VsyncTask, StartFadesInOnTheDrawThreadAndStopHandsTheScreenBack) {
     int rise_frames;  // 3.0 a second: a third of a second of frames
   };
   const Case cases[] = {{59.94f, 0, 20}, {50.0f, 30, 17}};
+  bool first = true;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.rate);
-    fresh_kernel();
+    if (!first) {  // a fresh machine for the next case
+      TearDown();
+      SetUp();
+    }
+    first = false;
     guest::os_syscall32(ctx, TEST_SYSCALL_PC, guest::SYS_CHANGE_THREAD_PRIORITY, 0,
                         u32(k.caller_priority));
     put_f32(REFRESH_RATE, k.rate);
-    calls.clear();
-    frames = pad_updates = log_draws = 0;
-    ticks.clear();
+    kick_modes(guest::DPK_KICK_SYNC);  // what the caller had: given back at the stop
     put_u8(PAD_ACTIVE, 1);
     call<u32>(INIT, 0u);
     call<u32>(SET_LOG_OVERLAY, 1u);
@@ -96,13 +105,16 @@ TEST_F(VsyncTask, StartFadesInOnTheDrawThreadAndStopHandsTheScreenBack) {
     EXPECT_EQ(get_u32(FADE), 2u);  // risen
     EXPECT_EQ(get_f32(FADE_LEVEL), 1.0f);
     EXPECT_EQ(frames, k.rise_frames);
-    EXPECT_EQ(log_draws, k.rise_frames);
+    ASSERT_EQ(frame_writes.size(), size_t(k.rise_frames));
+    for (const std::vector<GsWrite>& w : frame_writes) EXPECT_TRUE(has_log_background(w));
     EXPECT_EQ(pad_updates, k.rise_frames);
-    ASSERT_EQ(ticks.size(), size_t(k.rise_frames));
-    EXPECT_EQ(ticks[0], fpu_div(1.0f, k.rate));
+    // The console ticked once a frame by the frame time.
+    EXPECT_EQ(get_f32(CONSOLE_BLINK_TIMER), ticked(k.rise_frames, fpu_div(1.0f, k.rate)));
+    // The frames start at the end of each frame; what was sent before is waited for.
     EXPECT_EQ(calls, (std::vector<std::string>{"dmapkt_get(3cfe80)", "dmapkt_set(3cfe80,1)",
-                                               "dmapkt_set(3cff00,1)", "disp_wait_packets"}));
-    EXPECT_EQ(get_u32(SAVED), 0x55u);
+                                               "dmapkt_set(3cff00,1)", "dmapkt_wait(3cff00)",
+                                               "dmapkt_wait(3cfe80)"}));
+    EXPECT_EQ(get_u32(SAVED), guest::DPK_KICK_SYNC);
     EXPECT_TRUE(log_sema_mode());
     EXPECT_EQ(get_u32(CALLER), 1u);
     EXPECT_EQ(priority(1), 10);
@@ -119,6 +131,7 @@ TEST_F(VsyncTask, StartFadesInOnTheDrawThreadAndStopHandsTheScreenBack) {
     EXPECT_EQ(intc_handlers[irq_id - 1].handler, IRQ);
 
     calls.clear();
+    put_u32(CONSOLE_COUNT, 3);  // text queued on the console
     const int before = frames;
     call<u32>(STOP);
     EXPECT_EQ(get_u8(RUNNING), 0);
@@ -126,8 +139,11 @@ TEST_F(VsyncTask, StartFadesInOnTheDrawThreadAndStopHandsTheScreenBack) {
     EXPECT_EQ(get_f32(FADE_LEVEL), 0.0f);
     EXPECT_EQ(frames - before, k.rise_frames + 2);  // falling, fallen, resetting
     EXPECT_EQ(pad_updates, frames + 1);  // and once more before the thread leaves
-    EXPECT_EQ(calls, (std::vector<std::string>{"disp_wait_packets", "con_reset", "dmapkt_set(3cfe80,55)",
-                                               "dmapkt_set(3cff00,55)"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"dmapkt_wait(3cff00)", "dmapkt_wait(3cfe80)",
+                                               "dmapkt_set(3cfe80,2)", "dmapkt_set(3cff00,2)"}));
+    for (u32 context : {render_test::VIF1, render_test::GIF})
+      EXPECT_EQ(kick_mode(context), guest::DPK_KICK_SYNC);
+    EXPECT_EQ(get_u32(CONSOLE_COUNT), 0u);  // the console was reset
     EXPECT_FALSE(log_sema_mode());
     EXPECT_EQ(priority(1), 1);
     EXPECT_EQ(guest_threads[draw].status, u32(THS_DORMANT));
@@ -156,15 +172,47 @@ TEST_F(VsyncTask, ASecondStartOnlyReplacesTheModeAndAStopWhenStoppedDoesNothing)
   EXPECT_EQ(get_u32(LOG_NESTING), 1u);  // the log's semaphore mode raised once
 }
 
+// Each frame: the picture presented to the front Surface, the target cleared, the render state
+// back on its defaults, the fade over everything; in mode 2 nothing of the overlay.
 TEST_F(VsyncTask, FramesOfOtherModesCarryOnlyTheClearedTargetAndTheFade) {
+  // The current render state strays from the defaults in a register the frame does not set.
+  const u64 dither = get_u64(guest::RSTATE_DEFAULTS + guest::RS_DTHE);
+  put_u64(guest::RSTATE_STACK + guest::RS_DTHE, dither ^ 1);
   call<u32>(INIT, 0u);
+  put_f32(FADE + 8, 1.0f);  // the fade's scale, as the game's record holds it
   call<u32>(SET_LOG_OVERLAY, 1u);
   call<u32>(SET_DRAW_CALLBACK, CALLBACK_FN);
   call<u32>(START, 2u);
   EXPECT_EQ(frames, 20);
-  for (int n : {frame_begins, presents, clears, state_loads, state_emits, fade_rects}) EXPECT_EQ(n, 20);
-  EXPECT_EQ(log_draws, 0);
-  EXPECT_TRUE(ticks.empty());
+  ASSERT_EQ(frame_writes.size(), 20u);
+  const u64 front_frame = u64(draw2d_test::FRONT_GS >> 13) | u64(10) << 16;
+  u32 last_alpha = 0x100;
+  for (size_t i = 0; i < frame_writes.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::vector<GsWrite>& w = frame_writes[i];
+    const std::vector<u64> targets = values_of(w, GS_FRAME_1);
+    EXPECT_NE(std::find(targets.begin(), targets.end(), front_frame), targets.end());  // presented
+    EXPECT_EQ(clear_columns(w), 20u);  // the target cleared
+    // After the clear gave back the caller's state, the frame's own state is the defaults: the
+    // last state sent (the fade's restore, or the frame's own when nothing is faded) has them.
+    const std::vector<u64> dthes = values_of(w, GS_DTHE);
+    ASSERT_FALSE(dthes.empty());
+    EXPECT_EQ(dthes.back(), dither);
+    EXPECT_FALSE(has_log_background(w));
+    // The fade, last: black over the display, clearer each frame until it has risen.
+    const std::vector<draw2d_test::Corner> k = draw2d_test::corners(w);
+    if (i + 1 == frame_writes.size()) continue;  // risen in the last frame: nothing covers
+    ASSERT_GE(k.size(), 2u);
+    const draw2d_test::Corner &a = k[k.size() - 2], &b = k.back();
+    EXPECT_EQ(a.x, 0u);
+    EXPECT_EQ(a.y, 0u);
+    EXPECT_EQ(b.x, 640u);
+    EXPECT_EQ(b.y, 448u);
+    EXPECT_EQ(a.colour & 0xffffff, 0u);
+    EXPECT_LT(a.colour >> 24, last_alpha);
+    last_alpha = a.colour >> 24;
+  }
+  EXPECT_EQ(get_f32(CONSOLE_BLINK_TIMER), 0.0f);  // no console tick
   EXPECT_TRUE(callbacks.empty());
   EXPECT_EQ(pad_updates, 0);  // the pad device is not running
 }
@@ -182,17 +230,21 @@ TEST_F(VsyncTask, TheOverlayIsTheLogAndConsoleOrTheCallback) {
   const u32 record = 0x240000;
   put_f32(REFRESH_RATE, 50.0f);
   for (const Case& k : cases) {
-    log_draws = 0;
-    ticks.clear();
+    SCOPED_TRACE(testing::Message() << k.mode << int(k.overlay));
     callbacks.clear();
     put_u32(LOG_BLINK, 0);
+    put_f32(CONSOLE_BLINK_TIMER, 0.0f);
     put_u32(record + 2048, u32(k.mode));
     put_u8(record + 2097, k.overlay);
     put_u32(record + 2068, k.callback);
+    begin(render_test::VIF1);
     call<u32>(DRAW_OVERLAY, record);
-    EXPECT_EQ(log_draws, k.log_draws) << k.mode << int(k.overlay);
-    EXPECT_EQ(ticks, std::vector<f32>(size_t(k.log_draws), 0.02f));
-    EXPECT_EQ(get_f32(LOG_BLINK), k.log_draws ? 0.02f : 0.0f);  // the log ticked with the frame time
+    run_vif1();  // the frame's writes are kept apart at its end
+    ASSERT_FALSE(frame_writes.empty());
+    EXPECT_EQ(has_log_background(frame_writes.back()), k.log_draws == 1);
+    // The log and the console ticked with the frame time.
+    EXPECT_EQ(get_f32(CONSOLE_BLINK_TIMER), k.log_draws ? 0.02f : 0.0f);
+    EXPECT_EQ(get_f32(LOG_BLINK), k.log_draws ? 0.02f : 0.0f);
     EXPECT_EQ(callbacks, std::vector<u32>(k.callbacks, record));
   }
 }

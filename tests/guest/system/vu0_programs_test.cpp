@@ -13,20 +13,31 @@ using namespace display_test;
 constexpr u32 FRAME_STEP = 0x1d3fb0, TABLE_INIT = 0x1d4630, RESET_COUNTERS = 0x1d4740;
 constexpr u32 TABLE = 0x35d100, DONE = 0x399b40, BUSY = 0x399b38, SELECT_STATE = 0x399b3c;
 constexpr u32 IMAGES = 0x300000;
+constexpr u32 D0_CHCR = 0x10008000, D0_MADR = 0x10008010, D0_QWC = 0x10008020, CHCR_STR = 0x100;
 
 class Vu0Programs : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    // The stand-in for the VIF0 sender: DMA channel 0 in normal mode, as the render core's.
-    on_call(VIF0_DMA_SEND_WAIT, [this](GuestContext& c) {
-      sends.push_back({reg_u32(c, R_A1), reg_u32(c, R_A2), get_u8(BUSY)});
-      mem_store32(D_CTRL, 1);
-      chan_write(DMA_VIF0, 0x10, reg_u32(c, R_A1));
-      chan_write(DMA_VIF0, 0x20, reg_u32(c, R_A2));
-      chan_write(DMA_VIF0, 0x00, 0x101);
-    });
+    // Each start of DMA channel 0 (VIF0) is noted with its address, size and the busy byte,
+    // and goes on to the run-time's DMAC.
+    static Vu0Programs* self;
+    static bool (*dmac_write)(u32, u64);
+    self = this;
+    dmac_write = io_handlers.reg_write;
+    io_handlers.reg_write = [](u32 a, u64 v) {
+      if (a == D0_CHCR && (v & CHCR_STR) != 0)
+        self->sends.push_back({mem_load32(D0_MADR), mem_load32(D0_QWC), mem_load8(BUSY)});
+      return dmac_write(a, v);
+    };
+    restore_dmac_write = [] { io_handlers.reg_write = dmac_write; };
+    mem_store32(D_CTRL, 1);  // the DMAC enabled, as start-up leaves it
   }
+  void TearDown() override {
+    restore_dmac_write();
+    DisplayTest::TearDown();
+  }
+  void (*restore_dmac_write)() = nullptr;
   void record(u32 i, u32 image, s16 qwords) {
     put_u32(TABLE + 16 * i + 4, image);
     put_u16(TABLE + 16 * i + 8, u16(qwords));

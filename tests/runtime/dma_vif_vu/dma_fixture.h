@@ -29,40 +29,49 @@ struct GifRecord {
 };
 inline GifRecord gif_rec;
 
+// A quadword of host memory.
+inline Qword qword_at(const void* p) {
+  Qword q;
+  std::memcpy(q.data(), p, 16);
+  return q;
+}
+
+// The recorder in place of the GIF, emptied.
+inline void install_gif_recorder() {
+  gif_rec = {};
+  gif_link.submit = [](int path, const void* q, u32 count) {
+    gif_rec.events.push_back("submit" + std::to_string(path) + ":" + std::to_string(count));
+    if (path == 1)
+      for (u32 i = 0; i < count; ++i)
+        gif_rec.path1.push_back(qword_at(static_cast<const u8*>(q) + 16 * i));
+    return count;
+  };
+  gif_link.path2_push = [](const void* q) { gif_rec.path2.push_back(qword_at(q)); };
+  gif_link.path2_flush = [] {
+    gif_rec.events.push_back("flush@" + std::to_string(gif_rec.path2.size()) + "/" +
+                             std::to_string(vu_stats.vu0_starts + vu_stats.vu1_starts));
+  };
+  gif_link.path3_write = [](const void* q, u32 count) {
+    for (u32 i = 0; i < count; ++i)
+      gif_rec.path3.push_back(qword_at(static_cast<const u8*>(q) + 16 * i));
+  };
+  gif_link.path3_release = [] { gif_rec.events.push_back("release"); };
+  gif_link.set_mskpath3 = [](u32 bit) { gif_rec.events.push_back("msk" + std::to_string(bit)); };
+  gif_link.priv_write = [](u32 a, u64 v) { gif_rec.priv_writes.push_back({a, v}); };
+  gif_link.priv_read = [](u32 a) {
+    gif_rec.priv_reads.push_back(a);
+    return u64(0xfeedface00000000ull | a);
+  };
+}
+
 class DmaTest : public GuestTest {
  public:
   void SetUp() override {
     GuestTest::SetUp();
-    gif_rec = {};
-    gif_link.submit = [](int path, const void* q, u32 count) {
-      gif_rec.events.push_back("submit" + std::to_string(path) + ":" + std::to_string(count));
-      if (path == 1)
-        for (u32 i = 0; i < count; ++i)
-          gif_rec.path1.push_back(qword(static_cast<const u8*>(q) + 16 * i));
-      return count;
-    };
-    gif_link.path2_push = [](const void* q) { gif_rec.path2.push_back(qword(q)); };
-    gif_link.path2_flush = [] {
-      gif_rec.events.push_back("flush@" + std::to_string(gif_rec.path2.size()) + "/" +
-                               std::to_string(vu_stats.vu0_starts + vu_stats.vu1_starts));
-    };
-    gif_link.path3_write = [](const void* q, u32 count) {
-      for (u32 i = 0; i < count; ++i) gif_rec.path3.push_back(qword(static_cast<const u8*>(q) + 16 * i));
-    };
-    gif_link.path3_release = [] { gif_rec.events.push_back("release"); };
-    gif_link.set_mskpath3 = [](u32 bit) { gif_rec.events.push_back("msk" + std::to_string(bit)); };
-    gif_link.priv_write = [](u32 a, u64 v) { gif_rec.priv_writes.push_back({a, v}); };
-    gif_link.priv_read = [](u32 a) {
-      gif_rec.priv_reads.push_back(a);
-      return u64(0xfeedface00000000ull | a);
-    };
+    install_gif_recorder();
   }
 
-  static Qword qword(const void* p) {
-    Qword q;
-    std::memcpy(q.data(), p, 16);
-    return q;
-  }
+  static Qword qword(const void* p) { return qword_at(p); }
 
   void put_qword(u32 a, const Qword& q) { put_words(a, {q[0], q[1], q[2], q[3]}); }
   // A DMA tag: id, quadword count, address, IRQ and SPR bits, and the upper two words.
