@@ -46,13 +46,13 @@ void model_obj_play_anim(GuestContext& c, u32 obj, s32 anim, s32 blend_frames, s
   if (blend_frames == 0 || yaw) {
     model_anim_set(c, inst, anim, s32(set), mode_byte, mode_word_a, u32(mode_word_b), rate);
     if (second != 0)
-      ps2_invoke<void>(c, MORPH_START_NOW, second, anim, set, u32(mode_byte), mode_word_a, rate);
+      morph_anim_start_now(c, second, anim, s32(set), u32(mode_byte), mode_word_a, rate);
   } else {
     model_anim_blend(c, inst, anim, s32(set), blend_frames, s8(blend_arg), mode_byte, mode_word_a,
                      u32(mode_word_b), rate);
     if (second != 0)
-      ps2_invoke<void>(c, MORPH_START_FADE, second, anim, set, blend_frames, blend_arg,
-                       u32(mode_byte), mode_word_a, rate);
+      morph_anim_start_fade(c, second, anim, s32(set), blend_frames, blend_arg, u32(mode_byte),
+                            mode_word_a, rate);
   }
   if (yaw) {
     const u32 owner = mem_load32(obj + MO_OWNER);
@@ -78,8 +78,8 @@ void model_obj_play_anim_direct(GuestContext& c, u32 obj, s32 anim, s32 set, s32
                    mode_word_a, u32(mode_word_b), mode_byte, rate);
   const u32 second = mem_load32(obj + MO_SECOND_INSTANCE);
   if (second != 0)
-    ps2_invoke<void>(c, MORPH_START, second, anim, set, blend_frames, blend_arg, mode_word_a,
-                     u32(mode_byte), rate);
+    morph_anim_start(c, second, anim, set, blend_frames, blend_arg, mode_word_a, u32(mode_byte),
+                     rate);
   model_obj_signal_owner(c, obj);
   mem_store32(obj + MO_CURRENT_ANIM, u32(anim));
   const u8 f = mem_load8(obj + MO_FLAGS);

@@ -10,9 +10,6 @@ namespace decal_detail {
 constexpr u32 DC_DECAL_GROUP_BYTES = 160, DC_DECAL_RECT_BYTES = 16, DC_DECAL_GROUPS = 3;
 constexpr u32 DC_HOLDER_RESOURCE = 20;
 constexpr u32 DC_DECAL_TARGET_SIZE = 256;
-// Texture use protocol of the render pipeline (not translated here).
-constexpr u32 DC_RENDER_TEX_ACQUIRE = 0x1ca350, DC_RENDER_TEX_BIND = 0x1cabf0,
-              DC_RENDER_TEX_RELEASE_A = 0x1cad40;
 constexpr u32 DC_VIFCODE_DIRECT = 0x50000000;
 constexpr u32 DC_QW_PER_RECT = 6;
 // GIF tag: EOP, PACKED, three registers ST (2), RGBAQ (1), XYZF2 (4).
@@ -49,8 +46,9 @@ void model_obj_draw_decals(GuestContext& c, u32 obj, u32 target) {
     if (n == 0) continue;
     const u32 holder = mem_load32(obj + MO_DECAL_TEX_HOLDERS + 4 * k);
     const u32 surface = mem_load32(holder + DC_HOLDER_RESOURCE);
-    ps2_invoke<void>(c, DC_RENDER_TEX_ACQUIRE, surface, 0u, 3u, 0u, 0u);
-    ps2_invoke<void>(c, DC_RENDER_TEX_BIND, surface);
+    render_tex_acquire(c, surface, TEX_POOL_TRANSIENT, TEX_PART_IMAGE | TEX_PART_PALETTE,
+                       TEX_LEVELS_ALL, 0);
+    render_tex_bind(c, surface, 0, 0);
     texstate_set_filter(c, 1, 1);
     texstate_set_tfx(c, 1);
     texstate_set_tcc(c, 1);
@@ -72,7 +70,7 @@ void model_obj_draw_decals(GuestContext& c, u32 obj, u32 target) {
       guest_back_edge(c, 0);
     }
     dmapkt_close_cnt(c, vif1, p);
-    ps2_invoke<void>(c, DC_RENDER_TEX_RELEASE_A, surface);
+    render_tex_release_a(c, surface);
   }
 }
 

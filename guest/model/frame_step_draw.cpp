@@ -45,7 +45,7 @@ void model_obj_update_pose(GuestContext& c, u32 obj) {
   GuestFrame frame(c, MAT4_BYTES);
   const u32 m = frame.at(0);
   for (u32 i = 0; i < MAT4_BYTES; i += 8) mem_store64(m + i, mem_load64(owner + GOBJ_MATRIX + i));
-  ps2_invoke<void>(c, MODEL_POSE_UPDATE, mem_load32(obj + MO_INSTANCE), m, 0u);
+  model_pose_update(c, mem_load32(obj + MO_INSTANCE), m, 0);
 }
 GUEST_FUNCTION(model_obj_update_pose, 0x234030)
 
@@ -89,7 +89,7 @@ void model_obj_release_elements(GuestContext& c, u32 obj) {
 GUEST_FUNCTION(model_obj_release_elements, 0x233d70)
 
 void model_obj_refresh_bounds(GuestContext& c, u32 obj, u32 m, u32 out_min, u32 out_max) {
-  ps2_invoke<void>(c, MODEL_BOUNDS_TRANSFORM, mem_load32(obj + MO_INSTANCE), m, out_min, out_max);
+  model_bounds_transform(c, mem_load32(obj + MO_INSTANCE), m, out_min, out_max);
 }
 GUEST_FUNCTION(model_obj_refresh_bounds, 0x234640)
 
@@ -122,7 +122,7 @@ void model_obj_set_time(GuestContext& c, u32 obj, f32 seconds) {
                                    : (u32(fpu_cvt_w(fpu_sub(ms, 2147483648.0f))) | 0x80000000u);
   model_set_frame(c, mem_load32(obj + MO_INSTANCE), t);
   const u32 second = mem_load32(obj + MO_SECOND_INSTANCE);
-  if (second != 0) ps2_invoke<void>(c, MORPH_UPDATE, second, t);
+  if (second != 0) morph_ctrl_update(c, second, s32(t));
 }
 GUEST_FUNCTION(model_obj_set_time, 0x235fb0)
 

@@ -342,7 +342,6 @@ u32 model_obj_remove_named_part(GuestContext& c, u32 obj);
 // weights and morph animation start ====
 
 // Routines of other modules reached by guest address.
-constexpr u32 MODEL_CALL_VU0PROG_SELECT = 0x1d47c0, MODEL_CALL_VU0PROG_RELEASE = 0x1d4870;
 constexpr u32 MODEL_CALL_REC_HANDLE_RESOLVE = 0x244e50, MODEL_CALL_POOLED_REC_ITEM = 0x240230;
 // Labels handed to the VU0 program selection (not read) and the routines of VU0 program 1.
 constexpr u32 POSE_VU0_LABEL = 0x381e30, BOUNDS_VU0_LABEL = 0x381e50;
@@ -500,9 +499,6 @@ constexpr u32 DTYPE_CB_B2 = 0x1f1430;
 constexpr u32 DTYPE_SET_CURRENT = 0x1f27c0, DTYPE_PROCESS_ITEM = 0x1f2800;
 constexpr u32 DTYPE_ALLOC_RECORDS = 0x1f1fa0, DTYPE_BIND_RECORDS = 0x1f2430;
 constexpr u32 DTYPE_RELEASE_ITEM = 0x1f26a0, GROUND_MARK_POST = 0x25eb10;
-constexpr u32 MODEL_POSE_UPDATE = 0x215430, MODEL_BOUNDS_TRANSFORM = 0x216090;
-constexpr u32 MORPH_START_NOW = 0x2178c0, MORPH_START_FADE = 0x217a20, MORPH_START = 0x217b90;
-constexpr u32 MORPH_UPDATE = 0x217150;
 constexpr u32 PART_POOL_TAKE = 0x2457e0, PART_POOL_RELEASE = 0x245880;
 constexpr u32 PART_MATCHES = 0x2458a0, REC_LIST_APPEND = 0x245370;
 constexpr u32 GROUND_MARK_VALUE_BITS = 0x3e851eb8;  // 0.26

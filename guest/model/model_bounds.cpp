@@ -3,6 +3,7 @@
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/model/model.h"
+#include "guest/render/render.h"
 
 namespace guest {
 namespace model_bounds_detail {
@@ -75,7 +76,7 @@ void model_bounds_transform(GuestContext& c, u32 inst, u32 m, u32 bmin, u32 bmax
   mb_copy(inst + MINST_BOX_MAX, lmax);
   mb_fill(bmin, MB_FLT_MAX);
   mb_fill(bmax, MB_FLT_MAX_NEG);
-  ps2_invoke<void>(c, MODEL_CALL_VU0PROG_SELECT, BOUNDS_VU0_LABEL, 1u);
+  vu0prog_select(c, BOUNDS_VU0_LABEL, 1);
   for (u32 r = 0; r < 4; ++r) mem_load128(&c.vf[1 + r], m + 16 * r);
   mem_load128(&c.vf[5], lmin);
   mem_load128(&c.vf[6], lmax);
@@ -85,7 +86,7 @@ void model_bounds_transform(GuestContext& c, u32 inst, u32 m, u32 bmin, u32 bmax
   vu0::op2(c, VU0_NOP, 0, 0, 0);
   mem_store128(bmin, &c.vf[7]);
   mem_store128(bmax, &c.vf[8]);
-  ps2_invoke<void>(c, MODEL_CALL_VU0PROG_RELEASE, BOUNDS_VU0_LABEL);
+  vu0prog_release(c, BOUNDS_VU0_LABEL);
 }
 GUEST_FUNCTION(model_bounds_transform, 0x216090)
 

@@ -7,6 +7,7 @@
 #include "guest/math/vu0_ops.h"
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
+#include "guest/render/render.h"
 
 namespace guest {
 namespace pose_update_detail {
@@ -82,13 +83,13 @@ void model_pose_update(GuestContext& c, u32 inst, u32 world, u32 mode) {
     const u32 ctl = mem_load32(mixer_slot(mixer, u32(look)) + SLOT_CONTROLLER);
     if (ctl != 0) mem_store32(ctl + BLCTL_WORLD, world);
   }
-  ps2_invoke<void>(c, MODEL_CALL_VU0PROG_SELECT, POSE_VU0_LABEL, 1u);
+  vu0prog_select(c, POSE_VU0_LABEL, 1);
   if (mixer != 0) model_pose_eval(c, mixer, inst, world, POSE_TABLE);
   if (world != 0 && r != 0) {
     model_socket_matrices_update(c, inst, POSE_TABLE, world);
     if (mem_load32(inst + MINST_LISTENER) != 0) model_foot_events_update(c, inst, POSE_TABLE, world);
   }
-  ps2_invoke<void>(c, MODEL_CALL_VU0PROG_RELEASE, POSE_VU0_LABEL);
+  vu0prog_release(c, POSE_VU0_LABEL);
   if (world != 0) {
     if (mem_load32(inst + MINST_HANDLE_COUNT) != 0) model_aim_chains_solve(c, inst, world);
     if (look >= 0)

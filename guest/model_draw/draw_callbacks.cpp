@@ -6,6 +6,7 @@
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/render/render.h"
 #include "guest/script/script.h"
 
 namespace guest {
@@ -113,7 +114,7 @@ u32 mdraw_draw_render_texture(GuestContext& c, u32 call) {
   const u32 m = f.at(0), clip = f.at(64), surface = f.at(80);
   if (!mdraw_callback_view(c, call, m, clip)) return 1;
   surface_init(c, surface, 1, 256, 256, 0);
-  ps2_invoke<void>(c, MDRAW_CALL_TEX_ACQUIRE, surface, 1u, 0u, 0u, 0u);
+  render_tex_acquire(c, surface, TEX_POOL_PERSISTENT, 0, TEX_LEVELS_ALL, 0);
   draw2d_fill_strips(c, surface, 0, 0, 0, 0, 0);
   model_obj_draw_decals(c, r.owner, surface);
   rstate_load_defaults(c);
@@ -124,7 +125,7 @@ u32 mdraw_draw_render_texture(GuestContext& c, u32 call) {
   rstate_set_blend_enable(c, 1);
   rstate_set_blend(c, 0, 1, 0, 1, 0);  // (source - destination) * source alpha + destination
   rstate_emit(c);
-  ps2_invoke<void>(c, MDRAW_CALL_TEX_BIND, surface, 0u, 0u);
+  render_tex_bind(c, surface, 0, 0);
   texstate_set_tfx(c, 0);  // modulate
   texstate_emit(c);
   mdraw_params_reset(c);
@@ -137,7 +138,7 @@ u32 mdraw_draw_render_texture(GuestContext& c, u32 call) {
   mdraw_params_set_matrices(c, r.camera, m);
   mdraw_params_send(c);
   mdraw_kick_packets(c, mesh, r.object, r.selector);
-  ps2_invoke<void>(c, MDRAW_CALL_TEX_RELEASE_B, surface);
+  render_tex_release_b(c, surface);
   return 1;
 }
 GUEST_FUNCTION(mdraw_draw_render_texture, 0x20b9c0)

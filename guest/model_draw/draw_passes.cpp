@@ -82,9 +82,15 @@ void dp_depth_kick(GuestContext& c, u32 d, u32 camera, u32 m, u32 sel) {
   mdraw_kick_packets(c, dp_mesh(d), d, sel);
 }
 
+// The Surface taken up again for this frame: image and palette uploaded into transient memory.
+void dp_acquire(GuestContext& c, u32 s) {
+  render_tex_acquire(c, s, TEX_POOL_TRANSIENT, TEX_PART_IMAGE | TEX_PART_PALETTE, TEX_LEVELS_ALL,
+                     0);
+}
+
 void dp_retexture(GuestContext& c, u32 s) {
-  ps2_invoke<void>(c, MDRAW_CALL_TEX_ACQUIRE, s, 0u, 3u, 0u, 0u);
-  ps2_invoke<void>(c, MDRAW_CALL_TEX_BIND, s, 0u, 0u);
+  dp_acquire(c, s);
+  render_tex_bind(c, s, 0, 0);
 }
 
 void dp_afterimages(GuestContext& c, u32 d, u32 camera) {
@@ -152,7 +158,7 @@ void mdraw_pass_dissolve_trail(GuestContext& c, u32 d, u32 camera, u32 m, u32 s,
         fpu_div(mem_loadf(owner + MODEL_OBJ_DISSOLVE), mem_loadf(owner + MODEL_OBJ_DISSOLVE_LEN));
     rstate_set_alpha_ref(c, mdraw_f2i8(fpu_mul(ratio, 128.0f)));
     rstate_emit(c);
-    ps2_invoke<void>(c, MDRAW_CALL_TEX_RELEASE_A, s);
+    render_tex_release_a(c, s);
     saved = mem_load32(s + MDRAW_SURF_DATA);
     mem_store32(s + MDRAW_SURF_DATA, owner + MODEL_OBJ_DISSOLVE_IMAGE);
     mem_store32(s + MDRAW_SURF_FORMAT, 10);
@@ -169,10 +175,10 @@ void mdraw_pass_dissolve_trail(GuestContext& c, u32 d, u32 camera, u32 m, u32 s,
     dp_afterimages(c, d, camera);
   }
   if (mem_loadf(owner + MODEL_OBJ_DISSOLVE) > 0.0f) {
-    ps2_invoke<void>(c, MDRAW_CALL_TEX_RELEASE_A, s);
+    render_tex_release_a(c, s);
     mem_store32(s + MDRAW_SURF_DATA, saved);
     mem_store32(s + MDRAW_SURF_FORMAT, 4);
-    ps2_invoke<void>(c, MDRAW_CALL_TEX_ACQUIRE, s, 0u, 3u, 0u, 0u);
+    dp_acquire(c, s);
     texstate_emit(c);
   }
 }
@@ -190,13 +196,13 @@ void mdraw_pass_threshold(GuestContext& c, u32 d, u32 camera, u32 m, u32 s, u32 
   rstate_set_alpha_ref(c, r);
   rstate_set_depth_test(c, 3);
   rstate_emit(c);
-  ps2_invoke<void>(c, MDRAW_CALL_TEX_RELEASE_A, s);
+  render_tex_release_a(c, s);
   const u32 l1 = mem_load32(mem_load32(owner + MODEL_OBJ_LAYER_A) + MODEL_RES_MESH);
   dp_retexture(c, l1);
   texstate_emit(c);
   const u32 scene = mem_load32(owner + MODEL_OBJ_SCENE);
   dp_standard(c, d, camera, m, scene + GOBJ_POSITION, mask, 0);
-  ps2_invoke<void>(c, MDRAW_CALL_TEX_RELEASE_A, l1);
+  render_tex_release_a(c, l1);
   const u32 l2 = mem_load32(mem_load32(owner + MODEL_OBJ_LAYER_B) + MODEL_RES_MESH);
   dp_retexture(c, l2);
   texstate_set_tfx(c, 1);
@@ -209,10 +215,10 @@ void mdraw_pass_threshold(GuestContext& c, u32 d, u32 camera, u32 m, u32 s, u32 
   rstate_set_alpha_ref(c, r >= 2 ? r - 2 : 0);
   rstate_emit(c);
   mdraw_kick_packets(c, dp_mesh(d), d, 0);
-  ps2_invoke<void>(c, MDRAW_CALL_TEX_RELEASE_A, l2);
-  ps2_invoke<void>(c, MDRAW_CALL_TEX_ACQUIRE, s, 0u, 3u, 0u, 0u);
+  render_tex_release_a(c, l2);
+  dp_acquire(c, s);
   texstate_pop(c);
-  ps2_invoke<void>(c, MDRAW_CALL_TEX_BIND, s, 0u, 0u);
+  render_tex_bind(c, s, 0, 0);
   texstate_emit(c);
   rstate_pop(c);
   rstate_emit(c);
@@ -240,7 +246,7 @@ void mdraw_pass_translucent(GuestContext& c, u32 d, u32 camera, u32 m, u32, u32 
   if (t != 0) {
     rstate_set_blend(c, 0, 2, 0, 1, 0);
     rstate_emit(c);
-    ps2_invoke<void>(c, MDRAW_CALL_TEX_BIND, t, 0u, 0u);
+    render_tex_bind(c, t, 0, 0);
     mdraw_params_send(c);
     mdraw_kick_packets(c, dp_mesh(d), d, sel);
   }

@@ -257,8 +257,6 @@ constexpr u32 MDRAW_DEFAULT_SHADOW = 0x4f35b0;
 constexpr u32 MDRAW_SHADOW_KEEP_OUT = 0x399cf4, MDRAW_SHADOW_MODE = 0x399250;
 
 // Routines of other subsystems reached by guest address.
-constexpr u32 MDRAW_CALL_ANIM_BOUNDS = 0x215ec0;       // model_anim_bounds
-constexpr u32 MDRAW_CALL_VU1PROG_ACQUIRE = 0x1d4cd0;   // vu1prog_acquire
 constexpr u32 MDRAW_CALL_DTYPE_ENTRY = 0x1f33e0;       // dtype_entry_at
 constexpr u32 MDRAW_CALL_LIGHTSET_A = 0x1ed110, MDRAW_CALL_LIGHTSET_B = 0x1ed120;
 constexpr u32 MDRAW_CALL_LIGHTSET_C = 0x1ed130, MDRAW_CALL_LIGHTSET_D = 0x1ed140;
@@ -383,9 +381,6 @@ constexpr u32 MDRAW_SURF_FORMAT = 12, MDRAW_SURF_DATA = 96;
 constexpr u32 MDRAW_FRAME_STEP = 0x39992c;
 constexpr u32 MDRAW_ZERO_VECTOR = 0x381d80, MDRAW_ONE_VECTOR = 0x381da0;
 constexpr u32 MDRAW_HIGHLIGHT_COLOR = 0x381da0;
-// Texture use and 2D fill (reached by address).
-constexpr u32 MDRAW_CALL_TEX_ACQUIRE = 0x1ca350, MDRAW_CALL_TEX_BIND = 0x1cabf0;
-constexpr u32 MDRAW_CALL_TEX_RELEASE_A = 0x1cad40, MDRAW_CALL_TEX_RELEASE_B = 0x1cae40;
 
 // Not guest entries: helpers the callbacks and passes share.
 u32 mdraw_display_component(GuestContext& c, u32 object);  // key 2 of the owner's scene object

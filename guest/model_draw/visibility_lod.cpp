@@ -26,7 +26,7 @@ void vl_copy_quad(u32 dst, u32 src) {
 // instance's stored box when they give none.
 void vl_model_box(GuestContext& c, u32 object, u32 box) {
   const u32 inst = mem_load32(object + MDRAW_INSTANCE);
-  if (ps2_invoke<u32>(c, MDRAW_CALL_ANIM_BOUNDS, inst, box, box + 16) != 0) return;
+  if (model_anim_bounds(c, inst, box, box + 16) != 0) return;
   vl_copy_quad(box, inst + MINST_REF_BOX_MIN);
   vl_copy_quad(box + 16, inst + MINST_REF_BOX_MAX);
 }

@@ -52,7 +52,7 @@ GUEST_FUNCTION(mdraw_params_reset, 0x20eb10)
 
 u32 mdraw_vu1prog_select(GuestContext& c, u32 index) {
   const u32 program = index < 7 ? index + 1 : 1;
-  ps2_invoke<u32>(c, MDRAW_CALL_VU1PROG_ACQUIRE, program);
+  vu1prog_acquire(c, s32(program));
   const u32 old = mem_load32(MDRAW_VU1_PROGRAM);
   mem_store32(MDRAW_VU1_PROGRAM, index);
   return old;

@@ -1,6 +1,6 @@
 // What the on-screen overlays (pulse screen, caption slots, voice subtitles) keep to themselves:
-// the guest entries of the render, 2D-drawing, text, string-bank and game-state services they
-// call that are not translated yet (reached by guest address), and the game data they read.
+// the guest entries of the text, string-bank and game-state services they call that are not
+// translated yet (reached by guest address), and the game data they read.
 // The entries carry OV_ so that they stay apart from the module's other names, which its files
 // bring into one scope in the unity build.
 #pragma once
@@ -8,12 +8,6 @@
 
 namespace guest {
 namespace overlays {
-
-// ---- render state and 2D drawing ----
-constexpr u32 OV_DISP_CLEAR_SURFACE = 0x1be160;
-constexpr u32 OV_DRAW2D_SET_BLEND = 0x1bf460, OV_DRAW2D_SET_ALPHA_TEST = 0x1bf480,
-              OV_DRAW2D_SET_ALPHA_METHOD = 0x1bf490, OV_DRAW2D_SET_ALPHA_REF = 0x1bf4a0,
-              OV_DRAW2D_IMAGE_RECT = 0x1bfeb0;
 
 // ---- text module, string banks, game state, sound, HUD ----
 constexpr u32 OV_TEXT_SELECT_FONT = 0x1e3230, OV_TEXT_LAYOUT_MARKUP = 0x1e3280,

@@ -158,7 +158,7 @@ GUEST_FUNCTION(game_pulse_frame, 0x19cf40)
 void game_pulse_draw_layers(GuestContext& c, u32 record) {
   using namespace startup;
   using namespace overlays;
-  ps2_invoke(c, OV_DISP_CLEAR_SURFACE, u32(0), u32(0), u32(0), u32(0), u32(0));
+  disp_clear_surface(c, 0, 0, 0, 0);
   const u32 a = mem_load32(record + PULSE_IMAGE_A), b = mem_load32(record + PULSE_IMAGE_B);
   if (a == 0 || b == 0) {
     con_fonts_acquire(c);
@@ -168,7 +168,7 @@ void game_pulse_draw_layers(GuestContext& c, u32 record) {
     con_fonts_release(c);
     return;
   }
-  ps2_invoke(c, OV_DRAW2D_IMAGE_RECT, a, record + PULSE_LARGE_TL, record + PULSE_LARGE_BR, u32(0));
+  draw2d_image_rect(c, a, record + PULSE_LARGE_TL, record + PULSE_LARGE_BR);
   game_pulse_set_alpha_mode(c, record, 1);
   const f32 bright = mem_loadf(record + PULSE_BRIGHTNESS);
   const f32 reveal = mem_loadf(record + PULSE_REVEAL);
@@ -345,21 +345,20 @@ void game_pulse_draw_layer(GuestContext& c, u32 record, s32 grey, s32 threshold)
     mem_store8(colour + 3, 255);
   }
   game_pulse_set_alpha_ref(c, record, u32(threshold));
-  ps2_invoke(c, overlays::OV_DRAW2D_IMAGE_RECT, mem_load32(record + PULSE_IMAGE_B),
-             record + PULSE_SMALL_TL, record + PULSE_SMALL_BR, u32(0));
+  draw2d_image_rect(c, mem_load32(record + PULSE_IMAGE_B), record + PULSE_SMALL_TL,
+                    record + PULSE_SMALL_BR);
 }
 GUEST_FUNCTION(game_pulse_draw_layer, 0x19d740)
 
 void game_pulse_set_alpha_mode(GuestContext& c, u32, u32 on) {
-  using namespace overlays;
-  ps2_invoke(c, OV_DRAW2D_SET_BLEND, on);
-  ps2_invoke(c, OV_DRAW2D_SET_ALPHA_TEST, on);
-  ps2_invoke(c, OV_DRAW2D_SET_ALPHA_METHOD, pulse_detail::PULSE_ALPHA_GREATER);
+  draw2d_set_blend(c, on);
+  draw2d_set_alpha_test(c, on);
+  draw2d_set_alpha_method(c, pulse_detail::PULSE_ALPHA_GREATER);
 }
 GUEST_FUNCTION(game_pulse_set_alpha_mode, 0x19d820)
 
 void game_pulse_set_alpha_ref(GuestContext& c, u32, u32 value) {
-  ps2_invoke(c, overlays::OV_DRAW2D_SET_ALPHA_REF, value & 0xff);
+  draw2d_set_alpha_ref(c, value & 0xff);
 }
 GUEST_FUNCTION(game_pulse_set_alpha_ref, 0x19d860)
 

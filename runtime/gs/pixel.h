@@ -113,6 +113,9 @@ inline void put_pixel(const GsDrawCtx& ctx, s32 x, s32 y, u32 z, s32 r, s32 g, s
 inline void shade(const GsDrawCtx& ctx, s32 x, s32 y, u32 z, f32 rf, f32 gf, f32 bf, f32 af,
                   f32 s, f32 t, f32 q, f32 u, f32 v) {
   ++raster_fragments[raster_worker_index].n;
+  // Off the scissor nothing is drawn; the depth read would reach words of other rows (another
+  // worker's) past the buffer's edge.
+  if (x < ctx.scax0 || x > ctx.scax1 || y < ctx.scay0 || y > ctx.scay1) return;
   if (ctx.zmode >= 2 && ctx.z32 && !gs_pixel::early_depth_pass(ctx, x, y, z)) return;
   s32 r = gs_pixel::trunc_s32(rf), g = gs_pixel::trunc_s32(gf), b = gs_pixel::trunc_s32(bf),
       a = gs_pixel::trunc_s32(af);

@@ -40,25 +40,61 @@ u64 flush_number = 0;
 // Bands of 8 rows over the 2048 rows a scissor can reach.
 constexpr int kBandShift = 3;
 constexpr int kBands = 2048 >> kBandShift;
+// Workers take bands from homes: runs of neighbouring bands of about equal cost, cut at page
+// rows of a 32-bit frame or depth buffer (four bands), worker k's home first. Two workers then
+// rarely draw into one page (when they do, their caches fight over its lines, the processor's
+// prefetchers reaching across band edges, and each draws a fifth slower than alone), and while
+// the batches look alike a worker draws the same rows from one flush to the next, so they stay
+// in its cache. Within a home the costliest bands go first, so whoever takes the last ones
+// (the owner, or a worker whose own home is drawn) has little left to do and the team finishes
+// together.
+constexpr int kCutShift = 2;
 
 PrimSetup* const setups = new PrimSetup[GS_BATCH_MAX];
-// Bins: the primitives of band b are bin_entries[bin_start[b] .. bin_start[b + 1]), in order.
-u32 bin_start[kBands + 1];
-u16* bin_entries = nullptr;
-u32 bin_capacity = 0;
-// The bands with primitives, in the order workers claim them.
+// The set-up goes by chunks of primitives, in parallel on a large batch: each chunk sorts its
+// own primitives into per-band lists, and a band's primitives are its lists chunk after chunk,
+// so still in submission order.
+constexpr int kChunkShift = 7;
+constexpr int kChunkPrims = 1 << kChunkShift;
+constexpr int kChunks = (GS_BATCH_MAX + kChunkPrims - 1) >> kChunkShift;
+struct Chunk {
+  s32 band_lo = 0, band_hi = -1;  // bands with primitives of the chunk
+  u16 start[kBands + 1];          // band b: entries[start[b] .. start[b + 1]), b in lo..hi
+  u32 cost[kBands];               // band b's cost, b in lo..hi
+  u16* entries = nullptr;
+  u32 capacity = 0;
+};
+Chunk* const chunks = new Chunk[kChunks];
+int chunk_count = 0;
+u32 band_cost[kBands];
+// The bands with primitives, in row order.
 u16 active_bands[kBands];
 int active_count = 0;
 
-// Band claims: the active band count in the high half, the next band to hand out in the low
-// half. A flush stores a fresh word; a claim is one fetch_add, so a worker that comes late to
-// a finished flush only sees the count reached.
-alignas(64) std::atomic<u64> claim{0};
+// Home k's bands are home_bands[homes[k].base ..], costliest first; its word hands them out:
+// the band count in the high half, the next one in the low half. A flush stores fresh words
+// (after resetting bands_done); a claim is one fetch_add, so a worker that comes late to a
+// finished flush only sees the count reached, and one that reaches the next flush's word sees
+// that flush's count and lists with it. Only a claimed band's list entry is read.
+struct alignas(64) Home {
+  std::atomic<u64> word{0};
+  u32 base = 0;
+};
+Home homes[RASTER_MAX_THREADS];
+u16 home_bands[kBands];
+std::atomic<int> home_count{0};
 alignas(64) std::atomic<int> bands_done{0};
+std::atomic<int> batch_bands{0};
+// The parallel set-up: chunk claims (count high, next low, as above), chunks done, and the
+// batch number whose homes are out (workers that set chunks up wait for it).
+alignas(64) std::atomic<u64> setup_claim{0};
+alignas(64) std::atomic<int> chunks_done{0};
+alignas(64) std::atomic<u32> homes_ready{0};
 
 // A worker polls its own line for a while after a batch before it blocks on its event: a
 // flush usually follows shortly, and waking a blocked thread costs tens of microseconds (far
-// more on a busy or virtual machine), a large part of a small batch.
+// more on a busy or virtual machine), a large part of a small batch. The flushing thread polls
+// longer for the bands still being drawn: it has nothing else to do until they are.
 struct alignas(64) WorkerSlot {
   std::atomic<u32> go{0};          // batch number the worker is to draw
   std::atomic<bool> asleep{false}; // blocked (or about to block) on its event
@@ -67,6 +103,7 @@ WorkerSlot slots[RASTER_MAX_THREADS];
 alignas(64) std::atomic<bool> caller_asleep{false};
 u32 batch_number = 0;
 constexpr s64 kSpinNs = 50000;
+constexpr s64 kWaitSpinNs = 1000000;
 
 inline void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -74,16 +111,16 @@ inline void cpu_relax() {
 #endif
 }
 
-// Polls `ready` for up to kSpinNs; true when it became true.
+// Polls `ready` for up to limit_ns; true when it became true.
 template <class F>
-bool spin_until(F ready) {
+bool spin_until(F ready, s64 limit_ns) {
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     for (int i = 0; i < 64; ++i) {
       if (ready()) return true;
       cpu_relax();
     }
-    if (std::chrono::steady_clock::now() - start > std::chrono::nanoseconds(kSpinNs)) return false;
+    if (std::chrono::steady_clock::now() - start > std::chrono::nanoseconds(limit_ns)) return false;
   }
 }
 
@@ -504,95 +541,189 @@ u32 prim_width(u32 kind, const PrimSetup& s) {
   }
 }
 
-// Sets the pending batch up and sorts it into bins (on the thread that flushes).
-void bin_batch() {
+// Sets chunk c of the pending batch up and sorts its primitives into its band lists.
+void setup_chunk(int c) {
   const GsPrim* prims = gs_batch.prims;
-  const int count = gs_batch.count;
+  const int lo = c << kChunkShift;
+  const int hi = gs_batch.count - lo < kChunkPrims ? gs_batch.count : lo + kChunkPrims;
+  Chunk& ch = chunks[c];
   u32 counts[kBands] = {};
   u32 cost[kBands] = {};
+  s32 blo = kBands, bhi = -1;
   u64 off_rows = 0;
-  for (int i = 0; i < count; ++i) {
+  for (int i = lo; i < hi; ++i) {
+    // The set-up reads a primitive's scissor and vertices, lines apart in a large record:
+    // asked for a few primitives ahead, they come from memory in parallel.
+    if (i + 6 < hi) {
+      const GsPrim& ahead = prims[i + 6];
+      __builtin_prefetch(&ahead.ctx.scax0);
+      __builtin_prefetch(&ahead.v[0]);
+      __builtin_prefetch(&ahead.v[2]);
+    }
     PrimSetup& s = setups[i];
     setup_prim(prims[i], s, off_rows);
     if (s.y0 > s.y1) continue;
     const u32 w = prim_width(prims[i].kind, s);
-    for (int b = s.y0 >> kBandShift; b <= s.y1 >> kBandShift; ++b) {
+    const s32 b0 = s.y0 >> kBandShift, b1 = s.y1 >> kBandShift;
+    if (b0 < blo) blo = b0;
+    if (b1 > bhi) bhi = b1;
+    for (s32 b = b0; b <= b1; ++b) {
       ++counts[b];
       cost[b] += w;
     }
   }
   raster_fragments[raster_worker_index].n += off_rows;
+  ch.band_lo = blo;
+  ch.band_hi = bhi;
+  if (blo > bhi) return;
   u32 total = 0;
-  active_count = 0;
-  for (int b = 0; b < kBands; ++b) {
-    bin_start[b] = total;
+  for (s32 b = blo; b <= bhi; ++b) {
+    ch.start[b] = u16(total);
+    ch.cost[b] = cost[b];
     total += counts[b];
-    if (counts[b]) active_bands[active_count++] = u16(b);
   }
-  bin_start[kBands] = total;
-  // The costliest bands are handed out first, so the last bands drawn are short and the
-  // workers finish together (each band is still drawn whole, so VRAM stays the same).
-  std::stable_sort(active_bands, active_bands + active_count,
-                   [&cost](u16 a, u16 b) { return cost[a] > cost[b]; });
-  if (total > bin_capacity) {
-    delete[] bin_entries;
-    bin_capacity = total + total / 2;
-    bin_entries = new u16[bin_capacity];
+  ch.start[bhi + 1] = u16(total);  // at most 128 primitives x 256 bands
+  if (total > ch.capacity) {
+    delete[] ch.entries;
+    ch.capacity = total + total / 2;
+    ch.entries = new u16[ch.capacity];
   }
   u32 fill[kBands];
-  std::memcpy(fill, bin_start, sizeof fill);
-  for (int i = 0; i < count; ++i) {
+  for (s32 b = blo; b <= bhi; ++b) fill[b] = ch.start[b];
+  for (int i = lo; i < hi; ++i) {
     const PrimSetup& s = setups[i];
     if (s.y0 > s.y1) continue;
-    for (int b = s.y0 >> kBandShift; b <= s.y1 >> kBandShift; ++b) bin_entries[fill[b]++] = u16(i);
+    for (s32 b = s.y0 >> kBandShift; b <= s.y1 >> kBandShift; ++b) ch.entries[fill[b]++] = u16(i);
+  }
+}
+
+// The bands with primitives and their costs, from every chunk's lists.
+void merge_chunks() {
+  std::memset(band_cost, 0, sizeof band_cost);
+  bool used[kBands] = {};
+  for (int c = 0; c < chunk_count; ++c) {
+    const Chunk& ch = chunks[c];
+    for (s32 b = ch.band_lo; b <= ch.band_hi; ++b)
+      if (ch.start[b + 1] > ch.start[b]) {
+        used[b] = true;
+        band_cost[b] += ch.cost[b];
+      }
+  }
+  active_count = 0;
+  for (int b = 0; b < kBands; ++b)
+    if (used[b]) active_bands[active_count++] = u16(b);
+}
+
+int chunks_for(int prims) { return (prims + kChunkPrims - 1) >> kChunkShift; }
+
+// Sets the pending batch up and sorts it into bins on this thread.
+void bin_batch() {
+  chunk_count = chunks_for(gs_batch.count);
+  for (int c = 0; c < chunk_count; ++c) setup_chunk(c);
+  merge_chunks();
+}
+
+// Claims and sets up chunks of the current flush until none is left.
+void setup_claimed_chunks() {
+  for (;;) {
+    const u64 v = setup_claim.fetch_add(1, std::memory_order_acq_rel);
+    const u32 next = u32(v), count = u32(v >> 32);
+    if (next >= count) return;
+    setup_chunk(int(next));
+    chunks_done.fetch_add(1, std::memory_order_acq_rel);
   }
 }
 
 // Draws band b of the binned batch: its rows of each of its primitives, in order.
-// Asks for the band's rows of a 32-bit frame or depth buffer ahead of use: its primitives reach
-// them in no order a cache could guess, and a band's rows are a few kilobytes.
-void prefetch_band(u32 bp, u32 bw, s32 x0, s32 x1, s32 band_lo) {
-  for (s32 x = x0 & ~7; x <= x1; x += 8) {
-    const u32* block = g_vram + (vram_addr32(bp, bw, u32(x), u32(band_lo)) & ~63u);
-    for (int line = 0; line < 64; line += 16) __builtin_prefetch(block + line, 1, 2);
-  }
+// Asks for the band's blocks of a 32-bit frame or depth buffer ahead of use: its primitives
+// reach them in no order a cache could guess.
+void prefetch_band(u32 bp, u32 bw, s32 x0, s32 x1, s32 band_lo, s32 band_hi) {
+  for (s32 y = band_lo & ~7; y <= band_hi; y += 8)
+    for (s32 x = x0 & ~7; x <= x1; x += 8) {
+      const u32* block = g_vram + (vram_addr32(bp, bw, u32(x), u32(y)) & ~63u);
+      for (int line = 0; line < 64; line += 16) __builtin_prefetch(block + line, 1, 2);
+    }
 }
 
 void draw_band(int b) {
   const GsPrim* prims = gs_batch.prims;
   const s32 band_lo = b << kBandShift, band_hi = band_lo + (1 << kBandShift) - 1;
-  if (bin_start[b] < bin_start[b + 1]) {
-    const GsDrawCtx& c = prims[bin_entries[bin_start[b]]].ctx;
-    if (c.fpsm == PSMCT32 || c.fpsm == PSMCT24) {
-      prefetch_band(c.fbp, c.fbw, c.scax0, c.scax1, band_lo);
-      if (c.zmode >= 1 && c.z32) prefetch_band(c.zbp, c.fbw, c.scax0, c.scax1, band_lo);
-    }
-  }
-  for (u32 k = bin_start[b]; k < bin_start[b + 1]; ++k) {
-    const int i = bin_entries[k];
-    const GsPrim& p = prims[i];
-    const PrimSetup& s = setups[i];
-    const s32 ylo = s.y0 > band_lo ? s.y0 : band_lo, yhi = s.y1 < band_hi ? s.y1 : band_hi;
-    switch (p.kind) {
-      case GS_KIND_POINT: draw_point(p); break;
-      case GS_KIND_LINE: draw_line(p, ylo, yhi); break;
-      case GS_KIND_TRIANGLE: draw_triangle(p, s, ylo, yhi, true); break;
-      case GS_KIND_SPRITE: draw_sprite(p, ylo, yhi, true); break;
-      default: break;
+  bool first = true;
+  for (int c = 0; c < chunk_count; ++c) {
+    const Chunk& ch = chunks[c];
+    if (b < ch.band_lo || b > ch.band_hi) continue;
+    for (u32 k = ch.start[b]; k < ch.start[b + 1]; ++k) {
+      const int i = ch.entries[k];
+      const GsPrim& p = prims[i];
+      if (first) {
+        first = false;
+        const GsDrawCtx& x = p.ctx;
+        if (x.fpsm == PSMCT32 || x.fpsm == PSMCT24) {
+          const s32 lo = x.scay0 > band_lo ? x.scay0 : band_lo;
+          const s32 hi = x.scay1 < band_hi ? x.scay1 : band_hi;
+          prefetch_band(x.fbp, x.fbw, x.scax0, x.scax1, lo, hi);
+          if (x.zmode >= 1 && x.z32) prefetch_band(x.zbp, x.fbw, x.scax0, x.scax1, lo, hi);
+        }
+      }
+      const PrimSetup& s = setups[i];
+      const s32 ylo = s.y0 > band_lo ? s.y0 : band_lo, yhi = s.y1 < band_hi ? s.y1 : band_hi;
+      switch (p.kind) {
+        case GS_KIND_POINT: draw_point(p); break;
+        case GS_KIND_LINE: draw_line(p, ylo, yhi); break;
+        case GS_KIND_TRIANGLE: draw_triangle(p, s, ylo, yhi, true); break;
+        case GS_KIND_SPRITE: draw_sprite(p, ylo, yhi, true); break;
+        default: break;
+      }
     }
   }
 }
 
-// Claims and draws bands of the current flush until none is left.
-void draw_claimed_bands() {
+// Draws the bands of home h still unclaimed, one claim at a time.
+void draw_home(int h) {
+  Home& home = homes[h];
   for (;;) {
-    const u64 v = claim.fetch_add(1, std::memory_order_acq_rel);
+    const u64 v = home.word.fetch_add(1, std::memory_order_acq_rel);
     const u32 next = u32(v), count = u32(v >> 32);
     if (next >= count) return;
-    draw_band(active_bands[next]);
-    if (bands_done.fetch_add(1) + 1 == int(count) && caller_asleep.load())
+    draw_band(home_bands[home.base + next]);
+    if (bands_done.fetch_add(1) + 1 == batch_bands.load(std::memory_order_relaxed) &&
+        caller_asleep.load())
       done->set();
   }
+}
+
+// Cuts the active bands, in row order and at page rows, into n homes of about equal cost
+// (a page row goes to the home its middle falls in) and orders each home costliest first.
+void set_homes(int n) {
+  u64 total = 0;
+  for (int i = 0; i < active_count; ++i) total += band_cost[active_bands[i]];
+  u64 acc = 0;
+  int i = 0;
+  for (int k = 0; k < n; ++k) {
+    const int start = i;
+    const u64 target = total * u64(k + 1) / u64(n);
+    while (i < active_count) {
+      const int cut = active_bands[i] >> kCutShift;
+      int e = i;
+      u64 c = 0;
+      while (e < active_count && active_bands[e] >> kCutShift == cut)
+        c += band_cost[active_bands[e++]];
+      if (k < n - 1 && 2 * acc + c > 2 * target) break;
+      acc += c;
+      i = e;
+    }
+    for (int m = start; m < i; ++m) home_bands[m] = active_bands[m];
+    std::stable_sort(home_bands + start, home_bands + i,
+                     [](u16 a, u16 b) { return band_cost[a] > band_cost[b]; });
+    homes[k].base = u32(start);
+  }
+}
+
+// Draws worker k's home, then the bands left in the others.
+void draw_claimed_bands(int k) {
+  const int n = home_count.load(std::memory_order_relaxed);
+  if (k < n) draw_home(k);
+  for (int j = 1; j < n; ++j) draw_home((k + j) % n);
 }
 
 void raster_worker(int k) {
@@ -603,7 +734,7 @@ void raster_worker(int k) {
     // The store of asleep and the load of go pair with the dispatcher's store of go and load
     // of asleep (both sequentially consistent): one of the two sides sees the other, so a
     // wake-up is never lost; a surplus set of the event only costs one more turn of the loop.
-    if (!spin_until([&] { return slot.go.load(std::memory_order_acquire) != seen; })) {
+    if (!spin_until([&] { return slot.go.load(std::memory_order_acquire) != seen; }, kSpinNs)) {
       while (slot.go.load(std::memory_order_acquire) == seen) {
         slot.asleep.store(true);
         if (slot.go.load() == seen) wake[k].wait();
@@ -611,7 +742,13 @@ void raster_worker(int k) {
       }
     }
     seen = slot.go.load(std::memory_order_acquire);
-    draw_claimed_bands();
+    setup_claimed_chunks();
+    u32 polls = 0;
+    while (s32(homes_ready.load(std::memory_order_acquire) - seen) < 0) {
+      cpu_relax();
+      if (++polls > 4096) std::this_thread::yield();
+    }
+    draw_claimed_bands(k);
   }
 }
 
@@ -654,30 +791,72 @@ void raster_setup() {
 
 int raster_threads() { return thread_count; }
 
+// Hands the active bands out to n homes and opens them (the bands done count first: a late
+// worker that claims a band through a home's word has seen the reset).
+void open_homes(int n) {
+  bands_done.store(0, std::memory_order_relaxed);
+  batch_bands.store(active_count, std::memory_order_relaxed);
+  set_homes(n);
+  home_count.store(n, std::memory_order_relaxed);
+  for (int k = 0; k < n; ++k) {
+    const u32 end = k + 1 < n ? homes[k + 1].base : u32(active_count);
+    homes[k].word.store(u64(end - homes[k].base) << 32, std::memory_order_release);
+  }
+}
+
+// Every go word first, so that the workers still polling start at once, then the wake-ups.
+void start_workers(int n) {
+  for (int k = 1; k < n; ++k) slots[k].go.store(batch_number);
+  for (int k = 1; k < n; ++k)
+    if (slots[k].asleep.load()) wake[k].set();
+}
+
 void raster_dispatch() {
   if (thread_count == 0) raster_setup();
-  bin_batch();
-  if (batch_shares_memory()) {
-    draw_in_order();
-    return;
+  const int chunks_now = chunks_for(gs_batch.count);
+  if (thread_count < 2 || chunks_now < 2) {
+    bin_batch();
+    if (batch_shares_memory()) {
+      draw_in_order();
+      return;
+    }
+    const int n = thread_count < active_count ? thread_count : active_count;
+    if (n < 2) {
+      for (int k = 0; k < active_count; ++k) draw_band(active_bands[k]);
+      return;
+    }
+    open_homes(n);
+    ++batch_number;
+    homes_ready.store(batch_number, std::memory_order_release);
+    start_workers(n);
+  } else {
+    // A large batch: the whole team sets it up, then the flushing thread merges the chunks'
+    // lists and opens the homes the others wait for.
+    chunk_count = chunks_now;
+    chunks_done.store(0, std::memory_order_relaxed);
+    setup_claim.store(u64(chunks_now) << 32, std::memory_order_release);
+    ++batch_number;
+    start_workers(thread_count);
+    setup_claimed_chunks();
+    u32 polls = 0;
+    while (chunks_done.load(std::memory_order_acquire) != chunks_now) {
+      cpu_relax();
+      if (++polls > 4096) std::this_thread::yield();
+    }
+    merge_chunks();
+    const bool in_order = batch_shares_memory();
+    open_homes(in_order ? 0 : thread_count < active_count ? thread_count : active_count);
+    homes_ready.store(batch_number, std::memory_order_release);
+    if (in_order) {
+      draw_in_order();
+      return;
+    }
   }
-  const int count = active_count;
-  const int n = thread_count < count ? thread_count : count;
-  if (n < 2) {
-    for (int k = 0; k < count; ++k) draw_band(active_bands[k]);
-    return;
-  }
-  bands_done.store(0, std::memory_order_relaxed);
-  claim.store(u64(count) << 32, std::memory_order_release);
-  ++batch_number;
-  for (int k = 1; k < n; ++k) {
-    slots[k].go.store(batch_number);
-    if (slots[k].asleep.load()) wake[k].set();
-  }
-  draw_claimed_bands();
+  draw_claimed_bands(0);
   // Only bands still being drawn are waited for, not workers that have yet to wake.
+  const int count = active_count;
   auto finished = [count] { return bands_done.load(std::memory_order_acquire) == count; };
-  if (!spin_until(finished)) {
+  if (!spin_until(finished, kWaitSpinNs)) {
     while (!finished()) {
       caller_asleep.store(true);
       if (bands_done.load() != count) done->wait();

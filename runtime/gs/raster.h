@@ -29,9 +29,15 @@ void raster_dispatch();
 // Sum of the per-worker fragment counters.
 u64 raster_fragment_total();
 
-// Vector paths of the row drawing: none (pixel by pixel), SSE4.1 or AVX2.
-enum RasterVectors : int { RASTER_VECTORS_OFF = 0, RASTER_VECTORS_SSE41 = 1, RASTER_VECTORS_AVX2 = 2 };
-// The path in use: the best the processor has, or less when PS2_GS_VECTORS (0, 1, 2) asks.
+// Vector paths of the row drawing: none (pixel by pixel), SSE4.1, AVX2 or AVX-512.
+// AVX-512 is the AVX2 kernels built with AVX-512's 32 registers and encodings (still 256-bit).
+enum RasterVectors : int {
+  RASTER_VECTORS_OFF = 0,
+  RASTER_VECTORS_SSE41 = 1,
+  RASTER_VECTORS_AVX2 = 2,
+  RASTER_VECTORS_AVX512 = 3
+};
+// The path in use: the best the processor has, or less when PS2_GS_VECTORS (0 to 3) asks.
 int raster_vectors();
 // Chooses the path (tests, benchmarks), at most the best the processor has; a negative level
 // goes back to the default. Returns the path now in use.

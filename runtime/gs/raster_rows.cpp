@@ -1,6 +1,7 @@
-// The vector row kernels (raster_rows.inc) built twice: for SSE4.1, and for AVX2 inside a target
-// region. Every header is included before that region, so nothing outside the kernels is ever
-// built for AVX2 and the program still runs on any x86-64 with SSE4.1.
+// The vector row kernels (raster_rows.inc) built three times: for SSE4.1, and for AVX2 and for
+// AVX-512 (the AVX2 source with AVX-512's 32 registers and encodings, vectors kept at 256 bits)
+// inside target regions. Every header is included before those regions, so nothing outside the
+// kernels is ever built for them and the program still runs on any x86-64 with SSE4.1.
 #include "runtime/gs/raster_rows.h"
 
 #include <immintrin.h>
@@ -40,6 +41,23 @@ namespace gs_raster {
 #undef GS_ROWS_AVX2
 #ifdef __clang__
 #pragma clang attribute pop
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512vl,avx512dq"))), \
+                             apply_to = function)
+#else
+#pragma GCC pop_options
+#pragma GCC push_options
+// Without AVX512BW: built with it (GCC 12), these kernels give other VRAM than the AVX2 build in
+// half the corpus cases, for a reason not yet found (the corpus test holds every build to the
+// same bytes).
+#pragma GCC target("avx2,avx512f,avx512vl,avx512dq,prefer-vector-width=256")
+#endif
+#define GS_ROWS_AVX2 1
+#define GS_ROWS_NS rows_avx512
+#include "runtime/gs/raster_rows.inc"
+#undef GS_ROWS_NS
+#undef GS_ROWS_AVX2
+#ifdef __clang__
+#pragma clang attribute pop
 #else
 #pragma GCC pop_options
 #endif
@@ -47,7 +65,12 @@ namespace gs_raster {
 
 namespace {
 
-int best_vectors() { return __builtin_cpu_supports("avx2") ? RASTER_VECTORS_AVX2 : RASTER_VECTORS_SSE41; }
+int best_vectors() {
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("avx512dq"))
+    return RASTER_VECTORS_AVX512;
+  return __builtin_cpu_supports("avx2") ? RASTER_VECTORS_AVX2 : RASTER_VECTORS_SSE41;
+}
 
 // The level in use: the best the processor has, or PS2_GS_VECTORS when it asks for less.
 int vectors_level() {
@@ -68,6 +91,7 @@ inline int level_now() { return level_override >= 0 ? level_override : vectors_l
 
 bool rows_triangle(const GsPrim& p, const PrimSetup& s, s32 ylo, s32 yhi) {
   switch (level_now()) {
+    case RASTER_VECTORS_AVX512: return rows_avx512::triangle_rows(p, s, ylo, yhi);
     case RASTER_VECTORS_AVX2: return rows_avx2::triangle_rows(p, s, ylo, yhi);
     case RASTER_VECTORS_SSE41: return rows_sse41::triangle_rows(p, s, ylo, yhi);
     default: return false;
@@ -76,6 +100,7 @@ bool rows_triangle(const GsPrim& p, const PrimSetup& s, s32 ylo, s32 yhi) {
 
 bool rows_sprite(const GsPrim& p, s32 ylo, s32 yhi) {
   switch (level_now()) {
+    case RASTER_VECTORS_AVX512: return rows_avx512::sprite_rows(p, ylo, yhi);
     case RASTER_VECTORS_AVX2: return rows_avx2::sprite_rows(p, ylo, yhi);
     case RASTER_VECTORS_SSE41: return rows_sse41::sprite_rows(p, ylo, yhi);
     default: return false;

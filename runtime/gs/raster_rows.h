@@ -1,5 +1,5 @@
 // The rasterizer's vector row kernels for triangles and sprites: eight pixels of a block row at
-// a time, built for SSE4.1 (the baseline) and for AVX2 (used where the processor has it).
+// a time, built for SSE4.1 (the baseline), AVX2 and AVX-512 (used where the processor has them).
 #pragma once
 #include "runtime/gs/raster_internal.h"
 

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "tests/vu_pages/vu1_fixture.h"
+#include "tests/vu_pages/vu1_program.h"
 #include "vu_pages/vu1_03_06/blend_format.h"
 
 namespace vu1_blend_test {
 
-using test::Vu1Pages;
+using namespace vu1_program;
 
 constexpr u64 BLEND_P2 = 0xa185a0a9a1eb2dc6, BLEND_P3 = 0x6e94068463f34979;
 constexpr u64 BLEND_P4 = 0xe218d1550e7691f4, BLEND_P5 = 0x047eb5f2d52e3cdb;
@@ -22,10 +22,10 @@ constexpr u32 IN = 100, OUT = 300;
 
 using Matrix = std::array<std::array<f32, 4>, 4>;  // x, y, z, translation rows
 
-class Blend : public Vu1Pages {
+class Blend : public Vu1Program {
  protected:
   void SetUp() override {
-    Vu1Pages::SetUp();
+    Vu1Program::SetUp();
     load(2, BLEND_P2);
     load(3, BLEND_P3);
     load(4, BLEND_P4);
@@ -41,7 +41,8 @@ class Blend : public Vu1Pages {
     return o;
   }
   void put_matrix(u32 base, const Matrix& m) {
-    for (u32 r = 0; r < 4; ++r) put(base + BLEND_MATRIX_ROW_X + r, m[r][0], m[r][1], m[r][2], m[r][3]);
+    for (u32 r = 0; r < 4; ++r)
+      putf(base + BLEND_MATRIX_ROW_X + r, m[r][0], m[r][1], m[r][2], m[r][3]);
   }
   // Calls the routine with count vertices at IN, output at OUT and the caller's coefficients.
   u32 call(const BlendRoutine& rt, u32 count, f32 c2, f32 c1) {
@@ -51,7 +52,7 @@ class Blend : public Vu1Pages {
     vi(15) = LINK;
     vu1_vf[10][2] = c2;
     vu1_vf[10][3] = c1;
-    return run(rt.entry);
+    return run(rt.entry).pc;
   }
 };
 
@@ -94,7 +95,7 @@ TEST_F(Blend, EveryRoutineWeightsItsMatricesAsTheTableSays) {
     m[k] = int_matrix(k);
     put_matrix(bases[k] & 0xffff, m[k]);
   }
-  EXPECT_EQ(df(19, 0), m[2][3][0]);  // base 1000: its translation row wraps to 19
+  EXPECT_EQ(fword(19, 0), m[2][3][0]);  // base 1000: its translation row wraps to 19
   const BlendVertexRecord records[3] = {
       {{1, 2, 3}, 0x7fc00001, {1024, -2048, 1024, 2048}, {1, 0, -1}, 512, {bases[0], bases[1], bases[2], bases[3]}},
       {{-3, 0, 5}, 0xdeadbeef, {4096, 0, 2048, 1024}, {0, 2, 0}, 0, {bases[0], bases[1], bases[2], bases[3]}},
@@ -126,7 +127,7 @@ TEST_F(Blend, EveryRoutineWeightsItsMatricesAsTheTableSays) {
         for (int l = 0; l < 3; ++l) EXPECT_EQ(o.q1[l], r.q1[l] / 4096.0f);
         EXPECT_EQ(o.word, r.word);  // bit for bit, also a NaN pattern
       }
-      EXPECT_EQ(dw(OUT + 9, 0), 0xeeeeeeeeu);  // nothing for the record read ahead
+      EXPECT_EQ(word(OUT + 9, 0), 0xeeeeeeeeu);  // nothing for the record read ahead
     }
   }
 }
@@ -179,7 +180,7 @@ TEST_F(Blend, ACountOfZeroReturnsWithoutReadingOrWriting) {
     EXPECT_EQ(end, rt.weighting == BlendWeighting::not_shown ? rt.zero_count_target + 2u : LINK + 2);
     EXPECT_EQ(vi(1), IN);
     EXPECT_EQ(vi(3), OUT);
-    EXPECT_EQ(dw(OUT, 0), 0xeeeeeeeeu);
+    EXPECT_EQ(word(OUT, 0), 0xeeeeeeeeu);
   }
 }
 
@@ -195,7 +196,7 @@ TEST_F(Blend, RecordsWrapAtTheTopOfDataMemory) {
   vi(3) = OUT;
   vi(7) = 1;
   vi(15) = LINK;
-  EXPECT_EQ(run(332), LINK + 2);
+  EXPECT_EQ(run(332).pc, LINK + 2);
   EXPECT_EQ(vi(1), 1026u);  // 16-bit pointer; the data address wraps
   const f32 p[3] = {1, 2, 3}, n[3] = {0, 0, 1};
   for (int l = 0; l < 4; ++l) {
@@ -214,8 +215,8 @@ TEST_F(Blend, WeightSplitRoutinesKeepTheCallersCoefficients) {
     put_record(IN, rec);
     call(*rt, 1, 1, 0);
     const f32 a = out(0).position[0];
-    EXPECT_EQ(f(10, 2), 1.0f);
-    EXPECT_EQ(f(10, 3), 0.0f);
+    EXPECT_EQ(vf(10, 2), 1.0f);
+    EXPECT_EQ(vf(10, 3), 0.0f);
     put_record(IN, rec);
     call(*rt, 1, 0, 1);
     EXPECT_NE(out(0).position[0], a) << rt->entry;

@@ -5,44 +5,44 @@
 
 #include <cfloat>
 
-#include "tests/vu_pages/vu1_fixture.h"
+#include "tests/vu_pages/vu1_program.h"
 
 namespace vu1_mesh_test {
 
-using test::Vu1Pages;
+using namespace vu1_program;
 
 constexpr u64 PATCH_P3 = 0x2ed7791a7469924c, SETUP_P4 = 0x9a80dcb840283022;
 constexpr u64 LOOP_P5 = 0xb267d404ee1a4787, INSTANCE_P6 = 0xc17ddbeaf2ec777b;
 constexpr u32 TOP = 600;
 
-class MeshSetUp : public Vu1Pages {
+class MeshSetUp : public Vu1Program {
  protected:
   void SetUp() override {
-    Vu1Pages::SetUp();
+    Vu1Program::SetUp();
     load(4, SETUP_P4);
     vif_state[1].top = TOP;
-    putw(TOP, 0x8010, 0x10000000, 0, 0);  // 16 vertices
-    put(TOP + 1, 1, 2, 3, 4);
+    put(TOP, 0x8010, 0x10000000, 0, 0);  // 16 vertices
+    putf(TOP + 1, 1, 2, 3, 4);
     // B: the identity with a translation; A: the identity; scale and position.
     for (u32 r = 0; r < 4; ++r) {
-      put(1 + r, r == 0, r == 1, r == 2, r == 3);
-      put(40 + r, r == 0, r == 1, r == 2, r == 3);
+      putf(1 + r, r == 0, r == 1, r == 2, r == 3);
+      putf(40 + r, r == 0, r == 1, r == 2, r == 3);
     }
-    put(4, 10, 20, 30, 1);
-    put(100, 2, 3, 4, 0);
-    put(101, 5, 6, 7, 0);
+    putf(4, 10, 20, 30, 1);
+    putf(100, 2, 3, 4, 0);
+    putf(101, 5, 6, 7, 0);
     // Lights: N the identity, K twice the identity, L = (1, 2, 3); colours.
     for (u32 r = 0; r < 3; ++r) {
-      put(45 + r, r == 0, r == 1, r == 2, 0);
-      put(36 + r, 2.0f * (r == 0), 2.0f * (r == 1), 2.0f * (r == 2), 0);
+      putf(45 + r, r == 0, r == 1, r == 2, 0);
+      putf(36 + r, 2.0f * (r == 0), 2.0f * (r == 1), 2.0f * (r == 2), 0);
     }
-    put(32, 1, 2, 3, 0);
-    put(31, 0.5f, 2, 4, 0);
-    put(49, 4, 0.25f, 0.5f, 0);
-    put(44, 0, 0, 0, 0.75f);
-    putw(48, 0x7f800000, 1, 2, 3);  // skipped
-    putw(28, 9, 0, 0, 0);
-    put(29, 1, 2, 3, 4);
+    putf(32, 1, 2, 3, 0);
+    putf(31, 0.5f, 2, 4, 0);
+    putf(49, 4, 0.25f, 0.5f, 0);
+    putf(44, 0, 0, 0, 0.75f);
+    put(48, 0x7f800000, 1, 2, 3);  // skipped
+    put(28, 9, 0, 0, 0);
+    putf(29, 1, 2, 3, 4);
   }
 };
 
@@ -52,43 +52,43 @@ TEST_F(MeshSetUp, TheOutputBufferToggles) {
   } cases[] = {{0, 332, 332, 1}, {1, 793, 793, 0}, {2, 1254, 230, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.n);
-    putw(27, c.n, 0, 0, 0);
-    putw(c.written_at, 0, 0, 0, 0);
-    EXPECT_EQ(run(256), 322u);  // on into page 5
+    put(27, c.n, 0, 0, 0);
+    put(c.written_at, 0, 0, 0, 0);
+    EXPECT_EQ(run(256).pc, 322u);  // on into page 5
     EXPECT_EQ(vi(11), c.start);
     EXPECT_EQ(vi(10), c.start + 1);
     expect_qw(c.written_at, 0x8010, 0x10000000, 0, 0, "header copy");
-    EXPECT_EQ(dw(27, 0), c.next);
+    EXPECT_EQ(word(27, 0), c.next);
   }
 }
 
 TEST_F(MeshSetUp, ObjectMatrixLightsAndRegistersForTheLoop) {
-  putw(27, 0, 0, 0, 0);
-  EXPECT_EQ(run(256), 322u);
+  put(27, 0, 0, 0, 0);
+  EXPECT_EQ(run(256).pc, 322u);
   // C0..C2 = B x (A rows scaled by s), C3 = B x (A x (p, 1)).
   const f32 c[4][4] = {{2, 0, 0, 0}, {0, 3, 0, 0}, {0, 0, 4, 0}, {15, 26, 37, 1}};
   for (int r = 0; r < 4; ++r)
-    for (int l = 0; l < 4; ++l) EXPECT_EQ(f(5 + r, l), c[r][l]) << r << l;
+    for (int l = 0; l < 4; ++l) EXPECT_EQ(vf(5 + r, l), c[r][l]) << r << l;
   for (int l = 0; l < 4; ++l) EXPECT_EQ(acc(l), c[3][l]);  // the vertex loop's first step
   // d1 = N x L = (1, 2, 3), d2 = K x d1 = (2, 4, 6), transposed into lanes x and y.
-  EXPECT_EQ(f(10, 0), 1.0f);
-  EXPECT_EQ(f(10, 1), 2.0f);
-  EXPECT_EQ(f(11, 0), 2.0f);
-  EXPECT_EQ(f(11, 1), 4.0f);
-  EXPECT_EQ(f(12, 0), 3.0f);
-  EXPECT_EQ(f(12, 1), 6.0f);
-  EXPECT_EQ(f(11, 2), 1.0f);
-  EXPECT_EQ(f(10, 2), 1.0f);  // B2.zw, left by the row load
-  EXPECT_EQ(f(10, 3), 0.0f);
-  EXPECT_EQ(f(9, 0), 2.0f);  // c1 * c2
-  EXPECT_EQ(f(9, 1), 0.5f);
-  EXPECT_EQ(f(9, 2), 2.0f);
-  EXPECT_EQ(f(3, 3), 0.75f);
-  EXPECT_EQ(w(1, 1), 1u);  // (n - 1)^2 as an integer
-  EXPECT_EQ(f(1, 2), 1.0f);
-  EXPECT_EQ(f(1, 3), 0.0f);
-  EXPECT_EQ(f(2, 3), 4.0f);
-  EXPECT_EQ(f(13, 2), 3.0f);  // the first vertex
+  EXPECT_EQ(vf(10, 0), 1.0f);
+  EXPECT_EQ(vf(10, 1), 2.0f);
+  EXPECT_EQ(vf(11, 0), 2.0f);
+  EXPECT_EQ(vf(11, 1), 4.0f);
+  EXPECT_EQ(vf(12, 0), 3.0f);
+  EXPECT_EQ(vf(12, 1), 6.0f);
+  EXPECT_EQ(vf(11, 2), 1.0f);
+  EXPECT_EQ(vf(10, 2), 1.0f);  // B2.zw, left by the row load
+  EXPECT_EQ(vf(10, 3), 0.0f);
+  EXPECT_EQ(vf(9, 0), 2.0f);  // c1 * c2
+  EXPECT_EQ(vf(9, 1), 0.5f);
+  EXPECT_EQ(vf(9, 2), 2.0f);
+  EXPECT_EQ(vf(3, 3), 0.75f);
+  EXPECT_EQ(vfw(1, 1), 1u);  // (n - 1)^2 as an integer
+  EXPECT_EQ(vf(1, 2), 1.0f);
+  EXPECT_EQ(vf(1, 3), 0.0f);
+  EXPECT_EQ(vf(2, 3), 4.0f);
+  EXPECT_EQ(vf(13, 2), 3.0f);  // the first vertex
   EXPECT_EQ(vi(3), TOP);
   EXPECT_EQ(vi(4), 16u);
   EXPECT_EQ(vi(8), 16u);
@@ -97,58 +97,59 @@ TEST_F(MeshSetUp, ObjectMatrixLightsAndRegistersForTheLoop) {
   EXPECT_EQ(vi(7), 0x8000u);
   EXPECT_EQ(vi(9), TOP + 1);
   EXPECT_EQ(vi(2), 39u);
-  EXPECT_EQ(dw(26, 1), TOP);
+  EXPECT_EQ(word(26, 1), TOP);
   EXPECT_EQ(vu1_vi[VU_REG_CLIP], 0u);
   // Quadword 48 is skipped: vf0 keeps (0, 0, 0, 1).
-  EXPECT_EQ(f(0, 0), 0.0f);
-  EXPECT_EQ(f(0, 3), 1.0f);
+  EXPECT_EQ(vf(0, 0), 0.0f);
+  EXPECT_EQ(vf(0, 3), 1.0f);
 }
 
 TEST_F(MeshSetUp, ASecondPassTakesTheNextRowsAndTheOtherBuffer) {
-  putw(27, 0, 0, 0, 0);
+  put(27, 0, 0, 0, 0);
   run(256);
   // The pass loop at 353 comes back to 268 with vi6 at 50.
-  for (u32 r = 0; r < 4; ++r) put(50 + r, 3.0f * (r == 0), 3.0f * (r == 1), 3.0f * (r == 2), r == 3);
-  EXPECT_EQ(run(268), 322u);
+  for (u32 r = 0; r < 4; ++r)
+    putf(50 + r, 3.0f * (r == 0), 3.0f * (r == 1), 3.0f * (r == 2), r == 3);
+  EXPECT_EQ(run(268).pc, 322u);
   EXPECT_EQ(vi(11), 793u);
-  EXPECT_EQ(f(5, 0), 6.0f);  // A0 * 3 scaled by s.x = 2
-  EXPECT_EQ(dw(27, 0), 0u);
+  EXPECT_EQ(vf(5, 0), 6.0f);  // A0 * 3 scaled by s.x = 2
+  EXPECT_EQ(word(27, 0), 0u);
 }
 
 TEST_F(MeshSetUp, TheVertexLoopHead) {
-  set(8, 1, 2, 3, 4);
+  set_vf(8, 1, 2, 3, 4);
   vi(9) = 700;
-  put(700, 5, 6, 7, 8);
-  EXPECT_EQ(run(319), 322u);
+  putf(700, 5, 6, 7, 8);
+  EXPECT_EQ(run(319).pc, 322u);
   for (int l = 0; l < 4; ++l) EXPECT_EQ(acc(l), f32(l + 1));
-  EXPECT_EQ(f(13, 3), 8.0f);
+  EXPECT_EQ(vf(13, 3), 8.0f);
   EXPECT_EQ(vi(9), 700u);
 }
 
 // ---- the lit vertex loop and the batch end (320 to 357) ----
 
-class LitLoop : public Vu1Pages {
+class LitLoop : public Vu1Program {
  protected:
   static constexpr u32 IN = 300, PACKET = 460;
   void SetUp() override {
-    Vu1Pages::SetUp();
+    Vu1Program::SetUp();
     load(3, PATCH_P3);  // its E pair at 255 ends the program
     load(4, SETUP_P4);  // the loop head at 319
     load(5, LOOP_P5);
     // Position transform with w = 2, lights L0 = +z and L1 = -z.
-    set(5, 1, 0, 0, 0);
-    set(6, 0, 1, 0, 0);
-    set(7, 0, 0, 1, 0);
-    set(8, 0, 0, 0, 2);
-    set(10, 0, 0, 0, 0);
-    set(11, 0, 0, 0, 0);
-    set(12, 1, -1, 0, 0);
-    set(9, 0.5f, 0.25f, 0.125f, 0);
-    set(4, 1, 2, 4, 0);
-    put(30, 0.25f, 0.25f, 0.25f, 0);
-    set(2, 100, 100, 0.75f, 0.25f);  // clamps and the depth threshold
-    set(1, 0, 0, 1, 0);
-    set(3, 0, 0, 0, 0.5f);
+    set_vf(5, 1, 0, 0, 0);
+    set_vf(6, 0, 1, 0, 0);
+    set_vf(7, 0, 0, 1, 0);
+    set_vf(8, 0, 0, 0, 2);
+    set_vf(10, 0, 0, 0, 0);
+    set_vf(11, 0, 0, 0, 0);
+    set_vf(12, 1, -1, 0, 0);
+    set_vf(9, 0.5f, 0.25f, 0.125f, 0);
+    set_vf(4, 1, 2, 4, 0);
+    putf(30, 0.25f, 0.25f, 0.25f, 0);
+    set_vf(2, 100, 100, 0.75f, 0.25f);  // clamps and the depth threshold
+    set_vf(1, 0, 0, 1, 0);
+    set_vf(3, 0, 0, 0, 0.5f);
     vi(7) = 0x8000;
     vi(9) = IN;
     vi(10) = PACKET + 1;
@@ -157,9 +158,9 @@ class LitLoop : public Vu1Pages {
     vu1_vi[VU_REG_CLIP] = 0;  // page 4 clears it before a batch
   }
   void vertex(u32 k, f32 x, f32 y, f32 z, u32 flag) {
-    putw(IN + 3 * k, f32_bits(x), f32_bits(y), f32_bits(z), flag);
-    put(IN + 3 * k + 1, f32(k + 1), f32(2 * k), 0, 0);
-    put(IN + 3 * k + 2, 0, 0, 1, 0);
+    put(IN + 3 * k, f32_bits(x), f32_bits(y), f32_bits(z), flag);
+    putf(IN + 3 * k + 1, f32(k + 1), f32(2 * k), 0, 0);
+    putf(IN + 3 * k + 2, 0, 0, 1, 0);
   }
 };
 
@@ -176,7 +177,7 @@ TEST_F(LitLoop, ABatchOfVerticesIsLitProjectedAndKicked) {
   for (u32 k = 0; k < 4; ++k) vertex(k, v[k].x, v[k].y, v[k].z, v[k].flag);
   gif_tag(PACKET, 12);
   vi(8) = 4;
-  EXPECT_EQ(run(319), 257u);  // B 255, whose E pair ends the program after 256
+  EXPECT_EQ(run(319).pc, 257u);  // B 255, whose E pair ends the program after 256
   for (u32 k = 0; k < 4; ++k) {
     SCOPED_TRACE(k);
     const u32 o = PACKET + 1 + 3 * k;
@@ -188,108 +189,108 @@ TEST_F(LitLoop, ABatchOfVerticesIsLitProjectedAndKicked) {
   }
   EXPECT_EQ(vi(9), IN + 12);
   EXPECT_EQ(vi(5), 0u);
-  ASSERT_EQ(packets.size(), 1u);
-  ASSERT_EQ(packets[0].size(), 4u * 13);
-  EXPECT_EQ(packets[0][4 * 12 + 3], 0xffffffffu);
+  ASSERT_EQ(kicks.size(), 1u);
+  ASSERT_EQ(kicks[0].size(), 4u * 13);
+  EXPECT_EQ(kicks[0][4 * 12 + 3], 0xffffffffu);
 }
 
 TEST_F(LitLoop, ACountOfOneRunsOneVertex) {
   vertex(0, 1, 1, 1, 0);
   vertex(1, 1, 1, 1, 0);
-  putw(PACKET + 4, 0xeeee, 0, 0, 0);
+  put(PACKET + 4, 0xeeee, 0, 0, 0);
   gif_tag(PACKET, 3);
   vi(8) = 1;
   run(319);
   EXPECT_EQ(vi(10), PACKET + 4);
-  EXPECT_EQ(dw(PACKET + 4, 0), 0xeeeeu);
+  EXPECT_EQ(word(PACKET + 4, 0), 0xeeeeu);
 }
 
 // ---- the second program: start at 360 and the per-instance set-up of page 6 ----
 
-class Instance : public Vu1Pages {
+class Instance : public Vu1Program {
  protected:
   void SetUp() override {
-    Vu1Pages::SetUp();
+    Vu1Program::SetUp();
     load(5, LOOP_P5);
     load(6, INSTANCE_P6);
     vif_state[1].top = TOP;
-    putw(TOP, 0x8000 | 7, 0x10000000, 0, 0);
-    putw(28, 5, 0, 0, 0);
+    put(TOP, 0x8000 | 7, 0x10000000, 0, 0);
+    put(28, 5, 0, 0, 0);
     for (u32 r = 0; r < 4; ++r) {
-      put(1 + r, r == 0, r == 1, r == 2, r == 3);   // A
-      put(40 + r, r == 0, r == 1, r == 2, r == 3);  // M
+      putf(1 + r, r == 0, r == 1, r == 2, r == 3);   // A
+      putf(40 + r, r == 0, r == 1, r == 2, r == 3);  // M
     }
-    put(44, 0, 0, 0, 9);
+    putf(44, 0, 0, 0, 9);
     for (u32 r = 0; r < 3; ++r) {
-      put(45 + r, r == 0, r == 1, r == 2, 0);                                 // R
-      put(36 + r, 2.0f * (r == 0), 2.0f * (r == 1), 2.0f * (r == 2), 0);  // B
+      putf(45 + r, r == 0, r == 1, r == 2, 0);                                 // R
+      putf(36 + r, 2.0f * (r == 0), 2.0f * (r == 1), 2.0f * (r == 2), 0);  // B
     }
-    putw(48, 0x7fc00000, 0, 0, 0);  // block word 8: skipped
-    put(49, 0.5f, 0.25f, 2, 0);     // c
-    put(100, 2, 3, 4, 0);           // s
-    put(101, 1, 2, 3, 0);           // t: P0 = M (t, 1) = t
-    put(50, 1, 6, 3, 0);            // p1 = P0 + (0, 4, 0)
-    put(51, 1, 2, 1, 0);            // p2 = P0 + (0, 0, -2)
-    put(52, 7, 7, 7, 0);
-    put(53, 8, 8, 8, 0);
-    put(32, 1, 2, 3, 0);  // v
-    put(31, 4, 4, 4, 0);
-    set(29, 1, 0, 0, 0);
+    put(48, 0x7fc00000, 0, 0, 0);  // block word 8: skipped
+    putf(49, 0.5f, 0.25f, 2, 0);     // c
+    putf(100, 2, 3, 4, 0);           // s
+    putf(101, 1, 2, 3, 0);           // t: P0 = M (t, 1) = t
+    putf(50, 1, 6, 3, 0);            // p1 = P0 + (0, 4, 0)
+    putf(51, 1, 2, 1, 0);            // p2 = P0 + (0, 0, -2)
+    putf(52, 7, 7, 7, 0);
+    putf(53, 8, 8, 8, 0);
+    putf(32, 1, 2, 3, 0);  // v
+    putf(31, 4, 4, 4, 0);
+    set_vf(29, 1, 0, 0, 0);
   }
 };
 
 TEST_F(Instance, TransformDirectionsAndOutputArea) {
   for (u32 n : {0u, 1u}) {
     SCOPED_TRACE(n);
-    putw(27, n, 0, 0, 0);
-    EXPECT_EQ(run(360), 450u);  // on into page 7 at 448
+    put(27, n, 0, 0, 0);
+    EXPECT_EQ(run(360).pc, 450u);  // on into page 7 at 448
     // C = A M S(s, t) with A = M = I.
     const f32 c[4][4] = {{2, 0, 0, 0}, {0, 3, 0, 0}, {0, 0, 4, 0}, {1, 2, 3, 1}};
     for (int r = 0; r < 4; ++r)
-      for (int l = 0; l < 4; ++l) EXPECT_EQ(f(12 + r, l), c[r][l]) << r << l;
+      for (int l = 0; l < 4; ++l) EXPECT_EQ(vf(12 + r, l), c[r][l]) << r << l;
     // d = R v = (1, 2, 3), e = B d = (2, 4, 6), u1 = (0, 1, 0), u2 = (0, 0, -1).
     const f32 row_x[4] = {1, 2, 0, 0}, row_y[4] = {2, 4, 1, 0}, acc_z[4] = {3, 6, 0, 0};
     for (int l = 0; l < 4; ++l) {
-      EXPECT_EQ(f(17, l), row_x[l]) << l;
-      EXPECT_EQ(f(18, l), row_y[l]) << l;
+      EXPECT_EQ(vf(17, l), row_x[l]) << l;
+      EXPECT_EQ(vf(18, l), row_y[l]) << l;
       EXPECT_EQ(acc(l), acc_z[l]) << l;
     }
-    EXPECT_EQ(f(8, 2), -1.0f);
-    EXPECT_EQ(f(16, 0), 2.0f);  // data 31 * c
-    EXPECT_EQ(f(16, 2), 8.0f);
+    EXPECT_EQ(vf(8, 2), -1.0f);
+    EXPECT_EQ(vf(16, 0), 2.0f);  // data 31 * c
+    EXPECT_EQ(vf(16, 2), 8.0f);
     const u32 start = 332 + 461 * n;
     EXPECT_EQ(vi(11), start);
     EXPECT_EQ(vi(10), start + 1);
     expect_qw(start, 0x8007, 0x10000000, 0, 0, "the input's tag opens the packet");
-    EXPECT_EQ(dw(27, 0), n ^ 1);
+    EXPECT_EQ(word(27, 0), n ^ 1);
     EXPECT_EQ(vi(8), 7u);
     EXPECT_EQ(vi(9), TOP + 1);
     EXPECT_EQ(vi(6), 54u);
     EXPECT_EQ(vi(2), 39u);
-    EXPECT_EQ(dw(26, 1), TOP);
-    EXPECT_EQ(f(10, 0), 7.0f);
-    EXPECT_EQ(f(11, 0), 8.0f);
-    EXPECT_EQ(f(0, 0), 0.0f);  // block word 8 went nowhere
+    EXPECT_EQ(word(26, 1), TOP);
+    EXPECT_EQ(vf(10, 0), 7.0f);
+    EXPECT_EQ(vf(11, 0), 8.0f);
+    EXPECT_EQ(vf(0, 0), 0.0f);  // block word 8 went nowhere
   }
 }
 
 TEST_F(Instance, DirectionsFromThePointsAndTheirWeight) {
-  putw(27, 0, 0, 0, 0);
+  put(27, 0, 0, 0, 0);
   // vf29.x weights z squared: 4 * (-2)^2 = 16, so u2 = (0, 0, -2) / 4.
-  set(29, 4, 0, 0, 0);
+  set_vf(29, 4, 0, 0, 0);
   run(360);
-  EXPECT_EQ(f(8, 2), -0.5f);
-  EXPECT_EQ(f(17, 2), 0.0f);  // u1 = (0, 4, 0) / 4 is unchanged: z is 0
-  EXPECT_EQ(f(18, 2), 1.0f);
+  EXPECT_EQ(vf(8, 2), -0.5f);
+  EXPECT_EQ(vf(17, 2), 0.0f);  // u1 = (0, 4, 0) / 4 is unchanged: z is 0
+  EXPECT_EQ(vf(18, 2), 1.0f);
   // A point at the instance origin: a sum of 0, RSQRT gives the largest float and the
   // divide status bits (the second RSQRT clears D again; the sticky DS stays), and the
   // direction is 0.
-  set(29, 1, 0, 0, 0);
-  put(50, 1, 2, 3, 0);
-  putw(27, 0, 0, 0, 0);
+  set_vf(29, 1, 0, 0, 0);
+  putf(50, 1, 2, 3, 0);
+  put(27, 0, 0, 0, 0);
   run(360);
-  EXPECT_EQ(f(17, 2), 0.0f);
-  EXPECT_EQ(f(18, 2), 0.0f);
+  EXPECT_EQ(vf(17, 2), 0.0f);
+  EXPECT_EQ(vf(18, 2), 0.0f);
   EXPECT_EQ(vu1_vi[VU_REG_STATUS] & 0x800u, 0x800u);
 }
 

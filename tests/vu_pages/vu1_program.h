@@ -3,7 +3,8 @@
 // pc shows where control went), VU1 data memory and registers, VIF1's TOP and ITOP, and the GIF
 // path-1 packets that XGKICK sends. Runs go through the run loop and its page lookup; the lookup
 // here keys each loaded page by the hash of the image actually loaded, so a page whose listing
-// does not reproduce its content hash still runs as its page function.
+// does not reproduce its content hash still runs as its page function. A run can also be made
+// with every page interpreted, or with the game's own page table.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -20,19 +21,31 @@
 
 namespace vu1_program {
 
-constexpr u32 NOP_UPPER = 0x000002ff;
-constexpr u32 END_UPPER = 0x400002ff;  // NOP with the E bit
 constexpr f32 FLT_MAX_F = 3.4028235e38f;
 
-// Lower words of the stand-ins that tests plant in code memory.
+// Words of the instructions that tests plant in code memory (stand-ins for code of pages that
+// are not loaded).
+namespace op {
+constexpr u32 NOP_UPPER = 0x000002ff;
+constexpr u32 END_UPPER = 0x400002ff;  // NOP with the E bit
+constexpr u32 lower(u32 code, u32 dest, u32 t, u32 s, u32 low) {
+  return (code << 25) | (dest << 21) | (t << 16) | (s << 11) | low;
+}
+constexpr u32 jr(u32 is) { return lower(0x24, 0, 0, is, 0); }
+constexpr u32 b(u32 at, u32 target) { return lower(0x20, 0, 0, 0, (target - at - 1) & 0x7ff); }
 constexpr u32 iaddiu(u32 it, u32 is, u32 imm) {
-  return 0x10000000u | ((imm >> 11) & 15) << 21 | it << 16 | is << 11 | (imm & 0x7ff);
+  return lower(0x08, (imm >> 11) & 15, it, is, imm & 0x7ff);
 }
-constexpr u32 isw_x(u32 it, u32 is, u32 imm11) {
-  return 0x0b000000u | it << 16 | is << 11 | (imm11 & 0x7ff);
+// ILW / ISW of field mask dest (x = 8) at imm(vi[is]).
+constexpr u32 ilw(u32 dest, u32 it, u32 imm, u32 is) {
+  return lower(0x04, dest, it, is, imm & 0x7ff);
 }
-constexpr u32 jr(u32 is) { return 0x48000000u | is << 11; }
+constexpr u32 isw(u32 dest, u32 it, u32 imm, u32 is) {
+  return lower(0x05, dest, it, is, imm & 0x7ff);
+}
+constexpr u32 sq(u32 fs, u32 imm, u32 it) { return lower(0x01, 15, it, fs, imm & 0x7ff); }
 constexpr u32 FSAND_VI01_0 = 0x2c010000u;  // a status-flag instruction
+}  // namespace op
 
 struct Outcome {
   u32 pc;      // where the program ended (TPC)
@@ -50,11 +63,7 @@ class Vu1Program : public test::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    vu_reset();
-    for (u32 pair = 0; pair < VU1_MEM_SIZE / 8; ++pair) plant(pair, VU_LOWER_NOP, END_UPPER);
-    std::memset(g_vu_data[1], 0, VU1_MEM_SIZE);
-    vu1_vf[0][3] = 1.0f;
-    vif_state[1].top = vif_state[1].itop = 0;
+    reset();
     recording = &kicks;
     gif_link.submit = [](int path, const void* qwords, u32 count) -> u32 {
       if (recording && path == 1) {
@@ -64,13 +73,27 @@ class Vu1Program : public test::GuestTest {
       }
       return count;
     };
-    vu_page_table_use(nullptr, 0);
   }
   void TearDown() override {
     recording = nullptr;
     gif_link_reset();
     vu_page_table_use(nullptr, 0);
     GuestTest::TearDown();
+  }
+
+  // Fresh units and VIF1 TOP/ITOP, data memory zero, code memory all filler, no page loaded, no
+  // kick recorded (also for a test that tries several programs in turn).
+  void reset() {
+    vu_reset();
+    table.clear();
+    loaded.clear();
+    game_table = false;
+    use_table();
+    for (u32 pair = 0; pair < VU1_MEM_SIZE / 8; ++pair) plant(pair, VU_LOWER_NOP, op::END_UPPER);
+    std::memset(g_vu_data[1], 0, VU1_MEM_SIZE);
+    vu1_vf[0][3] = 1.0f;
+    vif_state[1].top = vif_state[1].itop = 0;
+    kicks.clear();
   }
 
   // Loads the page image of (page, hash) and lets the run loop find its function.
@@ -80,28 +103,34 @@ class Vu1Program : public test::GuestTest {
     if (!img) return *vu_page_images;
     std::memcpy(g_vu_code[1] + 512 * size_t(page), img->image, 512);
     vu_code_dirty[1] = true;
-    // another content in the same page replaces the one loaded before
-    std::erase_if(table, [&](const VuPageEntry& e) { return e.page == page; });
-    std::erase_if(loaded, [&](const VuPageImage* p) { return p->page == page; });
+    unload(page);  // another content in the same page replaces the one loaded before
     table.push_back({1, page, vu_page_hash(img->image), img->fn});
     loaded.push_back(img);
-    vu_page_table_use(table.data(), u32(table.size()));
+    use_table();
     return *img;
   }
-  void plant(u32 pair, u32 lower, u32 upper = NOP_UPPER) {
+  // From now on the run loop looks pages up in the game's own page table (by content hash), as
+  // the game does, instead of by the images loaded.
+  void use_game_table() {
+    game_table = true;
+    use_table();
+  }
+  // A pair planted in a loaded page changes its content: the page is no longer the one loaded.
+  void plant(u32 pair, u32 lower, u32 upper = op::NOP_UPPER) {
     std::memcpy(g_vu_code[1] + 8 * size_t(pair), &lower, 4);
     std::memcpy(g_vu_code[1] + 8 * size_t(pair) + 4, &upper, 4);
     vu_code_dirty[1] = true;
+    if (unload(u8(pair / 64))) use_table();
   }
   // A subroutine stand-in at `pair` for calls through bal vi15: counts the calls in vi14 and
   // records, for call n, the pair called at data word (500 + n).x and the return pair at
   // (400 + n).x.
   void subroutine(u32 pair) {
-    plant(pair, iaddiu(14, 14, 1));
-    plant(pair + 1, iaddiu(13, 0, pair));
-    plant(pair + 2, isw_x(13, 14, 500));
-    plant(pair + 3, jr(15));
-    plant(pair + 4, isw_x(15, 14, 400));
+    plant(pair, op::iaddiu(14, 14, 1));
+    plant(pair + 1, op::iaddiu(13, 0, pair));
+    plant(pair + 2, op::isw(8, 13, 500, 14));
+    plant(pair + 3, op::jr(15));
+    plant(pair + 4, op::isw(8, 15, 400, 14));
   }
   // The calls recorded by the stand-ins: (pair called, return pair) in order.
   std::vector<std::pair<u32, u32>> calls() {
@@ -112,9 +141,9 @@ class Vu1Program : public test::GuestTest {
   // A status-flag instruction somewhere in code memory makes the run loop keep every MAC flag.
   void flags_on(bool on = true) {
     if (on)
-      plant(2040, FSAND_VI01_0);
+      plant(2040, op::FSAND_VI01_0);
     else
-      plant(2040, VU_LOWER_NOP, END_UPPER);
+      plant(2040, VU_LOWER_NOP, op::END_UPPER);
   }
 
   void set_top(u32 top, u32 itop = 0) {
@@ -125,24 +154,25 @@ class Vu1Program : public test::GuestTest {
   // Runs from `start` (a continue passes the pc where the last run ended) and checks that every
   // loaded page ran as its page function.
   Outcome run(u32 start) {
-    VuRunState& s = prepare();
-    const u64 before = vu_stats.instrs;
-    vu_run(&s, start);
-    if (s.q_pending) vu1_vi[VU_REG_Q] = f32_bits(s.q_pending_value);
+    const Outcome out = execute(start);
     for (const VuPageImage* img : loaded)
       EXPECT_EQ(vu_page_slots[1][img->page], img->fn) << "page " << int(img->page);
-    return {vu1_vi[VU_REG_TPC], u32(vu_stats.instrs - before), s.cycle - 64};
+    return out;
   }
   Outcome resume() { return run(vu_saved_pc[1]); }
+  // The same run with every page interpreted: no page function is looked up.
+  Outcome run_interpreted(u32 start) {
+    static const VuPageEntry no_pages[1] = {};
+    vu_page_table_use(no_pages, 0);
+    const Outcome out = execute(start);
+    use_table();
+    return out;
+  }
 
   // One call of a page function from `pc`, as the run loop makes it, with MAC flags of tracked
   // slots off unless flags_on; `budget` pairs before the step limit. The step record it leaves.
   VuStep call(const VuPageImage& page, u32 pc, bool tracked_flags = false, u32 budget = 100000) {
-    VuRunState& s = prepare();
-    s.mac = vu1_vi[VU_REG_MAC];
-    s.status = vu1_vi[VU_REG_STATUS];
-    s.clip = vu1_vi[VU_REG_CLIP];
-    s.skip_mac_flags = tracked_flags ? 0 : 1;
+    VuRunState& s = call_state(tracked_flags);
     VuStep step{};
     step.pc = pc;
     step.steps = VU_STEP_LIMIT - budget;
@@ -154,8 +184,16 @@ class Vu1Program : public test::GuestTest {
   void set_vf(int r, f32 x, f32 y, f32 z, f32 w) {
     vu1_vf[r][0] = x, vu1_vf[r][1] = y, vu1_vf[r][2] = z, vu1_vf[r][3] = w;
   }
+  void set_vfw(int r, u32 x, u32 y, u32 z, u32 w) {
+    const u32 v[4] = {x, y, z, w};
+    std::memcpy(vu1_vf[r], v, 16);
+  }
+  void set_acc(f32 x, f32 y, f32 z, f32 w) {
+    vu1_acc[0] = x, vu1_acc[1] = y, vu1_acc[2] = z, vu1_acc[3] = w;
+  }
   f32 vf(int r, int l) const { return vu1_vf[r][l]; }
   u32 vfw(int r, int l) const { return f32_bits(vu1_vf[r][l]); }
+  f32 acc(int l) const { return vu1_acc[l]; }
   u32& vi(int r) { return vu1_vi[r]; }
   u32 word(u32 qw, int l) const {
     u32 w;
@@ -171,6 +209,18 @@ class Vu1Program : public test::GuestTest {
   void putf(u32 qw, f32 x, f32 y, f32 z, f32 w) {
     put(qw, f32_bits(x), f32_bits(y), f32_bits(z), f32_bits(w));
   }
+  // Each word of data quadword qw, with what and qw in the message.
+  void expect_qw(u32 qw, u32 x, u32 y, u32 z, u32 w, const char* what = "") {
+    EXPECT_EQ(word(qw, 0), x) << what << " qw " << qw;
+    EXPECT_EQ(word(qw, 1), y) << what << " qw " << qw;
+    EXPECT_EQ(word(qw, 2), z) << what << " qw " << qw;
+    EXPECT_EQ(word(qw, 3), w) << what << " qw " << qw;
+  }
+  void expect_qwf(u32 qw, f32 x, f32 y, f32 z, f32 w, const char* what = "") {
+    expect_qw(qw, f32_bits(x), f32_bits(y), f32_bits(z), f32_bits(w), what);
+  }
+  // A GIF tag with EOP: nloop loops of nreg PACKED registers follow it.
+  void gif_tag(u32 qw, u32 nloop, u32 nreg = 1) { put(qw, nloop | 0x8000, nreg << 28, 0, 0); }
   // Distinct recognisable contents for n quadwords from qw on (address wraps).
   void fill(u32 qw, u32 n, u32 tag) {
     for (u32 i = 0; i < n; ++i)
@@ -184,11 +234,7 @@ class Vu1Program : public test::GuestTest {
   // Runs the page function one pair at a time from `pc` until control leaves the page or the
   // program ends; the pcs of the pairs that queued a MAC flag value, in the order they ran.
   std::vector<u32> mac_pushes(const VuPageImage& page, u32 pc, bool tracked_flags) {
-    VuRunState& s = prepare();
-    s.mac = vu1_vi[VU_REG_MAC];
-    s.status = vu1_vi[VU_REG_STATUS];
-    s.clip = vu1_vi[VU_REG_CLIP];
-    s.skip_mac_flags = tracked_flags ? 0 : 1;
+    VuRunState& s = call_state(tracked_flags);
     VuStep step{};
     step.pc = pc;
     std::vector<u32> out;
@@ -225,6 +271,16 @@ class Vu1Program : public test::GuestTest {
     s.next_event = VU_NO_EVENT;
     return s;
   }
+  // The run state for calls of page functions as the run loop makes them: the flag registers
+  // loaded, MAC flags of tracked slots off unless tracked_flags.
+  VuRunState& call_state(bool tracked_flags) {
+    VuRunState& s = prepare();
+    s.mac = vu1_vi[VU_REG_MAC];
+    s.status = vu1_vi[VU_REG_STATUS];
+    s.clip = vu1_vi[VU_REG_CLIP];
+    s.skip_mac_flags = tracked_flags ? 0 : 1;
+    return s;
+  }
   std::vector<Qword> snapshot() const {
     std::vector<Qword> out(VU1_MEM_SIZE / 16);
     for (u32 q = 0; q < out.size(); ++q) out[q] = qword(q);
@@ -232,11 +288,32 @@ class Vu1Program : public test::GuestTest {
   }
 
   VuRunState state{};
-  std::vector<std::vector<u32>> kicks;
+  std::vector<std::vector<u32>> kicks;  // GIF path 1, one entry per kick
 
  private:
+  // One run through the run loop, ended as a start ends (Q and P written back).
+  Outcome execute(u32 start) {
+    VuRunState& s = prepare();
+    const u64 before = vu_stats.instrs;
+    vu_run(&s, start);
+    if (s.q_pending) vu1_vi[VU_REG_Q] = f32_bits(s.q_pending_value);
+    vu_saved_p[1] = s.p_pending ? s.p_pending_value : s.p;
+    return {vu1_vi[VU_REG_TPC], u32(vu_stats.instrs - before), s.cycle - 64};
+  }
+  bool unload(u8 page) {
+    std::erase_if(table, [&](const VuPageEntry& e) { return e.page == page; });
+    return std::erase_if(loaded, [&](const VuPageImage* p) { return p->page == page; }) != 0;
+  }
+  void use_table() {
+    if (game_table || table.empty())
+      vu_page_table_use(nullptr, 0);
+    else
+      vu_page_table_use(table.data(), u32(table.size()));
+  }
+
   std::vector<VuPageEntry> table;
   std::vector<const VuPageImage*> loaded;
+  bool game_table = false;
   static inline std::vector<std::vector<u32>>* recording = nullptr;
 };
 

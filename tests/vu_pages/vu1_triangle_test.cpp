@@ -6,28 +6,27 @@
 
 #include <vector>
 
-#include "tests/vu_pages/vu1_fixture.h"
+#include "tests/vu_pages/vu1_program.h"
 
 namespace vu1_triangle_test {
 
-using test::Vu1Pages;
-namespace w = test::vu1w;
+using namespace vu1_program;
 
 constexpr u64 TRIANGLE_P4 = 0x4fa581b583d8e830, OUTCODE_P5 = 0x51a3c187165f2505;
 constexpr u64 CLIPPER_P6 = 0x91480254b6e5c93f;
 
 // ---- element walk and triangle record (262 to 319) ----
 
-class TriangleWalk : public Vu1Pages {
+class TriangleWalk : public Vu1Program {
  protected:
   void SetUp() override {
-    Vu1Pages::SetUp();
+    Vu1Program::SetUp();
     load(4, TRIANGLE_P4);
-    put(99, 2, 0, 0, 0);  // the transformation: (2x, 2y, 2z, 1)
-    put(100, 0, 2, 0, 0);
-    put(101, 0, 0, 2, 0);
-    put(102, 0, 0, 0, 1);
-    for (u32 q = 16; q <= 24; ++q) putw(q, 0xeeee, 0, 0, 0);
+    putf(99, 2, 0, 0, 0);  // the transformation: (2x, 2y, 2z, 1)
+    putf(100, 0, 2, 0, 0);
+    putf(101, 0, 0, 2, 0);
+    putf(102, 0, 0, 0, 1);
+    for (u32 q = 16; q <= 24; ++q) put(q, 0xeeee, 0, 0, 0);
   }
   struct Element {
     f32 x, y, z;
@@ -35,13 +34,13 @@ class TriangleWalk : public Vu1Pages {
   };
   // A block at base: header with the count, then three quadwords per element.
   void block(u32 base, u32 header_x, const std::vector<Element>& e) {
-    putw(109, 0, base, 0, 0);
-    putw(base, header_x, 0, 0, 0);
+    put(109, 0, base, 0, 0);
+    put(base, header_x, 0, 0, 0);
     for (u32 k = 0; k < e.size(); ++k) {
       const u32 q = base + 1 + 3 * k;
-      put(q, e[k].x, e[k].y, e[k].z, 99.0f);
-      putw(q + 1, 0x100 + k, 0x200 + k, e[k].q1z, e[k].q1w);
-      putw(q + 2, 0x300 + k, 0, 0, 0x400 + k);
+      putf(q, e[k].x, e[k].y, e[k].z, 99.0f);
+      put(q + 1, 0x100 + k, 0x200 + k, e[k].q1z, e[k].q1w);
+      put(q + 2, 0x300 + k, 0, 0, 0x400 + k);
     }
   }
 };
@@ -49,8 +48,8 @@ class TriangleWalk : public Vu1Pages {
 TEST_F(TriangleWalk, NoElementsLeavesForTheLoopExit) {
   for (u32 header : {0x0000u, 0x8000u}) {
     block(200, header, {{1, 1, 1, 0, 64}, {1, 1, 1, 0, 64}, {1, 1, 1, 0, 64}});
-    EXPECT_EQ(run(262), 392u);  // 390, page 6
-    EXPECT_EQ(dw(16, 0), 0xeeeeu);
+    EXPECT_EQ(run(262).pc, 392u);  // 390, page 6
+    EXPECT_EQ(word(16, 0), 0xeeeeu);
   }
 }
 
@@ -62,7 +61,7 @@ TEST_F(TriangleWalk, AClosingElementWritesTheRecordAndTheZOutcode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.vi7);
     block(200, 0x8000 | 10, {{1, 0.25f, c.za, 0, 0}, {-0.5f, 0, c.zb, 0, 0}, {0, 0.5f, c.zc, 0, 64}});
-    EXPECT_EQ(run(262), 322u);  // on into page 5
+    EXPECT_EQ(run(262).pc, 322u);  // on into page 5
     expect_qwf(16, 2, 0.5f, 2 * c.za, 1, "A transformed");
     expect_qw(17, 0x100, 0x200, 201, 0, "A's q1, z = address of A's q0");
     expect_qw(18, 0x300, 0, 0, 0x400, "A's q2");
@@ -74,8 +73,8 @@ TEST_F(TriangleWalk, AClosingElementWritesTheRecordAndTheZOutcode) {
     EXPECT_EQ(vi(7), c.vi7);
     EXPECT_EQ(vi(4), 16u);
     EXPECT_EQ(vi(3), 32u);
-    EXPECT_EQ(w(10, 0), 7u);    // elements left: one count per element walked
-    EXPECT_EQ(w(11, 1), 210u);  // the element after C
+    EXPECT_EQ(vfw(10, 0), 7u);    // elements left: one count per element walked
+    EXPECT_EQ(vfw(11, 1), 210u);  // the element after C
     // The judgements of A, B and C, newest in bits 0 to 5: A beyond +x (2 > 1).
     EXPECT_EQ(vu1_vi[VU_REG_CLIP] >> 12 & 1, 1u);
   }
@@ -88,43 +87,43 @@ TEST_F(TriangleWalk, OnlyBit6OfWordWClosesAndBit15OfWordZVetoes) {
                   {0, 0, 0, 0x8000, 64},             // closing, but vetoed
                   {0, 0, 0, 0, 0x10000},             // bit 16 only
                   {0.5f, 0, 0, 0x10000, 0x10040}});  // closes: A, B are the two before
-  EXPECT_EQ(run(262), 322u);
-  EXPECT_EQ(dw(17, 0), 0x101u);
-  EXPECT_EQ(dw(17, 2), 204u);
-  EXPECT_EQ(dw(20, 0), 0x102u);
-  EXPECT_EQ(df(22, 0), 1.0f);
-  EXPECT_EQ(w(10, 0), 6u);
-  EXPECT_EQ(w(11, 1), 213u);
+  EXPECT_EQ(run(262).pc, 322u);
+  EXPECT_EQ(word(17, 0), 0x101u);
+  EXPECT_EQ(word(17, 2), 204u);
+  EXPECT_EQ(word(20, 0), 0x102u);
+  EXPECT_EQ(fword(22, 0), 1.0f);
+  EXPECT_EQ(vfw(10, 0), 6u);
+  EXPECT_EQ(vfw(11, 1), 213u);
 }
 
 TEST_F(TriangleWalk, ABlockAtTheTopOfDataMemoryWraps) {
   block(1020, 3, {{1, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {3, 0, 0, 0, 64}});
-  EXPECT_EQ(run(262), 322u);
-  EXPECT_EQ(df(16, 0), 2.0f);
-  EXPECT_EQ(df(19, 0), 4.0f);  // B's q0 at 1024, that is 0
-  EXPECT_EQ(df(22, 0), 6.0f);
-  EXPECT_EQ(dw(17, 2), 1021u);
-  EXPECT_EQ(dw(20, 2), 1024u);  // the address as the integer register holds it
-  EXPECT_EQ(dw(21, 0), 0x301u);
+  EXPECT_EQ(run(262).pc, 322u);
+  EXPECT_EQ(fword(16, 0), 2.0f);
+  EXPECT_EQ(fword(19, 0), 4.0f);  // B's q0 at 1024, that is 0
+  EXPECT_EQ(fword(22, 0), 6.0f);
+  EXPECT_EQ(word(17, 2), 1021u);
+  EXPECT_EQ(word(20, 2), 1024u);  // the address as the integer register holds it
+  EXPECT_EQ(word(21, 0), 0x301u);
 }
 
 // ---- x and y outcode and the per-plane calls (320 to 383) ----
 
-class PlaneCalls : public Vu1Pages {
+class PlaneCalls : public Vu1Program {
  protected:
   void SetUp() override {
-    Vu1Pages::SetUp();
+    Vu1Program::SetUp();
     load(5, OUTCODE_P5);
     // The clipper at 393 records each call's plane bit and plane vector; 489 returns at once.
-    pair(393, w::isw(8, 8, 600, 11));
-    pair(394, w::sq(12, 610, 11));
-    pair(395, w::iaddiu(11, 11, 1));
-    pair(396, w::jr(2));
-    pair(397, w::LOWER_NOP);
-    pair(489, w::jr(2));
-    pair(490, w::LOWER_NOP);
-    pair(384, w::LOWER_NOP);  // the delay slot of the last call, in page 6
-    for (u32 q = 103; q <= 108; ++q) putw(q, q, 0, 0, 0);
+    plant(393, op::isw(8, 8, 600, 11));
+    plant(394, op::sq(12, 610, 11));
+    plant(395, op::iaddiu(11, 11, 1));
+    plant(396, op::jr(2));
+    plant(397, VU_LOWER_NOP);
+    plant(489, op::jr(2));
+    plant(490, VU_LOWER_NOP);
+    plant(384, VU_LOWER_NOP);  // the delay slot of the last call, in page 6
+    for (u32 q = 103; q <= 108; ++q) put(q, q, 0, 0, 0);
   }
   // The (plane bit, plane vector's quadword) of each call.
   std::vector<std::pair<u32, u32>> calls(u32 clip, u32 z_bits, u32 minus_z_mask) {
@@ -133,10 +132,10 @@ class PlaneCalls : public Vu1Pages {
     vi(3) = minus_z_mask;
     vi(4) = 16;
     vi(11) = 0;
-    setw(10, 0, 0, 0, 0);
-    EXPECT_EQ(run(320), 387u);  // on at 385 in page 6
+    set_vfw(10, 0, 0, 0, 0);
+    EXPECT_EQ(run(320).pc, 387u);  // on at 385 in page 6
     std::vector<std::pair<u32, u32>> out;
-    for (u32 k = 0; k < vi(11); ++k) out.emplace_back(dw(600 + k, 0), dw(610 + k, 0));
+    for (u32 k = 0; k < vi(11); ++k) out.emplace_back(word(600 + k, 0), word(610 + k, 0));
     return out;
   }
 };
@@ -162,7 +161,7 @@ TEST_F(PlaneCalls, OneCallPerCrossedPlaneInOrder) {
     EXPECT_EQ(calls(c.clip, c.z_bits, c.mask), c.calls);
     EXPECT_EQ(vi(5), 3u);
     EXPECT_EQ(vi(6), 43u);
-    EXPECT_EQ(w(10, 3), c.calls.empty() ? 0u : c.outcode);  // saved over each pair of calls
+    EXPECT_EQ(vfw(10, 3), c.calls.empty() ? 0u : c.outcode);  // saved over each pair of calls
     if (c.calls.empty() || c.calls.back().first != 1) {
       EXPECT_EQ(vi(7), c.outcode);  // after the last pair of calls it is not restored here
     }
@@ -171,46 +170,46 @@ TEST_F(PlaneCalls, OneCallPerCrossedPlaneInOrder) {
 
 // ---- the polygon clipper (393 to 447) and the triangle loop's return (384 to 392) ----
 
-class Clipper : public Vu1Pages {
+class Clipper : public Vu1Program {
  protected:
   static constexpr u32 IN = 100, OUT = 300, LINK = 1000;
   void SetUp() override {
-    Vu1Pages::SetUp();
+    Vu1Program::SetUp();
     load(6, CLIPPER_P6);
     // Page 7 as the clipper expects it: the third store and the count of the both-inside path,
     // the step to the next edge, the return, and an intersection routine that records which
     // vertices it was given (inside in x, outside in y of the vertex it writes at vi7).
-    const u32 page7[][2] = {{448, w::sq(13, u32(-1), 7)}, {449, w::iaddiu(3, 3, 1)},
-                            {450, w::iaddiu(9, 10, 0)},   {451, w::iaddiu(10, 10, 3)},
-                            {452, w::b(452, 408)},        {453, w::iaddiu(11, 11, 1)},
-                            {454, w::jr(2)},              {455, w::LOWER_NOP},
-                            {456, w::isw(8, 12, 0, 7)},   {457, w::isw(4, 13, 0, 7)},
-                            {458, w::jr(14)},             {459, w::LOWER_NOP},
-                            {495, w::jr(2)},              {496, w::LOWER_NOP}};
-    for (const auto& p : page7) pair(p[0], p[1]);
+    const u32 page7[][2] = {{448, op::sq(13, u32(-1), 7)}, {449, op::iaddiu(3, 3, 1)},
+                            {450, op::iaddiu(9, 10, 0)},   {451, op::iaddiu(10, 10, 3)},
+                            {452, op::b(452, 408)},        {453, op::iaddiu(11, 11, 1)},
+                            {454, op::jr(2)},              {455, VU_LOWER_NOP},
+                            {456, op::isw(8, 12, 0, 7)},   {457, op::isw(4, 13, 0, 7)},
+                            {458, op::jr(14)},             {459, VU_LOWER_NOP},
+                            {495, op::jr(2)},              {496, VU_LOWER_NOP}};
+    for (const auto& p : page7) plant(p[0], p[1]);
   }
   // Vertex k: marker 1000 + k in its first quadword, its flag word in the second's w.
   void polygon(const std::vector<u32>& flags) {
     for (u32 k = 0; k < flags.size(); ++k) {
-      putw(IN + 3 * k, 1000 + k, 0, 0, 0);
-      putw(IN + 3 * k + 1, 0, 0, 0, flags[k]);
-      putw(IN + 3 * k + 2, 0, 0, 2000 + k, 0);
+      put(IN + 3 * k, 1000 + k, 0, 0, 0);
+      put(IN + 3 * k + 1, 0, 0, 0, flags[k]);
+      put(IN + 3 * k + 2, 0, 0, 2000 + k, 0);
     }
   }
   // The written vertices: a copied vertex by its marker, an intersection as 1 000 000 + the
   // inside vertex's address * 1000 + the outside vertex's address.
   std::vector<u32> clip(u32 n, u32 mask) {
-    for (u32 q = OUT; q < OUT + 30; ++q) putw(q, 0, 0, 0, 0);
+    for (u32 q = OUT; q < OUT + 30; ++q) put(q, 0, 0, 0, 0);
     vi(4) = IN;
     vi(5) = n;
     vi(6) = OUT;
     vi(8) = mask;
     vi(2) = LINK;
-    EXPECT_EQ(run(393), LINK + 2);
+    EXPECT_EQ(run(393).pc, LINK + 2);
     EXPECT_EQ(vi(7), OUT + 3 * vi(3));
     std::vector<u32> out;
     for (u32 j = 0; j < vi(3); ++j) {
-      const u32 x = dw(OUT + 3 * j, 0), y = dw(OUT + 3 * j, 1);
+      const u32 x = word(OUT + 3 * j, 0), y = word(OUT + 3 * j, 1);
       out.push_back(x >= 1000 ? x : 1000000 + x * 1000 + y);
     }
     return out;
@@ -235,33 +234,33 @@ TEST_F(Clipper, SutherlandHodgmanAgainstOnePlane) {
     polygon(c.flags);
     EXPECT_EQ(clip(u32(c.flags.size()), 4), c.out);
     // Vertex 0 was repeated after the last vertex.
-    EXPECT_EQ(dw(IN + 3 * c.flags.size(), 0), 1000u);
-    EXPECT_EQ(dw(IN + 3 * c.flags.size() + 2, 2), 2000u);
+    EXPECT_EQ(word(IN + 3 * c.flags.size(), 0), 1000u);
+    EXPECT_EQ(word(IN + 3 * c.flags.size() + 2, 2), 2000u);
   }
   // A copied vertex carries all three quadwords.
   polygon({0, 0, 0});
   clip(3, 4);
-  EXPECT_EQ(dw(OUT + 2, 2), 2001u);
+  EXPECT_EQ(word(OUT + 2, 2), 2001u);
 }
 
 TEST_F(Clipper, NoVerticesReturnsAtOnce) {
   polygon({0});
-  putw(IN + 1, 0, 0, 0, 77);
+  put(IN + 1, 0, 0, 0, 77);
   EXPECT_EQ(clip(0, 4), std::vector<u32>{});
-  EXPECT_EQ(dw(IN + 1, 3), 77u);  // vertex 0 copied onto itself
+  EXPECT_EQ(word(IN + 1, 3), 77u);  // vertex 0 copied onto itself
 }
 
 TEST_F(Clipper, TriangleLoopReturnAndExit) {
   // From 385: a call at 495 (here it returns at once), the loop registers back from vf10.x and
   // vf11.y, and the branch to the loop head at 272 in page 4.
-  setw(10, 0x12345, 0, 0, 0);
-  setw(11, 0, 0xfffe0213, 0, 0);
-  EXPECT_EQ(run(385), 274u);
+  set_vfw(10, 0x12345, 0, 0, 0);
+  set_vfw(11, 0, 0xfffe0213, 0, 0);
+  EXPECT_EQ(run(385).pc, 274u);
   EXPECT_EQ(vi(2), 0x2345u);
   EXPECT_EQ(vi(3), 0x0213u);
   // From 390: the continuation in [109].x, masked to 11 bits when it is dispatched.
-  putw(109, 0x0800 + 40, 0, 0, 0);
-  EXPECT_EQ(run(390), 42u);
+  put(109, 0x0800 + 40, 0, 0, 0);
+  EXPECT_EQ(run(390).pc, 42u);
 }
 
 }  // namespace vu1_triangle_test

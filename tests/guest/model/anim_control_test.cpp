@@ -1,6 +1,7 @@
 // Animation control of the model object: starts by number and direct, the set-value stack and
 // its restarts, stop and resume, frame queries and the forwarders. The instance record has no
-// mixer, so every start shows only in the request words it records (+296..+316).
+// mixer, so every start shows only in the request words it records (+296..+316); the second
+// instance is a morph controller on the same resource, whose tracks show what it was asked.
 #include <gtest/gtest.h>
 
 #include "tests/guest/model/model_object_fixture.h"
@@ -11,6 +12,9 @@ namespace anim_control_test {
 class AnimControl : public ModelObjectTest {
  protected:
   static constexpr u32 RECEIVER = 0x5c4400, RECEIVER_TABLE = 0x5c4480, OP_SIGNAL = 0xf00200;
+  // The morph controller's two track records and its one target.
+  static constexpr u32 TRACK0 = SECOND + 0x40, TRACK1 = SECOND + 0x80, TARGETS = SECOND + 0xc0;
+  static constexpr u32 UNTOUCHED = 0xdead;
   void SetUp() override {
     ModelObjectTest::SetUp();
     // Three entries; under set 1 animation 0 is entry 2, animation 1 has no override.
@@ -24,7 +28,14 @@ class AnimControl : public ModelObjectTest {
     entry(1, 60, AENTRY_NO_REF, 0, 0);
     entry(2, 90, 30, 0, 7);
     put_u32(OBJ + MO_SECOND_INSTANCE, SECOND);
-    for (u32 a : {MORPH_START_NOW, MORPH_START_FADE, MORPH_START}) record_at(a);
+    for (u32 i = 0; i < 0xd0; i += 4) put_u32(SECOND + i, 0);
+    put_u32(SECOND + MORPH_CTL_RES, ARES);
+    put_f32(SECOND + MORPH_CTL_SCALE, 1.0f);
+    put_u32(SECOND + MORPH_CTL_TARGET_COUNT, 1);
+    put_u32(SECOND + MORPH_CTL_TARGETS, TARGETS);
+    put_u32(SECOND + MORPH_CTL_SLOT0, TRACK0);
+    put_u32(SECOND + MORPH_CTL_SLOT1, TRACK1);
+    for (u32 t : {TRACK0, TRACK1}) put_u32(t + MTRACK_ANIM, UNTOUCHED);
     put_u32(MO_TABLE + MO_SLOT_STOP_HOOK, OP_STOP_HOOK);
     put_u8(OBJ + MO_FLAGS, MOF_ANIMATING);
     // The owner's helpers exist; the second one's word +4 receives the direct-start event.
@@ -50,6 +61,27 @@ class AnimControl : public ModelObjectTest {
     call<void>(0x234220, OBJ, anim, blend, 3, u32(1), s32(-1), 12, rate);
   }
   f32 started_rate() { return get_f32(INST + MINST_ANIM_RATE); }
+
+  // What a morph track was set up with.
+  struct MorphTrack {
+    u32 anim, set, time, loop, fade_length, fading;
+    f32 rate;
+    bool operator==(const MorphTrack&) const = default;
+  };
+  MorphTrack morph_track(u32 t) {
+    return {get_u32(t + MTRACK_ANIM),        get_u32(t + MTRACK_SET),
+            get_u32(t + MTRACK_TIME),        get_u8(t + MTRACK_LOOP),
+            get_u32(t + MTRACK_FADE_LENGTH), get_u8(t + MTRACK_FADING),
+            get_f32(t + MTRACK_RATE)};
+  }
+  u32 morph_slot(u32 s) { return get_u32(SECOND + MORPH_CTL_SLOT0 + 4 * s); }
+  u8 morph_active(u32 s) { return get_u8(SECOND + MORPH_CTL_ACTIVE0 + s); }
+  // Slot 0 plays animation 1 at time 25, so a cross-fade shows as slot 1 becoming active.
+  void morph_playing() {
+    put_u8(SECOND + MORPH_CTL_ACTIVE0, 1);
+    put_u32(TRACK0 + MTRACK_ANIM, 1);
+    put_u32(TRACK0 + MTRACK_TIME, 25);
+  }
   std::vector<std::pair<u32, u32>> signalled;
 };
 
@@ -58,9 +90,14 @@ TEST_F(AnimControl, PlayByNumberDerivesTheRateFromTheEntry) {
     s32 anim;
     f32 rate, expect;
   } cases[] = {{0, 1.0f, 2.0f}, {1, 1.0f, 1.0f}, {0, 0.5f, 0.5f}};
+  // Without a blend the morph starts at once too, in slot 0, with the same rate and start.
   for (const auto& k : cases) {
+    put_u32(TRACK0 + MTRACK_ANIM, UNTOUCHED);
     play(k.anim, 0, k.rate);
     EXPECT_EQ(started_rate(), k.expect) << k.anim << " " << k.rate;
+    EXPECT_EQ(morph_track(TRACK0), (MorphTrack{u32(k.anim), 0, 12, 1, 0, 0, k.expect})) << k.anim;
+    EXPECT_EQ(morph_active(0), 1);
+    EXPECT_EQ(morph_active(1), 0);  // a cross-fade would have used slot 1
   }
   entry(0, 60, 0, 0, 0);  // a zero reference count gives the largest finite float
   play(0, 0, 1.0f);
@@ -70,26 +107,29 @@ TEST_F(AnimControl, PlayByNumberDerivesTheRateFromTheEntry) {
   EXPECT_EQ(get_u8(INST + MINST_ANIM_LOOP), 1);
   EXPECT_EQ(get_u32(INST + MINST_ANIM_START), 12u);
   EXPECT_EQ(get_u32(INST + MINST_ANIM_MASK), 0xffffffffu);
-  EXPECT_EQ(calls_to(MORPH_START_NOW).size(), 4u);
-  EXPECT_TRUE(calls_to(MORPH_START_FADE).empty());
+  EXPECT_EQ(f32_bits(morph_track(TRACK0).rate), 0x7f7fffffu);
+  EXPECT_EQ(morph_active(1), 0);
+  EXPECT_EQ(morph_slot(0), TRACK0);
+  EXPECT_EQ(get_u32(TRACK1 + MTRACK_ANIM), UNTOUCHED);
 }
 
 TEST_F(AnimControl, PlayByNumberBlendsAndCopiesTheEntryFlag) {
   put_u8(OBJ + MO_FLAGS, MOF_ANIMATING | MOF_EXPLICIT_ANIM);
+  morph_playing();
+  // The morph fades in over 6 frames in slot 1; the blend argument 3 (mode 3) takes the time of
+  // what slot 0 plays.
   play(0, 6, 1.0f);
-  ASSERT_EQ(calls_to(MORPH_START_FADE).size(), 1u);
-  EXPECT_EQ(calls_to(MORPH_START_FADE)[0].ints,
-            (std::vector<u32>{SECOND, 0, 0, 6, 3, 1, 12, 0}));
-  EXPECT_EQ(calls_to(MORPH_START_FADE)[0].floats[0], 2.0f);
+  EXPECT_EQ(morph_active(1), 1);
+  EXPECT_EQ(morph_track(TRACK1), (MorphTrack{0, 0, 25, 1, 6, 1, 2.0f}));
+  EXPECT_EQ(get_u32(TRACK0 + MTRACK_ANIM), 1u);
   EXPECT_EQ(get_u32(OBJ + MO_CURRENT_ANIM), 0u);
   EXPECT_EQ(flags(), MOF_ANIMATING | MOF_ANIM_FLAG);
-  // -1 asks for the entry's default length: under set 1 animation 0 is entry 2 (7 frames).
+  // -1 asks for the entry's default length: under set 1 animation 0 is entry 2 (7 frames). The
+  // second cross-fade takes slot 0's track for the incoming one.
   put_u32(OBJ + MO_ANIM_SET_VALUES, 1);
   play(0, -1, 1.0f);
-  ASSERT_EQ(calls_to(MORPH_START_FADE).size(), 2u);
-  EXPECT_EQ(calls_to(MORPH_START_FADE)[1].ints[2], 1u);
-  EXPECT_EQ(calls_to(MORPH_START_FADE)[1].ints[3], 7u);
-  EXPECT_EQ(calls_to(MORPH_START_FADE)[1].floats[0], 3.0f);
+  EXPECT_EQ(morph_slot(1), TRACK0);
+  EXPECT_EQ(morph_track(TRACK0), (MorphTrack{0, 1, 25, 1, 7, 1, 3.0f}));
   EXPECT_EQ(flags(), MOF_ANIMATING);
 }
 
@@ -99,7 +139,8 @@ TEST_F(AnimControl, AVetoedStartChangesNothing) {
   play(1, 0, 1.0f);
   EXPECT_EQ(get_u32(OBJ + MO_CURRENT_ANIM), 9u);
   EXPECT_EQ(get_u32(INST + MINST_ANIM), 0u);
-  EXPECT_TRUE(calls_to(MORPH_START_NOW).empty());
+  EXPECT_EQ(morph_active(0), 0);
+  EXPECT_EQ(get_u32(TRACK0 + MTRACK_ANIM), UNTOUCHED);
 }
 
 TEST_F(AnimControl, APendingYawStartsAtOnceAndTurnsTheOwner) {
@@ -113,9 +154,12 @@ TEST_F(AnimControl, APendingYawStartsAtOnceAndTurnsTheOwner) {
   ASSERT_EQ(applied.size(), 1u);
   const Mat4 expected = applied[0];
   applied.clear();
+  morph_playing();
   play(1, 6, 1.0f);
-  EXPECT_EQ(calls_to(MORPH_START_NOW).size(), 1u);
-  EXPECT_TRUE(calls_to(MORPH_START_FADE).empty());
+  // Started at once, blend or not: slot 0 replaced, no cross-fade.
+  EXPECT_EQ(morph_track(TRACK0), (MorphTrack{1, 0, 12, 1, 0, 0, 1.0f}));
+  EXPECT_EQ(morph_active(1), 0);
+  EXPECT_EQ(get_u32(TRACK1 + MTRACK_ANIM), UNTOUCHED);
   ASSERT_EQ(applied.size(), 1u);
   EXPECT_EQ(applied[0], expected);
   ASSERT_EQ(calls_to(OP_REFRESH).size(), 1u);
@@ -125,36 +169,52 @@ TEST_F(AnimControl, APendingYawStartsAtOnceAndTurnsTheOwner) {
 
 TEST_F(AnimControl, DirectPlaySignalsTheOwner) {
   put_u8(OBJ + MO_FLAGS, MOF_ANIMATING | MOF_ANIM_FLAG);
+  morph_playing();
   call<void>(0x234550, OBJ, 1, 1, 0, 2, 40, 0xff, u32(1), 0.75f);
   EXPECT_EQ(get_u32(INST + MINST_ANIM), 1u);
   EXPECT_EQ(get_u32(INST + MINST_ANIM_SET), 1u);
   EXPECT_EQ(get_u32(INST + MINST_ANIM_START), 40u);
   EXPECT_EQ(get_u32(INST + MINST_ANIM_MASK), 0xffu);
   EXPECT_EQ(started_rate(), 0.75f);
-  ASSERT_EQ(calls_to(MORPH_START).size(), 1u);
-  const std::vector<u32> a = calls_to(MORPH_START)[0].ints;
-  EXPECT_EQ(std::vector<u32>(a.begin(), a.begin() + 7), (std::vector<u32>{SECOND, 1, 1, 0, 2, 40, 1}));
-  EXPECT_EQ(calls_to(MORPH_START)[0].floats[0], 0.75f);
+  // No blend: the morph's slot 0 starts animation 1 of set 1 at 40, looping, at 0.75.
+  EXPECT_EQ(morph_track(TRACK0), (MorphTrack{1, 1, 40, 1, 0, 0, 0.75f}));
+  EXPECT_EQ(morph_active(1), 0);
   ASSERT_EQ(signalled.size(), 1u);
   EXPECT_EQ(signalled[0], std::make_pair(RECEIVER, MO_SIGNAL_TABLE));
   EXPECT_EQ(get_u32(OBJ + MO_CURRENT_ANIM), 1u);
   EXPECT_EQ(flags(), MOF_ANIMATING | MOF_EXPLICIT_ANIM);
+  // With a blend it cross-fades in slot 1 over 5 frames; mode 3 takes slot 0's time.
+  call<void>(0x234550, OBJ, 0, 0, 5, 3, 7, 0xff, u32(0), 0.5f);
+  EXPECT_EQ(morph_track(TRACK1), (MorphTrack{0, 0, 40, 0, 5, 1, 0.5f}));
+  EXPECT_EQ(morph_active(1), 1);
 }
 
 TEST_F(AnimControl, SetValuesStackAndRestartOnlyWhenTheEntryChanges) {
+  morph_playing();
+  put_u32(TRACK0 + MTRACK_TIME, 0);
   for (u32 v = 1; v <= 5; ++v) {
     call<void>(0x234b40, OBJ, v);
   }
   EXPECT_EQ(get_u32(OBJ + MO_ANIM_SET_INDEX), 3u);
   EXPECT_EQ(get_u32(OBJ + MO_ANIM_SET_VALUES + 12), 5u);
-  // Only the first push changed animation 0's entry (set 0 to set 1): one restart.
-  ASSERT_EQ(calls_to(MORPH_START_FADE).size(), 1u);
-  EXPECT_EQ(calls_to(MORPH_START_FADE)[0].ints, (std::vector<u32>{SECOND, 0, 1, 7, 1, 1, 0, 0}));
+  // Animation 0's entry changes at the first push (set 0: entry 0, set 1: entry 2) and the
+  // second (set 2 is past the sets: entry 0 again), then stays: two restarts. The first
+  // cross-fades the morph in slot 1 (entry 2: blend 7, rate 90/30; mode 1 at 0 of 60 frames:
+  // time 0); the second starts it at once in slot 0 (entry 0 has no blend; rate 60/30). A later
+  // restart would have written set 3, 4 or 5.
+  EXPECT_EQ(morph_track(TRACK1), (MorphTrack{0, 1, 0, 1, 7, 1, 3.0f}));
+  EXPECT_EQ(morph_track(TRACK0), (MorphTrack{0, 2, 0, 1, 0, 0, 2.0f}));
+  EXPECT_EQ(morph_slot(0), TRACK0);
+  EXPECT_EQ(morph_active(1), 0);
   EXPECT_EQ(get_u32(INST + MINST_ANIM_MASK), 0xffffffffu);
-  calls.clear();
+  for (u32 t : {TRACK0, TRACK1}) put_u32(t + MTRACK_SET, UNTOUCHED);
   for (s32 i = 0; i < 5; ++i) call<void>(0x234bf0, OBJ);
   EXPECT_EQ(get_u32(OBJ + MO_ANIM_SET_INDEX), 0u);
-  EXPECT_EQ(calls_to(MORPH_START_FADE).size(), 1u);  // back from 1 to set 0 (value 0)
+  // Popping 5, 2, 1 to 0: 5 to 2 keeps entry 0, 2 to 1 cross-fades to entry 2 in slot 1, 1 to 0
+  // starts entry 0 at once in slot 0.
+  EXPECT_EQ(morph_track(TRACK1), (MorphTrack{0, 1, 0, 1, 7, 1, 3.0f}));
+  EXPECT_EQ(morph_track(TRACK0), (MorphTrack{0, 0, 0, 1, 0, 0, 2.0f}));
+  EXPECT_EQ(morph_slot(0), TRACK0);
   calls.clear();
   call<void>(0x234bf0, OBJ);  // the bottom value against itself
   EXPECT_TRUE(calls_to(OP_MAY_START).empty());

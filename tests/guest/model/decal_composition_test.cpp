@@ -1,4 +1,12 @@
+// Decal composition into a VIF1 packet context that writes straight into a buffer, with the
+// render core set up and three source Surfaces (64, 32 and 16 texels square) for the real texture
+// use protocol.
+#include <string>
+
+#include "guest/display/display.h"
+#include "guest/render/render.h"
 #include "tests/guest/model/model_obj_extras_fixture.h"
+#include "tests/guest/render/render_core_test_support.h"
 
 namespace model_extras_test {
 namespace decal_composition_test {
@@ -8,14 +16,12 @@ constexpr u32 VIF1_WORD = 0x399ab0, CONTEXT = 0x690000, OPS = 0x691000, BUF = 0x
 constexpr u32 WIN_PTR = 44, WIN_LEFT = 52;
 constexpr u32 OP_OPEN = 0x1c7900, OP_CLOSE = 0x1c7940, OP_RESERVE = 0x1c7cd0;
 constexpr u32 OP_COMMIT = 0x1c7d90, OP_COMMIT_TO = 0x1c7e10;
-constexpr u32 TEX_ACQUIRE = 0x1ca350, TEX_BIND = 0x1cabf0, TEX_RELEASE_A = 0x1cad40;
-constexpr u32 TARGET = 0x6b0000, HOLDERS = 0x6b1000, SURFACES = 0x6b2000;
-constexpr u32 RSTATE_QW = 17, TEXSTATE_QW = 8;  // the texture state opens its own tag
+constexpr u32 TARGET = 0x6b0000, HOLDERS = 0x6b1000, SURFACES = 0x6b2000, TEXELS = 0x6c0000;
+constexpr u32 RSTATE_QW = 17, BUF_BYTES = 0x4000;
+constexpr u32 GS_TEX0_1 = 0x06;
 
 class Decals : public ModelObjTest {
  protected:
-  std::vector<std::string> texture_calls;
-
   void SetUp() override {
     ModelObjTest::SetUp();
     // a VIF1 packet context writing straight into BUF
@@ -27,23 +33,39 @@ class Decals : public ModelObjTest {
     put_u32(OPS + 64, OP_COMMIT);
     put_u32(OPS + 68, OP_COMMIT_TO);
     put_u32(CONTEXT + WIN_PTR, BUF);
-    put_u32(CONTEXT + WIN_LEFT, 0x1000);
-    for (u32 a = BUF; a < BUF + 0x1000; a += 4) put_u32(a, 0xaaaaaaaa);
-    auto record = [this](const char* name) {
-      return [this, name](GuestContext& c) {
-        std::string s = std::string(name) + " " + std::to_string(reg_u32(c, R_A0) - SURFACES);
-        if (std::string(name) == "acquire")
-          for (u32 r : {R_A1, R_A2, R_A3, R_T0}) s += " " + std::to_string(reg_u32(c, r));
-        texture_calls.push_back(s);
-      };
-    };
-    on_call(TEX_ACQUIRE, record("acquire"));
-    on_call(TEX_BIND, record("bind"));
-    on_call(TEX_RELEASE_A, record("release"));
+    put_u32(CONTEXT + WIN_LEFT, BUF_BYTES);
+    for (u32 a = BUF; a < BUF + BUF_BYTES; a += 4) put_u32(a, 0xaaaaaaaa);
+    render_core_test::plant_format_tables();
+    guest::render_core_init(ctx);
     for (u32 k = 0; k < 3; ++k) {
       put_u32(OBJ + TEX_HOLDERS + 4 * k, HOLDERS + 32 * k);
-      put_u32(HOLDERS + 32 * k + 20, SURFACES + 0x100 * k);
+      put_u32(HOLDERS + 32 * k + 20, surface(k));
+      guest::surface_init(ctx, surface(k), 1, 64 >> k, 64 >> k, 0);
+      put_u32(surface(k) + guest::SURFACE_LEVEL_DATA, TEXELS + 0x4000 * k);
     }
+  }
+  static u32 surface(u32 k) { return SURFACES + 0x100 * k; }
+  bool resident(u32 k) {
+    return get_u32(surface(k) + guest::SURFACE_LEVEL_GS_ADDR) != guest::SURFACE_NOT_RESIDENT;
+  }
+  // What the buffer holds, in order: "upload k" (a reference to source k's texels), "bind k" (a
+  // TEX0_1 of source k's size; repeats of one value count once) and "sprites n at A" (a packet of
+  // n sprites whose DMA tag lies at A).
+  std::vector<std::string> events() {
+    std::vector<std::string> out;
+    for (u32 a = BUF; a < BUF + written(); a += 16) {
+      const u32 w0 = get_u32(a), w1 = get_u32(a + 4), w2 = get_u32(a + 8), w3 = get_u32(a + 12);
+      std::string e;
+      if ((w0 & 0x70000000) == 0x30000000 && w1 >= TEXELS && w1 < TEXELS + 0xc000) {
+        e = "upload " + std::to_string((w1 - TEXELS) / 0x4000);
+      } else if (w2 == GS_TEX0_1 && w3 == 0) {
+        e = "bind " + std::to_string(6 - ((w0 >> 26) & 0xf));
+      } else if ((w0 & 0xffff0000) == 0x10000000 && w3 == (0x50000000 | (w0 & 0xffff))) {
+        e = "sprites " + std::to_string(((w0 & 0xffff) - 1) / 6) + " at " + std::to_string(a - BUF);
+      }
+      if (!e.empty() && (out.empty() || out.back() != e)) out.push_back(e);
+    }
+    return out;
   }
   void put_rect(u32 k, u32 j, s32 x1, s32 y1, s32 x2, s32 y2) {
     put_words(OBJ + RECTS + 160 * k + 16 * j, {u32(x1), u32(y1), u32(x2), u32(y2)});
@@ -55,7 +77,7 @@ class Decals : public ModelObjTest {
 TEST_F(Decals, NoRectanglesEmitOnlyTheRenderState) {
   draw();
   EXPECT_EQ(written(), 16 * RSTATE_QW);
-  EXPECT_TRUE(texture_calls.empty());
+  for (u32 k = 0; k < 3; ++k) EXPECT_FALSE(resident(k)) << k;  // no source taken up
   // the state: depth always passes without writes, textured sprites with S, T, Q
   const u64 test = get_u64(BUF + 64), zbuf = get_u64(BUF + 80), prim = get_u64(BUF + 208);
   EXPECT_EQ(test >> 17 & 3, 1u);
@@ -72,12 +94,21 @@ TEST_F(Decals, OnePacketOfSpritesPerSourceWithRectangles) {
   put_rect(2, 0, 16, 32, 128, 64);
   put_rect(2, 1, 300, 10, 20, 30);
   draw();
-  EXPECT_EQ(texture_calls, (std::vector<std::string>{"acquire 256 0 3 0 0", "bind 256", "release 256",
-                                                      "acquire 512 0 3 0 0", "bind 512",
-                                                      "release 512"}));
-  const u32 first = BUF + 16 * (RSTATE_QW + TEXSTATE_QW);
-  const u32 second = first + 16 * 8 + 16 * TEXSTATE_QW;
+  // Each source with rectangles is uploaded and bound before its sprites and given back after
+  // them; source 0 has none.
+  const std::vector<std::string> e = events();
+  ASSERT_EQ(e.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(e.begin(), e.begin() + 2),
+            (std::vector<std::string>{"upload 1", "bind 1"}));
+  EXPECT_EQ(std::vector<std::string>(e.begin() + 3, e.begin() + 5),
+            (std::vector<std::string>{"upload 2", "bind 2"}));
+  ASSERT_EQ(e[2].rfind("sprites 1 at ", 0), 0u);
+  ASSERT_EQ(e[5].rfind("sprites 2 at ", 0), 0u);
+  const u32 first = BUF + u32(std::stoul(e[2].substr(13)));
+  const u32 second = BUF + u32(std::stoul(e[5].substr(13)));
   EXPECT_EQ(written(), second + 16 * 14 - BUF);
+  for (u32 k = 0; k < 3; ++k) EXPECT_FALSE(resident(k)) << k;
+  EXPECT_EQ(get_u16(guest::TEX_TRANSIENT_USES), 0u);
   struct Packet {
     u32 at, n;
   } packets[] = {{first, 1}, {second, 2}};

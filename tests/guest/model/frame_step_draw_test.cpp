@@ -1,5 +1,6 @@
 // The model object's frame step, pose and draw, release of its bound elements, bounds, time and
-// decal count.
+// decal count. (The pose and bounds steps are tested on the VU0 stand-in, beside the pose update
+// and the bounds transform.)
 #include <gtest/gtest.h>
 
 #include "tests/guest/model/model_object_fixture.h"
@@ -53,50 +54,46 @@ TEST_F(FrameStep, HeldOrZeroMotionLeavesTheOwner) {
 TEST_F(FrameStep, AnIncompleteObjectDoesNothing) {
   put_u32(OBJ + MO_TEX_HOLDERS, 0);
   put_u8(OBJ + MO_GROUND_MARK, 1);
-  record_at(MODEL_POSE_UPDATE);
   record_at(DTYPE_SET_CURRENT);
   step(0, {2, 3, 0.5f, 0});
+  EXPECT_EQ(get_u8(INST + MINST_FLAGS), MINST_FLAG_POSED);  // no time step
+  put_u8(INST + MINST_FLAGS, 0);
   call<void>(0x234030, OBJ);
+  EXPECT_EQ(get_u8(INST + MINST_FLAGS), 0);  // a pose update would mark the instance posed
   call<void>(0x2340c0, OBJ, 0x1234u, 1u, 2u);
   EXPECT_TRUE(calls.empty());
   EXPECT_TRUE(moved_to.empty());
   EXPECT_EQ(get_vec4(INST + MINST_ROOT_MOTION), (Vec4{2, 3, 0.5f, 0}));
-  EXPECT_EQ(get_u8(INST + MINST_FLAGS), MINST_FLAG_POSED);
   EXPECT_EQ(get_u32(OBJ + MO_CAMERA), 0u);
 }
 
-TEST_F(FrameStep, PoseGetsACopyOfTheOwnersMatrix) {
-  Mat4 seen{};
-  u32 args[3] = {};
-  on_call(MODEL_POSE_UPDATE, [&](GuestContext& c) {
-    for (u32 i = 0; i < 3; ++i) args[i] = reg_u32(c, R_A0 + i);
-    seen = get_mat4(args[1]);
-  });
-  call<void>(0x234030, OBJ);
-  EXPECT_EQ(args[0], INST);
-  EXPECT_NE(args[1], OWNER + GOBJ_MATRIX);
-  EXPECT_EQ(args[2], 0u);
-  EXPECT_EQ(seen, get_mat4(OWNER + GOBJ_MATRIX));
-}
-
 TEST_F(FrameStep, TimeIsPassedInWholeMilliseconds) {
+  // The second instance is a morph controller whose slot 0 track runs at rate 1 from
+  // 0x60000000 (its length far beyond): the time step moves it by the milliseconds given.
+  constexpr u32 TRACK = SECOND + 0x40, START = 0x60000000;
+  for (u32 i = 0; i < 0x80; i += 4) put_u32(SECOND + i, 0);
+  put_f32(SECOND + MORPH_CTL_SCALE, 1.0f);
+  put_u32(SECOND + MORPH_CTL_SLOT0, TRACK);
+  put_u32(SECOND + MORPH_CTL_SLOT1, TRACK);
+  put_u8(SECOND + MORPH_CTL_ACTIVE0, 1);
+  put_u32(TRACK + MTRACK_LENGTH, 0x7fffffff);
+  put_f32(TRACK + MTRACK_RATE, 1.0f);
   put_u32(OBJ + MO_SECOND_INSTANCE, SECOND);
-  record_at(MORPH_UPDATE);
   const struct {
     f32 seconds;
     u32 ms;
   } cases[] = {{1.5f, 1500}, {0.0004f, 0}, {3000000.0f, 3000000000u}, {-1.0f, 0xfffffc18u}};
   for (const auto& k : cases) {
-    calls.clear();
+    put_u32(TRACK + MTRACK_TIME, START);
     call<void>(0x235fb0, OBJ, k.seconds);
-    ASSERT_EQ(calls_to(MORPH_UPDATE).size(), 1u);
-    EXPECT_EQ(calls_to(MORPH_UPDATE)[0].ints[0], SECOND);
-    EXPECT_EQ(calls_to(MORPH_UPDATE)[0].ints[1], k.ms) << k.seconds;
+    EXPECT_EQ(get_u32(TRACK + MTRACK_PREV), START) << k.seconds;
+    EXPECT_EQ(get_u32(TRACK + MTRACK_TIME), START + k.ms) << k.seconds;
+    EXPECT_EQ(get_u8(TRACK + MTRACK_HELD), 0) << k.seconds;
   }
   put_u32(OBJ + MO_SECOND_INSTANCE, 0);
-  calls.clear();
+  put_u32(TRACK + MTRACK_TIME, START);
   call<void>(0x235fb0, OBJ, 1.0f);
-  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(get_u32(TRACK + MTRACK_TIME), START);
 }
 
 class Draw : public FrameStep {
@@ -182,11 +179,6 @@ TEST_F(FrameStep, BoundsWithoutABoxAreTheDefaultAroundTheOwner) {
   call<void>(0x2348c0, OBJ, MIN, MAX, ORIGIN);
   EXPECT_EQ(get_vec4(MIN), (Vec4{99, 198, 297, 8}));
   EXPECT_EQ(get_vec4(MAX), (Vec4{101, 202, 303, 9}));
-  record_at(MODEL_BOUNDS_TRANSFORM);
-  call<void>(0x234640, OBJ, ORIGIN, MIN, MAX);
-  ASSERT_EQ(calls_to(MODEL_BOUNDS_TRANSFORM).size(), 1u);
-  EXPECT_EQ(calls_to(MODEL_BOUNDS_TRANSFORM)[0].ints,
-            (std::vector<u32>{INST, ORIGIN, MIN, MAX, 0, 0, 0, 0}));
 }
 
 }  // namespace frame_step_draw_test

@@ -54,8 +54,25 @@ TEST_F(ModelBounds, NoBoxedEntryLeavesTheEmptyBoxAndTheTransformUsesTheReference
   EXPECT_EQ(get_vec4(INST + 16), (Vec4{1, 2, 3, 0}));
   EXPECT_EQ(get_vec4(MIN), (Vec4{8, -2, -2, 0}));
   EXPECT_EQ(get_vec4(MAX), (Vec4{12, 4, 6, 0}));
-  EXPECT_EQ(selects, (std::vector<std::array<u32, 2>>{{0x381e50, 1}}));
-  EXPECT_EQ(releases, (std::vector<u32>{0x381e50}));
+  // The transform runs without a published pose table.
+  expect_program1_sent(0);
+  // Held already: no second transfer.
+  call<void>(TRANSFORM, INST, MAT, MIN, MAX);
+  EXPECT_EQ(g_vif0_sends.size(), 1u);
+  EXPECT_EQ(get_vec4(MAX), (Vec4{12, 4, 6, 0}));
+}
+
+// The model object's bounds step transforms its instance's box by the matrix it is given.
+TEST_F(ModelBounds, TheModelObjectsStepTransformsItsInstancesBox) {
+  play(layer_a(0), 0);  // entry 0's box: (-1, -2, -3) to (1, 2, 3)
+  put_u32(OWNER + guest::MO_INSTANCE, INST);
+  put_mat4(MAT, {{{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {10, 0, 0, 1}}});
+  call<void>(0x234640, OWNER, MAT, MIN, MAX);
+  EXPECT_EQ(get_vec4(INST + 0), (Vec4{-1, -2, -3, 0}));
+  EXPECT_EQ(get_vec4(INST + 16), (Vec4{1, 2, 3, 0}));
+  EXPECT_EQ(get_vec4(MIN), (Vec4{8, -4, -6, 0}));
+  EXPECT_EQ(get_vec4(MAX), (Vec4{12, 4, 6, 0}));
+  expect_program1_sent(0);
 }
 
 TEST_F(ModelBounds, MergingCases) {

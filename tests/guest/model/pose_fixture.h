@@ -1,8 +1,9 @@
 // The pose tests' fixture: the animation runtime fixture with a stand-in for VU0 program 1 (its
 // pages hold zeros and run page functions here: the box routine at 0 computes the transformed
 // box, the bone routine at 0x1b0 gives local frame + parent pose, the socket routine at 0x860
-// gives pose + offset and pose + world), the VU0 program selection recorded, and the scratchpad
-// channels answered by a stand-in that records the register writes and copies out.
+// gives pose + offset and pose + world), program 1's record in the VU0 program table, and the
+// DMA channels answered by a stand-in that records the register writes: the scratchpad's
+// (copied out) and the VIF0 transfers that the program selection starts.
 #pragma once
 #include <algorithm>
 #include <vector>
@@ -75,8 +76,22 @@ struct SprWrite {
 };
 inline std::vector<SprWrite> g_spr_writes;
 
+// A VIF0 transfer started on channel 0, with the scratchpad word that publishes the pose table
+// at that moment.
+struct Vif0Send {
+  u32 madr, qwc, table_word;
+  bool operator==(const Vif0Send&) const = default;
+};
+inline std::vector<Vif0Send> g_vif0_sends;
+inline u32 g_vif0_madr = 0, g_vif0_qwc = 0;
+
 inline bool spr_read(u32, u64* v) { return *v = 0, true; }
 inline bool spr_write(u32 a, u64 v) {
+  if (a == 0x10008010) g_vif0_madr = u32(v);
+  if (a == 0x10008020) g_vif0_qwc = u32(v);
+  if (a == 0x10008000 && (v & 0x100) != 0)
+    g_vif0_sends.push_back({g_vif0_madr, g_vif0_qwc, mem_load32(0x399d2c)});
+  if ((a & 0xfffff000) != 0x1000d000) return true;
   g_spr_writes.push_back({a, u32(v)});
   if (a == 0x1000d000 && (v & 0x100) != 0) {
     u32 madr = 0, sadr = 0, qwc = 0;
@@ -91,8 +106,10 @@ inline bool spr_write(u32 a, u64 v) {
   return true;
 }
 
-constexpr u32 VU0PROG_SELECT = 0x1d47c0, VU0PROG_RELEASE = 0x1d4870;
 constexpr u32 TABLE = 0x70000000;
+// VU0 program 1's record (its packet and size) and the number of the program VU0 holds.
+constexpr u32 VU0_PROGRAM1 = 0x35d100 + 16, VU0_PROGRAM_HELD = 0x399200;
+constexpr u32 PROGRAM1_PACKET = 0x0e4000, PROGRAM1_QWORDS = 0x87;
 
 class PoseTest : public AnimRuntime {
  protected:
@@ -101,6 +118,8 @@ class PoseTest : public AnimRuntime {
     g_bone_runs.clear();
     g_begin_runs = g_socket_runs = 0;
     g_spr_writes.clear();
+    g_vif0_sends.clear();
+    g_vif0_madr = g_vif0_qwc = 0;
     static const u8 zeros[512] = {};
     static VuPageEntry pages[2];
     pages[0] = {0, 0, vu_page_hash(zeros), pose_page0};
@@ -110,20 +129,21 @@ class PoseTest : public AnimRuntime {
     vu_code_dirty[0] = true;
     io_handlers.reg_read64 = spr_read;
     io_handlers.reg_write = spr_write;
-    on_call(VU0PROG_SELECT, [this](GuestContext& c) {
-      selects.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1)});
-      // The pose update publishes its table first; the bounds transform runs without one.
-      EXPECT_EQ(get_u32(0x399d2c), reg_u32(c, R_A0) == 0x381e30 ? TABLE : 0u);
-    });
-    on_call(VU0PROG_RELEASE, [this](GuestContext& c) { releases.push_back(reg_u32(c, R_A0)); });
+    put_u32(VU0_PROGRAM1 + 4, PROGRAM1_PACKET);
+    put_u16(VU0_PROGRAM1 + 8, PROGRAM1_QWORDS);
+    put_u32(VU0_PROGRAM_HELD, 0xffffffff);
+  }
+  // Program 1 was sent to VU0 once (its packet, from guest memory), with the pose table word
+  // as given, and is now the one VU0 holds.
+  void expect_program1_sent(u32 table_word) {
+    EXPECT_EQ(g_vif0_sends, (std::vector<Vif0Send>{{PROGRAM1_PACKET, PROGRAM1_QWORDS, table_word}}));
+    EXPECT_EQ(get_u32(VU0_PROGRAM_HELD), 1u);
   }
   void TearDown() override {
     vu_page_table_use(nullptr, 0);
     AnimRuntime::TearDown();
   }
   test::Vec4 table_row(u32 entry, u32 row) { return get_vec4(TABLE + 64 * entry + 16 * row); }
-  std::vector<std::array<u32, 2>> selects;
-  std::vector<u32> releases;
 };
 
 }  // namespace model_test

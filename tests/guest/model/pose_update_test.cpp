@@ -78,8 +78,8 @@ TEST_F(PoseUpdate, EmptyDriveListsGiveEveryBoneTheRootFrame) {
     EXPECT_EQ(get_mat4(mats + 64 * k),
               (Mat4{{{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {f32(k), 0, 2.5f, 1}}}))
         << k;
-  EXPECT_EQ(selects, (std::vector<std::array<u32, 2>>{{0x381e30, 1}}));
-  EXPECT_EQ(releases, (std::vector<u32>{0x381e30}));
+  // The pose update publishes its table before it has program 1 sent.
+  expect_program1_sent(TABLE);
   EXPECT_EQ(get_u32(0x399d2c), 0u);
   EXPECT_EQ(get_u8(INST + 276) & 1, 1);
   // Palettes without a mesh: both groups hold all four bones after entry 4; the instance's
@@ -213,6 +213,32 @@ TEST_F(PoseUpdate, MarkedBoneFindsItsParentWhileItsEvaluatorsRun) {
     EXPECT_NE(evals[2].parent_row3, (Vec4{3, 0, 2.5f, 1}));
     EXPECT_EQ(evals[2].entry1_row3, (Vec4{1, 0, 2.5f, 1}));
   }
+}
+
+// The model object's pose step: its instance's pose update with its owner's matrix as the world
+// (on the stand-in the sockets' second matrices are pose + world), the owner's own matrix
+// untouched.
+TEST_F(PoseUpdate, TheModelObjectsStepPosesWithItsOwnersMatrix) {
+  Desc s = runtime_desc();
+  s.sockets = {1, 3};
+  make(s);
+  attach_owner();
+  const Mat4 world = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 9, 1}}};
+  put_mat4(WORLD, world);
+  call<void>(UPDATE, INST, WORLD, 0u);
+  const u32 sockets = get_u32(INST + 128);
+  std::vector<Mat4> expected;
+  for (u32 k = 0; k < 4; ++k) expected.push_back(get_mat4(sockets + 64 * k));
+  EXPECT_EQ(expected[1].at(3)[2], expected[0].at(3)[2] + 9);  // the world is in them
+  for (u32 i = 0; i < 256; i += 4) put_u32(sockets + i, 0);
+  put_u8(INST + 276, 0);
+  put_u32(OWNER + guest::MO_INSTANCE, INST);
+  for (u32 holder : {guest::MO_ANIM_HOLDER, guest::MO_MESH_HOLDER, guest::MO_TEX_HOLDERS}) put_u32(OWNER + holder, 1);
+  put_mat4(SCENE + guest::GOBJ_MATRIX, world);
+  call<void>(0x234030, OWNER);
+  for (u32 k = 0; k < 4; ++k) EXPECT_EQ(get_mat4(sockets + 64 * k), expected[k]) << k;
+  EXPECT_EQ(get_u8(INST + 276) & 1, 1);
+  EXPECT_EQ(get_mat4(SCENE + guest::GOBJ_MATRIX), world);
 }
 
 TEST_F(PoseUpdate, WorldMatrixReachesTheLookControllerAndTheBoundRecordIsTold) {

@@ -373,9 +373,7 @@ class ObjectRegistration : public ModelObjectTest {
     put_u32(RECEIVER, 0x5c6c80);
     put_u32(0x5c6c80 + RECEIVER_SLOT_EVENT, OP_SIGNAL);
     for (u32 a : {DTYPE_SET_CURRENT, DTYPE_PROCESS_ITEM, DTYPE_ALLOC_RECORDS, DTYPE_BIND_RECORDS,
-                  DTYPE_RELEASE_ITEM, GROUND_MARK_POST, MODEL_POSE_UPDATE, MODEL_BOUNDS_TRANSFORM,
-                  MORPH_START_NOW, MORPH_START_FADE, MORPH_START, MORPH_UPDATE, PART_POOL_TAKE,
-                  PART_POOL_RELEASE, PART_MATCHES, REC_LIST_APPEND, OP_SIGNAL})
+                  DTYPE_RELEASE_ITEM, GROUND_MARK_POST, PART_POOL_TAKE, PART_POOL_RELEASE, PART_MATCHES, REC_LIST_APPEND, OP_SIGNAL})
       record_at(a);
   }
 };
@@ -444,21 +442,27 @@ TEST_F(ObjectRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x233ce0, {OBJ}, {}},
   };
   const u32 sp = reg_u32(ctx, R_SP);
+  u32 channel_io = 0;
   for (const Entry& e : entries) {
     ASSERT_NE(guest_function_find(e.address), nullptr) << std::hex << e.address;
     for (u32 i = 0; i < 11; ++i) put_u64(sp + 8 * i, 0);
     for (u32 i = 0; i < 8; ++i)
       reg_set_u32(ctx, i < 4 ? R_A0 + i : R_T0 + i - 4, i < e.args.size() ? e.args[i] : 0);
     for (u32 i = 0; i < e.floats.size(); ++i) ctx.fpr[12 + i].f = e.floats[i];
+    const u32 before = io_accesses();
     stderr_of([&] { ps2_call(ctx, e.address); });
+    // The pose and bounds steps run the pose update and the bounds transform, which drive the
+    // scratchpad and VIF0 channels.
+    if (e.address == 0x234030 || e.address == 0x234640) channel_io += io_accesses() - before;
   }
+  EXPECT_GT(channel_io, 0u);
   // a few results through the registers
   EXPECT_EQ(call<u32>(0x234cf0, OBJ), INST);
   EXPECT_EQ(call<s32>(0x234e10, OBJ, 6u, 1), 2);
   EXPECT_EQ(get_u32(OUT + 8), guest::name_hash_text(TEXT));
   EXPECT_EQ(get_u32(OUT + 12), TEXT);
   EXPECT_EQ(calls_to(OP_SIGNAL).size(), 1u);
-  EXPECT_EQ(io_accesses(), 0u);
+  EXPECT_EQ(io_accesses() - channel_io, 0u);
 }
 
 }  // namespace model_object_registration_test

@@ -29,29 +29,24 @@ TEST_F(DrawCallbacks, ComponentChoosesThePass) {
     f32 a, b, threshold;
     u8 alt, flushing;
     u32 kicks;
-    std::vector<std::string> tex;
+    std::vector<std::string> uploads, at_kick;
     std::vector<u32> programs;
   } cases[] = {
       // opaque, no threshold: the dissolve pass without a dissolve (one kick, S untouched)
-      {1.0f, 1.0f, 0.0f, 0, 0, 1, {}, {}},
-      // opaque with a threshold: the two-layer pass
-      {1.0f, 1.0f, 0.5f, 0, 0, 2,
-       {"release_a S", "acquire L1 3", "bind L1", "release_a L1", "acquire L2 3", "bind L2",
-        "release_a L2", "acquire S 3", "bind S"},
-       {}},
+      {1.0f, 1.0f, 0.0f, 0, 0, 1, {}, {"S"}, {}},
+      // opaque with a threshold: the two-layer pass draws with L1, then L2, and takes S back
+      {1.0f, 1.0f, 0.5f, 0, 0, 2, {"L1", "L2", "S"}, {"L1", "L2"}, {}},
       // faded: translucent (depth, then colour)
-      {1.0f, 0.5f, 0.0f, 0, 0, 2, {}, {}},
+      {1.0f, 0.5f, 0.0f, 0, 0, 2, {}, {"S", "S"}, {}},
       // faded with the switch: ghost; depth only outside a queue flush
-      {1.0f, 0.5f, 0.0f, 1, 0, 1, {}, {}},
+      {1.0f, 0.5f, 0.0f, 1, 0, 1, {}, {"S"}, {}},
       // ghost inside a queue flush: blended pass and highlight with program index 4
-      {1.0f, 0.5f, 0.0f, 1, 1, 2, {}, {5, 1}},
+      {1.0f, 0.5f, 0.0f, 1, 1, 2, {}, {"S", "S"}, {5, 1}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.threshold + 10 * k.b + 100 * k.alt + 1000 * k.flushing);
     TearDown();
     SetUp();
-    tex_calls.clear();
-    programs.clear();
     opacity(k.a, k.b);
     put_f32(DISPLAY + 52, k.threshold);
     put_u8(DISPLAY + 72, k.alt);
@@ -59,8 +54,16 @@ TEST_F(DrawCallbacks, ComponentChoosesThePass) {
     put_u32(0x399d28, 0);  // program index in force
     EXPECT_EQ(draw(BY_COMPONENT), 1u);
     EXPECT_EQ(emitted().kicks, k.kicks);
-    EXPECT_EQ(tex_calls, k.tex);
-    EXPECT_EQ(programs, k.programs);
+    const Textures t = textures();
+    EXPECT_EQ(t.uploads, k.uploads);
+    EXPECT_EQ(t.at_kick, k.at_kick);
+    EXPECT_EQ(programs(), k.programs);
+    // S is bound and held again, the layers given back.
+    EXPECT_EQ(t.last, "S");
+    EXPECT_TRUE(resident(TEX_A));
+    EXPECT_FALSE(resident(L1));
+    EXPECT_FALSE(resident(L2));
+    EXPECT_EQ(transient_uses(), 1u);
   }
 }
 
@@ -104,13 +107,16 @@ TEST_F(DrawCallbacks, RenderTextureDrawsItsOwnMeshWithAComposedTexture) {
   put_u32(OWNER + 120, RT_RECORD);
   put_u32(RT_RECORD + 20, MESH);
   put_u32(OBJ + 80, 0);  // the draw object's own mesh is not the one drawn
+  put_u16(guest::TEX_PERSISTENT_USES, 0);
   EXPECT_EQ(draw(RENDER_TEXTURE), 1u);
-  ASSERT_EQ(tex_calls.size(), 3u);
-  const std::string s = tex_calls[2].substr(tex_calls[2].find(' ') + 1);
-  EXPECT_EQ(tex_calls[0], "acquire " + s + " 0");
-  EXPECT_EQ(tex_calls[1], "bind " + s);
-  EXPECT_EQ(tex_calls[2], "release_b " + s);
-  EXPECT_GT(std::stoul(s), 0x1000u);  // a Surface on the guest stack, not one of the scene's
+  // The mesh is drawn with the composed 256 x 256 texture, which held persistent GS memory (from
+  // address 0: nothing else was persistent) only for the draw; nothing was uploaded for it.
+  const Textures t = textures();
+  EXPECT_EQ(t.at_kick, (std::vector<std::string>{"composed"}));
+  EXPECT_EQ(t.last_tex0 & 0x3fff, 0u);
+  EXPECT_TRUE(t.uploads.empty());
+  EXPECT_EQ(get_u16(guest::TEX_PERSISTENT_USES), 0u);
+  EXPECT_EQ(get_u32(guest::GSMEM_AREA + guest::GSM_PERSISTENT_COUNT), 0u);
   const auto e = emitted();
   ASSERT_EQ(e.kicks, 1u);
   EXPECT_EQ(e.alpha_at_kick[0], alpha_value(0, 1, 0, 1, 0));
@@ -121,17 +127,33 @@ TEST_F(DrawCallbacks, RenderTextureDrawsItsOwnMeshWithAComposedTexture) {
 TEST_F(DrawCallbacks, DissolveSwapsTheImageAndRestoresIt) {
   put_f32(OWNER + 1184, 2.0f);
   put_f32(OWNER + 1188, 2.0f);
+  // S is a 4-bit image with its own palette at 0xabc00; the owner's dissolve palette (at +160)
+  // has a first qword of its own. Palettes of formats 6 and 4 are the image's own (sent by
+  // reference), those of format 10 the Surface's (copied into the packet).
   put_u32(TEX_A + 96, 0xabc00);
   put_u32(TEX_A + 12, 6);
-  std::vector<u32> seen;
-  on_call(0x1cabf0, [&](GuestContext& c) {
-    seen.push_back(mem_load32(reg_u32(c, R_A0) + 96));
-    seen.push_back(mem_load32(reg_u32(c, R_A0) + 12));
-  });
+  put_u8(TEX_A + guest::SURFACE_PALETTE_COUNT, 1);
+  put_words(guest::TEX_PALETTE_KINDS_VIF, {0, 0, 0, 1, 0, 0, 0, 4});
+  const Qword dissolve_qword = {0x11223344, 0x55667788, 0x99aabbcc, 0xddeeff00};
+  put_qword(OWNER + 160, dissolve_qword);
+  hold_texture();
   call<void>(PASS_DISSOLVE, OBJ, CAMERA, SCENE + 48, TEX_A, 0u, 0u);
-  EXPECT_EQ(seen, (std::vector<u32>{OWNER + 160, 10}));
+  // The model was drawn with S taken up again as format 10 (PSMT8) with the dissolve palette;
+  // then S's palette came back, as format 4, and S was taken up with it.
+  const Textures t = textures();
+  ASSERT_EQ(t.tex0_at_kick.size(), 1u);
+  EXPECT_EQ((t.tex0_at_kick[0] >> 20) & 0x3f, 0x13u);
+  const u32 palette_copy = ring_find([&](const Qword& q) { return q == dissolve_qword; });
+  const u32 kick = ring_find([](const Qword& q) { return q[0] == 0x30000001 && q[1] == PREBUILT; });
+  EXPECT_NE(palette_copy, 0u);
+  EXPECT_LT(palette_copy, kick);
+  EXPECT_NE(ring_find([](const Qword& q) { return (q[0] & 0x70000000) == 0x30000000 && q[1] == 0xabc00; },
+                      kick),
+            0u);
   EXPECT_EQ(get_u32(TEX_A + 96), 0xabc00u);
   EXPECT_EQ(get_u32(TEX_A + 12), 4u);
+  EXPECT_TRUE(resident(TEX_A));
+  EXPECT_EQ(transient_uses(), 1u);
   // alpha test on, greater or equal, reference 128
   const auto e = emitted();
   ASSERT_FALSE(e.test.empty());
@@ -172,7 +194,7 @@ TEST_F(DrawCallbacks, GhostHighlightStrengthAndProgramRestore) {
   call<void>(PASS_GHOST, OBJ, CAMERA, SCENE + 48, TEX_A, 0u, 0u, 0u);
   EXPECT_EQ(get_f32(AUX_COLOR), 0.375f);
   EXPECT_EQ(get_f32(AUX_COLOR + 12), 0.375f);
-  EXPECT_EQ(programs, (std::vector<u32>{5, 3}));
+  EXPECT_EQ(programs(), (std::vector<u32>{5, 3}));
   EXPECT_EQ(get_u32(0x399d28), 2u);
   const auto e = emitted();
   ASSERT_EQ(e.kicks, 2u);

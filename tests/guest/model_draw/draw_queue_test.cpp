@@ -5,6 +5,7 @@
 
 #include "guest/model_draw/model_draw.h"
 #include "tests/guest/model_draw/model_fixture.h"
+#include "tests/guest/model_draw/neighbour_state.h"
 
 namespace model_test {
 namespace draw_queue_test {
@@ -13,7 +14,7 @@ constexpr u32 QUEUE_ADD = 0x20cb90, QUEUE_FLUSH = 0x20cc00, QUEUE_RESET = 0x20cb
 constexpr u32 CLOCK_RESET = 0x2093f0, FRAME_STEP = 0x209400, PASS_BEGIN = 0x20eaf0;
 constexpr u32 PASS_END = 0x20eb00, BONE0_ANIM = 0x2088e0, BONE0_A = 0x2089d0, BONE0_B = 0x208a50;
 constexpr u32 SECTION_VARIANT = 0x209570, SET_LOD_DISTANCE = 0x20ce10, SET_LOD_ENABLE = 0x20ce20;
-constexpr u32 DTYPE_ENTRY = 0x1f33e0, VU1PROG_ACQUIRE = 0x1d4cd0;
+constexpr u32 DTYPE_ENTRY = 0x1f33e0;
 constexpr u32 QUEUE = 0x4f35c0, COUNT = 0x399cf8, FLUSHING = 0x399cfc;
 constexpr u32 TYPES = 0x448200, TYPE_BYTES = 7808, TYPE_COUNT = 0x399c4c;
 // Callback stand-ins: type begin/end, state begin/end, draw.
@@ -182,13 +183,12 @@ TEST_F(DrawQueue, ClockFrameStepAndPasses) {
   put_u32(COUNT, 3);
   call<u32>(QUEUE_RESET);
   EXPECT_EQ(get_u32(COUNT), 0u);
-  std::vector<u32> acquired;
-  on_call(VU1PROG_ACQUIRE, [&](GuestContext& c) { acquired.push_back(reg_u32(c, R_A0)); });
+  model_draw_test::plant_vu1_programs(false);
   put_u32(0x399d28, 2);
   EXPECT_EQ(call<u32>(PASS_BEGIN, 5u), 2u);
   EXPECT_EQ(get_u32(0x399d24), 2u);
   EXPECT_EQ(get_u32(0x399d28), 5u);
-  EXPECT_EQ(acquired, std::vector<u32>{6});
+  EXPECT_EQ(model_draw_test::vu1_program_asked(), 6);  // index 5 is program 6
   call<u32>(PASS_END);
   EXPECT_EQ(get_u32(0x399d24), 1u);
 }

@@ -34,14 +34,13 @@ TEST_F(DrawTrail, PrePassOnlyWhenFadedAndOpaqueAlpha) {
     SCOPED_TRACE(k.fade_b + 10 * k.alt + 100 * k.flushing);
     TearDown();
     SetUp();
-    programs.clear();
     opacity(1.0f, k.fade_b);
     put_u8(DISPLAY + 72, k.alt);
     put_u8(FLUSHING, k.flushing);
     put_u32(0x399d28, 0);
     EXPECT_EQ(draw(TRAIL_CB), 1u);
     EXPECT_EQ(emitted().kicks, k.kicks);
-    EXPECT_EQ(programs, k.programs);
+    EXPECT_EQ(programs(), k.programs);
     EXPECT_EQ(get_u8(BLOCK_A_ALPHA), k.fade_b == 1.0f ? 0u : 64u);
   }
 }
@@ -83,7 +82,7 @@ TEST_F(DrawTrail, SwitchedAfterimagesGetPrePassAndHighlight) {
   put_u32(0x399d28, 0);
   draw(TRAIL_CB);
   EXPECT_EQ(emitted().kicks, 1u + 2 * 3);
-  EXPECT_EQ(programs, (std::vector<u32>{5, 1, 5, 1}));
+  EXPECT_EQ(programs(), (std::vector<u32>{5, 1, 5, 1}));
 }
 
 class Streamed : public DrawScene {
@@ -124,7 +123,6 @@ TEST_F(Streamed, SwitchedOffDoesNothingAfterTheLookup) {
   put_u8(DISPLAY + 69, 0);
   put_u8(KEEP_OUT, 7);
   EXPECT_EQ(draw(STREAMED), 1u);
-  EXPECT_EQ(bounds_calls, 0u);
   EXPECT_EQ(half_flag_calls, 0u);
   EXPECT_EQ(get_u8(KEEP_OUT), 7u);
   EXPECT_EQ(count(0x10000018, 0x11000000, 0x6c174001), 0u);  // no parameter upload

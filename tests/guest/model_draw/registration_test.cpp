@@ -78,8 +78,8 @@ TEST_F(DrawRegistration, EveryDrawEntryIsReachedThroughPs2Call) {
   constexpr u32 OBJ = 0x5e0000, INST = 0x5e1000, MESH = 0x5e2000, CAM = 0x5e3000;
   constexpr u32 M = 0x5e4000, V = 0x5e5000, CTL = 0x5e6000, ITEM = 0x5e7000, RING = 0x4e4cc0;
   // stand-ins for the routines of other subsystems reached by address
-  for (u32 a : {0x1d4cd0u, 0x1ed150u, 0x2745b0u, 0x2745c0u, 0x2745d0u, 0x274600u,
-                0x274630u, 0x24e450u, 0x224250u, 0x224290u, 0x215ec0u})
+  for (u32 a : {0x1ed150u, 0x2745b0u, 0x2745c0u, 0x2745d0u, 0x274600u, 0x274630u, 0x24e450u,
+                0x224250u, 0x224290u})
     on_call(a, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
   on_call(0x1f33e0, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
   for (u32 a : {0x1ed110u, 0x1ed120u, 0x1ed130u, 0x1ed140u})

@@ -4,16 +4,17 @@
 
 #include "guest/model_draw/model_draw.h"
 #include "tests/guest/model_draw/model_fixture.h"
+#include "tests/guest/model_draw/neighbour_state.h"
 
 namespace model_test {
 namespace visibility_lod_test {
 
 constexpr u32 VIEW_TEST = 0x208cf0, BOX_CORNER = 0x208e90, GUARD_FLAGS = 0x208fe0;
 constexpr u32 LOD_SETUP = 0x209160, LOD_SETUP_BOXED = 0x2092b0, LOD_SELECT = 0x210e80;
-constexpr u32 SET_SMALL = 0x211390, ANIM_BOUNDS = 0x215ec0;
+constexpr u32 SET_SMALL = 0x211390;
 constexpr u32 OBJ = 0x5e0000, INST = 0x5e1000, CAMERA = 0x5e2000, WORLD = 0x5e3000;
 constexpr u32 FLAGS = 0x5e3100, BOX = 0x5e3200, OUT = 0x5e3300, RECORD_BOXES = 0x5e4000;
-constexpr u32 OWNER = 0x5e5000, SCENE = 0x5e6000, DISPLAY = 0x5e7000;
+constexpr u32 OWNER = 0x5e5000, SCENE = 0x5e6000, DISPLAY = 0x5e7000, ANIMS = 0x5e8000;
 constexpr u32 LOD_TABLE = 0x35e010, SMALL = 0x399298;
 constexpr u32 P_FLAGS = 0x4f50b0, P_LEVEL = 0x4f50b4, P_BLEND = 0x4f5168, P_BLEND_INV = 0x4f516c;
 constexpr f32 BIG = 1000.0f;
@@ -30,15 +31,6 @@ class Visibility : public ModelTest {
   void SetUp() override {
     ModelTest::SetUp();
     put_u32(OBJ + 8, INST);
-    // the animations' box when anim_box_ is set, else "no box"
-    on_call(ANIM_BOUNDS, [this](GuestContext& c) {
-      EXPECT_EQ(reg_u32(c, R_A0), INST);
-      if (anim_box_) {
-        put_vec4(reg_u32(c, R_A1), anim_min_);
-        put_vec4(reg_u32(c, R_A2), anim_max_);
-      }
-      reg_set_u32(c, R_V0, anim_box_ ? 1 : 0);
-    });
     // a view volume: a bounding box and six planes that hold everything inside
     put_vec4(CAMERA + 32 + 144, {-BIG, -BIG, -BIG, 0});
     put_vec4(CAMERA + 32 + 160, {BIG, BIG, BIG, 0});
@@ -52,13 +44,9 @@ class Visibility : public ModelTest {
     put_words(LOD_TABLE,
               {f32_bits(10), f32_bits(4), f32_bits(20), f32_bits(5), f32_bits(40), f32_bits(10)});
   }
-  void anim_box(Vec4 lo, Vec4 hi) {
-    anim_box_ = true;
-    anim_min_ = lo;
-    anim_max_ = hi;
-  }
-  bool anim_box_ = false;
-  Vec4 anim_min_{}, anim_max_{};
+  // What the instance's animations give: the box lo..hi, or (no_anim_box) none.
+  void anim_box(Vec4 lo, Vec4 hi) { model_draw_test::plant_anim_box(INST, ANIMS, lo, hi); }
+  void no_anim_box() { model_draw_test::clear_anim_box(INST); }
 };
 
 TEST_F(Visibility, ViewTestPlacesTheBoxByTheWorldMatrix) {
@@ -79,7 +67,7 @@ TEST_F(Visibility, ViewTestPlacesTheBoxByTheWorldMatrix) {
   EXPECT_EQ(call<u32>(VIEW_TEST, OBJ, CAMERA, WORLD, FLAGS), 1u);
   EXPECT_EQ(get_u32(FLAGS), 4u);
   // without an animation box the instance's stored box is used
-  anim_box_ = false;
+  no_anim_box();
   put_vec4(CAMERA + 32 + 320 + 16 * 2, {0, 0, 0, -1});
   put_vec4(INST + 96, {-1, -1, -1, 0});
   put_vec4(INST + 112, {1, 1, 1, 0});  // x 2..4 after the turn and move

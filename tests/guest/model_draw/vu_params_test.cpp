@@ -5,6 +5,7 @@
 #include "guest/display/display.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/render/render.h"
+#include "tests/guest/model_draw/neighbour_state.h"
 #include "tests/guest/render/render_test_support.h"
 
 namespace vu_params_test {
@@ -18,7 +19,6 @@ constexpr u32 SET_SHADOW = 0x210280, SET_DIR_W = 0x2102d0, SET_SPECULAR = 0x2102
 constexpr u32 SET_MATRICES = 0x210370, SET_STREAMED = 0x210510, SET_AUX_MATRIX = 0x2108e0;
 constexpr u32 SET_AUX_COLOR = 0x210910, SET_AREF = 0x210920, MATERIAL_A = 0x210f50;
 constexpr u32 MATERIAL_B = 0x211160, SET_MASK = 0x211260;
-constexpr u32 VU1PROG_ACQUIRE = 0x1d4cd0;
 constexpr u32 P = 0x4f5000, A = 0x4f5180, B = 0x4f5200, C = 0x4f5280, D = 0x4f5300;
 constexpr u32 ARG = 0x5e0000, CAMERA = 0x5e1000, WORLD = 0x5e2000;
 constexpr u32 RING = VIF1_RING | 0x20000000;
@@ -27,7 +27,6 @@ class VuParams : public RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
-    on_call(VU1PROG_ACQUIRE, [this](GuestContext& c) { acquired.push_back(reg_u32(c, R_A0)); });
   }
   // A 64 x 32 surface whose image lies at GS word address s x 256 (TBP0 s): which surface went
   // where shows in the blocks.
@@ -43,7 +42,6 @@ class VuParams : public RenderTest {
     return {get_u64(OUT), get_u64(OUT + 8)};
   }
   Qword q(u32 a) { return get_qword(a); }
-  std::vector<u32> acquired;
 };
 
 TEST_F(VuParams, StartUpContents) {
@@ -94,17 +92,25 @@ TEST_F(VuParams, ResetAndAlphaReference) {
   EXPECT_EQ(get_u32(A + 0x30), 0x7000du);  // AREF cleared, the other fields kept
 }
 
+// Index i asks the VU1 program cache for program i + 1 (1 past the seven): it is made resident,
+// its microcode queued into the VIF1 packet on a change of program.
 TEST_F(VuParams, ProgramSelectionReturnsThePreviousIndex) {
+  init();
+  begin(VIF1);
+  model_draw_test::plant_vu1_programs(true);
   put_u32(0x399d28, 3);
   struct Case {
     u32 index, program, previous;
   } cases[] = {{0, 1, 3}, {6, 7, 0}, {7, 1, 6}, {0xffffffff, 1, 7}, {2, 3, 0xffffffff}};
   for (const Case& k : cases) {
-    acquired.clear();
     EXPECT_EQ(call<u32>(PROG_SELECT, k.index), k.previous) << k.index;
-    EXPECT_EQ(acquired, std::vector<u32>{k.program}) << k.index;
+    EXPECT_EQ(model_draw_test::vu1_program_asked(), int(k.program)) << k.index;
+    EXPECT_NE(guest::vu1prog_slot_offset(ctx, s32(k.program)), -1) << k.index;
     EXPECT_EQ(get_u32(0x399d28), k.index);
   }
+  // Program 1 asked twice in a row is uploaded once.
+  EXPECT_EQ(model_draw_test::vu1_programs_uploaded(RING, 0x1000),
+            (std::vector<u32>{1, 7, 1, 3}));
 }
 
 TEST_F(VuParams, LightsAmbientShadowAndAuxiliaryValues) {

@@ -1,7 +1,8 @@
 // Fixture of the on-screen overlay tests (pulse screen, caption slots, voice subtitles): every
-// service the overlays reach by guest address is a recording stand-in (ServiceTest), the screen
-// fade's state table is planted, and the caption natives are imported by a script image and
-// called through the interpreter (NativeTest).
+// service the overlays reach by guest address is a recording stand-in (ServiceTest), the VIF1
+// packet context the real render state and 2D drawing write into hands out one buffer, the
+// screen fade's state table is planted, and the caption natives are imported by a script image
+// and called through the interpreter (NativeTest).
 #pragma once
 #include <string>
 #include <vector>
@@ -56,18 +57,16 @@ class OverlayTest : public script_test::NativeTest {
  protected:
   void SetUp() override {
     NativeTest::SetUp();
-    for (u32 a : {OV_DISP_CLEAR_SURFACE, OV_DRAW2D_SET_BLEND,
-                  OV_DRAW2D_SET_ALPHA_TEST, OV_DRAW2D_SET_ALPHA_METHOD, OV_DRAW2D_SET_ALPHA_REF,
-                  OV_DRAW2D_IMAGE_RECT, OV_TEXT_SELECT_FONT, OV_TEXT_RESET_LAYOUT,
-                  OV_TEXT_BIND_FONT, OV_TEXT_LAYOUT, OV_TEXT_DRAW, OV_U16STR_COPY,
-                  OV_UI_STRING_GET, OV_UI_STRING_FIND, OV_SOUND_SET_VOICE_CALLBACK,
-                  OV_HUD_SET_PANEL_SHOWN})
+    for (u32 a : {OV_TEXT_SELECT_FONT, OV_TEXT_RESET_LAYOUT, OV_TEXT_BIND_FONT, OV_TEXT_LAYOUT,
+                  OV_TEXT_DRAW, OV_U16STR_COPY, OV_UI_STRING_GET, OV_UI_STRING_FIND,
+                  OV_SOUND_SET_VOICE_CALLBACK, OV_HUD_SET_PANEL_SHOWN})
       stub(a);
     stub(OV_TEXT_LAYOUT_MARKUP, [this](GuestContext&) { return text_height; });
     stub(OV_STATE_GET_SUBTITLES, [this](GuestContext&) { return subtitle_option; });
     // The VIF1 packet context the render state (the pulse screen's, the console's) is emitted
     // into: reserve hands out PACKET_AT; the DIRECT packets of the 2D drawing (the screen
-    // fade's) are opened at DIRECT_AT and kept in `direct` as their A+D writes when closed.
+    // fade's, the pulse screen's clear and images) are opened at DIRECT_AT and kept in `direct`
+    // as their A+D writes when closed.
     put_u32(guest::DPK_VIF1_CONTEXT_WORD, VIF1_CONTEXT);
     put_u32(VIF1_CONTEXT, VIF1_VTABLE);
     put_u32(VIF1_VTABLE + PACKET_RESERVE, PACKET_RESERVE_FN);
@@ -100,6 +99,13 @@ class OverlayTest : public script_test::NativeTest {
   size_t emits() const {
     size_t n = 0;
     for (const ServiceCall& k : calls_to(PACKET_RESERVE_FN)) n += k.a[1] == guest::RS_PACKET_QWORDS;
+    return n;
+  }
+  // Textures bound: the reservations of a bind (tag, VIF codes, GIF tag, TEXFLUSH, five
+  // registers).
+  size_t binds() const {
+    size_t n = 0;
+    for (const ServiceCall& k : calls_to(PACKET_RESERVE_FN)) n += k.a[1] == 9;
     return n;
   }
 

@@ -1,5 +1,7 @@
 // The pulse screen: start values, placement, the phase sequence and its handlers, the state
-// machine around the fade and the callback, and the layered draw.
+// machine around the fade and the callback, and the layered draw (through the real packet
+// contexts and DMAC, read back as GS register writes).
+#include "tests/guest/display/draw2d_test_support.h"
 #include "tests/guest/startup/overlays_test.h"
 
 namespace overlays_test {
@@ -268,15 +270,18 @@ TEST_F(Pulse, FrameDrawsTheEmblemOrRunsTheCallback) {
     put_u32(REC + PULSE_FADE + FADE_STATE, r.fade_state);
     put_f32(REC + PULSE_FADE + FADE_SCALE, 0.5f);
     call<void>(PULSE_FRAME, REC);
-    EXPECT_EQ(emits(), (r.draws ? 1u : 0u) + 2u);  // and the fade's 2D state and its restore
+    // A draw: the clear's state and its restore, each of the six images' set-up and restore,
+    // the draw's own closing state; and always the fade's 2D state and its restore.
+    EXPECT_EQ(emits(), (r.draws ? 2u + 6 * 2 + 1 : 0u) + 2u);
     const std::vector<ServiceCall> cb = calls_to(CALLBACK);
     ASSERT_EQ(cb.size(), r.calls_back ? 1u : 0u);
     if (r.calls_back) {
       EXPECT_EQ(cb[0].a[0], REC);
       EXPECT_EQ(cb[0].f[0], 1.0f / 60.0f);
     }
-    // the fade is drawn last, always: its black rectangle is the last packet
-    ASSERT_EQ(direct.size(), 1u);
+    // the fade is drawn last, always: its black rectangle is the last packet (after a draw's
+    // clear and six images)
+    ASSERT_EQ(direct.size(), r.draws ? 8u : 1u);
     u32 colours = 0;
     for (auto [reg, value] : direct.back()) {
       if (reg != 0x01) continue;
@@ -293,149 +298,21 @@ TEST_F(Pulse, FrameDrawsTheEmblemOrRunsTheCallback) {
   }
 }
 
-TEST_F(Pulse, DrawBracketsTheLayersWithStackImageRecords) {
-  call<u32>(PULSE_INIT, REC);
-  // The two Surfaces, one level of 32-bit texels, and GS memory free from address 0.
-  guest::gsmem_area_init(ctx, guest::GSMEM_AREA);
-  guest::surface_init(ctx, 0x2e5b00, 1, 256, 256, 0);
-  guest::surface_init(ctx, 0x2f6000, 1, 128, 64, 0);
-  std::vector<u32> images;
-  on_call(OV_DISP_CLEAR_SURFACE, [&](GuestContext& c) {
-    for (u32 a : {reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2), reg_u32(c, R_A3),
-                  reg_u32(c, R_T0)})
-      EXPECT_EQ(a, 0u);
-    for (u32 field : {PULSE_IMAGE_A, PULSE_IMAGE_B}) {
-      const u32 image = get_u32(REC + field);
-      images.push_back(image);
-      EXPECT_EQ(get_u32(image + 0), 0x3927b0u);
-      for (u32 k : {4u, 8u, 12u}) EXPECT_EQ(get_u32(image + k), 0u);
-      images.push_back(get_u32(image + 20));
-    }
-  });
-  // What each layer call sees: the render and texture state depths, the transient uses and
-  // where the two Surfaces live in GS memory.
-  std::vector<std::vector<u32>> seen_by_layers;
-  stub(OV_DRAW2D_IMAGE_RECT, [&seen_by_layers](GuestContext&) {
-    seen_by_layers.push_back({mem_load32(guest::RSTATE_DEPTH), mem_load32(guest::TEXSTATE_DEPTH),
-                              mem_load16(guest::TEX_TRANSIENT_USES),
-                              mem_load32(0x2e5b00 + guest::SURFACE_LEVEL_GS_ADDR),
-                              mem_load32(0x2f6000 + guest::SURFACE_LEVEL_GS_ADDR)});
-    return 0u;
-  });
-  // The reservations on the VIF1 context: their size and the transient uses at that time.
-  std::vector<std::pair<u32, u32>> reserved;
-  stub(PACKET_RESERVE_FN, [&reserved](GuestContext& c) {
-    reserved.push_back({reg_u32(c, R_A1), mem_load16(guest::TEX_TRANSIENT_USES)});
-    return PACKET_AT;
-  });
-  call<void>(PULSE_DRAW, REC);
-  ASSERT_EQ(images.size(), 4u);
-  EXPECT_EQ(images[1], 0x2e5b00u);
-  EXPECT_EQ(images[3], 0x2f6000u);
-  EXPECT_NE(images[0], images[2]);
-  EXPECT_EQ(w(PULSE_IMAGE_A), 0u);
-  EXPECT_EQ(w(PULSE_IMAGE_B), 0u);
-  // Both states pushed while the images are resident: the large one first, in transient memory.
-  ASSERT_EQ(seen_by_layers.size(), 6u);
-  for (const std::vector<u32>& k : seen_by_layers)
-    EXPECT_EQ(k, (std::vector<u32>{1, 1, 2, 0, 256 * 256 * 4}));
-  // Released: the Surfaces given back.
-  EXPECT_EQ(get_u16(guest::TEX_TRANSIENT_USES), 0u);
-  for (u32 s : {0x2e5b00u, 0x2f6000u})
-    EXPECT_EQ(get_u32(s + guest::SURFACE_LEVEL_GS_ADDR), guest::SURFACE_NOT_RESIDENT);
-  EXPECT_EQ(get_u32(guest::RSTATE_DEPTH), 0u);
-  EXPECT_EQ(get_u32(guest::TEXSTATE_DEPTH), 0u);
-  // Each image's upload (70 qwords a level) queued at its acquire; the state emitted last,
-  // after both releases.
-  EXPECT_EQ(reserved, (std::vector<std::pair<u32, u32>>{
-                          {70, 1}, {70, 2}, {guest::RS_PACKET_QWORDS, 0}}));
-  // the large image first, then the five layers of the small one
-  const std::vector<ServiceCall> rects = calls_to(OV_DRAW2D_IMAGE_RECT);
-  ASSERT_EQ(rects.size(), 6u);
-  EXPECT_EQ(rects[0].a[0], images[0]);
-  EXPECT_EQ(rects[0].a[1], REC + PULSE_LARGE_TL);
-  EXPECT_EQ(rects[0].a[2], REC + PULSE_LARGE_BR);
-  for (u32 i = 1; i < 6; ++i) {
-    EXPECT_EQ(rects[i].a[0], images[2]);
-    EXPECT_EQ(rects[i].a[1], REC + PULSE_SMALL_TL);
-    EXPECT_EQ(rects[i].a[2], REC + PULSE_SMALL_BR);
-    EXPECT_EQ(rects[i].a[3], 0u);
-  }
-}
-
-// Grey level and alpha reference of the five layers, as the small image's corners and the
-// alpha-test reference hold them when each layer is drawn.
-TEST_F(Pulse, LayersFollowBrightnessAndReveal) {
-  struct Layer {
-    u32 grey, ref;
-  };
-  struct Row {
-    f32 bright, reveal;
-    Layer layers[5];
-  };
-  const Row rows[] = {
-      {100, 200, {{0, 1}, {25, 40}, {50, 50}, {75, 50}, {100, 55}}},
-      {50.5f, 0, {{0, 1}, {12, 240}, {25, 250}, {37, 250}, {50, 255}}},  // truncated
-      {300, 252.5f, {{0, 1}, {75, 0}, {112, 0}, {112, 0}, {112, 2}}},    // limited
-  };
-  put_u32(REC + PULSE_IMAGE_A, 0x500000);
-  put_u32(REC + PULSE_IMAGE_B, 0x500100);
-  std::vector<Layer> drawn;
-  u32 ref = 0xffff;
-  for (const Row& r : rows) {
-    SCOPED_TRACE(testing::Message() << "brightness " << r.bright << " reveal " << r.reveal);
-    drawn.clear();
-    on_call(OV_DRAW2D_SET_ALPHA_REF, [&](GuestContext& c) { ref = reg_u32(c, R_A0); });
-    on_call(OV_DRAW2D_IMAGE_RECT, [&](GuestContext& c) {
-      if (reg_u32(c, R_A0) != 0x500100) return;
-      const u32 tl = get_u32(REC + PULSE_SMALL_TL + CORNER_COLOUR);
-      EXPECT_EQ(get_u32(REC + PULSE_SMALL_BR + CORNER_COLOUR), tl);
-      EXPECT_EQ(tl >> 24, 255u);
-      EXPECT_EQ(tl & 0xff, (tl >> 8) & 0xff);
-      EXPECT_EQ(tl & 0xff, (tl >> 16) & 0xff);
-      drawn.push_back({tl & 0xff, ref});
-    });
-    seen.clear();
-    put_f32(REC + PULSE_BRIGHTNESS, r.bright);
-    put_f32(REC + PULSE_REVEAL, r.reveal);
-    call<void>(PULSE_DRAW_LAYERS, REC);
-    ASSERT_EQ(drawn.size(), 5u);
-    for (u32 i = 0; i < 5; ++i) {
-      EXPECT_EQ(drawn[i].grey, r.layers[i].grey) << "layer " << i;
-      EXPECT_EQ(drawn[i].ref, r.layers[i].ref) << "layer " << i;
-    }
-    // alpha blending and the "greater" test on around the layers, off after them
-    std::vector<u32> modes;
-    for (const ServiceCall& s : seen)
-      if (s.address == OV_DRAW2D_SET_BLEND || s.address == OV_DRAW2D_SET_ALPHA_TEST ||
-          s.address == OV_DRAW2D_SET_ALPHA_METHOD)
-        modes.push_back(s.a[0]);
-    EXPECT_EQ(modes, (std::vector<u32>{1, 1, 6, 0, 0, 6}));
-  }
-  // the reference is the value's low byte
-  stub(OV_DRAW2D_SET_ALPHA_REF);
-  seen.clear();
-  call<void>(PULSE_ALPHA_REF, 0u, 0x1ffu);
-  EXPECT_EQ(calls_to(OV_DRAW2D_SET_ALPHA_REF)[0].a[0], 0xffu);
-  // a layer's own limits: grey 0..112, threshold 0..255
-  call<void>(PULSE_DRAW_LAYER, REC, -5, 300);
-  EXPECT_EQ(get_u32(REC + PULSE_SMALL_TL + CORNER_COLOUR), 0xff000000u);
-  EXPECT_EQ(calls_to(OV_DRAW2D_SET_ALPHA_REF).back().a[0], 255u);
-}
-
 TEST_F(Pulse, WithoutImagesAConsoleLineStandsIn) {
   put_string(PULSE_FALLBACK_FORMAT, "no emblem");
   put_u32(G_MARGIN_X, 24);
   put_u32(REC + PULSE_IMAGE_A, 0x500000);
   put_u32(REC + PULSE_IMAGE_B, 0);
   call<void>(PULSE_DRAW_LAYERS, REC);
-  EXPECT_EQ(calls_to(OV_DISP_CLEAR_SURFACE).size(), 1u);
-  EXPECT_TRUE(calls_to(OV_DRAW2D_IMAGE_RECT).empty());
+  // The screen cleared (the clear's DIRECT packet) and no image drawn: no texture bound.
+  EXPECT_EQ(calls_to(PACKET_OPEN_FN).size(), 1u);
+  EXPECT_EQ(binds(), 0u);
   // the console's first entry holds the line at the margin and the screen centre's height
   EXPECT_EQ(get_u16(CONSOLE_ENTRY0 + 0), 24);
   EXPECT_EQ(get_u16(CONSOLE_ENTRY0 + 2), 224);
   EXPECT_EQ(get_string(get_u32(CONSOLE_ENTRY0 + 4)), "no emblem");
-  EXPECT_EQ(emits(), 2u);  // and the console drew it: its render state, then the defaults
+  // the clear's render state and its restore; the console's render state, then the defaults
+  EXPECT_EQ(emits(), 4u);
 }
 
 TEST_F(Pulse, TheDestructorFreesOnlyForAPositiveFlag) {
@@ -452,6 +329,172 @@ TEST_F(Pulse, TheDestructorFreesOnlyForAPositiveFlag) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.find("operator delete") != std::string::npos, r.frees) << err;
   }
+}
+
+// ---- the layered draw, as it reaches the GS ----
+
+// A textured sprite of the 2D drawing as it reached the GS: the TEX0_1, TEST_1 and PRMODE in
+// force and its two vertices.
+struct Sprite {
+  u64 tex0, test, prmode;
+  u64 rgbaq[2], uv[2], xyz[2];
+};
+
+class PulseDraw : public draw2d_test::Draw2dTest {
+ protected:
+  static constexpr u32 LARGE = PULSE_SURFACE_LARGE, SMALL = PULSE_SURFACE_SMALL;
+  static constexpr u32 LARGE_TEXELS = 0x500000, SMALL_TEXELS = 0x540000;
+  static constexpr u32 HOLDER_A = 0x560000, HOLDER_B = 0x560100;
+  static constexpr u32 GS_TEST_1 = 0x47, GS_PRMODE = 0x1b;
+  // Where the corners are: the image at (192, 96)-(448, 352), the emblem at (256, 160)-(384, 288).
+  static constexpr s16 CORNERS[4][3] = {{PULSE_LARGE_TL, 192, 96}, {PULSE_LARGE_BR, 448, 352},
+                                        {PULSE_SMALL_TL, 256, 160}, {PULSE_SMALL_BR, 384, 288}};
+  void SetUp() override {
+    Draw2dTest::SetUp();
+    call<u32>(PULSE_INIT, REC);
+    guest::surface_init(ctx, LARGE, 1, 256, 256, 0);
+    guest::surface_init(ctx, SMALL, 1, 128, 64, 0);
+    put_u32(LARGE + guest::SURFACE_LEVEL_DATA, LARGE_TEXELS);
+    put_u32(SMALL + guest::SURFACE_LEVEL_DATA, SMALL_TEXELS);
+    for (const auto& k : CORNERS) {
+      put_u16(REC + u32(k[0]) + CORNER_X, u16(k[1]));
+      put_u16(REC + u32(k[0]) + CORNER_Y, u16(k[2]));
+    }
+    // Image records naming the two Surfaces, for draws of the layers alone.
+    put_u32(HOLDER_A + guest::IMAGE_HOLDER_SURFACE, LARGE);
+    put_u32(HOLDER_B + guest::IMAGE_HOLDER_SURFACE, SMALL);
+  }
+  // The XYZ and UV values of a corner's vertex.
+  u64 corner_xyz(u32 corner) {
+    return draw2d_test::xyz((2048 + get_u16(REC + corner + CORNER_X)) * 16,
+                            (2048 + get_u16(REC + corner + CORNER_Y)) * 16);
+  }
+  u64 corner_uv(u32 corner) {
+    return draw2d_test::uv(get_u16(REC + corner + CORNER_U) * 16u,
+                           get_u16(REC + corner + CORNER_V) * 16u);
+  }
+  // The textured sprites among the writes: an RGBAQ, UV, XYZ triple twice.
+  static std::vector<Sprite> sprites(const std::vector<draw2d_test::GsWrite>& w) {
+    std::vector<Sprite> out;
+    u64 tex0 = 0, test = 0, prmode = 0;
+    for (size_t i = 0; i < w.size(); ++i) {
+      if (w[i].reg == draw2d_test::GS_TEX0) tex0 = w[i].value;
+      if (w[i].reg == GS_TEST_1) test = w[i].value;
+      if (w[i].reg == GS_PRMODE) prmode = w[i].value;
+      if (i + 5 < w.size() && w[i].reg == 0x01 && w[i + 1].reg == 0x03 && w[i + 3].reg == 0x01 &&
+          w[i + 4].reg == 0x03) {
+        out.push_back({tex0, test, prmode, {w[i].value, w[i + 3].value},
+                       {w[i + 1].value, w[i + 4].value}, {w[i + 2].value, w[i + 5].value}});
+        i += 5;
+      }
+    }
+    return out;
+  }
+  // log2 of a TEX0_1's texture width and height.
+  static std::pair<u32, u32> tex_size(u64 tex0) { return {(tex0 >> 26) & 0xf, (tex0 >> 30) & 0xf}; }
+};
+
+// The screen is cleared, then the image is drawn over it with its texture and the emblem five
+// times with its own, both resident at once (the emblem's texels after the image's in transient
+// GS memory); afterwards both are given back and the record holds no image.
+TEST_F(PulseDraw, TheImageThenFiveLayersOfTheEmblemWhileBothAreResident) {
+  begin(render_test::VIF1);
+  call<void>(PULSE_DRAW, REC);
+  run_vif1();
+  const std::vector<draw2d_test::GsWrite> w = writes();
+  const std::vector<Sprite> s = sprites(w);
+  ASSERT_EQ(s.size(), 6u);
+  EXPECT_EQ(tex_size(s[0].tex0), (std::pair<u32, u32>{8, 8}));
+  EXPECT_EQ(s[0].uv[0], corner_uv(PULSE_LARGE_TL));
+  EXPECT_EQ(s[0].uv[1], corner_uv(PULSE_LARGE_BR));
+  EXPECT_EQ(s[0].xyz[0], corner_xyz(PULSE_LARGE_TL));
+  EXPECT_EQ(s[0].xyz[1], corner_xyz(PULSE_LARGE_BR));
+  for (u32 i = 1; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(tex_size(s[i].tex0), (std::pair<u32, u32>{7, 6}));
+    EXPECT_EQ(s[i].uv[0], corner_uv(PULSE_SMALL_TL));
+    EXPECT_EQ(s[i].uv[1], corner_uv(PULSE_SMALL_BR));
+    EXPECT_EQ(s[i].xyz[0], corner_xyz(PULSE_SMALL_TL));
+    EXPECT_EQ(s[i].xyz[1], corner_xyz(PULSE_SMALL_BR));
+    EXPECT_EQ(tex0_base(s[i].tex0), tex0_base(s[0].tex0) + 256 * 256 * 4);
+  }
+  // Uploads first (image, then emblem), then the clear: black strips over the 640 columns.
+  size_t first_sprite = 0;
+  while (w[first_sprite].reg != 0x03) ++first_sprite;
+  const std::vector<draw2d_test::GsWrite> before(w.begin(), w.begin() + long(first_sprite));
+  EXPECT_EQ(values_of(before, draw2d_test::GS_IMAGE),
+            (std::vector<u64>{256 * 256 * 4 / 16, 128 * 64 * 4 / 16}));
+  const std::vector<u64> colours = values_of(before, 0x01);
+  ASSERT_FALSE(colours.empty());
+  for (u64 v : colours) EXPECT_EQ(v, draw2d_test::rgbaq(0));
+  EXPECT_EQ(values_of(before, 0x0d).size(), 640u / 32);
+  // Given back, and both state stacks as they were.
+  EXPECT_EQ(get_u16(guest::TEX_TRANSIENT_USES), 0u);
+  for (u32 surface : {LARGE, SMALL})
+    EXPECT_EQ(get_u32(surface + guest::SURFACE_LEVEL_GS_ADDR), guest::SURFACE_NOT_RESIDENT);
+  EXPECT_EQ(get_u32(guest::RSTATE_DEPTH), 0u);
+  EXPECT_EQ(get_u32(guest::TEXSTATE_DEPTH), 0u);
+  EXPECT_EQ(get_u32(REC + PULSE_IMAGE_A), 0u);
+  EXPECT_EQ(get_u32(REC + PULSE_IMAGE_B), 0u);
+}
+
+// Grey level and alpha-test reference of the five layers; the layers are drawn with the
+// "greater" test on and 2D blending off, the image before them and what follows without.
+TEST_F(PulseDraw, LayersFollowBrightnessAndReveal) {
+  struct Layer {
+    u32 grey, ref;
+  };
+  struct Row {
+    f32 bright, reveal;
+    Layer layers[5];
+  };
+  const Row rows[] = {
+      {100, 200, {{0, 1}, {25, 40}, {50, 50}, {75, 50}, {100, 55}}},
+      {50.5f, 0, {{0, 1}, {12, 240}, {25, 250}, {37, 250}, {50, 255}}},  // truncated
+      {300, 252.5f, {{0, 1}, {75, 0}, {112, 0}, {112, 0}, {112, 2}}},    // limited
+  };
+  put_u32(REC + PULSE_IMAGE_A, HOLDER_A);
+  put_u32(REC + PULSE_IMAGE_B, HOLDER_B);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "brightness " << r.bright << " reveal " << r.reveal);
+    test::gif_rec = {};
+    put_f32(REC + PULSE_BRIGHTNESS, r.bright);
+    put_f32(REC + PULSE_REVEAL, r.reveal);
+    begin(render_test::VIF1);
+    call<void>(PULSE_DRAW_LAYERS, REC);
+    run_vif1();
+    const std::vector<Sprite> s = sprites(writes());
+    ASSERT_EQ(s.size(), 6u);
+    EXPECT_EQ(s[0].test & 1, 0u);            // the image: no alpha test
+    EXPECT_EQ(s[0].prmode & 0x40, 0x40u);   // blended
+    for (u32 i = 0; i < 5; ++i) {
+      SCOPED_TRACE(i);
+      const Sprite& k = s[1 + i];
+      // The corner colour grey, alpha 255, as the textured drawing converts it.
+      const u32 h = (r.layers[i].grey + 1) >> 1;
+      EXPECT_EQ(k.rgbaq[0], draw2d_test::rgbaq(h | h << 8 | h << 16 | 0x40u << 24));
+      EXPECT_EQ(k.rgbaq[1], k.rgbaq[0]);
+      EXPECT_EQ(k.test & 0xfff, 1u | 6u << 1 | r.layers[i].ref << 4);  // ATE, greater, AREF
+      EXPECT_EQ(k.prmode & 0x40, 0u);  // not blended
+    }
+    // the 2D module's switches back: blending on, no alpha test
+    EXPECT_EQ(get_u8(guest::DRAW2D_BLEND_OFF), 0u);
+    EXPECT_EQ(get_u8(guest::DRAW2D_ALPHA_TEST_FLAG), 0u);
+    EXPECT_EQ(get_u32(guest::DRAW2D_ALPHA_METHOD), 6u);
+  }
+  // the reference is the value's low byte
+  call<void>(PULSE_ALPHA_REF, 0u, 0x1ffu);
+  EXPECT_EQ(get_u32(guest::DRAW2D_ALPHA_REF), 0xffu);
+  // a layer's own limits: grey 0..112, threshold 0..255
+  test::gif_rec = {};
+  begin(render_test::VIF1);
+  call<void>(PULSE_DRAW_LAYER, REC, -5, 300);
+  run_vif1();
+  EXPECT_EQ(get_u32(REC + PULSE_SMALL_TL + CORNER_COLOUR), 0xff000000u);
+  EXPECT_EQ(get_u32(guest::DRAW2D_ALPHA_REF), 255u);
+  const std::vector<Sprite> s = sprites(writes());
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].rgbaq[0], draw2d_test::rgbaq(0x40000000));
 }
 
 }  // namespace pulse_cases

@@ -365,7 +365,7 @@ TEST_F(Registration, SharedBodiesAtEveryEntry) {
 namespace overlays_test {
 namespace registration_cases {
 
-constexpr u32 R = PULSE_SCREEN, WORD = 0x640000;
+constexpr u32 R = PULSE_SCREEN, WORD = 0x640000, IMAGE_SURFACE = 20;
 
 TEST_F(OverlayTest, EveryOverlayEntryReachesItsFunction) {
   struct Row {
@@ -377,7 +377,7 @@ TEST_F(OverlayTest, EveryOverlayEntryReachesItsFunction) {
       {PULSE_BEGIN_STATIC, [&] { call<void>(PULSE_BEGIN_STATIC); },
        [&] { EXPECT_EQ(get_u32(R + PULSE_FADE + FADE_STATE), 2u); }},
       {PULSE_FRAME_STATIC, [&] { put_u32(R + PULSE_PHASE, 9); call<void>(PULSE_FRAME_STATIC); },
-       [&] { EXPECT_EQ(direct.size(), 1u); }},  // the fade's rectangle
+       [&] { EXPECT_EQ(direct.size(), 8u); }},  // the clear, six images, the fade's rectangle
       {PULSE_INIT, [&] { EXPECT_EQ(call<u32>(PULSE_INIT, R), R); },
        [&] { EXPECT_EQ(get_f32(R + PULSE_REVEAL), 255.0f); }},
       {PULSE_DTOR, [&] { EXPECT_EQ(call<u32>(PULSE_DTOR, R, 0u), R); }, [] {}},
@@ -388,10 +388,15 @@ TEST_F(OverlayTest, EveryOverlayEntryReachesItsFunction) {
       {PULSE_UPDATE, [&] { put_u32(R + PULSE_PHASE, 9); call<void>(PULSE_UPDATE, R, 0.5f); },
        [&] { EXPECT_EQ(get_f32(R + PULSE_BANK), 0.5f); }},
       {PULSE_FRAME, [&] { call<void>(PULSE_FRAME, R); },
-       [&] { EXPECT_EQ(emits(), 1u); }},
+       [&] { EXPECT_EQ(emits(), 15u); }},  // the draw's state, the clear's two, two per image
       {PULSE_DRAW_LAYERS,
-       [&] { put_words(R + PULSE_IMAGE_A, {1, 2}); call<void>(PULSE_DRAW_LAYERS, R); },
-       [&] { EXPECT_EQ(calls_to(OV_DRAW2D_IMAGE_RECT).size(), 6u); }},
+       [&] {
+         put_u32(WORD + IMAGE_SURFACE, PULSE_SURFACE_LARGE);
+         put_u32(WORD + 0x40 + IMAGE_SURFACE, PULSE_SURFACE_SMALL);
+         put_words(R + PULSE_IMAGE_A, {WORD, WORD + 0x40});
+         call<void>(PULSE_DRAW_LAYERS, R);
+       },
+       [&] { EXPECT_EQ(binds(), 6u); }},  // the image and five layers, each with its texture
       {PULSE_HAS_CALLBACK, [&] { put_u32(R + PULSE_CALLBACK, 0x123); },
        [&] { EXPECT_EQ(call<u32>(PULSE_HAS_CALLBACK, R), 1u); }},
       {PULSE_RUN_CALLBACK,
@@ -412,15 +417,15 @@ TEST_F(OverlayTest, EveryOverlayEntryReachesItsFunction) {
        },
        [&] { EXPECT_EQ(get_u32(0x2f6000 + guest::SURFACE_PALETTE_GS_ADDR), 0xffffffffu); }},
       {PULSE_DRAW, [&] { call<void>(PULSE_DRAW, R); },
-       [&] { EXPECT_EQ(emits(), 1u); }},
+       [&] { EXPECT_EQ(emits(), 15u); }},
       {NOMINAL_FRAME_TIME, [&] { put_f32(G_NOMINAL_RATE, 50.0f); },
        [&] { EXPECT_EQ(call<f32>(NOMINAL_FRAME_TIME), 0.02f); }},
       {PULSE_DRAW_LAYER, [&] { call<void>(PULSE_DRAW_LAYER, R, 7, 8); },
-       [&] { EXPECT_EQ(calls_to(OV_DRAW2D_SET_ALPHA_REF)[0].a[0], 8u); }},
+       [&] { EXPECT_EQ(get_u32(guest::DRAW2D_ALPHA_REF), 8u); }},
       {PULSE_ALPHA_MODE, [&] { call<void>(PULSE_ALPHA_MODE, R, 1u); },
-       [&] { EXPECT_EQ(calls_to(OV_DRAW2D_SET_ALPHA_METHOD)[0].a[0], 6u); }},
+       [&] { EXPECT_EQ(get_u32(guest::DRAW2D_ALPHA_METHOD), 6u); }},
       {PULSE_ALPHA_REF, [&] { call<void>(PULSE_ALPHA_REF, R, 0x104u); },
-       [&] { EXPECT_EQ(calls_to(OV_DRAW2D_SET_ALPHA_REF)[0].a[0], 4u); }},
+       [&] { EXPECT_EQ(get_u32(guest::DRAW2D_ALPHA_REF), 4u); }},
       {STEXT_DESC_INIT, [&] { EXPECT_EQ(call<u32>(STEXT_DESC_INIT, WORD), WORD); },
        [&] { EXPECT_EQ(get_u32(WORD + STD_KIND), 2u); }},
       {STEXT_INIT, [&] { call<void>(STEXT_INIT); },

@@ -53,10 +53,11 @@ T pick(CorpusRng& r, const T (&table)[N]) {
   return table[r.below(N)];
 }
 
-// One batch. Returns false when its frame and depth buffer share memory: such a batch is drawn
-// one primitive after the other (pixels of different bands share words), the same for any
-// worker count.
-bool draw_corpus_case(RasterTest& t, int index) {
+// One batch, with `extra` primitives more than its own draw asks for (and then one texture, so
+// that CLUT loads do not flush the batch in pieces). Returns false when its frame and depth
+// buffer share memory: such a batch is drawn one primitive after the other (pixels of
+// different bands share words), the same for any worker count.
+bool draw_corpus_case(RasterTest& t, int index, int extra = 0) {
   CorpusRng r(u32(0x5eed0000 + index));
   // Two cases in five keep to the common states (32-bit frame, 32/24-bit depth, repeating
   // textures, no alpha tests or masks) that the faster paths serve; the rest go anywhere.
@@ -115,7 +116,7 @@ bool draw_corpus_case(RasterTest& t, int index) {
   };
   texture();
 
-  const int prims = 8 + int(r.below(40));
+  const int prims = 8 + int(r.below(40)) + extra;
   for (int i = 0; i < prims; ++i) {
     const bool first = i == 0;
     if (first || r.chance(30)) {
@@ -151,7 +152,7 @@ bool draw_corpus_case(RasterTest& t, int index) {
                                    u64(r.below(tw)) << 14 | u64(r.below(th)) << 24 |
                                    u64(r.below(th)) << 34);
     }
-    if (r.chance(8)) texture();
+    if (r.chance(8) && extra == 0) texture();
     if (r.chance(5)) scissor();
 
     // Size class: mostly small, some medium, a few large and a few wild.
@@ -234,13 +235,46 @@ TEST_P(RasterCorpus, VramAndFragmentsMatchTheRecordedPath) {
   EXPECT_GT(shared, 0);
 }
 
+// Batches of several hundred primitives are set up by the whole team, chunk by chunk, and drawn
+// from the chunks' lists: the VRAM and fragment count must still be those of one worker.
+TEST_F(RasterTest, LargeBatchesGiveTheOneWorkerVramForEveryWorkerCount) {
+  std::vector<u32> start(VRAM_WORDS);
+  std::mt19937 seed(12);
+  for (u32& w : start) w = seed();
+  constexpr int kCases = 16;
+  u64 hashes[kCases], fragments[kCases];
+  int shared = 0;
+  for (int n : {1, 2, 4, RASTER_MAX_THREADS}) {
+    raster_set_threads(n);
+    for (int c = 0; c < kCases; ++c) {
+      gs_init();
+      tex_cache_reset();
+      std::memcpy(vram_base(), start.data(), VRAM_BYTES);
+      const u64 frags_before = raster_fragment_total();
+      const bool separate = draw_corpus_case(*this, c, 300 + 40 * c);
+      const u64 hash = vram_hash(), frags = raster_fragment_total() - frags_before;
+      if (n == 1) {
+        hashes[c] = hash;
+        fragments[c] = frags;
+        shared += !separate;
+        EXPECT_NE(hash, 0u);
+        continue;
+      }
+      EXPECT_EQ(hash, hashes[c]) << "case " << c << ", " << n << " workers";
+      EXPECT_EQ(frags, fragments[c]) << "case " << c << ", " << n << " workers";
+    }
+  }
+  EXPECT_GT(shared, 0);  // the shared-memory path is taken after a parallel set-up too
+}
+
 INSTANTIATE_TEST_SUITE_P(Vectors, RasterCorpus,
                          ::testing::Values(int(RASTER_VECTORS_OFF), int(RASTER_VECTORS_SSE41),
-                                           int(RASTER_VECTORS_AVX2)),
+                                           int(RASTER_VECTORS_AVX2), int(RASTER_VECTORS_AVX512)),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::string(info.param == RASTER_VECTORS_OFF     ? "PixelByPixel"
                                               : info.param == RASTER_VECTORS_SSE41 ? "Sse41"
-                                                                                   : "Avx2");
+                                              : info.param == RASTER_VECTORS_AVX2  ? "Avx2"
+                                                                                   : "Avx512");
                          });
 
 // Recorded from the pixel-by-pixel rasterizer.

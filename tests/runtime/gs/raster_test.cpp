@@ -204,8 +204,12 @@ TEST_F(Raster, WorkerCountComesFromTheEnvironment) {
 }
 
 TEST_F(Raster, VectorPathIsAtMostWhatTheProcessorHas) {
-  const int best = __builtin_cpu_supports("avx2") ? RASTER_VECTORS_AVX2 : RASTER_VECTORS_SSE41;
-  EXPECT_EQ(raster_set_vectors(RASTER_VECTORS_AVX2 + 5), best);
+  const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                      __builtin_cpu_supports("avx512dq");
+  const int best = avx512                           ? RASTER_VECTORS_AVX512
+                   : __builtin_cpu_supports("avx2") ? RASTER_VECTORS_AVX2
+                                                    : RASTER_VECTORS_SSE41;
+  EXPECT_EQ(raster_set_vectors(RASTER_VECTORS_AVX512 + 5), best);
   EXPECT_EQ(raster_set_vectors(RASTER_VECTORS_OFF), int(RASTER_VECTORS_OFF));
   EXPECT_EQ(raster_set_vectors(RASTER_VECTORS_SSE41), int(RASTER_VECTORS_SSE41));
   EXPECT_EQ(raster_set_vectors(-1), best);  // back to the default: no PS2_GS_VECTORS here

@@ -1,9 +1,9 @@
-// VU1 pages 7 to 10 as the game runs them (the VU1 page fixture: images in code memory beside
-// NOP pairs with the E bit, vu1_start, GIF path 1 recorded). Each run is made twice, once through
-// the page functions (MAC flags off, as the run loop sets them for programs without status-flag
-// instructions) and once interpreted from the same state; the two must agree on everything but the
-// MAC and status flags, so every test also checks the joins between the page functions and the
-// interpreter.
+// VU1 pages 7 to 10 as the game runs them (the VU1 program fixture: images in code memory beside
+// NOP pairs with the E bit, the run loop, GIF path 1 recorded). Each run is made twice, once
+// through the page functions (MAC flags off, as the run loop sets them for programs without
+// status-flag instructions) and once interpreted from the same state; the two must agree on
+// everything but the MAC and status flags, so every test also checks the joins between the page
+// functions and the interpreter.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -15,10 +15,12 @@
 #include "runtime/dma_vif_vu/gif_link.h"
 #include "runtime/dma_vif_vu/vif.h"
 #include "runtime/dma_vif_vu/vu.h"
-#include "tests/vu_pages/vu1_fixture.h"
+#include "tests/vu_pages/vu1_program.h"
 #include "vu_pages/verify/vu_page_images.h"
 
 namespace band710 {
+
+using namespace vu1_program;
 
 // Content hashes of the band, by page.
 constexpr u64 P7_CLIP_TAIL = 0x62b4171317c0d47f, P7_TWO_STREAM = 0x6d271620791dd129;
@@ -42,52 +44,24 @@ struct Vu1Snapshot {
   f32 acc[4];
   f32 p;
   std::vector<u8> data;
-  std::vector<std::vector<u32>> packets;
+  std::vector<std::vector<u32>> kicks;
 };
 
-class Vu1Band : public test::Vu1Pages {
+class Vu1Band : public Vu1Program {
  protected:
-  VuPageFn translated[32] = {};  // the page functions of the loaded pages
-
-  void SetUp() override {
-    Vu1Pages::SetUp();
-    reset();
-  }
-  void TearDown() override {
-    gif_link_reset();
-    vu_page_table_use(nullptr, 0);
-    Vu1Pages::TearDown();
-  }
-  // Fresh units, data memory and packet record, code memory of NOP pairs with the E bit.
-  void reset() {
-    vu_reset();
-    vu_work_begin();
-    vu_page_table_use(nullptr, 0);
-    std::memset(g_vu_data[1], 0, VU1_MEM_SIZE);
-    for (u32 i = 0; i < VU1_MEM_SIZE / 8; ++i)
-      pair(i, test::vu1w::LOWER_NOP, test::vu1w::UPPER_END);
-    for (VuPageFn& fn : translated) fn = nullptr;
-    vif_state[1].top = vif_state[1].itop = 0;
-    packets.clear();
-  }
-
-  void load(u8 page, u64 hash) {
-    Vu1Pages::load(page, hash);
-    const VuPageImage* img = vu_page_image_find(1, page, hash);
-    translated[page] = img ? img->fn : nullptr;
-  }
+  using Vu1Program::load;
   void load(std::initializer_list<std::pair<u8, u64>> pages) {
     for (auto [page, hash] : pages) load(page, hash);
   }
 
-  Vu1Snapshot snapshot() const {
+  Vu1Snapshot capture() const {
     Vu1Snapshot s;
     std::memcpy(s.vf, vu1_vf, sizeof s.vf);
     std::memcpy(s.vi, vu1_vi, sizeof s.vi);
     std::memcpy(s.acc, vu1_acc, sizeof s.acc);
     s.p = vu_saved_p[1];
     s.data.assign(g_vu_data[1], g_vu_data[1] + VU1_MEM_SIZE);
-    s.packets = packets;
+    s.kicks = kicks;
     return s;
   }
   void restore(const Vu1Snapshot& s) {
@@ -96,7 +70,7 @@ class Vu1Band : public test::Vu1Pages {
     std::memcpy(vu1_acc, s.acc, sizeof s.acc);
     vu_saved_p[1] = s.p;
     std::memcpy(g_vu_data[1], s.data.data(), VU1_MEM_SIZE);
-    packets = s.packets;
+    kicks = s.kicks;
   }
   static void expect_same(const Vu1Snapshot& pages, const Vu1Snapshot& interp, bool flags) {
     EXPECT_EQ(std::memcmp(pages.vf, interp.vf, sizeof pages.vf), 0) << "vf registers";
@@ -107,38 +81,28 @@ class Vu1Band : public test::Vu1Pages {
     EXPECT_EQ(std::memcmp(pages.acc, interp.acc, sizeof pages.acc), 0) << "ACC";
     EXPECT_EQ(f32_bits(pages.p), f32_bits(interp.p)) << "P";
     EXPECT_TRUE(pages.data == interp.data) << "data memory";
-    EXPECT_TRUE(pages.packets == interp.packets) << "GIF packets";
+    EXPECT_TRUE(pages.kicks == interp.kicks) << "GIF packets";
   }
 
-  // Runs from pair index through the page functions and, from the same state, interpreted;
-  // leaves the page functions' result and returns the final pc.
-  u32 run(u32 index) {
-    const Vu1Snapshot before = snapshot();
-    static const VuPageEntry no_pages[1] = {};
-    vu_page_table_use(no_pages, 0);
-    vu1_start(index * 8);
-    const Vu1Snapshot interp = snapshot();
+  // Runs from `start` interpreted and, from the same state, through the page functions; leaves
+  // the page functions' result and returns their outcome.
+  Outcome run(u32 start) {
+    const Vu1Snapshot before = capture();
+    run_interpreted(start);
+    const Vu1Snapshot interp = capture();
     restore(before);
-    vu_page_table_use(nullptr, 0);
-    vu1_start(index * 8);
-    for (u32 page = 0; page < 32; ++page)  // the loaded pages ran as their page functions
-      EXPECT_EQ(vu_page_slots[1][page], translated[page]) << "page " << page;
-    expect_same(snapshot(), interp, vu_flags_needed[1]);
-    return vu1_vi[VU_REG_TPC];
+    const Outcome out = Vu1Program::run(start);
+    expect_same(capture(), interp, vu_flags_needed[1]);
+    return out;
   }
 
-  void set_acc(f32 x, f32 y, f32 z, f32 w) {
-    vu1_acc[0] = x, vu1_acc[1] = y, vu1_acc[2] = z, vu1_acc[3] = w;
+  bool qw_zero(u32 qw) const {
+    return !word(qw, 0) && !word(qw, 1) && !word(qw, 2) && !word(qw, 3);
   }
-  bool qw_zero(u32 qw) const { return !dw(qw, 0) && !dw(qw, 1) && !dw(qw, 2) && !dw(qw, 3); }
-
-  // A GIF tag with EOP: nloop loops of nreg PACKED registers follow it.
-  using Vu1Pages::gif_tag;
-  void gif_tag(u32 qw, u32 nloop, u32 nreg) { putw(qw, nloop | 0x8000, nreg << 28, 0, 0); }
   // Whether kick k sent the qwords quadwords from data quadword qw.
   bool kicked(size_t k, u32 qw, u32 qwords) const {
-    return k < packets.size() && packets[k].size() == 4 * size_t(qwords) &&
-           std::memcmp(packets[k].data(), g_vu_data[1] + 16 * qw, 16 * qwords) == 0;
+    return k < kicks.size() && kicks[k].size() == 4 * size_t(qwords) &&
+           std::memcmp(kicks[k].data(), g_vu_data[1] + 16 * qw, 16 * qwords) == 0;
   }
 };
 

@@ -25,6 +25,7 @@ constexpr Entry BAND[] = {
 using BandTable = Vu1Band;
 
 TEST_F(BandTable, EveryContentIsFoundByItsHash) {
+  use_game_table();
   for (const Entry& e : BAND) {
     SCOPED_TRACE(testing::Message() << "page " << int(e.page) << " " << std::hex << e.hash);
     const VuPageImage* img = vu_page_image_find(1, e.page, e.hash);
@@ -48,6 +49,7 @@ TEST_F(BandTable, EveryContentIsFoundByItsHash) {
 }
 
 TEST_F(BandTable, UnknownContentIsInterpreted) {
+  use_game_table();
   load(7, P7_CLIP_TAIL);
   load(8, P8_PACKET_DISPATCH);
   g_vu_code[1][512 * 8 + 8 * 63] ^= 1;  // page 8, one bit of its last lower word
@@ -89,19 +91,11 @@ TEST_F(BandTable, SharedPiecesHoldTheSameWords) {
 // A page function called directly, as the run loop calls it.
 class PageContract : public Vu1Band {
  protected:
-  VuRunState s{};
+  VuRunState& s = state;  // one run state for every call of a test
   VuStep st{};
   void SetUp() override {
     Vu1Band::SetUp();
-    s.vf = vu1_vf;
-    s.vi = vu1_vi;
-    s.acc = vu1_acc;
-    s.data = g_vu_data[1];
-    s.data_qwords = VU1_MEM_SIZE / 16;
-    s.code = g_vu_code[1];
-    s.code_instrs = VU1_MEM_SIZE / 8;
-    s.unit = 1;
-    s.next_event = VU_NO_EVENT;
+    prepare();
   }
   void call(u64 hash, u8 page, u32 pc, u32 steps) {
     st = {};

@@ -16,15 +16,15 @@ class Blend : public Vu1Band {
   void prepare() {
     reset();
     load({{7, P7_BLEND}, {8, P8_PALETTE}});
-    put(40, 1, 0, 0, 0), put(41, 0, 1, 0, 0), put(42, 0, 0, 1, 0), put(43, 10, 0, 0, 1);
-    put(6, 2, 0, 0, 0), put(7, 0, 2, 0, 0), put(8, 0, 0, 2, 0), put(9, 0, 20, 0, 1);
-    put(50, 3, 0, 0, 0), put(51, 0, 3, 0, 0), put(52, 0, 0, 3, 0), put(53, 0, 0, 30, 1);
-    putw(100, 1, 2, 3, 0);
-    putw(101, 4096, 8192, 4096, 0x7fc01234);  // w passes bit for bit
-    putw(102, 3, 4, 5, 990);
-    putw(103, u32(-1), 0, 2, 0);
-    putw(104, 2048, 0, 2048, 0xffc0abcd);
-    putw(105, 0, 1, 0, 10);
+    putf(40, 1, 0, 0, 0), putf(41, 0, 1, 0, 0), putf(42, 0, 0, 1, 0), putf(43, 10, 0, 0, 1);
+    putf(6, 2, 0, 0, 0), putf(7, 0, 2, 0, 0), putf(8, 0, 0, 2, 0), putf(9, 0, 20, 0, 1);
+    putf(50, 3, 0, 0, 0), putf(51, 0, 3, 0, 0), putf(52, 0, 0, 3, 0), putf(53, 0, 0, 30, 1);
+    put(100, 1, 2, 3, 0);
+    put(101, 4096, 8192, 4096, 0x7fc01234);  // w passes bit for bit
+    put(102, 3, 4, 5, 990);
+    put(103, u32(-1), 0, 2, 0);
+    put(104, 2048, 0, 2048, 0xffc0abcd);
+    put(105, 0, 1, 0, 10);
     vi(3) = 300, vi(15) = 40;
   }
   void expect_vertex0() {
@@ -46,13 +46,13 @@ TEST_F(Blend, BothRoutinesBlendTheTwoMatrices) {
       prepare();
       vi(10) = count;
       if (routine == 1) {  // page 6 has loaded q0 into vf10 and points vi01 at q1
-        setw(10, 1, 2, 3, 0);
+        set_vfw(10, 1, 2, 3, 0);
         vi(1) = 101;
       } else {  // the blend factors f_z = 1, f_w = 0 make it t A p + (1 - t) B p as well
-        set(10, 0, 0, 1, 0);
+        set_vf(10, 0, 0, 1, 0);
         vi(1) = 100;
       }
-      EXPECT_EQ(run(routine == 1 ? 448 : 484), 42u);
+      EXPECT_EQ(run(routine == 1 ? 448 : 484).pc, 42u);
       expect_vertex0();
       if (count == 2)
         expect_vertex1();
@@ -63,7 +63,7 @@ TEST_F(Blend, BothRoutinesBlendTheTwoMatrices) {
     }
   prepare();
   vi(10) = 0, vi(1) = 100;
-  EXPECT_EQ(run(484), 42u);  // no vertex: straight to the return at 523
+  EXPECT_EQ(run(484).pc, 42u);  // no vertex: straight to the return at 523
   EXPECT_TRUE(qw_zero(300));
   EXPECT_EQ(vi(1), 100u);
   EXPECT_EQ(vi(3), 300u);
@@ -72,15 +72,15 @@ TEST_F(Blend, BothRoutinesBlendTheTwoMatrices) {
 TEST_F(Blend, OneMatrixRoutineThenTheProgramAt550) {
   for (u32 count : {0u, 2u}) {
     prepare();
-    putw(100, 1, 2, 3, 0);
-    putw(101, 4096, 8192, 12288, 0x7f800001);
-    putw(102, 3, 4, 5, 0);
-    putw(103, u32(-1), 0, 2, 10);
-    putw(104, 2048, 0, 0, 0x55);
-    putw(105, 0, 1, 0, 0);
+    put(100, 1, 2, 3, 0);
+    put(101, 4096, 8192, 12288, 0x7f800001);
+    put(102, 3, 4, 5, 0);
+    put(103, u32(-1), 0, 2, 10);
+    put(104, 2048, 0, 0, 0x55);
+    put(105, 0, 1, 0, 0);
     vi(8) = count, vi(1) = 100;
     vif_state[1].top = 600;  // the header's count is 0: the program goes on to 632
-    EXPECT_EQ(run(525), 634u);
+    EXPECT_EQ(run(525).pc, 634u);
     if (count == 0) {
       EXPECT_TRUE(qw_zero(300));
       continue;
@@ -105,21 +105,22 @@ class TransformLight : public Vu1Band {
     if (loop) load(9, P9_LIGHT_LOOP);
     vif_state[1].top = 600;
     // w = 2 + x: every vertex has its own Q
-    put(1, 1, 0, 0, 1), put(2, 0, 1, 0, 0), put(3, 0, 0, 1, 0), put(4, 0, 0, 0, 2);
-    put(13, 1, 0, 0, 0), put(14, 0, 1, 0, 0), put(15, 0, 0, 1, 0);
-    set(2, 0.5f, 0, 0, 0), set(3, 0, 0.5f, 0, 0), set(4, 0, 0, 0.5f, 0), set(5, 1, 1, 1, 0);
-    set(6, 0.1f, 0.1f, 0.1f, 0);
-    set(1, 0.5f, 0.5f, 0.5f, 0);
-    set(7, 0, 0, 0, 0.75f);
+    putf(1, 1, 0, 0, 1), putf(2, 0, 1, 0, 0), putf(3, 0, 0, 1, 0), putf(4, 0, 0, 0, 2);
+    putf(13, 1, 0, 0, 0), putf(14, 0, 1, 0, 0), putf(15, 0, 0, 1, 0);
+    set_vf(2, 0.5f, 0, 0, 0), set_vf(3, 0, 0.5f, 0, 0), set_vf(4, 0, 0, 0.5f, 0);
+    set_vf(5, 1, 1, 1, 0);
+    set_vf(6, 0.1f, 0.1f, 0.1f, 0);
+    set_vf(1, 0.5f, 0.5f, 0.5f, 0);
+    set_vf(7, 0, 0, 0, 0.75f);
   }
   static std::array<f32, 3> normal(u32 i) {
     return {1.0f - 0.5f * f32(i), 0.5f, -0.25f + 0.5f * f32(i)};
   }
   void vertex(u32 i, u32 out) {
     const auto n = normal(i);
-    put(601 + 3 * i, f32(i + 1), f32(2 * i), 3, 0);
-    putw(602 + 3 * i, f32_bits(0.25f * f32(i)), f32_bits(1), 0, out);
-    put(603 + 3 * i, n[0], n[1], n[2], 0);
+    putf(601 + 3 * i, f32(i + 1), f32(2 * i), 3, 0);
+    put(602 + 3 * i, f32_bits(0.25f * f32(i)), f32_bits(1), 0, out);
+    putf(603 + 3 * i, n[0], n[1], n[2], 0);
   }
   // The pipeline keeps each vertex's own Q (the loop's MULq at 604 and 594, the epilogue's at 613
   // and 615 each use the DIV of their vertex).
@@ -155,17 +156,17 @@ TEST_F(TransformLight, TheHeaderCountChoosesTheWayIntoPage9) {
     for (const Case& k : cases) {
       SCOPED_TRACE(testing::Message() << std::hex << page8 << std::dec << " count " << k.header);
       prepare(page8, false);
-      putw(600, 0, k.header, 0, 0);
+      put(600, 0, k.header, 0, 0);
       vertex(0, 200);
-      EXPECT_EQ(run(550), k.end);
+      EXPECT_EQ(run(550).pc, k.end);
       EXPECT_EQ(vi(7), k.vi07);
       EXPECT_EQ(vi(1), k.vi01);
-      EXPECT_EQ(f(8, 2), 1.0f);
+      EXPECT_EQ(vf(8, 2), 1.0f);
       if (k.header % 16384 == 0) continue;
       const f32 p[4] = {1, 0, 3, 3}, light[4] = {1, 0.5f, 0, 0};
       for (int l = 0; l < 4; ++l) {
-        EXPECT_EQ(f(17, l), p[l]) << l;
-        EXPECT_EQ(f(19, l), light[l]) << l;
+        EXPECT_EQ(vf(17, l), p[l]) << l;
+        EXPECT_EQ(vf(19, l), light[l]) << l;
       }
     }
   }
@@ -177,10 +178,10 @@ TEST_F(TransformLight, EveryVertexIsStoredAtItsOwnAddress) {
   for (const auto& outs : runs) {
     SCOPED_TRACE(outs.size());
     prepare(P8_PALETTE, true);
-    putw(600, 0, u32(outs.size()), 0, 0);
+    put(600, 0, u32(outs.size()), 0, 0);
     for (u32 i = 0; i < outs.size(); ++i) vertex(i, outs[i]);
-    putw(12, 1, 0, 0, 0);  // the tail goes on at 695
-    EXPECT_EQ(run(550), 697u);
+    put(12, 1, 0, 0, 0);  // the tail goes on at 695
+    EXPECT_EQ(run(550).pc, 697u);
     for (u32 i = 0; i < outs.size(); ++i) {
       bool later = false;  // a later vertex with the same address overwrites this one
       for (u32 j = i + 1; j < outs.size(); ++j) later |= outs[j] == outs[i];
@@ -195,10 +196,10 @@ TEST_F(TransformLight, TheTailSplitsVi05AndChoosesTheGather) {
   } cases[] = {{1, 7, 697, 4, 3}, {0, 3, 678, 0, 3}, {0, 5, 642, 4, 1}};
   for (const Case& k : cases) {
     prepare(P8_PALETTE, true);
-    putw(600, 0, 0, 0, 0);  // no vertex: straight to the tail at 632
-    putw(12, k.word12, 0, 0, 0);
+    put(600, 0, 0, 0, 0);  // no vertex: straight to the tail at 632
+    put(12, k.word12, 0, 0, 0);
     vi(5) = k.vi05;
-    EXPECT_EQ(run(550), k.end) << k.vi05;
+    EXPECT_EQ(run(550).pc, k.end) << k.vi05;
     EXPECT_EQ(vi(1), k.vi01);
     EXPECT_EQ(vi(7), k.vi07);
     EXPECT_EQ(vi(8), k.word12);
@@ -212,12 +213,12 @@ class Gather : public Vu1Band {
     reset();
     load(10, P10_GATHER);
     for (u32 a : {100u, 110u, 120u, 130u, 140u, 150u}) {
-      put(a, f32(a), f32(a) + 0.5f, f32(a) + 0.25f, 99);
-      put(a + 1, f32(a), 1, 0, 0);
-      put(a + 2, f32(a), 2, 0, 0);
+      putf(a, f32(a), f32(a) + 0.5f, f32(a) + 0.25f, 99);
+      putf(a + 1, f32(a), 1, 0, 0);
+      putf(a + 2, f32(a), 2, 0, 0);
     }
-    putw(50, 100, 110, 120, 0x8082);  // 0x8082 wraps to 130 and gives a negative w
-    putw(51, 140, 150, 100, 0);
+    put(50, 100, 110, 120, 0x8082);  // 0x8082 wraps to 130 and gives a negative w
+    put(51, 140, 150, 100, 0);
     vi(4) = 300, vi(3) = 200, vi(2) = 10;
     gif_tag(210, 0, 1);
   }
@@ -232,7 +233,7 @@ class Gather : public Vu1Band {
 TEST_F(Gather, GroupsOfFourThenSingleVerticesThenTheKick) {
   prepare();
   vi(6) = 50, vi(1) = 4, vi(7) = 2;
-  EXPECT_EQ(run(640), 63u);
+  EXPECT_EQ(run(640).pc, 63u);
   expect_vertex(300, 100, 100);
   expect_vertex(303, 110, 110);
   expect_vertex(306, 120, 120);
@@ -242,21 +243,21 @@ TEST_F(Gather, GroupsOfFourThenSingleVerticesThenTheKick) {
   EXPECT_TRUE(qw_zero(318));
   EXPECT_EQ(vi(4), 318u);
   EXPECT_EQ(vi(6), 51u);
-  ASSERT_EQ(packets.size(), 1u);
+  ASSERT_EQ(kicks.size(), 1u);
   EXPECT_TRUE(kicked(0, 210, 1));
 
   // No group: single vertices from x, y, z of the index quadword, or none at all.
   for (u32 singles : {0u, 3u}) {
     prepare();
     vi(6) = 51, vi(7) = singles;
-    EXPECT_EQ(run(676), 63u);
+    EXPECT_EQ(run(676).pc, 63u);
     if (singles) {
       expect_vertex(300, 140, 140);
       expect_vertex(303, 150, 150);
       expect_vertex(306, 100, 100);
     }
     EXPECT_EQ(vi(4), 300 + 3 * singles);
-    EXPECT_EQ(packets.size(), 1u);
+    EXPECT_EQ(kicks.size(), 1u);
   }
 }
 
@@ -267,9 +268,9 @@ TEST_F(Gather, BatchStartReadsTheCount) {
   for (const Case& k : cases) {
     prepare();
     vif_state[1].top = 600;
-    putw(600, 0, k.header, 0, 0);
+    put(600, 0, k.header, 0, 0);
     vi(VU_REG_CLIP) = 0x123;
-    EXPECT_EQ(run(695), k.end);
+    EXPECT_EQ(run(695).pc, k.end);
     EXPECT_EQ(vi(8), k.count);
     EXPECT_EQ(vi(7), 3 * k.count);
     EXPECT_EQ(vi(1), 601u);

@@ -20,21 +20,21 @@ TEST_F(FirstClipper, IntersectionOfAnEdgeWithThePlane) {
   } cases[] = {{{0, 3, 0, 1}, {2, 3, 0, 1}, false}, {{0, 3, 0, 1}, {0, 3, 0, 1}, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.zero_edge ? "edge term 0" : "crossing edge");
-    put(100, k.a[0], k.a[1], k.a[2], k.a[3]);
-    put(101, 0.25f, 0.5f, 0, 0);
-    put(102, 10, 20, 30, 40);
-    put(110, k.b[0], k.b[1], k.b[2], k.b[3]);
-    put(111, k.zero_edge ? 0.25f : 0.75f, k.zero_edge ? 0.5f : 1.5f, 0, 0);
+    putf(100, k.a[0], k.a[1], k.a[2], k.a[3]);
+    putf(101, 0.25f, 0.5f, 0, 0);
+    putf(102, 10, 20, 30, 40);
+    putf(110, k.b[0], k.b[1], k.b[2], k.b[3]);
+    putf(111, k.zero_edge ? 0.25f : 0.75f, k.zero_edge ? 0.5f : 1.5f, 0, 0);
     if (k.zero_edge)
-      put(112, 10, 20, 30, 40);
+      putf(112, 10, 20, 30, 40);
     else
-      put(112, 30, 40, 50, 60);
-    set(12, 1, 0, 0, -1);  // the plane x = w
-    setw(10, 0, 0, 0, 0x11);
+      putf(112, 30, 40, 50, 60);
+    set_vf(12, 1, 0, 0, -1);  // the plane x = w
+    set_vfw(10, 0, 0, 0, 0x11);
     vi(12) = 100, vi(13) = 110, vi(7) = 200, vi(14) = 40;
     vi(VU_REG_STATUS) = 0;
     vi(VU_REG_CLIP) = 0;
-    EXPECT_EQ(run(456), 42u);
+    EXPECT_EQ(run(456).pc, 42u);
     if (!k.zero_edge) {
       // t = -dA / dE = 0.5: the midpoint, its colour and texture coordinates
       expect_qwf(200, 1, 3, 0, 1, "position");
@@ -51,7 +51,7 @@ TEST_F(FirstClipper, IntersectionOfAnEdgeWithThePlane) {
     // the judgement of the new vertex (y > w) alone, ORed into the accumulated flags
     EXPECT_EQ(vi(12), 4u);
     EXPECT_EQ(vi(13), 0x15u);
-    EXPECT_EQ(w(10, 3), 0x15u);
+    EXPECT_EQ(vfw(10, 3), 0x15u);
     EXPECT_EQ(vi(VU_REG_I), 0xbf800000u);
   }
 }
@@ -62,10 +62,10 @@ TEST_F(FirstClipper, EdgeLoopTailAndBufferSwap) {
     u32 entry, end, vi03;
   } tail[] = {{448, 410, 6}, {450, 410, 5}};
   for (const Case& k : tail) {
-    set(13, 1, 2, 3, 4);
+    set_vf(13, 1, 2, 3, 4);
     vi(7) = 0, vi(3) = 5, vi(9) = 0, vi(10) = 20, vi(11) = 7;
-    putw(1023, 0, 0, 0, 0);
-    EXPECT_EQ(run(k.entry), k.end);
+    put(1023, 0, 0, 0, 0);
+    EXPECT_EQ(run(k.entry).pc, k.end);
     EXPECT_EQ(vi(3), k.vi03);
     EXPECT_EQ(vi(9), 20u);
     EXPECT_EQ(vi(10), 23u);
@@ -73,9 +73,9 @@ TEST_F(FirstClipper, EdgeLoopTailAndBufferSwap) {
     if (k.entry == 448) expect_qwf(1023, 1, 2, 3, 4, "third quadword at vi07 - 1, wrapped");
   }
   vi(2) = 30;
-  EXPECT_EQ(run(454), 32u);  // the loop exit returns through vi02
+  EXPECT_EQ(run(454).pc, 32u);  // the loop exit returns through vi02
   vi(4) = 100, vi(6) = 200, vi(3) = 7, vi(5) = 3;
-  EXPECT_EQ(run(489), 32u);
+  EXPECT_EQ(run(489).pc, 32u);
   EXPECT_EQ(vi(4), 200u);
   EXPECT_EQ(vi(6), 100u);
   EXPECT_EQ(vi(5), 7u);
@@ -87,27 +87,27 @@ class PacketRoutine : public Vu1Band {
  protected:
   void polygon(u32 pass_mode) {
     vi(5) = 3, vi(4) = 300, vi(2) = 30;
-    put(300, 2, 4, 6, 2);  // main transform path
-    putw(301, f32_bits(0.5f), f32_bits(1.0f), 0, 0x77);
-    put(302, 10.7f, 20, 30, 255.9f);
-    putw(303, 0x7fc00000, 0x7fc00000, 0x7fc00000, 0x7fc00000);  // not read on path B
-    putw(304, f32_bits(1.0f), f32_bits(2.0f), 500, 0);          // position from quadword 500
-    put(305, 1.5f, 2.5f, 3.5f, 4.5f);
-    put(500, 8, 12, 16, 99);
-    put(306, -2, 2, 2, 2);
-    putw(307, 0, 0, 0x8000, 0);  // bit 15: a negative selector takes the main path
-    put(308, -1.5f, 0, 0, 0);
-    putw(113, 0xdead, 0x30000000, 0x512, 0);
-    put(114, 1, 0, 0, 0);
-    put(115, 0, 1, 0, 0);
-    put(116, 0, 0, 1, 0);
-    put(117, 0, 0, 0, 1);
-    set(1, 1, 0, 0, 0);
-    set(2, 0, 1, 0, 0);
-    set(3, 0, 0, 1, 0);
-    set(4, 0, 0, 0, 4);
+    putf(300, 2, 4, 6, 2);  // main transform path
+    put(301, f32_bits(0.5f), f32_bits(1.0f), 0, 0x77);
+    putf(302, 10.7f, 20, 30, 255.9f);
+    put(303, 0x7fc00000, 0x7fc00000, 0x7fc00000, 0x7fc00000);  // not read on path B
+    put(304, f32_bits(1.0f), f32_bits(2.0f), 500, 0);          // position from quadword 500
+    putf(305, 1.5f, 2.5f, 3.5f, 4.5f);
+    putf(500, 8, 12, 16, 99);
+    putf(306, -2, 2, 2, 2);
+    put(307, 0, 0, 0x8000, 0);  // bit 15: a negative selector takes the main path
+    putf(308, -1.5f, 0, 0, 0);
+    put(113, 0xdead, 0x30000000, 0x512, 0);
+    putf(114, 1, 0, 0, 0);
+    putf(115, 0, 1, 0, 0);
+    putf(116, 0, 0, 1, 0);
+    putf(117, 0, 0, 0, 1);
+    set_vf(1, 1, 0, 0, 0);
+    set_vf(2, 0, 1, 0, 0);
+    set_vf(3, 0, 0, 1, 0);
+    set_vf(4, 0, 0, 0, 4);
     for (u32 q : {0u, 1u, 6u, 11u}) gif_tag(q, 0, 1);
-    putw(110, pass_mode, 0, 0, 0);
+    put(110, pass_mode, 0, 0, 0);
   }
 };
 
@@ -118,7 +118,7 @@ TEST_F(PacketRoutine, TransformsProjectsAndKicksOnceOrInThreePasses) {
       reset();
       load({{7, P7_CLIP_TAIL}, {8, page8}});
       polygon(mode);
-      EXPECT_EQ(run(495), 32u);
+      EXPECT_EQ(run(495).pc, 32u);
       expect_qw(70, 0xffff8003, 0x30000000, 0x512, 0, "tag");
       expect_qwf(71, 0.25f, 0.5f, 0.5f, 0, "ST 1");
       expect_qw(72, 10, 20, 30, 255, "RGBA 1");
@@ -130,10 +130,10 @@ TEST_F(PacketRoutine, TransformsProjectsAndKicksOnceOrInThreePasses) {
       expect_qw(78, 0xffffffff, 0, 0, 0, "RGBA 3");
       expect_qw(79, 0xfffffff0, 16, 16, 0, "XYZ2 3");
       if (mode == 1) {
-        ASSERT_EQ(packets.size(), 2u);
+        ASSERT_EQ(kicks.size(), 2u);
         EXPECT_TRUE(kicked(1, 70, 10));
       } else {
-        ASSERT_EQ(packets.size(), 7u);
+        ASSERT_EQ(kicks.size(), 7u);
         const u32 order[] = {1, 70, 6, 70, 11, 70};
         for (int i = 0; i < 6; ++i)
           EXPECT_TRUE(kicked(1 + i, order[i], order[i] == 70 ? 10 : 1)) << i;
@@ -151,9 +151,9 @@ TEST_F(PacketRoutine, AnEmptyPolygonReturnsAtOnce) {
     load({{7, P7_CLIP_TAIL}, {8, page8}});
     polygon(1);
     vi(5) = 0;
-    EXPECT_EQ(run(495), 32u);
+    EXPECT_EQ(run(495).pc, 32u);
     EXPECT_TRUE(qw_zero(70));
-    EXPECT_TRUE(packets.empty());
+    EXPECT_TRUE(kicks.empty());
   }
 }
 
@@ -173,11 +173,13 @@ class SecondClipper : public Vu1Band {
   void triangle(int c, int s) {
     f32 b[4] = {0, 0, 0, 1};
     b[c] = s > 0 ? -3.0f : 3.0f;
-    put(200, 0, 0, 0, 1);
-    put(201, b[0], b[1], b[2], b[3]);
-    put(202, 0.5f, 0.5f, 0.5f, 1);
+    putf(200, 0, 0, 0, 1);
+    putf(201, b[0], b[1], b[2], b[3]);
+    putf(202, 0.5f, 0.5f, 0.5f, 1);
   }
-  std::array<f32, 4> qwf(u32 q) const { return {df(q, 0), df(q, 1), df(q, 2), df(q, 3)}; }
+  std::array<f32, 4> qwf(u32 q) const {
+    return {fword(q, 0), fword(q, 1), fword(q, 2), fword(q, 3)};
+  }
   // The intersection as the plane routines compute it: R = P - D * (dP / dD).
   static std::array<f32, 4> cut(const std::array<f32, 4>& p, const std::array<f32, 4>& d, int c,
                                 int s) {
@@ -206,7 +208,7 @@ TEST_F(SecondClipper, EachPlaneRoutineCutsTheCrossingEdges) {
     triangle(p.axis, p.sign);
     const auto a = qwf(200), b = qwf(201), c = qwf(202);
     vi(6) = 200, vi(5) = 3, vi(7) = 300, vi(1) = p.routine, vi(8) = p.mask, vi(9) = 40;
-    EXPECT_EQ(run(496), 42u);
+    EXPECT_EQ(run(496).pc, 42u);
     EXPECT_EQ(vi(8), 4u);
     EXPECT_EQ(vi(10), 304u);
     EXPECT_EQ(vi(12), 3u);
@@ -225,17 +227,17 @@ TEST_F(SecondClipper, EachPlaneRoutineCutsTheCrossingEdges) {
 TEST_F(SecondClipper, NoRoutineForAnUnknownPlaneAndAnEmptyPolygon) {
   triangle(0, -1);
   vi(6) = 200, vi(5) = 3, vi(7) = 300, vi(1) = 600, vi(8) = 1, vi(9) = 40;
-  EXPECT_EQ(run(496), 42u);
+  EXPECT_EQ(run(496).pc, 42u);
   EXPECT_EQ(vi(8), 2u);  // the inside vertices alone
   expect_qwf(300, 0.5f, 0.5f, 0.5f, 1, "entering vertex");
   expect_qwf(301, 0, 0, 0, 1, "inside vertex");
 
   // No vertex: the first "vertex" is written onto itself, no CLIP runs, the pass returns 0.
   prepare();
-  put(200, 9, 8, 7, 6);
+  putf(200, 9, 8, 7, 6);
   vi(6) = 200, vi(5) = 0, vi(7) = 300, vi(1) = 627, vi(8) = 1, vi(9) = 40;
   vi(VU_REG_CLIP) = 0x123;
-  EXPECT_EQ(run(496), 42u);
+  EXPECT_EQ(run(496).pc, 42u);
   EXPECT_EQ(vi(8), 0u);
   expect_qwf(200, 9, 8, 7, 6, "unchanged");
   EXPECT_EQ(vi(VU_REG_CLIP), 0x123u);
@@ -243,16 +245,16 @@ TEST_F(SecondClipper, NoRoutineForAnUnknownPlaneAndAnEmptyPolygon) {
 
 TEST_F(SecondClipper, DispatcherRunsThePlanesThenTheStripSetUp) {
   load(10, P10_STRIP);
-  set(9, 1, 0, 0, 0);
-  set(10, 0, 1, 0, 0);
-  set(11, 0, 0, 1, 0);
-  set(12, 0, 0, 0, 1);
-  putw(21, 500, 0, 0, 0);
+  set_vf(9, 1, 0, 0, 0);
+  set_vf(10, 0, 1, 0, 0);
+  set_vf(11, 0, 0, 1, 0);
+  set_vf(12, 0, 0, 0, 1);
+  put(21, 500, 0, 0, 0);
   // Planes y = w (bit 4, the entry mask) and x = -w (bit 2): B crosses the first only.
   triangle(1, -1);
   const auto a = qwf(200), b = qwf(201), c = qwf(202);
   vi(3) = 4 | 2, vi(8) = 4, vi(6) = 200, vi(5) = 3, vi(7) = 300;
-  EXPECT_EQ(run(448), 727u);  // four vertices: the strip set-up leaves for 725
+  EXPECT_EQ(run(448).pc, 727u);  // four vertices: the strip set-up leaves for 725
   const auto r1 = cut(a, sub(b, a), 1, -1), r2 = cut(c, sub(b, c), 1, -1);
   expect_vertex(300, r1, "first pass");
   expect_vertex(301, r2, "first pass");
@@ -275,15 +277,15 @@ TEST_F(SecondClipper, DispatcherWithoutPlanesKicksOrGoesOn) {
   for (const Case& k : cases) {
     prepare();
     vi(3) = 0, vi(8) = 4, vi(5) = k.vi05;
-    setw(14, 7, 0, 0, 0);
-    setw(16, 0, 9, 0, 0);
-    setw(17, 0, 0, k.go_on, 0);
+    set_vfw(14, 7, 0, 0, 0);
+    set_vfw(16, 0, 9, 0, 0);
+    set_vfw(17, 0, 0, k.go_on, 0);
     vif_state[1].top = 100;
     vif_state[1].itop = 20;
     gif_tag(120, 0, 1);
-    EXPECT_EQ(run(448), k.end);
+    EXPECT_EQ(run(448).pc, k.end);
     EXPECT_EQ(vi(3), 7u);
-    EXPECT_EQ(packets.size(), k.kicks);
+    EXPECT_EQ(kicks.size(), k.kicks);
     if (k.kicks) {
       EXPECT_TRUE(kicked(0, 120, 1));
     }
@@ -300,14 +302,14 @@ class StripSetUp : public Vu1Band {
   void prepare() {
     reset();
     load({{9, P9_PLANES}, {10, P10_STRIP}});
-    set(9, 1, 0, 0, 0);
-    set(10, 0, 1, 0, 0);
-    set(11, 0, 0, 1, 0);
-    set(12, 0, 0, 0, 1);
-    set(14, 0, 0, 100, 0);
-    putw(21, 500, 77, 0, 0);
-    putw(22, 1, 2, 3, 4);
-    putw(23, 0, 0x11, 0x22, 0x33);
+    set_vf(9, 1, 0, 0, 0);
+    set_vf(10, 0, 1, 0, 0);
+    set_vf(11, 0, 0, 1, 0);
+    set_vf(12, 0, 0, 0, 1);
+    set_vf(14, 0, 0, 100, 0);
+    put(21, 500, 77, 0, 0);
+    put(22, 1, 2, 3, 4);
+    put(23, 0, 0x11, 0x22, 0x33);
     vi(6) = 400;
   }
 };
@@ -328,15 +330,15 @@ TEST_F(StripSetUp, WindingWordAndPositions) {
     SCOPED_TRACE(k.what);
     prepare();
     if (k.negative_zero_matrix) {  // keeps the sign of a -0 x through the transform
-      set(10, -0.0f, 1, 0, 0);
-      set(11, -0.0f, 0, 1, 0);
-      set(12, -0.0f, 0, 0, 1);
+      set_vf(10, -0.0f, 1, 0, 0);
+      set_vf(11, -0.0f, 0, 1, 0);
+      set_vf(12, -0.0f, 0, 0, 1);
     }
-    put(400, 0, 0, 4, 2);
-    put(401, k.v1x, k.v1y, 4, 4);
-    put(402, k.v2x, k.v2y, 8, 8);
+    putf(400, 0, 0, 4, 2);
+    putf(401, k.v1x, k.v1y, 4, 4);
+    putf(402, k.v2x, k.v2y, 8, 8);
     vi(5) = 3;
-    EXPECT_EQ(run(634), 733u);
+    EXPECT_EQ(run(634).pc, 733u);
     expect_qw(500, 1, 2, 3, 4, "head template");
     expect_qw(501, k.winding, k.winding, k.winding, k.winding, "winding");
     expect_qw(502, 0xffff8003, 0x11, 0x22, 0x33, "tag with the count");
@@ -352,10 +354,10 @@ TEST_F(StripSetUp, TheVertexCountChoosesTheExit) {
   const u32 ends[][2] = {{2, 733}, {3, 733}, {4, 727}, {5, 719}, {6, 711}};
   for (auto [count, end] : ends) {
     prepare();
-    for (u32 i = 0; i < 6; ++i) put(400 + i, f32(i), f32(i * i), 4, 2);
+    for (u32 i = 0; i < 6; ++i) putf(400 + i, f32(i), f32(i * i), 4, 2);
     vi(5) = count;
-    EXPECT_EQ(run(634), end) << count;
-    EXPECT_EQ(dw(502, 0), sext16(0x8000 | count)) << count;
+    EXPECT_EQ(run(634).pc, end) << count;
+    EXPECT_EQ(word(502, 0), sext16(0x8000 | count)) << count;
   }
 }
 

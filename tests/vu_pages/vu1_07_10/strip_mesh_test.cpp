@@ -1,6 +1,6 @@
 // The lit textured strip loop, the instanced textured-vertex program (page-7 set-up, page-8
 // object loop) and the lit textured mesh program (page-8 start, page-9 batch set-up, page-10 loop
-// ends), with their double-buffered packets, kicks and end stubs.
+// ends), with their double-buffered kicks, kicks and end stubs.
 #include "tests/vu_pages/vu1_07_10/band_fixture.h"
 
 namespace band710 {
@@ -13,30 +13,30 @@ class LitStrip : public Vu1Band {
     reset();
     load(7, P7_LIT_STRIP);
     vi(9) = 100, vi(10) = 300, vi(8) = 3, vi(11) = 299, vi(7) = 0x8000;
-    set(12, 1, 0, 0, 0);
-    set(13, 0, 1, 0, 0);
-    set(14, 0, 0, 1, 0);
-    set(15, 0, 0, 0, 2);  // clip w = 2
-    set(17, 0, 0, 0, 0);
-    set(18, 0, 0, 0, 0);
-    set(19, 0, 0, 0, 0);
+    set_vf(12, 1, 0, 0, 0);
+    set_vf(13, 0, 1, 0, 0);
+    set_vf(14, 0, 0, 1, 0);
+    set_vf(15, 0, 0, 0, 2);  // clip w = 2
+    set_vf(17, 0, 0, 0, 0);
+    set_vf(18, 0, 0, 0, 0);
+    set_vf(19, 0, 0, 0, 0);
     set_acc(0, 0, 0, 0);
-    set(8, 0, 0, 0, 0.5f);  // alpha source
-    set(16, 0.5f, 0.5f, 0.5f, 0);
-    set(10, 0, 0, 0, 0);
-    set(11, 0.25f, 0.25f, 0.25f, 0);
-    set(9, 1, 1, 1, 1);
-    put(30, 0.5f, 0.25f, 1.0f, 0);
-    set(7, 1000, 1000, 1000, 2.5f);  // screen box, depth threshold
-    set(6, 0, 0, 1, 0);
+    set_vf(8, 0, 0, 0, 0.5f);  // alpha source
+    set_vf(16, 0.5f, 0.5f, 0.5f, 0);
+    set_vf(10, 0, 0, 0, 0);
+    set_vf(11, 0.25f, 0.25f, 0.25f, 0);
+    set_vf(9, 1, 1, 1, 1);
+    putf(30, 0.5f, 0.25f, 1.0f, 0);
+    set_vf(7, 1000, 1000, 1000, 2.5f);  // screen box, depth threshold
+    set_vf(6, 0, 0, 1, 0);
     gif_tag(299, 3, 3);
     const f32 pos[3][3] = {{2, 4, 6}, {4, 8, 10}, {6, 2, 8}};
     const f32 st[3][2] = {{0.5f, 1}, {1, 0.5f}, {0.25f, 0.25f}};
     for (u32 i = 0; i < 3; ++i) {
-      putw(100 + 3 * i, f32_bits(pos[i][0]), f32_bits(pos[i][1]), f32_bits(pos[i][2]),
+      put(100 + 3 * i, f32_bits(pos[i][0]), f32_bits(pos[i][1]), f32_bits(pos[i][2]),
            i == 0 ? 1 : 0);
-      put(101 + 3 * i, st[i][0], st[i][1], 0, 0);
-      put(102 + 3 * i, 0, 0, 0, 0);
+      putf(101 + 3 * i, st[i][0], st[i][1], 0, 0);
+      putf(102 + 3 * i, 0, 0, 0, 0);
     }
   }
 };
@@ -56,7 +56,7 @@ TEST_F(LitStrip, VerticesColoursDepthJudgementAndKick) {
     prepare();
     vi(5) = k.batches;
     vi(VU_REG_CLIP) = k.clip;
-    EXPECT_EQ(run(k.entry), k.end);
+    EXPECT_EQ(run(k.entry).pc, k.end);
     const u32 xyz[3][3] = {{16, 32, 48}, {32, 64, 80}, {48, 16, 64}};
     const f32 st[3][2] = {{0.25f, 0.5f}, {0.5f, 0.25f}, {0.125f, 0.125f}};
     for (u32 i = 0; i < 3; ++i) {
@@ -64,7 +64,7 @@ TEST_F(LitStrip, VerticesColoursDepthJudgementAndKick) {
       expect_qw(301 + 3 * i, 96, 64, 128, 64, "RGBA: (0.25 + base) clamped to 1, times 128");
       expect_qw(302 + 3 * i, xyz[i][0], xyz[i][1], xyz[i][2], k.adc[i], "XYZ2");
     }
-    ASSERT_EQ(packets.size(), 1u);  // every batch is kicked, the last one too
+    ASSERT_EQ(kicks.size(), 1u);  // every batch is kicked, the last one too
     EXPECT_TRUE(kicked(0, 299, 10));
     EXPECT_EQ(vi(9), 109u);
     EXPECT_EQ(vi(8), 0u);
@@ -79,26 +79,26 @@ class Instanced : public Vu1Band {
     reset();
     load({{7, P7_LIT_STRIP}, {8, page8}});
     vif_state[1].top = 600;
-    putw(600, 0x8002, 0x30000000, 0, 0);  // the input packet's tag: two vertices
-    putw(601, f32_bits(2), f32_bits(4), f32_bits(6), 0);
-    put(602, 0.5f, 1, 0, 0);
-    putw(604, f32_bits(4), f32_bits(2), f32_bits(8), 0);
-    put(605, 1, 0.5f, 0, 0);
-    put(29, 1000, 1000, 1000, 2.5f);
-    put(100, 1, 1, 1, 0);
-    put(101, 0, 0, 0, 0);
-    put(1, 1, 0, 0, 1);  // w = 2 + x: each vertex its own Q
-    put(2, 0, 1, 0, 0);
-    put(3, 0, 0, 1, 0);
-    put(4, 0, 0, 0, 2);
+    put(600, 0x8002, 0x30000000, 0, 0);  // the input packet's tag: two vertices
+    put(601, f32_bits(2), f32_bits(4), f32_bits(6), 0);
+    putf(602, 0.5f, 1, 0, 0);
+    put(604, f32_bits(4), f32_bits(2), f32_bits(8), 0);
+    putf(605, 1, 0.5f, 0, 0);
+    putf(29, 1000, 1000, 1000, 2.5f);
+    putf(100, 1, 1, 1, 0);
+    putf(101, 0, 0, 0, 0);
+    putf(1, 1, 0, 0, 1);  // w = 2 + x: each vertex its own Q
+    putf(2, 0, 1, 0, 0);
+    putf(3, 0, 0, 1, 0);
+    putf(4, 0, 0, 0, 2);
     for (u32 k = 0; k < 2; ++k) {
       const u32 r = 40 + 6 * k;
-      put(r, 1, 0, 0, 0);
-      put(r + 1, 0, 1, 0, 0);
-      put(r + 2, 0, 0, 1, 0);
-      put(r + 3, f32(k), 0, 0, 1);             // translation x by the object number
-      put(r + 4, 0, 0, 0, k ? 1.0f : 0.5f);    // alpha
-      put(r + 5, 0, 0, k ? 0.25f : 0.75f, 0);  // brightness
+      putf(r, 1, 0, 0, 0);
+      putf(r + 1, 0, 1, 0, 0);
+      putf(r + 2, 0, 0, 1, 0);
+      putf(r + 3, f32(k), 0, 0, 1);             // translation x by the object number
+      putf(r + 4, 0, 0, 0, k ? 1.0f : 0.5f);    // alpha
+      putf(r + 5, 0, 0, k ? 0.25f : 0.75f, 0);  // brightness
     }
   }
   // Vertex (x, y, z) of object k lies at (x + k, y, z) with w = x + k + 2.
@@ -118,27 +118,27 @@ class Instanced : public Vu1Band {
 
 TEST_F(Instanced, EachObjectGetsItsOwnPacketInTheOtherBuffer) {
   prepare(P8_INSTANCED);
-  putw(27, 0, 0, 0, 0);
-  putw(28, 2, 0, 0, 0);
-  EXPECT_EQ(run(492), 492u);  // after the last object: the E bit at 490
+  put(27, 0, 0, 0, 0);
+  put(28, 2, 0, 0, 0);
+  EXPECT_EQ(run(492).pc, 492u);  // after the last object: the E bit at 490
   expect_object(332, 0);
   expect_object(793, 1);
-  ASSERT_EQ(packets.size(), 2u);
+  ASSERT_EQ(kicks.size(), 2u);
   EXPECT_TRUE(kicked(0, 332, 7));
   EXPECT_TRUE(kicked(1, 793, 7));
-  EXPECT_EQ(dw(27, 0), 0u);
-  EXPECT_EQ(dw(26, 1), 600u);
+  EXPECT_EQ(word(27, 0), 0u);
+  EXPECT_EQ(word(26, 1), 600u);
   EXPECT_EQ(vi(5), 0u);
 
   // One object from the selector 1: the packet at 793, the selector back to 0.
   prepare(P8_INSTANCED);
-  putw(27, 1, 0, 0, 0);
-  putw(28, 1, 0, 0, 0);
-  EXPECT_EQ(run(492), 492u);
+  put(27, 1, 0, 0, 0);
+  put(28, 1, 0, 0, 0);
+  EXPECT_EQ(run(492).pc, 492u);
   expect_object(793, 0);
-  ASSERT_EQ(packets.size(), 1u);
+  ASSERT_EQ(kicks.size(), 1u);
   EXPECT_TRUE(kicked(0, 793, 7));
-  EXPECT_EQ(dw(27, 0), 0u);
+  EXPECT_EQ(word(27, 0), 0u);
 }
 
 // The object close, the E-bit stub and the program start at 574 are the same in both contents.
@@ -149,16 +149,16 @@ TEST_F(Instanced, ObjectCloseEndStubAndStartAreShared) {
     load(8, page8);
     gif_tag(200, 0, 1);
     vi(11) = 200, vi(5) = 2;
-    EXPECT_EQ(run(564), 505u);  // objects left: back to 503 after the kick
+    EXPECT_EQ(run(564).pc, 505u);  // objects left: back to 503 after the kick
     EXPECT_EQ(vi(5), 1u);
-    EXPECT_EQ(run(564), 492u);  // the last: kicked too, then to 490
+    EXPECT_EQ(run(564).pc, 492u);  // the last: kicked too, then to 490
     EXPECT_EQ(vi(5), 0u);
-    ASSERT_EQ(packets.size(), 2u);
+    ASSERT_EQ(kicks.size(), 2u);
     EXPECT_TRUE(kicked(1, 200, 1));
-    EXPECT_EQ(run(572), 574u);
+    EXPECT_EQ(run(572).pc, 574u);
     vif_state[1].top = 600;
-    putw(600, 0x1234, 0, 0, 0);
-    EXPECT_EQ(run(574), 578u);
+    put(600, 0x1234, 0, 0, 0);
+    EXPECT_EQ(run(574).pc, 578u);
     EXPECT_EQ(vi(3), 600u);
     EXPECT_EQ(vi(4), 0x1234u);
   }
@@ -175,34 +175,34 @@ TEST_F(Vu1Band, MeshProgramDrawsEveryBatchIntoTheOtherBuffer) {
     reset();
     load({{8, page8}, {9, P9_MESH}, {10, P10_MESH_END}});
     vif_state[1].top = 600;
-    putw(600, 0x8003, 0x30000000, 0, 0);  // bit 15 set: the count is 3
+    put(600, 0x8003, 0x30000000, 0, 0);  // bit 15 set: the count is 3
     for (u32 i = 0; i < 3; ++i) {
-      putw(601 + 3 * i, f32_bits(v[i][0]), f32_bits(v[i][1]), f32_bits(v[i][2]), 0);
-      put(602 + 3 * i, st[i][0], st[i][1], 0, 0);
-      put(603 + 3 * i, 0, 0, 0, 0);
+      put(601 + 3 * i, f32_bits(v[i][0]), f32_bits(v[i][1]), f32_bits(v[i][2]), 0);
+      putf(602 + 3 * i, st[i][0], st[i][1], 0, 0);
+      putf(603 + 3 * i, 0, 0, 0, 0);
     }
-    putw(27, 0, 0, 0, 0);
-    putw(28, 2, 0, 0, 0);
-    put(29, 1000, 1000, 1000, 1.0f);
-    put(32, 0, 0, 1, 0);
-    put(33, 0, 0, 1, 0);
-    put(34, 0.5f, 0.5f, 0.5f, 0);
-    put(35, 0, 0, 0, 0);
+    put(27, 0, 0, 0, 0);
+    put(28, 2, 0, 0, 0);
+    putf(29, 1000, 1000, 1000, 1.0f);
+    putf(32, 0, 0, 1, 0);
+    putf(33, 0, 0, 1, 0);
+    putf(34, 0.5f, 0.5f, 0.5f, 0);
+    putf(35, 0, 0, 0, 0);
     for (u32 k = 0; k < 2; ++k) {
       const u32 r = 40 + 5 * k;
-      put(r, 1, 0, 0, 0);
-      put(r + 1, 0, 1, 0, 0);
-      put(r + 2, 0, 0, 1, 0);
-      put(r + 3, 0, 0, 0, 1);
-      put(r + 4, 0, 0, 0, k ? 1.0f : 0.5f);
+      putf(r, 1, 0, 0, 0);
+      putf(r + 1, 0, 1, 0, 0);
+      putf(r + 2, 0, 0, 1, 0);
+      putf(r + 3, 0, 0, 0, 1);
+      putf(r + 4, 0, 0, 0, k ? 1.0f : 0.5f);
     }
-    put(100, 1, 1, 1, 0);
-    put(101, 0, 0, 0, 0);
-    put(1, 1, 0, 0, 1);
-    put(2, 0, 1, 0, 0);
-    put(3, 0, 0, 1, 0);
-    put(4, 0, 0, 0, 2);
-    EXPECT_EQ(run(574), 574u);  // the last batch branches to the E bit at 572
+    putf(100, 1, 1, 1, 0);
+    putf(101, 0, 0, 0, 0);
+    putf(1, 1, 0, 0, 1);
+    putf(2, 0, 1, 0, 0);
+    putf(3, 0, 0, 1, 0);
+    putf(4, 0, 0, 0, 2);
+    EXPECT_EQ(run(574).pc, 574u);  // the last batch branches to the E bit at 572
     for (u32 k = 0; k < 2; ++k) {
       const u32 at = k ? 793 : 332, alpha = k ? 128 : 64;
       expect_qw(at, 0x8003, 0x30000000, 0, 0, "tag copy");
@@ -215,11 +215,11 @@ TEST_F(Vu1Band, MeshProgramDrawsEveryBatchIntoTheOtherBuffer) {
                   i < 2 ? 0xffff8000 : 0x00007fff, "XYZ2");
       }
     }
-    ASSERT_EQ(packets.size(), 2u);
+    ASSERT_EQ(kicks.size(), 2u);
     EXPECT_TRUE(kicked(0, 332, 10));
     EXPECT_TRUE(kicked(1, 793, 10));
-    EXPECT_EQ(dw(27, 0), 0u);
-    EXPECT_EQ(dw(26, 1), 600u);
+    EXPECT_EQ(word(27, 0), 0u);
+    EXPECT_EQ(word(26, 1), 600u);
     EXPECT_EQ(vi(6), 50u);  // two five-quadword batch records
   }
 }
@@ -229,17 +229,17 @@ TEST_F(Vu1Band, NextProgramStartReadsTheToggleAndTransformsThePoint) {
     reset();
     load(10, P10_MESH_END);
     vif_state[1].top = 600;
-    putw(600, 0x8005, 0, 0, 0);
-    putw(27, t, 0, 0, 0);
-    putw(28, 3, 0, 0, 0);
-    put(29, 1, 2, 3, 4);
-    put(40, 1, 0, 0, 0);
-    put(41, 0, 1, 0, 0);
-    put(42, 0, 0, 1, 0);
-    put(43, 5, 6, 7, 1);
-    put(100, 2, 3, 4, 0);
-    put(101, 1, 1, 1, 0);
-    EXPECT_EQ(run(677), 706u);
+    put(600, 0x8005, 0, 0, 0);
+    put(27, t, 0, 0, 0);
+    put(28, 3, 0, 0, 0);
+    putf(29, 1, 2, 3, 4);
+    putf(40, 1, 0, 0, 0);
+    putf(41, 0, 1, 0, 0);
+    putf(42, 0, 0, 1, 0);
+    putf(43, 5, 6, 7, 1);
+    putf(100, 2, 3, 4, 0);
+    putf(101, 1, 1, 1, 0);
+    EXPECT_EQ(run(677).pc, 706u);
     EXPECT_EQ(vi(3), 600u);
     EXPECT_EQ(vi(4), 5u);
     EXPECT_EQ(vi(5), 3u);
@@ -247,18 +247,18 @@ TEST_F(Vu1Band, NextProgramStartReadsTheToggleAndTransformsThePoint) {
     EXPECT_EQ(vi(7), 32768u);
     EXPECT_EQ(vi(8), 461u);
     EXPECT_EQ(vi(10), 1u);
-    EXPECT_EQ(dw(26, 1), 600u);
-    EXPECT_EQ(f(6, 0), 461.0f * f32(t));
-    EXPECT_EQ(f(6, 1), f32(t) - 1.0f);
-    EXPECT_EQ(f(6, 2), 1.0f);
-    EXPECT_EQ(w(6, 3), 0u);
-    EXPECT_EQ(w(11, 0), 461u);
-    EXPECT_EQ(w(11, 1), t);
-    EXPECT_EQ(f(14, 0), 461.0f);
-    EXPECT_EQ(f(14, 1), f32(t));
-    EXPECT_EQ(f(12, 0), 2.0f);
+    EXPECT_EQ(word(26, 1), 600u);
+    EXPECT_EQ(vf(6, 0), 461.0f * f32(t));
+    EXPECT_EQ(vf(6, 1), f32(t) - 1.0f);
+    EXPECT_EQ(vf(6, 2), 1.0f);
+    EXPECT_EQ(vfw(6, 3), 0u);
+    EXPECT_EQ(vfw(11, 0), 461u);
+    EXPECT_EQ(vfw(11, 1), t);
+    EXPECT_EQ(vf(14, 0), 461.0f);
+    EXPECT_EQ(vf(14, 1), f32(t));
+    EXPECT_EQ(vf(12, 0), 2.0f);
     const f32 point[4] = {6, 7, 8, 1};
-    for (int l = 0; l < 4; ++l) EXPECT_EQ(f(17, l), point[l]) << l;
+    for (int l = 0; l < 4; ++l) EXPECT_EQ(vf(17, l), point[l]) << l;
   }
 }
 
