@@ -69,13 +69,15 @@ TEST_F(MenuLayout, CentresTheDialogForTheMenusPlayer) {
 TEST_F(MenuLayout, NoOwnerGivesNoPadAndOddSizesRoundTowardZero) {
   put_f32(G_DISP_W, 100.5f);  // (100 - 320) / 2
   put_f32(G_DISP_H, 201.0f);  // (201 - 200) / 2
+  // Key 0 plays with pad 7: a look-up of the owner key 0 would give that pad.
+  registry(0, 0, 0, 0);
+  put_u32(guest::REGISTRY_SLOTS + guest::RSLOTREC_PAD, 7);
   layout(0, 1);
   const Call ctor = last(WIDGET_CTOR);
   EXPECT_EQ(ctor.a[0], P + PP_WIDGET_B);
   EXPECT_EQ(s32(ctor.a[1]), -110);
   EXPECT_EQ(s32(ctor.a[2]), 0);
-  EXPECT_EQ(s32(ctor.stack0), -2);
-  EXPECT_EQ(count(REGISTRY_WORD8_BY_KEY), 0u);
+  EXPECT_EQ(s32(ctor.stack0), -2);  // no pad: the registry was not asked
 }
 
 TEST_F(MenuLayout, BackdropGoesToTheDialogAndTheHud) {
