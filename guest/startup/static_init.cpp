@@ -1,8 +1,9 @@
 // The static initialisers that build the game's global objects and static arrays in place, before
-// anything else of the game runs: constructors of other modules by guest address, arrays through
-// the run-time's array construction, destructors linked into the global destructor chain (which
-// nothing ever walks).
+// anything else of the game runs: constructors of other modules (by guest address while they are
+// not translated), arrays through the run-time's array construction, destructors linked into the
+// global destructor chain (which nothing ever walks).
 #include "guest/render/render.h"
+#include "guest/script/script.h"
 #include "guest/startup/static_init_private.h"
 #include "guest/system/system.h"
 
@@ -47,7 +48,7 @@ using namespace static_init_detail;
 
 // ---- table A: objects built in place ----
 
-void sinit_pair_399518(GuestContext& c) { sinit_construct(c, REC8_CLEAR, 0x399518); }
+void sinit_pair_399518(GuestContext& c) { rec8_clear(c, 0x399518); }
 GUEST_FUNCTION(sinit_pair_399518, 0x38d200)
 
 void sinit_camera_holder(GuestContext& c) {
@@ -114,7 +115,7 @@ void sinit_fades_3ba3b4(GuestContext& c) {
 GUEST_FUNCTION(sinit_fades_3ba3b4, 0x38e140)
 
 void sinit_ptrslots_3ba840(GuestContext& c) {
-  for (u32 slot = 0x3ba840; slot <= 0x3ba84c; slot += 4) sinit_construct(c, PTRSLOT_CTOR, slot);
+  for (u32 slot = 0x3ba840; slot <= 0x3ba84c; slot += 4) keytable_init(c, slot);
 }
 GUEST_FUNCTION(sinit_ptrslots_3ba840, 0x38e1a0)
 
@@ -129,15 +130,15 @@ void sinit_var_table(GuestContext& c) {
 GUEST_FUNCTION(sinit_var_table, 0x38f690)
 
 void sinit_console_fonts(GuestContext& c) {
-  sinit_construct(c, CON_FONT_CONSTRUCT, 0x3c3f90);
-  sinit_construct(c, CON_FONT_CONSTRUCT, 0x3c3f98);
+  con_font_construct(c, 0x3c3f90);
+  con_font_construct(c, 0x3c3f98);
   shared_store_zero(c, 0x3c502c);
 }
 GUEST_FUNCTION(sinit_console_fonts, 0x38f6e0)
 
 void sinit_pad_device(GuestContext& c) {
   mem_store32(0x399a4c, 0xffffffff);
-  sinit_construct(c, PAD_DEVICE_CTOR, startup::PAD_DEVICE);
+  pad_device_ctor(c, startup::PAD_DEVICE);
   cxx_register_global_dtor(c, startup::PAD_DEVICE, 0x1c2820, 0x3ce440);
 }
 GUEST_FUNCTION(sinit_pad_device, 0x38f780)
@@ -175,7 +176,7 @@ void sinit_noop_records_40cd80(GuestContext& c) {
 }
 GUEST_FUNCTION(sinit_noop_records_40cd80, 0x390850)
 
-void sinit_objmgr_k10(GuestContext& c) { sinit_construct(c, OBJMGR_CTOR_K10, 0x50ee30); }
+void sinit_objmgr_k10(GuestContext& c) { linkmgr_construct(c, 0x50ee30); }
 GUEST_FUNCTION(sinit_objmgr_k10, 0x390ce0)
 
 void sinit_pooled_records(GuestContext& c) {

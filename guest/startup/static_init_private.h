@@ -13,16 +13,12 @@ namespace static_init {
 
 // ---- constructors of other modules, called by guest address ----
 constexpr u32 CAMERA_INIT = 0x24dea0;  // also an element constructor of camera arrays
-constexpr u32 REC8_CLEAR = 0x249d70;
 constexpr u32 OBJMGR_CTOR_K1 = 0x144880, OBJMGR_CTOR_K2 = 0x143b90, OBJMGR_CTOR_K4 = 0x143ad0,
               OBJMGR_CTOR_K5 = 0x142e60, OBJMGR_CTOR_K6 = 0x144450, OBJMGR_CTOR_K9 = 0x1455b0,
-              OBJMGR_CTOR_K10 = 0x23d090, OBJMGR_CTOR_K11 = 0x144390,
+              OBJMGR_CTOR_K11 = 0x144390,
               OBJMGR_CTOR_K12 = 0x299b20;
 constexpr u32 CTRL_OWNER_CTOR = 0x14eb80;
 constexpr u32 CTOR_NOOP = 0x192460;  // the empty constructor's first entry
-constexpr u32 PTRSLOT_CTOR = 0x24f000;
-constexpr u32 CON_FONT_CONSTRUCT = 0x1bac10;
-constexpr u32 PAD_DEVICE_CTOR = 0x1c2720;
 constexpr u32 REC_KIND0_CTOR = 0x2434e0;
 constexpr u32 S48_SINGLETON_CTOR = 0x2a3ce0, S52_SINGLETON_CTOR = 0x2d0740;
 constexpr u32 MENU_BASE_CTOR = 0x2a6e30, MENU_SINGLETON_CTOR = 0x2e2180;

@@ -78,7 +78,8 @@ class Crt0 : public GuestTest {
         {1, 0x358d60, bytes_of(TIMER_STATE), 0},
         {1, 0x3995c0, {}, STACK - 0x3995c0},  // zero-initialised data
     };
-    if (with_initialisers) image.push_back({1, guest::CXX_STATIC_CTOR_TABLE, static_init_table(), 0});
+    if (with_initialisers)
+      image.push_back({1, guest::CXX_STATIC_CTOR_TABLE, static_init_table(), 0});
     return image;
   }
   void boot(const char* elf) {
@@ -94,14 +95,16 @@ class Crt0 : public GuestTest {
 // the timer library and the thread request server started, interrupts on.
 constexpr const char* REACHES_GAME_MAIN =
     R"(game_main: argv=in the top frame "cdrom0:\\KTAX_590\.47;1" gp=003a10f0 sp=005ea8e0 )"
-    R"(stack=005dab80 heap_end=005dab80 table=80000800 timer=[1-9][0-9]* server=([2-9]|[1-9][0-9]+) ie=1)";
+    R"(stack=005dab80 heap_end=005dab80 table=80000800 timer=[1-9][0-9]* )"
+    R"(server=([2-9]|[1-9][0-9]+) ie=1)";
 
 // (That the game's main runs with this vector to its end and the program exits with its result
 // is tested with the game's start-up, tests/guest/startup/main_loop_test.cpp.)
 TEST_F(Crt0, StartsTheSystemThenCallsGameMainWithTheDiscArgument) {
   put_words(0x357dd8, LOCATE_PAIRS);
   put_words(0x358d60, TIMER_STATE);
-  for (u32 i = 0; i < STATIC_INIT_COUNT; ++i) put_u32(guest::CXX_STATIC_CTOR_TABLE + 4 * i, STATIC_INIT);
+  for (u32 i = 0; i < STATIC_INIT_COUNT; ++i)
+    put_u32(guest::CXX_STATIC_CTOR_TABLE + 4 * i, STATIC_INIT);
   game_main_reports();
   ie_flag = false;
   EXPECT_GUEST_FATAL(call<u32>(BOOT), REACHES_GAME_MAIN);

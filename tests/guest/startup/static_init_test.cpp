@@ -5,18 +5,18 @@
 
 #include <map>
 
+#include "guest/script/script.h"
+
 namespace static_init_test {
 
 void StaticInitTest::SetUp() {
   GuestTest::SetUp();
   for (u32 i = 0; i < INITIALISER_COUNT; ++i)
     put_u32(guest::CXX_STATIC_CTOR_TABLE + 4 * i, INITIALISERS[i]);
-  std::vector<u32> ctors = {CAMERA_INIT, REC8_CLEAR, CTRL_OWNER_CTOR, CTOR_NOOP,
-                            PTRSLOT_CTOR, CON_FONT_CONSTRUCT,
-                            PAD_DEVICE_CTOR, REC_KIND0_CTOR,
+  std::vector<u32> ctors = {CAMERA_INIT, CTRL_OWNER_CTOR, CTOR_NOOP, REC_KIND0_CTOR,
                             S48_SINGLETON_CTOR, S52_SINGLETON_CTOR, MENU_BASE_CTOR,
                             MENU_SINGLETON_CTOR, MENU_STATE_RECORD_FILL, OBJMGR_K1, OBJMGR_K2,
-                            OBJMGR_K4, OBJMGR_K5, OBJMGR_K6, OBJMGR_K9, OBJMGR_K10, OBJMGR_K11,
+                            OBJMGR_K4, OBJMGR_K5, OBJMGR_K6, OBJMGR_K9, OBJMGR_K11,
                             OBJMGR_K12, DLIST_A, DLIST_B, DLIST_C, DLIST_D, REC36,
                             SLOTTABLE_ENTRY, FX_DRAWREC320, MDL_CAM_ELEM, ZERO3, REC1448,
                             POOLEDREC704, VU1DRAW_SLOT2176, VU1DRAW_M_SLOT, ELEM60};
@@ -38,8 +38,9 @@ void StaticInitTest::SetUp() {
 
 namespace section_cases {
 
-// One row per constructor call or array of calls, in the order the section makes them when its
-// table lists the initialisers in ascending address order.
+// One row per call by guest address to a constructor or array of calls, in the order the section
+// makes them when its table lists the initialisers in ascending address order (the translated
+// constructors, called directly, are checked by what they build).
 struct CallRow {
   u32 ctor, first, count, stride;
   bool array;  // element construction: the flag argument is 1
@@ -52,7 +53,6 @@ std::vector<CallRow> expected_rows() {
                 NOOP_2541F0 = 0x2541f0, NOOP_2556A0 = 0x2556a0, NOOP_25B3D0 = 0x25b3d0,
                 NOOP_262110 = 0x262110;
   std::vector<CallRow> rows = {
-      {REC8_CLEAR, 0x399518, 1, 0, false},
       {CAMERA_INIT, 0x3a7700, 1, 0, false},
       {DLIST_A, 0x3a80e0, 320, 16, true},
       {OBJMGR_K5, 0x3a9710, 1, 0, false},
@@ -68,9 +68,6 @@ std::vector<CallRow> expected_rows() {
       {SLOTTABLE_ENTRY, 0x3ac9b0, 2, 16, true},
       {DLIST_B, 0x3acbc0, 32, 24, true},
       {CTOR_NOOP, 0x3998f0, 1, 0, false},
-      {PTRSLOT_CTOR, 0x3ba840, 4, 4, false},
-      {CON_FONT_CONSTRUCT, 0x3c3f90, 2, 8, false},
-      {PAD_DEVICE_CTOR, 0x3ce450, 1, 0, false},
       {NOOP_1CEC30, 0x3d38f0, 4, 368, true},
       {CTOR_NOOP, 0x40cd80, 32, 144, false},
       {CTOR_NOOP, 0x40df90, 4, 128, false},
@@ -85,7 +82,6 @@ std::vector<CallRow> expected_rows() {
       {CAMERA_INIT, 0x507c40, 4, 1984, true},
       {NOOP_1FDE60, 0x50c010, 8, 16, true},
       {NOOP_22D600, 0x50c090, 2, 384, true},
-      {OBJMGR_K10, 0x50ee30, 1, 0, false},
       {REC1448, 0x50efc0, 7, 1448, true},
       {NOOP_2429B0, 0x513480, 64, 144, true},
       {NOOP_2434D0, 0x5159a0, 128, 48, true},
@@ -165,6 +161,37 @@ TEST_F(StaticInitTest, ConstructorsOfOtherModulesAreCalledInOrder) {
       }
     }
   }
+}
+
+// The translated constructors of other modules, called directly, build their objects over what
+// was there: the script request reference, the keyed tables' slots, the console's two fonts, the
+// pad device with its two ports, and the link manager.
+TEST_F(StaticInitTest, TranslatedConstructorsBuildTheirObjects) {
+  constexpr u32 PAD = 0x3ce450, PAD_PORTS = PAD + 28, PORT_BYTES = 48, LINK_MANAGER = 0x50ee30;
+  constexpr u32 VT_PAD_DEVICE = 0x394df0, VT_PAD_PORT = 0x394f90;
+  for (u32 a : {0x399518u, 0x3ba840u, 0x3c3f90u, 0x3c3f98u, LINK_MANAGER})
+    put_words(a, {~0u, ~0u, ~0u, ~0u, ~0u});
+  for (u32 a = PAD; a < PAD + 128; a += 4) put_u32(a, ~0u);
+  run_section();
+  EXPECT_EQ(get_u32(0x399518 + guest::SREQ_REF_REQUEST), 0u);
+  EXPECT_EQ(get_u32(0x399518 + guest::SREQ_REF_OWNER), 0u);
+  for (u32 slot = 0x3ba840; slot <= 0x3ba84c; slot += 4)
+    EXPECT_EQ(get_u32(slot + guest::KTABLE_IMAGE), 0u) << std::hex << slot;
+  EXPECT_EQ(get_u32(0x3c3f90), 0u);  // no font image yet
+  EXPECT_EQ(get_u32(0x3c3f98), 0u);
+  EXPECT_EQ(get_u32(0x3c3f98 + 4), ~0u);  // the use count is not the constructor's
+  // The pad device: its class, no pad selected, every pad enabled, its ports built.
+  EXPECT_EQ(get_u32(PAD), VT_PAD_DEVICE);
+  EXPECT_EQ(s32(get_u32(PAD + 4)), -1);
+  EXPECT_EQ(get_u32(PAD + 8), 0xffffffffu);
+  EXPECT_EQ(get_u8(PAD + 12), 0);  // no notify
+  for (u32 port = 0; port < 2; ++port)
+    EXPECT_EQ(get_u32(PAD_PORTS + PORT_BYTES * port), VT_PAD_PORT) << port;
+  // The link manager: its class and component key, nothing deferred, an empty chain.
+  EXPECT_EQ(get_u32(LINK_MANAGER + guest::CMGR_VTABLE), guest::LINK_MANAGER_VTABLE);
+  EXPECT_EQ(get_u32(LINK_MANAGER + guest::CMGR_KEY), guest::COMPONENT_KEY_LINK);
+  for (u32 field : {guest::CMGR_DEFERRED_ATTACH, guest::CMGR_DEFERRED_DETACH, guest::CMGR_CHAIN})
+    EXPECT_EQ(get_u32(LINK_MANAGER + field), 0u) << field;
 }
 
 TEST_F(StaticInitTest, MenuStateRecordsAreFilledWithTheirArguments) {

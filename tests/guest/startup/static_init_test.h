@@ -1,6 +1,7 @@
 // Fixture of the static-initialiser tests: the executable's table of static initialisers holds
 // every initialiser of the section in ascending address order, and every constructor of another
-// module that the section calls by guest address is a recording stand-in that returns its object.
+// module that the section calls by guest address (those not translated, and the element
+// constructors the array construction calls) is a recording stand-in that returns its object.
 #pragma once
 #include <vector>
 
@@ -37,17 +38,15 @@ constexpr u32 INITIALISERS[] = {
     0x392230, 0x392260, 0x392290, 0x3922f0, 0x392320, 0x392350};
 constexpr u32 INITIALISER_COUNT = sizeof INITIALISERS / sizeof INITIALISERS[0];
 
-// Constructors of other modules that the section calls by guest address.
-constexpr u32 CAMERA_INIT = 0x24dea0, REC8_CLEAR = 0x249d70, CTRL_OWNER_CTOR = 0x14eb80,
-              CTOR_NOOP = 0x192460, PTRSLOT_CTOR = 0x24f000,
-              CON_FONT_CONSTRUCT = 0x1bac10, PAD_DEVICE_CTOR = 0x1c2720,
+// Constructors of other modules that the section calls by guest address (not translated).
+constexpr u32 CAMERA_INIT = 0x24dea0, CTRL_OWNER_CTOR = 0x14eb80, CTOR_NOOP = 0x192460,
               REC_KIND0_CTOR = 0x2434e0,
               S48_SINGLETON_CTOR = 0x2a3ce0, S52_SINGLETON_CTOR = 0x2d0740,
               MENU_BASE_CTOR = 0x2a6e30, MENU_SINGLETON_CTOR = 0x2e2180,
               MENU_STATE_RECORD_FILL = 0x2e50f0;
 constexpr u32 OBJMGR_K1 = 0x144880, OBJMGR_K2 = 0x143b90, OBJMGR_K4 = 0x143ad0,
               OBJMGR_K5 = 0x142e60, OBJMGR_K6 = 0x144450, OBJMGR_K9 = 0x1455b0,
-              OBJMGR_K10 = 0x23d090, OBJMGR_K11 = 0x144390, OBJMGR_K12 = 0x299b20;
+              OBJMGR_K11 = 0x144390, OBJMGR_K12 = 0x299b20;
 constexpr u32 MENU_MEMBER_CTORS[] = {0x2e1d70, 0x2a47d0, 0x2a54f0, 0x2a4530, 0x2b6060, 0x2a5990,
                                      0x2a6e50, 0x2a74b0, 0x2d6630, 0x2a85e0, 0x2d7480};
 // Element constructors of the static arrays.
