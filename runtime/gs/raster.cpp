@@ -124,6 +124,24 @@ bool spin_until(F ready, s64 limit_ns) {
   }
 }
 
+// Polls `ready` until it holds, giving the processor up now and then: for the short waits
+// inside a flush, which the waiting thread cannot sleep through (nothing signals their end).
+template <class F>
+void poll_until(F ready) {
+  for (u32 polls = 0; !ready(); ++polls) {
+    cpu_relax();
+    if (polls > 4096) std::this_thread::yield();
+  }
+}
+
+// Takes the next index from a claim word (count in the high half, next in the low half);
+// false when none is left.
+inline bool claim_next(std::atomic<u64>& word, u32& next) {
+  const u64 v = word.fetch_add(1, std::memory_order_acq_rel);
+  next = u32(v);
+  return next < u32(v >> 32);
+}
+
 
 inline f32 min3(f32 a, f32 b, f32 c) {
   const f32 m = b < a ? b : a;
@@ -625,10 +643,7 @@ void bin_batch() {
 
 // Claims and sets up chunks of the current flush until none is left.
 void setup_claimed_chunks() {
-  for (;;) {
-    const u64 v = setup_claim.fetch_add(1, std::memory_order_acq_rel);
-    const u32 next = u32(v), count = u32(v >> 32);
-    if (next >= count) return;
+  for (u32 next; claim_next(setup_claim, next);) {
     setup_chunk(int(next));
     chunks_done.fetch_add(1, std::memory_order_acq_rel);
   }
@@ -681,10 +696,7 @@ void draw_band(int b) {
 // Draws the bands of home h still unclaimed, one claim at a time.
 void draw_home(int h) {
   Home& home = homes[h];
-  for (;;) {
-    const u64 v = home.word.fetch_add(1, std::memory_order_acq_rel);
-    const u32 next = u32(v), count = u32(v >> 32);
-    if (next >= count) return;
+  for (u32 next; claim_next(home.word, next);) {
     draw_band(home_bands[home.base + next]);
     if (bands_done.fetch_add(1) + 1 == batch_bands.load(std::memory_order_relaxed) &&
         caller_asleep.load())
@@ -743,11 +755,7 @@ void raster_worker(int k) {
     }
     seen = slot.go.load(std::memory_order_acquire);
     setup_claimed_chunks();
-    u32 polls = 0;
-    while (s32(homes_ready.load(std::memory_order_acquire) - seen) < 0) {
-      cpu_relax();
-      if (++polls > 4096) std::this_thread::yield();
-    }
+    poll_until([seen] { return s32(homes_ready.load(std::memory_order_acquire) - seen) >= 0; });
     draw_claimed_bands(k);
   }
 }
@@ -838,11 +846,7 @@ void raster_dispatch() {
     ++batch_number;
     start_workers(thread_count);
     setup_claimed_chunks();
-    u32 polls = 0;
-    while (chunks_done.load(std::memory_order_acquire) != chunks_now) {
-      cpu_relax();
-      if (++polls > 4096) std::this_thread::yield();
-    }
+    poll_until([chunks_now] { return chunks_done.load(std::memory_order_acquire) == chunks_now; });
     merge_chunks();
     const bool in_order = batch_shares_memory();
     open_homes(in_order ? 0 : thread_count < active_count ? thread_count : active_count);

@@ -1,5 +1,6 @@
-// The software rasterizer: a team of raster workers, each drawing the rows of its own 8-row
-// bands of every primitive of the batch in order, and the batch flush that dispatches them.
+// The software rasterizer: a team of raster workers, each drawing 8-row bands of the batch (its
+// own neighbouring bands first), every primitive of a band in order, and the batch flush that
+// dispatches them.
 #pragma once
 #include <atomic>
 
