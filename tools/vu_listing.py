@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """VU page listings: the canonical listing format, the page image and its content hash, and the
-reader of the slot tables as the page Parts write them.
+reader of the slot tables as the listing documents write them.
 
 A listing file (vu_pages/<band>/*.vul) holds one page content:
 
@@ -17,16 +17,16 @@ A listing file (vu_pages/<band>/*.vul) holds one page content:
 Each row is a pair index (or a range of identical rows), the upper instruction (with [e] for the
 E bit), the lower instruction (or `loi 0xBITS` for an I-bit pair) and notes: flags=always or
 flags=tracked on MAC-producing upper operations (default always), upper=0xWORD / lower=0xWORD for
-a raw word that the Part gives (it is checked against the instruction and used as is), entry,
-open (the Part leaves the encoding open) and a trailing # comment. The 64 pairs of the page must
+a raw word that the document gives (it is checked against the instruction and used as is), entry,
+open (the document leaves the encoding open) and a trailing # comment. The 64 pairs of the page must
 all be there, in order. A header line "unmatched" says that the image built from the listing does
 not reproduce the content hash (the check then accepts that; the listing's behaviour is built).
 
 Commands:
     vu_listing.py check FILE...        assemble each listing, search the encodings for its hash
-    vu_listing.py check-md PART.md     the same for every slot table of a piece, read directly
+    vu_listing.py check-md DOC.md      the same for every slot table of a document, read directly
     vu_listing.py image FILE OUT       write the 512-byte page image
-    vu_listing.py from-md PART.md DIR  write a listing for every slot table of a piece
+    vu_listing.py from-md DOC.md DIR   write a listing for every slot table of a document
 """
 import os
 import re
@@ -34,6 +34,9 @@ import struct
 import sys
 
 import vu_isa
+
+# A section heading may start with its number ("Section 9.1: "), which is not part of the title.
+SECTION_NUMBER = re.compile(r'^\w+ [0-9.]+: ')
 
 FNV_BASIS = 0x14650fb0739d0383
 FNV_PRIME = 0x100000001b3
@@ -287,44 +290,44 @@ def report(listing, words, matched, how=''):
     return '\n'.join([head] + (lines if matched else []))
 
 
-# ---------------------------------------------------------------- reading the Parts' tables
+# ---------------------------------------------------------------- reading the documents' slot tables
 
 def md_instruction(text):
-    """A Part's upper or lower cell in the canonical syntax."""
+    """A section's upper or lower cell in the canonical syntax."""
     text = text.strip()
     text = re.sub(r'\s*\(\s*-?[0-9.e+-]+\s*\)\s*$', '', text)  # loi 0x... (value)
     return text
 
 
 def md_notes(text, single=True):
-    """Canonical notes from a Part's notes cell."""
+    """Canonical notes from a section's notes cell."""
     toks, comment = [], []
-    for part in [p.strip() for p in text.split(';') if p.strip()]:
-        m = re.match(r'flags: (always|tracked)\b', part)
+    for note in [p.strip() for p in text.split(';') if p.strip()]:
+        m = re.match(r'flags: (always|tracked)\b', note)
         if m:
             toks.append('flags=' + m.group(1))
-            rest = part[m.end():].strip(' :')
+            rest = note[m.end():].strip(' :')
             if rest:
                 comment.append(rest)
             continue
-        m = re.match(r'via vu_(upper|lower)_exec (0x[0-9a-f]{8})\b', part)
+        m = re.match(r'via vu_(upper|lower)_exec (0x[0-9a-f]{8})\b', note)
         if m:
             toks.append(f'{m.group(1)}={m.group(2)}')
-            rest = part[m.end():].strip()
+            rest = note[m.end():].strip()
             if rest:
                 comment.append(rest)
             continue
-        if part.startswith('entry') and single:
+        if note.startswith('entry') and single:
             toks.append('entry')
-            rest = part[5:].strip()
+            rest = note[5:].strip()
             if rest:
                 comment.append(rest)
             continue
-        m = re.match(r'(\d+): entry$', part)
+        m = re.match(r'(\d+): entry$', note)
         if m:
-            comment.append(part)  # an entry inside a folded range of nop pairs
+            comment.append(note)  # an entry inside a folded range of nop pairs
             continue
-        comment.append(part)
+        comment.append(note)
     out = ' '.join(toks)
     if comment:
         out += ('  ' if out else '') + '# ' + '; '.join(comment)
@@ -359,25 +362,25 @@ def slot_instruction(text, index, note, where):
 MAC_ALWAYS = re.compile(r'MAC flags (?:always|computed even|needed)')
 
 
-def slot_table_listing(part, title, page, key):
+def slot_table_listing(section, title, page, key):
     """The canonical lines of a section whose title ends in "(page N, image HHHHHHHH)" and whose
     listing is a | slot | address | upper | lower | note | table: slot numbers within the page,
     the address as an index and (or) byte address, upper-case mnemonics, the E and I bits named
     in the note, the full content hash and the raw words of vu_lower_exec in the prose."""
     where = title.split(':')[0]
-    hashes = set(re.findall(rf'\b(?:0x)?({key}[0-9a-f]{{8}})\b', part))
+    hashes = set(re.findall(rf'\b(?:0x)?({key}[0-9a-f]{{8}})\b', section))
     if len(hashes) != 1:
         raise ListingError(f'{where}: the content hash of image {key} is not named once: {hashes}')
     h = hashes.pop()
     raw_lower = {int(i): int(w, 16) for w, i in
-                 re.findall(r'raw word (0x[0-9a-f]{8}) and the index (\d+)', part)}
-    lines = part.split('\n')
+                 re.findall(r'raw word (0x[0-9a-f]{8}) and the index (\d+)', section)}
+    lines = section.split('\n')
     start = next((i for i, l in enumerate(lines)
                   if re.match(r'\|\s*slot\s*\|\s*address\s*\|\s*upper\s*\|\s*lower\s*\|\s*note\s*\|', l)),
                  None)
     if start is None:
         raise ListingError(f'{where}: no slot table')
-    name = re.sub(r'\s*\(page \d+, image [0-9a-f]{8}\)\s*$', '', re.sub(r'^Part [0-9.]+: ', '', title))
+    name = re.sub(r'\s*\(page \d+, image [0-9a-f]{8}\)\s*$', '', re.sub(SECTION_NUMBER, '', title))
     out = [f'# {name}', '# converted from its slot table by vu_listing.py from-md', 'unit 1', f'page {page}',
            f'hash {h}', f'title {name}', '']
     slots = []
@@ -432,12 +435,12 @@ def from_md(md_path, out_dir):
     "(page N, image HHHHHHHH)". Returns the paths written."""
     text = open(md_path, encoding='utf-8').read()
     written = []
-    for part in re.split(r'^# ', text, flags=re.M)[1:]:
-        title = part.split('\n', 1)[0].strip()
+    for section in re.split(r'^# ', text, flags=re.M)[1:]:
+        title = section.split('\n', 1)[0].strip()
         m = re.search(r'\(page (\d+), image ([0-9a-f]{8})\)\s*$', title)
         if m:
             page = int(m.group(1))
-            out, h = slot_table_listing(part, title, page, m.group(2))
+            out, h = slot_table_listing(section, title, page, m.group(2))
             path = os.path.join(out_dir, f'p{page:02d}_{h}.vul')
             with open(path, 'w', encoding='utf-8') as f:
                 f.write('\n'.join(out) + '\n')
@@ -448,7 +451,7 @@ def from_md(md_path, out_dir):
             continue
         h = m.group(1)
         unit = 0 if 'VU0' in title else 1
-        lines = part.split('\n')
+        lines = section.split('\n')
         try:
             start = next(i for i, l in enumerate(lines)
                          if re.match(r'\|\s*Index\s*\|\s*Upper\s*\|\s*Lower\s*\|\s*Notes\s*\|', l))
@@ -464,7 +467,7 @@ def from_md(md_path, out_dir):
             rows.append(cells)
         first = int(re.match(r'\d+', rows[0][0]).group(0))
         page = first // 64
-        name = re.sub(r'\s*\([0-9a-f]{16}\)\s*$', '', re.sub(r'^Part [0-9.]+: ', '', title))
+        name = re.sub(r'\s*\([0-9a-f]{16}\)\s*$', '', re.sub(SECTION_NUMBER, '', title))
         out = [f'# {name}', f'unit {unit}', f'page {page}', f'hash {h}', f'title {name}', '']
         for idx, up, lo, notes in rows:
             out.append(f'{idx} | {md_instruction(up)} | {md_instruction(lo)} | {md_notes(notes, "-" not in idx)}'.rstrip())
@@ -483,7 +486,7 @@ def from_md(md_path, out_dir):
 # "... `vu_lower_exec` 0x..", and MAC flags produced under the run loop's switch unless the note
 # reads "MAC flags always".
 
-PC_TABLE_TITLE = re.compile(r'^Part [0-9.]+: (VU[01]) page (\d+) content ([0-9a-f]{16}), (.*)$')
+PC_TABLE_TITLE = re.compile(r'^(?:\w+ [0-9.]+: )?(VU[01]) page (\d+) content ([0-9a-f]{16}), (.*)$')
 PC_TABLE_HEAD = re.compile(r'\|\s*slot\s*\|\s*pc\s*\|\s*upper\s*\|\s*lower\s*\|\s*notes\s*\|')
 # Lower ops that the generated page functions always hand to vu_lower_exec.
 PC_TABLE_LOWER_EXEC = {'div', 'sqrt', 'rsqrt', 'waitp', 'mfp', 'rnext', 'rget', 'rinit', 'rxor',
@@ -551,15 +554,15 @@ def pc_table_notes(note, upper, lower, where):
     return upper, (' '.join(toks) + (f'  # {note}' if note else '')).strip()
 
 
-def pc_table_listing(part):
+def pc_table_listing(section):
     """(page, hash, listing lines) of a section with a pc-keyed slot table, or None."""
-    title = part.split('\n', 1)[0].strip()
+    title = section.split('\n', 1)[0].strip()
     m = PC_TABLE_TITLE.match(title)
     if not m:
         return None
     unit, page, h, name = int(m.group(1)[2]), int(m.group(2)), m.group(3), m.group(4)
     where = title.split(':')[0]
-    lines = part.split('\n')
+    lines = section.split('\n')
     start = next((i for i, l in enumerate(lines) if PC_TABLE_HEAD.match(l)), None)
     if start is None:
         raise ListingError(f'{where}: no slot table')
@@ -596,8 +599,8 @@ def pc_table_listings(md_path, out_dir):
     """Writes a listing for every pc-keyed slot table of the sections in md_path."""
     text = open(md_path, encoding='utf-8').read()
     written = []
-    for part in re.split(r'^# ', text, flags=re.M)[1:]:
-        got = pc_table_listing(part)
+    for section in re.split(r'^# ', text, flags=re.M)[1:]:
+        got = pc_table_listing(section)
         if got is None:
             continue
         page, h, out = got

@@ -23,7 +23,7 @@ def check(cond, what):
     passed += 1
 
 
-HEAD = '''# Part 9.9: VU1 page 1 content 00000000000000ab, a test page — with a dash
+HEAD = '''# Section 9.9: VU1 page 1 content 00000000000000ab, a test page — with a dash
 Subsystem: none.
 
 Some prose with a | in it.
@@ -53,7 +53,7 @@ SCRATCH = []
 def convert(rows, head=HEAD):
     SCRATCH.append(tempfile.TemporaryDirectory())
     d = SCRATCH[-1].name
-    md = os.path.join(d, 'piece.md')
+    md = os.path.join(d, 'listing_doc.md')
     with open(md, 'w', encoding='utf-8') as f:
         f.write(head + '\n'.join(rows) + '\n\nAfter the table.\n')
     return L.from_md(md, d)
@@ -109,7 +109,7 @@ except L.ListingError:
     check(True, 'missing slots')
 
 # Both notations in one file: each table is read by its own reader.
-OTHER = '''# Part 8.1: Another page, page 2 (00000000000000cd)
+OTHER = '''# Section 8.1: Another page, page 2 (00000000000000cd)
 
 | Index | Upper | Lower | Notes |
 |---|---|---|---|

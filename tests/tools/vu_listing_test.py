@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The VU listing tools: instruction encodings, the content-hash search, the listing reader, the
-reader of the Parts' slot tables, and the state of every listing in the tree.
+reader of the listing documents' slot tables, and the state of every listing in the tree.
 
 usage: vu_listing_test.py TOOLS_DIR VU_PAGES_DIR
 """
@@ -25,7 +25,7 @@ def check(cond, what):
     passed += 1
 
 
-# Encodings: raw words that the page Parts give next to their instructions.
+# Encodings: raw words that the listing documents give next to their instructions.
 UPPER = [('itof0.xyz vf02, vf02', 0x01c2113c), ('itof0.xyz vf10, vf08', 0x01ca413c),
          ('opmula.xyz acc, vf03, vf03', 0x01c31afe), ('opmsub.xyz vf01, vf02, vf01', 0x01c1106e),
          ('clipw.xyz vf15, vf15w', 0x01cf79ff), ('ftoi4.xyz vf13, vf13', 0x01cd697d),
@@ -141,8 +141,8 @@ for bad_rows, why in ((rows[:2], 'missing pairs'), (rows + ['70 | nop | nop |'],
     except L.ListingError:
         check(True, why)
 
-# The reader of the Parts' slot tables.
-md = '''# Part 9.1: A page, page 1 (00000000000000aa)
+# The reader of the listing documents' slot tables.
+md = '''# Section 9.1: A page, page 1 (00000000000000aa)
 
 | Index | Upper | Lower | Notes |
 |---|---|---|---|
@@ -153,7 +153,7 @@ md = '''# Part 9.1: A page, page 1 (00000000000000aa)
 Not a table row.
 '''
 with tempfile.TemporaryDirectory() as d:
-    p = os.path.join(d, 'piece.md')
+    p = os.path.join(d, 'listing_doc.md')
     open(p, 'w').write(md)
     out = L.from_md(p, d)
     check(len(out) == 1 and out[0].endswith('p01_00000000000000aa.vul'), f'one listing: {out}')
@@ -179,12 +179,12 @@ ilwr = I.assemble_lower('ilwr.x vi4, (vi2)', 131)[0]
 
 
 def slot_md(key, rows, prose):
-    return (f'# Part 9.2: A page of slots (page 2, image {key})\n\n{prose}\n\n'
+    return (f'# Section 9.2: A page of slots (page 2, image {key})\n\n{prose}\n\n'
             '| slot | address | upper | lower | note |\n|---|---|---|---|---|\n' + '\n'.join(rows) + '\n')
 
 
 with tempfile.TemporaryDirectory() as d:
-    p = os.path.join(d, 'piece.md')
+    p = os.path.join(d, 'listing_doc.md')
     prose = f'Content hash 0x0123456789abcdef. The ILWR at 131 uses its raw word 0x{ilwr:08x} and the index 131.'
     open(p, 'w').write(slot_md('01234567', rows, prose))
     out = L.from_md(p, d)

@@ -190,8 +190,8 @@ class PadWorld : public iop_system_test::IopSystemTest {
     plant_port_vtable(VT_PORT);
   }
 
-  // The pad-port class's table as the game's data may lay it out (slots the Parts name hold the
-  // functions they name).
+  // The pad-port class's table as the game's data may lay it out (the slots the pad code calls
+  // hold their translated functions).
   void plant_port_vtable(u32 vt) {
     const std::pair<u32, u32> slots[] = {
         {12, PADPORT_IS_ACTIVE}, {16, PADPORT_SET_ACTIVE},     {20, PADPORT_OPEN},
