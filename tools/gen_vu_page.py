@@ -46,7 +46,7 @@ class Slot:
         self.lower_via_exec = lower_via_exec
         self.branch = self.l is not None and I.is_branch(self.l)
 
-    # -- timing -------------------------------------------------------------
+    # -- code of one pair -------------------------------------------------------------
 
     def stall(self):
         reads = list(self.u['reads'])
