@@ -128,8 +128,8 @@ void table_scale_6(GuestContext& c, f32 factor) {
   using namespace table5_detail;
   const u32 image = mem_load32(TABLE6_IMAGE);
   if (image == 0) return;
-  const s32 rows = table_image_rows(image);
   const u32 records = mem_load32(TABLE6_RECORDS);
+  const s32 rows = table_lookup_rows(image, records, TABLE6_RECORD_BYTES);
   for (s32 i = 0; i < rows; ++i) {
     const u32 record = records + TABLE6_RECORD_BYTES * u32(i);
     const s32 base = s32(mem_load32(record + T6_BASE));

@@ -243,8 +243,8 @@ void table_scale_0(GuestContext& c, f32 factor) {
   using namespace table_category_0_detail;
   const u32 image = mem_load32(TABLE0_IMAGE);
   if (image == 0) return;
-  const s32 rows = table_image_rows(image);
   const u32 records = mem_load32(TABLE0_RECORDS);
+  const s32 rows = table_lookup_rows(image, records, TABLE0_RECORD_BYTES);
   for (s32 i = 0; i < rows; ++i) {
     const u32 record = records + TABLE0_RECORD_BYTES * u32(i);
     const s32 source = s32(mem_load32(record + T0_SCALE_SOURCE));

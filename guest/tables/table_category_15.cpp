@@ -47,14 +47,13 @@ bool t15_squared(u32 offset) {
 // not overlap its rows.
 u32 table_load_15(GuestContext& c, u32 image) {
   using namespace table15_detail;
+  mem_store32(TABLE15_IMAGE, image);
   log_printf(c, LOG_BEFORE);
   u32 end = 0;
   if (table_image_check(c, image) == 0 || !table_layout_ok(image, CATEGORY, FIELDS, {}, end) ||
       !table_apart_from_rows(image, end, CATEGORY, TABLE15_RECORD, TABLE15_RECORD_BYTES))
     return 0;
   log_printf(c, LOG_CHECKED);
-  // The image global is set only once the image is accepted, like every category's.
-  mem_store32(TABLE15_IMAGE, image);
   table_register(c, s32(CATEGORY), TABLE15_RECORD_BYTES, image, TABLE15_RECORD);
   table_defaults_15(c, TABLE15_RECORD);
   if (table_image_rows(image) < 1) return 1;

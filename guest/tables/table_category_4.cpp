@@ -145,7 +145,7 @@ void table_index_4(GuestContext& c) {
   for (s32 k = 0; k < PAIR_KEY_LIMIT; ++k) mem_store8(PAIR_KEY_MAP + u32(k), PAIR_NONE);
   mem_store32(PAIR_KEY_COUNT, 0);
   const u32 image = mem_load32(TABLE4_IMAGE), records = mem_load32(TABLE4_RECORDS);
-  const s32 rows = image == 0 ? 0 : table_image_rows(image);
+  const s32 rows = image == 0 ? 0 : table_lookup_rows(image, records, TABLE4_RECORD_BYTES);
 
   s32 n = 0;
   for (s32 i = 0; i < rows; ++i) {

@@ -169,6 +169,9 @@ bool table_row_intact(const TableLoad& load, u32 category, u32 row) {
 }
 
 bool table_load_begin(GuestContext& c, const TableLoaderDesc& loader, u32 image, TableLoad& load) {
+  // The image global takes the new image before anything else, whether the image is accepted
+  // or not; the records global and the registry slot change only once it is.
+  mem_store32(loader.image_global, image);
   log_printf(c, loader.log_before);
   if (table_image_check(c, image) == 0) return false;
   u32 end = 0;
@@ -191,10 +194,6 @@ bool table_load_begin(GuestContext& c, const TableLoaderDesc& loader, u32 image,
     return false;
   }
   if (!table_apart_from_rows(image, end, loader.category, records, bytes)) return false;
-  // The globals are set only now, together: a refused image leaves them and the registry slot as
-  // they were, so the category's lookups never pair an old record array with the row count of
-  // an image that was not loaded.
-  mem_store32(loader.image_global, image);
   mem_store32(loader.records_global, records);
   table_register(c, s32(loader.category), loader.record_size, image, records);
   load.image = image;
@@ -230,12 +229,19 @@ bool table_block_list(const TableLoad& load, u32 category, u32 list, u32& count)
   return true;
 }
 
+s32 table_lookup_rows(u32 image, u32 records, u32 record_size) {
+  const s32 rows = table_image_rows(image);
+  if (rows <= 0) return 0;
+  const u32 room = mem_region_left(records) / record_size;
+  return u32(rows) > room ? s32(room) : rows;
+}
+
 u32 table_find_by_name(GuestContext& c, u32 image_global, u32 records_global, u32 record_size,
                        u32 name, u32 loop_head) {
   const u32 image = mem_load32(image_global);
   if (image == 0) return 0;
-  const s32 rows = table_image_rows(image);
   const u32 records = mem_load32(records_global);
+  const s32 rows = table_lookup_rows(image, records, record_size);
   for (s32 i = 0; i < rows; ++i) {
     const u32 record = records + u32(i) * record_size;
     if (strcasecmp(c, record + 4, name) == 0) return record;
@@ -248,8 +254,8 @@ u32 table_find_by_id(GuestContext& c, u32 image_global, u32 records_global, u32 
                      s32 id, u32 loop_head) {
   const u32 image = mem_load32(image_global);
   if (image == 0) return 0;
-  const s32 rows = table_image_rows(image);
   const u32 records = mem_load32(records_global);
+  const s32 rows = table_lookup_rows(image, records, record_size);
   for (s32 i = 0; i < rows; ++i) {
     const u32 record = records + u32(i) * record_size;
     if (s32(mem_load32(record)) == id) return record;

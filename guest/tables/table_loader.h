@@ -5,7 +5,8 @@
 //
 // The one failure rule of every loader: an image that breaks the layout, whose records do not
 // fit the heap or would overlap its rows, fails the load like a bad header (one "[tables]"
-// line); the category's globals and registry slot then stay as they were. Rows are checked again
+// line); the category's image global then holds the refused image (it is stored first, as the
+// loaders do), its other globals and registry slot stay as they were. Rows are checked again
 // as they are walked, block lists before anything is taken for them.
 #pragma once
 #include <bit>
@@ -124,10 +125,10 @@ bool table_apart_from_rows(u32 image, u32 end, u32 category, u32 block, u64 byte
 // is not negative; otherwise (memory written during the load overlaps the image) one line.
 bool table_row_intact(const TableLoad& load, u32 category, u32 row);
 
-// The loader sequence up to the rows: first log line, header check, layout check, the category's
-// row limit, log line with the row count, record array (size, heap and overlap checked), then
-// the image and records globals and the registration. False when the load fails there: nothing
-// registered, the globals as they were.
+// The loader sequence up to the rows: the image global, first log line, header check, layout
+// check, the category's row limit, log line with the row count, record array (size, heap and
+// overlap checked), then the records global and the registration. False when the load fails
+// there: nothing registered, the records global as it was, the image global holding the image.
 bool table_load_begin(GuestContext& c, const TableLoaderDesc& loader, u32 image, TableLoad& load);
 
 // Walks the rows of a loaded image in order: f(record, cells, count) for each row's record;
@@ -154,6 +155,12 @@ u32 table_load_rows(GuestContext& c, const TableLoaderDesc& loader, u32 image,
 // The entry count of the TableBlockList at `list` (an address inside the image): false (with a
 // line) when the count word, or the entries of a non-zero count, leave the image's memory.
 bool table_block_list(const TableLoad& load, u32 category, u32 list, u32& count);
+
+// The rows a category's own lookups walk: the row count of `image`, but no more records than the
+// memory holding `records` has room for. After a refused load the image global holds the refused
+// image while the records global keeps the array of the last accepted one, so the count is not
+// trusted to fit that array.
+s32 table_lookup_rows(u32 image, u32 records, u32 record_size);
 
 // The first record in row order whose name (+4) equals `name` under strcasecmp, or 0; no rows
 // while the category's image global is 0 (not loaded).

@@ -21,7 +21,8 @@ GifLink gif_link;
 
 void gif_link_reset() {
   gif_link = {gif_submit,        gif_path2_push,   gif_path2_flush, gif_path3_write,
-              gif_path3_release, gif_set_mskpath3, gs_priv_write,   gs_priv_read};
+              gif_path3_release, gif_set_mskpath3, gs_priv_write,   gs_priv_read,
+              gif_fifo_read};
 }
 
 namespace {
@@ -195,6 +196,25 @@ void walk_chain(int channel) {
                c.madr);
 }
 
+// Channel 1 towards memory (DIR clear): VIF1's output FIFO, which a GS local-to-host transfer
+// fills, into memory at MADR. QWC is the count; what the FIFO lacks is not written. The
+// registers end as after any normal transfer.
+void vif1_to_memory(DmaChannel& c) {
+  u32 left = 0;
+  u8* dst = dmac_resolve(c.madr, &left);
+  const u32 n = clip_count(DMA_VIF1, c.madr, c.qwc, left);
+  const u32 moved = n ? gif_link.fifo_read(dst, n) : 0;
+  dmac_stats.qwords[DMA_VIF1] += moved;
+  if (moved < c.qwc) {
+    static host::DiagLimit limit(10);
+    if (limit.take())
+      host::diag("[dmac] ch1 read %u of %u qw from the VIF1 FIFO into %08x\n", moved, c.qwc,
+                 c.madr);
+  }
+  c.madr += 16 * c.qwc;
+  c.qwc = 0;
+}
+
 bool io_reg_read64(u32 address, u64* value) { return dmac_reg_read64(address, value); }
 bool io_reg_write(u32 address, u64 value) { return dmac_reg_write(address, value); }
 bool io_fifo_write(u32 address, const void* qword) { return dmac_fifo_write(address, qword); }
@@ -366,7 +386,13 @@ void dmac_transfer(int channel) {
   if (dma_trace() && channel != DMA_VIF1 && channel != DMA_GIF)
     host::diag("[dma] ch%d start chcr=%08x madr=%08x qwc=%x tadr=%08x\n", channel, c.chcr,
                c.madr, c.qwc, c.tadr);
-  if (!(c.chcr & CHCR_MOD_CHAIN)) {
+  if (channel == DMA_VIF1 && !(c.chcr & CHCR_DIR)) {
+    // Towards memory: only the FIFO's data moves, never memory into VIF1.
+    if (c.chcr & CHCR_MOD_CHAIN)
+      host::diag("[dmac] ch%d destination-chain not implemented\n", channel);
+    else
+      vif1_to_memory(c);
+  } else if (!(c.chcr & CHCR_MOD_CHAIN)) {
     dmac_normal_copy(channel, c.madr, c.qwc);
     c.madr += 16 * c.qwc;
     c.qwc = 0;

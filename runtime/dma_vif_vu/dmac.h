@@ -1,5 +1,6 @@
 // The DMA controller: ten channels, their register blocks and the control registers. Every
-// transfer runs to completion inside the CHCR write that starts it.
+// transfer runs to completion inside the CHCR write that starts it. Channel 1 runs either way:
+// from memory into VIF1, or from VIF1's output FIFO (GS local-to-host transfers) into memory.
 #pragma once
 #include <atomic>
 
@@ -45,7 +46,9 @@ struct DmacStats {
 };
 extern DmacStats dmac_stats;
 
-// CHCR fields.
+// CHCR fields. DIR (channel 1): set from memory to VIF1, clear from VIF1's output FIFO to
+// memory.
+constexpr u32 CHCR_DIR = 1u << 0;
 constexpr u32 CHCR_MOD_CHAIN = 1u << 2;
 constexpr u32 CHCR_ASP_SHIFT = 4;
 constexpr u32 CHCR_TTE = 1u << 6;

@@ -12,6 +12,8 @@ struct GifLink {
   void (*set_mskpath3)(u32 bit);
   void (*priv_write)(u32 address, u64 value);
   u64 (*priv_read)(u32 address);
+  // The VIF1 output FIFO read towards memory: quadwords moved to dst, at most `qwords`.
+  u32 (*fifo_read)(void* dst, u32 qwords);
 };
 extern GifLink gif_link;
 

@@ -294,6 +294,17 @@ void gif_path2_flush() {
   gif_submit(2, path2.data, n);
 }
 
+u32 gif_fifo_read(void* dst, u32 qwords) {
+  // What the GS is still to interpret may start the transfer that fills the FIFO.
+  gif_path2_flush();
+  GifQueue& q = gif_queue;
+  if (q.initialised.load() && !q.sync) {
+    std::unique_lock<std::mutex> lk(q.lock);
+    q.space.wait(lk, [&] { return q.backlog == 0; });
+  }
+  return gs_xfer_host_take(dst, qwords);
+}
+
 void gs_thread_kick() {
   GifQueue& q = gif_queue;
   if (!q.initialised.load()) return;

@@ -25,6 +25,10 @@ void gif_set_mskpath3(u32 bit);
 // PATH2 (VIF1 DIRECT) data is gathered and submitted in larger pieces.
 void gif_path2_push(const void* qword);
 void gif_path2_flush();
+// The VIF1 output FIFO towards memory (DMA channel 1): waits until the GS has interpreted
+// everything submitted so far (gathered PATH2 data included), then moves up to `qwords`
+// quadwords of what its local-to-host transfers left there to dst; returns the quadwords moved.
+u32 gif_fifo_read(void* dst, u32 qwords);
 // Wakes the consumer after a display request (runs the display service in synchronous mode).
 void gs_thread_kick();
 // "[gif] PATH%d: ..." per path that carried data.

@@ -463,15 +463,43 @@ u32 wrap_max(u32 mode, s32 n, u32 lo, u32 hi) {
   }
 }
 
+// The last column a primitive may draw: its box for triangles and sprites (cut to the scissor
+// by the set-up), its vertices for lines and points.
+s32 prim_last_column(const GsPrim& p, const PrimSetup& s) {
+  const s32 scax1 = p.ctx.scax1;
+  switch (p.kind) {
+    case GS_KIND_TRIANGLE:
+    case GS_KIND_SPRITE:
+      return s.bx1;
+    case GS_KIND_LINE: {
+      const f32 x = p.v[0].x > p.v[1].x ? p.v[0].x : p.v[1].x;
+      return x < f32(scax1) ? s32(x) : scax1;
+    }
+    default:
+      return p.v[0].x < f32(scax1) ? s32(p.v[0].x) : scax1;
+  }
+}
+
+// True when columns up to x1 reach past the width of a buffer the primitive writes: those
+// pixels lie in the pages of rows further down (with a width of 0, every page row lies in the
+// same pages), so the one mapping reaches some words from two rows.
+bool folds_rows(const GsDrawCtx& c, s32 x1) {
+  const bool wide_pages = c.fpsm == PSMT8 || c.fpsm == PSMT4;  // 128 pixels, (bw + 1) / 2 a row
+  const u32 frame_row = wide_pages ? ((c.fbw + 1) >> 1) * 128 : c.fbw * 64;
+  const bool depth_written = c.zmode >= 1 && !c.zmsk;  // the depth formats' pages are 64 wide
+  return x1 >= s32(frame_row) || (depth_written && x1 >= s32(c.fbw * 64));
+}
+
 // What of a primitive's state the memory check looks at.
 struct TargetKey {
   u32 fpsm, fbp, fbw, scax1, scay1, zreads, zpsm, zbp, tread, tpsm, tbp0, tbw, tx, ty;
 };
 
 // True when some word of VRAM may be reached through two mappings in the batch (a depth buffer
-// over a frame, two frame formats over one page, a texture read from VRAM where the batch
-// draws): pixels of different bands may then share words, and only drawing the primitives one
-// after the other gives the same VRAM every time. Textures are read from VRAM when they have no
+// over a frame, two frame formats, bases or widths over one page, a texture read from VRAM
+// where the batch draws), or from two rows of one mapping (pixels past the buffer's width):
+// pixels of different bands may then share words, and only drawing the primitives one after
+// the other gives the same VRAM every time. Textures are read from VRAM when they have no
 // decoded image, or where a region wrap mode reaches past the image.
 bool batch_shares_memory() {
   const GsPrim* prims = gs_batch.prims;
@@ -485,6 +513,8 @@ bool batch_shares_memory() {
   for (int i = 0; i < count; ++i) {
     if (setups[i].y0 > setups[i].y1) continue;
     const GsDrawCtx& c = prims[i].ctx;
+    const s32 x1 = prim_last_column(prims[i], setups[i]);
+    if (x1 >= s32(c.fbw * 64) && folds_rows(c, x1)) return true;
     TargetKey k{};
     k.fpsm = c.fpsm;
     k.fbp = c.fbp;

@@ -1,7 +1,9 @@
-// Host-to-local and local-to-local transfers, and the CLUT loads.
+// Host-to-local, local-to-local and local-to-host transfers, and the CLUT loads.
 #include "runtime/gs/transfer.h"
 
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "runtime/core/state.h"
 #include "runtime/gs/display.h"
@@ -35,7 +37,15 @@ Xfer cur{};
 s64 trace_frame = -1;  // PS2_TRACE_DRAW
 bool gfxstats = false;
 int gfxstats_lines = 0;
-bool local_to_host_told = false;
+
+// The VIF1 output FIFO: filled on the thread that owns the GS, read by DMA channel 1 on the
+// guest's thread.
+struct HostFifo {
+  std::mutex lock;
+  std::vector<u8> bytes;  // a whole number of quadwords
+  size_t read = 0;
+};
+HostFifo host_fifo;
 
 void tally_add(u64 key) {
   for (int i = 0; i < tally_count; ++i)
@@ -44,6 +54,73 @@ void tally_add(u64 key) {
       return;
     }
   if (tally_count < 64) tally[tally_count++] = {key, 1};
+}
+
+// Bits per pixel of the formats transfers carry; 0 for any other.
+u32 xfer_bits(u32 psm) {
+  switch (psm) {
+    case PSMCT32: case PSMZ32: return 32;
+    case PSMCT24: case PSMZ24: return 24;
+    case PSMCT16: case PSMCT16S: case PSMZ16: case PSMZ16S: return 16;
+    case PSMT8: case PSMT8H: return 8;
+    case PSMT4: case PSMT4HL: case PSMT4HH: return 4;
+    default: return 0;
+  }
+}
+
+// A pixel as a transfer carries it: the bits a host-to-local transfer of the format writes.
+u32 xfer_value(u32 psm, u32 stored) {
+  switch (psm) {
+    case PSMCT24: case PSMZ24: return stored & 0xFFFFFF;
+    case PSMT8H: return stored >> 24;
+    case PSMT4HL: return (stored >> 24) & 0xF;
+    case PSMT4HH: return stored >> 28;
+    default: return stored;
+  }
+}
+
+// Local to host: the source rectangle read in transfer order (rows from the top, each row from
+// the left, coordinates wrapping at 2048 like a local-to-local copy's) into the FIFO.
+void xfer_to_host(u64 blt, u64 pos, u32 rrw, u32 rrh) {
+  const u32 sbp = u32(blt & 0x3FFF), sbw = u32((blt >> 16) & 0x3F), spsm = u32((blt >> 24) & 0x3F);
+  const u32 ssax = u32(pos & 0x7FF), ssay = u32((pos >> 16) & 0x7FF);
+  const u32 bits = xfer_bits(spsm);
+  u64 pixels = u64(rrw) * rrh;
+  if (bits == 0) pixels = 0;  // a format transfers do not carry: nothing to read
+  const u64 limit = u64(GS_XFER_HOST_LIMIT) * 8 / (bits ? bits : 1);
+  if (pixels > limit) {
+    static host::DiagLimit lines(10);
+    if (lines.take())
+      host::diag("[gs] local->host transfer of %llu pixels cut to %llu (limit %u bytes)\n",
+                 (unsigned long long)pixels, (unsigned long long)limit, GS_XFER_HOST_LIMIT);
+    pixels = limit;
+  }
+  gpu_xfer_host_begin(sbp, sbp + psm_extent_blocks(spsm, sbw, ssay + rrh));
+  const size_t size = size_t((pixels * bits + 7) / 8 + 15) & ~size_t(15);
+  std::lock_guard<std::mutex> lk(host_fifo.lock);
+  std::vector<u8>& out = host_fifo.bytes;
+  out.assign(size, 0);
+  host_fifo.read = 0;
+  u8* p = out.data();
+  u64 n = 0;
+  for (u32 j = 0; j < rrh && n < pixels; ++j) {
+    const u32 y = (ssay + j) & 0x7FF;
+    for (u32 k = 0; k < rrw && n < pixels; ++k, ++n) {
+      const u32 v = xfer_value(spsm, vram_read(spsm, sbp, sbw, (ssax + k) & 0x7FF, y));
+      switch (bits) {
+        case 32: std::memcpy(p, &v, 4), p += 4; break;
+        case 24: p[0] = u8(v), p[1] = u8(v >> 8), p[2] = u8(v >> 16), p += 3; break;
+        case 16: p[0] = u8(v), p[1] = u8(v >> 8), p += 2; break;
+        case 8: *p++ = u8(v); break;
+        default:  // two pixels a byte, the first in the low four bits
+          if (n & 1)
+            *p++ |= u8(v << 4);
+          else
+            *p = u8(v & 0xF);
+          break;
+      }
+    }
+  }
 }
 
 u64 fnv1a(const void* data, size_t n, u64 h) {
@@ -60,7 +137,6 @@ void gs_xfer_reset() {
   trace_frame = host::env_int("PS2_TRACE_DRAW", -1);
   gfxstats = host::env_set("PS2_GFXSTATS");
   gfxstats_lines = 0;
-  local_to_host_told = false;
   cur = {};
   tally_count = 0;
   transfer_count = 0;
@@ -68,6 +144,23 @@ void gs_xfer_reset() {
   gs_image_bytes.store(0);
   clut_hash = 0;
   clut_generation = 1;
+  std::lock_guard<std::mutex> lk(host_fifo.lock);
+  host_fifo.bytes.clear();
+  host_fifo.read = 0;
+}
+
+u32 gs_xfer_host_take(void* dst, u32 qwords) {
+  std::lock_guard<std::mutex> lk(host_fifo.lock);
+  const size_t left = (host_fifo.bytes.size() - host_fifo.read) / 16;
+  const u32 n = left < qwords ? u32(left) : qwords;
+  if (n) std::memcpy(dst, host_fifo.bytes.data() + host_fifo.read, size_t(n) * 16);
+  host_fifo.read += size_t(n) * 16;
+  return n;
+}
+
+u32 gs_xfer_host_pending() {
+  std::lock_guard<std::mutex> lk(host_fifo.lock);
+  return u32((host_fifo.bytes.size() - host_fifo.read) / 16);
 }
 
 void gs_xfer_start() {
@@ -134,10 +227,7 @@ void gs_xfer_start() {
                    vram_read(spsm, sbp, sbw, (ssax + k) & 0x7FF, (ssay + j) & 0x7FF));
     gpu_xfer_local_end(cur.dbp, dend);
   } else if (dir == 1) {
-    if (!local_to_host_told) {
-      local_to_host_told = true;
-      host::diag("[gs] local->host transfer not implemented\n");
-    }
+    xfer_to_host(blt, pos, rrw, rrh);
   }
 }
 

@@ -1,4 +1,4 @@
-// Image transfers into and within VRAM, and the CLUT loads of indexed textures.
+// Image transfers into, within and out of VRAM, and the CLUT loads of indexed textures.
 #pragma once
 #include <atomic>
 
@@ -11,8 +11,20 @@ void gs_xfer_start();
 void gs_xfer_data(const u8* bytes, u32 length);
 // Stores one pixel at the transfer position and advances it.
 void gs_xfer_pixel(u32 value);
-// Forgets the transfer position and the tallies (GS start-up).
+// Forgets the transfer position, the tallies and the VIF1 output FIFO (GS start-up).
 void gs_xfer_reset();
+
+// A local-to-host transfer puts the rectangle's pixels, in transfer order and packed at the
+// format's size (the last quadword padded with zeros), in the VIF1 output FIFO, where DMA
+// channel 1 reads them towards memory. A new local-to-host transfer replaces what is left there.
+// Bytes one transfer puts there, at most: the whole of VRAM (4 MiB). A larger rectangle would
+// only read pixels again; the game reads less than 1 MiB at a time, the most one DMA transfer
+// counts.
+constexpr u32 GS_XFER_HOST_LIMIT = 0x400000;
+// Moves up to `qwords` quadwords from the FIFO to dst; returns the quadwords moved. Any thread.
+u32 gs_xfer_host_take(void* dst, u32 qwords);
+// Quadwords waiting in the FIFO.
+u32 gs_xfer_host_pending();
 
 // The CLUT load step of a TEX0 write (the merged TEX0 for TEX2); returns the CLUT hash when a
 // load happened, else 0.

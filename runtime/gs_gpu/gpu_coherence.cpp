@@ -292,6 +292,10 @@ void gpu_xfer_local_end(u32 dst_first, u32 dst_end) {
   if (gpu_renderer_active()) gpu_sync_for_cpu_write(dst_first, dst_end);
 }
 
+void gpu_xfer_host_begin(u32 src_first, u32 src_end) {
+  if (gpu_renderer_active()) gpu_readback_for(RB_LOCAL_COPY, src_first, src_end);
+}
+
 bool gpu_renderer_switch() {
   if (gs_renderer.load() == 1) {
     gpu_display_ring_drain();

@@ -71,6 +71,8 @@ void gpu_xfer_word(u32 word, u32 mask);
 // A local-to-local transfer: the source and destination extents before, the destination after.
 void gpu_xfer_local_begin(u32 src_first, u32 src_end, u32 dst_first, u32 dst_end);
 void gpu_xfer_local_end(u32 dst_first, u32 dst_end);
+// A local-to-host transfer reads the source extent.
+void gpu_xfer_host_begin(u32 src_first, u32 src_end);
 // The renderer switch (F10): GPU to software or back; false when nothing changed.
 bool gpu_renderer_switch();
 // Before a capture writes VRAM: every GPU-newer page read back.

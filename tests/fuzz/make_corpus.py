@@ -109,11 +109,17 @@ def dma_files():
     unpack = words(vif_code(0x01, 0x0101), vif_code(0x6c, 0, 1), 1, 2, 3, 4, 0, 0)
     chain = tag(1, 2, 0) + pad16(unpack) + tag(3, 1, 0x2000) + tag(7, 0, 0)
     write('corpus', 'dma', 'vif1_chain', ram(0x1000, chain) + ram(0x2000, words(0, 0, 0, 0)) +
-          kick(1, 0x104, tadr=0x1000) + kick(1, 0x144, tadr=0x1000))
+          kick(1, 0x105, tadr=0x1000) + kick(1, 0x145, tadr=0x1000))
     # A GIF chain with a packet that draws a sprite.
     pkt = ad_packet(SETUP + [(PRIM, 6), (RGBAQ, rgbaq(255, 0, 0, 128)), (XYZ2, xyz(2, 2)), (XYZ2, xyz(20, 12))])
     write('corpus', 'dma', 'gif_chain', ram(0x1000, tag(1, len(pkt) // 16, 0) + pkt + tag(7, 0, 0)) +
           kick(2, 0x104, tadr=0x1000))
+    # The sprite read back: a local-to-host transfer through PATH3, then channel 1 towards
+    # memory (DIR clear) takes its pixels, and once more with nothing left to read.
+    down = ad_packet([(BITBLTBUF, 1 << 16), (TRXPOS, 0), (TRXREG, 24 | 16 << 32), (TRXDIR, 1)])
+    write('corpus', 'dma', 'gs_download', ram(0x1000, pkt + down) +
+          kick(2, 0, madr=0x1000, qwc=(len(pkt) + len(down)) // 16) +
+          kick(1, 0x100, madr=0x3000, qwc=24 * 16 * 4 // 16) + kick(1, 0x100, madr=0x3000, qwc=4))
     # Call and return, two levels, and a normal transfer to the scratchpad and back.
     calls = tag(5, 0, 0x1100) + tag(7, 0, 0)
     write('corpus', 'dma', 'call_ret_spr', ram(0x1000, calls) + ram(0x1100, tag(5, 0, 0x1200)) +
@@ -132,7 +138,7 @@ def dma_files():
           m3r(1) + selfp + kick(2, 0x104, tadr=0x1000) * 3 + m3r(0))
     # A VIF1 block that loads a two-instruction loop and starts it 64 times.
     stream = pad16(mpg(0, [(b_to(-1), UNOP), (LNOP, UNOP)]) + words(*([vif_code(0x14, 0)] * 64)))
-    write('repro', 'dma', 'vif1_mscal_loop', ram(0x1000, stream) + kick(1, 0x100, madr=0x1000, qwc=len(stream) // 16))
+    write('repro', 'dma', 'vif1_mscal_loop', ram(0x1000, stream) + kick(1, 0x101, madr=0x1000, qwc=len(stream) // 16))
 
 
 # ---- VIF -------------------------------------------------------------------------------------

@@ -69,20 +69,24 @@ TEST_F(Category13, ASecondImageReplacesTheFirst) {
   EXPECT_EQ(call<u32>(FIND_13, NAME), 0u);
 }
 
-// A refused reload (the front-end menus do not test the result) leaves the loaded image in use:
-// the name lookup keeps pairing its records with its own row count.
-TEST_F(Category13, ARefusedReloadKeepsTheLoadedImage) {
+// A refused reload (the front-end menus do not test the result) leaves the new image in the
+// image global, and the records global and the registry slot of the loaded image. The name
+// lookup then walks the loaded records for no more rows than their memory holds, whatever row
+// count the refused image claims.
+TEST_F(Category13, ARefusedReloadLeavesOnlyItsImageInTheGlobal) {
   ImageBuilder first, bad;
   first.row().cell(col(COL_ID), F(1)).cell(col(COL_NAME), first.text("Kept"));
-  for (int i = 0; i < 1000; ++i) bad.row();
+  bad.row();
   plant(first, IMAGE);
-  plant(bad, IMAGE2, 2);
+  plant(bad, IMAGE2, 2);             // version 2: refused by the header check
+  put_u32(IMAGE2 + 12, 0x7fffffff);  // and a row count no record array holds
   ASSERT_EQ(call<u32>(LOAD_13, IMAGE), 1u);
   const u32 records = get_u32(guest::TABLE13_RECORDS);
   EXPECT_EQ(call<u32>(LOAD_13, IMAGE2), 0u);
-  EXPECT_EQ(get_u32(guest::TABLE13_IMAGE), IMAGE);
+  EXPECT_EQ(get_u32(guest::TABLE13_IMAGE), IMAGE2);
   EXPECT_EQ(get_u32(guest::TABLE13_RECORDS), records);
   EXPECT_EQ(slot_word(13, 0), IMAGE);
+  EXPECT_EQ(slot_word(13, 4), records);
   put_string(NAME, "kept");
   EXPECT_EQ(call<u32>(FIND_13, NAME), records);
   put_string(NAME, "nothing");

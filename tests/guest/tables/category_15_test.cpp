@@ -61,7 +61,7 @@ TEST_F(TablesTest, Category15RefusesABadImageBeforeRegistering) {
   put_u32(IMAGE + 4, 1);
   EXPECT_EQ(call<u32>(LOAD_15, IMAGE), 0u);
   EXPECT_EQ(slot_word(15, 0), 0u);
-  EXPECT_EQ(get_u32(guest::TABLE15_IMAGE), 0u);  // given back
+  EXPECT_EQ(get_u32(guest::TABLE15_IMAGE), IMAGE);  // stored first, refused or not
 }
 
 }  // namespace cat15_test

@@ -1,6 +1,6 @@
 // What every category loader shares: the log lines, the header check, the layout check of the
-// image before anything is allocated, registration, the globals kept on a failure, the overlap
-// and row checks.
+// image before anything is allocated, registration, the globals on a failure (the image global
+// set first, the rest kept), the overlap and row checks.
 #include "tests/guest/tables/tables_fixture.h"
 
 namespace tables_test {
@@ -68,7 +68,8 @@ TEST_F(CategoryGroups, LoadRegistersTheRecordsAndLogsTwoLines) {
 }
 
 // A wrong signature or version: 0 at once after the header check's own line, nothing taken from
-// the heap, the slot untouched, the globals as they were.
+// the heap, the slot untouched; the image global holds the new image (stored first), the records
+// global keeps its value.
 TEST_F(CategoryGroups, BadHeaderFailsBeforeAnythingIsTaken) {
   for (const Loader& l : LOADERS) {
     SCOPED_TRACE(l.name);
@@ -85,7 +86,7 @@ TEST_F(CategoryGroups, BadHeaderFailsBeforeAnythingIsTaken) {
     EXPECT_EQ(run(l, IMAGE), 0u);
     EXPECT_EQ(heap_used(), 0u);
     EXPECT_EQ(slot_word(l.category, 0), 0u);
-    EXPECT_EQ(get_u32(l.image_global), 0x3333u);
+    EXPECT_EQ(get_u32(l.image_global), IMAGE);
     EXPECT_EQ(get_u32(l.records_global), 0x4444u);
     const std::string before = std::string("b") + l.name;
     EXPECT_EQ(log_lines(),
@@ -154,9 +155,10 @@ TEST_F(CategoryGroups, ImagesOutsideTheirMemoryAreRefused) {
   }
 }
 
-// A reload that fails keeps the category on its earlier image and records, so the lookups do
-// not read the rejected image's row count against the old array.
-TEST_F(CategoryGroups, FailedReloadKeepsTheEarlierTable) {
+// A reload that fails keeps the category's earlier records and registry slot while its image
+// global names the rejected image; the lookups read that image's row count against the old
+// array no further than the array's memory.
+TEST_F(CategoryGroups, FailedReloadKeepsTheEarlierRecords) {
   ImageBuilder b;
   const u32 name = b.text("Gate");
   b.row().cell(col(0x36c3b0), name).cellf(col(0x36c3b8), 4.0f);
@@ -170,8 +172,9 @@ TEST_F(CategoryGroups, FailedReloadKeepsTheEarlierTable) {
   put_bytes(IMAGE2, bad.bytes());
   put_u32(IMAGE2 + 12, 0x7fffffff);  // passes the header check, fails the layout check
   EXPECT_EQ(call<u32>(LOAD_12, IMAGE2), 0u);
-  EXPECT_EQ(get_u32(guest::TABLE12_IMAGE), IMAGE);
+  EXPECT_EQ(get_u32(guest::TABLE12_IMAGE), IMAGE2);
   EXPECT_EQ(get_u32(guest::TABLE12_RECORDS), records);
+  EXPECT_EQ(slot_word(12, 0), IMAGE);
   put_string(SCRATCH, "GATE");
   EXPECT_EQ(call<u32>(FIND_12, SCRATCH), records);
   put_string(SCRATCH, "wall");
@@ -179,7 +182,7 @@ TEST_F(CategoryGroups, FailedReloadKeepsTheEarlierTable) {
 }
 
 // An image whose rows reach into the memory the heap hands out for its records would be
-// overwritten while it is read: refused before registering, the globals as they were.
+// overwritten while it is read: refused before registering, the records global as it was.
 TEST_F(CategoryGroups, RecordsOverlappingTheRowsAreRefused) {
   for (const Loader& l : LOADERS) {
     SCOPED_TRACE(l.name);
@@ -189,7 +192,7 @@ TEST_F(CategoryGroups, RecordsOverlappingTheRowsAreRefused) {
     for (int i = 0; i < 4; ++i) b.row().cellf(col(0x36c3b8), f32(i));
     EXPECT_EQ(run(l, plant(b, HEAP)), 0u);
     EXPECT_EQ(slot_word(l.category, 0), 0u);
-    EXPECT_EQ(get_u32(l.image_global), 0u);
+    EXPECT_EQ(get_u32(l.image_global), HEAP);
     EXPECT_EQ(get_u32(l.records_global), 0u);
     EXPECT_EQ(get_u32(HEAP + 20), 1u);  // the first row is untouched
   }

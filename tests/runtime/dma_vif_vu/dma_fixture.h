@@ -1,6 +1,8 @@
 // The guest fixture with a recorder in place of the GIF: what the DMAC and the VIFs hand to
-// PATH2, PATH3 and the GS privileged registers is kept for the test to inspect.
+// PATH2, PATH3 and the GS privileged registers is kept for the test to inspect, and the VIF1
+// output FIFO hands out the quadwords a test puts in it.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -26,6 +28,8 @@ struct GifRecord {
   std::vector<std::string> events;  // order of flushes, releases, masks, submits
   std::vector<std::pair<u32, u64>> priv_writes;
   std::vector<u32> priv_reads;
+  std::vector<Qword> fifo;  // waiting in the VIF1 output FIFO, first out first
+  std::vector<u32> fifo_reads;  // quadwords asked of it, per read
 };
 inline GifRecord gif_rec;
 
@@ -61,6 +65,13 @@ inline void install_gif_recorder() {
   gif_link.priv_read = [](u32 a) {
     gif_rec.priv_reads.push_back(a);
     return u64(0xfeedface00000000ull | a);
+  };
+  gif_link.fifo_read = [](void* dst, u32 qwords) {
+    gif_rec.fifo_reads.push_back(qwords);
+    const u32 n = std::min<u32>(qwords, u32(gif_rec.fifo.size()));
+    if (n) std::memcpy(dst, gif_rec.fifo.data(), size_t(n) * 16);
+    gif_rec.fifo.erase(gif_rec.fifo.begin(), gif_rec.fifo.begin() + n);
+    return n;
   };
 }
 

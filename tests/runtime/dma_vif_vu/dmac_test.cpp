@@ -259,7 +259,7 @@ TEST_F(Dmac, ThirdNestedCallOverflowsAndStops) {
   put_tag(0x4000, ID_END, 0, 0);
   testing::internal::CaptureStderr();
   chan_write(DMA_VIF1, 0x30, 0x1000);
-  chan_write(DMA_VIF1, 0x00, 0x104);
+  chan_write(DMA_VIF1, 0x00, 0x105);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[dmac] ch1 call stack overflow\n");
   EXPECT_EQ(chan_read(DMA_VIF1, 0x30), 0x4000u);
   EXPECT_EQ(chan_read(DMA_VIF1, 0x10), 0x3010u);  // after the overflowing call tag
@@ -275,7 +275,7 @@ TEST_F(Dmac, IrqWithTieRaisesCauseForThePump) {
   put_tag(0x1000, ID_CNT, 0, 0, true);
   put_tag(0x1010, ID_END, 0, 0);
   chan_write(DMA_VIF1, 0x30, 0x1000);
-  chan_write(DMA_VIF1, 0x00, 0x184);
+  chan_write(DMA_VIF1, 0x00, 0x185);
   EXPECT_EQ(chan_read(DMA_VIF1, 0x30), 0x1010u);
   EXPECT_EQ(mem_load32(D_STAT), 0x00020002u);
   EXPECT_EQ(loop_budget.load(), 0);
@@ -290,7 +290,7 @@ TEST_F(Dmac, TteHandsEachTagsUpperWordsToVifBeforeItsData) {
   put_tag(0x1020, ID_END, 1, 0, false, 0x07001234, 0x31000000);
   put_words(0x1030, {5, 6, 7, 8});
   chan_write(DMA_VIF1, 0x30, 0x1000);
-  chan_write(DMA_VIF1, 0x00, 0x144);
+  chan_write(DMA_VIF1, 0x00, 0x145);
   const VifState& v = vif_state[1];
   EXPECT_EQ(v.row[0], 11u);
   EXPECT_EQ(v.row[3], 44u);
@@ -303,8 +303,86 @@ TEST_F(Dmac, WithoutTteTagWordsStayOutOfTheVif) {
   dma_enable();
   put_tag(0x1000, ID_END, 0, 0, false, 0x07001234, 0);
   chan_write(DMA_VIF1, 0x30, 0x1000);
-  chan_write(DMA_VIF1, 0x00, 0x104);
+  chan_write(DMA_VIF1, 0x00, 0x105);
   EXPECT_EQ(vif_state[1].mark, 0u);
+}
+
+// Channel 1 with DIR clear runs towards memory: QWC quadwords of VIF1's output FIFO land at
+// MADR, what is left waits for the next read, and a read the FIFO cannot fill writes only what
+// it holds.
+TEST_F(Dmac, ChannelOneTowardsMemoryMovesTheFifoIntoMemory) {
+  dma_enable();
+  gif_rec.fifo = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
+  for (u32 a = 0x2000; a < 0x3040; a += 4) put_u32(a, 0xeeeeeeee);
+  chan_write(DMA_VIF1, 0x10, 0x2000);
+  chan_write(DMA_VIF1, 0x20, 2);
+  chan_write(DMA_VIF1, 0x00, 0x100);
+  EXPECT_EQ(qword(mem_host_ptr(0x2000)), (Qword{1, 2, 3, 4}));
+  EXPECT_EQ(qword(mem_host_ptr(0x2010)), (Qword{5, 6, 7, 8}));
+  EXPECT_EQ(get_u32(0x2020), 0xeeeeeeeeu);
+  EXPECT_EQ(gif_rec.fifo.size(), 1u);
+  EXPECT_EQ(chan_read(DMA_VIF1, 0x10), 0x2020u);
+  EXPECT_EQ(chan_read(DMA_VIF1, 0x20), 0u);
+  EXPECT_EQ(chan_read(DMA_VIF1, 0x00), 0u);  // STR cleared
+  EXPECT_EQ(dmac_pending.load(), 1u << DMA_VIF1);
+  EXPECT_EQ(dmac_stats.qwords[DMA_VIF1], 2u);
+
+  testing::internal::CaptureStderr();
+  chan_write(DMA_VIF1, 0x10, 0x3000);
+  chan_write(DMA_VIF1, 0x20, 2);
+  chan_write(DMA_VIF1, 0x00, 0x100);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[dmac] ch1 read 1 of 2 qw from the VIF1 FIFO into 00003000\n");
+  EXPECT_EQ(qword(mem_host_ptr(0x3000)), (Qword{9, 10, 11, 12}));
+  EXPECT_EQ(get_u32(0x3010), 0xeeeeeeeeu);
+  EXPECT_EQ(chan_read(DMA_VIF1, 0x10), 0x3020u);
+  EXPECT_EQ(gif_rec.fifo_reads, (std::vector<u32>{2, 2}));
+  // A count past the end of RAM asks only for what fits.
+  gif_rec.fifo = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+  chan_write(DMA_VIF1, 0x10, 0x1fffff0);
+  chan_write(DMA_VIF1, 0x20, 2);
+  testing::internal::CaptureStderr();
+  chan_write(DMA_VIF1, 0x00, 0x100);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(gif_rec.fifo_reads.back(), 1u);
+  EXPECT_EQ(qword(mem_host_ptr(0x1fffff0)), (Qword{1, 2, 3, 4}));
+}
+
+// Towards memory with nothing in the FIFO, memory stays as it is and none of it reaches VIF1,
+// in normal or chain mode; the same words sent from memory (DIR set) do reach it.
+TEST_F(Dmac, ChannelOneTowardsMemoryNeverFeedsMemoryIntoVif1) {
+  dma_enable();
+  // MARK 0x1234 and a DIRECT packet of one quadword, then its GIF tag; as a chain, an end tag
+  // whose upper words carry MARK 0x4321.
+  put_words(0x2000, {0x07001234, 0x50000001, 0, 0, 0x8001, 0x10000000, 0xe, 0});
+  put_tag(0x3000, ID_END, 0, 0, false, 0x07004321, 0);
+  std::vector<u8> before(0x1020);
+  mem_read_block(0x2000, before.data(), before.size());
+  testing::internal::CaptureStderr();
+  chan_write(DMA_VIF1, 0x10, 0x2000);
+  chan_write(DMA_VIF1, 0x20, 2);
+  chan_write(DMA_VIF1, 0x00, 0x100);
+  chan_write(DMA_VIF1, 0x30, 0x3000);
+  chan_write(DMA_VIF1, 0x00, 0x144);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[dmac] ch1 read 0 of 2 qw from the VIF1 FIFO into 00002000\n"
+            "[dmac] ch1 destination-chain not implemented\n");
+  std::vector<u8> after(before.size());
+  mem_read_block(0x2000, after.data(), after.size());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(vif_state[1].mark, 0u);
+  EXPECT_TRUE(gif_rec.path2.empty());
+  EXPECT_EQ(dmac_stats.qwords[DMA_VIF1], 0u);
+  EXPECT_EQ(chan_read(DMA_VIF1, 0x10), 0x2020u);
+  EXPECT_EQ(dmac_pending.load(), 1u << DMA_VIF1);
+
+  chan_write(DMA_VIF1, 0x10, 0x2000);
+  chan_write(DMA_VIF1, 0x20, 2);
+  chan_write(DMA_VIF1, 0x00, 0x101);
+  EXPECT_EQ(vif_state[1].mark, 0x1234u);
+  EXPECT_EQ(gif_rec.path2.size(), 1u);
+  chan_write(DMA_VIF1, 0x00, 0x145);
+  EXPECT_EQ(vif_state[1].mark, 0x4321u);
 }
 
 TEST_F(Dmac, ScratchpadChannelsWrapAtTheScratchpadEnd) {

@@ -363,7 +363,7 @@ TEST_F(Vif, MscalStreamIntoALoopEndsWithTheTransfersWork) {
   chan_write(DMA_VIF1, 0x10, 0x1000);
   chan_write(DMA_VIF1, 0x20, 16);
   testing::internal::CaptureStderr();
-  chan_write(DMA_VIF1, 0x00, 0x100);
+  chan_write(DMA_VIF1, 0x00, 0x101);
   const std::string err = testing::internal::GetCapturedStderr();
   // Eight starts reach the limit: a lookup of 8 x 2048, then 8 x (64 + the step limit).
   const u64 starts = (VU_WORK_LIMIT - 8 * 2048 + VU_STEP_LIMIT + VU_START_COST - 1) /
@@ -381,7 +381,7 @@ TEST_F(Vif, MscalStreamIntoALoopEndsWithTheTransfersWork) {
   put_vu_code(1, 0, {{IADDIU_VI3_55, UNOP_E}, {LNOP, UNOP}});
   chan_write(DMA_VIF1, 0x10, 0x1000);
   chan_write(DMA_VIF1, 0x20, 1);
-  chan_write(DMA_VIF1, 0x00, 0x100);
+  chan_write(DMA_VIF1, 0x00, 0x101);
   EXPECT_EQ(vu_stats.vu1_starts, starts + 4);  // the first quadword: four MSCALs
   EXPECT_EQ(vu1_vi[3], 0x55u);
 }

@@ -291,4 +291,37 @@ TEST_F(Gif, ThreadModeDrainsTheQueueOnTheConsumer) {
       testing::ExitedWithCode(0), "");
 }
 
+// With the consumer thread, a read of the VIF1 output FIFO waits until the GS has interpreted
+// everything submitted: the upload and the local-to-host transfer queued behind a long backlog
+// (the last piece still gathered as PATH2 data) are done before the pixels are taken.
+TEST_F(Gif, ThreadModeFifoReadWaitsForTheQueuedTransfer) {
+  if (gif_queue.initialised.load()) GTEST_SKIP() << "the queue mode is already fixed";
+  EXPECT_EXIT(
+      {
+        unsetenv("PS2_GS_SYNC");
+        host::env_reset_cache();
+        std::vector<Qw> busy(0x40000, tag(0, 0, 1, 0));
+        for (int i = 0; i < 4; ++i) submit(3, busy);
+        submit(2, ad_packet({{GS_BITBLTBUF, bitbltbuf(96, 1, PSMCT32)},
+                             {GS_TRXPOS, trxpos(3, 2)},
+                             {GS_TRXREG, trxreg(4, 2)},
+                             {GS_TRXDIR, 0}}));
+        std::vector<Qw> image{tag(2, 2, 0, 0, true)};
+        for (u64 i = 0; i < 2; ++i) image.push_back({(4 * i + 1) | (4 * i + 2) << 32,
+                                                     (4 * i + 3) | (4 * i + 4) << 32});
+        submit(2, image);
+        const std::vector<Qw> down = ad_packet({{GS_BITBLTBUF, bitbltbuf(0, 0, 0, 96, 1, PSMCT32)},
+                                                {GS_TRXPOS, trxpos(0, 0, 3, 2)},
+                                                {GS_TRXREG, trxreg(4, 2)},
+                                                {GS_TRXDIR, 1}});
+        for (const Qw& q : down) gif_path2_push(&q);
+        u32 got[12] = {};
+        const u32 n = gif_fifo_read(got, 3);
+        bool ok = !gif_queue.sync && n == 2;
+        for (u32 i = 0; i < 8; ++i) ok = ok && got[i] == i + 1;
+        std::_Exit(ok ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 }  // namespace

@@ -1,8 +1,11 @@
 // A randomised corpus of batches drawn over seeded VRAM: every primitive kind, frame and depth
 // format, texture format (CLUT and TEXA included), wrap mode, filter, blend, alpha and depth mode,
-// write masks and scissors. VRAM after each batch, and the fragments counted, must equal what the
-// rasterizer gave when the corpus was recorded (the pixel-by-pixel path, one worker), for 1, 2,
-// 4 and 16 workers: the faster paths may not change a single byte.
+// write masks and scissors. Its last cases draw one VRAM range through several mappings within a
+// batch: frame and depth formats changing over the same base, bases a page apart, other widths,
+// and scissors wider than the buffer (whose columns past the width fold onto later rows). VRAM
+// after each batch, and the fragments counted, must equal what the rasterizer gave when the
+// corpus was recorded (the pixel-by-pixel path, one worker), for 1, 2, 4 and 16 workers: the
+// faster paths may not change a single byte.
 //
 // RASTER_CORPUS_RECORD=1 prints the table of expected values instead of checking it (only for a
 // change of the rasterizer's results that is meant).
@@ -22,7 +25,8 @@ struct CorpusExpect {
   u64 frags;
 };
 extern const CorpusExpect kCorpusExpected[];
-constexpr int kCorpusCases = 160;
+// The first kSingleMappingCases keep one frame and one depth mapping per batch; the rest mix.
+constexpr int kSingleMappingCases = 160, kCorpusCases = 200;
 
 struct CorpusRng {
   std::mt19937 g;
@@ -53,11 +57,28 @@ T pick(CorpusRng& r, const T (&table)[N]) {
   return table[r.below(N)];
 }
 
+// Mappings of the frame's memory other than its own: another format over the same base, a
+// base one page on, another width.
+constexpr u32 kAliasFramePsm[] = {PSMCT32, PSMCT24, PSMCT16, PSMCT16S, PSMZ32, PSMZ16, PSMT8};
+void alias_frame(CorpusRng& r, u32& psm, u32& bp, u32& bw) {
+  switch (r.below(4)) {
+    case 0: case 1: psm = pick(r, kAliasFramePsm); break;
+    case 2: bp += 1; break;
+    default: bw = bw > 1 && r.chance(50) ? bw - 1 : bw + 1; break;
+  }
+}
+
 // One batch, with `extra` primitives more than its own draw asks for (and then one texture, so
 // that CLUT loads do not flush the batch in pieces). Returns false when its frame and depth
 // buffer share memory: such a batch is drawn one primitive after the other (pixels of
-// different bands share words), the same for any worker count.
+// different bands share words), the same for any worker count. Cases from kSingleMappingCases
+// on mix mappings of one range (and return false too); the cases before draw exactly as when
+// the corpus was recorded.
 bool draw_corpus_case(RasterTest& t, int index, int extra = 0) {
+  // Mixed cases: one in four keeps one mapping whose scissor is twice as wide as the buffer;
+  // the others change frame and depth mappings as they go.
+  const bool mixed = index >= kSingleMappingCases;
+  const bool fold_only = mixed && (index - kSingleMappingCases) % 4 == 0;
   CorpusRng r(u32(0x5eed0000 + index));
   // Two cases in five keep to the common states (32-bit frame, 32/24-bit depth, repeating
   // textures, no alpha tests or masks) that the faster paths serve; the rest go anywhere.
@@ -70,7 +91,8 @@ bool draw_corpus_case(RasterTest& t, int index, int extra = 0) {
   const u32 zbp = overlap ? fbp + r.below(6) : 64 + r.below(8) * 4;
   const s32 width = s32(fbw * 64), height = 64 + s32(r.below(193));
 
-  // The scissor, sometimes the whole frame.
+  // The scissor, sometimes the whole frame; in a mixed case now and then twice as wide as the
+  // buffer.
   auto scissor = [&] {
     s32 x0 = 0, y0 = 0, x1 = width - 1, y1 = height - 1;
     if (r.chance(60)) {
@@ -79,6 +101,7 @@ bool draw_corpus_case(RasterTest& t, int index, int extra = 0) {
       x1 = x0 + s32(r.below(u32(width - x0)));
       y1 = y0 + s32(r.below(u32(height - y0)));
     }
+    if (fold_only || (mixed && r.chance(30))) x1 = 2 * width - 1;
     gs_reg_write(GS_SCISSOR_1, u64(x0) | u64(x1) << 16 | u64(y0) << 32 | u64(y1) << 48);
   };
   scissor();
@@ -154,12 +177,20 @@ bool draw_corpus_case(RasterTest& t, int index, int extra = 0) {
     }
     if (r.chance(8) && extra == 0) texture();
     if (r.chance(5)) scissor();
+    if (mixed && !fold_only && r.chance(35)) {
+      u32 psm = fpsm, bp = fbp, bw = fbw;
+      alias_frame(r, psm, bp, bw);
+      gs_reg_write(GS_FRAME_1, u64(bp) | u64(bw) << 16 | u64(psm) << 24);
+    }
+    if (mixed && !fold_only && r.chance(15))
+      gs_reg_write(GS_ZBUF_1, u64(zbp) | u64(pick(r, kDepthPsm) & 0xF) << 24);
 
     // Size class: mostly small, some medium, a few large and a few wild.
     const u32 cls = r.below(100);
     const f32 size = cls < 50 ? r.range(0.5f, 16) : cls < 82 ? r.range(16, 64)
                    : cls < 97 ? r.range(64, 300) : r.range(300, 5000);
-    const f32 cx = r.range(-20, f32(width) + 20), cy = r.range(-20, f32(height) + 20);
+    const f32 cx = r.range(-20, f32(fold_only ? 2 * width : width) + 20);
+    const f32 cy = r.range(-20, f32(height) + 20);
     const bool flat_z = r.chance(40);
     const u32 z0 = r.chance(50) ? r.bits() : r.bits() & 0xFFFF;
     const f32 tw = f32(1 << tw_log), th = f32(1 << th_log);
@@ -184,7 +215,7 @@ bool draw_corpus_case(RasterTest& t, int index, int extra = 0) {
       t.sprite(v[0], v[1]);
   }
   gs_batch_flush();
-  return !overlap;
+  return !overlap && !mixed;
 }
 
 // One run per vector path: pixel by pixel, SSE4.1, AVX2.
@@ -205,7 +236,7 @@ TEST_P(RasterCorpus, VramAndFragmentsMatchTheRecordedPath) {
   std::mt19937 seed(11);
   for (u32& w : start) w = seed();
   const bool record = std::getenv("RASTER_CORPUS_RECORD") != nullptr;
-  int changed = 0, shared = 0;
+  int changed = 0, shared = 0, mixed_changed = 0;
   for (int n : {1, 2, 4, RASTER_MAX_THREADS}) {
     raster_set_threads(n);
     for (int c = 0; c < kCorpusCases; ++c) {
@@ -222,7 +253,9 @@ TEST_P(RasterCorpus, VramAndFragmentsMatchTheRecordedPath) {
         continue;
       }
       if (n == 1) {
-        changed += std::memcmp(g_vram, start.data(), VRAM_BYTES) != 0;
+        const bool drew = std::memcmp(g_vram, start.data(), VRAM_BYTES) != 0;
+        changed += drew;
+        mixed_changed += drew && c >= kSingleMappingCases;
         shared += !separate;
       }
       EXPECT_EQ(hash, kCorpusExpected[c].hash) << "case " << c << ", " << n << " workers";
@@ -230,9 +263,11 @@ TEST_P(RasterCorpus, VramAndFragmentsMatchTheRecordedPath) {
     }
   }
   if (record) return;
-  // The corpus draws: nearly every batch changes VRAM, and a few share frame and depth memory.
+  // The corpus draws: nearly every batch changes VRAM (the mixed ones too), and a few share
+  // frame and depth memory.
   EXPECT_GE(changed, kCorpusCases * 9 / 10);
-  EXPECT_GT(shared, 0);
+  EXPECT_GE(mixed_changed, (kCorpusCases - kSingleMappingCases) * 9 / 10);
+  EXPECT_GT(shared, kCorpusCases - kSingleMappingCases);
 }
 
 // Batches of several hundred primitives are set up by the whole team, chunk by chunk, and drawn
@@ -439,6 +474,47 @@ const CorpusExpect kCorpusExpected[kCorpusCases] = {
     {0x9f860d812be44b7eull, 8435},
     {0xa4a108faf16886f5ull, 25658},
     {0x27307b729b1b1127ull, 31197},
+    // Mixed mappings from here on.
+    {0xd15695bee4c7cf7bull, 2090},
+    {0xc54242f4e8a289d7ull, 13730},
+    {0xcd0c2fef54e49d43ull, 63433},
+    {0xb6ad149c1bc2d5d5ull, 6149},
+    {0x2434fd6a20b45688ull, 33260},
+    {0x0086e937e3b87bd7ull, 6549},
+    {0xbf506b59ad65b357ull, 22723},
+    {0x54e52d6a898275c0ull, 14060},
+    {0xddebc0d9f971c464ull, 816},
+    {0x3f5385e92165c038ull, 18589},
+    {0x404cd39c96f40fd6ull, 9424},
+    {0x75602c64dadfe9f7ull, 21668},
+    {0xdd9c5ce7ae3a9e4cull, 175},
+    {0x5cabba08e418adfaull, 5589},
+    {0x4532a0b160ea8971ull, 4174},
+    {0x2ca8f9479190d5f9ull, 20968},
+    {0x2c74cf16615fd6cdull, 12692},
+    {0x81ec87ba033ed20bull, 7922},
+    {0x1df5ab26ab9635a4ull, 678},
+    {0x6f4ad6e3e0bc725eull, 1604},
+    {0x06395ca11957d49cull, 24817},
+    {0xbe7f39b2e5fe9a4eull, 6290},
+    {0x3ace16a192c47d14ull, 17},
+    {0xc6cf3d86b9ca3605ull, 1993},
+    {0x42daa95c743ecf8aull, 3199},
+    {0x75d18f5b2969c569ull, 4521},
+    {0x7d43198aa6d24f22ull, 12675},
+    {0xbe6d2af6788d052cull, 1061},
+    {0xf3a651e2d4cbe10cull, 1618},
+    {0x564f5f11bd499782ull, 49819},
+    {0x0ab58f25ce4d12daull, 5670},
+    {0x68175e85d6f2a005ull, 23743},
+    {0x0f85c6480c0907f5ull, 514},
+    {0xf3a9f578fc0a8894ull, 5094},
+    {0xa0e93db352d4c343ull, 16384},
+    {0xd647e8bf95384013ull, 14531},
+    {0xc385cd04c3bfadcdull, 5740},
+    {0x52776075df5ee577ull, 245},
+    {0xc9e41dd98f27b14cull, 1498},
+    {0xa0aac8bc658819f5ull, 1717},
 };
 
 }  // namespace

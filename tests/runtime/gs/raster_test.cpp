@@ -2,6 +2,7 @@
 // raster workers, and results that do not depend on the worker count.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -275,6 +276,54 @@ TEST_F(Raster, SameVramWithAnyWorkerCount) {
       EXPECT_NE(now, start);  // the scene drew something
     } else {
       EXPECT_TRUE(now == first) << n << " workers";
+    }
+  }
+}
+
+// Two mappings of one range, or columns past the buffer's width (which land in the pages of
+// rows 32 further down), reach the same words from different bands: the batch is drawn in
+// primitive order, so the later primitive wins for every worker count.
+TEST_F(Raster, OneRangeThroughTwoMappingsIsDrawnInPrimitiveOrder) {
+  constexpr u32 A = 0x800000ffu, B = 0x8000ff00u;
+  struct Case {
+    const char* what;
+    std::function<void(RasterTest&)> draw;
+    u32 x, y;  // a pixel both primitives draw, in the one-page-wide buffer at base 0
+  };
+  const Case cases[] = {
+      {"scissor past the width",
+       [](RasterTest& t) {
+         gs_reg_write(GS_SCISSOR_1, u64(127) << 16 | u64(63) << 48);
+         t.sprite(vtx(0, 32, 0, A), vtx(64, 40, 0, A));   // rows 32-39
+         t.sprite(vtx(64, 0, 0, B), vtx(128, 8, 0, B));   // rows 0-7, past the width
+       },
+       5, 33},
+      {"a base one page on",
+       [](RasterTest& t) {
+         t.sprite(vtx(0, 32, 0, A), vtx(64, 40, 0, A));
+         gs_reg_write(GS_FRAME_1, u64(1) | u64(1) << 16);  // base one page on
+         t.sprite(vtx(0, 0, 0, B), vtx(64, 8, 0, B));
+       },
+       5, 33},
+      {"a wider buffer over the same base",
+       [](RasterTest& t) {
+         t.sprite(vtx(0, 32, 0, A), vtx(64, 40, 0, A));
+         gs_reg_write(GS_FRAME_1, u64(2) << 16);           // two pages wide
+         gs_reg_write(GS_SCISSOR_1, u64(127) << 16 | u64(63) << 48);
+         t.sprite(vtx(64, 0, 0, B), vtx(128, 8, 0, B));    // page 1: rows 32-63 at width 1
+       },
+       5, 33},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (int n : {1, 2, 4, RASTER_MAX_THREADS}) {
+      raster_set_threads(n);
+      std::memset(vram_base(), 0, VRAM_BYTES);
+      frame(0, 1, PSMCT32);
+      gs_reg_write(GS_SCISSOR_1, u64(63) << 16 | u64(63) << 48);
+      k.draw(*this);
+      gs_batch_flush();
+      EXPECT_EQ(vram_read(PSMCT32, 0, 1, k.x, k.y), B) << n << " workers";
     }
   }
 }

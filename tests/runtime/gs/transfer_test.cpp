@@ -119,15 +119,92 @@ TEST_F(Transfer, LocalToLocalCopiesRawValues) {
   EXPECT_EQ(vram_read(PSMCT16, 640, 1, 0, 0), 0x0100u);
 }
 
-TEST_F(Transfer, LocalToHostIsReportedOnce) {
-  testing::internal::CaptureStderr();
-  for (int i = 0; i < 3; ++i) {
-    gs_reg_write(GS_BITBLTBUF, bitbltbuf(0, 1, PSMCT32, 0, 1, PSMCT32));
-    gs_reg_write(GS_TRXREG, trxreg(4, 4));
-    gs_reg_write(GS_TRXDIR, 1);
-    EXPECT_EQ(gs.xfer_active, 0);
+// What a local-to-host transfer put in the VIF1 output FIFO, as bytes.
+std::vector<u8> take_fifo() {
+  std::vector<u8> out(16 * size_t(gs_xfer_host_pending()));
+  EXPECT_EQ(gs_xfer_host_take(out.data(), u32(out.size() / 16)), out.size() / 16);
+  return out;
+}
+
+void start_download(u32 sbp, u32 sbw, u32 spsm, u32 x, u32 y, u32 w, u32 h) {
+  gs_reg_write(GS_BITBLTBUF, bitbltbuf(0, 0, 0, sbp, sbw, spsm));
+  gs_reg_write(GS_TRXPOS, trxpos(0, 0, x, y));
+  gs_reg_write(GS_TRXREG, trxreg(w, h));
+  gs_reg_write(GS_TRXDIR, 1);
+}
+
+// Every format a host-to-local transfer takes comes back out of VRAM byte for byte, packed at
+// its size in transfer order, whatever the stored word holds beside the pixel's own bits.
+TEST_F(Transfer, LocalToHostGivesBackWhatHostToLocalWrote) {
+  const struct {
+    u32 psm, bits;
+  } formats[] = {{PSMCT32, 32}, {PSMZ32, 32},  {PSMCT24, 24}, {PSMZ24, 24},  {PSMCT16, 16},
+                 {PSMCT16S, 16}, {PSMZ16, 16}, {PSMZ16S, 16}, {PSMT8, 8},    {PSMT8H, 8},
+                 {PSMT4, 4},     {PSMT4HL, 4}, {PSMT4HH, 4}};
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.psm);
+    for (u32 i = 0; i < VRAM_WORDS; ++i) g_vram[i] = 0xA5C3E187u * (i + 1);
+    // A 5 x 3 rectangle: rows that end inside a quadword, and a last nibble on its own.
+    std::vector<u8> up(size_t(5 * 3 * f.bits + 7) / 8);
+    for (size_t i = 0; i < up.size(); ++i) up[i] = u8(i * 37 + f.psm);
+    if (f.bits == 4) up.back() &= 0x0F;
+    start_upload(64, 2, f.psm, 9, 5, 5, 3);
+    gs_xfer_data(up.data(), u32(up.size()));
+    start_download(64, 2, f.psm, 9, 5, 5, 3);
+    std::vector<u8> expected = up;
+    expected.resize((up.size() + 15) / 16 * 16, 0);
+    EXPECT_EQ(take_fifo(), expected);
   }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[gs] local->host transfer not implemented\n");
+}
+
+TEST_F(Transfer, LocalToHostWrapsTakesInPiecesAndIsReplacedByTheNext) {
+  for (u32 y = 0; y < 2; ++y)
+    for (u32 x : {2046u, 2047u, 0u, 1u}) vram_write(PSMCT32, 0, 32, x, 100 + y, x << 8 | y);
+  start_download(0, 32, PSMCT32, 2046, 100, 4, 2);  // columns 2046, 2047, 0, 1
+  EXPECT_EQ(gs.xfer_active, 0);
+  EXPECT_EQ(gs_xfer_host_pending(), 2u);
+  u32 q[8] = {};
+  EXPECT_EQ(gs_xfer_host_take(q, 1), 1u);
+  EXPECT_EQ(gs_xfer_host_take(q + 4, 5), 1u);
+  const u32 expected[8] = {2046u << 8, 2047u << 8, 0, 1u << 8, 2046u << 8 | 1, 2047u << 8 | 1, 1,
+                           1u << 8 | 1};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(q[i], expected[i]) << i;
+  EXPECT_EQ(gs_xfer_host_take(q, 1), 0u);
+
+  // Leftovers are dropped by the next download; other transfers leave the FIFO alone; a format
+  // transfers do not carry, or an empty rectangle, gives nothing.
+  start_download(0, 32, PSMCT32, 2046, 100, 4, 2);
+  start_download(0, 32, PSMCT32, 0, 101, 1, 1);
+  start_upload(0, 1, PSMCT32, 0, 0, 1, 1);
+  EXPECT_EQ(take_fifo(), (std::vector<u8>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  start_download(0, 32, 0x3F, 0, 0, 4, 4);
+  EXPECT_EQ(gs_xfer_host_pending(), 0u);
+  start_download(0, 32, PSMCT32, 0, 0, 0, 4);
+  EXPECT_EQ(gs_xfer_host_pending(), 0u);
+}
+
+// The batch is drawn before the pixels are read; a rectangle larger than the limit is cut.
+TEST_F(Transfer, LocalToHostReadsAfterTheBatchAndStopsAtTheLimit) {
+  gs_reg_write(GS_FRAME_1, u64(1) << 16);  // base 0, width 64
+  gs_reg_write(GS_SCISSOR_1, u64(63) << 16 | u64(63) << 48);
+  gs_reg_write(GS_PRIM, 6);
+  gs_reg_write(GS_RGBAQ, 0x80402010);
+  gs_reg_write(GS_XYZ2, 0);
+  gs_reg_write(GS_XYZ2, u64(4 << 4) | u64(2 << 4) << 16);
+  ASSERT_EQ(gs_batch.count, 1);
+  start_download(0, 1, PSMCT32, 2, 0, 3, 2);  // the sprite covers columns 0-3, rows 0-1
+  const std::vector<u8> px = take_fifo();
+  ASSERT_EQ(px.size(), 32u);
+  u32 w[6];
+  std::memcpy(w, px.data(), sizeof w);
+  EXPECT_EQ(std::vector<u32>(w, w + 6),
+            (std::vector<u32>{0x80402010, 0x80402010, 0, 0x80402010, 0x80402010, 0}));
+
+  testing::internal::CaptureStderr();
+  start_download(0, 32, PSMT4, 0, 0, 4095, 4095);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[gs] local->host transfer of 16769025 pixels cut to 8388608 (limit 4194304 bytes)\n");
+  EXPECT_EQ(gs_xfer_host_pending(), GS_XFER_HOST_LIMIT / 16);
 }
 
 TEST_F(Transfer, StartFlushesTheBatchAndCountsPageWrites) {

@@ -340,6 +340,23 @@ TEST_F(GpuMode, LocalCopyReadsBackItsSourceAndUploadsItsDestination) {
   EXPECT_EQ(image_pixel(gpu_image(), PSMCT32, 64, 1, 7, 7), 0xFF123456u);
 }
 
+// A local-to-host transfer reads what the GPU drew: its source pages come back first.
+TEST_F(GpuMode, LocalToHostReadsBackItsSource) {
+  frame(0, 1, PSMCT32);
+  scissor(0, 63, 0, 31);
+  fill(0, 0, 64, 32, 0xFF654321u);
+  gs_batch_flush();
+  const u64 local = gpu_coherence_stats.by_site[RB_LOCAL_COPY].load();
+  gs_reg_write(GS_BITBLTBUF, gstest::bitbltbuf(0, 0, 0, 0, 1, PSMCT32));
+  gs_reg_write(GS_TRXPOS, gstest::trxpos(0, 0, 5, 6));
+  gs_reg_write(GS_TRXREG, gstest::trxreg(4, 1));
+  gs_reg_write(GS_TRXDIR, 1);
+  EXPECT_EQ(gpu_coherence_stats.by_site[RB_LOCAL_COPY].load() - local, 1u);
+  u32 got[4] = {};
+  ASSERT_EQ(gs_xfer_host_take(got, 1), 1u);
+  for (u32 w : got) EXPECT_EQ(w, 0xFF654321u);
+}
+
 // The check compares every page that is not GPU-newer: 0 after a mix of GPU and CPU work, and
 // a word changed behind the flags' back is found.
 TEST_F(GpuMode, CoherenceCheckFindsStalePagesOnlyWhereTheFlagsLie) {
