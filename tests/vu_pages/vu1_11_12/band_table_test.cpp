@@ -11,26 +11,17 @@ struct Entry {
   u64 hash;
 };
 constexpr Entry BAND[] = {
-    {11, P11_CLIP_STRIP}, {11, P11_TRANSFORM}, {11, P11_COPY}, {11, P11_DRAIN},
-    {11, P11_COPY_TAIL},
+    {11, P11_CLIP_STRIP},    {11, P11_TRANSFORM},      {11, P11_COPY},
+    {11, P11_DRAIN},         {11, P11_COPY_TAIL},      {12, P12_EMPTY_ENTRIES},
+    {12, P12_HEAD_A},        {12, P12_HEAD_B},         {12, P12_HEAD_C},
+    {12, P12_INSTANCE},      {12, P12_ENTRIES},        {12, P12_ENTRIES_2},
+    {12, P12_INDEXED_COPY},  {12, P12_COPY_CONSTANTS}, {12, P12_PALETTE_STRIP},
 };
 
 using BandTable = Band;
 
-// Each content reproduces its hash, and the run loop finds its function by that hash in the
-// game's page table.
 TEST_F(BandTable, EveryContentIsFoundByItsHash) {
-  use_game_table();
-  for (const Entry& e : BAND) {
-    SCOPED_TRACE(testing::Message() << "page " << int(e.page) << " " << std::hex << e.hash);
-    const VuPageImage* img = vu_page_image_find(1, e.page, e.hash);
-    ASSERT_NE(img, nullptr);
-    EXPECT_TRUE(img->hash_matched);
-    EXPECT_EQ(vu_page_hash(img->image), e.hash);
-    load(e.page, e.hash);
-    vu1_start(0);
-    EXPECT_EQ(vu_page_slots[1][e.page], img->fn);
-  }
+  for (const Entry& e : BAND) expect_in_game_table(e.page, e.hash);
 }
 
 TEST_F(BandTable, SharedPiecesHoldTheSameWords) {
@@ -41,6 +32,23 @@ TEST_F(BandTable, SharedPiecesHoldTheSameWords) {
   } shared[] = {
       {11, P11_COPY, P11_COPY_TAIL, 704, 730},
       {11, P11_TRANSFORM, P11_COPY_TAIL, 731, 767},
+      // the entry table with head C
+      {12, P12_HEAD_C, P12_EMPTY_ENTRIES, 800, 831},
+      {12, P12_HEAD_C, P12_ENTRIES, 800, 831},
+      {12, P12_HEAD_C, P12_INDEXED_COPY, 800, 831},
+      // the table's other versions, up to their branch targets and heads
+      {12, P12_ENTRIES, P12_ENTRIES_2, 800, 811},
+      {12, P12_ENTRIES, P12_ENTRIES_2, 813, 822},
+      {12, P12_HEAD_C, P12_HEAD_A, 800, 806},
+      {12, P12_HEAD_C, P12_HEAD_B, 808, 811},
+      {12, P12_HEAD_A, P12_HEAD_B, 813, 822},
+      // pairs left behind by other programs
+      {12, P12_HEAD_A, P12_HEAD_B, 768, 799},
+      {12, P12_HEAD_A, P12_HEAD_C, 768, 799},
+      {12, P12_HEAD_A, P12_PALETTE_STRIP, 768, 799},
+      {12, P12_INSTANCE, P12_ENTRIES, 768, 799},
+      {12, P12_INSTANCE, P12_ENTRIES_2, 768, 799},
+      {12, P12_INDEXED_COPY, P12_COPY_CONSTANTS, 768, 798},
   };
   for (const Shared& s : shared) {
     const u8* a = vu_page_image_find(1, s.page, s.a)->image;
