@@ -115,6 +115,29 @@ class Vu1Program : public test::GuestTest {
     game_table = true;
     use_table();
   }
+  // A translated content as the game finds it: its image reproduces its hash, the game's page
+  // table holds one row for it with its function, and with the content in code memory the run
+  // loop's lookup picks that function.
+  void expect_in_game_table(u8 page, u64 hash) {
+    SCOPED_TRACE(testing::Message() << "page " << int(page) << " " << std::hex << hash);
+    const VuPageImage* img = vu_page_image_find(1, page, hash);
+    ASSERT_NE(img, nullptr);
+    EXPECT_TRUE(img->hash_matched);
+    EXPECT_EQ(vu_page_hash(img->image), hash);
+    int rows = 0;
+    for (u32 k = 0; k < vu_page_table_count; ++k) {
+      const VuPageEntry& t = vu_page_table[k];
+      if (t.unit == 1 && t.page == page && t.hash == hash) {
+        ++rows;
+        EXPECT_EQ(t.fn, img->fn);
+      }
+    }
+    EXPECT_EQ(rows, 1);
+    use_game_table();
+    load(page, hash);
+    vu1_start(0);
+    EXPECT_EQ(vu_page_slots[1][page], img->fn);
+  }
   // A pair planted in a loaded page changes its content: the page is no longer the one loaded.
   void plant(u32 pair, u32 lower, u32 upper = op::NOP_UPPER) {
     std::memcpy(g_vu_code[1] + 8 * size_t(pair), &lower, 4);
