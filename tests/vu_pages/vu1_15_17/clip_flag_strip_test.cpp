@@ -9,7 +9,7 @@
 #include "tests/vu_pages/vu1_15_17/clip_strip_programs.h"
 
 namespace clip_strips {
-namespace {
+namespace clip_flag_strip {
 
 constexpr u32 B = 300;  // buffer base (TOP); the packet is built at B + 223
 constexpr u32 ALPHA = 0x80;
@@ -172,5 +172,5 @@ TEST_F(ClipFlagStrip, TheZeroPairsAfterTheEndOnlyCountAndFallThrough) {
   EXPECT_TRUE(kicks.empty());
 }
 
-}  // namespace
+}  // namespace clip_flag_strip
 }  // namespace clip_strips

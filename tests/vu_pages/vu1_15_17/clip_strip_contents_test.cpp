@@ -3,66 +3,33 @@
 // contents share, and the page-function contract on them: an entry outside the page, the step
 // limit, and the MAC flags of the slots that keep them while tracking is off.
 #include <algorithm>
-#include <cstring>
 
 #include "tests/vu_pages/vu1_15_17/clip_strip_programs.h"
 
 namespace clip_strips {
-namespace {
+namespace contents_15_17 {
 
-struct Content {
-  u8 page;
-  u64 hash;
-};
-constexpr Content CONTENTS[] = {
-    {15, P15_CLIP_STRIP_LOOP}, {15, P15_EDGE_QUAD_2},      {16, P16_CLIP_STRIP_END},
-    {16, P16_COPIER_PREPASS},  {16, P16_COPIER_KICK_TAIL}, {16, P16_TWIN_STRIP_2},
-    {17, P17_COPIER_END},      {17, P17_TWIN_MATRIX},      {17, P17_EDGE_QUAD_2_3},
-};
-
-using ClipStripContents = Vu1Band;
+using ClipStripContents = PageContents;
 
 TEST_F(ClipStripContents, EveryContentIsFoundByItsHash) {
-  use_game_table();
-  for (const Content& c : CONTENTS) {
-    SCOPED_TRACE(testing::Message() << "page " << int(c.page) << " " << std::hex << c.hash);
-    const VuPageImage* img = vu_page_image_find(1, c.page, c.hash);
-    ASSERT_NE(img, nullptr);
-    EXPECT_TRUE(img->hash_matched);
-    EXPECT_EQ(vu_page_hash(img->image), c.hash);
-    EXPECT_EQ(std::count_if(vu_page_table, vu_page_table + vu_page_table_count,
-                            [&](const VuPageEntry& e) {
-                              return e.unit == 1 && e.page == c.page && e.hash == c.hash &&
-                                     e.fn == img->fn;
-                            }),
-              1);
-    load(c.page, c.hash);
-    vu1_start(0);
-    EXPECT_EQ(vu_page_slots[1][c.page], img->fn);
-  }
+  expect_found_by_hash({{15, P15_CLIP_STRIP_LOOP},
+                        {15, P15_EDGE_QUAD_2},
+                        {16, P16_CLIP_STRIP_END},
+                        {16, P16_COPIER_PREPASS},
+                        {16, P16_COPIER_KICK_TAIL},
+                        {16, P16_TWIN_STRIP_2},
+                        {17, P17_COPIER_END},
+                        {17, P17_TWIN_MATRIX},
+                        {17, P17_EDGE_QUAD_2_3}});
 }
 
 TEST_F(ClipStripContents, SharedPairsHoldTheSameWords) {
-  // Relative branch offsets make a moved copy bit for bit the same.
-  struct Shared {
-    u8 page_a;
-    u64 a;
-    u32 slot_a;
-    u8 page_b;
-    u64 b;
-    u32 slot_b, pairs;
-    const char* what;
-  } shared[] = {
+  expect_shared({
       {16, P16_COPIER_PREPASS, 20, 16, P16_COPIER_KICK_TAIL, 20, 44, "pre-pass end and copier"},
       {16, P16_CLIP_STRIP_END, 0, 16, P16_COPIER_KICK_TAIL, 1, 19, "kick tail, one pair later"},
       {15, P15_EDGE_QUAD_2, 0, 17, P17_EDGE_QUAD_2_3, 19, 8, "an edge-quad instance's tail"},
       {15, P15_EDGE_QUAD_2, 8, 17, P17_EDGE_QUAD_2_3, 27, 37, "end stub and instance start"},
-  };
-  for (const Shared& s : shared) {
-    const u8* a = vu_page_image_find(1, s.page_a, s.a)->image + 8 * s.slot_a;
-    const u8* b = vu_page_image_find(1, s.page_b, s.b)->image + 8 * s.slot_b;
-    EXPECT_EQ(std::memcmp(a, b, 8 * s.pairs), 0) << s.what;
-  }
+  });
 }
 
 // Page functions called directly, as the run loop calls them.
@@ -125,5 +92,5 @@ TEST_F(ClipStripContract, MacAlwaysSlotsQueueWhileTrackingIsOff) {
   }
 }
 
-}  // namespace
+}  // namespace contents_15_17
 }  // namespace clip_strips

@@ -3,6 +3,10 @@
 // renderers. Content hashes and the judgements of the VU's CLIP, shared by their tests; the runs
 // go through the band fixture of pages 7 to 10 (each run also made interpreted and compared).
 #pragma once
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+
 #include "tests/vu_pages/vu1_07_10/band_fixture.h"
 
 namespace clip_strips {
@@ -20,5 +24,53 @@ inline u32 clip_bits(f32 x, f32 y, f32 z, f32 w) {
   const f32 u = w < 0 ? -w : w;
   return (x > u) | (x < -u) << 1 | (y > u) << 2 | (y < -u) << 3 | (z > u) << 4 | (z < -u) << 5;
 }
+
+struct Content {
+  u8 page;
+  u64 hash;
+};
+// Pairs that two contents hold alike (relative branch offsets make a moved copy bit for bit the
+// same).
+struct SharedPairs {
+  u8 page_a;
+  u64 a;
+  u32 slot_a;
+  u8 page_b;
+  u64 b;
+  u32 slot_b, pairs;
+  const char* what;
+};
+
+class PageContents : public Vu1Band {
+ protected:
+  // Each content has one row in the game's page table, and the run loop picks its function when
+  // the content lies in code memory.
+  void expect_found_by_hash(std::initializer_list<Content> contents) {
+    use_game_table();
+    for (const Content& c : contents) {
+      SCOPED_TRACE(testing::Message() << "page " << int(c.page) << " " << std::hex << c.hash);
+      const VuPageImage* img = vu_page_image_find(1, c.page, c.hash);
+      ASSERT_NE(img, nullptr);
+      EXPECT_TRUE(img->hash_matched);
+      EXPECT_EQ(vu_page_hash(img->image), c.hash);
+      EXPECT_EQ(std::count_if(vu_page_table, vu_page_table + vu_page_table_count,
+                              [&](const VuPageEntry& e) {
+                                return e.unit == 1 && e.page == c.page && e.hash == c.hash &&
+                                       e.fn == img->fn;
+                              }),
+                1);
+      load(c.page, c.hash);
+      vu1_start(0);
+      EXPECT_EQ(vu_page_slots[1][c.page], img->fn);
+    }
+  }
+  static void expect_shared(std::initializer_list<SharedPairs> shared) {
+    for (const SharedPairs& s : shared) {
+      const u8* a = vu_page_image_find(1, s.page_a, s.a)->image + 8 * s.slot_a;
+      const u8* b = vu_page_image_find(1, s.page_b, s.b)->image + 8 * s.slot_b;
+      EXPECT_EQ(std::memcmp(a, b, 8 * s.pairs), 0) << s.what;
+    }
+  }
+};
 
 }  // namespace clip_strips

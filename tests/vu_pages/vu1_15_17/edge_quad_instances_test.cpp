@@ -6,7 +6,7 @@
 #include "tests/vu_pages/vu1_15_17/clip_strip_programs.h"
 
 namespace clip_strips {
-namespace {
+namespace edge_quad_instances {
 
 constexpr u32 TOP = 300;
 
@@ -176,5 +176,5 @@ TEST_F(LastRecord, LoopEndDividesBPrimeAndTakesTheColourFromTheEdges) {
   EXPECT_TRUE(kicks.empty());
 }
 
-}  // namespace
+}  // namespace edge_quad_instances
 }  // namespace clip_strips

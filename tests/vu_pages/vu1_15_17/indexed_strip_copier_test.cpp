@@ -9,7 +9,7 @@
 #include "tests/vu_pages/vu1_15_17/clip_strip_programs.h"
 
 namespace clip_strips {
-namespace {
+namespace indexed_copier {
 
 constexpr u32 T = 400;      // the pre-pass list (XTOP)
 constexpr u32 POOL = 200;   // pool vertex i at POOL + 3i
@@ -161,5 +161,5 @@ TEST_F(IndexedStripCopier, KickTailKicksOnceOrThreeTimesAndLeaves) {
   }
 }
 
-}  // namespace
+}  // namespace indexed_copier
 }  // namespace clip_strips

@@ -7,7 +7,7 @@
 #include "tests/vu_pages/vu1_15_17/clip_strip_programs.h"
 
 namespace clip_strips {
-namespace {
+namespace twin_strip_pieces {
 
 using TwinStripPieces = Vu1Band;
 
@@ -81,5 +81,5 @@ TEST_F(TwinStripPieces, EndStubAndContinuation) {
   EXPECT_EQ(vi(2), 0x1234u);
 }
 
-}  // namespace
+}  // namespace twin_strip_pieces
 }  // namespace clip_strips
