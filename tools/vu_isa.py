@@ -664,3 +664,20 @@ def upper_text(word):
             return f'{name}{s}{d} {dst}, vf{u["fs"]:02d}, {s}{e}'
         return f'{name}{d} {dst}, vf{u["fs"]:02d}, vf{u["ft"]:02d}{e}'
     return f'upper 0x{word & 0x07ffffff:08x}{e}'
+
+
+def lower_text(word, pc):
+    """A listing form of the integer and branch lower words whose operands a listing may write in
+    more than one order or form (IADD, ISUB, IAND, IOR, IADDI, IADDIU, ISUBIU, IBEQ, IBNE), or
+    None for any other word."""
+    d = decode_lower(word)
+    name, it, is_, id_ = d['name'], d['it'], d['is'], d['id']
+    if name in ('iadd', 'isub', 'iand', 'ior'):
+        return f'{name} vi{id_:02d}, vi{is_:02d}, vi{it:02d}'
+    if name == 'iaddi':
+        return f'iaddi vi{it:02d}, vi{is_:02d}, {d["imm5"]}'
+    if name in ('iaddiu', 'isubiu'):
+        return f'{name} vi{it:02d}, vi{is_:02d}, {((word >> 10) & 0x7800) | (word & 0x7ff)}'
+    if name in ('ibeq', 'ibne'):
+        return f'{name} vi{it:02d}, vi{is_:02d}, {pc + 1 + d["imm11"]}'
+    return None

@@ -27,6 +27,7 @@ Commands:
     vu_listing.py check-md DOC.md      the same for every slot table of a document, read directly
     vu_listing.py image FILE OUT       write the 512-byte page image
     vu_listing.py from-md DOC.md DIR   write a listing for every slot table of a document
+    vu_listing.py pin FILE...          write each listing in the encodings that give its hash
 """
 import os
 import re
@@ -475,7 +476,7 @@ def from_md(md_path, out_dir):
         with open(path, 'w', encoding='utf-8') as f:
             f.write('\n'.join(out) + '\n')
         written.append(path)
-    return written + pc_table_listings(md_path, out_dir)
+    return written + pc_table_listings(md_path, out_dir) + content_table_listings(md_path, out_dir)
 
 
 # ---------------------------------------------------------------- slot tables keyed by pc
@@ -597,10 +598,15 @@ def pc_table_listing(section):
 
 def pc_table_listings(md_path, out_dir):
     """Writes a listing for every pc-keyed slot table of the sections in md_path."""
+    return section_listings(md_path, out_dir, pc_table_listing)
+
+
+def section_listings(md_path, out_dir, read):
+    """Writes a listing for every section of md_path that read turns into (page, hash, lines)."""
     text = open(md_path, encoding='utf-8').read()
     written = []
     for section in re.split(r'^# ', text, flags=re.M)[1:]:
-        got = pc_table_listing(section)
+        got = read(section)
         if got is None:
             continue
         page, h, out = got
@@ -609,6 +615,180 @@ def pc_table_listings(md_path, out_dir):
             f.write('\n'.join(out) + '\n')
         written.append(path)
     return written
+
+# ---------------------------------------------------------------- slot tables under "page N, content H"
+# Sections titled "VU1 page N, content HHHHHHHH" (the first eight digits of the hash; the full hash
+# is named in the prose) list their page as a | Slot | Upper | Lower | Notes | table: upper-case
+# mnemonics; branch targets as "slot N" within the page, or "instruction N" (or a bare index)
+# elsewhere; I-bit pairs as "LOI 4095.0" with "I bit, 0x457FF000" in the notes; the E bit as a
+# note that begins "E bit"; raw words of the generic executors as bare 0x........ words in the
+# notes (told apart by the instruction they encode); all-zero pairs as "ADDx vf00, vf00, vf00x"
+# (with an empty dest mask) over "LQ vf00, 0(vi00)" or "no operation"; a cell "as slot N" repeats
+# that cell of slot N ("as slot N, but MAC always" adds to its notes); MAC flags produced only while tracking is on unless the note reads "MAC always".
+
+CONTENT_TABLE_TITLE = re.compile(r'^(?:\w+ [0-9.]+: )?VU([01]) page (\d+), content ([0-9a-f]{8})\s*$')
+CONTENT_TABLE_HEAD = re.compile(r'\|\s*Slot\s*\|\s*Upper\s*\|\s*Lower\s*\|\s*Notes\s*\|')
+CONTENT_TABLE_ENTRY = re.compile(r'(?i)\b(?:entry(?! \d+ position)|entered|loop head|target of|'
+                                 r'branch target|fall-through from|continuation|return point|start of)\b')
+ZERO_PAIR_NOTE = 'all-zero pair'
+
+
+def content_table_cells(rows, where):
+    """{slot: [upper, lower, notes]} of a table's rows, "as slot N" cells filled in."""
+    cells = {}
+    for l in rows:
+        c = [x.strip() for x in l.strip().strip('|').split('|')]
+        if len(c) != 4 or not re.fullmatch(r'\d+', c[0]):
+            raise ListingError(f'{where}: bad row {l}')
+        slot = int(c[0])
+        if slot in cells:
+            raise ListingError(f'{where}: slot {slot} listed twice')
+        for k in range(1, 4):
+            m = re.fullmatch(r'as slot (\d+)(?:, but (.*))?', c[k])
+            if m:
+                if int(m.group(1)) not in cells:
+                    raise ListingError(f'{where}: slot {slot} repeats slot {m.group(1)}, not above it')
+                c[k] = cells[int(m.group(1))][k - 1] + (f'; {m.group(2)}' if m.group(2) else '')
+        cells[slot] = c[1:]
+    if sorted(cells) != list(range(64)) or list(cells) != list(range(64)):
+        raise ListingError(f'{where}: the table does not hold slots 0 to 63 in order')
+    return cells
+
+
+def content_table_row(page, slot, upper, lower, note, where):
+    """The canonical line of one row."""
+    index = page * 64 + slot
+    clauses = [c.strip() for c in note.split(';') if c.strip()]
+    zero = ZERO_PAIR_NOTE in note
+    upper = re.sub(r',\s*empty dest mask$', '', upper.strip())
+    if zero:
+        if not re.fullmatch(r'(?i)ADDx vf00, vf00, vf00x', upper) or \
+                not re.fullmatch(r'(?i)LQ vf00, 0\(vi00\)|no operation', lower):
+            raise ListingError(f'{where}: an all-zero pair is ADDx vf00, vf00, vf00x over LQ')
+        lower = 'LQ vf00, 0(vi00)'
+    elif lower.lower() == 'no operation':
+        lower = 'NOP'
+    if any(re.match(r'E bit\b', c) for c in clauses):
+        upper += ' [e]'
+    ibit = [c for c in clauses if re.match(r'I bit\b', c)]
+    m = re.fullmatch(r'LOI\s+(-?[0-9.]+(?:e[+-]?\d+)?)', lower)
+    if bool(m) != bool(ibit):
+        raise ListingError(f'{where}: the I bit and LOI do not go together')
+    words = re.findall(r'\b0x[0-9a-fA-F]{8}\b', note)
+    if m:
+        bits = f32_word(m.group(1))
+        given = re.findall(r'0x[0-9a-fA-F]{8}', ibit[0])
+        if [int(w, 16) for w in given] != [bits]:
+            raise ListingError(f'{where}: LOI {m.group(1)} is not {given}')
+        lower = f'loi 0x{bits:08x}'
+        words = [w for w in words if int(w, 16) != bits]
+    lower = re.sub(r'\bslot (\d+)$', lambda t: str(page * 64 + int(t.group(1))), lower)
+    lower = re.sub(r'\binstruction (\d+)$', r'\1', lower).lower()
+    upper = upper.lower()
+    try:
+        uppers = vu_isa.assemble_upper(upper.replace(' [e]', ''))
+        lowers = [] if m else vu_isa.assemble_lower(lower, index)
+    except vu_isa.AsmError as e:
+        raise ListingError(f'{where}: {e}') from None
+    toks = []
+    u = vu_isa.decode_upper(uppers[0])
+    always = 'MAC always' in note
+    if u['kind'] == 'fmac' and u['op'] not in (vu_isa.OP_MAX, vu_isa.OP_MINI):
+        toks.append('flags=always' if always else 'flags=tracked')
+    elif always and not zero and u['kind'] != 'exec':
+        raise ListingError(f'{where}: "MAC always" on an upper op without MAC flags')
+    for w in words:
+        word = int(w, 16)
+        if word & ~(vu_isa.D_BIT | vu_isa.M_BIT | vu_isa.T_BIT | vu_isa.E_BIT) in uppers:
+            toks.append(f'upper=0x{word:08x}')
+        elif word in lowers:
+            toks.append(f'lower=0x{word:08x}')
+        else:
+            raise ListingError(f'{where}: {w} encodes neither "{upper}" nor "{lower}"')
+    if CONTENT_TABLE_ENTRY.search(note):
+        toks.append('entry')
+    notes = (' '.join(toks) + (f'  # {note}' if note else '')).strip()
+    return f'{index} | {upper} | {lower} | {notes}'.rstrip()
+
+
+def content_table_listing(section):
+    """(page, hash, listing lines) of a section with a slot table under "page N, content H", or
+    None."""
+    title = section.split('\n', 1)[0].strip()
+    m = CONTENT_TABLE_TITLE.match(title)
+    if not m:
+        return None
+    unit, page, key = int(m.group(1)), int(m.group(2)), m.group(3)
+    where = title.split(':')[0]
+    lines = section.split('\n')
+    start = next((i for i, l in enumerate(lines) if CONTENT_TABLE_HEAD.match(l)), None)
+    if start is None:
+        return None
+    hashes = set(re.findall(rf'\b({key}[0-9a-f]{{8}})\b', section))
+    if len(hashes) != 1:
+        raise ListingError(f'{where}: the full hash of content {key} is not named once: {hashes}')
+    h = hashes.pop()
+    rows = []
+    for l in lines[start + 2:]:
+        if not l.startswith('|'):
+            break
+        rows.append(l)
+    cells = content_table_cells(rows, where)
+    name = re.sub(SECTION_NUMBER, '', title)
+    out = [f'# {name}', '# converted from its slot table by vu_listing.py from-md', f'unit {unit}',
+           f'page {page}', f'hash {h}', f'title {name}', '']
+    for slot in range(64):
+        out.append(content_table_row(page, slot, *cells[slot], f'{where} slot {slot}'))
+    return page, h, out
+
+
+def content_table_listings(md_path, out_dir):
+    """Writes a listing for every slot table under a "page N, content H" title in md_path."""
+    return section_listings(md_path, out_dir, content_table_listing)
+
+
+def pin(path):
+    """Rewrites a listing whose image reproduces its content hash only with other encodings than
+    the ones it writes (operands the other way round, another immediate form) so that it writes
+    those, and the build finds its image without a search. Returns the pairs rewritten, or None
+    when the listing cannot be pinned (it is then left as it was)."""
+    listing = Listing(path)
+    words, matched, _ = resolve(listing)
+    if not matched:
+        return None
+    own = [(lo[0], up[0]) for lo, up in listing.candidates()]
+    with open(path, encoding='utf-8') as f:
+        original = f.read()
+    lines = original.split('\n')
+    pinned = 0
+    for p, (lo, up), (own_lo, own_up) in zip(listing.pairs, words, own):
+        if (lo, up) == (own_lo, own_up):
+            continue
+        upper = vu_isa.upper_text(up) if up != own_up else None
+        lower = vu_isa.lower_text(lo, p.index) if lo != own_lo else None
+        cells = lines[p.line - 1].split('|')
+        if (upper or '').startswith('upper 0x') or (lo != own_lo and lower is None) or \
+                not re.fullmatch(r'\s*\d+\s*', cells[0]):
+            return None
+        was = []
+        if upper:
+            was.append(cells[1].strip())
+            cells[1] = f' {upper} '
+        if lower:
+            was.append(cells[2].strip())
+            cells[2] = f' {lower} '
+        note = cells[3].rstrip()
+        cells[3] = note + ('; ' if '#' in note else '  # ') + 'the table writes ' + ' | '.join(was)
+        lines[p.line - 1] = '|'.join(cells)
+        pinned += 1
+    with open(path, 'w', encoding='utf-8') as f:
+        f.write('\n'.join(lines))
+    again = Listing(path)
+    if fnv_hash(image_of([(lo[0], up[0]) for lo, up in again.candidates()])) != listing.hash:
+        with open(path, 'w', encoding='utf-8') as f:
+            f.write(original)
+        return None
+    return pinned
 
 
 def main(argv):
@@ -646,6 +826,13 @@ def main(argv):
         with open(argv[2], 'wb') as f:
             f.write(image_of(words))
         return 0
+    if len(argv) >= 2 and argv[0] == 'pin':
+        bad = 0
+        for path in argv[1:]:
+            n = pin(path)
+            print(f'{path}: ' + ('cannot be pinned' if n is None else f'{n} pairs pinned'))
+            bad += n is None
+        return 1 if bad else 0
     if len(argv) == 3 and argv[0] == 'from-md':
         for p in from_md(argv[1], argv[2]):
             print(p)
