@@ -115,6 +115,29 @@ class Vu1Program : public test::GuestTest {
     game_table = true;
     use_table();
   }
+  // The game's page table holds one row for (page, hash), with the function of the content's
+  // listing, whose image reproduces the hash; the run loop's lookup picks that function when the
+  // content lies in code memory.
+  void expect_game_page(u8 page, u64 hash) {
+    SCOPED_TRACE(testing::Message() << "page " << int(page) << " " << std::hex << hash);
+    use_game_table();
+    const VuPageImage* img = vu_page_image_find(1, page, hash);
+    ASSERT_NE(img, nullptr);
+    EXPECT_TRUE(img->hash_matched);
+    EXPECT_EQ(vu_page_hash(img->image), hash);
+    int rows = 0;
+    for (u32 k = 0; k < vu_page_table_count; ++k) {
+      const VuPageEntry& t = vu_page_table[k];
+      if (t.unit == 1 && t.page == page && t.hash == hash) {
+        ++rows;
+        EXPECT_EQ(t.fn, img->fn);
+      }
+    }
+    EXPECT_EQ(rows, 1);
+    load(page, hash);
+    vu1_start(0);
+    EXPECT_EQ(vu_page_slots[1][page], img->fn);
+  }
   // A pair planted in a loaded page changes its content: the page is no longer the one loaded.
   void plant(u32 pair, u32 lower, u32 upper = op::NOP_UPPER) {
     std::memcpy(g_vu_code[1] + 8 * size_t(pair), &lower, 4);

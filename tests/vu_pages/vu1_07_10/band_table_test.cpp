@@ -25,27 +25,7 @@ constexpr Entry BAND[] = {
 using BandTable = Vu1Band;
 
 TEST_F(BandTable, EveryContentIsFoundByItsHash) {
-  use_game_table();
-  for (const Entry& e : BAND) {
-    SCOPED_TRACE(testing::Message() << "page " << int(e.page) << " " << std::hex << e.hash);
-    const VuPageImage* img = vu_page_image_find(1, e.page, e.hash);
-    ASSERT_NE(img, nullptr);
-    EXPECT_TRUE(img->hash_matched);
-    EXPECT_EQ(vu_page_hash(img->image), e.hash);
-    int rows = 0;
-    for (u32 k = 0; k < vu_page_table_count; ++k) {
-      const VuPageEntry& t = vu_page_table[k];
-      if (t.unit == 1 && t.page == e.page && t.hash == e.hash) {
-        ++rows;
-        EXPECT_EQ(t.fn, img->fn);
-      }
-    }
-    EXPECT_EQ(rows, 1);
-    // The run loop's lookup picks the function when the content lies in code memory.
-    load(e.page, e.hash);
-    vu1_start(0);
-    EXPECT_EQ(vu_page_slots[1][e.page], img->fn);
-  }
+  for (const Entry& e : BAND) expect_game_page(e.page, e.hash);
 }
 
 TEST_F(BandTable, UnknownContentIsInterpreted) {
