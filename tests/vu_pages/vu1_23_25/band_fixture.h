@@ -19,7 +19,11 @@ constexpr u64 P23_VERTEX_A = 0x00c99cdfb27bb9db, P23_PAIRS = 0x17b8bb60b62392a1;
 constexpr u64 P23_CLIPPER = 0x66fff14d3af3b07a, P23_POINTS = 0xb36610caefebfdf5;
 constexpr u64 P23_VERTEX_B = 0xd775f6f4f6f61eeb;
 constexpr u64 P24_VERTEX_A = 0x27f1775d156ff265, P24_CLIPPER = 0x5e0f9665afe80ad9;
-constexpr u64 P24_PAIRS = 0x7a2dc951f6e7a307;
+constexpr u64 P24_PAIRS = 0x7a2dc951f6e7a307, P24_POINTS = 0xc0701e473341cc33;
+constexpr u64 P24_VERTEX_B = 0xc59893d9b788024b;
+constexpr u64 P25_VERTEX_A = 0x269b9c67bb3e258a, P25_PAIRS = 0x2778e6c477fe3910;
+constexpr u64 P25_POINTS = 0x3f55159c70dda3be, P25_CLIPPER = 0x5d07d252d1dc8e51;
+constexpr u64 P25_VERTEX_B = 0xa0db6629975daf69;
 
 struct Call {
   u32 pair;   // the routine called
@@ -29,6 +33,7 @@ struct Call {
 };
 
 constexpr u32 MTIR_VI05_VF17X = op::lower(0x40, 0, 5, 17, 0x3fc);
+constexpr u32 xgkick(u32 is) { return op::lower(0x40, 0, 0, is, 0x6fc); }
 
 class Band2325 : public Vu1Band {
  protected:

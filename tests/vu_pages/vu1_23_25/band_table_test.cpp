@@ -13,8 +13,10 @@ struct Entry {
   u64 hash;
 };
 constexpr Entry BAND[] = {
-    {23, P23_VERTEX_A}, {23, P23_PAIRS},   {23, P23_CLIPPER},  {23, P23_POINTS},
+    {23, P23_VERTEX_A}, {23, P23_PAIRS},    {23, P23_CLIPPER}, {23, P23_POINTS},
     {23, P23_VERTEX_B}, {24, P24_VERTEX_A}, {24, P24_CLIPPER}, {24, P24_PAIRS},
+    {24, P24_POINTS},   {24, P24_VERTEX_B}, {25, P25_VERTEX_A}, {25, P25_PAIRS},
+    {25, P25_POINTS},   {25, P25_CLIPPER},  {25, P25_VERTEX_B},
 };
 
 using BandTable = Band2325;
@@ -32,8 +34,9 @@ TEST_F(BandTable, BothVertexSetsShareProgram1447sKicksAndTheEndPair) {
 
 // With tracked flags off, the pairs that queue a MAC value on a path through the page: the
 // always form of the flag-reading rule (readers: FMAND, branches and the exits of the page),
-// OPMULA and OPMSUB, and slot 0 of the point-pair page, which the generator keeps because it may
-// be the delay slot of a branch in page 22.
+// OPMULA and OPMSUB, and slot 0 of three pages (the point-pair page 23, the set-A and the
+// single-point page 25), which the generator keeps because slot 0 may be the delay slot of a
+// branch in the page before.
 TEST_F(BandTable, OnlyAlwaysFormsQueueWithTrackedFlagsOff) {
   struct Case {
     const char* what;
@@ -60,6 +63,18 @@ TEST_F(BandTable, OnlyAlwaysFormsQueueWithTrackedFlagsOff) {
       {"point pairs, second half and exit", 24, P24_PAIRS, 1536, [this] { vi(7) = 1; },
        {1548, 1549, 1550, 1551, 1555, 1556, 1558, 1562, 1565, 1566, 1567, 1568, 1574}},
       {"clipper", 23, P23_CLIPPER, 1472, [this] { vi(11) = 3; }, {}},
+      {"single points, loop end and exit", 24, P24_POINTS, 1536, [this] { vi(5) = 1; },
+       {1540, 1541, 1545, 1552, 1556, 1557, 1562}},
+      {"program 1576", 24, P24_POINTS, 1576, none, {1596, 1597, 1598, 1599}},
+      {"program 1547", 24, P24_VERTEX_B, 1547, none, {1591}},
+      {"set A, page 25", 25, P25_VERTEX_A, 1600, [this] { vi(4) = 1; }, {1600, 1629, 1640}},
+      {"set B, page 25", 25, P25_VERTEX_B, 1600, [this] { vi(4) = 1; }, {1630, 1641}},
+      {"point pairs, page 25", 25, P25_PAIRS, 1600, [this] { vi(7) = 1; },
+       {1636, 1637, 1638, 1639, 1642, 1643, 1644, 1645, 1649, 1652, 1653, 1654}},
+      {"single points, page 25", 25, P25_POINTS, 1600, none,
+       {1600, 1606, 1607, 1608, 1609, 1611, 1618, 1619, 1620, 1623, 1624, 1625, 1630, 1632, 1633,
+        1647, 1648, 1649, 1650, 1655, 1657, 1658, 1661, 1663}},
+      {"clipper intersection", 25, P25_CLIPPER, 1634, none, {1646, 1647, 1648, 1649}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -82,32 +97,48 @@ class PageContract : public Band2325 {
   }
 };
 
+// A branch taken with the step limit reached in its delay slot: the delay slot does not run and
+// the branch stays pending; the resumed call runs the delay slot, then goes to the target.
 TEST_F(PageContract, TheStepLimitStopsInADelaySlotAndResumes) {
-  // Program 1495's branch to its end pair (page 24, slot 6) with one step left: the delay slot
-  // does not run, the branch stays pending; resumed, the kick runs and control goes to 1493.
-  load(24, P24_VERTEX_A);
+  struct Case {
+    const char* what;
+    u8 page;
+    u64 hash;
+    int reg;  // a counter the branch tests
+    u32 value, start, steps, stop, target, kicks;  // kicks: by the delay slot (XGKICK vi03)
+  } cases[] = {
+      {"program 1495 to its end pair", 24, P24_VERTEX_A, 3, 263, 1542, 1, 1543, 1493, 1},
+      {"set B's program 1495 to its end pair", 24, P24_VERTEX_B, 3, 263, 1543, 1, 1544, 1493, 1},
+      {"point-pair loop", 24, P24_PAIRS, 7, 5, 1564, 3, 1567, 1508, 0},
+      {"single-point loop", 24, P24_POINTS, 5, 3, 1542, 3, 1545, 1496, 0},
+  };
   gif_tag(263, 0, 1);
-  vi(3) = 263;
-  call_fn(24, P24_VERTEX_A, 1542, 1);
-  EXPECT_EQ(st.pc, 1543u);
-  EXPECT_EQ(st.branch_pending, 1);
-  EXPECT_EQ(st.branch_target, 1493u);
-  EXPECT_TRUE(kicks.empty());
-  call_fn(24, P24_VERTEX_A, st.pc, 100);
-  EXPECT_EQ(st.pc, 1493u);
-  EXPECT_EQ(st.branch_pending, 0);
-  EXPECT_EQ(kicks.size(), 1u);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    kicks.clear();
+    st = {};
+    vi(k.reg) = k.value;
+    call_fn(k.page, k.hash, k.start, k.steps);
+    EXPECT_TRUE(kicks.empty());
+    EXPECT_EQ(st.pc, k.stop);
+    EXPECT_EQ(st.branch_pending, 1);
+    EXPECT_EQ(st.branch_target, k.target);
+    call_fn(k.page, k.hash, st.pc, 100);
+    EXPECT_EQ(st.pc, k.target);
+    EXPECT_EQ(st.branch_pending, 0);
+    EXPECT_EQ(kicks.size(), k.kicks);
+  }
+}
 
-  // The point-pair loop branch (page 24, slot 30) taken with one step left.
-  st = {};
-  vi(7) = 5;
-  call_fn(24, P24_PAIRS, 1564, 3);
-  EXPECT_EQ(st.pc, 1567u);
+TEST_F(PageContract, BranchInSlot63AndTheLimitOnEntry) {
+  // Set B's page 25 with no triangle to clip: the branch in slot 63 is taken, the function returns
+  // at the page end with it pending; the next page's slot 0 is its delay slot.
+  vi(10) = 0;
+  call_fn(25, P25_VERTEX_B, 1663, 100);
+  EXPECT_EQ(st.pc, 1664u);
   EXPECT_EQ(st.branch_pending, 1);
-  EXPECT_EQ(vi(7), 4u);
-  call_fn(24, P24_PAIRS, st.pc, 100);
-  EXPECT_EQ(st.pc, 1508u);
-
+  EXPECT_EQ(st.branch_target, 1545u);
+  EXPECT_EQ(st.done, 0);
   // At the limit on entry nothing runs; a pc beyond the code size is taken modulo it.
   st = {};
   call_fn(23, P23_PAIRS, 1507, 0);

@@ -1,7 +1,12 @@
 // The polygon clipper of set C: page 23 packs the clip judgements into outcodes, loads and clip-
 // tests the next primitive's vertices and calls the plane routines for the first two bits; page
 // 24 calls them for the other four bits, ends the primitive and starts the clipping pass at 1579
-// (the first edge's plane bits). Routines of pages not loaded are stand-ins that record each call.
+// (the first edge's plane bits); page 25 steps the edges, computes the intersections, swaps the
+// buffers and starts the clipper's tail. Routines of pages not loaded are stand-ins that record
+// each call.
+#include <bit>
+#include <cmath>
+
 #include "tests/vu_pages/vu1_23_25/band_fixture.h"
 
 namespace band2325 {
@@ -138,6 +143,94 @@ TEST_F(Clipper, Page24PlaneCallsAndFirstEdge) {
     EXPECT_EQ(vi(1), 0x66u);  // from vf14.y
     if (k.code != 0 && k.count != 0) {
       expect_qwf(LIST + k.count, 0, -2, 0, 1, "v0 behind the list");
+    }
+  }
+}
+
+// ---- the whole clipper: pages 23 to 25 ----
+
+u32 judgement(V4 v) {
+  const f32 w = std::fabs(v.w);
+  return u32(v.x > w) | u32(v.x < -w) << 1 | u32(v.y > w) << 2 | u32(v.y < -w) << 3 |
+         u32(v.z > w) << 4 | u32(v.z < -w) << 5;
+}
+// The intersection of the edge from the inside vertex a to the outside vertex b with the plane p:
+// t = -(a . p) / ((b - a) . p), each dot product summed x + y, + z, + w.
+V4 intersection(V4 a, V4 b, V4 p) {
+  const V4 d{b.x - a.x, b.y - a.y, b.z - a.z, b.w - a.w};
+  const f32 num = (((a.x * p.x + a.y * p.y) + a.z * p.z) + a.w * p.w) * -1.0f;
+  const f32 den = ((d.x * p.x + d.y * p.y) + d.z * p.z) + d.w * p.w;
+  const f32 t = num / den;
+  return {a.x + d.x * t, a.y + d.y * t, a.z + d.z * t, a.w + d.w * t};
+}
+// One pass against the plane p whose clip-judgement bit is `bit`: each edge writes the inside
+// end it reaches and the crossing point, if any.
+std::vector<V4> clip_pass(const std::vector<V4>& in, V4 p, u32 bit) {
+  std::vector<V4> out;
+  for (size_t k = 0; k < in.size(); ++k) {
+    const V4 a = in[k], b = in[(k + 1) % in.size()];
+    const bool a_in = (judgement(a) & bit) == 0, b_in = (judgement(b) & bit) == 0;
+    if (a_in && b_in) out.push_back(b);
+    if (a_in && !b_in) out.push_back(intersection(a, b, p));
+    if (!a_in && b_in) {
+      out.push_back(intersection(b, a, p));
+      out.push_back(b);
+    }
+  }
+  return out;
+}
+
+// A triangle through the whole clipper: the outcode of its three vertices selects the planes
+// (+z from page 23, then -y, +y, -x, +x from page 24; vf31 = (1, 1, 1) and vf03 = (-1, -1, -1)
+// make them z = w, y = -w, y = w, x = -w, x = w), each plane clips the polygon from one buffer
+// into the other, and the tail starts on the result (page 26 not loaded: the run ends in its
+// filler at 1664, or at 1719 when nothing is left).
+TEST_F(Clipper, TrianglesClippedThroughThePasses) {
+  constexpr u32 OTHER = 200;
+  const V4 planes[5] = {{-1, 0, 0, 1}, {1, 0, 0, 1}, {0, -1, 0, 1}, {0, 1, 0, 1}, {0, 0, -1, 1}};
+  struct Case {
+    const char* what;
+    std::vector<V4> tri;
+  } cases[] = {
+      {"x = w", {{0, 0, 0, 1}, {2, 0, 0, 1}, {0, 0.5f, 0, 1}}},
+      {"x = -w, then x = w", {{0, 0, 0, 1}, {2, 0, 0, 1}, {-2, 0.5f, 0, 1}}},
+      {"z = w, then y = -w", {{0, 0, 0, 1}, {0.5f, 0, 2, 1}, {0, -2, 0, 1}}},
+      {"wholly beyond x = w", {{2, 0, 0, 1}, {3, 0.5f, 0, 1}, {4, 0, 0, 1}}},
+  };
+  // The first case by hand: (1, 0, 0, 1) on the edge from v0, (1, 0.25, 0, 1) on the edge to v2.
+  const std::vector<V4> first = clip_pass(cases[0].tri, planes[0], 1);
+  ASSERT_EQ(first.size(), 4u);
+  EXPECT_EQ(first[0].x, 1.0f);
+  EXPECT_EQ(first[1].y, 0.25f);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    reset();
+    load(23, P23_CLIPPER);
+    load(24, P24_CLIPPER);
+    load(25, P25_CLIPPER);
+    constants();
+    set_vf(31, 1, 1, 1, 0);
+    set_vf(3, -1, -1, -1, 0);
+    vertices(k.tri);
+    vi(VU_REG_CLIP) = 0;
+    vi(9) = 0, vi(14) = 0, vi(11) = 3, vi(5) = LIST, vi(7) = OTHER;
+    u32 code = 0;
+    for (const V4& v : k.tri) code |= judgement(v);
+    std::vector<V4> poly = k.tri;
+    u32 buffers[2] = {LIST, OTHER};
+    for (u32 bit : {16u, 8u, 4u, 2u, 1u}) {
+      if (!(code & bit)) continue;
+      poly = clip_pass(poly, planes[std::countr_zero(bit)], bit);
+      std::swap(buffers[0], buffers[1]);
+    }
+    EXPECT_EQ(run(1472).pc, poly.empty() ? 1721u : 1666u);
+    EXPECT_EQ(vi(11), poly.size());
+    EXPECT_EQ(vi(5), buffers[0]);  // the list the last pass wrote
+    for (u32 q = 0; q < poly.size(); ++q)
+      expect_qwf(buffers[0] + q, poly[q].x, poly[q].y, poly[q].z, poly[q].w, "clipped polygon");
+    if (!poly.empty()) {
+      EXPECT_EQ(vi(10), buffers[0]);
+      EXPECT_EQ(vf(21, 0), poly[0].x);  // the tail's first output vertex
     }
   }
 }

@@ -1,8 +1,8 @@
 // The plane projection of point pairs (set D): page 23 fills the pipeline from the two world
 // points page 22 prepared and runs the first half of the loop body, page 24 the second half, the
-// loop exit with the last record and the kick, and the start of program 1594. Each pass writes
-// one record of five quadwords: a header from the facing test, the two points and their plane
-// points, in fixed point.
+// loop exit with the last record and the kick, and the start of program 1594, whose first pass
+// page 25 runs. Each pass writes one record of five quadwords: a header from the facing test,
+// the two points and their plane points, in fixed point.
 #include <cmath>
 
 #include "tests/vu_pages/vu1_23_25/band_fixture.h"
@@ -118,6 +118,48 @@ TEST_F(PlanePairs, RecordsWrapBelowZero) {
   run(1472);
   const std::vector<Qword> want = record(WA, WB, BASE);
   for (u32 q = 0; q < 5; ++q) expect_record(1021 + q, want[q], "record");
+}
+
+// Program 1594 (pages 24 and 25; page 26 not loaded): the buffer's first quadword copied ahead of
+// the records, the first pair taken through its world and plane points, and, when a second pass
+// follows, the record's header and the converted A point; one pass leaves for the loop exit at
+// 1715 before them.
+TEST_F(PlanePairs, Program1594FirstPass) {
+  constexpr u32 TOP = 600;
+  const std::vector<Qword> want = record(WA, WB, 32);  // the header's base is 32 here
+  for (u32 count : {0x8001u, 2u, 0x8000u}) {
+    SCOPED_TRACE(count);
+    reset();
+    load(24, P24_PAIRS);
+    load(25, P25_PAIRS);
+    for (int r = 0; r < 4; ++r) set_vf(r + 1, PAIR_ROWS[r].x, PAIR_ROWS[r].y, PAIR_ROWS[r].z, PAIR_ROWS[r].w);
+    set_vf(31, BOUND, BOUND, BOUND, 0);
+    putf(118, CENTRE.x, CENTRE.y, CENTRE.z, 0);  // w: h = 0
+    putf(120, 0, 0, DEPTH, 0);
+    putf(121, 0, 0, 0, THRESHOLD);
+    putf(123, 1, 0, 0, 0), putf(124, 0, 1, 0, 0), putf(125, 0, 0, 1, 0), putf(126, 0, 0, 0, 0);
+    set_top(TOP);
+    put(TOP, count, 11, 22, 33);
+    putf(TOP + 1, WA.x, WA.y, WA.z, 0);
+    putf(TOP + 2, WB.x, WB.y, WB.z, 0);
+    const bool one = (count & 0x7fff) == 1;
+    EXPECT_EQ(run(1594).pc, one ? 1717u : 1666u);  // page 26's filler after 1715 or 1664
+    expect_qw(TOP + 223, count, 11, 22, 33, "the buffer's first quadword");
+    EXPECT_EQ(word(109, 1), TOP);
+    EXPECT_EQ(vi(7), ((count & 0x7fff) - 1) & 0xffff);  // a count of 0 wraps to 0xffff
+    EXPECT_EQ(vi(6), TOP + 229);
+    EXPECT_EQ(vi(4), 223u);
+    EXPECT_EQ(vi(12), 16u);  // C(W'(A)).w below the threshold
+    EXPECT_EQ(vi(11), 0u);
+    if (one) {
+      EXPECT_TRUE(qw_zero(TOP + 224));
+      continue;
+    }
+    expect_record(TOP + 224, want[0], "header");
+    EXPECT_EQ(vf_bits(20), want[1]);  // the A point, converted, with its w word
+    for (int l = 0; l < 3; ++l) EXPECT_EQ(ftoi4(vf(16, l)), want[2][l]) << l;  // B, clamped
+    EXPECT_EQ(vi(5), TOP + 5);
+  }
 }
 
 TEST_F(PlanePairs, Program1594StartsFromTheInputBuffer) {

@@ -1,6 +1,7 @@
-// The textured vertex programs of pages 23 and 24 (sets A and B): program 1495 turning one batch
+// The textured vertex programs of pages 23 to 25 (sets A and B): program 1495 turning one batch
 // into one GIF packet and kicking it once or three times, the tail of program 1447 (its loop's
-// second half and kicks), and the first vertex of the clip-marking program 1546.
+// second half and kicks), and the clip-marking programs 1546 and 1547 (their first vertex in page
+// 24, the vertex loop, the clip words and the kicks in page 25).
 #include "tests/vu_pages/vu1_23_25/band_fixture.h"
 
 namespace band2325 {
@@ -67,11 +68,12 @@ class VertexBatch : public Band2325 {
 
 struct Set {
   const char* name;
-  u64 p23, p24;  // p24 0: page 24 of the set not loaded
+  u64 p23, p24, p25;
   bool common_alpha;
+  u32 clip_program;  // the entry of the clip-marking program (its end pair two pairs before)
 };
-const Set SETS[] = {{"set A", P23_VERTEX_A, P24_VERTEX_A, true},
-                    {"set B", P23_VERTEX_B, 0, false}};
+const Set SETS[] = {{"set A", P23_VERTEX_A, P24_VERTEX_A, P25_VERTEX_A, true, 1546},
+                    {"set B", P23_VERTEX_B, P24_VERTEX_B, P25_VERTEX_B, false, 1547}};
 
 TEST_F(VertexBatch, Program1495BuildsAndKicksThePacket) {
   struct Mode {
@@ -83,29 +85,21 @@ TEST_F(VertexBatch, Program1495BuildsAndKicksThePacket) {
       SCOPED_TRACE(testing::Message() << set.name << " pass mode " << m.word);
       reset();
       load(23, set.p23);
-      if (set.p24) load(24, set.p24);
+      load(24, set.p24);
       plant_batch(40, 0x8003, m.word);
-      const Outcome out = run(1495);
+      EXPECT_EQ(run(1495).pc, 1495u);  // the end pair before the entry
       expect_packet(40, set.common_alpha, true);
       EXPECT_EQ(word(109, 1), 40u);  // TOP as a 16-bit integer
       EXPECT_EQ(vi(3), 263u);        // the packet start, kicked last
       const u32 packet = 1 + 3 * u32(BATCH.size());
-      if (set.p24) {
-        EXPECT_EQ(out.pc, 1495u);  // the end pair before the entry
-        if (m.once) {
-          ASSERT_EQ(kicks.size(), 1u);
-          EXPECT_TRUE(kicked(0, 263, packet));
-        } else {
-          ASSERT_EQ(kicks.size(), 6u);
-          const u32 order[6] = {1, 263, 6, 263, 11, 263};
-          for (u32 k = 0; k < 6; ++k)
-            EXPECT_TRUE(kicked(k, order[k], order[k] == 263 ? packet : 1)) << k;
-        }
+      if (m.once) {
+        ASSERT_EQ(kicks.size(), 1u);
+        EXPECT_TRUE(kicked(0, 263, packet));
       } else {
-        // Page 24 not loaded: the run ends in its filler, where the branch or the fall-through
-        // went; set B kicks nothing in page 23.
-        EXPECT_EQ(out.pc, m.once ? 1545u : 1538u);
-        EXPECT_TRUE(kicks.empty());
+        ASSERT_EQ(kicks.size(), 6u);
+        const u32 order[6] = {1, 263, 6, 263, 11, 263};
+        for (u32 k = 0; k < 6; ++k)
+          EXPECT_TRUE(kicked(k, order[k], order[k] == 263 ? packet : 1)) << k;
       }
     }
   // The literal values of the first vertex: (8, -4, 2) / 4 clamped below in y.
@@ -138,7 +132,7 @@ TEST_F(VertexBatch, Program1447LoopTailAndKicks) {
       const Regs& r = set.common_alpha ? set_a : set_b;
       reset();
       load(23, set.p23);
-      if (set.p24) load(24, set.p24);
+      load(24, set.p24);
       vi(2) = 40, vi(3) = 300, vi(4) = 100, vi(5) = loop_end;
       put(110, 0, 0, 0, 0);
       for (u32 q : {1u, 6u, 11u}) gif_tag(q, 0, 1);
@@ -174,90 +168,187 @@ TEST_F(VertexBatch, Program1447LoopTailAndKicks) {
     }
 }
 
-// Page 24 of set A entered at slot 0 (program 1495's fall-through after its first kick) and at
-// slot 6 (its branch for a single pass), and the end pair of program 1546.
+// Page 24 entered where program 1495 enters it: set A after its first kick, set B before it
+// (vi02 = 1), or at the branch to the end pair for a single pass; and the end pair of the
+// clip-marking program.
 TEST_F(VertexBatch, Page24KicksAndEndPair) {
-  load(24, P24_VERTEX_A);
-  for (u32 q : {1u, 6u, 11u}) gif_tag(q, 0, 1);
-  gif_tag(263, 0, 1);
-  vi(3) = 263;
-  EXPECT_EQ(run(1536).pc, 1495u);
-  ASSERT_EQ(kicks.size(), 5u);
-  const u32 order[5] = {263, 6, 263, 11, 263};
-  for (u32 k = 0; k < 5; ++k) EXPECT_TRUE(kicked(k, order[k], 1)) << k;
-  kicks.clear();
-  EXPECT_EQ(run(1542).pc, 1495u);
-  ASSERT_EQ(kicks.size(), 1u);
-  EXPECT_TRUE(kicked(0, 263, 1));
-  const Outcome end = run(1544);
-  EXPECT_EQ(end.pc, 1546u);
-  EXPECT_EQ(end.steps, 2u);
+  for (const Set& set : SETS) {
+    SCOPED_TRACE(set.name);
+    reset();
+    load(24, set.p24);
+    for (u32 q : {1u, 6u, 11u}) gif_tag(q, 0, 1);
+    gif_tag(263, 0, 1);
+    vi(2) = 1, vi(3) = 263;
+    EXPECT_EQ(run(1536).pc, 1495u);
+    const std::vector<u32> order = set.common_alpha ? std::vector<u32>{263, 6, 263, 11, 263}
+                                                    : std::vector<u32>{1, 263, 6, 263, 11, 263};
+    ASSERT_EQ(kicks.size(), order.size());
+    for (u32 k = 0; k < order.size(); ++k) EXPECT_TRUE(kicked(k, order[k], 1)) << k;
+    kicks.clear();
+    EXPECT_EQ(run(set.common_alpha ? 1542 : 1543).pc, 1495u);
+    ASSERT_EQ(kicks.size(), 1u);
+    EXPECT_TRUE(kicked(0, 263, 1));
+    const Outcome end = run(set.clip_program - 2);
+    EXPECT_EQ(end.pc, set.clip_program);
+    EXPECT_EQ(end.steps, 2u);
+  }
 }
 
-// Program 1546, first vertex (page 24; page 25 not loaded, so the run ends in its filler): the
-// tag, the texture and colour qwords of the output, the input record rewritten, and the output w
-// word marking a vertex outside the clip volume.
-TEST_F(VertexBatch, Program1546FirstVertex) {
+// The clip-marking programs, first vertex (page 24; page 25 not loaded, so the run ends in its
+// filler): the tag, the texture and colour qwords of the output, the input record rewritten, and
+// the output w word marking a vertex outside the clip volume.
+class ClipMarking : public VertexBatch {
+ protected:
+  // Clip-space transform: the identity (quadwords 99 to 102); screen transform: C = (x, y, z, 4).
+  void transforms() {
+    putf(99, 1, 0, 0, 0), putf(100, 0, 1, 0, 0), putf(101, 0, 0, 1, 0), putf(102, 0, 0, 0, 1);
+    set_vf(1, 1, 0, 0, 0), set_vf(2, 0, 1, 0, 0), set_vf(3, 0, 0, 1, 0), set_vf(4, 0, 0, 0, 4);
+    set_vf(30, 0, 0, 0, 3.5f);  // set A's common alpha: 3
+    put(112, 0xffff, TAG_Y, TAG_Z, 0);
+  }
+};
+
+TEST_F(ClipMarking, FirstVertex) {
   struct Case {
     const char* what;
-    u32 top, count;
+    u32 count;
     V4 p;
     u32 w_word;
     u32 tag_x, vi04, judgement, out_w;
   } cases[] = {
-      {"inside", 20, 3, {0.5f, 0.25f, 0.5f, 0}, 0x3f800000, 3, 2, 0, 0x00007fff},
-      {"outside +x", 20, 0x8005, {2, 0, 0, 0}, 0x3f800000, 0xffff8005, 4, 0x01, 0xffff8000},
-      {"outside -y, w word bit 15", 20, 0, {0, -3, 0, 0}, 0x00018000, 0, 0xffff, 0x08, 0xffff8000},
-      {"inside, w word bit 15", 20, 1, {0, 0, 0, 0}, 0x00008123, 1, 0, 0, 0xffffffff},
+      {"inside", 3, {0.5f, 0.25f, 0.5f, 0}, 0x3f800000, 3, 2, 0, 0x00007fff},
+      {"outside +x", 0x8005, {2, 0, 0, 0}, 0x3f800000, 0xffff8005, 4, 0x01, 0xffff8000},
+      {"outside -y, w word bit 15", 0, {0, -3, 0, 0}, 0x00018000, 0, 0xffff, 0x08, 0xffff8000},
+      {"inside, w word bit 15", 1, {0, 0, 0, 0}, 0x00008123, 1, 0, 0, 0xffffffff},
   };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
-    reset();
-    load(24, P24_VERTEX_A);
-    set_top(k.top);
-    put(k.top, k.count, 0, 0, 0);
-    put(k.top + 1, f32_bits(k.p.x), f32_bits(k.p.y), f32_bits(k.p.z), k.w_word);
-    putf(k.top + 2, 8, 12, 55, 66);
-    put(k.top + 3, 10, 20, 30, 40);
-    put(112, 0xffff, TAG_Y, TAG_Z, 0);
-    // clip-space transform: the identity; screen transform: C = (x, y, z, 4)
-    putf(99, 1, 0, 0, 0), putf(100, 0, 1, 0, 0), putf(101, 0, 0, 1, 0), putf(102, 0, 0, 0, 1);
-    set_vf(1, 1, 0, 0, 0), set_vf(2, 0, 1, 0, 0), set_vf(3, 0, 0, 1, 0), set_vf(4, 0, 0, 0, 4);
-    set_vf(30, 0, 0, 0, 3.5f);
-    EXPECT_EQ(run(1546).pc, 1602u);
-    const u32 out = k.top + 223;
-    expect_qw(out, k.tag_x, TAG_Y, TAG_Z, 0, "tag");
-    expect_qwf(out + 1, 2, 3, 0.25f, 0, "texture: (S, T) / w, 1 / w");
-    expect_qw(out + 2, 10, 20, 30, 3, "colour, alpha max(1, 3.5) as an integer");
-    // The input record: the low bits of the w word into the texture qword's z, the colour as
-    // floats.
-    expect_qw(k.top + 2, f32_bits(8), f32_bits(12), k.w_word & 0xffff, f32_bits(66), "input +1");
-    expect_qwf(k.top + 3, 10, 20, 30, 3, "input +2");
-    EXPECT_EQ(word(109, 1), k.top);
-    EXPECT_EQ(vi(4), k.vi04);
-    EXPECT_EQ(vi(11), k.judgement);       // FCGET: the one judgement since FCSET 0
-    EXPECT_EQ(vi(12), k.judgement != 0);  // some of the newest three outside
-    EXPECT_EQ(vfw(13, 3), k.out_w);
-    for (int l = 0; l < 3; ++l) EXPECT_EQ(vf(13, l), k.p[l]) << l;
-    EXPECT_EQ(vi(13), 0xffffu);  // not all three newest outside one plane
-    EXPECT_EQ(vi(14), 0u);
-    EXPECT_EQ(vi(5), k.top + 4);
-    EXPECT_EQ(vi(3), k.top + 226);
-  }
+  constexpr u32 TOP = 20;
+  for (const Set& set : SETS)
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << set.name << " " << k.what);
+      reset();
+      load(24, set.p24);
+      transforms();
+      set_top(TOP);
+      put(TOP, k.count, 0, 0, 0);
+      put(TOP + 1, f32_bits(k.p.x), f32_bits(k.p.y), f32_bits(k.p.z), k.w_word);
+      putf(TOP + 2, 8, 12, 55, 66);
+      put(TOP + 3, 10, 20, 30, 40);
+      EXPECT_EQ(run(set.clip_program).pc, 1602u);
+      const u32 out = TOP + 223, alpha = set.common_alpha ? 3 : 40;
+      expect_qw(out, k.tag_x, TAG_Y, TAG_Z, 0, "tag");
+      expect_qwf(out + 1, 2, 3, 0.25f, 0, "texture: (S, T) / w, 1 / w");
+      expect_qw(out + 2, 10, 20, 30, alpha, "colour");
+      // The input record: the low bits of the w word into the texture qword's z, the colour as
+      // floats.
+      expect_qw(TOP + 2, f32_bits(8), f32_bits(12), k.w_word & 0xffff, f32_bits(66), "input +1");
+      expect_qwf(TOP + 3, 10, 20, 30, f32(alpha), "input +2");
+      EXPECT_EQ(word(109, 1), TOP);
+      EXPECT_EQ(vi(4), k.vi04);
+      EXPECT_EQ(vi(11), k.judgement);       // FCGET: the one judgement since FCSET 0
+      EXPECT_EQ(vi(12), k.judgement != 0);  // some of the newest three outside
+      EXPECT_EQ(vfw(13, 3), k.out_w);
+      for (int l = 0; l < 3; ++l) EXPECT_EQ(vf(13, l), k.p[l]) << l;
+      // Not all three newest outside one plane: set A already inverts the test.
+      EXPECT_EQ(vi(13), set.common_alpha ? 0xffffu : 0u);
+      EXPECT_EQ(vi(14), 0u);
+      EXPECT_EQ(vi(5), TOP + 4);
+      EXPECT_EQ(vi(3), TOP + 226);
+    }
 }
 
-TEST_F(VertexBatch, Program1546OutputPointerWraps) {
+// A whole batch through pages 24 and 25, with page 26's first pairs planted (set A: IADDIU vi01,
+// vi00, 5 and JR vi01; set B: XGKICK vi03 before them), so that a batch with a triangle to clip
+// ends in the filler at 5. The clip word of vertex k, written into its texture qword's w, is its
+// judgement OR 64 when the triangle of vertices k - 2 to k (older judgements 0) has a vertex
+// outside and does not lie wholly outside one plane; that triangle's "some vertex outside" sets
+// bit 15 of the vertex's output w word.
+TEST_F(ClipMarking, WholeBatchMarksTrianglesToClip) {
+  struct Case {
+    const char* what;
+    std::vector<V4> ps;
+    u32 pass_mode;
+    std::vector<u32> judgements, clip_words;
+    bool to_clip;
+  } cases[] = {
+      {"all inside", {{0.5f, 0.5f, 0, 0}, {-0.5f, 0.5f, 0, 0}, {0, -0.5f, 0.5f, 0}}, 5, {0, 0, 0},
+       {0, 0, 0}, false},
+      {"one vertex beyond +x", {{0, 0, 0, 0}, {0.5f, 0, 0, 0}, {2, 0, 0, 0}, {0, 0.5f, 0, 0}}, 0,
+       {0, 0, 1, 0}, {0, 0, 1 | 64, 64}, true},
+      {"all beyond +x: the last triangle is dropped", {{2, 0, 0, 0}, {3, 1, 0, 0}, {4, 0, 0, 0}}, 1,
+       {1, 1, 1}, {1 | 64, 1 | 64, 1}, true},
+  };
+  constexpr u32 TOP = 20;
+  for (const Set& set : SETS)
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << set.name << " " << k.what);
+      reset();
+      load(23, set.p23);
+      load(24, set.p24);
+      load(25, set.p25);
+      u32 at = 1664;
+      if (!set.common_alpha) plant(at++, xgkick(3));
+      plant(at, op::iaddiu(1, 0, 5));
+      plant(at + 1, op::jr(1));
+      plant(at + 2, VU_LOWER_NOP);
+      transforms();
+      set_top(TOP);
+      const u32 n = u32(k.ps.size());
+      put(TOP, 0x8000 | n, 0, 0, 0);
+      for (u32 v = 0; v < n; ++v) {
+        const V4& p = k.ps[v];
+        put(TOP + 1 + 3 * v, f32_bits(p.x), f32_bits(p.y), f32_bits(p.z), 0x100 * v + 0x3f800000);
+        putf(TOP + 2 + 3 * v, f32(v), 2.0f * f32(v), 99, 99);
+        put(TOP + 3 + 3 * v, 10 * v, 10 * v + 1, 10 * v + 2, 10 * v + 3);
+      }
+      put(110, k.pass_mode, 0, 0, 0);
+      for (u32 q : {1u, 6u, 11u}) gif_tag(q, 0, 1);
+      EXPECT_EQ(run(set.clip_program).pc, k.to_clip ? 7u : set.clip_program);
+      const u32 out = TOP + 223;
+      for (u32 v = 0; v < n; ++v) {
+        SCOPED_TRACE(v);
+        const V4& p = k.ps[v];
+        const bool any = (k.judgements[v] | (v >= 1 ? k.judgements[v - 1] : 0) |
+                          (v >= 2 ? k.judgements[v - 2] : 0)) != 0;
+        expect_qwf(out + 1 + 3 * v, 0.25f * f32(v), 0.5f * f32(v), 0.25f, 0, "texture");
+        const u32 alpha = set.common_alpha ? 3 : 10 * v + 3;
+        expect_qw(out + 2 + 3 * v, 10 * v, 10 * v + 1, 10 * v + 2, alpha, "colour");
+        expect_qw(out + 3 + 3 * v, ftoi4(p.x / 4), ftoi4(p.y / 4), ftoi4(p.z / 4),
+                  sext16(0x100 * v | (any ? 0x8000 : 0x7fff)), "position");
+        expect_qw(TOP + 2 + 3 * v, f32_bits(f32(v)), f32_bits(2.0f * f32(v)), 0x100 * v,
+                  k.clip_words[v], "input texture qword: the w word's low bits, the clip word");
+        expect_qwf(TOP + 3 + 3 * v, f32(10 * v), f32(10 * v + 1), f32(10 * v + 2), f32(alpha),
+                   "input colour as floats");
+      }
+      EXPECT_EQ(vi(10), k.to_clip ? 1u : 0u);
+      const u32 packet = 1 + 3 * n;
+      if (k.pass_mode > 0 && k.pass_mode < 0x8000) {
+        ASSERT_EQ(kicks.size(), 1u);
+        EXPECT_TRUE(kicked(0, out, packet));
+      } else {
+        ASSERT_EQ(kicks.size(), 6u);
+        const u32 order[6] = {1, out, 6, out, 11, out};
+        for (u32 q = 0; q < 6; ++q)
+          EXPECT_TRUE(kicked(q, order[q], order[q] == out ? packet : 1)) << q;
+      }
+    }
+}
+
+TEST_F(ClipMarking, OutputPointerWraps) {
   // TOP 900: the tag goes to quadword 99 (1123 modulo 1024), where the clip-space transform is
   // read from right after, so its first row is the tag.
-  load(24, P24_VERTEX_A);
-  set_top(900);
-  put(900, 0x8001, 0, 0, 0);
-  put(112, 0xffff, TAG_Y, TAG_Z, 0);
-  set_vf(4, 0, 0, 0, 1);
-  run(1546);
-  expect_qw(99, 0xffff8001, TAG_Y, TAG_Z, 0, "tag");
-  EXPECT_EQ(vfw(6, 0), 0xffff8001u);  // row x of the clip-space transform
-  EXPECT_EQ(vi(3), 1126u);
+  for (const Set& set : SETS) {
+    SCOPED_TRACE(set.name);
+    reset();
+    load(24, set.p24);
+    set_top(900);
+    put(900, 0x8001, 0, 0, 0);
+    put(112, 0xffff, TAG_Y, TAG_Z, 0);
+    set_vf(4, 0, 0, 0, 1);
+    run(set.clip_program);
+    expect_qw(99, 0xffff8001, TAG_Y, TAG_Z, 0, "tag");
+    EXPECT_EQ(vfw(6, 0), 0xffff8001u);  // row x of the clip-space transform
+    EXPECT_EQ(vi(3), 1126u);
+  }
 }
 
 }  // namespace
