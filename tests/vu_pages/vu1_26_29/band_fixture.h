@@ -18,6 +18,15 @@ constexpr u64 P26_KICK_PAIR_LOOP = 0xb7a6dd4d1d6a9ced;  // kick ending, loop of 
 constexpr u64 P26_STRIP_ZERO = 0xef5c3bd2d9a17d8c;      // strip subroutine, zero pair in slot 63
 constexpr u64 P27_TWO_STREAM = 0xe59bb8b14e8da2fc;      // program 1711, first vertex, loop body
 constexpr u64 P27_PAIR_END_START = 0xe84870ddc5f414d1;  // end of 1594, start of 1741
+constexpr u64 P26_STUB_STRIP_END = 0x6fcc85a960bc7d86;  // jump stub, tail of 1576, head of 1711
+constexpr u64 P26_STUB_STRIP = 0x77f49b0c2839eb01;      // jump stub, strip subroutine from 1668
+constexpr u64 P26_STRIP_LQ = 0x7a5085fafe95da05;        // strip subroutine, LQ in slot 63
+constexpr u64 P26_PAIR_LOOP = 0x712c5eb6a7881c40;       // loop of 1594 and its epilogue start
+constexpr u64 P26_STUB_PAIR_LOOP = 0x952158717a03e1fa;  // jump stub, then as P26_PAIR_LOOP
+constexpr u64 P28_STRIP_LOOP = 0x919b77256d2e775f;      // 1711's loop end, epilogue and kick
+constexpr u64 P28_STRIP_PAIR = 0x61fae60925bb42f4;      // as P28_STRIP_LOOP, then 1741's loop
+constexpr u64 P28_PAIR_LOOP = 0xb0986ff62297c0c0;       // 1741's prologue end and loop body
+constexpr u64 P29_PAIR_END = 0x0131ba88d4903c29;        // 1741's loop end, epilogue and kick
 
 // NOP pairs with the E bit fill the pages not loaded: a run that jumps to pc ends at pc + 2.
 constexpr u32 ended_at(u32 pc) { return pc + 2; }

@@ -11,9 +11,12 @@ struct Entry {
   u64 hash;
 };
 constexpr Entry BAND[] = {
-    {26, P26_TWO_STREAM_END}, {26, P26_KICK_ZERO},  {26, P26_STRIP_FTOI},
-    {26, P26_KICK_PAIR_LOOP}, {26, P26_STRIP_ZERO}, {27, P27_TWO_STREAM},
-    {27, P27_PAIR_END_START},
+    {26, P26_TWO_STREAM_END}, {26, P26_KICK_ZERO},      {26, P26_STRIP_FTOI},
+    {26, P26_KICK_PAIR_LOOP}, {26, P26_STRIP_ZERO},     {27, P27_TWO_STREAM},
+    {27, P27_PAIR_END_START}, {26, P26_STUB_STRIP_END}, {26, P26_STUB_STRIP},
+    {26, P26_STRIP_LQ},       {26, P26_PAIR_LOOP},      {26, P26_STUB_PAIR_LOOP},
+    {29, P29_PAIR_END},       {28, P28_STRIP_PAIR},     {28, P28_STRIP_LOOP},
+    {28, P28_PAIR_LOOP},
 };
 
 using BandTable = Vu1Band2629;
@@ -42,10 +45,25 @@ TEST_F(BandTable, SharedPiecesHoldTheSameWords) {
     u64 b;
     u32 first_b, count;  // slots
   } shared[] = {
-      // the kick ending of the vertex programs
+      // the kick ending of the vertex programs, and the jump stub
       {26, P26_KICK_ZERO, 0, 26, P26_KICK_PAIR_LOOP, 0, 4},
-      // the strip subroutine with either last pair
+      {26, P26_STUB_STRIP_END, 0, 26, P26_STUB_STRIP, 0, 4},
+      {26, P26_STUB_STRIP_END, 0, 26, P26_STUB_PAIR_LOOP, 0, 4},
+      // program 1576's tail and 1711's head behind either opening
+      {26, P26_TWO_STREAM_END, 4, 26, P26_STUB_STRIP_END, 4, 60},
+      // the strip subroutine with any of its openings and last pairs
       {26, P26_STRIP_FTOI, 0, 26, P26_STRIP_ZERO, 0, 63},
+      {26, P26_STRIP_FTOI, 0, 26, P26_STRIP_LQ, 0, 63},
+      {26, P26_STRIP_LQ, 4, 26, P26_STUB_STRIP, 4, 60},
+      // the point-pair loop behind the kick ending or the stub, and its two copies 147 apart
+      {26, P26_PAIR_LOOP, 4, 26, P26_KICK_PAIR_LOOP, 4, 60},
+      {26, P26_PAIR_LOOP, 4, 26, P26_STUB_PAIR_LOOP, 4, 60},
+      {26, P26_PAIR_LOOP, 0, 28, P28_PAIR_LOOP, 19, 45},
+      {26, P26_PAIR_LOOP, 45, 29, P29_PAIR_END, 0, 19},
+      {27, P27_PAIR_END_START, 0, 29, P29_PAIR_END, 19, 11},
+      // page 28 of the vertex-strip routine, then program 1741's loop body
+      {28, P28_STRIP_LOOP, 0, 28, P28_STRIP_PAIR, 0, 50},
+      {28, P28_PAIR_LOOP, 50, 28, P28_STRIP_PAIR, 50, 14},
   };
   for (const Shared& s : shared) {
     SCOPED_TRACE(testing::Message() << std::hex << s.a << " " << s.b);

@@ -69,6 +69,26 @@ TEST_F(KickEnding, ZeroPairsBeforeThePageExitQueueMacZeroWithFlagsOff) {
   EXPECT_EQ(mac_pushes(page, 1720, true).size(), 8u);
 }
 
+// Three contents open page 26 with IADDIU vi01, vi00, 5; JR vi01; NOP and an all-zero pair.
+TEST_F(KickEnding, JumpStubLeavesForIndexFiveWhateverVi01Held) {
+  for (u64 hash : {P26_STUB_STRIP_END, P26_STUB_STRIP, P26_STUB_PAIR_LOOP}) {
+    SCOPED_TRACE(testing::Message() << std::hex << hash);
+    reset();
+    load(26, hash);
+    vi(1) = 1700;
+    const Outcome out = run(1664);
+    EXPECT_EQ(out.pc, ended_at(5));
+    EXPECT_EQ(out.steps, 3u + 2u);
+    EXPECT_EQ(out.cycles, 3u + 2u);
+    EXPECT_EQ(vi(1), 5u);
+    // Entered at 1667 the zero pair queues MAC 0 and the page runs on.
+    gif_tag(0, 0);
+    EXPECT_EQ(mac_pushes(*vu_page_image_find(1, 26, hash), 1667, true).front(), 1667u);
+  }
+  // Where the zero pair opens the rest of the page, even with the flags off.
+  EXPECT_EQ(mac_pushes(*vu_page_image_find(1, 26, P26_STUB_STRIP_END), 1667, false).front(), 1667u);
+}
+
 // The strip subroutine: packet base vi01, input vi10, count vi11, return pc vi07, orientation
 // selector vi02; page 25 has loaded vf21 (vertex 0), vf19 and vf18 (matrix rows 3 and 2).
 struct Vertex {
@@ -112,7 +132,7 @@ class StripSubroutine : public Vu1Band2629 {
 const std::vector<Vertex> STRIP = {{2, 4, 1, 2}, {12, 4, 2, 4}, {4, 10, 1, 2}, {6, 6, 3, 2}};
 
 TEST_F(StripSubroutine, BuildsTheStripPacketAndKicksThreePackets) {
-  for (u64 hash : {P26_STRIP_FTOI, P26_STRIP_ZERO})
+  for (u64 hash : {P26_STRIP_FTOI, P26_STRIP_ZERO, P26_STRIP_LQ})
     for (u32 v02 : {0u, 0x20u})
       for (bool reversed : {false, true}) {
         SCOPED_TRACE(testing::Message() << std::hex << hash << " vi02 " << v02 << " " << reversed);
@@ -159,7 +179,7 @@ TEST_F(StripSubroutine, PacketWrapsAtTheEndOfDataMemory) {
 }
 
 TEST_F(StripSubroutine, ReturnTopReadAndJumpThroughVi01) {
-  for (u64 hash : {P26_STRIP_FTOI, P26_STRIP_ZERO}) {
+  for (u64 hash : {P26_STRIP_FTOI, P26_STRIP_ZERO, P26_STRIP_LQ, P26_STUB_STRIP}) {
     SCOPED_TRACE(testing::Message() << std::hex << hash);
     prepare(hash, STRIP, 3);
     // The count test of page 25 skips the body: only the return.
@@ -180,20 +200,18 @@ TEST_F(StripSubroutine, ReturnTopReadAndJumpThroughVi01) {
   }
 }
 
-TEST_F(StripSubroutine, SlotSixtyThreeConvertsVf08OrQueuesMacZero) {
-  for (u64 hash : {P26_STRIP_FTOI, P26_STRIP_ZERO}) {
+TEST_F(StripSubroutine, SlotSixtyThreeConvertsVf08QueuesMacZeroOrLoadsVf11) {
+  for (u64 hash : {P26_STRIP_FTOI, P26_STRIP_ZERO, P26_STRIP_LQ}) {
     SCOPED_TRACE(testing::Message() << std::hex << hash);
     prepare(hash, STRIP, 3);
     set_vf(8, 1.5f, 2, -3, 7);
+    putf(124, 9, 8, 7, 6);
     vi(VU_REG_MAC) = 0x8888;
     EXPECT_EQ(run(1727).pc, ended_at(1728));
-    if (hash == P26_STRIP_FTOI) {
-      EXPECT_EQ(vf_bits(8), (Qword{24, 32, u32(-48), f32_bits(7)}));
-      EXPECT_EQ(vi(VU_REG_MAC), 0x8888u);
-    } else {
-      EXPECT_EQ(vf(8, 0), 1.5f);
-      EXPECT_EQ(vi(VU_REG_MAC), 0u);
-    }
+    const bool ftoi = hash == P26_STRIP_FTOI, zero = hash == P26_STRIP_ZERO;
+    EXPECT_EQ(vf_bits(8), ftoi ? (Qword{24, 32, u32(-48), f32_bits(7)}) : fq(1.5f, 2, -3, 7));
+    EXPECT_EQ(vi(VU_REG_MAC), zero ? 0u : 0x8888u);
+    EXPECT_EQ(vf(11, 0), hash == P26_STRIP_LQ ? 9.0f : 0.0f);
   }
 }
 

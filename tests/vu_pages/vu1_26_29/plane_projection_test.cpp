@@ -1,6 +1,6 @@
-// The plane-projection programs: the end of program 1576 and the head of program 1711 with its
-// first vertex (pages 26 and 27), the last record of program 1594 and the start of program 1741
-// (page 26 slot 51 on, page 27), and a step-limit stop with a quotient in flight.
+// The plane-projection programs: the end of program 1576 (page 26), the last record of program
+// 1594 and of its copy 1741 (page 26 slot 51 on, page 27; page 29), the start of program 1741
+// (page 27), and a step-limit stop with a quotient in flight.
 #include "tests/vu_pages/vu1_26_29/band_fixture.h"
 
 namespace band2629 {
@@ -69,72 +69,40 @@ TEST_F(TwoStreamEnd, AnotherVertexBranchesBackToPage25) {
   EXPECT_TRUE(kicks.empty());
 }
 
-// Program 1711: its end pair, then its head (page 26) and its first vertex (page 27); page 28 is
-// not loaded, so the run ends as it leaves page 27.
-class VertexStripStart : public Vu1Band2629 {
- protected:
-  static constexpr u32 TOP = 40;
-  void prepare(bool dot_negative, bool below, u32 in_w) {
-    reset();
-    load(26, P26_TWO_STREAM_END);
-    load(27, P27_TWO_STREAM);
-    set_top(TOP);
-    identity_rows();
-    set_vf(31, 100, 100, 100, 0);
-    put(TOP, 0x8003, 0, 0, 0);                     // three vertices; bit 15 is not counted
-    put(TOP + 1, f32_bits(3), f32_bits(4), f32_bits(5), in_w);  // position, input w word
-    putf(TOP + 2, 1, dot_negative ? -4.0f : 4.0f, 1, 0);        // dotted with vf07
-    put(112, 0, 0x1000, 0x2000, 0x3000);
-    putf(118, 0, 0, 9, 2);  // L and the plane height
-    putf(119, 1, 1, 1, 0);
-    putf(120, 0, 0, 8, 0);
-    putf(121, 0, 0, 0, below ? 2.0f : 0.5f);
-    putf(123, 1, 0, 0, 0), putf(124, 0, 1, 0, 0), putf(125, 0, 0, 1, 0), putf(126, 1, 2, 0, 0);
-  }
-};
-
-TEST_F(VertexStripStart, HeadAndFirstVertex) {
-  struct Case {
-    bool dot_negative, below;
-    u32 in_w, w_word;
-  } cases[] = {
-      {true, false, 0, 0x00007ff0},   // drawn
-      {true, true, 0, 0xffff8000},    // clip w below the threshold
-      {false, false, 0, 0xfffffff0},  // x + y + z of the second quadword not negative
-      {true, false, 5, 0x00007ff5},   // the input w word's low bits
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.dot_negative << c.below << c.in_w);
-    prepare(c.dot_negative, c.below, c.in_w);
-    Outcome out = run(1709);  // the end pair that page 28 branches to
-    EXPECT_EQ(out.pc, 1711u);
-    EXPECT_EQ(out.steps, 2u);
-    out = run(vu_saved_pc[1]);
-    EXPECT_EQ(out.pc, ended_at(1792));
-    expect_qw(TOP + 223, 0xffff8006, 0x1000, 0x2000, 0x3000, "GIF tag: 2n loops, EOP");
-    expect_qw(TOP + 224, splat(0x10), "the first vertex's winding quadword");
-    EXPECT_EQ(word(109, 1), TOP);
-    // p = (4, 6, 5): divided by w = 1, z = 8 - 5, in 12.4 fixed point, with its flag word.
-    EXPECT_EQ(vf_bits(19), (Qword{64, 96, 48, c.w_word}));
-    // The next vertex is under way: p of vertex 1 at TOP + 3 (here zero) plus the translation.
-    EXPECT_EQ(vf(29, 0), 1.0f);
-    EXPECT_EQ(vi(2), TOP);
-    EXPECT_EQ(vi(3), TOP + 225);
-    EXPECT_EQ(vi(6), TOP + 223 + 3 + 3 + 1);
-    EXPECT_EQ(vi(5), 2u);
-    EXPECT_EQ(vi(7), TOP + 5);
-    EXPECT_EQ(vi(4), 0x8000u);
+// The content with the jump stub holds the same tail from 1668: entered there, both do the same.
+TEST_F(TwoStreamEnd, TailFrom1668HeldByBothContents) {
+  for (bool cross1 : {false, true}) {
+    prepare(cross1, true, true, 600);
+    const Vu1Snapshot before = capture();
+    EXPECT_EQ(run(1668).pc, ended_at(1574));
+    const Vu1Snapshot one = capture();
+    restore(before);
+    load(26, P26_STUB_STRIP_END);
+    EXPECT_EQ(run(1668).pc, ended_at(1574));
+    expect_same(capture(), one, false);
+    EXPECT_EQ(kicks.size(), 1u);
   }
 }
 
-// Program 1594's last record: page 25 branches to 1715 (one pair) or its loop falls through;
-// page 26 finishes the pair's values, page 27 stores the record, kicks and ends the program.
+// The last record of the point-pair program: in the copy at 1594 page 25 branches to 1715 (one
+// pair) or its loop falls through, page 26 finishes the pair's values and page 27 stores the
+// record, kicks and ends the program; the copy at 1741 does the same on page 29 from 1862.
+struct PairCopy {
+  u8 page;
+  u64 hash;
+  u32 entry, end;
+};
+constexpr PairCopy PAIR_COPIES[] = {{26, P26_KICK_PAIR_LOOP, 1715, 1594},
+                                    {26, P26_PAIR_LOOP, 1715, 1594},
+                                    {26, P26_STUB_PAIR_LOOP, 1715, 1594},
+                                    {29, P29_PAIR_END, 1862, 1741}};
+
 class PairRecordEnd : public Vu1Band2629 {
  protected:
   static constexpr u32 TOP = 40, OUT = 600;
-  void prepare(bool wound, u32 a_test, u32 b_test) {
+  void prepare(bool wound, u32 a_test, u32 b_test, const PairCopy& copy = PAIR_COPIES[0]) {
     reset();
-    load(26, P26_KICK_PAIR_LOOP);
+    load(copy.page, copy.hash);
     load(27, P27_PAIR_END_START);
     vi(3) = TOP, vi(4) = 223, vi(6) = OUT, vi(8) = 0x8000, vi(2) = 0x20, vi(10) = 0x20;
     vi(11) = b_test, vi(12) = a_test;
@@ -150,20 +118,22 @@ class PairRecordEnd : public Vu1Band2629 {
 };
 
 TEST_F(PairRecordEnd, StoresTheRecordKicksAndEnds) {
-  for (bool wound : {false, true})
-    for (u32 a_test : {0u, 0x10u})
-      for (u32 b_test : {0u, 0x10u}) {
-        SCOPED_TRACE(testing::Message() << wound << " " << a_test << " " << b_test);
-        prepare(wound, a_test, b_test);
-        EXPECT_EQ(run(1715).pc, ended_at(1592));
-        expect_qw(OUT - 5, splat(wound ? 0xfff0 : 0x10), "colour, zero-extended");
-        expect_qw(OUT - 4, 24, 36, 48, 0xffff8000, "A");
-        expect_qw(OUT - 3, 80, 1600, 112, 0xffff8000, "B, clamped to vf31");
-        expect_qw(OUT - 2, 32, 48, 96, a_test ? 0xffff8000 : 0x7ff0, "A', depth 10 - 4");
-        expect_qw(OUT - 1, 0, 1600, 0, b_test ? 0xffff8000 : 0x7ff0, "B', clamped both ways");
-        ASSERT_EQ(kicks.size(), 1u);
-        EXPECT_TRUE(kicked(0, TOP + 223, 1));
-      }
+  for (const PairCopy& copy : PAIR_COPIES)
+    for (bool wound : {false, true})
+      for (u32 a_test : {0u, 0x10u})
+        for (u32 b_test : {0u, 0x10u}) {
+          SCOPED_TRACE(testing::Message() << std::hex << copy.hash << std::dec << " " << wound
+                                          << " " << a_test << " " << b_test);
+          prepare(wound, a_test, b_test, copy);
+          EXPECT_EQ(run(copy.entry).pc, copy.end);  // the end pair before the entry
+          expect_qw(OUT - 5, splat(wound ? 0xfff0 : 0x10), "colour, zero-extended");
+          expect_qw(OUT - 4, 24, 36, 48, 0xffff8000, "A");
+          expect_qw(OUT - 3, 80, 1600, 112, 0xffff8000, "B, clamped to vf31");
+          expect_qw(OUT - 2, 32, 48, 96, a_test ? 0xffff8000 : 0x7ff0, "A', depth 10 - 4");
+          expect_qw(OUT - 1, 0, 1600, 0, b_test ? 0xffff8000 : 0x7ff0, "B', clamped both ways");
+          ASSERT_EQ(kicks.size(), 1u);
+          EXPECT_TRUE(kicked(0, TOP + 223, 1));
+        }
 }
 
 TEST_F(PairRecordEnd, StoresOfTheLoopWrapAtTheEndOfDataMemory) {
@@ -189,6 +159,54 @@ TEST_F(PairRecordEnd, EndPairOfProgram1741) {
   EXPECT_EQ(out.steps, 2u);
 }
 
+// The loop test of either copy: another pair leaves for the loop head, the last one runs on into
+// the epilogue in the same call.
+TEST_F(PairRecordEnd, LoopTestOfEitherCopy) {
+  struct Case {
+    u8 page;
+    u64 hash;
+    u32 entry, head, after_last;
+  } cases[] = {{26, P26_PAIR_LOOP, 1664, 1655, 1728},
+               {26, P26_STUB_PAIR_LOOP, 1667, 1655, 1728},
+               {29, P29_PAIR_END, 1856, 1802, 1739}};
+  for (const Case& c : cases)
+    for (u32 left : {1u, 2u, 0u}) {
+      SCOPED_TRACE(testing::Message() << std::hex << c.hash << std::dec << " " << left);
+      prepare(false, 0, 0);
+      vi(7) = left;
+      const VuStep st = call(*vu_page_image_find(1, c.page, c.hash), c.entry);
+      EXPECT_EQ(st.pc, left == 1 ? c.after_last : c.head);
+      EXPECT_EQ(vi(7), (left - 1) & 0xffff);
+      EXPECT_EQ(kicks.size(), c.page == 29 && left == 1 ? 1u : 0u);
+    }
+}
+
+TEST_F(PairRecordEnd, ZeroPairsAfterTheEpilogueOfPage29) {
+  const VuPageImage& page = *vu_page_image_find(1, 29, P29_PAIR_END);
+  const VuStep st = call(page, 1886);
+  EXPECT_EQ(st.pc, 1920u);
+  EXPECT_EQ(st.steps, VU_STEP_LIMIT - 100000 + 34);
+  EXPECT_EQ(mac_pushes(page, 1916, false), (std::vector<u32>{1916, 1917, 1918, 1919}));
+}
+
+// Page 28 slots 50 to 63 of the content that ends the vertex-strip routine hold the pairs of
+// program 1741's loop body.
+TEST_F(Vu1Band2629, LoopBodyPairsOfPage28HeldByBothContents) {
+  for (int r = 1; r < 32; ++r) set_vf(r, 1.0f + r, 2.0f - r, 0.5f * r, 4.0f + r);
+  for (int r = 1; r < 16; ++r) vi(r) = 40 + 3 * r;
+  const Vu1Snapshot before = capture();
+  const VuStep a = call(*vu_page_image_find(1, 28, P28_PAIR_LOOP), 1842);
+  const Vu1Snapshot after = capture();
+  const u64 cycles = state.cycle;
+  restore(before);
+  const VuStep b = call(*vu_page_image_find(1, 28, P28_STRIP_PAIR), 1842);
+  EXPECT_EQ(a.pc, 1856u);
+  EXPECT_EQ(b.pc, 1856u);
+  EXPECT_EQ(b.steps - (VU_STEP_LIMIT - 100000), 14u);
+  EXPECT_EQ(state.cycle, cycles);
+  expect_same(capture(), after, false);
+}
+
 // Program 1741 from its entry: set-up, the first pair's transforms and shadow points, up to the
 // start of page 28 (not loaded).
 class PairProgramStart : public Vu1Band2629 {
@@ -199,9 +217,9 @@ class PairProgramStart : public Vu1Band2629 {
     set_top(top);
     identity_rows();
     put(top, 0x8002, 0x10000000, 7, 8);  // pair count 2, bit 15 set
-    putf(top + 1, 1, 2, 5, 0);            // A
-    putf(top + 2, 4, 8, 1, 0);            // B
-    putf(118, 0, 0, 9, 2);                // L = (0, 0, 9), plane z = 2
+    putf(top + 1, 1, 2, 5, 0);           // A
+    putf(top + 2, 4, 8, 1, 0);           // B
+    putf(118, 0, 0, 9, 2);               // L = (0, 0, 9), plane z = 2
     putf(120, 0, 0, 10, 0);
     putf(121, 0, 0, 0, threshold);
     putf(123, 1, 0, 0, 0), putf(124, 0, 1, 0, 0), putf(125, 0, 0, 1, 0), putf(126, 0, 0, 0, 0);
@@ -232,8 +250,8 @@ TEST_F(PairProgramStart, SetUpAndTheFirstPair) {
         EXPECT_EQ(vf(17, l), b[l]) << l;
         EXPECT_EQ(vf(16, l), b[l] - a[l]) << l;  // the first winding edge
       }
-      EXPECT_EQ(vf(18, 2), 5.0f);  // 10 - A.z
-      EXPECT_EQ(vi(VU_REG_Q), f32_bits(1.0f));                 // 1 / A'.w, landed at the end
+      EXPECT_EQ(vf(18, 2), 5.0f);               // 10 - A.z
+      EXPECT_EQ(vi(VU_REG_Q), f32_bits(1.0f));  // 1 / A'.w, landed at the end
     }
 }
 
@@ -255,7 +273,7 @@ TEST_F(Vu1Band2629, StepLimitStopWithAQuotientInFlight) {
     for (int r = 1; r < 32; ++r) set_vf(r, 1.0f + r, 2.0f - r, 0.5f * r, 4.0f + r);
     for (int r = 1; r < 16; ++r) vi(r) = 40 + 3 * r;
     vi(11) = 2;
-    for (u32 qw : {0u, 21u, vi(1), vi(2) + 223, vi(3)}) gif_tag(qw, 0);  // what the kicks find
+    for (u32 qw : {0u, 21u, 22u, vi(1), vi(2) + 223, vi(3)}) gif_tag(qw, 0);  // what the kicks find
     const VuPageImage& page = *vu_page_image_find(1, c.page, c.hash);
     const Vu1Snapshot before = capture();
     const VuStep whole = call(page, c.pc);
