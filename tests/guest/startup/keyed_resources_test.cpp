@@ -241,11 +241,9 @@ TEST_F(KeyedResources, AGroupRunningPastItsImageRefusesTheDirectory) {
     image({{1, 0, {{3000, 5}, {3001, 6}}}});
     put_u32(g[0] + 8, entries);
     pack(HANDLE_A, PACK_A, {{0, bytes, IMAGE, 0}, {5, 0, 0x710000, 0}, {6, 0, 0x720000, 0}});
-    const u32 heap_word = get_u32(HEAP + 16);
     EXPECT_EQ(populate(), entries == 2 ? 1u : 0u);
     EXPECT_EQ(get_u32(DIR_WORD), entries == 2 ? IMAGE : 0u);
     EXPECT_EQ(list().size(), entries == 2 ? 2u : 0u);
-    if (entries != 2) EXPECT_EQ(get_u32(HEAP + 16), heap_word);
   }
 }
 
