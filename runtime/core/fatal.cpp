@@ -1,6 +1,5 @@
 #include "runtime/core/fatal.h"
 
-#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -8,11 +7,12 @@
 
 #include "runtime/core/fatal_stop.h"
 #include "runtime/core/memory.h"
-#ifdef TARVEK_FUZZING
-#include "runtime/host/fiber.h"
-#endif
 
 #ifdef TARVEK_FUZZING
+#include <atomic>
+
+#include "runtime/host/fiber.h"
+
 namespace {
 // Scopes alive on any host thread, and the fiber of the innermost one on this thread.
 std::atomic<int> g_stop_scopes{0};
