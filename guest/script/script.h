@@ -466,6 +466,9 @@ constexpr u32 KITEMOBJ_VTABLE = 0, KITEMOBJ_DATA = 20, KITEMOBJ_BYTES = 24;
 
 u32 keytable_init(GuestContext& c, u32 table);
 u32 keytable_attach(GuestContext& c, u32 table, u32 image);
+// keytable_attach for an image whose size is known (a pack resource): its layout must lie
+// within its first `bytes` (and within the memory that holds it).
+u32 keytable_attach_sized(GuestContext& c, u32 table, u32 image, u32 bytes);
 u32 keytable_magic_ok(GuestContext& c, u32 image);
 u32 keytable_version_ok(GuestContext& c, u32 image);
 void keytable_relocate(GuestContext& c, u32 image, u32 base);
@@ -481,9 +484,10 @@ u32 keyitem_obj_ctor_c(GuestContext& c, u32 object, u32 data);
 u32 keyitem_obj_ctor_d(GuestContext& c, u32 object, u32 data);
 u32 keyitem_obj_ctor_e(GuestContext& c, u32 object, u32 data);
 // The check that keytable_attach applies before relocating an image (also the fuzz targets'
-// entry): the record table, the records and their item lists lie inside the memory that holds
-// the image and do not overlap, and every item data offset points inside it.
-bool keytable_layout_ok(u32 image);
+// entry): the record table, the records and their item lists lie inside the image's first
+// `bytes` and the memory that holds it and do not overlap, and every item data offset points
+// inside them.
+bool keytable_layout_ok(u32 image, u32 bytes);
 
 // DataPack header (offsets from the pack's first byte; the directory and file-list offsets
 // become addresses at relocation), its directory entries and records, and its file entries.

@@ -669,6 +669,13 @@ def keydir_files():
     write('corpus', 'keydir', 'empty', directory_image([]))
     # One group of many entries: the heap runs dry on the way.
     write('corpus', 'keydir', 'heap_runs_dry', directory_image([(1, 0, [(10001, i, -1) for i in range(900)])]))
+    # A group whose entry count runs past the image (84 bytes, the group 8 bytes behind the group
+    # table) into the heap behind it: the entries there were taken for directory entries, their
+    # values written over the table pointers of the objects just made, and finishing the objects
+    # called address 0.
+    img = directory_image([(1, 0, [(3000, 1, -1), (1001, 2, -1), (2, 3, -1)])])
+    img = img[:12] + u32(24) + bytes(8) + img[16:24] + u32(0xc100) + img[28:]
+    write('repro', 'keydir', 'group_past_image', img)
 
 
 def table_image(rows, pool=b'', version=1, count=None, first=None):
