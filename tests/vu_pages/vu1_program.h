@@ -115,6 +115,19 @@ class Vu1Program : public test::GuestTest {
     game_table = true;
     use_table();
   }
+  // How many rows of the game's page table hold VU1 (page, hash); each must name the function of
+  // the image built for it.
+  static int table_rows(const VuPageImage& img) {
+    int rows = 0;
+    for (u32 k = 0; k < vu_page_table_count; ++k) {
+      const VuPageEntry& t = vu_page_table[k];
+      if (t.unit == img.unit && t.page == img.page && t.hash == img.hash) {
+        ++rows;
+        EXPECT_EQ(t.fn, img.fn);
+      }
+    }
+    return rows;
+  }
   // A pair planted in a loaded page changes its content: the page is no longer the one loaded.
   void plant(u32 pair, u32 lower, u32 upper = op::NOP_UPPER) {
     std::memcpy(g_vu_code[1] + 8 * size_t(pair), &lower, 4);

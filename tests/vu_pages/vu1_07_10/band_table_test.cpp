@@ -32,15 +32,7 @@ TEST_F(BandTable, EveryContentIsFoundByItsHash) {
     ASSERT_NE(img, nullptr);
     EXPECT_TRUE(img->hash_matched);
     EXPECT_EQ(vu_page_hash(img->image), e.hash);
-    int rows = 0;
-    for (u32 k = 0; k < vu_page_table_count; ++k) {
-      const VuPageEntry& t = vu_page_table[k];
-      if (t.unit == 1 && t.page == e.page && t.hash == e.hash) {
-        ++rows;
-        EXPECT_EQ(t.fn, img->fn);
-      }
-    }
-    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(table_rows(*img), 1);
     // The run loop's lookup picks the function when the content lies in code memory.
     load(e.page, e.hash);
     vu1_start(0);
