@@ -15,7 +15,10 @@ struct Entry {
 constexpr Entry BAND[] = {
     {13, P13_STRIP_TAIL, true}, {13, P13_PALETTE_STRIP, false}, {13, P13_TEXTURED, false},
     {13, P13_LIT, true},        {13, P13_PAIR_TAIL, true},      {13, P13_LIT_TAIL, true},
-    {14, P14_TEXTURED, false},
+    {13, P13_EDGE, true},       {13, P13_STRIP_EXTRUDE, true},  {13, P13_TEX_STRIP, false},
+    {13, P13_TEX_TAIL, false},  {14, P14_TEXTURED, false},      {14, P14_STRIP_EXTRUDE, false},
+    {14, P14_TWO_STRIP, false}, {14, P14_EDGE, false},          {14, P14_LIT_DRAIN, false},
+    {14, P14_TEX_STRIP, false},
 };
 
 using BandTable = Band1314;
@@ -42,9 +45,10 @@ TEST_F(BandTable, SharedRunsHoldTheSameWords) {
     u64 a, b;
     u32 first, last;  // slots
   } shared[] = {
-      {P13_LIT_TAIL, P13_PAIR_TAIL, 0, 14},
-      {P13_LIT_TAIL, P13_STRIP_TAIL, 0, 14},
-      {P13_LIT_TAIL, P13_LIT, 15, 63},
+      {P13_LIT_TAIL, P13_PAIR_TAIL, 0, 14},  {P13_LIT_TAIL, P13_STRIP_TAIL, 0, 14},
+      {P13_LIT_TAIL, P13_TEX_TAIL, 0, 14},   {P13_LIT_TAIL, P13_LIT, 15, 63},
+      {P13_PAIR_TAIL, P13_EDGE, 15, 63},     {P13_STRIP_TAIL, P13_STRIP_EXTRUDE, 15, 63},
+      {P13_TEX_STRIP, P13_TEX_TAIL, 15, 63},
   };
   for (const Shared& s : shared) {
     const u8* a = vu_page_image_find(1, 13, s.a)->image;

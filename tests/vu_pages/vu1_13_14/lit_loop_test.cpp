@@ -142,6 +142,31 @@ TEST_F(LitLoop, ZeroClipWDividesByZero) {
   expect_vertex(vs, 1, false, false);        // the next vertex is untouched by it
 }
 
+// With the drain of page 14 every vertex gets its colour and its address in its record: the
+// paths for three (entered at 896 and 897), two and one vertices in flight.
+TEST_F(LitLoop, DrainOnPage14CompletesEveryVertex) {
+  for (u32 n : {1u, 2u, 3u, 4u, 6u}) {
+    SCOPED_TRACE(testing::Message() << "n " << n);
+    std::vector<Vertex> vs(VERTS.begin(), VERTS.begin() + n);
+    prepare(vs, false);
+    load(14, P14_LIT_DRAIN);
+    EXPECT_EQ(run(832).pc, n == 1 ? 962u : 964u);
+    for (u32 k = 0; k < n; ++k) {
+      if (n == 1) break;  // page 15 stores the one vertex's STQ and colour
+      expect_vertex(vs, k, true, true);
+    }
+    if (n == 1) {
+      const Vertex& v = vs[0];
+      const f32 q = 1.0f / (2 + v.x);
+      expect_qw(v.out, ftoi4(v.x * q), ftoi4(v.y * q), ftoi4(v.z * q), f32_bits(2 + v.x), "XYZ");
+      EXPECT_EQ(vfw(9, 2), f32_bits(q));  // STQ and colour wait in vf09 and vf07 for page 15
+      EXPECT_EQ(vfw(7, 0), colour(v, 0));
+      EXPECT_EQ(vi(7), v.out);
+      EXPECT_EQ(word(REC + 1, 3), v.out);
+    }
+  }
+}
+
 // Slots 0-14 of three page-13 contents: per vertex the colour is converted (alpha x 128) and
 // the three qwords go out; the vertex, instance and batch loops go back to page 12 and 11.
 class BatchTail : public Band1314 {
@@ -164,7 +189,7 @@ TEST_F(BatchTail, StoresOneVertexAndTakesTheRightLoop) {
   struct Case {
     u32 vertices, instances, end, kicks, vi5;
   } cases[] = {{3, 2, 809, 0, 2}, {1, 2, 772, 1, 1}, {1, 1, 759, 1, 0}, {0, 1, 809, 0, 1}};
-  for (u64 hash : {P13_LIT_TAIL, P13_PAIR_TAIL, P13_STRIP_TAIL})
+  for (u64 hash : {P13_LIT_TAIL, P13_PAIR_TAIL, P13_STRIP_TAIL, P13_TEX_TAIL})
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << std::hex << hash << std::dec << " vertices " << c.vertices
                                       << " instances " << c.instances);

@@ -9,18 +9,6 @@
 namespace band1314 {
 namespace {
 
-struct P3 {
-  f32 x, y, z;
-};
-
-// The projection of p from centre l onto the plane z = h, as the loops form it: t = (h - p.z) x
-// (1 / (p.z - l.z)), p' = p + (p - l) t.
-P3 project(P3 p, P3 l, f32 h) {
-  const P3 d = {p.x - l.x, p.y - l.y, p.z - l.z};
-  const f32 q = 1.0f / d.z, t = (h - p.z) * q;
-  return {p.x + d.x * t, p.y + d.y * t, p.z + d.z * t};
-}
-
 // Point-pair loop of d261383b (slots 15-63): clip matrix = identity with w = 1 + z/8, world
 // matrix = identity plus translation (1, 1, 1), L = (0, 0, 10), plane z = 0, K = 100, clamp to
 // 50, near limit wmin.
