@@ -1,0 +1,195 @@
+// State handlers and relation tests: the angle functions, the per-state flag bits of the state
+// runner, the shared motion body of the handlers' move operations with the character mover
+// (gravity, collision step, wall sweep, ground probe, pushes, leash, target bounds), the
+// top-level factory of the 27 handler kinds and the side tests.
+//
+// Record layouts are field offsets in namespace state_handlers; every function is a guest entry.
+// The LargeObject, its definition record and the collision query are read here at the offsets
+// the mover uses; their owners' own code lives in other libraries.
+#pragma once
+#include "runtime/core/guest.h"
+
+namespace guest {
+namespace state_handlers {
+
+// ---- LargeObject (a ScriptableObject; table of virtual operations at +24) ----
+constexpr u32 LOBJ_VTABLE = 24, LOBJ_GROUND_ITEM = 36, LOBJ_MATRIX = 48, LOBJ_ROW1 = 64;
+constexpr u32 LOBJ_POSITION = 112, LOBJ_HEADING = 136, LOBJ_REFERENCE = 212;
+constexpr u32 LOBJ_REL_HEADING = 240, LOBJ_RADIUS_256 = 256, LOBJ_SIDE_376 = 376;
+constexpr u32 LOBJ_MODEL = 468, LOBJ_DEF = 476;
+constexpr u32 LOBJ_FLAGS488 = 488, LOBJ_FLAGS489 = 489, LOBJ_FLAGS493 = 493;
+constexpr u32 LOBJ_FLAGS494 = 494, LOBJ_FLAGS495 = 495;
+constexpr u32 LOBJ_CONTROLLER = 1720, LOBJ_VELOCITY = 1984, LOBJ_VELOCITY_Z = 1992;
+constexpr u32 LOBJ_PUSH_BLOCK = 2016, LOBJ_CONTACT_PLANE = 2048, LOBJ_SURFACE_FLAGS = 2064;
+constexpr u32 LOBJ_GROUND_POINT = 2128, LOBJ_F2208 = 2208, LOBJ_HOLDER = 2268;
+constexpr u32 LOBJ_MODEL_LOCK = 2324, LOBJ_AIR_TIME = 2328;
+// Bits of the flag bytes.
+constexpr u8 F488_NOT_PUSHED = 0x10, F488_AIR_STOP = 0x60;
+constexpr u8 F489_WALL_400 = 0x01, F489_RAIL = 0x02, F489_CRUSH = 0x40;
+constexpr u8 F493_COLLIDE_14 = 0x20, F493_WALKS = 0x40;
+constexpr u8 F494_PROBE_ONLY = 0x01, F494_AIRBORNE = 0x02;
+constexpr u8 F495_COLLIDE = 0x01;
+// Operations (slots of the table at +24).
+constexpr u32 LOBJ_OP_MESSAGE = 32, LOBJ_OP_GROUND_ITEM = 44, LOBJ_OP_72 = 72;
+constexpr u32 LOBJ_OP_HEADING_FROM_INPUT = 108, LOBJ_OP_EVENT = 216, LOBJ_OP_PUSHES = 232;
+constexpr u32 LOBJ_OP_GRAVITY = 260, LOBJ_OP_AIR_VETO = 424;
+// Event codes the mover raises.
+constexpr u32 EV_FALLING = 157, EV_LANDED = 160, EV_BLOCKED_BY = 284, EV_RAIL_BUMP = 288;
+constexpr u32 EV_FACING_SURFACE = 292;
+
+// Definition record (LargeObject +476).
+constexpr u32 LDEF_RADIUS = 136, LDEF_COLL_RADIUS = 140, LDEF_HEIGHT = 144, LDEF_BOUNDS = 168;
+constexpr u32 LDEF_MASS = 176, LDEF_SIDE = 184;
+
+// Model object (LargeObject +468): position +64, root motion +80, its owner +96 (the heading
+// record, +136), own table at +0 with set position +40 and ground material +32.
+constexpr u32 MODEL_POSITION = 64, MODEL_ROOT_MOTION = 80, MODEL_HEADING_RECORD = 96;
+constexpr u32 MODEL_OP_MATERIAL = 32, MODEL_OP_SET_POSITION = 40;
+
+// Class descriptors.
+constexpr u32 CLASS_LARGE_OBJECT = 0x36e900, CLASS_CONTROLLED_OBJECT = 0x36f088;
+constexpr u32 CLASS_SCRIPT_TYPE_BASE1 = 0x36f718, CLASS_SCRIPT_TYPE17 = 0x369390;
+constexpr u32 CLASS_PUSH_OBJECT = 0x36e6a0, CLASS_LIFT_BODY = 0x36dfc8;
+constexpr u32 STB1_SIDE = 36, STB1_BLOCKS = 421, STB1_CRUSHABLE = 552, ST17_SIDE = 264;
+constexpr u32 LIFT_KIND = 208;
+
+// ObjMessage records built on the stack: code 3 (ground contact) and code 15 (crush).
+constexpr u32 OMSG_VTABLE = 0, OMSG_CODE = 4, OMSG_SIZE = 6, OMSG_NAME_KEY = 0;
+constexpr u32 OMSG_SENDER = 32, OMSG_SENDER_WORD = 36, OMSG_VALUE = 40;
+constexpr u32 OMSG3_VTABLE = 0x395400, OMSG3_NAME = 0x367120, OMSG3_BYTES = 40;
+constexpr u32 OMSG15_VTABLE = 0x392910, OMSG15_BYTES = 52, OMSG15_VALUE = 1000000;
+
+// CollQuery (built on the stack; 16-byte aligned).
+constexpr u32 CQ_START = 0, CQ_END = 16, CQ_DIRECTION = 32, CQ_RADIUS_XY = 52, CQ_RADIUS_Z = 56;
+constexpr u32 CQ_COMPONENT = 60, CQ_WORD64 = 64, CQ_BODY_MASK = 68, CQ_WORD72 = 72;
+constexpr u32 CQ_TRI_EXCLUDE = 76, CQ_TRI_INCLUDE = 80, CQ_NORMAL = 96, CQ_NORMAL_Z = 104;
+constexpr u32 CQ_PUSH = 112, CQ_HIT_T = 128, CQ_HIT_ITEM = 132, CQ_HIT_TRI = 136;
+constexpr u32 CQ_HIT_ENTITY = 140, CQ_HIT = 148, CQ_HORIZONTAL = 152, CQ_BARY_U = 160;
+constexpr u32 CQ_BARY_V = 164, CQ_BYTES = 176;
+// Hit triangle (CollTri): vertices, normal scale, surface flags and material.
+constexpr u32 TRI_A = 0, TRI_B = 16, TRI_C = 32, TRI_NORMAL_SCALE = 48, TRI_FLAGS = 58;
+constexpr u32 TRI_MATERIAL = 60;
+constexpr u16 TRI_FLAGS_PLANE = 0xb00, TRI_FLAG_400 = 0x400;
+constexpr u32 ENTITY_OWNER = 4;
+// Masks the mover's queries carry.
+constexpr u32 MASK76_DEFAULT = 160, MASK76_PLAYER = 0x20a0, MASK80 = 12127, MASK68_BASE = 8;
+constexpr u32 MASK68_ACTIVE = 0x10100, MASK68_CONTROLLED = 0x8100, MASK68_SIDE1 = 0x4000;
+constexpr u32 MASK68_OTHER = 0x40;
+
+// Collision-body pool scans: the half-height (BodyScan) and cylinder (sector) queries.
+constexpr u32 COLL_BODY_POOL = 0x3a9710;
+constexpr u32 BSCAN_CENTRE = 0, BSCAN_RADIUS = 16, BSCAN_HEIGHT = 20, BSCAN_MASK = 52;
+constexpr u32 BSCAN_COUNT = 56, BSCAN_LIST = 60, BSCAN_BYTES = 192;
+constexpr u32 CSCAN_QUERIER = 0, CSCAN_RADIUS = 4, CSCAN_HEIGHT = 8, CSCAN_SECTOR = 12;
+constexpr u32 CSCAN_MASK = 16, CSCAN_BYTE20 = 20, CSCAN_COUNT = 24, CSCAN_LIST = 28;
+constexpr u32 CSCAN_BYTES = 160;
+constexpr u32 SCAN_MAX = 32;  // room of both result lists
+constexpr u32 MASK_PUSH_OBJECTS = 519, MASK_PUSH_BODIES = 128, MASK_LIFTS = 32;
+constexpr u32 LIFT_FAST = 3, LIFT_SLOW = 2;
+
+// PathControllerSet (one-slot object table entry 0): six bounding planes and the target count.
+constexpr u32 PCS_PLANES = 352, PCS_TARGET_COUNT = 3444, PCS_PLANE_COUNT = 6;
+constexpr u32 TARGET_BOUNDS_OFF = 0x399968;  // non-zero: target bounds are not applied
+
+// Rigid-body component (key 6): busy word, body; the body's impulse-mode byte.
+constexpr u32 COMPONENT_KEY_MOVER = 5, COMPONENT_KEY_RIGID = 6;
+constexpr u32 RIGID_BUSY = 28, RIGID_BODY = 128, BODY_IMPULSE_MODE = 321;
+constexpr u32 MOVER_COMPONENT_FLAG = 165;
+
+// Routines of other subsystems, by guest entry address until they are translated.
+constexpr u32 CALL_LOBJ_COMPONENT_CODE_IS14 = 0x175e50, CALL_LOBJ_GET_DEF184 = 0x16c8b0;
+constexpr u32 CALL_LOBJ_EVENT_POST_DELAYED = 0x174250, CALL_LOBJ_SET_VOLUME_VECTORS = 0x1748f0;
+constexpr u32 CALL_COLL_QUERY_FIRST_HIT = 0x143260, CALL_COLL_QUERY_SEGMENT_EX = 0x143420;
+constexpr u32 CALL_POOL_COLLECT_CYLINDER = 0x1436b0, CALL_POOL_COLLECT_HALFHEIGHT = 0x1437d0;
+constexpr u32 CALL_COLL_HIT_COLOR = 0x21df60, CALL_WORLD_ITEM_FIND_SURFACE = 0x224b70;
+constexpr u32 CALL_WORLD_ITEM_HAS_PORTAL = 0x224ab0, CALL_OBJSLOT_GET = 0x146850;
+constexpr u32 CALL_CTRL_TARGET_KIND_OF = 0x14c2d0, CALL_ST27_CONTACT = 0x1622c0;
+
+// ---- StateRunner fields the handlers use, and the per-state entries ----
+constexpr u32 RUNNER_DEF = 4, RUNNER_CURRENT = 8, RUNNER_OWNER = 36, RUNNER_ENTRIES = 40;
+constexpr u32 STATE_POSITION = 4, STATE_KIND = 8, ENTRY_FLAGS = 4;
+
+// ---- state-handler factory ----
+constexpr u32 HANDLER_KIND_COUNT = 27;
+constexpr u32 HANDLER_KIND_TABLE = 0x368f50;  // kind -> case body, 27 words of game data
+constexpr u32 VT_STATE_HANDLER = 0x392890;    // the base class, overwritten at once
+
+// ---- sides ----
+constexpr u32 SIDE_OPTION = 0x3995b4;  // u8: side 1 opposes sides 2 and up
+constexpr s32 SIDE_NONE = -1;
+
+// ---- small module words ----
+constexpr u32 HANDLER_GLOBAL = 0x399570;
+constexpr u32 BIT_LIST_DELIMITERS = 0x367130;
+constexpr u32 HANDLER_MODULE_DESCRIPTOR = 0x35b380;
+constexpr u32 NODE_TABLE_OWNER_RECORD = 52, NODE_TABLE_INDEX = 4, NODE_TABLE = 84;
+constexpr u32 NODE_MATRIX = 368;
+
+}  // namespace state_handlers
+
+// ---- angles (heading 0 faces +y; positive angles turn towards -x) ----
+void math_wrap_angle_pi(GuestContext& c, u32 object, u32 angle);
+f32 math_atan2_poly(GuestContext& c, u32 object, f32 u, f32 v);
+f32 math_atan2_poly_2(GuestContext& c, f32 u, f32 v);
+void math_wrap_angle_pi_2(GuestContext& c, u32 angle);
+f32 obj_bearing_to_point(GuestContext& c, u32 object, u32 point);
+f32 obj_heading_sync(GuestContext& c, u32 object, f32 x, f32 y, f32 z);
+
+// ---- per-state flag bits of the runner's current state ----
+u32 fsm_state_flag_test(GuestContext& c, u32 handler, u32 runner, u64 bit);
+void fsm_state_flag_set(GuestContext& c, u32 handler, u32 runner, u64 bit);
+void fsm_state_flag_clear(GuestContext& c, u32 handler, u32 runner, u64 bit);
+void fsm_state_flags_reset(GuestContext& c, u32 handler, u32 runner);
+
+// ---- shared motion body and the mover ----
+void fsm_state_update_common(GuestContext& c, u32 object, u32 velocity, f32 dt);
+void objkind_rotate_by_heading(GuestContext& c, u32 out, u32 object);
+void vec3_damp_dt(GuestContext& c, u32 v, f32 dt);
+void mover_platform_carry(GuestContext& c, u32 object, u32 step, u32 position, u32 ground);
+u32 mover_collide(GuestContext& c, u32 object, u32 position, u32 model_position, u32 step,
+                  u32 normal, u32 ground, u32 hit, u32 air, f32 dt);
+void mover_query_masks(GuestContext& c, u32 object, u32 mask76, u32 mask80, u32 mask68);
+u32 mover_wall_slide(GuestContext& c, u32 object, u32 q, u32 step, u32 hit, u32 normal, u32 air,
+                     f32 radius, f32 height);
+u32 mover_ground_probe(GuestContext& c, u32 object, u32 q, u32 step, u32 ground, u32 air,
+                       f32 height);
+u32 mover_sweep_guard(GuestContext& c, u32 object, u32 q, u32 step);
+u32 mover_push_objects(GuestContext& c, u32 object, u32 position, u32 step);
+u32 mover_push_bodies(GuestContext& c, u32 object, u32 position, u32 step, f32 dt);
+u32 mover_leash(GuestContext& c, u32 object, u32 model_position, u32 step);
+u32 mover_target_bounds(GuestContext& c, u32 object, u32 model_position, u32 step);
+u32 mover_push_rigid_body(GuestContext& c, u32 object, u32 q, u32 entity, u32 step, f32 dt);
+// The paired body: mover_pair_collide takes the hit word and the contact byte from the
+// caller's argument area; C++ callers use the body.
+void fsm_pair_update_common(GuestContext& c, u32 a, u32 b, f32 dt);
+u32 mover_pair_collide(GuestContext& c, u32 a, u32 b, u32 na, u32 nb, u32 pa, u32 pb, u32 da,
+                       u32 db, f32 dt);
+u32 mover_pair_collide_body(GuestContext& c, u32 a, u32 b, u32 pa, u32 pb, u32 da, u32 db,
+                            u32 hit, u32 contact);
+// Sends X the crush message (code 15) from `sender` with the sender's side word.
+void send_crush_message(GuestContext& c, u32 x, u32 sender);
+
+// ---- small functions of the handler module ----
+u32 objkind_contact_push(GuestContext& c, u32 object, u32 unused, u32 v, f32 dt);
+u32 parse_bit_list(GuestContext& c, u32 text);
+void handler_global_set(GuestContext& c, u32 value);
+u32 handler_global_get(GuestContext& c);
+f32 obj_gap_between(GuestContext& c, u32 a, u32 b);
+void lobj_node_matrix(GuestContext& c, u32 out, u32 object);
+u32 point_in_box_margin(GuestContext& c, u32 point, u32 matrix, u32 extents, f32 margin);
+void linked_set_position(GuestContext& c, u32 receiver, u32 position);
+f32 lobj_float_2208(GuestContext& c, u32 object);
+u32 lobj_test_flags488(GuestContext& c, u32 object);
+u32 cls_get_descriptor(GuestContext& c, u32 object);
+
+// ---- top-level state-handler factory (the 27 kinds) ----
+u32 fsm_handler_create(GuestContext& c, u32 record);
+
+// ---- sides ----
+s32 objclass_side_of(GuestContext& c, u32 object);
+u32 obj_side_pair_test(GuestContext& c, u32 a, u32 b);
+u32 obj_same_side(GuestContext& c, u32 a, u32 b);
+u32 side_pair_test(GuestContext& c, s32 a, s32 b);
+u32 ptr_equal(GuestContext& c, u32 a, u32 b);
+
+}  // namespace guest
