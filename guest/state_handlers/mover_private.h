@@ -4,7 +4,7 @@
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/cxx.h"
-#include "guest/state_handlers/state_handlers.h"
+#include "guest/state_handlers/handler_support.h"
 
 namespace guest::mover {
 
@@ -20,14 +20,8 @@ inline void clear_flag(u32 object, u32 field, u8 bits) {
   mem_store8(object + field, u8(mem_load8(object + field) & ~bits));
 }
 
-// The object's operation `slot` (table at +24) with the object in a0.
-template <typename R = void, typename... A>
-R lobj_op(GuestContext& c, u32 object, u32 slot, A... args) {
-  return ps2_invoke<R>(c, cxx_vslot(object, slot, LOBJ_VTABLE), object, args...);
-}
-inline void lobj_event(GuestContext& c, u32 object, u32 code) {
-  lobj_op(c, object, LOBJ_OP_EVENT, code);
-}
+using handlers::lobj_event;
+using handlers::lobj_op;
 inline bool component_code_is14(GuestContext& c, u32 object) {
   return ps2_invoke<u32>(c, CALL_LOBJ_COMPONENT_CODE_IS14, object) != 0;
 }

@@ -1,19 +1,16 @@
 // Per-state flag bits: word +4 of the runner's entry for its current state holds 32 bits that
 // the handlers use to remember one-time facts of a state across frames. The handler (a0) is not
 // read; the bit number is taken as the full register, so a negative one names no bit.
-#include "guest/state_handlers/state_handlers.h"
+#include "guest/state_handlers/handler_support.h"
 
 namespace guest {
 namespace state_flags_detail {
 
-using namespace state_handlers;
+using namespace handlers;
 
 constexpr u64 FLAG_BITS = 32;
 
-u32 current_entry(u32 runner) {
-  const s32 position = s32(mem_load32(mem_load32(runner + RUNNER_CURRENT) + STATE_POSITION));
-  return mem_load32(mem_load32(runner + RUNNER_ENTRIES) + u32(position) * 4);
-}
+u32 current_entry(u32 runner) { return params_of(runner); }
 
 }  // namespace state_flags_detail
 

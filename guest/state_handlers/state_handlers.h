@@ -106,13 +106,125 @@ constexpr u32 CALL_WORLD_ITEM_HAS_PORTAL = 0x224ab0, CALL_OBJSLOT_GET = 0x146850
 constexpr u32 CALL_CTRL_TARGET_KIND_OF = 0x14c2d0, CALL_ST27_CONTACT = 0x1622c0;
 
 // ---- StateRunner fields the handlers use, and the per-state entries ----
-constexpr u32 RUNNER_DEF = 4, RUNNER_CURRENT = 8, RUNNER_OWNER = 36, RUNNER_ENTRIES = 40;
-constexpr u32 STATE_POSITION = 4, STATE_KIND = 8, ENTRY_FLAGS = 4;
+constexpr u32 RUNNER_VTABLE = 0, RUNNER_DEF = 4, RUNNER_CURRENT = 8, RUNNER_PENDING = 12;
+constexpr u32 RUNNER_TIME = 20, RUNNER_DURATION = 24, RUNNER_ENTRY_COUNT = 28;
+constexpr u32 RUNNER_CONDITIONS = 32, RUNNER_OWNER = 36, RUNNER_ENTRIES = 40;
+constexpr u32 RUNNER_OP_RESET = 8, RUNNER_OP_INIT = 12, RUNNER_OP_START = 16;
+constexpr u32 RUNNER_OP_UPDATE = 20, RUNNER_OP_TRANSITIONS = 24, RUNNER_OP_ENTER = 28;
+constexpr u32 RUNNER_OP_EXIT = 32;
+constexpr u32 SUB_RUNNER_BYTES = 48, VT_SUB_RUNNER = 0x3928e0;
+// Definition: state count, state-record pointer array, handler table by kind.
+constexpr u32 DEF_STATE_COUNT = 12, DEF_STATES = 16, DEF_HANDLERS = 24;
+// State record: name, position, kind, hold word, durations, transitions, parameter data.
+constexpr u32 STATE_NAME = 0, STATE_POSITION = 4, STATE_KIND = 8, STATE_HOLD = 12;
+constexpr u32 STATE_MIN_DURATION = 16, STATE_MAX_DURATION = 20, STATE_DATA_BYTES = 24;
+constexpr u32 STATE_TRANSITION_COUNT = 28, STATE_TRANSITIONS = 32, STATE_DATA = 36;
+constexpr u32 ENTRY_FLAGS = 4;
+// Transition record: type, condition tree root and nodes.
+constexpr u32 TRANS_TYPE = 4, TRANS_ROOT = 24, TRANS_NODES = 28;
+constexpr u32 TRANS_GOTO = 0, TRANS_RETURN = 2, TRANS_SKIP = 3;
+// Handler operations the runners call: enter, update, exit, move.
+constexpr u32 HANDLER_OP_ENTER = 8, HANDLER_OP_UPDATE = 12, HANDLER_OP_EXIT = 16;
+
+// ---- ControllerRunner (120 bytes; table 0x392950): a StateRunner with a state stack ----
+constexpr u32 CRUN_DEPTH = 48, CRUN_STACK = 52, CRUN_FLAGS = 116, CRUN_BYTES = 120;
+constexpr s32 CRUN_STACK_MAX = 16;
+constexpr u32 VT_CONTROLLER_RUNNER = 0x392950;
+constexpr u32 CRUN_MSG_VTABLE = 0x395410, CRUN_MSG_BYTES = 32;
+constexpr u32 CRUN_FMT_ENTER = 0x368fd0, CRUN_FMT_LEAVE = 0x368ff0;
+constexpr u32 CRUN_NAME_BYTES = 128;  // the state message's text buffer
+constexpr u32 CRUN_PASS_THROUGH_LIMIT = 64;
+
+// ---- BehaviourController (264 bytes; LargeObject +1720) ----
+constexpr u32 BCTL_OWNER = 0, BCTL_SCRIPT = 4, BCTL_LISTENER = 8, BCTL_WORD12 = 12;
+constexpr u32 BCTL_ORDER = 16, BCTL_ORDER_TIME = 20, BCTL_ORDER_COUNT = 24;
+constexpr u32 BCTL_AREA_CENTRE = 28, BCTL_AREA_INNER = 32, BCTL_AREA_OUTER = 36;
+constexpr u32 BCTL_AREA_FLAG = 40, BCTL_RUNNER = 44, BCTL_SUB_RUNNERS = 164;
+constexpr u32 BCTL_CONDITIONS = 168, BCTL_TABLES = 172, BCTL_VALUE_TABLE = 184;
+constexpr u32 BCTL_BYTE188 = 188, BCTL_ALLOW = 192, BCTL_DENY = 228, BCTL_BYTES = 264;
+constexpr u32 BCTL_TABLE_COUNT = 4;
+// Resource keys of the machines' definitions; the definition lies 24 bytes into a resource.
+constexpr s32 BCTL_MAIN_MACHINE_KEY = 100;
+constexpr u32 BCTL_DEFINITION_OFFSET = 24;
+constexpr u32 BCTL_FMT_NO_MACHINE = 0x368e60, BCTL_LISTENER_FUNCTION = 0x368ea8;
+constexpr u32 BCTL_ORDER_CASES = 0x368ec0, BCTL_ORDER_CASE_COUNT = 16;
+constexpr u32 BCTL_EVENT_ORDER_SET = 0x368f00, BCTL_EVENT_ORDER_CLEARED = 0x368f20;
+// Condition block (NativeByteArray, 304 bytes): count, the game's list of condition words, the
+// flag bytes.
+constexpr u32 NBA_COUNT = 0, NBA_LIST = 4, NBA_FLAGS = 8, NBA_BYTES = 304;
+constexpr u32 CONDITION_LIST = 0x35b380;
+// Condition numbers the controller sets itself.
+constexpr u32 COND_ORDER = 31, COND_AREA = 55, COND_AREA_INNER = 56, COND_AREA_OUTER = 57;
+constexpr u32 COND_PLAYER = 185, COND_RELEASE_A = 162, COND_RELEASE_B = 163;
+constexpr u32 COND_ORDER_EXTRA_BASE = 96;
+// Direction events of the area centre.
+constexpr u32 EV_AREA_LEFT = 58, EV_AREA_RIGHT = 59, EV_AREA_AHEAD = 60;
+// LargeObject words of the controller's world.
+constexpr u32 LOBJ_RESOURCES = 332, LOBJ_SUB_RUNNER = 496, LOBJ_START_STATE = 500;
+constexpr u32 LOBJ_INPUT = 504, LOBJ_QUERY = 1744, LOBJ_TARGET_2316 = 2316;
+constexpr u32 LOBJ_PROFILE = 484, LOBJ_CONTROLLING = 2144, LOBJ_SCRIPT_INSTANCE = 196;
+
+// Chance tables (+172..+180: per main state, a sub-table {rows, columns, bytes}) and the value
+// table (+184: {rows, columns, row ids, floats}).
+constexpr u32 CHANCE_ROWS = 0, CHANCE_COLUMNS = 4, CHANCE_BYTES = 8;
+constexpr u32 VALUES_ROWS = 0, VALUES_COLUMNS = 4, VALUES_IDS = 8, VALUES_DATA = 12;
+// IdSet8: count and eight items.
+constexpr u32 IDSET_COUNT = 0, IDSET_ITEMS = 4, IDSET_MAX = 8;
+
+// ---- ScriptType16: the order object (240 bytes) ----
+constexpr u32 ST16_DESCRIPTOR = 0x369008, ST16_VTABLE = 0x3929a0, ST16_BYTES = 240;
+constexpr u32 ST16_MODE = 208, ST16_END_OBJECT = 212, ST16_DURATION = 216, ST16_WORD220 = 220;
+constexpr u32 ST16_TARGET = 224, ST16_COUNT_LIMIT = 228, ST16_FLAG = 232, ST16_WORD236 = 236;
+constexpr u32 ST16_OP_MODE_CHANGED = 56, ST16_OP_MATRIX_RESET = 12;
+constexpr u32 SINSTANCE_NATIVE = 16;
+constexpr u32 CLASS_SCRIPT_TYPE23 = 0x36e1d0;
+constexpr u32 LOBJ_OP_TAKE_OBJECT = 140;
+constexpr u32 ST16_NOTIFY_NAME = 0x369010;
+// Its bindings: ten pointer-to-member constants, the class and method names, the invoker table.
+constexpr u32 ST16_MEMBERS = 0x35b818, ST16_MEMBER_STRIDE = 16, ST16_METHOD_COUNT = 10;
+constexpr u32 ST16_CLASS_NAME = 0x369028;
+constexpr u32 ST16_METHOD_NAMES[ST16_METHOD_COUNT] = {0x369038, 0x369048, 0x369050, 0x369060,
+                                                      0x369070, 0x369080, 0x369090, 0x3690a0,
+                                                      0x3690c0, 0x3690d8};
+constexpr u32 BINDING_BASE_VTABLE = 0x392988, ST16_INVOKER_VTABLE = 0x392978, BINDING_BYTES = 16;
+constexpr u32 SCRIPT_IMAGE_WORD = 0x399e84;
+
+// ---- object queries ----
+constexpr u32 POI_CASES = 0x368e40, POI_CASE_COUNT = 8;
+constexpr u32 PROXIMITY_MASK = 7;
+constexpr u32 LOBJ_OP_CURRENT_TARGET = 196;
+constexpr u32 RES1004_SLOT = 3, RES1004_KEY = 1004;
+constexpr u32 RES1004_FMT_STATS = 0x368dd0, RES1004_FMT_NO_STATS = 0x368e20;
+
+// ---- state-handler classes: parameter records (+0 table, +4 flags, +8 first field) ----
+constexpr u32 PARAMS_FLAGS = 4, PARAMS_FIRST = 8;
+constexpr u32 LOBJ_OP_CLIP_START = 124, LOBJ_OP_168 = 168, LOBJ_OP_212 = 212;
+constexpr u32 LOBJ_OP_PROFILE = 304;
+constexpr u32 MODEL_OP_CLIP_TEST = 64, MODEL_DRAW_OBJECT = 1840;
+// ClipMarkParams, FlagSetParams, ClipScriptParams.
+constexpr u32 CLIPMARK_ANIM = 8, CLIPMARK_RATE = 12, CLIPMARK_FLAG = 16, CLIPMARK_STARTED = 17;
+constexpr u32 CLIPMARK_WORD20 = 20;
+constexpr u32 FLAGSET_NO_MOVE = 12, FLAGSET_VALUE = 16;
+constexpr f32 FLAGSET_VALUE_DEFAULT = 1.5f;
+constexpr u32 CLIPSCRIPT_ANIM = 8, CLIPSCRIPT_RATE = 12, CLIPSCRIPT_FLAG = 16;
+constexpr u32 CLIPSCRIPT_FUNCTION = 0x369158;
+constexpr u8 F488_FLAGSET_ON = 0x20, F488_FLAGSET_OFF = 0x08;
+// ClipCycleParams: clip index and the matrix saved on entry.
+constexpr u32 CLIPCYCLE_INDEX = 8, CLIPCYCLE_MATRIX = 16;
+constexpr s32 CLIPCYCLE_LAST_INDEX = 512;
+constexpr u32 CLIPCYCLE_SEARCH_LIMIT = 2 * 513;  // candidates one search tests at most
+// SteerTurnParams.
+constexpr u32 STEER_ANIM = 8, STEER_FLAG = 12, STEER_RATE = 16, STEER_CLIP_ARG = 20;
+constexpr u32 STEER_PROFILE = 24, STEER_CHOSEN = 28;
+constexpr u32 PROFILE_ID = 0, PROFILE_ROTATION_LOCK = 80;
+constexpr u32 PROFILE_CATEGORY = 3;
+constexpr u32 LDEF_TARGET_RANGE = 192, LDEF_TURN_RATE = 224;
 
 // ---- state-handler factory ----
 constexpr u32 HANDLER_KIND_COUNT = 27;
 constexpr u32 HANDLER_KIND_TABLE = 0x368f50;  // kind -> case body, 27 words of game data
 constexpr u32 VT_STATE_HANDLER = 0x392890;    // the base class, overwritten at once
+constexpr u32 STATE_HANDLER_FACTORY = 0x12e500;  // handed to the main runner as its callback
 
 // ---- sides ----
 constexpr u32 SIDE_OPTION = 0x3995b4;  // u8: side 1 opposes sides 2 and up
@@ -181,6 +293,98 @@ void linked_set_position(GuestContext& c, u32 receiver, u32 position);
 f32 lobj_float_2208(GuestContext& c, u32 object);
 u32 lobj_test_flags488(GuestContext& c, u32 object);
 u32 cls_get_descriptor(GuestContext& c, u32 object);
+
+// ---- ScriptType16 (the order object) and its natives ----
+void st16_ctor(GuestContext& c, u32 object);
+void st16_reset_matrix(GuestContext& c, u32 object);
+u32 objkind_target_or_self(GuestContext& c, u32 object);
+u32 st16_target_instance_object(GuestContext& c, u32 object);
+void st16_set_i208(GuestContext& c, u32 object);
+void st16_set_obj212(GuestContext& c, u32 object);
+void st16_set_f216(GuestContext& c, u32 object);
+void st16_set_i220(GuestContext& c, u32 object);
+void st16_set_inst224(GuestContext& c, u32 object);
+void st16_set_i228(GuestContext& c, u32 object);
+void st16_set_b232(GuestContext& c, u32 object);
+void st16_set_i236(GuestContext& c, u32 object);
+void st16_notify_object(GuestContext& c, u32 object);
+void objkind_bind_natives(GuestContext& c);
+
+// ---- behaviour controller ----
+void bctl_ctor(GuestContext& c, u32 controller, u32 owner);
+void bctl_reset(GuestContext& c, u32 controller);
+void bctl_build_machines(GuestContext& c, u32 controller);
+void bctl_update(GuestContext& c, u32 controller, f32 dt);
+void bctl_enter_pending(GuestContext& c, u32 controller);
+void bctl_notify_listener(GuestContext& c, u32 controller);
+void objkind_set_block293(GuestContext& c, u32 controller, u32 source);
+void bctl_set_conditions(GuestContext& c, u32 controller);
+void bctl_step_machine(GuestContext& c, u32 controller, f32 dt);
+void bctl_select_sub_runner(GuestContext& c, u32 controller, s32 index);
+void bctl_set_order(GuestContext& c, u32 controller, u32 order);
+void bctl_set_area(GuestContext& c, u32 controller, u32 centre, u32 flag, f32 inner, f32 outer);
+
+// ---- controller state runner ----
+void crun_reset(GuestContext& c, u32 runner);
+void crun_init(GuestContext& c, u32 runner, u32 definition, u32 callback);
+void crun_start(GuestContext& c, u32 runner, u32 name);
+s32 crun_update(GuestContext& c, u32 runner, f32 dt);
+s32 crun_transitions(GuestContext& c, u32 runner);
+void crun_enter_pending(GuestContext& c, u32 runner);
+void crun_exit_current(GuestContext& c, u32 runner, u32 next);
+void crun_push(GuestContext& c, u32 runner, u32 state);
+u32 crun_pop(GuestContext& c, u32 runner);
+void crun_flag_set(GuestContext& c, u32 runner, s32 index, u32 bit);
+void crun_flag_clear(GuestContext& c, u32 runner, s32 index, u32 bit);
+u32 crun_flag_test(GuestContext& c, u32 runner, s32 index, u32 bit);
+
+// ---- chance tables and target lists ----
+u32 bctl_chance_roll0(GuestContext& c, u32 controller, s32 column);
+u32 bctl_chance_roll1(GuestContext& c, u32 controller, s32 column);
+u32 bctl_chance_roll2(GuestContext& c, u32 controller, s32 column, u32 above_100);
+f32 bctl_table3_value(GuestContext& c, u32 controller, s32 id, s32 column);
+u32 bctl_accepts_object(GuestContext& c, u32 controller, u32 object);
+void bctl_list_add(GuestContext& c, u32 controller, u32 item, u32 selector);
+void bctl_list_remove(GuestContext& c, u32 controller, u32 item, u32 selector);
+void bctl_list_clear(GuestContext& c, u32 controller, u32 selector);
+u32 bctl_list_contains(GuestContext& c, u32 controller, u32 selector, u32 item);
+s32 bctl_list_count(GuestContext& c, u32 controller, u32 selector);
+u32 bctl_list_item(GuestContext& c, u32 controller, u32 selector, s32 index);
+u32 idset8_add(GuestContext& c, u32 list, u32 item);
+u32 idset8_contains(GuestContext& c, u32 list, u32 item);
+void idset8_remove(GuestContext& c, u32 list, u32 item);
+
+// ---- object queries and small routines ----
+void objkind_table_lookup_apply(GuestContext& c, u32 x, u32 name, u32 same_side, u32 skip,
+                                u32 self_too, f32 extent_a, f32 extent_b);
+u32 objkind_point_of_interest(GuestContext& c, u32 x, u32 kind, u32 position, u32 object,
+                              u32 flag);
+void game_res1004_load(GuestContext& c);
+f32 math_wrap_angle_pi_f12(GuestContext& c, f32 angle);
+
+// ---- state-handler classes: shared members (handlers take (handler, runner[, dt])) ----
+s32 handler_damp_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
+s32 handler_common_move(GuestContext& c, u32 handler, u32 runner, f32 dt);
+u32 objkind_chain_last(GuestContext& c, u32 object);
+// Clip-start handlers.
+s32 clipmark_enter(GuestContext& c, u32 handler, u32 runner);
+u32 clipmark_read_fields(GuestContext& c, u32 params, u32 state);
+s32 flagset_enter(GuestContext& c, u32 handler, u32 runner);
+s32 flagset_move(GuestContext& c, u32 handler, u32 runner, f32 dt);
+u32 flagset_read_fields(GuestContext& c, u32 params, u32 state);
+s32 clipscript_enter(GuestContext& c, u32 handler, u32 runner);
+u32 clipscript_read_fields(GuestContext& c, u32 params, u32 state);
+// Clip-cycle handler.
+s32 clipcycle_enter(GuestContext& c, u32 handler, u32 runner);
+s32 clipcycle_hold(GuestContext& c, u32 handler, u32 runner);
+s32 clipcycle_step(GuestContext& c, u32 handler, u32 runner, f32 dt);
+void clipcycle_advance(GuestContext& c, u32 handler, u32 runner, s32 step);
+// Steer-turn handler.
+s32 steerturn_enter(GuestContext& c, u32 handler, u32 runner);
+s32 steerturn_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
+s32 steerturn_exit(GuestContext& c, u32 handler, u32 runner);
+void steerturn_turn(GuestContext& c, u32 handler, u32 runner, f32 x, f32 y, f32 z, f32 dt);
+u32 steerturn_read_fields(GuestContext& c, u32 params, u32 state);
 
 // ---- top-level state-handler factory (the 27 kinds) ----
 u32 fsm_handler_create(GuestContext& c, u32 record);

@@ -1,5 +1,7 @@
 // Every guest entry of the state-handler library is in the function table and does its own work
 // when reached through ps2_call.
+#include "guest/script/script.h"
+#include "guest/tables/nav_mesh.h"
 #include "tests/guest/state_handlers/sh_fixture.h"
 
 namespace sh_test {
@@ -236,6 +238,155 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
     SCOPED_TRACE(testing::Message() << std::hex << e.address);
     ASSERT_NE(guest_function_find(e.address), nullptr);
     e.run();
+  }
+}
+
+}  // namespace registration_test
+}  // namespace sh_test
+
+namespace sh_test {
+namespace registration_test {
+
+// The controller, its runner, the order object, the tables and lists, the object queries and
+// the handler classes of the clip, flag and steering states.
+TEST_F(Registration, ControllerAndHandlerEntriesAreReachedThroughPs2Call) {
+  const Obj o = large_object(0), x = large_object(1);
+  constexpr u32 CTL = 0x5d2000, ORDER = 0x5d3000, LIST = 0x5d3400, P = 0x5d3800;
+  constexpr u32 STATE_REC = 0x5d3900, ENTRY_ARRAY = 0x5d3a00, DATA = 0x5d3b00;
+  const u32 runner = CTL + BCTL_RUNNER;
+  put_u32(o.o + LOBJ_CONTROLLER, CTL);
+  put_u32(CTL + BCTL_OWNER, o.o);
+  put_u32(runner + RUNNER_OWNER, o.o);
+  put_u32(runner + RUNNER_CURRENT, STATE_REC);
+  put_u32(runner + RUNNER_ENTRIES, ENTRY_ARRAY);
+  put_u32(ENTRY_ARRAY, P);
+  put_u32(runner + CRUN_FLAGS, 0x5d3c00);
+  constexpr u32 VT_CTL_TEST = 0x5d4000;
+  put_u32(runner + RUNNER_DEF, 0x5d3e00);
+  put_u32(0x5d3e00 + DEF_HANDLERS, 0x5d3e80);
+  put_u32(0x394cd0 + 8, 0x1aeee0);  // the base runner's reset
+  const u32 crun_ops[] = {0x12ea90, 0x12eb00, 0x12eb80, 0x12ebc0, 0x12ebd0, 0x12ee60, 0x12efd0};
+  for (u32 i = 0; i < 7; ++i) put_u32(VT_CONTROLLER_RUNNER + 8 + 4 * i, crun_ops[i]);
+  for (u32 a : {0x1aec20u, 0x1aec50u, 0x1aeca0u, 0x139ea0u, 0x174890u, 0x29c030u, 0x29c1b0u,
+                0x174510u, 0x1857f0u, 0x13a610u, 0x15e270u, 0x29c290u, 0x169920u})
+    stub(a);
+  const struct {
+    u32 address;
+    std::function<void()> run;
+  } entries[] = {
+      // the order object
+      {0x12f1a0, [&] { call<void>(0x12f1a0, ORDER); EXPECT_EQ(get_u32(ORDER + ST16_MODE), 0xffffffffu); }},
+      {0x12f200, [&] { call<void>(0x12f200, o.o); EXPECT_EQ(last(op(12)).a[0], o.o); }},
+      {0x12f290, [&] { EXPECT_EQ(call<u32>(0x12f290, ORDER), 0u); }},
+      {0x12f260, [&] { EXPECT_EQ(call<u32>(0x12f260, ORDER), ORDER); }},
+      {0x12f2b0, [&] { script_args({0}); call<void>(0x12f2b0, o.o); EXPECT_EQ(last(op(56)).a[0], o.o); }},
+      {0x12f2f0, [&] { put_u32(ORDER + ST16_END_OBJECT, 9); script_args({0}); call<void>(0x12f2f0, ORDER); EXPECT_EQ(get_u32(ORDER + ST16_END_OBJECT), 0u); }},
+      {0x12f320, [&] { script_args({f32_bits(2.0f)}); call<void>(0x12f320, ORDER); EXPECT_EQ(get_f32(ORDER + ST16_DURATION), 2.0f); }},
+      {0x12f330, [&] { script_args({6}); call<void>(0x12f330, ORDER); EXPECT_EQ(get_u32(ORDER + ST16_WORD220), 6u); }},
+      {0x12f340, [&] { script_args({0}); call<void>(0x12f340, ORDER); EXPECT_EQ(get_u32(ORDER + ST16_TARGET), 0u); }},
+      {0x12f350, [&] { script_args({8}); call<void>(0x12f350, ORDER); EXPECT_EQ(get_u32(ORDER + ST16_COUNT_LIMIT), 8u); }},
+      {0x12f360, [&] { script_args({1}); call<void>(0x12f360, ORDER); EXPECT_EQ(get_u8(ORDER + ST16_FLAG), 1u); }},
+      {0x12f370, [&] { script_args({5}); call<void>(0x12f370, ORDER); EXPECT_EQ(get_u32(ORDER + ST16_WORD236), 5u); }},
+      {0x12f380, [&] { script_args({0}); call<void>(0x12f380, ORDER); EXPECT_EQ(get_u32(0x399e8c), 0u); }},
+      {0x12f4c0, [&] { const u32 free = get_u32(HEAP_ARENA_FREE); call<void>(0x12f4c0); EXPECT_EQ(get_u32(HEAP_ARENA_FREE), free); }},
+      // the controller
+      {0x12d2d0, [&] { put_u32(VT_CTL_TEST + 8, 0x01f90008); stub(0x01f90008); put_u32(runner, VT_CTL_TEST);
+                       call<void>(0x12d2d0, CTL); EXPECT_EQ(get_u32(CTL + BCTL_OWNER), 0u);
+                       put_u32(CTL + BCTL_OWNER, o.o); }},
+      {0x12d330, [&] { put_u32(o.o + LOBJ_RESOURCES, 0); call<void>(0x12d330, CTL); EXPECT_EQ(get_u32(runner + RUNNER_CONDITIONS), 0u); }},
+      {0x12d200, [&] { call<void>(0x12d200, 0x5d5000u, x.o); EXPECT_EQ(get_u32(0x5d5000 + BCTL_OWNER), x.o); }},
+      {0x12d6b0, [&] { registry_slot(0, o.o, 1); call<void>(0x12d6b0, CTL); EXPECT_EQ(last(0x1aec20).a[1], COND_PLAYER); }},
+      {0x12dac0, [&] { put_u32(VT_CTL_TEST + 20, 0x01f90014); stub(0x01f90014); put_u32(VT_CTL_TEST + 24, 0x01f90018); stub(0x01f90018);
+                       call<void>(0x12dac0, CTL, 0.5f); EXPECT_EQ(count(0x01f90018), 1u); }},
+      {0x12d580, [&] { log.clear(); call<void>(0x12d580, CTL, 0.5f); EXPECT_EQ(count(0x01f90014), 1u); }},
+      {0x12d5f0, [&] { put_u32(VT_CTL_TEST + 28, 0x01f9001c); stub(0x01f9001c); call<void>(0x12d5f0, CTL); EXPECT_EQ(last(0x01f9001c).a[0], runner); }},
+      {0x12d610, [&] { call<void>(0x12d610, CTL); EXPECT_EQ(get_u32(CTL + BCTL_LISTENER), 0u); }},
+      {0x12d6a0, [&] { call<void>(0x12d6a0, CTL, 0u); EXPECT_EQ(last(0x1aeca0).a[1], 0u); }},
+      {0x12dba0, [&] { put_u32(CTL + BCTL_SUB_RUNNERS, 0x5d3d00); call<void>(0x12dba0, CTL, 0); EXPECT_EQ(get_u32(o.o + LOBJ_SUB_RUNNER), 0u); }},
+      {0x12dc00, [&] { call<void>(0x12dc00, CTL, ORDER); EXPECT_EQ(get_u32(CTL + BCTL_ORDER), ORDER); }},
+      {0x12dc70, [&] { call<void>(0x12dc70, CTL, x.o, 1u, 1.0f, 2.0f); EXPECT_EQ(get_u32(CTL + BCTL_AREA_CENTRE), x.o); }},
+      // the runner
+      {0x12f0c0, [&] { put_u32(runner, VT_CONTROLLER_RUNNER); call<void>(0x12f0c0, runner, STATE_REC); EXPECT_EQ(get_u32(runner + CRUN_DEPTH), 1u); }},
+      {0x12f0f0, [&] { EXPECT_EQ(call<u32>(0x12f0f0, runner), STATE_REC); }},
+      {0x12f120, [&] { call<void>(0x12f120, runner, 0, 2u); EXPECT_EQ(get_u8(0x5d3c00), 4u); }},
+      {0x12f180, [&] { EXPECT_EQ(call<u32>(0x12f180, runner, 0, 2u), 1u); }},
+      {0x12f150, [&] { call<void>(0x12f150, runner, 0, 2u); EXPECT_EQ(get_u8(0x5d3c00), 0u); }},
+      {0x12ebc0, [&] { EXPECT_EQ(call<s32>(0x12ebc0, runner, 0.1f), 0); }},  // no definition
+      {0x12ebd0, [&] { EXPECT_EQ(call<s32>(0x12ebd0, runner), -1); }},
+      {0x12ee60, [&] { put_u32(runner + RUNNER_PENDING, 0); call<void>(0x12ee60, runner); EXPECT_EQ(get_u32(runner + RUNNER_CURRENT), STATE_REC); }},
+      {0x12efd0, [&] { call<void>(0x12efd0, runner, 0u); EXPECT_EQ(count(op(32)), 0u); }},  // no handler table
+      {0x12ea90, [&] { call<void>(0x12ea90, runner); EXPECT_EQ(get_u32(runner + CRUN_FLAGS), 0u); }},
+      {0x12eb80, [&] { put_u32(runner + RUNNER_DEF, 0x5d3e00); put_u32(0x5d3e00 + DEF_STATES, 0x5d3f00); put_u32(0x5d3f00, STATE_REC);
+                       call<void>(0x12eb80, runner, 0u); EXPECT_EQ(get_u32(runner + CRUN_DEPTH), 1u); }},
+      {0x12eb00, [&] { put_u32(0x5d3e00 + DEF_STATE_COUNT, 0); call<void>(0x12eb00, runner, 0x5d3e00u, 0u);
+                       EXPECT_EQ(get_u32(runner + RUNNER_DEF), 0x5d3e00u);
+                       put_u32(runner + RUNNER_ENTRIES, ENTRY_ARRAY); }},
+      // tables and lists
+      {0x12dc90, [&] { EXPECT_EQ(call<u32>(0x12dc90, CTL, 0), 0u); }},
+      {0x12ddb0, [&] { EXPECT_EQ(call<u32>(0x12ddb0, CTL, 0), 0u); }},
+      {0x12ded0, [&] { EXPECT_EQ(call<u32>(0x12ded0, CTL, 0, 5u), 0u); }},
+      {0x12e010, [&] { EXPECT_EQ(call<f32>(0x12e010, CTL, 1, 0), -1.0f); }},
+      {0x12e1a0, [&] { call<void>(0x12e1a0, CTL, 42u, 1u); EXPECT_EQ(get_u32(CTL + BCTL_DENY), 1u); }},
+      {0x12e2c0, [&] { EXPECT_EQ(call<u32>(0x12e2c0, CTL, 1u, 42u), 1u); }},
+      {0x12e360, [&] { EXPECT_EQ(call<s32>(0x12e360, CTL, 1u), 1); }},
+      {0x12e3a0, [&] { EXPECT_EQ(call<u32>(0x12e3a0, CTL, 1u, 0), 42u); }},
+      {0x12e0a0, [&] { put_u32(x.o + LOBJ_SCRIPT_INSTANCE, 42); EXPECT_EQ(call<u32>(0x12e0a0, CTL, x.o), 0u); }},
+      {0x12e210, [&] { call<void>(0x12e210, CTL, 42u, 1u); EXPECT_EQ(get_u32(CTL + BCTL_DENY), 0u); }},
+      {0x12e280, [&] { put_u32(CTL + BCTL_ALLOW, 3); call<void>(0x12e280, CTL, 0u); EXPECT_EQ(get_u32(CTL + BCTL_ALLOW), 0u); }},
+      {0x12e3f0, [&] { EXPECT_EQ(call<u32>(0x12e3f0, LIST, 7u), 1u); }},
+      {0x12e460, [&] { EXPECT_EQ(call<u32>(0x12e460, LIST, 7u), 1u); }},
+      {0x12e4a0, [&] { call<void>(0x12e4a0, LIST, 7u); EXPECT_EQ(get_u32(LIST), 0u); }},
+      // object queries
+      {0x12ce30, [&] { const size_t n = count(CALL_POOL_COLLECT_HALFHEIGHT); call<void>(0x12ce30, o.o, 0u, 0u, 0u, 0u, 1.0f, 2.0f);
+                       EXPECT_EQ(count(CALL_POOL_COLLECT_HALFHEIGHT), n + 1); }},
+      {0x12d090, [&] { put_u32(0x5d3c80, 5); EXPECT_EQ(call<u32>(0x12d090, o.o, 9u, 0u, 0x5d3c80u, 0u), 0u); EXPECT_EQ(get_u32(0x5d3c80), 0u); }},
+      {0x12cac0, [&] { call<void>(0x12cac0); EXPECT_EQ(guest::res_is_loaded(ctx), 0u); }},
+      {0x12cdc0, [&] { EXPECT_EQ(call<f32>(0x12cdc0, 3.5f), 3.5f - 6.2831855f); }},
+      // shared members, descriptor getters, the chain
+      {0x130550, [&] { put_f32(o.o + LOBJ_VELOCITY, 5.0f); call<s32>(0x130550, 0u, runner, 1.0f); EXPECT_EQ(get_f32(o.o + LOBJ_VELOCITY), 0.0f); }},
+      {0x130a00, [&] { EXPECT_EQ(call<s32>(0x130a00, 0u, runner, 0.0f), -1); }},
+      {0x131900, [&] { EXPECT_EQ(call<s32>(0x131900, 0u, runner, 0.0f), -1); }},
+      {0x131ad0, [&] { EXPECT_EQ(call<s32>(0x131ad0, 0u, runner, 0.0f), -1); }},
+      {0x12fd30, [&] { placed.clear(); call<s32>(0x12fd30, 0u, runner, 0.1f); EXPECT_EQ(placed.size(), 1u); }},
+      {0x130190, [&] { placed.clear(); call<s32>(0x130190, 0u, runner, 0.1f); EXPECT_EQ(placed.size(), 1u); }},
+      {0x130580, [&] { placed.clear(); call<s32>(0x130580, 0u, runner, 0.1f); EXPECT_EQ(placed.size(), 1u); }},
+      {0x131750, [&] { placed.clear(); call<s32>(0x131750, 0u, runner, 0.1f); EXPECT_EQ(placed.size(), 1u); }},
+      {0x12feb0, [&] { EXPECT_EQ(call<u32>(0x12feb0, P), 0x3690e8u); }},
+      {0x1304d0, [&] { EXPECT_EQ(call<u32>(0x1304d0, P), 0x3690f8u); }},
+      {0x130680, [&] { EXPECT_EQ(call<u32>(0x130680, P), 0x369110u); }},
+      {0x131180, [&] { EXPECT_EQ(call<u32>(0x131180, P), 0x369128u); }},
+      {0x131860, [&] { EXPECT_EQ(call<u32>(0x131860, P), 0x369138u); }},
+      {0x131a20, [&] { EXPECT_EQ(call<u32>(0x131a20, P), 0x369148u); }},
+      {0x131bc0, [&] { EXPECT_EQ(call<u32>(0x131bc0, P), 0x369160u); }},
+      {0x1300a0, [&] { EXPECT_EQ(call<u32>(0x1300a0, o.o), o.o + LOBJ_INPUT); }},
+      {0x12fab0, [&] { put_words(DATA, {1, 2, 3}); call<void>(0x12fab0, LIST, DATA); EXPECT_EQ(get_u32(LIST + 12), 3u); }},
+      // the handler classes
+      {0x1305c0, [&] { state_data(STATE_REC, DATA, {7, 1, f32_bits(1.0f), 2}); EXPECT_EQ(call<u32>(0x1305c0, P, STATE_REC), 1u); }},
+      {0x1304e0, [&] { call<s32>(0x1304e0, 0u, runner); EXPECT_EQ(last(op(124)).a[1], 7u); }},
+      {0x131990, [&] { state_data(STATE_REC, DATA, {}); EXPECT_EQ(call<u32>(0x131990, P, STATE_REC), 0u); EXPECT_EQ(get_f32(P + FLAGSET_VALUE), 1.5f); }},
+      {0x131870, [&] { call<s32>(0x131870, 0u, runner); EXPECT_EQ(last(op(168)).f[0], 1.5f); }},
+      {0x131930, [&] { placed.clear(); call<s32>(0x131930, 0u, runner, 0.1f); EXPECT_EQ(placed.size(), 1u); }},
+      {0x131b20, [&] { state_data(STATE_REC, DATA, {4, 0, f32_bits(1.0f)}); EXPECT_EQ(call<u32>(0x131b20, P, STATE_REC), 1u); }},
+      {0x131a30, [&] { put_u32(o.o + LOBJ_SCRIPT_INSTANCE, 0); call<s32>(0x131a30, 0u, runner); EXPECT_EQ(last(op(124)).a[1], 4u); }},
+      {0x12fd60, [&] { put_u32(P + CLIPCYCLE_INDEX, 3); call<void>(0x12fd60, 0u, runner, 1); EXPECT_EQ(get_u32(P + CLIPCYCLE_INDEX), 3u); }},
+      {0x12faf0, [&] { call<s32>(0x12faf0, 0u, runner); EXPECT_EQ(get_u8(o.o + guest::GOBJ_ROTATION_LOCK), 1u); }},
+      {0x12fbf0, [&] { call<s32>(0x12fbf0, 0u, runner); EXPECT_EQ(last(op(52)).a[0], o.o); }},
+      {0x12fca0, [&] { put_f32(o.o + LOBJ_VELOCITY, 5.0f); call<s32>(0x12fca0, 0u, runner, 1.0f); EXPECT_EQ(get_f32(o.o + LOBJ_VELOCITY), 0.0f); }},
+      {0x1303c0, [&] { state_data(STATE_REC, DATA, {2, 0, f32_bits(1.0f)}); EXPECT_EQ(call<u32>(0x1303c0, P, STATE_REC), 0u); EXPECT_EQ(get_f32(P + STEER_CLIP_ARG), -1.0f); }},
+      {0x12fec0, [&] { call<s32>(0x12fec0, 0u, runner); EXPECT_EQ(last(op(124)).a[2], 0xffffffffu); }},
+      {0x12ffd0, [&] { put_f32(o.o + LOBJ_VELOCITY, 5.0f); call<s32>(0x12ffd0, 0u, runner, 1.0f); EXPECT_EQ(get_f32(o.o + LOBJ_VELOCITY), 0.0f); }},
+      {0x130220, [&] { log.clear(); put_u8(o.o + guest::GOBJ_ROTATION_LOCK, 0); call<void>(0x130220, 0u, runner, 0.0f, 0.0f, 0.0f, 0.1f); EXPECT_EQ(count(op(52)), 1u); }},
+      {0x1301c0, [&] { call<s32>(0x1301c0, 0u, runner); EXPECT_EQ(get_u32(o.o + LOBJ_PROFILE), 0u); EXPECT_EQ(count(op(212)), 1u); }},
+  };
+  for (const auto& e : entries) {
+    SCOPED_TRACE(testing::Message() << std::hex << e.address);
+    ASSERT_NE(guest_function_find(e.address), nullptr);
+    e.run();
+  }
+  for (u32 a : {0x139dc0u, 0x157740u, 0x158fa0u, 0x15a110u, 0x15ac00u, 0x15dd50u, 0x15e080u}) {
+    put_words(DATA, {4, 5, 6});
+    call<void>(a, LIST, DATA);
+    EXPECT_EQ(get_u32(LIST + 4), 4u) << std::hex << a;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "tests/guest/state_handlers/sh_fixture.h"
 
+#include <cmath>
 #include <memory>
 
 #include "guest/system/system.h"
@@ -8,7 +9,8 @@ namespace sh_test {
 namespace {
 
 // The slots of the object and model tables that get stand-ins.
-constexpr u32 OBJ_SLOTS[] = {32, 44, 52, 72, 108, 216, 232, 260, 424};
+constexpr u32 OBJ_SLOTS[] = {12,  32,  44,  52,  56,  72,  108, 124, 140,
+                             168, 196, 212, 216, 232, 260, 304, 424};
 constexpr u32 MODEL_SLOTS[] = {32, 40};
 // Class descriptors and their parents (ScriptableObject under GameObject under the root).
 constexpr std::pair<u32, u32> DESCRIPTORS[] = {
@@ -39,12 +41,9 @@ void StateHandlerTest::SetUp() {
   for (auto [d, parent] : DESCRIPTORS) put_u32(d + 4, parent);
   for (u32 slot : OBJ_SLOTS) put_u32(VT_LOBJ + slot, op(slot));
   for (u32 slot : MODEL_SLOTS) put_u32(VT_MODEL + slot, model_op(slot));
-  stub(op(32));
-  stub(op(44));
-  stub(op(52));
+  for (u32 slot : OBJ_SLOTS) stub(op(slot));
   stub_with(op(72), [this](GuestContext& c) { reg_set_u32(c, R_V0, takes_pushes); });
   stub_with(op(108), [this](GuestContext& c) { c.fpr[0].f = input_heading; });
-  stub(op(216));
   stub_with(op(232), [this](GuestContext& c) { reg_set_u32(c, R_V0, takes_pushes); });
   stub_with(op(260), [this](GuestContext& c) { c.fpr[0].f = gravity; });
   stub_with(op(424), [this](GuestContext& c) { reg_set_u32(c, R_V0, air_veto); });
@@ -91,6 +90,16 @@ void StateHandlerTest::SetUp() {
     for (size_t i = 0; i < scan_bodies.size(); ++i) put_u32(q + CSCAN_LIST + 4 * u32(i), scan_bodies[i]);
     reg_set_u32(c, R_V0, scan_bodies.empty() ? 0 : 1);
   });
+  // The coefficients of the VU0 sine and cosine (game data): the reduction rounds u / (2 pi)
+  // with 1.5 * 2^23, folds it to |r| - 0.25 and evaluates the sine by its Taylor terms.
+  constexpr u32 SINCOS_TABLE = 0x3732f0;
+  const double tau = 6.283185307179586;
+  put_vec4(SINCOS_TABLE, {f32(-tau), f32(tau * tau * tau / 6), f32(-std::pow(tau, 5) / 120),
+                          f32(std::pow(tau, 7) / 5040)});
+  put_vec4(SINCOS_TABLE + 16, {f32(-std::pow(tau, 9) / 362880), 1.5707964f, f32(1 / tau),
+                               std::ldexp(1.0f, -30)});
+  put_vec4(SINCOS_TABLE + 32, {std::ldexp(1.5f, 53), std::ldexp(1.5f, 53), 0, 0});
+  put_vec4(SINCOS_TABLE + 48, {0.25f, 0.25f, 0, 0});
   put_u32(HEAP_ARENA_FREE, 0x100000);
   guest::heap_set_arena(ctx, HEAP_ARENA, HEAP_ARENA_FREE);
 }
@@ -186,6 +195,20 @@ void StateHandlerTest::wall_once(test::Vec4 normal, u32 entity, u32 tri) {
   first_hit = [this, left, normal, entity, tri](u32 q) {
     if ((*left)-- > 0) hit(q, 0.5f, normal, 3, tri, entity);
   };
+}
+
+void StateHandlerTest::script_args(std::initializer_list<u32> cells) {
+  constexpr u32 FRAME = 0x5f8000;
+  put_u32(0x5224f8, FRAME);  // the value stack's frame register
+  put_u32(0x399e8c, u32(cells.size()));  // cells the running native has not popped
+  u32 at = FRAME - 4 * u32(cells.size());
+  for (u32 cell : cells) put_u32(at, cell), at += 4;
+}
+
+void StateHandlerTest::state_data(u32 state, u32 at, std::initializer_list<u32> words) {
+  put_words(at, words);
+  put_u32(state + STATE_DATA, at);
+  put_u32(state + STATE_DATA_BYTES, u32(words.size() * 4));
 }
 
 void StateHandlerTest::hit(u32 q, f32 t, test::Vec4 normal, u32 item, u32 tri, u32 entity) {

@@ -76,6 +76,12 @@ class StateHandlerTest : public test::GuestTest {
   void registry_slot(u32 i, u32 object, u8 active);
   void registry_active_count(s32 n) { put_u32(0x399864, u32(n)); }
 
+  // ---- scripts and state data ----
+  // The running native's argument cells (first popped first), below a frame of our own.
+  void script_args(std::initializer_list<u32> cells);
+  // A state record's parameter data: these words at `at`.
+  void state_data(u32 state, u32 at, std::initializer_list<u32> words);
+
   // ---- world ----
   // A collision query's hit: t, the normal, the item, the triangle and the entity.
   void hit(u32 q, f32 t, test::Vec4 normal, u32 item = FLOOR_ITEM, u32 tri = 0, u32 entity = 0);
