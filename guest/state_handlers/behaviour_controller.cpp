@@ -17,10 +17,12 @@ namespace behaviour_controller_detail {
 using namespace state_handlers;
 
 // Routines of other subsystems, by guest entry address until they are translated.
-constexpr u32 CALL_BYTEARRAY_SET = 0x1aec20, CALL_BYTEARRAY_GET = 0x1aec50;
+using handlers::CALL_BYTEARRAY_GET;
+using handlers::CALL_BYTEARRAY_SET;
+using handlers::CALL_LOBJ_IS_ALIVE;
 constexpr u32 CALL_BLOCK293_SET = 0x1aeca0, CALL_VALTAB_FIND = 0x169920;
 constexpr u32 CALL_ST20_UPDATE = 0x29c030, CALL_ST20_SCRIPT_EVENT = 0x29c1b0;
-constexpr u32 CALL_LOBJ_IS_ALIVE = 0x174890, CALL_QUERY_UPDATE = 0x139ea0;
+constexpr u32 CALL_QUERY_UPDATE = 0x139ea0;
 constexpr u32 PARAMS_CREATE = 0x128030;  // the per-state callback of the sub-runners
 
 // The order modes' cases: each sets one condition, and maybe a second.

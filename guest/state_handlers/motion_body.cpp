@@ -46,13 +46,7 @@ using namespace motion_body_detail;
 void send_crush_message(GuestContext& c, u32 x, u32 sender) {
   GuestFrame frame(c, 64);
   const u32 msg = frame.at(0);
-  for (u32 i = 0; i < OMSG15_BYTES; i += 4) mem_store32(msg + i, 0);
-  mem_store32(msg + OMSG_VTABLE, OMSG15_VTABLE);
-  mem_store16(msg + OMSG_CODE, 15);
-  mem_store16(msg + OMSG_SIZE, OMSG15_BYTES);
-  mem_store32(msg + OMSG_SENDER, sender);
-  mem_store32(msg + OMSG_SENDER_WORD, mem_load32(def_of(sender) + LDEF_SIDE));
-  mem_store32(msg + OMSG_VALUE, OMSG15_VALUE);
+  valued_message(msg, OMSG15_VTABLE, 15, OMSG15_BYTES, sender, OMSG15_VALUE);
   lobj_op(c, x, LOBJ_OP_MESSAGE, msg);
 }
 

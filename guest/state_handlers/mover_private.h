@@ -56,6 +56,17 @@ inline void vec_add_xyz(GuestContext& c, u32 dst, u32 a, u32 b) {
   vadd(c, XYZ, 1, 1, 2);
   sqc2(c, 1, dst);
 }
+// An ObjMessage carrying its sender, the sender's side and a value; its other words up to
+// `bytes` are 0.
+inline void valued_message(u32 msg, u32 vtable, u16 code, u32 bytes, u32 sender, u32 value) {
+  for (u32 i = 0; i < bytes; i += 4) mem_store32(msg + i, 0);
+  mem_store32(msg + OMSG_VTABLE, vtable);
+  mem_store16(msg + OMSG_CODE, code);
+  mem_store16(msg + OMSG_SIZE, u16(bytes));
+  mem_store32(msg + OMSG_SENDER, sender);
+  mem_store32(msg + OMSG_SENDER_WORD, mem_load32(def_of(sender) + LDEF_SIDE));
+  mem_store32(msg + OMSG_VALUE, value);
+}
 inline void vec_zero(u32 v) {
   for (u32 i = 0; i < 16; i += 4) mem_store32(v + i, 0);
 }

@@ -12,8 +12,9 @@ namespace guest {
 namespace object_queries_detail {
 
 using namespace mover;
+using handlers::CALL_TAGPOOL_FIND_NEAREST;
 
-constexpr u32 CALL_ST20_CALL_FLOAT_VECTOR = 0x29c290, CALL_TAGPOOL_FIND_NEAREST = 0x15e270;
+constexpr u32 CALL_ST20_CALL_FLOAT_VECTOR = 0x29c290;
 constexpr f32 EVENT_MIN_DISTANCE = 1.0f;
 
 enum class Poi : u8 { CURRENT_TARGET, ORDER_TARGET, NEAREST_TAGGED, WORD_2316, SCRIPT_POINT,

@@ -91,16 +91,20 @@ void st16_notify_object(GuestContext& c, u32 o) {
     return;
   }
   if (!obj_is_kind_of(c, x, CLASS_SCRIPT_TYPE23)) return;
+  handlers::send_code3_message(c, msg, x, o, ST16_NOTIFY_NAME);
+}
+GUEST_FUNCTION(st16_notify_object, 0x12f380)
+
+void handlers::send_code3_message(GuestContext& c, u32 msg, u32 to, u32 sender, u32 name) {
   mem_store32(msg + OMSG_VTABLE, OMSG3_VTABLE);
   mem_store16(msg + OMSG_CODE, 3);
   mem_store16(msg + OMSG_SIZE, OMSG3_BYTES);
   for (u32 i = 8; i < OMSG3_BYTES; i += 4) mem_store32(msg + i, 0);
-  objref_set_target(c, msg, x);
-  name_key_init(c, msg + OMSG_NAME_KEY, ST16_NOTIFY_NAME);
-  obj_set_linked(c, msg, o);
-  ps2_invoke<void>(c, cxx_vslot(x, LOBJ_OP_MESSAGE, LOBJ_VTABLE), x, msg);
+  objref_set_target(c, msg, to);
+  name_key_init(c, msg + OMSG_NAME_KEY, name);
+  obj_set_linked(c, msg, sender);
+  ps2_invoke<void>(c, cxx_vslot(to, LOBJ_OP_MESSAGE, LOBJ_VTABLE), to, msg);
 }
-GUEST_FUNCTION(st16_notify_object, 0x12f380)
 
 // A binding the heap has no room for is skipped: nothing can call through it.
 void objkind_bind_natives(GuestContext& c) {

@@ -219,6 +219,78 @@ constexpr u32 STEER_PROFILE = 24, STEER_CHOSEN = 28;
 constexpr u32 PROFILE_ID = 0, PROFILE_ROTATION_LOCK = 80;
 constexpr u32 PROFILE_CATEGORY = 3;
 constexpr u32 LDEF_TARGET_RANGE = 192, LDEF_TURN_RATE = 224;
+constexpr f32 DEGREES = 0.0174532924f;  // 0x3c8efa35: pi / 180
+
+// LargeObject words of the later handler classes.
+constexpr u32 LOBJ_WORLD_LINK = 36, LOBJ_ROTATION = 128, LOBJ_FLAGS1732 = 1732;
+constexpr u32 LOBJ_PARTS = 1724, LOBJ_VECTOR2000 = 2000, LOBJ_HEALTH = 1328;
+constexpr u32 LOBJ_SPAWN_KIND = 2024, LOBJ_ARRIVAL = 2332, LOBJ_TARGET_3544 = 3544;
+constexpr u32 LOBJ_EVENT_DISTANCES = 1336, LOBJ_FLAGS2352 = 2352;
+constexpr u8 F488_HELD = 0x80, F489_SPAWN = 0x04, F489_COUPLED = 0x01, F489_HORIZONTAL = 0x02;
+constexpr u8 F488_TARGETABLE = 0x20, F494_SPAWN_CHECK = 0x04;
+constexpr u32 F1732_MARK = 0x01, F1732_JUMP = 0x02, F1732_COUPLED = 0x04;
+constexpr u32 F2352_NO_LAUNCH = 0x100000;
+constexpr u32 LOBJ_OP_NOTIFY = 160, LOBJ_OP_SET_FLOAT = 264, LOBJ_OP_GAIT_SLOW = 112;
+constexpr u32 LOBJ_OP_GAIT_MIDDLE = 116, LOBJ_OP_GAIT_FAST = 120, LOBJ_OP_QUERY = 224;
+constexpr u32 MODEL_OP_SET_HEADING = 48, MODEL_OP_68 = 68, MODEL_OWNER = 96;
+constexpr u32 LDEF_STOP_DISTANCE = 148, LDEF_NEAR_B = 196, LDEF_FAR_B = 200;
+constexpr u32 LDEF_NEAR = 236, LDEF_FAR = 240, LDEF_REACH = 272, LDEF_STANDOFF = 276;
+constexpr u32 LDEF_LUNGE_TIME = 280, LDEF_STRIKE_X = 284, LDEF_STRIKE_Y = 288, LDEF_EFFECT = 408;
+constexpr u32 LDEF_KIND = 0;
+// Game data of the jumps and the locomotion.
+constexpr u32 JUMP_GRAVITY = 0x39910c, JUMP_HSPEED_MAX = 0x399110;
+constexpr u32 LUNGE_RADIUS = 0x399114, LUNGE_HEIGHT = 0x399118;
+constexpr u32 LOCO_T2 = 0x39911c, LOCO_T1 = 0x399120, LOCO_T7 = 0x399124, LOCO_T6 = 0x399128;
+constexpr u32 LOCO_T4 = 0x39912c, LOCO_T3 = 0x399130, LOCO_T5 = 0x399134;
+
+// WallContactParams (40 bytes) and AnchoredFallParams (28 bytes).
+constexpr u32 WALL_ANIM = 8, WALL_RATE = 12, WALL_FLAG = 16, WALL_CLIP_ARG = 20;
+constexpr u32 WALL_NO_PLACE = 24, WALL_NO_TURN = 25, WALL_GRAVITY_DELAY = 28, WALL_SWEEP = 32;
+constexpr u32 WALL_FLOOR_DELAY = 36;
+constexpr u32 FALL_ANIM = 8, FALL_RATE = 12, FALL_FLAG = 16, FALL_CLIP_ARG = 20;
+constexpr u32 FALL_NO_MOVE = 24, FALL_NO_TURN = 25;
+constexpr u32 WALL_MSG_VTABLE = 0x392a90, WALL_MSG_BYTES = 96, WALL_MSG_VALUE = 99999;
+constexpr u32 EV_WALL_FLOOR = 93, EV_WALL_SPECIAL = 94, EV_WALL_STEEP = 95;
+constexpr u32 CUE_WALL = 26, CUE_WALL_NEAREST = 33;
+constexpr u16 TRI_FLAG_SPECIAL = 0x20;
+constexpr u32 COMPONENT_POINT = 176, COMPONENT_SIZE = 224, ENTITY_SIZE = 224;
+// TargetTrackParams (64 bytes).
+constexpr u32 TRACK_ANIM = 8, TRACK_RATE = 12, TRACK_FLAG = 16, TRACK_TIMER = 20;
+constexpr u32 TRACK_RESULT = 24, TRACK_HEADING = 28, TRACK_LAST = 32, TRACK_EFFECT = 48;
+// LeapParams (64 bytes) and AimedJumpParams (112 bytes).
+constexpr u32 LEAP_ANIM = 8, LEAP_SAVED = 12, LEAP_RATE = 16, LEAP_FLAG = 20, LEAP_CLIP_ARG = 24;
+constexpr u32 LEAP_FACTOR = 28, LEAP_BYTE32 = 32, LEAP_MODE = 36, LEAP_VECTOR = 48, LEAP_VZ = 56;
+constexpr u32 AJ_ANIM = 8, AJ_LAUNCH = 16, AJ_LAUNCH_Z = 24, AJ_FLIGHT = 32, AJ_GRAVITY = 80;
+constexpr u32 AJ_RATE = 84, AJ_FLAG = 88, AJ_CLIP_ARG = 92, AJ_VZ0 = 96, AJ_MODE = 100;
+constexpr u32 AJ_MODE_CASES = 0x3691a0, AJ_MODE_COUNT = 8;
+constexpr u32 CANDIDATE_KIND = 208, CANDIDATE_POINT_KIND = 6, LINK_POINT = 224;
+// SteerDriftParams (28 bytes).
+constexpr u32 DRIFT_ANIM = 8, DRIFT_FLAG = 12, DRIFT_RATE = 16, DRIFT_PROFILE = 20;
+constexpr u32 DRIFT_CHOSEN = 24;
+// ClipHaltParams, ClipParams, ClipLaunchParams.
+constexpr u32 HALT_ANIM = 8, HALT_RATE = 12, HALT_FLAG = 16, HALT_CLIP_ARG = 20;
+constexpr u32 CLIP_ANIM = 8, CLIP_RATE = 12, CLIP_FLAG = 16, CLIP_CLIP_ARG = 20, CLIP_LOCK = 24;
+constexpr u32 CLIP_COUPLE = 25;
+constexpr u32 LAUNCH_ANIM = 8, LAUNCH_FLAG = 12, LAUNCH_DONE = 13, LAUNCH_LOCK = 14;
+constexpr u32 LAUNCH_RATE = 16, LAUNCH_WORD20 = 20, LAUNCH_F2340 = 24;
+constexpr u32 LAUNCH_RECORD_NAME = 0x368918, LAUNCH_STATE_A = 0x368920, LAUNCH_STATE_B = 0x368930;
+constexpr u32 LAUNCH_KIND = 16, NAMEDREC_NAME = 4;
+// LungeParams (64 bytes).
+constexpr u32 LUNGE_ANIM = 8, LUNGE_FLAG = 12, LUNGE_RATE = 16, LUNGE_START = 32;
+constexpr u32 LUNGE_TARGET = 48, LUNGE_CHECK = 52, LUNGE_ENGAGED = 53;
+constexpr u32 LUNGE_MSG_VTABLE = 0x392c20, LUNGE_MSG_BYTES = 52, LUNGE_MSG_VALUE = 100000;
+constexpr u32 LUNGE_MSG_WORD48 = 0x400010, EV_LUNGE_TARGETED = 286, LUNGE_MASK = 4;
+// PadLocoParams (64 bytes).
+constexpr u32 LOCO_GAIT = 8, LOCO_HEADING = 12, LOCO_LATCHED = 16, LOCO_LATCH_TIMER = 20;
+constexpr u32 LOCO_OWNER_POS = 32, LOCO_GAIT_TIME = 48, LOCO_IDLE = 52;
+constexpr s32 GAIT_TURN = 13;
+constexpr u32 EV_IDLE = 127, EV_FAST = 209, EV_BLOCKED_INPUT = 211, QUERY_INPUT_BLOCK = 113;
+// Proximity events and the order handler's conditions and report names.
+constexpr u32 EV_NEAR_A = 153, EV_NEAR_B = 154, EV_NEAR_C = 155;
+constexpr u32 QUERY_KIND = 0, QUERY_FORCED = 36;
+constexpr u32 COND_FINISHED = 11, COND_NO_TARGET = 12, COND_FACING = 36, COND_NEAR = 51;
+constexpr u32 COND_FAR = 52;
+constexpr u32 ORDER_DONE_NAME = 0x369260, ORDER_FAILED_NAME = 0x369270;
 
 // ---- state-handler factory ----
 constexpr u32 HANDLER_KIND_COUNT = 27;
@@ -385,6 +457,70 @@ s32 steerturn_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
 s32 steerturn_exit(GuestContext& c, u32 handler, u32 runner);
 void steerturn_turn(GuestContext& c, u32 handler, u32 runner, f32 x, f32 y, f32 z, f32 dt);
 u32 steerturn_read_fields(GuestContext& c, u32 params, u32 state);
+
+// Wall-contact and anchored-fall handlers.
+s32 wallcontact_enter(GuestContext& c, u32 handler, u32 runner);
+s32 wallcontact_move(GuestContext& c, u32 handler, u32 runner, f32 dt);
+s32 wallcontact_exit(GuestContext& c, u32 handler, u32 runner);
+u32 wallcontact_read_fields(GuestContext& c, u32 params, u32 state);
+s32 anchoredfall_enter(GuestContext& c, u32 handler, u32 runner);
+s32 anchoredfall_move(GuestContext& c, u32 handler, u32 runner, f32 dt);
+s32 anchoredfall_exit(GuestContext& c, u32 handler, u32 runner);
+u32 anchoredfall_read_fields(GuestContext& c, u32 params, u32 state);
+// Target-track handler.
+s32 targettrack_enter(GuestContext& c, u32 handler, u32 runner);
+s32 targettrack_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
+s32 targettrack_exit(GuestContext& c, u32 handler, u32 runner);
+u32 targettrack_read_fields(GuestContext& c, u32 params, u32 state);
+// Leap and aimed jump handlers.
+s32 leap_enter(GuestContext& c, u32 handler, u32 runner);
+void lobj_store_f2208(GuestContext& c, u32 object, f32 value);
+s32 leap_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
+s32 leap_exit(GuestContext& c, u32 handler, u32 runner);
+void jump_aim_velocity(GuestContext& c, u32 out, u32 handler, u32 runner);
+void jump_aim_velocity_2(GuestContext& c, u32 out, u32 handler, u32 runner);
+u32 leap_read_fields(GuestContext& c, u32 params, u32 state);
+s32 aimedjump_enter(GuestContext& c, u32 handler, u32 runner);
+s32 aimedjump_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
+s32 aimedjump_exit(GuestContext& c, u32 handler, u32 runner);
+void aimed_jump_launch(GuestContext& c, u32 handler, u32 runner);
+void aimed_jump_steer(GuestContext& c, u32 out, u32 handler, u32 runner);
+u32 aimedjump_read_fields(GuestContext& c, u32 params, u32 state);
+// Steer-drift handler (its turn is SteerTurn's).
+s32 steerdrift_enter(GuestContext& c, u32 handler, u32 runner);
+s32 steerdrift_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
+s32 steerdrift_exit(GuestContext& c, u32 handler, u32 runner);
+u32 steerdrift_read_fields(GuestContext& c, u32 params, u32 state);
+// Clip-playing handlers.
+s32 cliphalt_enter(GuestContext& c, u32 handler, u32 runner);
+u32 cliphalt_read_fields(GuestContext& c, u32 params, u32 state);
+s32 clip_enter(GuestContext& c, u32 handler, u32 runner);
+s32 clip_move(GuestContext& c, u32 handler, u32 runner, f32 dt);
+s32 clip_exit(GuestContext& c, u32 handler, u32 runner);
+u32 clip_read_fields(GuestContext& c, u32 params, u32 state);
+s32 cliplaunch_enter(GuestContext& c, u32 handler, u32 runner);
+s32 cliplaunch_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
+u32 cliplaunch_read_fields(GuestContext& c, u32 params, u32 state);
+// Lunge-and-strike handler.
+s32 lunge_enter(GuestContext& c, u32 handler, u32 runner);
+s32 lunge_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
+s32 lunge_exit(GuestContext& c, u32 handler, u32 runner);
+u32 lunge_read_fields(GuestContext& c, u32 params, u32 state);
+// Pad-driven locomotion handler and the two small functions beside it.
+s32 padloco_enter(GuestContext& c, u32 handler, u32 runner);
+s32 padloco_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
+void model_owner_set_heading(GuestContext& c, u32 model, f32 angle);
+u32 lobj_condition_flag(GuestContext& c, u32 object, s32 index);
+s32 padloco_exit(GuestContext& c, u32 handler, u32 runner);
+void padloco_choose_gait(GuestContext& c, u32 handler, u32 runner, f32 magnitude);
+void padloco_steer(GuestContext& c, u32 handler, u32 runner, f32 x, f32 y, f32 z, f32 dt);
+void padloco_read_fields(GuestContext& c, u32 params);
+// Four-operation handlers and the script-order update.
+s32 query_refresh_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
+s32 proximity_event_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
+s32 query_kind_swap_enter(GuestContext& c, u32 handler, u32 runner);
+s32 query_kind_swap_restore(GuestContext& c, u32 handler, u32 runner);
+s32 script_order_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
 
 // ---- top-level state-handler factory (the 27 kinds) ----
 u32 fsm_handler_create(GuestContext& c, u32 record);

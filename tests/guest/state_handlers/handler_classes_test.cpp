@@ -1,16 +1,10 @@
 // The state-handler classes of the clip, flag and steering states: their parameter readers, their
 // enter, update, move and exit methods, and the members they share.
-#include <cmath>
-
-#include "guest/tables/tables.h"
-#include "guest/script/script.h"
-#include "tests/guest/state_handlers/sh_fixture.h"
+#include "tests/guest/state_handlers/handler_fixture.h"
 
 namespace sh_test {
 namespace handler_classes_test {
 
-constexpr u32 RUNNER = 0x5d0000, STATE = 0x5d0100, ENTRIES = 0x5d0200, P = 0x5d1000;
-constexpr u32 DATA = 0x5d2000, PROFILES = 0x5d4000, PROFILE_IMAGE = 0x5d3f00;
 constexpr u32 DAMP = 0x130550, MOVE = 0x12fd30, CHAIN_LAST = 0x1300a0;
 constexpr u32 CLIPMARK_ENTER = 0x1304e0, CLIPMARK_READ = 0x1305c0;
 constexpr u32 FLAGSET_ENTER = 0x131870, FLAGSET_MOVE = 0x131930, FLAGSET_READ = 0x131990;
@@ -20,52 +14,8 @@ constexpr u32 CYCLE_ADVANCE = 0x12fd60, CYCLE_READ = 0x12fea0;
 constexpr u32 STEER_ENTER = 0x12fec0, STEER_UPDATE = 0x12ffd0, STEER_EXIT = 0x1301c0;
 constexpr u32 STEER_TURN = 0x130220, STEER_READ = 0x1303c0, GET_INPUT = 0x1857f0;
 constexpr u32 TARGET_AHEAD = 0x13a610;
-constexpr u32 DRAW_OBJECT_WORD = 1840;
-
-class Handlers : public StateHandlerTest {
- protected:
-  void SetUp() override {
-    StateHandlerTest::SetUp();
-    o = large_object(0);
-    put_u32(RUNNER + RUNNER_OWNER, o.o);
-    put_u32(RUNNER + RUNNER_CURRENT, STATE);
-    put_u32(RUNNER + RUNNER_ENTRIES, ENTRIES);
-    put_u32(STATE + STATE_POSITION, 1);
-    put_words(ENTRIES, {0, P});
-    stub_with(op(304), [this](GuestContext& c) { reg_set_u32(c, R_V0, profile_choice); });
-  }
-  // The state's parameter data: these words.
-  void data(std::initializer_list<u32> words) { state_data(STATE, DATA, words); }
-  u32 read(u32 entry) { return call<u32>(entry, P, STATE); }
-  // The clip starts the object was given: animation, argument, flag, rate.
-  struct Clip {
-    u32 anim, arg, flag;
-    f32 rate;
-    bool operator==(const Clip&) const = default;
-  };
-  std::vector<Clip> clips() const {
-    std::vector<Clip> out;
-    for (const Call& c : calls(op(124))) {
-      EXPECT_EQ(c.a[3], 0u);
-      EXPECT_EQ(c.a[5], 0xffffffffu);
-      EXPECT_EQ(c.a[6], 0u);
-      out.push_back({c.a[1], c.a[2], c.a[4], c.f[0]});
-    }
-    return out;
-  }
-  // Profile records of table category 3 with these ids (160 bytes each).
-  void profiles(std::initializer_list<u32> ids) {
-    const u32 slot = guest::TABLE_REGISTRY + guest::TSLOT_BYTES * PROFILE_CATEGORY;
-    put_u32(slot + guest::TSLOT_IMAGE, PROFILE_IMAGE);
-    put_u32(slot + guest::TSLOT_RECORDS, PROFILES);
-    put_u32(slot + guest::TSLOT_RECORD_SIZE, 160);
-    put_u32(PROFILE_IMAGE + guest::TIMAGE_ROW_COUNT, u32(ids.size()));
-    u32 i = 0;
-    for (u32 id : ids) put_u32(PROFILES + 160 * i++, id);
-  }
-  Obj o;
-  u32 profile_choice = 0;
-};
+constexpr u32 DRIFT_ENTER = 0x133700, DRIFT_UPDATE = 0x1337c0, DRIFT_EXIT = 0x1338b0;
+constexpr u32 DRIFT_TURN = 0x133910, DRIFT_READ = 0x133ab0;
 
 TEST_F(Handlers, SharedMembersDampAndMove) {
   put_vec4(o.o + LOBJ_VELOCITY, {10, 10, 3, 0});
@@ -371,6 +321,64 @@ TEST_F(SteerTurn, TheTargetTurnNeedsRangeAndTheRelation) {
     EXPECT_EQ(std::fabs(headings[0]) > 0.1f, k.turns) << k.at[0] << " " << k.ahead;
   }
   EXPECT_EQ(last(TARGET_AHEAD).a[0], QUERY);
+}
+
+TEST_F(SteerTurn, SteerDriftLooksUpItsProfileByAnIdFromZero) {
+  profiles({7, 0, 5});
+  const struct {
+    std::initializer_list<u32> words;
+    u32 profile;
+  } cases[] = {
+      {{3, 1, f32_bits(1.5f)}, PROFILES + 160},  // no id: the record of id 0
+      {{3, 1, f32_bits(1.5f), u32(-4)}, PROFILES + 160},
+      {{3, 1, f32_bits(1.5f), 5}, PROFILES + 320},
+      {{3, 1, f32_bits(1.5f), 9}, 0},
+  };
+  for (const auto& k : cases) {
+    data(k.words);
+    EXPECT_EQ(read(DRIFT_READ), k.profile);
+    EXPECT_EQ(get_u32(P + DRIFT_PROFILE), k.profile);
+  }
+  data({3, 1});
+  put_u32(P + DRIFT_PROFILE, 0xcccccccc);
+  EXPECT_EQ(read(DRIFT_READ), 0u);
+  EXPECT_EQ(get_u32(P + DRIFT_PROFILE), 0xccccccccu);
+}
+
+TEST_F(SteerTurn, SteerDriftTakesTheObjectsOwnProfileAndLeavesTheMotion) {
+  data({3, 1, f32_bits(1.5f), 5});
+  read(DRIFT_READ);
+  profile_choice = 0x5d5000;
+  put_u32(0x5d5000 + PROFILE_ROTATION_LOCK, 1);
+  EXPECT_EQ(call<s32>(DRIFT_ENTER, 0u, RUNNER), -1);
+  EXPECT_EQ(last(op(304)).a[1], 5u);
+  EXPECT_EQ(clips(), (std::vector<Clip>{{3, 0xffffffff, 1, 1.5f}}));
+  EXPECT_EQ(get_u32(P + DRIFT_CHOSEN), 0x5d5000u);
+  EXPECT_EQ(get_u32(o.o + LOBJ_PROFILE), 0x5d5000u);
+  EXPECT_EQ(get_u8(o.o + guest::GOBJ_ROTATION_LOCK), 1u);
+  // No input, no target: the heading stays and the motion is not damped.
+  registry_slot(0, o.o, 1);
+  put_u8(o.o + guest::GOBJ_ROTATION_LOCK, 0);
+  put_f32(o.o + LOBJ_HEADING, 0.5f);
+  put_vec4(o.o + LOBJ_VELOCITY, {10, 0, 0, 0});
+  headings.clear();
+  EXPECT_EQ(call<s32>(DRIFT_UPDATE, 0u, RUNNER, 0.5f), -1);
+  EXPECT_EQ(count(op(108)), 0u);
+  ASSERT_EQ(headings.size(), 1u);
+  EXPECT_NEAR(headings[0], 0.5f, 1e-6f);
+  EXPECT_EQ(get_f32(o.o + LOBJ_VELOCITY), 10.0f);
+  // The input turns through the second copy of the turn.
+  input_heading = 1.0f;
+  input[2] = 1.0f;
+  put_f32(o.o + LOBJ_HEADING, 0.0f);
+  headings.clear();
+  call<void>(DRIFT_TURN, 0u, RUNNER, 0.0f, 0.0f, 1.0f, 0.5f);
+  ASSERT_EQ(headings.size(), 2u);
+  EXPECT_NEAR(headings[0], 0.7853982f, 1e-4f);
+  EXPECT_EQ(call<s32>(DRIFT_EXIT, 0u, RUNNER), -1);
+  EXPECT_EQ(count(op(212)), 1u);
+  EXPECT_EQ(get_u32(o.o + LOBJ_PROFILE), 0u);
+  EXPECT_EQ(get_u32(P + DRIFT_CHOSEN), 0u);
 }
 
 }  // namespace handler_classes_test

@@ -2,7 +2,7 @@
 // when reached through ps2_call.
 #include "guest/script/script.h"
 #include "guest/tables/nav_mesh.h"
-#include "tests/guest/state_handlers/sh_fixture.h"
+#include "tests/guest/state_handlers/handler_fixture.h"
 
 namespace sh_test {
 namespace registration_test {
@@ -391,4 +391,147 @@ TEST_F(Registration, ControllerAndHandlerEntriesAreReachedThroughPs2Call) {
 }
 
 }  // namespace registration_test
+}  // namespace sh_test
+
+namespace sh_test {
+namespace handler_registration_test {
+
+class HandlerRegistration : public Handlers {};
+
+// The handler classes of the contact, jump, tracking, clip, lunge, locomotion and order states.
+TEST_F(HandlerRegistration, StateHandlerEntriesAreReachedThroughPs2Call) {
+  const Obj x = large_object(1);
+  constexpr u32 OUT = 0x5d6000, PROFILE = 0x5d6100, QUERY = 0x5d6200, CTL = 0x5d6300;
+  constexpr u32 ORDER = 0x5d6400;
+  constexpr u32 BODY_HIT = 0x143350, HANDLE_RELEASE = 0x15c920, REVALIDATE = 0x13a580;
+  registry_slot(0, x.o, 0);
+  put_u32(o.model + MODEL_DRAW_OBJECT, 1);
+  auto reads = [&](u32 entry, std::initializer_list<u32> words, u32 result) {
+    data(words);
+    EXPECT_EQ(read(entry), result);
+  };
+  auto descriptor = [&](u32 entry, u32 value) { EXPECT_EQ(call<u32>(entry, P), value); };
+  auto places = [&](u32 entry) {
+    placed.clear();
+    EXPECT_EQ(call<s32>(entry, 0u, RUNNER, 0.1f), -1);
+    EXPECT_EQ(placed.size(), 1u);
+  };
+  auto damps = [&](u32 entry) {
+    put_vec4(o.o + LOBJ_VELOCITY, {5, 0, 0, 0});
+    call<s32>(entry, 0u, RUNNER, 1.0f);
+    EXPECT_EQ(get_f32(o.o + LOBJ_VELOCITY), 0.0f);
+  };
+  auto starts = [&](u32 entry, u32 anim) {
+    log.clear();
+    EXPECT_EQ(call<s32>(entry, 0u, RUNNER), -1);
+    EXPECT_EQ(last(op(124)).a[1], anim);
+  };
+  auto turns = [&](std::function<void()> run) {
+    log.clear();
+    put_u8(o.o + guest::GOBJ_ROTATION_LOCK, 0);
+    run();
+    EXPECT_EQ(count(op(52)), 1u);
+  };
+  const struct {
+    u32 address;
+    std::function<void()> run;
+  } entries[] = {
+      // wall contact and anchored fall
+      {0x131010, [&] { reads(0x131010, {5, 1, f32_bits(1.0f)}, 0); EXPECT_EQ(get_f32(P + WALL_CLIP_ARG), -1.0f); }},
+      {0x130690, [&] { starts(0x130690, 5); EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS488) & F488_HELD, F488_HELD); }},
+      {0x130a30, [&] { put_u8(P + WALL_NO_PLACE, 1); call<s32>(0x130a30, 0u, RUNNER, 0.1f); EXPECT_EQ(count(BODY_HIT), 1u); }},
+      {0x130fa0, [&] { call<s32>(0x130fa0, 0u, RUNNER); EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS488) & F488_HELD, 0u); }},
+      {0x1326f0, [&] { reads(0x1326f0, {6, 0, f32_bits(1.0f)}, 0); EXPECT_EQ(get_u32(P + FALL_ANIM), 6u); }},
+      {0x132400, [&] { starts(0x132400, 6); }},
+      {0x132570, [&] { damps(0x132570); }},
+      {0x1325a0, [&] { put_f32(o.o + LOBJ_VELOCITY_Z, 0.0f); call<s32>(0x1325a0, 0u, RUNNER, 0.1f); EXPECT_EQ(get_f32(o.o + LOBJ_VELOCITY_Z), -1.0f); }},
+      {0x132690, [&] { call<s32>(0x132690, 0u, RUNNER); EXPECT_EQ(last(model_op(68)).a[0], o.model); }},
+      {0x1327f0, [&] { descriptor(0x1327f0, 0x369180); }},
+      // target track
+      {0x1317c0, [&] { reads(0x1317c0, {4, 0, f32_bits(2.0f)}, 1); }},
+      {0x131190, [&] { put_f32(P + TRACK_TIMER, 9.0f); starts(0x131190, 4); EXPECT_EQ(get_f32(P + TRACK_TIMER), 0.0f); }},
+      {0x131330, [&] { put_u32(o.o + 8, CLASS_CONTROLLED_OBJECT); put_u32(o.o + LOBJ_TARGET_3544, x.o); damps(0x131330); put_u32(o.o + 8, CLASS_LARGE_OBJECT); }},
+      {0x131780, [&] { call<s32>(0x131780, 0u, RUNNER); EXPECT_EQ(last(HANDLE_RELEASE).a[1], 1u); }},
+      // leap
+      {0x1322b0, [&] { reads(0x1322b0, {7, 1, f32_bits(2.0f)}, 0); EXPECT_EQ(get_u32(P + LEAP_MODE), 0xffffffffu); }},
+      {0x131bd0, [&] { put_u32(o.o + LOBJ_FLAGS1732, 1); starts(0x131bd0, 7); EXPECT_EQ(get_u32(o.o + LOBJ_FLAGS1732), 2u); }},
+      {0x131cd0, [&] { call<void>(0x131cd0, o.o, 2.5f); EXPECT_EQ(get_f32(o.o + LOBJ_F2208), 2.5f); }},
+      {0x131ce0, [&] { put_f32(P + LEAP_VZ, 6.0f); put_f32(P + LEAP_SAVED, 8.0f); put_f32(RUNNER + RUNNER_TIME, 0.5f);
+                       call<s32>(0x131ce0, 0u, RUNNER, 0.1f); EXPECT_EQ(get_f32(o.o + LOBJ_VELOCITY_Z), 2.0f); }},
+      {0x131de0, [&] { places(0x131de0); }},
+      {0x131e10, [&] { call<s32>(0x131e10, 0u, RUNNER); EXPECT_EQ(last(op(264)).f[0], 8.0f); }},
+      {0x131e70, [&] { put_vec4(o.o + LOBJ_VELOCITY, {1, 2, 0, 3}); call<void>(0x131e70, OUT, 0u, RUNNER); EXPECT_EQ(get_vec4(OUT), (test::Vec4{1, 2, 0, 3})); }},
+      {0x1323f0, [&] { descriptor(0x1323f0, 0x369170); }},
+      // aimed jump
+      {0x1335e0, [&] { reads(0x1335e0, {9, 0, f32_bits(1.0f), f32_bits(10.0f)}, 0); EXPECT_EQ(get_f32(P + AJ_VZ0), 10.0f); }},
+      {0x132af0, [&] { put_u32(P + AJ_MODE, 8); call<void>(0x132af0, 0u, RUNNER); EXPECT_EQ(get_f32(P + AJ_LAUNCH_Z), 10.0f); }},
+      {0x132800, [&] { put_u8(o.o + LOBJ_FLAGS494, 0); starts(0x132800, 9); EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS494), F494_AIRBORNE); }},
+      {0x132900, [&] { put_f32(P + AJ_GRAVITY, 10.0f); put_f32(RUNNER + RUNNER_TIME, 0.5f); call<s32>(0x132900, 0u, RUNNER, 0.1f);
+                       EXPECT_EQ(get_f32(o.o + LOBJ_VELOCITY_Z), 5.0f); }},
+      {0x132a90, [&] { places(0x132a90); }},
+      {0x132ac0, [&] { call<s32>(0x132ac0, 0u, RUNNER); EXPECT_EQ(get_u32(o.o + LOBJ_FLAGS1732), 0u); }},
+      {0x132e30, [&] { put_vec4(P + AJ_LAUNCH, {2, 0, 0, 0}); put_vec4(o.o + LOBJ_VELOCITY, {0, 0, 0, 0}); call<void>(0x132e30, OUT, 0u, RUNNER);
+                       EXPECT_NEAR(get_f32(OUT), 0.1f, 1e-6f); }},
+      {0x1331a0, [&] { put_vec4(o.o + LOBJ_VELOCITY, {4, 5, 0, 6}); call<void>(0x1331a0, OUT, 0u, RUNNER); EXPECT_EQ(get_vec4(OUT), (test::Vec4{4, 5, 0, 6})); }},
+      {0x1336f0, [&] { descriptor(0x1336f0, 0x3691c0); }},
+      // steer drift
+      {0x133ab0, [&] { reads(0x133ab0, {3, 1, f32_bits(1.0f)}, 0); EXPECT_EQ(get_u32(P + DRIFT_ANIM), 3u); }},
+      {0x133700, [&] { put_u32(P + DRIFT_PROFILE, PROFILE); starts(0x133700, 3); EXPECT_EQ(get_u32(o.o + LOBJ_PROFILE), PROFILE); }},
+      {0x1337c0, [&] { turns([&] { call<s32>(0x1337c0, 0u, RUNNER, 0.1f); }); }},
+      {0x133880, [&] { places(0x133880); }},
+      {0x1338b0, [&] { call<s32>(0x1338b0, 0u, RUNNER); EXPECT_EQ(get_u32(o.o + LOBJ_PROFILE), 0u); }},
+      {0x133910, [&] { turns([&] { call<void>(0x133910, 0u, RUNNER, 0.0f, 0.0f, 0.0f, 0.1f); }); }},
+      {0x133ba0, [&] { descriptor(0x133ba0, 0x3691d0); }},
+      // lunge
+      {0x1340c0, [&] { reads(0x1340c0, {8, 1, f32_bits(1.0f)}, 1); }},
+      {0x133bb0, [&] { starts(0x133bb0, 8); EXPECT_EQ(count(CALL_POOL_COLLECT_HALFHEIGHT), 1u); }},
+      {0x133dc0, [&] { put_vec4(o.o + LOBJ_VELOCITY, {1, 1, 1, 1}); call<s32>(0x133dc0, 0u, RUNNER, 0.1f); EXPECT_EQ(get_vec4(o.o + LOBJ_VELOCITY), (test::Vec4{0, 0, 0, 0})); }},
+      {0x134040, [&] { places(0x134040); }},
+      {0x134070, [&] { call<s32>(0x134070, 0u, RUNNER); EXPECT_EQ(last(op(212)).a[1], RUNNER); }},
+      {0x134160, [&] { EXPECT_EQ(call<u32>(0x134160, P), 0u); }},
+      {0x134170, [&] { descriptor(0x134170, 0x3691e8); }},
+      // clip halt, clip, clip launch
+      {0x134270, [&] { reads(0x134270, {10, 0, f32_bits(1.0f)}, 0); EXPECT_EQ(get_f32(P + HALT_CLIP_ARG), -1.0f); }},
+      {0x134180, [&] { put_vec4(o.o + LOBJ_VELOCITY, {1, 1, 1, 1}); starts(0x134180, 10); EXPECT_EQ(get_vec4(o.o + LOBJ_VELOCITY), (test::Vec4{0, 0, 1, 0})); }},
+      {0x134230, [&] { places(0x134230); }},
+      {0x134330, [&] { descriptor(0x134330, 0x3691f8); }},
+      {0x134500, [&] { reads(0x134500, {11, 0, f32_bits(1.0f), f32_bits(1.0f), 1, 1}, 1); }},
+      {0x134340, [&] { put_u8(o.o + guest::GOBJ_ROTATION_LOCK, 0); starts(0x134340, 11); EXPECT_EQ(get_u8(o.o + guest::GOBJ_ROTATION_LOCK), 1u); }},
+      {0x1343d0, [&] { damps(0x1343d0); }},
+      {0x134400, [&] { put_u8(o.o + LOBJ_FLAGS489, F489_COUPLED); places(0x134400); EXPECT_EQ(get_u32(o.o + LOBJ_FLAGS1732), F1732_COUPLED); }},
+      {0x1344a0, [&] { call<s32>(0x1344a0, 0u, RUNNER); EXPECT_EQ(get_u32(o.o + LOBJ_FLAGS1732), 0u); }},
+      {0x134610, [&] { descriptor(0x134610, 0x369208); }},
+      {0x134b80, [&] { reads(0x134b80, {12, 0, f32_bits(1.0f)}, 0); EXPECT_EQ(get_u8(P + LAUNCH_LOCK), 1u); }},
+      {0x134620, [&] { put_u8(P + LAUNCH_DONE, 1); starts(0x134620, 12); EXPECT_EQ(get_u8(P + LAUNCH_DONE), 0u); }},
+      {0x134af0, [&] { damps(0x134af0); }},
+      {0x134b40, [&] { places(0x134b40); }},
+      {0x134c80, [&] { descriptor(0x134c80, 0x369240); }},
+      // pad locomotion
+      {0x135630, [&] { put_u32(P + LOCO_GAIT, 9); call<void>(0x135630, P); EXPECT_EQ(get_u32(P + LOCO_GAIT), 0u); }},
+      {0x134c90, [&] { put_u32(o.o + LOBJ_FLAGS1732, 3); starts(0x134c90, 0); EXPECT_EQ(get_u32(o.o + LOBJ_FLAGS1732), 0u); }},
+      {0x134d90, [&] { call<s32>(0x134d90, 0u, RUNNER, 0.25f); EXPECT_EQ(get_f32(P + LOCO_GAIT_TIME), 0.25f); }},
+      {0x135160, [&] { turns([&] { call<void>(0x135160, o.model, 1.0f); }); }},
+      {0x135170, [&] { EXPECT_EQ(call<u32>(0x135170, o.o, 3u), 0u); }},
+      {0x1351a0, [&] { places(0x1351a0); }},
+      {0x1351d0, [&] { put_u8(o.o + LOBJ_FLAGS489, 0xff); call<s32>(0x1351d0, 0u, RUNNER); EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS489), 0xfeu); }},
+      {0x135200, [&] { put_f32(P + LOCO_LATCH_TIMER, 0.0f); call<void>(0x135200, 0u, RUNNER, 0.75f); EXPECT_EQ(get_f32(P + LOCO_LATCHED), 0.75f); }},
+      {0x135400, [&] { put_f32(P + LOCO_HEADING, 9.0f); call<void>(0x135400, 0u, RUNNER, 0.0f, 0.0f, 0.0f, 0.1f); EXPECT_EQ(get_f32(P + LOCO_HEADING), 0.0f); }},
+      {0x135650, [&] { descriptor(0x135650, 0x369250); }},
+      // the four-operation classes and the script order
+      {0x1356b0, [&] { put_u32(o.o + LOBJ_QUERY, QUERY); call<s32>(0x1356b0, 0u, RUNNER, 0.1f); EXPECT_EQ(last(REVALIDATE).a[0], QUERY); }},
+      {0x135710, [&] { log.clear(); call<s32>(0x135710, 0u, RUNNER, 0.1f); EXPECT_EQ(last(REVALIDATE).a[0], QUERY); }},
+      {0x1357f0, [&] { log.clear(); call<s32>(0x1357f0, 0u, RUNNER, 0.1f); EXPECT_EQ(events(o.o), (std::vector<u32>{EV_NEAR_A, EV_NEAR_B, EV_NEAR_C})); }},
+      {0x136240, [&] { put_u32(QUERY + QUERY_KIND, 4); call<s32>(0x136240, 0u, RUNNER); EXPECT_EQ(get_u32(QUERY + QUERY_KIND), 1u); }},
+      {0x1362d0, [&] { call<s32>(0x1362d0, 0u, RUNNER); EXPECT_EQ(get_u32(QUERY + QUERY_KIND), 4u); }},
+      {0x135a70, [&] { put_u32(o.o + LOBJ_CONTROLLER, CTL); put_u32(CTL + BCTL_ORDER, ORDER); put_u32(ORDER + ST16_MODE, 5);
+                       call<s32>(0x135a70, 0u, RUNNER, 0.5f); EXPECT_EQ(get_f32(CTL + BCTL_ORDER_TIME), 0.5f); }},
+  };
+  for (const auto& e : entries) {
+    SCOPED_TRACE(testing::Message() << std::hex << e.address);
+    ASSERT_NE(guest_function_find(e.address), nullptr);
+    e.run();
+  }
+}
+
+}  // namespace handler_registration_test
 }  // namespace sh_test

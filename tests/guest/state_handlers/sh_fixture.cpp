@@ -9,9 +9,9 @@ namespace sh_test {
 namespace {
 
 // The slots of the object and model tables that get stand-ins.
-constexpr u32 OBJ_SLOTS[] = {12,  32,  44,  52,  56,  72,  108, 124, 140,
-                             168, 196, 212, 216, 232, 260, 304, 424};
-constexpr u32 MODEL_SLOTS[] = {32, 40};
+constexpr u32 OBJ_SLOTS[] = {12,  32,  44,  52,  56,  72,  108, 112, 116, 120, 124,
+                             140, 160, 168, 196, 212, 216, 224, 232, 260, 264, 304, 424};
+constexpr u32 MODEL_SLOTS[] = {32, 40, 48, 64, 68};
 // Class descriptors and their parents (ScriptableObject under GameObject under the root).
 constexpr std::pair<u32, u32> DESCRIPTORS[] = {
     {0x3826f8, 0},        {0x382660, 0x3826f8}, {0x382710, 0x382660},
@@ -48,6 +48,25 @@ void StateHandlerTest::SetUp() {
   stub_with(op(260), [this](GuestContext& c) { c.fpr[0].f = gravity; });
   stub_with(op(424), [this](GuestContext& c) { reg_set_u32(c, R_V0, air_veto); });
   stub(model_op(32));
+  stub(model_op(48));
+  stub(model_op(64));
+  stub(model_op(68));
+  // Routines of other subsystems the handler classes call: recorded, answering 0.
+  for (u32 a : {0x2deb30u, 0x15e1f0u, 0x1560f0u, 0x171c10u, 0x15c770u, 0x15cc10u, 0x15c920u,
+                0x15d2c0u, 0x15d1c0u, 0x17c150u, 0x179170u, 0x2bbd10u, 0x173db0u, 0x168f50u,
+                0x1857f0u, 0x13a610u, 0x15e270u, 0x13a580u, 0x139e40u, 0x1aec20u, 0x1aec50u,
+                0x174890u, 0x174510u})
+    stub(a);
+  stub_with(0x143350, [this](GuestContext& c) {  // the capsule query that tests a hint first
+    const u32 q = reg_u32(c, R_A1);
+    put_u32(q + CQ_HIT, 0);
+    if (first_hit) first_hit(q);
+  });
+  stub_with(0x225c90, [this](GuestContext& c) {  // the segment query against the triangles
+    const u32 q = reg_u32(c, R_A0);
+    put_u32(q + CQ_HIT, 0);
+    if (segment) segment(q);
+  });
   stub_with(model_op(40), [this](GuestContext& c) { placed.push_back(get_vec4(reg_u32(c, R_A1))); });
 
   stub_with(CALL_LOBJ_COMPONENT_CODE_IS14,
