@@ -170,6 +170,7 @@ u32 script_register_native_alt(GuestContext& c, u32 name, u32 native);  // the t
 u32 script_bind_native_imports(GuestContext& c, u32 name, u32 code);
 u32 script_register_method(GuestContext& c, u32 class_name, u32 method_name, u32 binding);
 void native_binding_invoke(GuestContext& c, u32 binding, u32 object);
+void native_binding_set_member(GuestContext& c, u32 binding, u32 member);
 
 // ---- object core: game objects, scriptable objects, event messages, components ----
 //
