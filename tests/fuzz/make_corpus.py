@@ -447,6 +447,49 @@ def mesh_files():
     write('repro', 'mesh', 'records_past_ram', u8(0) + bytes(bad))
 
 
+def drawres():
+    """A draw resource as loaded: two parts (one with three elements of kinds 4, 3 and 2, one
+    with an empty element list), three texture records and one Surface."""
+    r = bytearray(0x1000)
+    struct.pack_into('<I', r, 4, 11)
+    struct.pack_into('<iIiI', r, 16, 2, 0x100, 3, 0x80)
+    struct.pack_into('<4I', r, 0x80, 0x11, 0, 0x400, 0)
+    struct.pack_into('<2I', r, 0x100, 0x200, 0x280)
+    struct.pack_into('<2I', r, 0x200 + 112, 0x300, 0x380)
+    struct.pack_into('<I', r, 0x380 + 8, 0x10)
+    struct.pack_into('<I', r, 0x280 + 112, 0x3a0)
+    struct.pack_into('<iI', r, 0x300, 3, 0)
+    struct.pack_into('<I', r, 0x310, 0x340)
+    struct.pack_into('<3I', r, 0x340, 0x500, 0x600, 0x700)
+    for at, kind, batches in ((0x500, 4, [(-1, 0x1090, 0x800, 0x900), (2, 0x3010, 0x880, 0x908)]),
+                              (0x600, 3, [(0, 0xa060, 0x1234, 0x910)]),
+                              (0x700, 2, [(1, 0x10, 0x950, 0x920)])):
+        struct.pack_into('<B', r, at + 2, kind)
+        struct.pack_into('<i', r, at + 8, len(batches))
+        for j, (tex, dtype, block, params) in enumerate(batches):
+            s = at + 16 + 40 * j
+            struct.pack_into('<i', r, s + 4, tex)
+            struct.pack_into('<H', r, s + 14, dtype)
+            struct.pack_into('<2I', r, s + 32, block, params)
+    struct.pack_into('<2I', r, 0x800, 2, 0x840)
+    struct.pack_into('<2I', r, 0x840, 0x860, 0x870)
+    struct.pack_into('<I', r, 0x864, 0x10)
+    struct.pack_into('<2sHIHH', r, 0x400, b'pb', 1, 0, 64, 64)
+    struct.pack_into('<B', r, 0x400 + 28, 1)
+    return bytes(r)
+
+
+def drawres_files():
+    write('corpus', 'drawres', 'two_parts_three_kinds', drawres())
+    for name, at, value in (('part_past_ram', 0x104, 0x2000000),
+                            ('two_parts_share_one', 0x104, 0x200),
+                            ('batches_past_ram', 0x708, 0x7fffffff),
+                            ('block_entries_past_ram', 0x800, 0x40000000)):
+        bad = bytearray(drawres())
+        struct.pack_into('<I', bad, at, value)
+        write('repro', 'drawres', name, bytes(bad))
+
+
 # ---- data-table categories ---------------------------------------------------------------------
 
 def name_hash(text):
@@ -995,6 +1038,7 @@ def main():
     surface_files()
     lexer_files()
     routine_files()
+    drawres_files()
     return 0
 
 
