@@ -1021,6 +1021,134 @@ def routine_files():
     write('repro', 'routines', 'blocks_and_actor_outside', routine_input(0, 8, 0.1, starts, bad))
 
 
+# ---- world images and streamed blocks --------------------------------------------------------
+
+class FileImage:
+    def __init__(self, header=0, base=0):
+        self.b = bytearray(header)
+        self.base = base  # the file offset of byte 0
+
+    def alloc(self, n, align=16):
+        at = (len(self.b) + align - 1) & ~(align - 1)
+        self.b.extend(bytes(at + n - len(self.b)))
+        return self.base + at
+
+    def w32(self, at, v):
+        at -= self.base
+        if len(self.b) < at + 4:
+            self.b.extend(bytes(at + 4 - len(self.b)))
+        struct.pack_into('<I', self.b, at, v & 0xffffffff)
+
+    def table(self, words):
+        at = self.alloc(4 * len(words) + 4)
+        for i, w in enumerate(words):
+            self.w32(at + 4 * i, w)
+        return at
+
+
+def world_node(img, size, parent, ident, children):
+    at = img.alloc(size)
+    img.w32(at + 64, parent)
+    img.w32(at + 80, ident)
+    if parent:
+        n = children.setdefault(parent, 0)
+        img.w32(parent + 32 + 4 * n, at)
+        children[parent] = n + 1
+        img.w32(parent + 68, n + 1)
+    return at
+
+
+def world_files():
+    w = FileImage(4096)
+    w.b[0:4] = b'WRLD'
+    for off, v in ((4, 57), (8, 2048), (32, 0x800), (36, 2)):
+        w.w32(off, v)
+    kids = {}
+    portal = w.alloc(304)
+    for off, v in ((8, 0), (12, 1), (40, 2), (44, 2), (4, 2), (6, 1)):
+        w.w32(portal + off, v)
+    items = []
+    for name in (b'hall', b'cellar'):
+        item = w.alloc(176)
+        w.b[item:item + len(name)] = name
+        w.w32(item + 92, 1)
+        w.w32(item + 104, w.table([0]))
+        items.append(item)
+    croot = world_node(w, 128, 0, 0x10000, kids)
+    world_node(w, 128, croot, 0x10001, kids)
+    w.w32(items[1] + 100, croot)
+    droot = world_node(w, 96, 0, 0x10000, kids)
+    w.w32(droot + 76, 2)
+    w.w32(droot + 92, w.alloc(8))
+    w.w32(items[1] + 96, droot)
+    source = w.alloc(8)
+    w.w32(source, 0x20000)
+    w.w32(source + 4, 0x800)
+    plist = w.alloc(16)
+    w.w32(plist, 1)
+    w.w32(plist + 12, w.table([source]))
+    w.w32(132, plist)
+    blocks = w.alloc(8)
+    w.w32(blocks, 1)
+    w.w32(blocks + 4, w.table([0]))
+    w.w32(items[1] + 116, blocks)
+    env = w.alloc(120)
+    w.w32(env + 76, f32_bits(0.5))
+    w.w32(116, env)
+    # An override with a resource whose batch has a chain: cnt (QWC 1), then end.
+    rec160 = w.alloc(160)
+    chain = w.alloc(48)
+    w.w32(chain, 0x10000001)
+    w.w32(chain + 32, 0x70000000)
+    batch = w.alloc(40)
+    w.w32(batch + 32, chain)
+    entry = w.alloc(16)
+    w.w32(entry + 8, 1)
+    w.w32(entry + 12, batch)
+    res = w.alloc(48)
+    w.w32(res, 1)
+    w.w32(res + 16, w.table([entry]))
+    ovr = w.alloc(20)
+    w.w32(ovr + 4, 1)
+    w.w32(ovr + 8, w.table([res]))
+    for off, v in ((144, rec160), (76, 1), (156, ovr), (88, 1)):
+        w.w32(off, v)
+    w.w32(48, 2)
+    w.w32(96, w.table(items))
+    w.w32(52, 1)
+    w.w32(100, portal)
+    size = (len(w.b) + 2047) & ~2047
+    w.b.extend(bytes(size - len(w.b)))
+    w.w32(20, size)
+    w.w32(12, 0x100000)
+    # A block of item 1: a triangle batch on node 0x10001, a draw slot on the draw root.
+    b = FileImage(64, 0x20000)
+    tris = b.alloc(128)
+    tb = b.alloc(12)
+    b.w32(tb, 2)
+    b.w32(tb + 4, 0x10001)
+    b.w32(tb + 8, tris)
+    b.w32(0x20000 + 12, 1)
+    b.w32(0x20000 + 40, b.table([tb]))
+    slot = b.alloc(80)
+    b.w32(slot + 68, 0x10000)
+    b.w32(slot + 72, 1)
+    b.w32(0x20000 + 20, 1)
+    b.w32(0x20000 + 48, b.table([slot]))
+    image = bytes(w.b)
+
+    def world_input(image, block=b'', flags=1, offset=0x20000):
+        return u8(flags) + u32(offset) + u32(len(image)) + image + block
+
+    write('corpus', 'world', 'two_items_and_a_block', world_input(image, bytes(b.b)))
+    write('corpus', 'world', 'block_at_another_offset', world_input(image, bytes(b.b), offset=0x30000))
+    write('corpus', 'world', 'header_only', world_input(image[:4096], flags=0))
+    cyclic = bytearray(image)
+    struct.pack_into('<II', cyclic, croot + 68, 1, 0)
+    struct.pack_into('<I', cyclic, croot + 32, croot)
+    write('corpus', 'world', 'tree_cycle', world_input(bytes(cyclic), flags=0))
+
+
 def main():
     elf_files()
     dma_files()
@@ -1039,6 +1167,7 @@ def main():
     lexer_files()
     routine_files()
     drawres_files()
+    world_files()
     return 0
 
 
