@@ -1,6 +1,7 @@
 // The mover's queries against the world, from the raised point Q of the mover: the capsule
 // sweep that slides the step along the wall it meets, the segment below the mover that finds
 // the ground and snaps the step onto it, and the guard that stops a long step crossing anything.
+#include "guest/math/math_approx.h"
 #include "guest/script/script.h"
 #include "guest/state_handlers/mover_private.h"
 
