@@ -239,6 +239,80 @@ void vu_flag_queue_push(VuRunState* s) { vu_fast::flag_queue_push(s); }
 
 void vu_events_apply(VuRunState* s) { vu_fast::events_apply(s); }
 
+void vu_events_pop(VuRunState* s, u64 c) { vu_fast::events_pop(s, c); }
+
+void vu_events_at(VuRunState* s, u64 c) {
+  if (c < s->next_event) return;
+  vu_fast::events_pop(s, c);
+  vu_fast::next_event_find(s);
+}
+
+void vu_settle_divider(VuRunState* s, u64 c, u64 later) {
+  vu_fast::events_pop(s, c);
+  vu_fast::next_event_find(s);
+  s->next_event = std::min(s->next_event, later);
+}
+
+void vu_settle(VuRunState* s, u64 c, bool looked, const VuSettle& y) {
+  // The flag registers and the queue's ends in locals: the values apply one after another.
+  u32 mac = s->mac, status = s->status, clip = s->clip;
+  s32 head = s->flag_queue_head, count = s->flag_queue_count;
+  auto apply = [&](s32 kind, u32 v) {
+    if (kind == 1) {
+      clip = v;
+    } else {
+      mac = v;
+      status = vu_fast::status_after(status, v);
+    }
+  };
+  if (looked) {
+    while (count > 0 && s->flag_queue[head].due <= c) {
+      apply(s->flag_queue[head].kind, s->flag_queue[head].value);
+      head = (head + 1) & s32(VU_FLAG_QUEUE - 1);
+      --count;
+    }
+    if (s->q_pending && c >= s->q_due) {
+      s->vi[VU_REG_Q] = f32_bits(s->q_pending_value);
+      s->q_pending = 0;
+    }
+    if (s->p_pending && c >= s->p_due) {
+      s->p = s->p_pending_value;
+      s->p_pending = 0;
+    }
+  }
+  // MAC values applied in order leave the last one's flags and every one's sticky copy: the
+  // same as the OR of them all applied, then the last.
+  if (y.has & 1) {
+    apply(0, y.mac_any);
+    apply(0, y.mac_last);
+  }
+  if (y.has & 2) clip = y.clip_last;
+  head = (head + s32(y.applied)) & s32(VU_FLAG_QUEUE - 1);  // they passed through the queue
+  u64 first = VU_NO_EVENT;
+  for (u32 k = 0; k < y.n; ++k) {
+    const s32 kind = s32(y.kinds >> k) & 1;
+    if (y.due[k] <= c) {
+      apply(kind, y.value[k]);
+      head = (head + 1) & s32(VU_FLAG_QUEUE - 1);
+    } else {
+      if (count < s32(VU_FLAG_QUEUE)) {
+        s->flag_queue[(head + count) & s32(VU_FLAG_QUEUE - 1)] = {y.due[k], kind, y.value[k]};
+        ++count;
+      }
+      first = std::min(first, y.due[k]);
+    }
+  }
+  s->mac = mac;
+  s->status = status;
+  s->clip = clip;
+  s->flag_queue_head = head;
+  s->flag_queue_count = count;
+  if (looked)
+    vu_fast::next_event_find(s);
+  else
+    s->next_event = std::min(s->next_event, first);
+}
+
 namespace {
 bool vi_backup_active = false;  // set for the duration of a step with the backup on
 }
@@ -255,7 +329,10 @@ u32 vu_vi_read_branch(VuRunState* s, u32 index) {
   return v;
 }
 
-void vu_interp_step(VuRunState* s, VuStep* step, int vi_backup) {
+namespace {
+
+// One pair; skip_mac: the pair's MAC value is left out when the run keeps tracked flags off.
+void interp_step(VuRunState* s, VuStep* step, int vi_backup, int skip_mac) {
   const u32 pc = step->pc & (s->code_instrs - 1);
   u32 lower, upper;
   std::memcpy(&lower, s->code + 8 * size_t(pc), 4);
@@ -310,7 +387,7 @@ void vu_interp_step(VuRunState* s, VuStep* step, int vi_backup) {
   VuUpperResult r;
   r.valid = 0;
   if (d.fast)
-    vu_fast::fmac(s, d.op, d.kind, d.to_acc, d.dest, d.fd, d.fs, d.ft, d.bc, &r, 0);
+    vu_fast::fmac(s, d.op, d.kind, d.to_acc, d.dest, d.fd, d.fs, d.ft, d.bc, &r, skip_mac);
   else if (!d.upper_nop)
     vu_upper_exec(s, upper, &r);
 
@@ -380,4 +457,46 @@ void vu_interp_step(VuRunState* s, VuStep* step, int vi_backup) {
   else if (ebit)
     step->end_pending = 1;
   step->pc = next;
+}
+
+// A block's flag pipeline assumes every queued entry falls due within four cycles (as it does
+// after any pair run) and that its own entries cannot overflow the queue.
+bool flags_settled(const VuRunState* s) {
+  const s32 n = s->flag_queue_count;
+  if (n == 0) return true;
+  if (n > s32(VU_FLAG_QUEUE) - 8) return false;
+  for (s32 k = 0; k < n; ++k)
+    if (s->flag_queue[(s->flag_queue_head + k) & (VU_FLAG_QUEUE - 1)].due > s->cycle + 4)
+      return false;
+  return true;
+}
+
+}  // namespace
+
+void vu_interp_step(VuRunState* s, VuStep* step, int vi_backup) {
+  interp_step(s, step, vi_backup, 0);
+}
+
+void vu_page_run(VuRunState* s, VuStep* st, u32 page, const VuBlock* blocks, u64 tracked) {
+  const u32 mask = s->code_instrs - 1;
+  u32 pc = st->pc & mask;
+  while (pc >> 6 == page) {
+    const VuBlock& b = blocks[pc & 63];
+    if (b.fn && !st->branch_pending && !st->end_pending &&
+        u64(st->steps) + b.length <= vu_step_limit && flags_settled(s)) {
+      pc = b.fn(s, st, pc);
+      if (st->done) {
+        st->pc = pc;
+        return;
+      }
+      pc &= mask;
+      continue;
+    }
+    if (st->steps >= vu_step_limit) break;
+    st->pc = pc;
+    interp_step(s, st, 0, int(tracked >> (pc & 63)) & 1);
+    if (st->done) return;
+    pc = st->pc & mask;
+  }
+  st->pc = pc;
 }

@@ -204,10 +204,11 @@ u64 vu0_start(GuestContext& ctx, u32 addr) {
   VuRunState s;
   make_state(&s, 0, reinterpret_cast<f32(*)[4]>(ctx.vf[0].f), ctx.vi, ctx.vu_acc.f);
   const u32 start = addr == 0xffffffff ? vu_saved_pc[0] : addr >> 3;
-  const int64_t t0 = host::clock_now_ns();
+  const bool timed = vu_stats.vu0_starts % VU_TIMED_EVERY == 1;
+  const int64_t t0 = timed ? host::clock_now_ns() : 0;
   vu_run(&s, start);
-  const u64 elapsed = u64(host::clock_now_ns() - t0);
-  vu_stats.vu0_ns += elapsed;
+  const u64 elapsed = timed ? u64(host::clock_now_ns() - t0) : 0;
+  vu_stats.vu0_ns += elapsed * VU_TIMED_EVERY;
   finish_start(&s);
   if (start == 0 || start == 3) {
     ++vu_stats.ray_tests;
@@ -236,9 +237,10 @@ void vu1_start(u32 addr) {
   vu1_code_dump(start * 8);
   vu1_verify_before(start);
   const u64 instrs_before = vu_stats.instrs;
-  const int64_t t0 = host::clock_now_ns();
+  const bool timed = vu_stats.vu1_starts % VU_TIMED_EVERY == 1;
+  const int64_t t0 = timed ? host::clock_now_ns() : 0;
   vu_run(&s, start);
-  vu_stats.vu1_ns += u64(host::clock_now_ns() - t0);
+  if (timed) vu_stats.vu1_ns += u64(host::clock_now_ns() - t0) * VU_TIMED_EVERY;
   finish_start(&s);
   vu1_verify_after(start);
   vu1_tally_instrs(start, vu_stats.instrs - instrs_before);
