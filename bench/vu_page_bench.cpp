@@ -256,12 +256,13 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// Runs the program `runs` times from `start`; pairs a second.
+// Runs the program `runs` times from `start`; pairs a second. A VU0 program's run sets its own
+// inputs; a VU1 program's registers are put back before each run.
 double rate(u64 (*run)(), const UnitState& start, u32 runs) {
   u64 pairs = 0;
   const auto t0 = std::chrono::steady_clock::now();
   for (u32 i = 0; i < runs; ++i) {
-    start.restore();
+    if (start.unit == 1) start.restore();
     pairs += run();
   }
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -36,10 +36,12 @@ UNIT_MASK = {0: 0x1ff, 1: 0x7ff}
 UNIT_PAGES = {0: 8, 1: 32}
 ZERO_HASH = vu_listing.fnv_hash(bytes(512))
 
-# Lower ops that read or write the MAC, status or clipping flags: the block's flag values are
-# settled first (a full sync).
-FLAG_LOWER = {'fceq', 'fcset', 'fcand', 'fcor', 'fcget', 'fseq', 'fsset', 'fsand', 'fsor',
-              'fmeq', 'fmand', 'fmor'}
+# Lower ops that read the status flags or write a flag register: the block's flag values are
+# settled first (a full sync). The MAC and clipping reads need no sync: the value they see is the
+# newest of its kind due by then (the block's own, else the queue's, else the register).
+FLAG_LOWER = {'fcset', 'fseq', 'fsset', 'fsand', 'fsor'}
+MAC_READ = {'fmeq', 'fmand', 'fmor'}
+CLIP_READ = {'fceq', 'fcand', 'fcor', 'fcget'}
 # Lower ops that start the divider: the next event cycle is settled first.
 DIVIDER_LOWER = {'div', 'sqrt', 'rsqrt'}
 # Lower ops done by vu_lower_exec (rare): the R register, the EFU, and words that are no op.
@@ -597,7 +599,7 @@ class Block:
         trig = self.trig(es, w, c, variant == '')
         if not es:
             return [f'if ({trig}) vu_events_at(s, {c});'] + self.q_reload()
-        assert len(rest) <= 8, 'more values to settle than VU_SETTLE_MAX'
+        assert len(rest) <= 4, 'more values to settle than VU_SETTLE_MAX'
         out = ['VuSettle y;']
         n_always = sum(1 for e in applied if not e['tracked'])
         n = f'fl ? {len(applied)} : {n_always}' if n_always != len(applied) else len(applied)
@@ -635,13 +637,36 @@ class Block:
 
     # -- code of one pair --
 
+    def seen(self, i, kind):
+        """The MAC (kind 'mac') or clipping value a flag read at pair i sees: the newest of the
+        block's values of that kind due by then, else the run state's."""
+        c = cx(*self.cyc[i])
+        w = self.window_of(i)
+        expr = f'{kind}_at(s, {c})'
+        if self.carry:  # what earlier passes left due is newer than the run state's
+            if kind == 'clip':
+                expr = f'(hcl ? lcl : {expr})'
+            else:
+                expr = f'(fl ? (hmf ? lmf : {expr}) : (hmn ? lmn : {expr}))' if self.fl else \
+                    f'(hmn ? lmn : {expr})'
+        for e in self.entries:
+            if e['kind'] != kind or e['i'] >= i or e['window'] != w:
+                continue
+            due = self.due_at(e, i)
+            if due is False:
+                continue
+            conds = self.gates(e) + ([] if due else [f'{c} >= {self.due(e)}'])
+            expr = f'({" && ".join(conds)} ? {self.value(e)} : {expr})' if conds else self.value(e)
+        return expr
+
     def newest_clip(self, i):
+        older = '(hcl ? lcl : newest_clip(s))' if self.carry else 'newest_clip(s)'
         for e in reversed(self.entries):
             if e['i'] < i and e['kind'] == 'clip' and e['window'] == self.entry_at(i)['window']:
                 if e.get('carried') is not None:
-                    return f'(cv ? {self.value(e)} : newest_clip(s))'
+                    return f'(cv ? {self.value(e)} : {older})'
                 return self.value(e)
-        return 'newest_clip(s)'
+        return older
 
     def entry_at(self, i):
         return next(e for e in self.entries if e['i'] == i)
@@ -674,9 +699,9 @@ class Block:
             return [f'const u32 k{P} = (({self.newest_clip(i)} << 6) & 0xffffffu) | '
                     f'clip_bits(f{fs}, f{ft});']
         if k == 'opmula':
-            return [f'const __m128 r{P} = vu_opmula(f{fs}, f{ft}, acc);']
+            return [f'const __m128 r{P} = vu_fast::opmula(f{fs}, f{ft}, acc);']
         if k == 'opmsub':
-            return [f'const __m128 r{P} = vu_opmsub(f{fs}, f{ft}, acc);']
+            return [f'const __m128 r{P} = vu_fast::opmsub(f{fs}, f{ft}, acc);']
         return []
 
     def upper_write(self, i):
@@ -766,22 +791,24 @@ class Block:
             return vi_set(id_, f'i{is_} {o} i{it}')
         w = d['word']
         imm24, imm12 = w & 0xffffff, (((w >> 21) & 1) << 11) | (w & 0x7ff)
+        mac = f'{self.seen(i, "mac")}' if name in MAC_READ else ''
+        clip = f'{self.seen(i, "clip")}' if name in CLIP_READ else ''
         simple = {
-            'fceq': vi_set(1, f'((s->clip ^ 0x{imm24:06x}u) & 0xffffffu) == 0'),
-            'fcset': [f's->clip = 0x{imm24:06x}u;'],
-            'fcand': vi_set(1, f'(s->clip & 0x{imm24:06x}u) != 0'),
-            'fcor': vi_set(1, f'((s->clip | 0x{imm24:06x}u) & 0xffffffu) == 0xffffffu'),
-            'fseq': vi_set(it, f'(s->status & 0xfffu) == {imm12}u'),
-            'fsset': [f's->status = (s->status & 0x3fu) | {imm12 & 0xfc0}u;'],
-            'fsand': vi_set(it, f's->status & {imm12}u'),
-            'fsor': vi_set(it, f's->status | {imm12}u'),
-            'fmeq': vi_set(it, f'((i{is_} ^ s->mac) & 0xffffu) == 0'),
-            'fmand': vi_set(it, f'i{is_} & s->mac'),
-            'fmor': vi_set(it, f'i{is_} | s->mac'),
-            'fcget': vi_set(it, 's->clip & 0xfffu'),
+            'fceq': lambda: vi_set(1, f'(({clip} ^ 0x{imm24:06x}u) & 0xffffffu) == 0'),
+            'fcset': lambda: [f's->clip = 0x{imm24:06x}u;'],
+            'fcand': lambda: vi_set(1, f'({clip} & 0x{imm24:06x}u) != 0'),
+            'fcor': lambda: vi_set(1, f'(({clip} | 0x{imm24:06x}u) & 0xffffffu) == 0xffffffu'),
+            'fseq': lambda: vi_set(it, f'(s->status & 0xfffu) == {imm12}u'),
+            'fsset': lambda: [f's->status = (s->status & 0x3fu) | {imm12 & 0xfc0}u;'],
+            'fsand': lambda: vi_set(it, f's->status & {imm12}u'),
+            'fsor': lambda: vi_set(it, f's->status | {imm12}u'),
+            'fmeq': lambda: vi_set(it, f'((i{is_} ^ {mac}) & 0xffffu) == 0'),
+            'fmand': lambda: vi_set(it, f'i{is_} & {mac}'),
+            'fmor': lambda: vi_set(it, f'i{is_} | {mac}'),
+            'fcget': lambda: vi_set(it, f'{clip} & 0xfffu'),
         }
         if name in simple:
-            return simple[name]
+            return simple[name]()
         if name in ('b', 'waitq', 'waitp'):
             return []
         if name == 'bal':
@@ -973,6 +1000,7 @@ class Block:
         out = [f'const bool looked = {trig};']
 
         def settle(rest, fl):
+            assert len(rest) <= 4, 'more values to settle than VU_SETTLE_MAX'
             lines = ['VuSettle y;',
                      f'y.applied = {"na + nt" if fl else "na"};',
                      f'y.has = ({"hmf" if fl else "hmn"} ? 1 : 0) | (hcl ? 2 : 0);',

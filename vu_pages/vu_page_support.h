@@ -183,6 +183,15 @@ VU_PAGE_INLINE u32 newest_clip(const VuRunState* s) {
   return s->flag_queue_count == 0 ? s->clip : vu_newest_clip(s);
 }
 
+// The MAC and clipping values a flag read sees at cycle c, of the run state: the newest of its
+// kind among the queued ones due by then (the queue is in due order), else the register.
+VU_PAGE_INLINE u32 mac_at(const VuRunState* s, u64 c) {
+  return s->flag_queue_count == 0 ? s->mac : vu_flag_seen(s, c, 0);
+}
+VU_PAGE_INLINE u32 clip_at(const VuRunState* s, u64 c) {
+  return s->flag_queue_count == 0 ? s->clip : vu_flag_seen(s, c, 1);
+}
+
 // A sync point with no values of the block's own.
 VU_PAGE_INLINE void events_at(VuRunState* s, u64 c) {
   if (c >= s->next_event) vu_events_at(s, c);

@@ -182,12 +182,15 @@ void vu_events_apply(VuRunState* state);
 void vu_events_pop(VuRunState* state, u64 cycle);
 // The newest clipping value queued, else the visible one (what CLIP shifts).
 u32 vu_newest_clip(const VuRunState* state);
+// The MAC (kind 0) or clipping (kind 1) value that shows at cycle c: the newest queued one due by
+// then, else the register (what a flag read sees with the due events not yet applied).
+u32 vu_flag_seen(const VuRunState* state, u64 cycle, s32 kind);
 
 // What a block hands the run-time at a sync point: the MAC and clipping values it computed since
 // the last one. The first `applied` fell due by the sync point (the last MAC and clipping value
 // among them, and the OR of the MAC values, are all that shows of them); the n after them are
 // applied if due by then, else queued.
-constexpr u32 VU_SETTLE_MAX = 8;
+constexpr u32 VU_SETTLE_MAX = 4;  // a sync point has at most its last four pairs' values pending
 struct VuSettle {
   u32 applied;
   u32 has;  // bit 0: a MAC value among the applied ones, bit 1: a clipping value

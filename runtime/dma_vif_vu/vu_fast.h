@@ -122,13 +122,31 @@ template <bool Overflow = true>
 }
 
 // The flag entries due by cycle c, then a due Q and P result; next_event is left as it was.
+// MAC values applied in order leave the last one's flags and every one's sticky copy: the same as
+// the OR of them all applied, then the last.
 [[gnu::always_inline]] inline void events_pop(VuRunState* s, u64 c) {
-  while (s->flag_queue_count > 0) {
-    const VuFlagEntry& e = s->flag_queue[s->flag_queue_head];
-    if (e.due > c) break;
-    flag_entry_apply(s, e.kind, e.value);
-    s->flag_queue_head = (s->flag_queue_head + 1) & s32(VU_FLAG_QUEUE - 1);
-    --s->flag_queue_count;
+  if (s->flag_queue_count > 0 && s->flag_queue[s->flag_queue_head].due <= c) {
+    u32 mac_any = 0, mac_last = 0;
+    bool mac_due = false;
+    s32 head = s->flag_queue_head, count = s->flag_queue_count;
+    do {
+      const VuFlagEntry& e = s->flag_queue[head];
+      if (e.kind == 1) {
+        s->clip = e.value;
+      } else {
+        mac_any |= e.value;
+        mac_last = e.value;
+        mac_due = true;
+      }
+      head = (head + 1) & s32(VU_FLAG_QUEUE - 1);
+      --count;
+    } while (count > 0 && s->flag_queue[head].due <= c);
+    s->flag_queue_head = head;
+    s->flag_queue_count = count;
+    if (mac_due) {
+      s->mac = mac_last;
+      s->status = status_after(status_after(s->status, mac_any), mac_last);
+    }
   }
   if (s->q_pending && c >= s->q_due) {
     s->vi[VU_REG_Q] = f32_bits(s->q_pending_value);
@@ -194,11 +212,34 @@ template <bool Overflow = true>
   }
 }
 
-}  // namespace vu_fast
+// The divider's clamp on four lanes.
+[[gnu::always_inline]] inline __m128 clamp_bits4(__m128 v) {
+  const __m128i b = _mm_castps_si128(v);
+  const __m128i top = _mm_cmpeq_epi32(_mm_and_si128(b, _mm_set1_epi32(0x7f800000)),
+                                      _mm_set1_epi32(0x7f800000));
+  const __m128i big = _mm_or_si128(_mm_and_si128(b, _mm_set1_epi32(s32(0x80000000))),
+                                   _mm_set1_epi32(0x7f7fffff));
+  return _mm_castsi128_ps(_mm_blendv_epi8(b, big, top));
+}
 
-// OPMULA and OPMSUB: the outer product of fs.xyz and ft.xyz in lanes x, y, z (clamped), with
-// ACC.w in lane w (OPMULA), or ACC.xyz less that product (clamped) and 0 in lane w (OPMSUB).
-// Out of line: the interpreter and the pages share one compiled body, so a product of two NaNs
-// keeps the same sign on both paths.
-__m128 vu_opmula(__m128 fs, __m128 ft, __m128 acc);
-__m128 vu_opmsub(__m128 fs, __m128 ft, __m128 acc);
+// The outer product's lanes: fs.y ft.z, fs.z ft.x, fs.x ft.y (lane w fs.w ft.w). A NaN factor
+// of fs gives its own NaN (quieted), else a NaN of ft gives its own: whatever order the compiler
+// gives the multiply.
+[[gnu::always_inline]] inline __m128 outer(__m128 fs, __m128 ft) {
+  const __m128 a = _mm_shuffle_ps(fs, fs, _MM_SHUFFLE(3, 0, 2, 1));
+  const __m128 b = _mm_shuffle_ps(ft, ft, _MM_SHUFFLE(3, 1, 0, 2));
+  const __m128 quiet_a = _mm_or_ps(a, _mm_castsi128_ps(_mm_set1_epi32(0x00400000)));
+  return _mm_blendv_ps(_mm_mul_ps(a, b), quiet_a, _mm_cmpunord_ps(a, a));
+}
+
+// OPMULA: the outer product of fs.xyz and ft.xyz (clamped) in lanes x, y, z, ACC.w in lane w.
+[[gnu::always_inline]] inline __m128 opmula(__m128 fs, __m128 ft, __m128 acc) {
+  return _mm_blend_ps(clamp_bits4(outer(fs, ft)), acc, 8);
+}
+
+// OPMSUB: ACC.xyz less the outer product (clamped), 0 in lane w.
+[[gnu::always_inline]] inline __m128 opmsub(__m128 fs, __m128 ft, __m128 acc) {
+  return _mm_blend_ps(clamp_bits4(_mm_sub_ps(acc, outer(fs, ft))), _mm_setzero_ps(), 8);
+}
+
+}  // namespace vu_fast

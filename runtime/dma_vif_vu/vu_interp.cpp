@@ -254,20 +254,23 @@ void vu_settle_divider(VuRunState* s, u64 c, u64 later) {
 }
 
 void vu_settle(VuRunState* s, u64 c, bool looked, const VuSettle& y) {
-  // The flag registers and the queue's ends in locals: the values apply one after another.
-  u32 mac = s->mac, status = s->status, clip = s->clip;
+  // MAC values applied in order leave the last one's flags and every one's sticky copy: the same
+  // as the OR of them all applied, then the last. So the queue's due values and the block's are
+  // summed up first and applied once.
+  u32 mac_any = 0, mac_last = 0, clip_last = 0;
+  bool mac_due = false, clip_due = false;
   s32 head = s->flag_queue_head, count = s->flag_queue_count;
-  auto apply = [&](s32 kind, u32 v) {
-    if (kind == 1) {
-      clip = v;
-    } else {
-      mac = v;
-      status = vu_fast::status_after(status, v);
-    }
-  };
   if (looked) {
     while (count > 0 && s->flag_queue[head].due <= c) {
-      apply(s->flag_queue[head].kind, s->flag_queue[head].value);
+      const VuFlagEntry& e = s->flag_queue[head];
+      if (e.kind == 1) {
+        clip_last = e.value;
+        clip_due = true;
+      } else {
+        mac_any |= e.value;
+        mac_last = e.value;
+        mac_due = true;
+      }
       head = (head + 1) & s32(VU_FLAG_QUEUE - 1);
       --count;
     }
@@ -280,31 +283,42 @@ void vu_settle(VuRunState* s, u64 c, bool looked, const VuSettle& y) {
       s->p_pending = 0;
     }
   }
-  // MAC values applied in order leave the last one's flags and every one's sticky copy: the
-  // same as the OR of them all applied, then the last.
   if (y.has & 1) {
-    apply(0, y.mac_any);
-    apply(0, y.mac_last);
+    mac_any |= y.mac_any;
+    mac_last = y.mac_last;
+    mac_due = true;
   }
-  if (y.has & 2) clip = y.clip_last;
+  if (y.has & 2) {
+    clip_last = y.clip_last;
+    clip_due = true;
+  }
   head = (head + s32(y.applied)) & s32(VU_FLAG_QUEUE - 1);  // they passed through the queue
   u64 first = VU_NO_EVENT;
   for (u32 k = 0; k < y.n; ++k) {
     const s32 kind = s32(y.kinds >> k) & 1;
     if (y.due[k] <= c) {
-      apply(kind, y.value[k]);
-      head = (head + 1) & s32(VU_FLAG_QUEUE - 1);
-    } else {
-      if (count < s32(VU_FLAG_QUEUE)) {
-        s->flag_queue[(head + count) & s32(VU_FLAG_QUEUE - 1)] = {y.due[k], kind, y.value[k]};
-        ++count;
+      if (kind == 1) {
+        clip_last = y.value[k];
+        clip_due = true;
+      } else {
+        mac_any |= y.value[k];
+        mac_last = y.value[k];
+        mac_due = true;
       }
-      first = std::min(first, y.due[k]);
+      head = (head + 1) & s32(VU_FLAG_QUEUE - 1);
+      continue;
     }
+    if (count < s32(VU_FLAG_QUEUE)) {
+      s->flag_queue[(head + count) & s32(VU_FLAG_QUEUE - 1)] = {y.due[k], kind, y.value[k]};
+      ++count;
+    }
+    first = std::min(first, y.due[k]);
   }
-  s->mac = mac;
-  s->status = status;
-  s->clip = clip;
+  if (mac_due) {
+    s->mac = mac_last;
+    s->status = vu_fast::status_after(vu_fast::status_after(s->status, mac_any), mac_last);
+  }
+  if (clip_due) s->clip = clip_last;
   s->flag_queue_head = head;
   s->flag_queue_count = count;
   if (looked)

@@ -139,8 +139,8 @@ void upper_special(VuRunState* s, u32 word, VuUpperResult* r) {
   }
   if (idx == 46) {  // OPMULA
     _mm_storeu_si128(reinterpret_cast<__m128i*>(r->value),
-                     _mm_castps_si128(vu_opmula(_mm_loadu_ps(s->vf[fs]), _mm_loadu_ps(s->vf[ft]),
-                                                _mm_loadu_ps(s->acc))));
+                     _mm_castps_si128(vu_fast::opmula(_mm_loadu_ps(s->vf[fs]),
+                                                      _mm_loadu_ps(s->vf[ft]), _mm_loadu_ps(s->acc))));
     r->target = 0;
     r->dest = 0xe;
     r->to_acc = 1;
@@ -166,26 +166,14 @@ void vu_div(VuRunState* s, u64 c, f32 a, f32 b) { vu_fast::div_q(s, c, a, b); }
 void vu_sqrt(VuRunState* s, u64 c, f32 b) { vu_fast::sqrt_q(s, c, b); }
 void vu_rsqrt(VuRunState* s, u64 c, f32 a, f32 b) { vu_fast::rsqrt_q(s, c, a, b); }
 
-__m128 vu_opmula(__m128 fs, __m128 ft, __m128 acc) {
-  alignas(16) f32 a[4], b[4], v[4];
-  _mm_store_ps(a, fs);
-  _mm_store_ps(b, ft);
-  _mm_store_ps(v, acc);
-  v[0] = clamp_bits(a[1] * b[2]);
-  v[1] = clamp_bits(a[2] * b[0]);
-  v[2] = clamp_bits(a[0] * b[1]);
-  return _mm_load_ps(v);
-}
-
-__m128 vu_opmsub(__m128 fs, __m128 ft, __m128 acc) {
-  alignas(16) f32 a[4], b[4], c[4], v[4];
-  _mm_store_ps(a, fs);
-  _mm_store_ps(b, ft);
-  _mm_store_ps(c, acc);
-  const f32 p[3] = {a[1] * b[2], a[2] * b[0], a[0] * b[1]};
-  for (int l = 0; l < 3; ++l) v[l] = clamp_bits(c[l] - p[l]);
-  v[3] = 0.0f;
-  return _mm_load_ps(v);
+u32 vu_flag_seen(const VuRunState* s, u64 c, s32 kind) {
+  u32 v = kind == 1 ? s->clip : s->mac;
+  for (s32 k = 0; k < s->flag_queue_count; ++k) {
+    const VuFlagEntry& e = s->flag_queue[(s->flag_queue_head + k) % VU_FLAG_QUEUE];
+    if (e.due > c) break;
+    if (e.kind == kind) v = e.value;
+  }
+  return v;
 }
 
 void vu_mac_flags_post(VuRunState* s, u32 dest, const u32 value[4]) {
@@ -216,8 +204,8 @@ int vu_upper_exec(VuRunState* s, u32 word, VuUpperResult* r) {
   if (code == 46) {  // OPMSUB
     const u32 fs = (word >> 11) & 31, ft = (word >> 16) & 31;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(r->value),
-                     _mm_castps_si128(vu_opmsub(_mm_loadu_ps(s->vf[fs]), _mm_loadu_ps(s->vf[ft]),
-                                                _mm_loadu_ps(s->acc))));
+                     _mm_castps_si128(vu_fast::opmsub(_mm_loadu_ps(s->vf[fs]),
+                                                      _mm_loadu_ps(s->vf[ft]), _mm_loadu_ps(s->acc))));
     r->target = (word >> 6) & 31;
     r->dest = 0xe;
     r->valid = 1;

@@ -1,6 +1,7 @@
 // The two vector units: their state, microprogram starts, the page lookup and the run loop,
 // and XGKICK to the GIF.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "runtime/core/memory.h"
@@ -62,7 +63,10 @@ u32 gif_packet_length(const VuRunState* s, u32 addr) {
 }
 
 void make_state(VuRunState* s, int unit, f32 (*vf)[4], u32* vi, f32* acc) {
-  std::memset(s, 0, sizeof *s);
+  // Everything zero but the flag queue's slots: only the flag_queue_count from the head are read.
+  constexpr size_t queue = offsetof(VuRunState, flag_queue), after = offsetof(VuRunState, flag_queue_count);
+  std::memset(s, 0, queue);
+  std::memset(reinterpret_cast<u8*>(s) + after, 0, sizeof *s - after);
   s->vf = vf;
   s->vi = vi;
   s->acc = acc;
