@@ -107,11 +107,13 @@ void light_prepare(bool flags) {
     putf(603 + 3 * i, 1.0f - 0.125f * f32(i % 9), 0.5f, -0.25f + 0.0625f * f32(i % 11), 0);
   }
   putw(12, 1, 0, 0, 0);  // the tail goes on at 695, two pairs from the end
+}
+u64 light_run() {
   set_vf(2, 0.5f, 0, 0, 0), set_vf(3, 0, 0.5f, 0, 0), set_vf(4, 0, 0, 0.5f, 0);
   set_vf(5, 1, 1, 1, 0), set_vf(6, 0.1f, 0.1f, 0.1f, 0), set_vf(1, 0.5f, 0.5f, 0.5f, 0);
   set_vf(7, 0, 0, 0, 0.75f);
+  return start1(550 * 8);
 }
-u64 light_run() { return start1(550 * 8); }
 
 constexpr u32 BLEND_IN = 100, BLEND_OUT = 300, BLEND_LINK = 1000, BLEND_RECORDS = 40;
 void blend_prepare(bool flags) {
@@ -256,17 +258,14 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// Runs the program `runs` times from `start`; pairs a second. A VU0 program's run sets its own
-// inputs; a VU1 program's registers are put back before each run.
-double rate(u64 (*run)(), const UnitState& start, u32 runs) {
+// Runs the program `runs` times; pairs a second, or 0 when a run took another number of pairs
+// than `expect` (each run sets the registers its program reads and must do the same work).
+double rate(u64 (*run)(), u32 runs, u64 expect) {
   u64 pairs = 0;
   const auto t0 = std::chrono::steady_clock::now();
-  for (u32 i = 0; i < runs; ++i) {
-    if (start.unit == 1) start.restore();
-    pairs += run();
-  }
+  for (u32 i = 0; i < runs; ++i) pairs += run();
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  return double(pairs) / s;
+  return pairs == expect * runs ? double(pairs) / s : 0;
 }
 
 void measure(benchmark::State& state, int unit, bool flags, void (*prepare)(bool), u64 (*run)()) {
@@ -302,7 +301,7 @@ void measure(benchmark::State& state, int unit, bool flags, void (*prepare)(bool
     use_pages(way == 0);
     start.restore_all();
     run();
-    runs[way] = std::max(1u, u32(0.02 * rate(run, start, 50) / double(pairs[0])));
+    runs[way] = std::max(1u, u32(0.02 * rate(run, 50, pairs[0]) / double(pairs[0])));
   }
   constexpr int ROUNDS = 15;
   std::vector<double> page, interp, ratio;
@@ -314,7 +313,11 @@ void measure(benchmark::State& state, int unit, bool flags, void (*prepare)(bool
         use_pages(way == 0);
         start.restore_all();
         run();  // the page lookup after the switch, untimed
-        got[way] = rate(run, start, runs[way]);
+        got[way] = rate(run, runs[way], pairs[0]);
+      }
+      if (got[0] == 0 || got[1] == 0) {
+        state.SkipWithError("a run took another number of pairs");
+        return;
       }
       page.push_back(got[0]);
       interp.push_back(got[1]);

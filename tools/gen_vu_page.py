@@ -642,7 +642,9 @@ class Block:
         block's values of that kind due by then, else the run state's."""
         c = cx(*self.cyc[i])
         w = self.window_of(i)
-        expr = f'{kind}_at(s, {c})'
+        # Four pairs into a window every queued value is due: the snapshot of the newest serves.
+        snapped = i - self.window_start(i) >= 4
+        expr = ('qc' if kind == 'clip' else 'qm') if snapped else f'{kind}_at(s, {c})'
         if self.carry:  # what earlier passes left due is newer than the run state's
             if kind == 'clip':
                 expr = f'(hcl ? lcl : {expr})'
@@ -657,10 +659,28 @@ class Block:
                 continue
             conds = self.gates(e) + ([] if due else [f'{c} >= {self.due(e)}'])
             expr = f'({" && ".join(conds)} ? {self.value(e)} : {expr})' if conds else self.value(e)
+        if snapped and ('qc' if kind == 'clip' else 'qm') in expr:
+            self.snap.add(kind)
         return expr
 
+    def window_start(self, i):
+        """The pair from which the queue stays as it is up to pair i: the block's start or the
+        last full sync."""
+        return max([x for x in self.syncs if x <= i and x < self.L] + [0])
+
+    def snapshot(self):
+        """The newest clipping and MAC values of the queue (or the registers), taken where it
+        changes (before the block's locals are live, and after a full sync)."""
+        out = []
+        if 'clip' in self.snap:
+            out.append('qc = newest_clip(s);')
+        if 'mac' in self.snap:
+            out.append('qm = newest_mac(s);')
+        return out
+
     def newest_clip(self, i):
-        older = '(hcl ? lcl : newest_clip(s))' if self.carry else 'newest_clip(s)'
+        self.snap.add('clip')
+        older = '(hcl ? lcl : qc)' if self.carry else 'qc'
         for e in reversed(self.entries):
             if e['i'] < i and e['kind'] == 'clip' and e['window'] == self.entry_at(i)['window']:
                 if e.get('carried') is not None:
@@ -1024,6 +1044,7 @@ class Block:
     # -- the function --
 
     def function(self, fname):
+        self.snap = set()
         self.scan_regs()
         self.uses_q = any(sl.u['kind'] == 'fmac' and sl.u['dest'] and sl.u['operand'] == I.K_Q
                           for sl in self.pairs)
@@ -1055,7 +1076,7 @@ class Block:
                 inner.append(f'const u64 c{sl.pc} = std::max<u64>({{{first}, {", ".join(terms)}}});')
             c = cx(*self.cyc[i])
             if sl.sync == 'full':
-                inner += self.commit(i, c)
+                inner += self.commit(i, c) + ['@snapshot']
             elif sl.sync == 'next':
                 inner += self.settle_next(i, c)
             elif sl.sync == 'q':
@@ -1066,6 +1087,9 @@ class Block:
             inner += self.lower_code(i)
             inner += self.upper_write(i)
             inner += self.entry_code(i)
+            if sl.sync == 'full':
+                inner.append('@snapshot')  # the pair's own op may write a flag register
+        snap = self.snapshot()
         last = cx(*self.cyc[-1])
         if self.carry:
             inner += self.carry_fold()
@@ -1085,6 +1109,8 @@ class Block:
             cont = [f'rd{reg}_{l} = {self.ready_at(self.lastw[(reg, l)])};'
                     for reg, l in self.rd if (reg, l) in self.lastw]
             cont += [f'pg{i} = 0;' for i in sorted(self.pg)]
+            if not self.carry:
+                cont += snap
             if self.carry:
                 cont += [f'cv{k} = {self.value(e)};' for k, e in enumerate(self.tail)]
                 cont += ['cv = true;'] if self.tail else []
@@ -1103,6 +1129,10 @@ class Block:
             exit_.append('st->end_pending = 1;')
             exit_.append('st->done = 1;')
         exit_.append(f'return {self.next_expr()};')
+        # The queue's newest values, before the locals are loaded; again after each full sync
+        # and, in a loop that settles every pass, for the next pass.
+        body = [f'u32 {l[:2]} = {l[5:]}' for l in snap] + body
+        inner = [x for l in inner for x in (snap if l == '@snapshot' else [l])]
         out = [f'static u32 {fname}(VuRunState* s, VuStep* st, u32 pc) {{',
                '  using namespace vu_page_support;']
         if not self.uniform:

@@ -178,9 +178,13 @@ VU_PAGE_INLINE void rsqrt_q(VuRunState* s, u64 c, f32 a, f32 b) {
 // A value of the block due at cycle due, if still to come at cycle c.
 VU_PAGE_INLINE u64 after(u64 due, u64 c) { return due > c ? due : VU_NO_EVENT; }
 
-// The clipping value CLIP shifts: the newest queued, else the visible one.
+// The clipping value CLIP shifts: the newest queued, else the visible one; the same for the MAC
+// value (what a flag read sees once every queued value is due).
 VU_PAGE_INLINE u32 newest_clip(const VuRunState* s) {
   return s->flag_queue_count == 0 ? s->clip : vu_newest_clip(s);
+}
+VU_PAGE_INLINE u32 newest_mac(const VuRunState* s) {
+  return s->flag_queue_count == 0 ? s->mac : vu_flag_seen(s, VU_NO_EVENT, 0);
 }
 
 // The MAC and clipping values a flag read sees at cycle c, of the run state: the newest of its
