@@ -1188,9 +1188,13 @@ def page_function(unit, page, name, words, listing=None):
     out.append('const VuBlock blocks[64] = {')
     for t in table:
         out.append(f'    {{{t[0]}, {t[1]}}},' if t else '    {nullptr, 0},')
+    out += ['};', '', '// The page\'s words (lower, upper by slot), for the pairs it interprets.',
+            'const u32 words[128] = {']
+    for k in range(0, 64, 4):
+        out.append('    ' + ' '.join(f'0x{lo:08x}, 0x{up:08x},' for lo, up in words[k:k + 4]))
     out += ['};', '', f'}}  // namespace {ns}', '',
             f'void {name}(VuRunState* s, VuStep* st) {{',
-            f'  vu_page_run(s, st, {page}u, {ns}::blocks, 0x{tracked:x}ull);',
+            f'  vu_page_run(s, st, {page}u, {ns}::blocks, {ns}::words, 0x{tracked:x}ull);',
             '}']
     return '\n'.join(out)
 

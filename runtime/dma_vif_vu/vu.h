@@ -173,9 +173,10 @@ void vu_interp_step(VuRunState* state, VuStep* step, int vi_backup);
 // The body of every page function: its blocks (by slot; null where none starts) from
 // step->pc while control stays in the page; a pair where no block starts, or that a block may
 // not run from (a pending branch or end, the step limit within the block, flags queued further
-// ahead), is interpreted, with the MAC flags of the slots in `tracked` skipped as the page skips
-// them.
-void vu_page_run(VuRunState* state, VuStep* step, u32 page, const VuBlock* blocks, u64 tracked);
+// ahead), is interpreted from the page's own words (lower, upper by slot; not code memory), with
+// the MAC flags of the slots in `tracked` skipped as the page skips them.
+void vu_page_run(VuRunState* state, VuStep* step, u32 page, const VuBlock* blocks,
+                 const u32* words, u64 tracked);
 void vu_flag_queue_push(VuRunState* state);
 void vu_events_apply(VuRunState* state);
 // The flag entries, Q and P due by cycle c (next_event unchanged).

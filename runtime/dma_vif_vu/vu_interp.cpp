@@ -345,12 +345,10 @@ u32 vu_vi_read_branch(VuRunState* s, u32 index) {
 
 namespace {
 
-// One pair; skip_mac: the pair's MAC value is left out when the run keeps tracked flags off.
-void interp_step(VuRunState* s, VuStep* step, int vi_backup, int skip_mac) {
+// One pair, of words lower and upper at the step's pc; skip_mac: the pair's MAC value is left
+// out when the run keeps tracked flags off.
+void interp_pair(VuRunState* s, VuStep* step, u32 lower, u32 upper, int vi_backup, int skip_mac) {
   const u32 pc = step->pc & (s->code_instrs - 1);
-  u32 lower, upper;
-  std::memcpy(&lower, s->code + 8 * size_t(pc), 4);
-  std::memcpy(&upper, s->code + 8 * size_t(pc) + 4, 4);
   Decoded& d = decode_cache[s->unit & 1][pc & 2047];
   if (!d.valid || d.lower != lower || d.upper != upper) {
     d = {};
@@ -488,10 +486,15 @@ bool flags_settled(const VuRunState* s) {
 }  // namespace
 
 void vu_interp_step(VuRunState* s, VuStep* step, int vi_backup) {
-  interp_step(s, step, vi_backup, 0);
+  const u32 pc = step->pc & (s->code_instrs - 1);
+  u32 lower, upper;
+  std::memcpy(&lower, s->code + 8 * size_t(pc), 4);
+  std::memcpy(&upper, s->code + 8 * size_t(pc) + 4, 4);
+  interp_pair(s, step, lower, upper, vi_backup, 0);
 }
 
-void vu_page_run(VuRunState* s, VuStep* st, u32 page, const VuBlock* blocks, u64 tracked) {
+void vu_page_run(VuRunState* s, VuStep* st, u32 page, const VuBlock* blocks, const u32* words,
+                 u64 tracked) {
   const u32 mask = s->code_instrs - 1;
   u32 pc = st->pc & mask;
   while (pc >> 6 == page) {
@@ -508,7 +511,8 @@ void vu_page_run(VuRunState* s, VuStep* st, u32 page, const VuBlock* blocks, u64
     }
     if (st->steps >= vu_step_limit) break;
     st->pc = pc;
-    interp_step(s, st, 0, int(tracked >> (pc & 63)) & 1);
+    const u32 k = pc & 63;
+    interp_pair(s, st, words[2 * k], words[2 * k + 1], 0, int(tracked >> k) & 1);
     if (st->done) return;
     pc = st->pc & mask;
   }
