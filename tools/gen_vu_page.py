@@ -748,12 +748,20 @@ class Block:
         w = e['window']
         applied = e['cls'] == 'applied'
         if e['tracked']:
-            if applied:
-                return [f'u32 m{P} = 0;', f'if (fl) {{ m{P} = {value}; mt{w} |= m{P}; }}']
-            return [f'u32 m{P} = 0;', f'if (fl) m{P} = {value};']
+            # computed with the next tracked values under one test of fl (see flush_tracked)
+            self.tracked_group.append(f'm{P} = {value};' + (f' mt{w} |= m{P};' if applied else ''))
+            return [f'u32 m{P} = 0;']
         out = [f'const u32 m{P} = {value};']
         if applied:
             out.append(f'ma{w} |= m{P};')
+        return out
+
+    def flush_tracked(self):
+        """The tracked MAC values of the last few pairs, under one test of tracked flags."""
+        if not self.tracked_group:
+            return []
+        out = ['if (fl) {'] + ['  ' + l for l in self.tracked_group] + ['}']
+        self.tracked_group = []
         return out
 
     def lower_code(self, i):
@@ -1069,7 +1077,11 @@ class Block:
         body.append('u64 cb = s->cycle;')
         inner = []
         inner += self.accumulators()
+        self.tracked_group = []
         for i, sl in enumerate(prs):
+            # Tracked values are needed by a sync point or a flag read; at most four wait.
+            if sl.sync or sl.name in MAC_READ or len(self.tracked_group) >= 4:
+                inner += self.flush_tracked()
             inner.append(f'// {sl.pc}')
             if i in self.dyn:
                 first, terms = self.dyn[i]
@@ -1089,6 +1101,7 @@ class Block:
             inner += self.entry_code(i)
             if sl.sync == 'full':
                 inner.append('@snapshot')  # the pair's own op may write a flag register
+        inner += self.flush_tracked()
         snap = self.snapshot()
         last = cx(*self.cyc[-1])
         if self.carry:

@@ -177,6 +177,9 @@ void vu_interp_step(VuRunState* state, VuStep* step, int vi_backup);
 // the MAC flags of the slots in `tracked` skipped as the page skips them.
 void vu_page_run(VuRunState* state, VuStep* step, u32 page, const VuBlock* blocks,
                  const u32* words, u64 tracked);
+// Test seam: page functions interpret every pair (with their rule for tracked flags), the
+// reference their blocks are checked against with tracked flags off.
+extern bool vu_page_blocks_off;
 void vu_flag_queue_push(VuRunState* state);
 void vu_events_apply(VuRunState* state);
 // The flag entries, Q and P due by cycle c (next_event unchanged).

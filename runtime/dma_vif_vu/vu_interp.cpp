@@ -493,13 +493,15 @@ void vu_interp_step(VuRunState* s, VuStep* step, int vi_backup) {
   interp_pair(s, step, lower, upper, vi_backup, 0);
 }
 
+bool vu_page_blocks_off = false;
+
 void vu_page_run(VuRunState* s, VuStep* st, u32 page, const VuBlock* blocks, const u32* words,
                  u64 tracked) {
   const u32 mask = s->code_instrs - 1;
   u32 pc = st->pc & mask;
   while (pc >> 6 == page) {
     const VuBlock& b = blocks[pc & 63];
-    if (b.fn && !st->branch_pending && !st->end_pending &&
+    if (b.fn && !vu_page_blocks_off && !st->branch_pending && !st->end_pending &&
         u64(st->steps) + b.length <= vu_step_limit && flags_settled(s)) {
       pc = b.fn(s, st, pc);
       if (st->done) {
