@@ -303,7 +303,7 @@ void measure(benchmark::State& state, int unit, bool flags, void (*prepare)(bool
     run();
     runs[way] = std::max(1u, u32(0.02 * rate(run, 50, pairs[0]) / double(pairs[0])));
   }
-  constexpr int ROUNDS = 15;
+  constexpr int ROUNDS = 21;
   std::vector<double> page, interp, ratio;
   for (auto _ : state) {
     for (int r = 0; r < ROUNDS; ++r) {

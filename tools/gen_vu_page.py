@@ -756,6 +756,18 @@ class Block:
             out.append(f'ma{w} |= m{P};')
         return out
 
+    def q_read(self, i, c):
+        """Before an FMAC reads Q at pair i: a due result visible. After a divider of the block's
+        own, whether its result is due follows from the two pairs' cycles."""
+        if self.last_div is not None:
+            d, latency = self.last_div
+            (db, do), (ib, io) = self.cyc[d], self.cyc[i]
+            if db == ib and io - do >= latency:
+                return [f'q_seen(s, qd{self.pairs[d].pc}, qv);']
+            if db == ib:
+                return []  # not due: Q is as it was (the divider replaced any older result)
+        return [f'q_at(s, {c}, qv);']
+
     def flush_tracked(self):
         """The tracked MAC values of the last few pairs, under one test of tracked flags."""
         if not self.tracked_group:
@@ -788,6 +800,7 @@ class Block:
         if name == 'nop':
             return []
         if sl.exec:
+            self.last_div = None
             pcx = 'pc' if self.uniform else f'{P}u'
             return (self.flush() + [f's->cycle = {cx(*self.cyc[i])};',
                                     f'{{ u32 tgt = 0; vu_lower_exec(s, 0x{sl.lower:08x}u, {pcx}, &tgt); }}'] +
@@ -864,12 +877,12 @@ class Block:
             out += [f'put<{dest}>({addr(it)}, f{fs});'] if dest else []
             return out + (vi_set(it, f'i{it} + 1u') if name == 'sqi' else [])
         c = cx(*self.cyc[i])
-        if name == 'div':
-            return [f'div_q(s, {c}, lane<{d["fsf"]}>(f{fs}), lane<{d["ftf"]}>(f{ft}));']
-        if name == 'sqrt':
-            return [f'sqrt_q(s, {c}, lane<{d["ftf"]}>(f{ft}));']
-        if name == 'rsqrt':
-            return [f'rsqrt_q(s, {c}, lane<{d["fsf"]}>(f{fs}), lane<{d["ftf"]}>(f{ft}));']
+        if name in DIVIDER_LOWER:
+            self.last_div = (i, 13 if name == 'rsqrt' else 7)
+            args = {'div': f'lane<{d["fsf"]}>(f{fs}), lane<{d["ftf"]}>(f{ft})',
+                    'sqrt': f'lane<{d["ftf"]}>(f{ft})',
+                    'rsqrt': f'lane<{d["fsf"]}>(f{fs}), lane<{d["ftf"]}>(f{ft})'}[name]
+            return [f'[[maybe_unused]] const u32 qd{P} = {name}_q(s, {c}, {args});']
         if name == 'mtir':
             return vi_set(it, f'lane_bits<{d["fsf"]}>(f{fs})')
         if name == 'mfir':
@@ -889,12 +902,16 @@ class Block:
         acc = ri = mem = False
         self.vf_written, self.vi_written = set(), set()
         self.acc_written = self.ri_written = False
-        for sl in self.pairs:
+        self.first = {}  # local name -> the first pair that names it
+        for i, sl in enumerate(self.pairs):
             a, b, c, d = sl.regs()
             vf |= a
             vi |= b
             acc |= c
             ri |= d
+            for name in [f'f{r}' for r in a] + [f'i{r}' for r in b] + (['acc'] if c else []) + \
+                    (['ri'] if d else []):
+                self.first.setdefault(name, i)
             mem |= sl.memory()
             for reg, _ in sl.upper_writes()[0]:
                 self.vf_written.add(reg)
@@ -1063,26 +1080,36 @@ class Block:
         if self.mem:
             body.append('[[maybe_unused]] u8* const dm = s->data;')
             body.append('[[maybe_unused]] const u32 dq = s->data_qwords - 1;')
-        # Locals of every register the block names (some only where a dest mask is empty).
+        # Locals of every register the block names (some only where a dest mask is empty). A
+        # block that runs once loads each where it is first named: the compiler cannot move a
+        # load past the block's stores to data memory, and a value loaded early lives (and
+        # spills) all the way.
+        decl = {}
         for r in self.vf:
-            body.append(f'[[maybe_unused]] __m128 f{r} = load(s->vf[{r}]);')
+            decl[f'f{r}'] = f'[[maybe_unused]] __m128 f{r} = load(s->vf[{r}]);'
         if self.acc:
-            body.append('[[maybe_unused]] __m128 acc = load(s->acc);')
+            decl['acc'] = '[[maybe_unused]] __m128 acc = load(s->acc);'
         for r in self.vi:
-            body.append(f'[[maybe_unused]] u32 i{r} = s->vi[{r}];')
+            decl[f'i{r}'] = f'[[maybe_unused]] u32 i{r} = s->vi[{r}];'
         if self.ri:
-            body.append('[[maybe_unused]] u32 ri = s->vi[21];')
+            decl['ri'] = '[[maybe_unused]] u32 ri = s->vi[21];'
+        lazy = not self.loop and not any(sl.exec for sl in prs)
+        if not lazy:
+            body += list(decl.values())
         if self.uses_q:
             body.append('u32 qv = s->vi[22];  // Q, kept in step with the run state')
         body.append('u64 cb = s->cycle;')
         inner = []
         inner += self.accumulators()
         self.tracked_group = []
+        self.last_div = None
         for i, sl in enumerate(prs):
             # Tracked values are needed by a sync point or a flag read; at most four wait.
             if sl.sync or sl.name in MAC_READ or len(self.tracked_group) >= 4:
                 inner += self.flush_tracked()
             inner.append(f'// {sl.pc}')
+            if lazy:
+                inner += [line for name, line in decl.items() if self.first[name] == i]
             if i in self.dyn:
                 first, terms = self.dyn[i]
                 inner.append(f'const u64 c{sl.pc} = std::max<u64>({{{first}, {", ".join(terms)}}});')
@@ -1092,7 +1119,7 @@ class Block:
             elif sl.sync == 'next':
                 inner += self.settle_next(i, c)
             elif sl.sync == 'q':
-                inner.append(f'q_at(s, {c}, qv);')
+                inner += self.q_read(i, c)
             elif sl.sync == 'p':
                 inner.append(f'p_at(s, {c});')
             inner += self.upper_code(i)

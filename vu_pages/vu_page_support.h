@@ -149,30 +149,40 @@ VU_PAGE_INLINE void p_at(VuRunState* s, u64 c) {
 }
 
 // DIV, SQRT and RSQRT at cycle c: the ordinary case inline, a zero or NaN divisor (and a negative
-// SQRT operand) out of line.
-VU_PAGE_INLINE void div_q(VuRunState* s, u64 c, f32 a, f32 b) {
+// SQRT operand) out of line. The pending Q's bits, for a read the block knows to see it.
+VU_PAGE_INLINE u32 div_q(VuRunState* s, u64 c, f32 a, f32 b) {
   if (__builtin_expect(b != 0.0f && !std::isnan(b), 1)) {
     s->status &= ~0x30u;
     vu_fast::set_q(s, c + 7, a / b);
   } else {
     vu_div(s, c, a, b);
   }
+  return f32_bits(s->q_pending_value);
 }
-VU_PAGE_INLINE void sqrt_q(VuRunState* s, u64 c, f32 b) {
+VU_PAGE_INLINE u32 sqrt_q(VuRunState* s, u64 c, f32 b) {
   if (__builtin_expect(b >= 0.0f, 1)) {
     s->status &= ~0x30u;
     vu_fast::set_q(s, c + 7, std::sqrt(std::fabs(b)));
   } else {
     vu_sqrt(s, c, b);
   }
+  return f32_bits(s->q_pending_value);
 }
-VU_PAGE_INLINE void rsqrt_q(VuRunState* s, u64 c, f32 a, f32 b) {
+VU_PAGE_INLINE u32 rsqrt_q(VuRunState* s, u64 c, f32 a, f32 b) {
   if (__builtin_expect(b > 0.0f, 1)) {
     s->status &= ~0x30u;
     vu_fast::set_q(s, c + 13, a / std::sqrt(std::fabs(b)));
   } else {
     vu_rsqrt(s, c, a, b);
   }
+  return f32_bits(s->q_pending_value);
+}
+
+// A Q read that the block knows sees the result of its divider, q_bits: visible from now on.
+VU_PAGE_INLINE void q_seen(VuRunState* s, u32 q_bits, u32& q) {
+  q = q_bits;
+  s->vi[VU_REG_Q] = q;
+  s->q_pending = 0;
 }
 
 // A value of the block due at cycle due, if still to come at cycle c.
