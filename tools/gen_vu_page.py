@@ -18,13 +18,17 @@ A block does what the interpreter does pair by pair, with everything it can know
 here: the vf, vi, ACC and I registers live in locals (written back at the block's end), the cycle
 of each pair follows from the stalls on fields written inside the block (a run-time max only
 where a field written before the block, a pending Q or P, or a write on the other side of such a
-max is read within reach), the MAC and clipping values a pair queues stay in locals until a sync
-point (a pair that reads or writes flags, Q or P, and the block's end), where those due by then
-are applied and the rest queued. Steps and cycles are added once per block; a block that branches
-back to itself loops inside. Every operation is inline but the EFU, R-register and unknown
-lower ops, which go to vu_lower_exec with the locals written back. The code is generated from the
-words of the page image (the listing's instructions in the encodings that give its hash), so a
-page function matches the interpreter on that image.
+max is read within reach), the MAC and clipping values a pair queues stay in locals: a MAC or
+clipping read sees the newest due by then (the block's own, else the queue's), a Q read the
+divider's result when its cycles show it due, and the run state is settled (vu_settle: those due
+applied, the rest queued) at a status read or flag write and at the block's end; before the
+divider starts with an older result pending, the next event cycle is settled. Steps and cycles
+are added once per block; a block that branches back to itself loops inside, and, without flag
+reads, carries its values from pass to pass (settled once, at the loop's exit). Every operation
+is inline but the EFU, R-register and unknown lower ops, which go to vu_lower_exec with the
+locals written back. The code is generated from the words of the page image (the listing's
+instructions in the encodings that give its hash), so a page function matches the interpreter
+on that image; those words also go into the page source for the pairs it interprets.
 """
 import sys
 

@@ -182,8 +182,6 @@ void vu_page_run(VuRunState* state, VuStep* step, u32 page, const VuBlock* block
 extern bool vu_page_blocks_off;
 void vu_flag_queue_push(VuRunState* state);
 void vu_events_apply(VuRunState* state);
-// The flag entries, Q and P due by cycle c (next_event unchanged).
-void vu_events_pop(VuRunState* state, u64 cycle);
 // The newest clipping value queued, else the visible one (what CLIP shifts).
 u32 vu_newest_clip(const VuRunState* state);
 // The MAC (kind 0) or clipping (kind 1) value that shows at cycle c: the newest queued one due by

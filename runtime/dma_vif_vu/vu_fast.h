@@ -1,8 +1,8 @@
 // The VU services the interpreter runs on every instruction, inline: the FMAC operations, the
-// MAC flag value of a result, the flag queue, the due events and the divider. The run-time's
-// exported functions (vu_upper_fmac, vu_mac_flags_post, vu_flag_queue_push, vu_events_apply,
-// vu_events_pop) and the translated pages use these same bodies, so every caller gets the same
-// results.
+// MAC flag value of a result, the flag queue, the due events, the divider and the outer
+// product. The run-time's exported functions (vu_upper_fmac, vu_mac_flags_post,
+// vu_flag_queue_push, vu_events_apply, the settling of page blocks) and the translated pages use
+// these same bodies, so every caller gets the same results.
 #pragma once
 #include <immintrin.h>
 
@@ -121,33 +121,43 @@ template <bool Overflow = true>
   s->status = status_after(s->status, v);
 }
 
-// The flag entries due by cycle c, then a due Q and P result; next_event is left as it was.
-// MAC values applied in order leave the last one's flags and every one's sticky copy: the same as
-// the OR of them all applied, then the last.
-[[gnu::always_inline]] inline void events_pop(VuRunState* s, u64 c) {
-  if (s->flag_queue_count > 0 && s->flag_queue[s->flag_queue_head].due <= c) {
-    u32 mac_any = 0, mac_last = 0;
-    bool mac_due = false;
-    s32 head = s->flag_queue_head, count = s->flag_queue_count;
-    do {
-      const VuFlagEntry& e = s->flag_queue[head];
-      if (e.kind == 1) {
-        s->clip = e.value;
-      } else {
-        mac_any |= e.value;
-        mac_last = e.value;
-        mac_due = true;
-      }
-      head = (head + 1) & s32(VU_FLAG_QUEUE - 1);
-      --count;
-    } while (count > 0 && s->flag_queue[head].due <= c);
-    s->flag_queue_head = head;
-    s->flag_queue_count = count;
+// Flag values falling due in order, summed up: MAC values applied one after another leave the
+// last one's flags and every one's sticky copy, the same as the OR of them all applied, then
+// the last; clipping values leave the last.
+struct FlagSum {
+  u32 mac_any = 0, mac_last = 0, clip_last = 0;
+  bool mac_due = false, clip_due = false;
+  [[gnu::always_inline]] void add(s32 kind, u32 v) {
+    if (kind == 1) {
+      clip_last = v;
+      clip_due = true;
+    } else {
+      mac_any |= v;
+      mac_last = v;
+      mac_due = true;
+    }
+  }
+  [[gnu::always_inline]] void apply(VuRunState* s) const {
     if (mac_due) {
       s->mac = mac_last;
       s->status = status_after(status_after(s->status, mac_any), mac_last);
     }
+    if (clip_due) s->clip = clip_last;
   }
+};
+
+// The queue's entries due by cycle c, taken off it into sum.
+[[gnu::always_inline]] inline void queue_take_due(VuRunState* s, u64 c, FlagSum& sum) {
+  while (s->flag_queue_count > 0 && s->flag_queue[s->flag_queue_head].due <= c) {
+    const VuFlagEntry& e = s->flag_queue[s->flag_queue_head];
+    sum.add(e.kind, e.value);
+    s->flag_queue_head = (s->flag_queue_head + 1) & s32(VU_FLAG_QUEUE - 1);
+    --s->flag_queue_count;
+  }
+}
+
+// A Q and P result due by cycle c made visible.
+[[gnu::always_inline]] inline void results_due(VuRunState* s, u64 c) {
   if (s->q_pending && c >= s->q_due) {
     s->vi[VU_REG_Q] = f32_bits(s->q_pending_value);
     s->q_pending = 0;
@@ -156,6 +166,14 @@ template <bool Overflow = true>
     s->p = s->p_pending_value;
     s->p_pending = 0;
   }
+}
+
+// The flag entries due by cycle c, then a due Q and P result; next_event is left as it was.
+[[gnu::always_inline]] inline void events_pop(VuRunState* s, u64 c) {
+  FlagSum sum;
+  queue_take_due(s, c, sum);
+  sum.apply(s);
+  results_due(s, c);
 }
 
 // The next event cycle: the queue's head, a pending Q or P.

@@ -239,7 +239,6 @@ void vu_flag_queue_push(VuRunState* s) { vu_fast::flag_queue_push(s); }
 
 void vu_events_apply(VuRunState* s) { vu_fast::events_apply(s); }
 
-void vu_events_pop(VuRunState* s, u64 c) { vu_fast::events_pop(s, c); }
 
 void vu_events_at(VuRunState* s, u64 c) {
   if (c < s->next_event) return;
@@ -254,57 +253,26 @@ void vu_settle_divider(VuRunState* s, u64 c, u64 later) {
 }
 
 void vu_settle(VuRunState* s, u64 c, bool looked, const VuSettle& y) {
-  // MAC values applied in order leave the last one's flags and every one's sticky copy: the same
-  // as the OR of them all applied, then the last. So the queue's due values and the block's are
-  // summed up first and applied once.
-  u32 mac_any = 0, mac_last = 0, clip_last = 0;
-  bool mac_due = false, clip_due = false;
-  s32 head = s->flag_queue_head, count = s->flag_queue_count;
+  // The queue's due values and the block's are summed up first and applied once.
+  vu_fast::FlagSum sum;
   if (looked) {
-    while (count > 0 && s->flag_queue[head].due <= c) {
-      const VuFlagEntry& e = s->flag_queue[head];
-      if (e.kind == 1) {
-        clip_last = e.value;
-        clip_due = true;
-      } else {
-        mac_any |= e.value;
-        mac_last = e.value;
-        mac_due = true;
-      }
-      head = (head + 1) & s32(VU_FLAG_QUEUE - 1);
-      --count;
-    }
-    if (s->q_pending && c >= s->q_due) {
-      s->vi[VU_REG_Q] = f32_bits(s->q_pending_value);
-      s->q_pending = 0;
-    }
-    if (s->p_pending && c >= s->p_due) {
-      s->p = s->p_pending_value;
-      s->p_pending = 0;
-    }
+    vu_fast::queue_take_due(s, c, sum);
+    vu_fast::results_due(s, c);
   }
   if (y.has & 1) {
-    mac_any |= y.mac_any;
-    mac_last = y.mac_last;
-    mac_due = true;
+    sum.mac_any |= y.mac_any;
+    sum.mac_last = y.mac_last;
+    sum.mac_due = true;
   }
-  if (y.has & 2) {
-    clip_last = y.clip_last;
-    clip_due = true;
-  }
-  head = (head + s32(y.applied)) & s32(VU_FLAG_QUEUE - 1);  // they passed through the queue
+  if (y.has & 2) sum.add(1, y.clip_last);
+  // The block's values that fell due passed through the queue (empty by then).
+  s32 head = (s->flag_queue_head + s32(y.applied)) & s32(VU_FLAG_QUEUE - 1);
+  s32 count = s->flag_queue_count;
   u64 first = VU_NO_EVENT;
   for (u32 k = 0; k < y.n; ++k) {
     const s32 kind = s32(y.kinds >> k) & 1;
     if (y.due[k] <= c) {
-      if (kind == 1) {
-        clip_last = y.value[k];
-        clip_due = true;
-      } else {
-        mac_any |= y.value[k];
-        mac_last = y.value[k];
-        mac_due = true;
-      }
+      sum.add(kind, y.value[k]);
       head = (head + 1) & s32(VU_FLAG_QUEUE - 1);
       continue;
     }
@@ -314,11 +282,7 @@ void vu_settle(VuRunState* s, u64 c, bool looked, const VuSettle& y) {
     }
     first = std::min(first, y.due[k]);
   }
-  if (mac_due) {
-    s->mac = mac_last;
-    s->status = vu_fast::status_after(vu_fast::status_after(s->status, mac_any), mac_last);
-  }
-  if (clip_due) s->clip = clip_last;
+  sum.apply(s);
   s->flag_queue_head = head;
   s->flag_queue_count = count;
   if (looked)
