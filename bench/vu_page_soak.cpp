@@ -10,10 +10,11 @@ int main(int argc, char** argv) {
   const u64 seeds = argc > 1 ? std::strtoull(argv[1], nullptr, 0) : 200;
   const u64 first = argc > 2 ? std::strtoull(argv[2], nullptr, 0) : 1000;
   const u64 only = argc > 3 ? std::strtoull(argv[3], nullptr, 16) : 0;
-  u64 runs = 0, failures = 0;
+  u64 runs = 0, failures = 0, pages = 0;
   for (u32 i = 0; i < vu_page_image_count; ++i) {
     const VuPageImage& page = vu_page_images[i];
     if (only && page.hash != only) continue;
+    ++pages;
     const bool flags_off_too = page.unit == 1 && !vu_page_reads_status(page);
     for (u32 slot = 0; slot < 64; ++slot)
       for (u64 seed = first; seed < first + seeds; ++seed)
@@ -24,7 +25,8 @@ int main(int argc, char** argv) {
           if (!d.empty() && ++failures <= 50) std::printf("%s\n", d.c_str());
         }
   }
-  std::printf("%llu passed, %llu failed\n", (unsigned long long)(runs - failures),
-              (unsigned long long)failures);
+  std::printf("%llu pages, %llu seeds from %llu: %llu runs passed, %llu failed\n",
+              (unsigned long long)pages, (unsigned long long)seeds, (unsigned long long)first,
+              (unsigned long long)(runs - failures), (unsigned long long)failures);
   return failures ? 1 : 0;
 }

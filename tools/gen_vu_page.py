@@ -7,15 +7,28 @@ usage:
     gen_vu_page.py images OUTPUT.cpp LISTING...   the page images of the listings and of the
                                                   zero pages, for the verification harness
 
-A page function runs the pairs of its page from the step record's pc with the interpreter's
-timing, flag and branch rules: per pair the step limit, the stall on the vf fields read, due
-events, the upper op into a temporary, the lower op, the upper write-back, the MAC push, ready
-cycles, cycle and step counts, the delayed branch and the E bit. Register numbers, masks,
-immediates and targets are constants; FMAC ops run inline on four lanes; ITOF, FTOI, ABS, CLIP,
-OPMULA, OPMSUB and FMAC words with an empty dest mask go to vu_upper_exec, DIV, SQRT, RSQRT, the
-EFU ops and the rest of the rare lower ops to vu_lower_exec. The code is generated from the words
-of the page image (the listing's instructions in the encodings that give its hash), so a page
-function matches the interpreter on that image.
+A page function runs the pairs of its page as blocks: a block starts at a leader (slot 0, a pair
+the listing marks `entry`, a branch target in the page, the pair after a delay slot or after an E
+bit's end slot) and runs to the next leader, or to the end of a branch's delay slot or of an E
+bit's end slot. vu_page_run (the run-time) calls the block that starts at the pc and interprets
+the pairs where none starts (up to the next leader) or where a block may not run from; so every
+pair that code of other pages branches or returns to wants its `entry` note.
+
+A block does what the interpreter does pair by pair, with everything it can know worked out
+here: the vf, vi, ACC and I registers live in locals (written back at the block's end), the cycle
+of each pair follows from the stalls on fields written inside the block (a run-time max only
+where a field written before the block, a pending Q or P, or a write on the other side of such a
+max is read within reach), the MAC and clipping values a pair queues stay in locals: a MAC or
+clipping read sees the newest due by then (the block's own, else the queue's), a Q read the
+divider's result when its cycles show it due, and the run state is settled (vu_settle: those due
+applied, the rest queued) at a status read or flag write and at the block's end; before the
+divider starts with an older result pending, the next event cycle is settled. Steps and cycles
+are added once per block; a block that branches back to itself loops inside, and, without flag
+reads, carries its values from pass to pass (settled once, at the loop's exit). Every operation
+is inline but the EFU, R-register and unknown lower ops, which go to vu_lower_exec with the
+locals written back. The code is generated from the words of the page image (the listing's
+instructions in the encodings that give its hash), so a page function matches the interpreter
+on that image; those words also go into the page source for the pairs it interprets.
 """
 import sys
 
@@ -27,272 +40,204 @@ UNIT_MASK = {0: 0x1ff, 1: 0x7ff}
 UNIT_PAGES = {0: 8, 1: 32}
 ZERO_HASH = vu_listing.fnv_hash(bytes(512))
 
+# Lower ops that read the status flags or write a flag register: the block's flag values are
+# settled first (a full sync). The MAC and clipping reads need no sync: the value they see is the
+# newest of its kind due by then (the block's own, else the queue's, else the register).
+FLAG_LOWER = {'fcset', 'fseq', 'fsset', 'fsand', 'fsor'}
+MAC_READ = {'fmeq', 'fmand', 'fmor'}
+CLIP_READ = {'fceq', 'fcand', 'fcor', 'fcget'}
+# Lower ops that start the divider: the next event cycle is settled first.
+DIVIDER_LOWER = {'div', 'sqrt', 'rsqrt'}
+# Lower ops done by vu_lower_exec (rare): the R register, the EFU, and words that are no op.
+EXEC_LOWER = {None, 'rnext', 'rget', 'rinit', 'rxor', 'esadd', 'ersadd', 'eleng', 'erleng',
+              'eatanxy', 'eatanxz', 'esum', 'esqrt', 'ersqrt', 'ercpr', 'esin', 'eatan', 'eexp'}
+FTOI_SCALE = {20: 0, 21: 4, 22: 12, 23: 15}
+ITOF_SCALE = {16: 0, 17: 4, 18: 12, 19: 15}
+
 
 def lanes(mask):
     return [l for l in range(4) if mask & (8 >> l)]
 
 
-class Slot:
-    """Code of one pair."""
+def upper_op(word):
+    """What an upper word does, as the interpreter runs it (vu_upper_exec and its FMAC path)."""
+    code, dest = word & 0x3f, (word >> 21) & 15
+    fd, fs, ft, bc = (word >> 6) & 31, (word >> 11) & 31, (word >> 16) & 31, word & 3
+    d = {'dest': dest, 'fd': fd, 'fs': fs, 'ft': ft, 'bc': bc}
+    if (word & 0x7ff) == 0x2ff:
+        return dict(d, kind='none')
+    fmac = None
+    if code < 28:
+        fmac = (code >> 2, I.K_BC, False)
+    elif code < 48 and code != 46:
+        fmac = {v: k for k, v in I.UPPER_CODES.items()}[code] + (False,)
+    elif code == 46:
+        return dict(d, kind='opmsub')
+    elif code >= 60:
+        idx = ((word >> 6) & 31) * 4 + bc
+        if idx < 16:
+            fmac = (idx >> 2, I.K_BC, True)
+        elif idx in ITOF_SCALE:
+            return dict(d, kind='itof', scale=ITOF_SCALE[idx])
+        elif idx in FTOI_SCALE:
+            return dict(d, kind='ftoi', scale=FTOI_SCALE[idx])
+        elif 24 <= idx <= 27:
+            fmac = (I.OP_MUL, I.K_BC, True)
+        elif idx == 29:
+            return dict(d, kind='abs')
+        elif idx == 31:
+            return dict(d, kind='clip')
+        elif idx in I.ACC_SPECIAL:
+            fmac = I.ACC_SPECIAL[idx] + (True,)
+        elif idx == 46:
+            return dict(d, kind='opmula')
+    if fmac is None:
+        return dict(d, kind='none')  # undefined words do nothing
+    op, operand, to_acc = fmac
+    return dict(d, kind='fmac', op=op, operand=operand, to_acc=to_acc)
 
-    def __init__(self, unit, pc, lower, upper, tracked, lower_via_exec):
+
+class Slot:
+    """One pair of the page."""
+
+    def __init__(self, unit, pc, lower, upper, tracked, entry=False):
         self.unit, self.pc, self.lower, self.upper = unit, pc, lower, upper
         self.mask = UNIT_MASK[unit]
-        self.tracked = tracked
+        self.entry = entry
         self.ibit = bool(upper & I.I_BIT)
         self.ebit = bool(upper & I.E_BIT)
-        self.u = I.decode_upper(upper)
+        self.u = upper_op(upper)
         self.l = None if self.ibit else I.decode_lower(lower)
-        self.lower_via_exec = lower_via_exec
+        self.name = self.l['name'] if self.l is not None else 'loi'
         self.branch = self.l is not None and I.is_branch(self.l)
-
-    # -- code of one pair -------------------------------------------------------------
-
-    def stall(self):
-        reads = list(self.u['reads'])
+        u = self.u
+        self.minmax = u['kind'] == 'fmac' and u['op'] in (I.OP_MAX, I.OP_MINI)
+        # Only FMAC results with a dest mask skip their MAC value when tracked flags are off.
+        self.tracked = tracked and u['kind'] == 'fmac' and u['dest'] != 0 and not self.minmax
+        fs, fs_m, ft, ft_m = I.upper_reads(upper)
+        self.reads = [(r, m) for r, m in ((fs, fs_m), (ft, ft_m)) if m]
         if self.l is not None:
-            reads += self.l['reads']
-        terms = []
-        for reg, m in reads:
-            terms += [f's->vf_ready[{reg}][{l}]' for l in lanes(m)]
-        out = []
-        if terms:
-            out.append(f'c = std::max({{c, {", ".join(terms)}}});' if len(terms) > 1
-                       else f'c = std::max(c, {terms[0]});')
-        if self.l is not None and self.l['waits_q']:
-            out.append('if (s->q_pending) c = std::max(c, s->q_due);')
-        if self.l is not None and self.l['waits_p']:
-            out.append('if (s->p_pending) c = std::max(c, s->p_due);')
-        return out
+            self.reads += self.l['reads']
+        self.waits_q = self.l is not None and self.l['waits_q']
+        self.waits_p = self.l is not None and self.l['waits_p']
+        self.exec = self.l is not None and self.name in EXEC_LOWER
+        # What the pair needs settled before it runs: 'full' (flags read or written, or a
+        # lower op done by vu_lower_exec), 'next' (the divider starts: the next event cycle),
+        # or just a due Q (an FMAC reading Q) or P (MFP); None for nothing.
+        lower_name = self.name if self.l is not None else None
+        if self.exec or lower_name in FLAG_LOWER:
+            self.sync = 'full'
+        elif lower_name in DIVIDER_LOWER:
+            self.sync = 'next'
+        elif u['kind'] == 'fmac' and u['operand'] == I.K_Q:
+            self.sync = 'q'
+        elif lower_name == 'mfp':
+            self.sync = 'p'
+        else:
+            self.sync = None
 
-    def upper_compute(self):
+    def target(self):
+        """Static branch target, or None for JR/JALR."""
+        if self.name in ('jr', 'jalr'):
+            return None
+        return (self.pc + 1 + self.l['imm11']) & self.mask
+
+    def upper_writes(self):
+        """(reg, mask) of vf written by the upper op (reg 0 never) and the ACC mask."""
         u = self.u
-        if u['kind'] == 'nop':
-            return []
-        if u['kind'] == 'exec':
-            return ['VuUpperResult ur;', f'vu_upper_exec(s, 0x{self.upper:08x}u, &ur);']
-        fs, ft, op = u['fs'], u['ft'], u['op']
-        a = f'load(s->vf[{fs}])'
-        t = {I.K_VEC: f'load(s->vf[{ft}])', I.K_BC: f'splat(s->vf[{ft}][{u["bc"]}])',
-             I.K_Q: f'splat_bits(s->vi[{22}])', I.K_I: f'splat_bits(s->vi[{21}])'}[u['operand']]
-        expr = {I.OP_ADD: f'_mm_add_ps(t, a)', I.OP_SUB: f'_mm_sub_ps(a, t)',
-                I.OP_MADD: f'_mm_add_ps(load(s->acc), _mm_mul_ps(t, a))',
-                I.OP_MSUB: f'_mm_sub_ps(load(s->acc), _mm_mul_ps(t, a))',
-                I.OP_MAX: f'_mm_max_ps(a, t)', I.OP_MINI: f'_mm_min_ps(a, t)',
-                I.OP_MUL: f'_mm_mul_ps(t, a)'}[op]
-        if op not in (I.OP_MAX, I.OP_MINI):
-            expr = f'clamp({expr})'
-        return [f'const __m128 a = {a}, t = {t};', f'const __m128 u = {expr};']
+        k = u['kind']
+        if k == 'fmac' and u['dest']:
+            return ([], u['dest']) if u['to_acc'] else ([(u['fd'], u['dest'])] if u['fd'] else [], 0)
+        if k in ('itof', 'ftoi', 'abs') and u['ft'] and u['dest']:
+            return [(u['ft'], u['dest'])], 0
+        if k == 'opmula':
+            return [], 0xe
+        if k == 'opmsub' and u['fd']:
+            return [(u['fd'], 0xe)], 0
+        return [], 0
 
-    def upper_write(self):
-        u = self.u
-        if u['kind'] == 'exec':
-            return ['upper_record(s, ur, c);']
-        if u['kind'] != 'fmac':
-            return []
-        out = []
-        d = u['dest']
-        if u['to_acc']:
-            out.append(f'put<{d}>(s->acc, u);')
-        elif u['fd']:
-            out.append(f'put<{d}>(s->vf[{u["fd"]}], u);')
-        if u['op'] not in (I.OP_MAX, I.OP_MINI):
-            push = f'push_mac(s, c, mac_of(u, {d}));'
-            out.append(f'if (!s->skip_mac_flags) {push}' if self.tracked else push)
-        return out
-
-    def ready(self):
-        out = []
+    def vf_writes(self):
+        w = list(self.upper_writes()[0])
         if self.l is not None and self.l['writes']:
-            reg, m = self.l['writes']
-            out.append(f'ready<{m}>(s->vf_ready[{reg}], c + 4);')
-        u = self.u
-        if u['kind'] == 'exec':
-            out.append('upper_record_ready(s, ur, c + 4);')
-        elif u['kind'] == 'fmac':
-            if u['to_acc']:
-                out.append(f'ready<{u["dest"]}>(s->acc_ready, c + 4);')
-            elif u['fd']:
-                out.append(f'ready<{u["dest"]}>(s->vf_ready[{u["fd"]}], c + 4);')
-        return out
+            w.append(self.l['writes'])
+        return w
 
-    def lower_code(self):
-        """(lines, take expression or None, target expression or None)."""
+    def flag_entry(self):
+        """'mac' or 'clip' when the pair queues a value, else None."""
+        k = self.u['kind']
+        if k == 'fmac' and not self.minmax or k in ('opmula', 'opmsub'):
+            return 'mac'
+        if k == 'clip':
+            return 'clip'
+        return None
+
+    def regs(self):
+        """vf registers, vi registers, ACC and I that the pair's code names."""
+        u, d = self.u, self.l
+        vf, vi = set(), set()
+        acc = ri = False
+        k = u['kind']
+        if k == 'fmac' and u['dest']:
+            vf.add(u['fs'])
+            if u['operand'] in (I.K_VEC, I.K_BC):
+                vf.add(u['ft'])
+            if u['to_acc'] or u['op'] in (I.OP_MADD, I.OP_MSUB):
+                acc = True
+            if not u['to_acc'] and u['fd']:
+                vf.add(u['fd'])
+            ri = u['operand'] == I.K_I
+        elif k in ('itof', 'ftoi', 'abs') and u['ft'] and u['dest']:
+            vf |= {u['fs'], u['ft']}
+        elif k == 'clip':
+            vf |= {u['fs'], u['ft']}
+        elif k in ('opmula', 'opmsub'):
+            vf |= {u['fs'], u['ft']}
+            acc = True
+            if k == 'opmsub' and u['fd']:
+                vf.add(u['fd'])
         if self.ibit:
-            return [f's->vi[21] = 0x{self.lower:08x}u;'], None, None
-        d = self.l
-        name, dest = d['name'], d['dest']
-        ft, fs, it, is_, id_ = d['ft'], d['fs'], d['it'], d['is'], d['id']
-        imm = d['imm11']
-        pc, mask = self.pc, self.mask
+            ri = True
+        elif d is not None and not self.exec:
+            n = self.name
+            if n in ('lq', 'lqi', 'lqd', 'mfir', 'mfp'):
+                vf.add(d['ft'])
+            if n in ('sq', 'sqi', 'sqd', 'mtir'):
+                vf.add(d['fs'])
+            if n in ('move', 'mr32'):
+                vf |= {d['fs'], d['ft']}
+            if n in ('div', 'rsqrt'):
+                vf |= {d['fs'], d['ft']}
+            if n == 'sqrt':
+                vf.add(d['ft'])
+            if n in ('lq', 'lqi', 'lqd', 'ilw', 'ilwr', 'isw', 'iswr', 'iaddiu', 'isubiu', 'iaddi',
+                     'iadd', 'isub', 'iand', 'ior', 'fmeq', 'fmand', 'fmor', 'jr', 'jalr', 'ibeq',
+                     'ibne', 'ibltz', 'ibgtz', 'iblez', 'ibgez', 'mfir') or (
+                         n == 'xgkick' and self.unit == 1):
+                vi.add(d['is'])
+            if n in ('sq', 'sqi', 'sqd', 'ilw', 'ilwr', 'isw', 'iswr', 'iaddiu', 'isubiu', 'iaddi',
+                     'iadd', 'isub', 'iand', 'ior', 'fmeq', 'fmand', 'fmor', 'fcget', 'fseq',
+                     'fsand', 'fsor', 'bal', 'jalr', 'ibeq', 'ibne', 'mtir', 'xtop', 'xitop'):
+                vi.add(d['it'])
+            if n in ('iadd', 'isub', 'iand', 'ior'):
+                vi.add(d['id'])
+            if n in ('fceq', 'fcand', 'fcor'):
+                vi.add(1)
+        return vf, vi, acc, ri
 
-        def vi_set(reg, expr):
-            return [f's->vi[{reg}] = ({expr}) & 0xffffu;'] if reg else []
-
-        def addr(base, off):
-            return f's->vi[{base}] + u32({off})' if off else f's->vi[{base}]'
-
-        if name == 'nop':
-            return [], None, None
-        if self.lower_via_exec or name in (None, 'div', 'sqrt', 'rsqrt', 'waitp', 'mfp', 'rnext',
-                                           'rget', 'rinit', 'rxor', 'esadd', 'ersadd', 'eleng',
-                                           'erleng', 'eatanxy', 'eatanxz', 'esum', 'esqrt',
-                                           'ersqrt', 'ercpr', 'esin', 'eatan', 'eexp'):
-            if self.branch:
-                return (['s->cycle = c;',
-                         f'const bool take = vu_lower_exec(s, 0x{self.lower:08x}u, {pc}, &tgt) != 0;'],
-                        'take', 'tgt')
-            return (['s->cycle = c;', f'vu_lower_exec(s, 0x{self.lower:08x}u, {pc}, &tgt);'],
-                    None, None)
-        if name == 'lq':
-            if not (ft and dest):
-                return [], None, None
-            return [f'put<{dest}>(s->vf[{ft}], load(reinterpret_cast<const f32*>(data_qw(s, {addr(is_, imm)}))));'], None, None
-        if name == 'sq':
-            if not dest:
-                return [], None, None
-            return [f'put<{dest}>(data_qw(s, {addr(it, imm)}), load(s->vf[{fs}]));'], None, None
-        if name in ('ilw', 'ilwr'):
-            ls = lanes(dest)
-            if not ls or not it:
-                return [], None, None
-            off = imm if name == 'ilw' else 0
-            return vi_set(it, f'word_at(data_qw(s, {addr(is_, off)}) + {4 * ls[0]})'), None, None
-        if name in ('isw', 'iswr'):
-            ls = lanes(dest)
-            if not ls:
-                return [], None, None
-            off = imm if name == 'isw' else 0
-            out = [f'{{ u8* q = data_qw(s, {addr(is_, off)}); const u32 v = s->vi[{it}] & 0xffffu;']
-            out += [f'  word_put(q + {4 * l}, v);' for l in ls]
-            out.append('}')
-            return out, None, None
-        if name in ('iaddiu', 'isubiu'):
-            imm15 = ((d['word'] >> 10) & 0x7800) | (d['word'] & 0x7ff)
-            sign = '+' if name == 'iaddiu' else '-'
-            return vi_set(it, f's->vi[{is_}] {sign} {imm15}u'), None, None
-        if name == 'iaddi':
-            return vi_set(it, f's->vi[{is_}] + u32({d["imm5"]})'), None, None
-        if name in ('iadd', 'isub', 'iand', 'ior'):
-            o = {'iadd': '+', 'isub': '-', 'iand': '&', 'ior': '|'}[name]
-            return vi_set(id_, f's->vi[{is_}] {o} s->vi[{it}]'), None, None
-        w = d['word']
-        imm24, imm12 = w & 0xffffff, (((w >> 21) & 1) << 11) | (w & 0x7ff)
-        if name == 'fceq':
-            return vi_set(1, f'((s->clip ^ 0x{imm24:06x}u) & 0xffffffu) == 0'), None, None
-        if name == 'fcset':
-            return [f's->clip = 0x{imm24:06x}u;'], None, None
-        if name == 'fcand':
-            return vi_set(1, f'(s->clip & 0x{imm24:06x}u) != 0'), None, None
-        if name == 'fcor':
-            return vi_set(1, f'((s->clip | 0x{imm24:06x}u) & 0xffffffu) == 0xffffffu'), None, None
-        if name == 'fseq':
-            return vi_set(it, f'(s->status & 0xfffu) == {imm12}u'), None, None
-        if name == 'fsset':
-            return [f's->status = (s->status & 0x3fu) | {imm12 & 0xfc0}u;'], None, None
-        if name == 'fsand':
-            return vi_set(it, f's->status & {imm12}u'), None, None
-        if name == 'fsor':
-            return vi_set(it, f's->status | {imm12}u'), None, None
-        if name == 'fmeq':
-            return vi_set(it, f'((s->vi[{is_}] ^ s->mac) & 0xffffu) == 0'), None, None
-        if name == 'fmand':
-            return vi_set(it, f's->vi[{is_}] & s->mac'), None, None
-        if name == 'fmor':
-            return vi_set(it, f's->vi[{is_}] | s->mac'), None, None
-        if name == 'fcget':
-            return vi_set(it, 's->clip & 0xfffu'), None, None
-        if name == 'b':
-            return [], 'true', f'{(pc + 1 + imm) & mask}u'
-        if name == 'bal':
-            return vi_set(it, f'{pc + 2}u'), 'true', f'{(pc + 1 + imm) & mask}u'
-        if name == 'jr':
-            return [f'const u32 jt = s->vi[{is_}] & {mask}u;'], 'true', 'jt'
-        if name == 'jalr':
-            return ([f'const u32 jt = s->vi[{is_}] & {mask}u;'] + vi_set(it, f'{pc + 2}u'),
-                    'true', 'jt')
-        if name in ('ibeq', 'ibne'):
-            o = '==' if name == 'ibeq' else '!='
-            return ([f'const bool take = (s->vi[{is_}] & 0xffffu) {o} (s->vi[{it}] & 0xffffu);'],
-                    'take', f'{(pc + 1 + imm) & mask}u')
-        if name in ('ibltz', 'ibgtz', 'iblez', 'ibgez'):
-            o = {'ibltz': '<', 'ibgtz': '>', 'iblez': '<=', 'ibgez': '>='}[name]
-            return ([f'const bool take = s16(s->vi[{is_}] & 0xffffu) {o} 0;'],
-                    'take', f'{(pc + 1 + imm) & mask}u')
-        if name == 'move':
-            return ([f'put<{dest}>(s->vf[{ft}], load(s->vf[{fs}]));'] if ft and dest else []), None, None
-        if name == 'mr32':
-            if not (ft and dest):
-                return [], None, None
-            return [f'{{ const __m128 v = load(s->vf[{fs}]); put<{dest}>(s->vf[{ft}], _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 3, 2, 1))); }}'], None, None
-        if name in ('lqi', 'lqd'):
-            out = []
-            if name == 'lqd':
-                out += vi_set(is_, f's->vi[{is_}] - 1u')
-            if ft and dest:
-                out.append(f'put<{dest}>(s->vf[{ft}], load(reinterpret_cast<const f32*>(data_qw(s, s->vi[{is_}]))));')
-            if name == 'lqi':
-                out += vi_set(is_, f's->vi[{is_}] + 1u')
-            return out, None, None
-        if name in ('sqi', 'sqd'):
-            out = []
-            if name == 'sqd':
-                out += vi_set(it, f's->vi[{it}] - 1u')
-            if dest:
-                out.append(f'put<{dest}>(data_qw(s, s->vi[{it}]), load(s->vf[{fs}]));')
-            if name == 'sqi':
-                out += vi_set(it, f's->vi[{it}] + 1u')
-            return out, None, None
-        if name == 'waitq':
-            return [], None, None
-        if name == 'mtir':
-            return vi_set(it, f'bits(s->vf[{fs}][{d["fsf"]}])'), None, None
-        if name == 'mfir':
-            if not (ft and dest):
-                return [], None, None
-            return [f'put<{dest}>(s->vf[{ft}], splat_bits(u32(s32(s16(s->vi[{is_}] & 0xffffu)))));'], None, None
-        if name in ('xtop', 'xitop'):
-            src = ('vif1_top()' if name == 'xtop' else 'vif1_itop()') if self.unit == 1 else '0u'
-            return vi_set(it, src), None, None
-        if name == 'xgkick':
-            return ([f'vu_xgkick(s, s->vi[{is_}]);'] if self.unit == 1 else []), None, None
-        raise ValueError(f'pair {pc}: no code form for lower op {name}')
-
-    def body(self, slot_name, loop_pc=None):
-        """Code of the pair; loop_pc names the variable holding pc in a uniform page loop."""
-        pc = loop_pc or str(self.pc)
-        out = [f'if (n > 3999999u) {{ save(); st->pc = {pc}; return; }}']
-        out += self.stall()
-        out.append('if (c >= s->next_event) events_apply(s, c);')
-        out += self.upper_compute()
-        lines, take, target = self.lower_code()
-        out += lines
-        out += self.upper_write()
-        out += self.ready()
-        out.append('++c;')
-        out.append('++n;')
-        nxt = f'{pc} + 1' if loop_pc else f'{self.pc + 1}u'
-        out.append(f'next = {nxt};')
-        out.append('if (bp) { next = bt; bp = 0; }')
-        if take == 'true':
-            out.append(f'bt = {target}; bp = 1;')
-        elif take:
-            out.append(f'if ({take}) {{ bt = {target}; bp = 1; }}')
-        out.append('if (ep) { save(); st->pc = next; st->done = 1; return; }')
-        if self.ebit:
-            out.append('ep = 1;')
-        return out
+    def memory(self):
+        return self.l is not None and not self.exec and self.name in (
+            'lq', 'sq', 'ilw', 'ilwr', 'isw', 'iswr', 'lqi', 'lqd', 'sqi', 'sqd')
 
 
 def mac_producer(slot):
-    u = slot.u
-    if u['kind'] == 'fmac':
-        return u['op'] not in (I.OP_MAX, I.OP_MINI)
-    if u['kind'] == 'exec':
-        # OPMULA, OPMSUB and FMAC words with an empty dest mask queue a MAC value.
-        code, idx = slot.upper & 0x3f, ((slot.upper >> 6) & 31) * 4 + (slot.upper & 3)
-        return code < 48 or (code >= 60 and idx not in (16, 17, 18, 19, 20, 21, 22, 23, 29, 31, 43, 47))
-    return False
+    """Whether a pair may queue a MAC value (conservative for words that do nothing)."""
+    w, u = slot.upper, slot.u
+    if (w & 0x7ff) == 0x2ff:
+        return False
+    if u['kind'] == 'fmac' and u['dest']:
+        return not slot.minmax
+    code, idx = w & 0x3f, ((w >> 6) & 31) * 4 + (w & 3)
+    return code < 48 or (code >= 60 and idx not in (16, 17, 18, 19, 20, 21, 22, 23, 29, 31, 43, 47))
 
 
 def mac_readable(slots):
@@ -312,11 +257,11 @@ def mac_readable(slots):
         anywhere = k == 0
         normal = True
         if prev is not None and prev.branch:
-            name = prev.l['name']
+            name = prev.name
             if name in ('jr', 'jalr'):
                 anywhere = True
             else:
-                t = (prev.pc + 1 + prev.l['imm11']) & prev.mask
+                t = prev.target()
                 if t >> 6 == slots[0].pc >> 6:
                     succ[k].add(t - slots[0].pc)
                 else:
@@ -353,85 +298,947 @@ def mac_readable(slots):
             frontier.extend((p, d + 1) for p in preds[j])
 
     for k, sl in enumerate(slots):
-        if sl.l is not None and sl.l['name'] in ('fmand', 'fmor', 'fmeq'):
+        if sl.name in ('fmand', 'fmor', 'fmeq'):
             walk([(p, 1) for p in preds[k]])
         if leaves[k]:
             walk([(k, 1)])
     return live
 
 
-def page_function(unit, page, h, name, words, listing=None):
+# -- blocks ------------------------------------------------------------------------------------
+
+def leaders(slots):
+    lead = {0}
+    base = slots[0].pc
+    for k, sl in enumerate(slots):
+        if sl.entry:
+            lead.add(k)
+        if sl.branch:
+            if k + 2 < 64:
+                lead.add(k + 2)
+            t = sl.target()
+            if t is not None and t >> 6 == base >> 6:
+                lead.add(t - base)
+        if sl.ebit and k + 2 < 64:
+            lead.add(k + 2)
+    return lead
+
+
+def block_slots(slots, start, lead):
+    """Slot indices of the block from leader start."""
+    ks = []
+    k = start
+    branch = end = False
+    while True:
+        ks.append(k)
+        sl = slots[k]
+        if end or branch:
+            break  # the program ends here, or the delay slot chose the next pc
+        branch, end = sl.branch, sl.ebit
+        if k + 1 >= 64 or not (branch or end) and k + 1 in lead:
+            break
+        k += 1
+    return ks
+
+
+def cx(base, off=0):
+    return base if off == 0 else f'{base} + {off}'
+
+
+class Block:
+    """The C++ function of one block."""
+
+    def __init__(self, unit, slots, ks, uniform=False):
+        self.unit = unit
+        self.mask = UNIT_MASK[unit]
+        self.pairs = [slots[k] for k in ks]
+        self.L = len(ks)
+        self.uniform = uniform
+        self.control()
+        self.timing()
+
+    # -- control flow of the block: where it goes, what it leaves pending --
+
+    def control(self):
+        prs = self.pairs
+        last = prs[-1]
+        prev = prs[-2] if self.L > 1 else None
+        self.resolved = None  # (take, target) of the branch whose delay slot ends the block
+        if prev is not None and prev.branch:
+            self.resolved = self.branch_of(prev)
+        self.done = prev is not None and prev.ebit
+        self.pending = self.branch_of(last) if last.branch else None
+        self.end_pending = last.ebit and not self.done
+        take, target = self.resolved or (None, None)
+        self.loop = (take is not None and target == f'{prs[0].pc}u' and not self.done and
+                     self.pending is None and not self.end_pending)
+
+    def branch_of(self, sl):
+        if sl.name in ('jr', 'jalr'):
+            return 'true', f'j{sl.pc}'
+        take = 'true' if sl.name in ('b', 'bal') else f't{sl.pc}'
+        return take, f'{sl.target()}u'
+
+    def next_expr(self):
+        if self.uniform:
+            return 'pc + 1'
+        after = f'{self.pairs[-1].pc + 1}u'
+        if self.resolved is None:
+            return after
+        take, target = self.resolved
+        return target if take == 'true' else f'{take} ? {target} : {after}'
+
+    # -- cycles, sync points and the flag values of the block --
+
+    def timing(self):
+        prs = self.pairs
+        self.cyc = []
+        self.dyn = {}
+        lastw = {}
+        lastw_acc = {}
+        covered = set()  # fields from before the block that an earlier max took in
+        # In a loop the fields from before a pass are in locals: rd<reg>_<lane> for a field the
+        # pass writes late enough to stall the next pass, pg<i> for the rest a pair reads (their
+        # ready cycles are passed after the first pass: 0 then).
+        self.rd = []
+        self.pg = {}
+        body_lastw = {}
+        for i, sl in enumerate(prs):
+            for reg, m in sl.vf_writes():
+                for l in lanes(m):
+                    body_lastw[(reg, l)] = i
+        for i, sl in enumerate(prs):
+            if i == 0:
+                base, off = 'cb', 0
+            else:
+                base, off = self.cyc[i - 1]
+                off += 1
+            terms = []
+            for reg, m in sl.reads:
+                for l in lanes(m):
+                    w = lastw.get((reg, l))
+                    if w is not None:
+                        wb, wo = self.cyc[w]
+                        if wb == base:
+                            off = max(off, wo + 4)
+                        elif i - w < 4:
+                            terms.append(cx(wb, wo + 4))
+                    elif i < 4 and (reg, l) not in covered:
+                        # A ready cycle from before the block is at most four past its start.
+                        covered.add((reg, l))
+                        w_body = body_lastw.get((reg, l))
+                        if self.loop and w_body is not None and self.L - w_body + i < 4:
+                            if (reg, l) not in self.rd:
+                                self.rd.append((reg, l))
+                            terms.append(f'rd{reg}_{l}')
+                        elif self.loop:
+                            self.pg.setdefault(i, []).append(f's->vf_ready[{reg}][{l}]')
+                            if f'pg{i}' not in terms:
+                                terms.append(f'pg{i}')
+                        else:
+                            terms.append(f's->vf_ready[{reg}][{l}]')
+            if sl.waits_q:
+                terms.append('q_wait(s)')
+            if sl.waits_p:
+                terms.append('p_wait(s)')
+            if terms:
+                terms = list(dict.fromkeys(terms))
+                self.dyn[i] = (cx(base, off), terms)
+                self.cyc.append((f'c{sl.pc}', 0))
+            else:
+                self.cyc.append((base, off))
+            for reg, m in sl.vf_writes():
+                for l in lanes(m):
+                    lastw[(reg, l)] = i
+            for l in lanes(sl.upper_writes()[1]):
+                lastw_acc[l] = i
+        self.lastw, self.lastw_acc = lastw, lastw_acc
+        # Flag values and the sync point that settles each (the pair's own values are queued
+        # after its sync; the block's end settles the rest).
+        syncs = [i for i, sl in enumerate(prs) if sl.sync == 'full'] + [self.L]
+        self.syncs = syncs
+        self.entries = []
+        for i, sl in enumerate(prs):
+            kind = sl.flag_entry()
+            if kind is None:
+                continue
+            w = next(s for s in syncs if s > i)
+            self.entries.append({'i': i, 'pc': sl.pc, 'kind': kind, 'tracked': sl.tracked,
+                                 'window': w, 'cyc': self.cyc[i]})
+        for w in syncs:
+            es = [e for e in self.entries if e['window'] == w]
+            at = min(w, self.L - 1)
+            sb, so = self.cyc[at]
+            for e in es:
+                eb, eo = e['cyc']
+                if eb == sb:
+                    e['cls'] = 'applied' if so - eo >= 4 else 'pending'
+                else:
+                    e['cls'] = 'applied' if at - e['i'] >= 4 else 'dynamic'
+            applied = [k for k, e in enumerate(es) if e['cls'] == 'applied']
+            for e in es[:applied[-1] if applied else 0]:
+                e['cls'] = 'applied'  # earlier values fall due no later
+        self.fl = any(e['tracked'] for e in self.entries)
+        # A loop without flag reads carries its values from pass to pass: those still to fall due
+        # at a pass's end (its tail) are the next pass's first values (due within its first
+        # pairs), and what fell due is summed up in loop locals; the run state is settled once,
+        # at the loop's exit.
+        tail = [e for e in self.entries if e['window'] == self.L and e['cls'] != 'applied']
+        self.carry = (self.loop and syncs == [self.L] and self.L >= 4 and bool(self.entries) and
+                      all(e['cls'] == 'pending' for e in tail))
+        self.tail = tail if self.carry else []
+        if self.carry:
+            lb, lo = self.cyc[-1]
+            carried = []
+            for k, t in enumerate(tail):
+                carried.append(dict(t, i=t['i'] - self.L, cyc=('cb', t['cyc'][1] - lo - 1),
+                                    carried=k, cls='applied'))
+            self.entries = carried + self.entries
+
+    def due_at(self, e, i):
+        """Whether value e has fallen due at pair i: True, False, or None (known at run time)."""
+        eb, eo = e['cyc']
+        sb, so = self.cyc[i]
+        if eb == sb:
+            return so - eo >= 4
+        return True if i - e['i'] >= 4 else None
+
+    def prev_divider(self, k):
+        """The divider sync before pair k in k's window (k = L for the block's end), or None."""
+        w = self.window_of(k) if k < self.L else self.L
+        start = max([x for x in self.syncs if x < w] + [-1])
+        ds = [j for j, sl in enumerate(self.pairs) if start < j < k and sl.sync == 'next']
+        return ds[-1] if ds else None
+
+    def trig(self, es, k, c, gate):
+        """When the interpreter looks at its events again by pair k (cycle c): its next event is
+        reached, or one of the block's values fell due since the last divider sync (which looked
+        already). gate: tracked values count only with tracked flags on."""
+        prev = self.prev_divider(k)
+        at = min(k, self.L - 1)
+        terms = [f'{c} >= s->next_event']
+        for e in es:
+            now = self.due_at(e, at)
+            if now is False:
+                continue
+            cond = [] if now else [f'{c} >= {self.due(e)}']
+            if prev is not None and e['i'] < prev:
+                was = self.due_at(e, prev)
+                if was:
+                    continue  # the divider sync saw it
+                if was is None:
+                    cond.append(f'{self.due(e)} > {cx(*self.cyc[prev])}')
+            terms.append(' && '.join(self.gates(e, gate) + cond) or 'true')
+        return 'true' if 'true' in terms else ' || '.join(f'({t})' for t in terms)
+
+    def gates(self, e, tracked=True):
+        """Run-time conditions of a value being there: a carried value after the first pass, a
+        tracked one with tracked flags on."""
+        g = ['cv'] if e.get('carried') is not None else []
+        return g + (['fl'] if tracked and e['tracked'] else [])
+
+    def settle_next(self, i, c):
+        """Before the divider starts at pair i: the next event cycle as the interpreter has it.
+        It looks again (popping what is due, finding the next event) when the cycle reaches its
+        next event, and its queue holds the block's values still to fall due; those stay in
+        locals here, and the next event takes the first of them into account."""
+        es = [e for e in self.entries if e['i'] < i and e['window'] == self.window_of(i)]
+        later = []
+        for e in es:
+            due = self.due_at(e, i)
+            if due is True:
+                continue
+            cand = f'after({self.due(e)}, {c})' if due is None else self.due(e)
+            g = self.gates(e)
+            later.append(f'({" && ".join(g)} ? {cand} : VU_NO_EVENT)' if g else cand)
+            if due is False and not g:
+                break  # later values fall due no sooner
+        # Without an older Q pending the divider cannot leave the next event stale, and the next
+        # sync point finds it as the interpreter has it.
+        trig = self.trig(es, i, c, True)
+        cond = 's->q_pending' if trig == 'true' else f's->q_pending && ({trig})'
+        if not later:
+            first = 'VU_NO_EVENT'
+        elif len(later) == 1:
+            first = later[0]
+        else:
+            first = f'std::min<u64>({{{", ".join(later)}}})'
+        return [f'if ({cond}) {{', f'  vu_settle_divider(s, {c}, {first});'] + \
+            ['  ' + l for l in self.q_reload()] + ['}']
+
+    def window_of(self, i):
+        """The full sync (or the block's end) that settles values queued before pair i."""
+        return next(w for w in self.syncs if w >= i)
+
+    def due(self, e):
+        b, o = e['cyc']
+        return cx(b, o + 4)
+
+    def value(self, e):
+        if e.get('carried') is not None:
+            return f'cv{e["carried"]}'
+        return f'k{e["pc"]}' if e['kind'] == 'clip' else f'm{e["pc"]}'
+
+    def commit(self, w, c):
+        """Settles the flag values of window w at cycle expression c (w = L: the block's end)."""
+        es = [e for e in self.entries if e['window'] == w]
+        applied = [e for e in es if e['cls'] == 'applied']
+        macs = [e for e in applied if e['kind'] == 'mac']
+        # Tracked values that only join the OR (it stays 0 with tracked flags off) need no second
+        # form; one that is the last due, or is queued, does.
+        same = (not any(e['tracked'] for e in es if e['cls'] != 'applied') and
+                (not macs or not macs[-1]['tracked']))
+        if any(e['tracked'] for e in es) and not same:
+            return (['if (fl) {'] + ['  ' + l for l in self.commit_variant(w, c, es, 'fl')] +
+                    ['} else {'] +
+                    ['  ' + l for l in self.commit_variant(w, c, [e for e in es if not e['tracked']], 'nf')] +
+                    ['}'])
+        return self.commit_variant(w, c, es, '')
+
+    def commit_variant(self, w, c, es, variant):
+        if not es and self.prev_divider(w) is None:
+            return [f'events_at(s, {c});'] + self.q_reload()
+        applied = [e for e in es if e['cls'] == 'applied']
+        rest = [e for e in es if e['cls'] != 'applied']
+        trig = self.trig(es, w, c, variant == '')
+        if not es:
+            return [f'if ({trig}) vu_events_at(s, {c});'] + self.q_reload()
+        assert len(rest) <= 4, 'more values to settle than VU_SETTLE_MAX'
+        out = ['VuSettle y;']
+        n_always = sum(1 for e in applied if not e['tracked'])
+        n = f'fl ? {len(applied)} : {n_always}' if n_always != len(applied) else len(applied)
+        macs = [e for e in applied if e['kind'] == 'mac']
+        clips = [e for e in applied if e['kind'] == 'clip']
+        acc = [f'ma{w}'] if any(not e['tracked'] for e in macs) else []
+        acc += [f'mt{w}'] if any(e['tracked'] for e in macs) else []
+        out.append(f'y.applied = {n};')
+        out.append(f'y.has = {(1 if macs else 0) | (2 if clips else 0)};')
+        out.append(f'y.mac_last = {self.value(macs[-1]) if macs else 0};')
+        out.append(f'y.mac_any = {" | ".join(acc) if acc else 0};')
+        out.append(f'y.clip_last = {self.value(clips[-1]) if clips else 0};')
+        out.append(f'y.n = {len(rest)};')
+        out.append(f'y.kinds = {sum(1 << k for k, e in enumerate(rest) if e["kind"] == "clip")};')
+        for k, e in enumerate(rest):
+            out.append(f'y.due[{k}] = {self.due(e)};')
+            out.append(f'y.value[{k}] = {self.value(e)};')
+        out.append(f'vu_settle(s, {c}, {trig}, y);')
+        return ['{'] + ['  ' + l for l in out] + ['}'] + self.q_reload()
+
+    def accumulators(self):
+        """Declarations of the OR of the MAC values that fall due within each window."""
+        out = []
+        for w in sorted({e['window'] for e in self.entries}):
+            macs = [e for e in self.entries if e['window'] == w and e['kind'] == 'mac' and
+                    e['cls'] == 'applied' and e.get('carried') is None]
+            names = []
+            if any(not e['tracked'] for e in macs):
+                names.append(f'ma{w} = 0')
+            if any(e['tracked'] for e in macs):
+                names.append(f'mt{w} = 0')
+            if names:
+                out.append(f'u32 {", ".join(names)};')
+        return out
+
+    # -- code of one pair --
+
+    def seen(self, i, kind):
+        """The MAC (kind 'mac') or clipping value a flag read at pair i sees: the newest of the
+        block's values of that kind due by then, else the run state's."""
+        c = cx(*self.cyc[i])
+        w = self.window_of(i)
+        # Four pairs into a window every queued value is due: the snapshot of the newest serves.
+        snapped = i - self.window_start(i) >= 4
+        expr = ('qc' if kind == 'clip' else 'qm') if snapped else f'{kind}_at(s, {c})'
+        if self.carry:  # what earlier passes left due is newer than the run state's
+            if kind == 'clip':
+                expr = f'(hcl ? lcl : {expr})'
+            else:
+                expr = f'(fl ? (hmf ? lmf : {expr}) : (hmn ? lmn : {expr}))' if self.fl else \
+                    f'(hmn ? lmn : {expr})'
+        for e in self.entries:
+            if e['kind'] != kind or e['i'] >= i or e['window'] != w:
+                continue
+            due = self.due_at(e, i)
+            if due is False:
+                continue
+            conds = self.gates(e) + ([] if due else [f'{c} >= {self.due(e)}'])
+            expr = f'({" && ".join(conds)} ? {self.value(e)} : {expr})' if conds else self.value(e)
+        if snapped and ('qc' if kind == 'clip' else 'qm') in expr:
+            self.snap.add(kind)
+        return expr
+
+    def window_start(self, i):
+        """The pair from which the queue stays as it is up to pair i: the block's start or the
+        last full sync."""
+        return max([x for x in self.syncs if x <= i and x < self.L] + [0])
+
+    def snapshot(self):
+        """The newest clipping and MAC values of the queue (or the registers), taken where it
+        changes (before the block's locals are live, and after a full sync)."""
+        out = []
+        if 'clip' in self.snap:
+            out.append('qc = newest_clip(s);')
+        if 'mac' in self.snap:
+            out.append('qm = newest_mac(s);')
+        return out
+
+    def newest_clip(self, i):
+        self.snap.add('clip')
+        older = '(hcl ? lcl : qc)' if self.carry else 'qc'
+        for e in reversed(self.entries):
+            if e['i'] < i and e['kind'] == 'clip' and e['window'] == self.entry_at(i)['window']:
+                if e.get('carried') is not None:
+                    return f'(cv ? {self.value(e)} : {older})'
+                return self.value(e)
+        return older
+
+    def entry_at(self, i):
+        return next(e for e in self.entries if e['i'] == i)
+
+    def upper_code(self, i):
+        sl = self.pairs[i]
+        u, P = sl.u, sl.pc
+        k = u['kind']
+        fs, ft, dest = u['fs'], u['ft'], u['dest']
+        if k == 'fmac':
+            if not dest:
+                return []
+            a = f'f{fs}'
+            t = {I.K_VEC: f'f{ft}', I.K_BC: f'bc<{u["bc"]}>(f{ft})', I.K_Q: 'splat_bits(qv)',
+                 I.K_I: 'splat_bits(ri)'}[u['operand']]
+            expr = {I.OP_ADD: f'_mm_add_ps({t}, {a})', I.OP_SUB: f'_mm_sub_ps({a}, {t})',
+                    I.OP_MADD: f'_mm_add_ps(acc, _mm_mul_ps({t}, {a}))',
+                    I.OP_MSUB: f'_mm_sub_ps(acc, _mm_mul_ps({t}, {a}))',
+                    I.OP_MAX: f'_mm_max_ps({a}, {t})', I.OP_MINI: f'_mm_min_ps({a}, {t})',
+                    I.OP_MUL: f'_mm_mul_ps({t}, {a})'}[u['op']]
+            if not sl.minmax:
+                expr = f'clamp({expr})'
+            return [f'const __m128 r{P} = {expr};']
+        if k in ('itof', 'ftoi', 'abs'):
+            if not (ft and dest):
+                return []
+            fn = f'{k}<{u["scale"]}>' if k != 'abs' else 'abs4'
+            return [f'const __m128 r{P} = {fn}(f{fs});']
+        if k == 'clip':
+            return [f'const u32 k{P} = (({self.newest_clip(i)} << 6) & 0xffffffu) | '
+                    f'clip_bits(f{fs}, f{ft});']
+        if k == 'opmula':
+            return [f'const __m128 r{P} = vu_fast::opmula(f{fs}, f{ft}, acc);']
+        if k == 'opmsub':
+            return [f'const __m128 r{P} = vu_fast::opmsub(f{fs}, f{ft}, acc);']
+        return []
+
+    def upper_write(self, i):
+        sl = self.pairs[i]
+        u, P = sl.u, sl.pc
+        out = []
+        vf, acc = sl.upper_writes()
+        for reg, m in vf:
+            out.append(f'f{reg} = blend<{m}>(f{reg}, r{P});')
+        if acc:
+            out.append(f'acc = blend<{acc}>(acc, r{P});')
+        return out
+
+    def entry_code(self, i):
+        sl = self.pairs[i]
+        if sl.flag_entry() != 'mac':
+            return []
+        e = self.entry_at(i)
+        u, P = sl.u, sl.pc
+        if u['kind'] == 'fmac':
+            value = f'mac(r{P}, {u["dest"]})' if u['dest'] else '0u'
+        else:
+            value = f'mac(r{P}, 14)'
+        w = e['window']
+        applied = e['cls'] == 'applied'
+        if e['tracked']:
+            # computed with the next tracked values under one test of fl (see flush_tracked)
+            self.tracked_group.append(f'm{P} = {value};' + (f' mt{w} |= m{P};' if applied else ''))
+            return [f'u32 m{P} = 0;']
+        out = [f'const u32 m{P} = {value};']
+        if applied:
+            out.append(f'ma{w} |= m{P};')
+        return out
+
+    def q_read(self, i, c):
+        """Before an FMAC reads Q at pair i: a due result visible. After a divider of the block's
+        own, whether its result is due follows from the two pairs' cycles."""
+        if self.last_div is not None:
+            d, latency = self.last_div
+            (db, do), (ib, io) = self.cyc[d], self.cyc[i]
+            if db == ib and io - do >= latency:
+                return [f'q_seen(s, qd{self.pairs[d].pc}, qv);']
+            if db == ib:
+                return []  # not due: Q is as it was (the divider replaced any older result)
+        return [f'q_at(s, {c}, qv);']
+
+    def flush_tracked(self):
+        """The tracked MAC values of the last few pairs, under one test of tracked flags."""
+        if not self.tracked_group:
+            return []
+        out = ['if (fl) {'] + ['  ' + l for l in self.tracked_group] + ['}']
+        self.tracked_group = []
+        return out
+
+    def lower_code(self, i):
+        sl = self.pairs[i]
+        P = sl.pc
+        if sl.ibit:
+            return [f'ri = 0x{sl.lower:08x}u;']
+        d = sl.l
+        name, dest = sl.name, d['dest']
+        ft, fs, it, is_, id_ = d['ft'], d['fs'], d['it'], d['is'], d['id']
+        imm = d['imm11']
+        pc = sl.pc
+
+        def vi_set(reg, expr):
+            return [f'i{reg} = ({expr}) & 0xffffu;'] if reg else []
+
+        def addr(base, off=0):
+            q = f'i{base} + u32({off})' if off else f'i{base}'
+            return f'qw(dm, dq, {q})'
+
+        def vf_set(expr):
+            return [f'f{ft} = blend<{dest}>(f{ft}, {expr});'] if ft and dest else []
+
+        if name == 'nop':
+            return []
+        if sl.exec:
+            self.last_div = None
+            pcx = 'pc' if self.uniform else f'{P}u'
+            return (self.flush() + [f's->cycle = {cx(*self.cyc[i])};',
+                                    f'{{ u32 tgt = 0; vu_lower_exec(s, 0x{sl.lower:08x}u, {pcx}, &tgt); }}'] +
+                    self.reload())
+        if name == 'lq':
+            return vf_set(f'load({addr(is_, imm)})')
+        if name == 'sq':
+            return [f'put<{dest}>({addr(it, imm)}, f{fs});'] if dest else []
+        if name in ('ilw', 'ilwr'):
+            ls = lanes(dest)
+            if not ls or not it:
+                return []
+            return vi_set(it, f'word_at({addr(is_, imm if name == "ilw" else 0)} + {4 * ls[0]})')
+        if name in ('isw', 'iswr'):
+            ls = lanes(dest)
+            if not ls:
+                return []
+            out = [f'{{ u8* const q = {addr(is_, imm if name == "isw" else 0)}; '
+                   f'const u32 v = i{it} & 0xffffu;']
+            out += [f'  word_put(q + {4 * l}, v);' for l in ls]
+            return out + ['}']
+        if name in ('iaddiu', 'isubiu'):
+            imm15 = ((d['word'] >> 10) & 0x7800) | (d['word'] & 0x7ff)
+            return vi_set(it, f'i{is_} {"+" if name == "iaddiu" else "-"} {imm15}u')
+        if name == 'iaddi':
+            return vi_set(it, f'i{is_} + u32({d["imm5"]})')
+        if name in ('iadd', 'isub', 'iand', 'ior'):
+            o = {'iadd': '+', 'isub': '-', 'iand': '&', 'ior': '|'}[name]
+            return vi_set(id_, f'i{is_} {o} i{it}')
+        w = d['word']
+        imm24, imm12 = w & 0xffffff, (((w >> 21) & 1) << 11) | (w & 0x7ff)
+        mac = f'{self.seen(i, "mac")}' if name in MAC_READ else ''
+        clip = f'{self.seen(i, "clip")}' if name in CLIP_READ else ''
+        simple = {
+            'fceq': lambda: vi_set(1, f'(({clip} ^ 0x{imm24:06x}u) & 0xffffffu) == 0'),
+            'fcset': lambda: [f's->clip = 0x{imm24:06x}u;'],
+            'fcand': lambda: vi_set(1, f'({clip} & 0x{imm24:06x}u) != 0'),
+            'fcor': lambda: vi_set(1, f'(({clip} | 0x{imm24:06x}u) & 0xffffffu) == 0xffffffu'),
+            'fseq': lambda: vi_set(it, f'(s->status & 0xfffu) == {imm12}u'),
+            'fsset': lambda: [f's->status = (s->status & 0x3fu) | {imm12 & 0xfc0}u;'],
+            'fsand': lambda: vi_set(it, f's->status & {imm12}u'),
+            'fsor': lambda: vi_set(it, f's->status | {imm12}u'),
+            'fmeq': lambda: vi_set(it, f'((i{is_} ^ {mac}) & 0xffffu) == 0'),
+            'fmand': lambda: vi_set(it, f'i{is_} & {mac}'),
+            'fmor': lambda: vi_set(it, f'i{is_} | {mac}'),
+            'fcget': lambda: vi_set(it, f'{clip} & 0xfffu'),
+        }
+        if name in simple:
+            return simple[name]()
+        if name in ('b', 'waitq', 'waitp'):
+            return []
+        if name == 'bal':
+            return vi_set(it, f'{pc + 2}u')
+        if name == 'jr':
+            return [f'const u32 j{P} = i{is_} & {self.mask}u;']
+        if name == 'jalr':
+            return [f'const u32 j{P} = i{is_} & {self.mask}u;'] + vi_set(it, f'{pc + 2}u')
+        if name in ('ibeq', 'ibne'):
+            o = '==' if name == 'ibeq' else '!='
+            return [f'const bool t{P} = (i{is_} & 0xffffu) {o} (i{it} & 0xffffu);']
+        if name in ('ibltz', 'ibgtz', 'iblez', 'ibgez'):
+            o = {'ibltz': '<', 'ibgtz': '>', 'iblez': '<=', 'ibgez': '>='}[name]
+            return [f'const bool t{P} = s16(i{is_} & 0xffffu) {o} 0;']
+        if name == 'move':
+            return vf_set(f'f{fs}')
+        if name == 'mr32':
+            return vf_set(f'mr32(f{fs})')
+        if name in ('lqi', 'lqd'):
+            out = vi_set(is_, f'i{is_} - 1u') if name == 'lqd' else []
+            out += vf_set(f'load({addr(is_)})')
+            return out + (vi_set(is_, f'i{is_} + 1u') if name == 'lqi' else [])
+        if name in ('sqi', 'sqd'):
+            out = vi_set(it, f'i{it} - 1u') if name == 'sqd' else []
+            out += [f'put<{dest}>({addr(it)}, f{fs});'] if dest else []
+            return out + (vi_set(it, f'i{it} + 1u') if name == 'sqi' else [])
+        c = cx(*self.cyc[i])
+        if name in DIVIDER_LOWER:
+            self.last_div = (i, 13 if name == 'rsqrt' else 7)
+            args = {'div': f'lane<{d["fsf"]}>(f{fs}), lane<{d["ftf"]}>(f{ft})',
+                    'sqrt': f'lane<{d["ftf"]}>(f{ft})',
+                    'rsqrt': f'lane<{d["fsf"]}>(f{fs}), lane<{d["ftf"]}>(f{ft})'}[name]
+            return [f'[[maybe_unused]] const u32 qd{P} = {name}_q(s, {c}, {args});']
+        if name == 'mtir':
+            return vi_set(it, f'lane_bits<{d["fsf"]}>(f{fs})')
+        if name == 'mfir':
+            return vf_set(f'mfir(i{is_})')
+        if name == 'mfp':
+            return vf_set('splat(s->p)')
+        if name in ('xtop', 'xitop'):
+            return vi_set(it, (f'vif1_{name[1:]}()') if self.unit == 1 else '0u')
+        if name == 'xgkick':
+            return [f'vu_xgkick(s, i{is_});'] if self.unit == 1 else []
+        raise ValueError(f'pair {pc}: no code form for lower op {name}')
+
+    # -- locals --
+
+    def scan_regs(self):
+        vf, vi = set(), set()
+        acc = ri = mem = False
+        self.vf_written, self.vi_written = set(), set()
+        self.acc_written = self.ri_written = False
+        self.first = {}  # local name -> the first pair that names it
+        for i, sl in enumerate(self.pairs):
+            a, b, c, d = sl.regs()
+            vf |= a
+            vi |= b
+            acc |= c
+            ri |= d
+            for name in [f'f{r}' for r in a] + [f'i{r}' for r in b] + (['acc'] if c else []) + \
+                    (['ri'] if d else []):
+                self.first.setdefault(name, i)
+            mem |= sl.memory()
+            for reg, _ in sl.upper_writes()[0]:
+                self.vf_written.add(reg)
+            if sl.upper_writes()[1]:
+                self.acc_written = True
+            if sl.ibit:
+                self.ri_written = True
+            elif sl.l is not None and not sl.exec:
+                if sl.l['writes']:
+                    self.vf_written.add(sl.l['writes'][0])
+                for reg in self.vi_targets(sl):
+                    self.vi_written.add(reg)
+        self.vf, self.vi, self.acc, self.ri, self.mem = sorted(vf), sorted(vi), acc, ri, mem
+        self.vf_written &= set(self.vf)
+
+    def vi_targets(self, sl):
+        d, n = sl.l, sl.name
+        out = []
+        if n in ('ilw', 'ilwr', 'iaddiu', 'isubiu', 'iaddi', 'fmeq', 'fmand', 'fmor', 'fcget',
+                 'fseq', 'fsand', 'fsor', 'bal', 'jalr', 'mtir', 'xtop', 'xitop'):
+            out.append(d['it'])
+        if n in ('iadd', 'isub', 'iand', 'ior'):
+            out.append(d['id'])
+        if n in ('fceq', 'fcand', 'fcor'):
+            out.append(1)
+        if n in ('lqi', 'lqd'):
+            out.append(d['is'])
+        if n in ('sqi', 'sqd'):
+            out.append(d['it'])
+        return [r for r in out if r]
+
+    def flush(self):
+        out = [f'store(s->vf[{r}], f{r});' for r in self.vf]
+        if self.acc:
+            out.append('store(s->acc, acc);')
+        out += [f's->vi[{r}] = i{r};' for r in self.vi]
+        if self.ri:
+            out.append('s->vi[21] = ri;')
+        return out
+
+    def q_reload(self):
+        """Q in its local again after a call that may have made a result visible."""
+        return ['qv = s->vi[22];'] if self.uses_q else []
+
+    def reload(self):
+        out = [f'f{r} = load(s->vf[{r}]);' for r in self.vf] + self.q_reload()
+        if self.acc:
+            out.append('acc = load(s->acc);')
+        out += [f'i{r} = s->vi[{r}];' for r in self.vi]
+        if self.ri:
+            out.append('ri = s->vi[21];')
+        return out
+
+    def writeback(self):
+        out = [f'store(s->vf[{r}], f{r});' for r in sorted(self.vf_written)]
+        if self.acc_written:
+            out.append('store(s->acc, acc);')
+        out += [f's->vi[{r}] = i{r};' for r in sorted(set(self.vi_written))]
+        if self.ri_written:
+            out.append('s->vi[21] = ri;')
+        # ready cycles of the fields written, from each field's last write
+        by = {}
+        for (reg, l), i in self.lastw.items():
+            key = (f's->vf_ready[{reg}]', self.ready_at(i))
+            by[key] = by.get(key, 0) | 8 >> l
+        for l, i in self.lastw_acc.items():
+            key = ('s->acc_ready', self.ready_at(i))
+            by[key] = by.get(key, 0) | 8 >> l
+        for (where, when), m in sorted(by.items()):
+            out.append(f'ready<{m}>({where}, {when});')
+        return out
+
+    def ready_at(self, i):
+        b, o = self.cyc[i]
+        return cx(b, o + 4)
+
+    # -- a loop's values carried from pass to pass --
+
+    def carry_locals(self):
+        out = ['bool cv = false;  // the last pass left its tail in cv<k>'] if self.tail else []
+        out += [f'u32 cv{k} = 0;' for k in range(len(self.tail))]
+        out.append('u32 la = 0, lt = 0, na = 0, nt = 0;  // OR and count of MAC values due since the loop began (always, tracked)')
+        out.append('u32 lmf = 0, lmn = 0, lcl = 0;  // the last MAC value due (any, always) and clipping value')
+        out.append('bool hmf = false, hmn = false, hcl = false;')
+        return out
+
+    def carry_fold(self):
+        """At a pass's end: the last pass's tail and this pass's values that fell due join the
+        loop's sums (tracked ones count only with tracked flags on, and are 0 otherwise)."""
+        def fold(e, v):
+            if e['kind'] == 'clip':
+                return [f'++na; lcl = {v}; hcl = true;']
+            if e['tracked']:
+                return [f'lt |= {v}; ++nt; lmf = {v}; hmf = true;']
+            return [f'la |= {v}; ++na; lmf = lmn = {v}; hmf = hmn = true;']
+        out = []
+        carried = [e for e in self.entries if e.get('carried') is not None]
+        if carried:
+            out.append('if (cv) {')
+            for e in carried:
+                out += ['  ' + l for l in fold(e, self.value(e))]
+            out.append('}')
+        own = [e for e in self.entries if e.get('carried') is None and e['cls'] == 'applied']
+        macs = [e for e in own if e['kind'] == 'mac']
+        if any(not e['tracked'] for e in macs):
+            out.append(f'la |= ma{self.L};')
+        if any(e['tracked'] for e in macs):
+            out.append(f'lt |= mt{self.L};')
+        n_always = sum(1 for e in own if not e['tracked'])
+        n_tracked = len(own) - n_always
+        if n_always:
+            out.append(f'na += {n_always};')
+        if n_tracked:
+            out.append(f'nt += {n_tracked};')
+        if macs:
+            out.append(f'lmf = {self.value(macs[-1])}; hmf = true;')
+        always = [e for e in macs if not e['tracked']]
+        if always:
+            out.append(f'lmn = {self.value(always[-1])}; hmn = true;')
+        clips = [e for e in own if e['kind'] == 'clip']
+        if clips:
+            out.append(f'lcl = {self.value(clips[-1])}; hcl = true;')
+        return out
+
+    def carry_exit(self, c):
+        """The run state at the loop's exit: everything due since the loop began, and this pass's
+        tail queued."""
+        trig = self.trig([e for e in self.entries if e['window'] == self.L], self.L, c, True)
+        if self.prev_divider(self.L) is None:
+            trig = f'{trig} || na != 0 || (fl && nt != 0)'
+        out = [f'const bool looked = {trig};']
+
+        def settle(rest, fl):
+            assert len(rest) <= 4, 'more values to settle than VU_SETTLE_MAX'
+            lines = ['VuSettle y;',
+                     f'y.applied = {"na + nt" if fl else "na"};',
+                     f'y.has = ({"hmf" if fl else "hmn"} ? 1 : 0) | (hcl ? 2 : 0);',
+                     f'y.mac_last = {"lmf" if fl else "lmn"};',
+                     'y.mac_any = la | lt;',
+                     'y.clip_last = lcl;',
+                     f'y.n = {len(rest)};',
+                     f'y.kinds = {sum(1 << k for k, e in enumerate(rest) if e["kind"] == "clip")};']
+            for k, e in enumerate(rest):
+                lines += [f'y.due[{k}] = {self.due(e)};', f'y.value[{k}] = {self.value(e)};']
+            lines.append(f'vu_settle(s, {c}, looked, y);')
+            return ['{'] + ['  ' + l for l in lines] + ['}']
+        if self.fl:
+            out += (['if (fl) {'] + ['  ' + l for l in settle(self.tail, True)] + ['} else {'] +
+                    ['  ' + l for l in settle([e for e in self.tail if not e['tracked']], False)] +
+                    ['}'])
+        else:
+            out += settle(self.tail, False)
+        return out
+
+    # -- the function --
+
+    def function(self, fname):
+        self.snap = set()
+        self.scan_regs()
+        self.uses_q = any(sl.u['kind'] == 'fmac' and sl.u['dest'] and sl.u['operand'] == I.K_Q
+                          for sl in self.pairs)
+        prs = self.pairs
+        body = []
+        if self.fl:
+            body.append('const bool fl = !s->skip_mac_flags;')
+        if self.mem:
+            body.append('[[maybe_unused]] u8* const dm = s->data;')
+            body.append('[[maybe_unused]] const u32 dq = s->data_qwords - 1;')
+        # Locals of every register the block names (some only where a dest mask is empty). A
+        # block that runs once loads each where it is first named: the compiler cannot move a
+        # load past the block's stores to data memory, and a value loaded early lives (and
+        # spills) all the way.
+        decl = {}
+        for r in self.vf:
+            decl[f'f{r}'] = f'[[maybe_unused]] __m128 f{r} = load(s->vf[{r}]);'
+        if self.acc:
+            decl['acc'] = '[[maybe_unused]] __m128 acc = load(s->acc);'
+        for r in self.vi:
+            decl[f'i{r}'] = f'[[maybe_unused]] u32 i{r} = s->vi[{r}];'
+        if self.ri:
+            decl['ri'] = '[[maybe_unused]] u32 ri = s->vi[21];'
+        lazy = not self.loop and not any(sl.exec for sl in prs)
+        if not lazy:
+            body += list(decl.values())
+        if self.uses_q:
+            body.append('u32 qv = s->vi[22];  // Q, kept in step with the run state')
+        body.append('u64 cb = s->cycle;')
+        inner = []
+        inner += self.accumulators()
+        self.tracked_group = []
+        self.last_div = None
+        for i, sl in enumerate(prs):
+            # Tracked values are needed by a sync point or a flag read; at most four wait.
+            if sl.sync or sl.name in MAC_READ or len(self.tracked_group) >= 4:
+                inner += self.flush_tracked()
+            inner.append(f'// {sl.pc}')
+            if lazy:
+                inner += [line for name, line in decl.items() if self.first[name] == i]
+            if i in self.dyn:
+                first, terms = self.dyn[i]
+                inner.append(f'const u64 c{sl.pc} = std::max<u64>({{{first}, {", ".join(terms)}}});')
+            c = cx(*self.cyc[i])
+            if sl.sync == 'full':
+                inner += self.commit(i, c) + ['@snapshot']
+            elif sl.sync == 'next':
+                inner += self.settle_next(i, c)
+            elif sl.sync == 'q':
+                inner += self.q_read(i, c)
+            elif sl.sync == 'p':
+                inner.append(f'p_at(s, {c});')
+            inner += self.upper_code(i)
+            inner += self.lower_code(i)
+            inner += self.upper_write(i)
+            inner += self.entry_code(i)
+            if sl.sync == 'full':
+                inner.append('@snapshot')  # the pair's own op may write a flag register
+        inner += self.flush_tracked()
+        snap = self.snapshot()
+        last = cx(*self.cyc[-1])
+        if self.carry:
+            inner += self.carry_fold()
+        elif self.loop:
+            inner += self.commit(self.L, last)
+        end = cx(self.cyc[-1][0], self.cyc[-1][1] + 1)
+        # The registers go back before the run state is settled: nothing lives across the call.
+        exit_ = self.writeback() + (self.carry_exit(last) if self.carry else [])
+        if not self.loop:
+            exit_ += self.commit(self.L, last)
+        exit_.append(f's->cycle = {end};')
+        if self.loop:
+            take = self.resolved[0]
+            cond = 'n + ' + str(self.L) + ' <= vu_step_limit'
+            if take != 'true':
+                cond = f'{take} && {cond}'
+            cont = [f'rd{reg}_{l} = {self.ready_at(self.lastw[(reg, l)])};'
+                    for reg, l in self.rd if (reg, l) in self.lastw]
+            cont += [f'pg{i} = 0;' for i in sorted(self.pg)]
+            if not self.carry:
+                cont += snap
+            if self.carry:
+                cont += [f'cv{k} = {self.value(e)};' for k, e in enumerate(self.tail)]
+                cont += ['cv = true;'] if self.tail else []
+            inner += [f'n += {self.L};', f'if ({cond}) {{'] + ['  ' + l for l in cont] + \
+                     [f'  cb = {end};', '  continue;', '}']
+            exit_.append('st->steps = n;')
+        else:
+            exit_.append(f'st->steps += {self.L};')
+        if self.pending is not None:
+            take, target = self.pending
+            set_ = f'st->branch_pending = 1; st->branch_target = {target};'
+            exit_.append(set_ if take == 'true' else f'if ({take}) {{ {set_} }}')
+        if self.end_pending:
+            exit_.append('st->end_pending = 1;')
+        if self.done:
+            exit_.append('st->end_pending = 1;')
+            exit_.append('st->done = 1;')
+        exit_.append(f'return {self.next_expr()};')
+        # The queue's newest values, before the locals are loaded; again after each full sync
+        # and, in a loop that settles every pass, for the next pass.
+        body = [f'u32 {l[:2]} = {l[5:]}' for l in snap] + body
+        inner = [x for l in inner for x in (snap if l == '@snapshot' else [l])]
+        out = [f'static u32 {fname}(VuRunState* s, VuStep* st, u32 pc) {{',
+               '  using namespace vu_page_support;']
+        if not self.uniform:
+            out.append('  (void)pc;')
+        out += ['  ' + l for l in body]
+        if self.loop:
+            out.append('  u32 n = st->steps;')
+            if self.carry:
+                out += ['  ' + l for l in self.carry_locals()]
+            out += [f'  u64 rd{reg}_{l} = s->vf_ready[{reg}][{l}];' for reg, l in self.rd]
+            for i, fields in sorted(self.pg.items()):
+                init = fields[0] if len(fields) == 1 else f'std::max<u64>({{{", ".join(fields)}}})'
+                out.append(f'  u64 pg{i} = {init};')
+            out.append('  for (;;) {')
+            out += ['    ' + l for l in inner + exit_]
+            out.append('  }')
+        else:
+            out += ['  ' + l for l in inner + exit_]
+        out.append('}')
+        return out
+
+
+# -- pages -------------------------------------------------------------------------------------
+
+def page_function(unit, page, name, words, listing=None):
     """C++ source of the page function for words (64 (lower, upper) pairs)."""
-    base, mask = page * 64, UNIT_MASK[unit]
+    base = page * 64
     slots = []
     for k, (lo, up) in enumerate(words):
         p = listing.pairs[k] if listing else None
-        tracked = p is not None and p.flags == 'tracked'
-        via = p is not None and p.raw_lower is not None  # the listing names vu_lower_exec
-        slots.append(Slot(unit, base + k, lo, up, tracked, via))
-    readable = mac_readable(slots)
-    for k, sl in enumerate(slots):
-        if k in readable:
-            sl.tracked = False  # a flag read may see it: computed in every run
-    uses_tgt = any('&tgt' in l for s in slots for l in s.lower_code()[0])
-    out = [f'void {name}(VuRunState* s, VuStep* st) {{',
-           '  using namespace vu_page_support;',
-           f'  u32 pc = st->pc & {mask}u;',
-           f'  if ((pc >> 6) != {page}u) {{',
-           '    st->pc = pc;',
-           '    return;',
-           '  }',
-           '  u64 c = s->cycle;',
-           '  u32 n = st->steps, bt = st->branch_target, next;',
-           '  s32 bp = st->branch_pending, ep = st->end_pending;',
-           ]
-    if uses_tgt:
-        out.append('  u32 tgt = 0;')
-    out += ['  auto save = [&] {',
-            '    s->cycle = c;',
-            '    st->steps = n;',
-            '    st->branch_target = bt;',
-            '    st->branch_pending = bp;',
-            '    st->end_pending = ep;',
-            '  };']
+        slots.append(Slot(unit, base + k, lo, up, p is not None and p.flags == 'tracked',
+                          p is not None and p.entry))
+    for k in mac_readable(slots):
+        slots[k].tracked = False  # a flag read may see it: computed in every run
+    tracked = sum(1 << k for k, sl in enumerate(slots) if sl.tracked)
+    ns = f'{name}_blocks'
+    out = [f'namespace {ns} {{', '']
     first = slots[0]
-    uniform = (all(w == words[0] for w in words) and not first.branch and not first.ebit
-               and not any('vu_lower_exec' in l for l in first.lower_code()[0]))
+    uniform = all(w == words[0] for w in words) and not first.branch and not first.ebit
+    table = [None] * 64
     if uniform:
-        # Every pair is the same: one loop over the page.
-        out += ['  for (;;) {']
-        out += ['    ' + l for l in slots[0].body('', loop_pc='pc')]
-        out += [f'    next &= {mask}u;',
-                f'    if ((next >> 6) != {page}u) {{',
-                '      save();',
-                '      st->pc = next;',
-                '      return;',
-                '    }',
-                '    pc = next;',
-                '  }',
-                '}']
-        return '\n'.join(out)
-    out.append(f'  switch (pc - {base}u) {{')
-    for k in range(64):
-        out.append(f'    case {k}: goto p{base + k};')
-    out += ['    default: return;', '  }']
-    for k, sl in enumerate(slots):
-        out.append(f'p{base + k}: {{')
-        out += ['  ' + l for l in sl.body(f'p{base + k}')]
-        if k < 63:
-            out.append(f'  if (next != {base + k + 1}u) goto dispatch;')
-        else:
-            out.append('  goto dispatch;')
-        out.append('}')
-    out += ['dispatch:',
-            f'  next &= {mask}u;',
-            f'  switch (next) {{']
-    for k in range(64):
-        out.append(f'    case {base + k}: goto p{base + k};')
-    out += ['    default: break;',
-            '  }',
-            '  save();',
-            '  st->pc = next;',
+        # Every pair is the same: one block of one pair serves every slot.
+        out += Block(unit, slots, [0], uniform=True).function('b')
+        table = [('b', 1)] * 64
+    else:
+        lead = leaders(slots)
+        for s in sorted(lead):
+            ks = block_slots(slots, s, lead)
+            fname = f'b{base + s}'
+            out += Block(unit, slots, ks).function(fname)
+            out.append('')
+            table[s] = (fname, len(ks))
+    out.append('const VuBlock blocks[64] = {')
+    for t in table:
+        out.append(f'    {{{t[0]}, {t[1]}}},' if t else '    {nullptr, 0},')
+    out += ['};', '', '// The page\'s words (lower, upper by slot), for the pairs it interprets.',
+            'const u32 words[128] = {']
+    for k in range(0, 64, 4):
+        out.append('    ' + ' '.join(f'0x{lo:08x}, 0x{up:08x},' for lo, up in words[k:k + 4]))
+    out += ['};', '', f'}}  // namespace {ns}', '',
+            f'void {name}(VuRunState* s, VuStep* st) {{',
+            f'  vu_page_run(s, st, {page}u, {ns}::blocks, {ns}::words, 0x{tracked:x}ull);',
             '}']
     return '\n'.join(out)
 
@@ -445,7 +1252,7 @@ def page_source(listing):
     note = ('image reproduces the content hash' + (f' ({how})' if how else '') if matched
             else 'the content hash was not reproduced; the listing\'s behaviour is built')
     lines = [HEADER[0], f'// {listing.path.split("vu_pages/")[-1]}: {listing.title}; {note}.'] + HEADER[1:]
-    lines.append(page_function(listing.unit, listing.page, listing.hash, listing.name, words, listing))
+    lines.append(page_function(listing.unit, listing.page, listing.name, words, listing))
     lines += ['', f'VU_PAGE({listing.name}, {listing.unit}, {listing.page}, 0x{listing.hash:016x})',
               '', '}  // namespace vu_page', '']
     return '\n'.join(lines)
@@ -459,7 +1266,7 @@ def zero_source():
     lines = [HEADER[0], '// All-zero pages (code memory nobody loaded), one function per unit and page.'] + HEADER[1:]
     for unit in (0, 1):
         for page in range(UNIT_PAGES[unit]):
-            lines.append(page_function(unit, page, ZERO_HASH, zero_name(unit, page), [(0, 0)] * 64))
+            lines.append(page_function(unit, page, zero_name(unit, page), [(0, 0)] * 64))
             lines.append(f'VU_PAGE({zero_name(unit, page)}, {unit}, {page}, 0x{ZERO_HASH:016x})')
             lines.append('')
     lines += ['}  // namespace vu_page', '']

@@ -1,95 +1,105 @@
-// What the generated page functions share: four-lane arithmetic with the VU's clamp, the MAC flag
-// value of a result, the flag queue push, masked lane writes and ready cycles. Each helper does
-// exactly what the run-time's upper-op and flag services do for the same operation.
+// What the generated page blocks inline: four-lane operations with the interpreter's float rules
+// (the FMAC clamp, FTOI's saturation, ITOF, CLIP's judgement bits), masked lane writes, data
+// memory quadwords, ready cycles, and the flag pipeline at a block's sync points. Each helper
+// does exactly what the interpreter does for the same operation; the shared services (the clamp,
+// the MAC flag value, the divider, the due events) are the interpreter's own from vu_fast.h.
 #pragma once
 #include <immintrin.h>
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "runtime/dma_vif_vu/vif.h"
 #include "runtime/dma_vif_vu/vu.h"
+#include "runtime/dma_vif_vu/vu_fast.h"
 
 namespace vu_page_support {
 
 #define VU_PAGE_INLINE inline __attribute__((always_inline))
 
-// Lane set with x in bit 0 -> the VU's field order (x in bit 3).
+using vu_fast::clamp;
+
+// Dest mask (x = bit 3) -> _mm_blend_ps selector (x = bit 0).
 constexpr u8 FIELD_REVERSE[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
 
-// A NaN lane becomes -FLT_MAX (max takes its second operand), infinities the largest finite value.
-VU_PAGE_INLINE __m128 clamp(__m128 v) {
-  return _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-FLT_MAX)), _mm_set1_ps(FLT_MAX));
-}
-
-// MAC flag value of a clamped result: zero, sign and underflow per lane in the dest mask.
-VU_PAGE_INLINE u32 mac_of(__m128 v, u32 dest) {
-  const __m128i b = _mm_castps_si128(v);
-  const __m128i zero = _mm_cmpeq_epi32(_mm_and_si128(b, _mm_set1_epi32(0x7fffffff)), _mm_setzero_si128());
-  const __m128i tiny = _mm_cmpeq_epi32(_mm_and_si128(b, _mm_set1_epi32(0x7f800000)), _mm_setzero_si128());
-  const int z = _mm_movemask_ps(_mm_castsi128_ps(zero));
-  const int s = _mm_movemask_ps(v);
-  const int u = _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(zero, tiny)));
-  return (u32(FIELD_REVERSE[z]) | u32(FIELD_REVERSE[s]) << 4 | u32(FIELD_REVERSE[u]) << 8) &
-         (dest * 0x1111u);
-}
-
-// Queues a MAC value due four cycles after cycle c, as vu_flag_queue_push does.
-VU_PAGE_INLINE void push_mac(VuRunState* s, u64 c, u32 mac) {
-  if (s->flag_queue_count < s32(VU_FLAG_QUEUE)) {
-    s->flag_queue[(s->flag_queue_head + s->flag_queue_count) & (VU_FLAG_QUEUE - 1)] = {c + 4, 0, mac};
-    ++s->flag_queue_count;
-  }
-  s->next_event = std::min(s->next_event, c + 4);
-}
-
-// vu_events_apply at cycle c, inline: the flag entries due by then (the status bits follow a MAC
-// entry), then a due Q and P result, then the next event cycle.
-inline void events_apply(VuRunState* s, u64 c) {
-  s->cycle = c;
-  while (s->flag_queue_count > 0) {
-    const VuFlagEntry& e = s->flag_queue[s->flag_queue_head];
-    if (e.due > c) break;
-    if (e.kind == 1) {
-      s->clip = e.value;
-    } else {
-      const u32 v = e.value;
-      s->mac = v;
-      // bit 0 of each nibble of any: some flag of that kind is set (Z, S, U, O)
-      const u32 any = v | v >> 1 | v >> 2 | v >> 3;
-      const u32 zsuo = (any & 1) | (any >> 3 & 2) | (any >> 6 & 4) | (any >> 9 & 8);
-      s->status = (s->status & 0xff0) | zsuo | zsuo << 6;
-    }
-    s->flag_queue_head = (s->flag_queue_head + 1) & s32(VU_FLAG_QUEUE - 1);
-    --s->flag_queue_count;
-  }
-  if (s->q_pending && c >= s->q_due) {
-    s->vi[VU_REG_Q] = f32_bits(s->q_pending_value);
-    s->q_pending = 0;
-  }
-  if (s->p_pending && c >= s->p_due) {
-    s->p = s->p_pending_value;
-    s->p_pending = 0;
-  }
-  u64 next = s->flag_queue_count > 0 ? s->flag_queue[s->flag_queue_head].due : VU_NO_EVENT;
-  if (s->q_pending) next = std::min(next, s->q_due);
-  if (s->p_pending) next = std::min(next, s->p_due);
-  s->next_event = next;
-}
-
-VU_PAGE_INLINE __m128 load(const f32* p) { return _mm_loadu_ps(p); }
+VU_PAGE_INLINE __m128 load(const void* p) { return _mm_loadu_ps(static_cast<const f32*>(p)); }
+VU_PAGE_INLINE void store(void* p, __m128 v) { _mm_storeu_ps(static_cast<f32*>(p), v); }
 VU_PAGE_INLINE __m128 splat(f32 v) { return _mm_set1_ps(v); }
 VU_PAGE_INLINE __m128 splat_bits(u32 v) { return _mm_castsi128_ps(_mm_set1_epi32(s32(v))); }
 
-// Writes the lanes of dest mask M (x = bit 3) of v to the quadword at p.
+// MAC flag value of a (clamped) result in the lanes of dest.
+VU_PAGE_INLINE u32 mac(__m128 v, u32 dest) {
+  return vu_fast::mac_of<false>(_mm_castps_si128(v), dest);
+}
+
+// The lanes of dest mask M taken from v, the rest from old.
+template <u32 M>
+VU_PAGE_INLINE __m128 blend(__m128 old, __m128 v) {
+  if constexpr (M == 15)
+    return v;
+  else if constexpr (M == 0)
+    return old;
+  else
+    return _mm_blend_ps(old, v, FIELD_REVERSE[M]);
+}
+
+// Writes the lanes of dest mask M of v to the quadword at p.
 template <u32 M>
 VU_PAGE_INLINE void put(void* p, __m128 v) {
-  f32* q = static_cast<f32*>(p);
   if constexpr (M == 15)
-    _mm_storeu_ps(q, v);
+    store(p, v);
   else if constexpr (M != 0)
-    _mm_storeu_ps(q, _mm_blend_ps(_mm_loadu_ps(q), v, FIELD_REVERSE[M]));
+    store(p, _mm_blend_ps(load(p), v, FIELD_REVERSE[M]));
+}
+
+// Field F (0 = x) in every lane; as a float; as bits.
+template <u32 F>
+VU_PAGE_INLINE __m128 bc(__m128 v) {
+  return _mm_shuffle_ps(v, v, F * 0x55);
+}
+template <u32 F>
+VU_PAGE_INLINE f32 lane(__m128 v) {
+  return _mm_cvtss_f32(_mm_shuffle_ps(v, v, F));
+}
+template <u32 F>
+VU_PAGE_INLINE u32 lane_bits(__m128 v) {
+  return u32(_mm_extract_ps(v, F));
+}
+
+VU_PAGE_INLINE __m128 mr32(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 3, 2, 1)); }
+VU_PAGE_INLINE __m128 mfir(u32 vi) { return splat_bits(u32(s32(s16(vi & 0xffff)))); }
+VU_PAGE_INLINE __m128 abs4(__m128 v) {
+  return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+}
+
+// ITOF0/4/12/15: the lanes as integers, scaled by 2^-S (exact: a power of two).
+template <int S>
+VU_PAGE_INLINE __m128 itof(__m128 v) {
+  const __m128 f = _mm_cvtepi32_ps(_mm_castps_si128(v));
+  if constexpr (S == 0)
+    return f;
+  else
+    return _mm_mul_ps(f, _mm_set1_ps(1.0f / f32(1 << S)));
+}
+
+// FTOI0/4/12/15: scaled by 2^S and truncated; NaN and values below -2^31 give 0x80000000 (the
+// conversion's own answer), values from 2^31 up 0x7fffffff.
+template <int S>
+VU_PAGE_INLINE __m128 ftoi(__m128 v) {
+  if constexpr (S != 0) v = _mm_mul_ps(v, _mm_set1_ps(f32(1 << S)));
+  const __m128i big = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(2147483648.0f)));
+  return _mm_castsi128_ps(_mm_xor_si128(_mm_cvttps_epi32(v), big));
+}
+
+// CLIP's judgement of fs.xyz against |ft.w|: +x, -x, +y, -y, +z, -z in bits 0 to 5.
+VU_PAGE_INLINE u32 clip_bits(__m128 fs, __m128 ft) {
+  const __m128 w = abs4(_mm_shuffle_ps(ft, ft, 0xff));
+  const __m128 nw = _mm_xor_ps(w, _mm_castsi128_ps(_mm_set1_epi32(s32(0x80000000))));
+  const u32 gt = u32(_mm_movemask_ps(_mm_cmpgt_ps(fs, w)));
+  const u32 lt = u32(_mm_movemask_ps(_mm_cmplt_ps(fs, nw)));
+  return (gt & 1) | (lt & 1) << 1 | (gt & 2) << 1 | (lt & 2) << 2 | (gt & 4) << 2 | (lt & 4) << 3;
 }
 
 template <u32 M>
@@ -100,9 +110,8 @@ VU_PAGE_INLINE void ready(u64* r, u64 when) {
   if constexpr ((M & 1) != 0) r[3] = when;
 }
 
-// Data memory quadword a, wrapped to the unit's data size.
-VU_PAGE_INLINE u8* data_qw(VuRunState* s, u32 a) { return s->data + 16 * size_t(a & (s->data_qwords - 1)); }
-
+// Data memory quadword a (wrapped by mask, the unit's quadword count less one).
+VU_PAGE_INLINE u8* qw(u8* data, u32 mask, u32 a) { return data + 16 * size_t(a & mask); }
 VU_PAGE_INLINE u32 word_at(const u8* p) {
   u32 w;
   std::memcpy(&w, p, 4);
@@ -110,31 +119,96 @@ VU_PAGE_INLINE u32 word_at(const u8* p) {
 }
 VU_PAGE_INLINE void word_put(u8* p, u32 w) { std::memcpy(p, &w, 4); }
 
-VU_PAGE_INLINE u32 bits(f32 v) {
-  u32 u;
-  std::memcpy(&u, &v, 4);
-  return u;
+// ---- the flag pipeline at a sync point ----
+// Inside a block the MAC and clipping values a pair queues are kept in locals; whether one has
+// fallen due at a later pair follows from the pairs' cycles, which the generator knows. At a
+// sync point (a pair that reads or writes flags, the block's end) the run-time's vu_settle
+// brings the run state to where the interpreter has it; before the divider starts, the next
+// event cycle is settled (vu_settle_divider); before Q or P is read, a due result is applied.
+
+// Stall sources of WAITQ, DIV, SQRT, RSQRT and of the EFU ops.
+VU_PAGE_INLINE u64 q_wait(const VuRunState* s) { return s->q_pending ? s->q_due : 0; }
+VU_PAGE_INLINE u64 p_wait(const VuRunState* s) { return s->p_pending ? s->p_due : 0; }
+
+// Before an FMAC reads Q (MFP reads P): a result due by cycle c is visible (Q also in the
+// block's local q). (The interpreter
+// looks at its events whenever the cycle reaches the next one, which is never after Q's or P's
+// due cycle; the rest of what it does then waits for the next sync point here.)
+VU_PAGE_INLINE void q_at(VuRunState* s, u64 c, u32& q) {
+  if (s->q_pending && c >= s->q_due) {
+    q = f32_bits(s->q_pending_value);
+    s->vi[VU_REG_Q] = q;
+    s->q_pending = 0;
+  }
+}
+VU_PAGE_INLINE void p_at(VuRunState* s, u64 c) {
+  if (s->p_pending && c >= s->p_due) {
+    s->p = s->p_pending_value;
+    s->p_pending = 0;
+  }
 }
 
-// Write-back, flag push and ready cycles of an upper op done by vu_upper_exec.
-inline void upper_record(VuRunState* s, const VuUpperResult& r, u64 c) {
-  if (r.valid) {
-    f32* dst = r.to_acc ? s->acc : r.target ? s->vf[r.target] : nullptr;
-    if (dst)
-      for (int l = 0; l < 4; ++l)
-        if (r.dest & (8u >> l)) std::memcpy(&dst[l], &r.value[l], 4);
+// DIV, SQRT and RSQRT at cycle c: the ordinary case inline, a zero or NaN divisor (and a negative
+// SQRT operand) out of line. The pending Q's bits, for a read the block knows to see it.
+VU_PAGE_INLINE u32 div_q(VuRunState* s, u64 c, f32 a, f32 b) {
+  if (__builtin_expect(b != 0.0f && !std::isnan(b), 1)) {
+    s->status &= ~0x30u;
+    vu_fast::set_q(s, c + 7, a / b);
+  } else {
+    vu_div(s, c, a, b);
   }
-  if (s->new_mac_pending || s->new_clip_pending) {
-    s->cycle = c;
-    vu_flag_queue_push(s);
-  }
+  return f32_bits(s->q_pending_value);
 }
-inline void upper_record_ready(VuRunState* s, const VuUpperResult& r, u64 when) {
-  if (!r.valid) return;
-  u64* rd = r.to_acc ? s->acc_ready : r.target ? s->vf_ready[r.target] : nullptr;
-  if (rd)
-    for (int l = 0; l < 4; ++l)
-      if (r.dest & (8u >> l)) rd[l] = when;
+VU_PAGE_INLINE u32 sqrt_q(VuRunState* s, u64 c, f32 b) {
+  if (__builtin_expect(b >= 0.0f, 1)) {
+    s->status &= ~0x30u;
+    vu_fast::set_q(s, c + 7, std::sqrt(std::fabs(b)));
+  } else {
+    vu_sqrt(s, c, b);
+  }
+  return f32_bits(s->q_pending_value);
+}
+VU_PAGE_INLINE u32 rsqrt_q(VuRunState* s, u64 c, f32 a, f32 b) {
+  if (__builtin_expect(b > 0.0f, 1)) {
+    s->status &= ~0x30u;
+    vu_fast::set_q(s, c + 13, a / std::sqrt(std::fabs(b)));
+  } else {
+    vu_rsqrt(s, c, a, b);
+  }
+  return f32_bits(s->q_pending_value);
+}
+
+// A Q read that the block knows sees the result of its divider, q_bits: visible from now on.
+VU_PAGE_INLINE void q_seen(VuRunState* s, u32 q_bits, u32& q) {
+  q = q_bits;
+  s->vi[VU_REG_Q] = q;
+  s->q_pending = 0;
+}
+
+// A value of the block due at cycle due, if still to come at cycle c.
+VU_PAGE_INLINE u64 after(u64 due, u64 c) { return due > c ? due : VU_NO_EVENT; }
+
+// The clipping value CLIP shifts: the newest queued, else the visible one; the same for the MAC
+// value (what a flag read sees once every queued value is due).
+VU_PAGE_INLINE u32 newest_clip(const VuRunState* s) {
+  return s->flag_queue_count == 0 ? s->clip : vu_newest_clip(s);
+}
+VU_PAGE_INLINE u32 newest_mac(const VuRunState* s) {
+  return s->flag_queue_count == 0 ? s->mac : vu_flag_seen(s, VU_NO_EVENT, 0);
+}
+
+// The MAC and clipping values a flag read sees at cycle c, of the run state: the newest of its
+// kind among the queued ones due by then (the queue is in due order), else the register.
+VU_PAGE_INLINE u32 mac_at(const VuRunState* s, u64 c) {
+  return s->flag_queue_count == 0 ? s->mac : vu_flag_seen(s, c, 0);
+}
+VU_PAGE_INLINE u32 clip_at(const VuRunState* s, u64 c) {
+  return s->flag_queue_count == 0 ? s->clip : vu_flag_seen(s, c, 1);
+}
+
+// A sync point with no values of the block's own.
+VU_PAGE_INLINE void events_at(VuRunState* s, u64 c) {
+  if (c >= s->next_event) vu_events_at(s, c);
 }
 
 }  // namespace vu_page_support

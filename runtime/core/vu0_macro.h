@@ -12,7 +12,8 @@
 
 // ---- VU starts ----
 // The VU units fill these in when they start; nullptr runs nothing. The unit runs the
-// microprogram to its end before returning; the result is elapsed ticks, ignored here.
+// microprogram to its end before returning; the result is elapsed ticks (0 for a start that
+// was not timed), ignored here.
 using Vu0StartFn = u64 (*)(GuestContext& ctx, u32 addr);  // addr: code byte address
 using Vu1StartFn = u64 (*)(u32 addr);
 extern Vu0StartFn vu0_start_hook;  // vu0_start: VCALLMS, VCALLMSR

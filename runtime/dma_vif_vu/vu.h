@@ -106,6 +106,17 @@ struct VuUpperResult {
 
 using VuPageFn = void (*)(VuRunState* state, VuStep* step);
 
+// A block of a translated page: the pairs from a leader (a branch target, an entry, the pair
+// after a delay slot) to the next leader or the end of a branch's delay slot, run with the
+// registers in locals and its timing and flags worked out when it was generated. It runs from a
+// settled state (no branch or end pending, every queued flag due within four cycles), adds its
+// steps and cycles, and returns the next pc (unmasked after the last pair of code memory), with
+// step->done set when the program ended. A block that branches back to itself loops inside.
+struct VuBlock {
+  u32 (*fn)(VuRunState* state, VuStep* step, u32 pc);
+  u32 length;  // pairs of one pass
+};
+
 struct VuPageEntry {
   u8 unit;
   u8 page;
@@ -159,8 +170,53 @@ int vu_lower_exec(VuRunState* state, u32 word, u32 pc, u32* out_target);
 
 // Interpreter and timing model.
 void vu_interp_step(VuRunState* state, VuStep* step, int vi_backup);
+// The body of every page function: its blocks (by slot; null where none starts) from
+// step->pc while control stays in the page; a pair where no block starts, or that a block may
+// not run from (a pending branch or end, the step limit within the block, flags queued further
+// ahead), is interpreted from the page's own words (lower, upper by slot; not code memory), with
+// the MAC flags of the slots in `tracked` skipped as the page skips them.
+void vu_page_run(VuRunState* state, VuStep* step, u32 page, const VuBlock* blocks,
+                 const u32* words, u64 tracked);
+// Test seam: page functions interpret every pair (with their rule for tracked flags), the
+// reference their blocks are checked against with tracked flags off.
+extern bool vu_page_blocks_off;
 void vu_flag_queue_push(VuRunState* state);
 void vu_events_apply(VuRunState* state);
+// The newest clipping value queued, else the visible one (what CLIP shifts).
+u32 vu_newest_clip(const VuRunState* state);
+// The MAC (kind 0) or clipping (kind 1) value that shows at cycle c: the newest queued one due by
+// then, else the register (what a flag read sees with the due events not yet applied).
+u32 vu_flag_seen(const VuRunState* state, u64 cycle, s32 kind);
+
+// What a block hands the run-time at a sync point: the MAC and clipping values it computed since
+// the last one. The first `applied` fell due by the sync point (the last MAC and clipping value
+// among them, and the OR of the MAC values, are all that shows of them); the n after them are
+// applied if due by then, else queued.
+constexpr u32 VU_SETTLE_MAX = 4;  // a sync point has at most its last four pairs' values pending
+struct VuSettle {
+  u32 applied;
+  u32 has;  // bit 0: a MAC value among the applied ones, bit 1: a clipping value
+  u32 mac_last, mac_any, clip_last;
+  u32 n;
+  u32 kinds;  // bit k: value k is a clipping value
+  u64 due[VU_SETTLE_MAX];
+  u32 value[VU_SETTLE_MAX];
+};
+// A block's sync point at cycle c: the run state as the interpreter has it there. `looked`: the
+// interpreter has looked at its events since the block's last sync point (its next event or
+// one of the block's values fell due), so the due ones are applied and the next event is found
+// again; otherwise the next event only takes the queued values into account.
+void vu_settle(VuRunState* state, u64 cycle, bool looked, const VuSettle& values);
+// A sync point with no values of the block's own: the events due by cycle c, when it reaches
+// the next one.
+void vu_events_at(VuRunState* state, u64 cycle);
+// Before the divider starts at cycle c with an older Q pending: the events due, and the next
+// event found again, no later than `later` (the block's first value still to fall due).
+void vu_settle_divider(VuRunState* state, u64 cycle, u64 later);
+// DIV, SQRT and RSQRT of a block at cycle c.
+void vu_div(VuRunState* state, u64 cycle, f32 a, f32 b);
+void vu_sqrt(VuRunState* state, u64 cycle, f32 b);
+void vu_rsqrt(VuRunState* state, u64 cycle, f32 a, f32 b);
 u32 vu_vi_read_branch(VuRunState* state, u32 index);
 // Read set of an upper word: fs and ft with their field masks, and the ACC fields.
 struct VuReads {
@@ -168,7 +224,9 @@ struct VuReads {
 };
 void vu_upper_decode_reads(u32 word, VuReads* out);
 
-// Statistics.
+// Statistics. A microprogram start is often shorter than two reads of the host clock: one start
+// of each unit in VU_TIMED_EVERY is timed, and its time stands for the others'.
+constexpr u64 VU_TIMED_EVERY = 16;
 struct VuStats {
   u64 vu1_starts, vu0_starts, instrs, xgkicks, ray_tests, ray_hits;
   u64 vu1_ns, vu0_ns;

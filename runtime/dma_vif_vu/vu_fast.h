@@ -1,19 +1,37 @@
 // The VU services the interpreter runs on every instruction, inline: the FMAC operations, the
-// MAC flag value of a result, the flag queue push and the due events. The run-time's exported
-// functions (vu_upper_fmac, vu_mac_flags_post, vu_flag_queue_push, vu_events_apply) are these
-// same bodies, so every caller gets the same results.
+// MAC flag value of a result, the flag queue, the due events, the divider and the outer
+// product. The run-time's exported functions (vu_upper_fmac, vu_mac_flags_post,
+// vu_flag_queue_push, vu_events_apply, the settling of page blocks) and the translated pages use
+// these same bodies, so every caller gets the same results.
 #pragma once
 #include <immintrin.h>
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <cstring>
 
 #include "runtime/dma_vif_vu/vu.h"
 
 namespace vu_fast {
 
+// The FMAC clamp: max first, so a NaN lane becomes -FLT_MAX; infinities the largest finite value.
+[[gnu::always_inline]] inline __m128 clamp(__m128 v) {
+  return _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-FLT_MAX)), _mm_set1_ps(FLT_MAX));
+}
+
+// The divider's and the outer products' clamp: exponent 255 becomes the largest finite value
+// with the lane's sign (a NaN keeps its sign too).
+[[gnu::always_inline]] inline f32 clamp_bits(f32 v) {
+  const u32 u = f32_bits(v);
+  if ((u & 0x7f800000) == 0x7f800000) return f32_from_bits((u & 0x80000000) | 0x7f7fffff);
+  return v;
+}
+
 // MAC flag value of a four-lane result: zero, sign, underflow and overflow nibbles (x in bit 3
-// of each) of the lanes in the dest mask.
+// of each) of the lanes in the dest mask. Overflow false: the result is clamped (no lane has
+// exponent 255), so its overflow nibble is 0 and need not be found.
+template <bool Overflow = true>
 [[gnu::always_inline]] inline u32 mac_of(__m128i v, u32 dest) {
   const __m128i r = _mm_shuffle_epi32(v, 0x1B);  // w z y x: x lands in bit 3 of a movemask
   const __m128i exp = _mm_and_si128(r, _mm_set1_epi32(0x7f800000));
@@ -23,12 +41,14 @@ namespace vu_fast {
   const int sgn = _mm_movemask_ps(_mm_castsi128_ps(r));
   const int u = _mm_movemask_ps(
       _mm_castsi128_ps(_mm_andnot_si128(zero, _mm_cmpeq_epi32(exp, _mm_setzero_si128()))));
-  const int o = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(exp, _mm_set1_epi32(0x7f800000))));
+  int o = 0;
+  if constexpr (Overflow)
+    o = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(exp, _mm_set1_epi32(0x7f800000))));
   return u32(z | sgn << 4 | u << 8 | o << 12) & (dest * 0x1111u);
 }
 
 [[gnu::always_inline]] inline void mac_post(VuRunState* s, u32 dest, __m128i v) {
-  s->new_mac = mac_of(v, dest);
+  s->new_mac = mac_of<>(v, dest);
   s->new_mac_pending = 1;
 }
 
@@ -56,8 +76,7 @@ namespace vu_fast {
     case 6: v = _mm_mul_ps(t, a); break;
     default: v = _mm_min_ps(a, t), minmax = true; break;  // a < t ? a : t
   }
-  if (!minmax)  // max first: a NaN lane becomes -FLT_MAX
-    v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-FLT_MAX)), _mm_set1_ps(FLT_MAX));
+  if (!minmax) v = clamp(v);
   r->target = to_acc ? 0 : target;
   r->dest = dest;
   _mm_storeu_ps(reinterpret_cast<f32*>(r->value), v);
@@ -84,38 +103,161 @@ namespace vu_fast {
   s->new_clip_pending = 0;
 }
 
-// The flag entries due by the current cycle (the status bits follow a MAC entry), then a due
-// Q and P result, then the next event cycle.
-[[gnu::always_inline]] inline void events_apply(VuRunState* s) {
-  if (s->cycle < s->next_event) return;
-  while (s->flag_queue_count > 0) {
-    const VuFlagEntry& e = s->flag_queue[s->flag_queue_head];
-    if (e.due > s->cycle) break;
-    if (e.kind == 1) {
-      s->clip = e.value;
+// The status after MAC value v falls due: its zero, sign, underflow and overflow bits (any lane
+// of each nibble) and their sticky copies; the other bits kept.
+[[gnu::always_inline]] inline u32 status_after(u32 status, u32 v) {
+  const u32 n = v | v >> 1 | v >> 2 | v >> 3;  // bit 0 of each nibble
+  const u32 zsuo = (n & 1) | (n >> 3 & 2) | (n >> 6 & 4) | (n >> 9 & 8);
+  return (status & 0xff0) | zsuo | zsuo << 6;
+}
+
+// A flag entry falling due: a clipping value, or a MAC value with the status bits that follow it.
+[[gnu::always_inline]] inline void flag_entry_apply(VuRunState* s, s32 kind, u32 v) {
+  if (kind == 1) {
+    s->clip = v;
+    return;
+  }
+  s->mac = v;
+  s->status = status_after(s->status, v);
+}
+
+// Flag values falling due in order, summed up: MAC values applied one after another leave the
+// last one's flags and every one's sticky copy, the same as the OR of them all applied, then
+// the last; clipping values leave the last.
+struct FlagSum {
+  u32 mac_any = 0, mac_last = 0, clip_last = 0;
+  bool mac_due = false, clip_due = false;
+  [[gnu::always_inline]] void add(s32 kind, u32 v) {
+    if (kind == 1) {
+      clip_last = v;
+      clip_due = true;
     } else {
-      const u32 v = e.value;
-      s->mac = v;
-      const u32 st = (s->status & 0xff0) | ((v & 0x000f) ? 1u : 0) | ((v & 0x00f0) ? 2u : 0) |
-                     ((v & 0x0f00) ? 4u : 0) | ((v & 0xf000) ? 8u : 0);
-      s->status = st | ((st & 0xf) << 6);
+      mac_any |= v;
+      mac_last = v;
+      mac_due = true;
     }
+  }
+  [[gnu::always_inline]] void apply(VuRunState* s) const {
+    if (mac_due) {
+      s->mac = mac_last;
+      s->status = status_after(status_after(s->status, mac_any), mac_last);
+    }
+    if (clip_due) s->clip = clip_last;
+  }
+};
+
+// The queue's entries due by cycle c, taken off it into sum.
+[[gnu::always_inline]] inline void queue_take_due(VuRunState* s, u64 c, FlagSum& sum) {
+  while (s->flag_queue_count > 0 && s->flag_queue[s->flag_queue_head].due <= c) {
+    const VuFlagEntry& e = s->flag_queue[s->flag_queue_head];
+    sum.add(e.kind, e.value);
     s->flag_queue_head = (s->flag_queue_head + 1) & s32(VU_FLAG_QUEUE - 1);
     --s->flag_queue_count;
   }
-  if (s->q_pending && s->cycle >= s->q_due) {
+}
+
+// A Q and P result due by cycle c made visible.
+[[gnu::always_inline]] inline void results_due(VuRunState* s, u64 c) {
+  if (s->q_pending && c >= s->q_due) {
     s->vi[VU_REG_Q] = f32_bits(s->q_pending_value);
     s->q_pending = 0;
   }
-  if (s->p_pending && s->cycle >= s->p_due) {
+  if (s->p_pending && c >= s->p_due) {
     s->p = s->p_pending_value;
     s->p_pending = 0;
   }
+}
+
+// The flag entries due by cycle c, then a due Q and P result; next_event is left as it was.
+[[gnu::always_inline]] inline void events_pop(VuRunState* s, u64 c) {
+  FlagSum sum;
+  queue_take_due(s, c, sum);
+  sum.apply(s);
+  results_due(s, c);
+}
+
+// The next event cycle: the queue's head, a pending Q or P.
+[[gnu::always_inline]] inline void next_event_find(VuRunState* s) {
   u64 next = VU_NO_EVENT;
   if (s->flag_queue_count > 0) next = s->flag_queue[s->flag_queue_head].due;
   if (s->q_pending) next = std::min(next, s->q_due);
   if (s->p_pending) next = std::min(next, s->p_due);
   s->next_event = next;
+}
+
+// The events due by the current cycle.
+[[gnu::always_inline]] inline void events_apply(VuRunState* s) {
+  if (s->cycle < s->next_event) return;
+  events_pop(s, s->cycle);
+  next_event_find(s);
+}
+
+// The divider: a Q result due at cycle due (clamped), and the next event no later than it.
+[[gnu::always_inline]] inline void set_q(VuRunState* s, u64 due, f32 value) {
+  s->q_pending_value = clamp_bits(value);
+  s->q_pending = 1;
+  s->q_due = due;
+  if (due < s->next_event) s->next_event = due;
+}
+
+// DIV, SQRT and RSQRT at cycle c: the quotient (or the largest value of the right sign on a zero
+// or NaN divisor, with the status flags that say which) due 7 or 13 cycles on.
+[[gnu::always_inline]] inline void div_q(VuRunState* s, u64 c, f32 a, f32 b) {
+  s->status &= ~0x30u;
+  if (b != 0.0f && !std::isnan(b)) {
+    set_q(s, c + 7, a / b);
+  } else {
+    s->status |= (a == 0.0f || std::isnan(a)) ? 0x410 : 0x820;
+    const bool same = ((f32_bits(a) ^ f32_bits(b)) & 0x80000000) == 0;
+    set_q(s, c + 7, same ? FLT_MAX : -FLT_MAX);
+  }
+}
+
+[[gnu::always_inline]] inline void sqrt_q(VuRunState* s, u64 c, f32 b) {
+  s->status &= ~0x30u;
+  if (!(b >= 0.0f)) s->status |= 0x410;
+  set_q(s, c + 7, std::sqrt(std::fabs(b)));
+}
+
+[[gnu::always_inline]] inline void rsqrt_q(VuRunState* s, u64 c, f32 a, f32 b) {
+  s->status &= ~0x30u;
+  if (b != 0.0f && !std::isnan(b)) {
+    if (b < 0.0f) s->status |= 0x410;
+    set_q(s, c + 13, a / std::sqrt(std::fabs(b)));
+  } else {
+    s->status |= 0x820;
+    set_q(s, c + 13, (f32_bits(a) & 0x80000000) ? -FLT_MAX : FLT_MAX);
+  }
+}
+
+// The divider's clamp on four lanes.
+[[gnu::always_inline]] inline __m128 clamp_bits4(__m128 v) {
+  const __m128i b = _mm_castps_si128(v);
+  const __m128i top = _mm_cmpeq_epi32(_mm_and_si128(b, _mm_set1_epi32(0x7f800000)),
+                                      _mm_set1_epi32(0x7f800000));
+  const __m128i big = _mm_or_si128(_mm_and_si128(b, _mm_set1_epi32(s32(0x80000000))),
+                                   _mm_set1_epi32(0x7f7fffff));
+  return _mm_castsi128_ps(_mm_blendv_epi8(b, big, top));
+}
+
+// The outer product's lanes: fs.y ft.z, fs.z ft.x, fs.x ft.y (lane w fs.w ft.w). A NaN factor
+// of fs gives its own NaN (quieted), else a NaN of ft gives its own: whatever order the compiler
+// gives the multiply.
+[[gnu::always_inline]] inline __m128 outer(__m128 fs, __m128 ft) {
+  const __m128 a = _mm_shuffle_ps(fs, fs, _MM_SHUFFLE(3, 0, 2, 1));
+  const __m128 b = _mm_shuffle_ps(ft, ft, _MM_SHUFFLE(3, 1, 0, 2));
+  const __m128 quiet_a = _mm_or_ps(a, _mm_castsi128_ps(_mm_set1_epi32(0x00400000)));
+  return _mm_blendv_ps(_mm_mul_ps(a, b), quiet_a, _mm_cmpunord_ps(a, a));
+}
+
+// OPMULA: the outer product of fs.xyz and ft.xyz (clamped) in lanes x, y, z, ACC.w in lane w.
+[[gnu::always_inline]] inline __m128 opmula(__m128 fs, __m128 ft, __m128 acc) {
+  return _mm_blend_ps(clamp_bits4(outer(fs, ft)), acc, 8);
+}
+
+// OPMSUB: ACC.xyz less the outer product (clamped), 0 in lane w.
+[[gnu::always_inline]] inline __m128 opmsub(__m128 fs, __m128 ft, __m128 acc) {
+  return _mm_blend_ps(clamp_bits4(_mm_sub_ps(acc, outer(fs, ft))), _mm_setzero_ps(), 8);
 }
 
 }  // namespace vu_fast

@@ -239,6 +239,58 @@ void vu_flag_queue_push(VuRunState* s) { vu_fast::flag_queue_push(s); }
 
 void vu_events_apply(VuRunState* s) { vu_fast::events_apply(s); }
 
+
+void vu_events_at(VuRunState* s, u64 c) {
+  if (c < s->next_event) return;
+  vu_fast::events_pop(s, c);
+  vu_fast::next_event_find(s);
+}
+
+void vu_settle_divider(VuRunState* s, u64 c, u64 later) {
+  vu_fast::events_pop(s, c);
+  vu_fast::next_event_find(s);
+  s->next_event = std::min(s->next_event, later);
+}
+
+void vu_settle(VuRunState* s, u64 c, bool looked, const VuSettle& y) {
+  // The queue's due values and the block's are summed up first and applied once.
+  vu_fast::FlagSum sum;
+  if (looked) {
+    vu_fast::queue_take_due(s, c, sum);
+    vu_fast::results_due(s, c);
+  }
+  if (y.has & 1) {
+    sum.mac_any |= y.mac_any;
+    sum.mac_last = y.mac_last;
+    sum.mac_due = true;
+  }
+  if (y.has & 2) sum.add(1, y.clip_last);
+  // The block's values that fell due passed through the queue (empty by then).
+  s32 head = (s->flag_queue_head + s32(y.applied)) & s32(VU_FLAG_QUEUE - 1);
+  s32 count = s->flag_queue_count;
+  u64 first = VU_NO_EVENT;
+  for (u32 k = 0; k < y.n; ++k) {
+    const s32 kind = s32(y.kinds >> k) & 1;
+    if (y.due[k] <= c) {
+      sum.add(kind, y.value[k]);
+      head = (head + 1) & s32(VU_FLAG_QUEUE - 1);
+      continue;
+    }
+    if (count < s32(VU_FLAG_QUEUE)) {
+      s->flag_queue[(head + count) & s32(VU_FLAG_QUEUE - 1)] = {y.due[k], kind, y.value[k]};
+      ++count;
+    }
+    first = std::min(first, y.due[k]);
+  }
+  sum.apply(s);
+  s->flag_queue_head = head;
+  s->flag_queue_count = count;
+  if (looked)
+    vu_fast::next_event_find(s);
+  else
+    s->next_event = std::min(s->next_event, first);
+}
+
 namespace {
 bool vi_backup_active = false;  // set for the duration of a step with the backup on
 }
@@ -255,11 +307,12 @@ u32 vu_vi_read_branch(VuRunState* s, u32 index) {
   return v;
 }
 
-void vu_interp_step(VuRunState* s, VuStep* step, int vi_backup) {
+namespace {
+
+// One pair, of words lower and upper at the step's pc; skip_mac: the pair's MAC value is left
+// out when the run keeps tracked flags off.
+void interp_pair(VuRunState* s, VuStep* step, u32 lower, u32 upper, int vi_backup, int skip_mac) {
   const u32 pc = step->pc & (s->code_instrs - 1);
-  u32 lower, upper;
-  std::memcpy(&lower, s->code + 8 * size_t(pc), 4);
-  std::memcpy(&upper, s->code + 8 * size_t(pc) + 4, 4);
   Decoded& d = decode_cache[s->unit & 1][pc & 2047];
   if (!d.valid || d.lower != lower || d.upper != upper) {
     d = {};
@@ -310,7 +363,7 @@ void vu_interp_step(VuRunState* s, VuStep* step, int vi_backup) {
   VuUpperResult r;
   r.valid = 0;
   if (d.fast)
-    vu_fast::fmac(s, d.op, d.kind, d.to_acc, d.dest, d.fd, d.fs, d.ft, d.bc, &r, 0);
+    vu_fast::fmac(s, d.op, d.kind, d.to_acc, d.dest, d.fd, d.fs, d.ft, d.bc, &r, skip_mac);
   else if (!d.upper_nop)
     vu_upper_exec(s, upper, &r);
 
@@ -380,4 +433,54 @@ void vu_interp_step(VuRunState* s, VuStep* step, int vi_backup) {
   else if (ebit)
     step->end_pending = 1;
   step->pc = next;
+}
+
+// A block's flag pipeline assumes every queued entry falls due within four cycles (as it does
+// after any pair run) and that its own entries cannot overflow the queue.
+bool flags_settled(const VuRunState* s) {
+  const s32 n = s->flag_queue_count;
+  if (n == 0) return true;
+  if (n > s32(VU_FLAG_QUEUE) - 8) return false;
+  for (s32 k = 0; k < n; ++k)
+    if (s->flag_queue[(s->flag_queue_head + k) & (VU_FLAG_QUEUE - 1)].due > s->cycle + 4)
+      return false;
+  return true;
+}
+
+}  // namespace
+
+void vu_interp_step(VuRunState* s, VuStep* step, int vi_backup) {
+  const u32 pc = step->pc & (s->code_instrs - 1);
+  u32 lower, upper;
+  std::memcpy(&lower, s->code + 8 * size_t(pc), 4);
+  std::memcpy(&upper, s->code + 8 * size_t(pc) + 4, 4);
+  interp_pair(s, step, lower, upper, vi_backup, 0);
+}
+
+bool vu_page_blocks_off = false;
+
+void vu_page_run(VuRunState* s, VuStep* st, u32 page, const VuBlock* blocks, const u32* words,
+                 u64 tracked) {
+  const u32 mask = s->code_instrs - 1;
+  u32 pc = st->pc & mask;
+  while (pc >> 6 == page) {
+    const VuBlock& b = blocks[pc & 63];
+    if (b.fn && !vu_page_blocks_off && !st->branch_pending && !st->end_pending &&
+        u64(st->steps) + b.length <= vu_step_limit && flags_settled(s)) {
+      pc = b.fn(s, st, pc);
+      if (st->done) {
+        st->pc = pc;
+        return;
+      }
+      pc &= mask;
+      continue;
+    }
+    if (st->steps >= vu_step_limit) break;
+    st->pc = pc;
+    const u32 k = pc & 63;
+    interp_pair(s, st, words[2 * k], words[2 * k + 1], 0, int(tracked >> k) & 1);
+    if (st->done) return;
+    pc = st->pc & mask;
+  }
+  st->pc = pc;
 }

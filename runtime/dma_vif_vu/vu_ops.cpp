@@ -15,13 +15,7 @@ namespace {
 u32 bits_of(f32 v) { return f32_bits(v); }
 f32 float_of(u32 u) { return f32_from_bits(u); }
 
-// Exponent 255 becomes the largest finite value with the lane's sign.
-f32 clamp_bits(f32 v) {
-  u32 u = bits_of(v);
-  if ((u & 0x7f800000) == 0x7f800000) return float_of((u & 0x80000000) | 0x7f7fffff);
-  return v;
-}
-
+using vu_fast::clamp_bits;
 
 f32 recip_or_big(f32 divisor) {
   if (divisor == 0.0f || std::isnan(divisor)) return float_of(0x7f7fc99e);
@@ -63,13 +57,6 @@ void write_vf(VuRunState* s, u32 reg, u32 dest, const u32 v[4]) {
 
 void read_vf(VuRunState* s, u32 reg, u32 v[4]) { std::memcpy(v, s->vf[reg], 16); }
 
-void set_q(VuRunState* s, f32 value, u32 latency) {
-  s->q_pending_value = clamp_bits(value);
-  s->q_pending = 1;
-  s->q_due = s->cycle + latency;
-  if (s->q_due < s->next_event) s->next_event = s->q_due;
-}
-
 void set_p(VuRunState* s, f32 value, u32 latency) {
   s->p_pending_value = clamp_bits(value);
   s->p_pending = 1;
@@ -78,15 +65,6 @@ void set_p(VuRunState* s, f32 value, u32 latency) {
 }
 
 f32 field(VuRunState* s, u32 reg, u32 f) { return s->vf[reg][f & 3]; }
-
-// The newest clipping value still queued, else the visible one.
-u32 newest_clip(const VuRunState* s) {
-  for (int k = s->flag_queue_count - 1; k >= 0; --k) {
-    const VuFlagEntry& e = s->flag_queue[(s->flag_queue_head + k) % VU_FLAG_QUEUE];
-    if (e.kind == 1) return e.value;
-  }
-  return s->clip;
-}
 
 void upper_special(VuRunState* s, u32 word, VuUpperResult* r) {
   const u32 idx = ((word >> 6) & 31) * 4 + (word & 3);
@@ -154,17 +132,15 @@ void upper_special(VuRunState* s, u32 word, VuUpperResult* r) {
     f32 x = float_of(a[0]), y = float_of(a[1]), z = float_of(a[2]);
     u32 j = (x > w ? 1u : 0) | (x < -w ? 2u : 0) | (y > w ? 4u : 0) | (y < -w ? 8u : 0) |
             (z > w ? 16u : 0) | (z < -w ? 32u : 0);
-    s->new_clip = ((newest_clip(s) << 6) & 0xffffff) | j;
+    s->new_clip = ((vu_newest_clip(s) << 6) & 0xffffff) | j;
     s->new_clip_pending = 1;
     r->valid = 0;
     return;
   }
   if (idx == 46) {  // OPMULA
-    f32 fx = float_of(a[0]), fy = float_of(a[1]), fz = float_of(a[2]);
-    f32 tx = float_of(b[0]), ty = float_of(b[1]), tz = float_of(b[2]);
-    f32 v[3] = {clamp_bits(fy * tz), clamp_bits(fz * tx), clamp_bits(fx * ty)};
-    for (int l = 0; l < 3; ++l) r->value[l] = bits_of(v[l]);
-    r->value[3] = bits_of(s->acc[3]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r->value),
+                     _mm_castps_si128(vu_fast::opmula(_mm_loadu_ps(s->vf[fs]),
+                                                      _mm_loadu_ps(s->vf[ft]), _mm_loadu_ps(s->acc))));
     r->target = 0;
     r->dest = 0xe;
     r->to_acc = 1;
@@ -176,6 +152,29 @@ void upper_special(VuRunState* s, u32 word, VuUpperResult* r) {
 }
 
 }  // namespace
+
+// The newest clipping value still queued, else the visible one.
+u32 vu_newest_clip(const VuRunState* s) {
+  for (int k = s->flag_queue_count - 1; k >= 0; --k) {
+    const VuFlagEntry& e = s->flag_queue[(s->flag_queue_head + k) % VU_FLAG_QUEUE];
+    if (e.kind == 1) return e.value;
+  }
+  return s->clip;
+}
+
+void vu_div(VuRunState* s, u64 c, f32 a, f32 b) { vu_fast::div_q(s, c, a, b); }
+void vu_sqrt(VuRunState* s, u64 c, f32 b) { vu_fast::sqrt_q(s, c, b); }
+void vu_rsqrt(VuRunState* s, u64 c, f32 a, f32 b) { vu_fast::rsqrt_q(s, c, a, b); }
+
+u32 vu_flag_seen(const VuRunState* s, u64 c, s32 kind) {
+  u32 v = kind == 1 ? s->clip : s->mac;
+  for (s32 k = 0; k < s->flag_queue_count; ++k) {
+    const VuFlagEntry& e = s->flag_queue[(s->flag_queue_head + k) % VU_FLAG_QUEUE];
+    if (e.due > c) break;
+    if (e.kind == kind) v = e.value;
+  }
+  return v;
+}
 
 void vu_mac_flags_post(VuRunState* s, u32 dest, const u32 value[4]) {
   vu_fast::mac_post(s, dest, _mm_loadu_si128(reinterpret_cast<const __m128i*>(value)));
@@ -204,11 +203,9 @@ int vu_upper_exec(VuRunState* s, u32 word, VuUpperResult* r) {
     return vu_upper_fmac_word(s, word, QI_OPS[code - 28][0], QI_OPS[code - 28][1], 0, r);
   if (code == 46) {  // OPMSUB
     const u32 fs = (word >> 11) & 31, ft = (word >> 16) & 31;
-    const f32* a = s->vf[fs];
-    const f32* b = s->vf[ft];
-    f32 p[3] = {a[1] * b[2], a[2] * b[0], a[0] * b[1]};
-    for (int l = 0; l < 3; ++l) r->value[l] = bits_of(clamp_bits(s->acc[l] - p[l]));
-    r->value[3] = 0;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r->value),
+                     _mm_castps_si128(vu_fast::opmsub(_mm_loadu_ps(s->vf[fs]),
+                                                      _mm_loadu_ps(s->vf[ft]), _mm_loadu_ps(s->acc))));
     r->target = (word >> 6) & 31;
     r->dest = 0xe;
     r->valid = 1;
@@ -350,37 +347,9 @@ int vu_lower_exec(VuRunState* s, u32 word, u32 pc, u32* out_target) {
       if (idx == 53) write_vi(s, it, vi[it] + 1);
       return 0;
     }
-    case 56: {  // DIV
-      s->status &= ~0x30u;
-      f32 a = field(s, fs, fsf), b = field(s, ft, ftf);
-      if (b != 0.0f && !std::isnan(b)) {
-        set_q(s, a / b, 7);
-      } else {
-        s->status |= (a == 0.0f || std::isnan(a)) ? 0x410 : 0x820;
-        bool same = ((bits_of(a) ^ bits_of(b)) & 0x80000000) == 0;
-        set_q(s, same ? FLT_MAX : -FLT_MAX, 7);
-      }
-      return 0;
-    }
-    case 57: {  // SQRT
-      s->status &= ~0x30u;
-      f32 b = field(s, ft, ftf);
-      if (!(b >= 0.0f)) s->status |= 0x410;
-      set_q(s, std::sqrt(std::fabs(b)), 7);
-      return 0;
-    }
-    case 58: {  // RSQRT
-      s->status &= ~0x30u;
-      f32 a = field(s, fs, fsf), b = field(s, ft, ftf);
-      if (b != 0.0f && !std::isnan(b)) {
-        if (b < 0.0f) s->status |= 0x410;
-        set_q(s, a / std::sqrt(std::fabs(b)), 13);
-      } else {
-        s->status |= 0x820;
-        set_q(s, (bits_of(a) & 0x80000000) ? -FLT_MAX : FLT_MAX, 13);
-      }
-      return 0;
-    }
+    case 56: vu_fast::div_q(s, s->cycle, field(s, fs, fsf), field(s, ft, ftf)); return 0;
+    case 57: vu_fast::sqrt_q(s, s->cycle, field(s, ft, ftf)); return 0;
+    case 58: vu_fast::rsqrt_q(s, s->cycle, field(s, fs, fsf), field(s, ft, ftf)); return 0;
     case 59: return 0;  // WAITQ
     case 60: write_vi(s, it, bits_of(field(s, fs, fsf))); return 0;
     case 61: {  // MFIR

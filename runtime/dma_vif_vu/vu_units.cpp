@@ -1,6 +1,7 @@
 // The two vector units: their state, microprogram starts, the page lookup and the run loop,
 // and XGKICK to the GIF.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "runtime/core/memory.h"
@@ -61,8 +62,18 @@ u32 gif_packet_length(const VuRunState* s, u32 addr) {
   return 0;
 }
 
-void make_state(VuRunState* s, int unit, f32 (*vf)[4], u32* vi, f32* acc) {
-  std::memset(s, 0, sizeof *s);
+// Each unit's run state lives on from start to start. Its cycle goes on counting (a run ends 64
+// cycles on), so the ready cycles of earlier starts lie in the past, as zero ones would at cycle
+// 0, and a start clears only its event fields.
+VuRunState unit_states[2];
+
+VuRunState* make_state(int unit, f32 (*vf)[4], u32* vi, f32* acc) {
+  VuRunState* s = &unit_states[unit];
+  constexpr size_t events = offsetof(VuRunState, q_pending_value);
+  constexpr size_t queue = offsetof(VuRunState, flag_queue);
+  constexpr size_t after = offsetof(VuRunState, flag_queue_count);
+  std::memset(reinterpret_cast<u8*>(s) + events, 0, queue - events);
+  std::memset(reinterpret_cast<u8*>(s) + after, 0, sizeof *s - after);
   s->vf = vf;
   s->vi = vi;
   s->acc = acc;
@@ -73,6 +84,7 @@ void make_state(VuRunState* s, int unit, f32 (*vf)[4], u32* vi, f32* acc) {
   s->code_instrs = (unit ? VU1_MEM_SIZE : VU0_MEM_SIZE) / 8;
   s->p = vu_saved_p[unit];
   s->next_event = VU_NO_EVENT;
+  return s;
 }
 
 void finish_start(VuRunState* s) {
@@ -89,6 +101,7 @@ void vu_page_table_use(const VuPageEntry* table, u32 count) {
 }
 
 void vu_reset() {
+  std::memset(unit_states, 0, sizeof unit_states);
   std::memset(vu_page_slots, 0, sizeof vu_page_slots);
   std::memset(vu1_vf, 0, sizeof vu1_vf);
   std::memset(vu1_vi, 0, sizeof vu1_vi);
@@ -201,13 +214,13 @@ void vu_run(VuRunState* s, u32 start) {
 u64 vu0_start(GuestContext& ctx, u32 addr) {
   if (vu_stats.vu0_starts++ == 0) host::diag("[vu0] first microprogram start at 0x%04x\n", addr);
   vu0_start_histogram(addr == 0xffffffff ? vu_saved_pc[0] : addr >> 3);
-  VuRunState s;
-  make_state(&s, 0, reinterpret_cast<f32(*)[4]>(ctx.vf[0].f), ctx.vi, ctx.vu_acc.f);
+  VuRunState& s = *make_state(0, reinterpret_cast<f32(*)[4]>(ctx.vf[0].f), ctx.vi, ctx.vu_acc.f);
   const u32 start = addr == 0xffffffff ? vu_saved_pc[0] : addr >> 3;
-  const int64_t t0 = host::clock_now_ns();
+  const bool timed = vu_stats.vu0_starts % VU_TIMED_EVERY == 1;
+  const int64_t t0 = timed ? host::clock_now_ns() : 0;
   vu_run(&s, start);
-  const u64 elapsed = u64(host::clock_now_ns() - t0);
-  vu_stats.vu0_ns += elapsed;
+  const u64 elapsed = timed ? u64(host::clock_now_ns() - t0) : 0;
+  vu_stats.vu0_ns += elapsed * VU_TIMED_EVERY;
   finish_start(&s);
   if (start == 0 || start == 3) {
     ++vu_stats.ray_tests;
@@ -226,8 +239,7 @@ void vu1_start(u32 addr) {
   if (vu_stats.vu1_starts++ == 0) host::diag("[vu1] first microprogram start at 0x%04x\n", addr);
   vu1_vf[0][0] = vu1_vf[0][1] = vu1_vf[0][2] = 0.0f;
   vu1_vf[0][3] = 1.0f;
-  VuRunState s;
-  make_state(&s, 1, vu1_vf, vu1_vi, vu1_acc);
+  VuRunState& s = *make_state(1, vu1_vf, vu1_vi, vu1_acc);
   const u32 start = addr == 0xffffffff ? vu_saved_pc[1] : addr >> 3;
   vu1_current_prog = start;
   vu1_image_census();
@@ -236,9 +248,10 @@ void vu1_start(u32 addr) {
   vu1_code_dump(start * 8);
   vu1_verify_before(start);
   const u64 instrs_before = vu_stats.instrs;
-  const int64_t t0 = host::clock_now_ns();
+  const bool timed = vu_stats.vu1_starts % VU_TIMED_EVERY == 1;
+  const int64_t t0 = timed ? host::clock_now_ns() : 0;
   vu_run(&s, start);
-  vu_stats.vu1_ns += u64(host::clock_now_ns() - t0);
+  if (timed) vu_stats.vu1_ns += u64(host::clock_now_ns() - t0) * VU_TIMED_EVERY;
   finish_start(&s);
   vu1_verify_after(start);
   vu1_tally_instrs(start, vu_stats.instrs - instrs_before);

@@ -289,8 +289,19 @@ std::string vu_page_verify(const VuPageImage& page, const VuVerifyCase& c) {
   gif_link.submit = record_submit;
   run(*a, &page);
   run(*b, nullptr);
-  gif_link.submit = saved_submit;
   std::string d = compare(*a, *b, c.flags_off);
+  if (d.empty() && c.flags_off) {
+    // With tracked flags off the flags too must be those of the page's pairs run one by one.
+    auto one = std::make_unique<Machine>();
+    build(*one, page, c);
+    one->s.skip_mac_flags = 1;
+    vu_page_blocks_off = true;
+    run(*one, &page);
+    vu_page_blocks_off = false;
+    d = compare(*a, *one, false);
+    if (!d.empty()) d = "against its pairs one by one: " + d;
+  }
+  gif_link.submit = saved_submit;
   if (d.empty()) return d;
   return fmt("unit %llu page %llu", page.unit, page.page) + " (" + page.listing + ") entry " +
          std::to_string(page.page * 64 + c.slot) + " seed " + std::to_string(c.seed) +

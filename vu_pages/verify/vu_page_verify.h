@@ -13,7 +13,9 @@ struct VuVerifyCase {
 };
 
 // "" when the two runs agree on registers, flags, ACC, data memory, Q, P, ready cycles, cycle,
-// the step record and the GIF packets; else the first difference.
+// the step record and the GIF packets; else the first difference. With tracked flags off, the
+// flags are checked against the page function run one pair at a time (its tracked flags left
+// out as the interpreter would not).
 std::string vu_page_verify(const VuPageImage& page, const VuVerifyCase& c);
 
 // Whether the page holds a status-flag instruction (then its program never runs with flags off).
