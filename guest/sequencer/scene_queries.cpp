@@ -26,11 +26,11 @@ GUEST_FUNCTION(seq_reloc_field12, 0x1e19d0)
 void seq_scene_scan_flags(GuestContext&, u32 scene, u32 out) {
   mem_store8(out, 0);
   mem_store8(out + 1, mem_load8(scene + SEQSCENE_WORLD_ITEM) != 0 ? 1 : 0);
-  mem_store8(out + 2, mem_load8(scene + SEQSCENE_FLAG25) != 0 ? 1 : 0);
+  mem_store8(out + 2, mem_load8(scene + SEQSCENE_INPUT_LOCK) != 0 ? 1 : 0);
   // A scene without a chain has nothing to scan.
   for (u32 r = mem_load32(scene + SEQSCENE_RECORDS); r != 0; r = seq_record_next(r)) {
     const u16 tag = seq_record_tag(r);
-    if (tag == SEQTAG_SOUND) mem_store8(out, 1);
+    if (tag == SEQTAG_STREAM_NAME) mem_store8(out, 1);
     if (tag == SEQTAG_END) break;
   }
 }

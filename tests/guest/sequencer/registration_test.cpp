@@ -2,10 +2,10 @@
 // when reached through ps2_call.
 #include <functional>
 
-#include "tests/guest/sequencer/seq_test.h"
+#include "tests/guest/sequencer/seq_fixture.h"
 
 namespace seq_test {
-namespace {
+namespace core_registration_test {
 
 using namespace guest;
 
@@ -28,25 +28,25 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
     std::function<void()> run;
   } entries[] = {
       {0x1e19d0, [&] {
-         put_u32(SCENE + SEQSCENE_RECORDS, 8);
-         call<void>(0x1e19d0, SCENE);
-         EXPECT_EQ(get_u32(SCENE + SEQSCENE_RECORDS), SCENE + 8);
+         put_u32(SCENES + SEQSCENE_RECORDS, 8);
+         call<void>(0x1e19d0, SCENES);
+         EXPECT_EQ(get_u32(SCENES + SEQSCENE_RECORDS), SCENES + 8);
        }},
       {0x1e19e0, [&] {
-         record(scene(1, 1), SEQTAG_END);
-         call<void>(0x1e19e0, SCENE, A);
+         put_record(chain_scene(1, 1), SEQTAG_END);
+         call<void>(0x1e19e0, SCENES, A);
          EXPECT_EQ(get_u8(A + 1), 1);
          EXPECT_EQ(get_u8(A + 2), 1);
        }},
       {0x1e1a70, [&] {
          world_items = {{"hut", 3}};
-         name_record(scene(1), "hut");
-         EXPECT_EQ(call<u32>(0x1e1a70, SCENE, A), 1u);
+         name_record(chain_scene(1), "hut");
+         EXPECT_EQ(call<u32>(0x1e1a70, SCENES, A), 1u);
          EXPECT_EQ(get_u32(A), 3u);
        }},
       {0x1e1b10, [&] {
-         record(point_record(scene(0), 1, 2, 3), SEQTAG_END);
-         EXPECT_EQ(call<u32>(0x1e1b10, SCENE, 0, A), 1u);
+         put_record(point_record(chain_scene(0), 1, 2, 3), SEQTAG_END);
+         EXPECT_EQ(call<u32>(0x1e1b10, SCENES, 0, A), 1u);
          EXPECT_EQ(get_vec4(A), (Vec4{1, 2, 3, 0}));
        }},
       {0x1e08f0, [&] {
@@ -186,5 +186,5 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
   }
 }
 
-}  // namespace
+}  // namespace core_registration_test
 }  // namespace seq_test

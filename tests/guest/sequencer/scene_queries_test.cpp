@@ -1,9 +1,9 @@
 // Scene chain queries, the slot table's takeover question and the lending of the sequencer
 // arena's top end.
-#include "tests/guest/sequencer/seq_test.h"
+#include "tests/guest/sequencer/seq_fixture.h"
 
 namespace seq_test {
-namespace {
+namespace scene_queries_test {
 
 using namespace guest;
 
@@ -14,55 +14,55 @@ constexpr u32 LEND_NOTIFY = 0x1e0a50, FLAGS = 0x640000;
 using SceneQueries = SeqTest;
 
 TEST_F(SceneQueries, RelocationAddsTheBlockAddress) {
-  put_u32(SCENE + SEQSCENE_RECORDS, 0x40);
-  call<void>(RELOC, SCENE);
-  EXPECT_EQ(get_u32(SCENE + SEQSCENE_RECORDS), SCENE + 0x40);
+  put_u32(SCENES + SEQSCENE_RECORDS, 0x40);
+  call<void>(RELOC, SCENES);
+  EXPECT_EQ(get_u32(SCENES + SEQSCENE_RECORDS), SCENES + 0x40);
 }
 
 TEST_F(SceneQueries, ScanReportsTheSoundRecordAndTheSceneFlags) {
-  u32 r = scene(1, 0);
-  r = record(r, 264);
-  r = record(r, 1000, {5});
-  r = record(r, SEQTAG_SOUND);
-  record(r, SEQTAG_END);
+  u32 r = chain_scene(1, 0);
+  r = put_record(r, 264);
+  r = put_record(r, 1000, {5});
+  r = put_record(r, SEQTAG_STREAM_NAME);
+  put_record(r, SEQTAG_END);
   put_bytes(FLAGS, {9, 9, 9});
-  call<void>(SCAN, SCENE, FLAGS);
+  call<void>(SCAN, SCENES, FLAGS);
   EXPECT_EQ(get_u8(FLAGS), 1);
   EXPECT_EQ(get_u8(FLAGS + 1), 1);
   EXPECT_EQ(get_u8(FLAGS + 2), 0);
 
   // a sound record after the end record is not seen
-  r = scene(0, 7);
-  r = record(r, SEQTAG_END);
-  record(r, SEQTAG_SOUND);
-  call<void>(SCAN, SCENE, FLAGS);
+  r = chain_scene(0, 7);
+  r = put_record(r, SEQTAG_END);
+  put_record(r, SEQTAG_STREAM_NAME);
+  call<void>(SCAN, SCENES, FLAGS);
   EXPECT_EQ(get_u8(FLAGS), 0);
   EXPECT_EQ(get_u8(FLAGS + 1), 0);
   EXPECT_EQ(get_u8(FLAGS + 2), 1);
 
   // a record too short to be one ends the walk with what was seen so far
-  r = scene(0);
-  r = record(r, SEQTAG_SOUND);
+  r = chain_scene(0);
+  r = put_record(r, SEQTAG_STREAM_NAME);
   put_u32(r, 0);
-  call<void>(SCAN, SCENE, FLAGS);
+  call<void>(SCAN, SCENES, FLAGS);
   EXPECT_EQ(get_u8(FLAGS), 1);
 }
 
 TEST_F(SceneQueries, WorldItemIsTheFirstNamedRecordOfAnEnabledScene) {
   world_items = {{"dock", 4}, {"pier", 9}};
-  u32 r = scene(1);
-  r = record(r, 1000, {1, 2});
+  u32 r = chain_scene(1);
+  r = put_record(r, 1000, {1, 2});
   r = name_record(r, "pier");
   r = name_record(r, "dock");
-  record(r, SEQTAG_END);
+  put_record(r, SEQTAG_END);
   put_u32(OUT, 0xaaaa);
-  EXPECT_EQ(call<u32>(WORLD_ITEM, SCENE, OUT), 1u);
+  EXPECT_EQ(call<u32>(WORLD_ITEM, SCENES, OUT), 1u);
   EXPECT_EQ(get_u32(OUT), 9u);
   EXPECT_EQ(names_asked, std::vector<std::string>{"pier"});
 
   // a name that matches no item stores 0 and still reports the record
-  name_record(scene(1), "nowhere");
-  EXPECT_EQ(call<u32>(WORLD_ITEM, SCENE, OUT), 1u);
+  name_record(chain_scene(1), "nowhere");
+  EXPECT_EQ(call<u32>(WORLD_ITEM, SCENES, OUT), 1u);
   EXPECT_EQ(get_u32(OUT), 0u);
 
   struct Case {
@@ -76,48 +76,48 @@ TEST_F(SceneQueries, WorldItemIsTheFirstNamedRecordOfAnEnabledScene) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    r = scene(k.enabled);
-    if (k.end_first) r = record(r, SEQTAG_END);
+    r = chain_scene(k.enabled);
+    if (k.end_first) r = put_record(r, SEQTAG_END);
     name_record(r, "dock");
-    if (!k.chain) put_u32(SCENE + SEQSCENE_RECORDS, 0);
+    if (!k.chain) put_u32(SCENES + SEQSCENE_RECORDS, 0);
     put_u32(OUT, 0xaaaa);
     names_asked.clear();
-    EXPECT_EQ(call<u32>(WORLD_ITEM, SCENE, OUT), 0u);
+    EXPECT_EQ(call<u32>(WORLD_ITEM, SCENES, OUT), 0u);
     EXPECT_EQ(get_u32(OUT), 0xaaaau);
     EXPECT_TRUE(names_asked.empty());
   }
 }
 
 TEST_F(SceneQueries, FindPointCountsPointRecords) {
-  u32 r = scene(0);
-  r = record(r, 1000);
+  u32 r = chain_scene(0);
+  r = put_record(r, 1000);
   r = point_record(r, 1.5f, -2.0f, 3.25f);
-  r = record(r, 264);
+  r = put_record(r, 264);
   r = point_record(r, 7.0f, 8.0f, 9.0f);
-  record(r, SEQTAG_END);
+  put_record(r, SEQTAG_END);
   put_vec4(OUT, {5, 5, 5, 5});
-  EXPECT_EQ(call<u32>(FIND_POINT, SCENE, 1, OUT), 1u);
+  EXPECT_EQ(call<u32>(FIND_POINT, SCENES, 1, OUT), 1u);
   EXPECT_EQ(get_vec4(OUT), (Vec4{7, 8, 9, 0}));
-  EXPECT_EQ(call<u32>(FIND_POINT, SCENE, 0, OUT), 1u);
+  EXPECT_EQ(call<u32>(FIND_POINT, SCENES, 0, OUT), 1u);
   EXPECT_EQ(get_vec4(OUT), (Vec4{1.5f, -2.0f, 3.25f, 0}));
   put_vec4(OUT, {5, 5, 5, 5});
-  EXPECT_EQ(call<u32>(FIND_POINT, SCENE, 2, OUT), 0u);
-  EXPECT_EQ(call<u32>(FIND_POINT, SCENE, -1, OUT), 0u);
+  EXPECT_EQ(call<u32>(FIND_POINT, SCENES, 2, OUT), 0u);
+  EXPECT_EQ(call<u32>(FIND_POINT, SCENES, -1, OUT), 0u);
   EXPECT_EQ(get_vec4(OUT), (Vec4{5, 5, 5, 5}));
 
   // one point record is found as n = 0 only; a chain that starts with its end or a scene
   // without a chain has none
-  r = point_record(scene(0), 1, 2, 3);
-  record(r, SEQTAG_END);
-  EXPECT_EQ(call<u32>(FIND_POINT, SCENE, 1, OUT), 0u);
-  EXPECT_EQ(call<u32>(FIND_POINT, SCENE, 0, OUT), 1u);
+  r = point_record(chain_scene(0), 1, 2, 3);
+  put_record(r, SEQTAG_END);
+  EXPECT_EQ(call<u32>(FIND_POINT, SCENES, 1, OUT), 0u);
+  EXPECT_EQ(call<u32>(FIND_POINT, SCENES, 0, OUT), 1u);
   EXPECT_EQ(get_vec4(OUT), (Vec4{1, 2, 3, 0}));
-  point_record(record(scene(0), SEQTAG_END), 1, 2, 3);
-  EXPECT_EQ(call<u32>(FIND_POINT, SCENE, 0, OUT), 0u);
-  put_u32(SCENE + SEQSCENE_RECORDS, 0);
+  point_record(put_record(chain_scene(0), SEQTAG_END), 1, 2, 3);
+  EXPECT_EQ(call<u32>(FIND_POINT, SCENES, 0, OUT), 0u);
+  put_u32(SCENES + SEQSCENE_RECORDS, 0);
   put_u16(0, 0x10);
   put_u16(2, SEQTAG_POINT);
-  EXPECT_EQ(call<u32>(FIND_POINT, SCENE, 0, OUT), 0u);
+  EXPECT_EQ(call<u32>(FIND_POINT, SCENES, 0, OUT), 0u);
 }
 
 TEST_F(SceneQueries, TakeoverNeedsAHeldSceneSlotWithBothFlags) {
@@ -235,5 +235,5 @@ TEST_F(ArenaLending, NotifyAsksTheOwnersScriptToGiveTheBlockBack) {
   EXPECT_EQ(get_u8(SEQ_LENT_FLAG), 1);  // the script decides when to give it back
 }
 
-}  // namespace
+}  // namespace scene_queries_test
 }  // namespace seq_test

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "guest/math/math.h"
-#include "tests/guest/sequencer/seq_test.h"
+#include "tests/guest/sequencer/seq_fixture.h"
 
 namespace seq_test {
-namespace {
+namespace tracks_test {
 
 using namespace guest;
 
@@ -354,5 +354,5 @@ TEST_F(Tracks, PollersReportEachReachedKeyOnce) {
   EXPECT_EQ(call<u32>(POLL_ROT, TRACK, OUT), 0u);
 }
 
-}  // namespace
+}  // namespace tracks_test
 }  // namespace seq_test
