@@ -1,0 +1,279 @@
+// The scene sequencer: scene data blocks with their record chains, the table of scene slots, the
+// arena the scene records allocate from (and its top end lent to one outside owner), and the
+// keyframe tracks that the slots and list members play every frame.
+#pragma once
+#include "runtime/core/guest.h"
+
+namespace guest {
+
+// ---- module statics ----
+constexpr u32 SEQ_TABLE = 0x399bc0;  // address of the first SeqSlot
+// SeqMemDesc: arena total, arena base, slot count.
+constexpr u32 SEQ_MEM_DESC = 0x3ee830;
+constexpr u32 SEQ_MEM_TOTAL = 0x3ee830, SEQ_MEM_BASE = 0x3ee834, SEQ_SLOT_COUNT = 0x3ee838;
+constexpr u32 SEQ_DEFAULT_SLOTS = 6;
+// The arena's words and the lent block.
+constexpr u32 SEQ_ARENA_SIZE = 0x399b90, SEQ_ARENA_FREE = 0x399b94, SEQ_ARENA_MARK = 0x399b98;
+constexpr u32 SEQ_LENT = 0x399b9c, SEQ_SIZE_BEFORE_RETURN = 0x399ba0, SEQ_COUNTDOWN = 0x399ba4;
+constexpr u32 SEQ_LENT_FLAG = 0x399bb8, SEQ_LENT_OWNER = 0x399bbc;
+constexpr u32 SEQ_LEND_GRAIN = 2048;
+constexpr u32 SEQ_STAT_USED = 0x399ba8, SEQ_STAT_FREE = 0x399bac, SEQ_STAT_GROWTH = 0x399bb0;
+constexpr u32 SEQ_STREAM = 0x399bb4;
+constexpr u32 SEQ_MANAGER = 0x399bcc;                              // the ObjectManager
+constexpr u32 SEQ_STREAM_NAME = 0x3ee840, SEQ_STREAM_NAME_BYTES = 128;
+constexpr u32 SEQ_STAT_ELAPSED = 0x3ee7b0, SEQ_STAT_BYTES = 0x3ee7f0;  // 16 entries each
+constexpr u32 SEQ_DEFAULT_STREAM_NAME = 0x3810e0, SEQ_STREAM_FORMAT = 0x3810e8;
+constexpr s32 SEQ_MAX_SLOTS = 16;
+constexpr u32 SEQ_ARENA_MODULE = 0x200000, SEQ_ARENA_GAME = 0x100000;
+constexpr u32 SEQ_RETURN_NOTICE_NAME = 0x3811a8;  // script function asked of the owner
+constexpr u32 SEQ_OWNER_INSTANCE = 196;          // the owner's ScriptInstance word
+
+// ---- SeqSlot (848 bytes) ----
+constexpr u32 SEQSLOT_FLAGS_A = 0, SEQSLOT_FLAGS_B = 1, SEQSLOT_SCENE = 4, SEQSLOT_KIND = 8;
+constexpr u32 SEQSLOT_BYTES = 848;
+constexpr s32 SEQ_KIND_SCENE = 3;
+constexpr u8 SEQA_TAKEOVER = 0x08;  // flag byte A, bit 3
+constexpr u8 SEQB_HOLD = 0x01;      // flag byte B, bit 0
+
+// ---- SeqScene and its record chain ----
+constexpr u32 SEQSCENE_RECORDS = 12, SEQSCENE_WORLD_ITEM = 24, SEQSCENE_INPUT_LOCK = 25;
+constexpr u32 SEQREC_SIZE = 0, SEQREC_TAG = 2, SEQREC_BODY = 4;
+constexpr u16 SEQTAG_END = 256, SEQTAG_WAIT = 257, SEQTAG_STREAM_NAME = 263, SEQTAG_STREAM_SYNC = 264;
+constexpr u16 SEQTAG_WORLD_ITEM = 512, SEQTAG_POINT = 768, SEQTAG_SKIP_A = 2049, SEQTAG_SKIP_B = 2050;
+constexpr u32 SEQPOINT_X = 16;  // x, y, z of a point record
+
+// ---- SeqTrack (44 bytes) and its keys ----
+constexpr u32 SEQTRK_TIME = 0, SEQTRK_KIND = 4, SEQTRK_REMAINING = 6, SEQTRK_TOTAL = 8;
+constexpr u32 SEQTRK_SPLINE = 12, SEQTRK_FROM = 16, SEQTRK_NEXT = 20, SEQTRK_REPORTED = 24;
+constexpr u32 SEQTRK_OUT = 28, SEQTRK_BYTES = 44;
+constexpr u32 SEQKEY_EASE = 0, SEQKEY_DURATION = 4, SEQKEY_VALUE = 8;
+constexpr u32 SEQKEY_SCALAR_BYTES = 12, SEQKEY_VEC_BYTES = 32, SEQKEY_ROT_BYTES = 40;
+constexpr u32 SEQKEY_VEC_TANGENT = 20, SEQKEY_ROT_TANGENT = 24;
+constexpr s16 SEQ_INTERP_HOLD = 1, SEQ_INTERP_LINEAR = 2, SEQ_INTERP_HERMITE = 3;
+constexpr s16 SEQ_INTERP_BLEND = 4, SEQ_INTERP_AUTO = 5, SEQ_INTERP_SPLINE = 6;
+constexpr u32 SEQ_EASE_NONE = 1, SEQ_EASE_SMOOTH = 2, SEQ_EASE_OUT = 3, SEQ_EASE_IN = 4;
+constexpr u32 SEQ_TRACK_MIN_TOTAL = 0x38d1b717;  // 0.0001: a shorter track is not interpolated
+
+// ---- SeqSpline (656 bytes) ----
+constexpr u32 SEQSPL_COUNT = 0, SEQSPL_KEYS = 4, SEQSPL_KNOT_TIME = 8, SEQSPL_SECOND = 144;
+constexpr u32 SEQSPL_BYTES = 656, SEQSPL_MAX_KNOTS = 32;
+constexpr u32 SEQSPL_NATURAL_SLOPE = 0x7149f2ca;  // 1.0e30: no slope given, a natural end
+constexpr u32 SEQSPL_SIXTH = 0x3e2aaaab;          // 0.16666667
+
+// ---- scene slot and record queries ----
+void seq_reloc_field12(GuestContext& c, u32 scene);
+void seq_scene_scan_flags(GuestContext& c, u32 scene, u32 out);
+u32 seq_scene_world_item(GuestContext& c, u32 scene, u32 item_out);
+u32 seq_find_point(GuestContext& c, u32 scene, s32 n, u32 dst);
+u32 seq_any_scene_flag08_b1(GuestContext& c);
+
+// ---- arena lending ----
+void seq_mem_desc_init(GuestContext& c, u32 desc);
+u32 seq_arena_lend(GuestContext& c, s32 bytes, u32 owner);
+u32 seq_arena_lend_owner(GuestContext& c);
+u32 seq_arena_lend_size(GuestContext& c);
+void seq_arena_lend_return(GuestContext& c);
+void seq_arena_lend_notify(GuestContext& c);
+
+// ---- track set-up ----
+void seq_track_clear(GuestContext& c, u32 track);
+void seq_track_clear_rot(GuestContext& c, u32 track);
+void seq_track_spline_alloc(GuestContext& c, u32 track, s32 kind);
+void seq_track_init(GuestContext& c, u32 track, u32 count, u32 keys);
+void seq_track_init_kind(GuestContext& c, u32 track, s32 kind, u32 count, u32 keys);
+void seq_track_init_vec(GuestContext& c, u32 track, s32 kind, u32 count, u32 keys);
+
+// ---- spline tracks ----
+u32 seq_spline_construct(GuestContext& c, u32 block);
+void seq_spline_build(GuestContext& c, u32 block, s32 count, u32 keys, f32 start_slope,
+                      f32 end_slope);
+void seq_spline_solve_xyz(GuestContext& c, u32 block, u32 knot_time, u32 keys, s32 count,
+                          u32 second, f32 start_slope, f32 end_slope);
+void seq_spline_solve(GuestContext& c, u32 block, u32 x, u32 y, s32 n, u32 d, u32 work,
+                      f32 start_slope, f32 end_slope);
+void seq_spline_eval(GuestContext& c, u32 dst, u32 block, f32 time);
+void seq_track_play_spline(GuestContext& c, u32 track, f32 dt);
+
+// ---- keyframe players ----
+void seq_track_play_scalar(GuestContext& c, u32 track, f32 dt);
+void seq_track_play_vec(GuestContext& c, u32 track, f32 dt);
+void seq_track_play_rot(GuestContext& c, u32 track, f32 dt);
+void seq_ease_apply(GuestContext& c, u32 track, u32 mode, u32 t_address);
+u32 seq_track_poll_vec(GuestContext& c, u32 track, u32 dst);
+u32 seq_track_poll_rot(GuestContext& c, u32 track, u32 dst);
+
+// ---- shared steps (no guest entry of their own) ----
+// The record after `record` in its chain, or 0 when its size is below the 4-byte header or the
+// next header would leave the memory region: the walk ends there instead of running on.
+u32 seq_record_next(u32 record);
+inline u16 seq_record_tag(u32 record) { return mem_load16(record + SEQREC_TAG); }
+
+// ---- SeqSlot fields of the slot, camera and member code ----
+constexpr u32 SEQSLOT_ARENA_BYTES = 12, SEQSLOT_ELAPSED = 16, SEQSLOT_WAIT = 20;
+constexpr u32 SEQSLOT_RECORD = 24, SEQSLOT_SYNC = 28, SEQSLOT_OWNER = 32;
+constexpr u32 SEQSLOT_TIME_RECORD = 36, SEQSLOT_ID = 40, SEQSLOT_PARENT = 44;
+constexpr u32 SEQSLOT_PLACE_MODE = 48, SEQSLOT_PLACE_MATRIX = 64, SEQSLOT_PLACE_ITEM = 128;
+constexpr u32 SEQSLOT_TRACKS = 132;  // the slot-track block
+constexpr u32 SEQSLOT_TRACK_FADE = 132, SEQSLOT_TRACK_RENDER = 176, SEQSLOT_TRACK_SCALE = 220;
+constexpr u32 SEQSLOT_TRACK_COLOR = 264, SEQSLOT_FADE = 308;
+constexpr u32 SEQSLOT_FADE_VALUE = 160, SEQSLOT_RENDER_VALUE = 204, SEQSLOT_SCALE_VALUE = 248;
+constexpr u32 SEQSLOT_COLOR_VALUE = 292, SEQSLOT_COLOR_CURRENT = 284;
+constexpr u32 SEQSLOT_SCALE_MODE = 328, SEQSLOT_COLOR_MODE = 332;
+constexpr u32 SEQSLOT_VIEW = 336;
+constexpr u32 SEQSLOT_COUNT_L1 = 784, SEQSLOT_COUNT_L2 = 788, SEQSLOT_COUNT_L3 = 792;
+constexpr u32 SEQSLOT_COUNT_L4 = 796, SEQSLOT_COUNT_L5 = 800;
+constexpr u32 SEQSLOT_HEAD_L1 = 804, SEQSLOT_HEAD_L2 = 808, SEQSLOT_HEAD_L3 = 812;
+constexpr u32 SEQSLOT_HEAD_L4 = 816, SEQSLOT_HEAD_L5 = 820;
+constexpr u32 SEQSLOT_KEPT_STREAM = 836, SEQSLOT_LENGTH = 840;
+constexpr s32 SEQ_KIND_FREE = 1;
+// Flag byte A.
+constexpr u8 SEQA_STREAM_NAME = 0x01, SEQA_MODULE = 0x02, SEQA_ASPECT = 0x04;
+constexpr u8 SEQA_RENDER_TRACK = 0x10, SEQA_SCALE_TRACK = 0x20;
+// Flag byte B.
+constexpr u8 SEQB_RESET_ANIMS = 0x02, SEQB_PAUSE = 0x04, SEQB_SKIPPABLE = 0x08;
+
+
+// ---- SeqView (the camera block at slot +336) ----
+constexpr u32 SEQVIEW_POS = 0, SEQVIEW_POS_VALUE = 28, SEQVIEW_ROT = 44, SEQVIEW_ROT_VALUE = 72;
+constexpr u32 SEQVIEW_FOV = 88, SEQVIEW_FOV_VALUE = 116, SEQVIEW_TARGET = 132;
+constexpr u32 SEQVIEW_TARGET_VALUE = 160, SEQVIEW_PARAM = 176, SEQVIEW_PARAM_VALUE = 204;
+constexpr u32 SEQVIEW_ITEM = 220, SEQVIEW_ORIENT = 224, SEQVIEW_FRAME = 240;
+constexpr u32 SEQVIEW_SNAP = 304, SEQVIEW_SNAP_POS = 320, SEQVIEW_SNAP_ROT = 336;
+constexpr u32 SEQVIEW_SNAP_ITEM = 352, SEQVIEW_PLACE_MODE = 356, SEQVIEW_PLACE_MATRIX = 368;
+constexpr u32 SEQVIEW_PLACE_ITEM = 432;
+constexpr f32 SEQ_DEFAULT_FOV = 45.0f;
+
+// ---- list members: ids, links, tracks and placements ----
+// List 2: world objects through the ObjectManager (192 bytes).
+constexpr u32 SEQL2_ID = 0, SEQL2_HANDLE = 4, SEQL2_ITEM = 8, SEQL2_OBJECT_WORD = 12;
+constexpr u32 SEQL2_POS = 16, SEQL2_POS_VALUE = 44, SEQL2_ROT = 60, SEQL2_ROT_VALUE = 88;
+constexpr u32 SEQL2_PLACE_MODE = 104, SEQL2_PLACE_MATRIX = 112, SEQL2_PLACE_ITEM = 176;
+constexpr u32 SEQL2_NEXT = 180, SEQL2_BYTES = 192;
+// List 4: lights (240 bytes).
+constexpr u32 SEQL4_ID = 0, SEQL4_LIGHT = 4, SEQL4_ITEM = 8, SEQL4_POS = 12;
+constexpr u32 SEQL4_POS_VALUE = 40, SEQL4_COLOR = 56, SEQL4_COLOR_VALUE = 84;
+constexpr u32 SEQL4_RANGE = 100, SEQL4_RANGE_VALUE = 128, SEQL4_PLACE_MODE = 144;
+constexpr u32 SEQL4_PLACE_MATRIX = 160, SEQL4_PLACE_ITEM = 224, SEQL4_NEXT = 228;
+constexpr u32 SEQL4_BYTES = 240;
+// LightDesc fields the switch record writes.
+constexpr u32 LDESC_POSITION = 0, LDESC_WORD16 = 16, LDESC_COLOR = 20, LDESC_INTENSITY = 32;
+constexpr u32 LDESC_RANGE = 44, LDESC_WORD60 = 60, LDESC_BYTES = 64;
+// Lists 3 and 5 share the object, track and placement layout (256 bytes).
+constexpr u32 SEQL3_ID = 0, SEQL3_ITEM = 4, SEQL3_OBJECT = 8, SEQL3_FOUND = 12, SEQL3_POS = 16;
+constexpr u32 SEQL3_POS_VALUE = 44, SEQL3_ROT = 60, SEQL3_ROT_VALUE = 88;
+constexpr u32 SEQL3_PART_COUNT = 104, SEQL3_PARTS = 108, SEQL3_RESTORE = 112;
+constexpr u32 SEQL3_RESTORE_POS = 128, SEQL3_RESTORE_ROT = 144, SEQL3_RESTORE_ITEM = 160;
+constexpr u32 SEQL3_RESTORE_INDEX = 162, SEQL3_PLACE_MODE = 164, SEQL3_PLACE_MATRIX = 176;
+constexpr u32 SEQL3_PLACE_ITEM = 240, SEQL3_NEXT = 244, SEQL3_BYTES = 256;
+// List 1 (640 bytes): the fields other lists' code touches; the rest in the list-1 sources.
+constexpr u32 SEQL1_ID = 20, SEQL1_NEXT = 628, SEQL1_BYTES = 640;
+
+// Placement modes: 2 transforms the owner's values through its placement matrix.
+constexpr s32 SEQ_PLACE_MAPPED = 2;
+
+// ---- scene slot table, module start, reset and whole-scene queries ----
+void seq_module_init(GuestContext& c, s32 arg);
+void seq_table_clear(GuestContext& c);
+void seq_slot_init(GuestContext& c, u32 slot, s32 arg);
+void seq_module_reset(GuestContext& c);
+s32 seq_count_kind1(GuestContext& c);
+u32 seq_many_kind1(GuestContext& c);
+u32 seq_any_scene_flag08(GuestContext& c);
+f32 seq_min_fade_level(GuestContext& c);
+u32 seq_input_locked(GuestContext& c);
+u32 seq_input_free(GuestContext& c);
+u32 seq_slot_world_item(GuestContext& c, u32 slot, u32 item);
+void seq_enter_scene_world_item(GuestContext& c, u32 request);
+f32 seq_scene_length(GuestContext& c, u32 slot);
+
+// ---- placement transforms (out, owner, in) ----
+void seq_view_place_point(GuestContext& c, u32 out, u32 view, u32 in);
+void seq_view_place_quat(GuestContext& c, u32 out, u32 view, u32 in);
+void seq_l2_place_point(GuestContext& c, u32 out, u32 member, u32 in);
+void seq_l2_place_quat(GuestContext& c, u32 out, u32 member, u32 in);
+void seq_l3_place_point(GuestContext& c, u32 out, u32 member, u32 in);
+void seq_l3_place_quat(GuestContext& c, u32 out, u32 member, u32 in);
+void seq_l4_place_point(GuestContext& c, u32 out, u32 member, u32 in);
+void seq_l5_place_point(GuestContext& c, u32 out, u32 member, u32 in);
+void seq_l5_place_quat(GuestContext& c, u32 out, u32 member, u32 in);
+
+// ---- member lookup by id ----
+u32 seq_find_list1(GuestContext& c, u32 slot, s32 id);
+u32 seq_find_list2(GuestContext& c, u32 slot, s32 id);
+u32 seq_find_list3(GuestContext& c, u32 slot, s32 id);
+u32 seq_find_list4(GuestContext& c, u32 slot, s32 id);
+u32 seq_find_list5(GuestContext& c, u32 slot, s32 id);
+
+// ---- scene camera ----
+void seq_view_update(GuestContext& c, u32 view, f32 dt);
+void seq_view_seek(GuestContext& c, u32 view);
+void seq_camera_position(GuestContext& c, u32 out);
+void seq_camera_rotation(GuestContext& c, u32 out);
+f32 seq_camera_fov(GuestContext& c);
+f32 seq_camera_param(GuestContext& c);
+
+// ---- slot tracks ----
+void seq_slot_tracks_update(GuestContext& c, u32 block, f32 dt);
+void seq_rec_slot_track132(GuestContext& c, u32 slot, u32 record);
+
+// ---- list 2 and list 4 ----
+void seq_l2_create(GuestContext& c, u32 slot);
+void seq_l2_show(GuestContext& c, u32 slot);
+void seq_l2_load_pos_track(GuestContext& c, u32 slot);
+void seq_l2_load_rot_track(GuestContext& c, u32 slot);
+void seq_l2_update(GuestContext& c, u32 member, f32 dt);
+void seq_l4_create(GuestContext& c, u32 slot);
+void seq_l4_switch(GuestContext& c, u32 slot);
+void seq_l4_load_pos_track(GuestContext& c, u32 slot);
+void seq_l4_load_color_track(GuestContext& c, u32 slot);
+void seq_l4_load_range_track(GuestContext& c, u32 slot);
+u32 seq_l4_lookup(GuestContext& c, u32 slot);
+void seq_l4_update(GuestContext& c, u32 member, f32 dt);
+
+// ---- shared steps of the slot and member code (no guest entry of their own) ----
+// The slot table and its count for a whole-table walk: 0 slots when there is no table, at
+// most 16.
+s32 seq_table_slots(u32& table);
+// The slot at index i of the table when it is running, else 0.
+inline u32 seq_running_slot(u32 table, s32 i) {
+  const u32 slot = table + SEQSLOT_BYTES * u32(i);
+  return s32(mem_load32(slot + SEQSLOT_KIND)) == SEQ_KIND_SCENE ? slot : 0;
+}
+// The scene arena bracket: selects it for heap allocations, then deselects it and charges the
+// bytes used since the last accounting to the slot.
+void seq_arena_open(GuestContext& c);
+void seq_arena_close(GuestContext& c, u32 slot);
+// A member of `bytes` from the scene arena, pushed in front of the slot's list (head word at
+// slot + head, link at member + next); 0 when the arena is full.
+u32 seq_arena_push_member(GuestContext& c, u32 slot, u32 bytes, u32 head, u32 next);
+// out = r3 + r0 in.x + r1 in.y + r2 in.z of `matrix` (all four lanes, through ACC in that
+// order, on VU0 vf1 to vf3): a point through a row-vector matrix.
+void seq_point_through(GuestContext& c, u32 out, u32 matrix, u32 in);
+// 1 when the slot is running and drives the camera (its scene's byte +24 or module mode).
+bool seq_slot_is_camera_source(u32 slot);
+// Copies `bytes` (a multiple of 4) word by word.
+inline void seq_copy_words(u32 to, u32 from, u32 bytes) {
+  for (u32 i = 0; i < bytes; i += 4) mem_store32(to + i, mem_load32(from + i));
+}
+// (x, y, z of the vector at `from`, 0) at `to`.
+inline void seq_xyz0(u32 to, u32 from) {
+  seq_copy_words(to, from, 12);
+  mem_store32(to + 12, 0);
+}
+// The position-keys record of lists 2 and 4 at slot +24: the track's curve buffer (kind 6) from
+// the arena, the world item (by name unless the scene is placed) and the keys.
+void seq_load_pos_keys(GuestContext& c, u32 slot, u32 track, u32 item_word);
+// Copies one quadword.
+inline void seq_copy_qword(u32 dst, u32 src) {
+  alignas(16) u8 q[16];
+  mem_load128(q, src);
+  mem_store128(dst, q);
+}
+// The ObjectManager's operation at `slot`, with the manager in a0.
+template <typename R = void, typename... A>
+inline R seq_manager_call(GuestContext& c, u32 slot, A... args) {
+  const u32 manager = mem_load32(SEQ_MANAGER);
+  return ps2_invoke<R>(c, mem_load32(mem_load32(manager) + slot), manager, args...);
+}
+
+}  // namespace guest
