@@ -1,7 +1,8 @@
 // VU1 geometry renderers: renderer modules for particular scene elements and screen effects,
-// each known by a letter that prefixes its routines: e screen jitter, f distortion patches,
-// g screen colour flash, h previous-frame blend, i wave capture surfaces, j ripple field, l screen
-// glow and its parameters, m ribbon trails, n camera dome layers and the screen blend pass. They
+// each known by a letter that prefixes its routines: d growing model flash, e screen jitter,
+// f distortion patches, g screen colour flash, h previous-frame blend, i wave capture surfaces,
+// j ripple field, l screen glow and its parameters, m ribbon trails, n camera dome layers and the
+// screen blend pass. They
 // build VIF packets for VU1 microprograms (UNPACK, MSCAL, MSCNT) or draw with DIRECT GIF packets
 // and prebuilt register packets alone, always through the VIF1 packet context. Translated guest
 // functions; records are guest addresses.
@@ -41,6 +42,20 @@ constexpr u32 VIFCODE_MSCAL = 0x14000000;
 // Camera fields the modules read.
 constexpr u32 GCAM_WORD0 = 0, GCAM_SCREEN = 1376, GCAM_POSITION = 1680, GCAM_VIEWPORT = 1888,
               GCAM_ORIGIN_X = 1900, GCAM_ORIGIN_Y = 1902, GCAM_VIEWPORT_KEEP = 1894;
+
+// ---- module d: growing model flash ----
+// Statics: the object drawn, duration, timer, active byte; the scale factors' start and end
+// (game data); the camera copy and the model's position.
+constexpr u32 D_OBJECT = 0x399f7c, D_DURATION = 0x399f80, D_TIMER = 0x399f84, D_ACTIVE = 0x399f88;
+constexpr u32 D_XY_START = 0x399310, D_XY_END = 0x399314, D_Z_START = 0x399318,
+              D_Z_END = 0x39931c;
+constexpr u32 D_CAMERA = 0x540140, D_POSITION = 0x540900;
+// The drawing methods' VU1 model routines (not translated here).
+constexpr u32 GEO_CALL_VU1_BEGIN = 0x221a70, GEO_CALL_VU1_SET_PROGRAMS = 0x222130,
+              GEO_CALL_VU1_UPLOAD_MATRIX2 = 0x221d40, GEO_CALL_VU1_END = 0x221ae0;
+void vu1draw_d_frame(GuestContext& c, u32 camera, f32 dt);
+void vu1draw_d_clear_flag(GuestContext& c);
+void vu1draw_d_draw(GuestContext& c);
 
 // ---- module e: screen jitter redraw ----
 constexpr u32 E_COUNTER = 0x399f8c, E_PERIOD = 0x399f90, E_TIMER = 0x399f94, E_ACTIVE = 0x399f98;

@@ -67,6 +67,19 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
        [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 1u); }},
       {0x25b390, {}, [] {}, [&] { EXPECT_EQ(w(0x399ff4), 0u); }},
       {0x25fa40, {}, [&] { pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); }},
+      // module d: growing model flash
+      {0x255900, {}, [&] { put_u8(guest::D_ACTIVE, 1); }, [&] { EXPECT_EQ(get_u8(guest::D_ACTIVE), 0); }},
+      {0x2558a0, {CAMERA}, [&] { put_u8(guest::D_ACTIVE, 1); put_f32(guest::D_DURATION, 9.0f); f(0, 0.5f); },
+       [&] { EXPECT_EQ(get_f32(guest::D_TIMER), 0.5f); }},
+      {0x2556b0, {},
+       [&] {
+         for (u32 a : {0x221a70u, 0x222130u, 0x221d40u, 0x221ae0u}) on_call(a, [this, a](GuestContext& c) { record(c, a); });
+         put_u32(guest::D_OBJECT, 0x5b0e00);
+         put_u32(0x5b0e00 + 28, 0x5b0e40);
+         put_u32(0x5b0e40 + 4, 0x5b0e80);
+         render_core_test::plant_surface(0x5b0e80, {64, 64, 0, 1, 0, -1, 0, 0x200000});
+       },
+       [&] { EXPECT_EQ(calls_to(0x221d40).back().a[0], guest::D_CAMERA); }},
       // module l's parameters
       {0x260ab0, {}, [] {}, [&] { EXPECT_EQ(get_f32(guest::L_INTENSITY), 0.6f); }},
       {0x260af0, {}, [&] { f(0, 2.0f); }, [&] { EXPECT_EQ(get_f32(guest::L_INTENSITY), 2.0f); }},
