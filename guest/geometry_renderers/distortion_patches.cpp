@@ -75,11 +75,7 @@ u32 vu1draw_f_patch_ctor(GuestContext& c, u32 patch) {
 GUEST_FUNCTION(vu1draw_f_patch_ctor, 0x258160)
 
 u32 vu1draw_f_patch_dtor(GuestContext& c, u32 patch, u32 flags) {
-  if (patch == 0) return 0;
-  if (patch + DPATCH_CAMERA != 0 && patch + DPATCH_CAMERA + GCAM_VIEWPORT != 0)
-    mem_store16(patch + DPATCH_CAMERA + GCAM_VIEWPORT_KEEP, 0);
-  if (s16(flags) > 0) operator_delete(c, patch);
-  return patch;
+  return geo_camera_holder_dtor(c, patch, DPATCH_CAMERA, flags);
 }
 GUEST_FUNCTION(vu1draw_f_patch_dtor, 0x258100)
 

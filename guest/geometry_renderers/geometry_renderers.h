@@ -1,9 +1,11 @@
 // VU1 geometry renderers: renderer modules for particular scene elements and screen effects,
-// each known by a letter that prefixes its routines: e screen jitter, f distortion patches,
-// g screen colour flash, h previous-frame blend, i wave capture surfaces, l screen glow. They
+// each known by a letter that prefixes its routines: d growing model flash, e screen jitter,
+// f distortion patches, g screen colour flash, h previous-frame blend, i wave capture surfaces,
+// j ripple field, l screen glow and its parameters, m ribbon trails, n camera dome layers and the
+// screen blend pass. They
 // build VIF packets for VU1 microprograms (UNPACK, MSCAL, MSCNT) or draw with DIRECT GIF packets
-// alone, always through the VIF1 packet context. Translated guest functions; records are guest
-// addresses.
+// and prebuilt register packets alone, always through the VIF1 packet context. Translated guest
+// functions; records are guest addresses.
 #pragma once
 #include "runtime/core/guest.h"
 
@@ -16,18 +18,44 @@ f32 geo_u32_to_f32(u32 v);
 u32 geo_f32_to_u32(f32 v);
 // TW/TH of a size: 31 minus the leading-sign-bit count (PLZCW) of size - 1; 0 for 1.
 u32 geo_log2_ceil(u32 n);
-// Four words into a quadword.
+// The GS pixel format of a Surface, through the game's table.
+u32 geo_psm(u32 s);
+// TEX0_1 of a Surface (base, buffer width, format from the game's table) with TW and TH from
+// the sizes given, TCC 1 and the texture function.
+u64 geo_tex0(u32 s, u32 tw_size, u32 th_size, u32 tfx);
+// Four words into a quadword; a quadword copied.
 void geo_qword(u32 a, u32 w0, u32 w1, u32 w2, u32 w3);
+void geo_copy_qword(u32 dst, u32 src);
+// The destructor of a record holding a Camera copy: the copy's kept viewport word is cleared and
+// the record's memory given back when the flags ask; returns the record.
+u32 geo_camera_holder_dtor(GuestContext& c, u32 record, u32 camera_offset, u32 flags);
 // VIF codes the modules write.
 constexpr u32 VIFCODE_MSCNT = 0x17000000, VIFCODE_STCYCL_1_1 = 0x01000101,
               VIFCODE_STMASK = 0x20000000, VIFCODE_STMOD_0 = 0x05000000;
 // Routines of other subsystems reached by guest address (not translated here).
 constexpr u32 GEO_CALL_CAMERA_INIT = 0x24dea0, GEO_CALL_CAMERA_COPY = 0x24e0f0;
 constexpr u32 GEO_CALL_DTYPE_SET_CURRENT = 0x1f27c0, GEO_CALL_DTYPE_PROCESS_ITEM = 0x1f2800,
-              GEO_CALL_DTYPE_BIND_RECORDS = 0x1f2430;
+              GEO_CALL_DTYPE_BIND_RECORDS = 0x1f2430, GEO_CALL_DTYPE_LOOKUP_INDEXED = 0x1f3b80;
+// The frame clock's running time (f32): it changes whenever the clock advances.
+constexpr u32 GEO_CLOCK_TIME = 0x399928;
+constexpr u32 VIFCODE_MSCAL = 0x14000000;
 // Camera fields the modules read.
 constexpr u32 GCAM_WORD0 = 0, GCAM_SCREEN = 1376, GCAM_POSITION = 1680, GCAM_VIEWPORT = 1888,
               GCAM_ORIGIN_X = 1900, GCAM_ORIGIN_Y = 1902, GCAM_VIEWPORT_KEEP = 1894;
+
+// ---- module d: growing model flash ----
+// Statics: the object drawn, duration, timer, active byte; the scale factors' start and end
+// (game data); the camera copy and the model's position.
+constexpr u32 D_OBJECT = 0x399f7c, D_DURATION = 0x399f80, D_TIMER = 0x399f84, D_ACTIVE = 0x399f88;
+constexpr u32 D_XY_START = 0x399310, D_XY_END = 0x399314, D_Z_START = 0x399318,
+              D_Z_END = 0x39931c;
+constexpr u32 D_CAMERA = 0x540140, D_POSITION = 0x540900;
+// The drawing methods' VU1 model routines (not translated here).
+constexpr u32 GEO_CALL_VU1_BEGIN = 0x221a70, GEO_CALL_VU1_SET_PROGRAMS = 0x222130,
+              GEO_CALL_VU1_UPLOAD_MATRIX2 = 0x221d40, GEO_CALL_VU1_END = 0x221ae0;
+void vu1draw_d_frame(GuestContext& c, u32 camera, f32 dt);
+void vu1draw_d_clear_flag(GuestContext& c);
+void vu1draw_d_draw(GuestContext& c);
 
 // ---- module e: screen jitter redraw ----
 constexpr u32 E_COUNTER = 0x399f8c, E_PERIOD = 0x399f90, E_TIMER = 0x399f94, E_ACTIVE = 0x399f98;
@@ -114,6 +142,116 @@ constexpr u32 L_INTENSITY = 0x39a034, L_SPREAD = 0x399360, L_RED = 0x39a038, L_G
 constexpr u32 L_W2 = 0x39a048, L_W2_DONE = 0x39a04c, L_H2 = 0x39a050, L_H2_DONE = 0x39a054,
               L_X0 = 0x39a058, L_X0_DONE = 0x39a05c, L_Y0 = 0x39a060, L_Y0_DONE = 0x39a064;
 constexpr u32 L_TAPS = 0x35e2c0;  // game data: four (x, y) offsets
+constexpr u32 L_ENABLE = 0x39a044, L_WORD_30 = 0x39a030;
 void vu1draw_l_draw_glow(GuestContext& c);
+void vu1draw_l_init(GuestContext& c);
+void vu1draw_l_set_value(GuestContext& c, f32 intensity);
+void vu1draw_l_set_value2(GuestContext& c, f32 spread);
+void vu1draw_l_set_bytes3(GuestContext& c, u32 red, u32 green, u32 blue);
+void vu1draw_l_set_flag(GuestContext& c, u32 on);
+void vu1draw_l_get_params(GuestContext& c, u32 intensity, u32 spread, u32 red, u32 green,
+                          u32 blue);
+void vu1draw_l_end(GuestContext& c);
+
+// ---- module j: ripple field ----
+// A 128 x 128 wave simulation run by the GS in render-to-texture passes; between frames both
+// fields live in the top byte of the depth Surface's pixels (the height store: columns 0-127
+// the height, 128-255 the velocity), values around the rest level 128.
+constexpr u32 J_BUFFER_INDEX = 0x39a000, J_SURF_D = 0x39a004, J_SURF_C = 0x39a008,
+              J_SURF_B = 0x39a00c, J_SURF_A = 0x39a010, J_BRUSH = 0x39a014, J_MAX_AGE = 0x39a018,
+              J_CLOCK_SEEN = 0x39a01c, J_RING_HEAD = 0x39a020, J_RING_TAIL = 0x39a024,
+              J_STEP_TIMER = 0x39a028, J_DROP_TIMER = 0x39a02c;
+constexpr u32 J_BUILD_FLAGS = 0x399ffc;  // u8 per buffer index: its packets are still empty
+// Tuning values of the game's initialised data.
+constexpr u32 J_W1 = 0x399340, J_PALETTE_SLOPE = 0x399344, J_W3 = 0x399348, J_W2 = 0x39934c,
+              J_RESET_REQUEST = 0x399350, J_DROPS_LEFT = 0x399354, J_STEP_RATE = 0x399358,
+              J_SEED = 0x39935c;
+constexpr u32 J_NEIGHBOUR_OFFSETS = 0x35e2a0;  // game data: four (x, y) s32 pairs
+// Palette Surfaces (identity, wave, slope) and their colour tables; the drop ring.
+constexpr u32 J_PALETTE_P1 = 0x547e80, J_PALETTE_P2 = 0x547f80, J_PALETTE_COLOURS = 0x548000;
+constexpr u32 J_DROPS = 0x548c00, J_DROP_BYTES = 20, J_RING_SIZE = 128;
+constexpr u32 WDROP_X = 0, WDROP_Y = 4, WDROP_AGE = 12, WDROP_SIZE = 16;
+// Prebuilt register packets (RegPacket, 28 bytes): per buffer index the gather, eight page
+// packets of D and of C, and the four accumulate passes; the two geometry blocks.
+constexpr u32 REGPKT_RECORD_BYTES = 28;
+constexpr u32 J_PK_GATHER = 0x547930, J_PK_NEIGHBOURS = 0x547970, J_PK_PAGE = 0x547990,
+              J_PK_PAGES_D = 0x5479b0, J_PK_PAGES_C = 0x547b70, J_PK_PAGES_STRIDE = 224;
+constexpr u32 J_PK_ACCUMULATE[4] = {0x547d30, 0x547d70, 0x547db0, 0x547df0};
+constexpr u32 J_FIELD = 128, J_BRUSH_PIXELS = 16;
+void vu1draw_j_init(GuestContext& c);
+void vu1draw_j_build_palettes(GuestContext& c);
+void vu1draw_j_bind_height_texture(GuestContext& c, u32 palette);
+void vu1draw_j_refresh_height_texture(GuestContext& c);
+void vu1draw_j_release_height_texture(GuestContext& c);
+void vu1draw_j_init_packets(GuestContext& c);
+void vu1draw_j_build_geometry(GuestContext& c);
+void vu1draw_j_water_step(GuestContext& c, f32 dt);
+void vu1draw_j_store_reset(GuestContext& c, u32 unused0, u32 unused1, s32 width, s32 height,
+                           u32 unused2);
+void vu1draw_j_store_unpack(GuestContext& c, u32 target, s32 sx, s32 sy, s32 width, s32 height,
+                            u32 frame_mask);
+void vu1draw_j_store_pack(GuestContext& c, s32 dx, s32 dy, s32 width, s32 height, u32 source);
+void vu1draw_j_gather_neighbours(GuestContext& c, u32 target, u32 source, u32 frame_mask);
+void vu1draw_j_blue_to_alpha(GuestContext& c, u32 first_packet, u32 surface, u32 palette);
+void vu1draw_j_signed_accumulate(GuestContext& c, u32 target, u32 source, u32 scratch,
+                                 u32 packet, u64 colour, u32 frame_mask, u8 subtract);
+void vu1draw_j_drop_add(GuestContext& c, f32 x, f32 y, f32 size);
+void vu1draw_j_drop_age(GuestContext& c);
+void vu1draw_j_drop_splat(GuestContext& c, u32 velocity);
+
+// ---- module m: ribbon trails ----
+// RibbonTrail (7360 bytes, 30 slots): colours, fade, recorded point pairs (B then A, three floats
+// each) and the frame's camera copy.
+constexpr u32 M_SLOTS = 0x549640, M_SLOT_BYTES = 7360, M_SLOT_COUNT = 30;
+constexpr u32 RTRAIL_COLOURS = 0, RTRAIL_FADE = 16, RTRAIL_ELAPSED = 20, RTRAIL_PAIRS = 24,
+              RTRAIL_TEXTURE = 28, RTRAIL_CHAIN = 32, RTRAIL_CAMERA = 64, RTRAIL_POINTS = 2048,
+              RTRAIL_ACTIVE = 7304;
+constexpr u32 RTRAIL_PAIR_BYTES = 24, RTRAIL_PAIR_A = 12, RTRAIL_MAX_PAIRS = 219;
+constexpr u32 M_DRAW_LIST = 0x57f4c0, M_LIST_COUNT = 0x39a070, M_LAST_CAMERA = 0x39a074,
+              M_BASIS = 0x57f540;
+constexpr u32 M_CATMULL_ROM = 0x3837e0;  // game data: four quadwords for the program
+constexpr s32 M_PROGRAM = 9;
+void vu1draw_m_init(GuestContext& c);
+s32 vu1draw_m_slot_start(GuestContext& c, u32 colour0, u32 colour1, u32 colour2, u32 colour3,
+                         u32 texture_record, u32 group);
+void vu1draw_m_slot_set_value(GuestContext& c, s32 slot, f32 fade);
+u32 vu1draw_m_slot_update(GuestContext& c, s32 slot, u32 point_a, u32 point_b);
+void vu1draw_m_frame_update(GuestContext& c, u32 camera, f32 dt);
+void vu1draw_m_begin(GuestContext& c);
+void vu1draw_m_end(GuestContext& c);
+void vu1draw_m_emit_trail(GuestContext& c, u32 trail);
+u32 vu1draw_m_slot_ctor(GuestContext& c, u32 slot);
+u32 vu1draw_m_slot_dtor(GuestContext& c, u32 slot, u32 flags);
+void vu1draw_m_destroy_slots(GuestContext& c, u32 unused);
+
+// ---- module n: camera dome layers and the screen blend pass ----
+constexpr u32 N_REQUEST_COUNT = 0x39a078, N_DOME_BLOCK = 0x39a07c, N_DOME_PRESENT = 0x39a080,
+              N_DOME_MESH = 0x39a084, N_BLEND_AMOUNT = 0x39a088, N_BLEND_ON = 0x39a08c;
+constexpr u32 N_REQUESTS = 0x57f590, N_REQUEST_BYTES = 48, N_REQUEST_LIMIT = 10;
+constexpr u32 N_SURFACE_A = 0x57f780, N_SURFACE_B = 0x57f800;
+constexpr u32 N_LAYER_TABLE = 0x57f880;  // f32 [row][4]: offset u, offset v, scale u, scale v
+// Game data: the dome grid's columns and rows (f32), the blend pass's work size (s32).
+constexpr u32 N_GRID_U = 0x383820, N_GRID_V = 0x383824, N_WORK_W = 0x399364, N_WORK_H = 0x399368;
+constexpr u32 N_MESH_VERTICES = 544;
+constexpr u32 N_BATCH_BEGIN = 0x262130, N_BATCH_END = 0x262290;  // empty routines
+constexpr u32 DLAYER_ENABLED = 0, DLAYER_MATERIAL = 4, DLAYER_SIZE = 8, DLAYER_SPEED = 12,
+              DLAYER_DIRECTION = 16, DLAYER_SCALE_U = 20, DLAYER_SCALE_V = 24,
+              DLAYER_HEIGHT = 28, DLAYER_BYTES = 32, DLAYER_COUNT = 3;
+constexpr u32 DSET_BATCHES = 12, DSET_BYTES = 16;
+constexpr s32 N_PROGRAM = 15;
+void vu1draw_n_init(GuestContext& c);
+void vu1draw_n_request_push(GuestContext& c, u32 unused, u32 vector, u32 byte, f32 value);
+void vu1draw_n_set_dome_flag(GuestContext& c, u32 on);
+void vu1draw_n_dome_load(GuestContext& c, u32 block, u32 base, f32 radius);
+void vu1draw_n_dome_queue(GuestContext& c, s32 set);
+u32 vu1draw_n_dome_draw(GuestContext& c, u32 node);
+void vu1draw_n_dome_layer_draw(GuestContext& c, u32 camera, u32 placement, u32 layer, u32 index);
+void vu1draw_n_dome_begin(GuestContext& c);
+void vu1draw_n_dome_end(GuestContext& c);
+void vu1draw_n_blend_init(GuestContext& c);
+void vu1draw_n_set_value(GuestContext& c, f32 amount);
+void vu1draw_n_set_flag(GuestContext& c, u32 on);
+void vu1draw_n_end(GuestContext& c);
+void vu1draw_n_blend_pass(GuestContext& c);
 
 }  // namespace guest

@@ -17,14 +17,6 @@ u64 l_xy(f32 x, f32 y) {
   return u64(u32(fpu_cvt_w(fpu_mul(x, 16.0f))) & 0xffff) |
          u64(u32(fpu_cvt_w(fpu_mul(y, 16.0f))) & 0xffff) << 16;
 }
-u32 l_psm(u32 s) { return surface_format_psm(s32(mem_load32(s + SURFACE_FORMAT))); }
-// TEX0 of a Surface with TW/TH from the sizes given, TCC 1 and the texture function.
-u64 l_tex0(u32 s, u32 w, u32 h, u32 tfx) {
-  return u64((mem_load32(s + SURFACE_LEVEL_GS_ADDR) >> 8) & 0x3fff) |
-         u64((mem_load16(s + SURFACE_WIDTH) / 64) & 0x3f) << 14 | u64(l_psm(s) & 0x3f) << 20 |
-         u64(geo_log2_ceil(w) & 0xf) << 26 | u64(geo_log2_ceil(h) & 0xf) << 30 | 1ull << 34 |
-         u64(tfx & 3) << 35;
-}
 // First-call values, each kept behind its own guard byte.
 void l_once_s32(u32 value, u32 guard, s32 v) {
   if (mem_load8(guard) != 0) return;
@@ -70,9 +62,9 @@ void vu1draw_l_draw_glow(GuestContext& c) {
   // Downsample the picture into S1.
   const u32 wd_i = u32(fpu_cvt_w(wd)), hd_i = u32(fpu_cvt_w(hd));
   direct_pkt_open(c);
-  direct_pkt_ad(GSR_FRAME_1, pass_frame_value(s1, l_psm(s1), 0));
+  direct_pkt_ad(GSR_FRAME_1, pass_frame_value(s1, geo_psm(s1), 0));
   direct_pkt_ad(GSR_TEXFLUSH, 1);
-  direct_pkt_ad(GSR_TEX0_1, l_tex0(DISP_BACK, wd_i, hd_i, 1));
+  direct_pkt_ad(GSR_TEX0_1, geo_tex0(DISP_BACK, wd_i, hd_i, 1));
   direct_pkt_ad(GSR_TEX1_1, PASS_TEX1_BILINEAR);
   direct_pkt_ad(GSR_UV, l_xy(0.5f, 0.5f));
   direct_pkt_ad(GSR_XYZ3, l_xy(x0, y0));
@@ -90,9 +82,9 @@ void vu1draw_l_draw_glow(GuestContext& c) {
   const s32 strips = (w2 + 31) >> 5;
   const f32 spread = mem_loadf(L_SPREAD);
   direct_pkt_open(c);
-  direct_pkt_ad(GSR_FRAME_1, pass_frame_value(s2, l_psm(s2), 0xff000000));
+  direct_pkt_ad(GSR_FRAME_1, pass_frame_value(s2, geo_psm(s2), 0xff000000));
   direct_pkt_ad(GSR_TEXFLUSH, 1);
-  direct_pkt_ad(GSR_TEX0_1, l_tex0(s1, u32(w2), u32(h2), 3));
+  direct_pkt_ad(GSR_TEX0_1, geo_tex0(s1, u32(w2), u32(h2), 3));
   direct_pkt_ad(GSR_TEX1_1, 0);
   for (u32 t = 0; t < 4; ++t) {
     const f32 x = fpu_add(x0, fpu_mul(spread, mem_loadf(L_TAPS + 8 * t)));
@@ -122,9 +114,9 @@ void vu1draw_l_draw_glow(GuestContext& c) {
 
   // Composite S2 over the picture.
   direct_pkt_open(c);
-  direct_pkt_ad(GSR_FRAME_1, pass_frame_value(DISP_BACK, l_psm(DISP_BACK), 0));
+  direct_pkt_ad(GSR_FRAME_1, pass_frame_value(DISP_BACK, geo_psm(DISP_BACK), 0));
   direct_pkt_ad(GSR_TEXFLUSH, 1);
-  direct_pkt_ad(GSR_TEX0_1, l_tex0(s2, u32(w2), u32(h2), 1));
+  direct_pkt_ad(GSR_TEX0_1, geo_tex0(s2, u32(w2), u32(h2), 1));
   direct_pkt_ad(GSR_TEX1_1, PASS_TEX1_BILINEAR);
   direct_pkt_ad(GSR_RGBAQ, L_RGBAQ_TAP);
   direct_pkt_ad(GSR_UV, l_xy(0.5f, 0.5f));

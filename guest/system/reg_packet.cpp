@@ -33,6 +33,16 @@ void regpkt_init(GuestContext& c, u32 p, s32 qwords, s32 patches) {
   mem_store32(p + REGPKT_CAPACITY, u32(qwords));
   const u32 buffer = heap_alloc_top(c, u32(qwords) * 16, REGPKT_BUFFER_ALIGNMENT);
   mem_store32(p + REGPKT_BUFFER, buffer);
+  // A heap with no room gives no buffer: nothing is written through the null block, and the
+  // record is left with no header, tag or cursor.
+  if (buffer == 0) {
+    mem_store32(p + REGPKT_DIRECT, 0);
+    mem_store32(p + REGPKT_GIF_TAG, 0);
+    mem_store32(p + REGPKT_WRITE, 0);
+    mem_store32(p + REGPKT_PATCHES, 0);
+    mem_store32(p + REGPKT_PATCH_CAPACITY, 0);
+    return;
+  }
   mem_store32(buffer + 0, 0);
   mem_store32(buffer + 4, 0);
   mem_store32(buffer + 8, 0);

@@ -490,6 +490,30 @@ def drawres_files():
         write('repro', 'drawres', name, bytes(bad))
 
 
+def dome():
+    """A dome block: two sets, their first batches at 0x100 and 0x140, their layer tables
+    (three layers, the first enabled) at 0x200 and 0x280."""
+    r = bytearray(0x300)
+    struct.pack_into('<I', r, 0, 2)
+    for i, (batch, layers) in enumerate(((0x100, 0x200), (0x140, 0x280))):
+        struct.pack_into('<I', r, 4 + 16 * i + 12, batch)
+        struct.pack_into('<H', r, batch + 14, 0x9010)
+        struct.pack_into('<I', r, batch + 32, layers)
+        struct.pack_into('<II6f', r, layers, 1, 3, 40.0, 0.5, 90.0, 2.0, 2.0, 10.0)
+    return bytes(r)
+
+
+def dome_files():
+    write('corpus', 'dome', 'two_sets', dome())
+    for name, at, value in (('sets_past_ram', 0, 0x1000000),
+                            ('batch_past_ram', 4 + 12, 0x7ffffff0),
+                            ('batches_overlap', 4 + 16 + 12, 0x108),
+                            ('batch_over_the_sets', 4 + 12, 0)):
+        bad = bytearray(dome())
+        struct.pack_into('<I', bad, at, value)
+        write('repro', 'dome', name, bytes(bad))
+
+
 # ---- data-table categories ---------------------------------------------------------------------
 
 def name_hash(text):
@@ -1168,6 +1192,7 @@ def main():
     routine_files()
     drawres_files()
     world_files()
+    dome_files()
     return 0
 
 

@@ -67,12 +67,85 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
        [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 1u); }},
       {0x25b390, {}, [] {}, [&] { EXPECT_EQ(w(0x399ff4), 0u); }},
       {0x25fa40, {}, [&] { pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); }},
+      // module d: growing model flash
+      {0x255900, {}, [&] { put_u8(guest::D_ACTIVE, 1); }, [&] { EXPECT_EQ(get_u8(guest::D_ACTIVE), 0); }},
+      {0x2558a0, {CAMERA}, [&] { put_u8(guest::D_ACTIVE, 1); put_f32(guest::D_DURATION, 9.0f); f(0, 0.5f); },
+       [&] { EXPECT_EQ(get_f32(guest::D_TIMER), 0.5f); }},
+      {0x2556b0, {},
+       [&] {
+         for (u32 a : {0x221a70u, 0x222130u, 0x221d40u, 0x221ae0u}) on_call(a, [this, a](GuestContext& c) { record(c, a); });
+         put_u32(guest::D_OBJECT, 0x5b0e00);
+         put_u32(0x5b0e00 + 28, 0x5b0e40);
+         put_u32(0x5b0e40 + 4, 0x5b0e80);
+         render_core_test::plant_surface(0x5b0e80, {64, 64, 0, 1, 0, -1, 0, 0x200000});
+       },
+       [&] { EXPECT_EQ(calls_to(0x221d40).back().a[0], guest::D_CAMERA); }},
+      // module l's parameters
+      {0x260ab0, {}, [] {}, [&] { EXPECT_EQ(get_f32(guest::L_INTENSITY), 0.6f); }},
+      {0x260af0, {}, [&] { f(0, 2.0f); }, [&] { EXPECT_EQ(get_f32(guest::L_INTENSITY), 2.0f); }},
+      {0x260b00, {}, [&] { f(0, 3.0f); }, [&] { EXPECT_EQ(get_f32(guest::L_SPREAD), 3.0f); }},
+      {0x260b10, {300, 1, 2}, [] {}, [&] { EXPECT_EQ(get_u8(guest::L_RED), 44); }},
+      {0x260b20, {0}, [&] { put_u8(guest::L_ENABLE, 1); }, [&] { EXPECT_EQ(get_u8(guest::L_ENABLE), 0); }},
+      {0x260b30, {0x5b0800, 0x5b0804, 0x5b0808, 0x5b0809, 0x5b080a}, [] {}, [&] { EXPECT_EQ(get_f32(0x5b0800), 2.0f); }},
+      {0x260b60, {}, [&] { put_u8(guest::L_ENABLE, 1); pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); }},
+      // module j: the ripple field
+      {0x25de30, {}, [&] { put_u32(0x399a6c, 0x1800000); put_u32(0x399a64, 0x100000); put_f32(guest::J_PALETTE_SLOPE, 1.0f); },
+       [&] { EXPECT_NE(w(guest::J_SURF_A), 0u); EXPECT_EQ(get_u8(guest::J_BUILD_FLAGS), 1); }},
+      {0x25d8b0, {}, [&] { put_f32(guest::J_PALETTE_SLOPE, 0.0f); }, [&] { EXPECT_EQ(w(0x548800), 0x80808080u); }},
+      {0x25d2c0, {}, [&] { put_u8(guest::J_BUILD_FLAGS + 1, 0); }, [&] { EXPECT_EQ(get_u8(guest::J_BUILD_FLAGS + 1), 1); }},
+      {0x25d440, {}, [&] { put_u32(0x547970, 0); }, [&] { EXPECT_EQ(get_u16(w(0x547970 + 12)) & 0x7fff, 32); }},
+      {0x25e550, {0x2000}, [] {}, [&] { EXPECT_EQ(get_u64(guest::texstate_current() + guest::TS_TEX0) >> 20 & 0x1b, 0x1bu); }},
+      {0x25e570, {}, [&] { pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); EXPECT_NE(w(w(guest::J_SURF_D) + 60), 0xffffffffu); }},
+      {0x25e5e0, {}, [] {}, [&] { EXPECT_EQ(w(w(guest::J_SURF_D) + 60), 0xffffffffu); }},
+      {0x25c8d0, {0, 0, 256, 128, 128}, [&] { pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); }},
+      {0x25cb40, {guest::DISP_BACK, 0, 0, 128, 128, 0}, [&] { pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); }},
+      {0x25cf30, {128, 0, 128, 128, guest::DISP_BACK}, [&] { pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); }},
+      {0x25b3e0, {guest::DISP_BACK, guest::DISP_BACK, 0xff00ffff}, [] {}, [&] { EXPECT_EQ(get_u16(w(0x547930 + 12)) & 0x7fff, 5); }},
+      {0x25c5c0, {0x5479b0, guest::DISP_BACK, 0x547f80}, [] {}, [&] { EXPECT_EQ(get_u16(w(0x5479b0 + 12)) & 0x7fff, 3); }},
+      {0x25b6a0, {0x5b0d00, 0x5b0d00, 0x5b0d00, 0x547d30, 0x800000, 0xff00ffff, 1},
+       [] { render_core_test::plant_surface(0x5b0d00, {128, 128, 0, 1, 0, -1, 0, 0x100000}); },
+       [&] { EXPECT_EQ(get_u16(w(0x547d30 + 12)) & 0x7fff, 71); }},
+      {0x25eb10, {}, [&] { f(0, 3.0f); f(1, 4.0f); f(2, 1.0f); }, [&] { EXPECT_EQ(w(guest::J_DROPS + 4), 4u); }},
+      {0x25ec90, {guest::DISP_BACK}, [&] { pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); }},
+      {0x25ec00, {}, [&] { put_f32(0x39992c, 0.5f); }, [&] { EXPECT_EQ(w(guest::J_RING_TAIL), w(guest::J_RING_HEAD)); }},
+      {0x25e5f0, {}, [&] { put_f32(0x399928, 9.0f); put_u32(guest::J_BUFFER_INDEX, 0); }, [&] { EXPECT_EQ(w(guest::J_BUFFER_INDEX), 1u); }},
+      // module m: ribbon trails
+      {0x260b90, {}, [] {}, [&] { EXPECT_EQ(get_f32(guest::M_BASIS + 24), 0.2f); }},
+      {0x260cb0, {0x5b0900, 0x5b0900, 0x5b0900, 0x5b0900, 0, 0}, [] {}, [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 10u); }},
+      {0x260ea0, {10, 0x5b0900, 0x5b0900}, [] {}, [&] { EXPECT_EQ(w(guest::M_SLOTS + 7360 * 10 + 24), 1u); }},
+      {0x260fc0, {CAMERA}, [&] { put_u32(guest::M_SLOTS + 7360 * 10 + 24, 4); f(0, 0.1f); }, [&] { EXPECT_EQ(w(guest::M_LIST_COUNT), 1u); }},
+      {0x261140, {}, [&] { plant_program(9, 0x5c9000); put_u32(guest::M_LAST_CAMERA, 5); }, [&] { EXPECT_EQ(w(guest::M_LAST_CAMERA), 0u); }},
+      {0x261e90, {}, [&] { pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); EXPECT_EQ(w(guest::M_LIST_COUNT), 0u); }},
+      {0x2611d0, {guest::M_SLOTS + 7360 * 10}, [&] { pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); }},
+      {0x260e80, {10}, [&] { f(0, 0.4f); }, [&] { EXPECT_EQ(get_f32(guest::M_SLOTS + 7360 * 10 + 16), 0.4f); }},
+      {0x262030, {0x5b0a00}, [] {}, [&] { EXPECT_EQ(calls_to(0x24dea0).back().a[0], 0x5b0a00u + 64); }},
+      {0x261fd0, {0x5b0a00, 0}, [&] { put_u16(0x5b0a00 + 64 + 1894, 9); }, [&] { EXPECT_EQ(get_u16(0x5b0a00 + 64 + 1894), 0); }},
+      {0x261fb0, {0}, [&] { put_u16(guest::M_SLOTS + 7360 * 29 + 64 + 1894, 9); }, [&] { EXPECT_EQ(get_u16(guest::M_SLOTS + 7360 * 29 + 64 + 1894), 0); }},
+      // module n: camera dome and screen blend
+      {0x262060, {}, [&] { put_u32(guest::N_REQUEST_COUNT, 3); }, [&] { EXPECT_EQ(w(guest::N_REQUEST_COUNT), 0u); EXPECT_EQ(get_u16(guest::N_SURFACE_A + 8), 64); }},
+      {0x2620b0, {0, 0x5b0900, 5}, [] {}, [&] { EXPECT_EQ(get_u8(guest::N_REQUESTS + 36), 5); }},
+      {0x262120, {1}, [] {}, [&] { EXPECT_EQ(get_u8(guest::N_DOME_PRESENT), 1); }},
+      {0x2622a0, {0x5b1000, 0x5b0000},
+       [&] { put_u32(0x399a60, 0x1000000);  // the heap's bottom: the mesh
+             put_u32(0x5b1000, 1); put_u32(0x5b1000 + 16, 0x2000); put_u32(0x5b2000 + 32, 0x3000);
+             put_f32(guest::N_GRID_U, 4.0f); put_f32(guest::N_GRID_V, 4.0f); f(0, 10.0f); },
+       [&] { EXPECT_NE(w(guest::N_DOME_MESH), 0u); EXPECT_EQ(w(0x5b2000 + 32), 0x5b3000u); }},
+      {0x262e00, {0}, [] {}, [&] { EXPECT_EQ(calls_to(0x1f2800).back().a[0], 0x5b1004u); }},
+      {0x262d20, {}, [&] { plant_program(15, 0x5ca000); pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); }},
+      {0x262140, {0x5b0b00}, [&] { put_u32(0x5b0b04, 0x5b2000); put_u32(0x5b0b0c, CAMERA); }, [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 1u); }},
+      {0x262950, {CAMERA, 0x5b0c00, 0x5b3000, 0}, [&] { put_mat4(0x5b0c00, IDENTITY); pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); }},
+      {0x262dc0, {}, [&] { pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); }},
+      {0x262e40, {}, [&] { put_f32(guest::N_BLEND_AMOUNT, 1.0f); }, [&] { EXPECT_EQ(get_f32(guest::N_BLEND_AMOUNT), 0.0f); }},
+      {0x2637f0, {}, [&] { f(0, 0.5f); }, [&] { EXPECT_EQ(get_f32(guest::N_BLEND_AMOUNT), 0.5f); }},
+      {0x263800, {1}, [] {}, [&] { EXPECT_EQ(get_u8(guest::N_BLEND_ON), 1); }},
+      {0x263810, {}, [&] { put_u32(guest::N_WORK_W, 128); put_u32(guest::N_WORK_H, 128); pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); }},
+      {0x262e50, {}, [&] { pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); }},
   };
   for (const Entry& e : entries) {
     ASSERT_NE(guest_function_find(e.address), nullptr) << std::hex << e.address;
     e.before();
-    const u32 regs[] = {R_A0, R_A1, R_A2, R_A3, R_T0};
-    for (u32 i = 0; i < 5; ++i) reg_set_u32(ctx, regs[i], i < e.args.size() ? e.args[i] : 0);
+    const u32 regs[] = {R_A0, R_A1, R_A2, R_A3, R_T0, R_T1, R_T2};
+    for (u32 i = 0; i < 7; ++i) reg_set_u32(ctx, regs[i], i < e.args.size() ? e.args[i] : 0);
     ps2_call(ctx, e.address);
     e.check();
     if (testing::Test::HasFailure()) {
@@ -81,7 +154,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
     }
   }
   // the two empty callbacks are entries of the shared empty body
-  for (u32 a : {0x255930u, 0x25b380u}) EXPECT_NE(guest_function_find(a), nullptr);
+  for (u32 a : {0x255930u, 0x25b380u, 0x262130u, 0x262290u}) EXPECT_NE(guest_function_find(a), nullptr);
 }
 
 }  // namespace geometry_registration_test

@@ -1,6 +1,7 @@
-// The screen effect modules: the jitter redraw's steps and half-screen blocks for VU1 program
-// 58, the colour flash's timing and strips, the previous-frame blend's weight and sprite, and
-// the glow's three packets and first-call values.
+// The screen effect modules: the growing model flash's timing, scale and part draws, the jitter
+// redraw's steps and half-screen blocks for VU1 program 58, the colour flash's timing and strips,
+// the previous-frame blend's weight and sprite, and the glow's three packets and first-call
+// values.
 #include "tests/guest/geometry_renderers/geometry_fixture.h"
 
 namespace geometry_test {
@@ -195,6 +196,87 @@ TEST_F(ScreenEffects, GlowSendsItsThreePacketsWithTheFirstCallSizes) {
   EXPECT_EQ(get_u32(0x39a048), 320u);
   EXPECT_EQ(ad_writes(d.front())[5].second, 0x78f875f8u);
   EXPECT_EQ(get_u32(guest::RSTATE_DEPTH), 0u);
+}
+
+constexpr u32 D_FRAME = 0x2558a0, D_CLEAR = 0x255900, D_DRAW = 0x2556b0;
+
+TEST_F(ScreenEffects, ModelFlashGrowsOverItsDuration) {
+  std::vector<test::Mat4> uploads;
+  for (u32 a : {0x221a70u, 0x222130u, 0x221ae0u})
+    on_call(a, [this, a](GuestContext& c) { record(c, a); });
+  on_call(0x221d40, [this, &uploads](GuestContext& c) {
+    record(c, 0x221d40);
+    uploads.push_back(get_mat4(reg_u32(c, R_A1)));
+  });
+  // the object: two parts, each reaching its batch through four records; its texture
+  const u32 obj = 0x5b0000, parts = 0x5b0100, tex = 0x5b0500;
+  put_u32(obj + 16, 2);
+  put_u32(obj + 20, parts);
+  put_u32(obj + 28, 0x5b0400);
+  put_u32(0x5b0400 + 4, tex);
+  render_core_test::plant_surface(tex, {64, 64, 0, 1, 0, -1, 0, 0x200000});
+  for (u32 i = 0; i < 2; ++i) {
+    const u32 p = 0x5b0200 + 0x100 * i, a = p + 0x20, b = p + 0x40, cc = p + 0x60, d = p + 0x80;
+    put_u32(parts + 4 * i, p);
+    put_u32(p + 112, a);
+    put_u32(a + 16, b);
+    put_u32(b, cc);
+    put_u32(cc + 12, d);
+    put_u16(d + 28, u16(7 + i));
+    put_u32(d + 32, 0x5c0000 + i);
+  }
+  put_f32(guest::D_XY_START, 1.0f), put_f32(guest::D_XY_END, 3.0f);
+  put_f32(guest::D_Z_START, 2.0f), put_f32(guest::D_Z_END, 4.0f);
+  put_vec4(guest::D_POSITION, {10, 20, 30, 0});
+  put_u32(guest::D_OBJECT, obj);
+  put_f32(guest::D_DURATION, 2.0f);
+  put_mat4(CAMERA + 1376, {{{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {0, 0, 0, 1}}});
+
+  call<void>(D_FRAME, CAMERA);  // inactive: no copy, no time
+  EXPECT_EQ(get_f32(guest::D_TIMER), 0.0f);
+  call<void>(D_DRAW);
+  EXPECT_TRUE(uploads.empty());
+  put_u8(guest::D_ACTIVE, 1);
+  struct Step {
+    f32 dt, scale_xy, scale_z;
+    bool active;
+  } steps[] = {{0.5f, 1.5f, 2.5f, true}, {1.5f, 3.0f, 4.0f, true}, {0.25f, 0, 0, false}};
+  for (const Step& s : steps) {
+    ctx.fpr[12].f = s.dt;
+    call<void>(D_FRAME, CAMERA);
+    EXPECT_EQ(get_u8(guest::D_ACTIVE), s.active ? 1 : 0) << s.dt;
+    const size_t before = uploads.size();
+    calls.clear();
+    call<void>(D_DRAW);
+    if (!s.active) {
+      EXPECT_EQ(uploads.size(), before);
+      continue;
+    }
+    EXPECT_EQ(get_mat4(guest::D_CAMERA + 1376), get_mat4(CAMERA + 1376));
+    ASSERT_EQ(uploads.size(), before + 1);
+    EXPECT_EQ(uploads.back(), (test::Mat4{{{s.scale_xy, 0, 0, 0},
+                                           {0, s.scale_xy, 0, 0},
+                                           {0, 0, s.scale_z, 0},
+                                           {10, 20, 30, 1}}}));
+    EXPECT_EQ(calls_to(0x221d40).at(0).a[0], guest::D_CAMERA);
+    const auto draws = calls_to(0x223080);
+    ASSERT_EQ(draws.size(), 2u);
+    for (u32 i = 0; i < 2; ++i)
+      EXPECT_EQ(draws[i].a, (std::array<u32, 6>{32, 0x5c0000 + i, 7 + i, 63, 0, 0}));
+    // begin, programs, matrix, each part, end in that order
+    EXPECT_EQ(calls.front().address, 0x221a70u);
+    EXPECT_EQ(calls.back().address, 0x221ae0u);
+  }
+  // no parts: the uploads and state still go out, no part is drawn
+  put_u8(guest::D_ACTIVE, 1);
+  put_u32(obj + 16, 0);
+  calls.clear();
+  call<void>(D_DRAW);
+  EXPECT_EQ(calls_to(0x221d40).size(), 1u);
+  EXPECT_TRUE(calls_to(0x223080).empty());
+  EXPECT_EQ(get_u32(guest::RSTATE_DEPTH), 0u);  // pushed and popped
+  call<void>(D_CLEAR);
+  EXPECT_EQ(get_u8(guest::D_ACTIVE), 0);
 }
 
 }  // namespace screen_effects_test

@@ -58,6 +58,16 @@ TEST_F(RegPackets, InitWritesTheHeaderFromTheHeapTop) {
   EXPECT_EQ(get_u32(P + 24), 0u);
 }
 
+// A heap with no room: the record gets no buffer and nothing is written through address 0.
+TEST_F(RegPackets, InitWithoutRoomWritesNothingThroughNull) {
+  for (u32 a = 0; a < 48; a += 4) put_u32(a, 0xdeadbeef);
+  put_u32(HEAP_FREE, 64);
+  call<u32>(INIT, P, 8, 2);
+  EXPECT_EQ(buffer(), 0u);
+  for (u32 a = 0; a < 48; a += 4) EXPECT_EQ(get_u32(a), 0xdeadbeefu) << a;
+  for (u32 f : {8u, 12u, 16u, 20u, 24u}) EXPECT_EQ(get_u32(P + f), 0u) << f;
+}
+
 TEST_F(RegPackets, AddsCountAndMarkPatchEntries) {
   call<u32>(INIT, P, 8, 2);
   const u32 b = buffer(), table = get_u32(P + 20);

@@ -1,0 +1,90 @@
+// Module d's growing model flash: for as long as its timer runs, one object's model is drawn at a
+// fixed position, scaled from the start to the end factors over the duration and added over the
+// scene, as seen from a camera copy refreshed every frame (begin callback of draw type 0x8055).
+// Nothing in the game starts it: a caller sets the object, duration, position and a zero timer,
+// then the active byte.
+#include "guest/draw_methods/draw_items.h"
+#include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/math/math.h"
+#include "guest/render/render.h"
+
+namespace guest {
+namespace model_flash_detail {
+
+// The object: its part count, part array and texture record (+4 Surface);
+// a part reaches its ready geometry through four records.
+constexpr u32 D_OBJ_PART_COUNT = 16, D_OBJ_PARTS = 20, D_OBJ_TEXTURE = 28;
+constexpr u32 D_TEXTURE_SURFACE = 4, D_PART_MODEL = 112, D_MODEL_MESH = 16, D_MESH_BATCHES = 0,
+              D_BATCHES_FIRST = 12, D_BATCH_QWORDS = 28, D_BATCH_BLOCK = 32;
+constexpr u32 SURFACE_FILTER_MIN = 16, SURFACE_FILTER_MAG = 20;
+constexpr u32 D_DRAW_KIND = 32, D_DRAW_OPTION = 63;
+
+// A scale factor at t of the way from its start to its end.
+f32 d_lerp(u32 start, u32 end, f32 t) {
+  const f32 a = mem_loadf(start);
+  return fpu_add(a, fpu_mul(fpu_sub(mem_loadf(end), a), t));
+}
+
+}  // namespace model_flash_detail
+
+void vu1draw_d_frame(GuestContext& c, u32 camera, f32 dt) {
+  if (mem_load8(D_ACTIVE) == 0) return;
+  ps2_invoke<void>(c, GEO_CALL_CAMERA_COPY, D_CAMERA, camera);
+  const f32 timer = fpu_add(mem_loadf(D_TIMER), dt);
+  mem_storef(D_TIMER, timer);
+  if (timer > mem_loadf(D_DURATION)) mem_store8(D_ACTIVE, 0);
+}
+GUEST_FUNCTION(vu1draw_d_frame, 0x2558a0)
+
+void vu1draw_d_clear_flag(GuestContext&) { mem_store8(D_ACTIVE, 0); }
+GUEST_FUNCTION(vu1draw_d_clear_flag, 0x255900)
+
+void vu1draw_d_draw(GuestContext& c) {
+  using namespace model_flash_detail;
+  if (mem_load8(D_ACTIVE) == 0) return;
+  const f32 t = fpu_div(mem_loadf(D_TIMER), mem_loadf(D_DURATION));
+  const f32 sh = d_lerp(D_XY_START, D_XY_END, t), sv = d_lerp(D_Z_START, D_Z_END, t);
+  GuestFrame f(c, 64);
+  const u32 m = f.at(0);
+  mat4_identity(c, m);
+  mat4_scale(c, m, sh, sh, sv);
+  mat4_translate_v(c, m, D_POSITION);
+  ps2_invoke<void>(c, GEO_CALL_VU1_BEGIN);
+  ps2_invoke<void>(c, GEO_CALL_VU1_SET_PROGRAMS);
+  ps2_invoke<void>(c, GEO_CALL_VU1_UPLOAD_MATRIX2, D_CAMERA, m);
+
+  const u32 object = mem_load32(D_OBJECT);
+  const u32 tex = mem_load32(mem_load32(object + D_OBJ_TEXTURE) + D_TEXTURE_SURFACE);
+  texstate_push(c);
+  render_tex_acquire(c, tex, TEX_POOL_TRANSIENT, 3, 0, 0);
+  render_tex_bind(c, tex, 0, 0);
+  texstate_set_tfx(c, 1);
+  texstate_set_filter(c, mem_load32(tex + SURFACE_FILTER_MIN), mem_load32(tex + SURFACE_FILTER_MAG));
+  texstate_emit(c);
+  rstate_push(c);
+  rstate_load_defaults(c);
+  rstate_set_depth_write(c, 0);
+  rstate_set_blend_enable(c, 1);
+  rstate_set_blend(c, 0, 2, 0, 1, 0);
+  rstate_emit(c);
+
+  const s32 parts = s32(mem_load32(object + D_OBJ_PART_COUNT));
+  const u32 array = mem_load32(object + D_OBJ_PARTS);
+  for (s32 i = 0; i < parts; ++i) {
+    const u32 part = mem_load32(array + 4 * u32(i));
+    const u32 mesh = mem_load32(mem_load32(part + D_PART_MODEL) + D_MODEL_MESH);
+    const u32 batch = mem_load32(mem_load32(mesh + D_MESH_BATCHES) + D_BATCHES_FIRST);
+    ps2_invoke<void>(c, DM_CALL_VU1_CALL_TABLE, D_DRAW_KIND, mem_load32(batch + D_BATCH_BLOCK),
+                     u32(mem_load16(batch + D_BATCH_QWORDS)), D_DRAW_OPTION);
+    guest_back_edge(c, 0x2556b0);
+  }
+  ps2_invoke<void>(c, GEO_CALL_VU1_END);
+  render_tex_release_a(c, tex);
+  texstate_pop(c);
+  texstate_emit(c);
+  rstate_pop(c);
+  rstate_emit(c);
+}
+GUEST_FUNCTION(vu1draw_d_draw, 0x2556b0)
+
+}  // namespace guest
