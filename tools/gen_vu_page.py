@@ -1045,7 +1045,8 @@ class Block:
         tail queued."""
         trig = self.trig([e for e in self.entries if e['window'] == self.L], self.L, c, True)
         if self.prev_divider(self.L) is None:
-            trig = f'{trig} || na != 0 || (fl && nt != 0)'
+            # without tracked values in the loop there is no fl (nor nt) to test
+            trig = f'{trig} || na != 0' + (' || (fl && nt != 0)' if self.fl else '')
         out = [f'const bool looked = {trig};']
 
         def settle(rest, fl):
