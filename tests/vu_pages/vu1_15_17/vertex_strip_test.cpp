@@ -83,5 +83,31 @@ TEST_F(VertexStrip, ThirdCopyBuildsTheTagAndTheWWordOfVertex0) {
   }
 }
 
+// Vertex 0's screen point is clamped to [0, vf31] before its FTOI4, in both copies: x = -1 below
+// the floor, y = 2 above a bound of 1.5.
+TEST_F(VertexStrip, BothCopiesClampVertex0ToTheScreenBounds) {
+  for (bool third : {false, true}) {
+    SCOPED_TRACE(third);
+    reset();
+    load(15, P15_STRIP_EXTRUDE_B);
+    load(17, P17_STRIP_EXTRUDE_C);
+    batch(2, 1, 1);
+    put(TOP + 1, f32_bits(-2), f32_bits(4), f32_bits(6), 3);
+    set_vf(31, 100, 1.5f, 100, 0);
+    if (third) {
+      vi(2) = TOP;
+      EXPECT_EQ(run(1088).pc, ended_at(1152));
+      EXPECT_EQ(vfw(19, 0), 0u);
+      EXPECT_EQ(vfw(19, 1), ftoi4(1.5f));
+      EXPECT_EQ(vfw(19, 2), ftoi4(10 - 3));
+    } else {
+      set_vfw(10, 0, 0x20000000, 0x51, 0);
+      vi(2) = TOP, vi(7) = TOP, vi(4) = 0x8000, vi(5) = 2, vi(8) = 4;
+      EXPECT_EQ(run(960).pc, ended_at(1024));
+      expect_qw(TOP + 225, 0, ftoi4(1.5f), ftoi4(10 - 3), 0xfffffff3, "XYZ2 of vertex 0");
+    }
+  }
+}
+
 }  // namespace vertex_strip
 }  // namespace band1517
