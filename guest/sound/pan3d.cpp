@@ -2,6 +2,9 @@
 // axis toward its right axis, the sign state that flips when the angle wraps, and the game's pan
 // table; the fixed-angle form for voices whose event fixes their angle. The output mode word of
 // the link selects how much of the direction is used (0 none, 1 front half, 2 full circle).
+#include <cmath>
+
+#include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/sound/sound.h"
