@@ -1171,6 +1171,47 @@ def world_files():
     struct.pack_into('<II', cyclic, croot + 68, 1, 0)
     struct.pack_into('<I', cyclic, croot + 32, croot)
     write('corpus', 'world', 'tree_cycle', world_input(bytes(cyclic), flags=0))
+# ---- sound bank images -----------------------------------------------------------------------
+
+def sound_bank(bank_id=5, index_at=0x680, child_at=0x800, tag=b'KvSbank!'):
+    """A bank image with two events of each kind 0..8 and one table of each sort."""
+    img = bytearray(0x1800)
+
+    def w(at, v):
+        img[at:at + 4] = u32(v)
+    img[0:8] = tag
+    for at, v in ((8, 14), (12, bank_id), (24, 0x100), (28, 18), (36, 1), (40, 1), (44, 1),
+                  (48, 1), (52, 1), (60, 0x1000), (64, 0), (68, 0x900), (72, 0x400),
+                  (76, 0x500), (80, 0x600), (84, child_at), (88, 0)):
+        w(at, v)
+    img[0x880:0x886] = b'a.seg\0'
+    kind_words = [0, 0x900, 0x400, 0x500, index_at, 0x880, 1, child_at, 0]
+    for i in range(18):
+        e = 0x1000 + 100 * i
+        k = i % 9
+        w(e + 4, i + 1)
+        img[e + 12] = k
+        w(e + 16, kind_words[k])
+    w(0x900 + 4, 22050)
+    w(0x900 + 16, 0x10000)
+    w(0x400, 1), w(0x404, 2), w(0x408, 0x480)
+    w(0x480, 2), w(0x484, 50), w(0x488, 3), w(0x48c, 1), w(0x490, 49), w(0x494, 0x900)
+    for k in range(42):
+        w(0x500 + 4 * k, 0x400)
+    w(0x600, index_at)
+    for k in range(6):
+        w(index_at + 8 * k, k), w(index_at + 4 + 8 * k, 0x900 if k == 1 else k + 1)
+    w(child_at, 3), w(child_at + 4, 0x8a0)
+    w(0x8a0, 1), w(0x8a4, 2), w(0x8a8, 8)
+    return bytes(img)
+
+
+def soundbank_files():
+    write('corpus', 'soundbank', 'every_kind', sound_bank())
+    write('corpus', 'soundbank', 'wrong_tag', sound_bank(tag=b'KvSbank?'))
+    write('corpus', 'soundbank', 'empty', b'')
+    # The index table runs over the child list: relocation would reach words twice.
+    write('corpus', 'soundbank', 'overlapping_tables', sound_bank(index_at=0x780))
 
 
 def main():
@@ -1193,6 +1234,7 @@ def main():
     drawres_files()
     world_files()
     dome_files()
+    soundbank_files()
     return 0
 
 

@@ -1,0 +1,101 @@
+// Lookups over the SoundManager's records and the loaded banks: banks by id, events by id, and
+// the get-or-create of categories and buses.
+#include "guest/sound/sound.h"
+
+namespace guest {
+namespace sound_records_detail {
+
+// The record with `key` among the first `count`; else the next one set up by `init`. The tables
+// hold sixteen records: a key beyond them shares the last record rather than writing past the
+// table into the words that follow it.
+template <typename Init>
+u32 get_or_create(GuestContext& c, u32 m, u32 count_field, u32 first, u32 bytes, u32 max, u32 key,
+                  u32 loop_head, Init init) {
+  const u32 count = mem_load32(m + count_field);
+  for (u32 i = 0; i < count && i < max; ++i, guest_back_edge(c, loop_head)) {
+    const u32 r = m + first + bytes * i;
+    if (mem_load32(r) == key) return r;
+  }
+  if (count >= max) return m + first + bytes * (max - 1);
+  const u32 r = m + first + bytes * count;
+  init(r);
+  mem_store32(m + count_field, count + 1);
+  return r;
+}
+
+}  // namespace sound_records_detail
+
+using namespace sound_records_detail;
+
+u32 sound_bank_find(GuestContext& c, u32 m, u32 id) {
+  const u32 count = mem_load32(m + SM_BANK_COUNT);
+  for (u32 i = 0; i < count; ++i, guest_back_edge(c, 0x2680f0))
+    if (mem_load32(sound_bank_at(m, i) + SBK_ID) == id) return sound_bank_at(m, i);
+  return 0;
+}
+GUEST_FUNCTION(sound_bank_find, 0x2680f0)
+
+u32 sound_bank_find_ready(GuestContext& c, u32 m, u32 id) {
+  const u32 bank = sound_bank_find(c, m, id);
+  return bank != 0 && mem_load32(bank + SBK_STATE) == SBK_READY ? bank : 0;
+}
+GUEST_FUNCTION(sound_bank_find_ready, 0x268150)
+
+namespace sound_records_detail {
+
+u32 image_event(GuestContext& c, u32 image, u32 id) {
+  const u32 events = mem_load32(image + SBI_EVENTS);
+  if (events == 0) return 0;
+  const s32 count = s32(mem_load32(image + SBI_EVENT_COUNT));
+  for (s32 i = 0; i < count; ++i, guest_back_edge(c, 0x269420)) {
+    const u32 e = events + SE_BYTES * u32(i);
+    if (mem_load32(e + SE_ID) == id) return e;
+  }
+  return 0;
+}
+
+}  // namespace sound_records_detail
+
+u32 sound_bank_find_event(GuestContext& c, u32 m, u32 image, u32 id) {
+  if (mem_load32(m + SM_INST_FREE) == 0) return 0;
+  return image_event(c, image, id);
+}
+GUEST_FUNCTION(sound_bank_find_event, 0x269420)
+
+u32 sound_event_find(GuestContext& c, u32 m, u32 request) {
+  const u32 bank = sound_bank_find_ready(c, m, mem_load32(request + SR_BANK));
+  if (bank == 0) return 0;
+  const u32 image = mem_load32(bank + SBK_IMAGE);
+  if (image == 0) return 0;
+  return image_event(c, image, mem_load32(request + SR_EVENT));
+}
+GUEST_FUNCTION(sound_event_find, 0x269390)
+
+u32 sound_category_get(GuestContext& c, u32 m, u32 key) {
+  return get_or_create(c, m, SM_CATEGORY_COUNT, SM_CATEGORIES, SC_BYTES, SOUND_CATEGORY_MAX, key,
+                       0x268d40, [key](u32 r) {
+                         mem_store32(r + SC_KEY, key);
+                         mem_store8(r + SC_FLAGS,
+                                    mem_load8(r + SC_FLAGS) & ~(SCF_PAUSED | SCF_MUTED));
+                         mem_storef(r + SC_VOLUME_L, 0.0f);
+                         mem_storef(r + SC_VOLUME_R, 0.0f);
+                         mem_store32(r + SC_LIVE, 0);
+                         mem_store32(r + SC_MAX, u32(-1));
+                         mem_store32(r + SC_BUS_COUNT, 0);
+                       });
+}
+GUEST_FUNCTION(sound_category_get, 0x268d40)
+
+u32 sound_bus_get(GuestContext& c, u32 m, u32 key) {
+  return get_or_create(
+      c, m, SM_BUS_COUNT, SM_BUSES, SB_BYTES, SOUND_BUS_MAX, key, 0x268e00, [key](u32 r) {
+        mem_store32(r + SB_KEY, key);
+        mem_store8(r + SB_FLAGS, mem_load8(r + SB_FLAGS) & ~(SCF_PAUSED | SCF_MUTED));
+        mem_storef(r + SB_VOLUME_L, 0.0f);
+        mem_storef(r + SB_VOLUME_R, 0.0f);
+        mem_store32(r + SB_COUNT, 0);
+      });
+}
+GUEST_FUNCTION(sound_bus_get, 0x268e00)
+
+}  // namespace guest
