@@ -86,6 +86,8 @@ constexpr u32 SVALUE_INSTANCE = 8;
 // guest/platform/cxx.h: this adjustment, table offset or negative, function).
 constexpr u32 SBIND_TABLE = 0, SBIND_MEMBER = 4;
 constexpr u32 SBIND_INVOKE_SLOT = 8;
+constexpr u32 SBIND_BYTES = 16, SBIND_MEMBER_BYTES = 12;
+constexpr u32 SBIND_BASE_TABLE = 0x392988;  // the invoker table every binding starts with
 
 // Names are hashed with the game's one name hash, `name_hash` (guest/startup/startup.h).
 
@@ -169,6 +171,12 @@ u32 script_register_native(GuestContext& c, u32 name, u32 native);
 u32 script_register_native_alt(GuestContext& c, u32 name, u32 native);  // the two other entries
 u32 script_bind_native_imports(GuestContext& c, u32 name, u32 code);
 u32 script_register_method(GuestContext& c, u32 class_name, u32 method_name, u32 binding);
+// What every class's binding builder does for one method while an image is loaded: a 16-byte
+// NativeBinding from the engine heap (the base invoker table, then the class's own, the empty
+// member, then the method's member-function constant through the member setter), registered
+// under the class and method names.
+void script_bind_method(GuestContext& c, u32 invoker_table, u32 member, u32 class_name,
+                        u32 method_name);
 void native_binding_invoke(GuestContext& c, u32 binding, u32 object);
 
 // ---- object core: game objects, scriptable objects, event messages, components ----
