@@ -218,6 +218,24 @@ constexpr u32 CMGR_SLOT_ATTACH = 8, CMGR_SLOT_DETACH = 12;
 // TaskNode words the object touches.
 constexpr u32 TASK_KIND = 0, TASK_FLAGS = 2, TASK_NEXT = 4, TASK_OWNER = 12;
 constexpr u8 TASK_IN_USE = 0x02;
+// The first steps of every task creator (a node from the task pool): the base table, kind 0,
+// the remove-request bit cleared and the in-use bit set (other flag bits kept), no links, no
+// owner. Then the tables of the class chain in turn, the class's own table and kind last.
+inline void task_node_begin(u32 node) {
+  mem_store32(node + startup::TASK_VTABLE, startup::VT_TASK_BASE);
+  mem_store16(node + TASK_KIND, 0);
+  const u8 flags = mem_load8(node + TASK_FLAGS);
+  mem_store8(node + TASK_FLAGS, u8((flags & ~startup::TASK_REMOVE) | TASK_IN_USE));
+  mem_store32(node + TASK_NEXT, 0);
+  mem_store32(node + startup::TASK_PENDING, 0);
+  mem_store32(node + TASK_OWNER, 0);
+}
+
+// The class's table and kind, after the base's.
+inline void task_node_class(u32 node, u32 vtable, u16 kind) {
+  mem_store32(node + startup::TASK_VTABLE, vtable);
+  mem_store16(node + TASK_KIND, kind);
+}
 
 // ScriptMessage header; ObjectRef and the sender pair.
 constexpr u32 SMSG_VTABLE = 0, SMSG_CODE = 4, SMSG_SIZE = 6, SMSG_NAME_HASH = 8, SMSG_NAME = 12;

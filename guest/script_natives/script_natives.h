@@ -41,4 +41,8 @@ u32 native_bytearray_get(GuestContext& c, u32 array, s32 index);
 void native_block293_set(GuestContext& c, u32 array, u32 source);
 u32 native_wordarray_get(GuestContext& c, u32 record, s32 index);
 
+// ---- trigger volumes ----
+// For each set b_k in turn, trigvol_set_flags(volume, 1 << (k - 1)).
+void trigvol_set_flag_bools(GuestContext& c, u32 volume, u8 b1, u8 b2, u8 b3, u8 b4, u8 b5, u8 b6);
+
 }  // namespace guest

@@ -4,6 +4,10 @@
 #include "guest/startup/startup.h"
 
 namespace guest {
+namespace shared_bodies_detail {
+constexpr u32 HANDLE_RELEASE_ALL = 0x15ca40;
+}  // namespace shared_bodies_detail
+using namespace shared_bodies_detail;
 
 // The last two rows hold the nine empty static initialisers.
 void shared_return_void(GuestContext&) {}
@@ -62,6 +66,11 @@ GUEST_FUNCTION(field_get_w12, 0x1c46e0)
 
 void field_set_w12(GuestContext&, u32 record, u32 value) { mem_store32(record + 12, value); }
 GUEST_FUNCTION(field_set_w12, 0x1c3480)
+
+// The jump to the handle registry's release of every effect object (the sequencer host's
+// operation and a script native share it).
+void shared_handle_release_all(GuestContext& c) { ps2_call_tail(c, HANDLE_RELEASE_ALL); }
+GUEST_FUNCTION(shared_handle_release_all, 0x1529a0, 0x1a7970)
 
 u32 dlist_clear(GuestContext&, u32 record) {
   for (u32 k = 0; k < 12; k += 4) mem_store32(record + k, 0);
