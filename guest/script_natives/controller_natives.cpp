@@ -18,7 +18,6 @@ constexpr u32 CTRL_SWITCH_BLEND = 0x14c790, CTRL_SET_MODE = 0x14c9a0;
 constexpr u32 CTRL_HISTORY_PUSH = 0x14ca50, CTRL_SWITCH_AUTO = 0x14ca60;
 constexpr u32 CTRL_LIST_CLEAR = 0x14cc20, CTRL_ADD_NODE_A = 0x14e430;
 constexpr u32 CTRL_ADD_NODE_B = 0x14e760, CTRL_ADD_NODE_C = 0x14eaf0;
-constexpr u32 WORLD_ITEM_LOG_AND_SELECT = 0x224e80;
 // PathControllerSet fields.
 constexpr u32 CSET_ITEM = 3744, CSET_NODE_PARAM = 3748, CSET_FLAG = 3804;
 // Definition record of a large object: the target box and the focus height.
@@ -105,7 +104,7 @@ void nat_ctrl_switch_to_object(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   if (object == 0) return;
-  ps2_invoke<void>(c, WORLD_ITEM_LOG_AND_SELECT, mem_load32(object + GOBJ_WORLD_ITEM));
+  world_item_log_and_select(c, s32(mem_load32(object + GOBJ_WORLD_ITEM)));
   const u32 set = controller_set(c);
   if (set == 0) return;
   ps2_invoke<void>(c, CTRL_SWITCH_TO, set, mem_load32(object + GOBJ_CONTROLLER));

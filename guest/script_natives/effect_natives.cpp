@@ -26,8 +26,6 @@ constexpr u32 VU1DRAW_N_ADD = 0x2620b0, VU1DRAW_N_SET_VALUE = 0x2637f0;
 constexpr u32 VU1DRAW_N_SET_FLAG = 0x263800;
 constexpr u32 SOUND_CUE_PLAY_ID = 0x265be0, TASK27_START = 0x2ae7c0;
 constexpr u32 COLL_SHAPE_SET_SPHERE = 0x237a80;
-constexpr u32 POOL384_TAKE = 0x142f40, POOL384_RELEASE = 0x142fa0, POOL384_ATTACH = 0x142fe0;
-constexpr u32 POOL384_DETACH = 0x143050;
 // Statics and game data.
 constexpr u32 FLASH_ENABLE = 0x399c24, FLASH_REMAINING = 0x399230, FLASH_TOTAL = 0x399234;
 constexpr f32 FLASH_SECONDS = 0.2f;
@@ -228,14 +226,14 @@ void nat_coll_body_attach_sphere(GuestContext& c) {
   const f32 radius = a.real();
   const u8 c1 = a.flag(), c2 = a.flag(), c3 = a.flag();
   u32 body = 0;
-  if (owner != 0) body = ps2_invoke<u32>(c, POOL384_TAKE, COLLBODY_POOL);
+  if (owner != 0) body = pool384_take(c, BODY_POOL);
   if (body != 0) {
     const u32 flags = (c1 ? BODY_FLAG_C1 : 0) | (c2 ? BODY_FLAG_C2 : 0) | (c3 ? BODY_FLAG_C3 : 0);
     ps2_invoke<void>(c, COLL_SHAPE_SET_SPHERE, body, radius);
     for (u32 k = 0; k < 16; k += 4) mem_store32(body + BODY_FIELD240 + k, 0);
     mem_store32(body + BODY_FLAGS, flags);
     mem_store8(body + BODY_ACTIVE, 1);
-    ps2_invoke<void>(c, POOL384_ATTACH, COLLBODY_POOL, body, owner, 0u);
+    pool384_attach(c, BODY_POOL, body, owner, 0);
   }
   script_push_int(c, s32(body));
 }
@@ -246,8 +244,8 @@ void nat_coll_body_detach_ref(GuestContext& c) {
   const u32 object = a.object(), ref = a.reference();
   const u32 body = ref != 0 ? mem_load32(ref) : 0;
   if (object == 0 || body == 0) return;
-  ps2_invoke<void>(c, POOL384_DETACH, COLLBODY_POOL, body, 0u);
-  ps2_invoke<void>(c, POOL384_RELEASE, COLLBODY_POOL, body, 0u);
+  pool384_detach(c, BODY_POOL, body, 0);
+  pool384_release(c, BODY_POOL, body, 0);
   mem_store32(ref, 0);
 }
 GUEST_FUNCTION(nat_coll_body_detach_ref, 0x1a7cf0)

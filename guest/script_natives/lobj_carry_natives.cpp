@@ -167,7 +167,7 @@ void nat_sphere_notify(GuestContext& c) {
   mem_storef(scan + BSCAN_RADIUS, radius);
   mem_store32(scan + BSCAN_MASK, SPHERE_MASK);
   mem_store32(scan + BSCAN_COUNT, 0);
-  ps2_invoke<u32>(c, POOL384_COLLECT_SPHERE, COLLBODY_POOL, scan);
+  pool384_collect_sphere(c, BODY_POOL, scan);
   for (u32 i = 0; i < mem_load32(scan + BSCAN_COUNT) && i < BSCAN_MAX; ++i) {
     const u32 hit = mem_load32(scan + BSCAN_OWNERS + 4 * i);
     ps2_invoke<void>(c, cxx_vslot(hit, LOP_216, GOBJ_VTABLE), hit, SPHERE_NOTICE);

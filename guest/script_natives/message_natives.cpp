@@ -66,7 +66,7 @@ void nat_message_amount_in_cylinder(GuestContext& c) {
   mem_storef(scan + BSCAN_HEIGHT, height);
   mem_store32(scan + BSCAN_MASK, 1);
   mem_store32(scan + BSCAN_COUNT, 0);
-  ps2_invoke<u32>(c, POOL384_COLLECT_HALFHEIGHT, COLLBODY_POOL, scan);
+  pool384_collect_halfheight(c, BODY_POOL, scan);
   const s32 n = fpu_cvt_w(amount);
   for_each_hit(c, scan, [&](u32 o) { send_amount(c, o, sender, n); });
 }
@@ -86,7 +86,7 @@ void nat_message_record_in_box(GuestContext& c) {
   mem_storef(scan + BSCAN_TURN, mem_loadf(sender + LOBJ_HEADING));
   mem_store32(scan + BSCAN_MASK, 8u | (side0 ? 1u : 0u) | (sides ? 6u : 0u));
   mem_store32(scan + BSCAN_COUNT, 0);
-  ps2_invoke<u32>(c, POOL384_COLLECT_ORIENTED, COLLBODY_POOL, scan);
+  pool384_collect_oriented(c, BODY_POOL, scan);
   for_each_hit(c, scan, [&](u32 o) {
     if (native_is_kind(c, o, CLASS_SCRIPTABLE)) send_record_message(c, o, sender, record);
   });
@@ -104,7 +104,7 @@ void nat_message_amount_in_box(GuestContext& c) {
   mem_storef(scan + BSCAN_TURN, mem_loadf(sender + LOBJ_HEADING));
   mem_store32(scan + BSCAN_MASK, 1);
   mem_store32(scan + BSCAN_COUNT, 0);
-  ps2_invoke<u32>(c, POOL384_COLLECT_ORIENTED, COLLBODY_POOL, scan);
+  pool384_collect_oriented(c, BODY_POOL, scan);
   const s32 n = fpu_cvt_w(amount);
   for_each_hit(c, scan, [&](u32 o) { send_amount(c, o, sender, n); });
 }

@@ -7,6 +7,7 @@
 #include "guest/script/script.h"
 #include "guest/script_natives/script_natives.h"
 #include "guest/state_handlers/target_queries.h"
+#include "guest/world/world.h"
 
 namespace guest {
 namespace natives {
@@ -94,13 +95,6 @@ constexpr u32 COBJ_CLASS = CONTROLLED_OBJECT_CLASS, ST51_CLASS = 0x38a630, ST12_
 constexpr u32 ST03_CLASS = 0x38b2a8, ST16_CLASS = 0x369008, ST06_CLASS = 0x389f48;
 constexpr u32 ST27_CLASS = 0x36e120;
 
-// BodyScan (188 bytes), the record of the collision-body pool's three point scans: point,
-// radius, height, box half extents and turn, mask, then the owners found (at most 32).
-constexpr u32 BSCAN_POINT = 0, BSCAN_RADIUS = 16, BSCAN_HEIGHT = 20, BSCAN_HALF = 32;
-constexpr u32 BSCAN_TURN = 48, BSCAN_MASK = 52, BSCAN_COUNT = 56, BSCAN_OWNERS = 60;
-constexpr u32 BSCAN_MAX = 32, BSCAN_BYTES = 192;
-constexpr u32 POOL384_COLLECT_HALFHEIGHT = 0x1437d0, POOL384_COLLECT_SPHERE = 0x1438c0;
-constexpr u32 POOL384_COLLECT_ORIENTED = 0x1439b0;
 
 // The keyed directory the natives look their tables up in, and the game screen.
 constexpr u32 KEYTABLE_SLOT = 3, GAME_SCREEN = 0x399500;

@@ -195,7 +195,7 @@ void nat_message_record_in_cylinder(GuestContext& c) {
   if (record == 0 || sender == 0) return;
   mem_store32(scan + BSCAN_MASK, 8u | (b1 ? 1u : 0u) | (b2 ? 6u : 0u));
   mem_store32(scan + BSCAN_COUNT, 0);
-  ps2_invoke<u32>(c, POOL384_COLLECT_HALFHEIGHT, COLLBODY_POOL, scan);
+  pool384_collect_halfheight(c, BODY_POOL, scan);
   for (u32 i = 0; i < mem_load32(scan + BSCAN_COUNT) && i < BSCAN_MAX; ++i) {
     const u32 o = mem_load32(scan + BSCAN_OWNERS + 4 * i);
     if (native_is_kind(c, o, CLASS_SCRIPTABLE)) send_record_message(c, o, sender, record);

@@ -75,7 +75,7 @@ bool sphere_scan(GuestContext& c, u32 scan, u32 centre, f32 radius, u8 m1, u8 m2
   mem_store32(scan + BSCAN_MASK, mask);
   mem_store32(scan + BSCAN_COUNT, 0);
   if (mask == 0) return false;
-  ps2_invoke<u32>(c, POOL384_COLLECT_SPHERE, COLLBODY_POOL, scan);
+  pool384_collect_sphere(c, BODY_POOL, scan);
   return true;
 }
 

@@ -125,7 +125,7 @@ void objkind_collect_in_range(GuestContext& c, u32 scan, u32 owner, u32 m1, u8 m
     if (m4 != 0) mask |= 4;
     if (m8 != 0) mask |= 8;
     mem_store32(scan + OKS_MASK, mask);
-    if (mask != 0) ps2_invoke<u32>(c, POOL384_COLLECT_CYLINDER, COLLBODY_POOL, scan);
+    if (mask != 0) pool384_collect_cylinder(c, BODY_POOL, scan);
   }
   const u32 owner_at = mem_load32(scan + OKS_OWNER);
   for (u32 o = mem_load32(ST17_LIST_HEAD); o != 0 && mem_load32(scan + OKS_COUNT) < OKS_MAX;

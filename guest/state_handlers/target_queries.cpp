@@ -141,8 +141,8 @@ u32 objkind_line_of_sight(GuestContext& c, u32 query, u32 candidate) {
   if (candidate != 0 && obj_is_kind_of(c, candidate, LOBJ_CLASS)) {
     ps2_invoke<void>(c, LOBJ_OFFSET_MATRIX, aim_m, candidate);
     aim = aim_m + 48;
-  } else if (const u32 body = obj_find_component(c, candidate, COMPONENT_KEY_COLLBODY)) {
-    aim = body + COLLBODY_POSITION;
+  } else if (const u32 body = obj_find_component(c, candidate, KEY_BODY)) {
+    aim = body + CB_POSITION;
   }
   for (u32 k = 0; k < 16; k += 4) {
     mem_store32(q + LOS_START + k, mem_load32(eye + k));
@@ -160,7 +160,7 @@ u32 objkind_line_of_sight(GuestContext& c, u32 query, u32 candidate) {
   mem_store32(q + LOS_TRI_INCLUDE, LOS_TRI_INCLUDE_MASK);
   mem_store32(q + LOS_HIT, 0);
   mem_store32(q + LOS_RADIUS2, 0);
-  ps2_invoke<void>(c, COLL_QUERY_SEGMENT_EX, COLLBODY_POOL, q);
+  coll_query_segment_ex(c, BODY_POOL, q);
   return mem_load32(q + LOS_HIT) == 0 ? 1 : 0;
 }
 GUEST_FUNCTION(objkind_line_of_sight, 0x13b720)

@@ -4,6 +4,7 @@
 // them, nodes from one static pool of 320) and script type 17, a small scriptable object that
 // can be targeted while it is enabled. Every function is also a guest entry.
 #pragma once
+#include "guest/world/world.h"
 #include "runtime/core/guest.h"
 
 namespace guest {
@@ -50,8 +51,6 @@ constexpr u32 COMPONENT_KEY_TARGET = 12;
 constexpr u32 TLINK_OWNER = 4, TLINK_KEY = 20, TLINK_SIDE = 24, TLINK_TARGETERS = 28;
 constexpr u32 TLINK_LIMIT = 48, TLINK_BYTES = 56;
 constexpr u32 TARGET_LINK_REGISTRY = 0x5c7210;
-constexpr u32 COLLBODY_POOL = 0x3a9710;  // the collision-body pool
-constexpr u32 COMPONENT_KEY_COLLBODY = 5, COLLBODY_POSITION = 176;
 // The relation option byte (set by a native, read by the side tests and the collectors).
 constexpr u32 OBJKIND_RELATION_OPTION = 0x3995b4;
 
@@ -81,7 +80,6 @@ constexpr u32 LOBJ_IS_ALIVE = 0x174890, LOBJ_GET_DEF184 = 0x16c8b0, LOBJ_OFFSET_
 constexpr u32 SIDE_PAIR_TEST = 0x12cd30, LINK_COUNT_ENGAGED = 0x299930;
 constexpr u32 OBJSET_CONTAINS = 0x12e2c0, OBJSET_COUNT = 0x12e360, OBJSET_ENTRY = 0x12e3a0;
 constexpr u32 REC56_INIT = 0x2998f0, REC56_DETACH = 0x299b60;
-constexpr u32 COLL_QUERY_SEGMENT_EX = 0x143420, POOL384_COLLECT_CYLINDER = 0x1436b0;
 
 // ---- target queries ----
 void objkind_query_init(GuestContext& c, u32 query, u32 owner);

@@ -18,7 +18,7 @@ constexpr u32 GLOBAL_FLOAT = 0x1468b0, TARGET_ADD = 0x14c020, TARGET_FOCUS = 0x1
 constexpr u32 TARGET_RELEASE = 0x14c220, SWITCH_TO = 0x14c560, SWITCH_BLEND = 0x14c790;
 constexpr u32 SET_MODE = 0x14c9a0, HISTORY_PUSH = 0x14ca50, SWITCH_AUTO = 0x14ca60;
 constexpr u32 LIST_CLEAR = 0x14cc20, NODE_A = 0x14e430, NODE_B = 0x14e760, NODE_C = 0x14eaf0;
-constexpr u32 ITEM_SELECT = 0x224e80, PAD_PORTS = 0x3cfd00;
+constexpr u32 DRIVER_SELECT = 0x22d720, PAD_PORTS = 0x3cfd00, WORLD = 0x7b8000;
 
 class ControllerNatives : public NativesTest {
  protected:
@@ -28,7 +28,7 @@ class ControllerNatives : public NativesTest {
     stub(OBJSLOT_GET, [](GuestContext&) { return SET; });
     for (u32 a :
          {GLOBAL_FLOAT, TARGET_ADD, TARGET_FOCUS, TARGET_RELEASE, SWITCH_TO, SWITCH_BLEND, SET_MODE,
-          HISTORY_PUSH, SWITCH_AUTO, LIST_CLEAR, NODE_A, NODE_B, NODE_C, ITEM_SELECT})
+          HISTORY_PUSH, SWITCH_AUTO, LIST_CLEAR, NODE_A, NODE_B, NODE_C, DRIVER_SELECT})
       stub(a);
     put_f32(SET + 3748, 6.5f);
     make(1, LARGE);
@@ -38,6 +38,12 @@ class ControllerNatives : public NativesTest {
     put_f32(0x7b0000 + 172, 1.75f);
     put_u32(obj(1) + 36, 12);
     put_u32(obj(1) + 208, 0x7c8000);
+    // a loaded world whose item 12 has the item mask 0x1234
+    put_u32(WORLD_STATE + WS_DATA, WORLD);
+    put_u32(WORLD + WD_ITEMS, WORLD + 0x100);
+    put_u32(WORLD + 0x100 + 4 * 12, WORLD + 0x200);
+    put_string(WORLD + 0x200, "zone");
+    put_u32(WORLD + 0x200 + WI_MASK, 0x1234);
   }
 };
 
@@ -82,9 +88,12 @@ TEST_F(ControllerNatives, SwitchingSetsTheItemNumber) {
   EXPECT_EQ(blends[0].a[5], 7u);
   EXPECT_EQ(get_u32(SET + 3744), 7u);
   run("SwitchTo", {none_ref()});
-  EXPECT_TRUE(calls_to(ITEM_SELECT).empty());
+  EXPECT_TRUE(calls_to(DRIVER_SELECT).empty());
   run("SwitchTo", {ref(1)});
-  EXPECT_EQ(calls_to(ITEM_SELECT)[0].a[0], 12u);
+  // the item is logged and selected in the world driver, waiting for it
+  const script_test::ServiceCall pick = calls_to(DRIVER_SELECT)[0];
+  EXPECT_EQ((std::vector<u32>{pick.a[0], pick.a[1], pick.a[2]}),
+            (std::vector<u32>{12, 0x1234, 1}));
   EXPECT_EQ(calls_to(SWITCH_TO)[0].a[1], 0x7c8000u);
   EXPECT_EQ(get_u32(SET + 3744), 12u);
   run("GlobalFloat", {F(2.5f)});

@@ -29,8 +29,8 @@ constexpr u32 ALLOC = 0x204c60, FREE = 0x204ca0, SET_SPHERE = 0x204ce0, SET_CYL 
 constexpr u32 SET_PLANE = 0x204da0, E_FLAG = 0x255940, E_VALUE2 = 0x255950, E_VALUE = 0x255960;
 constexpr u32 G_DURATION = 0x258df0, G_VALUE = 0x258e00, G_RGB = 0x258e10, G_FLAG = 0x258e30;
 constexpr u32 N_ADD = 0x2620b0, N_VALUE = 0x2637f0, N_FLAG = 0x263800, CUE_PLAY = 0x265be0;
-constexpr u32 TASK27 = 0x2ae7c0, SHAPE_SPHERE = 0x237a80, TAKE = 0x142f40, RELEASE = 0x142fa0;
-constexpr u32 ATTACH = 0x142fe0, DETACH = 0x143050, RELEASE_ALL = 0x15ca40;
+constexpr u32 TASK27 = 0x2ae7c0, SHAPE_SPHERE = 0x237a80, RELEASE_ALL = 0x15ca40;
+constexpr u32 BODY_INIT = 0x237980, BODY_DETACH_HOOK = 0x237a20;
 constexpr u32 VAR = 0x10, BODY = 0x7d0000;
 
 class EffectNatives : public NativesTest {
@@ -44,10 +44,9 @@ class EffectNatives : public NativesTest {
     call<void>(0x1a7650);
     for (u32 a : {FREE,       SET_SPHERE,   SET_CYL, SET_PLANE, E_FLAG, E_VALUE2,   E_VALUE,
                   G_DURATION, G_VALUE,      G_RGB,   G_FLAG,    N_ADD,  N_VALUE,    N_FLAG,
-                  CUE_PLAY,   SHAPE_SPHERE, RELEASE, ATTACH,    DETACH, RELEASE_ALL})
+                  CUE_PLAY,   SHAPE_SPHERE, BODY_INIT, BODY_DETACH_HOOK, RELEASE_ALL})
       stub(a);
     stub(ALLOC, [this](GuestContext&) { return u32(collider); });
-    stub(TAKE, [](GuestContext&) { return BODY; });
     stub(TASK27, [](GuestContext&) { return 0x7e0000u; });
   }
   u32 var() { return get_u32(img.base + VAR); }
@@ -151,21 +150,29 @@ TEST_F(EffectNatives, TasksAndReferences) {
 }
 
 TEST_F(EffectNatives, BodiesFlashOptionAndCues) {
+  // the body pool with one free body; an empty pool gives none
+  EXPECT_EQ(run1("BodySphere", {ref(1), F(2), 1, 0, 1}), 0u);
+  put_u32(BODY_POOL + 36, BODY);
   EXPECT_EQ(run1("BodySphere", {none_ref(), F(2), 1, 1, 1}), 0u);
-  EXPECT_TRUE(calls_to(TAKE).empty());
+  EXPECT_EQ(get_u32(BODY_POOL + 36), BODY);  // nothing taken
   put_u32(BODY + 240, 0x77);
   EXPECT_EQ(run1("BodySphere", {ref(1), F(2), 1, 0, 1}), BODY);
+  EXPECT_EQ(calls_to(BODY_INIT)[0].a[0], BODY);
   EXPECT_EQ(get_u32(BODY + 168), 0x2040u);
   EXPECT_EQ(get_u8(BODY + 164), 1u);
   EXPECT_EQ(get_u32(BODY + 240), 0u);
   EXPECT_EQ(calls_to(SHAPE_SPHERE)[0].f[0], 2.0f);
-  EXPECT_EQ(calls_to(ATTACH)[0].a[2], obj(1));
+  EXPECT_EQ(get_u32(BODY_POOL + 28), 1u);  // taken
+  EXPECT_EQ(get_u32(BODY_POOL + 12), BODY);  // attached to its owner
+  EXPECT_EQ(get_u32(BODY + 4), obj(1));
   put_u32(img.base + VAR, BODY);
   run("BodyDetach", {none_ref(), VAR});
   EXPECT_EQ(var(), BODY);
   run("BodyDetach", {ref(1), VAR});
-  EXPECT_EQ(calls_to(DETACH)[0].a[1], BODY);
-  EXPECT_EQ(calls_to(RELEASE)[0].a[1], BODY);
+  EXPECT_EQ(calls_to(BODY_DETACH_HOOK)[0].a[0], BODY);
+  EXPECT_EQ(get_u32(BODY_POOL + 12), 0u);
+  EXPECT_EQ(get_u32(BODY_POOL + 36), BODY);  // back on the free list
+  EXPECT_EQ(get_u32(BODY_POOL + 28), 0u);
   EXPECT_EQ(var(), 0u);
   // the flash restarts at 0.2 seconds whatever the argument
   run("Flash", {77});

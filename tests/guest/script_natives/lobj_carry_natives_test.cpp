@@ -5,7 +5,7 @@ namespace natives_test {
 namespace lobj_carry_natives_test {
 
 constexpr u32 EVENT_POST = 0x174160, EVENT_FIRE = 0x174410, SET_HOLDER = 0x17a750;
-constexpr u32 COMP_SET_TARGET = 0x12dc70, COLLECT_SPHERE = 0x1438c0;
+constexpr u32 COMP_SET_TARGET = 0x12dc70;
 constexpr u32 ST39_FRAME_TRANSFORM = 0x2b8080, ST39_SET_FRAME = 0x2b8a90, ST39_SET_WORD = 0x2b8d00;
 constexpr u32 ST12_CARRY = 0x2d3d20, ST12_PARENT = 0x2d4ea0, ST12_M2784 = 0x2d4f10;
 constexpr u32 ST12_M2720 = 0x2d56b0, ST12_INSTANCE = 0x2d5710, ST12_F2880 = 0x2d5c10;
@@ -127,13 +127,10 @@ TEST_F(CarryNatives, HoldingTakingAndReleasing) {
 
 TEST_F(CarryNatives, SphereNotifiesEveryOwnerFound) {
   std::vector<u32> owners;
-  on_call(COLLECT_SPHERE, [&](GuestContext& c) {
-    const u32 q = reg_u32(c, R_A1);
+  body_scans(owners, [&](u32 q) {
     EXPECT_EQ(get_u32(q + 52), 7u);
     EXPECT_EQ(get_f32(q + 16), 4.0f);
     EXPECT_EQ(get_f32(q + 8), 3.0f);
-    put_u32(q + 56, u32(owners.size()));
-    for (u32 i = 0; i < owners.size(); ++i) put_u32(q + 60 + 4 * i, owners[i]);
   });
   run("SphereNotify", {F(1), F(2), F(3), F(4)});
   EXPECT_TRUE(ops.empty());

@@ -50,7 +50,7 @@ const std::vector<NativeRow> MODULE_K = {
     {0x372ff0, 0x1ae250, "Bcast", 1, 1},         {0x373010, 0x1ae2a0, "GlobalByte", 1, 0},
 };
 constexpr u32 STB1 = 0x36f718, SEED2 = 0x399918, HIT_ARGS = 0xc0;
-constexpr u32 COLLECT_HALFHEIGHT = 0x1437d0, COLLECT_ORIENTED = 0x1439b0, STB1_GET_PAIR = 0x190f30;
+constexpr u32 STB1_GET_PAIR = 0x190f30;
 
 class ModuleK : public NativesTest {
  protected:
@@ -64,14 +64,10 @@ class ModuleK : public NativesTest {
           .op(script_test::Op::STORE, s32(HIT_ARGS + 4 * i), script_test::GLOBAL);
     hit.ret(3, 0);
     setup(MODULE_K, 0x1ae2d0, {{"OnHit", hit}});
-    for (u32 a : {COLLECT_HALFHEIGHT, COLLECT_ORIENTED})
-      on_call(a, [this, a](GuestContext& c) {
-        const u32 q = reg_u32(c, R_A1);
-        scans.push_back({a, get_u32(q + 52), get_f32(q + 32), get_f32(q + 36), get_f32(q + 40),
-                         get_f32(q + 48)});
-        put_u32(q + 56, u32(found.size()));
-        for (u32 i = 0; i < found.size(); ++i) put_u32(q + 60 + 4 * i, found[i]);
-      });
+    body_scans(found, [this](u32 q) {
+      scans.push_back({get_u32(q + 52), get_f32(q + 16), get_f32(q + 20), get_f32(q + 32),
+                       get_f32(q + 36), get_f32(q + 40), get_f32(q + 48)});
+    });
     on_call(FN_OPS + 32, [this](GuestContext& c) {
       std::vector<u32> w;
       for (u32 k = 0; k < 48; k += 4) w.push_back(get_u32(reg_u32(c, R_A1) + k));
@@ -84,8 +80,8 @@ class ModuleK : public NativesTest {
     return 0;
   }
   struct Scan {
-    u32 service, mask;
-    f32 hx, hy, hz, turn;
+    u32 mask;
+    f32 radius, height, hx, hy, hz, turn;
   };
   std::vector<Scan> scans;
   std::vector<u32> found;

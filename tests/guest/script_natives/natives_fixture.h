@@ -5,11 +5,13 @@
 // the objects' table of operations, every slot a stand-in that records its call and answers from
 // the test's settings; and stand-ins for the task pool that keep the documented node protocol.
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "guest/script_natives/script_natives.h"
+#include "guest/world/world.h"
 #include "tests/guest/script/native_fixture.h"
 
 namespace natives_test {
@@ -172,6 +174,35 @@ class NativesTest : public script_test::ServiceTest {
     put_words(record, {u32(k1), u32(k2), u32(items.size())});
     for (u32 i = 0; i < items.size(); ++i)
       put_words(record + 12 + 16 * i, {items[i].first, 0, 0, items[i].second});
+  }
+
+  // The body pool's real scans (`found` are the owners each scan reports). The active chain
+  // starts with a marker body; meeting it, the stand-in of the body test hands the scan record
+  // to `seen` and links one body per owner of `found` behind it (the scan reads each link after
+  // its test), and reports those bodies hit.
+  void body_scans(const std::vector<u32>& found, std::function<void(u32 scan)> seen) {
+    constexpr u32 BODIES = 0x7c8000, CYLINDER = 0x23bd30, CIRCLE = 0x23bdd0, BOX = 0x23be20;
+    put_u32(BODY_POOL + BPOOL_FLAG_OR, 0xffffffff);
+    put_u32(BODY_POOL + 12, BODIES);
+    put_u32(BODIES + 4, 1);  // owned by no object
+    put_u32(BODIES + CB_FLAGS, 0xffffffff);
+    const std::pair<u32, u32> tests[] = {{CYLINDER, 0}, {CIRCLE, 0}, {BOX, BSCAN_HALF}};
+    for (auto [address, offset] : tests)
+      on_call(address, [this, &found, seen, address, offset](GuestContext& c) {
+        const u32 body = reg_u32(c, R_A0);
+        if (body != BODIES) return reg_set_u32(c, R_V0, 1);
+        seen(reg_u32(c, address == BOX ? R_A2 : R_A1) - offset);
+        u32 link = BODIES;
+        for (u32 i = 0; i < found.size(); ++i) {
+          const u32 b = BODIES + 0x180 * (i + 1);
+          put_u32(link + 8, b);
+          put_u32(b + 4, found[i]);
+          put_u32(b + CB_FLAGS, 0xffffffff);
+          link = b;
+        }
+        put_u32(link + 8, 0);
+        reg_set_u32(c, R_V0, 0);
+      });
   }
 
   std::vector<std::string> strings;

@@ -23,7 +23,7 @@ constexpr u32 REQ_CLEAR = 0x245ea0, TAB_CREATE = 0x15b5b0, TAB_PLACE = 0x15ba50;
 constexpr u32 TAB_COMMAND = 0x15bb40, TAB_FLAG = 0x15bbf0, KOBJ = 0x188b20, LISTS_PUSH = 0x180de0;
 constexpr u32 GET_PAIR = 0x190f30, CH_QUEUE = 0x267420, CH_PLAY = 0x2674c0, CH_NEXT = 0x267600;
 constexpr u32 WIDGET_CLOSE = 0x1e62f0, WIDGET_ANCHOR = 0x2cb190, GET_PROFILE = 0x1535c0;
-constexpr u32 ENTRY_AT = 0x154200, SET_W48 = 0x154f90, COLLECT_SPHERE = 0x1438c0;
+constexpr u32 ENTRY_AT = 0x154200, SET_W48 = 0x154f90;
 constexpr u32 IS_ALIVE = 0x174890;
 
 class SpawnNatives : public NativesTest {
@@ -39,12 +39,7 @@ class SpawnNatives : public NativesTest {
     stub(IS_ALIVE, [](GuestContext&) { return 1u; });
     stub(GET_PROFILE, [](GuestContext&) { return 0x7d1000u; });
     stub(ENTRY_AT, [](GuestContext&) { return 0x7d2000u; });
-    on_call(COLLECT_SPHERE, [this](GuestContext& c) {
-      const u32 q = reg_u32(c, R_A1);
-      masks.push_back(get_u32(q + 52));
-      put_u32(q + 56, u32(found.size()));
-      for (u32 i = 0; i < found.size(); ++i) put_u32(q + 60 + 4 * i, found[i]);
-    });
+    body_scans(found, [this](u32 q) { masks.push_back(get_u32(q + 52)); });
     for (u32 i = 0; i < 4; ++i) {  // every object has a key-12 component
       put_u32(obj(i) + 0x600 + 20, 12);
       put_u32(obj(i) + 160, obj(i) + 0x600);

@@ -115,24 +115,60 @@ class TargetTest : public script_test::ScriptTest {
       }
       reg_set_u32(c, R_V0, found);
     });
-    // collision services: the segment query is blocked when `blocked` says so; the cylinder
-    // scan takes `pool_objects` (at most 32)
-    on_call(COLL_QUERY_SEGMENT_EX, [this](GuestContext& c) {
-      const u32 q = reg_u32(c, R_A1);
-      EXPECT_EQ(reg_u32(c, R_A0), COLLBODY_POOL);
+    // Collision: the real segment query and cylinder scan over a planted world of one present
+    // item and the body pool; stand-ins for the query kernels (the segment is blocked when
+    // `blocked` says so) and the body test (every body of `pool_objects` is in range).
+    put_u32(WORLD_STATE + WS_DATA, WORLD);
+    put_u32(WORLD + WD_ITEM_COUNT, 1);
+    put_u32(WORLD + WD_ITEMS, WORLD + 0x100);
+    put_u32(WORLD + 0x100, WORLD + 0x200);
+    put_u32(WORLD + 0x200 + WI_ROOT, WORLD + 0x400);
+    put_u32(WORLD_DRIVER_STATES, WORLD_DRIVER_PRESENT);
+    on_call(COLL_QUERY_BEGIN, [this](GuestContext& c) { put_u32(reg_u32(c, R_A0) + 148, 0); });
+    on_call(COLL_QUERY_END, [](GuestContext&) {});
+    on_call(COLL_NODE_QUERY_SEGMENT, [this](GuestContext& c) {
+      const u32 q = reg_u32(c, R_A2);
+      EXPECT_EQ(reg_u32(c, R_A0), WORLD + 0x400);
       segments.push_back({get_vec4(q), get_vec4(q + 16)});
-      put_u32(q + 148, blocked && blocked(get_vec4(q + 16)) ? 1 : 0);
+      if (blocked && blocked(get_vec4(q + 16))) put_u32(q + 148, 1);
     });
-    on_call(POOL384_COLLECT_CYLINDER, [this](GuestContext& c) {
-      const u32 scan = reg_u32(c, R_A1);
-      scans.push_back(get_u32(scan + OKS_MASK));
-      u32 n = 0;
-      for (u32 o : pool_objects)
-        if (n < 32) put_u32(scan + OKS_OBJECTS + 4 * n++, o);
-      put_u32(scan + OKS_COUNT, n);
-      reg_set_u32(c, R_V0, n != 0);
+    // The chain starts with a marker body and one probe body per mask bit 0..3 (the scan's
+    // mask shows in which probes it tests); meeting the marker, the stand-in links the bodies
+    // of `pool_objects` behind the probes, since the scan reads each link after the test.
+    put_u32(BODY_POOL + BPOOL_FLAG_OR, 0xffffffff);
+    put_u32(BODY_POOL + 12, body(0));
+    put_u32(body(0) + 4, PLAIN_CLASS);
+    put_u32(body(0) + CB_FLAGS, 0xffffffff);
+    for (u32 bit = 0; bit < 4; ++bit) {
+      put_u32(body(bit) + 8, body(bit + 1));
+      put_u32(body(bit + 1) + 4, PLAIN_CLASS);
+      put_u32(body(bit + 1) + CB_FLAGS, 1u << bit);
+    }
+    on_call(SECTOR_TEST, [this](GuestContext& c) {
+      const u32 b = reg_u32(c, R_A0);
+      u32 answer = 0;
+      if (b == body(0)) {
+        scans.push_back(0);
+        for (u32 i = 0; i < pool_objects.size(); ++i) {
+          const u32 at = body(PROBES + i);
+          put_u32(at + 4, pool_objects[i]);
+          put_u32(at + CB_FLAGS, 0xffffffff);
+          put_u32(at + 8, i + 1 < pool_objects.size() ? body(PROBES + i + 1) : 0);
+        }
+        put_u32(body(PROBES - 1) + 8, pool_objects.empty() ? 0 : body(PROBES));
+      } else if (b < body(PROBES)) {
+        scans.back() |= get_u32(b + CB_FLAGS);
+      } else {
+        answer = 1;
+      }
+      reg_set_u32(c, R_V0, answer);
     });
   }
+
+  static constexpr u32 WORLD = 0x6a0000, BODIES = 0x6b0000, PROBES = 5;
+  static constexpr u32 COLL_QUERY_BEGIN = 0x229a60, COLL_QUERY_END = 0x229b90;
+  static constexpr u32 COLL_NODE_QUERY_SEGMENT = 0x229ee0, SECTOR_TEST = 0x23b900;
+  static u32 body(u32 i) { return BODIES + 0x180 * i; }
 
   static u32 set_base(u32 which) { return which == 0 || which == 2 ? 192 : which == 1 ? 228 : 0; }
 

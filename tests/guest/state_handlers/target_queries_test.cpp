@@ -117,8 +117,8 @@ TEST_F(Queries, EqualScoresAreTriedInCollectionOrder) {
 TEST_F(Queries, LineOfSightAimsAtTheCandidatesKind) {
   put_u8(q + OKQ_SIGHT, 1);
   const u32 with_body = plain(1, 3, 0), bare = plain(2, 4, 0);
-  put_u32(with_body + AT_BODY + 20, COMPONENT_KEY_COLLBODY);
-  put_vec4(with_body + AT_BODY + COLLBODY_POSITION, {3, 0, 2, 1});
+  put_u32(with_body + AT_BODY + 20, KEY_BODY);
+  put_vec4(with_body + AT_BODY + CB_POSITION, {3, 0, 2, 1});
   put_u32(with_body + 160, with_body + AT_BODY);
   EXPECT_EQ(call<u32>(SIGHT, q, with_body), 1u);
   EXPECT_EQ(call<u32>(SIGHT, q, bare), 1u);
