@@ -95,7 +95,6 @@ constexpr u32 COBJ_CLASS = CONTROLLED_OBJECT_CLASS, ST51_CLASS = 0x38a630, ST12_
 constexpr u32 ST03_CLASS = 0x38b2a8, ST16_CLASS = 0x369008, ST06_CLASS = 0x389f48;
 constexpr u32 ST27_CLASS = 0x36e120;
 
-
 // The keyed directory the natives look their tables up in, and the game screen.
 constexpr u32 KEYTABLE_SLOT = 3, GAME_SCREEN = 0x399500;
 // The counter-object family (its pair of counter words), the object-slot table and the

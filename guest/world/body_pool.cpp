@@ -100,7 +100,8 @@ void pool384_attach(GuestContext& c, u32 pool, u32 element, u32 owner, u32 defer
   obj_link_attach(c, pool, element, owner, deferred);
   if (deferred != 0 || mem_load8(pool + BPOOL_STARTED) == 0) return;
   ps2_invoke<void>(c, COLLBODY_UPDATE, element);
-  mem_store32(pool + BPOOL_FLAG_OR, mem_load32(pool + BPOOL_FLAG_OR) | mem_load32(element + CB_FLAGS));
+  mem_store32(pool + BPOOL_FLAG_OR,
+              mem_load32(pool + BPOOL_FLAG_OR) | mem_load32(element + CB_FLAGS));
 }
 GUEST_FUNCTION(pool384_attach, 0x142fe0)
 

@@ -131,9 +131,8 @@ void coll_query_nearest_init(GuestContext& c, u32, u32 query) {
   mem_storef(query + CQ_RADIUS_SQ, fpu_mul(radius, radius));
   mem_storef(query + CQ_BEST, 1.0f);
   mem_store32(query + CQ_WORD176, 0);
-  walk_items(c, query, Presence::ignored, false, [&](u32 root) {
-    ps2_invoke<void>(c, COLL_NODE_QUERY_NEAREST, root, 1u, query);
-  });
+  walk_items(c, query, Presence::ignored, false,
+             [&](u32 root) { ps2_invoke<void>(c, COLL_NODE_QUERY_NEAREST, root, 1u, query); });
 }
 GUEST_FUNCTION(coll_query_nearest_init, 0x1435f0)
 
@@ -145,8 +144,8 @@ u32 pool384_collect_cylinder(GuestContext& c, u32 pool, u32 scan) {
   for (u32 k = 0; k < 16; k += 4)
     mem_store32(position + k, mem_load32(object + SCAN_OBJECT_POSITION + k));
   const f32 heading = mem_loadf(object + SCAN_OBJECT_HEADING);
-  return scan_bodies(c, pool, mem_load32(scan + OKS_MASK), scan + OKS_COUNT,
-                     scan + OKS_OBJECTS, true, object, [&](u32 body) {
+  return scan_bodies(c, pool, mem_load32(scan + OKS_MASK), scan + OKS_COUNT, scan + OKS_OBJECTS,
+                     true, object, [&](u32 body) {
                        return ps2_invoke<u32>(
                            c, COLL_BODY_CYLINDER_SECTOR_TEST, body, position,
                            mem_load8(scan + OKS_CENTRED), heading, mem_loadf(scan + OKS_RADIUS),
@@ -182,10 +181,9 @@ u32 pool384_collect_oriented(GuestContext& c, u32 pool, u32 scan) {
   mat4_rotate_z(c, m, mem_loadf(scan + BSCAN_TURN));
   for (u32 k = 0; k < 12; k += 4) mem_store32(m + 48 + k, mem_load32(scan + BSCAN_POINT + k));
   mat4_invert_rigid(c, m);
-  return scan_bodies(c, pool, mem_load32(scan + BSCAN_MASK), scan + BSCAN_COUNT,
-                     scan + BSCAN_OWNERS, false, 0, [&](u32 body) {
-                       return ps2_invoke<u32>(c, COLL_BODY_BOX_TEST, body, m, scan + BSCAN_HALF);
-                     });
+  return scan_bodies(
+      c, pool, mem_load32(scan + BSCAN_MASK), scan + BSCAN_COUNT, scan + BSCAN_OWNERS, false, 0,
+      [&](u32 body) { return ps2_invoke<u32>(c, COLL_BODY_BOX_TEST, body, m, scan + BSCAN_HALF); });
 }
 GUEST_FUNCTION(pool384_collect_oriented, 0x1439b0)
 

@@ -73,9 +73,10 @@ void source_patch_colour(GuestContext& c, u32 rec, u32 point, u32 out) {
   const f32 sa = mem_loadf(rec + SCR_SCALE_A), sb = mem_loadf(rec + SCR_SCALE_B);
   const f32 u = unit_clamp(fpu_mul(fpu_mul(sa, sa), da));
   const f32 v = unit_clamp(fpu_mul(fpu_mul(sb, sb), db));
-  const f32 s = fpu_add(fpu_mul(fpu_add(fpu_mul(u, mem_loadf(rec + SCR_MUL1)), mem_loadf(rec + SCR_OFS1)),
-                                mem_loadf(rec + SCR_MUL2)),
-                        mem_loadf(rec + SCR_OFS2));
+  const f32 s =
+      fpu_add(fpu_mul(fpu_add(fpu_mul(u, mem_loadf(rec + SCR_MUL1)), mem_loadf(rec + SCR_OFS1)),
+                      mem_loadf(rec + SCR_MUL2)),
+              mem_loadf(rec + SCR_OFS2));
   const f32 t = fpu_add(
       fpu_mul(fpu_add(fpu_mul(v, mem_loadf(rec + SCR_MUL1 + 4)), mem_loadf(rec + SCR_OFS1 + 4)),
               mem_loadf(rec + SCR_MUL2 + 4)),
@@ -95,9 +96,9 @@ void source_projected_alpha(GuestContext& c, u32 rec, u32 point, u32 out) {
   const f32 px = mem_loadf(point), py = mem_loadf(point + 4);
   f32 st[2];
   for (u32 k = 0; k < 2; ++k)
-    st[k] = wrap_unit(fpu_add(
-        fpu_add(fpu_mul(mem_loadf(m + 4 * k), px), fpu_mul(mem_loadf(m + 16 + 4 * k), py)),
-        mem_loadf(m + 32 + 4 * k)));
+    st[k] = wrap_unit(
+        fpu_add(fpu_add(fpu_mul(mem_loadf(m + 4 * k), px), fpu_mul(mem_loadf(m + 16 + 4 * k), py)),
+                mem_loadf(m + 32 + 4 * k)));
   const u32 tex = ps2_invoke<u32>(c, DTYPE_LOOKUP_INDEXED, mem_load32(rec + SCR_TEX2));
   if (tex == 0) return store_white(out);
   store_grey(out, sample_texture(c, tex, false, false, st[0], st[1]));

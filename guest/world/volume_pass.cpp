@@ -39,10 +39,10 @@ void node_visit(GuestContext& c, u32 pool, u32 node, u32 bucket, u32 lights, u32
     for (u32 r = dedup_get_entry(c, bucket); r != 0; r = mem_load32(r + CAMREC_NEXT)) {
       if (mem_load8(r + CAMREC_ACTIVE) != 0) {
         ps2_invoke<void>(c, DTYPE_SET_CURRENT, r, 1u);
-        const s32 seen = mem_load8(r + CAMREC_INSIDE) != 0
-                             ? 2
-                             : view_test_box(c, r + CAMREC_FRUSTUM, node + WN_MIN, node + WN_MAX,
-                                             flags);
+        const s32 seen =
+            mem_load8(r + CAMREC_INSIDE) != 0
+                ? 2
+                : view_test_box(c, r + CAMREC_FRUSTUM, node + WN_MIN, node + WN_MAX, flags);
         if (seen == 2) {
           if (inside.add(r)) mem_store8(r + CAMREC_INSIDE, 1);
           volume_node_dispatch(c, pool, node, r, bucket, lights);

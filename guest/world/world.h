@@ -153,8 +153,8 @@ constexpr u32 CT_COLOUR = 13, CT_RECORD = 62;
 constexpr u32 SCR_ORIGIN = 0, SCR_TEX1 = 12, SCR_AXIS_A = 16, SCR_SCALE_A = 28, SCR_AXIS_B = 32;
 constexpr u32 SCR_SCALE_B = 44, SCR_MUL1 = 48, SCR_OFS1 = 56, SCR_MUL2 = 64, SCR_OFS2 = 72;
 constexpr u32 SCR_TEX2 = 80, SCR_TEX3 = 84;
-constexpr u32 DTYPE_SURFACE = 4;  // the Surface of a texture id's record
-constexpr f32 HIT_COLOUR_MIN = 0.2f;          // 0x3e4ccccd
+constexpr u32 DTYPE_SURFACE = 4;                   // the Surface of a texture id's record
+constexpr f32 HIT_COLOUR_MIN = 0.2f;               // 0x3e4ccccd
 constexpr f32 HIT_COLOUR_PER_BYTE = 0.003921569f;  // 0x3b808081
 
 // ---- KeyedDataEntry (68 bytes) ----
@@ -284,8 +284,7 @@ u32 pool384_collect_oriented(GuestContext& c, u32 pool, u32 scan);
 // ---- volume pass ----
 void volume_views_update(GuestContext& c, u32 pool);
 void volume_node_visit(GuestContext& c, u32 pool, u32 node, u32 bucket, u32 lights);
-void volume_node_dispatch(GuestContext& c, u32 pool, u32 node, u32 camera, u32 bucket,
-                          u32 lights);
+void volume_node_dispatch(GuestContext& c, u32 pool, u32 node, u32 camera, u32 bucket, u32 lights);
 
 // ---- colour at a collision hit ----
 void coll_hit_color(GuestContext& c, u32 triangle, u32 point, u32 unused, u32 out, s32 item);

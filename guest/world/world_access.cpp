@@ -79,7 +79,8 @@ u32 world_table132_get(GuestContext&, s32 index) {
 GUEST_FUNCTION(world_table132_get, 0x224330)
 
 void world_get_light_point(GuestContext&, u32 out) {
-  for (u32 k = 0; k < 16; k += 4) mem_store32(out + k, mem_load32(WORLD_STATE + WS_LIGHT_POINT + k));
+  for (u32 k = 0; k < 16; k += 4)
+    mem_store32(out + k, mem_load32(WORLD_STATE + WS_LIGHT_POINT + k));
 }
 GUEST_FUNCTION(world_get_light_point, 0x224290)
 

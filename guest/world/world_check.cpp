@@ -123,8 +123,7 @@ bool check_records(ImageCheck& k) {
     return false;
   return k.table(k.word(WD_PASS_TABLE), ImageCheck::count(k.word(WD_PASS_COUNT)), 4,
                  "pass table") &&
-         k.optional(k.word(WD_ENV), WE_BYTES, "environment record") &&
-         check_rec16(k) &&
+         k.optional(k.word(WD_ENV), WE_BYTES, "environment record") && check_rec16(k) &&
          k.table(k.word(WD_REC160), ImageCheck::count(k.word(WD_REC160_COUNT)), WREC160_BYTES,
                  "160-byte records") &&
          k.table(k.word(WD_REC24), ImageCheck::count(k.word(WD_REC24_COUNT)), WREC24_BYTES,
@@ -145,9 +144,11 @@ bool check_records(ImageCheck& k) {
 
 bool world_image_ok(u32 data) {
   ImageCheck k{data, 0};
-  if (data == 0) return false;
-  k.size = mem_load32(data + WD_SIZE);
-  bool ok = k.size >= WD_HEADER_BYTES && mem_region_left(data) >= k.size;
+  bool ok = data != 0 && mem_region_left(data) >= WD_HEADER_BYTES;
+  if (ok) {
+    k.size = mem_load32(data + WD_SIZE);
+    ok = k.size >= WD_HEADER_BYTES && mem_region_left(data) >= k.size;
+  }
   if (!ok) k.fault = "image size";
   ok = ok && check_surfaces(k) && check_items(k) && check_records(k);
   if (!ok) {

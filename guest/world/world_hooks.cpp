@@ -36,9 +36,7 @@ u32 item_camera(GuestContext& c, u32 entry, u32 camera) {
   return ps2_invoke<u32>(c, WORLD_CAMERA_GET, index);
 }
 
-u32 vis_entry(s32 item) {
-  return mem_load32(WORLD_STATE + WS_VIS_ENTRIES) + VIS_BYTES * u32(item);
-}
+u32 vis_entry(s32 item) { return mem_load32(WORLD_STATE + WS_VIS_ENTRIES) + VIS_BYTES * u32(item); }
 
 }  // namespace
 
@@ -82,8 +80,10 @@ void world_view_prepare(GuestContext& c, s32 item, u32 camera, s32 mode) {
 GUEST_FUNCTION(world_view_prepare, 0x223d90)
 
 // Each distinct pass key is drawn once per list: list 0 for items seen through a secondary
-// camera, list 1 for items seen with the view's camera.
+// camera, list 1 for items seen with the view's camera. A world without a pass table has no
+// pass to draw (its keys are still listed).
 void world_draw_item_passes(GuestContext& c, u32 camera) {
+  const u32 table = mem_load32(data() + WD_PASS_TABLE);
   KeyList lists[2];
   for (s32 i = 0; i < s32(mem_load32(WORLD_STATE + WS_VIS_COUNT)); ++i) {
     const u32 e = vis_entry(i);
@@ -94,19 +94,15 @@ void world_draw_item_passes(GuestContext& c, u32 camera) {
         const u32 cam = item_camera(c, e, camera);
         if (cam != 0) {
           ps2_invoke<void>(c, DTYPE_SET_CURRENT, cam, 0u);
-          ps2_invoke<void>(c, RPASS_DRAW, mem_load32(mem_load32(data() + WD_PASS_TABLE) + 4 * u32(key)),
-                           cam);
+          if (table != 0) ps2_invoke<void>(c, RPASS_DRAW, mem_load32(table + 4 * u32(key)), cam);
         }
         list.add(key);
       }
     }
     guest_back_edge(c, 0x223e20);
   }
-  if (lists[1].n == 0 && mem_load32(data() + WD_PASS_COUNT) != 0) {
-    const u32 index = mem_load32(WORLD_PASS_INDEX);
-    ps2_invoke<void>(c, RPASS_DRAW, mem_load32(mem_load32(data() + WD_PASS_TABLE) + 4 * index),
-                     camera);
-  }
+  if (lists[1].n == 0 && mem_load32(data() + WD_PASS_COUNT) != 0 && table != 0)
+    ps2_invoke<void>(c, RPASS_DRAW, mem_load32(table + 4 * mem_load32(WORLD_PASS_INDEX)), camera);
 }
 GUEST_FUNCTION(world_draw_item_passes, 0x223e20)
 
@@ -135,9 +131,7 @@ void world_draw_item_layers(GuestContext& c, u32 camera) {
 }
 GUEST_FUNCTION(world_draw_item_layers, 0x224030)
 
-u32 world_driver_settled(GuestContext& c) {
-  return ps2_invoke<u32>(c, WORLD_DRIVER_IS_SETTLED);
-}
+u32 world_driver_settled(GuestContext& c) { return ps2_invoke<u32>(c, WORLD_DRIVER_IS_SETTLED); }
 GUEST_FUNCTION(world_driver_settled, 0x224240)
 
 u32 world_driver_any_state3(GuestContext& c) {

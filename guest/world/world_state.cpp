@@ -42,9 +42,7 @@ void world_module_init(GuestContext& c, f32 value) {
 }
 GUEST_FUNCTION(world_module_init, 0x2236f0)
 
-void world_reset_transition_time(GuestContext&) {
-  mem_storef(WORLD_DRIVER_TRANSITION_TIME, 0.0f);
-}
+void world_reset_transition_time(GuestContext&) { mem_storef(WORLD_DRIVER_TRANSITION_TIME, 0.0f); }
 GUEST_FUNCTION(world_reset_transition_time, 0x224270)
 
 void world_reset_state(GuestContext& c) {
@@ -168,8 +166,7 @@ u32 world_load(GuestContext& c, u32 name) {
   world_get_light_dir(c, point);
   for (u32 k = 0; k < 12; k += 4)
     mem_storef(point + k, fpu_mul(mem_loadf(point + k), WORLD_LIGHT_DISTANCE));
-  if (world_get_light_height(c, point + 8) == 0)
-    mem_storef(point + 8, WORLD_DEFAULT_LIGHT_HEIGHT);
+  if (world_get_light_height(c, point + 8) == 0) mem_storef(point + 8, WORLD_DEFAULT_LIGHT_HEIGHT);
 
   ps2_invoke<void>(c, WORLD_SET_CAMERA_INDEX, -1);
   world_register_portal_surfaces(c, world_mark_portal_items(c));

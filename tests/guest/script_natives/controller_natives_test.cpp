@@ -92,8 +92,7 @@ TEST_F(ControllerNatives, SwitchingSetsTheItemNumber) {
   run("SwitchTo", {ref(1)});
   // the item is logged and selected in the world driver, waiting for it
   const script_test::ServiceCall pick = calls_to(DRIVER_SELECT)[0];
-  EXPECT_EQ((std::vector<u32>{pick.a[0], pick.a[1], pick.a[2]}),
-            (std::vector<u32>{12, 0x1234, 1}));
+  EXPECT_EQ((std::vector<u32>{pick.a[0], pick.a[1], pick.a[2]}), (std::vector<u32>{12, 0x1234, 1}));
   EXPECT_EQ(calls_to(SWITCH_TO)[0].a[1], 0x7c8000u);
   EXPECT_EQ(get_u32(SET + 3744), 12u);
   run("GlobalFloat", {F(2.5f)});

@@ -42,9 +42,9 @@ class EffectNatives : public NativesTest {
     rows.insert(rows.end(), MODULE_D.begin(), MODULE_D.end());
     setup(rows, 0x1a8190);
     call<void>(0x1a7650);
-    for (u32 a : {FREE,       SET_SPHERE,   SET_CYL, SET_PLANE, E_FLAG, E_VALUE2,   E_VALUE,
-                  G_DURATION, G_VALUE,      G_RGB,   G_FLAG,    N_ADD,  N_VALUE,    N_FLAG,
-                  CUE_PLAY,   SHAPE_SPHERE, BODY_INIT, BODY_DETACH_HOOK, RELEASE_ALL})
+    for (u32 a : {FREE, SET_SPHERE, SET_CYL, SET_PLANE, E_FLAG, E_VALUE2, E_VALUE, G_DURATION,
+                  G_VALUE, G_RGB, G_FLAG, N_ADD, N_VALUE, N_FLAG, CUE_PLAY, SHAPE_SPHERE, BODY_INIT,
+                  BODY_DETACH_HOOK, RELEASE_ALL})
       stub(a);
     stub(ALLOC, [this](GuestContext&) { return u32(collider); });
     stub(TASK27, [](GuestContext&) { return 0x7e0000u; });
@@ -162,7 +162,7 @@ TEST_F(EffectNatives, BodiesFlashOptionAndCues) {
   EXPECT_EQ(get_u8(BODY + 164), 1u);
   EXPECT_EQ(get_u32(BODY + 240), 0u);
   EXPECT_EQ(calls_to(SHAPE_SPHERE)[0].f[0], 2.0f);
-  EXPECT_EQ(get_u32(BODY_POOL + 28), 1u);  // taken
+  EXPECT_EQ(get_u32(BODY_POOL + 28), 1u);    // taken
   EXPECT_EQ(get_u32(BODY_POOL + 12), BODY);  // attached to its owner
   EXPECT_EQ(get_u32(BODY + 4), obj(1));
   put_u32(img.base + VAR, BODY);
