@@ -22,3 +22,13 @@ function(tarvek_guest_library name)
   endforeach()
   set_property(GLOBAL APPEND PROPERTY TARVEK_GUEST_LIBRARIES ${name})
 endfunction()
+
+# tarvek_test_code(TARGET...): test programs and their support code. In the optimised build types
+# they are compiled at -O1 without debug information: they are most of the build's compile time,
+# and the code under test (the run-time and the translated code) keeps its own flags. The guest
+# floating-point and warning options apply to them as to everything.
+function(tarvek_test_code)
+  foreach(target ${ARGN})
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-O1;-g0>")
+  endforeach()
+endfunction()

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the build needs (Debian 12), builds everything as a unity build and runs every test.
-# TARVEK_SANITIZE=1 builds and tests with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what the build needs (Debian 12), builds everything as a unity build, checks that every
+# header and source compiles on its own as a build without unity batches needs, and runs every
+# test. TARVEK_SANITIZE=1 builds and tests with AddressSanitizer and UndefinedBehaviorSanitizer
+# (without the check, which does not depend on the build's flags).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -12,4 +14,7 @@ if [ "${TARVEK_SANITIZE:-0}" = 1 ]; then
 fi
 cmake -S . -B "$build" -G Ninja "${flags[@]}"
 cmake --build "$build"
+if [ "$build" = build ]; then
+  python3 tools/check_self_contained.py "$build" -j "$(nproc)"
+fi
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure

@@ -476,7 +476,8 @@ def from_md(md_path, out_dir):
         with open(path, 'w', encoding='utf-8') as f:
             f.write('\n'.join(out) + '\n')
         written.append(path)
-    return written + pc_table_listings(md_path, out_dir) + content_table_listings(md_path, out_dir)
+    return (written + pc_table_listings(md_path, out_dir) + content_table_listings(md_path, out_dir)
+            + mac_table_listings(md_path, out_dir))
 
 
 # ---------------------------------------------------------------- slot tables keyed by pc
@@ -789,6 +790,292 @@ def pin(path):
             f.write(original)
         return None
     return pinned
+
+
+# ---------------------------------------------------------------- slot tables with a MAC column
+# Sections titled "VU1 page N, content HASH" list their page as a | pc | upper | lower | MAC |
+# notes | table, or with a | words (lower upper) | column after the pc that gives both words of
+# each pair in hexadecimal. Upper-case mnemonics; "NOP [E]" for the E bit; "(empty dest)",
+# ", empty dest mask" or "with empty dest mask" after an op whose dest mask is empty; a pc range
+# for identical rows; the MAC column "always", "optional" (computed only while MAC flags are
+# needed) or "-" (the op produces none); the raw words handed to vu_upper_exec or vu_lower_exec in
+# the notes ("upper word 0x.. to `vu_upper_exec`", "lower raw 0x.."); "≈" in a cell or in the
+# notes where the stored encoding is left open. A row whose cells read "as <section> N.N" takes
+# the pairs of that section at its pcs, and a | pcs | slots | pairs as in | contents | table
+# builds the page from the sections it names (a table of the same pairs beside it, given for
+# reference, must agree with them). Where the words are not given, the encodings left open
+# (and the operand order of commutative ops) are written in the forms that give the content hash.
+
+MAC_TABLE_TITLE = re.compile(r'^(?:\w+ ([0-9.]+): )?(VU[01]) page (\d+), content ([0-9a-f]{16})\s*$')
+MAC_TABLE_HEAD = re.compile(r'\|\s*pc\s*\|(\s*words \(lower upper\)\s*\|)?\s*upper\s*\|'
+                            r'\s*lower\s*\|\s*MAC\s*\|\s*notes?\s*\|')
+MAC_TABLE_REFS = re.compile(r'\|\s*pcs\s*\|\s*slots\s*\|\s*pairs as in\s*\|')
+MAC_TABLE_REF = re.compile(r'^(?:as\s+)?\w+ ([0-9]+\.[0-9]+)$')
+MAC_TABLE_EMPTY_DEST = re.compile(r'\s*(?:\(empty dest\)|,?\s*(?:with )?(?:an )?empty dest mask)\s*$')
+MAC_TABLE_ENTRY = re.compile(r'\b(?:entry|loop head|target of|epilogue start|continues from)\b')
+MAC_PRODUCER = re.compile(r'(?:(?:add|sub|mul|madd|msub)a?[xyzwqi]?|opmula|opmsub)(?:\.|\s)')
+
+
+def mac_table_range(text, where):
+    m = re.fullmatch(r'\s*(\d+)(?:\s*-\s*(\d+))?\s*', text)
+    if not m:
+        raise ListingError(f'{where}: bad pc "{text.strip()}"')
+    return range(int(m.group(1)), int(m.group(2) or m.group(1)) + 1)
+
+
+def mac_table_cell(text):
+    """(canonical instruction, open) of an upper or lower cell."""
+    text = text.strip()
+    left_open = text.startswith('≈')
+    text = MAC_TABLE_EMPTY_DEST.sub('', text.lstrip('≈').strip())
+    return re.sub(r'(?i)\s*\[e\]$', ' [e]', text).lower(), left_open
+
+
+def lower_text(word, pc):
+    """The listing form of a lower word among the forms that assemble_lower offers for one effect
+    (integer arithmetic and the compare branches), or None."""
+    d = vu_isa.decode_lower(word)
+    name = d['name']
+    if name in vu_isa.L_FN:
+        last = d['imm5'] if name == 'iaddi' else f'vi{d["it"]:02d}'
+        first = d['it'] if name == 'iaddi' else d['id']
+        return f'{name} vi{first:02d}, vi{d["is"]:02d}, {last}'
+    if name in ('iaddiu', 'isubiu'):
+        return f'{name} vi{d["it"]:02d}, vi{d["is"]:02d}, {((word >> 10) & 0x7800) | (word & 0x7ff)}'
+    if name in ('ibeq', 'ibne'):
+        return f'{name} vi{d["it"]:02d}, vi{d["is"]:02d}, {(pc + 1 + d["imm11"]) & 0x7ff}'
+    return None
+
+
+def mac_table_upper_words(text):
+    """Candidate words of an upper cell, its E bit included."""
+    ebit = vu_isa.E_BIT if text.endswith(' [e]') else 0
+    return [w | ebit for w in vu_isa.assemble_upper(text[:-4] if ebit else text)]
+
+
+def mac_table_text(word, upper, pc):
+    """The listing form whose first encoding is word, or None."""
+    if upper:
+        text = vu_isa.upper_text(word & ~vu_isa.E_BIT)
+        if text.startswith('upper'):
+            return None
+        text += ' [e]' if word & vu_isa.E_BIT else ''
+        return text if mac_table_upper_words(text)[0] == word else None
+    text = lower_text(word, pc)
+    return text if text and vu_isa.assemble_lower(text, pc)[0] == word else None
+
+
+def mac_table_word_text(upper, lower, words, pc, where):
+    """(upper, lower) written so that their first encodings are words (lower, upper)."""
+    out = []
+    for text, word, is_upper in ((upper, words[1], True), (lower, words[0], False)):
+        try:
+            cands = mac_table_upper_words(text) if is_upper else vu_isa.assemble_lower(text, pc)
+        except vu_isa.AsmError as e:
+            raise ListingError(f'{where}: {"upper" if is_upper else "lower"}: {e}') from None
+        if word not in cands:
+            raise ListingError(f'{where}: word 0x{word:08x} does not encode "{text}"')
+        if word != cands[0]:
+            text = mac_table_text(word, is_upper, pc)
+            if text is None:
+                raise ListingError(f'{where}: no listing form of word 0x{word:08x}')
+        out.append(text)
+    return out[0], out[1]
+
+
+def mac_table_rows(section, where):
+    """{pc: row} of the section's own | pc | upper | lower | MAC | notes | table, with the rows that
+    refer to another section as {'ref': number}, or None when it has none."""
+    lines = section.split('\n')
+    start = next((i for i, l in enumerate(lines) if MAC_TABLE_HEAD.match(l)), None)
+    if start is None:
+        return None
+    with_words = MAC_TABLE_HEAD.match(lines[start]).group(1) is not None
+    rows = {}
+    for n, l in enumerate(lines[start + 2:]):
+        if not l.startswith('|'):
+            break
+        cells = [c.strip() for c in l.strip().strip('|').split('|')]
+        if len(cells) != (6 if with_words else 5):
+            raise ListingError(f'{where}: bad row {l}')
+        pcs = mac_table_range(cells[0], where)
+        at = f'{where} pc {cells[0]}'
+        if with_words:
+            words_cell = cells.pop(1)
+        up_cell, lo_cell, mac, notes = cells[1:]
+        ref = MAC_TABLE_REF.match(up_cell)
+        if ref:
+            if not MAC_TABLE_REF.match(lo_cell):
+                raise ListingError(f'{at}: a row that refers to {up_cell} gives a lower op')
+            for pc in pcs:
+                rows[pc] = {'ref': ref.group(1)}
+            continue
+        upper, upper_open = mac_table_cell(up_cell)
+        lower, lower_open = mac_table_cell(lo_cell)
+        toks = []
+        if MAC_PRODUCER.match(upper + ' '):
+            if mac not in ('always', 'optional'):
+                raise ListingError(f'{at}: "{up_cell}" produces MAC flags; MAC column "{mac}"')
+            toks.append('flags=always' if mac == 'always' else 'flags=tracked')
+        elif mac not in ('-', '–', '—'):
+            raise ListingError(f'{at}: "{up_cell}" produces no MAC flags; MAC column "{mac}"')
+        raw = {u: int(w, 16)
+               for u, w in re.findall(r'\b(upper|lower) (?:word|raw) (0x[0-9a-fA-F]{8})', notes)}
+        words = None
+        if with_words:
+            m = re.fullmatch(r'([0-9a-fA-F]{8})\s+([0-9a-fA-F]{8})', words_cell)
+            if not m:
+                raise ListingError(f'{at}: bad words "{words_cell}"')
+            words = (int(m.group(1), 16), int(m.group(2), 16))
+            for unit, k in (('lower', 0), ('upper', 1)):
+                if unit in raw and raw[unit] != words[k]:
+                    raise ListingError(f'{at}: {unit} word 0x{raw[unit]:08x} is not the pair\'s word')
+        toks += [f'{u}=0x{w:08x}' for u, w in sorted(raw.items(), reverse=True)]
+        if upper_open or lower_open or '≈' in notes:
+            toks.append('open')
+        if len(pcs) == 1 and MAC_TABLE_ENTRY.search(notes):
+            toks.append('entry')
+        for pc in pcs:
+            up, lo = upper, lower
+            if words is not None:
+                up, lo = mac_table_word_text(upper, lower, words, pc, f'{where} pc {pc}')
+            rows[pc] = {'upper': up, 'lower': lo, 'toks': toks, 'words': words, 'source': n,
+                        'note': notes.replace('≈', '').strip(' ;')}
+    return rows
+
+
+def mac_table_same(a, b):
+    """Whether two rows give the same pair: instructions, MAC handling and raw words."""
+    def toks(r):
+        return [t for t in r['toks'] if t != 'entry']
+    return a['upper'] == b['upper'] and a['lower'] == b['lower'] and toks(a) == toks(b)
+
+
+def mac_table_pairs(sections, number, seen=()):
+    """(unit, page, hash, {pc: row}) of the section with that number, the rows that it takes from
+    other sections included."""
+    if number in seen or number not in sections:
+        why = 'refers to itself' if number in seen else 'not found'
+        raise ListingError(f'section {number}: {why}')
+    section = sections[number]
+    title = section.split('\n', 1)[0].strip()
+    m = MAC_TABLE_TITLE.match(title)
+    if not m:
+        raise ListingError(f'section {number}: not a page content')
+    unit, page, h = int(m.group(2)[2]), int(m.group(3)), m.group(4)
+    where = title.split(':')[0]
+    base = page * 64
+    own = mac_table_rows(section, where)
+    rows = {}
+    refs = None
+    lines = section.split('\n')
+    start = next((i for i, l in enumerate(lines) if MAC_TABLE_REFS.match(l)), None)
+    if start is not None:
+        refs = {}
+        for l in lines[start + 2:]:
+            if not l.startswith('|'):
+                break
+            cells = [c.strip() for c in l.strip().strip('|').split('|')]
+            pcs, slots = mac_table_range(cells[0], where), mac_table_range(cells[1], where)
+            ref = MAC_TABLE_REF.match(cells[2])
+            if not ref or [base + s for s in slots] != list(pcs):
+                raise ListingError(f'{where}: bad row {l}')
+            for pc in pcs:
+                refs[pc] = {'ref': ref.group(1)}
+    if own is None and refs is None:
+        raise ListingError(f'{where}: no slot table')
+    given = refs if refs is not None else own
+    taken = {}
+    for pc, row in sorted(given.items()):
+        if 'ref' in row:
+            if row['ref'] not in taken:
+                taken[row['ref']] = mac_table_pairs(sections, row['ref'], seen + (number,))
+            other = taken[row['ref']]
+            if other[:2] != (unit, page) or pc not in other[3]:
+                raise ListingError(f'{where} pc {pc}: not in section {row["ref"]}')
+            rows[pc] = dict(other[3][pc], source=('ref', row['ref'], other[3][pc]['source']))
+        else:
+            rows[pc] = row
+    if refs is not None and own is not None:
+        for pc, row in own.items():
+            if 'ref' in row or pc not in rows or not mac_table_same(row, rows[pc]):
+                raise ListingError(f'{where} pc {pc}: the pair given for reference differs from '
+                                   'its section')
+    if sorted(rows) != list(range(base, base + 64)):
+        raise ListingError(f'{where}: the table does not hold pcs {base} to {base + 63}')
+    return unit, page, h, rows
+
+
+def mac_table_settle(unit, page, h, rows, where):
+    """Rewrites the rows whose words are not given into the forms that give the content hash,
+    when a choice among the forms of rows left open (or commutative) gives it."""
+    pairs = []
+    for pc in range(page * 64, page * 64 + 64):
+        r = rows[pc]
+        notes = ' '.join(t for t in r['toks'] if t != 'entry')
+        pair = Pair(pc, r['upper'], r['lower'], notes, 0)
+        lo, up = pair.candidates()
+        if r['words'] is not None:
+            lo, up = [r['words'][0]], [r['words'][1]]
+        pairs.append((lo, up))
+    own = [(lo[0], up[0]) for lo, up in pairs]
+    if fnv_hash(image_of(own)) == int(h, 16):
+        return
+    words = search(pairs, int(h, 16))
+    if not words:
+        return
+    for k, (pc, w) in enumerate(zip(range(page * 64, page * 64 + 64), words)):
+        if w != own[k]:
+            r = rows[pc]
+            up, lo = mac_table_word_text(r['upper'], r['lower'], w, pc, f'{where} pc {pc}')
+            note = r['note']
+            if 'open' not in r['toks']:
+                note = '; '.join(x for x in (note, 'operands in the order the content hash gives') if x)
+            rows[pc] = dict(r, upper=up, lower=lo, note=note, source=('settled', pc))
+
+
+def mac_table_listing(sections, number):
+    """(page, hash, listing lines) of the section with that number."""
+    unit, page, h, rows = mac_table_pairs(sections, number)
+    title = sections[number].split('\n', 1)[0].strip()
+    where = title.split(':')[0]
+    mac_table_settle(unit, page, h, rows, where)
+    name = re.sub(SECTION_NUMBER, '', title)
+    out = [f'# {name}', '# converted from its slot table by vu_listing.py from-md', f'unit {unit}',
+           f'page {page}', f'hash {h}', f'title {name}', '']
+    pcs = list(range(page * 64, page * 64 + 64))
+    k = 0
+    while k < 64:
+        r = rows[pcs[k]]
+        last = k
+        while last + 1 < 64 and rows[pcs[last + 1]]['source'] == r['source'] and \
+                mac_table_same(rows[pcs[last + 1]], r):
+            last += 1
+        index = f'{pcs[k]}' if last == k else f'{pcs[k]}-{pcs[last]}'
+        toks = [t for t in r['toks'] if t != 'entry' or last == k]
+        notes = ' '.join(toks) + (f'  # {r["note"]}' if r['note'] else '')
+        out.append(f'{index} | {r["upper"]} | {r["lower"]} | {notes.strip()}'.rstrip())
+        k = last + 1
+    return page, h, out
+
+
+def mac_table_listings(md_path, out_dir):
+    """Writes a listing for every section of md_path titled as a page content with a MAC column."""
+    text = open(md_path, encoding='utf-8').read()
+    sections = {}
+    for section in re.split(r'^# ', text, flags=re.M)[1:]:
+        title = section.split('\n', 1)[0].strip()
+        m = MAC_TABLE_TITLE.match(title)
+        if m and m.group(1):
+            sections[m.group(1)] = section
+    written = []
+    for number in sections:
+        page, h, out = mac_table_listing(sections, number)
+        path = os.path.join(out_dir, f'p{page:02d}_{h}.vul')
+        with open(path, 'w', encoding='utf-8') as f:
+            f.write('\n'.join(out) + '\n')
+        written.append(path)
+    return written
 
 
 def main(argv):

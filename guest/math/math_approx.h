@@ -60,6 +60,20 @@ inline f32 math_asin_approx(f32 v) {
 
 inline f32 math_acos_approx(f32 v) { return fpu_sub(MATH_HALF_PI, math_asin_approx(v)); }
 
+// The odd arctangent polynomial on |q| <= 1: q * (((((q^2 c9 - c7) q^2 + c5) q^2 - c3) q^2 + c1).
+inline f32 math_atan_poly(f32 q) {
+  f32 q2 = fpu_mul(q, q);
+  f32 t = fpu_mul(q2, f32_from_bits(0x3caaae5f));
+  t = fpu_sub(t, f32_from_bits(0x3dae5a36));
+  t = fpu_mul(t, q2);
+  t = fpu_add(t, f32_from_bits(0x3e3876e2));
+  t = fpu_mul(t, q2);
+  t = fpu_sub(t, f32_from_bits(0x3ea91d04));
+  t = fpu_mul(t, q2);
+  t = fpu_add(t, f32_from_bits(0x3f7ff738));
+  return fpu_mul(t, q);
+}
+
 inline f32 math_atan2_approx(f32 y, f32 x) {
   if (x == 0.0f) {
     if (y == 0.0f) return 0.0f;
@@ -77,17 +91,7 @@ inline f32 math_atan2_approx(f32 y, f32 x) {
   } else {
     q = fpu_div(x, y), base = -MATH_HALF_PI, sign = -1.0f;
   }
-  f32 q2 = fpu_mul(q, q);
-  f32 t = fpu_mul(q2, f32_from_bits(0x3caaae5f));
-  t = fpu_sub(t, f32_from_bits(0x3dae5a36));
-  t = fpu_mul(t, q2);
-  t = fpu_add(t, f32_from_bits(0x3e3876e2));
-  t = fpu_mul(t, q2);
-  t = fpu_sub(t, f32_from_bits(0x3ea91d04));
-  t = fpu_mul(t, q2);
-  t = fpu_add(t, f32_from_bits(0x3f7ff738));
-  f32 at = fpu_mul(t, q);
-  return fpu_acc_madd(base, sign, at);
+  return fpu_acc_madd(base, sign, math_atan_poly(q));
 }
 
 }  // namespace guest

@@ -4,6 +4,7 @@
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/model/model.h"
+#include "guest/platform/cxx.h"
 
 namespace guest {
 namespace detail_level_detail {

@@ -1,6 +1,7 @@
 // Model bounds: the box merged from the boxes of the animations that the enabled layers play,
 // its transform through a matrix on VU0, and the root position of an animation at a time.
 #include "guest/math/math.h"
+#include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/model/model.h"
 #include "guest/render/render.h"

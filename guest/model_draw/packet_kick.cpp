@@ -2,6 +2,7 @@
 // into the scratchpad, from there into the packet as VU1 uploads (and optionally into VU0 data
 // memory), the parameter block upload with the start of VU1 at micro address 0, and the walk over
 // the mesh's packet records.
+#include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/render/render.h"

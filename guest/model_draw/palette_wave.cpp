@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "guest/display/display.h"
+#include "guest/math/math.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/render/render.h"
 

@@ -429,6 +429,11 @@ void vu1prog_reset(GuestContext& c);
 void vu1prog_upload(GuestContext& c, u32 dest, u32 src, u32 size);
 u32 vu1prog_acquire(GuestContext& c, s32 id);
 s32 vu1prog_slot_offset(GuestContext& c, s32 id);
+// The MSCAL code that starts program `id` at its own instruction `entry` where the cache placed
+// it (instruction 800 + 624 x slot + entry). Packets that start a program after acquiring it
+// give the program's entries as these immediates; this one place makes them reach the slot.
+// A program that is not resident keeps the immediate as given. Not a guest entry.
+u32 vu1prog_mscal(GuestContext& c, s32 id, u32 entry);
 
 // VU0 microprogram selection: the game's upload records (16 bytes) and the loaded index.
 constexpr u32 VU0PROG_RECORDS = 0x35d100, VU0PROG_RECORD_BYTES = 16, VU0PROG_CURRENT = 0x399200;

@@ -102,4 +102,12 @@ s32 vu1prog_slot_offset(GuestContext&, s32 id) {
 }
 GUEST_FUNCTION(vu1prog_slot_offset, 0x1d4eb0)
 
+u32 vu1prog_mscal(GuestContext& c, s32 id, u32 entry) {
+  using namespace vu1_cache_detail;
+  constexpr u32 VIFCODE_MSCAL = 0x14000000;
+  const s32 base = vu1prog_slot_offset(c, id);
+  if (base < 0) return VIFCODE_MSCAL | (entry & 0xffff);
+  return VIFCODE_MSCAL | ((VP_FIRST_INSTR + u32(base) + entry) & 0xffff);
+}
+
 }  // namespace guest

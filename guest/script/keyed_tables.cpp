@@ -50,9 +50,9 @@ void keytable_diag(u32 image, const char* what, s64 index) {
 
 // Extents are counted from the image start, on the unrelocated image. The records are found
 // disjoint before their items are read, so the work is bounded by the image's size.
-bool keytable_layout_ok(u32 image) {
+bool keytable_layout_ok(u32 image, u32 bytes) {
   using namespace keyed_tables_detail;
-  const u64 extent = mem_region_left(image);
+  const u64 extent = std::min(bytes, mem_region_left(image));
   const s32 n = keytable_n(image);
   if (n < 0) return keytable_diag(image, "negative record count", n), false;
   const u64 table_end = KIMAGE_RECORDS + 4 * u64(n);
@@ -128,6 +128,11 @@ void keytable_relocate(GuestContext& c, u32 image, u32 base) {
 GUEST_FUNCTION(keytable_relocate, 0x24ef80)
 
 u32 keytable_attach(GuestContext& c, u32 table, u32 image) {
+  return keytable_attach_sized(c, table, image, mem_region_left(image));
+}
+GUEST_FUNCTION(keytable_attach, 0x24f040)
+
+u32 keytable_attach_sized(GuestContext& c, u32 table, u32 image, u32 bytes) {
   using namespace keyed_tables_detail;
   if (image == 0) return 0;
   mem_store32(table + KTABLE_IMAGE, image);
@@ -143,14 +148,13 @@ u32 keytable_attach(GuestContext& c, u32 table, u32 image) {
     mem_store32(table + KTABLE_IMAGE, 0);
     return 0;
   }
-  if (!keytable_layout_ok(image)) {
+  if (!keytable_layout_ok(image, bytes)) {
     mem_store32(table + KTABLE_IMAGE, 0);
     return 0;
   }
   keytable_relocate(c, image, image);
   return 1;
 }
-GUEST_FUNCTION(keytable_attach, 0x24f040)
 
 s32 keytable_count(GuestContext&, u32 table) {
   const u32 image = keyed_tables_detail::keytable_image(table);

@@ -178,6 +178,7 @@ u32 script_register_method(GuestContext& c, u32 class_name, u32 method_name, u32
 void script_bind_method(GuestContext& c, u32 invoker_table, u32 member, u32 class_name,
                         u32 method_name);
 void native_binding_invoke(GuestContext& c, u32 binding, u32 object);
+void native_binding_set_member(GuestContext& c, u32 binding, u32 member);
 
 // ---- object core: game objects, scriptable objects, event messages, components ----
 //
@@ -492,6 +493,9 @@ constexpr u32 KITEMOBJ_VTABLE = 0, KITEMOBJ_DATA = 20, KITEMOBJ_BYTES = 24;
 
 u32 keytable_init(GuestContext& c, u32 table);
 u32 keytable_attach(GuestContext& c, u32 table, u32 image);
+// keytable_attach for an image whose size is known (a pack resource): its layout must lie
+// within its first `bytes` (and within the memory that holds it).
+u32 keytable_attach_sized(GuestContext& c, u32 table, u32 image, u32 bytes);
 u32 keytable_magic_ok(GuestContext& c, u32 image);
 u32 keytable_version_ok(GuestContext& c, u32 image);
 void keytable_relocate(GuestContext& c, u32 image, u32 base);
@@ -507,9 +511,10 @@ u32 keyitem_obj_ctor_c(GuestContext& c, u32 object, u32 data);
 u32 keyitem_obj_ctor_d(GuestContext& c, u32 object, u32 data);
 u32 keyitem_obj_ctor_e(GuestContext& c, u32 object, u32 data);
 // The check that keytable_attach applies before relocating an image (also the fuzz targets'
-// entry): the record table, the records and their item lists lie inside the memory that holds
-// the image and do not overlap, and every item data offset points inside it.
-bool keytable_layout_ok(u32 image);
+// entry): the record table, the records and their item lists lie inside the image's first
+// `bytes` and the memory that holds it and do not overlap, and every item data offset points
+// inside them.
+bool keytable_layout_ok(u32 image, u32 bytes);
 
 // DataPack header (offsets from the pack's first byte; the directory and file-list offsets
 // become addresses at relocation), its directory entries and records, and its file entries.

@@ -3,8 +3,10 @@
 // type id selects, prepared and then finished; and the lookups of a group by its key pair. Four
 // slots, each with its object list and its directory word in the GameLevel block.
 //
-// The directory image is checked when it is attached (its groups and entries lie inside the
-// memory that holds it), so the walks below stay inside it.
+// The directory image is checked when it is attached (its groups and entries lie inside it), so
+// the walks below, and the entry values they write, stay inside it. Its size is that of the main
+// pack's resource that holds it; a directory that is no resource of the main pack is bounded by
+// the memory that holds it.
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
 #include "guest/startup/level_private.h"
@@ -88,6 +90,21 @@ constexpr u32 BLOCK_FORMAT_VERSION = 1;
 
 inline u32 list_head(u32 slot) { return KEY_LISTS + 4 * slot; }
 inline u32 directory_word(u32 slot) { return KEY_DIRS + 4 * slot; }
+
+// Bytes of the image from its start to the end of the pack resource that holds it.
+u32 directory_bytes(u32 image, u32 pack_handle) {
+  const u32 pack = pack_handle != 0 ? mem_load32(pack_handle) : 0;
+  if (pack == 0) return mem_region_left(image);
+  const u32 table = mem_load32(pack + PACK_DIR);
+  for (s32 i = 0; table != 0 && i < s32(mem_load32(pack + PACK_DIR_COUNT)); ++i) {
+    const u32 record = mem_load32(table + PDIR_BYTES * u32(i) + PDIR_RECORD);
+    if (record == 0) continue;
+    const u32 data = mem_load32(record + PREC_WORD8);
+    const u64 end = u64(data) + mem_load32(record + PREC_WORD4);
+    if (image >= data && image < end) return u32(end - image);
+  }
+  return mem_region_left(image);
+}
 
 }  // namespace keyed_resources_detail
 
@@ -197,7 +214,7 @@ GUEST_FUNCTION(game_res_object_create, 0x1a02a0)
 u32 game_keytable_populate(GuestContext& c, u32 slot, u32 image, u32 pack_a, u32 pack_b) {
   using namespace keyed_resources_detail;
   const u32 dir = directory_word(slot);
-  if (keytable_attach(c, dir, image) == 0) return 0;
+  if (keytable_attach_sized(c, dir, image, directory_bytes(image, pack_a)) == 0) return 0;
   for (s32 i = 0; i < keytable_count(c, dir); ++i) {
     const u32 group = keytable_record(c, dir, i);
     for (s32 j = 0; j < s32(mem_load32(group + DGROUP_COUNT)); ++j) {

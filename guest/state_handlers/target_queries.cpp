@@ -141,8 +141,8 @@ u32 objkind_line_of_sight(GuestContext& c, u32 query, u32 candidate) {
   if (candidate != 0 && obj_is_kind_of(c, candidate, LOBJ_CLASS)) {
     ps2_invoke<void>(c, LOBJ_OFFSET_MATRIX, aim_m, candidate);
     aim = aim_m + 48;
-  } else if (const u32 body = obj_find_component(c, candidate, KEY_BODY)) {
-    aim = body + CB_POSITION;
+  } else if (const u32 body = obj_find_component(c, candidate, CB_KEY_BODY)) {
+    aim = body + CB_CENTRE;
   }
   for (u32 k = 0; k < 16; k += 4) {
     mem_store32(q + LOS_START + k, mem_load32(eye + k));

@@ -4,6 +4,7 @@
 // them, nodes from one static pool of 320) and script type 17, a small scriptable object that
 // can be targeted while it is enabled. Every function is also a guest entry.
 #pragma once
+#include "guest/state_handlers/state_handlers.h"
 #include "guest/world/world.h"
 #include "runtime/core/guest.h"
 
@@ -25,14 +26,16 @@ constexpr u32 TNOTICE_REPLACED = 4;
 
 // ---- LargeObject fields and operations the queries use ----
 constexpr u32 LOBJ_CLASS = 0x36e900;
-constexpr u32 LOBJ_POSITION = 112, LOBJ_HEADING = 136, LOBJ_MODEL = 468, LOBJ_DEF = 476;
-constexpr u32 LOBJ_FLAGS494 = 494, LOBJ_SENSE_RANGE = 1348, LOBJ_SENSE_ANGLE = 1352;
-constexpr u32 LOBJ_AWARENESS = 1720, LOBJ_QUERY = 1744;
+// (Position, heading, model, definition, flag byte +494 and the query word: state_handlers.h.)
+using state_handlers::LOBJ_DEF, state_handlers::LOBJ_FLAGS494, state_handlers::LOBJ_HEADING,
+    state_handlers::LOBJ_MODEL, state_handlers::LOBJ_POSITION, state_handlers::LOBJ_QUERY;
+constexpr u32 LOBJ_SENSE_RANGE = 1348, LOBJ_SENSE_ANGLE = 1352, LOBJ_AWARENESS = 1720;
 constexpr u8 LOBJ_NO_ENGAGE_PENALTY = 0x08;  // byte +494 bit 3
 constexpr u32 LOBJ_SLOT_MESSAGE = 32, LOBJ_SLOT_ACCEPT = 132, LOBJ_SLOT_TARGET = 196;
 constexpr u32 LOBJ_SLOT_STATE_TEST = 224, LOBJ_SLOT_PREFERRED = 280;
 // Definition record (LargeObject +476).
-constexpr u32 LDEF_SIDE = 184, LDEF_REQUERY_BASE = 264, LDEF_REQUERY_SPREAD = 268;
+using state_handlers::LDEF_SIDE;
+constexpr u32 LDEF_REQUERY_BASE = 264, LDEF_REQUERY_SPREAD = 268;
 // Awareness component (LargeObject +1720): word +8, group object +12; sets through objset_*.
 constexpr u32 AWARE_ENGAGED = 8, AWARE_GROUP = 12;
 // Awareness set entries: the object they stand for and the flag byte whose bit 6 counts them.
@@ -68,7 +71,8 @@ constexpr u32 OBJL_IN_USE = 0x3995b0, OBJL_FREE_COUNT = 0x399140;
 // ---- ScriptType17 (288 bytes) and its module list ----
 constexpr u32 ST17_CLASS = 0x369390, ST17_VTABLE = 0x392f30, ST17_BYTES = 288;
 constexpr u32 ST17_LINK = 208, ST17_LINK_SIDE = 232, ST17_TARGETERS = 236, ST17_LIMIT = 256;
-constexpr u32 ST17_SIDE = 264, ST17_LISTED = 268, ST17_NEXT = 272;
+using state_handlers::ST17_SIDE;
+constexpr u32 ST17_LISTED = 268, ST17_NEXT = 272;
 constexpr u32 ST17_LIST_HEAD = 0x3995b8;
 // Its two native methods: binding tables, pointer-to-member constants and names (game data).
 constexpr u32 ST17_INVOKER_TABLE = 0x392f18;

@@ -73,7 +73,7 @@ void collbody_init_call(GuestContext& c, u32 body) { ps2_invoke<u32>(c, COLLBODY
 }  // namespace
 
 u32 pool384_construct(GuestContext&, u32 pool) {
-  registry_construct(pool, KEY_BODY, BODY_POOL_TABLE);
+  registry_construct(pool, CB_KEY_BODY, BODY_POOL_TABLE);
   mem_store8(pool + BPOOL_STARTED, 0);
   return pool;
 }
@@ -101,7 +101,7 @@ void pool384_attach(GuestContext& c, u32 pool, u32 element, u32 owner, u32 defer
   if (deferred != 0 || mem_load8(pool + BPOOL_STARTED) == 0) return;
   ps2_invoke<void>(c, COLLBODY_UPDATE, element);
   mem_store32(pool + BPOOL_FLAG_OR,
-              mem_load32(pool + BPOOL_FLAG_OR) | mem_load32(element + CB_FLAGS));
+              mem_load32(pool + BPOOL_FLAG_OR) | mem_load32(element + CB_MASK));
 }
 GUEST_FUNCTION(pool384_attach, 0x142fe0)
 
@@ -144,7 +144,7 @@ void pool384_frame(GuestContext& c, u32 pool) {
   mem_store32(pool + BPOOL_FLAG_OR, 0);
   for (u32 e = mem_load32(pool + CMGR_CHAIN); e != 0; e = mem_load32(e + CLINK_CHAIN)) {
     ps2_invoke<void>(c, COLLBODY_REFRESH, e);
-    mem_store32(pool + BPOOL_FLAG_OR, mem_load32(pool + BPOOL_FLAG_OR) | mem_load32(e + CB_FLAGS));
+    mem_store32(pool + BPOOL_FLAG_OR, mem_load32(pool + BPOOL_FLAG_OR) | mem_load32(e + CB_MASK));
     guest_back_edge(c, 0x1431a0);
   }
   obj_lists_call_detach(c, pool);

@@ -31,7 +31,7 @@ void walk_items(GuestContext& c, u32 query, Presence presence, bool stop, Kernel
 
 // The larger of the two radii (the second when they are equal) as the bounding radius.
 void set_bounding_radius(u32 query) {
-  const f32 a = mem_loadf(query + CQ_RADIUS_A), b = mem_loadf(query + CQ_RADIUS_B);
+  const f32 a = mem_loadf(query + CQ_RADIUS_H), b = mem_loadf(query + CQ_RADIUS_V);
   mem_storef(query + CQ_RADIUS, a > b ? a : b);
 }
 
@@ -51,7 +51,7 @@ u32 scan_bodies(GuestContext& c, u32 pool, u32 mask, u32 count_at, u32 owners_at
   if ((mem_load32(pool + BPOOL_FLAG_OR) & mask) == 0) return 0;
   for (u32 body = mem_load32(pool + CMGR_CHAIN); body != 0; body = mem_load32(body + CLINK_CHAIN)) {
     const u32 owner = mem_load32(body + CLINK_OWNER);
-    if (!(skip_asker && owner == asker) && (mem_load32(body + CB_FLAGS) & mask) != 0 &&
+    if (!(skip_asker && owner == asker) && (mem_load32(body + CB_MASK) & mask) != 0 &&
         test(body) != 0) {
       mem_store32(owners_at + 4 * count, owner);
       mem_store32(count_at, ++count);
@@ -66,8 +66,8 @@ u32 scan_bodies(GuestContext& c, u32 pool, u32 mask, u32 count_at, u32 owners_at
 
 void coll_query_first_hit_uniform(GuestContext& c, u32 pool, u32 query) {
   const u32 radius = mem_load32(query + CQ_RADIUS);
-  mem_store32(query + CQ_RADIUS_A, radius);
-  mem_store32(query + CQ_RADIUS_B, radius);
+  mem_store32(query + CQ_RADIUS_H, radius);
+  mem_store32(query + CQ_RADIUS_V, radius);
   coll_query_first_hit(c, pool, query);
 }
 GUEST_FUNCTION(coll_query_first_hit_uniform, 0x143240)
@@ -88,7 +88,7 @@ GUEST_FUNCTION(coll_query_first_hit, 0x143260)
 void coll_query_body_hit(GuestContext& c, u32, u32 query) {
   set_bounding_radius(query);
   ps2_invoke<void>(c, COLL_QUERY_BEGIN, query, CQ_MODE_RADII);
-  const u32 node = mem_load32(mem_load32(query + CQ_OWN_BODY) + CB_NODE);
+  const u32 node = mem_load32(mem_load32(query + CQ_EXCLUDE_A) + CB_NODE);
   if (node != 0) query_node(c, COLL_NODE_QUERY_FIRST, node, 1, query, 0, 1);
   if (mem_load32(query + CQ_HIT) == 0)
     walk_items(c, query, Presence::ignored, false,
@@ -124,13 +124,13 @@ void coll_query_extent(GuestContext& c, u32, u32 query) {
 GUEST_FUNCTION(coll_query_extent, 0x143560)
 
 void coll_query_nearest_init(GuestContext& c, u32, u32 query) {
-  mem_storef(query + CQ_BEST, CQ_FAR);
-  for (u32 f : {CQ_TRIANGLE, CQ_HIT, CQ_WORD152, CQ_WORD140, CQ_WORD144}) mem_store32(query + f, 0);
-  for (u32 k = 0; k < 16; k += 4) mem_store32(query + CQ_RESULT_QW + k, 0);
+  mem_storef(query + CQ_T, CQ_FAR);
+  for (u32 f : {CQ_TRI, CQ_HIT, CQ_FEATURE, CQ_BODY, CQ_ELEMENT}) mem_store32(query + f, 0);
+  for (u32 k = 0; k < 16; k += 4) mem_store32(query + CQ_MOTION + k, 0);
   const f32 radius = mem_loadf(query + CQ_RADIUS);
   mem_storef(query + CQ_RADIUS_SQ, fpu_mul(radius, radius));
-  mem_storef(query + CQ_BEST, 1.0f);
-  mem_store32(query + CQ_WORD176, 0);
+  mem_storef(query + CQ_T, 1.0f);
+  mem_store32(query + CQ_TOUCH_COUNT, 0);
   walk_items(c, query, Presence::ignored, false,
              [&](u32 root) { ps2_invoke<void>(c, COLL_NODE_QUERY_NEAREST, root, 1u, query); });
 }

@@ -1,6 +1,7 @@
 // The collision module's other fixed pools: collision volumes, rigid-body attachments with the
 // 128 rigid-body blocks, and update subscriptions with their seven ordered channels; and the two
 // small routines the module hooks use on several registries.
+#include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/system/system.h"

@@ -33,7 +33,7 @@ struct CameraList {
 void node_visit(GuestContext& c, u32 pool, u32 node, u32 bucket, u32 lights, u32 depth) {
   CameraList inside, rejected;
   u32 rejections = 0;
-  if (mem_load32(node + WN_HAS_VOLUMES) != 0) {
+  if (mem_load32(node + CN_VOLUME_COUNT) != 0) {
     GuestFrame frame(c, 16);
     const u32 flags = frame.at(0);
     for (u32 r = dedup_get_entry(c, bucket); r != 0; r = mem_load32(r + CAMREC_NEXT)) {
@@ -42,7 +42,7 @@ void node_visit(GuestContext& c, u32 pool, u32 node, u32 bucket, u32 lights, u32
         const s32 seen =
             mem_load8(r + CAMREC_INSIDE) != 0
                 ? 2
-                : view_test_box(c, r + CAMREC_FRUSTUM, node + WN_MIN, node + WN_MAX, flags);
+                : view_test_box(c, r + CAMREC_FRUSTUM, node + CN_BOX_MIN, node + CN_BOX_MAX, flags);
         if (seen == 2) {
           if (inside.add(r)) mem_store8(r + CAMREC_INSIDE, 1);
           volume_node_dispatch(c, pool, node, r, bucket, lights);
@@ -58,17 +58,17 @@ void node_visit(GuestContext& c, u32 pool, u32 node, u32 bucket, u32 lights, u32
     }
   }
   if (s32(mem_load32(pool + VPOOL_ACTIVE_CAMERAS)) > 0 &&
-      s32(mem_load32(node + WN_SUBTREE_VOLUMES)) > 0) {
+      s32(mem_load32(node + CN_VOLUME_BELOW)) > 0) {
     if (depth >= VOLUME_TREE_DEPTH_LIMIT) {
       static host::DiagLimit limit(10);
       if (limit.take())
         host::diag("[world] node tree at 0x%08x deeper than %u levels; not walked further\n", node,
                    VOLUME_TREE_DEPTH_LIMIT);
     } else {
-      for (u32 k = 0; k < mem_load32(node + WN_CHILD_COUNT); ++k) {
-        const u32 child = mem_load32(node + WN_CHILDREN + 4 * k);
+      for (u32 k = 0; k < mem_load32(node + NODE_CHILD_COUNT); ++k) {
+        const u32 child = mem_load32(node + NODE_CHILDREN + 4 * k);
         GuestFrame frame(c, 4 * LIGHT_ARRAY_MAX);
-        const s32 removed = ps2_invoke<s32>(c, CELLIST_REFILE_ITEM, child + WN_MIN, child + WN_MAX,
+        const s32 removed = ps2_invoke<s32>(c, CELLIST_REFILE_ITEM, child + CN_BOX_MIN, child + CN_BOX_MAX,
                                             lights, frame.at(0));
         node_visit(c, pool, child, bucket, lights, depth + 1);
         ps2_invoke<void>(c, CELLIST_INSERT_ARRAY, removed, frame.at(0), lights);
@@ -90,7 +90,7 @@ void volume_views_update(GuestContext& c, u32 pool) {
   GuestFrame frame(c, LIGHT_LIST_BYTES);
   const u32 lights = frame.at(0);
   ps2_invoke<void>(c, CELLIST_REBUILD, lights);
-  for (u32 i = 0; i < WORLD_MAX_ITEMS; ++i) {
+  for (u32 i = 0; i < WORLD_ITEM_LIMIT; ++i) {
     if (mask & (1u << i)) node_visit(c, pool, world_item_get(c, s32(i)), i, lights, 0);
     guest_back_edge(c, 0x143df0);
   }
@@ -107,9 +107,9 @@ GUEST_FUNCTION(volume_node_visit, 0x143ed0)
 void volume_node_dispatch(GuestContext& c, u32, u32 node, u32 camera, u32 bucket, u32 lights) {
   GuestFrame frame(c, 16);
   const u32 flags = frame.at(0);
-  for (u32 cell = mem_load32(node + WN_VOLUME_CELLS); cell != 0;
-       cell = mem_load32(cell + VCELL_NEXT)) {
-    const u32 v = mem_load32(cell + VCELL_VOLUME);
+  for (u32 cell = mem_load32(node + CN_VOLUME_HEAD); cell != 0;
+       cell = mem_load32(cell + CLNK_NEXT)) {
+    const u32 v = mem_load32(cell + CLNK_RECORD);
     if (mem_load32(v + CV_BUCKET) == bucket &&
         ps2_invoke<u32>(c, VOLUME_VIEW_TEST, v, camera, flags) != 0) {
       const u32 owner = mem_load32(v + CLINK_OWNER);

@@ -1,19 +1,18 @@
-// The loaded world and the collision module: the world-state block and the world resource read
-// in place, world loading and its check of the image, the per-frame and per-view world hooks,
+// The loaded world and the collision module: the world-state block and the world image read in
+// place (their layout: world_image.h), world loading, the per-frame and per-view world hooks,
 // the world accessors and the surface crossing query, the height grid, the fixed pools of
 // collision bodies, volumes, rigid-body attachments and update subscriptions, the collision
 // queries over the world and the scans of the body pool, the volume pass of a view, the colour
 // at a collision hit, the callback lists and the keyed data entries of record types 100 to 108.
 // Every function is also a guest entry.
 #pragma once
+#include "guest/world/world_collision.h"
 #include "runtime/core/guest.h"
 
 namespace guest {
 
-// ---- WorldState: one static block ----
-constexpr u32 WORLD_STATE = 0x505bc0, WS_BYTES = 0x3fc0;
-constexpr u32 WS_STATE = 0, WS_DATA = 4, WS_VIS_COUNT = 8, WS_VIS_ENTRIES = 12, WS_VALUE = 16;
-constexpr u32 WS_STREAM = 20, WS_LIGHT_POINT = 32, WS_MATRIX = 48, WS_CAMERAS = 0x2080;
+// ---- WorldState: one static block (its first words: world_image.h) ----
+constexpr u32 WS_BYTES = 0x3fc0, WS_LIGHT_POINT = 32, WS_MATRIX = 48;
 constexpr u32 WS_CAMERA_INDEX = 0x3f80, WS_CAMERA_COUNT = 0x3f84, WS_CAMERA_TEXTURES = 0x3f88;
 constexpr u32 WS_CALLBACK = 0x3f98, WS_WORD_3F9C = 0x3f9c, WS_PORTAL_BYTES = 0x3fa0;
 constexpr u32 WS_ALL_ITEMS = 0x3fa4, WS_HAS_PORTALS = 0x3fa8, WS_NO_SURFACES = 0x3fa9;
@@ -22,40 +21,21 @@ constexpr u32 WORLD_CAMERA_BYTES = 1984;
 // WorldItemVisEntry (8 bytes per item).
 constexpr u32 VIS_VISIBLE = 0, VIS_CAMERA_FLAG = 1, VIS_CAMERA_INDEX = 4, VIS_BYTES = 8;
 
-// ---- WorldData: the world resource image ----
-constexpr u32 WD_TAG = 0, WD_VERSION = 4, WD_PAGE_SIZE = 8, WD_SIZE = 20, WD_CHUNK_BYTES = 32;
-constexpr u32 WD_CHUNKS = 36, WD_FLAGS = 40, WD_ITEM_COUNT = 48, WD_SURFACE_COUNT = 52;
-constexpr u32 WD_PASS_COUNT = 64, WD_REC16_COUNT = 72, WD_REC160_COUNT = 76;
-constexpr u32 WD_REC24_COUNT = 80, WD_LINK160_COUNT = 88, WD_LINK24_COUNT = 92, WD_ITEMS = 96;
-constexpr u32 WD_SURFACES = 100, WD_PTR104 = 104, WD_PTR108 = 108, WD_PASS_TABLE = 112;
-constexpr u32 WD_ENV = 116, WD_GRID = 120, WD_LAYERS = 124, WD_PTR128 = 128, WD_TABLE132 = 132;
-constexpr u32 WD_PTR136 = 136, WD_REC16 = 140, WD_REC160 = 144, WD_REC24 = 148, WD_REC96 = 152;
-constexpr u32 WD_LINK160 = 156, WD_LINK24 = 160, WD_LIGHT_COLOUR = 164, WD_LIGHT_DIR = 176;
-constexpr u32 WD_LIGHT2_COLOUR = 188, WD_HEADER_BYTES = 216;
-constexpr u32 WORLD_MAX_ITEMS = 32;  // item sets are 32-bit masks
-// Record sizes of the image's tables.
-constexpr u32 WREC16_BYTES = 16, WREC160_BYTES = 160, WREC24_BYTES = 24, WREC96_BYTES = 96;
-constexpr u32 WLINK160_BYTES = 20, WLINK24_BYTES = 12;
+// ---- WorldData fields read by the world module alone ----
+constexpr u32 WD_LIGHT_COLOUR = 164, WD_LIGHT_DIR = 176, WD_LIGHT2_COLOUR = 188;
+// WorldItem: pass and layer keys. A portal (WP_*) is the world module's surface: its per-side
+// words +8/+12 are the values a crossing reports.
+constexpr u32 WI_PASS_KEY = 128, WI_LAYER_KEY = 132;
 
-// WorldItem.
-constexpr u32 WI_NAME = 0, WI_MASK = 60, WI_REC96_COUNT = 84, WI_SURFACE_REF_COUNT = 92;
-constexpr u32 WI_DRAW = 96, WI_ROOT = 100, WI_SURFACE_REFS = 104, WI_REC96 = 112, WI_PAIR = 116;
-constexpr u32 WI_PASS_KEY = 128, WI_LAYER_KEY = 132, WI_MARK = 140, WI_BYTES = 144;
-
-// WorldSurface (304 bytes): per-side pairs indexed by side number (1 = front).
-constexpr u32 WSF_VALUE = 0, WSF_FLAGS = 4, WSF_ACTIVE = 6, WSF_SIDE_VALUE = 8, WSF_LINK = 48;
-constexpr u32 WSF_LINK_SIDE = 56, WSF_TRI0 = 96, WSF_TRI1 = 160, WSF_FRAME = 224;
-constexpr u32 WSF_PORTAL_A = 288, WSF_PORTAL_B = 292, WSF_BYTES = 304;
-constexpr u16 WSF_LINKED = 0x0001;
-
-// WorldHeightGrid.
+// WorldHeightGrid (the sub-state record; its samples at SUBSTATE_REF).
 constexpr u32 WG_COLUMNS = 0, WG_ROWS = 4, WG_SCALE = 8, WG_ORIGIN_X = 16, WG_ORIGIN_Y = 20;
-constexpr u32 WG_SAMPLES = 28, WG_MODE = 32, WG_DTYPE_A = 36, WG_DTYPE_B = 40, WG_BYTES = 44;
+constexpr u32 WG_SAMPLES = SUBSTATE_REF, WG_MODE = 32, WG_DTYPE_A = 36, WG_DTYPE_B = 40;
+constexpr u32 WG_BYTES = 44;
 constexpr f32 WG_TWELFTH = 0.083333328f;  // 0x3daaaaaa
 constexpr f32 WG_TINY = 1.0e-7f;          // 0x33d6bf95: stands for a zero x or y direction
 
-// WorldEnvRecord.
-constexpr u32 WE_LIGHT_HEIGHT = 0, WE_CLEAR_COLOUR = 108, WE_BYTES = 120;
+// WorldEnvRecord: the light height.
+constexpr u32 WE_LIGHT_HEIGHT = 0;
 constexpr f32 WORLD_DEFAULT_LIGHT_HEIGHT = 30.0f, WORLD_LIGHT_DISTANCE = -25.0f;
 
 // Light records handed to the light module (48 bytes; the direction light fills up to +47).
@@ -63,24 +43,20 @@ constexpr u32 LREC_DIR = 0, LREC_KIND = 16, LREC_COLOUR = 20, LREC_RANGE = 44, L
 constexpr f32 LREC_DIR_RANGE = 1000000.0f;
 
 // Statics of the world module.
-constexpr u32 WORLD_ENV_COLOUR = 0x3992c4, WORLD_ENV_FLOAT_A = 0x3992d0;
-constexpr u32 WORLD_ENV_FLOAT_B = 0x3992d4, WORLD_PASS_INDEX = 0x3992d8;
 constexpr u32 WORLD_VIEW_COUNTER = 0x399d90;
-// The world driver's per-item states (12 bytes apart) and its transition time.
-constexpr u32 WORLD_DRIVER_STATES = 0x50c3c8, WORLD_DRIVER_STATE_STRIDE = 12;
-constexpr u32 WORLD_DRIVER_PRESENT = 3, WORLD_DRIVER_TRANSITION_TIME = 0x50c544;
+// The streaming driver's per-item states (its item array) and the delay before an item is
+// present.
+constexpr u32 WORLD_DRIVER_STATES = WORLD_STREAM + WSTR_ITEMS + WSI_STATE;
+constexpr u32 WORLD_DRIVER_STATE_STRIDE = WSI_BYTES;
+constexpr u32 WORLD_DRIVER_PRESENT = u32(WSTR_ITEM_PRESENT);
+constexpr u32 WORLD_DRIVER_TRANSITION_TIME = WORLD_STREAM + WSTR_PRESENT_DELAY;
 // Caches of the ground ray march, each with its guard byte.
 constexpr u32 WG_CACHE_SIZE = 0x399d6c, WG_CACHE_SIZE_READY = 0x399d70;
 constexpr u32 WG_CACHE_SCALE = 0x509b80, WG_CACHE_SCALE_READY = 0x399d74;
 constexpr u32 WG_CACHE_ORIGIN = 0x509b90, WG_CACHE_ORIGIN_READY = 0x399d78;
 
-// ---- CollQuery fields used here ----
-constexpr u32 CQ_START = 0, CQ_END = 16, CQ_DIR = 32, CQ_RADIUS = 48, CQ_RADIUS_A = 52;
-constexpr u32 CQ_RADIUS_B = 56, CQ_OWN_BODY = 60, CQ_NORMAL = 96, CQ_RESULT_QW = 112;
-constexpr u32 CQ_BEST = 128, CQ_SIDE = 132, CQ_TRIANGLE = 136, CQ_WORD140 = 140;
-constexpr u32 CQ_WORD144 = 144, CQ_HIT = 148, CQ_WORD152 = 152, CQ_RADIUS_SQ = 156;
-constexpr u32 CQ_WORD176 = 176;
-constexpr f32 CQ_FAR = 10000000.0f;
+// ---- CollQuery: the surface test keeps the entry side in the item word ----
+constexpr u32 CQ_SIDE = CQ_ITEM;
 // Kernel modes of coll_query_begin.
 constexpr u32 CQ_MODE_SEGMENT = 0, CQ_MODE_RADII = 1;
 
@@ -92,7 +68,7 @@ constexpr u32 BODY_POOL = 0x3a9710, VIEWCB_LIST = 0x3a9740, VOLUME_POOL = 0x3a97
 constexpr u32 FRAMECB_LIST = 0x3a9790, BODYLINK_POOL = 0x3a97b0, UPDSUB_POOL = 0x3a99e0;
 constexpr u32 BODY_POOL_TABLE = 0x392fc0, VIEWCB_TABLE = 0x392fe0, VOLUME_POOL_TABLE = 0x393000;
 constexpr u32 FRAMECB_TABLE = 0x393020, BODYLINK_TABLE = 0x393040, UPDSUB_TABLE = 0x393060;
-constexpr u32 KEY_BODY = 5, KEY_VIEWCB = 4, KEY_VOLUME = 2, KEY_FRAMECB = 11, KEY_BODYLINK = 6;
+constexpr u32 KEY_VIEWCB = 4, KEY_VOLUME = 2, KEY_FRAMECB = 11, KEY_BODYLINK = 6;
 constexpr u32 KEY_UPDSUB = 1;
 // Element free-list link (every pool) and the callback record of a list entry.
 constexpr u32 POOL_ELEMENT_LINK = 24, CALLBACK_RECORD = 24;
@@ -112,8 +88,6 @@ constexpr u32 VPOOL_ACTIVE_CAMERAS = 20;
 // Update-subscription pool: seven channel list heads and the walk's cursor.
 constexpr u32 UPOOL_CHANNELS = 20, UPOOL_CURSOR = 68, UPOOL_CHANNEL_COUNT = 7;
 
-// CollBody (384 bytes).
-constexpr u32 CB_NODE = 160, CB_FLAGS = 168, CB_SHAPE = 172, CB_POSITION = 176, CB_BYTES = 384;
 // CollVolume (272 bytes): size factors, callbacks, box and bucket.
 constexpr u32 CV_SIZE_A = 56, CV_SIZE_B = 60, CV_DRAW_CALLBACK = 84, CV_LIGHT_CALLBACK = 96;
 constexpr u32 CV_BOX_MIN = 112, CV_BOX_MAX = 128, CV_KIND = 176, CV_BUCKET = 180;
@@ -140,15 +114,11 @@ constexpr u32 SCAN_OBJECT_POSITION = 112, SCAN_OBJECT_HEADING = 136;
 // ---- Volume pass: camera records of the per-item camera table ----
 constexpr u32 CAMREC_FRUSTUM = 32, CAMREC_NEXT = 1984, CAMREC_ACTIVE = 1988;
 constexpr u32 CAMREC_INSIDE = 1989;
-// WorldNode fields the pass reads.
-constexpr u32 WN_MIN = 0, WN_MAX = 16, WN_CHILDREN = 32, WN_CHILD_COUNT = 68;
-constexpr u32 WN_VOLUME_CELLS = 104, WN_HAS_VOLUMES = 120, WN_SUBTREE_VOLUMES = 124;
-constexpr u32 VCELL_VOLUME = 4, VCELL_NEXT = 8;
 constexpr u32 LIGHT_LIST_BYTES = 272, LIGHT_ARRAY_MAX = 32;
 
 // ---- Colour at a collision hit ----
-// CollTriangle: vertex colours at +16k + 13..15, the record id at +62.
-constexpr u32 CT_COLOUR = 13, CT_RECORD = 62;
+// CollTri: vertex colours at +16k + 13..15 (the record id: CTRI_REC96).
+constexpr u32 CT_COLOUR = 13;
 // SurfaceColorRecord (96 bytes).
 constexpr u32 SCR_ORIGIN = 0, SCR_TEX1 = 12, SCR_AXIS_A = 16, SCR_SCALE_A = 28, SCR_AXIS_B = 32;
 constexpr u32 SCR_SCALE_B = 44, SCR_MUL1 = 48, SCR_OFS1 = 56, SCR_MUL2 = 64, SCR_OFS2 = 72;
@@ -174,8 +144,6 @@ void world_register_portal_surfaces(GuestContext& c, s32 count);
 void world_clear_item_marks(GuestContext& c);
 void world_get_light_dir(GuestContext& c, u32 out);
 u32 world_get_light_height(GuestContext& c, u32 out);
-// The check of a read world image (file offsets, before the fix-up) against its loaded size.
-bool world_image_ok(u32 data);
 
 // ---- per-frame and per-view hooks ----
 void world_frame_update(GuestContext& c, f32 step);
@@ -214,8 +182,6 @@ f32 world_get_env_float_a(GuestContext& c);
 f32 world_get_env_float_b(GuestContext& c);
 void world_get_clear_colour(GuestContext& c, u32 r, u32 g, u32 b);
 void world_item_find_surface(GuestContext& c, s32 item, u32 query, u32 linked, u32 out);
-// The WorldItem record of item index `item` (no check).
-u32 world_item_record(s32 item);
 
 // ---- height grid ----
 u32 world_sub_state_is0(GuestContext& c);

@@ -12,7 +12,7 @@ namespace {
 
 // The keys one draw hook has handled. A view shows at most one key per world item.
 struct KeyList {
-  s32 keys[WORLD_MAX_ITEMS];
+  s32 keys[WORLD_ITEM_LIMIT];
   u32 n = 0;
   bool has(s32 key) const {
     for (u32 i = 0; i < n; ++i)
@@ -20,7 +20,7 @@ struct KeyList {
     return false;
   }
   void add(s32 key) {
-    if (n < WORLD_MAX_ITEMS) keys[n++] = key;
+    if (n < WORLD_ITEM_LIMIT) keys[n++] = key;
   }
 };
 
@@ -36,7 +36,7 @@ u32 item_camera(GuestContext& c, u32 entry, u32 camera) {
   return ps2_invoke<u32>(c, WORLD_CAMERA_GET, index);
 }
 
-u32 vis_entry(s32 item) { return mem_load32(WORLD_STATE + WS_VIS_ENTRIES) + VIS_BYTES * u32(item); }
+u32 vis_entry(s32 item) { return mem_load32(WORLD_STATE + WS_VISIT_ENTRIES) + VIS_BYTES * u32(item); }
 
 }  // namespace
 
@@ -58,24 +58,24 @@ GUEST_FUNCTION(world_frame_update, 0x223cd0)
 
 u8 world_select_item(GuestContext& c, s32 item) {
   return u8(ps2_invoke<u32>(c, WORLD_DRIVER_SELECT, item,
-                            mem_load32(world_item_record(item) + WI_MASK), 0u));
+                            mem_load32(world_item_record(c, item) + WI_WANTED), 0u));
 }
 GUEST_FUNCTION(world_select_item, 0x223d50)
 
 void world_item_log_and_select(GuestContext& c, s32 item) {
-  const u32 record = world_item_record(item);
+  const u32 record = world_item_record(c, item);
   world_log(c, "world: selecting item %s\n", record + WI_NAME);
-  ps2_invoke<u32>(c, WORLD_DRIVER_SELECT, item, mem_load32(record + WI_MASK), 1u);
+  ps2_invoke<u32>(c, WORLD_DRIVER_SELECT, item, mem_load32(record + WI_WANTED), 1u);
 }
 GUEST_FUNCTION(world_item_log_and_select, 0x224e80)
 
 void world_view_prepare(GuestContext& c, s32 item, u32 camera, s32 mode) {
   mem_store32(WORLD_VIEW_COUNTER, mem_load32(WORLD_VIEW_COUNTER) + 1);
-  ps2_invoke<void>(c, WORLD_VIS_TABLE_RESET, WORLD_STATE + WS_VIS_COUNT);
-  ps2_invoke<void>(c, WORLD_VIS_PASS, data(), item, camera, mode);
+  ps2_invoke<void>(c, WORLD_VIS_TABLE_RESET, WORLD_STATE + WS_VISIT_COUNT);
+  ps2_invoke<void>(c, WORLD_VIS_PASS, world_data(), item, camera, mode);
   ps2_invoke<void>(c, VU1GEOM_A_PREPARE, camera);
-  ps2_invoke<void>(c, WORLD_ZONE_EFFECTS_APPLY, data(), item);
-  ps2_invoke<void>(c, WORLD_ZONE_OVERLAY_APPLY, data(), item);
+  ps2_invoke<void>(c, WORLD_ZONE_EFFECTS_APPLY, world_data(), item);
+  ps2_invoke<void>(c, WORLD_ZONE_OVERLAY_APPLY, world_data(), item);
 }
 GUEST_FUNCTION(world_view_prepare, 0x223d90)
 
@@ -83,13 +83,13 @@ GUEST_FUNCTION(world_view_prepare, 0x223d90)
 // camera, list 1 for items seen with the view's camera. A world without a pass table has no
 // pass to draw (its keys are still listed).
 void world_draw_item_passes(GuestContext& c, u32 camera) {
-  const u32 table = mem_load32(data() + WD_PASS_TABLE);
+  const u32 table = mem_load32(world_data() + WD_PASS_RECORD);
   KeyList lists[2];
-  for (s32 i = 0; i < s32(mem_load32(WORLD_STATE + WS_VIS_COUNT)); ++i) {
+  for (s32 i = 0; i < s32(mem_load32(WORLD_STATE + WS_VISIT_COUNT)); ++i) {
     const u32 e = vis_entry(i);
     if (mem_load8(e + VIS_VISIBLE) != 0) {
       KeyList& list = lists[mem_load8(e + VIS_CAMERA_FLAG) != 0 ? 0 : 1];
-      const s32 key = s32(mem_load32(world_item_record(i) + WI_PASS_KEY));
+      const s32 key = s32(mem_load32(world_item_record(c, i) + WI_PASS_KEY));
       if (!list.has(key)) {
         const u32 cam = item_camera(c, e, camera);
         if (cam != 0) {
@@ -101,18 +101,18 @@ void world_draw_item_passes(GuestContext& c, u32 camera) {
     }
     guest_back_edge(c, 0x223e20);
   }
-  if (lists[1].n == 0 && mem_load32(data() + WD_PASS_COUNT) != 0 && table != 0)
-    ps2_invoke<void>(c, RPASS_DRAW, mem_load32(table + 4 * mem_load32(WORLD_PASS_INDEX)), camera);
+  if (lists[1].n == 0 && mem_load32(world_data() + WD_PASS_VALUE) != 0 && table != 0)
+    ps2_invoke<void>(c, RPASS_DRAW, mem_load32(table + 4 * mem_load32(WORLD_PASS_STATE)), camera);
 }
 GUEST_FUNCTION(world_draw_item_passes, 0x223e20)
 
 void world_draw_item_layers(GuestContext& c, u32 camera) {
-  if (mem_load32(data() + WD_LAYERS) == 0) return;
+  if (mem_load32(world_data() + WD_MODULE_N) == 0) return;
   KeyList list;
-  for (s32 i = 0; i < s32(mem_load32(WORLD_STATE + WS_VIS_COUNT)); ++i) {
+  for (s32 i = 0; i < s32(mem_load32(WORLD_STATE + WS_VISIT_COUNT)); ++i) {
     const u32 e = vis_entry(i);
     if (mem_load8(e + VIS_VISIBLE) != 0) {
-      const s32 key = s32(mem_load32(world_item_record(i) + WI_LAYER_KEY));
+      const s32 key = s32(mem_load32(world_item_record(c, i) + WI_LAYER_KEY));
       if (key != -1 && !list.has(key)) {
         const u32 cam = item_camera(c, e, camera);
         if (cam != 0) {

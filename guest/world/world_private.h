@@ -43,15 +43,13 @@ constexpr u32 COLL_BODY_CYLINDER_SECTOR_TEST = 0x23b900, COLL_BODY_CYLINDER_TEST
 constexpr u32 COLL_BODY_CIRCLE_TEST = 0x23bdd0, COLL_BODY_BOX_TEST = 0x23be20;
 constexpr u32 VOLUME_VIEW_TEST = 0x23ca00;
 
-// The loaded WorldData (0 when no world is loaded).
-inline u32 data() { return mem_load32(WORLD_STATE + WS_DATA); }
 inline u32 surface_record(u32 d, s32 index) {
-  return mem_load32(d + WD_SURFACES) + WSF_BYTES * u32(index);
+  return mem_load32(d + WD_PORTALS) + WP_BYTES * u32(index);
 }
 // The height grid, 0 without a world or without a grid.
 inline u32 grid() {
-  const u32 d = data();
-  return d == 0 ? 0 : mem_load32(d + WD_GRID);
+  const u32 d = world_data();
+  return d == 0 ? 0 : mem_load32(d + WD_SUBSTATE);
 }
 
 // One line into the game's log with one argument. The world module's own texts are not game

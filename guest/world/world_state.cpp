@@ -8,7 +8,6 @@
 #include "guest/platform/libc.h"
 #include "guest/system/system.h"
 #include "guest/world/world_private.h"
-#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -35,7 +34,7 @@ void world_module_init(GuestContext& c, f32 value) {
   ps2_invoke<void>(c, VU1GEOM_B_INIT);
   mem_store32(WORLD_STATE + WS_STATE, 0);
   mem_store32(WORLD_STATE + WS_WORD_3F9C, 0xffffffff);
-  mem_storef(WORLD_STATE + WS_VALUE, value);
+  mem_storef(WORLD_STATE + WS_MODULE_N_VALUE, value);
   mat4_identity(c, WORLD_STATE + WS_MATRIX);
   mem_store8(WORLD_STATE + WS_BYTE_3FAA, 0);
   mem_store32(WORLD_STATE + WS_CALLBACK, 0);
@@ -52,14 +51,14 @@ void world_reset_state(GuestContext& c) {
 GUEST_FUNCTION(world_reset_state, 0x223a50)
 
 void world_get_light_dir(GuestContext&, u32 out) {
-  const u32 d = data();
+  const u32 d = world_data();
   for (u32 k = 0; k < 12; k += 4) mem_store32(out + k, mem_load32(d + WD_LIGHT_DIR + k));
   mem_storef(out + 12, 0.0f);
 }
 GUEST_FUNCTION(world_get_light_dir, 0x224940)
 
 u32 world_get_light_height(GuestContext&, u32 out) {
-  const u32 env = mem_load32(data() + WD_ENV);
+  const u32 env = mem_load32(world_data() + WD_ENV);
   if (env == 0) return 0;
   mem_store32(out, mem_load32(env + WE_LIGHT_HEIGHT));
   return 1;
@@ -69,10 +68,10 @@ GUEST_FUNCTION(world_get_light_height, 0x224980)
 s32 world_mark_portal_items(GuestContext& c) {
   mem_store8(WORLD_STATE + WS_HAS_PORTALS, 0);
   mem_store32(WORLD_STATE + WS_PORTAL_BYTES, 0);
-  const u32 d = data();
+  const u32 d = world_data();
   s32 n = 0;
-  for (s32 s = 0; s < s32(mem_load32(d + WD_SURFACE_COUNT)); ++s) {
-    if (mem_load16(surface_record(d, s) + WSF_FLAGS) & WSF_LINKED) {
+  for (s32 s = 0; s < s32(mem_load32(d + WD_PORTAL_COUNT)); ++s) {
+    if (mem_load16(surface_record(d, s) + WP_FLAGS) & WP_FLAG_LINKED) {
       mem_store8(WORLD_STATE + WS_HAS_PORTALS, 1);
       ++n;
     }
@@ -84,11 +83,11 @@ s32 world_mark_portal_items(GuestContext& c) {
   mem_store32(WORLD_STATE + WS_PORTAL_BYTES, bytes);
   for (s32 i = 0; i < items && bytes != 0; ++i) {
     mem_store8(bytes + u32(i), 0);
-    const u32 item = world_item_record(i);
-    const u32 refs = mem_load32(item + WI_SURFACE_REFS);
-    for (s32 k = 0; k < s32(mem_load32(item + WI_SURFACE_REF_COUNT)); ++k) {
+    const u32 item = world_item_record(c, i);
+    const u32 refs = mem_load32(item + WI_PORTAL_LIST);
+    for (s32 k = 0; k < s32(mem_load32(item + WI_PORTAL_COUNT)); ++k) {
       const u32 s = surface_record(d, s32(mem_load32(refs + 4 * u32(k))));
-      if (mem_load16(s + WSF_FLAGS) & WSF_LINKED) mem_store8(bytes + u32(i), 1);
+      if (mem_load16(s + WP_FLAGS) & WP_FLAG_LINKED) mem_store8(bytes + u32(i), 1);
       guest_back_edge(c, 0x223790);
     }
     guest_back_edge(c, 0x223790);
@@ -100,36 +99,29 @@ GUEST_FUNCTION(world_mark_portal_items, 0x223790)
 void world_register_portal_surfaces(GuestContext& c, s32 count) {
   ps2_invoke<void>(c, PORTAL_TABLE_RESET, count);
   if (count == 0) return;
-  const u32 d = data();
-  for (s32 s = 0; s < s32(mem_load32(d + WD_SURFACE_COUNT)); ++s) {
+  const u32 d = world_data();
+  for (s32 s = 0; s < s32(mem_load32(d + WD_PORTAL_COUNT)); ++s) {
     const u32 surface = surface_record(d, s);
-    if (mem_load16(surface + WSF_FLAGS) & WSF_LINKED)
-      ps2_invoke<void>(c, PORTAL_TABLE_ADD, mem_load32(surface + WSF_VALUE),
-                       mem_loadf(surface + WSF_PORTAL_A), mem_loadf(surface + WSF_PORTAL_B));
+    if (mem_load16(surface + WP_FLAGS) & WP_FLAG_LINKED)
+      ps2_invoke<void>(c, PORTAL_TABLE_ADD, mem_load32(surface + WP_NUMBER),
+                       mem_loadf(surface + WP_RAMP_VALUE), mem_loadf(surface + WP_RAMP_SPEED));
     guest_back_edge(c, 0x223940);
   }
 }
 GUEST_FUNCTION(world_register_portal_surfaces, 0x223940)
 
-// A read image is checked before the fix-up follows any of its offsets; a refused one leaves
-// no world (the image pointer cleared as well as the state word).
 u32 world_load(GuestContext& c, u32 name) {
   world_reset_state(c);
   world_log(c, "world: loading %s\n", name);
+  // The read checks the image before anything follows its offsets (world_image_ok).
   if (ps2_invoke<u32>(c, WORLD_RESOURCE_READ, WORLD_STATE, name) == 0) return 0;
-  u32 d = data();
-  if (!world_image_ok(d)) {
-    static host::DiagLimit limit(10);
-    if (limit.take()) host::diag("[world] world image at 0x%08x refused\n", d);
-    mem_store32(WORLD_STATE + WS_DATA, 0);
-    return 0;
-  }
+  const u32 d = world_data();
   world_log(c, "world: read\n", 0);
   world_log(c, "world: relocating\n", 0);
-  ps2_invoke<void>(c, WORLD_RESOURCE_FIXUP, d, mem_loadf(WORLD_STATE + WS_VALUE));
-  ps2_invoke<void>(c, WORLD_DRIVER_INIT, mem_load32(d + WD_SIZE), mem_load32(d + WD_CHUNK_BYTES),
-                   mem_load32(d + WD_CHUNKS));
-  ps2_invoke<void>(c, WORLD_VIS_TABLE_INIT, WORLD_STATE + WS_VIS_COUNT, d);
+  ps2_invoke<void>(c, WORLD_RESOURCE_FIXUP, d, mem_loadf(WORLD_STATE + WS_MODULE_N_VALUE));
+  ps2_invoke<void>(c, WORLD_DRIVER_INIT, mem_load32(d + WD_RESIDENT_SIZE),
+                   mem_load32(d + WD_CHUNK_SIZE), mem_load32(d + WD_CHUNK_COUNT));
+  ps2_invoke<void>(c, WORLD_VIS_TABLE_INIT, WORLD_STATE + WS_VISIT_COUNT, d);
 
   {
     GuestFrame frame(c, LREC_BYTES);
@@ -149,7 +141,7 @@ u32 world_load(GuestContext& c, u32 name) {
   }
 
   const s32 items = s32(mem_load32(d + WD_ITEM_COUNT));
-  if (mem_load32(d + WD_SURFACE_COUNT) == 0) {
+  if (mem_load32(d + WD_PORTAL_COUNT) == 0) {
     mem_store8(WORLD_STATE + WS_NO_SURFACES, 1);
     const u32 all = heap_alloc(c, u32(items));
     mem_store32(WORLD_STATE + WS_ALL_ITEMS, all);
@@ -178,7 +170,7 @@ u32 world_load(GuestContext& c, u32 name) {
 GUEST_FUNCTION(world_load, 0x223ab0)
 
 void world_unload(GuestContext& c) {
-  if (mem_load32(WORLD_STATE + WS_STREAM) != 0) iopcmd_file_read_sync(c, WORLD_STATE + WS_STREAM);
+  if (mem_load32(WORLD_STATE + WS_FILE_REQUEST) != 0) iopcmd_file_read_sync(c, WORLD_STATE + WS_FILE_REQUEST);
   memset(c, WORLD_STATE, 0, WS_BYTES);
   mem_store32(WORLD_STATE + WS_STATE, 0);
 }

@@ -5,7 +5,29 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "runtime/core/fatal_stop.h"
 #include "runtime/core/memory.h"
+
+#ifdef TARVEK_FUZZING
+#include <atomic>
+
+#include "runtime/host/fiber.h"
+
+namespace {
+// Scopes alive on any host thread, and the fiber of the innermost one on this thread.
+std::atomic<int> g_stop_scopes{0};
+thread_local void* t_stop_fiber = nullptr;
+}  // namespace
+
+GuestFatalScope::GuestFatalScope() : saved_(t_stop_fiber) {
+  t_stop_fiber = host::fiber_current();
+  ++g_stop_scopes;
+}
+GuestFatalScope::~GuestFatalScope() {
+  --g_stop_scopes;
+  t_stop_fiber = saved_;
+}
+#endif
 
 void guest_fatal(const char* format, ...) {
   va_list args;
@@ -14,6 +36,12 @@ void guest_fatal(const char* format, ...) {
   va_end(args);
   std::fputc('\n', stderr);
   std::fflush(stderr);
+#ifdef TARVEK_FUZZING
+  if (g_stop_scopes > 0) {
+    if (t_stop_fiber == host::fiber_current()) throw GuestFatalStop{};
+    std::abort();
+  }
+#endif
   std::_Exit(1);  // no clean-up: other host threads may still be touching guest state
 }
 

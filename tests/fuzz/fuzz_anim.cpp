@@ -47,7 +47,7 @@ void sample_track(GuestContext& c, u32 track, u32 time, u32 end, u32 loop, u32 b
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
+int fuzz::one_input(const u8* data, size_t size) {
   using namespace guest;
   fuzz::runtime_once();
   fuzz::clear_low_ram();

@@ -14,7 +14,7 @@
 #include "runtime/gs/raster.h"
 #include "tests/fuzz/fuzz_support.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
+int fuzz::one_input(const u8* data, size_t size) {
   using fuzz::Input;
   fuzz::runtime_once();
   fuzz::clear_low_ram();

@@ -4,7 +4,7 @@
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
+int fuzz::one_input(const u8* data, size_t size) {
   fuzz::runtime_once();
   ElfSource source{[&](u64 offset, void* out, size_t length) -> size_t {
                      if (offset >= size) return 0;

@@ -32,7 +32,7 @@ std::vector<u8> quadwords(fuzz::Input& in, u32 count) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
+int fuzz::one_input(const u8* data, size_t size) {
   fuzz::runtime_once();
   gs_init();
   tex_cache_reset();

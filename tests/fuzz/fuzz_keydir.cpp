@@ -1,6 +1,7 @@
-// The keyed resource directory: a level's directory image attached to keyed-table slot 3 and
-// turned into resource objects over two planted packs (every class the type ids select, shared
-// keys, the second pack's fallback, a heap that runs out), then the lookups over it.
+// The keyed resource directory: a level's directory image (the main pack's resource 0) attached
+// to keyed-table slot 3 and turned into resource objects over two planted packs (every class the
+// type ids select, shared keys, the second pack's fallback, a heap that runs out), then the
+// lookups over it.
 //
 // Input: the directory image (magic "KEYT", f32 version 2.0, group count, group offsets, groups
 // of 16-byte entries {type id, pack key, name offset, value}).
@@ -66,7 +67,7 @@ void install_stand_ins() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
+int fuzz::one_input(const u8* data, size_t size) {
   fuzz::runtime_once();
   fuzz::clear_low_ram();
   GuestContext& c = g_main_context;
@@ -96,6 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   size_t n = 0;
   const u8* image_bytes = in.bytes(MAX_IMAGE, &n);
   mem_write_block(IMAGE, image_bytes, n);
+  // The directory is the main pack's resource 0, as a level's is: its size bounds it.
+  const u32 record0 = PACK_A + 44 + 8 * 8;
+  mem_store32(record0 + 4, u32(n));
+  mem_store32(record0 + 8, IMAGE);
   if (guest::game_keytable_populate(c, 3, IMAGE, HANDLES, HANDLES + 4) == 0) return 0;
   const u32 image = mem_load32(guest::startup::KEY_DIRS + 12);
   const s32 groups = std::min<s32>(s32(mem_load32(image + 8)), 256);

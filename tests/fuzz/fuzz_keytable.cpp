@@ -18,7 +18,7 @@ constexpr u32 STACK_TOP = 0x1800000;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
+int fuzz::one_input(const u8* data, size_t size) {
   fuzz::runtime_once();
   fuzz::clear_low_ram();
   GuestContext& c = g_main_context;

@@ -82,7 +82,7 @@ void plant_lexer_tables() {
 
 }  // namespace fuzz_lexer_detail
 
-extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
+int fuzz::one_input(const u8* data, size_t size) {
   using namespace fuzz_lexer_detail;
   static const bool once = [] {
     fuzz::runtime_once();

@@ -27,7 +27,7 @@ u32 sum(u32 a, u64 bytes) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
+int fuzz::one_input(const u8* data, size_t size) {
   using namespace guest;
   fuzz::runtime_once();
   fuzz::clear_low_ram();

@@ -32,7 +32,7 @@ void plant_once() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
+int fuzz::one_input(const u8* data, size_t size) {
   fuzz::runtime_once();
   fuzz::clear_low_ram();
   plant_once();

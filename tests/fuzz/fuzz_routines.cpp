@@ -149,7 +149,7 @@ bool relocation_stays_home(u32 library, u32 window_end) {
 
 }  // namespace fuzz_routines_detail
 
-extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
+int fuzz::one_input(const u8* data, size_t size) {
   using namespace fuzz_routines_detail;
   static const bool once = [] {
     fuzz::runtime_once();

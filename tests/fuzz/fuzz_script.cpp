@@ -143,7 +143,7 @@ void install_stand_ins() {
 
 }  // namespace fuzz_script_detail
 
-extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
+int fuzz::one_input(const u8* data, size_t size) {
   using namespace fuzz_script_detail;
   static const bool once = [] {
     fuzz::runtime_once();

@@ -68,7 +68,7 @@ void deliver() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
+int fuzz::one_input(const u8* data, size_t size) {
   using fuzz::Input;
   fuzz::runtime_once();
   fuzz::clear_low_ram();

@@ -11,6 +11,10 @@
 
 namespace fuzz {
 
+// The target's handling of one input, called by libFuzzer's entry (fuzz_entry.cpp: a fatal stop
+// of the run-time ends the input, and the campaign goes on) or by the replay program.
+int one_input(const u8* data, size_t size);
+
 // Brings the run-time up on the first call; later calls do nothing.
 void runtime_once();
 // Zeroes the low 2 MiB of guest RAM (where the targets put their data) and the scratchpad.

@@ -17,7 +17,7 @@
 #include "runtime/dma_vif_vu/vu.h"
 #include "tests/fuzz/fuzz_support.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
+int fuzz::one_input(const u8* data, size_t size) {
   using fuzz::Input;
   fuzz::runtime_once();
   fuzz::reset_dma_units();

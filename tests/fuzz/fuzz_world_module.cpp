@@ -48,25 +48,21 @@ void relocate(u32 field, u32 base) {
 
 // The fix-up's relocation of what the world module follows.
 void relocate_image(u32 d) {
-  for (u32 f : {WD_ITEMS, WD_SURFACES, WD_PTR104, WD_PTR108, WD_PASS_TABLE, WD_ENV, WD_GRID,
-                WD_LAYERS, WD_PTR128, WD_TABLE132, WD_PTR136, WD_REC16, WD_REC160, WD_REC24,
-                WD_REC96, WD_LINK160, WD_LINK24})
+  for (u32 f : {WD_ITEMS, WD_PORTALS, WD_FOG_TABLE, WD_OVERLAY_TABLE, WD_PASS_RECORD, WD_ENV, WD_SUBSTATE,
+                WD_MODULE_N, WD_REF_128, WD_PTRLIST, WD_REF_136, WD_TEX_ENTRIES, WD_REC160, WD_REC24,
+                WD_REC96, WD_OVR160, WD_OVR24})
     relocate(d + f, d);
   for (s32 i = 0; i < s32(mem_load32(d + WD_ITEM_COUNT)); ++i) {
     const u32 entry = mem_load32(d + WD_ITEMS) + 4 * u32(i);
     relocate(entry, d);
-    for (u32 f : {WI_DRAW, WI_ROOT, WI_SURFACE_REFS, WI_REC96, WI_PAIR})
+    for (u32 f : {WI_DRAW_ROOT, WI_COLL_ROOT, WI_PORTAL_LIST, WI_REC96, WI_BLOCK_LIST})
       relocate(mem_load32(entry) + f, d);
   }
-  if (const u32 g = mem_load32(d + WD_GRID)) relocate(g + WG_SAMPLES, d);
-  if (const u32 list = mem_load32(d + WD_TABLE132)) relocate(list + 12, d);
+  if (const u32 g = mem_load32(d + WD_SUBSTATE)) relocate(g + WG_SAMPLES, d);
+  if (const u32 list = mem_load32(d + WD_PTRLIST)) relocate(list + 12, d);
 }
 
 }  // namespace
-
-namespace fuzz {
-int one_input(const u8* data, size_t size);
-}
 
 int fuzz::one_input(const u8* data, size_t size) {
   fuzz::runtime_once();
@@ -90,7 +86,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   mem_store32(HEAP_FREE_WORD, HEAP_BYTES);
   heap_set_arena(c, HEAP, HEAP_FREE_WORD);
   mem_store32(WORLD_STATE + WS_DATA, image);
-  if (!world_image_ok(image)) return 0;
+  if (!world_image_ok(image, u32(n))) return 0;
   relocate_image(image);
 
   fuzz::IoTrap trap;
@@ -98,24 +94,20 @@ int fuzz::one_input(const u8* data, size_t size) {
   const s32 items = world_item_count(c);
   for (s32 i = 0; i < items; ++i) {
     world_item_find_surface(c, i, OUT, OUT + 0x200, OUT + 0x300);
-    if (mem_load32(world_item_record(i) + WI_PAIR) != 0) world_item_get_pair(c, i, OUT + 0x400);
+    if (mem_load32(world_item_record(c, i) + WI_BLOCK_LIST) != 0) world_item_get_pair(c, i, OUT + 0x400);
     mem_store8(VIS + 8 * u32(i), 1);
   }
   world_grid_height_at(c, x, y);
   mem_storef(OUT + 0x500, x), mem_storef(OUT + 0x504, y), mem_storef(OUT + 0x508, 5.0f);
   mem_storef(OUT + 0x510, 1.0f), mem_storef(OUT + 0x514, -0.5f), mem_storef(OUT + 0x518, -1.0f);
   world_grid_ray_height(c, OUT + 0x500, OUT + 0x510);
-  if (const u32 list = mem_load32(image + WD_TABLE132))
+  if (const u32 list = mem_load32(image + WD_PTRLIST))
     for (s32 k = 0; k < s32(mem_load32(list)); ++k) world_table132_get(c, k);
-  mem_store32(WORLD_STATE + WS_VIS_ENTRIES, VIS);
-  mem_store32(WORLD_STATE + WS_VIS_COUNT, u32(items));
+  mem_store32(WORLD_STATE + WS_VISIT_ENTRIES, VIS);
+  mem_store32(WORLD_STATE + WS_VISIT_COUNT, u32(items));
   world_draw_item_passes(c, OUT);
   world_draw_item_layers(c, OUT);
   world_clear_item_marks(c);
   return 0;
 }
 
-// The entry the replay program of this tree calls.
-extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
-  return fuzz::one_input(data, size);
-}

@@ -447,6 +447,49 @@ def mesh_files():
     write('repro', 'mesh', 'records_past_ram', u8(0) + bytes(bad))
 
 
+def drawres():
+    """A draw resource as loaded: two parts (one with three elements of kinds 4, 3 and 2, one
+    with an empty element list), three texture records and one Surface."""
+    r = bytearray(0x1000)
+    struct.pack_into('<I', r, 4, 11)
+    struct.pack_into('<iIiI', r, 16, 2, 0x100, 3, 0x80)
+    struct.pack_into('<4I', r, 0x80, 0x11, 0, 0x400, 0)
+    struct.pack_into('<2I', r, 0x100, 0x200, 0x280)
+    struct.pack_into('<2I', r, 0x200 + 112, 0x300, 0x380)
+    struct.pack_into('<I', r, 0x380 + 8, 0x10)
+    struct.pack_into('<I', r, 0x280 + 112, 0x3a0)
+    struct.pack_into('<iI', r, 0x300, 3, 0)
+    struct.pack_into('<I', r, 0x310, 0x340)
+    struct.pack_into('<3I', r, 0x340, 0x500, 0x600, 0x700)
+    for at, kind, batches in ((0x500, 4, [(-1, 0x1090, 0x800, 0x900), (2, 0x3010, 0x880, 0x908)]),
+                              (0x600, 3, [(0, 0xa060, 0x1234, 0x910)]),
+                              (0x700, 2, [(1, 0x10, 0x950, 0x920)])):
+        struct.pack_into('<B', r, at + 2, kind)
+        struct.pack_into('<i', r, at + 8, len(batches))
+        for j, (tex, dtype, block, params) in enumerate(batches):
+            s = at + 16 + 40 * j
+            struct.pack_into('<i', r, s + 4, tex)
+            struct.pack_into('<H', r, s + 14, dtype)
+            struct.pack_into('<2I', r, s + 32, block, params)
+    struct.pack_into('<2I', r, 0x800, 2, 0x840)
+    struct.pack_into('<2I', r, 0x840, 0x860, 0x870)
+    struct.pack_into('<I', r, 0x864, 0x10)
+    struct.pack_into('<2sHIHH', r, 0x400, b'pb', 1, 0, 64, 64)
+    struct.pack_into('<B', r, 0x400 + 28, 1)
+    return bytes(r)
+
+
+def drawres_files():
+    write('corpus', 'drawres', 'two_parts_three_kinds', drawres())
+    for name, at, value in (('part_past_ram', 0x104, 0x2000000),
+                            ('two_parts_share_one', 0x104, 0x200),
+                            ('batches_past_ram', 0x708, 0x7fffffff),
+                            ('block_entries_past_ram', 0x800, 0x40000000)):
+        bad = bytearray(drawres())
+        struct.pack_into('<I', bad, at, value)
+        write('repro', 'drawres', name, bytes(bad))
+
+
 # ---- data-table categories ---------------------------------------------------------------------
 
 def name_hash(text):
@@ -669,6 +712,13 @@ def keydir_files():
     write('corpus', 'keydir', 'empty', directory_image([]))
     # One group of many entries: the heap runs dry on the way.
     write('corpus', 'keydir', 'heap_runs_dry', directory_image([(1, 0, [(10001, i, -1) for i in range(900)])]))
+    # A group whose entry count runs past the image (84 bytes, the group 8 bytes behind the group
+    # table) into the heap behind it: the entries there were taken for directory entries, their
+    # values written over the table pointers of the objects just made, and finishing the objects
+    # called address 0.
+    img = directory_image([(1, 0, [(3000, 1, -1), (1001, 2, -1), (2, 3, -1)])])
+    img = img[:12] + u32(24) + bytes(8) + img[16:24] + u32(0xc100) + img[28:]
+    write('repro', 'keydir', 'group_past_image', img)
 
 
 def table_image(rows, pool=b'', version=1, count=None, first=None):
@@ -971,11 +1021,12 @@ def routine_files():
     write('repro', 'routines', 'blocks_and_actor_outside', routine_input(0, 8, 0.1, starts, bad))
 
 
-# ---- world images for the world module ----------------------------------------------------------------------------
+# ---- world images for the world module ------------------------------------------------------
 
 def world_module_image(shared_item=False):
     """Two items, a linked surface leading to a plain one, two passes, an environment record, a
-    2 x 2 height grid, layer data and a pointer list; every pointer field a file offset."""
+    2 x 2 height grid, layer data, two chunk sources and a block list; every pointer field a
+    file offset. It passes the world image check (the shared item record does not)."""
     b = bytearray(0x1000)
     def put(at, fmt, *v): struct.pack_into('<' + fmt, b, at, *v)
     put(20, 'I', len(b))
@@ -990,14 +1041,14 @@ def world_module_image(shared_item=False):
         put(item + 60, 'I', 1 << i)
         put(item + 92, 'i', 1)
         put(item + 100, 'II', 0xb00 + 0x80 * i, 0xa00 + 0x10 * i)
-        put(item + 116, 'I', 0xa20)
+        put(item + 116, 'I', 0xa20 + 0x10 * i)
+        put(0xa20 + 0x10 * i, 'III', 1, 0xa28 + 0x10 * i, i)
         put(item + 128, 'ii', i, 1 if i else -1)
         put(0xa00 + 0x10 * i, 'I', i)
-    put(0xa20, 'II', 7, 8)
     for s in range(2):
         at = 0x200 + 304 * s
         put(at, 'IHh', 0x70 + s, 1 - s, 1)
-        put(at + 8, 'ii', 10 + s, 20 + s)
+        put(at + 8, 'ii', s, 1 - s)
         put(at + 48, 'iiii', 1, -1, 1, -1)
         put(at + 224, '16f', 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10.0 * s, 0, 0, 1)
     put(0x500, 'II', 0x9000, 0x9001)
@@ -1007,7 +1058,7 @@ def world_module_image(shared_item=False):
     put(0x640, 'hhhh', 12, 24, 36, 48)
     put(0x710, 'I', 2)
     put(0x710 + 12, 'I', 0x720)
-    put(0x720, 'II', 5, 6)
+    put(0x720, 'II', 0x740, 0x748)
     return bytes(b)
 
 
@@ -1023,6 +1074,132 @@ def world_module_files():
             ('no_crossing', 0, 0, 0.5, 1.5, image),
             ('shared_item_record', 0, 3, 0.5, 0.5, shared)):
         write('corpus', 'world_module', name, world_module_input(placement, crossing, x, y, img))
+# ---- world images and streamed blocks --------------------------------------------------------
+
+class FileImage:
+    def __init__(self, header=0, base=0):
+        self.b = bytearray(header)
+        self.base = base  # the file offset of byte 0
+
+    def alloc(self, n, align=16):
+        at = (len(self.b) + align - 1) & ~(align - 1)
+        self.b.extend(bytes(at + n - len(self.b)))
+        return self.base + at
+
+    def w32(self, at, v):
+        at -= self.base
+        if len(self.b) < at + 4:
+            self.b.extend(bytes(at + 4 - len(self.b)))
+        struct.pack_into('<I', self.b, at, v & 0xffffffff)
+
+    def table(self, words):
+        at = self.alloc(4 * len(words) + 4)
+        for i, w in enumerate(words):
+            self.w32(at + 4 * i, w)
+        return at
+
+
+def world_node(img, size, parent, ident, children):
+    at = img.alloc(size)
+    img.w32(at + 64, parent)
+    img.w32(at + 80, ident)
+    if parent:
+        n = children.setdefault(parent, 0)
+        img.w32(parent + 32 + 4 * n, at)
+        children[parent] = n + 1
+        img.w32(parent + 68, n + 1)
+    return at
+
+
+def world_files():
+    w = FileImage(4096)
+    w.b[0:4] = b'WRLD'
+    for off, v in ((4, 57), (8, 2048), (32, 0x800), (36, 2)):
+        w.w32(off, v)
+    kids = {}
+    portal = w.alloc(304)
+    for off, v in ((8, 0), (12, 1), (40, 2), (44, 2), (4, 2), (6, 1)):
+        w.w32(portal + off, v)
+    items = []
+    for name in (b'hall', b'cellar'):
+        item = w.alloc(176)
+        w.b[item:item + len(name)] = name
+        w.w32(item + 92, 1)
+        w.w32(item + 104, w.table([0]))
+        items.append(item)
+    croot = world_node(w, 128, 0, 0x10000, kids)
+    world_node(w, 128, croot, 0x10001, kids)
+    w.w32(items[1] + 100, croot)
+    droot = world_node(w, 96, 0, 0x10000, kids)
+    w.w32(droot + 76, 2)
+    w.w32(droot + 92, w.alloc(8))
+    w.w32(items[1] + 96, droot)
+    source = w.alloc(8)
+    w.w32(source, 0x20000)
+    w.w32(source + 4, 0x800)
+    plist = w.alloc(16)
+    w.w32(plist, 1)
+    w.w32(plist + 12, w.table([source]))
+    w.w32(132, plist)
+    blocks = w.alloc(8)
+    w.w32(blocks, 1)
+    w.w32(blocks + 4, w.table([0]))
+    w.w32(items[1] + 116, blocks)
+    env = w.alloc(120)
+    w.w32(env + 76, f32_bits(0.5))
+    w.w32(116, env)
+    # An override with a resource whose batch has a chain: cnt (QWC 1), then end.
+    rec160 = w.alloc(160)
+    chain = w.alloc(48)
+    w.w32(chain, 0x10000001)
+    w.w32(chain + 32, 0x70000000)
+    batch = w.alloc(40)
+    w.w32(batch + 32, chain)
+    entry = w.alloc(16)
+    w.w32(entry + 8, 1)
+    w.w32(entry + 12, batch)
+    res = w.alloc(48)
+    w.w32(res, 1)
+    w.w32(res + 16, w.table([entry]))
+    ovr = w.alloc(20)
+    w.w32(ovr + 4, 1)
+    w.w32(ovr + 8, w.table([res]))
+    for off, v in ((144, rec160), (76, 1), (156, ovr), (88, 1)):
+        w.w32(off, v)
+    w.w32(48, 2)
+    w.w32(96, w.table(items))
+    w.w32(52, 1)
+    w.w32(100, portal)
+    size = (len(w.b) + 2047) & ~2047
+    w.b.extend(bytes(size - len(w.b)))
+    w.w32(20, size)
+    w.w32(12, 0x100000)
+    # A block of item 1: a triangle batch on node 0x10001, a draw slot on the draw root.
+    b = FileImage(64, 0x20000)
+    tris = b.alloc(128)
+    tb = b.alloc(12)
+    b.w32(tb, 2)
+    b.w32(tb + 4, 0x10001)
+    b.w32(tb + 8, tris)
+    b.w32(0x20000 + 12, 1)
+    b.w32(0x20000 + 40, b.table([tb]))
+    slot = b.alloc(80)
+    b.w32(slot + 68, 0x10000)
+    b.w32(slot + 72, 1)
+    b.w32(0x20000 + 20, 1)
+    b.w32(0x20000 + 48, b.table([slot]))
+    image = bytes(w.b)
+
+    def world_input(image, block=b'', flags=1, offset=0x20000):
+        return u8(flags) + u32(offset) + u32(len(image)) + image + block
+
+    write('corpus', 'world', 'two_items_and_a_block', world_input(image, bytes(b.b)))
+    write('corpus', 'world', 'block_at_another_offset', world_input(image, bytes(b.b), offset=0x30000))
+    write('corpus', 'world', 'header_only', world_input(image[:4096], flags=0))
+    cyclic = bytearray(image)
+    struct.pack_into('<II', cyclic, croot + 68, 1, 0)
+    struct.pack_into('<I', cyclic, croot + 32, croot)
+    write('corpus', 'world', 'tree_cycle', world_input(bytes(cyclic), flags=0))
 
 
 def main():
@@ -1043,6 +1220,8 @@ def main():
     lexer_files()
     routine_files()
     world_module_files()
+    drawres_files()
+    world_files()
     return 0
 
 

@@ -1,6 +1,7 @@
 // Without libFuzzer a fuzz target is a replay program: it runs every file of the directories
 // (and every file) it is given through the target once, in name order, as the normal test suite
-// does with each target's seed corpus and reproducers. A crash or sanitizer report fails it.
+// does with each target's seed corpus and reproducers. A crash or sanitizer report fails it, and
+// so does the run-time's fatal stop, which ends the process here as in the program.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -9,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/types.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size);
+#include "tests/fuzz/fuzz_support.h"
 
 int main(int argc, char** argv) {
   std::vector<std::filesystem::path> files;
@@ -30,7 +29,7 @@ int main(int argc, char** argv) {
     std::ifstream in(f, std::ios::binary);
     std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::fprintf(stderr, "[fuzz] replay %s (%zu bytes)\n", f.filename().c_str(), bytes.size());
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    fuzz::one_input(bytes.data(), bytes.size());
     ++done;
   }
   std::printf("replayed %zu inputs\n", done);

@@ -115,6 +115,19 @@ class Vu1Program : public test::GuestTest {
     game_table = true;
     use_table();
   }
+  // How many rows of the game's page table hold VU1 (page, hash); each must name the function of
+  // the image built for it.
+  static int table_rows(const VuPageImage& img) {
+    int rows = 0;
+    for (u32 k = 0; k < vu_page_table_count; ++k) {
+      const VuPageEntry& t = vu_page_table[k];
+      if (t.unit == img.unit && t.page == img.page && t.hash == img.hash) {
+        ++rows;
+        EXPECT_EQ(t.fn, img.fn);
+      }
+    }
+    return rows;
+  }
   // A translated content as the game finds it: its image reproduces its hash, the game's page
   // table holds one row for it with its function, and with the content in code memory the run
   // loop's lookup picks that function.
@@ -124,15 +137,7 @@ class Vu1Program : public test::GuestTest {
     ASSERT_NE(img, nullptr);
     EXPECT_TRUE(img->hash_matched);
     EXPECT_EQ(vu_page_hash(img->image), hash);
-    int rows = 0;
-    for (u32 k = 0; k < vu_page_table_count; ++k) {
-      const VuPageEntry& t = vu_page_table[k];
-      if (t.unit == 1 && t.page == page && t.hash == hash) {
-        ++rows;
-        EXPECT_EQ(t.fn, img->fn);
-      }
-    }
-    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(table_rows(*img), 1);
     use_game_table();
     load(page, hash);
     vu1_start(0);

@@ -4,6 +4,7 @@
 // picks every translated image of pages 3 to 6 by content.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "tests/vu_pages/vu1_program.h"

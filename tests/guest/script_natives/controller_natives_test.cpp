@@ -43,7 +43,7 @@ class ControllerNatives : public NativesTest {
     put_u32(WORLD + WD_ITEMS, WORLD + 0x100);
     put_u32(WORLD + 0x100 + 4 * 12, WORLD + 0x200);
     put_string(WORLD + 0x200, "zone");
-    put_u32(WORLD + 0x200 + WI_MASK, 0x1234);
+    put_u32(WORLD + 0x200 + WI_WANTED, 0x1234);
   }
 };
 

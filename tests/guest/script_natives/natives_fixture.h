@@ -185,7 +185,7 @@ class NativesTest : public script_test::ServiceTest {
     put_u32(BODY_POOL + BPOOL_FLAG_OR, 0xffffffff);
     put_u32(BODY_POOL + 12, BODIES);
     put_u32(BODIES + 4, 1);  // owned by no object
-    put_u32(BODIES + CB_FLAGS, 0xffffffff);
+    put_u32(BODIES + CB_MASK, 0xffffffff);
     const std::pair<u32, u32> tests[] = {{CYLINDER, 0}, {CIRCLE, 0}, {BOX, BSCAN_HALF}};
     for (auto [address, offset] : tests)
       on_call(address, [this, &found, seen, address, offset](GuestContext& c) {
@@ -197,7 +197,7 @@ class NativesTest : public script_test::ServiceTest {
           const u32 b = BODIES + 0x180 * (i + 1);
           put_u32(link + 8, b);
           put_u32(b + 4, found[i]);
-          put_u32(b + CB_FLAGS, 0xffffffff);
+          put_u32(b + CB_MASK, 0xffffffff);
           link = b;
         }
         put_u32(link + 8, 0);

@@ -229,6 +229,24 @@ TEST_F(KeyedResources, ARefusedImageBuildsNothing) {
   EXPECT_EQ(call<u32>(POPULATE, SLOT, 0u, HANDLE_A, HANDLE_B), 0u);  // no image at all
 }
 
+// The directory is the main pack's resource: its groups must end inside that resource, even
+// where the memory behind it would hold them (here the heap the objects come from).
+TEST_F(KeyedResources, AGroupRunningPastItsImageRefusesTheDirectory) {
+  const auto g = image({{1, 0, {{3000, 5}, {3001, 6}}}});
+  const u32 bytes = g[0] + 12 + 2 * 16 - IMAGE;  // the image ends with the group's entries
+  for (const u32 entries : {2u, 3u, (HEAP + 64 - g[0]) / 16}) {
+    SCOPED_TRACE(entries);
+    plant_heap(HEAP, HEAP_BYTES);
+    call<void>(CLEAR, SLOT);
+    image({{1, 0, {{3000, 5}, {3001, 6}}}});
+    put_u32(g[0] + 8, entries);
+    pack(HANDLE_A, PACK_A, {{0, bytes, IMAGE, 0}, {5, 0, 0x710000, 0}, {6, 0, 0x720000, 0}});
+    EXPECT_EQ(populate(), entries == 2 ? 1u : 0u);
+    EXPECT_EQ(get_u32(DIR_WORD), entries == 2 ? IMAGE : 0u);
+    EXPECT_EQ(list().size(), entries == 2 ? 2u : 0u);
+  }
+}
+
 TEST_F(KeyedResources, LookupsByKeyPairAndTheClears) {
   pack(HANDLE_A, PACK_A, {{5, 0, 0x710000, 0}});
   const auto g = image({{1, 0, {{3000, 5}}}, {15, 2, {{2, 5}}}, {15, 7, {}}, {21, 1, {}}});

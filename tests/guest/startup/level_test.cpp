@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "guest/model_draw/model_draw.h"
 #include "guest/script/script.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"

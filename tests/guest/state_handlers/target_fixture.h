@@ -122,7 +122,7 @@ class TargetTest : public script_test::ScriptTest {
     put_u32(WORLD + WD_ITEM_COUNT, 1);
     put_u32(WORLD + WD_ITEMS, WORLD + 0x100);
     put_u32(WORLD + 0x100, WORLD + 0x200);
-    put_u32(WORLD + 0x200 + WI_ROOT, WORLD + 0x400);
+    put_u32(WORLD + 0x200 + WI_COLL_ROOT, WORLD + 0x400);
     put_u32(WORLD_DRIVER_STATES, WORLD_DRIVER_PRESENT);
     on_call(COLL_QUERY_BEGIN, [this](GuestContext& c) { put_u32(reg_u32(c, R_A0) + 148, 0); });
     on_call(COLL_QUERY_END, [](GuestContext&) {});
@@ -138,11 +138,11 @@ class TargetTest : public script_test::ScriptTest {
     put_u32(BODY_POOL + BPOOL_FLAG_OR, 0xffffffff);
     put_u32(BODY_POOL + 12, body(0));
     put_u32(body(0) + 4, PLAIN_CLASS);
-    put_u32(body(0) + CB_FLAGS, 0xffffffff);
+    put_u32(body(0) + CB_MASK, 0xffffffff);
     for (u32 bit = 0; bit < 4; ++bit) {
       put_u32(body(bit) + 8, body(bit + 1));
       put_u32(body(bit + 1) + 4, PLAIN_CLASS);
-      put_u32(body(bit + 1) + CB_FLAGS, 1u << bit);
+      put_u32(body(bit + 1) + CB_MASK, 1u << bit);
     }
     on_call(SECTOR_TEST, [this](GuestContext& c) {
       const u32 b = reg_u32(c, R_A0);
@@ -152,12 +152,12 @@ class TargetTest : public script_test::ScriptTest {
         for (u32 i = 0; i < pool_objects.size(); ++i) {
           const u32 at = body(PROBES + i);
           put_u32(at + 4, pool_objects[i]);
-          put_u32(at + CB_FLAGS, 0xffffffff);
+          put_u32(at + CB_MASK, 0xffffffff);
           put_u32(at + 8, i + 1 < pool_objects.size() ? body(PROBES + i + 1) : 0);
         }
         put_u32(body(PROBES - 1) + 8, pool_objects.empty() ? 0 : body(PROBES));
       } else if (b < body(PROBES)) {
-        scans.back() |= get_u32(b + CB_FLAGS);
+        scans.back() |= get_u32(b + CB_MASK);
       } else {
         answer = 1;
       }

@@ -10,7 +10,7 @@ constexpr u32 FORCE = 0x139e40, CLEAR = 0x13a400, REVALIDATE = 0x13a580, RELATIO
 constexpr u32 AHEAD = 0x13a610, POSITION = 0x13a9f0, REACH = 0x13aa20;
 constexpr u32 SEED2 = 0x399918;
 
-class Queries : public TargetTest {
+class TargetQueries : public TargetTest {
  protected:
   // Owner 0 at the origin (side 0, kind 4 unless set) with targetable candidates around it.
   void SetUp() override {
@@ -28,7 +28,7 @@ class Queries : public TargetTest {
   u32 owner = 0, q = 0;
 };
 
-TEST_F(Queries, TakesTheBestScoredCandidateAndNotifiesIt) {
+TEST_F(TargetQueries, TakesTheBestScoredCandidateAndNotifiesIt) {
   const u32 a = candidate(1, 5, 0), b = candidate(2, 0, 3);
   call<void>(BY_KIND, q);
   EXPECT_EQ(get_u32(q + OKQ_TARGET), b);
@@ -47,7 +47,7 @@ TEST_F(Queries, TakesTheBestScoredCandidateAndNotifiesIt) {
   EXPECT_TRUE(notices.empty());
 }
 
-TEST_F(Queries, ClearsTheTargetWhenNothingIsTaken) {
+TEST_F(TargetQueries, ClearsTheTargetWhenNothingIsTaken) {
   const u32 a = candidate(1, 5, 0);
   call<void>(BY_KIND, q);
   ASSERT_EQ(get_u32(q + OKQ_TARGET), a);
@@ -67,7 +67,7 @@ TEST_F(Queries, ClearsTheTargetWhenNothingIsTaken) {
   }
 }
 
-TEST_F(Queries, LockedOrDeadOwnersKeepTheirTarget) {
+TEST_F(TargetQueries, LockedOrDeadOwnersKeepTheirTarget) {
   const u32 a = candidate(1, 5, 0), b = candidate(2, 1, 0);
   call<void>(FORCE, q, a, 1u, u8(0));  // a forced target locks even with lock 0
   EXPECT_EQ(get_u8(q + OKQ_LOCK), 1u);
@@ -99,7 +99,7 @@ TEST_F(Queries, LockedOrDeadOwnersKeepTheirTarget) {
   EXPECT_EQ(get_u32(q + OKQ_TARGET), b);
 }
 
-TEST_F(Queries, EqualScoresAreTriedInCollectionOrder) {
+TEST_F(TargetQueries, EqualScoresAreTriedInCollectionOrder) {
   const u32 a = candidate(1, 0, 4);
   candidate(2, 4, 0);
   candidate(3, 2, 0);
@@ -114,11 +114,11 @@ TEST_F(Queries, EqualScoresAreTriedInCollectionOrder) {
   EXPECT_EQ(segments[1].second, (test::Vec4{0, 4, 0, 1}));    // a's eye (no eye height)
 }
 
-TEST_F(Queries, LineOfSightAimsAtTheCandidatesKind) {
+TEST_F(TargetQueries, LineOfSightAimsAtTheCandidatesKind) {
   put_u8(q + OKQ_SIGHT, 1);
   const u32 with_body = plain(1, 3, 0), bare = plain(2, 4, 0);
-  put_u32(with_body + AT_BODY + 20, KEY_BODY);
-  put_vec4(with_body + AT_BODY + CB_POSITION, {3, 0, 2, 1});
+  put_u32(with_body + AT_BODY + 20, CB_KEY_BODY);
+  put_vec4(with_body + AT_BODY + CB_CENTRE, {3, 0, 2, 1});
   put_u32(with_body + 160, with_body + AT_BODY);
   EXPECT_EQ(call<u32>(SIGHT, q, with_body), 1u);
   EXPECT_EQ(call<u32>(SIGHT, q, bare), 1u);
@@ -134,7 +134,7 @@ TEST_F(Queries, LineOfSightAimsAtTheCandidatesKind) {
   EXPECT_EQ(call<u32>(SIGHT, q, bare), 1u);
 }
 
-TEST_F(Queries, TimerRequeriesOnceBelowZero) {
+TEST_F(TargetQueries, TimerRequeriesOnceBelowZero) {
   candidate(1, 5, 0);
   put_f32(def(0) + LDEF_REQUERY_BASE, 2.0f);
   put_f32(def(0) + LDEF_REQUERY_SPREAD, 0.5f);
@@ -157,7 +157,7 @@ TEST_F(Queries, TimerRequeriesOnceBelowZero) {
   EXPECT_EQ(get_f32(q + OKQ_TIMER), 0.1f + r2 * 0.15f);
 }
 
-TEST_F(Queries, KindTwoQueriesAtEveryUpdate) {
+TEST_F(TargetQueries, KindTwoQueriesAtEveryUpdate) {
   const u32 a = candidate(1, 5, 0);
   put_words(guest::REGISTRY_SLOTS, {1, a, 0, 0});
   put_u32(q + OKQ_KIND, OKQ_KIND_REGISTERED);
@@ -166,7 +166,7 @@ TEST_F(Queries, KindTwoQueriesAtEveryUpdate) {
   EXPECT_EQ(get_u32(q + OKQ_TARGET), a);
 }
 
-TEST_F(Queries, RevalidatesAMissingOrRefusedTarget) {
+TEST_F(TargetQueries, RevalidatesAMissingOrRefusedTarget) {
   const u32 a = candidate(1, 5, 0), b = candidate(2, 6, 0);
   call<void>(REVALIDATE, q);  // no target
   EXPECT_EQ(get_u32(q + OKQ_TARGET), a);
@@ -182,7 +182,7 @@ TEST_F(Queries, RevalidatesAMissingOrRefusedTarget) {
   EXPECT_EQ(get_u32(q + OKQ_TARGET), a);
 }
 
-TEST_F(Queries, RelationAheadAndPositionTests) {
+TEST_F(TargetQueries, RelationAheadAndPositionTests) {
   const u32 a = candidate(1, 0, -3);
   EXPECT_EQ(call<u32>(RELATION, q), 0u);
   call<void>(POSITION, 0x6c0000u, q);
@@ -204,7 +204,7 @@ TEST_F(Queries, RelationAheadAndPositionTests) {
   EXPECT_EQ(guest::math_sin_approx(1.9634955f), 0.92385936f);
 }
 
-TEST_F(Queries, ReachPointOfATargetsFirstBone) {
+TEST_F(TargetQueries, ReachPointOfATargetsFirstBone) {
   const u32 a = candidate(1, 2, 0);
   const u32 model = 0x6c1000, inst = 0x6c1100, res = 0x6c1200, bones = 0x6c1800;
   EXPECT_EQ(call<u32>(REACH, q, 0x6c0000u), 0u);  // no target

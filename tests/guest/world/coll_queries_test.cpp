@@ -46,7 +46,7 @@ class WorldCollQueries : public WorldModuleTest {
     for (u32 i = 0; i < owner_flags.size(); ++i) {
       const u32 b = BODIES + 0x180 * i;
       put_u32(b + 4, owner_flags[i].first);
-      put_u32(b + CB_FLAGS, owner_flags[i].second);
+      put_u32(b + CB_MASK, owner_flags[i].second);
       put_u32(b + 8, i + 1 < owner_flags.size() ? b + 0x180 : 0);
     }
   }
@@ -63,8 +63,8 @@ class WorldCollQueries : public WorldModuleTest {
 
 TEST_F(WorldCollQueries, FirstHitTriesTheCachedNodeThenThePresentItems) {
   const u32 F1 = COLL_NODE_QUERY_FIRST;
-  put_f32(Q + CQ_RADIUS_A, 2.0f);
-  put_f32(Q + CQ_RADIUS_B, 3.0f);
+  put_f32(Q + CQ_RADIUS_H, 2.0f);
+  put_f32(Q + CQ_RADIUS_V, 3.0f);
   EXPECT_EQ(run(0x143260), (std::vector<Walk>{{F1, node(0), 0, 1, 1}, {F1, node(2), 0, 1, 1}}));
   EXPECT_EQ(get_f32(Q + CQ_RADIUS), 3.0f);
   EXPECT_EQ(calls_to(COLL_QUERY_BEGIN)[0].a[1], CQ_MODE_RADII);
@@ -75,13 +75,13 @@ TEST_F(WorldCollQueries, FirstHitTriesTheCachedNodeThenThePresentItems) {
   hits = {cached};
   EXPECT_EQ(run(0x143260), (std::vector<Walk>{{F1, cached, 0, 1, 1}}));
   // equal radii: the second is taken
-  put_f32(Q + CQ_RADIUS_A, 0.0f);
-  put_f32(Q + CQ_RADIUS_B, -0.0f);
+  put_f32(Q + CQ_RADIUS_H, 0.0f);
+  put_f32(Q + CQ_RADIUS_V, -0.0f);
   run(0x143260);
   EXPECT_EQ(get_u32(Q + CQ_RADIUS), 0x80000000u);
   put_f32(Q + CQ_RADIUS, 5.0f);
   run(0x143240);
-  EXPECT_EQ((std::vector<f32>{get_f32(Q + CQ_RADIUS_A), get_f32(Q + CQ_RADIUS_B)}),
+  EXPECT_EQ((std::vector<f32>{get_f32(Q + CQ_RADIUS_H), get_f32(Q + CQ_RADIUS_V)}),
             (std::vector<f32>{5, 5}));
 }
 
@@ -89,7 +89,7 @@ TEST_F(WorldCollQueries, EachQueryWalksItsTreesWithItsFlags) {
   const u32 F1 = COLL_NODE_QUERY_FIRST, SEG = COLL_NODE_QUERY_SEGMENT;
   const u32 EXT = COLL_NODE_QUERY_EXTENT, NEAR = COLL_NODE_QUERY_NEAREST;
   hits = {node(0)};  // only the first-hit query stops at a hit
-  put_u32(Q + CQ_OWN_BODY, 0x5d1000);
+  put_u32(Q + CQ_EXCLUDE_A, 0x5d1000);
   put_u32(0x5d1000 + CB_NODE, 0x5d2000);
   EXPECT_EQ(run(0x143350), (std::vector<Walk>{{F1, 0x5d2000, 1, 0, 1},
                                               {F1, node(0), 1, 0, 1},
@@ -117,7 +117,7 @@ TEST_F(WorldCollQueries, NearestStartsAtTheSegmentsEnd) {
   for (u32 k = 112; k < 180; k += 4) put_u32(Q + k, 0x11);
   put_f32(Q + CQ_RADIUS, 2.0f);
   EXPECT_TRUE(run(0x1435f0).empty());
-  EXPECT_EQ(get_f32(Q + CQ_BEST), 1.0f);
+  EXPECT_EQ(get_f32(Q + CQ_T), 1.0f);
   EXPECT_EQ(get_f32(Q + CQ_RADIUS_SQ), 4.0f);
   for (u32 f : {112u, 116u, 120u, 124u, 136u, 140u, 144u, 148u, 152u, 176u})
     EXPECT_EQ(get_u32(Q + f), 0u) << f;

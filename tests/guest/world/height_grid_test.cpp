@@ -66,7 +66,7 @@ TEST_F(HeightGrid, ModesLookupsAndTheAbsentGrid) {
   EXPECT_EQ(call<u32>(0x2248f0), 0u);  // id 6 has no record
   call<void>(0x224800, OUT);
   EXPECT_EQ(get_vec4(OUT), (Vec4{0, 0, -1, 0}));
-  put_u32(IMG + WD_GRID, 0);
+  put_u32(IMG + WD_SUBSTATE, 0);
   put_vec4(START, {1, 1, 20, 0});
   for (u32 fn : {0x224350u, 0x224860u, 0x2248a0u, 0x2248f0u}) EXPECT_EQ(call<u32>(fn), 0u);
   EXPECT_EQ(call<f32>(0x224390, 1.0f, 1.0f), 0.0f);

@@ -23,7 +23,7 @@ class HitColour : public WorldModuleTest {
     });
     put_u32(TEX + DTYPE_SURFACE, SURF);
     put_u32(TEX + 16 + DTYPE_SURFACE, SURF + 0x100);
-    put_u16(TRI + CT_RECORD, RECORD_ID);
+    put_u16(TRI + CTRI_REC96, RECORD_ID);
     put_vec4(OUT, {9, 9, 9, 9});
   }
   // A Surface of `format`, w x h texels at PIXELS, palette at PALETTE.
@@ -101,13 +101,13 @@ TEST_F(HitColour, VertexColoursWithoutARecord) {
   put_vec4(TRI + 16, {1, 0, 0, 0});
   put_vec4(TRI + 32, {0, 1, 0, 0});
   for (u32 k = 0; k < 3; ++k) put_u8(TRI + 16 + CT_COLOUR + k, u8(255 - 127 * k));  // 255,128,1
-  put_u16(TRI + CT_RECORD, 0xffff);  // id -1: no record
+  put_u16(TRI + CTRI_REC96, 0xffff);  // id -1: no record
   EXPECT_EQ(colour({1, 0, 0, 1}),
             (Vec4{1.0f, fpu_mul(128.0f, 0.003921569f), 0.2f, 0}));  // vertex 1's colour
   EXPECT_EQ(s32(calls_to(WORLD_REC96_GET)[0].a[1]), -1);
   for (u32 k = 0; k < 3; ++k) put_u8(TRI + 16 + CT_COLOUR + k, 0);
   EXPECT_EQ(colour({1, 0, 0, 1}), (Vec4{0.2f, 0.2f, 0.2f, 0}));
-  put_u16(TRI + CT_RECORD, RECORD_ID);  // a record without texture ids
+  put_u16(TRI + CTRI_REC96, RECORD_ID);  // a record without texture ids
   EXPECT_EQ(colour({1, 0, 0, 1}), (Vec4{0.2f, 0.2f, 0.2f, 0}));
 }
 

@@ -45,7 +45,7 @@ class Pools : public WorldModuleTest {
 TEST_F(Pools, BodiesAreTakenFromTheFreeListAndComeBack) {
   call<u32>(0x142e60, BODY_POOL);
   EXPECT_EQ(get_u32(BODY_POOL), BODY_POOL_TABLE);
-  EXPECT_EQ(get_u32(BODY_POOL + 16), KEY_BODY);
+  EXPECT_EQ(get_u32(BODY_POOL + 16), CB_KEY_BODY);
   call<void>(CREATE384, BODY_POOL, 0u);
   EXPECT_EQ(call<u32>(TAKE384, BODY_POOL), 0u);  // no capacity, no element
   call<void>(CREATE384, BODY_POOL, 3u);
@@ -69,8 +69,8 @@ TEST_F(Pools, AttachDetachAndTheFrameStep) {
   call<u32>(0x142e60, BODY_POOL);
   call<void>(CREATE384, BODY_POOL, 4u);
   const u32 a = call<u32>(TAKE384, BODY_POOL), b = call<u32>(TAKE384, BODY_POOL);
-  put_u32(a + CB_FLAGS, 0x10);
-  put_u32(b + CB_FLAGS, 0x02);
+  put_u32(a + CB_MASK, 0x10);
+  put_u32(b + CB_MASK, 0x02);
   call<void>(ATTACH384, BODY_POOL, a, owner(0), 0u);  // before the start: no update
   EXPECT_EQ(chain(BODY_POOL), 1u);
   EXPECT_EQ(get_u32(owner(0) + 160), a);

@@ -21,17 +21,17 @@ class Registration : public WorldModuleTest {
     env(7.0f, 1, 2, 3);
     grid(2, 2, 1.0f, 0.0f, 0.0f, 24);
     refs(0, {0});
-    link(0, 10, 11, WSF_LINKED);
-    put_u32(IMG + WD_LAYERS, IMG + 0x5000);
-    put_u32(IMG + WD_TABLE132, IMG + 0x5100);
+    link(0, 10, 11, WP_FLAG_LINKED);
+    put_u32(IMG + WD_MODULE_N, IMG + 0x5000);
+    put_u32(IMG + WD_PTRLIST, IMG + 0x5100);
     put_u32(IMG + 0x5100 + 12, IMG + 0x5200);
     put_u32(IMG + 0x5204, 0x44);
     put_words(IMG + WD_REC160_COUNT, {5, 6});
     put_u32(IMG + WD_REC160, IMG + 0x6000);
     put_u32(IMG + WD_REC24, IMG + 0x7000);
-    put_u32(item(1) + WI_PAIR, IMG + 0x5300);
+    put_u32(item(1) + WI_BLOCK_LIST, IMG + 0x5300);
     put_words(IMG + 0x5300, {8, 9});
-    put_u32(item(1) + WI_DRAW, 0xd0);
+    put_u32(item(1) + WI_DRAW_ROOT, 0xd0);
     stubs({PAGEMAP_RESET,
            DRAWMOD_ANGLES_INIT,
            DRAWMOD_PAIR_CLEAR,
@@ -108,7 +108,7 @@ class Registration : public WorldModuleTest {
     put_u32(BODY_POOL + 12, ELEMENT);
     put_u32(BODY_POOL + BPOOL_FLAG_OR, 0xffffffff);
     put_u32(ELEMENT + 4, OWNER);
-    put_u32(ELEMENT + CB_FLAGS, 0xffffffff);
+    put_u32(ELEMENT + CB_MASK, 0xffffffff);
     put_u32(ELEMENT + 8, 0);
   }
 };
@@ -135,7 +135,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x224e30,
        [&] {
          call<void>(0x224e30, 0x105, 2);
-         EXPECT_EQ(get_u32(item(2) + WI_MARK), 5u);
+         EXPECT_EQ(get_u32(item(2) + WI_HIDE), 5u);
        }},
       {0x224ab0,
        [&] {
@@ -169,7 +169,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x224a80,
        [&] {
          call<void>(0x224a80, -1);
-         EXPECT_EQ(get_u32(WORLD_PASS_INDEX), 0xffffffffu);
+         EXPECT_EQ(get_u32(WORLD_PASS_STATE), 0xffffffffu);
        }},
       {0x224a90, [&] { EXPECT_EQ(call<u32>(0x224a90), 0u); }},
       {0x224aa0,
@@ -179,7 +179,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
        }},
       {0x2249b0,
        [&] {
-         put_f32(WORLD_ENV_COLOUR, 3.0f);
+         put_f32(WORLD_ENV_RED, 3.0f);
          call<void>(0x2249b0, OUT);
          EXPECT_EQ(get_f32(OUT), 3.0f);
        }},
@@ -299,9 +299,9 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
        }},
       {0x223a60,
        [&] {
-         put_u32(item(0) + WI_MARK, 1);
+         put_u32(item(0) + WI_HIDE, 1);
          call<void>(0x223a60);
-         EXPECT_EQ(get_u32(item(0) + WI_MARK), 0u);
+         EXPECT_EQ(get_u32(item(0) + WI_HIDE), 0u);
        }},
       {0x223ab0,
        [&] {
@@ -502,7 +502,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
        [&] {
          put_f32(Q + CQ_RADIUS, 2.0f);
          call<void>(0x143240, BODY_POOL, Q);
-         EXPECT_EQ(get_f32(Q + CQ_RADIUS_B), 2.0f);
+         EXPECT_EQ(get_f32(Q + CQ_RADIUS_V), 2.0f);
        }},
       {0x143260,
        [&] {
@@ -532,7 +532,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x1435f0,
        [&] {
          call<void>(0x1435f0, BODY_POOL, Q);
-         EXPECT_EQ(get_f32(Q + CQ_BEST), 1.0f);
+         EXPECT_EQ(get_f32(Q + CQ_T), 1.0f);
        }},
       {0x1436b0,
        [&] {
@@ -554,8 +554,8 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       // volume pass
       {0x144280,
        [&] {
-         put_u32(node(0) + WN_VOLUME_CELLS, CELL);
-         put_u32(CELL + VCELL_VOLUME, VOLUME);
+         put_u32(node(0) + CN_VOLUME_HEAD, CELL);
+         put_u32(CELL + CLNK_RECORD, VOLUME);
          put_u32(VOLUME + 4, OWNER);
          put_words(VOLUME + CV_DRAW_CALLBACK, {0, 0xffffffff, FN + 16});
          call<void>(0x144280, VOLUME_POOL, node(0), CAMREC, 0u, OUT);
@@ -565,7 +565,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
        [&] {
          put_u32(DEDUP_BUCKETS, 1), put_u32(DEDUP_HEADS, OUT + 0x100), put_u32(OUT + 0x100, CAMREC);
          put_u8(CAMREC + CAMREC_ACTIVE, 1), put_u8(CAMREC + CAMREC_INSIDE, 1);
-         put_u32(node(0) + WN_HAS_VOLUMES, 1);
+         put_u32(node(0) + CN_VOLUME_COUNT, 1);
          call<void>(0x143ed0, VOLUME_POOL, node(0), 0u, OUT);
          EXPECT_EQ(get_u8(CAMREC + CAMREC_INSIDE), 0u);  // taken as inside, cleared again
          EXPECT_EQ(calls_to(DTYPE_SET_CURRENT).back().a[1], 1u);
@@ -579,7 +579,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       // hit colour, callback lists, keyed entries
       {0x21df60,
        [&] {
-         put_u16(OUT + CT_RECORD, 0xffff);
+         put_u16(OUT + CTRI_REC96, 0xffff);
          call<void>(0x21df60, OUT, Q, 0u, OUT + 0x100, 0);
          EXPECT_EQ(get_f32(OUT + 0x100), 0.2f);
        }},
@@ -630,7 +630,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x2236f0,
        [&] {
          call<void>(0x2236f0, 0.5f);
-         EXPECT_EQ(get_f32(WORLD_STATE + WS_VALUE), 0.5f);
+         EXPECT_EQ(get_f32(WORLD_STATE + WS_MODULE_N_VALUE), 0.5f);
        }},
       {0x2239f0,
        [&] {

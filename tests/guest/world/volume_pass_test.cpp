@@ -49,17 +49,17 @@ class VolumePass : public WorldModuleTest {
   void node_at(u32 n, f32 lo, std::vector<std::pair<u32, u32>> volumes, std::vector<u32> kids) {
     put_vec4(n, {lo, lo, lo, 0});
     put_vec4(n + 16, {lo + 10, lo + 10, lo + 10, 0});
-    put_u32(n + WN_HAS_VOLUMES, volumes.empty() ? 0 : 1);
-    put_u32(n + WN_SUBTREE_VOLUMES, kids.empty() ? 0 : 1);
-    put_u32(n + WN_CHILD_COUNT, u32(kids.size()));
-    for (u32 k = 0; k < kids.size(); ++k) put_u32(n + WN_CHILDREN + 4 * k, kids[k]);
-    u32 link = n + WN_VOLUME_CELLS;
+    put_u32(n + CN_VOLUME_COUNT, volumes.empty() ? 0 : 1);
+    put_u32(n + CN_VOLUME_BELOW, kids.empty() ? 0 : 1);
+    put_u32(n + NODE_CHILD_COUNT, u32(kids.size()));
+    for (u32 k = 0; k < kids.size(); ++k) put_u32(n + NODE_CHILDREN + 4 * k, kids[k]);
+    u32 link = n + CN_VOLUME_HEAD;
     for (auto [v, bucket] : volumes) {
       const u32 cell = CELLS + 16 * cells_++;
       put_u32(link, cell);
-      put_u32(cell + VCELL_VOLUME, v);
+      put_u32(cell + CLNK_RECORD, v);
       put_u32(v + CV_BUCKET, bucket);
-      link = cell + VCELL_NEXT;
+      link = cell + CLNK_NEXT;
     }
     put_u32(link, 0);
   }

@@ -36,14 +36,19 @@ class WorldAccess : public WorldModuleTest {
 TEST_F(WorldAccess, ItemsAndTheDriverStates) {
   EXPECT_EQ(call<s32>(0x224280), 3);
   EXPECT_EQ(call<u32>(0x224b50, 2), node(2));
-  put_u32(item(1) + WI_DRAW, 0xd0);
+  put_u32(item(1) + WI_DRAW_ROOT, 0xd0);
   EXPECT_EQ(call<u32>(0x224b30, 1), 0xd0u);
-  put_u32(item(1) + WI_PAIR, IMG + 0x5000);
+  put_u32(item(1) + WI_BLOCK_LIST, IMG + 0x5000);
   put_words(IMG + 0x5000, {11, 22});
   EXPECT_EQ(call<u32>(0x224300, 1, OUT), 22u);
   EXPECT_EQ(get_u32(OUT), 11u);
+  // an item without its pair reads {0, 0}, whatever lies at address 0
+  put_words(0, {5, 6});
+  EXPECT_EQ(call<u32>(0x224300, 0, OUT), 0u);
+  EXPECT_EQ(get_u32(OUT), 0u);
+  put_words(0, {0, 0});
   call<void>(0x224e30, 0x1ff, 2);
-  EXPECT_EQ(get_u32(item(2) + WI_MARK), 0xffu);
+  EXPECT_EQ(get_u32(item(2) + WI_HIDE), 0xffu);
   // present only in driver state 3
   for (u32 state = 0; state < 5; ++state) {
     put_u32(WORLD_DRIVER_STATES + 12, state);
@@ -68,7 +73,9 @@ TEST_F(WorldAccess, RecordsSettingsAndColours) {
   EXPECT_EQ(call<u32>(0x2242b0, 2), IMG + 0x6000 + 320);
   EXPECT_EQ(call<s32>(0x2242d0), 7);
   EXPECT_EQ(call<u32>(0x2242e0, 3), IMG + 0x7000 + 72);
-  put_u32(IMG + WD_TABLE132, IMG + 0x5200);
+  EXPECT_EQ(call<u32>(0x224330, 2), 0u);  // no record: absent
+  put_u32(IMG + WD_PTRLIST, IMG + 0x5200);
+  EXPECT_EQ(call<u32>(0x224330, 2), 0u);  // no array
   put_u32(IMG + 0x5200 + 12, IMG + 0x5300);
   put_u32(IMG + 0x5300 + 8, 0xabc);
   EXPECT_EQ(call<u32>(0x224330, 2), 0xabcu);
@@ -91,7 +98,7 @@ TEST_F(WorldAccess, RecordsSettingsAndColours) {
     put_u32(WORLD_STATE + WS_CAMERA_COUNT, u32(count));
     EXPECT_EQ(call<u32>(0x224aa0), count > 0 ? 1u : 0u);
   }
-  put_words(WORLD_ENV_COLOUR, {F(10), F(20), F(30), F(1.5f), F(2.5f)});
+  put_words(WORLD_ENV_RED, {F(10), F(20), F(30), F(1.5f), F(2.5f)});
   call<void>(0x2249b0, OUT);
   EXPECT_EQ(get_vec4(OUT), (Vec4{10, 20, 30, 0}));
   EXPECT_EQ(call<f32>(0x2249e0), 1.5f);
@@ -118,7 +125,7 @@ TEST_F(WorldAccess, TheFirstCrossedSurfaceGivesItsSideValue) {
   EXPECT_TRUE(tested.empty());
 
   refs(1, {3, 1, 2});
-  put_u16(surface(3) + WSF_ACTIVE, 0);  // not taking part, even when crossed
+  put_u16(surface(3) + WP_OPEN, 0);  // not taking part, even when crossed
   crossed = {{surface(3), 1}, {surface(1), 0}, {surface(2), 1}};
   find(1);
   EXPECT_EQ(tested, (std::vector<u32>{surface(1)}));  // stops at the first crossing
@@ -133,24 +140,24 @@ TEST_F(WorldAccess, TheFirstCrossedSurfaceGivesItsSideValue) {
 TEST_F(WorldAccess, ALinkedSurfaceCarriesPointsToItsTarget) {
   const Mat4 from = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}}};
   const Mat4 to = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}}};
-  put_mat4(surface(0) + WSF_FRAME, from);
-  put_mat4(surface(2) + WSF_FRAME, to);
+  put_mat4(surface(0) + WP_FRAME, from);
+  put_mat4(surface(2) + WP_FRAME, to);
   link(2, 200, 201);
   refs(0, {0});
   crossed = {{surface(0), 1}};  // enters from the front, leaves on side 0
 
-  link(0, 10, 11, WSF_LINKED);  // no link for the exit side
+  link(0, 10, 11, WP_FLAG_LINKED);  // no link for the exit side
   find(0);
   EXPECT_EQ(get_u8(LINKED), 1u);
   EXPECT_EQ(get_u32(QUERY + CQ_SIDE), 11u);
   EXPECT_EQ(get_mat4(M), UNTOUCHED);
 
-  link(0, 10, 11, WSF_LINKED, 2, 1);  // leaves side 0 into side 1 of surface 2: no half turn
+  link(0, 10, 11, WP_FLAG_LINKED, 2, 1);  // leaves side 0 into side 1 of surface 2: no half turn
   find(0);
   EXPECT_EQ(get_u32(QUERY + CQ_SIDE), 201u);
   EXPECT_EQ(get_mat4(M), (Mat4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {9, -2, -3, 1}}}));
 
-  link(0, 10, 11, WSF_LINKED, 2, 0);  // into side 0 from exit side 0: a half turn about z
+  link(0, 10, 11, WP_FLAG_LINKED, 2, 0);  // into side 0 from exit side 0: a half turn about z
   find(0);
   EXPECT_EQ(get_u32(QUERY + CQ_SIDE), 200u);
   const Mat4 want = {{{-1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, 1, 0}, {11, 2, -3, 1}}};

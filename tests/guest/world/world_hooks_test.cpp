@@ -12,8 +12,8 @@ class WorldHooks : public WorldModuleTest {
     WorldModuleTest::SetUp();
     world(6);
     passes(8);
-    put_u32(WORLD_STATE + WS_VIS_ENTRIES, VIS);
-    put_u32(WORLD_STATE + WS_VIS_COUNT, 6);
+    put_u32(WORLD_STATE + WS_VISIT_ENTRIES, VIS);
+    put_u32(WORLD_STATE + WS_VISIT_COUNT, 6);
     stubs({WORLD_SET_CAMERA_INDEX, DTYPE_SET_CURRENT, RPASS_DRAW, VU1GEOM_N_DRAW});
     // two secondary cameras in use
     stub(WORLD_CAMERA_GET, [](GuestContext& c) {
@@ -70,7 +70,7 @@ TEST_F(WorldHooks, EachPassKeyIsDrawnOncePerCameraKind) {
   // nothing visible: the default pass with the view's camera
   seen.clear();
   for (u32 i = 0; i < 3; ++i) put_u8(VIS + 8 * i, 0);
-  put_u32(WORLD_PASS_INDEX, 3);
+  put_u32(WORLD_PASS_STATE, 3);
   call<void>(0x223e20, CAMERA);
   EXPECT_EQ(drawn(), (std::vector<std::pair<u32, u32>>{{0x9003, CAMERA}}));
 
@@ -91,7 +91,7 @@ TEST_F(WorldHooks, LayerEntriesOfTheVisibleItems) {
   for (u32 i = 0; i < 4; ++i) visible(i);
   call<void>(0x224030, CAMERA);
   EXPECT_TRUE(seen.empty());  // no layer data: not even entry 0
-  put_u32(IMG + WD_LAYERS, IMG + 0x5000);
+  put_u32(IMG + WD_MODULE_N, IMG + 0x5000);
   call<void>(0x224030, CAMERA);
   std::vector<u32> layers;
   for (const script_test::ServiceCall& s : calls_to(VU1GEOM_N_DRAW)) layers.push_back(s.a[0]);

@@ -30,56 +30,56 @@ class WorldModuleTest : public script_test::ServiceTest {
   void world(u32 items, u32 surfaces = 0, u32 base = IMG) {
     base_ = base;
     put_u32(WORLD_STATE + WS_DATA, IMG);
-    put_u32(IMG + WD_SIZE, IMG_SIZE);
+    put_u32(IMG + WD_RESIDENT_SIZE, IMG_SIZE);
     put_u32(IMG + WD_ITEM_COUNT, items);
-    put_u32(IMG + WD_SURFACE_COUNT, surfaces);
+    put_u32(IMG + WD_PORTAL_COUNT, surfaces);
     put_u32(IMG + WD_ITEMS, base + O_ITEMS);
-    put_u32(IMG + WD_SURFACES, surfaces ? base + O_SURFACES : 0);
+    put_u32(IMG + WD_PORTALS, surfaces ? base + O_SURFACES : 0);
     for (u32 i = 0; i < items; ++i) {
       put_u32(IMG + O_ITEMS + 4 * i, base + O_ITEM0 + ITEM_STRIDE * i);
       put_string(item(i), "item" + std::to_string(i));
-      put_u32(item(i) + WI_MASK, 1u << i);
-      put_u32(item(i) + WI_ROOT, base + O_NODES + NODE_STRIDE * i);
+      put_u32(item(i) + WI_WANTED, 1u << i);
+      put_u32(item(i) + WI_COLL_ROOT, base + O_NODES + NODE_STRIDE * i);
       put_u32(item(i) + WI_PASS_KEY, 0);
       put_u32(item(i) + WI_LAYER_KEY, 0xffffffff);
-      put_u32(item(i) + WI_SURFACE_REFS, base + O_REFS + 0x20 * i);
+      put_u32(item(i) + WI_PORTAL_LIST, base + O_REFS + 0x20 * i);
       put_u32(WORLD_DRIVER_STATES + WORLD_DRIVER_STATE_STRIDE * i, WORLD_DRIVER_PRESENT);
     }
   }
   static u32 item(u32 i) { return IMG + O_ITEM0 + ITEM_STRIDE * i; }
   static u32 node(u32 i) { return IMG + O_NODES + NODE_STRIDE * i; }
-  static u32 surface(u32 s) { return IMG + O_SURFACES + WSF_BYTES * s; }
+  static u32 surface(u32 s) { return IMG + O_SURFACES + WP_BYTES * s; }
   // The item's surface references.
   void refs(u32 i, std::vector<u32> indices) {
-    put_u32(item(i) + WI_SURFACE_REF_COUNT, u32(indices.size()));
+    put_u32(item(i) + WI_PORTAL_COUNT, u32(indices.size()));
     for (u32 k = 0; k < indices.size(); ++k) put_u32(IMG + O_REFS + 0x20 * i + 4 * k, indices[k]);
   }
   // Surface s: active, its values for the two sides, linked to (index, side) per exit side.
   void link(u32 s, s32 value0, s32 value1, u16 flags = 0, s32 t0 = -1, s32 ts0 = -1, s32 t1 = -1,
             s32 ts1 = -1) {
-    put_u16(surface(s) + WSF_FLAGS, flags);
-    put_u16(surface(s) + WSF_ACTIVE, 1);
-    put_words(surface(s) + WSF_SIDE_VALUE, {u32(value0), u32(value1)});
-    put_words(surface(s) + WSF_LINK, {u32(t0), u32(t1), u32(ts0), u32(ts1)});
+    put_u16(surface(s) + WP_FLAGS, flags);
+    put_u16(surface(s) + WP_OPEN, 1);
+    put_words(surface(s) + WP_ITEM_0, {u32(value0), u32(value1)});
+    put_words(surface(s) + WP_LINK_0, {u32(t0), u32(t1), u32(ts0), u32(ts1)});
   }
   // The pass table with `n` entries, pass k being 0x9000 + k.
   void passes(u32 n) {
-    put_u32(IMG + WD_PASS_COUNT, n);
-    put_u32(IMG + WD_PASS_TABLE, base_ + O_PASSES);
+    put_u32(IMG + WD_PASS_VALUE, n);
+    put_u32(IMG + WD_PASS_RECORD, base_ + O_PASSES);
     for (u32 k = 0; k < n; ++k) put_u32(IMG + O_PASSES + 4 * k, 0x9000 + k);
   }
   // An environment record with the light height and the clear colour.
   void env(f32 height, u8 r = 0, u8 g = 0, u8 b = 0) {
     put_u32(IMG + WD_ENV, base_ + O_ENV);
     put_f32(IMG + O_ENV + WE_LIGHT_HEIGHT, height);
-    put_u8(IMG + O_ENV + WE_CLEAR_COLOUR, r);
-    put_u8(IMG + O_ENV + WE_CLEAR_COLOUR + 1, g);
-    put_u8(IMG + O_ENV + WE_CLEAR_COLOUR + 2, b);
+    put_u8(IMG + O_ENV + ENV_CLEAR_COLOUR, r);
+    put_u8(IMG + O_ENV + ENV_CLEAR_COLOUR + 1, g);
+    put_u8(IMG + O_ENV + ENV_CLEAR_COLOUR + 2, b);
   }
   // A height grid of `columns` x `rows` cells, every sample `sample`, in mode `mode`.
   void grid(s32 columns, s32 rows, f32 scale, f32 ox, f32 oy, s16 sample, u32 mode = 0) {
     const u32 g = IMG + O_GRID;
-    put_u32(IMG + WD_GRID, base_ + O_GRID);
+    put_u32(IMG + WD_SUBSTATE, base_ + O_GRID);
     put_words(g, {u32(columns), u32(rows)});
     put_f32(g + WG_SCALE, scale);
     put_f32(g + WG_ORIGIN_X, ox);

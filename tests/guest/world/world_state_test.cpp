@@ -35,8 +35,8 @@ class WorldLoad : public WorldModuleTest {
   // (referenced by both), surface 2 linked and referenced by none; an environment record.
   void plant(u32 base) {
     world(2, surfaces, base);
-    put_u32(IMG + WD_CHUNK_BYTES, 0x800);
-    put_u32(IMG + WD_CHUNKS, 9);
+    put_u32(IMG + WD_CHUNK_SIZE, 0x800);
+    put_u32(IMG + WD_CHUNK_COUNT, 9);
     put_words(IMG + WD_LIGHT_COLOUR, {F(0.5f), F(0.25f), F(1)});
     put_words(IMG + WD_LIGHT_DIR, {F(0), F(2), F(0)});
     put_words(IMG + WD_LIGHT2_COLOUR, {F(3), F(4), F(5)});
@@ -45,10 +45,10 @@ class WorldLoad : public WorldModuleTest {
     refs(0, {1});
     refs(1, {0, 1});
     for (u32 s = 0; s < 3; ++s) {
-      link(s, 0, 1, s == 1 ? 0 : WSF_LINKED);
-      put_u32(surface(s) + WSF_VALUE, 0x70 + s);
-      put_f32(surface(s) + WSF_PORTAL_A, f32(s));
-      put_f32(surface(s) + WSF_PORTAL_B, f32(10 + s));
+      link(s, 0, 1, s == 1 ? 0 : WP_FLAG_LINKED);
+      put_u32(surface(s) + WP_NUMBER, 0x70 + s);
+      put_f32(surface(s) + WP_RAMP_VALUE, f32(s));
+      put_f32(surface(s) + WP_RAMP_SPEED, f32(10 + s));
     }
   }
   u32 surfaces = 3;
@@ -68,13 +68,13 @@ TEST_F(WorldLoad, ModuleInitStartsTheDependentModulesAndResetsTheBlock) {
   EXPECT_EQ(get_f32(MDRAW_CLOCK), 0.0f);  // the model-drawing clock reset between them
   EXPECT_EQ(get_u32(WORLD_STATE + WS_STATE), 0u);
   EXPECT_EQ(get_u32(WORLD_STATE + WS_WORD_3F9C), 0xffffffffu);
-  EXPECT_EQ(get_f32(WORLD_STATE + WS_VALUE), 0.75f);
+  EXPECT_EQ(get_f32(WORLD_STATE + WS_MODULE_N_VALUE), 0.75f);
   EXPECT_EQ(get_mat4(WORLD_STATE + WS_MATRIX), IDENTITY);
   EXPECT_EQ(get_u32(WORLD_STATE + WS_CALLBACK), 0u);
 }
 
 TEST_F(WorldLoad, LoadSetsTheWorldUpInOrder) {
-  put_f32(WORLD_STATE + WS_VALUE, 0.75f);
+  put_f32(WORLD_STATE + WS_MODULE_N_VALUE, 0.75f);
   ASSERT_EQ(call<u32>(0x223ab0, NAME), 1u);
   EXPECT_EQ(order(), (std::vector<u32>{WORLD_RESOURCE_READ, WORLD_RESOURCE_FIXUP, WORLD_DRIVER_INIT,
                                        WORLD_VIS_TABLE_INIT, LIGHT_SLOT_SET_DIR, LIGHT_SLOT_SET,
@@ -85,7 +85,7 @@ TEST_F(WorldLoad, LoadSetsTheWorldUpInOrder) {
   const script_test::ServiceCall driver = calls_to(WORLD_DRIVER_INIT)[0];
   EXPECT_EQ((std::vector<u32>{driver.a[0], driver.a[1], driver.a[2]}),
             (std::vector<u32>{IMG_SIZE, 0x800, 9}));
-  EXPECT_EQ(calls_to(WORLD_VIS_TABLE_INIT)[0].a[0], WORLD_STATE + WS_VIS_COUNT);
+  EXPECT_EQ(calls_to(WORLD_VIS_TABLE_INIT)[0].a[0], WORLD_STATE + WS_VISIT_COUNT);
   // the direction light as the file has it (normalised by the light module), range 1e6
   std::vector<u32> want(16, 0);
   want[1] = F(2);
@@ -134,79 +134,13 @@ TEST_F(WorldLoad, AnUnreadableWorldLeavesNoWorld) {
   EXPECT_EQ(get_u32(WORLD_STATE + WS_STATE), 0u);
 }
 
-// Each fault of the image as read refuses it before the fix-up: no world is loaded.
-TEST_F(WorldLoad, ABadImageIsRefusedBeforeTheFixUp) {
-  struct Case {
-    const char* what;
-    void (*spoil)();
-  };
-  const Case cases[] = {
-      {"size past memory", [] { mem_store32(IMG + WD_SIZE, 0x3000000); }},
-      {"33 items", [] { mem_store32(IMG + WD_ITEM_COUNT, 33); }},
-      {"item table outside", [] { mem_store32(IMG + WD_ITEMS, IMG_SIZE - 4); }},
-      {"null item", [] { mem_store32(IMG + O_ITEMS + 4, 0); }},
-      {"shared item record", [] { mem_store32(IMG + O_ITEMS + 4, mem_load32(IMG + O_ITEMS)); }},
-      {"surface reference", [] { mem_store32(IMG + O_REFS + 0x20, 3); }},
-      {"surface array outside", [] { mem_store32(IMG + WD_SURFACE_COUNT, 300); }},
-      {"linked surface", [] { mem_store32(surface(0) + WSF_LINK + 4, 3); }},
-      {"linked side", [] { mem_store32(surface(0) + WSF_LINK_SIDE, 2); }},
-      {"pass key",
-       [] {
-         mem_store32(IMG + WD_PASS_TABLE, O_PASSES);
-         mem_store32(IMG + WD_PASS_COUNT, 1);
-         mem_store32(item(1) + WI_PASS_KEY, 1);
-       }},
-      {"environment at the end", [] { mem_store32(IMG + WD_ENV, IMG_SIZE - 8); }},
-      {"grid samples",
-       [] {
-         mem_store32(IMG + WD_GRID, O_GRID);
-         mem_store32(IMG + O_GRID + WG_COLUMNS, 200);
-         mem_store32(IMG + O_GRID + WG_ROWS, 200);
-         mem_store32(IMG + O_GRID + WG_SAMPLES, O_SAMPLES);
-       }},
-      {"empty grid",
-       [] {
-         mem_store32(IMG + WD_GRID, O_GRID);
-         mem_store32(IMG + O_GRID + WG_SAMPLES, O_SAMPLES);
-       }},
-      {"160-byte link",
-       [] {
-         mem_store32(IMG + WD_LINK160, 0x3400);
-         mem_store32(IMG + WD_LINK160_COUNT, 1);
-       }},
-      {"16-byte record offset",
-       [] {
-         mem_store32(IMG + WD_REC16, 0x3400);
-         mem_store32(IMG + WD_REC16_COUNT, 1);
-         mem_store32(IMG + 0x3408, IMG_SIZE);
-       }},
-  };
-  for (const Case& k : cases) {
-    seen.clear();
-    put_u32(WORLD_STATE + WS_DATA, 0);
-    on_call(WORLD_RESOURCE_READ, [&](GuestContext& c) {
-      put_u32(WORLD_STATE + WS_DATA, IMG);
-      plant(0);
-      k.spoil();
-      reg_set_u32(c, R_V0, 1);
-    });
-    EXPECT_EQ(call<u32>(0x223ab0, NAME), 0u) << k.what;
-    EXPECT_TRUE(calls_to(WORLD_RESOURCE_FIXUP).empty()) << k.what;
-    EXPECT_EQ(get_u32(WORLD_STATE + WS_DATA), 0u) << k.what;
-    EXPECT_EQ(get_u32(WORLD_STATE + WS_STATE), 0u) << k.what;
-    const std::vector<u8> zeros(IMG_SIZE);
-    mem_write_block(IMG, zeros.data(), IMG_SIZE);
-  }
-  EXPECT_TRUE(world_image_ok(0) == false);
-}
-
 TEST_F(WorldLoad, UnloadResetAndItemMarks) {
   call<void>(0x223a60);  // no world: nothing to clear
   ASSERT_EQ(call<u32>(0x223ab0, NAME), 1u);
-  for (u32 i = 0; i < 2; ++i) put_u32(item(i) + WI_MARK, 0x55);
+  for (u32 i = 0; i < 2; ++i) put_u32(item(i) + WI_HIDE, 0x55);
   call<void>(0x223a60);
-  EXPECT_EQ(get_u32(item(0) + WI_MARK), 0u);
-  EXPECT_EQ(get_u32(item(1) + WI_MARK), 0u);
+  EXPECT_EQ(get_u32(item(0) + WI_HIDE), 0u);
+  EXPECT_EQ(get_u32(item(1) + WI_HIDE), 0u);
   put_f32(WORLD_DRIVER_TRANSITION_TIME, 2.0f);
   call<void>(0x223a50);
   EXPECT_EQ(get_u32(WORLD_STATE + WS_STATE), 0u);

@@ -1,0 +1,307 @@
+// Draw resources: a loaded block whose references are offsets from its start is prepared in
+// place once (texture Surfaces laid out, parts, element lists, elements and batches relocated,
+// each batch given its draw type's callbacks and bound to the registry), after a check of the
+// whole block against the memory that holds it. Also the resource's queries and the draw clock.
+#include <unordered_set>
+
+#include "guest/display/display.h"
+#include "guest/draw_methods/draw_items.h"
+#include "guest/math/math_approx.h"
+#include "guest/system/system.h"
+#include "runtime/host/diag.h"
+
+namespace guest {
+namespace draw_resources_detail {
+
+// The check of a resource before preparation: every structure preparation follows must lie
+// between the resource and the end of its memory region, and every word it relocates must be
+// relocated once (a shared table or block would otherwise be moved twice).
+class ResourceCheck {
+ public:
+  ResourceCheck(u32 resource, u32 base)
+      : base_(base), start_(resource), end_(u64(resource) + mem_region_left(resource)) {}
+
+  bool run() {
+    const u32 r = start_;
+    if (!span(r, DRES_HEADER_BYTES)) return fail("header");
+    if (const u32 t = mem_load32(r + DRES_TEXTURES); t != 0) {
+      if (!relocates(r + DRES_TEXTURES)) return false;
+      const s32 n = s32(mem_load32(r + DRES_TEX_COUNT));
+      for (s32 i = 0; i < n; ++i) {
+        const u64 rec = u64(base_) + t + DTEX_BYTES * u64(i);
+        if (!span(rec, DTEX_BYTES)) return fail("texture record");
+        for (u32 k = 0; k < DTEX_SURFACE_COUNT; ++k) {
+          const u32 w = u32(rec) + DTEX_SURFACES + 4 * k, off = mem_load32(w);
+          if (off == 0) continue;
+          if (!relocates(w) || !span(u64(base_) + off, SURFACE_HEADER_BYTES))
+            return fail("texture Surface");
+        }
+      }
+    }
+    textures_ = mem_load32(r + DRES_TEXTURES);
+    if (const u32 p = mem_load32(r + DRES_PARTS); p != 0) {
+      if (!relocates(r + DRES_PARTS)) return false;
+      const s32 n = s32(mem_load32(r + DRES_PART_COUNT));
+      for (s32 i = 0; i < n; ++i) {
+        const u64 w = u64(base_) + p + 4 * u64(i);
+        if (!span(w, 4) || !relocates(u32(w))) return fail("part table");
+        if (!part(u64(base_) + mem_load32(u32(w)))) return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  bool part(u64 p) {
+    if (!span(p, DPART_BYTES)) return fail("part");
+    if (const u32 l = mem_load32(u32(p) + DPART_ELEMENTS); l != 0) {
+      if (!relocates(u32(p) + DPART_ELEMENTS) || !elements(u64(base_) + l)) return false;
+    }
+    if (const u32 a = mem_load32(u32(p) + DPART_AUX); a != 0) {
+      const u64 block = u64(base_) + a;
+      if (!relocates(u32(p) + DPART_AUX) || !span(block, DAUX_BYTES)) return fail("aux block");
+      if (mem_load32(u32(block) + DAUX_OFFSET) != 0 && !relocates(u32(block) + DAUX_OFFSET))
+        return false;
+    }
+    return true;
+  }
+  bool elements(u64 list) {
+    if (!span(list, DLIST_BYTES)) return fail("element list");
+    const s32 n = s32(mem_load32(u32(list) + DLIST_COUNT));
+    if (n == 0) return true;
+    if (!relocates(u32(list) + DLIST_TABLE)) return false;
+    const u32 table = mem_load32(u32(list) + DLIST_TABLE);
+    for (s32 i = 0; i < n; ++i) {
+      const u64 w = u64(base_) + table + 4 * u64(i);
+      if (!span(w, 4) || !relocates(u32(w))) return fail("element table");
+      if (!element(u64(base_) + mem_load32(u32(w)))) return false;
+    }
+    return true;
+  }
+  bool element(u64 e) {
+    if (!span(e, DELEM_HEADER_BYTES)) return fail("element");
+    const s32 n = s32(mem_load32(u32(e) + DELEM_BATCH_COUNT));
+    const u8 kind = mem_load8(u32(e) + DELEM_KIND);
+    if (n > 0 && !span(e + DELEM_HEADER_BYTES, DBATCH_BYTES * u64(n))) return fail("batches");
+    for (s32 j = 0; j < n; ++j) {
+      const u32 s = u32(e) + DELEM_HEADER_BYTES + DBATCH_BYTES * u32(j);
+      const s32 tex = s32(mem_load32(s + DBATCH_TEXTURE));
+      if (tex >= 0 && textures_ != 0 && !span(u64(textures_) + base_ + DTEX_BYTES * u64(tex), DTEX_BYTES))
+        return fail("texture index");
+      if (!relocates(s + DBATCH_PARAMS)) return false;
+      if (kind == DELEM_KIND_DATA || kind == DELEM_KIND_BLOCK) {
+        if (!relocates(s + DBATCH_DATA)) return false;
+      }
+      if (kind == DELEM_KIND_BLOCK && !block(u64(base_) + mem_load32(s + DBATCH_DATA)))
+        return false;
+    }
+    return true;
+  }
+  bool block(u64 b) {
+    if (!span(b, DBLOCK_BYTES)) return fail("data block");
+    const u32 table = mem_load32(u32(b) + DBLOCK_TABLE);
+    if (table == 0) return true;
+    if (!relocates(u32(b) + DBLOCK_TABLE)) return false;
+    const u32 n = mem_load32(u32(b) + DBLOCK_COUNT);
+    for (u32 i = 0; i < n; ++i) {
+      const u64 w = u64(base_) + table + 4 * u64(i);
+      if (!span(w, 4) || !relocates(u32(w))) return fail("block table");
+      const u64 entry = u64(base_) + mem_load32(u32(w));
+      if (!span(entry, DENTRY_BYTES)) return fail("block entry");
+      if (mem_load32(u32(entry) + DENTRY_OFFSET) != 0 && !relocates(u32(entry) + DENTRY_OFFSET))
+        return false;
+    }
+    return true;
+  }
+
+  bool span(u64 a, u64 n) const { return a >= start_ && a + n <= end_; }
+  bool relocates(u32 word) {
+    if (!span(word, 4)) return fail("relocated word");
+    return relocated_.insert(word).second || fail("word relocated twice");
+  }
+  bool fail(const char* what) {
+    static host::DiagLimit limit(16);
+    if (limit.take()) host::diag("[draw] resource %08x refused: bad %s\n", start_, what);
+    return false;
+  }
+
+  u32 base_, start_;
+  u64 end_;
+  u32 textures_ = 0;
+  std::unordered_set<u32> relocated_;
+};
+
+u32 dr_callback(u32 id, bool begin) {
+  switch (id) {
+    case 0x1090: return begin ? DTYPE_CB_BEGIN_GLOW : DTYPE_CB_END;
+    case 0xa0a0: case 0xa040: case 0xa090: case 0xa070: case 0xa030: case 0xa010: case 0x3010:
+    case 0x1040: case 0x0010: return begin ? DTYPE_CB_BEGIN : DTYPE_CB_END;
+    default: return 0;
+  }
+}
+
+void dr_add_base(u32 word, u32 base) { mem_store32(word, mem_load32(word) + base); }
+
+// Centre and half extents of a box whose minimum and maximum are three floats each.
+void dr_centre_half(u32 min, u32 max, u32 centre, u32 half) {
+  for (u32 i = 0; i < 3; ++i) {
+    const f32 lo = mem_loadf(min + 4 * i), hi = mem_loadf(max + 4 * i);
+    mem_storef(centre + 4 * i, fpu_mul(fpu_add(lo, hi), 0.5f));
+    mem_storef(half + 4 * i, fpu_mul(fpu_sub(hi, lo), 0.5f));
+  }
+}
+
+}  // namespace draw_resources_detail
+
+bool draw_res_valid(u32 resource) {
+  return draw_resources_detail::ResourceCheck(resource, resource).run();
+}
+
+void draw_res_prepare_once(GuestContext& c, u32 resource, u32 base) {
+  if (const u32 v = mem_load32(resource + DRES_VERSION); v != DRES_SUPPORTED_VERSION)
+    log_printf(c, DRES_VERSION_FORMAT, v, DRES_SUPPORTED_VERSION);
+  if (mem_load8(resource + DRES_PREPARED) != 0) return;
+  if (!draw_resources_detail::ResourceCheck(resource, base).run()) return;
+  draw_res_relocate(c, resource, base);
+  mem_store8(resource + DRES_PREPARED, 1);
+}
+GUEST_FUNCTION(draw_res_prepare_once, 0x22f250)
+
+void draw_res_relocate(GuestContext& c, u32 r, u32 base) {
+  using draw_resources_detail::dr_add_base;
+  if (mem_load32(r + DRES_TEXTURES) != 0) {
+    dr_add_base(r + DRES_TEXTURES, base);
+    for (s32 i = 0; i < s32(mem_load32(r + DRES_TEX_COUNT)); ++i) {
+      const u32 rec = mem_load32(r + DRES_TEXTURES) + DTEX_BYTES * u32(i);
+      for (u32 k = 0; k < DTEX_SURFACE_COUNT; ++k) {
+        const u32 w = rec + DTEX_SURFACES + 4 * k;
+        if (mem_load32(w) == 0) continue;
+        dr_add_base(w, base);
+        surface_layout(c, mem_load32(w));
+      }
+      guest_back_edge(c, 0x22f110);
+    }
+  }
+  if (mem_load32(r + DRES_PARTS) != 0) {
+    dr_add_base(r + DRES_PARTS, base);
+    for (s32 i = 0; i < s32(mem_load32(r + DRES_PART_COUNT)); ++i) {
+      const u32 w = mem_load32(r + DRES_PARTS) + 4 * u32(i);
+      dr_add_base(w, base);
+      draw_part_relocate(c, mem_load32(w), base, mem_load32(r + DRES_TEXTURES));
+      guest_back_edge(c, 0x22f110);
+    }
+  }
+}
+GUEST_FUNCTION(draw_res_relocate, 0x22f110)
+
+void aux_block_relocate(u32 block, u32 base) {
+  if (mem_load32(block + DAUX_OFFSET) != 0) draw_resources_detail::dr_add_base(block + DAUX_OFFSET, base);
+}
+
+void draw_part_relocate(GuestContext& c, u32 part, u32 base, u32 textures) {
+  using draw_resources_detail::dr_add_base;
+  if (mem_load32(part + DPART_ELEMENTS) != 0) {
+    dr_add_base(part + DPART_ELEMENTS, base);
+    draw_elements_prepare(c, mem_load32(part + DPART_ELEMENTS), base, textures);
+  }
+  if (mem_load32(part + DPART_AUX) != 0) {
+    dr_add_base(part + DPART_AUX, base);
+    aux_block_relocate(mem_load32(part + DPART_AUX), base);
+  }
+}
+GUEST_FUNCTION(draw_part_relocate, 0x22f010)
+
+void draw_elements_prepare(GuestContext& c, u32 list, u32 base, u32 textures) {
+  using draw_resources_detail::dr_add_base;
+  const s32 count = s32(mem_load32(list + DLIST_COUNT));
+  if (count == 0) return;
+  dr_add_base(list + DLIST_TABLE, base);
+  const u32 table = mem_load32(list + DLIST_TABLE);
+  for (s32 i = 0; i < count; ++i) {
+    dr_add_base(table + 4 * u32(i), base);
+    const u32 e = mem_load32(table + 4 * u32(i));
+    mem_store32(e + DELEM_BATCHES, e + DELEM_HEADER_BYTES);
+    for (s32 j = 0; j < s32(mem_load32(e + DELEM_BATCH_COUNT)); ++j) {
+      const u32 s = e + DELEM_HEADER_BYTES + DBATCH_BYTES * u32(j);
+      mem_store32(s + DBATCH_OWNER, e);
+      const s32 v = s32(mem_load32(s + DBATCH_TEXTURE));
+      mem_store32(s + DBATCH_TEXTURE, v < 0 ? 0 : textures + DTEX_BYTES * u32(v));
+      mem_store32(s + DBATCH_BEGIN, draw_type_begin_callback(c, mem_load16(s + DBATCH_TYPE)));
+      mem_store32(s + DBATCH_END, draw_type_end_callback(c, mem_load16(s + DBATCH_TYPE)));
+      const u8 kind = mem_load8(e + DELEM_KIND);
+      if (kind == DELEM_KIND_BLOCK) {
+        dr_add_base(s + DBATCH_DATA, base);
+        draw_block_relocate(c, mem_load32(s + DBATCH_DATA), base);
+      } else if (kind == DELEM_KIND_DATA) {
+        dr_add_base(s + DBATCH_DATA, base);
+      }
+      dr_add_base(s + DBATCH_PARAMS, base);
+      guest_back_edge(c, 0x22f4b0);
+    }
+  }
+  // The callbacks above were chosen from the ids as loaded; binding replaces them by indices.
+  for (s32 i = 0; i < count; ++i)
+    ps2_invoke<void>(c, DM_CALL_DTYPE_BIND_RECORDS, mem_load32(table + 4 * u32(i)), 0u);
+}
+GUEST_FUNCTION(draw_elements_prepare, 0x22f4b0)
+
+u32 draw_type_begin_callback(GuestContext&, u32 id) {
+  return draw_resources_detail::dr_callback(id & 0xffff, true);
+}
+GUEST_FUNCTION(draw_type_begin_callback, 0x22f740)
+
+u32 draw_type_end_callback(GuestContext&, u32 id) {
+  return draw_resources_detail::dr_callback(id & 0xffff, false);
+}
+GUEST_FUNCTION(draw_type_end_callback, 0x22f830)
+
+void draw_block_relocate(GuestContext& c, u32 block, u32 base) {
+  if (mem_load32(block + DBLOCK_TABLE) == 0) return;
+  draw_resources_detail::dr_add_base(block + DBLOCK_TABLE, base);
+  for (u32 i = 0; i < mem_load32(block + DBLOCK_COUNT); ++i) {
+    const u32 w = mem_load32(block + DBLOCK_TABLE) + 4 * i;
+    draw_resources_detail::dr_add_base(w, base);
+    draw_entry_relocate(c, mem_load32(w), base);
+    guest_back_edge(c, 0x230570);
+  }
+}
+GUEST_FUNCTION(draw_block_relocate, 0x230570)
+
+void draw_entry_relocate(GuestContext&, u32 entry, u32 base) {
+  if (mem_load32(entry + DENTRY_OFFSET) != 0)
+    draw_resources_detail::dr_add_base(entry + DENTRY_OFFSET, base);
+}
+GUEST_FUNCTION(draw_entry_relocate, 0x230550)
+
+u32 draw_res_table20_get(GuestContext&, u32 resource, s32 index) {
+  return mem_load32(mem_load32(resource + DRES_PARTS) + 4 * u32(index));
+}
+GUEST_FUNCTION(draw_res_table20_get, 0x22f460)
+
+void draw_res_bounds(GuestContext&, u32 resource, u32 centre, u32 half, u32 radius) {
+  draw_resources_detail::dr_centre_half(resource + DRES_BOX_MIN, resource + DRES_BOX_MAX, centre,
+                                        half);
+  mem_store32(radius, mem_load32(resource + DRES_RADIUS));
+}
+GUEST_FUNCTION(draw_res_bounds, 0x22f3e0)
+
+void draw_bbox_center_half_radius(GuestContext&, u32 part, u32 centre, u32 half, u32 length) {
+  draw_resources_detail::dr_centre_half(part + DPART_BOX_MIN, part + DPART_BOX_MAX, centre, half);
+  const f32 x = mem_loadf(half), y = mem_loadf(half + 4), z = mem_loadf(half + 8);
+  mem_storef(length, fpu_sqrt(fpu_add(fpu_add(fpu_mul(x, x), fpu_mul(y, y)), fpu_mul(z, z))));
+}
+GUEST_FUNCTION(draw_bbox_center_half_radius, 0x22f070)
+
+void draw_clock_reset(GuestContext&) {
+  mem_store32(DRAW_CLOCK_STEP, 0);
+  mem_store32(DRAW_CLOCK_TIME, 0);
+}
+GUEST_FUNCTION(draw_clock_reset, 0x22f480)
+
+void draw_clock_step(GuestContext&, f32 step) {
+  mem_storef(DRAW_CLOCK_STEP, step);
+  mem_storef(DRAW_CLOCK_TIME, fpu_add(mem_loadf(DRAW_CLOCK_TIME), step));
+}
+GUEST_FUNCTION(draw_clock_step, 0x22f490)
+
+}  // namespace guest

@@ -1,0 +1,117 @@
+// What the state-handler classes share: the runner's object and the current state's parameter
+// record, the object's clip start, and the reading of a parameter record from its state's data.
+#pragma once
+#include "guest/math/math.h"
+#include "guest/platform/cxx.h"
+#include "guest/state_handlers/state_handlers.h"
+#include "guest/system/system.h"
+
+namespace guest::handlers {
+
+using namespace state_handlers;
+
+inline u32 object_of(u32 runner) { return mem_load32(runner + RUNNER_OWNER); }
+// The entry of the runner's per-state array for its current state: the parameter record of a
+// sub-runner's state, the flag entry of a main runner's.
+inline u32 params_of(u32 runner) {
+  const s32 position = s32(mem_load32(mem_load32(runner + RUNNER_CURRENT) + STATE_POSITION));
+  return mem_load32(mem_load32(runner + RUNNER_ENTRIES) + u32(position) * 4);
+}
+
+// The object's operation `slot` (table at +24) with the object in a0, and its event operation.
+template <typename R = void, typename... A>
+R lobj_op(GuestContext& c, u32 object, u32 slot, A... args) {
+  return ps2_invoke<R>(c, cxx_vslot(object, slot, LOBJ_VTABLE), object, args...);
+}
+inline void lobj_event(GuestContext& c, u32 object, u32 code) {
+  lobj_op(c, object, LOBJ_OP_EVENT, code);
+}
+
+// The object's clip start (operation +124): animation, integer argument, flag, rate (a3 is 0
+// but for one caller).
+inline void clip_start(GuestContext& c, u32 object, u32 anim, u32 arg, u32 flag, f32 rate,
+                       u32 a3 = 0) {
+  ps2_invoke<void>(c, cxx_vslot(object, LOBJ_OP_CLIP_START, LOBJ_VTABLE), object, anim, arg, a3,
+                   flag, u32(-1), 0u, rate);
+}
+// A clip's integer argument kept as a float: truncated, saturating.
+inline u32 clip_arg(u32 field) { return u32(fpu_cvt_w(mem_loadf(field))); }
+
+// Routines of other subsystems the handler classes reach by guest entry address.
+constexpr u32 CALL_CUE_REQUEST = 0x2deb30, CALL_TAGPOOL_SPAWN = 0x15e1f0;
+constexpr u32 CALL_EVLOG_TYPE3_PAIR2 = 0x1560f0, CALL_LOBJ_DROP_REWARD = 0x171c10;
+constexpr u32 CALL_COLL_QUERY_BODY_HIT = 0x143350, CALL_COLL_QUERY_SEGMENT = 0x225c90;
+constexpr u32 CALL_HANDLE_CREATE = 0x15c770, CALL_HANDLE_GET_OBJECT = 0x15cc10;
+constexpr u32 CALL_HANDLE_RELEASE = 0x15c920, CALL_EFFECT_SET_FLAG4 = 0x15d2c0;
+constexpr u32 CALL_EFFECT_SET_VECTOR = 0x15d1c0, CALL_PARTS_CLEAR148 = 0x17c150;
+constexpr u32 CALL_LOBJ_SCRIPT_CALL_BY_KEY = 0x179170, CALL_NAMEDREC_TABLE_GET = 0x2bbd10;
+constexpr u32 CALL_LOBJ_SET_BYTE2344 = 0x173db0, CALL_SPAWNTAB_CONTAINS = 0x168f50;
+constexpr u32 CALL_LOBJ_IS_ALIVE = 0x174890, CALL_COBJ_GET_INPUT = 0x1857f0;
+constexpr u32 CALL_TARGET_AHEAD = 0x13a610, CALL_TAGPOOL_FIND_NEAREST = 0x15e270;
+constexpr u32 CALL_QUERY_REVALIDATE = 0x13a580, CALL_QUERY_FORCE_TARGET = 0x139e40;
+constexpr u32 CALL_BYTEARRAY_SET = 0x1aec20, CALL_BYTEARRAY_GET = 0x1aec50;
+constexpr f32 NO_EFFECT_FLOAT = -1.0f;  // the float argument of an effect's handle
+
+// The controlling input of an object: the input block of the last object of its controlling
+// chain, or its own; x, y and z written at the three addresses (zeros first).
+inline void read_input(GuestContext& c, u32 o, u32 x, u32 y, u32 z) {
+  for (u32 a : {x, y, z}) mem_storef(a, 0.0f);
+  const u32 link = mem_load32(o + LOBJ_CONTROLLING);
+  const u32 source = link == 0 ? o + LOBJ_INPUT : objkind_chain_last(c, link);
+  ps2_invoke<void>(c, CALL_COBJ_GET_INPUT, source, x, y, z);
+}
+
+// The model object's operation +68 with 1.0 (a missing model object is passed over).
+inline void model_op68(GuestContext& c, u32 model) {
+  if (model != 0) cxx_vcall(c, model, MODEL_OP_68, 1.0f);
+}
+
+// Bit 0 of +489 mirrored into bit 2 of +1732; while set, the four parts' words +148 cleared.
+inline void couple_flags(GuestContext& c, u32 o) {
+  const u32 word = mem_load32(o + LOBJ_FLAGS1732);
+  if ((mem_load8(o + LOBJ_FLAGS489) & F489_COUPLED) == 0) {
+    mem_store32(o + LOBJ_FLAGS1732, word & ~F1732_COUPLED);
+    return;
+  }
+  ps2_invoke<void>(c, CALL_PARTS_CLEAR148, o + LOBJ_PARTS);
+  mem_store32(o + LOBJ_FLAGS1732, mem_load32(o + LOBJ_FLAGS1732) | F1732_COUPLED);
+}
+
+// The reading of a parameter record: a StreamCursor over the state's data on the stack; a read
+// after one that failed reads nothing, so the fields after it keep what they held.
+class ParamStream {
+ public:
+  ParamStream(GuestContext& c, u32 state)
+      : c_(c), state_(state), frame_(c, 16), pointer_(frame_.at(0)), left_(frame_.at(4)) {
+    mem_store32(pointer_, mem_load32(state + STATE_DATA));
+    mem_store32(left_, mem_load32(state + STATE_DATA_BYTES));
+  }
+  bool word(u32 dst) { return read(stream_read_u32, dst); }
+  bool real(u32 dst) { return read(stream_read_f32, dst); }
+  bool flag(u32 dst) { return read(stream_read_bool, dst); }
+  // The last read's result: 1 when every field was read.
+  u32 result() const { return ok_ ? 1 : 0; }
+
+ private:
+  bool read(u32 (*reader)(GuestContext&, u32, u32, u32, u32), u32 dst) {
+    ok_ = ok_ && reader(c_, state_, pointer_, left_, dst) != 0;
+    return ok_;
+  }
+  GuestContext& c_;
+  u32 state_;
+  GuestFrame frame_;
+  u32 pointer_, left_;  // the cursor's two words (fixed: later frames move sp)
+  bool ok_ = true;
+};
+
+// The start of every reader: flags word 0, first field -1.
+// Sends `to` (through its operation +32) the code-3 ObjMessage built at msg: a reference to
+// `to`, the name key of the text at `name`, and `sender` linked.
+void send_code3_message(GuestContext& c, u32 msg, u32 to, u32 sender, u32 name);
+
+inline void params_reset(u32 params) {
+  mem_store32(params + PARAMS_FLAGS, 0);
+  mem_store32(params + PARAMS_FIRST, u32(-1));
+}
+
+}  // namespace guest::handlers

@@ -1,0 +1,407 @@
+// Checks of world file data before anything follows it. The resident image and each streamed
+// block are walked the way their set-up will walk them: every reference that set-up rewrites
+// must lie inside the bytes read, with the record it names, and must be rewritten only once (so
+// a record reached twice, a shared table or a cycle is refused); the trees must be trees of at
+// most eight children a node and WORLD_TREE_DEPTH_LIMIT levels, with their run-time lists empty;
+// the counts, item indices, portal links and depths that later walks follow must name what
+// exists. Refusals are one "[world]" line.
+#include <unordered_set>
+#include <vector>
+
+#include "guest/display/display.h"
+#include "guest/world/world_image.h"
+#include "runtime/host/diag.h"
+
+namespace guest {
+namespace world_check_detail {
+
+// Tree walks recurse once per level; the game's trees are a few levels deep.
+constexpr u32 WORLD_TREE_DEPTH_LIMIT = 64;
+// Portal depths bound the view traversal's recursion (four cameras a level on the guest stack)
+// and the item distance walk; the game's portals use single figures.
+constexpr s32 WORLD_PORTAL_DEPTH_LIMIT = 32;
+// Texture registry places kept for streamed textures (two header counts); far above a level's.
+constexpr s32 WORLD_STREAM_TEXTURE_LIMIT = 0x10000;
+// Stream entries (1060 bytes each on the engine heap), one per stream chunk of the file.
+constexpr s32 WORLD_STREAM_CHUNK_LIMIT = 4096;
+constexpr u32 HEADER_FIELDS_END = WD_STREAM_TEX_B + 4;
+constexpr u32 SURFACE_RECORD_BYTES = SURFACE_HEADER_BYTES + 4 * SURFACE_PLANE_COUNT;
+constexpr u32 DRES_ENTRY_BYTE2 = 2, DRES_ENTRY_BATCH_COUNT = 8, DRES_ENTRY_BATCHES = 12,
+              DRES_ENTRY_BYTES = 16;
+constexpr u32 BATCH_BYTES = 40, BATCH_CHAIN_FLAG = 28, BATCH_CHAIN = 32, BATCH_REF_36 = 36;
+constexpr u32 DMATAG_BYTES = 16, DMA_ADDRESS_MASK = 0x7fffffff, DMA_SPR_FLAG = 0x80000000;
+enum DmaTagId : u32 { TAG_REFE = 0, TAG_CNT = 1, TAG_NEXT = 2, TAG_REF = 3, TAG_REFS = 4,
+                      TAG_CALL = 5, TAG_RET = 6, TAG_END = 7 };
+
+inline u64 bytes_of(s32 count, u32 size) { return count > 0 ? u64(count) * size : 0; }
+
+// File offsets [lo, hi) read to `base`; the first failure is kept.
+class Layout {
+ public:
+  Layout(u32 base, u32 lo, u32 hi) : base_(base), lo_(lo), hi_(hi) {}
+  bool ok() const { return why_ == nullptr; }
+  const char* why() const { return why_; }
+  u64 what() const { return what_; }
+
+  bool fail(const char* why, u64 what) {
+    if (why_ == nullptr) why_ = why, what_ = what;
+    return false;
+  }
+  bool inside(u64 off, u64 bytes) const { return off >= lo_ && off + bytes <= hi_; }
+  u32 word(u32 off) const { return mem_load32(base_ + (off - lo_)); }
+  s32 count(u32 off) const { return s32(word(off)); }
+  u16 half(u32 off) const { return mem_load16(base_ + (off - lo_)); }
+  u8 byte(u32 off) const { return mem_load8(base_ + (off - lo_)); }
+
+  // The reference word at `field` is rewritten once; a non-zero target and the `bytes` it names
+  // must lie inside. The target offset, 0 for none (and after a failure).
+  u32 ref(u32 field, u64 bytes, const char* what) {
+    if (!ok()) return 0;
+    if (!inside(field, 4)) return fail(what, field), 0;
+    if (!rewritten_.insert(field).second) return fail("reference rewritten twice", field), 0;
+    const u32 target = word(field);
+    if (target == 0) return 0;
+    if (!inside(target, bytes)) return fail(what, target), 0;
+    return target;
+  }
+  // A word rewritten in place that is not a relocation (the portals' surface data).
+  bool rewrite(u32 field) {
+    if (!rewritten_.insert(field).second) return fail("reference rewritten twice", field);
+    return true;
+  }
+
+ private:
+  u32 base_, lo_, hi_;
+  const char* why_ = nullptr;
+  u64 what_ = 0;
+  std::unordered_set<u32> rewritten_;
+};
+
+void tex_entry(Layout& l, u32 t) {
+  for (u32 k = 0; k < TEX_SURFACE_SLOTS; ++k)
+    l.ref(t + TEX_SURFACES + 4 * k, SURFACE_RECORD_BYTES, "texture surface");
+}
+
+// A DMA chain as draw_res_chain_relocate walks it.
+void dma_chain(Layout& l, u32 t) {
+  while (l.ok() && t != 0) {
+    if (!l.inside(t, DMATAG_BYTES)) return void(l.fail("DMA tag", t));
+    const u32 id = (l.byte(t + 3) >> 4) & 7;
+    const u32 qwc = l.half(t);
+    u32 address = 0;
+    if (id == TAG_REFE || id == TAG_NEXT || id == TAG_REF || id == TAG_REFS || id == TAG_CALL) {
+      if (!l.rewrite(t + 4)) return;
+      const u32 w = l.word(t + 4);
+      address = w & DMA_ADDRESS_MASK;
+      // Data in the scratchpad is not file data; a tag the walk goes on from must be.
+      const u64 bytes = id == TAG_NEXT ? DMATAG_BYTES : id == TAG_CALL ? 0 : 16 * u64(qwc);
+      if ((id == TAG_NEXT || (w & DMA_SPR_FLAG) == 0) && !l.inside(address, bytes))
+        return void(l.fail("DMA address", address));
+    }
+    switch (id) {
+      case TAG_CNT:
+      case TAG_CALL: t = t + DMATAG_BYTES * (qwc + 1); break;
+      case TAG_NEXT: t = address; break;
+      case TAG_REF:
+      case TAG_REFS: t = t + DMATAG_BYTES; break;
+      default: return;
+    }
+  }
+}
+
+// A DrawRes as draw_res_bind relocates it.
+void draw_res(Layout& l, u32 r) {
+  const s32 n = l.count(r + DRES_COUNT);
+  if (n == 0) return;
+  const u32 table = l.ref(r + DRES_ENTRIES, bytes_of(n, 4), "draw resource table");
+  if (table == 0 && n > 0) return void(l.fail("draw resource without table", r));
+  for (s32 i = 0; i < n && l.ok(); ++i) {
+    const u32 e = l.ref(table + 4 * u32(i), DRES_ENTRY_BYTES, "draw resource entry");
+    if (e == 0) return void(l.fail("draw resource entry", table + 4 * u32(i)));
+    const s32 batches = l.count(e + DRES_ENTRY_BATCH_COUNT);
+    const u32 array = l.ref(e + DRES_ENTRY_BATCHES, bytes_of(batches, BATCH_BYTES), "draw batches");
+    if (array == 0 && batches > 0) return void(l.fail("draw batches", e));
+    std::vector<u32> chains;
+    for (s32 j = 0; j < batches && l.ok(); ++j) {
+      const u32 b = array + BATCH_BYTES * u32(j);
+      const u32 chain = l.ref(b + BATCH_CHAIN, DMATAG_BYTES, "DMA chain");
+      l.ref(b + BATCH_REF_36, 4, "draw batch reference");
+      if (l.half(b + BATCH_CHAIN_FLAG) != 0 || chain == 0) continue;
+      bool seen = false;
+      for (u32 k : chains) seen |= k == chain;
+      if (seen) continue;
+      chains.push_back(chain);
+      dma_chain(l, chain);
+    }
+  }
+}
+
+// A tree of `bytes`-sized nodes: children and parent links consistent, run-time fields empty.
+template <typename NodeFields>
+void tree(Layout& l, u32 node, u32 parent, u32 depth, u32 bytes, NodeFields fields) {
+  if (!l.ok()) return;
+  if (depth > WORLD_TREE_DEPTH_LIMIT) return void(l.fail("tree too deep", node));
+  if (l.word(node + NODE_PARENT) != parent) return void(l.fail("tree parent link", node));
+  l.ref(node + NODE_PARENT, bytes, "tree parent");
+  fields(node);
+  const s32 n = l.count(node + NODE_CHILD_COUNT);
+  if (n < 0 || n > NODE_CHILD_SLOTS) return void(l.fail("tree child count", node));
+  for (s32 i = 0; i < n && l.ok(); ++i) {
+    const u32 child = l.ref(node + NODE_CHILDREN + 4 * u32(i), bytes, "tree child");
+    if (child == 0) return void(l.fail("tree child", node));
+    tree(l, child, node, depth + 1, bytes, fields);
+  }
+}
+
+void coll_tree(Layout& l, u32 root) {
+  tree(l, root, 0, 1, CN_BYTES, [&](u32 n) {
+    for (u32 f : {CN_TRI_BATCH, CN_BODY_HEAD, CN_BODY_TAIL, CN_VOLUME_HEAD, CN_VOLUME_TAIL,
+                  CN_BODY_COUNT, CN_VOLUME_COUNT})
+      if (l.word(n + f) != 0) return void(l.fail("collision node lists not empty", n));
+    if (const u32 block = l.ref(n + CN_ELEM_BLOCK, CEB_BYTES, "element block"); block != 0)
+      l.ref(block + CEB_ELEMS, bytes_of(l.count(block + CEB_COUNT), CEB_ELEM_BYTES), "elements");
+  });
+}
+
+void draw_tree(Layout& l, u32 root) {
+  tree(l, root, 0, 1, DN_BYTES, [&](u32 n) {
+    if (l.word(n + DN_RES) != 0) return void(l.fail("draw node resource not empty", n));
+    const s32 slots = l.count(n + DN_SLOT_COUNT);
+    const u32 array = l.ref(n + DN_SLOTS, bytes_of(slots, 4), "draw node slots");
+    if (array == 0 && slots > 0) return void(l.fail("draw node slots", n));
+    for (s32 i = 0; i < slots; ++i)
+      if (l.word(array + 4 * u32(i)) != 0) return void(l.fail("draw node slot not empty", n));
+    l.ref(n + DN_REF_72, 4, "draw node reference");
+  });
+}
+
+void ovr160(Layout& l, u32 r, s32 records) {
+  if (l.word(r + OVR160_INDEX) >= u32(records > 0 ? records : 0))
+    return void(l.fail("override of a missing record", r));
+  const s32 n = l.count(r + OVR160_RES_COUNT);
+  const u32 table = l.ref(r + OVR160_RES, bytes_of(n, 4), "override resources");
+  if (table == 0 && n > 0) return void(l.fail("override resources", r));
+  for (s32 i = 0; i < n && l.ok(); ++i) {
+    const u32 res = l.ref(table + 4 * u32(i), DRES_BYTES, "override resource");
+    if (res == 0) return void(l.fail("override resource", r));
+    draw_res(l, res);
+  }
+  const s32 pairs = l.count(r + OVR160_PAIR_COUNT);
+  if (pairs == 0) return;
+  const u32 array = l.ref(r + OVR160_PAIRS, bytes_of(pairs, OVR_PAIR_BYTES), "override pairs");
+  if (array == 0 && pairs > 0) return void(l.fail("override pairs", r));
+  for (s32 i = 0; i < pairs; ++i) {
+    const u32 pair = array + OVR_PAIR_BYTES * u32(i);
+    if (l.word(pair) != 0) l.ref(pair + 4, 4, "override pair");
+  }
+}
+
+void ovr24(Layout& l, u32 r, s32 records) {
+  if (l.word(r + OVR24_INDEX) >= u32(records > 0 ? records : 0))
+    return void(l.fail("override of a missing record", r));
+  const s32 n = l.count(r + OVR24_ELEM_COUNT);
+  const u32 elems = l.ref(r + OVR24_ELEMS, bytes_of(n, OVR24_ELEM_BYTES), "override elements");
+  if (elems == 0 && n > 0) return void(l.fail("override elements", r));
+  for (s32 i = 0; i < n && l.ok(); ++i) {
+    const u32 e = elems + OVR24_ELEM_BYTES * u32(i);
+    if (const u32 b = l.ref(e + OVR24_ELEM_BATCH, CTB_BYTES, "override triangles"); b != 0)
+      l.ref(b + CTB_TRIS, bytes_of(l.count(b + CTB_COUNT), CTRI_BYTES), "triangles");
+    const s32 parts = l.count(e + OVR24_ELEM_PART_COUNT);
+    if (const u32 p = l.ref(e + OVR24_ELEM_PARTS, bytes_of(parts, OVR24_PART_BYTES), "parts"); p != 0) {
+      for (s32 k = 0; k < parts; ++k) {
+        const u32 part = p + OVR24_PART_BYTES * u32(k);
+        if (l.half(part + OVR24_PART_FLAG_A) != 0) l.ref(part + OVR24_PART_REF_A, 4, "part");
+        if (l.half(part + OVR24_PART_FLAG_B) != 0) l.ref(part + OVR24_PART_REF_B, 4, "part");
+      }
+    }
+    if (const u32 b = l.ref(e + OVR24_ELEM_BLOCK, CEB_BYTES, "override element block"); b != 0)
+      l.ref(b + CEB_ELEMS, bytes_of(l.count(b + CEB_COUNT), CEB_ELEM_BYTES), "elements");
+  }
+}
+
+// A table of `n` references at the offset in `field` (relocated when non-zero), each naming a
+// record of `bytes` handed to `fn`.
+template <typename Fn>
+void ref_table(Layout& l, u32 field, s32 n, u32 bytes, const char* what, Fn fn) {
+  const u32 table = l.ref(field, bytes_of(n, 4), what);
+  if (table == 0) return;
+  for (s32 i = 0; i < n && l.ok(); ++i) {
+    const u32 r = l.ref(table + 4 * u32(i), bytes, what);
+    if (r == 0) return void(l.fail(what, table + 4 * u32(i)));
+    fn(r);
+  }
+}
+
+bool refuse(host::DiagLimit& limit, const char* kind, u32 where, const Layout& l) {
+  if (limit.take())
+    host::diag("[world] %s at 0x%08x refused: %s (0x%llx)\n", kind, where, l.why(),
+               (unsigned long long)l.what());
+  return false;
+}
+
+void portal(Layout& l, u32 p, s32 items, s32 portals) {
+  for (u32 f : {WP_ITEM_0, WP_ITEM_1})
+    if (l.count(p + f) >= items) return void(l.fail("portal item", p));
+  for (u32 f : {WP_DEPTH_0, WP_DEPTH_1})
+    if (l.count(p + f) < 0 || l.count(p + f) > WORLD_PORTAL_DEPTH_LIMIT)
+      return void(l.fail("portal depth", p));
+  if ((l.half(p + WP_FLAGS) & WP_FLAG_LINKED) != 0) {
+    for (u32 side = 0; side < 2; ++side) {
+      const s32 link = l.count(p + WP_LINK_0 + 4 * side);
+      const s32 link_side = l.count(p + WP_LINK_SIDE_0 + 4 * side);
+      if (link >= portals || (link >= 0 && link_side != 0 && link_side != 1))
+        return void(l.fail("portal link", p));
+    }
+  }
+  if (const u32 data = l.word(p + WP_SURFACE_DATA); data != 0) {
+    if (!l.rewrite(p + WP_SURFACE_DATA)) return;
+    if (!l.inside(data, 16 * u64(l.half(p + WP_SURFACE_QWC)))) l.fail("portal surface data", p);
+  }
+}
+
+}  // namespace world_check_detail
+
+using namespace world_check_detail;
+
+bool world_image_ok(u32 base, u32 size) {
+  static host::DiagLimit limit(20);
+  Layout l(base, 0, size);
+  if (mem_region_left(base) < size) l.fail("image beyond memory", size);
+  if (size < HEADER_FIELDS_END) l.fail("image smaller than its header", size);
+  if (!l.ok()) return refuse(limit, "world image", base, l);
+  const u32 w = 0;
+  const s32 n = l.count(w + WD_ITEM_COUNT), portals = l.count(w + WD_PORTAL_COUNT);
+  const s32 chunks = l.count(w + WD_CHUNK_COUNT);
+  if (n < 0 || n > WORLD_ITEM_LIMIT) l.fail("item count", u32(n));
+  if (portals < 0) l.fail("portal count", u32(portals));
+  if (chunks < 0 || chunks > WORLD_STREAM_CHUNK_LIMIT) l.fail("stream chunk count", u32(chunks));
+  const s32 tex_a = l.count(w + WD_STREAM_TEX_A), tex_b = l.count(w + WD_STREAM_TEX_B);
+  if (tex_a < 0 || tex_b < 0 || tex_a > WORLD_STREAM_TEXTURE_LIMIT - tex_b)
+    l.fail("streamed texture places", u32(tex_a));
+
+  if (const s32 t = l.count(w + WD_TEX_COUNT); t != 0) {
+    const u32 entries = l.ref(w + WD_TEX_ENTRIES, bytes_of(t, TEX_ENTRY_BYTES), "texture entries");
+    if (entries == 0 && t > 0) l.fail("texture entries", 0);
+    for (s32 i = 0; i < t && l.ok(); ++i) tex_entry(l, entries + TEX_ENTRY_BYTES * u32(i));
+  }
+
+  // Chunk sources first: the items' block lists name them.
+  s32 sources = 0;
+  if (const u32 list = l.ref(w + WD_PTRLIST, 16, "chunk source list"); list != 0) {
+    sources = l.count(list + PTRLIST_COUNT);
+    const u32 table = l.ref(list + PTRLIST_TABLE, bytes_of(sources, 4), "chunk sources");
+    if (table == 0 && sources > 0) l.fail("chunk sources", list);
+    for (s32 i = 0; i < sources && l.ok(); ++i) {
+      const u32 source = l.ref(table + 4 * u32(i), 8, "chunk source");
+      if (source == 0) l.fail("chunk source", table + 4 * u32(i));
+      else if (l.word(source + CHUNK_SIZE) > l.word(w + WD_CHUNK_SIZE))
+        l.fail("chunk larger than a stream chunk", source);
+    }
+  }
+
+  const u32 items = l.ref(w + WD_ITEMS, bytes_of(n, 4), "item table");
+  if (items == 0 && n > 0) l.fail("item table", 0);
+  for (s32 i = 0; i < n && l.ok(); ++i) {
+    const u32 item = l.ref(items + 4 * u32(i), WI_BYTES, "item");
+    if (item == 0) {
+      l.fail("item", items + 4 * u32(i));
+      break;
+    }
+    if (const u32 root = l.ref(item + WI_DRAW_ROOT, DN_BYTES, "draw tree"); root != 0)
+      draw_tree(l, root);
+    if (const u32 root = l.ref(item + WI_COLL_ROOT, CN_BYTES, "collision tree"); root != 0)
+      coll_tree(l, root);
+    const s32 links = l.count(item + WI_PORTAL_COUNT);
+    const u32 list = l.ref(item + WI_PORTAL_LIST, bytes_of(links, 4), "item portals");
+    if (list == 0 && links > 0) l.fail("item portals", item);
+    for (s32 k = 0; k < links && l.ok(); ++k)
+      if (l.word(list + 4 * u32(k)) >= u32(portals)) l.fail("item portal index", list);
+    l.ref(item + WI_REC96, bytes_of(l.count(item + WI_REC96_COUNT), REC96_BYTES), "item records");
+    if (const u32 blocks = l.ref(item + WI_BLOCK_LIST, 8, "block list"); blocks != 0) {
+      const s32 ids = l.count(blocks + IDLIST_COUNT);
+      if (ids != 0 && l.word(blocks + IDLIST_IDS) != 0) {
+        const u32 table = l.ref(blocks + IDLIST_IDS, bytes_of(ids, 4), "block ids");
+        for (s32 k = 0; k < ids && l.ok(); ++k)
+          if (l.word(table + 4 * u32(k)) >= u32(sources)) l.fail("block id", table);
+      } else if (ids > 0) {
+        l.fail("block ids", blocks);
+      }
+    }
+  }
+
+  const u32 portal_array = l.ref(w + WD_PORTALS, bytes_of(portals, WP_BYTES), "portals");
+  if (portal_array == 0 && portals > 0) l.fail("portals", 0);
+  for (s32 i = 0; i < portals && l.ok(); ++i) portal(l, portal_array + WP_BYTES * u32(i), n, portals);
+
+  l.ref(w + WD_REF_136, 4, "world reference");
+  const s32 rec160 = l.count(w + WD_REC160_COUNT), rec24 = l.count(w + WD_REC24_COUNT);
+  l.ref(w + WD_REC160, bytes_of(rec160, REC160_BYTES), "160-byte records");
+  if (const u32 a = l.ref(w + WD_REC24, bytes_of(rec24, REC24_BYTES), "24-byte records"); a != 0)
+    for (s32 i = 0; i < rec24 && l.ok(); ++i) l.ref(a + REC24_BYTES * u32(i) + REC24_REF, 4, "record");
+  l.ref(w + WD_REC96, REC96_BYTES, "96-byte records");
+  l.ref(w + WD_PASS_RECORD, 4, "render passes");
+  l.ref(w + WD_FOG_TABLE, 4, "fog table");
+  l.ref(w + WD_OVERLAY_TABLE, 4, "overlay table");
+  l.ref(w + WD_MODULE_N, 4, "renderer record");
+  if (const u32 s = l.ref(w + WD_SUBSTATE, SUBSTATE_REF + 4, "sub-state"); s != 0)
+    l.ref(s + SUBSTATE_REF, 4, "sub-state reference");
+  l.ref(w + WD_REF_128, 4, "world reference");
+  l.ref(w + WD_ENV, ENV_BYTES, "environment");
+
+  const s32 o160 = l.count(w + WD_OVR160_COUNT), o24 = l.count(w + WD_OVR24_COUNT);
+  if (const u32 a = l.ref(w + WD_OVR160, bytes_of(o160, OVR160_BYTES), "overrides"); a != 0)
+    for (s32 i = 0; i < o160 && l.ok(); ++i) ovr160(l, a + OVR160_BYTES * u32(i), rec160);
+  if (const u32 a = l.ref(w + WD_OVR24, bytes_of(o24, OVR24_BYTES), "overrides"); a != 0)
+    for (s32 i = 0; i < o24 && l.ok(); ++i) ovr24(l, a + OVR24_BYTES * u32(i), rec24);
+  return l.ok() ? true : refuse(limit, "world image", base, l);
+}
+
+bool world_block_ok(GuestContext& c, u32 block, u32 offset, u32 size) {
+  static host::DiagLimit limit(20);
+  Layout l(block, offset, offset + size);
+  if (u64(offset) + size > 0xffffffffu) l.fail("block beyond the file offsets", offset);
+  else if (mem_region_left(block) < size) l.fail("block beyond memory", size);
+  else if (size < BLK_HEADER_BYTES) l.fail("block smaller than its header", size);
+  if (!l.ok()) return refuse(limit, "streamed block", offset, l);
+  const u32 b = offset, world = world_data();
+  const s32 n = s32(mem_load32(world + WD_ITEM_COUNT));
+  // The root of item k's tree in the set-up image, 0 for none.
+  auto root = [&](s32 k, u32 field) {
+    return k >= 0 && k < n ? mem_load32(world_item_record(c, k) + field) : 0;
+  };
+  auto named = [&](s32 k, u32 field, u32 r) {
+    if (root(k, field) == 0) l.fail("record of an item without its tree", r);
+  };
+
+  ref_table(l, b + BLK_TEX, l.count(b + BLK_TEX_COUNT), TEX_ENTRY_BYTES, "block textures",
+            [&](u32 t) { tex_entry(l, t); });
+  ref_table(l, b + BLK_RES, l.count(b + BLK_RES_COUNT), DRES_BYTES, "block resources", [&](u32 r) {
+    draw_res(l, r);
+    if (const s32 k = s32(l.word(r + DRES_KEY)) >> 16; k != -1) named(k, WI_DRAW_ROOT, r);
+  });
+  ref_table(l, b + BLK_SLOTS, l.count(b + BLK_SLOT_COUNT), DSLOT_BYTES, "block slots", [&](u32 r) {
+    if (const u32 res = l.ref(r + DSLOT_RES, DRES_BYTES, "slot resource"); res != 0) draw_res(l, res);
+    const s32 k = s32(l.word(r + DSLOT_KEY)) >> 16;
+    named(k, WI_DRAW_ROOT, r);
+    if (!l.ok()) return;
+    const u32 node = wtree_find_node_2(c, root(k, WI_DRAW_ROOT), l.word(r + DSLOT_KEY));
+    if (node != 0 && l.word(r + DSLOT_INDEX) >= mem_load32(node + DN_SLOT_COUNT))
+      l.fail("slot index", r);
+  });
+  ref_table(l, b + BLK_BATCHES, l.count(b + BLK_BATCH_COUNT), CTB_BYTES, "block triangles",
+            [&](u32 r) {
+              l.ref(r + CTB_TRIS, bytes_of(l.count(r + CTB_COUNT), CTRI_BYTES), "triangles");
+              if (const u32 k = l.word(r + CTB_KEY) >> 16; k != 0xffff) named(s32(k), WI_COLL_ROOT, r);
+            });
+  ref_table(l, b + BLK_ELEMS, l.count(b + BLK_ELEM_COUNT), CEB_BYTES, "block elements", [&](u32 r) {
+    l.ref(r + CEB_ELEMS, bytes_of(l.count(r + CEB_COUNT), CEB_ELEM_BYTES), "elements");
+    if (const s32 k = s32(l.word(r + CEB_KEY)) >> 16; k != -1) named(k, WI_COLL_ROOT, r);
+  });
+  ref_table(l, b + BLK_OVR160, l.count(b + BLK_OVR160_COUNT), OVR160_BYTES, "block overrides",
+            [&](u32 r) { ovr160(l, r, s32(mem_load32(world + WD_REC160_COUNT))); });
+  ref_table(l, b + BLK_OVR24, l.count(b + BLK_OVR24_COUNT), OVR24_BYTES, "block overrides",
+            [&](u32 r) { ovr24(l, r, s32(mem_load32(world + WD_REC24_COUNT))); });
+  return l.ok() ? true : refuse(limit, "streamed block", offset, l);
+}
+
+}  // namespace guest

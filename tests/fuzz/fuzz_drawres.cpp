@@ -1,0 +1,58 @@
+// The draw resource reader: a loaded resource (offsets from its start) is checked and prepared
+// in place, and what preparation made of it is walked as a draw item's submit walks it (parts,
+// element lists, elements, batches and their data and parameter blocks).
+//
+// Input: the resource's bytes (at most 64 KiB), placed so that they end where guest RAM ends.
+// Any access that leaves guest memory for the I/O dispatch is a finding. The registry's binding
+// (not part of the reader) is a stand-in that does nothing.
+#include <cstdlib>
+
+#include "guest/draw_methods/draw_items.h"
+#include "runtime/core/call_overrides.h"
+#include "runtime/core/startup.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+constexpr size_t MAX_RESOURCE = 0x10000;
+volatile u32 g_sink;  // keeps the walk's reads
+
+}  // namespace
+
+int fuzz::one_input(const u8* data, size_t size) {
+  using namespace guest;
+  fuzz::runtime_once();
+  fuzz::clear_low_ram();
+  static const bool overridden = [] {
+    guest_function_override(DM_CALL_DTYPE_BIND_RECORDS, [](GuestContext&) {});
+    return true;
+  }();
+  (void)overridden;
+  fuzz::Input in(data, size);
+  size_t n = 0;
+  const u8* bytes = in.bytes(MAX_RESOURCE, &n);
+  std::memset(mem_host_ptr(RAM_SIZE - 2 * MAX_RESOURCE), 0, 2 * MAX_RESOURCE);
+  const u32 r = u32(RAM_SIZE - n) & ~15u;
+  if (n != 0) std::memcpy(mem_host_ptr(r), bytes, n);
+
+  GuestContext& c = g_main_context;
+  const fuzz::IoTrap trap;
+  draw_res_prepare_once(c, r, r);
+  if (mem_load8(r + DRES_PREPARED) == 0) return 0;
+  u32 s = 0;
+  for (s32 i = 0; i < s32(mem_load32(r + DRES_PART_COUNT)); ++i) {
+    const u32 part = mem_load32(mem_load32(r + DRES_PARTS) + 4 * u32(i));
+    const u32 list = mem_load32(part + DPART_ELEMENTS);
+    if (list == 0) continue;
+    for (s32 j = 0; j < s32(mem_load32(list + DLIST_COUNT)); ++j) {
+      const u32 e = mem_load32(mem_load32(list + DLIST_TABLE) + 4 * u32(j));
+      for (s32 k = 0; k < s32(mem_load32(e + DELEM_BATCH_COUNT)); ++k) {
+        const u32 b = mem_load32(e + DELEM_BATCHES) + DBATCH_BYTES * u32(k);
+        s += mem_load32(b + DBATCH_TEXTURE) + mem_load32(b + DBATCH_PARAMS);
+        if (const u32 t = mem_load32(b + DBATCH_TEXTURE)) s += mem_load32(t + DTEX_SURFACES);
+      }
+    }
+  }
+  g_sink = s;
+  return 0;
+}

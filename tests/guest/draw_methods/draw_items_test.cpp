@@ -1,0 +1,169 @@
+// Draw items: defaults, the pulse output (constant, sine over the frame clock with the
+// library's folding, other modes), and the submit's per-frame fields, translucency flag and
+// part walk into the registry's per-element dispatch.
+#include <cmath>
+
+#include "tests/guest/draw_methods/draw_items_fixture.h"
+
+namespace draw_methods_test {
+namespace draw_items_test {
+
+constexpr u32 PULSE = 0x5a3000, MATRIX = 0x5a3100, POSITION = 0x5a3200, PARTS = 0x5a3400;
+constexpr u32 RES = 0x5b0000;
+
+class DrawItems : public DrawMethodsTest {
+ protected:
+  // A prepared resource of parts with the given element counts (elements are recognisable
+  // addresses, not records: the dispatch is a stand-in).
+  void plant_parts(const std::vector<u32>& elements_per_part) {
+    put_u8(RES + 12, 1);
+    put_u32(RES + 16, u32(elements_per_part.size()));
+    put_u32(RES + 20, RES + 0x100);
+    for (u32 i = 0; i < elements_per_part.size(); ++i) {
+      const u32 part = RES + 0x200 + 0x100 * i, list = part + 0x80;
+      put_u32(RES + 0x100 + 4 * i, part);
+      put_u32(part + 112, list);
+      put_u32(list, elements_per_part[i]);
+      put_u32(list + 16, list + 0x20);
+      for (u32 j = 0; j < elements_per_part[i]; ++j) put_u32(list + 0x20 + 4 * j, 0xe000 + 16 * i + j);
+    }
+  }
+
+};
+
+TEST_F(DrawItems, InitSetsTheDefaults) {
+  for (u32 i = 0; i < 192; i += 4) put_u32(ITEM + i, 0xdeadbeef);
+  call<void>(0x230610, ITEM);
+  EXPECT_EQ(get_vec4(ITEM + 80), (Vec4{1, 1, 1, 1}));
+  EXPECT_EQ(get_f32(ITEM + 160), 1.0f);
+  EXPECT_EQ(get_u32(ITEM + 100), 0u);
+  EXPECT_EQ(get_f32(ITEM + 148), 1.0f);
+  EXPECT_EQ(get_f32(ITEM + 152), 0.0f);
+  EXPECT_EQ(get_f32(ITEM + 156), 1.0f);
+  EXPECT_EQ(get_u8(ITEM + 144), 0);
+  EXPECT_EQ(get_u8(ITEM + 124), 0);
+  EXPECT_EQ(get_u8(ITEM + 125), 1);
+  for (u32 w : {108u, 112u, 116u}) EXPECT_EQ(get_u32(ITEM + w), 0u);
+  const f32 seed = get_f32(ITEM + 120);
+  EXPECT_GE(seed, 0.0f);
+  EXPECT_LT(seed, 1.0f);
+  EXPECT_EQ(get_u32(ITEM + 4), 0xdeadbeefu);  // fields the item does not own are left alone
+
+  put_f32(ITEM + 160, 0.5f);
+  call<void>(0x230690, ITEM, RES);
+  EXPECT_EQ(get_u32(ITEM + 100), RES);
+  EXPECT_EQ(get_f32(ITEM + 160), 1.0f);
+}
+
+TEST_F(DrawItems, PulseOutputFollowsModeClockAndRange) {
+  struct Case {
+    s32 mode;
+    f32 rate, phase, value, clock_ms;
+    bool override_range;
+    f32 expect;
+    f32 tolerance;
+  } cases[] = {
+      {0, 3.0f, 0.2f, 0.5f, 12345.0f, false, 0.5f, 0.0f},   // constant, whatever the time
+      {7, 3.0f, 0.2f, 0.5f, 12345.0f, false, 1.0f, 0.0f},   // unknown mode
+      {1, 1.0f, 0.0f, 0.0f, 0.0f, false, 0.55f, 0.0f},      // sine 0: halfway
+      {1, 1.0f, 0.25f, 0.0f, 0.0f, false, 1.0f, 2e-3f},     // a quarter cycle: the top
+      {1, -1.0f, 0.0f, 0.0f, 1570.7964f, false, 0.1f, 2e-3f},  // negative rate folds: sin -pi/2
+      {1, 2.0f, 0.0f, 0.0f, 785.3982f, true, 0.1f + 0.9f * (0.25f + 0.5f * 1.0f), 2e-3f},
+  };
+  for (const Case& k : cases) {
+    call<void>(0x230610, ITEM);
+    if (k.override_range) call<void>(0x2306a0, ITEM, 0.75f, 0.25f, 2.0f);
+    put_u32(PULSE, u32(k.mode));
+    put_f32(PULSE + 4, k.override_range ? 99.0f : k.rate);
+    put_f32(PULSE + 8, k.phase);
+    put_f32(PULSE + 12, k.value);
+    put_f32(0x39991c, k.clock_ms);
+    call<void>(0x2306c0, ITEM, PULSE);
+    const Vec4 out = get_vec4(ITEM + 176);
+    EXPECT_EQ(get_u32(ITEM + 176), 0u);
+    EXPECT_EQ(get_u32(ITEM + 180), 0u);
+    EXPECT_EQ(out[3], 128.0f);
+    if (k.tolerance == 0.0f) {
+      EXPECT_EQ(out[2], k.expect) << k.mode << " " << k.phase;
+    } else {
+      EXPECT_NEAR(out[2], k.expect, k.tolerance) << k.mode << " " << k.phase;
+    }
+  }
+  // the override stays set, with its own range and rate
+  EXPECT_EQ(get_u8(ITEM + 144), 1);
+  EXPECT_EQ(get_f32(ITEM + 148), 0.75f);
+  EXPECT_EQ(get_f32(ITEM + 152), 0.25f);
+  EXPECT_EQ(get_f32(ITEM + 156), 2.0f);
+}
+
+TEST_F(DrawItems, SubmitStoresTheFrameValuesAndDispatchesEveryElement) {
+  call<void>(0x230610, ITEM);
+  call<void>(0x230690, ITEM, RES);
+  plant_parts({2, 0, 1});
+  put_mat4(MATRIX, {{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}}});
+  put_vec4(POSITION, {7, 8, 9, 1});
+  std::vector<u32> matrices;  // item+0 at each dispatch
+  on_call(0x1f2800, [&](GuestContext& c) {
+    record(c, 0x1f2800);
+    matrices.push_back(mem_load32(ITEM));
+  });
+  for (u32 parts : {0u, PARTS}) {
+    calls.clear();
+    matrices.clear();
+    call<void>(0x2308c0, ITEM, CAMERA, MATRIX, 0x30u, 0x41u, POSITION, parts);
+    ASSERT_EQ(calls_to(0x1f27c0).size(), 1u);
+    EXPECT_EQ(calls_to(0x1f27c0)[0].a[0], CAMERA);
+    EXPECT_EQ(calls_to(0x1f27c0)[0].a[1], 0u);
+    EXPECT_EQ(get_mat4(ITEM + 16), get_mat4(MATRIX));
+    EXPECT_EQ(get_vec4(ITEM + 128), (Vec4{7, 8, 9, 1}));
+    EXPECT_EQ(get_u32(ITEM + 96), 0x30u);
+    const auto d = calls_to(0x1f2800);
+    ASSERT_EQ(d.size(), 3u);
+    const u32 elements[] = {0xe000, 0xe001, 0xe020};
+    const u32 part_of[] = {0, 0, 2};
+    for (u32 i = 0; i < 3; ++i) {
+      EXPECT_EQ(d[i].a[0], elements[i]);
+      EXPECT_EQ(d[i].a[1], 0x41u);
+      EXPECT_EQ(d[i].a[2], ITEM);
+      EXPECT_EQ(d[i].a[3], 0x30u);
+      EXPECT_EQ(matrices[i], parts == 0 ? ITEM + 16 : parts + 64 * part_of[i]);
+    }
+    // the empty middle part still set item+0 before the last part replaced it
+    EXPECT_EQ(get_u32(ITEM), parts == 0 ? ITEM + 16 : parts + 128);
+  }
+}
+
+TEST_F(DrawItems, OpacityOtherThanOneMarksTheSubmitTranslucent) {
+  call<void>(0x230610, ITEM);
+  call<void>(0x230690, ITEM, RES);
+  plant_parts({1});
+  struct Case {
+    u32 opacity_bits, flags, expect;
+  } cases[] = {{f32_bits(1.0f), 0x10005, 0x10005},  {f32_bits(0.9999f), 0x5, 0x20005},
+               {f32_bits(1.0001f), 0x20000, 0x20000}, {0x7fc00000, 0x1, 0x20001}};
+  for (const Case& k : cases) {
+    calls.clear();
+    put_u32(ITEM + 160, k.opacity_bits);
+    call<void>(0x2308c0, ITEM, CAMERA, MATRIX, 0u, k.flags, POSITION, 0u);
+    ASSERT_EQ(calls_to(0x1f2800).size(), 1u);
+    EXPECT_EQ(calls_to(0x1f2800)[0].a[1], k.expect) << std::hex << k.opacity_bits;
+  }
+}
+
+TEST_F(DrawItems, NoPartsOrAnUnpreparedResourceDispatchesNothing) {
+  call<void>(0x230610, ITEM);
+  call<void>(0x230690, ITEM, RES);
+  plant_parts({});
+  put_u32(ITEM, 0x1234);
+  call<void>(0x2308c0, ITEM, CAMERA, MATRIX, 0u, 0u, POSITION, 0u);
+  EXPECT_TRUE(calls_to(0x1f2800).empty());
+  EXPECT_EQ(get_u32(ITEM), 0x1234u);
+  // a resource that preparation refused (still flagged unprepared) draws nothing
+  plant_parts({3});
+  put_u8(RES + 12, 0);
+  call<void>(0x2308c0, ITEM, CAMERA, MATRIX, 0u, 0u, POSITION, 0u);
+  EXPECT_TRUE(calls_to(0x1f2800).empty());
+}
+
+}  // namespace draw_items_test
+}  // namespace draw_methods_test

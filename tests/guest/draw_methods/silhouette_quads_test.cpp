@@ -1,0 +1,204 @@
+// The silhouette quad draw: faces classified on VU0 (groups of four through the two pipelined
+// entries, the rest one by one; a stand-in microprogram returns each plane's first word), the
+// silhouette edges and their orientation, the chunks of 44 edges in the packet, the light point
+// and constant block, the half-size camera, and meshes the scratchpad cannot hold.
+#include "tests/guest/draw_methods/draw_items_fixture.h"
+
+namespace draw_methods_test {
+namespace silhouette_quads_test {
+
+constexpr u32 DRAW = 0x22f910, REC = 0x5c0000, BATCH = 0x5c0100, MESH = 0x5d0000;
+constexpr u32 FACING = 0x70000000;
+constexpr Qword HEAD_A = {0, 0, 0, 0}, HEAD_B = {0, 0, 0, 0x6c01c000};
+constexpr Qword RESTART = {0x17000000, 0, 0x01000101, 0x6c01c000};
+constexpr Qword TAIL = {0x17000000, 0x01000404, 0, 0};
+Qword gif_tag(u32 k) { return {0x8000 | k, 0x50000000, 0x00044441, 0}; }
+Qword data_header(u32 k) { return {0, 0, 0x01000101, 0x6c00c001 | k << 17}; }
+
+// MTIR vi(it), vf(fs).x
+constexpr u32 mtir(u32 it, u32 fs) { return 0x80000000u | it << 16 | fs << 11 | 0x3fc; }
+
+class Silhouette : public DrawMethodsTest {
+ protected:
+  void SetUp() override {
+    DrawMethodsTest::SetUp();
+    // VU0 stand-in for the face classification: vi = the plane's first word.
+    auto pairs = [](u32 at, std::vector<u32> lowers) {
+      for (u32 i = 0; i <= lowers.size(); ++i) {
+        const u32 lower = i < lowers.size() ? lowers[i] : 0x8000033c;
+        const u32 upper = i + 1 == lowers.size() ? 0x400002ffu : 0x000002ffu;
+        std::memcpy(g_vu_code[0] + 8 * (at + i), &lower, 4);
+        std::memcpy(g_vu_code[0] + 8 * (at + i) + 4, &upper, 4);
+      }
+    };
+    pairs(0x2, {mtir(1, 1)});
+    pairs(0xa, {mtir(1, 1), mtir(2, 2), mtir(3, 3), mtir(4, 4)});
+    pairs(0x1b, {mtir(5, 5), mtir(6, 6), mtir(7, 7), mtir(8, 8)});
+    vu_code_dirty[0] = true;
+    put_u32(guest::VU0PROG_CURRENT, 6);
+    on_call(0x222db0, [this](GuestContext& c) {
+      record(c, 0x222db0);
+      consts.clear();
+      for (u32 i = 0; i < 4; ++i) consts.push_back(get_qword(reg_u32(c, R_A0) + 16 * i));
+    });
+    put_u32(REC + 4, BATCH);
+    put_u8(REC + 8, 0x25);
+    put_u32(REC + 12, CAMERA);
+    put_u32(REC + 16, ITEM);
+    put_u32(CAMERA, 0xc0ffee);
+    put_u8(ITEM + 125, 1);
+    put_mat4(ITEM + 16, IDENTITY);
+    put_vec4(ITEM + 128, {1, 2, 3, 1});
+    put_u16(BATCH + 12, 7);
+    put_u16(BATCH + 28, 12);
+    put_u32(BATCH + 32, 0x5e0000);
+    put_u32(BATCH + 36, MESH);
+  }
+  // A mesh: facing values (as each plane's first word), vertex count, edges {a, b, v0, v1}.
+  void mesh(const std::vector<u32>& facing, u32 vertices,
+            const std::vector<std::array<u16, 4>>& edges) {
+    const u32 n = u32(facing.size());
+    put_words(MESH, {n, u32(edges.size()), vertices, 0});
+    for (u32 i = 0; i < n; ++i) put_words(MESH + 16 + 16 * i, {facing[i], 0, 0, 0});
+    const u32 verts = MESH + 16 + 16 * n;
+    for (u32 i = 0; i < vertices; ++i) put_words(verts + 16 * i, {0xa000 + i, i, i, 1});
+    const u32 e = verts + 16 * vertices;
+    for (u32 i = 0; i < edges.size(); ++i)
+      for (u32 k = 0; k < 4; ++k) put_u16(e + 8 * i + 2 * k, edges[i][k]);
+  }
+  // The data of the one cnt block the draw wrote.
+  std::vector<Qword> draw_packet() {
+    const u32 from = ring_pos();
+    EXPECT_EQ(call<u32>(DRAW, REC), 1u);
+    const auto t = tags_since(from);
+    if (t.size() != 1) {
+      ADD_FAILURE() << t.size() << " blocks";
+      return {};
+    }
+    return t[0].data;
+  }
+  static Qword vertex(u32 i) { return {0xa000 + i, i, i, 1}; }
+  std::vector<Qword> consts;
+};
+
+TEST_F(Silhouette, NothingForAnItemSwitchedOffOrAMeshTooLarge) {
+  mesh({0, 1}, 2, {{0, 1, 0, 16}});
+  put_u8(ITEM + 125, 0);
+  const u32 from = ring_pos();
+  EXPECT_EQ(call<u32>(DRAW, REC), 1u);
+  EXPECT_TRUE(tags_since(from).empty());
+  EXPECT_TRUE(calls.empty());
+  put_u8(ITEM + 125, 1);
+  put_u32(MESH, 8190);  // more faces than the facing area holds
+  EXPECT_EQ(call<u32>(DRAW, REC), 1u);
+  put_words(MESH, {2, 1, 0x10000000, 0});  // arrays past guest memory
+  EXPECT_EQ(call<u32>(DRAW, REC), 1u);
+  EXPECT_TRUE(tags_since(from).empty());
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(Silhouette, FacesAreClassifiedInGroupsAndOneByOne) {
+  for (u32 n : {2u, 4u, 5u, 8u, 10u, 12u, 13u}) {
+    std::vector<u32> facing;
+    for (u32 i = 0; i < n; ++i) facing.push_back((i * 7 + 3) % 5);
+    mesh(facing, 1, {});
+    for (u32 i = 0; i < 32; ++i) put_u8(FACING + i, 0xee);
+    call<u32>(DRAW, REC);
+    for (u32 i = 0; i < n; ++i) EXPECT_EQ(get_u8(FACING + i), facing[i]) << n << " face " << i;
+  }
+}
+
+TEST_F(Silhouette, EdgesBetweenDifferentFacingsAreStreamedInChunks) {
+  // no silhouette: head A and the tail only
+  mesh({1, 1}, 2, {{0, 1, 0, 16}});
+  EXPECT_EQ(draw_packet(), (std::vector<Qword>{HEAD_A, TAIL}));
+  // orientation: face A's facing 0 swaps the two vertices
+  mesh({0, 2, 2}, 4, {{0, 1, 0, 16}, {1, 0, 32, 48}, {1, 2, 0, 48}});
+  EXPECT_EQ(draw_packet(), (std::vector<Qword>{HEAD_A, HEAD_B, gif_tag(2), data_header(2),
+                                               vertex(1), vertex(0), vertex(2), vertex(3), TAIL}));
+  for (u32 k : {44u, 45u, 2100u}) {
+    std::vector<std::array<u16, 4>> edges;
+    for (u32 i = 0; i < k; ++i) edges.push_back({1, 0, u16(16 * (i % 8)), u16(16 * ((i + 1) % 8))});
+    mesh({0, 3}, 8, edges);
+    const auto p = draw_packet();
+    const u32 kept = k < 2048 ? k : 2048, full = kept / 44, last = kept % 44;
+    ASSERT_EQ(p.size(), 2 + 2 + 2 * kept + 3 * full - (last == 0 ? 3 : 0) + 1) << k;
+    EXPECT_EQ(p[2], gif_tag(full > 0 ? 44 : last));
+    u32 at = 0;
+    for (u32 chunk = 0; chunk < full + (last != 0 ? 1 : 0); ++chunk) {
+      const u32 n = chunk < full ? 44 : last;
+      if (chunk == 0) {
+        EXPECT_EQ(p[at], HEAD_A);
+        EXPECT_EQ(p[at + 1], HEAD_B);
+      } else {
+        EXPECT_EQ(p[at + 1], RESTART) << k << " " << chunk;
+      }
+      EXPECT_EQ(p[at + 2], gif_tag(n)) << k << " " << chunk;
+      EXPECT_EQ(p[at + 3], data_header(n)) << k << " " << chunk;
+      const u32 e = 44 * chunk;
+      EXPECT_EQ(p[at + 4], vertex(e % 8));
+      EXPECT_EQ(p[at + 5], vertex((e + 1) % 8));
+      at += 3 + 2 * n;
+    }
+    EXPECT_EQ(p.back(), TAIL);
+  }
+  // 45: the second chunk's header reads UNPACK 2 qwords
+  EXPECT_EQ(data_header(1)[3], 0x6c02c001u);
+}
+
+TEST_F(Silhouette, LightPointConstantsAndProgramStarts) {
+  mesh({0, 1}, 2, {{0, 1, 0, 16}});
+  call<u32>(DRAW, REC);
+  // no world: offset (50, 0, -50); direction -offset normalised; w of the first = z - 3.5
+  ASSERT_EQ(consts.size(), 4u);
+  EXPECT_EQ(consts[0], (Qword{f32_bits(51), f32_bits(2), f32_bits(-47), f32_bits(-0.5f)}));
+  EXPECT_NEAR(f32_from_bits(consts[1][0]), -0.70710677f, 1e-6f);
+  EXPECT_EQ(consts[1][1], 0u);
+  EXPECT_NEAR(f32_from_bits(consts[1][2]), 0.70710677f, 1e-6f);
+  EXPECT_EQ(consts[1][3], 0u);
+  EXPECT_EQ(consts[2], (Qword{0, 0, f32_bits(16777215.0f), 0}));
+  EXPECT_EQ(consts[3], (Qword{0, 0, 0, 0xc0ffee}));
+  const auto table = calls_to(0x223080);
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0].a[0], 7u);
+  EXPECT_EQ(table[0].a[1], 0x5e0000u);
+  EXPECT_EQ(table[0].a[2], 12u);
+  EXPECT_EQ(table[0].a[3], 0x25u);
+  const auto edge_program = calls_to(0x2233a0);
+  ASSERT_EQ(edge_program.size(), 1u);
+  EXPECT_EQ(edge_program[0].a[0], 26u);
+  EXPECT_EQ(edge_program[0].a[1], 0x25u);
+  ASSERT_EQ(calls_to(0x2220c0).size(), 1u);
+  EXPECT_TRUE(calls_to(0x221bd0).empty());
+  // a world's light vector, and a rigid object matrix: the light point stays in world space
+  world_loaded = 1;
+  put_vec4(WORLD_LIGHT, {0, 10, 0, 0});
+  put_mat4(ITEM + 16, {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {5, 6, 7, 1}}});
+  call<u32>(DRAW, REC);
+  EXPECT_EQ(consts[0], (Qword{f32_bits(1), f32_bits(12), f32_bits(3), f32_bits(-0.5f)}));
+  // d = -(0, 10, 0) through the transposed rotation: (-1, 0, 0)
+  EXPECT_EQ(consts[1], (Qword{f32_bits(-1), 0, 0, 0}));
+}
+
+TEST_F(Silhouette, HalfSizeFlagDrawsThroughAHalfSizeCamera) {
+  mesh({0, 1}, 2, {{0, 1, 0, 16}});
+  put_u16(0x3ce288, 640);
+  put_u16(0x3ce28a, 448);
+  half_size = 1;
+  call<u32>(DRAW, REC);
+  const auto viewport = calls_to(0x24e280);
+  ASSERT_EQ(viewport.size(), 1u);
+  EXPECT_EQ(viewport[0].a[1], 320u);
+  EXPECT_EQ(viewport[0].a[2], 224u);
+  EXPECT_EQ(viewport[0].a[5], 2u);
+  const u32 local = viewport[0].a[0];
+  ASSERT_EQ(calls_to(0x24e820).size(), 1u);
+  EXPECT_EQ(calls_to(0x24e820)[0].a[0], local);
+  ASSERT_EQ(calls_to(0x221bd0).size(), 1u);
+  EXPECT_EQ(calls_to(0x221bd0)[0].a[0], local);
+  EXPECT_EQ(get_u16(local + 1888), 320);  // the local copy's viewport (in the routine's frame)
+  EXPECT_EQ(consts[3][3], 0xc0ffeeu);      // the constants still name the item's camera
+}
+
+}  // namespace silhouette_quads_test
+}  // namespace draw_methods_test

@@ -1,0 +1,240 @@
+// The wall-contact and anchored-fall states: entry at the contact plane, the move's sweeps and
+// placement, exit, and their parameter readers.
+#include "tests/guest/state_handlers/handler_fixture.h"
+
+namespace sh_test {
+namespace contact_plane_test {
+
+constexpr u32 WALL_ENTER = 0x130690, WALL_MOVE = 0x130a30, WALL_EXIT = 0x130fa0;
+constexpr u32 WALL_READ = 0x131010, FALL_ENTER = 0x132400, FALL_MOVE = 0x1325a0;
+constexpr u32 FALL_EXIT = 0x132690, FALL_READ = 0x1326f0;
+constexpr u32 CUE = 0x2deb30, SPAWN = 0x15e1f0, EVLOG = 0x1560f0, REWARD = 0x171c10;
+constexpr u32 HANDLE_CREATE = 0x15c770;
+constexpr u32 ENTITY = 0x5d6000, TRI = 0x5d6100;
+
+// The object 4 in front of a wall at x = 10 whose normal points to +x; a second object N is
+// the nearest registered one.
+class WallContact : public Handlers {
+ protected:
+  void SetUp() override {
+    Handlers::SetUp();
+    n = large_object(1);
+    registry_slot(0, n.o, 1);
+    put_u32(o.model + DRAW_OBJECT_WORD, 1);
+    put_vec4(o.o + LOBJ_CONTACT_PLANE, {1, 0, 0, -10});
+    set_model_position(o, {14, 0, 0, 1});
+    put_u32(o.o + LOBJ_HEALTH, 5);
+    stub_with(op(52), [this](GuestContext& c) { handed.push_back(get_mat4(reg_u32(c, R_A1))); });
+  }
+  std::vector<u32> cues() const {
+    std::vector<u32> out;
+    for (const Call& c : calls(CUE)) out.push_back(c.a[1]);
+    return out;
+  }
+  test::Vec4 placed_at() { return handed.empty() ? test::Vec4{} : handed.back()[3]; }
+  Obj n;
+  std::vector<test::Mat4> handed;
+};
+
+TEST_F(WallContact, TheReaderWritesItsLaterDefaultsAfterTheFirstThree) {
+  for (u32 w = 0; w < 40; w += 4) put_u32(P + w, 0xcccccccc);
+  data({5, 1});
+  EXPECT_EQ(read(WALL_READ), 0u);
+  EXPECT_EQ(get_u32(P + WALL_CLIP_ARG), 0xccccccccu);
+  data({5, 1, f32_bits(1.5f)});
+  EXPECT_EQ(read(WALL_READ), 0u);
+  EXPECT_EQ(get_f32(P + WALL_CLIP_ARG), -1.0f);
+  EXPECT_EQ(get_u8(P + WALL_NO_PLACE), 0u);
+  EXPECT_EQ(get_u8(P + WALL_NO_TURN), 0u);
+  EXPECT_EQ(get_f32(P + WALL_GRAVITY_DELAY), 0.0f);
+  EXPECT_EQ(get_u8(P + WALL_SWEEP), 1u);
+  EXPECT_EQ(get_f32(P + WALL_FLOOR_DELAY), 1.0f);
+  data({5, 1, f32_bits(1.5f), f32_bits(2.0f), 1, 1, f32_bits(0.5f), 0, f32_bits(3.0f)});
+  EXPECT_EQ(read(WALL_READ), 1u);
+  EXPECT_EQ(get_f32(P + WALL_CLIP_ARG), 2.0f);
+  EXPECT_EQ(get_u8(P + WALL_NO_TURN), 1u);
+  EXPECT_EQ(get_f32(P + WALL_GRAVITY_DELAY), 0.5f);
+  EXPECT_EQ(get_u8(P + WALL_SWEEP), 0u);
+  EXPECT_EQ(get_f32(P + WALL_FLOOR_DELAY), 3.0f);
+}
+
+TEST_F(WallContact, EntryFacesTheWallSnapsToItAndTellsTheNearest) {
+  data({5, 1, f32_bits(1.5f), f32_bits(2.0f)});
+  read(WALL_READ);
+  put_u8(o.o + LOBJ_FLAGS489, F489_SPAWN);
+  put_u16(o.o + LOBJ_SPAWN_KIND, 0xfffe);
+  put_vec4(o.o + LOBJ_VELOCITY, {0.6f, 0, 0.8f, 0});
+  EXPECT_EQ(call<s32>(WALL_ENTER, 0u, RUNNER), -1);
+  EXPECT_EQ(clips(), (std::vector<Clip>{{5, 2, 1, 1.5f}}));
+  ASSERT_EQ(handed.size(), 2u);
+  EXPECT_NEAR(std::atan2(handed[0][0][1], handed[0][0][0]), 1.5707964f, 1e-4f);  // facing -x
+  EXPECT_EQ(get_u8(o.o + guest::GOBJ_ROTATION_LOCK), 1u);
+  EXPECT_NEAR(placed_at()[0], 10.5f, 1e-5f);  // the collision radius from the wall
+  EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS488) & F488_HELD, F488_HELD);
+  EXPECT_EQ(cues(), (std::vector<u32>{CUE_WALL, CUE_WALL_NEAREST}));
+  EXPECT_EQ(last(CUE).a[0], n.o);
+  EXPECT_EQ(last(SPAWN).a[1], 0xfffffffeu);
+  EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS489) & F489_SPAWN, 0u);
+  EXPECT_EQ(count(op(160)), 1u);
+  EXPECT_EQ(last(EVLOG).a[1], n.o);
+  EXPECT_EQ(last(REWARD).a[1], n.o);
+  EXPECT_FLOAT_EQ(get_f32(o.o + LOBJ_ARRIVAL), 0.7f);  // 0.2 + 0.5 x |(0.6, 0, 0.8)|
+  EXPECT_EQ(get_vec4(o.o + LOBJ_VELOCITY), (test::Vec4{0, 0, 0, 0}));
+}
+
+TEST_F(WallContact, EntryWithoutSweepSkipsTheNoticesAndTheArrivalIsCapped) {
+  data({u32(-1), 1, f32_bits(1.5f), f32_bits(2.0f), 0, 1, 0, 0});
+  read(WALL_READ);
+  put_vec4(o.o + LOBJ_VELOCITY, {3, 0, 0, 0});
+  call<s32>(WALL_ENTER, 0u, RUNNER);
+  EXPECT_TRUE(clips().empty());  // a negative animation
+  EXPECT_EQ(handed.size(), 1u);  // no turn, only the snap
+  EXPECT_EQ(get_u8(o.o + guest::GOBJ_ROTATION_LOCK), 0u);
+  EXPECT_EQ(count(SPAWN) + count(EVLOG) + count(REWARD) + count(op(160)), 0u);
+  EXPECT_EQ(get_f32(o.o + LOBJ_ARRIVAL), 1.0f);
+}
+
+TEST_F(WallContact, TheCapsuleHitOwnerGetsTheContactMessage) {
+  data({5, 1, f32_bits(1.0f), f32_bits(-1.0f), 1});  // no placement
+  read(WALL_READ);
+  const Obj x = large_object(2);
+  const u32 component = add_component(o.o, COMPONENT_KEY_MOVER);
+  put_vec4(component + COMPONENT_POINT, {1, 2, 3, 0});
+  put_f32(component + COMPONENT_SIZE, 4.0f);
+  put_u32(ENTITY + ENTITY_OWNER, x.o);
+  put_f32(ENTITY + ENTITY_SIZE, 3.0f);
+  first_hit = [&](u32 q) {
+    EXPECT_EQ(get_u32(q + CQ_COMPONENT), component);
+    EXPECT_EQ(get_u32(q + CQ_BODY_MASK), 8u);
+    hit(q, 0.5f, {1, 0, 0, 0}, 3, 0, ENTITY);
+  };
+  record_messages(96);
+  call<s32>(WALL_MOVE, 0u, RUNNER, 0.5f);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(last(op(32)).a[0], x.o);
+  const std::vector<u32>& m = messages[0];
+  EXPECT_EQ(m[0], WALL_MSG_VTABLE);
+  EXPECT_EQ(m[1], 6u | 96u << 16);
+  EXPECT_EQ(m[8], o.o);
+  EXPECT_EQ(f32_from_bits(m[12]), 1.0f);
+  EXPECT_EQ(f32_from_bits(m[14]), 1.0f);  // z lowered by 2.0
+  EXPECT_EQ(f32_from_bits(m[16]), 5.5f);  // 4 + 3 / 2
+  EXPECT_EQ(m[19], 99999u);
+  EXPECT_EQ(f32_from_bits(m[20]), 1.0f);
+  EXPECT_TRUE(handed.empty());
+}
+
+TEST_F(WallContact, TheRootOffsetIsScaledByTheDistanceFromThePlane) {
+  data({5, 1, f32_bits(1.0f), f32_bits(-1.0f), 0, 0, 0, 0});  // no sweep
+  read(WALL_READ);
+  put_f32(o.o + LOBJ_ARRIVAL, 0.5f);
+  put_vec4(o.model + MODEL_ROOT_MOTION, {0, 2, 0, 0});
+  put_vec4(o.o + LOBJ_VELOCITY, {0, 0, 4, 0});
+  const struct {
+    f32 x;
+    f32 y;
+  } cases[] = {{10.9f, 2.0f}, {9.2f, 2.0f}, {11.5f, 1.5f}, {12.5f, 1.0f}};  // d 0.9, -0.8, 1.5, 2.5
+  for (const auto& k : cases) {
+    handed.clear();
+    put_vec4(o.o + LOBJ_POSITION, {k.x, 0, 0, 1});
+    call<s32>(WALL_MOVE, 0u, RUNNER, 0.5f);
+    EXPECT_NEAR(placed_at()[1], k.y, 1e-5f) << k.x;  // row 1 = +y
+    EXPECT_EQ(placed_at()[2], 2.0f) << k.x;          // the motion of the frame
+  }
+  EXPECT_EQ(count(op(260)), 0u);
+}
+
+TEST_F(WallContact, GravityAndTheSegmentSweepAfterTheirDelays) {
+  data({5, 1, f32_bits(1.0f), f32_bits(-1.0f), 0, 0, f32_bits(0.25f), 1, f32_bits(1.0f)});
+  read(WALL_READ);
+  put_u32(o.def + LDEF_EFFECT, 12);
+  put_vec4(o.o + LOBJ_VELOCITY, {2, 0, 0, 0});
+  std::vector<u32> masks;
+  u16 flags = 0;
+  test::Vec4 normal{};
+  segment = [&](u32 q) {
+    masks.push_back(get_u32(q + CQ_TRI_INCLUDE));
+    put_u16(TRI + TRI_FLAGS, flags);
+    hit(q, 0.5f, normal, 3, TRI);
+  };
+  // Before the gravity delay: no gravity, no sweep.
+  put_f32(RUNNER + RUNNER_TIME, 0.2f);
+  call<s32>(WALL_MOVE, 0u, RUNNER, 0.5f);
+  EXPECT_TRUE(masks.empty());
+  EXPECT_EQ(get_f32(o.o + LOBJ_VELOCITY_Z), 0.0f);
+  // A floor (normal up): event 93; the motion loses nothing along x.
+  put_f32(RUNNER + RUNNER_TIME, 0.5f);
+  normal = {0, 0, 1, 0};
+  call<s32>(WALL_MOVE, 0u, RUNNER, 0.5f);
+  EXPECT_EQ(masks, (std::vector<u32>{32}));
+  EXPECT_EQ(events(o.o), (std::vector<u32>{EV_WALL_FLOOR}));
+  EXPECT_EQ(get_vec4(o.o + LOBJ_VELOCITY), (test::Vec4{2, 0, 0, 0}));  // z lost along the normal
+  // A steep wall (normal -x) after the floor delay: event 95 and a new contact plane.
+  log.clear();
+  put_f32(RUNNER + RUNNER_TIME, 1.5f);
+  normal = {-1, 0, 0, 0};
+  put_vec4(o.o + LOBJ_POSITION, {3, 0, 0, 1});
+  call<s32>(WALL_MOVE, 0u, RUNNER, 0.5f);
+  EXPECT_EQ(masks.back(), 33u);
+  EXPECT_EQ(events(o.o), (std::vector<u32>{EV_WALL_STEEP}));
+  EXPECT_EQ(get_vec4(o.o + LOBJ_CONTACT_PLANE), (test::Vec4{1, 0, 0, 0.5f - 3.0f}));
+  EXPECT_EQ(get_f32(o.o + LOBJ_VELOCITY), 0.0f);
+  // A special surface: event 94 and the definition's effect, whatever the normal.
+  log.clear();
+  flags = TRI_FLAG_SPECIAL;
+  normal = {0, 0, 1, 0};
+  call<s32>(WALL_MOVE, 0u, RUNNER, 0.5f);
+  EXPECT_EQ(events(o.o), (std::vector<u32>{EV_WALL_SPECIAL}));
+  EXPECT_EQ(last(HANDLE_CREATE).a[0], 12u);
+  EXPECT_EQ(last(HANDLE_CREATE).a[2], o.o + LOBJ_ROTATION);
+  EXPECT_EQ(last(HANDLE_CREATE).f[0], -1.0f);
+}
+
+TEST_F(WallContact, ExitReleasesTheHold) {
+  put_u8(o.o + LOBJ_FLAGS488, 0xff);
+  EXPECT_EQ(call<s32>(WALL_EXIT, 0u, RUNNER), -1);
+  EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS488), 0x7fu);
+  EXPECT_EQ(last(model_op(68)).f[0], 1.0f);
+  put_u32(o.o + LOBJ_MODEL, 0);  // no model object: nothing to call
+  log.clear();
+  call<s32>(WALL_EXIT, 0u, RUNNER);
+  EXPECT_EQ(count(model_op(68)), 0u);
+}
+
+TEST_F(WallContact, AnchoredFallFacesAndFalls) {
+  data({4, 0, f32_bits(1.0f)});
+  EXPECT_EQ(read(FALL_READ), 0u);
+  EXPECT_EQ(get_f32(P + FALL_CLIP_ARG), -1.0f);
+  EXPECT_EQ(get_u8(P + FALL_NO_MOVE), 0u);
+  registry_slot(0, 0, 0);  // no registered object near
+  put_u32(o.o + LOBJ_HEALTH, 0);
+  call<s32>(FALL_ENTER, 0u, RUNNER);
+  EXPECT_EQ(clips(), (std::vector<Clip>{{4, 0xffffffff, 0, 1.0f}}));
+  EXPECT_NEAR(std::atan2(handed[0][0][1], handed[0][0][0]), 1.5707964f, 1e-4f);
+  EXPECT_EQ(count(op(160)) + count(EVLOG) + count(CUE), 0u);
+  put_u32(o.o + LOBJ_HEALTH, 1);
+  call<s32>(FALL_ENTER, 0u, RUNNER);
+  EXPECT_EQ(last(EVLOG).a[1], 0u);  // logged with no nearest object
+  // dt 0.5, gravity 9.8, vertical speed 2.0: 2.0 - 4.9.
+  gravity = 9.8f;
+  set_model_position(o, {1, 2, 3, 1});
+  put_vec4(o.model + MODEL_ROOT_MOTION, {0, 1, 0, 0});
+  put_vec4(o.o + LOBJ_VELOCITY, {2, 0, 2, 0});
+  handed.clear();
+  call<s32>(FALL_MOVE, 0u, RUNNER, 0.5f);
+  EXPECT_FLOAT_EQ(get_f32(o.o + LOBJ_VELOCITY_Z), -2.9f);
+  EXPECT_FLOAT_EQ(placed_at()[0], 2.0f);
+  EXPECT_FLOAT_EQ(placed_at()[1], 3.0f);
+  EXPECT_FLOAT_EQ(placed_at()[2], 3.0f - 1.45f);
+  put_u8(P + FALL_NO_MOVE, 1);
+  handed.clear();
+  call<s32>(FALL_MOVE, 0u, RUNNER, 0.5f);
+  EXPECT_TRUE(handed.empty());
+  put_u8(o.o + LOBJ_FLAGS488, 0x80);
+  call<s32>(FALL_EXIT, 0u, RUNNER);
+  EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS488), 0u);
+  EXPECT_EQ(count(model_op(68)), 1u);
+}
+
+}  // namespace contact_plane_test
+}  // namespace sh_test

@@ -1,0 +1,145 @@
+// The script event to nearby controlled objects, the point of interest by kind, the load of
+// resource 1004 and the f12 angle wrap.
+#include "guest/tables/nav_mesh.h"
+#include "tests/guest/state_handlers/sh_fixture.h"
+
+namespace sh_test {
+namespace object_queries_test {
+
+constexpr u32 APPLY = 0x12ce30, POINT = 0x12d090, RES1004 = 0x12cac0, WRAP_F12 = 0x12cdc0;
+constexpr u32 CALL_FLOAT_VECTOR = 0x29c290, TAGPOOL_NEAREST = 0x15e270;
+constexpr u32 NAME = 0x5d0000, OUT_POS = 0x5d0100, OUT_OBJ = 0x5d0110, OUT_FLAG = 0x5d0114;
+constexpr f32 PI = 3.1415927f, TWO_PI = 6.2831855f;
+
+class Queries : public StateHandlerTest {
+ protected:
+  void SetUp() override {
+    StateHandlerTest::SetUp();
+    stub(CALL_FLOAT_VECTOR);
+    x = large_object(0);
+    put_vec4(x.o + LOBJ_POSITION, {10, 10, 0, 1});
+  }
+  // A large object at (px, py) with a controller whose script object is `script`.
+  u32 near(u32 i, f32 px, f32 py, u32 script, u32 side = 0) {
+    const Obj h = large_object(i);
+    put_vec4(h.o + LOBJ_POSITION, {px, py, 5, 1});
+    const u32 ctl = h.o + 0x3e00;
+    put_u32(h.o + LOBJ_CONTROLLER, ctl);
+    put_u32(ctl + BCTL_SCRIPT, script);
+    put_u32(h.def + LDEF_SIDE, side);
+    return h.o;
+  }
+  std::vector<u32> told() {
+    std::vector<u32> scripts;
+    for (const Call& c : calls(CALL_FLOAT_VECTOR)) scripts.push_back(c.a[0]);
+    return scripts;
+  }
+  Obj x;
+};
+
+TEST_F(Queries, NearbyControlledObjectsHearTheEvent) {
+  const u32 a = near(1, 12, 10, 0x5e1000);     // 2 away
+  const u32 b = near(2, 11, 10, 0x5e2000);     // exactly 1.0 away: no event
+  const u32 c = near(3, 11.01f, 10, 0x5e3000); // 1.01 away
+  const u32 d = near(4, 14, 10, 0);            // no script object
+  const u32 z = near(5, 15, 10, 0x5e5000);     // the one to skip
+  put_u32(x.o + LOBJ_CONTROLLER, x.o + 0x3e00);
+  put_u32(x.o + 0x3e00 + BCTL_SCRIPT, 0x5e6000);
+  put_vec4(x.o + 0x3e00, {});  // X's own controller: its position is 0 away
+  scan_objects = {a, b, c, d, z, x.o};
+  call<void>(APPLY, x.o, NAME, 0u, z, 0u, 3.0f, 4.0f);
+  EXPECT_EQ(told(), (std::vector<u32>{0x5e1000, 0x5e3000}));
+  const Call e = last(CALL_FLOAT_VECTOR);
+  EXPECT_EQ(e.a[1], NAME);
+  EXPECT_EQ(get_vec4(e.a[2]), (test::Vec4{10, 10, 0, 1}));  // the query's first quadword
+  const Call scan = last(CALL_POOL_COLLECT_HALFHEIGHT);
+  EXPECT_EQ(get_f32(scan.a[1] + BSCAN_RADIUS), 3.0f);
+  EXPECT_EQ(get_f32(scan.a[1] + BSCAN_HEIGHT), 4.0f);
+  EXPECT_EQ(get_u32(scan.a[1] + BSCAN_MASK), 7u);
+  // Only X's side; X itself may hear it (but lies within 1.0 of itself).
+  log.clear();
+  put_u32(x.def + LDEF_SIDE, 2);
+  put_u32(a - OBJ_BASE + OBJ_BASE + 0x3800 + LDEF_SIDE, 2);
+  call<void>(APPLY, x.o, NAME, 1u, 0u, 1u, 3.0f, 4.0f);
+  EXPECT_EQ(told(), (std::vector<u32>{0x5e1000}));
+  // A same-side search from an object that is not a LargeObject reaches nobody.
+  log.clear();
+  put_u32(x.o + 8, CLASS_PUSH_OBJECT);
+  call<void>(APPLY, x.o, NAME, 1u, 0u, 1u, 3.0f, 4.0f);
+  EXPECT_TRUE(told().empty());
+  call<void>(APPLY, 0u, NAME, 0u, 0u, 1u, 3.0f, 4.0f);
+}
+
+TEST_F(Queries, PointsOfInterestByKind) {
+  constexpr u32 CASES[8] = {0x12d0ec, 0x12d104, 0x12d124, 0x12d150,
+                            0x12d158, 0x12d178, 0x12d184, 0x12d198};
+  for (u32 k = 0; k < 8; ++k) put_u32(POI_CASES + 4 * k, CASES[7 - k]);  // reversed by the data
+  const u32 ctl = x.o + 0x3e00, order = 0x5d2000, query = 0x5d3000, script = 0x5d4000;
+  const Obj t = large_object(1);
+  put_vec4(t.o + LOBJ_POSITION, {1, 2, 3, 1});
+  put_u32(x.o + LOBJ_CONTROLLER, ctl);
+  put_u32(ctl + BCTL_ORDER, order);
+  put_u32(order + ST16_TARGET, 0x5d2100);
+  put_u32(0x5d2100 + SINSTANCE_NATIVE, t.o);
+  put_u8(order + ST16_FLAG, 0);
+  put_u32(ctl + BCTL_SCRIPT, script);
+  put_vec4(script + 224, {4, 5, 6, 7});
+  put_u32(ctl + BCTL_AREA_CENTRE, t.o);
+  put_u32(x.o + LOBJ_QUERY, query);
+  put_vec4(query + 16, {8, 9, 10, 11});
+  put_u32(x.o + LOBJ_TARGET_2316, t.o);
+  registry_slot(0, t.o, 1);
+  stub(op(196), t.o);
+  stub(TAGPOOL_NEAREST, t.o);
+  const struct {
+    u32 kind;
+    test::Vec4 point;
+    u32 object;
+    u8 flag;
+  } cases[] = {
+      {7, {1, 2, 3, 1}, t.o, 1},  // the current target
+      {6, {1, 2, 3, 1}, t.o, 0},  // the order's target, with its flag
+      {5, {1, 2, 3, 1}, t.o, 1},  // the nearest tagged object
+      {4, {1, 2, 3, 1}, t.o, 1},  // word +2316
+      {3, {4, 5, 6, 7}, 0, 1},    // the script object's point, no object
+      {2, {1, 2, 3, 1}, t.o, 1},  // the area centre
+      {1, {8, 9, 10, 11}, 0, 1},  // the query's point
+      {0, {1, 2, 3, 1}, t.o, 1},  // the first player
+  };
+  for (const auto& k : cases) {
+    put_vec4(OUT_POS, {});
+    put_u32(OUT_OBJ, 0xdead);
+    EXPECT_EQ(call<u32>(POINT, x.o, k.kind, OUT_POS, OUT_OBJ, OUT_FLAG), 1u) << k.kind;
+    EXPECT_EQ(get_vec4(OUT_POS), k.point) << k.kind;
+    EXPECT_EQ(get_u32(OUT_OBJ), k.object) << k.kind;
+    EXPECT_EQ(get_u8(OUT_FLAG), k.flag) << k.kind;
+  }
+  EXPECT_EQ(last(TAGPOOL_NEAREST).f[0], 4.0f);  // twice the height
+  put_u32(OUT_OBJ, 0xdead);
+  EXPECT_EQ(call<u32>(POINT, x.o, 8u, OUT_POS, OUT_OBJ, OUT_FLAG), 0u);
+  EXPECT_EQ(get_u32(OUT_OBJ), 0u);
+  EXPECT_EQ(get_u8(OUT_FLAG), 1u);
+  // Without a controller or query record those cases find nothing; without room no point.
+  put_u32(x.o + LOBJ_CONTROLLER, 0);
+  put_u32(x.o + LOBJ_QUERY, 0);
+  for (u32 kind : {1u, 2u, 3u, 6u}) EXPECT_EQ(call<u32>(POINT, x.o, kind, OUT_POS, 0u, 0u), 0u);
+  EXPECT_EQ(call<u32>(POINT, x.o, 7u, 0u, 0u, 0u), 1u);
+}
+
+TEST_F(Queries, Resource1004IsLoadedAndReported) {
+  // The keyed-resource slot 3 without an image: nothing is loaded.
+  call<void>(RES1004);
+  EXPECT_EQ(guest::res_is_loaded(ctx), 0u);
+}
+
+TEST_F(Queries, TheF12WrapKeepsPi) {
+  const struct {
+    f32 in, out;
+  } cases[] = {{PI, PI}, {-PI, PI}, {3.5f, 3.5f - TWO_PI}, {-3.5f, -3.5f + TWO_PI}, {1, 1},
+               {10.0f, 10.0f - TWO_PI}};
+  for (const auto& k : cases)
+    EXPECT_TRUE(same_bits(call<f32>(WRAP_F12, k.in), k.out)) << k.in;
+}
+
+}  // namespace object_queries_test
+}  // namespace sh_test

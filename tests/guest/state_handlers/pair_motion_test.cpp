@@ -1,0 +1,118 @@
+// The paired move body: wall corrections handed across, gravity only for walkers, a pair still
+// adjusted in the sixth pass stays where it was, and the crush message from B.
+#include "tests/guest/state_handlers/sh_fixture.h"
+
+namespace sh_test {
+namespace pair_motion_test {
+
+constexpr u32 PAIR_UPDATE = 0x129db0, PAIR_COLLIDE = 0x12c7c0;
+constexpr f32 DT = 0.5f;
+
+// A at the origin, B at x = 100; both 10 above the floor (no ground within reach).
+class PairMotion : public StateHandlerTest {
+ protected:
+  void SetUp() override {
+    StateHandlerTest::SetUp();
+    a = large_object(0);
+    b = large_object(1);
+    set_model_position(a, {0, 0, 10, 1});
+    set_model_position(b, {100, 0, 10, 1});
+    put_vec4(a.o + LOBJ_VELOCITY, {2, 0, 0, 0});
+    put_vec4(b.o + LOBJ_VELOCITY, {2, 0, 0, 0});
+  }
+  // A wall at A's side (x just ahead of A) that stops steps going +x.
+  void wall_before_a() {
+    first_hit = [&](u32 q) {
+      if (get_f32(q + CQ_START) < 50.0f && get_f32(q + CQ_DIRECTION) > 0.0f)
+        hit(q, 0.5f, {-1, 0, 0, 0}, 3, 0, entity);
+    };
+  }
+  void update() { call<void>(PAIR_UPDATE, a.o, b.o, DT); }
+  Obj a, b;
+  u32 entity = 0;
+};
+
+TEST_F(PairMotion, WithoutWallsEachStepsOnItsOwn) {
+  update();
+  ASSERT_EQ(placed.size(), 2u);
+  EXPECT_EQ(placed[0], (test::Vec4{1, 0, 10, 1}));  // velocity * dt, no gravity for non-walkers
+  EXPECT_EQ(placed[1], (test::Vec4{101, 0, 10, 1}));
+  EXPECT_EQ(count(op(260)), 0u);
+  EXPECT_EQ(count(CALL_COLL_QUERY_SEGMENT_EX), 0u);  // nobody walks: no ground probe
+  EXPECT_EQ(get_f32(a.o + LOBJ_VELOCITY), 2.0f);      // the stored velocities stay
+  EXPECT_EQ(get_f32(a.o + LOBJ_AIR_TIME), 0.0f);
+}
+
+TEST_F(PairMotion, AWallStoppingAMovesBByTheSameCorrection) {
+  wall_before_a();
+  update();
+  ASSERT_EQ(placed.size(), 2u);
+  EXPECT_TRUE(same_bits(placed[0][0], -0.0005f));
+  const f32 correction = -0.0005f - 1.0f;  // A's step after the sweep less before it
+  EXPECT_TRUE(same_bits(placed[1][0], 100.0f + (1.0f + correction)));
+  const std::vector<Call> taken = calls(op(44));
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0].a[0], a.o);
+  EXPECT_EQ(taken[1].a[0], b.o);
+}
+
+TEST_F(PairMotion, WalkersFeelGravityAndProbe) {
+  put_u8(a.o + LOBJ_FLAGS493, F493_WALKS);
+  update();
+  EXPECT_EQ(count(op(260)), 1u);
+  EXPECT_EQ(count(CALL_COLL_QUERY_SEGMENT_EX), 1u);
+  EXPECT_EQ(placed[0], (test::Vec4{1, 0, 7.5f, 1}));  // z step -5 * 0.5
+  EXPECT_EQ(get_f32(a.o + LOBJ_VELOCITY_Z), 0.0f);
+}
+
+TEST_F(PairMotion, APairAdjustedInEveryPassDoesNotMove) {
+  first_hit = [&](u32 q) { hit(q, 0.5f, {-1, 0, 0, 0}); };
+  update();
+  EXPECT_EQ(placed[0], (test::Vec4{0, 0, 10, 1}));
+  EXPECT_EQ(placed[1], (test::Vec4{100, 0, 10, 1}));
+  EXPECT_EQ(count(CALL_COLL_QUERY_FIRST_HIT), 12u);
+}
+
+TEST_F(PairMotion, TheHitOwnerIsCrushedByB) {
+  constexpr u32 ENTITY = 0x5d0400;
+  const u32 x = OBJ_BASE + 5 * OBJ_STRIDE;
+  put_u32(x + 8, CLASS_SCRIPT_TYPE_BASE1);
+  put_u32(x + LOBJ_VTABLE, VT_LOBJ);
+  put_u8(x + STB1_CRUSHABLE, 1);
+  put_u32(ENTITY + ENTITY_OWNER, x);
+  put_u32(b.def + LDEF_SIDE, 3);
+  entity = ENTITY;
+  wall_before_a();
+  record_messages(52);
+  update();
+  EXPECT_EQ(last(op(32)).a[0], x);
+  ASSERT_EQ(messages.size(), 1u);
+  const std::vector<u32>& message = messages[0];
+  ASSERT_EQ(message.size(), 13u);
+  EXPECT_EQ(message[8], b.o);
+  EXPECT_EQ(message[9], 3u);
+}
+
+TEST_F(PairMotion, TheCollideEntryTakesItsRecordsFromTheArgumentArea) {
+  constexpr u32 PA = 0x5d0000, PB = 0x5d0010, DA = 0x5d0020, DB = 0x5d0030, HIT = 0x5d0040;
+  constexpr u32 CONTACT = 0x5d0044;
+  put_vec4(PA, {0, 0, 10, 1});
+  put_vec4(PB, {100, 0, 10, 1});
+  put_vec4(DA, {1, 0, 0, 0});
+  put_vec4(DB, {1, 0, 0, 0});
+  wall_before_a();
+  entity = 0x5d0500;
+  const u32 sp = reg_u32(ctx, R_SP);
+  put_u32(sp, HIT);
+  put_u32(sp + 8, CONTACT);
+  put_u8(CONTACT, 7);
+  EXPECT_EQ(call<u32>(PAIR_COLLIDE, a.o, b.o, 0u, 0u, PA, PB, DA, DB, DT), 1u);
+  EXPECT_EQ(get_u32(HIT), 0x5d0500u);
+  EXPECT_EQ(get_u8(CONTACT), 1u);
+  put_vec4(DA, {-1, 0, 0, 0});
+  EXPECT_EQ(call<u32>(PAIR_COLLIDE, a.o, b.o, 0u, 0u, PA, PB, DA, DB, DT), 0u);
+  EXPECT_EQ(get_u8(CONTACT), 0u);
+}
+
+}  // namespace pair_motion_test
+}  // namespace sh_test

@@ -1,0 +1,253 @@
+// The world file load through the real file service, its header rules, the checks of the image
+// read, the per-item entries, the summary log and the world state's destructor.
+#include "tests/guest/world/world_fixture.h"
+
+namespace world_test {
+namespace {
+
+using namespace guest;
+
+class WorldFile : public WorldTest {
+ protected:
+  // Writes the file, loads it; the result of world_file_load, the [world] lines in `diag`.
+  u32 load(const std::vector<u8>& file) {
+    make_file("LEVEL.WLD", file);
+    if (!iop_up) bring_iop_up();
+    put_string(NAME, "LEVEL.WLD");
+    // As the world unload does: the last load's image request is ended.
+    if (get_u32(WORLD_FILE_REQUEST) != 0) iopcmd_file_read_sync(ctx, WORLD_FILE_REQUEST);
+    log_clear(ctx);
+    testing::internal::CaptureStderr();
+    const u32 r = call<u32>(0x228690, WORLD_STATE, NAME);
+    diag = testing::internal::GetCapturedStderr();
+    return r;
+  }
+  static WorldImage small_world() {
+    WorldImage w;
+    const u32 item = w.item("room");
+    const u32 root = w.node(CN_BYTES, 0, 0);
+    w.w32(item + WI_COLL_ROOT, root);
+    w.finish();
+    return w;
+  }
+  std::vector<std::string> lines_with(const std::string& what) {
+    std::vector<std::string> out;
+    for (const std::string& l : log_lines())
+      if (l.find(what) != std::string::npos) out.push_back(l);
+    return out;
+  }
+  std::string diag;
+};
+
+TEST_F(WorldFile, LoadsTheHeaderThenTheResidentImage) {
+  WorldImage w = small_world();
+  w.w32(WD_CHUNK_COUNT, 3);
+  w.w32(WD_BUDGET, 0x80000);
+  ASSERT_EQ(load(w.bytes), 1u);
+  EXPECT_EQ(get_u32(WORLD_DATA_WORD), IMAGE);
+  EXPECT_EQ(get_bytes(IMAGE, u32(w.bytes.size())), w.bytes);
+  EXPECT_EQ(setup_args, (std::vector<u32>{2048, w.r32(WD_RESIDENT_SIZE), 3, 0x8000, 0x80000}));
+  // The header's request was ended; the image's stays open for the streamed blocks.
+  const u32 id = get_u32(WORLD_FILE_REQUEST);
+  u32 open = 0;
+  for (u32 k = 0; k < 8; ++k) open += get_u8(slot_at(k) + SL_FREE) == 0 ? 1 : 0;
+  EXPECT_EQ(open, 1u);
+  EXPECT_EQ(get_u32(slot_at(0) + SL_ID) == id || get_u32(slot_at(1) + SL_ID) == id, true);
+  EXPECT_GT(frames, 1);
+  EXPECT_TRUE(log_lines().empty());
+}
+
+TEST_F(WorldFile, HeaderFailuresLogOnceAndLoadNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(WorldImage&)> damage;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"magic", [](WorldImage& w) { w.w8(2, 'X'); }, {"bad magic"}},
+      {"version 56", [](WorldImage& w) { w.w32(WD_VERSION, 56); }, {"version 56 want 57"}},
+      {"version 58", [](WorldImage& w) { w.w32(WD_VERSION, 58); }, {"version 58 want 57"}},
+      {"page size 0", [](WorldImage& w) { w.w32(WD_PAGE_SIZE, 0); }, {"bad sizes"}},
+      {"page size 3000", [](WorldImage& w) { w.w32(WD_PAGE_SIZE, 3000); }, {"bad sizes"}},
+      {"size not a multiple", [](WorldImage& w) { w.w32(WD_SIZE_24, 1000); }, {"bad sizes"}},
+      // Beyond the game's rules: an image larger than the memory budget is refused by us.
+      {"resident over budget", [](WorldImage& w) { w.w32(WD_BUDGET, 2048); }, {}},
+  };
+  for (const Case& k : cases) {
+    WorldImage w = small_world();
+    k.damage(w);
+    setup_args.clear();
+    EXPECT_EQ(load(w.bytes), 0u) << k.what;
+    EXPECT_EQ(log_lines(), k.log) << k.what;
+    EXPECT_TRUE(setup_args.empty()) << k.what;
+    EXPECT_EQ(get_u32(WORLD_DATA_WORD), 0u) << k.what;
+    EXPECT_EQ(diag.find("[world] world file refused") != std::string::npos, k.log.empty()) << k.what;
+  }
+}
+
+TEST_F(WorldFile, ReadStatusesOfTheTwoReads) {
+  put_string(NAME, "MISSING.WLD");
+  bring_iop_up();
+  log_clear(ctx);
+  EXPECT_EQ(call<u32>(0x228690, WORLD_STATE, NAME), 0u);
+  EXPECT_EQ(log_lines(), std::vector<std::string>{"not read MISSING.WLD"});
+  // A read that ends without data fails without a line.
+  forced_status = FILE_ENDED_EMPTY;
+  log_clear(ctx);
+  EXPECT_EQ(call<u32>(0x228690, WORLD_STATE, NAME), 0u);
+  EXPECT_TRUE(log_lines().empty());
+}
+
+TEST_F(WorldFile, HeaderSizeRules) {
+  struct Case {
+    s32 page, budget, s16, resident, s24;
+    u32 ok;
+  } cases[] = {
+      {2048, 0, 0, 4096, 0, 1},        {2048, 4096, 2048, 4096, 6144, 1},
+      {0, 0, 0, 0, 0, 0},              {3000, 3000, 3000, 3000, 3000, 0},
+      {2048, 4096, 1000, 4096, 0, 0},  {2048, 4096, 0, 4096, -2048, 1},
+      {-2147483647 - 1, 0, 0, 0, 0, 1},
+  };
+  constexpr u32 H = 0x700000;
+  for (const Case& k : cases) {
+    put_u32(H + WD_PAGE_SIZE, u32(k.page));
+    put_u32(H + WD_BUDGET, u32(k.budget));
+    put_u32(H + WD_SIZE_16, u32(k.s16));
+    put_u32(H + WD_RESIDENT_SIZE, u32(k.resident));
+    put_u32(H + WD_SIZE_24, u32(k.s24));
+    EXPECT_EQ(call<u32>(0x226da0, H), k.ok) << k.page << " " << k.s16;
+  }
+  put_bytes(H, {'W', 'R', 'L', 'D'});
+  EXPECT_EQ(call<u32>(0x226d30, H), 1u);
+  put_u8(H + 3, 'd');
+  EXPECT_EQ(call<u32>(0x226d30, H), 0u);
+}
+
+// The image is file data: what set-up would follow must hold together, or the load fails.
+TEST_F(WorldFile, DamagedImagesAreRefused) {
+  struct Case {
+    const char* what;
+    const char* reason;
+    std::function<void(WorldImage&)> damage;
+  } cases[] = {
+      {"33 items", "item count", [](WorldImage& w) { w.w32(WD_ITEM_COUNT, 33); }},
+      {"a child that is the root", "parent link", [](WorldImage& w) {
+         const u32 root = w.r32(w.item_offsets[0] + WI_COLL_ROOT);
+         w.w32(root + NODE_CHILD_COUNT, 1);
+         w.w32(root + NODE_CHILDREN, root);
+       }},
+      {"nine children", "child count", [](WorldImage& w) {
+         w.w32(w.r32(w.item_offsets[0] + WI_COLL_ROOT) + NODE_CHILD_COUNT, 9);
+       }},
+      {"a wrong parent link", "parent link", [](WorldImage& w) {
+         const u32 root = w.r32(w.item_offsets[0] + WI_COLL_ROOT);
+         const u32 child = w.node(CN_BYTES, root, 1);
+         w.w32(child + NODE_PARENT, child);
+       }},
+      {"a chain of 70 nodes", "too deep", [](WorldImage& w) {
+         u32 n = w.r32(w.item_offsets[0] + WI_COLL_ROOT);
+         for (int i = 0; i < 70; ++i) n = w.node(CN_BYTES, n, u32(i + 1));
+       }},
+      {"a body list in the file", "lists not empty", [](WorldImage& w) {
+         w.w32(w.r32(w.item_offsets[0] + WI_COLL_ROOT) + CN_BODY_HEAD, 0x40);
+       }},
+      {"two items on one tree", "rewritten twice", [](WorldImage& w) {
+         const u32 item = w.item("twin");
+         w.w32(item + WI_COLL_ROOT, w.r32(w.item_offsets[0] + WI_COLL_ROOT));
+         w.finish();
+       }},
+      {"a tree outside the image", "collision tree", [](WorldImage& w) {
+         w.w32(w.item_offsets[0] + WI_COLL_ROOT, 0x7ffff0);
+       }},
+      {"a portal index beyond the portals", "item portal index", [](WorldImage& w) {
+         w.w32(w.item_offsets[0] + WI_PORTAL_COUNT, 1);
+         w.w32(w.item_offsets[0] + WI_PORTAL_LIST, w.table({0}));
+       }},
+      {"a negative portal depth", "portal depth", [](WorldImage& w) {
+         const u32 p = w.alloc(WP_BYTES);
+         w.w32(p + WP_DEPTH_1, u32(-1));
+         w.w32(WD_PORTALS, p), w.w32(WD_PORTAL_COUNT, 1);
+       }},
+      {"a linked side 2", "portal link", [](WorldImage& w) {
+         const u32 p = w.alloc(WP_BYTES);
+         w.w16(p + WP_FLAGS, WP_FLAG_LINKED);
+         w.w32(p + WP_LINK_1, 0), w.w32(p + WP_LINK_SIDE_1, 2);
+         w.w32(WD_PORTALS, p), w.w32(WD_PORTAL_COUNT, 1);
+       }},
+      {"a block id beyond the sources", "block id", [](WorldImage& w) {
+         w.sources({{0x10000, 0x800}});
+         w.block_list(w.item_offsets[0], {1});
+       }},
+      {"a chunk larger than a stream chunk", "chunk larger", [](WorldImage& w) {
+         w.sources({{0x10000, 0x9000}});
+       }},
+      {"an override of a missing record", "missing record", [](WorldImage& w) {
+         const u32 o = w.alloc(OVR160_BYTES);
+         w.w32(o + OVR160_INDEX, 2);
+         w.w32(WD_OVR160, o), w.w32(WD_OVR160_COUNT, 1), w.w32(WD_REC160_COUNT, 2);
+         w.w32(WD_REC160, w.alloc(2 * REC160_BYTES));
+       }},
+      {"a DMA chain that loops", "rewritten twice", [](WorldImage& w) {
+         const u32 tag = w.alloc(16), batch = w.alloc(40), entry = w.alloc(16), res = w.alloc(DRES_BYTES);
+         w.w32(tag, 0x20000000), w.w32(tag + 4, tag);  // next -> itself
+         w.w32(batch + 32, tag);
+         w.w32(entry + 8, 1), w.w32(entry + 12, batch);
+         w.w32(res + DRES_COUNT, 1), w.w32(res + DRES_ENTRIES, w.table({entry}));
+         const u32 o = w.alloc(OVR160_BYTES);
+         w.w32(o + OVR160_RES_COUNT, 1), w.w32(o + OVR160_RES, w.table({res}));
+         w.w32(WD_OVR160, o), w.w32(WD_OVR160_COUNT, 1), w.w32(WD_REC160_COUNT, 1);
+         w.w32(WD_REC160, w.alloc(REC160_BYTES));
+       }},
+  };
+  for (const Case& k : cases) {
+    WorldImage w = small_world();
+    k.damage(w);
+    w.pad_to(w.r32(WD_RESIDENT_SIZE));
+    w.w32(WD_RESIDENT_SIZE, (u32(w.bytes.size()) + 2047) & ~2047u);
+    w.pad_to(w.r32(WD_RESIDENT_SIZE));
+    EXPECT_EQ(load(w.bytes), 0u) << k.what;
+    EXPECT_EQ(get_u32(WORLD_DATA_WORD), 0u) << k.what;
+    EXPECT_NE(diag.find("[world] world image"), std::string::npos) << k.what;
+    EXPECT_NE(diag.find(k.reason), std::string::npos) << k.what << ": " << diag;
+  }
+}
+
+TEST_F(WorldFile, EntriesSummaryAndDestructor) {
+  WorldImage w = small_world();
+  w.w8(0, 0xff);  // magic bytes are logged sign-extended
+  w.w32(WD_BUDGET, 66 * 1024);
+  w.w32(WD_RESIDENT_SIZE, 2048);
+  w.w32(WD_CHUNK_SIZE, 32 * 1024);
+  w.w32(WD_CHUNK_COUNT, 2);
+  w.w32(WD_SIZE_16, u32(-1));
+  w.w32(WD_PORTAL_COUNT, 5);
+  place(w);
+  put_string(NAME, "LEVEL.WLD");
+  call<void>(0x226e30, IMAGE, NAME);
+  EXPECT_EQ(log_lines(), (std::vector<std::string>{
+                             "----", "world LEVEL.WLD", "-1 82 76 v57 page 2k 0k",
+                             "budget 66k resident 2k 0k", "0 chunk 32k x2", "fits g",
+                             "counts 0 0 0", "records 0 0 0", "items 1 portals 5", "----"}));
+  put_u32(IMAGE + WD_BUDGET, 65 * 1024);  // below the 66k needed
+  log_clear(ctx);
+  call<void>(0x226e30, IMAGE, NAME);
+  EXPECT_EQ(lines_with("fits"), std::vector<std::string>{"fits y"});
+
+  constexpr u32 LIST = 0x700000;
+  call<void>(0x226390, LIST, IMAGE);
+  EXPECT_EQ(get_u32(LIST), 1u);
+  const u32 e = get_u32(LIST + 4);
+  EXPECT_EQ(e, HEAP);
+  EXPECT_EQ(get_u16(e), 0u);
+  EXPECT_EQ(get_u32(e + 4), 0xffffffffu);
+
+  // The destructor clears each camera's viewport word (its element destructor), storage kept.
+  for (u32 a : {WS_CAMERA_ARRAY_A, WS_CAMERA_ARRAY_B})
+    for (u32 i = 0; i < 4; ++i) put_u16(WORLD_STATE + a + 1984 * i + 1894, 0x1234);
+  EXPECT_EQ(call<u32>(0x228970, WORLD_STATE, 0u), WORLD_STATE);
+  for (u32 a : {WS_CAMERA_ARRAY_A, WS_CAMERA_ARRAY_B})
+    for (u32 i = 0; i < 4; ++i) EXPECT_EQ(get_u16(WORLD_STATE + a + 1984 * i + 1894), 0u);
+  EXPECT_EQ(call<u32>(0x228970, 0u, 1u), 0u);
+}
+
+}  // namespace
+}  // namespace world_test

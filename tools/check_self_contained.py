@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Checks that every source and every header compiles on its own.
+
+A unity build puts several sources into one translation unit, so a source that uses a name whose
+header only a neighbour in its batch includes still builds there, and fails in a build without
+batches. This runs the compiler's syntax check (no code generation) in parallel over each header
+of the tree alone and over each source of a unity build's batches alone, with its target's own
+flags:
+
+    tools/check_self_contained.py BUILD_DIR [-j N] [--tests] [-v]
+
+BUILD_DIR is a unity build (its compile_commands.json and generated sources). Left out, because
+the build itself already compiles them alone: the first source of each batch (nothing precedes
+it) and sources outside a batch. Left out for their cost unless --tests is given: the test
+programs' sources (their headers are checked). Left out: generated sources (one generator's
+preamble, proven by the first of each batch). Exits 1 when anything fails or warns, printing the
+compiler's messages.
+"""
+import argparse
+import concurrent.futures
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# Directories whose headers are checked (generated and third-party headers are not ours).
+HEADER_DIRS = ("runtime", "guest", "vu_pages", "tests", "bench")
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def syntax_command(command, source):
+    """The entry's compiler command made a syntax check of `source`."""
+    args = shlex.split(command)
+    out = [args[0]]
+    skip = False
+    for a in args[1:]:
+        if skip:
+            skip = False
+            continue
+        if a in ("-o", "-c"):
+            skip = True
+            continue
+        out.append(a)
+    return out + ["-fsyntax-only", source]
+
+
+def batches(entries, tests):
+    """{source: command} for the sources that only a unity batch compiles, after another."""
+    seen = {}
+    for e in entries:
+        path = e["file"]
+        if not re.search(r"/Unity/unity_\d+_cxx\.cxx$", path):
+            continue  # compiled on its own by the build
+        with open(path) as f:
+            sources = [os.path.normpath(src) for src in INCLUDE.findall(f.read())]
+        for src in sources[1:]:
+            rel = os.path.relpath(src, ROOT)
+            if rel.startswith("..") or rel.split("/")[0] not in HEADER_DIRS:
+                continue  # generated
+            if rel.startswith("tests/") and not tests:
+                continue
+            seen.setdefault(src, e["command"])
+    return seen
+
+
+def header_flags(entries):
+    """The widest flag set of the build: a test program's (gtest, SDL, Boost)."""
+    best = None
+    for e in entries:
+        if "GTEST" in e["command"] or best is None:
+            best = e["command"]
+    return best
+
+
+def headers():
+    out = []
+    for top in HEADER_DIRS:
+        for d, _, files in os.walk(os.path.join(ROOT, top)):
+            out += [os.path.join(d, f) for f in files if f.endswith(".h")]
+    return sorted(out)
+
+
+def run(job):
+    what, cmd = job
+    t = time.monotonic()
+    p = subprocess.run(cmd, capture_output=True, text=True, stdin=subprocess.DEVNULL)
+    return what, p.returncode, p.stdout + p.stderr, time.monotonic() - t
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("build_dir")
+    ap.add_argument("-j", type=int, default=os.cpu_count() or 2)
+    ap.add_argument("--tests", action="store_true", help="check the test programs' sources too")
+    ap.add_argument("-v", action="store_true", help="print each check's time")
+    opts = ap.parse_args()
+    with open(os.path.join(opts.build_dir, "compile_commands.json")) as f:
+        entries = json.load(f)
+
+    jobs = [(src, syntax_command(cmd, src))
+            for src, cmd in sorted(batches(entries, opts.tests).items())]
+    hflags = header_flags(entries)
+    for h in headers():
+        # The header as the only thing a translation unit includes.
+        cmd = syntax_command(hflags, "/dev/null")[:-1] + ["-x", "c++", "-include", h, "/dev/null"]
+        jobs.append((h, cmd))
+
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(opts.j) as pool:
+        for what, rc, text, secs in pool.map(run, jobs):
+            rel = os.path.relpath(what, ROOT)
+            if opts.v:
+                print(f"{secs:6.2f}s {rel}")
+            if rc != 0 or text.strip():
+                print(f"== {rel} does not compile cleanly on its own:\n{text}", flush=True)
+                failed += rc != 0 or bool(text.strip())
+    print(f"self-contained check: {len(jobs)} files, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
