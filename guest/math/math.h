@@ -96,7 +96,9 @@ f32 math_smoothstep(GuestContext& c, f32 t);
 f32 math_ease_out_cubic(GuestContext& c, f32 t);
 f32 math_ease_in_cubic(GuestContext& c, f32 t);
 
-// Table-driven sine and cosine on VU0.
+// Table-driven sine and cosine on VU0: math_cossin_vu0 leaves (cos a, sin a) in lanes x, y of
+// vf12, from the four coefficient quadwords at `table` (game data; the rotations use 0x3732f0).
+void math_cossin_vu0(GuestContext& c, f32 a, u32 table);
 void mat4_rotate_x_vu0(GuestContext& c, u32 m, f32 angle);
 void mat4_rotate_y_vu0(GuestContext& c, u32 m, f32 angle);
 void mat4_rotate_z_vu0(GuestContext& c, u32 m, f32 angle);

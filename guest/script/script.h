@@ -86,6 +86,8 @@ constexpr u32 SVALUE_INSTANCE = 8;
 // guest/platform/cxx.h: this adjustment, table offset or negative, function).
 constexpr u32 SBIND_TABLE = 0, SBIND_MEMBER = 4;
 constexpr u32 SBIND_INVOKE_SLOT = 8;
+constexpr u32 SBIND_BYTES = 16, SBIND_MEMBER_BYTES = 12;
+constexpr u32 SBIND_BASE_TABLE = 0x392988;  // the invoker table every binding starts with
 
 // Names are hashed with the game's one name hash, `name_hash` (guest/startup/startup.h).
 
@@ -169,6 +171,12 @@ u32 script_register_native(GuestContext& c, u32 name, u32 native);
 u32 script_register_native_alt(GuestContext& c, u32 name, u32 native);  // the two other entries
 u32 script_bind_native_imports(GuestContext& c, u32 name, u32 code);
 u32 script_register_method(GuestContext& c, u32 class_name, u32 method_name, u32 binding);
+// What every class's binding builder does for one method while an image is loaded: a 16-byte
+// NativeBinding from the engine heap (the base invoker table, then the class's own, the empty
+// member, then the method's member-function constant through the member setter), registered
+// under the class and method names.
+void script_bind_method(GuestContext& c, u32 invoker_table, u32 member, u32 class_name,
+                        u32 method_name);
 void native_binding_invoke(GuestContext& c, u32 binding, u32 object);
 void native_binding_set_member(GuestContext& c, u32 binding, u32 member);
 
@@ -211,6 +219,24 @@ constexpr u32 CMGR_SLOT_ATTACH = 8, CMGR_SLOT_DETACH = 12;
 // TaskNode words the object touches.
 constexpr u32 TASK_KIND = 0, TASK_FLAGS = 2, TASK_NEXT = 4, TASK_OWNER = 12;
 constexpr u8 TASK_IN_USE = 0x02;
+// The first steps of every task creator (a node from the task pool): the base table, kind 0,
+// the remove-request bit cleared and the in-use bit set (other flag bits kept), no links, no
+// owner. Then the tables of the class chain in turn, the class's own table and kind last.
+inline void task_node_begin(u32 node) {
+  mem_store32(node + startup::TASK_VTABLE, startup::VT_TASK_BASE);
+  mem_store16(node + TASK_KIND, 0);
+  const u8 flags = mem_load8(node + TASK_FLAGS);
+  mem_store8(node + TASK_FLAGS, u8((flags & ~startup::TASK_REMOVE) | TASK_IN_USE));
+  mem_store32(node + TASK_NEXT, 0);
+  mem_store32(node + startup::TASK_PENDING, 0);
+  mem_store32(node + TASK_OWNER, 0);
+}
+
+// The class's table and kind, after the base's.
+inline void task_node_class(u32 node, u32 vtable, u16 kind) {
+  mem_store32(node + startup::TASK_VTABLE, vtable);
+  mem_store16(node + TASK_KIND, kind);
+}
 
 // ScriptMessage header; ObjectRef and the sender pair.
 constexpr u32 SMSG_VTABLE = 0, SMSG_CODE = 4, SMSG_SIZE = 6, SMSG_NAME_HASH = 8, SMSG_NAME = 12;

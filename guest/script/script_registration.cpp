@@ -91,6 +91,21 @@ u32 script_register_method(GuestContext& c, u32 class_name, u32 method_name, u32
 }
 GUEST_FUNCTION(script_register_method, 0x249b20)
 
+// A heap that cannot give a binding record leaves that method unbound rather than building the
+// binding at guest address 0 and registering it there.
+void script_bind_method(GuestContext& c, u32 invoker_table, u32 member, u32 class_name,
+                        u32 method_name) {
+  if (mem_load32(SCRIPT_IMAGE) == 0) return;
+  const u32 binding = heap_alloc(c, SBIND_BYTES);
+  if (binding == 0) return;
+  mem_store32(binding + SBIND_TABLE, SBIND_BASE_TABLE);
+  mem_store32(binding + SBIND_TABLE, invoker_table);
+  for (u32 w = 0; w < SBIND_MEMBER_BYTES; w += 4)
+    mem_store32(binding + SBIND_MEMBER + w, mem_load32(EMPTY_MEMBER + w));
+  ps2_invoke<void>(c, NATIVE_BINDING_SET_MEMBER, binding, member);
+  script_register_method(c, class_name, method_name, binding);
+}
+
 // The member function: this adjustment, then a virtual slot of the object's table or a plain
 // function. A binding is game data, but an image can name a record of its own as one: a target
 // that is no translated function is refused with a line instead of stopping the program.

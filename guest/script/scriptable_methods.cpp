@@ -12,15 +12,12 @@ namespace methods_detail {
 constexpr u32 CLASS_NAME = 0x382738;
 constexpr u32 METHOD_NAMES = 0x382748, METHOD_CONSTANTS = 0x35e110, METHOD_STRIDE = 16;
 constexpr u32 METHOD_COUNT = 6;
-constexpr u32 BINDING_BASE_TABLE = 0x392988, SCRIPTABLE_INVOKER_TABLE = 0x3954b8;
-constexpr u32 BINDING_BYTES = 16;
+constexpr u32 SCRIPTABLE_INVOKER_TABLE = 0x3954b8;
 
 }  // namespace methods_detail
 
 using namespace methods_detail;
 
-// A heap that cannot give a binding record leaves that method unbound rather than building the
-// binding at guest address 0 and registering it there.
 void st00_bind_natives(GuestContext& c) {
   GuestFrame frame(c, 16);
   const u32 member = frame.at(0);
@@ -28,15 +25,8 @@ void st00_bind_natives(GuestContext& c) {
     const u32 constant = METHOD_CONSTANTS + METHOD_STRIDE * i;
     mem_store64(member, mem_load64(constant));
     mem_store32(member + 8, mem_load32(constant + 8));
-    if (mem_load32(SCRIPT_IMAGE) == 0) continue;
-    const u32 binding = heap_alloc(c, BINDING_BYTES);
-    if (binding == 0) continue;
-    mem_store32(binding + SBIND_TABLE, BINDING_BASE_TABLE);
-    mem_store32(binding + SBIND_TABLE, SCRIPTABLE_INVOKER_TABLE);
-    for (u32 w = 0; w < PMF_SIZE; w += 4)
-      mem_store32(binding + SBIND_MEMBER + w, mem_load32(EMPTY_MEMBER + w));
-    ps2_invoke<void>(c, NATIVE_BINDING_SET_MEMBER, binding, member);
-    script_register_method(c, CLASS_NAME, METHOD_NAMES + METHOD_STRIDE * i, binding);
+    script_bind_method(c, SCRIPTABLE_INVOKER_TABLE, member, CLASS_NAME,
+                       METHOD_NAMES + METHOD_STRIDE * i);
   }
 }
 GUEST_FUNCTION(st00_bind_natives, 0x23d580)

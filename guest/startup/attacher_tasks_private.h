@@ -55,24 +55,6 @@ inline void at_copy_quad(u32 dst, u32 src) {
   for (u32 i = 0; i < 16; i += 4) mem_store32(dst + i, mem_load32(src + i));
 }
 
-// The first steps of every task creator of the module: the base table, kind 0, the
-// remove-request bit cleared and the in-use bit set (other flag bits kept), no links, no owner.
-inline void task_node_begin(u32 node) {
-  mem_store32(node + TASK_VTABLE, VT_TASK_BASE);
-  mem_store16(node + TASK_KIND, 0);
-  const u8 flags = mem_load8(node + TASK_FLAGS);
-  mem_store8(node + TASK_FLAGS, u8((flags & ~TASK_REMOVE) | TASK_IN_USE));
-  mem_store32(node + TASK_NEXT, 0);
-  mem_store32(node + TASK_PENDING, 0);
-  mem_store32(node + TASK_OWNER, 0);
-}
-
-// The class's table and kind, after the base's.
-inline void task_node_class(u32 node, u32 vtable, u16 kind) {
-  mem_store32(node + TASK_VTABLE, vtable);
-  mem_store16(node + TASK_KIND, kind);
-}
-
 inline void task_request_remove(u32 node) {
   mem_store8(node + TASK_FLAGS, u8(mem_load8(node + TASK_FLAGS) | TASK_REMOVE));
 }

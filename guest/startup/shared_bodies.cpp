@@ -4,6 +4,10 @@
 #include "guest/startup/startup.h"
 
 namespace guest {
+namespace shared_bodies_detail {
+constexpr u32 HANDLE_RELEASE_ALL = 0x15ca40;
+}  // namespace shared_bodies_detail
+using namespace shared_bodies_detail;
 
 // The last two rows hold the nine empty static initialisers.
 void shared_return_void(GuestContext&) {}
@@ -49,6 +53,9 @@ GUEST_FUNCTION(shared_return_255f, 0x1c5940, 0x1c5960, 0x1c5970)
 void shared_store_zero_at20(GuestContext&, u32 record) { mem_store32(record + 20, 0); }
 GUEST_FUNCTION(shared_store_zero_at20, 0x19c480, 0x19c560, 0x24b890)
 
+u32 field_get_w04(GuestContext&, u32 record) { return mem_load32(record + 4); }
+GUEST_FUNCTION(field_get_w04, 0x13ab50, 0x154e90, 0x1557e0, 0x1c2fe0, 0x2dc2d0, 0x2e56d0)
+
 u32 field_get_w08(GuestContext&, u32 record) { return mem_load32(record + 8); }
 GUEST_FUNCTION(field_get_w08, 0x1c46d0)
 
@@ -60,5 +67,16 @@ GUEST_FUNCTION(field_get_w12, 0x1c46e0)
 
 void field_set_w12(GuestContext&, u32 record, u32 value) { mem_store32(record + 12, value); }
 GUEST_FUNCTION(field_set_w12, 0x1c3480)
+
+// The jump to the handle registry's release of every effect object (the sequencer host's
+// operation and a script native share it).
+void shared_handle_release_all(GuestContext& c) { ps2_call_tail(c, HANDLE_RELEASE_ALL); }
+GUEST_FUNCTION(shared_handle_release_all, 0x1529a0, 0x1a7970)
+
+u32 dlist_clear(GuestContext&, u32 record) {
+  for (u32 k = 0; k < 12; k += 4) mem_store32(record + k, 0);
+  return record;
+}
+GUEST_FUNCTION(dlist_clear, 0x139470, 0x189210, 0x249d50, 0x2c4030)
 
 }  // namespace guest

@@ -4,6 +4,7 @@
 // are visited depth first, which decides ties between equal hits.
 #include "guest/math/geometry.h"
 #include "guest/render/render.h"
+#include "guest/world/world.h"
 #include "guest/world/world_collision.h"
 
 namespace guest {
@@ -12,7 +13,6 @@ namespace coll_query_detail {
 using namespace coll_vec;
 using namespace world_fields;
 
-constexpr u32 WORLD_ITEM_COUNT_ENTRY = WORLD_ITEM_COUNT;
 constexpr u32 BODY_LOOP = 0x229ee0, ELEMENT_LOOP = 0x22a1c0, ITEM_LOOP = 0x225c90;
 
 inline bool negative(f32 v) { return (f32_bits(v) >> 31) != 0; }
@@ -20,11 +20,11 @@ inline bool negative(f32 v) { return (f32_bits(v) >> 31) != 0; }
 // The present items' roots, in index order.
 template <typename Fn>
 void each_present_item(GuestContext& c, Fn fn) {
-  const s32 n = ps2_invoke<s32>(c, WORLD_ITEM_COUNT_ENTRY);
+  const s32 n = world_item_count(c);
   for (s32 i = 0; i < n; ++i) {
     guest_back_edge(c, ITEM_LOOP);
-    if (ps2_invoke<u32>(c, WORLD_ITEM_IS_PRESENT, i) == 0) continue;
-    fn(ps2_invoke<u32>(c, WORLD_ITEM_COLL_ROOT, i));
+    if (world_item_is_present(c, i) == 0) continue;
+    fn(world_item_get(c, i));
   }
 }
 

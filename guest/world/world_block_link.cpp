@@ -3,6 +3,7 @@
 // looks for them: draw resources and slots on the items' draw trees, triangle batches and element
 // blocks on their collision trees, overrides on the world records they replace.
 #include "guest/math/geometry.h"
+#include "guest/world/world.h"
 #include "guest/world/world_image.h"
 
 namespace guest {
@@ -44,31 +45,31 @@ void wstream_block_link(GuestContext& c, u32 b, u32 entry) {
   each_record(c, b, BLK_RES_COUNT, BLK_RES, [&](u32 r) {
     ps2_invoke<void>(c, DRAW_RES_BIND, r, entry, 0u);
     const s32 k = wlink_draw_item_index(c, r);
-    if (k != -1) wtree_attach_draw_res(c, ps2_invoke<u32>(c, WORLD_ITEM_DRAW_ROOT, k), r);
+    if (k != -1) wtree_attach_draw_res(c, world_item_get_word96(c, k), r);
   });
   each_record(c, b, BLK_SLOT_COUNT, BLK_SLOTS, [&](u32 r) {
     ps2_invoke<void>(c, DRAW_SLOT_RELOCATE, r);
     const s32 k = ps2_invoke<s32>(c, WLINK_SLOT_ITEM_INDEX, r);
-    wtree_attach_slot(c, ps2_invoke<u32>(c, WORLD_ITEM_DRAW_ROOT, k), r);
+    wtree_attach_slot(c, world_item_get_word96(c, k), r);
   });
   each_record(c, b, BLK_BATCH_COUNT, BLK_BATCHES, [&](u32 r) {
     wlink_coll_batch_relocate(c, r);
     const u32 k = wlink_coll_item_index(c, r);
-    if (k != COLL_ITEM_NONE) wtree_attach_tri_batch(c, ps2_invoke<u32>(c, WORLD_ITEM_COLL_ROOT, k), r);
+    if (k != COLL_ITEM_NONE) wtree_attach_tri_batch(c, world_item_get(c, k), r);
   });
   each_record(c, b, BLK_ELEM_COUNT, BLK_ELEMS, [&](u32 r) {
     world_rec_fixup_ref(c, r);
     const s32 k = world_rec_item_index(c, r);
-    if (k != -1) wtree_attach_elem_block(c, ps2_invoke<u32>(c, WORLD_ITEM_COLL_ROOT, k), r);
+    if (k != -1) wtree_attach_elem_block(c, world_item_get(c, k), r);
   });
   each_record(c, b, BLK_OVR160_COUNT, BLK_OVR160, [&](u32 r) {
     world_ovr160_relocate(c, r);
-    world_override_push(ps2_invoke<u32>(c, WORLD_REC160_GET, word(r, OVR160_INDEX)),
+    world_override_push(world_rec160_get(c, word(r, OVR160_INDEX)),
                         REC160_OVERRIDE, REC160_REPLACED, r);
   });
   each_record(c, b, BLK_OVR24_COUNT, BLK_OVR24, [&](u32 r) {
     world_ovr24_relocate(c, r);
-    world_override_push(ps2_invoke<u32>(c, WORLD_REC24_GET, word(r, OVR24_INDEX)),
+    world_override_push(world_rec24_get(c, word(r, OVR24_INDEX)),
                         REC24_OVERRIDE, REC24_REPLACED, r);
   });
 }

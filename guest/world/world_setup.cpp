@@ -4,6 +4,7 @@
 // records attached to the world records they replace.
 #include "guest/display/display.h"
 #include "guest/math/geometry.h"
+#include "guest/world/world.h"
 #include "guest/world/world_image.h"
 
 namespace guest {
@@ -81,18 +82,18 @@ void world_data_setup(GuestContext& c, u32 w, f32 module_n_value) {
   world_fixup(c, w + WD_REF_136);
   world_fixup(c, w + WD_REC160);
   if (relocate_if_set(c, w + WD_REC24)) {
-    for (s32 i = 0; i < ps2_invoke<s32>(c, WORLD_REC24_COUNT); ++i) {
+    for (s32 i = 0; i < world_rec24_count(c); ++i) {
       guest_back_edge(c, SETUP_LOOP);
-      world_rec24_relocate(c, ps2_invoke<u32>(c, WORLD_REC24_GET, i));
+      world_rec24_relocate(c, world_rec24_get(c, i));
     }
   }
   world_fixup(c, w + WD_REC96);
 
   if (relocate_if_set(c, w + WD_PASS_RECORD)) {
     ps2_invoke<void>(c, RPASS_SETUP_WORLD, word(w, WD_PASS_RECORD), word(w, WD_PASS_VALUE), w);
-    ps2_invoke<void>(c, WORLD_SET_PASS_STATE, 0u);
+    world_set_pass_index(c, 0);
   } else {
-    ps2_invoke<void>(c, WORLD_SET_PASS_STATE, u32(-1));
+    world_set_pass_index(c, -1);
   }
   ps2_invoke<void>(c, FXR_PARAM_FLAG_SET, 0u);
   world_fixup(c, w + WD_FOG_TABLE);
@@ -122,7 +123,7 @@ void world_data_setup(GuestContext& c, u32 w, f32 module_n_value) {
       guest_back_edge(c, SETUP_LOOP);
       const u32 r = word(w, WD_OVR160) + OVR160_BYTES * u32(i);
       world_ovr160_relocate(c, r);
-      world_override_push(ps2_invoke<u32>(c, WORLD_REC160_GET, word(r, OVR160_INDEX)), REC160_OVERRIDE,
+      world_override_push(world_rec160_get(c, word(r, OVR160_INDEX)), REC160_OVERRIDE,
                     REC160_REPLACED, r);
     }
   }
@@ -131,7 +132,7 @@ void world_data_setup(GuestContext& c, u32 w, f32 module_n_value) {
       guest_back_edge(c, SETUP_LOOP);
       const u32 r = word(w, WD_OVR24) + OVR24_BYTES * u32(i);
       world_ovr24_relocate(c, r);
-      world_override_push(ps2_invoke<u32>(c, WORLD_REC24_GET, word(r, OVR24_INDEX)), REC24_OVERRIDE,
+      world_override_push(world_rec24_get(c, word(r, OVR24_INDEX)), REC24_OVERRIDE,
                     REC24_REPLACED, r);
     }
   }

@@ -9,6 +9,7 @@
 #include "guest/script/script.h"
 #include "guest/system/system.h"
 #include "guest/display/display.h"
+#include "guest/world/world.h"
 #include "guest/world/world_image.h"
 
 namespace guest {
@@ -45,7 +46,7 @@ void set_items_state(u32 ws, u32 set, s32 state) {
 // The resource ids of an item's blocks and their count.
 u32 block_list(GuestContext& c, s32 item, s32& count) {
   GuestFrame frame(c, 16);
-  const u32 list = ps2_invoke<u32>(c, WORLD_ITEM_BLOCK_LIST, item, frame.at(0));
+  const u32 list = world_item_get_pair(c, item, frame.at(0));
   count = s32(mem_load32(frame.at(0)));
   return list;
 }
@@ -196,7 +197,7 @@ u32 wstream_apply_set(GuestContext& c, u32 ws, u32 wanted, u32 flag) {
       bool fresh = false;
       for (s32 j = 0; j < blocks; ++j) {
         const u32 id = mem_load32(ids + 4 * u32(j));
-        const u32 source = ps2_invoke<u32>(c, WORLD_CHUNK_SOURCE_GET, id);
+        const u32 source = world_table132_get(c, id);
         fresh |= wstream_request_block(c, ws, mem_load32(source + CHUNK_OFFSET),
                                        mem_load32(source + CHUNK_SIZE), bit, id) != 0;
       }

@@ -5,6 +5,7 @@
 #include "guest/math/geometry.h"
 #include "guest/render/render.h"
 #include "guest/system/system.h"
+#include "guest/world/world.h"
 #include "guest/world/world_image.h"
 #include "runtime/host/diag.h"
 
@@ -286,7 +287,7 @@ void wstream_entry_unlink(GuestContext& c, u32, u32 e) {
   each(BLK_RES_COUNT, BLK_RES, [&](u32 r) {
     const s32 k = wlink_draw_item_index(c, r);
     if (k == -1) return;
-    const u32 root = ps2_invoke<u32>(c, WORLD_ITEM_DRAW_ROOT, k);
+    const u32 root = world_item_get_word96(c, k);
     const u32 node = wtree_find_node_2(c, root, word(r, DRES_KEY));
     if (node == 0) return;
     set_word(node, DN_RES, 0);
@@ -294,7 +295,7 @@ void wstream_entry_unlink(GuestContext& c, u32, u32 e) {
   });
   each(BLK_SLOT_COUNT, BLK_SLOTS, [&](u32 r) {
     const s32 k = ps2_invoke<s32>(c, WLINK_SLOT_ITEM_INDEX, r);
-    const u32 root = ps2_invoke<u32>(c, WORLD_ITEM_DRAW_ROOT, k);
+    const u32 root = world_item_get_word96(c, k);
     const u32 node = wtree_find_node_2(c, root, word(r, DSLOT_KEY));
     if (node == 0) return;
     mem_store32(word(node, DN_SLOTS) + 4 * word(r, DSLOT_INDEX), 0);
@@ -304,24 +305,24 @@ void wstream_entry_unlink(GuestContext& c, u32, u32 e) {
   each(BLK_ELEM_COUNT, BLK_ELEMS, [&](u32 r) {
     if (world_rec_item_index(c, r) == -1) return;
     for (s32 j = 0; j < s32(word(r, CEB_COUNT)); ++j)
-      ps2_invoke<void>(c, WORLD_ELEM_RELEASE, word(r, CEB_ELEMS) + CEB_ELEM_BYTES * u32(j));
+      world_run_callback(c, word(r, CEB_ELEMS) + CEB_ELEM_BYTES * u32(j));
   });
   each(BLK_BATCH_COUNT, BLK_BATCHES, [&](u32 r) {
     const u32 k = wlink_coll_item_index(c, r);
     if (k == 0xffff) return;
-    const u32 root = ps2_invoke<u32>(c, WORLD_ITEM_COLL_ROOT, k);
+    const u32 root = world_item_get(c, k);
     const u32 node = wtree_find_node(c, root, word(r, CTB_KEY));
     if (node == 0) return;
     set_word(node, CN_TRI_BATCH, 0);
     set_word(node, CN_ELEM_BLOCK, 0);
   });
   each(BLK_OVR160_COUNT, BLK_OVR160, [&](u32 r) {
-    const u32 w = ps2_invoke<u32>(c, WORLD_REC160_GET, word(r, OVR160_INDEX));
+    const u32 w = world_rec160_get(c, word(r, OVR160_INDEX));
     set_word(w, REC160_OVERRIDE, word(w, REC160_REPLACED));
     set_word(w, REC160_REPLACED, 0);
   });
   each(BLK_OVR24_COUNT, BLK_OVR24, [&](u32 r) {
-    const u32 w = ps2_invoke<u32>(c, WORLD_REC24_GET, word(r, OVR24_INDEX));
+    const u32 w = world_rec24_get(c, word(r, OVR24_INDEX));
     set_word(w, REC24_OVERRIDE, word(w, REC24_REPLACED));
     set_word(w, REC24_REPLACED, 0);
   });

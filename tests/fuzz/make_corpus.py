@@ -1045,6 +1045,59 @@ def routine_files():
     write('repro', 'routines', 'blocks_and_actor_outside', routine_input(0, 8, 0.1, starts, bad))
 
 
+# ---- world images for the world module ------------------------------------------------------
+
+def world_module_image(shared_item=False):
+    """Two items, a linked surface leading to a plain one, two passes, an environment record, a
+    2 x 2 height grid, layer data, two chunk sources and a block list; every pointer field a
+    file offset. It passes the world image check (the shared item record does not)."""
+    b = bytearray(0x1000)
+    def put(at, fmt, *v): struct.pack_into('<' + fmt, b, at, *v)
+    put(20, 'I', len(b))
+    put(48, 'ii', 2, 2)
+    put(64, 'i', 2)
+    put(96, 'IIIIIIIIII', 0x100, 0x200, 0, 0, 0x500, 0x520, 0x600, 0x700, 0, 0x710)
+    put(176, 'fff', 0.0, 2.0, 0.0)
+    put(0x100, 'II', 0x800, 0x800 if shared_item else 0x900)
+    for i in range(2):
+        item = 0x800 + 0x100 * i
+        b[item:item + 6] = b'item%d\0' % i
+        put(item + 60, 'I', 1 << i)
+        put(item + 92, 'i', 1)
+        put(item + 100, 'II', 0xb00 + 0x80 * i, 0xa00 + 0x10 * i)
+        put(item + 116, 'I', 0xa20 + 0x10 * i)
+        put(0xa20 + 0x10 * i, 'III', 1, 0xa28 + 0x10 * i, i)
+        put(item + 128, 'ii', i, 1 if i else -1)
+        put(0xa00 + 0x10 * i, 'I', i)
+    for s in range(2):
+        at = 0x200 + 304 * s
+        put(at, 'IHh', 0x70 + s, 1 - s, 1)
+        put(at + 8, 'ii', s, 1 - s)
+        put(at + 48, 'iiii', 1, -1, 1, -1)
+        put(at + 224, '16f', 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10.0 * s, 0, 0, 1)
+    put(0x500, 'II', 0x9000, 0x9001)
+    put(0x520, 'f', 30.0)
+    put(0x600, 'iif', 2, 2, 1.0)
+    put(0x600 + 28, 'I', 0x640)
+    put(0x640, 'hhhh', 12, 24, 36, 48)
+    put(0x710, 'I', 2)
+    put(0x710 + 12, 'I', 0x720)
+    put(0x720, 'II', 0x740, 0x748)
+    return bytes(b)
+
+
+def world_module_input(placement, crossing, x, y, image):
+    return u8(placement) + u8(crossing) + f32(x) + f32(y) + image
+
+
+def world_module_files():
+    image, shared = world_module_image(), world_module_image(True)
+    for name, placement, crossing, x, y, img in (
+            ('two_items_crossing_the_front', 0, 3, 1.5, 0.5, image),
+            ('at_end_of_ram_from_the_back', 1, 2, -4.0, 9.0, image),
+            ('no_crossing', 0, 0, 0.5, 1.5, image),
+            ('shared_item_record', 0, 3, 0.5, 0.5, shared)):
+        write('corpus', 'world_module', name, world_module_input(placement, crossing, x, y, img))
 # ---- world images and streamed blocks --------------------------------------------------------
 
 class FileImage:
@@ -1231,6 +1284,7 @@ def main():
     surface_files()
     lexer_files()
     routine_files()
+    world_module_files()
     drawres_files()
     world_files()
     dome_files()

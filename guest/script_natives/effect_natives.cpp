@@ -1,0 +1,370 @@
+// Modules D and E: the pad vibration of both player slots (with a falloff by distance), and the
+// presentation natives: screen effects of three VU1 renderers, a screen flash, particle
+// colliders, effect objects on an object or the view, timed tasks, collision spheres carried by
+// objects, sound cues and a model palette copy.
+#include "guest/math/math_approx.h"
+#include "guest/math/vu0_ops.h"
+#include "guest/model/model.h"
+#include "guest/script_natives/natives_private.h"
+#include "guest/startup/startup.h"
+#include "guest/system/system.h"
+
+namespace guest {
+namespace effect_natives_detail {
+
+using namespace natives;
+
+// Services reached by guest address.
+constexpr u32 FX_COLLIDER_ALLOC = 0x204c60, FX_COLLIDER_FREE = 0x204ca0;
+constexpr u32 FX_COLLIDER_SET_SPHERE = 0x204ce0, FX_COLLIDER_SET_CYLINDER = 0x204d40;
+constexpr u32 FX_COLLIDER_SET_PLANE = 0x204da0;
+constexpr u32 VU1DRAW_E_SET_FLAG = 0x255940, VU1DRAW_E_SET_VALUE2 = 0x255950;
+constexpr u32 VU1DRAW_E_SET_VALUE = 0x255960;
+constexpr u32 VU1DRAW_G_SET_DURATION = 0x258df0, VU1DRAW_G_SET_VALUE = 0x258e00;
+constexpr u32 VU1DRAW_G_SET_RGB = 0x258e10, VU1DRAW_G_SET_FLAG = 0x258e30;
+constexpr u32 VU1DRAW_N_ADD = 0x2620b0, VU1DRAW_N_SET_VALUE = 0x2637f0;
+constexpr u32 VU1DRAW_N_SET_FLAG = 0x263800;
+constexpr u32 SOUND_CUE_PLAY_ID = 0x265be0, TASK27_START = 0x2ae7c0;
+constexpr u32 COLL_SHAPE_SET_SPHERE = 0x237a80;
+// Statics and game data.
+constexpr u32 FLASH_ENABLE = 0x399c24, FLASH_REMAINING = 0x399230, FLASH_TOTAL = 0x399234;
+constexpr f32 FLASH_SECONDS = 0.2f;
+constexpr u32 OPTION_BYTE = 0x3998d4, FMT_NO_CUE_TABLE = 0x371d30;
+// Task kinds.
+constexpr u32 VT_TASK2 = 0x395780;
+constexpr u16 TASK_KIND2 = 2;
+constexpr u32 TASK2_WORD20 = 20, TASK2_Z = 24, TASK2_WORD28 = 28, TASK2_X = 32, TASK2_Y = 36;
+constexpr u32 TASK2_BYTE40 = 40, VIEWFX_FLOATS = 7;
+// Collision bodies.
+constexpr u32 BODY_ACTIVE = 164, BODY_FLAGS = 168, BODY_FIELD240 = 240;
+constexpr u32 BODY_FLAG_C1 = 0x2000, BODY_FLAG_C2 = 0x100, BODY_FLAG_C3 = 0x40;
+// Keyed entries: the tables of renderer n (key 2) and of sound cues (category 28, key 10001).
+constexpr u32 KEY_N_TABLE = 2, CUE_CATEGORY = 28, KEY_CUE_TABLE = 10001;
+// The cue table: count +24, 88-byte records from the pointer +28, id at record +64.
+constexpr u32 CUES_COUNT = 24, CUES_RECORDS = 28, CUE_ID = 64, CUE_BYTES = 88;
+
+// The collider natives of the form (vector, float).
+void collider_native(GuestContext& c, u32 set) {
+  NativeArgs a(c);
+  const u32 v = a.vector();
+  const f32 radius = a.real();
+  const s32 i = ps2_invoke<s32>(c, FX_COLLIDER_ALLOC);
+  if (i >= 0) ps2_invoke<void>(c, set, i, v, radius);
+  script_push_int(c, i);
+}
+
+// The two copies of the task-ending native: the task's operation +12, then the variable = 0.
+void end_ref(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 ref = a.reference();
+  const u32 node = ref != 0 ? mem_load32(ref) : 0;
+  if (node == 0) return;
+  ps2_invoke<void>(c, cxx_vslot(node, TASK_SLOT_INIT, TASK_VTABLE), node);
+  mem_store32(ref, 0);
+}
+
+// True when the cue table holds a record with the id (the player sends nothing for another id).
+bool cue_held(u32 table, s32 id) {
+  const u32 n = mem_load32(table + CUES_COUNT), records = mem_load32(table + CUES_RECORDS);
+  for (u32 i = 0; i < n && mem_region_left(records + CUE_BYTES * i) >= CUE_BYTES; ++i)
+    if (s32(mem_load32(records + CUE_BYTES * i + CUE_ID)) == id) return true;
+  return false;
+}
+
+}  // namespace effect_natives_detail
+
+using namespace effect_natives_detail;
+
+void nat_pad_rumble_players(GuestContext& c) {
+  NativeArgs a(c);
+  const s32 motor = a.integer();
+  const f32 strength = a.real(), duration = a.real();
+  const u8 falloff = a.flag();
+  const u32 point = a.vector();
+  const f32 reach = a.real();
+  a.real();
+  for (s32 key = 0; key < 2; ++key) {
+    const s32 pad = registry_word8_by_key(c, key);
+    if (pad == -1) continue;
+    if (falloff == 0) {
+      rumble_start(c, u32(pad), u32(motor), strength, duration);
+      continue;
+    }
+    const u32 object = registry_object_by_key(c, key);
+    if (object == 0) continue;
+    f32 d2 = 0.0f;
+    for (u32 k = 0; k < 12; k += 4) {
+      const f32 x = fpu_sub(mem_loadf(point + k), mem_loadf(object + GOBJ_POSITION + k));
+      d2 = fpu_add(d2, fpu_mul(x, x));
+    }
+    const f32 d = fpu_sqrt(d2);
+    if (d < reach)
+      rumble_start(c, u32(pad), u32(motor), fpu_mul(strength, fpu_sub(1.0f, fpu_div(d, reach))),
+                   duration);
+  }
+}
+GUEST_FUNCTION(nat_pad_rumble_players, 0x1a7520)
+
+void native_register_module_d(GuestContext& c) { script_register_native(c, 0x371d18, 0x1a7520); }
+GUEST_FUNCTION(native_register_module_d, 0x1a7650)
+
+// The node is attached before the vector and floats are popped into it.
+void nat_task18_start(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 owner = a.object();
+  const u32 node = native_task_alloc(c, 80);
+  if (node != 0) {
+    task_node_begin(node);
+    mem_store32(node + TASK_VTABLE, VT_TASK_EFFECT);
+    task_node_class(node, VT_TASK_VIEWFX, TASK_KIND_VIEWFX);
+    native_task_attach(c, node, owner);
+  }
+  const u32 v = a.vector();
+  f32 f[VIEWFX_FLOATS];
+  for (f32& x : f) x = a.real();
+  if (node != 0) {
+    for (u32 k = 0; k < 12; k += 4) mem_store32(node + VIEWFX_VECTOR + k, mem_load32(v + k));
+    for (u32 i = 0; i < VIEWFX_FLOATS; ++i) mem_storef(node + VIEWFX_PARAMS + 4 * i, f[i]);
+  }
+  script_push_int(c, s32(node));
+}
+GUEST_FUNCTION(nat_task18_start, 0x1a7670)
+
+void nat_task_end_ref(GuestContext& c) { end_ref(c); }
+GUEST_FUNCTION(nat_task_end_ref, 0x1a78d0, 0x1a7ba0)
+
+void nat_screen_flash_start(GuestContext& c) {
+  NativeArgs a(c);
+  a.integer();
+  mem_store8(FLASH_ENABLE, 1);
+  mem_storef(FLASH_REMAINING, FLASH_SECONDS);
+  mem_storef(FLASH_TOTAL, FLASH_SECONDS);
+}
+GUEST_FUNCTION(nat_screen_flash_start, 0x1a7920)
+
+void nat_effect_on_object(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object();
+  const s32 effect = a.integer(), bank = a.integer(), event = a.integer();
+  const f32 value = a.real();
+  script_push_int(c, s32(game_task_groundfx_start(c, object, effect, bank, event, value)));
+}
+GUEST_FUNCTION(nat_effect_on_object, 0x1a7870)
+
+void nat_fx_collider_add_sphere(GuestContext& c) { collider_native(c, FX_COLLIDER_SET_SPHERE); }
+GUEST_FUNCTION(nat_fx_collider_add_sphere, 0x1a7980)
+
+void nat_fx_collider_add_cylinder(GuestContext& c) { collider_native(c, FX_COLLIDER_SET_CYLINDER); }
+GUEST_FUNCTION(nat_fx_collider_add_cylinder, 0x1a79e0)
+
+void nat_fx_collider_add_plane(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 point = a.vector(), angles = a.vector();
+  const s32 i = ps2_invoke<s32>(c, FX_COLLIDER_ALLOC);
+  if (i >= 0) {
+    const u32 m = a.space(64), n = a.space(16);
+    mat4_identity(c, m);
+    mat4_rotate_euler(c, m, mem_loadf(angles), mem_loadf(angles + 4), mem_loadf(angles + 8));
+    for (u32 k = 0; k < 12; k += 4) mem_storef(n + k, fpu_neg(mem_loadf(m + 16 + k)));
+    mem_storef(n + 12, 0.0f);
+    vu0::lqc2(c, 1, n);
+    vu0::normalize_xyz(c, 1, 3);
+    vu0::sqc2(c, 1, n);
+    ps2_invoke<void>(c, FX_COLLIDER_SET_PLANE, i, point, n);
+  }
+  script_push_int(c, i);
+}
+GUEST_FUNCTION(nat_fx_collider_add_plane, 0x1a7a40)
+
+void nat_fx_collider_remove(GuestContext& c) {
+  NativeArgs a(c);
+  ps2_invoke<void>(c, FX_COLLIDER_FREE, a.integer());
+}
+GUEST_FUNCTION(nat_fx_collider_remove, 0x1a7b20)
+
+void nat_effect_on_view(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 offset = a.vector(), rotation = a.vector();
+  const s32 id = a.integer();
+  const f32 value = a.real();
+  script_push_int(c, s32(game_task_anchorfx_start(c, offset, rotation, id, value)));
+}
+GUEST_FUNCTION(nat_effect_on_view, 0x1a7b50)
+
+void nat_vu1draw_g_start(GuestContext& c) {
+  NativeArgs a(c);
+  a.object();
+  a.real();
+  const f32 d = a.real();
+  const s32 r = a.integer(), g = a.integer(), b = a.integer();
+  ps2_invoke<void>(c, VU1DRAW_G_SET_DURATION, d);
+  ps2_invoke<void>(c, VU1DRAW_G_SET_VALUE, d);
+  ps2_invoke<void>(c, VU1DRAW_G_SET_RGB, r, g, b);
+  ps2_invoke<void>(c, VU1DRAW_G_SET_FLAG, 1u);
+}
+GUEST_FUNCTION(nat_vu1draw_g_start, 0x1a7790)
+
+void nat_vu1draw_g_stop(GuestContext& c) { ps2_invoke<void>(c, VU1DRAW_G_SET_FLAG, 0u); }
+GUEST_FUNCTION(nat_vu1draw_g_stop, 0x1a7800)
+
+void nat_vu1draw_e_start(GuestContext& c) {
+  NativeArgs a(c);
+  a.object();
+  const f32 fa = a.real(), fb = a.real();
+  ps2_invoke<void>(c, VU1DRAW_E_SET_VALUE2, fa);
+  ps2_invoke<void>(c, VU1DRAW_E_SET_VALUE, fb);
+  ps2_invoke<void>(c, VU1DRAW_E_SET_FLAG, 1u);
+}
+GUEST_FUNCTION(nat_vu1draw_e_start, 0x1a7810)
+
+void nat_vu1draw_e_stop(GuestContext& c) { ps2_invoke<void>(c, VU1DRAW_E_SET_FLAG, 0u); }
+GUEST_FUNCTION(nat_vu1draw_e_stop, 0x1a7860)
+
+void nat_coll_body_attach_sphere(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 owner = a.object();
+  const f32 radius = a.real();
+  const u8 c1 = a.flag(), c2 = a.flag(), c3 = a.flag();
+  u32 body = 0;
+  if (owner != 0) body = pool384_take(c, BODY_POOL);
+  if (body != 0) {
+    const u32 flags = (c1 ? BODY_FLAG_C1 : 0) | (c2 ? BODY_FLAG_C2 : 0) | (c3 ? BODY_FLAG_C3 : 0);
+    ps2_invoke<void>(c, COLL_SHAPE_SET_SPHERE, body, radius);
+    for (u32 k = 0; k < 16; k += 4) mem_store32(body + BODY_FIELD240 + k, 0);
+    mem_store32(body + BODY_FLAGS, flags);
+    mem_store8(body + BODY_ACTIVE, 1);
+    pool384_attach(c, BODY_POOL, body, owner, 0);
+  }
+  script_push_int(c, s32(body));
+}
+GUEST_FUNCTION(nat_coll_body_attach_sphere, 0x1a7bf0)
+
+void nat_coll_body_detach_ref(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object(), ref = a.reference();
+  const u32 body = ref != 0 ? mem_load32(ref) : 0;
+  if (object == 0 || body == 0) return;
+  pool384_detach(c, BODY_POOL, body, 0);
+  pool384_release(c, BODY_POOL, body, 0);
+  mem_store32(ref, 0);
+}
+GUEST_FUNCTION(nat_coll_body_detach_ref, 0x1a7cf0)
+
+void nat_vu1draw_n_add(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 v = a.vector();
+  const s32 k1 = a.integer(), k2 = a.integer();
+  const f32 f = a.real();
+  const u8 b = a.flag();
+  const u32 entry = game_keytable_find(c, KEYTABLE_SLOT, k1, k2);
+  if (entry != 0)
+    ps2_invoke<void>(c, VU1DRAW_N_ADD, table16_find(c, entry, KEY_N_TABLE), v, u32(b), f);
+}
+GUEST_FUNCTION(nat_vu1draw_n_add, 0x1a7d70)
+
+void nat_task2_start(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 owner = a.object();
+  const f32 x = a.real(), y = a.real(), z = a.real();
+  if (owner == 0) return;
+  const u32 node = native_task_alloc(c, 64);
+  if (node == 0) return;
+  task_node_begin(node);
+  mem_store32(node + TASK_VTABLE, VT_TASK_BASE2);
+  task_node_class(node, VT_TASK2, TASK_KIND2);
+  mem_store32(node + TASK2_WORD20, 0);
+  mem_storef(node + TASK2_Z, z);
+  mem_store32(node + TASK2_WORD28, 0);
+  mem_storef(node + TASK2_X, x);
+  mem_storef(node + TASK2_Y, y);
+  mem_store8(node + TASK2_BYTE40, 0);
+  native_task_attach(c, node, owner);
+}
+GUEST_FUNCTION(nat_task2_start, 0x1a7df0)
+
+void nat_model_palette_copy(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object();
+  const f32 fa = a.real(), fb = a.real();
+  if (native_is_kind(c, object, LOBJ_CLASS))
+    model_obj_palette_copy(c, mem_load32(object + LOBJ_MODEL), fa, fb, 0.0f);
+}
+GUEST_FUNCTION(nat_model_palette_copy, 0x1a7f10)
+
+void nat_vu1draw_e_set(GuestContext& c) {
+  NativeArgs a(c);
+  const u8 on = a.flag();
+  const f32 fa = a.real(), fb = a.real();
+  ps2_invoke<void>(c, VU1DRAW_E_SET_FLAG, u32(on));
+  if (on == 0) return;
+  ps2_invoke<void>(c, VU1DRAW_E_SET_VALUE, fa);
+  ps2_invoke<void>(c, VU1DRAW_E_SET_VALUE2, fb);
+}
+GUEST_FUNCTION(nat_vu1draw_e_set, 0x1a7fa0)
+
+void nat_vu1draw_n_set(GuestContext& c) {
+  NativeArgs a(c);
+  const u8 on = a.flag();
+  const f32 value = a.real();
+  ps2_invoke<void>(c, VU1DRAW_N_SET_FLAG, u32(on));
+  if (on != 0) ps2_invoke<void>(c, VU1DRAW_N_SET_VALUE, value);
+}
+GUEST_FUNCTION(nat_vu1draw_n_set, 0x1a7ff0)
+
+// A missing keyed entry counts as a missing cue table; a cue the table does not hold is not sent
+// (the player would look for its record without finding one).
+void nat_sound_cue_play(GuestContext& c) {
+  NativeArgs a(c);
+  const s32 id = a.integer(), cue = a.integer();
+  const u32 entry = game_keytable_find(c, KEYTABLE_SLOT, CUE_CATEGORY, id);
+  const u32 table = entry != 0 ? table16_find(c, entry, KEY_CUE_TABLE) : 0;
+  if (table == 0) {
+    log_printf(c, FMT_NO_CUE_TABLE, u64(s64(id)), u64(s64(cue)));
+    return;
+  }
+  if (cue_held(table, cue)) ps2_invoke<void>(c, SOUND_CUE_PLAY_ID, table, cue);
+}
+GUEST_FUNCTION(nat_sound_cue_play, 0x1a8030)
+
+void nat_task27_start(GuestContext& c) {
+  NativeArgs a(c);
+  f32 f[4];
+  for (f32& x : f) x = a.real();
+  const u32 first = a.object(), second = a.object();
+  u32 node = 0;
+  if (first != 0 && second != 0)
+    node = ps2_invoke<u32>(c, TASK27_START, first, second, f[0], f[1], f[2], f[3]);
+  script_push_int(c, s32(node));
+}
+GUEST_FUNCTION(nat_task27_start, 0x1a80a0)
+
+void nat_task_detach_ref(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 ref = a.reference();
+  if (ref == 0) return;
+  const u32 node = mem_load32(ref);
+  if (node != 0) native_task_detach(c, node);
+  mem_store32(ref, 0);
+}
+GUEST_FUNCTION(nat_task_detach_ref, 0x1a8120)
+
+void nat_option_byte_set(GuestContext& c) {
+  NativeArgs a(c);
+  mem_store8(OPTION_BYTE, a.flag());
+}
+GUEST_FUNCTION(nat_option_byte_set, 0x1a8160)
+
+void native_register_module_e(GuestContext& c) {
+  static constexpr NativeEntry ROWS[] = {
+      {0x371d50, 0x1a7670}, {0x371d60, 0x1a78d0}, {0x371d70, 0x1a7920}, {0x371d90, 0x1a7870},
+      {0x371da8, 0x1a7960}, {0x371dc0, 0x1a7970}, {0x371de0, 0x1a7980}, {0x371e00, 0x1a79e0},
+      {0x371e20, 0x1a7a40}, {0x371e40, 0x1a7b20}, {0x371e60, 0x1a7b50}, {0x371e80, 0x1a7ba0},
+      {0x371ea0, 0x1a7790}, {0x371ec0, 0x1a7800}, {0x371ee0, 0x1a7810}, {0x371f00, 0x1a7860},
+      {0x371f18, 0x1a7bf0}, {0x371f28, 0x1a7cf0}, {0x371f40, 0x1a7d70}, {0x371f50, 0x1a7df0},
+      {0x371f60, 0x1a7f10}, {0x371f80, 0x1a7fa0}, {0x371f98, 0x1a7ff0}, {0x371fa8, 0x1a8030},
+      {0x371fc0, 0x1a80a0}, {0x371fe0, 0x1a8120}, {0x372000, 0x1a8160}};
+  native_register_rows(c, ROWS);
+}
+GUEST_FUNCTION(native_register_module_e, 0x1a8190)
+
+}  // namespace guest

@@ -1,0 +1,279 @@
+// Module C, third part: natives that make one object hold, carry, target or place another:
+// holders and carried frames, the component's target and links, the nearest member of a chain,
+// a notice to every object in a sphere, an object's plane, and placement relative to an object.
+#include "guest/math/math_approx.h"
+#include "guest/script_natives/lobj_natives.h"
+
+namespace guest {
+namespace lobj_carry_natives_detail {
+
+using namespace natives;
+
+constexpr u32 ST39_FRAME_TRANSFORM = 0x2b8080, ST39_SET_FRAME = 0x2b8a90;
+constexpr u32 ST39_SET_WORD5236 = 0x2b8d00;
+constexpr u32 ST12_GET_CARRY_MATRIX = 0x2d3d20, ST12_SET_PARENT2552 = 0x2d4ea0;
+constexpr u32 ST12_SET_MATRIX2784 = 0x2d4f10, ST12_SET_MATRIX2720 = 0x2d56b0;
+constexpr u32 ST12_SET_INSTANCE2556 = 0x2d5710, ST12_SET_F2880 = 0x2d5c10;
+constexpr u32 ST12_SET_F2884 = 0x2d5c20, ST12_SET_F2888 = 0x2d5c30, ST12_START_BLEND = 0x2d5c40;
+constexpr u32 ST12_SET_F2712 = 0x2d5c70;
+// BodyScan (188 bytes): point, radius, mask, count and the owners found.
+constexpr u32 SPHERE_MASK = 7, SPHERE_NOTICE = 157;
+constexpr s32 HOLD_EVENT = 222, TAKE_EVENT = 223;
+constexpr u32 EVENT_KIND_HOLD = 5, MATRIX_BYTES = 64;
+
+// Plane +2048 = (n, -(position . n) + the definition's plane offset).
+void set_plane(u32 object, u32 n) {
+  const f32 d = dot3(object + GOBJ_POSITION, n);
+  const f32 w = fpu_add(fpu_neg(d), mem_loadf(mem_load32(object + LOBJ_DEF) + LDEF_PLANE_OFFSET));
+  for (u32 k = 0; k < 12; k += 4) mem_store32(object + LOBJ_PLANE + k, mem_load32(n + k));
+  mem_storef(object + LOBJ_PLANE + 12, w);
+}
+
+// The large object's component, or 0 (also for another class).
+u32 component_of(GuestContext& c, u32 object) {
+  return native_is_kind(c, object, LOBJ_CLASS) ? mem_load32(object + LOBJ_AWARENESS) : 0;
+}
+
+// The script instance of the object that one of the component's links names, or 0.
+void push_component_link(GuestContext& c, u32 field) {
+  NativeArgs a(c);
+  const u32 comp = component_of(c, a.object());
+  const u32 linked = comp != 0 ? mem_load32(comp + field) : 0;
+  script_push_instance(c, linked != 0 ? mem_load32(linked + SCRIPTABLE_INSTANCE) : 0);
+}
+
+void copy_matrix(u32 dst, u32 src) {
+  for (u32 k = 0; k < MATRIX_BYTES; k += 4) mem_store32(dst + k, mem_load32(src + k));
+}
+
+}  // namespace lobj_carry_natives_detail
+
+using namespace lobj_carry_natives_detail;
+
+void nat_lobj_set_plane(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object(), n = a.vector();
+  if (native_is_kind(c, object, LOBJ_CLASS)) set_plane(object, n);
+}
+GUEST_FUNCTION(nat_lobj_set_plane, 0x1a5030)
+
+void nat_lobj_set_plane_euler(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object(), angles = a.vector();
+  if (!native_is_kind(c, object, LOBJ_CLASS)) return;
+  const u32 r = a.space(64), p = a.space(16), n = a.space(16);
+  mat4_identity(c, r);
+  mat4_prerotate_euler(c, r, mem_loadf(angles), mem_loadf(angles + 4), mem_loadf(angles + 8));
+  mem_storef(p, 0.0f);
+  mem_storef(p + 4, -1.0f);
+  mem_storef(p + 8, 0.0f);
+  mem_storef(p + 12, 1.0f);
+  mat4_transform_point_persp(c, n, r, p);
+  set_plane(object, n);
+}
+GUEST_FUNCTION(nat_lobj_set_plane_euler, 0x1a50f0)
+
+// While no member is held each one is taken; among equal distances the earlier one stays.
+void nat_st16_nearest_in_chain(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 first = a.object(), b = a.object();
+  u32 best = 0;
+  if (first != 0 && b != 0 && obj_is_kind_of(c, first, ST16_CLASS)) {
+    f32 best_d = f32_from_bits(0x7f7fffff);
+    u32 m = first;
+    do {
+      f32 d = 0.0f;
+      for (u32 k = 0; k < 12; k += 4) {
+        const f32 x = fpu_sub(mem_loadf(b + GOBJ_POSITION + k), mem_loadf(m + GOBJ_POSITION + k));
+        d = fpu_add(d, fpu_mul(x, x));
+      }
+      if (best == 0 || d < best_d) {
+        best = mem_load32(m + SCRIPTABLE_INSTANCE);
+        best_d = d;
+      }
+      m = mem_load32(m + ST16_NEXT);
+      guest_back_edge(c, 0x1a5580);
+    } while (m != 0 && m != first);
+  }
+  script_push_instance(c, best);
+}
+GUEST_FUNCTION(nat_st16_nearest_in_chain, 0x1a5580)
+
+void nat_lobj_comp_set_target(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 x = a.object(), y = a.object();
+  const f32 fx = a.real(), fy = a.real();
+  const u8 flag = a.flag();
+  if (x == 0 || y == 0) return;
+  const u32 comp = component_of(c, x);
+  if (comp != 0) ps2_invoke<void>(c, COMP_SET_TARGET, comp, y, u32(flag), fx, fy);
+}
+GUEST_FUNCTION(nat_lobj_comp_set_target, 0x1a5680)
+
+void nat_lobj_comp_clear_target(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 comp = component_of(c, a.object());
+  if (comp != 0) ps2_invoke<void>(c, COMP_SET_TARGET, comp, 0u, 0u, 0.0f, 0.0f);
+}
+GUEST_FUNCTION(nat_lobj_comp_clear_target, 0x1a5730)
+
+void nat_lobj_attach_to_holder(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 x = a.object(), y = a.object();
+  const u8 attach = a.flag();
+  const s32 slot = a.integer();
+  a.flag();
+  if (x == 0 || y == 0) return;
+  if (attach == 0) {
+    lobj_event_fire(c, x, EVENT_KIND_HOLD, HOLD_EVENT);
+    ps2_invoke<void>(c, LOBJ_SET_HOLDER, x, 0u, 0u);
+    if (mem_load32(y + LOBJ_HELD) == x) mem_store32(y + LOBJ_HELD, 0);
+  } else {
+    lobj_event_post(c, x, EVENT_KIND_HOLD, HOLD_EVENT);
+    ps2_invoke<void>(c, LOBJ_SET_HOLDER, x, y, slot);
+    ps2_invoke<void>(c, cxx_vslot(y, LOP_HOLD, GOBJ_VTABLE), y, x);
+  }
+}
+GUEST_FUNCTION(nat_lobj_attach_to_holder, 0x1a5bb0)
+
+void nat_lobj_grab_or_release(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 x = a.object(), y = a.object();
+  const u8 take = a.flag();
+  if (x == 0 || y == 0) return;
+  if (take == 0) {
+    lobj_event_fire(c, x, EVENT_KIND_HOLD, TAKE_EVENT);
+    ps2_invoke<void>(c, cxx_vslot(x, LOP_RELEASE, GOBJ_VTABLE), x, 0u, 1u, 0.0f);
+  } else {
+    lobj_event_post(c, x, EVENT_KIND_HOLD, TAKE_EVENT);
+    ps2_invoke<void>(c, cxx_vslot(x, LOP_TAKE, GOBJ_VTABLE), x, y, 0.0f);
+  }
+}
+GUEST_FUNCTION(nat_lobj_grab_or_release, 0x1a5cc0, 0x1a5dc0)
+
+void nat_lobj_release(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 x = a.object(), y = a.object();
+  if (x != 0 && y != 0) ps2_invoke<void>(c, cxx_vslot(x, LOP_RELEASE, GOBJ_VTABLE), x, y, 0u, 0.0f);
+}
+GUEST_FUNCTION(nat_lobj_release, 0x1a5d70)
+
+void nat_sphere_notify(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 centre = a.vector();
+  const f32 radius = a.real();
+  const u32 scan = a.space(BSCAN_BYTES);
+  for (u32 k = 0; k < 12; k += 4) mem_store32(scan + BSCAN_POINT + k, mem_load32(centre + k));
+  mem_storef(scan + BSCAN_RADIUS, radius);
+  mem_store32(scan + BSCAN_MASK, SPHERE_MASK);
+  mem_store32(scan + BSCAN_COUNT, 0);
+  pool384_collect_sphere(c, BODY_POOL, scan);
+  for (u32 i = 0; i < mem_load32(scan + BSCAN_COUNT) && i < BSCAN_MAX; ++i) {
+    const u32 hit = mem_load32(scan + BSCAN_OWNERS + 4 * i);
+    ps2_invoke<void>(c, cxx_vslot(hit, LOP_216, GOBJ_VTABLE), hit, SPHERE_NOTICE);
+  }
+}
+GUEST_FUNCTION(nat_sphere_notify, 0x1a5e00)
+
+void nat_lobj_comp_set_link12(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 x = a.object(), y = a.object();
+  const u32 comp = component_of(c, x);
+  if (comp != 0) mem_store32(comp + LCOMP_LINK12, y);
+}
+GUEST_FUNCTION(nat_lobj_comp_set_link12, 0x1a5f10)
+
+void nat_lobj_comp_get_link12(GuestContext& c) { push_component_link(c, LCOMP_LINK12); }
+GUEST_FUNCTION(nat_lobj_comp_get_link12, 0x1a5f90)
+
+void nat_lobj_comp_get_link4(GuestContext& c) { push_component_link(c, LCOMP_LINK4); }
+GUEST_FUNCTION(nat_lobj_comp_get_link4, 0x1a6270)
+
+// The first two objects are tested for 0 (which would reach operations through no table).
+void nat_lobj_hand_over(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 x = a.object(), y = a.object(), z = a.object();
+  if (x == 0 || y == 0) return;
+  const u32 m = a.space(64);
+  copy_matrix(m, x + GOBJ_MATRIX);
+  if (obj_is_kind_of(c, x, ST12_CLASS)) ps2_invoke<void>(c, ST12_GET_CARRY_MATRIX, x, m);
+  mat4_prerotate_z(c, m, MATH_PI);
+  ps2_invoke<void>(c, ST39_SET_FRAME, y, m);
+  ps2_invoke<void>(c, ST39_SET_WORD5236, y, z);
+  lobj_event_post(c, x, EVENT_KIND_HOLD, TAKE_EVENT);
+  if (ps2_invoke<u32>(c, cxx_vslot(x, LOP_CARRIED, GOBJ_VTABLE), x) == 0)
+    ps2_invoke<void>(c, cxx_vslot(x, LOP_TAKE, GOBJ_VTABLE), x, y, 0.0f);
+  else
+    ps2_invoke<void>(c, cxx_vslot(x, LOP_RELEASE, GOBJ_VTABLE), x, y, 0u, 0.0f);
+}
+GUEST_FUNCTION(nat_lobj_hand_over, 0x1a64d0)
+
+void nat_st12_set_floats2880(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object();
+  const f32 p = a.real(), q = a.real(), r = a.real();
+  if (!native_is_kind(c, object, ST12_CLASS)) return;
+  ps2_invoke<void>(c, ST12_SET_F2880, object, p);
+  ps2_invoke<void>(c, ST12_SET_F2884, object, q);
+  ps2_invoke<void>(c, ST12_SET_F2888, object, r);
+}
+GUEST_FUNCTION(nat_st12_set_floats2880, 0x1a6a80)
+
+void nat_st12_start_blend(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object();
+  const f32 p = a.real(), q = a.real();
+  if (native_is_kind(c, object, ST12_CLASS)) ps2_invoke<void>(c, ST12_START_BLEND, object, p, q);
+}
+GUEST_FUNCTION(nat_st12_start_blend, 0x1a6b20)
+
+void nat_st12_set_float2712(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object();
+  const f32 p = a.real();
+  if (native_is_kind(c, object, ST12_CLASS)) ps2_invoke<void>(c, ST12_SET_F2712, object, p);
+}
+GUEST_FUNCTION(nat_st12_set_float2712, 0x1a6ba0)
+
+// A null first object has no matrix to take the placement: nothing is done for it.
+void nat_obj_place_relative(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 x = a.object(), y = a.object(), offset = a.vector(), angles = a.vector();
+  if (x == 0) return;
+  const u32 f = a.space(64), l = a.space(64), p = a.space(64);
+  const bool y_large = native_is_kind(c, y, LOBJ_CLASS);
+  if (y_large && ps2_invoke<u32>(c, cxx_vslot(y, LOP_HAS_FRAME, GOBJ_VTABLE), y) != 0) {
+    mat4_identity(c, f);
+    const f32 t = ps2_invoke<f32>(c, cxx_vslot(y, LOP_FRAME_PARAM, GOBJ_VTABLE), y);
+    const u32 h = ps2_invoke<u32>(c, cxx_vslot(y, LOP_CARRIED, GOBJ_VTABLE), y);
+    if (h != 0) ps2_invoke<void>(c, ST39_FRAME_TRANSFORM, h, f, t);
+  } else if (y != 0) {
+    copy_matrix(f, y + GOBJ_MATRIX);
+  } else {
+    mat4_identity(c, f);
+  }
+  mat4_identity(c, l);
+  mat4_rotate_euler(c, l, mem_loadf(angles), mem_loadf(angles + 4), mem_loadf(angles + 8));
+  for (u32 k = 0; k < 12; k += 4) mem_store32(l + 48 + k, mem_load32(offset + k));
+  copy_matrix(p, f);
+  mat4_premul_inplace(c, p, l);
+  if (obj_is_kind_of(c, x, ST12_CLASS) && y_large) {
+    ps2_invoke<void>(c, cxx_vslot(x, ST12_OP_SET_PLACEMENT, GOBJ_VTABLE), x, p);
+    ps2_invoke<void>(c, ST12_SET_MATRIX2784, x, p);
+    ps2_invoke<void>(c, ST12_SET_MATRIX2720, x, l);
+    ps2_invoke<void>(c, ST12_SET_PARENT2552, x, y);
+  } else {
+    obj_set_matrix(c, x, p);
+  }
+}
+GUEST_FUNCTION(nat_obj_place_relative, 0x1a6610)
+
+void nat_st12_set_instance2556(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object(), instance = a.instance();
+  if (native_is_kind(c, object, ST12_CLASS))
+    ps2_invoke<void>(c, ST12_SET_INSTANCE2556, object, instance);
+}
+GUEST_FUNCTION(nat_st12_set_instance2556, 0x1a6980)
+
+}  // namespace guest

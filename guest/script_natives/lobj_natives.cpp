@@ -1,0 +1,354 @@
+// Module C, first part: natives over large and controlled objects and the two-slot object
+// registry: links and flags, the controlled objects' lists, the awareness component's id lists,
+// events, health, a kill, and float parameters with the definition record's defaults.
+#include "guest/script_natives/lobj_natives.h"
+
+#include "guest/startup/startup.h"
+
+namespace guest {
+namespace lobj_natives_detail {
+
+using namespace natives;
+
+constexpr u32 SEQ_RESET_BY_ID = 0x1d92c0, SPAWNTAB_KILL_OBJECT = 0x168e60;
+constexpr u32 EVLOG_ADD_TYPE3_SINGLE = 0x156260;
+constexpr u8 F494_BIT5 = 0x20, F489_BIT3 = 0x08, F489_BIT4 = 0x10, F489_BIT5 = 0x20;
+constexpr u8 F488_BIT0 = 0x01, F490_BIT2 = 0x04, F490_BIT3 = 0x08;
+
+bool lobj_active(GuestContext& c, u32 object) {
+  return ps2_invoke<u32>(c, LOBJ_IS_ALIVE, object) != 0 &&
+         ps2_invoke<u32>(c, cxx_vslot(object, LOP_ACTIVE, GOBJ_VTABLE), object) != 0;
+}
+
+// The natives of the form (object, id): an event of one kind posted or fired.
+void lobj_event(GuestContext& c, u32 kind, bool fire) {
+  NativeArgs a(c);
+  const u32 object = a.object();
+  const s32 id = a.integer();
+  if (object == 0) return;
+  if (fire)
+    lobj_event_fire(c, object, kind, id);
+  else
+    lobj_event_post(c, object, kind, id);
+}
+
+// The natives of the form (object, bool): one bit of a flag byte of a non-null object.
+void lobj_bit(GuestContext& c, u32 field, u8 mask, u32 descriptor = 0) {
+  NativeArgs a(c);
+  const u32 object = a.object();
+  const u8 on = a.flag();
+  if (object == 0 || (descriptor != 0 && !obj_is_kind_of(c, object, descriptor))) return;
+  set_bit(object + field, mask, on);
+}
+
+// The two forget natives: every registered, live, active controlled object forgets `object`.
+void forget_native(GuestContext& c, bool timed) {
+  NativeArgs a(c);
+  const u32 object = a.object();
+  const f32 t = timed ? a.real() : 0.0f;
+  if (object == 0) return;
+  const s32 keys = registry_global_a(c);
+  for (s32 key = 0; key < keys; ++key) {
+    const u32 o = registry_object_by_key(c, key);
+    if (o != 0 && registry_is_kind_of_36f088(c, o) != 0 && lobj_active(c, o)) {
+      if (timed)
+        ps2_invoke<void>(c, COBJ_FORGET_TIMED, o, object, t);
+      else
+        ps2_invoke<void>(c, COBJ_FORGET, o, object);
+    }
+  }
+}
+
+// The component id-list natives: (object, script instance, which).
+void comp_list_native(GuestContext& c, u32 service, bool large_test) {
+  NativeArgs a(c);
+  const u32 object = a.object(), instance = a.instance();
+  const s32 which = a.integer();
+  if (object == 0 || instance == 0) return;
+  if (large_test && !obj_is_kind_of(c, object, LOBJ_CLASS)) return;
+  if (!lobj_active(c, object)) return;
+  const u32 comp = mem_load32(object + LOBJ_AWARENESS);
+  if (comp != 0) ps2_invoke<void>(c, service, comp, instance, which);
+}
+
+}  // namespace lobj_natives_detail
+
+using namespace lobj_natives_detail;
+
+void nat_lobj_set_link1396(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 x = a.object(), y = a.object();
+  if (native_is_kind(c, x, LOBJ_CLASS)) mem_store32(x + LOBJ_LINK1396, y);
+}
+GUEST_FUNCTION(nat_lobj_set_link1396, 0x1a3c00)
+
+void nat_registry_replace_object(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 x = a.object(), y = a.object();
+  if (native_is_kind(c, x, LOBJ_CLASS) && native_is_kind(c, y, LOBJ_CLASS))
+    registry_replace_if_kind(c, x, y);
+}
+GUEST_FUNCTION(nat_registry_replace_object, 0x1a3c70)
+
+void nat_pop_object_int_string(GuestContext& c) {
+  NativeArgs a(c);
+  a.object();
+  a.integer();
+  a.string();
+}
+GUEST_FUNCTION(nat_pop_object_int_string, 0x1a3d30)
+
+void nat_lobj_toggle_flag494_bit5(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object(), v = a.vector();
+  if (object == 0) return;
+  if ((mem_load8(object + LOBJ_FLAGS494) & F494_BIT5) == 0)
+    ps2_invoke<void>(c, LOBJ_SET_FLAG494_BIT5, object, v);
+  else
+    set_bit(object + LOBJ_FLAGS494, F494_BIT5, 0);
+}
+GUEST_FUNCTION(nat_lobj_toggle_flag494_bit5, 0x1a3d60)
+
+void nat_lobj_clear_flag494_bit5(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object();
+  if (object != 0) set_bit(object + LOBJ_FLAGS494, F494_BIT5, 0);
+}
+GUEST_FUNCTION(nat_lobj_clear_flag494_bit5, 0x1a3dd0)
+
+void nat_is_controlled_object(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object();
+  script_push_bool(
+      c, native_is_kind(c, object, LOBJ_CLASS) && registry_is_kind_of_36f088(c, object) != 0);
+}
+GUEST_FUNCTION(nat_is_controlled_object, 0x1a3f00)
+
+void nat_registry_key_is_object(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object();
+  const s32 key = a.integer();
+  script_push_bool(c, object != 0 && registry_object_by_key(c, key) == object);
+}
+GUEST_FUNCTION(nat_registry_key_is_object, 0x1a3e20)
+
+void nat_lobj_holder_query_is(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 x = a.object(), y = a.object();
+  const u32 holder = x != 0 ? mem_load32(x + LOBJ_HOLDER) : 0;
+  script_push_bool(c, holder != 0 && ps2_invoke<u32>(c, cxx_vslot(holder, LOP_CARRIED, GOBJ_VTABLE),
+                                                     holder) == y);
+}
+GUEST_FUNCTION(nat_lobj_holder_query_is, 0x1a3e90)
+
+void nat_registry_is_first_active(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object();
+  script_push_bool(c, object != 0 && registry_first_active_object(c) == object);
+}
+GUEST_FUNCTION(nat_registry_is_first_active, 0x1a3f90)
+
+void nat_registry_pair_active(GuestContext& c) { script_push_bool(c, registry_two_active(c)); }
+GUEST_FUNCTION(nat_registry_pair_active, 0x1a3ff0)
+
+void nat_lobj_set_flags489_bits34(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object();
+  const u8 f3 = a.flag(), f4 = a.flag();
+  if (object == 0) return;
+  set_bit(object + LOBJ_FLAGS489, F489_BIT3, f3);
+  set_bit(object + LOBJ_FLAGS489, F489_BIT4, f4);
+  const u32 query = mem_load32(object + LOBJ_QUERY);
+  if (query != 0) mem_storef(query + OKQ_TIMER, 0.0f);
+}
+GUEST_FUNCTION(nat_lobj_set_flags489_bits34, 0x1a4020)
+
+void nat_cobj_list_push(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 x = a.object(), y = a.object();
+  const s32 list = a.integer();
+  const u8 value = a.flag();
+  if (x == 0 || y == 0) return;
+  if (obj_is_kind_of(c, y, ST51_CLASS) && mem_load32(y + LOBJ_LINK248) == 0) return;
+  if (lobj_active(c, x)) ps2_invoke<u32>(c, COBJ_LISTS_PUSH, x, y, list, u32(value));
+}
+GUEST_FUNCTION(nat_cobj_list_push, 0x1a40a0)
+
+void nat_cobj_list_remove(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 x = a.object(), y = a.object();
+  const s32 list = a.integer();
+  if (x != 0 && y != 0 && lobj_active(c, x)) ps2_invoke<void>(c, COBJ_LISTS_REMOVE, x, y, list);
+}
+GUEST_FUNCTION(nat_cobj_list_remove, 0x1a4190)
+
+void nat_cobj_lists_clear(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object();
+  const s32 list = a.integer();
+  if (object != 0) ps2_invoke<void>(c, COBJ_LISTS_CLEAR, object, list);
+}
+GUEST_FUNCTION(nat_cobj_lists_clear, 0x1a4220)
+
+void nat_cobjs_forget_object(GuestContext& c) { forget_native(c, false); }
+GUEST_FUNCTION(nat_cobjs_forget_object, 0x1a4260)
+
+void nat_cobjs_forget_object_timed(GuestContext& c) { forget_native(c, true); }
+GUEST_FUNCTION(nat_cobjs_forget_object_timed, 0x1a4320)
+
+void nat_lobj_comp_list_add(GuestContext& c) { comp_list_native(c, COMP_IDLIST_ADD, true); }
+GUEST_FUNCTION(nat_lobj_comp_list_add, 0x1a43e0)
+
+void nat_lobj_comp_list_remove(GuestContext& c) { comp_list_native(c, COMP_IDLIST_REMOVE, false); }
+GUEST_FUNCTION(nat_lobj_comp_list_remove, 0x1a44f0)
+
+void nat_lobj_comp_list_clear(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object();
+  const s32 which = a.integer();
+  if (!native_is_kind(c, object, LOBJ_CLASS)) return;
+  const u32 comp = mem_load32(object + LOBJ_AWARENESS);
+  if (comp != 0) ps2_invoke<void>(c, COMP_IDLIST_CLEAR, comp, which);
+}
+GUEST_FUNCTION(nat_lobj_comp_list_clear, 0x1a4590)
+
+void nat_obj_set_link248(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 x = a.object(), y = a.object();
+  if (x != 0) mem_store32(x + LOBJ_LINK248, y);
+}
+GUEST_FUNCTION(nat_obj_set_link248, 0x1a4630)
+
+void nat_lobj_event_post2(GuestContext& c) { lobj_event(c, 2, false); }
+GUEST_FUNCTION(nat_lobj_event_post2, 0x1a4670)
+
+void nat_lobj_event_fire2(GuestContext& c) { lobj_event(c, 2, true); }
+GUEST_FUNCTION(nat_lobj_event_fire2, 0x1a46b0)
+
+void nat_lobj_event_post3(GuestContext& c) { lobj_event(c, 3, false); }
+GUEST_FUNCTION(nat_lobj_event_post3, 0x1a46f0)
+
+void nat_lobj_event_post0(GuestContext& c) { lobj_event(c, 0, false); }
+GUEST_FUNCTION(nat_lobj_event_post0, 0x1a4730)
+
+void nat_lobj_event_post_delayed(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object();
+  const s32 id = a.integer();
+  const f32 delay = a.real();
+  if (object != 0) ps2_invoke<void>(c, LOBJ_EVENT_POST_DELAYED, object, id, delay);
+}
+GUEST_FUNCTION(nat_lobj_event_post_delayed, 0x1a4770)
+
+void nat_lobj_health_compare(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object();
+  const s32 op = a.integer(), value = a.integer();
+  bool r = false;
+  if (object != 0) {
+    const s32 health = s32(mem_load32(object + LOBJ_HEALTH));
+    switch (op) {
+      case 0: r = health < value; break;
+      case 1: r = health <= value; break;
+      case 2: r = health == value; break;
+      case 3: r = health >= value; break;
+      case 4: r = health > value; break;
+      default: break;
+    }
+  }
+  script_push_bool(c, r);
+}
+GUEST_FUNCTION(nat_lobj_health_compare, 0x1a47c0)
+
+void nat_registry_first_instance(GuestContext& c) {
+  const u32 object = registry_first_active_object(c);
+  if (object == 0)
+    script_push_int(c, 0);
+  else
+    script_push_instance(c, mem_load32(object + SCRIPTABLE_INSTANCE));
+}
+GUEST_FUNCTION(nat_registry_first_instance, 0x1a4890)
+
+void nat_lobj_set_flag488_bit0(GuestContext& c) { lobj_bit(c, LOBJ_FLAGS488, F488_BIT0); }
+GUEST_FUNCTION(nat_lobj_set_flag488_bit0, 0x1a48e0)
+
+void nat_obj_kill(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object();
+  if (object == 0) return;
+  ps2_invoke<void>(c, SEQ_RESET_BY_ID, name_hash(c, mem_load32(object + GOBJ_NAME)));
+  ps2_invoke<void>(c, cxx_vslot(object, LOP_172, GOBJ_VTABLE), object);
+  ps2_invoke<void>(c, SPAWNTAB_KILL_OBJECT, object);
+}
+GUEST_FUNCTION(nat_obj_kill, 0x1a4a60)
+
+void nat_obj_call160_log(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object();
+  if (object == 0) return;
+  ps2_invoke<void>(c, cxx_vslot(object, LOP_160, GOBJ_VTABLE), object);
+  ps2_invoke<void>(c, EVLOG_ADD_TYPE3_SINGLE, object);
+}
+GUEST_FUNCTION(nat_obj_call160_log, 0x1a4af0)
+
+void nat_lobj_set_flag489_bit5(GuestContext& c) { lobj_bit(c, LOBJ_FLAGS489, F489_BIT5); }
+GUEST_FUNCTION(nat_lobj_set_flag489_bit5, 0x1a4b40)
+
+void nat_lobj_set_word2016(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object();
+  const u8 on = a.flag();
+  const s32 n = a.integer();
+  if (object != 0) mem_store32(object + LOBJ_W2016, on != 0 ? u32(n) : 0);
+}
+GUEST_FUNCTION(nat_lobj_set_word2016, 0x1a4b90)
+
+// 0.0 (either sign) takes the definition's default.
+void nat_lobj_set_floats1336(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object();
+  f32 v[3];
+  for (f32& x : v) x = a.real();
+  if (!native_is_kind(c, object, LOBJ_CLASS)) return;
+  const u32 def = mem_load32(object + LOBJ_DEF);
+  for (u32 i = 0; i < 3; ++i)
+    mem_storef(object + LOBJ_F1336 + 4 * i,
+               v[i] == 0.0f ? mem_loadf(def + LDEF_F204 + 4 * i) : v[i]);
+}
+GUEST_FUNCTION(nat_lobj_set_floats1336, 0x1a4be0)
+
+void nat_lobj_set_health(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object();
+  const s32 health = a.integer(), maximum = a.integer();
+  if (!native_is_kind(c, object, LOBJ_CLASS)) return;
+  if (health != -1) mem_store32(object + LOBJ_HEALTH, u32(health));
+  if (maximum != -1) {
+    const s32 now = s32(mem_load32(object + LOBJ_HEALTH));
+    mem_store32(object + LOBJ_HEALTH_MAX, u32(maximum > now ? maximum : now));
+  }
+}
+GUEST_FUNCTION(nat_lobj_set_health, 0x1a4cd0)
+
+void nat_lobj_set_floats1348(GuestContext& c) {
+  NativeArgs a(c);
+  const u32 object = a.object();
+  const f32 fa = a.real(), fb = a.real();
+  if (!native_is_kind(c, object, LOBJ_CLASS)) return;
+  const u32 def = mem_load32(object + LOBJ_DEF);
+  mem_storef(object + LOBJ_SENSE_RANGE, fa == -1.0f ? mem_loadf(def + LDEF_F216) : fa);
+  mem_storef(object + LOBJ_SENSE_ANGLE, fb == -1.0f ? mem_loadf(def + LDEF_F252) : fb);
+}
+GUEST_FUNCTION(nat_lobj_set_floats1348, 0x1a4d80)
+
+void nat_lobj_set_flag490_bit2(GuestContext& c) {
+  lobj_bit(c, LOBJ_FLAGS490, F490_BIT2, LOBJ_CLASS);
+}
+GUEST_FUNCTION(nat_lobj_set_flag490_bit2, 0x1a4930)
+
+void nat_cobj_set_flag490_bit3(GuestContext& c) {
+  lobj_bit(c, LOBJ_FLAGS490, F490_BIT3, COBJ_CLASS);
+}
+GUEST_FUNCTION(nat_cobj_set_flag490_bit3, 0x1a49c0)
+
+}  // namespace guest

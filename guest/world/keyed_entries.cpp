@@ -1,0 +1,50 @@
+// The keyed data entries of record types 100 to 108: a 68-byte entry per record that keeps the
+// record's address and a data-image reader, bound at load to the record and to a name table of
+// the game's image.
+#include "guest/math/geometry.h"
+#include "guest/system/system.h"
+#include "guest/world/world_private.h"
+
+namespace guest {
+
+using namespace world;
+
+namespace {
+
+void keyent_construct(GuestContext& c, u32 entry, u32 table) {
+  mem_store32(entry + KEYENT_TABLE, KEYENT_BASE_TABLE);
+  for (u32 w = 4; w <= 12; w += 4) mem_store32(entry + w, 0);
+  mem_store32(entry + KEYENT_TABLE, table);
+  fsm_graph_construct(c, entry + KEYENT_READER);
+}
+
+u32 keyent_bind(GuestContext& c, u32 entry, u32 names) {
+  world_image_relocate(c, entry + KEYENT_READER, mem_load32(entry + KEYENT_SOURCE));
+  chain_count_to_head(c, entry + KEYENT_READER, names);
+  return 1;
+}
+
+}  // namespace
+
+u32 keyent_init_a(GuestContext& c, u32 entry, u32 record) {
+  keyent_construct(c, entry, KEYENT_TABLE_A);
+  mem_store32(entry + KEYENT_READER, KEYENT_READER_TABLE_A);
+  mem_store32(entry + KEYENT_SOURCE, record);
+  return entry;
+}
+GUEST_FUNCTION(keyent_init_a, 0x142ce0)
+
+u32 keyent_init_b(GuestContext& c, u32 entry, u32 record) {
+  keyent_construct(c, entry, KEYENT_TABLE_B);
+  mem_store32(entry + KEYENT_SOURCE, record);
+  return entry;
+}
+GUEST_FUNCTION(keyent_init_b, 0x142db0)
+
+u32 keyent_load_a(GuestContext& c, u32 entry) { return keyent_bind(c, entry, KEYENT_NAMES_A); }
+GUEST_FUNCTION(keyent_load_a, 0x142d60)
+
+u32 keyent_load_b(GuestContext& c, u32 entry) { return keyent_bind(c, entry, KEYENT_NAMES_B); }
+GUEST_FUNCTION(keyent_load_b, 0x142e10)
+
+}  // namespace guest

@@ -1,0 +1,290 @@
+#include "tests/guest/script_natives/natives_fixture.h"
+
+namespace natives_test {
+namespace effect_natives_test {
+
+const std::vector<NativeRow> MODULE_E = {
+    {0x371d50, 0x1a7670, "Task18", 11, 1},    {0x371d60, 0x1a78d0, "EndRef", 1, 0},
+    {0x371d70, 0x1a7920, "Flash", 1, 0},      {0x371d90, 0x1a7870, "FxObject", 5, 1},
+    {0x371da8, 0x1a7960, "Empty", 0, 0},      {0x371dc0, 0x1a7970, "ReleaseAll", 0, 0},
+    {0x371de0, 0x1a7980, "Sphere", 4, 1},     {0x371e00, 0x1a79e0, "Cylinder", 4, 1},
+    {0x371e20, 0x1a7a40, "Plane", 6, 1},      {0x371e40, 0x1a7b20, "RemoveCollider", 1, 0},
+    {0x371e60, 0x1a7b50, "FxView", 8, 1},     {0x371e80, 0x1a7ba0, "EndRef2", 1, 0},
+    {0x371ea0, 0x1a7790, "GStart", 6, 0},     {0x371ec0, 0x1a7800, "GStop", 0, 0},
+    {0x371ee0, 0x1a7810, "EStart", 3, 0},     {0x371f00, 0x1a7860, "EStop", 0, 0},
+    {0x371f18, 0x1a7bf0, "BodySphere", 5, 1}, {0x371f28, 0x1a7cf0, "BodyDetach", 2, 0},
+    {0x371f40, 0x1a7d70, "NAdd", 7, 0},       {0x371f50, 0x1a7df0, "Task2", 4, 0},
+    {0x371f60, 0x1a7f10, "Palette", 3, 0},    {0x371f80, 0x1a7fa0, "ESet", 3, 0},
+    {0x371f98, 0x1a7ff0, "NSet", 2, 0},       {0x371fa8, 0x1a8030, "Cue", 2, 0},
+    {0x371fc0, 0x1a80a0, "Task27", 6, 1},     {0x371fe0, 0x1a8120, "DetachRef", 1, 0},
+    {0x372000, 0x1a8160, "Option", 1, 0},
+};
+const std::vector<NativeRow> MODULE_D = {{0x371d18, 0x1a7520, "Rumble", 9, 0}};
+const std::vector<NativeRow> MODULE_F = {
+    {0x372020, 0x1a83c0, "Word40", 1, 1},     {0x372030, 0x1a8570, "TallyConfig", 4, 0},
+    {0x372050, 0x1a85c0, "TallyApply", 0, 1}, {0x372060, 0x1a83f0, "Flag4827", 1, 1},
+    {0x372070, 0x1a8470, "Flag4828", 1, 1},   {0x372090, 0x1a84f0, "Flag4826", 1, 1},
+};
+constexpr u32 ALLOC = 0x204c60, FREE = 0x204ca0, SET_SPHERE = 0x204ce0, SET_CYL = 0x204d40;
+constexpr u32 SET_PLANE = 0x204da0, E_FLAG = 0x255940, E_VALUE2 = 0x255950, E_VALUE = 0x255960;
+constexpr u32 G_DURATION = 0x258df0, G_VALUE = 0x258e00, G_RGB = 0x258e10, G_FLAG = 0x258e30;
+constexpr u32 N_ADD = 0x2620b0, N_VALUE = 0x2637f0, N_FLAG = 0x263800, CUE_PLAY = 0x265be0;
+constexpr u32 TASK27 = 0x2ae7c0, SHAPE_SPHERE = 0x237a80, RELEASE_ALL = 0x15ca40;
+constexpr u32 BODY_INIT = 0x237980, BODY_DETACH_HOOK = 0x237a20;
+constexpr u32 VAR = 0x10, BODY = 0x7d0000;
+
+class EffectNatives : public NativesTest {
+ protected:
+  void SetUp() override {
+    NativesTest::SetUp();
+    task_pool(1);
+    std::vector<NativeRow> rows = MODULE_E;
+    rows.insert(rows.end(), MODULE_D.begin(), MODULE_D.end());
+    setup(rows, 0x1a8190);
+    call<void>(0x1a7650);
+    for (u32 a : {FREE, SET_SPHERE, SET_CYL, SET_PLANE, E_FLAG, E_VALUE2, E_VALUE, G_DURATION,
+                  G_VALUE, G_RGB, G_FLAG, N_ADD, N_VALUE, N_FLAG, CUE_PLAY, SHAPE_SPHERE, BODY_INIT,
+                  BODY_DETACH_HOOK, RELEASE_ALL})
+      stub(a);
+    stub(ALLOC, [this](GuestContext&) { return u32(collider); });
+    stub(TASK27, [](GuestContext&) { return 0x7e0000u; });
+  }
+  u32 var() { return get_u32(img.base + VAR); }
+  s32 collider = 2;
+};
+
+TEST_F(EffectNatives, RegistrationBindsBothModules) { expect_bound(); }
+
+TEST_F(EffectNatives, RendererSettersInTheirOrders) {
+  struct Case {
+    const char* name;
+    std::vector<u32> args;
+    std::vector<std::pair<u32, f32>> floats;  // (service, f12) in call order
+  } cases[] = {
+      {"EStart", {none_ref(), F(1), F(2)}, {{E_VALUE2, 1}, {E_VALUE, 2}}},
+      {"ESet", {1, F(1), F(2)}, {{E_VALUE, 1}, {E_VALUE2, 2}}},
+      {"ESet", {0, F(1), F(2)}, {}},
+      {"NSet", {1, F(3)}, {{N_VALUE, 3}}},
+      {"NSet", {0, F(3)}, {}},
+      {"GStart", {none_ref(), F(9), F(4), 1, 2, 3}, {{G_DURATION, 4}, {G_VALUE, 4}}},
+  };
+  for (const Case& k : cases) {
+    seen.clear();
+    run(k.name, k.args);
+    std::vector<std::pair<u32, f32>> got;
+    for (const auto& s : seen)
+      if (s.address != E_FLAG && s.address != N_FLAG && s.address != G_FLAG && s.address != G_RGB)
+        got.push_back({s.address, s.f[0]});
+    EXPECT_EQ(got, k.floats) << k.name;
+  }
+  EXPECT_EQ(calls_to(G_RGB)[0].a[2], 3u);
+  EXPECT_EQ(calls_to(G_FLAG)[0].a[0], 1u);
+  seen.clear();
+  run("GStop", {});
+  run("EStop", {});
+  EXPECT_EQ(calls_to(G_FLAG)[0].a[0], 0u);
+  EXPECT_EQ(calls_to(E_FLAG)[0].a[0], 0u);
+}
+
+TEST_F(EffectNatives, CollidersAnswerTheirSlot) {
+  EXPECT_EQ(run1("Sphere", {F(1), F(2), F(3), F(4)}), 2u);
+  EXPECT_EQ(calls_to(SET_SPHERE)[0].a[0], 2u);
+  EXPECT_EQ(calls_to(SET_SPHERE)[0].f[0], 4.0f);
+  EXPECT_EQ(run1("Cylinder", {F(1), F(2), F(3), F(5)}), 2u);
+  EXPECT_EQ(get_vec4(calls_to(SET_CYL)[0].a[1])[2], 3.0f);
+  std::vector<f32> normal;
+  on_call(SET_PLANE, [&](GuestContext& c) {
+    for (u32 k = 0; k < 12; k += 4) normal.push_back(get_f32(reg_u32(c, R_A2) + k));
+  });
+  EXPECT_EQ(run1("Plane", {F(1), F(2), F(3), F(0), F(0), F(0)}), 2u);
+  EXPECT_EQ(normal, (std::vector<f32>{0, -1, 0}));
+  collider = -1;
+  seen.clear();
+  EXPECT_EQ(run1("Sphere", {F(1), F(2), F(3), F(4)}), 0xffffffffu);
+  EXPECT_EQ(run1("Plane", {F(1), F(2), F(3), F(0), F(0), F(0)}), 0xffffffffu);
+  EXPECT_TRUE(calls_to(SET_SPHERE).empty());
+  run("RemoveCollider", {3});
+  EXPECT_EQ(calls_to(FREE)[0].a[0], 3u);
+  run("ReleaseAll", {});
+  EXPECT_EQ(calls_to(RELEASE_ALL).size(), 1u);
+}
+
+TEST_F(EffectNatives, TasksAndReferences) {
+  EXPECT_EQ(run1("Task18", {ref(1), F(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8), F(9), F(10)}),
+            TASKS);
+  EXPECT_EQ(get_u16(TASKS), 18u);
+  EXPECT_EQ(get_u32(TASKS + 16), 0x394b60u);
+  EXPECT_EQ(get_f32(TASKS + 40), 3.0f);
+  EXPECT_EQ(get_f32(TASKS + 72), 10.0f);
+  EXPECT_EQ(attached[0], (std::pair<u32, u32>{TASKS, obj(1)}));
+  EXPECT_EQ(run1("Task18", {ref(1), F(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8), F(9), F(10)}),
+            0u);  // the pool is empty
+  // ending runs the task's operation +12 and empties the variable; an empty one is left alone
+  put_u32(0x394b60 + 12, 0x0e9100);
+  u32 ended = 0;
+  on_call(0x0e9100, [&](GuestContext& c) { ended = reg_u32(c, R_A0); });
+  put_u32(img.base + VAR, TASKS);
+  run("EndRef2", {VAR});
+  EXPECT_EQ(ended, TASKS);
+  EXPECT_EQ(var(), 0u);
+  run("EndRef", {VAR});
+  run("EndRef", {0});
+  run("DetachRef", {VAR});
+  EXPECT_TRUE(detached.empty());
+  put_u32(img.base + VAR, TASKS);
+  run("DetachRef", {VAR});
+  EXPECT_EQ(detached, (std::vector<u32>{TASKS}));
+  EXPECT_EQ(var(), 0u);
+  // a kind-2 task on an owner
+  run("Task2", {none_ref(), F(1), F(2), F(3)});
+  EXPECT_EQ(attached.size(), 1u);
+  run("Task2", {ref(2), F(1), F(2), F(3)});
+  EXPECT_EQ(get_u16(TASKS), 2u);
+  EXPECT_EQ(get_u32(TASKS + 16), 0x395780u);
+  EXPECT_EQ((std::vector<f32>{get_f32(TASKS + 24), get_f32(TASKS + 32), get_f32(TASKS + 36)}),
+            (std::vector<f32>{3, 1, 2}));
+  // task 27 needs both objects
+  EXPECT_EQ(run1("Task27", {F(1), F(2), F(3), F(4), ref(1), none_ref()}), 0u);
+  EXPECT_EQ(run1("Task27", {F(1), F(2), F(3), F(4), ref(1), ref(2)}), 0x7e0000u);
+  EXPECT_EQ(calls_to(TASK27)[0].f[3], 4.0f);
+}
+
+TEST_F(EffectNatives, BodiesFlashOptionAndCues) {
+  // the body pool with one free body; an empty pool gives none
+  EXPECT_EQ(run1("BodySphere", {ref(1), F(2), 1, 0, 1}), 0u);
+  put_u32(BODY_POOL + 36, BODY);
+  EXPECT_EQ(run1("BodySphere", {none_ref(), F(2), 1, 1, 1}), 0u);
+  EXPECT_EQ(get_u32(BODY_POOL + 36), BODY);  // nothing taken
+  put_u32(BODY + 240, 0x77);
+  EXPECT_EQ(run1("BodySphere", {ref(1), F(2), 1, 0, 1}), BODY);
+  EXPECT_EQ(calls_to(BODY_INIT)[0].a[0], BODY);
+  EXPECT_EQ(get_u32(BODY + 168), 0x2040u);
+  EXPECT_EQ(get_u8(BODY + 164), 1u);
+  EXPECT_EQ(get_u32(BODY + 240), 0u);
+  EXPECT_EQ(calls_to(SHAPE_SPHERE)[0].f[0], 2.0f);
+  EXPECT_EQ(get_u32(BODY_POOL + 28), 1u);    // taken
+  EXPECT_EQ(get_u32(BODY_POOL + 12), BODY);  // attached to its owner
+  EXPECT_EQ(get_u32(BODY + 4), obj(1));
+  put_u32(img.base + VAR, BODY);
+  run("BodyDetach", {none_ref(), VAR});
+  EXPECT_EQ(var(), BODY);
+  run("BodyDetach", {ref(1), VAR});
+  EXPECT_EQ(calls_to(BODY_DETACH_HOOK)[0].a[0], BODY);
+  EXPECT_EQ(get_u32(BODY_POOL + 12), 0u);
+  EXPECT_EQ(get_u32(BODY_POOL + 36), BODY);  // back on the free list
+  EXPECT_EQ(get_u32(BODY_POOL + 28), 0u);
+  EXPECT_EQ(var(), 0u);
+  // the flash restarts at 0.2 seconds whatever the argument
+  run("Flash", {77});
+  EXPECT_EQ(get_u8(0x399c24), 1u);
+  EXPECT_EQ(get_f32(0x399230), 0.2f);
+  EXPECT_EQ(get_f32(0x399234), 0.2f);
+  run("Option", {3});
+  EXPECT_EQ(get_u8(0x3998d4), 1u);
+  // a missing cue table is logged; a cue the table does not hold is not played
+  put_string(0x371d30, "no cue table %d\n");
+  run("Cue", {5, 9});
+  EXPECT_TRUE(calls_to(CUE_PLAY).empty());
+  const u32 cues = 0x7f8000, records = 0x7f8100;
+  keyed_record(3, 28, 5, {{10001, cues}});
+  put_words(cues + 24, {1, records});
+  put_u32(records + 64, 9);
+  run("Cue", {5, 8});
+  EXPECT_TRUE(calls_to(CUE_PLAY).empty());
+  run("Cue", {5, 9});
+  ASSERT_EQ(calls_to(CUE_PLAY).size(), 1u);
+  EXPECT_EQ(calls_to(CUE_PLAY)[0].a[0], cues);
+  EXPECT_EQ(calls_to(CUE_PLAY)[0].a[1], 9u);
+  // renderer n's table under key 2 of a keyed record
+  run("NAdd", {F(1), F(2), F(3), 4, 5, F(0.5f), 1});
+  EXPECT_TRUE(calls_to(N_ADD).empty());
+  keyed_record(3, 4, 5, {{2, 0x7f9000}});
+  run("NAdd", {F(1), F(2), F(3), 4, 5, F(0.5f), 1});
+  ASSERT_EQ(calls_to(N_ADD).size(), 1u);
+  EXPECT_EQ(calls_to(N_ADD)[0].a[0], 0x7f9000u);
+  EXPECT_EQ(get_vec4(calls_to(N_ADD)[0].a[1])[1], 2.0f);
+  EXPECT_EQ(calls_to(N_ADD)[0].a[2], 1u);
+  EXPECT_EQ(calls_to(N_ADD)[0].f[0], 0.5f);
+}
+
+TEST_F(EffectNatives, EffectObjectsThroughTheTaskCreators) {
+  stub(0x15c770, [](GuestContext&) { return 5u; });         // handle_create
+  stub(0x15cc10, [](GuestContext&) { return 0x7fa000u; });  // handle_get_object
+  EXPECT_EQ(run1("FxObject", {ref(1), 3, 0, 0, F(2)}), TASKS);
+  EXPECT_EQ(get_u16(TASKS), 19u);
+  EXPECT_EQ(calls_to(0x15c770)[0].a[0], 3u);
+  call<void>(TASK_DETACH, TASKS);
+  stub(0x146850, [](GuestContext&) { return 0x7fb000u; });  // the controller set
+  EXPECT_EQ(run1("FxView", {F(1), F(2), F(3), F(0), F(0), F(0), 4, F(2)}), TASKS);
+  EXPECT_EQ(get_u16(TASKS), 20u);
+  EXPECT_EQ(calls_to(0x15c770)[1].a[0], 4u);
+}
+
+TEST_F(EffectNatives, RumbleWithFalloff) {
+  put_words(0x3ac9b0, {0, obj(1), 0, 1, 1, obj(2), 1, 1});  // keys 0 and 1, pads 0 and 1
+  put_u8(0x399a9c, 1);
+  put_u8(0x399a9d, 1);
+  // the strength of the effect each pad runs (its 10 effect records of 12 bytes), then cleared
+  auto strengths = [&] {
+    std::vector<f32> out;
+    for (u32 pad = 0; pad < 2; ++pad) {
+      f32 s = -1.0f;
+      for (u32 i = 0; i < 10; ++i) {
+        const u32 e = 0x3cfd00 + 120 * pad + 12 * i;
+        if (get_f32(e + 4) > 0.0f) s = get_f32(e + 8);
+        for (u32 k = 0; k < 12; k += 4) put_u32(e + k, 0);
+      }
+      out.push_back(s);
+    }
+    return out;
+  };
+  put_vec4(obj(1) + 112, {0, 0, 0, 1});
+  put_vec4(obj(2) + 112, {10, 0, 0, 1});
+  run("Rumble", {0, F(0.8f), F(1.0f), 0, F(0), F(0), F(0), F(5), F(0)});
+  EXPECT_EQ(strengths(), (std::vector<f32>{0.8f, 0.8f}));
+  run("Rumble", {0, F(0.8f), F(1.0f), 1, F(0), F(0), F(0), F(10), F(0)});
+  EXPECT_EQ(strengths(), (std::vector<f32>{0.8f, -1.0f}));  // the second exactly at the edge
+  run("Rumble", {0, F(0.8f), F(1.0f), 1, F(5), F(0), F(0), F(10), F(0)});
+  EXPECT_EQ(strengths(), (std::vector<f32>{0.4f, 0.4f}));
+  put_words(0x3ac9b0, {0, 0, 0, 1, 1, 0, 1, 1});  // slots with pads but no objects
+  run("Rumble", {0, F(0.8f), F(1.0f), 0, F(0), F(0), F(0), F(5), F(0)});
+  EXPECT_EQ(strengths(), (std::vector<f32>{0.8f, 0.8f}));
+}
+
+class GroupNatives : public NativesTest {
+ protected:
+  void SetUp() override {
+    NativesTest::SetUp();
+    setup(MODULE_F, 0x1a85f0);
+  }
+};
+
+TEST_F(GroupNatives, TallyFlagsAndInstanceWord) {
+  expect_bound();
+  stub(0x15ad40);
+  stub(0x15ad70, [](GuestContext&) { return 0u; });
+  run("TallyConfig", {F(1.5f), 2, 3, 4});
+  const auto cfg = calls_to(0x15ad40);
+  ASSERT_EQ(cfg.size(), 1u);
+  EXPECT_EQ((std::vector<u32>{cfg[0].a[0], cfg[0].a[1], cfg[0].a[2]}), (std::vector<u32>{2, 3, 4}));
+  EXPECT_EQ(cfg[0].f[0], 1.5f);
+  EXPECT_EQ(run1("TallyApply", {}), 0u);
+  EXPECT_EQ(calls_to(0x15ad70).size(), 1u);
+  put_words(0x389f48, {0, CONTROLLED});
+  make(1, 0x389f48);
+  put_u8(obj(1) + 4826, 0);
+  put_u8(obj(1) + 4827, 3);
+  put_u8(obj(1) + 4828, 1);
+  put_u8(obj(2) + 4827, 1);
+  EXPECT_EQ(run1("Flag4827", {ref(1)}), 3u);
+  EXPECT_EQ(run1("Flag4828", {ref(1)}), 1u);
+  EXPECT_EQ(run1("Flag4826", {ref(1)}), 0u);
+  EXPECT_EQ(run1("Flag4827", {ref(2)}), 0u);  // another class
+  EXPECT_EQ(run1("Flag4827", {none_ref()}), 0u);
+  put_u32(img.instances[2] + 40, 0x1234);
+  EXPECT_EQ(run1("Word40", {ref(2)}), 0x1234u);
+  EXPECT_EQ(run1("Word40", {none_ref()}), 0u);
+}
+
+}  // namespace effect_natives_test
+}  // namespace natives_test

@@ -1,0 +1,406 @@
+#include <functional>
+
+#include "tests/guest/script_natives/module_c_rows.h"
+
+namespace natives_test {
+namespace lobj_natives_test {
+
+constexpr u32 EVENT_POST = 0x174160, EVENT_POST_DELAYED = 0x174250, EVENT_FIRE = 0x174410;
+constexpr u32 IS_ALIVE = 0x174890, SET_494_BIT5 = 0x178ae0, START_REACTION = 0x171d00;
+constexpr u32 STOP_REACTION = 0x172070, CUE_ABOUT = 0x17a8d0, GET_DEF184 = 0x16c8b0;
+constexpr u32 LISTS_CLEAR = 0x180b70, FORGET = 0x180ce0, FORGET_TIMED = 0x180d50;
+constexpr u32 LISTS_PUSH = 0x180de0, LISTS_REMOVE = 0x180f60;
+constexpr u32 IDLIST_ADD = 0x12e1a0, IDLIST_REMOVE = 0x12e210, IDLIST_CLEAR = 0x12e280;
+constexpr u32 SEQ_RESET = 0x1d92c0, SPAWNTAB_KILL = 0x168e60, EVLOG = 0x156260;
+constexpr u32 RULE_PICK = 0x15e520, COMP2_B69 = 0x251070, QUERY_BY_KIND_LOCK = 36;
+constexpr u32 ST51 = 0x38a630, ST03 = 0x38b2a8, DEF = 0x7b0000, COMP = 0x7b1000;
+constexpr u32 QUERY = 0x7b2000, SLOTS = 0x3ac9b0, SLOT_COUNT = 0x399860;
+
+class LobjNatives : public NativesTest {
+ protected:
+  void SetUp() override {
+    NativesTest::SetUp();
+    setup(MODULE_C, REGISTER_C);
+    for (u32 a :
+         {EVENT_POST, EVENT_POST_DELAYED, EVENT_FIRE, SET_494_BIT5, START_REACTION, STOP_REACTION,
+          CUE_ABOUT, LISTS_CLEAR, FORGET, FORGET_TIMED, LISTS_PUSH, LISTS_REMOVE, IDLIST_ADD,
+          IDLIST_REMOVE, IDLIST_CLEAR, SEQ_RESET, SPAWNTAB_KILL, EVLOG, COMP2_B69})
+      stub(a);
+    stub(IS_ALIVE, [this](GuestContext& c) { return dead.count(reg_u32(c, R_A0)) ? 0u : 1u; });
+    stub(GET_DEF184,
+         [this](GuestContext& c) { return get_u32(get_u32(reg_u32(c, R_A0) + 476) + 184); });
+    large = make(1, LARGE);
+    put_u32(large + 476, DEF);
+    put_u32(large + 1720, COMP);
+    controlled = make(2, CONTROLLED);
+    plain = obj(3);
+    for (u32 o : {large, controlled, plain}) answers[{o, 68}] = 1;  // active
+  }
+  // The registry: slot i holds (key i, object).
+  void registered(std::vector<u32> objects, bool active = true) {
+    for (u32 i = 0; i < objects.size(); ++i)
+      put_words(SLOTS + 16 * i, {i, objects[i], 0, active ? 1u : 0u});
+    put_u32(SLOT_COUNT, u32(objects.size()));
+  }
+  u32 large = 0, controlled = 0, plain = 0;
+  std::set<u32> dead;
+};
+
+TEST_F(LobjNatives, RegistrationBindsAllNinetyThree) {
+  expect_bound();
+  // the two empty entries pop nothing, push nothing, change nothing
+  run("Empty1", {});
+  run("Empty2", {});
+  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(ops.empty());
+}
+
+// Bit setters: (native, byte, mask, class the object must have: 0 = any non-null object).
+TEST_F(LobjNatives, BitSettersKeepTheOtherBits) {
+  struct Case {
+    const char* name;
+    u32 field;
+    u8 mask;
+    u32 descriptor;
+  } cases[] = {{"Flag488b0", 488, 0x01, 0},          {"Flag489b5", 489, 0x20, 0},
+               {"Flag489b2", 489, 0x04, 0},          {"Flag490b2", 490, 0x04, LARGE},
+               {"Flag490b3", 490, 0x08, CONTROLLED}, {"Flag493b1", 493, 0x02, LARGE},
+               {"Flag494b7", 494, 0x80, LARGE},      {"Flag494b0", 494, 0x01, LARGE},
+               {"Flag488b4", 488, 0x10, LARGE}};
+  for (const Case& k : cases) {
+    for (u32 o : {large, controlled, plain}) {
+      put_u8(o + k.field, 0x5a & ~k.mask);
+      run(k.name, {ref(o == large ? 1 : o == controlled ? 2 : 3), 7});
+      const bool takes =
+          k.descriptor == 0 || o == controlled || (o == large && k.descriptor == LARGE);
+      EXPECT_EQ(get_u8(o + k.field), takes ? u8((0x5a & ~k.mask) | k.mask) : u8(0x5a & ~k.mask))
+          << k.name << " " << std::hex << o;
+      run(k.name, {ref(o == large ? 1 : o == controlled ? 2 : 3), 0});
+      EXPECT_EQ(get_u8(o + k.field), u8(0x5a & ~k.mask)) << k.name;
+    }
+    run(k.name, {none_ref(), 1});  // a null object: nothing written
+  }
+  // bits 3 and 4 of +489 together, with the query's timer
+  put_u32(large + 1744, QUERY);
+  put_f32(QUERY + 32, 5.0f);
+  run("Flags489", {ref(1), 1, 0});
+  EXPECT_EQ(get_u8(large + 489) & 0x18, 0x08);
+  EXPECT_EQ(get_f32(QUERY + 32), 0.0f);
+  // bit 5 of +494: toggled through the service, cleared directly
+  run("Toggle494", {ref(1), F(1), F(2), F(3)});
+  ASSERT_EQ(calls_to(SET_494_BIT5).size(), 1u);
+  EXPECT_EQ(get_vec4(calls_to(SET_494_BIT5)[0].a[1])[1], 2.0f);
+  put_u8(large + 494, 0x21);
+  run("Toggle494", {ref(1), F(1), F(2), F(3)});
+  EXPECT_EQ(get_u8(large + 494), 0x01u);
+  put_u8(large + 494, 0x21);
+  run("Clear494", {ref(1)});
+  EXPECT_EQ(get_u8(large + 494), 0x01u);
+}
+
+// Natives that hand their arguments to one service (by guest address).
+TEST_F(LobjNatives, ServiceCallsWithTheirArguments) {
+  struct Case {
+    const char* name;
+    std::vector<u32> args;
+    u32 service;
+    std::vector<u32> a;
+    f32 f0;
+  } cases[] = {
+      {"Post2", {ref(1), 7}, EVENT_POST, {obj(1), 2, 7}, 0},
+      {"Fire2", {ref(1), 7}, EVENT_FIRE, {obj(1), 2, 7}, 0},
+      {"Post3", {ref(3), 8}, EVENT_POST, {obj(3), 3, 8}, 0},
+      {"Post0", {ref(3), 9}, EVENT_POST, {obj(3), 0, 9}, 0},
+      {"PostDelayed", {ref(1), 5, F(1.5f)}, EVENT_POST_DELAYED, {obj(1), 5}, 1.5f},
+      {"Post219", {ref(1)}, EVENT_POST, {obj(1), 3, 219}, 0},
+      {"ListsClear", {ref(3), 2}, LISTS_CLEAR, {obj(3), 2}, 0},
+      {"ListRemove", {ref(2), ref(3), 1}, LISTS_REMOVE, {obj(2), obj(3), 1}, 0},
+      {"ListPush", {ref(2), ref(3), 3, 1}, LISTS_PUSH, {obj(2), obj(3), 3, 1}, 0},
+      {"CompClear", {ref(1), 2}, IDLIST_CLEAR, {COMP, 2}, 0},
+      {"StopReaction", {ref(1)}, STOP_REACTION, {obj(1)}, 0},
+      {"CueAbout196", {ref(1)}, CUE_ABOUT, {obj(1), obj(3)}, 0},
+  };
+  answers[{large, 196}] = plain;
+  for (const Case& k : cases) {
+    seen.clear();
+    run(k.name, k.args);
+    const auto got = calls_to(k.service);
+    ASSERT_EQ(got.size(), 1u) << k.name;
+    for (u32 i = 0; i < k.a.size(); ++i) {
+      EXPECT_EQ(got[0].a[i], k.a[i]) << k.name << " a" << i;
+    }
+    if (k.f0 != 0) {
+      EXPECT_EQ(got[0].f[0], k.f0) << k.name;
+    }
+    std::vector<u32> null_args = k.args;
+    null_args[0] = none_ref();
+    seen.clear();
+    run(k.name, null_args);
+    EXPECT_TRUE(calls_to(k.service).empty()) << k.name << " with a null object";
+  }
+  // the component lists: live, active large objects with a component and an instance
+  const u32 inst = img.instances[2];
+  run("CompAdd", {ref(3), ref(2), 1});  // not a large object
+  run("CompAdd", {ref(1), 0, 1});       // no instance
+  EXPECT_TRUE(calls_to(IDLIST_ADD).empty());
+  run("CompAdd", {ref(1), ref(2), 1});
+  EXPECT_EQ(calls_to(IDLIST_ADD)[0].a[1], inst);
+  dead.insert(large);
+  run("CompRemove", {ref(1), ref(2), 0});
+  EXPECT_TRUE(calls_to(IDLIST_REMOVE).empty());
+  dead.clear();
+  answers[{large, 68}] = 0;
+  run("CompRemove", {ref(1), ref(2), 0});
+  EXPECT_TRUE(calls_to(IDLIST_REMOVE).empty());
+  answers[{large, 68}] = 1;
+  run("CompRemove", {ref(1), ref(2), 0});
+  EXPECT_EQ(calls_to(IDLIST_REMOVE).size(), 1u);
+}
+
+// Natives that call one operation of the object (slot and the words after the object).
+TEST_F(LobjNatives, ObjectOperations) {
+  struct Case {
+    const char* name;
+    std::vector<u32> args;
+    u32 object, slot;
+    std::vector<u32> a;
+  } cases[] = {
+      {"Call160", {ref(1)}, obj(1), 160, {}},
+      {"Call140", {ref(1)}, obj(1), 140, {0}},
+      {"Call268", {ref(1), 3}, obj(1), 268, {1}},
+      {"Call388", {ref(2), 9}, obj(2), 388, {9}},
+      {"Call20", {ref(3), ref(1)}, obj(3), 20, {0}},
+      {"Release", {ref(3), ref(1)}, obj(3), 420, {obj(1), 0}},
+  };
+  for (const Case& k : cases) {
+    ops.clear();
+    run(k.name, k.args);
+    const auto got = ops_at(k.slot);
+    ASSERT_EQ(got.size(), 1u) << k.name;
+    EXPECT_EQ(got[0].object, k.object) << k.name;
+    for (u32 i = 0; i < k.a.size(); ++i) EXPECT_EQ(got[0].a[i], k.a[i]) << k.name;
+  }
+  ops.clear();
+  run("Call160", {ref(3)});  // not a large object
+  run("Call20", {ref(3), none_ref()});
+  EXPECT_TRUE(ops.empty());
+  // the state test reads only a large object's operation
+  answers[{large, 392}] = 14;
+  answers[{plain, 392}] = 14;
+  EXPECT_EQ(run1("StateIs14", {ref(1)}), 1u);
+  EXPECT_EQ(run1("StateIs14", {ref(3)}), 0u);
+  EXPECT_TRUE(ops_at(392).size() == 1);
+  // script type 3: the low byte of +292
+  make(3, ST03);
+  put_words(ST03, {0, CONTROLLED});
+  answers[{plain, 292}] = 0x100;
+  EXPECT_EQ(run1("St03Call292", {ref(3)}), 0u);
+  answers[{plain, 292}] = 0x101;
+  EXPECT_EQ(run1("St03Call292", {ref(3)}), 1u);
+  EXPECT_EQ(run1("St03Call292", {ref(1)}), 0u);
+  // the holder's carried object
+  put_u32(large + 2268, plain);
+  answers[{plain, 424}] = controlled;
+  EXPECT_EQ(run1("HolderQueryIs", {ref(1), ref(2)}), 1u);
+  EXPECT_EQ(run1("HolderQueryIs", {ref(1), ref(1)}), 0u);
+  EXPECT_EQ(run1("HolderQueryIs", {ref(2), ref(2)}), 0u);  // no holder
+  // the resource list entry goes to +28 with the second object
+  put_u32(plain + 468, 0);
+  run("Call28", {ref(1), ref(3), 4});
+  ASSERT_EQ(ops_at(28).size(), 1u);
+  EXPECT_EQ(ops_at(28)[0].a[0], plain);
+  EXPECT_EQ(ops_at(28)[0].a[1], 0xffffffffu);  // no resource: -1
+}
+
+TEST_F(LobjNatives, HealthAndFloatDefaults) {
+  put_u32(large + 1328, 10);
+  struct Case {
+    s32 op, value;
+    u32 r;
+  } cmp[] = {{1, 10, 1}, {4, 10, 0}, {5, 10, 0}, {0, 11, 1}, {2, 10, 1}, {3, 11, 0}, {-1, 0, 0}};
+  for (const Case& k : cmp)
+    EXPECT_EQ(run1("HealthCompare", {ref(1), u32(k.op), u32(k.value)}), k.r) << k.op;
+  EXPECT_EQ(run1("HealthCompare", {none_ref(), 1, 10}), 0u);
+  put_u32(large + 1328, 80);
+  run("SetHealth", {ref(1), u32(-1), 50});
+  EXPECT_EQ(get_u32(large + 1332), 80u);
+  run("SetHealth", {ref(1), 20, 50});
+  EXPECT_EQ(get_u32(large + 1328), 20u);
+  EXPECT_EQ(get_u32(large + 1332), 50u);
+  // defaults from the definition: 0.0 of either sign for +1336.., exactly -1.0 for the others
+  put_f32(DEF + 204, 11);
+  put_f32(DEF + 208, 12);
+  put_f32(DEF + 212, 13);
+  run("Floats1336", {ref(1), F(0.0f), F(-0.0f), F(0.001f)});
+  EXPECT_EQ(get_f32(large + 1336), 11.0f);
+  EXPECT_EQ(get_f32(large + 1340), 12.0f);
+  EXPECT_EQ(get_f32(large + 1344), 0.001f);
+  put_f32(DEF + 216, 21);
+  put_f32(DEF + 252, 22);
+  run("Floats1348", {ref(1), F(-1.0f), F(-0.999f)});
+  EXPECT_EQ(get_f32(large + 1348), 21.0f);
+  EXPECT_EQ(get_f32(large + 1352), -0.999f);
+  put_f32(DEF + 232, 31);
+  run("Float1356", {ref(1), F(-1.0f)});
+  EXPECT_EQ(get_f32(large + 1356), 31.0f);
+  run("Float1356", {ref(1), F(-0.5f)});
+  EXPECT_EQ(get_f32(large + 1356), -0.5f);
+  run("Float2320", {ref(1), F(2.5f)});
+  EXPECT_EQ(get_f32(large + 2320), 2.5f);
+  run("Words1708", {ref(1), 1, 2, 3});
+  EXPECT_EQ(get_u32(large + 1716), 3u);
+  run("Word2016", {ref(3), 1, 9});
+  EXPECT_EQ(get_u32(plain + 2016), 9u);
+  run("Word2016", {ref(3), 0, 9});
+  EXPECT_EQ(get_u32(plain + 2016), 0u);
+  run("Link248", {ref(3), ref(1)});
+  EXPECT_EQ(get_u32(plain + 248), large);
+  run("LinkSet1396", {ref(1), ref(3)});
+  run("LinkSet1396", {ref(3), ref(1)});  // not large: nothing
+  EXPECT_EQ(get_u32(large + 1396), plain);
+  EXPECT_EQ(get_u32(plain + 1396), 0u);
+  // health fraction: 0.0 without a large object or with a maximum of +0.0; -0.0 divides
+  put_f32(large + 1328, 3.0f);
+  put_f32(large + 1332, 4.0f);
+  EXPECT_EQ(run1("HealthFraction", {ref(1)}), F(0.75f));
+  EXPECT_EQ(run1("HealthFraction", {ref(3)}), F(0.0f));
+  EXPECT_EQ(run1("HealthFraction", {none_ref()}), F(0.0f));
+  put_f32(large + 1332, 0.0f);
+  EXPECT_EQ(run1("HealthFraction", {ref(1)}), F(0.0f));
+  put_f32(large + 1332, -0.0f);
+  EXPECT_EQ(run1("HealthFraction", {ref(1)}), 0xff7fffffu);  // 3 / -0: the clamped quotient
+  EXPECT_EQ(run1("GetSide", {none_ref()}), 0xffffffffu);
+  put_u32(DEF + 184, 2);
+  EXPECT_EQ(run1("GetSide", {ref(1)}), 2u);
+}
+
+TEST_F(LobjNatives, RegistryQueries) {
+  registered({controlled, large});
+  put_u32(0x399864, 2);
+  EXPECT_EQ(run1("KeyIsObject", {ref(1), 1}), 1u);
+  EXPECT_EQ(run1("KeyIsObject", {ref(1), 0}), 0u);
+  EXPECT_EQ(run1("IsFirstActive", {ref(2)}), 1u);
+  EXPECT_EQ(run1("PairActive", {}), 1u);
+  EXPECT_EQ(run1("TwoActive", {}), 1u);
+  EXPECT_EQ(run1("GlobalA", {}), 2u);
+  EXPECT_EQ(run1("FirstActive", {}), ref(2));
+  EXPECT_EQ(run1("FirstInstance", {}), ref(2));
+  EXPECT_EQ(run1("ObjectByKey", {1}), ref(1));
+  EXPECT_EQ(run1("ObjectByKey", {7}), 0u);
+  EXPECT_EQ(run1("IsControlled", {ref(2)}), 1u);
+  EXPECT_EQ(run1("IsControlled", {ref(1)}), 0u);
+  registered({controlled, large}, false);
+  EXPECT_EQ(run1("FirstInstance", {}), 0u);
+  run("SetFloatA", {F(3.5f)});
+  EXPECT_EQ(get_f32(0x39917c), 3.5f);
+  // the scaling loop: x * s - x + x in single precision, keys without object skipped
+  registered({controlled, large});
+  put_u32(SLOT_COUNT, 3);  // key 2 has no object
+  put_f32(controlled + 2040, 3.0f);
+  put_f32(large + 2040, 0.1f);
+  run("ScaleF2040", {F(1.0f)});
+  EXPECT_EQ(get_f32(large + 2040), 0.1f);
+  run("ScaleF2040", {F(2.0f)});
+  EXPECT_EQ(get_f32(controlled + 2040), 6.0f);
+  EXPECT_EQ(get_f32(large + 2040), (0.2f - 0.1f) + 0.1f);
+  put_u32(SLOT_COUNT, 0);
+  run("ScaleF2040", {F(2.0f)});
+  EXPECT_EQ(get_f32(controlled + 2040), 6.0f);
+  // replacing a registered controlled object
+  const u32 other = make(0, CONTROLLED);
+  registered({controlled}, false);
+  run("RegistryReplace", {ref(2), ref(0)});
+  EXPECT_EQ(get_u32(SLOTS + 4), other);
+}
+
+TEST_F(LobjNatives, ListsForgetAndKill) {
+  // a script-type-51 second object needs its +248 link
+  make(3, ST51);
+  put_words(ST51, {0, LARGE});
+  run("ListPush", {ref(2), ref(3), 1, 1});
+  EXPECT_TRUE(calls_to(LISTS_PUSH).empty());
+  run("Link248", {ref(3), ref(1)});
+  run("ListPush", {ref(2), ref(3), 1, 1});
+  EXPECT_EQ(calls_to(LISTS_PUSH).size(), 1u);
+  // every registered live and active controlled object forgets the object
+  const u32 c2 = make(0, CONTROLLED);
+  answers[{c2, 68}] = 1;
+  registered({controlled, large, c2});
+  dead.insert(c2);
+  run("Forget", {ref(3)});
+  ASSERT_EQ(calls_to(FORGET).size(), 1u);
+  EXPECT_EQ(calls_to(FORGET)[0].a[0], controlled);
+  EXPECT_EQ(calls_to(FORGET)[0].a[1], plain);
+  run("ForgetTimed", {ref(3), F(2.5f)});
+  ASSERT_EQ(calls_to(FORGET_TIMED).size(), 1u);
+  EXPECT_EQ(calls_to(FORGET_TIMED)[0].f[0], 2.5f);
+  // kill: the scene slot of the name's hash, the object's +172, the spawn table
+  put_string(0x7b3000, "Crate");
+  put_u32(plain + 12, 0x7b3000);
+  run("Kill", {ref(3)});
+  ASSERT_EQ(calls_to(SEQ_RESET).size(), 1u);
+  EXPECT_EQ(calls_to(SEQ_RESET)[0].a[0], test::script_hash("Crate"));
+  EXPECT_EQ(ops_at(172).size(), 1u);
+  EXPECT_EQ(calls_to(SPAWNTAB_KILL)[0].a[0], plain);
+  run("Call160Log", {ref(3)});
+  EXPECT_EQ(ops_at(160).size(), 1u);
+  EXPECT_EQ(calls_to(EVLOG)[0].a[0], plain);
+  run("PopObjIntStr", {ref(1), 5, 0});
+  run("PopObjBool", {ref(1), 1});
+}
+
+TEST_F(LobjNatives, RecordsAndQueries) {
+  // reactions: the record is looked up first; a missing record does nothing
+  run("StartReaction", {ref(1), 5});
+  EXPECT_TRUE(calls_to(START_REACTION).empty());
+  const u32 image3 = 0x7b4000, records3 = 0x7b4100, image6 = 0x7b4800, records6 = 0x7b4900;
+  put_u32(image3 + 12, 1);
+  put_u32(records3, 5);
+  call<u32>(0x13c9c0, 3, 160, image3, records3);
+  run("StartReaction", {ref(3), 5});  // not a large object
+  run("StartReaction", {ref(1), 5});
+  ASSERT_EQ(calls_to(START_REACTION).size(), 1u);
+  EXPECT_EQ(calls_to(START_REACTION)[0].a[1], 0u);
+  EXPECT_EQ(calls_to(START_REACTION)[0].a[2], records3);
+  // a rule whose category-6 record has no name ends the chain
+  put_u32(image6 + 12, 1);
+  put_u32(records6, 7);
+  call<u32>(0x13c9c0, 6, 100, image6, records6);
+  stub(RULE_PICK, [this](GuestContext& c) {
+    put_u32(reg_u32(c, R_A3), 7);
+    return 1u;
+  });
+  run("ApplyRule", {ref(1), 2});
+  EXPECT_EQ(calls_to(RULE_PICK).size(), 1u);
+  EXPECT_TRUE(ops_at(272).empty());
+  seen.clear();
+  // the rule chain stops at a rule the picker refuses
+  stub(RULE_PICK, [](GuestContext&) { return 0u; });
+  run("ApplyRule", {ref(1), 11});
+  EXPECT_EQ(calls_to(RULE_PICK).size(), 1u);
+  EXPECT_TRUE(ops_at(272).empty());
+  run("ApplyRule", {ref(3), 1});  // not a large object: the picker is not asked
+  EXPECT_EQ(calls_to(RULE_PICK).size(), 1u);
+  // the query: line-of-sight flag, a query, then the timer
+  put_u32(large + 1744, QUERY);
+  put_u8(QUERY + QUERY_BY_KIND_LOCK, 1);  // locked: the query itself changes nothing
+  put_f32(QUERY + 32, 4.0f);
+  run("Requery", {ref(1), 1});
+  EXPECT_EQ(get_u8(QUERY + 37), 1u);
+  EXPECT_EQ(get_f32(QUERY + 32), 0.0f);
+  run("Requery", {ref(3), 1});  // no query: nothing
+  EXPECT_EQ(run1("HasTarget", {ref(1)}), 0u);
+  put_u32(QUERY + 8, plain);
+  EXPECT_EQ(run1("HasTarget", {ref(1)}), 1u);
+  EXPECT_EQ(run1("HasTarget", {ref(3)}), 0u);
+  // the collision volume's record
+  run("VolumeB69", {ref(1), 1});
+  EXPECT_TRUE(calls_to(COMP2_B69).empty());
+  put_u32(large + 340, 0x7b5000);
+  run("VolumeB69", {ref(1), 1});
+  EXPECT_EQ(calls_to(COMP2_B69)[0].a[0], 0x7b5020u);
+  EXPECT_EQ(calls_to(COMP2_B69)[0].a[1], 1u);
+}
+
+}  // namespace lobj_natives_test
+}  // namespace natives_test

@@ -1,0 +1,432 @@
+#include "guest/math/math.h"
+#include "tests/guest/script_natives/natives_fixture.h"
+
+namespace natives_test {
+namespace module_k_test {
+
+// The natives of module K in registration order, with the cells they pop and push.
+const std::vector<NativeRow> MODULE_K = {
+    {0x372710, 0x1ab1a0, "Log", 1, 0},           {0x372720, 0x1ab1d0, "Log2", 1, 0},
+    {0x372738, 0x1ab200, "LogInt", 2, 0},        {0x372748, 0x1ab240, "LogFloat", 2, 0},
+    {0x372758, 0x1ab280, "LogObject", 2, 0},     {0x372768, 0x1ab2f0, "RandF", 2, 1},
+    {0x372780, 0x1ab340, "RandI", 2, 1},         {0x372790, 0x1ab3f0, "CallFixed", 2, 0},
+    {0x3727a0, 0x1ab490, "RequestTask", 2, 0},   {0x3727b0, 0x1ab4d0, "CallO", 3, 0},
+    {0x3727c0, 0x1ab570, "CallI", 3, 0},         {0x3727e0, 0x1ab610, "CallIF", 4, 0},
+    {0x372800, 0x1ab700, "CallII", 4, 0},        {0x372820, 0x1ab7f0, "CallIO", 4, 0},
+    {0x372840, 0x1ab8e0, "CallF", 3, 0},         {0x372860, 0x1ab980, "CallO2", 3, 0},
+    {0x372880, 0x1aba20, "CallOO", 4, 0},        {0x3728a0, 0x1abb10, "CallOF", 4, 0},
+    {0x3728c0, 0x1abc00, "CallV", 5, 0},         {0x3728e0, 0x1abe30, "Ellipsoid", 9, 3},
+    {0x372900, 0x1abca0, "Box", 9, 3},           {0x372920, 0x1ac080, "Grid", 11, 3},
+    {0x372940, 0x1ac220, "Rect", 11, 3},         {0x372958, 0x1ac3c0, "InView", 4, 1},
+    {0x372968, 0x1ac410, "Op60", 1, 0},          {0x372980, 0x1ac450, "Op64", 1, 0},
+    {0x3729a0, 0x1ac490, "CounterMax", 1, 1},    {0x3729c0, 0x1ac4d0, "Counter", 1, 1},
+    {0x3729e0, 0x1ac510, "AppMode", 1, 0},       {0x3729f0, 0x1ac550, "RecordCyl", 9, 0},
+    {0x372a10, 0x1ac700, "AmountCyl", 7, 0},     {0x372a30, 0x1ac800, "RecordBox", 10, 0},
+    {0x372a50, 0x1ac9f0, "AmountBox", 8, 0},     {0x372a70, 0x1acb40, "RecordTo", 5, 0},
+    {0x372a90, 0x1acc80, "AmountTo", 3, 0},      {0x372aa8, 0x1acd10, "Empty1", 0, 0},
+    {0x372ac0, 0x1acd20, "IgnoreBool", 1, 0},    {0x372ad0, 0x1acd40, "FlowSet", 1, 0},
+    {0x372ae0, 0x1acd70, "FlowGet", 0, 1},       {0x372af0, 0x1acda0, "RaiseB8f", 0, 0},
+    {0x372b00, 0x1acdb0, "LoadState", 50, 0},    {0x372b20, 0x1ace20, "FlagGet", 1, 1},
+    {0x372b40, 0x1ace50, "ValueGet", 1, 1},      {0x372b60, 0x1ace80, "ClearMark", 0, 1},
+    {0x372b70, 0x1ad650, "W456Keys", 6, 0},      {0x372b90, 0x1ad6f0, "W456", 2, 0},
+    {0x372bb0, 0x1aceb0, "Place", 8, 0},         {0x372bd0, 0x1acf30, "SysVar", 0, 1},
+    {0x372bf0, 0x1acf90, "TagSpawn", 2, 1},      {0x372c00, 0x1acff0, "Half2024", 2, 0},
+    {0x372c20, 0x1ad060, "TagTarget", 2, 0},     {0x372c40, 0x1ad0b0, "TagFloat", 2, 0},
+    {0x372c60, 0x1ad0f0, "Emit", 7, 0},          {0x372c70, 0x1ad1b0, "ManyKind1", 0, 1},
+    {0x372c90, 0x1ad1e0, "SceneStart", 6, 1},    {0x372cc0, 0x1ad430, "SceneReset", 1, 0},
+    {0x372ce0, 0x1ad4a0, "SceneElapsed", 1, 1},  {0x372d00, 0x1ad520, "SceneLength", 1, 1},
+    {0x372d20, 0x1ad5a0, "SceneResetAll", 0, 0}, {0x372d40, 0x1ad5b0, "Empty2", 0, 0},
+    {0x372d60, 0x1ad5c0, "WorldItem", 2, 0},     {0x372d70, 0x1ad760, "SideOption", 1, 0},
+    {0x372d90, 0x1ad790, "ModeFlags", 3, 0},     {0x372db0, 0x1ad890, "Warp", 4, 0},
+    {0x372dd0, 0x1ada20, "SetRot", 4, 0},        {0x372df0, 0x1ada70, "GetPos", 1, 3},
+    {0x372e10, 0x1adad0, "GetRot", 1, 3},        {0x372e30, 0x1adb30, "Linked", 1, 1},
+    {0x372e50, 0x1adb80, "Task23", 3, 0},        {0x372e70, 0x1adc40, "ZoneCreate", 7, 1},
+    {0x372e90, 0x1adcb0, "ZoneOn", 1, 0},        {0x372eb0, 0x1adce0, "ZoneOff", 1, 0},
+    {0x372ee0, 0x1add10, "Byte576", 2, 0},       {0x372ef8, 0x1add80, "CounterAdd", 2, 0},
+    {0x372f10, 0x1addf0, "CounterSet", 3, 0},    {0x372f30, 0x1ade70, "Stb1Flags", 11, 0},
+    {0x372f50, 0x1adf60, "PointToWorld", 4, 3},  {0x372f70, 0x1adfd0, "DirToWorld", 4, 3},
+    {0x372f88, 0x1ae030, "Face", 2, 0},          {0x372fa0, 0x1ae130, "LockA", 2, 0},
+    {0x372fc0, 0x1ae1a0, "LockB", 2, 0},         {0x372fd8, 0x1ae210, "BitTest", 2, 1},
+    {0x372ff0, 0x1ae250, "Bcast", 1, 1},         {0x373010, 0x1ae2a0, "GlobalByte", 1, 0},
+};
+constexpr u32 STB1 = 0x36f718, SEED2 = 0x399918, HIT_ARGS = 0xc0;
+constexpr u32 STB1_GET_PAIR = 0x190f30;
+
+class ModuleK : public NativesTest {
+ protected:
+  void SetUp() override {
+    NativesTest::SetUp();
+    strings = {"OnHit", "Zone", "Out"};
+    // OnHit(a, b) keeps its two arguments in globals
+    script_test::ScriptCode hit;
+    for (u32 i = 0; i < 2; ++i)
+      hit.op(script_test::Op::LOAD, s32(-8 + 4 * i), script_test::FRAME)
+          .op(script_test::Op::STORE, s32(HIT_ARGS + 4 * i), script_test::GLOBAL);
+    hit.ret(3, 0);
+    setup(MODULE_K, 0x1ae2d0, {{"OnHit", hit}});
+    body_scans(found, [this](u32 q) {
+      scans.push_back({get_u32(q + 52), get_f32(q + 16), get_f32(q + 20), get_f32(q + 32),
+                       get_f32(q + 36), get_f32(q + 40), get_f32(q + 48)});
+    });
+    on_call(FN_OPS + 32, [this](GuestContext& c) {
+      std::vector<u32> w;
+      for (u32 k = 0; k < 48; k += 4) w.push_back(get_u32(reg_u32(c, R_A1) + k));
+      messages.push_back({reg_u32(c, R_A0), w});
+    });
+  }
+  u32 string_id(const std::string& s) {
+    for (auto& [id, text] : img.string_ids)
+      if (get_string(text) == s) return id;
+    return 0;
+  }
+  struct Scan {
+    u32 mask;
+    f32 radius, height, hx, hy, hz, turn;
+  };
+  std::vector<Scan> scans;
+  std::vector<u32> found;
+  std::vector<std::pair<u32, std::vector<u32>>> messages;
+};
+
+TEST_F(ModuleK, RegistrationBindsAllEightyFour) {
+  expect_bound();
+  run("Empty1", {});
+  run("Empty2", {});
+  run("IgnoreBool", {1});
+  EXPECT_TRUE(ops.empty());
+}
+
+TEST_F(ModuleK, RandomDraws) {
+  put_u32(SEED2, 4321);
+  EXPECT_EQ(run1("RandI", {3, 3}), 3u);
+  EXPECT_EQ(run1("RandI", {5, 2}), 2u);
+  EXPECT_EQ(get_u32(SEED2), 4321u);  // no number drawn
+  for (u32 i = 0; i < 20; ++i) EXPECT_LE(run1("RandI", {0, 1}), 1u);
+  const u32 before = get_u32(SEED2);
+  EXPECT_EQ(run1("RandF", {F(2), F(2)}), F(2.0f));
+  EXPECT_NE(get_u32(SEED2), before);  // one number drawn
+  for (u32 i = 0; i < 20; ++i) {
+    const f32 v = f32_from_bits(run1("RandF", {F(4), F(1)}));
+    EXPECT_GT(v, 1.0f);
+    EXPECT_LE(v, 4.0f);
+  }
+}
+
+TEST_F(ModuleK, CallsIntoScriptsWithTypedValues) {
+  const u32 name = string_id("OnHit");
+  auto args = [&] {
+    return std::vector<u32>{get_u32(img.base + HIT_ARGS), get_u32(img.base + HIT_ARGS + 4)};
+  };
+  run("CallIF", {ref(0), name, 7, F(0.5f)});
+  EXPECT_EQ(args(), (std::vector<u32>{7, F(0.5f)}));
+  run("CallOF", {ref(0), name, ref(2), F(1.5f)});
+  EXPECT_EQ(args(), (std::vector<u32>{ref(2), F(1.5f)}));
+  run("CallII", {ref(0), name, 3, 4});
+  EXPECT_EQ(args(), (std::vector<u32>{3, 4}));
+  run("CallIO", {ref(0), name, 5, ref(1)});
+  EXPECT_EQ(args(), (std::vector<u32>{5, ref(1)}));
+  run("CallOO", {ref(0), name, ref(3), ref(1)});
+  EXPECT_EQ(args(), (std::vector<u32>{ref(3), ref(1)}));
+  // a null target pops everything and calls nothing
+  put_u32(img.base + HIT_ARGS, 0x99);
+  for (const char* one : {"CallO", "CallI", "CallF", "CallO2"}) run(one, {0, name, 5});
+  run("CallV", {0, name, F(1), F(2), F(3)});
+  EXPECT_EQ(get_u32(img.base + HIT_ARGS), 0x99u);
+}
+
+TEST_F(ModuleK, PlacedRandomPointsGridAndRectangle) {
+  EXPECT_EQ(run("Box", {F(1), F(2), F(3), F(0), F(0), F(0), F(0), F(0), F(0)}, 3),
+            (std::vector<u32>{F(1), F(2), F(3)}));
+  for (u32 i = 0; i < 20; ++i) {
+    const auto p = run("Box", {F(1), F(2), F(3), F(0), F(0), F(0), F(2), F(4), F(6)}, 3);
+    const f32 x = f32_from_bits(p[0]) - 1, y = f32_from_bits(p[1]) - 2, z = f32_from_bits(p[2]) - 3;
+    EXPECT_TRUE(x >= -1 && x < 1 && y >= -3 && y < 3 && z >= 0 && z < 4)
+        << x << " " << y << " " << z;
+  }
+  EXPECT_EQ(run("Ellipsoid", {F(1), F(2), F(3), F(0), F(0), F(0), F(0), F(0), F(0)}, 3),
+            (std::vector<u32>{F(1), F(2), F(3)}));
+  for (u32 i = 0; i < 10; ++i) {
+    const auto p = run("Ellipsoid", {F(1), F(2), F(3), F(0), F(0), F(0), F(0), F(2), F(0)}, 3);
+    EXPECT_EQ(p[0], F(1));
+    EXPECT_EQ(p[1], F(2));
+    EXPECT_TRUE(f32_from_bits(p[2]) >= 3 && f32_from_bits(p[2]) <= 5);
+  }
+  // the frame of angles 0 is the engine's rotation: its cosine of 0 is 1 less about 5e-6
+  auto grid = [&](u32 k, std::vector<f32> want) {
+    const auto p = run("Grid", {F(10), F(20), F(30), F(0), F(0), F(0), F(4), F(2), 4, 2, k}, 3);
+    for (u32 i = 0; i < 3; ++i) EXPECT_NEAR(f32_from_bits(p[i]), want[i], 1e-4f) << k << " " << i;
+  };
+  grid(0, {8.5f, 19.5f, 30});
+  grid(5, {9.5f, 20.5f, 30});
+  grid(8, {8.5f, 21.5f, 30});
+  run("Grid", {F(0), F(0), F(0), F(0), F(0), F(0), F(4), F(2), 0, 0, 3}, 3);  // no division trap
+  // the rectangle's corners, in order, go to the nearest-point routine
+  std::vector<test::Vec4> corners;
+  on_call(0x147450, [&](GuestContext& c) {
+    for (u32 r : {R_A1, R_A2, R_A3, R_T0}) corners.push_back(get_vec4(reg_u32(c, r)));
+    put_vec4(reg_u32(c, R_T1), {7, 8, 9, 1});
+  });
+  EXPECT_EQ(run("Rect", {F(10), F(0), F(0), F(0), F(0), F(0), F(4), F(3), F(1), F(1), F(1)}, 3),
+            (std::vector<u32>{F(7), F(8), F(9)}));
+  const std::vector<test::Vec4> want = {{8, 0, 3, 1}, {12, 0, 3, 1}, {12, 0, 0, 1}, {8, 0, 0, 1}};
+  ASSERT_EQ(corners.size(), 4u);
+  for (u32 i = 0; i < 4; ++i)
+    for (u32 k = 0; k < 4; ++k) EXPECT_NEAR(corners[i][k], want[i][k], 1e-4f) << i << " " << k;
+}
+
+TEST_F(ModuleK, AreaMessagesReachTheirReceivers) {
+  const u32 image3 = 0x7e6000, records3 = 0x7e6100;
+  put_u32(image3 + 12, 1);
+  put_words(records3, {5});
+  put_u32(records3 + 36, 0x36);
+  put_u32(records3 + 40, 0x40);
+  call<u32>(0x13c9c0, 3, 160, image3, records3);
+  make(1, SCRIPTABLE);
+  make(2, PLAIN);
+  found = {obj(1), obj(2)};
+  put_f32(obj(3) + 136, 0.5f);
+  run("RecordCyl", {ref(3), F(1), F(2), F(3), F(4), F(5), 5, 0, 1});
+  ASSERT_EQ(scans.size(), 1u);
+  EXPECT_EQ(scans[0].mask, 14u);
+  ASSERT_EQ(messages.size(), 1u);  // only the scriptable hit
+  EXPECT_EQ(messages[0].first, obj(1));
+  EXPECT_EQ((std::vector<u32>(messages[0].second.begin() + 8, messages[0].second.end())),
+            (std::vector<u32>{obj(3), 0x40, records3, 0x36}));
+  EXPECT_EQ(messages[0].second[1], 18u | (48u << 16));
+  messages.clear();
+  run("AmountCyl", {ref(3), F(1), F(2), F(3), F(4), F(5), F(-2.9f)});
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1].second[9], u32(-2));
+  EXPECT_EQ(messages[1].second[1], 21u | (40u << 16));
+  messages.clear();
+  run("AmountBox", {ref(3), F(1), F(2), F(3), F(2), F(4), F(6), F(2.9f)});
+  EXPECT_EQ(scans.back().hx, 1.0f);
+  EXPECT_EQ(scans.back().hy, 3.0f);  // sizes come as x, z, y
+  EXPECT_EQ(scans.back().hz, 2.0f);
+  EXPECT_EQ(scans.back().turn, 0.5f);
+  EXPECT_EQ(messages[0].second[9], 2u);
+  run("RecordBox", {ref(3), F(1), F(2), F(3), F(2), F(4), F(6), 5, 0, 0});
+  EXPECT_EQ(scans.back().mask, 8u);
+  // to one object: the side filter of a large target, and a sender required
+  messages.clear();
+  make(2, LARGE);
+  put_u32(obj(2) + 476, 0x7e7000);
+  run("RecordTo", {ref(3), ref(2), 5, 0, 1});  // side 0 and side0 clear: suppressed
+  run("RecordTo", {none_ref(), ref(2), 5, 1, 1});
+  EXPECT_TRUE(messages.empty());
+  run("RecordTo", {ref(3), ref(2), 5, 1, 0});
+  run("AmountTo", {none_ref(), ref(1), 7});
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1].second[8], 0u);  // a null sender is allowed here
+  EXPECT_EQ(messages[1].second[9], 7u);
+}
+
+TEST_F(ModuleK, GameStateAndFlow) {
+  std::vector<u32> cells;
+  for (u32 i = 0; i < 40; ++i) cells.push_back(i % 3);
+  for (u32 i = 0; i < 10; ++i) cells.push_back(100 + i);
+  stub(0x153b50);
+  stub(0x153b90);
+  run("LoadState", cells);
+  ASSERT_EQ(calls_to(0x153b50).size(), 40u);
+  EXPECT_EQ(calls_to(0x153b50)[2].a[1], 1u);
+  EXPECT_EQ(calls_to(0x153b90)[9].a[1], 109u);
+  stub(0x153c10);
+  EXPECT_EQ(run1("ClearMark", {}), 0u);
+  EXPECT_EQ(calls_to(0x153c10).size(), 1u);
+  stub(0x153b70, [](GuestContext&) { return 0x1ffu; });
+  EXPECT_EQ(run1("FlagGet", {3}), 0xffu);
+  // the flow object's value
+  const u32 flow = 0x7e8000;
+  put_u32(0x399dd4, flow);
+  put_u32(flow, OBJ_VTABLE);
+  answers[{flow, 76}] = 3;
+  EXPECT_EQ(run1("FlowGet", {}), 3u);
+  run("FlowSet", {3});  // unchanged: no set
+  EXPECT_TRUE(ops_at(72).empty());
+  // the named variable compared without regard to case
+  put_string(0x3726f8, "mode");
+  put_string(0x372700, "FAST");
+  EXPECT_EQ(run1("SysVar", {}), 0u);
+  EXPECT_EQ(run1("BitTest", {2, 33}), 1u);
+  EXPECT_EQ(run1("BitTest", {2, 0}), 0u);
+  run("SideOption", {1});
+  EXPECT_EQ(get_u8(0x3995b4), 1u);
+  run("GlobalByte", {1});
+  EXPECT_EQ(get_u8(0x399184), 1u);
+  run("AppMode", {2});
+  EXPECT_EQ(get_u8(0x399868), 1u);
+  EXPECT_EQ(get_u32(0x3ba818), 0u);
+  run("AppMode", {1});
+  EXPECT_EQ(get_u32(0x3ba818), 1u);
+}
+
+TEST_F(ModuleK, ObjectsMovedQueriedAndFaced) {
+  put_vec4(obj(1) + 112, {1, 2, 3, 1});
+  put_vec4(obj(1) + 128, {0.1f, 0.2f, 0.3f, 0});
+  EXPECT_EQ(run("GetPos", {ref(1)}, 3), (std::vector<u32>{F(1), F(2), F(3)}));
+  EXPECT_EQ(run("GetRot", {ref(1)}, 3), (std::vector<u32>{F(0.1f), F(0.2f), F(0.3f)}));
+  EXPECT_EQ(run("GetPos", {none_ref()}, 3), (std::vector<u32>{0, 0, 0}));
+  put_u32(obj(1) + 36, 0x1234);
+  EXPECT_EQ(run1("Linked", {ref(1)}), 0x1234u);
+  put_mat4(obj(2) + 48, {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {10, 20, 30, 1}}});
+  EXPECT_EQ(run("PointToWorld", {ref(2), F(1), F(0), F(0)}, 3),
+            (std::vector<u32>{F(10), F(21), F(30)}));
+  EXPECT_EQ(run("DirToWorld", {ref(2), F(1), F(0), F(0)}, 3), (std::vector<u32>{F(0), F(1), F(0)}));
+  EXPECT_EQ(run("DirToWorld", {none_ref(), F(1), F(2), F(3)}, 3),
+            (std::vector<u32>{F(1), F(2), F(3)}));
+  // placing: position and rotation, then +12 and +44 with n
+  std::vector<test::Vec4> translations;  // what the set-matrix operation receives
+  on_call(FN_OPS + 52,
+          [&](GuestContext& c) { translations.push_back(get_vec4(reg_u32(c, R_A1) + 48)); });
+  run("Place", {ref(3), F(5), F(6), F(7), F(0), F(0), F(0), 9});
+  ASSERT_FALSE(translations.empty());
+  EXPECT_EQ(translations[0], (test::Vec4{5, 6, 7, 0}));  // w as the object's matrix held it
+  ASSERT_EQ(ops_at(44).size(), 1u);
+  EXPECT_EQ(ops_at(44)[0].a[0], 9u);
+  // facing another object: a plain object turns its own angles
+  put_vec4(obj(3) + 112, {0, 0, 0, 1});
+  put_vec4(obj(1) + 112, {0, -5, 0, 1});
+  put_u8(obj(3) + 144, 1);
+  on_call(0x12a1e0, [](GuestContext& c) { c.fpr[0].f = 0.75f; });
+  run("Face", {ref(3), ref(1)});
+  EXPECT_EQ(get_u8(obj(3) + 144), 1u);
+  run("Face", {ref(3), none_ref()});
+  // bits and counter family
+  make(2, STB1);
+  put_words(STB1, {0, SCRIPTABLE});
+  run("Byte576", {ref(2), 1});
+  run("Byte576", {ref(1), 1});
+  EXPECT_EQ(get_u8(obj(2) + 576), 1u);
+  EXPECT_EQ(get_u8(obj(1) + 576), 0u);
+  std::vector<u32> flags;
+  on_call(0x190b90, [&](GuestContext& c) {
+    for (u32 r = R_A1; r <= R_A3; ++r) flags.push_back(reg_u32(c, r));
+    for (u32 r = R_T0; r <= R_T3; ++r) flags.push_back(reg_u32(c, r));
+    for (u32 k = 0; k < 24; k += 8) flags.push_back(get_u32(reg_u32(c, R_SP) + k));
+  });
+  run("Stb1Flags", {ref(2), 1, 0, 1, 0, 1, 0, 1, 1, 0, 1});
+  EXPECT_EQ(flags, (std::vector<u32>{1, 0, 1, 0, 1, 0, 1, 1, 0, 1}));
+  on_call(STB1_GET_PAIR, [](GuestContext& c) {
+    mem_store32(reg_u32(c, R_A1), 9);
+    mem_store32(reg_u32(c, R_A2), 4);
+  });
+  EXPECT_EQ(run1("CounterMax", {ref(2)}), 9u);
+  EXPECT_EQ(run1("Counter", {ref(2)}), 4u);
+  EXPECT_EQ(run1("Counter", {none_ref()}), 0u);
+  run("ZoneOn", {0x7e9000});
+  EXPECT_EQ(get_u8(0x7e9000 + 62), 1u);
+  run("ZoneOff", {0x7e9000});
+  EXPECT_EQ(get_u8(0x7e9000 + 62), 0u);
+}
+
+TEST_F(ModuleK, ScenesByName) {
+  put_string(0x7ea000, "Gate");
+  put_u32(obj(1) + 12, 0x7ea000);
+  const u32 hash = test::script_hash("Gate");
+  stub(0x1d92c0);
+  stub(0x1d9350, [](GuestContext& c) {
+    c.fpr[0].f = 1.5f;
+    return 0u;
+  });
+  run("SceneReset", {ref(1)});
+  run("SceneReset", {none_ref()});
+  ASSERT_EQ(calls_to(0x1d92c0).size(), 1u);
+  EXPECT_EQ(calls_to(0x1d92c0)[0].a[0], hash);
+  EXPECT_EQ(run1("SceneElapsed", {ref(1)}), F(1.5f));
+  EXPECT_EQ(run1("SceneElapsed", {none_ref()}), F(0.0f));
+  // a start needs the keyed scene; then the request carries the name's hash
+  stub(0x1d8af0, [](GuestContext&) { return 0x101u; });
+  EXPECT_EQ(run1("SceneStart", {4, ref(1), none_ref(), none_ref(), none_ref(), 0}), 0u);
+  EXPECT_TRUE(calls_to(0x1d8af0).empty());
+  keyed_record(3, 3, 4, {{1003, 0x7eb000}});
+  put_u32(0x7eb000 + 20, 0x7ec000);
+  std::vector<u32> request;
+  on_call(0x1d8af0, [&](GuestContext& c) {
+    for (u32 k = 0; k < 32; k += 4) request.push_back(get_u32(reg_u32(c, R_A0) + k));
+    reg_set_u32(c, R_V0, 0x101);
+  });
+  EXPECT_EQ(run1("SceneStart", {4, ref(1), none_ref(), ref(2), ref(3), 0}), 1u);
+  ASSERT_EQ(request.size(), 8u);
+  EXPECT_EQ(request[0] & 3, 2u);
+  EXPECT_EQ(request[2], 0x7ec000u);
+  EXPECT_EQ(request[3], obj(3));
+  EXPECT_EQ(request[5], hash);
+  EXPECT_EQ(request[6], obj(2));
+  EXPECT_EQ(request[7], 0u);  // no anchor: mode 0
+}
+
+}  // namespace module_k_test
+}  // namespace natives_test
+
+namespace natives_test {
+namespace module_k_test {
+
+// The rest of module K: each native's one service call (or field) from its arguments.
+TEST_F(ModuleK, ForwardersReachTheirServices) {
+  make(1, LARGE);
+  make(2, CONTROLLED);
+  put_words(STB1, {0, SCRIPTABLE});
+  make(3, STB1);
+  struct Case {
+    const char* name;
+    std::vector<u32> args;
+    u32 service;
+    std::vector<u32> a;
+  } cases[] = {
+      {"Log", {string_id("Zone")}, 0, {}},
+      {"RaiseB8f", {}, 0x1532b0, {1}},
+      {"ValueGet", {4}, 0x153bb0, {4}},
+      {"W456", {ref(1), 9}, 0x173da0, {obj(1), 9}},
+      {"TagSpawn", {3, ref(2)}, 0x15e1f0, {obj(2), 3}},
+      {"TagTarget", {0x7f0000, ref(2)}, 0x15ebe0, {0x7f0000, obj(2)}},
+      {"TagFloat", {0x7f0000, F(2.5f)}, 0x15ebf0, {0x7f0000}},
+      {"Emit", {ref(2), ref(1), 4, F(0.5f), 1, 2, 3}, 0x2c8560, {obj(2), obj(1), 4, 1, 2, 3}},
+      {"ManyKind1", {}, 0x1d8a70, {}},
+      {"SceneResetAll", {}, 0x1d9000, {}},
+      {"SceneLength", {ref(1)}, 0x1d93d0, {}},
+      {"Task23", {ref(1), F(1.5f), ref(2)}, 0x24d470, {obj(1), 23}},
+      {"CounterAdd", {ref(3), 5}, 0x190de0, {obj(3), 5}},
+      {"CounterSet", {ref(3), 9, 4}, 0x190e80, {obj(3), 9, 4}},
+      {"LockA", {ref(2), 1}, 0x181290, {obj(2), 1}},
+      {"LockB", {ref(2), 0}, 0x1812e0, {obj(2), 0}},
+      {"Bcast", {ref(1)}, 0x2e4690, {img.instances[1]}},
+      {"Op60", {ref(1)}, 0, {}},
+  };
+  for (const Case& k : cases)
+    if (k.service != 0) stub(k.service);
+  stub(0x24d670);  // the task pool has no node for task 23
+  for (const Case& k : cases) {
+    seen.clear();
+    ops.clear();
+    run(k.name, k.args, 1);
+    if (k.service == 0) continue;
+    const auto got = calls_to(k.service);
+    ASSERT_FALSE(got.empty()) << k.name;
+    for (u32 i = 0; i < k.a.size(); ++i) EXPECT_EQ(got[0].a[i], k.a[i]) << k.name << " a" << i;
+  }
+  // the guarded ones do nothing for the wrong object
+  seen.clear();
+  for (const char* name : {"W456", "LockA", "CounterAdd"}) run(name, {ref(0), 1});
+  run("Emit", {ref(2), ref(3), 4, F(0.5f), 1, 2, 3});
+  EXPECT_TRUE(seen.empty());
+  ops.clear();
+  run("Op60", {ref(1)});
+  run("Op64", {ref(1)});
+  EXPECT_EQ(ops_at(60).size() + ops_at(64).size(), 2u);
+  // set-rotation and mode flags through the object's operations
+  ops.clear();
+  run("SetRot", {ref(1), F(0), F(0), F(0)});
+  EXPECT_EQ(ops_at(12).size(), 1u);
+  run("ModeFlags", {ref(1), 1, 1});
+  EXPECT_EQ(ops_at(136)[0].a[0], 1u);
+  EXPECT_EQ(get_u8(obj(1) + 492) & 0x80, 0x80);
+  run("ModeFlags", {ref(3), 1, 0});
+  EXPECT_EQ(get_u8(obj(3) + 422), 1u);
+  // a view sphere test against the controller set's frustum (all planes far away: inside)
+  stub(0x146850, [](GuestContext&) { return 0x7f1000u; });
+  EXPECT_EQ(run1("InView", {F(0), F(0), F(0), F(1)}), 1u);
+}
+
+}  // namespace module_k_test
+}  // namespace natives_test

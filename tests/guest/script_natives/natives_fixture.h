@@ -1,0 +1,219 @@
+// Set-up of the native-module tests: one script image that imports every native of a module by
+// the name planted at its name key and has one function per native ("call_<name>") that loads
+// the argument cells from globals, calls it through the interpreter and stores the cells it
+// pushes; four instances bound to objects of the test's classes (and "none" without an object);
+// the objects' table of operations, every slot a stand-in that records its call and answers from
+// the test's settings; and stand-ins for the task pool that keep the documented node protocol.
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "guest/script_natives/script_natives.h"
+#include "guest/world/world.h"
+#include "tests/guest/script/native_fixture.h"
+
+namespace natives_test {
+
+using namespace guest;
+using script_test::F;
+using script_test::NativeRow;
+using script_test::ScriptImage;
+using script_test::ScriptImageDesc;
+
+constexpr u32 OBJECTS = 0x700000, OBJECT_STRIDE = 0x2000, INSTANCE_COUNT = 4;
+constexpr u32 OBJ_VTABLE = 0x6f0000, FN_OPS = 0x0e8000, OP_SLOTS = 128;
+constexpr u32 TASKS = 0x7c0000, TASK_BYTES = 256;
+// Classes (descriptor, parent).
+constexpr u32 ROOT = 0x3826f8, GAME_OBJECT = 0x382660, SCRIPTABLE = 0x382710;
+constexpr u32 LARGE = 0x36e900, CONTROLLED = 0x36f088, PLAIN = 0x6f0800;
+// Services of the task pool.
+constexpr u32 TASK_ALLOC = 0x24d670, TASK_ATTACH = 0x24d2f0, TASK_DETACH = 0x24d370;
+
+// A call that reached an object's operation.
+struct OpCall {
+  u32 object, slot;
+  u32 a[3];
+  f32 f[2];
+};
+
+class NativesTest : public script_test::ServiceTest {
+ protected:
+  static constexpr u32 ARGS = 0x40, RESULT = 0x20, MEMBERS = 116;
+
+  void SetUp() override {
+    ServiceTest::SetUp();
+    put_words(ROOT, {0, 0});
+    put_words(GAME_OBJECT, {0, ROOT});
+    put_words(SCRIPTABLE, {0, GAME_OBJECT});
+    put_words(LARGE, {0, SCRIPTABLE});
+    put_words(CONTROLLED, {0, LARGE});
+    put_words(PLAIN, {0, GAME_OBJECT});
+    for (u32 s = 0; s < OP_SLOTS; ++s) {
+      const u32 slot = 4 * s;
+      put_u32(OBJ_VTABLE + slot, FN_OPS + slot);
+      on_call(FN_OPS + slot, [this, slot](GuestContext& c) {
+        OpCall k{reg_u32(c, R_A0),
+                 slot,
+                 {reg_u32(c, R_A1), reg_u32(c, R_A2), reg_u32(c, R_A3)},
+                 {c.fpr[12].f, c.fpr[13].f}};
+        ops.push_back(k);
+        const auto it = answers.find({k.object, slot});
+        reg_set_u32(c, R_V0, it == answers.end() ? 0 : it->second);
+        if (it != answers.end()) c.fpr[0].u = it->second;
+      });
+    }
+  }
+
+  // Builds and loads the image, binds instance i to object i, runs the registration.
+  void setup(const std::vector<NativeRow>& rows, u32 register_entry,
+             std::vector<test::ScriptFunctionDesc> extra = {}) {
+    ScriptImageDesc desc;
+    desc.globals = 512;
+    desc.strings = strings;
+    test::ScriptClassDesc cls;
+    cls.name = "Thing";
+    cls.native_name = "NThing";
+    std::vector<test::ScriptFunctionDesc> fns;
+    for (const NativeRow& r : rows) {
+      put_string(r.name_text, r.name);
+      desc.natives.push_back(r.name);
+      script_test::ScriptCode code;
+      for (u32 i = 0; i < r.args; ++i)
+        code.op(script_test::Op::LOAD, s32(ARGS + 4 * i), script_test::GLOBAL);
+      code.native(script_test::Op::CALLN, r.name, s32(r.args));
+      for (u32 i = r.results; i-- > 0;)
+        code.op(script_test::Op::STORE, s32(RESULT + 4 * i), script_test::GLOBAL);
+      code.ret(1, 0);
+      fns.emplace_back(std::string("call_") + r.name, code);
+    }
+    for (auto& f : extra) fns.push_back(std::move(f));
+    cls.states.push_back(std::move(fns));
+    desc.classes.push_back(cls);
+    for (u32 i = 0; i < INSTANCE_COUNT; ++i) {
+      test::ScriptInstanceDesc inst;
+      inst.name = "i" + std::to_string(i);
+      inst.native = obj(i);
+      inst.flags2 = SINST_BOUND;
+      inst.members.assign(i == 0 ? MEMBERS : 4, 0);
+      desc.instances.push_back(inst);
+    }
+    test::ScriptInstanceDesc none;
+    none.name = "none";
+    none.native = 0;
+    desc.instances.push_back(none);
+    img = load(desc);
+    for (u32 i = 0; i < INSTANCE_COUNT; ++i) {
+      put_u32(obj(i) + 24, OBJ_VTABLE);
+      put_u32(obj(i) + 8, PLAIN);
+      put_u32(obj(i) + 196, img.instances[i]);
+    }
+    call<u32>(register_entry);
+    rows_ = rows;
+  }
+
+  u32 obj(u32 i) const { return OBJECTS + OBJECT_STRIDE * i; }
+  u32 ref(u32 i) const { return img.instances[i] - img.base; }
+  u32 none_ref() const { return img.instances[INSTANCE_COUNT] - img.base; }
+  // Object i becomes an object of the class (descriptor at +8).
+  u32 make(u32 i, u32 descriptor) {
+    put_u32(obj(i) + 8, descriptor);
+    return obj(i);
+  }
+
+  // Runs the native with these argument cells; the cells it pushed.
+  std::vector<u32> run(const std::string& name, const std::vector<u32>& args, u32 results = 0) {
+    for (u32 i = 0; i < args.size(); ++i) put_u32(img.base + ARGS + 4 * i, args[i]);
+    for (u32 i = 0; i < 4; ++i) put_u32(img.base + RESULT + 4 * i, 0xcdcdcdcd);
+    ScriptTest::run(img.instances[0], "call_" + name);
+    EXPECT_EQ(s32(get_u32(SCRIPT_ARG_COUNT)), 0) << name << ": arguments left unpopped";
+    std::vector<u32> out;
+    for (u32 i = 0; i < results; ++i) out.push_back(get_u32(img.base + RESULT + 4 * i));
+    return out;
+  }
+  u32 run1(const std::string& name, const std::vector<u32>& args) { return run(name, args, 1)[0]; }
+
+  // Every import is bound to its native's entry.
+  void expect_bound() {
+    for (u32 i = 0; i < rows_.size(); ++i)
+      EXPECT_EQ(get_u32(img.native_cells[i]), rows_[i].entry) << rows_[i].name;
+  }
+
+  std::vector<OpCall> ops_at(u32 slot) const {
+    std::vector<OpCall> out;
+    for (const OpCall& k : ops)
+      if (k.slot == slot) out.push_back(k);
+    return out;
+  }
+
+  // The task pool: `n` free nodes; alloc takes the first not in use, attach and detach record.
+  void task_pool(u32 n) {
+    for (u32 i = 0; i < n; ++i) put_u8(TASKS + TASK_BYTES * i + 2, 0);
+    on_call(TASK_ALLOC, [this, n](GuestContext& c) {
+      u32 node = 0;
+      for (u32 i = 0; i < n && node == 0; ++i)
+        if ((get_u8(TASKS + TASK_BYTES * i + 2) & 2) == 0) node = TASKS + TASK_BYTES * i;
+      reg_set_u32(c, R_V0, node);
+    });
+    on_call(TASK_ATTACH, [this](GuestContext& c) {
+      attached.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1)});
+    });
+    on_call(TASK_DETACH, [this](GuestContext& c) {
+      const u32 node = reg_u32(c, R_A0);
+      detached.push_back(node);
+      put_u8(node + 2, get_u8(node + 2) & ~2);
+    });
+  }
+
+  // The keyed directory of `slot` with one record (k1, k2) holding (key, value) entries.
+  void keyed_record(u32 slot, s32 k1, s32 k2, const std::vector<std::pair<u32, u32>>& items) {
+    const u32 image = 0x7f0000 + 0x1000 * slot, record = image + 0x100;
+    put_u32(startup::KEY_DIRS + 4 * slot, image);
+    put_words(image + 8, {1, record});
+    put_words(record, {u32(k1), u32(k2), u32(items.size())});
+    for (u32 i = 0; i < items.size(); ++i)
+      put_words(record + 12 + 16 * i, {items[i].first, 0, 0, items[i].second});
+  }
+
+  // The body pool's real scans (`found` are the owners each scan reports). The active chain
+  // starts with a marker body; meeting it, the stand-in of the body test hands the scan record
+  // to `seen` and links one body per owner of `found` behind it (the scan reads each link after
+  // its test), and reports those bodies hit.
+  void body_scans(const std::vector<u32>& found, std::function<void(u32 scan)> seen) {
+    constexpr u32 BODIES = 0x7c8000, CYLINDER = 0x23bd30, CIRCLE = 0x23bdd0, BOX = 0x23be20;
+    put_u32(BODY_POOL + BPOOL_FLAG_OR, 0xffffffff);
+    put_u32(BODY_POOL + 12, BODIES);
+    put_u32(BODIES + 4, 1);  // owned by no object
+    put_u32(BODIES + CB_MASK, 0xffffffff);
+    const std::pair<u32, u32> tests[] = {{CYLINDER, 0}, {CIRCLE, 0}, {BOX, BSCAN_HALF}};
+    for (auto [address, offset] : tests)
+      on_call(address, [this, &found, seen, address, offset](GuestContext& c) {
+        const u32 body = reg_u32(c, R_A0);
+        if (body != BODIES) return reg_set_u32(c, R_V0, 1);
+        seen(reg_u32(c, address == BOX ? R_A2 : R_A1) - offset);
+        u32 link = BODIES;
+        for (u32 i = 0; i < found.size(); ++i) {
+          const u32 b = BODIES + 0x180 * (i + 1);
+          put_u32(link + 8, b);
+          put_u32(b + 4, found[i]);
+          put_u32(b + CB_MASK, 0xffffffff);
+          link = b;
+        }
+        put_u32(link + 8, 0);
+        reg_set_u32(c, R_V0, 0);
+      });
+  }
+
+  std::vector<std::string> strings;
+  ScriptImage img;
+  std::vector<OpCall> ops;
+  std::map<std::pair<u32, u32>, u32> answers;  // (object, slot) -> v0 (and f0 bits)
+  std::vector<std::pair<u32, u32>> attached;   // (node, owner)
+  std::vector<u32> detached;
+
+ private:
+  std::vector<NativeRow> rows_;
+};
+
+}  // namespace natives_test

@@ -1,0 +1,209 @@
+#include "tests/guest/script_natives/natives_fixture.h"
+
+namespace natives_test {
+namespace timer_trigger_natives_test {
+
+const std::vector<NativeRow> MODULE_H = {{0x372430, 0x1a9cf0, "ParamInt", 3, 0},
+                                         {0x372450, 0x1a9d30, "ParamFloat", 3, 0},
+                                         {0x372470, 0x1a9d70, "ParamVector", 5, 0}};
+const std::vector<NativeRow> MODULE_L = {{0x373030, 0x1ae990, "Word432", 2, 0},
+                                         {0x373050, 0x1ae9d0, "Word576", 2, 0}};
+const std::vector<NativeRow> MODULE_I = {
+    {0x372490, 0x1a9e00, "TimeScale", 1, 0},     {0x3724a8, 0x1a9ea0, "OnceSelf", 1, 0},
+    {0x3724b8, 0x1a9f80, "Timer", 2, 1},         {0x3724d0, 0x1aa070, "TimerNamed", 3, 1},
+    {0x3724f0, 0x1aa160, "TimerB", 2, 1},        {0x372510, 0x1aa260, "RemoveRef", 1, 0},
+    {0x372520, 0x1aa2b0, "Elapsed", 1, 1},       {0x372540, 0x1aa300, "Flag4829Set", 1, 0},
+    {0x372560, 0x1aa330, "Flag4829Clear", 1, 0}, {0x372578, 0x1aa360, "DialogShow", 2, 0},
+    {0x372588, 0x1aa3e0, "DialogHide", 0, 0}};
+const std::vector<NativeRow> MODULE_J = {
+    {0x3725a0, 0x1aa7e0, "Quad", 19, 0},  {0x3725c0, 0x1aa8c0, "Planes", 43, 0},
+    {0x3725e0, 0x1aa9d0, "Box", 10, 0},   {0x372600, 0x1aade0, "QuadPair", 25, 0},
+    {0x372620, 0x1aaed0, "Sided", 36, 0}, {0x372640, 0x1ab030, "Cylinder", 12, 0}};
+constexpr u32 ST27 = 0x36e120, ST06 = 0x389f48, VAR = 0x10;
+constexpr u32 TRIGVOL_INIT = 0x144d40, SET_QUAD = 0x144d70, SET_PLANES = 0x144f00;
+constexpr u32 SET_QUAD_PAIR = 0x1450b0, SET_CYLINDER = 0x1452c0, SET_FLAGS = 0x145380;
+constexpr u32 VOLUME_SET = 0x3a9a30, VOLUME_SET_VTABLE = 0x7e1000, FN_ATTACH = 0x0e9200;
+
+class MiscNatives : public NativesTest {
+ protected:
+  void SetUp() override {
+    NativesTest::SetUp();
+    task_pool(2);
+    std::vector<NativeRow> rows = MODULE_H;
+    for (const auto* m : {&MODULE_L, &MODULE_I, &MODULE_J})
+      rows.insert(rows.end(), m->begin(), m->end());
+    setup(rows, 0x1a9db0);
+    for (u32 r : {0x1aea10u, 0x1aa420u, 0x1ab110u}) call<void>(r);
+    for (u32 a : {0x1617a0u, 0x161840u, 0x1618e0u, 0x1666d0u, 0x1666e0u, SET_QUAD, SET_PLANES,
+                  SET_QUAD_PAIR, SET_CYLINDER, SET_FLAGS})
+      stub(a);
+    on_call(TRIGVOL_INIT, [](GuestContext& c) { mem_store32(reg_u32(c, R_A0) + 20, 9); });
+    put_u32(VOLUME_SET, VOLUME_SET_VTABLE);
+    put_u32(VOLUME_SET_VTABLE + 8, FN_ATTACH);
+    stub(FN_ATTACH);
+  }
+  u32 var() { return get_u32(img.base + VAR); }
+};
+
+TEST_F(MiscNatives, RegistrationBindsEveryModule) { expect_bound(); }
+
+TEST_F(MiscNatives, ParametersAndWordSetters) {
+  make(1, ST27);
+  put_words(ST27, {0, SCRIPTABLE});
+  run("ParamInt", {ref(1), 3, 9});
+  run("ParamFloat", {ref(1), 4, F(1.5f)});
+  run("ParamVector", {ref(1), 5, F(1), F(2), F(3)});
+  run("ParamInt", {ref(2), 3, 9});  // another class: nothing
+  run("ParamInt", {none_ref(), 3, 9});
+  ASSERT_EQ(calls_to(0x1617a0).size(), 1u);
+  EXPECT_EQ(calls_to(0x1617a0)[0].a[2], 9u);
+  EXPECT_EQ(calls_to(0x161840)[0].f[0], 1.5f);
+  EXPECT_EQ(get_vec4(calls_to(0x1618e0)[0].a[2])[1], 2.0f);
+  run("Word432", {ref(2), 7});  // no class test
+  run("Word576", {none_ref(), 7});
+  EXPECT_EQ(calls_to(0x1666d0)[0].a[0], obj(2));
+  EXPECT_TRUE(calls_to(0x1666e0).empty());
+}
+
+TEST_F(MiscNatives, TimeScalePausesOrScalesTheClock) {
+  constexpr u32 PAUSE_A = 0x399934, SCALE = 0x3991c0;
+  run("TimeScale", {F(0.0f)});
+  EXPECT_NE(get_u32(PAUSE_A), 0u);
+  run("TimeScale", {F(0.5f)});
+  EXPECT_EQ(get_u32(PAUSE_A), 0u);
+  EXPECT_EQ(get_f32(SCALE), 0.5f);
+  run("TimeScale", {F(-2.0f)});
+  EXPECT_NE(get_u32(PAUSE_A), 0u);
+  run("TimeScale", {F(1.0f)});
+  EXPECT_EQ(get_u32(PAUSE_A), 0u);
+}
+
+TEST_F(MiscNatives, TimersOnObjects) {
+  put_string(0x372598, "Tick");
+  strings = {"Named"};
+  EXPECT_EQ(run1("Timer", {ref(1), F(2.5f)}), TASKS);
+  EXPECT_EQ(get_u16(TASKS), 11u);
+  EXPECT_EQ(get_u32(TASKS + 16), 0x394ca0u);
+  EXPECT_EQ(get_f32(TASKS + 24), 2.5f);
+  EXPECT_EQ(get_u32(TASKS + 28), 0x372598u);
+  EXPECT_EQ(attached[0], (std::pair<u32, u32>{TASKS, obj(1)}));
+  EXPECT_EQ(run1("Elapsed", {TASKS}), F(0.0f));
+  EXPECT_EQ(run1("Elapsed", {0}), F(-1.0f));
+  EXPECT_EQ(run1("TimerB", {ref(2), F(1.0f)}), TASKS + 256);
+  EXPECT_EQ(get_u32(TASKS + 256 + 16), 0x394c90u);
+  EXPECT_EQ(run1("Timer", {ref(2), F(1.0f)}), 0u);  // the pool is full
+  // removal: the remove bit, then the variable cleared; an empty variable stays as it is
+  put_u32(img.base + VAR, TASKS);
+  run("RemoveRef", {VAR});
+  EXPECT_EQ(get_u8(TASKS + 2) & 1, 1);
+  EXPECT_EQ(var(), 0u);
+  run("RemoveRef", {VAR});
+  // the one-shot timer belongs to the object the native was entered with
+  call<void>(TASK_DETACH, TASKS);
+  run("OnceSelf", {F(3.0f)});
+  EXPECT_EQ(get_u16(TASKS), 1u);
+  EXPECT_EQ(get_u32(TASKS + 16), 0x394cb0u);
+  EXPECT_EQ(attached.back(), (std::pair<u32, u32>{TASKS, 0x1a9ea0u}));
+}
+
+TEST_F(MiscNatives, FlagAndDialog) {
+  make(1, ST06);
+  put_words(ST06, {0, LARGE});
+  run("Flag4829Set", {ref(1)});
+  run("Flag4829Set", {ref(2)});
+  EXPECT_EQ(get_u8(obj(1) + 4829), 1u);
+  EXPECT_EQ(get_u8(obj(2) + 4829), 0u);
+  run("Flag4829Clear", {ref(1)});
+  EXPECT_EQ(get_u8(obj(1) + 4829), 0u);
+  run("DialogShow", {ref(1), 1});  // no game screen: nothing
+  const u32 screen = 0x7e2000, dialog = 0x7e3000;
+  put_u32(0x399500, screen);
+  put_u32(screen + 4, dialog);
+  put_u32(dialog, OBJ_VTABLE);
+  put_u32(dialog + 11888, obj(3));
+  run("DialogShow", {none_ref(), 1});
+  EXPECT_EQ(get_u32(dialog + 11888), obj(3));  // a null listener keeps the previous one
+  run("DialogShow", {ref(1), 0});
+  EXPECT_EQ(get_u32(dialog + 11888), obj(1));
+  run("DialogHide", {});
+  const auto shows = ops_at(28);
+  ASSERT_EQ(shows.size(), 3u);
+  EXPECT_EQ((std::vector<u32>{shows[0].a[0], shows[0].a[1], shows[0].a[2]}),
+            (std::vector<u32>{1, 1, 0}));
+  EXPECT_EQ((std::vector<u32>{shows[2].a[0], shows[2].a[1]}), (std::vector<u32>{0, 0}));
+}
+
+TEST_F(MiscNatives, VolumesOfEveryShape) {
+  auto flags = [](std::vector<u32> b) { return b; };
+  std::vector<u32> quad = {ref(1)};
+  for (u32 i = 0; i < 12; ++i) quad.push_back(F(f32(i)));
+  for (u32 b : flags({0, 0, 0, 1, 0, 0})) quad.push_back(b);
+  run("Quad", quad);
+  ASSERT_EQ(calls_to(SET_QUAD).size(), 1u);
+  const u32 vol = calls_to(SET_QUAD)[0].a[0];
+  EXPECT_EQ(get_vec4(calls_to(SET_QUAD)[0].a[1] + 32)[1], 7.0f);  // corner 2
+  ASSERT_EQ(calls_to(SET_FLAGS).size(), 1u);
+  EXPECT_EQ(calls_to(SET_FLAGS)[0].a[1], 8u);
+  ASSERT_EQ(calls_to(FN_ATTACH).size(), 1u);
+  EXPECT_EQ((std::vector<u32>{calls_to(FN_ATTACH)[0].a[0], calls_to(FN_ATTACH)[0].a[1],
+                              calls_to(FN_ATTACH)[0].a[2], calls_to(FN_ATTACH)[0].a[3]}),
+            (std::vector<u32>{VOLUME_SET, vol, obj(1), 0}));
+  quad[0] = none_ref();  // a null owner makes nothing
+  run("Quad", quad);
+  EXPECT_EQ(calls_to(SET_QUAD).size(), 1u);
+  std::vector<u32> cyl = {ref(2), F(1), F(2), F(3), F(4), F(5), 1, 1, 1, 1, 1, 1};
+  run("Cylinder", cyl);
+  EXPECT_EQ(calls_to(SET_CYLINDER)[0].f[1], 5.0f);
+  EXPECT_EQ(calls_to(SET_FLAGS).size(), 7u);
+  std::vector<u32> pair = {ref(1)};
+  for (u32 i = 0; i < 18; ++i) pair.push_back(F(f32(i)));
+  for (u32 i = 0; i < 6; ++i) pair.push_back(0);
+  run("QuadPair", pair);
+  EXPECT_EQ(get_vec4(calls_to(SET_QUAD_PAIR)[0].a[1] + 80)[0], 15.0f);
+}
+
+TEST_F(MiscNatives, BoxPlanesAndSidedObjects) {
+  std::vector<std::vector<f32>> planes;
+  on_call(SET_PLANES, [&](GuestContext& c) {
+    for (u32 i = 0; i < 6; ++i) {
+      const u32 e = reg_u32(c, R_A1) + 32 * i;
+      planes.push_back({get_f32(e), get_f32(e + 4), get_f32(e + 8), get_f32(e + 16),
+                        get_f32(e + 20), get_f32(e + 24)});
+    }
+  });
+  put_mat4(obj(1) + 48, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}}});
+  run("Box", {ref(1), F(2), F(4), F(3), 0, 0, 0, 0, 0, 0});
+  const std::vector<std::vector<f32>> expected = {{9, -2, 3, 0, -1, 0}, {11, -2, 0, 0, 0, -1},
+                                                  {11, -2, 3, 1, 0, 0}, {9, 2, 3, 0, 0, 1},
+                                                  {9, 2, 0, -1, 0, 0},  {11, 2, 0, 0, 1, 0}};
+  EXPECT_EQ(planes, expected);
+  // the region of the same six planes: the objects with a side inside it
+  std::vector<u32> args;
+  for (const auto& p : expected)
+    for (u32 k = 0; k < 3; ++k) args.push_back(F(p[k]));
+  for (const auto& p : expected)
+    for (u32 k = 3; k < 6; ++k) args.push_back(F(p[k]));
+  const u32 defs = 0x7e4000;
+  put_u32(0x3998bc, obj(0));
+  for (u32 i = 0; i < 4; ++i) {
+    put_u32(obj(i) + 2304, i < 3 ? obj(i + 1) : 0);
+    put_u32(obj(i) + 476, defs + 0x100 * i);
+    put_u32(defs + 0x100 * i + 184, 1);
+  }
+  put_vec4(obj(0) + 112, {10, 0, 1, 1});
+  put_vec4(obj(1) + 112, {11, 2, 3, 1});  // on the corner: inside
+  put_vec4(obj(2) + 112, {10, 0, 1, 1});
+  put_u8(obj(2) + 488, 2);                // excluded
+  put_vec4(obj(3) + 112, {12, 0, 1, 1});  // outside
+  run("Sided", args);
+  std::vector<u32> called;
+  for (const OpCall& k : ops_at(64)) called.push_back(k.object);
+  EXPECT_EQ(called, (std::vector<u32>{obj(0), obj(1)}));
+  put_u32(defs + 184, 0);  // no side: never called
+  ops.clear();
+  run("Sided", args);
+  EXPECT_EQ(ops_at(64).size(), 1u);
+}
+
+}  // namespace timer_trigger_natives_test
+}  // namespace natives_test

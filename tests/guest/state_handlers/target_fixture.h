@@ -1,0 +1,251 @@
+// Set-up of the target-query tests: large objects with their class chain, table of virtual
+// operations (message delivery recorded, acceptance, preferred and current target and the state
+// test answered from the test's settings), definition records, targetable link components and
+// awareness components; stand-ins for the routines of other modules the queries reach by guest
+// address, each doing what its own module documents, answering from the test's settings.
+#pragma once
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "guest/state_handlers/target_queries.h"
+#include "tests/guest/script/script_fixture.h"
+
+namespace state_handlers_test {
+
+using namespace guest;
+
+constexpr u32 OBJECTS = 0x700000, OBJECT_STRIDE = 0x800;
+constexpr u32 DEFS = 0x680000, DEF_STRIDE = 0x200;
+constexpr u32 LOBJ_VTABLE = 0x6f0000, PLAIN_VTABLE = 0x6f0400;
+constexpr u32 PLAIN_CLASS = 0x6f0800;
+// Stand-ins reached through the tables.
+constexpr u32 FN_MESSAGE = 0x0e1000, FN_ACCEPT = 0x0e1010, FN_PREFERRED = 0x0e1020;
+constexpr u32 FN_TARGET = 0x0e1030, FN_STATE_TEST = 0x0e1040;
+// Where the fixture puts an object's records (offsets in its slot).
+constexpr u32 AT_LINK = 0x200, AT_QUERY = 0x280, AT_AWARE = 0x300, AT_BODY = 0x440;
+
+struct Notice {
+  u32 receiver, other, kind;
+  bool operator==(const Notice&) const = default;
+};
+
+class TargetTest : public script_test::ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    put_words(0x3826f8, {0, 0});
+    put_words(0x382660, {0, 0x3826f8});
+    put_words(0x382710, {0, 0x382660});
+    put_words(LOBJ_CLASS, {0, 0x382710});
+    put_words(PLAIN_CLASS, {0, 0x382660});
+    for (u32 slot = 0; slot < 0x200; slot += 4) {
+      put_u32(LOBJ_VTABLE + slot, 0);
+      put_u32(PLAIN_VTABLE + slot, 0);
+    }
+    for (u32 table : {LOBJ_VTABLE, PLAIN_VTABLE}) put_u32(table + LOBJ_SLOT_MESSAGE, FN_MESSAGE);
+    put_u32(LOBJ_VTABLE + LOBJ_SLOT_ACCEPT, FN_ACCEPT);
+    put_u32(LOBJ_VTABLE + LOBJ_SLOT_PREFERRED, FN_PREFERRED);
+    put_u32(LOBJ_VTABLE + LOBJ_SLOT_TARGET, FN_TARGET);
+    put_u32(LOBJ_VTABLE + LOBJ_SLOT_STATE_TEST, FN_STATE_TEST);
+
+    on_call(FN_MESSAGE, [this](GuestContext& c) {
+      const u32 msg = reg_u32(c, R_A1);
+      EXPECT_EQ(get_u32(msg), TNOTICE_TABLE);
+      EXPECT_EQ(get_u16(msg + 4), TNOTICE_CODE);
+      EXPECT_EQ(get_u16(msg + 6), TNOTICE_BYTES);
+      notices.push_back({reg_u32(c, R_A0), get_u32(msg + 32), get_u32(msg + 36)});
+    });
+    on_call(FN_ACCEPT, [this](GuestContext& c) {
+      reg_set_u32(c, R_V0, rejected.count({reg_u32(c, R_A0), reg_u32(c, R_A1)}) ? 0 : 1);
+    });
+    on_call(FN_PREFERRED,
+            [this](GuestContext& c) { reg_set_u32(c, R_V0, preferred[reg_u32(c, R_A0)]); });
+    on_call(FN_TARGET,
+            [this](GuestContext& c) { reg_set_u32(c, R_V0, current[reg_u32(c, R_A0)]); });
+    on_call(FN_STATE_TEST, [this](GuestContext& c) {
+      reg_set_u32(c, R_V0, states.count({reg_u32(c, R_A0), reg_u32(c, R_A1)}) ? 1 : 0);
+    });
+
+    // LargeObject and side services
+    on_call(LOBJ_IS_ALIVE, [this](GuestContext& c) {
+      reg_set_u32(c, R_V0, dead.count(reg_u32(c, R_A0)) ? 0 : 1);
+    });
+    on_call(LOBJ_GET_DEF184, [this](GuestContext& c) {
+      reg_set_u32(c, R_V0, get_u32(get_u32(reg_u32(c, R_A0) + LOBJ_DEF) + LDEF_SIDE));
+    });
+    // the world matrix (identity here) with the definition's eye height added to z
+    on_call(LOBJ_OFFSET_MATRIX, [this](GuestContext& c) {
+      const u32 out = reg_u32(c, R_A0), obj = reg_u32(c, R_A1), def = get_u32(obj + LOBJ_DEF);
+      test::Vec4 p = get_vec4(obj + LOBJ_POSITION);
+      p[2] += def ? get_f32(def + 508) : 0.0f;
+      p[3] = 1.0f;
+      put_mat4(out, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, p}});
+    });
+    on_call(SIDE_PAIR_TEST, [this](GuestContext& c) {
+      const s32 a = s32(reg_u32(c, R_A0)), b = s32(reg_u32(c, R_A1));
+      u32 r = 1;
+      if (a == b)
+        r = 0;
+      else if ((a == 1 || b == 1) && (a >= 2 || b >= 2))
+        r = get_u8(OBJKIND_RELATION_OPTION);
+      else if (a == 1 || b == 1)
+        r = 0;
+      reg_set_u32(c, R_V0, r);
+    });
+    on_call(LINK_COUNT_ENGAGED,
+            [this](GuestContext& c) { reg_set_u32(c, R_V0, engaged[reg_u32(c, R_A0)]); });
+    // the awareness sets: set 0 at +192, set 1 at +228, {count, 8 entries}
+    on_call(OBJSET_COUNT, [this](GuestContext& c) {
+      reg_set_u32(
+          c, R_V0,
+          set_base(reg_u32(c, R_A1)) ? get_u32(reg_u32(c, R_A0) + set_base(reg_u32(c, R_A1))) : 0);
+    });
+    on_call(OBJSET_ENTRY, [this](GuestContext& c) {
+      const u32 b = set_base(reg_u32(c, R_A1));
+      reg_set_u32(c, R_V0, b ? get_u32(reg_u32(c, R_A0) + b + 4 + 4 * reg_u32(c, R_A2)) : 0);
+    });
+    on_call(OBJSET_CONTAINS, [this](GuestContext& c) {
+      const u32 comp = reg_u32(c, R_A0), which = reg_u32(c, R_A1), e = reg_u32(c, R_A2);
+      u32 found = 0;
+      for (u32 b : {192u, 228u}) {
+        if ((b == 192 && which == 1) || (b == 228 && which == 0) || which > 2) continue;
+        for (u32 i = 0; i < get_u32(comp + b); ++i) found |= get_u32(comp + b + 4 + 4 * i) == e;
+      }
+      reg_set_u32(c, R_V0, found);
+    });
+    // Collision: the real segment query and cylinder scan over a planted world of one present
+    // item and the body pool; stand-ins for the query kernels (the segment is blocked when
+    // `blocked` says so) and the body test (every body of `pool_objects` is in range).
+    put_u32(WORLD_STATE + WS_DATA, WORLD);
+    put_u32(WORLD + WD_ITEM_COUNT, 1);
+    put_u32(WORLD + WD_ITEMS, WORLD + 0x100);
+    put_u32(WORLD + 0x100, WORLD + 0x200);
+    put_u32(WORLD + 0x200 + WI_COLL_ROOT, WORLD + 0x400);
+    put_u32(WORLD_DRIVER_STATES, WORLD_DRIVER_PRESENT);
+    on_call(COLL_QUERY_BEGIN, [this](GuestContext& c) { put_u32(reg_u32(c, R_A0) + 148, 0); });
+    on_call(COLL_QUERY_END, [](GuestContext&) {});
+    on_call(COLL_NODE_QUERY_SEGMENT, [this](GuestContext& c) {
+      const u32 q = reg_u32(c, R_A2);
+      EXPECT_EQ(reg_u32(c, R_A0), WORLD + 0x400);
+      segments.push_back({get_vec4(q), get_vec4(q + 16)});
+      if (blocked && blocked(get_vec4(q + 16))) put_u32(q + 148, 1);
+    });
+    // The chain starts with a marker body and one probe body per mask bit 0..3 (the scan's
+    // mask shows in which probes it tests); meeting the marker, the stand-in links the bodies
+    // of `pool_objects` behind the probes, since the scan reads each link after the test.
+    put_u32(BODY_POOL + BPOOL_FLAG_OR, 0xffffffff);
+    put_u32(BODY_POOL + 12, body(0));
+    put_u32(body(0) + 4, PLAIN_CLASS);
+    put_u32(body(0) + CB_MASK, 0xffffffff);
+    for (u32 bit = 0; bit < 4; ++bit) {
+      put_u32(body(bit) + 8, body(bit + 1));
+      put_u32(body(bit + 1) + 4, PLAIN_CLASS);
+      put_u32(body(bit + 1) + CB_MASK, 1u << bit);
+    }
+    on_call(SECTOR_TEST, [this](GuestContext& c) {
+      const u32 b = reg_u32(c, R_A0);
+      u32 answer = 0;
+      if (b == body(0)) {
+        scans.push_back(0);
+        for (u32 i = 0; i < pool_objects.size(); ++i) {
+          const u32 at = body(PROBES + i);
+          put_u32(at + 4, pool_objects[i]);
+          put_u32(at + CB_MASK, 0xffffffff);
+          put_u32(at + 8, i + 1 < pool_objects.size() ? body(PROBES + i + 1) : 0);
+        }
+        put_u32(body(PROBES - 1) + 8, pool_objects.empty() ? 0 : body(PROBES));
+      } else if (b < body(PROBES)) {
+        scans.back() |= get_u32(b + CB_MASK);
+      } else {
+        answer = 1;
+      }
+      reg_set_u32(c, R_V0, answer);
+    });
+  }
+
+  static constexpr u32 WORLD = 0x6a0000, BODIES = 0x6b0000, PROBES = 5;
+  static constexpr u32 COLL_QUERY_BEGIN = 0x229a60, COLL_QUERY_END = 0x229b90;
+  static constexpr u32 COLL_NODE_QUERY_SEGMENT = 0x229ee0, SECTOR_TEST = 0x23b900;
+  static u32 body(u32 i) { return BODIES + 0x180 * i; }
+
+  static u32 set_base(u32 which) { return which == 0 || which == 2 ? 192 : which == 1 ? 228 : 0; }
+
+  u32 obj(u32 i) const { return OBJECTS + OBJECT_STRIDE * i; }
+  u32 def(u32 i) const { return DEFS + DEF_STRIDE * i; }
+  u32 query(u32 i) const { return obj(i) + AT_QUERY; }
+
+  // Large object i at (x, y, z) with heading h, side, sensing range and angle (degrees) and
+  // its query (kind, initialised).
+  u32 large(u32 i, f32 x, f32 y, f32 z = 0.0f, u32 side = 0, f32 range = 10.0f, f32 angle = 360.0f,
+            f32 heading = 0.0f) {
+    const u32 o = obj(i);
+    put_u32(o + 8, LOBJ_CLASS);
+    put_u32(o + 24, LOBJ_VTABLE);
+    put_vec4(o + LOBJ_POSITION, {x, y, z, 1.0f});
+    put_f32(o + LOBJ_HEADING, heading);
+    put_u32(o + LOBJ_DEF, def(i));
+    put_u32(def(i) + LDEF_SIDE, side);
+    put_f32(o + LOBJ_SENSE_RANGE, range);
+    put_f32(o + LOBJ_SENSE_ANGLE, angle);
+    put_u32(o + LOBJ_QUERY, query(i));
+    call<void>(0x139e00, query(i), o);
+    return o;
+  }
+  // A plain game object (not a LargeObject) at (x, y, z).
+  u32 plain(u32 i, f32 x, f32 y, f32 z = 0.0f) {
+    const u32 o = obj(i);
+    put_u32(o + 8, PLAIN_CLASS);
+    put_u32(o + 24, PLAIN_VTABLE);
+    put_vec4(o + LOBJ_POSITION, {x, y, z, 1.0f});
+    return o;
+  }
+  // A script-type-17 object at (x, y, z), put on the module list.
+  u32 st17_at(u32 i, f32 x, f32 y, f32 z = 0.0f) {
+    const u32 o = plain(i, x, y, z);
+    put_u32(o + 8, ST17_CLASS);
+    call<void>(0x13b8a0, o);
+    return o;
+  }
+  // Gives the object a key-12 link component (side, admission limit) ahead of its others.
+  u32 targetable(u32 o, u32 side = 0, u32 limit = 1) {
+    const u32 link = o + AT_LINK;
+    put_u32(link + TLINK_OWNER, o);
+    put_u32(link + TLINK_KEY, COMPONENT_KEY_TARGET);
+    put_u32(link + TLINK_SIDE, side);
+    put_u32(link + TLINK_LIMIT, limit);
+    put_u32(link, get_u32(o + 160));
+    put_u32(o + 160, link);
+    return link;
+  }
+  // An awareness component with the entries of set 0 and set 1 (entries point at objects).
+  u32 aware(u32 o, std::vector<u32> set0, std::vector<u32> set1 = {}, u32 engaged_word = 0) {
+    const u32 a = o + AT_AWARE;
+    put_u32(o + LOBJ_AWARENESS, a);
+    put_u32(a + AWARE_ENGAGED, engaged_word);
+    put_u32(a + 192, u32(set0.size()));
+    for (u32 i = 0; i < set0.size(); ++i) put_u32(a + 196 + 4 * i, set0[i]);
+    put_u32(a + 228, u32(set1.size()));
+    for (u32 i = 0; i < set1.size(); ++i) put_u32(a + 232 + 4 * i, set1[i]);
+    return a;
+  }
+  // An awareness entry record for the object (bit 6 of +27 set when live).
+  u32 entry(u32 n, u32 object, bool live = true) {
+    const u32 e = 0x6e0000 + 0x40 * n;
+    put_u32(e + AWSET_OBJECT, object);
+    put_u8(e + AWSET_FLAGS, live ? AWSET_LIVE : 0);
+    return e;
+  }
+
+  std::vector<Notice> notices;
+  std::set<std::pair<u32, u32>> rejected;  // (owner, candidate) pairs the owner refuses
+  std::set<std::pair<u32, u32>> states;    // (object, code) pairs the state test answers 1 for
+  std::map<u32, u32> preferred, current, engaged;
+  std::set<u32> dead;
+  std::vector<u32> pool_objects, scans;
+  std::function<bool(test::Vec4)> blocked;
+  std::vector<std::pair<test::Vec4, test::Vec4>> segments;
+};
+
+}  // namespace state_handlers_test

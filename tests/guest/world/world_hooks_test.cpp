@@ -1,0 +1,143 @@
+#include "guest/model_draw/model_draw.h"
+#include "tests/guest/world/world_module_fixture.h"
+
+namespace world_module_test {
+namespace world_hooks_cases {
+
+constexpr u32 VIS = 0x5d0000, CAMERA = 0x5c0000, SECONDARY = 0x5c4000;
+
+class WorldHooks : public WorldModuleTest {
+ protected:
+  void SetUp() override {
+    WorldModuleTest::SetUp();
+    world(6);
+    passes(8);
+    put_u32(WORLD_STATE + WS_VISIT_ENTRIES, VIS);
+    put_u32(WORLD_STATE + WS_VISIT_COUNT, 6);
+    stubs({WORLD_SET_CAMERA_INDEX, DTYPE_SET_CURRENT, RPASS_DRAW, VU1GEOM_N_DRAW});
+    // two secondary cameras in use
+    stub(WORLD_CAMERA_GET, [](GuestContext& c) {
+      const s32 i = s32(reg_u32(c, R_A0));
+      return i >= 0 && i < 2 ? SECONDARY + 0x800 * u32(i) : 0u;
+    });
+  }
+  // Item i is seen with the view's camera (camera -1) or through secondary camera `camera`.
+  void visible(u32 i, s32 camera = -1) {
+    put_u8(VIS + 8 * i, 1);
+    put_u8(VIS + 8 * i + 1, camera >= 0 ? 1 : 0);
+    put_u32(VIS + 8 * i + 4, u32(camera));
+  }
+  void keys(std::vector<s32> pass_keys) {
+    for (u32 i = 0; i < pass_keys.size(); ++i) put_u32(item(i) + WI_PASS_KEY, u32(pass_keys[i]));
+  }
+  // (pass, camera) of every pass drawn, each after the draw selection of its camera.
+  std::vector<std::pair<u32, u32>> drawn() {
+    std::vector<std::pair<u32, u32>> out;
+    u32 current = 0;
+    for (const script_test::ServiceCall& s : seen) {
+      if (s.address == DTYPE_SET_CURRENT) current = s.a[0];
+      if (s.address == RPASS_DRAW) {
+        EXPECT_TRUE(current == s.a[1] || s.a[1] == CAMERA);
+        out.push_back({s.a[0], s.a[1]});
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(WorldHooks, FrameUpdateStepsTheModulesAndEmptiesTheCameraSelection) {
+  const u32 steps[] = {DRAW_WORLD_UPDATE,   DRAWMOD_ANGLES_UPDATE, DRAWMOD_PAIR_UPDATE,
+                       VU1GEOM_A_UPDATE,    RECMOD_FRAME_UPDATE,   DTYPE_FRAME_UPDATE,
+                       PORTAL_TABLE_UPDATE, DRAWMOD_C_UPDATE};
+  for (u32 a : steps) stub(a);
+  put_u32(WORLD_STATE + WS_CAMERA_COUNT, 3);
+  call<void>(0x223cd0, 0.25f);
+  std::vector<u32> want(std::begin(steps), std::end(steps));
+  want.insert(want.end(), {WORLD_SET_CAMERA_INDEX, WORLD_SET_CAMERA_INDEX});
+  EXPECT_EQ(order(), want);
+  for (u32 a : steps) EXPECT_EQ(calls_to(a)[0].f[0], 0.25f);
+  EXPECT_EQ(get_f32(MDRAW_LAST_STEP), 0.25f);  // the model-drawing step among them
+  EXPECT_EQ(s32(calls_to(WORLD_SET_CAMERA_INDEX)[1].a[0]), -1);
+  EXPECT_EQ(get_u32(WORLD_STATE + WS_CAMERA_COUNT), 0u);
+}
+
+TEST_F(WorldHooks, EachPassKeyIsDrawnOncePerCameraKind) {
+  keys({2, 2, 5});
+  for (u32 i = 0; i < 3; ++i) visible(i);
+  call<void>(0x223e20, CAMERA);
+  EXPECT_EQ(drawn(), (std::vector<std::pair<u32, u32>>{{0x9002, CAMERA}, {0x9005, CAMERA}}));
+
+  // nothing visible: the default pass with the view's camera
+  seen.clear();
+  for (u32 i = 0; i < 3; ++i) put_u8(VIS + 8 * i, 0);
+  put_u32(WORLD_PASS_STATE, 3);
+  call<void>(0x223e20, CAMERA);
+  EXPECT_EQ(drawn(), (std::vector<std::pair<u32, u32>>{{0x9003, CAMERA}}));
+
+  // seen only through secondary cameras: first camera of a key wins, the default pass follows;
+  // a camera not in use draws nothing but lists its key
+  seen.clear();
+  keys({1, 4, 1, 6, 6});
+  visible(0, 1), visible(1, 0), visible(2, 0), visible(3, 7), visible(4, 0);
+  call<void>(0x223e20, CAMERA);
+  EXPECT_EQ(drawn(), (std::vector<std::pair<u32, u32>>{
+                         {0x9001, SECONDARY + 0x800}, {0x9004, SECONDARY}, {0x9003, CAMERA}}));
+  EXPECT_EQ(s32(calls_to(WORLD_SET_CAMERA_INDEX).back().a[0]), 7);
+}
+
+TEST_F(WorldHooks, LayerEntriesOfTheVisibleItems) {
+  keys({0, 0, 0, 0});
+  for (u32 i = 0; i < 4; ++i) put_u32(item(i) + WI_LAYER_KEY, i == 1 ? 0xffffffff : 3 + i / 3);
+  for (u32 i = 0; i < 4; ++i) visible(i);
+  call<void>(0x224030, CAMERA);
+  EXPECT_TRUE(seen.empty());  // no layer data: not even entry 0
+  put_u32(IMG + WD_MODULE_N, IMG + 0x5000);
+  call<void>(0x224030, CAMERA);
+  std::vector<u32> layers;
+  for (const script_test::ServiceCall& s : calls_to(VU1GEOM_N_DRAW)) layers.push_back(s.a[0]);
+  EXPECT_EQ(layers, (std::vector<u32>{3, 4}));
+  seen.clear();
+  for (u32 i = 0; i < 4; ++i) put_u8(VIS + 8 * i, i == 1);  // only the item without layer
+  call<void>(0x224030, CAMERA);
+  EXPECT_EQ(order(), (std::vector<u32>{DTYPE_SET_CURRENT, VU1GEOM_N_DRAW}));
+  EXPECT_EQ(calls_to(DTYPE_SET_CURRENT)[0].a[0], CAMERA);
+  EXPECT_EQ(calls_to(VU1GEOM_N_DRAW)[0].a[0], 0u);
+}
+
+TEST_F(WorldHooks, SelectionViewAndCallback) {
+  stub(WORLD_DRIVER_SELECT, [](GuestContext&) { return 0x1ff; });
+  EXPECT_EQ(call<u32>(0x223d50, 2), 0xffu);
+  call<void>(0x224e80, 1);
+  const script_test::ServiceCall a = calls_to(WORLD_DRIVER_SELECT)[0];
+  const script_test::ServiceCall b = calls_to(WORLD_DRIVER_SELECT)[1];
+  EXPECT_EQ((std::vector<u32>{a.a[0], a.a[1], a.a[2], b.a[0], b.a[1], b.a[2]}),
+            (std::vector<u32>{2, 4, 0, 1, 2, 1}));
+  EXPECT_EQ(logged("world: selecting item item1"), 1u);
+
+  seen.clear();
+  stubs({WORLD_VIS_TABLE_RESET, WORLD_VIS_PASS, VU1GEOM_A_PREPARE, WORLD_ZONE_EFFECTS_APPLY,
+         WORLD_ZONE_OVERLAY_APPLY});
+  put_u32(WORLD_VIEW_COUNTER, 41);
+  call<void>(0x223d90, 3, CAMERA, 0);
+  EXPECT_EQ(get_u32(WORLD_VIEW_COUNTER), 42u);
+  EXPECT_EQ(order(), (std::vector<u32>{WORLD_VIS_TABLE_RESET, WORLD_VIS_PASS, VU1GEOM_A_PREPARE,
+                                       WORLD_ZONE_EFFECTS_APPLY, WORLD_ZONE_OVERLAY_APPLY}));
+  const script_test::ServiceCall pass = calls_to(WORLD_VIS_PASS)[0];
+  EXPECT_EQ((std::vector<u32>{pass.a[0], pass.a[1], pass.a[2], pass.a[3]}),
+            (std::vector<u32>{IMG, 3, CAMERA, 0}));
+  EXPECT_EQ(calls_to(WORLD_ZONE_OVERLAY_APPLY)[0].a[1], 3u);
+
+  stub(WORLD_DRIVER_IS_SETTLED, [](GuestContext&) { return 1u; });
+  stub(WORLD_DRIVER_ANY_PRESENT, [](GuestContext&) { return 0u; });
+  EXPECT_EQ(call<u32>(0x224240), 1u);
+  EXPECT_EQ(call<u32>(0x224e60), 0u);
+
+  call<void>(0x224210, 5);  // no callback: nothing
+  stub(0x15f890);
+  call<void>(0x224200, 0x15f890);
+  call<void>(0x224210, 5);
+  EXPECT_EQ(calls_to(0x15f890)[0].a[0], 5u);
+}
+
+}  // namespace world_hooks_cases
+}  // namespace world_module_test
