@@ -237,6 +237,52 @@ void light_fx_reset(GuestContext& c);
 u32 light_fade_in_step(GuestContext& c, u32 entry);
 u32 light_fade_out_step(GuestContext& c, u32 entry);
 
+// ---- keyed material index, sorted draw, full-screen passes ----
+
+void dtype_index_init(GuestContext& c, s32 n, u32 extra, u32 runtime, u32 array);
+void dtype_index_add(GuestContext& c, u32 material, u32 value);
+void dtype_index_remove(GuestContext& c, u32 material);
+u32 dtype_lookup_indexed(GuestContext& c, s32 key);
+void dtype_index_animate(GuestContext& c, f32 dt);
+
+void rlist_draw_sorted(GuestContext& c, u32 pass);
+void rlist_draw_group(GuestContext& c, u32 records, s32 first, s32 end, u32 total);
+void rlist_depth_palette_setup(GuestContext& c, u32 camera, u32 enable, f32 distance);
+void rlist_depth_palette_draw(GuestContext& c, u32 enable);
+void rlist_depth_palette_pass(GuestContext& c);
+
+// ---- backdrops ----
+
+void rpass_backdrops_bind(GuestContext& c, u32 table, s32 count, u32 base);
+void rpass_backdrop_bind(GuestContext& c, u32 block, u32 base);
+void rpass_type_begin(GuestContext& c);
+void rpass_type_end(GuestContext& c);
+void rpass_material_begin(GuestContext& c, u32 material);
+void rpass_material_end(GuestContext& c, u32 material);
+void rpass_backdrop_submit(GuestContext& c, u32 block, u32 view);
+u32 rpass_draw_panel(GuestContext& c, u32 node);
+
+// ---- material set-ups ----
+
+void mat_begin(GuestContext& c, u32 material, u32 lod);
+void mat_begin_animated(GuestContext& c, u32 material);
+void mat_begin_highlight2(GuestContext& c, u32 material);
+void mat_begin_dual(GuestContext& c, u32 material);
+void mat_end(GuestContext& c, u32 material);
+void mat_end_dual(GuestContext& c, u32 material);
+void mat_set_tex_lod(GuestContext& c, u32 material);
+void mat_set_lod_table(GuestContext& c, u32 values, f32 scale);
+
+// ---- light cell lists ----
+
+void cellist_init_cells(GuestContext& c, u32 list);
+void cellist_push(GuestContext& c, u32 list, u32 payload);
+void cellist_remove(GuestContext& c, u32 list, u32 payload);
+void cellist_rebuild(GuestContext& c, u32 list);
+u32 cellist_box_overlap(GuestContext& c, u32 min_a, u32 max_a, u32 min_b, u32 max_b);
+u32 cellist_cull_box(GuestContext& c, u32 box_min, u32 box_max, u32 list, u32 out);
+void cellist_insert_array(GuestContext& c, s32 count, u32 array, u32 list);
+
 // The rank of a jump-table word among the distinct words of its table that lie inside the
 // function [entry, end), or -1 when it leads elsewhere: where only the order of the cases in the
 // function is known, a case is found by that rank.

@@ -2,6 +2,8 @@
 // has its own effect on a registry brought up as at start-up.
 #include <functional>
 
+#include "guest/model_draw/model_draw.h"
+#include "guest/render/render.h"
 #include "tests/guest/render_lists/render_lists_fixture.h"
 
 namespace rl_test {
@@ -275,6 +277,141 @@ TEST_F(Registration, EveryEntryHasItsEffect) {
     SCOPED_TRACE(r.address);
     r.run();
   }
+}
+
+
+// The callbacks, material set-ups, backdrop and index entries: each through ps2_call, with its
+// effect on the render state stack (pushes and pops) or its own words.
+TEST_F(Registration, CallbacksAndPassEntries) {
+  for (u32 a : {RL_DRAW_SET_PROGRAMS, RL_DRAW_PARAM_BLOCK, RL_FX_PASS_DRAW, RL_WORLD_GET_STATE,
+                RL_WORLD_SUB_STATE_IS0, RL_WORLD_SUB_STATE_IS1, RL_FX_WORLD_EFFECT_DRAW,
+                RL_WORLD_EFFECT_PARAM, RL_WORLD_COUNT_POSITIVE, RL_CAMERA_MATRIX_TO_INT_B,
+                RL_CAMERA_SET_DEPTH_RANGE, RL_FXR_DEPTH_THRESHOLDS, RL_FXR_PALETTE_FILL,
+                RL_ANIM_TEX_ACQUIRE, RL_ANIM_TEX_UPDATE, RL_ANIM_TEX_BIND, RL_ANIM_TEX_RELEASE,
+                RL_DRAW_TEX_PARAMS_ON, RL_DRAW_TEX_PARAMS_OFF})
+    stand_in(a);
+  const auto depth = [&] { return s32(get_u32(RSTATE_DEPTH)); };
+  struct Callback {
+    u32 address;
+    s32 pushes;      // change of the render state depth
+    u32 recorded;    // a stand-in it reaches, or 0
+  };
+  const Callback callbacks[] = {
+      {0x1efa80, 1, 0},  {0x1efab0, -1, 0}, {0x1efb30, -1, 0}, {0x1efbe0, -1, 0},
+      {0x1efc80, -1, 0}, {0x1f0ee0, -1, 0}, {0x1efac0, 1, RL_DRAW_SET_PROGRAMS},
+      {0x1efab0, -1, 0}, {0x1efbf0, 1, 0},  {0x1efab0, -1, 0},
+      {0x1f0280, 0, RL_DRAW_PARAM_BLOCK},   {0x1f0cf0, 0, RL_DRAW_PARAM_BLOCK},
+      {0x1f0290, 0, RL_DRAW_PARAM_BLOCK},   {0x1f0d00, 0, RL_DRAW_PARAM_BLOCK},
+      {0x1f0300, 1, 0},  {0x1f0380, -1, 0}, {0x1f03c0, 1, 0},  {0x1f0460, -1, 0},
+      {0x1f04a0, 1, 0},  {0x1f0520, -1, 0}, {0x1f0560, 1, 0},  {0x1f0600, -1, 0},
+      {0x1f0640, 1, 0},  {0x1f0690, -1, 0}, {0x1f02a0, 0, 0},  {0x1f02d0, 0, 0},
+      {0x1f0d10, 0, 0},  {0x1f0d40, 0, 0},  {0x1f0dd0, 0, RL_FX_PASS_DRAW},
+      {0x1f0de0, 0, RL_FX_PASS_DRAW},       {0x1f0d70, 0, RL_WORLD_GET_STATE},
+      {0x1f0e10, 1, 0},  {0x1f0e20, -1, 0}, {0x1f0e30, 1, 0},  {0x1f0ee0, -1, 0},
+      {0x1f06e0, 0, 0},  {0x1ef9e0, 0, 0},  {0x1f06f0, 0, 0},  {0x1f1510, 0, 0},
+      {0x1efc90, 0, 0},  {0x1effe0, 0, 0},  {0x1f0700, 0, 0},  {0x1f0a50, 0, 0},
+  };
+  put_u32(VU0PROG_CURRENT, 2);
+  for (const Callback& k : callbacks) {
+    ASSERT_TRUE(guest_function_exists(k.address)) << std::hex << k.address;
+    if (k.address == 0x1f02a0 || k.address == 0x1f0d10) put_u32(VU0PROG_CURRENT, 3);
+    calls.clear();
+    const s32 before = depth();
+    call<void>(k.address);
+    EXPECT_EQ(depth() - before, k.pushes) << std::hex << k.address;
+    if (k.recorded != 0) EXPECT_FALSE(calls_to(k.recorded).empty()) << std::hex << k.address;
+    put_u32(VU0PROG_CURRENT, 2);
+  }
+  EXPECT_EQ(get_u32(MDRAW_PASS_WORD), 1u);  // the model mode ended
+
+  // Material set-ups push the texture state; their tear-downs pop it.
+  const u32 t = DATA + 0x100, m = material(DATA, 1, t, t);
+  render_core_test::plant_surface(t, {64, 64, 0, 1, 0, -1, 0, 0x300000});
+  const auto tdepth = [&] { return s32(get_u32(TEXSTATE_DEPTH)); };
+  for (u32 begin : {0x1f0fe0u, 0x1f10c0u, 0x1f1210u}) {
+    const s32 before = tdepth();
+    call<void>(begin, m, 0u);
+    EXPECT_EQ(tdepth() - before, 1) << std::hex << begin;
+    call<void>(0x1f13e0, m);
+    EXPECT_EQ(tdepth(), before) << std::hex << begin;
+  }
+  call<void>(0x1f12f0, m);
+  call<void>(0x1f1430, m);
+  put_u8(t + 29, 4);
+  call<void>(0x1f10c0, m);
+  EXPECT_EQ(calls_to(RL_DRAW_TEX_PARAMS_ON).back().a[1], t);
+  call<void>(0x1f13e0, m);
+
+  // Backdrop material callbacks (and their forwarders) and the type's state.
+  const u32 none = material(DATA + 0x40, 2, 0);
+  for (u32 begin : {0x1ee0c0u, 0x1ef9c0u}) {
+    call<void>(begin, m);
+    EXPECT_EQ(get_u32(RPASS_MATERIAL_SURFACE), t);
+    call<void>(begin == 0x1ee0c0u ? 0x1ee150u : 0x1ef9d0u, m);
+    EXPECT_EQ(get_u32(RPASS_MATERIAL_SURFACE), 0u);
+  }
+  call<void>(0x1ee0c0, none);
+  call<void>(0x1ee150, none);
+  const s32 before = depth();
+  call<void>(0x1ee730);
+  EXPECT_EQ(depth() - before, 1);
+  call<void>(0x1ee7f0);
+  EXPECT_EQ(depth(), before);
+
+  // A face whose corners all lie below the view's limit is not submitted.
+  bring_up_registry();
+  call<void>(0x1f27c0, view(VIEW_A, 0), 0u);
+  const u32 block = DATA + 0x200, data = DATA + 0x400;
+  for (u32 f = 0; f < 6; ++f) {
+    const u32 set = batch_set(DATA + 0x1000 + 0x100 * f, 1, {{0x1012, 1, 0, 0, 0, 0, data}});
+    call<void>(0x1f2430, set, 0u);
+    put_u32(block + 4 * f, set);
+  }
+  for (u32 k = 0; k < 4; ++k) put_vec4(data + 32 + 16 * k, {0, 0, k == 3 ? 5.0f : -5.0f, 1});
+  put_mat4(VIEW_A + VIEW_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
+  put_f32(VIEW_A + VIEW_DEPTH_LIMIT, 0.0f);
+  call<void>(0x1ef880, block, VIEW_A);
+  EXPECT_EQ(get_u32(entry_of(0x1012) + DTE_QUEUED), 6u);  // three corners below: submitted
+  put_vec4(data + 32 + 48, {0, 0, -5, 1});
+  call<void>(0x1ef880, block, VIEW_A);
+  EXPECT_EQ(get_u32(entry_of(0x1012) + DTE_QUEUED), 6u);
+
+  // The panel's normal path: 12 qwords and the batch's data appended.
+  const u32 node = DATA + 0x2000, pb = batch(DATA + 0x1000, 0);
+  put_u32(node + DN_BATCH, pb);
+  put_u32(node + DN_VIEW, VIEW_A);
+  put_u16(VIEW_A + VIEW_VIEWPORT, 640);
+  put_u16(VIEW_A + VIEW_VIEWPORT + 2, 448);
+  put_u32(RPASS_MATERIAL_SURFACE, 0);
+  EXPECT_EQ(call(0x1ee830, node), 1u);
+  EXPECT_EQ(calls_to(RL_CAMERA_MATRIX_TO_INT_B).size(), 1u);
+
+  // Index, light cells, palette set-up and the sorted draw of an empty frame.
+  material(DATA + 0x3000, 0, 0);
+  call<void>(0x1f3480, 1, 1u, 1u, DATA + 0x3000);
+  EXPECT_EQ(call(0x1f3b80, 0), DATA + 0x3000u);
+  call<void>(0x1f3960, DATA + 0x3000);
+  EXPECT_EQ(call(0x1f3b80, 0), 0u);
+  call<void>(0x1f38c0, DATA + 0x3000, 0u);
+  EXPECT_EQ(call(0x1f3b80, 0), DATA + 0x3000u);
+  call<void>(0x1f39e0, 0.5f);
+  call<void>(0x1ed520, DATA + 0x4000);
+  call<void>(0x1ed480, DATA + 0x4000, 0x77u);
+  EXPECT_EQ(get_u32(get_u32(DATA + 0x4000) + 4), 0x77u);
+  call<void>(0x1ed4a0, DATA + 0x4000, 0x77u);
+  EXPECT_EQ(get_u32(DATA + 0x4000), 0u);
+  call<void>(0x1ed3c0, DATA + 0x4000);
+  EXPECT_EQ(get_u32(DATA + 0x4004), DATA + 0x4008u);
+  put_vec4(DATA + 0x5000, {0, 0, 0, 0});
+  put_vec4(DATA + 0x5010, {1, 1, 1, 0});
+  EXPECT_EQ(call(0x1ed700, DATA + 0x5000, DATA + 0x5010, DATA + 0x5010, DATA + 0x5010), 1u);
+  call<void>(0x1ec830, VIEW_A, 1u, 1.0f);
+  EXPECT_EQ(calls_to(RL_FXR_PALETTE_FILL).back().a[0], 0x40c8b0u);
+  EXPECT_EQ(get_u8(0x40cd00), 0x70u);  // the palette Surface built
+  call<void>(0x1eaa80);
+  call<void>(0x1eb590, 0u);
+  call<void>(0x1eb140, RLIST_BUCKETS + RB_RECORDS, 0, 0, 0u);
+  EXPECT_EQ(get_u32(0x399218), RLIST_SORT_SCRATCH);
 }
 
 }  // namespace registration_test
