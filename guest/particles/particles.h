@@ -39,11 +39,41 @@ constexpr u32 PN_PREV = 80, PN_NEXT = 84;
 // Second-pool particles: matrix, orientation, spin and the record word.
 constexpr u32 PT_B_MATRIX = 96, PT_B_ORIENT = 272, PT_B_SPIN = 288, PT_B_WORD = 304;
 
-// ---- services of the effect emitters and the pools (by address until they are built) ----
+// Node-list particles (kind 5) count their nodes at +88.
+constexpr u32 PT_NODE_COUNT = 88;
+
+// Particle kinds (low nibble of EmitterParams +28): the pool and how a particle is given back.
+constexpr u32 PK_CHAIN = 1, PK_MODEL = 2, PK_CHAIN_B = 3, PK_NODES = 5;
+
+// ---- services of the effect emitters (by address until they are built) ----
 
 constexpr u32 FX_PARTICLE_SPAWN = 0x205f60, FX_PARTICLE_SPAWN_PACKED = 0x206280,
-              FX_PARTICLE_ALLOC_B = 0x2062c0, FX_EMITTER_PARAM24 = 0x2065e0,
-              PARTICLE_POOL_POP = 0x1fe720;
+              FX_PARTICLE_ALLOC_B = 0x2062c0, FX_EMITTER_PARAM24 = 0x2065e0;
+
+// ---- particle system statics ----
+
+constexpr u32 PS_PARTICLE_COUNT = 0x399238, PS_BILLBOARD_CAPACITY1 = 0x39923c,
+              PS_BLEND_FLAG = 0x399240, PS_DEFAULT_BEHAVIOUR = 0x399248,
+              PS_POOL_BYTES = 0x399c98, PS_POOL_BASE = 0x399c9c, PS_FREE_PARTICLES = 0x399ca0,
+              PS_FREE_MODEL_PARTICLES = 0x399ca4, PS_BILLBOARD_LIST0 = 0x399ca8,
+              PS_BILLBOARD_SORT = 0x399cac, PS_BILLBOARD_LIST1 = 0x399cb0,
+              PS_BILLBOARD_COUNT0 = 0x399cb4, PS_BILLBOARD_COUNT1 = 0x399cb8,
+              PS_EFFECT_DATA = 0x399cc0, PS_CURRENT_PASS_KIND = 0x399cc4,
+              PS_SLOT_INDEX_OFFSET = 0x399cc8;
+constexpr u32 PARTICLE_BYTES = 128, MODEL_PARTICLE_BYTES = 320;
+constexpr u32 MODEL_POOL = 0x4d5ac0, MODEL_POOL_COUNT = 192;
+
+// EffectData: the atlas offset (relocated to its address at start-up); FxTextureAtlas slots.
+constexpr u32 ED_ATLAS = 16;
+constexpr u32 FTA_SLOTS = 16;
+
+// FxRenderBlock: three per-frame blocks, one per pass kind.
+constexpr u32 FX_RENDER_BLOCKS = 0x4bd8e0, FX_RENDER_BLOCK_BYTES = 32916;
+constexpr u32 FRB_SLOTS_USED = 0, FRB_KEYS = 4, FRB_LISTS = 36, FRB_LIST_BYTES = 4100,
+              FRB_PAGE_FLAGS_A = 32836, FRB_PAGE_FLAGS_B = 32900, FRB_PAGE_COUNT_A = 32908,
+              FRB_PAGE_COUNT_B = 32912;
+constexpr u32 FRB_SLOTS = 8, FRB_PAGES_A = 64, FRB_PAGES_B = 8;
+inline u32 fx_render_block(u32 kind) { return FX_RENDER_BLOCKS + FX_RENDER_BLOCK_BYTES * kind; }
 
 // ---- particle pass statics ----
 
@@ -107,6 +137,18 @@ u32 particle_spawn(GuestContext& c, u32 op, u32 emitter);
 }  // namespace pbhv
 
 // ---- translated functions ----
+
+u32 particle_pool_take(GuestContext& c);
+u32 particle_pool_has(GuestContext& c, s32 n);
+u32 particle_model_pool_take(GuestContext& c);
+void particle_release(GuestContext& c, u32 particle, u32 kind);
+u32 particle_slot_addr(GuestContext& c, s32 slot);
+void fx_render_block_reset(GuestContext& c, u32 block);
+void particle_frame_reset(GuestContext& c);
+u32 particle_behaviour_lookup(GuestContext& c, u64 id);
+u32 particle_test_age(GuestContext& c, u32 emitter, u32 rec, u32 particle);
+u32 particle_test_alpha(GuestContext& c, u32 emitter, u32 rec, u32 particle);
+u32 particle_test_size(GuestContext& c, u32 emitter, u32 rec, u32 particle);
 
 void particle_get_vec_xy_dir(GuestContext& c, u32 out);
 f32 particle_get_vec_z_factor(GuestContext& c);

@@ -114,7 +114,7 @@ void build_chain(GuestContext& c, u32 p, s32 length, u32 loop_head) {
   u32 prev = 0;
   s32 count = 0;
   for (s32 k = 0; k < length; ++k, guest_back_edge(c, loop_head)) {
-    const u32 s = ps2_invoke<u32>(c, PARTICLE_POOL_POP);
+    const u32 s = particle_pool_take(c);
     if (s == 0) break;
     for (u32 i = 0; i < 16; i += 4) mem_store32(s + i, mem_load32(p + PT_POSITION + i));
     mem_store32(s + PT_NEXT, 0);

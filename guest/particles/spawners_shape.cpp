@@ -216,7 +216,7 @@ void pbhv_spawn_jitter_chain(GuestContext& c, u32 e, u32 rec, f32 dt) {
     u32 prev = 0;
     s32 count = 0;
     for (s32 k = 1; k <= m; ++k, guest_back_edge(c, SPAWN_JITTER_CHAIN)) {
-      const u32 q = ps2_invoke<u32>(c, PARTICLE_POOL_POP);
+      const u32 q = particle_pool_take(c);
       if (q == 0) break;
       mem_store32(prev != 0 ? prev + PN_NEXT : p + PT_CHAIN_FIRST, q);
       const f32 t = fpu_div(fpu_cvt_s(k), fpu_cvt_s(m));

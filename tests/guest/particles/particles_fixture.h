@@ -1,7 +1,7 @@
 // Fixture of the particle behaviours' tests: the render core's packet contexts (for the particle
 // pass's VU1 feed), an emitter with its parameters and behaviour record, and stand-ins for the
-// effect emitters' particle operations and the main pool, which hand out records from two
-// planted arrays and keep the emitter's list and live count as those operations do.
+// effect emitters' particle operations, which hand out records from a planted array and keep
+// the emitter's list and live count as those operations do, and a main free list of nodes.
 #pragma once
 #include <vector>
 
@@ -36,9 +36,7 @@ class ParticlesTest : public render_test::RenderTest {
     for (u32 op : {guest::FX_PARTICLE_SPAWN, guest::FX_PARTICLE_SPAWN_PACKED,
                    guest::FX_PARTICLE_ALLOC_B})
       on_call(op, [this, op](GuestContext& c) { spawn_stand_in(c, op); });
-    on_call(guest::PARTICLE_POOL_POP, [this](GuestContext& c) {
-      reg_set_u32(c, R_V0, nodes_taken < nodes_free ? NODES + NODE_BYTES * nodes_taken++ : 0);
-    });
+    free_nodes(64);
   }
 
   void spawn_stand_in(GuestContext& c, u32 op) {
@@ -61,6 +59,12 @@ class ParticlesTest : public render_test::RenderTest {
   using test::GuestTest::put_f32;
   using test::GuestTest::put_mat4;
   using test::GuestTest::put_vec4;
+
+  // The main free list: n chain nodes in address order (what the chain spawners take).
+  void free_nodes(u32 n) {
+    for (u32 i = 0; i < n; ++i) put_u32(node(i) + guest::PT_NEXT, i + 1 < n ? node(i + 1) : 0);
+    put_u32(guest::PS_FREE_PARTICLES, n ? node(0) : 0);
+  }
 
   static constexpr test::Mat4 IDENTITY = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
@@ -104,7 +108,6 @@ class ParticlesTest : public render_test::RenderTest {
   test::Vec4 velocity(u32 p) { return get_vec4(p + guest::PT_VELOCITY); }
 
   u32 taken = 0, particles_free = 64;
-  u32 nodes_taken = 0, nodes_free = 64;
   std::vector<u32> spawn_ops;
 };
 

@@ -161,6 +161,57 @@ TEST_F(Registration, EveryEntryHasItsEffect) {
          EXPECT_EQ(t.run(0x1fa7d0, 0.25f), 0x1fa7d0u);
          EXPECT_EQ(t.get_f32(p + PT_ROTATION), 0.5f);
        }},
+      {0x1fe720, [](Registration& t) {
+         t.free_nodes(1);
+         EXPECT_EQ(t.call(0x1fe720), ParticlesTest::node(0));
+       }},
+      {0x1fe740, [](Registration& t) {
+         t.free_nodes(1);
+         EXPECT_EQ(t.call(0x1fe740, 2), 0u);
+       }},
+      {0x1fe780, [](Registration& t) {
+         t.put_u32(PS_FREE_MODEL_PARTICLES, MODEL_POOL);
+         EXPECT_EQ(t.call(0x1fe780), MODEL_POOL);
+       }},
+      {0x1fe7a0, [](Registration& t) {
+         t.call<void>(0x1fe7a0, MODEL_POOL, PK_MODEL);
+         EXPECT_EQ(t.get_u32(PS_FREE_MODEL_PARTICLES), MODEL_POOL);
+       }},
+      {0x1fde70, [](Registration& t) {
+         t.put_u32(PS_EFFECT_DATA, OUT);
+         t.put_u32(OUT + ED_ATLAS, 0x1000);
+         EXPECT_EQ(t.call(0x1fde70, 1), 0x1020u);
+       }},
+      {0x1fe870, [](Registration& t) {
+         t.put_u32(PS_BILLBOARD_COUNT1, 4);
+         t.put_u32(fx_render_block(2), 1);
+         t.call<void>(0x1fe870);
+         EXPECT_EQ(t.get_u32(PS_BILLBOARD_COUNT1), 0u);
+         EXPECT_EQ(t.get_u32(fx_render_block(2)), 0u);
+       }},
+      {0x204590, [](Registration& t) {
+         t.put_u32(fx_render_block(0) + FRB_PAGE_COUNT_B, 1);
+         t.call<void>(0x204590, fx_render_block(0));
+         EXPECT_EQ(t.get_u32(fx_render_block(0) + FRB_PAGE_COUNT_B), 0u);
+       }},
+      {0x1fdad0, [](Registration& t) { EXPECT_EQ(t.call(0x1fdad0, 2008u), 0x1fa4c0u); }},
+      {0x1fda60, [](Registration& t) {
+         t.put_f32(REC + 8, -1);
+         EXPECT_EQ(t.call(0x1fda60, EMITTER, REC, OUT), 1u);
+       }},
+      {0x1fda90, [](Registration& t) {
+         t.put_f32(REC + 8, 1);
+         EXPECT_EQ(t.call(0x1fda90, EMITTER, REC, OUT), 1u);
+       }},
+      {0x1fda40, [](Registration& t) {
+         t.put_f32(REC + 8, 1);
+         EXPECT_EQ(t.call(0x1fda40, EMITTER, REC, OUT), 1u);
+       }},
+      {0x1fdab0, [](Registration& t) {
+         t.put_f32(REC + 8, 1);
+         EXPECT_EQ(t.call(0x1fdab0, EMITTER, REC, OUT), 1u);
+       }},
+      {0x1fda30, [](Registration& t) { EXPECT_EQ(t.run(0x1fda30, 1.0f), 0u); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << std::hex << row.address);

@@ -85,7 +85,7 @@ TEST_F(Spawners, BoxChainsLinkTheirNodesAtTheParticle) {
   burst(2);
   put_floats(REC + 32, {1, 2, 3, 1, 2, 3});
   put_u32(REC + 56, 3);
-  nodes_free = 4;  // the second particle gets one node
+  free_nodes(4);  // the second particle gets one node
   run(BOX_CHAIN, 0.0f);
   const u32 p = particle(0), q = particle(1);
   EXPECT_EQ(spawn_ops, std::vector<u32>(2, FX_PARTICLE_SPAWN_PACKED));
@@ -179,7 +179,7 @@ TEST_F(Spawners, JitteredChainsRunFromStartToEnd) {
     SCOPED_TRACE(k.points);
     burst(1);
     put_u32(REC + 80, u32(k.points));
-    nodes_taken = 0;
+    free_nodes(64);
     run(JITTER_CHAIN, 0.0f);
     const u32 p = particle(taken - 1);
     EXPECT_EQ(get_vec4(p), (test::Vec4{1, 0, 0, 0}));
@@ -200,7 +200,7 @@ TEST_F(Spawners, JitteredChainsRunFromStartToEnd) {
   put_u32(REC + 80, 2);
   put_u8(EMITTER + EM_STATUS, u8(STATE_RUNNING | EMS_TARGET_SET));
   put_vec4(EMITTER + EM_TARGET, {0, 10, 0, 0});
-  nodes_taken = 0;
+  free_nodes(64);
   run(JITTER_CHAIN, 0.0f);
   expect_xyz(position(node(0)), 0, 10, 4);
 }
