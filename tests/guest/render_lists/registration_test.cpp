@@ -319,7 +319,9 @@ TEST_F(Registration, CallbacksAndPassEntries) {
     const s32 before = depth();
     call<void>(k.address);
     EXPECT_EQ(depth() - before, k.pushes) << std::hex << k.address;
-    if (k.recorded != 0) EXPECT_FALSE(calls_to(k.recorded).empty()) << std::hex << k.address;
+    if (k.recorded != 0) {
+      EXPECT_FALSE(calls_to(k.recorded).empty()) << std::hex << k.address;
+    }
     put_u32(VU0PROG_CURRENT, 2);
   }
   EXPECT_EQ(get_u32(MDRAW_PASS_WORD), 1u);  // the model mode ended
