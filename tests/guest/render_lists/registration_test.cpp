@@ -282,6 +282,25 @@ TEST_F(Registration, EveryEntryHasItsEffect) {
 
 // The callbacks, material set-ups, backdrop and index entries: each through ps2_call, with its
 // effect on the render state stack (pushes and pops) or its own words.
+// One backdrop's binding, reached on its own: its six face offsets and their batch arrays become
+// addresses in the level, and each batch gets its set and callbacks.
+TEST_F(Registration, OneBackdropBinds) {
+  const u32 base = DATA, block = DATA + 0x100, set = 0x200;
+  for (u32 f = 0; f < 6; ++f) {
+    put_u32(block + 4 * f, set + 0x20 * f);
+    put_u32(base + set + 0x20 * f + DBS_BATCHES, 0x300);
+  }
+  put_u32(base + set + DBS_COUNT, 1);
+  put_u16(base + 0x300 + DB_TYPE, 0x1011);
+  put_u32(base + 0x300 + DB_MATERIAL, u32(-1));
+  call<void>(0x1ee600, block, base);
+  EXPECT_EQ(get_u32(block), base + set);
+  EXPECT_EQ(get_u32(block + 20), base + set + 0xa0);
+  EXPECT_EQ(get_u32(base + set + DBS_BATCHES), base + 0x300);
+  EXPECT_EQ(get_u32(base + 0x300 + DB_OWNER), base + set);
+  EXPECT_EQ(get_u32(base + 0x300 + DB_MAT_BEGIN), 0x1ef9c0u);
+}
+
 TEST_F(Registration, CallbacksAndPassEntries) {
   for (u32 a : {RL_DRAW_SET_PROGRAMS, RL_DRAW_PARAM_BLOCK, RL_FX_PASS_DRAW, RL_WORLD_GET_STATE,
                 RL_WORLD_SUB_STATE_IS0, RL_WORLD_SUB_STATE_IS1, RL_FX_WORLD_EFFECT_DRAW,
