@@ -85,6 +85,12 @@ s32 os_intc_disable_intr(GuestContext& c, u32 cause) {
 }
 GUEST_FUNCTION(os_intc_disable_intr, 0x109f80)
 
+// The FlushCache kernel call: mode 0 writes the data cache back.
+void kcall_flush_cache(GuestContext& c, u32 mode) {
+  os_syscall(c, 0x109560, SYS_FLUSH_CACHE, mode);
+}
+GUEST_FUNCTION(kcall_flush_cache, 0x109560)
+
 s32 os_dmac_enable_intr(GuestContext& c, u32 channel) {
   return os_syscall32(c, 0x109fa0, SYS_IENABLE_DMAC, channel);
 }

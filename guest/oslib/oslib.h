@@ -129,6 +129,7 @@ s32 os_intc_enable_intr(GuestContext& c, u32 cause);
 s32 os_intc_disable_intr(GuestContext& c, u32 cause);
 s32 os_dmac_enable_intr(GuestContext& c, u32 channel);
 s32 os_dmac_disable_intr(GuestContext& c, u32 channel);
+void kcall_flush_cache(GuestContext& c, u32 mode);
 void os_vblank_wait(GuestContext& c);
 u64 os_vblank_wait_flag(GuestContext& c);
 void os_dcache_range_op(GuestContext& c, u32 start, u32 end);

@@ -6,6 +6,7 @@
 #include "runtime/core/memory.h"
 #include "runtime/dma_vif_vu/vu.h"
 #include "tests/guest/math/math_test_data.h"
+#include "tests/guest/math/sincos_table.h"
 #include "tests/support/guest_fixture.h"
 #include "vu_pages/verify/vu_page_images.h"
 
@@ -229,23 +230,15 @@ TEST_F(Quaternion, EitherPage5ImageGivesTheSameResults) {
 
 // ---- the table-driven sine and cosine ----
 
-constexpr u32 SINCOS_TABLE = 0x3732f0;
+using test::SINCOS_TABLE;
 constexpr u32 ROTATE_X_VU0 = 0x1b4800, ROTATE_Y_VU0 = 0x1b4990, ROTATE_Z_VU0 = 0x1b4b10;
 constexpr u32 FROM_EULER_VU0 = 0x1b4ca0, ROTATE_EULER = 0x1b3fe0;
 
 class SinCosVu0 : public test::GuestTest {
  protected:
-  // A table chosen for the test: the reduction rounds u / (2 pi) with 1.5 * 2^23, folds it to
-  // |r| - 0.25 and evaluates -sin(2 pi g) by its Taylor terms: C = cos a, S = cos(a - pi/2).
   void SetUp() override {
     GuestTest::SetUp();
-    const double tau = 6.283185307179586;
-    put_vec4(SINCOS_TABLE, {f32(-tau), f32(tau * tau * tau / 6), f32(-std::pow(tau, 5) / 120),
-                            f32(std::pow(tau, 7) / 5040)});
-    put_vec4(SINCOS_TABLE + 16, {f32(-std::pow(tau, 9) / 362880), 1.5707964f, f32(1 / tau),
-                                 std::ldexp(1.0f, -30)});
-    put_vec4(SINCOS_TABLE + 32, {std::ldexp(1.5f, 53), std::ldexp(1.5f, 53), 0, 0});
-    put_vec4(SINCOS_TABLE + 48, {0.25f, 0.25f, 0, 0});
+    test::plant_sincos_table();
   }
   std::pair<f32, f32> cossin(f32 a) {  // (C, S) as the single-axis routine left them
     put_mat4(M, IDENTITY);

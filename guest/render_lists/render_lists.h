@@ -1,0 +1,291 @@
+// Render lists, passes and the draw-type registry: the road every drawn batch takes between the
+// code that draws an object and the render-state stack. The registry of draw types keyed by
+// 16-bit ids, the batch sets bound to its per-type state slots, the per-frame draw lists and
+// the driver that draws two passes type by type, the depth-sorted render list, the render-pass
+// module (backdrops, light spots) and the light table. Translated guest functions that other
+// translated code calls directly; records are guest addresses.
+#pragma once
+#include "runtime/core/guest.h"
+
+namespace guest {
+
+// ---- draw-type registry ----
+
+constexpr u32 DTYPE_ENTRIES = 0x448200, DTYPE_ENTRY_BYTES = 7808, DTYPE_MAX = 61;
+constexpr u32 DTYPE_COUNT = 0x399c4c;       // u32 registered types; dtype_find reads 16 bits
+constexpr u32 DTYPE_INIT_DONE = 0x399c44;   // u8
+constexpr u32 DTYPE_PASS_HOOKS = 0x399c50;  // u32[2]: called before the types of pass 0 / 1
+constexpr u32 DTYPE_OFFSCREEN_MODE = 0x399c28, DTYPE_OFFSCREEN_SET = 0x399c2c;  // u8
+constexpr u32 DTYPE_DEFAULT_NAME = 0x381ca0;  // game data: the name of an empty entry
+constexpr u32 DTYPE_NONE = 0xffff;            // dtype_find: no such type
+// The world's two pass hooks that the registry installs.
+constexpr u32 DTYPE_WORLD_PASS0_HOOK = 0x224fc0, DTYPE_WORLD_PASS1_HOOK = 0x225020;
+
+// DrawTypeEntry fields.
+constexpr u32 DTE_ID = 0, DTE_FLAGS = 4, DTE_PASS = 8, DTE_BEGIN = 12, DTE_END = 16,
+              DTE_LISTS = 20, DTE_SLOTS_USED = 28, DTE_SLOTS = 32, DTE_REGISTERED = 7712,
+              DTE_NAME = 7716, DTE_QUEUED = 7748;
+constexpr u32 DTE_NAME_BYTES = 32;
+// Flags: callbacks without batches, VU1 base upload (alt in pass 0), base reset after pass 1,
+// base upload in both passes.
+constexpr u32 DTF_ALWAYS = 1, DTF_BASE_UPLOAD_ALT = 2, DTF_BASE_RESET = 4, DTF_BASE_UPLOAD = 8;
+
+// DrawTypeSlot (48 bytes, 160 per entry).
+constexpr u32 DTS_INDEX = 0, DTS_PROGRAM = 8, DTS_TYPE = 10, DTS_MAT_BEGIN = 12,
+              DTS_NODE_DRAW = 16, DTS_MAT_END = 20, DTS_REFS = 24, DTS_ENTRY = 28,
+              DTS_MATERIAL = 32;
+constexpr u32 DTS_BYTES = 48, DTS_PER_TYPE = 160;
+constexpr u32 DTS_NO_MATERIAL = 0xffffffff;
+
+inline u32 dtype_entry(u32 index) { return DTYPE_ENTRIES + DTYPE_ENTRY_BYTES * index; }
+inline u32 dtype_slot(u32 entry, u32 k) { return entry + DTE_SLOTS + DTS_BYTES * k; }
+
+// ---- draw batches ----
+
+// DrawBatchSet (16 bytes).
+constexpr u32 DBS_WORD0 = 0, DBS_KIND = 2, DBS_BYTE3 = 3, DBS_WORD4 = 4, DBS_COUNT = 8,
+              DBS_BATCHES = 12;
+constexpr u32 DBS_BYTES = 16;
+// DrawBatch (40 bytes), one layout for every owner of batches: the registry's sets, the world's
+// draw resources and the drawing methods' resources name some fields after what they keep there
+// (+4 the Material, or the texture record; +12 the VU1 program, or the batch kind; +32 the VU1
+// data, or the DMA chain or data block; +36 the type's word, or the parameter block; +0 the
+// owning set, entry or element).
+constexpr u32 DB_OWNER = 0, DB_MATERIAL = 4, DB_SLOT = 8, DB_PROGRAM = 12, DB_TYPE = 14,
+              DB_MAT_BEGIN = 16, DB_NODE_DRAW = 20, DB_MAT_END = 24, DB_QWORDS = 28,
+              DB_COUNT2 = 30, DB_DATA = 32, DB_PARAMS = 36;
+constexpr u32 DB_BYTES = 40;
+constexpr u32 DB_TEX_RECORD = DB_MATERIAL, DB_KIND = DB_PROGRAM;
+// Material (16 bytes): key, Surface, second Surface, a word.
+constexpr u32 MAT_KEY = 0, MAT_SURFACE = 4, MAT_SURFACE2 = 8, MAT_WORD12 = 12;
+// Game data: 37 callback-id pairs {unused, id, guest address}.
+constexpr u32 DTYPE_CALLBACK_IDS = 0x35de30, DTYPE_CALLBACK_ID_COUNT = 37,
+              DTYPE_CALLBACK_ID_BYTES = 12;
+
+// ---- frame draw lists ----
+
+constexpr u32 DTYPE_VIEW = 0x399c5c;   // u32 current view (Camera), 0 = none
+constexpr u32 DTYPE_PASS = 0x399c58;   // u32 pass the driver draws, 0 otherwise
+constexpr u32 DTYPE_LISTS = 0x413700;  // list table: count, high-water, records
+constexpr u32 DTL_TABLE_COUNT = 0, DTL_TABLE_PEAK = 4, DTL_TABLE_RECORDS = 16;
+constexpr u32 DTYPE_LIST_MAX = 32, DTL_BYTES = 1616;
+constexpr u32 DTL_USED = 0, DTL_SLOT_NODES = 16, DTL_SLOT_FIRST = 20, DTL_USED_LIST = 1296;
+constexpr u32 DTYPE_NODE_COUNT = 0x420180, DTYPE_NODE_PEAK = 0x420184, DTYPE_NODES = 0x420190;
+constexpr u32 DTYPE_NODE_MAX = 8192, DN_BYTES = 20;
+// DrawNode fields.
+constexpr u32 DN_NEXT = 0, DN_BATCH = 4, DN_FLAGS = 8, DN_KIND = 9, DN_TICK = 10, DN_VIEW = 12,
+              DN_OWNER = 16;
+constexpr u32 DTYPE_FLAG_BOTH_PASSES = 0x10000;
+// Words handed to the direct drawing method just before each call.
+constexpr u32 DTYPE_DIRECT_VIEW = 0x399db8, DTYPE_DIRECT_TICK = 0x399dc0;
+
+// Fields of the view (the Camera record) read here.
+constexpr u32 VIEW_DEPTH_LIMIT = 0, VIEW_DISTANCE = 4, VIEW_PASS = 24, VIEW_VU1_MATRICES = 1376,
+              VIEW_DEPTH_PARAM = 1544, VIEW_MATRIX = 1568, VIEW_EYE = 1680,
+              VIEW_VIEWPORT = 1888;
+constexpr u32 VIEW_VIEWPORT_BYTES = 96;
+
+// Routines of other modules not translated yet, called by guest entry address.
+constexpr u32 RL_WORLD_TICK_GET = 0x225810, RL_WORLD_GET_STATE = 0x224250,
+              RL_WORLD_SUB_STATE_IS0 = 0x224350, RL_WORLD_SUB_STATE_IS1 = 0x224860,
+              RL_WORLD_COUNT_POSITIVE = 0x224aa0;
+constexpr u32 RL_DRAW_CALL_TABLE = 0x223080, RL_DRAW_CACHE_RESET = 0x22be50,
+              RL_DRAW_UPLOAD_MATRIX = 0x221bd0, RL_DRAW_UPLOAD_MATRIX2 = 0x221d40,
+              RL_DRAW_UPLOAD_MATRIX3 = 0x221ee0, RL_DRAW_UPLOAD_LIGHT = 0x222040,
+              RL_DRAW_BASE_UPLOAD = 0x221b10, RL_DRAW_BASE_UPLOAD_ALT = 0x221a70,
+              RL_DRAW_BASE_RESET = 0x221ae0, RL_DRAW_SET_PROGRAMS = 0x222130,
+              RL_DRAW_PARAM_BLOCK = 0x222f40, RL_DRAW_TEX_PARAMS_ON = 0x222190,
+              RL_DRAW_TEX_PARAMS_OFF = 0x222da0, RL_WORLD_EFFECT_PARAM = 0x221a50,
+              RL_DRAW_BATCH_DIRECT = 0x231430, RL_DRAW_DIRECT_FRAME_RESET = 0x2313b0,
+              RL_DRAW_SLOTSET_ADD = 0x22d610;
+constexpr u32 RL_FXR_FRAME_RESET = 0x26d5c0, RL_FX_WORLD_EFFECT_DRAW = 0x26f6d0,
+              RL_FXR_DEPTH_THRESHOLDS = 0x272d30, RL_FXR_PALETTE_FILL = 0x272750,
+              RL_FX_PASS_DRAW = 0x2002f0;
+constexpr u32 RL_CAMERA_MATRIX_TO_INT_B = 0x24e380, RL_CAMERA_SET_DEPTH_RANGE = 0x24e190;
+constexpr u32 RL_VU1DRAW_D_UPDATE = 0x2558a0, RL_VU1DRAW_D_CLEAR_FLAG = 0x255900,
+              RL_VU1DRAW_G_SET_FLAG = 0x258e30;
+constexpr u32 RL_ANIM_TEX_ACQUIRE = 0x25e570, RL_ANIM_TEX_UPDATE = 0x25e5f0,
+              RL_ANIM_TEX_BIND = 0x25e550, RL_ANIM_TEX_RELEASE = 0x25e5e0;
+
+void dtype_registry_init(GuestContext& c);
+void dtype_register(GuestContext& c, u32 id, u32 name, u32 begin, u32 end, u32 flags, s32 pass);
+void dtype_register_all(GuestContext& c);
+u32 dtype_find(GuestContext& c, u32 id);
+u32 dtype_id_at(GuestContext& c, s32 index);
+u32 dtype_entry_at(GuestContext& c, s32 index);
+u32 dtype_item_count(GuestContext& c, s32 index);
+u32 dtype_offscreen_mode_get(GuestContext& c);
+u32 dtype_offscreen_set_get(GuestContext& c);
+void dtype_offscreen_set_select(GuestContext& c, u32 set);
+
+void dtype_alloc_records(GuestContext& c, s32 n, u32 sets, u32 count_out, u32 array_out);
+void dtype_bind_records(GuestContext& c, u32 set, u32 owner_set);
+void dtype_remap_ids(GuestContext& c, u32 set);
+u32 dtype_slot_matches(GuestContext& c, u32 batch, u32 slot);
+void dtype_slot_fill(GuestContext& c, u32 slot, u32 batch, u32 entry);
+void dtype_slot_release(GuestContext& c, u32 slot);
+void dtype_batch_release(GuestContext& c, u32 batch);
+void dtype_slots_reset(GuestContext& c);
+
+void dtype_set_current(GuestContext& c, u32 view, u32 select_bucket);
+void dtype_process_item(GuestContext& c, u32 set, u32 flags, u32 owner, u32 light_mask);
+void dtype_frame_begin(GuestContext& c);
+void dtype_lists_reset(GuestContext& c, u32 table);
+void dtype_lists_clear_all(GuestContext& c, u32 table);
+void dtype_draw_frame(GuestContext& c);
+
+// ---- sorted render list ----
+
+constexpr u32 RLIST_BUCKETS = 0x3ef000, RLIST_BUCKET_BYTES = 12416, RLIST_BUCKET_COUNT = 8;
+constexpr u32 RB_KEY = 0, RB_COUNT = 4, RB_RECORDS = 16, RB_LINKS = 8208;
+constexpr u32 RLIST_RECORD_MAX = 512, RLR_BYTES = 16, RLK_BYTES = 8;
+constexpr u32 RLIST_CURRENT = 0x399be4, RLIST_USED = 0x399be8;
+constexpr u32 RLIST_ALPHA_WRITTEN = 0x399c08, RLIST_PACKETS_BUILT = 0x399c0c;
+// RenderListRecord and RenderElement fields; RenderListLink fields.
+constexpr u32 RLR_KEY = 0, RLR_FLAGS = 2, RLR_BLEND = 3, RLR_BATCH = 4, RLR_QWORDS = 8,
+              RLR_RADIUS = 10, RLR_LINK = 12;
+constexpr u32 RLK_MATRIX = 0, RLK_DATA = 4;
+// ElementSet fields.
+constexpr u32 ES_CENTRE = 0, ES_RADIUS = 12, ES_COUNT = 16, ES_DATA_OFFSET = 20, ES_BLEND = 24,
+              ES_CENTRES = 32;
+constexpr u32 ES_ELEMENT_DATA_BYTES = 144, ES_ELEMENT_QWORDS = 9;
+// The eight blend packets (three qwords in 128-byte slots), by blend mode.
+constexpr u32 RLIST_BLEND_PACKETS = 0x40c500, RLIST_BLEND_PACKET_STRIDE = 128;
+constexpr u32 RLIST_BLEND_MODES = 8;
+// Counters of the depth sort on the scratchpad, and where callers may place records after them.
+constexpr u32 RLIST_SORT_COUNTERS = 0x70000000, RLIST_SORT_SCRATCH = 0x70000210;
+
+void rlist_build_blend_packet(GuestContext& c, u32 dst, u32 a, u32 b, u32 cc, u32 d, u32 fix,
+                              u32 frame_mask);
+void rlist_init(GuestContext& c);
+void rlist_select_bucket(GuestContext& c, u32 key);
+void rlist_add(GuestContext& c, u32 batch, u32 flags, u32 matrix);
+u32 rlist_pass_has_records(GuestContext& c, u32 pass);
+void rlist_sort(GuestContext& c, u32 records, u32 temp, s32 count);
+
+// ---- render-pass module ----
+
+constexpr u32 RPASS_VIEW = 0x399c10;              // u32
+constexpr u32 RPASS_LIGHT_MODE = 0x399c14;        // u8
+constexpr u32 RPASS_MATERIAL_SURFACE = 0x399c18;  // u32
+constexpr u32 RPASS_SPOT_SURFACE = 0x40e200;      // 128-byte Surface, 128 x 128 falloff
+constexpr u32 RPASS_LIGHT_POOL = 0x40e280, RPASS_LIGHT_POOL_MAX = 1024, LDR_BYTES = 20;
+constexpr u32 RPASS_LIGHT_POOL_USED = 0x413280;
+constexpr u32 RPASS_LIGHT_LISTS = 0x413290, RPASS_LIGHT_LIST_BLOCK = 128;  // 32 heads per pass
+constexpr u32 RPASS_NULL_MATERIAL = 0x413390;
+constexpr u32 RPASS_TILE_TEMPLATES = 0x4133a0;
+constexpr u32 RPASS_SPOT_SIZE = 128;
+// LightDrawRecord fields.
+constexpr u32 LDR_FLAGS = 0, LDR_QWORDS = 2, LDR_DATA = 4, LDR_MATRIX = 8, LDR_VIEW = 12,
+              LDR_NEXT = 16;
+// Game data: the light kind's choice of light program, seven jump-table words.
+constexpr u32 RPASS_LIGHT_KIND_TABLE = 0x3812d0, RPASS_LIGHT_KINDS = 7;
+
+void rpass_init(GuestContext& c);
+void rpass_set_view(GuestContext& c, u32 view);
+void rpass_set_light_mode(GuestContext& c, u32 mode);
+void rpass_light_queue(GuestContext& c, u32 data, u32 qwords, u32 mask, u32 flags, u32 matrix);
+void rpass_light_draw(GuestContext& c);
+
+// ---- light table and light sets ----
+
+constexpr u32 LIGHT_TABLE = 0x40cd80, LIGHT_ENTRY_BYTES = 144, LIGHT_COUNT = 32;
+constexpr u32 LIGHT_FREE_HEAD = 0x40df80, LIGHT_ACTIVE_HEAD = 0x40df84,
+              LIGHT_ACTIVE_TAIL = 0x40df88, LIGHT_ACTIVE_COUNT = 0x40df8c;
+constexpr u32 LIGHT_RECORD_A = 0x40df90, LIGHT_RECORD_B = 0x40e010, LIGHT_RECORD_C = 0x40e090,
+              LIGHT_RECORD_D = 0x40e110;
+// Game data: the light kind's behaviour, seven jump-table words.
+constexpr u32 LIGHT_KIND_TABLE = 0x3812b0, LIGHT_KINDS = 7;
+// LightDef fields (64 bytes).
+constexpr u32 LD_POSITION = 0, LD_KIND = 16, LD_COLOUR = 20, LD_COLOUR_MAX = 32, LD_RADIUS = 44,
+              LD_RADIUS_MAX = 48, LD_FADE_IN = 52, LD_FADE_OUT = 56, LD_PERIOD = 60;
+constexpr u32 LD_BYTES = 64;
+// LightEntry fields (144 bytes; records A to D are its first 128 bytes).
+constexpr u32 LE_INDEX = 0, LE_KIND = 4, LE_STATE = 8, LE_PERIOD = 12, LE_POSITION = 16,
+              LE_COLOUR_MAX = 32, LE_RADIUS_MAX = 44, LE_BASE = 48, LE_BASE_RADIUS = 60,
+              LE_PREV = 64, LE_PREV_RADIUS = 76, LE_COLOUR = 80, LE_RADIUS = 92, LE_NEXT_C = 96,
+              LE_NEXT_RADIUS = 108, LE_TIMER = 112, LE_FADE_IN = 116, LE_FADE_OUT = 120,
+              LE_NEXT = 128, LE_PREV_LINK = 132;
+constexpr u32 LIGHT_STEADY = 0, LIGHT_FADING_IN = 1, LIGHT_FADING_OUT = 2;
+// LightSet fields (36 bytes).
+constexpr u32 LS_COUNT = 0, LS_RECORD_A = 4, LS_RECORD_B = 8, LS_SLOTS = 12, LS_DISTANCES = 24;
+constexpr u32 LS_SLOT_COUNT = 3;
+
+void light_init(GuestContext& c);
+s32 light_alloc(GuestContext& c, u32 def);
+void light_release(GuestContext& c, s32 index);
+void light_free(GuestContext& c, s32 index);
+void light_update_all(GuestContext& c, f32 dt);
+void light_set_color(GuestContext& c, s32 index, f32 r, f32 g, f32 b);
+void light_set_radius(GuestContext& c, s32 index, f32 radius);
+void light_set_position(GuestContext& c, s32 index, u32 position);
+u32 light_entry(GuestContext& c, s32 index);
+void lightset_set_a(GuestContext& c, u32 def);
+void lightset_set_b(GuestContext& c, u32 def);
+u32 lightset_table_a(GuestContext& c);
+u32 lightset_table_b(GuestContext& c);
+u32 lightset_table_c(GuestContext& c);
+u32 lightset_table_d(GuestContext& c);
+void lightset_init(GuestContext& c, u32 set);
+void lightset_add_nearest(GuestContext& c, u32 set, u32 position, u32 entry, s32 limit);
+u32 light_falloff_texture(GuestContext& c);
+void light_clear_links(GuestContext& c, u32 entry);
+void light_fill_fwd(GuestContext& c, u32 entry, u32 def);
+void rpass_light_copy(GuestContext& c, u32 entry, u32 def);
+void light_fx_frame(GuestContext& c, u32 a0, f32 f12);
+void light_fx_reset(GuestContext& c);
+u32 light_fade_in_step(GuestContext& c, u32 entry);
+u32 light_fade_out_step(GuestContext& c, u32 entry);
+
+// ---- keyed material index, sorted draw, full-screen passes ----
+
+void dtype_index_init(GuestContext& c, s32 n, u32 extra, u32 runtime, u32 array);
+void dtype_index_add(GuestContext& c, u32 material, u32 value);
+void dtype_index_remove(GuestContext& c, u32 material);
+u32 dtype_lookup_indexed(GuestContext& c, s32 key);
+void dtype_index_animate(GuestContext& c, f32 dt);
+
+void rlist_draw_sorted(GuestContext& c, u32 pass);
+void rlist_draw_group(GuestContext& c, u32 records, s32 first, s32 end, u32 total);
+void rlist_depth_palette_setup(GuestContext& c, u32 camera, u32 enable, f32 distance);
+void rlist_depth_palette_draw(GuestContext& c, u32 enable);
+void rlist_depth_palette_pass(GuestContext& c);
+
+// ---- backdrops ----
+
+void rpass_backdrops_bind(GuestContext& c, u32 table, s32 count, u32 base);
+void rpass_backdrop_bind(GuestContext& c, u32 block, u32 base);
+void rpass_type_begin(GuestContext& c);
+void rpass_type_end(GuestContext& c);
+void rpass_material_begin(GuestContext& c, u32 material);
+void rpass_material_end(GuestContext& c, u32 material);
+void rpass_backdrop_submit(GuestContext& c, u32 block, u32 view);
+u32 rpass_draw_panel(GuestContext& c, u32 node);
+
+// ---- material set-ups ----
+
+void mat_begin(GuestContext& c, u32 material, u32 lod);
+void mat_begin_animated(GuestContext& c, u32 material);
+void mat_begin_highlight2(GuestContext& c, u32 material);
+void mat_begin_dual(GuestContext& c, u32 material);
+void mat_end(GuestContext& c, u32 material);
+void mat_end_dual(GuestContext& c, u32 material);
+void mat_set_tex_lod(GuestContext& c, u32 material);
+void mat_set_lod_table(GuestContext& c, u32 values, f32 scale);
+
+// ---- light cell lists ----
+
+void cellist_init_cells(GuestContext& c, u32 list);
+void cellist_push(GuestContext& c, u32 list, u32 payload);
+void cellist_remove(GuestContext& c, u32 list, u32 payload);
+void cellist_rebuild(GuestContext& c, u32 list);
+u32 cellist_box_overlap(GuestContext& c, u32 min_a, u32 max_a, u32 min_b, u32 max_b);
+u32 cellist_cull_box(GuestContext& c, u32 box_min, u32 box_max, u32 list, u32 out);
+void cellist_insert_array(GuestContext& c, s32 count, u32 array, u32 list);
+
+// The rank of a jump-table word among the distinct words of its table that lie inside the
+// function [entry, end), or -1 when it leads elsewhere: where only the order of the cases in the
+// function is known, a case is found by that rank.
+s32 rl_case_rank(u32 table, u32 count, u32 index, u32 entry, u32 end);
+
+}  // namespace guest

@@ -1,0 +1,232 @@
+// The keyed material index and its animation, the sorted draw's groups and state changes, the
+// full-screen passes' packets, the backdrop binding and panels, the material set-ups and the
+// light cell lists.
+#include "guest/render/render.h"
+#include "tests/guest/render_lists/render_lists_fixture.h"
+
+namespace rl_test {
+namespace passes_test {
+
+using namespace guest;
+using draw2d_test::GsWrite;
+
+constexpr u32 INDEX_INIT = 0x1f3480, INDEX_ADD = 0x1f38c0, INDEX_REMOVE = 0x1f3960,
+              LOOKUP = 0x1f3b80, ANIMATE = 0x1f39e0;
+
+using MaterialIndex = RenderListsTest;
+
+TEST_F(MaterialIndex, KeysSlotsAndAnimation) {
+  const u32 array = DATA;
+  for (u32 j = 0; j < 3; ++j) material(array + 16 * j, (u32[]){5, 1, 7}[j], 0);
+  call<void>(INDEX_INIT, 3, 8u, 8u, array);
+  EXPECT_EQ(call(LOOKUP, 5), array);
+  EXPECT_EQ(call(LOOKUP, 1), array + 16);
+  EXPECT_EQ(call(LOOKUP, 7), array + 32);
+  EXPECT_EQ(call(LOOKUP, 2), 0u);
+  EXPECT_EQ(call(LOOKUP, -1), 0u);
+  EXPECT_EQ(call(LOOKUP, 11), 0u);  // at the key count
+  const u32 m9 = material(DATA + 0x100, 9, 0), m10 = material(DATA + 0x110, 10, 0);
+  call<void>(INDEX_ADD, m9, 0x55u);
+  EXPECT_EQ(call(LOOKUP, 9), m9);
+  EXPECT_EQ(get_u32(get_u32(0x399c74) + 36), 3u);  // slot 3
+  call<void>(INDEX_REMOVE, m9);
+  call<void>(INDEX_ADD, m10, 0u);
+  EXPECT_EQ(get_u32(get_u32(0x399c74) + 40), 3u);
+  call<void>(INDEX_REMOVE, array + 16);  // key 1 frees slot 1
+  call<void>(INDEX_ADD, m9, 0u);
+  EXPECT_EQ(get_u32(get_u32(0x399c74) + 36), 1u);
+  // Animation: 4 frames, frame 0, step 0.5, 0.1 left, dt 1.2: three steps.
+  const u32 s = DATA + 0x200, s1 = DATA + 0x300, table = DATA + 0x400;
+  put_u32(array + MAT_SURFACE, s);
+  put_u32(s + 100, 4);
+  put_f32(s + 112, 0.5f);
+  put_f32(s + 116, 0.1f);
+  put_u32(array + 32 + MAT_SURFACE, s1);  // one frame, rotating table
+  put_u32(s1 + 100, 1);
+  put_u32(s1 + 120, 8);
+  put_u32(s1 + 96, table);
+  put_f32(s1 + 112, 10.0f);
+  for (u32 i = 0; i < 256; ++i) put_u32(table + 4 * i, i);
+  call<void>(ANIMATE, 1.2f);
+  EXPECT_EQ(get_u8(s + 111), 3u);
+  EXPECT_NEAR(get_f32(s + 116), 0.4f, 1e-6f);
+  EXPECT_EQ(get_u32(table), 1u);
+  EXPECT_EQ(get_u32(table + 4 * 255), 0u);
+  put_u8(s + 111, 2);
+  put_u32(s + 100, 3);
+  put_f32(s + 116, 0.0f);
+  put_f32(s + 112, 0.0f);  // a period that never moves the time left: the steps are bounded
+  call<void>(ANIMATE, 0.0f);
+  EXPECT_LT(get_f32(s + 116), 0.5f);
+}
+
+class SortedDraw : public RenderListsTest {
+ protected:
+  void SetUp() override {
+    RenderListsTest::SetUp();
+    call<void>(0x1eaa80);  // rlist_init: the blend packets
+    for (u32 m = 0; m < 8; ++m) put_u32(0x35de10 + 4 * m, RLIST_BLEND_PACKETS + 128 * m);
+    // The view: identity view matrix, pass 1.
+    view(VIEW_A, 1);
+    put_mat4(VIEW_A + VIEW_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
+    call<void>(0x1eac60, VIEW_A);
+  }
+  // A batch with an element set of `n` elements at depths z0, z0 + dz, ..., blend `mode`.
+  u32 element_batch(u32 at, f32 centre_z, f32 radius, u32 n, f32 z0, f32 dz, s32 mode,
+                    u32 mat = 0) {
+    const u32 es = at + 64;
+    put_u32(at + DB_MATERIAL, mat);
+    put_u16(at + DB_PROGRAM, 7);
+    put_u32(at + DB_PARAMS, es);
+    put_vec4(es, {0, 0, centre_z, radius});
+    put_u32(es + ES_COUNT, n);
+    put_u32(es + ES_DATA_OFFSET, 16 * n);
+    put_u32(es + ES_BLEND, u32(mode));
+    for (u32 j = 0; j < n; ++j) put_vec4(es + ES_CENTRES + 16 * j, {0, 0, z0 + dz * f32(j), 0});
+    return at;
+  }
+};
+
+TEST_F(SortedDraw, GroupsDrawFarthestFirst) {
+  // Keys 100 and 140 with radius keys 20: not overlapping, two groups, the farther first.
+  const u32 a = element_batch(DATA, 100.0f / 36, 20.0f / 36, 1, 1.0f, 0, 0);
+  const u32 b = element_batch(DATA + 0x400, 140.0f / 36, 20.0f / 36, 2, 2.0f, 0.5f, 0xff);
+  call<void>(0x1ead10, a, 0u, 0u);
+  call<void>(0x1ead10, b, 1u, 0u);
+  calls.clear();
+  call<void>(0x1eb590, 0u);  // the bucket's camera draws in pass 1
+  EXPECT_TRUE(calls_to(RL_DRAW_CALL_TABLE).empty());
+  call<void>(0x1eb590, 1u);
+  const auto draws = calls_to(RL_DRAW_CALL_TABLE);
+  ASSERT_EQ(draws.size(), 3u);
+  // b's elements (farthest element first), then a's; data blocks after the centres.
+  const u32 b_data = DATA + 0x400 + 64 + ES_CENTRES + 32;
+  EXPECT_EQ(draws[0].a[1], b_data + 144);
+  EXPECT_EQ(draws[1].a[1], b_data);
+  EXPECT_EQ(draws[2].a[1], DATA + 64 + ES_CENTRES + 16);
+  EXPECT_EQ(draws[0].a[0], 7u);
+  EXPECT_EQ(draws[0].a[2], 9u);
+  EXPECT_EQ(draws[0].a[3], 1u);
+  // The bucket's matrices once; world-space elements keep them (the last matrix starts as 0).
+  EXPECT_EQ(calls_to(RL_DRAW_UPLOAD_MATRIX).size(), 1u);
+  EXPECT_TRUE(calls_to(RL_DRAW_UPLOAD_MATRIX3).empty());
+  const u32 records = RLIST_BUCKETS + RB_RECORDS;
+  EXPECT_EQ(get_u16(records), 100u);
+  EXPECT_EQ(get_u16(records + RLR_RADIUS), 20u);
+  EXPECT_EQ(get_u16(records + 16), 140u);
+}
+
+TEST_F(SortedDraw, BlendPacketsOnChangeAndAlphaPasses) {
+  const u32 a = element_batch(DATA, 2.0f, 0.1f, 2, 2.0f, 0.0f, 4);
+  call<void>(0x1ead10, a, 0u, 0u);
+  EXPECT_EQ(get_u8(RLIST_ALPHA_WRITTEN), 1u);
+  call<void>(0x1eb590, 1u);
+  run_vif1();
+  const std::vector<GsWrite> w = writes();
+  // The blur's shrink (10 strips of a 640-pixel display) and stretch (4 strips), two texel
+  // positions per strip; the mode-4 blend packet writes the frame alpha (FBMSK 0).
+  EXPECT_EQ(values_of(w, 0x03).size(), 2 * 10 + 2 * 4u);
+  bool packet = false;
+  for (size_t i = 0; i + 1 < w.size(); ++i)
+    packet |= w[i].reg == 0x42 && w[i].value == 0x44 && w[i + 1].reg == 0x4c &&
+              (w[i + 1].value >> 32) == 0;
+  EXPECT_TRUE(packet);
+  EXPECT_EQ(calls_to(RL_DRAW_CALL_TABLE).size(), 2u);
+}
+
+using Passes = RenderListsTest;
+
+TEST_F(Passes, DepthPalettePacket) {
+  calls.clear();
+  call<void>(0x1ec8e0, 0u);
+  call<void>(0x1ec830, VIEW_A, 0u, 1.0f);
+  EXPECT_TRUE(calls.empty());
+  call<void>(0x1ec330);
+  run_vif1();
+  const std::vector<GsWrite> w = writes();
+  EXPECT_EQ(values_of(w, 0x03).size(), 40u);  // 20 strips of 32 pixels, two UVs each
+  u32 indexed = 0;  // the packet's TEX0: PSMT8H with the palette loaded
+  for (u64 t : values_of(w, 0x06)) indexed += ((t >> 20) & 0x3f) == 0x1b && ((t >> 61) & 1) == 1;
+  EXPECT_EQ(indexed, 1u);
+  EXPECT_EQ(values_of(w, 0x01).back(), 0x3f80000080808080ull);
+}
+
+TEST_F(Passes, BackdropBindingRelocatesAndBuildsTemplates) {
+  bring_up_registry();
+  const u32 base = 0x640000;
+  // Table of one backdrop at +0x100; faces' sets at +0x200 + 0x40 f, batches after.
+  put_u32(DATA, 0x100);
+  for (u32 f = 0; f < 6; ++f) {
+    put_u32(base + 0x100 + 4 * f, 0x200 + 0x80 * f);
+    const u32 set = base + 0x200 + 0x80 * f;
+    put_u32(set + DBS_COUNT, f == 0 ? 2 : 0);
+    put_u32(set + DBS_BATCHES, 0x210 + 0x80 * f);
+  }
+  const u32 b0 = base + 0x210;
+  put_u16(b0 + DB_TYPE, 0x0010);
+  put_u32(b0 + DB_MATERIAL, 0xffffffff);
+  put_u32(b0 + DB_DATA, 0x1000);
+  put_u16(b0 + 40 + DB_TYPE, 0x0011);
+  put_u32(b0 + 40 + DB_MATERIAL, 0);
+  put_u32(RPASS_MATERIAL_SURFACE, 5);
+  call<void>(0x1ee1b0, DATA, 1, base);
+  EXPECT_EQ(get_u32(DATA), base + 0x100);
+  EXPECT_EQ(get_u32(base + 0x100), base + 0x200);
+  EXPECT_EQ(get_u32(b0 + DB_OWNER), base + 0x200);
+  EXPECT_EQ(get_u32(b0 + DB_DATA), base + 0x1000);
+  EXPECT_EQ(get_u32(b0 + DB_MATERIAL), RPASS_NULL_MATERIAL);
+  EXPECT_EQ(get_u32(b0 + DB_MAT_BEGIN), 0x1ee0c0u);
+  EXPECT_EQ(get_u32(b0 + 40 + DB_MAT_END), 0x1ef9d0u);
+  EXPECT_EQ(get_u16(b0 + DB_TYPE), 0u);  // bound: the registry index of 0x0010
+  EXPECT_EQ(get_u32(RPASS_MATERIAL_SURFACE), 0u);
+  EXPECT_EQ(get_u64(0x4133b0), 0x1000000000008002ull);
+  EXPECT_EQ(get_u32(0x4133b8), 0xeu);
+  EXPECT_EQ(get_u64(0x413410), 0x0800000000008200ull);
+  EXPECT_EQ(get_u64(0x4133d0), 0x0000002000000040ull);
+}
+
+TEST_F(Passes, LightCells) {
+  call<void>(0x1ec960);  // light_init
+  put_vec4(DATA + 0x800, {0, 0, 0, 1});
+  s32 idx[3];
+  for (u32 i = 0; i < 3; ++i) idx[i] = call<s32>(0x1ecb70, DATA + 0x800);
+  const u32 list = DATA, box_min = DATA + 0x200, box_max = DATA + 0x210, out = DATA + 0x300;
+  call<void>(0x1ed1a0, list);
+  EXPECT_EQ(get_u32(get_u32(list) + 4), LIGHT_TABLE + 144 * u32(idx[2]));
+  // Light 0 touches the box, light 1 (radius 0) lies in it, light 2 lies outside.
+  put_vec4(box_min, {0, 0, 0, 0});
+  put_vec4(box_max, {1, 1, 1, 0});
+  const u32 e0 = LIGHT_TABLE, e1 = e0 + 144, e2 = e1 + 144;
+  put_vec4(e0 + LE_POSITION, {2, 0.5f, 0.5f, 0});
+  put_f32(e0 + LE_RADIUS, 1.0f);
+  put_vec4(e1 + LE_POSITION, {0.5f, 0.5f, 0.5f, 0});
+  put_f32(e1 + LE_RADIUS, 0.0f);
+  put_vec4(e2 + LE_POSITION, {5, 5, 5, 0});
+  put_f32(e2 + LE_RADIUS, 1.0f);
+  EXPECT_EQ(call(0x1ed530, box_min, box_max, list, out), 1u);
+  EXPECT_EQ(get_u32(out), e2);
+  call<void>(0x1ed690, 1, out, list);
+  u32 n = 0;
+  for (u32 cell = get_u32(list); cell != 0; cell = get_u32(cell)) ++n;
+  EXPECT_EQ(n, 3u);
+}
+
+TEST_F(Passes, MaterialLevelOfDetail) {
+  const u32 t = DATA + 0x100, m = material(DATA, 1, t);
+  for (u32 i = 0; i < 8; ++i) put_f32(DATA + 0x200 + 4 * i, f32(i + 1));
+  call<void>(0x1f1470, DATA + 0x200, 0.5f);
+  EXPECT_EQ(get_f32(0x35dff0 + 4 * 5), 3.0f);
+  EXPECT_EQ(get_f32(0x399228), 0.5f);
+  put_u32(t + 16, 0);  // MMIN not linear
+  const u16 heights[] = {1, 8, 16, 256, 1024};
+  const u32 classes[] = {0, 0, 1, 5, 7};
+  for (u32 i = 0; i < 5; ++i) {
+    put_u16(t + SURFACE_HEIGHT, heights[i]);
+    call<void>(0x1f0f00, m);
+    const u32 k = u32(get_u64(texstate_current() + TS_STAGED_TEX1) >> 32) & 0xfff;
+    EXPECT_EQ(k, u32(16 * 0.5f * f32(classes[i] + 1))) << heights[i];
+  }
+}
+
+}  // namespace passes_test
+}  // namespace rl_test

@@ -1,0 +1,172 @@
+// The draw-type registry after start-up, its limits and accessors; batch sets copied into the
+// heap, bound to their types' state slots (shared by state, counted per owner), released and
+// reset.
+#include "tests/guest/render_lists/render_lists_fixture.h"
+
+namespace rl_test {
+namespace registry_test {
+
+using namespace guest;
+
+constexpr u32 INIT = 0x1f2160, REGISTER = 0x1f22b0, FIND = 0x1f3320, ID_AT = 0x1f3390,
+              ENTRY_AT = 0x1f33e0, ITEM_COUNT = 0x1f3430, MODE_GET = 0x1f0ef0,
+              SET_GET = 0x1f1500, SET_SELECT = 0x1f1520;
+constexpr u32 ALLOC = 0x1f1fa0, BIND = 0x1f2430, REMAP = 0x1ef9f0, MATCHES = 0x1f2330,
+              SLOT_RELEASE = 0x1f2660, BATCH_RELEASE = 0x1f26a0,
+              SLOTS_RESET = 0x1f2240;
+
+using Registry = RenderListsTest;
+
+TEST_F(Registry, StartUpRegistersTheTableInOrder) {
+  put_u8(DTYPE_OFFSCREEN_MODE, 1);
+  put_u8(DTYPE_OFFSCREEN_SET, 1);
+  bring_up_registry();
+  EXPECT_EQ(get_u32(DTYPE_COUNT), 59u);
+  EXPECT_EQ(call(FIND, 0x0010u), 0u);
+  EXPECT_EQ(call(FIND, 0x9010u), 1u);
+  EXPECT_EQ(call(FIND, 0x807eu), 58u);
+  EXPECT_EQ(call(FIND, 0x1015u), 0xffffu);
+  const u32 sorted = entry_of(0x5010);
+  EXPECT_EQ(get_u32(sorted + DTE_FLAGS), 9u);
+  EXPECT_EQ(get_u32(sorted + DTE_PASS), 1u);
+  EXPECT_EQ(get_u32(sorted + DTE_BEGIN), 0x1f0e30u);
+  EXPECT_EQ(get_u32(sorted + DTE_END), 0x1f0ee0u);
+  EXPECT_EQ(get_u32(sorted + DTE_REGISTERED), 1u);
+  EXPECT_EQ(get_string(sorted + DTE_NAME), "t" + std::to_string(0x381bf8 & 0xfff));
+  EXPECT_EQ(get_u32(entry_of(0x9010) + DTE_PASS), 0xffffffffu);
+  EXPECT_EQ(get_u32(entry_of(0x4020) + DTE_END), 0u);
+  // Empty entries carry the default name and no id; the pass hooks are the world's.
+  EXPECT_EQ(get_u32(dtype_entry(60) + DTE_ID), 0xffffffffu);
+  EXPECT_EQ(get_string(dtype_entry(60) + DTE_NAME), "unused");
+  EXPECT_EQ(get_u32(DTYPE_PASS_HOOKS), DTYPE_WORLD_PASS0_HOOK);
+  EXPECT_EQ(get_u32(DTYPE_PASS_HOOKS + 4), DTYPE_WORLD_PASS1_HOOK);
+  EXPECT_EQ(call(MODE_GET), 0u);
+  EXPECT_EQ(call(SET_GET), 0u);
+  call<void>(SET_SELECT, 0x101u);
+  EXPECT_EQ(call(SET_GET), 1u);
+  // A second reset changes nothing.
+  put_u32(sorted + DTE_SLOTS_USED, 3);
+  call<void>(INIT);
+  EXPECT_EQ(get_u32(sorted + DTE_SLOTS_USED), 3u);
+}
+
+TEST_F(Registry, RegistrationLimitsAndAccessors) {
+  put_string(DATA, "a name longer than the thirty-one characters of the field");
+  call<void>(REGISTER, 0x1111u, 0u, 1u, 2u, 0u, -1);
+  EXPECT_EQ(get_u32(DTYPE_COUNT), 0u);  // no name: ignored
+  call<void>(REGISTER, 0x1111u, DATA, 1u, 2u, 0u, -1);
+  call<void>(REGISTER, 0x1111u, DATA, 3u, 4u, 0u, 1);
+  EXPECT_EQ(call(FIND, 0x1111u), 0u);  // the lower of two entries
+  EXPECT_EQ(get_string(dtype_entry(0) + DTE_NAME), "a name longer than the thirty-o");
+  for (u32 i = 2; i < 62; ++i) call<void>(REGISTER, 0x2000u + i, DATA, 0u, 0u, 0u, -1);
+  EXPECT_EQ(get_u32(DTYPE_COUNT), 61u);
+  EXPECT_EQ(call(FIND, 0x2000u + 61), 0xffffu);  // the 62nd was ignored
+  put_u32(dtype_entry(1) + DTE_QUEUED, 7);
+  EXPECT_EQ(call(ID_AT, 1), 0x1111u);
+  EXPECT_EQ(call(ENTRY_AT, 1), dtype_entry(1));
+  EXPECT_EQ(call(ITEM_COUNT, 1), 7u);
+  for (s32 bad : {-1, 61}) {
+    EXPECT_EQ(call(ID_AT, bad), 0xffffu);
+    EXPECT_EQ(call(ENTRY_AT, bad), 0u);
+    EXPECT_EQ(call(ITEM_COUNT, bad), 0u);
+  }
+}
+
+// Batches bind to shared slots of their type; releases free them.
+TEST_F(Registry, BindingSharesSlotsByState) {
+  bring_up_registry();
+  const u32 m1 = material(DATA + 0x100, 1, 0x700, 8, 9), m2 = material(DATA + 0x110, 2, 0x700, 8, 9);
+  const u32 m3 = material(DATA + 0x120, 3, 0x800, 8, 9);
+  const u32 set = batch_set(DATA, 1,
+                            {{0x1012, 5, m1, 0x11, 0x22, 0x33},
+                             {0x1012, 5, m2, 0x11, 0x22, 0x33},   // shares slot 0
+                             {0x1012, 5, 0, 0x11, 0x22, 0x33},    // no material: slot 1
+                             {0x1012, 5, m3, 0x11, 0x22, 0x33},   // other Surface: slot 2
+                             {0x1015, 5, m1}});                   // not registered
+  put_u32(batch(set, 4) + DB_SLOT, 77);
+  call<void>(BIND, set, 0u);
+  const u32 e = entry_of(0x1012);
+  EXPECT_EQ(get_u32(e + DTE_SLOTS_USED), 3u);
+  const u32 expect_slot[] = {0, 0, 1, 2};
+  for (u32 i = 0; i < 4; ++i) {
+    EXPECT_EQ(get_u16(batch(set, i) + DB_TYPE), call(FIND, 0x1012u)) << i;
+    EXPECT_EQ(get_u32(batch(set, i) + DB_SLOT), expect_slot[i]) << i;
+  }
+  EXPECT_EQ(get_u16(batch(set, 4) + DB_TYPE), 0xffffu);
+  EXPECT_EQ(get_u32(batch(set, 4) + DB_SLOT), 77u);
+  const u32 s0 = dtype_slot(e, 0), s1 = dtype_slot(e, 1);
+  EXPECT_EQ(get_u32(s0 + DTS_REFS), 2u);
+  EXPECT_EQ(get_u32(s0 + DTS_MATERIAL), 1u);  // the first batch's key
+  EXPECT_EQ(get_u32(s1 + DTS_MATERIAL), DTS_NO_MATERIAL);
+  EXPECT_EQ(get_u32(s1 + DTS_ENTRY), e);
+  EXPECT_EQ(get_u16(s1 + DTS_PROGRAM), 5u);
+  EXPECT_EQ(get_u32(s1 + DTS_NODE_DRAW), 0x22u);
+  EXPECT_EQ(call(MATCHES, batch(set, 1), s0), 1u);
+  EXPECT_EQ(call(MATCHES, batch(set, 2), s0), 0u);
+  EXPECT_EQ(call(MATCHES, batch(set, 0), s1), 0u);
+
+  // Slot 1 released: the used count drops, its material words clear, its state stays; the
+  // next new state takes it.
+  call<void>(BATCH_RELEASE, batch(set, 2));
+  EXPECT_EQ(get_u32(e + DTE_SLOTS_USED), 2u);
+  EXPECT_EQ(get_u32(s1 + DTS_REFS), 0u);
+  EXPECT_EQ(get_u32(s1 + DTS_MATERIAL), DTS_NO_MATERIAL);
+  EXPECT_EQ(get_u32(s1 + DTS_MAT_BEGIN), 0x11u);
+  const u32 set2 = batch_set(DATA + 0x400, 1, {{0x1012, 6}});
+  call<void>(BIND, set2, 0u);
+  EXPECT_EQ(get_u32(batch(set2, 0) + DB_SLOT), 1u);
+  EXPECT_EQ(get_u32(e + DTE_SLOTS_USED), 3u);
+  call<void>(SLOT_RELEASE, s0);
+  EXPECT_EQ(get_u32(s0 + DTS_REFS), 1u);
+  EXPECT_EQ(get_u32(s0 + DTS_MATERIAL), 1u);
+  call<void>(SLOTS_RESET);
+  EXPECT_EQ(get_u32(e + DTE_SLOTS_USED), 0u);
+  EXPECT_EQ(get_u32(s0 + DTS_REFS), 0u);
+  EXPECT_EQ(get_u32(dtype_slot(e, 7) + DTS_INDEX), 7u);
+}
+
+TEST_F(Registry, OwnerSetsCountOwnersNotBatches) {
+  bring_up_registry();
+  bool seen = false;
+  on_call(RL_DRAW_SLOTSET_ADD, [&](GuestContext& c) {
+    reg_set_u32(c, R_V0, seen ? 0 : 1);  // the second add finds the slot in the set
+    seen = true;
+  });
+  const u32 set = batch_set(DATA, 1, {{0x1013, 1}, {0x1013, 1}});
+  call<void>(BIND, set, DATA + 0x800);
+  EXPECT_EQ(get_u32(dtype_slot(entry_of(0x1013), 0) + DTS_REFS), 1u);
+}
+
+TEST_F(Registry, CopiesAndRemapsBatchSets) {
+  bring_up_registry();
+  const u32 src = batch_set(DATA, 3, {{0x1011, 4, 0x123, 1, 0x5001, 3, 0x9000, 7, 0xabc}});
+  put_u16(batch(src, 0) + DB_COUNT2, 0x4242);
+  put_u32(DATA + 0x300, 0x5555);
+  put_u32(DATA + 0x304, 0x5555);
+  const u32 count = DATA + 0x300, array = DATA + 0x304;
+  call<void>(ALLOC, 0, src, count, array);
+  EXPECT_EQ(get_u32(count), 0u);
+  EXPECT_EQ(get_u32(array), 0u);
+  put_u32(count, 0x5555);
+  call<void>(ALLOC, 1, src, count, 0u);
+  EXPECT_EQ(get_u32(count), 0u);
+  call<void>(ALLOC, 1, src, count, array);
+  ASSERT_EQ(get_u32(count), 1u);
+  const u32 copy = get_u32(array), b = get_u32(copy + DBS_BATCHES);
+  EXPECT_EQ(get_u8(copy + DBS_KIND), 3u);
+  EXPECT_EQ(get_u32(copy + DBS_COUNT), 1u);
+  EXPECT_EQ(get_u32(b + DB_OWNER), copy);
+  for (u32 w : {DB_MATERIAL, DB_NODE_DRAW, DB_DATA, DB_PARAMS})
+    EXPECT_EQ(get_u32(b + w), get_u32(batch(src, 0) + w)) << w;
+  EXPECT_EQ(get_u16(b + DB_COUNT2), 0x4242u);
+  // Callback ids: the first matching key wins.
+  put_words(DTYPE_CALLBACK_IDS + 12 * 2, {0, 0x5001, 0x1ee830});
+  put_words(DTYPE_CALLBACK_IDS + 12 * 5, {0, 0x5001, 0x123456});
+  call<void>(REMAP, copy);
+  EXPECT_EQ(get_u32(b + DB_NODE_DRAW), 0x1ee830u);
+  call<void>(REMAP, copy);  // an address that is no key stays
+  EXPECT_EQ(get_u32(b + DB_NODE_DRAW), 0x1ee830u);
+}
+
+}  // namespace registry_test
+}  // namespace rl_test
