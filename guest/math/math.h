@@ -96,7 +96,10 @@ f32 math_smoothstep(GuestContext& c, f32 t);
 f32 math_ease_out_cubic(GuestContext& c, f32 t);
 f32 math_ease_in_cubic(GuestContext& c, f32 t);
 
-// Table-driven sine and cosine on VU0.
+// Table-driven sine and cosine on VU0. The routine the game inlines: (cos a, sin a) left in
+// lanes x, y of vf12 (vf1..vf11 used), from the four coefficient quadwords at `table` (the game
+// keeps copies of them in several places). Not a guest entry.
+void math_cossin_vu0(GuestContext& c, u32 table, f32 a);
 void mat4_rotate_x_vu0(GuestContext& c, u32 m, f32 angle);
 void mat4_rotate_y_vu0(GuestContext& c, u32 m, f32 angle);
 void mat4_rotate_z_vu0(GuestContext& c, u32 m, f32 angle);

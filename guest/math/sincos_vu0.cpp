@@ -11,9 +11,10 @@ namespace sincos_detail {
 
 constexpr u32 SINCOS_TABLE = 0x3732f0;  // four quadwords T0..T3
 
-// math_cossin_vu0: (C, S) of angle a in lanes x, y of vf12. vf1..vf4 hold T0..T3.
-inline void math_cossin_vu0(GuestContext& c, f32 a) {
-  for (u32 i = 0; i < 4; ++i) lqc2(c, 1 + i, SINCOS_TABLE + 16 * i);
+}  // namespace sincos_detail
+
+void math_cossin_vu0(GuestContext& c, u32 table, f32 a) {
+  for (u32 i = 0; i < 4; ++i) lqc2(c, 1 + i, table + 16 * i);
   constexpr u32 T0 = 1, T1 = 2, T2 = 3, T3 = 4, ONE = 5, U = 6, G = 7, G2 = 8, G4 = 9, G8 = 10,
                 TMP = 11, OUT = 12;
   reg_set_u32(c, R_T0, f32_bits(a));
@@ -44,8 +45,10 @@ inline void math_cossin_vu0(GuestContext& c, f32 a) {
   vmadd(c, X | Y, OUT, TMP, G8);
 }
 
+namespace sincos_detail {
+
 inline void rotate_vu0(GuestContext& c, u32 m, int axis, f32 angle) {
-  math_cossin_vu0(c, angle);
+  math_cossin_vu0(c, SINCOS_TABLE, angle);
   f32 r[3][4];
   unit_axis_rows(axis, c.vf[12].f[1], c.vf[12].f[0], r);
   mat4_apply_rotation(c, m, r);
@@ -68,7 +71,7 @@ void mat4_from_euler(GuestContext& c, u32 m, f32 x, f32 y, f32 z) {
   f32 cs[3][2];
   const f32 angles[3] = {x, y, z};
   for (int i = 0; i < 3; ++i) {
-    math_cossin_vu0(c, angles[i]);
+    math_cossin_vu0(c, SINCOS_TABLE, angles[i]);
     cs[i][0] = c.vf[12].f[0];
     cs[i][1] = c.vf[12].f[1];
   }
