@@ -99,6 +99,16 @@ TEST_F(Binding, SharedChainsAreRelocatedOnce) {
   EXPECT_EQ(get_u32(OFFSET + 0x990 + 4), 0x44u);
 }
 
+TEST_F(Binding, ABatchOutsideMemoryStopsTheBinding) {
+  plant({{0, 0x10, 1, 0}});
+  constexpr u32 NEAR_END = 0x1ffffd0;  // room for one batch before the end of RAM
+  put_u32(OFFSET + ENTRY + 8, 5);
+  put_u32(OFFSET + ENTRY + 12, NEAR_END - OFFSET);
+  call<void>(0x22c550, RES, 0);
+  EXPECT_EQ(get_u32(NEAR_END), OFFSET + ENTRY);  // the first batch is bound
+  EXPECT_TRUE(bound.empty());                    // the broken entry is not registered
+}
+
 TEST_F(Binding, ChainWalkByTagKind) {
   const u32 t = 0x5c0000;
   // cnt with 3 qwords, then end: nothing relocated, the walk stops after T + 64
