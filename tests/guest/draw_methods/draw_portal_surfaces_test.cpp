@@ -152,9 +152,11 @@ TEST_F(Portals, TexturedSurfaceFollowsItsRamp) {
   EXPECT_EQ(get_u32(I_SLOT_COUNT), 0u);  // the last case submitted nothing
   // a phase turns the matrix
   textured(0.5f, 1.5f, {1, 1, 5, 1});
-  for (const Tag& m : run())
-    if (m.data.size() == 5 && m.data[4][0] == vif_mscal(0x32))
+  for (const Tag& m : run()) {
+    if (m.data.size() == 5 && m.data[4][0] == vif_mscal(0x32)) {
       EXPECT_NEAR(f32_from_bits(m.data[0][1]), 1.96094f * std::sin(1.5f), 1e-3f);
+    }
+  }
 }
 
 TEST_F(Portals, ClearWithoutPassRecord) {
