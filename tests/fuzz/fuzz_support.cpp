@@ -106,4 +106,13 @@ void clear_low_ram() {
   std::memset(g_spr, 0, SPR_SIZE);
 }
 
+u32 place_at_ram_end(Input& in, size_t max) {
+  size_t n = 0;
+  const u8* bytes = in.bytes(max, &n);
+  std::memset(mem_host_ptr(u32(RAM_SIZE - 2 * max)), 0, 2 * max);
+  const u32 at = u32(RAM_SIZE - n) & ~15u;
+  if (n != 0) std::memcpy(mem_host_ptr(at), bytes, n);
+  return at;
+}
+
 }  // namespace fuzz

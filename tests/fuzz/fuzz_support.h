@@ -73,4 +73,8 @@ class Input {
   size_t left_;
 };
 
+// Places up to `max` bytes of the input so that they end where guest RAM ends (16-byte aligned
+// start; the 2 x max bytes below the end zeroed first); their guest address.
+u32 place_at_ram_end(Input& in, size_t max);
+
 }  // namespace fuzz

@@ -512,6 +512,38 @@ def dome_files():
         bad = bytearray(dome())
         struct.pack_into('<I', bad, at, value)
         write('repro', 'dome', name, bytes(bad))
+def drawbind():
+    """A bindable draw resource (offsets from its start): one entry of four batches, two of them
+    sharing a chain of a ref, a call with data, a next and an end tag, one with a chain of one
+    end tag, one whose flag keeps its chain from being walked."""
+    r = bytearray(0x400)
+    struct.pack_into('<I', r, 0, 1)
+    struct.pack_into('<I', r, 16, 0x40)
+    struct.pack_into('<I', r, 0x40, 0x60)
+    struct.pack_into('<2I', r, 0x60 + 8, 4, 0x80)
+    for j, (tex, dtype, flag, chain) in enumerate(((7, 0x1090, 0, 0x200), (-1, 0x10e9, 0, 0x300),
+                                                   (3, 0x1018, 0, 0x200), (0, 0x10, 1, 0x300))):
+        b = 0x80 + 40 * j
+        struct.pack_into('<i', r, b + 4, tex)
+        struct.pack_into('<H', r, b + 14, dtype)
+        struct.pack_into('<H', r, b + 28, flag)
+        struct.pack_into('<2I', r, b + 32, chain, 0x380)
+    struct.pack_into('<4I', r, 0x200, 0x30000002, 0x80000390, 0, 0)
+    struct.pack_into('<4I', r, 0x210, 0x50000001, 0x390, 0, 0)
+    struct.pack_into('<4I', r, 0x230, 0x20000000, 0x260, 0, 0)
+    struct.pack_into('<4I', r, 0x260, 0x70000000, 0, 0, 0)
+    struct.pack_into('<4I', r, 0x300, 0x70000000, 0, 0, 0)
+    return bytes(r)
+
+
+def drawbind_files():
+    write('corpus', 'drawbind', 'one_entry_shared_chain', drawbind())
+    for name, at, value in (('entry_past_ram', 0x40, 0x7ffffff0),
+                            ('batches_past_ram', 0x68, 0x7fffffff),
+                            ('next_to_itself', 0x234, 0x230)):
+        bad = bytearray(drawbind())
+        struct.pack_into('<I', bad, at, value)
+        write('repro', 'drawbind', name, bytes(bad))
 
 
 # ---- data-table categories ---------------------------------------------------------------------
@@ -1289,6 +1321,7 @@ def main():
     world_files()
     dome_files()
     soundbank_files()
+    drawbind_files()
     return 0
 
 

@@ -38,12 +38,55 @@ struct Call {
   std::array<u32, 6> a;
 };
 
-class DrawMethodsTest : public RenderTest {
+// The real packet contexts with a frame begun on VIF1, and readers of what was appended to the
+// VIF1 ring.
+class VifRingTest : public RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
     init();
     begin(VIF1);
+  }
+
+  // The VIF1 ring's write position once the open window is in the ring; the tags appended
+  // from `from` up to now.
+  u32 ring_pos() {
+    guest::dmapkt_window_close(ctx, VIF1);
+    return field(VIF1, WRITE_PTR);
+  }
+  std::vector<Tag> tags_since(u32 from) {
+    std::vector<Tag> out;
+    const u32 to = ring_pos();
+    for (u32 at = from; at < to;) {
+      const Qword t = get_qword(at);
+      Tag tag{t[0], t[1], t[2], t[3], {}};
+      if (tag.id() == 3) {
+        tag.data = qwords(tag.addr, tag.addr + 16 * tag.qwc());
+        at += 16;
+      } else {
+        tag.data = qwords(at + 16, at + 16 + 16 * tag.qwc());
+        at += 16 * (tag.qwc() + 1);
+      }
+      out.push_back(tag);
+    }
+    return out;
+  }
+
+  // VU1 program `id` made resident by the cache (descriptor planted with a small code block).
+  void plant_program(s32 id, u32 code) {
+    const u32 d = guest::VU1PROG_DESCRIPTORS + guest::VU1PROG_DESC_BYTES * u32(id);
+    const u32 s = guest::VU1PROG_STATES + guest::VU1PROG_STATE_BYTES * u32(id);
+    put_u32(d + guest::VPD_CODE, code);
+    put_u32(d + guest::VPD_CODE_END, code + 16);
+    put_u32(s + guest::VP_CODE_BYTES, 16);
+    put_u32(s + guest::VP_RESIDENT_SLOT, 0xffffffff);
+  }
+};
+
+class DrawMethodsTest : public VifRingTest {
+ protected:
+  void SetUp() override {
+    VifRingTest::SetUp();
     for (u32 a : {0x1f27c0u, 0x1f2800u, 0x1f2430u, 0x24e820u, 0x221bd0u, 0x222db0u, 0x2220c0u,
                   0x223080u, 0x2233a0u, 0x1f10c0u, 0x1f1210u, 0x1f13e0u})
       on_call(a, [this, a](GuestContext& c) { record(c, a); });
@@ -85,44 +128,10 @@ class DrawMethodsTest : public RenderTest {
     return out;
   }
 
-  // The VIF1 ring's write position once the open window is in the ring; the tags appended
-  // from `from` up to now.
-  u32 ring_pos() {
-    guest::dmapkt_window_close(ctx, VIF1);
-    return field(VIF1, WRITE_PTR);
-  }
-  std::vector<Tag> tags_since(u32 from) {
-    std::vector<Tag> out;
-    const u32 to = ring_pos();
-    for (u32 at = from; at < to;) {
-      const Qword t = get_qword(at);
-      Tag tag{t[0], t[1], t[2], t[3], {}};
-      if (tag.id() == 3) {
-        tag.data = qwords(tag.addr, tag.addr + 16 * tag.qwc());
-        at += 16;
-      } else {
-        tag.data = qwords(at + 16, at + 16 + 16 * tag.qwc());
-        at += 16 * (tag.qwc() + 1);
-      }
-      out.push_back(tag);
-    }
-    return out;
-  }
-
   // A light entry and the two light-set records.
   void put_light(u32 i, Vec4 position, Vec4 colour_range) {
     put_vec4(LIGHTS + 144 * i + 16, position);
     put_vec4(LIGHTS + 144 * i + 80, colour_range);
-  }
-
-  // VU1 program `id` made resident by the cache (descriptor planted with a small code block).
-  void plant_program(s32 id, u32 code) {
-    const u32 d = guest::VU1PROG_DESCRIPTORS + guest::VU1PROG_DESC_BYTES * u32(id);
-    const u32 s = guest::VU1PROG_STATES + guest::VU1PROG_STATE_BYTES * u32(id);
-    put_u32(d + guest::VPD_CODE, code);
-    put_u32(d + guest::VPD_CODE_END, code + 16);
-    put_u32(s + guest::VP_CODE_BYTES, 16);
-    put_u32(s + guest::VP_RESIDENT_SLOT, 0xffffffff);
   }
 
   std::vector<Call> calls;

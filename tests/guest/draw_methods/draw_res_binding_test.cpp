@@ -1,0 +1,215 @@
+// Binding of draw resources (relocation through the paged map, texture entries, material
+// callbacks, chains relocated once, the registry's pass after the first) and the environment
+// sway matrices.
+#include "tests/guest/draw_methods/draw_vu1_fixture.h"
+
+namespace draw_methods_test {
+namespace draw_res_binding_test {
+
+using namespace guest;
+
+constexpr u32 RES = 0x5b0000, OFFSET = 0x100000;  // file offsets translate to offset + OFFSET
+constexpr u32 TABLE = 0x400, ENTRY = 0x500, BATCHES = 0x600, CHAIN_X = 0x800, CHAIN_Y = 0x900;
+
+class Binding : public DrawVu1Test {
+ protected:
+  void SetUp() override {
+    DrawVu1Test::SetUp();
+    on_call(DM_CALL_PAGEMAP_TRANSLATE, [this](GuestContext& c) {
+      translated.push_back(reg_u32(c, R_A0));
+      reg_set_u32(c, R_V0, reg_u32(c, R_A0) + OFFSET);
+    });
+    on_call(0x273640, [](GuestContext& c) {  // pagemap_fixup_ref
+      const u32 w = reg_u32(c, R_A0);
+      if (mem_load32(w) != 0) mem_store32(w, mem_load32(w) + OFFSET);
+    });
+    on_call(DM_CALL_DTYPE_LOOKUP_INDEXED, [](GuestContext& c) {
+      reg_set_u32(c, R_V0, s32(reg_u32(c, R_A0)) == 7 ? 0x777 : 0);
+    });
+    on_call(DM_CALL_DTYPE_BIND_RECORDS, [this](GuestContext& c) {
+      const u32 e = reg_u32(c, R_A0);
+      bound.push_back({e, reg_u32(c, R_A1), mem_load16(mem_load32(e + 12) + 14)});
+    });
+  }
+  // A resource of one entry at its file offsets (the image lies at OFFSET + offset).
+  void plant(std::initializer_list<std::array<u32, 4>> batches) {
+    put_u32(RES, 1);
+    put_u32(RES + 16, TABLE);
+    put_u32(OFFSET + TABLE, ENTRY);
+    put_u32(OFFSET + ENTRY + 8, u32(batches.size()));
+    put_u32(OFFSET + ENTRY + 12, BATCHES);
+    u32 b = OFFSET + BATCHES;
+    for (const auto& [texture, type, flag, chain] : batches) {
+      put_u32(b + 4, texture);
+      put_u16(b + 14, u16(type));
+      put_u16(b + 28, u16(flag));
+      put_u32(b + 32, chain);
+      put_u32(b + 36, 0x40);
+      b += 40;
+    }
+  }
+  u32 batch(u32 j) { return OFFSET + BATCHES + 40 * j; }
+  std::vector<u32> translated;
+  struct Bound {
+    u32 entry, owner, type;
+  };
+  std::vector<Bound> bound;
+};
+
+TEST_F(Binding, EmptyResourceIsUntouched) {
+  put_u32(RES + 16, TABLE);
+  call<void>(0x22c550, RES, 0);
+  EXPECT_EQ(get_u32(RES + 16), TABLE);
+  EXPECT_TRUE(bound.empty());
+}
+
+TEST_F(Binding, BatchesGetEntryTextureCallbacksAndRelocatedWords) {
+  plant({{7, 0x1090, 1, 0}, {3, 0x1011, 1, 0}, {0xffffffff, 0x1018, 1, 0}, {7, 0x10eb, 1, 0}});
+  call<void>(0x22c550, RES, 0xabc);
+  EXPECT_EQ(get_u32(RES + 16), OFFSET + TABLE);
+  EXPECT_EQ(get_u32(OFFSET + TABLE), OFFSET + ENTRY);
+  const u32 want[][3] = {{0x777, 0x1f1210, 0x1f13e0}, {0, 0x1f10c0, 0x1f13e0}, {0, 0, 0},
+                         {0x777, 0x1f10c0, 0x1f13e0}};
+  for (u32 j = 0; j < 4; ++j) {
+    EXPECT_EQ(get_u32(batch(j)), OFFSET + ENTRY) << j;
+    EXPECT_EQ(get_u32(batch(j) + 4), want[j][0]) << j;
+    EXPECT_EQ(get_u32(batch(j) + 16), want[j][1]) << j;
+    EXPECT_EQ(get_u32(batch(j) + 24), want[j][2]) << j;
+    EXPECT_EQ(get_u32(batch(j) + 32), 0u) << j;  // 0 stays 0
+    EXPECT_EQ(get_u32(batch(j) + 36), OFFSET + 0x40) << j;
+  }
+  ASSERT_EQ(bound.size(), 1u);
+  EXPECT_EQ(bound[0].entry, OFFSET + ENTRY);
+  EXPECT_EQ(bound[0].owner, 0xabcu);
+  EXPECT_EQ(bound[0].type, 0x1090u);  // the ids were still in place for the registry
+}
+
+TEST_F(Binding, SharedChainsAreRelocatedOnce) {
+  // chain X: a ref tag (scratchpad flag set) and an end tag; chain Y: one end tag
+  put_words(OFFSET + CHAIN_X, {0x30000002, 0x80001230, 0, 0});
+  put_words(OFFSET + CHAIN_X + 16, {0x70000000, 0, 0, 0});
+  put_words(OFFSET + CHAIN_Y, {0x70000000, 0x55, 0, 0});
+  plant({{0, 0x10, 0, CHAIN_X}, {0, 0x10, 0, CHAIN_Y}, {0, 0x10, 0, CHAIN_X}, {0, 0x10, 1, 0x990}});
+  put_words(OFFSET + 0x990, {0x30000001, 0x44, 0, 0});
+  call<void>(0x22c550, RES, 0);
+  EXPECT_EQ(translated, (std::vector<u32>{0x1230}));
+  EXPECT_EQ(get_u32(OFFSET + CHAIN_X + 4), 0x80000000u | (0x1230 + OFFSET));
+  EXPECT_EQ(get_u32(OFFSET + CHAIN_Y + 4), 0x55u);
+  EXPECT_EQ(get_u32(batch(3) + 32), OFFSET + 0x990);  // flag set: relocated, chain not walked
+  EXPECT_EQ(get_u32(OFFSET + 0x990 + 4), 0x44u);
+}
+
+TEST_F(Binding, ABatchOutsideMemoryStopsTheBinding) {
+  plant({{0, 0x10, 1, 0}});
+  constexpr u32 NEAR_END = 0x1ffffd0;  // room for one batch before the end of RAM
+  put_u32(OFFSET + ENTRY + 8, 5);
+  put_u32(OFFSET + ENTRY + 12, NEAR_END - OFFSET);
+  call<void>(0x22c550, RES, 0);
+  EXPECT_EQ(get_u32(NEAR_END), OFFSET + ENTRY);  // the first batch is bound
+  EXPECT_TRUE(bound.empty());                    // the broken entry is not registered
+}
+
+TEST_F(Binding, ChainWalkByTagKind) {
+  const u32 t = 0x5c0000;
+  // cnt with 3 qwords, then end: nothing relocated, the walk stops after T + 64
+  put_words(t, {0x10000003, 0, 0, 0});
+  put_words(t + 64, {0x70000000, 0x99, 0, 0});
+  put_words(t + 128, {0x30000000, 0x1000, 0, 0});  // never reached
+  draw_res_chain_relocate(ctx, 0, t);
+  EXPECT_TRUE(translated.empty());
+  // next jumps to its relocated address; call relocates and skips its data
+  put_words(t, {0x20000000, 0x5c0100 - OFFSET, 0, 0});
+  put_words(t + 0x100, {0x50000001, 0x2000, 0, 0});
+  put_words(t + 0x120, {0x00000000, 0x3000, 0, 0});  // refe: relocated, then stop
+  put_words(t + 0x130, {0x30000000, 0x4000, 0, 0});
+  call<void>(0x22c820, 0, t);
+  EXPECT_EQ(translated, (std::vector<u32>{0x5c0100 - OFFSET, 0x2000, 0x3000}));
+  EXPECT_EQ(get_u32(t + 0x124), 0x3000u + OFFSET);
+  EXPECT_EQ(get_u32(t + 0x134), 0x4000u);
+  // a chain whose next tag points at itself ends at the walk's limit
+  put_u32(t, 0x20000000);
+  on_call(DM_CALL_PAGEMAP_TRANSLATE, [](GuestContext& c) { reg_set_u32(c, R_V0, reg_u32(c, R_A0)); });
+  put_u32(t + 4, t);
+  draw_res_chain_relocate(ctx, 0, t);
+  EXPECT_EQ(get_u32(t + 4), t);
+}
+
+TEST_F(Binding, EntryByteAndCallbackTables) {
+  put_u32(RES, 2);
+  put_u32(RES + 16, 0x5c1000);
+  put_words(0x5c1000, {0x5c2000, 0x5c3000});
+  call<void>(0x22c7e0, RES, 4);
+  EXPECT_EQ(get_u8(0x5c2002), 4);
+  EXPECT_EQ(get_u8(0x5c3002), 4);
+  put_u32(RES, u32(-1));
+  call<void>(0x22c7e0, RES, 9);
+  EXPECT_EQ(get_u8(0x5c2002), 4);
+  struct Case {
+    u32 id, begin, end;
+  } cases[] = {{0x1090, 0x1f1210, 0x1f13e0}, {0x3010, 0x1f10c0, 0x1f13e0},
+               {0x109a, 0x1f10c0, 0x1f13e0}, {0x5010, 0, 0}, {0x1018, 0, 0}};
+  for (const Case& k : cases) {
+    EXPECT_EQ(call<u32>(0x22ac90, k.id), k.begin) << k.id;
+    EXPECT_EQ(call<u32>(0x22ad80, k.id), k.end) << k.id;
+  }
+}
+
+class Sway : public DrawVu1Test {
+ protected:
+  void frame(f32 dt) {
+    put_f32(FRAME_TIME_STEP, dt);
+    call<void>(0x22d200);
+  }
+};
+
+TEST_F(Sway, PureRollsUntilTheFirstRefresh) {
+  call<void>(0x22d180);
+  EXPECT_EQ(get_f32(ENV_SWAY_A + ESW_NEXT_AMPLITUDE), f32_from_bits(0x3d490fdb));
+  EXPECT_EQ(get_f32(ENV_SWAY_B + ESW_NEXT_AMPLITUDE), f32_from_bits(0x3e490fdb));
+  EXPECT_EQ(get_f32(ENV_SWAY_B + ESW_NEXT_PERIOD), 0.25f);
+  frame(0.1f);
+  // identity up to the math library's cosine of 0 (0.999995)
+  for (u32 s : {ENV_SWAY_A, ENV_SWAY_B})
+    for (u32 i = 0; i < 4; ++i) {
+      const Mat4 m = get_mat4(s + ESW_MATRICES + 64 * i);
+      for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(m[r][k], IDENTITY[r][k], 1e-5f) << s << i;
+    }
+  // a roll turns all eight about z
+  put_f32(ENV_SWAY_ROLL, 0.5f);
+  frame(0.1f);
+  const Mat4 m = get_mat4(ENV_SWAY_B + ESW_MATRICES + 192);
+  EXPECT_NEAR(m[0][0], std::cos(0.5f), 1e-4f);
+  EXPECT_NEAR(m[0][1], std::sin(0.5f), 1e-4f);
+  EXPECT_EQ(get_f32(ENV_SWAY_A + ESW_PERIOD), 0.0f);
+}
+
+TEST_F(Sway, RefreshAfterTwoAndRetargetEachPeriod) {
+  call<void>(0x22d180);
+  put_f32(ENV_SWAY_A + ESW_WINDOW, 1.9f);
+  put_f32(ENV_SWAY_B + ESW_WINDOW, 1.9f);
+  frame(0.1f);  // exactly 2.0: no refresh yet
+  EXPECT_EQ(get_f32(ENV_SWAY_A + ESW_PERIOD), 0.0f);
+  frame(0.1f);
+  EXPECT_EQ(get_f32(ENV_SWAY_A + ESW_PERIOD), 0.25f);
+  EXPECT_EQ(get_f32(ENV_SWAY_A + ESW_WINDOW), 0.0f);
+  // cycle clocks: period 0 retargeted every frame until the refresh; from then 0.1, 0.2, and
+  // the frame reaching 0.3 (not 0.25) retargets and restarts from 0
+  EXPECT_NEAR(get_f32(ENV_SWAY_B + ESW_CYCLE), 0.1f, 1e-6f);
+  const f32 want[] = {0.2f, 0.0f, 0.1f, 0.2f};
+  for (f32 w : want) {
+    frame(0.1f);
+    EXPECT_NEAR(get_f32(ENV_SWAY_B + ESW_CYCLE), w, 1e-6f);
+  }
+  // the angles move between the start and the target, within the amplitude
+  for (u32 a = 0; a < 32; a += 4) {
+    const f32 target = get_f32(ENV_SWAY_B + ESW_START + a) + get_f32(ENV_SWAY_B + ESW_CHANGE + a);
+    EXPECT_LE(std::fabs(target), f32_from_bits(0x3e490fdb) + 1e-6f);
+    EXPECT_NEAR(get_f32(ENV_SWAY_B + ESW_CURRENT + a),
+                get_f32(ENV_SWAY_B + ESW_START + a) + 0.8f * get_f32(ENV_SWAY_B + ESW_CHANGE + a),
+                1e-6f);
+  }
+}
+
+}  // namespace draw_res_binding_test
+}  // namespace draw_methods_test
