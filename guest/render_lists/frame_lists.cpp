@@ -223,14 +223,14 @@ namespace frame_lists_detail {
 
 // The batches of one slot: the material set up once, each node drawn by its own callback or
 // the VU1 call table after the view's scissor and matrices.
-void fl_draw_slot(GuestContext& c, u32 list, u32 s, u32& last_view) {
+// The last view lives for the pass, the last kind for the type's batches (across its slots).
+void fl_draw_slot(GuestContext& c, u32 list, u32 s, u32& last_view, s32& last_kind) {
   const u32 first = mem_load32(list + DTL_SLOT_FIRST + 8 * s);
   const u32 count = mem_load32(list + DTL_SLOT_NODES + 8 * s);
   const u32 b = mem_load32(first + DN_BATCH), material = mem_load32(b + DB_MATERIAL);
   const u32 mat_begin = mem_load32(b + DB_MAT_BEGIN);
   if (mat_begin != 0 && material != 0) ps2_invoke<void>(c, mat_begin, material);
   ps2_call(c, RL_DRAW_CACHE_RESET);
-  s32 last_kind = -1;
   u32 node = first;
   for (u32 j = 0; j < count; ++j, guest_back_edge(c, 0x1f2ef0)) {
     const u32 v = mem_load32(node + DN_VIEW);
@@ -277,10 +277,11 @@ void dtype_draw_frame(GuestContext& c) {
         const u32 begin = mem_load32(e + DTE_BEGIN);
         if (begin != 0 && call_hooks) ps2_call(c, begin);
         const u32 used = list == 0 ? 0 : mem_load32(list + DTL_USED);
+        s32 last_kind = -1;
         for (u32 u = 0; u < used && u < DTS_PER_TYPE; ++u) {
           const s32 s = s16(mem_load16(list + DTL_USED_LIST + 2 * u));
           if (s < 0 || u32(s) >= DTS_PER_TYPE) continue;
-          fl_draw_slot(c, list, u32(s), last_view);
+          fl_draw_slot(c, list, u32(s), last_view, last_kind);
         }
         const u32 end = mem_load32(e + DTE_END);
         if (end != 0 && call_hooks) ps2_call(c, end);

@@ -5,6 +5,7 @@
 // module (backdrops, light spots) and the light table. Translated guest functions that other
 // translated code calls directly; records are guest addresses.
 #pragma once
+#include "guest/draw_methods/draw_items.h"
 #include "runtime/core/guest.h"
 
 namespace guest {
@@ -51,10 +52,12 @@ constexpr u32 DBS_BYTES = 16;
 // (+4 the Material, or the texture record; +12 the VU1 program, or the batch kind; +32 the VU1
 // data, or the DMA chain or data block; +36 the type's word, or the parameter block; +0 the
 // owning set, entry or element).
-constexpr u32 DB_OWNER = 0, DB_MATERIAL = 4, DB_SLOT = 8, DB_PROGRAM = 12, DB_TYPE = 14,
-              DB_MAT_BEGIN = 16, DB_NODE_DRAW = 20, DB_MAT_END = 24, DB_QWORDS = 28,
-              DB_COUNT2 = 30, DB_DATA = 32, DB_PARAMS = 36;
-constexpr u32 DB_BYTES = 40;
+// The offsets are the drawing methods' (`DBATCH_*`), under the names the registry uses.
+constexpr u32 DB_OWNER = DBATCH_OWNER, DB_MATERIAL = DBATCH_TEXTURE, DB_SLOT = DBATCH_STATE,
+              DB_PROGRAM = DBATCH_KIND, DB_TYPE = DBATCH_TYPE, DB_MAT_BEGIN = DBATCH_BEGIN,
+              DB_NODE_DRAW = DBATCH_DRAW, DB_MAT_END = DBATCH_END, DB_QWORDS = DBATCH_QWC,
+              DB_COUNT2 = DBATCH_COUNT2, DB_DATA = DBATCH_DATA, DB_PARAMS = DBATCH_PARAMS;
+constexpr u32 DB_BYTES = DBATCH_BYTES;
 constexpr u32 DB_TEX_RECORD = DB_MATERIAL, DB_KIND = DB_PROGRAM;
 // Material (16 bytes): key, Surface, second Surface, a word.
 constexpr u32 MAT_KEY = 0, MAT_SURFACE = 4, MAT_SURFACE2 = 8, MAT_WORD12 = 12;

@@ -245,6 +245,28 @@ TEST_F(Driver, SlotsDrawTheirNodes) {
   EXPECT_EQ(calls_to(MAT_BEGIN)[0].a[0], m);
 }
 
+TEST_F(Driver, KindMatrixGoesUpOncePerTypeAcrossItsSlots) {
+  for (u32 i = 0; i < get_u32(DTYPE_COUNT); ++i) {
+    put_u32(dtype_entry(i) + DTE_BEGIN, 0);
+    put_u32(dtype_entry(i) + DTE_END, 0);
+    put_u32(dtype_entry(i) + DTE_FLAGS, 0);
+  }
+  put_u32(DTYPE_PASS_HOOKS, 0);
+  put_u32(DTYPE_PASS_HOOKS + 4, 0);
+  hooks(0x1012, 0);
+  const u32 m = material(DATA + 0x100, 1, 0);
+  const u32 set = bound_set(DATA, 1, {{0x1012, 3, m, MAT_BEGIN, NODE_DRAWN, MAT_END, 0x9000, 4},
+                                      {0x1012, 5, m, MAT_BEGIN, NODE_DRAWN, MAT_END, 0x9100, 4}});
+  call<void>(SET_CURRENT, view(VIEW_A, 0), 0u);
+  call<void>(PROCESS, set, 1u, 0u, 0u);
+  ASSERT_EQ(get_u32(list(0x1012, 0) + DTL_USED), 2u);  // one slot per program
+  calls.clear();
+  call<void>(DRAW_FRAME);
+  EXPECT_EQ(calls_to(MAT_BEGIN).size(), 2u);
+  EXPECT_EQ(calls_to(RL_DRAW_UPLOAD_MATRIX).size(), 1u);
+  EXPECT_EQ(calls_to(RL_DRAW_UPLOAD_MATRIX3).size(), 1u);  // the kind is unchanged in slot 2
+}
+
 TEST_F(Driver, ListTablesReset) {
   put_u32(DTYPE_LISTS, 2);
   put_u32(DTYPE_LISTS + DTL_TABLE_RECORDS + DTL_SLOT_NODES, 5);

@@ -329,6 +329,7 @@ TEST_F(Registration, CallbacksAndPassEntries) {
       {0x1f0e10, 1, 0},  {0x1f0e20, -1, 0}, {0x1f0e30, 1, 0},  {0x1f0ee0, -1, 0},
       {0x1f06e0, 0, 0},  {0x1ef9e0, 0, 0},  {0x1f06f0, 0, 0},  {0x1f1510, 0, 0},
       {0x1efc90, 0, 0},  {0x1effe0, 0, 0},  {0x1f0700, 0, 0},  {0x1f0a50, 0, 0},
+      {0x1efb40, 1, 0},  {0x1efab0, -1, 0},
   };
   put_u32(VU0PROG_CURRENT, 2);
   for (const Callback& k : callbacks) {
