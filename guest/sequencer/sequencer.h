@@ -230,6 +230,67 @@ void seq_l4_load_range_track(GuestContext& c, u32 slot);
 u32 seq_l4_lookup(GuestContext& c, u32 slot);
 void seq_l4_update(GuestContext& c, u32 member, f32 dt);
 
+// ---- scene start, record interpreter, per-frame driver, stream, teardown, resets ----
+// SeqStartRequest (100 bytes, read only).
+constexpr u32 SEQREQ_FLAGS = 0, SEQREQ_SCENE = 8, SEQREQ_OWNER = 12, SEQREQ_TIME_RECORD = 16;
+constexpr u32 SEQREQ_ID = 20, SEQREQ_PARENT = 24, SEQREQ_PLACE_MODE = 28;
+constexpr u32 SEQREQ_PLACE_MATRIX = 32, SEQREQ_PLACE_ITEM = 96;
+constexpr u8 SEQREQ_RESET_ANIMS = 0x01, SEQREQ_SKIPPABLE = 0x02;
+// The time record a starter may give: its words set at start.
+constexpr u32 SEQTIME_ACTIVE = 32, SEQTIME_VALUE = 36;
+// SeqRecordHandler table (guest data): tag, this-adjustment, index, function or table field.
+constexpr u32 SEQ_HANDLERS = 0x380c30, SEQ_HANDLER_COUNT = 75, SEQHND_BYTES = 16;
+constexpr u32 SEQHND_TAG = 0, SEQHND_ADJUST = 4, SEQHND_INDEX = 8, SEQHND_TARGET = 12;
+// Game state the start and the teardown touch.
+constexpr u32 SEQ_ASPECT_MODE = 0x3999e8, SEQ_PAD_OBJECT = 0x3ce450;
+constexpr u32 SEQ_TIMER_PAUSE_A = 0x399934, SEQ_TIMER_PAUSE_B = 0x399938;
+constexpr u32 SEQ_APP_OBJECT = 0x399b8c, SEQ_APP_SLOT_FRAME = 36;
+constexpr u32 SEQ_EVENT_ENDED = 0x381108, SEQ_EVENT_RESET = 0x381120;
+constexpr u32 SEQ_EVENT_TABLE = 0x395410, SEQ_EVENT_BYTES = 32;
+constexpr f32 SEQ_SKIP_AFTER_MS = 3000.0f;
+// Stream states acted on.
+constexpr s16 SEQ_STREAM_FAILED = 1, SEQ_STREAM_GONE = 2, SEQ_STREAM_LOADING = 3;
+constexpr s16 SEQ_STREAM_READY = 4;
+// List-1 member fields the driver and the teardown touch, and its flag bits.
+constexpr u32 SEQL1_FLAGS = 0, SEQL1_WEIGHT = 4, SEQL1_WORD8 = 8, SEQL1_OBJECT = 32;
+constexpr u32 SEQL1_FOUND = 36, SEQL1_WORD40 = 40, SEQL1_MOTION = 272, SEQL1_MODEL = 372;
+constexpr u32 SEQL1_START_POSE = 384, SEQL1_ATTACH = 444, SEQL1_ATTACH_BYTES = 12;
+constexpr u32 SEQL1_ATTACH_COUNT = 8, SEQL1_EFFECT = 540;
+constexpr u32 SEQL1F_LIVE = 1u << 0, SEQL1F_SWITCH = 1u << 3, SEQL1F_COMP = 1u << 4;
+constexpr u32 SEQL1F_PART = 1u << 5, SEQL1F_HELD = 1u << 21;
+constexpr u32 SEQL1_EFFECT_SLOT = 192;  // the effect node's draw-module slot, -1 = none
+
+u32 seq_scene_setup(GuestContext& c, u32 request);
+void seq_slot_run_records(GuestContext& c, u32 slot, f32 dt);
+void seq_frame_update(GuestContext& c, f32 dt);
+void seq_slot_update_objects(GuestContext& c, u32 slot, f32 dt);
+void seq_frame_screen_effects(GuestContext& c);
+void seq_frame_time_records(GuestContext& c);
+void seq_stream_preload(GuestContext& c, u32 scene);
+void seq_stream_preload_wait(GuestContext& c, u32 scene);
+void seq_slot_teardown(GuestContext& c, u32 slot, u32 ended);
+void model_obj_set_flag_bit1(GuestContext& c, u32 obj, u32 value);
+void seq_l3_update(GuestContext& c, u32 member, f32 dt);
+void seq_l3_seek(GuestContext& c, u32 member);
+void seq_l5_update(GuestContext& c, u32 member, f32 dt);
+void seq_l5_seek(GuestContext& c, u32 member);
+void seq_reset_all(GuestContext& c);
+void seq_reset_by_scene(GuestContext& c, u32 scene);
+void seq_reset_by_owner(GuestContext& c, u32 owner);
+void seq_reset_by_id(GuestContext& c, u32 id);
+void seq_skip_skippable(GuestContext& c);
+void seq_slot_skip(GuestContext& c, u32 slot);
+u32 seq_skippable_running(GuestContext& c);
+f32 seq_elapsed_seconds(GuestContext& c, u32 id);
+f32 seq_length_seconds(GuestContext& c, u32 id);
+// The handler table's entry for `tag` called with (slot + adjustment, record, tag); false when
+// no entry holds the tag.
+bool seq_dispatch_record(GuestContext& c, u32 slot, u32 record, u32 tag);
+// The stream-name record: opens the named stream unless it is the current one.
+void seq_stream_name_record(GuestContext& c, u32 record);
+// The sync check at the start of a frame of a slot whose stream-sync byte is set.
+void seq_stream_sync(GuestContext& c, u32 slot);
+
 // ---- shared steps of the slot and member code (no guest entry of their own) ----
 // The slot table and its count for a whole-table walk: 0 slots when there is no table, at
 // most 16.
@@ -239,6 +300,8 @@ inline u32 seq_running_slot(u32 table, s32 i) {
   const u32 slot = table + SEQSLOT_BYTES * u32(i);
   return s32(mem_load32(slot + SEQSLOT_KIND)) == SEQ_KIND_SCENE ? slot : 0;
 }
+// The camera block cleared: no keys, the default field of view, no world item, identity frame.
+void seq_view_clear(GuestContext& c, u32 view);
 // The scene arena bracket: selects it for heap allocations, then deselects it and charges the
 // bytes used since the last accounting to the slot.
 void seq_arena_open(GuestContext& c);

@@ -23,6 +23,18 @@ void module_reset_stream_name(GuestContext& c) {
 
 }  // namespace
 
+void seq_view_clear(GuestContext& c, u32 view) {
+  seq_track_clear(c, view + SEQVIEW_POS);
+  seq_track_clear_rot(c, view + SEQVIEW_ROT);
+  seq_track_clear(c, view + SEQVIEW_FOV);
+  mem_storef(view + SEQVIEW_FOV_VALUE, SEQ_DEFAULT_FOV);
+  seq_track_clear(c, view + SEQVIEW_TARGET);
+  seq_track_clear(c, view + SEQVIEW_PARAM);
+  mem_store32(view + SEQVIEW_ITEM, 0xffffffffu);
+  mem_store32(view + SEQVIEW_ORIENT, 0);
+  mat4_identity(c, view + SEQVIEW_FRAME);
+}
+
 void seq_module_init(GuestContext& c, s32 arg) {
   seq_mem_desc_init(c, SEQ_MEM_DESC);
   if (mem_load32(SEQ_MANAGER) != 0) seq_manager_call(c, MGR_CONFIGURE, arg, SEQ_MEM_DESC);
@@ -70,16 +82,7 @@ void seq_slot_init(GuestContext& c, u32 slot, s32 arg) {
   mem_store32(slot + SEQSLOT_SCENE, 0);
   mem_store32(slot + SEQSLOT_KIND, SEQ_KIND_FREE);
   mem_store32(slot + SEQSLOT_ARENA_BYTES, 0);
-  const u32 view = slot + SEQSLOT_VIEW;
-  seq_track_clear(c, view + SEQVIEW_POS);
-  seq_track_clear_rot(c, view + SEQVIEW_ROT);
-  seq_track_clear(c, view + SEQVIEW_FOV);
-  mem_storef(view + SEQVIEW_FOV_VALUE, SEQ_DEFAULT_FOV);
-  seq_track_clear(c, view + SEQVIEW_TARGET);
-  seq_track_clear(c, view + SEQVIEW_PARAM);
-  mem_store32(view + SEQVIEW_ITEM, 0xffffffffu);
-  mem_store32(view + SEQVIEW_ORIENT, 0);
-  mat4_identity(c, view + SEQVIEW_FRAME);
+  seq_view_clear(c, slot + SEQSLOT_VIEW);
   mem_store32(slot + SEQSLOT_RECORD, 0);
   mem_store8(slot + SEQSLOT_SYNC, 0);
   mem_store32(slot + SEQSLOT_KEPT_STREAM, 0);

@@ -1299,6 +1299,26 @@ def soundbank_files():
     write('corpus', 'soundbank', 'overlapping_tables', sound_bank(index_at=0x780))
 
 
+# ---- scene record chains --------------------------------------------------------------------
+
+def scene_record(tag, body=b''):
+    return u16(4 + len(body)) + u16(tag) + body
+
+
+def scene_input(placement, flag24, step, chain):
+    return u8(placement) + u8(flag24) + f32(step) + chain
+
+
+def scene_files():
+    chain = (scene_record(1) + scene_record(257, f32(10.0)) + scene_record(263, b'ab\0\0') +
+             scene_record(264) + scene_record(2049) + scene_record(770, u32(0)) +
+             scene_record(257, f32(5.0)) + scene_record(768, u32(0) * 3 + f32(1) + f32(2) + f32(3)) +
+             scene_record(512, b'item\0\0\0\0') + scene_record(2050) + scene_record(256))
+    write('corpus', 'scene', 'every_control_tag', scene_input(0, 1, 16.0, chain))
+    write('corpus', 'scene', 'at_end_of_ram', scene_input(1, 0, 40.0, chain[:-4]))
+    write('corpus', 'scene', 'zero_size_record', scene_input(0, 0, 1.0, scene_record(1) + u32(0)))
+
+
 def main():
     elf_files()
     dma_files()
@@ -1322,6 +1342,7 @@ def main():
     dome_files()
     soundbank_files()
     drawbind_files()
+    scene_files()
     return 0
 
 
