@@ -4,6 +4,7 @@
 #include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
 #include "guest/system/system.h"
+#include "guest/world/world.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -25,7 +26,7 @@ void dedup_reset(GuestContext& c) {
 GUEST_FUNCTION(dedup_reset, 0x21ba90)
 
 void dedup_init(GuestContext& c) {
-  const s32 n = ps2_invoke<s32>(c, DEDUP_CALL_WORLD_ITEM_COUNT);
+  const s32 n = world_item_count(c);
   mem_store32(DEDUP_BUCKETS, u32(n));
   mem_store32(DEDUP_POOL_USED, 0);
   mem_store32(DEDUP_SECOND, heap_alloc(c, 4 * u32(n)));

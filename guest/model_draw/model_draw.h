@@ -350,7 +350,6 @@ constexpr u32 DEDUP_POOL_USED = 0x4fdacc;
 constexpr u32 DEDUP_CAMERA_BYTES = 1984, DEDUP_SLOT_NEXT = 1984, DEDUP_SLOT_PENDING = 1988;
 constexpr u32 DEDUP_SLOT_RESULT = 1989, DEDUP_SLOT_VIEWPORT_FLAG = 1894;
 constexpr u32 DEDUP_SLOT_DTOR = 0x21bd50;
-constexpr u32 DEDUP_CALL_WORLD_ITEM_COUNT = 0x224280;  // world_item_count
 constexpr u32 DEDUP_CALL_CAMERA_INIT = 0x24dea0;       // camera_init
 constexpr u32 DEDUP_CALL_CAMERA_COPY = 0x24e0f0;       // camera_copy
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "guest/script/script_internal.h"
+#include "guest/sequencer/sequencer.h"
 #include "guest/startup/startup.h"
 #include "runtime/host/diag.h"
 
@@ -22,9 +23,6 @@ namespace keyed_tables_detail {
 constexpr u32 KEYTABLE_MAGIC = 0x383468;
 constexpr u32 FMT_KEYTABLE_MAGIC = 0x383470, FMT_KEYTABLE_VERSION = 0x3834a0;
 constexpr f32 KEYTABLE_VERSION = 2.0f;
-
-// Called by guest address while the scene sequencer is not translated.
-constexpr u32 SEQ_RELOC_FIELD12 = 0x1e19d0;
 
 // Vtables of the item objects' base class and of the five classes.
 constexpr u32 KEYITEM_BASE_VTABLE = 0x3927f0;
@@ -226,7 +224,7 @@ GUEST_FUNCTION(table16_find, 0x24eea0)
 
 u32 keyitem_obj_ctor_a(GuestContext& c, u32 object, u32 data) {
   keyed_tables_detail::keyitem_base(object, keyed_tables_detail::KEYITEM_VTABLE_A, data);
-  ps2_invoke<void>(c, keyed_tables_detail::SEQ_RELOC_FIELD12, data);
+  seq_reloc_field12(c, data);
   return object;
 }
 GUEST_FUNCTION(keyitem_obj_ctor_a, 0x24f370)

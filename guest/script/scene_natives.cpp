@@ -9,6 +9,7 @@
 #include "guest/math/vu0_ops.h"
 #include "guest/script/script_internal.h"
 #include "guest/startup/startup.h"
+#include "guest/world/world.h"
 
 namespace guest {
 
@@ -25,7 +26,6 @@ constexpr u32 SC_FXS_SET_VALUE_B = 0x274590, SC_FXS_SET_WORDS3 = 0x2745a0;
 constexpr u32 SC_DRAW_PARAM_FADE_A = 0x220d30, SC_DRAW_PARAM_FADE_B = 0x220dc0;
 constexpr u32 SC_DRAW_PARAM_GET = 0x220f60;
 constexpr u32 SC_WORLD_SURFACE_SET_WORD6 = 0x225840, SC_WORLD_ITEM_SET_FLAG140 = 0x224e30;
-constexpr u32 SC_WORLD_ITEM_IS_PRESENT = 0x224e70;
 constexpr u32 SC_LIGHT_ALLOC = 0x1ecb70, SC_LIGHT_RELEASE = 0x1ecc40;
 constexpr u32 SC_LIGHTSET_A_SET = 0x1ed0c0, SC_LIGHTSET_B_SET = 0x1ed100;
 constexpr u32 SC_RANDVEC_SET_BASE = 0x23f330, SC_RANDVEC_SET_JITTER = 0x23f3f0;
@@ -266,7 +266,7 @@ GUEST_FUNCTION(native_world_item_set_flag, 0x24b3f0)
 void native_world_item_present(GuestContext& c) {
   GuestFrame frame(c, 16);
   script_pop_int(c, frame.at(0));
-  const u32 present = ps2_invoke<u32>(c, SC_WORLD_ITEM_IS_PRESENT, mem_load32(frame.at(0)));
+  const u32 present = world_item_is_present(c, s32(mem_load32(frame.at(0))));
   script_push_bool(c, present & 0xff);
 }
 GUEST_FUNCTION(native_world_item_present, 0x24b430)

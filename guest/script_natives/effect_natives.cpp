@@ -2,6 +2,7 @@
 // presentation natives: screen effects of three VU1 renderers, a screen flash, particle
 // colliders, effect objects on an object or the view, timed tasks, collision spheres carried by
 // objects, sound cues and a model palette copy.
+#include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/model/model.h"
@@ -18,12 +19,6 @@ using namespace natives;
 constexpr u32 FX_COLLIDER_ALLOC = 0x204c60, FX_COLLIDER_FREE = 0x204ca0;
 constexpr u32 FX_COLLIDER_SET_SPHERE = 0x204ce0, FX_COLLIDER_SET_CYLINDER = 0x204d40;
 constexpr u32 FX_COLLIDER_SET_PLANE = 0x204da0;
-constexpr u32 VU1DRAW_E_SET_FLAG = 0x255940, VU1DRAW_E_SET_VALUE2 = 0x255950;
-constexpr u32 VU1DRAW_E_SET_VALUE = 0x255960;
-constexpr u32 VU1DRAW_G_SET_DURATION = 0x258df0, VU1DRAW_G_SET_VALUE = 0x258e00;
-constexpr u32 VU1DRAW_G_SET_RGB = 0x258e10, VU1DRAW_G_SET_FLAG = 0x258e30;
-constexpr u32 VU1DRAW_N_ADD = 0x2620b0, VU1DRAW_N_SET_VALUE = 0x2637f0;
-constexpr u32 VU1DRAW_N_SET_FLAG = 0x263800;
 constexpr u32 SOUND_CUE_PLAY_ID = 0x265be0, TASK27_START = 0x2ae7c0;
 constexpr u32 COLL_SHAPE_SET_SPHERE = 0x237a80;
 // Statics and game data.
@@ -197,27 +192,27 @@ void nat_vu1draw_g_start(GuestContext& c) {
   a.real();
   const f32 d = a.real();
   const s32 r = a.integer(), g = a.integer(), b = a.integer();
-  ps2_invoke<void>(c, VU1DRAW_G_SET_DURATION, d);
-  ps2_invoke<void>(c, VU1DRAW_G_SET_VALUE, d);
-  ps2_invoke<void>(c, VU1DRAW_G_SET_RGB, r, g, b);
-  ps2_invoke<void>(c, VU1DRAW_G_SET_FLAG, 1u);
+  vu1draw_g_set_duration(c, d);
+  vu1draw_g_set_intensity(c, d);
+  vu1draw_g_set_color(c, u32(r), u32(g), u32(b));
+  vu1draw_g_set_flag(c, 1u);
 }
 GUEST_FUNCTION(nat_vu1draw_g_start, 0x1a7790)
 
-void nat_vu1draw_g_stop(GuestContext& c) { ps2_invoke<void>(c, VU1DRAW_G_SET_FLAG, 0u); }
+void nat_vu1draw_g_stop(GuestContext& c) { vu1draw_g_set_flag(c, 0u); }
 GUEST_FUNCTION(nat_vu1draw_g_stop, 0x1a7800)
 
 void nat_vu1draw_e_start(GuestContext& c) {
   NativeArgs a(c);
   a.object();
   const f32 fa = a.real(), fb = a.real();
-  ps2_invoke<void>(c, VU1DRAW_E_SET_VALUE2, fa);
-  ps2_invoke<void>(c, VU1DRAW_E_SET_VALUE, fb);
-  ps2_invoke<void>(c, VU1DRAW_E_SET_FLAG, 1u);
+  vu1draw_e_set_value2(c, fa);
+  vu1draw_e_set_value(c, fb);
+  vu1draw_e_set_flag(c, 1u);
 }
 GUEST_FUNCTION(nat_vu1draw_e_start, 0x1a7810)
 
-void nat_vu1draw_e_stop(GuestContext& c) { ps2_invoke<void>(c, VU1DRAW_E_SET_FLAG, 0u); }
+void nat_vu1draw_e_stop(GuestContext& c) { vu1draw_e_set_flag(c, 0u); }
 GUEST_FUNCTION(nat_vu1draw_e_stop, 0x1a7860)
 
 void nat_coll_body_attach_sphere(GuestContext& c) {
@@ -258,7 +253,7 @@ void nat_vu1draw_n_add(GuestContext& c) {
   const u8 b = a.flag();
   const u32 entry = game_keytable_find(c, KEYTABLE_SLOT, k1, k2);
   if (entry != 0)
-    ps2_invoke<void>(c, VU1DRAW_N_ADD, table16_find(c, entry, KEY_N_TABLE), v, u32(b), f);
+    vu1draw_n_request_push(c, table16_find(c, entry, KEY_N_TABLE), v, u32(b), f);
 }
 GUEST_FUNCTION(nat_vu1draw_n_add, 0x1a7d70)
 
@@ -295,10 +290,10 @@ void nat_vu1draw_e_set(GuestContext& c) {
   NativeArgs a(c);
   const u8 on = a.flag();
   const f32 fa = a.real(), fb = a.real();
-  ps2_invoke<void>(c, VU1DRAW_E_SET_FLAG, u32(on));
+  vu1draw_e_set_flag(c, u32(on));
   if (on == 0) return;
-  ps2_invoke<void>(c, VU1DRAW_E_SET_VALUE, fa);
-  ps2_invoke<void>(c, VU1DRAW_E_SET_VALUE2, fb);
+  vu1draw_e_set_value(c, fa);
+  vu1draw_e_set_value2(c, fb);
 }
 GUEST_FUNCTION(nat_vu1draw_e_set, 0x1a7fa0)
 
@@ -306,8 +301,8 @@ void nat_vu1draw_n_set(GuestContext& c) {
   NativeArgs a(c);
   const u8 on = a.flag();
   const f32 value = a.real();
-  ps2_invoke<void>(c, VU1DRAW_N_SET_FLAG, u32(on));
-  if (on != 0) ps2_invoke<void>(c, VU1DRAW_N_SET_VALUE, value);
+  vu1draw_n_set_flag(c, u32(on));
+  if (on != 0) vu1draw_n_set_value(c, value);
 }
 GUEST_FUNCTION(nat_vu1draw_n_set, 0x1a7ff0)
 

@@ -106,14 +106,14 @@ void nat_lobj_comp_set_target(GuestContext& c) {
   const u8 flag = a.flag();
   if (x == 0 || y == 0) return;
   const u32 comp = component_of(c, x);
-  if (comp != 0) ps2_invoke<void>(c, COMP_SET_TARGET, comp, y, u32(flag), fx, fy);
+  if (comp != 0) bctl_set_area(c, comp, y, u32(flag), fx, fy);
 }
 GUEST_FUNCTION(nat_lobj_comp_set_target, 0x1a5680)
 
 void nat_lobj_comp_clear_target(GuestContext& c) {
   NativeArgs a(c);
   const u32 comp = component_of(c, a.object());
-  if (comp != 0) ps2_invoke<void>(c, COMP_SET_TARGET, comp, 0u, 0u, 0.0f, 0.0f);
+  if (comp != 0) bctl_set_area(c, comp, 0u, 0u, 0.0f, 0.0f);
 }
 GUEST_FUNCTION(nat_lobj_comp_clear_target, 0x1a5730)
 

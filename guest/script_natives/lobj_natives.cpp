@@ -60,7 +60,8 @@ void forget_native(GuestContext& c, bool timed) {
 }
 
 // The component id-list natives: (object, script instance, which).
-void comp_list_native(GuestContext& c, u32 service, bool large_test) {
+void comp_list_native(GuestContext& c, void (*service)(GuestContext&, u32, u32, u32),
+                      bool large_test) {
   NativeArgs a(c);
   const u32 object = a.object(), instance = a.instance();
   const s32 which = a.integer();
@@ -68,7 +69,7 @@ void comp_list_native(GuestContext& c, u32 service, bool large_test) {
   if (large_test && !obj_is_kind_of(c, object, LOBJ_CLASS)) return;
   if (!lobj_active(c, object)) return;
   const u32 comp = mem_load32(object + LOBJ_AWARENESS);
-  if (comp != 0) ps2_invoke<void>(c, service, comp, instance, which);
+  if (comp != 0) service(c, comp, instance, u32(which));
 }
 
 }  // namespace lobj_natives_detail
@@ -196,10 +197,10 @@ GUEST_FUNCTION(nat_cobjs_forget_object, 0x1a4260)
 void nat_cobjs_forget_object_timed(GuestContext& c) { forget_native(c, true); }
 GUEST_FUNCTION(nat_cobjs_forget_object_timed, 0x1a4320)
 
-void nat_lobj_comp_list_add(GuestContext& c) { comp_list_native(c, COMP_IDLIST_ADD, true); }
+void nat_lobj_comp_list_add(GuestContext& c) { comp_list_native(c, bctl_list_add, true); }
 GUEST_FUNCTION(nat_lobj_comp_list_add, 0x1a43e0)
 
-void nat_lobj_comp_list_remove(GuestContext& c) { comp_list_native(c, COMP_IDLIST_REMOVE, false); }
+void nat_lobj_comp_list_remove(GuestContext& c) { comp_list_native(c, bctl_list_remove, false); }
 GUEST_FUNCTION(nat_lobj_comp_list_remove, 0x1a44f0)
 
 void nat_lobj_comp_list_clear(GuestContext& c) {
@@ -208,7 +209,7 @@ void nat_lobj_comp_list_clear(GuestContext& c) {
   const s32 which = a.integer();
   if (!native_is_kind(c, object, LOBJ_CLASS)) return;
   const u32 comp = mem_load32(object + LOBJ_AWARENESS);
-  if (comp != 0) ps2_invoke<void>(c, COMP_IDLIST_CLEAR, comp, which);
+  if (comp != 0) bctl_list_clear(c, comp, u32(which));
 }
 GUEST_FUNCTION(nat_lobj_comp_list_clear, 0x1a4590)
 

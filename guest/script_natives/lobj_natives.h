@@ -3,6 +3,7 @@
 // modules they reach by guest address.
 #pragma once
 #include "guest/script_natives/natives_private.h"
+#include "guest/state_handlers/state_handlers.h"
 
 namespace guest {
 namespace natives {
@@ -33,8 +34,6 @@ constexpr u32 LOBJ_START_REACTION = 0x171d00, LOBJ_STOP_REACTION = 0x172070;
 constexpr u32 LOBJ_SET_HOLDER = 0x17a750, LOBJ_CUE_ABOUT_OBJECT = 0x17a8d0;
 constexpr u32 COBJ_LISTS_CLEAR = 0x180b70, COBJ_FORGET = 0x180ce0, COBJ_FORGET_TIMED = 0x180d50;
 constexpr u32 COBJ_LISTS_PUSH = 0x180de0, COBJ_LISTS_REMOVE = 0x180f60;
-constexpr u32 COMP_SET_TARGET = 0x12dc70, COMP_IDLIST_ADD = 0x12e1a0;
-constexpr u32 COMP_IDLIST_REMOVE = 0x12e210, COMP_IDLIST_CLEAR = 0x12e280;
 
 inline void set_bit(u32 address, u8 mask, u8 on) {
   const u8 b = mem_load8(address);

@@ -5,6 +5,7 @@
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/libc.h"
 #include "guest/script_natives/natives_private.h"
+#include "guest/state_handlers/state_handlers.h"
 #include "guest/startup/startup.h"
 
 namespace guest {
@@ -14,7 +15,7 @@ using namespace natives;
 
 constexpr u32 SEQ_SCENE_SETUP = 0x1d8af0, SEQ_RESET_ALL = 0x1d9000, SEQ_RESET_BY_ID = 0x1d92c0;
 constexpr u32 SEQ_SCENE_ELAPSED = 0x1d9350, SEQ_SCENE_LENGTH = 0x1d93d0, SEQ_FIND_POINT = 0x1e1b10;
-constexpr u32 WORLD_ITEM_GET_2 = 0x224ee0, REC_TASK_FIND = 0x24d470, MATH_ATAN2_POLY_2 = 0x12a1e0;
+constexpr u32 REC_TASK_FIND = 0x24d470;
 constexpr u32 LOBJ_COMPONENT_CODE_IS14 = 0x175e50, LOBJ_COMPONENT_NOTIFY14 = 0x175ea0;
 constexpr u32 LOBJ_GET_STATE_CODE = 0x176010, COBJ_SET_LOCK_A = 0x181290;
 constexpr u32 COBJ_SET_LOCK_B = 0x1812e0, COBJ_RESET_SLOTS = 0x183220;
@@ -164,7 +165,7 @@ void nat_object_set_world_item(GuestContext& c) {
   const s32 index = a.integer();
   const u32 object = script_instance_is_kind_of(c, instance, CLASS_SCRIPTABLE);
   if (object == 0) return;
-  const u32 item = ps2_invoke<u32>(c, WORLD_ITEM_GET_2, index);
+  const u32 item = world_item_record(c, index);
   if (strcmp(c, item, NO_ITEM_TEXT) != 0)
     ps2_invoke<void>(c, cxx_vslot(object, ITEM_SLOT, GOBJ_VTABLE), object, index);
 }
@@ -318,7 +319,7 @@ void nat_object_face_object(GuestContext& c) {
   vu0::lqc2(c, 1, n);
   vu0::normalize_xyz(c, 1, 3);
   vu0::sqc2(c, 1, n);
-  const f32 angle = ps2_invoke<f32>(c, MATH_ATAN2_POLY_2, fpu_neg(lane(n, 0)), fpu_neg(lane(n, 1)));
+  const f32 angle = math_atan2_poly_2(c, fpu_neg(lane(n, 0)), fpu_neg(lane(n, 1)));
   const u8 lock = mem_load8(self + OBJ_ROTATION_LOCK);
   mem_store8(self + OBJ_ROTATION_LOCK, 0);
   if (!obj_is_kind_of(c, self, LOBJ_CLASS)) {

@@ -106,13 +106,13 @@ void objkind_collect_in_range(GuestContext& c, u32 scan, u32 owner, u32 m1, u8 m
              fpu_mul(mem_loadf(owner + LOBJ_SENSE_ANGLE), f32_from_bits(DEG_TO_RAD_BITS)));
   const u32 aware = mem_load32(owner + LOBJ_AWARENESS);
   if (aware != 0 && registry_active_by_object(c, owner) == 0 &&
-      ps2_invoke<u32>(c, OBJSET_COUNT, aware, 0u) != 0) {
+      bctl_list_count(c, aware, 0u) != 0) {
     const f32 range2 = fpu_mul(range, range);
-    for (u32 i = 0; i < ps2_invoke<u32>(c, OBJSET_COUNT, aware, 0u); ++i) {
+    for (u32 i = 0; i < u32(bctl_list_count(c, aware, 0u)); ++i) {
       if (mem_load32(scan + OKS_COUNT) >= OKS_MAX) break;
-      const u32 entry = ps2_invoke<u32>(c, OBJSET_ENTRY, aware, 0u, i);
+      const u32 entry = bctl_list_item(c, aware, 0u, s32(i));
       guest_back_edge(c, 0x139f80);
-      if (ps2_invoke<u32>(c, OBJSET_CONTAINS, aware, 1u, entry) != 0) continue;
+      if (bctl_list_contains(c, aware, 1u, entry) != 0) continue;
       if ((mem_load8(entry + AWSET_FLAGS) & AWSET_LIVE) == 0) continue;
       const u32 o = mem_load32(entry + AWSET_OBJECT);
       if (o == 0) continue;

@@ -208,7 +208,7 @@ u32 objkind_pair_relation(GuestContext& c, u32 query) {
   const s32 side = ps2_invoke<s32>(c, LOBJ_GET_DEF184, okq_owner(query));
   const u32 link = obj_find_component(c, target, COMPONENT_KEY_TARGET);
   if (link == 0) return 0;
-  return ps2_invoke<u32>(c, SIDE_PAIR_TEST, side, mem_load32(link + TLINK_SIDE)) != 0 ? target : 0;
+  return side_pair_test(c, side, s32(mem_load32(link + TLINK_SIDE))) != 0 ? target : 0;
 }
 GUEST_FUNCTION(objkind_pair_relation, 0x13a410)
 

@@ -140,7 +140,7 @@ GUEST_FUNCTION(pool384_start, 0x143140)
 
 // Pending detaches run before the deferred releases of the same frame.
 void pool384_frame(GuestContext& c, u32 pool) {
-  ps2_invoke<void>(c, COLL_HIT_CACHE_CLEAR);
+  coll_last_hit_node_clear(c);
   mem_store32(pool + BPOOL_FLAG_OR, 0);
   for (u32 e = mem_load32(pool + CMGR_CHAIN); e != 0; e = mem_load32(e + CLINK_CHAIN)) {
     ps2_invoke<void>(c, COLLBODY_REFRESH, e);

@@ -133,7 +133,7 @@ void source_vertex_colours(GuestContext& c, u32 triangle, u32 point, u32 out) {
 
 void coll_hit_color(GuestContext& c, u32 triangle, u32 point, u32, u32 out, s32 item) {
   const s32 id = s16(mem_load16(triangle + CTRI_REC96));
-  const u32 rec = ps2_invoke<u32>(c, WORLD_REC96_GET, item, id);
+  const u32 rec = world_rec96_get(c, item, id);
   if (rec != 0 && s32(mem_load32(rec + SCR_TEX1)) > 0)
     source_patch_colour(c, rec, point, out);
   else if (rec != 0 && s32(mem_load32(rec + SCR_TEX2)) > 0)

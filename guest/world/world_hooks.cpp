@@ -41,14 +41,14 @@ u32 vis_entry(s32 item) { return mem_load32(WORLD_STATE + WS_VISIT_ENTRIES) + VI
 }  // namespace
 
 void world_frame_update(GuestContext& c, f32 step) {
-  ps2_invoke<void>(c, DRAW_WORLD_UPDATE, step);
-  ps2_invoke<void>(c, DRAWMOD_ANGLES_UPDATE, step);
+  wstream_update(c, step);
+  wphase_update(c, step);
   ps2_invoke<void>(c, DRAWMOD_PAIR_UPDATE, step);
   mdraw_frame_step(c, step);
   ps2_invoke<void>(c, VU1GEOM_A_UPDATE, step);
   ps2_invoke<void>(c, RECMOD_FRAME_UPDATE, step);
   ps2_invoke<void>(c, DTYPE_FRAME_UPDATE, step);
-  ps2_invoke<void>(c, PORTAL_TABLE_UPDATE, step);
+  world_ramp_update(c, step);
   ps2_invoke<void>(c, DRAWMOD_C_UPDATE, step);
   ps2_invoke<void>(c, WORLD_SET_CAMERA_INDEX, -1);
   mem_store32(WORLD_STATE + WS_CAMERA_COUNT, 0);
@@ -57,15 +57,14 @@ void world_frame_update(GuestContext& c, f32 step) {
 GUEST_FUNCTION(world_frame_update, 0x223cd0)
 
 u8 world_select_item(GuestContext& c, s32 item) {
-  return u8(ps2_invoke<u32>(c, WORLD_DRIVER_SELECT, item,
-                            mem_load32(world_item_record(c, item) + WI_WANTED), 0u));
+  return u8(wstream_select(c, item, mem_load32(world_item_record(c, item) + WI_WANTED), 0u));
 }
 GUEST_FUNCTION(world_select_item, 0x223d50)
 
 void world_item_log_and_select(GuestContext& c, s32 item) {
   const u32 record = world_item_record(c, item);
   world_log(c, "world: selecting item %s\n", record + WI_NAME);
-  ps2_invoke<u32>(c, WORLD_DRIVER_SELECT, item, mem_load32(record + WI_WANTED), 1u);
+  wstream_select(c, item, mem_load32(record + WI_WANTED), 1u);
 }
 GUEST_FUNCTION(world_item_log_and_select, 0x224e80)
 
@@ -131,11 +130,11 @@ void world_draw_item_layers(GuestContext& c, u32 camera) {
 }
 GUEST_FUNCTION(world_draw_item_layers, 0x224030)
 
-u32 world_driver_settled(GuestContext& c) { return ps2_invoke<u32>(c, WORLD_DRIVER_IS_SETTLED); }
+u32 world_driver_settled(GuestContext& c) { return wstream_is_settled(c); }
 GUEST_FUNCTION(world_driver_settled, 0x224240)
 
 u32 world_driver_any_state3(GuestContext& c) {
-  return ps2_invoke<u32>(c, WORLD_DRIVER_ANY_PRESENT);
+  return wstream_any_item_present(c);
 }
 GUEST_FUNCTION(world_driver_any_state3, 0x224e60)
 

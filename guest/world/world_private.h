@@ -8,25 +8,19 @@ namespace world {
 
 // ---- Routines of other modules reached by guest address ----
 // Start-up of the modules that depend on the world, and their per-frame steps.
-constexpr u32 PAGEMAP_RESET = 0x272f10, DRAWMOD_ANGLES_INIT = 0x22a5f0;
+constexpr u32 PAGEMAP_RESET = 0x272f10;
 constexpr u32 DRAWMOD_PAIR_CLEAR = 0x22f480, VU1GEOM_A_INIT = 0x253790, FXB_INIT = 0x26e070;
 constexpr u32 VU1GEOM_B_INIT = 0x25a330;
-constexpr u32 DRAW_WORLD_UPDATE = 0x22d6a0, DRAWMOD_ANGLES_UPDATE = 0x22a6f0;
 constexpr u32 DRAWMOD_PAIR_UPDATE = 0x22f490, VU1GEOM_A_UPDATE = 0x2533e0;
 constexpr u32 RECMOD_FRAME_UPDATE = 0x23f180, DTYPE_FRAME_UPDATE = 0x1f39e0;
-constexpr u32 PORTAL_TABLE_UPDATE = 0x220e30, DRAWMOD_C_UPDATE = 0x22d200;
-// World reading, fix-up, driver, visibility and cameras.
-constexpr u32 WORLD_RESOURCE_READ = 0x228690, WORLD_RESOURCE_FIXUP = 0x226fe0;
-constexpr u32 WORLD_DRIVER_INIT = 0x22d680, WORLD_VIS_TABLE_INIT = 0x226390;
+constexpr u32 DRAWMOD_C_UPDATE = 0x22d200;
+// Visibility and cameras.
 constexpr u32 WORLD_VIS_TABLE_RESET = 0x226430, WORLD_VIS_PASS = 0x2278f0;
 constexpr u32 WORLD_ZONE_EFFECTS_APPLY = 0x2284d0, WORLD_ZONE_OVERLAY_APPLY = 0x2285f0;
 constexpr u32 WORLD_SET_CAMERA_INDEX = 0x225820, WORLD_CAMERA_GET = 0x225660;
-constexpr u32 WORLD_LOAD_REPORT = 0x226e30, WORLD_DRIVER_SELECT = 0x22d720;
-constexpr u32 WORLD_DRIVER_IS_SETTLED = 0x22d880, WORLD_DRIVER_ANY_PRESENT = 0x22d7c0;
-constexpr u32 WORLD_SURFACE_TEST = 0x226680, WORLD_REC96_GET = 0x225960;
-// Lights, portal table, render passes and renderers.
+constexpr u32 WORLD_SURFACE_TEST = 0x226680;
+// Lights, render passes and renderers.
 constexpr u32 LIGHT_SLOT_SET_DIR = 0x1ed0c0, LIGHT_SLOT_SET = 0x1ed100;
-constexpr u32 PORTAL_TABLE_RESET = 0x220ca0, PORTAL_TABLE_ADD = 0x220ce0;
 constexpr u32 DTYPE_SET_CURRENT = 0x1f27c0, DTYPE_LOOKUP_INDEXED = 0x1f3b80;
 constexpr u32 RPASS_DRAW = 0x1ef880, VU1GEOM_N_DRAW = 0x262e00, VU1GEOM_A_PREPARE = 0x253470;
 constexpr u32 CELLIST_REBUILD = 0x1ed1a0, CELLIST_REFILE_ITEM = 0x1ed530;
@@ -34,7 +28,7 @@ constexpr u32 CELLIST_INSERT_ARRAY = 0x1ed690;
 // Collision bodies, the query kernels and the body tests.
 constexpr u32 COLLBODY_INIT = 0x237980, COLLBODY_UPDATE = 0x2379f0;
 constexpr u32 COLLBODY_DETACH_HOOK = 0x237a20, COLLBODY_REFRESH = 0x237a30;
-constexpr u32 COLL_HIT_CACHE_GET = 0x229730, COLL_HIT_CACHE_CLEAR = 0x229740;
+constexpr u32 COLL_HIT_CACHE_GET = 0x229730;
 constexpr u32 COLL_QUERY_BEGIN = 0x229a60, COLL_QUERY_BEGIN_EXTENT = 0x229b30;
 constexpr u32 COLL_QUERY_END = 0x229b90, COLL_NODE_QUERY_FIRST = 0x229ba0;
 constexpr u32 COLL_NODE_QUERY_SEGMENT = 0x229ee0, COLL_NODE_QUERY_EXTENT = 0x22a060;

@@ -26,7 +26,7 @@ void world_log(GuestContext& c, const char* format, u64 argument) {
 
 void world_module_init(GuestContext& c, f32 value) {
   ps2_invoke<void>(c, PAGEMAP_RESET);
-  ps2_invoke<void>(c, DRAWMOD_ANGLES_INIT);
+  wphase_init(c);
   ps2_invoke<void>(c, DRAWMOD_PAIR_CLEAR);
   mdraw_clock_reset(c);
   ps2_invoke<void>(c, VU1GEOM_A_INIT);
@@ -97,14 +97,14 @@ s32 world_mark_portal_items(GuestContext& c) {
 GUEST_FUNCTION(world_mark_portal_items, 0x223790)
 
 void world_register_portal_surfaces(GuestContext& c, s32 count) {
-  ps2_invoke<void>(c, PORTAL_TABLE_RESET, count);
+  world_ramp_init(c, count);
   if (count == 0) return;
   const u32 d = world_data();
   for (s32 s = 0; s < s32(mem_load32(d + WD_PORTAL_COUNT)); ++s) {
     const u32 surface = surface_record(d, s);
     if (mem_load16(surface + WP_FLAGS) & WP_FLAG_LINKED)
-      ps2_invoke<void>(c, PORTAL_TABLE_ADD, mem_load32(surface + WP_NUMBER),
-                       mem_loadf(surface + WP_RAMP_VALUE), mem_loadf(surface + WP_RAMP_SPEED));
+      world_ramp_add(c, mem_load32(surface + WP_NUMBER), mem_loadf(surface + WP_RAMP_VALUE),
+                     mem_loadf(surface + WP_RAMP_SPEED));
     guest_back_edge(c, 0x223940);
   }
 }
@@ -114,14 +114,14 @@ u32 world_load(GuestContext& c, u32 name) {
   world_reset_state(c);
   world_log(c, "world: loading %s\n", name);
   // The read checks the image before anything follows its offsets (world_image_ok).
-  if (ps2_invoke<u32>(c, WORLD_RESOURCE_READ, WORLD_STATE, name) == 0) return 0;
+  if (world_file_load(c, WORLD_STATE, name) == 0) return 0;
   const u32 d = world_data();
   world_log(c, "world: read\n", 0);
   world_log(c, "world: relocating\n", 0);
-  ps2_invoke<void>(c, WORLD_RESOURCE_FIXUP, d, mem_loadf(WORLD_STATE + WS_MODULE_N_VALUE));
-  ps2_invoke<void>(c, WORLD_DRIVER_INIT, mem_load32(d + WD_RESIDENT_SIZE),
-                   mem_load32(d + WD_CHUNK_SIZE), mem_load32(d + WD_CHUNK_COUNT));
-  ps2_invoke<void>(c, WORLD_VIS_TABLE_INIT, WORLD_STATE + WS_VISIT_COUNT, d);
+  world_data_setup(c, d, mem_loadf(WORLD_STATE + WS_MODULE_N_VALUE));
+  wstream_init(c, mem_load32(d + WD_RESIDENT_SIZE), mem_load32(d + WD_CHUNK_SIZE),
+               mem_load32(d + WD_CHUNK_COUNT));
+  world_item_entries_alloc(c, WORLD_STATE + WS_VISIT_COUNT, d);
 
   {
     GuestFrame frame(c, LREC_BYTES);
@@ -164,7 +164,7 @@ u32 world_load(GuestContext& c, u32 name) {
   world_register_portal_surfaces(c, world_mark_portal_items(c));
   world_log(c, "world: %s ready\n", name);
   mem_store32(WORLD_STATE + WS_STATE, 1);
-  ps2_invoke<void>(c, WORLD_LOAD_REPORT, d, name);
+  world_log_summary(c, d, name);
   return 1;
 }
 GUEST_FUNCTION(world_load, 0x223ab0)

@@ -32,7 +32,6 @@ constexpr u32 CLASS_TABLES[] = {0x392820, 0x392800, 0x3959c0, 0x3927d0, 0x3927b0
                                 0x395840, 0x395870, 0x394c30, 0x394be0, 0x394bd0, 0x394bc0,
                                 0x395880, 0x3959b0, 0x394c50, 0x394c40};
 constexpr u32 CONSTRUCTORS[] = {0x142ce0, 0x142db0, 0x272d80, 0x2738c0};
-constexpr u32 SEQ_RELOC_FIELD12 = 0x1e19d0;
 
 // A pack of `n` resources with keys from `first`, each with data in DATA.
 void plant_pack(u32 handle, u32 at, u32 first, u32 n) {
@@ -62,7 +61,6 @@ void install_stand_ins() {
       mem_store32(o + 20, reg_u32(c, R_A1));
       reg_set_u32(c, R_V0, o);
     });
-  guest_function_override(SEQ_RELOC_FIELD12, [](GuestContext&) {});
 }
 
 }  // namespace

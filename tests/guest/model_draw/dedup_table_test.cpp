@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "guest/model_draw/model_draw.h"
+#include "guest/world/world.h"
 #include "tests/support/guest_fixture.h"
 
 namespace dedup_table_test {
@@ -11,7 +12,7 @@ constexpr u32 INIT = 0x21ba30, RESET = 0x21ba90, INSERT = 0x21baf0, GET = 0x21bb
 constexpr u32 MASK = 0x21bc10, MARK = 0x21bc60, COUNT = 0x21bce0, DESTROY = 0x21bcf0;
 constexpr u32 DTOR = 0x21bd50, CTOR = 0x21bdb0;
 constexpr u32 POOL = 0x4f5ac0, HEAP_FREE = 0x399a64, HEAP_TOP = 0x399a6c;
-constexpr u32 CAM_A = 0x600000, CAM_B = 0x601000;
+constexpr u32 CAM_A = 0x600000, CAM_B = 0x601000, WORLD = 0x602000;
 
 class Dedup : public test::GuestTest {
  protected:
@@ -19,7 +20,7 @@ class Dedup : public test::GuestTest {
     GuestTest::SetUp();
     put_u32(HEAP_TOP, 0x1f00000);
     put_u32(HEAP_FREE, 0x100000);
-    on_call(0x224280, [this](GuestContext& c) { reg_set_u32(c, R_V0, items); });
+    world_items(40);
     // camera_copy: the 1984 bytes, as the camera module does
     on_call(0x24e0f0, [](GuestContext& c) {
       for (u32 i = 0; i < 1984; i += 4)
@@ -33,7 +34,11 @@ class Dedup : public test::GuestTest {
     for (u32 i = 0; i < 2048; i += 4) put_u32(a + i, seed * 0x1000 + i);
   }
   u32 slot(u32 k) { return POOL + 2048 * k; }
-  u32 items = 40;
+  // The loaded world's item count, which sizes the buckets.
+  void world_items(u32 n) {
+    put_u32(guest::WORLD_STATE + guest::WS_DATA, WORLD);
+    put_u32(WORLD + guest::WD_ITEM_COUNT, n);
+  }
   std::vector<u32> inits;
 };
 
@@ -96,7 +101,7 @@ TEST_F(Dedup, MaskTakesBucketNumbersModulo32AndMarksCoverEveryChain) {
 }
 
 TEST_F(Dedup, NoBucketsMeansNothingToDo) {
-  items = 0;
+  world_items(0);
   call<void>(INIT);
   put_u32(0x4fdacc, 5);
   call<void>(RESET);

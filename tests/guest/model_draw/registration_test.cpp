@@ -1,4 +1,5 @@
 #include "guest/model/model.h"
+#include "guest/world/world.h"
 #include "tests/guest/model_draw/model_fixture.h"
 #include "tests/guest/render/render_test_support.h"
 #include "tests/guest/model_draw/draw_scene.h"
@@ -137,7 +138,8 @@ class CallbackRegistration : public draw_scene::DrawScene {};
 
 TEST_F(CallbackRegistration, EveryCallbackEntryIsReachedThroughPs2Call) {
   using namespace draw_scene;
-  on_call(0x224280, [](GuestContext& c) { reg_set_u32(c, R_V0, 4); });  // world_item_count
+  put_u32(guest::WORLD_STATE + guest::WS_DATA, 0x5fd000);  // a world of 4 items
+  put_u32(0x5fd000 + guest::WD_ITEM_COUNT, 4);
   for (u32 a : {0x24dea0u, 0x24e0f0u, 0x24dfb0u, 0x24e280u, 0x24e820u})
     on_call(a, [](GuestContext&) {});
   put_u8(DISPLAY + 69, 1);

@@ -21,8 +21,8 @@ TEST_F(DataPackTest, EveryKeyedTableAndPackEntryIsReachedThroughPs2Call) {
     ++stub_calls;
     reg_set_u32(c, R_V0, 1);
   });
-  on_call(0x1e19d0, [&](GuestContext&) { ++stub_calls; });
   put_u32(OBJECT + 20, 0);
+  put_u32(0x430000 + 12, 0x40);  // the record-chain offset of the first class's data
   struct Entry {
     u32 address;
     std::vector<u32> args;
@@ -74,7 +74,8 @@ TEST_F(DataPackTest, EveryKeyedTableAndPackEntryIsReachedThroughPs2Call) {
       EXPECT_EQ(reg_u32(ctx, R_V0), *e.v0);
     }
   }
-  EXPECT_EQ(stub_calls, 2) << "the walk's callback and the data's field relocation";
+  EXPECT_EQ(stub_calls, 1) << "the walk's callback";
+  EXPECT_EQ(get_u32(0x430000 + 12), 0x430040u) << "the data's record chain relocated";
 }
 
 }  // namespace keyed_pack_entries_test

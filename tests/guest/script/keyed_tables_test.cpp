@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "guest/script/script.h"
+#include "guest/sequencer/sequencer.h"
 #include "guest/system/system.h"
 #include "tests/support/guest_fixture.h"
 
 namespace keyed_tables_test {
 
 constexpr u32 TABLE = 0x3ba840, IMAGE = 0x400000, T16 = 0x300000, CALLBACK = 0x0f0200;
-constexpr u32 MAGIC = 0x383468, SEQ_RELOC_FIELD12 = 0x1e19d0;
+constexpr u32 MAGIC = 0x383468;
 constexpr u32 INIT = 0x24f000, ATTACH = 0x24f040, MAGIC_OK = 0x24eef0, VERSION_OK = 0x24ef50;
 constexpr u32 RELOCATE = 0x24ef80, COUNT = 0x24f0f0, RECORD = 0x24f110, BSEARCH_PAIR = 0x24f180;
 constexpr u32 BSEARCH_RANGE = 0x24f260, WALK = 0x24f1c0, TABLE16_FIND = 0x24eea0;
@@ -251,12 +252,11 @@ TEST_F(KeyedTables, WalkVisitsTheRecordsOfOneKeyInOrder) {
 }
 
 TEST_F(KeyedTables, ItemObjectsGetTheirClassAndData) {
-  std::vector<u32> relocated;
-  on_call(SEQ_RELOC_FIELD12, [&](GuestContext& c) { relocated.push_back(reg_u32(c, R_A0)); });
   for (u32 k = 0; k < 5; ++k) {
     SCOPED_TRACE(k);
     const u32 object = 0x500000 + 32 * k, data = 0x510000 + 0x100 * k;
     put_words(object, {0xeeeeeeee, 0xeeeeeeee, 0xeeeeeeee, 0xeeeeeeee, 0xdddddddd, 0xeeeeeeee});
+    put_u32(data + guest::SEQSCENE_RECORDS, 0x40);
     EXPECT_EQ(call<u32>(CTORS[k], object, data), object);
     EXPECT_EQ(get_u32(object), VTABLES[k]);
     EXPECT_EQ(get_u32(object + 4), 0u);
@@ -265,7 +265,11 @@ TEST_F(KeyedTables, ItemObjectsGetTheirClassAndData) {
     EXPECT_EQ(get_u32(object + 16), 0xddddddddu) << "not set by the constructors";
     EXPECT_EQ(get_u32(object + 20), data);
   }
-  EXPECT_EQ(relocated, std::vector<u32>{0x510000}) << "only the first class relocates its data";
+  // only the first class relocates its data's record chain
+  for (u32 k = 0; k < 5; ++k) {
+    const u32 records = 0x510000 + 0x100 * k + guest::SEQSCENE_RECORDS;
+    EXPECT_EQ(get_u32(records), k == 0 ? 0x510040u : 0x40u) << k;
+  }
 }
 
 }  // namespace keyed_tables_test

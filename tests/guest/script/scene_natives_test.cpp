@@ -1,3 +1,4 @@
+#include "guest/world/world.h"
 #include "tests/guest/script/native_fixture.h"
 
 namespace script_test {
@@ -12,7 +13,6 @@ constexpr u32 FXS_SET_FLAG_A = 0x274560, FXS_SET_FLAG_B = 0x274570, FXS_SET_VALU
 constexpr u32 FXS_SET_VALUE_B = 0x274590, FXS_SET_WORDS3 = 0x2745a0;
 constexpr u32 DRAW_PARAM_FADE_A = 0x220d30, DRAW_PARAM_FADE_B = 0x220dc0, DRAW_PARAM_GET = 0x220f60;
 constexpr u32 WORLD_SURFACE_SET = 0x225840, WORLD_ITEM_SET_FLAG = 0x224e30;
-constexpr u32 WORLD_ITEM_IS_PRESENT = 0x224e70;
 constexpr u32 LIGHT_ALLOC = 0x1ecb70, LIGHT_RELEASE = 0x1ecc40;
 constexpr u32 LIGHTSET_A_SET = 0x1ed0c0, LIGHTSET_B_SET = 0x1ed100;
 constexpr u32 RANDVEC_SET_BASE = 0x23f330, RANDVEC_SET_JITTER = 0x23f3f0;
@@ -50,7 +50,6 @@ class SceneNatives : public NativeTest {
                   LIGHT_RELEASE, RANDVEC_SET_BASE, RANDVEC_SET_JITTER, COMP2_SET_B68,
                   COMP2_SET_B70})
       stub(a);
-    stub(WORLD_ITEM_IS_PRESENT, [this](GuestContext&) { return present; });
   }
   // The 64-byte light description handed to a light service, as floats (kind as bits).
   void capture_desc(u32 service, u32 v0) {
@@ -67,7 +66,6 @@ class SceneNatives : public NativeTest {
     put_u32(COMPONENT + guest::CLINK_NEXT, 0);
     put_u32(COMPONENT + guest::CLINK_KEY, key);
   }
-  u32 present = 1;
   std::vector<f32> desc;
 };
 
@@ -157,12 +155,14 @@ TEST_F(SceneNatives, DrawParamGetPushesWhatTheServiceStoresFirst) {
   EXPECT_EQ(result_f(), 1.0f);
 }
 
-TEST_F(SceneNatives, ItemPresentPushesTheLowByte) {
-  for (auto [r, want] : std::vector<std::pair<u32, u32>>{{1, 1}, {0x100, 0}, {0x1ff, 0xff}}) {
-    present = r;
+TEST_F(SceneNatives, ItemPresentAsksTheStreamingDriver) {
+  const u32 state3 = guest::WORLD_DRIVER_STATES + guest::WORLD_DRIVER_STATE_STRIDE * 3;
+  for (auto [state, want] : std::vector<std::pair<u32, u32>>{
+           {guest::WORLD_DRIVER_PRESENT, 1}, {0, 0}, {guest::WORLD_DRIVER_PRESENT + 1, 0}}) {
+    put_u32(state3, state);
+    put_u32(state3 + guest::WORLD_DRIVER_STATE_STRIDE, guest::WORLD_DRIVER_PRESENT);  // item 4
     run_native("ItemPresent", {3});
-    EXPECT_EQ(result(), want) << r;
-    EXPECT_EQ(calls_to(WORLD_ITEM_IS_PRESENT).back().a[0], 3u);
+    EXPECT_EQ(result(), want) << state;
   }
 }
 

@@ -18,7 +18,7 @@ constexpr u32 GLOBAL_FLOAT = 0x1468b0, TARGET_ADD = 0x14c020, TARGET_FOCUS = 0x1
 constexpr u32 TARGET_RELEASE = 0x14c220, SWITCH_TO = 0x14c560, SWITCH_BLEND = 0x14c790;
 constexpr u32 SET_MODE = 0x14c9a0, HISTORY_PUSH = 0x14ca50, SWITCH_AUTO = 0x14ca60;
 constexpr u32 LIST_CLEAR = 0x14cc20, NODE_A = 0x14e430, NODE_B = 0x14e760, NODE_C = 0x14eaf0;
-constexpr u32 DRIVER_SELECT = 0x22d720, PAD_PORTS = 0x3cfd00, WORLD = 0x7b8000;
+constexpr u32 PAD_PORTS = 0x3cfd00, WORLD = 0x7b8000;
 
 class ControllerNatives : public NativesTest {
  protected:
@@ -28,7 +28,7 @@ class ControllerNatives : public NativesTest {
     stub(OBJSLOT_GET, [](GuestContext&) { return SET; });
     for (u32 a :
          {GLOBAL_FLOAT, TARGET_ADD, TARGET_FOCUS, TARGET_RELEASE, SWITCH_TO, SWITCH_BLEND, SET_MODE,
-          HISTORY_PUSH, SWITCH_AUTO, LIST_CLEAR, NODE_A, NODE_B, NODE_C, DRIVER_SELECT})
+          HISTORY_PUSH, SWITCH_AUTO, LIST_CLEAR, NODE_A, NODE_B, NODE_C})
       stub(a);
     put_f32(SET + 3748, 6.5f);
     make(1, LARGE);
@@ -87,12 +87,20 @@ TEST_F(ControllerNatives, SwitchingSetsTheItemNumber) {
   EXPECT_EQ(blends[0].a[1], 0x7c8000u);
   EXPECT_EQ(blends[0].a[5], 7u);
   EXPECT_EQ(get_u32(SET + 3744), 7u);
+  // the item is logged and selected in the world driver, waiting for it: the driver's pending
+  // set is the item's wanted set, so the selection applies it at once, blocking
+  using namespace guest;
+  put_u32(WORLD_STREAM + WSTR_MODE, u32(WSTR_MODE_PENDING));
+  put_u32(WORLD_STREAM + WSTR_PENDING, 0x1234);
+  put_u32(WORLD_STREAM + WSTR_RESIDENT_COUNT, 1);
+  put_u32(WORLD_STREAM + WSTR_CURRENT, 77);
   run("SwitchTo", {none_ref()});
-  EXPECT_TRUE(calls_to(DRIVER_SELECT).empty());
+  EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_CURRENT), 77u);
   run("SwitchTo", {ref(1)});
-  // the item is logged and selected in the world driver, waiting for it
-  const script_test::ServiceCall pick = calls_to(DRIVER_SELECT)[0];
-  EXPECT_EQ((std::vector<u32>{pick.a[0], pick.a[1], pick.a[2]}), (std::vector<u32>{12, 0x1234, 1}));
+  EXPECT_EQ((std::vector<u32>{get_u32(WORLD_STREAM + WSTR_CURRENT),
+                              get_u8(WORLD_STREAM + WSTR_BLOCKING),
+                              get_u32(WORLD_STREAM + WSTR_MODE)}),
+            (std::vector<u32>{12, 1, u32(WSTR_MODE_IDLE)}));
   EXPECT_EQ(calls_to(SWITCH_TO)[0].a[1], 0x7c8000u);
   EXPECT_EQ(get_u32(SET + 3744), 12u);
   run("GlobalFloat", {F(2.5f)});

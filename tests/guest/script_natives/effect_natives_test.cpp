@@ -1,3 +1,4 @@
+#include "guest/geometry_renderers/geometry_renderers.h"
 #include "tests/guest/script_natives/natives_fixture.h"
 
 namespace natives_test {
@@ -26,9 +27,8 @@ const std::vector<NativeRow> MODULE_F = {
     {0x372070, 0x1a8470, "Flag4828", 1, 1},   {0x372090, 0x1a84f0, "Flag4826", 1, 1},
 };
 constexpr u32 ALLOC = 0x204c60, FREE = 0x204ca0, SET_SPHERE = 0x204ce0, SET_CYL = 0x204d40;
-constexpr u32 SET_PLANE = 0x204da0, E_FLAG = 0x255940, E_VALUE2 = 0x255950, E_VALUE = 0x255960;
-constexpr u32 G_DURATION = 0x258df0, G_VALUE = 0x258e00, G_RGB = 0x258e10, G_FLAG = 0x258e30;
-constexpr u32 N_ADD = 0x2620b0, N_VALUE = 0x2637f0, N_FLAG = 0x263800, CUE_PLAY = 0x265be0;
+constexpr u32 SET_PLANE = 0x204da0;
+constexpr u32 CUE_PLAY = 0x265be0;
 constexpr u32 TASK27 = 0x2ae7c0, SHAPE_SPHERE = 0x237a80, RELEASE_ALL = 0x15ca40;
 constexpr u32 BODY_INIT = 0x237980, BODY_DETACH_HOOK = 0x237a20;
 constexpr u32 VAR = 0x10, BODY = 0x7d0000;
@@ -42,8 +42,7 @@ class EffectNatives : public NativesTest {
     rows.insert(rows.end(), MODULE_D.begin(), MODULE_D.end());
     setup(rows, 0x1a8190);
     call<void>(0x1a7650);
-    for (u32 a : {FREE, SET_SPHERE, SET_CYL, SET_PLANE, E_FLAG, E_VALUE2, E_VALUE, G_DURATION,
-                  G_VALUE, G_RGB, G_FLAG, N_ADD, N_VALUE, N_FLAG, CUE_PLAY, SHAPE_SPHERE, BODY_INIT,
+    for (u32 a : {FREE, SET_SPHERE, SET_CYL, SET_PLANE, CUE_PLAY, SHAPE_SPHERE, BODY_INIT,
                   BODY_DETACH_HOOK, RELEASE_ALL})
       stub(a);
     stub(ALLOC, [this](GuestContext&) { return u32(collider); });
@@ -55,35 +54,35 @@ class EffectNatives : public NativesTest {
 
 TEST_F(EffectNatives, RegistrationBindsBothModules) { expect_bound(); }
 
-TEST_F(EffectNatives, RendererSettersInTheirOrders) {
+// Each native's values land in the renderer's own fields; a switch turned off leaves the values.
+TEST_F(EffectNatives, RendererSettersReachTheRenderers) {
+  using namespace guest;
+  constexpr f32 OLD = -7.0f;
   struct Case {
     const char* name;
     std::vector<u32> args;
-    std::vector<std::pair<u32, f32>> floats;  // (service, f12) in call order
+    std::vector<std::pair<u32, f32>> floats;  // (field, value) after the native
+    std::pair<u32, u8> flag;
   } cases[] = {
-      {"EStart", {none_ref(), F(1), F(2)}, {{E_VALUE2, 1}, {E_VALUE, 2}}},
-      {"ESet", {1, F(1), F(2)}, {{E_VALUE, 1}, {E_VALUE2, 2}}},
-      {"ESet", {0, F(1), F(2)}, {}},
-      {"NSet", {1, F(3)}, {{N_VALUE, 3}}},
-      {"NSet", {0, F(3)}, {}},
-      {"GStart", {none_ref(), F(9), F(4), 1, 2, 3}, {{G_DURATION, 4}, {G_VALUE, 4}}},
+      {"EStart", {none_ref(), F(1), F(2)}, {{E_MAGNITUDE, 1}, {E_PERIOD, 2}}, {E_ACTIVE, 1}},
+      {"ESet", {1, F(1), F(2)}, {{E_PERIOD, 1}, {E_MAGNITUDE, 2}}, {E_ACTIVE, 1}},
+      {"ESet", {0, F(1), F(2)}, {{E_PERIOD, OLD}, {E_MAGNITUDE, OLD}}, {E_ACTIVE, 0}},
+      {"EStop", {}, {{E_PERIOD, OLD}}, {E_ACTIVE, 0}},
+      {"NSet", {1, F(3)}, {{N_BLEND_AMOUNT, 3}}, {N_BLEND_ON, 1}},
+      {"NSet", {0, F(3)}, {{N_BLEND_AMOUNT, OLD}}, {N_BLEND_ON, 0}},
+      {"GStart", {none_ref(), F(9), F(4), 1, 2, 0x103}, {{G_DURATION, 4}, {G_INTENSITY, 4}},
+       {G_ACTIVE, 1}},
+      {"GStop", {}, {{G_DURATION, OLD}}, {G_ACTIVE, 0}},
   };
   for (const Case& k : cases) {
-    seen.clear();
+    for (u32 a : {E_MAGNITUDE, E_PERIOD, N_BLEND_AMOUNT, G_DURATION, G_INTENSITY}) put_f32(a, OLD);
+    for (u32 a : {E_ACTIVE, N_BLEND_ON, G_ACTIVE}) put_u8(a, 9);
     run(k.name, k.args);
-    std::vector<std::pair<u32, f32>> got;
-    for (const auto& s : seen)
-      if (s.address != E_FLAG && s.address != N_FLAG && s.address != G_FLAG && s.address != G_RGB)
-        got.push_back({s.address, s.f[0]});
-    EXPECT_EQ(got, k.floats) << k.name;
+    for (auto [field, value] : k.floats) EXPECT_EQ(get_f32(field), value) << k.name;
+    EXPECT_EQ(get_u8(k.flag.first), k.flag.second) << k.name;
   }
-  EXPECT_EQ(calls_to(G_RGB)[0].a[2], 3u);
-  EXPECT_EQ(calls_to(G_FLAG)[0].a[0], 1u);
-  seen.clear();
-  run("GStop", {});
-  run("EStop", {});
-  EXPECT_EQ(calls_to(G_FLAG)[0].a[0], 0u);
-  EXPECT_EQ(calls_to(E_FLAG)[0].a[0], 0u);
+  EXPECT_EQ((std::vector<u32>{get_u32(G_RED), get_u32(G_GREEN), get_u32(G_BLUE)}),
+            (std::vector<u32>{1, 2, 3}));  // from GStart, each channel a byte
 }
 
 TEST_F(EffectNatives, CollidersAnswerTheirSlot) {
@@ -196,15 +195,15 @@ TEST_F(EffectNatives, BodiesFlashOptionAndCues) {
   EXPECT_EQ(calls_to(CUE_PLAY)[0].a[0], cues);
   EXPECT_EQ(calls_to(CUE_PLAY)[0].a[1], 9u);
   // renderer n's table under key 2 of a keyed record
+  put_u32(guest::N_REQUEST_COUNT, 0);
   run("NAdd", {F(1), F(2), F(3), 4, 5, F(0.5f), 1});
-  EXPECT_TRUE(calls_to(N_ADD).empty());
+  EXPECT_EQ(get_u32(guest::N_REQUEST_COUNT), 0u);
   keyed_record(3, 4, 5, {{2, 0x7f9000}});
   run("NAdd", {F(1), F(2), F(3), 4, 5, F(0.5f), 1});
-  ASSERT_EQ(calls_to(N_ADD).size(), 1u);
-  EXPECT_EQ(calls_to(N_ADD)[0].a[0], 0x7f9000u);
-  EXPECT_EQ(get_vec4(calls_to(N_ADD)[0].a[1])[1], 2.0f);
-  EXPECT_EQ(calls_to(N_ADD)[0].a[2], 1u);
-  EXPECT_EQ(calls_to(N_ADD)[0].f[0], 0.5f);
+  ASSERT_EQ(get_u32(guest::N_REQUEST_COUNT), 1u);
+  EXPECT_EQ(get_vec4(guest::N_REQUESTS + 16)[1], 2.0f);
+  EXPECT_EQ(get_f32(guest::N_REQUESTS + 32), 0.5f);
+  EXPECT_EQ(get_u8(guest::N_REQUESTS + 36), 1u);
 }
 
 TEST_F(EffectNatives, EffectObjectsThroughTheTaskCreators) {

@@ -1,11 +1,11 @@
 #include "guest/math/math.h"
+#include "guest/state_handlers/state_handlers.h"
 #include "tests/guest/script_natives/module_c_rows.h"
 
 namespace natives_test {
 namespace lobj_carry_natives_test {
 
 constexpr u32 EVENT_POST = 0x174160, EVENT_FIRE = 0x174410, SET_HOLDER = 0x17a750;
-constexpr u32 COMP_SET_TARGET = 0x12dc70;
 constexpr u32 ST39_FRAME_TRANSFORM = 0x2b8080, ST39_SET_FRAME = 0x2b8a90, ST39_SET_WORD = 0x2b8d00;
 constexpr u32 ST12_CARRY = 0x2d3d20, ST12_PARENT = 0x2d4ea0, ST12_M2784 = 0x2d4f10;
 constexpr u32 ST12_M2720 = 0x2d56b0, ST12_INSTANCE = 0x2d5710, ST12_F2880 = 0x2d5c10;
@@ -23,7 +23,7 @@ class CarryNatives : public NativesTest {
     setup(MODULE_C, REGISTER_C);
     put_words(ST12, {0, LARGE});
     put_words(ST16, {0, SCRIPTABLE});
-    for (u32 a : {EVENT_POST, EVENT_FIRE, SET_HOLDER, COMP_SET_TARGET, ST39_SET_WORD, ST12_PARENT,
+    for (u32 a : {EVENT_POST, EVENT_FIRE, SET_HOLDER, ST39_SET_WORD, ST12_PARENT,
                   ST12_INSTANCE, ST12_F2880, ST12_F2884, ST12_F2888, ST12_BLEND, ST12_F2712})
       stub(a);
     for (u32 a : {ST39_SET_FRAME, ST12_M2784, ST12_M2720})
@@ -68,19 +68,22 @@ TEST_F(CarryNatives, NearestMemberOfAChain) {
 }
 
 TEST_F(CarryNatives, ComponentTargetAndLinks) {
+  using namespace guest::state_handlers;
+  // the controller's area: centre, inner and outer radius, switch
+  auto area = [&] {
+    return std::vector<u32>{get_u32(COMP + BCTL_AREA_CENTRE), get_u32(COMP + BCTL_AREA_INNER),
+                            get_u32(COMP + BCTL_AREA_OUTER), get_u8(COMP + BCTL_AREA_FLAG)};
+  };
+  put_words(COMP + BCTL_AREA_CENTRE, {7, 7, 7, 7});
   run("CompSetTarget", {ref(1), ref(3), F(1.5f), F(2.5f), 1});  // no component yet
-  EXPECT_TRUE(calls_to(COMP_SET_TARGET).empty());
+  EXPECT_EQ(area(), (std::vector<u32>{7, 7, 7, 7}));
   put_u32(large + 1720, COMP);
   run("CompSetTarget", {ref(1), ref(3), F(1.5f), F(2.5f), 1});
-  run("CompSetTarget", {ref(1), none_ref(), F(1.5f), F(2.5f), 1});
+  EXPECT_EQ(area(), (std::vector<u32>{obj(3), F(1.5f), F(2.5f), 1}));
+  run("CompSetTarget", {ref(1), none_ref(), F(3.5f), F(4.5f), 1});  // no centre: unchanged
+  EXPECT_EQ(area(), (std::vector<u32>{obj(3), F(1.5f), F(2.5f), 1}));
   run("CompClearTarget", {ref(1)});
-  auto got = calls_to(COMP_SET_TARGET);
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ((std::vector<u32>{got[0].a[0], got[0].a[1], got[0].a[2]}),
-            (std::vector<u32>{COMP, obj(3), 1}));
-  EXPECT_EQ(got[0].f[0], 1.5f);
-  EXPECT_EQ(got[0].f[1], 2.5f);
-  EXPECT_EQ((std::vector<u32>{got[1].a[1], got[1].a[2]}), (std::vector<u32>{0, 0}));
+  EXPECT_EQ(area(), (std::vector<u32>{0, 0, 0, 0}));
   EXPECT_EQ(run1("CompGetLink12", {ref(1)}), 0u);
   run("CompSetLink12", {ref(1), ref(3)});
   EXPECT_EQ(get_u32(COMP + 12), obj(3));

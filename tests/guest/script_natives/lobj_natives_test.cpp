@@ -1,5 +1,6 @@
 #include <functional>
 
+#include "guest/state_handlers/state_handlers.h"
 #include "tests/guest/script_natives/module_c_rows.h"
 
 namespace natives_test {
@@ -10,7 +11,6 @@ constexpr u32 IS_ALIVE = 0x174890, SET_494_BIT5 = 0x178ae0, START_REACTION = 0x1
 constexpr u32 STOP_REACTION = 0x172070, CUE_ABOUT = 0x17a8d0, GET_DEF184 = 0x16c8b0;
 constexpr u32 LISTS_CLEAR = 0x180b70, FORGET = 0x180ce0, FORGET_TIMED = 0x180d50;
 constexpr u32 LISTS_PUSH = 0x180de0, LISTS_REMOVE = 0x180f60;
-constexpr u32 IDLIST_ADD = 0x12e1a0, IDLIST_REMOVE = 0x12e210, IDLIST_CLEAR = 0x12e280;
 constexpr u32 SEQ_RESET = 0x1d92c0, SPAWNTAB_KILL = 0x168e60, EVLOG = 0x156260;
 constexpr u32 RULE_PICK = 0x15e520, COMP2_B69 = 0x251070, QUERY_BY_KIND_LOCK = 36;
 constexpr u32 ST51 = 0x38a630, ST03 = 0x38b2a8, DEF = 0x7b0000, COMP = 0x7b1000;
@@ -23,8 +23,8 @@ class LobjNatives : public NativesTest {
     setup(MODULE_C, REGISTER_C);
     for (u32 a :
          {EVENT_POST, EVENT_POST_DELAYED, EVENT_FIRE, SET_494_BIT5, START_REACTION, STOP_REACTION,
-          CUE_ABOUT, LISTS_CLEAR, FORGET, FORGET_TIMED, LISTS_PUSH, LISTS_REMOVE, IDLIST_ADD,
-          IDLIST_REMOVE, IDLIST_CLEAR, SEQ_RESET, SPAWNTAB_KILL, EVLOG, COMP2_B69})
+          CUE_ABOUT, LISTS_CLEAR, FORGET, FORGET_TIMED, LISTS_PUSH, LISTS_REMOVE, SEQ_RESET,
+          SPAWNTAB_KILL, EVLOG, COMP2_B69})
       stub(a);
     stub(IS_ALIVE, [this](GuestContext& c) { return dead.count(reg_u32(c, R_A0)) ? 0u : 1u; });
     stub(GET_DEF184,
@@ -116,7 +116,6 @@ TEST_F(LobjNatives, ServiceCallsWithTheirArguments) {
       {"ListsClear", {ref(3), 2}, LISTS_CLEAR, {obj(3), 2}, 0},
       {"ListRemove", {ref(2), ref(3), 1}, LISTS_REMOVE, {obj(2), obj(3), 1}, 0},
       {"ListPush", {ref(2), ref(3), 3, 1}, LISTS_PUSH, {obj(2), obj(3), 3, 1}, 0},
-      {"CompClear", {ref(1), 2}, IDLIST_CLEAR, {COMP, 2}, 0},
       {"StopReaction", {ref(1)}, STOP_REACTION, {obj(1)}, 0},
       {"CueAbout196", {ref(1)}, CUE_ABOUT, {obj(1), obj(3)}, 0},
   };
@@ -138,23 +137,36 @@ TEST_F(LobjNatives, ServiceCallsWithTheirArguments) {
     run(k.name, null_args);
     EXPECT_TRUE(calls_to(k.service).empty()) << k.name << " with a null object";
   }
-  // the component lists: live, active large objects with a component and an instance
+  // the component lists (the controller's allow and deny sets): live, active large objects with
+  // a component and an instance
+  using namespace guest::state_handlers;
   const u32 inst = img.instances[2];
-  run("CompAdd", {ref(3), ref(2), 1});  // not a large object
-  run("CompAdd", {ref(1), 0, 1});       // no instance
-  EXPECT_TRUE(calls_to(IDLIST_ADD).empty());
-  run("CompAdd", {ref(1), ref(2), 1});
-  EXPECT_EQ(calls_to(IDLIST_ADD)[0].a[1], inst);
+  auto counts = [&] {
+    return std::vector<u32>{get_u32(COMP + BCTL_ALLOW), get_u32(COMP + BCTL_DENY)};
+  };
+  run("CompAdd", {ref(3), ref(2), 2});  // not a large object
+  run("CompAdd", {ref(1), 0, 2});       // no instance
+  EXPECT_EQ(counts(), (std::vector<u32>{0, 0}));
+  run("CompAdd", {ref(1), ref(2), 2});  // both sets
+  EXPECT_EQ(counts(), (std::vector<u32>{1, 1}));
+  EXPECT_EQ(get_u32(COMP + BCTL_DENY + 4), inst);
   dead.insert(large);
   run("CompRemove", {ref(1), ref(2), 0});
-  EXPECT_TRUE(calls_to(IDLIST_REMOVE).empty());
+  EXPECT_EQ(counts(), (std::vector<u32>{1, 1}));
   dead.clear();
   answers[{large, 68}] = 0;
   run("CompRemove", {ref(1), ref(2), 0});
-  EXPECT_TRUE(calls_to(IDLIST_REMOVE).empty());
+  EXPECT_EQ(counts(), (std::vector<u32>{1, 1}));
   answers[{large, 68}] = 1;
-  run("CompRemove", {ref(1), ref(2), 0});
-  EXPECT_EQ(calls_to(IDLIST_REMOVE).size(), 1u);
+  run("CompRemove", {ref(1), ref(2), 0});  // the allow set only
+  EXPECT_EQ(counts(), (std::vector<u32>{0, 1}));
+  put_u32(COMP + BCTL_ALLOW, 3);
+  run("CompClear", {none_ref(), 2});
+  EXPECT_EQ(counts(), (std::vector<u32>{3, 1}));
+  run("CompClear", {ref(1), 1});
+  EXPECT_EQ(counts(), (std::vector<u32>{3, 0}));
+  run("CompClear", {ref(1), 2});
+  EXPECT_EQ(counts(), (std::vector<u32>{0, 0}));
 }
 
 // Natives that call one operation of the object (slot and the words after the object).

@@ -288,7 +288,6 @@ TEST_F(ModuleK, ObjectsMovedQueriedAndFaced) {
   put_vec4(obj(3) + 112, {0, 0, 0, 1});
   put_vec4(obj(1) + 112, {0, -5, 0, 1});
   put_u8(obj(3) + 144, 1);
-  on_call(0x12a1e0, [](GuestContext& c) { c.fpr[0].f = 0.75f; });
   run("Face", {ref(3), ref(1)});
   EXPECT_EQ(get_u8(obj(3) + 144), 1u);
   run("Face", {ref(3), none_ref()});

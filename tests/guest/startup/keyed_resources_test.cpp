@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "guest/script/script.h"
+#include "guest/sequencer/sequencer.h"
 #include "guest/system/system.h"
 #include "tests/guest/startup/startup_test.h"
 
@@ -19,7 +20,6 @@ constexpr u32 HEAP = 0x800000, HEAP_BYTES = 0x100000;
 constexpr u32 IMAGE = 0x600000, PACK_A = 0x610000, PACK_B = 0x620000;
 constexpr u32 HANDLE_A = 0x630000, HANDLE_B = 0x630004;
 constexpr u32 SLOT = 3, DIR_WORD = KEY_DIRS + 4 * SLOT, LIST_WORD = KEY_LISTS + 4 * SLOT;
-constexpr u32 SEQ_RELOC_FIELD12 = 0x1e19d0;
 
 // Tables of virtual operations of the classes, in the game's data.
 constexpr u32 CLASS_TABLES[] = {0x392820, 0x392800, 0x3959c0, 0x3927d0, 0x3927b0, 0x392840,
@@ -71,7 +71,6 @@ class KeyedResources : public StartupTest {
         mem_store32(o + 20, reg_u32(c, R_A1));
         reg_set_u32(c, R_V0, o);
       });
-    stub(SEQ_RELOC_FIELD12);
   }
 
   // A pack image at `at` with its handle word: directory entries and records for `resources`.
@@ -294,6 +293,7 @@ TEST_F(KeyedResources, LinkPutsTheObjectAtTheHeadOfItsSlot) {
 // object's address.
 TEST_F(KeyedResources, TypeIdsSelectTheirClasses) {
   pack(HANDLE_A, PACK_A, {{5, 0x1234, 0x710000, 0}});
+  put_u32(0x710000 + guest::SEQSCENE_RECORDS, 0x20);
   struct Case {
     u32 type, bytes, vtable;
   };
@@ -317,7 +317,7 @@ TEST_F(KeyedResources, TypeIdsSelectTheirClasses) {
     EXPECT_EQ(get_u32(o + RES_DATA), 0x710000u);
   }
   // the data-table relocation of the scene-record class runs on its data
-  EXPECT_EQ(last(SEQ_RELOC_FIELD12).a[0], 0x710000u);
+  EXPECT_EQ(get_u32(0x710000 + guest::SEQSCENE_RECORDS), 0x710020u);
 }
 
 TEST_F(KeyedResources, ClassesWithFieldsOfTheirOwn) {

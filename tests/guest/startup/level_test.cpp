@@ -6,6 +6,7 @@
 #include <string>
 
 #include "guest/model_draw/model_draw.h"
+#include "guest/world/world.h"
 #include "guest/script/script.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
@@ -246,7 +247,7 @@ TEST_F(LevelStart, ModulesStartInOrder) {
       VU1DRAW_M_INIT, VU1DRAW_C_CLEAR_FLAG, SPAWN_TABLE_INIT, MOD_RESET_13B880,
       MOD_RESET_2A2BD0, MOD_RESET_2CB2E0, MOD_RESET_165970, MOD_INIT_165A60, MOD_RESET_15AD10,
       MOD_INIT_230E90, MOD_INIT_15B320, VU1DRAW_H_SET_VALUE, MOD_INIT_1392F0, MOD_INIT_29E1A0,
-      VOICE_CALLBACK_SET, guest::DEDUP_CALL_WORLD_ITEM_COUNT, MOD_INIT_2209E0, FXB_INIT,
+      VOICE_CALLBACK_SET, MOD_INIT_2209E0, FXB_INIT,
       app_start, MOD_INIT_12CAC0, SOUND_SET_ENABLED, POOL384_BEGIN, EVENTLOG_START,
       WORLD_WAIT_BEGIN, WORLD_UPDATE_ALL, app_wait, WORLD_WAIT_DONE, SOUND_STREAM_BUSY};
   // The attachment pool is built between these two modules.
@@ -262,7 +263,8 @@ TEST_F(LevelStart, ModulesStartInOrder) {
   stub_with(WORLD_WAIT_BEGIN, [&](GuestContext&) { blanks_before = blanks.taken(); });
   stub_with(WORLD_UPDATE_ALL, [&](GuestContext&) { blanks_after = blanks.taken(); });
   // the dedup table sized from the world's items
-  stub(guest::DEDUP_CALL_WORLD_ITEM_COUNT, 3);
+  put_u32(guest::WORLD_STATE + guest::WS_DATA, 0x7f0000);
+  put_u32(0x7f0000 + guest::WD_ITEM_COUNT, 3);
   call<void>(MODULES_INIT);
   EXPECT_EQ(ready_before, 0u);
   EXPECT_EQ(ready_after, 1u);
@@ -283,7 +285,7 @@ TEST_F(LevelStart, ModulesStartInOrder) {
                 MOD_RESET_13B880, MOD_RESET_2A2BD0, MOD_RESET_2CB2E0, MOD_RESET_165970,
                 MOD_INIT_165A60, MOD_RESET_15AD10, MOD_INIT_230E90, MOD_INIT_15B320,
                 VU1DRAW_H_SET_VALUE, MOD_INIT_1392F0, MOD_INIT_29E1A0, VOICE_CALLBACK_SET,
-                guest::DEDUP_CALL_WORLD_ITEM_COUNT, MOD_INIT_2209E0, FXB_INIT, app_start,
+                MOD_INIT_2209E0, FXB_INIT, app_start,
                 MOD_INIT_12CAC0, SOUND_SET_ENABLED, SOUND_SET_ENABLED, POOL384_BEGIN,
                 EVENTLOG_START, WORLD_WAIT_BEGIN, WORLD_UPDATE_ALL, app_wait,
                 WORLD_WAIT_DONE, SOUND_STREAM_BUSY}));

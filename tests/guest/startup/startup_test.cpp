@@ -81,7 +81,6 @@ void StartupTest::plant_level_world() {
     vobject(object, new_vtable(), {STATIC_RESET});
   stub(WORLD_WAIT_DONE, 1);
   stub(0x224200);  // world_set_callback, which the registry's start-up calls
-  stub(guest::DEDUP_CALL_WORLD_ITEM_COUNT);  // the world's item count: none
   // what the caption slots and the subtitles reach by address: the voice callback, the HUD
   // panels and the game state's subtitle switch
   stub(0x265d30), stub(0x29e9e0), stub(0x1534d0);

@@ -83,38 +83,9 @@ class TargetTest : public script_test::ScriptTest {
       p[3] = 1.0f;
       put_mat4(out, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, p}});
     });
-    on_call(SIDE_PAIR_TEST, [this](GuestContext& c) {
-      const s32 a = s32(reg_u32(c, R_A0)), b = s32(reg_u32(c, R_A1));
-      u32 r = 1;
-      if (a == b)
-        r = 0;
-      else if ((a == 1 || b == 1) && (a >= 2 || b >= 2))
-        r = get_u8(OBJKIND_RELATION_OPTION);
-      else if (a == 1 || b == 1)
-        r = 0;
-      reg_set_u32(c, R_V0, r);
-    });
     on_call(LINK_COUNT_ENGAGED,
             [this](GuestContext& c) { reg_set_u32(c, R_V0, engaged[reg_u32(c, R_A0)]); });
-    // the awareness sets: set 0 at +192, set 1 at +228, {count, 8 entries}
-    on_call(OBJSET_COUNT, [this](GuestContext& c) {
-      reg_set_u32(
-          c, R_V0,
-          set_base(reg_u32(c, R_A1)) ? get_u32(reg_u32(c, R_A0) + set_base(reg_u32(c, R_A1))) : 0);
-    });
-    on_call(OBJSET_ENTRY, [this](GuestContext& c) {
-      const u32 b = set_base(reg_u32(c, R_A1));
-      reg_set_u32(c, R_V0, b ? get_u32(reg_u32(c, R_A0) + b + 4 + 4 * reg_u32(c, R_A2)) : 0);
-    });
-    on_call(OBJSET_CONTAINS, [this](GuestContext& c) {
-      const u32 comp = reg_u32(c, R_A0), which = reg_u32(c, R_A1), e = reg_u32(c, R_A2);
-      u32 found = 0;
-      for (u32 b : {192u, 228u}) {
-        if ((b == 192 && which == 1) || (b == 228 && which == 0) || which > 2) continue;
-        for (u32 i = 0; i < get_u32(comp + b); ++i) found |= get_u32(comp + b + 4 + 4 * i) == e;
-      }
-      reg_set_u32(c, R_V0, found);
-    });
+    // the awareness sets and the side relation are the real ones
     // Collision: the real segment query and cylinder scan over a planted world of one present
     // item and the body pool; stand-ins for the query kernels (the segment is blocked when
     // `blocked` says so) and the body test (every body of `pool_objects` is in range).
@@ -170,7 +141,6 @@ class TargetTest : public script_test::ScriptTest {
   static constexpr u32 COLL_NODE_QUERY_SEGMENT = 0x229ee0, SECTOR_TEST = 0x23b900;
   static u32 body(u32 i) { return BODIES + 0x180 * i; }
 
-  static u32 set_base(u32 which) { return which == 0 || which == 2 ? 192 : which == 1 ? 228 : 0; }
 
   u32 obj(u32 i) const { return OBJECTS + OBJECT_STRIDE * i; }
   u32 def(u32 i) const { return DEFS + DEF_STRIDE * i; }

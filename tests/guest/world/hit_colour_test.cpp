@@ -14,9 +14,7 @@ class HitColour : public WorldModuleTest {
     WorldModuleTest::SetUp();
     world(3);
     // record 3 of item 2; texture ids 7 and 8 are registered
-    stub(WORLD_REC96_GET, [](GuestContext& c) {
-      return reg_u32(c, R_A0) == ITEM && reg_u32(c, R_A1) == RECORD_ID ? REC : 0u;
-    });
+    put_u32(item(ITEM) + WI_REC96, REC - REC96_BYTES * RECORD_ID);
     stub(DTYPE_LOOKUP_INDEXED, [](GuestContext& c) {
       const u32 id = reg_u32(c, R_A0);
       return id == 7 || id == 8 ? TEX + 16 * (id - 7) : 0u;
@@ -104,7 +102,6 @@ TEST_F(HitColour, VertexColoursWithoutARecord) {
   put_u16(TRI + CTRI_REC96, 0xffff);  // id -1: no record
   EXPECT_EQ(colour({1, 0, 0, 1}),
             (Vec4{1.0f, fpu_mul(128.0f, 0.003921569f), 0.2f, 0}));  // vertex 1's colour
-  EXPECT_EQ(s32(calls_to(WORLD_REC96_GET)[0].a[1]), -1);
   for (u32 k = 0; k < 3; ++k) put_u8(TRI + 16 + CT_COLOUR + k, 0);
   EXPECT_EQ(colour({1, 0, 0, 1}), (Vec4{0.2f, 0.2f, 0.2f, 0}));
   put_u16(TRI + CTRI_REC96, RECORD_ID);  // a record without texture ids

@@ -16,7 +16,7 @@ class Pools : public WorldModuleTest {
   void SetUp() override {
     WorldModuleTest::SetUp();
     stubs({COLLBODY_INIT, COLLBODY_UPDATE, COLLBODY_DETACH_HOOK, COLLBODY_REFRESH,
-           COLL_HIT_CACHE_CLEAR, SUBREC_INIT, VOLUME_REGISTER, VOLUME_UNREGISTER});
+           SUBREC_INIT, VOLUME_REGISTER, VOLUME_UNREGISTER});
     // the registries' own tables: attach and detach are the pools' own operations
     const std::pair<u32, std::pair<u32, u32>> tables[] = {{BODY_POOL_TABLE, {0x142fe0, 0x143050}},
                                                           {VOLUME_POOL_TABLE, {0x143d50, 0x143d90}},
@@ -80,10 +80,11 @@ TEST_F(Pools, AttachDetachAndTheFrameStep) {
   EXPECT_EQ(hooked(COLLBODY_UPDATE), (std::vector<u32>{a}));
   call<void>(ATTACH384, BODY_POOL, b, owner(1), 0u);  // started: updated, flags in the OR
   EXPECT_EQ(get_u32(BODY_POOL + BPOOL_FLAG_OR), 0x02u);
+  put_u32(COLL_LAST_HIT_NODE, 0x1234);
   call<void>(FRAME384, BODY_POOL);
   EXPECT_EQ(hooked(COLLBODY_REFRESH), (std::vector<u32>{b, a}));  // most recent first
   EXPECT_EQ(get_u32(BODY_POOL + BPOOL_FLAG_OR), 0x12u);
-  EXPECT_EQ(calls_to(COLL_HIT_CACHE_CLEAR).size(), 1u);
+  EXPECT_EQ(get_u32(COLL_LAST_HIT_NODE), 0u);  // the collision cache forgets its last node
 
   // a deferred detach and release: nothing until the next frame step, the detach first
   call<void>(DETACH384, BODY_POOL, a, 1u);

@@ -33,27 +33,20 @@ class Registration : public WorldModuleTest {
     put_words(IMG + 0x5300, {8, 9});
     put_u32(item(1) + WI_DRAW_ROOT, 0xd0);
     stubs({PAGEMAP_RESET,
-           DRAWMOD_ANGLES_INIT,
            DRAWMOD_PAIR_CLEAR,
            VU1GEOM_A_INIT,
            FXB_INIT,
            VU1GEOM_B_INIT,
-           DRAW_WORLD_UPDATE,
-           DRAWMOD_ANGLES_UPDATE,
            DRAWMOD_PAIR_UPDATE,
            VU1GEOM_A_UPDATE,
            RECMOD_FRAME_UPDATE,
            DTYPE_FRAME_UPDATE,
-           PORTAL_TABLE_UPDATE,
            DRAWMOD_C_UPDATE,
-           WORLD_RESOURCE_READ,
            WORLD_VIS_TABLE_RESET,
            WORLD_VIS_PASS,
            WORLD_ZONE_EFFECTS_APPLY,
            WORLD_ZONE_OVERLAY_APPLY,
            WORLD_SET_CAMERA_INDEX,
-           PORTAL_TABLE_RESET,
-           PORTAL_TABLE_ADD,
            DTYPE_SET_CURRENT,
            RPASS_DRAW,
            VU1GEOM_N_DRAW,
@@ -65,7 +58,6 @@ class Registration : public WorldModuleTest {
            COLLBODY_UPDATE,
            COLLBODY_DETACH_HOOK,
            COLLBODY_REFRESH,
-           COLL_HIT_CACHE_CLEAR,
            COLL_HIT_CACHE_GET,
            COLL_QUERY_BEGIN,
            COLL_QUERY_BEGIN_EXTENT,
@@ -74,16 +66,12 @@ class Registration : public WorldModuleTest {
            COLL_NODE_QUERY_SEGMENT,
            COLL_NODE_QUERY_EXTENT,
            COLL_NODE_QUERY_NEAREST,
-           WORLD_REC96_GET,
            SUBREC_INIT,
            VOLUME_REGISTER,
            VOLUME_UNREGISTER,
            WORLD_SURFACE_TEST,
            FN,
            FN + 16});
-    stub(WORLD_DRIVER_SELECT, [](GuestContext&) { return 0x102u; });
-    stub(WORLD_DRIVER_IS_SETTLED, [](GuestContext&) { return 1u; });
-    stub(WORLD_DRIVER_ANY_PRESENT, [](GuestContext&) { return 1u; });
     stub(WORLD_CAMERA_GET, [](GuestContext&) { return 0u; });
     stub(DTYPE_LOOKUP_INDEXED, [](GuestContext&) { return RECORD; });
     put_u32(RECORD + 4, 0x66);
@@ -231,11 +219,17 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
          call<void>(0x223cd0, 0.5f);
          EXPECT_EQ(get_u32(WORLD_STATE + WS_CAMERA_COUNT), 0u);
        }},
-      {0x223d50, [&] { EXPECT_EQ(call<u32>(0x223d50, 1), 2u); }},
+      {0x223d50,
+       [&] {
+         put_u32(WORLD_STREAM + WSTR_MODE, 2);  // the driver busy: the selection is noted
+         EXPECT_EQ(call<u32>(0x223d50, 1), 0u);
+         EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_CURRENT), 1u);
+       }},
       {0x224e80,
        [&] {
-         call<void>(0x224e80, 1);
-         EXPECT_EQ(calls_to(WORLD_DRIVER_SELECT).back().a[2], 1u);
+         put_u32(WORLD_STREAM + WSTR_MODE, 2);
+         call<void>(0x224e80, 2);
+         EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_CURRENT), 2u);
        }},
       {0x223d90,
        [&] {
@@ -253,7 +247,11 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
          EXPECT_EQ(calls(VU1GEOM_N_DRAW), 1u);
        }},
       {0x224240, [&] { EXPECT_EQ(call<u32>(0x224240), 1u); }},
-      {0x224e60, [&] { EXPECT_EQ(call<u32>(0x224e60), 1u); }},
+      {0x224e60,
+       [&] {
+         put_u32(WORLD_STREAM + WSTR_ITEM_COUNT, 3);  // the world's items, all present
+         EXPECT_EQ(call<u32>(0x224e60), 1u);
+       }},
       {0x224200,
        [&] {
          call<void>(0x224200, FN);
@@ -295,18 +293,13 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x223940,
        [&] {
          call<void>(0x223940, 1);
-         EXPECT_EQ(calls(PORTAL_TABLE_ADD), 1u);
+         EXPECT_EQ(get_u32(WORLD_RAMP_COUNT), 1u);
        }},
       {0x223a60,
        [&] {
          put_u32(item(0) + WI_HIDE, 1);
          call<void>(0x223a60);
          EXPECT_EQ(get_u32(item(0) + WI_HIDE), 0u);
-       }},
-      {0x223ab0,
-       [&] {
-         EXPECT_EQ(call<u32>(0x223ab0, OUT), 0u);  // the reader fails
-         EXPECT_EQ(calls_to(WORLD_RESOURCE_READ).back().a[1], OUT);
        }},
       // pools
       {0x142e60,
@@ -645,7 +638,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
     e.run();
     reached.push_back(e.address);
   }
-  EXPECT_EQ(reached.size(), 117u);
+  EXPECT_EQ(reached.size(), 116u);  // the load is reached with the file service
 }
 
 }  // namespace registration_cases

@@ -1,5 +1,6 @@
 // The world file load through the real file service, its header rules, the checks of the image
-// read, the per-item entries, the summary log and the world state's destructor.
+// read, the per-item entries, the summary log, the world state's destructor and the whole load.
+#include "guest/world/world_private.h"
 #include "tests/guest/world/world_fixture.h"
 
 namespace world_test {
@@ -247,6 +248,123 @@ TEST_F(WorldFile, EntriesSummaryAndDestructor) {
   for (u32 a : {WS_CAMERA_ARRAY_A, WS_CAMERA_ARRAY_B})
     for (u32 i = 0; i < 4; ++i) EXPECT_EQ(get_u16(WORLD_STATE + a + 1984 * i + 1894), 0u);
   EXPECT_EQ(call<u32>(0x228970, 0u, 1u), 0u);
+}
+
+
+// The whole load: the file read, the set-up, the streaming driver, the per-item entries, the
+// lights, the surfaces' ramps and the summary. Two items and three surfaces: surface 0 linked
+// and referenced by item 1, surface 1 plain (referenced by both), surface 2 linked and
+// referenced by none; an environment record with the light height.
+class WholeLoad : public WorldFile {
+ protected:
+  void SetUp() override {
+    WorldFile::SetUp();
+    on_call(world::LIGHT_SLOT_SET_DIR, [this](GuestContext& c) {
+      for (u32 k = 0; k < 64; k += 4) direction_light.push_back(get_u32(reg_u32(c, R_A0) + k));
+    });
+    on_call(world::LIGHT_SLOT_SET, [](GuestContext&) {});
+    on_call(world::WORLD_SET_CAMERA_INDEX, [](GuestContext&) {});
+  }
+  u32 load_world(const WorldImage& w) {
+    make_file("LEVEL.WLD", w.bytes);
+    bring_iop_up();
+    put_string(NAME, "LEVEL.WLD");
+    log_clear(ctx);
+    testing::internal::CaptureStderr();
+    const u32 r = call<u32>(0x223ab0, NAME);
+    diag = testing::internal::GetCapturedStderr();
+    return r;
+  }
+  static WorldImage castle(bool surfaces, bool environment) {
+    WorldImage w;
+    if (surfaces) {
+      for (u32 s = 0; s < 3; ++s) {
+        const u32 p = w.portal();
+        w.w16(p + WP_FLAGS, s == 1 ? 0 : WP_FLAG_LINKED);
+        w.w32(p + WP_NUMBER, 0x70 + s);
+        w.f32w(p + WP_RAMP_VALUE, f32(s));
+        w.f32w(p + WP_RAMP_SPEED, f32(10 + s));
+      }
+    }
+    w.item("hall", surfaces ? std::vector<u32>{1} : std::vector<u32>{});
+    w.item("yard", surfaces ? std::vector<u32>{0, 1} : std::vector<u32>{});
+    w.w32(WD_CHUNK_COUNT, 9);
+    for (u32 k = 0; k < 3; ++k) {
+      w.f32w(WD_LIGHT_COLOUR + 4 * k, std::vector<f32>{0.5f, 0.25f, 1}[k]);
+      w.f32w(WD_LIGHT_DIR + 4 * k, k == 1 ? 2.0f : 0.0f);
+      w.f32w(WD_LIGHT2_COLOUR + 4 * k, f32(3 + k));
+    }
+    if (environment) {
+      const u32 env = w.alloc(64);
+      w.f32w(env + WE_LIGHT_HEIGHT, 7.5f);
+      w.w32(WD_ENV, env);
+    }
+    w.finish();
+    return w;
+  }
+  std::vector<u32> direction_light;
+};
+
+TEST_F(WholeLoad, LoadSetsTheWorldUp) {
+  const WorldImage w = castle(true, true);
+  put_f32(WORLD_STATE + WS_MODULE_N_VALUE, 0.75f);
+  ASSERT_EQ(load_world(w), 1u);
+  EXPECT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u);
+  // read and set up: the item table relocated into the resident image
+  EXPECT_EQ(get_u32(WORLD_DATA_WORD), IMAGE);
+  EXPECT_EQ(get_u32(IMAGE + WD_ITEMS), IMAGE + w.r32(WD_ITEMS));
+  // the streaming driver sized from the image, an entry per item
+  EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_RESIDENT_BYTES), w.r32(WD_RESIDENT_SIZE));
+  EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_CHUNK_BYTES), 0x8000u);
+  EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_CAPACITY), 9u);
+  EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_ITEM_COUNT), 2u);
+  EXPECT_EQ(get_u32(WORLD_STATE + WS_VISIT_COUNT), 2u);
+  // the direction light as the file has it (normalised by the light module), range 1e6
+  std::vector<u32> want(16, 0);
+  want[1] = f32_bits(2.0f);
+  want[4] = 1;
+  want[5] = f32_bits(0.5f), want[6] = f32_bits(0.25f), want[7] = f32_bits(1.0f);
+  want[11] = f32_bits(1000000.0f);
+  EXPECT_EQ(direction_light, want);
+  // two linked surfaces in array order, as ramps; only item 1 references one
+  EXPECT_EQ(get_u32(WORLD_RAMP_CAPACITY), 2u);
+  ASSERT_EQ(get_u32(WORLD_RAMP_COUNT), 2u);
+  const u32 ramps = get_u32(WORLD_RAMP_ARRAY);
+  EXPECT_EQ(get_u32(ramps + RAMP_KEY), 0x70u);
+  EXPECT_EQ(get_u32(ramps + RAMP_BYTES + RAMP_KEY), 0x72u);
+  EXPECT_EQ(get_f32(ramps + RAMP_BYTES + RAMP_VALUE), 2.0f);
+  EXPECT_EQ(get_f32(ramps + RAMP_BYTES + RAMP_SPEED), 12.0f);
+  EXPECT_EQ(get_u8(WORLD_STATE + WS_HAS_PORTALS), 1u);
+  const u32 portal_bytes = get_u32(WORLD_STATE + WS_PORTAL_BYTES);
+  EXPECT_EQ(get_u8(portal_bytes), 0u);
+  EXPECT_EQ(get_u8(portal_bytes + 1), 1u);
+  EXPECT_EQ(get_u8(WORLD_STATE + WS_NO_SURFACES), 0u);
+  EXPECT_EQ(get_u32(WORLD_STATE + WS_ALL_ITEMS), 0u);
+  // the light point: -25 times the file's direction, at the environment's light height
+  EXPECT_EQ(get_vec4(WORLD_STATE + WS_LIGHT_POINT), (test::Vec4{-0.0f, -50, 7.5f, 0}));
+  EXPECT_EQ(lines_with("items 2 portals 3"), std::vector<std::string>{"items 2 portals 3"});
+}
+
+TEST_F(WholeLoad, AWorldWithoutSurfacesOrEnvironment) {
+  ASSERT_EQ(load_world(castle(false, false)), 1u);
+  EXPECT_EQ(get_u8(WORLD_STATE + WS_NO_SURFACES), 1u);
+  const u32 all = get_u32(WORLD_STATE + WS_ALL_ITEMS);
+  ASSERT_NE(all, 0u);
+  EXPECT_EQ(get_u16(all), 0x0101u);
+  EXPECT_EQ(get_u8(WORLD_STATE + WS_HAS_PORTALS), 0u);
+  EXPECT_EQ(get_u32(WORLD_STATE + WS_PORTAL_BYTES), 0u);
+  EXPECT_EQ(get_u32(WORLD_RAMP_CAPACITY), 0u);
+  EXPECT_EQ(get_u32(WORLD_RAMP_COUNT), 0u);
+  EXPECT_EQ(get_f32(WORLD_STATE + WS_LIGHT_POINT + 8), 30.0f);
+}
+
+TEST_F(WholeLoad, AnUnreadableWorldLeavesNoWorld) {
+  put_string(NAME, "MISSING.WLD");
+  bring_iop_up();
+  EXPECT_EQ(call<u32>(0x223ab0, NAME), 0u);
+  EXPECT_EQ(get_u32(WORLD_STATE + WS_STATE), 0u);
+  EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_ITEM_COUNT), 0u);  // no driver started
+  EXPECT_TRUE(direction_light.empty());
 }
 
 }  // namespace

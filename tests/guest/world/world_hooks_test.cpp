@@ -46,12 +46,26 @@ class WorldHooks : public WorldModuleTest {
 };
 
 TEST_F(WorldHooks, FrameUpdateStepsTheModulesAndEmptiesTheCameraSelection) {
-  const u32 steps[] = {DRAW_WORLD_UPDATE,   DRAWMOD_ANGLES_UPDATE, DRAWMOD_PAIR_UPDATE,
-                       VU1GEOM_A_UPDATE,    RECMOD_FRAME_UPDATE,   DTYPE_FRAME_UPDATE,
-                       PORTAL_TABLE_UPDATE, DRAWMOD_C_UPDATE};
+  const u32 steps[] = {DRAWMOD_PAIR_UPDATE, VU1GEOM_A_UPDATE, RECMOD_FRAME_UPDATE,
+                       DTYPE_FRAME_UPDATE, DRAWMOD_C_UPDATE};
   for (u32 a : steps) stub(a);
   put_u32(WORLD_STATE + WS_CAMERA_COUNT, 3);
+  // the streaming driver (busy, one item loading), the wave phases and one ramp turning at 2
+  put_u32(WORLD_STREAM + WSTR_MODE, 2);
+  put_u32(WORLD_STREAM + WSTR_ITEM_COUNT, 1);
+  put_u32(WORLD_STREAM + WSTR_ITEMS + WSI_STATE, u32(WSTR_ITEM_LOADING));
+  put_f32(WORLD_STREAM + WSTR_ITEMS + WSI_TIMER, 1.0f);
+  put_f32(WORLD_CLOCK, 2.0f);
+  put_u32(WORLD_RAMP_ARRAY, 0x5e0000);
+  put_u32(WORLD_RAMP_COUNT, 1);
+  put_f32(0x5e0000 + RAMP_ELAPSED, -1.0f);
+  put_f32(0x5e0000 + RAMP_SPEED_ELAPSED, -1.0f);
+  put_f32(0x5e0000 + RAMP_SPEED, 2.0f);
   call<void>(0x223cd0, 0.25f);
+  EXPECT_EQ(get_f32(WORLD_STREAM + WSTR_ITEMS + WSI_TIMER), 1.25f);
+  EXPECT_EQ(get_f32(WORLD_FRAME_TIME), 0.25f);
+  EXPECT_EQ(get_f32(WORLD_CLOCK), 2.25f);
+  EXPECT_EQ(get_f32(0x5e0000 + RAMP_PHASE), 0.5f);
   std::vector<u32> want(std::begin(steps), std::end(steps));
   want.insert(want.end(), {WORLD_SET_CAMERA_INDEX, WORLD_SET_CAMERA_INDEX});
   EXPECT_EQ(order(), want);
@@ -105,13 +119,21 @@ TEST_F(WorldHooks, LayerEntriesOfTheVisibleItems) {
 }
 
 TEST_F(WorldHooks, SelectionViewAndCallback) {
-  stub(WORLD_DRIVER_SELECT, [](GuestContext&) { return 0x1ff; });
-  EXPECT_EQ(call<u32>(0x223d50, 2), 0xffu);
+  // the streaming driver idle with something resident: the selection does not wait, the logged
+  // one does; each asks for the item's wanted set (items without blocks are resident at once)
+  put_u32(WORLD_STREAM + WSTR_MODE, u32(WSTR_MODE_IDLE));
+  put_u32(WORLD_STREAM + WSTR_ITEM_COUNT, 6);
+  put_u32(WORLD_STREAM + WSTR_RESIDENT_COUNT, 1);
+  put_u32(item(1) + WI_WANTED, 6);
+  auto driver = [&] {
+    return std::vector<u32>{get_u32(WORLD_STREAM + WSTR_CURRENT),
+                            get_u8(WORLD_STREAM + WSTR_BLOCKING),
+                            get_u32(WORLD_STREAM + WSTR_RESIDENT)};
+  };
+  EXPECT_EQ(call<u32>(0x223d50, 2), 0u);
+  EXPECT_EQ(driver(), (std::vector<u32>{2, 0, 4}));
   call<void>(0x224e80, 1);
-  const script_test::ServiceCall a = calls_to(WORLD_DRIVER_SELECT)[0];
-  const script_test::ServiceCall b = calls_to(WORLD_DRIVER_SELECT)[1];
-  EXPECT_EQ((std::vector<u32>{a.a[0], a.a[1], a.a[2], b.a[0], b.a[1], b.a[2]}),
-            (std::vector<u32>{2, 4, 0, 1, 2, 1}));
+  EXPECT_EQ(driver(), (std::vector<u32>{1, 1, 6}));
   EXPECT_EQ(logged("world: selecting item item1"), 1u);
 
   seen.clear();
@@ -127,10 +149,15 @@ TEST_F(WorldHooks, SelectionViewAndCallback) {
             (std::vector<u32>{IMG, 3, CAMERA, 0}));
   EXPECT_EQ(calls_to(WORLD_ZONE_OVERLAY_APPLY)[0].a[1], 3u);
 
-  stub(WORLD_DRIVER_IS_SETTLED, [](GuestContext&) { return 1u; });
-  stub(WORLD_DRIVER_ANY_PRESENT, [](GuestContext&) { return 0u; });
+  // settled while no item loads; any present while one is
+  const u32 states = WORLD_STREAM + WSTR_ITEMS + WSI_STATE;
+  for (u32 i = 0; i < 6; ++i) put_u32(states + WSI_BYTES * i, u32(WSTR_ITEM_ABSENT));
   EXPECT_EQ(call<u32>(0x224240), 1u);
   EXPECT_EQ(call<u32>(0x224e60), 0u);
+  put_u32(states + WSI_BYTES * 5, u32(WSTR_ITEM_LOADED));
+  EXPECT_EQ(call<u32>(0x224240), 0u);
+  put_u32(states + WSI_BYTES * 4, u32(WSTR_ITEM_PRESENT));
+  EXPECT_EQ(call<u32>(0x224e60), 1u);
 
   call<void>(0x224210, 5);  // no callback: nothing
   stub(0x15f890);

@@ -144,6 +144,7 @@ TEST_F(WorldRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x226390, [&] { call<void>(0x226390, REC, IMAGE); EXPECT_EQ(get_u32(REC), 2u); EXPECT_EQ(get_u32(get_u32(REC + 4) + 12), 0xffffffffu); }},
       {0x226e30, [&] { log_clear(ctx); put_string(TEXT, "w"); call<void>(0x226e30, IMAGE, TEXT); EXPECT_EQ(log_lines().size(), 10u); }},
       {0x228970, [&] { put_u16(T + WS_CAMERA_ARRAY_A + 1894, 5); EXPECT_EQ(call<u32>(0x228970, T, 0u), T); EXPECT_EQ(get_u16(T + WS_CAMERA_ARRAY_A + 1894), 0u); }},
+      {0x223ab0, [&] { put_string(TEXT, "none"); forced_status = FILE_FAILED; EXPECT_EQ(call<u32>(0x223ab0, TEXT), 0u); EXPECT_EQ(get_u32(WORLD_STATE + WS_STATE), 0u); forced_status = 0; }},
       {0x228690, [&] { put_string(TEXT, "none"); forced_status = FILE_FAILED; log_clear(ctx); EXPECT_EQ(call<u32>(0x228690, WORLD_STATE, TEXT), 0u); EXPECT_EQ(log_lines(), std::vector<std::string>{"not read none"}); forced_status = 0; }},
       // ramps and phases
       {0x220ca0, [&] { call<void>(0x220ca0, 2); EXPECT_EQ(get_u32(WORLD_RAMP_CAPACITY), 2u); }},
