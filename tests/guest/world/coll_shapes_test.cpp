@@ -50,7 +50,9 @@ TEST_F(CollShapes, SegmentAgainstASphere) {
     put_vec4(s, k.s);
     put_f32(t, -1);
     EXPECT_EQ(call<u32>(0x23b080, s, d, centre, zero, t, k.grow, 1.0f), k.hit) << k.s[0];
-    if (k.hit) EXPECT_NEAR(get_f32(t), k.t, 1e-6) << k.s[0];
+    if (k.hit) {
+      EXPECT_NEAR(get_f32(t), k.t, 1e-6) << k.s[0];
+    }
   }
 }
 
@@ -115,8 +117,12 @@ TEST_F(CollShapes, HalfSpaceClip) {
   for (const Case& k : cases) {
     put_vec4(seg, k.p0), put_vec4(seg + 16, k.p1);
     EXPECT_EQ(call<u32>(0x23b270, n, seg, out, 0.0f), k.count) << k.p0[2] << " " << k.p1[2];
-    if (k.count > 0) EXPECT_EQ(get_vec4(out), k.o0);
-    if (k.count > 1) EXPECT_EQ(get_vec4(out + 16), k.o1);
+    if (k.count > 0) {
+      EXPECT_EQ(get_vec4(out), k.o0);
+    }
+    if (k.count > 1) {
+      EXPECT_EQ(get_vec4(out + 16), k.o1);
+    }
   }
 }
 
@@ -142,7 +148,9 @@ TEST_F(CollShapes, SegmentAgainstAnUprightCylinder) {
     put_vec4(s, k.s), put_vec4(d, k.d);
     put_f32(t, -7);
     EXPECT_EQ(call<u32>(0x23b3d0, s, d, foot, params, 0u, t, k.grow), k.hit) << k.s[0] << "," << k.s[2];
-    if (k.hit) EXPECT_NEAR(get_f32(t), k.t, 1e-5) << k.s[0] << "," << k.s[2];
+    if (k.hit) {
+      EXPECT_NEAR(get_f32(t), k.t, 1e-5) << k.s[0] << "," << k.s[2];
+    }
   }
   // The side test in x and y only: a vertical segment never hits it.
   put_vec4(s, {0, 0, 5, 0}), put_vec4(d, {0, 0, -10, 0});
