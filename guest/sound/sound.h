@@ -182,8 +182,12 @@ constexpr u32 SOUND_FMT_INIT = 0x3844e0, SOUND_FMT_INIT_DONE = 0x384500;
 constexpr u32 SOUND_FMT_BANK_FAILED = 0x384520;
 constexpr u32 SOUND_EMPTY_FUNCTION = 0x1bbb90;  // end function of the RPC calls
 
+// Stream operations of the sound system, reached by address.
+constexpr u32 SOUND_STREAM_GET_STATE = 0x2671a0, SOUND_STREAM_FADE_CLOSE = 0x2672c0;
+constexpr u32 SOUND_STREAM_SEND_PAUSE = 0x26b410, SOUND_STREAM_SEND_MUTE = 0x26b520;
+constexpr u32 SOUND_STREAM_SEND_LEVEL = 0x26b5e0;
 // Routines of the sound system reached by address: the response handler the link registers.
-constexpr u32 SOUND_IOP_ON_RESPONSE = 0x264cf0;
+constexpr u32 SOUND_IOP_ON_RESPONSE = 0x264cf0;  // registered by address for the dispatcher
 
 // ---- Audio commands and the KvAudio link ----
 void sound_iop_bind(GuestContext& c, u32 sink);
@@ -327,6 +331,39 @@ u32 sound_lookup(GuestContext& c, u32 m, u32 handle, u32 inst_out, u32 group_out
 f32 sound_category_level_db(GuestContext& c, u32 category, u32 side);
 u32 sound_category_is_paused(GuestContext& c, u32 category);
 u32 sound_category_is_muted(GuestContext& c, u32 category);
+
+// ---- Per-frame instance, group and bank update ----
+void sound_banks_step(GuestContext& c, u32 m);
+void sound_instances_step(GuestContext& c, u32 m);
+void sound_instances_reap(GuestContext& c, u32 m);
+void sound_instance_set_idle(GuestContext& c, u32 m, u32 inst, u32 value);
+void sound_notify_end(GuestContext& c, u32 m, u32 code, u32 inst);
+
+// ---- Bank wait, bank cut-off and category re-send ----
+void sound_banks_wait(GuestContext& c, u32 m);
+void sound_bank_stop_instances(GuestContext& c, u32 m, u32 bank);
+void sound_category_apply_pause(GuestContext& c, u32 m, u32 category);
+void sound_category_apply_volume(GuestContext& c, u32 m, u32 category);
+
+// ---- Audio responses and the response sink's operations ----
+void sound_iop_on_response(GuestContext& c, u32 record);
+u32 sound_find_instance_by_serial(GuestContext& c, u32 serial);
+u32 sound_find_stream_by_serial(GuestContext& c, u32 serial);
+void sound_stream_set_status(GuestContext& c, u32 stream, u32 status);
+void sound_stream_on_status(GuestContext& c, u32 serial, u32 code, u32 second, u32 start,
+                            u32 length, u32 marker, f32 level_db);
+void sound_sink_voice(GuestContext& c, u32 sink, u32 serial, u32 voice);
+void sound_sink_voice_2(GuestContext& c, u32 sink, u32 serial, u32 voice, u32 unused);
+void sound_sink_stream_voice(GuestContext& c, u32 sink, u32 serial, u32 voice);
+void sound_sink_stream_category_count(GuestContext& c, u32 sink, u32 serial, u32 count);
+void sound_sink_stream_category(GuestContext& c, u32 sink, u32 serial, u32 index, u32 key);
+void sound_sink_voice_ended(GuestContext& c, u32 sink, u32 serial, u32 value);
+void sound_sink_voice_position(GuestContext& c, u32 sink, u32 serial, u32 count, u32 rate);
+void sound_sink_voice_rate(GuestContext& c, u32 sink, u32 serial, u32 rate);
+void sound_sink_stream_status(GuestContext& c, u32 sink, u32 serial, u32 status, u32 position,
+                              u32 rate, u32 length);
+void sound_sink_stream_channel_status(GuestContext& c, u32 sink, u32 serial, u32 code,
+                                      u32 second, u32 start, u32 length, u32 marker, f32 level_db);
 
 // ---- helpers over the pools ----
 inline u32 sound_instance_at(u32 m, u32 i) { return mem_load32(m + SM_INST_TABLE + 4 * i); }
