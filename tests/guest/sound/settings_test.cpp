@@ -70,16 +70,21 @@ TEST_F(Settings, GlobalPauseIsSentOnceToEveryVoice) {
   EXPECT_EQ(cmds()[0].value, 0u);
 }
 
+// The re-sends reach the streams linked to the category (the first and second stream here).
 TEST_F(Settings, CategoriesAndBusesReSendOnlyOnChange) {
+  const u32 cat = M + SM_CATEGORIES, s0 = sound_stream_at(M, 0), s1 = sound_stream_at(M, 1);
+  put_u32(M + SM_STREAM_ACTIVE, 2);
+  put_words(s0 + SS_CATEGORY_COUNT, {1, cat});
+  put_words(s1 + SS_CATEGORY_COUNT, {1, cat + SC_BYTES});
   call<void>(0x265e90, 4u, -3.0f, -5.0f);
-  const u32 cat = M + SM_CATEGORIES;
   EXPECT_EQ(get_u32(cat + SC_KEY), 4u);
   EXPECT_EQ(get_f32(cat + SC_VOLUME_R), -5.0f);
-  EXPECT_EQ(calls, std::vector<std::string>{"apply_volume:" + std::to_string(cat)});
+  EXPECT_EQ(calls, std::vector<std::string>{"stream_level:" + std::to_string(s0)});
   call<void>(0x265e90, 4u, -3.0f, -5.0f);
   EXPECT_EQ(calls.size(), 1u) << "the stored values: nothing";
   call<void>(0x265e20, 4u, 1u);
   call<void>(0x265e20, 4u, 1u);
+  EXPECT_EQ(calls.back(), "stream_pause:" + std::to_string(s0));
   EXPECT_EQ(calls.size(), 2u);
   EXPECT_EQ(get_u8(cat + SC_FLAGS), SCF_PAUSED);
   call<void>(0x265f30, 4u, 3);
@@ -89,12 +94,13 @@ TEST_F(Settings, CategoriesAndBusesReSendOnlyOnChange) {
   const u32 bus = call<u32>(0x268e00, M, 8u);
   EXPECT_EQ(bus, M + SM_BUSES);
   const u32 cat2 = call<u32>(0x268d40, M, 5u);
+  ASSERT_EQ(cat2, cat + SC_BYTES);
   EXPECT_EQ(get_u32(cat2 + SC_MAX), 0xffffffffu);
   put_words(bus + SB_COUNT, {2, cat, cat2});
   calls.clear();
   call<void>(0x265d40, 8u, -1.0f, -1.0f);
-  EXPECT_EQ(calls, (std::vector<std::string>{"apply_volume:" + std::to_string(cat),
-                                             "apply_volume:" + std::to_string(cat2)}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"stream_level:" + std::to_string(s0),
+                                             "stream_level:" + std::to_string(s1)}));
   call<void>(0x265d40, 8u, -1.0f, -1.0f);
   EXPECT_EQ(calls.size(), 2u);
   EXPECT_EQ(call<u32>(0x268d40, M, 4u), cat) << "found again";

@@ -21,10 +21,10 @@ constexpr u32 RANDOM_SEED = 0x3991bc;
 constexpr u32 REQ = 0x1f00000, REQ2 = 0x1f00040, WORDS = 0x1f00100, TEXT = 0x1f00200;
 constexpr u32 MODE_TABLE = 0x3734a0, LOCALE_TEXT = 0x1f00300;
 // Routines of the sound system that tests stand in for (not translated yet).
-constexpr u32 SET_IDLE = 0x26a340, NOTIFY_END = 0x268000, STOP_INSTANCES = 0x2681d0;
-constexpr u32 APPLY_PAUSE = 0x269130, APPLY_VOLUME = 0x269240, STREAM_SEND_PAUSE = 0x26b410;
-constexpr u32 BANKS_WAIT = 0x268030;
-constexpr u32 FRAME_STEPS[] = {0x2682a0, 0x268320, 0x2685d0, 0x268b80, 0x2686d0};
+constexpr u32 STREAM_SEND_PAUSE = 0x26b410, STREAM_SEND_MUTE = 0x26b520;
+constexpr u32 STREAM_SEND_LEVEL = 0x26b5e0;
+constexpr u32 FRAME_STEPS[] = {0x268b80, 0x2686d0};  // the stream and channel steps
+constexpr u32 END_CALLBACK = 0x1f0f000;                // a game end callback
 
 // Event kinds as the fixture's tables map them.
 enum Kind : u8 {
@@ -207,18 +207,14 @@ class SoundFixture : public Base {
 
   // Stand-ins for the per-frame routines not translated yet; each call is noted in `calls`.
   void stand_in_frame_routines() {
-    this->on_call(SET_IDLE, [this](GuestContext& c) {
-      const u32 inst = reg_u32(c, R_A1);
-      calls.push_back("idle");
-      mem_store8(inst + SI_FLAGS, u8(mem_load8(inst + SI_FLAGS) | SIF_IDLE));
+    this->on_call(END_CALLBACK, [this](GuestContext& c) {
+      calls.push_back("end:" + std::to_string(reg_u32(c, R_A0)));
     });
-    for (const auto& [address, name] :
-         std::vector<std::pair<u32, std::string>>{{NOTIFY_END, "notify"},
-                                                  {STOP_INSTANCES, "stop_instances"},
-                                                  {APPLY_PAUSE, "apply_pause"},
-                                                  {APPLY_VOLUME, "apply_volume"},
-                                                  {STREAM_SEND_PAUSE, "stream_pause"},
-                                                  {BANKS_WAIT, "banks_wait"}})
+    mem_store32(M + SM_END_CALLBACK, END_CALLBACK);
+    for (const auto& [address, name] : std::vector<std::pair<u32, std::string>>{
+             {STREAM_SEND_PAUSE, "stream_pause"},
+             {STREAM_SEND_MUTE, "stream_mute"},
+             {STREAM_SEND_LEVEL, "stream_level"}})
       this->on_call(address, [this, name = name](GuestContext& c) {
         calls.push_back(name + ":" + std::to_string(reg_u32(c, R_A1)));
       });
