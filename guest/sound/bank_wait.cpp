@@ -11,8 +11,9 @@ namespace sound_bank_wait_detail {
 
 // Runs `op` on every active instance of the category's key and `stream_op` on every active
 // stream whose first linked category is the category.
-template <typename Op>
-void each_of_category(GuestContext& c, u32 m, u32 category, u32 loop_head, Op op, u32 stream_op) {
+template <typename Op, typename StreamOp>
+void each_of_category(GuestContext& c, u32 m, u32 category, u32 loop_head, Op op,
+                      StreamOp stream_op) {
   const u32 key = mem_load32(category + SC_KEY);
   for (u32 i = 0; i < mem_load32(m + SM_INST_ACTIVE); ++i, guest_back_edge(c, loop_head)) {
     const u32 r = sound_instance_at(m, i);
@@ -22,7 +23,7 @@ void each_of_category(GuestContext& c, u32 m, u32 category, u32 loop_head, Op op
   for (u32 i = 0; i < mem_load32(m + SM_STREAM_ACTIVE); ++i, guest_back_edge(c, loop_head)) {
     const u32 s = sound_stream_at(m, i);
     if (mem_load32(s + SS_CATEGORY_COUNT) != 0 && mem_load32(s + SS_CATEGORIES) == category)
-      ps2_invoke<void>(c, stream_op, m, s);
+      stream_op(c, m, s);
   }
 }
 
@@ -59,7 +60,7 @@ GUEST_FUNCTION(sound_bank_stop_instances, 0x2681d0)
 void sound_category_apply_pause(GuestContext& c, u32 m, u32 category) {
   each_of_category(
       c, m, category, 0x269130, [&](u32 r) { sound_voice_send_pause(c, m, r); },
-      SOUND_STREAM_SEND_PAUSE);
+      sound_stream_send_pause);
 }
 GUEST_FUNCTION(sound_category_apply_pause, 0x269130)
 
@@ -72,7 +73,7 @@ void sound_category_apply_volume(GuestContext& c, u32 m, u32 category) {
         else
           sound_voice_send_2d(c, m, r);
       },
-      SOUND_STREAM_SEND_LEVEL);
+      sound_stream_send_level);
 }
 GUEST_FUNCTION(sound_category_apply_volume, 0x269240)
 

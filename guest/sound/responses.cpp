@@ -74,11 +74,11 @@ void sound_stream_on_status(GuestContext& c, u32 serial, u32 code, u32 second, u
   }
   const u32 next = mem_load32(ch + 20);
   if (mem_load32(ch + 12) != s || mem_load32(ch + SCH_STATE) != 2 || next == 0 ||
-      ps2_invoke<u32>(c, SOUND_STREAM_GET_STATE, next) != 4)
+      sound_stream_get_state(c, next) != 4)
     return;
   if ((mem_load16(s + SS_FLAGS) & 1) == 0)
-    ps2_invoke<void>(c, SOUND_STREAM_FADE_CLOSE, ch + 12, second, fpu_cvt_s(s32(start)),
-                     fpu_cvt_s(s32(length)), level_db);
+    sound_stream_fade_close(c, ch + 12, second, fpu_cvt_s(s32(start)), fpu_cvt_s(s32(length)),
+                            level_db);
   mem_store32(ch + 12, 0);
   mem_store8(ch + SCH_FLAGS, u8((mem_load8(ch + SCH_FLAGS) & ~0x02) | 0x04));
 }
@@ -163,8 +163,8 @@ void sound_sink_stream_category(GuestContext& c, u32, u32 serial, u32 index, u32
   if (s == 0) return;
   const u32 category = sound_category_get(c, SOUND_MANAGER, key);
   if (index < SS_CATEGORY_SLOTS) mem_store32(s + SS_CATEGORIES + 4 * index, category);
-  ps2_invoke<void>(c, SOUND_STREAM_SEND_MUTE, SOUND_MANAGER, s);
-  ps2_invoke<void>(c, SOUND_STREAM_SEND_PAUSE, SOUND_MANAGER, s);
+  sound_stream_send_mute(c, SOUND_MANAGER, s);
+  sound_stream_send_pause(c, SOUND_MANAGER, s);
 }
 GUEST_FUNCTION(sound_sink_stream_category, 0x26bd20)
 

@@ -113,6 +113,9 @@ constexpr u32 SS_LENGTH_MS = 60, SS_CATEGORY_COUNT = 64, SS_CATEGORIES = 68;
 constexpr u32 SS_FADE_IN_DB = 84, SS_FADE_IN_MS = 88, SS_FADE_IN_AT = 92, SS_FADE_OUT_DB = 96;
 constexpr u32 SS_FADE_OUT_MS = 100, SS_FADE_OUT_AT = 104, SS_NAME = 108, SS_NAME_BYTES = 16;
 constexpr u32 SS_BYTES = 124, SS_CATEGORY_SLOTS = 4;
+constexpr u8 SSF_CLOSE_AFTER_RAMP = 0x01, SSF_PAUSE_REQUEST = 0x02, SSF_MUTE_REQUEST = 0x04;
+constexpr u8 SSF_CLOSING = 0x08, SSF_FREE_NOW = 0x10, SSF_PAUSED = 0x20, SSF_MUTED = 0x40;
+constexpr u8 SSF2_FADE_IN_STARTED = 0x02, SSF2_FADE_OUT_STARTED = 0x04, SSF2_RAMP_RUNNING = 0x08;
 constexpr u32 SCH_INDEX = 0, SCH_STATE = 4, SCH_FLAGS = 8, SCH_BYTES = 72;
 
 // ---- AudioCmd (64-byte record of the IOP command batch, type 1) ----
@@ -182,10 +185,6 @@ constexpr u32 SOUND_FMT_INIT = 0x3844e0, SOUND_FMT_INIT_DONE = 0x384500;
 constexpr u32 SOUND_FMT_BANK_FAILED = 0x384520;
 constexpr u32 SOUND_EMPTY_FUNCTION = 0x1bbb90;  // end function of the RPC calls
 
-// Stream operations of the sound system, reached by address.
-constexpr u32 SOUND_STREAM_GET_STATE = 0x2671a0, SOUND_STREAM_FADE_CLOSE = 0x2672c0;
-constexpr u32 SOUND_STREAM_SEND_PAUSE = 0x26b410, SOUND_STREAM_SEND_MUTE = 0x26b520;
-constexpr u32 SOUND_STREAM_SEND_LEVEL = 0x26b5e0;
 // Routines of the sound system reached by address: the response handler the link registers.
 constexpr u32 SOUND_IOP_ON_RESPONSE = 0x264cf0;  // registered by address for the dispatcher
 
@@ -344,6 +343,26 @@ void sound_banks_wait(GuestContext& c, u32 m);
 void sound_bank_stop_instances(GuestContext& c, u32 m, u32 bank);
 void sound_category_apply_pause(GuestContext& c, u32 m, u32 category);
 void sound_category_apply_volume(GuestContext& c, u32 m, u32 category);
+
+// ---- Sound streams and their voice operations ----
+u32 sound_stream_open(GuestContext& c, u32 name, u32 localise);
+u32 sound_stream_get_state(GuestContext& c, u32 s);
+void sound_stream_set_volume(GuestContext& c, u32 s, f32 db);
+void sound_stream_fade(GuestContext& c, u32 s, u32 curve, f32 duration, f32 delay, f32 target);
+void sound_stream_key_on(GuestContext& c, u32 s);
+void sound_stream_fade_close(GuestContext& c, u32 holder, u32 curve, f32 duration, f32 delay,
+                             f32 target);
+void sound_stream_set_paused(GuestContext& c, u32 s, u32 paused);
+void sound_stream_detach(GuestContext& c, u32 holder);
+void sound_stream_close(GuestContext& c, u32 holder);
+u32 sound_streams_fade_out(GuestContext& c, u32 all);
+void sound_set_streams_blocked(GuestContext& c, u32 value);
+void sound_stream_ramp_step(GuestContext& c, u32 m, u32 s, f32 step);
+void sound_stream_send_pause(GuestContext& c, u32 m, u32 s);
+void sound_stream_send_mute(GuestContext& c, u32 m, u32 s);
+void sound_stream_send_level(GuestContext& c, u32 m, u32 s);
+void sound_stream_poll(GuestContext& c, u32 m, u32 s);
+void sound_stream_free(GuestContext& c, u32 m, u32 s);
 
 // ---- Audio responses and the response sink's operations ----
 void sound_iop_on_response(GuestContext& c, u32 record);

@@ -154,7 +154,7 @@ void sound_set_global_pause(GuestContext& c, u32 value) {
     sound_voice_send_pause(c, SOUND_MANAGER, sound_instance_at(SOUND_MANAGER, i));
   for (u32 i = 0; i < mem_load32(SOUND_MANAGER + SM_STREAM_ACTIVE);
        ++i, guest_back_edge(c, 0x265c10))
-    ps2_invoke<void>(c, SOUND_STREAM_SEND_PAUSE, SOUND_MANAGER, sound_stream_at(SOUND_MANAGER, i));
+    sound_stream_send_pause(c, SOUND_MANAGER, sound_stream_at(SOUND_MANAGER, i));
 }
 GUEST_FUNCTION(sound_set_global_pause, 0x265c10)
 

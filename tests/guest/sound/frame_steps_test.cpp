@@ -125,9 +125,6 @@ TEST_F(FrameSteps, BankCutOffStopsOnlySoundingInstances) {
 }
 
 TEST_F(FrameSteps, CategoryReSendsReachItsInstancesAndFirstLinkedStreams) {
-  std::vector<u32> streams;
-  on_call(0x26b410, [&](GuestContext& c) { streams.push_back(reg_u32(c, R_A1)); });
-  on_call(0x26b5e0, [&](GuestContext& c) { streams.push_back(reg_u32(c, R_A1)); });
   const test::Vec4 at{10, 0, 0, 0};
   const u32 flat = create(2), placed = create(3, &at);
   put_u8(M + SM_LISTENER_VALID, 1);
@@ -136,16 +133,17 @@ TEST_F(FrameSteps, CategoryReSendsReachItsInstancesAndFirstLinkedStreams) {
   const u32 cat = get_u32(flat + SI_CATEGORY), other = call<u32>(0x268d40, M, 99u);
   const u32 s0 = get_u32(M + SM_STREAM_TABLE), s1 = get_u32(M + SM_STREAM_TABLE + 4);
   put_u32(M + SM_STREAM_ACTIVE, 2);
+  put_u32(s0 + SS_SERIAL, 500), put_u32(s1 + SS_SERIAL, 501);
   put_words(s0 + SS_CATEGORY_COUNT, {1, cat});
   put_words(s1 + SS_CATEGORY_COUNT, {2, other, cat});
   clear_cmds();
   call<void>(0x269240, M, cat);
-  EXPECT_EQ(subs(), (std::vector<u32>{16, 16, 14})) << "one 2-D send, one 3-D update";
-  EXPECT_EQ(streams, std::vector<u32>{s0});
+  EXPECT_EQ(subs(), (std::vector<u32>{16, 16, 14, 16})) << "one 2-D send, one 3-D update, s0";
+  EXPECT_EQ(posted_cues().back(), "16:500");
   clear_cmds();
   call<void>(0x269130, M, cat);
-  EXPECT_EQ(subs(), (std::vector<u32>{24, 24}));
-  EXPECT_EQ(streams, (std::vector<u32>{s0, s0}));
+  EXPECT_EQ(subs(), (std::vector<u32>{24, 24, 24}));
+  EXPECT_EQ(posted_cues().back(), "24:500") << "only the stream whose first link is the category";
 }
 
 }  // namespace frame_steps_test

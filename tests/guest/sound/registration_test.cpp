@@ -42,16 +42,14 @@ class Registration : public SoundTest {
     put_u32(s + SS_SERIAL, serial);
     return s;
   }
-  // The stand-in the category re-send `fn` reached for a stream linked to the category.
-  std::string category_resend(u32 fn) {
+  // What the category re-send `fn` posted for a stream linked to the category.
+  std::vector<std::string> category_resend(u32 fn) {
     const u32 cat = call<u32>(0x268d40, M, 53u), s = stream(78);
     put_words(s + SS_CATEGORY_COUNT, {1, cat});
-    calls.clear();
+    clear_cmds();
     call<void>(fn, M, cat);
     put_u32(M + SM_STREAM_ACTIVE, 0);
-    return calls.size() == 1 && calls[0] == "stream_pause:" + std::to_string(s) ? "stream_pause"
-           : calls.size() == 1 && calls[0] == "stream_level:" + std::to_string(s) ? "stream_level"
-                                                                                   : "";
+    return posted_cues();
   }
   u32 image = 0, list = 0;
 };
@@ -502,8 +500,8 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
          call<void>(a, M, get_u32(h + SI_BANK));
          EXPECT_EQ(get_u32(h + SI_BANK), 0u);
        }},
-      {0x269130, [this](u32 a) { EXPECT_EQ(category_resend(a), "stream_pause"); }},
-      {0x269240, [this](u32 a) { EXPECT_EQ(category_resend(a), "stream_level"); }},
+      {0x269130, [this](u32 a) { EXPECT_EQ(category_resend(a), std::vector<std::string>{"24:78"}); }},
+      {0x269240, [this](u32 a) { EXPECT_EQ(category_resend(a), std::vector<std::string>{"16:78"}); }},
       // Audio responses and the sink's operations.
       {0x265510, [this](u32 a) {
          const u32 h = fresh();
@@ -552,10 +550,10 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
        }},
       {0x26bd20, [this](u32 a) {
          const u32 s = stream(77);
-         calls.clear();
+         clear_cmds();
          call<void>(a, SOUND_IOP_SINK, 77u, 1u, 54u);
          EXPECT_EQ(get_u32(s + SS_CATEGORIES + 4), call<u32>(0x268d40, M, 54u));
-         EXPECT_EQ(calls.size(), 2u) << "the mute and pause states sent again";
+         EXPECT_EQ(subs(), (std::vector<u32>{25, 24})) << "the mute and pause states sent again";
        }},
       {0x26bda0, [this](u32 a) {
          const u32 h = fresh();
@@ -587,6 +585,83 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
          call<void>(a, SOUND_IOP_SINK, 77u, 2u, 0u, 0u, 0u, 8u, 0.0f);
          EXPECT_EQ(get_u32(M + SM_CHANNELS + 56), 8u);
        }},
+      // Sound streams and their voice operations.
+      {0x266f10, [this](u32 a) {
+         put_string(TEXT, "S1");
+         put_u32(M + SM_STREAM_ACTIVE, 0);
+         const u32 s = call<u32>(a, TEXT, 0u);
+         EXPECT_EQ(s, sound_stream_at(M, 0));
+         EXPECT_EQ(get_u32(M + SM_STREAM_ACTIVE), 1u);
+         EXPECT_EQ(get_u16(s + SS_STATUS), 3u);
+       }},
+      {0x2671a0, [this](u32 a) {
+         put_u16(stream(77) + SS_STATUS, 0xfffe);
+         EXPECT_EQ(call<u32>(a, stream(77)), 0xfffffffeu);
+       }},
+      {0x267290, [this](u32 a) { EXPECT_EQ(posted([&] { call<void>(a, stream(77)); }), 21u); }},
+      {0x2671b0, [this](u32 a) {
+         const u32 s = stream(77);
+         EXPECT_EQ(posted([&] { call<void>(a, s, -6.0f); }), 16u);
+         EXPECT_EQ(get_f32(s + SS_LEVEL), -6.0f);
+       }},
+      {0x2671e0, [this](u32 a) {
+         const u32 s = stream(77);
+         put_f32(s + SS_LEVEL, 0.0f);
+         call<void>(a, s, 0u, 100.0f, 0.0f, -10.0f);
+         EXPECT_EQ(get_f32(s + SS_RAMP_DELTA), -10.0f);
+         EXPECT_NE(get_u8(s + SS_FLAGS2) & SSF2_RAMP_RUNNING, 0u);
+       }},
+      {0x2672c0, [this](u32 a) {
+         const u32 s = stream(77);
+         put_u8(s + SS_FLAGS, 0);
+         put_u32(OUT, s);
+         call<void>(a, OUT, 0u, 100.0f, 0.0f, -10.0f);
+         EXPECT_EQ(get_u32(OUT), 0u);
+         EXPECT_EQ(get_u8(s + SS_FLAGS) & SSF_CLOSE_AFTER_RAMP, SSF_CLOSE_AFTER_RAMP);
+       }},
+      {0x267340, [this](u32 a) {
+         const u32 s = stream(77);
+         put_u8(s + SS_FLAGS, 0);
+         EXPECT_EQ(posted([&] { call<void>(a, s, 1u); }), 24u);
+       }},
+      {0x2673a0, [this](u32 a) {
+         const u32 s = stream(77);
+         put_u8(s + SS_FLAGS, 0);
+         put_u32(OUT, s);
+         EXPECT_EQ(posted([&] { call<void>(a, OUT); }), 0xffffffffu) << "nothing sent";
+         EXPECT_EQ(get_u8(s + SS_FLAGS), SSF_CLOSING);
+       }},
+      {0x2673d0, [this](u32 a) {
+         put_u32(OUT, stream(77));
+         EXPECT_EQ(posted([&] { call<void>(a, OUT); }), 23u);
+         EXPECT_EQ(get_u32(OUT), 0u);
+       }},
+      {0x2679c0, [this](u32 a) {
+         put_u16(stream(77) + SS_STATUS, 7);
+         EXPECT_EQ(call<u32>(a, 0u), 1u);
+         put_u16(stream(77) + SS_STATUS, 6);
+         EXPECT_EQ(call<u32>(a, 0u), 0u);
+       }},
+      {0x267b10, [this](u32 a) {
+         call<void>(a, 0x101u);
+         EXPECT_EQ(get_u8(M + SM_STREAMS_BLOCKED), 1u);
+         call<void>(a, 0u);
+       }},
+      {0x26b1c0, [this](u32 a) {
+         const u32 s = stream(77);
+         put_f32(s + SS_RAMP_DELAY, 10.0f);
+         call<void>(a, M, s, 4.0f);
+         EXPECT_EQ(get_f32(s + SS_RAMP_DELAY), 6.0f);
+       }},
+      {0x26b410, [this](u32 a) { EXPECT_EQ(posted([&] { call<void>(a, M, stream(77)); }), 24u); }},
+      {0x26b520, [this](u32 a) { EXPECT_EQ(posted([&] { call<void>(a, M, stream(77)); }), 25u); }},
+      {0x26b5e0, [this](u32 a) { EXPECT_EQ(posted([&] { call<void>(a, M, stream(77)); }), 16u); }},
+      {0x26b640, [this](u32 a) { EXPECT_EQ(posted([&] { call<void>(a, M, stream(77)); }), 26u); }},
+      {0x26b650, [this](u32 a) {
+         const u32 s = stream(77);
+         EXPECT_EQ(posted([&] { call<void>(a, M, s); }), 12u);
+         EXPECT_EQ(get_u32(M + SM_STREAM_ACTIVE), 0u);
+       }},
   };
   entries.insert(entries.end(), rest.begin(), rest.end());
   // The link's RPC entries and the bank wait run against the real IOP side in the bank tests.
@@ -598,7 +673,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
     ASSERT_NE(guest_function_find(e.address), nullptr);
     e.check(e.address);
   }
-  EXPECT_EQ(entries.size() + 8, 140u) << "139 bodies, the creation at two entries";
+  EXPECT_EQ(entries.size() + 8, 157u) << "156 bodies, the creation at two entries";
 }
 
 }  // namespace registration_test

@@ -59,17 +59,15 @@ TEST_F(Responses, InstanceResponsesFindTheirInstanceBySerial) {
 }
 
 TEST_F(Responses, StreamResponses) {
-  std::vector<u32> sent;
-  for (u32 a : {0x26b520u, 0x26b410u})
-    on_call(a, [&sent, a](GuestContext&) { sent.push_back(a); });
   const u32 s = stream(40);
   respond(2, {40, 0x55});
   EXPECT_EQ(get_u32(s + SS_VOICE), 0x55u);
   respond(3, {40, 0, 2});
   EXPECT_EQ(get_u32(s + SS_CATEGORY_COUNT), 2u);
+  clear_cmds();
   respond(4, {40, 0, 1, 9});
   EXPECT_EQ(get_u32(s + SS_CATEGORIES + 4), call<u32>(0x268d40, M, 9u));
-  EXPECT_EQ(sent, (std::vector<u32>{0x26b520, 0x26b410})) << "mute, then pause";
+  EXPECT_EQ(subs(), (std::vector<u32>{25, 24})) << "mute, then pause";
   respond(8, {40, 48000, 96000, 6, 480000});
   EXPECT_EQ(get_u16(s + SS_STATUS), 2);
   EXPECT_EQ(get_u32(s + SS_POSITION_MS), 2000u);
@@ -130,12 +128,12 @@ TEST_F(Responses, AChannelStreamsStatusStoresTheMarkerOrSwitches) {
   put_u8(ch + SCH_FLAGS, 0x02);
   put_u32(ch + SCH_STATE, 2);
   put_u32(ch + 12, s);
-  put_u32(ch + 20, 0x1f02000);
-  u32 next_state = 3;
-  on_call(0x2671a0, [&](GuestContext& c) { reg_set_u32(c, R_V0, next_state); });
+  const u32 next = sound_stream_at(M, 1);
+  put_u32(ch + 20, next);
+  put_u16(next + SS_STATUS, 3);
   call<void>(0x265670, 40u, 2u, 0u, 0u, 0u, 0u, 0.0f);
   EXPECT_EQ(get_u32(ch + 12), s);
-  next_state = 4;
+  put_u16(next + SS_STATUS, 4);
   call<void>(0x265670, 40u, 2u, 0u, 0u, 0u, 0u, 0.0f);
   EXPECT_EQ(get_u32(ch + 12), 0u);
   EXPECT_EQ(get_u8(ch + SCH_FLAGS), 0x04);
