@@ -2,6 +2,7 @@
 // file. Opening, key-on, levels and ramps, pause, closing, the fade-out of every stream before a
 // movie, and the voice-level operations the per-frame stream step and the responses use: one step
 // of a level ramp, the pause, mute and level sends, the status poll and the freeing of a record.
+#include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/platform/libc.h"
 #include "guest/sound/sound.h"
