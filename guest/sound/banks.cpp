@@ -9,14 +9,6 @@
 #include "guest/system/system.h"
 
 namespace guest {
-namespace sound_banks_detail {
-
-// The cut-off of a bank's instances before its block is loaded again, reached by address.
-constexpr u32 SOUND_BANK_STOP_INSTANCES = 0x2681d0;
-
-}  // namespace sound_banks_detail
-
-using namespace sound_banks_detail;
 
 // A reservation that does not fit leaves the sample address 0; the header check decides later.
 u32 sound_bank_register(GuestContext& c, u32 id, u32 sample_size) {
@@ -49,7 +41,7 @@ u32 sound_bank_load_start(GuestContext& c, u32 id, u32 name) {
   if (bank == 0 || mem_load32(bank + SBK_STATE) == SBK_LOADING) return 0;
   if (strlen(c, name) >= SBK_FILE_NAME_BYTES) return 0;
   strcpy(c, bank + SBK_FILE_NAME, name);
-  ps2_invoke<void>(c, SOUND_BANK_STOP_INSTANCES, SOUND_MANAGER, bank);
+  sound_bank_stop_instances(c, SOUND_MANAGER, bank);
   mem_store32(bank + SBK_WAIT, 3);
   mem_store32(bank + SBK_STATE, SBK_REQUESTED);
   return 1;

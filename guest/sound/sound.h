@@ -113,6 +113,9 @@ constexpr u32 SS_LENGTH_MS = 60, SS_CATEGORY_COUNT = 64, SS_CATEGORIES = 68;
 constexpr u32 SS_FADE_IN_DB = 84, SS_FADE_IN_MS = 88, SS_FADE_IN_AT = 92, SS_FADE_OUT_DB = 96;
 constexpr u32 SS_FADE_OUT_MS = 100, SS_FADE_OUT_AT = 104, SS_NAME = 108, SS_NAME_BYTES = 16;
 constexpr u32 SS_BYTES = 124, SS_CATEGORY_SLOTS = 4;
+constexpr u8 SSF_CLOSE_AFTER_RAMP = 0x01, SSF_PAUSE_REQUEST = 0x02, SSF_MUTE_REQUEST = 0x04;
+constexpr u8 SSF_CLOSING = 0x08, SSF_FREE_NOW = 0x10, SSF_PAUSED = 0x20, SSF_MUTED = 0x40;
+constexpr u8 SSF2_FADE_IN_STARTED = 0x02, SSF2_FADE_OUT_STARTED = 0x04, SSF2_RAMP_RUNNING = 0x08;
 constexpr u32 SCH_INDEX = 0, SCH_STATE = 4, SCH_FLAGS = 8, SCH_BYTES = 72;
 
 // ---- AudioCmd (64-byte record of the IOP command batch, type 1) ----
@@ -183,7 +186,7 @@ constexpr u32 SOUND_FMT_BANK_FAILED = 0x384520;
 constexpr u32 SOUND_EMPTY_FUNCTION = 0x1bbb90;  // end function of the RPC calls
 
 // Routines of the sound system reached by address: the response handler the link registers.
-constexpr u32 SOUND_IOP_ON_RESPONSE = 0x264cf0;
+constexpr u32 SOUND_IOP_ON_RESPONSE = 0x264cf0;  // registered by address for the dispatcher
 
 // ---- Audio commands and the KvAudio link ----
 void sound_iop_bind(GuestContext& c, u32 sink);
@@ -327,6 +330,59 @@ u32 sound_lookup(GuestContext& c, u32 m, u32 handle, u32 inst_out, u32 group_out
 f32 sound_category_level_db(GuestContext& c, u32 category, u32 side);
 u32 sound_category_is_paused(GuestContext& c, u32 category);
 u32 sound_category_is_muted(GuestContext& c, u32 category);
+
+// ---- Per-frame instance, group and bank update ----
+void sound_banks_step(GuestContext& c, u32 m);
+void sound_instances_step(GuestContext& c, u32 m);
+void sound_instances_reap(GuestContext& c, u32 m);
+void sound_instance_set_idle(GuestContext& c, u32 m, u32 inst, u32 value);
+void sound_notify_end(GuestContext& c, u32 m, u32 code, u32 inst);
+
+// ---- Bank wait, bank cut-off and category re-send ----
+void sound_banks_wait(GuestContext& c, u32 m);
+void sound_bank_stop_instances(GuestContext& c, u32 m, u32 bank);
+void sound_category_apply_pause(GuestContext& c, u32 m, u32 category);
+void sound_category_apply_volume(GuestContext& c, u32 m, u32 category);
+
+// ---- Sound streams and their voice operations ----
+u32 sound_stream_open(GuestContext& c, u32 name, u32 localise);
+u32 sound_stream_get_state(GuestContext& c, u32 s);
+void sound_stream_set_volume(GuestContext& c, u32 s, f32 db);
+void sound_stream_fade(GuestContext& c, u32 s, u32 curve, f32 duration, f32 delay, f32 target);
+void sound_stream_key_on(GuestContext& c, u32 s);
+void sound_stream_fade_close(GuestContext& c, u32 holder, u32 curve, f32 duration, f32 delay,
+                             f32 target);
+void sound_stream_set_paused(GuestContext& c, u32 s, u32 paused);
+void sound_stream_detach(GuestContext& c, u32 holder);
+void sound_stream_close(GuestContext& c, u32 holder);
+u32 sound_streams_fade_out(GuestContext& c, u32 all);
+void sound_set_streams_blocked(GuestContext& c, u32 value);
+void sound_stream_ramp_step(GuestContext& c, u32 m, u32 s, f32 step);
+void sound_stream_send_pause(GuestContext& c, u32 m, u32 s);
+void sound_stream_send_mute(GuestContext& c, u32 m, u32 s);
+void sound_stream_send_level(GuestContext& c, u32 m, u32 s);
+void sound_stream_poll(GuestContext& c, u32 m, u32 s);
+void sound_stream_free(GuestContext& c, u32 m, u32 s);
+
+// ---- Audio responses and the response sink's operations ----
+void sound_iop_on_response(GuestContext& c, u32 record);
+u32 sound_find_instance_by_serial(GuestContext& c, u32 serial);
+u32 sound_find_stream_by_serial(GuestContext& c, u32 serial);
+void sound_stream_set_status(GuestContext& c, u32 stream, u32 status);
+void sound_stream_on_status(GuestContext& c, u32 serial, u32 code, u32 second, u32 start,
+                            u32 length, u32 marker, f32 level_db);
+void sound_sink_voice(GuestContext& c, u32 sink, u32 serial, u32 voice);
+void sound_sink_voice_2(GuestContext& c, u32 sink, u32 serial, u32 voice, u32 unused);
+void sound_sink_stream_voice(GuestContext& c, u32 sink, u32 serial, u32 voice);
+void sound_sink_stream_category_count(GuestContext& c, u32 sink, u32 serial, u32 count);
+void sound_sink_stream_category(GuestContext& c, u32 sink, u32 serial, u32 index, u32 key);
+void sound_sink_voice_ended(GuestContext& c, u32 sink, u32 serial, u32 value);
+void sound_sink_voice_position(GuestContext& c, u32 sink, u32 serial, u32 count, u32 rate);
+void sound_sink_voice_rate(GuestContext& c, u32 sink, u32 serial, u32 rate);
+void sound_sink_stream_status(GuestContext& c, u32 sink, u32 serial, u32 status, u32 position,
+                              u32 rate, u32 length);
+void sound_sink_stream_channel_status(GuestContext& c, u32 sink, u32 serial, u32 code,
+                                      u32 second, u32 start, u32 length, u32 marker, f32 level_db);
 
 // ---- helpers over the pools ----
 inline u32 sound_instance_at(u32 m, u32 i) { return mem_load32(m + SM_INST_TABLE + 4 * i); }

@@ -9,15 +9,11 @@
 namespace guest {
 namespace sound_system_detail {
 
-// Per-frame steps and category re-sends of the sound system reached by address.
-constexpr u32 SOUND_BANKS_STEP = 0x2682a0, SOUND_INSTANCES_STEP = 0x268320;
-constexpr u32 SOUND_INSTANCES_REAP = 0x2685d0, SOUND_STREAMS_STEP = 0x268b80;
-constexpr u32 SOUND_CHANNELS_STEP = 0x2686d0, SOUND_BANKS_WAIT = 0x268030;
-constexpr u32 SOUND_CATEGORY_APPLY_PAUSE = 0x269130, SOUND_CATEGORY_APPLY_VOLUME = 0x269240;
-constexpr u32 SOUND_STREAM_SEND_PAUSE = 0x26b410;
+// Per-frame stream and channel steps of the sound system reached by address.
+constexpr u32 SOUND_STREAMS_STEP = 0x268b80, SOUND_CHANNELS_STEP = 0x2686d0;
 
 void apply_volume(GuestContext& c, u32 category) {
-  ps2_invoke<void>(c, SOUND_CATEGORY_APPLY_VOLUME, SOUND_MANAGER, category);
+  sound_category_apply_volume(c, SOUND_MANAGER, category);
 }
 
 // Stores both levels when either differs; true when they did.
@@ -52,7 +48,7 @@ GUEST_FUNCTION(sound_init, 0x2659a0)
 
 // The serial counter, output mode and master levels survive, and the last two are sent again.
 void sound_reset(GuestContext& c) {
-  ps2_invoke<void>(c, SOUND_BANKS_WAIT, SOUND_MANAGER);
+  sound_banks_wait(c, SOUND_MANAGER);
   sound_iop_reset(c);
   sound_manager_init(c, SOUND_MANAGER);
   sound_cmd_master_volume(c, mem_loadf(SOUND_MANAGER + SM_MASTER_L_DB),
@@ -66,9 +62,11 @@ GUEST_FUNCTION(sound_reset_path, 0x265a50)
 
 // A listener given during a frame enables the key-on of positional sounds from the next frame.
 void sound_update(GuestContext& c) {
-  for (u32 step : {SOUND_BANKS_STEP, SOUND_INSTANCES_STEP, SOUND_INSTANCES_REAP, SOUND_STREAMS_STEP,
-                   SOUND_CHANNELS_STEP})
-    ps2_invoke<void>(c, step, SOUND_MANAGER);
+  sound_banks_step(c, SOUND_MANAGER);
+  sound_instances_step(c, SOUND_MANAGER);
+  sound_instances_reap(c, SOUND_MANAGER);
+  ps2_invoke<void>(c, SOUND_STREAMS_STEP, SOUND_MANAGER);
+  ps2_invoke<void>(c, SOUND_CHANNELS_STEP, SOUND_MANAGER);
   if (mem_load8(SOUND_MANAGER + SM_LISTENER_SET) != 0) {
     mem_store8(SOUND_MANAGER + SM_LISTENER_SET, 0);
     mem_store8(SOUND_MANAGER + SM_LISTENER_VALID, 1);
@@ -156,7 +154,7 @@ void sound_set_global_pause(GuestContext& c, u32 value) {
     sound_voice_send_pause(c, SOUND_MANAGER, sound_instance_at(SOUND_MANAGER, i));
   for (u32 i = 0; i < mem_load32(SOUND_MANAGER + SM_STREAM_ACTIVE);
        ++i, guest_back_edge(c, 0x265c10))
-    ps2_invoke<void>(c, SOUND_STREAM_SEND_PAUSE, SOUND_MANAGER, sound_stream_at(SOUND_MANAGER, i));
+    sound_stream_send_pause(c, SOUND_MANAGER, sound_stream_at(SOUND_MANAGER, i));
 }
 GUEST_FUNCTION(sound_set_global_pause, 0x265c10)
 
@@ -174,7 +172,7 @@ void sound_category_set_paused(GuestContext& c, u32 key, u32 value) {
   const u32 category = sound_category_get(c, SOUND_MANAGER, key);
   if ((mem_load8(category + SC_FLAGS) & SCF_PAUSED) == u8(value)) return;
   sound_set_bits8(category + SC_FLAGS, SCF_PAUSED, (value & 1) != 0);
-  ps2_invoke<void>(c, SOUND_CATEGORY_APPLY_PAUSE, SOUND_MANAGER, category);
+  sound_category_apply_pause(c, SOUND_MANAGER, category);
 }
 GUEST_FUNCTION(sound_category_set_paused, 0x265e20)
 

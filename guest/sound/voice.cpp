@@ -13,9 +13,6 @@
 namespace guest {
 namespace sound_voice_detail {
 
-// Per-frame routines of the sound system reached by address.
-constexpr u32 SOUND_INSTANCE_SET_IDLE = 0x26a340, SOUND_NOTIFY_END = 0x268000;
-
 inline bool has_image(GuestContext& c, u32 inst) { return sound_instance_has_image(c, inst) != 0; }
 inline bool flag(u32 inst, u8 bits) { return (mem_load8(inst + SI_FLAGS) & bits) != 0; }
 inline bool flag2(u32 inst, u8 bits) { return (mem_load8(inst + SI_FLAGS2) & bits) != 0; }
@@ -23,7 +20,7 @@ inline u32 voice(u32 inst) { return mem_load32(inst + SI_VOICE); }
 inline u32 serial(u32 inst) { return mem_load32(inst + SI_SERIAL); }
 
 void set_idle(GuestContext& c, u32 m, u32 inst) {
-  ps2_invoke<void>(c, SOUND_INSTANCE_SET_IDLE, m, inst, 1u);
+  sound_instance_set_idle(c, m, inst, 1);
 }
 
 // Squared distance over x, y and z, summed in that order.
@@ -66,7 +63,7 @@ void sound_voice_on_position(GuestContext& c, u32 m, u32 inst, u32 count, u32 ra
   const f32 ms = fpu_div(fpu_mul(fpu_cvt_s(s32(count)), 1000.0f), fpu_cvt_s(s32(rate)));
   mem_store32(inst + SI_AGE, u32(fpu_cvt_w(ms)));
   if (flag2(inst, SIF2_START_NOTIFY) && count != 0) {
-    ps2_invoke<void>(c, SOUND_NOTIFY_END, m, 0u, inst);
+    sound_notify_end(c, m, 0, inst);
     mem_store8(inst + SI_FLAGS2,
                u8((mem_load8(inst + SI_FLAGS2) & ~SIF2_START_NOTIFY) | SIF2_NOTIFY_END));
   }

@@ -82,7 +82,6 @@ TEST_F(Banks, ALoadRequestCountsDownToTheFileRequest) {
   const u32 bank = sound_bank_at(M, 0);
   put_string(TEXT, "SFX.BNK");
   EXPECT_EQ(call<u32>(0x266180, 5u, TEXT), 1u);
-  EXPECT_EQ(calls, std::vector<std::string>{"stop_instances:" + std::to_string(bank)});
   EXPECT_EQ(get_string(bank + SBK_FILE_NAME), "SFX.BNK");
   EXPECT_EQ(get_u32(bank + SBK_WAIT), 3u);
   for (u32 state : {2u, 2u, 3u}) {
@@ -245,8 +244,6 @@ TEST_F(BankLoad, StartUpBindsTheModuleAndResetSendsTheSettingsAgain) {
   testing::internal::CaptureStderr();
   call<void>(0x265a50);
   testing::internal::GetCapturedStderr();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].rfind("banks_wait", 0), 0u);
   EXPECT_EQ(get_u32(M + SM_BANK_COUNT), 0u);
   EXPECT_EQ(get_u32(SIL_SAMPLE_NEXT), 0x10000u) << "the window is free again";
   EXPECT_EQ(get_u32(M + SM_NEXT_SERIAL), 40u);

@@ -103,7 +103,7 @@ TEST_F(Manager, AKeyedOnInstanceStopsIdlesAndEnds) {
   clear_cmds();
   call<void>(0x266c50, h);
   EXPECT_EQ(subs(), std::vector<u32>{23});
-  EXPECT_EQ(calls, std::vector<std::string>{"idle"});
+  EXPECT_NE(flags(h) & SIF_IDLE, 0u);
   EXPECT_EQ(call<u32>(0x266840, h), 1u);
   EXPECT_EQ(flags(h) & SIF_KEYED_ON, 0u) << "the end clears keyed-on";
   EXPECT_EQ(call<u32>(0x2667d0, h), 0u);
@@ -129,7 +129,7 @@ TEST_F(Manager, StartWaitsForDelayAndListener) {
   call<void>(0x2669e0, p);
   EXPECT_EQ(flags(p) & SIF_KEYED_ON, 0u) << "valid only after the frame's update";
   call<void>(0x265af0);
-  EXPECT_EQ(calls.size(), 5u) << "the five per-frame steps";
+  EXPECT_EQ(calls.size(), 2u) << "the stream and channel steps";
   call<void>(0x2669e0, p);
   EXPECT_NE(flags(p) & SIF_KEYED_ON, 0u);
   // A pause request leaves it alone.

@@ -35,6 +35,22 @@ class Registration : public SoundTest {
     const auto k = cmds();
     return k.size() == 1 ? k[0].sub : 0xffffffffu;
   }
+  // A stream at `serial`, the only active one.
+  u32 stream(u32 serial) {
+    put_u32(M + SM_STREAM_ACTIVE, 1);
+    const u32 s = sound_stream_at(M, 0);
+    put_u32(s + SS_SERIAL, serial);
+    return s;
+  }
+  // What the category re-send `fn` posted for a stream linked to the category.
+  std::vector<std::string> category_resend(u32 fn) {
+    const u32 cat = call<u32>(0x268d40, M, 53u), s = stream(78);
+    put_words(s + SS_CATEGORY_COUNT, {1, cat});
+    clear_cmds();
+    call<void>(fn, M, cat);
+    put_u32(M + SM_STREAM_ACTIVE, 0);
+    return posted_cues();
+  }
   u32 image = 0, list = 0;
 };
 
@@ -216,7 +232,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x265af0, [this](u32 a) {
          calls.clear();
          call<void>(a);
-         EXPECT_EQ(calls.size(), 5u);
+         EXPECT_EQ(calls.size(), 2u);
        }},
       {0x266d20, [this](u32 a) {
          put_mat4(MAT, {{{1, 2, 3, 0}, {4, 5, 6, 0}, {7, 8, 9, 0}, {0, 0, 0, 1}}});
@@ -441,17 +457,223 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
          put_u8(c + SC_FLAGS, 2);
          EXPECT_EQ(call<u32>(a, c), 1u);
        }},
+      // Per-frame instance, group and bank update.
+      {0x2682a0, [this](u32 a) {
+         call<u32>(0x265f70, 6u, 0u);
+         put_string(TEXT, "B.BNK");
+         call<u32>(0x266180, 6u, TEXT);
+         const u32 bank = call<u32>(0x2680f0, M, 6u);
+         call<void>(a, M);
+         EXPECT_EQ(get_u32(bank + SBK_WAIT), 2u);
+       }},
+      {0x268320, [this](u32 a) {
+         const u32 h = fresh();
+         put_f32(h + SI_FADE, 0.0f);
+         put_f32(h + SI_FADE_TARGET, -10.0f);
+         put_f32(h + SI_FADE_RATE, -1.0f);
+         put_f32(SOUND_FRAME_MS, 2.0f);
+         call<void>(a, M);
+         EXPECT_EQ(get_f32(h + SI_FADE), -2.0f);
+       }},
+      {0x2685d0, [this](u32 a) {
+         const u32 h = fresh();
+         const u32 n = active_instances();
+         put_u8(h + SI_FLAGS, flags(h) | SIF_FREE_PENDING);
+         call<void>(a, M);
+         EXPECT_EQ(active_instances(), n - 1);
+       }},
+      {0x26a340, [this](u32 a) {
+         const u32 h = fresh();
+         call<void>(a, M, h, 1u);
+         EXPECT_NE(flags(h) & SIF_IDLE, 0u);
+       }},
+      {0x268000, [this](u32 a) {
+         put_u32(M + SM_END_CALLBACK, END_CALLBACK);
+         calls.clear();
+         call<void>(a, M, 1u, fresh());
+         EXPECT_EQ(calls, std::vector<std::string>{"end:1"});
+       }},
+      // Bank cut-off and category re-send.
+      {0x2681d0, [this](u32 a) {
+         const u32 h = fresh();
+         call<void>(0x26a3c0, M, h);
+         call<void>(a, M, get_u32(h + SI_BANK));
+         EXPECT_EQ(get_u32(h + SI_BANK), 0u);
+       }},
+      {0x269130, [this](u32 a) { EXPECT_EQ(category_resend(a), std::vector<std::string>{"24:78"}); }},
+      {0x269240, [this](u32 a) { EXPECT_EQ(category_resend(a), std::vector<std::string>{"16:78"}); }},
+      // Audio responses and the sink's operations.
+      {0x265510, [this](u32 a) {
+         const u32 h = fresh();
+         EXPECT_EQ(call<u32>(a, get_u32(h + SI_SERIAL)), h);
+       }},
+      {0x265570, [this](u32 a) { EXPECT_EQ(call<u32>(a, 77u), stream(77)); }},
+      {0x2655d0, [this](u32 a) {
+         const u32 s = stream(77);
+         put_u32(0x3844b0 + 4, 0x265608);  // status code 5: state 1
+         call<void>(a, s, 0x00030005u);
+         EXPECT_EQ(get_u16(s + SS_STATUS), 1u);
+         EXPECT_EQ(get_u16(s + SS_STATUS_EXTRA), 3u);
+       }},
+      {0x265670, [this](u32 a) {
+         const u32 s = stream(77);
+         put_u16(s + SS_FLAGS, 0x80);
+         call<void>(a, 77u, 2u, 0u, 0u, 0u, 9u, 0.0f);
+         EXPECT_EQ(get_u32(M + SM_CHANNELS + 56), 9u);
+       }},
+      {0x264cf0, [this](u32 a) {
+         put_u32(0x384460 + 40, 0x264ef4);  // kind 10: the first status words
+         put_words(OUT, {1, 24, 10, 0x11, 0x22});
+         call<void>(a, OUT);
+         EXPECT_EQ(get_u32(SIL_STATUS_WORDS), 0x11u);
+         EXPECT_EQ(get_u32(SIL_STATUS_WORDS + 4), 0x22u);
+       }},
+      {0x26bc60, [this](u32 a) {
+         const u32 h = fresh();
+         call<void>(a, SOUND_IOP_SINK, get_u32(h + SI_SERIAL), 0x55u);
+         EXPECT_EQ(get_u32(h + SI_VOICE), 0x55u);
+       }},
+      {0x26bc90, [this](u32 a) {
+         const u32 h = fresh();
+         call<void>(a, SOUND_IOP_SINK, get_u32(h + SI_SERIAL), 0x56u, 0u);
+         EXPECT_EQ(get_u32(h + SI_VOICE), 0x56u);
+       }},
+      {0x26bcc0, [this](u32 a) {
+         const u32 s = stream(77);
+         call<void>(a, SOUND_IOP_SINK, 77u, 0x57u);
+         EXPECT_EQ(get_u32(s + SS_VOICE), 0x57u);
+       }},
+      {0x26bcf0, [this](u32 a) {
+         const u32 s = stream(77);
+         call<void>(a, SOUND_IOP_SINK, 77u, 2u);
+         EXPECT_EQ(get_u32(s + SS_CATEGORY_COUNT), 2u);
+       }},
+      {0x26bd20, [this](u32 a) {
+         const u32 s = stream(77);
+         clear_cmds();
+         call<void>(a, SOUND_IOP_SINK, 77u, 1u, 54u);
+         EXPECT_EQ(get_u32(s + SS_CATEGORIES + 4), call<u32>(0x268d40, M, 54u));
+         EXPECT_EQ(subs(), (std::vector<u32>{25, 24})) << "the mute and pause states sent again";
+       }},
+      {0x26bda0, [this](u32 a) {
+         const u32 h = fresh();
+         call<void>(0x26a3c0, M, h);
+         call<void>(a, SOUND_IOP_SINK, get_u32(h + SI_SERIAL), 1u);
+         EXPECT_NE(flags(h) & SIF_IDLE, 0u);
+       }},
+      {0x26be00, [this](u32 a) {
+         const u32 h = fresh();
+         call<void>(a, SOUND_IOP_SINK, get_u32(h + SI_SERIAL), 24000u, 48000u);
+         EXPECT_EQ(get_u32(h + SI_AGE), 500u);
+       }},
+      {0x26be50, [this](u32 a) {
+         const u32 h = fresh();
+         call<void>(a, SOUND_IOP_SINK, get_u32(h + SI_SERIAL), 22050u);
+         EXPECT_EQ(get_f32(h + SI_BASE_RATE), 22050.0f);
+       }},
+      {0x26be90, [this](u32 a) {
+         const u32 s = stream(77);
+         put_u32(0x3844b0 + 4, 0x265608);
+         call<void>(a, SOUND_IOP_SINK, 77u, 0x00000005u, 24000u, 48000u, 96000u);
+         EXPECT_EQ(get_u16(s + SS_STATUS), 1u);
+         EXPECT_EQ(get_u32(s + SS_POSITION_MS), 500u);
+         EXPECT_EQ(get_u32(s + SS_LENGTH_MS), 2000u);
+       }},
+      {0x26bf30, [this](u32 a) {
+         const u32 s = stream(77);
+         put_u16(s + SS_FLAGS, 0x80);
+         call<void>(a, SOUND_IOP_SINK, 77u, 2u, 0u, 0u, 0u, 8u, 0.0f);
+         EXPECT_EQ(get_u32(M + SM_CHANNELS + 56), 8u);
+       }},
+      // Sound streams and their voice operations.
+      {0x266f10, [this](u32 a) {
+         put_string(TEXT, "S1");
+         put_u32(M + SM_STREAM_ACTIVE, 0);
+         const u32 s = call<u32>(a, TEXT, 0u);
+         EXPECT_EQ(s, sound_stream_at(M, 0));
+         EXPECT_EQ(get_u32(M + SM_STREAM_ACTIVE), 1u);
+         EXPECT_EQ(get_u16(s + SS_STATUS), 3u);
+       }},
+      {0x2671a0, [this](u32 a) {
+         put_u16(stream(77) + SS_STATUS, 0xfffe);
+         EXPECT_EQ(call<u32>(a, stream(77)), 0xfffffffeu);
+       }},
+      {0x267290, [this](u32 a) { EXPECT_EQ(posted([&] { call<void>(a, stream(77)); }), 21u); }},
+      {0x2671b0, [this](u32 a) {
+         const u32 s = stream(77);
+         EXPECT_EQ(posted([&] { call<void>(a, s, -6.0f); }), 16u);
+         EXPECT_EQ(get_f32(s + SS_LEVEL), -6.0f);
+       }},
+      {0x2671e0, [this](u32 a) {
+         const u32 s = stream(77);
+         put_f32(s + SS_LEVEL, 0.0f);
+         call<void>(a, s, 0u, 100.0f, 0.0f, -10.0f);
+         EXPECT_EQ(get_f32(s + SS_RAMP_DELTA), -10.0f);
+         EXPECT_NE(get_u8(s + SS_FLAGS2) & SSF2_RAMP_RUNNING, 0u);
+       }},
+      {0x2672c0, [this](u32 a) {
+         const u32 s = stream(77);
+         put_u8(s + SS_FLAGS, 0);
+         put_u32(OUT, s);
+         call<void>(a, OUT, 0u, 100.0f, 0.0f, -10.0f);
+         EXPECT_EQ(get_u32(OUT), 0u);
+         EXPECT_EQ(get_u8(s + SS_FLAGS) & SSF_CLOSE_AFTER_RAMP, SSF_CLOSE_AFTER_RAMP);
+       }},
+      {0x267340, [this](u32 a) {
+         const u32 s = stream(77);
+         put_u8(s + SS_FLAGS, 0);
+         EXPECT_EQ(posted([&] { call<void>(a, s, 1u); }), 24u);
+       }},
+      {0x2673a0, [this](u32 a) {
+         const u32 s = stream(77);
+         put_u8(s + SS_FLAGS, 0);
+         put_u32(OUT, s);
+         EXPECT_EQ(posted([&] { call<void>(a, OUT); }), 0xffffffffu) << "nothing sent";
+         EXPECT_EQ(get_u8(s + SS_FLAGS), SSF_CLOSING);
+       }},
+      {0x2673d0, [this](u32 a) {
+         put_u32(OUT, stream(77));
+         EXPECT_EQ(posted([&] { call<void>(a, OUT); }), 23u);
+         EXPECT_EQ(get_u32(OUT), 0u);
+       }},
+      {0x2679c0, [this](u32 a) {
+         put_u16(stream(77) + SS_STATUS, 7);
+         EXPECT_EQ(call<u32>(a, 0u), 1u);
+         put_u16(stream(77) + SS_STATUS, 6);
+         EXPECT_EQ(call<u32>(a, 0u), 0u);
+       }},
+      {0x267b10, [this](u32 a) {
+         call<void>(a, 0x101u);
+         EXPECT_EQ(get_u8(M + SM_STREAMS_BLOCKED), 1u);
+         call<void>(a, 0u);
+       }},
+      {0x26b1c0, [this](u32 a) {
+         const u32 s = stream(77);
+         put_f32(s + SS_RAMP_DELAY, 10.0f);
+         call<void>(a, M, s, 4.0f);
+         EXPECT_EQ(get_f32(s + SS_RAMP_DELAY), 6.0f);
+       }},
+      {0x26b410, [this](u32 a) { EXPECT_EQ(posted([&] { call<void>(a, M, stream(77)); }), 24u); }},
+      {0x26b520, [this](u32 a) { EXPECT_EQ(posted([&] { call<void>(a, M, stream(77)); }), 25u); }},
+      {0x26b5e0, [this](u32 a) { EXPECT_EQ(posted([&] { call<void>(a, M, stream(77)); }), 16u); }},
+      {0x26b640, [this](u32 a) { EXPECT_EQ(posted([&] { call<void>(a, M, stream(77)); }), 26u); }},
+      {0x26b650, [this](u32 a) {
+         const u32 s = stream(77);
+         EXPECT_EQ(posted([&] { call<void>(a, M, s); }), 12u);
+         EXPECT_EQ(get_u32(M + SM_STREAM_ACTIVE), 0u);
+       }},
   };
   entries.insert(entries.end(), rest.begin(), rest.end());
-  // The link's RPC entries run against the real IOP side in the bank tests.
-  for (u32 a : {0x264c30u, 0x263840u, 0x263960u, 0x2639c0u, 0x2659a0u, 0x265a80u, 0x265a50u})
+  // The link's RPC entries and the bank wait run against the real IOP side in the bank tests.
+  for (u32 a : {0x264c30u, 0x263840u, 0x263960u, 0x2639c0u, 0x2659a0u, 0x265a80u, 0x265a50u,
+                0x268030u})
     EXPECT_NE(guest_function_find(a), nullptr) << std::hex << a;
   for (const Entry& e : entries) {
     SCOPED_TRACE(testing::Message() << std::hex << e.address);
     ASSERT_NE(guest_function_find(e.address), nullptr);
     e.check(e.address);
   }
-  EXPECT_EQ(entries.size() + 7, 116u) << "115 bodies, the creation at two entries";
+  EXPECT_EQ(entries.size() + 8, 157u) << "156 bodies, the creation at two entries";
 }
 
 }  // namespace registration_test

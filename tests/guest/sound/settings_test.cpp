@@ -56,9 +56,7 @@ TEST_F(Settings, GlobalPauseIsSentOnceToEveryVoice) {
     EXPECT_EQ(k.sub, 24u);
     values.push_back(k.value);
   }
-  EXPECT_EQ(values, (std::vector<u32>{1, 1, 1}));
-  EXPECT_EQ(calls, (std::vector<std::string>{"stream_pause:" + std::to_string(0x5c2ae0),
-                                             "stream_pause:" + std::to_string(0x5c2ae0 + 124)}));
+  EXPECT_EQ(values, (std::vector<u32>{1, 1, 1, 1, 1})) << "three instances, two streams";
   EXPECT_EQ(call<u32>(0x265d10), 1u);
   clear_cmds();
   call<void>(0x265c10, 1u);
@@ -66,21 +64,30 @@ TEST_F(Settings, GlobalPauseIsSentOnceToEveryVoice) {
   EXPECT_NE(flags2(M + SM_INSTANCES) & SIF2_PAUSED, 0u);
   EXPECT_EQ(flags2(M + SM_INSTANCES) & SIF2_MUTED, 0u);
   call<void>(0x265c10, 0u);
-  EXPECT_EQ(cmds().size(), 3u);
+  EXPECT_EQ(cmds().size(), 5u);
   EXPECT_EQ(cmds()[0].value, 0u);
 }
 
+// The re-sends reach the streams linked to the category (the first and second stream here).
 TEST_F(Settings, CategoriesAndBusesReSendOnlyOnChange) {
+  const u32 cat = M + SM_CATEGORIES, s0 = sound_stream_at(M, 0), s1 = sound_stream_at(M, 1);
+  put_u32(M + SM_STREAM_ACTIVE, 2);
+  put_words(s0 + SS_SERIAL, {100});
+  put_words(s1 + SS_SERIAL, {101});
+  put_words(s0 + SS_CATEGORY_COUNT, {1, cat});
+  put_words(s1 + SS_CATEGORY_COUNT, {1, cat + SC_BYTES});
+  clear_cmds();
   call<void>(0x265e90, 4u, -3.0f, -5.0f);
-  const u32 cat = M + SM_CATEGORIES;
   EXPECT_EQ(get_u32(cat + SC_KEY), 4u);
   EXPECT_EQ(get_f32(cat + SC_VOLUME_R), -5.0f);
-  EXPECT_EQ(calls, std::vector<std::string>{"apply_volume:" + std::to_string(cat)});
+  EXPECT_EQ(posted_cues(), std::vector<std::string>{"16:100"});
+  clear_cmds();
   call<void>(0x265e90, 4u, -3.0f, -5.0f);
-  EXPECT_EQ(calls.size(), 1u) << "the stored values: nothing";
+  EXPECT_TRUE(cmds().empty()) << "the stored values: nothing";
   call<void>(0x265e20, 4u, 1u);
   call<void>(0x265e20, 4u, 1u);
-  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_EQ(posted_cues(), std::vector<std::string>{"24:100"});
+  EXPECT_EQ(get_u8(s0 + SS_FLAGS) & SSF_PAUSED, SSF_PAUSED);
   EXPECT_EQ(get_u8(cat + SC_FLAGS), SCF_PAUSED);
   call<void>(0x265f30, 4u, 3);
   EXPECT_EQ(get_u32(cat + SC_MAX), 3u);
@@ -89,14 +96,15 @@ TEST_F(Settings, CategoriesAndBusesReSendOnlyOnChange) {
   const u32 bus = call<u32>(0x268e00, M, 8u);
   EXPECT_EQ(bus, M + SM_BUSES);
   const u32 cat2 = call<u32>(0x268d40, M, 5u);
+  ASSERT_EQ(cat2, cat + SC_BYTES);
   EXPECT_EQ(get_u32(cat2 + SC_MAX), 0xffffffffu);
   put_words(bus + SB_COUNT, {2, cat, cat2});
-  calls.clear();
+  clear_cmds();
   call<void>(0x265d40, 8u, -1.0f, -1.0f);
-  EXPECT_EQ(calls, (std::vector<std::string>{"apply_volume:" + std::to_string(cat),
-                                             "apply_volume:" + std::to_string(cat2)}));
+  EXPECT_EQ(posted_cues(), (std::vector<std::string>{"16:100", "16:101"}));
+  clear_cmds();
   call<void>(0x265d40, 8u, -1.0f, -1.0f);
-  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_TRUE(cmds().empty());
   EXPECT_EQ(call<u32>(0x268d40, M, 4u), cat) << "found again";
   EXPECT_EQ(get_u32(M + SM_CATEGORY_COUNT), 2u);
 }

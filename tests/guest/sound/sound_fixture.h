@@ -21,10 +21,8 @@ constexpr u32 RANDOM_SEED = 0x3991bc;
 constexpr u32 REQ = 0x1f00000, REQ2 = 0x1f00040, WORDS = 0x1f00100, TEXT = 0x1f00200;
 constexpr u32 MODE_TABLE = 0x3734a0, LOCALE_TEXT = 0x1f00300;
 // Routines of the sound system that tests stand in for (not translated yet).
-constexpr u32 SET_IDLE = 0x26a340, NOTIFY_END = 0x268000, STOP_INSTANCES = 0x2681d0;
-constexpr u32 APPLY_PAUSE = 0x269130, APPLY_VOLUME = 0x269240, STREAM_SEND_PAUSE = 0x26b410;
-constexpr u32 BANKS_WAIT = 0x268030;
-constexpr u32 FRAME_STEPS[] = {0x2682a0, 0x268320, 0x2685d0, 0x268b80, 0x2686d0};
+constexpr u32 FRAME_STEPS[] = {0x268b80, 0x2686d0};  // the stream and channel steps
+constexpr u32 END_CALLBACK = 0x1f0f000;                // a game end callback
 
 // Event kinds as the fixture's tables map them.
 enum Kind : u8 {
@@ -205,28 +203,24 @@ class SoundFixture : public Base {
     return out;
   }
 
-  // Stand-ins for the per-frame routines not translated yet; each call is noted in `calls`.
+  // Stand-ins for the per-frame routines not translated yet and the game's end callback; each
+  // call is noted in `calls`.
   void stand_in_frame_routines() {
-    this->on_call(SET_IDLE, [this](GuestContext& c) {
-      const u32 inst = reg_u32(c, R_A1);
-      calls.push_back("idle");
-      mem_store8(inst + SI_FLAGS, u8(mem_load8(inst + SI_FLAGS) | SIF_IDLE));
+    this->on_call(END_CALLBACK, [this](GuestContext& c) {
+      calls.push_back("end:" + std::to_string(reg_u32(c, R_A0)));
     });
-    for (const auto& [address, name] :
-         std::vector<std::pair<u32, std::string>>{{NOTIFY_END, "notify"},
-                                                  {STOP_INSTANCES, "stop_instances"},
-                                                  {APPLY_PAUSE, "apply_pause"},
-                                                  {APPLY_VOLUME, "apply_volume"},
-                                                  {STREAM_SEND_PAUSE, "stream_pause"},
-                                                  {BANKS_WAIT, "banks_wait"}})
-      this->on_call(address, [this, name = name](GuestContext& c) {
-        calls.push_back(name + ":" + std::to_string(reg_u32(c, R_A1)));
-      });
+    mem_store32(M + SM_END_CALLBACK, END_CALLBACK);
     for (u32 step : FRAME_STEPS)
       this->on_call(step, [this, step](GuestContext&) { calls.push_back(std::to_string(step)); });
   }
 
   u32 active_instances() { return mem_load32(M + SM_INST_ACTIVE); }
+  // Sub-command and serial of each record posted, as "sub:serial".
+  std::vector<std::string> posted_cues() {
+    std::vector<std::string> out;
+    for (const Cmd& k : cmds()) out.push_back(std::to_string(k.sub) + ":" + std::to_string(k.serial));
+    return out;
+  }
   u32 flags(u32 inst) { return mem_load8(inst + SI_FLAGS); }
   u32 flags2(u32 inst) { return mem_load8(inst + SI_FLAGS2); }
 

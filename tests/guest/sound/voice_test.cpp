@@ -196,7 +196,7 @@ TEST_F(Voice, KeyOnPollAndPositionReports) {
   EXPECT_TRUE(calls.empty()) << "no notification at position 0";
   call<void>(0x26a4b0, M, h, 24000u, 48000u);
   EXPECT_EQ(get_u32(h + SI_AGE), 500u);
-  EXPECT_EQ(calls, std::vector<std::string>{"notify:0"});
+  EXPECT_EQ(calls, std::vector<std::string>{"end:0"}) << "the start notification";
   EXPECT_EQ(flags2(h) & (SIF2_START_NOTIFY | SIF2_NOTIFY_END), SIF2_NOTIFY_END);
   call<void>(0x26a4b0, M, h, 10u, 0u);
   EXPECT_EQ(get_u32(h + SI_AGE), u32(std::numeric_limits<s32>::max())) << "rate 0";
@@ -215,7 +215,8 @@ TEST_F(Voice, KeyOnPollAndPositionReports) {
   put_u8(q + SI_FLAGS2, flags2(q) & ~SIF2_PAUSED);
   call<void>(0x26abd0, M, q);
   EXPECT_EQ(get_u32(q + SI_AGE), 1200u);
-  EXPECT_EQ(calls, std::vector<std::string>{"idle"});
+  EXPECT_NE(flags(q) & SIF_IDLE, 0u);
+  EXPECT_TRUE(calls.empty()) << "no end notification asked for";
   EXPECT_TRUE(cmds().empty());
 }
 
@@ -266,7 +267,7 @@ TEST_F(Voice, StopIdlesAKeyedOnVoiceOnly) {
   clear_cmds();
   call<void>(0x26b080, M, h);
   EXPECT_EQ(subs(), std::vector<u32>{23});
-  EXPECT_EQ(calls, std::vector<std::string>{"idle"});
+  EXPECT_NE(flags(h) & SIF_IDLE, 0u);
 }
 
 }  // namespace voice_test
