@@ -528,5 +528,30 @@ TEST_F(ModuleK, LogsFixedCallWarpAndZones) {
   EXPECT_EQ(get_string(get_u32(node + 56)), "Out");
 }
 
+// A script request (target, function name, mode, delay, flow) becomes a script-call task run at
+// once for its owner.
+TEST_F(ModuleK, RequestBecomesATask) {
+  constexpr u32 REQUEST = 0x7e7000, INIT = 0x24cfe0, SET_OWNER = 0x24d120, RUN = 0x24d190;
+  put_words(REQUEST, {ref(2), string_id("OnHit"), 0, F(0), 0xffffffff});
+  stub(INIT);
+  stub(SET_OWNER);
+  stub(RUN);
+  run("RequestTask", {REQUEST - img.base, ref(3)});
+  const auto init = calls_to(INIT);
+  ASSERT_EQ(init.size(), 1u);
+  EXPECT_EQ(get_string(init[0].a[1]), "OnHit");
+  EXPECT_EQ(init[0].a[2], img.instances[2]);
+  ASSERT_EQ(calls_to(SET_OWNER).size(), 1u);
+  EXPECT_EQ(calls_to(SET_OWNER)[0].a[0], init[0].a[0]);
+  EXPECT_EQ(calls_to(SET_OWNER)[0].a[1], img.instances[3]);
+  ASSERT_EQ(calls_to(RUN).size(), 1u);
+  EXPECT_EQ(calls_to(RUN)[0].a[0], init[0].a[0]);
+  // a spent request makes no task
+  seen.clear();
+  put_u32(REQUEST + 8, 2);
+  run("RequestTask", {REQUEST - img.base, ref(3)});
+  EXPECT_TRUE(calls_to(INIT).empty());
+}
+
 }  // namespace module_k_test
 }  // namespace natives_test
