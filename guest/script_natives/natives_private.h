@@ -61,6 +61,14 @@ inline bool native_is_kind(GuestContext& c, u32 object, u32 descriptor) {
   return object != 0 && obj_is_kind_of(c, object, descriptor);
 }
 
+// The native object of a script instance when it is of the class, else 0 (the class test itself
+// answers only 1 or 0).
+inline u32 native_instance_object(GuestContext& c, u32 instance, u32 descriptor) {
+  return script_instance_is_kind_of(c, instance, descriptor) != 0
+             ? mem_load32(instance + SINST_NATIVE)
+             : 0;
+}
+
 // One row of a module's registration: the guest address of the native's name text and its entry.
 struct NativeEntry {
   u32 name, entry;

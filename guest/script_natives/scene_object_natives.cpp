@@ -163,7 +163,7 @@ void nat_object_set_world_item(GuestContext& c) {
   NativeArgs a(c);
   const u32 instance = a.instance();
   const s32 index = a.integer();
-  const u32 object = script_instance_is_kind_of(c, instance, CLASS_SCRIPTABLE);
+  const u32 object = native_instance_object(c, instance, CLASS_SCRIPTABLE);
   if (object == 0) return;
   const u32 item = world_item_record(c, index);
   if (strcmp(c, item, NO_ITEM_TEXT) != 0)

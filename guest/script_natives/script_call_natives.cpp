@@ -86,7 +86,7 @@ GUEST_FUNCTION(nat_log_text_float, 0x1ab240)
 void nat_log_text_object(GuestContext& c) {
   NativeArgs a(c);
   const u32 text = a.string(), instance = a.instance();
-  const u32 object = script_instance_is_kind_of(c, instance, CLASS_GAME_OBJECT);
+  const u32 object = native_instance_object(c, instance, CLASS_GAME_OBJECT);
   if (object != 0)
     log_printf(c, FMT_TEXT_OBJECT, text, mem_load32(object + GOBJ_NAME));
   else

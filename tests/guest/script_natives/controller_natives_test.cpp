@@ -1,3 +1,4 @@
+#include "guest/startup/startup.h"
 #include "tests/guest/script_natives/natives_fixture.h"
 
 namespace natives_test {
@@ -150,6 +151,43 @@ TEST_F(ControllerNatives, FlagModeAndHostCallbacks) {
   EXPECT_TRUE(calls_to(SET_MODE).empty());
   run("SetMode", {ref(2)});
   EXPECT_EQ(calls_to(SET_MODE)[0].a[1], obj(2));
+}
+
+// The helper the target natives share, and the script host's two callbacks, called directly.
+TEST_F(ControllerNatives, SizedTargetAndHostCallbacksByAddress) {
+  const u32 offset = 0x7e0000;
+  call<void>(0x1a36f0, obj(1), 0u, offset, 5u, 9.0f, 9.0f);
+  call<void>(0x1a36f0, obj(2), 0u, offset, 6u, 7.0f, 8.0f);
+  call<void>(0x1a36f0, 0u, 0u, offset, 7u, 7.0f, 8.0f);
+  auto adds = calls_to(TARGET_ADD);
+  ASSERT_EQ(adds.size(), 2u);
+  EXPECT_EQ((std::vector<u32>{adds[0].a[0], adds[0].a[1], adds[0].a[2], adds[0].a[3]}),
+            (std::vector<u32>{SET, obj(1), offset, 5}));
+  EXPECT_EQ((std::vector<f32>{adds[0].f[0], adds[0].f[1]}), (std::vector<f32>{1.5f, 2.5f}));
+  EXPECT_EQ((std::vector<f32>{adds[1].f[0], adds[1].f[1]}), (std::vector<f32>{7.0f, 8.0f}));
+
+  // resolving a key creates the object of the class table's entry with that hash
+  constexpr u32 CASE = 0x1a2400;
+  put_words(startup::CLASS_CREATE_TABLE, {0, 0xabc, 1});
+  put_u32(startup::CLASS_CREATE_JUMP_TABLE + 4, CASE);
+  u32 hash = 0;
+  on_call(CASE, [&](GuestContext& c) {
+    hash = reg_u32(c, R_A0);
+    reg_set_u32(c, R_V0, obj(3));
+  });
+  EXPECT_EQ(call<u32>(0x1a3330, 0xabcu), obj(3));
+  EXPECT_EQ(hash, 0xabcu);
+  EXPECT_EQ(call<u32>(0x1a3330, 0xdefu), 0u);
+
+  // a bound object joins the front of the object list and is told so
+  put_u32(startup::G_OBJLIST_HEAD, obj(2));
+  ops.clear();
+  call<void>(0x1a3340, obj(1));
+  EXPECT_EQ(get_u32(startup::G_OBJLIST_HEAD), obj(1));
+  EXPECT_EQ(get_u32(obj(1)), obj(2));
+  EXPECT_EQ(get_u32(obj(2) + 4), obj(1));
+  ASSERT_EQ(ops_at(36).size(), 1u);
+  EXPECT_EQ(ops_at(36)[0].object, obj(1));
 }
 
 }  // namespace controller_natives_test

@@ -54,6 +54,22 @@ class EffectNatives : public NativesTest {
 
 TEST_F(EffectNatives, RegistrationBindsBothModules) { expect_bound(); }
 
+// The palette native starts a large object's model cycling (a model with no texture holder keeps
+// its palette): duration, time left and the period of one step.
+TEST_F(EffectNatives, PaletteCyclesALargeObjectsModel) {
+  constexpr u32 MODEL = 0x7e6000;
+  make(1, LARGE);
+  put_u32(obj(1) + 468, MODEL);
+  put_u32(obj(2) + 468, MODEL);
+  run("Palette", {ref(2), F(9), F(9)});  // not a large object
+  EXPECT_EQ(get_f32(MODEL + 1188), 0.0f);
+  run("Palette", {ref(1), F(3), F(4)});
+  EXPECT_EQ(get_f32(MODEL + 1188), 3.0f);
+  EXPECT_EQ(get_f32(MODEL + 1184), 3.0f);
+  EXPECT_EQ(get_f32(MODEL + 148), 0.25f);
+  EXPECT_EQ(get_f32(MODEL + 152), 0.25f);
+}
+
 // Each native's values land in the renderer's own fields; a switch turned off leaves the values.
 TEST_F(EffectNatives, RendererSettersReachTheRenderers) {
   using namespace guest;

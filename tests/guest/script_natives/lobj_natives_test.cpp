@@ -20,6 +20,7 @@ class LobjNatives : public NativesTest {
  protected:
   void SetUp() override {
     NativesTest::SetUp();
+    strings = {"GATE"};
     setup(MODULE_C, REGISTER_C);
     for (u32 a :
          {EVENT_POST, EVENT_POST_DELAYED, EVENT_FIRE, SET_494_BIT5, START_REACTION, STOP_REACTION,
@@ -412,6 +413,38 @@ TEST_F(LobjNatives, RecordsAndQueries) {
   run("VolumeB69", {ref(1), 1});
   EXPECT_EQ(calls_to(COMP2_B69)[0].a[0], 0x7b5020u);
   EXPECT_EQ(calls_to(COMP2_B69)[0].a[1], 1u);
+}
+
+// A record of category 13 or 12 found by name (case aside) goes to the object's own operation.
+TEST_F(LobjNatives, StateRecordsByName) {
+  u32 name = 0;
+  for (auto [id, text] : img.string_ids)
+    if (get_string(text) == "GATE") name = id;
+  ASSERT_NE(name, 0u);
+  struct Case {
+    const char* native;
+    u32 image_global, records_global, record_bytes, slot;
+  } cases[] = {{"Rec13ByName", 0x39960c, 0x399610, 200, 272},
+               {"Rec12ByName", 0x39965c, 0x399660, 188, 276}};
+  for (const Case& k : cases) {
+    const u32 image = 0x7b6000, records = 0x7b6100;
+    put_u32(k.image_global, image);
+    put_u32(k.records_global, records);
+    put_u32(image + 12, 2);
+    put_string(records + 4, "door");
+    put_string(records + k.record_bytes + 4, "gate");
+    ops.clear();
+    run(k.native, {ref(3), name});  // not a large object
+    EXPECT_TRUE(ops_at(k.slot).empty()) << k.native;
+    run(k.native, {ref(1), name});
+    ASSERT_EQ(ops_at(k.slot).size(), 1u) << k.native;
+    EXPECT_EQ(ops_at(k.slot)[0].object, large);
+    EXPECT_EQ(ops_at(k.slot)[0].a[0], records + k.record_bytes) << k.native;
+    put_string(records + k.record_bytes + 4, "wall");  // no such record: nothing
+    run(k.native, {ref(1), name});
+    EXPECT_EQ(ops_at(k.slot).size(), 1u) << k.native;
+    put_u32(k.image_global, 0);
+  }
 }
 
 }  // namespace lobj_natives_test

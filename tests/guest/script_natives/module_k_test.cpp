@@ -427,5 +427,130 @@ TEST_F(ModuleK, ForwardersReachTheirServices) {
   EXPECT_EQ(run1("InView", {F(0), F(0), F(0), F(1)}), 1u);
 }
 
+
+// The log writers, the fixed call, the registry and world-item forwarders, the warp and the zone
+// task: each one's own effect.
+TEST_F(ModuleK, LogsFixedCallWarpAndZones) {
+  constexpr u32 LOG_SLOTS = 0x3bdb50 + 64, LOG_CURRENT = 0x3bdb50 + 24;
+  put_string(0x3726a8, "A%s|");
+  put_string(0x3726b0, "B%s=%d|");
+  put_string(0x3726b8, "C%s=%.2f|");
+  put_string(0x3726d0, "D%s=%s|");
+  put_string(0x3726e0, "E%s");
+  put_string(0x7e8000, "thing");
+  put_u32(obj(1) + 12, 0x7e8000);
+  const u32 zone = string_id("Zone");
+  run("Log2", {zone});
+  run("LogInt", {zone, u32(-7)});
+  run("LogFloat", {zone, F(2.5f)});
+  run("LogObject", {zone, ref(1)});
+  run("LogObject", {zone, none_ref()});
+  EXPECT_EQ(get_string(LOG_SLOTS + 128 * get_u32(LOG_CURRENT)),
+            "AZone|BZone=-7|CZone=2.50|DZone=thing|EZone");
+
+  // the fixed function of the target gets the object as its one value
+  put_string(0x3726f0, "OnHit");
+  put_u32(img.base + HIT_ARGS + 4, 0x99);
+  run("CallFixed", {0, ref(2)});
+  EXPECT_EQ(get_u32(img.base + HIT_ARGS + 4), 0x99u);
+  run("CallFixed", {ref(0), ref(2)});
+  EXPECT_EQ(get_u32(img.base + HIT_ARGS + 4), ref(2));
+
+  // word 456 by the registry's keys (key 9 is in no slot), the half-word 2024 of large objects
+  constexpr u32 SLOTS = 0x3ac9b0, SET_W456 = 0x173da0;
+  put_words(SLOTS, {5, obj(1), 0, 1});
+  put_words(SLOTS + 16, {6, obj(3), 0, 1});
+  stub(SET_W456);
+  run("W456Keys", {5, 11, 9, 12, 6, 13});
+  const auto w = calls_to(SET_W456);
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_EQ((std::vector<u32>{w[0].a[0], w[0].a[1], w[1].a[0], w[1].a[1]}),
+            (std::vector<u32>{obj(1), 11, obj(3), 13}));
+  make(1, LARGE);
+  put_u16(obj(1) + 2024, 0);
+  put_u16(obj(2) + 2024, 0);
+  run("Half2024", {ref(1), 0x12345});
+  run("Half2024", {ref(2), 0x777});
+  EXPECT_EQ(get_u16(obj(1) + 2024), 0x2345u);
+  EXPECT_EQ(get_u16(obj(2) + 2024), 0u);
+
+  // a world item is set through the object's operation unless the item is the "no item" text
+  constexpr u32 WORLD = 0x7b8000;
+  put_string(0x372708, "none");
+  put_u32(WORLD_STATE + WS_DATA, WORLD);
+  put_u32(WORLD + WD_ITEMS, WORLD + 0x100);
+  put_u32(WORLD + 0x100 + 4 * 3, WORLD + 0x200);
+  put_u32(WORLD + 0x100 + 4 * 4, WORLD + 0x300);
+  put_string(WORLD + 0x200, "door");
+  put_string(WORLD + 0x300, "none");
+  make(2, SCRIPTABLE);
+  ops.clear();
+  run("WorldItem", {ref(2), 4});
+  run("WorldItem", {ref(3), 3});  // not scriptable
+  EXPECT_TRUE(ops_at(44).empty());
+  run("WorldItem", {ref(2), 3});
+  ASSERT_EQ(ops_at(44).size(), 1u);
+  EXPECT_EQ(ops_at(44)[0].object, obj(2));
+  EXPECT_EQ(ops_at(44)[0].a[0], 3u);
+
+  // a warp moves and refreshes; a large object also asks its component
+  constexpr u32 IS14 = 0x175e50, NOTIFY14 = 0x175ea0;
+  stub(IS14, [](GuestContext&) { return 1u; });
+  stub(NOTIFY14);
+  std::vector<std::pair<u32, f32>> moved;  // (object, z of the matrix it is given)
+  on_call(FN_OPS + 52, [&](GuestContext& c) {
+    moved.push_back({reg_u32(c, R_A0), get_f32(reg_u32(c, R_A1) + 56)});
+  });
+  ops.clear();
+  seen.clear();
+  run("Warp", {ref(3), F(1), F(2), F(3)});
+  EXPECT_EQ(moved, (std::vector<std::pair<u32, f32>>{{obj(3), 3.0f}}));
+  EXPECT_EQ(ops_at(12).size(), 1u);
+  EXPECT_TRUE(calls_to(IS14).empty());
+  put_u32(obj(1) + 496, 0);  // no state machine
+  run("Warp", {ref(1), F(4), F(5), F(6)});
+  EXPECT_EQ(moved.back(), (std::pair<u32, f32>{obj(1), 6.0f}));
+  EXPECT_EQ(calls_to(NOTIFY14).size(), 1u);
+  EXPECT_EQ(calls_to(NOTIFY14)[0].a[0], obj(1));
+
+  // a zone task: a node from the pool, attached to its owner, holding the centre and the texts
+  task_pool(1);
+  const u32 node =
+      run1("ZoneCreate", {F(1), F(2), F(3), F(2), string_id("Zone"), string_id("Out"), ref(1)});
+  ASSERT_EQ(node, TASKS);
+  ASSERT_EQ(attached.size(), 1u);
+  EXPECT_EQ(attached[0], (std::pair<u32, u32>{TASKS, obj(1)}));
+  EXPECT_EQ(get_f32(node + 32), 1.0f);
+  EXPECT_EQ(get_f32(node + 40), 3.0f);
+  EXPECT_EQ(get_f32(node + 48), 4.0f);
+  EXPECT_EQ(get_string(get_u32(node + 52)), "Zone");
+  EXPECT_EQ(get_string(get_u32(node + 56)), "Out");
+}
+
+// A script request (target, function name, mode, delay, flow) becomes a script-call task run at
+// once for its owner.
+TEST_F(ModuleK, RequestBecomesATask) {
+  constexpr u32 REQUEST = 0x7e7000, INIT = 0x24cfe0, SET_OWNER = 0x24d120, RUN = 0x24d190;
+  put_words(REQUEST, {ref(2), string_id("OnHit"), 0, F(0), 0xffffffff});
+  stub(INIT);
+  stub(SET_OWNER);
+  stub(RUN);
+  run("RequestTask", {REQUEST - img.base, ref(3)});
+  const auto init = calls_to(INIT);
+  ASSERT_EQ(init.size(), 1u);
+  EXPECT_EQ(get_string(init[0].a[1]), "OnHit");
+  EXPECT_EQ(init[0].a[2], img.instances[2]);
+  ASSERT_EQ(calls_to(SET_OWNER).size(), 1u);
+  EXPECT_EQ(calls_to(SET_OWNER)[0].a[0], init[0].a[0]);
+  EXPECT_EQ(calls_to(SET_OWNER)[0].a[1], img.instances[3]);
+  ASSERT_EQ(calls_to(RUN).size(), 1u);
+  EXPECT_EQ(calls_to(RUN)[0].a[0], init[0].a[0]);
+  // a spent request makes no task
+  seen.clear();
+  put_u32(REQUEST + 8, 2);
+  run("RequestTask", {REQUEST - img.base, ref(3)});
+  EXPECT_TRUE(calls_to(INIT).empty());
+}
+
 }  // namespace module_k_test
 }  // namespace natives_test

@@ -179,6 +179,17 @@ TEST_F(SpawnNatives, RequestsScreenAndPlayers) {
   EXPECT_EQ(record,
             (std::vector<u32>{7, img.instances[1], 0, img.instances[2], 0, img.instances[3]}));
   EXPECT_EQ(calls_to(REQ_CLEAR).size(), 1u);
+  // marking an instance releases the running routine it owns (the second of two)
+  put_u32(0x5221a0 + 40, 2);
+  put_u32(0x5221a0 + 52, 0x7d5000);
+  put_u32(0x7d5000 + 12, img.instances[2]);
+  put_u8(0x7d4000 + 192, 0);
+  put_u8(0x7d5000 + 192, 0);
+  run("Mark", {ref(3)});
+  EXPECT_EQ(get_u8(0x7d5000 + 192), 0u);
+  run("Mark", {ref(2)});
+  EXPECT_EQ(get_u8(0x7d4000 + 192), 0u);
+  EXPECT_EQ(get_u8(0x7d5000 + 192), 1u);
   // the message box: nothing without a game screen
   run("BoxOpen", {ref(1), 3, 4, 5, F(1), F(2), 1});
   run("BoxClose", {});

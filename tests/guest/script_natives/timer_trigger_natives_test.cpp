@@ -28,6 +28,7 @@ class MiscNatives : public NativesTest {
  protected:
   void SetUp() override {
     NativesTest::SetUp();
+    strings = {"Named"};
     task_pool(2);
     std::vector<NativeRow> rows = MODULE_H;
     for (const auto* m : {&MODULE_L, &MODULE_I, &MODULE_J})
@@ -203,6 +204,46 @@ TEST_F(MiscNatives, BoxPlanesAndSidedObjects) {
   ops.clear();
   run("Sided", args);
   EXPECT_EQ(ops_at(64).size(), 1u);
+}
+
+// The named timer keeps the script's name; the planes volume takes six points and six normals;
+// the flag helper sets one flag bit per true bool.
+TEST_F(MiscNatives, NamedTimerPlanesAndFlagBools) {
+  ASSERT_FALSE(img.string_ids.empty());
+  const auto [id, text] = img.string_ids[0];
+  EXPECT_EQ(run1("TimerNamed", {ref(1), F(1.5f), id}), TASKS);
+  EXPECT_EQ(get_u32(TASKS + 16), 0x394ca0u);
+  EXPECT_EQ(get_f32(TASKS + 24), 1.5f);
+  EXPECT_EQ(get_u32(TASKS + 28), text);
+  EXPECT_EQ(attached.back(), (std::pair<u32, u32>{TASKS, obj(1)}));
+
+  std::vector<f32> entries;
+  on_call(SET_PLANES, [&](GuestContext& c) {
+    for (u32 k = 0; k < 6 * 32; k += 4) entries.push_back(get_f32(reg_u32(c, R_A1) + k));
+  });
+  std::vector<u32> args = {ref(2)};
+  for (u32 i = 0; i < 36; ++i) args.push_back(F(f32(i)));
+  for (u32 b : {1, 0, 1, 0, 0, 0}) args.push_back(b);
+  run("Planes", args);
+  ASSERT_EQ(entries.size(), 48u);
+  for (u32 i = 0; i < 6; ++i)
+    for (u32 k = 0; k < 3; ++k) {
+      EXPECT_EQ(entries[8 * i + k], f32(3 * i + k)) << "point " << i;
+      EXPECT_EQ(entries[8 * i + 4 + k], f32(18 + 3 * i + k)) << "normal " << i;
+    }
+  const auto set = calls_to(SET_FLAGS);
+  ASSERT_EQ(set.size(), 2u);
+  EXPECT_EQ((std::vector<u32>{set[0].a[1], set[1].a[1]}), (std::vector<u32>{1, 4}));
+  EXPECT_EQ(calls_to(FN_ATTACH).back().a[2], obj(2));
+
+  seen.clear();
+  call<void>(0x1aa710, 0x7e5000u, 0u, 1u, 0u, 1u, 1u, 0u);
+  std::vector<u32> bits;
+  for (const auto& k : calls_to(SET_FLAGS)) {
+    EXPECT_EQ(k.a[0], 0x7e5000u);
+    bits.push_back(k.a[1]);
+  }
+  EXPECT_EQ(bits, (std::vector<u32>{2, 8, 16}));
 }
 
 }  // namespace timer_trigger_natives_test
