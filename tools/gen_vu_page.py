@@ -997,9 +997,12 @@ class Block:
     def carry_locals(self):
         out = ['bool cv = false;  // the last pass left its tail in cv<k>'] if self.tail else []
         out += [f'u32 cv{k} = 0;' for k in range(len(self.tail))]
-        out.append('u32 la = 0, lt = 0, na = 0, nt = 0;  // OR and count of MAC values due since the loop began (always, tracked)')
-        out.append('u32 lmf = 0, lmn = 0, lcl = 0;  // the last MAC value due (any, always) and clipping value')
-        out.append('bool hmf = false, hmn = false, hcl = false;')
+        # a loop without tracked values reads none of nt, lmf and hmf
+        out.append('u32 la = 0, lt = 0, na = 0;  // OR and count of MAC values due since the loop began (always, tracked)')
+        out.append('[[maybe_unused]] u32 nt = 0, lmf = 0;  // tracked count; the last MAC value due (any)')
+        out.append('u32 lmn = 0, lcl = 0;  // the last MAC value due (always) and clipping value')
+        out.append('[[maybe_unused]] bool hmf = false;')
+        out.append('bool hmn = false, hcl = false;')
         return out
 
     def carry_fold(self):
