@@ -89,7 +89,9 @@ TEST_F(ContinuationBatches, ClipScanRemainsRunIntoTheStubs) {
       vi(6) = 5, vi(8) = 32;
       put(TOP + 2, 0, 0, 0, 0x10000 | marker);  // only the low 16 bits count
       EXPECT_EQ(run(1408).pc, marker == 192 ? 1447u : c.other_stop) << marker;
-      if (marker == 192) EXPECT_EQ(vi(5), TOP + 50 - 1) << "the polygon buffer";
+      if (marker == 192) {
+        EXPECT_EQ(vi(5), TOP + 50 - 1) << "the polygon buffer";
+      }
     }
   }
 }

@@ -91,7 +91,9 @@ TEST_F(EdgeQuadPass, EveryPairBecomesAQuadRecord) {
       EXPECT_EQ(run(1117).pc, 1117u);  // the end stub at 1115 leaves the entry for the next batch
       check(batch, threshold);
       EXPECT_EQ(word(109, 1), TOP);
-      if (n == 3) EXPECT_EQ(word(TOP + 224 + 5, 0), 0xfff0u) << "the second quad faces away";
+      if (n == 3) {
+        EXPECT_EQ(word(TOP + 224 + 5, 0), 0xfff0u) << "the second quad faces away";
+      }
     }
   }
 }
