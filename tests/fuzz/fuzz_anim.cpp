@@ -55,11 +55,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   const u32 index = in.half(), set = in.half(), time = in.half(), end = in.half();
   const u8 flags = in.byte(), mask = in.byte();
   in.half();
-  size_t n = 0;
-  const u8* bytes = in.bytes(MAX_RESOURCE, &n);
-  std::memset(mem_host_ptr(RAM_SIZE - 2 * MAX_RESOURCE), 0, 2 * MAX_RESOURCE);
-  const u32 r = u32(RAM_SIZE - n) & ~15u;
-  if (n != 0) std::memcpy(mem_host_ptr(r), bytes, n);
+  const u32 r = fuzz::place_at_ram_end(in, MAX_RESOURCE);
 
   GuestContext& c = g_main_context;
   mem_store32(HEAP_BOTTOM_WORD, HEAP);

@@ -6,7 +6,6 @@
 // the base at the block's start. Any access that leaves guest memory for the I/O dispatch is a
 // finding. The registry's binding and item processing (not part of the loader) are stand-ins
 // that do nothing.
-#include <cstring>
 
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "runtime/core/call_overrides.h"
@@ -31,11 +30,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   }();
   (void)overridden;
   fuzz::Input in(data, size);
-  size_t n = 0;
-  const u8* bytes = in.bytes(MAX_BLOCK, &n);
-  std::memset(mem_host_ptr(RAM_SIZE - 2 * MAX_BLOCK), 0, 2 * MAX_BLOCK);
-  const u32 block = u32(RAM_SIZE - n) & ~15u;
-  if (n != 0) std::memcpy(mem_host_ptr(block), bytes, n);
+  const u32 block = fuzz::place_at_ram_end(in, MAX_BLOCK);
   mem_storef(N_GRID_U, GRID);
   mem_storef(N_GRID_V, GRID);
 

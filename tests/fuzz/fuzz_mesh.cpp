@@ -33,11 +33,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   fuzz::clear_low_ram();
   fuzz::Input in(data, size);
   const u8 detached = in.byte();
-  size_t n = 0;
-  const u8* bytes = in.bytes(MAX_MESH, &n);
-  std::memset(mem_host_ptr(RAM_SIZE - 2 * MAX_MESH), 0, 2 * MAX_MESH);
-  const u32 mesh = u32(RAM_SIZE - n) & ~15u;
-  if (n != 0) std::memcpy(mem_host_ptr(mesh), bytes, n);
+  const u32 mesh = fuzz::place_at_ram_end(in, MAX_MESH);
   mem_store32(RECORD + MODEL_RES_MESH, mesh);
 
   GuestContext& c = g_main_context;
