@@ -8,7 +8,7 @@
 #include "tests/guest/math/math_test_data.h"
 #include "tests/guest/math/sincos_table.h"
 #include "tests/support/guest_fixture.h"
-#include "vu_pages/verify/vu_page_images.h"
+#include "tests/support/vu0_pages.h"
 
 namespace quat_test {
 
@@ -25,8 +25,7 @@ constexpr u32 Q1 = 0x100000, Q2 = 0x100010, OUT = 0x100020, F = 0x100030, M = 0x
 
 f32 lane(const GuestContext& c, int r, int i) { return c.vf[r].f[i]; }
 
-constexpr u64 QUAT_P5 = 0x5f56daa74255468e, QUAT_P5_EMPTY_HEAD = 0xeed3c875212707ed;
-constexpr u64 QUAT_P6 = 0xe1bd78bfe0b7ee95, QUAT_P7 = 0x0f7825e856bfa2a2;
+constexpr u64 QUAT_P5 = test::VU0_QUAT_P5, QUAT_P5_EMPTY_HEAD = 0xeed3c875212707ed;
 // Where each VU0 routine ends (the pc after its last pair).
 constexpr u32 END_TO_ROWS = 489, END_BLEND_NEGATIVE = 395, END_BLEND_NORMALIZE = 419, END_SLERP = 474;
 
@@ -38,17 +37,7 @@ class Quaternion : public test::GuestTest {
     load_vu0_routines(QUAT_P5);
     put_words(AXIS_NEXT, {1, 2, 0});
   }
-  // The resident VU0 pages 5 to 7 that hold the quaternion routines, as the game's program
-  // uploads leave them in micro memory; VCALLMS runs their translated page functions.
-  void load_vu0_routines(u64 page5) {
-    const std::pair<u8, u64> pages[] = {{5, page5}, {6, QUAT_P6}, {7, QUAT_P7}};
-    for (auto [page, hash] : pages) {
-      const VuPageImage* img = vu_page_image_find(0, page, hash);
-      ASSERT_NE(img, nullptr);
-      std::memcpy(g_vu_code[0] + 512 * page, img->image, 512);
-    }
-    vu_code_dirty[0] = true;
-  }
+  void load_vu0_routines(u64 page5) { ASSERT_TRUE(test::load_vu0_quat_pages(page5)); }
   u32 vu0_end_pc() const { return ctx.vi[VU_REG_TPC]; }
 };
 

@@ -8,8 +8,8 @@
 
 #include "guest/model/model.h"
 #include "runtime/dma_vif_vu/vu.h"
+#include "tests/support/vu0_pages.h"
 #include "tests/guest/model_draw/model_fixture.h"
-#include "vu_pages/verify/vu_page_images.h"
 
 namespace model_test {
 
@@ -103,14 +103,7 @@ class AnimRuntime : public ModelTest {
   // The resident VU0 pages 5 to 7 that hold the quaternion routines.
   void load_quat_routines() {
     vu_page_table_use(nullptr, 0);
-    const std::pair<u8, u64> pages[] = {
-        {5, 0x5f56daa74255468e}, {6, 0xe1bd78bfe0b7ee95}, {7, 0x0f7825e856bfa2a2}};
-    for (auto [page, hash] : pages) {
-      const VuPageImage* img = vu_page_image_find(0, page, hash);
-      ASSERT_NE(img, nullptr);
-      std::memcpy(g_vu_code[0] + 512 * page, img->image, 512);
-    }
-    vu_code_dirty[0] = true;
+    ASSERT_TRUE(test::load_vu0_quat_pages());
   }
   u32 mixer = 0;
   u32 veto = 0;

@@ -16,9 +16,9 @@
 #include "guest/sequencer/sequencer.h"
 #include "guest/system/system.h"
 #include "runtime/dma_vif_vu/vu.h"
+#include "tests/support/vu0_pages.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/script_asm.h"
-#include "vu_pages/verify/vu_page_images.h"
 
 namespace seq_test {
 
@@ -235,14 +235,7 @@ class SeqTest : public test::GuestTest {
  private:
   void load_vu0_quat_routines() {
     vu_page_table_use(nullptr, 0);
-    const std::pair<u8, u64> pages[] = {
-        {5, 0x5f56daa74255468e}, {6, 0xe1bd78bfe0b7ee95}, {7, 0x0f7825e856bfa2a2}};
-    for (auto [page, hash] : pages) {
-      const VuPageImage* img = vu_page_image_find(0, page, hash);
-      ASSERT_NE(img, nullptr);
-      std::memcpy(g_vu_code[0] + 512 * page, img->image, 512);
-    }
-    vu_code_dirty[0] = true;
+    ASSERT_TRUE(test::load_vu0_quat_pages());
   }
 
   void plant_track_stand_ins() { record(svc::TRACK_WORLD_ITEM); }
