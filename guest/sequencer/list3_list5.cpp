@@ -14,8 +14,6 @@ namespace {
 constexpr u32 MGR_PART_MATRIX_GET = 72, MGR_PART_MATRIX_SET = 76, MGR_RESTORE = 84;
 constexpr u32 MGR_POOL_KEY = 168;
 constexpr u32 MAT_TRANSLATION = 48;
-constexpr u32 SEQL3_PART_BYTES = 92, SEQL3P_POS = 0, SEQL3P_ROT = 44, SEQL3P_ROT_VALUE = 72;
-constexpr u32 SEQL3P_POS_ON = 88, SEQL3P_ROT_ON = 89;
 constexpr u32 SEQL5_PART_BYTES = 52, SEQL5P_KIND = 44, SEQL5P_ON = 48;
 constexpr s32 SEQL5P_POSITION = 2;
 
@@ -46,15 +44,8 @@ void pose_object(GuestContext& c, u32 m, f32 dt, PlaceFn place_quat, PlaceFn pla
 
 // The restore pose of a skipped scene, set directly on the object.
 void restore_pose(GuestContext& c, u32 m) {
-  const u32 obj = mem_load32(m + SEQL3_OBJECT);
-  GuestFrame frame(c, 16);
-  const u32 e = frame.at(0);
-  quat_to_euler(c, m + SEQL3_RESTORE_ROT, e);
-  obj_set_position(c, obj, m + SEQL3_RESTORE_POS);
-  obj_set_rotation(c, obj, e);
-  ps2_invoke<void>(c, cxx_vslot(obj, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), obj);
-  ps2_invoke<void>(c, cxx_vslot(obj, GOBJ_SLOT_SET_PROPERTY, GOBJ_VTABLE), obj,
-                   s32(s16(mem_load16(m + SEQL3_RESTORE_ITEM))));
+  seq_restore_object_pose(c, mem_load32(m + SEQL3_OBJECT), m + SEQL3_RESTORE_POS,
+                          m + SEQL3_RESTORE_ROT, m + SEQL3_RESTORE_ITEM);
 }
 
 void l3_part(GuestContext& c, u32 obj, s32 i, u32 e, f32 dt) {
@@ -85,6 +76,17 @@ void l3_part(GuestContext& c, u32 obj, s32 i, u32 e, f32 dt) {
 }
 
 }  // namespace
+
+void seq_restore_object_pose(GuestContext& c, u32 obj, u32 pos, u32 quat, u32 item) {
+  GuestFrame frame(c, 16);
+  const u32 e = frame.at(0);
+  quat_to_euler(c, quat, e);
+  obj_set_position(c, obj, pos);
+  obj_set_rotation(c, obj, e);
+  ps2_invoke<void>(c, cxx_vslot(obj, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), obj);
+  ps2_invoke<void>(c, cxx_vslot(obj, GOBJ_SLOT_SET_PROPERTY, GOBJ_VTABLE), obj,
+                   s32(s16(mem_load16(item))));
+}
 
 void seq_l3_update(GuestContext& c, u32 m, f32 dt) {
   pose_object(c, m, dt, seq_l3_place_quat, seq_l3_place_point);

@@ -60,13 +60,16 @@ void l1_hand_back(GuestContext& c, u32 slot, u32 m) {
     }
     mem_store32(e + ATT_STATE, 0);
   }
-  const u32 node = m + SEQL1_EFFECT;
-  const s32 draw_slot = s32(mem_load32(node + SEQL1_EFFECT_SLOT));
-  if (draw_slot >= 0) {
-    vu1draw_m_slot_set_value(c, draw_slot, EFFECT_FADE_OUT);
-    mem_store32(node + SEQL1_EFFECT_SLOT, 0xffffffffu);
+  // The member holds the address of its effect node (0 when the arena had no room for it); the
+  // node is a game object, its table at +24.
+  if (const u32 node = mem_load32(m + SEQL1_EFFECT)) {
+    const s32 draw_slot = s32(mem_load32(node + SEQL1_EFFECT_SLOT));
+    if (draw_slot >= 0) {
+      vu1draw_m_slot_set_value(c, draw_slot, EFFECT_FADE_OUT);
+      mem_store32(node + SEQL1_EFFECT_SLOT, 0xffffffffu);
+    }
+    ps2_invoke<void>(c, cxx_vslot(node, EFFECT_SLOT_RELEASE, GOBJ_VTABLE), node);
   }
-  ps2_invoke<void>(c, cxx_vslot(node, EFFECT_SLOT_RELEASE), node);
   if (flags & SEQL1F_PART) model_obj_remove_named_part(c, model);
   const bool found = mem_load32(m + SEQL1_FOUND) != 0;
   if (!found) model_obj_release_parts(c, model);
@@ -258,7 +261,7 @@ void seq_slot_skip(GuestContext& c, u32 slot) {
   }
   seq_view_seek(c, slot + SEQSLOT_VIEW);
   for (u32 m = mem_load32(slot + SEQSLOT_HEAD_L1); m != 0; m = mem_load32(m + SEQL1_NEXT))
-    seq_svc::member_seek(c, seq_svc::L1_SEEK, m);
+    seq_l1_seek(c, m);
   for (u32 m = mem_load32(slot + SEQSLOT_HEAD_L3); m != 0; m = mem_load32(m + SEQL3_NEXT))
     seq_l3_seek(c, m);
   for (u32 m = mem_load32(slot + SEQSLOT_HEAD_L5); m != 0; m = mem_load32(m + SEQL3_NEXT))

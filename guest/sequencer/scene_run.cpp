@@ -217,7 +217,7 @@ void seq_slot_update_objects(GuestContext& c, u32 slot, f32 dt) {
   u32 m = mem_load32(slot + SEQSLOT_HEAD_L1);
   for (s32 i = 0; i < s32(mem_load32(slot + SEQSLOT_COUNT_L1)) && m != 0; ++i) {
     if (mem_load32(m + SEQL1_FLAGS) & SEQL1F_LIVE)
-      seq_svc::member_update(c, seq_svc::L1_UPDATE, m, dt);
+      seq_l1_update(c, m, dt);
     m = mem_load32(m + SEQL1_NEXT);
   }
   for (m = mem_load32(slot + SEQSLOT_HEAD_L2); m != 0; m = mem_load32(m + SEQL2_NEXT))

@@ -125,11 +125,4 @@ inline void sound_stream_detach(GuestContext& c, u32 word) {
   ps2_invoke<void>(c, STREAM_DETACH, word);
 }
 
-// The per-frame step and the seek of list-1 members.
-constexpr u32 L1_UPDATE = 0x1dbd40, L1_SEEK = 0x1dc2c0;
-inline void member_update(GuestContext& c, u32 at, u32 member, f32 dt) {
-  ps2_invoke<void>(c, at, member, dt);
-}
-inline void member_seek(GuestContext& c, u32 at, u32 member) { ps2_invoke<void>(c, at, member); }
-
 }  // namespace guest::seq_svc

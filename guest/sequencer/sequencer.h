@@ -165,6 +165,9 @@ constexpr u32 SEQL3_PART_COUNT = 104, SEQL3_PARTS = 108, SEQL3_RESTORE = 112;
 constexpr u32 SEQL3_RESTORE_POS = 128, SEQL3_RESTORE_ROT = 144, SEQL3_RESTORE_ITEM = 160;
 constexpr u32 SEQL3_RESTORE_INDEX = 162, SEQL3_PLACE_MODE = 164, SEQL3_PLACE_MATRIX = 176;
 constexpr u32 SEQL3_PLACE_ITEM = 240, SEQL3_NEXT = 244, SEQL3_BYTES = 256;
+// A list-3 part entry: its position and rotation tracks and whether each one runs.
+constexpr u32 SEQL3_PART_BYTES = 92, SEQL3P_POS = 0, SEQL3P_ROT = 44, SEQL3P_ROT_VALUE = 72;
+constexpr u32 SEQL3P_POS_ON = 88, SEQL3P_ROT_ON = 89;
 // List 1 (640 bytes): the fields other lists' code touches; the rest in the list-1 sources.
 constexpr u32 SEQL1_ID = 20, SEQL1_NEXT = 628, SEQL1_BYTES = 640;
 
@@ -259,6 +262,35 @@ constexpr u32 SEQL1_ATTACH_COUNT = 8, SEQL1_EFFECT = 540;
 constexpr u32 SEQL1F_LIVE = 1u << 0, SEQL1F_SWITCH = 1u << 3, SEQL1F_COMP = 1u << 4;
 constexpr u32 SEQL1F_PART = 1u << 5, SEQL1F_HELD = 1u << 21;
 constexpr u32 SEQL1_EFFECT_SLOT = 192;  // the effect node's draw-module slot, -1 = none
+// The rest of the list-1 member: target fade times (seconds), object key, the tracks (A
+// position, B rotation, C model target, D component vector, E component scalar), the start
+// pose, the copied scene placement.
+constexpr u32 SEQL1_FADE_IN = 12, SEQL1_FADE_OUT = 16, SEQL1_KEY = 24, SEQL1_ITEM = 28;
+constexpr u32 SEQL1_TRACK_A = 44, SEQL1_TRACK_B = 88, SEQL1_TRACK_C = 132, SEQL1_TRACK_D = 176;
+constexpr u32 SEQL1_TRACK_E = 220, SEQL1_START_POS = 400, SEQL1_START_ROT = 416;
+constexpr u32 SEQL1_START_ITEM = 432, SEQL1_START_ANIM = 434, SEQL1_START_WORD1 = 436;
+constexpr u32 SEQL1_START_WORD2 = 440, SEQL1_PARENT = 544, SEQL1_PLACE_MODE = 548;
+constexpr u32 SEQL1_PLACE_MATRIX = 560, SEQL1_PLACE_ITEM = 624;
+constexpr u32 SEQL1_MOTION_OBJECT = 368;  // the motion block's object and model words
+// Flag word: bits 1 and 2 go to the walk, the five modes are 3-bit fields.
+constexpr u32 SEQL1F_WALK_ANIM = 1u << 1, SEQL1F_WALK_FLAG = 1u << 2;
+constexpr u32 SEQL1F_MODE_A = 6, SEQL1F_MODE_B = 9, SEQL1F_MODE_C = 12, SEQL1F_MODE_D = 15;
+constexpr u32 SEQL1F_MODE_E = 18;
+constexpr u32 SEQL1_MODE_IDLE = 1, SEQL1_MODE_TRACK = 2, SEQL1_MODE_STEER = 3;
+inline u32 seq_l1_mode(u32 flags, u32 shift) { return (flags >> shift) & 7; }
+inline u32 seq_l1_with_mode(u32 flags, u32 shift, u32 mode) {
+  return (flags & ~(7u << shift)) | (mode << shift);
+}
+// SeqL1Attachment: state, the thing held, the model list it hangs at.
+constexpr u32 SEQL1A_STATE = 0, SEQL1A_VALUE = 4, SEQL1A_KEY = 8;
+constexpr u32 SEQL1A_FREE = 0, SEQL1A_OBJECT = 1, SEQL1A_WORLD = 2, SEQL1A_MEMBER = 3;
+// The effect node: a game object with its own table, its draw slot's value and timer.
+constexpr u32 SEQL1_NODE_BYTES = 208, SEQL1_NODE_TABLE = 0x395140;
+constexpr u32 SEQL1_NODE_VALUE = 196, SEQL1_NODE_TIMER = 200;
+// The model object's game object, and the component-2 record the pooled-record setters take.
+constexpr u32 SEQ_MODEL_GAME_OBJECT = 96, SEQ_COMP2_KEY = 2, SEQ_COMP2_RECORD = 32;
+// The format the sequencer names a created list-1 object with (its id).
+constexpr u32 SEQL1_NAME_FORMAT = 0x381138;
 
 u32 seq_scene_setup(GuestContext& c, u32 request);
 void seq_slot_run_records(GuestContext& c, u32 slot, f32 dt);
@@ -274,6 +306,60 @@ void seq_l3_update(GuestContext& c, u32 member, f32 dt);
 void seq_l3_seek(GuestContext& c, u32 member);
 void seq_l5_update(GuestContext& c, u32 member, f32 dt);
 void seq_l5_seek(GuestContext& c, u32 member);
+void seq_l1_create(GuestContext& c, u32 slot);
+void seq_l1_place_point(GuestContext& c, u32 out, u32 member, u32 in);
+void seq_l1_place_quat(GuestContext& c, u32 out, u32 member, u32 in);
+void seq_l1_update(GuestContext& c, u32 member, f32 dt);
+void seq_l1_seek(GuestContext& c, u32 member);
+void seq_l1_attach_object(GuestContext& c, u32 slot);
+void seq_l1_attach_world_object(GuestContext& c, u32 slot);
+void seq_l1_attach_member(GuestContext& c, u32 slot);
+void seq_l1_effect_slot(GuestContext& c, u32 slot);
+// List-1 record loaders: tracks, walks, animations, start pose, properties, sound, messages.
+void seq_l1_load_pos_track(GuestContext& c, u32 slot);
+void seq_l1_load_rot_track(GuestContext& c, u32 slot);
+void seq_l1_load_walk(GuestContext& c, u32 slot);
+void seq_l1_load_turn(GuestContext& c, u32 slot);
+void seq_l1_load_target_track(GuestContext& c, u32 slot);
+void seq_l1_load_comp_track(GuestContext& c, u32 slot);
+void seq_l1_load_scalar_track(GuestContext& c, u32 slot);
+void seq_l1_play_anim(GuestContext& c, u32 slot);
+void seq_l1_set_start_pose(GuestContext& c, u32 slot);
+void seq_l1_set_anim_res(GuestContext& c, u32 slot);
+void seq_l1_apply_part(GuestContext& c, u32 slot);
+void seq_l1_sound(GuestContext& c, u32 slot);
+u32 seq_l1_lookup(GuestContext& c, u32 slot);
+void seq_l1_model_switch(GuestContext& c, u32 slot);
+void seq_l1_model_flag_bit2(GuestContext& c, u32 slot);
+void seq_l1_comp_flag68(GuestContext& c, u32 slot);
+void seq_l1_comp_flag69(GuestContext& c, u32 slot);
+void seq_l1_comp_flag69_all(GuestContext& c, u32 slot);
+void seq_l1_model_comp_flag71(GuestContext& c, u32 slot);
+void seq_l1_palette(GuestContext& c, u32 slot);
+void seq_l1_manager_flag(GuestContext& c, u32 slot);
+void seq_l1_send_message(GuestContext& c, u32 slot);
+u32 model_obj_get_flag_bit1(GuestContext& c, u32 model);
+// Slot camera, sound and manager records.
+void seq_rec_play_sound(GuestContext& c, u32 slot);
+void seq_rec_cam_path(GuestContext& c, u32 slot);
+void seq_rec_cam_rot(GuestContext& c, u32 slot);
+void seq_rec_cam_fov(GuestContext& c, u32 slot);
+void seq_rec_cam_target(GuestContext& c, u32 slot);
+u32 seq_rec_manager_call(GuestContext& c, u32 slot);
+void seq_rec_cam_param(GuestContext& c, u32 slot);
+void seq_rec_cam_snapshot(GuestContext& c, u32 slot);
+// List-3 record loaders.
+void seq_l3_create(GuestContext& c, u32 slot);
+void seq_l3_load_pos_track(GuestContext& c, u32 slot);
+void seq_l3_load_rot_track(GuestContext& c, u32 slot);
+u32 seq_l3_lookup(GuestContext& c, u32 slot);
+void seq_l3_load_part_pos_track(GuestContext& c, u32 slot);
+void seq_l3_load_part_rot_track(GuestContext& c, u32 slot);
+void seq_l3_set_comp2_flag(GuestContext& c, u32 slot);
+void seq_l3_object_command(GuestContext& c, u32 slot);
+void seq_l3_switch(GuestContext& c, u32 slot);
+void seq_l3_set_restore_pose(GuestContext& c, u32 slot);
+void seq_l3_set_restore_index(GuestContext& c, u32 slot);
 void seq_reset_all(GuestContext& c);
 void seq_reset_by_scene(GuestContext& c, u32 scene);
 void seq_reset_by_owner(GuestContext& c, u32 owner);
@@ -326,6 +412,9 @@ inline void seq_xyz0(u32 to, u32 from) {
 // The position-keys record of lists 2 and 4 at slot +24: the track's curve buffer (kind 6) from
 // the arena, the world item (by name unless the scene is placed) and the keys.
 void seq_load_pos_keys(GuestContext& c, u32 slot, u32 track, u32 item_word);
+// A stored pose put back on a game object: position, the Euler angles of the quaternion, the
+// pose notification, then the world item (the s16 at `item`).
+void seq_restore_object_pose(GuestContext& c, u32 obj, u32 pos, u32 quat, u32 item);
 // Copies one quadword.
 inline void seq_copy_qword(u32 dst, u32 src) {
   alignas(16) u8 q[16];

@@ -30,8 +30,7 @@ void plant_once() {
   guest_function_override(STUB, zero);
   for (u32 a : {seq_svc::WORLD_ITEM_BY_NAME, seq_svc::WORLD_ITEM_PRESENT, seq_svc::WORLD_ITEM_SELECT,
                 seq_svc::DTYPE_FLAG_SET, seq_svc::STREAM_OPEN, seq_svc::STREAM_GET_STATE,
-                seq_svc::STREAM_START, seq_svc::STREAM_CLOSE, seq_svc::STREAM_DETACH,
-                seq_svc::L1_UPDATE, seq_svc::L1_SEEK})
+                seq_svc::STREAM_START, seq_svc::STREAM_CLOSE, seq_svc::STREAM_DETACH})
     guest_function_override(a, zero);
 }
 

@@ -33,7 +33,7 @@ class SceneRun : public SeqTest {
     handler(2, TAG_V, 8, 4, 24);
     handler(3, SEQTAG_SKIP_A, 0, -1, HANDLER_A);
     handler(4, SEQTAG_SKIP_B, 0, -1, HANDLER_B);
-    for (u32 at : {HANDLER_A, HANDLER_B, HANDLER_V, svc::L1_UPDATE, svc::L1_SEEK, APP_FN})
+    for (u32 at : {HANDLER_A, HANDLER_B, HANDLER_V, APP_FN})
       record(at);
     record(svc::STREAM_OPEN, [this](GuestContext& c) { reg_set_u32(c, R_V0, stream_opens); });
     record(svc::STREAM_GET_STATE, [this](GuestContext& c) {
@@ -106,10 +106,23 @@ class SceneRun : public SeqTest {
     put_u32(s + SEQSLOT_HEAD_L1, m);
     put_u32(s + SEQSLOT_COUNT_L1, get_u32(s + SEQSLOT_COUNT_L1) + 1);
   }
-  std::vector<f32> l1_steps() const {
-    std::vector<f32> v;
-    for (const Call& k : calls_to(svc::L1_UPDATE)) v.push_back(k.f[0]);
+  // The whole-millisecond steps the live members' motion blocks were given (members without
+  // tracks or a model do nothing else in their update).
+  std::vector<s32> l1_steps() const {
+    std::vector<s32> v;
+    for (const Call& k : calls_to(svc::MOTION_UPDATE)) v.push_back(s32(k.a[1]));
     return v;
+  }
+  // A member with a stored start pose on an object whose operations are recorded: the seek
+  // starts its start animation.
+  void l1_seekable(u32 m) {
+    constexpr u32 SEEK_OBJ = 0x649000, SEEK_TABLE = 0x649400, SEEK_FN = 0x0d1700;
+    put_u32(SEEK_OBJ + GOBJ_VTABLE, SEEK_TABLE);
+    for (u32 i = 0; i < 0x80; i += 4) put_u32(SEEK_TABLE + i, SEEK_FN + i), record(SEEK_FN + i);
+    put_u32(m + SEQL1_OBJECT, SEEK_OBJ);
+    put_u8(m + SEQL1_START_POSE, 1);
+    put_vec4(m + SEQL1_START_ROT, {0, 0, 0, 1});
+    put_u16(m + SEQL1_START_ANIM, 4);
   }
 
   u32 stream_opens = 0x7000;
@@ -131,7 +144,7 @@ TEST_F(SceneRun, EveryEntryIsReachedThroughPs2Call) {
       {0x1d96c0, [&] { put_u32(SEQ_COUNTDOWN, 2); call<void>(0x1d96c0, 1.0f);
                        EXPECT_EQ(get_u32(SEQ_COUNTDOWN), 1u); }},
       {0x1da800, [&] { l1_member(s, L1, 1); call<void>(0x1da800, s, 4.0f);
-                       EXPECT_EQ(l1_steps(), std::vector<f32>{4.0f}); }},
+                       EXPECT_EQ(l1_steps(), std::vector<s32>{4}); }},
       {0x1d9900, [&] { run(0, scene(0, 0, 0)); put_f32(s + SEQSLOT_FADE_VALUE, 0.5f);
                        call<void>(0x1d9900); EXPECT_EQ(get_u32(s + SEQSLOT_FADE), 1u); }},
       {0x1d9ab0, [&] { run(0, scene(0, 0, 0)); put_u32(s + SEQSLOT_TIME_RECORD, TIME);
@@ -157,8 +170,9 @@ TEST_F(SceneRun, EveryEntryIsReachedThroughPs2Call) {
                        call<void>(0x1d92c0, 4u); EXPECT_EQ(get_u32(slot(1) + SEQSLOT_KIND), 1u); }},
       {0x1d9080, [&] { run(0, scene(0, 0, 0)); put_u8(s, SEQA_TAKEOVER); put_u8(s + 1, SEQB_SKIPPABLE);
                        call<void>(0x1d9080); EXPECT_EQ(get_u32(s + SEQSLOT_KIND), 1u); }},
-      {0x1da3a0, [&] { run(0, scene(0, 0, 0)); l1_member(s, L1, 0); call<void>(0x1da3a0, s);
-                       EXPECT_EQ(count(svc::L1_SEEK), 1u); }},
+      {0x1da3a0, [&] { run(0, scene(0, 0, 0)); l1_member(s, L1, 0); l1_seekable(L1);
+                       call<void>(0x1da3a0, s);
+                       EXPECT_EQ(calls_to(svc::MOTION_PLAY_ANIM).at(0).a[1], 4u); }},
       {0x1d9120, [&] { run(0, scene(0, 0, 0)); put_u8(s, SEQA_TAKEOVER); put_u8(s + 1, SEQB_SKIPPABLE);
                        put_f32(s + SEQSLOT_ELAPSED, 3001.0f); EXPECT_EQ(call<u32>(0x1d9120), 1u); }},
       {0x1d9350, [&] { run(0, scene(0, 0, 0)); put_f32(s + SEQSLOT_ELAPSED, 1500.0f);
@@ -243,8 +257,9 @@ TEST_F(SceneRun, WaitRecordsHandTheirPortionsToTheObjects) {
   l1_member(s, L1 + 0x400, 0, L1);  // not live: skipped, its link followed
   calls.clear();
   call<void>(0x1da510, s, 25.0f);
-  EXPECT_EQ(l1_steps(), (std::vector<f32>{10.0f, 15.0f}));
-  EXPECT_EQ(order_of({svc::L1_UPDATE, HANDLER_B}), (std::vector<u32>{svc::L1_UPDATE, HANDLER_B, svc::L1_UPDATE}));
+  EXPECT_EQ(l1_steps(), (std::vector<s32>{10, 15}));
+  EXPECT_EQ(order_of({svc::MOTION_UPDATE, HANDLER_B}),
+            (std::vector<u32>{svc::MOTION_UPDATE, HANDLER_B, svc::MOTION_UPDATE}));
   EXPECT_EQ(get_f32(s + SEQSLOT_WAIT), 15.0f);
   // Exactly reaching the wait: no update there, the whole step at the end; the end record
   // follows with no update.
@@ -395,8 +410,10 @@ TEST_F(SceneRun, TeardownRestoresAndResetsLiveList1Members) {
   put_u8(L1 + SEQL1_START_POSE, 1);
   const u32 att[][2] = {{1, 5}, {2, 6}, {3, 7}, {1, 0}};
   for (u32 i = 0; i < 4; ++i) put_words(L1 + SEQL1_ATTACH + 12 * i, {att[i][0], att[i][1], 9});
-  put_u32(L1 + SEQL1_EFFECT, NODE_TABLE);
-  put_u32(L1 + SEQL1_EFFECT + SEQL1_EFFECT_SLOT, 3);
+  constexpr u32 NODE = 0x648800;
+  put_u32(NODE + GOBJ_VTABLE, NODE_TABLE);
+  put_u32(NODE + SEQL1_EFFECT_SLOT, 3);
+  put_u32(L1 + SEQL1_EFFECT, NODE);
   call<void>(0x1d9b50, s, 1u);
   EXPECT_EQ(calls_to(FN + GOBJ_SLOT_NOTIFY).at(0).a[1], 0u);  // let go by its parent, in place
   EXPECT_EQ(get_vec4(OBJ + GOBJ_POSITION), (Vec4{3, 4, 5, 1}));
@@ -409,8 +426,9 @@ TEST_F(SceneRun, TeardownRestoresAndResetsLiveList1Members) {
     EXPECT_EQ(get_u32(L1 + SEQL1_ATTACH + 12 * i), 0u);
     EXPECT_EQ(get_u32(L1 + SEQL1_ATTACH + 12 * i + 4), 0u);
   }
-  EXPECT_EQ(s32(get_u32(L1 + SEQL1_EFFECT + SEQL1_EFFECT_SLOT)), -1);
-  EXPECT_EQ(count(FN + 0x100 + 8), 1u);  // the effect node let go
+  EXPECT_EQ(s32(get_u32(NODE + SEQL1_EFFECT_SLOT)), -1);
+  ASSERT_EQ(count(FN + 0x100 + 8), 1u);  // the effect node let go
+  EXPECT_EQ(calls_to(FN + 0x100 + 8)[0].a[0], NODE);
   ASSERT_EQ(manager_calls(124).size(), 1u);
   EXPECT_EQ(manager_calls(124)[0].a[1], OBJ);
   EXPECT_EQ(manager_calls(124)[0].a[2], 0u);

@@ -1,7 +1,8 @@
 // Fixture of the scene sequencer's tests: an engine heap, the ObjectManager with a table of
 // recording operations, the VU0 quaternion routines resident, and recording stand-ins for the
 // routines the sequencer still reaches by address (the track segment test, world items, lights,
-// draw modules, component setters, sound). The keyframe tracks are the real ones.
+// draw modules, component setters, sound, the list-1 motion block). The keyframe tracks are the
+// real ones.
 #pragma once
 #include <array>
 #include <cstring>
@@ -260,7 +261,9 @@ class SeqTest : public test::GuestTest {
                    svc::VU1DRAW_M_SLOT_SET_VALUE, svc::COMP2_SET_B68, svc::COMP2_SET_B69,
                    svc::COMP2_SET_B71, svc::COMP2_SET_F56, svc::COMP2_SET_VEC,
                    svc::REC_WALK_MATCHES, svc::SOUND_PLAY, svc::STREAM_START,
-                   svc::STREAM_CLOSE, svc::STREAM_DETACH})
+                   svc::STREAM_CLOSE, svc::STREAM_DETACH, svc::MOTION_INIT,
+                   svc::MOTION_SET_POSITION, svc::MOTION_SET_ROTATION, svc::MOTION_TURN_TO,
+                   svc::MOTION_WALK_TO, svc::MOTION_PLAY_ANIM, svc::MOTION_UPDATE})
       record(at);
   }
 };
