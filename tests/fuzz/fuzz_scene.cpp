@@ -1,6 +1,7 @@
 // Scene record chains: the whole-scene walks (stream-name scan, length, points, world item), the
-// stream preload, frames of the record interpreter with the handler table's dispatch, and the
-// skip with the teardown, over a chain the input gives.
+// stream preload, frames of the record interpreter with the handler table's dispatch (to stubs
+// and to the slot camera, sound, manager and member record loaders), and the skip with the
+// teardown, over a chain the input gives.
 //
 // Input: u8 placement (bit 0: the chain ends at the end of RAM, else it lies at 0x100000 in zeroed
 // low RAM), u8 scene flag byte +24, f32 frame step in ms, then the chain (records of u16 size,
@@ -21,6 +22,14 @@ constexpr u32 TABLE = 0x1f0000, SCENE = 0x1f1000, MANAGER = 0x1f2000, OUT = 0x1f
 constexpr u32 LOW_CHAIN = 0x100000, STUB = 0x0d0000, STACK_TOP = 0x1800000;
 constexpr size_t MAX_CHAIN = 0x8000;
 constexpr u16 HANDLED_TAGS[] = {2049, 2050, 1, 770, 1280};
+// Record loaders reached with the chain's own records (no members exist and the arena is empty,
+// so the creators make nothing and the member records find nobody).
+constexpr struct {
+  u16 tag;
+  u32 loader;
+} LOADERS[] = {{3001, 0x1dc640}, {3002, 0x1dc7d0}, {3003, 0x1dc830}, {3004, 0x1dc880},
+               {3005, 0x1dc990}, {3006, 0x1dc9e0}, {3007, 0x1dc5e0}, {3008, 0x1dc960},
+               {3009, 0x1def00}, {3010, 0x1dca80}, {3011, 0x1de910}, {3012, 0x1df8d0}};
 
 void plant_once() {
   static bool done = false;
@@ -30,7 +39,8 @@ void plant_once() {
   guest_function_override(STUB, zero);
   for (u32 a : {seq_svc::WORLD_ITEM_BY_NAME, seq_svc::WORLD_ITEM_PRESENT, seq_svc::WORLD_ITEM_SELECT,
                 seq_svc::DTYPE_FLAG_SET, seq_svc::STREAM_OPEN, seq_svc::STREAM_GET_STATE,
-                seq_svc::STREAM_START, seq_svc::STREAM_CLOSE, seq_svc::STREAM_DETACH})
+                seq_svc::STREAM_START, seq_svc::STREAM_CLOSE, seq_svc::STREAM_DETACH,
+                seq_svc::SOUND_PLAY})
     guest_function_override(a, zero);
 }
 
@@ -47,6 +57,12 @@ void clear_statics() {
     mem_store32(e + SEQHND_TAG, tag);
     mem_store32(e + SEQHND_INDEX, 0xffffffffu);
     mem_store32(e + SEQHND_TARGET, STUB);
+    e += SEQHND_BYTES;
+  }
+  for (const auto& l : LOADERS) {
+    mem_store32(e + SEQHND_TAG, l.tag);
+    mem_store32(e + SEQHND_INDEX, 0xffffffffu);
+    mem_store32(e + SEQHND_TARGET, l.loader);
     e += SEQHND_BYTES;
   }
 }

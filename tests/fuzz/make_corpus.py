@@ -1317,6 +1317,18 @@ def scene_files():
     write('corpus', 'scene', 'every_control_tag', scene_input(0, 1, 16.0, chain))
     write('corpus', 'scene', 'at_end_of_ram', scene_input(1, 0, 40.0, chain[:-4]))
     write('corpus', 'scene', 'zero_size_record', scene_input(0, 0, 1.0, scene_record(1) + u32(0)))
+    # The camera, sound and manager records and the list-1 and list-3 loaders (tags 3001 on).
+    key = u32(1) + f32(0.0) + f32(1) + f32(2) + f32(3) + u32(0) * 3
+    records = (scene_record(3001, b'yard' + u32(0) * 3 + u32(6) + u32(1) + u32(0) + key) +
+               scene_record(3002, u32(2) + u32(1) + u32(1) + f32(0) + u32(0) * 6 + f32(1)) +
+               scene_record(3003, u32(0x7fffffff)) + scene_record(3004, u32(2) + u32(2) + u32(0)) +
+               scene_record(3005, u32(1) + u32(1) + f32(5) + f32(1)) +
+               scene_record(3006, f32(1) * 7 + b'hall\0\0\0\0') +
+               scene_record(3007, u32(1) + u32(2)) + scene_record(3008, f32(1) * 5) +
+               scene_record(3009, u32(5) + u32(0) * 12) + scene_record(3010, u32(7) + u32(0) * 12) +
+               scene_record(3011, u32(7) + u32(3) + u32(1) + b'payload!') +
+               scene_record(3012, u32(5) + u32(0) * 8) + scene_record(256))
+    write('corpus', 'scene', 'slot_and_list_records', scene_input(0, 1, 16.0, records))
 
 
 def main():
