@@ -181,7 +181,7 @@ GUEST_FUNCTION(seq_l3_lookup, 0x1df5f0)
 
 namespace {
 
-// The part entry the record names, or 0 for an index outside the member's parts.
+// The record's entry among the member's object parts, or 0 for an index outside them.
 u32 l3r_part(u32 m, u32 r) {
   const u32 i = mem_load32(r + L3R_PART_INDEX);
   if (i >= mem_load32(m + SEQL3_PART_COUNT) || mem_load32(m + SEQL3_PARTS) == 0) return 0;
