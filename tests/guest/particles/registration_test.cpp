@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "guest/math/math_approx.h"
+#include "guest/particles/behaviours.h"
 #include "tests/guest/particles/particles_fixture.h"
 
 namespace pt_test {
@@ -26,6 +27,14 @@ void spawns_one(Registration& t, u32 address, u32 op, f32 x) {
   EXPECT_EQ(t.spawn_ops.back(), op);
   EXPECT_EQ(t.live(), 1u);
   EXPECT_NEAR(t.position(t.particle(t.taken - 1))[0], x, 1e-4);
+}
+
+// A particle of its own on the emitter's list.
+u32 alone(Registration& t) {
+  const u32 p = t.particle(40);
+  t.put_u32(p + PT_NEXT, 0);
+  t.put_u32(EMITTER + EM_HEAD, p);
+  return p;
 }
 
 TEST_F(Registration, EveryEntryHasItsEffect) {
@@ -160,6 +169,41 @@ TEST_F(Registration, EveryEntryHasItsEffect) {
          t.put_f32(p + PT_ROTATION, 0);
          EXPECT_EQ(t.run(0x1fa7d0, 0.25f), 0x1fa7d0u);
          EXPECT_EQ(t.get_f32(p + PT_ROTATION), 0.5f);
+       }},
+      {0x1fa8e0, [](Registration& t) {
+         const u32 p = alone(t);
+         t.put_floats(p + PT_AGE, {1, 2});
+         t.put_f32(p + PT_BASE_SIZE, 4);  // fades out over the whole life
+         EXPECT_EQ(t.run(0x1fa8e0, 1.0f), 0u);
+         EXPECT_EQ(t.get_f32(p + PT_SIZE), 2.0f);
+       }},
+      {0x1fab20, [](Registration& t) {
+         const u32 p = alone(t);
+         t.put_floats(p + PT_AGE, {1, 2});
+         t.put_floats(p + PT_SPIN_RATE0, {0, 2, 0});  // rate r1 after the change, angle 0
+         EXPECT_EQ(t.run(0x1fab20, 0.5f), 0x1fab20u);
+         EXPECT_EQ(t.get_f32(p + PT_ROLL), 1.0f);
+       }},
+      {0x1fb850, [](Registration& t) {
+         const u32 p = alone(t);
+         t.put_vec4(p + PT_VELOCITY, {2, 0, 0, 0});
+         const f32 x = t.position(p)[0];
+         EXPECT_EQ(t.run(0x1fb850, 1.0f), 1u);
+         EXPECT_EQ(t.position(p)[0], fpu_add(x, 2));
+       }},
+      {0x1fbd90, [](Registration& t) {
+         const u32 p = alone(t);
+         t.put_vec4(p + PT_VELOCITY, {0, 2, 0, 0});
+         const f32 y = t.position(p)[1];
+         EXPECT_EQ(t.run(0x1fbd90, 0.5f), 1u);
+         EXPECT_EQ(t.position(p)[1], fpu_add(y, 1));
+       }},
+      {0x1fc110, [](Registration& t) {
+         const u32 p = alone(t);
+         t.put_f32(REC + LCG_ACCEL_Z, -2);
+         t.put_vec4(p + PT_VELOCITY, {0, 0, 0, 0});
+         EXPECT_EQ(t.run(0x1fc110, 0.5f), 1u);
+         EXPECT_EQ(t.velocity(p)[2], -1.0f);
        }},
       {0x1fe720, [](Registration& t) {
          t.free_nodes(1);
