@@ -63,8 +63,8 @@ struct EmitterFrame {
 EmitterFrame emitter_frame(u32 emitter);
 // p.x r0 + p.y r1 + p.z r2 + r3 under the frame, p unchanged without it.
 void frame_map(const EmitterFrame& f, const f32 p[3], f32 out[3]);
-// Grows the emitter's bounds by q - lo and q + hi (x, y, z).
-void bounds_grow(u32 emitter, const f32 q[3], const f32 lo[3], const f32 hi[3]);
+// Grows the emitter's bounds to take in the corners lo and hi (x, y, z).
+void bounds_grow(u32 emitter, const f32 lo[3], const f32 hi[3]);
 // The bounds step: the point at `at` through the frame, half-extent r.
 void bounds_point(u32 emitter, const EmitterFrame& f, u32 at, f32 r);
 // Colour ramp, alpha envelope and size envelope of one particle from its normalised age t.

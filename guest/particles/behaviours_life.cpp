@@ -97,11 +97,11 @@ void frame_map(const EmitterFrame& f, const f32 p[3], f32 out[3]) {
   }
 }
 
-void bounds_grow(u32 e, const f32 q[3], const f32 lo[3], const f32 hi[3]) {
+void bounds_grow(u32 e, const f32 lo[3], const f32 hi[3]) {
   for (u32 k = 0; k < 3; ++k) {
     const u32 mn = e + EM_BOX_MIN + 4 * k, mx = e + EM_BOX_MAX + 4 * k;
-    mem_storef(mn, fpu_min(mem_loadf(mn), fpu_sub(q[k], lo[k])));
-    mem_storef(mx, fpu_max(mem_loadf(mx), fpu_add(q[k], hi[k])));
+    mem_storef(mn, fpu_min(mem_loadf(mn), lo[k]));
+    mem_storef(mx, fpu_max(mem_loadf(mx), hi[k]));
   }
 }
 
@@ -109,8 +109,9 @@ void bounds_point(u32 e, const EmitterFrame& f, u32 at, f32 r) {
   f32 p[3], q[3];
   for (u32 k = 0; k < 3; ++k) p[k] = mem_loadf(at + 4 * k);
   frame_map(f, p, q);
-  const f32 ext[3] = {r, r, r};
-  bounds_grow(e, q, ext, ext);
+  f32 lo[3], hi[3];
+  for (u32 k = 0; k < 3; ++k) lo[k] = fpu_sub(q[k], r), hi[k] = fpu_add(q[k], r);
+  bounds_grow(e, lo, hi);
 }
 
 f32 life_curve_step(u32 rec, u32 p) {

@@ -56,6 +56,7 @@ class ParticlesTest : public render_test::RenderTest {
   // Public, so that tables of cases can drive the fixture.
   using test::GuestTest::get_f32;
   using test::GuestTest::get_u8;
+  using test::GuestTest::put_u8;
   using test::GuestTest::put_f32;
   using test::GuestTest::put_mat4;
   using test::GuestTest::put_vec4;

@@ -205,6 +205,45 @@ TEST_F(Registration, EveryEntryHasItsEffect) {
          EXPECT_EQ(t.run(0x1fc110, 0.5f), 1u);
          EXPECT_EQ(t.velocity(p)[2], -1.0f);
        }},
+      {0x1faf20, [](Registration& t) {
+         const u32 p = alone(t);
+         t.put_u32(p + PT_CHAIN_FIRST, 0);
+         t.put_u32(p + PT_CHAIN_LAST, 0);
+         t.put_vec4(p + PT_VELOCITY, {0, 0, 2, 0});
+         const f32 z = t.position(p)[2];
+         EXPECT_EQ(t.run(0x1faf20, 0.5f), 1u);
+         EXPECT_EQ(t.position(p)[2], fpu_add(z, 1));
+       }},
+      {0x1fb120, [](Registration& t) {
+         const u32 p = alone(t);
+         t.put_u8(PARAMS + EP_FREE_KIND, PK_MODEL);
+         t.put_vec4(p + PT_B_ORIENT, {0, 0, 0, 0});
+         t.put_vec4(p + PT_B_SPIN, {4, 0, 0, 0});
+         EXPECT_EQ(t.run(0x1fb120, 0.5f), 1u);
+         EXPECT_EQ(t.get_f32(p + PT_B_ORIENT), 2.0f);
+         t.put_u8(PARAMS + EP_FREE_KIND, 0);
+       }},
+      {0x1fb2a0, [](Registration& t) {
+         const u32 p = alone(t);
+         t.put_u8(PARAMS + EP_FREE_KIND, PK_CHAIN_B);
+         t.put_u32(p + PT_CHAIN_FIRST, ParticlesTest::node(0));
+         t.put_u32(p + PT_CHAIN_LAST, ParticlesTest::node(0));
+         t.put_u32(p + PT_CHAIN_COUNT, 1);
+         t.put_f32(p + PT_LAYOUT_TIME, 3);
+         t.put_f32(REC + LTN_PERIOD, 10);
+         EXPECT_EQ(t.run(0x1fb2a0, 1.0f), 1u);
+         EXPECT_EQ(t.get_f32(p + PT_LAYOUT_TIME), 4.0f);
+         t.put_u8(PARAMS + EP_FREE_KIND, 0);
+       }},
+      {0x1fb710, [](Registration& t) {
+         const u32 p = alone(t);
+         t.put_u8(PARAMS + EP_FREE_KIND, PK_QUAD);
+         t.put_vec4(p + PT_ORIENT, {0, 0, 0, 0});
+         t.put_vec4(p + PT_SPIN, {0, 6, 0, 0});
+         EXPECT_EQ(t.run(0x1fb710, 0.5f), 1u);
+         EXPECT_EQ(t.get_f32(p + PT_ORIENT + 4), 3.0f);
+         t.put_u8(PARAMS + EP_FREE_KIND, 0);
+       }},
       {0x1fe720, [](Registration& t) {
          t.free_nodes(1);
          EXPECT_EQ(t.call(0x1fe720), ParticlesTest::node(0));
