@@ -57,6 +57,7 @@ class ParticlesTest : public render_test::RenderTest {
   using test::GuestTest::get_f32;
   using test::GuestTest::get_u8;
   using test::GuestTest::put_u8;
+  using test::GuestTest::put_u16;
   using test::GuestTest::put_f32;
   using test::GuestTest::put_mat4;
   using test::GuestTest::put_vec4;

@@ -37,6 +37,12 @@ u32 alone(Registration& t) {
   return p;
 }
 
+// No particle collider in use.
+void no_colliders(Registration& t) {
+  for (u32 i = 0; i < PARTICLE_COLLIDER_COUNT; ++i)
+    t.put_u32(PARTICLE_COLLIDERS + PARTICLE_COLLIDER_BYTES * i + PC_KIND, u32(-1));
+}
+
 TEST_F(Registration, EveryEntryHasItsEffect) {
   constexpr u32 OUT = 0x700000;
   const std::vector<Row> rows = {
@@ -243,6 +249,57 @@ TEST_F(Registration, EveryEntryHasItsEffect) {
          EXPECT_EQ(t.run(0x1fb710, 0.5f), 1u);
          EXPECT_EQ(t.get_f32(p + PT_ORIENT + 4), 3.0f);
          t.put_u8(PARAMS + EP_FREE_KIND, 0);
+       }},
+      {0x1fce90, [](Registration& t) {
+         const u32 p = alone(t);
+         no_colliders(t);
+         t.put_f32(REC + DR_DRIFT, 60);  // one unit along z per call
+         const f32 z = t.position(p)[2];
+         EXPECT_EQ(t.run(0x1fce90, 1.0f), 0u);
+         EXPECT_NEAR(t.position(p)[2], z + 1, 1e-4);
+       }},
+      {0x1fc9e0, [](Registration& t) {
+         const u32 p = alone(t);
+         no_colliders(t);
+         t.put_u8(PARAMS + EP_FREE_KIND, PK_CHAIN);
+         t.put_vec4(EMITTER + EM_POSITION, {1, 2, 3, 1});
+         t.put_u32(p + PT_CHAIN_FIRST, ParticlesTest::node(0));
+         t.put_u32(ParticlesTest::node(0) + PN_NEXT, 0);
+         EXPECT_EQ(t.run(0x1fc9e0, 1.0f), 0u);
+         EXPECT_EQ(t.get_f32(ParticlesTest::node(0) + 4), 2.0f);
+         t.put_u8(PARAMS + EP_FREE_KIND, 0);
+       }},
+      {0x1fd5f0, [](Registration& t) {
+         const u32 p = alone(t), n = t.particle(41);
+         no_colliders(t);
+         t.put_u8(PARAMS + EP_FREE_KIND, PK_NODES);
+         t.put_u16(EMITTER + EM_LIVE, 1);
+         t.put_u32(p + PT_CHAIN_FIRST, n);
+         t.put_u32(p + PT_NODE_COUNT, 1);
+         t.put_u32(n + PT_NEXT, 0);
+         t.put_vec4(n + SN_POSITION, {0, 0, 0, 0});
+         t.put_f32(REC + DR_DRIFT, 2);
+         EXPECT_EQ(t.run(0x1fd5f0, 1.0f), 1u);
+         EXPECT_NEAR(t.get_f32(n + SN_POSITION + 8), 2.0f, 1e-4);
+         t.put_u8(PARAMS + EP_FREE_KIND, 0);
+       }},
+      {0x204e30, [](Registration& t) {
+         no_colliders(t);
+         t.put_u32(PARTICLE_COLLIDERS + PC_KIND, PCK_PLANE);
+         t.put_vec4(PARTICLE_COLLIDERS + PC_NORMAL, {0, 0, 1, 0});
+         t.put_f32(PARTICLE_COLLIDERS + PC_DISTANCE, 0);
+         t.put_vec4(REC + 16, {0, 0, 1, 0});
+         t.put_vec4(REC + 32, {0, 0, -1, 0});
+         EXPECT_EQ(t.call(0x204e30, REC + 16, REC + 32), REC + 32);
+         EXPECT_EQ(t.get_f32(REC + 40), 0.0f);
+       }},
+      {0x1fc460, [](Registration& t) {
+         const u32 p = t.particle(40);
+         t.put_vec4(p + PT_POSITION, {5, 0, 0, 1});
+         t.put_u32(p + PT_CHAIN_FIRST, ParticlesTest::node(0));
+         t.put_u32(ParticlesTest::node(0) + PN_NEXT, 0);
+         t.call<void>(0x1fc460, p, REC, 0.0f);
+         EXPECT_EQ(t.get_f32(ParticlesTest::node(0)), 5.0f);
        }},
       {0x1fe720, [](Registration& t) {
          t.free_nodes(1);
