@@ -50,9 +50,6 @@ constexpr s32 PCK_SPHERE = 0, PCK_CYLINDER = 1, PCK_PLANE = 2;
 constexpr u32 TRAIL_POINTS = 0x4bc6e0, TRAIL_OUT = 0x4bcee0, TRAIL_LENGTHS = 0x4bd6e0,
               TRAIL_MAX_NODES = 128;
 
-// The effect emitters' particle allocation with its first texture slot (by address).
-constexpr u32 FX_PARTICLE_ALLOC_WITH_SLOT = 0x2065a0;
-
 namespace pbhv {
 
 // The frame the bounds are kept in: the emitter's rows 0-2 and its position, or none.

@@ -48,7 +48,8 @@ constexpr u32 PK_CHAIN = 1, PK_MODEL = 2, PK_CHAIN_B = 3, PK_NODES = 5;
 // ---- services of the effect emitters (by address until they are built) ----
 
 constexpr u32 FX_PARTICLE_SPAWN = 0x205f60, FX_PARTICLE_SPAWN_PACKED = 0x206280,
-              FX_PARTICLE_ALLOC_B = 0x2062c0, FX_EMITTER_PARAM24 = 0x2065e0;
+              FX_PARTICLE_ALLOC_B = 0x2062c0, FX_EMITTER_PARAM24 = 0x2065e0,
+              FX_PARTICLE_ALLOC_WITH_SLOT = 0x2065a0;
 
 // ---- particle system statics ----
 

@@ -301,6 +301,16 @@ TEST_F(Registration, EveryEntryHasItsEffect) {
          t.call<void>(0x1fc460, p, REC, 0.0f);
          EXPECT_EQ(t.get_f32(ParticlesTest::node(0)), 5.0f);
        }},
+      {0x1fd200, [](Registration& t) {
+         t.running(10, 100);
+         t.put_u8(PARAMS + EP_FREE_KIND, PK_NODES);
+         t.put_f32(EMITTER + EM_ACCUMULATOR, 0.1f);
+         t.free_nodes(1);
+         t.call<void>(0x1fd200, EMITTER, REC, 0.0f);
+         EXPECT_EQ(t.spawn_ops.back(), FX_PARTICLE_ALLOC_WITH_SLOT);
+         EXPECT_EQ(t.live(), 1u);
+         t.put_u8(PARAMS + EP_FREE_KIND, 0);
+       }},
       {0x1fe720, [](Registration& t) {
          t.free_nodes(1);
          EXPECT_EQ(t.call(0x1fe720), ParticlesTest::node(0));
