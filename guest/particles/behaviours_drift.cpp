@@ -147,12 +147,11 @@ using namespace behaviours_drift_detail;
 u32 particle_directed_drift(GuestContext& c, u32 e, u32 rec, f32 dt) {
   if (dt < MIN_STEP) return 0;
   const Direction d = dr_direction(c, e);
-  for (u32 p = mem_load32(e + EM_HEAD); p != 0;
-       p = mem_load32(p + PT_NEXT), guest_back_edge(c, DIRECTED)) {
+  pbhv::each_particle(c, e, DIRECTED, [&](u32 p) {
     f32 pos[3];
     dr_push(c, rec, d, dr_droop(rec, mem_loadf(p + PT_AGE)), p + PT_POSITION, pos);
     dr_store(p + PT_POSITION, pos);
-  }
+  });
   return 0;
 }
 GUEST_FUNCTION(particle_directed_drift, 0x1fce90)
@@ -165,8 +164,7 @@ u32 particle_trail_drift(GuestContext& c, u32 e, u32 rec, f32 dt) {
   const f32 unit = mem_loadf(rec + DR_DRIFT);
   GuestFrame frame(c, 16);
   const u32 cand = frame.at(0);
-  for (u32 p = mem_load32(e + EM_HEAD); p != 0;
-       p = mem_load32(p + PT_NEXT), guest_back_edge(c, TRAIL_DRIFT)) {
+  pbhv::each_particle(c, e, TRAIL_DRIFT, [&](u32 p) {
     const u32 first = mem_load32(p + PT_CHAIN_FIRST);
     if (first != 0) {
       dr_copy_qword(p + PT_POSITION, e + EM_POSITION);
@@ -187,7 +185,7 @@ u32 particle_trail_drift(GuestContext& c, u32 e, u32 rec, f32 dt) {
       }
     }
     particle_trail_resample(c, p, rec, SIXTIETH);
-  }
+  });
   return 0;
 }
 GUEST_FUNCTION(particle_trail_drift, 0x1fc9e0)

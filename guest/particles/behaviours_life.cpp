@@ -26,14 +26,6 @@ f32 lc_envelope(u32 env, f32 t, f32 base) {
   return base;
 }
 
-// Walks the emitter's list from its head: each(particle).
-template <typename F>
-void lc_each(GuestContext& c, u32 e, u32 loop_head, F each) {
-  for (u32 p = mem_load32(e + EM_HEAD); p != 0;
-       p = mem_load32(p + PT_NEXT), guest_back_edge(c, loop_head))
-    each(p);
-}
-
 // Position += velocity * dt (x, y, z), with the velocity as it is now.
 void lc_advance(u32 p, f32 dt) {
   for (u32 k = 0; k < 3; ++k) {
@@ -135,14 +127,14 @@ f32 life_curve_step(u32 rec, u32 p) {
 }  // namespace pbhv
 
 u32 particle_life_curves(GuestContext& c, u32 e, u32 rec, f32) {
-  lc_each(c, e, LIFE_CURVES, [&](u32 p) { pbhv::life_curve_step(rec, p); });
+  pbhv::each_particle(c, e, LIFE_CURVES, [&](u32 p) { pbhv::life_curve_step(rec, p); });
   return 0;
 }
 GUEST_FUNCTION(particle_life_curves, 0x1fa8e0)
 
 u32 particle_drift_life_curves(GuestContext& c, u32 e, u32 rec, f32 dt) {
   const pbhv::EmitterFrame f = pbhv::emitter_frame(e);
-  lc_each(c, e, DRIFT_LIFE, [&](u32 p) {
+  pbhv::each_particle(c, e, DRIFT_LIFE, [&](u32 p) {
     lc_advance(p, dt);
     lc_finish(e, f, rec, p);
   });
@@ -161,7 +153,7 @@ u32 particle_wind_life_curves(GuestContext& c, u32 e, u32 rec, f32 dt) {
                       dt);
   }
   const f32 drag = fpu_mul(dt, mem_loadf(rec + LCW_VELOCITY_FACTOR));
-  lc_each(c, e, WIND_LIFE, [&](u32 p) {
+  pbhv::each_particle(c, e, WIND_LIFE, [&](u32 p) {
     lc_advance(p, dt);
     f32 vel[3], r[3];
     for (u32 k = 0; k < 3; ++k) {
@@ -182,7 +174,7 @@ GUEST_FUNCTION(particle_wind_life_curves, 0x1fb850)
 
 // Reports its own entry address: the low byte is not zero, so it counts as having moved them.
 u32 particle_spin_life_curves(GuestContext& c, u32 e, u32 rec, f32 dt) {
-  lc_each(c, e, SPIN_LIFE, [&](u32 p) {
+  pbhv::each_particle(c, e, SPIN_LIFE, [&](u32 p) {
     const f32 t = pbhv::life_curve_step(rec, p);
     const f32 r = lc_spin_rate(rec, p, t);
     mem_storef(p + PT_ROLL, fpu_add(mem_loadf(p + PT_ROLL), fpu_mul(dt, r)));
@@ -194,7 +186,7 @@ GUEST_FUNCTION(particle_spin_life_curves, 0x1fab20)
 u32 particle_gravity_life_curves(GuestContext& c, u32 e, u32 rec, f32 dt) {
   const pbhv::EmitterFrame f = pbhv::emitter_frame(e);
   const f32 g[3] = {0.0f, 0.0f, mem_loadf(rec + LCG_ACCEL_Z)};
-  lc_each(c, e, GRAVITY_LIFE, [&](u32 p) {
+  pbhv::each_particle(c, e, GRAVITY_LIFE, [&](u32 p) {
     lc_advance(p, dt);
     for (u32 k = 0; k < 3; ++k) {
       const u32 a = p + PT_VELOCITY + 4 * k;

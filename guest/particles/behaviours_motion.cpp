@@ -17,14 +17,6 @@ void bm_copy_qword(u32 to, u32 from) {
   for (u32 i = 0; i < 16; i += 4) mem_store32(to + i, mem_load32(from + i));
 }
 
-// The emitter's list, with the acceleration step a * dt taken once.
-template <typename F>
-void bm_each(GuestContext& c, u32 e, u32 loop_head, F each) {
-  for (u32 p = mem_load32(e + EM_HEAD); p != 0;
-       p = mem_load32(p + PT_NEXT), guest_back_edge(c, loop_head))
-    each(p);
-}
-
 // Position += velocity * dt with the old velocity; velocity += a * dt.
 void bm_motion(u32 p, f32 dt, const f32 accel_dt[3]) {
   for (u32 k = 0; k < 3; ++k) {
@@ -67,7 +59,7 @@ u32 particle_ballistic_trail(GuestContext& c, u32 e, u32 rec, f32 dt) {
   f32 accel_dt[3];
   bm_accel(rec, dt, accel_dt);
   const bool moving = dt > 0.0f;
-  bm_each(c, e, BALLISTIC_TRAIL, [&](u32 p) {
+  pbhv::each_particle(c, e, BALLISTIC_TRAIL, [&](u32 p) {
     if (moving) {
       bm_rotate_trail(p);
       const u32 first = mem_load32(p + PT_CHAIN_FIRST);
@@ -89,7 +81,7 @@ u32 particle_ballistic_model(GuestContext& c, u32 e, u32 rec, f32 dt) {
   const pbhv::EmitterFrame f = pbhv::emitter_frame(e);
   f32 accel_dt[3];
   bm_accel(rec, dt, accel_dt);
-  bm_each(c, e, BALLISTIC_MODEL, [&](u32 p) {
+  pbhv::each_particle(c, e, BALLISTIC_MODEL, [&](u32 p) {
     bm_motion(p, dt, accel_dt);
     bm_turn(p + PT_B_ORIENT, p + PT_B_SPIN, dt);
     pbhv::bounds_point(e, f, p + PT_POSITION, MODEL_EXTENT);
@@ -102,7 +94,7 @@ u32 particle_ballistic_quad(GuestContext& c, u32 e, u32 rec, f32 dt) {
   if (bm_kind(e) != PK_QUAD) return 0;
   f32 accel_dt[3];
   bm_accel(rec, dt, accel_dt);
-  bm_each(c, e, BALLISTIC_QUAD, [&](u32 p) {
+  pbhv::each_particle(c, e, BALLISTIC_QUAD, [&](u32 p) {
     bm_motion(p, dt, accel_dt);
     bm_turn(p + PT_ORIENT, p + PT_SPIN, dt);
   });
@@ -134,7 +126,7 @@ u32 particle_lightning_chain(GuestContext& c, u32 e, u32 rec, f32 dt) {
     }
     pbhv::bounds_grow(e, below, above);
   };
-  bm_each(c, e, LIGHTNING, [&](u32 p) {
+  pbhv::each_particle(c, e, LIGHTNING, [&](u32 p) {
     const u32 first = mem_load32(p + PT_CHAIN_FIRST), last = mem_load32(p + PT_CHAIN_LAST);
     if (last == 0 || first == 0) return;
     if (status & EMS_START_FOLLOWS) bm_copy_qword(p + PT_POSITION, e + EM_POSITION);

@@ -135,6 +135,14 @@ constexpr f32 RAD_TO_DEG = 57.2957764f;    // 0x42652ee0
 // Calls into the effect emitters by address.
 u32 particle_spawn(GuestContext& c, u32 op, u32 emitter);
 
+// Walks the emitter's particle list from its head: each(particle).
+template <typename F>
+void each_particle(GuestContext& c, u32 emitter, u32 loop_head, F each) {
+  for (u32 p = mem_load32(emitter + EM_HEAD); p != 0;
+       p = mem_load32(p + PT_NEXT), guest_back_edge(c, loop_head))
+    each(p);
+}
+
 }  // namespace pbhv
 
 // ---- translated functions ----
