@@ -1,6 +1,8 @@
 // The directed drifts push particles, trail nodes and node-list nodes along one drawn direction
 // in the emitter's frame; the collider clip stops moves at spheres, cylinders and planes; the
 // trail re-spacing lays the nodes out along a cardinal curve at one spacing.
+#include <cmath>
+
 #include "tests/guest/particles/behaviours_fixture.h"
 
 namespace pt_test {

@@ -1,5 +1,7 @@
 // The ballistic movers drag their trails, turn their angles and grow the bounds; the lightning
 // chain re-lays its points each period with random offsets and widens the bounds by them.
+#include <algorithm>
+
 #include "tests/guest/particles/behaviours_fixture.h"
 
 namespace pt_test {

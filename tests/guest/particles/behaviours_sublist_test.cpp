@@ -1,5 +1,7 @@
 // The node-list spawner meters one particle a call by the accumulator and rate, places it in
 // the record's boxes and hangs its nodes from it, all at its start position.
+#include <functional>
+
 #include "tests/guest/particles/behaviours_fixture.h"
 
 namespace pt_test {
