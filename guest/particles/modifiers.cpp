@@ -11,14 +11,6 @@ constexpr u32 MOVE_FORCES = 0x1fa220, MOVE_LINEAR = 0x1fa4c0, MOVE_ACCEL_Z = 0x1
               FADE_SIZE = 0x1fa700, FADE_ALPHA = 0x1fa810, SPIN_ANGLE = 0x1fa7d0;
 constexpr f32 FORCE_GAIN = 20.0f;
 
-// Walks the emitter's list from its head: each(particle).
-template <typename F>
-void md_each(GuestContext& c, u32 e, u32 loop_head, F each) {
-  for (u32 p = mem_load32(e + EM_HEAD); p != 0;
-       p = mem_load32(p + PT_NEXT), guest_back_edge(c, loop_head))
-    each(p);
-}
-
 // Folds particle p at position `pos` (its own space) into the emitter's world-space box.
 void md_box_fold(u32 e, u32 p, const f32 pos[3]) {
   const f32 s = mem_loadf(p + PT_SIZE);
@@ -42,7 +34,7 @@ void md_box_fold(u32 e, u32 p, const f32 pos[3]) {
 // Position += velocity * dt; then the velocity change; then the fold.
 template <typename F>
 void md_move(GuestContext& c, u32 e, f32 dt, u32 loop_head, F change_velocity) {
-  md_each(c, e, loop_head, [&](u32 p) {
+  pbhv::each_particle(c, e, loop_head, [&](u32 p) {
     f32 pos[3], vel[3];
     for (u32 k = 0; k < 3; ++k) {
       vel[k] = mem_loadf(p + PT_VELOCITY + 4 * k);
@@ -61,7 +53,7 @@ void md_move(GuestContext& c, u32 e, f32 dt, u32 loop_head, F change_velocity) {
 void md_fade(GuestContext& c, u32 e, u32 rec, u32 value, u32 base, u32 loop_head) {
   const f32 fade_in = mem_loadf(rec + BR_PARAMS), fade_out = mem_loadf(rec + BR_PARAMS + 4);
   const f32 k = fpu_sub(1.0f, fade_out);
-  md_each(c, e, loop_head, [&](u32 p) {
+  pbhv::each_particle(c, e, loop_head, [&](u32 p) {
     const f32 b = mem_loadf(p + base);
     const f32 t = fpu_div(mem_loadf(p + PT_AGE), mem_loadf(p + PT_LIFETIME));
     f32 v = t < fade_in ? fpu_mul(fpu_div(t, fade_in), b) : b;
@@ -128,7 +120,7 @@ GUEST_FUNCTION(pbhv_fade_alpha, 0x1fa810)
 // Reports its own entry address, whose low byte is not zero: no default modifier this frame.
 u32 pbhv_spin_angle(GuestContext& c, u32 e, u32 rec, f32 dt) {
   const f32 step = fpu_mul(dt, mem_loadf(rec + BR_PARAMS));
-  md_each(c, e, SPIN_ANGLE, [&](u32 p) {
+  pbhv::each_particle(c, e, SPIN_ANGLE, [&](u32 p) {
     mem_storef(p + PT_ROTATION, fpu_add(mem_loadf(p + PT_ROTATION), step));
   });
   return SPIN_ANGLE;

@@ -48,7 +48,8 @@ constexpr u32 PK_CHAIN = 1, PK_MODEL = 2, PK_CHAIN_B = 3, PK_NODES = 5;
 // ---- services of the effect emitters (by address until they are built) ----
 
 constexpr u32 FX_PARTICLE_SPAWN = 0x205f60, FX_PARTICLE_SPAWN_PACKED = 0x206280,
-              FX_PARTICLE_ALLOC_B = 0x2062c0, FX_EMITTER_PARAM24 = 0x2065e0;
+              FX_PARTICLE_ALLOC_B = 0x2062c0, FX_EMITTER_PARAM24 = 0x2065e0,
+              FX_PARTICLE_ALLOC_WITH_SLOT = 0x2065a0;
 
 // ---- particle system statics ----
 
@@ -133,6 +134,14 @@ constexpr f32 RAD_TO_DEG = 57.2957764f;    // 0x42652ee0
 
 // Calls into the effect emitters by address.
 u32 particle_spawn(GuestContext& c, u32 op, u32 emitter);
+
+// Walks the emitter's particle list from its head: each(particle).
+template <typename F>
+void each_particle(GuestContext& c, u32 emitter, u32 loop_head, F each) {
+  for (u32 p = mem_load32(emitter + EM_HEAD); p != 0;
+       p = mem_load32(p + PT_NEXT), guest_back_edge(c, loop_head))
+    each(p);
+}
 
 }  // namespace pbhv
 

@@ -34,7 +34,7 @@ class ParticlesTest : public render_test::RenderTest {
       c.fpr[0].f = f32(mem_load16(params + guest::EP_RATE));
     });
     for (u32 op : {guest::FX_PARTICLE_SPAWN, guest::FX_PARTICLE_SPAWN_PACKED,
-                   guest::FX_PARTICLE_ALLOC_B})
+                   guest::FX_PARTICLE_ALLOC_B, guest::FX_PARTICLE_ALLOC_WITH_SLOT})
       on_call(op, [this, op](GuestContext& c) { spawn_stand_in(c, op); });
     free_nodes(64);
   }
@@ -56,6 +56,8 @@ class ParticlesTest : public render_test::RenderTest {
   // Public, so that tables of cases can drive the fixture.
   using test::GuestTest::get_f32;
   using test::GuestTest::get_u8;
+  using test::GuestTest::put_u8;
+  using test::GuestTest::put_u16;
   using test::GuestTest::put_f32;
   using test::GuestTest::put_mat4;
   using test::GuestTest::put_vec4;

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "guest/math/math_approx.h"
+#include "guest/particles/behaviours.h"
 #include "tests/guest/particles/particles_fixture.h"
 
 namespace pt_test {
@@ -26,6 +27,20 @@ void spawns_one(Registration& t, u32 address, u32 op, f32 x) {
   EXPECT_EQ(t.spawn_ops.back(), op);
   EXPECT_EQ(t.live(), 1u);
   EXPECT_NEAR(t.position(t.particle(t.taken - 1))[0], x, 1e-4);
+}
+
+// A particle of its own on the emitter's list.
+u32 alone(Registration& t) {
+  const u32 p = t.particle(40);
+  t.put_u32(p + PT_NEXT, 0);
+  t.put_u32(EMITTER + EM_HEAD, p);
+  return p;
+}
+
+// No particle collider in use.
+void no_colliders(Registration& t) {
+  for (u32 i = 0; i < PARTICLE_COLLIDER_COUNT; ++i)
+    t.put_u32(PARTICLE_COLLIDERS + PARTICLE_COLLIDER_BYTES * i + PC_KIND, u32(-1));
 }
 
 TEST_F(Registration, EveryEntryHasItsEffect) {
@@ -160,6 +175,141 @@ TEST_F(Registration, EveryEntryHasItsEffect) {
          t.put_f32(p + PT_ROTATION, 0);
          EXPECT_EQ(t.run(0x1fa7d0, 0.25f), 0x1fa7d0u);
          EXPECT_EQ(t.get_f32(p + PT_ROTATION), 0.5f);
+       }},
+      {0x1fa8e0, [](Registration& t) {
+         const u32 p = alone(t);
+         t.put_floats(p + PT_AGE, {1, 2});
+         t.put_f32(p + PT_BASE_SIZE, 4);  // fades out over the whole life
+         EXPECT_EQ(t.run(0x1fa8e0, 1.0f), 0u);
+         EXPECT_EQ(t.get_f32(p + PT_SIZE), 2.0f);
+       }},
+      {0x1fab20, [](Registration& t) {
+         const u32 p = alone(t);
+         t.put_floats(p + PT_AGE, {1, 2});
+         t.put_floats(p + PT_SPIN_RATE0, {0, 2, 0});  // rate r1 after the change, angle 0
+         EXPECT_EQ(t.run(0x1fab20, 0.5f), 0x1fab20u);
+         EXPECT_EQ(t.get_f32(p + PT_ROLL), 1.0f);
+       }},
+      {0x1fb850, [](Registration& t) {
+         const u32 p = alone(t);
+         t.put_vec4(p + PT_VELOCITY, {2, 0, 0, 0});
+         const f32 x = t.position(p)[0];
+         EXPECT_EQ(t.run(0x1fb850, 1.0f), 1u);
+         EXPECT_EQ(t.position(p)[0], fpu_add(x, 2));
+       }},
+      {0x1fbd90, [](Registration& t) {
+         const u32 p = alone(t);
+         t.put_vec4(p + PT_VELOCITY, {0, 2, 0, 0});
+         const f32 y = t.position(p)[1];
+         EXPECT_EQ(t.run(0x1fbd90, 0.5f), 1u);
+         EXPECT_EQ(t.position(p)[1], fpu_add(y, 1));
+       }},
+      {0x1fc110, [](Registration& t) {
+         const u32 p = alone(t);
+         t.put_f32(REC + LCG_ACCEL_Z, -2);
+         t.put_vec4(p + PT_VELOCITY, {0, 0, 0, 0});
+         EXPECT_EQ(t.run(0x1fc110, 0.5f), 1u);
+         EXPECT_EQ(t.velocity(p)[2], -1.0f);
+       }},
+      {0x1faf20, [](Registration& t) {
+         const u32 p = alone(t);
+         t.put_u32(p + PT_CHAIN_FIRST, 0);
+         t.put_u32(p + PT_CHAIN_LAST, 0);
+         t.put_vec4(p + PT_VELOCITY, {0, 0, 2, 0});
+         const f32 z = t.position(p)[2];
+         EXPECT_EQ(t.run(0x1faf20, 0.5f), 1u);
+         EXPECT_EQ(t.position(p)[2], fpu_add(z, 1));
+       }},
+      {0x1fb120, [](Registration& t) {
+         const u32 p = alone(t);
+         t.put_u8(PARAMS + EP_FREE_KIND, PK_MODEL);
+         t.put_vec4(p + PT_B_ORIENT, {0, 0, 0, 0});
+         t.put_vec4(p + PT_B_SPIN, {4, 0, 0, 0});
+         EXPECT_EQ(t.run(0x1fb120, 0.5f), 1u);
+         EXPECT_EQ(t.get_f32(p + PT_B_ORIENT), 2.0f);
+         t.put_u8(PARAMS + EP_FREE_KIND, 0);
+       }},
+      {0x1fb2a0, [](Registration& t) {
+         const u32 p = alone(t);
+         t.put_u8(PARAMS + EP_FREE_KIND, PK_CHAIN_B);
+         t.put_u32(p + PT_CHAIN_FIRST, ParticlesTest::node(0));
+         t.put_u32(p + PT_CHAIN_LAST, ParticlesTest::node(0));
+         t.put_u32(p + PT_CHAIN_COUNT, 1);
+         t.put_f32(p + PT_LAYOUT_TIME, 3);
+         t.put_f32(REC + LTN_PERIOD, 10);
+         EXPECT_EQ(t.run(0x1fb2a0, 1.0f), 1u);
+         EXPECT_EQ(t.get_f32(p + PT_LAYOUT_TIME), 4.0f);
+         t.put_u8(PARAMS + EP_FREE_KIND, 0);
+       }},
+      {0x1fb710, [](Registration& t) {
+         const u32 p = alone(t);
+         t.put_u8(PARAMS + EP_FREE_KIND, PK_QUAD);
+         t.put_vec4(p + PT_ORIENT, {0, 0, 0, 0});
+         t.put_vec4(p + PT_SPIN, {0, 6, 0, 0});
+         EXPECT_EQ(t.run(0x1fb710, 0.5f), 1u);
+         EXPECT_EQ(t.get_f32(p + PT_ORIENT + 4), 3.0f);
+         t.put_u8(PARAMS + EP_FREE_KIND, 0);
+       }},
+      {0x1fce90, [](Registration& t) {
+         const u32 p = alone(t);
+         no_colliders(t);
+         t.put_f32(REC + DR_DRIFT, 60);  // one unit along z per call
+         const f32 z = t.position(p)[2];
+         EXPECT_EQ(t.run(0x1fce90, 1.0f), 0u);
+         EXPECT_NEAR(t.position(p)[2], z + 1, 1e-4);
+       }},
+      {0x1fc9e0, [](Registration& t) {
+         const u32 p = alone(t);
+         no_colliders(t);
+         t.put_u8(PARAMS + EP_FREE_KIND, PK_CHAIN);
+         t.put_vec4(EMITTER + EM_POSITION, {1, 2, 3, 1});
+         t.put_u32(p + PT_CHAIN_FIRST, ParticlesTest::node(0));
+         t.put_u32(ParticlesTest::node(0) + PN_NEXT, 0);
+         EXPECT_EQ(t.run(0x1fc9e0, 1.0f), 0u);
+         EXPECT_EQ(t.get_f32(ParticlesTest::node(0) + 4), 2.0f);
+         t.put_u8(PARAMS + EP_FREE_KIND, 0);
+       }},
+      {0x1fd5f0, [](Registration& t) {
+         const u32 p = alone(t), n = t.particle(41);
+         no_colliders(t);
+         t.put_u8(PARAMS + EP_FREE_KIND, PK_NODES);
+         t.put_u16(EMITTER + EM_LIVE, 1);
+         t.put_u32(p + PT_CHAIN_FIRST, n);
+         t.put_u32(p + PT_NODE_COUNT, 1);
+         t.put_u32(n + PT_NEXT, 0);
+         t.put_vec4(n + SN_POSITION, {0, 0, 0, 0});
+         t.put_f32(REC + DR_DRIFT, 2);
+         EXPECT_EQ(t.run(0x1fd5f0, 1.0f), 1u);
+         EXPECT_NEAR(t.get_f32(n + SN_POSITION + 8), 2.0f, 1e-4);
+         t.put_u8(PARAMS + EP_FREE_KIND, 0);
+       }},
+      {0x204e30, [](Registration& t) {
+         no_colliders(t);
+         t.put_u32(PARTICLE_COLLIDERS + PC_KIND, PCK_PLANE);
+         t.put_vec4(PARTICLE_COLLIDERS + PC_NORMAL, {0, 0, 1, 0});
+         t.put_f32(PARTICLE_COLLIDERS + PC_DISTANCE, 0);
+         t.put_vec4(REC + 16, {0, 0, 1, 0});
+         t.put_vec4(REC + 32, {0, 0, -1, 0});
+         EXPECT_EQ(t.call(0x204e30, REC + 16, REC + 32), REC + 32);
+         EXPECT_EQ(t.get_f32(REC + 40), 0.0f);
+       }},
+      {0x1fc460, [](Registration& t) {
+         const u32 p = t.particle(40);
+         t.put_vec4(p + PT_POSITION, {5, 0, 0, 1});
+         t.put_u32(p + PT_CHAIN_FIRST, ParticlesTest::node(0));
+         t.put_u32(ParticlesTest::node(0) + PN_NEXT, 0);
+         t.call<void>(0x1fc460, p, REC, 0.0f);
+         EXPECT_EQ(t.get_f32(ParticlesTest::node(0)), 5.0f);
+       }},
+      {0x1fd200, [](Registration& t) {
+         t.running(10, 100);
+         t.put_u8(PARAMS + EP_FREE_KIND, PK_NODES);
+         t.put_f32(EMITTER + EM_ACCUMULATOR, 0.1f);
+         t.free_nodes(1);
+         t.call<void>(0x1fd200, EMITTER, REC, 0.0f);
+         EXPECT_EQ(t.spawn_ops.back(), FX_PARTICLE_ALLOC_WITH_SLOT);
+         EXPECT_EQ(t.live(), 1u);
+         t.put_u8(PARAMS + EP_FREE_KIND, 0);
        }},
       {0x1fe720, [](Registration& t) {
          t.free_nodes(1);
