@@ -1,0 +1,208 @@
+#include <functional>
+
+#include "guest/pooled_records/pooled_records.h"
+#include "tests/guest/script/script_fixture.h"
+#include "tests/guest/sound/sound_fixture.h"
+
+namespace pooled_records_test {
+namespace registration_test {
+
+using namespace guest;
+using sound_test::M;
+
+constexpr u32 BANK = 5, OWNER = 0x1f20000, NODE = 0x1f22000, POINTS = 0x1f21000;
+constexpr u32 OUT = 0x1f23000, CELLS = 0x1f30000, STEP_FN = 0x1f10100, VTABLE = 0x1f10000;
+
+class Registration : public sound_test::SoundFixture<script_test::ScriptTest> {
+ protected:
+  void SetUp() override {
+    SoundFixture::SetUp();
+    stand_in_frame_routines();
+    call<void>(0x24d210, 192u, 256u);
+    const u32 image = ready_bank(BANK, {{.id = 1, .kind = sound_test::K_SAMPLE,
+                                         .flags = SEF_POSITIONAL}});
+    put_u32(event_at(image, 0) + SE_KIND_WORD, sample(22050));
+    put_u8(M + SM_LISTENER_VALID, 1);
+    put_u32(VTABLE + TASK_SLOT_STEP, STEP_FN);
+    on_call(STEP_FN, [this](GuestContext&) { ++steps; });
+  }
+  // A constructed test task attached to `owner`.
+  u32 task(u32 owner = 0) {
+    const u32 n = call<u32>(0x24d670, 64u);
+    task_node_begin(n);
+    put_u32(n + TASK_VTABLE, VTABLE);
+    put_u16(n + TASK_KIND, 3);
+    call<void>(0x24d2f0, n, owner);
+    return n;
+  }
+  bool in_use(u32 n) { return (get_u8(n + TASK_FLAGS) & TASK_IN_USE) != 0; }
+  u32 follow() { return call<u32>(0x24d950, OWNER, BANK, 1u, 0u); }
+  u32 line() {
+    put_vec4(POINTS, {1, 0, 0, 1}), put_vec4(POINTS + 16, {5, 0, 0, 1});
+    return call<u32>(0x24dd40, 0u, BANK, 1u, 2u, POINTS);
+  }
+  int steps = 0;
+};
+
+// Every guest entry of the library is in the function table and does its own work when reached
+// through ps2_call.
+TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
+  struct Entry {
+    u32 address;
+    std::function<void(u32)> check;
+  };
+  const std::vector<Entry> entries = {
+      {0x24d210, [this](u32 a) {
+         call<void>(a, 4u, 100u);
+         EXPECT_EQ(get_u32(TASK_POOL_STRIDE), 112u);
+         call<void>(a, 192u, 256u);
+       }},
+      {0x24d670, [this](u32 a) { EXPECT_EQ(call<u32>(a, 1u), get_u32(TASK_POOL_BASE)); }},
+      {0x24d2f0, [this](u32 a) {
+         const u32 n = call<u32>(0x24d670, 64u);
+         task_node_begin(n);
+         call<void>(a, n, OWNER);
+         EXPECT_EQ(get_u32(TASK_ACTIVE_HEAD), n);
+         call<void>(0x24d370, n);
+       }},
+      {0x24d370, [this](u32 a) {
+         const u32 n = task();
+         call<void>(a, n);
+         EXPECT_FALSE(in_use(n));
+       }},
+      {0x24d470, [this](u32 a) {
+         const u32 n = task(OWNER);
+         EXPECT_EQ(call<u32>(a, OWNER, 3u, OUT), 1u);
+         EXPECT_EQ(get_u32(OUT), n);
+         call<void>(0x24d370, n);
+       }},
+      {0x24d530, [this](u32 a) {
+         const u32 n = task(OWNER);
+         call<void>(a, OWNER);
+         EXPECT_FALSE(in_use(n));
+       }},
+      {0x24d6d0, [this](u32 a) {
+         const u32 n = task();
+         steps = 0;
+         call<void>(a, 0.5f);
+         EXPECT_EQ(steps, 1);
+         call<void>(0x24d370, n);
+       }},
+      {0x24d7a0, [this](u32 a) {
+         call<void>(a);
+         EXPECT_EQ(get_u8(TASK_WALKING), 1u);
+       }},
+      {0x24d7b0, [this](u32 a) {
+         const u32 n = task();  // attached while walking: waits on the pending list
+         EXPECT_EQ(get_u32(TASK_PENDING_ADD), n);
+         call<void>(a);
+         EXPECT_EQ(get_u8(TASK_WALKING), 0u);
+         EXPECT_EQ(get_u32(TASK_ACTIVE_HEAD), n);
+         call<void>(0x24d370, n);
+       }},
+      {0x24cfe0, [this](u32 a) {
+         EXPECT_EQ(call<u32>(a, NODE, 0x1234u, 0u), NODE);
+         EXPECT_EQ(get_u16(NODE + TASK_KIND), TASK_KIND_SCRIPT_CALL);
+       }},
+      {0x24d080, [this](u32 a) {
+         call<u32>(a, NODE, 0x1234u, 0u, 1.5f);
+         EXPECT_EQ(get_f32(NODE + TASK_DELAY), 1.5f);
+       }},
+      {0x24d120, [this](u32 a) {
+         call<void>(a, NODE, OWNER);
+         EXPECT_EQ(get_u32(NODE + STASK_ARG), OWNER);
+       }},
+      {0x24d130, [this](u32 a) {
+         call<u32>(0x24d080, NODE, 0x1234u, 0u, 0.5f);
+         call<void>(a, NODE, 0.75f);
+         EXPECT_EQ(get_u8(NODE + TASK_FLAGS) & TASK_REMOVE, TASK_REMOVE);
+       }},
+      {0x24d190, [this](u32 a) {
+         call<u32>(0x24cfe0, NODE, 0x1234u, 0u);
+         call<void>(a, NODE);  // no instance: nothing called
+         EXPECT_EQ(get_u8(NODE + TASK_FLAGS) & TASK_REMOVE, 0u);
+       }},
+      {0x24d950, [this](u32 a) {
+         const u32 n = call<u32>(a, OWNER, BANK, 1u, 1u);
+         ASSERT_NE(n, 0u);
+         EXPECT_EQ(get_u16(n + TASK_KIND), TASK_KIND_SOUND_FOLLOW);
+       }},
+      {0x24d820, [this](u32 a) {
+         const u32 n = follow();
+         put_f32(OWNER + OBJ_POSITION, 7.0f);
+         call<void>(a, n, 0.0f);
+         EXPECT_EQ(get_f32(get_u32(n + SFT_HANDLE) + SI_POSITION), 7.0f);
+       }},
+      {0x24d900, [this](u32 a) {
+         const u32 n = follow();
+         call<void>(a, n);
+         EXPECT_EQ(get_u32(n + SFT_HANDLE), 0u);
+       }},
+      {0x24dd40, [this](u32 a) {
+         put_vec4(POINTS, {1, 0, 0, 1});
+         const u32 n = call<u32>(a, 0u, BANK, 1u, 1u, POINTS);
+         ASSERT_NE(n, 0u);
+         EXPECT_EQ(get_u32(n + SLT_COUNT), 1u);
+       }},
+      {0x24dab0, [this](u32 a) {
+         const u32 n = line();
+         put_vec4(M + SM_LISTENER_POS, {3, 9, 0, 1});
+         call<void>(a, n, 0.0f);
+         EXPECT_EQ(get_f32(n + SLT_POSITION), 3.0f);
+       }},
+      {0x24dcf0, [this](u32 a) {
+         const u32 n = line();
+         call<void>(a, n);
+         EXPECT_EQ(get_u32(n + SLT_HANDLE), 0u);
+       }},
+      {0x23f0f0, [this](u32 a) {
+         put_u8(DRIFT_ENABLED, 1);
+         call<void>(a);
+         EXPECT_EQ(get_u8(DRIFT_ENABLED), 0u);
+       }},
+      {0x23f330, [this](u32 a) {
+         call<void>(a, 1.0f, 0.0f, 0.0f, 2.0f);
+         EXPECT_EQ(get_f32(DRIFT_BASE + 8), 1.0f);
+       }},
+      {0x23f3f0, [this](u32 a) {
+         call<void>(a, 3.0f, 1.0f, 2.0f, 3.0f);
+         EXPECT_EQ(get_f32(DRIFT_PERIOD), 3.0f);
+         EXPECT_EQ(get_f32(DRIFT_VARIATION + 8), 3.0f);
+       }},
+      {0x23f180, [this](u32 a) {
+         call<void>(0x23f3f0, 4.0f, 0.0f, 0.0f, 0.0f);
+         call<void>(0x23f330, 1.0f, 0.0f, 0.0f, 2.0f);
+         call<void>(a, 1.0f);
+         EXPECT_EQ(get_f32(DRIFT_TIMER), 1.0f);
+       }},
+      {0x23f420, [this](u32 a) {
+         call<void>(a, NODE);
+         EXPECT_EQ(get_f32(NODE + 88), -500.0f);
+       }},
+      {0x23f4a0, [this](u32 a) {
+         put_vec4(NODE + DPT_POSITION, {1, 1, 1, 1}), put_vec4(NODE + DPT_VELOCITY, {2, 2, 2, 0});
+         call<void>(a, NODE, 0.5f);
+         EXPECT_EQ(get_f32(NODE + DPT_POSITION), 2.0f);
+       }},
+      {0x23f4c0, [this](u32 a) {
+         put_u32(NODE + DGR_CELLS, 4);
+         call<void>(a, NODE);
+         EXPECT_EQ(get_u32(NODE + DGR_CELLS), 0u);
+       }},
+      {0x23f530, [this](u32 a) {
+         call<void>(0x23f4c0, NODE);
+         put_words(NODE + DGR_COUNTS, {1, 1, 1, CELLS});
+         call<void>(a, NODE, 0.0f);
+         EXPECT_EQ(get_u32(NODE + DGR_GENERATION), 1u);
+       }},
+  };
+  for (const Entry& e : entries) {
+    SCOPED_TRACE(testing::Message() << std::hex << e.address);
+    ASSERT_NE(guest_function_find(e.address), nullptr);
+    e.check(e.address);
+  }
+  EXPECT_EQ(entries.size(), 28u);
+}
+
+}  // namespace registration_test
+}  // namespace pooled_records_test
