@@ -54,6 +54,33 @@ constexpr u32 DGR_GENERATION = 72, DGR_ACTIVE = 76;
 constexpr u32 DCELL_CLOSED = 0, DCELL_GENERATION = 4, DCELL_SNAPSHOT = 8, DCELL_VALUE = 12;
 constexpr u32 DCELL_RATE = 16, DCELL_DIVISOR = 20, DCELL_BYTES = 24;
 
+// ---- Helper-object pool: XformNode (176 bytes) and XformBinding (32 bytes) ----
+constexpr u32 OBJHELPER_GUARD = 0x399880, OBJHELPER_POOL = 0x399884;
+constexpr u32 HELPER_POOL_SIZE = 384;
+constexpr u32 XNODE_ARRAY = 0x522840, XNODE_POOL_COUNT = 0x533040, XNODE_POOL_FREE = 0x533044;
+constexpr u32 XNODE_POOL_USED = 0x533048;
+constexpr u32 XBIND_ARRAY = 0x533050, XBIND_POOL_COUNT = 0x536050, XBIND_POOL_FREE = 0x536054;
+constexpr u32 XBIND_POOL_USED = 0x536058;
+constexpr u32 XNODE_VTABLE = 0, XNODE_PARENT = 4, XNODE_BINDINGS = 8, XNODE_CHILDREN = 12;
+constexpr u32 XNODE_MATRIX_COUNT = 16, XNODE_MATRICES = 20, XNODE_PARENT_INDEX = 24;
+constexpr u32 XNODE_SIBLING = 28, XNODE_LOCAL = 32, XNODE_WORLD = 96, XNODE_POOL_PREV = 160;
+constexpr u32 XNODE_POOL_NEXT = 164, XNODE_BYTES = 176;
+constexpr u32 XBIND_VTABLE = 0, XBIND_NODE = 4, XBIND_OWNER = 8, XBIND_NEXT = 12;
+constexpr u32 XBIND_POOL_PREV = 16, XBIND_POOL_NEXT = 20, XBIND_BYTES = 32;
+constexpr u32 XNODE_VT = 0x3958b0, XBIND_VT = 0x395890;
+
+// ---- Component 2's appearance block (at component +32) ----
+constexpr u32 COMP_OWNER = 4, OBJ_XFORM_NODE = 176, OBJ_XFORM_BINDING = 180;
+constexpr u32 COMP2_COLOUR = 32, COMP2_F56 = 56, COMP2_F60 = 60;
+constexpr u32 COMP2_B68 = 68, COMP2_B69 = 69, COMP2_B70 = 70, COMP2_B71 = 71;
+constexpr u32 APP_COMPONENT = 16, APP_FIRST_SAMPLE = 41;  // offsets in the block
+constexpr u32 XNODE_SLOT_WALK = 28;
+// The setters' visitor classes (game data).
+constexpr u32 COMP2_VISIT_VEC_VT = 0x3958f0, COMP2_VISIT_F60_VT = 0x395900;
+constexpr u32 COMP2_VISIT_F56_VT = 0x395910, COMP2_VISIT_B71_VT = 0x395920;
+constexpr u32 COMP2_VISIT_B70_VT = 0x395930, COMP2_VISIT_B69_VT = 0x395940;
+constexpr u32 COMP2_VISIT_B68_VT = 0x395950;
+
 // ---- Task pool ----
 void rec_task_pool_init(GuestContext& c, u32 count, u32 size);
 u32 rec_task_alloc(GuestContext& c, u32 size);
@@ -78,6 +105,34 @@ u32 rec_task_line_sound_start(GuestContext& c, u32 owner, u32 bank, u32 event, u
                               u32 points);
 void rec_task_line_sound_step(GuestContext& c, u32 node, f32 dt);
 void rec_task_line_sound_end(GuestContext& c, u32 node);
+
+// ---- Helper-object pool ----
+u32 objhelper_pool_init(GuestContext& c, u32 pool);
+void objhelper_pool_reset(GuestContext& c, u32 pool);
+u32 objhelper_pool_alloc(GuestContext& c, u32 pool);
+u32 objhelper_pool_alloc_binding(GuestContext& c, u32 pool, u32 owner);
+void objhelper_pool_free(GuestContext& c, u32 pool, u32 node);
+void objhelper_pool_free_binding(GuestContext& c, u32 pool, u32 binding);
+u32 xnode_construct(GuestContext& c, u32 r);
+u32 xbind_construct(GuestContext& c, u32 r);
+
+// ---- Component setters ----
+void comp2_appearance_init(GuestContext& c, u32 block, u32 component);
+void rec_comp2_set_b68(GuestContext& c, u32 block, u32 v);
+void rec_comp2_set_b69(GuestContext& c, u32 block, u32 v);
+void rec_comp2_set_b70(GuestContext& c, u32 block, u32 v);
+void rec_comp2_set_b71(GuestContext& c, u32 block, u32 v);
+void rec_comp2_set_f56(GuestContext& c, u32 block, f32 v);
+void rec_comp2_set_f60(GuestContext& c, u32 block, f32 v);
+void rec_comp2_set_vec(GuestContext& c, u32 block, u32 vec);
+void rec_vec_smooth(GuestContext& c, u32 colour, u32 vec);
+u32 comp2_visit_vec(GuestContext& c, u32 visitor, u32 binding);
+u32 comp2_visit_f60(GuestContext& c, u32 visitor, u32 binding);
+u32 comp2_visit_f56(GuestContext& c, u32 visitor, u32 binding);
+u32 comp2_visit_b71(GuestContext& c, u32 visitor, u32 binding);
+u32 comp2_visit_b70(GuestContext& c, u32 visitor, u32 binding);
+u32 comp2_visit_b69(GuestContext& c, u32 visitor, u32 binding);
+u32 comp2_visit_b68(GuestContext& c, u32 visitor, u32 binding);
 
 // ---- Drift module ----
 void drift_init(GuestContext& c);

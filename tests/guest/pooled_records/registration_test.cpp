@@ -12,6 +12,7 @@ using sound_test::M;
 
 constexpr u32 BANK = 5, OWNER = 0x1f20000, NODE = 0x1f22000, POINTS = 0x1f21000;
 constexpr u32 OUT = 0x1f23000, CELLS = 0x1f30000, STEP_FN = 0x1f10100, VTABLE = 0x1f10000;
+constexpr u32 OBJ = 0x1f40000, COMP = OBJ + 0x100, BINDING = 0x1f41000, VISITOR = 0x1f41100;
 
 class Registration : public sound_test::SoundFixture<script_test::ScriptTest> {
  protected:
@@ -41,6 +42,15 @@ class Registration : public sound_test::SoundFixture<script_test::ScriptTest> {
     put_vec4(POINTS, {1, 0, 0, 1}), put_vec4(POINTS + 16, {5, 0, 0, 1});
     return call<u32>(0x24dd40, 0u, BANK, 1u, 2u, POINTS);
   }
+  // An object with component 2 (its block initialised) bound through BINDING; not in the
+  // hierarchy.
+  void appearance() {
+    put_u32(OBJ + 160, COMP);
+    put_words(COMP, {0, OBJ});
+    put_u32(COMP + 20, 2);
+    call<void>(0x250f80, COMP + 32, COMP);
+    put_words(BINDING, {XBIND_VT, 0, OBJ, 0});
+  }
   int steps = 0;
 };
 
@@ -51,7 +61,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
     u32 address;
     std::function<void(u32)> check;
   };
-  const std::vector<Entry> entries = {
+  std::vector<Entry> entries = {
       {0x24d210, [this](u32 a) {
          call<void>(a, 4u, 100u);
          EXPECT_EQ(get_u32(TASK_POOL_STRIDE), 112u);
@@ -195,13 +205,100 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
          call<void>(a, NODE, 0.0f);
          EXPECT_EQ(get_u32(NODE + DGR_GENERATION), 1u);
        }},
+      {0x250ad0, [this](u32 a) {
+         EXPECT_EQ(call<u32>(a, OBJHELPER_POOL), OBJHELPER_POOL);
+         EXPECT_EQ(get_u32(XNODE_POOL_FREE), XNODE_ARRAY);
+       }},
+      {0x250b30, [this](u32 a) {
+         call<u32>(0x250ce0, OBJHELPER_POOL);
+         call<void>(a, 0u);
+         EXPECT_EQ(get_u32(XNODE_POOL_COUNT), 0u);
+       }},
+      {0x250ce0, [this](u32 a) {
+         call<void>(0x250b30, 0u);
+         EXPECT_EQ(call<u32>(a, OBJHELPER_POOL), XNODE_ARRAY);
+         EXPECT_EQ(get_u32(XNODE_ARRAY + XNODE_PARENT_INDEX), 0xffffffffu);
+       }},
+      {0x250d80, [this](u32 a) {
+         const u32 b = call<u32>(a, OBJHELPER_POOL, OWNER);
+         EXPECT_EQ(get_u32(b + XBIND_OWNER), OWNER);
+       }},
+      {0x250e30, [this](u32 a) {
+         const u32 n = call<u32>(0x250ce0, OBJHELPER_POOL), before = get_u32(XNODE_POOL_COUNT);
+         call<void>(a, OBJHELPER_POOL, n);
+         EXPECT_EQ(get_u32(XNODE_POOL_COUNT), before - 1);
+         EXPECT_EQ(get_u32(XNODE_POOL_FREE), n);
+       }},
+      {0x250ed0, [this](u32 a) {
+         const u32 b = call<u32>(0x250d80, OBJHELPER_POOL, OWNER);
+         call<void>(a, OBJHELPER_POOL, b);
+         EXPECT_EQ(get_u32(XBIND_POOL_FREE), b);
+       }},
+      {0x2502e0, [this](u32 a) {
+         EXPECT_EQ(call<u32>(a, NODE), NODE);
+         EXPECT_EQ(get_u32(NODE + XNODE_VTABLE), XNODE_VT);
+         EXPECT_EQ(get_f32(NODE + XNODE_WORLD + 60), 1.0f);
+       }},
+      {0x250130, [this](u32 a) {
+         put_u32(NODE + XBIND_OWNER, 9);
+         EXPECT_EQ(call<u32>(a, NODE), NODE);
+         EXPECT_EQ(get_u32(NODE + XBIND_OWNER), 0u);
+       }},
+      {0x250f80, [this](u32 a) {
+         call<void>(a, COMP + 32, COMP);
+         EXPECT_EQ(get_u8(COMP + COMP2_B69), 1u);
+         EXPECT_EQ(get_u32(COMP + 32 + APP_COMPONENT), COMP);
+       }},
+      {0x251390, [this](u32 a) {
+         appearance();
+         put_vec4(POINTS, {0.5f, 0.25f, 1, 0});
+         call<void>(a, COMP + 32, POINTS);
+         EXPECT_EQ(get_f32(COMP + COMP2_COLOUR + 4), 0.25f);
+       }},
+      {0x251430, [this](u32 a) {
+         appearance();
+         put_vec4(POINTS, {0.5f, 0.25f, 1, 0});
+         call<void>(a, COMP + 32, POINTS);
+         EXPECT_EQ(get_f32(COMP + COMP2_COLOUR), 0.5f);
+         EXPECT_EQ(get_u8(COMP + 32 + APP_FIRST_SAMPLE), 0u);
+       }},
+      {0x251480, [this](u32 a) {
+         appearance();
+         put_vec4(VISITOR + 16, {0.75f, 0, 0, 0});
+         EXPECT_EQ(call<u32>(a, VISITOR, BINDING), 2u);
+         EXPECT_EQ(get_f32(COMP + COMP2_COLOUR), 0.75f);
+       }},
   };
+  // The six field setters and their visitors: byte flags and opacity factors.
+  struct FieldEntry {
+    u32 setter, visit, field, width;
+  } fields[] = {{0x250fd0, 0x251610, COMP2_B68, 1}, {0x251070, 0x2515d0, COMP2_B69, 1},
+                {0x251110, 0x251590, COMP2_B70, 1}, {0x2511b0, 0x251550, COMP2_B71, 1},
+                {0x251250, 0x251510, COMP2_F56, 4}, {0x2512f0, 0x2514d0, COMP2_F60, 4}};
+  for (const FieldEntry& f : fields) {
+    auto got = [this, f] { return f.width == 1 ? u32(get_u8(COMP + f.field)) : get_u32(COMP + f.field); };
+    const u32 want = f.width == 1 ? 0x5au : f32_bits(0.5f);
+    entries.push_back({f.setter, [this, f, got, want](u32 a) {
+                         appearance();
+                         if (f.width == 1)
+                           call<void>(a, COMP + 32, 0x5au);
+                         else
+                           call<void>(a, COMP + 32, 0.5f);
+                         EXPECT_EQ(got(), want);
+                       }});
+    entries.push_back({f.visit, [this, got, want](u32 a) {
+                         appearance();
+                         put_u32(VISITOR + 4, want);
+                         EXPECT_EQ(call<u32>(a, VISITOR, BINDING), 2u);
+                         EXPECT_EQ(got(), want);
+                       }});
+  }
   for (const Entry& e : entries) {
     SCOPED_TRACE(testing::Message() << std::hex << e.address);
     ASSERT_NE(guest_function_find(e.address), nullptr);
     e.check(e.address);
   }
-  EXPECT_EQ(entries.size(), 28u);
+  EXPECT_EQ(entries.size(), 52u);
 }
 
 }  // namespace registration_test
