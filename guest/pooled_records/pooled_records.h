@@ -74,7 +74,15 @@ constexpr u32 COMP_OWNER = 4, OBJ_XFORM_NODE = 176, OBJ_XFORM_BINDING = 180;
 constexpr u32 COMP2_COLOUR = 32, COMP2_F56 = 56, COMP2_F60 = 60;
 constexpr u32 COMP2_B68 = 68, COMP2_B69 = 69, COMP2_B70 = 70, COMP2_B71 = 71;
 constexpr u32 APP_COMPONENT = 16, APP_FIRST_SAMPLE = 41;  // offsets in the block
-constexpr u32 XNODE_SLOT_WALK = 28;
+// Slots of the node's, the binding's and a visitor's tables; the owner object's set-matrix.
+constexpr u32 XNODE_SLOT_SET_PARENT = 8, XNODE_SLOT_SET_PARENT_INDEXED = 12, XNODE_SLOT_UPDATE = 16;
+constexpr u32 XNODE_SLOT_SET_LOCAL = 20, XNODE_SLOT_SET_WORLD = 24, XNODE_SLOT_WALK = 28;
+constexpr u32 XNODE_SLOT_ADD_BINDING = 32, XNODE_SLOT_ADD_CHILD = 36;
+constexpr u32 XNODE_SLOT_REMOVE_BINDING = 40, XNODE_SLOT_REMOVE_CHILD = 44;
+constexpr u32 XNODE_SLOT_COMPUTE_WORLD = 48, XNODE_SLOT_PROPAGATE = 52;
+constexpr u32 XBIND_SLOT_ATTACH = 8, XBIND_SLOT_ACCEPT = 12, XBIND_SLOT_PUSH_MATRIX = 16;
+constexpr u32 XVISIT_SLOT_NODE = 8, XVISIT_SLOT_BINDING = 12;
+constexpr u32 OBJ_VTABLE = 24, OBJ_SLOT_SET_MATRIX = 52;
 // The setters' visitor classes (game data).
 constexpr u32 COMP2_VISIT_VEC_VT = 0x3958f0, COMP2_VISIT_F60_VT = 0x395900;
 constexpr u32 COMP2_VISIT_F56_VT = 0x395910, COMP2_VISIT_B71_VT = 0x395920;
@@ -133,6 +141,30 @@ u32 comp2_visit_b71(GuestContext& c, u32 visitor, u32 binding);
 u32 comp2_visit_b70(GuestContext& c, u32 visitor, u32 binding);
 u32 comp2_visit_b69(GuestContext& c, u32 visitor, u32 binding);
 u32 comp2_visit_b68(GuestContext& c, u32 visitor, u32 binding);
+
+// ---- Transform node hierarchy ----
+void xbind_attach(GuestContext& c, u32 b, u32 node);
+void xbind_push_matrix(GuestContext& c, u32 b);
+u32 xbind_accept(GuestContext& c, u32 b, u32 visitor);
+void mat4_relative_to(GuestContext& c, u32 out, u32 m, u32 p);
+void xnode_set_parent(GuestContext& c, u32 x, u32 parent);
+void xnode_set_parent_indexed(GuestContext& c, u32 x, u32 parent, u32 index);
+void xnode_set_local(GuestContext& c, u32 x, u32 m);
+void xnode_set_world(GuestContext& c, u32 x, u32 w);
+u32 xnode_walk(GuestContext& c, u32 x, u32 visitor);
+u32 xnode_find_binding(GuestContext& c, u32 x);
+void xnode_add_child(GuestContext& c, u32 x, u32 child);
+void xnode_add_binding(GuestContext& c, u32 x, u32 b);
+void xnode_remove_child(GuestContext& c, u32 x, u32 child);
+void xnode_remove_binding(GuestContext& c, u32 x, u32 b);
+void rec_set_matrix_array(GuestContext& c, u32 x, u32 count, u32 matrices);
+void xnode_update(GuestContext& c, u32 x);
+void xnode_compute_world(GuestContext& c, u32 x);
+void xnode_propagate(GuestContext& c, u32 x);
+void slist12_remove(GuestContext& c, u32 owner, u32 head, u32 item);
+void slist28_remove(GuestContext& c, u32 owner, u32 head, u32 item);
+void slist12_push(GuestContext& c, u32 owner, u32 head, u32 item);
+void slist28_push(GuestContext& c, u32 owner, u32 head, u32 item);
 
 // ---- Drift module ----
 void drift_init(GuestContext& c);

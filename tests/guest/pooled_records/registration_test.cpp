@@ -13,6 +13,8 @@ using sound_test::M;
 constexpr u32 BANK = 5, OWNER = 0x1f20000, NODE = 0x1f22000, POINTS = 0x1f21000;
 constexpr u32 OUT = 0x1f23000, CELLS = 0x1f30000, STEP_FN = 0x1f10100, VTABLE = 0x1f10000;
 constexpr u32 OBJ = 0x1f40000, COMP = OBJ + 0x100, BINDING = 0x1f41000, VISITOR = 0x1f41100;
+constexpr u32 OWNER_VTABLE = 0x1f50000, SET_MATRIX = 0x1f50100, VISITOR_VTABLE = 0x1f52100;
+constexpr u32 GO_ON = 0x1f52200, MAT = 0x1f54000, MATS = 0x1f53000;
 
 class Registration : public sound_test::SoundFixture<script_test::ScriptTest> {
  protected:
@@ -26,6 +28,33 @@ class Registration : public sound_test::SoundFixture<script_test::ScriptTest> {
     put_u8(M + SM_LISTENER_VALID, 1);
     put_u32(VTABLE + TASK_SLOT_STEP, STEP_FN);
     on_call(STEP_FN, [this](GuestContext&) { ++steps; });
+    // The node and binding classes' tables, an owner class whose set-matrix counts its calls
+    // and a visitor that goes on everywhere.
+    const std::pair<u32, u32> node_slots[] = {
+        {8, 0x250350},  {12, 0x250430}, {16, 0x250870}, {20, 0x2504c0}, {24, 0x250550}, {28, 0x2506a0},
+        {32, 0x2507e0}, {36, 0x2507d0}, {40, 0x250800}, {44, 0x2507f0}, {48, 0x2508b0}, {52, 0x250970}};
+    for (auto [slot, fn] : node_slots) put_u32(XNODE_VT + slot, fn);
+    put_words(XBIND_VT + 8, {0x250160, 0x250220, 0x2501d0});
+    put_u32(OWNER_VTABLE + OBJ_SLOT_SET_MATRIX, SET_MATRIX);
+    on_call(SET_MATRIX, [this](GuestContext&) { ++matrices_set; });
+    put_u32(OWNER + OBJ_VTABLE, OWNER_VTABLE);
+    put_words(VISITOR_VTABLE + 8, {GO_ON, GO_ON});
+    on_call(GO_ON, [this](GuestContext& c) {
+      ++visits;
+      reg_set_u32(c, R_V0, 2);
+    });
+  }
+  // Two pool nodes, the second a child of the first, and a binding of OWNER on the first.
+  void tree() {
+    call<void>(0x250b30, 0u);
+    parent = call<u32>(0x250ce0, OBJHELPER_POOL);
+    child = call<u32>(0x250ce0, OBJHELPER_POOL);
+    call<void>(0x250350, child, parent);
+    bound = call<u32>(0x250d80, OBJHELPER_POOL, OWNER);
+    call<void>(0x250160, bound, parent);
+    put_u32(VISITOR, VISITOR_VTABLE);
+    put_mat4(MAT, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {3, 0, 0, 1}}});
+    matrices_set = visits = 0;
   }
   // A constructed test task attached to `owner`.
   u32 task(u32 owner = 0) {
@@ -51,7 +80,8 @@ class Registration : public sound_test::SoundFixture<script_test::ScriptTest> {
     call<void>(0x250f80, COMP + 32, COMP);
     put_words(BINDING, {XBIND_VT, 0, OBJ, 0});
   }
-  int steps = 0;
+  int steps = 0, matrices_set = 0, visits = 0;
+  u32 parent = 0, child = 0, bound = 0;
 };
 
 // Every guest entry of the library is in the function table and does its own work when reached
@@ -268,6 +298,124 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
          EXPECT_EQ(call<u32>(a, VISITOR, BINDING), 2u);
          EXPECT_EQ(get_f32(COMP + COMP2_COLOUR), 0.75f);
        }},
+      {0x250160, [this](u32 a) {
+         tree();
+         call<void>(a, bound, child);
+         EXPECT_EQ(get_u32(child + XNODE_BINDINGS), bound);
+         EXPECT_EQ(get_u32(parent + XNODE_BINDINGS), 0u);
+       }},
+      {0x250220, [this](u32 a) {
+         tree();
+         EXPECT_EQ(call<u32>(a, bound, VISITOR), 2u);
+         EXPECT_EQ(visits, 1);
+       }},
+      {0x2501d0, [this](u32 a) {
+         tree();
+         call<void>(a, bound);
+         EXPECT_EQ(matrices_set, 1);
+       }},
+      {0x250240, [this](u32 a) {
+         tree();
+         put_mat4(NODE, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 1}}});
+         call<void>(a, NODE, MAT, NODE);
+         EXPECT_EQ(get_f32(NODE + 48), 2.0f);
+       }},
+      {0x250350, [this](u32 a) {
+         tree();
+         call<void>(a, child, 0u);
+         EXPECT_EQ(get_u32(parent + XNODE_CHILDREN), 0u);
+       }},
+      {0x250430, [this](u32 a) {
+         tree();
+         put_mat4(MATS, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 4, 0, 1}}});
+         call<void>(0x250810, parent, 1u, MATS);
+         call<void>(a, child, parent, 0u);
+         EXPECT_EQ(get_f32(child + XNODE_WORLD + 52), 4.0f);
+       }},
+      {0x250870, [this](u32 a) {
+         tree();
+         call<void>(a, parent);
+         EXPECT_EQ(matrices_set, 1);
+       }},
+      {0x2504c0, [this](u32 a) {
+         tree();
+         call<void>(a, child, MAT);
+         EXPECT_EQ(get_f32(child + XNODE_WORLD + 48), 3.0f);
+       }},
+      {0x250550, [this](u32 a) {
+         tree();
+         call<void>(a, parent, MAT);
+         EXPECT_EQ(get_f32(child + XNODE_WORLD + 48), 3.0f);
+         EXPECT_EQ(matrices_set, 1);
+       }},
+      {0x2506a0, [this](u32 a) {
+         tree();
+         EXPECT_EQ(call<u32>(a, parent, VISITOR), 2u);
+         EXPECT_EQ(visits, 3) << "two nodes and a binding";
+       }},
+      {0x250790, [this](u32 a) {
+         tree();
+         EXPECT_EQ(call<u32>(a, child), bound);
+       }},
+      {0x2507d0, [this](u32 a) {
+         tree();
+         call<void>(a, child, parent);
+         EXPECT_EQ(get_u32(child + XNODE_CHILDREN), parent);
+       }},
+      {0x2507e0, [this](u32 a) {
+         tree();
+         call<void>(a, child, bound);
+         EXPECT_EQ(get_u32(child + XNODE_BINDINGS), bound);
+       }},
+      {0x2507f0, [this](u32 a) {
+         tree();
+         call<void>(a, parent, child);
+         EXPECT_EQ(get_u32(parent + XNODE_CHILDREN), 0u);
+       }},
+      {0x250800, [this](u32 a) {
+         tree();
+         call<void>(a, parent, bound);
+         EXPECT_EQ(get_u32(parent + XNODE_BINDINGS), 0u);
+       }},
+      {0x250810, [this](u32 a) {
+         tree();
+         call<void>(a, parent, 7u, MATS);
+         EXPECT_EQ(get_u32(parent + XNODE_MATRICES), MATS);
+       }},
+      {0x2508b0, [this](u32 a) {
+         tree();
+         put_mat4(parent + XNODE_LOCAL, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 6, 1}}});
+         call<void>(a, parent);
+         EXPECT_EQ(get_f32(parent + XNODE_WORLD + 56), 6.0f);
+         EXPECT_EQ(matrices_set, 0) << "no propagation";
+       }},
+      {0x250970, [this](u32 a) {
+         tree();
+         call<void>(a, parent);
+         EXPECT_EQ(matrices_set, 1);
+       }},
+      {0x2509f0, [this](u32 a) {
+         tree();
+         call<void>(a, 0u, parent + XNODE_BINDINGS, bound);
+         EXPECT_EQ(get_u32(parent + XNODE_BINDINGS), 0u);
+       }},
+      {0x250a50, [this](u32 a) {
+         tree();
+         call<void>(a, 0u, parent + XNODE_CHILDREN, child);
+         EXPECT_EQ(get_u32(parent + XNODE_CHILDREN), 0u);
+       }},
+      {0x250ab0, [this](u32 a) {
+         put_u32(OUT, 0x1111);
+         call<void>(a, 0u, OUT, NODE);
+         EXPECT_EQ(get_u32(OUT), NODE);
+         EXPECT_EQ(get_u32(NODE + 12), 0x1111u);
+       }},
+      {0x250ac0, [this](u32 a) {
+         put_u32(OUT, 0x2222);
+         call<void>(a, 0u, OUT, NODE);
+         EXPECT_EQ(get_u32(OUT), NODE);
+         EXPECT_EQ(get_u32(NODE + 28), 0x2222u);
+       }},
   };
   // The six field setters and their visitors: byte flags and opacity factors.
   struct FieldEntry {
@@ -298,7 +446,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
     ASSERT_NE(guest_function_find(e.address), nullptr);
     e.check(e.address);
   }
-  EXPECT_EQ(entries.size(), 52u);
+  EXPECT_EQ(entries.size(), 74u);
 }
 
 }  // namespace registration_test
