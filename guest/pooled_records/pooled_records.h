@@ -42,6 +42,27 @@ constexpr u32 SFT_BYTES = 64;
 constexpr u32 SLT_POINTS = 32, SLT_POSITION = 160, SLT_COUNT = 176, SLT_HANDLE = 180;
 constexpr u32 SLT_BYTES = 192, SLT_MAX_POINTS = 8;
 
+// ---- Object animation tasks ----
+constexpr u16 TASK_KIND_BANK_WAIT = 3;
+constexpr u32 TASK_VT_FADE = 0x395780, TASK_VT_BANK_WAIT = 0x395790, TASK_VT_SPIN = 0x3957d0;
+constexpr u32 TASK_VT_SWING = 0x3957c0, TASK_VT_ANCHOR = 0x3957b0, TASK_VT_TURN = 0x3957a0;
+// FadeTask (+24 end time), BankWaitTask, SpinTask / SwingTask, AnchorTask, TurnTask (+24
+// duration).
+constexpr u32 FADE_START = 28, FADE_FROM = 32, FADE_TO = 36, FADE_NOTIFY = 40;
+constexpr u32 BANK_WAIT_ID = 20;
+constexpr u32 SPIN_TIMED = 28, SPIN_SMOOTH = 29, SPIN_COUNT = 32, SPIN_SECONDS = 36;
+constexpr u32 SPIN_SPEED = 40, SPIN_ANGLE = 44, SPIN_BASE = 48, SPIN_AXIS = 64;
+constexpr u32 SPIN_RECEIVER = 80, SPIN_FACTOR = 84, SPIN_RAMP = 88;
+constexpr u32 SWING_LINEAR = 96, SWING_RANGE = 100, SWING_DIRECTION = 104, SWING_PHASE = 108;
+constexpr u32 ANCHOR_TARGET = 32, ANCHOR_OFFSET = 48;
+constexpr u32 TURN_EASE = 28, TURN_FROM = 32, TURN_TO = 48, TURN_RECEIVER = 64;
+// End messages: their tables, the fade's name text (game data), the layout.
+constexpr u32 TASK_MSG_FADE_VT = 0x395770, TASK_MSG_END_VT = 0x3953f0, TASK_MSG_ANGLE_VT = 0x3953e0;
+constexpr u32 TASK_FADE_END_NAME = 0x383458;
+constexpr u32 MSG_VTABLE = 0, MSG_CODE = 4, MSG_SIZE = 6, MSG_PAYLOAD = 32;
+// GameObject: world matrix, the word handed to another object's slot +44, message slot.
+constexpr u32 OBJ_WORLD = 48, OBJ_WORD36 = 36, OBJ_SLOT_MESSAGE = 32, OBJ_SLOT_TAKE_WORD = 44;
+
 // ---- Drift module ----
 constexpr u32 DRIFT_STRENGTH = 0x399de0, DRIFT_PERIOD = 0x399de4, DRIFT_TIMER = 0x399de8;
 constexpr u32 DRIFT_ENABLED = 0x399dec, DRIFT_BASE = 0x50ee50, DRIFT_TARGET = 0x50ee60;
@@ -166,6 +187,18 @@ void slist28_remove(GuestContext& c, u32 owner, u32 head, u32 item);
 void slist12_push(GuestContext& c, u32 owner, u32 head, u32 item);
 void slist28_push(GuestContext& c, u32 owner, u32 head, u32 item);
 
+// ---- Object animation tasks ----
+void rec_task_fade_step(GuestContext& c, u32 node, f32 dt);
+void rec_task_bank_wait_step(GuestContext& c, u32 node);
+u32 rec_task_bank_wait_start(GuestContext& c, u32 owner, u32 bank);
+void rec_task_spin_start(GuestContext& c, u32 node);
+void rec_task_spin_init_ramp(GuestContext& c, u32 node);
+void rec_task_spin_step(GuestContext& c, u32 node, f32 dt);
+void rec_task_swing_step(GuestContext& c, u32 node, f32 dt);
+void rec_task_spin_finish(GuestContext& c, u32 node);
+void rec_task_anchor_step(GuestContext& c, u32 node);
+void rec_task_turn_step(GuestContext& c, u32 node, f32 dt);
+
 // ---- Drift module ----
 void drift_init(GuestContext& c);
 void drift_update(GuestContext& c, f32 dt);
@@ -176,6 +209,7 @@ void drift_point_step(GuestContext& c, u32 rec, f32 dt);
 void drift_grid_init(GuestContext& c, u32 rec);
 void drift_grid_step(GuestContext& c, u32 rec, f32 dt);
 
+inline u32 rec_task_owner(u32 node) { return mem_load32(node + TASK_OWNER); }
 inline void rec_task_set_remove(u32 node) {
   mem_store8(node + TASK_FLAGS, mem_load8(node + TASK_FLAGS) | TASK_REMOVE);
 }

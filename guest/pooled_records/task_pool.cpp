@@ -12,7 +12,6 @@ namespace guest {
 namespace task_pool_detail {
 
 inline bool walking() { return mem_load8(TASK_WALKING) != 0; }
-inline u32 owner_of(u32 node) { return mem_load32(node + TASK_OWNER); }
 inline bool own_list(u32 owner) { return owner != 0 && mem_load8(owner + OBJ_OWN_TASK_FLAG) != 0; }
 inline void set_in_use(u32 node, bool on) {
   const u8 f = mem_load8(node + TASK_FLAGS);
@@ -52,7 +51,7 @@ void queue_remove(GuestContext& c, u32 node) {
 // The first node of `owner` and `kind` on the list at `head` linked through `link`, or 0.
 u32 find_on(GuestContext& c, u32 head, u32 link, u32 owner, u32 kind) {
   for (u32 n = mem_load32(head); n != 0; n = mem_load32(n + link), guest_back_edge(c, 0x24d470))
-    if (owner_of(n) == owner && mem_load16(n + TASK_KIND) == (kind & 0xffff)) return n;
+    if (rec_task_owner(n) == owner && mem_load16(n + TASK_KIND) == (kind & 0xffff)) return n;
   return 0;
 }
 
@@ -109,7 +108,7 @@ void rec_task_detach(GuestContext& c, u32 node) {
     queue_remove(c, node);
     return;
   }
-  const u32 owner = owner_of(node);
+  const u32 owner = rec_task_owner(node);
   if (own_list(owner)) {
     obj_task_remove(c, owner, node);
     return;
@@ -135,7 +134,7 @@ void rec_task_detach_owner(GuestContext& c, u32 owner) {
   u32 prev = 0;
   for (u32 n = mem_load32(TASK_ACTIVE_HEAD); n != 0; guest_back_edge(c, 0x24d530)) {
     const u32 next = mem_load32(n + TASK_NEXT);
-    if (owner_of(n) != owner) {
+    if (rec_task_owner(n) != owner) {
       prev = n;
     } else if (walking()) {
       queue_remove(c, n);
@@ -169,7 +168,7 @@ void rec_task_walk_end(GuestContext& c) {
   mem_store8(TASK_WALKING, 0);
   for (u32 n; (n = mem_load32(TASK_PENDING_ADD)) != 0; guest_back_edge(c, 0x24d7b0)) {
     const u32 next = mem_load32(n + TASK_PENDING);
-    rec_task_attach(c, n, owner_of(n));
+    rec_task_attach(c, n, rec_task_owner(n));
     mem_store32(TASK_PENDING_ADD, next);
   }
   for (u32 n; (n = mem_load32(TASK_PENDING_REMOVE)) != 0; guest_back_edge(c, 0x24d7b0)) {

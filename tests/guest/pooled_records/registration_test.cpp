@@ -15,6 +15,7 @@ constexpr u32 OUT = 0x1f23000, CELLS = 0x1f30000, STEP_FN = 0x1f10100, VTABLE = 
 constexpr u32 OBJ = 0x1f40000, COMP = OBJ + 0x100, BINDING = 0x1f41000, VISITOR = 0x1f41100;
 constexpr u32 OWNER_VTABLE = 0x1f50000, SET_MATRIX = 0x1f50100, VISITOR_VTABLE = 0x1f52100;
 constexpr u32 GO_ON = 0x1f52200, MAT = 0x1f54000, MATS = 0x1f53000;
+constexpr u32 MESSAGE = 0x1f50200, TAKE_WORD = 0x1f50300;
 
 class Registration : public sound_test::SoundFixture<script_test::ScriptTest> {
  protected:
@@ -37,6 +38,10 @@ class Registration : public sound_test::SoundFixture<script_test::ScriptTest> {
     put_words(XBIND_VT + 8, {0x250160, 0x250220, 0x2501d0});
     put_u32(OWNER_VTABLE + OBJ_SLOT_SET_MATRIX, SET_MATRIX);
     on_call(SET_MATRIX, [this](GuestContext&) { ++matrices_set; });
+    put_u32(OWNER_VTABLE + OBJ_SLOT_MESSAGE, MESSAGE);
+    on_call(MESSAGE, [this](GuestContext&) { ++messages; });
+    put_u32(OWNER_VTABLE + OBJ_SLOT_TAKE_WORD, TAKE_WORD);
+    on_call(TAKE_WORD, [this](GuestContext&) { ++words; });
     put_u32(OWNER + OBJ_VTABLE, OWNER_VTABLE);
     put_words(VISITOR_VTABLE + 8, {GO_ON, GO_ON});
     on_call(GO_ON, [this](GuestContext& c) {
@@ -80,7 +85,17 @@ class Registration : public sound_test::SoundFixture<script_test::ScriptTest> {
     call<void>(0x250f80, COMP + 32, COMP);
     put_words(BINDING, {XBIND_VT, 0, OBJ, 0});
   }
-  int steps = 0, matrices_set = 0, visits = 0;
+  // A task node of `vtable` owned by OWNER, not attached.
+  u32 anim(u32 vtable) {
+    for (u32 k = 0; k < 128; k += 4) put_u32(NODE + k, 0);
+    task_node_begin(NODE);
+    put_u32(NODE + TASK_VTABLE, vtable);
+    put_u32(NODE + TASK_OWNER, OWNER);
+    messages = matrices_set = words = 0;
+    return NODE;
+  }
+  bool removed() { return (get_u8(NODE + TASK_FLAGS) & TASK_REMOVE) != 0; }
+  int steps = 0, matrices_set = 0, visits = 0, messages = 0, words = 0;
   u32 parent = 0, child = 0, bound = 0;
 };
 
@@ -416,6 +431,72 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
          EXPECT_EQ(get_u32(OUT), NODE);
          EXPECT_EQ(get_u32(NODE + 28), 0x2222u);
        }},
+      {0x24b8a0, [this](u32 a) {
+         anim(TASK_VT_FADE);
+         call<void>(a, NODE, 0.5f);
+         EXPECT_TRUE(removed()) << "an end not after the start";
+       }},
+      {0x24ba20, [this](u32 a) {
+         anim(TASK_VT_BANK_WAIT);
+         put_u32(NODE + BANK_WAIT_ID, 99);
+         call<void>(a, NODE);
+         EXPECT_TRUE(removed());
+         EXPECT_EQ(messages, 1);
+       }},
+      {0x24bab0, [this](u32 a) {
+         const u32 n = call<u32>(a, OWNER, 99u);
+         ASSERT_NE(n, 0u);
+         EXPECT_EQ(get_u16(n + TASK_KIND), TASK_KIND_BANK_WAIT);
+         call<void>(0x24d370, n);
+       }},
+      {0x24ca40, [this](u32 a) {
+         anim(TASK_VT_SPIN);
+         put_u8(NODE + SPIN_SMOOTH, 1), put_u32(NODE + SWING_DIRECTION, 1);
+         call<void>(a, NODE);
+         EXPECT_EQ(get_u32(NODE + SPIN_RAMP), 1u);
+         EXPECT_EQ(get_u32(NODE + SWING_DIRECTION), 0u);
+       }},
+      {0x24c760, [this](u32 a) {
+         anim(TASK_VT_SPIN);
+         call<void>(a, NODE);
+         EXPECT_EQ(get_u32(NODE + SPIN_RAMP), 3u);
+         EXPECT_EQ(get_f32(NODE + SPIN_FACTOR), 1.0f);
+       }},
+      {0x24c830, [this](u32 a) {
+         anim(TASK_VT_SPIN);
+         put_u32(NODE + SPIN_RAMP, 3), put_f32(NODE + SPIN_SPEED, 90.0f);
+         put_f32(NODE + SPIN_AXIS + 8, 1.0f);
+         call<void>(a, NODE, 1.0f);
+         EXPECT_EQ(get_f32(NODE + SPIN_ANGLE), 90.0f);
+         EXPECT_EQ(matrices_set, 1);
+       }},
+      {0x24ca70, [this](u32 a) {
+         anim(TASK_VT_SWING);
+         put_u32(NODE + SPIN_RAMP, 3), put_f32(NODE + SPIN_SPEED, 1.0f);
+         put_f32(NODE + SPIN_AXIS, 1.0f);
+         call<void>(a, NODE, 0.5f);
+         EXPECT_EQ(get_f32(NODE + SWING_PHASE), 0.5f);
+       }},
+      {0x24c790, [this](u32 a) {
+         anim(TASK_VT_SPIN);
+         put_u32(NODE + SPIN_RECEIVER, OWNER);
+         call<void>(a, NODE);
+         EXPECT_TRUE(removed());
+         EXPECT_EQ(messages, 1);
+       }},
+      {0x24cd00, [this](u32 a) {
+         anim(TASK_VT_ANCHOR);
+         put_u32(NODE + ANCHOR_TARGET, OBJ);
+         call<void>(a, NODE);
+         EXPECT_EQ(matrices_set, 1);
+         EXPECT_EQ(words, 1);
+       }},
+      {0x24cd80, [this](u32 a) {
+         anim(TASK_VT_TURN);
+         call<void>(a, NODE, 0.5f);
+         EXPECT_TRUE(removed());
+         EXPECT_EQ(matrices_set, 1);
+       }},
   };
   // The six field setters and their visitors: byte flags and opacity factors.
   struct FieldEntry {
@@ -446,7 +527,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
     ASSERT_NE(guest_function_find(e.address), nullptr);
     e.check(e.address);
   }
-  EXPECT_EQ(entries.size(), 74u);
+  EXPECT_EQ(entries.size(), 84u);
 }
 
 }  // namespace registration_test
