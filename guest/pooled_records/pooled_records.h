@@ -63,6 +63,17 @@ constexpr u32 MSG_VTABLE = 0, MSG_CODE = 4, MSG_SIZE = 6, MSG_PAYLOAD = 32;
 // GameObject: world matrix, the word handed to another object's slot +44, message slot.
 constexpr u32 OBJ_WORLD = 48, OBJ_WORD36 = 36, OBJ_SLOT_MESSAGE = 32, OBJ_SLOT_TAKE_WORD = 44;
 
+// ---- Path tasks: PathRecord (game data) and PathTask (kinds 7, 8, 9) ----
+constexpr u32 PATHREC_COUNT = 0, PATHREC_POSITIONS = 4, PATHREC_ROTATIONS = 196;
+constexpr u32 PATHREC_MODE = 452, PATHREC_DURATION = 460, PATHREC_PING_PONG = 464;
+constexpr u32 PATHREC_PASSES = 468, PATHREC_ITEM = 472;
+constexpr u32 TASK_VT_PATH = 0x395800, TASK_VT_PATH_MOVE = 0x3957f0, TASK_VT_PATH_TURN = 0x3957e0;
+constexpr u32 PATH_RECORD = 28, PATH_MODE = 32, PATH_FORWARD = 36, PATH_PASSES = 40;
+constexpr u32 PATH_SEGMENTS = 44, PATH_SEGMENT_TIME = 48, PATH_SEGMENT_START = 52;
+constexpr u32 PATH_SEGMENT = 56, PATH_PASS_FORWARD = 60;
+// The surface query's hit flag and the item word of the surface crossed.
+constexpr u32 PATHQ_HIT = 148, PATHQ_ITEM = 132;
+
 // ---- Drift module ----
 constexpr u32 DRIFT_STRENGTH = 0x399de0, DRIFT_PERIOD = 0x399de4, DRIFT_TIMER = 0x399de8;
 constexpr u32 DRIFT_ENABLED = 0x399dec, DRIFT_BASE = 0x50ee50, DRIFT_TARGET = 0x50ee60;
@@ -198,6 +209,17 @@ void rec_task_swing_step(GuestContext& c, u32 node, f32 dt);
 void rec_task_spin_finish(GuestContext& c, u32 node);
 void rec_task_anchor_step(GuestContext& c, u32 node);
 void rec_task_turn_step(GuestContext& c, u32 node, f32 dt);
+
+// ---- Path tasks ----
+void rec_path_task_start(GuestContext& c, u32 node);
+void rec_path_task_move_step(GuestContext& c, u32 node, f32 dt);
+void rec_path_task_turn_step(GuestContext& c, u32 node, f32 dt);
+u32 rec_path_task_advance(GuestContext& c, u32 node);
+void rec_path_task_position(GuestContext& c, u32 out, u32 node, f32 t);
+void rec_path_task_rotation(GuestContext& c, u32 out, u32 node, f32 t);
+void rec_path_bspline_position(GuestContext& c, u32 out, u32 node, u32 first, f32 t);
+void rec_path_bspline_rotation(GuestContext& c, u32 out, u32 node, u32 first, f32 t);
+void rec_path_task_track_item(GuestContext& c, u32 node, u32 from, u32 to, u32 item);
 
 // ---- Drift module ----
 void drift_init(GuestContext& c);

@@ -15,7 +15,7 @@ constexpr u32 OUT = 0x1f23000, CELLS = 0x1f30000, STEP_FN = 0x1f10100, VTABLE = 
 constexpr u32 OBJ = 0x1f40000, COMP = OBJ + 0x100, BINDING = 0x1f41000, VISITOR = 0x1f41100;
 constexpr u32 OWNER_VTABLE = 0x1f50000, SET_MATRIX = 0x1f50100, VISITOR_VTABLE = 0x1f52100;
 constexpr u32 GO_ON = 0x1f52200, MAT = 0x1f54000, MATS = 0x1f53000;
-constexpr u32 MESSAGE = 0x1f50200, TAKE_WORD = 0x1f50300;
+constexpr u32 MESSAGE = 0x1f50200, TAKE_WORD = 0x1f50300, PATH = 0x1f62000;
 
 class Registration : public sound_test::SoundFixture<script_test::ScriptTest> {
  protected:
@@ -95,6 +95,17 @@ class Registration : public sound_test::SoundFixture<script_test::ScriptTest> {
     return NODE;
   }
   bool removed() { return (get_u8(NODE + TASK_FLAGS) & TASK_REMOVE) != 0; }
+  // A started linear path task over keys (0, 0, 0) and (4, 0, 0), one second a pass.
+  void path_task(u32 vtable) {
+    anim(vtable);
+    for (u32 k = 0; k < 480; k += 4) put_u32(PATH + k, 0);
+    put_u32(PATH + PATHREC_COUNT, 2);
+    put_f32(PATH + PATHREC_POSITIONS + 12, 4.0f);
+    put_vec4(PATH + PATHREC_ROTATIONS, {0, 0, 0, 1}), put_vec4(PATH + PATHREC_ROTATIONS + 16, {0, 0, 0, 1});
+    put_words(PATH + PATHREC_MODE, {1, 0, f32_bits(1.0f), 0, 1, 0});
+    put_u32(NODE + PATH_RECORD, PATH), put_u32(NODE + PATH_MODE, 1);
+    call<void>(0x24bb90, NODE);
+  }
   int steps = 0, matrices_set = 0, visits = 0, messages = 0, words = 0;
   u32 parent = 0, child = 0, bound = 0;
 };
@@ -497,6 +508,58 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
          EXPECT_TRUE(removed());
          EXPECT_EQ(matrices_set, 1);
        }},
+      {0x24bb90, [this](u32 a) {
+         path_task(TASK_VT_PATH_MOVE);
+         put_u32(NODE + PATH_SEGMENTS, 9);
+         call<void>(a, NODE);
+         EXPECT_EQ(get_u32(NODE + PATH_SEGMENTS), 1u);
+         EXPECT_EQ(get_f32(NODE + PATH_SEGMENT_TIME), 1.0f);
+       }},
+      {0x24bc50, [this](u32 a) {
+         path_task(TASK_VT_PATH_MOVE);
+         call<void>(a, NODE, 0.5f);
+         EXPECT_EQ(words, 1);
+         EXPECT_EQ(matrices_set, 1);
+       }},
+      {0x24bdd0, [this](u32 a) {
+         path_task(TASK_VT_PATH_TURN);
+         call<void>(a, NODE, 1.5f);
+         EXPECT_TRUE(removed());
+         EXPECT_EQ(matrices_set, 1);
+       }},
+      {0x24bf10, [this](u32 a) {
+         path_task(TASK_VT_PATH_MOVE);
+         put_f32(NODE + TASK_ELAPSED, 1.5f);
+         EXPECT_EQ(call<u32>(a, NODE), 0u) << "the one pass is over";
+       }},
+      {0x24bfe0, [this](u32 a) {
+         path_task(TASK_VT_PATH_MOVE);
+         call<void>(a, OUT, NODE, 0.25f);
+         EXPECT_EQ(get_f32(OUT), 1.0f);
+       }},
+      {0x24c1e0, [this](u32 a) {
+         path_task(TASK_VT_PATH_MOVE);
+         put_u32(NODE + PATH_MODE, 2);  // fewer than four keys: key 0
+         put_vec4(PATH + PATHREC_ROTATIONS, {0.5f, 0, 0, 1});
+         call<void>(a, OUT, NODE, 0.25f);
+         EXPECT_EQ(get_f32(OUT), 0.5f);
+       }},
+      {0x24c400, [this](u32 a) {
+         path_task(TASK_VT_PATH_MOVE);
+         call<void>(a, OUT, NODE, 0u, 1.0f);  // weights 0, 1/6, 2/3, 1/6 on keys 0..3
+         EXPECT_NEAR(get_f32(OUT), 4.0f / 6.0f, 1e-6f);
+       }},
+      {0x24c560, [this](u32 a) {
+         path_task(TASK_VT_PATH_MOVE);
+         call<void>(a, OUT, NODE, 0u, 0.0f);
+         EXPECT_NEAR(get_f32(OUT + 12), 5.0f / 6.0f, 1e-6f) << "keys 0 and 1 hold w = 1";
+       }},
+      {0x24c6d0, [this](u32 a) {
+         put_u32(OUT, 3);
+         put_vec4(OUT + 16, {0, 0, 0, 1}), put_vec4(OUT + 32, {1, 0, 0, 1});
+         call<void>(a, NODE, OUT + 16, OUT + 32, OUT);
+         EXPECT_EQ(get_u32(OUT), 3u) << "no surface crossed";
+       }},
   };
   // The six field setters and their visitors: byte flags and opacity factors.
   struct FieldEntry {
@@ -527,7 +590,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
     ASSERT_NE(guest_function_find(e.address), nullptr);
     e.check(e.address);
   }
-  EXPECT_EQ(entries.size(), 84u);
+  EXPECT_EQ(entries.size(), 93u);
 }
 
 }  // namespace registration_test
