@@ -66,21 +66,21 @@ void sound_stream_on_status(GuestContext& c, u32 serial, u32 code, u32 second, u
   if (s == 0) return;
   const u32 n = (mem_load16(s + SS_FLAGS) >> 7) & 3;
   if (n == 0 || n > SOUND_CHANNEL_COUNT || code != 2) return;
-  const u32 ch = SOUND_MANAGER + SM_CHANNELS + SCH_BYTES * (n - 1);
+  const u32 ch = sound_channel_at(SOUND_MANAGER, n - 1);
   const u8 flags = mem_load8(ch + SCH_FLAGS);
-  if ((flags & 0x02) == 0) {
-    if (marker != 0xffffffffu) mem_store32(ch + 56, marker);
+  if ((flags & SCHF_SWITCH_AT_END) == 0) {
+    if (marker != 0xffffffffu) mem_store32(ch + SCH_PENDING_ENTRY, marker);
     return;
   }
-  const u32 next = mem_load32(ch + 20);
-  if (mem_load32(ch + 12) != s || mem_load32(ch + SCH_STATE) != 2 || next == 0 ||
+  const u32 next = mem_load32(ch + SCH_NEXT);
+  if (mem_load32(ch + SCH_CURRENT) != s || s32(mem_load32(ch + SCH_STATE)) != SCH_STARTED || next == 0 ||
       sound_stream_get_state(c, next) != 4)
     return;
   if ((mem_load16(s + SS_FLAGS) & 1) == 0)
-    sound_stream_fade_close(c, ch + 12, second, fpu_cvt_s(s32(start)), fpu_cvt_s(s32(length)),
+    sound_stream_fade_close(c, ch + SCH_CURRENT, second, fpu_cvt_s(s32(start)), fpu_cvt_s(s32(length)),
                             level_db);
-  mem_store32(ch + 12, 0);
-  mem_store8(ch + SCH_FLAGS, u8((mem_load8(ch + SCH_FLAGS) & ~0x02) | 0x04));
+  mem_store32(ch + SCH_CURRENT, 0);
+  mem_store8(ch + SCH_FLAGS, u8((mem_load8(ch + SCH_FLAGS) & ~SCHF_SWITCH_AT_END) | SCHF_SWITCH_NOW));
 }
 GUEST_FUNCTION(sound_stream_on_status, 0x265670)
 

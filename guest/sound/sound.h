@@ -116,7 +116,29 @@ constexpr u32 SS_BYTES = 124, SS_CATEGORY_SLOTS = 4;
 constexpr u8 SSF_CLOSE_AFTER_RAMP = 0x01, SSF_PAUSE_REQUEST = 0x02, SSF_MUTE_REQUEST = 0x04;
 constexpr u8 SSF_CLOSING = 0x08, SSF_FREE_NOW = 0x10, SSF_PAUSED = 0x20, SSF_MUTED = 0x40;
 constexpr u8 SSF2_FADE_IN_STARTED = 0x02, SSF2_FADE_OUT_STARTED = 0x04, SSF2_RAMP_RUNNING = 0x08;
-constexpr u32 SCH_INDEX = 0, SCH_STATE = 4, SCH_FLAGS = 8, SCH_BYTES = 72;
+constexpr u32 SCH_INDEX = 0, SCH_STATE = 4, SCH_FLAGS = 8, SCH_CURRENT = 12, SCH_CURRENT_DB = 16;
+constexpr u32 SCH_NEXT = 20, SCH_NEXT_DB = 24, SCH_CHANNEL_DB = 28, SCH_LAST_LIST = 32;
+constexpr u32 SCH_LAST_INDEX = 36, SCH_TRACK_TABLE = 40, SCH_COMMAND_INDEX = 44;
+constexpr u32 SCH_COMMAND_LIST = 48, SCH_PENDING_TABLE = 52, SCH_PENDING_ENTRY = 56;
+constexpr u32 SCH_START_INDEX = 60, SCH_TRACK_SET = 68, SCH_BYTES = 72;
+constexpr u8 SCHF_ADVANCE = 0x01, SCHF_SWITCH_AT_END = 0x02, SCHF_SWITCH_NOW = 0x04;
+// Channel states the sound code sets.
+constexpr s32 SCH_STARTED = 2, SCH_OPEN_FAILED = 6, SCH_PAUSED = 8, SCH_PAUSING = 9;
+constexpr s32 SCH_PLAYING = 10, SCH_STOPPED = 11, SCH_RESTART = 12, SCH_QUEUED = 13;
+constexpr u32 SCH_STATE_COUNT = 14;
+// Music track data (game data): the object a channel is queued with holds its track set at +20;
+// a track set holds track tables, a table track entries (command lists) found by id.
+constexpr u32 TRACK_OBJECT_SET = 20, TSET_COUNT = 16, TSET_TABLES = 20;
+constexpr u32 TTAB_COUNT = 4, TTAB_ENTRIES = 8;
+constexpr u32 TLIST_ID = 0, TLIST_COUNT = 4, TLIST_COMMANDS = 8;
+constexpr u32 TCMD_KIND = 0, TCMD_VALUE = 4, TCMD_LEVEL = 8, TCMD_FADES = 12, TCMD_LEAD = 36;
+constexpr s32 TCMD_PLAY = 0, TCMD_JUMP = 1;
+constexpr u32 SOUND_CHANNEL_STEP_BLOCKS = 0x3845b0;  // fourteen block addresses by channel state
+constexpr u32 SOUND_FMT_CHANNEL_VOLUME = 0x384560;   // log line of a volume set in another state
+constexpr u32 SOUND_FMT_TRACK_NAME = 0x384648;       // stream name of a track number
+constexpr u32 SOUND_TRACK_NAME_BYTES = 64;
+// Record helpers of the small modules, reached by address.
+constexpr u32 SOUND_IDTABLE_FIND = 0x273790, SOUND_WORD20_GET = 0x2738b0;
 
 // ---- AudioCmd (64-byte record of the IOP command batch, type 1) ----
 constexpr u32 ACMD_TYPE = 0, ACMD_SIZE = 4;
@@ -363,6 +385,24 @@ void sound_stream_send_mute(GuestContext& c, u32 m, u32 s);
 void sound_stream_send_level(GuestContext& c, u32 m, u32 s);
 void sound_stream_poll(GuestContext& c, u32 m, u32 s);
 void sound_stream_free(GuestContext& c, u32 m, u32 s);
+
+// ---- Music channels and the per-frame stream and channel steps ----
+inline u32 sound_channel_at(u32 m, u32 n) { return m + SM_CHANNELS + SCH_BYTES * n; }
+u32 sound_channel_queue(GuestContext& c, u32 n, u32 object, u32 table);
+void sound_channel_advance(GuestContext& c, u32 n);
+void sound_channel_play(GuestContext& c, u32 n, u32 table, f32 ms, f32 db);
+void sound_channel_play_next(GuestContext& c, u32 n, u32 table);
+void sound_channel_set_volume(GuestContext& c, u32 n, f32 ms, f32 db);
+void sound_channel_pause(GuestContext& c, u32 n, f32 ms, f32 db);
+void sound_channel_resume(GuestContext& c, u32 n, f32 ms, f32 db);
+void sound_channel_stop(GuestContext& c, u32 n, f32 ms, f32 db);
+// Queues track table `entry` of the object's set (the game's queue-entry step, named apart from
+// the guest entry that GUEST_FUNCTION gives sound_channel_queue).
+u32 sound_channel_set_entry(GuestContext& c, u32 m, u32 ch, u32 object, u32 entry);
+void sound_channel_command_step(GuestContext& c, u32 m, u32 ch);
+void sound_channel_open_track(GuestContext& c, u32 m, u32 command, u32 ch);
+void sound_streams_step(GuestContext& c, u32 m);
+void sound_channels_step(GuestContext& c, u32 m);
 
 // ---- Audio responses and the response sink's operations ----
 void sound_iop_on_response(GuestContext& c, u32 record);

@@ -9,9 +9,6 @@
 namespace guest {
 namespace sound_system_detail {
 
-// Per-frame stream and channel steps of the sound system reached by address.
-constexpr u32 SOUND_STREAMS_STEP = 0x268b80, SOUND_CHANNELS_STEP = 0x2686d0;
-
 void apply_volume(GuestContext& c, u32 category) {
   sound_category_apply_volume(c, SOUND_MANAGER, category);
 }
@@ -65,8 +62,8 @@ void sound_update(GuestContext& c) {
   sound_banks_step(c, SOUND_MANAGER);
   sound_instances_step(c, SOUND_MANAGER);
   sound_instances_reap(c, SOUND_MANAGER);
-  ps2_invoke<void>(c, SOUND_STREAMS_STEP, SOUND_MANAGER);
-  ps2_invoke<void>(c, SOUND_CHANNELS_STEP, SOUND_MANAGER);
+  sound_streams_step(c, SOUND_MANAGER);
+  sound_channels_step(c, SOUND_MANAGER);
   if (mem_load8(SOUND_MANAGER + SM_LISTENER_SET) != 0) {
     mem_store8(SOUND_MANAGER + SM_LISTENER_SET, 0);
     mem_store8(SOUND_MANAGER + SM_LISTENER_VALID, 1);

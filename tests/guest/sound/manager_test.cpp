@@ -129,7 +129,6 @@ TEST_F(Manager, StartWaitsForDelayAndListener) {
   call<void>(0x2669e0, p);
   EXPECT_EQ(flags(p) & SIF_KEYED_ON, 0u) << "valid only after the frame's update";
   call<void>(0x265af0);
-  EXPECT_EQ(calls.size(), 2u) << "the stream and channel steps";
   call<void>(0x2669e0, p);
   EXPECT_NE(flags(p) & SIF_KEYED_ON, 0u);
   // A pause request leaves it alone.

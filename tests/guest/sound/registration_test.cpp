@@ -51,7 +51,25 @@ class Registration : public SoundTest {
     put_u32(M + SM_STREAM_ACTIVE, 0);
     return posted_cues();
   }
-  u32 image = 0, list = 0;
+  // Track data: table 0 = {list 5: play stream 7}, table 1 = {list 6: jump to table 0}; returns
+  // the object holding the track set.
+  u32 tracks() {
+    constexpr u32 B = 0x1f02000;
+    play0 = play_command(B + 0x180, {.number = 7, .level = -3});
+    list0 = command_list(B + 0x100, 5, {play0});
+    table0 = track_table(B + 0x80, {list0});
+    table1 = track_table(B + 0xc0, {command_list(B + 0x140, 6, {jump_command(B + 0x1c0, table0)})});
+    return track_object(B, {table0, table1});
+  }
+  // Channel 0, both channels reset, in `state` with the track set of `tracks`.
+  u32 channel(s32 state) {
+    sound_manager_init(ctx, M);
+    const u32 ch = sound_channel_at(M, 0);
+    put_u32(ch + SCH_TRACK_SET, get_u32(tracks() + TRACK_OBJECT_SET));
+    put_u32(ch + SCH_STATE, u32(state));
+    return ch;
+  }
+  u32 image = 0, list = 0, play0 = 0, list0 = 0, table0 = 0, table1 = 0;
 };
 
 // Every guest entry of the sound system is in the function table and does its own work when
@@ -230,9 +248,21 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
        }},
       // Start-up, frame entry, settings (the IOP calls are tested on the real IOP side).
       {0x265af0, [this](u32 a) {
-         calls.clear();
+         // The frame's stream step sends a finished fade-out's stop; the channel step runs the
+         // command step of a channel that asks to advance.
+         const u32 s = stream(80), ch = sound_channel_at(M, 1);
+         put_u8(s + SS_FLAGS, SSF_CLOSE_AFTER_RAMP);
+         put_u8(s + SS_FLAGS2, 0);
+         put_u16(s + SS_STATUS, 5);
+         put_u32(ch + SCH_COMMAND_LIST, WORDS), put_u32(WORDS + TLIST_COUNT, 0);
+         put_u8(ch + SCH_FLAGS, SCHF_ADVANCE);
+         clear_cmds();
          call<void>(a);
-         EXPECT_EQ(calls.size(), 2u);
+         const auto cues = posted_cues();
+         ASSERT_GE(cues.size(), 2u);
+         EXPECT_EQ(cues[cues.size() - 2] + " " + cues.back(), "23:80 26:80");
+         EXPECT_EQ(get_u32(ch + SCH_STATE), u32(SCH_STOPPED));
+         put_u32(M + SM_STREAM_ACTIVE, 0);
        }},
       {0x266d20, [this](u32 a) {
          put_mat4(MAT, {{{1, 2, 3, 0}, {4, 5, 6, 0}, {7, 8, 9, 0}, {0, 0, 0, 1}}});
@@ -662,6 +692,96 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
          EXPECT_EQ(posted([&] { call<void>(a, M, s); }), 12u);
          EXPECT_EQ(get_u32(M + SM_STREAM_ACTIVE), 0u);
        }},
+      // Music channels and the per-frame stream and channel steps.
+      {0x267420, [this](u32 a) {
+         EXPECT_EQ(call<u32>(a, 1u, tracks(), 1u), 1u);
+         const u32 ch = sound_channel_at(M, 1);
+         EXPECT_EQ(get_u32(ch + SCH_PENDING_TABLE), table1);
+         EXPECT_EQ(get_u32(ch + SCH_PENDING_ENTRY), 0xffffffffu);
+         EXPECT_EQ(get_u32(ch + SCH_STATE), u32(SCH_QUEUED));
+       }},
+      {0x267470, [this](u32 a) {
+         const u32 ch = channel(13);
+         call<void>(a, 0u);
+         EXPECT_EQ(get_u8(ch + SCH_FLAGS), SCHF_SWITCH_NOW);
+       }},
+      {0x2674c0, [this](u32 a) {
+         const u32 ch = channel(10);
+         call<void>(a, 0u, 1u, 100.0f, -20.0f);
+         EXPECT_EQ(get_u32(ch + SCH_PENDING_TABLE), table1);
+         EXPECT_EQ(get_u32(ch + SCH_STATE), u32(SCH_QUEUED));
+         EXPECT_EQ(get_u8(ch + SCH_FLAGS), SCHF_SWITCH_NOW);
+       }},
+      {0x267600, [this](u32 a) {
+         const u32 ch = channel(10);
+         put_u32(ch + SCH_CURRENT, stream(81));
+         call<void>(a, 0u, 1u);
+         EXPECT_EQ(get_u8(ch + SCH_FLAGS), SCHF_SWITCH_AT_END);
+         EXPECT_EQ(get_u32(ch + SCH_STATE), u32(SCH_QUEUED));
+       }},
+      {0x2676d0, [this](u32 a) {
+         const u32 ch = channel(2), s = stream(82);
+         put_u32(ch + SCH_NEXT, s), put_f32(ch + SCH_NEXT_DB, -4.0f), put_f32(s + SS_LEVEL, 0.0f);
+         call<void>(a, 0u, 100.0f, -2.0f);
+         EXPECT_EQ(get_f32(ch + SCH_CHANNEL_DB), -2.0f);
+         EXPECT_EQ(get_f32(s + SS_RAMP_TARGET), -6.0f);
+       }},
+      {0x2677c0, [this](u32 a) {
+         const u32 ch = channel(10), s = stream(83);
+         put_u32(ch + SCH_CURRENT, s), put_f32(s + SS_LEVEL, 0.0f);
+         call<void>(a, 0u, 100.0f, -30.0f);
+         EXPECT_EQ(get_u32(ch + SCH_STATE), u32(SCH_PAUSING));
+         EXPECT_EQ(get_f32(s + SS_RAMP_TARGET), -30.0f);
+       }},
+      {0x267830, [this](u32 a) {
+         const u32 ch = channel(8), s = stream(84);
+         put_u32(ch + SCH_CURRENT, s), put_u8(s + SS_FLAGS, SSF_PAUSE_REQUEST);
+         EXPECT_EQ(posted([&] { call<void>(a, 0u, 100.0f, 0.0f); }), 24u) << "unpaused";
+         EXPECT_EQ(get_u32(ch + SCH_STATE), u32(SCH_PLAYING));
+       }},
+      {0x2678d0, [this](u32 a) {
+         const u32 ch = channel(2);
+         put_u32(ch + SCH_NEXT, stream(85));
+         EXPECT_EQ(posted([&] { call<void>(a, 0u, 100.0f, -96.0f); }), 23u);
+         EXPECT_EQ(get_u32(ch + SCH_STATE), u32(SCH_STOPPED));
+         EXPECT_EQ(get_u32(ch + SCH_NEXT), 0u);
+       }},
+      {0x26b740, [this](u32 a) {
+         const u32 ch = sound_channel_at(M, 0);
+         EXPECT_EQ(call<u32>(a, M, ch, tracks(), 0u), 1u);
+         EXPECT_EQ(get_u32(ch + SCH_PENDING_TABLE), table0);
+         EXPECT_EQ(get_u32(ch + SCH_TRACK_SET), tracks() + 0x40);
+       }},
+      {0x26b7b0, [this](u32 a) {
+         const u32 ch = channel(2);
+         put_u32(ch + SCH_COMMAND_LIST, list0), put_u32(ch + SCH_COMMAND_INDEX, 0);
+         call<void>(a, M, ch);
+         EXPECT_EQ(get_u32(ch + SCH_STATE), u32(SCH_PLAYING));
+         EXPECT_EQ(get_u32(ch + SCH_COMMAND_INDEX), 1u);
+       }},
+      {0x26b970, [this](u32 a) {
+         const u32 ch = channel(13);
+         put_u32(M + SM_STREAM_ACTIVE, 0);
+         call<void>(a, M, play0, ch);
+         ASSERT_NE(get_u32(ch + SCH_NEXT), 0u);
+         EXPECT_EQ(get_string(get_u32(ch + SCH_NEXT) + SS_NAME), "TRK07");
+         put_u32(M + SM_STREAM_ACTIVE, 0);
+       }},
+      {0x268b80, [this](u32 a) {
+         const u32 s = stream(86);
+         put_u8(s + SS_FLAGS, SSF_CLOSING), put_u8(s + SS_FLAGS2, 0), put_u16(s + SS_STATUS, 1);
+         EXPECT_EQ(posted([&] { call<void>(a, M); }), 12u);
+         EXPECT_EQ(get_u32(M + SM_STREAM_ACTIVE), 0u);
+       }},
+      {0x2686d0, [this](u32 a) {
+         const u32 ch = channel(13);
+         put_u32(ch + SCH_PENDING_TABLE, table0), put_u32(ch + SCH_PENDING_ENTRY, 5);
+         put_u32(M + SM_STREAM_ACTIVE, 0);
+         call<void>(a, M);
+         EXPECT_EQ(get_u32(ch + SCH_STATE), u32(SCH_STARTED));
+         EXPECT_NE(get_u32(ch + SCH_NEXT), 0u);
+         put_u32(M + SM_STREAM_ACTIVE, 0);
+       }},
   };
   entries.insert(entries.end(), rest.begin(), rest.end());
   // The link's RPC entries and the bank wait run against the real IOP side in the bank tests.
@@ -673,7 +793,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
     ASSERT_NE(guest_function_find(e.address), nullptr);
     e.check(e.address);
   }
-  EXPECT_EQ(entries.size() + 8, 157u) << "156 bodies, the creation at two entries";
+  EXPECT_EQ(entries.size() + 8, 170u) << "169 bodies, the creation at two entries";
 }
 
 }  // namespace registration_test

@@ -20,9 +20,7 @@ constexpr u32 BATCH0 = 0x3d4600, BATCH_PTR = 0x3ec864, BATCH_INDEX = 0x3ec878;
 constexpr u32 RANDOM_SEED = 0x3991bc;
 constexpr u32 REQ = 0x1f00000, REQ2 = 0x1f00040, WORDS = 0x1f00100, TEXT = 0x1f00200;
 constexpr u32 MODE_TABLE = 0x3734a0, LOCALE_TEXT = 0x1f00300;
-// Routines of the sound system that tests stand in for (not translated yet).
-constexpr u32 FRAME_STEPS[] = {0x268b80, 0x2686d0};  // the stream and channel steps
-constexpr u32 END_CALLBACK = 0x1f0f000;                // a game end callback
+constexpr u32 END_CALLBACK = 0x1f0f000;  // a game end callback
 
 // Event kinds as the fixture's tables map them.
 enum Kind : u8 {
@@ -104,6 +102,14 @@ class SoundFixture : public Base {
     this->put_string(SOUND_FMT_INIT, "sound init\n");
     this->put_string(SOUND_FMT_INIT_DONE, "sound ready\n");
     this->put_string(SOUND_FMT_BANK_FAILED, "bank %s failed\n");
+    this->put_string(SOUND_FMT_CHANNEL_VOLUME, "channel volume ignored\n");
+    this->put_string(SOUND_FMT_TRACK_NAME, "TRK%02d");
+    // Channel blocks by state: 2 switch, 7 pre-open, 9 wait for the fade, 10 play, 12 restart,
+    // 13 start; the rest nothing.
+    for (u32 st = 0; st < SCH_STATE_COUNT; ++st) mem_store32(SOUND_CHANNEL_STEP_BLOCKS + 4 * st, 0x268b20);
+    const std::pair<u32, u32> blocks[] = {{2, 0x2687e8}, {7, 0x268ab0}, {9, 0x268728},
+                                          {10, 0x2688c8}, {12, 0x268858}, {13, 0x268778}};
+    for (auto [st, block] : blocks) mem_store32(SOUND_CHANNEL_STEP_BLOCKS + 4 * st, block);
   }
 
   // A locale folder for segment names ("" for none).
@@ -203,15 +209,69 @@ class SoundFixture : public Base {
     return out;
   }
 
-  // Stand-ins for the per-frame routines not translated yet and the game's end callback; each
-  // call is noted in `calls`.
+  // Stand-ins for the game's end callback (each call noted in `calls`) and for the small
+  // modules' record helpers the music channels use (not translated yet): the word at +20 and
+  // the entry of a table by id, the first one for -1 or an id not found.
   void stand_in_frame_routines() {
     this->on_call(END_CALLBACK, [this](GuestContext& c) {
       calls.push_back("end:" + std::to_string(reg_u32(c, R_A0)));
     });
     mem_store32(M + SM_END_CALLBACK, END_CALLBACK);
-    for (u32 step : FRAME_STEPS)
-      this->on_call(step, [this, step](GuestContext&) { calls.push_back(std::to_string(step)); });
+    this->on_call(SOUND_WORD20_GET, [](GuestContext& c) {
+      reg_set_u32(c, R_V0, mem_load32(reg_u32(c, R_A0) + 20));
+    });
+    this->on_call(SOUND_IDTABLE_FIND, [](GuestContext& c) {
+      const u32 table = reg_u32(c, R_A0), id = reg_u32(c, R_A1);
+      u32 found = mem_load32(table + 8);
+      for (s32 i = 0; id != 0xffffffffu && i < s32(mem_load32(table + 4)); ++i)
+        if (mem_load32(mem_load32(table + 8 + 4 * u32(i))) == id) {
+          found = mem_load32(table + 8 + 4 * u32(i));
+          break;
+        }
+      reg_set_u32(c, R_V0, found);
+    });
+  }
+
+  // ---- music track data ----
+  // A play command of stream number `number`: base level, fade-in {dB, ms, at}, fade-out
+  // {dB, ms, at} and the pre-open lead.
+  struct Play {
+    s32 number;
+    f32 level = 0, in_db = 0, in_ms = 0;
+    s32 in_at = 0;
+    f32 out_db = -96, out_ms = 0;
+    s32 out_at = 60000, lead = 0;
+  };
+  u32 play_command(u32 at, const Play& p) {
+    this->put_words(at, {u32(TCMD_PLAY), u32(p.number)});
+    mem_storef(at + TCMD_LEVEL, p.level);
+    mem_storef(at + 12, p.in_db), mem_storef(at + 16, p.in_ms), mem_store32(at + 20, u32(p.in_at));
+    mem_storef(at + 24, p.out_db), mem_storef(at + 28, p.out_ms);
+    mem_store32(at + 32, u32(p.out_at)), mem_store32(at + TCMD_LEAD, u32(p.lead));
+    return at;
+  }
+  u32 jump_command(u32 at, u32 table) {
+    this->put_words(at, {u32(TCMD_JUMP), table});
+    return at;
+  }
+  // A command list {id, count, commands...} at `at`.
+  u32 command_list(u32 at, u32 id, std::initializer_list<u32> commands) {
+    this->put_words(at, {id, u32(commands.size())});
+    this->put_words(at + TLIST_COMMANDS, commands);
+    return at;
+  }
+  // A track table of `lists` at `at`.
+  u32 track_table(u32 at, std::initializer_list<u32> lists) {
+    this->put_words(at, {0, u32(lists.size())});
+    this->put_words(at + TTAB_ENTRIES, lists);
+    return at;
+  }
+  // An object whose track set (at `at` + 0x40) holds `tables`; returns the object.
+  u32 track_object(u32 at, std::initializer_list<u32> tables) {
+    mem_store32(at + TRACK_OBJECT_SET, at + 0x40);
+    mem_store32(at + 0x40 + TSET_COUNT, u32(tables.size()));
+    this->put_words(at + 0x40 + TSET_TABLES, tables);
+    return at;
   }
 
   u32 active_instances() { return mem_load32(M + SM_INST_ACTIVE); }
