@@ -78,6 +78,14 @@ constexpr ConditionCases LIGHT_START_CASES = {0x381d20, 0x206e34, 0x206e3c, 0x20
 constexpr ConditionCases LIGHT_STOP_CASES = {0x381d00, 0x207168, 0x207170, 0x20718c,
                                              0x2071b8, 0x2071f4, 0x20722c};
 
+// ---- render blocks and effect textures ----
+
+constexpr u32 FRB_LIST_CAPACITY = 1024;
+// Surface word +120: bit 0 marks a second effect texture as uploaded page by page.
+constexpr u32 SURFACE_PAGED = 120, SURFACE_IMAGE = 32, SURFACE_VRAM = 60;
+// One texture page: 64 x 32 texels of 32 bits; its upload is ten quadwords.
+constexpr u32 TEX_PAGE_TEXELS = 2048, TEX_PAGE_BYTES = 8192, TEX_UPLOAD_QWORDS = 10;
+
 // ---- particle colliders ----
 
 constexpr u32 FX_COLLIDERS = 0x4e4b40, FX_COLLIDER_BYTES = 64, FX_COLLIDER_COUNT = 4;
@@ -147,6 +155,19 @@ u32 fx_instance_has_particles(GuestContext& c, u32 instance);
 void fx_instance_stop(GuestContext& c, u32 instance);
 void fx_instance_kill(GuestContext& c, u32 instance);
 void fx_instance_reset(GuestContext& c, u32 instance);
+
+void fx_instance_draw(GuestContext& c, u32 instance, u32 camera, u32 draw_flags);
+u32 fx_render_block_find_or_add(GuestContext& c, u32 block, u32 camera);
+void fx_emitter_draw(GuestContext& c, u32 e, u32 camera, u32 draw_flags);
+void fx_tex_upload_pages(GuestContext& c, u32 block, u32 surface);
+void fx_tex_upload_pages2(GuestContext& c, u32 block, u32 surface);
+void fx_offscreen_capture(GuestContext& c, u32 surface);
+void fx_offscreen_composite(GuestContext& c, u32 surface);
+u32 fx_render_block_slot_list(GuestContext& c, u32 block, s32 k);
+void fx_render_passes(GuestContext& c, s32 layer, u32 block);
+void fx_render_main_pass(GuestContext& c, s32 layer, u32 block);
+void fx_render_offscreen_pass(GuestContext& c, s32 layer, u32 block);
+void fx_render_pass_entry(GuestContext& c, s32 layer, u32 kind);
 
 s32 fx_collider_find_free(GuestContext& c);
 void fx_collider_free(GuestContext& c, s32 slot);

@@ -1,11 +1,12 @@
-// Fixture of the effect emitters' tests: an effect instance with eight emitter records, one
-// parameter record, behaviour records whose functions are test behaviours that record their
+// Fixture of the effect emitters' tests: the render core's packet contexts, an effect instance
+// with eight emitter records, one parameter record, behaviour records whose functions are test behaviours that record their
 // calls (the per-particle test is the real age test), and a main free list of particles.
 #pragma once
 #include <vector>
 
 #include "guest/effects/effects.h"
-#include "tests/support/guest_fixture.h"
+#include "guest/render/render.h"
+#include "tests/guest/render/render_test_support.h"
 
 namespace fx_test {
 
@@ -21,10 +22,12 @@ constexpr u32 SPAWNER = 0x7e0000, MOVER_B = 0x7e0100, MOVER_C = 0x7e0200;
 constexpr u32 TEST_AGE = 0x1fda60, LOOKUP_NOTHING = 0x1fda30;  // ids 3000 and 2016
 constexpr u16 ID_SPAWNER = 1000, ID_MOVER = 2001, ID_TEST_AGE = 3000, ID_NOTHING = 2016;
 
-class EffectsTest : public test::GuestTest {
+class EffectsTest : public render_test::RenderTest {
  protected:
   void SetUp() override {
-    GuestTest::SetUp();
+    RenderTest::SetUp();
+    init();
+    begin(render_test::VIF1);
     reg_set_u32(ctx, R_SP, STACK_TOP);
     put_u32(RNG_SEED, 0x2468ace1);
     for (u32 i = 0; i < guest::FI_SLOTS; ++i) put_u32(INSTANCE + guest::FI_EMITTERS + 4 * i, 0);
@@ -106,8 +109,37 @@ class EffectsTest : public test::GuestTest {
     return out;
   }
 
+  // The services of the effect passes not built yet (camera copy and viewport, scissor, the
+  // renderers, the billboard lists and the ribbon batch) stand in and record their calls; the
+  // billboard collector counts into list 0.
+  void stand_in_pass_services() {
+    for (u32 f : {0x24dfb0u, 0x24e280u, 0x1c2400u, 0x200bb0u, 0x2003e0u, 0x2007e0u, 0x202440u,
+                  0x202d80u, 0x201d50u, 0x2021b0u, 0x203c40u, 0x2038a0u, 0x2078c0u, 0x2079e0u,
+                  0x207ce0u})
+      on_call(f, [this, f](GuestContext& c) {
+        drawn.push_back({f, reg_u32(c, R_A0), reg_u32(c, R_A2)});
+        if (f == 0x2003e0)
+          put_u32(guest::PS_BILLBOARD_COUNT0, get_u32(guest::PS_BILLBOARD_COUNT0) + 1);
+      });
+  }
+  // Records the last raw reservation of the VIF1 packet and the end it was committed at.
+  void watch_raw_packet() {
+    on_call(render_test::RESERVE, [this](GuestContext& c) {
+      reserved = guest::dmapkt_reserve(c, reg_u32(c, R_A0), reg_u32(c, R_A1));
+      reg_set_u32(c, R_V0, reserved);
+    });
+    on_call(render_test::COMMIT_TO, [this](GuestContext& c) {
+      committed = reg_u32(c, R_A1);
+      guest::dmapkt_commit_to(c, reg_u32(c, R_A0), committed);
+    });
+  }
+
+  struct Drawn {
+    u32 function, a0, a2;
+  };
   std::vector<Call> calls;
-  u32 result_b = 0, result_c = 0;
+  std::vector<Drawn> drawn;
+  u32 result_b = 0, result_c = 0, reserved = 0, committed = 0;
 };
 
 }  // namespace fx_test

@@ -20,6 +20,75 @@ struct Row {
 
 constexpr u32 V = 0x530000, M = 0x530040, ARENA_FREE = 0x540000, ARENA = 0x550000;
 
+constexpr u32 DATA = 0x560000, ATLAS = 0x560100, SURFACE = 0x560200, CAMERA = 0x570000;
+
+// Loaded effect data with an atlas of one 64 x 32 surface (one page), a camera of layer 0 and
+// the pass services standing in.
+void effect_data(R& t) {
+  t.put_u32(PS_EFFECT_DATA, DATA);
+  t.put_u32(DATA + ED_ATLAS, ATLAS);
+  t.put_u32(ATLAS + FTA_SURFACE_A, SURFACE);
+  t.put_u32(ATLAS + FTA_SECOND_SLOT, 40);
+  t.put_u16(SURFACE + 8, 64);
+  t.put_u16(SURFACE + 10, 32);
+  t.call<void>(0x1fe870);
+  t.stand_in_pass_services();
+  rstate_init(t.ctx);
+  rstate_set_viewport(t.ctx, 640, 448, 2);
+}
+
+// An emitter of pass kind `kind` listed under the camera.
+u32 listed(R& t, u32 kind) {
+  const u32 e = t.bound(0);
+  t.put_u16(e + EM_STATUS, u16(kind << EMF_PASS_SHIFT));
+  t.put_u8(PARAMS + EP_FREE_KIND, 4);
+  t.call<void>(0x1fe8d0, e, CAMERA, 0u);
+  return e;
+}
+
+void draw_row(R& t, u32 a) {
+  effect_data(t);
+  const u32 e = t.bound(0);
+  t.call<void>(a, a == 0x207490 ? INSTANCE : e, CAMERA, 0u);
+  EXPECT_EQ(t.get_u32(fx_render_block(0) + FRB_KEYS), CAMERA);
+  EXPECT_EQ(t.get_u32(fx_render_block(0) + FRB_LISTS + 4), e);
+}
+
+void upload_row(R& t, u32 a) {
+  effect_data(t);
+  t.watch_raw_packet();
+  const u32 block = fx_render_block(0);
+  const bool second = a == 0x204910;
+  t.put_u8(block + (second ? FRB_PAGE_FLAGS_B : FRB_PAGE_FLAGS_A), 1);
+  t.put_u32(block + (second ? FRB_PAGE_COUNT_B : FRB_PAGE_COUNT_A), 1);
+  t.call<void>(a, block, SURFACE);
+  EXPECT_EQ(t.committed - t.reserved, 160u);
+}
+
+void offscreen_row(R& t, u32 a) {
+  effect_data(t);
+  t.call<void>(a, SURFACE);
+  const u32 n = a == 0x1ff680 ? 5 + 4 * 10 : 7;
+  EXPECT_EQ(t.get_u32(t.get_u32(DIRECT_PKT_TAG)) & 0x7fff, n);
+}
+
+void pass_row(R& t, u32 a) {
+  effect_data(t);
+  t.put_u32(ATLAS + FTA_SURFACE_B, SURFACE);
+  const u32 kind = a == 0x200110 ? 1 : 0;
+  listed(t, kind);
+  t.put_u32(PS_CURRENT_PASS_KIND, kind);
+  t.put_u32(PS_SLOT_INDEX_OFFSET, 7);
+  if (a == 0x2002f0)
+    t.call<void>(a, 0, kind);
+  else
+    t.call<void>(a, 0, fx_render_block(kind));
+  ASSERT_FALSE(t.drawn.empty());
+  EXPECT_EQ(t.drawn[0].function, 0x24dfb0u);  // the camera copy
+  EXPECT_NE(t.drawn[0].a0, CAMERA);  // a private copy
+  if (a != 0x1fefd0) EXPECT_EQ(t.get_u32(PS_SLOT_INDEX_OFFSET), kind == 1 ? 40u : 0u);
+}
+
 void alloc_row(R& t, u32 a) {
   const u32 e = t.bound(0);
   t.put_u32(PARAMS + EP_SIZE, f32_bits(3.0f));
@@ -204,6 +273,26 @@ TEST_F(Registration, EveryEntryHasItsEffect) {
          t.call<void>(a);
          EXPECT_EQ(s32(t.get_u32(FX_COLLIDERS + 192)), COL_FREE);
        }},
+      {0x207490, draw_row},
+      {0x1fe8d0, draw_row},
+      {0x205bd0, draw_row},
+      {0x204b90, [](R& t, u32 a) {
+         EXPECT_EQ(t.call(a, fx_render_block(1), CAMERA), fx_render_block(1) + FRB_LISTS);
+         EXPECT_EQ(t.get_u32(fx_render_block(1)), 1u);
+       }},
+      {0x204c20, [](R& t, u32 a) {
+         EXPECT_EQ(t.call(a, fx_render_block(2), 0), 0u);
+         t.put_u32(fx_render_block(2), 2);
+         EXPECT_EQ(t.call(a, fx_render_block(2), 1), fx_render_block(2) + FRB_LISTS + 4100);
+       }},
+      {0x204690, upload_row},
+      {0x204910, upload_row},
+      {0x1ff680, offscreen_row},
+      {0x1ffc80, offscreen_row},
+      {0x1fefd0, pass_row},
+      {0x1ff570, pass_row},
+      {0x200110, pass_row},
+      {0x2002f0, pass_row},
       {0x205160, [](R& t, u32 a) {
          EXPECT_EQ(t.call(a, MODEL_PARTICLES, 0u), MODEL_PARTICLES);
          EXPECT_EQ(t.get_f32(MODEL_PARTICLES + MODEL_PARTICLE_ITEM + 160), 1.0f);
