@@ -64,9 +64,21 @@ constexpr u32 PS_PARTICLE_COUNT = 0x399238, PS_BILLBOARD_CAPACITY1 = 0x39923c,
 constexpr u32 PARTICLE_BYTES = 128, MODEL_PARTICLE_BYTES = 320;
 constexpr u32 MODEL_POOL = 0x4d5ac0, MODEL_POOL_COUNT = 192;
 
-// EffectData: the atlas offset (relocated to its address at start-up); FxTextureAtlas slots.
-constexpr u32 ED_ATLAS = 16;
-constexpr u32 FTA_SLOTS = 16;
+// EffectData: the effect count, the atlas offset (relocated to its address at start-up), the
+// draw resource count and table offset, the effect table offset. Effect table entries are {id,
+// EffectDef}; an EffectDef starts with eight EmitterDef words (0: no emitter in that slot).
+constexpr u32 ED_EFFECT_COUNT = 12, ED_ATLAS = 16, ED_RESOURCE_COUNT = 20, ED_RESOURCES = 24,
+              ED_EFFECTS = 28, ED_HEADER_BYTES = 32;
+constexpr u32 EFFECT_DEF_BYTES = 80, EFFECT_DEF_SLOTS = 8;
+// EmitterDef (20 bytes): behaviour records A, B, C (B and C may be 0), D, then EmitterParams.
+constexpr u32 EMD_A = 0, EMD_B = 4, EMD_C = 8, EMD_D = 12, EMD_PARAMS = 16, EMITTER_DEF_BYTES = 20;
+// FxTextureAtlas: the two surfaces, the first slot of the second surface, the slots.
+constexpr u32 FTA_SURFACE_A = 4, FTA_SURFACE_B = 8, FTA_SECOND_SLOT = 12, FTA_SLOTS = 16;
+constexpr u32 SURFACE_BYTES = 128;
+// The effect data's draw resources by key ({key, pointer}; room for 16 before the colliders),
+// and the head of one texture page upload that the render passes copy.
+constexpr u32 DRAW_RESOURCE_TABLE = 0x4e4ac0, DRAW_RESOURCE_SLOTS = 16;
+constexpr u32 UPLOAD_TEMPLATE = 0x4e4c40;
 
 // FxRenderBlock: three per-frame blocks, one per pass kind.
 constexpr u32 FX_RENDER_BLOCKS = 0x4bd8e0, FX_RENDER_BLOCK_BYTES = 32916;
@@ -155,6 +167,12 @@ u32 particle_slot_addr(GuestContext& c, s32 slot);
 void fx_render_block_reset(GuestContext& c, u32 block);
 void particle_frame_reset(GuestContext& c);
 u32 particle_behaviour_lookup(GuestContext& c, u64 id);
+u32 particle_system_init(GuestContext& c, u32 image, s32 count, u32 use_default_count);
+void particle_upload_template_init(GuestContext& c);
+// The effect data image at `image` is sound to relocate: every table, record and surface that
+// start-up relocates or writes lies in the image's memory region and each relocated word is
+// relocated once. False (with one "[effects]" line) refuses the image.
+bool effect_data_ok(u32 image);
 u32 particle_test_age(GuestContext& c, u32 emitter, u32 rec, u32 particle);
 u32 particle_test_alpha(GuestContext& c, u32 emitter, u32 rec, u32 particle);
 u32 particle_test_size(GuestContext& c, u32 emitter, u32 rec, u32 particle);

@@ -1,0 +1,180 @@
+// Effect emitters: the effect instance an effect object embeds and its eight emitters, their
+// set-up from the loaded effect data, the per-frame step and update, particle allocation and
+// spawning, and the particle colliders. Emitter, EmitterParams and Particle fields shared with
+// the particle behaviours are named in guest/particles/particles.h; the rest are named here.
+#pragma once
+#include "guest/particles/particles.h"
+
+namespace guest {
+
+// ---- Emitter (224 bytes) ----
+
+constexpr u32 EMITTER_BYTES = 224;
+// Byte +0: behaviour record B or C is the life-curve behaviour (id 2003).
+constexpr u32 EM_LIFE_CURVES = 0;
+constexpr u32 EM_ID_B = EM_MODIFIER_IDS, EM_ID_C = EM_MODIFIER_IDS + 2;
+constexpr u32 EM_REC_B = EM_MODIFIERS, EM_REC_C = EM_MODIFIERS + 4;
+constexpr u32 EM_UNUSED = 212;
+// Flag word +222: idle, end point given, start follows, state (bits 3..10), pass kind (bits
+// 11..12), burst pending.
+constexpr u32 EMF_IDLE = 1, EMF_END_POINT = 2, EMF_START_FOLLOWS = 4, EMF_STATE_SHIFT = 3,
+              EMF_STATE_MASK = 0xff << 3, EMF_PASS_SHIFT = 11, EMF_PASS_MASK = 3 << 11,
+              EMF_BURST = 0x2000;
+constexpr u32 EMS_WAITING = 0, EMS_EMITTING = 1, EMS_STOPPING = 2, EMS_FINISHED = 3;
+// The id of an empty behaviour slot.
+constexpr u16 BEHAVIOUR_NONE = 3004;
+constexpr u16 BEHAVIOUR_LIFE_CURVES = 2003, BEHAVIOUR_SPIN_CURVES = 2019,
+              BEHAVIOUR_NO_SPIN = 2018;
+// Spawners that carry bounds of their own in record A: {id, minimum, maximum}.
+constexpr u16 BEHAVIOUR_BOX_A = 1011, BEHAVIOUR_BOX_B = 1007;
+constexpr u32 BOX_A_MIN = 132, BOX_A_MAX = 144, BOX_B_MIN = 120, BOX_B_MAX = 132;
+
+// ---- EmitterParams fields beyond those the behaviours read ----
+
+constexpr u32 EP_SPRITE_PATH = 31, EP_START_ARG = 32, EP_STOP_ARG = 36;
+constexpr u32 EPF_PASS_SPRITE = 0x40;  // +30 bit 6: pass kind 0 rather than 2
+// Frame animation bits (+41).
+constexpr u32 EPA_RANDOM_FIXED = 1, EPA_HOLD = 2, EPA_RANDOM_PHASE = 4;
+constexpr u32 STOP_TIMED = 3;  // high nibble of +29
+
+// ---- Particle fields the allocation and the step write ----
+
+constexpr u32 PT_SPIN_RATE1 = 72, PT_SPIN_RATE2 = 76, PT_MIRROR1 = 80, PT_MIRROR2 = 81,
+              PT_SLOT = 82, PT_SLOT_NEXT = 83, PT_FRAME_OFFSET = 84, PT_FRAME_BLEND = 85,
+              PT_ROLL = 88, PT_SLOT_WORD = 80;
+// Spin rate ranges of behaviour 2019's record.
+constexpr u32 BR_SPIN1_MIN = 68, BR_SPIN1_MAX = 72, BR_SPIN2_MIN = 76, BR_SPIN2_MAX = 80;
+constexpr u32 MODEL_PARTICLE_ITEM = 80;
+
+// ---- EffectInstance (embedded in the effect object) ----
+
+constexpr u32 FI_MATRIX = 0, FI_POSITION = 64, FI_PREV_POSITION = 80, FI_BOX_MIN = 96,
+              FI_BOX_MAX = 112, FI_DEF = 128, FI_PAUSE = 132, FI_STOP = 133,
+              FI_LIGHT_STATE = 136, FI_LIGHT_INDEX = 140, FI_LIGHT_TIMER = 144,
+              FI_LIGHT_FACTOR = 148, FI_AGE = 152, FI_EMITTERS = 156;
+constexpr u32 FI_SLOTS = 8;
+constexpr s32 FIL_WAITING = 0, FIL_FADING_IN = 1, FIL_ON = 2, FIL_FADING_OUT = 3, FIL_DONE = 4;
+
+// ---- EffectDef fields from +32 on ----
+
+constexpr u32 FD_LIGHT_MODE = 33, FD_LIGHT_START = 34, FD_LIGHT_STOP = 35, FD_LIGHT_COLOUR = 36,
+              FD_LIGHT_RANGE = 40, FD_LIGHT_VALUE = 44, FD_FADE_IN = 48, FD_FADE_OUT = 52,
+              FD_LIGHT_OFFSET = 56, FD_LIGHT_START_ARG = 68, FD_LIGHT_STOP_ARG = 72,
+              FD_SECOND_TEXTURE = 76;
+
+// The light description handed to the light table: LD_* of guest/render_lists/render_lists.h.
+
+// Jump tables of the start and stop conditions (game data), and the case addresses they name:
+// always, time, has particles, stopping, finished, never. The emitter stop has no time case.
+struct ConditionCases {
+  u32 table, always, time, has_particles, stopping, finished, never;
+};
+constexpr ConditionCases EMITTER_START_CASES = {0x381d60, 0x206ba0, 0x206ab0, 0x206ad8,
+                                                0x206b10, 0x206b58, 0x206ba8};
+constexpr ConditionCases EMITTER_STOP_CASES = {0x381d40, 0x206cd0, 0,        0x206c08,
+                                               0x206c40, 0x206c88, 0x206cd8};
+constexpr ConditionCases LIGHT_START_CASES = {0x381d20, 0x206e34, 0x206e3c, 0x206e58,
+                                              0x206e84, 0x206ec0, 0x206ef8};
+constexpr ConditionCases LIGHT_STOP_CASES = {0x381d00, 0x207168, 0x207170, 0x20718c,
+                                             0x2071b8, 0x2071f4, 0x20722c};
+
+// ---- render blocks and effect textures ----
+
+constexpr u32 FRB_LIST_CAPACITY = 1024;
+// Surface word +120: bit 0 marks a second effect texture as uploaded page by page.
+constexpr u32 SURFACE_PAGED = 120, SURFACE_IMAGE = 32, SURFACE_VRAM = 60;
+// One texture page: 64 x 32 texels of 32 bits; its upload is ten quadwords.
+constexpr u32 TEX_PAGE_TEXELS = 2048, TEX_PAGE_BYTES = 8192, TEX_UPLOAD_QWORDS = 10;
+
+// ---- particle colliders ----
+
+constexpr u32 FX_COLLIDERS = 0x4e4b40, FX_COLLIDER_BYTES = 64, FX_COLLIDER_COUNT = 4;
+constexpr u32 COL_KIND = 0, COL_CENTRE = 16, COL_NORMAL = 32, COL_RADIUS = 48, COL_DISTANCE = 52;
+constexpr s32 COL_FREE = -1, COL_SPHERE = 0, COL_CYLINDER = 1, COL_PLANE = 2;
+
+// ---- emitter state helpers ----
+
+inline u32 fx_emitter_state(u32 e) {
+  return (mem_load16(e + EM_STATUS) & EMF_STATE_MASK) >> EMF_STATE_SHIFT;
+}
+inline void fx_emitter_set_state(u32 e, u32 state) {
+  const u16 w = mem_load16(e + EM_STATUS);
+  mem_store16(e + EM_STATUS, u16((w & ~EMF_STATE_MASK) | ((state << EMF_STATE_SHIFT) &
+                                                          EMF_STATE_MASK)));
+}
+inline void fx_emitter_set_flag(u32 e, u32 bit, bool on) {
+  const u16 w = mem_load16(e + EM_STATUS);
+  mem_store16(e + EM_STATUS, u16(on ? (w | bit) : (w & ~bit)));
+}
+// An emitter the instance operations touch: a non-zero record whose record A is set.
+inline bool fx_emitter_active(u32 e) { return e != 0 && mem_load32(e + EM_SPAWNER) != 0; }
+inline u32 fx_instance_slot(u32 instance, u32 i) {
+  return mem_load32(instance + FI_EMITTERS + 4 * i);
+}
+constexpr u32 FX_FLT_MAX_BITS = 0x7f7fffff, FX_FLT_MAX_NEG_BITS = 0xff7fffff;
+// Bounds that any box grows from: (max, max, max, 0) and (-max, -max, -max, 0).
+void fx_store_empty_bounds(u32 min_at, u32 max_at);
+
+// ---- translated functions ----
+
+u32 fx_instance_alloc_emitters(GuestContext& c, u32 instance);
+u32 fx_emitter_init(GuestContext& c, u32 e);
+
+void fx_emitter_bind(GuestContext& c, u32 e, u32 params, u32 a, u32 b, u32 cc, u32 d);
+void fx_emitter_start(GuestContext& c, u32 e);
+void fx_emitter_stop(GuestContext& c, u32 e);
+void fx_emitter_kill(GuestContext& c, u32 e);
+void fx_emitter_unbind(GuestContext& c, u32 e);
+void fx_emitter_place(GuestContext& c, u32 e, u32 pos, u32 matrix);
+void fx_emitter_move(GuestContext& c, u32 e, u32 pos);
+void fx_emitter_set_end_point(GuestContext& c, u32 e, u32 point);
+
+void fx_emitter_step(GuestContext& c, u32 e, f32 dt, f32 alpha);
+
+u32 fx_particle_alloc(GuestContext& c, u32 e, f32 age);
+u32 fx_particle_spawn(GuestContext& c, u32 e, f32 age);
+u32 fx_particle_alloc_with_slot(GuestContext& c, u32 e, f32 age);
+u32 fx_model_particle_alloc(GuestContext& c, u32 e, f32 age);
+f32 fx_emitter_param24(GuestContext& c, u32 e);
+
+void fx_instance_update(GuestContext& c, u32 instance, f32 dt, f32 alpha);
+u32 fx_instance_finished(GuestContext& c, u32 instance);
+
+u32 fx_instance_init(GuestContext& c, u32 instance);
+u32 fx_instance_bind_effect(GuestContext& c, u32 instance, s32 id);
+void fx_instance_set_def(GuestContext& c, u32 instance, u32 def);
+u32 fx_instance_emitter(GuestContext& c, u32 instance, u32 slot);
+void fx_instance_bind_emitter(GuestContext& c, u32 instance, u32 slot, u32 e, u32 params, u32 a,
+                              u32 b, u32 cc, u32 d);
+void fx_instance_place(GuestContext& c, u32 instance, u32 pos, u32 matrix);
+void fx_instance_move(GuestContext& c, u32 instance, u32 pos);
+void fx_instance_set_matrix(GuestContext& c, u32 instance, u32 matrix);
+void fx_instance_set_end_point(GuestContext& c, u32 instance, u32 point);
+void fx_instance_set_start_follow(GuestContext& c, u32 instance, u32 flag);
+u32 fx_instance_has_particles(GuestContext& c, u32 instance);
+void fx_instance_stop(GuestContext& c, u32 instance);
+void fx_instance_kill(GuestContext& c, u32 instance);
+void fx_instance_reset(GuestContext& c, u32 instance);
+
+void fx_instance_draw(GuestContext& c, u32 instance, u32 camera, u32 draw_flags);
+u32 fx_render_block_find_or_add(GuestContext& c, u32 block, u32 camera);
+void fx_emitter_draw(GuestContext& c, u32 e, u32 camera, u32 draw_flags);
+void fx_tex_upload_pages(GuestContext& c, u32 block, u32 surface);
+void fx_tex_upload_pages2(GuestContext& c, u32 block, u32 surface);
+void fx_offscreen_capture(GuestContext& c, u32 surface);
+void fx_offscreen_composite(GuestContext& c, u32 surface);
+u32 fx_render_block_slot_list(GuestContext& c, u32 block, s32 k);
+void fx_render_passes(GuestContext& c, s32 layer, u32 block);
+void fx_render_main_pass(GuestContext& c, s32 layer, u32 block);
+void fx_render_offscreen_pass(GuestContext& c, s32 layer, u32 block);
+void fx_render_pass_entry(GuestContext& c, s32 layer, u32 kind);
+
+s32 fx_collider_find_free(GuestContext& c);
+void fx_collider_free(GuestContext& c, s32 slot);
+void fx_collider_set_sphere(GuestContext& c, s32 slot, u32 centre, f32 radius);
+void fx_collider_set_cylinder(GuestContext& c, s32 slot, u32 centre, f32 radius);
+void fx_collider_set_plane(GuestContext& c, s32 slot, u32 point, u32 normal);
+void fx_collider_free_all(GuestContext& c);
+u32 fx_model_particle_construct(GuestContext& c, u32 record);
+
+}  // namespace guest

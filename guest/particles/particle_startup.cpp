@@ -1,0 +1,231 @@
+// Start-up of the particle system over the loaded effect data image: the pools and billboard
+// buffers, the relocation of the image's offsets in place, the behaviour functions of every
+// behaviour record, the draw resources and texture surfaces of the image, the colliders, and
+// the head of a texture page upload that the render passes copy.
+//
+// The image comes from the game's data files and carries no size: the memory region that holds
+// it bounds it. Before anything is relocated, every table, record and surface the start-up
+// relocates or writes must lie inside that region, 4-byte aligned, and every word it relocates
+// must be relocated once and not be overwritten by a behaviour address; otherwise the image is
+// refused as an unknown behaviour id is (result 0, one "[effects]" line).
+#include <vector>
+
+#include "guest/display/display.h"
+#include "guest/draw_methods/draw_items.h"
+#include "guest/effects/effects.h"
+#include "guest/system/system.h"
+#include "runtime/host/diag.h"
+
+namespace guest {
+namespace particle_startup_detail {
+
+constexpr u32 INIT = 0x1fe160;
+constexpr s32 DEFAULT_COUNT = 1024;
+constexpr u32 BILLBOARD_BYTES = 32, BUFFER_ALIGN = 64, POOL_ALIGN = 128;
+constexpr u32 BEHAVIOUR_RECORD_BYTES = 8, PARAMS_BYTES = 48;
+
+// The checks over one image: spans inside its region, and the words relocation rewrites (or
+// reads as offsets) marked so that none is reached twice or overwritten.
+class ImageCheck {
+ public:
+  explicit ImageCheck(u32 image) : base_(image), size_(mem_region_left(image)) {
+    marks_.assign(size_ / 4, false);
+  }
+  // image + offset .. + bytes lies in the region, 4-byte aligned.
+  bool span(u32 offset, u64 bytes) const {
+    return (offset & 3) == 0 && offset <= size_ && bytes <= u64(size_) - offset;
+  }
+  u32 word(u32 offset) const { return mem_load32(base_ + offset); }
+  // Marks the word at offset; false when it was marked already.
+  bool mark(u32 offset) {
+    if (!span(offset, 4) || marks_[offset / 4]) return false;
+    marks_[offset / 4] = true;
+    return true;
+  }
+  bool marked(u32 offset) const { return span(offset, 4) && marks_[offset / 4]; }
+  u32 size() const { return size_; }
+
+ private:
+  u32 base_, size_;
+  std::vector<bool> marks_;
+};
+
+bool refuse(u32 image, const char* what, u64 value) {
+  host::diag("[effects] effect data at 0x%08x refused: %s (%llu)\n", image, what,
+             (unsigned long long)value);
+  return false;
+}
+
+// Fills one emitter definition's checks; `records` collects the behaviour records whose +4
+// start-up writes.
+bool check_emitter_def(ImageCheck& ck, u32 image, u32 off, std::vector<u32>& records) {
+  if (!ck.span(off, EMITTER_DEF_BYTES)) return refuse(image, "emitter definition", off);
+  for (u32 field : {EMD_A, EMD_B, EMD_C, EMD_D, EMD_PARAMS}) {
+    const u32 target = ck.word(off + field);
+    const bool optional = field == EMD_B || field == EMD_C;
+    if (optional && target == 0) continue;
+    if (!ck.mark(off + field)) return refuse(image, "word relocated twice", off + field);
+    if (field == EMD_PARAMS) {
+      if (!ck.span(target, PARAMS_BYTES) ||
+          !ck.span(target, PARAMS_BYTES + 4ull * mem_load8(image + target + EP_FRAME_COUNT)))
+        return refuse(image, "emitter parameters", target);
+    } else {
+      if (!ck.span(target, BEHAVIOUR_RECORD_BYTES)) return refuse(image, "behaviour", target);
+      records.push_back(target);
+    }
+  }
+  return true;
+}
+
+}  // namespace particle_startup_detail
+
+using namespace particle_startup_detail;
+
+bool effect_data_ok(u32 image) {
+  ImageCheck ck(image);
+  if (!ck.span(0, ED_HEADER_BYTES)) return refuse(image, "header", ck.size());
+  for (u32 off : {ED_EFFECT_COUNT, ED_ATLAS, ED_RESOURCE_COUNT, ED_RESOURCES, ED_EFFECTS})
+    ck.mark(off);
+  std::vector<u32> records;
+  const s32 effects = s32(ck.word(ED_EFFECT_COUNT));
+  const u32 table = ck.word(ED_EFFECTS);
+  if (effects > 0 && !ck.span(table, 8ull * u32(effects)))
+    return refuse(image, "effect table", u32(effects));
+  for (s32 k = 0; k < effects; ++k) {
+    const u32 entry = table + 8 * u32(k);
+    if (!ck.mark(entry + 4)) return refuse(image, "word relocated twice", entry + 4);
+    const u32 def = ck.word(entry + 4);
+    if (!ck.span(def, EFFECT_DEF_BYTES)) return refuse(image, "effect definition", def);
+    for (u32 i = 0; i < EFFECT_DEF_SLOTS; ++i) {
+      const u32 ed = ck.word(def + 4 * i);
+      if (ed == 0) continue;
+      if (!ck.mark(def + 4 * i)) return refuse(image, "word relocated twice", def + 4 * i);
+      if (!check_emitter_def(ck, image, ed, records)) return false;
+    }
+  }
+  const s32 resources = s32(ck.word(ED_RESOURCE_COUNT));
+  if (resources > s32(DRAW_RESOURCE_SLOTS)) return refuse(image, "draw resources", u32(resources));
+  const u32 res_table = ck.word(ED_RESOURCES);
+  if (resources > 0 && !ck.span(res_table, 8ull * u32(resources)))
+    return refuse(image, "draw resource table", u32(resources));
+  for (s32 i = 0; i < resources; ++i) {
+    const u32 at = res_table + 8 * u32(i) + 4;
+    if (!ck.mark(at) || !ck.span(ck.word(at), 4)) return refuse(image, "draw resource", at);
+  }
+  const u32 atlas = ck.word(ED_ATLAS);
+  if (!ck.span(atlas, FTA_SLOTS)) return refuse(image, "texture atlas", atlas);
+  for (u32 field : {FTA_SURFACE_A, FTA_SURFACE_B}) {
+    const u32 surface = ck.word(atlas + field);
+    if (field == FTA_SURFACE_B && surface == 0) continue;
+    if (!ck.mark(atlas + field) || !ck.span(surface, SURFACE_BYTES))
+      return refuse(image, "surface", surface);
+  }
+  for (u32 r : records)
+    if (ck.marked(r + BR_FUNCTION)) return refuse(image, "behaviour overlaps a relocated word", r);
+  return true;
+}
+
+u32 particle_system_init(GuestContext& c, u32 image, s32 count, u32 use_default_count) {
+  if (use_default_count != 0) count = DEFAULT_COUNT;
+  mem_store32(PS_PARTICLE_COUNT, u32(count));
+  mem_store32(PS_POOL_BYTES, u32(count) * PARTICLE_BYTES);
+  const s32 capacity1 = s32(mem_load32(PS_BILLBOARD_CAPACITY1));
+  mem_store32(PS_BILLBOARD_LIST0,
+              heap_alloc_aligned(c, u32(count) * BILLBOARD_BYTES, BUFFER_ALIGN));
+  mem_store32(PS_BILLBOARD_SORT,
+              heap_alloc_aligned(c, u32(count > capacity1 ? count : capacity1) * BILLBOARD_BYTES,
+                                 BUFFER_ALIGN));
+  mem_store32(PS_BILLBOARD_LIST1,
+              heap_alloc_aligned(c, u32(capacity1) * BILLBOARD_BYTES, BUFFER_ALIGN));
+  const u32 pool = heap_alloc_aligned(c, u32(count) * PARTICLE_BYTES, POOL_ALIGN);
+  mem_store32(PS_POOL_BASE, pool);
+  mem_store32(PS_EFFECT_DATA, 0);
+  mem_store8(PS_BLEND_FLAG, 1);
+
+  // Without its pool the system cannot run: linking records at address 0 would overwrite low
+  // memory, so the start-up fails with an empty main list.
+  if (pool == 0 || count < 1) {
+    mem_store32(PS_FREE_PARTICLES, 0);
+    return 0;
+  }
+  for (u32 i = 0; i < u32(count); ++i, guest_back_edge(c, INIT)) {
+    const u32 p = pool + PARTICLE_BYTES * i;
+    mem_store32(p + PT_NEXT, i + 1 < u32(count) ? p + PARTICLE_BYTES : 0);
+  }
+  mem_store32(PS_FREE_PARTICLES, pool);
+  for (u32 i = 0; i < MODEL_POOL_COUNT; ++i) {
+    const u32 p = MODEL_POOL + MODEL_PARTICLE_BYTES * i;
+    mem_store32(p + PT_NEXT, i + 1 < MODEL_POOL_COUNT ? p + MODEL_PARTICLE_BYTES : 0);
+  }
+  mem_store32(PS_FREE_MODEL_PARTICLES, MODEL_POOL);
+
+  if (!effect_data_ok(image)) return 0;
+  const auto relocate = [image](u32 at) { mem_store32(at, image + mem_load32(at)); };
+  // Resolves the behaviour of the record at `at` (a relocated pointer); false for an unknown id.
+  const auto resolve = [&c](u32 rec) {
+    const u32 fn = particle_behaviour_lookup(c, mem_load16(rec + BR_ID));
+    mem_store32(rec + BR_FUNCTION, fn);
+    return fn != 0;
+  };
+  const u32 table = image + mem_load32(image + ED_EFFECTS);
+  for (s32 k = 0; k < s32(mem_load32(image + ED_EFFECT_COUNT)); ++k, guest_back_edge(c, INIT)) {
+    const u32 entry = table + 8 * u32(k);
+    relocate(entry + 4);
+    const u32 def = mem_load32(entry + 4);
+    for (u32 i = 0; i < EFFECT_DEF_SLOTS; ++i) {
+      if (mem_load32(def + 4 * i) == 0) continue;
+      relocate(def + 4 * i);
+      const u32 ed = mem_load32(def + 4 * i);
+      relocate(ed + EMD_PARAMS);
+      relocate(ed + EMD_A);
+      for (u32 opt : {EMD_B, EMD_C}) {
+        if (mem_load32(ed + opt) == 0) continue;
+        relocate(ed + opt);
+        if (!resolve(mem_load32(ed + opt))) return 0;
+      }
+      relocate(ed + EMD_D);
+      if (!resolve(mem_load32(ed + EMD_A)) || !resolve(mem_load32(ed + EMD_D))) return 0;
+    }
+  }
+  const u32 resources = image + mem_load32(image + ED_RESOURCES);
+  for (s32 i = 0; i < s32(mem_load32(image + ED_RESOURCE_COUNT)); ++i) {
+    const u32 entry = resources + 8 * u32(i);
+    const u32 res = image + mem_load32(entry + 4);
+    mem_store32(DRAW_RESOURCE_TABLE + 8 * u32(i), mem_load32(entry));
+    mem_store32(DRAW_RESOURCE_TABLE + 8 * u32(i) + 4, res);
+    if (res == 0) return 0;
+    draw_res_prepare_once(c, res, res);
+  }
+  relocate(image + ED_ATLAS);
+  const u32 atlas = mem_load32(image + ED_ATLAS);
+  relocate(atlas + FTA_SURFACE_A);
+  surface_layout(c, mem_load32(atlas + FTA_SURFACE_A));
+  if (mem_load32(atlas + FTA_SURFACE_B) != 0) {
+    relocate(atlas + FTA_SURFACE_B);
+    surface_layout(c, mem_load32(atlas + FTA_SURFACE_B));
+  }
+  mem_store32(PS_EFFECT_DATA, image);
+  fx_collider_free_all(c);
+  particle_upload_template_init(c);
+  return 1;
+}
+GUEST_FUNCTION(particle_system_init, 0x1fe160)
+
+void particle_upload_template_init(GuestContext&) {
+  struct Word {
+    u32 offset, value;
+  };
+  // Everything but the BITBLTBUF value (quadword 2, words 0 and 1), which each upload fills.
+  static constexpr Word WORDS[] = {
+      {0, 0x11000000}, {4, 0},          {8, 0},           {12, 0x50000003}, {16, 0x00008002},
+      {20, 0x10000000}, {24, 0x0000000e}, {28, 0},         {40, 0x00000050}, {44, 0},
+      {48, 0x00000040}, {52, 0x00000020}, {56, 0x00000052}, {60, 0},         {64, 0},
+      {68, 0},          {72, 0},          {76, 0x50000003}, {80, 0x00000001}, {84, 0x10000000},
+      {88, 0x0000000e}, {92, 0},          {96, 0},          {100, 0},         {104, 0x00000053},
+      {108, 0},         {112, 0x00008200}, {116, 0x08000000}, {120, 0},       {124, 0},
+  };
+  for (const Word& w : WORDS) mem_store32(UPLOAD_TEMPLATE + w.offset, w.value);
+}
+GUEST_FUNCTION(particle_upload_template_init, 0x1fde90)
+
+}  // namespace guest

@@ -1,0 +1,145 @@
+// Fixture of the effect emitters' tests: the render core's packet contexts, an effect instance
+// with eight emitter records, one parameter record, behaviour records whose functions are test behaviours that record their
+// calls (the per-particle test is the real age test), and a main free list of particles.
+#pragma once
+#include <vector>
+
+#include "guest/effects/effects.h"
+#include "guest/render/render.h"
+#include "tests/guest/render/render_test_support.h"
+
+namespace fx_test {
+
+constexpr u32 INSTANCE = 0x500000, EMITTERS = 0x501000, EMITTER_STRIDE = 0x100;
+constexpr u32 PARAMS = 0x510000, REC_A = 0x511000, REC_B = 0x511100, REC_C = 0x511200,
+              REC_D = 0x511300;
+constexpr u32 PARTICLES = 0x600000, MODEL_PARTICLES = 0x640000;
+constexpr u32 STACK_TOP = 0x7f0000;
+constexpr u32 RNG_SEED = 0x3991bc;  // the shared generator's state word
+constexpr u32 MATH_RANDOM_FLOAT = 0x1b7180;
+// Test behaviours the records name: a spawner and two movers.
+constexpr u32 SPAWNER = 0x7e0000, MOVER_B = 0x7e0100, MOVER_C = 0x7e0200;
+constexpr u32 TEST_AGE = 0x1fda60, LOOKUP_NOTHING = 0x1fda30;  // ids 3000 and 2016
+constexpr u16 ID_SPAWNER = 1000, ID_MOVER = 2001, ID_TEST_AGE = 3000, ID_NOTHING = 2016;
+
+class EffectsTest : public render_test::RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    init();
+    begin(render_test::VIF1);
+    reg_set_u32(ctx, R_SP, STACK_TOP);
+    put_u32(RNG_SEED, 0x2468ace1);
+    for (u32 i = 0; i < guest::FI_SLOTS; ++i) put_u32(INSTANCE + guest::FI_EMITTERS + 4 * i, 0);
+    record(REC_A, ID_SPAWNER, SPAWNER);
+    record(REC_B, ID_MOVER, MOVER_B);
+    record(REC_C, ID_MOVER, MOVER_C);
+    record(REC_D, ID_TEST_AGE, TEST_AGE);
+    put_f32(REC_D + guest::BR_PARAMS, 1000.0f);
+    put_u16(guest::PS_DEFAULT_BEHAVIOUR, ID_NOTHING);
+    for (u32 f : {SPAWNER, MOVER_B, MOVER_C, LOOKUP_NOTHING})
+      on_call(f, [this, f](GuestContext& c) {
+        calls.push_back({f, reg_u32(c, R_A1)});
+        reg_set_u32(c, R_V0, f == MOVER_B ? result_b : f == MOVER_C ? result_c : 0);
+      });
+    free_particles(16);
+  }
+
+ public:
+  using test::GuestTest::call;
+  using test::GuestTest::ctx;
+  using test::GuestTest::get_f32;
+  using test::GuestTest::get_u16;
+  using test::GuestTest::get_u32;
+  using test::GuestTest::get_u8;
+  using test::GuestTest::put_f32;
+  using test::GuestTest::put_u16;
+  using test::GuestTest::put_u32;
+  using test::GuestTest::put_u8;
+  using test::GuestTest::put_vec4;
+
+  struct Call {
+    u32 function, record;
+  };
+
+  void record(u32 at, u16 id, u32 function) {
+    put_u16(at + guest::BR_ID, id);
+    put_u32(at + guest::BR_FUNCTION, function);
+  }
+  static u32 emitter(u32 slot) { return EMITTERS + EMITTER_STRIDE * slot; }
+  static u32 particle(u32 i) { return PARTICLES + guest::PARTICLE_BYTES * i; }
+  // The main free list: n particles in address order.
+  void free_particles(u32 n) {
+    for (u32 i = 0; i < n; ++i) put_u32(particle(i) + guest::PT_NEXT, i + 1 < n ? particle(i + 1) : 0);
+    put_u32(guest::PS_FREE_PARTICLES, n ? particle(0) : 0);
+  }
+  // Emitter `slot` of the instance, bound to PARAMS and records A, B (optional), C (optional), D.
+  u32 bound(u32 slot, bool with_b = false, bool with_c = false) {
+    const u32 e = emitter(slot);
+    put_u32(INSTANCE + guest::FI_EMITTERS + 4 * slot, e);
+    call<void>(0x205190, e);
+    call<void>(0x205460, e, PARAMS, REC_A, with_b ? REC_B : 0u, with_c ? REC_C : 0u, REC_D);
+    return e;
+  }
+  // Particles on the emitter's list, head first, taken from the free list.
+  void give_particles(u32 e, std::initializer_list<u32> indices) {
+    u32 head = 0;
+    for (auto it = std::rbegin(indices); it != std::rend(indices); ++it) {
+      put_u32(particle(*it) + guest::PT_NEXT, head);
+      head = particle(*it);
+    }
+    put_u32(e + guest::EM_HEAD, head);
+    put_u16(e + guest::EM_LIVE, u16(indices.size()));
+  }
+  std::vector<u32> list(u32 e) {
+    std::vector<u32> out;
+    for (u32 p = get_u32(e + guest::EM_HEAD); p != 0 && out.size() < 64;
+         p = get_u32(p + guest::PT_NEXT))
+      out.push_back(p);
+    return out;
+  }
+  u32 state(u32 e) { return guest::fx_emitter_state(e); }
+  u16 flags(u32 e) { return get_u16(e + guest::EM_STATUS); }
+  // The next n values of the shared generator, which is left where it was.
+  std::vector<f32> draws(int n) {
+    const u32 seed = get_u32(RNG_SEED);
+    std::vector<f32> out;
+    for (int i = 0; i < n; ++i) out.push_back(call<f32>(MATH_RANDOM_FLOAT));
+    put_u32(RNG_SEED, seed);
+    return out;
+  }
+
+  // The services of the effect passes not built yet (camera copy and viewport, scissor, the
+  // renderers, the billboard lists and the ribbon batch) stand in and record their calls; the
+  // billboard collector counts into list 0.
+  void stand_in_pass_services() {
+    for (u32 f : {0x24dfb0u, 0x24e280u, 0x1c2400u, 0x200bb0u, 0x2003e0u, 0x2007e0u, 0x202440u,
+                  0x202d80u, 0x201d50u, 0x2021b0u, 0x203c40u, 0x2038a0u, 0x2078c0u, 0x2079e0u,
+                  0x207ce0u})
+      on_call(f, [this, f](GuestContext& c) {
+        drawn.push_back({f, reg_u32(c, R_A0), reg_u32(c, R_A2)});
+        if (f == 0x2003e0)
+          put_u32(guest::PS_BILLBOARD_COUNT0, get_u32(guest::PS_BILLBOARD_COUNT0) + 1);
+      });
+  }
+  // Records the last raw reservation of the VIF1 packet and the end it was committed at.
+  void watch_raw_packet() {
+    on_call(render_test::RESERVE, [this](GuestContext& c) {
+      reserved = guest::dmapkt_reserve(c, reg_u32(c, R_A0), reg_u32(c, R_A1));
+      reg_set_u32(c, R_V0, reserved);
+    });
+    on_call(render_test::COMMIT_TO, [this](GuestContext& c) {
+      committed = reg_u32(c, R_A1);
+      guest::dmapkt_commit_to(c, reg_u32(c, R_A0), committed);
+    });
+  }
+
+  struct Drawn {
+    u32 function, a0, a2;
+  };
+  std::vector<Call> calls;
+  std::vector<Drawn> drawn;
+  u32 result_b = 0, result_c = 0, reserved = 0, committed = 0;
+};
+
+}  // namespace fx_test

@@ -1,0 +1,311 @@
+// Effect drawing: the draw collection into the render blocks (camera slots, lists, texture
+// pages, model particles), the texture page uploads, the off-screen capture and composite, and
+// the render passes with their entries (renderers not built yet stand in and record calls).
+#include "guest/render/render.h"
+#include "tests/guest/effects/effects_fixture.h"
+#include "tests/guest/math/sincos_table.h"
+
+namespace fx_test {
+namespace render_test_cases {
+
+using namespace guest;
+
+constexpr u32 DRAW = 0x207490, FIND_OR_ADD = 0x204b90, UPLOAD = 0x204690, UPLOAD2 = 0x204910,
+              CAPTURE = 0x1ff680, COMPOSITE = 0x1ffc80, SLOT_LIST = 0x204c20,
+              PASSES = 0x1fefd0, PASS_ENTRY = 0x2002f0;
+constexpr u32 DATA = 0x540000, ATLAS = 0x540100, SURFACE_A = 0x540400, SURFACE_B = 0x540480,
+              CAMERA_A = 0x560000, CAMERA_B = 0x561000, OFFSCREEN = 0x570000;
+constexpr u32 DTYPE_SET_CURRENT = 0x1f27c0;
+
+class EffectDraw : public EffectsTest {
+ protected:
+  void SetUp() override {
+    EffectsTest::SetUp();
+    call<void>(0x1fe870);  // frame reset
+    put_u32(PS_EFFECT_DATA, DATA);
+    put_u32(DATA + ED_ATLAS, ATLAS);
+    put_words(ATLAS, {0, SURFACE_A, 0, 40});
+    surface(SURFACE_A, 256, 256);
+    on_call(DTYPE_SET_CURRENT, [](GuestContext&) {});
+    test::plant_sincos_table();
+  }
+
+  void surface(u32 s, u16 w, u16 h) {
+    put_u16(s + 8, w);
+    put_u16(s + 10, h);
+  }
+  // Frame table entry i names slot `slot`, whose rectangle is (u0, v0) - (u1, v1).
+  void frame(u32 i, u32 slot, f32 u0, f32 v0, f32 u1, f32 v1) {
+    put_u8(PARAMS + EP_FRAME_COUNT, u8(i + 1));
+    put_u32(PARAMS + EP_FRAMES + 4 * i, slot);
+    const u32 at = ATLAS + FTA_SLOTS + 16 * slot;
+    put_f32(at, u0);
+    put_f32(at + 4, v0);
+    put_f32(at + 8, u1);
+    put_f32(at + 12, v1);
+  }
+  void pass_kind(u32 e, u32 kind) {
+    put_u16(e + EM_STATUS, u16((flags(e) & ~EMF_PASS_MASK) | kind << EMF_PASS_SHIFT));
+  }
+  u32 block(u32 k) { return fx_render_block(k); }
+  u32 list(u32 k, u32 slot) { return block(k) + FRB_LISTS + FRB_LIST_BYTES * slot; }
+};
+
+TEST_F(EffectDraw, CamerasTakeSlotsOnceAndEmittersJoinTheirLists) {
+  const u32 a = bound(0), b = bound(3);
+  frame(0, 1, 0.0f, 0.0f, 0.1f, 0.1f);
+  call<void>(DRAW, INSTANCE, CAMERA_A, 0u);
+  call<void>(DRAW, INSTANCE, CAMERA_A, 0u);  // a second object drawn by the same camera
+  EXPECT_EQ(get_u32(block(0)), 1u);
+  EXPECT_EQ(get_u32(block(0) + FRB_KEYS), CAMERA_A);
+  EXPECT_EQ(get_u32(list(0, 0)), 4u);
+  EXPECT_EQ(get_u32(list(0, 0) + 4), a);
+  EXPECT_EQ(get_u32(list(0, 0) + 8), b);
+  EXPECT_EQ(get_u32(list(0, 0) + 12), a);
+  for (u32 i = 1; i < 8; ++i) EXPECT_EQ(call(FIND_OR_ADD, block(2), CAMERA_B + i), list(2, i - 1));
+  EXPECT_EQ(call(FIND_OR_ADD, block(2), CAMERA_A), list(2, 7));
+  EXPECT_EQ(call(FIND_OR_ADD, block(2), CAMERA_B), 0u);  // a ninth camera
+  EXPECT_EQ(call(FIND_OR_ADD, block(2), CAMERA_B + 3), list(2, 2));
+  EXPECT_EQ(call(SLOT_LIST, block(2), 7), list(2, 7));
+  EXPECT_EQ(call(SLOT_LIST, block(2), 8), 0u);
+  EXPECT_EQ(call(SLOT_LIST, block(2), -1), 0u);
+  // A full list takes no more emitters.
+  put_u32(list(0, 0), FRB_LIST_CAPACITY);
+  call<void>(0x1fe8d0, a, CAMERA_A, 0u);
+  EXPECT_EQ(get_u32(list(0, 0)), FRB_LIST_CAPACITY);
+}
+
+TEST_F(EffectDraw, FramesFlagTheTexturePagesOfTheirCorners) {
+  const u32 e = bound(0);
+  frame(0, 2, 0.25f, 0.5f, 0.5f, 0.75f);
+  call<void>(0x205bd0, e, CAMERA_A, 0u);
+  u32 flagged = 0;
+  for (u32 i = 0; i < FRB_PAGES_A; ++i) flagged += get_u8(block(0) + FRB_PAGE_FLAGS_A + i);
+  EXPECT_EQ(flagged, 2u);
+  EXPECT_EQ(get_u8(block(0) + FRB_PAGE_FLAGS_A + 17), 1u);
+  EXPECT_EQ(get_u8(block(0) + FRB_PAGE_FLAGS_A + 26), 1u);
+  EXPECT_EQ(get_u32(block(0) + FRB_PAGE_COUNT_A), 2u);
+  call<void>(0x1fe8d0, e, CAMERA_A, 0u);
+  EXPECT_EQ(get_u32(block(0) + FRB_PAGE_COUNT_A), 2u);
+  // Corners past the flag array flag nothing.
+  frame(0, 3, 1.0f, 2.0f, 0.0f, 4.0f);
+  call<void>(0x1fe8d0, e, CAMERA_A, 0u);
+  EXPECT_EQ(get_u32(block(0) + FRB_PAGE_COUNT_A), 2u);
+}
+
+TEST_F(EffectDraw, PassKindOneMarksTheSecondSurfaceWhenPaged) {
+  const u32 e = bound(0);
+  pass_kind(e, 1);
+  frame(0, 0, 0.0f, 0.0f, 0.0f, 0.0f);
+  struct Case {
+    u32 second, paged;
+    u32 count_a, count_b;
+  };
+  const Case cases[] = {{0, 0, 1, 0}, {SURFACE_B, 0, 0, 0}, {SURFACE_B, 1, 0, 1}};
+  surface(SURFACE_B, 128, 128);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.second + k.paged);
+    call<void>(0x1fe870);
+    put_u32(ATLAS + FTA_SURFACE_B, k.second);
+    put_u32(SURFACE_B + SURFACE_PAGED, k.paged);
+    put_u32(PS_SLOT_INDEX_OFFSET, 99);
+    call<void>(0x1fe8d0, e, CAMERA_A, 0u);
+    EXPECT_EQ(get_u32(list(1, 0)), 1u);
+    EXPECT_EQ(get_u32(block(1) + FRB_PAGE_COUNT_A), k.count_a);
+    EXPECT_EQ(get_u32(block(1) + FRB_PAGE_COUNT_B), k.count_b);
+    if (k.count_a + k.count_b) EXPECT_EQ(get_u32(PS_SLOT_INDEX_OFFSET), k.count_b ? 40u : 0u);
+  }
+}
+
+TEST_F(EffectDraw, ModelParticlesAreSubmittedWithTheirMatrices) {
+  const u32 e = bound(0);
+  put_u8(PARAMS + EP_FREE_KIND, PK_MODEL);
+  put_u32(DATA + ED_RESOURCE_COUNT, 2);
+  put_words(DRAW_RESOURCE_TABLE, {11, 0x590000, 12, 0x591000});
+  const u32 p = MODEL_PARTICLES;
+  put_u32(e + EM_HEAD, p);
+  put_u32(p + PT_NEXT, 0);
+  put_u32(p + PT_B_WORD, 12);
+  put_vec4(p + PT_POSITION, {1, 2, 3, 0});
+  put_f32(p + PT_SIZE, 2.0f);
+  put_vec4(e + EM_POSITION, {10, 20, 30, 0});
+  struct Case {
+    u8 options;
+    test::Vec4 row3;
+  };
+  const Case cases[] = {{0, {1, 2, 3, 1}}, {EPF_LOCAL | EPF_POSITION_RAW, {11, 22, 33, 1}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(int(k.options));
+    put_u8(PARAMS + EP_FLAGS, k.options);
+    call<void>(0x1fe8d0, e, CAMERA_A, 0u);
+    EXPECT_EQ(get_vec4(p + PT_B_MATRIX + 48), k.row3);
+    EXPECT_NEAR(get_f32(p + PT_B_MATRIX), 2.0f, 1e-4);  // scaled, not turned
+    EXPECT_EQ(get_u32(p + MODEL_PARTICLE_ITEM + 100), 0x591000u);
+    EXPECT_EQ(get_u32(list(0, 0)), 0u);  // not listed
+  }
+  put_u32(p + PT_B_WORD, 13);  // not in the table: nothing submitted
+  put_u32(p + MODEL_PARTICLE_ITEM + 100, 0);
+  call<void>(0x1fe8d0, e, CAMERA_A, 0u);
+  EXPECT_EQ(get_u32(p + MODEL_PARTICLE_ITEM + 100), 0u);
+}
+
+TEST_F(EffectDraw, FlaggedPagesAreUploadedInPageOrder) {
+  constexpr u32 IMAGE = 0x5a0000;
+  put_u32(SURFACE_A + SURFACE_IMAGE, IMAGE);
+  put_u32(SURFACE_A + SURFACE_VRAM, 0x100000);
+  put_words(UPLOAD_TEMPLATE, {0x11000000, 0, 0, 0x50000003});
+  watch_raw_packet();
+  for (u32 count : {2u, 3u}) {
+    SCOPED_TRACE(count);
+    put_u8(block(0) + FRB_PAGE_FLAGS_A + 26, 1);
+    put_u8(block(0) + FRB_PAGE_FLAGS_A + 17, 1);
+    put_u32(block(0) + FRB_PAGE_COUNT_A, count);
+    call<void>(UPLOAD, block(0), SURFACE_A);
+    const u32 at = reserved;
+    EXPECT_EQ(committed - at, 2 * 160u);  // two transfers, whatever the counter says
+    const u32 base = 0x100000 >> 8;
+    for (auto [t, page] : {std::pair<u32, u32>{0, 17}, {1, 26}}) {
+      const u32 q = at + 160 * t;
+      EXPECT_EQ(get_u32(q), 0x10000008u);
+      EXPECT_EQ(get_u32(q + 16), 0x11000000u);  // template copied
+      EXPECT_EQ(get_u32(q + 48), 0x00010000u);
+      EXPECT_EQ(get_u32(q + 52), (base + 32 * page) | 0x10000u);
+      EXPECT_EQ(get_u32(q + 144), 0x30000200u);
+      EXPECT_EQ(get_u32(q + 148), IMAGE + 8192 * page);
+      EXPECT_EQ(get_u32(q + 156), 0x50000200u);
+    }
+  }
+  // The second texture: its own flags and counter, none past its eight pages.
+  surface(SURFACE_B, 128, 256);
+  put_u8(block(1) + FRB_PAGE_FLAGS_B + 7, 1);
+  put_u8(block(1) + FRB_PAGE_FLAGS_B + 8, 1);  // the first flag of the counters: ignored
+  put_u32(block(1) + FRB_PAGE_COUNT_B, 2);
+  call<void>(UPLOAD2, block(1), SURFACE_B);
+  EXPECT_EQ(committed - reserved, 160u);
+}
+
+TEST_F(EffectDraw, CaptureDrawsStripsAndCompositeOneSprite) {
+  rstate_init(ctx);
+  surface(DISP_BACK, 640, 448);
+  surface(OFFSCREEN, 320, 224);
+  struct Case {
+    u32 vp_w, vp_h;
+    u32 strips, strip3_x0, strip3_x1, v0, v1;
+  };
+  const Case cases[] = {{640, 448, 10, 1536, 2048, 0, 7168}, {640, 416, 10, 1536, 2048, 256, 6912}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.vp_h);
+    rstate_set_viewport(ctx, s32(k.vp_w), s32(k.vp_h), 2);
+    call<void>(CAPTURE, OFFSCREEN);
+    const u32 vif = get_u32(DIRECT_PKT_VIF), tag = get_u32(DIRECT_PKT_TAG);
+    const u32 n = 5 + 4 * k.strips;
+    EXPECT_EQ(get_u32(vif + 12), 0x50000000u | (n + 1));
+    EXPECT_EQ(get_u32(tag) & 0xffff, 0x8000u | n);
+    const u32 strip3 = tag + 16 + 16 * (5 + 4 * 3);
+    EXPECT_EQ(get_u32(strip3), (192u * 16) | (k.v0 << 16));
+    EXPECT_EQ(get_u32(strip3 + 16) & 0xffff, k.strip3_x0);
+    EXPECT_EQ(get_u32(strip3 + 32) >> 16, k.v1);
+    EXPECT_EQ(get_u32(strip3 + 48) & 0xffff, k.strip3_x1);
+    EXPECT_EQ(get_u32(strip3 + 48) >> 16, 224u * 16);
+  }
+  // 600 wide: margin 20, the last strip from texel 596 reaches pixel 341.33, past 320.
+  rstate_set_viewport(ctx, 600, 448, 2);
+  call<void>(CAPTURE, OFFSCREEN);
+  const u32 last = get_u32(DIRECT_PKT_TAG) + 16 + 16 * (5 + 4 * 9);
+  EXPECT_EQ(get_u32(last) & 0xffff, 596u * 16);
+  EXPECT_EQ(get_u32(last + 16) & 0xffff, 4915u);
+  EXPECT_EQ(get_u32(last + 48) & 0xffff, 5461u);
+
+  rstate_set_viewport(ctx, 640, 448, 2);
+  call<void>(COMPOSITE, OFFSCREEN);
+  const u32 tag = get_u32(DIRECT_PKT_TAG);
+  EXPECT_EQ(get_u32(tag) & 0xffff, 0x8007u);
+  EXPECT_EQ(get_u32(tag + 16 + 16 * 5), 5128u | 3592u << 16);
+  EXPECT_EQ(get_u32(tag + 16 + 16 * 6), 10240u | 7168u << 16);
+  const u64 tex0 = get_u64(tag + 16 + 16);
+  EXPECT_EQ((tex0 >> 26) & 0xf, 9u);  // TW of 320
+  EXPECT_EQ((tex0 >> 30) & 0xf, 8u);  // TH of 224
+  EXPECT_EQ(tex0 >> 32 & 0xc, 0xcu);  // TCC and decal
+}
+
+class EffectPasses : public EffectDraw {
+ protected:
+  void SetUp() override {
+    EffectDraw::SetUp();
+    rstate_init(ctx);
+    rstate_set_viewport(ctx, 640, 448, 2);
+    stand_in_pass_services();
+    put_u32(CAMERA_A + 24, 1);
+    put_u32(CAMERA_B + 24, 0);
+  }
+  std::vector<u32> functions() {
+    std::vector<u32> out;
+    for (const Drawn& d : drawn) out.push_back(d.function);
+    return out;
+  }
+  // Emitter slot i listed in block k under camera `cam`, with particle kind byte and path bit.
+  u32 listed(u32 k, u32 cam, u32 i, u8 kind_byte, u8 path = 0) {
+    const u32 e = emitter(i), params = PARAMS + 0x100 * (i + 1);
+    put_u32(e + EM_PARAMS, params);
+    put_u8(params + EP_FREE_KIND, kind_byte);
+    put_u8(params + EP_SPRITE_PATH, path);
+    pass_kind(e, k);
+    const u32 l = call(FIND_OR_ADD, block(k), cam);
+    put_u32(l + 4 + 4 * get_u32(l), e);
+    put_u32(l, get_u32(l) + 1);
+    return e;
+  }
+};
+
+TEST_F(EffectPasses, SlotsOfTheLayerDrawByRendererThenListOrder) {
+  const u32 trail = listed(0, CAMERA_A, 0, PK_CHAIN);
+  const u32 sprite = listed(0, CAMERA_A, 1, 0);
+  const u32 quad = listed(0, CAMERA_A, 2, 4);
+  const u32 blend_quad = listed(0, CAMERA_A, 3, 0x20, 1);
+  const u32 blend_sprite = listed(0, CAMERA_A, 4, 0x20, 0);
+  const u32 other_kind = listed(0, CAMERA_A, 5, 4);
+  pass_kind(other_kind, 2);  // changed after collection
+  listed(0, CAMERA_B, 6, 4);  // another layer
+  put_u32(PS_CURRENT_PASS_KIND, 0);
+  call<void>(PASSES, 1, block(0));
+  const std::vector<u32> expected = {0x24dfb0, 0x1c2400, 0x200bb0, 0x2003e0, 0x202d80,
+                                     0x2007e0, 0x2021b0, 0x201d50, 0x2078c0, 0x2079e0,
+                                     0x207ce0, 0x2079e0, 0x2038a0, 0x207ce0};
+  EXPECT_EQ(functions(), expected);
+  EXPECT_EQ(drawn[2].a0, quad);
+  EXPECT_EQ(drawn[3].a0, sprite);
+  EXPECT_EQ(drawn[4].a0, blend_quad);
+  EXPECT_EQ(drawn[4].a2, 2u);
+  EXPECT_EQ(drawn[7].a0, blend_sprite);
+  EXPECT_EQ(drawn[12].a0, trail);
+  EXPECT_EQ(field(render_test::VIF1, render_test::STAGING), 1u);  // mode 1 at the end
+}
+
+TEST_F(EffectPasses, EntriesRunOnlyForACameraOfTheLayer) {
+  listed(0, CAMERA_B, 0, 4);  // layer 0 only
+  put_u32(PS_CURRENT_PASS_KIND, 7);
+  call<void>(PASS_ENTRY, 1, 0u);
+  EXPECT_TRUE(drawn.empty());
+  EXPECT_EQ(get_u32(PS_CURRENT_PASS_KIND), 7u);
+  call<void>(PASS_ENTRY, 0, 0u);
+  EXPECT_EQ(get_u32(PS_CURRENT_PASS_KIND), 0u);
+  EXPECT_EQ(drawn.size(), 8u);  // the copy, the scissor, one quad emitter, the ribbon calls
+  // Pass kind 1 without a second texture: the kind is recorded, nothing is drawn.
+  listed(1, CAMERA_A, 1, 4);
+  drawn.clear();
+  call<void>(PASS_ENTRY, 1, 1u);
+  EXPECT_EQ(get_u32(PS_CURRENT_PASS_KIND), 1u);
+  EXPECT_TRUE(drawn.empty());
+  // With a second texture the off-screen pass draws into a surface of half the viewport.
+  put_u32(ATLAS + FTA_SURFACE_B, SURFACE_B);
+  surface(SURFACE_B, 128, 128);
+  call<void>(PASS_ENTRY, 1, 1u);
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn[1].function, 0x24e280u);  // the copy's viewport: the colour target's size
+  EXPECT_EQ(get_u32(PS_SLOT_INDEX_OFFSET), 40u);
+  EXPECT_EQ(functions().back(), 0x1c2400u);  // the key's own scissor, sent
+  EXPECT_EQ(get_u32(get_u32(DIRECT_PKT_TAG)) & 0xffff, 0x8007u);  // the composite closed last
+}
+
+}  // namespace render_test_cases
+}  // namespace fx_test

@@ -1,0 +1,195 @@
+// Start-up of the particle system over an effect data image: pools and buffers, relocation,
+// behaviour functions, draw resources, surfaces, colliders and the upload template; unknown
+// behaviour ids; and images that do not fit their memory or would be relocated twice.
+#include "guest/display/display.h"
+#include "guest/effects/effects.h"
+#include "guest/system/system.h"
+#include "tests/support/guest_fixture.h"
+
+namespace pt_test {
+namespace particle_startup_test {
+
+using namespace guest;
+
+constexpr u32 INIT = 0x1fe160, TEMPLATE_INIT = 0x1fde90;
+constexpr u32 IMAGE = 0x580000, ARENA = 0x1000000, ARENA_FREE = 0x570000;
+// Offsets inside the image.
+constexpr u32 TABLE = 0x40, DEF1 = 0x80, DEF2 = 0xe0, EDEF1 = 0x140, EDEF2 = 0x160,
+              REC_SPAWN = 0x200, REC_CURVES = 0x210, REC_TEST = 0x220, REC_NOTHING = 0x230,
+              PARAMS = 0x240, RESOURCES = 0x300, RESOURCE = 0x320, ATLAS = 0x400,
+              SURFACE_A = 0x500, SURFACE_B = 0x580;
+
+class ParticleStartup : public test::GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    reg_set_u32(ctx, R_SP, 0x7f0000);
+    put_u32(ARENA_FREE, 0x400000);
+    heap_set_arena(ctx, ARENA, ARENA_FREE);
+    put_u32(PS_BILLBOARD_CAPACITY1, 10);
+    // Two effects: the first with emitters in slots 0 and 3, the second with none.
+    put_words(IMAGE + ED_EFFECT_COUNT, {2, ATLAS, 1, RESOURCES, TABLE});
+    put_words(IMAGE + TABLE, {7, DEF1, 8, DEF2});
+    put_words(IMAGE + DEF1, {EDEF1, 0, 0, EDEF2, 0, 0, 0, 0});
+    put_words(IMAGE + EDEF1, {REC_SPAWN, REC_CURVES, 0, REC_TEST, PARAMS});
+    put_words(IMAGE + EDEF2, {REC_SPAWN, 0, REC_NOTHING, REC_TEST, PARAMS});
+    for (auto [rec, id] : {std::pair<u32, u16>{REC_SPAWN, 1000}, {REC_CURVES, 2003},
+                           {REC_TEST, 3000}, {REC_NOTHING, 2016}})
+      put_u16(IMAGE + rec, id);
+    put_words(IMAGE + RESOURCES, {0xabc, RESOURCE});
+    put_u32(IMAGE + RESOURCE + 4, 11);
+    put_u8(IMAGE + RESOURCE + 12, 1);  // prepared already
+    put_words(IMAGE + ATLAS, {0, SURFACE_A, SURFACE_B, 40});
+    for (u32 s : {SURFACE_A, SURFACE_B}) {
+      put_u16(IMAGE + s + 8, 64);
+      put_u16(IMAGE + s + 10, 32);
+    }
+    put_u32(UPLOAD_TEMPLATE + 32, 0x12345678);  // the BITBLTBUF value stays the upload's
+    for (u32 i = 0; i < FX_COLLIDER_COUNT; ++i) put_u32(FX_COLLIDERS + FX_COLLIDER_BYTES * i, 0);
+  }
+  u32 init(s32 count = 5, u32 use_default = 0) { return call(INIT, IMAGE, count, use_default); }
+  // Nothing of the image relocated: the first table entry and the atlas keep their offsets.
+  void expect_unrelocated() {
+    EXPECT_EQ(get_u32(IMAGE + TABLE + 4), DEF1);
+    EXPECT_EQ(get_u32(IMAGE + ED_ATLAS), ATLAS);
+    EXPECT_EQ(get_u32(PS_EFFECT_DATA), 0u);
+    EXPECT_EQ(get_u32(FX_COLLIDERS), 0u);  // colliders not freed
+  }
+};
+
+TEST_F(ParticleStartup, BuildsPoolsAndRelocatesTheImage) {
+  put_u32(PS_EFFECT_DATA, 0x1234);
+  ASSERT_EQ(init(), 1u);
+  EXPECT_EQ(get_u32(PS_PARTICLE_COUNT), 5u);
+  EXPECT_EQ(get_u32(PS_POOL_BYTES), 640u);
+  EXPECT_EQ(get_u8(PS_BLEND_FLAG), 1u);
+  // Buffers in allocation order: list 0 (5 x 32 rounded to 64), sort and list 1 (10 x 32), pool.
+  const u32 list0 = get_u32(PS_BILLBOARD_LIST0);
+  EXPECT_EQ(get_u32(PS_BILLBOARD_SORT), list0 + 192);
+  EXPECT_EQ(get_u32(PS_BILLBOARD_LIST1), list0 + 192 + 320);
+  const u32 pool = get_u32(PS_POOL_BASE);
+  EXPECT_EQ(pool % 128, 0u);
+  EXPECT_GE(pool, list0 + 192 + 640);
+  EXPECT_EQ(get_u32(PS_FREE_PARTICLES), pool);
+  for (u32 i = 0; i < 5; ++i)
+    EXPECT_EQ(get_u32(pool + 128 * i + PT_NEXT), i < 4 ? pool + 128 * (i + 1) : 0u);
+  EXPECT_EQ(get_u32(PS_FREE_MODEL_PARTICLES), MODEL_POOL);
+  EXPECT_EQ(get_u32(MODEL_POOL + PT_NEXT), MODEL_POOL + 320);
+  EXPECT_EQ(get_u32(0x4e4980 + PT_NEXT), 0u);
+
+  EXPECT_EQ(get_u32(PS_EFFECT_DATA), IMAGE);
+  EXPECT_EQ(get_u32(IMAGE + TABLE + 4), IMAGE + DEF1);
+  EXPECT_EQ(get_u32(IMAGE + TABLE + 12), IMAGE + DEF2);
+  EXPECT_EQ(get_u32(IMAGE + DEF1), IMAGE + EDEF1);
+  EXPECT_EQ(get_u32(IMAGE + DEF1 + 4), 0u);
+  EXPECT_EQ(get_u32(IMAGE + DEF1 + 12), IMAGE + EDEF2);
+  for (u32 i = 0; i < 8; ++i) EXPECT_EQ(get_u32(IMAGE + DEF2 + 4 * i), 0u);
+  EXPECT_EQ(get_u32(IMAGE + EDEF1 + EMD_B), IMAGE + REC_CURVES);
+  EXPECT_EQ(get_u32(IMAGE + EDEF1 + EMD_C), 0u);
+  EXPECT_EQ(get_u32(IMAGE + EDEF2 + EMD_B), 0u);
+  EXPECT_EQ(get_u32(IMAGE + EDEF2 + EMD_PARAMS), IMAGE + PARAMS);
+  EXPECT_EQ(get_u32(IMAGE + EDEF2 + EMD_D), IMAGE + REC_TEST);
+  for (auto [rec, fn] : {std::pair<u32, u32>{REC_SPAWN, 0x1f43b0}, {REC_CURVES, 0x1fa8e0},
+                         {REC_TEST, 0x1fda60}, {REC_NOTHING, 0x1fda30}})
+    EXPECT_EQ(get_u32(IMAGE + rec + BR_FUNCTION), fn) << rec;
+  EXPECT_EQ(get_u32(DRAW_RESOURCE_TABLE), 0xabcu);
+  EXPECT_EQ(get_u32(DRAW_RESOURCE_TABLE + 4), IMAGE + RESOURCE);
+  EXPECT_EQ(get_u32(IMAGE + RESOURCES + 4), RESOURCE);  // the image's table keeps offsets
+  EXPECT_EQ(get_u32(IMAGE + ED_ATLAS), IMAGE + ATLAS);
+  EXPECT_EQ(get_u32(IMAGE + ATLAS + FTA_SURFACE_A), IMAGE + SURFACE_A);
+  EXPECT_EQ(get_u32(IMAGE + ATLAS + FTA_SURFACE_B), IMAGE + SURFACE_B);
+  for (u32 s : {SURFACE_A, SURFACE_B})
+    EXPECT_EQ(get_u32(IMAGE + s + SURFACE_PALETTE_GS_ADDR), SURFACE_NOT_RESIDENT);  // laid out
+  for (u32 i = 0; i < FX_COLLIDER_COUNT; ++i)
+    EXPECT_EQ(s32(get_u32(FX_COLLIDERS + FX_COLLIDER_BYTES * i)), COL_FREE);
+  EXPECT_EQ(get_u32(UPLOAD_TEMPLATE + 12), 0x50000003u);
+  EXPECT_EQ(get_u32(UPLOAD_TEMPLATE + 32), 0x12345678u);
+}
+
+TEST_F(ParticleStartup, UploadTemplateIsTheHeadOfOnePageUpload) {
+  for (u32 i = 0; i < 128; i += 4) put_u32(UPLOAD_TEMPLATE + i, 0xdddddddd);
+  call<void>(TEMPLATE_INIT);
+  const u32 expected[32] = {0x11000000, 0, 0, 0x50000003, 0x00008002, 0x10000000, 0x0000000e, 0,
+                            0xdddddddd, 0xdddddddd, 0x00000050, 0, 0x00000040, 0x00000020,
+                            0x00000052, 0, 0, 0, 0, 0x50000003, 0x00000001, 0x10000000,
+                            0x0000000e, 0, 0, 0, 0x00000053, 0, 0x00008200, 0x08000000, 0, 0};
+  for (u32 i = 0; i < 32; ++i) EXPECT_EQ(get_u32(UPLOAD_TEMPLATE + 4 * i), expected[i]) << i;
+}
+
+TEST_F(ParticleStartup, CountsAndEmptyImages) {
+  ASSERT_EQ(init(3, 1), 1u);
+  EXPECT_EQ(get_u32(PS_PARTICLE_COUNT), 1024u);
+  EXPECT_EQ(get_u32(PS_POOL_BYTES), 1024u * 128);
+
+  // One record, no effects, no draw resources, no second surface.
+  put_words(IMAGE + ED_EFFECT_COUNT, {0, ATLAS, 0, RESOURCES, TABLE});
+  put_u32(IMAGE + ATLAS + FTA_SURFACE_A, SURFACE_A);
+  put_u32(IMAGE + ATLAS + FTA_SURFACE_B, 0);
+  put_u32(IMAGE + SURFACE_A + SURFACE_PALETTE_GS_ADDR, 0);
+  put_u32(IMAGE + SURFACE_B + SURFACE_PALETTE_GS_ADDR, 0);
+  ASSERT_EQ(init(1), 1u);
+  const u32 pool = get_u32(PS_POOL_BASE);
+  EXPECT_EQ(get_u32(PS_FREE_PARTICLES), pool);
+  EXPECT_EQ(get_u32(pool + PT_NEXT), 0u);
+  EXPECT_EQ(get_u32(IMAGE + ED_ATLAS), IMAGE + ATLAS);
+  EXPECT_EQ(get_u32(IMAGE + SURFACE_A + SURFACE_PALETTE_GS_ADDR), SURFACE_NOT_RESIDENT);
+  EXPECT_EQ(get_u32(IMAGE + SURFACE_B + SURFACE_PALETTE_GS_ADDR), 0u);  // laid out once
+  EXPECT_EQ(get_u32(IMAGE + ATLAS + FTA_SURFACE_B), 0u);
+}
+
+TEST_F(ParticleStartup, UnknownBehaviourStopsTheStartUp) {
+  put_u16(IMAGE + REC_TEST, 2017);
+  EXPECT_EQ(init(), 0u);
+  EXPECT_EQ(get_u32(IMAGE + REC_TEST + BR_FUNCTION), 0u);
+  EXPECT_EQ(get_u32(IMAGE + REC_CURVES + BR_FUNCTION), 0x1fa8e0u);  // reached before
+  EXPECT_EQ(get_u32(IMAGE + TABLE + 4), IMAGE + DEF1);
+  EXPECT_EQ(get_u32(IMAGE + DEF1 + 12), EDEF2);  // not reached
+  EXPECT_EQ(get_u32(IMAGE + ED_ATLAS), ATLAS);
+  EXPECT_EQ(get_u32(PS_EFFECT_DATA), 0u);
+  EXPECT_EQ(get_u32(FX_COLLIDERS), 0u);
+  EXPECT_NE(get_u32(PS_FREE_PARTICLES), 0u);  // the pools exist
+}
+
+TEST_F(ParticleStartup, ImagesThatDoNotFitAreRefusedUnrelocated) {
+  struct Case {
+    const char* what;
+    u32 at, value;
+  };
+  const Case cases[] = {
+      {"effect table past the end of memory", IMAGE + ED_EFFECTS, 0x7ffff000},
+      {"definition past the end", IMAGE + TABLE + 4, 0x7ffff000},
+      {"unaligned definition", IMAGE + TABLE + 4, DEF1 + 2},
+      {"one definition for two effects", IMAGE + TABLE + 12, DEF1},
+      {"one emitter definition for two slots", IMAGE + DEF1 + 12, EDEF1},
+      {"parameters past the end", IMAGE + EDEF1 + EMD_PARAMS, 0x7ffff000},
+      {"behaviour record writing a relocated word", IMAGE + EDEF1 + EMD_A, EDEF2 - 4},
+      {"seventeen draw resources", IMAGE + ED_RESOURCE_COUNT, 17},
+      {"surface past the end", IMAGE + ATLAS + FTA_SURFACE_B, 0x7ffff000},
+      {"atlas past the end", IMAGE + ED_ATLAS, 0x7ffff000},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TearDown();
+    SetUp();
+    put_u32(k.at, k.value);
+    EXPECT_EQ(init(), 0u);
+    // The words relocation would rewrite keep their offsets.
+    for (auto [at, offset] : {std::pair<u32, u32>{IMAGE + TABLE + 4, DEF1}, {IMAGE + DEF1, EDEF1},
+                              {IMAGE + EDEF1 + EMD_PARAMS, PARAMS}, {IMAGE + ED_ATLAS, ATLAS}})
+      EXPECT_EQ(get_u32(at), at == k.at ? k.value : offset);
+    EXPECT_EQ(get_u32(PS_EFFECT_DATA), 0u);
+    EXPECT_EQ(get_u32(FX_COLLIDERS), 0u);
+  }
+}
+
+TEST_F(ParticleStartup, MissingPoolFailsWithEmptyLists) {
+  put_u32(ARENA_FREE, 0x100);  // the buffers fit, the pool does not
+  EXPECT_EQ(init(5), 0u);
+  EXPECT_EQ(get_u32(PS_POOL_BASE), 0u);
+  EXPECT_EQ(get_u32(PS_FREE_PARTICLES), 0u);
+  EXPECT_EQ(get_u32(PS_EFFECT_DATA), 0u);
+  EXPECT_EQ(get_u32(0 + PT_NEXT), 0u);  // nothing linked at address 0
+}
+
+}  // namespace particle_startup_test
+}  // namespace pt_test
