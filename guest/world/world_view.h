@@ -38,7 +38,7 @@ constexpr f32 WORLD_HALF_TURN = 3.14159274f;  // 0x40490fdb
 constexpr f32 WORLD_FOG_BLEND_TIME = 2.0f;
 // Light-list head (a cell list of the light table): first used cell; a cell's next and light.
 constexpr u32 WLL_USED = 0, WLL_CELL_NEXT = 0, WLL_CELL_LIGHT = 4, WLIGHT_INDEX = 0;
-// The parts record of an object drawn with several parts.
+// Record of an object drawn with several parts: their count and resources.
 constexpr u32 OBJ_PARTS_RECORD = 140, OBJ_PARTS_ON = 144, PARTS_COUNT = 4, PARTS_RES = 8;
 // FogEntry (32 bytes) and OverlayColourEntry (16 bytes).
 constexpr u32 FOG_MODE = 0, FOG_VALUE_B = 4, FOG_VALUE_A = 8, FOG_COLOUR_A = 12, FOG_COLOUR_B = 16,
