@@ -3,17 +3,16 @@
 // script's open value and the segment test of the world's surface search.
 #include "guest/math/geometry.h"
 #include "guest/math/math.h"
+#include "guest/world/world_private.h"
 #include "guest/world/world_view.h"
 
 namespace guest {
 
+using world::copy_qwords;
+
 namespace {
 
 u32 portal_array(u32 world) { return mem_load32(world + WD_PORTALS); }
-
-void copy_qwords(u32 dst, u32 src, u32 n) {
-  for (u32 k = 0; k < 16 * n; k += 4) mem_store32(dst + k, mem_load32(src + k));
-}
 
 // One segment test against a portal triangle; on a hit the query takes the hit fields.
 bool segment_hit(GuestContext& c, u32 tri, u32 q, u32 origin, u32 dir, u32 front, u32 scratch) {
