@@ -52,6 +52,21 @@ enum CollShapeKind : u32 { SHAPE_SPHERE = 0, SHAPE_CYLINDER = 1, SHAPE_SPHEROID 
 // GameObject fields the collision records read.
 constexpr u32 GOBJ_BODY_LINK = 28, GOBJ_VOLUME_LINK = 32, GOBJ_ITEM = 36;  // GOBJ_MATRIX: script.h
 
+// ---- CollLink table of the node lists ----
+constexpr u32 COLL_LINK_TABLE = 0x4fdb60, COLL_LINK_FREE = 0x399d40, COLL_LINK_USED = 0x399d44;
+constexpr u32 COLL_LINK_COUNT = 2000;
+// GameObject fields the body operations write: its position and angles (GOBJ_MATRIX: script.h).
+constexpr u32 GOBJ_ANGLES = 128, GOBJ_TABLE = 24, GOBJ_SLOT_MOVED = 16, GOBJ_SLOT_FORWARD = 44;
+constexpr u32 MSG_TARGET = 8;
+
+// ---- CollVolume fields of the shape setters and the view test (the rest: world.h) ----
+constexpr u32 CVOL_FADE_HANDLE = 32, CVOL_NODE = 80, CVOL_SPHERE = 144, CVOL_RADIUS = 156,
+              CVOL_LOCAL_CENTRE = 160, CVOL_FADE_ON = 184, CVOL_MATRIX = 192, CVOL_HALF = 256;
+enum CollVolumeKind : s32 { VOLUME_BOX = 0, VOLUME_SPHERE = 1, VOLUME_ORIENTED = 2 };
+constexpr u32 VOLUME_VIEW_THRESHOLD = 0x399dd8;            // f32, game data
+constexpr u32 VOLUME_FADE_FAR = 0x3992e4, VOLUME_FADE_NEAR = 0x3992e8;  // f32, game data
+constexpr u32 REC_COMP2_SET_F60 = 0x2512f0;  // not translated yet
+
 // ---- statics and game data ----
 constexpr u32 COLL_LAST_HIT_NODE = 0x399d80, COLL_BEGIN_WORD = 0x509fa0;
 constexpr u32 COLL_MARGIN = 0x35e030;   // quadword widening every node box (game data)
@@ -112,6 +127,59 @@ u32 coll_seg_cylinder(GuestContext& c, u32 s, u32 d, u32 foot, u32 params, u32 u
                       f32 grow);
 u32 coll_ellipsoid_box(GuestContext& c, u32 p, u32 motion, u32 radii, u32 m, u32 half, u32 normal);
 u32 coll_obb_overlap(GuestContext& c, u32 ma, u32 ha, u32 mb, u32 hb);
+
+// ---- collision bodies and their shapes ----
+u32 collbody_init(GuestContext& c, u32 body);
+void coll_shape_set_sphere(GuestContext& c, u32 body, f32 r);
+void coll_shape_set_cylinder(GuestContext& c, u32 body, f32 r, f32 h);
+void coll_shape_set_spheroid(GuestContext& c, u32 body, f32 rh, f32 rv);
+void coll_shape_set_box(GuestContext& c, u32 body, u32 half);
+void coll_shape_set_flat(GuestContext& c, u32 body, u32 half, u8 one_sided);
+void coll_shape_set_mesh(GuestContext& c, u32 body, u32 batch);
+void coll_mesh_radius(GuestContext& c, u32 batch, u32 out);
+void coll_mesh_local_box(GuestContext& c, u32 batch, u32 lo, u32 hi);
+u32 collbody_compute_world(GuestContext& c, u32 body);
+void collbody_refresh(GuestContext& c, u32 body);
+void collbody_frame_update(GuestContext& c, u32 body);
+void collbody_detach_hook(GuestContext& c, u32 body);
+void obj_store_matrix(GuestContext& c, u32 object, u32 m);
+u32 obj_forward_owner(GuestContext& c, u32 self, u32 message);
+
+// ---- registration of bodies and volumes in the item trees ----
+void coll_link_pool_init(GuestContext& c);
+u32 coll_link_alloc(GuestContext& c);
+void coll_link_free(GuestContext& c, u32 entry);
+u32 coll_link_at(GuestContext& c, s32 index);
+s32 coll_node_link(GuestContext& c, u32 node, s32 index, u32 record);
+void coll_node_unlink(GuestContext& c, u32 node, s32 index, u32 record);
+u32 collbody_fits_node(GuestContext& c, u32 body, u32 node);
+void collbody_tree_insert(GuestContext& c, u32 body, u32 node);
+s32 collbody_pick_item(GuestContext& c, u32 body);
+void collbody_register(GuestContext& c, u32 body);
+void collbody_unregister(GuestContext& c, u32 body);
+void collbody_reregister(GuestContext& c, u32 body);
+u32 volume_fits_node(GuestContext& c, u32 volume, u32 node);
+void volume_tree_insert(GuestContext& c, u32 volume, u32 node);
+s32 volume_pick_item(GuestContext& c, u32 volume);
+void volume_register(GuestContext& c, u32 volume);
+void volume_unregister(GuestContext& c, u32 volume);
+void volume_reregister(GuestContext& c, u32 volume);
+
+// ---- collision volumes ----
+void volume_set_box(GuestContext& c, u32 volume, u32 lo, u32 hi);
+void volume_set_oriented_box(GuestContext& c, u32 volume, u32 half, u32 lo, u32 hi);
+void volume_set_sphere(GuestContext& c, u32 volume, u32 centre, f32 radius);
+void volume_set_local_box(GuestContext& c, u32 volume, u32 m);
+u32 volume_view_test(GuestContext& c, u32 volume, u32 camera, u32 flags);
+void rec_comp2_init(GuestContext& c, u32 volume, u8 on);
+void volume_update_fade(GuestContext& c, u32 volume, u32 camera);
+
+// ---- body collection tests ----
+u32 coll_body_cylinder_sector_test(GuestContext& c, u32 body, u32 p, u32 lower, f32 heading,
+                                   f32 r, f32 h, f32 sector);
+u32 coll_body_cylinder_test(GuestContext& c, u32 body, u32 p, f32 r, f32 h);
+u32 coll_body_column_test(GuestContext& c, u32 body, u32 p, f32 r);
+u32 coll_body_box_test(GuestContext& c, u32 body, u32 m, u32 half);
 
 // Vector steps of the collision code on the FPU: x, y, z of quadwords, each operation rounded
 // and clamped as the FPU does; sums of three products are taken as (x + y) + z.

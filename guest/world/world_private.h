@@ -37,6 +37,18 @@ constexpr u32 COLL_BODY_CYLINDER_SECTOR_TEST = 0x23b900, COLL_BODY_CYLINDER_TEST
 constexpr u32 COLL_BODY_CIRCLE_TEST = 0x23bdd0, COLL_BODY_BOX_TEST = 0x23be20;
 constexpr u32 VOLUME_VIEW_TEST = 0x23ca00;
 
+// VSQRT and VDIV of the collision-record code, and the world box of the eight corners of the
+// local box [lo, hi] placed by the matrix at m (minimum and maximum from +/-FLT_MAX, w = 0).
+f32 coll_vu_sqrt(GuestContext& c, f32 x);
+f32 coll_vu_div(GuestContext& c, f32 a, f32 b);
+void coll_corner_box(GuestContext& c, u32 m, coll_vec::V3 lo, coll_vec::V3 hi, u32 out_min,
+                     u32 out_max);
+
+// Copies n quadwords.
+inline void copy_qwords(u32 dst, u32 src, u32 n) {
+  for (u32 k = 0; k < 16 * n; k += 4) mem_store32(dst + k, mem_load32(src + k));
+}
+
 inline u32 surface_record(u32 d, s32 index) {
   return mem_load32(d + WD_PORTALS) + WP_BYTES * u32(index);
 }
