@@ -126,6 +126,9 @@ class TextTest : public draw2d_test::Draw2dTest {
     s32 width;
     std::u16string text;
     bool operator==(const Line&) const = default;
+    friend void PrintTo(const Line& l, std::ostream* os) {
+      *os << l.width << " \"" << std::string(l.text.begin(), l.text.end()) << "\"";
+    }
   };
   std::vector<Line> lines() {
     std::vector<Line> out;
