@@ -19,7 +19,19 @@ u32 variant_block(u32 table, s32 bank, s32 variant) {
   if (variant < 0 || variant >= s32(UI_BANK_VARIANTS)) return 0;
   return mem_load32(bank_word(table, bank, u32(variant)));
 }
-u32 last_index(u32 block) { return mem_load32(block + SB_LAST); }
+// The entries a search may examine: 0 .. the block's last index. A block comes from the game's
+// data: one whose entries would leave the memory region that holds it offers none (-1).
+s32 last_index(u32 block, u32 entry_bytes) {
+  const s32 last = s32(mem_load32(block + SB_LAST));
+  if (last < 0 || (u64(last) + 1) * entry_bytes > mem_region_left(block + SB_ENTRIES)) return -1;
+  return last;
+}
+// The search over a block's entries, or -1 when it has none to search.
+template <typename Search>
+s32 search_block(u32 block, u32 entry_bytes, Search&& search) {
+  const s32 last = last_index(block, entry_bytes);
+  return last < 0 ? -1 : search(block + SB_ENTRIES, last);
+}
 
 // The search both forms share: `below` orders entry `mid` against the key, `match` tests it.
 template <typename Below, typename Match>
@@ -42,9 +54,16 @@ s32 bsearch(GuestContext& c, s32 lo, s32 hi, Below below, Match match) {
   return -1;
 }
 
-// The entry of an id in a block, or 0 when it is missing or has no string.
+// The index of an id's entry in a block, or -1.
+s32 id_index(GuestContext& c, u32 block, u32 id) {
+  return search_block(block, SB_ID_BYTES, [&](u32 entries, s32 last) {
+    return ui_string_bsearch_id(c, entries, 0, last, id);
+  });
+}
+
+// The string of an id in a block, or 0 when it is missing or has no string.
 u32 id_string(GuestContext& c, u32 block, u32 id) {
-  const s32 i = ui_string_bsearch_id(c, block + SB_ENTRIES, 0, s32(last_index(block)), id);
+  const s32 i = id_index(c, block, id);
   if (i < 0) return 0;
   const u32 offset = mem_load32(block + SB_ENTRIES + SB_ID_BYTES * u32(i) + SB_ID_OFFSET);
   return offset == 0 ? 0 : block + offset;
@@ -98,7 +117,7 @@ u32 ui_string_lookup(GuestContext& c, u32 table, s32 bank, s32 variant, u32 id) 
     log_printf(c, UI_FMT_NO_BLOCK, u32(bank), u32(variant));
     return UI_STRING_FALLBACK;
   }
-  const s32 i = ui_string_bsearch_id(c, block + SB_ENTRIES, 0, s32(last_index(block)), id);
+  const s32 i = id_index(c, block, id);
   if (i < 0) {
     log_printf(c, UI_FMT_NO_ID, id, u32(bank), u32(variant));
     return UI_STRING_FALLBACK;
@@ -133,7 +152,9 @@ u32 ui_string_get_by_name(GuestContext& c, s32 bank, u32 name) {
   if (!bank_ok(bank)) return 0;
   const u32 block = variant_block(UI_BANK_TABLE, bank, sys_get_mode_id(c));
   if (block == 0) return 0;
-  const s32 i = ui_string_bsearch_name(c, block + SB_ENTRIES, 0, s32(last_index(block)), name);
+  const s32 i = search_block(block, SB_NAME_BYTES, [&](u32 entries, s32 last) {
+    return ui_string_bsearch_name(c, entries, 0, last, name);
+  });
   if (i < 0) return 0;
   const u32 offset = mem_load32(block + SB_ENTRIES + SB_NAME_BYTES * u32(i) + SB_NAME_OFFSET);
   return offset == 0 ? 0 : block + offset;

@@ -1,10 +1,12 @@
 // The text module's state and fonts: the font table, a loaded font file turned into a Font in
 // place (offsets become addresses, one FontPage per texture page), glyph and icon lookup, and
 // the counted use that keeps a font's pages resident in GS memory while text is drawn.
+#include "guest/display/display.h"
 #include "guest/platform/cxx.h"
 #include "guest/render/render.h"
 #include "guest/system/system.h"
 #include "guest/text_ui/text_ui.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace text_fonts_detail {
@@ -13,6 +15,39 @@ constexpr u32 FONT_PAGE_INIT = 8;  // slot of the page class's table
 constexpr u32 TEX_PARTS_ALL = 3;   // what the module asks of the texture upload
 
 u32 header(u32 font) { return mem_load32(font + FONT_HEADER); }
+
+bool refuse(u32 image, const char* why) {
+  static host::DiagLimit limit(8);
+  if (limit.take()) host::diag("[text] font image 0x%08x refused: %s\n", image, why);
+  return false;
+}
+
+// A font file image comes from the disc: before anything is written, its tables must lie in the
+// memory region that holds it and every bucket must name one of its glyph records.
+bool image_ok(u32 image) {
+  const u64 region = mem_region_left(image);
+  if (region < FH_BUCKET_TABLE) return refuse(image, "header outside memory");
+  const u64 glyphs = mem_load16(image + FH_GLYPH_COUNT), buckets = mem_load16(image + FH_BUCKETS);
+  const u64 pages = mem_load16(image + FH_PAGE_COUNT), icons = mem_load16(image + FH_ICON_COUNT);
+  if (glyphs == 0 || buckets == 0) return refuse(image, "no glyphs or no buckets");
+  if (pages > FONT_MAX_PAGES) return refuse(image, "too many pages");
+  if (FH_BUCKET_TABLE + 4 * buckets > region) return refuse(image, "bucket table outside memory");
+  const u64 first = mem_load32(image + FH_GLYPHS), records = FG_BYTES * glyphs;
+  if (first + records > region) return refuse(image, "glyph records outside memory");
+  if (icons != 0 && mem_load32(image + FH_ICONS) + u64(FI_BYTES) * icons > region)
+    return refuse(image, "icon records outside memory");
+  for (u64 b = 0; b < buckets; ++b) {
+    const u64 r = mem_load32(image + FH_BUCKET_TABLE + 4 * u32(b));
+    if (r % FG_BYTES != 0 || r >= records) return refuse(image, "bucket outside the glyph records");
+  }
+  for (u64 i = 0; i <= pages; ++i) {  // the pages in use, then the icon image
+    const u32 word = i < pages ? FH_PAGE_IMAGES + 4 * u32(i) : FH_ICON_IMAGE;
+    if (i == pages && icons == 0) break;
+    if (mem_load32(image + word) + u64(SURFACE_HEADER_BYTES) > region)
+      return refuse(image, "texture image outside memory");
+  }
+  return true;
+}
 
 // A FontPage for one texture image, built as its constructors chain; 0 when the heap is full.
 u32 new_font_page(GuestContext& c, u32 image) {
@@ -88,6 +123,7 @@ void text_font_release(GuestContext& c, s32 slot) {
 GUEST_FUNCTION(text_font_release, 0x1e3660)
 
 u32 font_init(GuestContext& c, u32 font, u32 image, u32) {
+  if (!image_ok(image)) return 0;  // the font stays cleared: nothing is drawn with it
   mem_store32(font + FONT_HEADER, image);
   for (u32 o : {FH_GLYPHS, FH_ICONS, FH_ICON_IMAGE}) mem_store32(image + o, mem_load32(image + o) + image);
   const u32 glyphs = mem_load32(image + FH_GLYPHS);
@@ -129,6 +165,7 @@ GUEST_FUNCTION(font_clear, 0x1e5690)
 
 u32 font_find_glyph(GuestContext& c, u32 font, u32 code) {
   const u32 h = header(font);
+  if (text_absent(h)) return 0;  // a font refused or never loaded has no glyphs
   const u32 bucket = code & (mem_load16(h + FH_BUCKETS) - 1u);
   u32 r = mem_load32(h + FH_BUCKET_TABLE + 4 * bucket);
   if (mem_load16(r + FG_CODE) == (code & 0xffff)) return r;
@@ -156,7 +193,9 @@ void font_tex_release(GuestContext& c, u32 font) {
 GUEST_FUNCTION(font_tex_release, 0x1e57e0)
 
 u32 font_find_icon(GuestContext& c, u32 font, u32 name) {
-  const u32 h = header(font), count = mem_load16(h + FH_ICON_COUNT);
+  const u32 h = header(font);
+  if (text_absent(h)) return 0;
+  const u32 count = mem_load16(h + FH_ICON_COUNT);
   u32 icon = mem_load32(h + FH_ICONS);
   for (u32 i = 0; i < count; ++i, icon += FI_BYTES, guest_back_edge(c, 0x1e5870))
     if (u16str_casecmp(c, icon + FI_NAME, name) == 0) return icon;

@@ -131,6 +131,20 @@ TEST_F(StringBanks, BinarySearchEndsOnTheUpperCandidate) {
     EXPECT_EQ(call<s32>(BSEARCH_ID, BLOCK0 + SB_ENTRIES, 0, 3, id), s32(i));  // unsigned order
   }
   for (u32 id : {0u, 2u, 0xffffffffu}) EXPECT_EQ(call<s32>(BSEARCH_ID, BLOCK0 + SB_ENTRIES, 0, 3, id), -1);
+
+  // Game data whose entries would run past the end of memory, or a negative last index, offers
+  // no entry to the lookups.
+  constexpr u32 NEAR_END = 0x2000000 - 64;
+  id_block(NEAR_END, {{1, u"a"}});
+  for (u32 last : {1000000u, 0xffffffffu}) {
+    put_u32(NEAR_END + SB_LAST, last);
+    set_bank(0, NEAR_END);
+    EXPECT_EQ(call(FIND, 0, 1), 0u);
+    EXPECT_EQ(text(call(GET, 0, 1)), u"?");
+    EXPECT_EQ(log_lines().back(), "no id 1 0 0");
+  }
+  put_u32(NEAR_END + SB_LAST, 0);
+  EXPECT_EQ(text(call(GET, 0, 1)), u"a");
 }
 
 TEST_F(StringBanks, LookupsByName) {
