@@ -3,6 +3,7 @@
 // variable.
 #include "guest/front_end/front_end.h"
 #include "guest/system/system.h"
+#include "runtime/core/jump_cases.h"
 
 namespace guest {
 namespace music_detail {

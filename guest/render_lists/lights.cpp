@@ -5,6 +5,7 @@
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/render_lists/render_lists.h"
+#include "runtime/core/jump_cases.h"
 
 namespace guest {
 namespace lights_detail {

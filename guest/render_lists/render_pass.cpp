@@ -9,6 +9,7 @@
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
+#include "runtime/core/jump_cases.h"
 
 namespace guest {
 namespace render_pass_detail {

@@ -13,6 +13,7 @@
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script_internal.h"
+#include "runtime/core/jump_cases.h"
 
 namespace guest {
 

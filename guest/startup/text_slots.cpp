@@ -6,6 +6,7 @@
 #include "guest/script/script.h"
 #include "guest/startup/overlays_private.h"
 #include "guest/system/system.h"
+#include "runtime/core/jump_cases.h"
 
 namespace guest {
 

@@ -1,4 +1,5 @@
 #include "runtime/core/calls.h"
+#include "runtime/core/jump_cases.h"
 
 #include <memory>
 #include <unordered_map>

@@ -37,12 +37,6 @@ void ps2_call(GuestContext& c, u32 address);
 // The same for a jump through a register that is not a return (tail calls, thunks).
 void ps2_call_tail(GuestContext& c, u32 address);
 
-// A jump table's case address placed by its rank among the table's distinct case addresses
-// inside the function [entry, end), where only the order of the cases' code is known: the case
-// word of `index` in a `count`-word table gives 0 for the lowest such address; -1 when the word
-// leads outside the function.
-s32 jump_case_rank(u32 table, u32 count, u32 index, u32 entry, u32 end);
-
 // Runs a guest interrupt, DMAC or alarm handler to completion on a scratch copy of `c`
 // (sp = 0xff000, ra = 0); only the VU0 registers come back into `c`.
 void guest_run_handler(GuestContext& c, u32 entry, u32 gp, u32 a0, u32 a1, u32 a2);
