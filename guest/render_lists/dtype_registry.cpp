@@ -353,18 +353,4 @@ void dtype_slots_reset(GuestContext&) {
 }
 GUEST_FUNCTION(dtype_slots_reset, 0x1f2240)
 
-s32 rl_case_rank(u32 table, u32 count, u32 index, u32 entry, u32 end) {
-  const u32 word = mem_load32(table + 4 * index);
-  if (word < entry || word >= end) return -1;
-  s32 rank = 0;
-  for (u32 i = 0; i < count; ++i) {
-    const u32 other = mem_load32(table + 4 * i);
-    if (other >= word || other < entry) continue;
-    bool seen = false;
-    for (u32 k = 0; k < i; ++k) seen |= mem_load32(table + 4 * k) == other;
-    if (!seen) ++rank;
-  }
-  return rank;
-}
-
 }  // namespace guest

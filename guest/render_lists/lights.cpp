@@ -5,6 +5,7 @@
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/render_lists/render_lists.h"
+#include "runtime/core/jump_cases.h"
 
 namespace guest {
 namespace lights_detail {
@@ -203,7 +204,7 @@ GUEST_FUNCTION(light_fade_out_step, 0x1ed7f0)
 void light_update_all(GuestContext& c, f32 dt) {
   for (u32 e = mem_load32(LIGHT_ACTIVE_HEAD); e != 0; guest_back_edge(c, LIGHT_UPDATE_ENTRY)) {
     const u32 next = lt_next(e), kind = mem_load32(e + LE_KIND);
-    const s32 behaviour = kind < LIGHT_KINDS ? rl_case_rank(LIGHT_KIND_TABLE, LIGHT_KINDS, kind,
+    const s32 behaviour = kind < LIGHT_KINDS ? jump_case_rank(LIGHT_KIND_TABLE, LIGHT_KINDS, kind,
                                                             LIGHT_UPDATE_ENTRY, LIGHT_UPDATE_END)
                                              : -1;
     const auto advance = [&] {

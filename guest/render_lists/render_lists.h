@@ -286,9 +286,5 @@ u32 cellist_box_overlap(GuestContext& c, u32 min_a, u32 max_a, u32 min_b, u32 ma
 u32 cellist_cull_box(GuestContext& c, u32 box_min, u32 box_max, u32 list, u32 out);
 void cellist_insert_array(GuestContext& c, s32 count, u32 array, u32 list);
 
-// The rank of a jump-table word among the distinct words of its table that lie inside the
-// function [entry, end), or -1 when it leads elsewhere: where only the order of the cases in the
-// function is known, a case is found by that rank.
-s32 rl_case_rank(u32 table, u32 count, u32 index, u32 entry, u32 end);
 
 }  // namespace guest

@@ -9,6 +9,7 @@
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
+#include "runtime/core/jump_cases.h"
 
 namespace guest {
 namespace render_pass_detail {
@@ -147,7 +148,7 @@ void rpass_light_draw(GuestContext& c) {
     const u32 kind = mem_load32(e + LE_KIND);
     if (kind < RPASS_LIGHT_KINDS) {
       const bool alt = mem_load8(RPASS_LIGHT_MODE) != 0;
-      switch (rl_case_rank(RPASS_LIGHT_KIND_TABLE, RPASS_LIGHT_KINDS, kind, 0x1edc80,
+      switch (jump_case_rank(RPASS_LIGHT_KIND_TABLE, RPASS_LIGHT_KINDS, kind, 0x1edc80,
                            RPASS_LIGHT_DRAW_END)) {
         case 0: selector = s32(alt ? SELECTOR_ONE_ALT : SELECTOR_ONE); break;
         case 1: selector = s32(alt ? SELECTOR_TWO_ALT : SELECTOR_TWO); break;

@@ -13,6 +13,7 @@
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script_internal.h"
+#include "runtime/core/jump_cases.h"
 
 namespace guest {
 
@@ -81,22 +82,7 @@ bool rt_has_parameter_block(u32 type) {
 
 // The comparisons lie in their function in the order less, less or equal, equal, not equal,
 // greater or equal, greater; the table of the executable maps an operator to one of those case
-// addresses. A case address is placed by its rank among the table's distinct case addresses
-// inside the function. -1: the word leads elsewhere.
-s32 rt_comparison_rank(u32 table, u32 op, u32 entry, u32 end) {
-  const u32 word = mem_load32(table + 4 * op);
-  if (word < entry || word >= end) return -1;
-  s32 rank = 0;
-  for (u32 i = 0; i < RT_COMPARISON_COUNT; ++i) {
-    const u32 other = mem_load32(table + 4 * i);
-    if (other < word && other >= entry) {
-      bool seen = false;
-      for (u32 k = 0; k < i; ++k) seen |= mem_load32(table + 4 * k) == other;
-      if (!seen) ++rank;
-    }
-  }
-  return rank;
-}
+// addresses (placed by jump_case_rank).
 
 }  // namespace routine_detail
 
@@ -480,7 +466,7 @@ GUEST_FUNCTION(routine_command_relocate, 0x246bb0)
 u32 routine_compare_float(GuestContext& c, u32 op, f32 x, f32 y) {
   if (op >= RT_COMPARISON_COUNT) return 0;
   switch (
-      rt_comparison_rank(RT_FLOAT_COMPARISONS, op, RT_FLOAT_COMPARE_ENTRY, RT_INT_COMPARE_ENTRY)) {
+      jump_case_rank(RT_FLOAT_COMPARISONS, RT_COMPARISON_COUNT, op, RT_FLOAT_COMPARE_ENTRY, RT_INT_COMPARE_ENTRY)) {
     case 0: return x < y ? 1 : 0;
     case 1: return x <= y ? 1 : 0;
     case 2: return x == y ? 1 : 0;
@@ -494,7 +480,7 @@ GUEST_FUNCTION(routine_compare_float, 0x246d10)
 
 u32 routine_compare_int(GuestContext& c, u32 op, s32 x, s32 y) {
   if (op >= RT_COMPARISON_COUNT) return 0;
-  switch (rt_comparison_rank(RT_INT_COMPARISONS, op, RT_INT_COMPARE_ENTRY, RT_INT_COMPARE_END)) {
+  switch (jump_case_rank(RT_INT_COMPARISONS, RT_COMPARISON_COUNT, op, RT_INT_COMPARE_ENTRY, RT_INT_COMPARE_END)) {
     case 0: return x < y ? 1 : 0;
     case 1: return x <= y ? 1 : 0;
     case 2: return x == y ? 1 : 0;

@@ -6,6 +6,7 @@
 #include "guest/script/script.h"
 #include "guest/startup/overlays_private.h"
 #include "guest/system/system.h"
+#include "runtime/core/jump_cases.h"
 
 namespace guest {
 
@@ -20,27 +21,12 @@ inline u32 stext_slot_at(u32 table, u32 i) {
   return table + startup::STEXT_SLOTS + startup::STEXT_SLOT_BYTES * i;
 }
 
-// The placements in the order of their code in the slot draw; a kind's case address is placed
-// by its rank among the table's distinct case addresses inside that function.
+// The placements in the order of their code in the slot draw (a kind's case address placed by
+// jump_case_rank).
 enum StextPlacement : s32 {
   STEXT_TOP_LEFT, STEXT_TOP_CENTRE, STEXT_TOP_RIGHT, STEXT_MIDDLE_LEFT, STEXT_MIDDLE_RIGHT,
   STEXT_BOTTOM_LEFT, STEXT_BOTTOM_CENTRE, STEXT_BOTTOM_RIGHT, STEXT_EXPLICIT, STEXT_CENTRED
 };
-
-s32 stext_placement_rank(u32 word) {
-  using namespace overlays;
-  if (word < STEXT_DRAW_ENTRY || word >= STEXT_DRAW_END) return -1;
-  s32 rank = 0;
-  for (u32 i = 0; i < STEXT_PLACEMENT_COUNT; ++i) {
-    const u32 other = mem_load32(STEXT_PLACEMENTS + 4 * i);
-    if (other < word && other >= STEXT_DRAW_ENTRY) {
-      bool seen = false;
-      for (u32 k = 0; k < i; ++k) seen |= mem_load32(STEXT_PLACEMENTS + 4 * k) == other;
-      if (!seen) ++rank;
-    }
-  }
-  return rank;
-}
 
 // Natives that take one id and act on it when it is not 0.
 template <typename Act>
@@ -215,7 +201,8 @@ u32 game_stext_draw(GuestContext& c, u32 slot, s32 w, s32 h) {
   const u32 kind = mem_load32(slot + ST_KIND);
   if (kind < STEXT_PLACEMENT_COUNT) {
     const u32 word = mem_load32(STEXT_PLACEMENTS + 4 * kind);
-    switch (stext_placement_rank(word)) {
+    switch (jump_case_rank(STEXT_PLACEMENTS, STEXT_PLACEMENT_COUNT, kind, STEXT_DRAW_ENTRY,
+                           STEXT_DRAW_END)) {
       case STEXT_TOP_LEFT: x = left, y = top; break;
       case STEXT_TOP_CENTRE: y = top; break;
       case STEXT_TOP_RIGHT: x = right, y = top; break;

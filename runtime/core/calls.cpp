@@ -1,4 +1,5 @@
 #include "runtime/core/calls.h"
+#include "runtime/core/jump_cases.h"
 
 #include <memory>
 #include <unordered_map>
@@ -86,6 +87,20 @@ void ps2_call(GuestContext& c, u32 pc) {
 }
 
 void ps2_call_tail(GuestContext& c, u32 address) { ps2_call(c, address); }
+
+s32 jump_case_rank(u32 table, u32 count, u32 index, u32 entry, u32 end) {
+  const u32 word = mem_load32(table + 4 * index);
+  if (word < entry || word >= end) return -1;
+  s32 rank = 0;
+  for (u32 i = 0; i < count; ++i) {
+    const u32 other = mem_load32(table + 4 * i);
+    if (other >= word || other < entry) continue;
+    bool seen = false;
+    for (u32 k = 0; k < i; ++k) seen |= mem_load32(table + 4 * k) == other;
+    if (!seen) ++rank;
+  }
+  return rank;
+}
 
 void guest_run_handler(GuestContext& c, u32 entry, u32 gp, u32 a0, u32 a1, u32 a2) {
   GuestContext& h = g_handler_context;

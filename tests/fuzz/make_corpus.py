@@ -1355,7 +1355,54 @@ def main():
     soundbank_files()
     drawbind_files()
     scene_files()
+    text_files()
     return 0
+
+
+# ---- text module and string banks ------------------------------------------------------------
+
+def font_image(codes, icons=(), buckets=4):
+    """A font file image: header, bucket table, glyph records grouped by bucket, icon records."""
+    glyphs_at = 64 + 4 * buckets
+    codes = sorted(codes, key=lambda ch: ch & (buckets - 1))
+    icons_at = glyphs_at + 28 * len(codes)
+    h = bytearray(icons_at + 84 * len(icons))
+    struct.pack_into('<HHHHH', h, 8, len(codes), 16, 1, len(icons), buckets)
+    struct.pack_into('<III', h, 20, glyphs_at, icons_at, 0)
+    for b in range(buckets):
+        first = next((i for i, ch in enumerate(codes) if ch & (buckets - 1) == b), 0)
+        struct.pack_into('<I', h, 64 + 4 * b, 28 * first)
+    for i, ch in enumerate(codes):
+        struct.pack_into('<IIIIHBBHbbb', h, glyphs_at + 28 * i, 0, 0, 8, 16, 16, 8, 0, ch, 0, 0, 10)
+    for i, name in enumerate(icons):
+        r = icons_at + 84 * i
+        h[r:r + 2 * len(name)] = name.encode('utf-16-le')
+        struct.pack_into('<HH', h, r + 64, 24, 12)
+    return bytes(h)
+
+
+def text_input(text, block, image, box=100):
+    return u16(box) + u16(len(text)) + text.encode('utf-16-le') + u16(len(block)) + block + image
+
+
+def string_block(entries):
+    """An id-form string block: entries (id, text) sorted by id."""
+    head = bytearray(16)
+    struct.pack_into('<I', head, 12, len(entries) - 1)
+    table, texts = b'', b''
+    base = 16 + 8 * len(entries)
+    for ident, text in entries:
+        table += u32(ident) + u32(base + len(texts))
+        texts += text.encode('utf-16-le') + b'\0\0'
+    return bytes(head) + table + texts
+
+
+def text_files():
+    image = font_image([ord(ch) for ch in 'abcde {}'], icons=['BTN'])
+    block = string_block([(0, 'zero'), (1, 'one'), (4096, 'big')])
+    write('corpus', 'text', 'markup', text_input('ab {image=btn placement=top} c{color r=9}d\\e{/color}\n',
+                                                 block, image))
+    write('corpus', 'text', 'narrow_words', text_input('aaaa bbbb cccc dddd', block, image, box=25))
 
 
 if __name__ == '__main__':

@@ -88,6 +88,11 @@ void GuestTest::put_string(u32 a, std::string_view s) {
   mem_store8(a + u32(s.size()), 0);
 }
 
+void GuestTest::put_u16string(u32 a, std::u16string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) mem_store16(a + 2 * u32(i), u16(s[i]));
+  mem_store16(a + 2 * u32(s.size()), 0);
+}
+
 void GuestTest::put_vec4(u32 a, const Vec4& v) {
   for (u32 i = 0; i < 4; ++i) put_f32(a + 4 * i, v[i]);
 }
@@ -110,6 +115,21 @@ std::string GuestTest::get_string(u32 a, size_t limit) {
     if (!ch) break;
     s.push_back(char(ch));
   }
+  return s;
+}
+
+std::vector<std::string> GuestTest::log_lines() {
+  constexpr u32 RING = 0x3bdb50, OLDEST = RING + 20, CURRENT = RING + 24, SLOTS = RING + 64;
+  constexpr u32 LINES = 200, LINE_BYTES = 128;
+  std::vector<std::string> lines;
+  for (u32 i = get_u32(OLDEST) % LINES; i != get_u32(CURRENT) % LINES; i = (i + 1) % LINES)
+    lines.push_back(get_string(SLOTS + LINE_BYTES * i, LINE_BYTES));
+  return lines;
+}
+
+std::u16string GuestTest::get_u16string(u32 a, u32 limit) {
+  std::u16string s;
+  for (u32 i = 0; i < limit && mem_load16(a + 2 * i) != 0; ++i) s += char16_t(mem_load16(a + 2 * i));
   return s;
 }
 

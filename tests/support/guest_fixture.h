@@ -62,6 +62,7 @@ class GuestTest : public ::testing::Test {
   void put_f32(u32 a, f32 v) { mem_storef(a, v); }
   void put_bytes(u32 a, const std::vector<u8>& bytes);
   void put_string(u32 a, std::string_view s);  // with its terminating NUL
+  void put_u16string(u32 a, std::u16string_view s);  // 16-bit characters and a 0 character
   void put_vec4(u32 a, const Vec4& v);
   void put_mat4(u32 a, const Mat4& m);
   // Consecutive words: a table of virtual operations, a jump table, any list of addresses.
@@ -75,6 +76,9 @@ class GuestTest : public ::testing::Test {
   u64 get_u64(u32 a) { return mem_load64(a); }
   f32 get_f32(u32 a) { return mem_loadf(a); }
   std::string get_string(u32 a, size_t limit = 4096);
+  std::u16string get_u16string(u32 a, u32 limit = 512);
+  // The complete lines of the engine's debug log ring so far, oldest first.
+  std::vector<std::string> log_lines();
   Vec4 get_vec4(u32 a);
   Mat4 get_mat4(u32 a);
 

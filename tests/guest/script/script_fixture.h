@@ -75,14 +75,6 @@ class ScriptTest : public test::GuestTest {
     text_next = TEXTS;
   }
 
-  // The complete lines of the engine's debug log so far.
-  std::vector<std::string> log_lines() {
-    constexpr u32 RING = 0x3bdb50, OLDEST = RING + 20, CURRENT = RING + 24, SLOTS = RING + 64;
-    std::vector<std::string> lines;
-    for (u32 i = get_u32(OLDEST); i != get_u32(CURRENT); i = (i + 1) % 200)
-      lines.push_back(get_string(SLOTS + 128 * i, 128));
-    return lines;
-  }
   std::vector<std::string> log_since(size_t mark) {
     const std::vector<std::string> lines = log_lines();
     return {lines.begin() + std::min(mark, lines.size()), lines.end()};

@@ -117,15 +117,6 @@ class OverlayTest : public script_test::NativeTest {
         if (s.address == w) out.push_back(w);
     return out;
   }
-  std::u16string get_u16string(u32 a, u32 limit = 512) {
-    std::u16string s;
-    for (u32 i = 0; i < limit && get_u16(a + 2 * i) != 0; ++i) s += char16_t(get_u16(a + 2 * i));
-    return s;
-  }
-  void put_u16string(u32 a, std::u16string_view s) {
-    for (u32 i = 0; i < s.size(); ++i) put_u16(a + 2 * i, u16(s[i]));
-    put_u16(a + 2 * u32(s.size()), 0);
-  }
 
   u32 text_height = 40;      // what the text module measures
   u32 subtitle_option = 1;   // the game state's subtitle byte

@@ -1,0 +1,89 @@
+// The text module's readers of game data: a font file image built into a font in place (offsets
+// turned into addresses, glyph buckets, icons), then a string with markup laid out in both wrap
+// modes, measured and sized against it; and a string block of the string banks searched by id
+// and by name.
+//
+// Input: u16 box width, u16 string length n (characters), n UTF-16 characters, u16 string block
+// size m, m bytes of string block, then the font file image (at most 64 KiB, placed so that it
+// ends where guest RAM ends). Any access that leaves guest memory for the I/O dispatch is a
+// finding. The font page class's initialiser (not the text module's) is a stand-in that does
+// nothing.
+
+#include "guest/front_end/front_end.h"
+#include "guest/text_ui/text_ui.h"
+#include "runtime/core/call_overrides.h"
+#include "runtime/core/startup.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+constexpr size_t MAX_IMAGE = 0x10000, MAX_CHARS = 2048, MAX_BLOCK = 0x8000;
+constexpr u32 FONT = 0x10000, STRING = 0x20000, BLOCK = 0x30000, NAME = 0x2f000;
+constexpr u32 PAGE_INIT = 0x5f0000, BANK_ARRAY = 0x2e000;
+constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64, HEAP_AT = 0x100000;
+
+}  // namespace
+
+int fuzz::one_input(const u8* data, size_t size) {
+  using namespace guest;
+  fuzz::runtime_once();
+  fuzz::clear_low_ram();
+  static const bool overridden = [] {
+    guest_function_override(PAGE_INIT, [](GuestContext&) {});
+    return true;
+  }();
+  (void)overridden;
+  fuzz::Input in(data, size);
+  const s32 box = s32(in.half());
+  const u32 chars = in.half() % MAX_CHARS;
+  for (u32 i = 0; i < chars; ++i) mem_store16(STRING + 2 * i, in.half());
+  mem_store16(STRING + 2 * chars, 0);
+  const u32 block_bytes = in.half() % MAX_BLOCK;
+  for (u32 i = 0; i < block_bytes; ++i) mem_store8(BLOCK + i, in.byte());
+  const u32 image = fuzz::place_at_ram_end(in, MAX_IMAGE);
+
+  GuestContext& c = g_main_context;
+  mem_store32(HEAP_BOTTOM_WORD, HEAP_AT);
+  mem_store32(HEAP_FREE_WORD, 0x10000);
+  mem_store32(FONT_PAGE_VT + 8, PAGE_INIT);
+  mem_store32(TEXT_DEFAULT_HANDLER, TEXT_HANDLER_TABLE);
+  mem_store32(TEXT_HANDLER_TABLE + TEXT_HANDLER_EXPAND, 0x1e53b0);  // the default expand
+  const char16_t* keywords[] = {u"image", u"image", u"placement", u"top", u"center", u"bottom",
+                                u"/color", u"color"};
+  const u32 at[] = {TAG_EXPAND_MEASURE, TAG_EXPAND_DRAW, TAG_PLACE, TAG_PLACE_TOP,
+                    TAG_PLACE_CENTRE, TAG_PLACE_BOTTOM, TAG_COLOUR_RESET, TAG_COLOUR};
+  for (u32 k = 0; k < 8; ++k) {
+    u32 i = 0;
+    for (; keywords[k][i] != 0; ++i) mem_store16(at[k] + 2 * i, u16(keywords[k][i]));
+    mem_store16(at[k] + 2 * i, 0);
+  }
+
+  const fuzz::IoTrap trap;
+  text_init(c);
+  font_clear(c, FONT);
+  font_init(c, FONT, image, 0);
+  text_set_font(c, 0, FONT);
+  text_select_font(c, 0);
+  mem_store32(TEXT_STATE + TLS_BOX_W, u32(box));
+  for (u8 mode : {0, 1}) {
+    text_reset_layout(c);
+    mem_store8(TEXT_STATE + TLS_WORD_MODE, mode);
+    text_layout(c, STRING);
+  }
+  text_measure(c, 0, STRING);
+  text_layout_markup(c, STRING, 0, box);
+  for (u32 p = STRING; mem_load16(p) != 0; p += 2)
+    if (mem_load16(p) == '{') text_tag_draw(c, TEXT_STATE, p, FONT, 1, 1);
+
+  // The block as bank 0's strings in both forms.
+  mem_store32(UI_BANK_COUNT, 1);
+  mem_store32(UI_BANK_TABLE, BANK_ARRAY);
+  mem_store32(BANK_ARRAY, BLOCK);
+  for (u32 id = 0; id < 8; ++id) {
+    ui_string_find(c, 0, id);
+    ui_string_get(c, 0, id * 0x1000);
+  }
+  mem_store32(NAME, 0x6d616e);  // "nam"
+  ui_string_get_by_name(c, 0, NAME);
+  return 0;
+}
