@@ -39,9 +39,8 @@ constexpr u32 STOP_TIMED = 3;  // high nibble of +29
 
 // ---- Particle fields the allocation and the step write ----
 
-constexpr u32 PT_SPIN_RATE1 = 72, PT_SPIN_RATE2 = 76, PT_MIRROR1 = 80, PT_MIRROR2 = 81,
-              PT_SLOT = 82, PT_SLOT_NEXT = 83, PT_FRAME_OFFSET = 84, PT_FRAME_BLEND = 85,
-              PT_ROLL = 88, PT_SLOT_WORD = 80;
+constexpr u32 PT_MIRROR1 = 80, PT_MIRROR2 = 81, PT_SLOT = 82, PT_SLOT_NEXT = 83,
+              PT_FRAME_OFFSET = 84, PT_FRAME_BLEND = 85, PT_SLOT_WORD = 80;
 // Spin rate ranges of behaviour 2019's record.
 constexpr u32 BR_SPIN1_MIN = 68, BR_SPIN1_MAX = 72, BR_SPIN2_MIN = 76, BR_SPIN2_MAX = 80;
 constexpr u32 MODEL_PARTICLE_ITEM = 80;

@@ -73,7 +73,7 @@ u32 fx_particle_spawn(GuestContext& c, u32 e, f32 age) {
   mem_store8(p + PT_MIRROR1, mirror1);
   if (flags & EPF_MIRROR2) mirror2 = math_random_float(c) <= 0.5f ? 1 : 0;
   mem_store8(p + PT_MIRROR2, mirror2);
-  mem_storef(p + PT_ROLL,
+  mem_storef(p + PT_ROTATION,
              (flags & EPF_RANDOM_ROTATION) ? fpu_mul(FULL_TURN, math_random_float(c)) : 0.0f);
   const u16 id_b = mem_load16(e + EM_ID_B), id_c = mem_load16(e + EM_ID_C);
   if (id_b == BEHAVIOUR_NO_SPIN || id_c == BEHAVIOUR_NO_SPIN) return p;

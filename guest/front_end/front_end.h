@@ -32,10 +32,6 @@ constexpr u32 MUSIC_LAST_REQUEST = 0x5ca450;
 constexpr u32 MUSIC_ACTIONS = 0x38cd80, MUSIC_ACTION_COUNT = 11;  // jump table of the game
 constexpr u32 MUSIC_REQUEST_ENTRY = 0x2e0870, MUSIC_REQUEST_END = 0x2e0b10;
 constexpr u32 FLAG_VAR_NAME = 0x38cd60;  // name of the engine variable that presets the flag
-// The music channel's operations (sound event system), reached by address.
-constexpr u32 SOUND_CHANNEL_ADVANCE = 0x267470, SOUND_CHANNEL_PLAY = 0x2674c0,
-              SOUND_CHANNEL_PAUSE = 0x2677c0, SOUND_CHANNEL_RESUME = 0x267830,
-              SOUND_CHANNEL_STOP = 0x2678d0;
 
 void music_request(GuestContext& c, s32 request);
 void music_stop_now(GuestContext& c);

@@ -2,6 +2,7 @@
 // request for the title track does not restart it, and the flag byte preset by an engine
 // variable.
 #include "guest/front_end/front_end.h"
+#include "guest/sound/sound.h"
 #include "guest/system/system.h"
 #include "runtime/core/jump_cases.h"
 
@@ -17,8 +18,8 @@ enum MusicAction : s32 {
   DUCK, RESTORE, STOP, NOTHING
 };
 
-void play(GuestContext& c, s32 track, f32 ms, f32 db) {
-  ps2_invoke<void>(c, SOUND_CHANNEL_PLAY, MUSIC_CHANNEL, track, ms, db);
+void play(GuestContext& c, u32 track, f32 ms, f32 db) {
+  sound_channel_play(c, MUSIC_CHANNEL, track, ms, db);
 }
 
 }  // namespace music_detail
@@ -31,12 +32,12 @@ void music_request(GuestContext& c, s32 request) {
     switch (jump_case_rank(MUSIC_ACTIONS, MUSIC_ACTION_COUNT, r, MUSIC_REQUEST_ENTRY,
                            MUSIC_REQUEST_END)) {
       case PLAY_TRACK0:
-        ps2_invoke<void>(c, SOUND_CHANNEL_ADVANCE, MUSIC_CHANNEL);
+        sound_channel_advance(c, MUSIC_CHANNEL);
         play(c, 0, 0.0f, 0.0f);
         break;
       case PLAY_TRACK1:
         if (s32(mem_load32(MUSIC_LAST_REQUEST)) == 1) break;
-        ps2_invoke<void>(c, SOUND_CHANNEL_ADVANCE, MUSIC_CHANNEL);
+        sound_channel_advance(c, MUSIC_CHANNEL);
         play(c, 1, RAMP_MS, PLAY_DB);
         break;
       case PLAY_TRACK2: play(c, 2, RAMP_MS, PLAY_DB); break;
@@ -44,9 +45,9 @@ void music_request(GuestContext& c, s32 request) {
       case PLAY_TRACK4: play(c, 4, RAMP_MS, PLAY_DB); break;
       case PLAY_TRACK5: play(c, 5, RAMP_MS, PLAY_DB); break;
       case PLAY_TRACK6: play(c, 6, RAMP_MS, PLAY_DB); break;
-      case DUCK: ps2_invoke<void>(c, SOUND_CHANNEL_PAUSE, MUSIC_CHANNEL, RAMP_MS, DUCK_DB); break;
-      case RESTORE: ps2_invoke<void>(c, SOUND_CHANNEL_RESUME, MUSIC_CHANNEL, RAMP_MS, 0.0f); break;
-      case STOP: ps2_invoke<void>(c, SOUND_CHANNEL_STOP, MUSIC_CHANNEL, RAMP_MS, PLAY_DB); break;
+      case DUCK: sound_channel_pause(c, MUSIC_CHANNEL, RAMP_MS, DUCK_DB); break;
+      case RESTORE: sound_channel_resume(c, MUSIC_CHANNEL, RAMP_MS, 0.0f); break;
+      case STOP: sound_channel_stop(c, MUSIC_CHANNEL, RAMP_MS, PLAY_DB); break;
       case NOTHING: break;
       default:  // a case outside the routine
         mem_store32(MUSIC_LAST_REQUEST, r);
@@ -60,7 +61,7 @@ void music_request(GuestContext& c, s32 request) {
 GUEST_FUNCTION(music_request, 0x2e0870)
 
 void music_stop_now(GuestContext& c) {
-  ps2_invoke<void>(c, SOUND_CHANNEL_STOP, MUSIC_CHANNEL, 0.0f, 0.0f);
+  sound_channel_stop(c, MUSIC_CHANNEL, 0.0f, 0.0f);
 }
 GUEST_FUNCTION(music_stop_now, 0x2e0860)
 

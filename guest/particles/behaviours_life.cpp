@@ -43,7 +43,7 @@ void lc_finish(u32 e, const pbhv::EmitterFrame& f, u32 rec, u32 p) {
 // The spin rate at normalised age t: r0, then eased towards r1, then decaying.
 f32 lc_spin_rate(u32 rec, u32 p, f32 t) {
   const f32 t1 = mem_loadf(rec + LCS_T1), t2 = mem_loadf(rec + LCS_T2);
-  const f32 r0 = mem_loadf(p + PT_SPIN_RATE0), r1 = mem_loadf(p + PT_SPIN_RATE1);
+  const f32 r0 = mem_loadf(p + PT_SPIN_RATE1), r1 = mem_loadf(p + PT_SPIN_RATE2);
   if (t <= t1) return r0;
   const f32 age = mem_loadf(p + PT_AGE), life = mem_loadf(p + PT_LIFETIME);
   const f32 end = fpu_mul(t2, life);
@@ -177,7 +177,7 @@ u32 particle_spin_life_curves(GuestContext& c, u32 e, u32 rec, f32 dt) {
   pbhv::each_particle(c, e, SPIN_LIFE, [&](u32 p) {
     const f32 t = pbhv::life_curve_step(rec, p);
     const f32 r = lc_spin_rate(rec, p, t);
-    mem_storef(p + PT_ROLL, fpu_add(mem_loadf(p + PT_ROLL), fpu_mul(dt, r)));
+    mem_storef(p + PT_ROTATION, fpu_add(mem_loadf(p + PT_ROTATION), fpu_mul(dt, r)));
   });
   return SPIN_LIFE;
 }

@@ -32,8 +32,9 @@ constexpr u32 EPF_MIRROR1 = 1, EPF_MIRROR2 = 2, EPF_FADE_OUT = 4, EPF_LOCAL = 8,
 // Particle fields. Chain particles hold their chain's first and last node at +84 and +88.
 constexpr u32 PT_POSITION = 0, PT_VELOCITY = 16, PT_COLOUR = 32, PT_ALPHA = 44, PT_NEXT = 48,
               PT_SIZE = 52, PT_BASE_SIZE = 56, PT_AGE = 60, PT_LIFETIME = 64,
-              PT_SPAWN_ALPHA = 68, PT_CHAIN_FIRST = 84, PT_CHAIN_LAST = 88, PT_ROTATION = 88,
-              PT_CHAIN_COUNT = 92, PT_ORIENT = 96, PT_SPIN = 112;
+              PT_SPAWN_ALPHA = 68, PT_SPIN_RATE1 = 72, PT_SPIN_RATE2 = 76, PT_CHAIN_FIRST = 84,
+              PT_CHAIN_LAST = 88, PT_ROTATION = 88, PT_CHAIN_COUNT = 92, PT_ORIENT = 96,
+              PT_SPIN = 112;
 // Chain node links (nodes are Particle records off every list).
 constexpr u32 PN_PREV = 80, PN_NEXT = 84;
 // Second-pool particles: matrix, orientation, spin and the record word.

@@ -26,7 +26,9 @@ TEST_F(Emitters, AllocationStopsAtTheFirstFailedBlock) {
     SCOPED_TRACE(i);
     const u32 e = get_u32(INSTANCE + FI_EMITTERS + 4 * i);
     EXPECT_EQ(e, i < 3 ? ARENA + EMITTER_BYTES * i : 0u);
-    if (e != 0) EXPECT_EQ(get_u16(e + EM_SPAWNER_ID), BEHAVIOUR_NONE);  // initialised
+    if (e != 0) {
+      EXPECT_EQ(get_u16(e + EM_SPAWNER_ID), BEHAVIOUR_NONE);  // initialised
+    }
   }
   put_u32(ARENA_FREE, 8 * EMITTER_BYTES + 16);
   EXPECT_EQ(call(ALLOC, INSTANCE), 1u);

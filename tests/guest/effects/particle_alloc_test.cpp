@@ -114,7 +114,7 @@ TEST_F(ParticleAlloc, SpawnSetsFrameMirrorsAndRollByItsFlags) {
     const u8 mirror2 = (k.flags & EPF_MIRROR2) ? (r[next++] <= 0.5f ? 1 : 0) : 1;
     EXPECT_EQ(get_u8(p + PT_MIRROR1), mirror1);
     EXPECT_EQ(get_u8(p + PT_MIRROR2), mirror2);
-    EXPECT_NEAR(get_f32(p + PT_ROLL), (k.flags & EPF_RANDOM_ROTATION) ? 6.28f * r[next] : 0.0f,
+    EXPECT_NEAR(get_f32(p + PT_ROTATION), (k.flags & EPF_RANDOM_ROTATION) ? 6.28f * r[next] : 0.0f,
                 1e-5);
   }
 }

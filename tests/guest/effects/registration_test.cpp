@@ -86,7 +86,9 @@ void pass_row(R& t, u32 a) {
   ASSERT_FALSE(t.drawn.empty());
   EXPECT_EQ(t.drawn[0].function, 0x24dfb0u);  // the camera copy
   EXPECT_NE(t.drawn[0].a0, CAMERA);  // a private copy
-  if (a != 0x1fefd0) EXPECT_EQ(t.get_u32(PS_SLOT_INDEX_OFFSET), kind == 1 ? 40u : 0u);
+  if (a != 0x1fefd0) {
+    EXPECT_EQ(t.get_u32(PS_SLOT_INDEX_OFFSET), kind == 1 ? 40u : 0u);
+  }
 }
 
 void alloc_row(R& t, u32 a) {
@@ -97,8 +99,12 @@ void alloc_row(R& t, u32 a) {
   EXPECT_EQ(t.call(a, e, 0.5f), t.particle(0));
   EXPECT_EQ(t.get_f32(t.particle(0) + PT_SIZE), 3.0f);
   EXPECT_EQ(t.get_f32(t.particle(0) + PT_AGE), 0.5f);
-  if (a == 0x205f60) EXPECT_EQ(t.get_u8(t.particle(0) + PT_SLOT), 0x55u);
-  if (a == 0x206280 || a == 0x2065a0) EXPECT_EQ(t.get_u32(t.particle(0) + PT_SLOT_WORD), 0x55u);
+  if (a == 0x205f60) {
+    EXPECT_EQ(t.get_u8(t.particle(0) + PT_SLOT), 0x55u);
+  }
+  if (a == 0x206280 || a == 0x2065a0) {
+    EXPECT_EQ(t.get_u32(t.particle(0) + PT_SLOT_WORD), 0x55u);
+  }
 }
 
 TEST_F(Registration, EveryEntryHasItsEffect) {

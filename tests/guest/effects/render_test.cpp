@@ -113,7 +113,9 @@ TEST_F(EffectDraw, PassKindOneMarksTheSecondSurfaceWhenPaged) {
     EXPECT_EQ(get_u32(list(1, 0)), 1u);
     EXPECT_EQ(get_u32(block(1) + FRB_PAGE_COUNT_A), k.count_a);
     EXPECT_EQ(get_u32(block(1) + FRB_PAGE_COUNT_B), k.count_b);
-    if (k.count_a + k.count_b) EXPECT_EQ(get_u32(PS_SLOT_INDEX_OFFSET), k.count_b ? 40u : 0u);
+    if (k.count_a + k.count_b) {
+      EXPECT_EQ(get_u32(PS_SLOT_INDEX_OFFSET), k.count_b ? 40u : 0u);
+    }
   }
 }
 

@@ -154,10 +154,10 @@ TEST_F(LifeCurves, SpinRateChangesOverTheLife) {
     SCOPED_TRACE(k.age);
     put_floats(REC + LCS_T1, {k.t1, k.t2, k.ease, k.decay});
     life(p, k.age, 1);
-    put_floats(p + PT_SPIN_RATE0, {2, 4});
-    put_f32(p + PT_ROLL, 1);
+    put_floats(p + PT_SPIN_RATE1, {2, 4});
+    put_f32(p + PT_ROTATION, 1);
     EXPECT_EQ(run(SPIN, 0.5f), SPIN);
-    EXPECT_EQ(get_f32(p + PT_ROLL), k.want);
+    EXPECT_EQ(get_f32(p + PT_ROTATION), k.want);
   }
 }
 
@@ -165,20 +165,20 @@ TEST_F(LifeCurves, SpinWithTheEasedCurveAtItsEndIsJustShortOfR1) {
   const u32 p = add(0, {0, 0, 0, 0});
   put_floats(REC + LCS_T1, {0.25f, 0.75f, 1, 0});
   life(p, 0.75f, 1);
-  put_floats(p + PT_SPIN_RATE0, {0, 1});
+  put_floats(p + PT_SPIN_RATE1, {0, 1});
   run(SPIN, 1.0f);
-  EXPECT_NEAR(get_f32(p + PT_ROLL), 0.9999976f, 2e-7f);
-  EXPECT_LT(get_f32(p + PT_ROLL), 1.0f);
+  EXPECT_NEAR(get_f32(p + PT_ROTATION), 0.9999976f, 2e-7f);
+  EXPECT_LT(get_f32(p + PT_ROTATION), 1.0f);
 }
 
 TEST_F(LifeCurves, SpinWithNoTimeStepStillAppliesTheCurves) {
   const u32 p = add(0, {0, 0, 0, 0});
   put_floats(REC + LC_SIZE, {0, 0, 0.5f, 0});
   life(p, 0.75f, 1, 4);
-  put_floats(p + PT_SPIN_RATE0, {3, 3});
-  put_f32(p + PT_ROLL, 1.5f);
+  put_floats(p + PT_SPIN_RATE1, {3, 3});
+  put_f32(p + PT_ROTATION, 1.5f);
   run(SPIN, 0.0f);
-  EXPECT_EQ(get_f32(p + PT_ROLL), 1.5f);
+  EXPECT_EQ(get_f32(p + PT_ROTATION), 1.5f);
   EXPECT_EQ(get_f32(p + PT_SIZE), 2.0f);
 }
 

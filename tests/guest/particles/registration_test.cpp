@@ -186,9 +186,9 @@ TEST_F(Registration, EveryEntryHasItsEffect) {
       {0x1fab20, [](Registration& t) {
          const u32 p = alone(t);
          t.put_floats(p + PT_AGE, {1, 2});
-         t.put_floats(p + PT_SPIN_RATE0, {0, 2, 0});  // rate r1 after the change, angle 0
+         t.put_floats(p + PT_SPIN_RATE1, {0, 2, 0});  // rate r1 after the change, angle 0
          EXPECT_EQ(t.run(0x1fab20, 0.5f), 0x1fab20u);
-         EXPECT_EQ(t.get_f32(p + PT_ROLL), 1.0f);
+         EXPECT_EQ(t.get_f32(p + PT_ROTATION), 1.0f);
        }},
       {0x1fb850, [](Registration& t) {
          const u32 p = alone(t);
