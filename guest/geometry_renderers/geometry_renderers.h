@@ -41,7 +41,45 @@ constexpr u32 GEO_CLOCK_TIME = 0x399928;
 constexpr u32 VIFCODE_MSCAL = 0x14000000;
 // Camera fields the modules read.
 constexpr u32 GCAM_WORD0 = 0, GCAM_SCREEN = 1376, GCAM_POSITION = 1680, GCAM_VIEWPORT = 1888,
-              GCAM_ORIGIN_X = 1900, GCAM_ORIGIN_Y = 1902, GCAM_VIEWPORT_KEEP = 1894;
+              GCAM_ORIGIN_X = 1900, GCAM_ORIGIN_Y = 1902, GCAM_VIEWPORT_KEEP = 1894,
+              GCAM_FRUSTUM = 32, GCAM_FRUSTUM_MATRIX = 1056, GCAM_WORLD_ROW1 = 1648,
+              GCAM_VIEWPORT_H = 1890;
+
+// ---- module a: cloth sheets ----
+// The sheet table (base, count; nobody in the game fills them), the external force's scale and
+// constant (game data) and the timer the controller callbacks start.
+constexpr u32 A_SHEET_TABLE = 0x399ef0, A_SHEET_COUNT = 0x399ef4, A_FORCE_SCALE = 0x39930c,
+              A_FORCE_CONSTANT = 0x3837c0;
+constexpr u32 A_TIMER_MODE = 0x399304, A_TIMER_DURATION = 0x399308, A_TIMER_VALUE = 0x399ee8;
+// ClothSheet (64 bytes), ClothParticle (96 bytes), ClothSpring (32 bytes).
+constexpr u32 CSHEET_BOX_MIN = 0, CSHEET_BOX_MAX = 16, CSHEET_PARTICLES = 32, CSHEET_SPRINGS = 36,
+              CSHEET_SPRING_COUNT = 40, CSHEET_W = 48, CSHEET_H = 52, CSHEET_TEXTURE = 56,
+              CSHEET_VISIBLE = 60, CSHEET_BYTES = 64;
+constexpr u32 CPART_POSITION = 0, CPART_VELOCITY = 16, CPART_FORCE = 32, CPART_NORMAL = 48,
+              CPART_U = 64, CPART_V = 68, CPART_PINNED = 72, CPART_MASS = 76, CPART_BYTES = 96;
+constexpr u32 CSPRING_A = 0, CSPRING_B = 4, CSPRING_LENGTH = 8, CSPRING_REST = 16,
+              CSPRING_STIFFNESS = 20, CSPRING_DAMPING = 24, CSPRING_BYTES = 32;
+constexpr s32 A_PROGRAM = 8;
+void vu1draw_a_update(GuestContext& c, f32 t);
+void vu1draw_a_sheet_step(GuestContext& c, u32 sheet, f32 dt);
+void vu1draw_a_spring_force(GuestContext& c, u32 spring);
+void vu1draw_a_timer_start0(GuestContext& c, f32 duration);
+void vu1draw_a_timer_start1(GuestContext& c, f32 duration);
+void vu1draw_a_draw(GuestContext& c, u32 camera);
+void vu1draw_a_sheet_packets(GuestContext& c, u32 sheet, u32 camera);
+
+// ---- module p: strand field ----
+// StrandField: count, data key, bounding centre and radius, then the strands (base, tip offset).
+constexpr u32 PFIELD_COUNT = 0, PFIELD_KEY = 4, PFIELD_CENTRE = 16, PFIELD_RADIUS = 28,
+              PFIELD_STRANDS = 32;
+constexpr u32 PSTRAND_BASE = 0, PSTRAND_TIP = 16, PSTRAND_BYTES = 32;
+// Colliders (three 32-byte records: centre, radius), how many are used and their flag bytes;
+// the last camera and data key sent; the chunk size (game data).
+constexpr u32 P_COLLIDERS = 0x4fdb00, P_COLLIDER_COUNT = 0x399d38, P_COLLIDER_FLAGS = 0x399d3c;
+constexpr u32 PCOLLIDER_CENTRE = 0, PCOLLIDER_RADIUS = 16, PCOLLIDER_BYTES = 32;
+constexpr u32 P_LAST_CAMERA = 0x399d34, P_LAST_KEY = 0x3992b0, P_CHUNK_SIZE = 0x3992b4;
+void vu1draw_p_update(GuestContext& c, u32 field, f32 dt);
+u32 vu1draw_p_draw(GuestContext& c, u32 record);
 
 // ---- module d: growing model flash ----
 // Statics: the object drawn, duration, timer, active byte; the scale factors' start and end

@@ -140,6 +140,35 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x263800, {1}, [] {}, [&] { EXPECT_EQ(get_u8(guest::N_BLEND_ON), 1); }},
       {0x263810, {}, [&] { put_u32(guest::N_WORK_W, 128); put_u32(guest::N_WORK_H, 128); pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); }},
       {0x262e50, {}, [&] { pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); }},
+      // module p: strand field (record 0x5d0000, batch 0x5d0040, field 0x5d1000)
+      {0x21f410, {0x5d1000},
+       [&] { put_u32(0x5d1000, 1); put_vec4(0x5d1030, {0, 0, 0, 0}); f(0, 1.0f); },
+       [&] { EXPECT_EQ(get_f32(0x5d1038), 2.25f); }},
+      {0x21f720, {0x5d0000},
+       [&] { put_u32(0x5d0004, 0x5d0040); put_u32(0x5d000c, CAMERA); put_u16(0x5d0040 + 28, 1);
+             put_u16(0x5d0040 + 30, 1); put_u32(0x5d0040 + 36, 0x5d1000); put_u32(guest::P_CHUNK_SIZE, 4);
+             put_mat4(CAMERA + 1376, IDENTITY); pos = ring_pos(); },
+       [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 1u); EXPECT_EQ(w(guest::P_LAST_CAMERA), CAMERA); }},
+      // module a: cloth sheets (sheet 0x5d2000, particle 0x5d3000, spring 0x5d2800)
+      {0x252800, {0x5d2800},
+       [&] { put_u32(0x5d2800, 0x5d3000); put_u32(0x5d2804, 0x5d3060); put_vec4(0x5d3060, {0, 3, 4, 0}); },
+       [&] { EXPECT_EQ(get_f32(0x5d2808), 5.0f); }},
+      {0x2528f0, {0x5d2000},
+       [&] { put_u32(0x5d2000 + 32, 0x5d3000); put_u32(0x5d2000 + 48, 1); put_u32(0x5d2000 + 52, 1);
+             put_f32(0x5d3000 + 76, 1.0f); put_vec4(0x5d3000, {1, 2, 3, 0}); put_vec4(0x5d3010, {0, 0, 0, 0}); },
+       [&] { EXPECT_EQ(get_vec4(0x5d2010), (test::Vec4{1, 2, 3, 0})); }},
+      {0x2533e0, {},
+       [&] { put_u32(guest::A_SHEET_TABLE, 0x5d2000); put_u32(guest::A_SHEET_COUNT, 1);
+             put_vec4(0x5d3010, {1, 0, 0, 0}); f(0, 0.02f); },
+       [&] { EXPECT_EQ(get_f32(0x5d3000), 1.02f); }},
+      {0x252780, {}, [&] { f(0, 2.0f); }, [&] { EXPECT_EQ(w(guest::A_TIMER_MODE), 0u); EXPECT_EQ(get_f32(guest::A_TIMER_VALUE), 2.0f); }},
+      {0x2527c0, {}, [&] { f(0, 2.0f); }, [&] { EXPECT_EQ(w(guest::A_TIMER_MODE), 1u); }},
+      {0x252db0, {0x5d2000, 0}, [&] { pos = ring_pos(); }, [&] { EXPECT_EQ(tags_since(pos).at(0).data.size(), 3u); }},
+      {0x253470, {CAMERA},
+       [&] { plant_program(8, 0x5c8800); put_u32(0x5d2000 + 56, 0x5d2400); put_u32(0x5d2400 + 20, 0x5d2500);
+             render_core_test::plant_surface(0x5d2500, {64, 64, 0, 1, 0, -1, 0, 0x200000});
+             put_u32(0x5d2000 + 60, 7); pos = ring_pos(); },
+       [&] { EXPECT_TRUE(emitted()); EXPECT_LT(w(0x5d2000 + 60), 2u); }},
   };
   for (const Entry& e : entries) {
     ASSERT_NE(guest_function_find(e.address), nullptr) << std::hex << e.address;
