@@ -68,6 +68,33 @@ void vu1draw_a_timer_start1(GuestContext& c, f32 duration);
 void vu1draw_a_draw(GuestContext& c, u32 camera);
 void vu1draw_a_sheet_packets(GuestContext& c, u32 sheet, u32 camera);
 
+// ---- module b: texture projectors ----
+// TexProjector (112 bytes, five records): in use, texture holder (+20 the Surface), hold, fade,
+// age, intensity, position, world-to-projector-texture matrix.
+constexpr u32 B_PROJECTORS = 0x536060, B_PROJECTOR_COUNT = 5;
+constexpr u32 TPROJ_IN_USE = 0, TPROJ_HOLDER = 4, TPROJ_HOLD = 8, TPROJ_FADE = 12, TPROJ_AGE = 16,
+              TPROJ_INTENSITY = 20, TPROJ_POSITION = 32, TPROJ_MATRIX = 48, TPROJ_BYTES = 112;
+// The copy pool (elements, batches, texture records), the counts and the axis-swap matrix.
+constexpr u32 B_COPY_ELEMENTS = 0x536290, B_COPY_BATCHES = 0x537690, B_COPY_TEXTURES = 0x53a890,
+              B_COPY_POOL = 320;
+constexpr u32 B_COPY_COUNT = 0x399ef8, B_PROJECTORS_IN_USE = 0x399efc, B_AXIS_SWAP = 0x53bc90;
+// A copy's element byte +3: the index of the projector that made it.
+constexpr u32 DELEM_PROJECTOR = 3;
+constexpr u32 B_BATCH_KIND = 29, B_DRAW_TYPE = 0x1038;
+constexpr u32 B_BATCH_BEGIN = 0x253fd0, B_UPLOAD_PROJECTOR = 0x254040, B_BATCH_END = 0x2541a0;
+void vu1draw_b_init(GuestContext& c);
+void vu1draw_b_add_projector(GuestContext& c, u32 position, u32 matrix, u32 holder, f32 hold,
+                             f32 fade, f32 scale);
+void vu1draw_b_add_drop_projector(GuestContext& c, u32 position, u32 holder, f32 hold, f32 fade,
+                                  f32 height);
+void vu1draw_b_update(GuestContext& c, f32 dt);
+void vu1draw_b_project_node(GuestContext& c, u32 node, u32 flags);
+void vu1draw_b_type_begin(GuestContext& c);
+void vu1draw_b_type_end(GuestContext& c);
+void vu1draw_b_batch_begin(GuestContext& c, u32 texture_record);
+void vu1draw_b_batch_end(GuestContext& c, u32 texture_record);
+u32 vu1draw_b_upload_projector(GuestContext& c, u32 record);
+
 // ---- module p: strand field ----
 // StrandField: count, data key, bounding centre and radius, then the strands (base, tip offset).
 constexpr u32 PFIELD_COUNT = 0, PFIELD_KEY = 4, PFIELD_CENTRE = 16, PFIELD_RADIUS = 28,

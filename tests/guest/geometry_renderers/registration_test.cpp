@@ -2,6 +2,7 @@
 // work when reached through ps2_call.
 #include <functional>
 
+#include "guest/render_lists/render_lists.h"
 #include "tests/guest/geometry_renderers/geometry_fixture.h"
 
 namespace geometry_test {
@@ -140,6 +141,36 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x263800, {1}, [] {}, [&] { EXPECT_EQ(get_u8(guest::N_BLEND_ON), 1); }},
       {0x263810, {}, [&] { put_u32(guest::N_WORK_W, 128); put_u32(guest::N_WORK_H, 128); pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); }},
       {0x262e50, {}, [&] { pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); }},
+      // module b: texture projectors (position 0x5d4000, matrix 0x5d4040, holder 0x5d4100)
+      {0x253790, {}, [&] { put_u32(guest::B_COPY_COUNT, 5); },
+       [&] { EXPECT_EQ(w(guest::B_COPY_COUNT), 0u); EXPECT_EQ(w(guest::B_COPY_BATCHES + 20), 0x254040u); }},
+      {0x253cb0, {0x5d4000, 0x5d4040, 0x5d4100},
+       [&] { put_mat4(0x5d4040, IDENTITY); put_vec4(0x5d4000, {1, 1, 1, 1}); put_u32(0x5d4100 + 20, 0x5d4200);
+             render_core_test::plant_surface(0x5d4200, {64, 64, 0, 1, 0, -1, 0, 0x200000});
+             f(0, 1.0f); f(1, 0.0f); f(2, 1.0f); },
+       [&] { EXPECT_EQ(w(guest::B_PROJECTORS_IN_USE), 1u); EXPECT_EQ(w(guest::B_PROJECTORS + 4), 0x5d4100u); }},
+      {0x253da0, {0x5d4000, 0x5d4100}, [&] { f(0, 1.0f); f(1, 0.0f); f(2, 1.0f); },
+       [&] { EXPECT_EQ(w(guest::B_PROJECTORS_IN_USE), 2u); }},
+      {0x2538a0, {0x5d4300, 0},
+       [&] { on_call(0x225810, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
+             put_string(0x5d4f00, "t");
+             guest::dtype_register(ctx, 0x1011, 0x5d4f00, 0, 0, 0, -1);
+             put_u32(guest::DTYPE_VIEW, CAMERA);
+             put_vec4(0x5d4300 + 16, {2, 2, 2, 0}); put_u32(0x5d4300 + 84, 0x5d4400);
+             put_u32(0x5d4400, 1); put_u32(0x5d4400 + 16, 0x5d4480); put_u32(0x5d4480, 0x5d4500);
+             put_u32(0x5d4500 + 8, 1); put_u32(0x5d4500 + 12, 0x5d4540);
+             put_u16(0x5d4540 + 14, u16(w(guest::DTYPE_COUNT) - 1)); },
+       [&] { EXPECT_EQ(w(guest::B_COPY_COUNT), 2u); }},
+      {0x253ea0, {}, [&] { f(0, 5.0f); }, [&] { EXPECT_EQ(w(guest::B_PROJECTORS_IN_USE), 0u); }},
+      {0x253f40, {}, [&] { put_u32(0x5d4f80, w(guest::RSTATE_DEPTH)); },
+       [&] { EXPECT_EQ(w(guest::RSTATE_DEPTH), w(0x5d4f80) + 1); }},
+      {0x2541b0, {}, [] {}, [&] { EXPECT_EQ(w(guest::RSTATE_DEPTH), w(0x5d4f80)); EXPECT_EQ(w(guest::B_COPY_COUNT), 0u); }},
+      {0x253fd0, {0x5d4600}, [&] { put_u32(0x5d4604, 0x5d4200); pos = ring_pos(); put_u32(0x5d4f84, get_u16(guest::TEX_TRANSIENT_USES)); },
+       [&] { EXPECT_TRUE(emitted()); EXPECT_EQ(get_u16(guest::TEX_TRANSIENT_USES), w(0x5d4f84) + 1); }},
+      {0x2541a0, {0x5d4600}, [] {}, [&] { EXPECT_EQ(get_u16(guest::TEX_TRANSIENT_USES), w(0x5d4f84)); }},
+      {0x254040, {0x5d4700},
+       [&] { put_u32(0x5d4704, guest::B_COPY_BATCHES); put_f32(guest::B_PROJECTORS + 20, 0.5f); pos = ring_pos(); },
+       [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 0u); EXPECT_EQ(tags_since(pos).at(0).data.at(3)[3], 64u); }},
       // module p: strand field (record 0x5d0000, batch 0x5d0040, field 0x5d1000)
       {0x21f410, {0x5d1000},
        [&] { put_u32(0x5d1000, 1); put_vec4(0x5d1030, {0, 0, 0, 0}); f(0, 1.0f); },
