@@ -95,6 +95,45 @@ void vu1draw_b_batch_begin(GuestContext& c, u32 texture_record);
 void vu1draw_b_batch_end(GuestContext& c, u32 texture_record);
 u32 vu1draw_b_upload_projector(GuestContext& c, u32 record);
 
+// ---- module c: refraction sphere ----
+// Statics: wobble phase, overlay record (+20 its Surface), active byte, duration, time scale,
+// elapsed time, the five envelope results and their parameters (start, peak, rise end, fall start).
+constexpr u32 C_PHASE = 0x399f00, C_OVERLAY = 0x399f04, C_ACTIVE = 0x399f08, C_DURATION = 0x399f0c,
+              C_TIME_SCALE = 0x399f10, C_ELAPSED = 0x399f14, C_SIZE = 0x399f18, C_SHIFT = 0x399f1c,
+              C_OVERLAY_SCALE = 0x399f20, C_SPEED = 0x399f24, C_AMPLITUDE = 0x399f28;
+constexpr u32 C_ENV_OVL_S = 0x399f2c, C_ENV_OVL_P = 0x399f30, C_ENV_SIZE_S = 0x399f34,
+              C_ENV_SIZE_P = 0x399f38, C_ENV_SHIFT_S = 0x399f3c, C_ENV_SHIFT_P = 0x399f40,
+              C_ENV_SPEED_S = 0x399f44, C_ENV_SPEED_P = 0x399f48, C_ENV_AMP_S = 0x399f4c,
+              C_ENV_AMP_P = 0x399f50, C_ENV_SIZE_TR = 0x399f54, C_ENV_SIZE_TF = 0x399f58,
+              C_ENV_SHIFT_TR = 0x399f5c, C_ENV_SHIFT_TF = 0x399f60, C_ENV_SPEED_TR = 0x399f64,
+              C_ENV_SPEED_TF = 0x399f68, C_ENV_AMP_TR = 0x399f6c, C_ENV_AMP_TF = 0x399f70,
+              C_ENV_OVL_TR = 0x399f74, C_ENV_OVL_TF = 0x399f78;
+constexpr u32 C_OVERLAY_SURFACE = 20;
+// Module data: the screen copy, phase offsets, wobble vectors, draw record and its item, centre,
+// axis and the ten prebuilt bands (ready VIF streams, 83 qwords each).
+constexpr u32 C_SCREEN_COPY = 0x53c980, C_PHASE_OFFSETS = 0x53ca00, C_WOBBLES = 0x53ca80,
+              C_RECORD = 0x53cc80, C_RECORD_ITEM = 0x53cc90, C_CENTRE = 0x53ccc0,
+              C_AXIS = 0x53ccd0, C_BANDS = 0x53cd00;
+constexpr u32 C_WOBBLE_COUNT = 32, C_BAND_COUNT = 10, C_BAND_BYTES = 1328, C_BANDS_QWORDS = 830;
+constexpr u32 C_DRAW = 0x255460;
+constexpr s32 C_PROGRAM = 43, C_OVERLAY_PROGRAM = 44;
+void vu1draw_c_init(GuestContext& c);
+void vu1draw_c_init_random(GuestContext& c);
+void vu1draw_c_frame(GuestContext& c, f32 dt);
+void vu1draw_c_update_wobble(GuestContext& c, f32 dt);
+f32 vu1draw_c_envelope(GuestContext& c, f32 s, f32 p, f32 rise_end, f32 fall_start, f32 t);
+void vu1draw_c_start(GuestContext& c, u32 centre, u32 axis, f32 duration, f32 time_scale);
+void vu1draw_c_set_points(GuestContext& c, u32 centre, u32 axis);
+void vu1draw_c_clear_flag(GuestContext& c);
+void vu1draw_c_set_overlay(GuestContext& c, u32 record);
+void vu1draw_c_set_shift_env(GuestContext& c, f32 s, f32 p, f32 tr, f32 tf);
+void vu1draw_c_set_size_env(GuestContext& c, f32 s, f32 p, f32 tr, f32 tf);
+void vu1draw_c_set_speed_env(GuestContext& c, f32 s, f32 p, f32 tr, f32 tf);
+void vu1draw_c_set_amplitude_env(GuestContext& c, f32 s, f32 p, f32 tr, f32 tf);
+void vu1draw_c_set_overlay_times(GuestContext& c, f32 tr, f32 tf);
+u32 vu1draw_c_draw(GuestContext& c, u32 record);
+void vu1draw_c_build_packet(GuestContext& c, u32 camera, u32 pass);
+
 // ---- module p: strand field ----
 // StrandField: count, data key, bounding centre and radius, then the strands (base, tip offset).
 constexpr u32 PFIELD_COUNT = 0, PFIELD_KEY = 4, PFIELD_CENTRE = 16, PFIELD_RADIUS = 28,
