@@ -216,8 +216,29 @@ void vu1draw_g_draw(GuestContext& c);
 void vu1draw_g_draw_additive(GuestContext& c);
 void vu1draw_g_draw_subtract_add(GuestContext& c);
 
-// ---- module h: previous-frame blend ----
-constexpr u32 H_BLEND = 0x399ff0;
+// ---- module h: capture dome and previous-frame blend ----
+// Statics: wave phase, duration (-1.0: none), elapsed time, dome scale, active byte, fade, end
+// factor, blend strength; the wave rate, amplitude and distance divisor (game data).
+constexpr u32 H_PHASE = 0x399fd4, H_DURATION = 0x399fd8, H_ELAPSED = 0x399fdc, H_SCALE = 0x399fe0,
+              H_ACTIVE = 0x399fe4, H_FADE = 0x399fe8, H_END_FACTOR = 0x399fec, H_BLEND = 0x399ff0;
+constexpr u32 H_WAVE_RATE = 0x399324, H_WAVE_AMPLITUDE = 0x399328,
+              H_DISTANCE_DIVISOR = 0x39932c;
+// Module data: capture Surface, phase offsets, wave vectors, the dome's element and batch, the
+// centre and reference points, the static dome block (UNPACK, two GIF tags, 100 vertices, MSCNT).
+constexpr u32 H_CAPTURE = 0x546c00, H_PHASE_OFFSETS = 0x546c80, H_WAVES = 0x546d00,
+              H_ELEMENT = 0x546f00, H_BATCH = 0x546f10, H_CENTRE = 0x546f40,
+              H_REFERENCE = 0x546f50, H_BLOCK = 0x546f80, H_VERTICES = 0x546fb0;
+constexpr u32 H_WAVE_COUNT = 32, H_BLOCK_QWORDS = 104;
+constexpr u32 H_DRAW_ITEM = 0x259cc0;
+constexpr s32 H_PROGRAM = 41;
+void vu1draw_h_init(GuestContext& c);
+void vu1draw_h_init_phases(GuestContext& c);
+void vu1draw_h_update_waves(GuestContext& c, f32 dt);
+void vu1draw_h_update(GuestContext& c, f32 dt);
+void vu1draw_h_begin(GuestContext& c);
+u32 vu1draw_h_draw_item(GuestContext& c, u32 record);
+void vu1draw_h_end(GuestContext& c);
+void vu1draw_h_draw_dome(GuestContext& c, u32 camera);
 void vu1draw_h_set_value(GuestContext& c, f32 strength);
 void vu1draw_h_blend_previous_frame(GuestContext& c);
 

@@ -194,6 +194,20 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x255460, {0x5d5200}, [&] { put_u32(0x5d5200 + 12, CAMERA); pos = ring_pos(); },
        [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 1u); EXPECT_TRUE(emitted()); }},
       {0x254db0, {}, [] {}, [&] { EXPECT_EQ(get_u8(guest::C_ACTIVE), 0); }},
+      // module h: capture dome
+      {0x258ef0, {}, [] {}, [&] { EXPECT_NE(w(guest::H_PHASE_OFFSETS + 124), 0u); }},
+      {0x259170, {}, [] {}, [&] { EXPECT_EQ(get_f32(guest::H_DURATION), -1.0f); EXPECT_EQ(w(guest::H_BLOCK + 12), 0x6c664030u); }},
+      {0x258f40, {}, [&] { put_f32(guest::H_WAVE_RATE, 2.0f); put_f32(guest::H_PHASE, 0.0f); f(0, 0.25f); },
+       [&] { EXPECT_EQ(get_f32(guest::H_PHASE), 0.5f); }},
+      {0x259b00, {}, [&] { put_u8(guest::H_ACTIVE, 1); put_f32(guest::H_DURATION, 4.0f); put_f32(guest::H_ELAPSED, 0.0f); f(0, 1.0f); },
+       [&] { EXPECT_EQ(get_f32(guest::H_FADE), 0.75f); }},
+      {0x259b90, {}, [&] { plant_program(41, 0x5ca800); put_u32(0x5d4f88, w(guest::RSTATE_DEPTH)); },
+       [&] { EXPECT_EQ(w(guest::RSTATE_DEPTH), w(0x5d4f88) + 1); }},
+      {0x259560, {CAMERA}, [&] { put_vec4(guest::H_CENTRE, {0, 1, 0, 0}); put_vec4(guest::H_REFERENCE, {0, 0, 0, 0}); pos = ring_pos(); },
+       [&] { EXPECT_EQ(tags_since(pos).back().addr, guest::H_BLOCK); }},
+      {0x259cc0, {0x5d6000}, [&] { put_u32(0x5d6000 + 12, CAMERA); pos = ring_pos(); },
+       [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 1u); EXPECT_EQ(tags_since(pos).size(), 2u); }},
+      {0x259cf0, {}, [] {}, [&] { EXPECT_EQ(w(guest::RSTATE_DEPTH), w(0x5d4f88)); }},
       // module p: strand field (record 0x5d0000, batch 0x5d0040, field 0x5d1000)
       {0x21f410, {0x5d1000},
        [&] { put_u32(0x5d1000, 1); put_vec4(0x5d1030, {0, 0, 0, 0}); f(0, 1.0f); },
@@ -237,7 +251,9 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
     }
   }
   // the two empty callbacks are entries of the shared empty body
-  for (u32 a : {0x255930u, 0x25b380u, 0x262130u, 0x262290u}) EXPECT_NE(guest_function_find(a), nullptr);
+  for (u32 a : {0x255930u, 0x25b380u, 0x262130u, 0x262290u, 0x2541f0u, 0x255450u, 0x255680u,
+                0x2556a0u, 0x259cb0u, 0x259ce0u})
+    EXPECT_NE(guest_function_find(a), nullptr);
 }
 
 }  // namespace geometry_registration_test
