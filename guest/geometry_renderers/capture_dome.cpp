@@ -33,7 +33,7 @@ void h_gif_tag(u32 tag) {
 }  // namespace capture_dome_detail
 
 void vu1draw_h_init_phases(GuestContext& c) {
-  for (u32 i = 0; i < H_WAVE_COUNT; ++i) mem_storef(H_PHASE_OFFSETS + 4 * i, math_random_float(c));
+  geo_random_floats(c, H_PHASE_OFFSETS, H_WAVE_COUNT);
 }
 GUEST_FUNCTION(vu1draw_h_init_phases, 0x258ef0)
 
@@ -69,21 +69,8 @@ void vu1draw_h_init(GuestContext& c) {
   geo_qword(H_BLOCK + 16 * (H_BLOCK_QWORDS - 1), 0, 0, 0, VIFCODE_MSCNT);
 
   // The dome's one-element draw list; its batch's per-draw routine draws the dome.
-  mem_store16(H_ELEMENT, 3);
-  mem_store8(H_ELEMENT + DELEM_KIND, 0);
-  mem_store32(H_ELEMENT + DELEM_BATCH_COUNT, 1);
-  mem_store32(H_ELEMENT + DELEM_BATCHES, H_BATCH);
-  mem_store32(H_BATCH + DBATCH_OWNER, H_ELEMENT);
-  mem_store32(H_BATCH + DBATCH_TEXTURE, 0);
-  mem_store16(H_BATCH + DBATCH_KIND, H_ITEM_KIND);
-  mem_store16(H_BATCH + DBATCH_TYPE, H_DRAW_TYPE);
-  mem_store32(H_BATCH + DBATCH_BEGIN, H_BATCH_BEGIN);
-  mem_store32(H_BATCH + DBATCH_DRAW, H_DRAW_ITEM);
-  mem_store32(H_BATCH + DBATCH_END, H_BATCH_END);
-  mem_store16(H_BATCH + DBATCH_QWC, 0);
-  mem_store16(H_BATCH + DBATCH_COUNT2, 0);
-  mem_store32(H_BATCH + DBATCH_DATA, 0);
-  mem_store32(H_BATCH + DBATCH_PARAMS, 0);
+  geo_one_batch_element(H_ELEMENT, H_BATCH, H_ITEM_KIND, H_DRAW_TYPE, H_BATCH_BEGIN, H_DRAW_ITEM,
+                        H_BATCH_END);
   dtype_bind_records(c, H_ELEMENT, 0);
 }
 GUEST_FUNCTION(vu1draw_h_init, 0x259170)
@@ -93,9 +80,7 @@ void vu1draw_h_update_waves(GuestContext& c, f32 dt) {
   mem_storef(H_PHASE, phase);
   const f32 a = mem_loadf(H_WAVE_AMPLITUDE);
   for (u32 i = 0; i < H_WAVE_COUNT; ++i, guest_back_edge(c, 0x258f40)) {
-    const f32 s = fpu_add(phase, mem_loadf(H_PHASE_OFFSETS + 4 * i));
-    const f32 frac = fpu_sub(s, fpu_cvt_s(fpu_cvt_w(s)));
-    const f32 t = fpu_sub(fpu_mul(fpu_mul(frac, 2.0f), MATH_PI), MATH_PI);
+    const f32 t = geo_wave_angle(fpu_add(phase, mem_loadf(H_PHASE_OFFSETS + 4 * i)));
     const f32 sine = math_sin_approx(t), cosine = math_cos_approx(t);
     geo_qword(H_WAVES + 16 * i, f32_bits(fpu_mul(cosine, a)), 0, f32_bits(fpu_mul(sine, a)), 0);
   }

@@ -24,16 +24,8 @@ constexpr u32 H_RING_PAIRS = 4, H_RING_POINTS = 20, H_STEPS = 9;
 
 void vu1draw_h_begin(GuestContext& c) {
   using namespace capture_dome_draw_detail;
-  texstate_push(c);
-  surface_init(c, H_CAPTURE, 1, H_CAPTURE_SIZE, H_CAPTURE_SIZE, 0);
-  render_tex_acquire(c, H_CAPTURE, TEX_POOL_TRANSIENT, 3, 0, 0);
-  draw2d_copy_strips(c, DISP_BACK, H_CAPTURE, 0, mem_load16(DISP_BACK + SURFACE_WIDTH),
-                     mem_load16(DISP_BACK + SURFACE_HEIGHT), 0, 0);
-  render_tex_bind(c, H_CAPTURE, 0, 0);
-  texstate_set_tfx(c, 0);
-  texstate_set_filter(c, 1, 1);
-  texstate_set_tcc(c, 0);
-  texstate_emit(c);
+  geo_capture_picture(c, H_CAPTURE, H_CAPTURE_SIZE, TEX_POOL_TRANSIENT, 3,
+                      mem_load16(DISP_BACK + SURFACE_WIDTH), mem_load16(DISP_BACK + SURFACE_HEIGHT));
   rstate_push(c);
   rstate_load_defaults(c);
   rstate_set_prim_type(c, 4, 0);
@@ -67,13 +59,7 @@ void vu1draw_h_draw_dome(GuestContext& c, u32 camera) {
   vu0::lqc2(c, 1, H_CENTRE);
   vu0::lqc2(c, 2, H_REFERENCE);
   vu0::vsub(c, vu0::XYZW, 3, 1, 2);
-  vu0::vmul(c, vu0::XYZ, 4, 3, 3);
-  vu0::vmaxbc(c, vu0::XYZW, 5, 0, 0, vu0::BW);
-  vu0::vaddabc(c, vu0::X, 4, 4, vu0::BY);
-  vu0::vmaddbc(c, vu0::X, 4, 5, 4, vu0::BZ);
-  vu0::vsqrt(c, 4, vu0::BX);
-  vu0::vwaitq(c);
-  const f32 length = vu0::q(c);
+  const f32 length = vu0::length(c, 4, 3);
   if (length < H_MIN_LENGTH) return;
   vu0::set_x(c, 6, fpu_div(1.0f, length));
   vu0::vmulbc(c, vu0::XYZW, 7, 3, 6, vu0::BX);  // axis
@@ -89,14 +75,7 @@ void vu1draw_h_draw_dome(GuestContext& c, u32 camera) {
   vu0::sqc2(c, 9, side);
   vu0::sqc2(c, 7, axis);
   vu0::sqc2(c, 10, up);
-  const f32 ox = fpu_cvt_s(s16(mem_load16(camera + GCAM_ORIGIN_X)));
-  const f32 oy = fpu_cvt_s(s16(mem_load16(camera + GCAM_ORIGIN_Y)));
-  const f32 vw = fpu_cvt_s(s16(mem_load16(camera + GCAM_VIEWPORT)));
-  const f32 vh = fpu_cvt_s(s16(mem_load16(camera + GCAM_VIEWPORT_H)));
-  mat4_identity(c, mt);
-  mat4_translate(c, mt, fpu_neg(ox), fpu_neg(oy), 0.0f);
-  mat4_scale(c, mt, fpu_div(1.0f, vw), fpu_div(1.0f, vh), 0.0f);
-  mat4_translate(c, mt, H_HALF_TEXEL, H_HALF_TEXEL, 1.0f);
+  geo_screen_copy_matrix(c, mt, camera, H_HALF_TEXEL);
 
   const f32 scale = mem_loadf(H_SCALE), fade = mem_loadf(H_FADE);
   const f32 g = fpu_mul(fpu_add(fpu_div(length, mem_loadf(H_DISTANCE_DIVISOR)), 1.0f), scale);

@@ -29,6 +29,21 @@ void geo_copy_qword(u32 dst, u32 src);
 // The destructor of a record holding a Camera copy: the copy's kept viewport word is cleared and
 // the record's memory given back when the flags ask; returns the record.
 u32 geo_camera_holder_dtor(GuestContext& c, u32 record, u32 camera_offset, u32 flags);
+// `n` floats of the math library's first generator, in order from `dst`.
+void geo_random_floats(GuestContext& c, u32 dst, u32 n);
+// The angle of a turning wave at phase s: its fraction (s less s truncated) over one turn, -pi..pi.
+f32 geo_wave_angle(f32 s);
+// A draw list of one element holding one batch of the given kind, draw-type id and callbacks
+// (no texture record, no data or parameter block), for the registry to bind.
+void geo_one_batch_element(u32 element, u32 batch, u32 kind, u32 type, u32 begin, u32 draw,
+                           u32 end);
+// The matrix from a camera's screen positions to a screen copy: minus the viewport origin, over
+// the viewport size, plus half a texel of the copy.
+void geo_screen_copy_matrix(GuestContext& c, u32 m, u32 camera, f32 half_texel);
+// The picture drawn so far scaled into a `size` x `size` Surface (texture state pushed), bound
+// with modulate, bilinear filtering and RGB from the texture, and emitted.
+void geo_capture_picture(GuestContext& c, u32 surface, u32 size, u32 pool, u32 parts, s32 width,
+                         s32 height);
 // VIF codes the modules write.
 constexpr u32 VIFCODE_MSCNT = 0x17000000, VIFCODE_STCYCL_1_1 = 0x01000101,
               VIFCODE_STMASK = 0x20000000, VIFCODE_STMOD_0 = 0x05000000;

@@ -28,13 +28,7 @@ void vu1draw_c_build_packet(GuestContext& c, u32 camera, u32 pass) {
   using namespace refraction_draw_detail;
   // The axis frame: N the unit axis, U = N x (0, 0, 1), and U x N.
   vu0::lqc2(c, 1, C_AXIS);
-  vu0::vmul(c, vu0::XYZ, 2, 1, 1);
-  vu0::vmaxbc(c, vu0::XYZW, 3, 0, 0, vu0::BW);
-  vu0::vaddabc(c, vu0::X, 2, 2, vu0::BY);
-  vu0::vmaddbc(c, vu0::X, 2, 3, 2, vu0::BZ);
-  vu0::vsqrt(c, 2, vu0::BX);
-  vu0::vwaitq(c);
-  vu0::set_x(c, 4, fpu_div(1.0f, vu0::q(c)));
+  vu0::set_x(c, 4, fpu_div(1.0f, vu0::length(c, 2, 1)));
   vu0::vmulbc(c, vu0::XYZW, 5, 1, 4, vu0::BX);
   c.vf[6].f[0] = 0.0f, c.vf[6].f[1] = 0.0f, c.vf[6].f[2] = 1.0f, c.vf[6].f[3] = 0.0f;
   vu0::cross(c, 7, 5, 6);
@@ -45,16 +39,10 @@ void vu1draw_c_build_packet(GuestContext& c, u32 camera, u32 pass) {
   c_xyz0(c, frame + 16, 5);
   c_xyz0(c, frame + 32, 8);
 
-  mat4_identity(c, t);
   if (pass == 0) {
-    const f32 x = fpu_cvt_s(s16(mem_load16(camera + GCAM_ORIGIN_X)));
-    const f32 y = fpu_cvt_s(s16(mem_load16(camera + GCAM_ORIGIN_Y)));
-    const f32 w = fpu_cvt_s(s16(mem_load16(camera + GCAM_VIEWPORT)));
-    const f32 h = fpu_cvt_s(s16(mem_load16(camera + GCAM_VIEWPORT_H)));
-    mat4_translate(c, t, fpu_neg(x), fpu_neg(y), 0.0f);
-    mat4_scale(c, t, fpu_div(1.0f, w), fpu_div(1.0f, h), 0.0f);
-    mat4_translate(c, t, C_HALF_TEXEL, C_HALF_TEXEL, 1.0f);
+    geo_screen_copy_matrix(c, t, camera, C_HALF_TEXEL);
   } else {
+    mat4_identity(c, t);
     const f32 k = fpu_mul(0.5f, mem_loadf(C_OVERLAY_SCALE));
     mat4_scale(c, t, k, k, 1.0f);
     mat4_translate(c, t, 0.5f, 0.5f, 0.0f);
@@ -85,16 +73,8 @@ GUEST_FUNCTION(vu1draw_c_build_packet, 0x254df0)
 u32 vu1draw_c_draw(GuestContext& c, u32 record) {
   using namespace refraction_draw_detail;
   const u32 camera = mem_load32(record + 12);
-  texstate_push(c);
-  surface_init(c, C_SCREEN_COPY, 1, C_COPY_SIZE, C_COPY_SIZE, 0);
-  render_tex_acquire(c, C_SCREEN_COPY, TEX_POOL_PERSISTENT, 0, 0, 0);
-  draw2d_copy_strips(c, DISP_BACK, C_SCREEN_COPY, 0, fpu_cvt_w(mem_loadf(DISP_WIDTH_F)),
-                     fpu_cvt_w(mem_loadf(DISP_HEIGHT_F)), 0, 0);
-  render_tex_bind(c, C_SCREEN_COPY, 0, 0);
-  texstate_set_tfx(c, 0);
-  texstate_set_filter(c, 1, 1);
-  texstate_set_tcc(c, 0);
-  texstate_emit(c);
+  geo_capture_picture(c, C_SCREEN_COPY, C_COPY_SIZE, TEX_POOL_PERSISTENT, 0,
+                      fpu_cvt_w(mem_loadf(DISP_WIDTH_F)), fpu_cvt_w(mem_loadf(DISP_HEIGHT_F)));
   rstate_push(c);
   rstate_load_defaults(c);
   rstate_set_prim_type(c, 4, 0);

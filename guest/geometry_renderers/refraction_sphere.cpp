@@ -67,7 +67,7 @@ f32 c_evaluate(GuestContext& c, u32 s, u32 p, u32 tr, u32 tf, f32 t) {
 }  // namespace refraction_sphere_detail
 
 void vu1draw_c_init_random(GuestContext& c) {
-  for (u32 i = 0; i < C_WOBBLE_COUNT; ++i) mem_storef(C_PHASE_OFFSETS + 4 * i, math_random_float(c));
+  geo_random_floats(c, C_PHASE_OFFSETS, C_WOBBLE_COUNT);
 }
 GUEST_FUNCTION(vu1draw_c_init_random, 0x254200)
 
@@ -100,17 +100,10 @@ void vu1draw_c_init(GuestContext& c) {
     q = fpu_add(q, band_step);
   }
   // The draw record: one item of draw type 0x8050 whose per-draw routine is the sphere's draw.
-  for (u32 a = C_RECORD; a < C_RECORD + 56; a += 4) mem_store32(a, 0);
-  mem_store16(C_RECORD, 3);
-  mem_store8(C_RECORD + DELEM_KIND, 0);
-  mem_store32(C_RECORD + DELEM_BATCH_COUNT, 1);
-  mem_store32(C_RECORD + DELEM_BATCHES, C_RECORD_ITEM);
-  mem_store32(C_RECORD_ITEM + DBATCH_OWNER, C_RECORD);
-  mem_store16(C_RECORD_ITEM + DBATCH_KIND, C_ITEM_KIND);
-  mem_store16(C_RECORD_ITEM + DBATCH_TYPE, C_DRAW_TYPE);
-  mem_store32(C_RECORD_ITEM + DBATCH_BEGIN, C_ITEM_BEGIN);
-  mem_store32(C_RECORD_ITEM + DBATCH_DRAW, C_DRAW);
-  mem_store32(C_RECORD_ITEM + DBATCH_END, C_ITEM_END);
+  geo_one_batch_element(C_RECORD, C_RECORD_ITEM, C_ITEM_KIND, C_DRAW_TYPE, C_ITEM_BEGIN, C_DRAW,
+                        C_ITEM_END);
+  mem_store32(C_RECORD_ITEM + 40, 0);  // the two words after the item
+  mem_store32(C_RECORD_ITEM + 44, 0);
   dtype_bind_records(c, C_RECORD, 0);
   mem_store32(C_OVERLAY, 0);
   mem_store8(C_ACTIVE, 0);
@@ -129,9 +122,7 @@ void vu1draw_c_update_wobble(GuestContext& c, f32 dt) {
   mem_storef(C_PHASE, phase);
   const f32 a = mem_loadf(C_AMPLITUDE);
   for (u32 i = 0; i < C_WOBBLE_COUNT; ++i, guest_back_edge(c, 0x254250)) {
-    const f32 x = fpu_add(phase, mem_loadf(C_PHASE_OFFSETS + 4 * i));
-    const f32 frac = fpu_sub(x, fpu_cvt_s(fpu_cvt_w(x)));
-    const f32 t = fpu_sub(fpu_mul(fpu_mul(frac, 2.0f), MATH_PI), MATH_PI);
+    const f32 t = geo_wave_angle(fpu_add(phase, mem_loadf(C_PHASE_OFFSETS + 4 * i)));
     const f32 sin = math_sin_approx(t), cos = math_cos_approx(t);
     const u32 v = C_WOBBLES + 16 * i;
     mem_storef(v, fpu_mul(a, cos));

@@ -18,11 +18,7 @@ class CaptureDome : public GeometryTest {
  protected:
   void SetUp() override {
     GeometryTest::SetUp();
-    on_call(guest::RL_WORLD_TICK_GET, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
-    guest::dtype_registry_init(ctx);
-    put_string(0x5b3f00, "t");
-    for (u32 id : {0x1000u, 0x8040u}) guest::dtype_register(ctx, id, 0x5b3f00, 0, 0, 0, -1);
-    put_u32(guest::DTYPE_VIEW, CAMERA);
+    registry({0x1000, 0x8040});
     call<void>(H_INIT);
   }
   void update(f32 dt) {
@@ -75,7 +71,9 @@ TEST_F(CaptureDome, UpdateTimesFadesAndSubmits) {
     EXPECT_EQ(get_f32(guest::H_ELAPSED), s.elapsed) << s.dt;
     EXPECT_EQ(get_f32(guest::H_FADE), s.fade);
     EXPECT_EQ(get_u32(guest::DTYPE_NODE_COUNT), nodes + (s.drawn ? 1 : 0));
-    if (s.drawn) EXPECT_EQ(get_u32(guest::DTYPE_NODES + 20 * nodes + 4), guest::H_BATCH);
+    if (s.drawn) {
+      EXPECT_EQ(get_u32(guest::DTYPE_NODES + 20 * nodes + 4), guest::H_BATCH);
+    }
     nodes = get_u32(guest::DTYPE_NODE_COUNT);
   }
   EXPECT_EQ(get_u8(guest::H_ACTIVE), 0);

@@ -20,11 +20,7 @@ class Refraction : public GeometryTest {
  protected:
   void SetUp() override {
     GeometryTest::SetUp();
-    on_call(guest::RL_WORLD_TICK_GET, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
-    guest::dtype_registry_init(ctx);
-    put_string(0x5b3f00, "t");
-    for (u32 id : {0x1000u, 0x8050u}) guest::dtype_register(ctx, id, 0x5b3f00, 0, 0, 0, -1);
-    put_u32(guest::DTYPE_VIEW, CAMERA);
+    registry({0x1000, 0x8050});
     call<void>(C_INIT);
   }
   f32 envelope(f32 s, f32 p, f32 tr, f32 tf, f32 t) {
@@ -192,7 +188,9 @@ TEST_F(Refraction, DrawSendsOnePassOrTwoWithTheOverlay) {
       for (u32 r = 0; r < 4; ++r)
         for (u32 i = 0; i < 4; ++i) EXPECT_EQ(std::bit_cast<f32>(d[41 + r][i]), want[r][i]) << pass << r << i;
       EXPECT_EQ(d[45], (Qword{0, 0, 0, 0x5eed}));
-      EXPECT_EQ(d[46], (Qword{0, 0, 0, guest::vu1prog_mscal(ctx, pass == 0 ? 43 : 44, 0)}));
+      // Program 43 lies in cache slot 0 (instruction 800), 44 in slot 1 (800 + 624): the start
+      // reaches each one's entry 0 where it lies.
+      EXPECT_EQ(d[46], (Qword{0, 0, 0, pass == 0 ? 0x14000320u : 0x14000590u}));
     }
   }
 }

@@ -21,11 +21,7 @@ class Projectors : public GeometryTest {
  protected:
   void SetUp() override {
     GeometryTest::SetUp();
-    on_call(guest::RL_WORLD_TICK_GET, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
-    guest::dtype_registry_init(ctx);
-    put_string(0x5b3f00, "t");
-    for (u32 id : {0x1011u, 0x10e8u, 0x1038u, 0x2000u}) guest::dtype_register(ctx, id, 0x5b3f00, 0, 0, 0, -1);
-    put_u32(guest::DTYPE_VIEW, CAMERA);
+    registry({0x1011, 0x10e8, 0x1038, 0x2000});
     put_u32(CAMERA + 24, 0);
     put_u32(HOLDER + 20, TEX);
     render_core_test::plant_surface(TEX, {64, 64, 0, 1, 0, -1, 0, 0x200000});
