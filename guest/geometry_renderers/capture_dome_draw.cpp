@@ -86,15 +86,10 @@ void vu1draw_h_draw_dome(GuestContext& c, u32 camera) {
   for (u32 i = 0; i < 3; ++i)
     mem_storef(basis + 48 + 4 * i, fpu_mul(mem_loadf(camera + GCAM_WORLD_ROW1 + 4 * i), k));
   mem_storef(basis + 60, 1.0f);
-  mat4_identity(c, mw);
-  mat4_scale(c, mw, scale, scale, scale);
-  mat4_translate(c, mw, mem_loadf(H_CENTRE), mem_loadf(H_CENTRE + 4), mem_loadf(H_CENTRE + 8));
-  mat4_mul_inplace(c, mw, camera + GCAM_SCREEN);
+  geo_scaled_world_matrix(c, mw, scale, H_CENTRE, camera);
 
   const u32 ctx = mem_load32(DPK_VIF1_CONTEXT_WORD);
-  const u32 p = cxx_vcall<u32>(c, ctx, DPK_OP_OPEN, H_PACKET_QWORDS);
-  geo_qword(p, VIFCODE_FLUSH, 0, 0, H_UNPACK_48);
-  for (u32 i = 0; i < H_WAVE_COUNT; ++i) geo_copy_qword(p + 16 + 16 * i, H_WAVES + 16 * i);
+  const u32 p = geo_open_wave_block(c, ctx, H_PACKET_QWORDS, H_UNPACK_48, H_WAVES);
   for (u32 i = 0; i < 4; ++i) {
     geo_copy_qword(p + 528 + 16 * i, mw + 16 * i);
     geo_copy_qword(p + 592 + 16 * i, basis + 16 * i);

@@ -40,6 +40,12 @@ void geo_one_batch_element(u32 element, u32 batch, u32 kind, u32 type, u32 begin
 // The matrix from a camera's screen positions to a screen copy: minus the viewport origin, over
 // the viewport size, plus half a texel of the copy.
 void geo_screen_copy_matrix(GuestContext& c, u32 m, u32 camera, f32 half_texel);
+// Identity, scaled uniformly, moved to the centre (x, y, z at `centre`), then into the camera's
+// screen space.
+void geo_scaled_world_matrix(GuestContext& c, u32 m, f32 scale, u32 centre, u32 camera);
+// Opens a VIF1 block of `qwords` whose first quadword is FLUSH and the UNPACK code and whose
+// next 32 are the wave vectors from `vectors`; the block's address.
+u32 geo_open_wave_block(GuestContext& c, u32 ctx, u32 qwords, u32 unpack, u32 vectors);
 // The picture drawn so far scaled into a `size` x `size` Surface (texture state pushed), bound
 // with modulate, bilinear filtering and RGB from the texture, and emitted.
 void geo_capture_picture(GuestContext& c, u32 surface, u32 size, u32 pool, u32 parts, s32 width,

@@ -5,6 +5,7 @@
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
+#include "guest/platform/cxx.h"
 #include "guest/render/render.h"
 #include "guest/platform/cxx.h"
 
@@ -98,6 +99,20 @@ void geo_screen_copy_matrix(GuestContext& c, u32 m, u32 camera, f32 half_texel) 
   mat4_translate(c, m, fpu_neg(x), fpu_neg(y), 0.0f);
   mat4_scale(c, m, fpu_div(1.0f, w), fpu_div(1.0f, h), 0.0f);
   mat4_translate(c, m, half_texel, half_texel, 1.0f);
+}
+
+void geo_scaled_world_matrix(GuestContext& c, u32 m, f32 scale, u32 centre, u32 camera) {
+  mat4_identity(c, m);
+  mat4_scale(c, m, scale, scale, scale);
+  mat4_translate(c, m, mem_loadf(centre), mem_loadf(centre + 4), mem_loadf(centre + 8));
+  mat4_mul_inplace(c, m, camera + GCAM_SCREEN);
+}
+
+u32 geo_open_wave_block(GuestContext& c, u32 ctx, u32 qwords, u32 unpack, u32 vectors) {
+  const u32 p = cxx_vcall<u32>(c, ctx, DPK_OP_OPEN, qwords);
+  geo_qword(p, VIFCODE_FLUSH, 0, 0, unpack);
+  for (u32 i = 0; i < 32; ++i) geo_copy_qword(p + 16 + 16 * i, vectors + 16 * i);
+  return p;
 }
 
 void geo_capture_picture(GuestContext& c, u32 surface, u32 size, u32 pool, u32 parts, s32 width,

@@ -48,16 +48,10 @@ void vu1draw_c_build_packet(GuestContext& c, u32 camera, u32 pass) {
     mat4_translate(c, t, 0.5f, 0.5f, 0.0f);
   }
   const f32 s = fpu_mul(C_SHIFT_SCALE, mem_loadf(C_SHIFT));
-  const f32 size = mem_loadf(C_SIZE);
-  mat4_identity(c, m);
-  mat4_scale(c, m, size, size, size);
-  mat4_translate(c, m, mem_loadf(C_CENTRE), mem_loadf(C_CENTRE + 4), mem_loadf(C_CENTRE + 8));
-  mat4_mul_inplace(c, m, camera + GCAM_SCREEN);
+  geo_scaled_world_matrix(c, m, mem_loadf(C_SIZE), C_CENTRE, camera);
 
   const u32 ctx = mem_load32(DPK_VIF1_CONTEXT_WORD);
-  const u32 p = cxx_vcall<u32>(c, ctx, DPK_OP_OPEN, C_PACKET_QWORDS);
-  geo_qword(p, VIFCODE_FLUSH, 0, 0, C_UNPACK_45);
-  for (u32 i = 0; i < C_WOBBLE_COUNT; ++i) geo_copy_qword(p + 16 + 16 * i, C_WOBBLES + 16 * i);
+  const u32 p = geo_open_wave_block(c, ctx, C_PACKET_QWORDS, C_UNPACK_45, C_WOBBLES);
   for (u32 i = 0; i < 4; ++i) geo_copy_qword(p + 528 + 16 * i, m + 16 * i);
   for (u32 i = 0; i < 3; ++i) geo_copy_qword(p + 592 + 16 * i, frame + 16 * i);
   for (u32 i = 0; i < 3; ++i) mem_storef(p + 640 + 4 * i, fpu_mul(s, mem_loadf(camera + GCAM_WORLD_ROW1 + 4 * i)));

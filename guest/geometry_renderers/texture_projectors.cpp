@@ -77,21 +77,10 @@ bool b_scan(GuestContext& c, u32 list, u32 k, u32 flags, u32 object) {
 void vu1draw_b_init(GuestContext& c) {
   for (u32 i = 0; i < B_COPY_POOL; ++i, guest_back_edge(c, 0x253790)) {
     const u32 el = B_COPY_ELEMENTS + DELEM_HEADER_BYTES * i, b = B_COPY_BATCHES + DBATCH_BYTES * i;
-    mem_store16(el, 3);
+    geo_one_batch_element(el, b, B_BATCH_KIND, B_DRAW_TYPE, B_BATCH_BEGIN, B_UPLOAD_PROJECTOR,
+                          B_BATCH_END);
     mem_store8(el + DELEM_KIND, 1);
-    mem_store32(el + DELEM_BATCH_COUNT, 1);
-    mem_store32(el + DELEM_BATCHES, b);
-    mem_store32(b + DBATCH_OWNER, el);
     mem_store32(b + DBATCH_TEXTURE, B_COPY_TEXTURES + DTEX_BYTES * i);
-    mem_store16(b + DBATCH_KIND, B_BATCH_KIND);
-    mem_store16(b + DBATCH_TYPE, B_DRAW_TYPE);
-    mem_store32(b + DBATCH_BEGIN, B_BATCH_BEGIN);
-    mem_store32(b + DBATCH_DRAW, B_UPLOAD_PROJECTOR);
-    mem_store32(b + DBATCH_END, B_BATCH_END);
-    mem_store16(b + DBATCH_QWC, 0);
-    mem_store16(b + DBATCH_COUNT2, 0);
-    mem_store32(b + DBATCH_DATA, 0);
-    mem_store32(b + DBATCH_PARAMS, 0);
     dtype_bind_records(c, el, 0);
   }
   mem_store32(B_COPY_COUNT, 0);
