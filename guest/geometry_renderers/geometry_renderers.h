@@ -29,6 +29,27 @@ void geo_copy_qword(u32 dst, u32 src);
 // The destructor of a record holding a Camera copy: the copy's kept viewport word is cleared and
 // the record's memory given back when the flags ask; returns the record.
 u32 geo_camera_holder_dtor(GuestContext& c, u32 record, u32 camera_offset, u32 flags);
+// `n` floats of the math library's first generator, in order from `dst`.
+void geo_random_floats(GuestContext& c, u32 dst, u32 n);
+// The angle of a turning wave at phase s: its fraction (s less s truncated) over one turn, -pi..pi.
+f32 geo_wave_angle(f32 s);
+// A draw list of one element holding one batch of the given kind, draw-type id and callbacks
+// (no texture record, no data or parameter block), for the registry to bind.
+void geo_one_batch_element(u32 element, u32 batch, u32 kind, u32 type, u32 begin, u32 draw,
+                           u32 end);
+// The matrix from a camera's screen positions to a screen copy: minus the viewport origin, over
+// the viewport size, plus half a texel of the copy.
+void geo_screen_copy_matrix(GuestContext& c, u32 m, u32 camera, f32 half_texel);
+// Identity, scaled uniformly, moved to the centre (x, y, z at `centre`), then into the camera's
+// screen space.
+void geo_scaled_world_matrix(GuestContext& c, u32 m, f32 scale, u32 centre, u32 camera);
+// Opens a VIF1 block of `qwords` whose first quadword is FLUSH and the UNPACK code and whose
+// next 32 are the wave vectors from `vectors`; the block's address.
+u32 geo_open_wave_block(GuestContext& c, u32 ctx, u32 qwords, u32 unpack, u32 vectors);
+// The picture drawn so far scaled into a `size` x `size` Surface (texture state pushed), bound
+// with modulate, bilinear filtering and RGB from the texture, and emitted.
+void geo_capture_picture(GuestContext& c, u32 surface, u32 size, u32 pool, u32 parts, s32 width,
+                         s32 height);
 // VIF codes the modules write.
 constexpr u32 VIFCODE_MSCNT = 0x17000000, VIFCODE_STCYCL_1_1 = 0x01000101,
               VIFCODE_STMASK = 0x20000000, VIFCODE_STMOD_0 = 0x05000000;
@@ -41,7 +62,111 @@ constexpr u32 GEO_CLOCK_TIME = 0x399928;
 constexpr u32 VIFCODE_MSCAL = 0x14000000;
 // Camera fields the modules read.
 constexpr u32 GCAM_WORD0 = 0, GCAM_SCREEN = 1376, GCAM_POSITION = 1680, GCAM_VIEWPORT = 1888,
-              GCAM_ORIGIN_X = 1900, GCAM_ORIGIN_Y = 1902, GCAM_VIEWPORT_KEEP = 1894;
+              GCAM_ORIGIN_X = 1900, GCAM_ORIGIN_Y = 1902, GCAM_VIEWPORT_KEEP = 1894,
+              GCAM_FRUSTUM = 32, GCAM_FRUSTUM_MATRIX = 1056, GCAM_WORLD_ROW1 = 1648,
+              GCAM_VIEWPORT_H = 1890;
+
+// ---- module a: cloth sheets ----
+// The sheet table (base, count; nobody in the game fills them), the external force's scale and
+// constant (game data) and the timer the controller callbacks start.
+constexpr u32 A_SHEET_TABLE = 0x399ef0, A_SHEET_COUNT = 0x399ef4, A_FORCE_SCALE = 0x39930c,
+              A_FORCE_CONSTANT = 0x3837c0;
+constexpr u32 A_TIMER_MODE = 0x399304, A_TIMER_DURATION = 0x399308, A_TIMER_VALUE = 0x399ee8;
+// ClothSheet (64 bytes), ClothParticle (96 bytes), ClothSpring (32 bytes).
+constexpr u32 CSHEET_BOX_MIN = 0, CSHEET_BOX_MAX = 16, CSHEET_PARTICLES = 32, CSHEET_SPRINGS = 36,
+              CSHEET_SPRING_COUNT = 40, CSHEET_W = 48, CSHEET_H = 52, CSHEET_TEXTURE = 56,
+              CSHEET_VISIBLE = 60, CSHEET_BYTES = 64;
+constexpr u32 CPART_POSITION = 0, CPART_VELOCITY = 16, CPART_FORCE = 32, CPART_NORMAL = 48,
+              CPART_U = 64, CPART_V = 68, CPART_PINNED = 72, CPART_MASS = 76, CPART_BYTES = 96;
+constexpr u32 CSPRING_A = 0, CSPRING_B = 4, CSPRING_LENGTH = 8, CSPRING_REST = 16,
+              CSPRING_STIFFNESS = 20, CSPRING_DAMPING = 24, CSPRING_BYTES = 32;
+constexpr s32 A_PROGRAM = 8;
+void vu1draw_a_update(GuestContext& c, f32 t);
+void vu1draw_a_sheet_step(GuestContext& c, u32 sheet, f32 dt);
+void vu1draw_a_spring_force(GuestContext& c, u32 spring);
+void vu1draw_a_timer_start0(GuestContext& c, f32 duration);
+void vu1draw_a_timer_start1(GuestContext& c, f32 duration);
+void vu1draw_a_draw(GuestContext& c, u32 camera);
+void vu1draw_a_sheet_packets(GuestContext& c, u32 sheet, u32 camera);
+
+// ---- module b: texture projectors ----
+// TexProjector (112 bytes, five records): in use, texture holder (+20 the Surface), hold, fade,
+// age, intensity, position, world-to-projector-texture matrix.
+constexpr u32 B_PROJECTORS = 0x536060, B_PROJECTOR_COUNT = 5;
+constexpr u32 TPROJ_IN_USE = 0, TPROJ_HOLDER = 4, TPROJ_HOLD = 8, TPROJ_FADE = 12, TPROJ_AGE = 16,
+              TPROJ_INTENSITY = 20, TPROJ_POSITION = 32, TPROJ_MATRIX = 48, TPROJ_BYTES = 112;
+// The copy pool (elements, batches, texture records), the counts and the axis-swap matrix.
+constexpr u32 B_COPY_ELEMENTS = 0x536290, B_COPY_BATCHES = 0x537690, B_COPY_TEXTURES = 0x53a890,
+              B_COPY_POOL = 320;
+constexpr u32 B_COPY_COUNT = 0x399ef8, B_PROJECTORS_IN_USE = 0x399efc, B_AXIS_SWAP = 0x53bc90;
+// A copy's element byte +3: the index of the projector that made it.
+constexpr u32 DELEM_PROJECTOR = 3;
+constexpr u32 B_BATCH_KIND = 29, B_DRAW_TYPE = 0x1038;
+constexpr u32 B_BATCH_BEGIN = 0x253fd0, B_UPLOAD_PROJECTOR = 0x254040, B_BATCH_END = 0x2541a0;
+void vu1draw_b_init(GuestContext& c);
+void vu1draw_b_add_projector(GuestContext& c, u32 position, u32 matrix, u32 holder, f32 hold,
+                             f32 fade, f32 scale);
+void vu1draw_b_add_drop_projector(GuestContext& c, u32 position, u32 holder, f32 hold, f32 fade,
+                                  f32 height);
+void vu1draw_b_update(GuestContext& c, f32 dt);
+void vu1draw_b_project_node(GuestContext& c, u32 node, u32 flags);
+void vu1draw_b_type_begin(GuestContext& c);
+void vu1draw_b_type_end(GuestContext& c);
+void vu1draw_b_batch_begin(GuestContext& c, u32 texture_record);
+void vu1draw_b_batch_end(GuestContext& c, u32 texture_record);
+u32 vu1draw_b_upload_projector(GuestContext& c, u32 record);
+
+// ---- module c: refraction sphere ----
+// Statics: wobble phase, overlay record (+20 its Surface), active byte, duration, time scale,
+// elapsed time, the five envelope results and their parameters (start, peak, rise end, fall start).
+constexpr u32 C_PHASE = 0x399f00, C_OVERLAY = 0x399f04, C_ACTIVE = 0x399f08, C_DURATION = 0x399f0c,
+              C_TIME_SCALE = 0x399f10, C_ELAPSED = 0x399f14, C_SIZE = 0x399f18, C_SHIFT = 0x399f1c,
+              C_OVERLAY_SCALE = 0x399f20, C_SPEED = 0x399f24, C_AMPLITUDE = 0x399f28;
+constexpr u32 C_ENV_OVL_S = 0x399f2c, C_ENV_OVL_P = 0x399f30, C_ENV_SIZE_S = 0x399f34,
+              C_ENV_SIZE_P = 0x399f38, C_ENV_SHIFT_S = 0x399f3c, C_ENV_SHIFT_P = 0x399f40,
+              C_ENV_SPEED_S = 0x399f44, C_ENV_SPEED_P = 0x399f48, C_ENV_AMP_S = 0x399f4c,
+              C_ENV_AMP_P = 0x399f50, C_ENV_SIZE_TR = 0x399f54, C_ENV_SIZE_TF = 0x399f58,
+              C_ENV_SHIFT_TR = 0x399f5c, C_ENV_SHIFT_TF = 0x399f60, C_ENV_SPEED_TR = 0x399f64,
+              C_ENV_SPEED_TF = 0x399f68, C_ENV_AMP_TR = 0x399f6c, C_ENV_AMP_TF = 0x399f70,
+              C_ENV_OVL_TR = 0x399f74, C_ENV_OVL_TF = 0x399f78;
+constexpr u32 C_OVERLAY_SURFACE = 20;
+// Module data: the screen copy, phase offsets, wobble vectors, draw record and its item, centre,
+// axis and the ten prebuilt bands (ready VIF streams, 83 qwords each).
+constexpr u32 C_SCREEN_COPY = 0x53c980, C_PHASE_OFFSETS = 0x53ca00, C_WOBBLES = 0x53ca80,
+              C_RECORD = 0x53cc80, C_RECORD_ITEM = 0x53cc90, C_CENTRE = 0x53ccc0,
+              C_AXIS = 0x53ccd0, C_BANDS = 0x53cd00;
+constexpr u32 C_WOBBLE_COUNT = 32, C_BAND_COUNT = 10, C_BAND_BYTES = 1328, C_BANDS_QWORDS = 830;
+constexpr u32 C_DRAW = 0x255460;
+constexpr s32 C_PROGRAM = 43, C_OVERLAY_PROGRAM = 44;
+void vu1draw_c_init(GuestContext& c);
+void vu1draw_c_init_random(GuestContext& c);
+void vu1draw_c_frame(GuestContext& c, f32 dt);
+void vu1draw_c_update_wobble(GuestContext& c, f32 dt);
+f32 vu1draw_c_envelope(GuestContext& c, f32 s, f32 p, f32 rise_end, f32 fall_start, f32 t);
+void vu1draw_c_start(GuestContext& c, u32 centre, u32 axis, f32 duration, f32 time_scale);
+void vu1draw_c_set_points(GuestContext& c, u32 centre, u32 axis);
+void vu1draw_c_clear_flag(GuestContext& c);
+void vu1draw_c_set_overlay(GuestContext& c, u32 record);
+void vu1draw_c_set_shift_env(GuestContext& c, f32 s, f32 p, f32 tr, f32 tf);
+void vu1draw_c_set_size_env(GuestContext& c, f32 s, f32 p, f32 tr, f32 tf);
+void vu1draw_c_set_speed_env(GuestContext& c, f32 s, f32 p, f32 tr, f32 tf);
+void vu1draw_c_set_amplitude_env(GuestContext& c, f32 s, f32 p, f32 tr, f32 tf);
+void vu1draw_c_set_overlay_times(GuestContext& c, f32 tr, f32 tf);
+u32 vu1draw_c_draw(GuestContext& c, u32 record);
+void vu1draw_c_build_packet(GuestContext& c, u32 camera, u32 pass);
+
+// ---- module p: strand field ----
+// StrandField: count, data key, bounding centre and radius, then the strands (base, tip offset).
+constexpr u32 PFIELD_COUNT = 0, PFIELD_KEY = 4, PFIELD_CENTRE = 16, PFIELD_RADIUS = 28,
+              PFIELD_STRANDS = 32;
+constexpr u32 PSTRAND_BASE = 0, PSTRAND_TIP = 16, PSTRAND_BYTES = 32;
+// Colliders (three 32-byte records: centre, radius), how many are used and their flag bytes;
+// the last camera and data key sent; the chunk size (game data).
+constexpr u32 P_COLLIDERS = 0x4fdb00, P_COLLIDER_COUNT = 0x399d38, P_COLLIDER_FLAGS = 0x399d3c;
+constexpr u32 PCOLLIDER_CENTRE = 0, PCOLLIDER_RADIUS = 16, PCOLLIDER_BYTES = 32;
+constexpr u32 P_LAST_CAMERA = 0x399d34, P_LAST_KEY = 0x3992b0, P_CHUNK_SIZE = 0x3992b4;
+void vu1draw_p_update(GuestContext& c, u32 field, f32 dt);
+u32 vu1draw_p_draw(GuestContext& c, u32 record);
 
 // ---- module d: growing model flash ----
 // Statics: the object drawn, duration, timer, active byte; the scale factors' start and end
@@ -112,8 +237,29 @@ void vu1draw_g_draw(GuestContext& c);
 void vu1draw_g_draw_additive(GuestContext& c);
 void vu1draw_g_draw_subtract_add(GuestContext& c);
 
-// ---- module h: previous-frame blend ----
-constexpr u32 H_BLEND = 0x399ff0;
+// ---- module h: capture dome and previous-frame blend ----
+// Statics: wave phase, duration (-1.0: none), elapsed time, dome scale, active byte, fade, end
+// factor, blend strength; the wave rate, amplitude and distance divisor (game data).
+constexpr u32 H_PHASE = 0x399fd4, H_DURATION = 0x399fd8, H_ELAPSED = 0x399fdc, H_SCALE = 0x399fe0,
+              H_ACTIVE = 0x399fe4, H_FADE = 0x399fe8, H_END_FACTOR = 0x399fec, H_BLEND = 0x399ff0;
+constexpr u32 H_WAVE_RATE = 0x399324, H_WAVE_AMPLITUDE = 0x399328,
+              H_DISTANCE_DIVISOR = 0x39932c;
+// Module data: capture Surface, phase offsets, wave vectors, the dome's element and batch, the
+// centre and reference points, the static dome block (UNPACK, two GIF tags, 100 vertices, MSCNT).
+constexpr u32 H_CAPTURE = 0x546c00, H_PHASE_OFFSETS = 0x546c80, H_WAVES = 0x546d00,
+              H_ELEMENT = 0x546f00, H_BATCH = 0x546f10, H_CENTRE = 0x546f40,
+              H_REFERENCE = 0x546f50, H_BLOCK = 0x546f80, H_VERTICES = 0x546fb0;
+constexpr u32 H_WAVE_COUNT = 32, H_BLOCK_QWORDS = 104;
+constexpr u32 H_DRAW_ITEM = 0x259cc0;
+constexpr s32 H_PROGRAM = 41;
+void vu1draw_h_init(GuestContext& c);
+void vu1draw_h_init_phases(GuestContext& c);
+void vu1draw_h_update_waves(GuestContext& c, f32 dt);
+void vu1draw_h_update(GuestContext& c, f32 dt);
+void vu1draw_h_begin(GuestContext& c);
+u32 vu1draw_h_draw_item(GuestContext& c, u32 record);
+void vu1draw_h_end(GuestContext& c);
+void vu1draw_h_draw_dome(GuestContext& c, u32 camera);
 void vu1draw_h_set_value(GuestContext& c, f32 strength);
 void vu1draw_h_blend_previous_frame(GuestContext& c);
 

@@ -7,6 +7,7 @@
 
 #include "guest/display/display.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/render_lists/render_lists.h"
 #include "tests/guest/draw_methods/draw_items_fixture.h"
 #include "tests/guest/render/render_core_test_support.h"
 
@@ -31,6 +32,16 @@ class GeometryTest : public DrawMethodsTest {
         mem_store32(reg_u32(c, R_A0) + i, mem_load32(reg_u32(c, R_A1) + i));
     });
   }
+  // A registry with these draw types (indices in order) and CAMERA as its current view; the
+  // world tick the queueing reads answers 0.
+  void registry(std::initializer_list<u32> ids) {
+    on_call(guest::RL_WORLD_TICK_GET, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
+    guest::dtype_registry_init(ctx);
+    put_string(REGISTRY_NAME, "t");
+    for (u32 id : ids) guest::dtype_register(ctx, id, REGISTRY_NAME, 0, 0, 0, -1);
+    put_u32(guest::DTYPE_VIEW, CAMERA);
+  }
+  static constexpr u32 REGISTRY_NAME = 0x5b3f00;
   void display(f32 w, f32 h) {
     put_f32(guest::DISP_WIDTH_F, w);
     put_f32(guest::DISP_HEIGHT_F, h);

@@ -2,6 +2,7 @@
 // work when reached through ps2_call.
 #include <functional>
 
+#include "guest/render_lists/render_lists.h"
 #include "tests/guest/geometry_renderers/geometry_fixture.h"
 
 namespace geometry_test {
@@ -140,6 +141,102 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x263800, {1}, [] {}, [&] { EXPECT_EQ(get_u8(guest::N_BLEND_ON), 1); }},
       {0x263810, {}, [&] { put_u32(guest::N_WORK_W, 128); put_u32(guest::N_WORK_H, 128); pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); }},
       {0x262e50, {}, [&] { pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); }},
+      // module b: texture projectors (position 0x5d4000, matrix 0x5d4040, holder 0x5d4100)
+      {0x253790, {}, [&] { put_u32(guest::B_COPY_COUNT, 5); },
+       [&] { EXPECT_EQ(w(guest::B_COPY_COUNT), 0u); EXPECT_EQ(w(guest::B_COPY_BATCHES + 20), 0x254040u); }},
+      {0x253cb0, {0x5d4000, 0x5d4040, 0x5d4100},
+       [&] { put_mat4(0x5d4040, IDENTITY); put_vec4(0x5d4000, {1, 1, 1, 1}); put_u32(0x5d4100 + 20, 0x5d4200);
+             render_core_test::plant_surface(0x5d4200, {64, 64, 0, 1, 0, -1, 0, 0x200000});
+             f(0, 1.0f); f(1, 0.0f); f(2, 1.0f); },
+       [&] { EXPECT_EQ(w(guest::B_PROJECTORS_IN_USE), 1u); EXPECT_EQ(w(guest::B_PROJECTORS + 4), 0x5d4100u); }},
+      {0x253da0, {0x5d4000, 0x5d4100}, [&] { f(0, 1.0f); f(1, 0.0f); f(2, 1.0f); },
+       [&] { EXPECT_EQ(w(guest::B_PROJECTORS_IN_USE), 2u); }},
+      {0x2538a0, {0x5d4300, 0},
+       [&] { on_call(0x225810, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
+             put_string(0x5d4f00, "t");
+             guest::dtype_register(ctx, 0x1011, 0x5d4f00, 0, 0, 0, -1);
+             put_u32(guest::DTYPE_VIEW, CAMERA);
+             put_vec4(0x5d4300 + 16, {2, 2, 2, 0}); put_u32(0x5d4300 + 84, 0x5d4400);
+             put_u32(0x5d4400, 1); put_u32(0x5d4400 + 16, 0x5d4480); put_u32(0x5d4480, 0x5d4500);
+             put_u32(0x5d4500 + 8, 1); put_u32(0x5d4500 + 12, 0x5d4540);
+             put_u16(0x5d4540 + 14, u16(w(guest::DTYPE_COUNT) - 1)); },
+       [&] { EXPECT_EQ(w(guest::B_COPY_COUNT), 2u); }},
+      {0x253ea0, {}, [&] { f(0, 5.0f); }, [&] { EXPECT_EQ(w(guest::B_PROJECTORS_IN_USE), 0u); }},
+      {0x253f40, {}, [&] { put_u32(0x5d4f80, w(guest::RSTATE_DEPTH)); },
+       [&] { EXPECT_EQ(w(guest::RSTATE_DEPTH), w(0x5d4f80) + 1); }},
+      {0x2541b0, {}, [] {}, [&] { EXPECT_EQ(w(guest::RSTATE_DEPTH), w(0x5d4f80)); EXPECT_EQ(w(guest::B_COPY_COUNT), 0u); }},
+      {0x253fd0, {0x5d4600}, [&] { put_u32(0x5d4604, 0x5d4200); pos = ring_pos(); put_u32(0x5d4f84, get_u16(guest::TEX_TRANSIENT_USES)); },
+       [&] { EXPECT_TRUE(emitted()); EXPECT_EQ(get_u16(guest::TEX_TRANSIENT_USES), w(0x5d4f84) + 1); }},
+      {0x2541a0, {0x5d4600}, [] {}, [&] { EXPECT_EQ(get_u16(guest::TEX_TRANSIENT_USES), w(0x5d4f84)); }},
+      {0x254040, {0x5d4700},
+       [&] { put_u32(0x5d4704, guest::B_COPY_BATCHES); put_f32(guest::B_PROJECTORS + 20, 0.5f); pos = ring_pos(); },
+       [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 0u); EXPECT_EQ(tags_since(pos).at(0).data.at(3)[3], 64u); }},
+      // module c: refraction sphere (centre 0x5d5000, axis 0x5d5010, overlay record 0x5d5100)
+      {0x254200, {}, [] {}, [&] { EXPECT_NE(w(guest::C_PHASE_OFFSETS + 124), 0u); }},
+      {0x254510, {}, [&] { put_u32(guest::C_OVERLAY, 5); },
+       [&] { EXPECT_EQ(w(guest::C_OVERLAY), 0u); EXPECT_EQ(w(guest::C_BANDS + 12), 0x6c51c000u); }},
+      {0x254c50, {}, [&] { f(0, 1.0f); f(1, 3.0f); f(2, 0.5f); f(3, 0.75f); ctx.fpr[16].f = 0.25f; },
+       [&] { EXPECT_EQ(ctx.fpr[0].f, 2.0f); }},
+      {0x254cf0, {}, [&] { f(0, 1.0f); f(1, 2.0f); f(2, 3.0f); f(3, 4.0f); }, [&] { EXPECT_EQ(get_f32(guest::C_ENV_SPEED_TF), 4.0f); }},
+      {0x254d10, {}, [&] { f(0, 0.5f); }, [&] { EXPECT_EQ(get_f32(guest::C_ENV_AMP_S), 0.5f); }},
+      {0x254d30, {}, [&] { f(1, 6.0f); }, [&] { EXPECT_EQ(get_f32(guest::C_ENV_SIZE_P), 6.0f); }},
+      {0x254d50, {}, [&] { f(2, 0.25f); }, [&] { EXPECT_EQ(get_f32(guest::C_ENV_SHIFT_TR), 0.25f); }},
+      {0x254cd0, {}, [&] { f(0, 0.1f); f(1, 0.9f); }, [&] { EXPECT_EQ(get_f32(guest::C_ENV_OVL_S), 30.0f); EXPECT_EQ(get_f32(guest::C_ENV_OVL_TF), 0.9f); }},
+      {0x254cc0, {0x5d5100}, [] {}, [&] { EXPECT_EQ(w(guest::C_OVERLAY), 0x5d5100u); }},
+      {0x254d70, {0x5d5000, 0x5d5010}, [&] { put_vec4(0x5d5000, {1, 2, 3, 0}); f(0, 2.0f); f(1, 1.0f); },
+       [&] { EXPECT_EQ(get_u8(guest::C_ACTIVE), 1); EXPECT_EQ(get_f32(guest::C_CENTRE + 4), 2.0f); }},
+      {0x254dc0, {0x5d5010, 0x5d5000}, [] {}, [&] { EXPECT_EQ(get_f32(guest::C_CENTRE + 4), 0.0f); }},
+      {0x254250, {}, [&] { put_f32(guest::C_SPEED, 1.0f); put_f32(guest::C_PHASE, 0.0f); f(0, 0.5f); },
+       [&] { EXPECT_EQ(get_f32(guest::C_PHASE), 0.5f); }},
+      {0x255330, {}, [&] { put_u32(guest::C_OVERLAY, 0); f(0, 0.5f); }, [&] { EXPECT_EQ(get_f32(guest::C_ELAPSED), 0.5f); }},
+      {0x254df0, {CAMERA, 0}, [&] { plant_program(43, 0x5c9800); pos = ring_pos(); },
+       [&] { EXPECT_EQ(tags_since(pos).back().addr, guest::C_BANDS); }},
+      {0x255460, {0x5d5200}, [&] { put_u32(0x5d5200 + 12, CAMERA); pos = ring_pos(); },
+       [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 1u); EXPECT_TRUE(emitted()); }},
+      {0x254db0, {}, [] {}, [&] { EXPECT_EQ(get_u8(guest::C_ACTIVE), 0); }},
+      // module h: capture dome
+      {0x258ef0, {}, [] {}, [&] { EXPECT_NE(w(guest::H_PHASE_OFFSETS + 124), 0u); }},
+      {0x259170, {}, [] {}, [&] { EXPECT_EQ(get_f32(guest::H_DURATION), -1.0f); EXPECT_EQ(w(guest::H_BLOCK + 12), 0x6c664030u); }},
+      {0x258f40, {}, [&] { put_f32(guest::H_WAVE_RATE, 2.0f); put_f32(guest::H_PHASE, 0.0f); f(0, 0.25f); },
+       [&] { EXPECT_EQ(get_f32(guest::H_PHASE), 0.5f); }},
+      {0x259b00, {}, [&] { put_u8(guest::H_ACTIVE, 1); put_f32(guest::H_DURATION, 4.0f); put_f32(guest::H_ELAPSED, 0.0f); f(0, 1.0f); },
+       [&] { EXPECT_EQ(get_f32(guest::H_FADE), 0.75f); }},
+      {0x259b90, {}, [&] { plant_program(41, 0x5ca800); put_u32(0x5d4f88, w(guest::RSTATE_DEPTH)); },
+       [&] { EXPECT_EQ(w(guest::RSTATE_DEPTH), w(0x5d4f88) + 1); }},
+      {0x259560, {CAMERA}, [&] { put_vec4(guest::H_CENTRE, {0, 1, 0, 0}); put_vec4(guest::H_REFERENCE, {0, 0, 0, 0}); pos = ring_pos(); },
+       [&] { EXPECT_EQ(tags_since(pos).back().addr, guest::H_BLOCK); }},
+      {0x259cc0, {0x5d6000}, [&] { put_u32(0x5d6000 + 12, CAMERA); pos = ring_pos(); },
+       [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 1u); EXPECT_EQ(tags_since(pos).size(), 2u); }},
+      {0x259cf0, {}, [] {}, [&] { EXPECT_EQ(w(guest::RSTATE_DEPTH), w(0x5d4f88)); }},
+      // module p: strand field (record 0x5d0000, batch 0x5d0040, field 0x5d1000)
+      {0x21f410, {0x5d1000},
+       [&] { put_u32(0x5d1000, 1); put_vec4(0x5d1030, {0, 0, 0, 0}); f(0, 1.0f); },
+       [&] { EXPECT_EQ(get_f32(0x5d1038), 2.25f); }},
+      {0x21f720, {0x5d0000},
+       [&] { put_u32(0x5d0004, 0x5d0040); put_u32(0x5d000c, CAMERA); put_u16(0x5d0040 + 28, 1);
+             put_u16(0x5d0040 + 30, 1); put_u32(0x5d0040 + 36, 0x5d1000); put_u32(guest::P_CHUNK_SIZE, 4);
+             put_mat4(CAMERA + 1376, IDENTITY); pos = ring_pos(); },
+       [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 1u); EXPECT_EQ(w(guest::P_LAST_CAMERA), CAMERA); }},
+      // module a: cloth sheets (sheet 0x5d2000, particle 0x5d3000, spring 0x5d2800)
+      {0x252800, {0x5d2800},
+       [&] { put_u32(0x5d2800, 0x5d3000); put_u32(0x5d2804, 0x5d3060); put_vec4(0x5d3060, {0, 3, 4, 0}); },
+       [&] { EXPECT_EQ(get_f32(0x5d2808), 5.0f); }},
+      {0x2528f0, {0x5d2000},
+       [&] { put_u32(0x5d2000 + 32, 0x5d3000); put_u32(0x5d2000 + 48, 1); put_u32(0x5d2000 + 52, 1);
+             put_f32(0x5d3000 + 76, 1.0f); put_vec4(0x5d3000, {1, 2, 3, 0}); put_vec4(0x5d3010, {0, 0, 0, 0}); },
+       [&] { EXPECT_EQ(get_vec4(0x5d2010), (test::Vec4{1, 2, 3, 0})); }},
+      {0x2533e0, {},
+       [&] { put_u32(guest::A_SHEET_TABLE, 0x5d2000); put_u32(guest::A_SHEET_COUNT, 1);
+             put_vec4(0x5d3010, {1, 0, 0, 0}); f(0, 0.02f); },
+       [&] { EXPECT_EQ(get_f32(0x5d3000), 1.02f); }},
+      {0x252780, {}, [&] { f(0, 2.0f); }, [&] { EXPECT_EQ(w(guest::A_TIMER_MODE), 0u); EXPECT_EQ(get_f32(guest::A_TIMER_VALUE), 2.0f); }},
+      {0x2527c0, {}, [&] { f(0, 2.0f); }, [&] { EXPECT_EQ(w(guest::A_TIMER_MODE), 1u); }},
+      {0x252db0, {0x5d2000, 0}, [&] { pos = ring_pos(); }, [&] { EXPECT_EQ(tags_since(pos).at(0).data.size(), 3u); }},
+      {0x253470, {CAMERA},
+       [&] { plant_program(8, 0x5c8800); put_u32(0x5d2000 + 56, 0x5d2400); put_u32(0x5d2400 + 20, 0x5d2500);
+             render_core_test::plant_surface(0x5d2500, {64, 64, 0, 1, 0, -1, 0, 0x200000});
+             put_u32(0x5d2000 + 60, 7); pos = ring_pos(); },
+       [&] { EXPECT_TRUE(emitted()); EXPECT_LT(w(0x5d2000 + 60), 2u); }},
   };
   for (const Entry& e : entries) {
     ASSERT_NE(guest_function_find(e.address), nullptr) << std::hex << e.address;
@@ -154,7 +251,9 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
     }
   }
   // the two empty callbacks are entries of the shared empty body
-  for (u32 a : {0x255930u, 0x25b380u, 0x262130u, 0x262290u}) EXPECT_NE(guest_function_find(a), nullptr);
+  for (u32 a : {0x255930u, 0x25b380u, 0x262130u, 0x262290u, 0x2541f0u, 0x255450u, 0x255680u,
+                0x2556a0u, 0x259cb0u, 0x259ce0u})
+    EXPECT_NE(guest_function_find(a), nullptr);
 }
 
 }  // namespace geometry_registration_test
