@@ -5,7 +5,7 @@
 #include "tests/guest/paths/paths_fixture.h"
 
 namespace paths_test {
-namespace {
+namespace ctrl_focus_test {
 
 constexpr u32 OFFSET = WORK + 0x100, EYE = WORK + 0x200, LOOK = WORK + 0x210;
 constexpr u32 FULL_FORMAT = CTRL_TARGET_FULL_FORMAT, MISSING_FORMAT = CTRL_PRIMARY_MISSING_FORMAT;
@@ -286,5 +286,5 @@ TEST_F(Hold, ALatchDuringAReleaseFreezesTheBlendWhereItIs) {
   EXPECT_NE(flags() & PCSF_HOLD_LATCHED, 0);
 }
 
-}  // namespace
+}  // namespace ctrl_focus_test
 }  // namespace paths_test

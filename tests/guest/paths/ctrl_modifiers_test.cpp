@@ -2,9 +2,8 @@
 #include "tests/guest/paths/paths_fixture.h"
 
 namespace paths_test {
-namespace {
+namespace ctrl_modifiers_test {
 
-constexpr u32 NODE_TABLE = 0x612000, NODE_APPLY = 0x6f0100;
 constexpr u32 CTRL_OUT = WORK, EYE_OUT = WORK + 0x10, LOOK_OUT = WORK + 0x20;
 
 u32 pool(u32 k) { return CTRL_NODE_POOL + CNODE_BYTES * k; }
@@ -186,5 +185,5 @@ TEST_F(Modifiers, UnlinkFixesTheNeighboursAndTheHead) {
   EXPECT_EQ(list(), (std::vector<u32>{y}));
 }
 
-}  // namespace
+}  // namespace ctrl_modifiers_test
 }  // namespace paths_test

@@ -3,7 +3,7 @@
 #include "tests/guest/paths/paths_fixture.h"
 
 namespace paths_test {
-namespace {
+namespace ctrl_switch_test {
 
 constexpr u32 TR = SET + PCS_TRANSITION;
 
@@ -307,5 +307,5 @@ TEST_F(PrimaryPoint, PinnedFirstActiveOrNothing) {
   EXPECT_EQ(get_vec4(WORK), (Vec4{3, 4, 5, 6}));
 }
 
-}  // namespace
+}  // namespace ctrl_switch_test
 }  // namespace paths_test

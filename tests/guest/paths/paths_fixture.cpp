@@ -3,6 +3,9 @@
 #include "guest/script/script.h"
 
 namespace paths_test {
+namespace {
+constexpr u32 PAD_DEVICE = 0x3ce450, PAD_DEVICE_TABLE = 0x615000, PAD_NONE = 0x6f0400;
+}  // namespace
 
 void PathsTest::SetUp() {
   GuestTest::SetUp();
@@ -63,6 +66,10 @@ void PathsTest::SetUp() {
   });
   put_vtable(CTRL_TABLE, {0, 0, OP_BEGINS, OP_ACTIVATE, OP_UPDATE, OP_ITEM, OP_ITEM_VIEW});
   for (u32 slot = 0; slot < REGISTRY_SLOT_COUNT; ++slot) player(slot, -1, 0, 0);
+  // A pad device with no valid port: every operation of its table answers 0.
+  on_call(PAD_NONE, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
+  put_u32(PAD_DEVICE, PAD_DEVICE_TABLE);
+  for (u32 k = 0; k < 64; ++k) put_u32(PAD_DEVICE_TABLE + 4 * k, PAD_NONE);
   put_f32(DISPLAY_ASPECT, 4.0f / 3.0f);
   put_f32(DISPLAY_VSCALE, 1.0f);
 }

@@ -4,9 +4,9 @@
 #include "tests/guest/paths/paths_fixture.h"
 
 namespace paths_test {
-namespace {
+namespace spline_path_test {
 
-constexpr u32 PATH = 0x650000, P = WORK, OUT = WORK + 0x100, T_OUT = WORK + 0x200;
+constexpr u32 P = WORK, OUT = WORK + 0x100, T_OUT = WORK + 0x200;
 
 class SplinePath : public PathsTest {
  protected:
@@ -126,5 +126,5 @@ TEST_F(SplinePath, SamplingPassesWriteNothing) {
   EXPECT_EQ(after, before);
 }
 
-}  // namespace
+}  // namespace spline_path_test
 }  // namespace paths_test
