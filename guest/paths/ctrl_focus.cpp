@@ -45,7 +45,7 @@ void lerp_vec(GuestContext& c, u32 dst, u32 a, u32 b, f32 k) {
 }
 
 f32 hold_ease(GuestContext& c, f32 t) {
-  return ps2_invoke<f32>(c, CTRL_LERP_COS, 0.0f, 1.0f, fpu_div(t, HOLD_BLEND));
+  return ctrl_lerp_cos(c, 0.0f, 1.0f, fpu_div(t, HOLD_BLEND));
 }
 
 // The head bone's translation of an object's model.

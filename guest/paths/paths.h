@@ -116,7 +116,7 @@ constexpr u32 CAMERA_LOOK_AT = 0x24eb00, CAMERA_SET_FAR = 0x24ecb0;
 constexpr u32 FOG_SET_CAMERA = 0x272c80, FADE_TOGGLE_FLIP = 0x274380;
 constexpr u32 LOBJ_COMPONENT_CODE_IS14 = 0x175e50;
 constexpr u32 CTRL_LINKS_ENABLE = 0x2da8c0, CTRL_LINKS_DISABLE = 0x2da930;
-constexpr u32 CTRL_TRANSITION_BLEND = 0x146c90, CTRL_LERP_COS = 0x147a30;
+constexpr u32 CTRL_TRANSITION_BLEND = 0x146c90;
 
 // Object slot table and module statics.
 u32 objslot_add(GuestContext& c, u32 object);
@@ -195,6 +195,14 @@ void ctrl_list_insert_sorted(GuestContext& c, u32 set, u32 node);
 void ctrl_list_clear(GuestContext& c, u32 set);
 void ctrl_modifiers_frame(GuestContext& c, u32 set, f32 step);
 void ctrl_modifier_unlink(GuestContext& c, u32 set, u32 node);
+
+// Kernels on plain vectors and floats.
+void ctrl_quad_nearest_point(GuestContext& c, u32 p, u32 a, u32 b, u32 cc, u32 d, u32 out);
+f32 ctrl_segment_param(GuestContext& c, u32 segment, u32 p);
+f32 ctrl_lerp(GuestContext& c, f32 a, f32 b, f32 t);
+f32 ctrl_lerp_cos(GuestContext& c, f32 a, f32 b, f32 t);
+void ctrl_vec_lerp(GuestContext& c, u32 a, u32 b, u32 out, f32 t);
+void ctrl_vec_lerp_cos(GuestContext& c, u32 a, u32 b, u32 out, f32 t);
 
 // Spline paths.
 void path_clear(GuestContext& c, u32 path);

@@ -1,4 +1,6 @@
 // The target table, the focus point built from it and the view hold.
+#include <cmath>
+
 #include "guest/model/model.h"
 #include "guest/script/script.h"
 #include "guest/system/system.h"
@@ -252,21 +254,21 @@ TEST_F(Hold, LatchesFreezesAndBlendsBack) {
   EXPECT_EQ(hold(0.1f), 1u);  // frozen at the latched view
   EXPECT_EQ(get_vec4(EYE), (Vec4{1, 2, 3, 0}));
   EXPECT_EQ(get_vec4(LOOK), (Vec4{4, 5, 6, 0}));
-  // The report ends: the first release frame returns exactly the latched view.
+  // The report ends: the first release frame returns the latched view (the ease at 0 is 0 up
+  // to the sine polynomial's error).
   put_u32(SET + PCS_AT_MAX_BACKOFF, 0);
   put_vec4(EYE, {101, 102, 103, 0});
   EXPECT_EQ(hold(0.5f), 1u);
   EXPECT_EQ(flags() & PCSF_HOLD_LATCHED, 0);
   Vec4 e = get_vec4(EYE);
-  EXPECT_EQ((Vec4{e[0], e[1], e[2], 0}), (Vec4{1, 2, 3, 0}));
+  for (u32 i = 0; i < 3; ++i) EXPECT_NEAR(e[i], f32(i + 1), 1e-3f) << i;
   EXPECT_EQ(get_f32(SET + PCS_HOLD_TIME), 0.5f);
-  // Next frame: a quarter of the way (the test ease is linear in t / 2).
+  // Next frame at hold_time 0.5: the cosine ease of 0.25 of the way.
   put_vec4(EYE, {101, 102, 103, 0});
   EXPECT_EQ(hold(1.5f), 1u);
   e = get_vec4(EYE);
-  EXPECT_FLOAT_EQ(e[0], 26.0f);
-  EXPECT_FLOAT_EQ(e[1], 27.0f);
-  EXPECT_FLOAT_EQ(e[2], 28.0f);
+  const f32 k = f32((1.0 - std::cos(M_PI * 0.25)) / 2.0);
+  for (u32 i = 0; i < 3; ++i) EXPECT_NEAR(e[i], f32(i + 1) + 100.0f * k, 1e-2f) << i;
   EXPECT_EQ(hold(0.1f), 0u);  // hold_time reached 2.0: free
 }
 
@@ -280,8 +282,10 @@ TEST_F(Hold, ALatchDuringAReleaseFreezesTheBlendWhereItIs) {
   put_vec4(LOOK, {4, 4, 4, 0});
   EXPECT_EQ(hold(0.1f), 1u);
   Vec4 e = get_vec4(EYE), t = get_vec4(LOOK);
-  EXPECT_EQ((Vec4{e[0], e[1], e[2]}), (Vec4{4, 4, 4}));  // halfway at hold_time 1.0
-  EXPECT_EQ((Vec4{t[0], t[1], t[2]}), (Vec4{3, 3, 3}));
+  for (u32 i = 0; i < 3; ++i) {  // halfway at hold_time 1.0
+    EXPECT_NEAR(e[i], 4.0f, 1e-3f);
+    EXPECT_NEAR(t[i], 3.0f, 1e-3f);
+  }
   EXPECT_EQ(get_f32(SET + PCS_HOLD_TIME), 2.0f);
   EXPECT_NE(flags() & PCSF_HOLD_LATCHED, 0);
 }

@@ -4,6 +4,7 @@
 
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/script/script.h"
+#include "tests/guest/math/frustum_tables.h"
 #include "tests/guest/paths/paths_fixture.h"
 
 namespace paths_test {
@@ -389,14 +390,7 @@ class PlayersInView : public Frame {
     put_vec4(SET + PCS_LOOK_AT, {0, 10, 0, 0});
     put_vec4(SET + PCS_FOCUS, {1, 1, 1, 0});
     put_vec4(SET + PCS_PREV_FOCUS, {2, 2, 2, 0});
-    // The math library's frustum tables (game data): box corners, axis pairs, the corners of
-    // each plane and the edges.
-    for (u32 j = 0; j < 8; ++j)
-      put_vec4(0x373140 + 16 * j, {f32(j & 1), f32((j >> 1) & 1), f32((j >> 2) & 1), 0});
-    put_words(0x3731c0, {1, 2, 0, 2, 0, 1});
-    put_words(0x3731e0, {0, 2, 1, 4, 5, 6, 0, 7, 3, 1, 6, 5, 0, 5, 4, 3, 6, 2});
-    put_words(0x373230, {0, 4, 0, 3, 0, 5, 0, 2, 1, 4, 1, 3, 1, 5, 1, 2, 2, 4, 3, 4, 3, 5, 2, 5});
-    put_words(0x373290, {0, 1, 1, 2, 2, 3, 3, 0, 4, 5, 5, 6, 6, 7, 7, 4, 0, 4, 1, 5, 2, 6, 3, 7});
+    test::plant_frustum_tables();
   }
   f32 in_view() {
     GuestFrame frame(ctx, CVS_BYTES);

@@ -22,11 +22,6 @@ void PathsTest::SetUp() {
                 CTRL_LINKS_ENABLE, CTRL_LINKS_DISABLE, OP_BEGINS})
     recorder(a);
   on_call(LOBJ_COMPONENT_CODE_IS14, [this](GuestContext& c) { reg_set_u32(c, R_V0, is14); });
-  // A cosine ease stand-in that is linear in t, so blends can be checked exactly.
-  on_call(CTRL_LERP_COS, [](GuestContext& c) {
-    f32 a = c.fpr[12].f, b = c.fpr[13].f, t = c.fpr[14].f;
-    c.fpr[0].f = a + (b - a) * t;
-  });
   on_call(CTRL_TRANSITION_BLEND, [this](GuestContext& c) {
     u32 s = reg_u32(c, R_A1);
     put_vec4(s + CVS_OUT_EYE, blend_view.eye);

@@ -1,8 +1,7 @@
 // The camera director's tests: a set record in guest memory, test controllers behind a planted
 // table of virtual operations, the two registry slots, and recording stand-ins for the routines
 // of other subsystems that are not translated in this tree (camera, fog camera, fade toggle,
-// controller links, the large object's component test, the transition blend and the cosine
-// ease).
+// controller links, the large object's component test and the transition blend).
 #pragma once
 #include <functional>
 #include <map>

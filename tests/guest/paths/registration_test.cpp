@@ -234,6 +234,35 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x147430, [&] { EXPECT_EQ(call<u32>(0x147430, A3), CTRL_A); }},
       {0x147440, [&] { EXPECT_EQ(call<u32>(0x147440, A3), 77u); }},
       {0x2dda90, [&] { EXPECT_EQ(call<u32>(0x2dda90, A3), 77u); }},
+      {0x147a10, [&] { EXPECT_EQ(call<f32>(0x147a10, 1.0f, 3.0f, 0.5f), 2.0f); }},
+      {0x147a30, [&] { EXPECT_NEAR(call<f32>(0x147a30, 1.0f, 3.0f, 1.0f), 3.0f, 1e-4f); }},
+      {0x147b80, [&] {
+         put_vec4(A1, {0, 0, 0, 0});
+         put_vec4(A2, {4, 4, 4, 4});
+         call<void>(0x147b80, A1, A2, R_OUT, 0.25f);
+         EXPECT_EQ(get_vec4(R_OUT), (Vec4{1, 1, 1, 0}));
+       }},
+      {0x147c00, [&] {
+         call<void>(0x147c00, A1, A2, R_OUT, 1.0f);
+         EXPECT_NEAR(get_vec4(R_OUT)[0], 4.0f, 1e-3f);
+       }},
+      {0x1479a0, [&] {
+         put_vec4(R_OUT + 0x100, {0, 0, 0, 0});
+         put_vec4(R_OUT + 0x110, {4, 0, 0, 0});
+         put_vec4(A1, {1, 3, 0, 0});
+         EXPECT_EQ(call<f32>(0x1479a0, R_OUT + 0x100, A1), 0.25f);
+       }},
+      {0x147450, [&] {
+         const u32 q = R_OUT + 0x200;
+         put_vec4(q, {0, 0, 0, 0});
+         put_vec4(q + 16, {2, 0, 0, 0});
+         put_vec4(q + 32, {2, 2, 0, 0});
+         put_vec4(q + 48, {0, 2, 0, 0});
+         put_vec4(A1, {1, 1, 4, 0});
+         call<void>(0x147450, A1, q, q + 16, q + 32, q + 48, R_OUT);
+         EXPECT_NEAR(get_vec4(R_OUT)[2], 0.0f, 1e-6f);
+         EXPECT_NEAR(get_vec4(R_OUT)[0], 1.0f, 1e-6f);
+       }},
       {0x146980, [&] {
          put_u32(PATH + SPATH_COUNT, 9);
          call<void>(0x146980, PATH);
