@@ -50,8 +50,8 @@ f32 hold_ease(GuestContext& c, f32 t) {
 
 // The head bone's translation of an object's model.
 void head_point(GuestContext& c, u32 dst, u32 object) {
-  ctrl_copy_qword(dst, model_obj_bone_state(c, mem_load32(object + LOBJ_MODEL), HEAD_BONE) +
-                    BONE_TRANSLATION);
+  ctrl_copy_qword(
+      dst, model_obj_bone_state(c, mem_load32(object + LOBJ_MODEL), HEAD_BONE) + BONE_TRANSLATION);
 }
 }  // namespace ctrl_focus_detail
 using namespace ctrl_focus_detail;

@@ -12,10 +12,10 @@
 
 namespace guest {
 namespace ctrl_frame_detail {
-constexpr f32 SLOWMO_LENGTH = 0.9f;       // 0x3f666666
-constexpr f32 SLOWMO_SCREEN = 0.4f;       // 0x3ecccccd
-constexpr f32 SLOWMO_SLOWDOWN = 0.97f;    // 0x3f7851ec
-constexpr f32 SCREEN_OFF_BELOW = 0.1f;    // 0x3dcccccd
+constexpr f32 SLOWMO_LENGTH = 0.9f;     // 0x3f666666
+constexpr f32 SLOWMO_SCREEN = 0.4f;     // 0x3ecccccd
+constexpr f32 SLOWMO_SLOWDOWN = 0.97f;  // 0x3f7851ec
+constexpr f32 SCREEN_OFF_BELOW = 0.1f;  // 0x3dcccccd
 constexpr f32 LOW_FOCUS_LENGTH = 2.0f, PULSE_LENGTH = 0.8f;
 constexpr f32 PULSE_PEAK = 1.4f;          // 0x3fb33333
 constexpr f32 SHAKE_REACHED = 0.002025f;  // 0x3b04b5dc, 0.045 squared
@@ -63,7 +63,8 @@ void focus_bytes(GuestContext& c, u32 set, u32 player0, u32 player1) {
     for (u32 a : {raised, lowered, blocked, low}) mem_store8(a, 0);
   };
   u8 flags = mem_load8(set + PCS_FLAGS);
-  if (mem_load32(set + PCS_ACTIVE) == CTRL_STATIC_FIXED || (flags & (PCSF_FIXED_A | PCSF_FIXED_B)) ||
+  if (mem_load32(set + PCS_ACTIVE) == CTRL_STATIC_FIXED ||
+      (flags & (PCSF_FIXED_A | PCSF_FIXED_B)) ||
       (player1 != 0 && registry_active_by_object(c, player1) != 0)) {
     clear_all();
     return;
@@ -120,7 +121,8 @@ void ctrl_frame_all(GuestContext& c, f32 step) {
   for (s32 i = 0; i < objslot_count(c); ++i) {
     u32 set = objslot_get(c, i);
     f32 requested = mem_loadf(CTRL_VIEW_DIST_REQUESTED);
-    if (!(requested == mem_loadf(CTRL_VIEW_DIST_APPLIED))) ctrl_apply_view_distance(c, set, requested);
+    if (!(requested == mem_loadf(CTRL_VIEW_DIST_APPLIED)))
+      ctrl_apply_view_distance(c, set, requested);
     ctrl_frame_update(c, set, step);
     guest_back_edge(c, 0x1468f0);
   }
@@ -191,7 +193,8 @@ void ctrl_active_frame(GuestContext& c, u32 set, f32 step) {
   GuestFrame frame(c, CVS_BYTES);
   const u32 state = frame.at(0);
   ctrl_view_state_fill(c, state, set, 0, step, mem_loadf(set + PCS_CTRL_VALUE));
-  if (ctrl_players_in_view(c, state) == 0.0f) ctrl_copy_qword(state + CVS_FOCUS, set + PCS_PREV_FOCUS);
+  if (ctrl_players_in_view(c, state) == 0.0f)
+    ctrl_copy_qword(state + CVS_FOCUS, set + PCS_PREV_FOCUS);
   bool raised = mem_load8(set + PCS_FOCUS_RAISED) != 0;
   bool lowered = mem_load8(set + PCS_FOCUS_LOWERED) != 0;
   u32 f = 0;
@@ -260,7 +263,8 @@ void ctrl_fixed_view_frame(GuestContext& c, u32 set, f32 step) {
   const u32 state = frame.at(0);
   ctrl_view_state_fill(c, state, set, 0, step, mem_loadf(set + PCS_CTRL_VALUE));
   for (u32 a : {CVS_EYE, CVS_EYE_NOW}) ctrl_copy_qword(state + a, set + PCS_FIXED_EYE);
-  for (u32 a : {CVS_LOOK_AT, CVS_LOOK_AT_NOW, CVS_FOCUS}) ctrl_copy_qword(state + a, set + PCS_FIXED_LOOK_AT);
+  for (u32 a : {CVS_LOOK_AT, CVS_LOOK_AT_NOW, CVS_FOCUS})
+    ctrl_copy_qword(state + a, set + PCS_FIXED_LOOK_AT);
   const u8 zero[16] = {};
   mem_store128(state + CVS_PRIMARY_POINT, zero);
   if (mem_load8(set + PCS_FLAGS) & PCSF_FIXED_B)

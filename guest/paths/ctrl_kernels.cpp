@@ -88,7 +88,7 @@ void ctrl_quad_nearest_point(GuestContext& c, u32 p, u32 a, u32 b, u32 cc, u32 d
   lqc2(c, 5, p);
   for (u32 k = 0; k < 4; ++k) {
     vsub(c, XYZ, 6 + k, 1 + (k + 1) % 4, 1 + k);  // raw edges e1..e4 in vf6..vf9
-    unit(c, 10 + k, 6 + k, 29);                    // unit edges in vf10..vf13
+    unit(c, 10 + k, 6 + k, 29);                   // unit edges in vf10..vf13
   }
   for (u32 k = 0; k < 4; ++k) {
     vsub(c, XYZ, 14 + k, 5, 1 + k);  // raw offsets rA..rD in vf14..vf17

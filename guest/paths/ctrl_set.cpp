@@ -5,16 +5,16 @@
 #include "guest/math/math_approx.h"
 #include "guest/paths/paths.h"
 #include "guest/platform/cxx.h"
-#include "guest/system/system.h"
 #include "guest/platform/libc.h"
+#include "guest/system/system.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
 
 namespace guest {
 namespace ctrl_set_detail {
-constexpr f32 RAD_TO_DEG = 57.295776f;    // 0x42652ee0
+constexpr f32 RAD_TO_DEG = 57.295776f;  // 0x42652ee0
 constexpr f32 NEAR_PLANE = 2.0f;
-constexpr f32 SLOWMO_LENGTH = 0.9f;       // 0x3f666666
+constexpr f32 SLOWMO_LENGTH = 0.9f;  // 0x3f666666
 constexpr f32 SLOWMO_REAL_LIMIT = 10.0f;
 }  // namespace ctrl_set_detail
 using namespace ctrl_set_detail;
@@ -132,7 +132,8 @@ void ctrl_probe_world_item(GuestContext& c, u32 set) {
   mem_store32(q + CQ_HIT, 0);
   world_item_find_surface(c, s32(mem_load32(set + PCS_WORLD_ITEM)), q, flag, m);
   s32 hit_index = s32(mem_load32(q + CQ_ITEM));
-  if (mem_load32(q + CQ_HIT) != 0 && hit_index >= 0) mem_store32(set + PCS_WORLD_ITEM, u32(hit_index));
+  if (mem_load32(q + CQ_HIT) != 0 && hit_index >= 0)
+    mem_store32(set + PCS_WORLD_ITEM, u32(hit_index));
 }
 GUEST_FUNCTION(ctrl_probe_world_item, 0x14bf80)
 

@@ -193,7 +193,7 @@ void ctrl_transition_frame(GuestContext& c, u32 set, f32 step) {
   u32 state = frame.at(0);
   ctrl_view_state_fill(c, state, set, 0, step, mem_loadf(set + PCS_CTRL_VALUE));
   const u32 tr = set + PCS_TRANSITION;
-  ps2_invoke<u32>(c, CTRL_TRANSITION_BLEND, tr, state);
+  ctrl_transition_blend(c, tr, state);
   take_view(set, state);
   mem_store32(set + PCS_CTRL_VALUE, mem_load32(state + CVS_VALUE));
   mem_store32(set + PCS_AT_MAX_BACKOFF, mem_load32(state + CVS_AT_MAX_BACKOFF));
@@ -248,8 +248,8 @@ GUEST_FUNCTION(ctrl_switch_to_fixed, 0x14cb40)
 
 // Transition record.
 
-void ctrl_transition_start(GuestContext& c, u32 rec, u32 outgoing, u32 incoming, s32 mode, u32,
-                           u32, u32 eye, u32 look_at, f32 duration, f32, f32, f32 fov, f32 roll) {
+void ctrl_transition_start(GuestContext& c, u32 rec, u32 outgoing, u32 incoming, s32 mode, u32, u32,
+                           u32 eye, u32 look_at, f32 duration, f32, f32, f32 fov, f32 roll) {
   u32 extra = mem_load32(reg_u32(c, R_SP));
   mem_store32(rec + CTR_OUTGOING, outgoing);
   mem_store32(rec + CTR_INCOMING, incoming);
@@ -284,8 +284,7 @@ void ctrl_transition_reverse(GuestContext&, u32 rec, u32 eye, u32 look_at, f32 d
   mem_storef(rec + CTR_ROLL, roll);
   if (mem_loadf(rec + CTR_DURATION) == 0.0f) mem_storef(rec + CTR_DURATION, MIN_REVERSE_DURATION);
   f32 p = fpu_div(mem_loadf(rec + CTR_ELAPSED), mem_loadf(rec + CTR_DURATION));
-  p = p > 0.0f ? p : 0.0f;
-  p = p < 1.0f ? p : 1.0f;
+  p = ctrl_clamp01(p);
   f32 q = fpu_sub(1.0f, p);
   mem_storef(rec + CTR_DURATION, duration);
   mem_storef(rec + CTR_DURATION1, duration);

@@ -109,6 +109,12 @@ inline void ctrl_copy_qword(u32 dst, u32 src) {
   mem_store128(dst, v);
 }
 
+// min(max(x, 0.0), 1.0), the max first (a NaN becomes 0.0).
+inline f32 ctrl_clamp01(f32 x) {
+  x = x > 0.0f ? x : 0.0f;
+  return x < 1.0f ? x : 1.0f;
+}
+
 // Routines of other subsystems reached by guest address (not translated in this tree).
 constexpr u32 CAMERA_SET_VIEWPORT = 0x24e280, CAMERA_ROTATE_Y = 0x24e460;
 constexpr u32 CAMERA_SET_PROJECTION = 0x24e540, CAMERA_APPLY_VIEWPORT = 0x24e820;
@@ -116,7 +122,6 @@ constexpr u32 CAMERA_LOOK_AT = 0x24eb00, CAMERA_SET_FAR = 0x24ecb0;
 constexpr u32 FOG_SET_CAMERA = 0x272c80, FADE_TOGGLE_FLIP = 0x274380;
 constexpr u32 LOBJ_COMPONENT_CODE_IS14 = 0x175e50;
 constexpr u32 CTRL_LINKS_ENABLE = 0x2da8c0, CTRL_LINKS_DISABLE = 0x2da930;
-constexpr u32 CTRL_TRANSITION_BLEND = 0x146c90;
 
 // Object slot table and module statics.
 u32 objslot_add(GuestContext& c, u32 object);
@@ -169,9 +174,10 @@ void ctrl_reset_weights(GuestContext& c, u32 set);
 void ctrl_transition_start(GuestContext& c, u32 rec, u32 outgoing, u32 incoming, s32 mode,
                            u32 unused_t0, u32 unused_t1, u32 eye, u32 look_at, f32 duration,
                            f32 unused_f13, f32 unused_f14, f32 fov, f32 roll);
-void ctrl_transition_reverse(GuestContext& c, u32 rec, u32 eye, u32 look_at, f32 duration,
-                             f32 fov, f32 roll);
+void ctrl_transition_reverse(GuestContext& c, u32 rec, u32 eye, u32 look_at, f32 duration, f32 fov,
+                             f32 roll);
 void ctrl_mat4_from_rows(GuestContext& c, u32 out, u32 r0, u32 r1, u32 r2, u32 r3);
+u32 ctrl_transition_blend(GuestContext& c, u32 transition, u32 state);
 
 // Focus point, view hold and target table.
 void ctrl_update_focus(GuestContext& c, u32 set, f32 step);

@@ -33,11 +33,6 @@ f32 distance2(GuestContext& c, u32 p, u32 q) {
   return dot(c, 4, 3, 3);
 }
 
-f32 clamp01(f32 x) {
-  x = x > 0.0f ? x : 0.0f;
-  return x < 1.0f ? x : 1.0f;
-}
-
 // A cache whose count the knot vector cannot describe is searched as a path of too few points.
 bool searchable(s32 n) { return n >= 4 && n <= s32(SPATH_MAX_POINTS); }
 }  // namespace spline_path_detail
@@ -144,7 +139,7 @@ void path_cache_find_nearest(GuestContext& c, u32 cache, u32 target, u32 out, u3
   path_cache_eval(c, p, cache, best_t);
   best = distance2(c, p, target);
   for (s32 i = 0; i < REFINE_STEPS; ++i) {
-    f32 t_up = clamp01(fpu_add(best_t, step)), t_down = clamp01(fpu_sub(best_t, step));
+    f32 t_up = ctrl_clamp01(fpu_add(best_t, step)), t_down = ctrl_clamp01(fpu_sub(best_t, step));
     path_cache_eval(c, up, cache, t_up);
     f32 d_up = distance2(c, up, target);
     path_cache_eval(c, down, cache, t_down);
@@ -218,12 +213,15 @@ GUEST_FUNCTION(path_find_nearest, 0x146a40)
 // The count is not consulted: any of the 32 slots can be read.
 void path_get_point(GuestContext&, u32 out, u32 path, s32 index) {
   u8 v[16] = {};
-  if (index >= 0 && index < s32(SPATH_MAX_POINTS)) mem_load128(v, path + SPATH_POINTS + 16 * u32(index));
+  if (index >= 0 && index < s32(SPATH_MAX_POINTS))
+    mem_load128(v, path + SPATH_POINTS + 16 * u32(index));
   mem_store128(out, v);
 }
 GUEST_FUNCTION(path_get_point, 0x1469f0)
 
-void path_sample_points(GuestContext& c, u32 path) { path_cache_sample_points(c, path + SPATH_CACHE); }
+void path_sample_points(GuestContext& c, u32 path) {
+  path_cache_sample_points(c, path + SPATH_CACHE);
+}
 GUEST_FUNCTION(path_sample_points, 0x146b00)
 
 void path_sample_pass(GuestContext& c, u32 path) {

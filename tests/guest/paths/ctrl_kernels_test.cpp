@@ -17,8 +17,8 @@ TEST_F(Kernels, SegmentParameterIsClamped) {
   const struct {
     Vec4 p;
     f32 want;
-  } cases[] = {{{3, 7, 0, 0}, 0.5f}, {{9, 1, 0, 0}, 1.0f}, {{-2, 0, 0, 0}, 0.0f},
-               {{2, 1, 5, 0}, 0.25f}};
+  } cases[] = {
+      {{3, 7, 0, 0}, 0.5f}, {{9, 1, 0, 0}, 1.0f}, {{-2, 0, 0, 0}, 0.0f}, {{2, 1, 5, 0}, 0.25f}};
   for (const auto& k : cases) {
     put_vec4(P, k.p);
     EXPECT_EQ(call<f32>(0x1479a0, SEG, P), k.want) << k.p[0];
@@ -49,8 +49,8 @@ TEST_F(Kernels, VectorInterpolations) {
     Vec4 want;
   } cases[] = {
       {0x147b80, 0.5f, {3, 4, 5, 0}},
-      {0x147b80, 2.0f, {5, 6, 7, 0}},     // capped at 1
-      {0x147b80, -1.0f, {-3, -2, -1, 0}}, // no lower cap: 2a - b
+      {0x147b80, 2.0f, {5, 6, 7, 0}},      // capped at 1
+      {0x147b80, -1.0f, {-3, -2, -1, 0}},  // no lower cap: 2a - b
       {0x147c00, 0.0f, {1, 2, 3, 0}},
   };
   for (const auto& k : cases) {

@@ -100,8 +100,8 @@ TEST_F(Modifiers, PoolHandsOutEightRecordsAndTheBaseMarksThem) {
   put_u32(pool(3) + CNODE_PREV, 0x77);
   std::vector<u32> got;
   for (u32 k = 0; k < 8; ++k) got.push_back(make());
-  EXPECT_EQ(got, (std::vector<u32>{pool(0), pool(1), pool(2), pool(3), pool(4), pool(5),
-                                   pool(6), pool(7)}));
+  EXPECT_EQ(got, (std::vector<u32>{pool(0), pool(1), pool(2), pool(3), pool(4), pool(5), pool(6),
+                                   pool(7)}));
   EXPECT_EQ(get_u32(pool(3) + CNODE_PREV), 0u);
   EXPECT_EQ(call<u32>(0x14df10), 0u);
   call<void>(0x14df60, pool(5));

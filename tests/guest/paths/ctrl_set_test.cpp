@@ -70,8 +70,8 @@ TEST_F(SetRecord, StaticsResetAndTheLongViewVariable) {
 TEST_F(SetRecord, HorizontalFieldOfView) {
   const struct {
     f32 fov, aspect;
-  } cases[] = {{45.0f, 16.0f / 9.0f}, {45.0f, 1.0f}, {60.0f, 4.0f / 3.0f}, {120.0f, 2.0f},
-               {10.0f, 0.5f}};
+  } cases[] = {
+      {45.0f, 16.0f / 9.0f}, {45.0f, 1.0f}, {60.0f, 4.0f / 3.0f}, {120.0f, 2.0f}, {10.0f, 0.5f}};
   for (const auto& k : cases) {
     f32 got = call<f32>(0x14b420, k.fov, k.aspect);
     double want = 2.0 * std::atan(k.aspect * std::tan(k.fov * M_PI / 360.0)) * 180.0 / M_PI;
@@ -345,14 +345,11 @@ TEST_F(Frame, StateFlagsFromTheEffects) {
     u32 events;
     u32 want;
   } cases[] = {
-      {0, 0, 0, 0, 0, 0, 0},
-      {1, 0, 0, 0, 0, 0, 12},
-      {0, 1, 0, 0, 0, 0, 4},
-      {0, 0, 0, 0, 0, 2, 1},  // event 2 with no second player: a cut
-      {0, 0, 1, 0, 0, 0, 1},
-      {1, 0, 1, 0, 0, 0, 12},  // started together with raised: consumed without a cut
-      {0, 0, 0, 1, 0, 0, 8},
-      {0, 0, 0, 0, 1, 0, 1},
+      {0, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 12}, {0, 1, 0, 0, 0, 0, 4},
+      {0, 0, 0, 0, 0, 2, 1},                          // event 2 with no second player: a cut
+      {0, 0, 1, 0, 0, 0, 1}, {1, 0, 1, 0, 0, 0, 12},  // started together with raised: consumed
+                                                      // without a cut
+      {0, 0, 0, 1, 0, 0, 8}, {0, 0, 0, 0, 1, 0, 1},
   };
   for (const auto& k : cases) {
     put_u8(SET + PCS_FOCUS_RAISED, k.raised);

@@ -108,8 +108,7 @@ TEST_F(Switching, RequestsDuringATransitionQueueAndTheLastOneWins) {
   EXPECT_EQ(get_u8(SET + PCS_PENDING), 1);
   EXPECT_EQ(get_u32(SET + PCS_PENDING_ARGS), OBJ_D);
   EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL_B);
-  blend_done = true;
-  blend_view = {{3, 3, 3, 0}, {4, 4, 4, 0}, 50.0f, 1.0f, 0.125f, 0};
+  put_f32(TR + CTR_ELAPSED, 10.0f);  // past every channel's duration: the blend is done
   call<void>(0x14d490, SET, 0.1f);
   // The blend finished on B, then the queued request for D started from B's view.
   EXPECT_EQ(get_u32(SET + PCS_ACTIVE), OBJ_D);
@@ -117,18 +116,18 @@ TEST_F(Switching, RequestsDuringATransitionQueueAndTheLastOneWins) {
   EXPECT_EQ(get_u32(TR + CTR_INCOMING), OBJ_D);
   EXPECT_EQ(get_f32(TR + CTR_DURATION), 4.0f);
   EXPECT_EQ(get_u32(TR + CTR_EXTRA), 6u);
-  EXPECT_EQ(get_vec4(TR + CTR_EYE), (Vec4{3, 3, 3, 0}));
+  EXPECT_EQ(get_vec4(TR + CTR_EYE), (Vec4{5, 5, 5, 0}));  // B's view
   EXPECT_EQ(get_u8(SET + PCS_PENDING), 0);
   EXPECT_NE(flags() & PCSF_TRANSITIONING, 0);
   EXPECT_EQ(get_u32(SET + PCS_WORLD_ITEM), 8u);  // world word -1: B's own
-  EXPECT_EQ(get_f32(SET + PCS_CTRL_VALUE), 0.125f);
+  EXPECT_EQ(get_f32(SET + PCS_CTRL_VALUE), 0.25f);
   for (const Call& k : calls_to(OP_BEGINS)) EXPECT_NE(k.a[0], CTRL_C);
 }
 
 TEST_F(Switching, AStoredWorldWordIsTakenAsItIs) {
   put_u32(SET + PCS_ACTIVE, CTRL_A);
   blended(CTRL_B, 0, 2.0f, 42);
-  blend_done = true;
+  put_f32(TR + CTR_ELAPSED, 10.0f);
   call<void>(0x14d490, SET, 0.1f);
   EXPECT_EQ(get_u32(SET + PCS_WORLD_ITEM), 42u);
   EXPECT_EQ(flags() & PCSF_TRANSITIONING, 0);
@@ -208,8 +207,8 @@ class TransitionRecord : public PathsTest {
     controller(CTRL_B);
     GuestFrame frame(ctx, 16);
     put_u32(frame.at(0), 0xabcd);
-    call<void>(0x146b50, REC, CTRL_A, CTRL_B, mode, 0, 0, EYE, LOOK, duration, 0.0f, 0.0f,
-               50.0f, 6.0f);
+    call<void>(0x146b50, REC, CTRL_A, CTRL_B, mode, 0, 0, EYE, LOOK, duration, 0.0f, 0.0f, 50.0f,
+               6.0f);
   }
   void reverse(f32 duration) {
     put_vec4(EYE, {9, 9, 9, 9});
@@ -244,11 +243,11 @@ TEST_F(TransitionRecord, ReverseContinuesFromTheSamePoint) {
   const struct {
     f32 duration, elapsed, new_duration, want_elapsed;
   } cases[] = {
-      {3.0f, 0.0f, 2.0f, 2.0f},    // at once: the whole new duration
-      {2.0f, 1.0f, 4.0f, 2.0f},    // halfway
-      {0.0f, 0.05f, 6.0f, 3.0f},   // a zero duration counts as 0.1
-      {1.0f, 5.0f, 2.0f, 0.0f},    // past the end: progress 1
-      {1.0f, -1.0f, 2.0f, 2.0f},   // before the start: progress 0
+      {3.0f, 0.0f, 2.0f, 2.0f},   // at once: the whole new duration
+      {2.0f, 1.0f, 4.0f, 2.0f},   // halfway
+      {0.0f, 0.05f, 6.0f, 3.0f},  // a zero duration counts as 0.1
+      {1.0f, 5.0f, 2.0f, 0.0f},   // past the end: progress 1
+      {1.0f, -1.0f, 2.0f, 2.0f},  // before the start: progress 0
   };
   for (const auto& k : cases) {
     start(0, 1.0f);
@@ -299,7 +298,7 @@ TEST_F(PrimaryPoint, PinnedFirstActiveOrNothing) {
   EXPECT_EQ(primary(), (Vec4{2, 2, 2, 2}));  // first not leaving
   put_words(SET + PCS_TARGET_LEAVING, {1, 1});
   EXPECT_EQ(primary(), (Vec4{0, 0, 0, 0}));
-  put_u32(SET + PCS_PRIMARY_INDEX, 0);       // a released pin has no object
+  put_u32(SET + PCS_PRIMARY_INDEX, 0);  // a released pin has no object
   put_u32(SET + PCS_TARGET_OBJ, 0);
   EXPECT_EQ(primary(), (Vec4{0, 0, 0, 0}));
   put_vec4(SET + PCS_FOCUS, {3, 4, 5, 6});

@@ -18,27 +18,16 @@ void PathsTest::SetUp() {
     });
   };
   for (u32 a : {CAMERA_SET_VIEWPORT, CAMERA_ROTATE_Y, CAMERA_SET_PROJECTION, CAMERA_APPLY_VIEWPORT,
-                CAMERA_LOOK_AT, CAMERA_SET_FAR, FOG_SET_CAMERA, FADE_TOGGLE_FLIP,
-                CTRL_LINKS_ENABLE, CTRL_LINKS_DISABLE, OP_BEGINS})
+                CAMERA_LOOK_AT, CAMERA_SET_FAR, FOG_SET_CAMERA, FADE_TOGGLE_FLIP, CTRL_LINKS_ENABLE,
+                CTRL_LINKS_DISABLE, OP_BEGINS})
     recorder(a);
   on_call(LOBJ_COMPONENT_CODE_IS14, [this](GuestContext& c) { reg_set_u32(c, R_V0, is14); });
-  on_call(CTRL_TRANSITION_BLEND, [this](GuestContext& c) {
-    u32 s = reg_u32(c, R_A1);
-    put_vec4(s + CVS_OUT_EYE, blend_view.eye);
-    put_vec4(s + CVS_OUT_LOOK_AT, blend_view.look_at);
-    put_f32(s + CVS_FOV, blend_view.fov);
-    put_f32(s + CVS_ROLL, blend_view.roll);
-    put_f32(s + CVS_VALUE, blend_view.value);
-    put_u32(s + CVS_AT_MAX_BACKOFF, u32(blend_view.backoff));
-    put_u8(s + CVS_DONE, blend_done ? 1 : 0);
-    reg_set_u32(c, R_V0, 1);
-  });
   auto propose = [this](u32 op) {
     return [this, op](GuestContext& c) {
       u32 ctrl = reg_u32(c, R_A0), s = reg_u32(c, R_A1);
       seen.push_back({ctrl, op, get_u32(s + CVS_FLAGS), get_f32(s + CVS_STEP),
                       get_f32(s + CVS_VALUE), get_vec4(s + CVS_FOCUS), get_vec4(s + CVS_EYE),
-                      get_u32(s + CVS_SUBJECT)});
+                      get_u32(s + CVS_SUBJECT), get_u8(s + CVS_DONE)});
       const TestView& v = views[ctrl];
       if (v.result != 0) {
         put_vec4(s + CVS_OUT_EYE, v.eye);
@@ -53,12 +42,10 @@ void PathsTest::SetUp() {
   };
   on_call(OP_ACTIVATE, propose(CTRL_OP_ACTIVATE));
   on_call(OP_UPDATE, propose(CTRL_OP_UPDATE));
-  on_call(OP_ITEM_VIEW, [this](GuestContext& c) {
-    reg_set_s32(c, R_V0, views[reg_u32(c, R_A0)].item);
-  });
-  on_call(OP_ITEM, [this](GuestContext& c) {
-    reg_set_s32(c, R_V0, views[reg_u32(c, R_A0)].item + 100);
-  });
+  on_call(OP_ITEM_VIEW,
+          [this](GuestContext& c) { reg_set_s32(c, R_V0, views[reg_u32(c, R_A0)].item); });
+  on_call(OP_ITEM,
+          [this](GuestContext& c) { reg_set_s32(c, R_V0, views[reg_u32(c, R_A0)].item + 100); });
   put_vtable(CTRL_TABLE, {0, 0, OP_BEGINS, OP_ACTIVATE, OP_UPDATE, OP_ITEM, OP_ITEM_VIEW});
   for (u32 slot = 0; slot < REGISTRY_SLOT_COUNT; ++slot) player(slot, -1, 0, 0);
   // A pad device with no valid port: every operation of its table answers 0.

@@ -1,7 +1,7 @@
 // The camera director's tests: a set record in guest memory, test controllers behind a planted
 // table of virtual operations, the two registry slots, and recording stand-ins for the routines
 // of other subsystems that are not translated in this tree (camera, fog camera, fade toggle,
-// controller links, the large object's component test and the transition blend).
+// controller links and the large object's component test).
 #pragma once
 #include <functional>
 #include <map>
@@ -44,6 +44,7 @@ struct SeenState {
   f32 step, value;
   Vec4 focus, eye;
   u32 subject;
+  u8 done;
 };
 
 class PathsTest : public test::GuestTest {
@@ -51,16 +52,13 @@ class PathsTest : public test::GuestTest {
   void SetUp() override;
 
   // ---- stand-ins ----
-  std::vector<Call> calls;                  // every recorded stand-in call, in order
+  std::vector<Call> calls;  // every recorded stand-in call, in order
   std::vector<Call> calls_to(u32 address) const;
-  u32 is14 = 0;                             // lobj_component_code_is14's answer
-  // The transition blend: writes the incoming controller's view and sets done when asked.
-  bool blend_done = false;
-  TestView blend_view;
+  u32 is14 = 0;  // lobj_component_code_is14's answer
 
   // ---- controllers ----
   std::map<u32, TestView> views;
-  std::vector<SeenState> seen;              // states the controllers were handed, in order
+  std::vector<SeenState> seen;  // states the controllers were handed, in order
   void controller(u32 ctrl, const TestView& v = {});
 
   // ---- objects and players ----
