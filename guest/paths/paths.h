@@ -122,6 +122,8 @@ constexpr u32 CAMERA_LOOK_AT = 0x24eb00, CAMERA_SET_FAR = 0x24ecb0;
 constexpr u32 FOG_SET_CAMERA = 0x272c80, FADE_TOGGLE_FLIP = 0x274380;
 constexpr u32 LOBJ_COMPONENT_CODE_IS14 = 0x175e50;
 constexpr u32 CTRL_LINKS_ENABLE = 0x2da8c0, CTRL_LINKS_DISABLE = 0x2da930;
+constexpr u32 CAMERA_INIT = 0x24dea0, CAMERA_RESET_MATRICES = 0x24e210;
+constexpr u32 CTRL_ORBIT_CONSTRUCT_DEFAULT = 0x14f9d0, OFFSET_CTRL_CONSTRUCT = 0x299e10;
 
 // Object slot table and module statics.
 u32 objslot_add(GuestContext& c, u32 object);
@@ -132,6 +134,10 @@ void ctrl_statics_reset(GuestContext& c);
 void ctrl_request_view_distance(GuestContext& c, f32 distance);
 void ctrl_post_event(GuestContext& c, u32 bits);
 u32 ctrl_event_flags(GuestContext& c);
+
+// Construction and placement.
+u32 ctrl_set_construct(GuestContext& c, u32 set);
+void ctrl_set_place(GuestContext& c, u32 set, u32 point, u32 object);
 
 // The set record's small operations.
 void ctrl_set_viewport(GuestContext& c, u32 set, u32 width, u32 height, u32 x, u32 y, u32 mode);

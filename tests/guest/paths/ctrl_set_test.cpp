@@ -345,11 +345,15 @@ TEST_F(Frame, StateFlagsFromTheEffects) {
     u32 events;
     u32 want;
   } cases[] = {
-      {0, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 12}, {0, 1, 0, 0, 0, 0, 4},
-      {0, 0, 0, 0, 0, 2, 1},                          // event 2 with no second player: a cut
-      {0, 0, 1, 0, 0, 0, 1}, {1, 0, 1, 0, 0, 0, 12},  // started together with raised: consumed
-                                                      // without a cut
-      {0, 0, 0, 1, 0, 0, 8}, {0, 0, 0, 0, 1, 0, 1},
+      {0, 0, 0, 0, 0, 0, 0},
+      {1, 0, 0, 0, 0, 0, 12},
+      {0, 1, 0, 0, 0, 0, 4},
+      {0, 0, 0, 0, 0, 2, 1},  // event 2 with no second player: a cut
+      {0, 0, 1, 0, 0, 0, 1},
+      {1, 0, 1, 0, 0, 0, 12},  // started together with raised: consumed
+                               // without a cut
+      {0, 0, 0, 1, 0, 0, 8},
+      {0, 0, 0, 0, 1, 0, 1},
   };
   for (const auto& k : cases) {
     put_u8(SET + PCS_FOCUS_RAISED, k.raised);

@@ -19,8 +19,16 @@ void PathsTest::SetUp() {
   };
   for (u32 a : {CAMERA_SET_VIEWPORT, CAMERA_ROTATE_Y, CAMERA_SET_PROJECTION, CAMERA_APPLY_VIEWPORT,
                 CAMERA_LOOK_AT, CAMERA_SET_FAR, FOG_SET_CAMERA, FADE_TOGGLE_FLIP, CTRL_LINKS_ENABLE,
-                CTRL_LINKS_DISABLE, OP_BEGINS})
+                CTRL_LINKS_DISABLE, OP_BEGINS, CAMERA_INIT, OFFSET_CTRL_CONSTRUCT,
+                CAMERA_RESET_MATRICES})
     recorder(a);
+  // The orbit controller's default construction: the test controllers' table and a record.
+  on_call(CTRL_ORBIT_CONSTRUCT_DEFAULT, [this](GuestContext& c) {
+    u32 o = reg_u32(c, R_A0);
+    put_u32(o, CTRL_TABLE);
+    put_u32(o + 32, ORBIT_PARAMS);
+    reg_set_u32(c, R_V0, o);
+  });
   on_call(LOBJ_COMPONENT_CODE_IS14, [this](GuestContext& c) { reg_set_u32(c, R_V0, is14); });
   auto propose = [this](u32 op) {
     return [this, op](GuestContext& c) {

@@ -1,7 +1,8 @@
 // The camera director's tests: a set record in guest memory, test controllers behind a planted
 // table of virtual operations, the two registry slots, and recording stand-ins for the routines
 // of other subsystems that are not translated in this tree (camera, fog camera, fade toggle,
-// controller links and the large object's component test).
+// controller links, the large object's component test, the orbit and offset controllers'
+// constructors).
 #pragma once
 #include <functional>
 #include <map>
@@ -21,7 +22,7 @@ constexpr u32 CTRL_TABLE = 0x611000;
 constexpr u32 OP_BEGINS = 0x6f0000, OP_ACTIVATE = 0x6f0010, OP_UPDATE = 0x6f0020;
 constexpr u32 OP_ITEM = 0x6f0030, OP_ITEM_VIEW = 0x6f0040;
 constexpr u32 OBJ_A = 0x630000, OBJ_B = 0x630400, OBJ_C = 0x630800, OBJ_D = 0x630c00;
-constexpr u32 WORK = 0x640000, PATH = 0x650000;
+constexpr u32 WORK = 0x640000, PATH = 0x650000, ORBIT_PARAMS = 0x651000;
 constexpr u32 NODE_TABLE = 0x612000, NODE_APPLY = 0x6f0100;  // a test modifier node class
 
 // One call that reached a stand-in: its address and argument registers.

@@ -362,6 +362,17 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
          EXPECT_EQ(get_vec4(st + CVS_OUT_EYE), (Vec4{3, 3, 3, 0}));
          EXPECT_EQ(get_f32(t + CTR_ELAPSED), 0.25f);
        }},
+      {0x14b610,
+       [&] {
+         EXPECT_EQ(call<u32>(0x14b610, R_OUT + 0x1000), R_OUT + 0x1000);
+         EXPECT_EQ(get_f32(R_OUT + 0x1000 + PCS_VIEW_DISTANCE), 1024.0f);
+       }},
+      {0x14b860,
+       [&] {
+         put_vec4(A1, {1, 2, 3, 0});
+         call<void>(0x14b860, R_OUT + 0x1000, A1, 0);
+         EXPECT_EQ(get_u32(R_OUT + 0x1000 + PCS_ACTIVE), R_OUT + 0x1000 + PCS_DEFAULT_CTRL);
+       }},
       {0x146980,
        [&] {
          put_u32(PATH + SPATH_COUNT, 9);
