@@ -56,6 +56,9 @@ GUEST_FUNCTION(shared_return_255f, 0x1c5940, 0x1c5960, 0x1c5970)
 void shared_store_zero_at20(GuestContext&, u32 record) { mem_store32(record + 20, 0); }
 GUEST_FUNCTION(shared_store_zero_at20, 0x19c480, 0x19c560, 0x24b890)
 
+u32 field_get_w00(GuestContext&, u32 record) { return mem_load32(record); }
+GUEST_FUNCTION(field_get_w00, 0x147420, 0x1540f0, 0x154e70, 0x2dbaa0, 0x2e5810)
+
 u32 field_get_w04(GuestContext&, u32 record) { return mem_load32(record + 4); }
 GUEST_FUNCTION(field_get_w04, 0x13ab50, 0x154e90, 0x1557e0, 0x1c2fe0, 0x2dc2d0, 0x2e56d0)
 
@@ -67,6 +70,12 @@ GUEST_FUNCTION(field_set_w08, 0x1c3490)
 
 u32 field_get_w12(GuestContext&, u32 record) { return mem_load32(record + 12); }
 GUEST_FUNCTION(field_get_w12, 0x1c46e0)
+
+u32 field_get_w56(GuestContext&, u32 record) { return mem_load32(record + 56); }
+GUEST_FUNCTION(field_get_w56, 0x147430)
+
+u32 field_get_w92(GuestContext&, u32 record) { return mem_load32(record + 92); }
+GUEST_FUNCTION(field_get_w92, 0x147440, 0x2dda90)
 
 void field_set_w12(GuestContext&, u32 record, u32 value) { mem_store32(record + 12, value); }
 GUEST_FUNCTION(field_set_w12, 0x1c3480)

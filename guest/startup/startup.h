@@ -131,8 +131,11 @@ void shared_store_zero(GuestContext& c, u32 address);
 // Constant results and one-word field accessors that many classes' tables name.
 f32 shared_return_float0(GuestContext& c);
 f32 shared_return_255f(GuestContext& c);
+u32 field_get_w00(GuestContext& c, u32 record);
 u32 field_get_w04(GuestContext& c, u32 record);
 u32 field_get_w08(GuestContext& c, u32 record);
+u32 field_get_w56(GuestContext& c, u32 record);
+u32 field_get_w92(GuestContext& c, u32 record);
 void field_set_w08(GuestContext& c, u32 record, u32 value);
 u32 field_get_w12(GuestContext& c, u32 record);
 void field_set_w12(GuestContext& c, u32 record, u32 value);

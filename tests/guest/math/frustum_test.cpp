@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "guest/math/geometry.h"
+#include "tests/guest/math/frustum_tables.h"
 #include "tests/guest/math/math_test_data.h"
 #include "tests/support/guest_fixture.h"
 
@@ -20,14 +21,7 @@ class Frustum : public test::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    // Box corners as the unit cube in the corner numbering, the coordinate pairs per axis, the
-    // corners of each plane (near, far, left, right, top, bottom) and the twelve edges.
-    for (u32 j = 0; j < 8; ++j)
-      put_vec4(0x373140 + 16 * j, {f32(j & 1), f32((j >> 1) & 1), f32((j >> 2) & 1), 0});
-    put_words(0x3731c0, {1, 2, 0, 2, 0, 1});
-    put_words(0x3731e0, {0, 2, 1, 4, 5, 6, 0, 7, 3, 1, 6, 5, 0, 5, 4, 3, 6, 2});
-    put_words(0x373230, {0, 4, 0, 3, 0, 5, 0, 2, 1, 4, 1, 3, 1, 5, 1, 2, 2, 4, 3, 4, 3, 5, 2, 5});
-    put_words(0x373290, {0, 1, 1, 2, 2, 3, 3, 0, 4, 5, 5, 6, 6, 7, 7, 4, 0, 4, 1, 5, 2, 6, 3, 7});
+    test::plant_frustum_tables();
   }
   // fov pi/2, factors 1, near 1, far 100, then the planes for m.
   void build(const Mat4& m) {

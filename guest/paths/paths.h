@@ -1,0 +1,235 @@
+// The camera director (PathControllerSet): its record, the one-slot object table that finds it,
+// the per-frame update, controller switching and transitions, the focus point and target table,
+// saved views and modifier nodes; and the cubic B-spline paths the controllers follow.
+// Controllers, modifier nodes and the transition blend are reached through their tables of
+// virtual operations or by guest address.
+#pragma once
+#include "guest/math/math.h"
+#include "runtime/core/guest.h"
+
+namespace guest {
+
+// PathControllerSet (3904 bytes). The Camera record is embedded at +0.
+constexpr u32 PCS_CAMERA = 0, PCS_CAMERA_WORD28 = 28;
+constexpr u32 PCS_EYE = 1984, PCS_LOOK_AT = 2000, PCS_PREV_EYE = 2016, PCS_PREV_LOOK_AT = 2032;
+constexpr u32 PCS_FIXED_EYE = 2048, PCS_FIXED_LOOK_AT = 2064;
+constexpr u32 PCS_TRANSITION = 2080;
+constexpr u32 PCS_VIEW_STACK = 2176, PCS_VIEW_STACK_COUNT = 2432;
+constexpr u32 PCS_TARGET_OBJ = 2436, PCS_TARGET_RADIUS_H = 2500, PCS_TARGET_RADIUS_V = 2564;
+constexpr u32 PCS_TARGET_WEIGHT = 2628, PCS_TARGET_RATE = 2692, PCS_TARGET_OFFSET = 2768;
+constexpr u32 PCS_TARGET_POS = 3024, PCS_TARGET_LEAVING = 3280, PCS_TARGET_KIND = 3344;
+constexpr u32 PCS_FOCUS = 3408, PCS_PREV_FOCUS = 3424;
+constexpr u32 PCS_PRIMARY_INDEX = 3440, PCS_TARGET_COUNT = 3444, PCS_ACTIVE = 3448;
+constexpr u32 PCS_DEFAULT_CTRL = 3456, PCS_AUX_CTRL = 3568;
+constexpr u32 PCS_SHAKE_GOAL = 3712, PCS_SHAKE_OFFSET = 3728, PCS_WORLD_ITEM = 3744;
+constexpr u32 PCS_FOV = 3748, PCS_PREV_FOV = 3752, PCS_FOV_H = 3756, PCS_ASPECT = 3760;
+constexpr u32 PCS_ROLL = 3764, PCS_PREV_ROLL = 3768, PCS_VIEW_DISTANCE = 3772;
+constexpr u32 PCS_CTRL_VALUE = 3776, PCS_AT_MAX_BACKOFF = 3780, PCS_MODIFIERS = 3784;
+constexpr u32 PCS_SUBJECT = 3788, PCS_FIXED_SUBJECT = 3792;
+constexpr u32 PCS_LOW_FOCUS_TIME = 3796, PCS_PULSE_TIME = 3800;
+constexpr u32 PCS_SHAKE_ON = 3804, PCS_FOCUS_RAISED = 3805, PCS_FOCUS_LOWERED = 3806;
+constexpr u32 PCS_RAISE_BLOCKED = 3807, PCS_LOW_FOCUS_ACTIVE = 3808, PCS_SLOWMO_ACTIVE = 3809;
+constexpr u32 PCS_SLOWMO_STARTED = 3810, PCS_SLOWMO_ENDED = 3811, PCS_SLOWMO_SUBJECT = 3812;
+constexpr u32 PCS_SLOWMO_TIME = 3816, PCS_SLOWMO_LIMIT = 3820;
+constexpr u32 PCS_PENDING = 3824, PCS_PENDING_ARGS = 3828;  // ctrl, kind, dur, i2, f2, i3, f3, item
+constexpr u32 PCS_FLAGS = 3860, PCS_HOLD_TIME = 3864, PCS_HOLD_EYE = 3872;
+constexpr u32 PCS_HOLD_LOOK_AT = 3888, PCS_BYTES = 3904;
+constexpr u32 PCS_TARGET_SLOTS = 16;
+
+// Bits of the flags byte.
+constexpr u32 PCSF_SETTLE_COUNT = 0x03, PCSF_TRANSITIONING = 0x04, PCSF_DRAWN = 0x08;
+constexpr u32 PCSF_SETTLING = 0x10, PCSF_FIXED_A = 0x20, PCSF_FIXED_B = 0x40;
+constexpr u32 PCSF_HOLD_LATCHED = 0x80;
+
+// Saved view (CtrlSavedView, 64 bytes).
+constexpr u32 CSV_CTRL = 0, CSV_EYE = 16, CSV_LOOK_AT = 32, CSV_FOV = 48, CSV_FOV_H = 52;
+constexpr u32 CSV_BYTES = 64, CSV_DEPTH = 3;
+
+// CtrlViewState: the record handed to every controller call.
+constexpr u32 CVS_EYE = 0, CVS_LOOK_AT = 16, CVS_EYE_NOW = 32, CVS_LOOK_AT_NOW = 48;
+constexpr u32 CVS_FOCUS = 64, CVS_PRIMARY_POINT = 80, CVS_TARGET_POS = 96;
+constexpr u32 CVS_TARGET_OFFSET = 100, CVS_TARGET_RADIUS_H = 104, CVS_TARGET_RADIUS_V = 108;
+constexpr u32 CVS_TARGET_COUNT = 112, CVS_FLAGS = 116, CVS_STEP = 120, CVS_SUBJECT = 124;
+constexpr u32 CVS_FOV_H = 128, CVS_VIEW_DISTANCE = 132, CVS_PRINT = 136, CVS_KEEP = 137;
+constexpr u32 CVS_FOV = 140, CVS_ROLL = 144, CVS_VALUE = 148, CVS_OUT_EYE = 160;
+constexpr u32 CVS_OUT_LOOK_AT = 176, CVS_AT_MAX_BACKOFF = 192, CVS_DONE = 196, CVS_BYTES = 208;
+// State flags.
+constexpr u32 CVSF_CUT = 1, CVSF_SHAKE = 4, CVSF_EFFECT = 8;
+
+// Operations of a controller (byte offsets in its table at +0).
+constexpr u32 CTRL_OP_TRANSITION_BEGINS = 8, CTRL_OP_ACTIVATE = 12, CTRL_OP_UPDATE = 16;
+constexpr u32 CTRL_OP_WORLD_ITEM = 20, CTRL_OP_WORLD_ITEM_FOR_VIEW = 24;
+
+// CtrlTransition (96 bytes, at set +2080).
+constexpr u32 CTR_OUTGOING = 0, CTR_EYE = 16, CTR_LOOK_AT = 32, CTR_FOV = 48, CTR_ROLL = 52;
+constexpr u32 CTR_INCOMING = 56, CTR_MODE = 60, CTR_DURATION = 64, CTR_KIND1 = 68;
+constexpr u32 CTR_DURATION1 = 72, CTR_KIND2 = 76, CTR_DURATION2 = 80, CTR_ELAPSED = 84;
+constexpr u32 CTR_DIRECTION = 88, CTR_EXTRA = 92;
+
+// CtrlNode: modifier node record; the pool holds eight at CTRL_NODE_POOL.
+constexpr u32 CNODE_TABLE = 0, CNODE_IN_USE = 4, CNODE_PRIORITY = 8, CNODE_NEXT = 12;
+constexpr u32 CNODE_PREV = 16, CNODE_BYTES = 128, CNODE_POOL_SIZE = 8;
+constexpr u32 CNODE_OP_APPLY = 8;
+constexpr u32 CTRL_NODE_POOL = 0x3a9ec0, CTRL_NODE_BASE_TABLE = 0x3930c8;
+
+// CtrlModifierState.
+constexpr u32 CMS_EYE_START = 0, CMS_LOOK_AT_START = 16, CMS_EYE = 32, CMS_LOOK_AT = 48;
+constexpr u32 CMS_FOCUS = 64, CMS_PRIMARY_POINT = 80, CMS_STEP = 96, CMS_FOV_H = 100;
+constexpr u32 CMS_FOV = 104, CMS_ROLL = 108, CMS_OUT_EYE = 112, CMS_OUT_LOOK_AT = 128;
+constexpr u32 CMS_REMOVE = 144, CMS_BYTES = 160;
+
+// Statics of the module.
+constexpr u32 OBJSLOT_COUNT = 0x3997cc, OBJSLOT_ENTRY0 = 0x3997d0, CTRL_EVENT_FLAGS = 0x3997d4;
+constexpr u32 CTRL_VIEW_DIST_REQUESTED = 0x399144, CTRL_VIEW_DIST_APPLIED = 0x399148;
+constexpr u32 CTRL_VIEW_DIST_CHANGEABLE = 0x39914c, CTRL_LONG_VIEW_VAR_NAME = 0x36cf70;
+constexpr u32 CTRL_CLASS_DESCRIPTOR = 0x36d020;
+constexpr u32 CTRL_TARGET_FULL_FORMAT = 0x36cfb0, CTRL_PRIMARY_MISSING_FORMAT = 0x36cfe0;
+constexpr u32 CTRL_STATIC_FIXED = 0x3a9e60, CTRL_STATIC_FIXED_ITEM = 0x3a9e80;
+constexpr u32 CTRL_FIXED_VIEW = 0x3a9e90;
+constexpr u32 CTRL_SCRATCH_FRUSTUM = 0x3a9a60, CTRL_SCRATCH_FRUSTUM_USED = 0x399800;
+constexpr u32 CTRL_SHAKE_INTERVAL = 0x399164, CTRL_SHAKE_CLOCK = 0x399804;
+constexpr u32 CTRL_SHAKE_VEL_INIT = 0x399808, CTRL_SHAKE_VELOCITY = 0x3a9eb0;
+constexpr u32 CTRL_LARGE_OBJECT_CLASS = 0x36e900;
+// Frame clock and display words the director reads.
+constexpr u32 CLOCK_GAME_STEP = 0x39992c, CLOCK_REAL_STEP = 0x399964, CLOCK_PAUSE_A = 0x399934;
+constexpr u32 DISPLAY_ASPECT = 0x3999ec, DISPLAY_VSCALE = 0x3999f0;
+// Fields of the large object type that the director reads (model word, definition record).
+constexpr u32 LOBJ_MODEL = 468, LOBJ_DEFINITION = 476, LOBJ_DEF_RADIUS = 168;
+
+// SplinePath (668 bytes) and its PathCache (152 bytes at +516).
+constexpr u32 SPATH_POINTS = 0, SPATH_COUNT = 512, SPATH_CACHE = 516, SPATH_MAX_POINTS = 32;
+constexpr u32 PCACHE_COUNT = 0, PCACHE_POINTS = 4, PCACHE_KNOTS = 8, PCACHE_KNOT_COUNT = 36;
+
+constexpr f32 CTRL_DEG_TO_RAD = 0.017453292f;  // 0x3c8efa35
+
+// Quadword copy between two guest records (eye, look-at, positions).
+inline void ctrl_copy_qword(u32 dst, u32 src) {
+  u8 v[16];
+  mem_load128(v, src);
+  mem_store128(dst, v);
+}
+
+// min(max(x, 0.0), 1.0), the max first (a NaN becomes 0.0).
+inline f32 ctrl_clamp01(f32 x) {
+  x = x > 0.0f ? x : 0.0f;
+  return x < 1.0f ? x : 1.0f;
+}
+
+// Routines of other subsystems reached by guest address (not translated in this tree).
+constexpr u32 CAMERA_SET_VIEWPORT = 0x24e280, CAMERA_ROTATE_Y = 0x24e460;
+constexpr u32 CAMERA_SET_PROJECTION = 0x24e540, CAMERA_APPLY_VIEWPORT = 0x24e820;
+constexpr u32 CAMERA_LOOK_AT = 0x24eb00, CAMERA_SET_FAR = 0x24ecb0;
+constexpr u32 FOG_SET_CAMERA = 0x272c80, FADE_TOGGLE_FLIP = 0x274380;
+constexpr u32 LOBJ_COMPONENT_CODE_IS14 = 0x175e50;
+constexpr u32 CTRL_LINKS_ENABLE = 0x2da8c0, CTRL_LINKS_DISABLE = 0x2da930;
+constexpr u32 CAMERA_INIT = 0x24dea0, CAMERA_RESET_MATRICES = 0x24e210;
+constexpr u32 CTRL_ORBIT_CONSTRUCT_DEFAULT = 0x14f9d0, OFFSET_CTRL_CONSTRUCT = 0x299e10;
+
+// Object slot table and module statics.
+u32 objslot_add(GuestContext& c, u32 object);
+u32 objslot_get(GuestContext& c, s32 index);
+s32 objslot_count(GuestContext& c);
+void objslot_clear(GuestContext& c);
+void ctrl_statics_reset(GuestContext& c);
+void ctrl_request_view_distance(GuestContext& c, f32 distance);
+void ctrl_post_event(GuestContext& c, u32 bits);
+u32 ctrl_event_flags(GuestContext& c);
+
+// Construction and placement.
+u32 ctrl_set_construct(GuestContext& c, u32 set);
+void ctrl_set_place(GuestContext& c, u32 set, u32 point, u32 object);
+
+// The set record's small operations.
+void ctrl_set_viewport(GuestContext& c, u32 set, u32 width, u32 height, u32 x, u32 y, u32 mode);
+void ctrl_set_subject(GuestContext& c, u32 set, u32 object);
+void ctrl_set_draw_camera(GuestContext& c, u32 set);
+f32 ctrl_fov_horizontal(GuestContext& c, f32 fov, f32 aspect);
+void ctrl_apply_projection(GuestContext& c, u32 set);
+void ctrl_apply_view_distance(GuestContext& c, u32 set, f32 distance);
+void ctrl_probe_world_item(GuestContext& c, u32 set);
+void ctrl_start_slowmo_focus(GuestContext& c, u32 set, u32 object);
+void ctrl_end_slowmo(GuestContext& c, u32 set);
+f32 ctrl_near_plane(GuestContext& c);
+u32 ctrl_class_descriptor(GuestContext& c);
+void ctrl_forward_slot20(GuestContext& c);
+
+// Frame update.
+void ctrl_frame_all(GuestContext& c, f32 step);
+void ctrl_frame_update(GuestContext& c, u32 set, f32 step);
+void ctrl_active_frame(GuestContext& c, u32 set, f32 step);
+f32 ctrl_players_in_view(GuestContext& c, u32 state);
+void ctrl_fixed_view_frame(GuestContext& c, u32 set, f32 step);
+void ctrl_shake_update(GuestContext& c, u32 set, u32 state);
+
+// View state.
+void ctrl_get_focus(GuestContext& c, u32 out, u32 set);
+void ctrl_get_primary_point(GuestContext& c, u32 out, u32 set);
+// Fills a CtrlViewState from the set (flags, step and value as the caller gives).
+void ctrl_view_state_fill(GuestContext& c, u32 state, u32 set, u32 flags, f32 step, f32 value);
+
+// Switching and transitions.
+void ctrl_switch_to(GuestContext& c, u32 set, u32 ctrl);
+void ctrl_switch_blended(GuestContext& c, u32 set, u32 ctrl, s32 kind, s32 int2, s32 int3,
+                         s32 world_item, f32 duration, f32 float2, f32 float3);
+void ctrl_transition_frame(GuestContext& c, u32 set, f32 step);
+void ctrl_view_push_active(GuestContext& c, u32 set);
+void ctrl_view_pop_switch(GuestContext& c, u32 set, s32 kind, s32 int2, s32 int3, s32 world_item,
+                          f32 duration, f32 float2, f32 float3);
+void ctrl_switch_to_fixed(GuestContext& c, u32 set);
+void ctrl_reset_weights(GuestContext& c, u32 set);
+void ctrl_transition_start(GuestContext& c, u32 rec, u32 outgoing, u32 incoming, s32 mode,
+                           u32 unused_t0, u32 unused_t1, u32 eye, u32 look_at, f32 duration,
+                           f32 unused_f13, f32 unused_f14, f32 fov, f32 roll);
+void ctrl_transition_reverse(GuestContext& c, u32 rec, u32 eye, u32 look_at, f32 duration, f32 fov,
+                             f32 roll);
+void ctrl_mat4_from_rows(GuestContext& c, u32 out, u32 r0, u32 r1, u32 r2, u32 r3);
+u32 ctrl_transition_blend(GuestContext& c, u32 transition, u32 state);
+
+// Focus point, view hold and target table.
+void ctrl_update_focus(GuestContext& c, u32 set, f32 step);
+u32 ctrl_target_is_kind1(GuestContext& c, u32 set, s32 slot);
+u32 ctrl_apply_hold(GuestContext& c, u32 set, u32 eye, u32 look_at, f32 step);
+void ctrl_target_add(GuestContext& c, u32 set, u32 object, u32 offset, u32 kind, f32 radius_h,
+                     f32 radius_v);
+void ctrl_target_set_primary(GuestContext& c, u32 set, u32 object);
+void ctrl_target_release(GuestContext& c, u32 set, u32 object);
+s32 ctrl_target_kind_of(GuestContext& c, u32 set, u32 object);
+void ctrl_target_remove_at(GuestContext& c, u32 set, s32 slot);
+
+// Saved views and modifier nodes.
+void ctrl_view_push(GuestContext& c, u32 set, u32 ctrl);
+u32 ctrl_view_pop(GuestContext& c, u32 set, u32 ctrl_out, u32 eye_out, u32 look_at_out);
+void ctrl_pool_reset(GuestContext& c);
+u32 ctrl_pool_alloc(GuestContext& c);
+void ctrl_node_free(GuestContext& c, u32 node);
+u32 ctrl_node_base_init(GuestContext& c, u32 node);
+void ctrl_list_insert_sorted(GuestContext& c, u32 set, u32 node);
+void ctrl_list_clear(GuestContext& c, u32 set);
+void ctrl_modifiers_frame(GuestContext& c, u32 set, f32 step);
+void ctrl_modifier_unlink(GuestContext& c, u32 set, u32 node);
+
+// Kernels on plain vectors and floats.
+void ctrl_quad_nearest_point(GuestContext& c, u32 p, u32 a, u32 b, u32 cc, u32 d, u32 out);
+f32 ctrl_segment_param(GuestContext& c, u32 segment, u32 p);
+f32 ctrl_lerp(GuestContext& c, f32 a, f32 b, f32 t);
+f32 ctrl_lerp_cos(GuestContext& c, f32 a, f32 b, f32 t);
+void ctrl_vec_lerp(GuestContext& c, u32 a, u32 b, u32 out, f32 t);
+void ctrl_vec_lerp_cos(GuestContext& c, u32 a, u32 b, u32 out, f32 t);
+
+// Spline paths.
+void path_clear(GuestContext& c, u32 path);
+void path_append(GuestContext& c, u32 path, u32 point);
+void path_evaluate(GuestContext& c, u32 out, u32 path, f32 t);
+void path_find_nearest(GuestContext& c, u32 path, u32 target, u32 out, u32 t_out);
+void path_get_point(GuestContext& c, u32 out, u32 path, s32 index);
+void path_sample_pass(GuestContext& c, u32 path);
+void path_sample_points(GuestContext& c, u32 path);
+void path_cache_reset(GuestContext& c, u32 cache);
+void path_cache_set_count(GuestContext& c, u32 cache, s32 n, u32 points);
+void path_knots_build(GuestContext& c, u32 knots, s32 m, s32 p);
+void path_cache_eval(GuestContext& c, u32 out, u32 cache, f32 t);
+void path_deboor_eval(GuestContext& c, u32 knots, s32 n, u32 points, u32 out, f32 t);
+void path_cache_find_nearest(GuestContext& c, u32 cache, u32 target, u32 out, u32 t_out);
+void path_cache_sample_points(GuestContext& c, u32 cache);
+
+}  // namespace guest

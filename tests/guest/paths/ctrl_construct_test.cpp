@@ -1,0 +1,76 @@
+// Construction and placement of the camera director.
+#include "tests/guest/paths/paths_fixture.h"
+
+namespace paths_test {
+namespace ctrl_construct_test {
+
+constexpr u32 PARAMS = ORBIT_PARAMS;
+
+using Construction = PathsTest;
+
+TEST_F(Construction, AFreshSetHasItsInitialValues) {
+  for (u32 o = 0; o < PCS_BYTES; o += 4) put_u32(SET + o, 0xdeadbeef);
+  put_f32(DISPLAY_ASPECT, 16.0f / 9.0f);
+  EXPECT_EQ(call<u32>(0x14b610, SET), SET);
+  EXPECT_EQ(calls_to(CAMERA_INIT).at(0).a[0], SET);
+  EXPECT_EQ(calls_to(OFFSET_CTRL_CONSTRUCT).at(0).a[0], SET + PCS_AUX_CTRL);
+  EXPECT_EQ(get_u32(SET + PCS_DEFAULT_CTRL), CTRL_TABLE);
+  for (u32 i = 0; i < PCS_TARGET_SLOTS; ++i) {
+    EXPECT_EQ(get_u32(SET + PCS_TARGET_LEAVING + 4 * i), 2u);
+    EXPECT_EQ(get_u32(SET + PCS_TARGET_KIND + 4 * i), 1u);
+    EXPECT_EQ(get_f32(SET + PCS_TARGET_RATE + 4 * i), 1.0f);
+    EXPECT_EQ(get_u32(SET + PCS_TARGET_OBJ + 4 * i), 0u);
+    EXPECT_EQ(get_vec4(SET + PCS_TARGET_POS + 16 * i), (Vec4{0, 0, 0, 0}));
+  }
+  EXPECT_EQ(s32(get_u32(SET + PCS_PRIMARY_INDEX)), -1);
+  EXPECT_EQ(get_u32(SET + PCS_TARGET_COUNT), 0u);
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), 0u);
+  EXPECT_EQ(get_f32(SET + PCS_FOV), 45.0f);
+  EXPECT_EQ(get_f32(SET + PCS_PREV_FOV), 45.0f);
+  EXPECT_EQ(get_f32(SET + PCS_ASPECT), 16.0f / 9.0f);
+  EXPECT_EQ(get_f32(SET + PCS_FOV_H), guest::ctrl_fov_horizontal(ctx, 45.0f, 16.0f / 9.0f));
+  EXPECT_EQ(get_f32(SET + PCS_VIEW_DISTANCE), 1024.0f);
+  EXPECT_EQ(get_vec4(SET + PCS_EYE), (Vec4{0, 0, 0, 0}));
+  EXPECT_EQ(get_vec4(SET + PCS_SHAKE_OFFSET), (Vec4{0, 0, 0, 0}));
+  EXPECT_EQ(get_u32(SET + PCS_VIEW_STACK_COUNT), 0u);
+  for (u32 k = 0; k < 4; ++k) EXPECT_EQ(get_u32(SET + PCS_VIEW_STACK + 64 * k), 0u);
+  for (u32 b = PCS_SHAKE_ON; b <= PCS_SLOWMO_ENDED; ++b) EXPECT_EQ(get_u8(SET + b), 0) << b;
+  EXPECT_EQ(get_u8(SET + PCS_PENDING), 0);
+  // From 0xef: bits 2, 5 and 6 and the settle count cleared, 3 (drawn) and 4 (settling) set;
+  // the hold bit 7 is not touched.
+  EXPECT_EQ(get_u8(SET + PCS_FLAGS), 0x98);
+}
+
+TEST_F(Construction, PlacementActivatesTheDefaultController) {
+  constexpr u32 POINT = WORK + 0x700, OBJECT = OBJ_C;
+  call<u32>(0x14b610, SET);
+  controller(SET + PCS_DEFAULT_CTRL, {{}, {3, 4, 5, 0}, 50.0f, 0.0f, 0.0f, 0, 1, 9});
+  const struct {
+    u32 object;
+    u32 want;
+  } cases[] = {{0, 0}, {OBJECT, 77}};
+  put_u32(OBJECT + 36, 77);
+  for (const auto& k : cases) {
+    put_u32(PARAMS + 52, 0x1234);
+    put_u32(SET + PCS_MODIFIERS, 0x5678);
+    put_u32(SET + PCS_CAMERA_WORD28, 1);
+    put_f32(SET + PCS_PULSE_TIME, 0.5f);
+    put_vec4(POINT, {1, 2, 3, 9});
+    views[SET + PCS_DEFAULT_CTRL].eye = {1, 2, 3, 0};
+    call<void>(0x14b860, SET, POINT, k.object);
+    EXPECT_EQ(get_u32(PARAMS + 52), k.want);
+    EXPECT_EQ(get_u32(SET + PCS_ACTIVE), SET + PCS_DEFAULT_CTRL);
+    EXPECT_EQ(get_vec4(SET + PCS_PREV_EYE), (Vec4{1, 2, 3, 0}));
+    EXPECT_EQ(get_vec4(SET + PCS_LOOK_AT), (Vec4{3, 4, 5, 0}));  // proposed by the controller
+    EXPECT_EQ(seen.back().eye, (Vec4{1, 2, 3, 0}));              // the placed eye
+    EXPECT_EQ(get_u32(SET + PCS_MODIFIERS), 0u);
+    EXPECT_EQ(get_u32(SET + PCS_CAMERA_WORD28), 0u);
+    EXPECT_EQ(get_f32(SET + PCS_PULSE_TIME), 0.0f);
+    EXPECT_EQ(get_u8(SET + PCS_SLOWMO_ENDED), 1);
+    EXPECT_EQ(get_u32(SET + PCS_WORLD_ITEM), 9u);
+  }
+  EXPECT_EQ(calls_to(CAMERA_RESET_MATRICES).size(), 2u);
+}
+
+}  // namespace ctrl_construct_test
+}  // namespace paths_test

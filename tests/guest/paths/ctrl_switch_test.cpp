@@ -1,0 +1,310 @@
+// Switching controllers at once and blended, the transition record, the saved-view switches and
+// the view state's focus readers.
+#include "tests/guest/paths/paths_fixture.h"
+
+namespace paths_test {
+namespace ctrl_switch_test {
+
+constexpr u32 TR = SET + PCS_TRANSITION;
+
+class Switching : public PathsTest {
+ protected:
+  void SetUp() override {
+    PathsTest::SetUp();
+    place_set();
+    controller(CTRL_A, {{1, 1, 1, 0}, {2, 2, 2, 0}, 45.0f, 3.0f, 0.5f, 0, 1, 7});
+    controller(CTRL_B, {{5, 5, 5, 0}, {6, 6, 6, 0}, 60.0f, 4.0f, 0.25f, 1, 1, 8});
+    controller(CTRL_C, {{9, 9, 9, 0}, {8, 8, 8, 0}, 30.0f, 0.0f, 0.0f, 0, 1, 9});
+  }
+  void blended(u32 ctrl, s32 kind, f32 duration = 2.0f, s32 item = -1) {
+    call<void>(0x14c790, SET, ctrl, kind, 11, 22, item, duration, 0.5f, 0.75f);
+  }
+  // The links notices in order: +1 enable, -1 disable, with the controller.
+  std::vector<std::pair<int, u32>> links() {
+    std::vector<std::pair<int, u32>> v;
+    for (const Call& k : calls)
+      if (k.address == CTRL_LINKS_ENABLE || k.address == CTRL_LINKS_DISABLE)
+        v.push_back({k.address == CTRL_LINKS_ENABLE ? 1 : -1, k.a[0]});
+    return v;
+  }
+};
+
+TEST_F(Switching, SwitchAtOnceTakesTheControllersView) {
+  put_u32(SET + PCS_ACTIVE, CTRL_A);
+  put_u8(SET + PCS_FLAGS, PCSF_TRANSITIONING | PCSF_HOLD_LATCHED);
+  put_u8(SET + PCS_PENDING, 1);
+  put_f32(SET + PCS_CTRL_VALUE, 9.0f);
+  put_f32(SET + PCS_HOLD_TIME, 0.5f);
+  call<void>(0x14c560, SET, CTRL_B);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].op, CTRL_OP_ACTIVATE);
+  EXPECT_EQ(seen[0].flags, CVSF_CUT);
+  EXPECT_EQ(seen[0].step, 0.0f);
+  EXPECT_EQ(seen[0].value, 0.0f);
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL_B);
+  EXPECT_EQ(get_vec4(SET + PCS_EYE), (Vec4{5, 5, 5, 0}));
+  EXPECT_EQ(get_vec4(SET + PCS_LOOK_AT), (Vec4{6, 6, 6, 0}));
+  EXPECT_EQ(get_f32(SET + PCS_FOV), 60.0f);
+  EXPECT_EQ(get_f32(SET + PCS_ROLL), 4.0f);
+  EXPECT_EQ(get_u32(SET + PCS_AT_MAX_BACKOFF), 1u);
+  EXPECT_EQ(get_u32(SET + PCS_WORLD_ITEM), 8u);
+  EXPECT_EQ(get_f32(SET + PCS_CTRL_VALUE), 0.0f);
+  EXPECT_EQ(flags(), PCSF_SETTLING);  // transition, hold and settle count cleared
+  EXPECT_EQ(get_u8(SET + PCS_PENDING), 0);
+  EXPECT_EQ(get_f32(SET + PCS_HOLD_TIME), 2.0f);
+  EXPECT_EQ(links(), (std::vector<std::pair<int, u32>>{{-1, CTRL_A}, {1, CTRL_B}}));
+  // The new fov rebuilt the projection at 60 degrees.
+  auto proj = calls_to(CAMERA_SET_PROJECTION);
+  ASSERT_EQ(proj.size(), 1u);
+  EXPECT_EQ(proj[0].a[0], SET);
+  EXPECT_FLOAT_EQ(proj[0].f[0], 60.0f * 0.017453292f);
+  EXPECT_EQ(get_f32(SET + PCS_PREV_FOV), 60.0f);
+}
+
+TEST_F(Switching, ResetWeightsSnapsToTheEndValues) {
+  put_u32(SET + PCS_TARGET_COUNT, 3);
+  put_f32(SET + PCS_TARGET_RATE + 0, 1.0f);
+  put_f32(SET + PCS_TARGET_RATE + 4, -1.0f);
+  put_f32(SET + PCS_TARGET_RATE + 8, 0.0f);
+  put_u8(SET + PCS_FLAGS, 0x03);
+  call<void>(0x14ce90, SET);
+  EXPECT_EQ(get_f32(SET + PCS_TARGET_WEIGHT + 0), 2.0f);
+  EXPECT_EQ(get_f32(SET + PCS_TARGET_WEIGHT + 4), 0.0f);
+  EXPECT_EQ(get_f32(SET + PCS_TARGET_WEIGHT + 8), 0.0f);
+  EXPECT_EQ(flags(), PCSF_SETTLING);
+}
+
+TEST_F(Switching, BlendedSwitchStartsATransition) {
+  put_u32(SET + PCS_ACTIVE, CTRL_A);
+  put_vec4(SET + PCS_EYE, {1, 2, 3, 0});
+  put_vec4(SET + PCS_LOOK_AT, {4, 5, 6, 0});
+  put_f32(SET + PCS_ROLL, 7.0f);
+  blended(CTRL_B, 0, 2.0f, 5);
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL_B);
+  EXPECT_NE(flags() & PCSF_TRANSITIONING, 0);
+  EXPECT_EQ(get_u32(TR + CTR_OUTGOING), CTRL_A);
+  EXPECT_EQ(get_u32(TR + CTR_INCOMING), CTRL_B);
+  EXPECT_EQ(get_vec4(TR + CTR_EYE), (Vec4{1, 2, 3, 0}));
+  EXPECT_EQ(get_vec4(TR + CTR_LOOK_AT), (Vec4{4, 5, 6, 0}));
+  EXPECT_EQ(get_f32(TR + CTR_FOV), 45.0f);
+  EXPECT_EQ(get_f32(TR + CTR_ROLL), 7.0f);
+  EXPECT_EQ(get_f32(TR + CTR_DURATION), 2.0f);
+  EXPECT_EQ(get_u32(TR + CTR_EXTRA), 5u);
+  ASSERT_EQ(calls_to(OP_BEGINS).size(), 1u);
+  EXPECT_EQ(calls_to(OP_BEGINS)[0].a[0], CTRL_B);
+  EXPECT_EQ(links(), (std::vector<std::pair<int, u32>>{{-1, CTRL_A}, {1, CTRL_B}}));
+  EXPECT_EQ(flags() & PCSF_SETTLING, 0);  // only kind 1 resets the weights
+  blended(CTRL_B, 0);                     // the incoming controller: nothing
+  EXPECT_EQ(get_u8(SET + PCS_PENDING), 0);
+  EXPECT_EQ(calls_to(OP_BEGINS).size(), 1u);
+}
+
+TEST_F(Switching, RequestsDuringATransitionQueueAndTheLastOneWins) {
+  put_u32(SET + PCS_ACTIVE, CTRL_A);
+  blended(CTRL_B, 0);
+  blended(CTRL_C, 2, 3.0f);
+  blended(OBJ_D, 2, 4.0f, 6);
+  controller(OBJ_D, {{7, 7, 7, 0}, {0, 0, 0, 0}});
+  EXPECT_EQ(get_u8(SET + PCS_PENDING), 1);
+  EXPECT_EQ(get_u32(SET + PCS_PENDING_ARGS), OBJ_D);
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL_B);
+  put_f32(TR + CTR_ELAPSED, 10.0f);  // past every channel's duration: the blend is done
+  call<void>(0x14d490, SET, 0.1f);
+  // The blend finished on B, then the queued request for D started from B's view.
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), OBJ_D);
+  EXPECT_EQ(get_u32(TR + CTR_OUTGOING), CTRL_B);
+  EXPECT_EQ(get_u32(TR + CTR_INCOMING), OBJ_D);
+  EXPECT_EQ(get_f32(TR + CTR_DURATION), 4.0f);
+  EXPECT_EQ(get_u32(TR + CTR_EXTRA), 6u);
+  EXPECT_EQ(get_vec4(TR + CTR_EYE), (Vec4{5, 5, 5, 0}));  // B's view
+  EXPECT_EQ(get_u8(SET + PCS_PENDING), 0);
+  EXPECT_NE(flags() & PCSF_TRANSITIONING, 0);
+  EXPECT_EQ(get_u32(SET + PCS_WORLD_ITEM), 8u);  // world word -1: B's own
+  EXPECT_EQ(get_f32(SET + PCS_CTRL_VALUE), 0.25f);
+  for (const Call& k : calls_to(OP_BEGINS)) EXPECT_NE(k.a[0], CTRL_C);
+}
+
+TEST_F(Switching, AStoredWorldWordIsTakenAsItIs) {
+  put_u32(SET + PCS_ACTIVE, CTRL_A);
+  blended(CTRL_B, 0, 2.0f, 42);
+  put_f32(TR + CTR_ELAPSED, 10.0f);
+  call<void>(0x14d490, SET, 0.1f);
+  EXPECT_EQ(get_u32(SET + PCS_WORLD_ITEM), 42u);
+  EXPECT_EQ(flags() & PCSF_TRANSITIONING, 0);
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL_B);
+}
+
+TEST_F(Switching, KindOneDuringATransitionStartsAgainFromTheCurrentView) {
+  put_u32(SET + PCS_ACTIVE, CTRL_A);
+  blended(CTRL_B, 0);
+  put_vec4(SET + PCS_EYE, {8, 8, 8, 0});
+  blended(CTRL_C, 1);
+  EXPECT_EQ(get_u32(TR + CTR_OUTGOING), CTRL_B);
+  EXPECT_EQ(get_u32(TR + CTR_INCOMING), CTRL_C);
+  EXPECT_EQ(get_vec4(TR + CTR_EYE), (Vec4{8, 8, 8, 0}));
+  EXPECT_EQ(get_u32(TR + CTR_KIND1), 1u);
+  EXPECT_NE(flags() & PCSF_SETTLING, 0);
+}
+
+TEST_F(Switching, ARequestForTheOutgoingControllerReversesTheBlend) {
+  put_u32(SET + PCS_ACTIVE, CTRL_A);
+  blended(CTRL_B, 0, 2.0f);
+  put_f32(TR + CTR_ELAPSED, 0.5f);
+  put_vec4(SET + PCS_EYE, {4, 4, 4, 0});
+  calls.clear();
+  blended(CTRL_A, 0, 4.0f);
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL_A);
+  EXPECT_EQ(get_u32(TR + CTR_OUTGOING), CTRL_B);
+  EXPECT_EQ(get_u32(TR + CTR_INCOMING), CTRL_A);
+  EXPECT_EQ(get_f32(TR + CTR_DIRECTION), -1.0f);
+  EXPECT_EQ(get_f32(TR + CTR_ELAPSED), 3.0f);  // a quarter done: 3/4 of 4.0 counted
+  EXPECT_EQ(get_vec4(TR + CTR_EYE), (Vec4{4, 4, 4, 0}));
+  EXPECT_TRUE(calls_to(OP_BEGINS).empty());
+  EXPECT_EQ(links(), (std::vector<std::pair<int, u32>>{{-1, CTRL_B}, {1, CTRL_A}}));
+}
+
+TEST_F(Switching, PopSwitchesBackBlendedAndAlwaysDropsTheHold) {
+  put_u32(SET + PCS_ACTIVE, CTRL_A);
+  call<void>(0x14ca50, SET);  // push A
+  call<void>(0x14c560, SET, CTRL_B);
+  put_u8(SET + PCS_FLAGS, PCSF_HOLD_LATCHED);
+  put_f32(SET + PCS_HOLD_TIME, 0.0f);
+  call<void>(0x14ca60, SET, 0, 1, 2, -1, 1.5f, 0.0f, 0.0f);
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL_A);
+  EXPECT_EQ(get_u32(TR + CTR_OUTGOING), CTRL_B);
+  EXPECT_EQ(get_f32(TR + CTR_DURATION), 1.5f);
+  EXPECT_EQ(flags() & PCSF_HOLD_LATCHED, 0);
+  EXPECT_EQ(get_f32(SET + PCS_HOLD_TIME), 2.0f);
+  // An empty stack switches nothing.
+  put_u8(SET + PCS_FLAGS, PCSF_HOLD_LATCHED);
+  put_f32(SET + PCS_HOLD_TIME, 0.0f);
+  call<void>(0x14ca60, SET, 0, 1, 2, -1, 1.5f, 0.0f, 0.0f);
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL_A);
+  EXPECT_EQ(flags() & PCSF_HOLD_LATCHED, 0);
+  EXPECT_EQ(get_f32(SET + PCS_HOLD_TIME), 2.0f);
+}
+
+TEST_F(Switching, FixedViewSwitchesToTheStaticController) {
+  controller(CTRL_STATIC_FIXED, {{0, 0, 9, 0}, {0, 1, 9, 0}});
+  put_u32(SET + PCS_WORLD_ITEM, 12);
+  put_u8(SET + PCS_SHAKE_ON, 1);
+  put_u8(SET + PCS_SLOWMO_ACTIVE, 1);
+  call<void>(0x14cb40, SET);
+  EXPECT_EQ(get_u32(CTRL_STATIC_FIXED_ITEM), 12u);
+  EXPECT_EQ(get_u8(SET + PCS_SHAKE_ON), 0);
+  EXPECT_EQ(get_u8(SET + PCS_SLOWMO_ACTIVE), 0);
+  EXPECT_EQ(get_u8(SET + PCS_SLOWMO_ENDED), 1);
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL_STATIC_FIXED);
+  EXPECT_EQ(get_vec4(SET + PCS_EYE), (Vec4{0, 0, 9, 0}));
+}
+
+class TransitionRecord : public PathsTest {
+ protected:
+  constexpr static u32 REC = WORK, EYE = WORK + 0x100, LOOK = WORK + 0x110;
+  void start(s32 mode, f32 duration) {
+    put_vec4(EYE, {1, 2, 3, 4});
+    put_vec4(LOOK, {5, 6, 7, 8});
+    controller(CTRL_B);
+    GuestFrame frame(ctx, 16);
+    put_u32(frame.at(0), 0xabcd);
+    call<void>(0x146b50, REC, CTRL_A, CTRL_B, mode, 0, 0, EYE, LOOK, duration, 0.0f, 0.0f, 50.0f,
+               6.0f);
+  }
+  void reverse(f32 duration) {
+    put_vec4(EYE, {9, 9, 9, 9});
+    call<void>(0x146bf0, REC, EYE, LOOK, duration, 33.0f, 2.0f);
+  }
+};
+
+TEST_F(TransitionRecord, StartFillsTheRecordAndTellsTheIncomingController) {
+  const struct {
+    s32 mode;
+    u32 kind;
+  } cases[] = {{0, 0}, {1, 1}, {2, 0}};
+  for (const auto& k : cases) {
+    start(k.mode, 3.0f);
+    EXPECT_EQ(get_u32(REC + CTR_KIND1), k.kind) << k.mode;
+    EXPECT_EQ(get_u32(REC + CTR_KIND2), k.kind) << k.mode;
+  }
+  EXPECT_EQ(get_u32(REC + CTR_OUTGOING), CTRL_A);
+  EXPECT_EQ(get_u32(REC + CTR_INCOMING), CTRL_B);
+  for (u32 f : {CTR_DURATION, CTR_DURATION1, CTR_DURATION2}) EXPECT_EQ(get_f32(REC + f), 3.0f);
+  EXPECT_EQ(get_f32(REC + CTR_ELAPSED), 0.0f);
+  EXPECT_EQ(get_f32(REC + CTR_DIRECTION), 1.0f);
+  EXPECT_EQ(get_vec4(REC + CTR_EYE), (Vec4{1, 2, 3, 4}));
+  EXPECT_EQ(get_vec4(REC + CTR_LOOK_AT), (Vec4{5, 6, 7, 8}));
+  EXPECT_EQ(get_f32(REC + CTR_FOV), 50.0f);
+  EXPECT_EQ(get_f32(REC + CTR_ROLL), 6.0f);
+  EXPECT_EQ(get_u32(REC + CTR_EXTRA), 0xabcdu);
+  EXPECT_EQ(calls_to(OP_BEGINS).size(), 3u);
+}
+
+TEST_F(TransitionRecord, ReverseContinuesFromTheSamePoint) {
+  const struct {
+    f32 duration, elapsed, new_duration, want_elapsed;
+  } cases[] = {
+      {3.0f, 0.0f, 2.0f, 2.0f},   // at once: the whole new duration
+      {2.0f, 1.0f, 4.0f, 2.0f},   // halfway
+      {0.0f, 0.05f, 6.0f, 3.0f},  // a zero duration counts as 0.1
+      {1.0f, 5.0f, 2.0f, 0.0f},   // past the end: progress 1
+      {1.0f, -1.0f, 2.0f, 2.0f},  // before the start: progress 0
+  };
+  for (const auto& k : cases) {
+    start(0, 1.0f);
+    put_f32(REC + CTR_DURATION, k.duration);
+    put_f32(REC + CTR_ELAPSED, k.elapsed);
+    reverse(k.new_duration);
+    EXPECT_EQ(get_f32(REC + CTR_ELAPSED), k.want_elapsed) << k.elapsed;
+    for (u32 f : {CTR_DURATION, CTR_DURATION1, CTR_DURATION2})
+      EXPECT_EQ(get_f32(REC + f), k.new_duration);
+    EXPECT_EQ(get_f32(REC + CTR_DIRECTION), -1.0f);
+    EXPECT_EQ(get_u32(REC + CTR_OUTGOING), CTRL_B);
+    EXPECT_EQ(get_u32(REC + CTR_INCOMING), CTRL_A);
+    EXPECT_EQ(get_vec4(REC + CTR_EYE), (Vec4{9, 9, 9, 9}));
+    EXPECT_EQ(get_f32(REC + CTR_FOV), 33.0f);
+    EXPECT_EQ(get_f32(REC + CTR_ROLL), 2.0f);
+  }
+  reverse(2.0f);
+  EXPECT_EQ(get_f32(REC + CTR_DIRECTION), 1.0f);
+  EXPECT_EQ(get_u32(REC + CTR_OUTGOING), CTRL_A);
+}
+
+TEST_F(TransitionRecord, MatrixFromFourRows) {
+  for (u32 r = 0; r < 4; ++r) put_vec4(EYE + 16 * r, {f32(r), f32(r) + 0.5f, -f32(r), 1});
+  call<void>(0x146b10, WORK + 0x200, EYE, EYE + 16, EYE + 32, EYE + 48);
+  for (u32 r = 0; r < 4; ++r) EXPECT_EQ(get_vec4(WORK + 0x200 + 16 * r), get_vec4(EYE + 16 * r));
+}
+
+class PrimaryPoint : public PathsTest {
+ protected:
+  Vec4 primary() {
+    put_vec4(WORK, {7, 7, 7, 7});
+    call<void>(0x14c490, WORK, SET);
+    return get_vec4(WORK);
+  }
+};
+
+TEST_F(PrimaryPoint, PinnedFirstActiveOrNothing) {
+  place_set();
+  object(OBJ_A, {}, {1, 1, 1, 1});
+  object(OBJ_B, {}, {2, 2, 2, 2});
+  put_u32(SET + PCS_PRIMARY_INDEX, 1);
+  EXPECT_EQ(primary(), (Vec4{0, 0, 0, 0}));  // no targets, whatever the pin says
+  put_u32(SET + PCS_TARGET_COUNT, 2);
+  put_words(SET + PCS_TARGET_OBJ, {OBJ_A, OBJ_B});
+  put_words(SET + PCS_TARGET_LEAVING, {1, 0});
+  EXPECT_EQ(primary(), (Vec4{2, 2, 2, 2}));  // pinned
+  put_u32(SET + PCS_PRIMARY_INDEX, u32(-1));
+  EXPECT_EQ(primary(), (Vec4{2, 2, 2, 2}));  // first not leaving
+  put_words(SET + PCS_TARGET_LEAVING, {1, 1});
+  EXPECT_EQ(primary(), (Vec4{0, 0, 0, 0}));
+  put_u32(SET + PCS_PRIMARY_INDEX, 0);  // a released pin has no object
+  put_u32(SET + PCS_TARGET_OBJ, 0);
+  EXPECT_EQ(primary(), (Vec4{0, 0, 0, 0}));
+  put_vec4(SET + PCS_FOCUS, {3, 4, 5, 6});
+  call<void>(0x14c480, WORK, SET);
+  EXPECT_EQ(get_vec4(WORK), (Vec4{3, 4, 5, 6}));
+}
+
+}  // namespace ctrl_switch_test
+}  // namespace paths_test

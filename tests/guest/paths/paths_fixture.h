@@ -1,0 +1,76 @@
+// The camera director's tests: a set record in guest memory, test controllers behind a planted
+// table of virtual operations, the two registry slots, and recording stand-ins for the routines
+// of other subsystems that are not translated in this tree (camera, fog camera, fade toggle,
+// controller links, the large object's component test, the orbit and offset controllers'
+// constructors).
+#pragma once
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "guest/paths/paths.h"
+#include "tests/support/guest_fixture.h"
+
+namespace paths_test {
+
+using namespace guest;
+using test::Vec4;
+
+constexpr u32 SET = 0x600000;
+constexpr u32 CTRL_A = 0x610000, CTRL_B = 0x610100, CTRL_C = 0x610200;
+constexpr u32 CTRL_TABLE = 0x611000;
+constexpr u32 OP_BEGINS = 0x6f0000, OP_ACTIVATE = 0x6f0010, OP_UPDATE = 0x6f0020;
+constexpr u32 OP_ITEM = 0x6f0030, OP_ITEM_VIEW = 0x6f0040;
+constexpr u32 OBJ_A = 0x630000, OBJ_B = 0x630400, OBJ_C = 0x630800, OBJ_D = 0x630c00;
+constexpr u32 WORK = 0x640000, PATH = 0x650000, ORBIT_PARAMS = 0x651000;
+constexpr u32 NODE_TABLE = 0x612000, NODE_APPLY = 0x6f0100;  // a test modifier node class
+
+// One call that reached a stand-in: its address and argument registers.
+struct Call {
+  u32 address;
+  u32 a[8];
+  f32 f[5];
+};
+
+// What a test controller proposes, and what it saw of the last state it was handed.
+struct TestView {
+  Vec4 eye{}, look_at{};
+  f32 fov = 45.0f, roll = 0.0f, value = 0.0f;
+  s32 backoff = 0;
+  u32 result = 1;
+  s32 item = 0;
+};
+struct SeenState {
+  u32 ctrl, op, flags;
+  f32 step, value;
+  Vec4 focus, eye;
+  u32 subject;
+  u8 done;
+};
+
+class PathsTest : public test::GuestTest {
+ protected:
+  void SetUp() override;
+
+  // ---- stand-ins ----
+  std::vector<Call> calls;  // every recorded stand-in call, in order
+  std::vector<Call> calls_to(u32 address) const;
+  u32 is14 = 0;  // lobj_component_code_is14's answer
+
+  // ---- controllers ----
+  std::map<u32, TestView> views;
+  std::vector<SeenState> seen;  // states the controllers were handed, in order
+  void controller(u32 ctrl, const TestView& v = {});
+
+  // ---- objects and players ----
+  void object(u32 o, Vec4 position, Vec4 point2 = {});
+  // Registry slot `slot` holds `object` under `key` (-1: empty) with its active byte.
+  void player(u32 slot, s32 key, u32 object, u8 active);
+
+  // ---- the set ----
+  // A placed set: registered, fov 45 at aspect 4/3, view distance 1024, no targets.
+  void place_set();
+  u8 flags() { return get_u8(SET + PCS_FLAGS); }
+};
+
+}  // namespace paths_test

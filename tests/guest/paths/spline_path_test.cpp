@@ -1,0 +1,130 @@
+// Spline paths: knot vectors, de Boor evaluation, the nearest-point search and the slot reads.
+#include <cmath>
+
+#include "tests/guest/paths/paths_fixture.h"
+
+namespace paths_test {
+namespace spline_path_test {
+
+constexpr u32 P = WORK, OUT = WORK + 0x100, T_OUT = WORK + 0x200;
+
+class SplinePath : public PathsTest {
+ protected:
+  void fill(std::initializer_list<Vec4> points) {
+    call<void>(0x146980, PATH);
+    for (const Vec4& p : points) {
+      put_vec4(P, p);
+      call<void>(0x146a60, PATH, P);
+    }
+  }
+  Vec4 at(f32 t) {
+    call<void>(0x146a50, OUT, PATH, t);
+    return get_vec4(OUT);
+  }
+  static Vec4 xyz(Vec4 v) { return {v[0], v[1], v[2], 0}; }
+  std::vector<f32> knots(u32 n) {
+    std::vector<f32> k;
+    for (u32 i = 0; i < n; ++i) k.push_back(get_f32(PATH + SPATH_CACHE + PCACHE_KNOTS + 4 * i));
+    return k;
+  }
+};
+
+TEST_F(SplinePath, AppendRebuildsTheCacheForTheCount) {
+  fill({{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {4, 0, 0, 0}});
+  EXPECT_EQ(get_u32(PATH + SPATH_COUNT), 5u);
+  EXPECT_EQ(get_u32(PATH + SPATH_CACHE + PCACHE_COUNT), 5u);
+  EXPECT_EQ(get_u32(PATH + SPATH_CACHE + PCACHE_POINTS), PATH);
+  EXPECT_EQ(knots(12), (std::vector<f32>{0, 0, 0, 0, 0.5f, 1, 1, 1, 1, 0, 0, 0}));
+}
+
+TEST_F(SplinePath, KnotVectorsOfEveryPathLength) {
+  for (u32 n = 4; n <= 32; ++n) {
+    call<void>(0x146150, WORK + 0x400);
+    call<void>(0x1461a0, WORK + 0x400, n, PATH);
+    for (u32 i = 0; i < 36; ++i) {
+      f32 u = get_f32(WORK + 0x400 + PCACHE_KNOTS + 4 * i);
+      f32 want = i <= 3 ? 0.0f : i <= n ? f32(i - 3) / f32(n - 3) : i <= n + 3 ? 1.0f : 0.0f;
+      EXPECT_EQ(u, want) << n << " " << i;
+    }
+  }
+}
+
+TEST_F(SplinePath, FourPointsAreABezierCurve) {
+  fill({{0, 0, 0, 9}, {8, 16, 0, 9}, {16, 0, 8, 9}, {24, 8, 8, 7}});
+  // (P0 + 3 P1 + 3 P2 + P3) / 8
+  EXPECT_EQ(xyz(at(0.5f)), (Vec4{12, 7, 4, 0}));
+  EXPECT_EQ(xyz(at(0.0f)), (Vec4{0, 0, 0, 0}));
+  EXPECT_EQ(at(1.0f), (Vec4{24, 8, 8, 7}));  // the last point whole, w included
+  EXPECT_EQ(xyz(at(-3.0f)), xyz(at(0.0f)));
+  EXPECT_EQ(at(7.0f), at(1.0f));
+  EXPECT_EQ(at(NAN), at(1.0f));
+}
+
+TEST_F(SplinePath, FivePointsFindTheSecondSpan) {
+  fill({{0, 0, 0, 0}, {4, 0, 0, 0}, {4, 4, 0, 0}, {0, 4, 0, 0}, {0, 8, 0, 0}});
+  // At t = 0.5 (span k = 4, the knot itself) the point is (P1 + 2 P2 + P3) / 4.
+  Vec4 v = at(0.5f);
+  EXPECT_FLOAT_EQ(v[0], 3.0f);
+  EXPECT_FLOAT_EQ(v[1], 3.0f);
+  EXPECT_EQ(xyz(at(0.0f)), (Vec4{0, 0, 0, 0}));
+  EXPECT_EQ(at(1.0f), (Vec4{0, 8, 0, 0}));
+}
+
+TEST_F(SplinePath, AFullPathIgnoresFurtherAppends) {
+  call<void>(0x146980, PATH);
+  for (u32 i = 0; i < 33; ++i) {
+    put_vec4(P, {f32(i), 0, 0, 0});
+    call<void>(0x146a60, PATH, P);
+  }
+  EXPECT_EQ(get_u32(PATH + SPATH_COUNT), 32u);
+  call<void>(0x1469f0, OUT, PATH, 31);
+  EXPECT_EQ(get_vec4(OUT), (Vec4{31, 0, 0, 0}));
+}
+
+TEST_F(SplinePath, ClearZeroesEverySlotAndReadsOutsideGiveZero) {
+  fill({{1, 2, 3, 4}, {5, 6, 7, 8}});
+  call<void>(0x146980, PATH);
+  for (s32 i : {0, 1, 31, 40, -1}) {
+    put_vec4(OUT, {9, 9, 9, 9});
+    call<void>(0x1469f0, OUT, PATH, i);
+    EXPECT_EQ(get_vec4(OUT), (Vec4{0, 0, 0, 0})) << i;
+  }
+  EXPECT_EQ(get_u32(PATH + SPATH_COUNT), 0u);
+  EXPECT_EQ(get_u32(PATH + SPATH_CACHE + PCACHE_POINTS), 0u);
+  EXPECT_EQ(at(0.5f), (Vec4{0, 0, 0, 0}));  // no points: no curve
+}
+
+TEST_F(SplinePath, NearestPointOnAStraightPath) {
+  fill({{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}});
+  put_vec4(P, {1.5f, 5, 0, 0});
+  call<void>(0x146a40, PATH, P, OUT, T_OUT);
+  EXPECT_EQ(get_f32(T_OUT), 0.5f);
+  EXPECT_EQ(xyz(get_vec4(OUT)), (Vec4{1.5f, 0, 0, 0}));
+  put_vec4(P, {2.4f, -1, 0, 0});  // off the coarse grid: the refinement closes in
+  call<void>(0x146a40, PATH, P, OUT, T_OUT);
+  EXPECT_NEAR(get_f32(T_OUT), 0.8f, 1e-3f);
+  EXPECT_NEAR(get_vec4(OUT)[0], 2.4f, 3e-3f);
+}
+
+TEST_F(SplinePath, NearestOnTooShortAPathIsTheFirstPoint) {
+  fill({{1, 2, 3, 4}, {5, 6, 7, 8}});
+  put_vec4(P, {5, 6, 7, 0});
+  call<void>(0x146a40, PATH, P, OUT, T_OUT);
+  EXPECT_EQ(get_vec4(OUT), (Vec4{1, 2, 3, 4}));
+  EXPECT_EQ(get_f32(T_OUT), 0.0f);
+}
+
+TEST_F(SplinePath, SamplingPassesWriteNothing) {
+  fill({{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}});
+  std::vector<u32> before;
+  for (u32 a = PATH; a < PATH + 668; a += 4) before.push_back(get_u32(a));
+  call<void>(0x146ac0, PATH);
+  call<void>(0x146b00, PATH);
+  call<void>(0x1461c0, PATH + SPATH_CACHE);
+  std::vector<u32> after;
+  for (u32 a = PATH; a < PATH + 668; a += 4) after.push_back(get_u32(a));
+  EXPECT_EQ(after, before);
+}
+
+}  // namespace spline_path_test
+}  // namespace paths_test
