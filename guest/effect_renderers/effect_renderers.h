@@ -29,6 +29,20 @@ constexpr u32 FXR_OVERRIDE_RED = 0x39a0fc, FXR_OVERRIDE_GREEN = 0x39a100;
 constexpr u32 FXR_OVERRIDE_BLUE = 0x39a104;
 
 void fxr_overlay_color_set(GuestContext& c, u32 enable, u32 red, u32 green, u32 blue);
+void fxr_overlay_draw(GuestContext& c);
+
+// ---- capture cross-fade ----
+constexpr u32 FXR_FADE_BUFFER = 0x39a108, FXR_FADE_MODE = 0x39a10c, FXR_FADE_RESTART = 0x39a110;
+constexpr u32 FXR_FADE_ELAPSED = 0x39a114, FXR_FADE_DURATION = 0x39a118;
+constexpr u32 FXR_FADE_SURFACE = 0x5c6480;  // Surface header over one half of the buffer
+enum CaptureFadeMode : s32 { FADE_IDLE = 0, FADE_ARMED = 1, FADE_CAPTURE = 2, FADE_FADING = 3 };
+void fxr_fade_draw(GuestContext& c);
+void fxr_fade_capture(GuestContext& c);
+void fxr_fade_blit(GuestContext& c);
+void fxr_fade_reset(GuestContext& c);
+void fxr_fade_set_buffer(GuestContext& c, u32 buffer);
+void fxr_fade_start(GuestContext& c, f32 duration);
+void fxr_fade_step(GuestContext& c, f32 dt);
 
 // ---- tube renderer: fixed storage ----
 constexpr u32 TUBE_CAMERAS = 0x5c3480, TUBE_CAMERA_MAX = 4, TCE_BYTES = 8;
@@ -168,6 +182,54 @@ void precip_remove_hit(GuestContext& c, u32 hit);
 void precip_spawn_fall(GuestContext& c, u32 eye, u32 centre, u32 unused, u32 k);
 void precip_spawn_hit(GuestContext& c, u32 centre, u32 eye);
 void precip_offset_in_square(GuestContext& c, u32 centre, u32 out, u32 h, u32 r);
+
+// ---- precipitation drawing: VU1 programs 11 (drop lines), 13 (drop sprites), 12 (hits) ----
+constexpr s32 PRECIP_PROGRAM_LINES = 11, PRECIP_PROGRAM_HITS = 12, PRECIP_PROGRAM_SPRITES = 13;
+constexpr u32 PRECIP_DROPS_PER_CHUNK = 56, PRECIP_HITS_PER_CHUNK = 14;
+constexpr u32 PRECIP_HIT_ROTATION = 0x384670;        // Mat4, filled on first use
+constexpr u32 PRECIP_HIT_ROTATION_READY = 0x39a0e4;  // u8
+constexpr u32 PCAM_DEPTH_WORD = 0, PCAM_SCREEN = 1376;
+constexpr u32 SURFACE_TEXTURE_BYTE = 111;  // passed on to the texture acquire
+void precip_draw(GuestContext& c, u32 camera);
+void precip_draw_mode0(GuestContext& c, u32 camera);
+void precip_draw_mode1(GuestContext& c, u32 camera);
+void precip_emit_drop_lines(GuestContext& c, u32 camera);
+void precip_emit_drop_sprites(GuestContext& c, u32 camera);
+void precip_emit_hit_sprites(GuestContext& c, u32 camera);
+
+// ---- fade-toggle record ----
+constexpr u32 FADETOGGLE_RECORD = 0x5c6580, FADETOGGLE_FADE = 0x5c65a0;
+constexpr u32 FADETOGGLE_DIRECTION = 0x5c65b4;  // u8
+constexpr u32 FADETOGGLE_VAR_NAME = 0x384750;   // game data: the named engine variable
+constexpr u32 FADE_STATE = 0, FADE_LEVEL = 4, FADE_RATE = 12;  // ScreenFade fields
+void fadetoggle_init(GuestContext& c);
+void fadetoggle_flip(GuestContext& c);
+
+// ---- engine hook routines (entered through the game's function pointers) ----
+constexpr u32 HOOK_PASS_LEVEL = 0x39922c, HOOK_PASS_RECOMPUTE = 0x399c24;
+constexpr u32 HOOK_POOL_READY = 0x399880, HOOK_POOL = 0x399884;
+// Routines of other subsystems reached by guest address (not translated here).
+constexpr u32 HOOK_CALL_POOL_INIT = 0x250ad0, HOOK_CALL_POOL_RESET = 0x250b30;
+constexpr u32 HOOK_CALL_FX_SLOTS_CLEAR = 0x205120;
+void hook_render_startup(GuestContext& c);
+void hook_pass_reset(GuestContext& c);
+void hook_pool_reset(GuestContext& c);
+void hook_fx_slots_clear(GuestContext& c);
+void hook_sound_frame_end(GuestContext& c);
+void hook_pool_ready(GuestContext& c);
+
+// ---- timed transition of the glow module's parameters (a task-pool node of kind 15) ----
+constexpr u16 FXL_NODE_KIND = 15;
+constexpr u32 FXL_NODE_OPS = 0x395990;  // game data: the node's table of operations
+// TaskNode words beyond those guest/script/script.h names.
+constexpr u32 FXL_TASK_PENDING = 8, FXL_TASK_OPS = 16;
+constexpr u8 FXL_TASK_REMOVE = 1;
+constexpr u32 FXL_ELAPSED = 20, FXL_DURATION = 24, FXL_FROM_FIRST = 28, FXL_FROM_SECOND = 32,
+              FXL_FROM_BYTES = 36, FXL_TO_FIRST = 40, FXL_TO_SECOND = 44, FXL_TO_BYTES = 48;
+constexpr u32 FXL_CALL_TASK_ALLOC = 0x24d670, FXL_CALL_TASK_ATTACH = 0x24d2f0;
+u32 fxl_transition_start(GuestContext& c, u32 a, u32 b, u32 cc, u32 enable, f32 first,
+                         f32 second, f32 duration);
+void fxl_transition_step(GuestContext& c, u32 node, f32 dt);
 
 // Plain helpers of the pools: a record from a free list (0 when the pool is empty) and back.
 u32 tube_pool_take(u32 head_word, u32 link, u32 in_use_word);

@@ -17,8 +17,26 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
   const u32 o = owner(0, 4, line(3));
   u32 pos = 0;
   auto w = [this](u32 a) { return get_u32(a); };
+  auto f = [this](u32 i, f32 v) { ctx.fpr[12 + i].f = v; };
+  for (s32 p : {11, 12, 13}) plant_program(p, 0x5c9000 + 0x100 * u32(p));
+  guest::vu1prog_reset(ctx);
+  // The fog's camera depth (not translated here) and a drop and a hit in the pools.
+  on_call(guest::FOG_CALL_CAMERA_DEPTH, [](GuestContext& c) { reg_set_s32(c, R_V0, 0x1234); });
+  on_call(0x24e190, [](GuestContext&) {});
+  for (u32 a : {0x24e450u, 0x24eb50u}) on_call(a, [](GuestContext&) {});
+  put_u32(guest::PRECIP_FALL_POOL + 24, 0x5bc000);
+  put_u32(guest::PRECIP_FALL_POOL + 28, 0x5bc000);
+  put_u32(guest::PRECIP_FALL_POOL + 0, 1536);
+  put_u32(guest::PRECIP_HIT_POOL + 24, 0x5bd000);
+  put_u32(guest::PRECIP_HIT_POOL + 28, 0x5bd000);
+  put_u32(guest::PRECIP_HIT_POOL + 0, 128);
   auto emitted = [&] { return !tags_since(pos).empty(); };
   auto mark = [&] { pos = ring_pos(); };
+  auto sent = [&](u32 vif) {  // a packet since the mark opening with this VIF code
+    for (const Tag& t : tags_since(pos))
+      if (!t.data.empty() && t.data[0][3] == vif) return true;
+    return false;
+  };
   auto set = [this] { return find_set(4); };
   auto first_strand = [this] { return get_u32(find_set(4) + guest::TSET_STRANDS); };
   struct Entry {
@@ -51,7 +69,67 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x26d5e0, {4}, [] {}, [&] { EXPECT_EQ(w(guest::TUBE_SETS_IN_USE), 0u); }},
       {0x26d5c0, {}, [] {}, [&] { EXPECT_EQ(w(guest::TUBE_ITEM_USED), 0u); }},
       {0x26bfc0, {}, [&] { put_u32(guest::TUBE_NODE_FREE, 0); }, [&] { EXPECT_EQ(w(guest::TUBE_NODE_FREE), 0x5c41e0u); }},
+      // depth fog
+      {0x272bf0, {0x20002}, [] {}, [&] { EXPECT_EQ(w(guest::FOG_MODE), 2u); }},
+      {0x272c60, {1}, [] {}, [&] { EXPECT_EQ(get_u8(guest::FOG_ENABLE), 1); }},
+      {0x272c10, {1, 2, 3}, [] {}, [&] { EXPECT_EQ(w(guest::FOG_END_RGB + 8), 3u); }},
+      {0x272c30, {}, [&] { f(0, 7.0f); }, [&] { EXPECT_EQ(get_f32(guest::FOG_RANGE), 7.0f); }},
+      {0x272c70, {}, [&] { f(0, 0.5f); }, [&] { EXPECT_EQ(get_f32(guest::FOG_DENSITY), 0.5f); }},
+      {0x272c40, {}, [&] { f(0, 9.0f); }, [&] { EXPECT_EQ(get_f32(guest::FOG_RAMP_DISTANCE), 9.0f); }},
+      {0x272c80, {CAMERA}, [] {}, [&] { EXPECT_EQ(w(guest::FOG_CAMERA), CAMERA); }},
+      {0x272ca0, {9, 8, 7, 6, 5, 4}, [&] { f(0, 1.0f); f(1, 0.0f); f(2, 3.0f); }, [&] { EXPECT_EQ(get_u8(guest::FOG_ACTIVE), 1); }},
+      {0x272d30, {}, [] {}, [&] { EXPECT_EQ(get_u8(guest::FOG_RAMP_INDEX), 0x12); }},
+      {0x272750, {0x5ba000, 77, 3, 0, 1, 2}, [] {}, [&] { EXPECT_EQ(get_u8(0x5ba000 + 3), 77); }},
+      {0x2724e0, {1}, [&] { f(0, 1.0f); }, [&] { EXPECT_EQ(get_f32(guest::FOG_ELAPSED), 1.0f); }},
+      {0x272720, {}, [&] { put_f32(0x39992c, 0.5f); }, [&] { EXPECT_EQ(get_f32(guest::FOG_ELAPSED), 1.5f); }},
+      {0x272450, {}, [] {}, [&] { EXPECT_EQ(w(guest::FOG_MODE), 0u); }},
+      // precipitation state
+      {0x26de40, {}, [&] { f(0, 1); f(1, 2); f(2, 3); f(3, 5); }, [&] { EXPECT_EQ(ctx.fpr[0].f, 24.0f); }},
+      {0x26dfe0, {}, [] {}, [&] { EXPECT_NE(w(guest::PRECIP_RANDOM_TABLE), 0u); }},
+      {0x26de80, {}, [&] { put_f32(guest::PRECIP_INTERP_NORM, 1.0f); for (u32 k = 1; k < 4; ++k) put_f32(guest::PRECIP_INTERP_NODES + 4 * k, f32(k)); }, [&] { EXPECT_NE(w(guest::PRECIP_INTERP_TABLES), 0u); }},
+      {0x26e070, {}, [&] { put_u32(guest::PRECIP_RANDOM_TABLE, 0); }, [&] { EXPECT_NE(w(guest::PRECIP_RANDOM_TABLE), 0u); }},
+      {0x26e3e0, {1}, [] {}, [&] { EXPECT_EQ(get_u8(guest::PRECIP_ENABLED), 1); }},
+      {0x26e3f0, {}, [&] { f(0, 0.5f); f(1, 1.0f); }, [&] { EXPECT_EQ(get_f32(guest::PRECIP_FALL_POOL + 20), 128.0f); }},
+      {0x26e4a0, {}, [&] { f(0, 0.5f); f(1, 0.0f); }, [&] { EXPECT_EQ(get_f32(guest::PRECIP_HIT_POOL + 20), -128.0f); }},
+      {0x26e580, {}, [&] { f(0, 1.0f); f(1, 1.0f); f(2, 0.25f); }, [&] { EXPECT_EQ(get_f32(guest::PRECIP_COLOR + 8), 32.0f); }},
+      {0x270c70, {0x5bb000, 0x5bb040, 0x5bb010, 0x5bb020}, [&] { put_vec4(0x5bb000, {1, 2, 3, 4}); }, [&] { EXPECT_EQ(get_vec4(0x5bb040), (Vec4{1, 2, 3, 4})); }},
+      {0x26ef20, {0x5bc000}, [&] { put_u32(guest::PRECIP_FALL_POOL + 4, 1); put_u32(guest::PRECIP_FALL_POOL + 28, 0x5bc030); }, [&] { EXPECT_EQ(w(guest::PRECIP_FALL_POOL + 28), 0x5bc000u); }},
+      {0x26f040, {0x5bd000}, [&] { put_u32(guest::PRECIP_HIT_POOL + 4, 1); put_u32(guest::PRECIP_HIT_POOL + 28, 0x5bd020); }, [&] { EXPECT_EQ(w(guest::PRECIP_HIT_POOL + 28), 0x5bd000u); }},
+      {0x26e0a0, {}, [&] { put_u8(guest::PRECIP_ENABLED, 1); put_u32(0x505bc4, 0x5be000); put_u32(0x5be000 + 120, 0x5be100); put_u32(0x5be100 + 32, 0); put_u32(0x399a60, 0x800000); put_u32(0x399a64, 0x100000); },
+       [&] { EXPECT_EQ(get_u8(guest::PRECIP_ENABLED), 0); }},
+      {0x26ea10, {0x5bb000, 0x5bb000}, [] {}, [&] { EXPECT_EQ(w(guest::PRECIP_HIT_POOL + 4), 1u); }},
+      {0x26e650, {0x5bb000, 0x5bb000, 0, 0x5bb030}, [&] { put_u32(guest::PRECIP_FALL_COUNTER, 0); }, [&] { EXPECT_EQ(w(guest::PRECIP_FALL_COUNTER), 1u); }},
+      {0x26f0c0, {CAMERA}, [&] { put_u8(guest::PRECIP_ENABLED, 1); put_u8(guest::PRECIP_UP_SET, 0); f(0, 0.0f); }, [&] { EXPECT_EQ(get_u8(guest::PRECIP_UP_SET), 1); }},
+      // precipitation drawing
+      {0x26fe60, {CAMERA}, [&] { put_u8(guest::PRECIP_HIT_ROTATION_READY, 0); }, [&] { EXPECT_EQ(get_u8(guest::PRECIP_HIT_ROTATION_READY), 1); }},
+      {0x26f870, {CAMERA}, [&] { put_u32(guest::PRECIP_FALL_POOL + 4, 1); put_u32(guest::PRECIP_FALL_POOL + 28, w(guest::PRECIP_FALL_POOL + 24) + 48); mark(); }, [&] { EXPECT_TRUE(sent(0x6c074000)); }},
+      {0x2705d0, {CAMERA}, mark, [&] { EXPECT_TRUE(sent(0x6c074000)); }},
+      {0x26f760, {CAMERA}, mark, [&] { EXPECT_TRUE(emitted()); }},
+      {0x270490, {CAMERA}, [&] { put_u32(guest::PRECIP_TEXTURE, SURFACE); mark(); }, [&] { EXPECT_TRUE(emitted()); }},
+      {0x26f6d0, {CAMERA}, [&] { put_u8(guest::PRECIP_ENABLED, 1); put_u32(guest::PRECIP_MODE, 0); mark(); }, [&] { EXPECT_TRUE(emitted()); }},
+      // colour filter and capture cross-fade
+      {0x271250, {}, [&] { put_u8(guest::FXR_FILTER_ENABLE, 1); mark(); }, [&] { EXPECT_TRUE(emitted()); }},
+      {0x272320, {0x600000}, [] {}, [&] { EXPECT_EQ(w(guest::FXR_FADE_BUFFER), 0x600000u); }},
+      {0x2723a0, {}, [&] { f(0, 2.0f); }, [&] { EXPECT_EQ(w(guest::FXR_FADE_MODE), 1u); }},
+      {0x2723c0, {}, [&] { f(0, 0.5f); }, [&] { EXPECT_EQ(w(guest::FXR_FADE_MODE), 2u); }},
+      {0x271d80, {}, mark, [&] { EXPECT_TRUE(emitted()); }},
+      {0x272330, {}, [&] { put_u32(guest::FXR_FADE_MODE, 3); mark(); }, [&] { EXPECT_TRUE(emitted()); }},
+      {0x272310, {}, [] {}, [&] { EXPECT_EQ(w(guest::FXR_FADE_BUFFER), 0u); }},
+      {0x271c90, {}, mark, [&] { EXPECT_TRUE(tags_since(pos).empty()); }},  // no buffer: no capture
+      // fade toggle, hooks, glow transition
+      {0x2742b0, {}, [&] { put_u32(0x3999bc, 448); }, [&] { EXPECT_EQ(w(0x5c6594), 224u); }},
+      {0x274380, {}, [] {}, [&] { EXPECT_EQ(w(0x5c65a0), 1u); }},
+      {0x2744f0, {}, [&] { on_call(0x250ad0, [](GuestContext&) {}); on_call(0x250b30, [](GuestContext&) {}); }, [&] { EXPECT_EQ(get_u8(0x399880), 1); }},
+      {0x274460, {}, [&] { put_u8(0x399880, 0); }, [&] { EXPECT_EQ(get_u8(0x399880), 1); }},
+      {0x274410, {}, [] {}, [&] { EXPECT_EQ(w(0x39922c), 64u); }},
+      {0x2744a0, {}, [&] { on_call(0x205120, [this](GuestContext&) { put_u32(0x5bf000, 1); }); }, [&] { EXPECT_EQ(w(0x5bf000), 1u); }},
+      {0x2743c0, {}, [&] { put_u8(guest::FOG_ENABLE, 1); }, [&] { EXPECT_EQ(get_u8(guest::FOG_ENABLE), 0); }},
+      {0x270fc0, {1, 2, 3, 1}, [&] { f(0, 0.7f); f(1, 0.8f); f(2, 0.0f); }, [&] { EXPECT_EQ(get_f32(0x39a034), 0.7f); }},
+      {0x270cb0, {0x5bf100}, [&] { put_f32(0x5bf100 + 40, 0.25f); f(0, 1.0f); }, [&] { EXPECT_EQ(get_f32(0x39a034), 0.25f); }},
   };
+  // The sound frame-end hook runs the sound system and the IOP command batch, which want the
+  // IOP command module set up; only its registration is checked here.
+  EXPECT_TRUE(guest_function_exists(0x2744c0));
   for (auto& e : entries) {
     SCOPED_TRACE(testing::Message() << std::hex << e.address);
     ASSERT_TRUE(guest_function_exists(e.address));
