@@ -231,6 +231,62 @@ u32 fxl_transition_start(GuestContext& c, u32 a, u32 b, u32 cc, u32 enable, f32 
                          f32 second, f32 duration);
 void fxl_transition_step(GuestContext& c, u32 node, f32 dt);
 
+// ---- model light parameters (the model renderer's second light) ----
+constexpr u32 MLIGHT_ENABLE = 0x39936c, MLIGHT_MODULATE = 0x399370;  // u8
+constexpr u32 MLIGHT_ANGLE_A = 0x399374, MLIGHT_RGB = 0x399378;       // f32 degrees; s32 x 3
+constexpr u32 MLIGHT_ANGLE_B = 0x39a1ac;                              // f32 degrees
+void mlight_set_enable(GuestContext& c, u32 on);
+void mlight_set_modulate(GuestContext& c, u32 on);
+void mlight_set_angle_a(GuestContext& c, f32 degrees);
+void mlight_set_angle_b(GuestContext& c, f32 degrees);
+void mlight_set_color(GuestContext& c, s32 red, s32 green, s32 blue);
+u32 mlight_enabled(GuestContext& c);
+u32 mlight_modulated(GuestContext& c);
+f32 mlight_angle_a_rad(GuestContext& c);
+f32 mlight_angle_b_rad(GuestContext& c);
+void mlight_color_vec(GuestContext& c, u32 out);
+
+// ---- cell table resource (resource types 400 to 403) ----
+// CellTableRes (28 bytes): table of operations, the base part's words, the data block and, once
+// loaded, its cell table. The block: tag text, version 1, rows, columns, then 8-byte cells.
+constexpr u32 CELLTAB_BASE_OPS = 0x3927f0, CELLTAB_OPS = 0x3959a0;  // game data
+constexpr u32 CELLTAB_TAG = 0x3846b0, CELLTAB_BAD_TAG_FORMAT = 0x3846c0,
+              CELLTAB_BAD_VERSION_FORMAT = 0x384700;  // game data: texts
+constexpr u32 CTR_OPS = 0, CTR_BLOCK = 20, CTR_CELLS = 24, CTR_BYTES = 28;
+constexpr u32 CTB_VERSION = 4, CTB_ROWS = 8, CTB_COLUMNS = 12, CTB_CELLS = 16;
+constexpr u32 CELL_KIND = 0, CELL_VALUE = 4, CELL_BYTES = 8;
+constexpr s32 CELLTAB_VERSION = 1;
+u32 celltab_res_init(GuestContext& c, u32 object, u32 block);
+u32 celltab_res_load(GuestContext& c, u32 object);
+u32 celltab_check_header(GuestContext& c, u32 block);
+void celltab_relocate(GuestContext& c, u32 object);
+
+// ---- world data page map: logical offsets of the world file to guest addresses ----
+constexpr u32 PAGEMAP = 0x5c6500;
+constexpr u32 PM_PAGE = 0, PM_RESIDENT = 4, PM_SLOTS = 8, PM_SLOT_SIZE = 12, PM_LOGICAL = 16,
+              PM_BLOCK_SIZE = 20, PM_BLOCK = 24, PM_USED = 28, PM_SLOT_PTRS = 32,
+              PM_SLOT_RECORDS = 36, PM_OWNERS = 40, PM_PAGE_COUNT = 44, PM_PAGE_TABLE = 48,
+              PM_WORDS = 13;
+// PageSlot (16 bytes).
+constexpr u32 PSLOT_INDEX = 0, PSLOT_OFFSET = 4, PSLOT_SIZE = 8, PSLOT_MEMORY = 12, PSLOT_BYTES = 16;
+constexpr u32 PAGEMAP_BLOCK_ALIGN = 0x10000;
+void pagemap_reset(GuestContext& c);
+void pagemap_init(GuestContext& c, s32 page, s32 resident, s32 slots, s32 slot_size, s32 logical);
+s32 pagemap_block_size(GuestContext& c);
+s32 pagemap_slot_count(GuestContext& c);
+s32 pagemap_slots_used(GuestContext& c);
+void pagemap_map_slot(GuestContext& c, u32 offset, u32 size);
+void pagemap_unmap(GuestContext& c, u32 offset);
+u32 pagemap_translate(GuestContext& c, u32 offset);
+void pagemap_fixup_ref(GuestContext& c, u32 ref);
+
+// ---- world draw entries of a streamed world block ----
+constexpr u32 WDE_RESOURCE = 64, WDE_PACKED = 68, WDE_PREPARED = 76;
+constexpr u32 WDE_CALL_SUBMIT_ITEMS = 0x22abe0;  // drawing methods, not translated here
+void wde_prepare(GuestContext& c, u32 entry);
+s32 wde_world_item(GuestContext& c, u32 entry);
+void wde_draw(GuestContext& c, u32 entry, u32 a1, u32 a2, u32 a3);
+
 // Plain helpers of the pools: a record from a free list (0 when the pool is empty) and back.
 u32 tube_pool_take(u32 head_word, u32 link, u32 in_use_word);
 void tube_pool_give(u32 head_word, u32 link, u32 in_use_word, u32 record);

@@ -1319,6 +1319,21 @@ def scene_files():
     write('corpus', 'scene', 'zero_size_record', scene_input(0, 0, 1.0, scene_record(1) + u32(0)))
 
 
+def celltab_block(rows, columns, cells, tag=b'CELL', version=1):
+    out = tag + u32(version) + u32(rows) + u32(columns)
+    for kind, value in cells:
+        out += u32(kind) + u32(value)
+    return out
+
+
+def celltab_files():
+    cells = [(0, 16), (1, 7), (0, 24), (2, 0)]
+    write('corpus', 'celltab', 'two_by_two', u8(0) + celltab_block(2, 2, cells))
+    write('corpus', 'celltab', 'at_end_of_ram', u8(1) + celltab_block(1, 4, cells))
+    write('corpus', 'celltab', 'bad_version', u8(0) + celltab_block(2, 2, cells, version=2))
+    write('corpus', 'celltab', 'rows_past_memory', u8(1) + celltab_block(0x7fffffff, 3, cells))
+
+
 def main():
     elf_files()
     dma_files()
@@ -1343,6 +1358,7 @@ def main():
     soundbank_files()
     drawbind_files()
     scene_files()
+    celltab_files()
     return 0
 
 

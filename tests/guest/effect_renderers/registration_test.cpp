@@ -126,6 +126,35 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x2743c0, {}, [&] { put_u8(guest::FOG_ENABLE, 1); }, [&] { EXPECT_EQ(get_u8(guest::FOG_ENABLE), 0); }},
       {0x270fc0, {1, 2, 3, 1}, [&] { f(0, 0.7f); f(1, 0.8f); f(2, 0.0f); }, [&] { EXPECT_EQ(get_f32(0x39a034), 0.7f); }},
       {0x270cb0, {0x5bf100}, [&] { put_f32(0x5bf100 + 40, 0.25f); f(0, 1.0f); }, [&] { EXPECT_EQ(get_f32(0x39a034), 0.25f); }},
+      // model light parameters
+      {0x274560, {0x101}, [] {}, [&] { EXPECT_EQ(get_u8(guest::MLIGHT_ENABLE), 1); }},
+      {0x274570, {2}, [] {}, [&] { EXPECT_EQ(get_u8(guest::MLIGHT_MODULATE), 2); }},
+      {0x274580, {}, [&] { f(0, 180.0f); }, [&] { EXPECT_EQ(get_f32(guest::MLIGHT_ANGLE_A), 180.0f); }},
+      {0x274590, {}, [&] { f(0, 90.0f); }, [&] { EXPECT_EQ(get_f32(guest::MLIGHT_ANGLE_B), 90.0f); }},
+      {0x2745a0, {255, 0, 0}, [] {}, [&] { EXPECT_EQ(w(guest::MLIGHT_RGB), 255u); }},
+      {0x2745b0, {}, [] {}, [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 1u); }},
+      {0x2745c0, {}, [] {}, [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 2u); }},
+      {0x2745d0, {}, [] {}, [&] { EXPECT_EQ(ctx.fpr[0].f, 3.1415927f); }},
+      {0x274600, {}, [] {}, [&] { EXPECT_EQ(ctx.fpr[0].f, 1.5707964f); }},
+      {0x274630, {0x5bf200}, [] {}, [&] { EXPECT_EQ(get_vec4(0x5bf200), (Vec4{1.0f, 0.0f, 0.0f, 0.0f})); }},
+      // cell table resource
+      {0x272d80, {0x5bf300, 0x5bf400}, [] {}, [&] { EXPECT_EQ(w(0x5bf300), guest::CELLTAB_OPS); }},
+      {0x272e10, {0x5bf400}, [&] { put_string(guest::CELLTAB_TAG, "CELL"); put_string(0x5bf400, "CELL"); put_u32(0x5bf404, 1); }, [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 1u); }},
+      {0x272e90, {0x5bf300}, [] {}, [&] { EXPECT_EQ(w(0x5bf300 + 24), 0x5bf410u); }},
+      {0x272dc0, {0x5bf300}, [&] { put_words(0x5bf408, {1, 1, 0, 8}); }, [&] { EXPECT_EQ(w(0x5bf414), 0x5bf408u); }},
+      // world data page map and draw entries
+      {0x272f10, {}, [&] { put_u32(guest::PAGEMAP, 5); }, [&] { EXPECT_EQ(w(guest::PAGEMAP), 0u); }},
+      {0x272f90, {0x1000, 0x2000, 1, 0x1000, 0x8000}, [&] { put_u32(0x399a60, 0x900000); put_u32(0x399a64, 0x100000); }, [&] { EXPECT_EQ(w(guest::PAGEMAP + guest::PM_PAGE_COUNT), 8u); }},
+      {0x273320, {}, [] {}, [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 0x3000u); }},
+      {0x273330, {}, [] {}, [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 1u); }},
+      {0x273350, {0x4000, 0x1000}, [] {}, [&] { EXPECT_NE(w(w(guest::PAGEMAP + guest::PM_PAGE_TABLE) + 16), 0u); }},
+      {0x273340, {}, [] {}, [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 1u); }},
+      {0x2734b0, {0x4000}, [] {}, [&] { EXPECT_EQ(w(guest::PAGEMAP + guest::PM_USED), 0u); }},
+      {0x273600, {0x1004}, [] {}, [&] { EXPECT_EQ(reg_u32(ctx, R_V0), w(guest::PAGEMAP + guest::PM_BLOCK) + 0x1004); }},
+      {0x273640, {0x5bf500}, [&] { put_u32(0x5bf500, 8); }, [&] { EXPECT_EQ(w(0x5bf500), w(guest::PAGEMAP + guest::PM_BLOCK) + 8); }},
+      {0x2711d0, {0x5bf600}, [&] { put_u32(0x5bf600 + 68, 0x00030000); }, [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 3u); }},
+      {0x271170, {0x5bf600}, [&] { put_u32(0x5bf600 + 64, 0x100); }, [&] { EXPECT_EQ(w(0x5bf600 + 76), 1u); }},
+      {0x2711e0, {0x5bf600, 1, 2, 3}, [&] { on_call(0x22abe0, [this](GuestContext& c) { put_u32(0x5bf700, reg_u32(c, R_T0)); }); }, [&] { EXPECT_EQ(w(0x5bf700), 0x5bf600u); }},
   };
   // The sound frame-end hook runs the sound system and the IOP command batch, which want the
   // IOP command module set up; only its registration is checked here.
