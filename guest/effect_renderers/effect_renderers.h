@@ -247,7 +247,7 @@ f32 mlight_angle_b_rad(GuestContext& c);
 void mlight_color_vec(GuestContext& c, u32 out);
 
 // ---- cell table resource (resource types 400 to 403) ----
-// CellTableRes (28 bytes): table of operations, the base part's words, the data block and, once
+// CellTableRes (28 bytes): table of operations, the base class's words, the data block and, once
 // loaded, its cell table. The block: tag text, version 1, rows, columns, then 8-byte cells.
 constexpr u32 CELLTAB_BASE_OPS = 0x3927f0, CELLTAB_OPS = 0x3959a0;  // game data
 constexpr u32 CELLTAB_TAG = 0x3846b0, CELLTAB_BAD_TAG_FORMAT = 0x3846c0,
