@@ -261,6 +261,23 @@ u32 celltab_res_load(GuestContext& c, u32 object);
 u32 celltab_check_header(GuestContext& c, u32 block);
 void celltab_relocate(GuestContext& c, u32 object);
 
+// ---- grouped-table resources (version-4 grouped tables of offsets) ----
+constexpr u32 GROUPTAB_OPS = 0x3959c0;  // game data; the base class's is CELLTAB_BASE_OPS
+constexpr u32 GTR_DATA = 20, GTR_BYTES = 24;
+constexpr u32 GT_VERSION = 8, GT_GROUPS = 16, GT_GROUP_SLOTS = 20;
+constexpr u32 GG_REF = 0, GG_SETS = 4, GG_SET_SLOTS = 8;
+constexpr u32 GS_ID = 0, GS_ITEMS = 4, GS_ITEM_SLOTS = 8;
+constexpr u32 GI_KIND = 0, GI_REF = 4, GI_BYTES = 8;
+constexpr u32 GROUPTAB_VERSION = 4;
+u32 grouptab_res_init(GuestContext& c, u32 object, u32 data);
+u32 grouptab_res_data(GuestContext& c, u32 object);
+u32 grouptab_res_load(GuestContext& c, u32 object);
+u32 animres_obj_load(GuestContext& c, u32 object, u32 pass);
+u32 reltab_relocate(GuestContext& c, u32 table, u32 base);
+void reltab_relocate_group(GuestContext& c, u32 group, u32 base);
+void reltab_relocate_set(GuestContext& c, u32 set, u32 base);
+u32 reltab_find_set(GuestContext& c, u32 group, s32 id);
+
 // ---- world data page map: logical offsets of the world file to guest addresses ----
 constexpr u32 PAGEMAP = 0x5c6500;
 constexpr u32 PM_PAGE = 0, PM_RESIDENT = 4, PM_SLOTS = 8, PM_SLOT_SIZE = 12, PM_LOGICAL = 16,

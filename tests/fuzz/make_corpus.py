@@ -1334,6 +1334,40 @@ def celltab_files():
     write('corpus', 'celltab', 'rows_past_memory', u8(1) + celltab_block(0x7fffffff, 3, cells))
 
 
+def grouptab_block(groups, version=4):
+    """groups: lists of sets, each a list of (kind, ref) items; laid out after the header."""
+    header = 20 + 4 * len(groups)
+    body, group_offsets = b'', []
+    for sets in groups:
+        set_blobs = []
+        for k, items in enumerate(sets):
+            set_blobs.append((k, items))
+        group_at = header + len(body)
+        group = u32(0) + u32(len(sets))
+        sets_at = group_at + 8 + 4 * len(sets)
+        set_bytes, set_offsets = b'', []
+        for k, items in set_blobs:
+            at = sets_at + len(set_bytes)
+            set_offsets.append(at)
+            items_at = at + 8 + 4 * len(items)
+            set_bytes += u32(k) + u32(len(items)) + b''.join(u32(items_at + 8 * i) for i in range(len(items)))
+            set_bytes += b''.join(u32(kind) + u32(ref) for kind, ref in items)
+        body += group + b''.join(u32(o) for o in set_offsets) + set_bytes
+        group_offsets.append(group_at)
+    return u32(0) + u32(0) + u32(version) + u32(0) + u32(len(groups)) + \
+        b''.join(u32(o) for o in group_offsets) + body
+
+
+def grouptab_files():
+    table = grouptab_block([[[(0, 16), (2, 7)], [(1, 8)]], [[(0, 4)]]])
+    write('corpus', 'grouptab', 'two_groups', u8(0) + table)
+    write('corpus', 'grouptab', 'at_end_of_ram', u8(1) + table)
+    write('corpus', 'grouptab', 'version_3', u8(0) + grouptab_block([[[(0, 16)]]], version=3))
+    shared = bytearray(table)
+    shared[24:28] = shared[20:24]  # both groups name the same record
+    write('corpus', 'grouptab', 'shared_group', u8(0) + bytes(shared))
+
+
 def main():
     elf_files()
     dma_files()
@@ -1359,6 +1393,7 @@ def main():
     drawbind_files()
     scene_files()
     celltab_files()
+    grouptab_files()
     return 0
 
 

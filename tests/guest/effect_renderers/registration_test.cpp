@@ -142,6 +142,16 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x272e10, {0x5bf400}, [&] { put_string(guest::CELLTAB_TAG, "CELL"); put_string(0x5bf400, "CELL"); put_u32(0x5bf404, 1); }, [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 1u); }},
       {0x272e90, {0x5bf300}, [] {}, [&] { EXPECT_EQ(w(0x5bf300 + 24), 0x5bf410u); }},
       {0x272dc0, {0x5bf300}, [&] { put_words(0x5bf408, {1, 1, 0, 8}); }, [&] { EXPECT_EQ(w(0x5bf414), 0x5bf408u); }},
+      // grouped-table resources (a table at 0x5bf800: one group at +0x20 with one set at +0x40)
+      {0x2738c0, {0x5bf780, 0x5bf800}, [&] { put_words(0x5bf800, {0, 0, 4, 0, 1, 0x20}); put_words(0x5bf820, {0, 1, 0x40}); put_words(0x5bf840, {7, 0}); },
+       [&] { EXPECT_EQ(w(0x5bf780 + 20), 0x5bf800u); }},
+      {0x2738b0, {0x5bf780}, [] {}, [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 0x5bf800u); }},
+      {0x273880, {0x5bf780}, [] {}, [&] { EXPECT_EQ(w(0x5bf814), 0x5bf820u); }},
+      {0x273790, {0x5bf820, 7}, [] {}, [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 0x5bf840u); }},
+      {0x273680, {0x5bf840, 0x1000}, [&] { put_words(0x5bf844, {1, 0x5be860}); put_words(0x5bf860, {0, 4}); }, [&] { EXPECT_EQ(w(0x5bf864), 0x1004u); }},
+      {0x273700, {0x5bf820, 0x10}, [&] { put_u32(0x5bf844, 0); }, [&] { EXPECT_EQ(w(0x5bf828), 0x5bf850u); }},
+      {0x2737f0, {0x5bf800, 0x5bf800}, [&] { put_u32(0x5bf808, 3); }, [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 0u); }},
+      {0x2738f0, {0x5bf780, 0}, [] {}, [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 1u); }},
       // world data page map and draw entries
       {0x272f10, {}, [&] { put_u32(guest::PAGEMAP, 5); }, [&] { EXPECT_EQ(w(guest::PAGEMAP), 0u); }},
       {0x272f90, {0x1000, 0x2000, 1, 0x1000, 0x8000}, [&] { put_u32(0x399a60, 0x900000); put_u32(0x399a64, 0x100000); }, [&] { EXPECT_EQ(w(guest::PAGEMAP + guest::PM_PAGE_COUNT), 8u); }},

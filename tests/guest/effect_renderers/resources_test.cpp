@@ -206,5 +206,68 @@ TEST_F(PageMap, WorldDrawEntries) {
   }
 }
 
+class GroupedTable : public EffectTest {
+ protected:
+  static constexpr u32 T = 0x400000;
+  // One group at 0x40 with sets at 0x80 (id 5, items at 0xc0 kind 1 and 0xd0 kind 2) and 0xa0
+  // (id -1, no items).
+  void plant(u32 version = 4) {
+    put_words(T, {0, 0, version, 0, 1, 0x40});
+    put_words(T + 0x40, {0x20, 2, 0x80, 0xa0});
+    put_words(T + 0x80, {5, 2, 0xc0, 0xd0});
+    put_words(T + 0xa0, {u32(-1), 0});
+    put_words(T + 0xc0, {1, 0x100});
+    put_words(T + 0xd0, {2, 0x110});
+  }
+  u32 load() {
+    EXPECT_EQ(call<u32>(0x2738c0, OBJECT, T), OBJECT);
+    return call<u32>(0x273880, OBJECT);
+  }
+};
+
+TEST_F(GroupedTable, LoadRelocatesEveryOffsetOnce) {
+  plant();
+  EXPECT_EQ(load(), 1u);
+  EXPECT_EQ(get_u32(OBJECT), guest::GROUPTAB_OPS);
+  EXPECT_EQ(call<u32>(0x2738b0, OBJECT), T);
+  EXPECT_EQ(get_u32(T + 20), T + 0x40);
+  EXPECT_EQ(get_u32(T + 0x40), T + 0x20);
+  EXPECT_EQ(get_u32(T + 0x48), T + 0x80);
+  EXPECT_EQ(get_u32(T + 0x88), T + 0xc0);
+  EXPECT_EQ(get_u32(T + 0xc4), T + 0x100);  // kind 1
+  EXPECT_EQ(get_u32(T + 0xd4), 0x110u);     // kind 2 keeps its word
+  const u32 g = T + 0x40;
+  EXPECT_EQ(call<u32>(0x273790, g, 5), T + 0x80);
+  EXPECT_EQ(call<u32>(0x273790, g, -1), T + 0x80);  // -1 always gives the first set
+  EXPECT_EQ(call<u32>(0x273790, g, 9), T + 0x80);
+  put_u32(g + 4, 0);
+  EXPECT_EQ(call<u32>(0x273790, g, 5), 0u);  // no sets: none
+}
+
+TEST_F(GroupedTable, RefusedTablesStayUntouched) {
+  struct Case {
+    const char* name;
+    u32 version, at;  // the words written over the table from `at` (0: none)
+    std::vector<u32> words;
+  } cases[] = {
+      {"version 3", 3, 0, {}},
+      {"version 5", 5, 0, {}},
+      {"two groups on one record", 4, T + 16, {2, 0x40, 0x40}},
+      {"a set counted past memory", 4, T + 0x84, {0x7fffffff}},
+      {"an item offset past memory", 4, T + 0x88, {0x7ffffff0}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    plant(k.version);
+    for (u32 i = 0; i < k.words.size(); ++i) put_u32(k.at + 4 * i, k.words[i]);
+    const u32 before = get_u32(T + 0xc4);
+    EXPECT_EQ(load(), 0u);
+    EXPECT_EQ(get_u32(T + 0x48), 0x80u);
+    EXPECT_EQ(get_u32(T + 0xc4), before);
+  }
+  put_u32(OBJECT + 20, 0);
+  EXPECT_EQ(call<u32>(0x273880, OBJECT), 0u);
+}
+
 }  // namespace resources_test
 }  // namespace effect_test
