@@ -1331,6 +1331,55 @@ def scene_files():
     write('corpus', 'scene', 'slot_and_list_records', scene_input(0, 1, 16.0, records))
 
 
+def celltab_block(rows, columns, cells, tag=b'CELL', version=1):
+    out = tag + u32(version) + u32(rows) + u32(columns)
+    for kind, value in cells:
+        out += u32(kind) + u32(value)
+    return out
+
+
+def celltab_files():
+    cells = [(0, 16), (1, 7), (0, 24), (2, 0)]
+    write('corpus', 'celltab', 'two_by_two', u8(0) + celltab_block(2, 2, cells))
+    write('corpus', 'celltab', 'at_end_of_ram', u8(1) + celltab_block(1, 4, cells))
+    write('corpus', 'celltab', 'bad_version', u8(0) + celltab_block(2, 2, cells, version=2))
+    write('corpus', 'celltab', 'rows_past_memory', u8(1) + celltab_block(0x7fffffff, 3, cells))
+
+
+def grouptab_block(groups, version=4):
+    """groups: lists of sets, each a list of (kind, ref) items; laid out after the header."""
+    header = 20 + 4 * len(groups)
+    body, group_offsets = b'', []
+    for sets in groups:
+        set_blobs = []
+        for k, items in enumerate(sets):
+            set_blobs.append((k, items))
+        group_at = header + len(body)
+        group = u32(0) + u32(len(sets))
+        sets_at = group_at + 8 + 4 * len(sets)
+        set_bytes, set_offsets = b'', []
+        for k, items in set_blobs:
+            at = sets_at + len(set_bytes)
+            set_offsets.append(at)
+            items_at = at + 8 + 4 * len(items)
+            set_bytes += u32(k) + u32(len(items)) + b''.join(u32(items_at + 8 * i) for i in range(len(items)))
+            set_bytes += b''.join(u32(kind) + u32(ref) for kind, ref in items)
+        body += group + b''.join(u32(o) for o in set_offsets) + set_bytes
+        group_offsets.append(group_at)
+    return u32(0) + u32(0) + u32(version) + u32(0) + u32(len(groups)) + \
+        b''.join(u32(o) for o in group_offsets) + body
+
+
+def grouptab_files():
+    table = grouptab_block([[[(0, 16), (2, 7)], [(1, 8)]], [[(0, 4)]]])
+    write('corpus', 'grouptab', 'two_groups', u8(0) + table)
+    write('corpus', 'grouptab', 'at_end_of_ram', u8(1) + table)
+    write('corpus', 'grouptab', 'version_3', u8(0) + grouptab_block([[[(0, 16)]]], version=3))
+    shared = bytearray(table)
+    shared[24:28] = shared[20:24]  # both groups name the same record
+    write('corpus', 'grouptab', 'shared_group', u8(0) + bytes(shared))
+
+
 def main():
     elf_files()
     dma_files()
@@ -1356,6 +1405,8 @@ def main():
     drawbind_files()
     scene_files()
     text_files()
+    celltab_files()
+    grouptab_files()
     return 0
 
 

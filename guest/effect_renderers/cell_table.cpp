@@ -1,0 +1,73 @@
+// The cell table resource: a loaded block of rows x columns 8-byte cells, whose kind-0 cells hold
+// block-relative offsets that the load turns into addresses once the block's header is accepted.
+// The block is game data and untrusted: its table must lie inside the memory holding it.
+#include "guest/effect_renderers/effect_renderers.h"
+#include "guest/platform/libc.h"
+#include "guest/system/system.h"
+#include "runtime/host/diag.h"
+
+namespace guest {
+namespace cell_table_detail {
+
+// The cells the block declares, or -1 when its table does not fit the memory holding it.
+s64 cell_count(u32 block) {
+  const s64 rows = s32(mem_load32(block + CTB_ROWS)), columns = s32(mem_load32(block + CTB_COLUMNS));
+  if (rows <= 0 || columns <= 0) return 0;
+  const u64 room = mem_region_left(block);
+  if (room < CTB_CELLS || u64(rows) * u64(columns) > (room - CTB_CELLS) / CELL_BYTES) return -1;
+  return rows * columns;
+}
+
+}  // namespace cell_table_detail
+
+u32 celltab_res_init(GuestContext&, u32 object, u32 block) {
+  mem_store32(object + CTR_OPS, CELLTAB_BASE_OPS);
+  for (u32 w : {4u, 8u, 12u}) mem_store32(object + w, 0);
+  mem_store32(object + CTR_OPS, CELLTAB_OPS);
+  mem_store32(object + CTR_BLOCK, block);
+  mem_store32(object + CTR_CELLS, 0);
+  return object;
+}
+GUEST_FUNCTION(celltab_res_init, 0x272d80)
+
+u32 celltab_check_header(GuestContext& c, u32 block) {
+  if (strncmp(c, CELLTAB_TAG, block, strlen(c, CELLTAB_TAG)) != 0) {
+    log_printf(c, CELLTAB_BAD_TAG_FORMAT);
+    return 0;
+  }
+  const s32 version = s32(mem_load32(block + CTB_VERSION));
+  if (version != CELLTAB_VERSION) {
+    log_printf(c, CELLTAB_BAD_VERSION_FORMAT, u64(s64(CELLTAB_VERSION)), u64(s64(version)));
+    return 0;
+  }
+  return 1;
+}
+GUEST_FUNCTION(celltab_check_header, 0x272e10)
+
+void celltab_relocate(GuestContext& c, u32 object) {
+  const u32 block = mem_load32(object + CTR_BLOCK);
+  mem_store32(object + CTR_CELLS, block + CTB_CELLS);
+  const s64 n = cell_table_detail::cell_count(block);
+  for (s64 i = 0; i < n; ++i) {
+    const u32 cell = block + CTB_CELLS + CELL_BYTES * u32(i);
+    if (mem_load32(cell + CELL_KIND) == 0)
+      mem_store32(cell + CELL_VALUE, mem_load32(cell + CELL_VALUE) + block);
+    guest_back_edge(c, 0x272e90);
+  }
+}
+GUEST_FUNCTION(celltab_relocate, 0x272e90)
+
+u32 celltab_res_load(GuestContext& c, u32 object) {
+  const u32 block = mem_load32(object + CTR_BLOCK);
+  if (celltab_check_header(c, block) == 0) return 0;
+  if (cell_table_detail::cell_count(block) < 0) {
+    static host::DiagLimit limit(50);
+    if (limit.take()) host::diag("[celltab] block 0x%08x refused: its cells leave memory\n", block);
+    return 0;
+  }
+  celltab_relocate(c, object);
+  return 1;
+}
+GUEST_FUNCTION(celltab_res_load, 0x272dc0)
+
+}  // namespace guest

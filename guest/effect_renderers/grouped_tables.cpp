@@ -1,0 +1,140 @@
+// Grouped-table resources: a data block of groups of sets of items whose stored offsets, relative
+// to the block, become guest addresses on load; a group's set is found by id. The block is game
+// data and untrusted: before anything is relocated every record must lie in the memory holding
+// the block and no word may be relocated twice.
+#include <algorithm>
+#include <vector>
+
+#include "guest/effect_renderers/effect_renderers.h"
+#include "guest/model_draw/model_draw.h"
+#include "runtime/host/diag.h"
+
+namespace guest {
+namespace grouped_tables_detail {
+
+// The words a relocation of the table at t would rewrite, or false when a record leaves the
+// memory holding the table. Offsets are taken relative to t, as the loads give them.
+bool plan(u32 t, std::vector<u32>& words) {
+  const u64 end = u64(t) + mem_region_left(t);
+  auto fits = [&](u64 at, u64 bytes) { return at >= t && at + bytes <= end; };
+  auto list = [&](u64 at, u32 count_field, u32 first) -> s64 {  // a record's count, -1 if it leaves
+    if (!fits(at, first)) return -1;
+    const s64 n = s32(mem_load32(u32(at) + count_field));
+    return n < 0 ? 0 : (fits(at + first, u64(n) * 4) ? n : -1);
+  };
+  const s64 groups = list(t, GT_GROUPS, GT_GROUP_SLOTS);
+  if (groups < 0) return false;
+  for (s64 i = 0; i < groups; ++i) {
+    const u32 gslot = t + GT_GROUP_SLOTS + 4 * u32(i);
+    const u64 g = u64(t) + mem_load32(gslot);
+    const s64 sets = list(g, GG_SETS, GG_SET_SLOTS);
+    if (sets < 0) return false;
+    words.push_back(gslot);
+    words.push_back(u32(g) + GG_REF);
+    for (s64 j = 0; j < sets; ++j) {
+      const u32 sslot = u32(g) + GG_SET_SLOTS + 4 * u32(j);
+      const u64 s = u64(t) + mem_load32(sslot);
+      const s64 items = list(s, GS_ITEMS, GS_ITEM_SLOTS);
+      if (items < 0) return false;
+      words.push_back(sslot);
+      for (s64 k = 0; k < items; ++k) {
+        const u32 islot = u32(s) + GS_ITEM_SLOTS + 4 * u32(k);
+        const u64 item = u64(t) + mem_load32(islot);
+        if (!fits(item, GI_BYTES)) return false;
+        words.push_back(islot);
+        if (mem_load32(u32(item) + GI_KIND) <= 1) words.push_back(u32(item) + GI_REF);
+      }
+    }
+  }
+  return true;
+}
+
+void refuse(u32 t, const char* what) {
+  static host::DiagLimit limit(50);
+  if (limit.take()) host::diag("[grouptab] table 0x%08x refused: %s\n", t, what);
+}
+
+}  // namespace grouped_tables_detail
+
+u32 grouptab_res_init(GuestContext&, u32 object, u32 data) {
+  mem_store32(object, CELLTAB_BASE_OPS);
+  for (u32 w : {4u, 8u, 12u}) mem_store32(object + w, 0);
+  mem_store32(object, GROUPTAB_OPS);
+  mem_store32(object + GTR_DATA, data);
+  return object;
+}
+GUEST_FUNCTION(grouptab_res_init, 0x2738c0)
+
+u32 grouptab_res_data(GuestContext&, u32 object) { return mem_load32(object + GTR_DATA); }
+GUEST_FUNCTION(grouptab_res_data, 0x2738b0)
+
+u32 grouptab_res_load(GuestContext& c, u32 object) {
+  const u32 data = mem_load32(object + GTR_DATA);
+  return data == 0 ? 0 : reltab_relocate(c, data, data);
+}
+GUEST_FUNCTION(grouptab_res_load, 0x273880)
+
+u32 animres_obj_load(GuestContext& c, u32 object, u32 pass) {
+  anim_res_relocate(c, mem_load32(object + GTR_DATA), pass);
+  return 1;
+}
+GUEST_FUNCTION(animres_obj_load, 0x2738f0)
+
+void reltab_relocate_set(GuestContext&, u32 set, u32 base) {
+  for (s32 i = 0; i < s32(mem_load32(set + GS_ITEMS)) && i < (1 << 24); ++i) {
+    const u32 slot = set + GS_ITEM_SLOTS + 4 * u32(i);
+    const u32 item = mem_load32(slot) + base;
+    mem_store32(slot, item);
+    if (mem_load32(item + GI_KIND) <= 1) mem_store32(item + GI_REF, mem_load32(item + GI_REF) + base);
+  }
+}
+GUEST_FUNCTION(reltab_relocate_set, 0x273680)
+
+void reltab_relocate_group(GuestContext& c, u32 group, u32 base) {
+  mem_store32(group + GG_REF, mem_load32(group + GG_REF) + base);
+  for (s32 i = 0; i < s32(mem_load32(group + GG_SETS)) && i < (1 << 24); ++i) {
+    const u32 slot = group + GG_SET_SLOTS + 4 * u32(i);
+    mem_store32(slot, mem_load32(slot) + base);
+    reltab_relocate_set(c, mem_load32(slot), base);
+  }
+}
+GUEST_FUNCTION(reltab_relocate_group, 0x273700)
+
+u32 reltab_relocate(GuestContext& c, u32 table, u32 base) {
+  using namespace grouped_tables_detail;
+  if (mem_load32(table + GT_VERSION) != GROUPTAB_VERSION) return 0;
+  // The load relocates a block by its own address; the whole table is checked first.
+  std::vector<u32> words;
+  if (base == table) {
+    if (!plan(table, words)) {
+      refuse(table, "a record leaves memory");
+      return 0;
+    }
+    std::sort(words.begin(), words.end());
+    if (std::adjacent_find(words.begin(), words.end()) != words.end()) {
+      refuse(table, "a word would be relocated twice");
+      return 0;
+    }
+  }
+  for (s32 i = 0; i < s32(mem_load32(table + GT_GROUPS)) && i < (1 << 24); ++i) {
+    const u32 slot = table + GT_GROUP_SLOTS + 4 * u32(i);
+    mem_store32(slot, mem_load32(slot) + base);
+    reltab_relocate_group(c, mem_load32(slot), base);
+  }
+  return 1;
+}
+GUEST_FUNCTION(reltab_relocate, 0x2737f0)
+
+u32 reltab_find_set(GuestContext&, u32 group, s32 id) {
+  const u32 n = mem_load32(group + GG_SETS);
+  if (s32(n) <= 0) return 0;  // a group without sets has none to give
+  if (id != -1)
+    for (u32 i = 0; i < n && i < (1u << 24); ++i) {
+      const u32 set = mem_load32(group + GG_SET_SLOTS + 4 * i);
+      if (s32(mem_load32(set + GS_ID)) == id) return set;
+    }
+  return mem_load32(group + GG_SET_SLOTS);
+}
+GUEST_FUNCTION(reltab_find_set, 0x273790)
+
+}  // namespace guest

@@ -1,0 +1,44 @@
+// Cell table resources as the game's data brings them: the header check and the relocation of
+// the kind-0 cells of an accepted block.
+//
+// Input: u8 placement (bit 0: the block ends at the end of RAM, else it starts at 0x100000),
+// then the block (tag "CELL", version, rows, columns, 8-byte cells).
+#include <algorithm>
+
+#include "guest/effect_renderers/effect_renderers.h"
+#include "runtime/core/startup.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+constexpr u32 LOW_BLOCK = 0x100000, OBJECT = 0x0ff000;
+constexpr size_t MAX_BLOCK = 0x10000;
+constexpr u32 STACK_TOP = 0x1800000;
+
+void put_text(u32 at, const char* text) {
+  for (size_t i = 0;; ++i) {
+    mem_store8(at + u32(i), u8(text[i]));
+    if (text[i] == 0) break;
+  }
+}
+
+}  // namespace
+
+int fuzz::one_input(const u8* data, size_t size) {
+  fuzz::runtime_once();
+  fuzz::clear_low_ram();
+  GuestContext& c = g_main_context;
+  reg_set_u32(c, R_SP, STACK_TOP);
+  put_text(guest::CELLTAB_TAG, "CELL");
+  put_text(guest::CELLTAB_BAD_TAG_FORMAT, "bad tag\n");
+  put_text(guest::CELLTAB_BAD_VERSION_FORMAT, "version %d, not %d\n");
+  fuzz::Input in(data, size);
+  const bool at_end = (in.byte() & 1) != 0;
+  size_t n = 0;
+  const u8* bytes = in.bytes(MAX_BLOCK, &n);
+  const u32 block = at_end ? u32(RAM_SIZE - std::max<size_t>(n, 16)) : LOW_BLOCK;
+  mem_write_block(block, bytes, n);
+  guest::celltab_res_init(c, OBJECT, block);
+  guest::celltab_res_load(c, OBJECT);
+  return 0;
+}

@@ -1,0 +1,273 @@
+// The model light parameters and the cell table resource: its header check, the relocation of
+// its kind-0 cells and the refusal of a block whose cells leave memory.
+#include "tests/guest/effect_renderers/effect_fixture.h"
+
+namespace effect_test {
+namespace resources_test {
+
+constexpr u32 OBJECT = 0x5dc000, BLOCK = 0x5dc100, OUT = 0x5dc080;
+
+using Resources = EffectTest;
+
+TEST_F(Resources, ModelLightParameters) {
+  call<void>(0x274560, 0x100u);  // the low byte only
+  EXPECT_EQ(call<u32>(0x2745b0), 0u);
+  call<void>(0x274560, 0x1ffu);
+  EXPECT_EQ(call<u32>(0x2745b0), 0xffu);
+  call<void>(0x274570, 2u);
+  EXPECT_EQ(call<u32>(0x2745c0), 2u);
+  ctx.fpr[12].f = 90.0f;
+  call<void>(0x274580);
+  EXPECT_EQ(call<f32>(0x2745d0), 1.57079637f);
+  ctx.fpr[12].f = -180.0f;
+  call<void>(0x274590);
+  EXPECT_EQ(call<f32>(0x274600), -3.14159274f);
+  call<void>(0x2745a0, 255u, 128u, 0u);
+  call<void>(0x274630, OUT);
+  EXPECT_EQ(get_vec4(OUT), (Vec4{1.0f, 0.50196081f, 0.0f, 0.0f}));
+  call<void>(0x2745a0, 510u, u32(-255), 0u);  // converted as they are
+  call<void>(0x274630, OUT);
+  EXPECT_EQ(get_vec4(OUT), (Vec4{2.0f, -1.0f, 0.0f, 0.0f}));
+}
+
+class CellTable : public EffectTest {
+ protected:
+  void SetUp() override {
+    EffectTest::SetUp();
+    put_string(guest::CELLTAB_TAG, "CELL");
+    put_string(guest::CELLTAB_BAD_TAG_FORMAT, "bad tag\n");
+    put_string(guest::CELLTAB_BAD_VERSION_FORMAT, "version %d, not %d\n");
+  }
+  void block(const char* tag, s32 version, s32 rows, s32 columns,
+             const std::vector<std::pair<u32, u32>>& cells) {
+    put_string(BLOCK, tag);
+    put_u32(BLOCK + 4, u32(version));
+    put_u32(BLOCK + 8, u32(rows));
+    put_u32(BLOCK + 12, u32(columns));
+    for (u32 i = 0; i < cells.size(); ++i) put_words(BLOCK + 16 + 8 * i, {cells[i].first, cells[i].second});
+  }
+  u32 load() {
+    EXPECT_EQ(call<u32>(0x272d80, OBJECT, BLOCK), OBJECT);
+    return call<u32>(0x272dc0, OBJECT);
+  }
+};
+
+TEST_F(CellTable, InitAndLoadRelocateKindZeroCells) {
+  block("CELLS", 1, 2, 2, {{0, 16}, {1, 7}, {0, 24}, {2, 5}});
+  put_u32(OBJECT + 24, 0xbad);
+  EXPECT_EQ(call<u32>(0x272d80, OBJECT, BLOCK), OBJECT);
+  EXPECT_EQ(get_u32(OBJECT), guest::CELLTAB_OPS);
+  EXPECT_EQ(get_u32(OBJECT + 20), BLOCK);
+  EXPECT_EQ(get_u32(OBJECT + 24), 0u);
+  EXPECT_EQ(call<u32>(0x272dc0, OBJECT), 1u);
+  EXPECT_EQ(get_u32(OBJECT + 24), BLOCK + 16);
+  EXPECT_EQ(get_u32(BLOCK + 20), BLOCK + 16);
+  EXPECT_EQ(get_u32(BLOCK + 28), 7u);
+  EXPECT_EQ(get_u32(BLOCK + 36), BLOCK + 24);
+  EXPECT_EQ(get_u32(BLOCK + 44), 5u);
+  call<void>(0x272e90, OBJECT);  // a second relocation adds the address again
+  EXPECT_EQ(get_u32(BLOCK + 20), 2 * BLOCK + 16);
+}
+
+TEST_F(CellTable, RefusedBlocksStayUntouched) {
+  struct Case {
+    const char* name;
+    const char* tag;
+    s32 version, rows, columns;
+    u32 result, cells_word;
+  } cases[] = {
+      {"wrong tag", "CELX", 1, 1, 1, 0, 0},
+      {"wrong version", "CELL", 2, 1, 1, 0, 0},
+      {"no columns", "CELL", 1, 3, 0, 1, BLOCK + 16},
+      {"cells past memory", "CELL", 1, 0x7fffffff, 4, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    block(k.tag, k.version, k.rows, k.columns, {{0, 16}});
+    EXPECT_EQ(load(), k.result);
+    EXPECT_EQ(get_u32(OBJECT + 24), k.cells_word);
+    EXPECT_EQ(get_u32(BLOCK + 20), 16u);  // the first cell never relocated
+  }
+  block("CELL", 1, 1, 1, {{0, 16}});
+  EXPECT_EQ(call<u32>(0x272e10, BLOCK), 1u);
+}
+
+class PageMap : public EffectTest {
+ protected:
+  void SetUp() override {
+    EffectTest::SetUp();
+    put_u32(0x399a60, 0x800000);  // the engine heap's bottom and free bytes
+    put_u32(0x399a64, 0x400000);
+    call<void>(0x272f10);
+  }
+  void init(s32 page, s32 resident, s32 slots, s32 slot_size, s32 logical) {
+    call<void>(0x272f90, page, resident, slots, slot_size, logical);
+  }
+  u32 translate(u32 x) { return call<u32>(0x273600, x); }
+  u32 pm(u32 field) { return get_u32(guest::PAGEMAP + field); }
+  u32 slot_at(u32 k) { return get_u32(pm(guest::PM_SLOT_PTRS) + 4 * k); }
+};
+
+TEST_F(PageMap, ResidentPagesAndSlots) {
+  init(0x8000, 0x20000, 3, 0x10000, 0x100000);
+  const u32 block = pm(guest::PM_BLOCK);
+  ASSERT_NE(block, 0u);
+  EXPECT_EQ(block % 0x10000, 0u);
+  EXPECT_EQ(call<s32>(0x273320), 0x50000);
+  EXPECT_EQ(call<s32>(0x273330), 3);
+  EXPECT_EQ(pm(guest::PM_PAGE_COUNT), 32u);
+  for (u32 j = 0; j < 4; ++j) EXPECT_EQ(get_u32(pm(guest::PM_PAGE_TABLE) + 4 * j), block + 0x8000 * j);
+  EXPECT_EQ(get_u32(pm(guest::PM_PAGE_TABLE) + 16), 0u);
+  EXPECT_EQ(translate(0x18004), block + 0x18004);
+  EXPECT_EQ(translate(0x40004), 4u);  // not in memory: 0 + within
+  EXPECT_EQ(translate(0x7fffffff), 0x7fffu);  // past the table: likewise
+
+  // a section of two pages at 0x40000 into slot 0
+  call<void>(0x273350, 0x40000u, 0x10000u);
+  const u32 a = slot_at(0), memory = get_u32(a + 12);
+  EXPECT_EQ(memory, block + 0x20000);
+  EXPECT_EQ(translate(0x48010), memory + 0x8010);
+  EXPECT_EQ(get_u32(pm(guest::PM_OWNERS) + 4 * 8), a);
+  call<void>(0x273350, 0x60000u, 0x9000u);  // only whole pages
+  call<void>(0x273350, 0x80000u, 0x8000u);
+  EXPECT_EQ(call<s32>(0x273340), 3);
+  EXPECT_EQ(get_u32(pm(guest::PM_PAGE_TABLE) + 4 * 13), 0u);
+  const u32 b = slot_at(1), cc = slot_at(2);
+  call<void>(0x273350, 0xa0000u, 0x8000u);  // no free slot: refused
+  EXPECT_EQ(call<s32>(0x273340), 3);
+  EXPECT_EQ(translate(0xa0000), 0u);
+
+  call<void>(0x2734b0, 0x40000u);  // the last slot moves to the front
+  EXPECT_EQ(call<s32>(0x273340), 2);
+  EXPECT_EQ(slot_at(0), cc);
+  EXPECT_EQ(get_u32(cc), 0u);
+  EXPECT_EQ(slot_at(2), a);
+  EXPECT_EQ(get_u32(a), 2u);
+  EXPECT_EQ(get_u32(a + 4), 0u);
+  EXPECT_EQ(slot_at(1), b);
+  EXPECT_EQ(translate(0x48010), 0x10u);
+  EXPECT_EQ(get_u32(pm(guest::PM_OWNERS) + 4 * 8), 0u);
+  call<void>(0x2734b0, 0x40000u);  // not mapped any more: refused
+  EXPECT_EQ(call<s32>(0x273340), 2);
+  call<void>(0x273350, 0xc0000u, 0x8000u);  // the freed record again
+  EXPECT_EQ(slot_at(2), a);
+  EXPECT_EQ(translate(0xc0008), memory + 8);
+
+  // references: 0 stays 0, others become addresses once
+  put_u32(OUT, 0);
+  call<void>(0x273640, OUT);
+  EXPECT_EQ(get_u32(OUT), 0u);
+  put_u32(OUT, 0x10);
+  call<void>(0x273640, OUT);
+  EXPECT_EQ(get_u32(OUT), block + 0x10);
+}
+
+TEST_F(PageMap, UnplaceableParametersLeaveTheMapEmpty) {
+  const s32 cases[][5] = {{0, 0x8000, 1, 0x8000, 0x10000},
+                          {0x8000, 0x8000, 0x10000000, 0x8000, 0x10000},
+                          {0x8000, -1, 1, 0x8000, 0x10000},
+                          {1, 0, 0, 0, 0x7fffffff}};
+  for (const auto& k : cases) {
+    init(k[0], k[1], k[2], k[3], k[4]);
+    EXPECT_EQ(pm(guest::PM_PAGE_COUNT), 0u);
+    EXPECT_EQ(call<s32>(0x273330), 0);
+    EXPECT_EQ(translate(0x1234), k[0] == 1 ? 0u : 0x1234u);  // no page is in memory
+    call<void>(0x273350, 0u, 0x8000u);
+    EXPECT_EQ(call<s32>(0x273340), 0);
+  }
+}
+
+TEST_F(PageMap, WorldDrawEntries) {
+  constexpr u32 ENTRY = 0x5dd000;
+  init(0x8000, 0x20000, 1, 0x8000, 0x40000);
+  const u32 block = pm(guest::PM_BLOCK);
+  u32 submitted = 0;
+  on_call(guest::WDE_CALL_SUBMIT_ITEMS, [&](GuestContext& c) {
+    EXPECT_EQ(reg_u32(c, R_A1), 11u);
+    EXPECT_EQ(reg_u32(c, R_T0), ENTRY);
+    submitted = reg_u32(c, R_A0);
+  });
+  put_u32(ENTRY + 76, 7);
+  call<void>(0x271170, ENTRY);  // no resource: nothing
+  call<void>(0x2711e0, ENTRY, 11u, 12u, 13u);
+  EXPECT_EQ(get_u32(ENTRY + 76), 7u);
+  EXPECT_EQ(submitted, 0u);
+
+  // a resource of no items at offset 0x100 of the resident part
+  put_u32(ENTRY + 64, 0x100);
+  call<void>(0x271170, ENTRY);
+  EXPECT_EQ(get_u32(ENTRY + 64), block + 0x100);
+  EXPECT_EQ(get_u32(ENTRY + 76), 1u);
+  call<void>(0x2711e0, ENTRY, 11u, 12u, 13u);
+  EXPECT_EQ(submitted, block + 0x100);
+  for (auto [word, item] : {std::pair<u32, s32>{0x00050000, 5}, {0xffff1234, -1}, {0x7fff0000, 32767}}) {
+    put_u32(ENTRY + 68, word);
+    EXPECT_EQ(call<s32>(0x2711d0, ENTRY), item);
+  }
+}
+
+class GroupedTable : public EffectTest {
+ protected:
+  static constexpr u32 T = 0x400000;
+  // One group at 0x40 with sets at 0x80 (id 5, items at 0xc0 kind 1 and 0xd0 kind 2) and 0xa0
+  // (id -1, no items).
+  void plant(u32 version = 4) {
+    put_words(T, {0, 0, version, 0, 1, 0x40});
+    put_words(T + 0x40, {0x20, 2, 0x80, 0xa0});
+    put_words(T + 0x80, {5, 2, 0xc0, 0xd0});
+    put_words(T + 0xa0, {u32(-1), 0});
+    put_words(T + 0xc0, {1, 0x100});
+    put_words(T + 0xd0, {2, 0x110});
+  }
+  u32 load() {
+    EXPECT_EQ(call<u32>(0x2738c0, OBJECT, T), OBJECT);
+    return call<u32>(0x273880, OBJECT);
+  }
+};
+
+TEST_F(GroupedTable, LoadRelocatesEveryOffsetOnce) {
+  plant();
+  EXPECT_EQ(load(), 1u);
+  EXPECT_EQ(get_u32(OBJECT), guest::GROUPTAB_OPS);
+  EXPECT_EQ(call<u32>(0x2738b0, OBJECT), T);
+  EXPECT_EQ(get_u32(T + 20), T + 0x40);
+  EXPECT_EQ(get_u32(T + 0x40), T + 0x20);
+  EXPECT_EQ(get_u32(T + 0x48), T + 0x80);
+  EXPECT_EQ(get_u32(T + 0x88), T + 0xc0);
+  EXPECT_EQ(get_u32(T + 0xc4), T + 0x100);  // kind 1
+  EXPECT_EQ(get_u32(T + 0xd4), 0x110u);     // kind 2 keeps its word
+  const u32 g = T + 0x40;
+  EXPECT_EQ(call<u32>(0x273790, g, 5), T + 0x80);
+  EXPECT_EQ(call<u32>(0x273790, g, -1), T + 0x80);  // -1 always gives the first set
+  EXPECT_EQ(call<u32>(0x273790, g, 9), T + 0x80);
+  put_u32(g + 4, 0);
+  EXPECT_EQ(call<u32>(0x273790, g, 5), 0u);  // no sets: none
+}
+
+TEST_F(GroupedTable, RefusedTablesStayUntouched) {
+  struct Case {
+    const char* name;
+    u32 version, at;  // the words written over the table from `at` (0: none)
+    std::vector<u32> words;
+  } cases[] = {
+      {"version 3", 3, 0, {}},
+      {"version 5", 5, 0, {}},
+      {"two groups on one record", 4, T + 16, {2, 0x40, 0x40}},
+      {"a set counted past memory", 4, T + 0x84, {0x7fffffff}},
+      {"an item offset past memory", 4, T + 0x88, {0x7ffffff0}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    plant(k.version);
+    for (u32 i = 0; i < k.words.size(); ++i) put_u32(k.at + 4 * i, k.words[i]);
+    const u32 before = get_u32(T + 0xc4);
+    EXPECT_EQ(load(), 0u);
+    EXPECT_EQ(get_u32(T + 0x48), 0x80u);
+    EXPECT_EQ(get_u32(T + 0xc4), before);
+  }
+  put_u32(OBJECT + 20, 0);
+  EXPECT_EQ(call<u32>(0x273880, OBJECT), 0u);
+}
+
+}  // namespace resources_test
+}  // namespace effect_test
