@@ -10,6 +10,7 @@
 #pragma once
 #include "guest/draw_methods/draw_items.h"
 #include "guest/system/system.h"  // FRAME_TIME_STEP
+#include "guest/world/world_image.h"
 
 namespace guest {
 
@@ -48,12 +49,10 @@ constexpr u32 DELEM_PARAMS_BYTES = 30, DELEM_DATA_QWC = 28, DELEM_DATA = 32, DEL
 constexpr u32 DCAM_NEAR = 0, DCAM_FAR = 4, DCAM_MAT_1568 = 1568, DCAM_PLACEMENT = 1632,
               DCAM_POINT = 1680, DCAM_CHAIN = 1984;
 
-// ---- world words read by the drawing methods ----
-constexpr u32 WORLD_CLOCK = 0x399d88;  // f32 seconds of world time
+// ---- world words read by the drawing methods (the clock, wave phases and data word are the
+// world image's) ----
 constexpr u32 DRAW_CAMERA_PLACEMENT_MATRIX = 0x50bfb0;
 constexpr u32 DRAW_LAST_MATERIAL = 0x399d8c;     // s32
-constexpr u32 DRAW_WAVE_SCALE_CACHE = 0x3992e0;  // f32
-constexpr u32 WORLD_WAVE_PHASES = 0x50c010;      // 8 Vec4
 constexpr u32 DRAW_SWAY_LAST_CAMERA = 0x399d94;
 constexpr u32 DRAW_SINCOS_TABLE = 0x382360;  // game data: the VU0 sine-cosine coefficients
 
@@ -73,7 +72,7 @@ constexpr u32 VIEW_SLOT_COUNT = 0x509b44, VIEW_SLOT_PORTALS = 0x509b48,
               VIEW_SLOT_CAMERAS = 0x505d40;
 constexpr u32 WPORTAL_NUMBER = 0, WPORTAL_QWC = 84, WPORTAL_DATA = 88, WPORTAL_TEXTURE = 92,
               WPORTAL_TRI0 = 96, WPORTAL_TRI1 = 160, WPORTAL_BYTES = 304;
-constexpr u32 WORLD_DATA_WORD = 0x505bc4, WDATA_PORTALS = 100;
+constexpr u32 WDATA_PORTALS = 100;
 
 // ---- world ramps (WorldRamp, 48 bytes) ----
 constexpr u32 WRAMP_COUNT = 0x399d4c, WRAMP_TABLE = 0x399d50, WRAMP_BYTES = 48;

@@ -5,12 +5,10 @@
 #include "guest/platform/cxx.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
+#include "guest/world/world.h"
 
 namespace guest {
 
-// The world's surface query (guest/world/world.h, whose record constants share names with the
-// sound system's, so the header stays out of this library's unity sources).
-void world_item_find_surface(GuestContext& c, s32 item, u32 query, u32 linked, u32 out);
 namespace path_tasks_detail {
 
 inline u32 path_of(u32 node) { return mem_load32(node + PATH_RECORD); }

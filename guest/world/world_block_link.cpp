@@ -36,7 +36,7 @@ using namespace world_link_detail;
 void wstream_block_textures(GuestContext& c, u32 b, u32 entry) {
   each_record(c, b, BLK_TEX_COUNT, BLK_TEX, [&](u32 t) {
     world_tex_entry_surfaces(c, t);
-    ps2_invoke<void>(c, TEX_REGISTRY_ADD, t, word(entry, SE_ITEMS));
+    ps2_invoke<void>(c, TEX_REGISTRY_ADD, t, word(entry, WSE_ITEMS));
   });
 }
 GUEST_FUNCTION(wstream_block_textures, 0x225f10)

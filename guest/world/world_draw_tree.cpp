@@ -25,21 +25,21 @@ void wtree_draw_visit(GuestContext& c, u32 node, s32 item, u32 camera, u32 light
   const u32 flags = frame.at(0), out = frame.at(16);
   mem_store32(flags, 0);
   if (test != 0) {
-    const s32 r = view_test_box(c, camera + WCAM_FRUSTUM, node + DN_BOX_MIN, node + DN_BOX_MAX, flags);
+    const s32 r = view_test_box(c, camera + WCAM_FRUSTUM, node + WDN_BOX_MIN, node + WDN_BOX_MAX, flags);
     if (r == 0) return;
     test = r != 2 ? 1 : 0;
   }
   const u32 f = mem_load32(flags) & ~2u;
-  const s32 n = s32(cellist_cull_box(c, node + DN_BOX_MIN, node + DN_BOX_MAX, lights, out));
-  const u32 visit = mem_load32(node + DN_VISIT), stamp = mem_load32(WORLD_FRAME_COUNTER);
+  const s32 n = s32(cellist_cull_box(c, node + WDN_BOX_MIN, node + WDN_BOX_MAX, lights, out));
+  const u32 visit = mem_load32(node + WDN_VISIT), stamp = mem_load32(WORLD_FRAME_COUNTER);
   if ((visit & 0x7fffffffu) != stamp) {
-    mem_store32(node + DN_VISIT, (visit & DN_VISIT_ATTACHED) | (stamp & 0x7fffffffu));
-    const u32 res = mem_load32(node + DN_RES);
+    mem_store32(node + WDN_VISIT, (visit & WDN_VISIT_ATTACHED) | (stamp & 0x7fffffffu));
+    const u32 res = mem_load32(node + WDN_RES);
     u32 mask = 0;
-    if (res != 0 || mem_load32(node + DN_SLOT_COUNT) != 0) mask = light_list_mask(c, 0, 0, 0, 0, lights);
+    if (res != 0 || mem_load32(node + WDN_SLOT_COUNT) != 0) mask = light_list_mask(c, 0, 0, 0, 0, lights);
     if (res != 0) draw_res_submit(c, res, camera, f, mask, 0);
-    for (s32 j = 0; j < s32(mem_load32(node + DN_SLOT_COUNT)); ++j, guest_back_edge(c, 0x22cc30)) {
-      const u32 slot = mem_load32(mem_load32(node + DN_SLOTS) + 4 * u32(j));
+    for (s32 j = 0; j < s32(mem_load32(node + WDN_SLOT_COUNT)); ++j, guest_back_edge(c, 0x22cc30)) {
+      const u32 slot = mem_load32(mem_load32(node + WDN_SLOTS) + 4 * u32(j));
       if (slot != 0 && mem_load32(slot + DSLOT_RES) != 0)
         draw_res_submit(c, mem_load32(slot + DSLOT_RES), camera, f, mask, slot);
     }

@@ -22,17 +22,17 @@ void world_fog_update(GuestContext& c, u32, s32 index) {
   if (f == -1 || f == current) return;
   const f32 time = current == -1 ? 0.0f : WORLD_FOG_BLEND_TIME;
   mem_store32(WORLD_STATE + WS_FOG_CURRENT, u32(f));
-  const u32 e = table + FOG_BYTES * u32(f);
-  const u32 mode = mem_load32(e + FOG_MODE);
+  const u32 e = table + FE_BYTES * u32(f);
+  const u32 mode = mem_load32(e + FE_MODE);
   ps2_invoke<void>(c, FXR_FOG_SET_MODE, mode);
   ps2_invoke<void>(c, FXR_PARAM_FLAG_SET, (mode >> 16) & 1);
-  ps2_invoke<void>(c, FXR_FOG_SET_PARAM_A, mem_loadf(e + FOG_VALUE_A));
-  ps2_invoke<void>(c, FXR_FOG_SET_PARAM_B, mem_loadf(e + FOG_VALUE_B));
-  ps2_invoke<void>(c, FXR_FOG_SET_PARAM_C, mem_loadf(e + FOG_VALUE_C));
-  const u32 a = mem_load32(e + FOG_COLOUR_A), b = mem_load32(e + FOG_COLOUR_B);
+  ps2_invoke<void>(c, FXR_FOG_SET_PARAM_A, mem_loadf(e + FE_VALUE_A));
+  ps2_invoke<void>(c, FXR_FOG_SET_PARAM_B, mem_loadf(e + FE_VALUE_B));
+  ps2_invoke<void>(c, FXR_FOG_SET_PARAM_C, mem_loadf(e + FE_VALUE_C));
+  const u32 a = mem_load32(e + FE_COLOUR_A), b = mem_load32(e + FE_COLOUR_B);
   ps2_invoke<void>(c, FXR_FOG_START_BLEND, a & 0xff, (a >> 8) & 0xff, (a >> 16) & 0xff, b & 0xff,
-                   (b >> 8) & 0xff, (b >> 16) & 0xff, mem_loadf(e + FOG_VALUE_A),
-                   mem_loadf(e + FOG_VALUE_B), time);
+                   (b >> 8) & 0xff, (b >> 16) & 0xff, mem_loadf(e + FE_VALUE_A),
+                   mem_loadf(e + FE_VALUE_B), time);
 }
 GUEST_FUNCTION(world_fog_update, 0x2284d0)
 

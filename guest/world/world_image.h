@@ -97,10 +97,10 @@ constexpr u32 CN_BOX_MIN = 0, CN_BOX_MAX = 16, CN_TRI_BATCH = 84, CN_ELEM_BLOCK 
               CN_BODY_COUNT = 112, CN_BODY_BELOW = 116, CN_VOLUME_COUNT = 120,
               CN_VOLUME_BELOW = 124, CN_BYTES = 128;
 // DrawNode.
-constexpr u32 DN_BOX_MIN = 0, DN_BOX_MAX = 16, DN_REF_72 = 72, DN_SLOT_COUNT = 76, DN_RES = 84,
-              DN_VISIT = 88, DN_FLAGS = 91, DN_SLOTS = 92, DN_BYTES = 96;
-constexpr u8 DN_FLAG_RES = 0x80;
-constexpr u32 DN_VISIT_ATTACHED = 0x80000000u;
+constexpr u32 WDN_BOX_MIN = 0, WDN_BOX_MAX = 16, WDN_REF_72 = 72, WDN_SLOT_COUNT = 76,
+              WDN_RES = 84, WDN_VISIT = 88, WDN_FLAGS = 91, WDN_SLOTS = 92, WDN_BYTES = 96;
+constexpr u8 WDN_FLAG_RES = 0x80;
+constexpr u32 WDN_VISIT_ATTACHED = 0x80000000u;
 // Attached records: CollTriBatch, CollElemBlock, DrawRes, DrawSlot.
 constexpr u32 CTB_COUNT = 0, CTB_KEY = 4, CTB_TRIS = 8, CTB_BYTES = 12, CTRI_BYTES = 64;
 constexpr u32 CEB_KEY = 0, CEB_COUNT = 4, CEB_ELEMS = 8, CEB_BYTES = 12, CEB_ELEM_BYTES = 64;
@@ -126,12 +126,12 @@ constexpr u32 WSI_INDEX = 0, WSI_STATE = 4, WSI_TIMER = 8, WSI_BYTES = 12;
 constexpr s32 WSTR_ITEM_ABSENT = 0, WSTR_ITEM_LOADING = 1, WSTR_ITEM_LOADED = 2,
               WSTR_ITEM_PRESENT = 3, WSTR_ITEM_LEAVING = 4;
 constexpr s32 WSTR_MODE_PENDING = 0, WSTR_MODE_IDLE = 1;
-constexpr u32 SE_KIND = 0, SE_ITEMS = 4, SE_ID = 8, SE_OFFSET = 12, SE_SIZE = 16, SE_ADDRESS = 20,
-              SE_RECORD_COUNT = 24, SE_RECORDS = 28, SE_STAMP = 1052, SE_SEQUENCE = 1056,
-              SE_BYTES = 1060;
-constexpr s32 SE_FREE = 0, SE_QUEUED = 1, SE_READING = 2, SE_ARRIVED = 3, SE_TEXTURED = 4,
-              SE_LINKED = 5, SE_RELEASED = 6, SE_KIND_LIMIT = 7;
-constexpr u32 SE_SIZE_ROUND = 2048;
+constexpr u32 WSE_KIND = 0, WSE_ITEMS = 4, WSE_ID = 8, WSE_OFFSET = 12, WSE_SIZE = 16,
+              WSE_ADDRESS = 20, WSE_RECORD_COUNT = 24, WSE_RECORDS = 28, WSE_STAMP = 1052,
+              WSE_SEQUENCE = 1056, WSE_BYTES = 1060;
+constexpr s32 WSE_FREE = 0, WSE_QUEUED = 1, WSE_READING = 2, WSE_ARRIVED = 3, WSE_TEXTURED = 4,
+              WSE_LINKED = 5, WSE_RELEASED = 6, WSE_KIND_LIMIT = 7;
+constexpr u32 WSE_SIZE_ROUND = 2048;
 // The entry kinds' action tables of the find and release passes (game data).
 constexpr u32 WSTR_FIND_CASES = 0x382430, WSTR_RELEASE_CASES = 0x382450;
 // File-service statuses the loader relies on.

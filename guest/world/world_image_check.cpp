@@ -164,14 +164,14 @@ void coll_tree(Layout& l, u32 root) {
 }
 
 void draw_tree(Layout& l, u32 root) {
-  tree(l, root, 0, 1, DN_BYTES, [&](u32 n) {
-    if (l.word(n + DN_RES) != 0) return void(l.fail("draw node resource not empty", n));
-    const s32 slots = l.count(n + DN_SLOT_COUNT);
-    const u32 array = l.ref(n + DN_SLOTS, bytes_of(slots, 4), "draw node slots");
+  tree(l, root, 0, 1, WDN_BYTES, [&](u32 n) {
+    if (l.word(n + WDN_RES) != 0) return void(l.fail("draw node resource not empty", n));
+    const s32 slots = l.count(n + WDN_SLOT_COUNT);
+    const u32 array = l.ref(n + WDN_SLOTS, bytes_of(slots, 4), "draw node slots");
     if (array == 0 && slots > 0) return void(l.fail("draw node slots", n));
     for (s32 i = 0; i < slots; ++i)
       if (l.word(array + 4 * u32(i)) != 0) return void(l.fail("draw node slot not empty", n));
-    l.ref(n + DN_REF_72, 4, "draw node reference");
+    l.ref(n + WDN_REF_72, 4, "draw node reference");
   });
 }
 
@@ -307,7 +307,7 @@ bool world_image_ok(u32 base, u32 size) {
       l.fail("item", items + 4 * u32(i));
       break;
     }
-    if (const u32 root = l.ref(item + WI_DRAW_ROOT, DN_BYTES, "draw tree"); root != 0)
+    if (const u32 root = l.ref(item + WI_DRAW_ROOT, WDN_BYTES, "draw tree"); root != 0)
       draw_tree(l, root);
     if (const u32 root = l.ref(item + WI_COLL_ROOT, CN_BYTES, "collision tree"); root != 0)
       coll_tree(l, root);
@@ -385,7 +385,7 @@ bool world_block_ok(GuestContext& c, u32 block, u32 offset, u32 size) {
     named(k, WI_DRAW_ROOT, r);
     if (!l.ok()) return;
     const u32 node = wtree_find_node_2(c, root(k, WI_DRAW_ROOT), l.word(r + DSLOT_KEY));
-    if (node != 0 && l.word(r + DSLOT_INDEX) >= mem_load32(node + DN_SLOT_COUNT))
+    if (node != 0 && l.word(r + DSLOT_INDEX) >= mem_load32(node + WDN_SLOT_COUNT))
       l.fail("slot index", r);
   });
   ref_table(l, b + BLK_BATCHES, l.count(b + BLK_BATCH_COUNT), CTB_BYTES, "block triangles",

@@ -81,14 +81,14 @@ void wstream_init_block(GuestContext& c, u32 ws, u32 resident_bytes, u32 chunk_b
   set_word(ws, WSTR_CHUNK_BYTES, chunk_bytes);
   set_word(ws, WSTR_CAPACITY, chunk_count);
 
-  const u32 entries = heap_alloc(c, chunk_count * SE_BYTES);
+  const u32 entries = heap_alloc(c, chunk_count * WSE_BYTES);
   set_word(ws, WSTR_ENTRIES, entries);
   for (u32 i = 0; i < chunk_count; ++i) {
-    const u32 e = entries + SE_BYTES * i;
-    for (u32 k = 0; k < SE_BYTES; k += 4) mem_store32(e + k, 0);
-    mem_store32(e + SE_KIND, SE_FREE);
-    mem_store32(e + SE_ITEMS, 0);
-    mem_store32(e + SE_ADDRESS, 0);
+    const u32 e = entries + WSE_BYTES * i;
+    for (u32 k = 0; k < WSE_BYTES; k += 4) mem_store32(e + k, 0);
+    mem_store32(e + WSE_KIND, WSE_FREE);
+    mem_store32(e + WSE_ITEMS, 0);
+    mem_store32(e + WSE_ADDRESS, 0);
     guest_back_edge(c, STREAM_ENTRY_LOOP);
   }
 
@@ -104,7 +104,7 @@ void wstream_init_block(GuestContext& c, u32 ws, u32 resident_bytes, u32 chunk_b
   mem_store8(ws + WSTR_CANCEL, 0);
   for (u32 f : {WSTR_ARRIVED, WSTR_LOADING, WSTR_RELOCATED, WSTR_RESIDENT, WSTR_IN_FLIGHT})
     set_word(ws, f, 0);
-  set_word(ws, WSTR_ALLOCATED, chunk_count * SE_BYTES + cells);
+  set_word(ws, WSTR_ALLOCATED, chunk_count * WSE_BYTES + cells);
   set_word(ws, WSTR_ITEM_COUNT, u32(n));
   for (s32 i = 0; i < n; ++i) {
     mem_store32(item_entry(ws, i) + WSI_INDEX, u32(i));

@@ -22,8 +22,8 @@ enum FindCase { FIND_CANDIDATE, FIND_COMPARE, FIND_SKIP };
 enum ReleaseCase { RELEASE_FREE, RELEASE_CANCEL, RELEASE_UNBIND, RELEASE_UNLINK, RELEASE_DEFERRED,
                    RELEASE_NONE };
 
-inline s32 kind_of(u32 e) { return s32(word(e, SE_KIND)); }
-inline u32 entry_at(u32 ws, s32 i) { return word(ws, WSTR_ENTRIES) + SE_BYTES * u32(i); }
+inline s32 kind_of(u32 e) { return s32(word(e, WSE_KIND)); }
+inline u32 entry_at(u32 ws, s32 i) { return word(ws, WSTR_ENTRIES) + WSE_BYTES * u32(i); }
 inline s32 capacity(u32 ws) { return s32(word(ws, WSTR_CAPACITY)); }
 inline u32 stream_slot() { return mem_load32(WORLD_FILE_REQUEST); }
 inline u32 packet_context() { return mem_load32(DPK_VIF1_CONTEXT_WORD); }
@@ -33,7 +33,7 @@ inline s32 chains_ended() { return s32(word(packet_context(), DPK_DONE_COUNT)); 
 // The first of `kinds` whose table entry holds the same case as `kind`'s; -1 for none or for a
 // kind outside the table.
 s32 kind_case(u32 table, s32 kind, std::initializer_list<s32> kinds) {
-  if (u32(kind) >= u32(SE_KIND_LIMIT)) return -1;
+  if (u32(kind) >= u32(WSE_KIND_LIMIT)) return -1;
   const u32 target = mem_load32(table + 4 * u32(kind));
   s32 rank = 0;
   for (s32 k : kinds) {
@@ -46,8 +46,8 @@ s32 kind_case(u32 table, s32 kind, std::initializer_list<s32> kinds) {
 void block_refused(u32 e) {
   static host::DiagLimit limit(20);
   if (limit.take())
-    host::diag("[world] streamed block %u at file offset 0x%08x refused\n", word(e, SE_ID),
-               word(e, SE_OFFSET));
+    host::diag("[world] streamed block %u at file offset 0x%08x refused\n", word(e, WSE_ID),
+               word(e, WSE_OFFSET));
 }
 
 }  // namespace world_blocks_detail
@@ -57,12 +57,12 @@ using namespace world_blocks_detail;
 u32 wstream_request_block(GuestContext& c, u32 ws, u32 offset, u32 size, u32 bit, u32 id) {
   const u32 e = wstream_find_entry(c, ws, bit, id);
   if (e == 0) return 0;
-  set_word(e, SE_KIND, SE_QUEUED);
-  set_word(e, SE_ITEMS, bit);
-  set_word(e, SE_OFFSET, offset);
-  set_word(e, SE_SIZE, (size + SE_SIZE_ROUND - 1) & ~(SE_SIZE_ROUND - 1));
-  set_word(e, SE_RECORD_COUNT, 0);
-  set_word(e, SE_SEQUENCE, word(ws, WSTR_SEQUENCE));
+  set_word(e, WSE_KIND, WSE_QUEUED);
+  set_word(e, WSE_ITEMS, bit);
+  set_word(e, WSE_OFFSET, offset);
+  set_word(e, WSE_SIZE, (size + WSE_SIZE_ROUND - 1) & ~(WSE_SIZE_ROUND - 1));
+  set_word(e, WSE_RECORD_COUNT, 0);
+  set_word(e, WSE_SEQUENCE, word(ws, WSTR_SEQUENCE));
   set_word(ws, WSTR_SEQUENCE, word(ws, WSTR_SEQUENCE) + 1);
   return 1;
 }
@@ -73,20 +73,20 @@ u32 wstream_find_entry(GuestContext& c, u32 ws, u32 bit, u32 id) {
   for (s32 i = 0; i < capacity(ws); ++i) {
     guest_back_edge(c, FIND_ENTRY_LOOP);
     const u32 e = entry_at(ws, i);
-    switch (kind_case(WSTR_FIND_CASES, kind_of(e), {SE_FREE, SE_QUEUED})) {
+    switch (kind_case(WSTR_FIND_CASES, kind_of(e), {WSE_FREE, WSE_QUEUED})) {
       case FIND_CANDIDATE:
         if (candidate == 0) candidate = e;
         break;
       case FIND_COMPARE:
-        if (word(e, SE_ID) == id) {
-          or_word(e, SE_ITEMS, bit);
+        if (word(e, WSE_ID) == id) {
+          or_word(e, WSE_ITEMS, bit);
           return 0;
         }
         break;
       default: break;
     }
   }
-  if (candidate != 0) set_word(candidate, SE_ID, id);
+  if (candidate != 0) set_word(candidate, WSE_ID, id);
   return candidate;
 }
 GUEST_FUNCTION(wstream_find_entry, 0x22e580)
@@ -113,47 +113,47 @@ void wstream_loader_step(GuestContext& c, u32 ws) {
   for (s32 i = 0; i < capacity(ws); ++i) {
     guest_back_edge(c, LOADER_LOOP);
     const u32 e = entry_at(ws, i);
-    if (kind_of(e) != SE_QUEUED) continue;
-    or_word(ws, WSTR_LOADING, word(e, SE_ITEMS) & held);
-    if (next == 0 || word(e, SE_SEQUENCE) < word(next, SE_SEQUENCE)) next = e;
+    if (kind_of(e) != WSE_QUEUED) continue;
+    or_word(ws, WSTR_LOADING, word(e, WSE_ITEMS) & held);
+    if (next == 0 || word(e, WSE_SEQUENCE) < word(next, WSE_SEQUENCE)) next = e;
   }
   if (s32(word(ws, WSTR_IN_FLIGHT)) < 1 && next != 0 &&
       ps2_invoke<u32>(c, PAGEMAP_IN_USE) != ps2_invoke<u32>(c, PAGEMAP_LIMIT)) {
-    const u32 offset = word(next, SE_OFFSET), size = word(next, SE_SIZE);
+    const u32 offset = word(next, WSE_OFFSET), size = word(next, WSE_SIZE);
     ps2_invoke<void>(c, PAGEMAP_ALLOC, offset, size);
-    set_word(next, SE_ADDRESS, ps2_invoke<u32>(c, PAGEMAP_TRANSLATE, offset));
-    iopcmd_file_read_chunk(c, stream_slot(), size, word(next, SE_ADDRESS), offset, 1);
-    set_word(next, SE_KIND, SE_READING);
+    set_word(next, WSE_ADDRESS, ps2_invoke<u32>(c, PAGEMAP_TRANSLATE, offset));
+    iopcmd_file_read_chunk(c, stream_slot(), size, word(next, WSE_ADDRESS), offset, 1);
+    set_word(next, WSE_KIND, WSE_READING);
     set_word(ws, WSTR_IN_FLIGHT, word(ws, WSTR_IN_FLIGHT) + 1);
   }
 
   for (s32 i = 0; i < capacity(ws); ++i) {
     guest_back_edge(c, LOADER_LOOP);
     const u32 e = entry_at(ws, i);
-    const u32 items = word(e, SE_ITEMS);
+    const u32 items = word(e, WSE_ITEMS);
     switch (kind_of(e)) {
-      case SE_RELEASED:
-        if (chains_ended() >= s32(word(e, SE_STAMP)))
+      case WSE_RELEASED:
+        if (chains_ended() >= s32(word(e, WSE_STAMP)))
           wstream_entry_free(c, ws, e);
         else
           all_released = false;
         break;
-      case SE_LINKED: or_word(ws, WSTR_RESIDENT, items & held); break;
-      case SE_ARRIVED:
+      case WSE_LINKED: or_word(ws, WSTR_RESIDENT, items & held); break;
+      case WSE_ARRIVED:
         wstream_entry_relocate(c, ws, e);
-        set_word(e, SE_KIND, SE_TEXTURED);
+        set_word(e, WSE_KIND, WSE_TEXTURED);
         or_word(ws, WSTR_RELOCATED, items);
         break;
-      case SE_READING: {
+      case WSE_READING: {
         u32 status = iopcmd_file_request15(c, stream_slot());
         // A block is file data: one that does not hold together counts as a read without data.
         if (status == FILE_DONE &&
-            !world_block_ok(c, word(e, SE_ADDRESS), word(e, SE_OFFSET), word(e, SE_SIZE))) {
+            !world_block_ok(c, word(e, WSE_ADDRESS), word(e, WSE_OFFSET), word(e, WSE_SIZE))) {
           block_refused(e);
           status = FILE_ENDED_EMPTY;
         }
         if (status == FILE_DONE) {
-          set_word(e, SE_KIND, SE_ARRIVED);
+          set_word(e, WSE_KIND, WSE_ARRIVED);
           set_word(ws, WSTR_IN_FLIGHT, word(ws, WSTR_IN_FLIGHT) - 1);
           or_word(ws, WSTR_ARRIVED, items & held);
           set_word(ws, WSTR_LAST_POLLED, e);
@@ -195,10 +195,10 @@ u32 wstream_release_unwanted(GuestContext& c, u32 ws, u32 wanted) {
     guest_back_edge(c, RELEASE_LOOP);
     const u32 e = entry_at(ws, i);
     const s32 kind = kind_of(e);
-    if (kind == SE_FREE || (word(e, SE_ITEMS) & wanted) != 0 || u32(kind) >= u32(SE_KIND_LIMIT))
+    if (kind == WSE_FREE || (word(e, WSE_ITEMS) & wanted) != 0 || u32(kind) >= u32(WSE_KIND_LIMIT))
       continue;
     switch (kind_case(WSTR_RELEASE_CASES, kind,
-                      {SE_QUEUED, SE_READING, SE_TEXTURED, SE_LINKED, SE_RELEASED})) {
+                      {WSE_QUEUED, WSE_READING, WSE_TEXTURED, WSE_LINKED, WSE_RELEASED})) {
       case RELEASE_FREE: wstream_entry_free(c, ws, e); break;
       case RELEASE_CANCEL:
         iopcmd_file_cmd7(c, stream_slot());
@@ -212,13 +212,13 @@ u32 wstream_release_unwanted(GuestContext& c, u32 ws, u32 wanted) {
       case RELEASE_UNLINK:
         wstream_entry_unbind_textures(c, ws, e);
         wstream_entry_unlink(c, ws, e);
-        set_word(e, SE_KIND, SE_RELEASED);
-        set_word(e, SE_STAMP, u32(chains_started()));
+        set_word(e, WSE_KIND, WSE_RELEASED);
+        set_word(e, WSE_STAMP, u32(chains_started()));
         set_word(ws, WSTR_DEFERRED, wanted);
         all_released = false;
         break;
       case RELEASE_DEFERRED:
-        if (chains_ended() >= s32(word(e, SE_STAMP)))
+        if (chains_ended() >= s32(word(e, WSE_STAMP)))
           wstream_entry_free(c, ws, e);
         else
           all_released = false;
@@ -232,12 +232,12 @@ u32 wstream_release_unwanted(GuestContext& c, u32 ws, u32 wanted) {
 GUEST_FUNCTION(wstream_release_unwanted, 0x22e640)
 
 void wstream_entry_free(GuestContext& c, u32, u32 e) {
-  set_word(e, SE_STAMP, 0);
-  set_word(e, SE_KIND, SE_FREE);
-  set_word(e, SE_ITEMS, 0);
-  if (word(e, SE_ADDRESS) != 0) {
-    ps2_invoke<void>(c, PAGEMAP_FREE, word(e, SE_OFFSET));
-    set_word(e, SE_ADDRESS, 0);
+  set_word(e, WSE_STAMP, 0);
+  set_word(e, WSE_KIND, WSE_FREE);
+  set_word(e, WSE_ITEMS, 0);
+  if (word(e, WSE_ADDRESS) != 0) {
+    ps2_invoke<void>(c, PAGEMAP_FREE, word(e, WSE_OFFSET));
+    set_word(e, WSE_ADDRESS, 0);
   }
 }
 GUEST_FUNCTION(wstream_entry_free, 0x22e7e0)
@@ -256,10 +256,10 @@ void wstream_link_items(GuestContext& c, u32 ws, u32 set) {
   for (s32 i = 0; i < capacity(ws); ++i) {
     guest_back_edge(c, LOADER_LOOP);
     const u32 e = entry_at(ws, i);
-    if (kind_of(e) != SE_TEXTURED || (word(e, SE_ITEMS) & set) == 0) continue;
+    if (kind_of(e) != WSE_TEXTURED || (word(e, WSE_ITEMS) & set) == 0) continue;
     wstream_entry_link(c, ws, e);
-    set_word(e, SE_KIND, SE_LINKED);
-    set_word(e, SE_STAMP, u32(chains_started()));
+    set_word(e, WSE_KIND, WSE_LINKED);
+    set_word(e, WSE_STAMP, u32(chains_started()));
   }
 }
 GUEST_FUNCTION(wstream_link_items, 0x22e8a0)
@@ -290,18 +290,18 @@ void wstream_entry_unlink(GuestContext& c, u32, u32 e) {
     const u32 root = world_item_get_word96(c, k);
     const u32 node = wtree_find_node_2(c, root, word(r, DRES_KEY));
     if (node == 0) return;
-    set_word(node, DN_RES, 0);
-    mem_store8(node + DN_FLAGS, mem_load8(node + DN_FLAGS) & u8(~DN_FLAG_RES));
+    set_word(node, WDN_RES, 0);
+    mem_store8(node + WDN_FLAGS, mem_load8(node + WDN_FLAGS) & u8(~WDN_FLAG_RES));
   });
   each(BLK_SLOT_COUNT, BLK_SLOTS, [&](u32 r) {
     const s32 k = ps2_invoke<s32>(c, WLINK_SLOT_ITEM_INDEX, r);
     const u32 root = world_item_get_word96(c, k);
     const u32 node = wtree_find_node_2(c, root, word(r, DSLOT_KEY));
     if (node == 0) return;
-    mem_store32(word(node, DN_SLOTS) + 4 * word(r, DSLOT_INDEX), 0);
+    mem_store32(word(node, WDN_SLOTS) + 4 * word(r, DSLOT_INDEX), 0);
   });
-  for (s32 i = 0; i < s32(word(e, SE_RECORD_COUNT)); ++i)
-    ps2_invoke<void>(c, DTYPE_RECORD_RELEASE, word(e, SE_RECORDS + 4 * u32(i)));
+  for (s32 i = 0; i < s32(word(e, WSE_RECORD_COUNT)); ++i)
+    ps2_invoke<void>(c, DTYPE_RECORD_RELEASE, word(e, WSE_RECORDS + 4 * u32(i)));
   each(BLK_ELEM_COUNT, BLK_ELEMS, [&](u32 r) {
     if (world_rec_item_index(c, r) == -1) return;
     for (s32 j = 0; j < s32(word(r, CEB_COUNT)); ++j)
@@ -330,7 +330,7 @@ void wstream_entry_unlink(GuestContext& c, u32, u32 e) {
 GUEST_FUNCTION(wstream_entry_unlink, 0x22e9c0)
 
 u32 wstream_entry_address(GuestContext& c, u32 e) {
-  return ps2_invoke<u32>(c, PAGEMAP_TRANSLATE, word(e, SE_OFFSET));
+  return ps2_invoke<u32>(c, PAGEMAP_TRANSLATE, word(e, WSE_OFFSET));
 }
 GUEST_FUNCTION(wstream_entry_address, 0x22d670)
 
@@ -343,8 +343,8 @@ void wstream_clear_counts(GuestContext&, u32 ws) {
 GUEST_FUNCTION(wstream_clear_counts, 0x22ec70)
 
 void wstream_count_entry(GuestContext&, u32 ws, u32 e) {
-  const u32 items = word(e, SE_ITEMS);
-  const bool linked = kind_of(e) == SE_LINKED;
+  const u32 items = word(e, WSE_ITEMS);
+  const bool linked = kind_of(e) == WSE_LINKED;
   for (s32 i = 0; i < s32(word(ws, WSTR_ITEM_COUNT)) && i < 32; ++i) {
     if ((items >> i & 1) == 0) continue;
     const u32 slot = 4 * u32(i);

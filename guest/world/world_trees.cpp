@@ -50,13 +50,13 @@ void wtree_coll_relocate(GuestContext& c, u32 node) {
 GUEST_FUNCTION(wtree_coll_relocate, 0x229750)
 
 void wtree_draw_relocate(GuestContext& c, u32 node) {
-  world_fixup(c, node + DN_SLOTS);
+  world_fixup(c, node + WDN_SLOTS);
   world_fixup(c, node + NODE_PARENT);
   for (s32 i = 0; i < child_count(node); ++i) {
     world_fixup(c, node + NODE_CHILDREN + 4 * u32(i));
     wtree_draw_relocate(c, child(node, i));
   }
-  world_fixup(c, node + DN_REF_72);
+  world_fixup(c, node + WDN_REF_72);
 }
 GUEST_FUNCTION(wtree_draw_relocate, 0x22ca20)
 
@@ -80,15 +80,15 @@ GUEST_FUNCTION(wtree_attach_elem_block, 0x229890)
 
 u32 wtree_attach_draw_res(GuestContext&, u32 node, u32 res) {
   return attach(node, mem_load32(res + DRES_KEY), [&](u32 n) {
-    mem_store32(n + DN_RES, res);
-    mem_store8(n + DN_FLAGS, mem_load8(n + DN_FLAGS) | DN_FLAG_RES);
+    mem_store32(n + WDN_RES, res);
+    mem_store8(n + WDN_FLAGS, mem_load8(n + WDN_FLAGS) | WDN_FLAG_RES);
   });
 }
 GUEST_FUNCTION(wtree_attach_draw_res, 0x22cac0)
 
 u32 wtree_attach_slot(GuestContext&, u32 node, u32 slot) {
   return attach(node, mem_load32(slot + DSLOT_KEY), [&](u32 n) {
-    mem_store32(mem_load32(n + DN_SLOTS) + 4 * mem_load32(slot + DSLOT_INDEX), slot);
+    mem_store32(mem_load32(n + WDN_SLOTS) + 4 * mem_load32(slot + DSLOT_INDEX), slot);
   });
 }
 GUEST_FUNCTION(wtree_attach_slot, 0x22cb80)

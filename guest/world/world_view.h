@@ -41,8 +41,8 @@ constexpr u32 WLL_USED = 0, WLL_CELL_NEXT = 0, WLL_CELL_LIGHT = 4, WLIGHT_INDEX 
 // Record of an object drawn with several parts: their count and resources.
 constexpr u32 OBJ_PARTS_RECORD = 140, OBJ_PARTS_ON = 144, PARTS_COUNT = 4, PARTS_RES = 8;
 // FogEntry (32 bytes) and OverlayColourEntry (16 bytes).
-constexpr u32 FOG_MODE = 0, FOG_VALUE_B = 4, FOG_VALUE_A = 8, FOG_COLOUR_A = 12, FOG_COLOUR_B = 16,
-              FOG_VALUE_C = 20, FOG_BYTES = 32, OVERLAY_COLOUR = 0, OVERLAY_BYTES = 16;
+constexpr u32 FE_MODE = 0, FE_VALUE_B = 4, FE_VALUE_A = 8, FE_COLOUR_A = 12, FE_COLOUR_B = 16,
+              FE_VALUE_C = 20, FE_BYTES = 32, OVERLAY_COLOUR = 0, OVERLAY_BYTES = 16;
 
 // ---- routines of other modules reached by guest address (not translated yet) ----
 constexpr u32 CAMERA_INIT = 0x24dea0, CAMERA_INIT_COPY = 0x24dfb0, CAMERA_COPY = 0x24e0f0,

@@ -111,7 +111,7 @@ int fuzz::one_input(const u8* data, size_t size) {
     ok = guest::world_block_ok(c, BLOCK, g_block_offset, u32(m));
   }
   if (!ok) return 0;
-  mem_store32(0x1f1000 + guest::SE_ITEMS, 1);
+  mem_store32(0x1f1000 + guest::WSE_ITEMS, 1);
   guest::wstream_block_textures(c, BLOCK, 0x1f1000);
   guest::wstream_block_link(c, BLOCK, 0x1f1000);
   return 0;

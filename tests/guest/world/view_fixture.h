@@ -74,10 +74,10 @@ class ViewTest : public WorldModuleTest {
   // whose one entry is `entry`.
   u32 draw_node(u32 i, u32 parent, f32 lo, f32 hi, u32 entry) {
     const u32 n = TREES + 0x400 * nodes_++, res = n + 0x100, list = n + 0x200;
-    put_vec4(n + DN_BOX_MIN, {lo, lo, lo, 0});
-    put_vec4(n + DN_BOX_MAX, {hi, hi, hi, 0});
+    put_vec4(n + WDN_BOX_MIN, {lo, lo, lo, 0});
+    put_vec4(n + WDN_BOX_MAX, {hi, hi, hi, 0});
     if (entry != 0) {
-      put_u32(n + DN_RES, res);
+      put_u32(n + WDN_RES, res);
       put_u32(res + DRES_COUNT, 1);
       put_u32(res + DRES_ENTRIES, list);
       put_u32(list, entry);

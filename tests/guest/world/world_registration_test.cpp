@@ -23,9 +23,9 @@ class WorldRegistration : public WorldTest {
     root = w.node(CN_BYTES, 0, 0x10000);
     child = w.node(CN_BYTES, root, 0x10001);
     w.w32(item1 + WI_COLL_ROOT, root);
-    droot = w.node(DN_BYTES, 0, 0x10000);
-    w.w32(droot + DN_SLOT_COUNT, 2);
-    w.w32(droot + DN_SLOTS, w.alloc(8));
+    droot = w.node(WDN_BYTES, 0, 0x10000);
+    w.w32(droot + WDN_SLOT_COUNT, 2);
+    w.w32(droot + WDN_SLOTS, w.alloc(8));
     w.w32(item1 + WI_DRAW_ROOT, droot);
     w.sources({{0x20000, 0x800}});
     w.block_list(item1, {0});
@@ -40,7 +40,7 @@ class WorldRegistration : public WorldTest {
     put_words(WSTR_FIND_CASES, {1, 2, 2, 2, 2, 2, 3});
     put_words(WSTR_RELEASE_CASES, {0, 1, 2, 1, 3, 4, 5});
   }
-  u32 entry(u32 i) { return get_u32(WORLD_STREAM + WSTR_ENTRIES) + SE_BYTES * i; }
+  u32 entry(u32 i) { return get_u32(WORLD_STREAM + WSTR_ENTRIES) + WSE_BYTES * i; }
   s32 state(u32 i) { return s32(get_u32(WORLD_STREAM + WSTR_ITEMS + WSI_BYTES * i + WSI_STATE)); }
   u32 item0 = 0, item1 = 0, root = 0, child = 0, droot = 0;
   WorldImage image;
@@ -69,10 +69,10 @@ TEST_F(WorldRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x22ef60, [&] { call<void>(0x22ef60, ws, 0x3u); EXPECT_EQ(state(0), 0); EXPECT_EQ(state(1), 0); }},
       {0x225890, [&] { log_clear(ctx); call<void>(0x225890, 1, 2.0f); EXPECT_EQ(log_lines().size(), 5u); }},
       {0x22df60, [&] { put_u32(ws + WSTR_RESIDENT_COUNT, 1); EXPECT_EQ(call<u32>(0x22df60, ws, 0x1u, 0u), 0u); EXPECT_EQ(state(0), 3); }},
-      {0x22d720, [&] { EXPECT_EQ(call<u32>(0x22d720, 1, 0x3u, 0u), 0u); EXPECT_EQ(get_u32(entry(0) + SE_KIND), 1u); }},
-      {0x22d6a0, [&] { call<void>(0x22d6a0, 0.0f); EXPECT_EQ(get_u32(entry(0) + SE_KIND), 2u); }},
+      {0x22d720, [&] { EXPECT_EQ(call<u32>(0x22d720, 1, 0x3u, 0u), 0u); EXPECT_EQ(get_u32(entry(0) + WSE_KIND), 1u); }},
+      {0x22d6a0, [&] { call<void>(0x22d6a0, 0.0f); EXPECT_EQ(get_u32(entry(0) + WSE_KIND), 2u); }},
       // block loader
-      {0x22daf0, [&] { set_file_status(FILE_DONE); call<void>(0x22daf0, ws); EXPECT_EQ(get_u32(entry(0) + SE_KIND), 3u); }},
+      {0x22daf0, [&] { set_file_status(FILE_DONE); call<void>(0x22daf0, ws); EXPECT_EQ(get_u32(entry(0) + WSE_KIND), 3u); }},
       {0x22e820, [&] {
          const u32 b = allocations.at(0).address;
          put_u32(b + BLK_TEX_COUNT, 1), put_u32(b + BLK_TEX, 0x20100), put_u32(b + 0x100, 0x20200);
@@ -89,7 +89,7 @@ TEST_F(WorldRegistration, EveryEntryIsReachedThroughPs2Call) {
          call<void>(0x22e860, ws, entry(0));
          EXPECT_EQ(calls_of("draw_res_bind").size(), 1u);
        }},
-      {0x22e8a0, [&] { put_u32(entry(0) + SE_KIND, 4); call<void>(0x22e8a0, ws, 0x2u); EXPECT_EQ(get_u32(entry(0) + SE_KIND), 5u); }},
+      {0x22e8a0, [&] { put_u32(entry(0) + WSE_KIND, 4); call<void>(0x22e8a0, ws, 0x2u); EXPECT_EQ(get_u32(entry(0) + WSE_KIND), 5u); }},
       {0x22ec70, [&] { put_u32(ws + WSTR_NAMED + 4, 9); call<void>(0x22ec70, ws); EXPECT_EQ(get_u32(ws + WSTR_NAMED + 4), 0u); }},
       {0x22ecb0, [&] { call<void>(0x22ecb0, ws, entry(0)); EXPECT_EQ(get_u32(ws + WSTR_NAMED_RESIDENT + 4), 1u); }},
       {0x22e950, [&] {
@@ -99,11 +99,11 @@ TEST_F(WorldRegistration, EveryEntryIsReachedThroughPs2Call) {
          std::snprintf(line, sizeof line, "dtype_index_release(%x)", allocations.at(0).address + 0x200);
          EXPECT_EQ(calls, std::vector<std::string>{line});
        }},
-      {0x22e9c0, [&] { put_u32(entry(0) + SE_RECORD_COUNT, 1); put_u32(entry(0) + SE_RECORDS, 0x77); calls.clear(); call<void>(0x22e9c0, ws, entry(0)); EXPECT_EQ(calls, std::vector<std::string>{"dtype_record_release(77)"}); }},
-      {0x22e640, [&] { EXPECT_EQ(call<u32>(0x22e640, ws, 0x1u), 0u); EXPECT_EQ(get_u32(entry(0) + SE_KIND), 6u); }},
-      {0x22e7e0, [&] { call<void>(0x22e7e0, ws, entry(0)); EXPECT_EQ(get_u32(entry(0) + SE_KIND), 0u); EXPECT_EQ(freed, std::vector<u32>{0x20000}); }},
-      {0x22e580, [&] { EXPECT_EQ(call<u32>(0x22e580, ws, 0x1u, 5u), entry(0)); EXPECT_EQ(get_u32(entry(0) + SE_ID), 5u); }},
-      {0x22e4f0, [&] { EXPECT_EQ(call<u32>(0x22e4f0, ws, 0x3000u, 100u, 0x1u, 6u), 1u); EXPECT_EQ(get_u32(entry(0) + SE_SIZE), 2048u); }},
+      {0x22e9c0, [&] { put_u32(entry(0) + WSE_RECORD_COUNT, 1); put_u32(entry(0) + WSE_RECORDS, 0x77); calls.clear(); call<void>(0x22e9c0, ws, entry(0)); EXPECT_EQ(calls, std::vector<std::string>{"dtype_record_release(77)"}); }},
+      {0x22e640, [&] { EXPECT_EQ(call<u32>(0x22e640, ws, 0x1u), 0u); EXPECT_EQ(get_u32(entry(0) + WSE_KIND), 6u); }},
+      {0x22e7e0, [&] { call<void>(0x22e7e0, ws, entry(0)); EXPECT_EQ(get_u32(entry(0) + WSE_KIND), 0u); EXPECT_EQ(freed, std::vector<u32>{0x20000}); }},
+      {0x22e580, [&] { EXPECT_EQ(call<u32>(0x22e580, ws, 0x1u, 5u), entry(0)); EXPECT_EQ(get_u32(entry(0) + WSE_ID), 5u); }},
+      {0x22e4f0, [&] { EXPECT_EQ(call<u32>(0x22e4f0, ws, 0x3000u, 100u, 0x1u, 6u), 1u); EXPECT_EQ(get_u32(entry(0) + WSE_SIZE), 2048u); }},
       // lookups
       {0x2259d0, [&] { EXPECT_EQ(call<u32>(0x2259d0, 0, 1), 1u); }},
       {0x225b40, [&] { EXPECT_EQ(call<u32>(0x225b40, 0, 1, 1, 2), 2u); }},
@@ -128,10 +128,10 @@ TEST_F(WorldRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x22c980, [&] { EXPECT_EQ(call<u32>(0x22c980, at(root), 0x10000u), at(root)); }},
       {0x2297f0, [&] { put_u32(REC + CTB_KEY, 0x10001); EXPECT_EQ(call<u32>(0x2297f0, at(root), REC), 1u); EXPECT_EQ(get_u32(at(child) + CN_TRI_BATCH), REC); }},
       {0x229890, [&] { put_u32(REC + CEB_KEY, 0x10000); EXPECT_EQ(call<u32>(0x229890, at(root), REC), 1u); EXPECT_EQ(get_u32(at(root) + CN_ELEM_BLOCK), REC); }},
-      {0x22cac0, [&] { put_u32(REC + DRES_KEY, 0x10000); EXPECT_EQ(call<u32>(0x22cac0, at(droot), REC), 1u); EXPECT_EQ(get_u32(at(droot) + DN_RES), REC); }},
-      {0x22cb80, [&] { put_u32(REC + DSLOT_KEY, 0x10000); put_u32(REC + DSLOT_INDEX, 1); EXPECT_EQ(call<u32>(0x22cb80, at(droot), REC), 1u); EXPECT_EQ(get_u32(get_u32(at(droot) + DN_SLOTS) + 4), REC); }},
+      {0x22cac0, [&] { put_u32(REC + DRES_KEY, 0x10000); EXPECT_EQ(call<u32>(0x22cac0, at(droot), REC), 1u); EXPECT_EQ(get_u32(at(droot) + WDN_RES), REC); }},
+      {0x22cb80, [&] { put_u32(REC + DSLOT_KEY, 0x10000); put_u32(REC + DSLOT_INDEX, 1); EXPECT_EQ(call<u32>(0x22cb80, at(droot), REC), 1u); EXPECT_EQ(get_u32(get_u32(at(droot) + WDN_SLOTS) + 4), REC); }},
       {0x229750, [&] { put_u32(H + NODE_PARENT, 0x30); put_u32(H + NODE_CHILD_COUNT, 0); put_u32(H + CN_ELEM_BLOCK, 0); put_u32(H + CN_BODY_BELOW, 4); call<void>(0x229750, H); EXPECT_EQ(get_u32(H + NODE_PARENT), at(0x30)); EXPECT_EQ(get_u32(H + CN_BODY_BELOW), 0u); }},
-      {0x22ca20, [&] { put_u32(H + DN_REF_72, 0x34); call<void>(0x22ca20, H); EXPECT_EQ(get_u32(H + DN_REF_72), at(0x34)); }},
+      {0x22ca20, [&] { put_u32(H + WDN_REF_72, 0x34); call<void>(0x22ca20, H); EXPECT_EQ(get_u32(H + WDN_REF_72), at(0x34)); }},
       // streamed block linking
       {0x22ac80, [&] { put_u32(REC + DRES_KEY, 0xfffe0001); EXPECT_EQ(call<s32>(0x22ac80, REC), -2); }},
       {0x2289f0, [&] { put_u32(REC + CTB_KEY, 0xfffe0001); EXPECT_EQ(call<u32>(0x2289f0, REC), 0xfffeu); }},

@@ -21,10 +21,10 @@ struct TwoItems : WorldImage {
     cb = node(CN_BYTES, croot, COLL_ID | 2);
     cc = node(CN_BYTES, cb, COLL_ID | 3);
     w32(item1 + WI_COLL_ROOT, croot);
-    droot = node(DN_BYTES, 0, DRAW_ID | 0);
-    dd = node(DN_BYTES, droot, DRAW_ID | 7);
-    w32(dd + DN_SLOT_COUNT, 4);
-    w32(dd + DN_SLOTS, alloc(16));
+    droot = node(WDN_BYTES, 0, DRAW_ID | 0);
+    dd = node(WDN_BYTES, droot, DRAW_ID | 7);
+    w32(dd + WDN_SLOT_COUNT, 4);
+    w32(dd + WDN_SLOTS, alloc(16));
     w32(item1 + WI_DRAW_ROOT, droot);
     w32(portal0 + WP_ITEM_0, 0);
     w32(portal0 + WP_ITEM_1, 1);
@@ -60,7 +60,7 @@ TEST_F(WorldSetup, RelocatesTreesItemsAndPortalsOnce) {
   EXPECT_EQ(get_u32(at(w.cc) + CN_VOLUME_BELOW), 0u);
   EXPECT_EQ(get_u32(at(w.ca) + CN_ELEM_BLOCK), at(block));
   EXPECT_EQ(get_u32(at(block) + CEB_ELEMS), at(elems));
-  EXPECT_EQ(get_u32(at(w.dd) + DN_SLOTS), at(w.r32(w.dd + DN_SLOTS)));
+  EXPECT_EQ(get_u32(at(w.dd) + WDN_SLOTS), at(w.r32(w.dd + WDN_SLOTS)));
   EXPECT_EQ(get_u32(at(w.item0 + WI_PORTAL_LIST)), at(w.r32(w.item0 + WI_PORTAL_LIST)));
   EXPECT_EQ(get_u32(at(WD_PORTALS)), at(w.portal0));
   EXPECT_EQ(get_u32(at(w.portal0) + WP_SURFACE_DATA), IMAGE + 0x40);
@@ -191,7 +191,7 @@ TEST_F(WorldSetup, SearchAndAttachTakeTheFirstNodeInPreOrder) {
   TwoItems w;
   w.w32(w.cc, 0);
   w.w32(w.ca + NODE_ID, COLL_ID | 3);  // a and c share an id; a comes first
-  w.w8(w.dd + DN_FLAGS, 0x05);
+  w.w8(w.dd + WDN_FLAGS, 0x05);
   w.finish();
   place_and_set_up(w);
   const u32 croot = at(w.croot), droot = at(w.droot);
@@ -213,15 +213,15 @@ TEST_F(WorldSetup, SearchAndAttachTakeTheFirstNodeInPreOrder) {
   put_u32(REC + DRES_KEY, DRAW_ID | 7);
   put_u32(REC + 0x100 + DRES_KEY, DRAW_ID | 7);
   EXPECT_EQ(call<u32>(0x22cac0, droot, REC), 1u);
-  EXPECT_EQ(get_u8(at(w.dd) + DN_FLAGS), 0x85);
+  EXPECT_EQ(get_u8(at(w.dd) + WDN_FLAGS), 0x85);
   EXPECT_EQ(call<u32>(0x22cac0, droot, REC + 0x100), 1u);
-  EXPECT_EQ(get_u8(at(w.dd) + DN_FLAGS), 0x85);
-  EXPECT_EQ(get_u32(at(w.dd) + DN_RES), REC + 0x100);
+  EXPECT_EQ(get_u8(at(w.dd) + WDN_FLAGS), 0x85);
+  EXPECT_EQ(get_u32(at(w.dd) + WDN_RES), REC + 0x100);
 
   put_u32(REC + DSLOT_KEY, DRAW_ID | 7);
   put_u32(REC + DSLOT_INDEX, 3);
   EXPECT_EQ(call<u32>(0x22cb80, droot, REC), 1u);
-  const u32 slots = get_u32(at(w.dd) + DN_SLOTS);
+  const u32 slots = get_u32(at(w.dd) + WDN_SLOTS);
   EXPECT_EQ(get_u32(slots + 12), REC);
   EXPECT_EQ(get_u32(slots + 0) | get_u32(slots + 4) | get_u32(slots + 8), 0u);
 }
@@ -250,7 +250,7 @@ class WorldBlocks : public WorldTest {
     place_and_set_up(w);
     allocations.push_back({BLOCK_OFFSET, u32(b.bytes.size()), BLOCK_WINDOWS});
     put_bytes(BLOCK_WINDOWS, b.bytes);
-    put_u32(ENTRY + SE_ITEMS, 0x6);
+    put_u32(ENTRY + WSE_ITEMS, 0x6);
     calls.clear();
     return BLOCK_WINDOWS;
   }
@@ -297,10 +297,10 @@ TEST_F(WorldBlocks, LinkHangsRecordsOnTheirNodesAndRecords) {
   put_u32(at(rec160) + REC160_OVERRIDE, 0x1111);
   call<void>(0x226050, block, ENTRY);
   const u32 dd = at(w.dd), cb = at(w.cb), cc = at(w.cc);
-  EXPECT_EQ(get_u32(dd + DN_RES), blk(res_attached));
-  EXPECT_EQ(get_u8(dd + DN_FLAGS), 0x80);
+  EXPECT_EQ(get_u32(dd + WDN_RES), blk(res_attached));
+  EXPECT_EQ(get_u8(dd + WDN_FLAGS), 0x80);
   EXPECT_EQ(calls_of("draw_res_bind").size(), 2u);  // both resources are bound
-  EXPECT_EQ(get_u32(get_u32(dd + DN_SLOTS) + 8), blk(slot));
+  EXPECT_EQ(get_u32(get_u32(dd + WDN_SLOTS) + 8), blk(slot));
   EXPECT_EQ(get_u32(cb + CN_TRI_BATCH), blk(batch));
   EXPECT_EQ(get_u32(blk(batch_none) + CTB_TRIS), blk(tris));  // relocated, not attached
   EXPECT_EQ(get_u32(cc + CN_ELEM_BLOCK), blk(elems));
@@ -308,14 +308,14 @@ TEST_F(WorldBlocks, LinkHangsRecordsOnTheirNodesAndRecords) {
   EXPECT_EQ(get_u32(at(rec160) + REC160_REPLACED), 0x1111u);
 
   // The driver's unlink takes it all off again.
-  put_u32(ENTRY + SE_OFFSET, BLOCK_OFFSET);
-  put_u32(ENTRY + SE_RECORD_COUNT, 2);
-  put_u32(ENTRY + SE_RECORDS, 0xaa), put_u32(ENTRY + SE_RECORDS + 4, 0xbb);
+  put_u32(ENTRY + WSE_OFFSET, BLOCK_OFFSET);
+  put_u32(ENTRY + WSE_RECORD_COUNT, 2);
+  put_u32(ENTRY + WSE_RECORDS, 0xaa), put_u32(ENTRY + WSE_RECORDS + 4, 0xbb);
   calls.clear();
   call<void>(0x22e9c0, WORLD_STREAM, ENTRY);
-  EXPECT_EQ(get_u32(dd + DN_RES), 0u);
-  EXPECT_EQ(get_u8(dd + DN_FLAGS), 0x00);
-  EXPECT_EQ(get_u32(get_u32(dd + DN_SLOTS) + 8), 0u);
+  EXPECT_EQ(get_u32(dd + WDN_RES), 0u);
+  EXPECT_EQ(get_u8(dd + WDN_FLAGS), 0x00);
+  EXPECT_EQ(get_u32(get_u32(dd + WDN_SLOTS) + 8), 0u);
   EXPECT_EQ(get_u32(cb + CN_TRI_BATCH), 0u);
   EXPECT_EQ(get_u32(at(rec160) + REC160_OVERRIDE), 0x1111u);
   EXPECT_EQ(get_u32(at(rec160) + REC160_REPLACED), 0u);

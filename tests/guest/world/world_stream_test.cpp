@@ -54,11 +54,11 @@ class WorldStream : public WorldTest {
   }
   u32 ws(u32 field) { return get_u32(WORLD_STREAM + field); }
   s32 state(u32 item) { return s32(get_u32(WORLD_STREAM + WSTR_ITEMS + WSI_BYTES * item + WSI_STATE)); }
-  u32 entry(u32 i) { return ws(WSTR_ENTRIES) + SE_BYTES * i; }
+  u32 entry(u32 i) { return ws(WSTR_ENTRIES) + WSE_BYTES * i; }
   // The stream entries' kinds, in table order.
   std::vector<s32> kinds() {
     std::vector<s32> out;
-    for (u32 i = 0; i < ws(WSTR_CAPACITY); ++i) out.push_back(s32(get_u32(entry(i) + SE_KIND)));
+    for (u32 i = 0; i < ws(WSTR_CAPACITY); ++i) out.push_back(s32(get_u32(entry(i) + WSE_KIND)));
     return out;
   }
   // Plants the entry-kind action tables as the game's switch cases: kind 0 its own case, kinds 1
@@ -86,7 +86,7 @@ TEST_F(WorldStream, InitBuildsThePriorityMatrixAndTheTables) {
   EXPECT_EQ(ws(WSTR_CAPACITY), 4u);
   EXPECT_EQ(ws(WSTR_CHUNK_BYTES), CHUNK);
   EXPECT_EQ(ws(WSTR_RESIDENT_BYTES), w.r32(WD_RESIDENT_SIZE));
-  EXPECT_EQ(ws(WSTR_ALLOCATED), 4 * SE_BYTES + 16);
+  EXPECT_EQ(ws(WSTR_ALLOCATED), 4 * WSE_BYTES + 16);
   for (u32 i = 0; i < 4; ++i) {
     EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_ITEMS + WSI_BYTES * i), i);
     EXPECT_EQ(state(i), 0);
@@ -109,11 +109,11 @@ TEST_F(WorldStream, RequestOrderFollowsTheExchangeSort) {
     EXPECT_EQ(call<u32>(0x22d720, 3, 0x7u, 0u), 0u);
     for (u32 n = 0; n < 3; ++n) {
       const u32 e = entry(n);
-      EXPECT_EQ(get_u32(e + SE_KIND), u32(SE_QUEUED));
-      EXPECT_EQ(get_u32(e + SE_ITEMS), 1u << k.order[n]);
-      EXPECT_EQ(get_u32(e + SE_SEQUENCE), n);
-      EXPECT_EQ(get_u32(e + SE_OFFSET), RESIDENT_END + 0x1000 * get_u32(e + SE_ID));
-      EXPECT_EQ(get_u32(e + SE_SIZE), CHUNK);  // rounded up to 2048
+      EXPECT_EQ(get_u32(e + WSE_KIND), u32(WSE_QUEUED));
+      EXPECT_EQ(get_u32(e + WSE_ITEMS), 1u << k.order[n]);
+      EXPECT_EQ(get_u32(e + WSE_SEQUENCE), n);
+      EXPECT_EQ(get_u32(e + WSE_OFFSET), RESIDENT_END + 0x1000 * get_u32(e + WSE_ID));
+      EXPECT_EQ(get_u32(e + WSE_SIZE), CHUNK);  // rounded up to 2048
     }
     EXPECT_EQ(ws(WSTR_LOADING), 0x7u);
     for (u32 i = 0; i < 3; ++i) EXPECT_EQ(state(i), WSTR_ITEM_LOADING);
@@ -130,7 +130,7 @@ TEST_F(WorldStream, SharedBlocksEmptyListsAndTheHeldSet) {
   put_u32(WORLD_STREAM + WSTR_RESIDENT_COUNT, 1);
   EXPECT_EQ(call<u32>(0x22d720, 0, 0x7u, 0u), 0u);
   EXPECT_EQ(kinds(), (std::vector<s32>{1, 0, 0, 0}));
-  EXPECT_EQ(get_u32(entry(0) + SE_ITEMS), 0x3u);  // registered once, both bits
+  EXPECT_EQ(get_u32(entry(0) + WSE_ITEMS), 0x3u);  // registered once, both bits
   EXPECT_EQ(state(2), WSTR_ITEM_PRESENT);         // at once, without a log line
   EXPECT_EQ(ws(WSTR_RESIDENT), 0x6u);
   EXPECT_EQ(log_lines(), (std::vector<std::string>{"request item0", "request item1", "held item1", "----",
@@ -160,7 +160,7 @@ TEST_F(WorldStream, LoaderStepReadsOneBlockAtATime) {
   EXPECT_EQ(kinds(), (std::vector<s32>{2, 1, 0, 0}));
   EXPECT_EQ(ws(WSTR_IN_FLIGHT), 1u);
   ASSERT_EQ(allocations.size(), 1u);
-  EXPECT_EQ(get_u32(entry(0) + SE_ADDRESS), allocations[0].address);
+  EXPECT_EQ(get_u32(entry(0) + WSE_ADDRESS), allocations[0].address);
   EXPECT_EQ(get_u32(slot_at(0) + SL_OFFSET), RESIDENT_END);  // the read went to the file service
   EXPECT_EQ(get_u32(slot_at(0) + SL_EE), allocations[0].address);
   EXPECT_EQ(get_u32(slot_at(0) + SL_LENGTH), CHUNK);
@@ -256,13 +256,13 @@ TEST_F(WorldStream, ReleaseOfALinkedBlockIsDeferred) {
   set_file_status(FILE_DONE);
   call<void>(0x22daf0, WORLD_STREAM);
   call<void>(0x22daf0, WORLD_STREAM);
-  ASSERT_EQ(kinds()[0], SE_LINKED);
+  ASSERT_EQ(kinds()[0], WSE_LINKED);
   put_u32(FAKE_VIF1 + DPK_FRAMES_BEGUN, 7);
   put_u32(FAKE_VIF1 + DPK_DONE_COUNT, 5);
 
   EXPECT_EQ(call<u32>(0x22d720, 1, 0x2u, 0u), 0u);
-  EXPECT_EQ(kinds()[0], SE_RELEASED);
-  EXPECT_EQ(get_u32(entry(0) + SE_STAMP), 7u);
+  EXPECT_EQ(kinds()[0], WSE_RELEASED);
+  EXPECT_EQ(get_u32(entry(0) + WSE_STAMP), 7u);
   EXPECT_EQ(ws(WSTR_MODE), 0u);
   EXPECT_EQ(ws(WSTR_PENDING), 0x2u);
   EXPECT_EQ(ws(WSTR_DEFERRED), 0x2u);
@@ -272,7 +272,7 @@ TEST_F(WorldStream, ReleaseOfALinkedBlockIsDeferred) {
   EXPECT_EQ(ws(WSTR_PENDING), 0x2u);
   put_u32(FAKE_VIF1 + DPK_DONE_COUNT, 7);
   call<void>(0x22d6a0, 0.0f);  // the frame's update retries the pending set
-  EXPECT_EQ(kinds()[0], SE_FREE);
+  EXPECT_EQ(kinds()[0], WSE_FREE);
   EXPECT_EQ(ws(WSTR_MODE), 1u);
   EXPECT_EQ(ws(WSTR_DEFERRED), 0u);
   EXPECT_EQ(state(0), WSTR_ITEM_ABSENT);
@@ -305,7 +305,7 @@ TEST_F(WorldStream, BlockingChangesThroughTheFileService) {
   start(w);
 
   EXPECT_EQ(call<u32>(0x22d720, 0, 0x3u, 0u), 1u);  // the first change blocks
-  EXPECT_EQ(kinds()[0], SE_LINKED);
+  EXPECT_EQ(kinds()[0], WSE_LINKED);
   const u32 node = IMAGE + root;
   EXPECT_EQ(get_u32(node + CN_TRI_BATCH), allocations.at(0).address + batch);
   EXPECT_EQ(get_u32(get_u32(node + CN_TRI_BATCH) + CTB_TRIS), allocations.at(0).address + tris);
@@ -319,7 +319,7 @@ TEST_F(WorldStream, BlockingChangesThroughTheFileService) {
   put_u32(FAKE_VIF1 + DPK_FRAMES_BEGUN, 3);
   EXPECT_EQ(call<u32>(0x22d720, 0, 0x1u, 1u), 1u);  // blocking: done at once
   EXPECT_EQ(waits, 2);                               // both contexts drained once
-  EXPECT_EQ(kinds()[0], SE_FREE);
+  EXPECT_EQ(kinds()[0], WSE_FREE);
   EXPECT_EQ(get_u32(node + CN_TRI_BATCH), 0u);
   EXPECT_EQ(state(1), WSTR_ITEM_ABSENT);
   EXPECT_EQ(ws(WSTR_RESIDENT), 0x1u);  // item 0 asked for again

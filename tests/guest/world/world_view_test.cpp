@@ -338,31 +338,31 @@ TEST_F(DrawTree, EachNodeGetsTheLightsInItsReachAndItsClipFlags) {
 }
 
 TEST_F(DrawTree, ANodeSubmitsOncePerFrameAndOnlyWhenSeen) {
-  put_u32(root + DN_VISIT, DN_VISIT_ATTACHED);
+  put_u32(root + WDN_VISIT, WDN_VISIT_ATTACHED);
   camera(0, {0, 0, 0, 1}, 100, 200);
   call<void>(VISIT, root, 0, cam, LIST, 1);
   EXPECT_TRUE(submitted().empty());
-  EXPECT_EQ(get_u32(root + DN_VISIT), DN_VISIT_ATTACHED);  // outside: not stamped
+  EXPECT_EQ(get_u32(root + WDN_VISIT), WDN_VISIT_ATTACHED);  // outside: not stamped
   camera(0, {0, 0, 0, 1});
   put_u32(WORLD_NODE_HOOK_ON, 1);
   call<void>(VISIT, root, 0, cam, LIST, 1);
   call<void>(VISIT, root, 0, cam, LIST, 1);
   EXPECT_EQ(submitted(), (std::vector<u32>{0xd0, 0xd1}));
-  EXPECT_EQ(get_u32(root + DN_VISIT), DN_VISIT_ATTACHED | 1u);
+  EXPECT_EQ(get_u32(root + WDN_VISIT), WDN_VISIT_ATTACHED | 1u);
   EXPECT_EQ(calls_to(VU1DRAW_NODE_HOOK).size(), 2u);
   EXPECT_EQ(calls_to(VU1DRAW_NODE_HOOK)[0].a[0], root);
   // A wholly visible root needs no box test below it: a child outside the view still submits.
   seen.clear();
   put_u32(WORLD_FRAME_COUNTER, 2);
-  put_vec4(child + DN_BOX_MIN, {500, 500, 500, 0}), put_vec4(child + DN_BOX_MAX, {600, 600, 600, 0});
+  put_vec4(child + WDN_BOX_MIN, {500, 500, 500, 0}), put_vec4(child + WDN_BOX_MAX, {600, 600, 600, 0});
   call<void>(DRAW_TREE, item(0), cam);
   EXPECT_EQ(submitted(), (std::vector<u32>{0xd0, 0xd1}));
 }
 
 TEST_F(DrawTree, SlotsWithoutResourcesAreSkipped) {
   const u32 slots = TREES + 0x8000, s1 = slots + 0x100, s2 = slots + 0x200, res = slots + 0x300;
-  put_u32(root + DN_SLOT_COUNT, 3);
-  put_u32(root + DN_SLOTS, slots);
+  put_u32(root + WDN_SLOT_COUNT, 3);
+  put_u32(root + WDN_SLOTS, slots);
   put_words(slots, {0, s1, s2});
   put_u32(s2 + DSLOT_RES, res);
   put_words(res + DRES_COUNT, {2});
@@ -383,7 +383,7 @@ TEST_F(DrawTree, ObjectPartsSubmitEachPartWithItsMatrix) {
   const u32 rec = OBJ + 0x100, table = OBJ + 0x200;
   put_u32(OBJ + OBJ_PARTS_RECORD, rec);
   put_u32(rec + PARTS_RES, table);
-  put_words(table, {get_u32(root + DN_RES), get_u32(child + DN_RES)});
+  put_words(table, {get_u32(root + WDN_RES), get_u32(child + WDN_RES)});
   struct Case {
     u32 on, count;
     std::vector<u32> entries;
@@ -398,7 +398,7 @@ TEST_F(DrawTree, ObjectPartsSubmitEachPartWithItsMatrix) {
   const auto s = calls_to(DTYPE_PROCESS_ITEM);
   EXPECT_EQ(s[1].a[2], M + 64); EXPECT_EQ(s[1].a[1], 0x30u); EXPECT_EQ(s[1].a[3], 0x5u);
   seen.clear();
-  call<void>(SUBMIT, get_u32(root + DN_RES), 0, 0x7u, 0x9u, 0x44u);
+  call<void>(SUBMIT, get_u32(root + WDN_RES), 0, 0x7u, 0x9u, 0x44u);
   EXPECT_EQ(calls_to(DTYPE_PROCESS_ITEM)[0].a[2], 0x44u);
 }
 
@@ -431,7 +431,7 @@ class FogOverlay : public ViewTest {
       put_u32(item(i) + WI_FOG_INDEX, u32(fog[i]));
       put_u32(item(i) + WI_OVERLAY_INDEX, i == 1 ? 0xffffffff : i);
     }
-    const u32 e = FOGS + FOG_BYTES * 5;
+    const u32 e = FOGS + FE_BYTES * 5;
     put_words(e, {0x30007, f32_bits(2.5f), f32_bits(1.5f), 0x302010, 0x605040, f32_bits(9.0f)});
     put_u32(OVERLAYS + OVERLAY_BYTES * 2, 0xff203040);
   }
