@@ -29,10 +29,21 @@ constexpr u32 CTOR = 0x1e5930, CLEAR_ITEMS = 0x1e5c20, ADD_ITEM = 0x1e5e30, SELE
               OPEN = 0x1e62a0, CLOSE = 0x1e62f0, FIRE_EVENT = 0x1e6340, TICK_TIMEOUT = 0x1e7470,
               NOTIFY_CHANGE = 0x1e6380, INPUT = 0x1e6540;
 
-class WidgetTest : public test::GuestTest {
+// On the plain guest fixture, or on the text module's (for the drawing tests).
+template <class Base>
+class WidgetTestOn : public Base {
  protected:
+  using Base::ctx;
+  using Base::get_u32;
+  using Base::on_call;
+  using Base::put_f32;
+  using Base::put_jump_table;
+  using Base::put_u32;
+  using Base::put_u8;
+  using Base::put_vtable;
+
   void SetUp() override {
-    GuestTest::SetUp();
+    Base::SetUp();
     put_u32(guest::WIDGET_EVENT_HOOK, HOOK);
     on_call(HOOK, [this](GuestContext& c) { events.push_back(s32(reg_u32(c, R_A0))); });
     on_call(CHANGE_CB, [this](GuestContext& c) {
@@ -57,12 +68,12 @@ class WidgetTest : public test::GuestTest {
                  u32 body = BODY) {
     const u32 sp = reg_u32(ctx, R_SP);
     put_u32(sp, u32(input_mode));
-    call<void>(CTOR, WIDGET, 40, 60, 300, 200, caption, body, open_now, fade_seconds);
+    this->template call<void>(CTOR, WIDGET, 40, 60, 300, 200, caption, body, open_now, fade_seconds);
   }
   // widget_add_item with the vertical alignment as the ninth argument.
   u32 add(s32 id, u32 selectable = 1, f32 delay = 0.0f, u32 closes = 0, s32 valign = 3) {
     put_u32(reg_u32(ctx, R_SP), u32(valign));
-    return call<u32>(ADD_ITEM, WIDGET, id, 0, 0, 0u, closes, selectable, 1, delay);
+    return this->template call<u32>(ADD_ITEM, WIDGET, id, 0, 0, 0u, closes, selectable, 1, delay);
   }
   // An option item of `kind` with options whose ids are 100 + i (selectable as given).
   u32 add_options(s32 id, s32 kind, const std::vector<u8>& selectable, u32 at = OPTIONS) {
@@ -137,7 +148,7 @@ class WidgetTest : public test::GuestTest {
   // One input pass on slot 0 with these directions and buttons.
   void press(std::vector<u32> directions, std::vector<u32> buttons = {}, s32 slot = 0) {
     pad[pad_slot(0)] = {1, std::move(directions), 0.0f, 0.0f, std::move(buttons)};
-    call<void>(INPUT, WIDGET, slot, 0.016f);
+    this->template call<void>(INPUT, WIDGET, slot, 0.016f);
   }
 
   struct Change {
@@ -148,5 +159,6 @@ class WidgetTest : public test::GuestTest {
   std::vector<Change> changes;
   std::vector<std::pair<u32, u32>> told;  // (listener, argument)
 };
+using WidgetTest = WidgetTestOn<test::GuestTest>;
 
 }  // namespace text_ui_test
