@@ -160,5 +160,25 @@ TEST_F(WidgetStates, TimeoutCancelsInEveryState) {
   }
 }
 
+TEST_F(WidgetStates, TimeoutCountsOnlyWhileArmed) {
+  struct Case {
+    u8 armed;
+    f32 timeout, dt, after;
+    s32 state;
+  };
+  const Case cases[] = {{0, 1.0f, 2.0f, 1.0f, UIW_ACTIVE},
+                        {1, 1.0f, 0.25f, 0.75f, UIW_ACTIVE},
+                        {1, 1.0f, 1.0f, 0.0f, UIW_CANCELLED},
+                        {1, 0.5f, 2.0f, -1.5f, UIW_CANCELLED}};
+  for (const Case& k : cases) {
+    construct();
+    put_u8(WIDGET + W_TIMEOUT_ARMED, k.armed);
+    put_f32(WIDGET + W_TIMEOUT, k.timeout);
+    call<void>(TICK_TIMEOUT, WIDGET, k.dt);
+    EXPECT_EQ(get_f32(WIDGET + W_TIMEOUT), k.after) << k.timeout << " - " << k.dt;
+    EXPECT_EQ(state(), k.state);
+  }
+}
+
 }  // namespace widget_states_test
 }  // namespace text_ui_test
