@@ -80,6 +80,10 @@ GUEST_FUNCTION(field_get_w92, 0x147440, 0x2dda90)
 void field_set_w12(GuestContext&, u32 record, u32 value) { mem_store32(record + 12, value); }
 GUEST_FUNCTION(field_set_w12, 0x1c3480)
 
+// The one-word setter at +48 (a UiWidget's y among them).
+void field_set_w48(GuestContext&, u32 record, u32 value) { mem_store32(record + 48, value); }
+GUEST_FUNCTION(field_set_w48, 0x154f90, 0x1e5c00)
+
 // The jump to the handle registry's release of every effect object (the sequencer host's
 // operation and a script native share it).
 void shared_handle_release_all(GuestContext& c) { ps2_call_tail(c, HANDLE_RELEASE_ALL); }
