@@ -85,9 +85,6 @@ constexpr u32 WIDGET_EVENT_HOOK = 0x399be0;
 constexpr s32 WIDGET_INPUT_ALL = -1, WIDGET_INPUT_ALL_BUT = -3;
 constexpr s32 WIDGET_INPUT_SLOTS = 4;
 
-// The shared one-word setter at +48 (guest/startup/shared_bodies.cpp).
-void field_set_w48(GuestContext& c, u32 record, u32 value);
-
 // ---- record and items ----
 void widget_ctor(GuestContext& c, u32 w, s32 x, s32 y, s32 width, s32 height, u32 caption,
                  u32 body, u32 open_now, f32 fade_seconds);

@@ -1,6 +1,7 @@
 // UiWidget record and items: the constructor, the 32-cell item pool and the list, and the
 // one-field setters and getters.
 #include "guest/math/math.h"
+#include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "guest/text_ui/widget.h"
 
