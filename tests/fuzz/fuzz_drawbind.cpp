@@ -16,7 +16,6 @@
 namespace {
 
 constexpr size_t MAX_RESOURCE = 0x10000;
-constexpr u32 PAGEMAP_FIXUP_REF = 0x273640;
 u32 g_base = 0;
 
 }  // namespace
