@@ -86,12 +86,12 @@ u32 fx_particle_spawn(GuestContext& c, u32 e, f32 age) {
     return p;
   const f32 first = lerp(mem_loadf(rec + BR_SPIN1_MIN), mem_loadf(rec + BR_SPIN1_MAX),
                          math_random_float(c));
-  mem_storef(p + PT_SPIN_RATE1, first);
+  mem_storef(p + PT_SPIN_RATE0, first);
   const f32 change = lerp(mem_loadf(rec + BR_SPIN2_MIN), mem_loadf(rec + BR_SPIN2_MAX),
                           math_random_float(c));
   f32 second = fpu_add(change, first);
   if ((first < 0.0f && second > 0.0f) || (first > 0.0f && second < 0.0f)) second = 0.0f;
-  mem_storef(p + PT_SPIN_RATE2, second);
+  mem_storef(p + PT_SPIN_RATE1, second);
   return p;
 }
 GUEST_FUNCTION(fx_particle_spawn, 0x205f60)

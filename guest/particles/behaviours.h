@@ -33,7 +33,7 @@ constexpr u32 SUB_VELOCITY_MIN = 8, SUB_POSITION_MIN = 32, SUB_COUNT = 80;
 
 // ---- particle fields beyond particles.h ----
 
-constexpr u32 PT_SPIN_RATE0 = 72, PT_SPIN_RATE1 = 76, PT_ROLL = 88, PT_LAYOUT_TIME = 108;
+constexpr u32 PT_LAYOUT_TIME = 108;
 // Node-list particles: each node's position, velocity and timer.
 constexpr u32 SN_POSITION = 80, SN_VELOCITY = 96, SN_TIMER = 112;
 // Emitter status bit (+222): the chain start follows the emitter position.

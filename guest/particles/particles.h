@@ -34,6 +34,8 @@ constexpr u32 PT_POSITION = 0, PT_VELOCITY = 16, PT_COLOUR = 32, PT_ALPHA = 44, 
               PT_SIZE = 52, PT_BASE_SIZE = 56, PT_AGE = 60, PT_LIFETIME = 64,
               PT_SPAWN_ALPHA = 68, PT_CHAIN_FIRST = 84, PT_CHAIN_LAST = 88, PT_ROTATION = 88,
               PT_CHAIN_COUNT = 92, PT_ORIENT = 96, PT_SPIN = 112;
+// Spinning particles: the two spin rates and the roll angle.
+constexpr u32 PT_SPIN_RATE0 = 72, PT_SPIN_RATE1 = 76, PT_ROLL = 88;
 // Chain node links (nodes are Particle records off every list).
 constexpr u32 PN_PREV = 80, PN_NEXT = 84;
 // Second-pool particles: matrix, orientation, spin and the record word.

@@ -136,19 +136,19 @@ TEST_F(ParticleAlloc, SpinRatesFollowBehaviour2019) {
     put_u16(e + EM_ID_B, k.id_b);
     put_u16(e + EM_ID_C, k.id_c);
     put_u32(e + EM_REC_C, REC_C);
+    put_f32(particle(0) + PT_SPIN_RATE0, 77.0f);
     put_f32(particle(0) + PT_SPIN_RATE1, 77.0f);
-    put_f32(particle(0) + PT_SPIN_RATE2, 77.0f);
     put_u32(PS_FREE_PARTICLES, particle(0));
     const u32 after = seed_after(k.drawn ? 5 : 3);
     call(SPAWN, e, 0.0f);
     EXPECT_EQ(get_u32(RNG_SEED), after);
     if (k.drawn) {
-      EXPECT_GE(get_f32(particle(0) + PT_SPIN_RATE1), 1.0f);
-      EXPECT_LE(get_f32(particle(0) + PT_SPIN_RATE1), 3.0f);
-      EXPECT_EQ(get_f32(particle(0) + PT_SPIN_RATE2), 0.0f);  // the sign would change
+      EXPECT_GE(get_f32(particle(0) + PT_SPIN_RATE0), 1.0f);
+      EXPECT_LE(get_f32(particle(0) + PT_SPIN_RATE0), 3.0f);
+      EXPECT_EQ(get_f32(particle(0) + PT_SPIN_RATE1), 0.0f);  // the sign would change
     } else {
+      EXPECT_EQ(get_f32(particle(0) + PT_SPIN_RATE0), 77.0f);
       EXPECT_EQ(get_f32(particle(0) + PT_SPIN_RATE1), 77.0f);
-      EXPECT_EQ(get_f32(particle(0) + PT_SPIN_RATE2), 77.0f);
     }
   }
 }
