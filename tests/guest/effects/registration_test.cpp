@@ -91,6 +91,27 @@ void pass_row(R& t, u32 a) {
   }
 }
 
+// One particle or list entry of size 1: the renderer's one batch starts the program.
+void quad_row(R& t, u32 a) {
+  effect_data(t);
+  t.watch_raw_packet();
+  const u32 e = t.bound(0);
+  t.put_u32(e + EM_HEAD, t.particle(0));
+  t.put_u16(e + EM_LIVE, 1);
+  t.put_u32(t.particle(0) + PT_NEXT, 0);
+  t.put_f32(t.particle(0) + PT_SIZE, 1.0f);
+  t.put_u32(PS_BILLBOARD_LIST1, V);
+  t.put_u32(PS_BILLBOARD_COUNT1, 1);
+  t.put_f32(V + BB_SIZE, 1.0f);
+  t.put_u32(V + BB_SLOT, 0);
+  if (a == 0x202440)
+    t.call<void>(a, 0u, CAMERA);
+  else
+    t.call<void>(a, e, CAMERA, 0u, 0u);
+  EXPECT_EQ(t.get_u32(t.reserved), 0x14000000u);  // MSCAL
+  EXPECT_EQ(t.committed, t.reserved + 16 * 13);    // one record
+}
+
 void alloc_row(R& t, u32 a) {
   const u32 e = t.bound(0);
   t.put_u32(PARAMS + EP_SIZE, f32_bits(3.0f));
@@ -299,6 +320,9 @@ TEST_F(Registration, EveryEntryHasItsEffect) {
       {0x1ff570, pass_row},
       {0x200110, pass_row},
       {0x2002f0, pass_row},
+      {0x200bb0, quad_row},
+      {0x202d80, quad_row},
+      {0x202440, quad_row},
       {0x205160, [](R& t, u32 a) {
          EXPECT_EQ(t.call(a, MODEL_PARTICLES, 0u), MODEL_PARTICLES);
          EXPECT_EQ(t.get_f32(MODEL_PARTICLES + MODEL_PARTICLE_ITEM + 160), 1.0f);

@@ -1,6 +1,6 @@
 // Effect drawing: the draw collection into the render blocks (camera slots, lists, texture
 // pages, model particles), the texture page uploads, the off-screen capture and composite, and
-// the render passes with their entries (renderers not built yet stand in and record calls).
+// the render passes with their entries (services not built yet stand in and record calls).
 #include "guest/render/render.h"
 #include "tests/guest/effects/effects_fixture.h"
 #include "tests/guest/math/sincos_table.h"
@@ -268,18 +268,32 @@ TEST_F(EffectPasses, SlotsOfTheLayerDrawByRendererThenListOrder) {
   const u32 other_kind = listed(0, CAMERA_A, 5, 4);
   pass_kind(other_kind, 2);  // changed after collection
   listed(0, CAMERA_B, 6, 4);  // another layer
+  // The two quad emitters each hold one particle of size 0: the renderers send their corners.
+  for (u32 e : {quad, blend_quad, other_kind}) {
+    put_u32(e + EM_HEAD, particle(0));
+    put_u16(e + EM_LIVE, 1);
+    put_u32(e + EM_SPAWNER, REC_A);
+  }
+  put_u32(particle(0) + PT_NEXT, 0);
+  put_f32(particle(0) + PT_SIZE, 0.0f);
+  put_f32(REC_A + BR_QUAD_EXTENT_X, 5.0f);
+  std::vector<f32> corner0_x;  // of each prologue, in the order sent
+  on_call(render_test::COMMIT_TO, [&](GuestContext& c) {
+    const u32 end = reg_u32(c, R_A1), start = end - 96;
+    if (get_u32(start) == 0x11000000 && get_u32(start + 28) == 0x6c044000)
+      corner0_x.push_back(get_f32(start + 32));
+    dmapkt_commit_to(c, reg_u32(c, R_A0), end);
+  });
   put_u32(PS_CURRENT_PASS_KIND, 0);
   call<void>(PASSES, 1, block(0));
-  const std::vector<u32> expected = {0x24dfb0, 0x1c2400, 0x200bb0, 0x2003e0, 0x202d80,
-                                     0x2007e0, 0x2021b0, 0x201d50, 0x2078c0, 0x2079e0,
-                                     0x207ce0, 0x2079e0, 0x2038a0, 0x207ce0};
+  const std::vector<u32> expected = {0x24dfb0, 0x1c2400, 0x2003e0, 0x2007e0, 0x2021b0, 0x201d50,
+                                     0x2078c0, 0x2079e0, 0x207ce0, 0x2079e0, 0x2038a0, 0x207ce0};
   EXPECT_EQ(functions(), expected);
-  EXPECT_EQ(drawn[2].a0, quad);
-  EXPECT_EQ(drawn[3].a0, sprite);
-  EXPECT_EQ(drawn[4].a0, blend_quad);
-  EXPECT_EQ(drawn[4].a2, 2u);
-  EXPECT_EQ(drawn[7].a0, blend_sprite);
-  EXPECT_EQ(drawn[12].a0, trail);
+  // The oriented quads (half extent 2.5) before the billboards of the blend-mode emitter.
+  EXPECT_EQ(corner0_x, (std::vector<f32>{-2.5f, -1.0f}));
+  EXPECT_EQ(drawn[2].a0, sprite);
+  EXPECT_EQ(drawn[5].a0, blend_sprite);
+  EXPECT_EQ(drawn[10].a0, trail);
   EXPECT_EQ(field(render_test::VIF1, render_test::STAGING), 1u);  // mode 1 at the end
 }
 
@@ -291,7 +305,7 @@ TEST_F(EffectPasses, EntriesRunOnlyForACameraOfTheLayer) {
   EXPECT_EQ(get_u32(PS_CURRENT_PASS_KIND), 7u);
   call<void>(PASS_ENTRY, 0, 0u);
   EXPECT_EQ(get_u32(PS_CURRENT_PASS_KIND), 0u);
-  EXPECT_EQ(drawn.size(), 8u);  // the copy, the scissor, one quad emitter, the ribbon calls
+  EXPECT_EQ(drawn.size(), 7u);  // the copy, the scissor, the ribbon calls
   // Pass kind 1 without a second texture: the kind is recorded, nothing is drawn.
   listed(1, CAMERA_A, 1, 4);
   drawn.clear();
