@@ -39,6 +39,7 @@ constexpr u32 STOP_TIMED = 3;  // high nibble of +29
 
 // ---- Particle fields the allocation and the step write ----
 
+// The spin rates (+72, +76) and the roll angle (+88) are named in guest/particles/particles.h.
 constexpr u32 PT_MIRROR1 = 80, PT_MIRROR2 = 81, PT_SLOT = 82, PT_SLOT_NEXT = 83,
               PT_FRAME_OFFSET = 84, PT_FRAME_BLEND = 85, PT_SLOT_WORD = 80;
 // Spin rate ranges of behaviour 2019's record.
@@ -84,6 +85,23 @@ constexpr u32 FRB_LIST_CAPACITY = 1024;
 constexpr u32 SURFACE_PAGED = 120, SURFACE_IMAGE = 32, SURFACE_VRAM = 60;
 // One texture page: 64 x 32 texels of 32 bits; its upload is ten quadwords.
 constexpr u32 TEX_PAGE_TEXELS = 2048, TEX_PAGE_BYTES = 8192, TEX_UPLOAD_QWORDS = 10;
+
+// ---- quad batches for VU1 program 22 ----
+
+// Camera fields the quad renderers read: the float each batch carries (less 1.0), the
+// world-to-screen matrix, the rows of the matrix the billboards face with, and its row 3 w.
+constexpr u32 FXCAM_BATCH_W = 8, FXCAM_SCREEN = 1376, FXCAM_BASIS = 1632, FXCAM_BASIS_W = 1692;
+// Record A of an oriented-quad emitter: quad extent along y and x, pivot x and y.
+constexpr u32 BR_QUAD_EXTENT_Y = 104, BR_QUAD_EXTENT_X = 108, BR_QUAD_PIVOT = 112;
+constexpr u32 EPA_CROSS_FADE = 8;  // +41 bit 3: two records per particle, faded by +85
+// BillboardEntry (32 bytes): colour bytes, position, size, texture slot, selectors, roll.
+constexpr u32 BB_COLOUR = 0, BB_POSITION = 4, BB_SIZE = 16, BB_SLOT = 20, BB_MIRROR1 = 24,
+              BB_MIRROR2 = 25, BB_ROLL = 28, BB_BYTES = 32;
+// The constants of the oriented quads' sine and cosine (game data).
+constexpr u32 FX_SINCOS_TABLE = 0x381cc0;
+// A batch: at most ten 144-byte records in a 103-quadword block.
+constexpr u32 QB_PROLOGUE_QWORDS = 6, QB_BLOCK_QWORDS = 103, QB_RECORDS = 48,
+              QB_RECORD_BYTES = 144, QB_MAX_RECORDS = 10;
 
 // ---- particle colliders ----
 
@@ -167,6 +185,10 @@ void fx_render_passes(GuestContext& c, s32 layer, u32 block);
 void fx_render_main_pass(GuestContext& c, s32 layer, u32 block);
 void fx_render_offscreen_pass(GuestContext& c, s32 layer, u32 block);
 void fx_render_pass_entry(GuestContext& c, s32 layer, u32 kind);
+
+void fx_render_oriented_quads(GuestContext& c, u32 e, u32 camera, u32 dim);
+void fx_render_billboards(GuestContext& c, u32 e, u32 camera, u32 unused, u32 dim);
+void fx_render_billboard_list(GuestContext& c, u32 dim, u32 camera);
 
 s32 fx_collider_find_free(GuestContext& c);
 void fx_collider_free(GuestContext& c, s32 slot);
