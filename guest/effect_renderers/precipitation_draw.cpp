@@ -4,6 +4,7 @@
 // double buffer, each continued with MSCNT, the pool's last one followed by FLUSH.
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/math/math.h"
+#include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/cxx.h"
 #include "guest/render/render.h"

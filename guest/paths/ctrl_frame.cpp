@@ -4,6 +4,7 @@
 // camera shake), and the hand-over of the view to the embedded camera.
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/geometry.h"
+#include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/paths/paths.h"
 #include "guest/platform/cxx.h"

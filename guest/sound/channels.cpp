@@ -3,6 +3,7 @@
 // (queue, advance, play or play-next another track table, level, pause, resume, stop) and the
 // three steps that drive a channel from its command list: queueing a track table, executing the
 // next command and opening a play command's stream.
+#include "guest/math/math.h"
 #include "guest/platform/libc.h"
 #include "guest/sound/sound.h"
 #include "guest/system/system.h"
