@@ -107,6 +107,15 @@ void send_end_message(GuestContext& c, u32 a) {
   ps2_invoke<void>(c, cxx_vslot(owner, OBJ_SLOT_MESSAGE, OBJ_VTABLE), owner, m);
 }
 
+// A static pose and box at the time `at` gives; the animator is left idle.
+void jump(GuestContext& c, u32 a, s32 anim, u32 out_min, u32 out_max, s32 (*at)(GuestContext&, u32, s32)) {
+  if (mem_load32(anim_set(a) + ANIMSET_JUMPABLE) == 0) return;
+  animator_reset(c, a);
+  const s32 t = at(c, a, anim);
+  animator_pose_at(c, a, anim, u32(t));
+  animator_bounds_at(c, a, anim, t, out_min, out_max);
+}
+
 }  // namespace prop_animator_detail
 
 using namespace prop_animator_detail;
@@ -152,20 +161,12 @@ void animator_reset(GuestContext&, u32 a) {
 GUEST_FUNCTION(animator_reset, 0x2517a0)
 
 void animator_jump_end(GuestContext& c, u32 a, s32 anim, u32 out_min, u32 out_max) {
-  if (mem_load32(anim_set(a) + ANIMSET_JUMPABLE) == 0) return;
-  animator_reset(c, a);
-  const s32 t = animator_anim_end(c, a, anim);
-  animator_pose_at(c, a, anim, u32(t));
-  animator_bounds_at(c, a, anim, t, out_min, out_max);
+  jump(c, a, anim, out_min, out_max, animator_anim_end);
 }
 GUEST_FUNCTION(animator_jump_end, 0x2517c0)
 
 void animator_jump_start(GuestContext& c, u32 a, s32 anim, u32 out_min, u32 out_max) {
-  if (mem_load32(anim_set(a) + ANIMSET_JUMPABLE) == 0) return;
-  animator_reset(c, a);
-  const s32 t = animator_anim_start(c, a, anim);
-  animator_pose_at(c, a, anim, u32(t));
-  animator_bounds_at(c, a, anim, t, out_min, out_max);
+  jump(c, a, anim, out_min, out_max, animator_anim_start);
 }
 GUEST_FUNCTION(animator_jump_start, 0x251860)
 
