@@ -121,6 +121,35 @@ constexpr u32 COMP2_VISIT_F56_VT = 0x395910, COMP2_VISIT_B71_VT = 0x395920;
 constexpr u32 COMP2_VISIT_B70_VT = 0x395930, COMP2_VISIT_B69_VT = 0x395940;
 constexpr u32 COMP2_VISIT_B68_VT = 0x395950;
 
+// ---- Prop animator (44 bytes) ----
+constexpr u32 ANIM_TIME = 0, ANIM_INDEX = 4, ANIM_ROT_CURSORS = 8, ANIM_POS_CURSORS = 12;
+constexpr u32 ANIM_MODE = 16, ANIM_WORLD_REC = 20, ANIM_SET = 24, ANIM_POSE_NODE = 28;
+constexpr u32 ANIM_ENTRY = 32, ANIM_STATE = 36, ANIM_OWNER = 40, ANIM_BYTES = 44;
+constexpr u32 ANIM_PLAYING = 0, ANIM_ENDED = 1, ANIM_IDLE = 2, ANIM_MODE_ONCE = 1;
+// The prop's 160-byte world record; bounds-track set +16: 8-byte entries (count, keys).
+constexpr u32 PROP_SET_INDEX = 132, PROP_BOUNDS = 140, PROP_ANIMATED = 144, BOUNDS_TRACKS = 16;
+// Skeleton +8: bones of 112 bytes, +104 the bone's AnimTrack array (36 bytes per animation).
+constexpr u32 SKEL_BONES = 8, BONE_BYTES = 112, BONE_TRACKS = 104;
+constexpr u32 TRACK_BASE = 0, TRACK_SCALE = 12, TRACK_ROT_COUNT = 24, TRACK_POS_COUNT = 26;
+constexpr u32 TRACK_ROT_KEYS = 28, TRACK_POS_KEYS = 32, TRACK_BYTES = 36;
+constexpr u32 ROT_KEY_BYTES = 10, POS_KEY_BYTES = 8;
+constexpr u32 BKEY_MIN = 0, BKEY_TIME = 12, BKEY_MAX = 16, BKEY_BYTES = 32;
+// The end message: its table, code, size and the event name (game data).
+constexpr u32 ANIM_MSG_VT = 0x3953c0, ANIM_MSG_NAME = 0x3837a8, ANIM_MSG_CODE = 9, ANIM_MSG_BYTES = 36;
+
+// ---- Camera (1984 bytes) ----
+constexpr u32 CAMERA_NEAR = 0, CAMERA_FAR = 4, CAMERA_DEPTH_RANGE = 8, CAMERA_FOV = 12, CAMERA_ASPECT = 16;
+constexpr u32 CAMERA_ASPECT_FACTOR = 20, CAMERA_TAG = 24, CAMERA_WORLD_MASTER = 28, CAMERA_FRUSTUM = 32;
+constexpr u32 CAMERA_VIEW = 1056, CAMERA_VIEW_PROJ = 1120, CAMERA_VIEW_CLIP = 1184, CAMERA_VIEW_SCREEN = 1248;
+constexpr u32 CAMERA_DEPTH_MATRIX = 1312, CAMERA_VIEW_SCREEN_DEPTH = 1376, CAMERA_SCREEN_DEPTH = 1440;
+constexpr u32 CAMERA_PROJECTION = 1504, CAMERA_VIEW_PRE = 1568, CAMERA_WORLD = 1632, CAMERA_POSITION = 1680;
+constexpr u32 CAMERA_VIEW_PROJ_WIDE = 1696, CAMERA_PROJECTION_WIDE = 1760, CAMERA_VIEW_CLIP_WIDE = 1824;
+constexpr u32 CAMERA_VIEWPORT = 1888, CAMERA_RECORD_BYTES = 1984, CAMERA_FRUSTUM_BYTES = 1024;
+// Viewport block fields the camera reads: size, origin and the screen matrix S.
+constexpr u32 CAMERA_VP_WIDTH = 0, CAMERA_VP_HEIGHT = 2, CAMERA_VP_X = 8, CAMERA_VP_Y = 10, CAMERA_VP_SCREEN = 32;
+// The two global matrices every rebuild multiplies by (game data).
+constexpr u32 CAMERA_G1 = 0x5227c0, CAMERA_G2 = 0x522800;
+
 // ---- Task pool ----
 void rec_task_pool_init(GuestContext& c, u32 count, u32 size);
 u32 rec_task_alloc(GuestContext& c, u32 size);
@@ -230,6 +259,50 @@ void drift_point_init(GuestContext& c, u32 rec);
 void drift_point_step(GuestContext& c, u32 rec, f32 dt);
 void drift_grid_init(GuestContext& c, u32 rec);
 void drift_grid_step(GuestContext& c, u32 rec, f32 dt);
+
+// ---- Prop animator ----
+u32 animator_init(GuestContext& c, u32 a, s32 world_index);
+void animator_set_node(GuestContext& c, u32 a, u32 node);
+void animator_play(GuestContext& c, u32 a, u32 name, u32 mode);
+void animator_reset(GuestContext& c, u32 a);
+void animator_jump_end(GuestContext& c, u32 a, s32 anim, u32 out_min, u32 out_max);
+void animator_jump_start(GuestContext& c, u32 a, s32 anim, u32 out_min, u32 out_max);
+void animator_pose_at(GuestContext& c, u32 a, s32 anim, u32 t);
+void animator_bounds_at(GuestContext& c, u32 a, s32 anim, s32 t, u32 out_min, u32 out_max);
+s32 animator_anim_start(GuestContext& c, u32 a, s32 anim);
+s32 animator_anim_end(GuestContext& c, u32 a, s32 anim);
+void animator_tick(GuestContext& c, u32 a, f32 dt);
+u32 animator_bounds_sample(GuestContext& c, u32 a, u32 out_min, u32 out_max);
+void animator_set_owner(GuestContext& c, u32 a, u32 owner);
+void anim_rot_sample(GuestContext& c, u32 out, u32 a, u32 t, u32 cursor, u32 track);
+void anim_pos_key(GuestContext& c, u32 out, u32 unused, u32 k, u32 track);
+void anim_pos_sample(GuestContext& c, u32 out, u32 a, u32 t, u32 cursor, u32 track);
+
+// ---- Camera ----
+u32 camera_init(GuestContext& c, u32 cam);
+void camera_init_copy(GuestContext& c, u32 cam, u32 src);
+void camera_copy(GuestContext& c, u32 cam, u32 src);
+void camera_set_depth_range(GuestContext& c, u32 cam, f32 range);
+void camera_reset_matrices(GuestContext& c, u32 cam);
+void camera_set_viewport(GuestContext& c, u32 cam, s32 width, s32 height, s32 x, s32 y, s32 mode);
+s32 camera_depth_to_z(GuestContext& c, u32 cam, f32 z);
+void camera_get_vec(GuestContext& c, u32 out, u32 cam);
+void camera_rotate_y(GuestContext& c, u32 cam, f32 angle);
+void camera_apply_transform(GuestContext& c, u32 cam, u32 t);
+void camera_set_projection(GuestContext& c, u32 cam, f32 fov, f32 aspect, f32 factor, f32 near, f32 far);
+void camera_set_projection_points(GuestContext& c, u32 cam, s32 n, u32 points, u32 corners, f32 fov,
+                                  f32 aspect, f32 factor, f32 near, f32 far);
+void camera_apply_viewport(GuestContext& c, u32 cam);
+void camera_update_matrices(GuestContext& c, u32 cam);
+void camera_look_at(GuestContext& c, u32 cam, u32 eye, u32 target);
+s32 camera_clip_polygon(GuestContext& c, u32 cam, s32 count, u32 verts, u32 flag);
+void camera_get_frustum(GuestContext& c, u32 cam, u32 out);
+void camera_get_corner_slopes(GuestContext& c, u32 cam, u32 out);
+void camera_get_corners(GuestContext& c, u32 cam, u32 out);
+void camera_set_near(GuestContext& c, u32 cam, f32 near);
+void camera_set_far(GuestContext& c, u32 cam, f32 far);
+void camera_world_to_screen(GuestContext& c, u32 cam, u32 out, u32 p);
+void camera_set_tag(GuestContext& c, u32 cam, u32 tag);
 
 inline u32 rec_task_owner(u32 node) { return mem_load32(node + TASK_OWNER); }
 inline void rec_task_set_remove(u32 node) {

@@ -170,6 +170,11 @@ s32 world_rec160_count(GuestContext& c);
 u32 world_rec160_get(GuestContext& c, s32 index);
 s32 world_rec24_count(GuestContext& c);
 u32 world_rec24_get(GuestContext& c, s32 index);
+// A prop's animation set (24-byte record): named entries (36 bytes: name, +32 f32 end time).
+constexpr u32 ANIMSET_COUNT = 4, ANIMSET_BONES = 8, ANIMSET_ENTRIES = 12, ANIMSET_SKELETON = 16;
+constexpr u32 ANIMSET_JUMPABLE = 20, ANIMSET_ENTRY_BYTES = 36, ANIMSET_ENTRY_END = 32;
+s32 world_anim_find_index(GuestContext& c, u32 set, u32 name);
+u32 world_anim_find_entry(GuestContext& c, u32 set, u32 name);
 u32 world_table132_get(GuestContext& c, s32 index);
 void world_get_light_point(GuestContext& c, u32 out);
 void world_set_matrix(GuestContext& c, u32 m);
