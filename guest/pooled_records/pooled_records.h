@@ -262,7 +262,6 @@ void drift_grid_step(GuestContext& c, u32 rec, f32 dt);
 
 // ---- Prop animator ----
 u32 animator_init(GuestContext& c, u32 a, s32 world_index);
-void animator_set_node(GuestContext& c, u32 a, u32 node);
 void animator_play(GuestContext& c, u32 a, u32 name, u32 mode);
 void animator_reset(GuestContext& c, u32 a);
 void animator_jump_end(GuestContext& c, u32 a, s32 anim, u32 out_min, u32 out_max);

@@ -135,8 +135,7 @@ u32 animator_init(GuestContext& c, u32 a, s32 world_index) {
 }
 GUEST_FUNCTION(animator_init, 0x251650)
 
-void animator_set_node(GuestContext&, u32 a, u32 node) { mem_store32(a + ANIM_POSE_NODE, node); }
-GUEST_FUNCTION(animator_set_node, 0x2516d0)
+// Setting the pose node (+28) is the shared one-word setter `field_set_w28`.
 
 // An unknown name leaves the animator reset: the entry is taken only with its index.
 void animator_play(GuestContext& c, u32 a, u32 name, u32 mode) {

@@ -80,6 +80,12 @@ GUEST_FUNCTION(field_get_w92, 0x147440, 0x2dda90)
 void field_set_w12(GuestContext&, u32 record, u32 value) { mem_store32(record + 12, value); }
 GUEST_FUNCTION(field_set_w12, 0x1c3480)
 
+void field_set_w20(GuestContext&, u32 record, u32 value) { mem_store32(record + 20, value); }
+GUEST_FUNCTION(field_set_w20, 0x1e5cb0, 0x2d21e0)
+
+void field_set_w28(GuestContext&, u32 record, u32 value) { mem_store32(record + 28, value); }
+GUEST_FUNCTION(field_set_w28, 0x1e5cc0, 0x2516d0)
+
 // The one-word setter at +48 (a UiWidget's y among them).
 void field_set_w48(GuestContext&, u32 record, u32 value) { mem_store32(record + 48, value); }
 GUEST_FUNCTION(field_set_w48, 0x154f90, 0x1e5c00)

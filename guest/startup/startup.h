@@ -139,6 +139,8 @@ u32 field_get_w92(GuestContext& c, u32 record);
 void field_set_w08(GuestContext& c, u32 record, u32 value);
 u32 field_get_w12(GuestContext& c, u32 record);
 void field_set_w12(GuestContext& c, u32 record, u32 value);
+void field_set_w20(GuestContext& c, u32 record, u32 value);
+void field_set_w28(GuestContext& c, u32 record, u32 value);
 void field_set_w48(GuestContext& c, u32 record, u32 value);
 void shared_handle_release_all(GuestContext& c);
 // Zeroes the three words of a DList header (count, head, tail); returns the record.

@@ -116,12 +116,8 @@ GUEST_FUNCTION(widget_clear_items, 0x1e5c20)
 void widget_set_caption(GuestContext&, u32 w, u32 caption) { mem_store32(w + W_CAPTION, caption); }
 GUEST_FUNCTION(widget_set_caption, 0x1e5ca0)
 
-// Also the one-word setters at +20 and +28 of other classes.
-void widget_set_word20(GuestContext&, u32 object, u32 value) { mem_store32(object + W_CAPTION_FONT, value); }
-GUEST_FUNCTION(widget_set_word20, 0x1e5cb0, 0x2d21e0)
-
-void widget_set_word28(GuestContext&, u32 object, u32 value) { mem_store32(object + W_ITEM_FONT, value); }
-GUEST_FUNCTION(widget_set_word28, 0x1e5cc0, 0x2516d0)
+// The setters of the caption font (+20) and the item font (+28) are the shared one-word setters
+// `field_set_w20` and `field_set_w28` (guest/startup/shared_bodies.cpp).
 
 void widget_set_color2(GuestContext&, u32 w, u32 colour) { copy_colour(w + W_COLOR2, colour); }
 GUEST_FUNCTION(widget_set_color2, 0x1e5cd0)

@@ -82,7 +82,9 @@ TEST_F(Kernels, NearestPointOfTheUnitSquare) {
     call<void>(0x147450, P, A, B, C, D, OUT);
     Vec4 v = get_vec4(OUT);
     for (u32 i = 0; i < 3; ++i) EXPECT_NEAR(v[i], k.want[i], 1e-5f) << k.p[0] << " " << k.p[1];
-    if (k.want[3] != 0) EXPECT_EQ(v[3], k.want[3]);
+    if (k.want[3] != 0) {
+      EXPECT_EQ(v[3], k.want[3]);
+    }
   }
 }
 
