@@ -5,6 +5,7 @@
 #include "guest/math/geometry.h"
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/world/world_view.h"
 
 namespace guest {

@@ -59,13 +59,6 @@ constexpr u32 FXR_FOG_SET_MODE = 0x272bf0, FXR_FOG_SET_PARAM_A = 0x272c30,
 // the traversal hands over.
 constexpr u32 DTYPE_PROCESS_ITEM = 0x1f2800, DISP_CLEAR_SURFACE = 0x1be160;
 
-// The light cell lists and the level-of-detail table of the render lists (their header names the
-// draw-tree records apart from ours).
-void cellist_rebuild(GuestContext& c, u32 list);
-u32 cellist_cull_box(GuestContext& c, u32 box_min, u32 box_max, u32 list, u32 out);
-void cellist_insert_array(GuestContext& c, s32 count, u32 array, u32 list);
-void mat_set_lod_table(GuestContext& c, u32 values, f32 scale);
-
 // ---- world view traversal ----
 void world_draw_view(GuestContext& c, u32 world, s32 start, u32 camera);
 void world_portal_traverse(GuestContext& c, u32 world, u32 rec, u32 camera);
