@@ -96,7 +96,7 @@ constexpr u32 BR_QUAD_EXTENT_Y = 104, BR_QUAD_EXTENT_X = 108, BR_QUAD_PIVOT = 11
 constexpr u32 EPA_CROSS_FADE = 8;  // +41 bit 3: two records per particle, faded by +85
 // BillboardEntry (32 bytes): colour bytes, position, size, texture slot, selectors, roll.
 constexpr u32 BB_COLOUR = 0, BB_POSITION = 4, BB_SIZE = 16, BB_SLOT = 20, BB_MIRROR1 = 24,
-              BB_MIRROR2 = 25, BB_ROLL = 28, BB_BYTES = 32;
+              BB_MIRROR2 = 25, BB_DEPTH = 26, BB_ROLL = 28, BB_BYTES = 32;
 // The constants of the oriented quads' sine and cosine (game data).
 constexpr u32 FX_SINCOS_TABLE = 0x381cc0;
 // A batch: at most ten 144-byte records in a 103-quadword block.
@@ -189,6 +189,9 @@ void fx_render_pass_entry(GuestContext& c, s32 layer, u32 kind);
 void fx_render_oriented_quads(GuestContext& c, u32 e, u32 camera, u32 dim);
 void fx_render_billboards(GuestContext& c, u32 e, u32 camera, u32 unused, u32 dim);
 void fx_render_billboard_list(GuestContext& c, u32 dim, u32 camera);
+void fx_billboard_list_collect(GuestContext& c, u32 e, u32 camera);
+void fx_billboard_entry_copy(GuestContext& c, u32 dst, u32 src);
+void fx_billboard_list_sort(GuestContext& c, u32 which);
 
 s32 fx_collider_find_free(GuestContext& c);
 void fx_collider_free(GuestContext& c, s32 slot);

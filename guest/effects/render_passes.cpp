@@ -19,8 +19,7 @@ constexpr u32 PASSES = 0x1fefd0, ENTRY = 0x2002f0;
 // viewport block, and the renderers and ribbon batch of the effect passes.
 constexpr u32 CAMERA_INIT_COPY = 0x24dfb0, CAMERA_SET_VIEWPORT = 0x24e280,
               DISP_SCISSOR_FROM_RECT = 0x1c2400;
-constexpr u32 BILLBOARD_LIST_COLLECT = 0x2003e0, BILLBOARD_LIST_SORT = 0x2007e0,
-              RENDER_SPRITES = 0x201d50,
+constexpr u32 RENDER_SPRITES = 0x201d50,
               RENDER_SPRITE_LIST = 0x2021b0, RENDER_CURVE_RIBBONS = 0x203c40,
               RENDER_TRAIL_RIBBONS = 0x2038a0, RIBBON_UPLOAD_VIEW = 0x2078c0,
               RIBBON_BEGIN = 0x2079e0, RIBBON_END = 0x207ce0;
@@ -77,8 +76,8 @@ void draw_slot(GuestContext& c, u32 list, u32 key, u32 cam, u32 view) {
   each_listed(c, list, n, [](u8 k, u8, u32) { return k == PK_QUAD; },
               [&](u32 e, u32) { fx_render_oriented_quads(c, e, cam, 0); });
   each_listed(c, list, n, [](u8 k, u8 m, u32) { return k == PK_SPRITE && m == 0; },
-              [&](u32 e, u32) { ps2_invoke<void>(c, BILLBOARD_LIST_COLLECT, e, cam); });
-  if (mem_load32(PS_BILLBOARD_COUNT1) != 0) ps2_invoke<void>(c, BILLBOARD_LIST_SORT, 1u);
+              [&](u32 e, u32) { fx_billboard_list_collect(c, e, cam); });
+  if (mem_load32(PS_BILLBOARD_COUNT1) != 0) fx_billboard_list_sort(c, 1);
   if (mem_load32(PS_BILLBOARD_COUNT1) != 0) fx_render_billboard_list(c, 0, cam);
   each_listed(c, list, n, [](u8 k, u8 m, u32 path) { return k == PK_SPRITE && m != 0 && path; },
               [&](u32 e, u32 m) { fx_render_billboards(c, e, cam, m, 0); });
@@ -92,7 +91,7 @@ void draw_slot(GuestContext& c, u32 list, u32 key, u32 cam, u32 view) {
                      mem_loadf(cam + CAM_NEAR));
   particle_pass_begin(c);
   set_mode(c, 1);
-  if (mem_load32(PS_BILLBOARD_COUNT0) != 0) ps2_invoke<void>(c, BILLBOARD_LIST_SORT, 0u);
+  if (mem_load32(PS_BILLBOARD_COUNT0) != 0) fx_billboard_list_sort(c, 0);
   set_mode(c, 0);
   if (mem_load32(PS_BILLBOARD_COUNT0) != 0) ps2_invoke<void>(c, RENDER_SPRITE_LIST, 0u);
   each_listed(c, list, n, [](u8 k, u8 m, u32 path) { return k == PK_SPRITE && m != 0 && !path; },

@@ -110,15 +110,12 @@ class EffectsTest : public render_test::RenderTest {
   }
 
   // The services of the effect passes not built yet (camera copy and viewport, scissor, the
-  // sprite and ribbon renderers, the billboard lists and the ribbon batch) stand in and record
-  // their calls; the billboard collector counts into list 0.
+  // sprite and ribbon renderers and the ribbon batch) stand in and record their calls.
   void stand_in_pass_services() {
-    for (u32 f : {0x24dfb0u, 0x24e280u, 0x1c2400u, 0x2003e0u, 0x2007e0u, 0x201d50u, 0x2021b0u,
-                  0x203c40u, 0x2038a0u, 0x2078c0u, 0x2079e0u, 0x207ce0u})
+    for (u32 f : {0x24dfb0u, 0x24e280u, 0x1c2400u, 0x201d50u, 0x2021b0u, 0x203c40u, 0x2038a0u,
+                  0x2078c0u, 0x2079e0u, 0x207ce0u})
       on_call(f, [this, f](GuestContext& c) {
         drawn.push_back({f, reg_u32(c, R_A0), reg_u32(c, R_A2)});
-        if (f == 0x2003e0)
-          put_u32(guest::PS_BILLBOARD_COUNT0, get_u32(guest::PS_BILLBOARD_COUNT0) + 1);
       });
   }
   // Records the last raw reservation of the VIF1 packet and the end it was committed at.

@@ -323,6 +323,32 @@ TEST_F(Registration, EveryEntryHasItsEffect) {
       {0x200bb0, quad_row},
       {0x202d80, quad_row},
       {0x202440, quad_row},
+      {0x2003e0, [](R& t, u32 a) {
+         const u32 e = t.bound(0);
+         t.give_particles(e, {2});
+         t.put_u32(PS_BILLBOARD_LIST0, V);
+         t.put_u32(PS_PARTICLE_COUNT, 4);
+         t.put_u32(PS_BILLBOARD_COUNT0, 0);
+         t.put_f32(t.particle(2) + PT_SIZE, 6.5f);
+         t.call<void>(a, e, CAMERA);
+         EXPECT_EQ(t.get_u32(PS_BILLBOARD_COUNT0), 1u);
+         EXPECT_EQ(t.get_f32(V + BB_SIZE), 6.5f);
+       }},
+      {0x2007c0, [](R& t, u32 a) {
+         for (u32 i = 0; i < 8; ++i) t.put_u32(V + 4 * i, 0x1000 + i);
+         t.call<void>(a, M, V);
+         for (u32 i = 0; i < 8; ++i) EXPECT_EQ(t.get_u32(M + 4 * i), 0x1000 + i);
+       }},
+      {0x2007e0, [](R& t, u32 a) {
+         t.put_u32(PS_BILLBOARD_LIST1, V);
+         t.put_u32(PS_BILLBOARD_SORT, ARENA);
+         t.put_u32(PS_BILLBOARD_COUNT1, 2);
+         t.put_u16(V + BB_DEPTH, 9);
+         t.put_u16(V + BB_BYTES + BB_DEPTH, 3);
+         t.call<void>(a, 1u);
+         EXPECT_EQ(t.get_u16(V + BB_DEPTH), 3u);
+         EXPECT_EQ(t.get_u16(V + BB_BYTES + BB_DEPTH), 9u);
+       }},
       {0x205160, [](R& t, u32 a) {
          EXPECT_EQ(t.call(a, MODEL_PARTICLES, 0u), MODEL_PARTICLES);
          EXPECT_EQ(t.get_f32(MODEL_PARTICLES + MODEL_PARTICLE_ITEM + 160), 1.0f);

@@ -284,16 +284,25 @@ TEST_F(EffectPasses, SlotsOfTheLayerDrawByRendererThenListOrder) {
       corner0_x.push_back(get_f32(start + 32));
     dmapkt_commit_to(c, reg_u32(c, R_A0), end);
   });
+  // The plain sprite emitter's one particle goes into billboard list 0.
+  put_u32(sprite + EM_HEAD, particle(1));
+  put_u16(sprite + EM_LIVE, 1);
+  put_u32(particle(1) + PT_NEXT, 0);
+  put_f32(particle(1) + PT_SIZE, 4.0f);
+  put_u32(PS_BILLBOARD_LIST0, 0x620000);
+  put_u32(PS_BILLBOARD_SORT, 0x621000);
+  put_u32(PS_PARTICLE_COUNT, 4);
   put_u32(PS_CURRENT_PASS_KIND, 0);
   call<void>(PASSES, 1, block(0));
-  const std::vector<u32> expected = {0x24dfb0, 0x1c2400, 0x2003e0, 0x2007e0, 0x2021b0, 0x201d50,
-                                     0x2078c0, 0x2079e0, 0x207ce0, 0x2079e0, 0x2038a0, 0x207ce0};
+  const std::vector<u32> expected = {0x24dfb0, 0x1c2400, 0x2021b0, 0x201d50, 0x2078c0, 0x2079e0,
+                                     0x207ce0, 0x2079e0, 0x2038a0, 0x207ce0};
   EXPECT_EQ(functions(), expected);
   // The oriented quads (half extent 2.5) before the billboards of the blend-mode emitter.
   EXPECT_EQ(corner0_x, (std::vector<f32>{-2.5f, -1.0f}));
-  EXPECT_EQ(drawn[2].a0, sprite);
-  EXPECT_EQ(drawn[5].a0, blend_sprite);
-  EXPECT_EQ(drawn[10].a0, trail);
+  EXPECT_EQ(get_u32(PS_BILLBOARD_COUNT0), 1u);
+  EXPECT_EQ(get_f32(0x620000 + BB_SIZE), 4.0f);
+  EXPECT_EQ(drawn[3].a0, blend_sprite);
+  EXPECT_EQ(drawn[8].a0, trail);
   EXPECT_EQ(field(render_test::VIF1, render_test::STAGING), 1u);  // mode 1 at the end
 }
 

@@ -1,0 +1,141 @@
+// The frame's two billboard lists: camera-facing sprite particles collected with their colour
+// bytes, position, size, texture slot and a 16-bit depth key, then ordered by that key with a
+// two-pass radix sort whose counters live in scratchpad.
+#include "guest/draw_methods/draw_items.h"
+#include "guest/math/math.h"
+#include "guest/math/vu0_ops.h"
+
+namespace guest {
+namespace billboard_lists_detail {
+
+constexpr u32 COLLECT = 0x2003e0, SORT = 0x2007e0;
+// 256 u16 counters at the start of scratchpad.
+constexpr u32 SORT_COUNTERS = 0x70000000, SORT_COUNTER_BYTES = 512;
+constexpr f32 DEPTH_SCALE = 12.0f, DEPTH_MAX = 65535.0f, BYTE_MAX = 255.0f;
+// Camera matrix the depth key is taken through.
+constexpr u32 DEPTH_VIEW = 1568;
+
+struct List {
+  u32 base_word, count_word, capacity_word;
+  f32 scale;
+};
+constexpr List LISTS[2] = {{PS_BILLBOARD_LIST0, PS_BILLBOARD_COUNT0, PS_PARTICLE_COUNT, 128.0f},
+                           {PS_BILLBOARD_LIST1, PS_BILLBOARD_COUNT1, PS_BILLBOARD_CAPACITY1,
+                            255.0f}};
+
+// Float to unsigned word as the compiler converts it: values from 2^31 up go through the high bit.
+u32 to_unsigned(f32 x) {
+  constexpr f32 HIGH = 2147483648.0f;
+  if (x >= HIGH) return u32(fpu_cvt_w(fpu_sub(x, HIGH))) ^ 0x80000000u;
+  return u32(fpu_cvt_w(x));
+}
+
+// Takes the next entry of the list, or 0 when it is full.
+u32 take_entry(const List& l) {
+  const s32 count = s32(mem_load32(l.count_word));
+  if (count >= s32(mem_load32(l.capacity_word))) return 0;
+  mem_store32(l.count_word, u32(count + 1));
+  return mem_load32(l.base_word) + BB_BYTES * u32(count);
+}
+
+void clear_counters() {
+  for (u32 i = 0; i < SORT_COUNTER_BYTES; i += 4) mem_store32(SORT_COUNTERS + i, 0);
+}
+
+u32 counter(u32 k) { return SORT_COUNTERS + 2 * k; }
+
+// One stable pass on the key byte at `shift`: n entries from `from` to `to`.
+void radix_pass(GuestContext& c, u32 from, u32 to, s32 n, u32 shift) {
+  auto key = [shift](u32 en) { return u32(mem_load16(en + BB_DEPTH) >> shift) & 0xff; };
+  for (s32 i = 0; i < n; ++i, guest_back_edge(c, SORT)) {
+    const u32 k = key(from + BB_BYTES * u32(i));
+    // Key 255 counts into the word just past the counters, which no sum reads.
+    mem_store16(counter(k + 1), u16(mem_load16(counter(k + 1)) + 1));
+  }
+  for (u32 k = 1; k < 256; ++k)
+    mem_store16(counter(k), u16(mem_load16(counter(k)) + mem_load16(counter(k - 1))));
+  for (s32 i = 0; i < n; ++i, guest_back_edge(c, SORT)) {
+    const u32 en = from + BB_BYTES * u32(i), k = key(en);
+    const u16 d = mem_load16(counter(k));
+    mem_store16(counter(k), u16(d + 1));
+    fx_billboard_entry_copy(c, to + BB_BYTES * d, en);
+  }
+}
+
+}  // namespace billboard_lists_detail
+
+using namespace billboard_lists_detail;
+
+void fx_billboard_entry_copy(GuestContext&, u32 dst, u32 src) { draw_copy_qwords(dst, src, 2); }
+GUEST_FUNCTION(fx_billboard_entry_copy, 0x2007c0)
+
+void fx_billboard_list_collect(GuestContext& c, u32 e, u32 camera) {
+  GuestFrame frame(c, 96);
+  const u32 m = frame.at(0), pos = frame.at(64), screen = frame.at(80);
+  const u32 params = mem_load32(e + EM_PARAMS);
+  mat4_identity(c, m);
+  const u8 flags = mem_load8(params + EP_FLAGS);
+  const bool local = (flags & EPF_LOCAL) != 0;
+  if (local) {
+    if ((flags & EPF_POSITION_RAW) == 0) draw_copy_qwords(m, e + EM_MATRIX, 4);
+    for (u32 i = 0; i < 3; ++i) mem_store32(m + 48 + 4 * i, mem_load32(e + EM_POSITION + 4 * i));
+  }
+  const List& l = LISTS[mem_load8(params + EP_SPRITE_PATH) & 1];
+  const bool cross_fade = (mem_load8(params + EP_FRAME_FLAGS) & EPA_CROSS_FADE) != 0;
+
+  for (u32 p = mem_load32(e + EM_HEAD); p != 0;
+       p = mem_load32(p + PT_NEXT), guest_back_edge(c, COLLECT)) {
+    draw_copy_qwords(pos, p + PT_POSITION, 1);
+    if (local) {
+      mem_storef(pos + 12, 1.0f);
+      for (u32 r = 0; r < 4; ++r) vu0::lqc2(c, 1 + r, m + 16 * r);
+      vu0::lqc2(c, 5, pos);
+      vu0::mat_row(c, 5, 1, 2, 3, 4, 5);
+      vu0::sqc2(c, 5, pos);
+    }
+    const u32 en = take_entry(l);
+    if (en == 0) return;
+    f32 alpha = 0.0f;
+    for (u32 k = 0; k < 4; ++k) {
+      const f32 v = fpu_mul(mem_loadf(p + PT_COLOUR + 4 * k), l.scale);
+      mem_store8(en + BB_COLOUR + k, u8(fpu_cvt_w(v)));
+      alpha = v;
+    }
+    for (u32 i = 0; i < 3; ++i) mem_store32(en + BB_POSITION + 4 * i, mem_load32(pos + 4 * i));
+    mem_store32(en + BB_SIZE, mem_load32(p + PT_SIZE));
+    mem_store32(en + BB_SLOT, mem_load8(p + PT_SLOT));
+    mem_store8(en + BB_MIRROR1, mem_load8(p + PT_MIRROR1) != 0 ? 1 : 0);
+    mem_store8(en + BB_MIRROR2, mem_load8(p + PT_MIRROR2) == 0 ? 1 : 0);
+    mem_store32(en + BB_ROLL, mem_load32(p + PT_ROTATION));
+
+    mat4_transform_point_persp(c, screen, camera + DEPTH_VIEW, pos);
+    f32 k = fpu_mul(DEPTH_SCALE, mem_loadf(screen + 8));
+    if (k > DEPTH_MAX) k = DEPTH_MAX;
+    mem_store16(en + BB_DEPTH, u16(fpu_cvt_w(k)));
+
+    if (cross_fade) {
+      const f32 t = fpu_div(fpu_cvt_s(s32(mem_load8(p + PT_FRAME_BLEND))), BYTE_MAX);
+      mem_store8(en + BB_COLOUR + 3, u8(to_unsigned(fpu_mul(fpu_sub(1.0f, t), alpha))));
+      const u32 en2 = take_entry(l);
+      if (en2 == 0) return;
+      fx_billboard_entry_copy(c, en2, en);
+      mem_store8(en2 + BB_COLOUR + 3, u8(to_unsigned(fpu_mul(t, alpha))));
+      mem_store32(en2 + BB_SLOT, mem_load8(p + PT_SLOT_NEXT));
+    }
+  }
+}
+GUEST_FUNCTION(fx_billboard_list_collect, 0x2003e0)
+
+void fx_billboard_list_sort(GuestContext& c, u32 which) {
+  clear_counters();
+  const List& l = LISTS[which != 0 ? 1 : 0];
+  const u32 base = mem_load32(l.base_word), buffer = mem_load32(PS_BILLBOARD_SORT);
+  const s32 n = s32(mem_load32(l.count_word));
+  if (n <= 0) return;
+  radix_pass(c, base, buffer, n, 0);
+  clear_counters();
+  radix_pass(c, buffer, base, n, 8);
+}
+GUEST_FUNCTION(fx_billboard_list_sort, 0x2007e0)
+
+}  // namespace guest
