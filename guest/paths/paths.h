@@ -90,6 +90,7 @@ constexpr u32 CTRL_SCRATCH_FRUSTUM = 0x3a9a60, CTRL_SCRATCH_FRUSTUM_USED = 0x399
 constexpr u32 CTRL_SHAKE_INTERVAL = 0x399164, CTRL_SHAKE_CLOCK = 0x399804;
 constexpr u32 CTRL_SHAKE_VEL_INIT = 0x399808, CTRL_SHAKE_VELOCITY = 0x3a9eb0;
 constexpr u32 CTRL_LARGE_OBJECT_CLASS = 0x36e900;
+constexpr u32 CTRL_FOCUS_OFFSET = 0x36cf90;  // Vec4 added to the focus when the look-at follows it
 // Frame clock and display words the director reads.
 constexpr u32 CLOCK_GAME_STEP = 0x39992c, CLOCK_REAL_STEP = 0x399964, CLOCK_PAUSE_A = 0x399934;
 constexpr u32 DISPLAY_ASPECT = 0x3999ec, DISPLAY_VSCALE = 0x3999f0;
@@ -216,6 +217,16 @@ f32 ctrl_lerp_cos(GuestContext& c, f32 a, f32 b, f32 t);
 void ctrl_vec_lerp(GuestContext& c, u32 a, u32 b, u32 out, f32 t);
 void ctrl_vec_lerp_cos(GuestContext& c, u32 a, u32 b, u32 out, f32 t);
 
+// Eye and look-at operations on a view state (1: the output pair was written).
+u32 ctrl_look_at_focus(GuestContext& c, u32 state, u32 skip, f32 unused_f12, f32 speed, f32 height);
+u32 ctrl_keep_min_distance(GuestContext& c, u32 state, f32 distance, f32 speed);
+u32 ctrl_keep_max_distance(GuestContext& c, u32 state, f32 distance, f32 speed);
+u32 ctrl_eye_into_quad(GuestContext& c, u32 state, u32 corners);
+u32 ctrl_eye_onto_path(GuestContext& c, u32 state, u32 path);
+u32 ctrl_set_eye(GuestContext& c, u32 state, u32 point);
+u32 ctrl_set_look_at(GuestContext& c, u32 state, u32 point);
+u32 ctrl_fov_from_distance(GuestContext& c, u32 state, f32 size);
+u32 ctrl_distance_from_fov(GuestContext& c, u32 state, u32 point, f32 size);
 // Spline paths.
 void path_clear(GuestContext& c, u32 path);
 void path_append(GuestContext& c, u32 path, u32 point);

@@ -30,6 +30,38 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       call<void>(0x146a60, PATH, A1);
     }
   };
+  // Runs one eye operation on a fresh view state (eye (0, 10, 0), look-at at the origin, sentinel
+  // outputs) and checks its output eye; with no path nothing is written.
+  auto eye_op = [&](u32 entry, Vec4 want_eye, u32 cut, const std::function<u32(u32)>& run) {
+    const u32 s = A3 + 0x300;
+    put_vec4(s + CVS_EYE_NOW, {0, 10, 0, 0});
+    put_vec4(s + CVS_LOOK_AT_NOW, {0, 0, 0, 0});
+    put_vec4(s + CVS_FOCUS, {0, 0, 0, 0});
+    put_u32(s + CVS_FLAGS, cut ? CVSF_CUT : 0);
+    put_f32(s + CVS_STEP, 1.0f);
+    put_f32(s + CVS_FOV, 30.0f);
+    put_vec4(s + CVS_OUT_EYE, {-1, -1, -1, -1});
+    put_vec4(s + CVS_OUT_LOOK_AT, {-1, -1, -1, -1});
+    put_vec4(CTRL_FOCUS_OFFSET, {0, 0, 2, 0});
+    put_vec4(A2, {6, 6, 6, 6});
+    put_vec4(R_OUT, {0, -5, 0, 0});
+    const Vec4 square[4] = {{-4, 0, -4, 0}, {4, 0, -4, 0}, {4, 0, 4, 0}, {-4, 0, 4, 0}};
+    for (u32 i = 0; i < 4; ++i) put_vec4(A3 + 0x400 + 16 * i, square[i]);
+    u32 r = run(s);
+    SCOPED_TRACE(entry);
+    EXPECT_EQ(r, 1u);
+    Vec4 got = get_vec4(s + CVS_OUT_EYE);
+    for (u32 k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want_eye[k], 0.05f) << k;
+    if (entry == 0x147da0) {
+      EXPECT_EQ(get_vec4(s + CVS_OUT_LOOK_AT), (Vec4{0, 0, 3, 0}));
+    }
+    if (entry == 0x148120) {
+      EXPECT_EQ(get_vec4(s + CVS_OUT_LOOK_AT), (Vec4{6, 6, 6, 6}));
+    }
+    if (entry == 0x1496f0) {
+      EXPECT_EQ(get_f32(s + CVS_FOV), 25.0f);
+    }
+  };
   const struct {
     u32 address;
     std::function<void()> run;
@@ -449,6 +481,16 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
          EXPECT_EQ(get_f32(A2), 0.0f);
          EXPECT_EQ(get_f32(R_OUT), 0.0f);
        }},
+      // Eye and look-at operations on a view state at A3 + 0x300 (eye (0, 10, 0), look-at 0).
+      {0x147da0, [&] { eye_op(0x147da0, {0, 10, 0, 0}, 1, [&](u32 s) { return call<u32>(0x147da0, s, 0, 0.0f, 0.0f, 1.0f); }); }},
+      {0x147e50, [&] { eye_op(0x147e50, {0, 20, 0, 0}, 1, [&](u32 s) { return call<u32>(0x147e50, s, 20.0f, 1.0f); }); }},
+      {0x147f40, [&] { eye_op(0x147f40, {0, 4, 0, 0}, 1, [&](u32 s) { return call<u32>(0x147f40, s, 4.0f, 1.0f); }); }},
+      {0x148030, [&] { eye_op(0x148030, {0, 0, 0, 0}, 0, [&](u32 s) { return call<u32>(0x148030, s, A3 + 0x400); }); }},
+      {0x1480a0, [&] { eye_op(0x1480a0, {-1, -1, -1, -1}, 0, [&](u32 s) { return call<u32>(0x1480a0, s, 0); }); }},
+      {0x148100, [&] { eye_op(0x148100, {6, 6, 6, 6}, 0, [&](u32 s) { return call<u32>(0x148100, s, A2); }); }},
+      {0x148120, [&] { eye_op(0x148120, {0, 10, 0, 0}, 0, [&](u32 s) { return call<u32>(0x148120, s, A2); }); }},
+      {0x1496f0, [&] { eye_op(0x1496f0, {0, 10, 0, 0}, 0, [&](u32 s) { return call<u32>(0x1496f0, s, 0.5f); }); }},
+      {0x149850, [&] { eye_op(0x149850, {0, -32, 0, 0}, 0, [&](u32 s) { return call<u32>(0x149850, s, R_OUT, 0.5f); }); }},
   };
   for (const auto& e : entries) {
     SCOPED_TRACE(e.address);
