@@ -2,6 +2,7 @@
 // bytes, position, size, texture slot and a 16-bit depth key, then ordered by that key with a
 // two-pass radix sort whose counters live in scratchpad.
 #include "guest/draw_methods/draw_items.h"
+#include "guest/effects/effects.h"
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
 
