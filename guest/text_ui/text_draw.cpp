@@ -108,8 +108,7 @@ void text_draw_line(GuestContext& c, u32 state, u32 font, s32 x, s32 y, u32 line
       continue;
     }
     if (ch == '{') {
-      const u32 close = text_tag_close(p);
-      const u32 after = mem_load16(close) == '}' ? close + 2 : close;
+      const u32 after = text_tag_after(p);
       if (after == end) flags |= TAG_FLAG_LINE_END;
       const u32 action = text_tag_draw(c, state, p, font, page >= 0 ? 1 : 0, flags);
       p = after;

@@ -25,10 +25,7 @@ u32 layout_glyph(GuestContext& c, u32 font, u16 ch) {
 }
 
 // Whether the tag at p is the last thing on its line (its '}' is followed by a line end).
-bool tag_ends_line(u32 p) {
-  const u32 close = text_tag_close(p);
-  return ch_at(close) != '}' || line_end(close + 2);
-}
+bool tag_ends_line(u32 p) { return line_end(text_tag_after(p)); }
 
 // The lines of one layout call: records appended from the state's line count.
 struct Lines {

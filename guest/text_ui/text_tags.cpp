@@ -24,11 +24,6 @@ s32 value_length(u32 p) {
 }
 bool keyword(GuestContext& c, u32 p, u32 word, s32 n) { return u16str_ncasecmp(c, p, word, n) == 0; }
 
-// Past the tag's '}'; an unclosed tag ends at the string's terminator instead.
-u32 after_tag(u32 p) {
-  const u32 close = text_tag_close(p);
-  return mem_load16(close) == '}' ? close + 2 : close;
-}
 
 u32 tag_depth() { return mem_load32(TEXT_TAG_DEPTH); }
 u32 tag_entry(u32 depth) { return TEXT_TAG_BUFFERS + TEXT_TAG_BUFFER_BYTES * depth; }
@@ -42,9 +37,9 @@ u32 expand(GuestContext& c, u32 entry, u32 value, s32 length, u32 flags) {
 
 using namespace text_tags_detail;
 
-u32 text_tag_close(u32 p) {
+u32 text_tag_after(u32 p) {
   for (u16 ch = mem_load16(p); ch != '}' && ch != 0; ch = mem_load16(p)) p += 2;
-  return p;
+  return mem_load16(p) == '}' ? p + 2 : p;
 }
 
 s32 text_tag_measure(GuestContext& c, u32 cursor_word, u32 font, u32 flags, s32 limit) {
@@ -57,7 +52,7 @@ s32 text_tag_measure(GuestContext& c, u32 cursor_word, u32 font, u32 flags, s32 
     const u32 depth = tag_depth();
     const u32 entry = tag_entry(depth < TEXT_TAG_LEVELS ? depth : TEXT_TAG_LEVELS - 1);
     const u32 r = expand(c, entry, value, length, flags);
-    after = after_tag(value);
+    after = text_tag_after(value);
     if (r == 0 && depth + 1 < TEXT_TAG_LEVELS) {
       // Replacement text: measured one level deeper (text expanded at depth 3 is not).
       mem_store32(TEXT_TAG_DEPTH, depth + 1);
@@ -70,7 +65,7 @@ s32 text_tag_measure(GuestContext& c, u32 cursor_word, u32 font, u32 flags, s32 
       if (icon != 0) width = text_scaled_x(mem_load16(icon + FI_WIDTH));
     }
   } else {
-    after = after_tag(p);
+    after = text_tag_after(p);
   }
   if (limit > 0 && width > limit) return -1;
   mem_store32(cursor_word, after);

@@ -114,8 +114,9 @@ u32 text_tag_draw(GuestContext& c, u32 state, u32 tag, u32 font, u32 glyph_pass,
 u32 text_tag_default_expand(GuestContext& c, u32 handler, u32 entry, u32 value, s32 length,
                             s32 capacity, u32 flags);
 u32 text_tag_handler_dtor(GuestContext& c, u32 object, s32 flags);
-// The address of the first '}' at or after p.
-u32 text_tag_close(u32 p);
+// Where the text goes on after the tag that starts at p: past its '}', or at the string's
+// terminator when the tag is never closed.
+u32 text_tag_after(u32 p);
 
 // ---- layout and measurement ----
 u32 text_layout_markup(GuestContext& c, u32 string, s32 slot, s32 width);
