@@ -68,7 +68,7 @@ void pool_return_deferred(GuestContext& c, u32 pool, const PoolCounters& k, u32 
 
 namespace {
 
-void collbody_init_call(GuestContext& c, u32 body) { ps2_invoke<u32>(c, COLLBODY_INIT, body); }
+void collbody_init_call(GuestContext& c, u32 body) { collbody_init(c, body); }
 
 }  // namespace
 
@@ -99,7 +99,7 @@ GUEST_FUNCTION(pool384_release, 0x142fa0, 0x143cc0)
 void pool384_attach(GuestContext& c, u32 pool, u32 element, u32 owner, u32 deferred) {
   obj_link_attach(c, pool, element, owner, deferred);
   if (deferred != 0 || mem_load8(pool + BPOOL_STARTED) == 0) return;
-  ps2_invoke<void>(c, COLLBODY_UPDATE, element);
+  collbody_refresh(c, element);
   mem_store32(pool + BPOOL_FLAG_OR,
               mem_load32(pool + BPOOL_FLAG_OR) | mem_load32(element + CB_MASK));
 }
@@ -107,7 +107,7 @@ GUEST_FUNCTION(pool384_attach, 0x142fe0)
 
 void pool384_detach(GuestContext& c, u32 pool, u32 element, u32 deferred) {
   if (mem_load32(element + CLINK_OWNER) == 0) return;
-  if (deferred == 0) ps2_invoke<void>(c, COLLBODY_DETACH_HOOK, element);
+  if (deferred == 0) collbody_detach_hook(c, element);
   obj_link_unlink(c, pool, element, deferred);
 }
 GUEST_FUNCTION(pool384_detach, 0x143050)
@@ -121,7 +121,7 @@ GUEST_FUNCTION(pool384_clear, 0x1430b0)
 
 void pool384_reset(GuestContext& c, u32 pool) {
   for (u32 e = mem_load32(pool + CMGR_CHAIN); e != 0; e = mem_load32(e + CLINK_CHAIN)) {
-    ps2_invoke<void>(c, COLLBODY_DETACH_HOOK, e);
+    collbody_detach_hook(c, e);
     guest_back_edge(c, 0x1430e0);
   }
   mem_store32(pool + CMGR_CHAIN, 0);
@@ -132,7 +132,7 @@ GUEST_FUNCTION(pool384_reset, 0x1430e0)
 void pool384_start(GuestContext& c, u32 pool) {
   mem_store8(pool + BPOOL_STARTED, 1);
   for (u32 e = mem_load32(pool + CMGR_CHAIN); e != 0; e = mem_load32(e + CLINK_CHAIN)) {
-    ps2_invoke<void>(c, COLLBODY_UPDATE, e);
+    collbody_refresh(c, e);
     guest_back_edge(c, 0x143140);
   }
 }
@@ -143,7 +143,7 @@ void pool384_frame(GuestContext& c, u32 pool) {
   coll_last_hit_node_clear(c);
   mem_store32(pool + BPOOL_FLAG_OR, 0);
   for (u32 e = mem_load32(pool + CMGR_CHAIN); e != 0; e = mem_load32(e + CLINK_CHAIN)) {
-    ps2_invoke<void>(c, COLLBODY_REFRESH, e);
+    collbody_frame_update(c, e);
     mem_store32(pool + BPOOL_FLAG_OR, mem_load32(pool + BPOOL_FLAG_OR) | mem_load32(e + CB_MASK));
     guest_back_edge(c, 0x1431a0);
   }

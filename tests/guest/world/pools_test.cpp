@@ -15,8 +15,7 @@ class Pools : public WorldModuleTest {
  protected:
   void SetUp() override {
     WorldModuleTest::SetUp();
-    stubs({COLLBODY_INIT, COLLBODY_UPDATE, COLLBODY_DETACH_HOOK, COLLBODY_REFRESH,
-           SUBREC_INIT, VOLUME_REGISTER, VOLUME_UNREGISTER});
+    stubs({SUBREC_INIT, VOLUME_REGISTER, VOLUME_UNREGISTER});
     // the registries' own tables: attach and detach are the pools' own operations
     const std::pair<u32, std::pair<u32, u32>> tables[] = {{BODY_POOL_TABLE, {0x142fe0, 0x143050}},
                                                           {VOLUME_POOL_TABLE, {0x143d50, 0x143d90}},
@@ -35,6 +34,16 @@ class Pools : public WorldModuleTest {
     for (const script_test::ServiceCall& s : calls_to(address)) out.push_back(s.a[0]);
     return out;
   }
+  // The owner's matrix: identity at (x, 0, 0); a body's world matrix follows it on each refresh.
+  void place(u32 object, f32 x) {
+    put_mat4(object + GOBJ_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, 0, 0, 1}}});
+  }
+  f32 body_x(u32 body) { return get_f32(body + CB_MATRIX + 48); }
+  // A body filed under a collision node; the detach hook takes it out of the tree.
+  void filed(u32 body) {
+    put_u32(body + CB_NODE, 0x5f0000);
+    put_u32(get_u32(body + CB_OWNER) + GOBJ_BODY_LINK, 0xffffffff);
+  }
   // A member-function record {delta 0, not virtual, fn} at `at`.
   void member(u32 at, u32 fn) { put_words(at, {0, 0xffffffff, fn}); }
 
@@ -49,14 +58,20 @@ TEST_F(Pools, BodiesAreTakenFromTheFreeListAndComeBack) {
   call<void>(CREATE384, BODY_POOL, 0u);
   EXPECT_EQ(call<u32>(TAKE384, BODY_POOL), 0u);  // no capacity, no element
   call<void>(CREATE384, BODY_POOL, 3u);
-  EXPECT_EQ(calls_to(COLLBODY_INIT).size(), 3u);
   std::vector<u32> taken;
   for (u32 i = 0; i < 3; ++i) taken.push_back(call<u32>(TAKE384, BODY_POOL));
   EXPECT_EQ(call<u32>(TAKE384, BODY_POOL), 0u);
-  EXPECT_EQ(hooked(COLLBODY_INIT).back(), taken[2]);  // every take starts clean
+  for (u32 body : taken) {  // initialised bodies
+    EXPECT_EQ(get_u32(body + CB_KEY), CB_KEY_BODY);
+    EXPECT_EQ(get_u32(body + CB_MASK), 0xffffffffu);
+  }
+  put_u32(taken[1] + CB_MASK, 0x10);
+  put_u8(taken[1] + CB_COMPUTED, 1);
   call<void>(RELEASE384, BODY_POOL, taken[1], 0u);
   EXPECT_EQ(get_u32(BODY_POOL + 28), 2u);
   EXPECT_EQ(call<u32>(TAKE384, BODY_POOL), taken[1]);
+  EXPECT_EQ(get_u32(taken[1] + CB_MASK), 0xffffffffu);  // every take starts clean
+  EXPECT_EQ(get_u8(taken[1] + CB_COMPUTED), 0u);
   EXPECT_EQ(get_u32(BODY_POOL + 32), 3u);  // high-water mark
   // the heap cannot give an element: the free list stays without null elements
   heap_full();
@@ -71,47 +86,53 @@ TEST_F(Pools, AttachDetachAndTheFrameStep) {
   const u32 a = call<u32>(TAKE384, BODY_POOL), b = call<u32>(TAKE384, BODY_POOL);
   put_u32(a + CB_MASK, 0x10);
   put_u32(b + CB_MASK, 0x02);
-  call<void>(ATTACH384, BODY_POOL, a, owner(0), 0u);  // before the start: no update
+  place(owner(0), 5.0f);
+  place(owner(1), 7.0f);
+  call<void>(ATTACH384, BODY_POOL, a, owner(0), 0u);  // before the start: no refresh
   EXPECT_EQ(chain(BODY_POOL), 1u);
   EXPECT_EQ(get_u32(owner(0) + 160), a);
-  EXPECT_TRUE(calls_to(COLLBODY_UPDATE).empty());
+  EXPECT_EQ(get_u8(a + CB_COMPUTED), 0u);
   EXPECT_EQ(get_u32(BODY_POOL + BPOOL_FLAG_OR), 0u);
-  call<void>(0x143140, BODY_POOL);
-  EXPECT_EQ(hooked(COLLBODY_UPDATE), (std::vector<u32>{a}));
-  call<void>(ATTACH384, BODY_POOL, b, owner(1), 0u);  // started: updated, flags in the OR
+  call<void>(0x143140, BODY_POOL);  // the start refreshes every chained body
+  EXPECT_EQ(get_u8(a + CB_COMPUTED), 1u);
+  EXPECT_EQ(body_x(a), 5.0f);
+  call<void>(ATTACH384, BODY_POOL, b, owner(1), 0u);  // started: refreshed, flags in the OR
+  EXPECT_EQ(body_x(b), 7.0f);
   EXPECT_EQ(get_u32(BODY_POOL + BPOOL_FLAG_OR), 0x02u);
   put_u32(COLL_LAST_HIT_NODE, 0x1234);
-  call<void>(FRAME384, BODY_POOL);
-  EXPECT_EQ(hooked(COLLBODY_REFRESH), (std::vector<u32>{b, a}));  // most recent first
+  place(owner(0), 6.0f);
+  place(owner(1), 8.0f);
+  call<void>(FRAME384, BODY_POOL);  // each body follows its owner
+  EXPECT_EQ(body_x(a), 6.0f);
+  EXPECT_EQ(body_x(b), 8.0f);
   EXPECT_EQ(get_u32(BODY_POOL + BPOOL_FLAG_OR), 0x12u);
   EXPECT_EQ(get_u32(COLL_LAST_HIT_NODE), 0u);  // the collision cache forgets its last node
 
-  // a deferred detach and release: nothing until the next frame step, the detach first
+  // a deferred detach and release: nothing until the next frame step
+  filed(a);
   call<void>(DETACH384, BODY_POOL, a, 1u);
   call<void>(RELEASE384, BODY_POOL, a, 1u);
-  EXPECT_TRUE(calls_to(COLLBODY_DETACH_HOOK).empty());
+  EXPECT_EQ(get_u32(a + CB_NODE), 0x5f0000u);
   EXPECT_EQ(chain(BODY_POOL), 2u);
   EXPECT_EQ(get_u32(BODY_POOL + 28), 2u);
-  seen.clear();
-  on_call(COLLBODY_DETACH_HOOK, [this](GuestContext& c) {
-    EXPECT_EQ(get_u32(BODY_POOL + 40), reg_u32(c, R_A0));  // not yet returned
-    seen.push_back({COLLBODY_DETACH_HOOK, {reg_u32(c, R_A0)}, {}});
-  });
   call<void>(FRAME384, BODY_POOL);
-  stub(COLLBODY_DETACH_HOOK);
-  EXPECT_EQ(hooked(COLLBODY_DETACH_HOOK), (std::vector<u32>{a}));
+  EXPECT_EQ(get_u32(a + CB_NODE), 0u);  // out of the collision tree
   EXPECT_EQ(chain(BODY_POOL), 1u);
   EXPECT_EQ(get_u32(BODY_POOL + 36), a);
   EXPECT_EQ(get_u32(BODY_POOL + 40), 0u);
   EXPECT_EQ(get_u32(BODY_POOL + 28), 1u);
+  put_u32(a + CB_NODE, 0x5f0000);
   call<void>(DETACH384, BODY_POOL, a, 0u);  // not attached: nothing
-  EXPECT_EQ(hooked(COLLBODY_DETACH_HOOK).size(), 1u);
+  EXPECT_EQ(get_u32(a + CB_NODE), 0x5f0000u);
 
-  // reset: every chained body's hook, the chain forgotten, nothing freed
-  call<void>(ATTACH384, BODY_POOL, call<u32>(TAKE384, BODY_POOL), owner(2), 0u);
-  seen.clear();
+  // reset: every chained body leaves the tree, the chain is forgotten, nothing freed
+  const u32 c = call<u32>(TAKE384, BODY_POOL);
+  call<void>(ATTACH384, BODY_POOL, c, owner(2), 0u);
+  filed(b);
+  filed(c);
   call<void>(0x1430e0, BODY_POOL);
-  EXPECT_EQ(hooked(COLLBODY_DETACH_HOOK).size(), 2u);
+  EXPECT_EQ(get_u32(b + CB_NODE), 0u);
+  EXPECT_EQ(get_u32(c + CB_NODE), 0u);
   EXPECT_EQ(get_u32(BODY_POOL + 12), 0u);
   EXPECT_EQ(get_u8(BODY_POOL + BPOOL_STARTED), 0u);
   EXPECT_EQ(get_u32(BODY_POOL + 28), 2u);

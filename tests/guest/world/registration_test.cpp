@@ -54,10 +54,6 @@ class Registration : public WorldModuleTest {
            CELLIST_REBUILD,
            CELLIST_REFILE_ITEM,
            CELLIST_INSERT_ARRAY,
-           COLLBODY_INIT,
-           COLLBODY_UPDATE,
-           COLLBODY_DETACH_HOOK,
-           COLLBODY_REFRESH,
            COLL_HIT_CACHE_GET,
            COLL_QUERY_BEGIN,
            COLL_QUERY_BEGIN_EXTENT,
@@ -331,12 +327,13 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x143140,
        [&] {
          call<void>(0x143140, BODY_POOL);
-         EXPECT_EQ(calls(COLLBODY_UPDATE), 1u);
+         EXPECT_EQ(get_u8(ELEMENT + CB_COMPUTED), 1u);  // the body refreshed
        }},
       {0x1431a0,
        [&] {
+         put_f32(OWNER + GOBJ_MATRIX + 48, 3.0f);
          call<void>(0x1431a0, BODY_POOL);
-         EXPECT_EQ(calls(COLLBODY_REFRESH), 1u);
+         EXPECT_EQ(get_f32(ELEMENT + CB_MATRIX + 48), 3.0f);  // the body follows its owner
        }},
       {0x143050,
        [&] {
