@@ -3,6 +3,7 @@
 // passes and layer entries, the driver's tests and the world callback.
 #include "guest/model_draw/model_draw.h"
 #include "guest/world/world_private.h"
+#include "guest/world/world_view.h"
 
 namespace guest {
 
@@ -28,12 +29,12 @@ struct KeyList {
 // when that camera is not in use); the camera selection follows.
 u32 item_camera(GuestContext& c, u32 entry, u32 camera) {
   if (mem_load8(entry + VIS_CAMERA_FLAG) == 0) {
-    ps2_invoke<void>(c, WORLD_SET_CAMERA_INDEX, -1);
+    world_view_slot_select(c, -1);
     return camera;
   }
   const s32 index = s32(mem_load32(entry + VIS_CAMERA_INDEX));
-  ps2_invoke<void>(c, WORLD_SET_CAMERA_INDEX, index);
-  return ps2_invoke<u32>(c, WORLD_CAMERA_GET, index);
+  world_view_slot_select(c, index);
+  return world_view_slot_camera(c, index);
 }
 
 u32 vis_entry(s32 item) { return mem_load32(WORLD_STATE + WS_VISIT_ENTRIES) + VIS_BYTES * u32(item); }
@@ -50,9 +51,9 @@ void world_frame_update(GuestContext& c, f32 step) {
   ps2_invoke<void>(c, DTYPE_FRAME_UPDATE, step);
   world_ramp_update(c, step);
   ps2_invoke<void>(c, DRAWMOD_C_UPDATE, step);
-  ps2_invoke<void>(c, WORLD_SET_CAMERA_INDEX, -1);
+  world_view_slot_select(c, -1);
   mem_store32(WORLD_STATE + WS_CAMERA_COUNT, 0);
-  ps2_invoke<void>(c, WORLD_SET_CAMERA_INDEX, -1);
+  world_view_slot_select(c, -1);
 }
 GUEST_FUNCTION(world_frame_update, 0x223cd0)
 
@@ -68,13 +69,13 @@ void world_item_log_and_select(GuestContext& c, s32 item) {
 }
 GUEST_FUNCTION(world_item_log_and_select, 0x224e80)
 
-void world_view_prepare(GuestContext& c, s32 item, u32 camera, s32 mode) {
+void world_view_prepare(GuestContext& c, s32 item, u32 camera, s32) {  // the view pass has no mode
   mem_store32(WORLD_VIEW_COUNTER, mem_load32(WORLD_VIEW_COUNTER) + 1);
-  ps2_invoke<void>(c, WORLD_VIS_TABLE_RESET, WORLD_STATE + WS_VISIT_COUNT);
-  ps2_invoke<void>(c, WORLD_VIS_PASS, world_data(), item, camera, mode);
+  world_visit_reset(c, WORLD_STATE + WS_VISIT_COUNT);
+  world_draw_view(c, world_data(), item, camera);
   ps2_invoke<void>(c, VU1GEOM_A_PREPARE, camera);
-  ps2_invoke<void>(c, WORLD_ZONE_EFFECTS_APPLY, world_data(), item);
-  ps2_invoke<void>(c, WORLD_ZONE_OVERLAY_APPLY, world_data(), item);
+  world_fog_update(c, world_data(), item);
+  world_overlay_update(c, world_data(), item);
 }
 GUEST_FUNCTION(world_view_prepare, 0x223d90)
 

@@ -8,6 +8,7 @@
 #include "guest/platform/libc.h"
 #include "guest/system/system.h"
 #include "guest/world/world_private.h"
+#include "guest/world/world_view.h"
 
 namespace guest {
 
@@ -160,7 +161,7 @@ u32 world_load(GuestContext& c, u32 name) {
     mem_storef(point + k, fpu_mul(mem_loadf(point + k), WORLD_LIGHT_DISTANCE));
   if (world_get_light_height(c, point + 8) == 0) mem_storef(point + 8, WORLD_DEFAULT_LIGHT_HEIGHT);
 
-  ps2_invoke<void>(c, WORLD_SET_CAMERA_INDEX, -1);
+  world_view_slot_select(c, -1);
   world_register_portal_surfaces(c, world_mark_portal_items(c));
   world_log(c, "world: %s ready\n", name);
   mem_store32(WORLD_STATE + WS_STATE, 1);

@@ -31,8 +31,7 @@ void plant_once() {
   static bool done = false;
   if (done) return;
   done = true;
-  for (u32 a : {WORLD_SET_CAMERA_INDEX, DTYPE_SET_CURRENT, RPASS_DRAW, VU1GEOM_N_DRAW,
-                WORLD_CAMERA_GET, DTYPE_LOOKUP_INDEXED})
+  for (u32 a : {DTYPE_SET_CURRENT, RPASS_DRAW, VU1GEOM_N_DRAW, DTYPE_LOOKUP_INDEXED})
     guest_function_override(a, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
   guest_function_override(WORLD_SURFACE_TEST, [](GuestContext& c) {
     if ((crossing & 2) == 0) return;

@@ -42,11 +42,6 @@ class Registration : public WorldModuleTest {
            RECMOD_FRAME_UPDATE,
            DTYPE_FRAME_UPDATE,
            DRAWMOD_C_UPDATE,
-           WORLD_VIS_TABLE_RESET,
-           WORLD_VIS_PASS,
-           WORLD_ZONE_EFFECTS_APPLY,
-           WORLD_ZONE_OVERLAY_APPLY,
-           WORLD_SET_CAMERA_INDEX,
            DTYPE_SET_CURRENT,
            RPASS_DRAW,
            VU1GEOM_N_DRAW,
@@ -68,7 +63,6 @@ class Registration : public WorldModuleTest {
            WORLD_SURFACE_TEST,
            FN,
            FN + 16});
-    stub(WORLD_CAMERA_GET, [](GuestContext&) { return 0u; });
     stub(DTYPE_LOOKUP_INDEXED, [](GuestContext&) { return RECORD; });
     put_u32(RECORD + 4, 0x66);
     for (u32 test : {COLL_BODY_CYLINDER_SECTOR_TEST, COLL_BODY_CYLINDER_TEST, COLL_BODY_CIRCLE_TEST,

@@ -263,7 +263,6 @@ class WholeLoad : public WorldFile {
       for (u32 k = 0; k < 64; k += 4) direction_light.push_back(get_u32(reg_u32(c, R_A0) + k));
     });
     on_call(world::LIGHT_SLOT_SET, [](GuestContext&) {});
-    on_call(world::WORLD_SET_CAMERA_INDEX, [](GuestContext&) {});
   }
   u32 load_world(const WorldImage& w) {
     make_file("LEVEL.WLD", w.bytes);

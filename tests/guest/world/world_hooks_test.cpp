@@ -1,10 +1,12 @@
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/world/world_view.h"
 #include "tests/guest/world/world_module_fixture.h"
 
 namespace world_module_test {
 namespace world_hooks_cases {
 
-constexpr u32 VIS = 0x5d0000, CAMERA = 0x5c0000, SECONDARY = 0x5c4000;
+constexpr u32 VIS = 0x5d0000, CAMERA = 0x5c0000, SECONDARY = WORLD_STATE + WS_SLOT_AFTER;
 
 class WorldHooks : public WorldModuleTest {
  protected:
@@ -14,12 +16,8 @@ class WorldHooks : public WorldModuleTest {
     passes(8);
     put_u32(WORLD_STATE + WS_VISIT_ENTRIES, VIS);
     put_u32(WORLD_STATE + WS_VISIT_COUNT, 6);
-    stubs({WORLD_SET_CAMERA_INDEX, DTYPE_SET_CURRENT, RPASS_DRAW, VU1GEOM_N_DRAW});
-    // two secondary cameras in use
-    stub(WORLD_CAMERA_GET, [](GuestContext& c) {
-      const s32 i = s32(reg_u32(c, R_A0));
-      return i >= 0 && i < 2 ? SECONDARY + 0x800 * u32(i) : 0u;
-    });
+    stubs({DTYPE_SET_CURRENT, RPASS_DRAW, VU1GEOM_N_DRAW});
+    put_u32(WORLD_STATE + WS_SLOT_COUNT, 2);  // two secondary cameras in use
   }
   // Item i is seen with the view's camera (camera -1) or through secondary camera `camera`.
   void visible(u32 i, s32 camera = -1) {
@@ -50,6 +48,7 @@ TEST_F(WorldHooks, FrameUpdateStepsTheModulesAndEmptiesTheCameraSelection) {
                        DTYPE_FRAME_UPDATE, DRAWMOD_C_UPDATE};
   for (u32 a : steps) stub(a);
   put_u32(WORLD_STATE + WS_CAMERA_COUNT, 3);
+  put_u32(WORLD_STATE + WS_SLOT_CURRENT, 1);
   // the streaming driver (busy, one item loading), the wave phases and one ramp turning at 2
   put_u32(WORLD_STREAM + WSTR_MODE, 2);
   put_u32(WORLD_STREAM + WSTR_ITEM_COUNT, 1);
@@ -66,12 +65,10 @@ TEST_F(WorldHooks, FrameUpdateStepsTheModulesAndEmptiesTheCameraSelection) {
   EXPECT_EQ(get_f32(WORLD_FRAME_TIME), 0.25f);
   EXPECT_EQ(get_f32(WORLD_CLOCK), 2.25f);
   EXPECT_EQ(get_f32(0x5e0000 + RAMP_PHASE), 0.5f);
-  std::vector<u32> want(std::begin(steps), std::end(steps));
-  want.insert(want.end(), {WORLD_SET_CAMERA_INDEX, WORLD_SET_CAMERA_INDEX});
-  EXPECT_EQ(order(), want);
+  EXPECT_EQ(order(), std::vector<u32>(std::begin(steps), std::end(steps)));
   for (u32 a : steps) EXPECT_EQ(calls_to(a)[0].f[0], 0.25f);
   EXPECT_EQ(get_f32(MDRAW_LAST_STEP), 0.25f);  // the model-drawing step among them
-  EXPECT_EQ(s32(calls_to(WORLD_SET_CAMERA_INDEX)[1].a[0]), -1);
+  EXPECT_EQ(s32(get_u32(WORLD_STATE + WS_SLOT_CURRENT)), -1);  // no camera selected
   EXPECT_EQ(get_u32(WORLD_STATE + WS_CAMERA_COUNT), 0u);
 }
 
@@ -95,8 +92,8 @@ TEST_F(WorldHooks, EachPassKeyIsDrawnOncePerCameraKind) {
   visible(0, 1), visible(1, 0), visible(2, 0), visible(3, 7), visible(4, 0);
   call<void>(0x223e20, CAMERA);
   EXPECT_EQ(drawn(), (std::vector<std::pair<u32, u32>>{
-                         {0x9001, SECONDARY + 0x800}, {0x9004, SECONDARY}, {0x9003, CAMERA}}));
-  EXPECT_EQ(s32(calls_to(WORLD_SET_CAMERA_INDEX).back().a[0]), 7);
+                         {0x9001, SECONDARY + WCAM_BYTES}, {0x9004, SECONDARY}, {0x9003, CAMERA}}));
+  EXPECT_EQ(s32(get_u32(WORLD_STATE + WS_SLOT_CURRENT)), 7);  // the last camera asked for
 }
 
 TEST_F(WorldHooks, LayerEntriesOfTheVisibleItems) {
@@ -136,18 +133,26 @@ TEST_F(WorldHooks, SelectionViewAndCallback) {
   EXPECT_EQ(driver(), (std::vector<u32>{1, 1, 6}));
   EXPECT_EQ(logged("world: selecting item item1"), 1u);
 
+  // the view: visits forgotten, the view pass with the camera (a flat world with nothing drawn),
+  // the item's fog taken at once (none before), no overlay table: the overlay off
   seen.clear();
-  stubs({WORLD_VIS_TABLE_RESET, WORLD_VIS_PASS, VU1GEOM_A_PREPARE, WORLD_ZONE_EFFECTS_APPLY,
-         WORLD_ZONE_OVERLAY_APPLY});
+  stub(VU1GEOM_A_PREPARE);
+  visible(5, 1);
+  put_u8(WORLD_STATE + WS_FLAT, 1);
+  put_u32(WORLD_STATE + WS_DRAW_ENABLE, 0x5d1000);
+  put_u32(IMG + WD_FOG_TABLE, IMG + 0x6000);
+  put_u32(item(3) + WI_FOG_INDEX, 2);
+  put_u32(WORLD_STATE + WS_FOG_CURRENT, 0xffffffff);
+  put_u8(FXR_FILTER_ENABLE, 1);
   put_u32(WORLD_VIEW_COUNTER, 41);
   call<void>(0x223d90, 3, CAMERA, 0);
   EXPECT_EQ(get_u32(WORLD_VIEW_COUNTER), 42u);
-  EXPECT_EQ(order(), (std::vector<u32>{WORLD_VIS_TABLE_RESET, WORLD_VIS_PASS, VU1GEOM_A_PREPARE,
-                                       WORLD_ZONE_EFFECTS_APPLY, WORLD_ZONE_OVERLAY_APPLY}));
-  const script_test::ServiceCall pass = calls_to(WORLD_VIS_PASS)[0];
-  EXPECT_EQ((std::vector<u32>{pass.a[0], pass.a[1], pass.a[2], pass.a[3]}),
-            (std::vector<u32>{IMG, 3, CAMERA, 0}));
-  EXPECT_EQ(calls_to(WORLD_ZONE_OVERLAY_APPLY)[0].a[1], 3u);
+  EXPECT_EQ(get_u8(VIS + 8 * 5), 0u);
+  EXPECT_EQ(s32(get_u32(VIS + 8 * 5 + 4)), -1);
+  EXPECT_EQ(get_u32(WORLD_VU1_CAMERA), CAMERA);
+  EXPECT_EQ(calls_to(VU1GEOM_A_PREPARE)[0].a[0], CAMERA);
+  EXPECT_EQ(get_u32(WORLD_STATE + WS_FOG_CURRENT), 2u);
+  EXPECT_EQ(get_u8(FXR_FILTER_ENABLE), 0u);
 
   // settled while no item loads; any present while one is
   const u32 states = WORLD_STREAM + WSTR_ITEMS + WSI_STATE;
