@@ -111,7 +111,7 @@ void volume_node_dispatch(GuestContext& c, u32, u32 node, u32 camera, u32 bucket
        cell = mem_load32(cell + CLNK_NEXT)) {
     const u32 v = mem_load32(cell + CLNK_RECORD);
     if (mem_load32(v + CV_BUCKET) == bucket &&
-        ps2_invoke<u32>(c, VOLUME_VIEW_TEST, v, camera, flags) != 0) {
+        volume_view_test(c, v, camera, flags) != 0) {
       const u32 owner = mem_load32(v + CLINK_OWNER);
       if (cxx_pmf_nonnull(c, v + CV_LIGHT_CALLBACK) != 0)
         cxx_pmf_invoke<void>(c, v + CV_LIGHT_CALLBACK, owner, lights);

@@ -30,7 +30,6 @@ constexpr u32 COLL_NODE_QUERY_SEGMENT = 0x229ee0, COLL_NODE_QUERY_EXTENT = 0x22a
 constexpr u32 COLL_NODE_QUERY_NEAREST = 0x22a4d0;
 constexpr u32 COLL_BODY_CYLINDER_SECTOR_TEST = 0x23b900, COLL_BODY_CYLINDER_TEST = 0x23bd30;
 constexpr u32 COLL_BODY_CIRCLE_TEST = 0x23bdd0, COLL_BODY_BOX_TEST = 0x23be20;
-constexpr u32 VOLUME_VIEW_TEST = 0x23ca00;
 
 // VSQRT and VDIV of the collision-record code, and the world box of the eight corners of the
 // local box [lo, hi] placed by the matrix at m (minimum and maximum from +/-FLT_MAX, w = 0).

@@ -68,7 +68,6 @@ class Registration : public WorldModuleTest {
     for (u32 test : {COLL_BODY_CYLINDER_SECTOR_TEST, COLL_BODY_CYLINDER_TEST, COLL_BODY_CIRCLE_TEST,
                      COLL_BODY_BOX_TEST})
       stub(test, [](GuestContext&) { return 1u; });
-    stub(VOLUME_VIEW_TEST, [](GuestContext&) { return 1u; });
     put_words(VOLUME_POOL_TABLE + 8, {0x143d50, 0x143d90});
     put_u32(UPDSUB_TABLE + 20, FN);
   }
@@ -542,6 +541,9 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
          put_u32(CELL + CLNK_RECORD, VOLUME);
          put_u32(VOLUME + 4, OWNER);
          put_words(VOLUME + CV_DRAW_CALLBACK, {0, 0xffffffff, FN + 16});
+         put_f32(VOLUME + CV_SIZE_A, 1.0f), put_f32(VOLUME + CV_SIZE_B, 1.0f);
+         put_vec4(CAMREC + CAMREC_FRUSTUM + 144, {-1e9f, -1e9f, -1e9f, 0});  // a box seeing it
+         put_vec4(CAMREC + CAMREC_FRUSTUM + 160, {1e9f, 1e9f, 1e9f, 0});
          call<void>(0x144280, VOLUME_POOL, node(0), CAMREC, 0u, OUT);
          EXPECT_EQ(calls_to(FN + 16).back().a[1], CAMREC);
        }},

@@ -21,10 +21,7 @@ class VolumePass : public WorldModuleTest {
     stubs({DTYPE_SET_CURRENT, CELLIST_REBUILD, CELLIST_INSERT_ARRAY, VOLUME_UNREGISTER,
            VOLUME_REGISTER, SUBREC_INIT});
     stub(CELLIST_REFILE_ITEM, [](GuestContext&) { return 2u; });
-    stub(VOLUME_VIEW_TEST, [](GuestContext& c) {
-      mem_store32(reg_u32(c, R_A2), 5);  // clip flags
-      return 1u;
-    });
+    put_f32(VOLUME_VIEW_THRESHOLD, 0.5f);
     for (u32 fn : {FN_DRAW, FN_LIGHT})
       on_call(fn, [this, fn](GuestContext& c) {
         callbacks.push_back({fn, reg_u32(c, R_A0), reg_u32(c, R_A1),
@@ -63,10 +60,13 @@ class VolumePass : public WorldModuleTest {
     }
     put_u32(link, 0);
   }
-  // Volume i, owned by owner i, with a draw callback and maybe a light callback.
+  // Volume i, owned by owner i, with a draw callback and maybe a light callback: a box at the
+  // origin, large enough to be drawn.
   static u32 volume(u32 i) { return VOLUMES + CV_BYTES * i; }
   void owned(u32 i, bool light) {
     put_u32(volume(i) + 4, OWNERS + 0x10 * i);
+    put_f32(volume(i) + CV_SIZE_A, 1.0f);
+    put_f32(volume(i) + CV_SIZE_B, 1.0f);
     put_words(volume(i) + CV_DRAW_CALLBACK, {0, 0xffffffff, FN_DRAW});
     if (light) put_words(volume(i) + CV_LIGHT_CALLBACK, {0, 0xffffffff, FN_LIGHT});
   }
@@ -117,13 +117,13 @@ TEST_F(VolumePass, CamerasCullTheTreeAndVolumesGetTheirCallbacks) {
   const u32 o0 = OWNERS, o2 = OWNERS + 0x20;
   const u32 lights = calls_to(CELLIST_REBUILD)[0].a[0];
   // both cameras (b chained first) at the root, then at the child; a volume of another bucket
-  // is left out
+  // is left out; the clip flags are the camera's box test of the volume (b's planes all cross it)
   EXPECT_EQ(callbacks, (std::vector<Callback>{{FN_LIGHT, o0, lights, 0},
-                                              {FN_DRAW, o0, b, 5},
+                                              {FN_DRAW, o0, b, 0x3f},
                                               {FN_LIGHT, o0, lights, 0},
-                                              {FN_DRAW, o0, a, 5},
-                                              {FN_DRAW, o2, b, 5},
-                                              {FN_DRAW, o2, a, 5}}));
+                                              {FN_DRAW, o0, a, 0},
+                                              {FN_DRAW, o2, b, 0x3f},
+                                              {FN_DRAW, o2, a, 0}}));
   // bucket 3's camera rejects its root and is not offered the child
   EXPECT_EQ(calls_to(DTYPE_SET_CURRENT).size(), 5u);
   EXPECT_EQ(calls_to(CELLIST_REFILE_ITEM).size(), 2u);
