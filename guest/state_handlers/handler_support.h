@@ -47,18 +47,27 @@ constexpr u32 CALL_EFFECT_SET_VECTOR = 0x15d1c0, CALL_PARTS_CLEAR148 = 0x17c150;
 constexpr u32 CALL_LOBJ_SCRIPT_CALL_BY_KEY = 0x179170, CALL_NAMEDREC_TABLE_GET = 0x2bbd10;
 constexpr u32 CALL_LOBJ_SET_BYTE2344 = 0x173db0, CALL_SPAWNTAB_CONTAINS = 0x168f50;
 constexpr u32 CALL_LOBJ_IS_ALIVE = 0x174890, CALL_COBJ_GET_INPUT = 0x1857f0;
+constexpr u32 CALL_COBJ_GET_STICK = 0x185830;
 constexpr u32 CALL_TARGET_AHEAD = 0x13a610, CALL_TAGPOOL_FIND_NEAREST = 0x15e270;
 constexpr u32 CALL_QUERY_REVALIDATE = 0x13a580, CALL_QUERY_FORCE_TARGET = 0x139e40;
 constexpr u32 CALL_BYTEARRAY_SET = 0x1aec20, CALL_BYTEARRAY_GET = 0x1aec50;
 constexpr f32 NO_EFFECT_FLOAT = -1.0f;  // the float argument of an effect's handle
 
 // The controlling input of an object: the input block of the last object of its controlling
-// chain, or its own; x, y and z written at the three addresses (zeros first).
+// chain, or its own.
+inline u32 input_source(GuestContext& c, u32 o) {
+  const u32 link = mem_load32(o + LOBJ_CONTROLLING);
+  return link == 0 ? o + LOBJ_INPUT : objkind_chain_last(c, link);
+}
+// The input's x, y and z written at the three addresses (zeros first).
 inline void read_input(GuestContext& c, u32 o, u32 x, u32 y, u32 z) {
   for (u32 a : {x, y, z}) mem_storef(a, 0.0f);
-  const u32 link = mem_load32(o + LOBJ_CONTROLLING);
-  const u32 source = link == 0 ? o + LOBJ_INPUT : objkind_chain_last(c, link);
-  ps2_invoke<void>(c, CALL_COBJ_GET_INPUT, source, x, y, z);
+  ps2_invoke<void>(c, CALL_COBJ_GET_INPUT, input_source(c, o), x, y, z);
+}
+// The input's stick pair written at the two addresses (zeros first).
+inline void read_stick(GuestContext& c, u32 o, u32 x, u32 y) {
+  for (u32 a : {x, y}) mem_storef(a, 0.0f);
+  ps2_invoke<void>(c, CALL_COBJ_GET_STICK, input_source(c, o), x, y);
 }
 
 // The model object's operation +68 with 1.0 (a missing model object is passed over).
@@ -89,6 +98,11 @@ class ParamStream {
   bool word(u32 dst) { return read(stream_read_u32, dst); }
   bool real(u32 dst) { return read(stream_read_f32, dst); }
   bool flag(u32 dst) { return read(stream_read_bool, dst); }
+  // A text with its NUL into `capacity` bytes at dst.
+  bool text(u32 dst, s32 capacity) {
+    ok_ = ok_ && stream_read_string(c_, state_, pointer_, left_, dst, capacity) != 0;
+    return ok_;
+  }
   // The last read's result: 1 when every field was read.
   u32 result() const { return ok_ ? 1 : 0; }
 

@@ -67,6 +67,16 @@ inline void valued_message(u32 msg, u32 vtable, u16 code, u32 bytes, u32 sender,
   mem_store32(msg + OMSG_SENDER_WORD, mem_load32(def_of(sender) + LDEF_SIDE));
   mem_store32(msg + OMSG_VALUE, value);
 }
+// The length of v's x and y.
+inline f32 planar_length(GuestContext& c, u32 v) {
+  using namespace vu0;
+  lqc2(c, 1, v);
+  vmul(c, X | Y, 2, 1, 1);
+  vaddbc(c, X, 2, 2, 2, BY);
+  vsqrt(c, 2, BX);
+  vwaitq(c);
+  return q(c);
+}
 inline void vec_zero(u32 v) {
   for (u32 i = 0; i < 16; i += 4) mem_store32(v + i, 0);
 }

@@ -22,30 +22,12 @@ constexpr f32 FAST_SPEED = 0.2f;   // 0x3e4ccccd
 
 u32 owner_of(u32 o) { return mem_load32(model_of(o) + MODEL_OWNER); }
 
-f32 planar_speed(GuestContext& c, u32 o) {
-  using namespace vu0;
-  lqc2(c, 1, o + LOBJ_VELOCITY);
-  vmul(c, X | Y, 2, 1, 1);
-  vaddbc(c, X, 2, 2, 2, BY);
-  vsqrt(c, 2, BX);
-  vwaitq(c);
-  return q(c);
-}
-
 // The gait for a latched magnitude m from the three codes: fast above T1, slow at or below T2.
 u32 gait_of(f32 m, u32 slow, u32 middle, u32 fast) {
   const f32 t1 = mem_loadf(LOCO_T1), t2 = mem_loadf(LOCO_T2);
   return t1 >= m ? (t2 >= m ? slow : middle) : fast;
 }
 
-// dst.xyz += src.xyz, the w of dst kept.
-void add_xyz(GuestContext& c, u32 dst, u32 src) {
-  using namespace vu0;
-  lqc2(c, 1, dst);
-  lqc2(c, 2, src);
-  vadd(c, XYZ, 1, 1, 2);
-  sqc2(c, 1, dst);
-}
 
 }  // namespace pad_locomotion_detail
 
@@ -86,7 +68,7 @@ s32 padloco_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
   const u32 old = mem_load32(p + LOCO_GAIT);
   vec_copy(p + LOCO_OWNER_POS, owner_of(o) + LOBJ_POSITION);
   objkind_rotate_by_heading(c, root, o);
-  add_xyz(c, o + LOBJ_VELOCITY, root);
+  vec_add_xyz(c, o + LOBJ_VELOCITY, o + LOBJ_VELOCITY, root);
   if (o == 0) return -1;
   couple_flags(c, o);
   padloco_choose_gait(c, handler, runner, in_z);
@@ -109,9 +91,9 @@ s32 padloco_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
   vec_zero(push);
   vec_copy(pos, owner_of(o) + LOBJ_POSITION);
   objkind_contact_push(c, o, pos, push, dt);
-  add_xyz(c, o + LOBJ_VELOCITY, push);
+  vec_add_xyz(c, o + LOBJ_VELOCITY, o + LOBJ_VELOCITY, push);
   vec3_damp_dt(c, o + LOBJ_VELOCITY, dt);
-  if (planar_speed(c, o) > FAST_SPEED) lobj_event(c, o, EV_FAST);
+  if (planar_length(c, o + LOBJ_VELOCITY) > FAST_SPEED) lobj_event(c, o, EV_FAST);
   return -1;
 }
 GUEST_FUNCTION(padloco_update, 0x134d90)
@@ -170,7 +152,7 @@ void padloco_steer(GuestContext& c, u32 handler, u32 runner, f32 x, f32 y, f32 z
   mem_storef(frame.at(0), fpu_sub(g, h));
   math_wrap_angle_pi(c, o, frame.at(0));
   const f32 diff = std::fabs(mem_loadf(frame.at(0)));
-  const f32 speed = planar_speed(c, o);
+  const f32 speed = planar_length(c, o + LOBJ_VELOCITY);
   const f32 tolerance = fpu_mul(mem_loadf(LOCO_T7), DEGREES);
   if (s32(mem_load32(p + LOCO_GAIT)) == GAIT_TURN) {
     if (fsm_state_flag_test(c, handler, runner, 0) == 0) {

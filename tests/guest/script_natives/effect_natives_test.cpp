@@ -30,7 +30,6 @@ constexpr u32 ALLOC = 0x204c60, FREE = 0x204ca0, SET_SPHERE = 0x204ce0, SET_CYL 
 constexpr u32 SET_PLANE = 0x204da0;
 constexpr u32 CUE_PLAY = 0x265be0;
 constexpr u32 TASK27 = 0x2ae7c0, SHAPE_SPHERE = 0x237a80, RELEASE_ALL = 0x15ca40;
-constexpr u32 BODY_INIT = 0x237980, BODY_DETACH_HOOK = 0x237a20;
 constexpr u32 VAR = 0x10, BODY = 0x7d0000;
 
 class EffectNatives : public NativesTest {
@@ -42,8 +41,7 @@ class EffectNatives : public NativesTest {
     rows.insert(rows.end(), MODULE_D.begin(), MODULE_D.end());
     setup(rows, 0x1a8190);
     call<void>(0x1a7650);
-    for (u32 a : {FREE, SET_SPHERE, SET_CYL, SET_PLANE, CUE_PLAY, SHAPE_SPHERE, BODY_INIT,
-                  BODY_DETACH_HOOK, RELEASE_ALL})
+    for (u32 a : {FREE, SET_SPHERE, SET_CYL, SET_PLANE, CUE_PLAY, SHAPE_SPHERE, RELEASE_ALL})
       stub(a);
     stub(ALLOC, [this](GuestContext&) { return u32(collider); });
     stub(TASK27, [](GuestContext&) { return 0x7e0000u; });
@@ -172,7 +170,7 @@ TEST_F(EffectNatives, BodiesFlashOptionAndCues) {
   EXPECT_EQ(get_u32(BODY_POOL + 36), BODY);  // nothing taken
   put_u32(BODY + 240, 0x77);
   EXPECT_EQ(run1("BodySphere", {ref(1), F(2), 1, 0, 1}), BODY);
-  EXPECT_EQ(calls_to(BODY_INIT)[0].a[0], BODY);
+  EXPECT_EQ(get_u32(BODY + 20), 5u);  // initialised: the body's key
   EXPECT_EQ(get_u32(BODY + 168), 0x2040u);
   EXPECT_EQ(get_u8(BODY + 164), 1u);
   EXPECT_EQ(get_u32(BODY + 240), 0u);
@@ -183,8 +181,10 @@ TEST_F(EffectNatives, BodiesFlashOptionAndCues) {
   put_u32(img.base + VAR, BODY);
   run("BodyDetach", {none_ref(), VAR});
   EXPECT_EQ(var(), BODY);
+  put_u32(BODY + 160, 0x5f0000);       // filed under a collision node
+  put_u32(obj(1) + 28, 0xffffffff);
   run("BodyDetach", {ref(1), VAR});
-  EXPECT_EQ(calls_to(BODY_DETACH_HOOK)[0].a[0], BODY);
+  EXPECT_EQ(get_u32(BODY + 160), 0u);  // out of the collision tree
   EXPECT_EQ(get_u32(BODY_POOL + 12), 0u);
   EXPECT_EQ(get_u32(BODY_POOL + 36), BODY);  // back on the free list
   EXPECT_EQ(get_u32(BODY_POOL + 28), 0u);

@@ -11,7 +11,7 @@ namespace {
 // The slots of the object and model tables that get stand-ins.
 constexpr u32 OBJ_SLOTS[] = {12,  32,  44,  52,  56,  72,  108, 112, 116, 120, 124,
                              140, 160, 168, 196, 212, 216, 224, 232, 260, 264, 304, 424};
-constexpr u32 MODEL_SLOTS[] = {32, 40, 48, 64, 68};
+constexpr u32 MODEL_SLOTS[] = {32, 40, 48, 52, 64, 68};
 // Class descriptors and their parents (ScriptableObject under GameObject under the root).
 constexpr std::pair<u32, u32> DESCRIPTORS[] = {
     {0x3826f8, 0},        {0x382660, 0x3826f8}, {0x382710, 0x382660},
@@ -49,13 +49,14 @@ void StateHandlerTest::SetUp() {
   stub_with(op(424), [this](GuestContext& c) { reg_set_u32(c, R_V0, air_veto); });
   stub(model_op(32));
   stub(model_op(48));
+  stub(model_op(52));
   stub(model_op(64));
   stub(model_op(68));
   // Routines of other subsystems the handler classes call: recorded, answering 0.
   for (u32 a : {0x2deb30u, 0x15e1f0u, 0x1560f0u, 0x171c10u, 0x15c770u, 0x15cc10u, 0x15c920u,
                 0x15d2c0u, 0x15d1c0u, 0x17c150u, 0x179170u, 0x2bbd10u, 0x173db0u, 0x168f50u,
                 0x1857f0u, 0x13a610u, 0x15e270u, 0x13a580u, 0x139e40u, 0x1aec20u, 0x1aec50u,
-                0x174890u, 0x174510u})
+                0x174890u, 0x174510u, 0x185830u, 0x171370u})
     stub(a);
   stub_with(0x143350, [this](GuestContext& c) {  // the capsule query that tests a hint first
     const u32 q = reg_u32(c, R_A1);

@@ -1,0 +1,76 @@
+// What the pad-controlled state classes share: angles wrapped through the game's wrap, the
+// camera's heading, the direction events of the stick, and the push away from neighbours.
+#pragma once
+#include "guest/math/math_approx.h"
+#include "guest/state_classes_1/state_classes_1.h"
+#include "guest/state_handlers/mover_private.h"
+
+namespace guest {
+// The camera director's object table (guest/paths; its header's object fields share names with
+// the state-handler library's).
+u32 objslot_get(GuestContext& c, s32 index);
+}  // namespace guest
+
+namespace guest::state_classes_1 {
+
+using namespace handlers;
+using namespace mover;
+
+constexpr f32 RADIANS_TO_DEGREES = 57.29578f;  // 0x42652ee0
+
+// `a` wrapped into (-pi, pi] in a stack slot, as the game wraps.
+inline f32 wrap(GuestContext& c, f32 a) {
+  GuestFrame frame(c, 16);
+  mem_storef(frame.at(0), a);
+  math_wrap_angle_pi(c, 0, frame.at(0));
+  return mem_loadf(frame.at(0));
+}
+
+// The camera's heading: the angle of the second row of the controller set's camera matrix.
+inline f32 camera_heading(GuestContext& c) {
+  const u32 row1 = objslot_get(c, 0) + CTRLSET_CAMERA_MATRIX + 16;
+  return math_atan2_poly(c, 0, mem_loadf(row1), fpu_neg(mem_loadf(row1 + 4)));
+}
+
+// The model animation's heading and its position point.
+inline f32 model_heading(u32 o) {
+  return mem_loadf(mem_load32(model_of(o) + MODEL_OWNER) + LOBJ_HEADING);
+}
+inline u32 model_point(u32 o) { return mem_load32(model_of(o) + MODEL_OWNER) + LOBJ_POSITION; }
+
+// The event of the stick direction `deg` degrees off the camera.
+inline u32 direction_event(f32 deg) {
+  if (deg <= -45.0f) return deg < -135.0f ? EV_DIR_BEHIND : EV_DIR_LEFT;
+  if (deg < 45.0f) return EV_DIR_AHEAD;
+  return deg <= 135.0f ? EV_DIR_RIGHT : EV_DIR_BEHIND;
+}
+
+// The stick direction relative to the camera, from heading h and stick angle s, in degrees.
+inline f32 stick_degrees(GuestContext& c, f32 h, f32 s, f32 camera) {
+  return fpu_mul(wrap(c, fpu_sub(wrap(c, fpu_sub(h, s)), camera)), RADIANS_TO_DEGREES);
+}
+
+// The model's motion into the object's motion vector.
+inline void feed_motion(GuestContext& c, u32 o) {
+  GuestFrame frame(c, 16);
+  objkind_rotate_by_heading(c, frame.at(0), o);
+  vec_add_xyz(c, o + LOBJ_VELOCITY, o + LOBJ_VELOCITY, frame.at(0));
+}
+
+// The push away from neighbours into the motion vector, then the damping.
+inline void push_and_damp(GuestContext& c, u32 o, f32 dt) {
+  GuestFrame frame(c, 16);
+  const u32 push = frame.at(0);
+  vec_zero(push);
+  objkind_contact_push(c, o, 0, push, dt);
+  vec_add_xyz(c, o + LOBJ_VELOCITY, o + LOBJ_VELOCITY, push);
+  vec3_damp_dt(c, o + LOBJ_VELOCITY, dt);
+}
+
+// Sequence start through the object's operation +124 with every argument given.
+inline void sequence_start(GuestContext& c, u32 o, u32 seq, u32 count, u32 a3, u32 flag, u32 t2) {
+  ps2_invoke<void>(c, cxx_vslot(o, LOBJ_OP_CLIP_START, LOBJ_VTABLE), o, seq, count, a3, flag,
+                   u32(-1), t2, 1.0f);
+}
+
+}  // namespace guest::state_classes_1

@@ -1,0 +1,96 @@
+// State-handler classes of the first group: the per-state data of each class (fields after the
+// common header: +4 flag word, +8 sequence number) and its methods. Methods take (handler,
+// runner[, time step]) and return -1; readers take (per-state data, state record).
+//
+// The state-handler frame they run in (runner, state records, the per-state flag word, the
+// parameter stream and the shared forwarder) is the state-handler library's.
+#pragma once
+#include "runtime/core/guest.h"
+
+namespace guest {
+namespace state_classes_1 {
+
+// Input-level sequence state.
+constexpr u32 ISEQ_HEADING = 12, ISEQ_LEVEL = 16, ISEQ_SAMPLE_TIMER = 20, ISEQ_MOTION = 32;
+constexpr u32 ISEQ_SEQ_TIME = 48, ISEQ_LOW_SEQ = 52, ISEQ_MIDDLE_SEQ = 56, ISEQ_HIGH_SEQ = 60;
+constexpr u32 ISEQ_PARAM_D = 64, ISEQ_TABLE_INDEX = 68;
+constexpr u32 ISEQ_LOW_BOUND = 0x399384, ISEQ_HIGH_BOUND = 0x399388;  // f32, game data
+constexpr u32 ISEQ_MIN_TIME_13 = 0x39938c;                            // f32, game data
+constexpr u32 ISEQ_TABLE = 0x3890d0, ISEQ_TABLE_STRIDE = 36;          // first word: a sequence
+constexpr u32 ISEQ_IDENTITY = 0x389140;
+
+// Two-speed steering state.
+constexpr u32 TSTEER_SLOW_SEQ = 16, TSTEER_FAST_SEQ = 20;
+constexpr f32 TSTEER_THRESHOLD = 0.75f;
+constexpr u32 TSTEER_IDENTITY = 0x389150;
+
+// Named hand-off state: a text of up to 19 characters handed to the object's +500.
+constexpr u32 HANDOFF_NAME = 12, HANDOFF_NAME_CAPACITY = 20;
+constexpr u32 LOBJ_HANDOFF_NAME = 500;
+constexpr u32 HANDOFF_IDENTITY = 0x389168;
+
+// Aim-and-turn state.
+constexpr u32 ETURN_HEADING = 12, ETURN_LEVEL = 16, ETURN_WORD20 = 20, ETURN_MOTION = 32;
+constexpr u32 ETURN_SEQ_TIME = 48, ETURN_TURN_SEQ = 52, ETURN_TURN_TARGET = 56;
+constexpr u32 ETURN_TURN_RATE = 60, ETURN_MOVED_OUT = 64;
+constexpr u32 ETURN_AIM_LEVEL = 0x399390, ETURN_MOVE_LEVEL = 0x399394;  // f32, game data
+constexpr u32 ETURN_IDENTITY = 0x3891c0;
+
+// Two-goal approach state: bit 0 first leg, bit 1 second leg; one rate for every object.
+constexpr u32 APPROACH_GOAL = 16;
+constexpr u32 APPROACH_RATE = 0x39a1d0;  // f32
+constexpr u32 APPROACH_IDENTITY = 0x3891e0;
+
+// The controller set's camera matrix (rows at +1056..+1104): the camera the stick is read against.
+constexpr u32 CTRLSET_CAMERA_MATRIX = 1056;
+
+// The model object's operation +52, given its owner's matrix.
+constexpr u32 MODEL_OP_OWNER_MATRIX = 52;
+
+// Sequence numbers and events the classes use.
+constexpr u32 SEQ_IDLE = 0, SEQ_MOVING = 7, SEQ_TURN_LEFT_EASE = 14, SEQ_TURN_RIGHT_EASE = 15;
+constexpr u32 SEQ_WAIT = 13, SEQ_TURN_A = 341, SEQ_TURN_B = 342, SEQ_APPROACH = 170;
+constexpr u32 EV_MOVING = 209, EV_STEERING = 211, EV_DIR_LEFT = 212, EV_DIR_RIGHT = 213;
+constexpr u32 EV_DIR_AHEAD = 214, EV_DIR_BEHIND = 215, EV_HANDOFF = 216, EV_HAS_TARGET = 217;
+
+}  // namespace state_classes_1
+
+// Input-level sequence state.
+s32 iseq_enter(GuestContext& c, u32 handler, u32 runner);
+s32 iseq_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
+void iseq_pick_by_level(GuestContext& c, u32 handler, u32 runner, f32 level);
+void iseq_steer(GuestContext& c, u32 handler, u32 runner, u32 target, f32 dt);
+u32 iseq_read_params(GuestContext& c, u32 data, u32 state);
+u32 iseq_identity(GuestContext& c);
+
+// Two-speed steering state.
+s32 tsteer_enter(GuestContext& c, u32 handler, u32 runner);
+s32 tsteer_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
+u32 tsteer_read_params(GuestContext& c, u32 data, u32 state);
+u32 tsteer_identity(GuestContext& c);
+
+// Named hand-off state.
+s32 handoff_post_216(GuestContext& c, u32 handler, u32 runner);
+s32 handoff_publish_name(GuestContext& c, u32 handler, u32 runner);
+u32 handoff_read_params(GuestContext& c, u32 data, u32 state);
+u32 handoff_identity(GuestContext& c);
+
+// Aim-and-turn state.
+s32 eturn_enter(GuestContext& c, u32 handler, u32 runner);
+s32 eturn_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
+u32 eturn_aim(GuestContext& c, u32 handler, u32 runner, f32 level);
+void eturn_track_heading(GuestContext& c, u32 handler, u32 runner, f32 x, f32 y, f32 level,
+                         f32 dt);
+void eturn_start_turn(GuestContext& c, u32 handler, u32 runner, u32 sequence, f32 target);
+u32 eturn_continue_turn(GuestContext& c, u32 handler, u32 runner, f32 time, f32 dt);
+void eturn_read_params(GuestContext& c, u32 data, u32 state);
+u32 eturn_identity(GuestContext& c);
+
+// Two-goal approach state.
+s32 approach_enter(GuestContext& c, u32 handler, u32 runner);
+s32 approach_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
+s32 approach_clear_bit(GuestContext& c, u32 handler, u32 runner);
+void approach_read_params(GuestContext& c, u32 data, u32 state);
+u32 approach_identity(GuestContext& c);
+
+}  // namespace guest

@@ -1,0 +1,70 @@
+// Every entry of the first group of state classes is in the function table and does its own
+// work when reached through ps2_call.
+#include <functional>
+
+#include "tests/guest/state_classes_1/class_fixture.h"
+
+namespace sc1_test {
+namespace registration_test {
+
+class Registration : public ClassTest {};
+
+TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
+  set_model_position(o, {1, 2, 3, 1});
+  struct Entry {
+    u32 address;
+    std::function<void()> run;
+  };
+  auto identity = [&](u32 a, u32 want) { return Entry{a, [=, this] { EXPECT_EQ(call<u32>(a), want); }}; };
+  // The forwarders: the shared move applies the motion vector to the position.
+  auto forwarder = [&](u32 a) {
+    return Entry{a, [=, this] {
+                   put_vec4(o.o + LOBJ_VELOCITY, {0, 0, 0, 0});
+                   EXPECT_EQ(call<s32>(a, 0u, RUNNER, 0.0f), -1);
+                   EXPECT_EQ(count(op(LOBJ_OP_GROUND_ITEM)), 1u);  // the move ran
+                   log.clear();
+                 }};
+  };
+  const Entry entries[] = {
+      {0x2945b0, [&] { data({1, 2, 3, 4, 0}); EXPECT_EQ(read(0x2945b0), 1u); }},
+      {0x293d40, [&] { EXPECT_EQ(call<s32>(0x293d40, 0u, RUNNER), -1); EXPECT_EQ(clips().size(), 1u); }},
+      {0x293e30, [&] { call<s32>(0x293e30, 0u, RUNNER, 0.5f); EXPECT_EQ(get_vec4(P + ISEQ_MOTION), (Vec4{1, 2, 3, 1})); }},
+      {0x294150, [&] { put_f32(P + ISEQ_SAMPLE_TIMER, 0); call<void>(0x294150, 0u, RUNNER, 0.25f); EXPECT_EQ(get_f32(P + ISEQ_LEVEL), 0.25f); }},
+      {0x2942c0, [&] { put_u32(ISEQ_TABLE, 44); call<void>(0x2942c0, 0u, RUNNER, 0u, 0.1f); EXPECT_EQ(seq(), 44); }},
+      forwarder(0x294110),
+      identity(0x294690, 0x389140),
+      {0x294aa0, [&] { data({5, 6}); EXPECT_EQ(read(0x294aa0), 1u); EXPECT_EQ(get_u32(P + TSTEER_FAST_SEQ), 6u); }},
+      {0x2946a0, [&] { call<s32>(0x2946a0, 0u, RUNNER); EXPECT_EQ(seq(), 5); }},
+      {0x294720, [&] { input[2] = 0.9f; call<s32>(0x294720, 0u, RUNNER, 0.0f); EXPECT_EQ(seq(), 6); input[2] = 0; }},
+      forwarder(0x294a60),
+      identity(0x294b20, 0x389150),
+      {0x294be0, [&] { data({0x00636261}); EXPECT_EQ(read(0x294be0), 1u); EXPECT_EQ(get_string(P + HANDOFF_NAME), "abc"); }},
+      {0x294ba0, [&] { call<s32>(0x294ba0, 0u, RUNNER); EXPECT_EQ(get_u32(o.o + LOBJ_HANDOFF_NAME), P + HANDOFF_NAME); }},
+      {0x294b40, [&] { log.clear(); call<s32>(0x294b40, 0u, RUNNER); EXPECT_EQ(events(o.o), (std::vector<u32>{EV_HANDOFF})); }},
+      forwarder(0x294b70),
+      identity(0x294c30, 0x389168),
+      {0x2983a0, [&] { put_f32(P + ETURN_SEQ_TIME, 4); call<void>(0x2983a0, P, STATE); EXPECT_EQ(get_f32(P + ETURN_SEQ_TIME), 0.0f); }},
+      {0x297730, [&] { call<s32>(0x297730, 0u, RUNNER); EXPECT_EQ(get_u32(P + ETURN_TURN_SEQ), 0xffffffffu); }},
+      {0x297c40, [&] { EXPECT_EQ(call<u32>(0x297c40, 0u, RUNNER, 2.0f), SEQ_MOVING); }},
+      {0x297ee0, [&] { call<void>(0x297ee0, 0u, RUNNER, 0.0f, 0.0f, 0.9f, 0.1f); EXPECT_EQ(u32(seq()), SEQ_MOVING); }},
+      {0x297ff0, [&] { call<void>(0x297ff0, 0u, RUNNER, SEQ_TURN_A, 0.5f); EXPECT_EQ(u32(get_u32(P + ETURN_TURN_SEQ)), SEQ_TURN_A); }},
+      {0x298100, [&] { put_vec4(o.o + LOBJ_VELOCITY, {1, 1, 1, 1}); EXPECT_EQ(call<u32>(0x298100, 0u, RUNNER, 0.0f, 0.0f), 0u); EXPECT_EQ(velocity(), (Vec4{0, 0, 0, 0})); }},
+      {0x297820, [&] { put_f32(P + ETURN_SEQ_TIME, 0); call<s32>(0x297820, 0u, RUNNER, 0.25f); EXPECT_EQ(get_f32(P + ETURN_SEQ_TIME), 0.25f); }},
+      forwarder(0x297c00),
+      identity(0x2983c0, 0x3891c0),
+      {0x298700, [&] { put_f32(P + APPROACH_GOAL, 4); call<void>(0x298700, P, STATE); EXPECT_EQ(get_f32(P + APPROACH_GOAL), 0.0f); }},
+      {0x2983d0, [&] { call<s32>(0x2983d0, 0u, RUNNER); EXPECT_EQ(get_f32(P + APPROACH_GOAL + 8), 3 + 7.3f); }},
+      {0x298540, [&] { put_f32(APPROACH_RATE, 100); call<s32>(0x298540, 0u, RUNNER, 1.0f); EXPECT_EQ(get_u32(P + PARAMS_FLAGS), 2u); }},
+      {0x2986d0, [&] { call<s32>(0x2986d0, 0u, RUNNER); EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS489) & 2, 0); }},
+      identity(0x298730, 0x3891e0),
+  };
+  for (const Entry& e : entries) {
+    SCOPED_TRACE(testing::Message() << std::hex << e.address);
+    EXPECT_TRUE(guest_function_exists(e.address));
+    e.run();
+  }
+  EXPECT_EQ(std::size(entries), 31u);
+}
+
+}  // namespace registration_test
+}  // namespace sc1_test
