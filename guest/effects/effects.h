@@ -131,6 +131,12 @@ inline u32 fx_instance_slot(u32 instance, u32 i) {
 constexpr u32 FX_FLT_MAX_BITS = 0x7f7fffff, FX_FLT_MAX_NEG_BITS = 0xff7fffff;
 // Bounds that any box grows from: (max, max, max, 0) and (-max, -max, -max, 0).
 void fx_store_empty_bounds(u32 min_at, u32 max_at);
+// The frame the emitter's particles are drawn in, at m: the identity, or for particles kept
+// relative to the emitter its matrix (unless only its position counts) moved to its position.
+// True in the second case.
+bool fx_emitter_frame(GuestContext& c, u32 e, u32 params, u32 m);
+// The point at `pos` (w taken as 1) through frame m, in place.
+void fx_frame_point(GuestContext& c, u32 m, u32 pos);
 
 // ---- translated functions ----
 
@@ -192,6 +198,8 @@ void fx_render_billboard_list(GuestContext& c, u32 dim, u32 camera);
 void fx_billboard_list_collect(GuestContext& c, u32 e, u32 camera);
 void fx_billboard_entry_copy(GuestContext& c, u32 dst, u32 src);
 void fx_billboard_list_sort(GuestContext& c, u32 which);
+void fx_render_sprites(GuestContext& c, u32 e, u32 camera, u32 unused, u32 dim);
+void fx_render_sprite_list(GuestContext& c, u32 dim);
 
 s32 fx_collider_find_free(GuestContext& c);
 void fx_collider_free(GuestContext& c, s32 slot);

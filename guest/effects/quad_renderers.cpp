@@ -28,15 +28,6 @@ void set_translation(u32 m, u32 xyz) {
   for (u32 i = 0; i < 3; ++i) mem_store32(m + 48 + 4 * i, mem_load32(xyz + 4 * i));
 }
 
-// The emitter's frame into m (already identity) when its particles live in it.
-bool emitter_frame(u32 e, u32 params, u32 m) {
-  const u8 flags = mem_load8(params + EP_FLAGS);
-  if ((flags & EPF_LOCAL) == 0) return false;
-  if ((flags & EPF_POSITION_RAW) == 0) draw_copy_qwords(m, e + EM_MATRIX, 4);
-  set_translation(m, e + EM_POSITION);
-  return true;
-}
-
 // (cos a, sin a) from the game's table.
 void cos_sin(GuestContext& c, f32 degrees, f32& cs, f32& sn) {
   math_cossin_vu0(c, fpu_mul(degrees, pbhv::DEG_TO_RAD), FX_SINCOS_TABLE);
@@ -81,6 +72,23 @@ void roll_axis(u32 camera, u32 at) { draw_copy_qwords(at, camera + FXCAM_BASIS +
 
 using namespace quad_renderers_detail;
 
+bool fx_emitter_frame(GuestContext& c, u32 e, u32 params, u32 m) {
+  mat4_identity(c, m);
+  const u8 flags = mem_load8(params + EP_FLAGS);
+  if ((flags & EPF_LOCAL) == 0) return false;
+  if ((flags & EPF_POSITION_RAW) == 0) draw_copy_qwords(m, e + EM_MATRIX, 4);
+  set_translation(m, e + EM_POSITION);
+  return true;
+}
+
+void fx_frame_point(GuestContext& c, u32 m, u32 pos) {
+  mem_storef(pos + 12, 1.0f);
+  for (u32 r = 0; r < 4; ++r) vu0::lqc2(c, 1 + r, m + 16 * r);
+  vu0::lqc2(c, 5, pos);
+  vu0::mat_row(c, 5, 1, 2, 3, 4, 5);
+  vu0::sqc2(c, 5, pos);
+}
+
 void fx_render_oriented_quads(GuestContext& c, u32 e, u32 camera, u32 dim) {
   if (mem_load16(e + EM_LIVE) == 0) return;
   const u32 params = mem_load32(e + EM_PARAMS);
@@ -103,8 +111,7 @@ void fx_render_oriented_quads(GuestContext& c, u32 e, u32 camera, u32 dim) {
   prologue(c, {{-hx, hy, 0.0f, 0x8000}, {hx, hy, 0.0f, 0x8000}, {-hx, -hy, 0.0f, 0},
                {hx, -hy, 0.0f, 0}});
 
-  mat4_identity(c, OQ_FRAME);
-  emitter_frame(e, params, OQ_FRAME);
+  fx_emitter_frame(c, e, params, OQ_FRAME);
   mat4_mul_inplace(c, OQ_FRAME, camera + FXCAM_SCREEN);
 
   Batch b = open_first(c, camera);
@@ -149,8 +156,7 @@ void fx_render_billboards(GuestContext& c, u32 e, u32 camera, u32, u32 dim) {
 
   GuestFrame frame(c, 96);
   const u32 l = frame.at(0), axis = frame.at(64), pos = frame.at(80);
-  mat4_identity(c, l);
-  const bool local = emitter_frame(e, params, l);
+  const bool local = fx_emitter_frame(c, e, params, l);
   prologue(c, BILLBOARD_CORNERS);
   Batch b = open_first(c, camera);
   roll_axis(camera, axis);
@@ -160,12 +166,7 @@ void fx_render_billboards(GuestContext& c, u32 e, u32 camera, u32, u32 dim) {
     if (!(s <= 0.0f)) {
       draw_copy_qwords(pos, p + PT_POSITION, 1);
       mem_storef(pos + 12, 1.0f);
-      if (local) {
-        for (u32 r = 0; r < 4; ++r) vu0::lqc2(c, 1 + r, l + 16 * r);
-        vu0::lqc2(c, 5, pos);
-        vu0::mat_row(c, 5, 1, 2, 3, 4, 5);
-        vu0::sqc2(c, 5, pos);
-      }
+      if (local) fx_frame_point(c, l, pos);
       billboard_matrix(c, camera, axis, mem_loadf(p + PT_ROTATION), s, pos);
       particle_records(c, b, p, cross_fade, dim != 0);
     }

@@ -19,8 +19,7 @@ constexpr u32 PASSES = 0x1fefd0, ENTRY = 0x2002f0;
 // viewport block, and the renderers and ribbon batch of the effect passes.
 constexpr u32 CAMERA_INIT_COPY = 0x24dfb0, CAMERA_SET_VIEWPORT = 0x24e280,
               DISP_SCISSOR_FROM_RECT = 0x1c2400;
-constexpr u32 RENDER_SPRITES = 0x201d50,
-              RENDER_SPRITE_LIST = 0x2021b0, RENDER_CURVE_RIBBONS = 0x203c40,
+constexpr u32 RENDER_CURVE_RIBBONS = 0x203c40,
               RENDER_TRAIL_RIBBONS = 0x2038a0, RIBBON_UPLOAD_VIEW = 0x2078c0,
               RIBBON_BEGIN = 0x2079e0, RIBBON_END = 0x207ce0;
 // Camera fields: near distance, draw layer, the y of the camera matrix's rows 0..2, the
@@ -93,9 +92,9 @@ void draw_slot(GuestContext& c, u32 list, u32 key, u32 cam, u32 view) {
   set_mode(c, 1);
   if (mem_load32(PS_BILLBOARD_COUNT0) != 0) fx_billboard_list_sort(c, 0);
   set_mode(c, 0);
-  if (mem_load32(PS_BILLBOARD_COUNT0) != 0) ps2_invoke<void>(c, RENDER_SPRITE_LIST, 0u);
+  if (mem_load32(PS_BILLBOARD_COUNT0) != 0) fx_render_sprite_list(c, 0);
   each_listed(c, list, n, [](u8 k, u8 m, u32 path) { return k == PK_SPRITE && m != 0 && !path; },
-              [&](u32 e, u32 m) { ps2_invoke<void>(c, RENDER_SPRITES, e, cam, m, 0u); });
+              [&](u32 e, u32 m) { fx_render_sprites(c, e, cam, m, 0); });
   particle_pass_end(c);
 
   // Ribbons.

@@ -112,6 +112,27 @@ void quad_row(R& t, u32 a) {
   EXPECT_EQ(t.committed, t.reserved + 16 * 13);    // one record
 }
 
+// One particle or list 0 entry of size 6.5: one sprite batch of one record.
+void sprite_row(R& t, u32 a) {
+  effect_data(t);
+  t.watch_closed_blocks();
+  const u32 e = t.bound(0);
+  t.give_particles(e, {0});
+  t.put_f32(t.particle(0) + PT_SIZE, 6.5f);
+  t.put_u32(PS_BILLBOARD_LIST0, V);
+  t.put_u32(PS_BILLBOARD_COUNT0, 1);
+  t.put_f32(V + BB_SIZE, 6.5f);
+  t.put_u32(V + BB_SLOT, 0);
+  if (a == 0x2021b0)
+    t.call<void>(a, 0u);
+  else
+    t.call<void>(a, e, CAMERA, 0u, 0u);
+  const auto b = t.program_batches(0x6c00c000);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].second - b[0].first, 16u * 6);
+  EXPECT_EQ(t.get_f32(b[0].first + 32 + 44), 6.5f);
+}
+
 void alloc_row(R& t, u32 a) {
   const u32 e = t.bound(0);
   t.put_u32(PARAMS + EP_SIZE, f32_bits(3.0f));
@@ -323,6 +344,8 @@ TEST_F(Registration, EveryEntryHasItsEffect) {
       {0x200bb0, quad_row},
       {0x202d80, quad_row},
       {0x202440, quad_row},
+      {0x201d50, sprite_row},
+      {0x2021b0, sprite_row},
       {0x2003e0, [](R& t, u32 a) {
          const u32 e = t.bound(0);
          t.give_particles(e, {2});

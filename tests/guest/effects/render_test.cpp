@@ -292,17 +292,29 @@ TEST_F(EffectPasses, SlotsOfTheLayerDrawByRendererThenListOrder) {
   put_u32(PS_BILLBOARD_LIST0, 0x620000);
   put_u32(PS_BILLBOARD_SORT, 0x621000);
   put_u32(PS_PARTICLE_COUNT, 4);
+  // The sprite emitter with a blend mode draws its one particle directly.
+  put_u32(blend_sprite + EM_HEAD, particle(2));
+  put_u16(blend_sprite + EM_LIVE, 1);
+  put_u32(particle(2) + PT_NEXT, 0);
+  put_f32(particle(2) + PT_SIZE, 9.0f);
   put_u32(PS_CURRENT_PASS_KIND, 0);
+  watch_closed_blocks();
   call<void>(PASSES, 1, block(0));
-  const std::vector<u32> expected = {0x24dfb0, 0x1c2400, 0x2021b0, 0x201d50, 0x2078c0, 0x2079e0,
+  const std::vector<u32> expected = {0x24dfb0, 0x1c2400, 0x2078c0, 0x2079e0,
                                      0x207ce0, 0x2079e0, 0x2038a0, 0x207ce0};
   EXPECT_EQ(functions(), expected);
   // The oriented quads (half extent 2.5) before the billboards of the blend-mode emitter.
   EXPECT_EQ(corner0_x, (std::vector<f32>{-2.5f, -1.0f}));
   EXPECT_EQ(get_u32(PS_BILLBOARD_COUNT0), 1u);
   EXPECT_EQ(get_f32(0x620000 + BB_SIZE), 4.0f);
-  EXPECT_EQ(drawn[3].a0, blend_sprite);
-  EXPECT_EQ(drawn[8].a0, trail);
+  // Sprites: billboard list 0 (its one entry), then the blend-mode emitter, one batch each.
+  const auto sprites = program_batches(0x6c00c000);
+  ASSERT_EQ(sprites.size(), 2u);
+  EXPECT_EQ(get_f32(sprites[0].first + 32 + 44), 4.0f);
+  EXPECT_EQ(get_f32(sprites[1].first + 32 + 44), 9.0f);
+  EXPECT_EQ(sprites[1].second, sprites[1].first + 16 * 6);
+  EXPECT_EQ(get_u32(0x399c8c), 0u);  // the sprite pass ended
+  EXPECT_EQ(drawn[6].a0, trail);
   EXPECT_EQ(field(render_test::VIF1, render_test::STAGING), 1u);  // mode 1 at the end
 }
 
