@@ -65,7 +65,8 @@ void fx_render_sprites(GuestContext& c, u32 e, u32, u32, u32 dim) {
     const bool mu = mem_load8(p + PT_MIRROR1) != 0, mv = mem_load8(p + PT_MIRROR2) == 0;
     const u32 size = mem_load32(p + PT_SIZE);
     f32 rgba[4];
-    for (u32 k = 0; k < 4; ++k) rgba[k] = fpu_mul(SPRITE_COLOUR_SCALE, mem_loadf(p + PT_COLOUR + 4 * k));
+    for (u32 k = 0; k < 4; ++k)
+      rgba[k] = fpu_mul(SPRITE_COLOUR_SCALE, mem_loadf(p + PT_COLOUR + 4 * k));
     if (dim != 0) rgba[3] = fpu_mul(rgba[3], quad_batch::DIM_ALPHA);
     colour(rec, rgba);
     texture(rec, particle_slot_addr(c, s32(mem_load8(p + PT_SLOT))), mu, mv);

@@ -109,11 +109,10 @@ class EffectsTest : public render_test::RenderTest {
     return out;
   }
 
-  // The services of the effect passes not built yet (camera copy and viewport, scissor, the
-  // ribbon renderers and the ribbon batch) stand in and record their calls.
+  // The services of the effect passes not built yet (camera copy and viewport, scissor) stand
+  // in and record their calls.
   void stand_in_pass_services() {
-    for (u32 f : {0x24dfb0u, 0x24e280u, 0x1c2400u, 0x203c40u, 0x2038a0u, 0x2078c0u, 0x2079e0u,
-                  0x207ce0u})
+    for (u32 f : {0x24dfb0u, 0x24e280u, 0x1c2400u})
       on_call(f, [this, f](GuestContext& c) {
         drawn.push_back({f, reg_u32(c, R_A0), reg_u32(c, R_A2)});
       });

@@ -182,14 +182,15 @@ TEST_F(Sprites, EmptyEmittersSendNothing) {
   // Live count 0: not even the render state.
   particles(1);
   put_u16(e + EM_LIVE, 0);
-  const u32 write = field(render_test::VIF1, render_test::WRITE_PTR);
+  watch_raw_packet();
   call<void>(SPRITES, e, CAMERA, 0u, 0u);
   EXPECT_TRUE(closed.empty());
-  EXPECT_EQ(field(render_test::VIF1, render_test::WRITE_PTR), write);
+  EXPECT_EQ(committed, 0u);
   // A live count over an empty list: one batch opened, none sent.
   particles(0);
   call<void>(SPRITES, e, CAMERA, 0u, 0u);
   EXPECT_TRUE(program_batches(UNPACK).empty());
+  EXPECT_NE(committed, 0u);  // the render state was sent
   EXPECT_EQ(get_u32(0x399c8c), 2u);  // the batch opened is still open
 }
 
