@@ -4,7 +4,6 @@
 #include "guest/draw_methods/draw_items.h"
 #include "guest/effects/effects.h"
 #include "guest/math/math.h"
-#include "guest/math/vu0_ops.h"
 
 namespace guest {
 namespace billboard_lists_detail {
@@ -74,26 +73,14 @@ void fx_billboard_list_collect(GuestContext& c, u32 e, u32 camera) {
   GuestFrame frame(c, 96);
   const u32 m = frame.at(0), pos = frame.at(64), screen = frame.at(80);
   const u32 params = mem_load32(e + EM_PARAMS);
-  mat4_identity(c, m);
-  const u8 flags = mem_load8(params + EP_FLAGS);
-  const bool local = (flags & EPF_LOCAL) != 0;
-  if (local) {
-    if ((flags & EPF_POSITION_RAW) == 0) draw_copy_qwords(m, e + EM_MATRIX, 4);
-    for (u32 i = 0; i < 3; ++i) mem_store32(m + 48 + 4 * i, mem_load32(e + EM_POSITION + 4 * i));
-  }
+  const bool local = fx_emitter_frame(c, e, params, m);
   const List& l = LISTS[mem_load8(params + EP_SPRITE_PATH) & 1];
   const bool cross_fade = (mem_load8(params + EP_FRAME_FLAGS) & EPA_CROSS_FADE) != 0;
 
   for (u32 p = mem_load32(e + EM_HEAD); p != 0;
        p = mem_load32(p + PT_NEXT), guest_back_edge(c, COLLECT)) {
     draw_copy_qwords(pos, p + PT_POSITION, 1);
-    if (local) {
-      mem_storef(pos + 12, 1.0f);
-      for (u32 r = 0; r < 4; ++r) vu0::lqc2(c, 1 + r, m + 16 * r);
-      vu0::lqc2(c, 5, pos);
-      vu0::mat_row(c, 5, 1, 2, 3, 4, 5);
-      vu0::sqc2(c, 5, pos);
-    }
+    if (local) fx_frame_point(c, m, pos);
     const u32 en = take_entry(l);
     if (en == 0) return;
     f32 alpha = 0.0f;

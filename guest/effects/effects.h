@@ -103,6 +103,24 @@ constexpr u32 FX_SINCOS_TABLE = 0x381cc0;
 constexpr u32 QB_PROLOGUE_QWORDS = 6, QB_BLOCK_QWORDS = 103, QB_RECORDS = 48,
               QB_RECORD_BYTES = 144, QB_MAX_RECORDS = 10;
 
+// ---- ribbon batches for VU1 program 23 ----
+
+// Batch statics: space left in quadwords, header, VIF code cursor, GIF tag, state.
+constexpr u32 RB_SPACE = 0x399cd4, RB_HEADER = 0x399cd8, RB_CURSOR = 0x399cdc, RB_TAG = 0x399ce0,
+              RB_STATE = 0x399ce4;
+constexpr s32 RB_SPACE_EMPTY = 66;
+constexpr u32 RB_STATE_IDLE = 0, RB_STATE_PASS = 1, RB_STATE_BATCH = 2;
+// One batch reserves 74 quadwords; its strips start at quadword 7 behind a tag, the object
+// matrix and a header. A strip of n points takes n + 6 quadwords.
+constexpr u32 RB_BATCH_QWORDS = 74, RB_STRIPS = 112, RB_STRIP_FIXED = 6;
+// Strip record: colour, colour step, texture, counts, head, then the points.
+constexpr u32 RS_COLOUR = 0, RS_STEP = 16, RS_TEXTURE = 32, RS_COUNTS = 48, RS_HEAD = 64,
+              RS_POINTS = 80;
+// Curve ribbons: record A's head and tail colour factors; the particle's offset, the far corner
+// of its random box and its point count.
+constexpr u32 BR_CURVE_HEAD = 108, BR_CURVE_TAIL = 120;
+constexpr u32 PT_CURVE_OFFSET = 96, PT_CURVE_BOX = 112, PT_CURVE_POINTS = 124;
+
 // ---- particle colliders ----
 
 constexpr u32 FX_COLLIDERS = 0x4e4b40, FX_COLLIDER_BYTES = 64, FX_COLLIDER_COUNT = 4;
@@ -131,6 +149,23 @@ inline u32 fx_instance_slot(u32 instance, u32 i) {
 constexpr u32 FX_FLT_MAX_BITS = 0x7f7fffff, FX_FLT_MAX_NEG_BITS = 0xff7fffff;
 // Bounds that any box grows from: (max, max, max, 0) and (-max, -max, -max, 0).
 void fx_store_empty_bounds(u32 min_at, u32 max_at);
+// The frame the emitter's particles are drawn in, at m: the identity, or for particles kept
+// relative to the emitter its matrix (unless only its position counts) moved to its position.
+// True in the second case.
+bool fx_emitter_frame(GuestContext& c, u32 e, u32 params, u32 m);
+// The point at `pos` (w taken as 1) through frame m, in place.
+void fx_frame_point(GuestContext& c, u32 m, u32 pos);
+
+// One quadword at `at`: four words, or four floats.
+inline void fx_store_words(u32 at, u32 w0, u32 w1, u32 w2, u32 w3) {
+  mem_store32(at, w0);
+  mem_store32(at + 4, w1);
+  mem_store32(at + 8, w2);
+  mem_store32(at + 12, w3);
+}
+inline void fx_store_floats(u32 at, f32 x, f32 y, f32 z, f32 w) {
+  fx_store_words(at, f32_bits(x), f32_bits(y), f32_bits(z), f32_bits(w));
+}
 
 // ---- translated functions ----
 
@@ -192,6 +227,17 @@ void fx_render_billboard_list(GuestContext& c, u32 dim, u32 camera);
 void fx_billboard_list_collect(GuestContext& c, u32 e, u32 camera);
 void fx_billboard_entry_copy(GuestContext& c, u32 dst, u32 src);
 void fx_billboard_list_sort(GuestContext& c, u32 which);
+void fx_render_sprites(GuestContext& c, u32 e, u32 camera, u32 unused, u32 dim);
+void fx_render_sprite_list(GuestContext& c, u32 dim);
+void fx_ribbon_upload_view(GuestContext& c, u32 matrix, u32 xyz, f32 w);
+void fx_ribbon_begin(GuestContext& c);
+u32 fx_ribbon_batch_open(GuestContext& c, u32 matrix);
+void fx_ribbon_batch_close(GuestContext& c, u32 strips, u32 extra, u32 end);
+void fx_ribbon_end(GuestContext& c);
+u32 fx_ribbon_batch_fits(GuestContext& c, s32 n);
+void fx_ribbon_batch_take(GuestContext& c, s32 n);
+void fx_render_trail_ribbons(GuestContext& c, u32 e, u32 camera);
+void fx_render_curve_ribbons(GuestContext& c, u32 e, u32 camera);
 
 s32 fx_collider_find_free(GuestContext& c);
 void fx_collider_free(GuestContext& c, s32 slot);

@@ -22,20 +22,13 @@ u32 reserve(GuestContext& c, u32 ctx, u32 qwords) {
 }
 void commit(GuestContext& c, u32 ctx, u32 end) { cxx_vcall(c, ctx, DPK_OP_COMMIT_TO, end); }
 
-void store4(u32 at, u32 w0, u32 w1, u32 w2, u32 w3) {
-  mem_store32(at, w0);
-  mem_store32(at + 4, w1);
-  mem_store32(at + 8, w2);
-  mem_store32(at + 12, w3);
-}
-
 void open(GuestContext& c, Batch& b, bool first) {
   b.block = reserve(c, b.ctx, QB_BLOCK_QWORDS);
   mem_store32(b.block + BLK_MSCAL, first ? VIF_MSCAL_0 : 0);
   mem_store32(b.block + 4, 0);
   mem_store32(b.block + 8, 0);
   mem_storef(b.block + BLK_W, b.w);
-  store4(b.block + BLK_TAG, TAG_EOP, TAG_NREG_3, TAG_REGS, 0);
+  fx_store_words(b.block + BLK_TAG, TAG_EOP, TAG_NREG_3, TAG_REGS, 0);
   b.n = 0;
   b.write = b.block + QB_RECORDS;
 }
@@ -45,7 +38,7 @@ void close(GuestContext& c, Batch& b) {
   mem_store32(b.block + BLK_UNPACK, VIF_UNPACK_BATCH | qwords << 16);
   mem_store32(b.block + BLK_COUNT, qwords);
   mem_store32(b.block + BLK_TAG, TAG_EOP | 4 * b.n);
-  store4(b.write, VIF_MSCNT, 0, 0, 0);
+  fx_store_words(b.write, VIF_MSCNT, 0, 0, 0);
   commit(c, b.ctx, b.write + 16);
 }
 
@@ -54,11 +47,11 @@ void close(GuestContext& c, Batch& b) {
 void prologue(GuestContext& c, const Corner (&corners)[4]) {
   const u32 ctx = mem_load32(DPK_VIF1_CONTEXT_WORD);
   const u32 p = reserve(c, ctx, QB_PROLOGUE_QWORDS);
-  store4(p, VIF_FLUSH, VIF_STCYCL_1_1, VIF_STMASK, 0);
-  store4(p + 16, VIF_STMOD_0, 0, 0, VIF_UNPACK_CORNERS);
+  fx_store_words(p, VIF_FLUSH, VIF_STCYCL_1_1, VIF_STMASK, 0);
+  fx_store_words(p + 16, VIF_STMOD_0, 0, 0, VIF_UNPACK_CORNERS);
   for (u32 k = 0; k < 4; ++k)
-    store4(p + 32 + 16 * k, f32_bits(corners[k].x), f32_bits(corners[k].y),
-           f32_bits(corners[k].z), corners[k].w);
+    fx_store_words(p + 32 + 16 * k, f32_bits(corners[k].x), f32_bits(corners[k].y),
+                   f32_bits(corners[k].z), corners[k].w);
   commit(c, ctx, p + 16 * QB_PROLOGUE_QWORDS);
 }
 

@@ -17,24 +17,8 @@ constexpr u32 ORIENTED = 0x200bb0, BILLBOARDS = 0x202d80, BILLBOARD_LIST = 0x202
 constexpr u32 OQ_ROTATION = 0x70000040, OQ_PIVOT = 0x70000080, OQ_FRAME = 0x700000c0;
 constexpr f32 BYTE_TO_UNIT = 0.003921569f;
 
-void store_row(u32 at, f32 x, f32 y, f32 z, f32 w) {
-  mem_storef(at, x);
-  mem_storef(at + 4, y);
-  mem_storef(at + 8, z);
-  mem_storef(at + 12, w);
-}
-
 void set_translation(u32 m, u32 xyz) {
   for (u32 i = 0; i < 3; ++i) mem_store32(m + 48 + 4 * i, mem_load32(xyz + 4 * i));
-}
-
-// The emitter's frame into m (already identity) when its particles live in it.
-bool emitter_frame(u32 e, u32 params, u32 m) {
-  const u8 flags = mem_load8(params + EP_FLAGS);
-  if ((flags & EPF_LOCAL) == 0) return false;
-  if ((flags & EPF_POSITION_RAW) == 0) draw_copy_qwords(m, e + EM_MATRIX, 4);
-  set_translation(m, e + EM_POSITION);
-  return true;
 }
 
 // (cos a, sin a) from the game's table.
@@ -51,18 +35,18 @@ void euler_rotation(GuestContext& c, u32 p) {
   cos_sin(c, mem_loadf(p + PT_ORIENT + 4), cb, sb);
   cos_sin(c, mem_loadf(p + PT_ORIENT + 8), cc, sc);
   const f32 sasb = fpu_mul(sa, sb), casb = fpu_mul(ca, sb);
-  store_row(OQ_ROTATION, fpu_mul(cb, cc), fpu_mul(cb, sc), -sb, 0.0f);
-  store_row(OQ_ROTATION + 16, fpu_sub(fpu_mul(sasb, cc), fpu_mul(ca, sc)),
-            fpu_add(fpu_mul(sasb, sc), fpu_mul(ca, cc)), fpu_mul(sa, cb), 0.0f);
-  store_row(OQ_ROTATION + 32, fpu_add(fpu_mul(casb, cc), fpu_mul(sa, sc)),
-            fpu_sub(fpu_mul(casb, sc), fpu_mul(sa, cc)), fpu_mul(ca, cb), 0.0f);
-  store_row(OQ_ROTATION + 48, 0.0f, 0.0f, 0.0f, 1.0f);
+  fx_store_floats(OQ_ROTATION, fpu_mul(cb, cc), fpu_mul(cb, sc), -sb, 0.0f);
+  fx_store_floats(OQ_ROTATION + 16, fpu_sub(fpu_mul(sasb, cc), fpu_mul(ca, sc)),
+                  fpu_add(fpu_mul(sasb, sc), fpu_mul(ca, cc)), fpu_mul(sa, cb), 0.0f);
+  fx_store_floats(OQ_ROTATION + 32, fpu_add(fpu_mul(casb, cc), fpu_mul(sa, sc)),
+                  fpu_sub(fpu_mul(casb, sc), fpu_mul(sa, cc)), fpu_mul(ca, cb), 0.0f);
+  fx_store_floats(OQ_ROTATION + 48, 0.0f, 0.0f, 0.0f, 1.0f);
 }
 
 // The camera-facing basis at m: rows 0..2 of the camera's matrix and (0, 0, 0, row 3 w).
 void billboard_basis(u32 camera, u32 m) {
   draw_copy_qwords(m, camera + FXCAM_BASIS, 3);
-  store_row(m + 48, 0.0f, 0.0f, 0.0f, mem_loadf(camera + FXCAM_BASIS_W));
+  fx_store_floats(m + 48, 0.0f, 0.0f, 0.0f, mem_loadf(camera + FXCAM_BASIS_W));
 }
 
 // F at QUAD_MATRIX for a billboard of size s rolled by `roll` about `axis`, at position xyz.
@@ -80,6 +64,23 @@ void roll_axis(u32 camera, u32 at) { draw_copy_qwords(at, camera + FXCAM_BASIS +
 }  // namespace quad_renderers_detail
 
 using namespace quad_renderers_detail;
+
+bool fx_emitter_frame(GuestContext& c, u32 e, u32 params, u32 m) {
+  mat4_identity(c, m);
+  const u8 flags = mem_load8(params + EP_FLAGS);
+  if ((flags & EPF_LOCAL) == 0) return false;
+  if ((flags & EPF_POSITION_RAW) == 0) draw_copy_qwords(m, e + EM_MATRIX, 4);
+  set_translation(m, e + EM_POSITION);
+  return true;
+}
+
+void fx_frame_point(GuestContext& c, u32 m, u32 pos) {
+  mem_storef(pos + 12, 1.0f);
+  for (u32 r = 0; r < 4; ++r) vu0::lqc2(c, 1 + r, m + 16 * r);
+  vu0::lqc2(c, 5, pos);
+  vu0::mat_row(c, 5, 1, 2, 3, 4, 5);
+  vu0::sqc2(c, 5, pos);
+}
 
 void fx_render_oriented_quads(GuestContext& c, u32 e, u32 camera, u32 dim) {
   if (mem_load16(e + EM_LIVE) == 0) return;
@@ -103,8 +104,7 @@ void fx_render_oriented_quads(GuestContext& c, u32 e, u32 camera, u32 dim) {
   prologue(c, {{-hx, hy, 0.0f, 0x8000}, {hx, hy, 0.0f, 0x8000}, {-hx, -hy, 0.0f, 0},
                {hx, -hy, 0.0f, 0}});
 
-  mat4_identity(c, OQ_FRAME);
-  emitter_frame(e, params, OQ_FRAME);
+  fx_emitter_frame(c, e, params, OQ_FRAME);
   mat4_mul_inplace(c, OQ_FRAME, camera + FXCAM_SCREEN);
 
   Batch b = open_first(c, camera);
@@ -112,16 +112,16 @@ void fx_render_oriented_quads(GuestContext& c, u32 e, u32 camera, u32 dim) {
   for (u32 p = mem_load32(e + EM_HEAD); p != 0; guest_back_edge(c, ORIENTED)) {
     const f32 s = mem_loadf(p + PT_SIZE);
     if (!(s <= 0.0f)) {
-      store_row(QUAD_MATRIX, s, 0.0f, 0.0f, 0.0f);
-      store_row(QUAD_MATRIX + 16, 0.0f, s, 0.0f, 0.0f);
-      store_row(QUAD_MATRIX + 32, 0.0f, 0.0f, s, 0.0f);
-      store_row(QUAD_MATRIX + 48, 0.0f, 0.0f, 0.0f, 1.0f);
+      fx_store_floats(QUAD_MATRIX, s, 0.0f, 0.0f, 0.0f);
+      fx_store_floats(QUAD_MATRIX + 16, 0.0f, s, 0.0f, 0.0f);
+      fx_store_floats(QUAD_MATRIX + 32, 0.0f, 0.0f, s, 0.0f);
+      fx_store_floats(QUAD_MATRIX + 48, 0.0f, 0.0f, 0.0f, 1.0f);
       euler_rotation(c, p);
       mat4_mul_inplace(c, QUAD_MATRIX, OQ_ROTATION);
       set_translation(QUAD_MATRIX, p + PT_POSITION);
       mat4_identity(c, OQ_PIVOT);
-      store_row(OQ_PIVOT + 48, -mem_loadf(a + BR_QUAD_PIVOT), -mem_loadf(a + BR_QUAD_PIVOT + 4),
-                0.0f, 1.0f);
+      fx_store_floats(OQ_PIVOT + 48, -mem_loadf(a + BR_QUAD_PIVOT),
+                      -mem_loadf(a + BR_QUAD_PIVOT + 4), 0.0f, 1.0f);
       mat4_premul_inplace(c, QUAD_MATRIX, OQ_PIVOT);
       mat4_mul_inplace(c, QUAD_MATRIX, OQ_FRAME);
       particle_records(c, b, p, cross_fade, dim != 0);
@@ -149,8 +149,7 @@ void fx_render_billboards(GuestContext& c, u32 e, u32 camera, u32, u32 dim) {
 
   GuestFrame frame(c, 96);
   const u32 l = frame.at(0), axis = frame.at(64), pos = frame.at(80);
-  mat4_identity(c, l);
-  const bool local = emitter_frame(e, params, l);
+  const bool local = fx_emitter_frame(c, e, params, l);
   prologue(c, BILLBOARD_CORNERS);
   Batch b = open_first(c, camera);
   roll_axis(camera, axis);
@@ -160,12 +159,7 @@ void fx_render_billboards(GuestContext& c, u32 e, u32 camera, u32, u32 dim) {
     if (!(s <= 0.0f)) {
       draw_copy_qwords(pos, p + PT_POSITION, 1);
       mem_storef(pos + 12, 1.0f);
-      if (local) {
-        for (u32 r = 0; r < 4; ++r) vu0::lqc2(c, 1 + r, l + 16 * r);
-        vu0::lqc2(c, 5, pos);
-        vu0::mat_row(c, 5, 1, 2, 3, 4, 5);
-        vu0::sqc2(c, 5, pos);
-      }
+      if (local) fx_frame_point(c, l, pos);
       billboard_matrix(c, camera, axis, mem_loadf(p + PT_ROTATION), s, pos);
       particle_records(c, b, p, cross_fade, dim != 0);
     }

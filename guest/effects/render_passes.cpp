@@ -16,13 +16,9 @@ namespace render_passes_detail {
 
 constexpr u32 PASSES = 0x1fefd0, ENTRY = 0x2002f0;
 // Services not built yet, by address: the camera copy and its viewport, the scissor from a
-// viewport block, and the renderers and ribbon batch of the effect passes.
+// viewport block.
 constexpr u32 CAMERA_INIT_COPY = 0x24dfb0, CAMERA_SET_VIEWPORT = 0x24e280,
               DISP_SCISSOR_FROM_RECT = 0x1c2400;
-constexpr u32 RENDER_SPRITES = 0x201d50,
-              RENDER_SPRITE_LIST = 0x2021b0, RENDER_CURVE_RIBBONS = 0x203c40,
-              RENDER_TRAIL_RIBBONS = 0x2038a0, RIBBON_UPLOAD_VIEW = 0x2078c0,
-              RIBBON_BEGIN = 0x2079e0, RIBBON_END = 0x207ce0;
 // Camera fields: near distance, draw layer, the y of the camera matrix's rows 0..2, the
 // world-to-screen and view matrices, the viewport block.
 constexpr u32 CAM_NEAR = 0, CAM_LAYER = 24, CAM_ROW_Y = 1060, CAM_WORLD_TO_SCREEN = 1376,
@@ -93,9 +89,9 @@ void draw_slot(GuestContext& c, u32 list, u32 key, u32 cam, u32 view) {
   set_mode(c, 1);
   if (mem_load32(PS_BILLBOARD_COUNT0) != 0) fx_billboard_list_sort(c, 0);
   set_mode(c, 0);
-  if (mem_load32(PS_BILLBOARD_COUNT0) != 0) ps2_invoke<void>(c, RENDER_SPRITE_LIST, 0u);
+  if (mem_load32(PS_BILLBOARD_COUNT0) != 0) fx_render_sprite_list(c, 0);
   each_listed(c, list, n, [](u8 k, u8 m, u32 path) { return k == PK_SPRITE && m != 0 && !path; },
-              [&](u32 e, u32 m) { ps2_invoke<void>(c, RENDER_SPRITES, e, cam, m, 0u); });
+              [&](u32 e, u32 m) { fx_render_sprites(c, e, cam, m, 0); });
   particle_pass_end(c);
 
   // Ribbons.
@@ -104,13 +100,14 @@ void draw_slot(GuestContext& c, u32 list, u32 key, u32 cam, u32 view) {
   draw_copy_qwords(view, cam + CAM_WORLD_TO_SCREEN, 4);
   for (u32 i = 0; i < 3; ++i) mem_store32(view + 64 + 4 * i, mem_load32(cam + CAM_ROW_Y + 16 * i));
   mem_store32(view + 76, 0);
-  ps2_invoke<void>(c, RIBBON_UPLOAD_VIEW, view, view + 64, mem_loadf(cam + CAM_NEAR));
-  for (auto [kind, renderer] : {std::pair<u8, u32>{PK_CURVE, RENDER_CURVE_RIBBONS},
-                                {PK_TRAIL, RENDER_TRAIL_RIBBONS}}) {
-    ps2_invoke<void>(c, RIBBON_BEGIN);
+  fx_ribbon_upload_view(c, view, view + 64, mem_loadf(cam + CAM_NEAR));
+  using Renderer = void (*)(GuestContext&, u32, u32);
+  for (auto [kind, renderer] : {std::pair<u8, Renderer>{PK_CURVE, fx_render_curve_ribbons},
+                                {PK_TRAIL, fx_render_trail_ribbons}}) {
+    fx_ribbon_begin(c);
     each_listed(c, list, n, [kind](u8 k, u8, u32) { return k == kind; },
-                [&, renderer](u32 e, u32) { ps2_invoke<void>(c, renderer, e, cam); });
-    ps2_invoke<void>(c, RIBBON_END);
+                [&, renderer](u32 e, u32) { renderer(c, e, cam); });
+    fx_ribbon_end(c);
   }
   if (offscreen) ps2_invoke<void>(c, DISP_SCISSOR_FROM_RECT, key + CAM_VIEWPORT, 1u);
   set_mode(c, 1);

@@ -109,11 +109,10 @@ class EffectsTest : public render_test::RenderTest {
     return out;
   }
 
-  // The services of the effect passes not built yet (camera copy and viewport, scissor, the
-  // sprite and ribbon renderers and the ribbon batch) stand in and record their calls.
+  // The services of the effect passes not built yet (camera copy and viewport, scissor) stand
+  // in and record their calls.
   void stand_in_pass_services() {
-    for (u32 f : {0x24dfb0u, 0x24e280u, 0x1c2400u, 0x201d50u, 0x2021b0u, 0x203c40u, 0x2038a0u,
-                  0x2078c0u, 0x2079e0u, 0x207ce0u})
+    for (u32 f : {0x24dfb0u, 0x24e280u, 0x1c2400u})
       on_call(f, [this, f](GuestContext& c) {
         drawn.push_back({f, reg_u32(c, R_A0), reg_u32(c, R_A2)});
       });
@@ -130,6 +129,30 @@ class EffectsTest : public render_test::RenderTest {
     });
   }
 
+  // Every block closed on a packet context: from behind its DMA tag to the end it was closed at.
+  void watch_closed_blocks() {
+    closed.clear();
+    on_call(render_test::CLOSE, [this](GuestContext& c) {
+      const u32 ctx = reg_u32(c, R_A0), end = reg_u32(c, R_A1);
+      closed.push_back({get_u32(ctx + render_test::OPEN_TAG) + 16, end});
+      guest::dmapkt_close(c, ctx, end);
+    });
+  }
+  // The closed blocks that are batches of a VU1 program: an UNPACK in the header's word 3 with
+  // `unpack_bits` in its fixed bits, MSCNT in the last quadword.
+  std::vector<std::pair<u32, u32>> program_batches(u32 unpack_bits) {
+    std::vector<std::pair<u32, u32>> out;
+    for (const Block& b : closed)
+      if (b.end > b.start && (get_u32(b.start + 12) & 0xff00ffff) == unpack_bits &&
+          get_u32(b.end - 16) == 0x17000000)
+        out.push_back({b.start, b.end});
+    return out;
+  }
+
+  struct Block {
+    u32 start, end;
+  };
+  std::vector<Block> closed;
   struct Drawn {
     u32 function, a0, a2;
   };

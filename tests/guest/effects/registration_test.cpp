@@ -112,6 +112,46 @@ void quad_row(R& t, u32 a) {
   EXPECT_EQ(t.committed, t.reserved + 16 * 13);    // one record
 }
 
+// One particle or list 0 entry of size 6.5: one sprite batch of one record.
+void sprite_row(R& t, u32 a) {
+  effect_data(t);
+  t.watch_closed_blocks();
+  const u32 e = t.bound(0);
+  t.give_particles(e, {0});
+  t.put_f32(t.particle(0) + PT_SIZE, 6.5f);
+  t.put_u32(PS_BILLBOARD_LIST0, V);
+  t.put_u32(PS_BILLBOARD_COUNT0, 1);
+  t.put_f32(V + BB_SIZE, 6.5f);
+  t.put_u32(V + BB_SLOT, 0);
+  if (a == 0x2021b0)
+    t.call<void>(a, 0u);
+  else
+    t.call<void>(a, e, CAMERA, 0u, 0u);
+  const auto b = t.program_batches(0x6c00c000);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].second - b[0].first, 16u * 6);
+  EXPECT_EQ(t.get_f32(b[0].first + 32 + 44), 6.5f);
+}
+
+// One particle with one trail node, one point: one ribbon batch of one strip.
+void ribbon_row(R& t, u32 a) {
+  effect_data(t);
+  t.call<void>(0x2079e0);
+  t.watch_closed_blocks();
+  const u32 e = t.bound(0);
+  t.give_particles(e, {0});
+  t.put_u32(t.particle(0) + PT_SLOT_WORD, 0);
+  t.put_u32(t.particle(0) + PT_CHAIN_FIRST, t.particle(1));
+  t.put_u32(t.particle(0) + PT_CHAIN_COUNT, 1);
+  t.put_u32(t.particle(0) + PT_CURVE_POINTS, 1);
+  t.put_u32(t.particle(1) + PN_NEXT, 0);
+  t.call<void>(a, e, CAMERA);
+  const auto b = t.program_batches(0x6c00c000);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(t.get_u32(b[0].first + 96), 1u);
+  EXPECT_EQ(b[0].second - b[0].first, 16u * 15);
+}
+
 void alloc_row(R& t, u32 a) {
   const u32 e = t.bound(0);
   t.put_u32(PARAMS + EP_SIZE, f32_bits(3.0f));
@@ -323,6 +363,52 @@ TEST_F(Registration, EveryEntryHasItsEffect) {
       {0x200bb0, quad_row},
       {0x202d80, quad_row},
       {0x202440, quad_row},
+      {0x201d50, sprite_row},
+      {0x2021b0, sprite_row},
+      {0x2038a0, ribbon_row},
+      {0x203c40, ribbon_row},
+      {0x2078c0, [](R& t, u32 a) {
+         t.watch_closed_blocks();
+         t.put_vec4(V, {1, 2, 3, 4});
+         t.call<void>(a, M, V, 6.0f);
+         ASSERT_EQ(t.closed.size(), 1u);
+         EXPECT_EQ(t.get_u32(t.closed[0].start), 0x11000000u);
+         EXPECT_EQ(t.get_f32(t.closed[0].start + 88), 3.0f);
+         EXPECT_EQ(t.get_f32(t.closed[0].start + 92), 6.0f);
+       }},
+      {0x2079e0, [](R& t, u32 a) {
+         t.put_u32(RB_SPACE, 3);
+         t.call<void>(a);
+         EXPECT_EQ(t.get_u32(RB_SPACE), 66u);
+         EXPECT_EQ(t.get_u32(RB_STATE), 1u);
+       }},
+      {0x207a10, [](R& t, u32 a) {
+         const u32 out = t.call(a, M);
+         EXPECT_EQ(t.get_u32(RB_HEADER), out - 16);
+         EXPECT_EQ(t.get_u32(RB_STATE), 2u);
+       }},
+      {0x207bc0, [](R& t, u32 a) {
+         const u32 out = t.call(0x207a10, M);
+         t.call<void>(a, 0u, 0u, out);
+         EXPECT_EQ(t.get_u32(out), 0x17000000u);
+         EXPECT_EQ(t.get_u32(RB_CURSOR), out + 16);
+         EXPECT_EQ(t.get_u32(RB_STATE), 1u);
+       }},
+      {0x207ce0, [](R& t, u32 a) {
+         t.put_u32(RB_STATE, 2);
+         t.call<void>(a);
+         EXPECT_EQ(t.get_u32(RB_STATE), 0u);
+       }},
+      {0x207db0, [](R& t, u32 a) {
+         t.put_u32(RB_SPACE, 17);
+         EXPECT_EQ(t.call(a, 10), 1u);
+         EXPECT_EQ(t.call(a, 11), 0u);
+       }},
+      {0x207dd0, [](R& t, u32 a) {
+         t.put_u32(RB_SPACE, 66);
+         t.call<void>(a, 10);
+         EXPECT_EQ(t.get_u32(RB_SPACE), 50u);
+       }},
       {0x2003e0, [](R& t, u32 a) {
          const u32 e = t.bound(0);
          t.give_particles(e, {2});

@@ -1,6 +1,10 @@
 // Effect drawing: the draw collection into the render blocks (camera slots, lists, texture
 // pages, model particles), the texture page uploads, the off-screen capture and composite, and
 // the render passes with their entries (services not built yet stand in and record calls).
+#include <algorithm>
+
+#include "guest/draw_methods/draw_items.h"
+#include "guest/model_draw/model_draw.h"
 #include "guest/render/render.h"
 #include "tests/guest/effects/effects_fixture.h"
 #include "tests/guest/math/sincos_table.h"
@@ -292,17 +296,53 @@ TEST_F(EffectPasses, SlotsOfTheLayerDrawByRendererThenListOrder) {
   put_u32(PS_BILLBOARD_LIST0, 0x620000);
   put_u32(PS_BILLBOARD_SORT, 0x621000);
   put_u32(PS_PARTICLE_COUNT, 4);
+  // The sprite emitter with a blend mode draws its one particle directly.
+  put_u32(blend_sprite + EM_HEAD, particle(2));
+  put_u16(blend_sprite + EM_LIVE, 1);
+  put_u32(particle(2) + PT_NEXT, 0);
+  put_f32(particle(2) + PT_SIZE, 9.0f);
+  // The trail emitter's particle drags one node.
+  put_u32(trail + EM_HEAD, particle(3));
+  put_u16(trail + EM_LIVE, 1);
+  put_u32(particle(3) + PT_NEXT, 0);
+  put_u32(particle(3) + PT_CHAIN_FIRST, particle(4));
+  put_u32(particle(3) + PT_CHAIN_COUNT, 1);
+  put_u32(particle(4) + PN_NEXT, 0);
+  put_f32(CAMERA_A + 1060, 0.5f);  // y of the camera matrix's row 0
+  put_f32(CAMERA_A, 2.0f);         // near distance
+  // The camera copy copies.
+  on_call(0x24dfb0, [this](GuestContext& c) {
+    drawn.push_back({0x24dfb0, reg_u32(c, R_A0), reg_u32(c, R_A2)});
+    draw_copy_qwords(reg_u32(c, R_A0), reg_u32(c, R_A1), CAMERA_BYTES / 16);
+  });
   put_u32(PS_CURRENT_PASS_KIND, 0);
+  watch_closed_blocks();
   call<void>(PASSES, 1, block(0));
-  const std::vector<u32> expected = {0x24dfb0, 0x1c2400, 0x2021b0, 0x201d50, 0x2078c0, 0x2079e0,
-                                     0x207ce0, 0x2079e0, 0x2038a0, 0x207ce0};
+  const std::vector<u32> expected = {0x24dfb0, 0x1c2400};
   EXPECT_EQ(functions(), expected);
   // The oriented quads (half extent 2.5) before the billboards of the blend-mode emitter.
   EXPECT_EQ(corner0_x, (std::vector<f32>{-2.5f, -1.0f}));
   EXPECT_EQ(get_u32(PS_BILLBOARD_COUNT0), 1u);
   EXPECT_EQ(get_f32(0x620000 + BB_SIZE), 4.0f);
-  EXPECT_EQ(drawn[3].a0, blend_sprite);
-  EXPECT_EQ(drawn[8].a0, trail);
+  // Sprites: billboard list 0 (its one entry), then the blend-mode emitter, one batch each.
+  const auto batches = program_batches(0x6c00c000);
+  ASSERT_EQ(batches.size(), 3u);
+  EXPECT_EQ(get_f32(batches[0].first + 32 + 44), 4.0f);
+  EXPECT_EQ(get_f32(batches[1].first + 32 + 44), 9.0f);
+  EXPECT_EQ(batches[1].second, batches[1].first + 16 * 6);
+  EXPECT_EQ(get_u32(0x399c8c), 0u);  // the sprite pass ended
+  // Ribbons: the view block (the camera's world-to-screen matrix, the y of its rows, the near
+  // distance), then the trail emitter's one strip of one point; the pass ended.
+  const auto view = std::find_if(closed.begin(), closed.end(), [&](const Block& b) {
+    return get_u32(b.start + 4) == 0x01000404u;
+  });
+  ASSERT_NE(view, closed.end());
+  EXPECT_EQ(get_f32(view->start + 80), 0.5f);
+  EXPECT_EQ(get_f32(view->start + 92), 2.0f);
+  EXPECT_EQ(get_u32(batches[2].first + 24), 0x412u);  // ST, RGBAQ, XYZF2
+  EXPECT_EQ(get_u32(batches[2].first + 96), 1u);       // one strip
+  EXPECT_EQ(batches[2].second, batches[2].first + 16 * (7 + 7 + 1));
+  EXPECT_EQ(get_u32(0x399ce4), 0u);
   EXPECT_EQ(field(render_test::VIF1, render_test::STAGING), 1u);  // mode 1 at the end
 }
 
@@ -314,7 +354,7 @@ TEST_F(EffectPasses, EntriesRunOnlyForACameraOfTheLayer) {
   EXPECT_EQ(get_u32(PS_CURRENT_PASS_KIND), 7u);
   call<void>(PASS_ENTRY, 0, 0u);
   EXPECT_EQ(get_u32(PS_CURRENT_PASS_KIND), 0u);
-  EXPECT_EQ(drawn.size(), 7u);  // the copy, the scissor, the ribbon calls
+  EXPECT_EQ(drawn.size(), 2u);  // the copy, the scissor
   // Pass kind 1 without a second texture: the kind is recorded, nothing is drawn.
   listed(1, CAMERA_A, 1, 4);
   drawn.clear();
