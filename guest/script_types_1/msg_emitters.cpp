@@ -79,9 +79,9 @@ void msgemit_step(GuestContext& c, u32 record, f32 t) {
   GuestFrame frame(c, OMSG6_BYTES);
   const u32 msg = frame.at(0), source = mem_load32(record + MSGE_SOURCE);
   const u32 data = mem_load32(record + MSGE_DATA);
-  mem_store32(msg + OMSG_TABLE, OMSG6_TABLE);
-  mem_store16(msg + OMSG_KIND, 6);
-  mem_store16(msg + OMSG_SIZE, u16(OMSG6_BYTES));
+  mem_store32(msg + OBJMSG_TABLE, OMSG6_TABLE);
+  mem_store16(msg + OBJMSG_KIND, 6);
+  mem_store16(msg + OBJMSG_SIZE, u16(OMSG6_BYTES));
   for (u32 w = 8; w < 32; w += 4) mem_store32(msg + w, 0);
   mem_store32(msg + OMSG6_SOURCE, source);
   for (u32 w = 0; w < 16; w += 4)

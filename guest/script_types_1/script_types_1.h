@@ -1,11 +1,19 @@
 // Script object types, first group: the timed message emitters, the effect handle registry with
 // its pooled effect objects and the global effect natives, the effect owner script class, the
-// parameter script class, and the tagged object pool of pick-ups. Record layouts are field
-// offsets; every function is also a guest entry.
+// parameter script class, the tagged object pool of pick-ups and the group tally. Record layouts
+// are field offsets; every function is also a guest entry.
 #pragma once
 #include "runtime/core/guest.h"
 
 namespace guest {
+
+// ---- Group tally ----
+constexpr u32 TALLY_RULE = 0x3aba50, TALLY_KEYS = 0x36dd00, TALLY_CHAIN_HEAD = 0x3998bc,
+              TALLY_ENGAGED = 0x5c7210;
+constexpr u32 TALLY_FACTOR = 0, TALLY_MODE = 4, TALLY_CODE = 8, TALLY_THRESHOLD = 12;
+constexpr u32 TALLY_CHAIN_NEXT = 2304;
+// Not yet translated.
+constexpr u32 TALLY_LOBJ_GET_DEF184 = 0x16c8b0, TALLY_LINKSET_CONTAINS = 0x299dd0;
 
 // ---- Timed message emitters ----
 constexpr u32 MSGE_ACTIVE_COUNT = 0x399834, MSGE_CLOCK = 0x399838;
@@ -20,7 +28,7 @@ constexpr u32 MSGE_DATA_WORD44 = 44, MSGE_DATA_VALUE = 48, MSGE_DATA_WORD52 = 52
 constexpr u32 MSGE_LISTENERS = 0x50ee30, LINKREC_OBJECT = 4, LINKREC_NEXT = 8;
 
 // ---- ObjMessage records built on the sender's stack ----
-constexpr u32 OMSG_TABLE = 0, OMSG_KIND = 4, OMSG_SIZE = 6;
+constexpr u32 OBJMSG_TABLE = 0, OBJMSG_KIND = 4, OBJMSG_SIZE = 6;
 // kind 6, 96 bytes
 constexpr u32 OMSG6_TABLE = 0x392a90, OMSG6_BYTES = 96, OMSG6_SOURCE = 32, OMSG6_POSITION = 48,
               OMSG6_VALUE = 64, OMSG6_DATA = 68, OMSG6_WORD72 = 72, OMSG6_WORD76 = 76,
@@ -54,7 +62,7 @@ constexpr u32 EOBJ_SLOT_RESET = 8, EOBJ_SLOT_REFRESH = 12, EOBJ_SLOT_ATTACH = 28
 constexpr u32 FXDEF_KEEP_UPDATING = 32;
 // Classes the effect follows or attaches to.
 constexpr u32 CLASS_LOBJ = 0x36e900, CLASS_STB1 = 0x36f718, CLASS_ST23 = 0x36e1d0;
-constexpr u32 LOBJ_MODEL_OBJECT = 468, MODEL_OBJ_SLOT_BUSY = 8;
+constexpr u32 LARGE_MODEL_OBJECT = 468, MODEL_OBJ_SLOT_BUSY = 8;
 // The pools of the object's element and collision volume, and the volume's fields.
 constexpr u32 POOL_ELEMENTS_188 = 0x3a99e0, POOL_VOLUMES_272 = 0x3a9760;
 constexpr u32 VOL_COLOUR = 32, VOL_SCALE_A = 56, VOL_SCALE_B = 60, VOL_WORDS84 = 84,
@@ -122,17 +130,23 @@ constexpr u32 TPD_HEAL = 40, TPD_LEVEL = 44, TPD_AMOUNT = 48, TPD_EMIT_COUNT = 5
               TPD_SPAWN_EFFECT = 152, TPD_COLLECT_EFFECT = 156, TPD_BANK = 160, TPD_EVENT = 164,
               TPD_CUE = 168;
 // LargeObject fields the pool reads and changes.
-constexpr u32 LOBJ_WORD212 = 212, LOBJ_DEF = 476, LOBJ_FLAGS489 = 489, LOBJ_STATE = 496,
-              LOBJ_LEVEL = 1324, LOBJ_HEALTH = 1328, LOBJ_HEALTH_MAX = 1332,
-              LOBJ_AMOUNT = 1360, LOBJ_AMOUNT_MAX = 1364;
-constexpr u32 LOBJ_DEF_HEIGHT = 144;
-constexpr u32 LOBJ_SLOT_HEAL = 176, LOBJ_SLOT_RECORD = 272, LSTATE_SLOT_A = 32, LSTATE_SLOT_B = 16;
+constexpr u32 LARGE_WORD212 = 212, LARGE_DEF = 476, LARGE_FLAGS489 = 489, LARGE_STATE = 496,
+              LARGE_LEVEL = 1324, LARGE_HEALTH = 1328, LARGE_HEALTH_MAX = 1332,
+              LARGE_AMOUNT = 1360, LARGE_AMOUNT_MAX = 1364;
+constexpr u32 LARGE_DEF_HEIGHT = 144;
+constexpr u32 LARGE_SLOT_HEAL = 176, LARGE_SLOT_RECORD = 272, LSTATE_SLOT_A = 32, LSTATE_SLOT_B = 16;
 constexpr u32 TABLE13_OWNER_KEY = 68;
 // The fade task (kind 2).
 constexpr u32 TPO_FADE_TASK_TABLE = 0x395780, TPO_FADE_TASK_BYTES = 44;
 // Callees not translated yet.
-constexpr u32 CUE_REQUEST = 0x2deb30, SPAWNPOOL_EMIT = 0x2c8560, LOBJ_LEVEL_ADD = 0x17af40,
+constexpr u32 TPOOL_CUE_REQUEST = 0x2deb30, TPOOL_SPAWN_EMIT = 0x2c8560, LOBJ_LEVEL_ADD = 0x17af40,
               LOBJ_GET_WORD2336 = 0x16bdf0, LOBJ_SET_WORD2336 = 0x16bde0;
+
+// Group tally.
+void tally_reset(GuestContext& c);
+void tally_set_rule(GuestContext& c, s32 mode, s32 code, s32 threshold, f32 factor);
+u32 group_tally_apply(GuestContext& c);
+u32 tally_compare(GuestContext& c, u32 rule, f32 m, f32 r);
 
 // Timed message emitters.
 void msgemit_startup(GuestContext& c);

@@ -149,10 +149,10 @@ u32 tagpool_spawn_decide(GuestContext& c, s32 kind, u32 spawner, u32 type1, u32 
       const u32 x = registry_nearest_object(c, frame.at(0));
       type = 2;
       if (x != 0) {
-        if (kind == 2) ps2_invoke<void>(c, CUE_REQUEST, x, TPOOL_CUE_KIND2);
-        if (kind == 3) ps2_invoke<void>(c, CUE_REQUEST, x, TPOOL_CUE_KIND3);
-        const f32 max = fpu_mul(fpu_cvt_s(s32(mem_load32(x + LOBJ_HEALTH_MAX))), TPOOL_HEALTH_FACTOR);
-        if (max > fpu_cvt_s(s32(mem_load32(x + LOBJ_HEALTH)))) type = 1;
+        if (kind == 2) ps2_invoke<void>(c, TPOOL_CUE_REQUEST, x, TPOOL_CUE_KIND2);
+        if (kind == 3) ps2_invoke<void>(c, TPOOL_CUE_REQUEST, x, TPOOL_CUE_KIND3);
+        const f32 max = fpu_mul(fpu_cvt_s(s32(mem_load32(x + LARGE_HEALTH_MAX))), TPOOL_HEALTH_FACTOR);
+        if (max > fpu_cvt_s(s32(mem_load32(x + LARGE_HEALTH)))) type = 1;
       }
       break;
     }
@@ -190,9 +190,9 @@ void tagpool_obj_notify(GuestContext& c, u32 object, u32 name) {
   if (target == 0) return;
   GuestFrame frame(c, OMSG1_BYTES);
   const u32 msg = frame.at(0);
-  mem_store32(msg + OMSG_TABLE, OMSG1_TABLE);
-  mem_store16(msg + OMSG_KIND, 1);
-  mem_store16(msg + OMSG_SIZE, u16(OMSG1_BYTES));
+  mem_store32(msg + OBJMSG_TABLE, OMSG1_TABLE);
+  mem_store16(msg + OBJMSG_KIND, 1);
+  mem_store16(msg + OBJMSG_SIZE, u16(OMSG1_BYTES));
   name_key_init(c, msg, name);
   mem_store32(msg + OMSG1_WORD16, 0);
   objref_set_target(c, msg, target);

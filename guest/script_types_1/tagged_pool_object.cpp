@@ -126,7 +126,7 @@ void tagpool_obj_init(GuestContext& c, u32 object, u32 spawner, s32 t1, s32 t2) 
   mem_storef(object + TPO_SPEED, 0.0f);
   mem_store32(object + TPO_SPAWNER_WORD, 0);
   if (obj_is_kind_of(c, spawner, CLASS_LOBJ)) {
-    const u32 word = mem_load32(spawner + LOBJ_WORD212);
+    const u32 word = mem_load32(spawner + LARGE_WORD212);
     mem_store32(object + TPO_SPAWNER_WORD, word);
     if (word != 0)
       ps2_invoke<void>(c, cxx_vslot(object, TPO_SLOT_SPAWNER_WORD, GOBJ_VTABLE), object, word);
@@ -231,7 +231,7 @@ void tagpool_obj_spin(GuestContext& c, u32 object, f32 dt) {
 GUEST_FUNCTION(tagpool_obj_spin, 0x15ee90)
 
 u32 tagpool_obj_on_message(GuestContext& c, u32 object, u32 message) {
-  if (s16(mem_load16(message + OMSG_KIND)) == TPO_MESSAGE_KIND_NAMED) {
+  if (s16(mem_load16(message + OBJMSG_KIND)) == TPO_MESSAGE_KIND_NAMED) {
     const u32 name = cxx_vcall<u32>(c, message, TPO_MSG_SLOT_NAME);
     if (strcmp(c, name, TPO_MSG_GO) == 0) mem_store8(object + TPO_RELEASE, 1);
   }
@@ -244,8 +244,8 @@ void tagpool_obj_drop_claims(GuestContext& c, u32 object) {
     guest_back_edge(c, 0x15f890);
     const u32 p = registry_object_by_key(c, key);
     if (p == 0 || ps2_invoke<u32>(c, LOBJ_GET_WORD2336, p) != object) continue;
-    const u32 state = mem_load32(p + LOBJ_STATE);
-    if ((mem_load8(p + LOBJ_FLAGS489) & 0x02) != 0 && state != 0) {
+    const u32 state = mem_load32(p + LARGE_STATE);
+    if ((mem_load8(p + LARGE_FLAGS489) & 0x02) != 0 && state != 0) {
       const u32 word = mem_load32(mem_load32(mem_load32(state + 4) + 16));
       cxx_vcall<void>(c, state, LSTATE_SLOT_A, word);
       cxx_vcall<void>(c, state, LSTATE_SLOT_B, 0u);
@@ -274,7 +274,7 @@ void tagpool_obj_update(GuestContext& c, u32 object, f32 dt) {
   GuestFrame frame(c, 16);
   copy_words(frame.at(0), object + GOBJ_POSITION, 16);
   const u32 x = registry_nearest_object(c, frame.at(0));
-  if (x == 0 || mem_load32(x + LOBJ_DEF) == 0) return;
+  if (x == 0 || mem_load32(x + LARGE_DEF) == 0) return;
 
   const u32 m = object + GOBJ_MATRIX, centre = object + TPO_CENTRE;
   f32 v[3];
@@ -285,7 +285,7 @@ void tagpool_obj_update(GuestContext& c, u32 object, f32 dt) {
     ci = fpu_add(ci, fpu_mul(mem_loadf(centre + 8), mem_loadf(m + 32 + 4 * i)));
     v[i] = fpu_sub(ci, mem_loadf(x + GOBJ_POSITION + 4 * i));
   }
-  const f32 h = mem_loadf(mem_load32(x + LOBJ_DEF) + LOBJ_DEF_HEIGHT);
+  const f32 h = mem_loadf(mem_load32(x + LARGE_DEF) + LARGE_DEF_HEIGHT);
   const f32 vd = std::fabs(fpu_sub(v[2], h));
   const f32 dist = fpu_sqrt(fpu_add(fpu_mul(v[0], v[0]), fpu_mul(v[1], v[1])));
 
@@ -325,8 +325,8 @@ void tagpool_obj_update(GuestContext& c, u32 object, f32 dt) {
   }
   if (moved && s32(mem_load32(def + TPD_HEALTH_LIMIT)) < 100 &&
       registry_active_by_object(c, x) == 0) {
-    const s32 max = s32(mem_load32(x + LOBJ_HEALTH_MAX));
-    const s32 pct = max == 0 ? 100 : div_trunc(s32(mem_load32(x + LOBJ_HEALTH)) * 100, max);
+    const s32 max = s32(mem_load32(x + LARGE_HEALTH_MAX));
+    const s32 pct = max == 0 ? 100 : div_trunc(s32(mem_load32(x + LARGE_HEALTH)) * 100, max);
     if (s32(mem_load32(def + TPD_HEALTH_LIMIT)) < pct) moved = false;
   }
   if (!moved) mem_storef(object + TPO_SPEED, 0.0f);
@@ -339,10 +339,10 @@ u32 tagpool_obj_apply(GuestContext& c, u32 object, u32 x, u32 test_only) {
   bool applied = false;
 
   const s32 p = s32(mem_load32(def + TPD_HEAL));
-  const s32 health = s32(mem_load32(x + LOBJ_HEALTH)), max = s32(mem_load32(x + LOBJ_HEALTH_MAX));
+  const s32 health = s32(mem_load32(x + LARGE_HEALTH)), max = s32(mem_load32(x + LARGE_HEALTH_MAX));
   if (p != 0 && health < max) {
     if (test_only != 0) return 1;
-    ps2_invoke<void>(c, cxx_vslot(x, LOBJ_SLOT_HEAL, GOBJ_VTABLE), x, object,
+    ps2_invoke<void>(c, cxx_vslot(x, LARGE_SLOT_HEAL, GOBJ_VTABLE), x, object,
                      u32(div_trunc(max * p, 100)));
     applied = true;
   }
@@ -351,21 +351,21 @@ u32 tagpool_obj_apply(GuestContext& c, u32 object, u32 x, u32 test_only) {
     if (test_only != 0) return 1;
     for (s32 key = 0; key < 2; ++key) {
       const u32 holder = registry_object_by_key(c, key);
-      if (holder != 0) ps2_invoke<void>(c, LOBJ_LEVEL_ADD, holder + LOBJ_LEVEL, 1u, fpu_cvt_s(q));
+      if (holder != 0) ps2_invoke<void>(c, LOBJ_LEVEL_ADD, holder + LARGE_LEVEL, 1u, fpu_cvt_s(q));
     }
     applied = true;
   }
   const s32 amount = s32(mem_load32(def + TPD_AMOUNT));
-  const s32 held = s32(mem_load32(x + LOBJ_AMOUNT)), cap = s32(mem_load32(x + LOBJ_AMOUNT_MAX));
+  const s32 held = s32(mem_load32(x + LARGE_AMOUNT)), cap = s32(mem_load32(x + LARGE_AMOUNT_MAX));
   if (amount != 0 && held < cap) {
     if (test_only != 0) return 1;
-    mem_store32(x + LOBJ_AMOUNT, u32(std::min(held + amount, cap)));
+    mem_store32(x + LARGE_AMOUNT, u32(std::min(held + amount, cap)));
     applied = true;
   }
   const s32 n = s32(mem_load32(def + TPD_EMIT_COUNT));
   if (n != 0) {
     if (test_only != 0) return 1;
-    ps2_invoke<void>(c, SPAWNPOOL_EMIT, object, x, u32(n), mem_load32(def + TPD_EMIT_PARAMS),
+    ps2_invoke<void>(c, TPOOL_SPAWN_EMIT, object, x, u32(n), mem_load32(def + TPD_EMIT_PARAMS),
                      mem_load32(def + TPD_EMIT_PARAMS + 4), mem_load32(def + TPD_EMIT_PARAMS + 8),
                      fpu_mul(5.0f, fpu_cvt_s(n)));
     applied = true;
@@ -376,7 +376,7 @@ u32 tagpool_obj_apply(GuestContext& c, u32 object, u32 x, u32 test_only) {
     const s32 k = s32(mem_load32(record + TABLE13_OWNER_KEY));
     const u32 receiver = k < 0 ? x : registry_object_by_key(c, k);
     if (receiver != 0)
-      ps2_invoke<void>(c, cxx_vslot(receiver, LOBJ_SLOT_RECORD, GOBJ_VTABLE), receiver, record);
+      ps2_invoke<void>(c, cxx_vslot(receiver, LARGE_SLOT_RECORD, GOBJ_VTABLE), receiver, record);
     applied = true;
   }
   if (!applied) return 0;
@@ -407,7 +407,7 @@ u32 tagpool_obj_apply(GuestContext& c, u32 object, u32 x, u32 test_only) {
     sound_play(c, req);
   }
   const s32 cue = s32(mem_load32(def + TPD_CUE));
-  if (cue >= 0) ps2_invoke<void>(c, CUE_REQUEST, x, u32(cue));
+  if (cue >= 0) ps2_invoke<void>(c, TPOOL_CUE_REQUEST, x, u32(cue));
   return 1;
 }
 GUEST_FUNCTION(tagpool_obj_apply, 0x15f390)

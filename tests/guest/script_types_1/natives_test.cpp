@@ -84,7 +84,7 @@ TEST_F(Natives, AttachByClass) {
   EXPECT_EQ(calls_to(ST23_SET_EFFECT_REQUEST)[0].a[2], 3u);
 
   const u32 large = make(2, natives_test::LARGE);
-  put_u32(large + LOBJ_MODEL_OBJECT, MODEL);
+  put_u32(large + LARGE_MODEL_OBJECT, MODEL);
   put_u32(MODEL, natives_test::OBJ_VTABLE);
   put_u32(large + GOBJ_PROPERTY, 0x44);
   answers[{MODEL, MODEL_OBJ_SLOT_BUSY}] = 1;

@@ -149,6 +149,14 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
        [&] { return v0 - get_u32(script_test::HEAP_FREE_WORD) == 7 * 16; }},
       {0x15de20, [&] { v0 = get_u32(script_test::HEAP_FREE_WORD); inv(0x15de20, {}); },
        [&] { return v0 - get_u32(script_test::HEAP_FREE_WORD) == 4 * 16; }},
+      // group tally
+      {0x15ad10, [&] { inv(0x15ad10, {}); }, [&] { return get_u32(TALLY_RULE + TALLY_CODE) == 1; }},
+      {0x15ad40, [&] { inv(0x15ad40, {1, 3, 0}, 2.0f); },
+       [&] { return get_u32(TALLY_RULE + TALLY_MODE) == 1 && get_f32(TALLY_RULE) == 2.0f; }},
+      {0x15ac40, [&] { ctx.fpr[13].f = 1.0f; v0 = inv(0x15ac40, {TALLY_RULE}, 1.0f); },
+       [&] { return v0 == 1; }},
+      {0x15ad70, [&] { put_u32(TALLY_CHAIN_HEAD, 0); v0 = inv(0x15ad70, {}); },
+       [&] { return v0 == 1; }},  // no objects: 0 counted, at least the threshold 0
   };
   for (const Entry& e : entries) {
     ASSERT_TRUE(guest_function_exists(e.address)) << std::hex << e.address;
@@ -216,7 +224,7 @@ TEST_F(Registration, EveryPoolEntryIsReachedThroughPs2Call) {
       {0x15e780, [&] { inv(0x15e780, {o}); }, [&] { return get_u32(o + TPO_ELEMENT) == 0; }},
       {0x15e8b0, [&] { put_u32(o + TPO_ELEMENT, 0); inv(0x15e8b0, {o}); },
        [&] { return get_u32(o + GOBJ_COMPONENTS) == 0; }},
-      {0x15f820, [&] { put_u16(W + OMSG_KIND, 3); v0 = inv(0x15f820, {o, W}); },
+      {0x15f820, [&] { put_u16(W + OBJMSG_KIND, 3); v0 = inv(0x15f820, {o, W}); },
        [&] { return v0 == 1 && get_u8(o + TPO_RELEASE) == 0; }},
       {0x15f890, [&] {
          stub(LOBJ_GET_WORD2336, [&](GuestContext&) { return o; });

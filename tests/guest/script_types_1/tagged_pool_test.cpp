@@ -36,7 +36,7 @@ class TaggedPool : public TypesTest {
     put_mat4(SPAWNER + GOBJ_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 20, 30, 1}}});
     put_vec4(SPAWNER + GOBJ_POSITION, {10.0f, 20.0f, 30.0f, 1.0f});
     put_u32(NOTIFIED + GOBJ_VTABLE, natives_test::OBJ_VTABLE);
-    stub(CUE_REQUEST);
+    stub(TPOOL_CUE_REQUEST);
     put_u32(TASK_POOL_BASE, TASK_NODES);
     put_u32(TASK_POOL_STRIDE, 64);
     put_u32(TASK_POOL_COUNT, 2);
@@ -54,9 +54,9 @@ class TaggedPool : public TypesTest {
     put_u32(COLLECTOR + GOBJ_DESCRIPTOR, natives_test::LARGE);
     put_u32(COLLECTOR + GOBJ_VTABLE, natives_test::OBJ_VTABLE);
     put_vec4(COLLECTOR + GOBJ_POSITION, {x, 20.0f, 30.0f, 1.0f});
-    put_u32(COLLECTOR + LOBJ_DEF, COLLECTOR_DEF);
-    put_u32(COLLECTOR + LOBJ_HEALTH, u32(health));
-    put_u32(COLLECTOR + LOBJ_HEALTH_MAX, u32(max));
+    put_u32(COLLECTOR + LARGE_DEF, COLLECTOR_DEF);
+    put_u32(COLLECTOR + LARGE_HEALTH, u32(health));
+    put_u32(COLLECTOR + LARGE_HEALTH_MAX, u32(max));
     put_words(REGISTRY_SLOTS, {0, COLLECTOR, 0, 0, 5, 0, 0, 0});
     put_u32(REGISTRY_COUNT, 1);
   }
@@ -94,7 +94,7 @@ TEST_F(TaggedPool, DropRulesByKind) {
     EXPECT_EQ(s32(get_u32(0x7e0000)), r.type) << r.kind;
     EXPECT_EQ(s32(get_u32(0x7e0004)), r.type) << r.kind;
   }
-  EXPECT_TRUE(calls_to(CUE_REQUEST).empty());  // no registered object: no cue
+  EXPECT_TRUE(calls_to(TPOOL_CUE_REQUEST).empty());  // no registered object: no cue
   // with a collector: below 90 % of its maximum gives type 1, else 2; each kind its cue
   collector(89, 100);
   EXPECT_EQ(tagpool_spawn_decide(ctx, 2, SPAWNER, 0x7e0000, 0x7e0004), 1u);
@@ -102,9 +102,9 @@ TEST_F(TaggedPool, DropRulesByKind) {
   collector(90, 100);
   EXPECT_EQ(tagpool_spawn_decide(ctx, 3, SPAWNER, 0x7e0000, 0x7e0004), 1u);
   EXPECT_EQ(get_u32(0x7e0000), 2u);
-  ASSERT_EQ(calls_to(CUE_REQUEST).size(), 2u);
-  EXPECT_EQ(calls_to(CUE_REQUEST)[0].a[1], 38u);
-  EXPECT_EQ(calls_to(CUE_REQUEST)[1].a[1], 39u);
+  ASSERT_EQ(calls_to(TPOOL_CUE_REQUEST).size(), 2u);
+  EXPECT_EQ(calls_to(TPOOL_CUE_REQUEST)[0].a[1], 38u);
+  EXPECT_EQ(calls_to(TPOOL_CUE_REQUEST)[1].a[1], 39u);
 }
 
 TEST_F(TaggedPool, SpawnSetsUpFromTheSpawnerAndType) {
@@ -124,7 +124,7 @@ TEST_F(TaggedPool, SpawnSetsUpFromTheSpawnerAndType) {
 
   // a LargeObject spawner hands on its word +212; a type without a record logs
   put_u32(SPAWNER + GOBJ_DESCRIPTOR, natives_test::LARGE);
-  put_u32(SPAWNER + LOBJ_WORD212, 0x3c);
+  put_u32(SPAWNER + LARGE_WORD212, 0x3c);
   const size_t lines = log_lines().size();
   const u32 p = spawn(1);  // type 0
   EXPECT_EQ(get_u32(p + TPO_DEF), 0u);
@@ -201,21 +201,21 @@ TEST_F(TaggedPool, HealAppliesAPercentageOfTheMaximum) {
   const u32 o = spawn(4);
   collector(100, 150);
   EXPECT_EQ(tagpool_obj_apply(ctx, o, COLLECTOR, 1), 1u);
-  EXPECT_TRUE(ops_at(LOBJ_SLOT_HEAL).empty());
+  EXPECT_TRUE(ops_at(LARGE_SLOT_HEAL).empty());
   EXPECT_EQ(tagpool_obj_apply(ctx, o, COLLECTOR, 0), 1u);
-  ASSERT_EQ(ops_at(LOBJ_SLOT_HEAL).size(), 1u);
-  EXPECT_EQ(ops_at(LOBJ_SLOT_HEAL)[0].a[0], o);
-  EXPECT_EQ(ops_at(LOBJ_SLOT_HEAL)[0].a[1], 37u);
+  ASSERT_EQ(ops_at(LARGE_SLOT_HEAL).size(), 1u);
+  EXPECT_EQ(ops_at(LARGE_SLOT_HEAL)[0].a[0], o);
+  EXPECT_EQ(ops_at(LARGE_SLOT_HEAL)[0].a[1], 37u);
   collector(150, 150);  // at full health healing does not apply
   EXPECT_EQ(tagpool_obj_apply(ctx, o, COLLECTOR, 1), 0u);
   // the amount is raised up to its maximum, and the cue requested
   put_u32(def(1) + TPD_AMOUNT, 10);
   put_u32(def(1) + TPD_CUE, 12);
-  put_u32(COLLECTOR + LOBJ_AMOUNT, 95);
-  put_u32(COLLECTOR + LOBJ_AMOUNT_MAX, 100);
+  put_u32(COLLECTOR + LARGE_AMOUNT, 95);
+  put_u32(COLLECTOR + LARGE_AMOUNT_MAX, 100);
   EXPECT_EQ(tagpool_obj_apply(ctx, o, COLLECTOR, 0), 1u);
-  EXPECT_EQ(get_u32(COLLECTOR + LOBJ_AMOUNT), 100u);
-  EXPECT_EQ(calls_to(CUE_REQUEST).back().a[1], 12u);
+  EXPECT_EQ(get_u32(COLLECTOR + LARGE_AMOUNT), 100u);
+  EXPECT_EQ(calls_to(TPOOL_CUE_REQUEST).back().a[1], 12u);
 }
 
 TEST_F(TaggedPool, TouchCollectsAndTheNextUpdateReleases) {
@@ -225,7 +225,7 @@ TEST_F(TaggedPool, TouchCollectsAndTheNextUpdateReleases) {
   collector(10, 100, 10.5f);
   tagpool_obj_update(ctx, o, 0.1f);
   EXPECT_EQ(get_u8(o + TPO_RELEASE), 1u);
-  EXPECT_EQ(ops_at(LOBJ_SLOT_HEAL).size(), 1u);
+  EXPECT_EQ(ops_at(LARGE_SLOT_HEAL).size(), 1u);
   EXPECT_EQ(messages_to(NOTIFIED), std::vector<u32>{TPO_MSG_COLLECT});
   EXPECT_NE(get_u32(o + TPO_FADE_TASK), 0u);
   tagpool_update(ctx, 0.1f);
@@ -249,10 +249,10 @@ TEST_F(TaggedPool, AttractionAcceleratesAndRespectsTheHealthLimit) {
   // a limit of 30 % stops attraction towards a collector at 31 %
   put_u32(def(1) + TPD_HEALTH_LIMIT, 30);
   put_vec4(COLLECTOR + GOBJ_POSITION, {get_f32(o + GOBJ_POSITION) + 6.0f, 20.0f, 30.0f, 1.0f});
-  put_u32(COLLECTOR + LOBJ_HEALTH, 31);
+  put_u32(COLLECTOR + LARGE_HEALTH, 31);
   tagpool_obj_update(ctx, o, 0.25f);
   EXPECT_EQ(get_f32(o + TPO_SPEED), 0.0f);
-  put_u32(COLLECTOR + LOBJ_HEALTH, 30);
+  put_u32(COLLECTOR + LARGE_HEALTH, 30);
   tagpool_obj_update(ctx, o, 0.25f);
   EXPECT_EQ(get_f32(o + TPO_SPEED), 5.0f);
 }
@@ -265,10 +265,10 @@ TEST_F(TaggedPool, MessagesAndClaims) {
   put_u32(MSG, MSG_TABLE);
   put_u32(MSG_TABLE + TPO_MSG_SLOT_NAME, 0x0e9000);
   on_call(0x0e9000, [](GuestContext& c) { reg_set_u32(c, R_V0, NAME); });
-  put_u16(MSG + OMSG_KIND, 4);
+  put_u16(MSG + OBJMSG_KIND, 4);
   EXPECT_EQ(tagpool_obj_on_message(ctx, o, MSG), 1u);
   EXPECT_EQ(get_u8(o + TPO_RELEASE), 0u);
-  put_u16(MSG + OMSG_KIND, 5);
+  put_u16(MSG + OBJMSG_KIND, 5);
   EXPECT_EQ(tagpool_obj_on_message(ctx, o, MSG), 1u);
   EXPECT_EQ(get_u8(o + TPO_RELEASE), 1u);
 
