@@ -46,8 +46,10 @@ void native_release_ref(GuestContext& c, u32 mode) {
   mem_store32(variable, 0);
 }
 
-void bind_methods(GuestContext& c, u32 invokers, u32 members, u32 class_name, const u32* names,
-                  u32 count) {
+}  // namespace
+
+void bind_class_methods(GuestContext& c, u32 invokers, u32 members, u32 class_name,
+                        const u32* names, u32 count) {
   GuestFrame frame(c, 16);
   const u32 member = frame.at(0);
   for (u32 i = 0; i < count; ++i) {
@@ -56,8 +58,6 @@ void bind_methods(GuestContext& c, u32 invokers, u32 members, u32 class_name, co
     script_bind_method(c, invokers, member, class_name, names[i]);
   }
 }
-
-}  // namespace
 
 void effnative_create(GuestContext& c) { native_create(c, 0); }
 GUEST_FUNCTION(effnative_create, 0x15d2d0)
@@ -183,7 +183,7 @@ void st30_destroy_effect(GuestContext& c, u32 object) {
 GUEST_FUNCTION(st30_destroy_effect, 0x15d930)
 
 void st30_bind_natives(GuestContext& c) {
-  bind_methods(c, ST30_INVOKERS, ST30_MEMBERS, ST30_CLASS_NAME, ST30_METHOD_NAMES, 7);
+  bind_class_methods(c, ST30_INVOKERS, ST30_MEMBERS, ST30_CLASS_NAME, ST30_METHOD_NAMES, 7);
 }
 GUEST_FUNCTION(st30_bind_natives, 0x15d940)
 
@@ -201,7 +201,7 @@ void paramcls_set_params(GuestContext& c, u32 object) {
 GUEST_FUNCTION(paramcls_set_params, 0x15dd90)
 
 void paramcls_bind_natives(GuestContext& c) {
-  bind_methods(c, PARAMCLS_INVOKERS, PARAMCLS_MEMBERS, PARAMCLS_CLASS_NAME,
+  bind_class_methods(c, PARAMCLS_INVOKERS, PARAMCLS_MEMBERS, PARAMCLS_CLASS_NAME,
                PARAMCLS_METHOD_NAMES, 4);
 }
 GUEST_FUNCTION(paramcls_bind_natives, 0x15de20)

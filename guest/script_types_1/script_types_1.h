@@ -7,6 +7,18 @@
 
 namespace guest {
 
+// ---- ScriptType24: the collision volume class (272 bytes) ----
+constexpr u32 ST24_BODY = 208, ST24_NODE = 212, ST24_NODE_KEY = 232, ST24_CALLBACK = 236,
+              ST24_WIDTH = 248, ST24_HEIGHT = 252, ST24_KIND = 256, ST24_FLAT_FLAG = 260,
+              ST24_FLAGS = 264, ST24_BYTES = 272;
+constexpr u32 ST24_VTABLE = 0x393570, ST24_CLASS = 0x36d7a8, ST24_CLASS_NAME = 0x36d7b0,
+              ST24_INVOKERS = 0x393558, ST24_CALLBACK_MEMBER = 0x35bd50,
+              DEFAULT_MEMBER = 0x39a388;
+constexpr u32 ST24_METHOD_NAMES[6] = {0x36d7c0, 0x36d7d0, 0x36d7e0, 0x36d7f0, 0x36d800, 0x36d810};
+constexpr u32 ST24_MEMBERS = 0x35bd60;
+constexpr u32 ST24_NODE_KEY_VALUE = 4, ST24_INITIAL_FLAGS = 0x40;
+constexpr u32 ST24_SLOT_IS_ENABLED = 68, FRAMECB_SLOT_ATTACH = 8;
+
 // ---- Group tally ----
 constexpr u32 TALLY_RULE = 0x3aba50, TALLY_KEYS = 0x36dd00, TALLY_CHAIN_HEAD = 0x3998bc,
               TALLY_ENGAGED = 0x5c7210;
@@ -141,6 +153,22 @@ constexpr u32 TPO_FADE_TASK_TABLE = 0x395780, TPO_FADE_TASK_BYTES = 44;
 // Callees not translated yet.
 constexpr u32 TPOOL_CUE_REQUEST = 0x2deb30, TPOOL_SPAWN_EMIT = 0x2c8560, LOBJ_LEVEL_ADD = 0x17af40,
               LOBJ_GET_WORD2336 = 0x16bdf0, LOBJ_SET_WORD2336 = 0x16bde0;
+
+// ScriptType24.
+u32 st24_ctor(GuestContext& c, u32 object);
+void st24_enable(GuestContext& c, u32 object);
+void st24_disable(GuestContext& c, u32 object);
+void st24_register_frame_callback(GuestContext& c, u32 object);
+void st24_teardown(GuestContext& c, u32 object);
+void st24_set_rotation(GuestContext& c, u32 object);
+void st24_set_size(GuestContext& c, u32 object);
+void st24_set_flags(GuestContext& c, u32 object);
+void st24_set_shape_kind(GuestContext& c, u32 object);
+void st24_bind_natives(GuestContext& c);
+// Binds each method of a class (invoker table, member constants 16 bytes apart, class name,
+// method names) through its own binding while a script image is loaded.
+void bind_class_methods(GuestContext& c, u32 invokers, u32 members, u32 class_name,
+                        const u32* names, u32 count);
 
 // Group tally.
 void tally_reset(GuestContext& c);

@@ -2,6 +2,7 @@
 
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/startup/startup.h"
+#include "guest/world/world.h"
 #include "tests/guest/script_types_1/types_fixture.h"
 
 namespace types1_test {
@@ -241,6 +242,61 @@ TEST_F(Registration, EveryPoolEntryIsReachedThroughPs2Call) {
        [&] { return get_u32(o + TPO_FADE_TASK) == 0x7a8000 && get_f32(0x7a8000 + 24) == 1.0f; }},
       {0x15e190, [&] { put_u8(o + TPO_RELEASE, 1); inv(0x15e190, {}, 0.5f); },
        [&] { return get_f32(TPOOL_CLOCK) == 0.5f && get_u32(TPOOL_ACTIVE + PLIST_COUNT) == 0; }},
+  };
+  for (const Entry& e : entries) {
+    ASSERT_TRUE(guest_function_exists(e.address)) << std::hex << e.address;
+    e.run();
+    EXPECT_TRUE(e.check()) << std::hex << e.address;
+  }
+}
+
+// The collision volume class's entries, on a body pool of one.
+TEST_F(Registration, EveryCollisionVolumeEntryIsReachedThroughPs2Call) {
+  auto inv = [this](u32 at, std::vector<u32> args) {
+    for (u32 i = 0; i < 8; ++i)
+      reg_set_u32(ctx, i < 4 ? R_A0 + i : R_T0 + i - 4, i < args.size() ? args[i] : 0);
+    ps2_call(ctx, at);
+    return reg_u32(ctx, R_V0);
+  };
+  pool384_construct(ctx, BODY_POOL);
+  pool384_create(ctx, BODY_POOL, 1);
+  put_words(BODY_POOL_TABLE + 8, {0x142fe0, 0x143050});  // the pool's attach and detach
+  for (u32 s = 0; s < 32; ++s) put_u32(ST24_VTABLE + 4 * s, natives_test::FN_OPS + 4 * s);
+  on_call(natives_test::FN_OPS + ST24_SLOT_IS_ENABLED, [this](GuestContext& c) {
+    reg_set_u32(c, R_V0, get_u8(reg_u32(c, R_A0) + SCRIPTABLE_ENABLED));
+  });
+  put_u32(VIEWCB_LIST, W);
+  put_u32(W + FRAMECB_SLOT_ATTACH, 0x0ea100);
+  stub(0x0ea100);
+  put_words(ST24_CALLBACK_MEMBER, {7, 8, 9});
+  u32 v0 = 0;
+  struct Entry {
+    u32 address;
+    std::function<void()> run;
+    std::function<bool()> check;
+  };
+  const std::vector<Entry> entries = {
+      {0x156f10, [&] { v0 = inv(0x156f10, {A}); },
+       [&] { return v0 == A && get_u32(A + ST24_FLAGS) == 0x40; }},
+      {0x157730, [&] { native_args({1}); inv(0x157730, {A}); },
+       [&] { return get_u32(A + ST24_KIND) == 1; }},
+      {0x157270, [&] { native_args({F(2), F(3), 0}); inv(0x157270, {A}); },
+       [&] { return get_f32(A + ST24_WIDTH) == 2.0f && get_f32(A + ST24_HEIGHT) == 3.0f; }},
+      {0x1572b0, [&] { native_args({1, 1, 1, 1}); inv(0x1572b0, {A}); },
+       [&] { return get_u32(A + ST24_FLAGS) == 0xc140; }},
+      {0x156fb0, [&] { inv(0x156fb0, {A}); }, [&] {
+         const u32 b = get_u32(A + ST24_BODY);
+         return b != 0 && get_f32(b + CB_CYL_RADIUS) == 1.0f && get_u32(b + CB_MASK) == 0xc140;
+       }},
+      {0x1570e0, [&] { inv(0x1570e0, {A}); }, [&] { return get_u32(A + ST24_BODY) == 0; }},
+      {0x157150, [&] { inv(0x157150, {A}); },
+       [&] { return get_u32(A + ST24_CALLBACK) == 7 && calls_to(0x0ea100).size() == 1; }},
+      {0x1571a0, [&] { st24_ctor(ctx, B); inv(0x156fb0, {B}); inv(0x1571a0, {B}); },
+       [&] { return get_u32(B + ST24_BODY) == 0 && pool384_take(ctx, BODY_POOL) != 0; }},
+      {0x1571f0, [&] { native_args({F(0), F(0), F(0)}); inv(0x1571f0, {A}); },
+       [&] { return op_count(A, SLOT_SET_MATRIX) == 2; }},
+      {0x1573a0, [&] { v0 = get_u32(script_test::HEAP_FREE_WORD); put_u32(SCRIPT_IMAGE, 0x600000); inv(0x1573a0, {}); },
+       [&] { return v0 - get_u32(script_test::HEAP_FREE_WORD) == 6 * 16; }},
   };
   for (const Entry& e : entries) {
     ASSERT_TRUE(guest_function_exists(e.address)) << std::hex << e.address;
