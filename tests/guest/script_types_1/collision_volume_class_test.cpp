@@ -11,14 +11,7 @@ class CollisionVolumeClass : public TypesTest {
  protected:
   void SetUp() override {
     TypesTest::SetUp();
-    pool384_construct(ctx, BODY_POOL);
-    pool384_create(ctx, BODY_POOL, 1);
-    put_words(BODY_POOL_TABLE + 8, {0x142fe0, 0x143050});  // the pool's attach and detach
-    for (u32 s = 0; s < 32; ++s) put_u32(ST24_VTABLE + 4 * s, natives_test::FN_OPS + 4 * s);
-    // the object's is-enabled operation answers the enabled byte
-    on_call(natives_test::FN_OPS + ST24_SLOT_IS_ENABLED, [this](GuestContext& c) {
-      reg_set_u32(c, R_V0, get_u8(reg_u32(c, R_A0) + SCRIPTABLE_ENABLED));
-    });
+    body_pool_of_one();
     put_words(DEFAULT_MEMBER, {1, 2, 3});
     put_words(ST24_CALLBACK_MEMBER, {7, 8, 9});
     st24_ctor(ctx, OBJECT);

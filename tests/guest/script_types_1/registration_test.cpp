@@ -258,13 +258,7 @@ TEST_F(Registration, EveryCollisionVolumeEntryIsReachedThroughPs2Call) {
     ps2_call(ctx, at);
     return reg_u32(ctx, R_V0);
   };
-  pool384_construct(ctx, BODY_POOL);
-  pool384_create(ctx, BODY_POOL, 1);
-  put_words(BODY_POOL_TABLE + 8, {0x142fe0, 0x143050});  // the pool's attach and detach
-  for (u32 s = 0; s < 32; ++s) put_u32(ST24_VTABLE + 4 * s, natives_test::FN_OPS + 4 * s);
-  on_call(natives_test::FN_OPS + ST24_SLOT_IS_ENABLED, [this](GuestContext& c) {
-    reg_set_u32(c, R_V0, get_u8(reg_u32(c, R_A0) + SCRIPTABLE_ENABLED));
-  });
+  body_pool_of_one();
   put_u32(VIEWCB_LIST, W);
   put_u32(W + FRAMECB_SLOT_ATTACH, 0x0ea100);
   stub(0x0ea100);

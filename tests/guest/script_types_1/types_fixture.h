@@ -6,6 +6,7 @@
 #include "guest/effects/effects.h"
 #include "guest/particles/particles.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/world/world.h"
 #include "tests/guest/script_natives/natives_fixture.h"
 
 namespace types1_test {
@@ -78,6 +79,17 @@ class TypesTest : public natives_test::NativesTest {
     put_u32(VM_FRAME, FRAME);
     put_u32(SCRIPT_ARG_COUNT, n);
     for (u32 k = 0; k < n; ++k) put_u32(FRAME - 4 * (n - k), cells[k]);
+  }
+  // A collision-body pool of one body, and the collision volume class's table whose is-enabled
+  // operation answers the object's enabled byte.
+  void body_pool_of_one() {
+    pool384_construct(ctx, BODY_POOL);
+    pool384_create(ctx, BODY_POOL, 1);
+    put_words(BODY_POOL_TABLE + 8, {0x142fe0, 0x143050});  // the pool's attach and detach
+    for (u32 s = 0; s < 32; ++s) put_u32(ST24_VTABLE + 4 * s, natives_test::FN_OPS + 4 * s);
+    on_call(natives_test::FN_OPS + ST24_SLOT_IS_ENABLED, [this](GuestContext& c) {
+      reg_set_u32(c, R_V0, get_u8(reg_u32(c, R_A0) + SCRIPTABLE_ENABLED));
+    });
   }
   size_t op_count(u32 object, u32 slot) const {
     size_t n = 0;
