@@ -82,8 +82,8 @@ void draw_res_submit_parts(GuestContext& c, u32 resource, u32 flags, u32 item, u
                 part_matrices == 0 ? item + DITEM_MATRIX : part_matrices + 64 * u32(i));
     for (s32 j = 0;; ++j) {
       const u32 list = mem_load32(part + DPART_ELEMENTS);
-      if (j >= s32(mem_load32(list + DLIST_COUNT))) break;
-      const u32 element = mem_load32(mem_load32(list + DLIST_TABLE) + 4 * u32(j));
+      if (j >= s32(mem_load32(list + DELIST_COUNT))) break;
+      const u32 element = mem_load32(mem_load32(list + DELIST_TABLE) + 4 * u32(j));
       ps2_invoke<void>(c, DM_CALL_DTYPE_PROCESS_ITEM, element, flags, item, lights);
       guest_back_edge(c, 0x22f2d0);
     }

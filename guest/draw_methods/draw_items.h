@@ -38,12 +38,12 @@ constexpr u32 DTEX_SURFACES = 4, DTEX_SURFACE_COUNT = 3, DTEX_BYTES = 16;
 constexpr u32 DPART_BOX_MIN = 16, DPART_BOX_MAX = 32, DPART_ELEMENTS = 112, DPART_AUX = 116,
               DPART_BYTES = 120;
 constexpr u32 DAUX_OFFSET = 8, DAUX_BYTES = 12;
-constexpr u32 DLIST_COUNT = 0, DLIST_TABLE = 16, DLIST_BYTES = 20;
+constexpr u32 DELIST_COUNT = 0, DELIST_TABLE = 16, DELIST_BYTES = 20;
 constexpr u32 DELEM_KIND = 2, DELEM_BATCH_COUNT = 8, DELEM_BATCHES = 12, DELEM_HEADER_BYTES = 16;
 constexpr u8 DELEM_KIND_DATA = 2, DELEM_KIND_BLOCK = 4;
 // Kind-4 data block: entry count, table of entry offsets; each entry's +4 is an offset.
-constexpr u32 DBLOCK_COUNT = 0, DBLOCK_TABLE = 4, DBLOCK_BYTES = 8, DENTRY_OFFSET = 4,
-              DENTRY_BYTES = 8;
+constexpr u32 DBLOCK_COUNT = 0, DBLOCK_TABLE = 4, DBLOCK_BYTES = 8, DBLOCK_ENTRY_OFFSET = 4,
+              DBLOCK_ENTRY_BYTES = 8;
 
 // DrawBatch (40 bytes). One layout for the draw resources, the resource binding and the
 // registry's batch sets, which name some fields differently: +0 owner (element, resource entry

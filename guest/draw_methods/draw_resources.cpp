@@ -66,11 +66,11 @@ class ResourceCheck {
     return true;
   }
   bool elements(u64 list) {
-    if (!span(list, DLIST_BYTES)) return fail("element list");
-    const s32 n = s32(mem_load32(u32(list) + DLIST_COUNT));
+    if (!span(list, DELIST_BYTES)) return fail("element list");
+    const s32 n = s32(mem_load32(u32(list) + DELIST_COUNT));
     if (n == 0) return true;
-    if (!relocates(u32(list) + DLIST_TABLE)) return false;
-    const u32 table = mem_load32(u32(list) + DLIST_TABLE);
+    if (!relocates(u32(list) + DELIST_TABLE)) return false;
+    const u32 table = mem_load32(u32(list) + DELIST_TABLE);
     for (s32 i = 0; i < n; ++i) {
       const u64 w = u64(base_) + table + 4 * u64(i);
       if (!span(w, 4) || !relocates(u32(w))) return fail("element table");
@@ -107,8 +107,8 @@ class ResourceCheck {
       const u64 w = u64(base_) + table + 4 * u64(i);
       if (!span(w, 4) || !relocates(u32(w))) return fail("block table");
       const u64 entry = u64(base_) + mem_load32(u32(w));
-      if (!span(entry, DENTRY_BYTES)) return fail("block entry");
-      if (mem_load32(u32(entry) + DENTRY_OFFSET) != 0 && !relocates(u32(entry) + DENTRY_OFFSET))
+      if (!span(entry, DBLOCK_ENTRY_BYTES)) return fail("block entry");
+      if (mem_load32(u32(entry) + DBLOCK_ENTRY_OFFSET) != 0 && !relocates(u32(entry) + DBLOCK_ENTRY_OFFSET))
         return false;
     }
     return true;
@@ -213,10 +213,10 @@ GUEST_FUNCTION(draw_part_relocate, 0x22f010)
 
 void draw_elements_prepare(GuestContext& c, u32 list, u32 base, u32 textures) {
   using draw_resources_detail::dr_add_base;
-  const s32 count = s32(mem_load32(list + DLIST_COUNT));
+  const s32 count = s32(mem_load32(list + DELIST_COUNT));
   if (count == 0) return;
-  dr_add_base(list + DLIST_TABLE, base);
-  const u32 table = mem_load32(list + DLIST_TABLE);
+  dr_add_base(list + DELIST_TABLE, base);
+  const u32 table = mem_load32(list + DELIST_TABLE);
   for (s32 i = 0; i < count; ++i) {
     dr_add_base(table + 4 * u32(i), base);
     const u32 e = mem_load32(table + 4 * u32(i));
@@ -268,8 +268,8 @@ void draw_block_relocate(GuestContext& c, u32 block, u32 base) {
 GUEST_FUNCTION(draw_block_relocate, 0x230570)
 
 void draw_entry_relocate(GuestContext&, u32 entry, u32 base) {
-  if (mem_load32(entry + DENTRY_OFFSET) != 0)
-    draw_resources_detail::dr_add_base(entry + DENTRY_OFFSET, base);
+  if (mem_load32(entry + DBLOCK_ENTRY_OFFSET) != 0)
+    draw_resources_detail::dr_add_base(entry + DBLOCK_ENTRY_OFFSET, base);
 }
 GUEST_FUNCTION(draw_entry_relocate, 0x230550)
 

@@ -45,8 +45,8 @@ void b_start(u32 p, u32 position, u32 holder, f32 hold, f32 fade) {
 // is full.
 bool b_scan(GuestContext& c, u32 list, u32 k, u32 flags, u32 object) {
   const u32 projector = B_PROJECTORS + TPROJ_BYTES * k;
-  for (s32 e = 0; e < s32(mem_load32(list + DLIST_COUNT)); ++e, guest_back_edge(c, 0x2538a0)) {
-    const u32 element = mem_load32(mem_load32(list + DLIST_TABLE) + 4 * u32(e));
+  for (s32 e = 0; e < s32(mem_load32(list + DELIST_COUNT)); ++e, guest_back_edge(c, 0x2538a0)) {
+    const u32 element = mem_load32(mem_load32(list + DELIST_TABLE) + 4 * u32(e));
     const u32 batches = mem_load32(element + DELEM_BATCHES);
     if (batches == 0) continue;
     for (s32 b = 0; b < s32(mem_load32(element + DELEM_BATCH_COUNT)); ++b, guest_back_edge(c, 0x2538a0)) {

@@ -3,6 +3,7 @@
 // fields of large objects; and the registration of all 84 natives of module K.
 #include "guest/platform/libc.h"
 #include "guest/script_natives/natives_private.h"
+#include "guest/script_types_1/script_types_1.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
@@ -14,7 +15,7 @@ using namespace natives;
 constexpr u32 STATE_SET_B8F = 0x1532b0, STATE_FLAG_SET = 0x153b50, STATE_FLAG_GET = 0x153b70;
 constexpr u32 STATE_VALUE_SET = 0x153b90, STATE_VALUE_GET = 0x153bb0;
 constexpr u32 STATE_CLEAR_LOAD_MARK = 0x153c10, LOBJ_SET_WORD456 = 0x173da0;
-constexpr u32 TAGPOOL_SPAWN = 0x15e1f0, TAGPOOL_SET_TARGET = 0x15ebe0, TAGPOOL_SET_FLOAT = 0x15ebf0;
+constexpr u32 TAGPOOL_SPAWN = 0x15e1f0;
 constexpr u32 SPAWNPOOL_EMIT = 0x2c8560, SEQ_MANY_KIND1 = 0x1d8a70;
 constexpr u32 FLOW_OBJECT = 0x399dd4, FLOW_OP_GET = 76;
 constexpr u32 SYSVAR_NAME = 0x3726f8, SYSVAR_VALUE = 0x372700;
@@ -248,7 +249,7 @@ GUEST_FUNCTION(nat_lobj_set_half2024, 0x1acff0)
 void nat_tagpool_set_target(GuestContext& c) {
   NativeArgs a(c);
   const u32 pooled = u32(a.integer()), target = a.object();
-  if (pooled != 0 && target != 0) ps2_invoke<void>(c, TAGPOOL_SET_TARGET, pooled, target);
+  if (pooled != 0 && target != 0) tagpool_obj_set_notify(c, pooled, target);
 }
 GUEST_FUNCTION(nat_tagpool_set_target, 0x1ad060)
 
@@ -256,7 +257,7 @@ void nat_tagpool_set_float(GuestContext& c) {
   NativeArgs a(c);
   const u32 pooled = u32(a.integer());
   const f32 value = a.real();
-  if (pooled != 0) ps2_invoke<void>(c, TAGPOOL_SET_FLOAT, pooled, value);
+  if (pooled != 0) tagpool_obj_set_lifetime(c, pooled, value);
 }
 GUEST_FUNCTION(nat_tagpool_set_float, 0x1ad0b0)
 

@@ -40,8 +40,8 @@ int fuzz::one_input(const u8* data, size_t size) {
     const u32 part = mem_load32(mem_load32(r + DRES_PARTS) + 4 * u32(i));
     const u32 list = mem_load32(part + DPART_ELEMENTS);
     if (list == 0) continue;
-    for (s32 j = 0; j < s32(mem_load32(list + DLIST_COUNT)); ++j) {
-      const u32 e = mem_load32(mem_load32(list + DLIST_TABLE) + 4 * u32(j));
+    for (s32 j = 0; j < s32(mem_load32(list + DELIST_COUNT)); ++j) {
+      const u32 e = mem_load32(mem_load32(list + DELIST_TABLE) + 4 * u32(j));
       for (s32 k = 0; k < s32(mem_load32(e + DELEM_BATCH_COUNT)); ++k) {
         const u32 b = mem_load32(e + DELEM_BATCHES) + DBATCH_BYTES * u32(k);
         s += mem_load32(b + DBATCH_TEXTURE) + mem_load32(b + DBATCH_PARAMS);

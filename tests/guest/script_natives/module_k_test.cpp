@@ -1,4 +1,5 @@
 #include "guest/math/math.h"
+#include "guest/script_types_1/script_types_1.h"
 #include "tests/guest/script_natives/natives_fixture.h"
 
 namespace natives_test {
@@ -378,8 +379,6 @@ TEST_F(ModuleK, ForwardersReachTheirServices) {
       {"ValueGet", {4}, 0x153bb0, {4}},
       {"W456", {ref(1), 9}, 0x173da0, {obj(1), 9}},
       {"TagSpawn", {3, ref(2)}, 0x15e1f0, {obj(2), 3}},
-      {"TagTarget", {0x7f0000, ref(2)}, 0x15ebe0, {0x7f0000, obj(2)}},
-      {"TagFloat", {0x7f0000, F(2.5f)}, 0x15ebf0, {0x7f0000}},
       {"Emit", {ref(2), ref(1), 4, F(0.5f), 1, 2, 3}, 0x2c8560, {obj(2), obj(1), 4, 1, 2, 3}},
       {"ManyKind1", {}, 0x1d8a70, {}},
       {"SceneResetAll", {}, 0x1d9000, {}},
@@ -404,6 +403,16 @@ TEST_F(ModuleK, ForwardersReachTheirServices) {
     ASSERT_FALSE(got.empty()) << k.name;
     for (u32 i = 0; i < k.a.size(); ++i) EXPECT_EQ(got[0].a[i], k.a[i]) << k.name << " a" << i;
   }
+  // the pick-up's notified object and lifetime override, only for a pick-up (and an object)
+  run("TagTarget", {0x7f0000, ref(2)});
+  EXPECT_EQ(get_u32(0x7f0000 + guest::TPO_NOTIFY), obj(2));
+  run("TagTarget", {0x7f0000, none_ref()});
+  EXPECT_EQ(get_u32(0x7f0000 + guest::TPO_NOTIFY), obj(2));
+  run("TagFloat", {0x7f0000, F(2.5f)});
+  EXPECT_EQ(get_f32(0x7f0000 + guest::TPO_LIFETIME), 2.5f);
+  EXPECT_EQ(get_u8(0x7f0000 + guest::TPO_LIFETIME_SET), 1u);
+  run("TagFloat", {0, F(2.5f)});
+  EXPECT_EQ(get_u32(guest::TPO_LIFETIME), 0u);
   // the guarded ones do nothing for the wrong object
   seen.clear();
   for (const char* name : {"W456", "LockA", "CounterAdd"}) run(name, {ref(0), 1});
