@@ -243,4 +243,94 @@ void path_deboor_eval(GuestContext& c, u32 knots, s32 n, u32 points, u32 out, f3
 void path_cache_find_nearest(GuestContext& c, u32 cache, u32 target, u32 out, u32 t_out);
 void path_cache_sample_points(GuestContext& c, u32 cache);
 
+// ---- the sequencer host (SeqHost) and trigger volumes ----
+// SeqHost (8 bytes): the object through which the scene sequencer asks the game for services.
+constexpr u32 SEQHOST = 0x399910, SEQHOST_TABLE_ADDR = 0x393380;
+constexpr u32 SEQHOST_TABLE = 0, SEQHOST_MOVIE_BYTE = 4, SEQHOST_MOVIE_SET = 5;
+// Its operations, by byte offset in its table (a0 = the host).
+constexpr u32 SEQHOST_OP_PROBE = 48, SEQHOST_OP_FX_A = 152, SEQHOST_OP_FX_B = 156;
+constexpr u32 SEQHOST_OP_RUMBLE = 36, SEQHOST_OP_ACTOR_FIND = 160, SEQHOST_OP_ACTOR_CREATE = 164;
+constexpr u32 SEQHOST_OP_ACTOR_ANNOUNCE = 172;
+// Effect ids at or above this name an id kept by a player's first attached object.
+constexpr u32 SEQHOST_SPECIAL_ID = 4000;
+constexpr u32 SEQHOST_P0_A = 4000, SEQHOST_P0_B = 4001, SEQHOST_P1_A = 4100, SEQHOST_P1_B = 4101;
+constexpr u32 SEQHOST_PROBE_POOL = 0x3a9710;  // handed to the segment query, which ignores it
+// Large-object fields the host reads: the attached objects and the effect ids a part keeps.
+constexpr u32 SEQHOST_LOBJ_PARTS = 1748, SEQHOST_LOBJ_PART_COUNT = 6;
+constexpr u32 SEQHOST_PART_EFFECT_A = 580, SEQHOST_PART_EFFECT_B = 584;
+// Routines of other subsystems reached by guest address.
+constexpr u32 SEQHOST_MOVIE_FREE_BYTES = 0x28f9b0, SEQHOST_MOVIE_TOP = 0x28f9d0;
+constexpr u32 CTRL_SHAKE_NODE_CONSTRUCT = 0x14e4c0;
+constexpr u32 SEQHOST_HANDLE_CREATE = 0x15c770, SEQHOST_HANDLE_GET_OBJECT = 0x15cc10;
+constexpr u32 SEQHOST_HANDLE_RELEASE = 0x15c920;
+
+// A routine of another subsystem that no description gives a guest entry for, and that no
+// library holds: the call is left out with one "[seqhost]" line naming it.
+void seqhost_unplaced(const char* name);
+
+void seqhost_movie_progress(GuestContext& c, u32 host, u32 byte, u32 out);
+void seqhost_cues_off(GuestContext& c, u32 host, u32 unused, u32 flag);
+void seqhost_cues_on(GuestContext& c, u32 host, u32 unused, u32 flag);
+void seqhost_cams_to_fixed(GuestContext& c, u32 host);
+void seqhost_cams_world_item(GuestContext& c, u32 host, s32 item);
+void seqhost_cams_reset_weights(GuestContext& c, u32 host);
+void seqhost_cams_shake(GuestContext& c, u32 host, f32 ax, f32 ay, f32 az, f32 duration,
+                        f32 frequency, f32 radius);
+void seqhost_rumble(GuestContext& c, u32 host, u32 motor, f32 strength, f32 duration);
+void seqhost_cams_nop(GuestContext& c, u32 host, u32 unused);
+u32 seqhost_probe_segment(GuestContext& c, u32 host, u32 start, u32 end, u32 t_out);
+u32 seqhost_effect_create(GuestContext& c, u32 host, u32 id, u32 position, u32 angles, s32 item);
+u32 seqhost_effect_object(GuestContext& c, u32 host, u32 handle);
+u32 seqhost_effect_release(GuestContext& c, u32 host, u32 handle, u32 mode);
+u32 seqhost_effect_place(GuestContext& c, u32 host, u32 handle, u32 position, u32 angles, s32 item);
+void seqhost_fx_mode_a(GuestContext& c, u32 host, f32 value);
+void seqhost_fx_mode_b(GuestContext& c, u32 host, f32 value);
+
+// TriggerVolume (80 bytes): a region that reports objects entering, leaving or staying in it.
+constexpr u32 TRIGVOL_WORD0 = 0, TRIGVOL_OWNER = 4, TRIGVOL_NEXT = 8, TRIGVOL_PENDING = 12;
+constexpr u32 TRIGVOL_SET = 16, TRIGVOL_WORD20 = 20, TRIGVOL_KIND = 24, TRIGVOL_RADIUS = 28;
+constexpr u32 TRIGVOL_SHAPE = 32, TRIGVOL_CENTRE = 48, TRIGVOL_FLAGS = 64, TRIGVOL_BYTES = 80;
+constexpr s32 TRIGVOL_QUAD = 0, TRIGVOL_PLANES = 1, TRIGVOL_DOUBLE_QUAD = 2, TRIGVOL_CYLINDER = 3;
+constexpr u32 TRIGVOL_QUAD_BYTES = 80, TRIGVOL_PLANES_BYTES = 192, TRIGVOL_DOUBLE_BYTES = 128;
+constexpr u32 TRIGVOL_CYLINDER_BYTES = 32;
+// Shape blocks: the quadrilateral's normal, the double portal's two normals, the cylinder.
+constexpr u32 TRIGQ_NORMAL = 64, TRIGD_NORMAL1 = 96, TRIGD_NORMAL2 = 112;
+constexpr u32 TRIGC_BASE = 0, TRIGC_RADIUS = 16, TRIGC_HEIGHT = 20;
+constexpr u32 TRIGVOL_LINK_MARK = 9;  // the word +20 of a volume and +16 of the set
+// TriggerVolumeSet: the one link set of every volume, at TRIGSET.
+constexpr u32 TRIGSET = 0x3a9a30, TRIGSET_TABLE_ADDR = 0x395430, TRIGSET_WORD20_VALUE = 0x393080;
+constexpr u32 TRIGSET_TABLE = 0, TRIGSET_PENDING_ATTACH = 4, TRIGSET_PENDING_DETACH = 8;
+constexpr u32 TRIGSET_FIRST = 12, TRIGSET_MARK = 16, TRIGSET_WORD20 = 20;
+// The per-frame test: the large-object list, the test point's height, the event names and the
+// TriggerEvent record handed to a volume's owner.
+constexpr u32 TRIG_LOBJ_HEAD = 0x3998bc, TRIG_LOBJ_NEXT = 2304;
+constexpr u32 TRIG_DEF_HEIGHT = 144, TRIG_DEF_SIDE = 184, TRIG_MODEL_TRANSLATION = 64;
+constexpr u32 TRIG_EVENT_ENTRY = 0x36cf40, TRIG_EVENT_EXIT = 0x36cf50, TRIG_EVENT_INSIDE = 0x36cf60;
+constexpr u32 TRIG_EVENT_TABLE = 0x3953d0, TRIG_EVENT_CODE = 8, TRIG_EVENT_BYTES = 64;
+constexpr u32 TRIG_EVENT_SUBJECT_POS = 48;
+constexpr u32 TRIG_OBJ_OP_TRIGGER = 48;  // a game object's trigger operation (table at +24)
+// Class bits of an object, matched against a volume's flags.
+constexpr u32 TRIGF_CONTROLLED = 0x01, TRIGF_SIDE = 0x02, TRIGF_OTHER = 0x04, TRIGF_ACTIVE = 0x08;
+constexpr u32 TRIGF_PLAYER0 = 0x10, TRIGF_PLAYER1 = 0x20;
+
+u32 trig_volume_init(GuestContext& c, u32 volume);
+void trig_volume_set_quad(GuestContext& c, u32 volume, u32 corners);
+void trig_volume_set_planes(GuestContext& c, u32 volume, u32 planes);
+void trig_volume_set_double_quad(GuestContext& c, u32 volume, u32 points);
+void trig_volume_set_cylinder(GuestContext& c, u32 volume, u32 base, f32 radius, f32 height);
+void trig_volume_set_centre(GuestContext& c, u32 volume, u32 centre);
+void trig_volume_add_flags(GuestContext& c, u32 volume, u32 bits);
+u32 trig_volume_test_flags(GuestContext& c, u32 volume, u32 bits);
+void trig_volume_get_quad(GuestContext& c, u32 volume, u32 out);
+void trig_volume_get_double_quad(GuestContext& c, u32 volume, u32 out);
+void trig_volume_get_planes(GuestContext& c, u32 volume, u32 out);
+void trig_volume_get_cylinder(GuestContext& c, u32 volume, u32 base, u32 radius, u32 height);
+void trig_set_construct(GuestContext& c, u32 set);
+void trig_set_update(GuestContext& c, u32 set);
+void trig_test_object(GuestContext& c, u32 set, u32 p, u32 r, u32 object, u32 mask);
+u32 trig_segment_crosses_quad(GuestContext& c, u32 c0, u32 c1, u32 c2, u32 c3, u32 normal,
+                              u32 start, u32 end);
+u32 trig_object_class_mask(GuestContext& c, u32 object);
+void trig_volume_post_event(GuestContext& c, u32 volume, u32 name, u32 subject);
+
 }  // namespace guest
