@@ -461,5 +461,11 @@ void seq_mover_stop(GuestContext& c, u32 mover, u32 mode, u32 anim, u32 a3, u32 
 void seq_mover_update(GuestContext& c, u32 mover, s32 ms);
 void seq_probe_item_surface(GuestContext& c, u32 start, u32 end, u32 item);
 void seq_obj_add_m_segment(GuestContext& c, u32 object);
+// List-5 actor records (the actors share the list-3 member layout, SEQL3_*).
+void seq_rec_actor_create(GuestContext& c, u32 slot);
+void seq_rec_actor_path(GuestContext& c, u32 slot);
+void seq_rec_actor_turn(GuestContext& c, u32 slot);
+void seq_rec_actor_element(GuestContext& c, u32 slot);
+void seq_rec_actor_final_pose(GuestContext& c, u32 slot);
 
 }  // namespace guest
