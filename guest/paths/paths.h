@@ -333,4 +333,60 @@ u32 trig_segment_crosses_quad(GuestContext& c, u32 c0, u32 c1, u32 c2, u32 c3, u
 u32 trig_object_class_mask(GuestContext& c, u32 object);
 void trig_volume_post_event(GuestContext& c, u32 volume, u32 name, u32 subject);
 
+// ---- the sequencer host's scene objects ----
+// Class descriptors of the four families (game data).
+constexpr u32 SEQHOST_CLASS_STB = 0x36f718, SEQHOST_CLASS_ST34 = 0x36f7c0;
+constexpr u32 SEQHOST_CLASS_ST35 = 0x36f988, SEQHOST_CLASS_ST36 = 0x36f5f8;
+constexpr u32 SEQHOST_CLASS_ST37 = 0x36f4a0, SEQHOST_CLASS_LOBJ = 0x36e900;
+constexpr u32 SEQHOST_CLASS_ST27 = 0x36e120;
+// Object sizes, definition keys and fields.
+constexpr u32 SEQHOST_ST34_BYTES = 656, SEQHOST_ST35_BYTES = 720, SEQHOST_ST36_BYTES = 656;
+constexpr u32 SEQHOST_ST37_BYTES = 672, SEQHOST_ST38_BYTES = 224, SEQHOST_LOBJ_BYTES = 2368;
+constexpr u32 SEQHOST_ST27_BYTES = 448;
+constexpr u32 SEQHOST_DEF_SLOT = 3, SEQHOST_ACTOR_KEY1 = 14;
+constexpr s32 SEQHOST_DEF_KEY_ANIMATED = 2000, SEQHOST_DEF_KEY_1 = 1, SEQHOST_DEF_KEY_0 = 0;
+constexpr u32 SEQHOST_STB_FLAG = 579, SEQHOST_ST34_MATRIX_COUNT = 644, SEQHOST_ST34_MATRICES = 648;
+constexpr u32 SEQHOST_LOBJ_WORD332 = 332, SEQHOST_LOBJ_WORD468 = 468, SEQHOST_LOBJ_FLAGS = 494;
+constexpr u8 SEQHOST_LOBJ_SPAWNED = 0x04;
+constexpr u32 SEQHOST_ST27_WORD260 = 260;
+constexpr u32 SEQHOST_LOBJ_NAME = 0x36d138, SEQHOST_LOBJ_INIT_TEXT = 0x36d148;
+// Object operations by byte offset (table at object +24).
+constexpr u32 SEQHOST_OBJ_DESTROY = 8, SEQHOST_OBJ_LINKED = 60, SEQHOST_OBJ_RELEASE = 64;
+constexpr u32 SEQHOST_OBJ_INIT = 72, SEQHOST_OBJ_STB_READY = 80, SEQHOST_OBJ_STB_RETURN = 84;
+constexpr u32 SEQHOST_OBJ_LOBJ_LEND = 144, SEQHOST_OBJ_LOBJ_RETURN = 148;
+// Constructors and set-ups of the object classes, by guest address.
+constexpr u32 SEQHOST_ST34_CTOR = 0x192550, SEQHOST_ST35_CTOR = 0x194860;
+constexpr u32 SEQHOST_ST36_CTOR = 0x18f1d0, SEQHOST_ST37_CTOR = 0x18da10;
+constexpr u32 SEQHOST_ST38_CTOR = 0x2e4c70, SEQHOST_LOBJ_CTOR = 0x169970;
+constexpr u32 SEQHOST_ST27_CTOR = 0x1611a0, SEQHOST_ST34_INIT = 0x1925c0;
+constexpr u32 SEQHOST_ST37_INIT = 0x18da90, SEQHOST_ST37_PLAY_ANIM = 0x18ddd0;
+constexpr u32 SEQHOST_ST36_PLAY_ANIM = 0x18f5b0, SEQHOST_SPAWNTAB_CONTAINS = 0x168f50;
+
+u32 seqhost_stb_find(GuestContext& c, u32 host, u32 key);
+void stb_flag_set(GuestContext& c, u32 object);
+u32 seqhost_stb_create(GuestContext& c, u32 host, s32 key1, s32 key2, u32 record);
+// Also the large objects' and the actors' announcement (one body at three entries).
+void seqhost_stb_link(GuestContext& c, u32 host, u32 object, u32 lent);
+void seqhost_stb_unlink(GuestContext& c, u32 host, u32 object, u32 lent);
+void stb_flag_clear(GuestContext& c, u32 object);
+u32 seqhost_st34_matrix_count(GuestContext& c, u32 host, u32 object);
+void seqhost_st34_get_matrix(GuestContext& c, u32 host, u32 object, s32 index, u32 out);
+void seqhost_st34_set_matrix(GuestContext& c, u32 host, u32 object, s32 index, u32 in);
+void seqhost_stb_play_anim(GuestContext& c, u32 host, u32 object, u32 anim, u32 value, u32 unused,
+                           u32 value2, f32 f);
+void seqhost_st35_apply_id(GuestContext& c, u32 host, u32 object, u32 id);
+u32 seqhost_st38_create(GuestContext& c, u32 host, s32 key1, s32 key2);
+void seqhost_st38_link(GuestContext& c, u32 host, u32 object);
+void seqhost_st38_unlink(GuestContext& c, u32 host, u32 object);
+void seqhost_stb_set_vec(GuestContext& c, u32 host, u32 object, u32 vec);
+u32 seqhost_lobj_find(GuestContext& c, u32 host, u32 key);
+u32 seqhost_lobj_create(GuestContext& c, u32 host, u32 word);
+u32 seqhost_lobj_word468(GuestContext& c, u32 host, u32 object);
+void seqhost_lobj_unlink(GuestContext& c, u32 host, u32 object, u32 lent);
+void seqhost_lobj_parts_op16(GuestContext& c, u32 host, u32 object);
+u32 seqhost_actor_find(GuestContext& c, u32 host, u32 key);
+u32 seqhost_actor_create(GuestContext& c, u32 host, s32 key);
+u32 seqhost_actor_word260(GuestContext& c, u32 host, u32 object);
+void seqhost_actor_release(GuestContext& c, u32 host, u32 object, u32 lent);
+
 }  // namespace guest
