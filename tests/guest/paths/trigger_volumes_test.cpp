@@ -6,6 +6,7 @@
 #include "guest/model/model.h"
 #include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
+#include "guest/startup/startup.h"
 #include "tests/guest/paths/paths_fixture.h"
 
 namespace paths_test {
@@ -325,6 +326,31 @@ TEST_F(Trigger, PassSkipsObjectsWithoutDefinitionAndRunsPendingAttachesLast) {
   EXPECT_EQ(heard.size(), 1u);  // OBJ2 has no definition record
   EXPECT_EQ(attached, VOL2);
   EXPECT_EQ(heard_before, 1u);
+}
+
+TEST_F(Trigger, ObjectTestAndEventPosterAtTheirOwnEntries) {
+  // The double portal: the segment through its second quadrilateral is an entry.
+  call<u32>(0x144d40, VOL);
+  corners(IN, {{0, 0, 0, 0}, {2, 0, 0, 0}, {2, 2, 0, 0}, {2, 2, 2, 0}, {0, 2, 2, 0}, {0, 2, 0, 0}});
+  call<void>(0x1450b0, VOL, IN);
+  attach(VOL, TRIGF_SIDE);
+  put_vec4(OUT, {1, 3, 1, 0});       // P, beyond the wall y = 2 whose normal is -y
+  put_vec4(OUT + 16, {1, 1, 1, 0});  // R
+  call<void>(0x145970, SET, OUT, OUT + 16, OBJ, TRIGF_SIDE);
+  EXPECT_EQ(names(), (std::vector<u32>{TRIG_EVENT_ENTRY}));
+  ASSERT_EQ(told.size(), 1u);
+  // The mask decides: an object of another kind with no matching flag is not tested.
+  call<void>(0x145970, SET, OUT, OUT + 16, OBJ, TRIGF_OTHER);
+  EXPECT_EQ(heard.size(), 1u);
+  // The poster on its own: the subject's position and the name's hash.
+  put_string(TRIG_EVENT_EXIT, "Exit");
+  put_vec4(OBJ2 + GOBJ_POSITION, {4, 5, 6, 7});
+  call<void>(0x1454f0, VOL, TRIG_EVENT_EXIT, OBJ2);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1].name, TRIG_EVENT_EXIT);
+  EXPECT_EQ(told[1].hash, name_hash_text(TRIG_EVENT_EXIT));
+  EXPECT_EQ(told[1].subject, OBJ2);
+  EXPECT_EQ(told[1].position, (Vec4{4, 5, 6, 7}));
 }
 
 }  // namespace trigger_volumes_test
