@@ -16,7 +16,7 @@ namespace actor_records_detail {
 // The actor record and its followers.
 constexpr u32 ACTR_ID = 4, ACTR_LOOKUP = 8, ACTR_CREATE = 12, ACTR_ELEMENTS = 16, ACTR_POS = 20;
 constexpr u32 ACTR_ROT = 32, ACTR_NAME = 48;
-constexpr u32 ACTP_NAME = 8, ACTP_KIND = 24, ACTP_COUNT = 28, ACTP_KEYS = 32;
+constexpr u32 ACTP_COUNT = 28, ACTP_KEYS = 32;
 constexpr u32 ACTT_KIND = 8, ACTT_COUNT = 12, ACTT_KEYS = 16;
 constexpr u32 ACTE_KIND = 8, ACTE_INDEX = 12, ACTE_COUNT = 16, ACTE_KEYS = 20;
 constexpr u32 ACTF_POS = 12, ACTF_ROT = 24, ACTF_NAME = 40;
@@ -111,17 +111,9 @@ GUEST_FUNCTION(seq_rec_actor_create, 0x1e0130)
 void seq_rec_actor_path(GuestContext& c, u32 slot) {
   const u32 r = act_record(slot), actor = act_find(c, slot);
   if (actor == 0) return;
-  const s32 kind = s32(mem_load32(r + ACTP_KIND));
-  seq_arena_open(c);
-  seq_track_spline_alloc(c, actor + SEQL3_POS, kind);
-  seq_arena_close(c, slot);
-  const s32 item = mem_load32(slot + SEQSLOT_PLACE_MODE) == 0
-                       ? seq_svc::world_item_index_by_name(c, r + ACTP_NAME)
-                       : s32(mem_load32(slot + SEQSLOT_PLACE_ITEM));
-  mem_store32(actor + SEQL3_ITEM, u32(item));
-  seq_track_init_vec(c, actor + SEQL3_POS, kind, r + ACTP_COUNT, r + ACTP_KEYS);
+  seq_load_pos_keys(c, slot, actor + SEQL3_POS, actor + SEQL3_ITEM);  // the list-2 layout
   const u32 obj = mem_load32(actor + SEQL3_OBJECT);
-  act_object_call(c, obj, GOBJ_SLOT_SET_PROPERTY, item);
+  act_object_call(c, obj, GOBJ_SLOT_SET_PROPERTY, s32(mem_load32(actor + SEQL3_ITEM)));
   if (mem_load32(r + ACTP_COUNT) == 0) return;
   GuestFrame frame(c, 32);
   const u32 p = frame.at(0), world = frame.at(16);
