@@ -243,4 +243,150 @@ void path_deboor_eval(GuestContext& c, u32 knots, s32 n, u32 points, u32 out, f3
 void path_cache_find_nearest(GuestContext& c, u32 cache, u32 target, u32 out, u32 t_out);
 void path_cache_sample_points(GuestContext& c, u32 cache);
 
+// ---- the sequencer host (SeqHost) and trigger volumes ----
+// SeqHost (8 bytes): the object through which the scene sequencer asks the game for services.
+constexpr u32 SEQHOST = 0x399910, SEQHOST_TABLE_ADDR = 0x393380;
+constexpr u32 SEQHOST_TABLE = 0, SEQHOST_MOVIE_BYTE = 4, SEQHOST_MOVIE_SET = 5;
+// Its operations, by byte offset in its table (a0 = the host).
+constexpr u32 SEQHOST_OP_PROBE = 48, SEQHOST_OP_FX_A = 152, SEQHOST_OP_FX_B = 156;
+constexpr u32 SEQHOST_OP_RUMBLE = 36, SEQHOST_OP_ACTOR_FIND = 160, SEQHOST_OP_ACTOR_CREATE = 164;
+constexpr u32 SEQHOST_OP_ACTOR_ANNOUNCE = 172;
+// Effect ids at or above this name an id kept by a player's first attached object.
+constexpr u32 SEQHOST_SPECIAL_ID = 4000;
+constexpr u32 SEQHOST_P0_A = 4000, SEQHOST_P0_B = 4001, SEQHOST_P1_A = 4100, SEQHOST_P1_B = 4101;
+constexpr u32 SEQHOST_PROBE_POOL = 0x3a9710;  // handed to the segment query, which ignores it
+// Large-object fields the host reads: the attached objects and the effect ids a part keeps.
+constexpr u32 SEQHOST_LOBJ_PARTS = 1748, SEQHOST_LOBJ_PART_COUNT = 6;
+constexpr u32 SEQHOST_PART_EFFECT_A = 580, SEQHOST_PART_EFFECT_B = 584;
+// Routines of other subsystems reached by guest address.
+constexpr u32 SEQHOST_MOVIE_FREE_BYTES = 0x28f9b0, SEQHOST_MOVIE_TOP = 0x28f9d0;
+constexpr u32 CTRL_SHAKE_NODE_CONSTRUCT = 0x14e4c0;
+constexpr u32 SEQHOST_HANDLE_CREATE = 0x15c770, SEQHOST_HANDLE_GET_OBJECT = 0x15cc10;
+constexpr u32 SEQHOST_HANDLE_RELEASE = 0x15c920;
+
+// A routine of another subsystem that no description gives a guest entry for, and that no
+// library holds: the call is left out with one "[seqhost]" line naming it.
+void seqhost_unplaced(const char* name);
+
+void seqhost_movie_progress(GuestContext& c, u32 host, u32 byte, u32 out);
+void seqhost_cues_off(GuestContext& c, u32 host, u32 unused, u32 flag);
+void seqhost_cues_on(GuestContext& c, u32 host, u32 unused, u32 flag);
+void seqhost_cams_to_fixed(GuestContext& c, u32 host);
+void seqhost_cams_world_item(GuestContext& c, u32 host, s32 item);
+void seqhost_cams_reset_weights(GuestContext& c, u32 host);
+void seqhost_cams_shake(GuestContext& c, u32 host, f32 ax, f32 ay, f32 az, f32 duration,
+                        f32 frequency, f32 radius);
+void seqhost_rumble(GuestContext& c, u32 host, u32 motor, f32 strength, f32 duration);
+void seqhost_cams_nop(GuestContext& c, u32 host, u32 unused);
+u32 seqhost_probe_segment(GuestContext& c, u32 host, u32 start, u32 end, u32 t_out);
+u32 seqhost_effect_create(GuestContext& c, u32 host, u32 id, u32 position, u32 angles, s32 item);
+u32 seqhost_effect_object(GuestContext& c, u32 host, u32 handle);
+u32 seqhost_effect_release(GuestContext& c, u32 host, u32 handle, u32 mode);
+u32 seqhost_effect_place(GuestContext& c, u32 host, u32 handle, u32 position, u32 angles, s32 item);
+void seqhost_fx_mode_a(GuestContext& c, u32 host, f32 value);
+void seqhost_fx_mode_b(GuestContext& c, u32 host, f32 value);
+
+// TriggerVolume (80 bytes): a region that reports objects entering, leaving or staying in it.
+constexpr u32 TRIGVOL_WORD0 = 0, TRIGVOL_OWNER = 4, TRIGVOL_NEXT = 8, TRIGVOL_PENDING = 12;
+constexpr u32 TRIGVOL_SET = 16, TRIGVOL_WORD20 = 20, TRIGVOL_KIND = 24, TRIGVOL_RADIUS = 28;
+constexpr u32 TRIGVOL_SHAPE = 32, TRIGVOL_CENTRE = 48, TRIGVOL_FLAGS = 64, TRIGVOL_BYTES = 80;
+constexpr s32 TRIGVOL_QUAD = 0, TRIGVOL_PLANES = 1, TRIGVOL_DOUBLE_QUAD = 2, TRIGVOL_CYLINDER = 3;
+constexpr u32 TRIGVOL_QUAD_BYTES = 80, TRIGVOL_PLANES_BYTES = 192, TRIGVOL_DOUBLE_BYTES = 128;
+constexpr u32 TRIGVOL_CYLINDER_BYTES = 32;
+// Shape blocks: the quadrilateral's normal, the double portal's two normals, the cylinder.
+constexpr u32 TRIGQ_NORMAL = 64, TRIGD_NORMAL1 = 96, TRIGD_NORMAL2 = 112;
+constexpr u32 TRIGC_BASE = 0, TRIGC_RADIUS = 16, TRIGC_HEIGHT = 20;
+constexpr u32 TRIGVOL_LINK_MARK = 9;  // the word +20 of a volume and +16 of the set
+// TriggerVolumeSet: the one link set of every volume, at TRIGSET.
+constexpr u32 TRIGSET = 0x3a9a30, TRIGSET_TABLE_ADDR = 0x395430, TRIGSET_WORD20_VALUE = 0x393080;
+constexpr u32 TRIGSET_TABLE = 0, TRIGSET_PENDING_ATTACH = 4, TRIGSET_PENDING_DETACH = 8;
+constexpr u32 TRIGSET_FIRST = 12, TRIGSET_MARK = 16, TRIGSET_WORD20 = 20;
+// The per-frame test: the large-object list, the test point's height, the event names and the
+// TriggerEvent record handed to a volume's owner.
+constexpr u32 TRIG_LOBJ_HEAD = 0x3998bc, TRIG_LOBJ_NEXT = 2304;
+constexpr u32 TRIG_DEF_HEIGHT = 144, TRIG_DEF_SIDE = 184, TRIG_MODEL_TRANSLATION = 64;
+constexpr u32 TRIG_EVENT_ENTRY = 0x36cf40, TRIG_EVENT_EXIT = 0x36cf50, TRIG_EVENT_INSIDE = 0x36cf60;
+constexpr u32 TRIG_EVENT_TABLE = 0x3953d0, TRIG_EVENT_CODE = 8, TRIG_EVENT_BYTES = 64;
+constexpr u32 TRIG_EVENT_SUBJECT_POS = 48;
+constexpr u32 TRIG_OBJ_OP_TRIGGER = 48;  // a game object's trigger operation (table at +24)
+// Class bits of an object, matched against a volume's flags.
+constexpr u32 TRIGF_CONTROLLED = 0x01, TRIGF_SIDE = 0x02, TRIGF_OTHER = 0x04, TRIGF_ACTIVE = 0x08;
+constexpr u32 TRIGF_PLAYER0 = 0x10, TRIGF_PLAYER1 = 0x20;
+
+u32 trig_volume_init(GuestContext& c, u32 volume);
+void trig_volume_set_quad(GuestContext& c, u32 volume, u32 corners);
+void trig_volume_set_planes(GuestContext& c, u32 volume, u32 planes);
+void trig_volume_set_double_quad(GuestContext& c, u32 volume, u32 points);
+void trig_volume_set_cylinder(GuestContext& c, u32 volume, u32 base, f32 radius, f32 height);
+void trig_volume_set_centre(GuestContext& c, u32 volume, u32 centre);
+void trig_volume_add_flags(GuestContext& c, u32 volume, u32 bits);
+u32 trig_volume_test_flags(GuestContext& c, u32 volume, u32 bits);
+void trig_volume_get_quad(GuestContext& c, u32 volume, u32 out);
+void trig_volume_get_double_quad(GuestContext& c, u32 volume, u32 out);
+void trig_volume_get_planes(GuestContext& c, u32 volume, u32 out);
+void trig_volume_get_cylinder(GuestContext& c, u32 volume, u32 base, u32 radius, u32 height);
+void trig_set_construct(GuestContext& c, u32 set);
+void trig_set_update(GuestContext& c, u32 set);
+void trig_test_object(GuestContext& c, u32 set, u32 p, u32 r, u32 object, u32 mask);
+u32 trig_segment_crosses_quad(GuestContext& c, u32 c0, u32 c1, u32 c2, u32 c3, u32 normal,
+                              u32 start, u32 end);
+u32 trig_object_class_mask(GuestContext& c, u32 object);
+void trig_volume_post_event(GuestContext& c, u32 volume, u32 name, u32 subject);
+
+// ---- the sequencer host's scene objects ----
+// Class descriptors of the four families (game data).
+constexpr u32 SEQHOST_CLASS_STB = 0x36f718, SEQHOST_CLASS_ST34 = 0x36f7c0;
+constexpr u32 SEQHOST_CLASS_ST35 = 0x36f988, SEQHOST_CLASS_ST36 = 0x36f5f8;
+constexpr u32 SEQHOST_CLASS_ST37 = 0x36f4a0, SEQHOST_CLASS_LOBJ = 0x36e900;
+constexpr u32 SEQHOST_CLASS_ST27 = 0x36e120;
+// Object sizes, definition keys and fields.
+constexpr u32 SEQHOST_ST34_BYTES = 656, SEQHOST_ST35_BYTES = 720, SEQHOST_ST36_BYTES = 656;
+constexpr u32 SEQHOST_ST37_BYTES = 672, SEQHOST_ST38_BYTES = 224, SEQHOST_LOBJ_BYTES = 2368;
+constexpr u32 SEQHOST_ST27_BYTES = 448;
+constexpr u32 SEQHOST_DEF_SLOT = 3, SEQHOST_ACTOR_KEY1 = 14;
+constexpr s32 SEQHOST_DEF_KEY_ANIMATED = 2000, SEQHOST_DEF_KEY_1 = 1, SEQHOST_DEF_KEY_0 = 0;
+constexpr u32 SEQHOST_STB_FLAG = 579, SEQHOST_ST34_MATRIX_COUNT = 644, SEQHOST_ST34_MATRICES = 648;
+constexpr u32 SEQHOST_LOBJ_WORD332 = 332, SEQHOST_LOBJ_WORD468 = 468, SEQHOST_LOBJ_FLAGS = 494;
+constexpr u8 SEQHOST_LOBJ_SPAWNED = 0x04;
+constexpr u32 SEQHOST_ST27_WORD260 = 260;
+constexpr u32 SEQHOST_LOBJ_NAME = 0x36d138, SEQHOST_LOBJ_INIT_TEXT = 0x36d148;
+// Object operations by byte offset (table at object +24).
+constexpr u32 SEQHOST_OBJ_DESTROY = 8, SEQHOST_OBJ_LINKED = 60, SEQHOST_OBJ_RELEASE = 64;
+constexpr u32 SEQHOST_OBJ_INIT = 72, SEQHOST_OBJ_STB_READY = 80, SEQHOST_OBJ_STB_RETURN = 84;
+constexpr u32 SEQHOST_OBJ_LOBJ_LEND = 144, SEQHOST_OBJ_LOBJ_RETURN = 148;
+// Constructors and set-ups of the object classes, by guest address.
+constexpr u32 SEQHOST_ST34_CTOR = 0x192550, SEQHOST_ST35_CTOR = 0x194860;
+constexpr u32 SEQHOST_ST36_CTOR = 0x18f1d0, SEQHOST_ST37_CTOR = 0x18da10;
+constexpr u32 SEQHOST_ST38_CTOR = 0x2e4c70, SEQHOST_LOBJ_CTOR = 0x169970;
+constexpr u32 SEQHOST_ST27_CTOR = 0x1611a0, SEQHOST_ST34_INIT = 0x1925c0;
+constexpr u32 SEQHOST_ST37_INIT = 0x18da90, SEQHOST_ST37_PLAY_ANIM = 0x18ddd0;
+constexpr u32 SEQHOST_ST36_PLAY_ANIM = 0x18f5b0, SEQHOST_SPAWNTAB_CONTAINS = 0x168f50;
+
+u32 seqhost_stb_find(GuestContext& c, u32 host, u32 key);
+void stb_flag_set(GuestContext& c, u32 object);
+u32 seqhost_stb_create(GuestContext& c, u32 host, s32 key1, s32 key2, u32 record);
+// Also the large objects' and the actors' announcement (one body at three entries).
+void seqhost_stb_link(GuestContext& c, u32 host, u32 object, u32 lent);
+void seqhost_stb_unlink(GuestContext& c, u32 host, u32 object, u32 lent);
+void stb_flag_clear(GuestContext& c, u32 object);
+u32 seqhost_st34_matrix_count(GuestContext& c, u32 host, u32 object);
+void seqhost_st34_get_matrix(GuestContext& c, u32 host, u32 object, s32 index, u32 out);
+void seqhost_st34_set_matrix(GuestContext& c, u32 host, u32 object, s32 index, u32 in);
+void seqhost_stb_play_anim(GuestContext& c, u32 host, u32 object, u32 anim, u32 value, u32 unused,
+                           u32 value2, f32 f);
+void seqhost_st35_apply_id(GuestContext& c, u32 host, u32 object, u32 id);
+u32 seqhost_st38_create(GuestContext& c, u32 host, s32 key1, s32 key2);
+void seqhost_st38_link(GuestContext& c, u32 host, u32 object);
+void seqhost_st38_unlink(GuestContext& c, u32 host, u32 object);
+void seqhost_stb_set_vec(GuestContext& c, u32 host, u32 object, u32 vec);
+u32 seqhost_lobj_find(GuestContext& c, u32 host, u32 key);
+u32 seqhost_lobj_create(GuestContext& c, u32 host, u32 word);
+u32 seqhost_lobj_word468(GuestContext& c, u32 host, u32 object);
+void seqhost_lobj_unlink(GuestContext& c, u32 host, u32 object, u32 lent);
+void seqhost_lobj_parts_op16(GuestContext& c, u32 host, u32 object);
+u32 seqhost_actor_find(GuestContext& c, u32 host, u32 key);
+u32 seqhost_actor_create(GuestContext& c, u32 host, s32 key);
+u32 seqhost_actor_word260(GuestContext& c, u32 host, u32 object);
+void seqhost_actor_release(GuestContext& c, u32 host, u32 object, u32 lent);
+
 }  // namespace guest

@@ -428,4 +428,44 @@ inline R seq_manager_call(GuestContext& c, u32 slot, A... args) {
   return ps2_invoke<R>(c, mem_load32(mem_load32(manager) + slot), manager, args...);
 }
 
+// ---- setting records, actor records, the scene mover and object operations ----
+// Host operations (byte offsets in the table of the object at SEQ_MANAGER).
+constexpr u32 SEQ_HOST_OP_RUMBLE = 36, SEQ_HOST_OP_PROBE = 48, SEQ_HOST_OP_FX_A = 152;
+constexpr u32 SEQ_HOST_OP_FX_B = 156, SEQ_HOST_OP_ACTOR_FIND = 160, SEQ_HOST_OP_ACTOR_CREATE = 164;
+constexpr u32 SEQ_HOST_OP_ACTOR_ANNOUNCE = 172;
+// Script functions of the scene owner that the two event records call.
+constexpr u32 SEQ_SCRIPT_EVENT_A = 0x381160, SEQ_SCRIPT_EVENT_B = 0x381180;
+void seq_rec_slot_track176(GuestContext& c, u32 slot, u32 record);
+void seq_rec_time_scale_track(GuestContext& c, u32 slot, u32 record);
+void seq_rec_overlay_color_track(GuestContext& c, u32 slot, u32 record);
+void seq_rec_host_switch(GuestContext& c, u32 slot, u32 record);
+void seq_rec_dtype_flag(GuestContext& c, u32 slot, u32 record);
+void seq_rec_render_e(GuestContext& c, u32 slot, u32 record);
+void seq_rec_render_n(GuestContext& c, u32 slot, u32 record);
+void seq_rec_host_op9(GuestContext& c, u32 slot, u32 record);
+void seq_rec_script_event_a(GuestContext& c, u32 slot, u32 record);
+void seq_rec_script_event_b(GuestContext& c, u32 slot, u32 record);
+// SeqMover (at +272 of a list-1 member).
+constexpr u32 SEQMOV_TARGET = 0, SEQMOV_CURRENT = 16, SEQMOV_TURNING = 32, SEQMOV_TURN_RATE = 36;
+constexpr u32 SEQMOV_WALK_TARGET = 48, SEQMOV_WALK_ANIM = 64, SEQMOV_OBJECT = 96;
+constexpr u32 SEQMOV_MODEL = 100, SEQMOV_WALKING = 104, SEQMOV_GROUND = 105;
+void seq_mover_init(GuestContext& c, u32 mover, u32 object, u32 model);
+void seq_mover_set_position(GuestContext& c, u32 mover, u32 point, u32 notify);
+void seq_mover_walk_to(GuestContext& c, u32 mover, u32 target, u32 mode, u32 ground, s32 anim,
+                       f32 value);
+void seq_mover_aim(GuestContext& c, u32 mover, u32 q);
+void seq_mover_turn_step(GuestContext& c, u32 mover, s32 ms);
+void seq_mover_set_rotation(GuestContext& c, u32 mover, u32 q, u32 notify);
+void seq_mover_stop(GuestContext& c, u32 mover, u32 mode, u32 anim, u32 a3, u32 t0, u32 t1,
+                    f32 value);
+void seq_mover_update(GuestContext& c, u32 mover, s32 ms);
+void seq_probe_item_surface(GuestContext& c, u32 start, u32 end, u32 item);
+void seq_obj_add_m_segment(GuestContext& c, u32 object);
+// List-5 actor records (the actors share the list-3 member layout, SEQL3_*).
+void seq_rec_actor_create(GuestContext& c, u32 slot);
+void seq_rec_actor_path(GuestContext& c, u32 slot);
+void seq_rec_actor_turn(GuestContext& c, u32 slot);
+void seq_rec_actor_element(GuestContext& c, u32 slot);
+void seq_rec_actor_final_pose(GuestContext& c, u32 slot);
+
 }  // namespace guest

@@ -1,0 +1,193 @@
+// The sequencer host's service operations, reached through ps2_call at their guest entries: the
+// camera director's sets, pad vibration, effect handles, the ground probe, movie counters and the
+// renderer switches, on the real translated callees with stand-ins for the untranslated ones.
+#include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/pooled_records/pooled_records.h"
+#include "guest/script/script.h"
+#include "guest/world/world_collision.h"
+#include "tests/guest/paths/paths_fixture.h"
+
+namespace paths_test {
+namespace seq_host_test {
+
+constexpr u32 HOST = SEQHOST, A1 = WORK, A2 = WORK + 0x10, A3 = WORK + 0x20;
+constexpr u32 PLAYER = 0x660000, PART = 0x660a00, EFFECT_OBJ = 0x661000, OBJ_TABLE = 0x662000;
+constexpr u32 OBJ_SET_MATRIX = 0x6f0200, OBJ_SET_ITEM = 0x6f0210;
+constexpr u32 COLL_BEGIN = 0x229a60, COLL_END = 0x229b90;  // the segment query's bracket
+constexpr u32 RUMBLE_ENABLED = 0x399a9c, RUMBLE_EFFECTS = 0x3cfd00, RUMBLE_PAD_BYTES = 120;
+
+class SeqHost : public PathsTest {
+ protected:
+  void SetUp() override {
+    PathsTest::SetUp();
+    for (u32 a : {CTRL_SHAKE_NODE_CONSTRUCT, SEQHOST_HANDLE_CREATE, SEQHOST_HANDLE_RELEASE,
+                  OBJ_SET_MATRIX, OBJ_SET_ITEM, COLL_BEGIN})
+      on_call(a, [this, a](GuestContext& c) {
+        Call k{a, {}, {}};
+        for (u32 i = 0; i < 8; ++i) k.a[i] = reg_u32(c, R_A0 + i);
+        for (u32 i = 0; i < 5; ++i) k.f[i] = c.fpr[12 + i].f;
+        calls.push_back(k);
+        reg_set_u32(c, R_V0, a == SEQHOST_HANDLE_CREATE ? 0x55 : 0);
+      });
+    on_call(SEQHOST_HANDLE_GET_OBJECT, [this](GuestContext& c) {
+      reg_set_u32(c, R_V0, reg_u32(c, R_A0) == 7 ? effect_object : 0);
+    });
+    put_vtable(OBJ_TABLE, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, OBJ_SET_ITEM, 0, OBJ_SET_MATRIX});
+    put_u32(EFFECT_OBJ + GOBJ_VTABLE, OBJ_TABLE);
+  }
+  u32 effect_object = EFFECT_OBJ;
+};
+
+TEST_F(SeqHost, CameraOperationsActOnEveryRegisteredSet) {
+  // No set registered: nothing happens.
+  put_u32(SET + PCS_WORLD_ITEM, 3);
+  call<void>(0x151a60, HOST, 9);
+  call<void>(0x151b10, HOST);
+  EXPECT_EQ(get_u32(SET + PCS_WORLD_ITEM), 3u);
+  EXPECT_TRUE(calls_to(CTRL_SHAKE_NODE_CONSTRUCT).empty());
+
+  place_set();
+  controller(CTRL_STATIC_FIXED);
+  call<void>(0x151a60, HOST, 9);
+  EXPECT_EQ(get_u32(SET + PCS_WORLD_ITEM), 9u);
+  put_u32(SET + PCS_TARGET_COUNT, 2);
+  put_f32(SET + PCS_TARGET_RATE + 4, 0.0f);
+  call<void>(0x151ac0, HOST);
+  EXPECT_EQ(get_f32(SET + PCS_TARGET_WEIGHT), 2.0f);
+  EXPECT_EQ(get_f32(SET + PCS_TARGET_WEIGHT + 4), 0.0f);
+  EXPECT_TRUE(flags() & PCSF_SETTLING);
+  call<void>(0x151a10, HOST);
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL_STATIC_FIXED);
+  EXPECT_EQ(get_u32(CTRL_STATIC_FIXED_ITEM), 9u);
+  call<void>(0x151cb0, HOST, OBJ_A);  // an empty step per set
+}
+
+TEST_F(SeqHost, ShakeTakesAPoolNodeFromTheCameraPoint) {
+  place_set();
+  put_vec4(SET + PCS_CAMERA + CAMERA_POSITION, {1, 2, 3, 4});
+  call<void>(0x151b10, HOST, 0.1f, 0.2f, 0.3f, 2.0f, 5.0f, 40.0f);
+  auto k = calls_to(CTRL_SHAKE_NODE_CONSTRUCT);
+  ASSERT_EQ(k.size(), 1u);
+  EXPECT_EQ(k[0].a[0], CTRL_NODE_POOL);
+  EXPECT_EQ(get_vec4(k[0].a[1]), (Vec4{1, 2, 3, 4}));
+  EXPECT_EQ(k[0].f[0], 0.1f);
+  EXPECT_EQ(k[0].f[3], 2.0f);
+  EXPECT_EQ(k[0].f[4], 5.0f);
+  EXPECT_EQ(get_u32(SET + PCS_MODIFIERS), CTRL_NODE_POOL);
+  // An exhausted pool: the set is skipped.
+  for (u32 i = 0; i < CNODE_POOL_SIZE; ++i) put_u8(CTRL_NODE_POOL + CNODE_BYTES * i + CNODE_IN_USE, 1);
+  call<void>(0x151b10, HOST, 0.1f, 0.2f, 0.3f, 2.0f, 5.0f, 40.0f);
+  EXPECT_EQ(calls_to(CTRL_SHAKE_NODE_CONSTRUCT).size(), 1u);
+}
+
+TEST_F(SeqHost, RumbleGoesToThePadOfEachPresentPlayer) {
+  player(0, 0, OBJ_A, 1);
+  put_u32(REGISTRY_SLOTS + RSLOTREC_PAD, 1);
+  put_u8(RUMBLE_ENABLED + 1, 1);
+  put_u8(RUMBLE_ENABLED, 1);
+  call<void>(0x151c20, HOST, 1, 0.5f, 2.0f);
+  EXPECT_EQ(get_f32(RUMBLE_EFFECTS + RUMBLE_PAD_BYTES + 4), 2.0f);  // pad 1's first effect
+  EXPECT_EQ(get_u32(RUMBLE_EFFECTS + RUMBLE_PAD_BYTES), 1u);
+  EXPECT_EQ(get_f32(RUMBLE_EFFECTS + 4), 0.0f);  // pad 0 untouched
+}
+
+TEST_F(SeqHost, EffectIdsResolveThroughThePlayersAttachedObject) {
+  player(0, 0, PLAYER, 1);
+  put_u32(PLAYER + SEQHOST_LOBJ_PARTS, PART);
+  put_u32(PART + SEQHOST_PART_EFFECT_A, 16);
+  put_u32(PART + SEQHOST_PART_EFFECT_B, 17);
+  struct Case {
+    u32 id, want;
+  };
+  for (Case k : {Case{12, 12}, Case{4000, 16}, Case{4001, 17}, Case{4002, 0}, Case{4100, 0},
+                 Case{3999, 3999}}) {
+    calls.clear();
+    EXPECT_EQ(call<u32>(0x152890, HOST, k.id, A1, A2, 5), 0x55u);
+    auto h = calls_to(SEQHOST_HANDLE_CREATE);
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_EQ(h[0].a[0], k.want) << k.id;
+    EXPECT_EQ(h[0].a[1], A1);
+    EXPECT_EQ(h[0].a[2], A2);
+    EXPECT_EQ(h[0].a[3], 5u);
+    EXPECT_EQ(h[0].a[4], 0u);
+    EXPECT_EQ(h[0].f[0], -1.0f);
+  }
+  // A player without an attached object gives id 0.
+  put_u32(PLAYER + SEQHOST_LOBJ_PARTS, 0);
+  calls.clear();
+  call<u32>(0x152890, HOST, 4000, A1, A2, 5);
+  EXPECT_EQ(calls_to(SEQHOST_HANDLE_CREATE)[0].a[0], 0u);
+}
+
+TEST_F(SeqHost, EffectHandlesForwardAndPlace) {
+  EXPECT_EQ(call<u32>(0x152980, HOST, 7), EFFECT_OBJ);
+  call<u32>(0x152990, HOST, 7, 1);
+  auto r = calls_to(SEQHOST_HANDLE_RELEASE);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].a[0], 7u);
+  EXPECT_EQ(r[0].a[1], 1u);
+
+  put_vec4(A1, {5, 6, 7, 1});
+  put_vec4(A2, {0, 0, 0, 0});
+  EXPECT_EQ(call<u32>(0x1529b0, HOST, 8, A1, A2, 4), 0u);  // no object
+  EXPECT_TRUE(calls_to(OBJ_SET_MATRIX).empty());
+  EXPECT_EQ(call<u32>(0x1529b0, HOST, 7, A1, A2, 4), 1u);
+  auto m = calls_to(OBJ_SET_MATRIX);
+  ASSERT_EQ(m.size(), 2u);  // position, then rotation
+  auto item = calls_to(OBJ_SET_ITEM);
+  ASSERT_EQ(item.size(), 1u);
+  EXPECT_EQ(item[0].a[0], EFFECT_OBJ);
+  EXPECT_EQ(item[0].a[1], 4u);
+}
+
+TEST_F(SeqHost, ProbeBuildsTheSegmentQueryAndReportsTheHit) {
+  put_vec4(A1, {1, 2, 10, 0});
+  put_vec4(A2, {1, 2, 4, 0});
+  put_f32(A3, -1.0f);
+  u32 hit = 0;
+  on_call(COLL_END, [&](GuestContext&) {
+    const u32 q = calls_to(COLL_BEGIN).back().a[0];
+    put_u32(q + CQ_HIT, hit);
+    put_f32(q + CQ_T, 0.25f);
+  });
+  EXPECT_EQ(call<u32>(0x151d10, HOST, A1, A2, A3), 0u);
+  EXPECT_EQ(get_f32(A3), -1.0f);
+  const u32 q = calls_to(COLL_BEGIN).back().a[0];
+  EXPECT_EQ(get_vec4(q + CQ_START), (Vec4{1, 2, 10, 0}));
+  EXPECT_EQ(get_vec4(q + CQ_END), (Vec4{1, 2, 4, 0}));
+  for (u32 k = 0; k < 3; ++k) EXPECT_EQ(get_f32(q + CQ_DIR + 4 * k), (Vec4{0, 0, -6, 0})[k]);
+  EXPECT_EQ(get_u32(q + CQ_BODY_INCLUDE), 8u);
+  EXPECT_EQ(get_u32(q + CQ_TRI_EXCLUDE), 160u);
+  EXPECT_EQ(get_u32(q + CQ_TRI_INCLUDE), 0xffffffffu);
+  hit = 1;
+  EXPECT_EQ(call<u32>(0x151d10, HOST, A1, A2, A3), 1u);
+  EXPECT_EQ(get_f32(A3), 0.25f);
+}
+
+TEST_F(SeqHost, MovieCountersAndRendererSwitches) {
+  on_call(SEQHOST_MOVIE_FREE_BYTES, [](GuestContext& c) { reg_set_u32(c, R_V0, 0x1000); });
+  on_call(SEQHOST_MOVIE_TOP, [](GuestContext& c) { reg_set_u32(c, R_V0, 0x5d0000); });
+  call<void>(0x151980, HOST, 0x1ab, A1);
+  EXPECT_EQ(get_u8(HOST + SEQHOST_MOVIE_BYTE), 0xab);
+  EXPECT_EQ(get_u8(HOST + SEQHOST_MOVIE_SET), 1);
+  EXPECT_EQ(get_u32(A1), 0x1000u);
+  EXPECT_EQ(get_u32(A1 + 4), 0x5d0000u);
+
+  call<void>(0x152a40, HOST, 0.5f);
+  EXPECT_EQ(get_u32(A_TIMER_MODE), 0u);
+  EXPECT_EQ(get_f32(A_TIMER_VALUE), 0.5f);
+  call<void>(0x152a50, HOST, 0.75f);
+  EXPECT_EQ(get_u32(A_TIMER_MODE), 1u);
+  EXPECT_EQ(get_f32(A_TIMER_DURATION), 0.75f);
+  call<void>(0x152a50, HOST, 0.0f);
+  EXPECT_EQ(get_u32(A_TIMER_MODE), 3u);
+  EXPECT_EQ(get_f32(A_TIMER_VALUE), 0.0f);
+  // The two empty operations answer 0; the cue switches change nothing the host can see.
+  EXPECT_EQ(call<u32>(0x151d00, HOST), 0u);
+  EXPECT_EQ(call<u32>(0x1525b0, HOST), 0u);
+  call<void>(0x1519c0, HOST, 0, 1);
+  call<void>(0x1519f0, HOST, 0, 1);
+}
+
+}  // namespace seq_host_test
+}  // namespace paths_test
