@@ -190,3 +190,48 @@ void evlog_format_record(GuestContext& c, u32 record, u32 line);
 void evlog_format_kind(GuestContext& c, u32 end, u32 kind);
 
 }  // namespace guest
+
+namespace guest {
+
+// ---- save block (McFlowState statics) ----
+constexpr u32 MCF_STATE = 0x5c6540, MCF_NAME = 0x5c6544, MCF_WORD0 = 0x5c6548,
+              MCF_WORD1 = 0x5c654c, MCF_BLOCK_SIZE = 0x5c6550, MCF_BLOCK = 0x5c6554,
+              MCF_AREA_SIZE = 0x5c6558, MCF_AREA = 0x5c655c, MCF_SLOT_COUNT = 0x5c6560,
+              MCF_SLOT_SIZE = 0x5c6564, MCF_SLOTS = 0x5c6568, MCF_STREAMS = 0x5c656c,
+              MCF_PACK = 0x5c6570, MCF_UNPACK = 0x5c6574, MCF_EXTRA1 = 0x5c6578,
+              MCF_EXTRA2 = 0x5c657c;
+constexpr u32 SAVE_HEADER_BYTES = 16;
+// SaveStream (12 bytes) and the slot image it reaches.
+constexpr u32 SST_CAPACITY = 0, SST_READ = 4, SST_IMAGE = 8, SST_BYTES = 12;
+constexpr u32 SIMG_STAMP = 0, SIMG_LENGTH = 8, SIMG_VALUE = 12, SIMG_NAME = 16, SIMG_DATA = 112;
+
+void mcflow_init(GuestContext& c, s32 count, u32 size, u32 area);
+u32 mcflow_stream(GuestContext& c, s32 index);
+void mcflow_stream_init(GuestContext& c, u32 stream, u32 capacity, u32 image);
+void mcflow_stream_clear(GuestContext& c, u32 stream);
+void mcflow_area_put(GuestContext& c, u32 from);
+void mcflow_area_get(GuestContext& c, u32 to);
+void mcflow_set_pack_callback(GuestContext& c, u32 fn);
+void mcflow_set_unpack_callback(GuestContext& c, u32 fn);
+
+// ---- save streams and the profile's save data ----
+void save_write_bytes(GuestContext& c, u32 stream, u32 count, u32 from);
+void save_write_u32(GuestContext& c, u32 stream, u32 value);
+void save_write_u8(GuestContext& c, u32 stream, u32 value);
+void save_read_rewind(GuestContext& c, u32 stream);
+void save_read_bytes(GuestContext& c, u32 stream, u32 count, u32 to);
+u32 save_read_u32(GuestContext& c, u32 stream);
+u32 save_read_u8(GuestContext& c, u32 stream);
+void profile_save(GuestContext& c, u32 record, u32 stream);
+void profile_load(GuestContext& c, u32 record, u32 stream);
+
+// ---- game-state defaults and save hooks ----
+void state_b16f8_noop(GuestContext& c);
+void state_reset_b16f8(GuestContext& c);
+void state_save_bits(GuestContext& c);
+void state_load_bits(GuestContext& c);
+void state_save_hook(GuestContext& c, u32 stream);
+void state_load_hook(GuestContext& c, u32 stream);
+void state_reset_defaults(GuestContext& c, u32 self);
+
+}  // namespace guest

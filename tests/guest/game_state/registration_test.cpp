@@ -200,6 +200,77 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
   }
 }
 
+// The save block, its streams, the profile's save data and the game-state save hooks.
+TEST_F(Registration, SaveEntriesAreReachedThroughPs2Call) {
+  put_u32(0x399a64, 0x100000);  // the heap's free bytes and top
+  put_u32(0x399a6c, 0x1f00000);
+  table(ITEM_CAT12, 188, 0);
+  table(ITEM_CAT13, 200, 0);
+  constexpr u32 TABLE = R + 0x100, OP = 0x5fc000, BUF = R + 0x400, NAME16 = R + 0x500;
+  put_u32(STATE, TABLE);
+  for (u32 slot = 0; slot < 256; slot += 4) put_u32(TABLE + slot, OP);
+  u32 op_a1 = 0;
+  on_call(OP, [&](GuestContext& c) { op_a1 = reg_u32(c, R_A1); reg_set_u32(c, R_V0, 0x77); });
+  u32 s = 0, img = 0;
+  struct Entry {
+    u32 address;
+    std::function<void()> check;
+  };
+  const Entry entries[] = {
+      {0x273910, [&] {
+         call<void>(0x273910, 2, 512, 12);
+         EXPECT_EQ(get_u32(MCF_BLOCK_SIZE), 12u + 16 + 1024);
+       }},
+      {0x273b70, [&] { s = call<u32>(0x273b70, 1); img = get_u32(s + SST_IMAGE); EXPECT_EQ(s, get_u32(MCF_STREAMS) + 12); }},
+      {0x273a60, [&] { call<void>(0x273a60, 0x1234); EXPECT_EQ(get_u32(MCF_NAME), 0x1234u); }},
+      {0x273a70, [&] { EXPECT_EQ(call<u32>(0x273a70), 0x1234u); }},
+      {0x273a80, [&] { call<void>(0x273a80, 5); EXPECT_EQ(get_u32(MCF_WORD0), 5u); }},
+      {0x273a90, [&] { call<void>(0x273a90, 6); EXPECT_EQ(get_u32(MCF_WORD1), 6u); }},
+      {0x273f30, [&] { call<void>(0x273f30, 7); EXPECT_EQ(get_u32(MCF_EXTRA1), 7u); }},
+      {0x273f40, [&] { call<void>(0x273f40, 8); EXPECT_EQ(get_u32(MCF_EXTRA2), 8u); }},
+      {0x273ae0, [&] { call<void>(0x273ae0, 0x153970); EXPECT_EQ(get_u32(MCF_PACK), 0x153970u); }},
+      {0x273af0, [&] { call<void>(0x273af0, 0x1539c0); EXPECT_EQ(get_u32(MCF_UNPACK), 0x1539c0u); }},
+      {0x273aa0, [&] { put_words(BUF, {1, 2, 3}); call<void>(0x273aa0, BUF); EXPECT_EQ(get_u32(get_u32(MCF_AREA) + 8), 3u); }},
+      {0x273ac0, [&] { call<void>(0x273ac0, BUF + 0x20); EXPECT_EQ(get_u32(BUF + 0x28), 3u); }},
+      {0x274190, [&] { call<void>(0x274190, s, 0xa1b2c3d4); EXPECT_EQ(get_u32(img + 112), 0xa1b2c3d4u); }},
+      {0x2741c0, [&] { call<void>(0x2741c0, s, 0x1e5); EXPECT_EQ(get_u8(img + 116), 0xe5); }},
+      {0x274130, [&] { call<void>(0x274130, s, 3, BUF); EXPECT_EQ(get_u32(img + SIMG_LENGTH), 120u); }},
+      {0x274030, [&] { EXPECT_EQ(call<u32>(0x274030, s), 1u); }},
+      {0x274250, [&] { EXPECT_EQ(call<u32>(0x274250, s), 0xa1b2c3d4u); }},
+      {0x274280, [&] { EXPECT_EQ(call<u32>(0x274280, s), 0xe5u); }},
+      {0x274200, [&] { call<void>(0x274200, s, 1, BUF + 0x40); EXPECT_EQ(get_u8(BUF + 0x40), 1); }},
+      {0x2741f0, [&] { call<void>(0x2741f0, s); EXPECT_EQ(get_u32(s + SST_READ), 112u); }},
+      {0x274110, [&] { call<void>(0x274110, s); EXPECT_EQ(get_u32(img + SIMG_LENGTH), 112u); }},
+      {0x273b00, [&] { call<void>(0x274190, s, 1); call<void>(0x273b00); EXPECT_EQ(get_u32(img + SIMG_LENGTH), 112u); }},
+      {0x274050, [&] { put_u16string(NAME16, u"AB"); call<void>(0x274050, s, NAME16); EXPECT_EQ(get_u16(img + 18), u'B'); }},
+      {0x274060, [&] { EXPECT_EQ(call<u32>(0x274060, s), img + 16); }},
+      {0x274080, [&] { call<void>(0x274080, s, 99); EXPECT_EQ(get_u32(img + 12), 99u); }},
+      {0x274070, [&] { EXPECT_EQ(call<u32>(0x274070, s), 99u); }},
+      {0x274090, [&] { put_u32(img, 0xdeadbeef); call<void>(0x274090, s); EXPECT_NE(get_u32(img), 0xdeadbeefu); }},
+      {0x273fd0, [&] { call<void>(0x273fd0, s, 512, img); EXPECT_EQ(get_u32(img), 0u); }},
+      {0x154d00, [&] { put_u8(entry(2) + PEN_COMPLETED, 1); call<void>(0x154d00, entry(2), s); EXPECT_EQ(get_u8(img + 114), 1); }},
+      {0x154da0, [&] { call<void>(0x154da0, entry(3), s); EXPECT_EQ(get_u8(entry(3) + PEN_COMPLETED), 1); }},
+      {0x155130, [&] { put_u32(slot(0) + PSL_VALUE, 25); call<void>(0x155130, slot(0), s); EXPECT_EQ(get_u32(img + 128 + 8), 25u); }},
+      {0x155230, [&] { call<void>(0x155230, slot(1), s); EXPECT_EQ(get_u32(slot(1) + PSL_VALUE), 25u); }},
+      {0x153c20, [&] { call<void>(0x274110, s); call<void>(0x153c20, PROFILE, s); EXPECT_EQ(get_u32(img + 112), 3u); }},
+      {0x153cf0, [&] { call<void>(0x2741f0, s); call<void>(0x153cf0, PROFILE, s); EXPECT_EQ(get_u32(PROFILE), 3u); }},
+      {0x153780, [&] { put_u32(GST_BITS_B, 0x40); call<void>(0x153780); EXPECT_EQ(get_u32(get_u32(MCF_AREA) + 4), 0x40u); }},
+      {0x153790, [&] { put_u32(GST_BITS_B, 0); call<void>(0x153790); EXPECT_EQ(get_u32(GST_BITS_B), 0x40u); }},
+      {0x1538c0, [&] { call<void>(0x274110, s); call<void>(0x1538c0, STATE, s); EXPECT_EQ(get_u32(img + 112), 0x77u); }},
+      {0x153900, [&] { call<void>(0x2741f0, s); call<void>(0x153900, STATE, s); EXPECT_EQ(op_a1, 0x77u); }},
+      {0x153970, [&] { call<void>(0x274110, s); call<void>(0x153970, s); EXPECT_EQ(get_u32(img + 116), 3u); }},
+      {0x1539c0, [&] { put_u32(PROFILE, 0); call<void>(0x2741f0, s); call<void>(0x1539c0, s); EXPECT_EQ(get_u32(PROFILE), 3u); }},
+      {0x153940, [&] { put_u8(GST_FLAG_BYTE, 9); call<void>(0x153940); EXPECT_EQ(get_u8(GST_FLAG_BYTE), 0); }},
+      {0x152fc0, [&] { op_a1 = 0; call<void>(0x152fc0, STATE); EXPECT_EQ(op_a1, 1u); }},
+      {0x152c00, [&] { put_u32(GST_FLAGS, 9); call<void>(0x152c00, STATE); EXPECT_EQ(get_u32(GST_FLAGS), 0u); }},
+  };
+  for (const Entry& k : entries) {
+    SCOPED_TRACE(::testing::Message() << std::hex << k.address);
+    EXPECT_TRUE(guest_function_exists(k.address));
+    k.check();
+  }
+}
+
 // The event log's entries, with the log file in the test's data root.
 class EventLogRegistration : public GameStateTest, public test::IopWorld {
  protected:

@@ -52,7 +52,7 @@ void StateHandlerTest::SetUp() {
   stub(model_op(64));
   stub(model_op(68));
   // Routines of other subsystems the handler classes call: recorded, answering 0.
-  for (u32 a : {0x2deb30u, 0x15e1f0u, 0x1560f0u, 0x171c10u, 0x15c770u, 0x15cc10u, 0x15c920u,
+  for (u32 a : {0x2deb30u, 0x15e1f0u, 0x171c10u, 0x15c770u, 0x15cc10u, 0x15c920u,
                 0x15d2c0u, 0x15d1c0u, 0x17c150u, 0x179170u, 0x2bbd10u, 0x173db0u, 0x168f50u,
                 0x1857f0u, 0x13a610u, 0x15e270u, 0x13a580u, 0x139e40u, 0x1aec20u, 0x1aec50u,
                 0x174890u, 0x174510u})
