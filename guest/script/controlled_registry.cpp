@@ -4,6 +4,7 @@
 // one with the lowest key), and a further object joins only when it is in view, near the lead and
 // not hidden by world geometry. It also keeps each key's pad in the game state, key 1's pad
 // enable bit, the scripts' join and leave notices and per-key statistics of the profile.
+#include "guest/game_state/game_state.h"
 #include "guest/math/geometry.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
@@ -21,9 +22,6 @@ constexpr u32 REG_OBJSLOT_ADD = 0x146810, REG_OBJSLOT_GET = 0x146850;
 constexpr u32 REG_WORLD_SET_CALLBACK = 0x224200, REG_COLL_QUERY_SEGMENT = 0x225c90;
 constexpr u32 REG_COLL_REC_COUNTDOWN_TICK = 0x2268f0, REG_REC_COMP2_INIT = 0x23cae0;
 constexpr u32 REG_CAMERA_GET_VEC = 0x24e450;
-constexpr u32 REG_STATE_SET_PAIR10 = 0x153130, REG_STATE_GET_PAIR10 = 0x153160;
-constexpr u32 REG_STATE_GET_PROFILE = 0x1535c0, REG_PROFILE_ENTRY_AT_COUNT = 0x154200;
-constexpr u32 REG_PROFILE_ENTRY_COUNT_KEY = 0x155000, REG_PROFILE_ENTRY_ADD_KEY = 0x155030;
 constexpr u32 REG_PAD_GET_SLOT = 0x1c29f0, REG_PAD_SET_ENABLED = 0x1c30d0;
 constexpr u32 REG_SCRIPTLIST_NOTIFY_ACTIVATE = 0x2e4780,
               REG_SCRIPTLIST_NOTIFY_DEACTIVATE = 0x2e47e0;
@@ -33,7 +31,6 @@ constexpr u32 REG_LOBJ_GET_STATE_CODE = 0x176010, REG_LOBJ_GET_WORD2336 = 0x16bd
 constexpr u32 REG_WORLD_CALLBACK = 0x15f890;
 
 // Words of other modules.
-constexpr u32 REG_GAME_STATE_HANDLE = 0x399818;  // a0 of the game-state accessors, not read
 constexpr u32 REG_PAD_DEVICE = 0x3ce450;
 constexpr u32 REG_GAME_OBJECT = 0x399500, REG_GAME_OBJECT_LEAVE_PART = 2848;
 constexpr u32 REG_DISPLAY_WIDTH = 0x3999b4, REG_DISPLAY_HEIGHT = 0x3999bc;
@@ -67,16 +64,15 @@ inline u32 reg_camera() { return mem_load32(REGISTRY_CAMERA); }
 void reg_add_to(u32 word, s32 delta) { mem_store32(word, u32(s32(mem_load32(word)) + delta)); }
 
 s32 reg_game_state_pad(GuestContext& c, s32 key) {
-  return ps2_invoke<s32>(c, REG_STATE_GET_PAIR10, REG_GAME_STATE_HANDLE, key);
+  return state_get_pair10(c, GAME_STATE, key);
 }
 void reg_set_game_state_pad(GuestContext& c, s32 key, s32 pad) {
-  ps2_invoke<void>(c, REG_STATE_SET_PAIR10, REG_GAME_STATE_HANDLE, key, pad);
+  state_set_pair10(c, GAME_STATE, key, pad);
 }
 
 // The current entry of the profile, or 0.
 u32 reg_profile_entry(GuestContext& c) {
-  const u32 profile = ps2_invoke<u32>(c, REG_STATE_GET_PROFILE);
-  return ps2_invoke<u32>(c, REG_PROFILE_ENTRY_AT_COUNT, profile);
+  return profile_current_entry(c, state_get_profile(c, GAME_STATE));
 }
 
 void reg_note_lowest_active_key(GuestContext& c) {
@@ -491,7 +487,7 @@ void registry_on_kind_event(GuestContext& c, u32 object) {
   if (registry_is_kind_of_36f088(c, object) == 0) return;
   const u32 entry = reg_profile_entry(c);
   if (entry != 0)
-    ps2_invoke<void>(c, REG_PROFILE_ENTRY_COUNT_KEY, entry, mem_load32(object + CONTROLLED_KEY));
+    pentry_inc_i16(c, entry, s32(mem_load32(object + CONTROLLED_KEY)));
 }
 GUEST_FUNCTION(registry_on_kind_event, 0x160050)
 
@@ -499,8 +495,7 @@ void registry_on_kind_amount(GuestContext& c, u32 object, f32 amount) {
   if (registry_is_kind_of_36f088(c, object) == 0) return;
   const u32 entry = reg_profile_entry(c);
   if (entry != 0)
-    ps2_invoke<void>(c, REG_PROFILE_ENTRY_ADD_KEY, entry, mem_load32(object + CONTROLLED_KEY),
-                     amount);
+    pentry_add_f32(c, entry, s32(mem_load32(object + CONTROLLED_KEY)), amount);
 }
 GUEST_FUNCTION(registry_on_kind_amount, 0x1600a0)
 

@@ -8,9 +8,6 @@
 
 namespace guest {
 
-// The pointer store of the game-state module (called by guest address).
-constexpr u32 PTR_ASSIGN = 0x154e60;
-
 // Log formats and texts of the game's executable.
 constexpr u32 FMT_SCRIPT_VERSION = 0x3829b0;
 constexpr u32 FMT_SCRIPT_LOADED_A = 0x382a00;

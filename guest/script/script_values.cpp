@@ -4,6 +4,7 @@
 // the way; ScriptValue records carry typed arguments into script_call_args.
 #include "guest/math/math.h"
 #include "guest/script/script_internal.h"
+#include "guest/startup/startup.h"
 
 namespace guest {
 
@@ -111,7 +112,7 @@ GUEST_FUNCTION(script_pop_native_object, 0x247a80)
 
 void script_pop_instance_assign(GuestContext& c, u32 variable) {
   const u32 p = script_instance_ptr(c, script_pop_cell(c));
-  ps2_invoke<void>(c, PTR_ASSIGN, variable, p);
+  field_set_w00(c, variable, p);
 }
 GUEST_FUNCTION(script_pop_instance_assign, 0x247b50)
 

@@ -3,6 +3,7 @@
 // events, health, a kill, and float parameters with the definition record's defaults.
 #include "guest/script_natives/lobj_natives.h"
 
+#include "guest/game_state/game_state.h"
 #include "guest/startup/startup.h"
 
 namespace guest {
@@ -11,7 +12,6 @@ namespace lobj_natives_detail {
 using namespace natives;
 
 constexpr u32 SEQ_RESET_BY_ID = 0x1d92c0, SPAWNTAB_KILL_OBJECT = 0x168e60;
-constexpr u32 EVLOG_ADD_TYPE3_SINGLE = 0x156260;
 constexpr u8 F494_BIT5 = 0x20, F489_BIT3 = 0x08, F489_BIT4 = 0x10, F489_BIT5 = 0x20;
 constexpr u8 F488_BIT0 = 0x01, F490_BIT2 = 0x04, F490_BIT3 = 0x08;
 
@@ -288,7 +288,7 @@ void nat_obj_call160_log(GuestContext& c) {
   const u32 object = a.object();
   if (object == 0) return;
   ps2_invoke<void>(c, cxx_vslot(object, LOP_160, GOBJ_VTABLE), object);
-  ps2_invoke<void>(c, EVLOG_ADD_TYPE3_SINGLE, object);
+  evlog_add_type3_single(c, object);
 }
 GUEST_FUNCTION(nat_obj_call160_log, 0x1a4af0)
 

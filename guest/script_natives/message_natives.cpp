@@ -1,6 +1,7 @@
 // Module K, third part: messages to the objects a collision-body scan finds or to one object, the
 // game-state flag and value arrays and the flow value, pooled objects spawned and set, single
 // fields of large objects; and the registration of all 84 natives of module K.
+#include "guest/game_state/game_state.h"
 #include "guest/platform/libc.h"
 #include "guest/script_natives/natives_private.h"
 #include "guest/script_types_1/script_types_1.h"
@@ -12,10 +13,7 @@ namespace guest {
 namespace message_natives_detail {
 
 using namespace natives;
-constexpr u32 STATE_SET_B8F = 0x1532b0, STATE_FLAG_SET = 0x153b50, STATE_FLAG_GET = 0x153b70;
-constexpr u32 STATE_VALUE_SET = 0x153b90, STATE_VALUE_GET = 0x153bb0;
-constexpr u32 STATE_CLEAR_LOAD_MARK = 0x153c10, LOBJ_SET_WORD456 = 0x173da0;
-constexpr u32 TAGPOOL_SPAWN = 0x15e1f0;
+constexpr u32 LOBJ_SET_WORD456 = 0x173da0, TAGPOOL_SPAWN = 0x15e1f0;
 constexpr u32 SPAWNPOOL_EMIT = 0x2c8560, SEQ_MANY_KIND1 = 0x1d8a70;
 constexpr u32 FLOW_OBJECT = 0x399dd4, FLOW_OP_GET = 76;
 constexpr u32 SYSVAR_NAME = 0x3726f8, SYSVAR_VALUE = 0x372700;
@@ -155,7 +153,7 @@ void nat_flow_get_value(GuestContext& c) {
 }
 GUEST_FUNCTION(nat_flow_get_value, 0x1acd70)
 
-void nat_state_raise_b8f(GuestContext& c) { ps2_invoke<void>(c, STATE_SET_B8F, 1u); }
+void nat_state_raise_b8f(GuestContext& c) { state_set_b8f(c, GAME_STATE, 1); }
 GUEST_FUNCTION(nat_state_raise_b8f, 0x1acda0)
 
 void nat_state_load_flags_values(GuestContext& c) {
@@ -163,30 +161,30 @@ void nat_state_load_flags_values(GuestContext& c) {
   const u32 cell = a.space(4);
   for (u32 i = 0; i < STATE_FLAG_COUNT; ++i) {
     script_pop_int(c, cell);
-    ps2_invoke<void>(c, STATE_FLAG_SET, i, mem_load32(cell) != 0 ? 1u : 0u);
+    profile_flag_set(c, s32(i), mem_load32(cell) != 0 ? 1u : 0u);
   }
   for (u32 i = 0; i < STATE_VALUE_COUNT; ++i) {
     script_pop_int(c, cell);
-    ps2_invoke<void>(c, STATE_VALUE_SET, i, mem_load32(cell));
+    profile_counter_set(c, s32(i), mem_load32(cell));
   }
 }
 GUEST_FUNCTION(nat_state_load_flags_values, 0x1acdb0)
 
 void nat_state_flag_get(GuestContext& c) {
   NativeArgs a(c);
-  script_push_int(c, s32(ps2_invoke<u32>(c, STATE_FLAG_GET, a.integer()) & 0xff));
+  script_push_int(c, s32(profile_flag_get(c, a.integer())));
 }
 GUEST_FUNCTION(nat_state_flag_get, 0x1ace20)
 
 void nat_state_value_get(GuestContext& c) {
   NativeArgs a(c);
-  script_push_int(c, ps2_invoke<s32>(c, STATE_VALUE_GET, a.integer()));
+  script_push_int(c, s32(profile_counter_get(c, a.integer())));
 }
 GUEST_FUNCTION(nat_state_value_get, 0x1ace50)
 
 void nat_state_clear_load_mark(GuestContext& c) {
   script_push_int(c, 0);
-  ps2_invoke<void>(c, STATE_CLEAR_LOAD_MARK);
+  profile_clear_loaded(c);
 }
 GUEST_FUNCTION(nat_state_clear_load_mark, 0x1ace80)
 

@@ -3,6 +3,7 @@
 // object of interest (in a sphere, or in a sphere and a view cone), points and distances relative
 // to a large object's target, compares by an operator code, sound streams, the binary game
 // resource, the game screen's message box, the switch to state 7 and the profile entry.
+#include "guest/game_state/game_state.h"
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/libc.h"
@@ -22,8 +23,7 @@ constexpr u32 REQUEST_REC_CLEAR = 0x245ea0, OBJTAB_CREATE = 0x15b5b0, OBJTAB_PLA
 constexpr u32 OBJTAB_COMMAND = 0x15bb40, OBJTAB_SET_FLAG = 0x15bbf0, KOBJ_CREATE = 0x188b20;
 constexpr u32 SOUND_CHANNEL_QUEUE = 0x267420, SOUND_CHANNEL_PLAY = 0x2674c0;
 constexpr u32 SOUND_CHANNEL_QUEUE_NEXT = 0x267600, WIDGET_CLOSE = 0x1e62f0;
-constexpr u32 WIDGET_SET_ANCHOR = 0x2cb190, STATE_GET_PROFILE = 0x1535c0;
-constexpr u32 PROFILE_ENTRY_AT_COUNT = 0x154200, FIELD_SET_W48 = 0x154f90;
+constexpr u32 WIDGET_SET_ANCHOR = 0x2cb190;
 // Game data and statics.
 constexpr u32 SCREEN_MSGBOX = 2848, FMT_NO_TRACKS = 0x3720b0;
 constexpr u32 STB1_KEY_TABLE = 436;
@@ -420,9 +420,8 @@ GUEST_FUNCTION(nat_msgbox_close, 0x1a97b0)
 void nat_profile_entry_set_w48(GuestContext& c) {
   NativeArgs a(c);
   const s32 value = a.integer();
-  const u32 entry =
-      ps2_invoke<u32>(c, PROFILE_ENTRY_AT_COUNT, ps2_invoke<u32>(c, STATE_GET_PROFILE));
-  ps2_invoke<void>(c, FIELD_SET_W48, entry, value);
+  const u32 entry = profile_current_entry(c, state_get_profile(c, GAME_STATE));
+  field_set_w48(c, entry, u32(value));
 }
 GUEST_FUNCTION(nat_profile_entry_set_w48, 0x1a98c0)
 

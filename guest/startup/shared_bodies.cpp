@@ -56,6 +56,9 @@ GUEST_FUNCTION(shared_return_255f, 0x1c5940, 0x1c5960, 0x1c5970)
 void shared_store_zero_at20(GuestContext&, u32 record) { mem_store32(record + 20, 0); }
 GUEST_FUNCTION(shared_store_zero_at20, 0x19c480, 0x19c560, 0x24b890)
 
+void field_set_w00(GuestContext&, u32 record, u32 value) { mem_store32(record, value); }
+GUEST_FUNCTION(field_set_w00, 0x154e60, 0x249f20)
+
 u32 field_get_w00(GuestContext&, u32 record) { return mem_load32(record); }
 GUEST_FUNCTION(field_get_w00, 0x147420, 0x1540f0, 0x154e70, 0x2dbaa0, 0x2e5810)
 
@@ -63,13 +66,14 @@ u32 field_get_w04(GuestContext&, u32 record) { return mem_load32(record + 4); }
 GUEST_FUNCTION(field_get_w04, 0x13ab50, 0x154e90, 0x1557e0, 0x1c2fe0, 0x2dc2d0, 0x2e56d0)
 
 u32 field_get_w08(GuestContext&, u32 record) { return mem_load32(record + 8); }
-GUEST_FUNCTION(field_get_w08, 0x1c46d0)
+GUEST_FUNCTION(field_get_w08, 0x154ed0, 0x1c46d0, 0x274100, 0x2dc2e0, 0x2e5820)
 
 void field_set_w08(GuestContext&, u32 record, u32 value) { mem_store32(record + 8, value); }
-GUEST_FUNCTION(field_set_w08, 0x1c3490)
+GUEST_FUNCTION(field_set_w08, 0x154ec0, 0x1c3490, 0x1ea0e0)
 
 u32 field_get_w12(GuestContext&, u32 record) { return mem_load32(record + 12); }
-GUEST_FUNCTION(field_get_w12, 0x1c46e0)
+GUEST_FUNCTION(field_get_w12, 0x154fd0, 0x1888f0, 0x199500, 0x199510, 0x1999d0, 0x19a1b0,
+               0x1c46e0, 0x23d1a0, 0x2dbf80, 0x2e58c0)
 
 u32 field_get_w56(GuestContext&, u32 record) { return mem_load32(record + 56); }
 GUEST_FUNCTION(field_get_w56, 0x147430)
@@ -78,13 +82,16 @@ u32 field_get_w92(GuestContext&, u32 record) { return mem_load32(record + 92); }
 GUEST_FUNCTION(field_get_w92, 0x147440, 0x2dda90)
 
 void field_set_w12(GuestContext&, u32 record, u32 value) { mem_store32(record + 12, value); }
-GUEST_FUNCTION(field_set_w12, 0x1c3480)
+GUEST_FUNCTION(field_set_w12, 0x154fc0, 0x188900, 0x1c3480, 0x2e58b0)
 
 void field_set_w20(GuestContext&, u32 record, u32 value) { mem_store32(record + 20, value); }
 GUEST_FUNCTION(field_set_w20, 0x1e5cb0, 0x2d21e0)
 
 void field_set_w28(GuestContext&, u32 record, u32 value) { mem_store32(record + 28, value); }
 GUEST_FUNCTION(field_set_w28, 0x1e5cc0, 0x2516d0)
+
+u32 field_get_b116(GuestContext&, u32 record) { return mem_load8(record + 116); }
+GUEST_FUNCTION(field_get_b116, 0x154f30, 0x292a10)
 
 // The one-word setter at +48 (a UiWidget's y among them).
 void field_set_w48(GuestContext&, u32 record, u32 value) { mem_store32(record + 48, value); }

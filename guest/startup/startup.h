@@ -131,6 +131,7 @@ void shared_store_zero(GuestContext& c, u32 address);
 // Constant results and one-word field accessors that many classes' tables name.
 f32 shared_return_float0(GuestContext& c);
 f32 shared_return_255f(GuestContext& c);
+void field_set_w00(GuestContext& c, u32 record, u32 value);
 u32 field_get_w00(GuestContext& c, u32 record);
 u32 field_get_w04(GuestContext& c, u32 record);
 u32 field_get_w08(GuestContext& c, u32 record);
@@ -142,6 +143,7 @@ void field_set_w12(GuestContext& c, u32 record, u32 value);
 void field_set_w20(GuestContext& c, u32 record, u32 value);
 void field_set_w28(GuestContext& c, u32 record, u32 value);
 void field_set_w48(GuestContext& c, u32 record, u32 value);
+u32 field_get_b116(GuestContext& c, u32 record);
 void shared_handle_release_all(GuestContext& c);
 // Zeroes the three words of a DList header (count, head, tail); returns the record.
 u32 dlist_clear(GuestContext& c, u32 record);

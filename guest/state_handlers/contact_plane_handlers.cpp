@@ -4,6 +4,7 @@
 // message), places the object from its model's root and, after a delay, lets gravity pull it
 // along what a segment sweep finds. AnchoredFall shares the entry's first steps and places the
 // object from the model's root while gravity grows its fall.
+#include "guest/game_state/game_state.h"
 #include "guest/math/math_approx.h"
 #include "guest/model/model.h"
 #include "guest/platform/libc.h"
@@ -157,7 +158,7 @@ s32 wallcontact_enter(GuestContext& c, u32, u32 runner) {
     }
     if (s32(mem_load32(o + LOBJ_HEALTH)) > 0) {
       lobj_op(c, o, LOBJ_OP_NOTIFY);
-      ps2_invoke<void>(c, CALL_EVLOG_TYPE3_PAIR2, o, nearest);
+      evlog_add_type3_pair2(c, o, nearest);
     }
     ps2_invoke<void>(c, CALL_LOBJ_DROP_REWARD, o, nearest);
   }
@@ -301,7 +302,7 @@ s32 anchoredfall_enter(GuestContext& c, u32, u32 runner) {
   const u32 nearest = hold_and_tell_nearest(c, o, false);
   if (mem_load32(o + LOBJ_HEALTH) != 0) {
     lobj_op(c, o, LOBJ_OP_NOTIFY);
-    ps2_invoke<void>(c, CALL_EVLOG_TYPE3_PAIR2, o, nearest);
+    evlog_add_type3_pair2(c, o, nearest);
   }
   return -1;
 }

@@ -39,7 +39,7 @@ inline u32 clip_arg(u32 field) { return u32(fpu_cvt_w(mem_loadf(field))); }
 
 // Routines of other subsystems the handler classes reach by guest entry address.
 constexpr u32 CALL_CUE_REQUEST = 0x2deb30, CALL_TAGPOOL_SPAWN = 0x15e1f0;
-constexpr u32 CALL_EVLOG_TYPE3_PAIR2 = 0x1560f0, CALL_LOBJ_DROP_REWARD = 0x171c10;
+constexpr u32 CALL_LOBJ_DROP_REWARD = 0x171c10;
 constexpr u32 CALL_COLL_QUERY_BODY_HIT = 0x143350, CALL_COLL_QUERY_SEGMENT = 0x225c90;
 constexpr u32 CALL_HANDLE_CREATE = 0x15c770, CALL_HANDLE_GET_OBJECT = 0x15cc10;
 constexpr u32 CALL_HANDLE_RELEASE = 0x15c920, CALL_EFFECT_SET_FLAG4 = 0x15d2c0;

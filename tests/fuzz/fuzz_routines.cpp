@@ -40,7 +40,6 @@ constexpr u32 LOW_LIBRARY = 0x100000, LOW_WINDOW_END = 0x180000, SCRATCH_END = 0
 constexpr u32 OWNER_IMAGE = 0x1c0000, PARAMS = 0x1f0000;
 constexpr u32 RESOURCE = 0x1f0100;
 constexpr u32 COND_FN = 0x0f4000, ACTION_FN = 0x0f4100, SOUND_START = 0x24d950;
-constexpr u32 PTR_ASSIGN = 0x154e60;
 constexpr u32 STACK_TOP = 0x1800000;
 // Game data: the handler table, the library tag, log formats and the owners' function names.
 constexpr u32 HANDLER_TABLE = 0x35e170;
@@ -95,9 +94,6 @@ void install_stand_ins() {
   });
   guest_function_override(ACTION_FN, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
   guest_function_override(SOUND_START, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
-  guest_function_override(PTR_ASSIGN, [](GuestContext& c) {
-    mem_store32(reg_u32(c, R_A0), reg_u32(c, R_A1));
-  });
 }
 
 void plant(GuestContext& c) {

@@ -35,7 +35,7 @@ constexpr u32 HEAP = 0x1e0000, HEAP_FREE_WORD = 0x1ffff0;
 constexpr u32 OBJECT = 0x1f0000, BINDING = 0x1f1000, BINDING_TABLE = 0x1f1100;
 // Stand-ins of the natives, the resolver, the bind callback and the pointer store.
 constexpr u32 NATIVE_POP = 0x0f0000, NATIVE_NOTHING = 0x0f0010, NATIVE_CALLBACK = 0x0f0020;
-constexpr u32 RESOLVER = 0x0f1000, BIND_CALLBACK = 0x0f1100, PTR_ASSIGN = 0x154e60;
+constexpr u32 RESOLVER = 0x0f1000, BIND_CALLBACK = 0x0f1100;
 constexpr u32 BINDING_INVOKE = 0x12fad0;  // native_binding_invoke
 constexpr u32 STACK_TOP = 0x1800000;
 
@@ -136,9 +136,6 @@ void install_stand_ins() {
   });
   guest_function_override(RESOLVER, [](GuestContext& c) { reg_set_u32(c, R_V0, OBJECT); });
   guest_function_override(BIND_CALLBACK, [](GuestContext&) {});
-  guest_function_override(PTR_ASSIGN, [](GuestContext& c) {
-    mem_store32(reg_u32(c, R_A0), reg_u32(c, R_A1));
-  });
 }
 
 }  // namespace fuzz_script_detail

@@ -1380,6 +1380,31 @@ def grouptab_files():
     write('corpus', 'grouptab', 'shared_group', u8(0) + bytes(shared))
 
 
+# ---- profile save data -----------------------------------------------------------------------
+
+def profile_block(current=0, slots=((), ())):
+    """A profile block: highest completed entry, flags, counters, module word, 23 entry records,
+    two slot records (category-12 ids, no category-13 ids, the slot value)."""
+    b = u32(current) + bytes(40) + bytes(40) + u32(0)
+    for i in range(23):
+        b += u8(1) + u8(1) + u8(i == current) + u32(0) + u8(0) + u32(i) + u32(0)
+    for ids in slots:
+        b += u32(len(ids)) + b''.join(u32(i) for i in ids) + u32(0) + u32(25)
+    return b
+
+
+def profile_files():
+    items = u32(5) + u32(6) + u32(0xffffffff) + u32(6) + u32(0xffffffff) + u32(0xffffffff)
+    write('corpus', 'profile', 'plain', u16(2048) + u8(2) + u8(0) + items +
+          profile_block(4, ((5, 6), (6,))))
+    write('corpus', 'profile', 'empty_slot', u16(0) + u8(0) + u8(0))
+    loop = u32(1) + u32(2) + u32(0) + u32(2) + u32(1) + u32(0)
+    write('corpus', 'profile', 'looping_chain', u16(2048) + u8(2) + u8(0) + loop +
+          profile_block(1, ((1, 2, 1), ())))
+    write('corpus', 'profile', 'huge_counts', u16(600) + u8(0) + u8(0) +
+          profile_block(1000)[:-40] + u32(0xffffffff) * 10)
+
+
 def main():
     elf_files()
     dma_files()
@@ -1407,6 +1432,7 @@ def main():
     text_files()
     celltab_files()
     grouptab_files()
+    profile_files()
     return 0
 
 

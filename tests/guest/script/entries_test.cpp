@@ -135,7 +135,7 @@ TEST_F(ScriptTest, EveryEntryOfTheScriptServiceModulesIsReachedThroughPs2Call) {
   load(one_class({}));
   const u32 services[] = {
       0x127900, 0x146810, 0x146850, 0x14b610, 0x14b860, 0x14b930, 0x14c010, 0x14c020, 0x14c220,
-      0x153130, 0x153160, 0x1535c0, 0x154200, 0x155000, 0x155030, 0x16bdf0, 0x176010,
+      0x16bdf0, 0x176010,
       0x1be0f0, 0x1c29f0, 0x1c30d0, 0x1e3230, 0x1e3590, 0x1e3640, 0x1e3660, 0x1e3680, 0x1e3700,
       0x1ecb70, 0x1ecc40, 0x1ed0c0, 0x1ed100, 0x220d30, 0x220dc0, 0x220f60, 0x224200, 0x224e30,
       0x224e70, 0x225840, 0x225c90, 0x2268f0, 0x23cae0, 0x23f330, 0x23f3f0, 0x24bab0,
@@ -212,7 +212,7 @@ TEST_F(ScriptTest, EveryEntryOfTheScriptServiceModulesIsReachedThroughPs2Call) {
     put_u32(guest::VM_TOP, top);
     call<u32>(n, n, 28);
   }
-  EXPECT_GT(service_calls, 60);
+  EXPECT_GT(service_calls, 50);  // the game state and profile are called directly
 }
 
 }  // namespace entries_test

@@ -27,9 +27,6 @@ constexpr u32 CTRL_SET_PAD_SLOT = 0x14c010, CTRL_TARGET_ADD = 0x14c020;
 constexpr u32 CTRL_TARGET_RELEASE = 0x14c220, OBJSLOT_ADD = 0x146810, OBJSLOT_GET = 0x146850;
 constexpr u32 WORLD_SET_CALLBACK = 0x224200, COLL_QUERY_SEGMENT = 0x225c90;
 constexpr u32 COUNTDOWN_TICK = 0x2268f0, REC_COMP2_INIT = 0x23cae0, CAMERA_GET_VEC = 0x24e450;
-constexpr u32 STATE_SET_PAIR10 = 0x153130, STATE_GET_PAIR10 = 0x153160;
-constexpr u32 STATE_GET_PROFILE = 0x1535c0, PROFILE_AT_COUNT = 0x154200;
-constexpr u32 PROFILE_COUNT_KEY = 0x155000, PROFILE_ADD_KEY = 0x155030;
 constexpr u32 PAD_GET_SLOT = 0x1c29f0, PAD_SET_ENABLED = 0x1c30d0;
 constexpr u32 NOTIFY_ACTIVATE = 0x2e4780, NOTIFY_DEACTIVATE = 0x2e47e0;
 constexpr u32 PLAYER_LEAVE = 0x127900, LOBJ_STATE_CODE = 0x176010, LOBJ_WORD2336 = 0x16bdf0;
@@ -67,31 +64,7 @@ class Registry : public ServiceTest {
       seen.push_back({CTRL_TARGET_RELEASE, {reg_u32(c, R_A0), reg_u32(c, R_A1)}, {}});
       targets.erase(std::remove(targets.begin(), targets.end(), reg_u32(c, R_A1)), targets.end());
     });
-    // the game state's two pads, the profile and the pad device as their modules keep them
-    stub(STATE_GET_PAIR10, [](GuestContext& c) {
-      const u32 i = reg_u32(c, R_A1);
-      return i < 2 ? mem_load32(STATE_PADS + 4 * i) : 0xffffffffu;
-    });
-    stub(STATE_SET_PAIR10, [](GuestContext& c) {
-      const u32 i = reg_u32(c, R_A1);
-      if (i < 2) mem_store32(STATE_PADS + 4 * i, reg_u32(c, R_A2));
-      return 0u;
-    });
-    stub(STATE_GET_PROFILE, [](GuestContext&) { return PROFILE; });
-    stub(PROFILE_AT_COUNT, [](GuestContext& c) {
-      const u32 p = reg_u32(c, R_A0);
-      return p + 4 + 128 * mem_load32(p);
-    });
-    stub(PROFILE_COUNT_KEY, [](GuestContext& c) {
-      const u32 a = reg_u32(c, R_A0) + 16 + 4 * reg_u32(c, R_A1);
-      mem_store32(a, mem_load32(a) + 1);
-      return 0u;
-    });
-    stub(PROFILE_ADD_KEY, [](GuestContext& c) {
-      const u32 a = reg_u32(c, R_A0) + 32 + 4 * reg_u32(c, R_A1);
-      mem_storef(a, mem_loadf(a) + c.fpr[12].f);
-      return 0u;
-    });
+    // the pad device as its module keeps it (the game state and profile are the real ones)
     stub(PAD_GET_SLOT,
          [](GuestContext& c) { return reg_u32(c, R_A0) + 28 + 48 * reg_u32(c, R_A2); });
     stub(PAD_SET_ENABLED, [](GuestContext& c) {

@@ -30,8 +30,6 @@ constexpr u32 TEXTS = 0x580000;    // texts handed to the script system by "nati
 constexpr u32 SCRATCH = 0x590000;  // out words of pops, ScriptValue records
 constexpr u32 HEAP = 0x1800000;    // the heap stand-in's blocks
 
-// The pointer store of the game-state module, not translated yet: a stand-in takes its place.
-constexpr u32 PTR_ASSIGN = 0x154e60;
 constexpr u32 HEAP_FREE_WORD = 0x17ffff0;  // the free-byte word of the heap arena the tests use
 
 // The game's log formats, planted with texts of our own.
@@ -66,7 +64,6 @@ class ScriptTest : public test::GuestTest {
     test::script_plant_handlers();
     test::script_plant_value_forms();
     for (const Format& f : FORMATS) put_string(f.address, f.text);
-    on_call(PTR_ASSIGN, [](GuestContext& c) { mem_store32(reg_u32(c, R_A0), reg_u32(c, R_A1)); });
     // the engine heap hands out blocks from HEAP; the trace nodes start on the free list
     put_u32(HEAP_FREE_WORD, 0x400000);
     guest::heap_set_arena(ctx, HEAP, HEAP_FREE_WORD);

@@ -1,5 +1,6 @@
 #include <functional>
 
+#include "guest/game_state/game_state.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "tests/guest/script_natives/module_c_rows.h"
 
@@ -11,7 +12,7 @@ constexpr u32 IS_ALIVE = 0x174890, SET_494_BIT5 = 0x178ae0, START_REACTION = 0x1
 constexpr u32 STOP_REACTION = 0x172070, CUE_ABOUT = 0x17a8d0, GET_DEF184 = 0x16c8b0;
 constexpr u32 LISTS_CLEAR = 0x180b70, FORGET = 0x180ce0, FORGET_TIMED = 0x180d50;
 constexpr u32 LISTS_PUSH = 0x180de0, LISTS_REMOVE = 0x180f60;
-constexpr u32 SEQ_RESET = 0x1d92c0, SPAWNTAB_KILL = 0x168e60, EVLOG = 0x156260;
+constexpr u32 SEQ_RESET = 0x1d92c0, SPAWNTAB_KILL = 0x168e60;
 constexpr u32 RULE_PICK = 0x15e520, COMP2_B69 = 0x251070, QUERY_BY_KIND_LOCK = 36;
 constexpr u32 ST51 = 0x38a630, ST03 = 0x38b2a8, DEF = 0x7b0000, COMP = 0x7b1000;
 constexpr u32 QUERY = 0x7b2000, SLOTS = 0x3ac9b0, SLOT_COUNT = 0x399860;
@@ -25,7 +26,7 @@ class LobjNatives : public NativesTest {
     for (u32 a :
          {EVENT_POST, EVENT_POST_DELAYED, EVENT_FIRE, SET_494_BIT5, START_REACTION, STOP_REACTION,
           CUE_ABOUT, LISTS_CLEAR, FORGET, FORGET_TIMED, LISTS_PUSH, LISTS_REMOVE, SEQ_RESET,
-          SPAWNTAB_KILL, EVLOG, COMP2_B69})
+          SPAWNTAB_KILL, COMP2_B69})
       stub(a);
     stub(IS_ALIVE, [this](GuestContext& c) { return dead.count(reg_u32(c, R_A0)) ? 0u : 1u; });
     stub(GET_DEF184,
@@ -355,9 +356,16 @@ TEST_F(LobjNatives, ListsForgetAndKill) {
   EXPECT_EQ(calls_to(SEQ_RESET)[0].a[0], test::script_hash("Crate"));
   EXPECT_EQ(ops_at(172).size(), 1u);
   EXPECT_EQ(calls_to(SPAWNTAB_KILL)[0].a[0], plain);
+  // the event log records the object (one-object record, sub-code 4)
+  constexpr u32 LOG_BUFFER = 0x7b4000;
+  put_u8(guest::EVL_ENABLE, 1);
+  put_u32(guest::EVL_BUFFER, LOG_BUFFER);
   run("Call160Log", {ref(3)});
   EXPECT_EQ(ops_at(160).size(), 1u);
-  EXPECT_EQ(calls_to(EVLOG)[0].a[0], plain);
+  EXPECT_EQ(get_u32(guest::EVL_USED), 10u);
+  EXPECT_EQ(get_u8(LOG_BUFFER), 3);
+  EXPECT_EQ(get_u16(LOG_BUFFER + 4), guest::evlog_object_kind(ctx, plain));
+  EXPECT_EQ(get_u8(LOG_BUFFER + 8), 4);
   run("PopObjIntStr", {ref(1), 5, 0});
   run("PopObjBool", {ref(1), 1});
 }

@@ -1,3 +1,4 @@
+#include "guest/game_state/game_state.h"
 #include "guest/math/math.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "tests/guest/script_natives/natives_fixture.h"
@@ -226,17 +227,18 @@ TEST_F(ModuleK, GameStateAndFlow) {
   std::vector<u32> cells;
   for (u32 i = 0; i < 40; ++i) cells.push_back(i % 3);
   for (u32 i = 0; i < 10; ++i) cells.push_back(100 + i);
-  stub(0x153b50);
-  stub(0x153b90);
   run("LoadState", cells);
-  ASSERT_EQ(calls_to(0x153b50).size(), 40u);
-  EXPECT_EQ(calls_to(0x153b50)[2].a[1], 1u);
-  EXPECT_EQ(calls_to(0x153b90)[9].a[1], 109u);
-  stub(0x153c10);
+  for (u32 i = 0; i < 40; ++i) EXPECT_EQ(get_u8(PROFILE_FLAGS + i), i % 3 != 0 ? 1 : 0) << i;
+  EXPECT_EQ(get_u32(PROFILE_COUNTERS + 36), 109u);
+  put_u8(PROFILE_LOADED, 1);
   EXPECT_EQ(run1("ClearMark", {}), 0u);
-  EXPECT_EQ(calls_to(0x153c10).size(), 1u);
-  stub(0x153b70, [](GuestContext&) { return 0x1ffu; });
+  EXPECT_EQ(get_u8(PROFILE_LOADED), 0);
+  put_u8(PROFILE_FLAGS + 3, 0xff);
   EXPECT_EQ(run1("FlagGet", {3}), 0xffu);
+  put_u32(PROFILE_COUNTERS + 16, 0xfffffff6u);
+  EXPECT_EQ(run1("ValueGet", {4}), 0xfffffff6u);
+  run("RaiseB8f", {});
+  EXPECT_EQ(get_u8(GST_B8F), 1);
   // the flow object's value
   const u32 flow = 0x7e8000;
   put_u32(0x399dd4, flow);
@@ -375,8 +377,6 @@ TEST_F(ModuleK, ForwardersReachTheirServices) {
     std::vector<u32> a;
   } cases[] = {
       {"Log", {string_id("Zone")}, 0, {}},
-      {"RaiseB8f", {}, 0x1532b0, {1}},
-      {"ValueGet", {4}, 0x153bb0, {4}},
       {"W456", {ref(1), 9}, 0x173da0, {obj(1), 9}},
       {"TagSpawn", {3, ref(2)}, 0x15e1f0, {obj(2), 3}},
       {"Emit", {ref(2), ref(1), 4, F(0.5f), 1, 2, 3}, 0x2c8560, {obj(2), obj(1), 4, 1, 2, 3}},

@@ -1,3 +1,4 @@
+#include "guest/game_state/game_state.h"
 #include "guest/math/math_approx.h"
 #include "tests/guest/script_natives/natives_fixture.h"
 
@@ -22,8 +23,7 @@ const std::vector<NativeRow> MODULE_G = {
 constexpr u32 REQ_CLEAR = 0x245ea0, TAB_CREATE = 0x15b5b0, TAB_PLACE = 0x15ba50;
 constexpr u32 TAB_COMMAND = 0x15bb40, TAB_FLAG = 0x15bbf0, KOBJ = 0x188b20, LISTS_PUSH = 0x180de0;
 constexpr u32 GET_PAIR = 0x190f30, CH_QUEUE = 0x267420, CH_PLAY = 0x2674c0, CH_NEXT = 0x267600;
-constexpr u32 WIDGET_CLOSE = 0x1e62f0, WIDGET_ANCHOR = 0x2cb190, GET_PROFILE = 0x1535c0;
-constexpr u32 ENTRY_AT = 0x154200, SET_W48 = 0x154f90;
+constexpr u32 WIDGET_CLOSE = 0x1e62f0, WIDGET_ANCHOR = 0x2cb190;
 constexpr u32 IS_ALIVE = 0x174890;
 
 class SpawnNatives : public NativesTest {
@@ -32,13 +32,11 @@ class SpawnNatives : public NativesTest {
     NativesTest::SetUp();
     setup(MODULE_G, 0x1a9900);
     for (u32 a : {REQ_CLEAR, TAB_PLACE, TAB_COMMAND, TAB_FLAG, LISTS_PUSH, CH_QUEUE, CH_PLAY,
-                  CH_NEXT, WIDGET_CLOSE, WIDGET_ANCHOR, SET_W48})
+                  CH_NEXT, WIDGET_CLOSE, WIDGET_ANCHOR})
       stub(a);
     stub(TAB_CREATE, [](GuestContext&) { return 44u; });
     stub(KOBJ, [](GuestContext&) { return 0x7d0000u; });
     stub(IS_ALIVE, [](GuestContext&) { return 1u; });
-    stub(GET_PROFILE, [](GuestContext&) { return 0x7d1000u; });
-    stub(ENTRY_AT, [](GuestContext&) { return 0x7d2000u; });
     body_scans(found, [this](u32 q) { masks.push_back(get_u32(q + 52)); });
     for (u32 i = 0; i < 4; ++i) {  // every object has a key-12 component
       put_u32(obj(i) + 0x600 + 20, 12);
@@ -68,9 +66,12 @@ TEST_F(SpawnNatives, RegistrationAndForwarders) {
   keyed_record(3, 27, 8, {{10000, 0x7d3000}});
   run("ChQueue", {2, 8});
   EXPECT_EQ(calls_to(CH_QUEUE)[0].a[1], 0x7d3000u);
+  // the attempt result of the profile's current entry
+  put_u32(guest::PROFILE_RECORD + guest::PRF_CURRENT, 3);
   run("ProfileW48", {5});
-  EXPECT_EQ(calls_to(SET_W48)[0].a[0], 0x7d2000u);
-  EXPECT_EQ(calls_to(SET_W48)[0].a[1], 5u);
+  EXPECT_EQ(get_u32(guest::PROFILE_RECORD + guest::PRF_ENTRIES + 3 * guest::PEN_BYTES +
+                    guest::PEN_RESULT),
+            5u);
 }
 
 TEST_F(SpawnNatives, ComparesByOperatorCode) {

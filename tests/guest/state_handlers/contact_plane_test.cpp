@@ -1,5 +1,6 @@
 // The wall-contact and anchored-fall states: entry at the contact plane, the move's sweeps and
 // placement, exit, and their parameter readers.
+#include "guest/game_state/game_state.h"
 #include "tests/guest/state_handlers/handler_fixture.h"
 
 namespace sh_test {
@@ -8,7 +9,8 @@ namespace contact_plane_test {
 constexpr u32 WALL_ENTER = 0x130690, WALL_MOVE = 0x130a30, WALL_EXIT = 0x130fa0;
 constexpr u32 WALL_READ = 0x131010, FALL_ENTER = 0x132400, FALL_MOVE = 0x1325a0;
 constexpr u32 FALL_EXIT = 0x132690, FALL_READ = 0x1326f0;
-constexpr u32 CUE = 0x2deb30, SPAWN = 0x15e1f0, EVLOG = 0x1560f0, REWARD = 0x171c10;
+constexpr u32 CUE = 0x2deb30, SPAWN = 0x15e1f0, REWARD = 0x171c10;
+constexpr u32 LOG_BUFFER = 0x5d7000;  // the event log's buffer
 constexpr u32 HANDLE_CREATE = 0x15c770;
 constexpr u32 ENTITY = 0x5d6000, TRI = 0x5d6100;
 
@@ -25,7 +27,12 @@ class WallContact : public Handlers {
     set_model_position(o, {14, 0, 0, 1});
     put_u32(o.o + LOBJ_HEALTH, 5);
     stub_with(op(52), [this](GuestContext& c) { handed.push_back(get_mat4(reg_u32(c, R_A1))); });
+    put_u8(guest::EVL_ENABLE, 1);
+    put_u32(guest::EVL_BUFFER, LOG_BUFFER);
   }
+  // The event log's records (10 bytes each): their count and the last one's second object.
+  u32 logged() { return get_u32(guest::EVL_USED) / 10; }
+  u16 logged_second() { return get_u16(LOG_BUFFER + get_u32(guest::EVL_USED) - 10 + 6); }
   std::vector<u32> cues() const {
     std::vector<u32> out;
     for (const Call& c : calls(CUE)) out.push_back(c.a[1]);
@@ -76,7 +83,10 @@ TEST_F(WallContact, EntryFacesTheWallSnapsToItAndTellsTheNearest) {
   EXPECT_EQ(last(SPAWN).a[1], 0xfffffffeu);
   EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS489) & F489_SPAWN, 0u);
   EXPECT_EQ(count(op(160)), 1u);
-  EXPECT_EQ(last(EVLOG).a[1], n.o);
+  ASSERT_EQ(logged(), 1u);
+  EXPECT_EQ(get_u8(LOG_BUFFER + 8), 2);  // the two-object record of sub-code 2
+  EXPECT_EQ(logged_second(), guest::evlog_object_kind(ctx, n.o));
+  EXPECT_NE(logged_second(), 0u);
   EXPECT_EQ(last(REWARD).a[1], n.o);
   EXPECT_FLOAT_EQ(get_f32(o.o + LOBJ_ARRIVAL), 0.7f);  // 0.2 + 0.5 x |(0.6, 0, 0.8)|
   EXPECT_EQ(get_vec4(o.o + LOBJ_VELOCITY), (test::Vec4{0, 0, 0, 0}));
@@ -90,7 +100,7 @@ TEST_F(WallContact, EntryWithoutSweepSkipsTheNoticesAndTheArrivalIsCapped) {
   EXPECT_TRUE(clips().empty());  // a negative animation
   EXPECT_EQ(handed.size(), 1u);  // no turn, only the snap
   EXPECT_EQ(get_u8(o.o + guest::GOBJ_ROTATION_LOCK), 0u);
-  EXPECT_EQ(count(SPAWN) + count(EVLOG) + count(REWARD) + count(op(160)), 0u);
+  EXPECT_EQ(count(SPAWN) + logged() + count(REWARD) + count(op(160)), 0u);
   EXPECT_EQ(get_f32(o.o + LOBJ_ARRIVAL), 1.0f);
 }
 
@@ -211,10 +221,11 @@ TEST_F(WallContact, AnchoredFallFacesAndFalls) {
   call<s32>(FALL_ENTER, 0u, RUNNER);
   EXPECT_EQ(clips(), (std::vector<Clip>{{4, 0xffffffff, 0, 1.0f}}));
   EXPECT_NEAR(std::atan2(handed[0][0][1], handed[0][0][0]), 1.5707964f, 1e-4f);
-  EXPECT_EQ(count(op(160)) + count(EVLOG) + count(CUE), 0u);
+  EXPECT_EQ(count(op(160)) + logged() + count(CUE), 0u);
   put_u32(o.o + LOBJ_HEALTH, 1);
   call<s32>(FALL_ENTER, 0u, RUNNER);
-  EXPECT_EQ(last(EVLOG).a[1], 0u);  // logged with no nearest object
+  ASSERT_EQ(logged(), 1u);
+  EXPECT_EQ(logged_second(), 0u);  // logged with no nearest object
   // dt 0.5, gravity 9.8, vertical speed 2.0: 2.0 - 4.9.
   gravity = 9.8f;
   set_model_position(o, {1, 2, 3, 1});
