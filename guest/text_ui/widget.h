@@ -125,6 +125,9 @@ s32 widget_pad_y(GuestContext& c, u32 w);
 s32 widget_caption_margin(GuestContext& c, u32 w);
 s32 widget_inner_width(GuestContext& c, u32 w);
 s32 widget_caption_gap(GuestContext& c, u32 w);
+void widget_draw_frame(GuestContext& c, u32 w);
+// `to` = the colour at `from` with R, G and B times the widget's scale and A times its alpha.
+void widget_scaled_colour(GuestContext& c, u32 w, u32 to, u32 from);
 
 // ---- UiElement: the record that begins every front-end element ----
 // UiElement (72 bytes): the tree and placement fields other translated code reads.
