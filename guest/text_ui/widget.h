@@ -125,5 +125,29 @@ s32 widget_pad_y(GuestContext& c, u32 w);
 s32 widget_caption_margin(GuestContext& c, u32 w);
 s32 widget_inner_width(GuestContext& c, u32 w);
 s32 widget_caption_gap(GuestContext& c, u32 w);
+void widget_draw_frame(GuestContext& c, u32 w);
+// `to` = the colour at `from` with R, G and B times the widget's scale and A times its alpha.
+void widget_scaled_colour(GuestContext& c, u32 w, u32 to, u32 from);
 
+// ---- UiElement: the record that begins every front-end element ----
+// UiElement (72 bytes): the tree and placement fields other translated code reads.
+constexpr u32 UE_VTABLE = 0, UE_ID = 4, UE_FOCUS_STATE = 8, UE_LISTENER = 12, UE_X = 16, UE_Y = 20,
+              UE_W = 24, UE_H = 28, UE_ALPHA = 32, UE_HIDDEN = 36, UE_LINK_ID = 40,
+              UE_ALIGN = 44, UE_OFFSET_X = 48, UE_OFFSET_Y = 52, UE_SIZE_W = 56, UE_SIZE_H = 60,
+              UE_OFFSET_PX = 64, UE_SIZE_PX = 65, UE_LINK = 68, UE_BYTES = 72;
+// Slots of an element's table of operations.
+constexpr u32 UE_OP_DRAW = 8, UE_OP_UPDATE = 12, UE_OP_SET_POSITION = 16, UE_OP_SET_SIZE = 20,
+              UE_OP_FOCUS_CHANGED = 24, UE_OP_INPUT = 28, UE_OP_CAN_FOCUS = 32,
+              UE_OP_SET_ALPHA = 40, UE_OP_ATTACHED = 44, UE_OP_ADD_CHILD = 48,
+              UE_OP_INIT_HOOK = 56;
+// Placement alignment codes.
+enum UiAlign : s32 { UI_ALIGN_RIGHT = 1, UI_ALIGN_BOTTOM = 2, UI_ALIGN_CORNER = 3, UI_ALIGN_CENTRE = 4 };
+// UiApproach: a float gliding toward a target.
+constexpr u32 UA_CURRENT = 0, UA_START = 4, UA_TARGET = 8, UA_RATE = 12, UA_BYTES = 16;
+
+void ui_elem_place(GuestContext& c, u32 e);
+void ui_elem_set_position(GuestContext& c, u32 e, s32 x, s32 y);
+void ui_elem_set_size(GuestContext& c, u32 e, s32 w, s32 h);
+void ui_elem_set_alpha(GuestContext& c, u32 e, f32 alpha);
+void ui_tween_step(GuestContext& c, u32 t, f32 dt);
 }  // namespace guest

@@ -23,12 +23,6 @@ s32 word(u32 at) { return s32(mem_load32(at)); }
 u8 to_byte(f32 v) { return u8(fpu_cvt_w(v)); }
 f32 byte_f(u32 at) { return fpu_cvt_s(s32(mem_load8(at))); }
 
-// `to` = the colour at `from` with R, G and B times the widget's scale and A times its alpha.
-void scaled_colour(GuestContext& c, u32 w, u32 to, u32 from) {
-  const f32 scale = mem_loadf(w + W_SCALE);
-  for (u32 i = 0; i < 3; ++i) mem_store8(to + i, to_byte(fpu_mul(byte_f(from + i), scale)));
-  mem_store8(to + 3, to_byte(fpu_mul(byte_f(from + 3), widget_get_alpha(c, w))));
-}
 void copy_colour(u32 to, u32 from) {
   for (u32 i = 0; i < 4; ++i) mem_store8(to + i, mem_load8(from + i));
 }
@@ -44,6 +38,12 @@ s32 layout_lines() { return word(TEXT_STATE + TLS_LINE_COUNT); }
 }  // namespace widget_draw_detail
 
 using namespace widget_draw_detail;
+
+void widget_scaled_colour(GuestContext& c, u32 w, u32 to, u32 from) {
+  const f32 scale = mem_loadf(w + W_SCALE);
+  for (u32 i = 0; i < 3; ++i) mem_store8(to + i, to_byte(fpu_mul(byte_f(from + i), scale)));
+  mem_store8(to + 3, to_byte(fpu_mul(byte_f(from + 3), widget_get_alpha(c, w))));
+}
 
 void widget_draw(GuestContext& c, u32 w, f32 dt) {
   if (fade_get_level(c, w + W_FADE) == 0.0f) return;
@@ -106,8 +106,8 @@ void widget_draw_body(GuestContext& c, u32 w) {
   mem_store32(y_at, u32(word(w + W_Y) + widget_pad_y(c, w)));
   const s32 caption_lh = s32(text_font_line_height(c, word(w + W_CAPTION_FONT)));
   const s32 inner = widget_inner_width(c, w);
-  scaled_colour(c, w, caption_colour, w + W_COLOR1);
-  scaled_colour(c, w, shadow_colour, w + W_COLOR7);
+  widget_scaled_colour(c, w, caption_colour, w + W_COLOR1);
+  widget_scaled_colour(c, w, shadow_colour, w + W_COLOR7);
   if (mem_load8(w + W_TEXT_SHADOW) != 0) {
     mem_store8(TEXT_STATE + TLS_SHADOW_ON, 1);
     copy_colour(TEXT_STATE + TLS_SHADOW_COLOUR, shadow_colour);
@@ -123,7 +123,7 @@ void widget_draw_body(GuestContext& c, u32 w) {
   const s32 item_lh = s32(text_font_line_height(c, word(w + W_ITEM_FONT)));
   const u32 body = mem_load32(w + W_BODY);
   if (body != 0) {
-    scaled_colour(c, w, body_colour, w + W_COLOR2);
+    widget_scaled_colour(c, w, body_colour, w + W_COLOR2);
     text_select_font(c, word(w + W_ITEM_FONT));
     copy_colour(TEXT_STATE + TLS_COLOUR, body_colour);
     text_box(x, word(y_at), inner, available);
@@ -184,9 +184,9 @@ void widget_draw_item(GuestContext& c, u32 w, s32 x, s32 y, s32 lh, u32 selected
   const bool editing = mem_load8(w + W_EDIT_MODE) != 0;
   const s32 indent = word(w + W_INDENT), pad_x = widget_pad_x(c, w);
   if (selected == 0 || (kind == UIITEM_EDIT_LIST && editing)) {
-    scaled_colour(c, w, colour, w + (mem_load8(item + UI_SELECTABLE) != 0 ? W_COLOR2 : W_COLOR3));
+    widget_scaled_colour(c, w, colour, w + (mem_load8(item + UI_SELECTABLE) != 0 ? W_COLOR2 : W_COLOR3));
   } else {
-    scaled_colour(c, w, colour, w + W_HIGHLIGHT);
+    widget_scaled_colour(c, w, colour, w + W_HIGHLIGHT);
     if (mem_load8(w + W_ARROW_ON) != 0) widget_draw_selection_arrow(c, w, x + indent, y + lh / 2, colour);
   }
   const s32 value_column = word(w + W_VALUE_COLUMN), width = word(w + W_WIDTH);

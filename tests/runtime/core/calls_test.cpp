@@ -65,7 +65,12 @@ TEST_F(Calls, ExistsForTableEntriesAndOverridesOnly) {
 TEST_F(Calls, ProductionEntriesAreFoundByExactStartOnly) {
   for (u32 i = 0; i < guest_function_count; ++i) {
     EXPECT_EQ(guest_function_find(guest_function_table[i].start), guest_function_table[i].fn);
-    EXPECT_EQ(guest_function_find(guest_function_table[i].start + 4), nullptr);
+    // The next word is no entry, unless a one-instruction stub starts right before its target.
+    const bool next_is_entry = i + 1 < guest_function_count &&
+                               guest_function_table[i + 1].start == guest_function_table[i].start + 4;
+    if (!next_is_entry) {
+      EXPECT_EQ(guest_function_find(guest_function_table[i].start + 4), nullptr);
+    }
   }
 }
 
