@@ -124,8 +124,7 @@ void ui_text_draw(GuestContext& c, u32 text, f32) {
 }
 GUEST_FUNCTION(ui_text_draw, 0x2929d0)
 
-u32 ui_text_get_flag(GuestContext&, u32 text) { return mem_load8(text + UTX_FLAG); }
-GUEST_FUNCTION(ui_text_get_flag, 0x292a10, 0x154f30)
+// The text's flag byte is read by the shared byte getter `field_get_b116` (startup.h).
 
 // ---- UiChoice ----
 

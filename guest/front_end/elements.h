@@ -153,7 +153,6 @@ void ui_label_set_align(GuestContext& c, u32 label, s32 horizontal, s32 vertical
 void ui_label_set_wrap(GuestContext& c, u32 label, u32 mode);
 u32 ui_element_can_focus(GuestContext& c, u32 e);
 void ui_text_draw(GuestContext& c, u32 text, f32 d);
-u32 ui_text_get_flag(GuestContext& c, u32 text);
 
 u32 ui_choice_ctor(GuestContext& c, u32 choice);
 u32 ui_choice_clear(GuestContext& c, u32 choice);
