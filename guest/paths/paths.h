@@ -335,4 +335,17 @@ constexpr u32 CTRL_SPRING_VELOCITY = 0x3a9a50, CTRL_SPRING_GUARD = 0x3997d8;
 void ctrl_look_at_spring(GuestContext& c, u32 state, u32 goal);
 void ctrl_vec_integrate4(GuestContext& c, u32 state, u32 goal, u32 pair);
 
+// ---- Framing springs and zoom pulse (game data constants; zero-initialised guards) ----
+constexpr u32 CTRL_SPRING_A_STIFFNESS = 0x399154, CTRL_SPRING_A_MASS = 0x399158;
+constexpr u32 CTRL_SPRING_B_STIFFNESS = 0x39915c, CTRL_SPRING_B_MASS = 0x399160;
+constexpr u32 CTRL_SPRING_A_GUARD = 0x3997e4, CTRL_SPRING_A_K = 0x3997e0;
+constexpr u32 CTRL_SPRING_B_GUARD = 0x3997f0, CTRL_SPRING_B_K = 0x3997ec;
+constexpr u32 CTRL_PULSE_ACTIVE = 0x3997fc, CTRL_PULSE_END = 0x3997f8;
+constexpr u32 CLOCK_TIME_MS = 0x39991c;  // the frame clock's running time, milliseconds
+void ctrl_spring_step_a(GuestContext& c, u32 spring, f32 goal, f32 h);
+void ctrl_spring_step_b(GuestContext& c, u32 spring, f32 goal, f32 h);
+void ctrl_framing_update(GuestContext& c, u32 state, u32 distance, u32 angle, f32 lo, f32 hi,
+                         f32 default_angle);
+void ctrl_focus_point(GuestContext& c, u32 out, u32 state);
+
 }  // namespace guest

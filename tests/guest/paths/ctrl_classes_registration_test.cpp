@@ -269,6 +269,23 @@ TEST_F(ClassRegistration, ModifierNodeAndSpringEntries) {
   put_vec4(OUT + 48, {0, 0, 0, 0});
   call<void>(0x148500, S, OUT, OUT + 32);
   EXPECT_NEAR(get_f32(OUT + 32), 0.0053f, 1e-4f);
+  // Framing springs (constants planted: stiffness 30, mass 1) and the focus accessor.
+  for (u32 a : {CTRL_SPRING_A_STIFFNESS, CTRL_SPRING_B_STIFFNESS}) put_f32(a, 30.0f);
+  for (u32 a : {CTRL_SPRING_A_MASS, CTRL_SPRING_B_MASS}) put_f32(a, 1.0f);
+  for (u32 entry : {0x14ac80u, 0x14adb0u}) {
+    put_f32(OUT, 0.0f);
+    put_f32(OUT + 4, 0.0f);
+    call<void>(entry, OUT, 1.0f, 1.0f / 60.0f);
+    EXPECT_NEAR(get_f32(OUT), 0.0053f, 1e-4f) << entry;
+  }
+  put_u32(S + CVS_FLAGS, 1);
+  put_u32(S + CVS_TARGET_COUNT, 0);
+  call<void>(0x14af90, S, OUT, OUT + 8, 2.0f, 9.0f, 33.0f);
+  EXPECT_EQ(get_f32(OUT), 2.0f);
+  EXPECT_EQ(get_f32(OUT + 8), 33.0f);
+  put_vec4(S + CVS_FOCUS, {1, 2, 3, 4});
+  call<void>(0x14a980, OUT + 16, S);
+  EXPECT_EQ(get_vec4(OUT + 16)[2], 3.0f);
 }
 
 }  // namespace ctrl_classes_registration_test
