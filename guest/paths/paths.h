@@ -348,4 +348,12 @@ void ctrl_framing_update(GuestContext& c, u32 state, u32 distance, u32 angle, f3
                          f32 default_angle);
 void ctrl_focus_point(GuestContext& c, u32 out, u32 state);
 
+// ---- Path-following operations ----
+u32 ctrl_eye_on_path_by_segment(GuestContext& c, u32 state, u32 segment, u32 path);
+u32 ctrl_eye_behind_path_point(GuestContext& c, u32 state, u32 segment, u32 path, u32 mode,
+                               f32 distance, f32 height);
+u32 ctrl_eye_look_at_on_paths(GuestContext& c, u32 state, u32 segment, u32 eye_path,
+                              u32 look_at_path);
+u32 ctrl_path_flight(GuestContext& c, u32 state, u32 eye_path, u32 look_at_path, f32 duration);
+
 }  // namespace guest

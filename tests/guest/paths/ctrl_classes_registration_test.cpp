@@ -286,6 +286,23 @@ TEST_F(ClassRegistration, ModifierNodeAndSpringEntries) {
   put_vec4(S + CVS_FOCUS, {1, 2, 3, 4});
   call<void>(0x14a980, OUT + 16, S);
   EXPECT_EQ(get_vec4(OUT + 16)[2], 3.0f);
+  // Path-following operations on a one-point path at (4, 5, 6).
+  constexpr u32 P1 = PATH + 0x1000, SEG = OUT + 0x100;
+  call<void>(0x146980, P1);
+  put_vec4(OUT + 0x80, {4, 5, 6, 0});
+  for (u32 k = 0; k < 4; ++k) call<void>(0x146a60, P1, OUT + 0x80);
+  put_vec4(SEG, {0, 0, 0, 0});
+  put_vec4(SEG + 16, {1, 0, 0, 0});
+  put_vec4(S + CVS_FOCUS, {0, 0, 0, 0});
+  put_vec4(S + CVS_LOOK_AT_NOW, {1, 1, 1, 1});
+  EXPECT_EQ(call<u32>(0x148850, S, SEG, P1), 1u);
+  EXPECT_NEAR(get_vec4(S + CVS_OUT_EYE)[1], 5.0f, 1e-4f);
+  EXPECT_EQ(call<u32>(0x1488c0, S, SEG, P1, 0, 1.0f, 0.0f), 1u);
+  EXPECT_NEAR(get_vec4(S + CVS_OUT_LOOK_AT)[2], 6.0f, 1e-4f);
+  EXPECT_EQ(call<u32>(0x1489d0, S, SEG, P1, P1), 1u);
+  EXPECT_NEAR(get_vec4(S + CVS_OUT_LOOK_AT)[0], 4.0f, 1e-4f);
+  put_u8(S + CVS_DONE, 1);
+  EXPECT_EQ(call<u32>(0x148a60, S, P1, P1, 1.0f), 0u);
 }
 
 }  // namespace ctrl_classes_registration_test
