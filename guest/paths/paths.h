@@ -356,4 +356,9 @@ u32 ctrl_eye_look_at_on_paths(GuestContext& c, u32 state, u32 segment, u32 eye_p
                               u32 look_at_path);
 u32 ctrl_path_flight(GuestContext& c, u32 state, u32 eye_path, u32 look_at_path, f32 duration);
 
+// ---- View direction limits ----
+u32 ctrl_limit_cone(GuestContext& c, u32 state, u32 angles, f32 aperture);
+u32 ctrl_limit_pitch(GuestContext& c, u32 state, f32 centre, f32 width);
+u32 ctrl_limit_pitch_range(GuestContext& c, u32 state, f32 centre, f32 above, f32 below);
+
 }  // namespace guest

@@ -303,6 +303,17 @@ TEST_F(ClassRegistration, ModifierNodeAndSpringEntries) {
   EXPECT_NEAR(get_vec4(S + CVS_OUT_LOOK_AT)[0], 4.0f, 1e-4f);
   put_u8(S + CVS_DONE, 1);
   EXPECT_EQ(call<u32>(0x148a60, S, P1, P1, 1.0f), 0u);
+  // View limits: straight up, clamped to 45 degrees.
+  put_vec4(S + CVS_EYE_NOW, {0, 0, 0, 0});
+  put_vec4(S + CVS_LOOK_AT_NOW, {0, 0, 10, 0});
+  EXPECT_EQ(call<u32>(0x1491d0, S, 0.0f, 90.0f), 1u);
+  EXPECT_NEAR(get_vec4(S + CVS_OUT_LOOK_AT)[2], 7.0711f, 2e-3f);
+  EXPECT_EQ(call<u32>(0x149460, S, 0.0f, 45.0f, 45.0f), 1u);
+  EXPECT_NEAR(get_vec4(S + CVS_OUT_LOOK_AT)[2], 7.0711f, 2e-3f);
+  put_vec4(OUT, {0, 0, 0, 0});
+  put_vec4(S + CVS_LOOK_AT_NOW, {0, 10, 0, 3});
+  EXPECT_EQ(call<u32>(0x148cb0, S, OUT, 30.0f), 1u);
+  EXPECT_EQ(get_vec4(S + CVS_OUT_LOOK_AT), (Vec4{0, 10, 0, 3}));
 }
 
 }  // namespace ctrl_classes_registration_test
