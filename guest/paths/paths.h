@@ -361,4 +361,9 @@ u32 ctrl_limit_cone(GuestContext& c, u32 state, u32 angles, f32 aperture);
 u32 ctrl_limit_pitch(GuestContext& c, u32 state, f32 centre, f32 width);
 u32 ctrl_limit_pitch_range(GuestContext& c, u32 state, f32 centre, f32 above, f32 below);
 
+// ---- Angle-driven eye placement ----
+u32 ctrl_place_by_angles(GuestContext& c, u32 state, u32 angles, f32 ahead);
+u32 ctrl_chase(GuestContext& c, u32 state, u32 subject, u32 pivot_mode, f32 distance,
+               f32 eye_height, f32 pivot_height, f32 turn);
+
 }  // namespace guest

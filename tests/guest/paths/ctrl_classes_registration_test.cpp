@@ -314,6 +314,17 @@ TEST_F(ClassRegistration, ModifierNodeAndSpringEntries) {
   put_vec4(S + CVS_LOOK_AT_NOW, {0, 10, 0, 3});
   EXPECT_EQ(call<u32>(0x148cb0, S, OUT, 30.0f), 1u);
   EXPECT_EQ(get_vec4(S + CVS_OUT_LOOK_AT), (Vec4{0, 10, 0, 3}));
+  // Angle placement: the chase without a subject and the pitch ray.
+  put_vec4(CTRL_FOCUS_OFFSET, {0, 0, 2, 0});
+  put_vec4(S + CVS_FOCUS, {0, 0, 0, 0});
+  put_f32(S + CVS_HEADING, 0.0f);
+  EXPECT_EQ(call<u32>(0x1499f0, S, 0, 0, 6.0f, 0.0f, 0.0f, 0.0f), 1u);
+  EXPECT_NEAR(get_vec4(S + CVS_OUT_EYE)[1], -6.0f, 0.01f);
+  put_vec4(OUT, {30, 0, 0, 0});
+  put_vec4(S + CVS_EYE_NOW, {0, -5, 12, 0});
+  put_u32(S + CVS_FLAGS, CVSF_CUT);
+  EXPECT_EQ(call<u32>(0x148f30, S, OUT, 8.0f), 1u);
+  EXPECT_NEAR(get_vec4(S + CVS_OUT_EYE)[2], 12.0f, 0.02f);
 }
 
 }  // namespace ctrl_classes_registration_test
