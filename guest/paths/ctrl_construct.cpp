@@ -21,7 +21,7 @@ using namespace ctrl_construct_detail;
 
 u32 ctrl_set_construct(GuestContext& c, u32 set) {
   ps2_invoke<u32>(c, CAMERA_INIT, set + PCS_CAMERA);
-  ps2_invoke<u32>(c, CTRL_ORBIT_CONSTRUCT_DEFAULT, set + PCS_DEFAULT_CTRL);
+  ctrl_orbit_construct_default(c, set + PCS_DEFAULT_CTRL);
   ps2_invoke<u32>(c, OFFSET_CTRL_CONSTRUCT, set + PCS_AUX_CTRL);
   zero_qword(set + PCS_EYE);
   zero_qword(set + PCS_LOOK_AT);

@@ -1,10 +1,11 @@
 // The controllers' small eye and look-at operations on a view state: follow the focus, keep a
 // minimum or maximum distance, put the eye into a quadrilateral or onto a path, set the eye or
-// the look-at, and trade the field of view against the distance. Each writes the output pair
+// the look-at, take the scene camera's view, and trade the field of view against the distance. Each writes the output pair
 // (+160 eye, +176 look-at) and returns 1 when it did.
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/paths/paths.h"
+#include "guest/sequencer/sequencer.h"
 
 namespace guest {
 namespace ctrl_eye_ops_detail {
@@ -115,6 +116,30 @@ u32 ctrl_set_look_at(GuestContext&, u32 state, u32 point) {
   return 1;
 }
 GUEST_FUNCTION(ctrl_set_look_at, 0x148120)
+
+// The scene camera's view: its position, the point one unit along its rotated +y axis, its
+// field of view and roll (45.0 and 0.0 when no scene drives the camera).
+u32 ctrl_from_scene_camera(GuestContext& c, u32 state) {
+  GuestFrame frame(c, 96);
+  const u32 p = frame.at(0), q = frame.at(16), m = frame.at(32);
+  seq_camera_position(c, p);
+  ctrl_copy_qword(state + CVS_OUT_EYE, p);
+  seq_camera_rotation(c, q);
+  quat_to_mat4(c, q, m);
+  for (u32 r = 0; r < 4; ++r) lqc2(c, 1 + r, m + 16 * r);
+  c.vf[5].f[0] = 0.0f, c.vf[5].f[1] = 1.0f, c.vf[5].f[2] = 0.0f, c.vf[5].f[3] = 1.0f;
+  vmulabc(c, XYZW, 4, 5, BW);
+  vmaddabc(c, XYZW, 1, 5, BX);
+  vmaddabc(c, XYZW, 2, 5, BY);
+  vmaddbc(c, XYZW, 6, 3, 5, BZ);
+  lqc2(c, 7, state + CVS_OUT_EYE);
+  vadd(c, XYZ, 8, 7, 6);
+  sqc2(c, 8, state + CVS_OUT_LOOK_AT);
+  mem_storef(state + CVS_FOV, seq_camera_fov(c));
+  mem_storef(state + CVS_ROLL, seq_camera_param(c));
+  return 1;
+}
+GUEST_FUNCTION(ctrl_from_scene_camera, 0x148c00)
 
 // The field of view under which a sphere of size 8/s at the look-at fills the view, capped.
 u32 ctrl_fov_from_distance(GuestContext& c, u32 state, f32 size) {

@@ -102,6 +102,7 @@ constexpr u32 SPATH_POINTS = 0, SPATH_COUNT = 512, SPATH_CACHE = 516, SPATH_MAX_
 constexpr u32 PCACHE_COUNT = 0, PCACHE_POINTS = 4, PCACHE_KNOTS = 8, PCACHE_KNOT_COUNT = 36;
 
 constexpr f32 CTRL_DEG_TO_RAD = 0.017453292f;  // 0x3c8efa35
+constexpr f32 CTRL_RAD_TO_DEG = 57.295776f;   // 0x42652ee0
 
 // Quadword copy between two guest records (eye, look-at, positions).
 inline void ctrl_copy_qword(u32 dst, u32 src) {
@@ -124,7 +125,7 @@ constexpr u32 FOG_SET_CAMERA = 0x272c80, FADE_TOGGLE_FLIP = 0x274380;
 constexpr u32 LOBJ_COMPONENT_CODE_IS14 = 0x175e50;
 constexpr u32 CTRL_LINKS_ENABLE = 0x2da8c0, CTRL_LINKS_DISABLE = 0x2da930;
 constexpr u32 CAMERA_INIT = 0x24dea0, CAMERA_RESET_MATRICES = 0x24e210;
-constexpr u32 CTRL_ORBIT_CONSTRUCT_DEFAULT = 0x14f9d0, OFFSET_CTRL_CONSTRUCT = 0x299e10;
+constexpr u32 OFFSET_CTRL_CONSTRUCT = 0x299e10;
 
 // Object slot table and module statics.
 u32 objslot_add(GuestContext& c, u32 object);
@@ -388,5 +389,126 @@ u32 seqhost_actor_find(GuestContext& c, u32 host, u32 key);
 u32 seqhost_actor_create(GuestContext& c, u32 host, s32 key);
 u32 seqhost_actor_word260(GuestContext& c, u32 host, u32 object);
 void seqhost_actor_release(GuestContext& c, u32 host, u32 object, u32 lent);
+// ---- Controller classes: base record, class tables, framing, free look, orbit ----
+
+// PathController base record (36 bytes); class fields follow from +36.
+constexpr u32 CTRLB_TABLE = 0, CTRLB_OWNER = 4, CTRLB_LISTENER_COUNT = 8, CTRLB_LISTENERS = 12;
+constexpr u32 CTRLB_PARAMS = 32, CTRLB_BYTES = 36;
+constexpr u32 CTRL_BASE_TABLE = 0x3930a0;
+constexpr u32 CTRL_FIXED_TABLE = 0x393110, CTRL_FREELOOK_TABLE = 0x393170;
+constexpr u32 CTRL_ORBIT_TABLE = 0x393200;
+// Class fields the shared operations read: the zone segment, the paths, the focus quadrilateral.
+constexpr u32 CTRL_ZONE_SEGMENT = 48, CTRL_PATHPAIR_PATH_A = 80, CTRL_PATHPAIR_PATH_B = 752;
+constexpr u32 CTRL_PATHEYE_PATH = 48, CTRL_PATH80_PATH = 80, CTRL_FOCUSQUAD_CORNERS = 48;
+
+// CtrlOrbit (112 bytes) and its parameter cells.
+constexpr u32 ORBIT_INPUT_TIMER = 36, ORBIT_RESET_TIMER = 40, ORBIT_UNUSED44 = 44;
+constexpr u32 ORBIT_YAW = 48, ORBIT_PITCH = 52, ORBIT_DISTANCE = 56, ORBIT_PREV_FOCUS = 64;
+constexpr u32 ORBIT_FOCUS_VELOCITY = 80, ORBIT_SMOOTHED_HEADING = 96, ORBIT_BYTES = 112;
+constexpr u32 ORBITP_MIN_DISTANCE = 20, ORBITP_MAX_DISTANCE = 24, ORBITP_WORLD_ITEM = 52;
+constexpr u32 ORBITP_FOV = 56, ORBITP_LISTENERS = 60, ORBITP_DEFAULT_BYTES = 80;
+// The heading the view state carries (third component of the primary point).
+constexpr u32 CVS_HEADING = 88;
+
+// Target framing statics (game data).
+constexpr u32 CTRL_SMOOTHED_BACKOFF = 0x3997dc, CTRL_BACKOFF_REPORT = 0x399150;
+constexpr u32 CTRL_BACKOFF_FORMAT = 0x36cfa0;
+
+// Base construction: base table, no owner, no listeners, then the class table and the record.
+void ctrl_base_construct(u32 ctrl, u32 table, u32 params);
+void ctrl_forward_slot16(GuestContext& c);
+void ctrl_fixed_ctrl_construct(GuestContext& c, u32 ctrl);
+u32 ctrl_fixed_update(GuestContext& c, u32 ctrl, u32 state);
+u32 ctrl_freelook_update(GuestContext& c, u32 ctrl, u32 state);
+u32 ctrl_param_object0(GuestContext& c, u32 ctrl);
+u32 ctrl_param_object4(GuestContext& c, u32 ctrl);
+u32 ctrl_param_object48(GuestContext& c, u32 ctrl);
+void ctrl_param_vec0(GuestContext& c, u32 out, u32 ctrl);
+void ctrl_param_vec12(GuestContext& c, u32 out, u32 ctrl);
+u32 ctrl_from_scene_camera(GuestContext& c, u32 state);
+u32 ctrl_free_look(GuestContext& c, u32 state);
+
+// Target framing.
+void ctrl_fit_target(GuestContext& c, u32 p, u32 eye, u32 look_at, u32 out, u32 dir_out,
+                     f32 fov_v, f32 fov_h, f32 radius_h, f32 radius_v);
+f32 ctrl_targets_max_backoff(GuestContext& c, u32 state, f32 floor);
+u32 ctrl_frame_targets(GuestContext& c, u32 state, f32 pull_in, f32 back_off);
+f32 ctrl_view_angle_for_distance(GuestContext& c, u32 state);
+void ctrl_framing_goal(GuestContext& c, u32 state, u32 dist_out, u32 angle_out, f32 lo, f32 hi,
+                       f32 angle);
+// Proposal taken: eye_now = out_eye, look_at_now = out_look_at.
+inline void ctrl_commit(u32 state) {
+  ctrl_copy_qword(state + CVS_EYE_NOW, state + CVS_OUT_EYE);
+  ctrl_copy_qword(state + CVS_LOOK_AT_NOW, state + CVS_OUT_LOOK_AT);
+}
+
+// Orbit controller.
+u32 ctrl_orbit_construct(GuestContext& c, u32 ctrl, u32 params);
+u32 ctrl_orbit_construct_default(GuestContext& c, u32 ctrl);
+u32 ctrl_orbit_update(GuestContext& c, u32 ctrl, u32 state);
+
+// ---- Modifier node classes: zoom, shake, dolly ----
+constexpr u32 CTRL_ZOOM_NODE_TABLE = 0x3930d8, CTRL_SHAKE_NODE_TABLE = 0x3930e8;
+constexpr u32 CTRL_DOLLY_NODE_TABLE = 0x3930f8;
+constexpr u32 ZNODE_DURATION = 20, ZNODE_RATE = 24, ZNODE_ELAPSED = 28, ZNODE_GOAL = 32;
+constexpr u32 ZNODE_ANGLE = 36, ZNODE_START = 40, ZNODE_SIZE_K = 44;
+constexpr u32 SNODE_AMPLITUDE = 20, SNODE_DURATION = 32, SNODE_ELAPSED = 36, SNODE_CLOCK = 40;
+constexpr u32 SNODE_FREQUENCY = 44, SNODE_SOURCE = 48, SNODE_RADIUS = 64;
+constexpr u32 DNODE_TOTAL = 20, DNODE_PHASE_TIME = 24, DNODE_OFFSET = 28, DNODE_SPEED_IN = 32;
+constexpr u32 DNODE_HOLD = 36, DNODE_SPEED_OUT = 40, DNODE_PHASE = 44;
+constexpr s32 DNODE_NEW = 0, DNODE_HOLDING = 1, DNODE_OUT = 2, DNODE_DONE = 3, DNODE_IN = 4;
+constexpr u32 CLOCK_FRAME_STEP = 0x39994c;  // the frame clock's step
+constexpr u32 CTRL_DOLLY_FORMAT_A = 0x36d030, CTRL_DOLLY_FORMAT_B = 0x36d040;
+
+u32 ctrl_zoom_node_construct(GuestContext& c, u32 node, f32 goal, f32 duration, f32 rate,
+                             f32 start);
+void ctrl_add_zoom_node(GuestContext& c, u32 set, f32 goal, f32 duration, f32 rate, f32 start);
+u32 ctrl_zoom_node_apply(GuestContext& c, u32 node, u32 state);
+u32 ctrl_shake_node_construct(GuestContext& c, u32 node, u32 source, f32 ax, f32 ay, f32 az,
+                              f32 duration, f32 frequency, f32 radius);
+void ctrl_add_shake_node(GuestContext& c, u32 set, u32 source, f32 ax, f32 ay, f32 az,
+                         f32 duration, f32 frequency, f32 radius);
+u32 ctrl_shake_node_apply(GuestContext& c, u32 node, u32 state);
+u32 ctrl_dolly_node_construct(GuestContext& c, u32 node, f32 distance_in, f32 speed_in,
+                              f32 hold, f32 speed_out);
+void ctrl_add_dolly_node(GuestContext& c, u32 set, f32 distance_in, f32 speed_in, f32 hold,
+                         f32 speed_out);
+u32 ctrl_dolly_node_apply(GuestContext& c, u32 node, u32 state);
+
+// ---- Spring step toward a goal ----
+constexpr u32 CTRL_SPRING_VELOCITY = 0x3a9a50, CTRL_SPRING_GUARD = 0x3997d8;
+void ctrl_look_at_spring(GuestContext& c, u32 state, u32 goal);
+void ctrl_vec_integrate4(GuestContext& c, u32 state, u32 goal, u32 pair);
+
+// ---- Framing springs and zoom pulse (game data constants; zero-initialised guards) ----
+constexpr u32 CTRL_SPRING_A_STIFFNESS = 0x399154, CTRL_SPRING_A_MASS = 0x399158;
+constexpr u32 CTRL_SPRING_B_STIFFNESS = 0x39915c, CTRL_SPRING_B_MASS = 0x399160;
+constexpr u32 CTRL_SPRING_A_GUARD = 0x3997e4, CTRL_SPRING_A_K = 0x3997e0;
+constexpr u32 CTRL_SPRING_B_GUARD = 0x3997f0, CTRL_SPRING_B_K = 0x3997ec;
+constexpr u32 CTRL_PULSE_ACTIVE = 0x3997fc, CTRL_PULSE_END = 0x3997f8;
+constexpr u32 CLOCK_TIME_MS = 0x39991c;  // the frame clock's running time, milliseconds
+void ctrl_spring_step_a(GuestContext& c, u32 spring, f32 goal, f32 h);
+void ctrl_spring_step_b(GuestContext& c, u32 spring, f32 goal, f32 h);
+void ctrl_framing_update(GuestContext& c, u32 state, u32 distance, u32 angle, f32 lo, f32 hi,
+                         f32 default_angle);
+void ctrl_focus_point(GuestContext& c, u32 out, u32 state);
+
+// ---- Path-following operations ----
+u32 ctrl_eye_on_path_by_segment(GuestContext& c, u32 state, u32 segment, u32 path);
+u32 ctrl_eye_behind_path_point(GuestContext& c, u32 state, u32 segment, u32 path, u32 mode,
+                               f32 distance, f32 height);
+u32 ctrl_eye_look_at_on_paths(GuestContext& c, u32 state, u32 segment, u32 eye_path,
+                              u32 look_at_path);
+u32 ctrl_path_flight(GuestContext& c, u32 state, u32 eye_path, u32 look_at_path, f32 duration);
+
+// ---- View direction limits ----
+u32 ctrl_limit_cone(GuestContext& c, u32 state, u32 angles, f32 aperture);
+u32 ctrl_limit_pitch(GuestContext& c, u32 state, f32 centre, f32 width);
+u32 ctrl_limit_pitch_range(GuestContext& c, u32 state, f32 centre, f32 above, f32 below);
+
+// ---- Angle-driven eye placement ----
+u32 ctrl_place_by_angles(GuestContext& c, u32 state, u32 angles, f32 ahead);
+u32 ctrl_chase(GuestContext& c, u32 state, u32 subject, u32 pivot_mode, f32 distance,
+               f32 eye_height, f32 pivot_height, f32 turn);
 
 }  // namespace guest

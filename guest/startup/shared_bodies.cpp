@@ -47,7 +47,8 @@ void shared_store_zero(GuestContext&, u32 address) { mem_store32(address, 0); }
 GUEST_FUNCTION(shared_store_zero, 0x124840, 0x1b7350, 0x1baeb0, 0x1e0c30, 0x24f030, 0x29f4d0)
 
 f32 shared_return_float0(GuestContext&) { return 0.0f; }
-GUEST_FUNCTION(shared_return_float0, 0x1c5820, 0x1c5830, 0x1c5840, 0x1c5850, 0x1c5930, 0x1c5950)
+GUEST_FUNCTION(shared_return_float0, 0x14aac0, 0x16de60, 0x16e090, 0x17ad10, 0x1c5820, 0x1c5830,
+               0x1c5840, 0x1c5850, 0x1c5930, 0x1c5950)
 
 f32 shared_return_255f(GuestContext&) { return 255.0f; }
 GUEST_FUNCTION(shared_return_255f, 0x1c5940, 0x1c5960, 0x1c5970)

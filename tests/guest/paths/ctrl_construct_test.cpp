@@ -4,8 +4,6 @@
 namespace paths_test {
 namespace ctrl_construct_test {
 
-constexpr u32 PARAMS = ORBIT_PARAMS;
-
 using Construction = PathsTest;
 
 TEST_F(Construction, AFreshSetHasItsInitialValues) {
@@ -14,7 +12,8 @@ TEST_F(Construction, AFreshSetHasItsInitialValues) {
   EXPECT_EQ(call<u32>(0x14b610, SET), SET);
   EXPECT_EQ(calls_to(CAMERA_INIT).at(0).a[0], SET);
   EXPECT_EQ(calls_to(OFFSET_CTRL_CONSTRUCT).at(0).a[0], SET + PCS_AUX_CTRL);
-  EXPECT_EQ(get_u32(SET + PCS_DEFAULT_CTRL), CTRL_TABLE);
+  EXPECT_EQ(get_u32(SET + PCS_DEFAULT_CTRL), CTRL_ORBIT_TABLE);
+  EXPECT_EQ(get_f32(get_u32(SET + PCS_DEFAULT_CTRL + CTRLB_PARAMS) + ORBITP_FOV), 45.0f);
   for (u32 i = 0; i < PCS_TARGET_SLOTS; ++i) {
     EXPECT_EQ(get_u32(SET + PCS_TARGET_LEAVING + 4 * i), 2u);
     EXPECT_EQ(get_u32(SET + PCS_TARGET_KIND + 4 * i), 1u);
@@ -44,6 +43,7 @@ TEST_F(Construction, AFreshSetHasItsInitialValues) {
 TEST_F(Construction, PlacementActivatesTheDefaultController) {
   constexpr u32 POINT = WORK + 0x700, OBJECT = OBJ_C;
   call<u32>(0x14b610, SET);
+  const u32 params = get_u32(SET + PCS_DEFAULT_CTRL + CTRLB_PARAMS);
   controller(SET + PCS_DEFAULT_CTRL, {{}, {3, 4, 5, 0}, 50.0f, 0.0f, 0.0f, 0, 1, 9});
   const struct {
     u32 object;
@@ -51,14 +51,14 @@ TEST_F(Construction, PlacementActivatesTheDefaultController) {
   } cases[] = {{0, 0}, {OBJECT, 77}};
   put_u32(OBJECT + 36, 77);
   for (const auto& k : cases) {
-    put_u32(PARAMS + 52, 0x1234);
+    put_u32(params + 52, 0x1234);
     put_u32(SET + PCS_MODIFIERS, 0x5678);
     put_u32(SET + PCS_CAMERA_WORD28, 1);
     put_f32(SET + PCS_PULSE_TIME, 0.5f);
     put_vec4(POINT, {1, 2, 3, 9});
     views[SET + PCS_DEFAULT_CTRL].eye = {1, 2, 3, 0};
     call<void>(0x14b860, SET, POINT, k.object);
-    EXPECT_EQ(get_u32(PARAMS + 52), k.want);
+    EXPECT_EQ(get_u32(params + 52), k.want);
     EXPECT_EQ(get_u32(SET + PCS_ACTIVE), SET + PCS_DEFAULT_CTRL);
     EXPECT_EQ(get_vec4(SET + PCS_PREV_EYE), (Vec4{1, 2, 3, 0}));
     EXPECT_EQ(get_vec4(SET + PCS_LOOK_AT), (Vec4{3, 4, 5, 0}));  // proposed by the controller

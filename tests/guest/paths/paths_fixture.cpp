@@ -22,13 +22,9 @@ void PathsTest::SetUp() {
                 CTRL_LINKS_DISABLE, OP_BEGINS, CAMERA_INIT, OFFSET_CTRL_CONSTRUCT,
                 CAMERA_RESET_MATRICES})
     recorder(a);
-  // The orbit controller's default construction: the test controllers' table and a record.
-  on_call(CTRL_ORBIT_CONSTRUCT_DEFAULT, [this](GuestContext& c) {
-    u32 o = reg_u32(c, R_A0);
-    put_u32(o, CTRL_TABLE);
-    put_u32(o + 32, ORBIT_PARAMS);
-    reg_set_u32(c, R_V0, o);
-  });
+  // An engine heap below the test records (the orbit controller's default record comes from it).
+  put_u32(HEAP_BOTTOM_WORD, HEAP_BASE);
+  put_u32(HEAP_FREE_WORD, HEAP_BYTES);
   on_call(LOBJ_COMPONENT_CODE_IS14, [this](GuestContext& c) { reg_set_u32(c, R_V0, is14); });
   auto propose = [this](u32 op) {
     return [this, op](GuestContext& c) {
@@ -55,6 +51,8 @@ void PathsTest::SetUp() {
   on_call(OP_ITEM,
           [this](GuestContext& c) { reg_set_s32(c, R_V0, views[reg_u32(c, R_A0)].item + 100); });
   put_vtable(CTRL_TABLE, {0, 0, OP_BEGINS, OP_ACTIVATE, OP_UPDATE, OP_ITEM, OP_ITEM_VIEW});
+  // The orbit class's table as the game's data holds it: empty, activate, update, world item.
+  put_vtable(CTRL_ORBIT_TABLE, {0, 0, 0x150260, 0x14fae0, 0x14fb00, 0x150280, 0x14c780});
   for (u32 slot = 0; slot < REGISTRY_SLOT_COUNT; ++slot) player(slot, -1, 0, 0);
   // A pad device with no valid port: every operation of its table answers 0.
   on_call(PAD_NONE, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });

@@ -23,6 +23,8 @@ constexpr u32 OP_BEGINS = 0x6f0000, OP_ACTIVATE = 0x6f0010, OP_UPDATE = 0x6f0020
 constexpr u32 OP_ITEM = 0x6f0030, OP_ITEM_VIEW = 0x6f0040;
 constexpr u32 OBJ_A = 0x630000, OBJ_B = 0x630400, OBJ_C = 0x630800, OBJ_D = 0x630c00;
 constexpr u32 WORK = 0x640000, PATH = 0x650000, ORBIT_PARAMS = 0x651000;
+constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64;
+constexpr u32 HEAP_BASE = 0x680000, HEAP_BYTES = 0x10000;
 constexpr u32 NODE_TABLE = 0x612000, NODE_APPLY = 0x6f0100;  // a test modifier node class
 
 // One call that reached a stand-in: its address and argument registers.
