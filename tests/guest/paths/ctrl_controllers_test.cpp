@@ -279,7 +279,9 @@ TEST_F(Controllers, OrbitInputTurnsTiltsAndResets) {
       EXPECT_EQ(f(ORBIT_SMOOTHED_HEADING), k.yaw);  // taken before the wrap
       EXPECT_EQ(get_vec4(ORBIT + ORBIT_FOCUS_VELOCITY), (Vec4{0, 0, 0, 0}));
     }
-    if (k.button != 0.0f) EXPECT_EQ(f(ORBIT_SMOOTHED_HEADING), 0.75f);
+    if (k.button != 0.0f) {
+      EXPECT_EQ(f(ORBIT_SMOOTHED_HEADING), 0.75f);
+    }
   }
 }
 

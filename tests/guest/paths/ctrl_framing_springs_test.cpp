@@ -85,7 +85,9 @@ TEST_F(FramingSprings, ClosingAngleStartsThePulse) {
     spring(ANGLE, 33.0f, 0.0f);
     call<void>(0x14af90, S, DIST, ANGLE, 0.0f, 9.0f, 33.0f);
     EXPECT_EQ(get_u8(N_BLEND_ON), k.on);
-    if (k.on) EXPECT_NEAR(get_f32(N_BLEND_AMOUNT), k.n, 1e-4f);
+    if (k.on) {
+      EXPECT_NEAR(get_f32(N_BLEND_AMOUNT), k.n, 1e-4f);
+    }
     EXPECT_EQ(get_f32(H_BLEND), k.h);
   }
   put_f32(H_BLEND, 0.5f);

@@ -97,7 +97,9 @@ TEST_F(Framing, SmoothedBackOffMovesTheEye) {
     EXPECT_EQ(eye[0], 0.0f);
     EXPECT_NEAR(eye[1], -s, 1e-5f);
     EXPECT_EQ(get_vec4(S + CVS_OUT_LOOK_AT), (Vec4{0, 20, 0, 5}));
-    if (k.flags & 1) EXPECT_EQ(get_u32(S + CVS_AT_MAX_BACKOFF), 7u);  // left alone
+    if (k.flags & 1) {
+      EXPECT_EQ(get_u32(S + CVS_AT_MAX_BACKOFF), 7u);  // left alone
+    }
   }
 }
 
