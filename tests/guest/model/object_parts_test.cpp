@@ -96,7 +96,7 @@ TEST_F(ObjectParts, WalksSkipNullEntriesAndReleaseEmptiesTheTable) {
   EXPECT_EQ(call<u32>(0x235510, OBJ, 200u), 1u);
   EXPECT_EQ(call<u32>(0x235510, OBJ, 100u), 1u);
   EXPECT_EQ(call<u32>(0x235510, OBJ, 300u), 0u);
-  // The parts with the key join a collision constraint's colliders.
+  // Model parts with the key join a collision constraint's colliders.
   call<void>(0x235460, OBJ, LIST, 200u, 0x42u);
   EXPECT_EQ(get_u32(LIST + guest::SCON_COLL_COUNT), 1u);
   EXPECT_EQ(get_u32(LIST + guest::SCON_COLL_LIST), POOL + PART_BYTES);
