@@ -82,8 +82,6 @@ constexpr u32 TUBE_VIF_MSCNT = 0x17000000, TUBE_VIF_UNPACK = 0x6c00c000;
 // VU1 entries of the tube program and the batch limits.
 constexpr u32 TUBE_ENTRY_CAMERA = 10, TUBE_ENTRY_LIGHTS = 15, TUBE_ENTRY_BATCH = 25;
 constexpr u32 TUBE_BATCH_LIMIT = 101, TUBE_BATCH_STRANDS = 64, TUBE_MAX_NODES = 51;
-// Routines of the pooled-record module (not translated here).
-constexpr u32 TUBE_CALL_FIND_LINKED = 0x244650;
 
 void tube_init(GuestContext& c);
 void tube_set_texture(GuestContext& c, s32 slot, u32 image);

@@ -2,6 +2,7 @@
 // definitions along its linked records, cut where the owner's chain is split, removed and faded.
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/math/vu0_ops.h"
+#include "guest/pooled_records/softbody.h"
 
 namespace guest {
 namespace tube_sets_detail {
@@ -17,7 +18,7 @@ u32 find_set(s32 key, u32* previous = nullptr) {
 }
 
 u32 find_linked(GuestContext& c, u32 owner, u32 ids, u32 i) {
-  return ps2_invoke<u32>(c, TUBE_CALL_FIND_LINKED, owner, s32(mem_load32(ids + 4 * i)));
+  return rec_point_find(c, owner, mem_load32(ids + 4 * i));
 }
 
 // |b - a| over x, y, z on VU0: difference, squared length, square root.

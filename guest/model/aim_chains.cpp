@@ -4,6 +4,7 @@
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/model/model.h"
+#include "guest/pooled_records/softbody.h"
 
 namespace guest {
 namespace aim_chains_detail {
@@ -80,11 +81,10 @@ void model_aim_chains_solve(GuestContext& c, u32 inst, u32 world) {
   // The handle list holds at most 16 words; what lies past them is not a handle.
   const s32 handles = std::min<s32>(s32(mem_load32(inst + MINST_HANDLE_COUNT)), MINST_MAX_HANDLES);
   for (s32 i = 0; i < handles; ++i) {
-    const u32 rec = ps2_invoke<u32>(c, MODEL_CALL_REC_HANDLE_RESOLVE,
-                                    mem_load32(inst + MINST_HANDLES + 4 * u32(i)));
+    const u32 rec = rec_handle_resolve(c, s32(mem_load32(inst + MINST_HANDLES + 4 * u32(i))));
     if (rec == 0) continue;
     for (s32 j = 0; j < s32(mem_load32(rec + POOLED_REC_ITEM_COUNT)); ++j) {
-      const u32 item = ps2_invoke<u32>(c, MODEL_CALL_POOLED_REC_ITEM, rec, u32(j));
+      const u32 item = pooled_rec_item(c, rec, j);
       if (item == 0) continue;
       u32 x = mem_load32(item + AIM_ITEM_FIRST), link = mem_load32(item + AIM_ITEM_LINKS);
       while (link != 0) {

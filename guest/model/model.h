@@ -341,8 +341,6 @@ u32 model_obj_remove_named_part(GuestContext& c, u32 obj);
 // ==== Pose update, aim chains, pose side passes, model bounds, the morph controller, morph
 // weights and morph animation start ====
 
-// Routines of other modules reached by guest address.
-constexpr u32 MODEL_CALL_REC_HANDLE_RESOLVE = 0x244e50, MODEL_CALL_POOLED_REC_ITEM = 0x240230;
 // Labels handed to the VU0 program selection (not read) and the routines of VU0 program 1.
 constexpr u32 POSE_VU0_LABEL = 0x381e30, BOUNDS_VU0_LABEL = 0x381e50;
 constexpr u32 POSE_VU0_BOX = 0x0, POSE_VU0_BEGIN = 0x180, POSE_VU0_BONE = 0x1b0;
@@ -499,8 +497,6 @@ constexpr u32 DTYPE_CB_B2 = 0x1f1430;
 constexpr u32 DTYPE_SET_CURRENT = 0x1f27c0, DTYPE_PROCESS_ITEM = 0x1f2800;
 constexpr u32 DTYPE_ALLOC_RECORDS = 0x1f1fa0, DTYPE_BIND_RECORDS = 0x1f2430;
 constexpr u32 DTYPE_RELEASE_ITEM = 0x1f26a0, GROUND_MARK_POST = 0x25eb10;
-constexpr u32 PART_POOL_TAKE = 0x2457e0, PART_POOL_RELEASE = 0x245880;
-constexpr u32 PART_MATCHES = 0x2458a0, REC_LIST_APPEND = 0x245370;
 constexpr u32 GROUND_MARK_VALUE_BITS = 0x3e851eb8;  // 0.26
 
 // Animation entry words read by the object's animation control.

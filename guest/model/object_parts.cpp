@@ -4,6 +4,7 @@
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
+#include "guest/pooled_records/softbody.h"
 
 namespace guest {
 
@@ -23,8 +24,8 @@ bool for_each_part(GuestContext& c, u32 obj, u32 loop_head, Fn fn) {
 
 u32 model_obj_part_missing(GuestContext& c, u32 obj, u32 d) {
   const bool found = object_parts_detail::for_each_part(c, obj, 0x233ce0, [&](u32 part) {
-    return ps2_invoke<u32>(c, PART_MATCHES, part, mem_load32(d + PDESC_KEY), d + PDESC_POS,
-                           mem_load32(d + PDESC_KIND), mem_loadf(d + PDESC_VALUE)) != 0;
+    return collider_matches(c, part, mem_load32(d + PDESC_KEY), d + PDESC_POS, mem_load32(d + PDESC_KIND),
+                            mem_loadf(d + PDESC_VALUE)) != 0;
   });
   return found ? 0 : 1;
 }
@@ -38,14 +39,13 @@ void model_obj_create_parts(GuestContext& c, u32 obj, u32 block) {
     const u32 d = first + PDESC_BYTES * u32(k);
     if (model_obj_part_missing(c, obj, d) == 0) continue;
     const u32 kind = mem_load32(d + PDESC_KIND);
-    const u32 part =
-        ps2_invoke<u32>(c, PART_POOL_TAKE, mem_load32(d + PDESC_KEY), d + PDESC_POS, kind,
-                        mem_load32(owner + GOBJ_NAME), mem_loadf(d + PDESC_VALUE));
+    const u32 part = collider_alloc(c, mem_load32(d + PDESC_KEY), d + PDESC_POS, kind,
+                                    mem_load32(owner + GOBJ_NAME), mem_loadf(d + PDESC_VALUE));
     if (part == 0) continue;  // the pool is empty: nothing to store or tell
     const u32 count = mem_load32(obj + MO_PART_COUNT);
     if (s32(count) >= s32(MO_MAX_PARTS)) {
       // No room in the table: the part goes back to the pool instead of staying taken.
-      ps2_invoke<void>(c, PART_POOL_RELEASE, part);
+      collider_free(c, part);
       continue;
     }
     mem_store32(obj + MO_PARTS + 4 * count, part);
@@ -64,7 +64,7 @@ GUEST_FUNCTION(model_obj_has_part, 0x235510)
 
 void model_obj_collect_parts(GuestContext& c, u32 obj, u32 list, u32 key, u32 word) {
   object_parts_detail::for_each_part(c, obj, 0x235460, [&](u32 part) {
-    if (mem_load32(part + PART_KEY) == key) ps2_invoke<void>(c, REC_LIST_APPEND, list, part, word);
+    if (mem_load32(part + PART_KEY) == key) soft_collide_add(c, list, part, word);
     return false;
   });
 }
@@ -73,7 +73,7 @@ GUEST_FUNCTION(model_obj_collect_parts, 0x235460)
 void model_obj_release_parts(GuestContext& c, u32 obj) {
   object_parts_detail::for_each_part(c, obj, 0x2351c0, [&](u32 part) {
     ps2_invoke<void>(c, cxx_vslot(part, PART_SLOT_RELEASE, GOBJ_VTABLE), part);
-    ps2_invoke<void>(c, PART_POOL_RELEASE, part);
+    collider_free(c, part);
     return false;
   });
   mem_store32(obj + MO_PART_COUNT, 0);

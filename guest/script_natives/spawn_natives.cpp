@@ -7,6 +7,7 @@
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/libc.h"
+#include "guest/pooled_records/softbody.h"
 #include "guest/script_natives/lobj_natives.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
@@ -19,7 +20,7 @@ namespace spawn_natives_detail {
 using namespace natives;
 
 // Services reached by guest address.
-constexpr u32 REQUEST_REC_CLEAR = 0x245ea0, OBJTAB_CREATE = 0x15b5b0, OBJTAB_PLACE = 0x15ba50;
+constexpr u32 OBJTAB_CREATE = 0x15b5b0, OBJTAB_PLACE = 0x15ba50;
 constexpr u32 OBJTAB_COMMAND = 0x15bb40, OBJTAB_SET_FLAG = 0x15bbf0, KOBJ_CREATE = 0x188b20;
 constexpr u32 SOUND_CHANNEL_QUEUE = 0x267420, SOUND_CHANNEL_PLAY = 0x2674c0;
 constexpr u32 SOUND_CHANNEL_QUEUE_NEXT = 0x267600, WIDGET_CLOSE = 0x1e62f0;
@@ -103,7 +104,7 @@ void nat_request_submit(GuestContext& c) {
   u32 inst[5];
   for (u32& i : inst) i = a.instance();
   const u32 record = a.space(REQ_BYTES);
-  ps2_invoke<void>(c, REQUEST_REC_CLEAR, record);
+  script_ref6_clear(c, record);
   mem_store32(record + REQ_ID, u32(id));
   for (u32 i = 0; i < 5; ++i) mem_store32(record + REQ_INSTANCES + 4 * i, inst[i]);
   routine_start(c, record);

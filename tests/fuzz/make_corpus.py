@@ -1403,6 +1403,40 @@ def profile_files():
           profile_block(1, ((1, 2, 1), ())))
     write('corpus', 'profile', 'huge_counts', u16(600) + u8(0) + u8(0) +
           profile_block(1000)[:-40] + u32(0xffffffff) * 10)
+def softbody_desc(points, constraints, skipped=0, extras=0, strips=(), part_id=0, gravity=9.8):
+    """points: (id, x, y, z, spring, flag); constraints: raw entries; strips: lists of ids."""
+    out = u32(0) * 2 + u32(len(points)) + u32(len(constraints)) + f32(gravity) + u32(skipped) + \
+        u32(extras) + u32(len(strips)) + u32(part_id) + u32(0) * 3
+    for pid, x, y, z, spring, flag in points:
+        out += u32(pid) + u8(flag) + b'\0' * 3 + f32(1) + f32(spring) + f32(x) + f32(y) + f32(z) + \
+            f32(0) + f32(0) + f32(-1) + u32(0xffffffff) + f32(0.9)
+    for entry in constraints:
+        out += entry
+    out += u32(0) * (8 * skipped + 4 * extras)
+    ids_at = 32 * len(strips)
+    for k, ids in enumerate(strips):
+        out += u32(1) + f32(1) + f32(0.5) + u32(len(ids)) + u32(ids_at - 32 * k) + u32(0) * 3
+        ids_at += 4 * len(ids)
+    for ids in strips:
+        out += b''.join(u32(i) for i in ids)
+    return out
+
+
+def softbody_files():
+    chain = [(0x10000, 0, 0, 0, 1, 1), (0x10001, 0, 0, -1, 1, 0), (0x10002, 0, 0, -2, 1, 0),
+             (0x20000, 1, 0, 0, 0, 0)]
+    dist = lambda a, b, rest, tag: u32(0) + u32(a) + u32(b) + f32(rest) + u32(tag) + u32(0) * 3
+    pin = lambda a, tag: u32(1) + u32(a) + f32(0) + f32(1) + f32(2) + u32(tag)
+    attach = lambda a, word: u32(2) + u32(a) + u32(word) + u32(0)
+    cons = [dist(0x10000, 0x10001, 1, 1), dist(0x10001, 0x10002, 1, 2), pin(0x20000, 3)]
+    write('corpus', 'softbody', 'kind0_cloth', u8(0) + softbody_desc(chain, cons, extras=1,
+                                                                       strips=[[0x10000, 0x10001, 0x10002]]))
+    write('corpus', 'softbody', 'kind1_chains', u8(5) + softbody_desc(
+        chain, cons + [attach(0x10000, 7)], skipped=1, strips=[[0x10000, 0x10001]], part_id=5))
+    write('corpus', 'softbody', 'at_end_of_ram', u8(3) + softbody_desc(chain, cons))
+    write('corpus', 'softbody', 'unknown_entry', u8(1) + softbody_desc(chain, [u32(3) + u32(0) * 3]))
+    write('corpus', 'softbody', 'counts_past_memory', u8(2) + u32(0) * 2 + u32(0x7fffffff) * 2 + f32(1) +
+          u32(0) + u32(0x7fffffff) * 2)
 
 
 def main():
@@ -1433,6 +1467,7 @@ def main():
     celltab_files()
     grouptab_files()
     profile_files()
+    softbody_files()
     return 0
 
 

@@ -1,7 +1,7 @@
 // Fixture of the effect renderer tests: the geometry renderers' fixture (real packet contexts,
 // render core, display Surfaces, VU1 ring reader) with VU1 program 47 resident, the tube module
-// started, and owners whose linked records the pooled-record module's look-up (not translated
-// here) finds by id.
+// started, and owners laid out as soft-body records (point list at +100, linked through +108,
+// ids at +100) whose points the record's look-up by id finds.
 #pragma once
 #include <vector>
 
@@ -24,12 +24,6 @@ class EffectTest : public GeometryTest {
     plant_program(guest::TUBE_PROGRAM, 0x5c8000);
     guest::vu1prog_reset(ctx);
     call<void>(TUBE_INIT);
-    // The pooled-record module's look-up: the owner's linked records by their id.
-    on_call(guest::TUBE_CALL_FIND_LINKED, [](GuestContext& c) {
-      u32 r = mem_load32(reg_u32(c, R_A0) + 100);
-      while (r != 0 && mem_load32(r + 100) != reg_u32(c, R_A1)) r = mem_load32(r + 108);
-      reg_set_u32(c, R_V0, r);
-    });
   }
 
   // Owner `o` with key `key` and linked records with ids 1..n at the given points (group word

@@ -11,9 +11,10 @@ using test::Mat4;
 using test::Vec4;
 
 constexpr u32 SOCKETS = 0x215d80, FOOT = 0x2146b0, PALETTES = 0x218f70, FROM_POSE = 0x210960;
-constexpr u32 AIM = 0x2157b0, RESOLVE = 0x244e50, ITEM = 0x240230;
+constexpr u32 AIM = 0x2157b0;
 constexpr u32 WORLD = 0x5e4300, DRAW = 0x5e4400, MESH = 0x5e4500, SETS = 0x5e4600;
-constexpr u32 REC = 0x5e5000, CHAIN = 0x5e5400;
+// The kind-1 soft-body record of handle 0x10000 (handle 0x10001's record has no chains).
+constexpr u32 REC = 0x51d2a0, CHAIN = 0x5e5400;
 
 constexpr Mat4 IDENTITY = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 Mat4 translation(f32 x, f32 y, f32 z) { return {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, y, z, 1}}}; }
@@ -160,11 +161,6 @@ class AimChains : public SidePasses {
     put_u32(INST + 208, 2);
     put_u32(INST + 212, 0x10000);
     put_u32(INST + 216, 0x10001);
-    on_call(RESOLVE, [](GuestContext& c) { reg_set_u32(c, R_V0, reg_u32(c, R_A0) == 0x10000 ? REC : 0); });
-    on_call(ITEM, [](GuestContext& c) {
-      const u32 rec = reg_u32(c, R_A0), i = reg_u32(c, R_A1);
-      reg_set_u32(c, R_V0, i < mem_load32(rec + 116) ? mem_load32(rec + 120 + 4 * i) : 0);
-    });
     put_u32(REC + 116, 1);
     put_u32(REC + 120, CHAIN);
   }

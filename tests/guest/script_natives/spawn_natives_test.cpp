@@ -20,7 +20,7 @@ const std::vector<NativeRow> MODULE_G = {
     {0x3723b0, 0x1a9610, "Cmp208Pair", 3, 1},  {0x3723d0, 0x1a97e0, "CmpStb1", 3, 1},
     {0x3723f0, 0x1a97b0, "BoxClose", 0, 0},    {0x372410, 0x1a98c0, "ProfileW48", 1, 0},
 };
-constexpr u32 REQ_CLEAR = 0x245ea0, TAB_CREATE = 0x15b5b0, TAB_PLACE = 0x15ba50;
+constexpr u32 TAB_CREATE = 0x15b5b0, TAB_PLACE = 0x15ba50;
 constexpr u32 TAB_COMMAND = 0x15bb40, TAB_FLAG = 0x15bbf0, KOBJ = 0x188b20, LISTS_PUSH = 0x180de0;
 constexpr u32 GET_PAIR = 0x190f30, CH_QUEUE = 0x267420, CH_PLAY = 0x2674c0, CH_NEXT = 0x267600;
 constexpr u32 WIDGET_CLOSE = 0x1e62f0, WIDGET_ANCHOR = 0x2cb190;
@@ -31,8 +31,8 @@ class SpawnNatives : public NativesTest {
   void SetUp() override {
     NativesTest::SetUp();
     setup(MODULE_G, 0x1a9900);
-    for (u32 a : {REQ_CLEAR, TAB_PLACE, TAB_COMMAND, TAB_FLAG, LISTS_PUSH, CH_QUEUE, CH_PLAY,
-                  CH_NEXT, WIDGET_CLOSE, WIDGET_ANCHOR})
+    for (u32 a : {TAB_PLACE, TAB_COMMAND, TAB_FLAG, LISTS_PUSH, CH_QUEUE, CH_PLAY, CH_NEXT,
+                  WIDGET_CLOSE, WIDGET_ANCHOR})
       stub(a);
     stub(TAB_CREATE, [](GuestContext&) { return 44u; });
     stub(KOBJ, [](GuestContext&) { return 0x7d0000u; });
@@ -179,7 +179,6 @@ TEST_F(SpawnNatives, RequestsScreenAndPlayers) {
   for (u32 k = 0; k < 24; k += 4) record.push_back(get_u32(0x7d4008 + k));
   EXPECT_EQ(record,
             (std::vector<u32>{7, img.instances[1], 0, img.instances[2], 0, img.instances[3]}));
-  EXPECT_EQ(calls_to(REQ_CLEAR).size(), 1u);
   // marking an instance releases the running routine it owns (the second of two)
   put_u32(0x5221a0 + 40, 2);
   put_u32(0x5221a0 + 52, 0x7d5000);
