@@ -67,7 +67,12 @@ constexpr u32 MC_SEND = 0x00071100;         // 1088
 constexpr u32 MC_REPLY = 0x00071580;        // 64
 constexpr u32 MC_INFO = 0x000715c0;         // 148 (160)
 constexpr u32 MC_PARAM = 0x00071660;        // 16
-constexpr u32 CLIENT_MEMORY_END = 0x00071680;
+// The movie decoder's words: allocate and release routines, the selected sound-track count and
+// ids (8), then the text of the last failure.
+constexpr u32 BINK_STATE = 0x00071680;      // 48
+constexpr u32 BINK_ERROR_TEXT = 0x000716b0;  // 128
+constexpr u32 BINK_ERROR_BYTES = 128;
+constexpr u32 CLIENT_MEMORY_END = 0x00071730;
 
 // Copies a NUL-terminated guest text into a field of `size` bytes. False (the field holds an
 // empty text) when the text does not fit: a cut name could name another file.
