@@ -30,6 +30,7 @@ constexpr u32 SIF_USER_COUNT = SIF_STATE + 16;    // u32: its entries
 constexpr u32 SIF_REBOOTING = SIF_STATE + 20;     // u32: a reboot waits for its sync
 constexpr u32 SIF_SERIAL = SIF_STATE + 24;        // u32: last RPC request serial
 constexpr u32 SIF_CMD_ADDRESS = SIF_STATE + 28;   // u32: IOP command address
+constexpr u32 SIF_USER_BYTES = SIF_STATE + 32;    // u32: bytes the user table spans
 constexpr u32 SIF_SREGS = SIF_STATE + 64;         // 32 x u32 software registers
 constexpr u32 SIF_SREG_COUNT = 32;
 constexpr u32 SIF_SYSTEM_TABLE = SIF_STATE + 256;  // 32 x {handler, data}

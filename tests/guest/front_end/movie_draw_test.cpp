@@ -50,4 +50,36 @@ TEST_F(MovieDraw, TwoHalfSpritesAndBarsOnlyInTheNarrowModes) {
   }
 }
 
+// The set-up, sprite and restore entries through the function table.
+TEST_F(MovieDraw, SpriteEntryWritesItsCornersAndTheStateIsRestored) {
+  constexpr u32 BEGIN = 0x28eb40, END = 0x28ec20, SPRITE = 0x28f0b0, A = 0x5f0000, B = 0x5f0010;
+  const u32 depth = get_u32(RSTATE_DEPTH);
+  begin(VIF1);
+  call<void>(BEGIN);
+  EXPECT_EQ(get_u32(RSTATE_DEPTH), depth + 1);
+  put_u16(A + MC_X, 10);
+  put_u16(A + MC_Y, 20);
+  put_u32(A + MC_COLOUR, 0x40808080);
+  put_u16(A + MC_U, 0);
+  put_u16(A + MC_V, 0);
+  put_u16(B + MC_X, 110);
+  put_u16(B + MC_Y, 70);
+  put_u32(B + MC_COLOUR, 0x40808080);
+  put_u16(B + MC_U, 100);
+  put_u16(B + MC_V, 50);
+  call<void>(SPRITE, 0u, A, B);
+  call<void>(END);
+  EXPECT_EQ(get_u32(RSTATE_DEPTH), depth);
+  run_vif1();
+  const std::vector<GsWrite> w = writes();
+  EXPECT_EQ(corners(w), (std::vector<Corner>{{10, 20, 0x40808080, 0x0d}, {110, 70, 0x40808080, 0x05}}));
+  EXPECT_EQ(values_of(w, 0x03), (std::vector<u64>{uv(0, 0), uv(100 * 16, 50 * 16)}));
+  // Sprites with texture and UV coordinates: PRIM 6 with TME and FST.
+  const std::vector<u64> prims = values_of(w, 0x00);
+  ASSERT_FALSE(prims.empty());
+  EXPECT_EQ(prims.front() & 7, 6u);
+  EXPECT_NE(prims.front() & (1u << 4), 0u);
+  EXPECT_NE(prims.front() & (1u << 8), 0u);
+}
+
 }  // namespace movie_draw_test

@@ -7,7 +7,9 @@
 #include <functional>
 
 #include "guest/front_end/front_end.h"
+#include "guest/platform/client_memory.h"
 #include "guest/system/system.h"
+#include "runtime/core/calls.h"
 #include "runtime/host/clock.h"
 #include "runtime/iop/kvaudio.h"
 #include "runtime/movie/movie_decoder.h"
@@ -392,6 +394,105 @@ TEST_F(Movie, OpenArmsTheTimedRecordAndPauseHoldsTheClock) {
   EXPECT_EQ(get_u32(MOVIE_EVENT_RECORD), 0u);
   call<void>(PAUSE, u8(0));  // no movie: only the byte
   EXPECT_EQ(get_u8(MOVIE_PLAYER + MP_PAUSED), 0);
+}
+
+}  // namespace movie_test
+}  // namespace front_end_test
+
+namespace front_end_test {
+namespace movie_test {
+
+constexpr u32 HEAP_FREE = 0x399a64, HEAP_TOP = 0x399a6c, FXR_WORK_BUFFER = 0x39a108;
+constexpr u32 HEAP_END = 0x1e00000;
+
+TEST_F(Movie, SystemSetUpGivesTheArenaTheLinkAndTheFrameBuffer) {
+  put_u32(HEAP_FREE, 0x1000000);
+  put_u32(HEAP_TOP, HEAP_END);
+  put_string(MOVIE_FMT_INIT, "init\n");
+  put_string(MOVIE_FMT_READY, "ready\n");
+  put_string(MOVIE_FMT_NO_IOP_MEMORY, "no iop memory %d\n");
+  call<void>(B_ALLOC, 0u, 0u);
+  EXPECT_EQ(call<u32>(SYSTEM_INIT), 1u);
+  const u32 base = HEAP_END - MOVIE_ARENA_BYTES;
+  EXPECT_EQ(get_u32(MOVIE_ARENA_BASE), base);
+  EXPECT_EQ(call<u32>(TOP), base);
+  EXPECT_EQ(call<u32>(FREE_BYTES), MOVIE_ARENA_BYTES);
+  const u32 buffer = (base - MOVIE_BUFFER_BYTES) & ~127u;
+  EXPECT_EQ(get_u32(MOVIE_PLAYER + MP_FRAME_BUFFER), buffer);
+  EXPECT_EQ(get_u32(MOVIE_PLAYER + MP_BUFFER_SIZE), MOVIE_BUFFER_BYTES);
+  EXPECT_EQ(get_u32(FXR_WORK_BUFFER), buffer);
+  // The decoder now takes its memory from the arena.
+  make_movie(MovieShape{});
+  const u32 h = open_handle();
+  EXPECT_EQ(h, base + 4);
+  call<void>(B_CLOSE, h);
+  EXPECT_EQ(call<u32>(TOP), base);
+}
+
+// Every entry, reached through the function table, with an effect of its own.
+TEST_F(Movie, EveryEntryIsRegisteredAndDoesItsOwnWork) {
+  make_movie(MovieShape{});
+  put_u32(HEAP_FREE, 0x1000000);
+  put_u32(HEAP_TOP, HEAP_END);
+  struct Entry {
+    u32 address;
+    std::function<void()> check;
+  };
+  u32 h = 0;
+  const Entry entries[] = {
+      {B_ALLOC, [&] { call<void>(B_ALLOC, ALLOC, FREE); EXPECT_EQ(get_u32(client_memory::BINK_STATE), ALLOC); }},
+      {0x28e770, [&] { call<void>(0x28e770); }},  // the module load has nothing to show
+      {0x289140, [&] { call<void>(0x289140); }},
+      {0x28a0a8, [&] { EXPECT_GT(call<u32>(0x28a0a8, 2u), 0u); }},
+      {0x288d78, [&] { EXPECT_NE(call<u32>(0x288d78, 1u, 2u, 0u, 18u), 0u); }},
+      {0x28a558, [&] { call<void>(0x28a558, 1u, 0x3fffu, 0x3fffu, 0x7fffu, 0x7fffu); }},
+      {0x279b98, [&] { EXPECT_NE(call<u32>(0x279b98, 0x28e008u, 1u), 0u); }},
+      {0x28e650, [&] { EXPECT_EQ(call<u32>(0x28e650), 1u); EXPECT_EQ(get_u32(MOVIE_PLAYER + MP_BUFFER_SIZE), MOVIE_BUFFER_BYTES); }},
+      {B_SELECT, [&] { put_words(IDS, {0, 5}); call<void>(B_SELECT, 9u, IDS); EXPECT_EQ(get_u32(client_memory::BINK_STATE + 8), 8u); }},
+      {B_OPEN, [&] { call<void>(B_SELECT, 1u, IDS); h = open_handle(); EXPECT_EQ(get_u32(h + BK_FRAMES), 5u); }},
+      {B_TRACK, [&] { EXPECT_EQ(call<u32>(B_TRACK, 0u, 0u), 0u); EXPECT_EQ(call<u32>(B_TRACK, h, 0u), 0u); }},
+      {B_WAIT, [&] { EXPECT_EQ(call<u32>(B_WAIT, h), 0u); EXPECT_EQ(call<u32>(B_WAIT, 0u), 1u); }},
+      {B_DECODE, [&] { call<void>(B_DECODE, h); EXPECT_EQ(get_u32(h + BK_STOP), 0u); }},
+      {B_COPY, [&] { EXPECT_EQ(call<u32>(B_COPY, h, FRAME_BUFFER, 128, 8u, 0u, 0u, 3u), 0u); EXPECT_EQ(get_u32(FRAME_BUFFER + 4), 0x80000008u); }},
+      {B_ADVANCE, [&] { call<void>(B_ADVANCE, h); EXPECT_EQ(get_u32(h + BK_CURRENT), 1u); }},
+      {B_PAUSE, [&] { call<void>(B_PAUSE, h, u8(1)); EXPECT_EQ(call<u32>(B_WAIT, h), 1u); call<void>(B_PAUSE, h, u8(0)); }},
+      {B_VOLUME, [&] { call<void>(B_DECODE, h); call<void>(B_VOLUME, h, 0u, 0); EXPECT_EQ(mixed_peak(), 0); }},
+      {B_CLOSE, [&] { call<void>(B_CLOSE, h); EXPECT_EQ(get_u32(MOVIE_ARENA_TOP), ARENA); }},
+      {B_ERROR, [&] { put_string(NAME + 64, "none"); call<u32>(MAKE_PATH, PATH, NAME + 64, 511u); EXPECT_EQ(call<u32>(B_OPEN, PATH, BINK_OPEN_PLAY), 0u); EXPECT_NE(get_u8(call<u32>(B_ERROR)), 0); }},
+      {MAKE_PATH, [&] { EXPECT_EQ(call<u32>(MAKE_PATH, PATH, NAME, 511u), 1u); }},
+      {SELECT_TRACK, [&] { put_u32(client_memory::BINK_STATE + 8, 0); call<void>(SELECT_TRACK, NAME); EXPECT_EQ(get_u32(client_memory::BINK_STATE + 8), 1u); }},
+      {OPEN_FILE, [&] { EXPECT_EQ(call<s32>(OPEN_FILE, NAME), MOVIE_PLAYING); EXPECT_EQ(get_u32(MOVIE_PLAYER + MP_MOVIE_WIDTH), 32u); }},
+      {LAYOUT, [&] { put_u32(DISP_ASPECT_WORD, 2); call<void>(LAYOUT); EXPECT_EQ(get_u32(MOVIE_PLAYER + MP_Y), 56u); }},
+      {SET_SUPPRESS, [&] { call<void>(SET_SUPPRESS, u8(1)); EXPECT_EQ(get_u8(MOVIE_PLAYER + MP_SUPPRESS), 1); }},
+      {GET_SUPPRESS, [&] { EXPECT_EQ(call<u32>(GET_SUPPRESS), 1u); }},
+      {RATE, [&] { EXPECT_EQ(call<f32>(RATE), 10.0f); }},
+      {DECODE, [&] { EXPECT_EQ(call<s32>(DECODE), MOVIE_PLAYING); EXPECT_EQ(get_u32(get_u32(MOVIE_PLAYER) + BK_CURRENT), 1u); }},
+      {TIME, [&] { EXPECT_EQ(call<f32>(TIME), 0.1f); }},
+      {TIME_LEFT, [&] { EXPECT_EQ(call<f32>(TIME_LEFT), 0.4f); }},
+      {FRAME_STEP, [&] { host::clock_advance_ns(FRAME_NS); EXPECT_EQ(call<s32>(FRAME_STEP), MOVIE_PLAYING); EXPECT_EQ(get_u32(get_u32(MOVIE_PLAYER) + BK_CURRENT), 2u); }},
+      {UPDATE, [&] { host::clock_advance_ns(FRAME_NS); EXPECT_EQ(call<s32>(UPDATE), MOVIE_PLAYING); EXPECT_EQ(get_u32(get_u32(MOVIE_PLAYER) + BK_CURRENT), 3u); }},
+      {PAUSE, [&] { call<void>(PAUSE, u8(1)); EXPECT_EQ(get_u8(MOVIE_PLAYER + MP_PAUSED), 1); call<void>(PAUSE, u8(0)); }},
+      {APPLY, [&] { call<void>(APPLY, 0.0f); EXPECT_EQ(mixed_peak(), 0); }},
+      {MASTER, [&] { call<void>(MASTER, 0.25f); EXPECT_EQ(get_f32(MOVIE_MASTER_VOLUME), 0.25f); }},
+      {FADE, [&] { call<void>(FADE, 0.5f, 0.0f); EXPECT_EQ(get_f32(MOVIE_FADE_LEVEL), 0.5f); }},
+      {RELEASE, [&] { call<void>(RELEASE); EXPECT_EQ(get_u32(MOVIE_PLAYER), 0u); }},
+      {0x28f5d0, [&] { EXPECT_EQ(call<s32>(0x28f5d0, NAME), MOVIE_PLAYING); EXPECT_NE(get_u32(MOVIE_PLAYER), 0u); }},
+      {CLOSE, [&] { put_u32(MOVIE_EVENT_RECORD, 4); call<void>(CLOSE); EXPECT_EQ(get_u32(MOVIE_EVENT_RECORD), 0u); EXPECT_EQ(get_u32(MOVIE_PLAYER), 0u); }},
+      {OPEN, [&] { EXPECT_EQ(call<s32>(OPEN, NAME, 0u), MOVIE_PLAYING); call<void>(CLOSE); }},
+      {SKIP, [&] { pad_ready = 1; pressed[1] = 0x10; EXPECT_EQ(call<u32>(SKIP, 0u), 1u); pad_ready = 0; }},
+      {PLAY, [&] { put_u32(MOVIE_PLAYER + MP_BUFFER_SIZE, 0); EXPECT_EQ(call<s32>(PLAY, NAME), MOVIE_FAILED); put_u32(MOVIE_PLAYER + MP_BUFFER_SIZE, MOVIE_BUFFER_BYTES); }},
+      {ALLOC, [&] { EXPECT_EQ(call<u32>(ALLOC, 12u), ARENA + 4); }},
+      {FREE, [&] { call<void>(FREE, ARENA + 4); EXPECT_EQ(get_u32(MOVIE_ARENA_TOP), ARENA); }},
+      {FREE_BYTES, [&] { EXPECT_EQ(call<u32>(FREE_BYTES), MOVIE_ARENA_BYTES); }},
+      {TOP, [&] { EXPECT_EQ(call<u32>(TOP), ARENA); }},
+      {IOP_START, [&] { put_u32(MOVIE_EVENT_RECORD, 4); call<void>(IOP_START); EXPECT_EQ(get_u32(MOVIE_EVENT_RECORD), 0u); }},
+      {SYSTEM_INIT, [&] { put_u32(MOVIE_ARENA_TOP, 0); EXPECT_EQ(call<u32>(SYSTEM_INIT), 1u); EXPECT_NE(get_u32(MOVIE_ARENA_TOP), 0u); }},
+  };
+  for (const Entry& e : entries) {
+    SCOPED_TRACE(testing::Message() << std::hex << e.address);
+    EXPECT_TRUE(guest_function_exists(e.address));
+    e.check();
+  }
 }
 
 }  // namespace movie_test
