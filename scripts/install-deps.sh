@@ -6,9 +6,11 @@ set -euo pipefail
 # libvulkan-dev (the Vulkan headers and loader), glslang-tools and spirv-tools (the GS compute
 # program is compiled to SPIR-V and validated at build time) and mesa-vulkan-drivers (Vulkan on
 # AMD and Intel GPUs, and lavapipe, the CPU implementation the GPU rasterizer's tests run on).
+# FFmpeg's libraries decode the game's movies (runtime/movie) and write the tests' movies.
 packages=(g++ cmake ninja-build python3 libboost-context-dev libsdl2-dev libsdl2-ttf-dev
           fonts-dejavu-core libdw-dev ccache libvulkan-dev glslang-tools spirv-tools
-          mesa-vulkan-drivers)
+          mesa-vulkan-drivers libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
+          libavutil-dev)
 if [ "${1:-test}" = test ]; then
   # gcc-mips-linux-gnu builds a small MIPS executable for a boot test.
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb libx11-dev gcc-mips-linux-gnu)

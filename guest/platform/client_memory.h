@@ -30,6 +30,7 @@ constexpr u32 SIF_USER_COUNT = SIF_STATE + 16;    // u32: its entries
 constexpr u32 SIF_REBOOTING = SIF_STATE + 20;     // u32: a reboot waits for its sync
 constexpr u32 SIF_SERIAL = SIF_STATE + 24;        // u32: last RPC request serial
 constexpr u32 SIF_CMD_ADDRESS = SIF_STATE + 28;   // u32: IOP command address
+constexpr u32 SIF_USER_BYTES = SIF_STATE + 32;    // u32: bytes the user table spans
 constexpr u32 SIF_SREGS = SIF_STATE + 64;         // 32 x u32 software registers
 constexpr u32 SIF_SREG_COUNT = 32;
 constexpr u32 SIF_SYSTEM_TABLE = SIF_STATE + 256;  // 32 x {handler, data}
@@ -67,7 +68,12 @@ constexpr u32 MC_SEND = 0x00071100;         // 1088
 constexpr u32 MC_REPLY = 0x00071580;        // 64
 constexpr u32 MC_INFO = 0x000715c0;         // 148 (160)
 constexpr u32 MC_PARAM = 0x00071660;        // 16
-constexpr u32 CLIENT_MEMORY_END = 0x00071680;
+// The movie decoder's words: allocate and release routines, the selected sound-track count and
+// ids (8), then the text of the last failure.
+constexpr u32 BINK_STATE = 0x00071680;      // 48
+constexpr u32 BINK_ERROR_TEXT = 0x000716b0;  // 128
+constexpr u32 BINK_ERROR_BYTES = 128;
+constexpr u32 CLIENT_MEMORY_END = 0x00071730;
 
 // Copies a NUL-terminated guest text into a field of `size` bytes. False (the field holds an
 // empty text) when the text does not fit: a cut name could name another file.

@@ -23,6 +23,10 @@ u32 sif_send_cmd(GuestContext& c, u32 cid, u32 packet, u32 size, u32 extra, u32 
 void sif_cmd_init(GuestContext& c);
 // The user command table ({handler, data} per command id below `count`); returns the previous.
 u32 sif_set_cmd_buffer(GuestContext& c, u32 table, u32 count);
+// The bytes the user table really spans, where its owner reserved fewer than `count` entries
+// (the game's table holds 36 bytes under a count of 36): handlers whose entry would lie past
+// them are refused, since they would overwrite what follows the table.
+void sif_set_cmd_buffer_bytes(GuestContext& c, u32 bytes);
 // Installs a handler for a command id: system ids (bit 31) in the library's own table, user ids in
 // the user table. Handlers run in interrupt context with a0 = packet, a1 = data.
 void sif_add_cmd_handler(GuestContext& c, u32 cid, u32 handler, u32 data);

@@ -3,6 +3,7 @@
 #include "guest/oslib/oslib_io.h"
 #include "guest/platform/client_memory.h"
 #include "guest/platform/iop_clients.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace sif_impl {
@@ -150,7 +151,12 @@ u32 sif_set_cmd_buffer(GuestContext&, u32 table, u32 count) {
   u32 previous = mem_load32(SIF_USER_TABLE);
   mem_store32(SIF_USER_TABLE, table);
   mem_store32(SIF_USER_COUNT, count);
+  mem_store32(SIF_USER_BYTES, count * 8);
   return previous;
+}
+
+void sif_set_cmd_buffer_bytes(GuestContext&, u32 bytes) {
+  mem_store32(sif_impl::SIF_USER_BYTES, bytes);
 }
 
 void sif_add_cmd_handler(GuestContext&, u32 cid, u32 handler, u32 data) {
@@ -159,6 +165,13 @@ void sif_add_cmd_handler(GuestContext&, u32 cid, u32 handler, u32 data) {
   if (cid & CMD_SYSTEM) {
     if ((cid & ~CMD_SYSTEM) < SIF_SYSTEM_COUNT) entry = SIF_SYSTEM_TABLE + 8 * (cid & ~CMD_SYSTEM);
   } else if (mem_load32(SIF_USER_TABLE) && cid < mem_load32(SIF_USER_COUNT)) {
+    if (u64(cid) * 8 + 8 > mem_load32(SIF_USER_BYTES)) {
+      static host::DiagLimit limit(8);
+      if (limit.take())
+        host::diag("[sif] command %u refused: its handler entry lies past the %u-byte table\n",
+                   cid, mem_load32(SIF_USER_BYTES));
+      return;
+    }
     entry = mem_load32(SIF_USER_TABLE) + 8 * cid;
   }
   if (!entry) return;

@@ -96,6 +96,8 @@ void iop_link_bind(GuestContext& c) {
   iopcmd_init(c, IOPCMD_BASE);
   os_intr_disable(c);
   sif_set_cmd_buffer(c, IOPCMD_CMD_TABLE_AT, LINK_CMD_TABLE_COUNT);
+  // The table holds 36 bytes, not 36 entries: the KvIOP client record follows it.
+  sif_set_cmd_buffer_bytes(c, IOPCMD_CLIENT_AT - IOPCMD_CMD_TABLE_AT);
   sif_add_cmd_handler(c, IOPCMD_SIF_RESPONSE, IOPCMD_RESPONSE_IRQ_ENTRY, 0);
   os_intr_enable(c);
   do {

@@ -10,6 +10,7 @@
 
 #include "runtime/core/state.h"
 #include "runtime/host/audio.h"
+#include "runtime/movie/movie_decoder.h"
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
 #include "runtime/host/paths.h"
@@ -479,8 +480,11 @@ void audio_mix_buffer(s16* out) {
     master_left = g_master_left;
     master_right = g_master_right;
   }
+  // The movie's sound plays beside the voices, at its own volume.
+  float movie_mix[AUDIO_BUFFER_FRAMES * 2] = {};
+  movie::movie_sound_mix(movie_mix, AUDIO_BUFFER_FRAMES);
   for (u32 i = 0; i < AUDIO_BUFFER_FRAMES * 2; ++i) {
-    float s = mix[i] * ((i & 1) ? master_right : master_left);
+    float s = mix[i] * ((i & 1) ? master_right : master_left) + movie_mix[i];
     out[i] = s16(std::clamp(s, -32768.0f, 32767.0f));  // truncates toward zero
   }
 }

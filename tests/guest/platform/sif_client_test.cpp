@@ -36,6 +36,30 @@ TEST_F(SifClient, EveryRegisteredEntryIsReachable) {
   call<u32>(SIF_HANDLER, 5u, 0u);
 }
 
+// A table that spans fewer bytes than its count says: entries past its bytes are refused, so
+// the record that follows it stays whole.
+TEST_F(SifClient, HandlersPastTheTableBytesAreRefused) {
+  constexpr u32 FOLLOWING = USER_TABLE + 36;
+  put_u32(FOLLOWING, 0xabcdef01);
+  sif_set_cmd_buffer(ctx, USER_TABLE, 36);
+  sif_set_cmd_buffer_bytes(ctx, 36);
+  testing::internal::CaptureStderr();
+  sif_add_cmd_handler(ctx, 3, USER_HANDLER, 0x33);   // bytes 24..31: inside
+  sif_add_cmd_handler(ctx, 4, USER_HANDLER, 0x44);   // bytes 32..39: past the end
+  sif_add_cmd_handler(ctx, 12, USER_HANDLER, 0x55);  // far past it
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(USER_TABLE + 24), USER_HANDLER);
+  EXPECT_EQ(get_u32(USER_TABLE + 28), 0x33u);
+  EXPECT_EQ(get_u32(USER_TABLE + 32), 0u);
+  EXPECT_EQ(get_u32(FOLLOWING), 0xabcdef01u);
+  EXPECT_EQ(get_u32(USER_TABLE + 96), 0u);
+  EXPECT_EQ(count_of(log, "[sif] command "), 2u) << log;
+  // A new table spans its full count again.
+  sif_set_cmd_buffer(ctx, USER_TABLE, 8);
+  sif_add_cmd_handler(ctx, 4, USER_HANDLER, 0x44);
+  EXPECT_EQ(get_u32(USER_TABLE + 36), 0x44u);
+}
+
 TEST_F(SifClient, CommandLayerStartsOnceAndDispatchesUserCommands) {
   sif_cmd_init(ctx);
   sif_cmd_init(ctx);

@@ -1,0 +1,64 @@
+// Movie files as the decoder's entries read them: the open (container and stream headers), every
+// picture decoded and copied into guest memory, the sound decoded on the way, and the close that
+// returns the decoder's record to its arena.
+//
+// Input: u8 flags (bit 0: open with sound), then the file's bytes.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "guest/front_end/front_end.h"
+#include "runtime/core/startup.h"
+#include "runtime/core/state.h"
+#include "runtime/movie/movie_decoder.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+constexpr u32 ARENA = 0x1000000, FRAME_BUFFER = 0x1200000, PATH = 0x100000;
+constexpr u32 STACK_TOP = 0x1800000;
+constexpr size_t MAX_FILE = 1 << 20;
+constexpr u32 MAX_PICTURES = 64;
+
+}  // namespace
+
+int fuzz::one_input(const u8* data, size_t size) {
+  fuzz::runtime_once();
+  fuzz::clear_low_ram();
+  GuestContext& c = g_main_context;
+  reg_set_u32(c, R_SP, STACK_TOP);
+  static const std::filesystem::path root = [] {
+    std::filesystem::path p = std::filesystem::temp_directory_path() / "tarvek-fuzz-movie";
+    std::filesystem::create_directories(p);
+    return p;
+  }();
+  std::snprintf(data_root, sizeof data_root, "%s", root.c_str());
+  fuzz::Input in(data, size);
+  const bool sound = (in.byte() & 1) != 0;
+  size_t n = 0;
+  const u8* bytes = in.bytes(MAX_FILE, &n);
+  if (std::FILE* f = std::fopen((root / "M.BIN").c_str(), "wb")) {
+    std::fwrite(bytes, 1, n, f);
+    std::fclose(f);
+  }
+  mem_store32(guest::MOVIE_ARENA_BASE, ARENA);
+  mem_store32(guest::MOVIE_ARENA_TOP, ARENA);
+  guest::bink_set_allocator(c, guest::MOVIE_MEM_ALLOC_ENTRY, guest::MOVIE_MEM_FREE_ENTRY);
+  const char name[] = "M.BIN";
+  mem_write_block(PATH, name, sizeof name);
+  const u32 h = guest::bink_open(c, PATH, sound ? guest::BINK_OPEN_PLAY : guest::BINK_OPEN_PROBE);
+  if (h == 0) return 0;
+  const u32 width = mem_load32(h + guest::BK_WIDTH);
+  guest::bink_track_id(c, h, 0);
+  for (u32 k = 0; k < MAX_PICTURES && mem_load32(h + guest::BK_STOP) == 0 &&
+                  mem_load32(h + guest::BK_CURRENT) < mem_load32(h + guest::BK_FRAMES);
+       ++k) {
+    guest::bink_decode_frame(c, h);
+    guest::bink_copy_frame(c, h, FRAME_BUFFER, s32(width * 4), 0, 0, 0, 3);
+    guest::bink_advance_frame(c, h);
+  }
+  guest::bink_close(c, h);
+  if (mem_load32(guest::MOVIE_ARENA_TOP) != ARENA) __builtin_trap();  // the record came back
+  movie::movie_sound_clear();
+  return 0;
+}
