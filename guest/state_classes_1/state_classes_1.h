@@ -41,6 +41,20 @@ constexpr u32 APPROACH_GOAL = 16;
 constexpr u32 APPROACH_RATE = 0x39a1d0;  // f32
 constexpr u32 APPROACH_IDENTITY = 0x3891e0;
 
+// Sequence-playing states: the sequence start's float, flag and integer argument, and whether
+// entry sets the object's byte +144.
+constexpr u32 PLAYSEQ_RATE = 12, PLAYSEQ_FLAG = 16, PLAYSEQ_COUNT = 20, PLAYSEQ_MARK = 24;
+constexpr u32 PLAYSEQ_IDENTITY = 0x3892e0, PLAYSEQMV_IDENTITY = 0x3892f8;
+constexpr u32 LOBJ_BYTE144 = 144;
+constexpr u32 LOBJ_MODE_PLAYSEQ = 1, LOBJ_MODE_PLAYSEQMV = 8;
+
+// Animation start and pinned animation states: the start call's float, flag and count, and the
+// pinned state's captured world matrix. Bit 15 of the sequence number picks the second table.
+constexpr u32 ANIM_RATE = 12, ANIM_FLAG = 16, ANIM_COUNT = 20, ANIM_MATRIX = 32;
+constexpr u32 ANIM_SECOND_TABLE = 0x8000;
+constexpr u32 ANIMSTART_IDENTITY = 0x389930, ANIMPIN_IDENTITY = 0x389950;
+constexpr u32 COMPONENT_LINKED = 28;  // the object linked to a large object's component
+
 // The controller set's camera matrix (rows at +1056..+1104): the camera the stick is read against.
 constexpr u32 CTRLSET_CAMERA_MATRIX = 1056;
 
@@ -92,5 +106,24 @@ s32 approach_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
 s32 approach_clear_bit(GuestContext& c, u32 handler, u32 runner);
 void approach_read_params(GuestContext& c, u32 data, u32 state);
 u32 approach_identity(GuestContext& c);
+
+
+// Sequence-playing states.
+s32 playseq_enter(GuestContext& c, u32 handler, u32 runner);
+s32 playseq_leave(GuestContext& c, u32 handler, u32 runner);
+u32 playseq_read_params(GuestContext& c, u32 data, u32 state);
+u32 playseq_class_id(GuestContext& c);
+s32 playseqmv_enter(GuestContext& c, u32 handler, u32 runner);
+s32 playseqmv_frame(GuestContext& c, u32 handler, u32 runner, f32 dt);
+u32 playseqmv_read_params(GuestContext& c, u32 data, u32 state);
+u32 playseqmv_class_id(GuestContext& c);
+
+// Animation start and pinned animation states.
+s32 animstart_enter(GuestContext& c, u32 handler, u32 runner);
+u32 animstart_read_params(GuestContext& c, u32 data, u32 state);
+u32 animstart_identity(GuestContext& c);
+s32 animpin_enter(GuestContext& c, u32 handler, u32 runner);
+s32 animpin_hold(GuestContext& c, u32 handler, u32 runner);
+u32 animpin_identity(GuestContext& c);
 
 }  // namespace guest
