@@ -48,6 +48,18 @@ constexpr u32 PLAYSEQ_IDENTITY = 0x3892e0, PLAYSEQMV_IDENTITY = 0x3892f8;
 constexpr u32 LOBJ_BYTE144 = 144;
 constexpr u32 LOBJ_MODE_PLAYSEQ = 1, LOBJ_MODE_PLAYSEQMV = 8;
 
+// Counter-tier action state: the tier picks the sequence from table A (mode 0, tiers 1..5; tier
+// 0 plays the default) or table B (mode 1, tiers 0..6), in one of two rows.
+constexpr u32 CTIER_DEFAULT_SEQ = 12, CTIER_MODE = 16, CTIER_ROW = 17, CTIER_RESTART = 18;
+constexpr u32 CTIER_TOP = 20, CTIER_COUNTDOWN = 24;
+constexpr u32 CTIER_TABLE_A = 0x389720, CTIER_ROW_A = 24, CTIER_TIERS_A = 6;
+constexpr u32 CTIER_TABLE_B = 0x389750, CTIER_ROW_B = 28, CTIER_TIERS_B = 7;
+constexpr u32 CTIER_IDENTITY = 0x389788;
+constexpr u32 LOBJ_COUNTER = 2216, LOBJ_COUNTDOWN = 2220;
+constexpr u32 LDEF_TIER_THRESHOLDS = 432, LDEF_TIER_TIMES = 452, LDEF_COUNTDOWN = 472;
+constexpr u32 TIER_THRESHOLDS = 5;
+constexpr u32 EV_TOP_TIER = 234, EV_COUNTDOWN_OUT = 235, EV_TIER_TIME_OUT = 236;
+
 // Animation start and pinned animation states: the start call's float, flag and count, and the
 // pinned state's captured world matrix. Bit 15 of the sequence number picks the second table.
 constexpr u32 ANIM_RATE = 12, ANIM_FLAG = 16, ANIM_COUNT = 20, ANIM_MATRIX = 32;
@@ -117,6 +129,14 @@ s32 playseqmv_enter(GuestContext& c, u32 handler, u32 runner);
 s32 playseqmv_frame(GuestContext& c, u32 handler, u32 runner, f32 dt);
 u32 playseqmv_read_params(GuestContext& c, u32 data, u32 state);
 u32 playseqmv_class_id(GuestContext& c);
+
+// Counter-tier action state, and the large object's tier counter it reads (plain functions).
+s32 ctier_enter(GuestContext& c, u32 handler, u32 runner);
+s32 ctier_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
+u32 ctier_read_params(GuestContext& c, u32 data, u32 state);
+u32 ctier_identity(GuestContext& c);
+u32 lobj_counter_tier(GuestContext& c, u32 o, u32 mode, u32 tier, u32 time);
+void lobj_load_timer2220(GuestContext& c, u32 o);
 
 // Animation start and pinned animation states.
 s32 animstart_enter(GuestContext& c, u32 handler, u32 runner);

@@ -78,6 +78,12 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x2a3930, [&] { put_u32(o.o + LOBJ_CONTROLLER, 0); put_vec4(o.o + LOBJ_MATRIX, {5, 5, 5, 5}); call<s32>(0x2a3930, 0u, RUNNER); EXPECT_EQ(get_vec4(P + ANIM_MATRIX), (Vec4{5, 5, 5, 5})); }},
       {0x2a3b20, [&] { put_u32(o.o + guest::GOBJ_XFORM_HELPER, 0); log.clear(); call<s32>(0x2a3b20, 0u, RUNNER); EXPECT_EQ(last(op(52)).a[1], P + ANIM_MATRIX); }},
       identity(0x2a3c20, 0x389950),
+      {0x2a1ed0, [&] { data({66, 1, 0, 0}); EXPECT_EQ(read(0x2a1ed0), 1u); EXPECT_EQ(get_u8(P + CTIER_MODE), 1u); }},
+      {0x2a19a0, [&] { put_u32(o.o + LOBJ_COUNTER, 0); put_u32(CTIER_TABLE_B, 55); call<s32>(0x2a19a0, 0u, RUNNER); EXPECT_EQ(seq(), 55); }},
+      {0x2a1ae0, [&] { put_f32(P + CTIER_COUNTDOWN, 1.0f); call<s32>(0x2a1ae0, 0u, RUNNER, 0.25f); EXPECT_EQ(get_f32(P + CTIER_COUNTDOWN), 0.75f); }},
+      forwarder(0x2a1e90),
+      minus1(0x2a1ec0),
+      identity(0x2a1f80, 0x389788),
       minus1(0x2a3830), minus1(0x2a3840), minus1(0x2a3850), minus1(0x2a3b00), minus1(0x2a3b10),
   };
   for (const Entry& e : entries) {
@@ -85,7 +91,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
     EXPECT_TRUE(guest_function_exists(e.address));
     e.run();
   }
-  EXPECT_EQ(std::size(entries), 55u);
+  EXPECT_EQ(std::size(entries), 61u);
 }
 
 }  // namespace registration_test
