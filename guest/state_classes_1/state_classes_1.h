@@ -60,6 +60,12 @@ constexpr u32 LDEF_TIER_THRESHOLDS = 432, LDEF_TIER_TIMES = 452, LDEF_COUNTDOWN 
 constexpr u32 TIER_THRESHOLDS = 5;
 constexpr u32 EV_TOP_TIER = 234, EV_COUNTDOWN_OUT = 235, EV_TIER_TIME_OUT = 236;
 
+// Buoyancy state: the start call's float, flag and count, the half-depth override, the delay of
+// the timed call and whether it was made.
+constexpr u32 BUOY_RATE = 12, BUOY_FLAG = 16, BUOY_COUNT = 20, BUOY_HALF_DEPTH = 24;
+constexpr u32 BUOY_DELAY = 28, BUOY_CALLED = 32;
+constexpr u32 BUOY_IDENTITY = 0x389798;
+
 // Animation start and pinned animation states: the start call's float, flag and count, and the
 // pinned state's captured world matrix. Bit 15 of the sequence number picks the second table.
 constexpr u32 ANIM_RATE = 12, ANIM_FLAG = 16, ANIM_COUNT = 20, ANIM_MATRIX = 32;
@@ -137,6 +143,13 @@ u32 ctier_read_params(GuestContext& c, u32 data, u32 state);
 u32 ctier_identity(GuestContext& c);
 u32 lobj_counter_tier(GuestContext& c, u32 o, u32 mode, u32 tier, u32 time);
 void lobj_load_timer2220(GuestContext& c, u32 o);
+
+// Buoyancy state.
+s32 buoy_enter(GuestContext& c, u32 handler, u32 runner);
+s32 buoy_timed_call(GuestContext& c, u32 handler, u32 runner, f32 dt);
+s32 buoy_physics(GuestContext& c, u32 handler, u32 runner, f32 dt);
+u32 buoy_read_params(GuestContext& c, u32 data, u32 state);
+u32 buoy_identity(GuestContext& c);
 
 // Animation start and pinned animation states.
 s32 animstart_enter(GuestContext& c, u32 handler, u32 runner);

@@ -84,6 +84,12 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       forwarder(0x2a1e90),
       minus1(0x2a1ec0),
       identity(0x2a1f80, 0x389788),
+      {0x2a2580, [&] { data({8, 0, 0}); EXPECT_EQ(read(0x2a2580), 0u); EXPECT_EQ(get_f32(P + BUOY_DELAY), 5.0f); }},
+      {0x2a1f90, [&] { put_u8(P + BUOY_CALLED, 1); call<s32>(0x2a1f90, 0u, RUNNER); EXPECT_EQ(get_u8(P + BUOY_CALLED), 0u); }},
+      {0x2a2000, [&] { put_f32(RUNNER + RUNNER_TIME, 6.0f); call<s32>(0x2a2000, 0u, RUNNER, 0.0f); EXPECT_EQ(get_u8(P + BUOY_CALLED), 1u); }},
+      {0x2a20a0, [&] { segment = nullptr; put_vec4(o.o + LOBJ_VELOCITY, {0, 0, 0, 0}); call<s32>(0x2a20a0, 0u, RUNNER, 1.0f); EXPECT_EQ(velocity()[2], -32.2f); }},
+      minus1(0x2a2570),
+      identity(0x2a2680, 0x389798),
       minus1(0x2a3830), minus1(0x2a3840), minus1(0x2a3850), minus1(0x2a3b00), minus1(0x2a3b10),
   };
   for (const Entry& e : entries) {
@@ -91,7 +97,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
     EXPECT_TRUE(guest_function_exists(e.address));
     e.run();
   }
-  EXPECT_EQ(std::size(entries), 61u);
+  EXPECT_EQ(std::size(entries), 67u);
 }
 
 }  // namespace registration_test
