@@ -102,7 +102,7 @@ u32 playseqmv_read_params(GuestContext& c, u32 data, u32 state) {
   in.real(data + PLAYSEQ_RATE);
   return in.result();
 }
-GUEST_FUNCTION(playseqmv_read_params, 0x29bf10)
+GUEST_FUNCTION(playseqmv_read_params, 0x29bf10, 0x299840)
 
 u32 playseqmv_class_id(GuestContext&) { return PLAYSEQMV_IDENTITY; }
 GUEST_FUNCTION(playseqmv_class_id, 0x29bfb0)

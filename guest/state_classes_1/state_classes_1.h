@@ -60,6 +60,14 @@ constexpr u32 LDEF_TIER_THRESHOLDS = 432, LDEF_TIER_TIMES = 452, LDEF_COUNTDOWN 
 constexpr u32 TIER_THRESHOLDS = 5;
 constexpr u32 EV_TOP_TIER = 234, EV_COUNTDOWN_OUT = 235, EV_TIER_TIME_OUT = 236;
 
+// Linked-sequence state: the start call's float, flag and count; the object's linked object
+// (+2268) and the list of its animation resource whose first entry is handed over.
+constexpr u32 LNKSEQ_RATE = PLAYSEQ_RATE, LNKSEQ_FLAG = PLAYSEQ_FLAG, LNKSEQ_COUNT = 20;
+constexpr u32 LNKSEQ_IDENTITY = 0x389248;
+constexpr u32 LOBJ_HOLDER_LIST = 2272;
+constexpr u32 LOBJ_OP_NOTIFICATION = 20, LOBJ_OP_TAKE_LINKED = 28;
+constexpr u8 F488_LINKED_OFF = 0x08;
+
 // Buoyancy state: the start call's float, flag and count, the half-depth override, the delay of
 // the timed call and whether it was made.
 constexpr u32 BUOY_RATE = 12, BUOY_FLAG = 16, BUOY_COUNT = 20, BUOY_HALF_DEPTH = 24;
@@ -143,6 +151,12 @@ u32 ctier_read_params(GuestContext& c, u32 data, u32 state);
 u32 ctier_identity(GuestContext& c);
 u32 lobj_counter_tier(GuestContext& c, u32 o, u32 mode, u32 tier, u32 time);
 void lobj_load_timer2220(GuestContext& c, u32 o);
+
+// Linked-sequence state.
+s32 lnkseq_apply_link(GuestContext& c, u32 handler, u32 runner);
+s32 lnkseq_notify(GuestContext& c, u32 handler, u32 runner);
+s32 lnkseq_start(GuestContext& c, u32 handler, u32 runner);
+u32 lnkseq_class_id(GuestContext& c);
 
 // Buoyancy state.
 s32 buoy_enter(GuestContext& c, u32 handler, u32 runner);

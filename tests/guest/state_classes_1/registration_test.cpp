@@ -90,6 +90,11 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x2a20a0, [&] { segment = nullptr; put_vec4(o.o + LOBJ_VELOCITY, {0, 0, 0, 0}); call<s32>(0x2a20a0, 0u, RUNNER, 1.0f); EXPECT_EQ(velocity()[2], -32.2f); }},
       minus1(0x2a2570),
       identity(0x2a2680, 0x389798),
+      {0x299840, [&] { data({19, 0, 0}); EXPECT_EQ(read(0x299840), 1u); EXPECT_EQ(seq(), 19); }},
+      {0x2997a0, [&] { log.clear(); put_f32(P + LNKSEQ_COUNT, 0.0f); call<s32>(0x2997a0, 0u, RUNNER); EXPECT_EQ(clips(), (std::vector<Clip>{{19, 0, 0, 0.0f, 0}})); }},
+      {0x299730, [&] { put_u8(o.o + LOBJ_FLAGS488, 0); call<s32>(0x299730, 0u, RUNNER); EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS488), 8u); }},
+      {0x2996a0, [&] { put_u32(o.o + LOBJ_HOLDER, 0); call<s32>(0x2996a0, 0u, RUNNER); EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS488), 0u); }},
+      identity(0x2998e0, 0x389248),
       minus1(0x2a3830), minus1(0x2a3840), minus1(0x2a3850), minus1(0x2a3b00), minus1(0x2a3b10),
   };
   for (const Entry& e : entries) {
@@ -97,7 +102,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
     EXPECT_TRUE(guest_function_exists(e.address));
     e.run();
   }
-  EXPECT_EQ(std::size(entries), 67u);
+  EXPECT_EQ(std::size(entries), 72u);
 }
 
 }  // namespace registration_test
