@@ -60,6 +60,11 @@ constexpr u32 LDEF_TIER_THRESHOLDS = 432, LDEF_TIER_TIMES = 452, LDEF_COUNTDOWN 
 constexpr u32 TIER_THRESHOLDS = 5;
 constexpr u32 EV_TOP_TIER = 234, EV_COUNTDOWN_OUT = 235, EV_TIER_TIME_OUT = 236;
 
+// The tick list: one global list of TickNodes (+0 table, slot +8 the tick; +4 next), newest
+// first.
+constexpr u32 TICKLIST_HEAD = 0x39a1d4;
+constexpr u32 TICK_NEXT = 4, TICK_OP_TICK = 8;
+
 // Linked-sequence state: the start call's float, flag and count; the object's linked object
 // (+2268) and the list of its animation resource whose first entry is handed over.
 constexpr u32 LNKSEQ_RATE = PLAYSEQ_RATE, LNKSEQ_FLAG = PLAYSEQ_FLAG, LNKSEQ_COUNT = 20;
@@ -151,6 +156,12 @@ u32 ctier_read_params(GuestContext& c, u32 data, u32 state);
 u32 ctier_identity(GuestContext& c);
 u32 lobj_counter_tier(GuestContext& c, u32 o, u32 mode, u32 tier, u32 time);
 void lobj_load_timer2220(GuestContext& c, u32 o);
+
+// The tick list.
+void ticklist_clear(GuestContext& c);
+void ticklist_run(GuestContext& c, f32 step);
+void ticklist_add(GuestContext& c, u32 node);
+void ticklist_remove(GuestContext& c, u32 node);
 
 // Linked-sequence state.
 s32 lnkseq_apply_link(GuestContext& c, u32 handler, u32 runner);

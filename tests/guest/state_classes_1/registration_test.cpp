@@ -95,6 +95,10 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x299730, [&] { put_u8(o.o + LOBJ_FLAGS488, 0); call<s32>(0x299730, 0u, RUNNER); EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS488), 8u); }},
       {0x2996a0, [&] { put_u32(o.o + LOBJ_HOLDER, 0); call<s32>(0x2996a0, 0u, RUNNER); EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS488), 0u); }},
       identity(0x2998e0, 0x389248),
+      {0x29a8f0, [&] { put_u32(TICKLIST_HEAD, 0x5da000); call<void>(0x29a8f0); EXPECT_EQ(get_u32(TICKLIST_HEAD), 0u); }},
+      {0x29a960, [&] { put_u32(0x5da000 + TICK_NEXT, 7); call<void>(0x29a960, 0x5da000u); EXPECT_EQ(get_u32(TICKLIST_HEAD), 0x5da000u); EXPECT_EQ(get_u32(0x5da000 + TICK_NEXT), 0u); }},
+      {0x29a900, [&] { put_u32(0x5da000, VT_LOBJ); put_u32(VT_LOBJ + 8, op(8)); stub(op(8)); log.clear(); call<void>(0x29a900, 0.5f); EXPECT_EQ(last(op(8)).a[0], 0x5da000u); }},
+      {0x29a9a0, [&] { call<void>(0x29a9a0, 0x5da000u); EXPECT_EQ(get_u32(TICKLIST_HEAD), 0u); }},
       minus1(0x2a3830), minus1(0x2a3840), minus1(0x2a3850), minus1(0x2a3b00), minus1(0x2a3b10),
   };
   for (const Entry& e : entries) {
@@ -102,7 +106,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
     EXPECT_TRUE(guest_function_exists(e.address));
     e.run();
   }
-  EXPECT_EQ(std::size(entries), 72u);
+  EXPECT_EQ(std::size(entries), 76u);
 }
 
 }  // namespace registration_test
