@@ -14,22 +14,18 @@ namespace {
 
 constexpr u32 MAT4_BYTES = 64;
 
-void start(GuestContext& c, u32 o, u32 data) {
-  clip_start(c, o, mem_load32(data + PARAMS_FIRST), clip_arg(data + ANIM_COUNT),
-             mem_load8(data + ANIM_FLAG), mem_loadf(data + ANIM_RATE));
-}
-
 void copy_matrix(u32 to, u32 from) {
   for (u32 k = 0; k < MAT4_BYTES; k += 4) mem_store32(to + k, mem_load32(from + k));
 }
 
 }  // namespace
 
+// The linked-sequence state's entry is the same body.
 s32 animstart_enter(GuestContext& c, u32, u32 runner) {
-  start(c, object_of(runner), params_of(runner));
+  start_from_data(c, object_of(runner), params_of(runner));
   return -1;
 }
-GUEST_FUNCTION(animstart_enter, 0x2a37c0)
+GUEST_FUNCTION(animstart_enter, 0x2a37c0, 0x2997a0)
 
 // The count defaults to -1.0 only once the first three fields are read.
 u32 animstart_read_params(GuestContext& c, u32 data, u32 state) {
@@ -48,7 +44,7 @@ GUEST_FUNCTION(animstart_identity, 0x2a3920)
 
 s32 animpin_enter(GuestContext& c, u32, u32 runner) {
   const u32 o = object_of(runner), data = params_of(runner);
-  start(c, o, data);
+  start_from_data(c, o, data);
   mem_store32(o + LOBJ_VELOCITY, 0);
   mem_store32(o + LOBJ_VELOCITY + 4, 0);
   mem_store32(o + LOBJ_VELOCITY + 12, 0);

@@ -30,8 +30,7 @@ void cross3(f32 out[3], const f32 a[3], const f32 b[3]) {
 
 s32 buoy_enter(GuestContext& c, u32, u32 runner) {
   const u32 o = object_of(runner), data = params_of(runner);
-  clip_start(c, o, mem_load32(data + PARAMS_FIRST), clip_arg(data + BUOY_COUNT),
-             mem_load8(data + BUOY_FLAG), mem_loadf(data + BUOY_RATE));
+  start_from_data(c, o, data);
   mem_store8(data + BUOY_CALLED, 0);
   return -1;
 }

@@ -1,6 +1,8 @@
-// The linked-sequence state: entry starts the state's sequence; one method hands the object its
-// linked object with the first entry of one of that object's animation lists and clears the
-// object's bit 3 of +488, another notifies the object and sets the bit again.
+// The linked-sequence state: one method hands the object its linked object with the first entry
+// of one of that object's animation lists and clears the object's bit 3 of +488, another
+// notifies the object and sets the bit again. Its entry is the animation start state's body (the
+// count is whatever the per-state object's word +20 holds: the reader does not fill it), its
+// reader the moving sequence-playing state's (the same three fields at the same places).
 #include "guest/model/model.h"
 #include "guest/state_classes_1/class_support.h"
 
@@ -29,17 +31,6 @@ s32 lnkseq_notify(GuestContext& c, u32, u32 runner) {
   return -1;
 }
 GUEST_FUNCTION(lnkseq_notify, 0x299730)
-
-// The count is whatever the per-state object's word +20 holds (its reader does not fill it).
-s32 lnkseq_start(GuestContext& c, u32, u32 runner) {
-  const u32 data = params_of(runner);
-  clip_start(c, object_of(runner), mem_load32(data + PARAMS_FIRST), clip_arg(data + LNKSEQ_COUNT),
-             mem_load8(data + LNKSEQ_FLAG), mem_loadf(data + LNKSEQ_RATE));
-  return -1;
-}
-GUEST_FUNCTION(lnkseq_start, 0x2997a0)
-
-// The reader is the moving sequence-playing state's: the same three fields at the same places.
 
 u32 lnkseq_class_id(GuestContext&) { return LNKSEQ_IDENTITY; }
 GUEST_FUNCTION(lnkseq_class_id, 0x2998e0)

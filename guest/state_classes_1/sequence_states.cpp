@@ -24,8 +24,7 @@ void set_mode(GuestContext& c, u32 o, u32 mode) {
 
 s32 playseq_enter(GuestContext& c, u32, u32 runner) {
   const u32 o = object_of(runner), data = params_of(runner);
-  clip_start(c, o, mem_load32(data + PARAMS_FIRST), clip_arg(data + PLAYSEQ_COUNT),
-             mem_load8(data + PLAYSEQ_FLAG), mem_loadf(data + PLAYSEQ_RATE));
+  start_from_data(c, o, data);
   if (mem_load8(data + PLAYSEQ_MARK) != 0) mem_store8(o + LOBJ_BYTE144, 1);
   set_mode(c, o, LOBJ_MODE_PLAYSEQ);
   return -1;

@@ -166,7 +166,6 @@ void ticklist_remove(GuestContext& c, u32 node);
 // Linked-sequence state.
 s32 lnkseq_apply_link(GuestContext& c, u32 handler, u32 runner);
 s32 lnkseq_notify(GuestContext& c, u32 handler, u32 runner);
-s32 lnkseq_start(GuestContext& c, u32 handler, u32 runner);
 u32 lnkseq_class_id(GuestContext& c);
 
 // Buoyancy state.
