@@ -73,4 +73,12 @@ inline void sequence_start(GuestContext& c, u32 o, u32 seq, u32 count, u32 a3, u
                    u32(-1), t2, 1.0f);
 }
 
+// The state's sequence started from its per-state object: +8 the sequence, +20 the count
+// (a float, truncated), +16 the flag byte, +12 the float.
+constexpr u32 START_RATE = 12, START_FLAG = 16, START_COUNT = 20;
+inline void start_from_data(GuestContext& c, u32 o, u32 data) {
+  clip_start(c, o, mem_load32(data + PARAMS_FIRST), clip_arg(data + START_COUNT),
+             mem_load8(data + START_FLAG), mem_loadf(data + START_RATE));
+}
+
 }  // namespace guest::state_classes_1

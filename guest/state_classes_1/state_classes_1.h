@@ -41,6 +41,51 @@ constexpr u32 APPROACH_GOAL = 16;
 constexpr u32 APPROACH_RATE = 0x39a1d0;  // f32
 constexpr u32 APPROACH_IDENTITY = 0x3891e0;
 
+// Sequence-playing states: the sequence start's float, flag and integer argument, and whether
+// entry sets the object's byte +144.
+constexpr u32 PLAYSEQ_RATE = 12, PLAYSEQ_FLAG = 16, PLAYSEQ_COUNT = 20, PLAYSEQ_MARK = 24;
+constexpr u32 PLAYSEQ_IDENTITY = 0x3892e0, PLAYSEQMV_IDENTITY = 0x3892f8;
+constexpr u32 LOBJ_BYTE144 = 144;
+constexpr u32 LOBJ_MODE_PLAYSEQ = 1, LOBJ_MODE_PLAYSEQMV = 8;
+
+// Counter-tier action state: the tier picks the sequence from table A (mode 0, tiers 1..5; tier
+// 0 plays the default) or table B (mode 1, tiers 0..6), in one of two rows.
+constexpr u32 CTIER_DEFAULT_SEQ = 12, CTIER_MODE = 16, CTIER_ROW = 17, CTIER_RESTART = 18;
+constexpr u32 CTIER_TOP = 20, CTIER_COUNTDOWN = 24;
+constexpr u32 CTIER_TABLE_A = 0x389720, CTIER_ROW_A = 24, CTIER_TIERS_A = 6;
+constexpr u32 CTIER_TABLE_B = 0x389750, CTIER_ROW_B = 28, CTIER_TIERS_B = 7;
+constexpr u32 CTIER_IDENTITY = 0x389788;
+constexpr u32 LOBJ_COUNTER = 2216, LOBJ_COUNTDOWN = 2220;
+constexpr u32 LDEF_TIER_THRESHOLDS = 432, LDEF_TIER_TIMES = 452, LDEF_COUNTDOWN = 472;
+constexpr u32 TIER_THRESHOLDS = 5;
+constexpr u32 EV_TOP_TIER = 234, EV_COUNTDOWN_OUT = 235, EV_TIER_TIME_OUT = 236;
+
+// The tick list: one global list of TickNodes (+0 table, slot +8 the tick; +4 next), newest
+// first.
+constexpr u32 TICKLIST_HEAD = 0x39a1d4;
+constexpr u32 TICK_NEXT = 4, TICK_OP_TICK = 8;
+
+// Linked-sequence state: the start call's float, flag and count; the object's linked object
+// (+2268) and the list of its animation resource whose first entry is handed over.
+constexpr u32 LNKSEQ_RATE = PLAYSEQ_RATE, LNKSEQ_FLAG = PLAYSEQ_FLAG, LNKSEQ_COUNT = 20;
+constexpr u32 LNKSEQ_IDENTITY = 0x389248;
+constexpr u32 LOBJ_HOLDER_LIST = 2272;
+constexpr u32 LOBJ_OP_NOTIFICATION = 20, LOBJ_OP_TAKE_LINKED = 28;
+constexpr u8 F488_LINKED_OFF = 0x08;
+
+// Buoyancy state: the start call's float, flag and count, the half-depth override, the delay of
+// the timed call and whether it was made.
+constexpr u32 BUOY_RATE = 12, BUOY_FLAG = 16, BUOY_COUNT = 20, BUOY_HALF_DEPTH = 24;
+constexpr u32 BUOY_DELAY = 28, BUOY_CALLED = 32;
+constexpr u32 BUOY_IDENTITY = 0x389798;
+
+// Animation start and pinned animation states: the start call's float, flag and count, and the
+// pinned state's captured world matrix. Bit 15 of the sequence number picks the second table.
+constexpr u32 ANIM_RATE = 12, ANIM_FLAG = 16, ANIM_COUNT = 20, ANIM_MATRIX = 32;
+constexpr u32 ANIM_SECOND_TABLE = 0x8000;
+constexpr u32 ANIMSTART_IDENTITY = 0x389930, ANIMPIN_IDENTITY = 0x389950;
+constexpr u32 COMPONENT_LINKED = 28;  // the object linked to a large object's component
+
 // The controller set's camera matrix (rows at +1056..+1104): the camera the stick is read against.
 constexpr u32 CTRLSET_CAMERA_MATRIX = 1056;
 
@@ -92,5 +137,50 @@ s32 approach_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
 s32 approach_clear_bit(GuestContext& c, u32 handler, u32 runner);
 void approach_read_params(GuestContext& c, u32 data, u32 state);
 u32 approach_identity(GuestContext& c);
+
+
+// Sequence-playing states.
+s32 playseq_enter(GuestContext& c, u32 handler, u32 runner);
+s32 playseq_leave(GuestContext& c, u32 handler, u32 runner);
+u32 playseq_read_params(GuestContext& c, u32 data, u32 state);
+u32 playseq_class_id(GuestContext& c);
+s32 playseqmv_enter(GuestContext& c, u32 handler, u32 runner);
+s32 playseqmv_frame(GuestContext& c, u32 handler, u32 runner, f32 dt);
+u32 playseqmv_read_params(GuestContext& c, u32 data, u32 state);
+u32 playseqmv_class_id(GuestContext& c);
+
+// Counter-tier action state, and the large object's tier counter it reads (plain functions).
+s32 ctier_enter(GuestContext& c, u32 handler, u32 runner);
+s32 ctier_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
+u32 ctier_read_params(GuestContext& c, u32 data, u32 state);
+u32 ctier_identity(GuestContext& c);
+u32 lobj_counter_tier(GuestContext& c, u32 o, u32 mode, u32 tier, u32 time);
+void lobj_load_timer2220(GuestContext& c, u32 o);
+
+// The tick list.
+void ticklist_clear(GuestContext& c);
+void ticklist_run(GuestContext& c, f32 step);
+void ticklist_add(GuestContext& c, u32 node);
+void ticklist_remove(GuestContext& c, u32 node);
+
+// Linked-sequence state.
+s32 lnkseq_apply_link(GuestContext& c, u32 handler, u32 runner);
+s32 lnkseq_notify(GuestContext& c, u32 handler, u32 runner);
+u32 lnkseq_class_id(GuestContext& c);
+
+// Buoyancy state.
+s32 buoy_enter(GuestContext& c, u32 handler, u32 runner);
+s32 buoy_timed_call(GuestContext& c, u32 handler, u32 runner, f32 dt);
+s32 buoy_physics(GuestContext& c, u32 handler, u32 runner, f32 dt);
+u32 buoy_read_params(GuestContext& c, u32 data, u32 state);
+u32 buoy_identity(GuestContext& c);
+
+// Animation start and pinned animation states.
+s32 animstart_enter(GuestContext& c, u32 handler, u32 runner);
+u32 animstart_read_params(GuestContext& c, u32 data, u32 state);
+u32 animstart_identity(GuestContext& c);
+s32 animpin_enter(GuestContext& c, u32 handler, u32 runner);
+s32 animpin_hold(GuestContext& c, u32 handler, u32 runner);
+u32 animpin_identity(GuestContext& c);
 
 }  // namespace guest

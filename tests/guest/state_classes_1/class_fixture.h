@@ -34,6 +34,10 @@ class ClassTest : public Handlers {
     put_u32(OBJSLOT_ENTRY0, CAMSET);
     put_vec4(CAMSET + CTRLSET_CAMERA_MATRIX + 16, {0, -1, 0, 0});  // heading 0
     put_u32(STATE + STATE_DATA_BYTES, 0);
+    for (u32 slot : {LOBJ_OP_NOTIFICATION, LOBJ_OP_TAKE_LINKED}) {  // recorded like the others
+      put_u32(VT_LOBJ + slot, op(slot));
+      stub(op(slot));
+    }
   }
   // A heading d whose degrees come out exactly as `deg` (d x 57.29578 rounds to it).
   static f32 heading_for(f32 deg) {
