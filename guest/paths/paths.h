@@ -441,6 +441,96 @@ inline void ctrl_commit(u32 state) {
   ctrl_copy_qword(state + CVS_EYE_NOW, state + CVS_OUT_EYE);
   ctrl_copy_qword(state + CVS_LOOK_AT_NOW, state + CVS_OUT_LOOK_AT);
 }
+// The commit after an operation that wrote (non-zero result).
+inline void ctrl_commit_if(u32 state, u32 wrote) {
+  if (wrote != 0) ctrl_commit(state);
+}
+
+// Parameter getters the class updates call (one cell each; the record also stays in v0).
+f32 ctrl_param_float8(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float12(GuestContext& c, u32 ctrl);
+u32 ctrl_param_flag16(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float20(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float28(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float32(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float36(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float40(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float52(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float56(GuestContext& c, u32 ctrl);
+u32 ctrl_param_flag60(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float64(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float72(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float76(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float80(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float84(GuestContext& c, u32 ctrl);
+
+// Follow controllers: CtrlFollow is the bare base; CtrlFollowQuad adds four corners at +48.
+constexpr u32 CTRL_FOLLOW_TABLE = 0x393140, CTRL_FOLLOWQUAD_TABLE = 0x393290;
+constexpr u32 CTRL_QUAD_CORNERS = 48, CTRL_QUAD_BYTES = 112;
+// Construction with `table` and the four corner cells (x, y, z at +0, +12, +24, +36).
+void ctrl_quad_class_construct(GuestContext& c, u32 ctrl, u32 params, u32 table);
+u32 ctrl_follow_construct(GuestContext& c, u32 ctrl, u32 params);
+u32 ctrl_follow_update(GuestContext& c, u32 ctrl, u32 state);
+u32 ctrl_followquad_construct(GuestContext& c, u32 ctrl, u32 params);
+u32 ctrl_followquad_update(GuestContext& c, u32 ctrl, u32 state);
+
+// Path controllers. A control-point list: s32 count, then 32 slots of (x, y, z).
+constexpr u32 CPL_COUNT = 0, CPL_POINTS = 4, CPL_BYTES = 388;
+constexpr u32 CTRL_PATHPAIR_TABLE = 0x3931d0, CTRL_PATHEYE_TABLE = 0x393260;
+constexpr u32 CTRL_BEHINDPATH_TABLE = 0x393320, CTRL_SEGPATH_TABLE = 0x393350;
+constexpr u32 CTRL_SEGMENT_START = 48, CTRL_SEGMENT_END = 64;
+constexpr u32 CTRL_PATHPAIR_BYTES = 1424, CTRL_PATHEYE_BYTES = 720, CTRL_SEGPATH_BYTES = 752;
+constexpr u32 PAIRP_EYE_LIST = 0, PAIRP_LOOK_AT_LIST = 388, PAIRP_START = 776, PAIRP_END = 788;
+constexpr u32 SEGP_START = 388, SEGP_END = 400;  // behind-path and segment-path records
+f32 ctrl_param_float388(GuestContext& c, u32 ctrl);
+u32 ctrl_param_flag392(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float404(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float408(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float412(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float416(GuestContext& c, u32 ctrl);
+u32 ctrl_param_fflag420(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float420(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float424(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float428(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float432(GuestContext& c, u32 ctrl);
+u32 ctrl_param_flag436(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float440(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float444(GuestContext& c, u32 ctrl);
+u32 ctrl_param_flag800(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float804(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float808(GuestContext& c, u32 ctrl);
+u32 ctrl_pathpair_construct(GuestContext& c, u32 ctrl, u32 params);
+u32 ctrl_pathpair_update(GuestContext& c, u32 ctrl, u32 state);
+u32 ctrl_patheye_construct(GuestContext& c, u32 ctrl, u32 params);
+u32 ctrl_patheye_update(GuestContext& c, u32 ctrl, u32 state);
+u32 ctrl_behindpath_construct(GuestContext& c, u32 ctrl, u32 params);
+u32 ctrl_behindpath_update(GuestContext& c, u32 ctrl, u32 state);
+u32 ctrl_segpath_construct(GuestContext& c, u32 ctrl, u32 params);
+u32 ctrl_segpath_update(GuestContext& c, u32 ctrl, u32 state);
+
+// Point, cone, pivot and focus-quad controllers (the focus quad's corners as the follow quad's).
+constexpr u32 CTRL_POINT_TABLE = 0x393230, CTRL_CONE_TABLE = 0x3932f0;
+constexpr u32 CTRL_PIVOT_TABLE = 0x3931a0, CTRL_FOCUSQUAD_TABLE = 0x3932c0;
+constexpr u32 CONEP_APERTURE = 28, CONEP_SPEED = 32, CONEP_SKIP = 36, CONEP_FIT_FOV = 40;
+constexpr u32 CONEP_SIZE = 44, CONEP_UNUSED48 = 48, CONEP_HEIGHT = 52;
+constexpr u32 PIVOTP_TILT_X = 12, PIVOTP_TILT_Y = 16;
+constexpr u32 FQUADP_MIN_DISTANCE = 68, FQUADP_FOV = 76;
+f32 ctrl_param_float24(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float48(GuestContext& c, u32 ctrl);
+u32 ctrl_param_flag52(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float60(GuestContext& c, u32 ctrl);
+u32 ctrl_param_flag80(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float88(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float96(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float100(GuestContext& c, u32 ctrl);
+u32 ctrl_point_construct(GuestContext& c, u32 ctrl, u32 params);
+u32 ctrl_point_update(GuestContext& c, u32 ctrl, u32 state);
+u32 ctrl_cone_construct(GuestContext& c, u32 ctrl, u32 params);
+u32 ctrl_cone_update(GuestContext& c, u32 ctrl, u32 state);
+u32 ctrl_pivot_construct(GuestContext& c, u32 ctrl, u32 params);
+u32 ctrl_pivot_update(GuestContext& c, u32 ctrl, u32 state);
+u32 ctrl_focusquad_construct(GuestContext& c, u32 ctrl, u32 params);
+u32 ctrl_focusquad_update(GuestContext& c, u32 ctrl, u32 state);
 
 // Orbit controller.
 u32 ctrl_orbit_construct(GuestContext& c, u32 ctrl, u32 params);

@@ -327,5 +327,79 @@ TEST_F(ClassRegistration, ModifierNodeAndSpringEntries) {
   EXPECT_NEAR(get_vec4(S + CVS_OUT_EYE)[2], 12.0f, 0.02f);
 }
 
+TEST_F(ClassRegistration, ScriptMadeClassEntries) {
+  for (u32 k = 0; k < 1024; k += 4) put_f32(REC + k, 0.0f);
+  auto fresh_state = [&] {
+    for (u32 o = 0; o < CVS_BYTES; o += 4) put_u32(S + o, 0);
+    put_vec4(S + CVS_EYE_NOW, {0, -10, 0, 0});
+    put_f32(S + CVS_STEP, 0.5f);
+    put_f32(S + CVS_FOV, 90.0f);
+  };
+  // Follow: construction, the keep byte declines, the fov cell is taken.
+  EXPECT_EQ(call<u32>(0x14ec30, CTRL, REC), CTRL);
+  EXPECT_EQ(get_u32(CTRL), CTRL_FOLLOW_TABLE);
+  fresh_state();
+  put_u8(S + CVS_KEEP, 1);
+  EXPECT_EQ(call<u32>(0x14ec70, CTRL, S), 0u);
+  EXPECT_EQ(get_f32(S + CVS_FOV), 90.0f);
+  put_f32(REC + 20, 35.0f);
+  put_f32(REC + 40, 180.0f);
+  put_u8(S + CVS_KEEP, 0);
+  EXPECT_EQ(call<u32>(0x14ec70, CTRL, S), 1u);
+  EXPECT_EQ(get_f32(S + CVS_FOV), 35.0f);
+  // Follow quad: the corners are copied, the fov cell is taken.
+  put_vec4(REC + 24, {1, 2, 3, 4});
+  EXPECT_EQ(call<u32>(0x1507d0, CTRL, REC), CTRL);
+  EXPECT_EQ(get_u32(CTRL), CTRL_FOLLOWQUAD_TABLE);
+  EXPECT_EQ(get_vec4(CTRL + CTRL_QUAD_CORNERS + 32), (Vec4{1, 2, 3, 0}));
+  fresh_state();
+  put_f32(REC + 64, 25.0f);
+  EXPECT_EQ(call<u32>(0x1508f0, CTRL, S), 1u);
+  EXPECT_EQ(get_f32(S + CVS_FOV), 25.0f);
+  // Path classes: a one-point list each; construction builds the path, the update takes the fov.
+  const u32 path_classes[][6] = {
+      // construct, update, table, path field, fov cell, keep declines
+      {0x14f5f0, 0x14f790, CTRL_PATHPAIR_TABLE, CTRL_PATHPAIR_PATH_A, 808, 0},
+      {0x150450, 0x150530, CTRL_PATHEYE_TABLE, CTRL_PATHEYE_PATH, 428, 1},
+      {0x1512e0, 0x151410, CTRL_BEHINDPATH_TABLE, CTRL_PATH80_PATH, 412, 0},
+      {0x1515e0, 0x151710, CTRL_SEGPATH_TABLE, CTRL_PATH80_PATH, 412, 0}};
+  constexpr u32 BIG = 0x674000;
+  for (const auto& k : path_classes) {
+    SCOPED_TRACE(k[0]);
+    for (u32 o = 0; o < 1024; o += 4) put_u32(REC + o, 0);
+    put_u32(REC, 1);
+    put_vec4(REC + 4, {3, 4, 5, 6});
+    put_f32(REC + k[4], 21.0f);
+    EXPECT_EQ(call<u32>(k[0], BIG, REC), BIG);
+    EXPECT_EQ(get_u32(BIG), k[2]);
+    EXPECT_EQ(get_u32(BIG + k[3] + SPATH_COUNT), 1u);
+    EXPECT_EQ(get_vec4(BIG + k[3]), (Vec4{3, 4, 5, 0}));
+    fresh_state();
+    put_u8(S + CVS_KEEP, 1);
+    EXPECT_EQ(call<u32>(k[1], BIG, S), k[5] ? 0u : 1u);
+    EXPECT_EQ(get_f32(S + CVS_FOV), k[5] ? 90.0f : 21.0f);
+  }
+  // Point, cone, pivot, focus quad: the table, then the update takes its fov cell.
+  const u32 point_classes[][5] = {
+      // construct, update, table, fov cell, keep declines
+      {0x150290, 0x1502d0, CTRL_POINT_TABLE, 24, 1},
+      {0x151010, 0x151060, CTRL_CONE_TABLE, 24, 0},
+      {0x14efb0, 0x14eff0, CTRL_PIVOT_TABLE, 40, 0},
+      {0x150b50, 0x150c70, CTRL_FOCUSQUAD_TABLE, 76, 0}};
+  for (const auto& k : point_classes) {
+    SCOPED_TRACE(k[0]);
+    for (u32 o = 0; o < 1024; o += 4) put_u32(REC + o, 0);
+    put_vec4(REC, {0, 1, 0, 0});
+    put_f32(REC + k[3], 23.0f);
+    EXPECT_EQ(call<u32>(k[0], BIG, REC), BIG);
+    EXPECT_EQ(get_u32(BIG), k[2]);
+    EXPECT_EQ(get_u32(BIG + CTRLB_PARAMS), REC);
+    fresh_state();
+    put_u8(S + CVS_KEEP, 1);
+    EXPECT_EQ(call<u32>(k[1], BIG, S), k[4] ? 0u : 1u);
+    EXPECT_EQ(get_f32(S + CVS_FOV), k[4] ? 90.0f : 23.0f);
+  }
+}
+
 }  // namespace ctrl_classes_registration_test
 }  // namespace paths_test
