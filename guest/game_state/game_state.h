@@ -235,3 +235,47 @@ void state_load_hook(GuestContext& c, u32 stream);
 void state_reset_defaults(GuestContext& c, u32 self);
 
 }  // namespace guest
+
+namespace guest {
+
+// ---- memory-card save manager ----
+constexpr u32 SMC_STATE = 0x399b70, SMC_RESULT = 0x399b78, SMC_LIB_RESULT = 0x399b7c,
+              SMC_PORT = 0x399b6c, SMC_FD = 0x399b68, SMC_BUFFER = 0x399b80, SMC_SIZE = 0x399b64,
+              SMC_ICON_BLOCK = 0x399b84, SMC_ICON_SIZE = 0x399b88, SMC_COUNT0 = 0x399b5c,
+              SMC_COUNT1 = 0x399b60;
+constexpr u32 SMC_JUMP_TABLE = 0x380a50, SMC_STATES = 50, SMC_IDLE = 49;
+// First states of the sequences.
+constexpr u32 SMC_SAVE = 0, SMC_END = 26, SMC_LOAD = 27, SMC_CHECK = 45, SMC_FORMAT0 = 41,
+              SMC_FORMAT1 = 43;
+// McPortRecord (20 bytes), one per port.
+constexpr u32 MC_PORT_RECORDS = 0x3ee780, MCP_BYTES = 20;
+constexpr u32 MCP_TYPE = 0, MCP_STATUS = 4, MCP_FREE = 8, MCP_FORMAT = 12, MCP_CHANGED = 17;
+constexpr u32 MCP_FORMATTED = 0, MCP_UNFORMATTED = 1, MCP_NO_CARD = 2, MCP_FORMATTING = 3;
+// Directory listings: 20 McDirEntry records of 64 bytes per port, the name at +32.
+constexpr u32 MC_LISTING0 = 0x3edd40, MC_LISTING1 = 0x3ee240;
+constexpr u32 MCD_BYTES = 64, MCD_NAME = 32, MCD_NAME_BYTES = 32, MC_LISTING_MAX = 20;
+// Names and images the sequences use.
+constexpr u32 SAVE_DIR_NAME = 0x35d8b0, SAVE_ICON_INFO_NAME = 0x35d8d0, SAVE_ICON_NAME = 0x35d8f0,
+              SAVE_EMPTY_NAME = 0x35d910, SAVE_LIST_PATTERN = 0x35d940,
+              SAVE_DATA_PATH = 0x3ee740, SAVE_ICON_INFO = 0x3ed950;
+constexpr u32 SAVE_DATA_PATH_BYTES = 64, SAVE_ICON_INFO_BYTES = 964;
+// Result codes.
+constexpr s32 SMC_OK = 0, SMC_FAILED = 1, SMC_UNFORMATTED = 5, SMC_NO_SPACE = 6,
+              SMC_NOT_FOUND = 7, SMC_NO_ACCESS = 8, SMC_CLOSE_FAILED = 9, SMC_TRANSFER_DENIED = 10,
+              SMC_DIR_NO_SPACE = 11, SMC_FORMAT_FAILED = 13, SMC_TOO_MANY_OPEN = 14,
+              SMC_READ_CLOSE_FAILED = 16;
+
+void save_mc_step(GuestContext& c);
+u32 save_mc_is_idle(GuestContext& c);
+s32 save_mc_result(GuestContext& c);
+void save_mc_start_check(GuestContext& c);
+void save_mc_start_format(GuestContext& c, u32 port);
+void save_set_buffer(GuestContext& c, u32 block, u32 size);
+s32 save_mc_port_word4(GuestContext& c, u32 port);
+u32 save_mc_port_changed(GuestContext& c, u32 port);
+s32 save_mc_port_kind(GuestContext& c, u32 port);
+s32 save_mc_port_value(GuestContext& c, u32 port);
+void save_mc_port_listing(GuestContext& c, u32 port, u32 pointer_out, u32 count_out);
+u32 save_mc_has_entry(GuestContext& c, u32 name, u32 port);
+
+}  // namespace guest
