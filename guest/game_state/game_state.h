@@ -213,6 +213,25 @@ void mcflow_area_put(GuestContext& c, u32 from);
 void mcflow_area_get(GuestContext& c, u32 to);
 void mcflow_set_pack_callback(GuestContext& c, u32 fn);
 void mcflow_set_unpack_callback(GuestContext& c, u32 fn);
+void mcflow_clear_slots(GuestContext& c);
+void mcflow_stream_set_name(GuestContext& c, u32 stream, u32 name);
+void mcflow_stream_set_value(GuestContext& c, u32 stream, u32 value);
+void mcflow_stream_stamp(GuestContext& c, u32 stream);
+u32 mcflow_stream_used(GuestContext& c, u32 stream);
+
+// ---- save block save and load flow ----
+// SaveBlockHeader: the two check words, the checked size and the CRC-32 of the slots.
+constexpr u32 SBH_WORD0 = 0, SBH_WORD1 = 4, SBH_SIZE = 8, SBH_CRC = 12;
+void mcflow_pack_slot(GuestContext& c, s32 index, u32 name, u32 value);
+void mcflow_unpack_slot(GuestContext& c, s32 index);
+u32 mcflow_save(GuestContext& c, u32 unused, u32 port);
+u32 mcflow_begin(GuestContext& c, u32 unused, u32 port);
+u32 mcflow_check_word0(GuestContext& c, u32 flow);
+u32 mcflow_check_word1(GuestContext& c, u32 flow);
+u32 mcflow_check_crc(GuestContext& c, u32 flow);
+u32 mcflow_verify(GuestContext& c);
+u32 mcflow_query(GuestContext& c, u32 unused, u32 port);
+s32 mcflow_blocks_needed(GuestContext& c);
 
 // ---- save streams and the profile's save data ----
 void save_write_bytes(GuestContext& c, u32 stream, u32 count, u32 from);
@@ -277,5 +296,27 @@ s32 save_mc_port_kind(GuestContext& c, u32 port);
 s32 save_mc_port_value(GuestContext& c, u32 port);
 void save_mc_port_listing(GuestContext& c, u32 port, u32 pointer_out, u32 count_out);
 u32 save_mc_has_entry(GuestContext& c, u32 name, u32 port);
+
+// ---- save and load requests ----
+constexpr u32 SAVE_PATH_FORMAT = 0x380b48;  // the data path: save directory, entry name
+constexpr u32 SAVE_FIO_FORMAT = 0x380b18, SAVE_FIO_FORMAT_ALT = 0x380b30;
+constexpr u32 SAVE_BOOT_MEDIA_FLAG = 0x373860;  // u8 start-up configuration, read only here
+void save_mc_prepare(GuestContext& c, u32 port, u32 entry, u32 buffer, u32 size);
+u32 save_file_write(GuestContext& c, u32 port, u32 entry, u32 buffer, u32 size, u32 use_fio);
+u32 save_file_read(GuestContext& c, u32 port, u32 entry, u32 buffer, u32 size, u32 use_fio);
+
+// ---- save manager start-up and the icon description (SaveIconInfo, 964 bytes) ----
+constexpr u32 SIC_MAGIC = 0, SIC_LINE_BREAK = 6, SIC_TRANSPARENCY = 12, SIC_COLOURS = 16,
+              SIC_LIGHTS = 80, SIC_TITLE = 192, SIC_ICON_NAME = 260, SIC_COPY_NAME = 324,
+              SIC_DELETE_NAME = 388;
+constexpr u32 SAVE_TITLE_PART1 = 0x3ed910, SAVE_TITLE_PART2 = 0x3ed930, SAVE_TITLE_PART_BYTES = 32;
+constexpr u32 SAVE_TITLE_FORMAT = 0x380a30, SAVE_ICON_FILE_TEXT = 0x380a38;
+// Character tables: ranges {u16 first code, u16 first character}, then 33 other characters.
+constexpr u32 SAVE_CHARS_DIGITS = 0x380bd8, SAVE_CHARS_UPPER = 0x380bdc,
+              SAVE_CHARS_LOWER = 0x380be0, SAVE_CHARS_OTHER = 0x380b50;
+u32 save_title_char(GuestContext& c, u32 ch);
+void save_title_convert(GuestContext& c, u32 source, u32 destination);
+void save_icon_set_title(GuestContext& c, u32 part1, u32 part2);
+void save_mc_init(GuestContext& c, u32 dir, u32 part1, u32 part2);
 
 }  // namespace guest
