@@ -213,6 +213,25 @@ void mcflow_area_put(GuestContext& c, u32 from);
 void mcflow_area_get(GuestContext& c, u32 to);
 void mcflow_set_pack_callback(GuestContext& c, u32 fn);
 void mcflow_set_unpack_callback(GuestContext& c, u32 fn);
+void mcflow_clear_slots(GuestContext& c);
+void mcflow_stream_set_name(GuestContext& c, u32 stream, u32 name);
+void mcflow_stream_set_value(GuestContext& c, u32 stream, u32 value);
+void mcflow_stream_stamp(GuestContext& c, u32 stream);
+u32 mcflow_stream_used(GuestContext& c, u32 stream);
+
+// ---- save block save and load flow ----
+// SaveBlockHeader: the two check words, the checked size and the CRC-32 of the slots.
+constexpr u32 SBH_WORD0 = 0, SBH_WORD1 = 4, SBH_SIZE = 8, SBH_CRC = 12;
+void mcflow_pack_slot(GuestContext& c, s32 index, u32 name, u32 value);
+void mcflow_unpack_slot(GuestContext& c, s32 index);
+u32 mcflow_save(GuestContext& c, u32 unused, u32 port);
+u32 mcflow_begin(GuestContext& c, u32 unused, u32 port);
+u32 mcflow_check_word0(GuestContext& c, u32 flow);
+u32 mcflow_check_word1(GuestContext& c, u32 flow);
+u32 mcflow_check_crc(GuestContext& c, u32 flow);
+u32 mcflow_verify(GuestContext& c);
+u32 mcflow_query(GuestContext& c, u32 unused, u32 port);
+s32 mcflow_blocks_needed(GuestContext& c);
 
 // ---- save streams and the profile's save data ----
 void save_write_bytes(GuestContext& c, u32 stream, u32 count, u32 from);
@@ -233,5 +252,71 @@ void state_load_bits(GuestContext& c);
 void state_save_hook(GuestContext& c, u32 stream);
 void state_load_hook(GuestContext& c, u32 stream);
 void state_reset_defaults(GuestContext& c, u32 self);
+
+}  // namespace guest
+
+namespace guest {
+
+// ---- memory-card save manager ----
+constexpr u32 SMC_STATE = 0x399b70, SMC_RESULT = 0x399b78, SMC_LIB_RESULT = 0x399b7c,
+              SMC_PORT = 0x399b6c, SMC_FD = 0x399b68, SMC_BUFFER = 0x399b80, SMC_SIZE = 0x399b64,
+              SMC_ICON_BLOCK = 0x399b84, SMC_ICON_SIZE = 0x399b88, SMC_COUNT0 = 0x399b5c,
+              SMC_COUNT1 = 0x399b60;
+constexpr u32 SMC_JUMP_TABLE = 0x380a50, SMC_STATES = 50, SMC_IDLE = 49;
+// First states of the sequences.
+constexpr u32 SMC_SAVE = 0, SMC_END = 26, SMC_LOAD = 27, SMC_CHECK = 45, SMC_FORMAT0 = 41,
+              SMC_FORMAT1 = 43;
+// McPortRecord (20 bytes), one per port.
+constexpr u32 MC_PORT_RECORDS = 0x3ee780, MCP_BYTES = 20;
+constexpr u32 MCP_TYPE = 0, MCP_STATUS = 4, MCP_FREE = 8, MCP_FORMAT = 12, MCP_CHANGED = 17;
+constexpr u32 MCP_FORMATTED = 0, MCP_UNFORMATTED = 1, MCP_NO_CARD = 2, MCP_FORMATTING = 3;
+// Directory listings: 20 McDirEntry records of 64 bytes per port, the name at +32.
+constexpr u32 MC_LISTING0 = 0x3edd40, MC_LISTING1 = 0x3ee240;
+constexpr u32 MCD_BYTES = 64, MCD_NAME = 32, MCD_NAME_BYTES = 32, MC_LISTING_MAX = 20;
+// Names and images the sequences use.
+constexpr u32 SAVE_DIR_NAME = 0x35d8b0, SAVE_ICON_INFO_NAME = 0x35d8d0, SAVE_ICON_NAME = 0x35d8f0,
+              SAVE_EMPTY_NAME = 0x35d910, SAVE_LIST_PATTERN = 0x35d940,
+              SAVE_DATA_PATH = 0x3ee740, SAVE_ICON_INFO = 0x3ed950;
+constexpr u32 SAVE_DATA_PATH_BYTES = 64, SAVE_ICON_INFO_BYTES = 964;
+// Result codes.
+constexpr s32 SMC_OK = 0, SMC_FAILED = 1, SMC_UNFORMATTED = 5, SMC_NO_SPACE = 6,
+              SMC_NOT_FOUND = 7, SMC_NO_ACCESS = 8, SMC_CLOSE_FAILED = 9, SMC_TRANSFER_DENIED = 10,
+              SMC_DIR_NO_SPACE = 11, SMC_FORMAT_FAILED = 13, SMC_TOO_MANY_OPEN = 14,
+              SMC_READ_CLOSE_FAILED = 16;
+
+void save_mc_step(GuestContext& c);
+u32 save_mc_is_idle(GuestContext& c);
+s32 save_mc_result(GuestContext& c);
+void save_mc_start_check(GuestContext& c);
+void save_mc_start_format(GuestContext& c, u32 port);
+void save_set_buffer(GuestContext& c, u32 block, u32 size);
+s32 save_mc_port_word4(GuestContext& c, u32 port);
+u32 save_mc_port_changed(GuestContext& c, u32 port);
+s32 save_mc_port_kind(GuestContext& c, u32 port);
+s32 save_mc_port_value(GuestContext& c, u32 port);
+void save_mc_port_listing(GuestContext& c, u32 port, u32 pointer_out, u32 count_out);
+u32 save_mc_has_entry(GuestContext& c, u32 name, u32 port);
+
+// ---- save and load requests ----
+constexpr u32 SAVE_PATH_FORMAT = 0x380b48;  // the data path: save directory, entry name
+constexpr u32 SAVE_FIO_FORMAT = 0x380b18, SAVE_FIO_FORMAT_ALT = 0x380b30;
+constexpr u32 SAVE_BOOT_MEDIA_FLAG = 0x373860;  // u8 start-up configuration, read only here
+void save_mc_prepare(GuestContext& c, u32 port, u32 entry, u32 buffer, u32 size);
+u32 save_file_write(GuestContext& c, u32 port, u32 entry, u32 buffer, u32 size, u32 use_fio);
+u32 save_file_read(GuestContext& c, u32 port, u32 entry, u32 buffer, u32 size, u32 use_fio);
+
+// ---- save manager start-up and the icon description (SaveIconInfo, 964 bytes) ----
+constexpr u32 SIC_MAGIC = 0, SIC_LINE_BREAK = 6, SIC_TRANSPARENCY = 12, SIC_COLOURS = 16,
+              SIC_LIGHTS = 80, SIC_TITLE = 192, SIC_ICON_NAME = 260, SIC_COPY_NAME = 324,
+              SIC_DELETE_NAME = 388;
+constexpr u32 SAVE_TITLE_PART1 = 0x3ed910, SAVE_TITLE_PART2 = 0x3ed930, SAVE_TITLE_PART_BYTES = 32;
+constexpr u32 SAVE_TITLE_FORMAT = 0x380a30, SAVE_ICON_FILE_TEXT = 0x380a38;
+// Character tables: ranges {u16 first code, u16 first character}, then 33 other characters.
+constexpr u32 SAVE_CHARS_DIGITS = 0x380bd8, SAVE_CHARS_UPPER = 0x380bdc,
+              SAVE_CHARS_LOWER = 0x380be0, SAVE_CHARS_OTHER = 0x380b50;
+u32 save_title_char(GuestContext& c, u32 ch);
+void save_title_convert(GuestContext& c, u32 source, u32 destination);
+void save_icon_set_title(GuestContext& c, u32 part1, u32 part2);
+void save_mc_init(GuestContext& c, u32 dir, u32 part1, u32 part2);
 
 }  // namespace guest

@@ -1,0 +1,111 @@
+// The save block's save and load flow: slots packed through the game's callback, the block
+// guarded by two check words and a CRC-32, written and read as one card file, checked again
+// after loading, and unpacked.
+#include "guest/game_state/game_state.h"
+#include "guest/math/math.h"
+
+namespace guest {
+namespace save_flow_impl {
+
+constexpr u32 FLOW_LOAD_REFUSED = 2, FLOW_BAD_WORD0 = 3, FLOW_BAD_WORD1 = 4, FLOW_BAD_CRC = 5;
+constexpr s32 CARD_BLOCK_BYTES = 1023, CARD_BLOCKS_FIXED = 4;
+
+u32 field(u32 flow, u32 at) { return mem_load32(flow + (at - MCF_STATE)); }
+u32 block() { return mem_load32(MCF_BLOCK); }
+
+}  // namespace save_flow_impl
+
+void mcflow_pack_slot(GuestContext& c, s32 index, u32 name, u32 value) {
+  const u32 stream = mcflow_stream(c, index);
+  mcflow_stream_init(c, stream, mem_load32(MCF_SLOT_SIZE),
+                     mem_load32(MCF_SLOTS) + u32(index) * mem_load32(MCF_SLOT_SIZE));
+  ps2_invoke<void>(c, mem_load32(MCF_PACK), stream);
+  mcflow_stream_stamp(c, stream);
+  mcflow_stream_set_name(c, stream, name);
+  mcflow_stream_set_value(c, stream, value);
+}
+GUEST_FUNCTION(mcflow_pack_slot, 0x273b90)
+
+void mcflow_unpack_slot(GuestContext& c, s32 index) {
+  const u32 stream = mcflow_stream(c, index);
+  save_read_rewind(c, stream);
+  ps2_invoke<void>(c, mem_load32(MCF_UNPACK), stream);
+}
+GUEST_FUNCTION(mcflow_unpack_slot, 0x273c30)
+
+u32 mcflow_save(GuestContext& c, u32, u32 port) {
+  using namespace save_flow_impl;
+  mem_store32(MCF_STATE, 0);
+  const u32 b = block();
+  mem_store32(b + SBH_WORD0, mem_load32(MCF_WORD0));
+  mem_store32(b + SBH_WORD1, mem_load32(MCF_WORD1));
+  mem_store32(b + SBH_SIZE, mem_load32(MCF_SLOT_COUNT) * mem_load32(MCF_SLOT_SIZE));
+  mem_store32(b + SBH_CRC, math_crc32(c, b + SAVE_HEADER_BYTES, mem_load32(b + SBH_SIZE)));
+  return save_file_write(c, port, mem_load32(MCF_NAME), b, mem_load32(MCF_BLOCK_SIZE), 0) & 0xff;
+}
+GUEST_FUNCTION(mcflow_save, 0x273d40)
+
+u32 mcflow_begin(GuestContext& c, u32, u32 port) {
+  using namespace save_flow_impl;
+  mem_store32(MCF_STATE, 0);
+  mcflow_clear_slots(c);
+  const u32 r =
+      save_file_read(c, port, mem_load32(MCF_NAME), block(), mem_load32(MCF_BLOCK_SIZE), 0) & 0xff;
+  if (r == 0) mem_store32(MCF_STATE, FLOW_LOAD_REFUSED);
+  return r;
+}
+GUEST_FUNCTION(mcflow_begin, 0x273e00)
+
+u32 mcflow_check_word0(GuestContext&, u32 flow) {
+  using namespace save_flow_impl;
+  return mem_load32(field(flow, MCF_BLOCK) + SBH_WORD0) == field(flow, MCF_WORD0) ? 1 : 0;
+}
+GUEST_FUNCTION(mcflow_check_word0, 0x273f50)
+
+u32 mcflow_check_word1(GuestContext&, u32 flow) {
+  using namespace save_flow_impl;
+  return mem_load32(field(flow, MCF_BLOCK) + SBH_WORD1) == field(flow, MCF_WORD1) ? 1 : 0;
+}
+GUEST_FUNCTION(mcflow_check_word1, 0x273f70)
+
+// The size word comes from the card: a block whose size is not its slots' is rejected before
+// it could steer the checksum outside the block.
+u32 mcflow_check_crc(GuestContext& c, u32 flow) {
+  using namespace save_flow_impl;
+  const u32 b = field(flow, MCF_BLOCK), size = mem_load32(b + SBH_SIZE);
+  if (size != field(flow, MCF_SLOT_COUNT) * field(flow, MCF_SLOT_SIZE)) return 0;
+  return mem_load32(b + SBH_CRC) == math_crc32(c, b + SAVE_HEADER_BYTES, size) ? 1 : 0;
+}
+GUEST_FUNCTION(mcflow_check_crc, 0x273f90)
+
+u32 mcflow_verify(GuestContext& c) {
+  using namespace save_flow_impl;
+  u32 good = mem_load32(MCF_STATE) == 0 ? 1 : 0;
+  if (!mcflow_check_word0(c, MCF_STATE)) {
+    mem_store32(MCF_STATE, FLOW_BAD_WORD0);
+    good = 0;
+  } else if (!mcflow_check_word1(c, MCF_STATE)) {
+    mem_store32(MCF_STATE, FLOW_BAD_WORD1);
+    good = 0;
+  } else if (!mcflow_check_crc(c, MCF_STATE)) {
+    mem_store32(MCF_STATE, FLOW_BAD_CRC);
+    good = 0;
+  }
+  if (!good) mcflow_clear_slots(c);
+  return good;
+}
+GUEST_FUNCTION(mcflow_verify, 0x273e80)
+
+u32 mcflow_query(GuestContext& c, u32, u32 port) {
+  return save_mc_has_entry(c, mem_load32(MCF_NAME), port) & 0xff;
+}
+GUEST_FUNCTION(mcflow_query, 0x273d10)
+
+s32 mcflow_blocks_needed(GuestContext&) {
+  using namespace save_flow_impl;
+  auto blocks = [](u32 at) { return s32(mem_load32(at)) / CARD_BLOCK_BYTES + 1; };
+  return blocks(MCF_BLOCK_SIZE) + blocks(MCF_EXTRA1) + blocks(MCF_EXTRA2) + CARD_BLOCKS_FIXED;
+}
+GUEST_FUNCTION(mcflow_blocks_needed, 0x273c80)
+
+}  // namespace guest

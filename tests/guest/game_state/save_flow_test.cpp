@@ -1,0 +1,168 @@
+// The save block's save and load flow: slots packed through the callback, the block guarded and
+// written to the card by the manager, read back, verified and unpacked; damaged blocks rejected.
+#include <vector>
+
+#include "guest/platform/iop_clients.h"
+#include "tests/guest/game_state/game_state_fixture.h"
+#include "tests/support/iop_world.h"
+
+namespace game_state_test {
+namespace save_flow_test {
+
+constexpr u32 INIT = 0x273910, STREAM = 0x273b70, PACK_SLOT = 0x273b90, UNPACK_SLOT = 0x273c30,
+              SAVE = 0x273d40, BEGIN = 0x273e00, VERIFY = 0x273e80, QUERY = 0x273d10,
+              BLOCKS = 0x273c80, WORD0 = 0x273f50, WORD1 = 0x273f70, CRC = 0x273f90;
+constexpr u32 PACK_FN = 0x2a1000, UNPACK_FN = 0x2a1100;
+constexpr u32 HEAP_FREE = 0x399a64, HEAP_TOP = 0x399a6c, TOP = 0x1f00000;
+constexpr u32 ENTRY = WORK, SLOT_NAME = WORK + 0x40;
+
+// The CRC the block carries, computed bit by bit.
+u32 reference_crc(const std::vector<u8>& bytes) {
+  u32 crc = 0;
+  for (u8 b : bytes) {
+    crc ^= u32(b) << 24;
+    for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+  }
+  return crc;
+}
+
+class SaveFlow : public GameStateTest, public test::IopWorld {
+ protected:
+  void SetUp() override {
+    GameStateTest::SetUp();
+    iop_world_start();
+    put_u32(HEAP_FREE, 0x100000);
+    put_u32(HEAP_TOP, TOP);
+    plant_card_manager();
+    put_string(SAVE_PATH_FORMAT, "%s/%s");
+    call<void>(0x1d65d0, WORK + 0x800, 16);  // the icon data block
+    put_string(ENTRY, "DATA");
+    put_u16string(SLOT_NAME, u"Slot");
+    call<void>(INIT, 2, 256, 32);
+    put_u32(MCF_NAME, ENTRY);
+    put_u32(MCF_WORD0, 0x12345678);
+    put_u32(MCF_WORD1, 0x9abcdef0);
+    put_u32(MCF_PACK, PACK_FN);
+    put_u32(MCF_UNPACK, UNPACK_FN);
+    on_call(PACK_FN, [this](GuestContext& c) {
+      save_write_u32(c, reg_u32(c, R_A0), packed);
+      save_write_u8(c, reg_u32(c, R_A0), 0x5e);
+    });
+    on_call(UNPACK_FN, [this](GuestContext& c) { unpacked = save_read_u32(c, reg_u32(c, R_A0)); });
+  }
+  void TearDown() override {
+    iop_world_stop();
+    GameStateTest::TearDown();
+  }
+  void run() {
+    for (int steps = 0; call<u32>(0x1d76d0) == 0; ++steps) {
+      ASSERT_LT(steps, 500);
+      call<void>(0x1d6610);
+    }
+  }
+  u32 stream(s32 i) { return call<u32>(STREAM, i); }
+  u32 length(s32 i) { return get_u32(get_u32(stream(i) + SST_IMAGE) + SIMG_LENGTH); }
+  std::vector<u8> slot_bytes() {
+    std::vector<u8> v;
+    for (u32 i = 0; i < 512; ++i) v.push_back(get_u8(get_u32(MCF_BLOCK) + 16 + i));
+    return v;
+  }
+  u32 packed = 0xabcdef01, unpacked = 0;
+};
+
+TEST_F(SaveFlow, SavedBlockLoadsVerifiesAndUnpacks) {
+  ASSERT_EQ(mc_init(ctx), 0);
+  call<void>(PACK_SLOT, 1, SLOT_NAME, 77);
+  EXPECT_EQ(length(1), 117u);
+  EXPECT_EQ(get_u16string(call<u32>(0x274060, stream(1))), u"Slot");
+  EXPECT_EQ(call<u32>(0x274070, stream(1)), 77u);
+  EXPECT_EQ(call<u32>(SAVE, 0, 0), 1u);
+  const u32 block = get_u32(MCF_BLOCK);
+  EXPECT_EQ(get_u32(block), 0x12345678u);
+  EXPECT_EQ(get_u32(block + 4), 0x9abcdef0u);
+  EXPECT_EQ(get_u32(block + 8), 512u);
+  EXPECT_EQ(get_u32(block + 12), reference_crc(slot_bytes()));
+  EXPECT_EQ(get_u32(SMC_STATE), u32(SMC_SAVE));
+  run();
+  ASSERT_EQ(call<s32>(0x1d76e0), SMC_OK);
+
+  // Spoil the block in memory; the load brings the card's copy back.
+  for (u32 i = 0; i < get_u32(MCF_BLOCK_SIZE); ++i) put_u8(block + i, 0xee);
+  put_u32(MCF_STATE, 9);
+  EXPECT_EQ(call<u32>(BEGIN, 0, 0), 1u);
+  EXPECT_EQ(get_u32(MCF_STATE), 0u);
+  EXPECT_EQ(get_u32(SMC_STATE), u32(SMC_LOAD));
+  run();
+  ASSERT_EQ(call<s32>(0x1d76e0), SMC_OK);
+  EXPECT_EQ(call<u32>(VERIFY), 1u);
+  EXPECT_EQ(get_u32(MCF_STATE), 0u);
+  EXPECT_EQ(length(1), 117u);
+  call<void>(UNPACK_SLOT, 1);
+  EXPECT_EQ(unpacked, 0xabcdef01u);
+  EXPECT_EQ(call<u32>(0x274070, stream(1)), 77u);
+
+  // The save is on the card: the query finds its entry once the card is checked.
+  call<void>(0x1d65e0);
+  run();
+  EXPECT_EQ(call<u32>(QUERY, 0, 0), 1u);
+  put_u32(MC_PORT_RECORDS + MCP_STATUS, MCP_UNFORMATTED);
+  EXPECT_EQ(call<u32>(QUERY, 0, 0), 0u) << "only a listed card";
+}
+
+// A loaded block whose words, checked bytes or size word do not match is rejected and its
+// slots emptied.
+TEST_F(SaveFlow, DamagedBlocksAreRejected) {
+  struct Damage {
+    u32 offset, value;  // a block word replaced, or 0 / 0 for an expected word changed
+    u32 expected_word0;
+    u32 flow;
+  };
+  const Damage cases[] = {{0, 0, 0x12345678, 0},        {16 + 300, 0x1, 0x12345678, 5},
+                          {0, 0, 0x11111111, 3},        {4, 0, 0x12345678, 4},
+                          {8, 0x1000, 0x12345678, 5},   {8, 0xfffffff0, 0x12345678, 5},
+                          {12, 0, 0x12345678, 5}};
+  for (const Damage& d : cases) {
+    put_u32(MCF_WORD0, 0x12345678);
+    call<void>(PACK_SLOT, 0, SLOT_NAME, 1);
+    call<void>(PACK_SLOT, 1, SLOT_NAME, 2);
+    call<u32>(SAVE, 0, 0);
+    put_u32(SMC_STATE, SMC_IDLE);
+    const u32 block = get_u32(MCF_BLOCK);
+    if (d.offset != 0 || d.value != 0)
+      put_u32(block + d.offset, get_u32(block + d.offset) ^ (d.value ? d.value : 1));
+    put_u32(MCF_WORD0, d.expected_word0);
+    const bool good = d.flow == 0;
+    EXPECT_EQ(call<u32>(VERIFY), good ? 1u : 0u) << d.offset;
+    EXPECT_EQ(get_u32(MCF_STATE), d.flow) << d.offset;
+    for (s32 i = 0; i < 2; ++i) EXPECT_EQ(length(i), good ? 117u : 112u) << d.offset;
+  }
+  // A flow state already set makes the block bad even when its checks pass.
+  call<u32>(SAVE, 0, 0);
+  put_u32(MCF_STATE, 2);
+  EXPECT_EQ(call<u32>(VERIFY), 0u);
+  EXPECT_EQ(get_u32(MCF_STATE), 2u);
+  // The single checks on the flow record.
+  call<u32>(SAVE, 0, 0);
+  EXPECT_EQ(call<u32>(WORD0, MCF_STATE), 1u);
+  EXPECT_EQ(call<u32>(WORD1, MCF_STATE), 1u);
+  EXPECT_EQ(call<u32>(CRC, MCF_STATE), 1u);
+  put_u32(MCF_WORD1, 0);
+  EXPECT_EQ(call<u32>(WORD1, MCF_STATE), 0u);
+}
+
+TEST_F(SaveFlow, CardBlocksNeeded) {
+  struct Case {
+    s32 total, extra1, extra2, blocks;
+  };
+  const Case cases[] = {{2128, 0, 0, 9}, {1023, 0, 0, 8}, {1022, 1023, 2046, 10},
+                        {1023, -1024, 0, 7}};
+  for (const Case& k : cases) {
+    put_u32(MCF_BLOCK_SIZE, u32(k.total));
+    call<void>(0x273f30, u32(k.extra1));
+    call<void>(0x273f40, u32(k.extra2));
+    EXPECT_EQ(call<s32>(BLOCKS), k.blocks) << k.total << " " << k.extra1;
+  }
+}
+
+}  // namespace save_flow_test
+}  // namespace game_state_test
