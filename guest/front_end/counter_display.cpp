@@ -41,7 +41,7 @@ void plain_layout(GuestContext& c) {
   text_select_font(c, 0);
 }
 
-void put_corner(u32 at, s32 x, s32 y, u32 colour, s32 u, s32 v) {
+void counter_corner(u32 at, s32 x, s32 y, u32 colour, s32 u, s32 v) {
   mem_storef(at + D2F_X, fpu_cvt_s(x));
   mem_storef(at + D2F_Y, fpu_cvt_s(y));
   mem_store32(at + D2F_COLOUR, colour);
@@ -123,8 +123,8 @@ void counter_draw_icon(GuestContext& c, u32 d) {
   const s32 w = s32(mem_load32(size)), h = s32(mem_load32(size + 4));
   const u32 colour = 0x00ffffffu | alpha_bits(d);
   const s32 x = trunc_at(d + CD_X), y = trunc_at(d + CD_Y);
-  put_corner(f.at(0), x, y, colour, 0, 0);
-  put_corner(f.at(D2F_BYTES), x + w, y + h, colour, w, h);
+  counter_corner(f.at(0), x, y, colour, 0, 0);
+  counter_corner(f.at(D2F_BYTES), x + w, y + h, colour, w, h);
   const u32 surface = mem_load32(icon + IMAGE_HOLDER_SURFACE);
   if (surface == 0) return;
   render_tex_acquire(c, surface, 0, 3, 0, 0);

@@ -25,8 +25,6 @@ enum Placement : s32 {
   BOTTOM_RIGHT, CENTRE
 };
 
-s32 word(u32 at) { return s32(mem_load32(at)); }
-u8 byte_times(u32 byte, f32 k) { return u8(fpu_cvt_w(fpu_mul(fpu_cvt_s(s32(byte)), k))); }
 
 }  // namespace message_box_detail
 
@@ -68,13 +66,13 @@ GUEST_FUNCTION(msgbox_setup, 0x2cab70)
 
 void msgbox_fit_height(GuestContext& c, u32 m) {
   const s32 width = widget_inner_width(c, m) - widget_caption_margin(c, m);
-  const s32 caption = s32(text_layout_markup(c, mem_load32(m + W_CAPTION), word(m + W_CAPTION_FONT), width));
+  const s32 caption = s32(text_layout_markup(c, mem_load32(m + W_CAPTION), ui_s32(m + W_CAPTION_FONT), width));
   mem_store32(m + MB_CAPTION_H, u32(caption));
   s32 items = 0;
   u32 item = mem_load32(m + W_HEAD);
   // The list never holds more than the widget's cells.
-  for (s32 i = 0; i < word(m + W_COUNT) && i < s32(WIDGET_CELLS) && item != 0; ++i) {
-    items += s32(text_layout_markup(c, mem_load32(item + UI_TEXT), word(m + W_ITEM_FONT), width));
+  for (s32 i = 0; i < ui_s32(m + W_COUNT) && i < s32(WIDGET_CELLS) && item != 0; ++i) {
+    items += s32(text_layout_markup(c, mem_load32(item + UI_TEXT), ui_s32(m + W_ITEM_FONT), width));
     item = mem_load32(item + UI_NEXT);
   }
   mem_store32(m + MB_ITEMS_H, u32(items));
@@ -83,7 +81,7 @@ void msgbox_fit_height(GuestContext& c, u32 m) {
 GUEST_FUNCTION(msgbox_fit_height, 0x2cac90)
 
 void msgbox_draw_caption(GuestContext& c, u32 m, s32 x, u32 y_at, s32, u32 colour) {
-  text_select_font(c, word(m + W_CAPTION_FONT));
+  text_select_font(c, ui_s32(m + W_CAPTION_FONT));
   mem_store32(TEXT_STATE + TLS_COLOUR, mem_load32(colour));
   mem_store32(TEXT_STATE + TLS_ALIGN_X, u32(TEXT_ALIGN_CENTRE));
   mem_store32(TEXT_STATE + TLS_BOX_X, u32(x + widget_caption_margin(c, m)));
@@ -95,7 +93,7 @@ void msgbox_draw_caption(GuestContext& c, u32 m, s32 x, u32 y_at, s32, u32 colou
   text_layout(c, mem_load32(m + W_CAPTION));
   text_draw(c);
   mem_store8(TEXT_STATE + TLS_WORD_MODE, 0);
-  mem_store32(y_at, u32(word(y_at) + word(m + MB_CAPTION_H) + CAPTION_GAP));
+  mem_store32(y_at, u32(ui_s32(y_at) + ui_s32(m + MB_CAPTION_H) + CAPTION_GAP));
 }
 GUEST_FUNCTION(msgbox_draw_caption, 0x2cad70)
 
@@ -112,22 +110,22 @@ void msgbox_draw_frame(GuestContext& c, u32 m) {
     return;
   }
   widget_draw_backdrop(c, m);
-  const u8 grey = byte_times(255, mem_loadf(m + W_SCALE));
+  const u8 grey = ui_scale_byte(255, mem_loadf(m + W_SCALE));
   const f32 alpha = fpu_mul(widget_get_alpha(c, m), mem_loadf(m + W_FRAME_ALPHA));
   GuestFrame f(c, 16);
-  mem_store32(f.at(0), u32(grey) | u32(grey) << 8 | u32(grey) << 16 | u32(byte_times(255, alpha)) << 24);
+  mem_store32(f.at(0), u32(grey) | u32(grey) << 8 | u32(grey) << 16 | u32(ui_scale_byte(255, alpha)) << 24);
   cxx_vcall(c, image, IMAGE_OP_TEXEL_SIZE, f.at(4), f.at(8));
-  ui_image_draw_rect(c, image, word(m + W_X) - IMAGE_BORDER, word(m + W_Y) - IMAGE_BORDER,
-                     word(m + W_WIDTH) + 2 * IMAGE_BORDER, word(m + W_HEIGHT) + 2 * IMAGE_BORDER,
-                     f.at(0), 0, UIM_ALPHA_TEST_OFF, 0.0f, 0.0f, fpu_cvt_s(word(f.at(4))),
-                     fpu_cvt_s(word(f.at(8))));
+  ui_image_draw_rect(c, image, ui_s32(m + W_X) - IMAGE_BORDER, ui_s32(m + W_Y) - IMAGE_BORDER,
+                     ui_s32(m + W_WIDTH) + 2 * IMAGE_BORDER, ui_s32(m + W_HEIGHT) + 2 * IMAGE_BORDER,
+                     f.at(0), 0, UIM_ALPHA_TEST_OFF, 0.0f, 0.0f, fpu_cvt_s(ui_s32(f.at(4))),
+                     fpu_cvt_s(ui_s32(f.at(8))));
 }
 GUEST_FUNCTION(msgbox_draw_frame, 0x2caea0)
 
 void msgbox_place(GuestContext& c, u32 m, s32 anchor) {
   mem_store32(m + MB_ANCHOR, u32(anchor));
-  const s32 dw = word(DISP_WIDTH), dh = word(DISP_HEIGHT), mx = word(DISP_SAFE_X), my = word(DISP_SAFE_Y);
-  const s32 w = word(m + W_WIDTH), h = word(m + W_HEIGHT);
+  const s32 dw = ui_s32(DISP_WIDTH), dh = ui_s32(DISP_HEIGHT), mx = ui_s32(DISP_SAFE_X), my = ui_s32(DISP_SAFE_Y);
+  const s32 w = ui_s32(m + W_WIDTH), h = ui_s32(m + W_HEIGHT);
   const s32 cx = (dw - w) / 2, cy = (dh - h) / 2, right = dw - w - mx, bottom = dh - h - my;
   s32 placement = CENTRE;
   if (u32(anchor) < MSGBOX_PLACEMENT_COUNT) {
