@@ -97,6 +97,8 @@ s32 widget_get_state(GuestContext& c, u32 w);
 u32 widget_item_alloc(GuestContext& c, u32 w);
 void widget_item_link(GuestContext& c, u32 w, u32 item);
 f32 widget_get_fade(GuestContext& c, u32 w);
+void widget_set_x(GuestContext& c, u32 w, s32 x);
+void widget_set_timeout(GuestContext& c, u32 w, f32 seconds);
 
 // ---- states, opening, closing and events ----
 void widget_update(GuestContext& c, u32 w, f32 dt);
@@ -126,6 +128,8 @@ s32 widget_caption_margin(GuestContext& c, u32 w);
 s32 widget_inner_width(GuestContext& c, u32 w);
 s32 widget_caption_gap(GuestContext& c, u32 w);
 void widget_draw_frame(GuestContext& c, u32 w);
+// The screen darkened behind the widget as it fades in (when its backdrop byte is set).
+void widget_draw_backdrop(GuestContext& c, u32 w);
 // `to` = the colour at `from` with R, G and B times the widget's scale and A times its alpha.
 void widget_scaled_colour(GuestContext& c, u32 w, u32 to, u32 from);
 

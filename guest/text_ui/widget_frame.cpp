@@ -22,12 +22,15 @@ u8 byte_times(u32 byte, f32 k) { return u8(fpu_cvt_w(fpu_mul(fpu_cvt_s(s32(byte)
 
 using namespace widget_frame_detail;
 
+void widget_draw_backdrop(GuestContext& c, u32 w) {
+  if (mem_load8(w + W_BACKDROP_ON) == 0) return;
+  mem_storef(w + W_BACKDROP_FADE + WF_LEVEL, fpu_sub(1.0f, fpu_mul(0.8f, fade_get_level(c, w + W_FADE))));
+  fade_draw(c, w + W_BACKDROP_FADE, 1.0f);
+}
+
 void widget_draw_frame(GuestContext& c, u32 w) {
   if (mem_load8(w + W_FRAME_ON) == 0) return;
-  if (mem_load8(w + W_BACKDROP_ON) != 0) {
-    mem_storef(w + W_BACKDROP_FADE + WF_LEVEL, fpu_sub(1.0f, fpu_mul(0.8f, fade_get_level(c, w + W_FADE))));
-    fade_draw(c, w + W_BACKDROP_FADE, 1.0f);
-  }
+  widget_draw_backdrop(c, w);
   const f32 scale = mem_loadf(w + W_SCALE), alpha = widget_get_alpha(c, w);
   const s32 x = frame_word(w + W_X), y = frame_word(w + W_Y), width = frame_word(w + W_WIDTH), height = frame_word(w + W_HEIGHT);
   GuestFrame f(c, 32);
