@@ -24,17 +24,6 @@ constexpr f32 TURN_DEG_MIN = 112.5f, TURN_DEG_MAX = 180.5f, TURN_DEG_BACK = -180
 constexpr s32 FRAME_STOPPED = -150, FRAME_SEQUENCE_7 = -250, FRAME_TURNED = -333;
 constexpr u32 SEQ7_COUNT = 100, SEQ7_T2 = 400;
 
-// (0, y, 0) turned about z by `angle`, into out.
-void turned(GuestContext& c, u32 out, f32 angle, f32 y) {
-  GuestFrame frame(c, 80);
-  const u32 m = frame.at(0), v = frame.at(64);
-  mat4_identity(c, m);
-  mat4_rotate_z(c, m, angle);
-  for (u32 k = 0; k < 16; k += 4) mem_storef(v + k, 0.0f);
-  mem_storef(v + 4, y);
-  mat4_transform_point_persp(c, out, m, v);
-}
-
 // The object's target point 80 units ahead of the model point along `angle`.
 void aim_at(GuestContext& c, u32 o, f32 angle) {
   GuestFrame frame(c, 32);

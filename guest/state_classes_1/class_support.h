@@ -38,6 +38,17 @@ inline f32 model_heading(u32 o) {
 }
 inline u32 model_point(u32 o) { return mem_load32(model_of(o) + MODEL_OWNER) + LOBJ_POSITION; }
 
+// (0, y, 0) turned about z by `angle` (a rotation matrix through the point), into out.
+inline void turned(GuestContext& c, u32 out, f32 angle, f32 y) {
+  GuestFrame frame(c, 80);
+  const u32 m = frame.at(0), v = frame.at(64);
+  mat4_identity(c, m);
+  mat4_rotate_z(c, m, angle);
+  for (u32 k = 0; k < 16; k += 4) mem_storef(v + k, 0.0f);
+  mem_storef(v + 4, y);
+  mat4_transform_point_persp(c, out, m, v);
+}
+
 // The event of the stick direction `deg` degrees off the camera.
 inline u32 direction_event(f32 deg) {
   if (deg <= -45.0f) return deg < -135.0f ? EV_DIR_BEHIND : EV_DIR_LEFT;

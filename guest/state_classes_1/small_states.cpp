@@ -82,18 +82,14 @@ GUEST_FUNCTION(approach_enter, 0x2983d0)
 // Only the first leg's arrival switches goals; the second goal is kept once reached.
 s32 approach_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
   const u32 o = object_of(runner), data = params_of(runner), goal = data + APPROACH_GOAL;
-  GuestFrame frame(c, 112);
-  const u32 q = frame.at(0), m = frame.at(16), reach = frame.at(80), ahead = frame.at(96);
+  GuestFrame frame(c, 32);
+  const u32 q = frame.at(0), ahead = frame.at(16);
   vec3_step_toward(c, q, model_point(o), goal, dt, mem_loadf(APPROACH_RATE));
   cxx_vcall(c, model_of(o), MODEL_OP_SET_POSITION, q);
   if (distance(c, q, goal) < ARRIVED && fsm_state_flag_test(c, handler, runner, 0) != 0) {
     fsm_state_flag_clear(c, handler, runner, 0);
     fsm_state_flag_set(c, handler, runner, 1);
-    mat4_identity(c, m);
-    mat4_rotate_z(c, m, mem_loadf(o + LOBJ_HEADING));
-    for (u32 k = 0; k < 16; k += 4) mem_storef(reach + k, 0.0f);
-    mem_storef(reach + 4, SECOND_LEG_REACH);
-    mat4_transform_point_persp(c, ahead, m, reach);
+    turned(c, ahead, mem_loadf(o + LOBJ_HEADING), SECOND_LEG_REACH);
     const u32 p = model_point(o);  // read again: the model may have moved it
     for (u32 k = 0; k < 12; k += 4)
       mem_storef(goal + k, fpu_add(mem_loadf(p + k), mem_loadf(ahead + k)));
