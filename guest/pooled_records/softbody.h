@@ -140,6 +140,17 @@ void rec128_build(GuestContext& c, u32 rec, u32 desc);
 // The step of both kinds (the kind-1 record's step is the same body).
 void rec128_step(GuestContext& c, u32 rec, f32 dt);
 s32 rec128_cut(GuestContext& c, u32 rec, u32 handle, f32 t);
+// The axis a record's script object gives it (turned into the record's frame and normalised)
+// and the two values that go with it. The record layouts end long before the words the game
+// keeps them in, so each pool record has a block of its own in low guest RAM, which the game
+// leaves unused: block 0 for the kind-0 record, 1 + k for kind-1 record k.
+constexpr u32 REC_AXIS_BLOCKS = 0x00072000, REC_AXIS_BYTES = 32;
+constexpr u32 REC_AXIS_VECTOR = 0, REC_AXIS_VALUE_A = 16, REC_AXIS_VALUE_B = 20;
+// The record's block, 0 for an address that starts no pool record.
+u32 rec_axis_block(u32 rec);
+void rec_set_axis(GuestContext& c, u32 rec, u32 v);
+// Keeps the two values beside the axis (nothing for an address that starts no pool record).
+void rec_set_axis_values(u32 rec, f32 a, f32 b);
 // The builds' shared steps (plain helpers): a point from a point entry, and a distance or pin
 // constraint from a constraint entry (returns the entry's size, 0 for another type).
 u32 softrec_make_point(GuestContext& c, u32 rec, u32 entry, u32 scratch);

@@ -6,6 +6,7 @@
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/cxx.h"
 #include "guest/pooled_records/softbody.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace softbody_records_detail {
@@ -294,5 +295,40 @@ s32 rec128_cut(GuestContext& c, u32 rec, u32 handle, f32 t) {
   return id;
 }
 GUEST_FUNCTION(rec128_cut, 0x243880)
+
+u32 rec_axis_block(u32 rec) {
+  if (rec == REC128_RECORD) return REC_AXIS_BLOCKS;
+  if (rec < REC704_RECORDS || (rec - REC704_RECORDS) % REC704_BYTES != 0) return 0;
+  const u32 k = (rec - REC704_RECORDS) / REC704_BYTES;
+  return k < REC704_COUNT ? REC_AXIS_BLOCKS + (1 + k) * REC_AXIS_BYTES : 0;
+}
+
+void rec_set_axis(GuestContext& c, u32 rec, u32 v) {
+  using namespace vu0;
+  const u32 block = rec_axis_block(rec);
+  if (block == 0) {
+    static host::DiagLimit limit(10);
+    if (limit.take()) host::diag("[softbody] axis for 0x%x, which is no pool record\n", rec);
+    return;
+  }
+  for (u32 k = 0; k < 16; k += 4) mem_store32(block + REC_AXIS_VECTOR + k, mem_load32(v + k));
+  lqc2(c, 1, block + REC_AXIS_VECTOR);
+  lqc2(c, 4, rec + PREC_TRANSFORM);
+  lqc2(c, 5, rec + PREC_TRANSFORM + 16);
+  lqc2(c, 6, rec + PREC_TRANSFORM + 32);
+  vmulabc(c, XYZ, 4, 1, BX);
+  vmaddabc(c, XYZ, 5, 1, BY);
+  vmaddbc(c, XYZ, 1, 6, 1, BZ);
+  normalize_xyz(c, 1, 3);
+  sqc2(c, 1, block + REC_AXIS_VECTOR);
+}
+GUEST_FUNCTION(rec_set_axis, 0x243bd0)
+
+void rec_set_axis_values(u32 rec, f32 a, f32 b) {
+  if (const u32 block = rec_axis_block(rec)) {
+    mem_store32(block + REC_AXIS_VALUE_A, f32_bits(a));
+    mem_store32(block + REC_AXIS_VALUE_B, f32_bits(b));
+  }
+}
 
 }  // namespace guest

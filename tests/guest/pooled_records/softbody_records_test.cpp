@@ -210,5 +210,44 @@ TEST_F(SoftBodyRecords, SpringTermsActInTheRecordsFrame) {
   EXPECT_EQ(force(q, 0.5f), (Vec4{4, 0, 0, 0}));  // (1, 0, 0) x k 1 x m 2 x 4 x s 0.5 / W 1
 }
 
+// The axis lands in the record's own block, turned by the record's rows (x, y, z only) and
+// normalised; an address that starts no pool record has no block and changes nothing.
+TEST_F(SoftBodyRecords, AxisTurnsIntoTheRecordsFrame) {
+  const test::Mat4 turn{{{0, 2, 0, 0}, {-2, 0, 0, 0}, {0, 0, 2, 0}, {7, 8, 9, 1}}};
+  struct Case {
+    u32 rec, block;
+    Vec4 axis, kept;
+  };
+  const u32 r3 = REC704_RECORDS + 3 * REC704_BYTES;
+  for (const Case& k : std::vector<Case>{
+           {REC, REC_AXIS_BLOCKS, {1, 0, 0, 0}, {0, 1, 0, 0}},
+           {REC, REC_AXIS_BLOCKS, {0, 1, 0, 0}, {-1, 0, 0, 0}},
+           {r3, REC_AXIS_BLOCKS + 4 * REC_AXIS_BYTES, {0, 0, 1, 0}, {0, 0, 1, 0}},
+           {r3, REC_AXIS_BLOCKS + 4 * REC_AXIS_BYTES, {3, 0, 4, 0}, {0, 0.6f, 0.8f, 0}},
+       }) {
+    SCOPED_TRACE(k.rec);
+    put_mat4(k.rec + PREC_TRANSFORM, turn);
+    put_vec4(OUT, k.axis);
+    call<void>(0x243bd0, k.rec, OUT);
+    EXPECT_EQ(get_vec4(k.block), k.kept);
+    rec_set_axis_values(k.rec, 1.5f, -2.0f);
+    EXPECT_EQ(get_f32(k.block + REC_AXIS_VALUE_A), 1.5f);
+    EXPECT_EQ(get_f32(k.block + REC_AXIS_VALUE_B), -2.0f);
+  }
+  // Between two kind-1 records, and past the last one.
+  auto blocks = [&] {
+    std::vector<u32> w;
+    for (u32 k = 0; k < 9 * REC_AXIS_BYTES; k += 4) w.push_back(get_u32(REC_AXIS_BLOCKS + k));
+    return w;
+  };
+  const std::vector<u32> before = blocks();
+  for (const u32 rec : {REC704_RECORDS + 4, REC704_RECORDS + REC704_COUNT * REC704_BYTES, REC + 4}) {
+    EXPECT_EQ(rec_axis_block(rec), 0u);
+    call<void>(0x243bd0, rec, OUT);
+    rec_set_axis_values(rec, 9.0f, 9.0f);
+  }
+  EXPECT_EQ(blocks(), before);
+}
+
 }  // namespace softbody_records_test
 }  // namespace pooled_records_test

@@ -199,6 +199,12 @@ TEST_F(SoftBodyRegistration, EveryEntryIsReachedThroughPs2Call) {
          EXPECT_EQ(call<s32>(a, REC, 0u, 0.5f), -1);  // the strip renderer holds no strip
          EXPECT_EQ(get_u32(REC + PREC_POINT_COUNT), 4u);
        }},
+      {0x243bd0, [&](u32 a) {
+         put_mat4(REC + PREC_TRANSFORM, shift);
+         put_vec4(OUT, {0, 0, 3, 0});
+         call<void>(a, REC, OUT);
+         EXPECT_EQ(get_vec4(REC_AXIS_BLOCKS), (Vec4{0, 0, 1, 0}));
+       }},
       {0x2430a0, [&](u32 a) {
          built();
          put_f32(REC + PREC_GRAVITY, 9.8f);
@@ -616,7 +622,7 @@ TEST_F(SoftBodyRegistration, EveryEntryIsReachedThroughPs2Call) {
     SetUp();
     e.check(e.address);
   }
-  EXPECT_EQ(entries.size(), 108u);
+  EXPECT_EQ(entries.size(), 109u);
 }
 
 }  // namespace softbody_registration_test
