@@ -1,0 +1,218 @@
+// The large script object (LargeObject, 2368 bytes): construction, initialisation from its
+// definition record, enable and disable with the world's pools, its pose and model handles, the
+// effect objects and parts it owns, the event queue, the state and component queries, its
+// matrices and the embedded vitality record. Record layouts are field offsets; every function is
+// also a guest entry.
+#pragma once
+#include "runtime/core/guest.h"
+
+namespace guest {
+
+// ---- LargeObject ----
+constexpr u32 LO_BYTES = 2368;
+constexpr u32 LO_CLASS = 0x36e900, LO_VTABLE_ADDRESS = 0x393c70;
+// GameObject and ScriptableObject fields the class uses.
+constexpr u32 LO_DESCRIPTOR = 8, LO_NAME = 12, LO_VTABLE = 24, LO_WORLD_ITEM = 36, LO_MATRIX = 48;
+constexpr u32 LO_POSITION = 112, LO_ROTATION = 128, LO_HELPER_B = 180;
+// Own fields.
+constexpr u32 LO_WORD208 = 208, LO_GROUP = 212, LO_TARGET_GROUP = 248, LO_WORD252 = 252;
+constexpr u32 LO_EVENT_COUNT = 256, LO_EVENTS = 260, LO_EVENT_SLOTS = 16;
+constexpr u32 LO_SCRIPT_FLAGS_REQ = 324, LO_SCRIPT_FLAGS_DONE = 328, LO_MODEL_TABLE = 332;
+constexpr u32 LO_ELEMENT = 336, LO_VOLUME = 340, LO_BODY = 344;
+constexpr u32 LO_LINK11 = 348, LO_LINK11_KEY = 368, LO_LINK11_VECTOR = 372;
+constexpr u32 LO_LINK10 = 384, LO_LINK12 = 408, LO_SIDE = 432, LO_LINKED_LIST = 436;
+constexpr u32 LO_LINK_RECORD_COPY = 460, LO_ATTACHER_CATEGORY = 464;
+constexpr u32 LO_MODEL = 468, LO_DEFINITION = 476, LO_DEF20 = 480;
+constexpr u32 LO_CONTACT_DATA = 484, LO_FLAGS = 488, LO_RUNNER = 496, LO_WORD500 = 500;
+constexpr u32 LO_PARAMS = 504, LO_PARAMS_OWNER = 1276;
+constexpr u32 LO_VITALITY = 1324, LO_RELATED_A = 1392, LO_RELATED_B = 1396;
+constexpr u32 LO_FOLLOWER = 1408, LO_KILLER = 1696, LO_HIT_VALUE = 1700, LO_GAUGE = 1704;
+constexpr u32 LO_REWARD_WORDS = 1708, LO_COMPONENT = 1720, LO_PARTS = 1724, LO_TARGET_LINK = 1744;
+constexpr u32 LO_ATTACHMENTS = 1748, LO_ATTACHMENT_COUNT = 6;
+constexpr u32 LO_GO464 = 1772, LO_GO464_MAX = 8, LO_ATTACHED_PARTS = 1804, LO_CHILDREN = 1812;
+constexpr u32 LO_SOUND = 1824, LO_GROUND_EFFECT = 1828, LO_EFFECT_A = 1832, LO_EFFECT_B = 1836;
+constexpr u32 LO_TRAIL_TIMER = 1840, LO_SLOTS8 = 1848;
+constexpr u32 LO_VELOCITY = 2000, LO_MODE_WORD = 2016, LO_WORD2020 = 2020;
+constexpr u32 LO_POOL_ID = 2024, LO_SERIAL = 2026, LO_DAMAGE_FACTOR = 2040, LO_EVENT92 = 2064;
+constexpr u32 LO_IMMUNITY_A = 2068, LO_REACTION_MASK = 2092;
+constexpr u32 LO_HANDLE_COUNT = 2100, LO_HANDLES = 2104, LO_SYNCED_POSITION = 2128;
+constexpr u32 LO_INPUT_HOLDERS = 2144, LO_STREAK_ATTACKER = 2148, LO_STREAK_TIME = 2152;
+constexpr u32 LO_REACTION_HANDLES = 2184, LO_SECOND_CLOCK = 2204, LO_LINKED = 2212;
+constexpr u32 LO_RANK = 2216, LO_DEF_F472 = 2220, LO_STAGGER = 2224, LO_ATTACH_TIMER = 2228;
+constexpr u32 LO_SPAWN_TIMER = 2232, LO_PAIR_COUNT = 2244, LO_OWNER = 2264, LO_SWITCH_VALUE = 2268;
+constexpr u32 LO_SWITCH_WORD = 2272, LO_WORD2276 = 2276, LO_F2280 = 2280, LO_GLOBAL_NEXT = 2304;
+constexpr u32 LO_PENDING_LINK = 2308, LO_HANDLE_FLAG = 2312, LO_VOLUME_BYTE = 2313;
+constexpr u32 LO_WORD2316 = 2316, LO_FADE_CLOCK = 2320, LO_MODEL_STEP = 2324;
+constexpr u32 LO_MARKER_TIMER = 2328, LO_F2332 = 2332, LO_WORD2336 = 2336, LO_EVENT147 = 2340;
+constexpr u32 LO_BYTE2344 = 2344, LO_WORD2348 = 2348, LO_HIT_FLAGS = 2352, LO_HIT_IMMUNITY = 2356;
+// Flag bytes +488..+495: byte and bit.
+constexpr u32 LO_F488 = 488, LO_F489 = 489, LO_F490 = 490, LO_F491 = 491, LO_F492 = 492;
+constexpr u32 LO_F493 = 493, LO_F494 = 494, LO_F495 = 495;
+constexpr u8 LO_F488_SUSPENDED = 0x02;
+constexpr u8 LO_F491_GO464_SHIFT = 1, LO_F491_GO464_MASK = 0x1e;
+constexpr u8 LO_F491_PARTS_SHIFT = 5, LO_F491_PARTS_MASK = 0x60;
+constexpr u8 LO_F493_SKIP_WORLD = 0x01;
+constexpr u8 LO_F495_CHILDREN_SHIFT = 2, LO_F495_CHILDREN_MASK = 0x0c;
+
+// Operations of the object's own table (+24), by byte offset.
+constexpr u32 LO_SLOT_MATRIX_CHANGED = 12, LO_SLOT_INIT_56 = 56, LO_SLOT_IS_ENABLED = 68;
+constexpr u32 LO_SLOT_RESOURCE = 104, LO_SLOT_DISABLE_A = 200, LO_SLOT_DISABLE_B = 204;
+constexpr u32 LO_SLOT_RAISE = 216, LO_SLOT_FIRED = 220, LO_SLOT_BASIC_STEP = 228;
+constexpr u32 LO_SLOT_INIT_264 = 264, LO_SLOT_RESTORE = 396, LO_SLOT_COMPONENT_DRIVEN = 416;
+
+// Definition record (category 0, 556 bytes) fields.
+constexpr u32 LODEF_HEALTH = 48, LODEF_COUNTER = 52, LODEF_RADIUS = 136, LODEF_BODY_RADIUS = 140;
+constexpr u32 LODEF_HEIGHT = 144, LODEF_REACH_A = 148, LODEF_REACH_B = 152, LODEF_SIDE = 184;
+constexpr u32 LODEF_F204 = 204, LODEF_F208 = 208, LODEF_F212 = 212, LODEF_F216 = 216;
+constexpr u32 LODEF_MODE = 220, LODEF_F232 = 232, LODEF_F252 = 252, LODEF_MASK = 384;
+constexpr u32 LODEF_EFFECT_A = 416, LODEF_EFFECT_B = 420, LODEF_THRESHOLDS = 432;
+constexpr u32 LODEF_RANK_VALUES = 452, LODEF_F472 = 472, LODEF_HEIGHT_OFFSET = 508;
+
+// ---- VitalityRecord (at +1324, own table at +0) ----
+constexpr u32 VITAL_TABLE = 0, VITAL_HEALTH = 4, VITAL_HEALTH_MAX = 8, VITAL_FLOATS = 12;
+constexpr u32 VITAL_COUNTER = 36, VITAL_COUNTER_MAX = 40, VITAL_WORD44 = 44, VITAL_WORD48 = 48;
+constexpr u32 VITAL_LEVEL = 52, VITAL_HOLD = 56, VITAL_MASK = 60, VITAL_WORD64 = 64;
+constexpr u32 VITAL_TABLE_BASE = 0x393bb8, VITAL_TABLE_OWN = 0x393e60;
+constexpr u32 LO_GLOBAL_FACTOR = 0x3991a0;
+
+// ---- Game data ----
+constexpr u32 LO_INIT_VECTOR = 0x39a388, LO_ENABLE_VECTORS = 0x35c4f0, LO_VOLUME_VECTORS = 0x35c530;
+constexpr u32 LO_LINK_VECTOR = 0x35c550, LO_INIT_FLOAT = 0x39910c;
+constexpr u32 LO_MISSING_RESOURCE_FORMAT = 0x36e910, LO_EVENTS_FULL_FORMAT = 0x36ec70;
+constexpr u32 LO_PART_NAME = 0x36e948, LO_CHILD_NAME = 0x36e960;
+// Pools and managers of the world.
+constexpr u32 LO_POOL188 = 0x3a99e0, LO_POOL272 = 0x3a9760, LO_POOL384 = 0x3a9710;
+constexpr u32 LO_MANAGER11 = 0x3a9790, LO_MANAGER12 = 0x5c7210, LO_WORLD_LIST = 0x50ee30;
+constexpr u32 LO_MANAGER_SLOT_ATTACH = 8, LO_MANAGER_SLOT_DETACH = 12;
+
+// ---- Event list entries ----
+constexpr u32 LO_EVENT_KIND_MASK = 0x7f, LO_EVENT_ID_SHIFT = 7, LO_EVENT_ID_MASK = 0x1ff;
+constexpr u32 LO_EVENT_TIMER = 4, LO_EVENT_KEPT = 5;
+
+// ---- Component (264 bytes) and state records as the queries read them ----
+constexpr u32 LOC_SCRIPT = 4, LOC_RUNNER_PART = 44, LOC_OWNER_RECORD = 48, LOC_STATE = 52;
+constexpr u32 LOC_ENTRIES = 84, LOC_BLOCK = 168, LOC_OWNER_STATES = 16;
+constexpr u32 LOSTATE_INDEX = 4, LOSTATE_KIND = 8, LORUNNER_STATE = 8;
+constexpr u32 LOENTRY_VALUE = 4, LOENTRY_TARGET = 12, LOENTRY_ORIGIN = 128, LOENTRY_AXES = 208;
+constexpr u32 LOENTRY_OVERRIDE21 = 324, LOENTRY_OVERRIDE22 = 468;
+constexpr u32 LORUNNER_SLOT_SET = 16, LORUNNER_SLOT_START = 32, LORUNNER_SLOT_STEP = 28;
+constexpr u32 LO_TARGET_LINK_OBJECT = 8, LO_TARGET_LINK_WORD32 = 32;
+
+// ---- Owned objects ----
+// LobjAttachedPart (416 bytes)
+constexpr u32 LAP_BYTES = 416, LAP_CLASS = 0x36f020, LAP_VTABLE = 0x393e70;
+constexpr u32 LAP_RESOURCE = 192, LAP_DRAW_ITEM = 208, LAP_INDEX = 400, LAP_ON = 404;
+constexpr u32 LAP_EFFECT_ID = 408, LAP_EFFECT = 412;
+constexpr u32 LAP_KEY_PRIMARY = 2002, LAP_KEY_FALLBACK = 2000, LAP_ENTRY_RESOURCE = 20;
+// GameObject464 and the model child
+constexpr u32 GO464_BYTES = 464, GO464_STATE = 436, GO464_KIND = 448, SMALLCHILD_BYTES = 224;
+// The parts record at +1724 and its four 176-byte part records.
+constexpr u32 LOPARTS_ARRAY = 0, LOPARTS_OWNER = 4, LOPARTS_WORD8 = 8, LOPARTS_WORD12 = 12;
+constexpr u32 LOPART_BYTES = 176, LOPART_COUNT = 4;
+// The placing helper's operations (second helper's word +4).
+constexpr u32 LO_HELPER_OBJECT = 4, LO_PLACER_SLOT_HANG = 12, LO_PLACER_SLOT_LOCAL = 20;
+constexpr u32 LO_PART_MODEL_LIST = 33;
+// Operations of the model object (table at its +0).
+constexpr u32 LO_MODEL_SLOT_MATRIX = 56, LO_MODEL_SLOT_BOX = 60, LO_MODEL_SLOT_PASSIVE = 80;
+
+// Operations of other subsystems not translated here yet (called by guest address).
+constexpr u32 LO_REC56_INIT = 0x2998f0, LO_REC56_DETACH = 0x299b60;
+constexpr u32 LO_SLOT8_INIT = 0x1650c0, LO_SLOT8_RESET = 0x1650f0;
+constexpr u32 LO_NAMEDREC_F108 = 0x2bc000, LO_NAMEDREC_F116 = 0x2bc040, LO_NAMEDREC_F120 = 0x2bc060;
+constexpr u32 LO_CUE_REQUEST = 0x2deb30, LO_ST14_SET_WORD432 = 0x1666d0;
+constexpr u32 LO_PARAM_PARSE = 0x1858a0, LO_PARAM_SET_OWNER = 0x185110, LO_FOLLOWER_INIT = 0x1840d0;
+constexpr u32 LO_GLOBAL_ADD = 0x1690a0, LO_GLOBAL_REMOVE = 0x169140;
+constexpr u32 LO_SMALLCHILD_ENABLE = 0x2c0040, LO_SMALLCHILD_DISABLE = 0x2c0170;
+constexpr u32 LO_SMALLCHILD_CTOR = 0x2bfc80, LO_SMALLCHILD_SETUP = 0x2bfce0;
+constexpr u32 LO_GO464_CTOR = 0x168030, LO_GO464_SETUP = 0x168080, LO_GO464_START = 0x168470;
+
+// The object's operation `slot` of its table at +24.
+u32 lobj_slot(u32 object, u32 slot);
+// Bits of one flag byte, the other bits kept.
+inline void lobj_set_bits(u32 o, u32 byte, u8 mask) { mem_store8(o + byte, u8(mem_load8(o + byte) | mask)); }
+inline void lobj_clear_bits(u32 o, u32 byte, u8 mask) { mem_store8(o + byte, u8(mem_load8(o + byte) & ~mask)); }
+// The keyed-table slot of the objects' kind resources.
+constexpr u32 LO_RESOURCE_SLOT = 3;
+
+// Record and construction.
+u32 lobj_ctor(GuestContext& c, u32 object);
+void lobj_vitality_ctor(GuestContext& c, u32 record);
+// Initialisation.
+void lobj_init(GuestContext& c, u32 object, u32 kind, s32 key1, s32 key2, u32 name);
+void lobj_load_definition(GuestContext& c, u32 object, u32 name);
+void lobj_events_clear(GuestContext& c, u32 object);
+void lobj_vitality_set_mask(GuestContext& c, u32 record, u32 mask);
+// Enable and disable.
+void lobj_enable(GuestContext& c, u32 object);
+void lobj_disable(GuestContext& c, u32 object);
+void lobj_events_flush(GuestContext& c, u32 object);
+void lobj_body_create(GuestContext& c, u32 object, u32 definition);
+void lobj_body_remove(GuestContext& c, u32 object);
+void lobj_body_switch(GuestContext& c, u32 object, u32 off, u32 word);
+// The name hash the sequencer keys its scenes by.
+u32 lobj_name_hash(u32 name);
+// Pose, model handles and links.
+void lobj_set_matrix_notify(GuestContext& c, u32 object, u32 m);
+void lobj_reset_pose(GuestContext& c, u32 object);
+void lobj_sync_model_transform(GuestContext& c, u32 object);
+void drawitem_set_matrix(GuestContext& c, u32 item, u32 m);
+void lobj_model_parts_attach(GuestContext& c, u32 object);
+void lobj_model_parts_release(GuestContext& c, u32 object);
+void lobj_world_link(GuestContext& c, u32 object);
+void lobj_unlink_all(GuestContext& c, u32 object);
+void lobj_step_events(GuestContext& c, u32 object, f32 dt);
+void lobj_component_clear_block(GuestContext& c, u32 object);
+// Owned effect objects, attached parts and model children.
+void lobj_go464_add(GuestContext& c, u32 object, u32 p1, u32 p2, u32 p3, u32 p4, u32 p5, u32 p6,
+                    u32 p7);
+u32 lobj_go464_start_random(GuestContext& c, u32 object, u32 level_bits);
+void lobj_attached_part_add(GuestContext& c, u32 object, s32 key1, s32 key2, u32 effect,
+                            u32 index, u32 offset, u32 angles);
+void lobj_attached_part_switch(GuestContext& c, u32 object, u32 on, s32 index);
+void lobj_child_attach(GuestContext& c, u32 object, s32 key1, s32 key2, u32 index, u32 offset,
+                       u32 angles);
+u32 lobj_attached_part_ctor(GuestContext& c, u32 part);
+void lobj_part_setup(GuestContext& c, u32 part, u32 resource, u32 index);
+void lobj_part_on(GuestContext& c, u32 part, u32 owner);
+void lobj_part_off(GuestContext& c, u32 part);
+void lobj_parts_init(GuestContext& c, u32 parts, u32 owner);
+u32 lobj_parts_reset(GuestContext& c, u32 parts);
+// Restore and small methods.
+void lobj_restore(GuestContext& c, u32 object);
+u32 lobj_rank_lookup(GuestContext& c, u32 object, u32 bonus, u32 rank_out, u32 value_out);
+void lobj_set_attachment_timer(GuestContext& c, u32 object, f32 value);
+void lobj_copy_def_f472(GuestContext& c, u32 object);
+void lobj_set_flag488_bit2(GuestContext& c, u32 object);
+// Event queue.
+void lobj_event_post(GuestContext& c, u32 object, u32 kind, u32 id);
+void lobj_event_post_delayed(GuestContext& c, u32 object, u32 id, f32 seconds);
+void lobj_event_fire(GuestContext& c, u32 object, u32 kind, u32 id);
+void lobj_event_fire_kind(GuestContext& c, u32 object, u32 kind);
+void lobj_event_tick(GuestContext& c, u32 object, f32 seconds);
+u32 lobj_event_is_queued(GuestContext& c, u32 object, u32 kind, u32 id);
+// State and component queries.
+u32 lobj_is_alive(GuestContext& c, u32 object);
+u32 lobj_get_state_code(GuestContext& c, u32 object);
+u32 lobj_component_code(GuestContext& c, u32 object);
+u32 lobj_component_code_is14(GuestContext& c, u32 object);
+void lobj_component_notify14(GuestContext& c, u32 object);
+u32 lobj_component_code_is21or22(GuestContext& c, u32 object);
+void lobj_component_state_override(GuestContext& c, u32 object, u32 target, u32 flag, f32 value);
+f32 lobj_component_state_value(GuestContext& c, u32 object);
+u32 lobj_component_state_target(GuestContext& c, u32 object);
+void lobj_component_set_value(GuestContext& c, u32 object, u32 value);
+u32 lobj_get_target_object(GuestContext& c, u32 object);
+// The current state's data entry of the component (the component and its state must exist).
+u32 lobj_component_entry(u32 object);
+// Matrices and definition values.
+void lobj_get_world_matrix(GuestContext& c, u32 out, u32 object);
+void lobj_get_component_matrix(GuestContext& c, u32 object, u32 out);
+u32 lobj_get_def184(GuestContext& c, u32 object);
+// Level and vitality record.
+f32 lobj_level_get(GuestContext& c, u32 record);
+void lobj_level_set(GuestContext& c, u32 record, f32 level);
+void lobj_level_add(GuestContext& c, u32 record, f32 amount);
+u32 lobj_vital_mask_test(GuestContext& c, u32 record, u32 kind);
+void lobj_reset_global_factor(GuestContext& c);
+
+}  // namespace guest

@@ -1,0 +1,155 @@
+// Initialisation of a constructed large object: its run-time fields and flags, the model object,
+// the target link and parts records, the definition record loaded by name, the keyed resource of
+// its kind, the behaviour component and the pad-parameter block and follower of the controlled
+// objects.
+#include "guest/large_object/large_object.h"
+#include "guest/model/model.h"
+#include "guest/platform/cxx.h"
+#include "guest/script/script.h"
+#include "guest/startup/startup.h"
+#include "guest/state_handlers/state_handlers.h"
+#include "guest/state_handlers/target_queries.h"
+#include "guest/system/system.h"
+#include "guest/tables/tables.h"
+
+namespace guest {
+namespace {
+
+constexpr u32 COMPONENT_BYTES = 264, TARGET_LINK_BYTES = 48, PARAMS_ENTRY = 7;
+// The idle loop of an object whose kind has no resource, named by the function's entry.
+constexpr u32 MISSING_RESOURCE_LOOP = 0x169ce0;
+
+void zero(u32 o, std::initializer_list<u32> fields) {
+  for (u32 f : fields) mem_store32(o + f, 0);
+}
+
+}  // namespace
+
+void lobj_init(GuestContext& c, u32 o, u32 kind, s32 key1, s32 key2, u32 name) {
+  zero(o, {LO_MODEL_TABLE, LO_COMPONENT});
+  lobj_set_bits(o, LO_F488, 0x01);
+  zero(o, {LO_RELATED_A, LO_RELATED_B});
+  lobj_clear_bits(o, LO_F494, 0x60);
+  lobj_clear_bits(o, LO_F488, 0x04);
+  lobj_clear_bits(o, LO_F492, 0x40);
+  lobj_clear_bits(o, LO_F489, 0x18);
+  zero(o, {LO_CONTACT_DATA, LO_KILLER});
+  mem_storef(o + LO_HIT_VALUE, ps2_invoke<f32>(c, LO_NAMEDREC_F108));
+  mem_store32(o + LO_GAUGE, 0);
+  lobj_set_bits(o, LO_F495, 0x40);
+  zero(o, {LO_REWARD_WORDS, LO_REWARD_WORDS + 4, LO_REWARD_WORDS + 8});
+  lobj_set_bits(o, LO_F488, 0x08);
+  lobj_set_bits(o, LO_F495, 0x01);
+  lobj_clear_bits(o, LO_F488, 0x10);
+  lobj_clear_bits(o, LO_F494, 0x01);
+  lobj_clear_bits(o, LO_F493, 0x80);
+  lobj_clear_bits(o, LO_F488, 0x60);
+  lobj_set_bits(o, LO_F494, 0x02);
+  zero(o, {LO_MODE_WORD, LO_WORD2020});
+  lobj_set_bits(o, LO_F489, 0x04);
+  lobj_set_bits(o, LO_F490, 0x01);
+  lobj_set_bits(o, LO_F492, 0x80);
+  lobj_clear_bits(o, LO_F490, 0xc0);
+  lobj_clear_bits(o, LO_F491, 0x01);
+  lobj_clear_bits(o, LO_F490, 0x30);
+  for (u32 k = 0; k < 24; k += 4) mem_store32(o + LO_IMMUNITY_A + k, 0);
+  lobj_clear_bits(o, LO_F489, 0x40);
+  lobj_set_bits(o, LO_F493, 0x02);
+  lobj_clear_bits(o, LO_F493, 0x04);
+  lobj_clear_bits(o, LO_F494, 0x08);
+  mem_store32(o + LO_REACTION_MASK, 0);
+  lobj_clear_bits(o, LO_F495, 0x92);
+  zero(o, {LO_HIT_FLAGS, LO_WORD208, LO_GROUP, LO_WORD252, LO_TARGET_GROUP});
+  for (u32 k = 0; k < 32; k += 4) mem_store32(o + 1984 + k, 0);  // +1984 and the velocity
+  mem_store32(o + LO_SCRIPT_FLAGS_REQ, 0);
+  mem_store32(o + LO_SCRIPT_FLAGS_DONE, 2);
+  mem_store32(o + LO_INPUT_HOLDERS, 0);
+  lobj_clear_bits(o, LO_F489, 0x80);
+  for (u32 k = 0; k < 20; k += 4) mem_store32(o + LO_REACTION_HANDLES + k, 0);
+  lobj_clear_bits(o, LO_F490, 0x0e);
+  lobj_clear_bits(o, LO_F495, 0x20);
+  zero(o, {LO_SECOND_CLOCK, LO_LINKED, LO_MARKER_TIMER, LO_PAIR_COUNT});
+  mem_store32(o + LO_ATTACHER_CATEGORY, u32(-1));
+  zero(o, {LO_STAGGER, LO_EVENT147, LO_RANK, LO_ATTACH_TIMER, LO_SPAWN_TIMER, LO_OWNER, LO_SWITCH_VALUE});
+  mem_store32(o + LO_SWITCH_WORD, 30);
+  for (u32 k = 0; k < 16; k += 4) mem_store32(o + LO_SYNCED_POSITION + k, 0);
+  zero(o, {LO_WORD2276, LO_F2280, LO_FADE_CLOCK, LO_HIT_IMMUNITY});
+
+  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_INIT_264), o, mem_loadf(LO_INIT_FLOAT));
+  const u32 model = model_obj_create(c, kind, o);
+  mem_store32(o + LO_MODEL, model);
+  // Only kind 0 makes a model object; without one the model's own steps are left out.
+  if (model != 0) cxx_vcall<void>(c, model, MO_SLOT_ATTACH, o);
+  mem_store32(o + LO_RUNNER, 0);
+  const u32 link = heap_alloc(c, TARGET_LINK_BYTES);
+  mem_store32(o + LO_TARGET_LINK, link);
+  if (link != 0) {
+    objkind_query_init(c, link, o);
+    mem_store32(link, 0);
+  }
+  objlist_init(c, o + LO_LINKED_LIST, o);
+  objlist_free_all(c, o + LO_LINKED_LIST);
+  lobj_parts_init(c, o + LO_PARTS, o);
+  lobj_events_clear(c, o);
+  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_INIT_56), o);
+  lobj_load_definition(c, o, name);
+
+  const u32 resource = game_keytable_find(c, LO_RESOURCE_SLOT, key1, key2);
+  if (resource == 0) {
+    // The object cannot be made without its kind's resource: the thread idles for ever.
+    log_printf(c, LO_MISSING_RESOURCE_FORMAT, mem_load32(o + LO_NAME));
+    for (;;) guest_back_edge(c, MISSING_RESOURCE_LOOP);
+  }
+  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_RESOURCE), o, resource);
+  const bool passive = (mem_load8(o + LO_F488) & LO_F488_SUSPENDED) != 0;
+  if (passive && model != 0) cxx_vcall<void>(c, model, LO_MODEL_SLOT_PASSIVE);
+  if (model != 0) {
+    const u32 instance = model_obj_get_instance(c, model);
+    obj_ensure_helpers(c, o);
+    model_bind_matrix_set(c, instance, mem_load32(o + GOBJ_XFORM_HELPER));
+    model_obj_for_each_anim_entry(c, model);
+  } else {
+    obj_ensure_helpers(c, o);
+  }
+  if (passive) return;
+
+  u32 component = heap_alloc(c, COMPONENT_BYTES);
+  if (component != 0) bctl_ctor(c, component, o);
+  mem_store32(o + LO_COMPONENT, component);
+  if (const u32 params = table16_find(c, resource, PARAMS_ENTRY)) {
+    // Without a component (the heap ran out) the block gets no state table.
+    const u32 states = component != 0 ? mem_load32(component + LOC_BLOCK) : 0;
+    ps2_invoke<void>(c, LO_PARAM_PARSE, o + LO_PARAMS, params, states);
+    ps2_invoke<void>(c, LO_PARAM_SET_OWNER, o + LO_PARAMS, o);
+  }
+  const u32 d = mem_load32(o + LO_DEFINITION);
+  const u32 mode = d != 0 && mem_load32(d + LODEF_MODE) == 1 ? 1 : 0;
+  ps2_invoke<void>(c, LO_FOLLOWER_INIT, o + LO_FOLLOWER, o, mode);
+}
+GUEST_FUNCTION(lobj_init, 0x169ce0)
+
+void lobj_load_definition(GuestContext& c, u32 o, u32 name) {
+  if ((mem_load8(o + LO_F488) & LO_F488_SUSPENDED) != 0) return;
+  const u32 d = table_find_0_by_name(c, name);
+  mem_store32(o + LO_DEFINITION, d);
+  // A name with no record loads zeros (the game would read through address 0).
+  auto word = [d](u32 f) { return d != 0 ? mem_load32(d + f) : 0u; };
+  const u32 v = o + LO_VITALITY;
+  mem_store32(o + LO_SIDE, word(LODEF_SIDE));
+  mem_store32(v + VITAL_HEALTH, word(LODEF_HEALTH));
+  mem_store32(v + VITAL_HEALTH_MAX, word(LODEF_HEALTH));
+  lobj_vitality_set_mask(c, v, word(LODEF_MASK));
+  mem_store32(v + VITAL_COUNTER, word(LODEF_COUNTER));
+  mem_store32(v + VITAL_COUNTER_MAX, word(LODEF_COUNTER));
+  mem_store32(v + VITAL_WORD44, 0);
+  mem_store32(v + VITAL_WORD48, 0);
+  const u32 floats[6] = {LODEF_F204, LODEF_F208, LODEF_F212, LODEF_F216, LODEF_F252, LODEF_F232};
+  for (u32 k = 0; k < 6; ++k) mem_store32(v + VITAL_FLOATS + 4 * k, word(floats[k]));
+  mem_store32(o + LO_DEF20, table_find_20_by_name(c, name));
+}
+GUEST_FUNCTION(lobj_load_definition, 0x173df0)
+
+void lobj_events_clear(GuestContext&, u32 o) { mem_store32(o + LO_EVENT_COUNT, 0); }
+GUEST_FUNCTION(lobj_events_clear, 0x174600)
+
+}  // namespace guest

@@ -1,0 +1,286 @@
+// Initialising a large object from its definition and kind resource, and enabling and disabling
+// it with the world's pools and record managers.
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+#include "guest/system/system.h"
+#include "guest/world/world.h"
+#include "tests/guest/large_object/lobj_fixture.h"
+#include "tests/guest/system/system_test_data.h"
+
+namespace lobj_test {
+namespace {
+
+constexpr u32 MANAGER_VT = 0x5a5000, FN_MANAGER = 0x0e9000;
+
+class LobjInit : public LobjTest {
+ protected:
+  void SetUp() override {
+    LobjTest::SetUp();
+    made();
+    put_string(TEXT, "Brute");
+    put_u32(OBJ + LO_NAME, TEXT);
+  }
+  // A definition "Brute" with health 40, counter 3, side `side`, mode word `mode`.
+  u32 brute(s32 side = 1, u32 mode = 1) {
+    const u32 d = definition(0, "Brute");
+    put_u32(d + LODEF_HEALTH, 40);
+    put_u32(d + LODEF_COUNTER, 3);
+    put_u32(d + LODEF_SIDE, u32(side));
+    put_u32(d + LODEF_MODE, mode);
+    put_u32(d + LODEF_MASK, 0x30);
+    const f32 floats[6] = {1, 2, 3, 4, 5, 6};
+    const u32 at[6] = {LODEF_F204, LODEF_F208, LODEF_F212, LODEF_F216, LODEF_F252, LODEF_F232};
+    for (u32 k = 0; k < 6; ++k) put_f32(d + at[k], floats[k]);
+    return d;
+  }
+  void init(s32 k1 = 4, s32 k2 = 9) { call(0x169ce0, OBJ, 0u, k1, k2, TEXT); }
+};
+
+TEST_F(LobjInit, LoadsTheDefinitionAndSetsUpItsParts) {
+  const u32 d = brute();
+  const u32 d20 = definition20(0, "brute");
+  const u32 resource = keyed_record(3, 4, 9, {{7, 0x7a0000}, {8, 1}});
+  named_f108 = 2.5f;
+  put_f32(LO_INIT_FLOAT, 0.25f);
+  init();
+  const u32 v = OBJ + LO_VITALITY;
+  EXPECT_EQ(get_u32(OBJ + LO_DEFINITION), d);
+  EXPECT_EQ(get_u32(OBJ + LO_DEF20), d20);
+  EXPECT_EQ(get_u32(OBJ + LO_SIDE), 1u);
+  EXPECT_EQ(get_u32(v + VITAL_HEALTH), 40u);
+  EXPECT_EQ(get_u32(v + VITAL_HEALTH_MAX), 40u);
+  EXPECT_EQ(get_u32(v + VITAL_COUNTER), 3u);
+  EXPECT_EQ(get_u32(v + VITAL_COUNTER_MAX), 3u);
+  EXPECT_EQ(get_u32(v + VITAL_MASK), 0x30u);
+  for (u32 k = 0; k < 6; ++k) EXPECT_EQ(get_f32(v + VITAL_FLOATS + 4 * k), f32(k + 1));
+  EXPECT_EQ(get_f32(OBJ + LO_HIT_VALUE), 2.5f);
+  EXPECT_EQ(get_u32(OBJ + LO_SWITCH_WORD), 30u);
+  EXPECT_EQ(get_u32(OBJ + LO_ATTACHER_CATEGORY), 0xffffffffu);
+  EXPECT_EQ(get_u32(OBJ + LO_SCRIPT_FLAGS_DONE), 2u);
+  // Own operations in their order, the resource handed to slot +104.
+  ASSERT_EQ(ops_of(OBJ, LO_SLOT_INIT_264).size(), 1u);
+  EXPECT_EQ(ops_of(OBJ, LO_SLOT_INIT_264)[0].f, 0.25f);
+  ASSERT_EQ(ops_of(OBJ, LO_SLOT_RESOURCE).size(), 1u);
+  EXPECT_EQ(ops_of(OBJ, LO_SLOT_RESOURCE)[0].a[0], resource);
+  // The model object, told twice about its owner.
+  const u32 model_object = get_u32(OBJ + LO_MODEL);
+  ASSERT_NE(model_object, 0u);
+  EXPECT_EQ(ops_of(model_object, MO_SLOT_ATTACH).size(), 2u);
+  EXPECT_TRUE(ops_of(model_object, LO_MODEL_SLOT_PASSIVE).empty());
+  // The target link and parts records, the component, the parameter block, the follower.
+  const u32 link = get_u32(OBJ + LO_TARGET_LINK);
+  ASSERT_NE(link, 0u);
+  EXPECT_EQ(get_u32(link + 4), OBJ);
+  ASSERT_NE(get_u32(OBJ + LO_PARTS + LOPARTS_ARRAY), 0u);
+  EXPECT_EQ(get_u32(OBJ + LO_PARTS + LOPARTS_OWNER), OBJ);
+  const u32 component = get_u32(OBJ + LO_COMPONENT);
+  ASSERT_NE(component, 0u);
+  const auto parse = calls_to(LO_PARAM_PARSE);
+  ASSERT_EQ(parse.size(), 1u);
+  EXPECT_EQ(parse[0].a[0], OBJ + LO_PARAMS);
+  EXPECT_EQ(parse[0].a[1], 0x7a0000u);
+  EXPECT_EQ(parse[0].a[2], get_u32(component + LOC_BLOCK));
+  EXPECT_EQ(calls_to(LO_PARAM_SET_OWNER).at(0).a[1], OBJ);
+  const auto follower = calls_to(LO_FOLLOWER_INIT).at(0).a;
+  EXPECT_EQ(follower[0], OBJ + LO_FOLLOWER);
+  EXPECT_EQ(follower[1], OBJ);
+  EXPECT_EQ(follower[2], 1u);
+}
+
+TEST_F(LobjInit, FollowerModeAndAResourceWithoutParameters) {
+  for (u32 mode : {0u, 2u, 0xffffffffu}) {
+    SCOPED_TRACE(mode);
+    brute(0, mode);
+    keyed_record(3, 4, 9, {{8, 1}});
+    calls.clear();
+    init();
+    EXPECT_TRUE(calls_to(LO_PARAM_PARSE).empty());
+    EXPECT_EQ(calls_to(LO_FOLLOWER_INIT).at(0).a[2], 0u);
+  }
+}
+
+TEST_F(LobjInit, APassiveObjectLoadsNothing) {
+  brute();
+  keyed_record(3, 4, 9, {{7, 0x7a0000}});
+  put_u8(OBJ + LO_F488, LO_F488_SUSPENDED);
+  init();
+  EXPECT_EQ(get_u32(OBJ + LO_DEFINITION), 0u);
+  EXPECT_EQ(get_u32(OBJ + LO_DEF20), 0u);
+  EXPECT_EQ(get_u32(OBJ + LO_COMPONENT), 0u);
+  EXPECT_TRUE(calls_to(LO_PARAM_PARSE).empty());
+  EXPECT_TRUE(calls_to(LO_FOLLOWER_INIT).empty());
+  EXPECT_EQ(ops_of(get_u32(OBJ + LO_MODEL), LO_MODEL_SLOT_PASSIVE).size(), 1u);
+}
+
+TEST_F(LobjInit, AnUnknownNameLoadsZeros) {
+  brute();
+  keyed_record(3, 4, 9, {});
+  put_string(TEXT, "Nobody");
+  put_u32(OBJ + LO_VITALITY + VITAL_HEALTH, 12);
+  init();
+  EXPECT_EQ(get_u32(OBJ + LO_DEFINITION), 0u);
+  EXPECT_EQ(get_u32(OBJ + LO_VITALITY + VITAL_HEALTH), 0u);
+  EXPECT_EQ(calls_to(LO_FOLLOWER_INIT).at(0).a[2], 0u);
+}
+
+// Without its kind's resource the object cannot be made: the line is logged and the thread
+// idles for ever. An alarm ends the wait and shows the logged line.
+void show_log_and_leave(int) {
+  for (u32 i = 0; i < 200; ++i) {
+    const char* line = reinterpret_cast<const char*>(mem_host_ptr(system_test::LOG_SLOTS + 128 * i));
+    [[maybe_unused]] ssize_t w = write(2, line, strnlen(line, 127));
+    w = write(2, "\n", 1);
+  }
+  _exit(3);
+}
+
+TEST_F(LobjInit, AMissingResourceStopsTheThread) {
+  brute();
+  keyed_record(3, 1, 1, {});
+  put_string(LO_MISSING_RESOURCE_FORMAT, "no resource for %s");
+  EXPECT_EXIT(
+      {
+        std::signal(SIGALRM, show_log_and_leave);
+        alarm(1);
+        init();
+        _exit(0);
+      },
+      testing::ExitedWithCode(3), "no resource for Brute");
+}
+
+class LobjEnable : public LobjInit {
+ protected:
+  void SetUp() override {
+    LobjInit::SetUp();
+    // The pools' own tables of operations (eight slots each).
+    for (u32 table : {UPDSUB_TABLE, VOLUME_POOL_TABLE, BODY_POOL_TABLE}) recorders(table, 0x0ed000 + table - BODY_POOL_TABLE, 8);
+    pool188_construct(ctx, LO_POOL188);
+    pool188_create(ctx, LO_POOL188, 2);
+    pool272_construct(ctx, LO_POOL272);
+    pool272_create(ctx, LO_POOL272, 2);
+    pool384_construct(ctx, LO_POOL384);
+    pool384_create(ctx, LO_POOL384, 2);
+    recorders(MANAGER_VT, FN_MANAGER);
+    put_u32(LO_MANAGER11, MANAGER_VT);
+    put_u32(LO_MANAGER12, MANAGER_VT);
+    for (u32 k = 0; k < 3; ++k) put_f32(LO_LINK_VECTOR + 4 * k, 7.0f + f32(k));
+    put_u32(OBJ + LO_TARGET_LINK, 0x7b0000);
+    put_u32(0x7b0000 + LO_TARGET_LINK_WORD32, 5);
+    const u32 d = brute(2);
+    put_f32(d + LODEF_RADIUS, 1.0f);
+    put_f32(d + LODEF_BODY_RADIUS, 3.0f);
+    put_f32(d + LODEF_REACH_A, 2.0f);
+    put_f32(d + LODEF_REACH_B, 0.5f);
+    put_f32(d + LODEF_HEIGHT, 1.75f);
+    put_u32(OBJ + LO_DEFINITION, d);
+    put_u32(OBJ + LO_ATTACHMENTS + 4, OBJ2);
+    put_u32(OBJ2 + LO_VTABLE, LO_VTABLE_ADDRESS);
+  }
+  void enabled(bool on) { answers[{OBJ, LO_SLOT_IS_ENABLED}] = on ? 1 : 0; }
+  u32 manager_calls(u32 slot) { return u32(ops_of(LO_MANAGER11, slot).size() + ops_of(LO_MANAGER12, slot).size()); }
+};
+
+TEST_F(LobjEnable, EnableTakesThreeElementsAndRegisters) {
+  enabled(false);
+  call(0x16aed0, OBJ);
+  const u32 element = get_u32(OBJ + LO_ELEMENT), volume = get_u32(OBJ + LO_VOLUME);
+  const u32 body = get_u32(OBJ + LO_BODY);
+  ASSERT_NE(element, 0u);
+  ASSERT_NE(volume, 0u);
+  ASSERT_NE(body, 0u);
+  EXPECT_EQ(calls_to(LO_GLOBAL_ADD).at(0).a[0], OBJ);
+  EXPECT_EQ(get_f32(body + 240 + 8), 1.75f);
+  EXPECT_EQ(get_u32(body + 168), 4u);  // side 2
+  EXPECT_EQ(get_u8(body + 164), 1);
+  EXPECT_EQ(get_f32(OBJ + LO_LINK11_VECTOR + 8), 9.0f);
+  ASSERT_EQ(ops_of(LO_MANAGER11, LO_MANAGER_SLOT_ATTACH).size(), 1u);
+  EXPECT_EQ(ops_of(LO_MANAGER11, LO_MANAGER_SLOT_ATTACH)[0].a[0], OBJ + LO_LINK11);
+  ASSERT_EQ(ops_of(LO_MANAGER12, LO_MANAGER_SLOT_ATTACH).size(), 1u);
+  EXPECT_EQ(ops_of(LO_MANAGER12, LO_MANAGER_SLOT_ATTACH)[0].a[0], OBJ + LO_LINK12);
+  EXPECT_EQ(ops_of(LO_MANAGER12, LO_MANAGER_SLOT_ATTACH)[0].a[1], OBJ);
+  EXPECT_EQ(get_u32(OBJ + LO_LINK_RECORD_COPY), 0x7b0000u);
+  EXPECT_EQ(get_u32(OBJ + LO_SIDE), 2u);
+  EXPECT_EQ(ops_of(OBJ2, 60).size(), 1u);
+  EXPECT_EQ(get_u32(0x7b0000 + LO_TARGET_LINK_WORD32), 0u);
+  EXPECT_EQ(get_u8(OBJ + LO_F488) & 0x78, 0x08);
+  // Enabled already: nothing more is taken.
+  enabled(true);
+  call(0x16aed0, OBJ);
+  EXPECT_EQ(get_u32(OBJ + LO_ELEMENT), element);
+  EXPECT_EQ(calls_to(LO_GLOBAL_ADD).size(), 1u);
+  // Disable gives everything back and fires the pending events.
+  put_words(OBJ + LO_EVENTS, {1 | 6 << 7});
+  put_u32(OBJ + LO_EVENT_COUNT, 1);
+  put_u32(OBJ + LO_GROUP, 3);
+  call(0x16b280, OBJ);
+  for (u32 f : {LO_ELEMENT, LO_VOLUME, LO_BODY, LO_GROUP, LO_EVENT_COUNT}) EXPECT_EQ(get_u32(OBJ + f), 0u) << f;
+  EXPECT_EQ(calls_to(LO_GLOBAL_REMOVE).size(), 1u);
+  EXPECT_EQ(ops_of(LO_MANAGER11, LO_MANAGER_SLOT_DETACH).at(0).a[0], OBJ + LO_LINK11);
+  EXPECT_EQ(ops_of(OBJ, LO_SLOT_FIRED).at(0).a[0], 6u);
+  EXPECT_EQ(ops_of(OBJ2, 64).size(), 1u);
+  // The elements are free again: a second object gets them.
+  EXPECT_EQ(pool188_take(ctx, LO_POOL188), element);
+}
+
+TEST_F(LobjEnable, SkippingTheWorldKeepsOnlyTheElementAndVolume) {
+  put_u8(OBJ + LO_F493, LO_F493_SKIP_WORLD);
+  enabled(false);
+  call(0x16aed0, OBJ);
+  EXPECT_NE(get_u32(OBJ + LO_ELEMENT), 0u);
+  EXPECT_NE(get_u32(OBJ + LO_VOLUME), 0u);
+  EXPECT_EQ(get_u32(OBJ + LO_BODY), 0u);
+  EXPECT_EQ(manager_calls(LO_MANAGER_SLOT_ATTACH), 0u);
+  enabled(true);
+  put_u32(OBJ + LO_EVENT_COUNT, 1);
+  call(0x16b280, OBJ);
+  EXPECT_EQ(get_u32(OBJ + LO_VOLUME), 0u);
+  EXPECT_EQ(get_u32(OBJ + LO_EVENT_COUNT), 1u);  // no flush
+  EXPECT_EQ(manager_calls(LO_MANAGER_SLOT_DETACH), 0u);
+}
+
+TEST_F(LobjEnable, BodyShapeFromTheDefinition) {
+  const u32 d = get_u32(OBJ + LO_DEFINITION);
+  struct Case {
+    s32 side;
+    f32 reach_b;
+    u32 mask;
+    f32 rz;
+  };
+  for (const Case& k : std::vector<Case>{{0, 0.5f, 1, 3.0f}, {1, 5.0f, 2, 5.0f}, {2, 0.5f, 4, 3.0f}, {-1, 0.5f, 4, 3.0f}}) {
+    SCOPED_TRACE(k.side);
+    put_u32(d + LODEF_SIDE, u32(k.side));
+    put_f32(d + LODEF_REACH_B, k.reach_b);
+    call(0x17a750, OBJ, 0u, 12u);  // switch on
+    const u32 body = get_u32(OBJ + LO_BODY);
+    ASSERT_NE(body, 0u);
+    EXPECT_EQ(get_u32(body + 168), k.mask);
+    EXPECT_EQ(get_u32(OBJ + LO_SWITCH_WORD), 12u);
+    EXPECT_EQ(get_u32(OBJ + LO_SWITCH_VALUE), 0u);
+    call(0x17a750, OBJ, 1u, 30u);  // switch off
+    EXPECT_EQ(get_u32(OBJ + LO_BODY), 0u);
+    EXPECT_EQ(pool384_take(ctx, LO_POOL384), body);
+    pool384_release(ctx, LO_POOL384, body, 0);
+  }
+  // Switching on twice leaves one body out of the pool, not two.
+  call(0x17a750, OBJ, 0u, 0u);
+  call(0x17a750, OBJ, 0u, 0u);
+  EXPECT_NE(pool384_take(ctx, LO_POOL384), 0u);
+  call(0x179620, OBJ);
+  EXPECT_EQ(get_u32(OBJ + LO_BODY), 0u);
+  call(0x17a7e0, OBJ, 0u);  // no definition: no body
+  EXPECT_EQ(get_u32(OBJ + LO_BODY), 0u);
+}
+
+TEST_F(LobjEnable, NameHashKeysTheSequencerReset) {
+  EXPECT_EQ(lobj_name_hash(TEXT + 5), 0u);  // the empty text
+  put_string(TEXT + 0x40, "ab");
+  // h = 0 + 0 + 'a' = 97; h = 97 + (97 << ('b' & 7)) + 'b' = 97 + 388 + 98
+  EXPECT_EQ(lobj_name_hash(TEXT + 0x40), 583u);
+  put_bytes(TEXT + 0x48, {0xff, 0});  // signed characters
+  EXPECT_EQ(lobj_name_hash(TEXT + 0x48), 0xffffffffu);
+}
+
+}  // namespace
+}  // namespace lobj_test

@@ -1,0 +1,166 @@
+// Fixture of the large object's tests: the object core's set-up (base classes, helper pool
+// stand-ins), the large object's table of operations and the model object's table as recorders
+// that answer from the test's settings, placers under the link helpers' nodes, stand-ins that
+// record the calls into code of other subsystems not translated yet, and planters of the data
+// the object reads (definition records, keyed resources, animation resources, pool records).
+#pragma once
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "guest/large_object/large_object.h"
+#include "guest/model/model.h"
+#include "guest/pooled_records/softbody.h"
+#include "guest/startup/startup.h"
+#include "guest/state_handlers/state_handlers.h"
+#include "guest/tables/tables.h"
+#include "guest/tables/table_loader.h"
+#include "tests/guest/script/object_fixture.h"
+
+namespace lobj_test {
+
+using namespace guest;
+using test::Mat4;
+using test::Vec4;
+
+constexpr u32 OBJ = 0x710000, OBJ2 = 0x714000, MODEL = 0x718000, INST = 0x71c000;
+constexpr u32 FN_LO = 0x0e4000, FN_MODEL = 0x0e5000, FN_PLACER = 0x0e6000, FN_REC = 0x0e7000;
+constexpr u32 FN_PART = 0x0eb000, FN_COMPONENT_RUNNER = 0x0ec000;
+constexpr u32 PLACER_VT = 0x5a4000, SLOTS = 128;
+constexpr u32 BASE_RUNNER_TABLE = 0x394cd0, RUNNER_RESET = 0x1aeee0;
+constexpr u32 DEFS = 0x730000, DEFS_IMAGE = 0x72f000, DEFS20 = 0x734000, DEFS20_IMAGE = 0x72f100;
+// Scratch records of the tests.
+constexpr u32 OUT = 0x724000, COMPONENT = 0x721000, ENTRY = 0x722000, DEF = 0x723000;
+constexpr u32 RUNNER = 0x720000;
+constexpr u32 ANIM = 0x738000, BONES = 0x73c000, SOCKETS = 0x73d000, TEXT = 0x73f000;
+
+// A call that reached a recorded table operation.
+struct Op {
+  u32 object, slot;
+  u32 a[3];
+  f32 f;
+};
+
+class LobjTest : public script_test::ObjectTest {
+ protected:
+  void SetUp() override {
+    ObjectTest::SetUp();
+    recorders(LO_VTABLE_ADDRESS, FN_LO);
+    recorders(MO_TABLE, FN_MODEL);
+    recorders(PLACER_VT, FN_PLACER);
+    recorders(PREC_VT_704, FN_REC);
+    recorders(LAP_VTABLE, FN_PART);
+    recorders(state_handlers::VT_CONTROLLER_RUNNER, FN_COMPONENT_RUNNER);
+    put_u32(BASE_RUNNER_TABLE + 8, RUNNER_RESET);  // the components' machines start empty
+    for (u32 i = 0; i < 32; ++i) put_u32(script_test::NODES + 0x40 * i, PLACER_VT);
+    for (u32 at : {LO_REC56_INIT, LO_REC56_DETACH, LO_SLOT8_INIT, LO_SLOT8_RESET, LO_CUE_REQUEST,
+                   LO_ST14_SET_WORD432, LO_PARAM_PARSE, LO_PARAM_SET_OWNER, LO_FOLLOWER_INIT,
+                   LO_GLOBAL_ADD, LO_GLOBAL_REMOVE, LO_SMALLCHILD_ENABLE, LO_SMALLCHILD_DISABLE,
+                   LO_SMALLCHILD_SETUP, LO_GO464_START})
+      record(at, 4);
+    // Constructors answer the memory they were given.
+    for (u32 at : {LO_SMALLCHILD_CTOR, LO_GO464_CTOR})
+      record(at, 1, [](GuestContext& c) { reg_set_u32(c, R_V0, reg_u32(c, R_A0)); });
+    // The set-up of an effect object keeps its kind (the third argument after the owner).
+    record(LO_GO464_SETUP, 4, [this](GuestContext& c) {
+      put_u32(reg_u32(c, R_A0) + GO464_KIND, reg_u32(c, R_T0));
+      go464_stack.push_back(get_u32(reg_u32(c, R_SP)));
+    });
+    for (auto [at, value] : {std::pair{LO_NAMEDREC_F108, &named_f108}, {LO_NAMEDREC_F116, &named_f116},
+                             {LO_NAMEDREC_F120, &named_f120}})
+      on_call(at, [this, at, value](GuestContext& c) {
+        calls.push_back({at, {}});
+        c.fpr[0].f = *value;
+      });
+  }
+
+  // Every slot of a table at `table` reaches a recorder at `fn` + slot.
+  void recorders(u32 table, u32 fn, u32 slots = SLOTS) {
+    for (u32 s = 0; s < slots; ++s) {
+      const u32 slot = 4 * s;
+      put_u32(table + slot, fn + slot);
+      on_call(fn + slot, [this, slot](GuestContext& c) {
+        Op op{reg_u32(c, R_A0), slot, {reg_u32(c, R_A1), reg_u32(c, R_A2), reg_u32(c, R_A3)}, c.fpr[12].f};
+        ops.push_back(op);
+        const auto it = answers.find({op.object, slot});
+        reg_set_u32(c, R_V0, it == answers.end() ? 0 : it->second);
+      });
+    }
+  }
+  std::vector<Op> ops_of(u32 object, u32 slot) const {
+    std::vector<Op> v;
+    for (const Op& op : ops)
+      if (op.object == object && op.slot == slot) v.push_back(op);
+    return v;
+  }
+
+  // A constructed large object at `at`, its memory first filled with `fill`.
+  u32 made(u32 at = OBJ, u8 fill = 0) {
+    for (u32 k = 0; k < LO_BYTES; ++k) put_u8(at + k, fill);
+    call(0x169970, at);
+    return at;
+  }
+
+  // The category-0 definition records by name (556 bytes, name at +4) and their category-20
+  // twins (44 bytes).
+  u32 definition(u32 index, const char* name) {
+    put_u32(TABLE0_IMAGE, DEFS_IMAGE);
+    put_u32(DEFS_IMAGE + TIMAGE_ROW_COUNT, index + 1);
+    put_u32(TABLE0_RECORDS, DEFS);
+    put_string(DEFS + 556 * index + 4, name);
+    return DEFS + 556 * index;
+  }
+  u32 definition20(u32 index, const char* name) {
+    put_u32(TABLE20_IMAGE, DEFS20_IMAGE);
+    put_u32(DEFS20_IMAGE + TIMAGE_ROW_COUNT, index + 1);
+    put_u32(TABLE20_RECORDS, DEFS20);
+    put_string(DEFS20 + 44 * index + 4, name);
+    return DEFS20 + 44 * index;
+  }
+  // The keyed directory of `slot` with one record (k1, k2) holding (key, value) entries.
+  u32 keyed_record(u32 slot, s32 k1, s32 k2, const std::vector<std::pair<u32, u32>>& items) {
+    const u32 image = 0x7f0000 + 0x1000 * slot, record = image + 0x100;
+    put_u32(startup::KEY_DIRS + 4 * slot, image);
+    put_words(image + 8, {1, record});
+    put_words(record, {u32(k1), u32(k2), u32(items.size())});
+    for (u32 i = 0; i < items.size(); ++i) put_words(record + 12 + 16 * i, {items[i].first, 0, 0, items[i].second});
+    return record;
+  }
+  // A model object at MODEL whose instance has an animation resource with the index word +20
+  // `kind` and `points` entries in its list 84, bone matrices at BONES and sockets at SOCKETS.
+  u32 model(u32 kind = 0, u32 points = 0) {
+    put_u32(MODEL + MO_VTABLE, MO_TABLE);
+    put_u32(MODEL + MO_INSTANCE, INST);
+    put_u32(INST + MINST_RESOURCE, ANIM);
+    put_u32(INST + MINST_BONE_MATRICES, BONES);
+    put_u32(INST + MINST_SOCKETS, SOCKETS);
+    const u32 skeleton = ANIM + 0x40, index = ANIM + 0x80, list = ANIM + 0x200;
+    put_u32(ANIM + ANIM_RES_SKELETON, skeleton - ANIM);
+    put_u32(skeleton + ANIM_SKEL_INDEX, index - skeleton);
+    put_u32(index + ANIM_INDEX_SOCKET_COUNT, kind);
+    put_u32(index + ANIM_INDEX_ATTACHMENTS, points != 0 ? list - index : 0);
+    put_u32(list, points);
+    for (u32 i = 0; i < points; ++i) put_u32(list + 4 * (1 + i), 0x100 + 0x10 * i);
+    return MODEL;
+  }
+  // The eight kind-1 pool records free, their class's operations recorded.
+  void free_chain_records() {
+    u32 next = 0;
+    for (u32 k = REC704_COUNT; k-- > 0;) {
+      const u32 r = REC704_RECORDS + REC704_BYTES * k;
+      put_u32(r + PREC_VTABLE, PREC_VT_704);
+      put_u32(r + PREC_HANDLE, 0x10000 + k);
+      put_u32(r + PREC_NEXT, next);
+      next = r;
+    }
+    put_u32(REC_FREE_HEADS + 4, next);
+    put_u32(REC_ACTIVE_HEADS + 4, 0);
+  }
+
+  std::vector<Op> ops;
+  std::map<std::pair<u32, u32>, u32> answers;
+  std::vector<u32> go464_stack;
+  f32 named_f108 = 0.0f, named_f116 = 0.0f, named_f120 = 0.0f;
+};
+
+}  // namespace lobj_test
