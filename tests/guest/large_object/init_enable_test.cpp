@@ -127,22 +127,13 @@ TEST_F(LobjInit, AnUnknownNameLoadsZeros) {
 
 // Without its kind's resource the object cannot be made: the line is logged and the thread
 // idles for ever. An alarm ends the wait and shows the logged line.
-void show_log_and_leave(int) {
-  for (u32 i = 0; i < 200; ++i) {
-    const char* line = reinterpret_cast<const char*>(mem_host_ptr(system_test::LOG_SLOTS + 128 * i));
-    [[maybe_unused]] ssize_t w = write(2, line, strnlen(line, 127));
-    w = write(2, "\n", 1);
-  }
-  _exit(3);
-}
-
 TEST_F(LobjInit, AMissingResourceStopsTheThread) {
   brute();
   keyed_record(3, 1, 1, {});
   put_string(LO_MISSING_RESOURCE_FORMAT, "no resource for %s");
   EXPECT_EXIT(
       {
-        std::signal(SIGALRM, show_log_and_leave);
+        std::signal(SIGALRM, system_test::show_log_and_leave);
         alarm(1);
         init();
         _exit(0);

@@ -410,15 +410,6 @@ TEST_F(LevelPack, WithoutALevelRecordTheEffectsGetTheDefaultCapacity) {
 
 // A directory that cannot be built stops the game: the message is logged and the load idles for
 // ever (the rest of the machine keeps running). An alarm ends the wait and shows the log's line.
-void show_log_and_leave(int) {
-  for (u32 i = 0; i < 200; ++i) {
-    const char* line = reinterpret_cast<const char*>(mem_host_ptr(system_test::LOG_SLOTS + 128 * i));
-    [[maybe_unused]] ssize_t w = write(2, line, strnlen(line, 127));
-    w = write(2, "\n", 1);
-  }
-  _exit(3);
-}
-
 TEST_F(LevelPack, ADirectoryThatCannotBeBuiltStopsTheGame) {
   level_files(false);
   std::vector<u8> dir = directory_image(groups());
@@ -427,7 +418,7 @@ TEST_F(LevelPack, ADirectoryThatCannotBeBuiltStopsTheGame) {
   put_string(PATH, "LEVELS/L01.PAK");
   EXPECT_EXIT(
       {
-        std::signal(SIGALRM, show_log_and_leave);
+        std::signal(SIGALRM, system_test::show_log_and_leave);
         guest::log_clear(ctx);
         put_string(gs::FMT_LEVEL_LOAD, "");
         alarm(1);

@@ -2,6 +2,8 @@
 // the log ring's line slots as text.
 #pragma once
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +28,17 @@ constexpr u32 LOG_VISIBLE = LOG_RING + 32, LOG_LINE_HEIGHT = LOG_RING + 40;
 constexpr u32 LOG_PROGRESS = LOG_RING + 44, LOG_BLINK = LOG_RING + 48;
 constexpr u32 LOG_TOP_MARGIN = LOG_RING + 52, LOG_BOTTOM_MARGIN = LOG_RING + 56;
 constexpr u32 LOG_NESTING = LOG_RING + 60, LOG_SLOTS = LOG_RING + 64;
+
+// A signal handler for death tests of code that idles for ever: writes the log ring's lines to
+// standard error and leaves with status 3.
+inline void show_log_and_leave(int) {
+  for (u32 i = 0; i < 200; ++i) {
+    const char* line = reinterpret_cast<const char*>(mem_host_ptr(LOG_SLOTS + 128 * i));
+    [[maybe_unused]] ssize_t w = write(2, line, strnlen(line, 127));
+    w = write(2, "\n", 1);
+  }
+  _exit(3);
+}
 
 // The kernel library's thread request server, started by its system initialisation.
 constexpr u32 OS_THREAD_REQ_INIT = 0x10a0b8, OS_THREAD_SERVER_ID = 0x3576b0;
