@@ -37,6 +37,10 @@ constexpr u32 LO_POOL_ID = 2024, LO_SERIAL = 2026, LO_DAMAGE_FACTOR = 2040, LO_E
 constexpr u32 LO_IMMUNITY_A = 2068, LO_REACTION_MASK = 2092;
 constexpr u32 LO_HANDLE_COUNT = 2100, LO_HANDLES = 2104, LO_SYNCED_POSITION = 2128;
 constexpr u32 LO_INPUT_HOLDERS = 2144, LO_STREAK_ATTACKER = 2148, LO_STREAK_TIME = 2152;
+constexpr u32 LO_REACTION_LEFT = 2156, LO_REACTION_INTERVAL = 2160, LO_REACTION_DAMAGE = 2164;
+constexpr u32 LO_REACTION_JITTER = 2168, LO_REACTION_EFFECT = 2172, LO_REACTION_SINCE = 2176;
+constexpr u32 LO_REACTION_SOURCE = 2180;
+constexpr u32 LO_EVENT158_VECTOR = 1952, LO_EVENT159_VECTOR = 1968;
 constexpr u32 LO_REACTION_HANDLES = 2184, LO_SECOND_CLOCK = 2204, LO_LINKED = 2212;
 constexpr u32 LO_RANK = 2216, LO_DEF_F472 = 2220, LO_STAGGER = 2224, LO_ATTACH_TIMER = 2228;
 constexpr u32 LO_SPAWN_TIMER = 2232, LO_PAIR_COUNT = 2244, LO_OWNER = 2264, LO_SWITCH_VALUE = 2268;
@@ -59,12 +63,21 @@ constexpr u32 LO_SLOT_MATRIX_CHANGED = 12, LO_SLOT_INIT_56 = 56, LO_SLOT_IS_ENAB
 constexpr u32 LO_SLOT_RESOURCE = 104, LO_SLOT_DISABLE_A = 200, LO_SLOT_DISABLE_B = 204;
 constexpr u32 LO_SLOT_RAISE = 216, LO_SLOT_FIRED = 220, LO_SLOT_BASIC_STEP = 228;
 constexpr u32 LO_SLOT_INIT_264 = 264, LO_SLOT_RESTORE = 396, LO_SLOT_COMPONENT_DRIVEN = 416;
+constexpr u32 LO_SLOT_RECEIVE = 32, LO_SLOT_ATTACH_ENABLE = 60, LO_SLOT_ATTACH_DISABLE = 64;
+constexpr u32 LO_SLOT_ATTACH_ITEM = 44;
+constexpr u32 LO_SLOT_REACTION_HIT = 152, LO_SLOT_AMOUNT_APPLY = 176, LO_SLOT_CHANNEL_TARGET = 184;
+constexpr u32 LO_SLOT_CONDITION = 224, LO_SLOT_AMOUNT = 356, LO_SLOT_HELD_VALUE = 396;
+constexpr u32 LO_SLOT_HELD_QUERY = 404, LO_SLOT_HELD_ACTION = 408, LO_SLOT_TIMELINE = 424;
+constexpr u32 LO_SLOT_LATE_STEP = 452, LO_SLOT_FALL_OUT = 488;
 
 // Definition record (category 0, 556 bytes) fields.
 constexpr u32 LODEF_HEALTH = 48, LODEF_COUNTER = 52, LODEF_RADIUS = 136, LODEF_BODY_RADIUS = 140;
 constexpr u32 LODEF_HEIGHT = 144, LODEF_REACH_A = 148, LODEF_REACH_B = 152, LODEF_SIDE = 184;
 constexpr u32 LODEF_F204 = 204, LODEF_F208 = 208, LODEF_F212 = 212, LODEF_F216 = 216;
 constexpr u32 LODEF_MODE = 220, LODEF_F232 = 232, LODEF_F252 = 252, LODEF_MASK = 384;
+constexpr u32 LODEF_AMOUNT = 328, LODEF_SOUND_BANK = 396, LODEF_SOUND_EVENT = 400;
+constexpr u32 LODEF_GROUND_EFFECT = 404, LODEF_TRAIL = 424, LODEF_TRAIL_RATE = 428;
+constexpr u32 LODEF_NO_DISTANCE_FACTOR = 532;
 constexpr u32 LODEF_EFFECT_A = 416, LODEF_EFFECT_B = 420, LODEF_THRESHOLDS = 432;
 constexpr u32 LODEF_RANK_VALUES = 452, LODEF_F472 = 472, LODEF_HEIGHT_OFFSET = 508;
 
@@ -80,10 +93,17 @@ constexpr u32 LO_INIT_VECTOR = 0x39a388, LO_ENABLE_VECTORS = 0x35c4f0, LO_VOLUME
 constexpr u32 LO_LINK_VECTOR = 0x35c550, LO_INIT_FLOAT = 0x39910c;
 constexpr u32 LO_MISSING_RESOURCE_FORMAT = 0x36e910, LO_EVENTS_FULL_FORMAT = 0x36ec70;
 constexpr u32 LO_PART_NAME = 0x36e948, LO_CHILD_NAME = 0x36e960;
+constexpr u32 LO_SOUND_PARAMS = 0x36e970, LO_TRAIL_SWITCH = 0x3998d4, LO_MENU_STATE = 0x5ca930;
+constexpr u32 LO_HITTER_FUNCTION = 0x36ee00, LO_CONTACT_MESSAGE_TABLE = 0x392910;
 // Pools and managers of the world.
 constexpr u32 LO_POOL188 = 0x3a99e0, LO_POOL272 = 0x3a9760, LO_POOL384 = 0x3a9710;
 constexpr u32 LO_MANAGER11 = 0x3a9790, LO_MANAGER12 = 0x5c7210, LO_WORLD_LIST = 0x50ee30;
 constexpr u32 LO_MANAGER_SLOT_ATTACH = 8, LO_MANAGER_SLOT_DETACH = 12;
+
+// ---- Contact message (ObjMessage code 15, 52 bytes) and the contact data it carries ----
+constexpr u32 CMSG_SENDER = 32, CMSG_SIDE = 36, CMSG_AMOUNT = 40, CMSG_DATA = 44, CMSG_FLAGS = 48;
+constexpr u32 CMSG_CODE = 15, CMSG_BYTES = 52, CMSG_BEHIND = 0x400;
+constexpr u32 CONTACT_DATA_FLAGS = 36, CONTACT_DATA_AMOUNT = 40;
 
 // ---- Event list entries ----
 constexpr u32 LO_EVENT_KIND_MASK = 0x7f, LO_EVENT_ID_SHIFT = 7, LO_EVENT_ID_MASK = 0x1ff;
@@ -111,9 +131,12 @@ constexpr u32 LOPARTS_ARRAY = 0, LOPARTS_OWNER = 4, LOPARTS_WORD8 = 8, LOPARTS_W
 constexpr u32 LOPART_BYTES = 176, LOPART_COUNT = 4;
 // The placing helper's operations (second helper's word +4).
 constexpr u32 LO_HELPER_OBJECT = 4, LO_PLACER_SLOT_HANG = 12, LO_PLACER_SLOT_LOCAL = 20;
-constexpr u32 LO_PART_MODEL_LIST = 33;
+constexpr u32 LO_PART_MODEL_LIST = 33, LO_EFFECT_SLOT_ATTACH = 28;
 // Operations of the model object (table at its +0).
 constexpr u32 LO_MODEL_SLOT_MATRIX = 56, LO_MODEL_SLOT_BOX = 60, LO_MODEL_SLOT_PASSIVE = 80;
+constexpr u32 LO_MODEL_SLOT_BUSY = 8, LO_MODEL_SLOT_STEP = 20, LO_MODEL_SLOT_SETTLE = 24;
+constexpr u32 LO_MODEL_SLOT_MODE = 36, LO_MODEL_TRANSLATION = 64;
+constexpr u32 LO_MODE_MOVING = 15, LO_MODE_STANDING = 16;
 
 // Operations of other subsystems not translated here yet (called by guest address).
 constexpr u32 LO_REC56_INIT = 0x2998f0, LO_REC56_DETACH = 0x299b60;
@@ -124,6 +147,10 @@ constexpr u32 LO_PARAM_PARSE = 0x1858a0, LO_PARAM_SET_OWNER = 0x185110, LO_FOLLO
 constexpr u32 LO_GLOBAL_ADD = 0x1690a0, LO_GLOBAL_REMOVE = 0x169140;
 constexpr u32 LO_SMALLCHILD_ENABLE = 0x2c0040, LO_SMALLCHILD_DISABLE = 0x2c0170;
 constexpr u32 LO_SMALLCHILD_CTOR = 0x2bfc80, LO_SMALLCHILD_SETUP = 0x2bfce0;
+constexpr u32 LO_COBJ_READ_INPUT = 0x185170, LO_FOLLOWER_STEP = 0x184dd0, LO_FOLLOWER_RESET = 0x1841e0;
+constexpr u32 LO_MENU_STATE_TEST = 0x2e52b0, LO_GO464_STEP = 0x168330;
+constexpr u32 LO_ST14_ATTACH_TO_OWNER = 0x166240, LO_SLOT8_MIN_ID = 0x165570;
+constexpr u32 LO_ST39_FIRE_CHILDREN = 0x2b8820;
 constexpr u32 LO_GO464_CTOR = 0x168030, LO_GO464_SETUP = 0x168080, LO_GO464_START = 0x168470;
 
 // The object's operation `slot` of its table at +24.
@@ -208,6 +235,24 @@ u32 lobj_component_entry(u32 object);
 void lobj_get_world_matrix(GuestContext& c, u32 out, u32 object);
 void lobj_get_component_matrix(GuestContext& c, u32 object, u32 out);
 u32 lobj_get_def184(GuestContext& c, u32 object);
+// Per-frame update, contact probe, attachments, velocity and fall check.
+void lobj_update(GuestContext& c, u32 object, f32 dt);
+u32 lobj_sound_param_lookup(GuestContext& c, u32 index);
+void lobj_reaction_stop(GuestContext& c, u32 object);
+u32 lobj_slot_levels_full(GuestContext& c);
+void lobj_contact_probe(GuestContext& c, u32 object);
+// Fills the contact message (code 15) `object` sends `receiver` about its contact data.
+void lobj_contact_message(u32 message, u32 object, u32 data, u32 receiver);
+void lobj_attachment_step(GuestContext& c, u32 object, f32 dt);
+void lobj_attachments_release(GuestContext& c, u32 object);
+void lobj_track_velocity(GuestContext& c, u32 object, f32 dt);
+void lobj_fall_check(GuestContext& c, u32 object, f32 dt);
+void lobj_timeline_fire(GuestContext& c, u32 object);
+void lobj_set_flag494_bit5(GuestContext& c, u32 object, u32 v);
+void lobj_set_flag494_bit6(GuestContext& c, u32 object, u32 v);
+s32 lobj_attachment_index(GuestContext& c, u32 object, u32 attachment);
+void lobj_attachment_set(GuestContext& c, u32 object, u32 slot, u32 attachment, u32 list);
+void lobj_script_call_by_key(GuestContext& c, u32 object, f32 t);
 // Level and vitality record.
 f32 lobj_level_get(GuestContext& c, u32 record);
 void lobj_level_set(GuestContext& c, u32 record, f32 level);

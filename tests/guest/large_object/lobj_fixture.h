@@ -56,8 +56,11 @@ class LobjTest : public script_test::ObjectTest {
     for (u32 at : {LO_REC56_INIT, LO_REC56_DETACH, LO_SLOT8_INIT, LO_SLOT8_RESET, LO_CUE_REQUEST,
                    LO_ST14_SET_WORD432, LO_PARAM_PARSE, LO_PARAM_SET_OWNER, LO_FOLLOWER_INIT,
                    LO_GLOBAL_ADD, LO_GLOBAL_REMOVE, LO_SMALLCHILD_ENABLE, LO_SMALLCHILD_DISABLE,
-                   LO_SMALLCHILD_SETUP, LO_GO464_START})
+                   LO_SMALLCHILD_SETUP, LO_GO464_START, LO_COBJ_READ_INPUT, LO_FOLLOWER_STEP,
+                   LO_FOLLOWER_RESET, LO_GO464_STEP, LO_ST14_ATTACH_TO_OWNER, LO_ST39_FIRE_CHILDREN})
       record(at, 4);
+    record(LO_MENU_STATE_TEST, 1, [this](GuestContext& c) { reg_set_u32(c, R_V0, menu_state); });
+    record(LO_SLOT8_MIN_ID, 1, [this](GuestContext& c) { reg_set_u32(c, R_V0, u32(min_hitter)); });
     // Constructors answer the memory they were given.
     for (u32 at : {LO_SMALLCHILD_CTOR, LO_GO464_CTOR})
       record(at, 1, [](GuestContext& c) { reg_set_u32(c, R_V0, reg_u32(c, R_A0)); });
@@ -160,6 +163,8 @@ class LobjTest : public script_test::ObjectTest {
   std::vector<Op> ops;
   std::map<std::pair<u32, u32>, u32> answers;
   std::vector<u32> go464_stack;
+  u32 menu_state = 0;
+  s32 min_hitter = -1;
   f32 named_f108 = 0.0f, named_f116 = 0.0f, named_f120 = 0.0f;
 };
 

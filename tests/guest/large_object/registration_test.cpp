@@ -4,6 +4,7 @@
 
 #include "guest/draw_methods/draw_items.h"
 #include "guest/script/script.h"
+#include "guest/world/world.h"
 #include "tests/guest/large_object/lobj_fixture.h"
 
 namespace lobj_test {
@@ -191,6 +192,51 @@ TEST_F(LobjRegistration, EveryEntryIsReachedThroughPs2Call) {
          put_u32(OUT + LO_TARGET_LINK_OBJECT, OBJ2);
          EXPECT_EQ(call<u32>(a, OBJ), OBJ2);
        }},
+      // Per-frame update and its neighbours.
+      {0x177580, [&](u32 a) {
+         put_u32(OBJ + LO_MODEL, model());
+         put_u32(OBJ + LO_DEFINITION, DEF);
+         put_u8(OBJ + LO_F488, LO_F488_SUSPENDED);
+         call(a, OBJ, 0.5f);
+         EXPECT_EQ(get_u8(OBJ + LO_F495) & 0x10, 0x10);
+       }},
+      {0x16c890, [&](u32 a) { put_u32(LO_SOUND_PARAMS + 8, 77); EXPECT_EQ(call<u32>(a, 2u), 77u); }},
+      {0x172070, [&](u32 a) { put_u8(OBJ + LO_F489, 0x80); call(a, OBJ); EXPECT_EQ(get_u8(OBJ + LO_F489), 0); }},
+      {0x17ae30, [&](u32 a) { EXPECT_EQ(call<u32>(a, 0u), 0u); }},
+      {0x178c20, [&](u32 a) { call(a, OBJ); EXPECT_TRUE(ops.empty()); }},
+      {0x178420, [&](u32 a) {
+         put_f32(OBJ + LO_ATTACH_TIMER, 0.25f);
+         put_u32(OBJ + LO_MODEL, model());
+         call(a, OBJ, 0.5f);
+         EXPECT_EQ(get_f32(OBJ + LO_ATTACH_TIMER), -0.25f);
+       }},
+      {0x176270, [&](u32 a) {
+         put_u32(OBJ + LO_ATTACHMENTS, OBJ2);
+         call(a, OBJ);
+         EXPECT_EQ(calls_to(LO_ST14_SET_WORD432).at(0).a[0], OBJ2);
+       }},
+      {0x178840, [&](u32 a) {
+         put_u32(OBJ + LO_MODEL, model());
+         put_u32(OBJ + LO_DEFINITION, DEF);
+         put_u8(DEF + LODEF_NO_DISTANCE_FACTOR, 1);
+         put_u8(OBJ + LO_F495, 0x10);
+         put_f32(OBJ + LO_POSITION, 1.0f);
+         call(a, OBJ, 0.5f);
+         EXPECT_EQ(get_f32(OBJ + LO_VELOCITY), 2.0f);
+       }},
+      {0x178540, [&](u32 a) {
+         put_u8(OBJ + LO_F495, 0x10);
+         put_u32(WORLD_DRIVER_STATES, WORLD_DRIVER_PRESENT);
+         put_u16(OBJ + LO_EVENT92, 3);
+         call(a, OBJ, 0.5f);
+         EXPECT_EQ(get_u16(OBJ + LO_EVENT92), 0);
+       }},
+      {0x178310, [&](u32 a) { call(a, OBJ); EXPECT_EQ(ops_of(OBJ, LO_SLOT_TIMELINE).size(), 1u); }},
+      {0x178ae0, [&](u32 a) { call(a, OBJ, OUT); EXPECT_EQ(get_u8(OBJ + LO_F494) & 0x20, 0x20); }},
+      {0x178b10, [&](u32 a) { call(a, OBJ, OUT); EXPECT_EQ(get_u8(OBJ + LO_F494) & 0x40, 0x40); }},
+      {0x178be0, [&](u32 a) { put_u32(OBJ + LO_ATTACHMENTS + 8, OBJ2); EXPECT_EQ(call<s32>(a, OBJ, OBJ2), 2); }},
+      {0x1790b0, [&](u32 a) { call(a, OBJ, 5u, 0u, 0u); EXPECT_EQ(get_u32(OBJ + LO_ATTACHMENTS + 20), 0u); }},
+      {0x179170, [&](u32 a) { call(a, OBJ, 2.0f); EXPECT_EQ(get_f32(OBJ + LO_EVENT147), 2.0f); }},
       // Matrices and the side value.
       {0x16c9c0, [&](u32 a) {
          put_u32(OBJ + LO_MODEL, model(1));
@@ -223,7 +269,7 @@ TEST_F(LobjRegistration, EveryEntryIsReachedThroughPs2Call) {
     calls.clear();
     e.check(e.address);
   }
-  EXPECT_EQ(entries.size(), 65u);
+  EXPECT_EQ(entries.size(), 80u);
 }
 
 }  // namespace
