@@ -48,6 +48,7 @@ constexpr u32 LO_SWITCH_WORD = 2272, LO_WORD2276 = 2276, LO_F2280 = 2280, LO_GLO
 constexpr u32 LO_PENDING_LINK = 2308, LO_HANDLE_FLAG = 2312, LO_VOLUME_BYTE = 2313;
 constexpr u32 LO_WORD2316 = 2316, LO_FADE_CLOCK = 2320, LO_MODEL_STEP = 2324;
 constexpr u32 LO_MARKER_TIMER = 2328, LO_F2332 = 2332, LO_WORD2336 = 2336, LO_EVENT147 = 2340;
+constexpr u32 LO_VOLUME_VECTOR = 2112, LO_WORD456 = 456, LO_F4492 = 4492;
 constexpr u32 LO_BYTE2344 = 2344, LO_WORD2348 = 2348, LO_HIT_FLAGS = 2352, LO_HIT_IMMUNITY = 2356;
 // Flag bytes +488..+495: byte and bit.
 constexpr u32 LO_F488 = 488, LO_F489 = 489, LO_F490 = 490, LO_F491 = 491, LO_F492 = 492;
@@ -69,6 +70,8 @@ constexpr u32 LO_SLOT_REACTION_HIT = 152, LO_SLOT_AMOUNT_APPLY = 176, LO_SLOT_CH
 constexpr u32 LO_SLOT_CONDITION = 224, LO_SLOT_AMOUNT = 356, LO_SLOT_HELD_VALUE = 396;
 constexpr u32 LO_SLOT_HELD_QUERY = 404, LO_SLOT_HELD_ACTION = 408, LO_SLOT_TIMELINE = 424;
 constexpr u32 LO_SLOT_LATE_STEP = 452, LO_SLOT_FALL_OUT = 488;
+constexpr u32 LO_SLOT_DETACH = 20, LO_SLOT_END = 40, LO_SLOT_RELEASE = 8, LO_SLOT_ATTACH_POINT = 28;
+constexpr u32 LO_SLOT_ATTACHMENTS_FIRST = 192, LO_MODEL_SLOT_END = 16, LO_HELPER_SLOT_VISIT = 28;
 
 // Definition record (category 0, 556 bytes) fields.
 constexpr u32 LODEF_HEALTH = 48, LODEF_COUNTER = 52, LODEF_RADIUS = 136, LODEF_BODY_RADIUS = 140;
@@ -95,6 +98,8 @@ constexpr u32 LO_MISSING_RESOURCE_FORMAT = 0x36e910, LO_EVENTS_FULL_FORMAT = 0x3
 constexpr u32 LO_PART_NAME = 0x36e948, LO_CHILD_NAME = 0x36e960;
 constexpr u32 LO_SOUND_PARAMS = 0x36e970, LO_TRAIL_SWITCH = 0x3998d4, LO_MENU_STATE = 0x5ca930;
 constexpr u32 LO_HITTER_FUNCTION = 0x36ee00, LO_CONTACT_MESSAGE_TABLE = 0x392910;
+constexpr u32 LO_RELATED_FUNCTION = 0x36ebf0, LO_LAST_FUNCTION = 0x36ec00;
+constexpr u32 LO_VISIT_FUNCTOR_A = 0x393c20, LO_VISIT_FUNCTOR_B = 0x393c10;
 // Pools and managers of the world.
 constexpr u32 LO_POOL188 = 0x3a99e0, LO_POOL272 = 0x3a9760, LO_POOL384 = 0x3a9710;
 constexpr u32 LO_MANAGER11 = 0x3a9790, LO_MANAGER12 = 0x5c7210, LO_WORLD_LIST = 0x50ee30;
@@ -137,6 +142,7 @@ constexpr u32 LO_MODEL_SLOT_MATRIX = 56, LO_MODEL_SLOT_BOX = 60, LO_MODEL_SLOT_P
 constexpr u32 LO_MODEL_SLOT_BUSY = 8, LO_MODEL_SLOT_STEP = 20, LO_MODEL_SLOT_SETTLE = 24;
 constexpr u32 LO_MODEL_SLOT_MODE = 36, LO_MODEL_TRANSLATION = 64;
 constexpr u32 LO_MODE_MOVING = 15, LO_MODE_STANDING = 16;
+constexpr u32 LO_MODEL_WORD96 = 96, LO_MODEL_ANIM_SETS = 2348, LO_MODEL_ANIM_SET_INDEX = 2364;
 
 // Operations of other subsystems not translated here yet (called by guest address).
 constexpr u32 LO_REC56_INIT = 0x2998f0, LO_REC56_DETACH = 0x299b60;
@@ -150,8 +156,15 @@ constexpr u32 LO_SMALLCHILD_CTOR = 0x2bfc80, LO_SMALLCHILD_SETUP = 0x2bfce0;
 constexpr u32 LO_COBJ_READ_INPUT = 0x185170, LO_FOLLOWER_STEP = 0x184dd0, LO_FOLLOWER_RESET = 0x1841e0;
 constexpr u32 LO_MENU_STATE_TEST = 0x2e52b0, LO_GO464_STEP = 0x168330;
 constexpr u32 LO_ST14_ATTACH_TO_OWNER = 0x166240, LO_SLOT8_MIN_ID = 0x165570;
-constexpr u32 LO_ST39_FIRE_CHILDREN = 0x2b8820;
+constexpr u32 LO_ST39_FIRE_CHILDREN = 0x2b8820, LO_PENDING_REMOVE = 0x169250;
+constexpr u32 LO_ST14_DEACTIVATE = 0x166490, LO_ST14_RELEASE_DRAW_SLOT = 0x166670;
+constexpr u32 LO_ST14_MARK596 = 0x1664d0, LO_ST14_MARK600 = 0x1666c0, LO_ST06_SET_BYTE4828 = 0x2b45d0;
 constexpr u32 LO_GO464_CTOR = 0x168030, LO_GO464_SETUP = 0x168080, LO_GO464_START = 0x168470;
+
+// Services of the path controllers, declared here: their header's names clash with the state
+// handlers' that this library also includes.
+u32 objslot_get(GuestContext& c, s32 index);
+void ctrl_target_release(GuestContext& c, u32 set, u32 object);
 
 // The object's operation `slot` of its table at +24.
 u32 lobj_slot(u32 object, u32 slot);
@@ -253,6 +266,28 @@ void lobj_set_flag494_bit6(GuestContext& c, u32 object, u32 v);
 s32 lobj_attachment_index(GuestContext& c, u32 object, u32 attachment);
 void lobj_attachment_set(GuestContext& c, u32 object, u32 slot, u32 attachment, u32 list);
 void lobj_script_call_by_key(GuestContext& c, u32 object, f32 t);
+// Teardown and the helper visits.
+void lobj_teardown(GuestContext& c, u32 object);
+void lobj_attached_parts_release(GuestContext& c, u32 object);
+void lobj_helper_visit_a(GuestContext& c, u32 object);
+void lobj_helper_visit_b(GuestContext& c, u32 object);
+// Model, effect and attachment services.
+void lobj_effect_and_sound(GuestContext& c, u32 object, u32 effect, u32 bank, u32 event, f32 parameter);
+void lobj_copy_anim_set(GuestContext& c, u32 destination, u32 source);
+void lobj_anim_set_push_pop(GuestContext& c, u32 object, u32 n);
+u32 lobj_anim_set_current(GuestContext& c, u32 object);
+void lobj_set_pair2276(GuestContext& c, u32 object, u32 word, f32 value);
+void lobj_set_word456(GuestContext& c, u32 object, u32 word);
+void lobj_set_byte2344(GuestContext& c, u32 object, u32 byte);
+void lobj_clear_flag488_bit2(GuestContext& c, u32 object);
+void lobj_attachments_deactivate(GuestContext& c, u32 object);
+void lobj_attachments_release_slots(GuestContext& c, u32 object);
+void lobj_attachments_mark596(GuestContext& c, u32 object);
+void lobj_attachments_mark600(GuestContext& c, u32 object);
+void lobj_set_volume_vectors(GuestContext& c, u32 object, u32 v1, u32 v2);
+f32 lobj_get_f4492(GuestContext& c, u32 object);
+void lobj_attach(GuestContext& c, u32 object, s32 kind, u32 position, u32 unused, u32 parameter);
+void lobj_attach_finish(GuestContext& c, u32 object, s32 kind);
 // Level and vitality record.
 f32 lobj_level_get(GuestContext& c, u32 record);
 void lobj_level_set(GuestContext& c, u32 record, f32 level);

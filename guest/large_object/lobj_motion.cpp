@@ -10,8 +10,6 @@
 
 namespace guest {
 
-// The camera object of the path controllers (declared here: their header's names clash with ours).
-u32 objslot_get(GuestContext& c, s32 index);
 
 namespace {
 

@@ -57,7 +57,9 @@ class LobjTest : public script_test::ObjectTest {
                    LO_ST14_SET_WORD432, LO_PARAM_PARSE, LO_PARAM_SET_OWNER, LO_FOLLOWER_INIT,
                    LO_GLOBAL_ADD, LO_GLOBAL_REMOVE, LO_SMALLCHILD_ENABLE, LO_SMALLCHILD_DISABLE,
                    LO_SMALLCHILD_SETUP, LO_GO464_START, LO_COBJ_READ_INPUT, LO_FOLLOWER_STEP,
-                   LO_FOLLOWER_RESET, LO_GO464_STEP, LO_ST14_ATTACH_TO_OWNER, LO_ST39_FIRE_CHILDREN})
+                   LO_FOLLOWER_RESET, LO_GO464_STEP, LO_ST14_ATTACH_TO_OWNER, LO_ST39_FIRE_CHILDREN,
+                   LO_PENDING_REMOVE, LO_ST14_DEACTIVATE, LO_ST14_RELEASE_DRAW_SLOT, LO_ST14_MARK596,
+                   LO_ST14_MARK600, LO_ST06_SET_BYTE4828})
       record(at, 4);
     record(LO_MENU_STATE_TEST, 1, [this](GuestContext& c) { reg_set_u32(c, R_V0, menu_state); });
     record(LO_SLOT8_MIN_ID, 1, [this](GuestContext& c) { reg_set_u32(c, R_V0, u32(min_hitter)); });

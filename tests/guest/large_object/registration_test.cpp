@@ -1,5 +1,6 @@
 // Every guest entry of the large object library is in the function table and does its own work
 // when reached through ps2_call.
+#include <algorithm>
 #include <functional>
 
 #include "guest/draw_methods/draw_items.h"
@@ -29,6 +30,16 @@ class LobjRegistration : public LobjTest {
     put_u32(OBJ + LO_EVENT_COUNT, n + 1);
   }
   u32 fired() { return u32(ops_of(OBJ, LO_SLOT_FIRED).size()); }
+  // The helper takes every functor at once.
+  void answers_all_visits() {
+    on_call(FN_PLACER + LO_HELPER_SLOT_VISIT, [this](GuestContext& c) {
+      ops.push_back({reg_u32(c, R_A0), LO_HELPER_SLOT_VISIT, {}, 0});
+      reg_set_u32(c, R_V0, 1);
+    });
+  }
+  u32 visits() {
+    return u32(std::count_if(ops.begin(), ops.end(), [](const Op& op) { return op.slot == LO_HELPER_SLOT_VISIT; }));
+  }
 };
 
 TEST_F(LobjRegistration, EveryEntryIsReachedThroughPs2Call) {
@@ -237,6 +248,55 @@ TEST_F(LobjRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x178be0, [&](u32 a) { put_u32(OBJ + LO_ATTACHMENTS + 8, OBJ2); EXPECT_EQ(call<s32>(a, OBJ, OBJ2), 2); }},
       {0x1790b0, [&](u32 a) { call(a, OBJ, 5u, 0u, 0u); EXPECT_EQ(get_u32(OBJ + LO_ATTACHMENTS + 20), 0u); }},
       {0x179170, [&](u32 a) { call(a, OBJ, 2.0f); EXPECT_EQ(get_f32(OBJ + LO_EVENT147), 2.0f); }},
+      // Teardown and services.
+      {0x171910, [&](u32 a) {
+         answers_all_visits();
+         put_u32(OBJ + LO_MODEL, model());
+         put_u32(OBJ + SCRIPTABLE_INSTANCE, 0);
+         call(a, OBJ);
+         EXPECT_EQ(ops_of(OBJ, LO_SLOT_END).size(), 1u);
+       }},
+      {0x171890, [&](u32 a) {
+         put_u8(OBJ + LO_F491, 0x20);
+         put_u32(OBJ + LO_ATTACHED_PARTS, REG_PART);
+         put_u32(REG_PART + LO_VTABLE, LAP_VTABLE);
+         call(a, OBJ);
+         EXPECT_EQ(ops_of(REG_PART, LO_SLOT_RELEASE).size(), 1u);
+       }},
+      {0x173f00, [&](u32 a) { answers_all_visits(); call(a, OBJ); EXPECT_EQ(visits(), 1u); }},
+      {0x173f60, [&](u32 a) { answers_all_visits(); call(a, OBJ); EXPECT_EQ(visits(), 1u); }},
+      {0x1728e0, [&](u32 a) { answers_all_visits(); put_u32(OBJ + LO_MODEL, model()); call(a, OBJ, 0u, 0u, 0u, 1.0f); EXPECT_EQ(visits(), 1u); }},
+      {0x1729c0, [&](u32 a) {
+         put_u32(OBJ + LO_MODEL, model());
+         put_u32(OBJ2 + LO_MODEL, MODEL + 0x1000);
+         put_u32(MODEL + LO_MODEL_ANIM_SET_INDEX, 2);
+         call(a, OBJ2, OBJ);
+         EXPECT_EQ(get_u32(MODEL + 0x1000 + LO_MODEL_ANIM_SET_INDEX), 2u);
+       }},
+      {0x172a10, [&](u32 a) { put_u32(OBJ + LO_MODEL, model()); call(a, OBJ, 3u); EXPECT_EQ(get_u32(MODEL + LO_MODEL_ANIM_SETS + 4), 2u); }},
+      {0x172a50, [&](u32 a) { put_u32(OBJ + LO_MODEL, model()); put_u32(MODEL + LO_MODEL_ANIM_SETS, 6); EXPECT_EQ(call<u32>(a, OBJ), 6u); }},
+      {0x172a60, [&](u32 a) { call(a, OBJ, 5u, 0.5f); EXPECT_EQ(get_f32(OBJ + LO_F2280), 0.5f); }},
+      {0x173da0, [&](u32 a) { call(a, OBJ, 8u); EXPECT_EQ(get_u32(OBJ + LO_WORD456), 8u); }},
+      {0x173db0, [&](u32 a) { call(a, OBJ, 0x102u); EXPECT_EQ(get_u8(OBJ + LO_BYTE2344), 2); }},
+      {0x174020, [&](u32 a) { put_u8(OBJ + LO_F488, 0x0f); call(a, OBJ); EXPECT_EQ(get_u8(OBJ + LO_F488), 0x0b); }},
+      {0x173fc0, [&](u32 a) { call(a, OBJ); EXPECT_EQ(ops_of(OBJ, LO_SLOT_ATTACHMENTS_FIRST).size(), 1u); }},
+      {0x174040, [&](u32 a) { put_u32(OBJ + LO_ATTACHMENTS, OBJ2); call(a, OBJ); EXPECT_EQ(calls_to(LO_ST14_RELEASE_DRAW_SLOT).size(), 1u); }},
+      {0x1740a0, [&](u32 a) { put_u32(OBJ + LO_ATTACHMENTS, OBJ2); call(a, OBJ); EXPECT_EQ(calls_to(LO_ST14_MARK596).size(), 1u); }},
+      {0x174100, [&](u32 a) { put_u32(OBJ + LO_ATTACHMENTS, OBJ2); call(a, OBJ); EXPECT_EQ(calls_to(LO_ST14_MARK600).size(), 1u); }},
+      {0x1748f0, [&](u32 a) {
+         put_u32(OBJ + LO_VOLUME, 0);
+         put_f32(OUT, 3.0f);
+         call(a, OBJ, OUT, OUT);
+         EXPECT_EQ(get_f32(OBJ + LO_VOLUME_VECTOR), 0.0f);  // no volume: nothing
+       }},
+      {0x175b90, [&](u32 a) { put_f32(OBJ + LO_F4492, 4.5f); EXPECT_EQ(call<f32>(a, OBJ), 4.5f); }},
+      {0x175f70, [&](u32 a) {
+         put_u8(startup::G_ATT_READY, 1);  // ready, but no node free
+         ps2_invoke<void>(ctx, a, OBJ, 4u, OUT, OUT, 9u);
+         EXPECT_EQ(calls_to(0x19a1c0).size(), 0u);
+         EXPECT_TRUE(ops.empty());
+       }},
+      {0x175fc0, [&](u32 a) { call(a, OBJ, 4u); EXPECT_TRUE(ops.empty()); }},
       // Matrices and the side value.
       {0x16c9c0, [&](u32 a) {
          put_u32(OBJ + LO_MODEL, model(1));
@@ -269,7 +329,7 @@ TEST_F(LobjRegistration, EveryEntryIsReachedThroughPs2Call) {
     calls.clear();
     e.check(e.address);
   }
-  EXPECT_EQ(entries.size(), 80u);
+  EXPECT_EQ(entries.size(), 100u);
 }
 
 }  // namespace
