@@ -94,6 +94,8 @@ void state_set_w08(GuestContext& c, u32 self, s32 value);
 void state_set_pair10(GuestContext& c, u32 self, s32 index, s32 value);
 s32 state_get_pair10(GuestContext& c, u32 self, s32 index);
 s32 state_find_pair10(GuestContext& c, u32 self, s32 value);
+void state_set_w84(GuestContext& c, u32 self, s32 value);
+void state_set_w88(GuestContext& c, u32 self, s32 value);
 u32 state_test_flags(GuestContext& c, u32 self, u32 mask);
 void state_change_flags(GuestContext& c, u32 self, u32 mask, u32 set);
 u32 state_wide_mode_allowed(GuestContext& c);
