@@ -7,8 +7,8 @@
 #include "guest/front_end/game_modes.h"
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
-#include "guest/platform/libc.h"
 #include "guest/render/render.h"
+#include "guest/script/pack_paths.h"
 #include "guest/script/script.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
@@ -263,16 +263,7 @@ u32 flow_load_data(GuestContext& c, u32 flow) {
     // language's and the video standard's directories. Both buffers hold at most 256 bytes.
     GuestFrame f(c, 2 * BF_PATH_BYTES);
     const u32 dir = f.at(0), path = f.at(BF_PATH_BYTES);
-    memset(c, dir, 0, BF_PATH_BYTES);
-    u32 sep = strrchr(c, BF_COMMON_FILE, '\\');
-    if (sep == 0) sep = strrchr(c, BF_COMMON_FILE, '/');
-    u32 file = BF_COMMON_FILE;
-    if (sep != 0) {
-      strncpy(c, dir, BF_COMMON_FILE, std::min(sep - BF_COMMON_FILE + 1, BF_PATH_BYTES - 1));
-      file = sep + 1;
-    }
-    snprintf_args(c, path, BF_PATH_BYTES, BF_LOCAL_PATH_FMT,
-                  {dir, sys_mode_field20(c), select_record_by_flag(c), file});
+    pack_local_path(c, BF_COMMON_FILE, BF_LOCAL_PATH_FMT, dir, path, BF_PATH_BYTES);
     const u32 block2 = heap_alloc_aligned(c, BF_LOAD_BYTES, BF_LOAD_ALIGN);
     op_start_and_poll(c, flow + BF_PACK_LOCAL, BF_LOAD_BYTES, block2, path, 1);
   }

@@ -250,6 +250,51 @@ TEST_F(BootFlow, RegionMenuRowsAndChoice) {
   EXPECT_EQ(word(FLOW + GMODE_NEXT), GMODE_BOOT);
 }
 
+TEST_F(BootFlow, RegionRowsAreFramedInPlace) {
+  // A 448-line display: rows from y = 64; the current row (the first) gets the highlight frame
+  // at 192..280 x 70..131, every row its box at 194..278 x (y + 8)..(y + 65).
+  put_u8(DISP_VIDEO_STANDARD, 1);
+  regions(5, {11, 12, 13, 14, 15});
+  call<void>(REGION_MENU, FLOW);
+  widget_ready(1);
+  flow_state(BF_REGION, GMODE_SHOWN);
+  test::gif_rec = {};
+  begin(render_test::VIF1);
+  call<u32>(REGION_STEP, FLOW, 0.01f);
+  run_vif1();
+  const auto v = draw2d_test::corners(writes());
+  auto rect_count = [&v](u32 x0, u32 y0, u32 x1, u32 y1) {
+    size_t n = 0;
+    for (size_t i = 0; i + 1 < v.size(); ++i)
+      n += v[i].x == x0 && v[i].y == y0 && v[i + 1].x == x1 && v[i + 1].y == y1;
+    return n;
+  };
+  EXPECT_EQ(rect_count(192, 70, 280, 131), 1u);
+  for (u32 row = 0; row < 5; ++row) {
+    SCOPED_TRACE(row);
+    const u32 y = 64 + 64 * row;
+    EXPECT_EQ(rect_count(194, y + 8, 278, y + 65), 1u);
+    if (row > 0) {
+      EXPECT_EQ(rect_count(192, y + 6, 280, y + 67), 0u);
+    }
+  }
+}
+
+TEST_F(BootFlow, StateCaseOutsideTheRoutineIsCalled) {
+  // A state whose case word leads elsewhere: that code runs with the flow and the frame time,
+  // and its result is the update's.
+  constexpr u32 ELSEWHERE = 0x5bf100;
+  put_u32(BF_STATE_TABLE + 4 * 3, ELSEWHERE);
+  u32 seen = 0;
+  on_call(ELSEWHERE, [&seen](GuestContext& c) {
+    seen = reg_u32(c, R_A0);
+    reg_set_u32(c, R_V0, 7);
+  });
+  flow_state(3);
+  EXPECT_EQ(call<u32>(UPDATE, FLOW), 7u);
+  EXPECT_EQ(seen, FLOW);
+}
+
 TEST_F(BootFlow, RegionImageIsDrawnWithItsTexture) {
   // The image record of index 3 holds a Surface; drawing it takes and gives back one use.
   constexpr u32 IMAGE_RECORD = 0x5be000;

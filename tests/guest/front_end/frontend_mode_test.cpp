@@ -196,6 +196,24 @@ TEST_F(FrontEnd, IdleClockStartsTheAttractFadeAtTheLimit) {
   EXPECT_EQ(menu_count(FEMENU_DRAW), 0u);
 }
 
+TEST_F(FrontEnd, FrameInTheMovieStateStepsTheMovie) {
+  // The movie state's frame runs the sequence instead of the menus (here its last sub-state,
+  // which hands back to the menus).
+  menus(FEM_MOVIE, 0, 3.0f);
+  put_u32(FRONT + FEM_MOVIE_STATE, u32(FEM_MOVIE_RETURN));
+  put_u8(FE_MOVIE_REQUEST, 1);
+  EXPECT_EQ(call<u32>(UPDATE, FRONT), 0u);
+  EXPECT_EQ(state(), FEM_MENUS);
+  EXPECT_EQ(get_u8(FE_MOVIE_REQUEST), 0);
+  EXPECT_EQ(get_f32(FRONT + FEM_IDLE), 3.0f);  // left as it was
+  EXPECT_EQ(menu_count(FEMENU_UPDATE) + menu_count(FEMENU_DRAW), 0u);
+  // The leaving state completes in the frame whose fade step settles at 0 (4 -> 5 -> 0).
+  menus(FEM_LEAVING, 4, 0.0f);
+  EXPECT_EQ(call<u32>(UPDATE, FRONT), 0u);
+  EXPECT_EQ(fade(), 5);
+  EXPECT_EQ(call<u32>(UPDATE, FRONT), 1u);
+}
+
 TEST_F(FrontEnd, FinalChoiceGivesTheNextMode) {
   struct Case {
     s32 choice, outcome, next;
