@@ -321,4 +321,10 @@ void save_title_convert(GuestContext& c, u32 source, u32 destination);
 void save_icon_set_title(GuestContext& c, u32 part1, u32 part2);
 void save_mc_init(GuestContext& c, u32 dir, u32 part1, u32 part2);
 
+// ---- what the boot flow and the front-end mode read and set ----
+s32 state_get_w5c(GuestContext& c, u32 self);
+f32 state_get_f64(GuestContext& c, u32 self);
+void state_set_b90(GuestContext& c, u32 self, u32 value);
+u32 mcflow_get_name(GuestContext& c);
+
 }  // namespace guest

@@ -11,6 +11,8 @@
 #include <bit>
 
 #include "guest/math/math.h"
+#include "guest/platform/libc.h"
+#include "guest/script/pack_paths.h"
 #include "guest/script/script_internal.h"
 #include "runtime/host/diag.h"
 
@@ -349,5 +351,21 @@ u32 routine_library_load_hook(GuestContext& c, u32 resource) {
   return 1;
 }
 GUEST_FUNCTION(routine_library_load_hook, 0x24f4d0)
+
+void pack_local_path(GuestContext& c, u32 path, u32 format, u32 dir, u32 out, u32 bytes) {
+  memset(c, dir, 0, bytes);
+  u32 split = strrchr(c, path, '\\');
+  if (split == 0) split = strrchr(c, path, '/');
+  u32 file = path;
+  if (split != 0) {
+    // The directory part keeps its separator; a longer one than the buffer holds is cut.
+    const u32 length = split + 1 - path;
+    strncpy(c, dir, path, length < bytes - 1 ? length : bytes - 1);
+    file = split + 1;
+  }
+  const u32 mode = sys_mode_field20(c);
+  const u32 variant = select_record_by_flag(c);
+  snprintf_args(c, out, bytes, format, {dir, mode, variant, file});
+}
 
 }  // namespace guest

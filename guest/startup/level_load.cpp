@@ -8,6 +8,7 @@
 // data root.
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
+#include "guest/script/pack_paths.h"
 #include "guest/script/script.h"
 #include "guest/startup/level_private.h"
 #include "guest/system/system.h"
@@ -155,19 +156,7 @@ u32 game_packs_load(GuestContext& c, u32, u32 path) {
   buffer = pack_buffer(c, size);
   GuestFrame frame(c, 2 * NAME_BYTES);
   const u32 dir = frame.at(0), name = frame.at(NAME_BYTES);
-  memset(c, dir, 0, NAME_BYTES);
-  u32 split = strrchr(c, path, '\\');
-  if (split == 0) split = strrchr(c, path, '/');
-  u32 file = path;
-  if (split != 0) {
-    // The directory part keeps its separator; a longer one than the buffer holds is cut.
-    const u32 length = split + 1 - path;
-    strncpy(c, dir, path, length < NAME_BYTES - 1 ? length : NAME_BYTES - 1);
-    file = split + 1;
-  }
-  const u32 mode = sys_mode_field20(c);
-  const u32 variant = select_record_by_flag(c);
-  snprintf_args(c, name, NAME_BYTES, FMT_SECOND_PACK, {dir, mode, variant, file});
+  pack_local_path(c, path, FMT_SECOND_PACK, dir, name, NAME_BYTES);
   // The second pack is optional: without room or without the file its handle stays 0.
   if (buffer != 0) {
     op_start_and_poll(c, PACK_SECOND, size, buffer, name, 1);

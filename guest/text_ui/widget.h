@@ -154,4 +154,12 @@ void ui_elem_set_position(GuestContext& c, u32 e, s32 x, s32 y);
 void ui_elem_set_size(GuestContext& c, u32 e, s32 w, s32 h);
 void ui_elem_set_alpha(GuestContext& c, u32 e, f32 alpha);
 void ui_tween_step(GuestContext& c, u32 t, f32 dt);
+
+// ---- one-field setters the boot flow's menus use ----
+void widget_set_color2(GuestContext& c, u32 w, u32 colour);
+void widget_set_byte2645(GuestContext& c, u32 w, u32 flag);
+void widget_set_byte2646(GuestContext& c, u32 w, u32 flag);
+void widget_set_byte2647(GuestContext& c, u32 w, u32 flag);
+void widget_set_byte2650(GuestContext& c, u32 w, u32 flag);
+
 }  // namespace guest
