@@ -2,6 +2,7 @@
 // region and language choices on the real widget, the memory-card message and dialog, and the
 // autoload's ends.
 #include "guest/game_state/game_state.h"
+#include "guest/front_end/message_box.h"
 #include "tests/guest/front_end/game_modes_fixture.h"
 
 namespace game_modes_test {
