@@ -159,7 +159,7 @@ void chooser_enable_input(GuestContext& c, u32 ch, u32 flag) {
 GUEST_FUNCTION(chooser_enable_input, 0x2db980)
 
 void chooser_enable_child10(GuestContext& c, u32 ch, u32 flag) {
-  set_disabled(c, mem_load32(ch + CHOOSER_SCREEN), CHOOSER_CHILD_10, u8(flag) == 0);
+  set_disabled(c, mem_load32(ch + CHOOSER_SCREEN), CHOOSER_CHILD_10, flag == 0);
 }
 GUEST_FUNCTION(chooser_enable_child10, 0x2db9c0)
 
