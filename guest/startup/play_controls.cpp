@@ -166,7 +166,9 @@ void game_listener_notify(GuestContext& c, u32 listener, u32 argument) {
   if (target == 0 || cxx_pmf_nonnull(c, listener + LISTENER_PMF) == 0) return;
   cxx_pmf_invoke(c, listener + LISTENER_PMF, target, argument);
 }
-GUEST_FUNCTION(game_listener_notify, 0x127d50)
+// The menus' listener records carry identical copies of this invoker.
+GUEST_FUNCTION(game_listener_notify, 0x127d50,
+               0x2dbc60, 0x2dc380, 0x2dc3e0)
 
 void game_callback_invoke(GuestContext& c, u32 callback, u32 argument) {
   const u32 target = mem_load32(callback + CALLBACK_TARGET);

@@ -77,6 +77,9 @@ u32 field_get_w12(GuestContext&, u32 record) { return mem_load32(record + 12); }
 GUEST_FUNCTION(field_get_w12, 0x154fd0, 0x1888f0, 0x199500, 0x199510, 0x1999d0, 0x19a1b0,
                0x1c46e0, 0x23d1a0, 0x2dbf80, 0x2e58c0)
 
+u32 field_get_b0(GuestContext&, u32 record) { return mem_load8(record); }
+GUEST_FUNCTION(field_get_b0, 0x2dbef0, 0x2dc1e0, 0x2e07e0)
+
 u32 field_get_w56(GuestContext&, u32 record) { return mem_load32(record + 56); }
 GUEST_FUNCTION(field_get_w56, 0x147430)
 

@@ -135,6 +135,7 @@ void field_set_w00(GuestContext& c, u32 record, u32 value);
 u32 field_get_w00(GuestContext& c, u32 record);
 u32 field_get_w04(GuestContext& c, u32 record);
 u32 field_get_w08(GuestContext& c, u32 record);
+u32 field_get_b0(GuestContext& c, u32 record);
 u32 field_get_w56(GuestContext& c, u32 record);
 u32 field_get_w92(GuestContext& c, u32 record);
 void field_set_w08(GuestContext& c, u32 record, u32 value);
