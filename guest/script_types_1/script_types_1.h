@@ -19,6 +19,21 @@ constexpr u32 ST24_MEMBERS = 0x35bd60;
 constexpr u32 ST24_NODE_KEY_VALUE = 4, ST24_INITIAL_FLAGS = 0x40;
 constexpr u32 ST24_SLOT_IS_ENABLED = 68, FRAMECB_SLOT_ATTACH = 8;
 
+// ---- ScriptType22: the controller selector (224 bytes) ----
+constexpr u32 ST22_CONTROLLER = 208, ST22_BYTES = 224;
+constexpr u32 ST22_VTABLE = 0x3935d0, ST22_CLASS = 0x36d828, ST22_CLASS_NAME = 0x36d830,
+              ST22_INVOKERS = 0x3935b8, ST22_MEMBERS = 0x35bdc0;
+constexpr u32 ST22_METHOD_NAMES[19] = {0x36d840, 0x36d850, 0x36d868, 0x36d880, 0x36d890,
+                                       0x36d8b0, 0x36d8d0, 0x36d8f0, 0x36d910, 0x36d928,
+                                       0x36d940, 0x36d960, 0x36d970, 0x36d990, 0x36d9b0,
+                                       0x36d9d0, 0x36d9f0, 0x36da10, 0x36da20};
+// The controller's parameter block is the calling instance's data area.
+constexpr u32 ST22_INSTANCE_DATA = 36, ST22_TARGETS = 5;
+// PathController fields and operations the factories use.
+constexpr u32 ST22_CTRL_OWNER_NAME = 4, ST22_CTRL_SLOT_LINK = 20;
+// Not yet translated.
+constexpr u32 ST22_TARGET_APPEND = 0x2da890;
+
 // ---- Group tally ----
 constexpr u32 TALLY_RULE = 0x3aba50, TALLY_KEYS = 0x36dd00, TALLY_CHAIN_HEAD = 0x3998bc,
               TALLY_ENGAGED = 0x5c7210;
@@ -169,6 +184,28 @@ void st24_bind_natives(GuestContext& c);
 // method names) through its own binding while a script image is loaded.
 void bind_class_methods(GuestContext& c, u32 invokers, u32 members, u32 class_name,
                         const u32* names, u32 count);
+
+// ScriptType22.
+u32 st22_ctor(GuestContext& c, u32 object);
+void st22_bind_natives(GuestContext& c);
+void st22_activate(GuestContext& c, u32 object);
+void st22_make_pctrl01(GuestContext& c, u32 object);
+void st22_make_pctrl02(GuestContext& c, u32 object);
+void st22_make_pctrl03(GuestContext& c, u32 object);
+void st22_make_pctrl04(GuestContext& c, u32 object);
+void st22_make_pctrl05(GuestContext& c, u32 object);
+void st22_make_pctrl06(GuestContext& c, u32 object);
+void st22_make_pctrl07(GuestContext& c, u32 object);
+void st22_make_pctrl08(GuestContext& c, u32 object);
+void st22_make_pctrl09(GuestContext& c, u32 object);
+void st22_make_pctrl10(GuestContext& c, u32 object);
+void st22_make_pctrl11(GuestContext& c, u32 object);
+void st22_make_pctrl12(GuestContext& c, u32 object);
+void st22_make_pctrl13(GuestContext& c, u32 object);
+void st22_make_pctrl14(GuestContext& c, u32 object);
+void st22_make_pctrl15(GuestContext& c, u32 object);
+void st22_make_pctrl16(GuestContext& c, u32 object);
+void st22_make_pctrl17(GuestContext& c, u32 object);
 
 // Group tally.
 void tally_reset(GuestContext& c);
