@@ -34,6 +34,34 @@ constexpr u32 ST22_CTRL_OWNER_NAME = 4, ST22_CTRL_SLOT_LINK = 20;
 // Not yet translated.
 constexpr u32 ST22_TARGET_APPEND = 0x2da890;
 
+// ---- ScriptType15: the scene player (256 bytes) ----
+constexpr u32 ST15_MEMORY_SCENE = 208, ST15_FILE_SCENE = 212, ST15_COMPANION = 216,
+              ST15_SCENE = 220, ST15_LOAD_STATE = 224, ST15_READ_ID = 228, ST15_BUFFER = 232,
+              ST15_LABEL = 236, ST15_USE_MATRIX = 240, ST15_REQUEST_FLAG = 241, ST15_BYTES = 256;
+constexpr u32 ST15_VTABLE = 0x393630, ST15_CLASS = 0x36da30, ST15_CLASS_NAME = 0x36dae8,
+              ST15_INVOKERS = 0x393618, ST15_MEMBERS = 0x35bef0;
+constexpr u32 ST15_METHOD_NAMES[14] = {0x36daf8, 0x36db08, 0x36db18, 0x36db30, 0x36db50,
+                                       0x36db70, 0x36db90, 0x36dbb0, 0x36dbd0, 0x36dbf0,
+                                       0x36dc10, 0x36dc30, 0x36dc50, 0x36dc70};
+// Game data: the give-up request asked of the buffer's holder, the file name and log formats,
+// the two messages that drop the scene and the engine variable that lets labels through.
+constexpr u32 ST15_GIVE_UP_FUNCTION = 0x36da68, ST15_NAME_FORMAT = 0x36da70,
+              ST15_LOG_LOADING = 0x36da80, ST15_LOG_OPEN_FAILED = 0x36daa0,
+              ST15_LOG_POSTED = 0x36dad0, ST15_MSG_DROP_A = 0x36da38, ST15_MSG_DROP_B = 0x36da50,
+              ST15_LABEL_VARIABLE = 0x36dad8, ST15_DEBUG_MARKER = 0x399a3c;
+// Load states.
+constexpr s32 ST15_IDLE = 0, ST15_HELD = 1, ST15_READING = 2, ST15_LOADED = 3;
+// Keyed-table resources of a scene number, and the file descriptor a file resource names.
+constexpr u32 ST15_KEYTABLE_SLOT = 3, ST15_KEYTABLE_KEY = 3, ST15_KEY_MEMORY = 1003,
+              ST15_KEY_FILE = 1005, ST15_KEY_COMPANION = 5000, ST15_RESOURCE_DATA = 20;
+constexpr u32 ST15_DESC_NAME = 8, ST15_DESC_SIZE = 24, ST15_NAME_BYTES = 32;
+// The scene request handed to the sequencer (its fields are the sequencer's `SEQREQ_*`).
+constexpr u32 ST15_REQUEST_BYTES = 100, ST15_MODE_PLACED = 2;
+// Message record read by the handler.
+constexpr u32 ST15_MSG_CODE = 4, ST15_MSG_NAMED = 1, ST15_MSG_SLOT_NAME = 12;
+// Not yet translated.
+constexpr u32 ST15_LINKSET_RUN_QUERIES = 0x299d80, ST15_ENGAGED = 0x5c7210;
+
 // ---- Group tally ----
 constexpr u32 TALLY_RULE = 0x3aba50, TALLY_KEYS = 0x36dd00, TALLY_CHAIN_HEAD = 0x3998bc,
               TALLY_ENGAGED = 0x5c7210;
@@ -206,6 +234,33 @@ void st22_make_pctrl14(GuestContext& c, u32 object);
 void st22_make_pctrl15(GuestContext& c, u32 object);
 void st22_make_pctrl16(GuestContext& c, u32 object);
 void st22_make_pctrl17(GuestContext& c, u32 object);
+
+// ScriptType15.
+u32 st15_ctor(GuestContext& c, u32 object);
+void st15_select_scene(GuestContext& c, u32 object);
+void st15_set_resources(GuestContext& c, u32 object, u32 entry);
+u32 st15_load_begin(GuestContext& c, u32 object);
+u32 st15_load_step(GuestContext& c, u32 object, u32 wait);
+void st15_unload(GuestContext& c, u32 object);
+// Whether a scene file read into `scene` (at most `bytes` long) can be relocated and played: its
+// header and its whole record chain lie in the bytes, the chain ending inside them.
+bool st15_scene_file_ok(u32 scene, u32 bytes);
+void st15_prepare(GuestContext& c, u32 object);
+void st15_start(GuestContext& c, u32 object);
+void st15_play(GuestContext& c, u32 object);
+void st15_stop(GuestContext& c, u32 object);
+u32 st15_handle_message(GuestContext& c, u32 object, u32 message);
+void st15_native_play(GuestContext& c, u32 object);
+void st15_native_stop(GuestContext& c, u32 object);
+void st15_native_load_begin(GuestContext& c, u32 object);
+void st15_native_load_poll(GuestContext& c, u32 object);
+void st15_native_prepare(GuestContext& c, u32 object);
+void st15_native_start(GuestContext& c, u32 object);
+void st15_set_label(GuestContext& c, u32 object);
+void st15_set_use_matrix(GuestContext& c, u32 object);
+void st15_set_request_flag(GuestContext& c, u32 object);
+void st15_native_unload(GuestContext& c, u32 object);
+void st15_bind_natives(GuestContext& c);
 
 // Group tally.
 void tally_reset(GuestContext& c);
