@@ -62,6 +62,20 @@ constexpr u32 ST15_MSG_CODE = 4, ST15_MSG_NAMED = 1, ST15_MSG_SLOT_NAME = 12;
 // Not yet translated.
 constexpr u32 ST15_LINKSET_RUN_QUERIES = 0x299d80, ST15_ENGAGED = 0x5c7210;
 
+// ---- ScriptType28: a pooled record in the world (288 bytes) ----
+constexpr u32 ST28_ELEMENT = 208, ST28_VOLUME = 212, ST28_LIGHTS = 216, ST28_RECORD = 220,
+              ST28_REFERENCE = 224, ST28_BYTES = 288;
+constexpr u32 ST28_VTABLE = 0x393690, ST28_CLASS = 0x36dc88, ST28_CLASS_NAME = 0x36dc90,
+              ST28_INVOKERS = 0x393678, ST28_MEMBERS = 0x35c010;
+constexpr u32 ST28_METHOD_NAMES[6] = {0x36dca0, 0x36dcb0, 0x36dcc8, 0x36dcd0, 0x36dce0, 0x36dcf0};
+// Game data copied into the element and the volume on enable.
+constexpr u32 ST28_ELEMENT_VEC1 = 0x35bfd0, ST28_ELEMENT_VEC6 = 0x35bfe0,
+              ST28_VOLUME_WORDS84 = 0x35bff0, ST28_VOLUME_WORDS96 = 0x35c000;
+// The pooled record's draw operation (its fields and other operations: `PREC_*`).
+constexpr u32 ST28_REC_SLOT_SUBMIT = 28;
+// Not yet translated.
+constexpr u32 ST28_REC_SET_AXIS = 0x243bd0;
+
 // ---- Group tally ----
 constexpr u32 TALLY_RULE = 0x3aba50, TALLY_KEYS = 0x36dd00, TALLY_CHAIN_HEAD = 0x3998bc,
               TALLY_ENGAGED = 0x5c7210;
@@ -261,6 +275,24 @@ void st15_set_use_matrix(GuestContext& c, u32 object);
 void st15_set_request_flag(GuestContext& c, u32 object);
 void st15_native_unload(GuestContext& c, u32 object);
 void st15_bind_natives(GuestContext& c);
+
+// ScriptType28.
+u32 st28_ctor(GuestContext& c, u32 object);
+void st28_enable(GuestContext& c, u32 object);
+void st28_disable(GuestContext& c, u32 object);
+void st28_update_record(GuestContext& c, u32 object);
+void st28_set_record_matrix(GuestContext& c, u32 object, u32 matrix);
+void st28_teardown(GuestContext& c, u32 object);
+void st28_submit_record(GuestContext& c, u32 object, u32 a1, u32 a2);
+void st28_select_lights(GuestContext& c, u32 object, u32 list);
+void st28_capture_reference(GuestContext& c, u32 object);
+void st28_fit_volume(GuestContext& c, u32 object);
+void st28_set_record_axis(GuestContext& c, u32 object);
+void st28_release_record(GuestContext& c, u32 object);
+void st28_bind_natives(GuestContext& c);
+// The mask of the (at most three) lights of a light list nearest to a position: bit n for the
+// light numbered n.
+u32 nearest_lights_mask(GuestContext& c, u32 position, u32 list, u32 loop_head);
 
 // Group tally.
 void tally_reset(GuestContext& c);
