@@ -19,6 +19,63 @@ constexpr u32 ST24_MEMBERS = 0x35bd60;
 constexpr u32 ST24_NODE_KEY_VALUE = 4, ST24_INITIAL_FLAGS = 0x40;
 constexpr u32 ST24_SLOT_IS_ENABLED = 68, FRAMECB_SLOT_ATTACH = 8;
 
+// ---- ScriptType22: the controller selector (224 bytes) ----
+constexpr u32 ST22_CONTROLLER = 208, ST22_BYTES = 224;
+constexpr u32 ST22_VTABLE = 0x3935d0, ST22_CLASS = 0x36d828, ST22_CLASS_NAME = 0x36d830,
+              ST22_INVOKERS = 0x3935b8, ST22_MEMBERS = 0x35bdc0;
+constexpr u32 ST22_METHOD_NAMES[19] = {0x36d840, 0x36d850, 0x36d868, 0x36d880, 0x36d890,
+                                       0x36d8b0, 0x36d8d0, 0x36d8f0, 0x36d910, 0x36d928,
+                                       0x36d940, 0x36d960, 0x36d970, 0x36d990, 0x36d9b0,
+                                       0x36d9d0, 0x36d9f0, 0x36da10, 0x36da20};
+// The controller's parameter block is the calling instance's data area.
+constexpr u32 ST22_INSTANCE_DATA = 36, ST22_TARGETS = 5;
+// PathController fields and operations the factories use.
+constexpr u32 ST22_CTRL_OWNER_NAME = 4, ST22_CTRL_SLOT_LINK = 20;
+// Not yet translated.
+constexpr u32 ST22_TARGET_APPEND = 0x2da890;
+
+// ---- ScriptType15: the scene player (256 bytes) ----
+constexpr u32 ST15_MEMORY_SCENE = 208, ST15_FILE_SCENE = 212, ST15_COMPANION = 216,
+              ST15_SCENE = 220, ST15_LOAD_STATE = 224, ST15_READ_ID = 228, ST15_BUFFER = 232,
+              ST15_LABEL = 236, ST15_USE_MATRIX = 240, ST15_REQUEST_FLAG = 241, ST15_BYTES = 256;
+constexpr u32 ST15_VTABLE = 0x393630, ST15_CLASS = 0x36da30, ST15_CLASS_NAME = 0x36dae8,
+              ST15_INVOKERS = 0x393618, ST15_MEMBERS = 0x35bef0;
+constexpr u32 ST15_METHOD_NAMES[14] = {0x36daf8, 0x36db08, 0x36db18, 0x36db30, 0x36db50,
+                                       0x36db70, 0x36db90, 0x36dbb0, 0x36dbd0, 0x36dbf0,
+                                       0x36dc10, 0x36dc30, 0x36dc50, 0x36dc70};
+// Game data: the give-up request asked of the buffer's holder, the file name and log formats,
+// the two messages that drop the scene and the engine variable that lets labels through.
+constexpr u32 ST15_GIVE_UP_FUNCTION = 0x36da68, ST15_NAME_FORMAT = 0x36da70,
+              ST15_LOG_LOADING = 0x36da80, ST15_LOG_OPEN_FAILED = 0x36daa0,
+              ST15_LOG_POSTED = 0x36dad0, ST15_MSG_DROP_A = 0x36da38, ST15_MSG_DROP_B = 0x36da50,
+              ST15_LABEL_VARIABLE = 0x36dad8, ST15_DEBUG_MARKER = 0x399a3c;
+// Load states.
+constexpr s32 ST15_IDLE = 0, ST15_HELD = 1, ST15_READING = 2, ST15_LOADED = 3;
+// Keyed-table resources of a scene number, and the file descriptor a file resource names.
+constexpr u32 ST15_KEYTABLE_SLOT = 3, ST15_KEYTABLE_KEY = 3, ST15_KEY_MEMORY = 1003,
+              ST15_KEY_FILE = 1005, ST15_KEY_COMPANION = 5000, ST15_RESOURCE_DATA = 20;
+constexpr u32 ST15_DESC_NAME = 8, ST15_DESC_SIZE = 24, ST15_NAME_BYTES = 32;
+// The scene request handed to the sequencer (its fields are the sequencer's `SEQREQ_*`).
+constexpr u32 ST15_REQUEST_BYTES = 100, ST15_MODE_PLACED = 2;
+// Message record read by the handler.
+constexpr u32 ST15_MSG_CODE = 4, ST15_MSG_NAMED = 1, ST15_MSG_SLOT_NAME = 12;
+// Not yet translated.
+constexpr u32 ST15_LINKSET_RUN_QUERIES = 0x299d80, ST15_ENGAGED = 0x5c7210;
+
+// ---- ScriptType28: a pooled record in the world (288 bytes) ----
+constexpr u32 ST28_ELEMENT = 208, ST28_VOLUME = 212, ST28_LIGHTS = 216, ST28_RECORD = 220,
+              ST28_REFERENCE = 224, ST28_BYTES = 288;
+constexpr u32 ST28_VTABLE = 0x393690, ST28_CLASS = 0x36dc88, ST28_CLASS_NAME = 0x36dc90,
+              ST28_INVOKERS = 0x393678, ST28_MEMBERS = 0x35c010;
+constexpr u32 ST28_METHOD_NAMES[6] = {0x36dca0, 0x36dcb0, 0x36dcc8, 0x36dcd0, 0x36dce0, 0x36dcf0};
+// Game data copied into the element and the volume on enable.
+constexpr u32 ST28_ELEMENT_VEC1 = 0x35bfd0, ST28_ELEMENT_VEC6 = 0x35bfe0,
+              ST28_VOLUME_WORDS84 = 0x35bff0, ST28_VOLUME_WORDS96 = 0x35c000;
+// The pooled record's draw operation (its fields and other operations: `PREC_*`).
+constexpr u32 ST28_REC_SLOT_SUBMIT = 28;
+// Not yet translated.
+constexpr u32 ST28_REC_SET_AXIS = 0x243bd0;
+
 // ---- Group tally ----
 constexpr u32 TALLY_RULE = 0x3aba50, TALLY_KEYS = 0x36dd00, TALLY_CHAIN_HEAD = 0x3998bc,
               TALLY_ENGAGED = 0x5c7210;
@@ -169,6 +226,73 @@ void st24_bind_natives(GuestContext& c);
 // method names) through its own binding while a script image is loaded.
 void bind_class_methods(GuestContext& c, u32 invokers, u32 members, u32 class_name,
                         const u32* names, u32 count);
+
+// ScriptType22.
+u32 st22_ctor(GuestContext& c, u32 object);
+void st22_bind_natives(GuestContext& c);
+void st22_activate(GuestContext& c, u32 object);
+void st22_make_pctrl01(GuestContext& c, u32 object);
+void st22_make_pctrl02(GuestContext& c, u32 object);
+void st22_make_pctrl03(GuestContext& c, u32 object);
+void st22_make_pctrl04(GuestContext& c, u32 object);
+void st22_make_pctrl05(GuestContext& c, u32 object);
+void st22_make_pctrl06(GuestContext& c, u32 object);
+void st22_make_pctrl07(GuestContext& c, u32 object);
+void st22_make_pctrl08(GuestContext& c, u32 object);
+void st22_make_pctrl09(GuestContext& c, u32 object);
+void st22_make_pctrl10(GuestContext& c, u32 object);
+void st22_make_pctrl11(GuestContext& c, u32 object);
+void st22_make_pctrl12(GuestContext& c, u32 object);
+void st22_make_pctrl13(GuestContext& c, u32 object);
+void st22_make_pctrl14(GuestContext& c, u32 object);
+void st22_make_pctrl15(GuestContext& c, u32 object);
+void st22_make_pctrl16(GuestContext& c, u32 object);
+void st22_make_pctrl17(GuestContext& c, u32 object);
+
+// ScriptType15.
+u32 st15_ctor(GuestContext& c, u32 object);
+void st15_select_scene(GuestContext& c, u32 object);
+void st15_set_resources(GuestContext& c, u32 object, u32 entry);
+u32 st15_load_begin(GuestContext& c, u32 object);
+u32 st15_load_step(GuestContext& c, u32 object, u32 wait);
+void st15_unload(GuestContext& c, u32 object);
+// Whether a scene file read into `scene` (at most `bytes` long) can be relocated and played: its
+// header and its whole record chain lie in the bytes, the chain ending inside them.
+bool st15_scene_file_ok(u32 scene, u32 bytes);
+void st15_prepare(GuestContext& c, u32 object);
+void st15_start(GuestContext& c, u32 object);
+void st15_play(GuestContext& c, u32 object);
+void st15_stop(GuestContext& c, u32 object);
+u32 st15_handle_message(GuestContext& c, u32 object, u32 message);
+void st15_native_play(GuestContext& c, u32 object);
+void st15_native_stop(GuestContext& c, u32 object);
+void st15_native_load_begin(GuestContext& c, u32 object);
+void st15_native_load_poll(GuestContext& c, u32 object);
+void st15_native_prepare(GuestContext& c, u32 object);
+void st15_native_start(GuestContext& c, u32 object);
+void st15_set_label(GuestContext& c, u32 object);
+void st15_set_use_matrix(GuestContext& c, u32 object);
+void st15_set_request_flag(GuestContext& c, u32 object);
+void st15_native_unload(GuestContext& c, u32 object);
+void st15_bind_natives(GuestContext& c);
+
+// ScriptType28.
+u32 st28_ctor(GuestContext& c, u32 object);
+void st28_enable(GuestContext& c, u32 object);
+void st28_disable(GuestContext& c, u32 object);
+void st28_update_record(GuestContext& c, u32 object);
+void st28_set_record_matrix(GuestContext& c, u32 object, u32 matrix);
+void st28_teardown(GuestContext& c, u32 object);
+void st28_submit_record(GuestContext& c, u32 object, u32 a1, u32 a2);
+void st28_select_lights(GuestContext& c, u32 object, u32 list);
+void st28_capture_reference(GuestContext& c, u32 object);
+void st28_fit_volume(GuestContext& c, u32 object);
+void st28_set_record_axis(GuestContext& c, u32 object);
+void st28_release_record(GuestContext& c, u32 object);
+void st28_bind_natives(GuestContext& c);
+// The mask of the (at most three) lights of a light list nearest to a position: bit n for the
+// light numbered n.
+u32 nearest_lights_mask(GuestContext& c, u32 position, u32 list, u32 loop_head);
 
 // Group tally.
 void tally_reset(GuestContext& c);

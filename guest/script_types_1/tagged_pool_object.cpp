@@ -201,20 +201,24 @@ void tagpool_obj_draw(GuestContext& c, u32 object, u32 render_type, u32 flags) {
 }
 GUEST_FUNCTION(tagpool_obj_draw, 0x15ed20)
 
-void tagpool_obj_select_lights(GuestContext& c, u32 object, u32 list) {
+u32 nearest_lights_mask(GuestContext& c, u32 position, u32 list, u32 loop_head) {
   GuestFrame frame(c, 48);
   const u32 sel = frame.at(0);
   lightset_init(c, sel);
   for (u32 node = mem_load32(list); node != 0; node = mem_load32(node)) {
-    lightset_add_nearest(c, sel, object + GOBJ_POSITION, mem_load32(node + 4), LSEL_KEEP);
-    guest_back_edge(c, 0x15ede0);
+    lightset_add_nearest(c, sel, position, mem_load32(node + 4), LSEL_KEEP);
+    guest_back_edge(c, loop_head);
   }
   u32 mask = 0;
   const u32 count = mem_load32(sel + LSEL_COUNT);
   for (u32 i = 0; i < count && i < LSEL_KEEP; ++i)
     mask |= 1u << (mem_load32(mem_load32(sel + LSEL_LIGHTS + 4 * i)) & 31);
-  mem_store32(object + TPO_LIGHTS, mask);
   static_assert(LSEL_BYTES <= 48);
+  return mask;
+}
+
+void tagpool_obj_select_lights(GuestContext& c, u32 object, u32 list) {
+  mem_store32(object + TPO_LIGHTS, nearest_lights_mask(c, object + GOBJ_POSITION, list, 0x15ede0));
 }
 GUEST_FUNCTION(tagpool_obj_select_lights, 0x15ede0)
 

@@ -1331,6 +1331,25 @@ def scene_files():
     write('corpus', 'scene', 'slot_and_list_records', scene_input(0, 1, 16.0, records))
 
 
+def scenefile_input(at_end, reported, data):
+    return u8(at_end) + u32(reported) + data
+
+
+def scenefile_files():
+    def header(chain, world=0, lock=0):
+        h = bytearray(32)
+        struct.pack_into('<I', h, 12, chain)
+        h[24], h[25] = world, lock
+        return bytes(h)
+    chain = scene_record(257, f32(5.0)) + scene_record(263, b'mus\0') + scene_record(256)
+    good = header(32, 1, 1) + chain
+    write('corpus', 'scenefile', 'stream_and_wait', scenefile_input(0, len(good), good))
+    write('corpus', 'scenefile', 'at_end_of_ram', scenefile_input(1, len(good), good))
+    write('corpus', 'scenefile', 'short_read', scenefile_input(0, len(good) - 6, good))
+    write('corpus', 'scenefile', 'chain_in_header', scenefile_input(0, 64, header(8) + chain))
+    write('corpus', 'scenefile', 'zero_size_ends', scenefile_input(0, 64, header(32) + u32(0)))
+
+
 def celltab_block(rows, columns, cells, tag=b'CELL', version=1):
     out = tag + u32(version) + u32(rows) + u32(columns)
     for kind, value in cells:
@@ -1463,6 +1482,7 @@ def main():
     soundbank_files()
     drawbind_files()
     scene_files()
+    scenefile_files()
     text_files()
     celltab_files()
     grouptab_files()

@@ -299,5 +299,34 @@ TEST_F(Registration, EveryCollisionVolumeEntryIsReachedThroughPs2Call) {
   }
 }
 
+// The controller selector's own entries (its factories and activation are reached through
+// ps2_call by their own tests).
+TEST_F(Registration, EveryControllerSelectorEntryIsReachedThroughPs2Call) {
+  auto inv = [this](u32 at, std::vector<u32> args) {
+    for (u32 i = 0; i < 4; ++i) reg_set_u32(ctx, R_A0 + i, i < args.size() ? args[i] : 0);
+    ps2_call(ctx, at);
+    return reg_u32(ctx, R_V0);
+  };
+  u32 v0 = 0;
+  struct Entry {
+    u32 address;
+    std::function<void()> run;
+    std::function<bool()> check;
+  };
+  const std::vector<Entry> entries = {
+      {0x157780, [&] { put_u32(A + ST22_CONTROLLER, 9); v0 = inv(0x157780, {A}); },
+       [&] {
+         return v0 == A && get_u32(A + ST22_CONTROLLER) == 0 && get_u32(A + GOBJ_VTABLE) == ST22_VTABLE;
+       }},
+      {0x1577d0, [&] { v0 = get_u32(script_test::HEAP_FREE_WORD); put_u32(SCRIPT_IMAGE, 0x600000); inv(0x1577d0, {}); },
+       [&] { return v0 - get_u32(script_test::HEAP_FREE_WORD) == 19 * 16; }},
+  };
+  for (const Entry& e : entries) {
+    ASSERT_TRUE(guest_function_exists(e.address)) << std::hex << e.address;
+    e.run();
+    EXPECT_TRUE(e.check()) << std::hex << e.address;
+  }
+}
+
 }  // namespace registration_test
 }  // namespace types1_test

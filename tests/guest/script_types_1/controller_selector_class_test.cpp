@@ -1,0 +1,114 @@
+#include "guest/paths/paths.h"
+#include "tests/guest/script_types_1/types_fixture.h"
+
+namespace types1_test {
+namespace controller_selector_class_test {
+
+constexpr u32 OBJECT = 0x7a0000, INSTANCE = 0x7b0000, BLOCK = INSTANCE + 36, NAME = 0x7b1000;
+constexpr u32 SET = 0x7b4000, LINK_OP = 0x0ea200, VIEW_OP = 0x0ea210;
+
+// Each factory: its entry, the class table its constructor leaves, the object size, where the
+// target words lie in the block, and whether the constructor is a stand-in.
+struct Factory {
+  u32 entry, table, bytes, targets;
+  u32 construct;  // stand-in constructor's address, 0 when translated
+};
+const Factory FACTORIES[] = {
+    {0x1582e0, 0x396070, 96, 36, 0x29dc50},  {0x1583a0, 0x393140, 36, 44, 0},
+    {0x158460, 0x3931a0, 36, 64, 0},         {0x158520, 0x3931d0, 1424, 828, 0},
+    {0x1585e0, 0x396810, 52, 28, 0x2adfd0},  {0x1586a0, 0x393200, 112, 60, 0},
+    {0x158760, 0x393230, 36, 32, 0},         {0x158820, 0x395e90, 144, 36, 0x299e10},
+    {0x1588e0, 0x393260, 720, 448, 0},       {0x1589a0, 0x393290, 112, 88, 0},
+    {0x158a60, 0x3932c0, 112, 104, 0},       {0x158b20, 0x3932f0, 36, 68, 0},
+    {0x158be0, 0x393320, 752, 452, 0},       {0x158ca0, 0x3967b0, 784, 460, 0x2ad9d0},
+    {0x158d60, 0x395f50, 1456, 836, 0x29b510}, {0x158e20, 0x395ec0, 96, 52, 0x29a330},
+    {0x158ee0, 0x393350, 752, 448, 0},
+};
+
+class ControllerSelector : public TypesTest {
+ protected:
+  void SetUp() override {
+    TypesTest::SetUp();
+    for (u32 s = 0; s < 32; ++s) put_u32(ST22_VTABLE + 4 * s, natives_test::FN_OPS + 4 * s);
+    st22_ctor(ctx, OBJECT);
+    put_u32(OBJECT + SCRIPTABLE_INSTANCE, INSTANCE);
+    put_u32(OBJECT + GOBJ_NAME, NAME);
+    for (const Factory& f : FACTORIES) {
+      put_u32(f.table + CTRL_OP_WORLD_ITEM, LINK_OP);
+      put_u32(f.table + CTRL_OP_ACTIVATE, VIEW_OP);
+      put_u32(f.table + CTRL_OP_WORLD_ITEM_FOR_VIEW, VIEW_OP);
+      if (f.construct == 0) continue;
+      const u32 table = f.table;
+      on_call(f.construct, [this, table](GuestContext& c) {
+        const u32 ctrl = reg_u32(c, R_A0);
+        put_words(ctrl, {table, 0, 0});
+        put_u32(ctrl + 32, reg_u32(c, R_A1));
+        reg_set_u32(c, R_V0, ctrl);
+      });
+    }
+    // the controller's link value: its own address with a mark
+    on_call(LINK_OP, [](GuestContext& c) { reg_set_u32(c, R_V0, reg_u32(c, R_A0) ^ 0x80000000u); });
+    stub(VIEW_OP);
+    on_call(ST22_TARGET_APPEND, [this](GuestContext& c) {
+      const u32 ctrl = reg_u32(c, R_A0), n = get_u32(ctrl + 8);
+      if (n >= 5) return;
+      put_u32(ctrl + 12 + 4 * n, reg_u32(c, R_A1));
+      put_u32(ctrl + 8, n + 1);
+    });
+  }
+  u32 controller() { return get_u32(OBJECT + ST22_CONTROLLER); }
+};
+
+TEST_F(ControllerSelector, EachFactoryMakesItsClassOverTheInstanceData) {
+  EXPECT_EQ(get_u32(OBJECT + GOBJ_DESCRIPTOR), ST22_CLASS);
+  EXPECT_EQ(controller(), 0u);
+  for (const Factory& f : FACTORIES) {
+    for (u32 w = 0; w < 0x400; w += 4) put_u32(BLOCK + w, 0);
+    put_words(BLOCK + f.targets, {0, 5, 0, 7, 0});
+    const u32 before = get_u32(script_test::HEAP_FREE_WORD);
+    reg_set_u32(ctx, R_A0, OBJECT);
+    ps2_call(ctx, f.entry);
+    const u32 ctrl = controller();
+    ASSERT_NE(ctrl, 0u) << std::hex << f.entry;
+    EXPECT_EQ(before - get_u32(script_test::HEAP_FREE_WORD), (f.bytes + 15) & ~15u) << std::hex << f.entry;
+    EXPECT_EQ(get_u32(ctrl), f.table) << std::hex << f.entry;
+    EXPECT_EQ(get_u32(ctrl + 4), NAME) << std::hex << f.entry;
+    EXPECT_EQ(get_u32(ctrl + 32), BLOCK) << std::hex << f.entry;
+    EXPECT_EQ(get_u32(ctrl + 8), 2u) << std::hex << f.entry;
+    EXPECT_EQ(get_u32(ctrl + 12), 5u) << std::hex << f.entry;
+    EXPECT_EQ(get_u32(ctrl + 16), 7u) << std::hex << f.entry;
+    ASSERT_FALSE(ops_at(GOBJ_SLOT_SET_PROPERTY).empty());
+    EXPECT_EQ(ops_at(GOBJ_SLOT_SET_PROPERTY).back().object, OBJECT);
+    EXPECT_EQ(ops_at(GOBJ_SLOT_SET_PROPERTY).back().a[0], ctrl ^ 0x80000000u) << std::hex << f.entry;
+  }
+}
+
+TEST_F(ControllerSelector, NoTargetsAndAFailedAllocation) {
+  reg_set_u32(ctx, R_A0, OBJECT);
+  ps2_call(ctx, FACTORIES[1].entry);
+  const u32 first = controller();
+  EXPECT_EQ(get_u32(first + 8), 0u);
+  heap_full();
+  st22_make_pctrl05(ctx, OBJECT);
+  EXPECT_EQ(controller(), first);
+}
+
+TEST_F(ControllerSelector, ActivateSwitchesToTheLastMade) {
+  put_u32(OBJSLOT_ENTRY0, SET);
+  stub(CTRL_LINKS_ENABLE);
+  stub(CTRL_LINKS_DISABLE);
+  st22_activate(ctx, OBJECT);  // nothing made yet: no switch
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), 0u);
+  EXPECT_TRUE(calls_to(VIEW_OP).empty());
+  st22_make_pctrl01(ctx, OBJECT);
+  st22_make_pctrl05(ctx, OBJECT);
+  const u32 second = controller();
+  reg_set_u32(ctx, R_A0, OBJECT);
+  ps2_call(ctx, 0x1582a0);
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), second);
+  ASSERT_EQ(calls_to(CTRL_LINKS_ENABLE).size(), 1u);
+  EXPECT_EQ(calls_to(CTRL_LINKS_ENABLE)[0].a[0], second);
+}
+
+}  // namespace controller_selector_class_test
+}  // namespace types1_test
