@@ -160,11 +160,14 @@ void st28_set_record_axis(GuestContext& c, u32 object) {
   const u32 record = rec_handle_resolve(c, handle);
   if (record == 0) return;
   const s32 axis = s32(mem_load32(frame.at(0)));
-  if (axis < 0 || axis > 2) return;
-  f32 unit[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  unit[axis] = 1.0f;
-  mem_store128(frame.at(16), unit);
-  ps2_invoke<void>(c, ST28_REC_SET_AXIS, record, frame.at(16));
+  if (axis >= 0 && axis <= 2) {
+    f32 unit[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    unit[axis] = 1.0f;
+    mem_store128(frame.at(16), unit);
+    rec_set_axis(c, record, frame.at(16));
+  }
+  // The record keeps the two values beside its axis, in its own block.
+  rec_set_axis_values(record, mem_loadf(frame.at(4)), mem_loadf(frame.at(8)));
 }
 GUEST_FUNCTION(st28_set_record_axis, 0x15a720)
 

@@ -35,7 +35,6 @@ class PooledRecordClass : public TypesTest {
     put_u32(REC_TABLE + PREC_SLOT_POINT_AT, POINT_FN);
     stub(SUBMIT_FN);
     on_call(POINT_FN, [](GuestContext& c) { reg_set_u32(c, R_V0, POINTS + 16 * reg_u32(c, R_A1)); });
-    stub(ST28_REC_SET_AXIS);
   }
   // The two pools with their own attach and detach operations in their tables, the reset a
   // stand-in.
@@ -165,27 +164,29 @@ TEST_F(PooledRecordClass, TheMaskKeepsAtMostThreeLights) {
 }
 
 TEST_F(PooledRecordClass, AxisNativeAndRelease) {
+  const u32 block = rec_axis_block(RECORD);
   native_args({1, script_test::F(2.0f), script_test::F(3.0f)});
   st28_set_record_axis(ctx, OBJECT);  // no record: values taken, nothing handed
-  EXPECT_TRUE(calls_to(ST28_REC_SET_AXIS).empty());
+  EXPECT_EQ(get_vec4(block), (Vec4{0, 0, 0, 0}));
+  EXPECT_EQ(get_f32(block + REC_AXIS_VALUE_A), 0.0f);
   EXPECT_EQ(get_u32(SCRIPT_ARG_COUNT), 0u);
   put_u32(OBJECT + ST28_RECORD, u32(HANDLE));
+  // The record's rows turn the axis: x to y, y to z, z to x.
+  put_mat4(RECORD + PREC_TRANSFORM, {{{0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}, {0, 0, 0, 1}}});
   const struct {
     s32 axis;
-    bool handed;
-  } rows[] = {{0, true}, {1, true}, {2, true}, {3, false}, {-1, false}};
+    Vec4 kept;
+  } rows[] = {{0, {0, 1, 0, 0}}, {1, {0, 0, 1, 0}}, {2, {1, 0, 0, 0}}, {3, {1, 0, 0, 0}}, {-1, {1, 0, 0, 0}}};
+  f32 value = 2.0f;
   for (const auto& r : rows) {
-    const size_t before = calls_to(ST28_REC_SET_AXIS).size();
-    native_args({u32(r.axis), script_test::F(2.0f), script_test::F(3.0f)});
+    native_args({u32(r.axis), script_test::F(value), script_test::F(value + 1.0f)});
     st28_set_record_axis(ctx, OBJECT);
     EXPECT_EQ(get_u32(SCRIPT_ARG_COUNT), 0u);
-    ASSERT_EQ(calls_to(ST28_REC_SET_AXIS).size(), before + (r.handed ? 1 : 0)) << r.axis;
-    if (!r.handed) continue;
-    const auto k = calls_to(ST28_REC_SET_AXIS).back();
-    EXPECT_EQ(k.a[0], RECORD);
-    Vec4 unit = {0.0f, 0.0f, 0.0f, 0.0f};
-    unit[u32(r.axis)] = 1.0f;
-    EXPECT_EQ(get_vec4(k.a[1]), unit) << r.axis;
+    // Another axis hands no vector, but the two values are kept in any case.
+    EXPECT_EQ(get_vec4(block), r.kept) << r.axis;
+    EXPECT_EQ(get_f32(block + REC_AXIS_VALUE_A), value);
+    EXPECT_EQ(get_f32(block + REC_AXIS_VALUE_B), value + 1.0f);
+    value += 2.0f;
   }
   st28_release_record(ctx, OBJECT);
   EXPECT_EQ(s32(get_u32(OBJECT + ST28_RECORD)), -1);
@@ -229,8 +230,8 @@ TEST_F(PooledRecordClass, EveryEntryIsReachedThroughPs2Call) {
          inv(0x15a610, {OBJECT});
        },
        [&] { return get_f32(volume() + CV_BOX_MAX) == 3.0f; }},
-      {0x15a720, [&] { native_args({2, script_test::F(1.0f), script_test::F(1.0f)}); inv(0x15a720, {OBJECT}); },
-       [&] { return calls_to(ST28_REC_SET_AXIS).size() == 1; }},
+      {0x15a720, [&] { native_args({2, script_test::F(1.0f), script_test::F(5.0f)}); inv(0x15a720, {OBJECT}); },
+       [&] { return get_f32(rec_axis_block(RECORD) + REC_AXIS_VALUE_B) == 5.0f; }},
       {0x15a440, [&] { inv(0x15a440, {OBJECT}); }, [&] { return element() == 0 && volume() == 0; }},
       {0x15a840, [&] { inv(0x15a840, {OBJECT}); }, [&] { return s32(get_u32(OBJECT + ST28_RECORD)) == -1; }},
       {0x15a83c, [&] { put_u32(B + ST28_RECORD, u32(HANDLE)); inv(0x15a83c, {B}); },
