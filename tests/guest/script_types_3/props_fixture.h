@@ -51,7 +51,8 @@ class PropTest : public script_test::ServiceTest {
     put_words(STB1_LARGE_CLASS, {0, SCRIPTABLE});
     for (u32 s = 0; s < OP_SLOTS; ++s) {
       const u32 slot = 4 * s;
-      put_u32(STB1_VTABLE + slot, FN_OPS + slot);
+      // the base's table holds 32 slots up to the health counter's table
+      if (s < 32) put_u32(STB1_VTABLE + slot, FN_OPS + slot);
       put_u32(ST34_VTABLE + slot, FN_OPS + slot);
       on_call(FN_OPS + slot, [this, slot](GuestContext& c) {
         OpCall k{reg_u32(c, R_A0),
