@@ -29,7 +29,7 @@ constexpr u32 GAME_OBJECT = 0x382660, SCRIPTABLE = 0x382710;
 constexpr u32 DEF = 0x710000, ENTRY = 0x711000, ATTACK = 0x712000, MSG = 0x713000,
               MSG_VTABLE = 0x714000, MSG_OPS = 0x0e9000;
 // Routines of other modules that the world pools reach by address.
-constexpr u32 SUBREC_INIT = 0x250f80, VOLUME_REGISTER = 0x23cc00, VOLUME_UNREGISTER = 0x23cc60;
+constexpr u32 VOLUME_REGISTER = 0x23cc00, VOLUME_UNREGISTER = 0x23cc60;
 // Script globals the recording functions write: count and arguments per function.
 constexpr u32 G_HEALTH = 0x40, G_DAMAGED = 0x50, G_FIRST_HIT = 0x60, G_HIT_OTHER = 0x80,
               G_BROKEN = 0x90;
@@ -75,8 +75,8 @@ class PropTest : public script_test::ServiceTest {
       stub(MSG_OPS + 4 * s, [this, s](GuestContext&) { return s == 3 ? notice_text : 77u; });
     }
     hit_memory();
-    for (u32 a : {STB1_REC56_INIT, STB1_REC56_NOTIFY_ALL, STB1_REC56_DETACH, SUBREC_INIT,
-                  VOLUME_REGISTER, VOLUME_UNREGISTER})
+    for (u32 a : {STB1_REC56_INIT, STB1_REC56_NOTIFY_ALL, STB1_REC56_DETACH, VOLUME_REGISTER,
+                  VOLUME_UNREGISTER})
       stub(a);
     stub(STB1_LOBJ_GET_DEF184, [this](GuestContext& c) { return side_value[reg_u32(c, R_A0)]; });
     pools();
