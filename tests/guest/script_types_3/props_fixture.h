@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "guest/draw_methods/draw_items.h"
 #include "guest/script/script.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/startup/startup.h"
@@ -209,6 +210,45 @@ class PropTest : public script_test::ServiceTest {
     put_u32(VM_TOP, RESULTS);
   }
   static constexpr u32 RESULTS = 0x7f9000;
+  // A model resource of `parts` parts: box (-1, -1, 0) .. (1, 1, 4), radius 3; part i has the
+  // box (i, 0, 0) .. (i + 2, 2, 2), the local matrix moved by (i, 0, 0) and the collision record
+  // COLL + 16 i whose count is `counts[i]`.
+  u32 model(u32 at, u32 parts, const std::vector<s32>& counts = {}) {
+    const u32 table = at + 0x100;
+    put_u32(at + DRES_PART_COUNT, parts);
+    put_u32(at + DRES_PARTS, table);
+    put_vec4(at + DRES_BOX_MIN, {-1.0f, -1.0f, 0.0f, 1.0f});
+    put_vec4(at + DRES_BOX_MAX - 4, {0.0f, 1.0f, 1.0f, 4.0f});
+    put_f32(at + DRES_RADIUS, 3.0f);
+    for (u32 i = 0; i < parts; ++i) {
+      const u32 part = at + 0x400 + 0x100 * i, coll = at + 0x3000 + 16 * i;
+      put_u32(table + 4 * i, part);
+      const f32 x = f32(i);
+      put_vec4(part + DPART_BOX_MIN, {x, 0.0f, 0.0f, 1.0f});
+      put_vec4(part + DPART_BOX_MAX, {x + 2.0f, 2.0f, 2.0f, 1.0f});
+      put_mat4(part + ST34_PART_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, 0, 0, 1}}});
+      put_u32(part + ST34_PART_COLLISION, coll);
+      put_u32(coll, i < counts.size() ? u32(counts[i]) : 0);
+    }
+    return at;
+  }
+  // A breakable prop initialised from keyed entry (7, 42) whose models are `main` and, when not
+  // 0, `broken`.
+  u32 breakable(u32 main, u32 broken, s32 kind = 0, s32 physics = 0, u32 at = OBJ) {
+    constexpr u32 VALUES = 0x717800;
+    put_u32(VALUES + 20, main);
+    put_u32(VALUES + 0x40 + 20, broken);
+    definition();
+    put_u8(DEF + SDEF_HAS_BOX, 0);
+    std::vector<std::pair<u32, u32>> items = {{u32(ST34_KEY_MAIN), VALUES}};
+    if (broken != 0) items.push_back({u32(ST34_KEY_BROKEN), VALUES + 0x40});
+    keyed(7, 42, items);
+    prop(at);
+    put_mat4(at + GOBJ_MATRIX, placed);
+    put_vec4(at + GOBJ_POSITION, placed[3]);
+    st34_init(ctx, at, 7, 42, kind, physics);
+    return at;
+  }
   s32 current(u32 object) { return s32(get_u32(object + STB1_CURRENT)); }
   std::vector<OpCall> ops_at(u32 slot) const {
     std::vector<OpCall> out;
@@ -218,6 +258,7 @@ class PropTest : public script_test::ServiceTest {
   }
 
   ScriptImage img;
+  test::Mat4 placed = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};  // breakable()'s matrix
   std::vector<OpCall> ops;
   std::map<u32, std::map<u32, f32>> hits;  // table -> key -> clock at the hit
   std::map<u32, u32> side_value;           // large object -> its definition value
