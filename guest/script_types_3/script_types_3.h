@@ -120,6 +120,12 @@ inline R stb1_op(GuestContext& c, u32 object, u32 slot, A... args) {
   return ps2_invoke<R>(c, cxx_vslot(object, slot, 24), object, args...);
 }
 
+// Plain helpers: four floats stored at a guest address; the inertia per unit mass of a solid box
+// (identity with the diagonal (Y² + Z², Z² + X², X² + Y²) / 12 of its full sides) from its half
+// extents.
+void stb1_put_vec(u32 at, f32 x, f32 y, f32 z, f32 w);
+void stb1_box_inertia(GuestContext& c, u32 out, u32 half);
+
 // Script type base.
 u32 stb1_ctor(GuestContext& c, u32 object);
 void stb1_init(GuestContext& c, u32 object, s32 key1, s32 key2, s32 kind);

@@ -2,6 +2,7 @@
 // which registers the class's 19 methods through the game's member constants.
 #include "guest/math/math.h"
 #include "guest/script/script.h"
+#include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_3/script_types_3.h"
 
 namespace guest {
@@ -22,13 +23,8 @@ void st34_native_restart(GuestContext& c, u32 object) { st34_restart(c, object);
 GUEST_FUNCTION(st34_native_restart, 0x1937b0)
 
 void st34_bind_natives(GuestContext& c) {
-  GuestFrame frame(c, 16);
-  const u32 member = frame.at(0);
-  for (u32 row = 0; row < ST34_METHOD_COUNT; ++row) {
-    const u32 constant = ST34_MEMBERS + ST34_MEMBER_STRIDE * row;
-    for (u32 w = 0; w < 12; w += 4) mem_store32(member + w, mem_load32(constant + w));
-    script_bind_method(c, ST34_INVOKERS, member, ST34_CLASS_NAME, ST34_METHOD_NAMES[row]);
-  }
+  bind_class_methods(c, ST34_INVOKERS, ST34_MEMBERS, ST34_CLASS_NAME, ST34_METHOD_NAMES,
+                     ST34_METHOD_COUNT);
 }
 GUEST_FUNCTION(st34_bind_natives, 0x1937c0)
 

@@ -183,13 +183,7 @@ void st34_enable(GuestContext& c, u32 object) {
   if (mem_load32(object + ST34_PHYSICS) == 0) return;
   GuestFrame frame(c, 80);
   const u32 inertia = frame.at(0), zero = frame.at(64);
-  mat4_identity(c, inertia);
-  f32 size[3];
-  for (u32 i = 0; i < 3; ++i) size[i] = fpu_mul(2.0f, mem_loadf(object + STB1_BOX_HALF + 4 * i));
-  auto moment = [](f32 a, f32 b) { return fpu_div(fpu_add(fpu_mul(a, a), fpu_mul(b, b)), 12.0f); };
-  mem_storef(inertia + 0, moment(size[1], size[2]));
-  mem_storef(inertia + 20, moment(size[2], size[0]));
-  mem_storef(inertia + 40, moment(size[0], size[1]));
+  stb1_box_inertia(c, inertia, object + STB1_BOX_HALF);
   for (u32 w = 0; w < 16; w += 4) mem_store32(zero + w, 0);
   const u32 element = pool144_take(c, STB1_PHYSICS_POOL);
   mem_store32(object + ST34_ELEMENT, element);

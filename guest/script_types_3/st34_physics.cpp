@@ -26,13 +26,6 @@ u32 st34_whole_body(u32 object) {
   return element == 0 ? 0 : mem_load32(element + RBODY_BODY);
 }
 
-void st34_store_vec(u32 at, f32 x, f32 y, f32 z, f32 w) {
-  mem_storef(at, x);
-  mem_storef(at + 4, y);
-  mem_storef(at + 8, z);
-  mem_storef(at + 12, w);
-}
-
 }  // namespace
 
 void st34_update(GuestContext& c, u32 object, f32 dt) {
@@ -67,14 +60,14 @@ GUEST_FUNCTION(st34_update, 0x193320)
 void st34_body_step(GuestContext& c, u32 body, u32 offset, u32 out, f32 dt) {
   GuestFrame frame(c, 48);
   const u32 force = frame.at(0), point = frame.at(16), back = frame.at(32);
-  st34_store_vec(force, 0.0f, 0.0f,
+  stb1_put_vec(force, 0.0f, 0.0f,
                  fpu_mul(mem_loadf(body), f32_from_bits(ST34_GRAVITY_BITS)), 0.0f);
   body_get_position(c, point, body);
   body_add_force_at(c, body, force, point);
   body_step(c, body, dt);
   body_clear_forces(c, body);
   body_get_matrix(c, out, body);
-  st34_store_vec(back, -mem_loadf(offset), -mem_loadf(offset + 4), -mem_loadf(offset + 8), 0.0f);
+  stb1_put_vec(back, -mem_loadf(offset), -mem_loadf(offset + 4), -mem_loadf(offset + 8), 0.0f);
   mat4_pretranslate_v(c, out, back);
 }
 GUEST_FUNCTION(st34_body_step, 0x193230)
@@ -185,7 +178,7 @@ void st34_body_blast(GuestContext& c, u32 body, u32 offset, u32 centre, f32 radi
   sqc2(c, 3, point);
   const f32 g1 = std::fabs(math_random_float2(c)), g2 = std::fabs(math_random_float2(c)),
             g3 = std::fabs(math_random_float2(c));
-  st34_store_vec(k, g3, g2, g1, 0.0f);
+  stb1_put_vec(k, g3, g2, g1, 0.0f);
   const f32 g4 = math_random_float2(c);
   lqc2(c, 3, point);
   lqc2(c, 4, centre);
@@ -218,7 +211,7 @@ void st34_break(GuestContext& c, u32 object, u32, f32) {
     mem_store32(r, DAREA_VTABLE_ADDR);
     mem_store16(r + 4, u16(STB1_MSG_AREA));
     mem_store16(r + 6, u16(DAREA_BYTES));
-    st34_store_vec(r + DAREA_CENTRE, mem_loadf(object + GOBJ_POSITION),
+    stb1_put_vec(r + DAREA_CENTRE, mem_loadf(object + GOBJ_POSITION),
                    mem_loadf(object + GOBJ_POSITION + 4),
                    fpu_sub(mem_loadf(object + GOBJ_POSITION + 8), ST34_BLAST_DROP), 0.0f);
     mem_storef(r + DAREA_RADIUS, ST34_BLAST_RADIUS);

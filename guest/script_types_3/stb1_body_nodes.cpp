@@ -34,6 +34,16 @@ GUEST_FUNCTION(stb1_body_node_take, 0x192500)
 void stb1_body_node_give(GuestContext& c, u32 node) { dlist_push_back(c, BNODE_FREE, node); }
 GUEST_FUNCTION(stb1_body_node_give, 0x192540)
 
+void stb1_box_inertia(GuestContext& c, u32 out, u32 half) {
+  mat4_identity(c, out);
+  const f32 x = fpu_mul(2.0f, mem_loadf(half)), y = fpu_mul(2.0f, mem_loadf(half + 4)),
+            z = fpu_mul(2.0f, mem_loadf(half + 8));
+  auto moment = [](f32 a, f32 b) { return fpu_div(fpu_add(fpu_mul(a, a), fpu_mul(b, b)), 12.0f); };
+  mem_storef(out + 0, moment(y, z));
+  mem_storef(out + 20, moment(z, x));
+  mem_storef(out + 40, moment(x, y));
+}
+
 void stb1_body_node_setup(GuestContext& c, u32 node, u32 centre, u32 half, u32 pose, f32 radius) {
   for (u32 w = 0; w < 16; w += 4) {
     mem_store32(node + BNODE_CENTRE + w, mem_load32((centre & ~15u) + w));
@@ -45,14 +55,7 @@ void stb1_body_node_setup(GuestContext& c, u32 node, u32 centre, u32 half, u32 p
   if (body == 0) return;
   GuestFrame frame(c, 80);
   const u32 inertia = frame.at(0), zero = frame.at(64);
-  mat4_identity(c, inertia);
-  const f32 sx = fpu_mul(2.0f, mem_loadf(node + BNODE_HALF)),
-            sy = fpu_mul(2.0f, mem_loadf(node + BNODE_HALF + 4)),
-            sz = fpu_mul(2.0f, mem_loadf(node + BNODE_HALF + 8));
-  auto moment = [](f32 a, f32 b) { return fpu_div(fpu_add(fpu_mul(a, a), fpu_mul(b, b)), 12.0f); };
-  mem_storef(inertia + 0, moment(sy, sz));
-  mem_storef(inertia + 20, moment(sz, sx));
-  mem_storef(inertia + 40, moment(sy, sx));
+  stb1_box_inertia(c, inertia, node + BNODE_HALF);
   for (u32 w = 0; w < 16; w += 4) mem_store32(zero + w, 0);
   body_init(c, body, inertia, pose, zero, BNODE_MASS);
 }

@@ -11,16 +11,12 @@
 
 namespace guest {
 
-namespace {
-
 void stb1_put_vec(u32 at, f32 x, f32 y, f32 z, f32 w) {
   mem_storef(at, x);
   mem_storef(at + 4, y);
   mem_storef(at + 8, z);
   mem_storef(at + 12, w);
 }
-
-}  // namespace
 
 void stb1_get_matrix(GuestContext& c, u32 out, u32 object) {
   const u32 record = mem_load32(object + STB1_DEF);

@@ -57,9 +57,9 @@ TEST_F(Breakable, ConstructionAndInitReadTheModelsPartsAndBounds) {
 struct CollisionCase {
   const char* what;
   s32 kind;
-  std::vector<s32> counts;  // collision counts of the parts
+  std::vector<s32> counts;  // collision counts, one per model part
   bool body;
-  u32 mesh_part;  // the part whose record becomes the mesh (kind 2)
+  u32 mesh_part;  // index of the model part whose record becomes the mesh (kind 2)
 };
 
 TEST_F(Breakable, TheCollisionBodyFollowsTheCollisionKind) {
@@ -77,8 +77,11 @@ TEST_F(Breakable, TheCollisionBodyFollowsTheCollisionKind) {
     if (body != 0) {
       EXPECT_EQ(get_u32(body + CB_MASK), ST34_BODY_FLAGS) << k.what;
       EXPECT_EQ(get_u32(body + CB_OWNER), OBJ) << k.what;
-      if (k.kind == 1) EXPECT_EQ(get_f32(body + CB_OFFSET + 8), 2.0f) << k.what;
-      if (k.kind == 2) EXPECT_EQ(get_u32(body + CB_MESH), RES + 0x3000 + 16 * k.mesh_part) << k.what;
+      if (k.kind == 1) {
+        EXPECT_EQ(get_f32(body + CB_OFFSET + 8), 2.0f) << k.what;
+      } else {
+        EXPECT_EQ(get_u32(body + CB_MESH), RES + 0x3000 + 16 * k.mesh_part) << k.what;
+      }
       stb1_release_body(ctx, OBJ);
     } else if (k.kind == 2) {
       EXPECT_EQ(get_u32(OBJ + STB1_COLL_KIND), 0u) << k.what;

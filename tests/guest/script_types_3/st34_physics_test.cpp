@@ -58,7 +58,7 @@ class Physics : public PropTest {
   }
 };
 
-// Breaking with parts: one body node per part with its part's box, the blast 5 below, the
+// Breaking with parts: one body node per model part, sized by its box, the blast 5 below, the
 // base's break (script call), the fade task (1.75 s from 1.0 to 0.0); state 1.
 TEST_F(Physics, BreakingShattersIntoOneRigidPiecePerPart) {
   ready();
@@ -226,7 +226,8 @@ TEST_F(Physics, AreaDamageAlsoPushesTheWholeBody) {
   EXPECT_GT(speed2(body), 0.0f);
 }
 
-// The matrix handed to the object moves the whole body (centre offset applied) and the parts.
+// The matrix handed to the object moves the whole body (centre offset applied) and every part
+// matrix.
 TEST_F(Physics, ANewMatrixMovesTheBodyAndThePartMatrices) {
   ready(RES2, 1);
   const u32 body = body_at(0.0f, 0.0f, 0.0f);
