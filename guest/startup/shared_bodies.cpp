@@ -44,6 +44,11 @@ GUEST_FUNCTION(shared_return_void,
                0x38e190, 0x390840, 0x390970, 0x390ae0, 0x390ba0, 0x390c70, 0x390d40, 0x3916b0,
                0x3921c0)
 
+// The empty constructor: returns the memory it was given. (The same body stands at 0x1cec30 and
+// 0x2429b0 as rstate_construct and softpt_ctor.)
+u32 stb1_return_self(GuestContext&, u32 value) { return value; }
+GUEST_FUNCTION(stb1_return_self, 0x192460, 0x1edfb0, 0x1fde60, 0x205150, 0x220290, 0x22d600)
+
 void shared_store_zero(GuestContext&, u32 address) { mem_store32(address, 0); }
 GUEST_FUNCTION(shared_store_zero, 0x124840, 0x1b7350, 0x1baeb0, 0x1e0c30, 0x24f030, 0x29f4d0)
 

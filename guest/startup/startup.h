@@ -128,6 +128,7 @@ u32 game_fsm_dtor(GuestContext& c, u32 machine, s16 flag);
 // The shared bodies of the game's empty functions and of its one-word zero store.
 void shared_return_void(GuestContext& c);
 void shared_store_zero(GuestContext& c, u32 address);
+u32 stb1_return_self(GuestContext& c, u32 value);
 // Constant results and one-word field accessors that many classes' tables name.
 f32 shared_return_float0(GuestContext& c);
 f32 shared_return_255f(GuestContext& c);

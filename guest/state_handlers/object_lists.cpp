@@ -114,6 +114,14 @@ u32 objlist_delete_item(GuestContext& c, u32 list, u32 object) {
 }
 GUEST_FUNCTION(objlist_delete_item, 0x139580)
 
+// The node holding the object leaves the list but stays the caller's (not given back).
+u32 objlist_unlink_item(GuestContext& c, u32 list, u32 object) {
+  const u32 node = objl_find(c, list, object);
+  if (node == 0) return 0;
+  dlist_remove(c, list, node);
+  return 1;
+}
+
 void objlist_insert_by_distance(GuestContext& c, u32 list, u32 node) {
   const u32 owner = mem_load32(list + OBJL_OWNER);
   const f32 k = objl_distance2(owner, mem_load32(node + OBJN_OBJECT));

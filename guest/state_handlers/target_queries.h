@@ -117,6 +117,7 @@ void objlist_init(GuestContext& c, u32 list, u32 owner);
 void objlist_free_all(GuestContext& c, u32 list);
 u32 objlist_add_unique(GuestContext& c, u32 list, u32 object);
 u32 objlist_delete_item(GuestContext& c, u32 list, u32 object);
+u32 objlist_unlink_item(GuestContext& c, u32 list, u32 object);
 void objlist_insert_by_distance(GuestContext& c, u32 list, u32 node);
 void objlist_resort(GuestContext& c, u32 list, f32 dt);
 void objlist_pool_destroy(GuestContext& c);
