@@ -38,7 +38,7 @@ bool grid_of(u32 table, Grid* g) {
   if (g->rows >= 1 && g->columns >= 0 && bytes <= mem_region_left(g->cells)) return true;
   static host::DiagLimit limit(8);
   if (limit.take())
-    host::diag("[valtab] grid at 0x%08x (%d x %d cells at 0x%08x) does not lie in memory\n", table,
+    host::diag("[valtab] grid at 0x%08x refused: %d x %d cells at 0x%08x\n", table,
                g->rows, g->columns, g->cells);
   return false;
 }

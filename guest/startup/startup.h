@@ -131,7 +131,6 @@ void shared_store_zero(GuestContext& c, u32 address);
 // Constant results and one-word field accessors that many classes' tables name.
 f32 shared_return_float0(GuestContext& c);
 f32 shared_return_255f(GuestContext& c);
-f32 shared_return_float1(GuestContext& c);
 void field_set_w00(GuestContext& c, u32 record, u32 value);
 u32 field_get_w00(GuestContext& c, u32 record);
 u32 field_get_w04(GuestContext& c, u32 record);
