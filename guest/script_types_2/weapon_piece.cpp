@@ -89,7 +89,7 @@ void st14_setup(GuestContext& c, u32 piece, s32 category, s32 id) {
 }
 GUEST_FUNCTION(st14_setup, 0x165ea0)
 
-// A pool without a free element leaves the piece without it: the part that needs it is skipped.
+// A pool without a free element leaves the piece without it, and what would use it is skipped.
 void st14_enable(GuestContext& c, u32 piece) {
   if (is_enabled(c, piece) != 0) return;
   scriptable_enable(c, piece);
