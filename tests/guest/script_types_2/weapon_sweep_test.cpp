@@ -1,4 +1,5 @@
 #include <array>
+#include <cmath>
 
 #include "guest/draw_methods/draw_items.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
