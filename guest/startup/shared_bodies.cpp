@@ -56,6 +56,13 @@ f32 shared_return_float0(GuestContext&) { return 0.0f; }
 GUEST_FUNCTION(shared_return_float0, 0x14aac0, 0x16de60, 0x16e090, 0x17ad10, 0x1c5820, 0x1c5830,
                0x1c5840, 0x1c5850, 0x1c5930, 0x1c5950)
 
+// The integer result holds the float's bits as well: the body leaves them in v0.
+f32 shared_return_float1(GuestContext& c) {
+  reg_set_u32(c, R_V0, f32_bits(1.0f));
+  return 1.0f;
+}
+GUEST_FUNCTION(shared_return_float1, 0x167490, 0x1674a0, 0x17ace0, 0x17acf0, 0x17ad00, 0x17ad20)
+
 f32 shared_return_255f(GuestContext&) { return 255.0f; }
 GUEST_FUNCTION(shared_return_255f, 0x1c5940, 0x1c5960, 0x1c5970)
 

@@ -1488,10 +1488,60 @@ def main():
     grouptab_files()
     profile_files()
     softbody_files()
+    valtab_files()
     return 0
 
 
 # ---- text module and string banks ------------------------------------------------------------
+
+# ---- value tables ----------------------------------------------------------------------------
+
+def valtab_data(grid_rows=None, header=(0, 2, 2)):
+    """A kind-0 record at 0x100000: item lists 100 and 101, a byte grid (400) and a float grid
+    (403) over the names "x", "y" and "Knight"; pointers are guest addresses."""
+    base = 0x100000
+    blob = bytearray(0x800)
+
+    def put(off, data):
+        blob[off:off + len(data)] = data
+
+    texts = {'a': 0x600, 'x': 0x610, 'y': 0x620, 'Knight': 0x630, 'z': 0x640}
+    for t, off in texts.items():
+        put(off, t.encode() + b'\0')
+    # the record: id 11 at +4, four items
+    items = [(100, 0x100), (101, 0x140), (400, 0x200), (403, 0x200)]
+    put(0, u32(0) + u32(11) + u32(len(items)))
+    for i, (key, off) in enumerate(items):
+        put(12 + 16 * i, u32(key) + u32(0) + u32(0) + u32(base + off))
+    # list 100: one item "a" with sub-list 1; list 101: "x", "y", "x"
+    put(0x100 + 36, u32(1) + u32(base + 0x180))
+    put(0x180, u32(base + 0x190))
+    put(0x190, u32(base + texts['a']) + u32(0) + u32(1))
+    put(0x140 + 36, u32(3) + u32(base + 0x1a0))
+    for i, name in enumerate(['x', 'y', 'x']):
+        put(0x1a0 + 4 * i, u32(base + 0x1c0 + 16 * i))
+        put(0x1c0 + 16 * i, u32(base + texts[name]))
+    # the grid: header {rows, columns} and the cells
+    rows = [('x', [(1, 0x1ff), (1, 0x12), (2, f32_bits(2.5))]), ('Knight', [(1, 3), (2, 0), (7, 1)]),
+            ('z', [(1, 9), (1, 9), (1, 9)])]
+    nrows = len(rows) + 1 if grid_rows is None else grid_rows
+    put(0x200 + 20, u32(base + 0x240) + u32(base + 0x280))
+    put(0x240 + 8, u32(nrows) + u32(len(header) + 1))
+    cells = b''.join(u32(1) + u32(h) for h in (0,) + tuple(header))
+    for name, row in rows:
+        cells += u32(0) + u32(base + texts[name])
+        cells += b''.join(u32(t) + u32(v) for t, v in row)
+    put(0x280, cells)
+    return bytes(blob)
+
+
+def valtab_files():
+    write('corpus', 'valtab', 'byte_and_float_grids', u8(1) + valtab_data())
+    write('corpus', 'valtab', 'no_category_0', u8(0) + valtab_data())
+    write('corpus', 'valtab', 'negative_column', u8(1) + valtab_data(header=(0xfffffffc, 1, 0)))
+    write('repro', 'valtab', 'rows_past_memory', u8(1) + valtab_data(grid_rows=0x40000000))
+    write('repro', 'valtab', 'no_header_row', u8(1) + valtab_data(grid_rows=0))
+
 
 def font_image(codes, icons=(), buckets=4):
     """A font file image: header, bucket table, glyph records grouped by bucket, icon records."""

@@ -1,0 +1,362 @@
+#include <array>
+#include <cmath>
+
+#include "guest/draw_methods/draw_items.h"
+#include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/render_lists/render_lists.h"
+#include "guest/system/system.h"
+#include "guest/world/world.h"
+#include "guest/world/world_image.h"
+#include "tests/guest/script_types_2/st2_fixture.h"
+#include "tests/support/vu0_pages.h"
+
+namespace st2_test {
+namespace weapon_sweep_test {
+
+using script_test::F;
+using test::Mat4;
+
+constexpr u32 RECORD = 0x7e4000, TREC = 0x7e5000, VOLUME = 0x7e5100, ATTACK = 0x7e5400;
+constexpr u32 WORLD = 0x7e6000, ITEMS = 0x7e6100, ITEM = 0x7e6200, NODE = 0x7e6300;
+constexpr u32 BODIES = 0x7e7000, COMPONENT = 0x7e7800, ALIEN_CLASS = 0x7e7900;
+constexpr u32 TREE_NEAREST = 0x22a4d0;
+const Mat4 IDENTITY{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+
+Mat4 at(f32 x, f32 y, f32 z) { return {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, y, z, 1}}}; }
+
+// A query as the collision tree saw it, and a message as the victim received it.
+struct Query {
+  std::array<f32, 3> start, end, motion;
+  f32 radius, radius_sq;
+  u32 exclude_a, exclude_b, include, exclude, tri_exclude, tri_include;
+};
+
+class WeaponSweep : public St2Test {
+ protected:
+  void SetUp() override {
+    St2Test::SetUp();
+    vu1draw_m_init(ctx);
+    put_f32(FRAME_TIME_STEP, 1.0f / 60.0f);
+    owner = large(0);
+    victim = make(1, natives_test::PLAIN);  // a plain game object
+    put_u32(victim + GOBJ_VTABLE, natives_test::OBJ_VTABLE);
+    put_vec4(owner + GOBJ_POSITION, {0.0f, 5.0f, 0.0f, 1.0f});
+    put_u32(owner + ST2_LOBJ_ATTACK, ATTACK);
+    put_words(ATTACK + ST2_ATTACK_FLAGS, {0x10, 10});
+    p = piece(0, owner);
+    put_u32(p + ST14_RECORD, RECORD);
+    put_words(RECORD + WREC_BLADE1, {F(0), F(0), F(0), F(0), F(2), F(0)});
+    put_f32(RECORD + WREC_DAMAGE, 1.25f);
+    put_words(RECORD + WREC_FLAGS, {0x200});
+    put_words(RECORD + WREC_WORD76, {0x77, 1});
+    put_mat4(p + ST14_PREV_MATRIX, IDENTITY);
+    put_mat4(p + GOBJ_MATRIX, at(1, 0, 0));
+    put_u8(p + ST14_ACTIVE, 1);
+    // one world item whose collision tree the query walks; its kernel stands in
+    put_u32(WORLD_DATA_WORD, WORLD);
+    put_u32(WORLD + WD_ITEM_COUNT, 1);
+    put_u32(WORLD + WD_ITEMS, ITEMS);
+    put_u32(ITEMS, ITEM);
+    put_u32(ITEM + WI_COLL_ROOT, NODE);
+    on_call(TREE_NEAREST, [this](GuestContext& c) {
+      const u32 q = reg_u32(c, R_A2);
+      auto v3 = [this](u32 a) { return std::array<f32, 3>{get_f32(a), get_f32(a + 4), get_f32(a + 8)}; };
+      queries.push_back({v3(q + CQ_START), v3(q + CQ_END), v3(q + CQ_DIR), get_f32(q + CQ_RADIUS),
+                         get_f32(q + CQ_RADIUS_SQ), get_u32(q + CQ_EXCLUDE_A),
+                         get_u32(q + CQ_EXCLUDE_B), get_u32(q + CQ_BODY_INCLUDE),
+                         get_u32(q + CQ_BODY_EXCLUDE), get_u32(q + CQ_TRI_EXCLUDE),
+                         get_u32(q + CQ_TRI_INCLUDE)});
+      if (struck.empty()) return;
+      put_u32(q + CQ_HIT, 1);
+      put_f32(q + CQ_T, 0.5f);
+      put_u32(q + CQ_TOUCH_COUNT, u32(struck.size()));
+      for (u32 i = 0; i < struck.size(); ++i) {
+        put_u32(BODIES + 0x180 * i + 4, struck[i]);
+        put_u32(q + CQ_TOUCH_BODIES + 4 * i, BODIES + 0x180 * i);
+      }
+    });
+    on_call(natives_test::FN_OPS + ST14_RECEIVE_SLOT, [this](GuestContext& c) {
+      std::vector<u32> m;
+      for (u32 w = 0; w < HITMSG_BYTES; w += 4) m.push_back(get_u32(reg_u32(c, R_A1) + w));
+      messages.push_back({reg_u32(c, R_A0), m});
+    });
+    stub(ST2_LOBJ_ATTACHMENT_INDEX, [this](GuestContext&) { return u32(slot_index); });
+    stub(ST2_LOBJ_STATE_CODE, [this](GuestContext&) { return u32(state_code); });
+  }
+  u32 word(size_t i, u32 offset) const { return messages[i].second[offset / 4]; }
+  f32 flt(size_t i, u32 offset) const { return f32_from_bits(word(i, offset)); }
+
+  u32 owner = 0, victim = 0, p = 0;
+  s32 slot_index = -1, state_code = 0;
+  std::vector<u32> struck;
+  std::vector<Query> queries;
+  std::vector<std::pair<u32, std::vector<u32>>> messages;
+};
+
+TEST_F(WeaponSweep, DamageIsScaledRoundedAndSaturated) {
+  struct Row {
+    s32 n;
+    f32 f;
+    s32 want;
+  } rows[] = {{10, 1.25f, 13},  {10, 0.04f, 0},   {-10, 1.25f, -12}, {7, 1.0f, 7},
+              {1, 3e9f, 0x7fffffff}, {-1, 3e9f, s32(0x80000000)}, {100, 0.5f, 50}};
+  for (const Row& r : rows) EXPECT_EQ(st14_scaled(r.n, r.f), r.want) << r.n << " x " << r.f;
+}
+
+TEST_F(WeaponSweep, SweepSendsOneHitMessagePerStruckObject) {
+  struck = {victim};
+  put_words(COMPONENT, {0, owner, 0, 0, 0, ST14_COMPONENT_KEY});  // the owner's key-5 component
+  put_u32(owner + GOBJ_COMPONENTS, COMPONENT);
+  call<void>(0x1674b0, p, 1.0f / 60.0f);
+  ASSERT_EQ(queries.size(), 1u);
+  const Query& q = queries[0];
+  EXPECT_EQ(q.start, (std::array<f32, 3>{0, 1, 0})) << "the blade's middle";
+  EXPECT_EQ(q.end, (std::array<f32, 3>{1, 1, 0}));
+  EXPECT_EQ(q.motion, (std::array<f32, 3>{1, 0, 0}));
+  EXPECT_EQ(q.radius, 1.0f) << "half the blade";
+  EXPECT_EQ(q.radius_sq, 1.0f);
+  EXPECT_EQ(q.exclude_a, COMPONENT);
+  EXPECT_EQ(q.exclude_b, 0u);
+  EXPECT_EQ((std::vector<u32>{q.include, q.exclude, q.tri_exclude, q.tri_include}),
+            (std::vector<u32>{0x128f, 0, 0, 0xffffffff}));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].first, victim);
+  EXPECT_EQ(word(0, HITMSG_TABLE), HITMSG_VTABLE);
+  EXPECT_EQ(word(0, HITMSG_KIND), 12u | (272u << 16));
+  EXPECT_EQ(word(0, 8), 0u);
+  EXPECT_EQ(word(0, 28), 0u);
+  EXPECT_EQ(word(0, HITMSG_OWNER), owner);
+  EXPECT_EQ(word(0, HITMSG_PIECE), p);
+  EXPECT_EQ(s32(word(0, HITMSG_DAMAGE)), 13) << "10 x 1.25 + 0.5";
+  EXPECT_EQ(word(0, HITMSG_ATTACK), ATTACK);
+  EXPECT_EQ(word(0, HITMSG_FLAGS), 0x10u | 0x200u | HITMSG_BEHIND) << "owner at +y of yaw 0";
+  EXPECT_EQ(flt(0, HITMSG_MOTION), 1.0f);
+  EXPECT_EQ(flt(0, HITMSG_POINT), 0.5f);
+  EXPECT_EQ(flt(0, HITMSG_POINT + 4), 1.0f);
+  EXPECT_EQ(flt(0, HITMSG_MATRIX + 48), 1.0f) << "current pose";
+  EXPECT_EQ(flt(0, HITMSG_PREV + 48), 0.0f) << "previous pose";
+  EXPECT_EQ(flt(0, HITMSG_BLADE2 + 4), 2.0f);
+  EXPECT_EQ(word(0, HITMSG_BLADE2 + 12), 0u);
+  EXPECT_EQ(word(0, HITMSG_WORD76), 0x77u);
+  EXPECT_EQ(word(0, HITMSG_BYTE80) & 0xff, 1u);
+  const auto posts = calls_to(ST2_LOBJ_EVENT_POST);
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ((std::vector<u32>{posts[0].a[0], posts[0].a[1], posts[0].a[2]}),
+            (std::vector<u32>{owner, 3, 24}));
+}
+
+TEST_F(WeaponSweep, OwnerFactorsScaleTheDamageInTurn) {
+  struck = {victim};
+  struct Row {
+    s32 slot, state;
+    f32 slot_factor, state_factor;
+    s32 want;
+  } rows[] = {{-1, 0, 2.0f, 0.5f, 13}, {2, 0, 2.0f, 0.5f, 26}, {-1, 17, 2.0f, 0.5f, 7},
+              {2, 17, 2.0f, 0.5f, 13}, {0, 16, 3.0f, 0.5f, 39}};
+  for (const Row& r : rows) {
+    messages.clear();
+    slot_index = r.slot;
+    state_code = r.state;
+    answers[{owner, ST2_LOBJ_SLOT_WEAPON_FACTOR}] = f32_bits(r.slot_factor);
+    answers[{owner, ST2_LOBJ_SLOT_STATE17_FACTOR}] = f32_bits(r.state_factor);
+    st14_sweep(ctx, p, 0.0f);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(s32(word(0, HITMSG_DAMAGE)), r.want) << r.slot << " " << r.state;
+  }
+  put_u32(p + ST14_RECORD + 0, RECORD);
+  put_f32(RECORD + WREC_DAMAGE, 0.04f);
+  slot_index = -1;
+  state_code = 0;
+  messages.clear();
+  st14_sweep(ctx, p, 0.0f);
+  EXPECT_EQ(s32(word(0, HITMSG_DAMAGE)), 0) << "0.9 truncates to 0";
+}
+
+TEST_F(WeaponSweep, BodiesWithoutGameObjectsAndOwnersWithoutAttackSendNothing) {
+  put_words(ALIEN_CLASS, {0, 0});
+  const u32 alien = obj(2);
+  put_u32(alien + GOBJ_DESCRIPTOR, ALIEN_CLASS);
+  struck = {0, alien, victim, victim};
+  st14_sweep(ctx, p, 0.0f);
+  EXPECT_EQ(messages.size(), 2u) << "the same object struck twice gets two";
+  EXPECT_EQ(calls_to(ST2_LOBJ_EVENT_POST).size(), 2u);
+  messages.clear();
+  put_u32(owner + ST2_LOBJ_ATTACK, 0);
+  st14_sweep(ctx, p, 0.0f);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(calls_to(ST2_LOBJ_EVENT_POST).size(), 2u);
+}
+
+TEST_F(WeaponSweep, SideFlagFollowsTheOwnerAgainstTheVictimsFacing) {
+  struck = {victim};
+  const std::pair<test::Vec4, u32> rows[] = {{{0, 5, 0, 1}, HITMSG_BEHIND},
+                                             {{0, -5, 0, 1}, 0},
+                                             {{5, 0, 0, 1}, 0}};
+  for (auto [position, flag] : rows) {
+    messages.clear();
+    put_vec4(owner + GOBJ_POSITION, position);
+    st14_sweep(ctx, p, 0.0f);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(word(0, HITMSG_FLAGS) & HITMSG_BEHIND, flag) << position[0] << " " << position[1];
+  }
+  // a victim turned by a half turn sees the owner at +y in front
+  messages.clear();
+  put_vec4(owner + GOBJ_POSITION, {0, 5, 0, 1});
+  put_f32(victim + GOBJ_VECTOR2 + 8, 3.1415927f);
+  st14_sweep(ctx, p, 0.0f);
+  EXPECT_EQ(word(0, HITMSG_FLAGS) & HITMSG_BEHIND, 0u);
+}
+
+TEST_F(WeaponSweep, TurnsOverARightAngleAreSweptInTwoHalves) {
+  // 90 degrees about z: d = 0, one sweep
+  put_mat4(p + ST14_PREV_MATRIX, {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
+  put_mat4(p + GOBJ_MATRIX, IDENTITY);
+  st14_sweep(ctx, p, 0.0f);
+  EXPECT_EQ(queries.size(), 1u);
+  // 180 degrees and a move: two sweeps through the half-way pose, which lies half-way along
+  queries.clear();
+  ASSERT_TRUE(test::load_vu0_quat_pages());
+  put_mat4(p + ST14_PREV_MATRIX, {{{-1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
+  put_mat4(p + GOBJ_MATRIX, at(4, 0, 0));
+  st14_sweep(ctx, p, 0.0f);
+  ASSERT_EQ(queries.size(), 2u);
+  EXPECT_EQ(queries[0].start, (std::array<f32, 3>{0, -1, 0}));
+  EXPECT_EQ(queries[1].end, (std::array<f32, 3>{4, 1, 0}));
+  EXPECT_EQ(queries[0].end, queries[1].start);
+  // half-way: moved by 2, turned by a quarter turn (either way)
+  EXPECT_NEAR(std::fabs(queries[0].end[0] - 2.0f), 1.0f, 1e-4f);
+  EXPECT_NEAR(queries[0].end[1], 0.0f, 1e-4f);
+}
+
+TEST_F(WeaponSweep, CountdownDeactivatesBeforeTheSweep) {
+  struck = {victim};
+  put_u32(owner + ST2_LOBJ_COMPONENT, 0x7e8000);
+  put_u32(0x7e8000 + 4, 0x7e8100);
+  st14_deactivate_soon(ctx, p);
+  st14_sweep(ctx, p, 0.0f);
+  st14_sweep(ctx, p, 0.0f);
+  EXPECT_EQ(queries.size(), 2u);
+  EXPECT_EQ(get_u32(p + ST14_DEACTIVATE_COUNT), 1u);
+  st14_sweep(ctx, p, 0.0f);
+  EXPECT_EQ(queries.size(), 2u) << "no sweep in the update that deactivates";
+  EXPECT_EQ(get_u8(p + ST14_ACTIVE), 0u);
+  EXPECT_EQ(calls_to(ST2_ST20_SCRIPT_EVENT).size(), 1u);
+  EXPECT_EQ(get_u32(p + ST14_DEACTIVATE_COUNT), 0u);
+  // a blade that did not move sweeps a sphere without motion
+  st14_activate(ctx, p);
+  put_mat4(p + ST14_PREV_MATRIX, at(1, 0, 0));
+  st14_sweep(ctx, p, 0.0f);
+  ASSERT_EQ(queries.size(), 3u);
+  EXPECT_EQ(queries[2].start, queries[2].end);
+  EXPECT_EQ(queries[2].motion, (std::array<f32, 3>{0, 0, 0}));
+  put_u32(p + ST14_OWNER, 0);  // no owner: no sweep
+  st14_sweep(ctx, p, 0.0f);
+  EXPECT_EQ(queries.size(), 3u);
+}
+
+// ---- trail ----
+
+TEST_F(WeaponSweep, TrailStartsWithTheLevelsColoursAndResource) {
+  for (u32 t = 0; t < 4; ++t)
+    put_words(RECORD + WREC_COLOURS + WREC_COLOUR_TABLE * t + WREC_COLOUR_LEVEL * 2,
+              {1 + t, 2 + t, 3 + t, 255});
+  put_u32(p + ST14_LEVEL, 2);
+  put_u32(p + ST14_TRAIL_RES + 8, TREC);
+  put_u32(TREC + 20, 0xabc);
+  put_f32(RECORD + WREC_TRAIL_FADE, 0.5f);
+  put_u32(p + ST14_TRAIL_STOP_COUNT, 2);
+  call<void>(0x1664e0, p);
+  const s32 first = s32(get_u32(p + ST14_TRAIL_SLOT));
+  ASSERT_GE(first, 0);
+  const u32 t = M_SLOTS + M_SLOT_BYTES * u32(first);
+  EXPECT_EQ(get_u32(t + RTRAIL_COLOURS), 0xff030201u);
+  EXPECT_EQ(get_u32(t + RTRAIL_COLOURS + 12), 0xff060504u);
+  EXPECT_EQ(get_u32(t + RTRAIL_TEXTURE), 0xabcu);
+  EXPECT_EQ(get_u32(p + ST14_TRAIL_STOP_COUNT), 0u) << "a pending stop is cancelled";
+  // a second start hands the running trail its fade value
+  call<void>(0x1664e0, p);
+  EXPECT_EQ(get_f32(t + RTRAIL_FADE), 0.5f);
+  EXPECT_NE(s32(get_u32(p + ST14_TRAIL_SLOT)), first);
+  call<void>(0x166670, p);
+  EXPECT_EQ(s32(get_u32(p + ST14_TRAIL_SLOT)), -1);
+  call<void>(0x166670, p);  // stopped already: nothing
+  EXPECT_EQ(s32(get_u32(p + ST14_TRAIL_SLOT)), -1);
+}
+
+TEST_F(WeaponSweep, TrailGetsBladePointsUntilItsDelayedStop) {
+  put_words(RECORD + WREC_TRAIL1, {F(0), F(1), F(0), F(0), F(2), F(0)});
+  put_mat4(p + GOBJ_MATRIX, {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}}});
+  st14_trail_start(ctx, p);
+  const s32 slot = s32(get_u32(p + ST14_TRAIL_SLOT));
+  const u32 t = M_SLOTS + M_SLOT_BYTES * u32(slot);
+  put_f32(p + ST14_TRAIL_TIME, 3.0f);
+  call<void>(0x1666c0, p);
+  EXPECT_EQ(get_u32(p + ST14_TRAIL_STOP_COUNT), 3u);
+  st14_trail_update(ctx, p, 0.1f);
+  EXPECT_EQ(get_f32(p + ST14_TRAIL_TIME), 0.0f);
+  st14_trail_update(ctx, p, 0.1f);
+  EXPECT_EQ(s32(get_u32(p + ST14_TRAIL_SLOT)), slot) << "two updates leave it running";
+  EXPECT_EQ(get_u32(t + RTRAIL_PAIRS), 2u);
+  // point 1 (0, 1, 0) turned to (-1, 0, 0) and moved by 10; point 2 likewise
+  EXPECT_EQ(get_f32(t + RTRAIL_POINTS), 9.0f);
+  EXPECT_EQ(get_f32(t + RTRAIL_POINTS + RTRAIL_PAIR_A), 8.0f);
+  st14_trail_update(ctx, p, 0.1f);
+  EXPECT_EQ(s32(get_u32(p + ST14_TRAIL_SLOT)), -1) << "the third stops it";
+  EXPECT_EQ(get_u32(t + RTRAIL_PAIRS), 2u);
+  EXPECT_EQ(get_u32(p + ST14_TRAIL_STOP_COUNT), 0u);
+  // no free slot: no trail, and the updates give no points
+  for (u32 i = 0; i < 20; ++i) vu1draw_m_slot_start(ctx, RECORD, RECORD, RECORD, RECORD, 0, 0);
+  st14_trail_start(ctx, p);
+  EXPECT_EQ(s32(get_u32(p + ST14_TRAIL_SLOT)), -1);
+  st14_trail_update(ctx, p, 0.1f);
+  EXPECT_EQ(s32(get_u32(p + ST14_TRAIL_SLOT)), -1);
+}
+
+TEST_F(WeaponSweep, DrawTakesTheVolumesColourAndScalesAboutTheOrigin) {
+  put_u32(p + ST14_VOLUME, VOLUME);
+  put_vec4(VOLUME + ST14_VOL_COLOUR, {0.25f, 0.5f, 0.75f, 0.0f});
+  put_f32(VOLUME + ST14_VOL_FADE_A, 0.5f);
+  put_f32(VOLUME + ST14_VOL_FADE_B, 0.5f);
+  put_u8(VOLUME + ST14_VOL_BYTE68, 3);
+  put_u8(VOLUME + ST14_VOL_BYTE69, 0);
+  put_u32(p + ST14_LIGHTS, 0x21);
+  put_f32(RECORD + WREC_SCALE, 2.0f);
+  put_mat4(p + GOBJ_MATRIX, {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {5, 6, 7, 1}}});
+  call<void>(0x166a90, p, 2, 0);
+  const u32 item = p + ST14_ITEM;
+  EXPECT_EQ(get_vec4(item + DITEM_TINT), (test::Vec4{0.25f, 0.5f, 0.75f, 1.0f}));
+  EXPECT_EQ(get_f32(item + DITEM_OPACITY), 0.25f);
+  EXPECT_EQ(get_u8(item + DITEM_OPTION_A), 3u);
+  EXPECT_EQ(get_u8(item + DITEM_OPTION_B), 0u);
+  EXPECT_EQ(get_u32(item + DITEM_LIGHTS), 0x21u);
+  EXPECT_EQ(get_mat4(item + DITEM_MATRIX),
+            (Mat4{{{0, 2, 0, 0}, {-2, 0, 0, 0}, {0, 0, 2, 0}, {5, 6, 7, 1}}}));
+  EXPECT_EQ(get_vec4(item + DITEM_POSITION), (test::Vec4{0, 5, 0, 1})) << "the owner's position";
+  EXPECT_EQ(get_vec4(VOLUME + ST14_VOL_COLOUR), (test::Vec4{0.25f, 0.5f, 0.75f, 0.0f}))
+      << "no ground below: the colour stays";
+  put_u32(p + ST14_RECORD, 0);  // no record: the world matrix as it is
+  st14_draw(ctx, p, 2, 0);
+  EXPECT_EQ(get_mat4(item + DITEM_MATRIX), get_mat4(p + GOBJ_MATRIX));
+}
+
+TEST_F(WeaponSweep, LightSelectionKeepsThreeLightsInTheMask) {
+  constexpr u32 LIST = 0x7e9000, NODES = 0x7e9100;
+  const std::pair<u32, f32> lights[] = {{0, 1.0f}, {5, 2.0f}, {31, 3.0f}, {9, 50.0f}};
+  put_u32(LIST, NODES);
+  for (u32 i = 0; i < 4; ++i) {
+    const u32 e = light_entry(ctx, s32(lights[i].first));
+    put_u32(e + LE_INDEX, lights[i].first);
+    put_vec4(e + LE_POSITION, {lights[i].second, 0, 0, 1});
+    put_words(NODES + 16 * i, {i < 3 ? NODES + 16 * (i + 1) : 0, e});
+  }
+  put_vec4(p + GOBJ_POSITION, {0, 0, 0, 1});
+  put_u32(p + ST14_LIGHTS, 0x40);
+  call<void>(0x166ca0, p, LIST);
+  EXPECT_EQ(get_u32(p + ST14_LIGHTS), 0x80000021u) << "lights 0, 5 and 31; a fourth, farther, not";
+  put_u32(LIST, 0);
+  st14_select_lights(ctx, p, LIST);
+  EXPECT_EQ(get_u32(p + ST14_LIGHTS), 0u);
+}
+
+}  // namespace weapon_sweep_test
+}  // namespace st2_test
