@@ -121,13 +121,15 @@ void native_binding_invoke(GuestContext& c, u32 binding, u32 object) {
   ps2_call_tail(c, function);
 }
 GUEST_FUNCTION(native_binding_invoke, 0x12fad0, 0x139de0, 0x157760, 0x158fc0, 0x15a130, 0x15ac20,
-               0x15dd70, 0x15e0a0)
+               0x15dd70, 0x15e0a0,
+               0x163a60)
 
 // The member function's three words (this adjustment, slot or -1, function or table field).
 void native_binding_set_member(GuestContext&, u32 binding, u32 member) {
   for (u32 w = 0; w < 12; w += 4) mem_store32(binding + SBIND_MEMBER + w, mem_load32(member + w));
 }
 GUEST_FUNCTION(native_binding_set_member, 0x12fab0, 0x139dc0, 0x157740, 0x158fa0, 0x15a110,
-               0x15ac00, 0x15dd50, 0x15e080)
+               0x15ac00, 0x15dd50, 0x15e080,
+               0x163a40)
 
 }  // namespace guest

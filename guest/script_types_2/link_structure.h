@@ -1,0 +1,118 @@
+// Script object types, second group: the link structure object (ScriptType27) with its queued
+// render properties, actor contact, damage messages and natives.
+#pragma once
+#include "runtime/core/guest.h"
+
+namespace guest {
+
+// ---- ScriptType27: a breakable structure of nodes and links (448 bytes) ----
+constexpr u32 ST27_ELEMENT = 208, ST27_VOLUME = 212, ST27_BODY = 216, ST27_LINK = 220;
+constexpr u32 ST27_LIGHTS = 244, ST27_PRESENT = 248, ST27_RENDER_PARAM = 252, ST27_DATA = 256;
+constexpr u32 ST27_HANDLE = 260, ST27_ACTIVE = 264, ST27_PROPS = 268, ST27_HIT_POINTS = 272;
+constexpr u32 ST27_CONTACT_MODE = 276, ST27_BLOCK = 280, ST27_DEFORM = 281;
+constexpr u32 ST27_ATTACKERS = 284, ST27_REST = 384, ST27_BYTES = 448;
+// Game data: the class's table of virtual operations, descriptor, invokers and names.
+constexpr u32 ST27_VTABLE = 0x393930, ST27_CLASS = 0x36e120, ST27_INVOKERS = 0x393910;
+constexpr u32 ST27_CLASS_NAME = 0x36e140, ST27_MEMBERS = 0x35c230;
+constexpr u32 ST27_LINK_OWNER = 0x50ee30;  // engine list the link record joins while enabled
+// The constants the pool elements are loaded from.
+constexpr u32 ST27_ELEMENT_VEC1 = 0x35c1e0, ST27_ELEMENT_VEC3 = 0x35c1f0,
+              ST27_ELEMENT_VEC6 = 0x35c200;
+constexpr u32 ST27_VOLUME_FLOATS = 0x35c210, ST27_VOLUME_WORDS = 0x35c220;
+// Collision volume words the object writes.
+constexpr u32 ST27_VOL_FLOATS = 84, ST27_VOL_WORDS = 96, ST27_VOL_ITEM = 180;
+constexpr u32 ST27_BODY_MASK_VALUE = 128;
+// Keyed-table entry key of the render parameter; data-table category of the sound record.
+constexpr s32 ST27_ENTRY_KEY = 8010, ST27_ENTRY_FIELD = 20;
+constexpr u32 ST27_DATA_CATEGORY = 10;
+constexpr s32 ST27_KEYTABLE_SLOT = 3, ST27_KEYTABLE_CATEGORY = 14;
+// Render record (kind 0): operations and words of the record read here.
+constexpr u32 ST27_REC_KIND = 0, ST27_REC_SLOT_NODE = 48, ST27_REC_SLOT_LINK_INDEX = 52;
+constexpr u32 ST27_REC_NODE_COUNT = 96, ST27_REC_BREAK_COUNT = 104, ST27_REC_BREAK_LIST = 108;
+constexpr u32 ST27_REC_REFERENCE = 32;
+constexpr s32 ST27_LIGHT_LIMIT = 32;
+// Contact-source table (owned by the slot-table module; reached by address).
+constexpr u32 ST27_SLOT8_INIT = 0x1650c0, ST27_SLOT8_NONE_CLOSE = 0x165180,
+              ST27_SLOT8_ACQUIRE = 0x165200;
+
+// ---- St27PropRecord: a queued render property ----
+constexpr u32 ST27P_VTABLE = 0, ST27P_ID = 4, ST27P_NEXT = 8, ST27P_VALUE = 12, ST27P_VECTOR = 16;
+constexpr u32 ST27P_BYTES = 16, ST27P_VECTOR_BYTES = 32, ST27P_SLOT_APPLY = 8;
+constexpr u32 ST27P_VT_BASE = 0x393920, ST27P_VT_INT = 0x393900, ST27P_VT_FLOAT = 0x3938f0,
+              ST27P_VT_VECTOR = 0x3938e0;
+
+// ---- Messages the structure takes ----
+constexpr u32 ST27M_KIND = 4;
+constexpr u16 ST27M_KIND_AREA = 6, ST27M_KIND_SWEPT = 12, ST27M_KIND_SOURCE = 14;
+// Kind 12 (swept blade).
+constexpr u32 ST27M_OWNER = 32, ST27M_PIECE = 36, ST27M_DAMAGE = 40, ST27M_ATTACK = 44;
+constexpr u32 ST27M_MATRIX = 96, ST27M_PREVIOUS = 160, ST27M_POINT_A = 224, ST27M_POINT_B = 240;
+// Kind 14 (area around a source).
+constexpr u32 ST27M_SENDER = 32, ST27M_SOURCE = 36, ST27M_SOURCE_DAMAGE = 44, ST27M_DEF = 48;
+constexpr u32 ST27M_DEF_RADIUS = 48, ST27M_DEF_FACTOR = 112, ST27M_ATTACK_FACTOR = 112;
+// Kind 6 (area around a point).
+constexpr u32 ST27M_CENTRE = 48, ST27M_RADIUS = 64, ST27M_AREA_DAMAGE = 76;
+// The owner's operation that names its driving object, and the class that qualifies it.
+constexpr u32 ST27_OWNER_SLOT_DRIVER = 196, ST27_DRIVER_CLASS = 0x369390;
+// Category-10 record: sound set, three sounds, effect at a broken link.
+constexpr u32 ST27D_SOUND_SET = 4, ST27D_SOUND_HIT = 8, ST27D_SOUND_SPENT = 12,
+              ST27D_SOUND_DESTROYED = 16, ST27D_BREAK_EFFECT = 20;
+// Script functions called by name.
+constexpr u32 ST27_SCRIPT_DAMAGED = 0x36e128, ST27_SCRIPT_DESTROYED = 0x36e130;
+// Break tasks.
+constexpr u32 ST27T_VT_BASE_A = 0x393828, ST27T_VT_BASE_B = 0x393818;
+constexpr u32 ST27T_VT_DESTROYED = 0x394b90, ST27T_VT_BROKEN = 0x394b80;
+constexpr u16 ST27T_KIND_DESTROYED = 21, ST27T_KIND_BROKEN = 22;
+constexpr u32 ST27T_KIND = 0, ST27T_FLAGS = 2, ST27T_NEXT = 4, ST27T_WORD8 = 8, ST27T_OWNER = 12,
+              ST27T_TABLE = 16, ST27T_CLOCK = 20, ST27T_DURATION = 24, ST27T_HANDLE = 28,
+              ST27T_LINK = 32;
+constexpr u32 ST27_HIT_LIST_MAX = 8;
+constexpr f32 ST27_PUSH_SCALE = 10000.0f;
+
+// Link structure object.
+u32 st27_ctor(GuestContext& c, u32 object);
+void st27_enable(GuestContext& c, u32 object);
+void st27_disable(GuestContext& c, u32 object);
+void st27_destroy(GuestContext& c, u32 object);
+void st27_setup(GuestContext& c, u32 object, u32 entry);
+void st27_render_create(GuestContext& c, u32 object);
+void st27_render_release(GuestContext& c, u32 object);
+void st27_render_sync(GuestContext& c, u32 object);
+void st27_matrix_changed(GuestContext& c, u32 object, u32 matrix);
+void st27_push_lights(GuestContext& c, u32 object, u32 camera, s32 pass);
+void st27_collect_lights(GuestContext& c, u32 object, u32 list);
+void st27_save_rest_matrix(GuestContext& c, u32 object);
+void st27_update_presence(GuestContext& c, u32 object);
+void st27_update(GuestContext& c, u32 object, f32 dt);
+// The render record's links and nodes; a missing record has none.
+s32 st27_link_count(GuestContext& c, u32 record);
+u32 st27_record(GuestContext& c, u32 object);
+
+// Queued render properties.
+void st27_queue_int(GuestContext& c, u32 object, s32 id, s32 value);
+void st27_queue_float(GuestContext& c, u32 object, s32 id, f32 value);
+void st27_queue_vector(GuestContext& c, u32 object, s32 id, u32 vector);
+void st27_prop_int_apply(GuestContext& c, u32 record, s32 handle);
+void st27_prop_float_apply(GuestContext& c, u32 record, s32 handle);
+void st27_prop_vector_apply(GuestContext& c, u32 record, s32 handle);
+
+// Actor contact.
+u32 st27_contact(GuestContext& c, u32 object, u32 position, u32 vector, f32 r, f32 h, f32 unused);
+u32 st27_contact_cylinder(GuestContext& c, u32 object, u32 position, u32 vector, f32 r, f32 h);
+u32 st27_contact_ellipsoid(GuestContext& c, u32 object, u32 position, u32 vector, f32 r, f32 h);
+
+// Damage messages.
+u32 st27_message(GuestContext& c, u32 object, u32 message);
+void st27_hit_swept(GuestContext& c, u32 object, u32 message);
+void st27_hit_source(GuestContext& c, u32 object, u32 message);
+void st27_hit_area(GuestContext& c, u32 object, u32 message);
+u32 st27_area_damage(GuestContext& c, u32 object, u32 centre, s32 damage, f32 radius);
+void st27_break_link(GuestContext& c, u32 object, u32 record, s32 id, f32 s);
+
+// Natives and binding.
+void st27_native_set_entry(GuestContext& c, u32 object);
+void st27_native_set_hit_points(GuestContext& c, u32 object);
+void st27_native_set_contact(GuestContext& c, u32 object);
+void st27_bind_natives(GuestContext& c);
+
+}  // namespace guest
