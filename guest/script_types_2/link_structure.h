@@ -1,5 +1,6 @@
 // Script object types, second group: the link structure object (ScriptType27) with its queued
-// render properties, actor contact, damage messages and natives.
+// render properties, actor contact, damage messages and natives; the scripted hit volume
+// (ScriptType32) and the registered marker (ScriptType33).
 #pragma once
 #include "runtime/core/guest.h"
 
@@ -114,5 +115,40 @@ void st27_native_set_entry(GuestContext& c, u32 object);
 void st27_native_set_hit_points(GuestContext& c, u32 object);
 void st27_native_set_contact(GuestContext& c, u32 object);
 void st27_bind_natives(GuestContext& c);
+
+// ---- ScriptType32: a collision body shaped by the script that hands hits to it (272 bytes) ----
+constexpr u32 ST32_BODY = 208, ST32_KIND = 212, ST32_HALF = 224, ST32_OFFSET = 240,
+              ST32_RADIUS = 256, ST32_HEIGHT = 260, ST32_BYTES = 272;
+constexpr s32 ST32_SPHERE = 0, ST32_CYLINDER = 1, ST32_BOX = 3;
+constexpr u32 ST32_VTABLE = 0x393a00, ST32_INVOKERS = 0x3939f0, ST32_CLASS_NAME = 0x36e2d0,
+              ST32_MEMBERS = 0x35c340, ST32_SCRIPT_HIT = 0x36e2c0;
+constexpr u32 ST32_BODY_MASK_VALUE = 0x1000;
+
+u32 st32_ctor(GuestContext& c, u32 object);
+void st32_enable(GuestContext& c, u32 object);
+void st32_disable(GuestContext& c, u32 object);
+void st32_teardown(GuestContext& c, u32 object);
+u32 st32_message(GuestContext& c, u32 object, u32 message);
+void st32_bind_natives(GuestContext& c);
+void st32_native_set_sphere(GuestContext& c, u32 object);
+void st32_native_set_cylinder(GuestContext& c, u32 object);
+void st32_native_set_box(GuestContext& c, u32 object);
+
+// ---- ScriptType33: a marker with a value and a record id, listed while enabled (224 bytes) ----
+constexpr u32 ST33_VALUE = 208, ST33_RECORD = 212, ST33_LINKED = 216, ST33_NEXT = 220,
+              ST33_BYTES = 224;
+constexpr u32 ST33_HEAD = 0x39986c;
+constexpr u32 ST33_VTABLE = 0x393a60, ST33_INVOKERS = 0x393a48, ST33_CLASS_NAME = 0x36e390,
+              ST33_MEMBERS = 0x35c3d0;
+
+u32 st33_ctor(GuestContext& c, u32 object);
+void st33_enable(GuestContext& c, u32 object);
+void st33_disable(GuestContext& c, u32 object);
+void st33_native_set_value(GuestContext& c, u32 object);
+void st33_native_set_record(GuestContext& c, u32 object);
+void st33_bind_natives(GuestContext& c);
+void st33_list_clear(GuestContext& c);
+void st33_link(GuestContext& c, u32 object);
+void st33_unlink(GuestContext& c, u32 object);
 
 }  // namespace guest

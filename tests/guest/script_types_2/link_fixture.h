@@ -22,6 +22,7 @@ constexpr u32 OBJ = 0x1c00000, OPS = 0x0e9000, TASKS = 0x1c40000, TASK_STRIDE = 
 constexpr u32 MSG = 0x1c20000, MSG_TABLE = 0x1c21000, MSG_DEFAULT = 0x0e9400;
 constexpr u32 WORK = 0x1c30000, LINK_OWNER_TABLE = 0x1c31000;
 constexpr u32 WORLD_ITEM = 2;
+constexpr u32 HEAP_FREE = softbody_test::HEAP_FREE_WORD;
 constexpr u32 BODY_POOL_RESET = 0x1430e0;
 constexpr u32 SUBREC_INIT = 0x250f80, VOLUME_REGISTER = 0x23cc00, VOLUME_UNREGISTER = 0x23cc60;
 
@@ -46,8 +47,10 @@ class LinkTest : public softbody_test::SoftBodyFixture<test::GuestTest> {
     pool272_create(ctx, VOLUME_POOL, 2);
     pool384_construct(ctx, BODY_POOL);
     pool384_create(ctx, BODY_POOL, 2);
+    // The classes' tables lie close together in the game's data: each gets its first 24 slots.
     for (u32 s = 0; s < 64; ++s) {
-      put_u32(ST27_VTABLE + 4 * s, OPS + 4 * s);
+      if (s < 24)
+        for (u32 table : {ST27_VTABLE, ST32_VTABLE, ST33_VTABLE}) put_u32(table + 4 * s, OPS + 4 * s);
       on_call(OPS + 4 * s, [this, s](GuestContext& c) { ops.push_back({reg_u32(c, R_A0), 4 * s}); });
     }
     on_call(OPS + GOBJ_SLOT_IS_ENABLED, [this](GuestContext& c) {
@@ -100,6 +103,23 @@ class LinkTest : public softbody_test::SoftBodyFixture<test::GuestTest> {
     return OBJ;
   }
 
+  // The argument cells of a native called from translated code, first argument first.
+  void native_args(const std::vector<u32>& cells) {
+    constexpr u32 ARG_FRAME = 0x1c60100;
+    const u32 n = u32(cells.size());
+    put_u32(VM_FRAME, ARG_FRAME);
+    put_u32(SCRIPT_ARG_COUNT, n);
+    for (u32 k = 0; k < n; ++k) put_u32(ARG_FRAME - 4 * (n - k), cells[k]);
+  }
+  // A call by guest address: integer arguments, then f12 and f13; the result from v0.
+  u32 inv(u32 at, std::vector<u32> args, f32 f = 0.0f, f32 f2 = 1.0f) {
+    for (u32 i = 0; i < 8; ++i)
+      reg_set_u32(ctx, i < 4 ? R_A0 + i : R_T0 + i - 4, i < args.size() ? args[i] : 0);
+    ctx.fpr[12].f = f;
+    ctx.fpr[13].f = f2;
+    ps2_call(ctx, at);
+    return reg_u32(ctx, R_V0);
+  }
   // The object's translation row and position.
   void place(Vec4 at) {
     put_vec4(OBJ + GOBJ_MATRIX + 48, at);

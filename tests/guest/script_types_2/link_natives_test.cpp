@@ -9,27 +9,9 @@
 namespace link_test {
 namespace {
 
-constexpr u32 ARG_FRAME = 0x1c60100, ENTRY = 0x1c61000, MEMBER_ROWS = ST27_MEMBERS;
-constexpr u32 HEAP_FREE = softbody_test::HEAP_FREE_WORD;
+constexpr u32 ENTRY = 0x1c61000, MEMBER_ROWS = ST27_MEMBERS;
 
-class LinkNatives : public LinkTest {
- protected:
-  // The argument cells of a native called from translated code, first argument first.
-  void native_args(const std::vector<u32>& cells) {
-    const u32 n = u32(cells.size());
-    put_u32(VM_FRAME, ARG_FRAME);
-    put_u32(SCRIPT_ARG_COUNT, n);
-    for (u32 k = 0; k < n; ++k) put_u32(ARG_FRAME - 4 * (n - k), cells[k]);
-  }
-  u32 inv(u32 at, std::vector<u32> args, f32 f = 0.0f, f32 f2 = 1.0f) {
-    for (u32 i = 0; i < 8; ++i)
-      reg_set_u32(ctx, i < 4 ? R_A0 + i : R_T0 + i - 4, i < args.size() ? args[i] : 0);
-    ctx.fpr[12].f = f;
-    ctx.fpr[13].f = f2;
-    ps2_call(ctx, at);
-    return reg_u32(ctx, R_V0);
-  }
-};
+using LinkNatives = LinkTest;
 
 TEST_F(LinkNatives, HitPointsAreAtLeastOne) {
   const u32 o = build({}, {});
