@@ -22,8 +22,10 @@ u32 st32_ctor(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st32_ctor, 0x164760)
 
-// A pool with no body left leaves +208 at 0 and shapes nothing.
-void st32_enable(GuestContext& c, u32 object) {
+// The body of the shape the script chose (ScriptType32 and ScriptType31 share the layout): a box
+// takes its offset always, the other shapes only when `offset_each` is set. A pool with no body
+// left leaves the field at 0 and shapes nothing.
+void shaped_body_enable(GuestContext& c, u32 object, u32 mask, bool offset_each) {
   if (ps2_invoke<u32>(c, cxx_vslot(object, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), object) != 0) return;
   scriptable_enable(c, object);
   const u32 body = pool384_take(c, BODY_POOL);
@@ -34,16 +36,15 @@ void st32_enable(GuestContext& c, u32 object) {
   if (kind == ST32_BOX) coll_shape_set_box(c, body, object + ST32_HALF);
   else if (kind == ST32_CYLINDER) coll_shape_set_cylinder(c, body, radius, mem_loadf(object + ST32_HEIGHT));
   else if (kind == ST32_SPHERE) coll_shape_set_sphere(c, body, radius);
-  if (kind == ST32_BOX || kind == ST32_CYLINDER || kind == ST32_SPHERE)
+  if (kind == ST32_BOX || (offset_each && (kind == ST32_CYLINDER || kind == ST32_SPHERE)))
     for (u32 w = 0; w < 16; w += 4) mem_store32(body + CB_OFFSET + w, mem_load32(object + ST32_OFFSET + w));
-  mem_store32(body + CB_MASK, ST32_BODY_MASK_VALUE);
+  mem_store32(body + CB_MASK, mask);
   mem_store8(body + CB_STATIC, 1);
   mem_store32(body + CB_ITEM, mem_load32(object + GOBJ_PROPERTY));
   pool384_attach(c, BODY_POOL, body, object, 0);
 }
-GUEST_FUNCTION(st32_enable, 0x1647a0)
 
-void st32_disable(GuestContext& c, u32 object) {
+void shaped_body_disable(GuestContext& c, u32 object) {
   if (ps2_invoke<u32>(c, cxx_vslot(object, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), object) == 0) return;
   if (const u32 body = mem_load32(object + ST32_BODY); body != 0) {
     pool384_detach(c, BODY_POOL, body, 0);
@@ -52,15 +53,31 @@ void st32_disable(GuestContext& c, u32 object) {
   }
   scriptable_disable(c, object);
 }
-GUEST_FUNCTION(st32_disable, 0x1648a0)
 
-void st32_teardown(GuestContext& c, u32 object) {
+void shaped_body_teardown(GuestContext& c, u32 object) {
   obj_destroy_lists(c, object);
   if (const u32 body = mem_load32(object + ST32_BODY); body != 0) {
     pool384_release(c, BODY_POOL, body, 0);
     mem_store32(object + ST32_BODY, 0);
   }
 }
+
+// A popped vector into the x, y and z of a vec4 field; its fourth word stays.
+void shaped_body_pop_vec4(GuestContext& c, u32 object, u32 field) {
+  GuestFrame frame(c, 16);
+  script_pop_vector(c, frame.at(0));
+  for (u32 w = 0; w < 12; w += 4) mem_store32(object + field + w, mem_load32(frame.at(w)));
+}
+
+void st32_enable(GuestContext& c, u32 object) {
+  shaped_body_enable(c, object, ST32_BODY_MASK_VALUE, true);
+}
+GUEST_FUNCTION(st32_enable, 0x1647a0)
+
+void st32_disable(GuestContext& c, u32 object) { shaped_body_disable(c, object); }
+GUEST_FUNCTION(st32_disable, 0x1648a0)
+
+void st32_teardown(GuestContext& c, u32 object) { shaped_body_teardown(c, object); }
 GUEST_FUNCTION(st32_teardown, 0x164920)
 
 u32 st32_message(GuestContext& c, u32 object, u32 message) {
@@ -81,40 +98,40 @@ void st32_bind_natives(GuestContext& c) {
 }
 GUEST_FUNCTION(st32_bind_natives, 0x164a90)
 
-namespace {
-void st32_pop_vec4(GuestContext& c, u32 object, u32 field) {
-  GuestFrame frame(c, 16);
-  for (u32 w = 0; w < 16; w += 4) mem_store32(frame.at(w), mem_load32(object + field + w));
-  script_pop_vector(c, frame.at(0));
-  for (u32 w = 0; w < 16; w += 4) mem_store32(object + field + w, mem_load32(frame.at(w)));
-}
-}  // namespace
-
-void st32_native_set_sphere(GuestContext& c, u32 object) {
+void shaped_body_pop_sphere(GuestContext& c, u32 object) {
   GuestFrame frame(c, 16);
   script_pop_float(c, frame.at(0));
   mem_store32(object + ST32_KIND, u32(ST32_SPHERE));
   mem_store32(object + ST32_RADIUS, mem_load32(frame.at(0)));
-  st32_pop_vec4(c, object, ST32_OFFSET);
+}
+
+void st32_native_set_sphere(GuestContext& c, u32 object) {
+  shaped_body_pop_sphere(c, object);
+  shaped_body_pop_vec4(c, object, ST32_OFFSET);
 }
 GUEST_FUNCTION(st32_native_set_sphere, 0x164fc0)
 
-void st32_native_set_cylinder(GuestContext& c, u32 object) {
+// Radius and height of a cylinder (ScriptType31's native is this step alone).
+void shaped_body_pop_cylinder(GuestContext& c, u32 object) {
   GuestFrame frame(c, 16);
   script_pop_float(c, frame.at(0));
   script_pop_float(c, frame.at(4));
   mem_store32(object + ST32_KIND, u32(ST32_CYLINDER));
   mem_store32(object + ST32_RADIUS, mem_load32(frame.at(0)));
   mem_store32(object + ST32_HEIGHT, mem_load32(frame.at(4)));
-  st32_pop_vec4(c, object, ST32_OFFSET);
+}
+
+void st32_native_set_cylinder(GuestContext& c, u32 object) {
+  shaped_body_pop_cylinder(c, object);
+  shaped_body_pop_vec4(c, object, ST32_OFFSET);
 }
 GUEST_FUNCTION(st32_native_set_cylinder, 0x165000)
 
 void st32_native_set_box(GuestContext& c, u32 object) {
   mem_store32(object + ST32_KIND, u32(ST32_BOX));
-  st32_pop_vec4(c, object, ST32_HALF);
-  st32_pop_vec4(c, object, ST32_OFFSET);
+  shaped_body_pop_vec4(c, object, ST32_HALF);
+  shaped_body_pop_vec4(c, object, ST32_OFFSET);
 }
-GUEST_FUNCTION(st32_native_set_box, 0x165040)
+GUEST_FUNCTION(st32_native_set_box, 0x165040, 0x167fb0)  // ScriptType31's too
 
 }  // namespace guest

@@ -1,6 +1,7 @@
 // Script object types, second group: the link structure object (ScriptType27) with its queued
 // render properties, actor contact, damage messages and natives; the scripted hit volume
-// (ScriptType32) and the registered marker (ScriptType33).
+// (ScriptType32), the collision body object (ScriptType31) and the registered marker
+// (ScriptType33).
 #pragma once
 #include "runtime/core/guest.h"
 
@@ -133,6 +134,32 @@ void st32_bind_natives(GuestContext& c);
 void st32_native_set_sphere(GuestContext& c, u32 object);
 void st32_native_set_cylinder(GuestContext& c, u32 object);
 void st32_native_set_box(GuestContext& c, u32 object);
+// The shaped collision body that ScriptType32 and ScriptType31 share (same fields).
+void shaped_body_enable(GuestContext& c, u32 object, u32 mask, bool offset_each);
+void shaped_body_disable(GuestContext& c, u32 object);
+void shaped_body_teardown(GuestContext& c, u32 object);
+void shaped_body_pop_vec4(GuestContext& c, u32 object, u32 field);
+void shaped_body_pop_sphere(GuestContext& c, u32 object);
+void shaped_body_pop_cylinder(GuestContext& c, u32 object);
+
+// ---- ScriptType31: a shaped collision body that tells its script about contacts (272 bytes) ----
+constexpr u32 ST31_VTABLE = 0x393b30, ST31_INVOKERS = 0x393b18, ST31_CLASS_NAME = 0x36e5f0,
+              ST31_MEMBERS = 0x35c490, ST31_SCRIPT_TOUCHED = 0x36e678;
+constexpr u32 ST31_BODY_MASK_VALUE = 1024;
+constexpr u16 ST31_KIND_QUIET = 13, ST31_KIND_CONTACT = 17;
+constexpr u32 ST31_CONTACT_OBJECT = 32;
+constexpr u32 ST31_MARKED_CLASS = 0x389f48;  // ScriptType06
+constexpr u32 ST31_MARK_TOUCHED = 0x2b45b0;  // its flag-and-script routine (reached by address)
+
+u32 st31_ctor(GuestContext& c, u32 object);
+void st31_enable(GuestContext& c, u32 object);
+void st31_disable(GuestContext& c, u32 object);
+void st31_teardown(GuestContext& c, u32 object);
+u32 st31_handle_message(GuestContext& c, u32 object, u32 message);
+void st31_touched(GuestContext& c, u32 object, u32 message);
+void st31_bind_natives(GuestContext& c);
+void st31_native_set_sphere(GuestContext& c, u32 object);
+void st31_native_set_cylinder(GuestContext& c, u32 object);
 
 // ---- ScriptType33: a marker with a value and a record id, listed while enabled (224 bytes) ----
 constexpr u32 ST33_VALUE = 208, ST33_RECORD = 212, ST33_LINKED = 216, ST33_NEXT = 220,

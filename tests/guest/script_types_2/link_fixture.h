@@ -50,7 +50,7 @@ class LinkTest : public softbody_test::SoftBodyFixture<test::GuestTest> {
     // The classes' tables lie close together in the game's data: each gets its first 24 slots.
     for (u32 s = 0; s < 64; ++s) {
       if (s < 24)
-        for (u32 table : {ST27_VTABLE, ST32_VTABLE, ST33_VTABLE}) put_u32(table + 4 * s, OPS + 4 * s);
+        for (u32 table : {ST27_VTABLE, ST32_VTABLE, ST33_VTABLE, ST31_VTABLE}) put_u32(table + 4 * s, OPS + 4 * s);
       on_call(OPS + 4 * s, [this, s](GuestContext& c) { ops.push_back({reg_u32(c, R_A0), 4 * s}); });
     }
     on_call(OPS + GOBJ_SLOT_IS_ENABLED, [this](GuestContext& c) {

@@ -93,6 +93,75 @@ TEST_F(HitVolume, TeardownAndMessages) {
   EXPECT_EQ(defaulted.size(), 1u);
 }
 
+TEST_F(HitVolume, CollisionBodyObject) {
+  struct Case {
+    const char* name;
+    std::vector<u32> cells;
+    u32 native;
+    u32 kind;
+  } cases[] = {
+      {"sphere", {f32_bits(2)}, 0x167f60, SHAPE_SPHERE},
+      {"cylinder", {f32_bits(1), f32_bits(3)}, 0x167f70, SHAPE_CYLINDER},
+      {"box", {f32_bits(5), f32_bits(6), f32_bits(7), f32_bits(1), f32_bits(2), f32_bits(3)}, 0x167fb0,
+       SHAPE_BOX},
+      {"kind 2", {}, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    st31_ctor(ctx, V);
+    put_u32(V + ST32_KIND, 2);
+    put_f32(V + ST32_HALF + 12, 8.0f);
+    put_f32(V + ST32_OFFSET + 12, 4.0f);
+    if (k.native != 0) {
+      native_args(k.cells);
+      inv(k.native, {V});
+    }
+    const u32 fresh = pool384_take(ctx, BODY_POOL);
+    const u32 fresh_kind = get_u32(fresh + CB_KIND);
+    const Vec4 fresh_offset = get_vec4(fresh + CB_OFFSET);
+    pool384_release(ctx, BODY_POOL, fresh, 0);
+    st31_enable(ctx, V);
+    const u32 body = get_u32(V + ST32_BODY);
+    ASSERT_EQ(body, fresh);
+    EXPECT_EQ(get_u32(body + CB_KIND), k.native != 0 ? k.kind : fresh_kind);
+    EXPECT_EQ(get_u32(body + CB_MASK), 1024u);
+    EXPECT_EQ(get_u32(body + CB_OWNER), V);
+    if (k.kind == SHAPE_BOX && k.native != 0) {
+      EXPECT_EQ(get_vec4(body + CB_OFFSET), (Vec4{1, 2, 3, 4})) << "all 16 bytes, w kept";
+      EXPECT_EQ(get_f32(V + ST32_HALF + 12), 8.0f);
+    } else {
+      EXPECT_EQ(get_vec4(body + CB_OFFSET), fresh_offset) << "only a box takes the offset";
+    }
+    st31_disable(ctx, V);
+    EXPECT_EQ(get_u32(V + ST32_BODY), 0u);
+  }
+  st31_enable(ctx, V);
+  st31_teardown(ctx, V);
+  EXPECT_EQ(get_u32(V + ST32_BODY), 0u);
+}
+
+TEST_F(HitVolume, CollisionBodyContactReports) {
+  constexpr u32 ST06 = 0x1c84000, PLAIN = 0x1c85000;
+  std::vector<std::pair<u32, u32>> marked;
+  on_call(ST31_MARK_TOUCHED, [&](GuestContext& c) { marked.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1)}); });
+  put_u32(ST06 + GOBJ_DESCRIPTOR, ST31_MARKED_CLASS);
+  put_u32(PLAIN + GOBJ_DESCRIPTOR, CLASS_SCRIPTABLE);
+  st31_ctor(ctx, V);
+  put_u32(MSG, MSG_TABLE);
+  put_u16(MSG + ST27M_KIND, ST31_KIND_CONTACT);
+  for (u32 other : {PLAIN, 0u, ST06}) {
+    put_u32(MSG + ST31_CONTACT_OBJECT, other);
+    EXPECT_EQ(st31_handle_message(ctx, V, MSG), 1u);
+  }
+  EXPECT_EQ(marked, (std::vector<std::pair<u32, u32>>{{ST06, 1}}));
+  put_u16(MSG + ST27M_KIND, ST31_KIND_QUIET);
+  EXPECT_EQ(st31_handle_message(ctx, V, MSG), 1u);
+  EXPECT_TRUE(defaulted.empty());
+  put_u16(MSG + ST27M_KIND, 12);
+  EXPECT_EQ(st31_handle_message(ctx, V, MSG), 7u);
+  EXPECT_EQ(marked.size(), 1u);
+}
+
 class Marker : public LinkTest {
  protected:
   std::vector<u32> marker_list() {
@@ -163,6 +232,29 @@ TEST_F(Marker, EveryEntryIsReachedThroughPs2Call) {
       {0x165080, [&] { put_words(WORK, {4, 5, 6}); inv(0x165080, {M1, WORK}); }, [&] { return get_u32(M1 + 8) == 5; }},
       {0x1650a0, [&] { put_words(M1, {0, 0, u32(-1), 0x164fc0}); native_args({f32_bits(9), 0, 0, 0}); inv(0x1650a0, {M1, V}); },
        [&] { return get_f32(V + ST32_RADIUS) == 9.0f; }},
+      {0x1678e0, [&] { v0 = inv(0x1678e0, {V}); }, [&] { return v0 == V && get_u32(V + GOBJ_VTABLE) == ST31_VTABLE; }},
+      {0x167f60, [&] { native_args({f32_bits(2)}); inv(0x167f60, {V}); },
+       [&] { return get_f32(V + ST32_RADIUS) == 2.0f && get_u32(V + ST32_KIND) == 0; }},
+      {0x167f70, [&] { native_args({f32_bits(2), f32_bits(6)}); inv(0x167f70, {V}); },
+       [&] { return get_f32(V + ST32_HEIGHT) == 6.0f && get_u32(V + ST32_KIND) == 1; }},
+      {0x167fb0, [&] { native_args({0, 0, 0, f32_bits(1), f32_bits(2), f32_bits(3)}); inv(0x167fb0, {V}); },
+       [&] { return get_f32(V + ST32_OFFSET + 8) == 3.0f && get_u32(V + ST32_KIND) == 3; }},
+      {0x167920, [&] { inv(0x167920, {V}); }, [&] { return get_u32(get_u32(V + ST32_BODY) + CB_MASK) == 1024; }},
+      {0x167ae0, [&] { put_u16(MSG + ST27M_KIND, 13); v0 = inv(0x167ae0, {V, MSG}); }, [&] { return v0 == 1; }},
+      {0x167ee0, [&] {
+         on_call(ST31_MARK_TOUCHED, [&](GuestContext& c) { v0 = reg_u32(c, R_A0); });
+         put_u32(M3 + GOBJ_DESCRIPTOR, ST31_MARKED_CLASS);
+         put_u32(MSG + ST31_CONTACT_OBJECT, M3);
+         inv(0x167ee0, {V, MSG});
+       },
+       [&] { return v0 == M3; }},
+      {0x167a10, [&] { inv(0x167a10, {V}); }, [&] { return get_u32(V + ST32_BODY) == 0; }},
+      {0x167a90, [&] { st31_enable(ctx, V); inv(0x167a90, {V}); }, [&] { return get_u32(V + ST32_BODY) == 0; }},
+      {0x167b50, [&] { v0 = get_u32(HEAP_FREE); inv(0x167b50, {}); }, [&] { return v0 - get_u32(HEAP_FREE) == 6 * 16; }},
+      {0x167ff0, [&] { put_words(WORK, {4, 5, 6}); inv(0x167ff0, {M2, WORK}); }, [&] { return get_u32(M2 + 4) == 4; }},
+      {0x168010, [&] { put_words(M2, {0, 0, u32(-1), 0x167f60}); native_args({f32_bits(7)}); inv(0x168010, {M2, V}); },
+       [&] { return get_f32(V + ST32_RADIUS) == 7.0f; }},
+      {0x167ed0, [&] { v0 = get_u32(V + ST32_KIND); inv(0x167ed0, {V}); }, [&] { return get_u32(V + ST32_KIND) == v0; }},
       {0x1655d0, [&] { v0 = inv(0x1655d0, {M1}); }, [&] { return v0 == M1 && s32(get_u32(M1 + ST33_RECORD)) == -1; }},
       {0x165620, [&] { inv(0x165620, {M1}); }, [&] { return get_u32(ST33_HEAD) == M1 && get_u8(M1 + SCRIPTABLE_ENABLED) == 1; }},
       {0x165670, [&] { inv(0x165670, {M1}); }, [&] { return get_u32(ST33_HEAD) == 0 && get_u8(M1 + ST33_LINKED) == 0; }},
