@@ -195,21 +195,25 @@ void st27_push_lights(GuestContext& c, u32 object, u32 camera, s32 pass) {
 }
 GUEST_FUNCTION(st27_push_lights, 0x162400)
 
-void st27_collect_lights(GuestContext& c, u32 object, u32 list) {
+// The mask of the nearest lights (at most three) of a list (entry +0 next, +4 the light): bit n
+// for a chosen light whose first word is n.
+u32 nearest_light_mask(GuestContext& c, u32 position, u32 list, u32 loop_pc) {
   GuestFrame frame(c, 48);
   const u32 set = frame.at(0);
   lightset_init(c, set);
   for (u32 entry = mem_load32(list); entry != 0; entry = mem_load32(entry)) {
-    lightset_add_nearest(c, set, object + GOBJ_POSITION, mem_load32(entry + 4), ST27_LIGHT_LIMIT);
-    guest_back_edge(c, 0x162430);
+    lightset_add_nearest(c, set, position, mem_load32(entry + 4), ST27_LIGHT_LIMIT);
+    guest_back_edge(c, loop_pc);
   }
-  mem_store32(object + ST27_LIGHTS, 0);
+  u32 mask = 0;
   const u32 count = mem_load32(set + LS_COUNT);
-  for (u32 i = 0; i < count && i < LS_SLOT_COUNT; ++i) {
-    const u32 light = mem_load32(set + LS_SLOTS + 4 * i);
-    mem_store32(object + ST27_LIGHTS,
-                mem_load32(object + ST27_LIGHTS) | (1u << (mem_load32(light) & 31)));
-  }
+  for (u32 i = 0; i < count && i < LS_SLOT_COUNT; ++i)
+    mask |= 1u << (mem_load32(mem_load32(set + LS_SLOTS + 4 * i)) & 31);
+  return mask;
+}
+
+void st27_collect_lights(GuestContext& c, u32 object, u32 list) {
+  mem_store32(object + ST27_LIGHTS, nearest_light_mask(c, object + GOBJ_POSITION, list, 0x162430));
 }
 GUEST_FUNCTION(st27_collect_lights, 0x162430)
 

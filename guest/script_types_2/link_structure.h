@@ -86,6 +86,8 @@ void st27_collect_lights(GuestContext& c, u32 object, u32 list);
 void st27_save_rest_matrix(GuestContext& c, u32 object);
 void st27_update_presence(GuestContext& c, u32 object);
 void st27_update(GuestContext& c, u32 object, f32 dt);
+// The mask of the nearest lights of a light list (bit n for a chosen light whose first word is n).
+u32 nearest_light_mask(GuestContext& c, u32 position, u32 list, u32 loop_pc);
 // The render record's links and nodes; a missing record has none.
 s32 st27_link_count(GuestContext& c, u32 record);
 u32 st27_record(GuestContext& c, u32 object);
@@ -160,6 +162,34 @@ void st31_touched(GuestContext& c, u32 object, u32 message);
 void st31_bind_natives(GuestContext& c);
 void st31_native_set_sphere(GuestContext& c, u32 object);
 void st31_native_set_cylinder(GuestContext& c, u32 object);
+
+// ---- ScriptType26: a model object with a pool element, a collision volume and records that
+// follow its matrix (720 bytes) ----
+constexpr u32 ST26_ELEMENT = 192, ST26_VOLUME = 196, ST26_LIGHTS = 200, ST26_HANDLE_COUNT = 204,
+              ST26_HANDLES = 208, ST26_UNUSED_WORD = 336, ST26_UNUSED_HANDLES = 340,
+              ST26_MODEL = 596, ST26_BOX_MIN = 608, ST26_BOX_MAX = 624, ST26_REST = 640,
+              ST26_FLAG704 = 704, ST26_HELD = 705, ST26_BYTES = 720;
+constexpr u32 ST26_HANDLE_SLOTS = 32, ST26_UNUSED_SLOTS = 64;
+constexpr u32 ST26_VTABLE = 0x393890, ST26_CLASS = 0x36e108, ST26_NAME = 0x36e110;
+constexpr u32 ST26_ELEMENT_VEC1 = 0x35c190, ST26_ELEMENT_VEC2 = 0x35c1a0,
+              ST26_ELEMENT_VEC6 = 0x35c1b0, ST26_VOLUME_FLOATS = 0x35c1c0,
+              ST26_VOLUME_WORDS = 0x35c1d0;
+// Operations of the model object's table that the class calls.
+constexpr u32 ST26_MODEL_SLOT_LOAD = 12, ST26_MODEL_SLOT_ADVANCE = 20, ST26_MODEL_SLOT_POSE = 24,
+              ST26_MODEL_SLOT_DRAW = 28, ST26_MODEL_SLOT_OWNER = 76;
+constexpr u32 ST26_LOAD_STACK_WORDS = 11, ST26_LOAD_BLOCK_SLOT = 9, ST26_LOAD_BLOCK_BYTES = 32;
+
+u32 st26_ctor(GuestContext& c, u32 object);
+void st26_setup(GuestContext& c, u32 object, u32 r1, u32 r2, u32 r3, u32 r4);
+void st26_enable(GuestContext& c, u32 object);
+void st26_disable(GuestContext& c, u32 object);
+void st26_teardown(GuestContext& c, u32 object);
+void st26_sync_attached_records(GuestContext& c, u32 object);
+void st26_push_lights(GuestContext& c, u32 object, u32 x, u32 y);
+void st26_collect_lights(GuestContext& c, u32 object, u32 list);
+void st26_save_rest_matrix(GuestContext& c, u32 object);
+void st26_refresh(GuestContext& c, u32 object);
+void st26_sync_model_records(GuestContext& c, u32 object);
 
 // ---- ScriptType33: a marker with a value and a record id, listed while enabled (224 bytes) ----
 constexpr u32 ST33_VALUE = 208, ST33_RECORD = 212, ST33_LINKED = 216, ST33_NEXT = 220,
