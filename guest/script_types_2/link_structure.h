@@ -191,6 +191,31 @@ void st26_save_rest_matrix(GuestContext& c, u32 object);
 void st26_refresh(GuestContext& c, u32 object);
 void st26_sync_model_records(GuestContext& c, u32 object);
 
+// ---- GameObject464: a drawable part hanging on its owner's model that can break off (464 bytes) ----
+constexpr u32 GO464_OWNER = 192, GO464_ITEM = 208, GO464_ITEM_COLOUR = 288, GO464_ITEM_BYTE124 = 332,
+              GO464_ITEM_BYTE125 = 333, GO464_ITEM_FADE = 368, GO464_VELOCITY = 400,
+              GO464_AXIS = 416, GO464_RATE = 432, GO464_STATE = 436, GO464_TIME = 440,
+              GO464_FADE = 444, GO464_MODE = 448, GO464_BANK = 452, GO464_EVENT = 456,
+              GO464_BYTES = 464;
+constexpr s32 GO464_ATTACHED = 0, GO464_FLYING = 1, GO464_FINISHED = 2;
+constexpr u32 GO464_VTABLE = 0x393b80, GO464_CLASS = 0x36e688;
+constexpr s32 GO464_MODE_SIGNAL = 5, GO464_SIGNAL = 267, GO464_CUE = 25;
+constexpr s32 GO464_RESOURCE_KEY = 2, GO464_RESOURCE_FIELD_KEY = 2000;
+constexpr u32 GO464_OWNER_MODEL = 468, GO464_MODEL_NODE_WORD = 96, GO464_OWNER_SLOT_SIGNAL = 216;
+constexpr u32 GO464_SLOT_DESTROY = 8, GO464_SLOT_LINK_NODE = 28, GO464_SLOT_NOTIFY = 20;
+constexpr u32 GO464_HELPER_SLOT_SET_OFFSET = 20, GO464_HELPER_NODE = 4, GO464_NODE_MATRIX = 96;
+constexpr u32 GO464_COMPONENT_KEY = 2, GO464_COMP_COLOUR = 32, GO464_COMP_FADE_A = 56,
+              GO464_COMP_FADE_B = 60, GO464_COMP_BYTE68 = 68, GO464_COMP_BYTE69 = 69;
+constexpr u32 GO464_CUE_REQUEST = 0x2deb30;  // the sound-cue module (reached by address)
+
+u32 go464_ctor(GuestContext& c, u32 object);
+void go464_setup(GuestContext& c, u32 object, u32 owner, s32 id, s32 list, s32 mode, u32 offset,
+                 u32 angles, s32 bank);
+void go464_draw(GuestContext& c, u32 object, u32 type, u32 word, u32 flags, u32 vec);
+void go464_step(GuestContext& c, u32 object, f32 dt);
+u32 go464_start(GuestContext& c, u32 object);
+void clear_words_4_8(GuestContext& c, u32 record);
+
 // ---- ScriptType33: a marker with a value and a record id, listed while enabled (224 bytes) ----
 constexpr u32 ST33_VALUE = 208, ST33_RECORD = 212, ST33_LINKED = 216, ST33_NEXT = 220,
               ST33_BYTES = 224;
