@@ -3,6 +3,8 @@
 // the record's handle, a collision volume and body kept on the structure's bounds, a light mask,
 // and the queued render properties that are replayed whenever the record is created again.
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/math/math.h"
@@ -63,6 +65,20 @@ void st27_queue(GuestContext& c, u32 object, u32 record, u32 vtable, s32 id) {
 
 }  // namespace
 
+void element_take_loaded(GuestContext& c, u32 object, u32 field,
+                         const std::array<std::pair<s32, u32>, 3>& vectors) {
+  const u32 element = pool188_take(c, UPDSUB_POOL);
+  mem_store32(object + field, element);
+  if (element == 0) return;
+  for (auto [index, constant] : vectors) obj_set_vec3_at(c, element, index, constant);
+  pool188_attach(c, UPDSUB_POOL, element, object, 0);
+}
+
+void volume_load_constants(u32 volume, u32 floats, u32 words) {
+  copy_words(volume + ST27_VOL_FLOATS, floats, 12);
+  copy_words(volume + ST27_VOL_WORDS, words, 12);
+}
+
 u32 st27_record(GuestContext& c, u32 object) {
   return rec_handle_resolve(c, s32(mem_load32(object + ST27_HANDLE)));
 }
@@ -91,20 +107,13 @@ GUEST_FUNCTION(st27_ctor, 0x1611a0)
 void st27_enable(GuestContext& c, u32 object) {
   if (st27_is_enabled(c, object)) return;
   scriptable_enable(c, object);
-  const u32 element = pool188_take(c, UPDSUB_POOL);
-  mem_store32(object + ST27_ELEMENT, element);
-  if (element != 0) {
-    obj_set_vec3_at(c, element, 1, ST27_ELEMENT_VEC1);
-    obj_set_vec3_at(c, element, 3, ST27_ELEMENT_VEC3);
-    obj_set_vec3_at(c, element, 6, ST27_ELEMENT_VEC6);
-    pool188_attach(c, UPDSUB_POOL, element, object, 0);
-  }
+  element_take_loaded(c, object, ST27_ELEMENT,
+                      {{{1, ST27_ELEMENT_VEC1}, {3, ST27_ELEMENT_VEC3}, {6, ST27_ELEMENT_VEC6}}});
   const u32 volume = pool272_take(c, VOLUME_POOL);
   mem_store32(object + ST27_VOLUME, volume);
   if (volume != 0) {
     volume_set_box(c, volume, object + GOBJ_POSITION, object + GOBJ_POSITION);
-    copy_words(volume + ST27_VOL_FLOATS, ST27_VOLUME_FLOATS, 12);
-    copy_words(volume + ST27_VOL_WORDS, ST27_VOLUME_WORDS, 12);
+    volume_load_constants(volume, ST27_VOLUME_FLOATS, ST27_VOLUME_WORDS);
     pool272_attach(c, VOLUME_POOL, volume, object, 0);
   }
   const u32 body = pool384_take(c, BODY_POOL);

@@ -3,6 +3,9 @@
 // (ScriptType32), the collision body object (ScriptType31) and the registered marker
 // (ScriptType33).
 #pragma once
+#include <array>
+#include <utility>
+
 #include "runtime/core/guest.h"
 
 namespace guest {
@@ -86,6 +89,11 @@ void st27_collect_lights(GuestContext& c, u32 object, u32 list);
 void st27_save_rest_matrix(GuestContext& c, u32 object);
 void st27_update_presence(GuestContext& c, u32 object);
 void st27_update(GuestContext& c, u32 object, f32 dt);
+// A 188-byte pool element into the object's `field`, three of its vectors (index, constant
+// address) loaded and attached; none when the pool is empty. A volume's six constant values.
+void element_take_loaded(GuestContext& c, u32 object, u32 field,
+                         const std::array<std::pair<s32, u32>, 3>& vectors);
+void volume_load_constants(u32 volume, u32 floats, u32 words);
 // The mask of the nearest lights of a light list (bit n for a chosen light whose first word is n).
 u32 nearest_light_mask(GuestContext& c, u32 position, u32 list, u32 loop_pc);
 // The render record's links and nodes; a missing record has none.

@@ -57,7 +57,7 @@ void go464_setup(GuestContext& c, u32 object, u32 owner, s32 id, s32 list, s32 m
 }
 GUEST_FUNCTION(go464_setup, 0x168080)
 
-// Attached, the part takes colour and fade from its owner's component 2 (none: not drawn).
+// Attached, it takes colour and fade from its owner's component 2 (none: not drawn).
 void go464_draw(GuestContext& c, u32 object, u32 type, u32 word, u32 flags, u32 vec) {
   const s32 state = s32(mem_load32(object + GO464_STATE));
   if (state == GO464_ATTACHED) {

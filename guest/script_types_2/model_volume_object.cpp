@@ -5,6 +5,7 @@
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
 #include "guest/pooled_records/pooled_records.h"
+#include "guest/pooled_records/softbody.h"
 #include "guest/script/script.h"
 #include "guest/script_types_2/link_structure.h"
 #include "guest/world/world.h"
@@ -65,21 +66,12 @@ GUEST_FUNCTION(st26_setup, 0x160b60)
 // A pool with no element left leaves its field 0: nothing is configured or attached.
 void st26_enable(GuestContext& c, u32 object) {
   if (mem_load8(object + ST26_HELD) != 0) return;
-  const u32 element = pool188_take(c, UPDSUB_POOL);
-  mem_store32(object + ST26_ELEMENT, element);
-  if (element != 0) {
-    obj_set_vec3_at(c, element, 1, ST26_ELEMENT_VEC1);
-    obj_set_vec3_at(c, element, 2, ST26_ELEMENT_VEC2);
-    obj_set_vec3_at(c, element, 6, ST26_ELEMENT_VEC6);
-    pool188_attach(c, UPDSUB_POOL, element, object, 0);
-  }
+  element_take_loaded(c, object, ST26_ELEMENT,
+                      {{{1, ST26_ELEMENT_VEC1}, {2, ST26_ELEMENT_VEC2}, {6, ST26_ELEMENT_VEC6}}});
   const u32 volume = pool272_take(c, VOLUME_POOL);
   mem_store32(object + ST26_VOLUME, volume);
   if (volume != 0) {
-    for (u32 w = 0; w < 12; w += 4) {
-      mem_store32(volume + ST27_VOL_FLOATS + w, mem_load32(ST26_VOLUME_FLOATS + w));
-      mem_store32(volume + ST27_VOL_WORDS + w, mem_load32(ST26_VOLUME_WORDS + w));
-    }
+    volume_load_constants(volume, ST26_VOLUME_FLOATS, ST26_VOLUME_WORDS);
     st26_box(c, object, volume);
     pool272_attach(c, VOLUME_POOL, volume, object, 0);
   }

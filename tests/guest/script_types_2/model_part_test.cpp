@@ -22,7 +22,7 @@ class ModelPart : public LinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
-    // Recorders: the part's own operations, the owner's signal, the node's offset setter, the
+    // Recorders: the object's own operations, the owner's signal, the node's offset setter, the
     // model's query (answers 0), the cue request.
     for (u32 slot : {GO464_SLOT_DESTROY, GO464_SLOT_NOTIFY, GO464_SLOT_LINK_NODE}) {
       put_u32(GO464_VTABLE + slot, PART_OPS + slot);
@@ -52,7 +52,7 @@ class ModelPart : public LinkTest {
     put_u8(HELPER_POOL_READY, 1);
     put_u32(LINK_HELPER + GO464_HELPER_NODE, NODE);
     go464_ctor(ctx, PART);
-    // The transform helper's set-matrix operation moves the part.
+    // The transform helper's set-matrix operation moves the object.
     const u32 xform = LINK_HELPER + 0x100, xform_table = LINK_HELPER + 0x200;
     put_u32(xform, xform_table);
     put_u32(xform_table + HELPER_SLOT_SET_MATRIX, PART_OPS + 0x10c);
@@ -144,7 +144,7 @@ TEST_F(ModelPart, StartAndFlight) {
   EXPECT_NEAR(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2], 1.0f, 1e-5f);
   const f32 rate = get_f32(PART + GO464_RATE);
   EXPECT_TRUE(rate >= 0.0f && rate < 12.566371f);
-  // Two steps of 0.5: the second ends the flight and the part destroys itself.
+  // Two steps of 0.5: the second ends the flight and the object destroys itself.
   put_f32(PART + GO464_RATE, 0.0f);
   put_vec4(PART + GO464_VELOCITY, {2, 0, 10, 0});
   go464_step(ctx, PART, 0.5f);
