@@ -54,7 +54,7 @@ void hang_on_model(GuestContext& c, u32 object, u32 owner, u32 index) {
 
 void lobj_go464_add(GuestContext& c, u32 o, u32 p1, u32 p2, u32 p3, u32 p4, u32 p5, u32 p6, u32 p7) {
   if (count_of(o, LO_F491, LO_F491_GO464_MASK, LO_F491_GO464_SHIFT) >= LO_GO464_MAX) return;
-  u32 g = heap_alloc(c, GO464_BYTES);
+  u32 g = heap_alloc(c, LO_GO464_BYTES);
   if (g == 0) return;  // nothing to set up or list
   g = ps2_invoke<u32>(c, LO_GO464_CTOR, g);
   GuestFrame frame(c, 16);
@@ -69,9 +69,9 @@ u32 lobj_go464_start_random(GuestContext& c, u32 o, u32 level_bits) {
   u32 n = 0;
   for (u32 i = 0; i < count_of(o, LO_F491, LO_F491_GO464_MASK, LO_F491_GO464_SHIFT); ++i) {
     const u32 g = mem_load32(o + LO_GO464 + 4 * i);
-    if (mem_load32(g + GO464_STATE) != 0) continue;
+    if (mem_load32(g + LO_GO464_STATE) != 0) continue;
     bool admitted = false;
-    switch (mem_load32(g + GO464_KIND)) {
+    switch (mem_load32(g + LO_GO464_KIND)) {
       case 0: admitted = true; break;
       case 1: admitted = (level_bits & 0xe0000) != 0; break;
       case 2: admitted = (level_bits & 0xc0000) != 0; break;

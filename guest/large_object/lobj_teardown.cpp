@@ -57,7 +57,7 @@ void lobj_teardown(GuestContext& c, u32 o) {
   }
   for (u32 i = 0; i < ((mem_load8(o + LO_F491) & LO_F491_GO464_MASK) >> LO_F491_GO464_SHIFT); ++i) {
     const u32 part = mem_load32(o + LO_GO464 + 4 * i);
-    if (mem_load32(part + GO464_STATE) == 0) call_slot(c, part, LO_SLOT_RELEASE);
+    if (mem_load32(part + LO_GO464_STATE) == 0) call_slot(c, part, LO_SLOT_RELEASE);
   }
   cxx_vcall<void>(c, mem_load32(o + LO_MODEL), LO_MODEL_SLOT_END);
   if (const u32 link = mem_load32(o + LO_TARGET_LINK)) objkind_clear_target(c, link);

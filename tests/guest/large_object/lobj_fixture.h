@@ -68,7 +68,7 @@ class LobjTest : public script_test::ObjectTest {
       record(at, 1, [](GuestContext& c) { reg_set_u32(c, R_V0, reg_u32(c, R_A0)); });
     // The set-up of an effect object keeps its kind (the third argument after the owner).
     record(LO_GO464_SETUP, 4, [this](GuestContext& c) {
-      put_u32(reg_u32(c, R_A0) + GO464_KIND, reg_u32(c, R_T0));
+      put_u32(reg_u32(c, R_A0) + LO_GO464_KIND, reg_u32(c, R_T0));
       go464_stack.push_back(get_u32(reg_u32(c, R_SP)));
     });
     for (auto [at, value] : {std::pair{LO_NAMEDREC_F108, &named_f108}, {LO_NAMEDREC_F116, &named_f116},

@@ -161,12 +161,12 @@ TEST_F(LobjOwned, EffectObjectsUpToEightStartedByLevel) {
     for (u32 n = 0; n < 64; ++n) {
       calls.clear();
       EXPECT_EQ(call<u32>(0x16a570, OBJ, k.bits), 1u);
-      started.insert(get_u32(calls_to(LO_GO464_START).at(0).a[0] + GO464_KIND));
+      started.insert(get_u32(calls_to(LO_GO464_START).at(0).a[0] + LO_GO464_KIND));
     }
     EXPECT_EQ(started, std::set<u32>(k.admitted.begin(), k.admitted.end()));
   }
   // Busy objects are no candidates.
-  for (u32 i = 0; i < 8; ++i) put_u32(get_u32(OBJ + LO_GO464 + 4 * i) + GO464_STATE, 1);
+  for (u32 i = 0; i < 8; ++i) put_u32(get_u32(OBJ + LO_GO464 + 4 * i) + LO_GO464_STATE, 1);
   calls.clear();
   EXPECT_EQ(call<u32>(0x16a570, OBJ, 0x80000u), 0u);
   EXPECT_TRUE(calls_to(LO_GO464_START).empty());

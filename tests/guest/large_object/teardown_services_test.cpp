@@ -38,7 +38,7 @@ TEST_F(LobjTeardown, ReleasesInItsOrder) {
   put_words(OBJ + LO_GO464, {PART464, PART464 + 0x400});
   put_u32(PART464 + LO_VTABLE, LO_VTABLE_ADDRESS);
   put_u32(PART464 + 0x400 + LO_VTABLE, LO_VTABLE_ADDRESS);
-  put_u32(PART464 + 0x400 + GO464_STATE, 1);  // still busy: skipped
+  put_u32(PART464 + 0x400 + LO_GO464_STATE, 1);  // still busy: skipped
   call(0x171910, OBJ);
   // The held component state detaches the object first.
   ASSERT_FALSE(ops.empty());
