@@ -101,6 +101,10 @@ void PanelTest::SetUp() {
       reg_set_u32(c, R_V0, 0);
     });
   on_call(PNL_MENU_SINGLETON_GET, [](GuestContext& c) { reg_set_u32(c, R_V0, MENU_SINGLETON); });
+  // The fade's state table (game data): hold, rise, hold, fall, to 5, to 0.
+  put_jump_table(FADE_STATE_TABLE, {0x1c1af0, 0x1c1a6c, 0x1c1af0, 0x1c1aac, 0x1c1ae0, 0x1c1aec});
+  // The flag object's byte getter (the countdown dialog's class file holds it).
+  on_call(FIELD_GET_B0, [](GuestContext& c) { reg_set_u32(c, R_V0, mem_load8(reg_u32(c, R_A0))); });
   // The game-state object and the game object with its current mode object (a play phase
   // without a movie or an overlay).
   put_u32(PNL_STATE_OBJECT_PTR, STATE_OBJECT);
@@ -115,6 +119,9 @@ void PanelTest::SetUp() {
   put_u32(PAD_DEVICE_ADDRESS, DEVICE_VT);
   put_u32(DEVICE_VT + DEVICE_OP_SLOT_COUNT, PAD_SLOT_COUNT);
   put_u32(DEVICE_VT + DEVICE_OP_INDEX_VALID, PAD_INDEX_VALID);
+  for (u32 i = 0; i < 2; ++i) put_u32(PAD_DEVICE_ADDRESS + 28 + 48 * i, PORT_VT);
+  put_u32(PORT_VT + PORT_OP_MOTOR, PORT_MOTOR);
+  on_call(PORT_MOTOR, [](GuestContext&) {});
   for (u32 i = 0; i < REGISTRY_SLOT_COUNT; ++i) player(i, 0x7000 + s32(i), 0, -1);
 }
 

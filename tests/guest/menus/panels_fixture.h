@@ -27,19 +27,21 @@ constexpr u32 SCREENS = 0x600000, SCREEN_STRIDE = 0x4000, CHILD_AREA = 0x200, CH
 constexpr u32 BANK_TABLE = 0x5a0000, BANK_BLOCKS = 0x5a1000, BANK_BLOCK_STRIDE = 0x8000;
 constexpr u32 SOUND_IMAGE = 0x5c0000, SOUND_RECORDS = 0x5c0100;
 constexpr u32 NODE_VT = 0x5d0000, CHILD_VT = 0x5d0100, DEVICE_VT = 0x5d0200, STATE_VT = 0x5d0300,
-              MODE_VT = 0x5d0400, TEST_VT = 0x5d0500;
+              MODE_VT = 0x5d0400, TEST_VT = 0x5d0500, PORT_VT = 0x5d0600;
 constexpr u32 GAME_OBJECT = 0x5d1000, MODE_OBJECT = 0x5d2000, OWNER0 = 0x5d4000;
 // Recorder stubs.
 constexpr u32 STUBS = 0x5e0000;
 constexpr u32 NODE_DRAW = STUBS, NODE_UPDATE = STUBS + 0x10, CHILD_DRAW = STUBS + 0x20,
               CHILD_NOTICE = STUBS + 0x30, CHILD_ALPHA = STUBS + 0x40, CLOSED = STUBS + 0x50,
               SHOWN = STUBS + 0x60, STATE_ANSWER = STUBS + 0x70, MODE_PAUSE = STUBS + 0x80,
-              TEST_OP = STUBS + 0x90, TEST_OP2 = STUBS + 0xa0;
+              TEST_OP = STUBS + 0x90, TEST_OP2 = STUBS + 0xa0, PORT_MOTOR = STUBS + 0xc0;
 // Routines reached by address that other work builds.
 constexpr u32 SOUND_POST = 0x266370;
 constexpr u32 MENU_SINGLETON = 0x39a2f8;
+constexpr u32 FIELD_GET_B0 = 0x2dbef0;
+constexpr u32 FADE_STATE_TABLE = 0x373a90;
 constexpr u32 PAD_SLOT_COUNT = 0x1c2bc0, PAD_INDEX_VALID = 0x1c3500;
-constexpr u32 DEVICE_OP_SLOT_COUNT = 60, DEVICE_OP_INDEX_VALID = 136;
+constexpr u32 DEVICE_OP_SLOT_COUNT = 60, DEVICE_OP_INDEX_VALID = 136, PORT_OP_MOTOR = 104;
 constexpr u32 SLOT_KEY = 0, SLOT_OBJECT = 4, SLOT_PAD = 8, SLOT_ACTIVE = 12;
 // Sound records: id -> event (bank 1).
 constexpr s32 SOUND_IDS[] = {43, 44, 45, 61, 62, 63};
