@@ -14,40 +14,43 @@ namespace paged_list_detail {
 
 constexpr s32 PLS_BANK = 3, PLS_CAPTION_BANK = 5;
 constexpr u32 PLS_LABEL_OFFSET = 20000;
-constexpr s32 PLS_LABEL_CHILD = 10, PLS_TEXT_CHILD = 30, PLS_CAPTION_CHILD = 50, PLS_HINT_CHILD = 51;
+constexpr s32 PLS_LABEL_CHILD = 10, PLS_TEXT_CHILD = 30, PLS_CAPTION_CHILD = 50,
+              PLS_HINT_CHILD = 51;
 constexpr u32 PLS_CAPTION_FIRST = 347, PLS_CAPTION_LATER = 348, PLS_HINT_MORE = 398,
               PLS_HINT_LAST = 399;
 // Progress values with their own list.
 constexpr s32 PLS_SPECIAL_A = 18, PLS_SPECIAL_B = 14, PLS_SPECIAL_C = 5;
 
-u32 count_of(u32 p) { return mem_load8(p + PLS_COUNT); }
-u32 id_at(u32 p, u32 index) { return mem_load32(p + PLS_IDS + 4 * index); }
+u32 pls_count(u32 p) { return mem_load8(p + PLS_COUNT); }
+u32 pls_id(u32 p, u32 index) { return mem_load32(p + PLS_IDS + 4 * index); }
 
-void append(u32 p, u32 condition, u32 id) {
-  const u32 n = count_of(p);
+void pls_append(u32 p, u32 condition, u32 id) {
+  const u32 n = pls_count(p);
   if (condition == 0 || n >= PLS_MAX) return;
   mem_store32(p + PLS_IDS + 4 * n, id);
   mem_store8(p + PLS_COUNT, u8(n + 1));
 }
 
 // A row of the page: its child's row word cleared, then its text (a missing child is skipped).
-void write_row(GuestContext& c, u32 p, s32 child_id, u32 text) {
+void pls_write_row(GuestContext& c, u32 p, s32 child_id, u32 text) {
   const u32 child = spanel_find_child(c, p, child_id);
   if (child == 0) return;
   mem_store32(child + SPN_CHILD_ROW_WORD, 0);
   mem_store32(child + SPN_CHILD_TEXT, text);
 }
 
-void set_text(GuestContext& c, u32 p, s32 child_id, u32 text) {
+void pls_set_text(GuestContext& c, u32 p, s32 child_id, u32 text) {
   if (const u32 child = spanel_find_child(c, p, child_id); child != 0)
     mem_store32(child + SPN_CHILD_TEXT, text);
 }
 
 // The progress value: word +0 of the profile record.
-s32 progress(GuestContext& c) { return s32(field_get_w00(c, state_get_profile(c, GAME_STATE))); }
+s32 pls_progress(GuestContext& c) {
+  return s32(field_get_w00(c, state_get_profile(c, GAME_STATE)));
+}
 
-void rebuild_and_show(GuestContext& c, u32 p) {
-  plist_build(c, p, progress(c));
+void pls_rebuild(GuestContext& c, u32 p) {
+  plist_build(c, p, pls_progress(c));
   plist_show_page(c, p);
 }
 
@@ -79,7 +82,7 @@ GUEST_FUNCTION(plist_on_input, 0x2dad30)
 void plist_open(GuestContext& c, u32 p) {
   spanel_open(c, p);
   mem_store8(p + PLS_PAGE, 1);
-  rebuild_and_show(c, p);
+  pls_rebuild(c, p);
 }
 GUEST_FUNCTION(plist_open, 0x2dadd0)
 
@@ -89,7 +92,7 @@ GUEST_FUNCTION(plist_draw, 0x2dae20)
 // The list is rebuilt for the new owner on the current page.
 void plist_set_owner_key(GuestContext& c, u32 p, s32 key) {
   spanel_set_owner_key(c, p, key);
-  rebuild_and_show(c, p);
+  pls_rebuild(c, p);
 }
 GUEST_FUNCTION(plist_set_owner_key, 0x2daea0)
 
@@ -97,17 +100,17 @@ GUEST_FUNCTION(plist_set_owner_key, 0x2daea0)
 u32 plist_show_page(GuestContext& c, u32 p) {
   const u32 page = mem_load8(p + PLS_PAGE);
   const u32 first = (page - 1) * PLS_ROWS, end = first + PLS_ROWS;
-  const u32 count = count_of(p);
+  const u32 count = pls_count(p);
   if (first >= count) return 0;
   for (u32 i = first; i < end; ++i) {
-    write_row(c, p, plist_label_child_id(c, p, i), plist_entry_label(c, p, i));
-    write_row(c, p, plist_text_child_id(c, p, i), plist_entry_text(c, p, i));
+    pls_write_row(c, p, plist_label_child_id(c, p, i), plist_entry_label(c, p, i));
+    pls_write_row(c, p, plist_text_child_id(c, p, i), plist_entry_text(c, p, i));
   }
   u32 hint = 0;
   if (s32(end) < s32(count) - 1) hint = ui_string_get(c, PLS_BANK, PLS_HINT_MORE);
   else if (page >= 2) hint = ui_string_get(c, PLS_BANK, PLS_HINT_LAST);
-  set_text(c, p, PLS_HINT_CHILD, hint);
-  set_text(c, p, PLS_CAPTION_CHILD,
+  pls_set_text(c, p, PLS_HINT_CHILD, hint);
+  pls_set_text(c, p, PLS_CAPTION_CHILD,
            ui_string_get(c, PLS_CAPTION_BANK, page < 2 ? PLS_CAPTION_FIRST : PLS_CAPTION_LATER));
   return 1;
 }
@@ -124,24 +127,24 @@ s32 plist_text_child_id(GuestContext&, u32, u32 index) {
 GUEST_FUNCTION(plist_text_child_id, 0x2db0e0)
 
 u32 plist_entry_label(GuestContext& c, u32 p, u32 index) {
-  if (index >= count_of(p) || id_at(p, index) == 0) return 0;
-  return ui_string_get(c, PLS_BANK, id_at(p, index) + PLS_LABEL_OFFSET);
+  if (index >= pls_count(p) || pls_id(p, index) == 0) return 0;
+  return ui_string_get(c, PLS_BANK, pls_id(p, index) + PLS_LABEL_OFFSET);
 }
 GUEST_FUNCTION(plist_entry_label, 0x2db0f0)
 
 u32 plist_entry_text(GuestContext& c, u32 p, u32 index) {
-  if (index >= count_of(p) || id_at(p, index) == 0) return 0;
-  return ui_string_get(c, PLS_BANK, id_at(p, index));
+  if (index >= pls_count(p) || pls_id(p, index) == 0) return 0;
+  return ui_string_get(c, PLS_BANK, pls_id(p, index));
 }
 GUEST_FUNCTION(plist_entry_text, 0x2db140)
 
 void plist_clear(GuestContext&, u32 p) { mem_store8(p + PLS_COUNT, 0); }
 GUEST_FUNCTION(plist_clear, 0x2db190)
 
-void plist_add_blank(GuestContext&, u32 p, u32 condition) { append(p, condition, 0); }
+void plist_add_blank(GuestContext&, u32 p, u32 condition) { pls_append(p, condition, 0); }
 GUEST_FUNCTION(plist_add_blank, 0x2db1a0)
 
-void plist_add(GuestContext&, u32 p, u32 condition, u32 id) { append(p, condition, id); }
+void plist_add(GuestContext&, u32 p, u32 condition, u32 id) { pls_append(p, condition, id); }
 GUEST_FUNCTION(plist_add, 0x2db1e0)
 
 // The entries for progress value `pv`; the extra ones need an owner object that allows them.
@@ -151,9 +154,10 @@ void plist_build(GuestContext& c, u32 p, s32 pv) {
     return;
   }
   const u32 owner = registry_object_by_key(c, cxx_vcall<s32>(c, p, SPN_OP_OWNER));
-  const bool e = owner != 0 &&
-                 (mem_load8(owner + PLS_OWNER_B4445) != 0 || mem_load8(owner + PLS_OWNER_B4446) != 0) &&
-                 mem_load32(owner + PLS_OWNER_W1364) != 0;
+  const bool e =
+      owner != 0 &&
+      (mem_load8(owner + PLS_OWNER_B4445) != 0 || mem_load8(owner + PLS_OWNER_B4446) != 0) &&
+      mem_load32(owner + PLS_OWNER_W1364) != 0;
   plist_clear(c, p);
   plist_add(c, p, 1, 301);
   plist_add(c, p, 1, 302);

@@ -27,14 +27,14 @@ constexpr s32 SETP_OUTPUT = 10, SETP_LEVEL = 11, SETP_PROMPT = 12, SETP_VIBRATIO
 constexpr u32 SETP_RUMBLE_MOTOR = 1;
 constexpr f32 SETP_RUMBLE_STRENGTH = 0.5f, SETP_RUMBLE_SECONDS = 1.0f;
 
-void set_text_of(GuestContext& c, u32 p, s32 id, u32 text) {
+void dlg_set_child_text(GuestContext& c, u32 p, s32 id, u32 text) {
   if (const u32 child = spanel_find_child(c, p, id); child != 0)
     mem_store32(child + SPN_CHILD_TEXT, text);
 }
 
 // The cross-fade pair is drawn with the panel's level, the other with one minus it, each at the
 // panel's opacity asked anew.
-void draw_faded(GuestContext& c, u32 p, u32 child, bool inverse, f32 v) {
+void xfp_draw_faded(GuestContext& c, u32 p, u32 child, bool inverse, f32 v) {
   if (child == 0) return;
   const f32 level = fade_get_level(c, p + XFP_FADE);
   const f32 l = inverse ? fpu_sub(1.0f, level) : level;
@@ -109,7 +109,7 @@ GUEST_FUNCTION(confirm_panel_set_message_id, 0x2de2c0)
 
 void confirm_panel_set_message(GuestContext& c, u32 p, u32 text) {
   mem_store32(p + CFP_MESSAGE, text);
-  set_text_of(c, p, CFP_MESSAGE_CHILD, text);
+  dlg_set_child_text(c, p, CFP_MESSAGE_CHILD, text);
 }
 GUEST_FUNCTION(confirm_panel_set_message, 0x2de300)
 
@@ -120,7 +120,7 @@ GUEST_FUNCTION(confirm_panel_set_title_id, 0x2de340)
 
 void confirm_panel_set_title(GuestContext& c, u32 p, u32 text) {
   mem_store32(p + CFP_TITLE, text);
-  set_text_of(c, p, CFP_TITLE_CHILD, text);
+  dlg_set_child_text(c, p, CFP_TITLE_CHILD, text);
 }
 GUEST_FUNCTION(confirm_panel_set_title, 0x2de380)
 
@@ -159,7 +159,8 @@ void choice_open(GuestContext& c, u32 p) {
   spanel_open(c, p);
   cxx_vcall(c, p, CHP_OP_SET_TEXT, mem_load32(p + CHP_TEXT));
   const s32 g = state_get_w08(c, GAME_STATE);
-  if (g >= 0 && g <= CHP_LAST_CHILD - CHP_FIRST_CHILD) spanel_focus_child(c, p, CHP_FIRST_CHILD + g);
+  if (g >= 0 && g <= CHP_LAST_CHILD - CHP_FIRST_CHILD)
+    spanel_focus_child(c, p, CHP_FIRST_CHILD + g);
 }
 GUEST_FUNCTION(choice_open, 0x2e5920)
 
@@ -189,7 +190,7 @@ GUEST_FUNCTION(choice_set_message, 0x2e5a70)
 
 void choice_set_text(GuestContext& c, u32 p, u32 text) {
   mem_store32(p + CHP_TEXT, text);
-  set_text_of(c, p, CHP_MESSAGE_CHILD, text);
+  dlg_set_child_text(c, p, CHP_MESSAGE_CHILD, text);
 }
 GUEST_FUNCTION(choice_set_text, 0x2e5ab0)
 
@@ -240,10 +241,10 @@ void xfpanel_draw(GuestContext& c, u32 p, f32 v) {
   if (mem_load8(p + XFP_PAIR) == 0) return;
   const u32 c1 = spanel_find_child(c, p, XFP_PAIR1), c2 = spanel_find_child(c, p, XFP_PAIR2),
             c21 = spanel_find_child(c, p, XFP_PAIR1B), c22 = spanel_find_child(c, p, XFP_PAIR2B);
-  draw_faded(c, p, c1, false, v);
-  draw_faded(c, p, c2, true, v);
-  draw_faded(c, p, c21, false, v);
-  draw_faded(c, p, c22, true, v);
+  xfp_draw_faded(c, p, c1, false, v);
+  xfp_draw_faded(c, p, c2, true, v);
+  xfp_draw_faded(c, p, c21, false, v);
+  xfp_draw_faded(c, p, c22, true, v);
 }
 GUEST_FUNCTION(xfpanel_draw, 0x2ddda0)
 
@@ -312,7 +313,8 @@ void setpanel_open(GuestContext& c, u32 p) {
   if (level == 0) return;
   mem_store32(level + SETP_WORD192, 0);
   mem_store32(level + SETP_WORD196, 1);
-  const f32 x = fpu_mul(fpu_cvt_s(s32(mem_load32(level + SETP_STEPS))), state_get_f64(c, GAME_STATE));
+  const f32 steps = fpu_cvt_s(s32(mem_load32(level + SETP_STEPS)));
+  const f32 x = fpu_mul(steps, state_get_f64(c, GAME_STATE));
   const f32 rounded = x < 0.0f ? fpu_sub(x, 0.5f) : fpu_add(x, 0.5f);
   mem_store32(level + SETP_STEP, u32(fpu_cvt_w(rounded)));
 }

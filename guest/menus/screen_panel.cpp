@@ -14,12 +14,12 @@
 namespace guest {
 namespace screen_panel_detail {
 
-u32 node_of(u32 p) { return mem_load32(p + SPN_NODE); }
-bool panel_active(GuestContext& c, u32 p) { return cxx_vcall<u32>(c, p, SPN_OP_ACTIVE) != 0; }
-s32 owner_key(GuestContext& c, u32 p) { return cxx_vcall<s32>(c, p, SPN_OP_OWNER); }
+u32 spn_node(u32 p) { return mem_load32(p + SPN_NODE); }
+bool spn_active(GuestContext& c, u32 p) { return cxx_vcall<u32>(c, p, SPN_OP_ACTIVE) != 0; }
+s32 spn_owner_key(GuestContext& c, u32 p) { return cxx_vcall<s32>(c, p, SPN_OP_OWNER); }
 
 // The forwarders continue at an entry of the panel's own table with every register unchanged.
-void forward(GuestContext& c, u32 slot) { ps2_call_tail(c, cxx_vslot(reg_u32(c, R_A0), slot)); }
+void spn_forward(GuestContext& c, u32 slot) { ps2_call_tail(c, cxx_vslot(reg_u32(c, R_A0), slot)); }
 
 }  // namespace screen_panel_detail
 
@@ -63,15 +63,15 @@ void spanel_reset(GuestContext&, u32 p) { mem_store32(p + SPN_NODE, 0); }
 GUEST_FUNCTION(spanel_reset, 0x2dcfe0)
 
 u32 spanel_update(GuestContext& c, u32 p, f32 dt) {
-  if (!panel_active(c, p)) return 0;
+  if (!spn_active(c, p)) return 0;
   spanel_play_pending_sound(c, p);
-  if (ui_node_is_shown(c, node_of(p)) == 1 && mem_load8(p + SPN_OPENED) != 0) {
+  if (ui_node_is_shown(c, spn_node(p)) == 1 && mem_load8(p + SPN_OPENED) != 0) {
     cxx_vcall(c, p, SPN_OP_SHOWN);
     mem_store8(p + SPN_OPENED, 0);
   }
-  cxx_vcall(c, node_of(p), UE_OP_UPDATE, dt);
-  if (ui_node_is_hidden(c, node_of(p)) == 1) {
-    ui_node_set_visible(c, node_of(p), 0);
+  cxx_vcall(c, spn_node(p), UE_OP_UPDATE, dt);
+  if (ui_node_is_hidden(c, spn_node(p)) == 1) {
+    ui_node_set_visible(c, spn_node(p), 0);
     cxx_vcall(c, p, SPN_OP_CLOSED);
     return 0;
   }
@@ -81,65 +81,66 @@ GUEST_FUNCTION(spanel_update, 0x2dcff0)
 
 // The node is drawn at the panel's opacity; its own level comes back (clamped) afterwards.
 void spanel_draw(GuestContext& c, u32 p, f32 v) {
-  if (!panel_active(c, p)) return;
+  if (!spn_active(c, p)) return;
   mem_store32(startup::G_MENU_SINGLETON, ps2_invoke<u32>(c, PNL_MENU_SINGLETON_GET));
-  const f32 level = fade_get_level(c, node_of(p) + US_SHOW_FADE);
+  const f32 level = fade_get_level(c, spn_node(p) + US_SHOW_FADE);
   const f32 opacity = cxx_vcall<f32>(c, p, SPN_OP_OPACITY);
-  mem_storef(node_of(p) + US_SHOW_FADE + SF_LEVEL, opacity);
-  cxx_vcall(c, node_of(p), UE_OP_DRAW, v);
-  mem_storef(node_of(p) + US_SHOW_FADE + SF_LEVEL, level);
+  mem_storef(spn_node(p) + US_SHOW_FADE + SF_LEVEL, opacity);
+  cxx_vcall(c, spn_node(p), UE_OP_DRAW, v);
+  mem_storef(spn_node(p) + US_SHOW_FADE + SF_LEVEL, level);
 }
 GUEST_FUNCTION(spanel_draw, 0x2dd0b0)
 
 void spanel_open(GuestContext& c, u32 p) {
-  if (node_of(p) == 0) mem_store32(p + SPN_NODE, ui_screen_find(c, s32(mem_load32(p + SPN_SCREEN_ID))));
-  const u32 node = node_of(p);
+  if (spn_node(p) == 0)
+    mem_store32(p + SPN_NODE, ui_screen_find(c, s32(mem_load32(p + SPN_SCREEN_ID))));
+  const u32 node = spn_node(p);
   if (node == 0) return;
   mem_store32(node + US_INPUT_LISTENER, p + SPN_INPUT_CB);
   mem_store32(node + US_FOCUS_LISTENER, p + SPN_FOCUS_CB);
-  cxx_vcall(c, p, SPN_OP_INPUT_SOURCE, owner_key(c, p));
-  ui_node_transition_in(c, node_of(p));
-  ui_node_set_visible(c, node_of(p), 1);
+  cxx_vcall(c, p, SPN_OP_INPUT_SOURCE, spn_owner_key(c, p));
+  ui_node_transition_in(c, spn_node(p));
+  ui_node_set_visible(c, spn_node(p), 1);
   mem_store8(p + SPN_OPENED, 1);
 }
 GUEST_FUNCTION(spanel_open, 0x2dd150)
 
 void spanel_close(GuestContext& c, u32 p) {
-  if (!panel_active(c, p)) return;
-  ui_node_transition_out(c, node_of(p));
-  ui_node_set_visible(c, node_of(p), 0);
+  if (!spn_active(c, p)) return;
+  ui_node_transition_out(c, spn_node(p));
+  ui_node_set_visible(c, spn_node(p), 0);
   cxx_vcall(c, p, SPN_OP_SOUND, SPN_SOUND_CLOSE);
 }
 GUEST_FUNCTION(spanel_close, 0x2dd1f0)
 
 void spanel_hide_now(GuestContext& c, u32 p) {
-  if (!panel_active(c, p)) return;
-  mem_store32(node_of(p) + US_SHOW_FADE + SF_STATE, 0);
-  mem_storef(node_of(p) + US_SHOW_FADE + SF_LEVEL, 0.0f);
-  ui_node_set_visible(c, node_of(p), 0);
+  if (!spn_active(c, p)) return;
+  mem_store32(spn_node(p) + US_SHOW_FADE + SF_STATE, 0);
+  mem_storef(spn_node(p) + US_SHOW_FADE + SF_LEVEL, 0.0f);
+  ui_node_set_visible(c, spn_node(p), 0);
   cxx_vcall(c, p, SPN_OP_CLOSED);
 }
 GUEST_FUNCTION(spanel_hide_now, 0x2dd250)
 
 u32 spanel_is_visible(GuestContext& c, u32 p) {
-  if (node_of(p) == 0) return 0;
-  return ui_node_is_hidden(c, node_of(p)) == 0 ? 1 : 0;
+  if (spn_node(p) == 0) return 0;
+  return ui_node_is_hidden(c, spn_node(p)) == 0 ? 1 : 0;
 }
 GUEST_FUNCTION(spanel_is_visible, 0x2dd2b0)
 
 u32 spanel_is_closing(GuestContext& c, u32 p) {
-  if (!panel_active(c, p)) return 0;
-  return fade_is_past_2(c, node_of(p) + US_SHOW_FADE) != 0 ? 1 : 0;
+  if (!spn_active(c, p)) return 0;
+  return fade_is_past_2(c, spn_node(p) + US_SHOW_FADE) != 0 ? 1 : 0;
 }
 GUEST_FUNCTION(spanel_is_closing, 0x2dd300)
 
 f32 spanel_fade_level(GuestContext& c, u32 p) {
-  if (!panel_active(c, p)) return 0.0f;
-  return fade_get_level(c, node_of(p) + US_SHOW_FADE);
+  if (!spn_active(c, p)) return 0.0f;
+  return fade_get_level(c, spn_node(p) + US_SHOW_FADE);
 }
 GUEST_FUNCTION(spanel_fade_level, 0x2dd350)
 
-void spanel_call_entry56(GuestContext& c) { forward(c, SPN_OP_OPACITY); }
+void spanel_call_entry56(GuestContext& c) { spn_forward(c, SPN_OP_OPACITY); }
 GUEST_FUNCTION(spanel_call_entry56, 0x2dd3a0)
 
 s32 spanel_get_owner_key(GuestContext&, u32 p) { return s32(mem_load32(p + SPN_OWNER)); }
@@ -166,7 +167,7 @@ GUEST_FUNCTION(spanel_on_focus_change, 0x2dd440)
 // Key 0 reads the default pad, -1 every pad, any other key the pad of the player registered
 // under it (the default pad when the pad device refuses that index).
 void spanel_apply_input_source(GuestContext& c, u32 p, s32 key) {
-  const u32 node = node_of(p);
+  const u32 node = spn_node(p);
   if (node == 0) return;
   if (key == 0 || key == -1) {
     mem_store8(node + US_ALL_PADS, key == -1 ? 1 : 0);
@@ -180,7 +181,7 @@ void spanel_apply_input_source(GuestContext& c, u32 p, s32 key) {
 GUEST_FUNCTION(spanel_apply_input_source, 0x2dd460)
 
 s32 spanel_last_pad(GuestContext&, u32 p) {
-  const u32 node = node_of(p);
+  const u32 node = spn_node(p);
   return node == 0 ? -1 : s32(mem_load32(node + US_INPUT_PAD));
 }
 GUEST_FUNCTION(spanel_last_pad, 0x2dd4f0)
@@ -192,31 +193,31 @@ void spanel_bind_child(GuestContext& c, u32 p, s32 id) {
 GUEST_FUNCTION(spanel_bind_child, 0x2dd510)
 
 u32 spanel_focused_child(GuestContext&, u32 p) {
-  const u32 node = node_of(p);
+  const u32 node = spn_node(p);
   return node == 0 ? 0 : mem_load32(node + US_FOCUS);
 }
 GUEST_FUNCTION(spanel_focused_child, 0x2dd540)
 
 // Also the forwarders of the settings, cross-fade and paged-list class files.
 u32 spanel_find_child(GuestContext& c, u32 p, s32 id) {
-  const u32 node = node_of(p);
+  const u32 node = spn_node(p);
   return node == 0 ? 0 : ui_node_find_child(c, node, id);
 }
 GUEST_FUNCTION(spanel_find_child, 0x2dd560, 0x2b5dc0, 0x2b5dd0, 0x2db750, 0x2de090)
 
 u32 spanel_focus_child(GuestContext& c, u32 p, s32 id) {
-  const u32 node = node_of(p);
+  const u32 node = spn_node(p);
   return node == 0 ? 0 : ui_node_focus_child(c, node, id);
 }
 GUEST_FUNCTION(spanel_focus_child, 0x2dd590)
 
-void spanel_call_entry76(GuestContext& c) { forward(c, SPN_OP_76); }
+void spanel_call_entry76(GuestContext& c) { spn_forward(c, SPN_OP_76); }
 GUEST_FUNCTION(spanel_call_entry76, 0x2dd5c0)
 
-void spanel_call_entry72(GuestContext& c) { forward(c, SPN_OP_72); }
+void spanel_call_entry72(GuestContext& c) { spn_forward(c, SPN_OP_72); }
 GUEST_FUNCTION(spanel_call_entry72, 0x2dd5d0)
 
-void spanel_call_entry80(GuestContext& c) { forward(c, SPN_OP_80); }
+void spanel_call_entry80(GuestContext& c) { spn_forward(c, SPN_OP_80); }
 GUEST_FUNCTION(spanel_call_entry80, 0x2dd5e0)
 
 void spanel_request_sound(GuestContext&, u32, u32 bits) {
@@ -270,7 +271,7 @@ GUEST_FUNCTION(hpanel_reset, 0x2dd6c0)
 
 // While a sub-panel is in front it takes the frame instead of the host's own screen.
 u32 hpanel_update(GuestContext& c, u32 p, f32 dt) {
-  if (!panel_active(c, p)) return 0;
+  if (!spn_active(c, p)) return 0;
   if (const u32 sub = mem_load32(p + HPN_SUB); sub != 0) {
     if (cxx_vcall<u32>(c, sub, SPN_OP_UPDATE, dt) == 0) cxx_vcall(c, p, SPN_OP_SET_SUB, 0u);
     return 1;
@@ -284,7 +285,7 @@ u32 hpanel_update(GuestContext& c, u32 p, f32 dt) {
 GUEST_FUNCTION(hpanel_update, 0x2dd730)
 
 void hpanel_draw(GuestContext& c, u32 p, f32 v) {
-  if (!panel_active(c, p)) return;
+  if (!spn_active(c, p)) return;
   spanel_draw(c, p, v);
   if (const u32 sub = mem_load32(p + HPN_SUB); sub != 0) cxx_vcall(c, sub, SPN_OP_DRAW, v);
 }
@@ -350,7 +351,7 @@ void hpanel_set_sub(GuestContext& c, u32 p, u32 sub) {
   if (sub == 0) return;
   cxx_vcall(c, p, SPN_OP_REMEMBER, sub);
   cxx_vcall(c, sub, SPN_OP_OPEN);
-  cxx_vcall(c, sub, SPN_OP_SET_OWNER, owner_key(c, p));
+  cxx_vcall(c, sub, SPN_OP_SET_OWNER, spn_owner_key(c, p));
   cxx_vcall(c, p, SPN_OP_SOUND, SPN_SOUND_OPEN);
 }
 GUEST_FUNCTION(hpanel_set_sub, 0x2ddaa0)
