@@ -71,6 +71,8 @@ constexpr u32 LO_SLOT_CONDITION = 224, LO_SLOT_AMOUNT = 356, LO_SLOT_HELD_VALUE 
 constexpr u32 LO_SLOT_HELD_QUERY = 404, LO_SLOT_HELD_ACTION = 408, LO_SLOT_TIMELINE = 424;
 constexpr u32 LO_SLOT_LATE_STEP = 452, LO_SLOT_FALL_OUT = 488;
 constexpr u32 LO_SLOT_DETACH = 20, LO_SLOT_END = 40, LO_SLOT_RELEASE = 8, LO_SLOT_ATTACH_POINT = 28;
+constexpr u32 LO_SLOT_NAMED_ACTION = 164, LO_SLOT_RESET_A = 208, LO_SLOT_RESET_B = 212;
+constexpr u32 LO_SLOT_COMMAND = 444, LO_SLOT_KIND_HIT = 480;
 constexpr u32 LO_SLOT_ATTACHMENTS_FIRST = 192, LO_MODEL_SLOT_END = 16, LO_HELPER_SLOT_VISIT = 28;
 
 // Definition record (category 0, 556 bytes) fields.
@@ -109,6 +111,17 @@ constexpr u32 LO_MANAGER_SLOT_ATTACH = 8, LO_MANAGER_SLOT_DETACH = 12;
 constexpr u32 CMSG_SENDER = 32, CMSG_SIDE = 36, CMSG_AMOUNT = 40, CMSG_DATA = 44, CMSG_FLAGS = 48;
 constexpr u32 CMSG_CODE = 15, CMSG_BYTES = 52, CMSG_BEHIND = 0x400;
 constexpr u32 CONTACT_DATA_FLAGS = 36, CONTACT_DATA_AMOUNT = 40;
+
+// ---- ObjMessage ----
+constexpr u32 OMSG_TABLE = 0, OMSG_CODE = 4, OMSG_SIZE = 6, OMSG_PAYLOAD = 32;
+constexpr u32 OMSG_SLOT_DEFAULT = 8, OMSG_SLOT_NAME = 12;
+// The hit, strike and notice handlers of the other message codes (not translated here yet).
+constexpr u32 LO_MSG_AREA_HIT = 0x16efd0, LO_MSG_HIT = 0x16f0b0, LO_MSG_CONTACT_HIT = 0x16f140;
+constexpr u32 LO_MSG_STRIKE = 0x16f410, LO_MSG_RANGED_HIT = 0x16fc20, LO_MSG_PROBE_HIT = 0x16fd30;
+constexpr u32 LO_MSG_HIT_SOURCELESS = 0x16fea0, LO_MSG_DIRECT_DAMAGE = 0x16ff10, LO_MSG_HIT_NOTIFY = 0x170040;
+constexpr u32 LO_MSG_ATTACKED = 0x170b20, LO_MSG_APPROACHED = 0x170e60, LO_MSG_NAMED_EVENT = 0x171140;
+constexpr u32 LO_MSG_NAMED_EVENT2 = 0x171270;
+constexpr u32 LO_MSG_NAME = 0x36ec10, LO_MSG_CASES = 0x36ec20, LO_ST06_CLASS = 0x389f48;
 
 // ---- Event list entries ----
 constexpr u32 LO_EVENT_KIND_MASK = 0x7f, LO_EVENT_ID_SHIFT = 7, LO_EVENT_ID_MASK = 0x1ff;
@@ -288,6 +301,15 @@ void lobj_set_volume_vectors(GuestContext& c, u32 object, u32 v1, u32 v2);
 f32 lobj_get_f4492(GuestContext& c, u32 object);
 void lobj_attach(GuestContext& c, u32 object, s32 kind, u32 position, u32 unused, u32 parameter);
 void lobj_attach_finish(GuestContext& c, u32 object, s32 kind);
+// Message handling.
+u32 lobj_handle_message(GuestContext& c, u32 object, u32 message);
+u32 lobj_linked_add(GuestContext& c, u32 object, u32 item);
+u32 lobj_linked_remove(GuestContext& c, u32 object, u32 item);
+s32 lobj_state_id(GuestContext& c, u32 object);
+void lobj_msg_mark_st06(GuestContext& c, u32 object, u32 message);
+void lobj_msg_apply_amount(GuestContext& c, u32 object, u32 message);
+// The sound request of the code-2 sound case (group and variant rules): false when it is not played.
+bool lobj_msg_sound_request(GuestContext& c, u32 object, u32 message, u32 request);
 // Level and vitality record.
 f32 lobj_level_get(GuestContext& c, u32 record);
 void lobj_level_set(GuestContext& c, u32 record, f32 level);

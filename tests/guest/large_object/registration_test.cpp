@@ -5,6 +5,8 @@
 
 #include "guest/draw_methods/draw_items.h"
 #include "guest/script/script.h"
+#include "guest/state_handlers/target_queries.h"
+#include "guest/system/system.h"
 #include "guest/world/world.h"
 #include "tests/guest/large_object/lobj_fixture.h"
 
@@ -297,6 +299,34 @@ TEST_F(LobjRegistration, EveryEntryIsReachedThroughPs2Call) {
          EXPECT_TRUE(ops.empty());
        }},
       {0x175fc0, [&](u32 a) { call(a, OBJ, 4u); EXPECT_TRUE(ops.empty()); }},
+      // Messages.
+      {0x172cf0, [&](u32 a) {
+         put_u8(OBJ + LO_F488, LO_F488_SUSPENDED);
+         put_u16(OUT + OMSG_CODE, 11);
+         EXPECT_EQ(call<u32>(a, OBJ, OUT), 0u);
+       }},
+      {0x173d80, [&](u32 a) {
+         EXPECT_EQ(call<u32>(a, OBJ, OBJ2), 0u);  // no list node free
+         dlist_push_back(ctx, OBJL_FREE_LIST, 0x7a8000);
+         EXPECT_EQ(call<u32>(a, OBJ, OBJ2), 1u);
+         EXPECT_EQ(call<u32>(a, OBJ, OBJ2), 1u);  // there already
+       }},
+      {0x173d90, [&](u32 a) {
+         dlist_push_back(ctx, OBJL_FREE_LIST, 0x7a8000);
+         call<u32>(0x173d80, OBJ, OBJ2);
+         EXPECT_EQ(call<u32>(a, OBJ, OBJ2), 1u);
+         EXPECT_EQ(call<u32>(a, OBJ, OBJ2), 0u);
+       }},
+      {0x175fd0, [&](u32 a) { EXPECT_EQ(call<s32>(a, OBJ), -1); }},
+      {0x16fe40, [&](u32 a) {
+         put_u32(OUT + 32, OBJ2);
+         put_words(LO_ST06_CLASS, {0, 0});
+         put_u32(OBJ2 + LO_DESCRIPTOR, LO_ST06_CLASS);
+         record(LO_ST06_SET_BYTE4828, 2);
+         call(a, OBJ, OUT);
+         EXPECT_EQ(calls_to(LO_ST06_SET_BYTE4828).size(), 1u);
+       }},
+      {0x1709c0, [&](u32 a) { put_words(OUT + 32, {3, 4}); call(a, OBJ, OUT); EXPECT_EQ(ops_of(OBJ, LO_SLOT_AMOUNT_APPLY).at(0).a[1], 4u); }},
       // Matrices and the side value.
       {0x16c9c0, [&](u32 a) {
          put_u32(OBJ + LO_MODEL, model(1));
@@ -329,7 +359,7 @@ TEST_F(LobjRegistration, EveryEntryIsReachedThroughPs2Call) {
     calls.clear();
     e.check(e.address);
   }
-  EXPECT_EQ(entries.size(), 100u);
+  EXPECT_EQ(entries.size(), 106u);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace registration_test {
 constexpr u32 D = 0x700000, OBJ = 0x720000, OUT = 0x710000, MEMBER_VT = 0x5f2000;
 constexpr u32 FLAG_WORD = 0x3ab9b4, POOL = 0x730000, NODE = 0x740000;
 
-class Registration : public MenusTest {
+class MenusRegistration : public MenusTest {
  protected:
   void SetUp() override {
     MenusTest::SetUp();
@@ -50,7 +50,7 @@ class Registration : public MenusTest {
   std::vector<u32> ops;
 };
 
-TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
+TEST_F(MenusRegistration, EveryEntryIsReachedThroughPs2Call) {
   struct Entry {
     u32 address;
     std::function<void()> check;

@@ -15,7 +15,7 @@ constexpr u32 P = 0x570000, H = 0x571000, Q = 0x572000, X = 0x573000, C = 0x5740
 constexpr u32 LISTENER = 0x5d6000, LISTENER_VT = 0x5d6100, RECORD_LISTENER = 0x5d6200;
 constexpr u32 RUMBLE_EFFECTS = 0x3cfd00;
 
-class Registration : public PanelTest {
+class PanelsRegistration : public PanelTest {
  protected:
   void SetUp() override {
     PanelTest::SetUp();
@@ -81,7 +81,7 @@ class Registration : public PanelTest {
   std::map<std::pair<s32, s32>, u32> kids;
 };
 
-TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
+TEST_F(PanelsRegistration, EveryEntryIsReachedThroughPs2Call) {
   struct Entry {
     u32 address;
     std::function<void()> run;

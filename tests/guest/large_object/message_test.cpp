@@ -1,0 +1,183 @@
+// The large object's message operation: link notifications, the frozen object, the codes it hands
+// on, the code-2 sub-code table read from the game's data, and the message's own default.
+#include "guest/model/model.h"
+#include "guest/script/script.h"
+#include "guest/sound/sound.h"
+#include "tests/guest/large_object/lobj_fixture.h"
+
+namespace lobj_test {
+namespace {
+
+constexpr u32 MSG = 0x72a000, MSG_VT = 0x72a100, FN_MSG = 0x0f0000, NAME = 0x72a200;
+constexpr u32 CASES[7] = {0x172f2c, 0x172f84, 0x172fd8, 0x1730d4, 0x173100, 0x173224, 0x1733d8};
+constexpr u32 OTHER_CASE = 0x0f1000;
+
+class LobjMessages : public LobjTest {
+ protected:
+  void SetUp() override {
+    LobjTest::SetUp();
+    made();
+    put_u32(OBJ + LO_MODEL, model());
+    recorders(MSG_VT, FN_MSG, 8);
+    put_u32(MSG, MSG_VT);
+    answers[{MSG, OMSG_SLOT_DEFAULT}] = 0x77;
+    answers[{MSG, OMSG_SLOT_NAME}] = NAME;
+    for (u32 i = 0; i < 7; ++i) put_u32(LO_MSG_CASES + 4 * i, CASES[i]);
+    put_u32(LO_MSG_CASES + 28, OTHER_CASE);
+    record(OTHER_CASE, 2, [](GuestContext& c) { reg_set_u32(c, R_V0, 5); });
+    for (u32 at : {LO_MSG_HIT, LO_MSG_STRIKE, LO_MSG_NAMED_EVENT2, LO_MSG_AREA_HIT}) record(at, 2);
+    put_u32(OBJ + LO_TARGET_LINK, 0x72b000);
+  }
+  u32 send(s32 code, std::initializer_list<std::pair<u32, u32>> words = {}) {
+    put_u16(MSG + OMSG_CODE, u16(code));
+    for (auto [offset, value] : words) put_u32(MSG + offset, value);
+    return call<u32>(0x172cf0, OBJ, MSG);
+  }
+  std::vector<u32> raised() {
+    std::vector<u32> v;
+    for (const Op& op : ops_of(OBJ, LO_SLOT_RAISE)) v.push_back(op.a[0]);
+    return v;
+  }
+  // A state runner whose current state's data entry carries the state id `id`.
+  void state_id(u32 id) {
+    put_u32(OBJ + LO_RUNNER, RUNNER);
+    put_u32(RUNNER + LORUNNER_STATE, 0x72c000);
+    put_u32(0x72c000 + LOSTATE_INDEX, 1);
+    put_u32(RUNNER + 40, 0x72c100);
+    put_u32(0x72c100 + 4, 0x72c200);
+    put_u32(0x72c200 + 8, id);
+  }
+};
+
+TEST_F(LobjMessages, AFrozenObjectAnswersZeroButKeepsItsCommands) {
+  put_u8(OBJ + LO_F488, LO_F488_SUSPENDED);
+  EXPECT_EQ(send(11), 0u);
+  EXPECT_TRUE(calls_to(LO_MSG_HIT).empty());
+  EXPECT_TRUE(ops_of(MSG, OMSG_SLOT_DEFAULT).empty());
+  EXPECT_EQ(send(10, {{32, 3}, {36, 4}, {40, 5}}), 0u);
+  const auto commands = ops_of(OBJ, LO_SLOT_COMMAND);
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].a[0], 5u);
+  EXPECT_EQ(commands[0].a[1], 4u);
+  EXPECT_EQ(commands[0].a[2], 3u);
+  // Link notices still reach it.
+  put_u32(0x72b000 + LO_TARGET_LINK_WORD32, 9);
+  EXPECT_EQ(send(23, {{36, 3}}), 1u);
+  EXPECT_EQ(get_u32(0x72b000 + LO_TARGET_LINK_WORD32), 0u);
+}
+
+TEST_F(LobjMessages, KnownCodesAreHandledOthersGoToTheDefault) {
+  EXPECT_EQ(send(11), 1u);
+  EXPECT_EQ(calls_to(LO_MSG_HIT).at(0).a[1], MSG);
+  EXPECT_EQ(send(13), 1u);
+  EXPECT_EQ(calls_to(LO_MSG_STRIKE).size(), 1u);
+  EXPECT_EQ(send(30), 1u);
+  EXPECT_EQ(calls_to(LO_MSG_NAMED_EVENT2).size(), 1u);
+  EXPECT_EQ(send(16), 1u);
+  EXPECT_EQ(ops_of(OBJ, LO_SLOT_KIND_HIT).at(0).a[0], MSG);
+  EXPECT_EQ(send(21, {{32, 6}, {36, 40}}), 1u);
+  EXPECT_EQ(ops_of(OBJ, LO_SLOT_AMOUNT_APPLY).at(0).a[1], 40u);
+  for (s32 code : {10, 1, 3, 22, 99}) {
+    ops.clear();
+    EXPECT_EQ(send(code), 0x77u) << code;
+    EXPECT_EQ(ops_of(MSG, OMSG_SLOT_DEFAULT).size(), 1u) << code;
+  }
+  EXPECT_TRUE(ops_of(OBJ, LO_SLOT_COMMAND).empty());  // code 10 unfrozen: the default, not the command
+  EXPECT_EQ(send(23, {{36, 7}}), 0x77u);  // a link sub-code above 3
+  // Code 5 acts only on its one name.
+  put_string(LO_MSG_NAME, "Wake");
+  put_string(NAME, "Sleep");
+  EXPECT_EQ(send(5), 1u);
+  EXPECT_TRUE(ops_of(OBJ, LO_SLOT_NAMED_ACTION).empty());
+  put_string(NAME, "Wake");
+  EXPECT_EQ(send(5), 1u);
+  EXPECT_EQ(ops_of(OBJ, LO_SLOT_NAMED_ACTION).size(), 1u);
+}
+
+TEST_F(LobjMessages, SubCodesGoByTheGamesTable) {
+  EXPECT_EQ(send(2, {{40, 8}}), 1u);  // past the table: nothing
+  EXPECT_TRUE(ops.empty());
+  // No state runner: the ended case raises 20, the matching case raises nothing for 5.
+  EXPECT_EQ(send(2, {{40, 1}, {32, 5}}), 1u);
+  EXPECT_EQ(send(2, {{40, 0}, {32, 5}}), 1u);
+  EXPECT_EQ(raised(), (std::vector<u32>{20}));
+  // A matching state and model id.
+  state_id(5);
+  put_u32(MODEL + 2344, 5);
+  put_u8(MODEL + 2340, 0x01);
+  ops.clear();
+  EXPECT_EQ(send(2, {{40, 0}, {32, 5}}), 1u);
+  EXPECT_EQ(raised(), (std::vector<u32>{21}));
+  EXPECT_EQ(get_u8(MODEL + 2340), 0x11);
+  // The command case answers what the command answers.
+  EXPECT_EQ(send(2, {{40, 3}, {64, 1}, {44, 2}, {32, 3}}), 0u);
+  answers[{OBJ, LO_SLOT_COMMAND}] = 9;
+  EXPECT_EQ(send(2, {{40, 3}}), 1u);
+  // A case address the routine does not know is entered as it stands.
+  EXPECT_EQ(send(2, {{40, 7}}), 5u);
+  EXPECT_EQ(calls_to(OTHER_CASE).at(0).a[0], OBJ);
+}
+
+TEST_F(LobjMessages, TheResetCaseOnlyForItsState) {
+  state_id(4);
+  put_u8(OBJ + LO_F490, 0xff);
+  put_u8(OBJ + LO_F488, 0x21);
+  put_u32(OBJ + LO_REACTION_MASK, 3);
+  send(2, {{40, 2}, {32, 5}});
+  EXPECT_TRUE(ops_of(OBJ, LO_SLOT_RESET_A).empty());
+  EXPECT_EQ(get_u8(OBJ + LO_F490), 0xff);
+  put_words(OBJ + LO_EVENTS, {1 | 8 << 7});
+  put_u32(OBJ + LO_EVENT_COUNT, 1);
+  send(2, {{40, 2}, {32, 4}});
+  EXPECT_EQ(ops_of(OBJ, LO_SLOT_RESET_A).size(), 1u);
+  EXPECT_EQ(ops_of(OBJ, LO_SLOT_RESET_B).size(), 1u);
+  EXPECT_EQ(ops_of(OBJ, LO_SLOT_FIRED).at(0).a[0], 8u);  // the kind-1 events
+  EXPECT_EQ(get_u8(OBJ + LO_F490), 0x2f);
+  EXPECT_EQ(get_u8(OBJ + LO_F488), 0x08);
+  EXPECT_EQ(get_u32(OBJ + LO_REACTION_MASK), 0u);
+}
+
+TEST_F(LobjMessages, SoundCaseGroupAndVariantRules) {
+  put_u32(OBJ + LO_DEFINITION, DEF);
+  put_u32(DEF + 36, 4);
+  put_u32(LO_SOUND_PARAMS + 8, 0x55);
+  struct Case {
+    s32 group;
+    u32 bank, event, variant, play, played_event;
+  };
+  for (const Case& k : std::vector<Case>{{-1, 3, 100, 0, 1, 100},
+                                         {4, 3, 100, 0, 1, 100},
+                                         {5, 3, 100, 0, 0, 100},
+                                         {-1, 10, 105, 1, 1, 106},
+                                         {-1, 10, 100, 1, 1, 101},
+                                         {-1, 10, 104, 1, 1, 104},
+                                         {-1, 9, 105, 1, 1, 105}}) {
+    SCOPED_TRACE(k.group * 1000 + s32(k.event));
+    answers[{OBJ, LO_SLOT_HELD_QUERY}] = k.variant;
+    put_words(MSG + 64, {k.bank, k.event, 2, u32(k.group)});
+    EXPECT_EQ(lobj_msg_sound_request(ctx, OBJ, MSG, OUT), k.play != 0);
+    EXPECT_EQ(get_u32(OUT + SR_EVENT), k.played_event);
+    EXPECT_EQ(get_u32(OUT + SR_BANK), k.bank);
+    EXPECT_EQ(get_u32(OUT + SR_PARAM), 0x55u);
+    EXPECT_EQ(get_u8(OUT + SR_POSITIONAL), 1);
+  }
+}
+
+TEST_F(LobjMessages, LinkedObjectsAndStateIds) {
+  EXPECT_EQ(call<s32>(0x175fd0, OBJ), -1);
+  state_id(12);
+  EXPECT_EQ(call<s32>(0x175fd0, OBJ), 12);
+  EXPECT_EQ(send(23, {{36, 2}, {32, OBJ2}}), 0u);  // not in the list
+  // Code 17 marks only a ScriptType06 object.
+  put_words(LO_ST06_CLASS, {0, 0});
+  record(LO_ST06_SET_BYTE4828, 2);
+  put_u32(OBJ2 + LO_DESCRIPTOR, script_test::GAME_OBJECT_CLASS);
+  send(17, {{32, OBJ2}});
+  EXPECT_TRUE(calls_to(LO_ST06_SET_BYTE4828).empty());
+  put_u32(OBJ2 + LO_DESCRIPTOR, LO_ST06_CLASS);
+  EXPECT_EQ(send(17, {{32, OBJ2}}), 1u);
+  EXPECT_EQ(calls_to(LO_ST06_SET_BYTE4828).at(0).a[1], 1u);
+}
+
+}  // namespace
+}  // namespace lobj_test
