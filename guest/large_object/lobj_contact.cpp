@@ -2,6 +2,7 @@
 // touches about its contact data, and the attachment timer that keeps an attached effect on a
 // model point and lets go of the attachments when it runs out.
 #include "guest/large_object/large_object.h"
+#include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/model/model.h"
 #include "guest/script/script.h"

@@ -2,6 +2,7 @@
 // and the load of a scene file into the sequencer's one lent buffer (take it, ask the file
 // service, wait, relocate the record chain, start the scene's sound stream). A loaded file is
 // untrusted: it is checked against the buffer before its chain is relocated or walked.
+#include "guest/math/math.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"

@@ -2,6 +2,7 @@
 // frame by frame, with its sound stream), start it in the sequencer with a request record, stop
 // it, drop it on two named messages; and the script natives over all of it. A request without
 // scene data (nothing selected, or a refused file) is not handed to the sequencer.
+#include "guest/math/math.h"
 #include "guest/display/display.h"
 #include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
