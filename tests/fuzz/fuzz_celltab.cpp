@@ -15,13 +15,6 @@ constexpr u32 LOW_BLOCK = 0x100000, OBJECT = 0x0ff000;
 constexpr size_t MAX_BLOCK = 0x10000;
 constexpr u32 STACK_TOP = 0x1800000;
 
-void put_text(u32 at, const char* text) {
-  for (size_t i = 0;; ++i) {
-    mem_store8(at + u32(i), u8(text[i]));
-    if (text[i] == 0) break;
-  }
-}
-
 }  // namespace
 
 int fuzz::one_input(const u8* data, size_t size) {
@@ -29,9 +22,9 @@ int fuzz::one_input(const u8* data, size_t size) {
   fuzz::clear_low_ram();
   GuestContext& c = g_main_context;
   reg_set_u32(c, R_SP, STACK_TOP);
-  put_text(guest::CELLTAB_TAG, "CELL");
-  put_text(guest::CELLTAB_BAD_TAG_FORMAT, "bad tag\n");
-  put_text(guest::CELLTAB_BAD_VERSION_FORMAT, "version %d, not %d\n");
+  fuzz::put_text(guest::CELLTAB_TAG, "CELL");
+  fuzz::put_text(guest::CELLTAB_BAD_TAG_FORMAT, "bad tag\n");
+  fuzz::put_text(guest::CELLTAB_BAD_VERSION_FORMAT, "version %d, not %d\n");
   fuzz::Input in(data, size);
   const bool at_end = (in.byte() & 1) != 0;
   size_t n = 0;

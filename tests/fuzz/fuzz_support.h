@@ -77,4 +77,12 @@ class Input {
 // start; the 2 x max bytes below the end zeroed first); their guest address.
 u32 place_at_ram_end(Input& in, size_t max);
 
+// Writes a NUL-terminated text into guest memory.
+inline void put_text(u32 at, const char* text) {
+  for (size_t i = 0;; ++i) {
+    mem_store8(at + u32(i), u8(text[i]));
+    if (text[i] == 0) break;
+  }
+}
+
 }  // namespace fuzz

@@ -18,13 +18,6 @@ constexpr u32 HEAP = 0x180000, HEAP_FREE = 0x1f0000, HEAP_BYTES = 0x60000;
 constexpr size_t MAX_DATA = 0x10000;
 constexpr u32 STACK_TOP = 0x1800000;
 
-void put_text(u32 at, const char* text) {
-  for (size_t i = 0;; ++i) {
-    mem_store8(at + u32(i), u8(text[i]));
-    if (text[i] == 0) break;
-  }
-}
-
 }  // namespace
 
 int fuzz::one_input(const u8* data, size_t size) {
@@ -43,7 +36,7 @@ int fuzz::one_input(const u8* data, size_t size) {
     mem_store32(T0_IMAGE + guest::TIMAGE_ROW_COUNT, 1);
     mem_store32(guest::TABLE0_RECORDS, T0_RECORDS);
     mem_store32(T0_RECORDS, 42);
-    put_text(T0_RECORDS + 4, "Knight");
+    fuzz::put_text(T0_RECORDS + 4, "Knight");
   }
   for (u32 k = 0; k < guest::VALTAB_LISTS; ++k) mem_store32(guest::VALTAB_HEADS + 4 * k, 0);
   mem_store32(HEAP_FREE, HEAP_BYTES);
