@@ -42,6 +42,23 @@ void place(u32 e, s32 link, s32 align, f32 x, f32 y, f32 w, f32 h, u8 offset_px,
   mem_store8(e + UE_SIZE_PX, size_px);
 }
 
+PlacedArgs pop_placed_args(NativeArgs& a) {
+  PlacedArgs r{};
+  r.screen = a.integer();
+  r.node = a.integer();
+  r.link = a.integer();
+  r.align = a.integer();
+  r.x = a.real();
+  r.y = a.real();
+  r.offset_px = a.flag();
+  r.w = a.real();
+  r.h = a.real();
+  r.size_px = a.flag();
+  return r;
+}
+
+void place(u32 e, const PlacedArgs& r) { place(e, r.link, r.align, r.x, r.y, r.w, r.h, r.offset_px, r.size_px); }
+
 void attach(GuestContext& c, u32 screen, u32 node) { cxx_vcall(c, screen, UE_OP_ADD_CHILD, node); }
 
 void set_position_frac(GuestContext& c, u32 e, f32 x, f32 y) {

@@ -77,6 +77,17 @@ u32 screen_or_log(GuestContext& c, s32 screen_id, u32 format);
 u32 node_or_log(GuestContext& c, u32 screen, s32 node_id, u32 format);
 // The placement block the element is laid out from when it is attached.
 void place(u32 e, s32 link, s32 align, f32 x, f32 y, f32 w, f32 h, u8 offset_px, u8 size_px);
+// The leading arguments of the natives that add a rectangle or a text: screen, node, the
+// element it is placed against and how, its offset and its size (each flagged as pixels or not).
+struct PlacedArgs {
+  s32 screen, node, link, align;
+  f32 x, y;
+  u8 offset_px;
+  f32 w, h;
+  u8 size_px;
+};
+PlacedArgs pop_placed_args(NativeArgs& a);
+void place(u32 e, const PlacedArgs& r);
 // The screen's add-child operation: the node enters the tree and lays itself out.
 void attach(GuestContext& c, u32 screen, u32 node);
 // The element's set-position and set-size operations with fractions of the display.

@@ -153,25 +153,20 @@ GUEST_FUNCTION(ui_native_set_bar_fill, 0x2cbe30)
 // No pixel values here: the placement on attach computes the rectangle.
 void ui_native_add_rect(GuestContext& c) {
   NativeArgs a(c);
-  const s32 screen_id = a.integer(), node_id = a.integer(), link = a.integer(),
-            align = a.integer();
-  const f32 x = a.real(), y = a.real();
-  const u8 offset_px = a.flag();
-  const f32 w = a.real(), h = a.real();
-  const u8 size_px = a.flag();
+  const PlacedArgs r = pop_placed_args(a);
   const u32 colour1 = a.colour_at(), colour2 = a.colour_at();
   const u8 horizontal = a.flag();
-  const u32 screen = screen_or_log(c, screen_id, MN_FMT_RECT);
+  const u32 screen = screen_or_log(c, r.screen, MN_FMT_RECT);
   if (screen == 0) return;
   const u32 rect = heap_alloc(c, URC_BYTES);
   if (rect == 0) return;
   ui_element_init(rect);
   mem_store32(rect + UE_VTABLE, UI_RECT_VT);
   mem_store32(rect + URC_MODE, u32(UI_RECT_FLAT));
-  mem_store32(rect + UE_ID, u32(node_id));
+  mem_store32(rect + UE_ID, u32(r.node));
   ui_rect_set_colours(c, rect, colour1, colour2,
                       horizontal != 0 ? UI_RECT_LEFT_RIGHT : UI_RECT_TOP_BOTTOM);
-  place(rect, link, align, x, y, w, h, offset_px, size_px);
+  place(rect, r);
   attach(c, screen, rect);
 }
 GUEST_FUNCTION(ui_native_add_rect, 0x2cc140)

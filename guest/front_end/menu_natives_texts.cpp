@@ -82,29 +82,24 @@ void default_styles(u32 e) {
 
 void ui_native_add_text(GuestContext& c) {
   NativeArgs a(c);
-  const s32 screen_id = a.integer(), node_id = a.integer(), link = a.integer(),
-            align = a.integer();
-  const f32 x = a.real(), y = a.real();
-  const u8 offset_px = a.flag();
-  const f32 w = a.real(), h = a.real();
-  const u8 size_px = a.flag();
+  const PlacedArgs r = pop_placed_args(a);
   const s32 h_align = a.integer(), v_align = a.integer();
   const u8 wrap = a.flag();
   const s32 bank = a.integer(), string = a.integer();
-  const u32 screen = screen_or_log(c, screen_id, MN_FMT_TEXT);
+  const u32 screen = screen_or_log(c, r.screen, MN_FMT_TEXT);
   if (screen == 0) return;
   const u32 text = heap_alloc(c, UTX_BYTES);
   if (text == 0) return;
   text_init(text);
-  mem_store32(text + UE_ID, u32(node_id));
+  mem_store32(text + UE_ID, u32(r.node));
   // The raw size arguments, until the placement on attach puts the pixel size in their place.
-  mem_store32(text + UTX_BOX + UTB_W, u32(fpu_cvt_w(w)));
-  mem_store32(text + UTX_BOX + UTB_H, u32(fpu_cvt_w(h)));
+  mem_store32(text + UTX_BOX + UTB_W, u32(fpu_cvt_w(r.w)));
+  mem_store32(text + UTX_BOX + UTB_H, u32(fpu_cvt_w(r.h)));
   mem_store32(text + UTX_BOX + UTB_ALIGN_X, u32(h_align));
   mem_store32(text + UTX_BOX + UTB_ALIGN_Y, u32(v_align));
   mem_store8(text + UTX_BOX + UTB_WORD_MODE, wrap);
   mem_store32(text + UTX_STRING, ui_string_get(c, bank, u32(string)));
-  place(text, link, align, x, y, w, h, offset_px, size_px);
+  place(text, r);
   attach(c, screen, text);
 }
 GUEST_FUNCTION(ui_native_add_text, 0x2cd0c0)

@@ -23,6 +23,22 @@ void remove_at(u32 o, u32 i) {
 
 void fired(GuestContext& c, u32 o, u32 i) { ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_FIRED), o, id_of(o, i)); }
 
+// Fires and removes every entry `chosen` picks, in list order; a removal leaves i where it is, so
+// the entry moved into its place (and entries a handler appends) are looked at in the same pass.
+template <typename Chosen>
+void fire_all(GuestContext& c, u32 o, u32 loop_head, Chosen chosen) {
+  u32 i = 0;
+  while (i < count(o) && i < LO_EVENT_SLOTS) {
+    guest_back_edge(c, loop_head);
+    if (!chosen(i)) {
+      ++i;
+      continue;
+    }
+    fired(c, o, i);
+    remove_at(o, i);
+  }
+}
+
 // Milliseconds of a time in seconds, as the game truncates them into 16 bits.
 u32 milliseconds(f32 seconds) { return u32(fpu_cvt_w(fpu_mul(seconds, 1000.0f))) & 0xffff; }
 
@@ -75,16 +91,7 @@ void lobj_event_fire(GuestContext& c, u32 o, u32 kind, u32 id) {
 GUEST_FUNCTION(lobj_event_fire, 0x174410)
 
 void lobj_event_fire_kind(GuestContext& c, u32 o, u32 kind) {
-  u32 i = 0;
-  while (i < count(o) && i < LO_EVENT_SLOTS) {
-    guest_back_edge(c, 0x174510);
-    if (kind_of(o, i) != kind) {
-      ++i;
-      continue;
-    }
-    fired(c, o, i);
-    remove_at(o, i);
-  }
+  fire_all(c, o, 0x174510, [&](u32 i) { return kind_of(o, i) == kind; });
 }
 GUEST_FUNCTION(lobj_event_fire_kind, 0x174510)
 
@@ -111,16 +118,7 @@ GUEST_FUNCTION(lobj_event_tick, 0x1746f0)
 
 // Fires and removes every entry but those of kind 5, which stay queued in their order.
 void lobj_events_flush(GuestContext& c, u32 o) {
-  u32 i = 0;
-  while (i < count(o) && i < LO_EVENT_SLOTS) {
-    guest_back_edge(c, 0x174610);
-    if (kind_of(o, i) == LO_EVENT_KEPT) {
-      ++i;
-      continue;
-    }
-    fired(c, o, i);
-    remove_at(o, i);
-  }
+  fire_all(c, o, 0x174610, [&](u32 i) { return kind_of(o, i) != LO_EVENT_KEPT; });
 }
 GUEST_FUNCTION(lobj_events_flush, 0x174610)
 
