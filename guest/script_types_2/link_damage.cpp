@@ -11,6 +11,7 @@
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_2/link_structure.h"
+#include "guest/script_types_2/script_types_2.h"
 #include "guest/startup/startup.h"
 #include "guest/world/world_collision.h"
 
@@ -132,7 +133,7 @@ void st27_hit_swept(GuestContext& c, u32 object, u32 message) {
   const u32 record = st27_record(c, object);
   const u32 piece = mem_load32(message + ST27M_PIECE);
   if (st27_link_count(c, record) == 0) return;
-  if (ps2_invoke<u32>(c, ST27_SLOT8_NONE_CLOSE, object + ST27_ATTACKERS, piece) == 0) return;
+  if (slot8_none_close(c, object + ST27_ATTACKERS, piece) == 0) return;
 
   GuestFrame frame(c, 320);
   const u32 a1 = frame.at(0), b1 = frame.at(16), a0 = frame.at(32), b0 = frame.at(48);
@@ -175,7 +176,7 @@ void st27_hit_swept(GuestContext& c, u32 object, u32 message) {
   }
   if (count == 0) return;
 
-  ps2_invoke<void>(c, ST27_SLOT8_ACQUIRE, object + ST27_ATTACKERS, piece);
+  slot8_acquire(c, object + ST27_ATTACKERS, piece);
   s32 damage = s32(mem_load32(message + ST27M_DAMAGE));
   const u32 attack = mem_load32(message + ST27M_ATTACK);
   if (attack != 0) damage = st27_scaled_damage(damage, mem_loadf(attack + ST27M_ATTACK_FACTOR));

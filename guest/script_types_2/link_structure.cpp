@@ -13,6 +13,7 @@
 #include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
 #include "guest/script_types_2/link_structure.h"
+#include "guest/script_types_2/script_types_2.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
 #include "guest/world/world.h"
@@ -92,7 +93,7 @@ u32 st27_ctor(GuestContext& c, u32 object) {
   scriptable_constructor(c, object);
   mem_store32(object + GOBJ_VTABLE, ST27_VTABLE);
   rec24_init(c, object + ST27_LINK);
-  ps2_invoke<u32>(c, ST27_SLOT8_INIT, object + ST27_ATTACKERS);
+  slot8_init(c, object + ST27_ATTACKERS);
   mem_store32(object + GOBJ_DESCRIPTOR, ST27_CLASS);
   for (u32 f : {ST27_ELEMENT, ST27_VOLUME, ST27_BODY, ST27_DATA, ST27_PROPS, ST27_CONTACT_MODE})
     mem_store32(object + f, 0);

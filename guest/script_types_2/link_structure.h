@@ -37,8 +37,6 @@ constexpr u32 ST27_REC_NODE_COUNT = 96, ST27_REC_BREAK_COUNT = 104, ST27_REC_BRE
 constexpr u32 ST27_REC_REFERENCE = 32;
 constexpr s32 ST27_LIGHT_LIMIT = 32;
 // Contact-source table (owned by the slot-table module; reached by address).
-constexpr u32 ST27_SLOT8_INIT = 0x1650c0, ST27_SLOT8_NONE_CLOSE = 0x165180,
-              ST27_SLOT8_ACQUIRE = 0x165200;
 
 // ---- St27PropRecord: a queued render property ----
 constexpr u32 ST27P_VTABLE = 0, ST27P_ID = 4, ST27P_NEXT = 8, ST27P_VALUE = 12, ST27P_VECTOR = 16;

@@ -91,23 +91,25 @@ TEST_F(LinkDamage, SweptBladePushesAndDamages) {
   EXPECT_EQ(pushed_nodes(20), 0u);
   // A recent contact of the same piece: ignored entirely.
   driver = DRIVER;
-  fresh_contact = 0;
+  const u32 attackers = o + ST27_ATTACKERS;
+  slot8_acquire(ctx, attackers, PIECE);
   st27_hit_swept(ctx, o, MSG);
   EXPECT_EQ(pushed_nodes(20), 0u);
   EXPECT_EQ(get_u32(o + ST27_HIT_POINTS), 10u);
   // Ten links crossed: the first eight in index order (the newest links) are pushed.
-  fresh_contact = 1;
+  slot8_reset(ctx, attackers);
   st27_hit_swept(ctx, o, MSG);
   EXPECT_EQ(pushed_nodes(20), 16u);
   EXPECT_EQ(pushed(node(1)), (Vec4{0, 0, 0, 0})) << "oldest link left";
   EXPECT_EQ(pushed(node(20)), (Vec4{10000, 0, 0, 0})) << "half of the blade's motion";
-  EXPECT_EQ(acquired, (std::vector<u32>{PIECE}));
+  EXPECT_EQ(slot8_none_close(ctx, attackers, PIECE), 0u) << "the piece is now a recent contact";
   EXPECT_EQ(get_u32(o + ST27_HIT_POINTS), 6u);
   EXPECT_TRUE(tasks_of_kind(ST27T_KIND_BROKEN).empty()) << "hit points left: nothing breaks";
   // The attack record's factor: 10 x 0.25 truncates to 2.
   softforce_push_reset(ctx);
   put_f32(ATTACK + ST27M_ATTACK_FACTOR, 0.25f);
   swept(10, ATTACK);
+  slot8_reset(ctx, attackers);
   st27_hit_swept(ctx, o, MSG);
   EXPECT_EQ(get_u32(o + ST27_HIT_POINTS), 4u);
 }
@@ -135,6 +137,7 @@ TEST_F(LinkDamage, SweptBladeDestroysAndBreaksLinks) {
   EXPECT_EQ(broken, (std::vector<u32>{0, 1, 77})) << "the touched links and the listed one";
   // Already spent: a blade still breaks what it touches, but starts no destruction task.
   for (u32 i = 0; i < 4; ++i) put_u8(TASKS + TASK_STRIDE * i + TASK_FLAGS, 0);
+  slot8_reset(ctx, o + ST27_ATTACKERS);  // the blade's contact has aged out
   st27_hit_swept(ctx, o, MSG);
   EXPECT_EQ(tasks_of_kind(ST27T_KIND_DESTROYED).size(), 0u);
   EXPECT_EQ(tasks_of_kind(ST27T_KIND_BROKEN).size(), 2u);

@@ -8,6 +8,7 @@
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
 #include "guest/script_types_2/link_structure.h"
+#include "guest/script_types_2/script_types_2.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
 #include "tests/guest/pooled_records/softbody_fixture.h"
@@ -56,11 +57,6 @@ class LinkTest : public softbody_test::SoftBodyFixture<test::GuestTest> {
     on_call(OPS + GOBJ_SLOT_IS_ENABLED, [this](GuestContext& c) {
       reg_set_u32(c, R_V0, get_u8(reg_u32(c, R_A0) + SCRIPTABLE_ENABLED));
     });
-    // The contact-source table: its constructor answers the table, the recent-contact test
-    // answers `fresh_contact`, and contacts are recorded.
-    on_call(ST27_SLOT8_INIT, [](GuestContext& c) { reg_set_u32(c, R_V0, reg_u32(c, R_A0)); });
-    on_call(ST27_SLOT8_NONE_CLOSE, [this](GuestContext& c) { reg_set_u32(c, R_V0, fresh_contact); });
-    on_call(ST27_SLOT8_ACQUIRE, [this](GuestContext& c) { acquired.push_back(reg_u32(c, R_A1)); });
     // The render record's link-index operation: the id itself.
     put_u32(PREC_VT_128 + ST27_REC_SLOT_LINK_INDEX, OPS + 0x200);
     on_call(OPS + 0x200, [](GuestContext& c) { reg_set_u32(c, R_V0, reg_u32(c, R_A1)); });
@@ -152,8 +148,7 @@ class LinkTest : public softbody_test::SoftBodyFixture<test::GuestTest> {
   }
 
   std::vector<std::pair<u32, u32>> ops;
-  std::vector<u32> acquired, defaulted;
-  u32 fresh_contact = 1;
+  std::vector<u32> defaulted;
 };
 
 }  // namespace link_test

@@ -184,7 +184,11 @@ TEST_F(LinkNatives, EveryEntryIsReachedThroughPs2Call) {
          put_u32(MSG + ST27M_OWNER, 0);
          inv(0x1626f0, {s, MSG});
        },
-       [&] { return acquired.empty(); }},
+       [&] {  // no owner: no contact taken
+         for (u32 k = 0; k < SLOT8_COUNT; ++k)
+           if (get_u32(s + ST27_ATTACKERS + SLOT8_STRIDE * k + SLOT8_KEY) != 0) return false;
+         return true;
+       }},
       {0x1613d0, [&] { inv(0x1613d0, {s}); }, [&] { return get_u32(s + ST27_BODY) == 0; }},
       {0x161230, [&] { inv(0x161230, {s}); }, [&] { return get_u32(s + ST27_BODY) != 0; }},
       {0x1616c0, [&] { inv(0x1616c0, {s}); }, [&] { return get_u32(s + ST27_VOLUME) == 0; }},
