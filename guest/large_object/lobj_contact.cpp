@@ -2,6 +2,7 @@
 // touches about its contact data, and the attachment timer that keeps an attached effect on a
 // model point and lets go of the attachments when it runs out.
 #include "guest/large_object/large_object.h"
+#include "guest/script_types_2/script_types_2.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/model/model.h"
@@ -88,7 +89,7 @@ GUEST_FUNCTION(lobj_attachment_step, 0x178420)
 
 void lobj_attachments_release(GuestContext& c, u32 o) {
   for (u32 k = 0; k < LO_ATTACHMENT_COUNT; ++k)
-    if (const u32 a = mem_load32(o + LO_ATTACHMENTS + 4 * k)) ps2_invoke<void>(c, LO_ST14_SET_WORD432, a, 0u);
+    if (const u32 a = mem_load32(o + LO_ATTACHMENTS + 4 * k)) st14_set_word432(c, a, 0);
   for (u32 f : {LO_EFFECT_A, LO_EFFECT_B}) {
     if (const u32 h = mem_load32(o + f)) {
       handle_release(c, s32(h), 1);

@@ -3,6 +3,7 @@
 // attachment objects and model children; disabling also stops its sound and effect and fires its
 // pending events.
 #include "guest/large_object/large_object.h"
+#include "guest/script_types_2/script_types_2.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/platform/cxx.h"
@@ -58,7 +59,7 @@ void lobj_enable(GuestContext& c, u32 o) {
   if (ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_IS_ENABLED), o) != 0) return;
   lobj_clear_bits(o, LO_F495, 0x10);
   scriptable_enable(c, o);
-  ps2_invoke<void>(c, LO_GLOBAL_ADD, o);
+  lobjlist_enabled_push(c, o);
 
   // An empty pool hands out 0: that element's set-up is left out.
   const u32 element = pool188_take(c, LO_POOL188);
@@ -111,7 +112,7 @@ void lobj_disable(GuestContext& c, u32 o) {
   if (ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_IS_ENABLED), o) == 0) return;
   seq_reset_by_id(c, lobj_name_hash(mem_load32(o + LO_NAME)));
   scriptable_disable(c, o);
-  ps2_invoke<void>(c, LO_GLOBAL_REMOVE, o);
+  lobjlist_enabled_remove(c, o);
   if (const u32 e = mem_load32(o + LO_ELEMENT)) {
     pool188_detach(c, LO_POOL188, e, 0);
     pool188_release(c, LO_POOL188, e, 0);

@@ -2,6 +2,7 @@
 // component's timeline firing, the continuous events 158 and 159, the six attachment slots and
 // the script call on the latest hitter.
 #include "guest/large_object/large_object.h"
+#include "guest/script_types_2/script_types_2.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/startup/startup.h"
@@ -87,12 +88,12 @@ void lobj_attachment_set(GuestContext& c, u32 o, u32 slot, u32 attachment, u32 l
   if (ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_IS_ENABLED), o) == 0)
     ps2_invoke<void>(c, lobj_slot(attachment, LO_SLOT_ATTACH_DISABLE), attachment);
   ps2_invoke<void>(c, lobj_slot(attachment, LO_SLOT_ATTACH_ITEM), attachment, mem_load32(o + LO_WORLD_ITEM));
-  ps2_invoke<void>(c, LO_ST14_ATTACH_TO_OWNER, attachment, o, list);
+  st14_attach(c, attachment, o, s32(list));
 }
 GUEST_FUNCTION(lobj_attachment_set, 0x1790b0)
 
 void lobj_script_call_by_key(GuestContext& c, u32 o, f32 t) {
-  const s32 key = ps2_invoke<s32>(c, LO_SLOT8_MIN_ID, o + LO_SLOTS8);
+  const s32 key = slot8_oldest_tag(c, o + LO_SLOTS8);
   if (key != -1)
     if (const u32 x = registry_object_by_key(c, key)) script_call(c, mem_load32(x + SCRIPTABLE_INSTANCE), LO_HITTER_FUNCTION);
   mem_storef(o + LO_EVENT147, t);

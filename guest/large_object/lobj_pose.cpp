@@ -2,6 +2,7 @@
 // model handles, the model handles that mark points of its model, its place in the world list
 // and the end of all its links, and the basic per-frame step of its events and state machines.
 #include "guest/large_object/large_object.h"
+#include "guest/script_types_2/script_types_2.h"
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
@@ -30,7 +31,7 @@ void lobj_reset_pose(GuestContext& c, u32 o) {
   mat4_identity(c, frame.at(0));
   obj_set_matrix(c, o, frame.at(0));
   ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_MATRIX_CHANGED), o);
-  ps2_invoke<void>(c, LO_SLOT8_RESET, o + LO_SLOTS8);
+  slot8_reset(c, o + LO_SLOTS8);
   mem_store32(o + LO_STREAK_ATTACKER, 0);
   mem_store32(o + LO_STREAK_TIME, 0);
 }
@@ -110,7 +111,7 @@ void lobj_unlink_all(GuestContext& c, u32 o) {
     pool384_release(c, LO_POOL384, b, 0);
     mem_store32(o + LO_BODY, 0);
   }
-  ps2_invoke<void>(c, LO_GLOBAL_REMOVE, o);
+  lobjlist_enabled_remove(c, o);
 }
 GUEST_FUNCTION(lobj_unlink_all, 0x16ab20)
 

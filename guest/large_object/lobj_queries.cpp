@@ -2,6 +2,7 @@
 // the parameters of the component's current state, its frame as a matrix, its side value and
 // rank; and the small operations that restore it and set single fields.
 #include "guest/large_object/large_object.h"
+#include "guest/script_types_2/script_types_2.h"
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
@@ -55,7 +56,7 @@ void lobj_restore(GuestContext& c, u32 o) {
   lobj_level_set(c, v, 0.0f);
   ps2_invoke<void>(c, LO_CUE_REQUEST, o, CUE_RESTORED);
   for (u32 k = 0; k < LO_ATTACHMENT_COUNT; ++k)
-    if (const u32 a = mem_load32(o + LO_ATTACHMENTS + 4 * k)) ps2_invoke<void>(c, LO_ST14_SET_WORD432, a, 1u);
+    if (const u32 a = mem_load32(o + LO_ATTACHMENTS + 4 * k)) st14_set_word432(c, a, 1);
   // An object without a definition has no effects to restore.
   const u32 d = mem_load32(o + LO_DEFINITION);
   if (d == 0) return;

@@ -1,6 +1,7 @@
 // The large object's constructor and its embedded vitality record: health, the level kept
 // between 0 and 1, and the mask of kinds.
 #include "guest/large_object/large_object.h"
+#include "guest/script_types_2/script_types_2.h"
 #include "guest/math/math_approx.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
@@ -32,7 +33,7 @@ u32 lobj_ctor(GuestContext& c, u32 o) {
   for (u32 f : {LO_RELATED_A, LO_RELATED_B, LO_FOLLOWER + 8, LO_FOLLOWER + 100}) mem_store32(o + f, 0);
   mem_store8(o + LO_FOLLOWER, 0);
   lobj_parts_reset(c, o + LO_PARTS);
-  ps2_invoke<void>(c, LO_SLOT8_INIT, o + LO_SLOTS8);
+  slot8_init(c, o + LO_SLOTS8);
   mem_storef(o + LO_DAMAGE_FACTOR, 1.0f);
   mem_store16(o + LO_EVENT92, 0);
   mem_store8(o + LO_MODEL_STEP, 0);

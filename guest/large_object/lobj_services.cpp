@@ -2,6 +2,7 @@
 // animation-set stack, commands to its attachment objects, attachers started with its heading,
 // and one-field setters.
 #include "guest/large_object/large_object.h"
+#include "guest/script_types_2/script_types_2.h"
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/pooled_records/pooled_records.h"
@@ -14,9 +15,9 @@ namespace {
 
 constexpr u32 EFFECT_POINTS_LIST = 31, VOLUME_COMPONENTS = 32, MAX_ANIM_SET = 3;
 
-void for_each_attachment(GuestContext& c, u32 o, u32 service) {
+void for_each_attachment(GuestContext& c, u32 o, void (*service)(GuestContext&, u32)) {
   for (u32 i = 0; i < LO_ATTACHMENT_COUNT; ++i)
-    if (const u32 a = mem_load32(o + LO_ATTACHMENTS + 4 * i)) ps2_invoke<void>(c, service, a);
+    if (const u32 a = mem_load32(o + LO_ATTACHMENTS + 4 * i)) service(c, a);
 }
 
 }  // namespace
@@ -83,20 +84,20 @@ GUEST_FUNCTION(lobj_clear_flag488_bit2, 0x174020)
 
 void lobj_attachments_deactivate(GuestContext& c, u32 o) {
   ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_ATTACHMENTS_FIRST), o);
-  for_each_attachment(c, o, LO_ST14_DEACTIVATE);
+  for_each_attachment(c, o, st14_deactivate);
 }
 GUEST_FUNCTION(lobj_attachments_deactivate, 0x173fc0)
 
-void lobj_attachments_release_slots(GuestContext& c, u32 o) { for_each_attachment(c, o, LO_ST14_RELEASE_DRAW_SLOT); }
+void lobj_attachments_release_slots(GuestContext& c, u32 o) { for_each_attachment(c, o, st14_trail_stop); }
 GUEST_FUNCTION(lobj_attachments_release_slots, 0x174040)
 
 void lobj_attachments_mark596(GuestContext& c, u32 o) {
   ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_ATTACHMENTS_FIRST), o);
-  for_each_attachment(c, o, LO_ST14_MARK596);
+  for_each_attachment(c, o, st14_deactivate_soon);
 }
 GUEST_FUNCTION(lobj_attachments_mark596, 0x1740a0)
 
-void lobj_attachments_mark600(GuestContext& c, u32 o) { for_each_attachment(c, o, LO_ST14_MARK600); }
+void lobj_attachments_mark600(GuestContext& c, u32 o) { for_each_attachment(c, o, st14_trail_stop_soon); }
 GUEST_FUNCTION(lobj_attachments_mark600, 0x174100)
 
 void lobj_set_volume_vectors(GuestContext& c, u32 o, u32 v1, u32 v2) {

@@ -1,6 +1,7 @@
 // The end of a large object: everything that refers to it or that it owns is told or released in
 // a fixed order, and its script instance is unbound last; and the two visits of its helper chain.
 #include "guest/large_object/large_object.h"
+#include "guest/script_types_2/script_types_2.h"
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/pooled_records/pooled_records.h"
@@ -49,7 +50,7 @@ void lobj_teardown(GuestContext& c, u32 o) {
   lobj_helper_visit_a(c, o);
   lobj_helper_visit_b(c, o);
   seq_reset_by_id(c, lobj_name_hash(mem_load32(o + LO_NAME)));
-  ps2_invoke<void>(c, LO_PENDING_REMOVE, o);
+  lobjlist_near_remove(c, o);
   for (u32 i = 0; i < ((mem_load8(o + LO_F495) & LO_F495_CHILDREN_MASK) >> LO_F495_CHILDREN_SHIFT); ++i) {
     const u32 child = mem_load32(o + LO_CHILDREN + 4 * i);
     ps2_invoke<void>(c, lobj_slot(child, LO_SLOT_DETACH), child, 0u);

@@ -181,7 +181,7 @@ TEST_F(LobjEnable, EnableTakesThreeElementsAndRegisters) {
   ASSERT_NE(element, 0u);
   ASSERT_NE(volume, 0u);
   ASSERT_NE(body, 0u);
-  EXPECT_EQ(calls_to(LO_GLOBAL_ADD).at(0).a[0], OBJ);
+  EXPECT_TRUE(on_enabled_list(OBJ));
   EXPECT_EQ(get_f32(body + 240 + 8), 1.75f);
   EXPECT_EQ(get_u32(body + 168), 4u);  // side 2
   EXPECT_EQ(get_u8(body + 164), 1);
@@ -200,14 +200,14 @@ TEST_F(LobjEnable, EnableTakesThreeElementsAndRegisters) {
   enabled(true);
   call(0x16aed0, OBJ);
   EXPECT_EQ(get_u32(OBJ + LO_ELEMENT), element);
-  EXPECT_EQ(calls_to(LO_GLOBAL_ADD).size(), 1u);
+  EXPECT_EQ(get_u32(OBJ + LO_GLOBAL_NEXT), 0u) << "listed once";
   // Disable gives everything back and fires the pending events.
   put_words(OBJ + LO_EVENTS, {1 | 6 << 7});
   put_u32(OBJ + LO_EVENT_COUNT, 1);
   put_u32(OBJ + LO_GROUP, 3);
   call(0x16b280, OBJ);
   for (u32 f : {LO_ELEMENT, LO_VOLUME, LO_BODY, LO_GROUP, LO_EVENT_COUNT}) EXPECT_EQ(get_u32(OBJ + f), 0u) << f;
-  EXPECT_EQ(calls_to(LO_GLOBAL_REMOVE).size(), 1u);
+  EXPECT_FALSE(on_enabled_list(OBJ));
   EXPECT_EQ(ops_of(LO_MANAGER11, LO_MANAGER_SLOT_DETACH).at(0).a[0], OBJ + LO_LINK11);
   EXPECT_EQ(ops_of(OBJ, LO_SLOT_FIRED).at(0).a[0], 6u);
   EXPECT_EQ(ops_of(OBJ2, 64).size(), 1u);

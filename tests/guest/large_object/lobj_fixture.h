@@ -11,6 +11,7 @@
 #include "guest/large_object/large_object.h"
 #include "guest/model/model.h"
 #include "guest/pooled_records/softbody.h"
+#include "guest/script_types_2/script_types_2.h"
 #include "guest/startup/startup.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/tables/tables.h"
@@ -53,16 +54,12 @@ class LobjTest : public script_test::ObjectTest {
     recorders(state_handlers::VT_CONTROLLER_RUNNER, FN_COMPONENT_RUNNER);
     put_u32(BASE_RUNNER_TABLE + 8, RUNNER_RESET);  // the components' machines start empty
     for (u32 i = 0; i < 32; ++i) put_u32(script_test::NODES + 0x40 * i, PLACER_VT);
-    for (u32 at : {LO_REC56_INIT, LO_REC56_DETACH, LO_SLOT8_INIT, LO_SLOT8_RESET, LO_CUE_REQUEST,
-                   LO_ST14_SET_WORD432, LO_PARAM_PARSE, LO_PARAM_SET_OWNER, LO_FOLLOWER_INIT,
-                   LO_GLOBAL_ADD, LO_GLOBAL_REMOVE, LO_SMALLCHILD_ENABLE, LO_SMALLCHILD_DISABLE,
-                   LO_SMALLCHILD_SETUP, LO_GO464_START, LO_COBJ_READ_INPUT, LO_FOLLOWER_STEP,
-                   LO_FOLLOWER_RESET, LO_GO464_STEP, LO_ST14_ATTACH_TO_OWNER, LO_ST39_FIRE_CHILDREN,
-                   LO_PENDING_REMOVE, LO_ST14_DEACTIVATE, LO_ST14_RELEASE_DRAW_SLOT, LO_ST14_MARK596,
-                   LO_ST14_MARK600, LO_ST06_SET_BYTE4828})
+    for (u32 at : {LO_REC56_INIT, LO_REC56_DETACH, LO_CUE_REQUEST, LO_PARAM_PARSE, LO_PARAM_SET_OWNER,
+                   LO_FOLLOWER_INIT, LO_SMALLCHILD_ENABLE, LO_SMALLCHILD_DISABLE, LO_SMALLCHILD_SETUP,
+                   LO_GO464_START, LO_COBJ_READ_INPUT, LO_FOLLOWER_STEP, LO_FOLLOWER_RESET, LO_GO464_STEP,
+                   LO_ST39_FIRE_CHILDREN, LO_ST06_SET_BYTE4828})
       record(at, 4);
     record(LO_MENU_STATE_TEST, 1, [this](GuestContext& c) { reg_set_u32(c, R_V0, menu_state); });
-    record(LO_SLOT8_MIN_ID, 1, [this](GuestContext& c) { reg_set_u32(c, R_V0, u32(min_hitter)); });
     // Constructors answer the memory they were given.
     for (u32 at : {LO_SMALLCHILD_CTOR, LO_GO464_CTOR})
       record(at, 1, [](GuestContext& c) { reg_set_u32(c, R_V0, reg_u32(c, R_A0)); });
@@ -97,6 +94,14 @@ class LobjTest : public script_test::ObjectTest {
     for (const Op& op : ops)
       if (op.object == object && op.slot == slot) v.push_back(op);
     return v;
+  }
+
+  // Whether the object is on the global list of enabled large objects.
+  bool on_enabled_list(u32 o) {
+    u32 x = get_u32(LOBJL_ENABLED_HEAD);
+    for (u32 n = 0; x != 0 && n < 64; ++n, x = get_u32(x + ST2_LOBJ_ENABLED_NEXT))
+      if (x == o) return true;
+    return false;
   }
 
   // A constructed large object at `at`, its memory first filled with `fill`.
@@ -166,7 +171,6 @@ class LobjTest : public script_test::ObjectTest {
   std::map<std::pair<u32, u32>, u32> answers;
   std::vector<u32> go464_stack;
   u32 menu_state = 0;
-  s32 min_hitter = -1;
   f32 named_f108 = 0.0f, named_f116 = 0.0f, named_f120 = 0.0f;
 };
 

@@ -32,10 +32,12 @@ TEST_F(LobjPose, MatrixChangesTellTheObject) {
   EXPECT_EQ(ops_of(OBJ, LO_SLOT_MATRIX_CHANGED).size(), 1u);
   put_u32(OBJ + LO_STREAK_ATTACKER, 5);
   put_f32(OBJ + LO_STREAK_TIME, 2.0f);
+  put_u32(OBJ + LO_SLOTS8 + SLOT8_KEY, OBJ2);  // a remembered contact
   call(0x16ae70, OBJ);
   EXPECT_EQ(matrices.back(), (Mat4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}));
   EXPECT_EQ(ops_of(OBJ, LO_SLOT_MATRIX_CHANGED).size(), 2u);
-  EXPECT_EQ(calls_to(LO_SLOT8_RESET).at(0).a[0], OBJ + LO_SLOTS8);
+  EXPECT_EQ(get_u32(OBJ + LO_SLOTS8 + SLOT8_KEY), 0u) << "contacts forgotten";
+  EXPECT_EQ(get_u32(OBJ + LO_SLOTS8 + SLOT8_TAG), ~0u);
   EXPECT_EQ(get_u32(OBJ + LO_STREAK_ATTACKER), 0u);
   EXPECT_EQ(get_u32(OBJ + LO_STREAK_TIME), 0u);
   // A draw item takes the four rows.
@@ -126,9 +128,10 @@ TEST_F(LobjPose, WorldLinkAndUnlinkingEverything) {
   EXPECT_EQ(get_u8(OBJ + LO_F488), 0x08);
   EXPECT_EQ(get_u8(OBJ + LO_F495), 0x01);
   EXPECT_EQ(get_u32(OBJ + LO_MODE_WORD), 0u);
+  lobjlist_enabled_push(ctx, OBJ);
   call(0x16ab20, OBJ);
   EXPECT_EQ(ops_of(LO_WORLD_LIST, 12).at(0).a[0], OBJ + LO_LINK10);  // the component lists let go
-  EXPECT_EQ(calls_to(LO_GLOBAL_REMOVE).at(0).a[0], OBJ);
+  EXPECT_FALSE(on_enabled_list(OBJ));
 }
 
 class LobjOwned : public LobjTest {

@@ -200,6 +200,7 @@ TEST_F(LobjQueries, RestoreRefillsHealthAndKeepsPresentEffects) {
   put_words(v + VITAL_COUNTER, {0, 4});
   put_f32(v + VITAL_LEVEL, 0.5f);
   put_u32(OBJ + LO_ATTACHMENTS + 8, 0x727000);
+  put_u32(0x727000 + ST14_LEVEL, 0);
   put_u32(OBJ + LO_EFFECT_A, 77);  // already there
   named_f120 = 3.0f;
   call(0x1760f0, OBJ);
@@ -208,8 +209,7 @@ TEST_F(LobjQueries, RestoreRefillsHealthAndKeepsPresentEffects) {
   EXPECT_EQ(get_u32(v + VITAL_COUNTER), 4u);
   EXPECT_EQ(get_f32(v + VITAL_LEVEL), 0.0f);
   EXPECT_EQ(calls_to(LO_CUE_REQUEST).at(0).a[1], 31u);
-  ASSERT_EQ(calls_to(LO_ST14_SET_WORD432).size(), 1u);
-  EXPECT_EQ(calls_to(LO_ST14_SET_WORD432)[0].a[0], 0x727000u);
+  EXPECT_EQ(get_u32(0x727000 + ST14_LEVEL), 1u) << "the attachment is raised again";
   // The registry has no record free: the missing effect stays 0, the present one is kept.
   EXPECT_EQ(get_u32(OBJ + LO_EFFECT_A), 77u);
   EXPECT_EQ(get_u32(OBJ + LO_EFFECT_B), 0u);

@@ -39,7 +39,10 @@ TEST_F(LobjRecord, ConstructionSetsItsFieldsAndOnlyItsFlagBits) {
   const u8 flags[8] = {0x7d, 0x9c, 0xff, 0x01, 0xce, 0xfe, 0x7b, 0x73};
   for (u32 k = 0; k < 8; ++k) EXPECT_EQ(get_u8(o + LO_F488 + k), flags[k]) << "byte " << 488 + k;
   EXPECT_EQ(calls_to(LO_REC56_INIT).at(0).a[0], o + LO_LINK12);
-  EXPECT_EQ(calls_to(LO_SLOT8_INIT).at(0).a[0], o + LO_SLOTS8);
+  for (u32 k = 0; k < SLOT8_COUNT; ++k) {  // no remembered contacts
+    EXPECT_EQ(get_u32(o + LO_SLOTS8 + SLOT8_STRIDE * k + SLOT8_KEY), 0u) << k;
+    EXPECT_EQ(get_u32(o + LO_SLOTS8 + SLOT8_STRIDE * k + SLOT8_TAG), ~0u) << k;
+  }
 }
 
 TEST_F(LobjRecord, LevelStaysBetweenZeroAndOne) {

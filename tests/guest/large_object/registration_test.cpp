@@ -82,14 +82,15 @@ TEST_F(LobjRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x16aed0, [&](u32 a) {
          answers[{OBJ, LO_SLOT_IS_ENABLED}] = 1;
          call(a, OBJ);
-         EXPECT_TRUE(calls_to(LO_GLOBAL_ADD).empty());
+         EXPECT_FALSE(on_enabled_list(OBJ));
          EXPECT_EQ(ops_of(OBJ, LO_SLOT_IS_ENABLED).size(), 1u);
        }},
       {0x16b280, [&](u32 a) {
          answers[{OBJ, LO_SLOT_IS_ENABLED}] = 1;
          put_u8(OBJ + LO_F493, LO_F493_SKIP_WORLD);
+         lobjlist_enabled_push(ctx, OBJ);
          call(a, OBJ);
-         EXPECT_EQ(calls_to(LO_GLOBAL_REMOVE).size(), 1u);
+         EXPECT_FALSE(on_enabled_list(OBJ));
        }},
       {0x174610, [&](u32 a) { event(5, 1); event(1, 2); call(a, OBJ); EXPECT_EQ(fired(), 1u); }},
       {0x17a7e0, [&](u32 a) { call(a, OBJ, 0u); EXPECT_EQ(get_u32(OBJ + LO_BODY), 0u); }},
@@ -119,7 +120,7 @@ TEST_F(LobjRegistration, EveryEntryIsReachedThroughPs2Call) {
          EXPECT_EQ(get_u32(OBJ + LO_HANDLES), 0xffffffffu);
        }},
       {0x16aab0, [&](u32 a) { put_u32(OBJ + LO_MODE_WORD, 2); call(a, OBJ); EXPECT_EQ(get_u32(OBJ + LO_MODE_WORD), 0u); }},
-      {0x16ab20, [&](u32 a) { call(a, OBJ); EXPECT_EQ(calls_to(LO_GLOBAL_REMOVE).size(), 1u); }},
+      {0x16ab20, [&](u32 a) { lobjlist_enabled_push(ctx, OBJ); call(a, OBJ); EXPECT_FALSE(on_enabled_list(OBJ)); }},
       {0x16ad60, [&](u32 a) { call(a, OBJ, 0.25f); EXPECT_EQ(ops_of(OBJ, LO_SLOT_BASIC_STEP).at(0).f, 0.25f); }},
       {0x16ae40, [&](u32 a) {
          put_u32(OBJ + LO_COMPONENT, COMPONENT);
@@ -225,8 +226,9 @@ TEST_F(LobjRegistration, EveryEntryIsReachedThroughPs2Call) {
        }},
       {0x176270, [&](u32 a) {
          put_u32(OBJ + LO_ATTACHMENTS, OBJ2);
+         put_u32(OBJ2 + ST14_LEVEL, 5);
          call(a, OBJ);
-         EXPECT_EQ(calls_to(LO_ST14_SET_WORD432).at(0).a[0], OBJ2);
+         EXPECT_EQ(get_u32(OBJ2 + ST14_LEVEL), 0u);
        }},
       {0x178840, [&](u32 a) {
          put_u32(OBJ + LO_MODEL, model());
@@ -282,9 +284,22 @@ TEST_F(LobjRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x173db0, [&](u32 a) { call(a, OBJ, 0x102u); EXPECT_EQ(get_u8(OBJ + LO_BYTE2344), 2); }},
       {0x174020, [&](u32 a) { put_u8(OBJ + LO_F488, 0x0f); call(a, OBJ); EXPECT_EQ(get_u8(OBJ + LO_F488), 0x0b); }},
       {0x173fc0, [&](u32 a) { call(a, OBJ); EXPECT_EQ(ops_of(OBJ, LO_SLOT_ATTACHMENTS_FIRST).size(), 1u); }},
-      {0x174040, [&](u32 a) { put_u32(OBJ + LO_ATTACHMENTS, OBJ2); call(a, OBJ); EXPECT_EQ(calls_to(LO_ST14_RELEASE_DRAW_SLOT).size(), 1u); }},
-      {0x1740a0, [&](u32 a) { put_u32(OBJ + LO_ATTACHMENTS, OBJ2); call(a, OBJ); EXPECT_EQ(calls_to(LO_ST14_MARK596).size(), 1u); }},
-      {0x174100, [&](u32 a) { put_u32(OBJ + LO_ATTACHMENTS, OBJ2); call(a, OBJ); EXPECT_EQ(calls_to(LO_ST14_MARK600).size(), 1u); }},
+      {0x174040, [&](u32 a) {
+         put_u32(OBJ + LO_ATTACHMENTS, OBJ2);
+         put_u32(OBJ2 + ST14_TRAIL_SLOT, 2);
+         call(a, OBJ);
+         EXPECT_EQ(get_u32(OBJ2 + ST14_TRAIL_SLOT), ~0u);
+       }},
+      {0x1740a0, [&](u32 a) {
+         put_u32(OBJ + LO_ATTACHMENTS, OBJ2);
+         call(a, OBJ);
+         EXPECT_EQ(get_u32(OBJ2 + ST14_DEACTIVATE_COUNT), u32(ST14_STOP_COUNT));
+       }},
+      {0x174100, [&](u32 a) {
+         put_u32(OBJ + LO_ATTACHMENTS, OBJ2);
+         call(a, OBJ);
+         EXPECT_EQ(get_u32(OBJ2 + ST14_TRAIL_STOP_COUNT), u32(ST14_STOP_COUNT));
+       }},
       {0x1748f0, [&](u32 a) {
          put_u32(OBJ + LO_VOLUME, 0);
          put_f32(OUT, 3.0f);

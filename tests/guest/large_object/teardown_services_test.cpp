@@ -39,6 +39,7 @@ TEST_F(LobjTeardown, ReleasesInItsOrder) {
   put_u32(PART464 + LO_VTABLE, LO_VTABLE_ADDRESS);
   put_u32(PART464 + 0x400 + LO_VTABLE, LO_VTABLE_ADDRESS);
   put_u32(PART464 + 0x400 + LO_GO464_STATE, 1);  // still busy: skipped
+  lobjlist_near_push(ctx, OBJ);
   call(0x171910, OBJ);
   // The held component state detaches the object first.
   ASSERT_FALSE(ops.empty());
@@ -51,7 +52,8 @@ TEST_F(LobjTeardown, ReleasesInItsOrder) {
   EXPECT_TRUE(ops_of(PART464 + 0x400, LO_SLOT_RELEASE).empty());
   EXPECT_EQ(ops_of(MODEL, LO_MODEL_SLOT_END).size(), 1u);
   EXPECT_EQ(ops_of(OBJ, LO_SLOT_END).size(), 1u);
-  EXPECT_EQ(calls_to(LO_PENDING_REMOVE).at(0).a[0], OBJ);
+  EXPECT_NE(get_u32(LOBJL_NEAR_HEAD), OBJ) << "off the near list";
+  EXPECT_EQ(get_u8(OBJ + LO_F492) & LOBJL_NEAR_BIT, 0);
   // Both helper visits, each offered until taken.
   std::vector<u32> functors;
   for (const Op& op : ops)
@@ -98,23 +100,29 @@ TEST_F(LobjServices, AnimationSetStack) {
 
 TEST_F(LobjServices, AttachmentCommandsVisitThePresentSlots) {
   put_words(OBJ + LO_ATTACHMENTS, {0, OBJ2, 0, 0, OBJ2 + 0x100, 0});
+  // Each command leaves its mark in a word of every present piece (the active flag is a byte).
   struct Case {
-    u32 entry, service;
+    u32 entry, field, planted, expected;
     bool first;
   };
-  for (const Case& k : std::vector<Case>{{0x173fc0, LO_ST14_DEACTIVATE, true},
-                                         {0x174040, LO_ST14_RELEASE_DRAW_SLOT, false},
-                                         {0x1740a0, LO_ST14_MARK596, true},
-                                         {0x174100, LO_ST14_MARK600, false}}) {
+  const u32 stop = u32(ST14_STOP_COUNT);
+  for (const Case& k : std::vector<Case>{{0x173fc0, ST14_ACTIVE, 1, 0, true},
+                                         {0x174040, ST14_TRAIL_SLOT, 2, ~0u, false},
+                                         {0x1740a0, ST14_DEACTIVATE_COUNT, 0, stop, true},
+                                         {0x174100, ST14_TRAIL_STOP_COUNT, 0, stop, false}}) {
     SCOPED_TRACE(k.entry);
-    record(k.service, 1);
+    const bool byte = k.field == ST14_ACTIVE;
+    for (u32 piece : {OBJ2, OBJ2 + 0x100, OBJ2 + 0x200}) {
+      put_u32(piece + ST14_OWNER, 0);
+      put_u32(piece + ST14_TRAIL_SLOT, 5);
+      byte ? put_u8(piece + k.field, u8(k.planted)) : put_u32(piece + k.field, k.planted);
+    }
     ops.clear();
-    calls.clear();
     call(k.entry, OBJ);
-    const auto visited = calls_to(k.service);
-    ASSERT_EQ(visited.size(), 2u);
-    EXPECT_EQ(visited[0].a[0], OBJ2);
-    EXPECT_EQ(visited[1].a[0], OBJ2 + 0x100);
+    for (u32 piece : {OBJ2, OBJ2 + 0x100})
+      EXPECT_EQ(byte ? get_u8(piece + k.field) : get_u32(piece + k.field), k.expected) << piece;
+    EXPECT_EQ(byte ? get_u8(OBJ2 + 0x200 + k.field) : get_u32(OBJ2 + 0x200 + k.field), k.planted)
+        << "an empty slot is skipped";
     EXPECT_EQ(ops_of(OBJ, LO_SLOT_ATTACHMENTS_FIRST).size(), k.first ? 1u : 0u);
   }
 }

@@ -241,8 +241,9 @@ TEST_F(LobjUpdate, ContactProbeWithoutDataDoesNothing) {
 TEST_F(LobjUpdate, AttachmentTimerReleasesWhenItRunsOut) {
   put_u32(OBJ + LO_ATTACHMENTS + 4, ATTACHMENT);
   put_u32(OBJ + LO_EFFECT_A, 0);
+  put_u32(ATTACHMENT + ST14_LEVEL, 9);
   call(0x178420, OBJ, 0.5f);  // idle at exactly 0
-  EXPECT_TRUE(calls_to(LO_ST14_SET_WORD432).empty());
+  EXPECT_EQ(get_u32(ATTACHMENT + ST14_LEVEL), 9u);
   EXPECT_TRUE(ops_of(OBJ, LO_SLOT_CONDITION).empty());
   put_f32(OBJ + LO_ATTACH_TIMER, 1.0f);
   menu_state = 1;
@@ -250,15 +251,14 @@ TEST_F(LobjUpdate, AttachmentTimerReleasesWhenItRunsOut) {
   EXPECT_EQ(get_f32(OBJ + LO_ATTACH_TIMER), 1.0f);  // the menu holds it
   menu_state = 0;
   call(0x178420, OBJ, 0.5f);
-  EXPECT_TRUE(calls_to(LO_ST14_SET_WORD432).empty());
+  EXPECT_EQ(get_u32(ATTACHMENT + ST14_LEVEL), 9u);
   call(0x178420, OBJ, 0.75f);
   EXPECT_EQ(get_f32(OBJ + LO_ATTACH_TIMER), -0.25f);
-  ASSERT_EQ(calls_to(LO_ST14_SET_WORD432).size(), 1u);
-  EXPECT_EQ(calls_to(LO_ST14_SET_WORD432)[0].a[0], ATTACHMENT);
-  EXPECT_EQ(calls_to(LO_ST14_SET_WORD432)[0].a[1], 0u);
+  EXPECT_EQ(get_u32(ATTACHMENT + ST14_LEVEL), 0u) << "released";
   EXPECT_EQ(get_u32(OBJ + LO_ATTACHMENTS + 4), ATTACHMENT);  // the slot keeps it
+  put_u32(ATTACHMENT + ST14_LEVEL, 9);
   call(0x178420, OBJ, 0.1f);  // below 0: released again
-  EXPECT_EQ(calls_to(LO_ST14_SET_WORD432).size(), 2u);
+  EXPECT_EQ(get_u32(ATTACHMENT + ST14_LEVEL), 0u);
 }
 
 // ---- velocity, fall check, attachment slots ----
@@ -285,10 +285,8 @@ TEST_F(LobjUpdate, AttachmentSlotsAndEventVectors) {
   EXPECT_EQ(call<s32>(0x178be0, OBJ, ATTACHMENT), 3);
   EXPECT_EQ(ops_of(ATTACHMENT, LO_SLOT_ATTACH_DISABLE).size(), 1u);  // the owner is not enabled
   EXPECT_EQ(ops_of(ATTACHMENT, LO_SLOT_ATTACH_ITEM).at(0).a[0], 12u);
-  const auto attach = calls_to(LO_ST14_ATTACH_TO_OWNER);
-  ASSERT_EQ(attach.size(), 1u);
-  EXPECT_EQ(attach[0].a[1], OBJ);
-  EXPECT_EQ(attach[0].a[2], 33u);
+  EXPECT_EQ(get_u32(ATTACHMENT + ST14_OWNER), OBJ);
+  EXPECT_EQ(get_u32(ATTACHMENT + ST14_ATTACH), 33u);
   call(0x1790b0, OBJ, 3u, 0u, 0u);
   EXPECT_EQ(call<s32>(0x178be0, OBJ, ATTACHMENT), -1);
   put_vec4(OUT, {1, 2, 3, 4});
