@@ -7,6 +7,7 @@
 #include "guest/platform/libc.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
+#include "guest/script_types_2/script_types_2.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/startup/startup.h"
 #include "guest/state_handlers/target_queries.h"
@@ -70,7 +71,7 @@ u32 stb1_ctor(GuestContext& c, u32 object) {
   mem_store32(object + STB1_WORD428, 0);
   mem_store32(object + STB1_WORD432, 0);
   mem_store32(object + STB1_WORD424, 0);
-  ps2_invoke<void>(c, STB1_SLOT8_INIT, object + STB1_HITS);
+  slot8_init(c, object + STB1_HITS);
   const u32 counter = object + STB1_HEALTH;
   mem_store32(counter + HCNT_VTABLE, HCNT_BASE_VTABLE);
   mem_store32(counter + HCNT_CURRENT, 0);
@@ -133,7 +134,7 @@ void stb1_reset(GuestContext& c, u32 object) {
   mem_store8(object + STB1_LISTENING, 0);
   memset(c, object + STB1_SETTINGS, 0, STB1_SETTINGS_BYTES);
   cxx_vcall<void>(c, object + STB1_HEALTH, HCNT_SLOT_RESET);
-  ps2_invoke<void>(c, STB1_SLOT8_RESET, object + STB1_HITS);
+  slot8_reset(c, object + STB1_HITS);
   mem_store32(object + STB1_DEF, 0);
 }
 GUEST_FUNCTION(stb1_reset, 0x1906a0)

@@ -7,6 +7,7 @@
 #include "guest/platform/libc.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
+#include "guest/script_types_2/script_types_2.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/state_handlers/target_queries.h"
@@ -89,7 +90,7 @@ GUEST_FUNCTION(stb1_on_damage_k11, 0x191710)
 void stb1_on_damage_k12(GuestContext& c, u32 object, u32 m) {
   const u32 source = stb1_word(m, 32), key = stb1_word(m, 36);
   if (obj_same_side(c, object, source) == 1) return;
-  if (ps2_invoke<u32>(c, STB1_SLOT8_NONE_CLOSE, object + STB1_HITS, key) == 1) {
+  if (slot8_none_close(c, object + STB1_HITS, key) == 1) {
     GuestFrame frame(c, 32);
     script_value_vector(c, frame.at(0), m + 80);
     script_call_values(c, mem_load32(object + SCRIPTABLE_INSTANCE), STB1_FN_FIRST_HIT,
@@ -174,9 +175,9 @@ GUEST_FUNCTION(stb1_damage_allowed, 0x191af0)
 
 u32 stb1_apply_damage(GuestContext& c, u32 object, u32 source, u32 key, s32 amount, u32 attack,
                       u32, u32 types) {
-  if (ps2_invoke<u32>(c, STB1_SLOT8_NONE_CLOSE, object + STB1_HITS, key) == 0) return 0;
+  if (slot8_none_close(c, object + STB1_HITS, key) == 0) return 0;
   if (stb1_damage_allowed(c, object, source, key, attack, types) == 0) return 0;
-  ps2_invoke<u32>(c, STB1_SLOT8_ACQUIRE, object + STB1_HITS, key);
+  slot8_acquire(c, object + STB1_HITS, key);
   if (mem_load8(object + STB1_REQUIRE_ACTIVE) != 0 && registry_active_by_object(c, source) == 0)
     return 0;
   const u32 record = mem_load32(object + STB1_DEF);

@@ -3,6 +3,7 @@
 // two flags).
 #include "guest/math/math.h"
 #include "guest/script/script.h"
+#include "guest/script_types_2/script_types_2.h"
 #include "guest/script_types_3/script_types_3.h"
 
 namespace guest {
@@ -79,7 +80,7 @@ void stb1_get_pair(GuestContext&, u32 object, u32 maximum_out, u32 current_out) 
 GUEST_FUNCTION(stb1_get_pair, 0x190f30)
 
 void stb1_restore(GuestContext& c, u32 object) {
-  ps2_invoke<void>(c, STB1_SLOT8_RESET, object + STB1_HITS);
+  slot8_reset(c, object + STB1_HITS);
   mem_store32(object + STB1_CURRENT, mem_load32(object + STB1_MAXIMUM));
   stb1_breakable_from_maximum(object);
 }

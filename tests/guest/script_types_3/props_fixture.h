@@ -10,6 +10,7 @@
 
 #include "guest/draw_methods/draw_items.h"
 #include "guest/script/script.h"
+#include "guest/script_types_2/script_types_2.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/startup/startup.h"
 #include "guest/tables/tables.h"
@@ -75,32 +76,12 @@ class PropTest : public script_test::ServiceTest {
       put_u32(MSG_VTABLE + 4 * s, MSG_OPS + 4 * s);
       stub(MSG_OPS + 4 * s, [this, s](GuestContext&) { return s == 3 ? notice_text : 77u; });
     }
-    hit_memory();
     for (u32 a : {STB1_REC56_INIT, STB1_REC56_NOTIFY_ALL, STB1_REC56_DETACH, VOLUME_REGISTER,
                   VOLUME_UNREGISTER})
       stub(a);
     stub(STB1_LOBJ_GET_DEF184, [this](GuestContext& c) { return side_value[reg_u32(c, R_A0)]; });
     pools();
     script();
-  }
-
-  // The hit memory: a key is close while it was recorded less than 1.0 s before the clock.
-  void hit_memory() {
-    on_call(STB1_SLOT8_INIT, [this](GuestContext& c) { hits[reg_u32(c, R_A0)].clear(); });
-    on_call(STB1_SLOT8_RESET, [this](GuestContext& c) {
-      hits[reg_u32(c, R_A0)].clear();
-      ++slot_resets;
-    });
-    on_call(STB1_SLOT8_NONE_CLOSE, [this](GuestContext& c) {
-      const u32 table = reg_u32(c, R_A0), key = reg_u32(c, R_A1);
-      const auto it = hits[table].find(key);
-      const bool close = it != hits[table].end() && get_f32(table) - it->second < 1.0f;
-      reg_set_u32(c, R_V0, close ? 0 : 1);
-    });
-    on_call(STB1_SLOT8_ACQUIRE, [this](GuestContext& c) {
-      const u32 table = reg_u32(c, R_A0);
-      hits[table][reg_u32(c, R_A1)] = get_f32(table);
-    });
   }
 
   // The real pools, each with room for `room` elements, and their registries' operations.
@@ -260,10 +241,8 @@ class PropTest : public script_test::ServiceTest {
   ScriptImage img;
   test::Mat4 placed = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};  // breakable()'s matrix
   std::vector<OpCall> ops;
-  std::map<u32, std::map<u32, f32>> hits;  // table -> key -> clock at the hit
   std::map<u32, u32> side_value;           // large object -> its definition value
   std::vector<std::vector<u32>> manager_calls;
-  u32 slot_resets = 0;
   u32 notice_text = 0;
 };
 

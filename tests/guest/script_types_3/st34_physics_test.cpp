@@ -221,6 +221,7 @@ TEST_F(Physics, AreaDamageAlsoPushesTheWholeBody) {
   put_f32(AREA + DAREA_RADIUS, 4.0f);
   put_u32(AREA + DAREA_AMOUNT, 3);
   put_f32(AREA + DAREA_STRENGTH, 1.0f);
+  put_f32(OBJ + STB1_HITS + SLOT8_CLOCK, 2.0f);  // the empty hit slots (key 0) are a second old
   call<void>(0x194330, OBJ, AREA);
   EXPECT_EQ(current(OBJ), 7);
   EXPECT_GT(speed2(body), 0.0f);

@@ -112,6 +112,7 @@ TEST_F(Base, ResetClearsTheDefinitionHealthAndHitMemory) {
   health(OBJ, 5, 9);
   put_u8(OBJ + STB1_LISTENING, 1);
   put_u8(OBJ + STB1_SOURCES, 0);
+  slot8_acquire(ctx, OBJ + STB1_HITS, 0x1234);
   put_u32(OBJ + STB1_TYPE_MASK, 0);
   put_f32(OBJ + STB1_SETTINGS, 3.0f);
   put_f32(OBJ + 112, 8.0f);
@@ -124,7 +125,7 @@ TEST_F(Base, ResetClearsTheDefinitionHealthAndHitMemory) {
   EXPECT_EQ(get_u32(OBJ + STB1_TYPE_MASK), 0xffffffffu);
   EXPECT_EQ(get_u8(OBJ + STB1_BREAKABLE) | get_u8(OBJ + STB1_LISTENING), 0u);
   EXPECT_EQ(get_f32(OBJ + STB1_SETTINGS), 0.0f);
-  EXPECT_EQ(slot_resets, 1u);
+  EXPECT_EQ(slot8_none_close(ctx, OBJ + STB1_HITS, 0x1234), 1u) << "hit memory emptied";
   EXPECT_EQ(ops_at(STB1_OP_RESET_HOOK).size(), 1u);
   ASSERT_EQ(ops_at(GOBJ_SLOT_SET_MATRIX).size(), 1u);  // the identity, through the object
   const u32 m = ops_at(GOBJ_SLOT_SET_MATRIX)[0].a[0];

@@ -30,6 +30,7 @@ class Damage : public PropTest {
 
 // The same key within 1.0 s of the hit memory's clock is refused; later it counts again.
 TEST_F(Damage, TheSameKeyCountsOncePerSecond) {
+  advance(2.0f);  // past the first second, when the empty slots still count as fresh hits
   EXPECT_EQ(hit(0, KEY, 3), 1u);
   EXPECT_EQ(current(OBJ), 17);
   EXPECT_EQ(hit(0, KEY, 3), 0u);
@@ -87,7 +88,7 @@ TEST_F(Damage, TheAttackFactorScalesTheAmountAsAnInteger) {
                               {"huge factor saturates and destroys", 1e30f, 1, 0}};
   for (const FactorCase& k : cases) {
     health(OBJ, 20, 20);
-    hits.clear();
+    slot8_reset(ctx, OBJ + STB1_HITS);
     attack(k.factor);
     EXPECT_EQ(hit(0, KEY, k.amount, ATTACK), 1u) << k.what;
     EXPECT_EQ(current(OBJ), k.health_after) << k.what;
@@ -148,7 +149,7 @@ TEST_F(Damage, EachDamageKindTakesItsFieldsFromItsOwnWords) {
       {18, {k, 2, 0, 0}, 18},      {20, {k, 3, 0, 0}, 17}};
   for (const KindCase& kc : cases) {
     health(OBJ, 20, 20);
-    hits.clear();
+    slot8_reset(ctx, OBJ + STB1_HITS);
     put_u32(k + 24, STB1_VTABLE);  // the kind-13 sender's table (op +76 records)
     message(kc.kind, kc.words);
     EXPECT_EQ(call<u32>(0x190ff0, OBJ, MSG), 1u) << kc.kind;
@@ -219,7 +220,7 @@ TEST_F(Damage, AreaDamageReachesUpToTheSumOfTheRadii) {
   const std::pair<f32, s32> cases[] = {{4.0f, 15}, {4.001f, 20}};
   for (auto [x, after] : cases) {
     health(OBJ, 20, 20);
-    hits.clear();
+    slot8_reset(ctx, OBJ + STB1_HITS);
     message(6, {SRC, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5});
     put_vec4(MSG + DAREA_CENTRE, {x, 0.0f, 0.0f, 0.0f});
     put_f32(MSG + DAREA_RADIUS, 3.0f);

@@ -66,10 +66,11 @@ TEST_F(Settings, AddingAndSettingCapAtTheMaximumAndTellTheScript) {
 
 TEST_F(Settings, RestoreEmptiesTheHitMemoryAndFillsTheHealth) {
   health(OBJ, 0, 12, false);
-  hits[OBJ + STB1_HITS][0x1234] = 0.0f;
+  slot8_acquire(ctx, OBJ + STB1_HITS, 0x1234);
+  ASSERT_EQ(slot8_none_close(ctx, OBJ + STB1_HITS, 0x1234), 0u);
   call<void>(0x192150, OBJ);
   EXPECT_EQ(current(OBJ), 12);
-  EXPECT_TRUE(hits[OBJ + STB1_HITS].empty());
+  EXPECT_EQ(slot8_none_close(ctx, OBJ + STB1_HITS, 0x1234), 1u) << "the hit is forgotten";
   EXPECT_EQ(get_u8(OBJ + STB1_BREAKABLE), 1u);
   EXPECT_EQ(get_u8(OBJ + STB1_LISTENING), 1u);
   EXPECT_EQ(global(G_HEALTH), 0u);
