@@ -546,6 +546,35 @@ def drawbind_files():
         write('repro', 'drawbind', name, bytes(bad))
 
 
+def propdraw():
+    """A prop's draw data block (offsets from its start): one draw record (unit 8) of two
+    entries at byte 0x100, the first of the model type 0x2020; one section (unit 24) with two
+    items at byte 0x200; an extra section at unit 40."""
+    b = bytearray(0x400)
+    struct.pack_into('<HH', b, 8, 2, 1)
+    struct.pack_into('<5I', b, 92, 1, 8, 1, 24, 40)
+    struct.pack_into('<4I', b, 8 * 16, 0, 0, 2, 0x100)
+    struct.pack_into('<H', b, 0x100 + 14, 0x2020)
+    struct.pack_into('<H', b, 0x100 + 40 + 14, 0x1234)
+    struct.pack_into('<H', b, 24 * 16 + 6, 2)
+    struct.pack_into('<4I', b, 24 * 16 + 12, 0x180, 0x200, 0, 0)
+    struct.pack_into('<I', b, 0x200 + 12, 0x40)
+    struct.pack_into('<I', b, 0x210 + 12, 0x50)
+    return bytes(b)
+
+
+def propdraw_files():
+    write('corpus', 'propdraw', 'one_record_one_section', propdraw())
+    for name, at, value in (('records_past_ram', 96, 0x7ffffff),
+                            ('entries_past_ram', 8 * 16 + 12, 0x7ffffff0),
+                            ('many_entries', 8 * 16 + 8, 0x7fffffff),
+                            ('items_at_no_offset', 24 * 16 + 16, 0),
+                            ('already_prepared', 4, 0x10000)):
+        bad = bytearray(propdraw())
+        struct.pack_into('<I', bad, at, value)
+        write('repro', 'propdraw', name, bytes(bad))
+
+
 # ---- data-table categories ---------------------------------------------------------------------
 
 def name_hash(text):
@@ -1489,6 +1518,7 @@ def main():
     profile_files()
     softbody_files()
     valtab_files()
+    propdraw_files()
     return 0
 
 

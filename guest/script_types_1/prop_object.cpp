@@ -1,0 +1,273 @@
+// The prop object: a scriptable object that draws its kind's shared model instance through a
+// model draw object and its own copy of the kind's draw records, holds a collision volume fitted
+// to the model's bounds while enabled, and takes its tint once from the ground below it.
+#include "guest/math/math.h"
+#include "guest/model/model.h"
+#include "guest/model_draw/model_draw.h"
+#include "guest/platform/cxx.h"
+#include "guest/pooled_records/pooled_records.h"
+#include "guest/render_lists/render_lists.h"
+#include "guest/script/script.h"
+#include "guest/script_types_1/props.h"
+#include "guest/script_types_1/script_types_1.h"
+#include "guest/startup/startup.h"
+#include "guest/system/system.h"
+#include "guest/world/world.h"
+#include "guest/world/world_collision.h"
+
+namespace guest {
+
+namespace {
+
+// Blocks larger than this many records, entries, sections and items are refused.
+constexpr u64 PROP_BLOCK_MAX_ITEMS = 0x10000;
+
+u32 prop_res_data(u32 resource) {
+  return resource != 0 ? mem_load32(resource + PROP_RES_DATA) : 0;
+}
+
+// The address a block word names: a 16-byte unit offset before preparation, an address after.
+u32 prop_block_units(u32 block, u32 field, bool prepared) {
+  const u32 v = mem_load32(block + field);
+  return prepared ? v : block + 16 * v;
+}
+
+}  // namespace
+
+bool prop_is_enabled(GuestContext& c, u32 object) {
+  return ps2_invoke<u32>(c, cxx_vslot(object, PROP_SLOT_IS_ENABLED, GOBJ_VTABLE), object) != 0;
+}
+
+bool prop_draw_block_ok(u32 block) {
+  if (!guest_span_ok(block, PROPDB_HEADER_BYTES)) return false;
+  const bool prepared = mem_load16(block + PROPDB_PREPARED) != 0;
+  const u32 base = prepared ? 0 : block;
+  u64 items = 0;
+  const s32 records = s32(mem_load32(block + PROPDB_RECORD_COUNT));
+  if (records > 0) {
+    const u32 at = prop_block_units(block, PROPDB_RECORDS, prepared);
+    if (!guest_span_ok(at, PROPDR_BYTES * u64(records))) return false;
+    items += u64(records);
+    for (s32 i = 0; i < records && items <= PROP_BLOCK_MAX_ITEMS; ++i) {
+      const u32 r = at + PROPDR_BYTES * u32(i);
+      const s32 n = s32(mem_load32(r + PROPDR_ENTRY_COUNT));
+      if (n <= 0) continue;
+      if (!guest_span_ok(u64(base) + mem_load32(r + PROPDR_ENTRIES), PROPDE_BYTES * u64(n)))
+        return false;
+      items += u64(n);
+    }
+  }
+  const s32 sections = s32(mem_load32(block + PROPDB_SECTION_COUNT));
+  if (sections > 0) {
+    const u32 at = prop_block_units(block, PROPDB_SECTIONS, prepared);
+    if (!guest_span_ok(at, PROPDS_BYTES * u64(sections))) return false;
+    items += u64(sections);
+    for (s32 i = 0; i < sections && items <= PROP_BLOCK_MAX_ITEMS; ++i) {
+      const u32 p = at + PROPDS_BYTES * u32(i);
+      const u32 n = mem_load16(p + PROPDS_ITEM_COUNT), first = mem_load32(p + PROPDS_ITEMS);
+      if (n == 0) continue;
+      if (first == 0 || !guest_span_ok(u64(base) + first, PROPDI_BYTES * u64(n))) return false;
+      items += n;
+    }
+  }
+  return items <= PROP_BLOCK_MAX_ITEMS;
+}
+
+u32 prop_ctor(GuestContext& c, u32 object) {
+  scriptable_constructor(c, object);
+  mem_store32(object + GOBJ_VTABLE, PROP_VTABLE);
+  mem_store32(object + GOBJ_DESCRIPTOR, PROP_CLASS);
+  for (u32 f : {PROP_VOLUME, PROP_DEF, PROP_RES_ANIM, PROP_RES_DRAW, PROP_RES_KEY2,
+                PROP_RECORD_COUNT, PROP_RECORDS})
+    mem_store32(object + f, 0);
+  mem_store8(object + PROP_TINTED, 0);
+  return object;
+}
+GUEST_FUNCTION(prop_ctor, 0x15bca0)
+
+void prop_load_def(GuestContext& c, u32 object, u32, s32 key1, s32 key2) {
+  const u32 def = game_keytable_find(c, PROP_KEYTABLE_SLOT, key1, key2);
+  if (def == 0) {
+    log_printf(c, PROP_LOG_NO_DEF, mem_load32(object + GOBJ_NAME));
+    return;
+  }
+  prop_bind_def(c, object, def);
+}
+GUEST_FUNCTION(prop_load_def, 0x15bd00)
+
+void prop_bind_def(GuestContext& c, u32 object, u32 def) {
+  mem_store32(object + PROP_DEF, def);
+  mem_store32(object + PROP_RES_ANIM, table16_find(c, def, PROP_KEY_ANIM));
+  mem_store32(object + PROP_RES_DRAW, table16_find(c, def, PROP_KEY_DRAW));
+  mem_store32(object + PROP_RES_KEY2, table16_find(c, def, PROP_KEY_2));
+  mem_store32(object + PROP_PARAM_WORD, prop_res_data(mem_load32(object + PROP_RES_KEY2)));
+  const u32 draw = mem_load32(object + PROP_RES_DRAW);
+  prop_bind_draw_data(c, object, prop_res_data(draw), object + PROP_RECORD_COUNT,
+                      object + PROP_RECORDS);
+  u32 d = heap_alloc(c, MDRAW_BYTES);
+  if (d != 0) d = mdraw_object_init(c, d, object, draw, 1);
+  mem_store32(object + PROP_DRAW_OBJECT, d);
+}
+GUEST_FUNCTION(prop_bind_def, 0x15c050)
+
+// A block whose records or sections would lie outside memory is neither prepared nor bound.
+void prop_bind_draw_data(GuestContext& c, u32 object, u32 block, u32 count_out, u32 records_out) {
+  if (block == 0 || !prop_draw_block_ok(block)) return;
+  if (mem_load16(block + PROPDB_PREPARED) == 0) {
+    const u32 records = block + 16 * mem_load32(block + PROPDB_RECORDS);
+    mem_store32(block + PROPDB_RECORDS, records);
+    const s32 nr = s32(mem_load32(block + PROPDB_RECORD_COUNT));
+    for (s32 i = 0; i < nr; ++i, guest_back_edge(c, 0x15bd80)) {
+      const u32 r = records + PROPDR_BYTES * u32(i);
+      const u32 entries = mem_load32(r + PROPDR_ENTRIES) + block;
+      mem_store32(r + PROPDR_ENTRIES, entries);
+      const s32 ne = s32(mem_load32(r + PROPDR_ENTRY_COUNT));
+      for (s32 k = 0; k < ne; ++k) {
+        const u32 e = entries + PROPDE_BYTES * u32(k);
+        mem_store32(e + PROPDE_RECORD, r);
+        if (mem_load16(e + PROPDE_TYPE) != PROPDE_TYPE_MODEL) continue;
+        mem_store32(e + PROPDE_CALLBACK_A, DTYPE_CB_BEGIN);
+        mem_store32(e + PROPDE_TYPE_B, PROPDE_TYPE_B_VALUE);
+        mem_store32(e + PROPDE_CALLBACK_B, DTYPE_CB_END);
+      }
+    }
+    const u32 sections = block + 16 * mem_load32(block + PROPDB_SECTIONS);
+    mem_store32(block + PROPDB_SECTIONS, sections);
+    const s32 ns = s32(mem_load32(block + PROPDB_SECTION_COUNT));
+    for (s32 i = 0; i < ns; ++i, guest_back_edge(c, 0x15bd80)) {
+      const u32 p = sections + PROPDS_BYTES * u32(i);
+      for (u32 off : PROPDS_OFFSETS)
+        if (mem_load32(p + off) != 0) mem_store32(p + off, mem_load32(p + off) + block);
+      const u32 items = mem_load32(p + PROPDS_ITEMS), n = mem_load16(p + PROPDS_ITEM_COUNT);
+      for (u32 k = 0; k < n; ++k) {
+        const u32 t = items + PROPDI_BYTES * k;
+        mem_store32(t + PROPDI_OFFSET, mem_load32(t + PROPDI_OFFSET) + block);
+      }
+    }
+    if (mem_load32(block + PROPDB_EXTRA) != 0)
+      mem_store32(block + PROPDB_EXTRA, block + 16 * mem_load32(block + PROPDB_EXTRA));
+    mem_store16(block + PROPDB_PREPARED, 1);
+  }
+  const u32 n = mem_load32(block + PROPDB_RECORD_COUNT), first = mem_load32(block + PROPDB_RECORDS);
+  if (n == 0 || first == 0) return;
+  dtype_alloc_records(c, s32(n), first, count_out, records_out);
+  const s32 own = s32(mem_load32(count_out));
+  const u32 list = mem_load32(records_out);
+  for (s32 i = 0; i < own; ++i, guest_back_edge(c, 0x15bd80)) {
+    const u32 r = list + PROPDR_BYTES * u32(i);
+    const s32 ne = s32(mem_load32(r + PROPDR_ENTRY_COUNT));
+    const u32 entries = mem_load32(r + PROPDR_ENTRIES);
+    for (s32 k = 0; k < ne; ++k) {
+      const u32 e = entries + PROPDE_BYTES * u32(k);
+      if (mem_load16(e + PROPDE_TYPE) == PROPDE_TYPE_MODEL)
+        mem_store32(e + PROPDE_PARAMS, object + PROP_PARAMS);
+    }
+    dtype_bind_records(c, r, 0);
+  }
+}
+GUEST_FUNCTION(prop_bind_draw_data, 0x15bd80)
+
+// Without a draw object (its allocation failed) there is nothing to hand the instance to.
+void prop_set_instance(GuestContext&, u32 object, u32 instance) {
+  const u32 d = mem_load32(object + PROP_DRAW_OBJECT);
+  if (d != 0) mem_store32(d + MDRAW_INSTANCE, instance);
+}
+GUEST_FUNCTION(prop_set_instance, 0x15c120)
+
+// Without an instance to fit to, the volume is a point at the object's origin.
+void prop_enable(GuestContext& c, u32 object) {
+  if (prop_is_enabled(c, object)) return;
+  scriptable_enable(c, object);
+  const u32 volume = pool272_take(c, POOL_VOLUMES_272);
+  mem_store32(object + PROP_VOLUME, volume);
+  if (volume == 0) return;
+  for (u32 w = 0; w < 12; w += 4) mem_store32(volume + VOL_WORDS84 + w, mem_load32(PROP_VOLUME_WORDS + w));
+  const u32 d = mem_load32(object + PROP_DRAW_OBJECT);
+  const u32 inst = d != 0 ? mem_load32(d + MDRAW_INSTANCE) : 0;
+  f32 centre[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  f32 radius = 0.0f;
+  if (inst != 0) {
+    f32 half[3];
+    for (u32 k = 0; k < 3; ++k) {
+      const f32 lo = mem_loadf(inst + MINST_REF_BOX_MIN + 4 * k);
+      const f32 hi = mem_loadf(inst + MINST_REF_BOX_MAX + 4 * k);
+      centre[k] = fpu_mul(fpu_add(lo, hi), 0.5f);
+      half[k] = fpu_mul(fpu_sub(hi, lo), 0.5f);
+    }
+    radius = half[0] < half[1] ? half[1] : half[0];
+    radius = radius < half[2] ? half[2] : radius;
+  }
+  GuestFrame frame(c, 16);
+  mem_store128(frame.at(0), centre);
+  volume_set_sphere(c, volume, frame.at(0), radius);
+  volume_set_local_box(c, volume, object + GOBJ_MATRIX);
+  pool272_attach(c, POOL_VOLUMES_272, volume, object, 0);
+  volume_reregister(c, volume);
+}
+GUEST_FUNCTION(prop_enable, 0x15c1d0)
+
+void prop_disable(GuestContext& c, u32 object) {
+  if (!prop_is_enabled(c, object)) return;
+  scriptable_disable(c, object);
+  const u32 volume = mem_load32(object + PROP_VOLUME);
+  if (volume == 0) return;
+  pool272_detach(c, POOL_VOLUMES_272, volume, 0);
+  pool384_release(c, POOL_VOLUMES_272, volume, 0);
+  mem_store32(object + PROP_VOLUME, 0);
+}
+GUEST_FUNCTION(prop_disable, 0x15c2f0)
+
+void prop_release_parts(GuestContext& c, u32 object) {
+  obj_destroy_lists(c, object);
+  const u32 volume = mem_load32(object + PROP_VOLUME);
+  if (volume == 0) return;
+  pool384_release(c, POOL_VOLUMES_272, volume, 0);
+  mem_store32(object + PROP_VOLUME, 0);
+}
+GUEST_FUNCTION(prop_release_parts, 0x15c130)
+
+void prop_reset_matrix(GuestContext& c, u32 object) {
+  GuestFrame frame(c, 64);
+  mat4_identity(c, frame.at(0));
+  obj_set_matrix(c, object, frame.at(0));
+  ps2_invoke<void>(c, cxx_vslot(object, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), object);
+}
+GUEST_FUNCTION(prop_reset_matrix, 0x15c180)
+
+void prop_draw(GuestContext& c, u32 object, u32 render_type, u32 flags) {
+  if (mem_load8(object + PROP_TINTED) == 0) {
+    GuestFrame frame(c, CQ_BYTES + 32);
+    const u32 q = frame.at(0), colour = frame.at(CQ_BYTES), point = frame.at(CQ_BYTES + 16);
+    for (u32 w = 0; w < CQ_BYTES; w += 4) mem_store32(q + w, 0);
+    f32 start[4], dir[4] = {0.0f, 0.0f, -50.0f, 0.0f}, end[4];
+    mem_load128(start, object + GOBJ_POSITION);
+    start[2] = fpu_add(start[2], 1.0f);
+    for (u32 k = 0; k < 4; ++k) end[k] = k < 3 ? fpu_add(start[k], dir[k]) : start[k];
+    mem_store128(q + CQ_START, start);
+    mem_store128(q + CQ_DIR, dir);
+    mem_store128(q + CQ_END, end);
+    mem_store32(q + CQ_EXCLUDE_A, 0);
+    mem_store32(q + CQ_EXCLUDE_B, 0);
+    mem_store32(q + CQ_BODY_EXCLUDE, 0);
+    mem_store32(q + CQ_TRI_EXCLUDE, 160);
+    mem_store32(q + CQ_TRI_INCLUDE, 0xffffffffu);
+    coll_query_segment(c, q);
+    if (mem_load32(q + CQ_HIT) != 0) {
+      const f32 t = mem_loadf(q + CQ_T);
+      for (u32 k = 0; k < 3; ++k) mem_storef(point + 4 * k, fpu_add(start[k], fpu_mul(dir[k], t)));
+      mem_storef(point + 12, start[3]);
+      coll_hit_color(c, mem_load32(q + CQ_TRI), point, 0, colour, s32(mem_load32(q + CQ_ITEM)));
+      const u32 volume = mem_load32(object + PROP_VOLUME);
+      if (volume != 0) rec_comp2_set_vec(c, volume + VOL_COLOUR, colour);
+    }
+    mem_store8(object + PROP_TINTED, 1);
+  }
+  dtype_set_current(c, render_type, 0);
+  const u32 list = mem_load32(object + PROP_RECORDS);
+  for (u32 i = 0; s32(i) < s32(mem_load32(object + PROP_RECORD_COUNT));
+       ++i, guest_back_edge(c, 0x15c360))
+    dtype_process_item(c, list + PROPDR_BYTES * i, flags, mem_load32(object + PROP_DRAW_OBJECT), 0);
+}
+GUEST_FUNCTION(prop_draw, 0x15c360)
+
+}  // namespace guest
