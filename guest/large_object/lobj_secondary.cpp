@@ -1,4 +1,4 @@
-// The large object's secondary update: the parts record's step, the queued pair requests (one
+// The large object's secondary update: its parts record's step, the queued pair requests (one
 // pair at most per frame), the script flags handed over once, the component's step and the input
 // reset the state runner asks for. Also the model set-up from a keyed table, the moving code and
 // the heading of a pad direction relative to the camera, whose own heading is kept while the
@@ -14,7 +14,7 @@ namespace losec {
 
 constexpr u32 EVENT_PAIR_FORMED = 162;
 constexpr f32 FLAG_A_RADIUS = 20.0f, FLAG_A_HEIGHT = 5.0f;
-// Keys of the model set-up table: the seven words, the register and stack values, the part.
+// Keys of the model set-up table: the seven words, the register and stack values, its named part.
 constexpr s32 SETUP_WORDS_KEY = 8500, SETUP_WORD_COUNT = 7, SETUP_PART_KEY = 8600;
 constexpr s32 SETUP_REGISTER_KEYS[7] = {1, 0, 2, 3, 20, 21, 22};
 constexpr s32 SETUP_STACK_KEYS[8] = {23, 150, 151, 152, 153, 154, 155, 156};

@@ -3,6 +3,7 @@
 // tables allow; and the named events (codes 29 and 30), whose number forms the script function
 // names. Also the amount counter (tests, spending with a notice around) and the heal.
 #include "guest/large_object/lobj_secondary_private.h"
+#include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/platform/libc.h"
 #include "guest/state_handlers/state_handlers.h"
