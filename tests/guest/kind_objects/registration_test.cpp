@@ -1,0 +1,70 @@
+// Every guest entry of the kind objects, reached through ps2_call, doing its own work.
+#include <functional>
+
+#include "tests/guest/kind_objects/kind_fixture.h"
+
+namespace kind_test {
+namespace {
+
+using KindEntryTest = KindTest;
+
+TEST_F(KindEntryTest, EveryEntryDoesItsWork) {
+  struct Entry {
+    u32 address;
+    std::function<void()> run, check;
+  };
+  const u32 rec = slot_record(5);
+  const Entry entries[] = {
+      {0x188950,  // the world start-up's reset of the pool
+       [&] {
+         kslot_pool_reset(ctx);
+         kslot_take(ctx);
+         kslot_take(ctx);
+         call<void>(0x188950);
+       },
+       [&] {
+         EXPECT_EQ(get_u32(KSLOT_IN_USE), 0u);
+         EXPECT_EQ(get_u32(KSLOT_FREE + KLIST_COUNT), KSLOT_COUNT);
+         EXPECT_EQ(get_u32(KSLOT_FREE + KLIST_HEAD), slot_record(0));
+       }},
+      {0x188ab0,  // the per-frame sweep (its frame time is not read)
+       [&] {
+         kslot_pool_reset(ctx);
+         const u32 slot = kslot_take(ctx), o = bare(0);
+         put_u32(slot + KSLOT_OBJECT, o);
+         game_objlist_link(ctx, o);
+         put_u8(o + KOB_FINISHED, 1);
+         call<void>(0x188ab0, 0.016f);
+       },
+       [&] {
+         EXPECT_EQ(get_u32(KSLOT_IN_USE), 0u);
+         EXPECT_EQ(ops_of(block(0), KOB_SLOT_END).size(), 1u);
+       }},
+      {0x1891c0, [&] { put_u32(OUT, call<u32>(0x1891c0, rec, -1)); },
+       [&] { EXPECT_EQ(get_u32(OUT), rec); }},
+      {0x1891a0,  // the records' exit-time destructor: each record, last first, flags -1
+       [&] {
+         script_test::ObjectTest::calls.clear();
+         record(KSLOT_RECORD_DTOR, 2, [](GuestContext& c) { reg_set_u32(c, R_V0, reg_u32(c, R_A0)); });
+         call<void>(0x1891a0);
+       },
+       [&] {
+         const auto seen = calls_to(KSLOT_RECORD_DTOR);
+         ASSERT_EQ(seen.size(), KSLOT_COUNT);
+         EXPECT_EQ(seen.front().a[0], slot_record(KSLOT_COUNT - 1));
+         EXPECT_EQ(seen.back().a[0], slot_record(0));
+         EXPECT_EQ(seen.front().a[1], 0xffffffffu);
+       }},
+      {0x2d21d0, [&] { call<void>(0x2d21d0, rec, block(9)); },
+       [&] { EXPECT_EQ(kslot_get_block(ctx, rec), block(9)); }},
+  };
+  for (const Entry& e : entries) {
+    SCOPED_TRACE(e.address);
+    EXPECT_TRUE(guest_function_exists(e.address));
+    e.run();
+    e.check();
+  }
+}
+
+}  // namespace
+}  // namespace kind_test
