@@ -50,8 +50,29 @@ constexpr u32 KOB_ELEMENT_POOL = 0x3a99e0, KOB_VOLUME_POOL = 0x3a9760;
 constexpr f32 KOB_ELEMENT_VECTOR[3] = {1.0f, 1.0f, 1.0f}, KOB_VOLUME_FACTORS[3] = {1.0f, 1.0f, 1.0f};
 constexpr u32 KOB_VOLUME_WORDS = 84;
 
+// Drawing: the collision volume's ground colour, its two fade factors and option byte; a
+// resource part's matrix; the ground probe's drop, triangle mask and the move that re-probes.
+constexpr u32 KOB_VOLUME_COLOUR = 32, KOB_VOLUME_FADE_A = 56, KOB_VOLUME_FADE_B = 60;
+constexpr u32 KOB_VOLUME_OPTION = 68, KOB_PART_MATRIX = 48, KOB_PROBE_MASK = 160;
+constexpr f32 KOB_PROBE_DROP = -50.0f, KOB_PROBE_MOVE = 0.0001f;
+// Pieces: the auxiliary record's resource word, a resource's part count, the blast point's
+// depth below the object.
+constexpr u32 KOB_AUX_RESOURCE = 20, KOB_RES_PART_COUNT = 16;
+constexpr f32 KOB_BLAST_DEPTH = 5.0f;
+// States of +1144.
+constexpr u32 KOB_STATE_FLIGHT = 0, KOB_STATE_ATTACHED = 1, KOB_STATE_STOPPED = 2;
+constexpr u32 KOB_STATE_PIECES = 5, KOB_STATE_FINISH = 6;
+
 // ---- KindDefinition (category 5, 212 bytes) fields the base reads ----
+constexpr u32 KDEF_PIECE_IMPULSE = 76;
+constexpr u32 KDEF_LENGTH = 60, KDEF_HIDES_TARGET = 188, KDEF_BYTE192 = 192;
 constexpr u32 KDEF_SOUND_BANK = 108, KDEF_SOUND_EVENT = 112, KDEF_FLIGHT_SOUND = 195;
+constexpr u32 KDEF_HEIGHT_LOW = 152, KDEF_HEIGHT_HIGH = 156, KDEF_DISTANCE_LOW = 160;
+constexpr u32 KDEF_DISTANCE_HIGH = 164;
+
+// Targets the aim code tells apart: large objects (their world matrix through the large
+// object's own routine, reached by address) and scripted props.
+constexpr u32 KOB_LARGE_CLASS = 0x36e900, KOB_LOBJ_WORLD_MATRIX = 0x16c9c0;
 
 // The audible range of the flight sound: the sound manager's audible range word.
 constexpr u32 KOB_SOUND_RANGE = SOUND_MANAGER + SM_AUDIBLE_RANGE;
@@ -91,10 +112,48 @@ void kobj_message_header(u32 message, u32 table, u16 kind, u16 size);
 // Sends `receiver` a link notice from `sender` with `code`.
 void kobj_send_link_notice(GuestContext& c, u32 receiver, u32 sender, u32 code);
 
+// ---- Definition readers ----
+u32 kobj_get_target(GuestContext& c, u32 object);  // 0 while the definition hides it
+f32 kobj_get_length(GuestContext& c, u32 object);
+u32 kobj_get_def_byte192(GuestContext& c, u32 object);
+
 // ---- Owner, target link and flight sound ----
 u32 kobj_get_owner(GuestContext& c, u32 object);
 void kobj_release_target(GuestContext& c, u32 object);
 void kobj_flight_sound_update(GuestContext& c, u32 object);
+
+// ---- Moves between states from outside the update ----
+// The camera (entry 0 of the one-slot object table) and the view test's sphere.
+constexpr u32 KOB_CAMERA_FRUSTUM = 32;
+constexpr f32 KOB_VIEW_RADIUS = 0.3f;
+u32 objslot_get(GuestContext& c, s32 index);
+void kobj_finish(GuestContext& c, u32 object);
+s32 kobj_visible_check(GuestContext& c, u32 object, f32 dt);  // 0 once out of view too long
+void kobj_attach_to(GuestContext& c, u32 object, u32 other, u32 word, u32 matrix);
+void kobj_release_attached(GuestContext& c, u32 object);
+
+// ---- Drawing ----
+void kobj_draw(GuestContext& c, u32 object, u32 type, u32 flags);
+void kobj_get_draw_matrix(GuestContext& c, u32 object, u32 out);
+void kobj_update_attachments(GuestContext& c, u32 object);
+
+// ---- Model parts and pieces ----
+void kobj_set_aux_resource(GuestContext& c, u32 object, u32 record);
+void kobj_make_pieces(GuestContext& c, u32 object);
+void kobj_burst_pieces(GuestContext& c, u32 object, u32 direction);
+void kobj_extend_lifetime(GuestContext& c, u32 object, f32 extra);
+void kobj_enter_state2(GuestContext& c, u32 object);
+
+// ---- Vector routines (vectors and matrices are guest addresses) ----
+f32 kobj_fast_sin(GuestContext& c, f32 x);
+f32 kobj_heading_angle(GuestContext& c, f32 x, f32 y);  // about atan2(x, -y)
+void kobj_target_point(GuestContext& c, u32 out, u32 target);
+void kobj_random_offsets(GuestContext& c, u32 object, u32 out_height, u32 out_distance);
+void kobj_aim_point(GuestContext& c, u32 object, u32 from, u32 to, u32 out);
+void kobj_deflect_dir(GuestContext& c, u32 object, u32 motion, u32 surface, u32 out);
+void kobj_orient_along(GuestContext& c, u32 object, u32 position, u32 direction);
+s32 kobj_intercept_point(GuestContext& c, u32 object, u32 target_position, u32 shooter,
+                         u32 target_velocity, u32 out, f32 speed);
 
 // ---- Slot pool ----
 void kslot_pool_start(GuestContext& c);

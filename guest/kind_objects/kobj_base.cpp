@@ -244,4 +244,24 @@ void kobj_flight_sound_update(GuestContext& c, u32 o) {
   }
 }
 
+// ---- Definition readers ----
+
+u32 kobj_get_target(GuestContext&, u32 o) {
+  const u32 def = mem_load32(o + KOB_DEFINITION);
+  if (def != 0 && mem_load8(def + KDEF_HIDES_TARGET) != 0) return 0;
+  return mem_load32(o + KOB_TARGET);
+}
+GUEST_FUNCTION(kobj_get_target, 0x1899e0)
+
+f32 kobj_get_length(GuestContext&, u32 o) {
+  const u32 def = mem_load32(o + KOB_DEFINITION);
+  return def != 0 ? mem_loadf(def + KDEF_LENGTH) : 0.0f;
+}
+
+u32 kobj_get_def_byte192(GuestContext&, u32 o) {
+  const u32 def = mem_load32(o + KOB_DEFINITION);
+  return def != 0 ? mem_load8(def + KDEF_BYTE192) : 0;
+}
+GUEST_FUNCTION(kobj_get_def_byte192, 0x18a170)
+
 }  // namespace guest

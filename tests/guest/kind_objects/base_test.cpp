@@ -283,5 +283,25 @@ TEST_F(KindTest, FlightSoundIsReleasedWhenTheObjectLeavesFlight) {
   EXPECT_NE(flags(inst) & SIF_RELEASED, 0u);
 }
 
+TEST_F(KindTest, DefinitionReadersTakeTheirFieldsOrNothing) {
+  const u32 o = bare(0), target = bare(1);
+  put_u32(o + KOB_TARGET, target);
+  struct Case {
+    bool def;
+    u8 hides, byte192;
+    f32 length;
+  };
+  for (Case k : {Case{false, 1, 1, 2.5f}, Case{true, 0, 0, 2.5f}, Case{true, 1, 7, -1.0f}}) {
+    SCOPED_TRACE(k.def * 100 + k.hides * 10 + k.byte192);
+    put_u32(o + KOB_DEFINITION, k.def ? DEF : 0);
+    put_u8(DEF + KDEF_HIDES_TARGET, k.hides);
+    put_u8(DEF + KDEF_BYTE192, k.byte192);
+    put_f32(DEF + KDEF_LENGTH, k.length);
+    EXPECT_EQ(kobj_get_target(ctx, o), k.def && k.hides != 0 ? 0u : target);
+    EXPECT_EQ(kobj_get_def_byte192(ctx, o), k.def ? k.byte192 : 0u);
+    EXPECT_EQ(kobj_get_length(ctx, o), k.def ? k.length : 0.0f);
+  }
+}
+
 }  // namespace
 }  // namespace kind_test

@@ -3,6 +3,7 @@
 // recorders (messages kept as the receiver saw them), the real helper, element and volume pools,
 // the class descriptor with its name text, and builders of kind objects in the pool's blocks.
 #pragma once
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -68,6 +69,7 @@ class KindTest : public sound_test::SoundFixture<script_test::ObjectTest> {
         if (fn == FN_KOB && slot == KOB_SLOT_DEFLECT) normals.push_back(get_vec4(op.a[0]));
         if (fn == FN_XNODE && slot == KOB_HELPER_SLOT_LOCAL) local_matrices.push_back(get_mat4(op.a[0]));
         ops.push_back(op);
+        if (const auto hook = hooks.find({op.object, slot}); hook != hooks.end()) hook->second();
         const auto it = answers.find({op.object, slot});
         reg_set_u32(c, R_V0, it == answers.end() ? 0 : it->second);
       });
@@ -129,6 +131,7 @@ class KindTest : public sound_test::SoundFixture<script_test::ObjectTest> {
 
   std::vector<Op> ops;
   std::map<std::pair<u32, u32>, u32> answers;
+  std::map<std::pair<u32, u32>, std::function<void()>> hooks;  // run by an operation's recorder
   std::vector<test::Vec4> normals;
   std::vector<test::Mat4> local_matrices;  // given to a transform node's local matrix
 };

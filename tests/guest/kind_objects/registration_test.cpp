@@ -55,6 +55,37 @@ TEST_F(KindEntryTest, EveryEntryDoesItsWork) {
          EXPECT_EQ(seen.back().a[0], slot_record(0));
          EXPECT_EQ(seen.front().a[1], 0xffffffffu);
        }},
+      {0x18b2e0,  // the definition's two random offsets
+       [&] {
+         put_u32(block(1) + KOB_DEFINITION, DEF);
+         put_words(DEF + KDEF_HEIGHT_LOW, {f32_bits(2.0f), f32_bits(2.0f), f32_bits(-3.0f), f32_bits(-3.0f)});
+         call<void>(0x18b2e0, block(1), OUT + 32, OUT + 36);
+       },
+       [&] {
+         EXPECT_EQ(get_f32(OUT + 32), 2.0f);
+         EXPECT_EQ(get_f32(OUT + 36), -3.0f);
+       }},
+      {0x1899e0,  // the target, hidden by the definition's byte +188
+       [&] {
+         const u32 o = bare(2);
+         put_u32(o + KOB_TARGET, block(3));
+         put_u32(o + KOB_DEFINITION, DEF + 0x100);
+         put_u32(OUT + 40, call<u32>(0x1899e0, o));
+         put_u8(DEF + 0x100 + KDEF_HIDES_TARGET, 1);
+         put_u32(OUT + 44, call<u32>(0x1899e0, o));
+       },
+       [&] {
+         EXPECT_EQ(get_u32(OUT + 40), block(3));
+         EXPECT_EQ(get_u32(OUT + 44), 0u);
+       }},
+      {0x18a170,  // the definition's byte +192
+       [&] {
+         const u32 o = bare(4);
+         put_u32(o + KOB_DEFINITION, DEF + 0x200);
+         put_u8(DEF + 0x200 + KDEF_BYTE192, 5);
+         put_u32(OUT + 48, call<u32>(0x18a170, o));
+       },
+       [&] { EXPECT_EQ(get_u32(OUT + 48), 5u); }},
       {0x2d21d0, [&] { call<void>(0x2d21d0, rec, block(9)); },
        [&] { EXPECT_EQ(kslot_get_block(ctx, rec), block(9)); }},
   };
