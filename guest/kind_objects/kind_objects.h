@@ -51,7 +51,7 @@ constexpr f32 KOB_ELEMENT_VECTOR[3] = {1.0f, 1.0f, 1.0f}, KOB_VOLUME_FACTORS[3] 
 constexpr u32 KOB_VOLUME_WORDS = 84;
 
 // Drawing: the collision volume's ground colour, its two fade factors and option byte; a
-// resource part's matrix; the ground probe's drop, triangle mask and the move that re-probes.
+// matrix of a resource part; the ground probe's drop, triangle mask and the move that re-probes.
 constexpr u32 KOB_VOLUME_COLOUR = 32, KOB_VOLUME_FADE_A = 56, KOB_VOLUME_FADE_B = 60;
 constexpr u32 KOB_VOLUME_OPTION = 68, KOB_PART_MATRIX = 48, KOB_PROBE_MASK = 160;
 constexpr f32 KOB_PROBE_DROP = -50.0f, KOB_PROBE_MOVE = 0.0001f;
