@@ -58,13 +58,16 @@ constexpr f32 KOB_PROBE_DROP = -50.0f, KOB_PROBE_MOVE = 0.0001f;
 // Pieces: the auxiliary record's resource word, a resource's part count, the blast point's
 // depth below the object.
 constexpr u32 KOB_AUX_RESOURCE = 20, KOB_RES_PART_COUNT = 16;
-constexpr f32 KOB_BLAST_DEPTH = 5.0f;
+constexpr f32 KOB_BLAST_DEPTH = 5.0f, KOB_BREAK_EXTRA_LIFE = 5.0f;
+// Creation by kind number (reached by guest address).
+constexpr u32 KOB_CREATE = 0x188b20;
 // States of +1144.
 constexpr u32 KOB_STATE_FLIGHT = 0, KOB_STATE_ATTACHED = 1, KOB_STATE_STOPPED = 2;
 constexpr u32 KOB_STATE_PIECES = 5, KOB_STATE_FINISH = 6;
 
 // ---- KindDefinition (category 5, 212 bytes) fields the base reads ----
-constexpr u32 KDEF_PIECE_IMPULSE = 76;
+constexpr u32 KDEF_PIECE_IMPULSE = 76, KDEF_IMPACT_BANK = 116, KDEF_IMPACT_EVENT = 120;
+constexpr u32 KDEF_LAUNCH_A = 124, KDEF_LAUNCH_B = 128;
 constexpr u32 KDEF_LENGTH = 60, KDEF_HIDES_TARGET = 188, KDEF_BYTE192 = 192;
 constexpr u32 KDEF_SOUND_BANK = 108, KDEF_SOUND_EVENT = 112, KDEF_FLIGHT_SOUND = 195;
 constexpr u32 KDEF_HEIGHT_LOW = 152, KDEF_HEIGHT_HIGH = 156, KDEF_DISTANCE_LOW = 160;
@@ -86,7 +89,7 @@ constexpr u32 KNOTE_GONE = 0, KNOTE_TAKEN = 1, KNOTE_RELEASED = 2;
 
 // ---- SoundRequest as the family fills it ----
 constexpr u32 KSND_POSITION = 0, KSND_WORD16 = 16, KSND_BANK = 28, KSND_EVENT = 32, KSND_BYTE36 = 36;
-constexpr u32 KSND_BYTES = 48;
+constexpr u32 KSND_BYTES = 48, KSND_LAUNCH = 3;
 
 // ---- KindSlot (24 bytes) and the slot pool's statics ----
 constexpr u32 KSLOT_LINKED = 0, KSLOT_NEXT = 4, KSLOT_PREV = 8, KSLOT_OBJECT = 12;
@@ -143,6 +146,11 @@ void kobj_make_pieces(GuestContext& c, u32 object);
 void kobj_burst_pieces(GuestContext& c, u32 object, u32 direction);
 void kobj_extend_lifetime(GuestContext& c, u32 object, f32 extra);
 void kobj_enter_state2(GuestContext& c, u32 object);
+
+// ---- Breaking apart, the launch sound, the copy sent back ----
+void kobj_break_apart(GuestContext& c, u32 object, u32 normal);
+void kobj_play_launch_sound(GuestContext& c, u32 object);
+u32 kobj_spawn_copy(GuestContext& c, u32 object, u32 ignored, u32 new_owner);
 
 // ---- Vector routines (vectors and matrices are guest addresses) ----
 f32 kobj_fast_sin(GuestContext& c, f32 x);

@@ -26,7 +26,7 @@ using namespace guest;
 constexpr u32 FN_KOB = 0x0e4000, FN_XNODE = 0x0e5000, FN_LINKSET = 0x0e6000, SLOTS = 32;
 constexpr u32 LINKSET_VT = 0x5a4000, CLASS_NAME = 0x5a5000;
 constexpr u32 DEF = 0x760000, RESOURCE = 0x761000, OUT = 0x762000, VECS = 0x763000;
-constexpr u32 SPAWN_ENTRIES = 0x764000;
+constexpr u32 SPAWN_ENTRIES = 0x764000, AUX_RECORD = 0x769000;
 
 // A call that reached a recorded table operation; for the message operation, the message.
 struct Op {

@@ -151,5 +151,38 @@ TEST_F(KindPiecesTest, LifetimeAndStoppedState) {
   EXPECT_EQ(get_u8(o + KOB_FINISHED), 0u);
 }
 
+TEST_F(KindPiecesTest, BreakingApartBurstsAlongTheReflectedMotion) {
+  struct Case {
+    u32 parts;
+    size_t pieces;
+    f32 lifetime;
+  };
+  for (Case k : {Case{3, 3, 6.5f}, Case{1, 0, 9.0f}}) {
+    SCOPED_TRACE(k.parts);
+    stb1_body_pool_init(ctx);
+    const u32 o = object();
+    resource(k.parts);
+    kobj_set_aux_resource(ctx, o, AUX);
+    put_f32(DEF + KDEF_PIECE_IMPULSE, 100.0f);
+    put_f32(o + KOB_AGE, 1.5f);
+    put_f32(o + KOB_LIFETIME, 9.0f);
+    // Falling straight onto a floor: the reflected motion points up.
+    put_vec4(VECS, {0, 0, -3, 0});
+    answers[{o, KOB_SLOT_MOTION}] = VECS;
+    put_vec4(VECS + 16, {0, 0, 1, 0});
+    kobj_break_apart(ctx, o, VECS + 16);
+    EXPECT_EQ(get_u8(o + KOB_BROKEN), 1u);
+    EXPECT_EQ(get_f32(o + KOB_LIFETIME), k.lifetime);
+    const auto list = nodes(o);
+    ASSERT_EQ(list.size(), k.pieces);
+    for (u32 n : list) {
+      const test::Vec4 v = get_vec4(get_u32(n + BNODE_BODY) + BODY_VELOCITY);
+      EXPECT_EQ(v[0], 0.0f);
+      EXPECT_EQ(v[1], 0.0f);
+      EXPECT_GE(v[2], 1.0f);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kind_test
