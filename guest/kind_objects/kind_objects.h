@@ -66,6 +66,8 @@ constexpr u32 KOB_STATE_FLIGHT = 0, KOB_STATE_ATTACHED = 1, KOB_STATE_STOPPED = 
 constexpr u32 KOB_STATE_PIECES = 5, KOB_STATE_FINISH = 6;
 
 // ---- KindDefinition (category 5, 212 bytes) fields the base reads ----
+constexpr u32 KDEF_ELEVATION = 48, KDEF_SPIN = 52, KDEF_GRAVITY = 56, KDEF_DEFLECT_DIVISOR = 72;
+constexpr u32 KDEF_COLLIDES = 196;
 constexpr u32 KDEF_PIECE_IMPULSE = 76, KDEF_IMPACT_BANK = 116, KDEF_IMPACT_EVENT = 120;
 constexpr u32 KDEF_LAUNCH_A = 124, KDEF_LAUNCH_B = 128;
 constexpr u32 KDEF_LENGTH = 60, KDEF_HIDES_TARGET = 188, KDEF_BYTE192 = 192;
@@ -151,6 +153,18 @@ void kobj_enter_state2(GuestContext& c, u32 object);
 void kobj_break_apart(GuestContext& c, u32 object, u32 normal);
 void kobj_play_launch_sound(GuestContext& c, u32 object);
 u32 kobj_spawn_copy(GuestContext& c, u32 object, u32 ignored, u32 new_owner);
+
+// ---- Kind0Object: the ballistic kind (base of kinds 1, 2, 6, 7 and 8) ----
+constexpr u32 KOB0_VTABLE_ADDRESS = 0x3943f0;
+constexpr u32 K0_START = 1168, K0_AIM = 1184, K0_PREVIOUS = 1200, K0_LAUNCH_VELOCITY = 1216;
+constexpr u32 K0_VELOCITY = 1232, K0_SLOT_ON_HIT = 108;
+constexpr u32 K0_QUERY_BODY_EXCLUDE = 0x40000, K0_QUERY_TRI_EXCLUDE = 0x40b0;
+u32 kobj0_ctor(GuestContext& c, u32 memory);
+void kobj0_launch(GuestContext& c, u32 object);
+void kobj0_flight_step(GuestContext& c, u32 object, f32 dt);
+s32 kobj0_collide_step(GuestContext& c, u32 object, f32 dt);
+void kobj0_deflect_motion(GuestContext& c, u32 object, u32 normal, f32 fraction);
+void kobj0_get_draw_matrix(GuestContext& c, u32 object, u32 out);
 
 // ---- Vector routines (vectors and matrices are guest addresses) ----
 f32 kobj_fast_sin(GuestContext& c, f32 x);

@@ -16,6 +16,7 @@
 #include "guest/startup/startup.h"
 #include "guest/state_handlers/target_queries.h"
 #include "guest/world/world.h"
+#include "tests/guest/math/sincos_table.h"
 #include "tests/guest/script/object_fixture.h"
 #include "tests/guest/sound/sound_fixture.h"
 
@@ -47,6 +48,7 @@ class KindTest : public sound_test::SoundFixture<script_test::ObjectTest> {
     recorders(LINKSET_VT, FN_LINKSET);
     put_u32(KOB_LINK_SET, LINKSET_VT);
     record(KOB_REC56_INIT, 1);
+    test::plant_sincos_table();  // the Euler matrices of the turns
     pools();
   }
 
@@ -67,6 +69,11 @@ class KindTest : public sound_test::SoundFixture<script_test::ObjectTest> {
           op.msg_code = get_u32(m + KNOTE_CODE);
         }
         if (fn == FN_KOB && slot == KOB_SLOT_DEFLECT) normals.push_back(get_vec4(op.a[0]));
+        // The object's own set-matrix operation places it.
+        if (fn == FN_KOB && slot == GOBJ_SLOT_SET_MATRIX) {
+          put_mat4(op.object + KOB_MATRIX, get_mat4(op.a[0]));
+          for (u32 i = 0; i < 3; ++i) put_u32(op.object + KOB_POSITION + 4 * i, get_u32(op.a[0] + 48 + 4 * i));
+        }
         if (fn == FN_XNODE && slot == KOB_HELPER_SLOT_LOCAL) local_matrices.push_back(get_mat4(op.a[0]));
         ops.push_back(op);
         if (const auto hook = hooks.find({op.object, slot}); hook != hooks.end()) hook->second();
