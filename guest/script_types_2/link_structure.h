@@ -1,7 +1,7 @@
 // Script object types, second group: the link structure object (ScriptType27) with its queued
 // render properties, actor contact, damage messages and natives; the scripted hit volume
-// (ScriptType32), the collision body object (ScriptType31) and the registered marker
-// (ScriptType33).
+// (ScriptType32), the collision body object (ScriptType31), the registered marker (ScriptType33)
+// and the group anchor (ScriptType23).
 #pragma once
 #include <array>
 #include <utility>
@@ -36,7 +36,6 @@ constexpr u32 ST27_REC_KIND = 0, ST27_REC_SLOT_NODE = 48, ST27_REC_SLOT_LINK_IND
 constexpr u32 ST27_REC_NODE_COUNT = 96, ST27_REC_BREAK_COUNT = 104, ST27_REC_BREAK_LIST = 108;
 constexpr u32 ST27_REC_REFERENCE = 32;
 constexpr s32 ST27_LIGHT_LIMIT = 32;
-// Contact-source table (owned by the slot-table module; reached by address).
 
 // ---- St27PropRecord: a queued render property ----
 constexpr u32 ST27P_VTABLE = 0, ST27P_ID = 4, ST27P_NEXT = 8, ST27P_VALUE = 12, ST27P_VECTOR = 16;
@@ -238,5 +237,34 @@ void st33_bind_natives(GuestContext& c);
 void st33_list_clear(GuestContext& c);
 void st33_link(GuestContext& c, u32 object);
 void st33_unlink(GuestContext& c, u32 object);
+
+// ---- ScriptType23: the anchor of a group of kind objects (480 bytes) ----
+constexpr u32 ST23_ELEMENT = 208, ST23_EFFECT = 212, ST23_NODE_LIST = 216, ST23_TARGET = 220;
+constexpr u32 ST23_OFFSET = 224, ST23_ROTATION = 240, ST23_PROXY = 256, ST23_OFFERED = 464;
+constexpr u32 ST23_PROXY_OWNER = 192, ST23_BYTES = 480;  // the owner word inside the proxy
+constexpr u32 ST23_VTABLE = 0x3939a0, ST23_CLASS = 0x36e1d0, ST23_CLASS_NAME = 0x36e1d8,
+              ST23_INVOKERS = 0x393988, ST23_MEMBERS = 0x35c2a0, ST23_ELEMENT_VEC2 = 0x35c290;
+// The proxy offered while the group is large enough, and the controlled objects' lists it
+// joins (list 1); their code is not translated yet.
+constexpr u32 ST23_PROXY_CTOR = 0x2bdc80, ST23_COBJ_LISTS_PUSH = 0x180de0,
+              ST23_COBJ_LISTS_REMOVE = 0x180f60;
+constexpr s32 ST23_OFFER_AT = 6, ST23_WITHDRAW_BELOW = 5;
+// Operations of the spawned object and of its effect object.
+constexpr u32 ST23_SPAWN_SLOT_START = 12, ST23_EFFECT_SLOT_LINK = 28, ST23_MODEL_WORD96 = 96;
+constexpr u32 ST23_SPAWNED_BY = 1392;  // the spawned object's word naming its spawner
+
+u32 st23_ctor(GuestContext& c, u32 object);
+void st23_set_effect(GuestContext& c, u32 object, s32 effect, s32 node_list);
+void st23_teardown(GuestContext& c, u32 object);
+void st23_enable(GuestContext& c, u32 object);
+void st23_disable(GuestContext& c, u32 object);
+void st23_group_apply(GuestContext& c, u32 object, f32 value);
+void st23_update_group(GuestContext& c, u32 object);
+void st23_spawn(GuestContext& c, u32 object, u32 instance, u32 position, u32 rotation);
+void st23_native_spawn_here(GuestContext& c, u32 object);
+void st23_native_spawn_at(GuestContext& c, u32 object);
+void st23_native_attach(GuestContext& c, u32 object);
+void st23_follow_target(GuestContext& c, u32 object);
+void st23_bind_natives(GuestContext& c);
 
 }  // namespace guest

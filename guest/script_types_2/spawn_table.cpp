@@ -2,6 +2,7 @@
 // pre-allocated slots (an object block and an arena for what the bind allocates), each with an
 // entry recording the object, its age and its spawn serial. The update asks the oldest live
 // objects to leave when free slots run short and reclaims the slots of despawned objects.
+#include "guest/large_object/large_object.h"
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
@@ -29,9 +30,6 @@ u32 alloc_array(GuestContext& c, s32 count, s32 size) {
 }
 
 bool leaving(u32 object) { return (mem_load8(object + ST2_LOBJ_FLAGS488) & SPAWNT_LEAVING_BIT) != 0; }
-bool is_alive(GuestContext& c, u32 object) {
-  return ps2_invoke<u32>(c, ST2_LOBJ_IS_ALIVE, object) != 0;
-}
 bool live_entry(u32 e) { return mem_load8(e + STE_FREE) == 0 && mem_load32(e + STE_OBJECT) != 0; }
 
 }  // namespace
@@ -99,7 +97,7 @@ void spawntab_update(GuestContext& c, f32 dt) {
       const u32 e = entry_at(i);
       if (!live_entry(e)) continue;
       const u32 o = mem_load32(e + STE_OBJECT);
-      if (!is_alive(c, o) || leaving(o)) --need;
+      if (!lobj_is_alive(c, o) || leaving(o)) --need;
     }
     for (s32 n = 0; n < need; ++n) {
       s32 choice = -1;
@@ -108,7 +106,7 @@ void spawntab_update(GuestContext& c, f32 dt) {
         const u32 e = entry_at(i);
         if (!live_entry(e)) continue;
         const u32 o = mem_load32(e + STE_OBJECT);
-        if (!is_alive(c, o) || leaving(o)) continue;
+        if (!lobj_is_alive(c, o) || leaving(o)) continue;
         if (mem_loadf(e + STE_AGE) > best) {
           best = mem_loadf(e + STE_AGE);
           choice = s32(i);

@@ -102,6 +102,9 @@ GUEST_FUNCTION(field_get_w92, 0x147440, 0x2dda90)
 void field_set_w12(GuestContext&, u32 record, u32 value) { mem_store32(record + 12, value); }
 GUEST_FUNCTION(field_set_w12, 0x154fc0, 0x188900, 0x1c3480, 0x2e58b0)
 
+void field_set_w16(GuestContext&, u32 record, u32 value) { mem_store32(record + 16, value); }
+GUEST_FUNCTION(field_set_w16, 0x2d21d0)
+
 void field_set_w20(GuestContext&, u32 record, u32 value) { mem_store32(record + 20, value); }
 GUEST_FUNCTION(field_set_w20, 0x1e5cb0, 0x2d21e0)
 

@@ -1,5 +1,6 @@
 #include <set>
 
+#include "guest/large_object/large_object.h"
 #include "guest/startup/startup.h"
 #include "tests/guest/script_types_2/st2_fixture.h"
 
@@ -28,18 +29,28 @@ class SpawnTable : public St2Test {
     put_string(SPAWNT_FMT_NULL, "despawn: null\n");
     put_string(SPAWNT_FMT_UNKNOWN, "despawn: unknown %s\n");
     put_string(SPAWNT_FMT_BOUND, "spawn: %s is bound\n");
-    stub(ST2_LOBJ_IS_ALIVE, [this](GuestContext& c) { return dead.count(reg_u32(c, R_A0)) ? 0u : 1u; });
   }
   u32 instance() const { return img.instances[natives_test::INSTANCE_COUNT]; }
   u32 entry(u32 i) { return get_u32(SPAWNT_ENTRIES) + STE_BYTES * i; }
-  u32 spawn() { return spawntab_spawn(ctx, instance()); }
+  // A spawned object with the health of a living large object and no state runner.
+  u32 spawn() {
+    const u32 o = spawntab_spawn(ctx, instance());
+    if (o != 0) {
+      put_u32(o + LO_VITALITY + VITAL_HEALTH, 1);
+      put_u32(o + LO_RUNNER, 0);
+    }
+    return o;
+  }
+  // These of `objects` are dead (health 0), the others alive.
+  void dead(const std::vector<u32>& objects, std::set<u32> which) {
+    for (u32 o : objects) put_u32(o + LO_VITALITY + VITAL_HEALTH, which.count(o) ? 0 : 1);
+  }
   std::vector<OpCall> ops_on(u32 object, u32 slot) const {
     std::vector<OpCall> out;
     for (const OpCall& k : ops)
       if (k.object == object && k.slot == slot) out.push_back(k);
     return out;
   }
-  std::set<u32> dead;
 };
 
 TEST_F(SpawnTable, InitSetsUpTheEntriesAndTheValueTables) {
@@ -169,14 +180,14 @@ TEST_F(SpawnTable, UpdateAsksTheOldestToLeaveWhenSlotsRunShort) {
   // an object on its way out already covers the need
   ops.clear();
   put_u8(entry(1) + STE_REMOVE, 0);
-  dead = {o[3]};
+  dead(o, {o[3]});
   spawntab_update(ctx, 0.25f);
   requests = 0;
   for (u32 x : o) requests += ops_on(x, ST2_LOBJ_SLOT_REMOVAL_REQUEST).size();
   EXPECT_EQ(requests, 0u);
   // leaving objects (bit 1 of +488) take no step; the request stays a selection of its own
   ops.clear();
-  dead.clear();
+  dead(o, {});
   put_u8(o[1] + ST2_LOBJ_FLAGS488, SPAWNT_LEAVING_BIT);
   put_u32(SPAWNT_RESERVE, 3);  // need 2, one of them covered by the leaving object
   spawntab_update(ctx, 0.25f);
@@ -186,7 +197,7 @@ TEST_F(SpawnTable, UpdateAsksTheOldestToLeaveWhenSlotsRunShort) {
   ops.clear();
   put_u8(o[1] + ST2_LOBJ_FLAGS488, 0);
   put_u32(SPAWNT_RESERVE, 4);
-  dead = {o[0], o[3]};
+  dead(o, {o[0], o[3]});
   spawntab_update(ctx, 0.0f);
   EXPECT_EQ(ops_on(o[1], ST2_LOBJ_SLOT_REMOVAL_REQUEST).size() +
                 ops_on(o[2], ST2_LOBJ_SLOT_REMOVAL_REQUEST).size(),

@@ -1,0 +1,198 @@
+// The kind objects: short-lived shots and pieces that live in the 32 fixed blocks of the kind
+// slot pool. The base class KindObject (construction, its pool elements and volume, the link
+// record others follow it by, link notices, teardown, the owner, target release and flight
+// sound), the slot pool with its take, eviction, release and sweep, and the queries over the
+// live kind objects of one owner id. Record layouts are field offsets.
+#pragma once
+#include "guest/sound/sound.h"
+#include "runtime/core/guest.h"
+
+namespace guest {
+
+// ---- KindObject (in a 1552-byte slot block; the base uses the first 1164 bytes) ----
+constexpr u32 KOB_CLASS = 0x36f448, KOB_VTABLE_ADDRESS = 0x394500;
+constexpr u32 KOB_DESCRIPTOR = 8, KOB_NAME = 12, KOB_NAME_HASH = 16, KOB_VTABLE = 24;
+constexpr u32 KOB_LINKED = 36, KOB_MATRIX = 48, KOB_POSITION = 112, KOB_VECTOR2 = 128;
+constexpr u32 KOB_HELPER_A = 176, KOB_HELPER_B = 180;
+constexpr u32 KOB_VOLUME = 192, KOB_RUN_TIME = 196, KOB_FLIGHT_TIME = 200, KOB_LIFETIME = 204;
+constexpr u32 KOB_AGE = 208, KOB_FINISHED = 212, KOB_BROKEN = 213, KOB_GRACE = 216;
+constexpr u32 KOB_ARG6 = 220, KOB_DRAW_ITEM = 224, KOB_RESOURCE = 324, KOB_DRAW_SCALE = 416;
+constexpr u32 KOB_BODY_NODES = 420, KOB_BODY_HEAD = 424, KOB_BODY_TAIL = 428;
+constexpr u32 KOB_ATTACH_COUNT = 432, KOB_ATTACH_MATRICES = 448, KOB_PROBE_POSITION = 960;
+constexpr u32 KOB_HELPER_MID = 976, KOB_SPEED = 980, KOB_RANGE = 984, KOB_EXTRA = 988;
+constexpr u32 KOB_EXTRA_FLOATS = 992, KOB_FILTER_A = 1004, KOB_FILTER_B = 1008;
+constexpr u32 KOB_COLL_FLAGS = 1012, KOB_GROUP = 1016, KOB_DAMAGE_SCALE = 1020;
+constexpr u32 KOB_DEFINITION = 1024, KOB_ROW3 = 1028, KOB_WORD1032 = 1032, KOB_WORD1036 = 1036;
+constexpr u32 KOB_OWNER = 1040, KOB_OWNER_CHECK = 1044, KOB_OWNER_ID = 1048, KOB_EFFECT = 1052;
+constexpr u32 KOB_LINK = 1056, KOB_LINK_SIDE = 1080, KOB_LISTENERS = 1084, KOB_HIT_POINT = 1120;
+constexpr u32 KOB_TARGET = 1136, KOB_ELEMENT = 1140, KOB_STATE = 1144, KOB_STATE_TIMER = 1148;
+constexpr u32 KOB_PULSE_TIMER = 1152, KOB_SOUND = 1156, KOB_AUX = 1160, KOB_BYTES = 1164;
+constexpr u32 KOB_ATTACH_MAX = 8;
+constexpr f32 KOB_GRACE_START = 0.25f, KOB_WORD1032_START = 10.0f;
+
+// Operations of the object's table (+24), by byte offset.
+constexpr u32 KOB_SLOT_END = 8, KOB_SLOT_PLACED = 12, KOB_SLOT_DETACH = 20, KOB_SLOT_FIX_TO = 28;
+constexpr u32 KOB_SLOT_MESSAGE = 32, KOB_SLOT_LINKED_IN = 36, KOB_SLOT_UNLINKED = 40;
+constexpr u32 KOB_SLOT_SET_LINKED = 44, KOB_SLOT_INIT = 56, KOB_SLOT_OFFER = 60;
+constexpr u32 KOB_SLOT_MOTION = 64, KOB_SLOT_DEFLECT = 68, KOB_SLOT_IMPACT = 76;
+constexpr u32 KOB_SLOT_START = 92, KOB_SLOT_COLLIDE = 96, KOB_SLOT_FLY = 100;
+constexpr u32 KOB_SLOT_DRAW_MATRIX = 104;
+// The transform helpers' operations (their table at +0): attach under another, local matrix.
+constexpr u32 KOB_HELPER_SLOT_ATTACH = 8, KOB_HELPER_SLOT_LOCAL = 20;
+
+// The link record's registry (LinkSet) and its attach operation; the record's component key.
+constexpr u32 KOB_LINK_SET = 0x5c7210, KOB_LINK_SET_SLOT_ATTACH = 8, KOB_LINK_KEY = 12;
+// Link record set-up (not translated yet).
+constexpr u32 KOB_REC56_INIT = 0x2998f0;
+// The world's pools the object takes from: 188-byte elements and 272-byte volumes.
+constexpr u32 KOB_ELEMENT_POOL = 0x3a99e0, KOB_VOLUME_POOL = 0x3a9760;
+// Element vector 3 and volume words +84..+92 that every kind object starts with.
+constexpr f32 KOB_ELEMENT_VECTOR[3] = {1.0f, 1.0f, 1.0f}, KOB_VOLUME_FACTORS[3] = {1.0f, 1.0f, 1.0f};
+constexpr u32 KOB_VOLUME_WORDS = 84;
+
+// Drawing: the collision volume's ground colour, its two fade factors and option byte; a
+// matrix of a resource part; the ground probe's drop, triangle mask and the move that re-probes.
+constexpr u32 KOB_VOLUME_COLOUR = 32, KOB_VOLUME_FADE_A = 56, KOB_VOLUME_FADE_B = 60;
+constexpr u32 KOB_VOLUME_OPTION = 68, KOB_PART_MATRIX = 48, KOB_PROBE_MASK = 160;
+constexpr f32 KOB_PROBE_DROP = -50.0f, KOB_PROBE_MOVE = 0.0001f;
+// Pieces: the auxiliary record's resource word, a resource's part count, the blast point's
+// depth below the object.
+constexpr u32 KOB_AUX_RESOURCE = 20, KOB_RES_PART_COUNT = 16;
+constexpr f32 KOB_BLAST_DEPTH = 5.0f, KOB_BREAK_EXTRA_LIFE = 5.0f;
+// Creation by kind number (reached by guest address).
+constexpr u32 KOB_CREATE = 0x188b20;
+// States of +1144.
+constexpr u32 KOB_STATE_FLIGHT = 0, KOB_STATE_ATTACHED = 1, KOB_STATE_STOPPED = 2;
+constexpr u32 KOB_STATE_PIECES = 5, KOB_STATE_FINISH = 6;
+
+// ---- KindDefinition (category 5, 212 bytes) fields the base reads ----
+constexpr u32 KDEF_ELEVATION = 48, KDEF_SPIN = 52, KDEF_GRAVITY = 56, KDEF_DEFLECT_DIVISOR = 72;
+constexpr u32 KDEF_COLLIDES = 196;
+constexpr u32 KDEF_PIECE_IMPULSE = 76, KDEF_IMPACT_BANK = 116, KDEF_IMPACT_EVENT = 120;
+constexpr u32 KDEF_LAUNCH_A = 124, KDEF_LAUNCH_B = 128;
+constexpr u32 KDEF_LENGTH = 60, KDEF_HIDES_TARGET = 188, KDEF_BYTE192 = 192;
+constexpr u32 KDEF_SOUND_BANK = 108, KDEF_SOUND_EVENT = 112, KDEF_FLIGHT_SOUND = 195;
+constexpr u32 KDEF_HEIGHT_LOW = 152, KDEF_HEIGHT_HIGH = 156, KDEF_DISTANCE_LOW = 160;
+constexpr u32 KDEF_DISTANCE_HIGH = 164;
+
+// Targets the aim code tells apart: large objects (their world matrix through the large
+// object's own routine, reached by address) and scripted props.
+constexpr u32 KOB_LARGE_CLASS = 0x36e900, KOB_LOBJ_WORLD_MATRIX = 0x16c9c0;
+
+// The audible range of the flight sound: the sound manager's audible range word.
+constexpr u32 KOB_SOUND_RANGE = SOUND_MANAGER + SM_AUDIBLE_RANGE;
+
+// ---- ObjMessage records the family sends ----
+constexpr u32 KMSG_TABLE = 0, KMSG_KIND = 4, KMSG_SIZE = 6, KMSG_ZERO = 8, KMSG_PAYLOAD = 32;
+// Link notice (kind 23, 40 bytes): +32 the sender, +36 the code.
+constexpr u32 KNOTE_TABLE = 0x392f80, KNOTE_KIND = 23, KNOTE_BYTES = 40;
+constexpr u32 KNOTE_SENDER = 32, KNOTE_CODE = 36;
+constexpr u32 KNOTE_GONE = 0, KNOTE_TAKEN = 1, KNOTE_RELEASED = 2;
+
+// ---- SoundRequest as the family fills it ----
+constexpr u32 KSND_POSITION = 0, KSND_WORD16 = 16, KSND_BANK = 28, KSND_EVENT = 32, KSND_BYTE36 = 36;
+constexpr u32 KSND_BYTES = 48, KSND_LAUNCH = 3;
+
+// ---- KindSlot (24 bytes) and the slot pool's statics ----
+constexpr u32 KSLOT_LINKED = 0, KSLOT_NEXT = 4, KSLOT_PREV = 8, KSLOT_OBJECT = 12;
+constexpr u32 KSLOT_BLOCK = 16, KSLOT_TIME = 20, KSLOT_BYTES = 24;
+constexpr u32 KSLOT_COUNT = 32, KSLOT_BLOCK_BYTES = 1552;
+constexpr u32 KSLOT_USED = 0x3acb88, KSLOT_IN_USE = 0x3acb94, KSLOT_FREE = 0x3acb98;
+constexpr u32 KSLOT_FREE_COUNT = 0x3acba4, KSLOT_RECORDS = 0x3acbc0, KSLOT_BLOCKS = 0x3acec0;
+// DList header words.
+constexpr u32 KLIST_COUNT = 0, KLIST_HEAD = 4, KLIST_TAIL = 8;
+constexpr f32 KSLOT_NO_TIME = 999999.0f;
+// The records' destructor, which the array destructor runs on each.
+constexpr u32 KSLOT_RECORD_DTOR = 0x1891c0;
+
+// ---- Base class ----
+u32 kobj_ctor(GuestContext& c, u32 object);
+void kobj_create_volumes(GuestContext& c, u32 object);
+void kobj_release_volumes(GuestContext& c, u32 object);
+void kobj_link_attach(GuestContext& c, u32 object);
+s32 kobj_on_message(GuestContext& c, u32 object, u32 message);
+void kobj_shutdown(GuestContext& c, u32 object);
+// Fills an ObjMessage header (class table, kind, size, six zero words) at `message`.
+void kobj_message_header(u32 message, u32 table, u16 kind, u16 size);
+// Sends `receiver` a link notice from `sender` with `code`.
+void kobj_send_link_notice(GuestContext& c, u32 receiver, u32 sender, u32 code);
+
+// ---- Definition readers ----
+u32 kobj_get_target(GuestContext& c, u32 object);  // 0 while the definition hides it
+f32 kobj_get_length(GuestContext& c, u32 object);
+u32 kobj_get_def_byte192(GuestContext& c, u32 object);
+
+// ---- Owner, target link and flight sound ----
+u32 kobj_get_owner(GuestContext& c, u32 object);
+void kobj_release_target(GuestContext& c, u32 object);
+void kobj_flight_sound_update(GuestContext& c, u32 object);
+
+// ---- Moves between states from outside the update ----
+// The camera (entry 0 of the one-slot object table) and the view test's sphere.
+constexpr u32 KOB_CAMERA_FRUSTUM = 32;
+constexpr f32 KOB_VIEW_RADIUS = 0.3f;
+u32 objslot_get(GuestContext& c, s32 index);
+void kobj_finish(GuestContext& c, u32 object);
+s32 kobj_visible_check(GuestContext& c, u32 object, f32 dt);  // 0 once out of view too long
+void kobj_attach_to(GuestContext& c, u32 object, u32 other, u32 word, u32 matrix);
+void kobj_release_attached(GuestContext& c, u32 object);
+
+// ---- Drawing ----
+void kobj_draw(GuestContext& c, u32 object, u32 type, u32 flags);
+void kobj_get_draw_matrix(GuestContext& c, u32 object, u32 out);
+void kobj_update_attachments(GuestContext& c, u32 object);
+
+// ---- Model parts and pieces ----
+void kobj_set_aux_resource(GuestContext& c, u32 object, u32 record);
+void kobj_make_pieces(GuestContext& c, u32 object);
+void kobj_burst_pieces(GuestContext& c, u32 object, u32 direction);
+void kobj_extend_lifetime(GuestContext& c, u32 object, f32 extra);
+void kobj_enter_state2(GuestContext& c, u32 object);
+
+// ---- Breaking apart, the launch sound, the copy sent back ----
+void kobj_break_apart(GuestContext& c, u32 object, u32 normal);
+void kobj_play_launch_sound(GuestContext& c, u32 object);
+u32 kobj_spawn_copy(GuestContext& c, u32 object, u32 ignored, u32 new_owner);
+
+// ---- Kind0Object: the ballistic kind (base of kinds 1, 2, 6, 7 and 8) ----
+constexpr u32 KOB0_VTABLE_ADDRESS = 0x3943f0;
+constexpr u32 K0_START = 1168, K0_AIM = 1184, K0_PREVIOUS = 1200, K0_LAUNCH_VELOCITY = 1216;
+constexpr u32 K0_VELOCITY = 1232, K0_SLOT_ON_HIT = 108;
+constexpr u32 K0_QUERY_BODY_EXCLUDE = 0x40000, K0_QUERY_TRI_EXCLUDE = 0x40b0;
+u32 kobj0_ctor(GuestContext& c, u32 memory);
+void kobj0_launch(GuestContext& c, u32 object);
+void kobj0_flight_step(GuestContext& c, u32 object, f32 dt);
+s32 kobj0_collide_step(GuestContext& c, u32 object, f32 dt);
+void kobj0_deflect_motion(GuestContext& c, u32 object, u32 normal, f32 fraction);
+void kobj0_get_draw_matrix(GuestContext& c, u32 object, u32 out);
+
+// ---- Vector routines (vectors and matrices are guest addresses) ----
+f32 kobj_fast_sin(GuestContext& c, f32 x);
+f32 kobj_heading_angle(GuestContext& c, f32 x, f32 y);  // about atan2(x, -y)
+void kobj_target_point(GuestContext& c, u32 out, u32 target);
+void kobj_random_offsets(GuestContext& c, u32 object, u32 out_height, u32 out_distance);
+void kobj_aim_point(GuestContext& c, u32 object, u32 from, u32 to, u32 out);
+void kobj_deflect_dir(GuestContext& c, u32 object, u32 motion, u32 surface, u32 out);
+void kobj_orient_along(GuestContext& c, u32 object, u32 position, u32 direction);
+s32 kobj_intercept_point(GuestContext& c, u32 object, u32 target_position, u32 shooter,
+                         u32 target_velocity, u32 out, f32 speed);
+
+// ---- Slot pool ----
+void kslot_pool_start(GuestContext& c);
+void kslot_pool_reset(GuestContext& c);
+void kslot_make_free(GuestContext& c, u32 slot);
+u32 kslot_take(GuestContext& c);
+void kslot_release(GuestContext& c, u32 slot);
+void kslot_pool_sweep(GuestContext& c);
+u32 kslot_get_block(GuestContext& c, u32 slot);
+f32 kslot_get_time(GuestContext& c, u32 slot);
+void kslot_set_time(GuestContext& c, u32 slot, f32 time);
+
+// ---- Queries by owner id; the records' exit-time teardown ----
+s32 kobj_count_by_owner_id(GuestContext& c, u32 id);
+void kobj_average_position_by_owner_id(GuestContext& c, u32 out, u32 id);
+void kobj_reverse_by_owner_id(GuestContext& c, u32 id, f32 value);
+void kslot_records_destroy(GuestContext& c);
+u32 kslot_record_dtor(GuestContext& c, u32 record, s32 flags);
+
+}  // namespace guest

@@ -1,0 +1,207 @@
+// The kind-0 object: fired along a ballistic arc at its target or straight ahead. Its launch,
+// flight and collision steps, the bounce off a surface and its spinning draw matrix; kinds 1, 2,
+// 6, 7 and 8 build on it.
+#include <cmath>
+
+#include "guest/kind_objects/kind_objects.h"
+#include "guest/math/math.h"
+#include "guest/math/math_approx.h"
+#include "guest/math/vu0_ops.h"
+#include "guest/platform/cxx.h"
+#include "guest/script/script.h"
+#include "guest/world/world.h"
+#include "guest/world/world_collision.h"
+
+namespace guest {
+namespace kobj_kind0_detail {
+
+constexpr f32 K0_PI = 3.1415927f, K0_HALF_PI = 1.5707964f, K0_TWO_PI = 6.2831855f;
+
+f32 wrap_angle(f32 a) {
+  if (!(a < K0_PI)) a = fpu_sub(a, K0_TWO_PI);
+  if (a <= -K0_PI) a = fpu_add(a, K0_TWO_PI);
+  return a;
+}
+
+void copy_vec(u32 dst, u32 src) {
+  for (u32 k = 0; k < 16; k += 4) mem_store32(dst + k, mem_load32(src + k));
+}
+
+// The length of v.xyz through VU0.
+f32 vec_length(GuestContext& c, u32 v) {
+  vu0::lqc2(c, 4, v);
+  return vu0::length(c, 7, 4);
+}
+
+// out.xyz = v.xyz x (1 / |v|) (a zero vector stays zero).
+void scale_to_unit(GuestContext& c, u32 out, u32 v) {
+  const f32 inv = fpu_div(1.0f, vec_length(c, v));
+  vu0::lqc2(c, 4, v);
+  vu0::set_x(c, 7, inv);
+  vu0::vmulbc(c, vu0::XYZ, 4, 4, 7, vu0::BX);
+  vu0::sqc2(c, 4, out);
+}
+
+}  // namespace kobj_kind0_detail
+
+using namespace kobj_kind0_detail;
+
+u32 kobj0_ctor(GuestContext& c, u32 o) {
+  kobj_ctor(c, o);
+  mem_store32(o + KOB_VTABLE, KOB0_VTABLE_ADDRESS);
+  return o;
+}
+
+void kobj0_launch(GuestContext& c, u32 o) {
+  const u32 def = mem_load32(o + KOB_DEFINITION);
+  copy_vec(o + K0_START, o + KOB_POSITION);
+  copy_vec(o + K0_PREVIOUS, o + KOB_POSITION);
+  GuestFrame frame(c, 48);
+  const u32 offsets = frame.at(0), tmp = frame.at(16), dir = frame.at(32);
+  kobj_random_offsets(c, o, offsets, offsets + 4);
+  const f32 h = mem_loadf(offsets), e = mem_loadf(offsets + 4);
+  const u32 start = o + K0_START, aim = o + K0_AIM;
+  const u32 target = kobj_get_target(c, o);
+  f32 d = mem_loadf(o + KOB_RANGE);
+  if (target == 0) {
+    mem_storef(tmp, 0.0f);
+    mem_storef(tmp + 4, -fpu_add(d, e));
+    mem_storef(tmp + 8, h);
+    mem_storef(tmp + 12, 1.0f);
+    mat4_transform_point_persp(c, aim, o + KOB_MATRIX, tmp);
+  } else {
+    kobj_target_point(c, aim, target);
+    for (u32 i = 0; i < 3; ++i)
+      mem_storef(dir + 4 * i, fpu_sub(mem_loadf(aim + 4 * i), mem_loadf(start + 4 * i)));
+    d = vec_length(c, dir);
+    vu0::lqc2(c, 4, dir);
+    vu0::normalize_xyz(c, 4, 7);
+    vu0::sqc2(c, 4, dir);
+    if (mem_loadf(o + KOB_RANGE) < d) d = mem_loadf(o + KOB_RANGE);
+    const f32 reach = fpu_add(d, e);
+    for (u32 i = 0; i < 3; ++i)
+      mem_storef(aim + 4 * i, fpu_add(mem_loadf(start + 4 * i), fpu_mul(mem_loadf(dir + 4 * i), reach)));
+    mem_storef(aim + 8, fpu_add(mem_loadf(aim + 8), h));
+  }
+  // Heading towards the aim point.
+  for (u32 i = 0; i < 3; ++i)
+    mem_storef(dir + 4 * i, fpu_sub(mem_loadf(aim + 4 * i), mem_loadf(start + 4 * i)));
+  vu0::lqc2(c, 4, dir);
+  vu0::normalize_xyz(c, 4, 7);
+  vu0::sqc2(c, 4, dir);
+  obj_reset_rotation(c, o, wrap_angle(kobj_heading_angle(c, mem_loadf(dir), mem_loadf(dir + 4))));
+
+  const f32 g = mem_loadf(def + KDEF_GRAVITY);
+  const u32 r0 = o + KOB_MATRIX, r1 = o + KOB_MATRIX + 16, r2 = o + KOB_MATRIX + 32;
+  f32 v[3];
+  if (mem_loadf(o + KOB_SPEED) < 0.0f) {
+    const f32 theta = fpu_mul(mem_loadf(def + KDEF_ELEVATION), 0.017453292f);
+    const f32 sn = kobj_fast_sin(c, theta), cs = kobj_fast_sin(c, fpu_add(theta, K0_HALF_PI));
+    const f32 sn2 = kobj_fast_sin(c, fpu_mul(theta, 2.0f));
+    const f32 speed = fpu_sqrt(fpu_div(fpu_mul(d, g), sn2));
+    const f32 ly = -fpu_mul(speed, cs), lz = fpu_mul(speed, sn);
+    mem_storef(o + KOB_SPEED, std::fabs(fpu_mul(speed, cs)));
+    mem_storef(o + KOB_FLIGHT_TIME, fpu_div(d, mem_loadf(o + KOB_SPEED)));
+    for (u32 i = 0; i < 3; ++i)
+      v[i] = fpu_add(fpu_add(fpu_mul(0.0f, mem_loadf(r0 + 4 * i)), fpu_mul(ly, mem_loadf(r1 + 4 * i))),
+                     fpu_mul(lz, mem_loadf(r2 + 4 * i)));
+  } else {
+    const f32 speed = mem_loadf(o + KOB_SPEED);
+    const f32 t = fpu_div(d, speed);
+    mem_storef(o + KOB_FLIGHT_TIME, t);
+    for (u32 i = 0; i < 3; ++i) v[i] = fpu_mul(-speed, mem_loadf(r1 + 4 * i));
+    const f32 dz = fpu_sub(mem_loadf(aim + 8), mem_loadf(start + 8));
+    v[2] = fpu_add(v[2], fpu_div(fpu_add(dz, fpu_mul(fpu_mul(t, fpu_mul(g, 0.5f)), t)), t));
+  }
+  for (u32 i = 0; i < 3; ++i) {
+    mem_storef(o + K0_LAUNCH_VELOCITY + 4 * i, v[i]);
+    mem_storef(o + K0_VELOCITY + 4 * i, v[i]);
+  }
+  mem_storef(o + K0_LAUNCH_VELOCITY + 12, 0.0f);
+  mem_storef(o + K0_VELOCITY + 12, 0.0f);
+  scale_to_unit(c, dir, o + K0_LAUNCH_VELOCITY);
+  kobj_orient_along(c, o, start, dir);
+}
+
+void kobj0_flight_step(GuestContext& c, u32 o, f32 dt) {
+  copy_vec(o + K0_PREVIOUS, o + KOB_POSITION);
+  if (mem_load32(o + KOB_STATE) == KOB_STATE_ATTACHED) return;
+  const u32 def = mem_load32(o + KOB_DEFINITION);
+  mem_storef(o + K0_VELOCITY + 8, fpu_sub(mem_loadf(o + K0_LAUNCH_VELOCITY + 8),
+                                          fpu_mul(mem_loadf(def + KDEF_GRAVITY), mem_loadf(o + KOB_RUN_TIME))));
+  GuestFrame frame(c, 32);
+  const u32 p = frame.at(0), n = frame.at(16);
+  for (u32 i = 0; i < 3; ++i)
+    mem_storef(p + 4 * i, fpu_add(mem_loadf(o + K0_PREVIOUS + 4 * i), fpu_mul(mem_loadf(o + K0_VELOCITY + 4 * i), dt)));
+  mem_storef(p + 12, 1.0f);
+  scale_to_unit(c, n, o + K0_VELOCITY);
+  kobj_orient_along(c, o, p, n);
+}
+
+s32 kobj0_collide_step(GuestContext& c, u32 o, f32 dt) {
+  if (mem_load8(mem_load32(o + KOB_DEFINITION) + KDEF_COLLIDES) == 0) return 0;
+  GuestFrame frame(c, CQ_BYTES);
+  const u32 q = frame.at(0);
+  copy_vec(q + CQ_START, o + K0_PREVIOUS);
+  copy_vec(q + CQ_END, o + KOB_POSITION);
+  for (u32 i = 0; i < 3; ++i)
+    mem_storef(q + CQ_DIR + 4 * i, fpu_sub(mem_loadf(q + CQ_END + 4 * i), mem_loadf(q + CQ_START + 4 * i)));
+  mem_storef(q + CQ_RADIUS, 0.0f);
+  mem_store32(q + CQ_EXCLUDE_A, mem_load32(o + KOB_FILTER_A));
+  mem_store32(q + CQ_EXCLUDE_B, mem_load32(o + KOB_FILTER_B));
+  mem_store32(q + CQ_BODY_INCLUDE, mem_load32(o + KOB_COLL_FLAGS));
+  mem_store32(q + CQ_BODY_EXCLUDE, K0_QUERY_BODY_EXCLUDE);
+  mem_store32(q + CQ_TRI_EXCLUDE, K0_QUERY_TRI_EXCLUDE);
+  mem_store32(q + CQ_TRI_INCLUDE, u32(-1));
+  mem_store32(q + CQ_RADIUS_SQ, 0);
+  coll_query_segment_ex(c, 0, q);
+  if (mem_load32(q + CQ_HIT) == 0) return 0;
+  const f32 t = mem_loadf(q + CQ_T);
+  for (u32 i = 0; i < 3; ++i)
+    mem_storef(o + KOB_HIT_POINT + 4 * i,
+               fpu_add(mem_loadf(q + CQ_START + 4 * i), fpu_mul(mem_loadf(q + CQ_DIR + 4 * i), t)));
+  ps2_invoke<void>(c, cxx_vslot(o, K0_SLOT_ON_HIT, KOB_VTABLE), o, q, dt);
+  return mem_load32(q + CQ_HIT) != 0 ? 1 : 0;
+}
+
+void kobj0_deflect_motion(GuestContext& c, u32 o, u32 normal, f32 fraction) {
+  kobj_break_apart(c, o, normal);
+  const f32 len = vec_length(c, o + K0_VELOCITY);
+  GuestFrame frame(c, 16);
+  const u32 r = frame.at(0);
+  for (u32 i = 0; i < 3; ++i) {
+    const f32 from = mem_loadf(o + K0_PREVIOUS + 4 * i);
+    mem_storef(r + 4 * i, fpu_add(from, fpu_mul(fpu_sub(mem_loadf(o + KOB_POSITION + 4 * i), from), fraction)));
+  }
+  mem_storef(r + 12, 1.0f);
+  kobj_deflect_dir(c, o, o + K0_VELOCITY, normal, o + K0_LAUNCH_VELOCITY);
+  kobj_orient_along(c, o, r, o + K0_LAUNCH_VELOCITY);
+  const f32 k = fpu_div(len, mem_loadf(mem_load32(o + KOB_DEFINITION) + KDEF_DEFLECT_DIVISOR));
+  for (u32 i = 0; i < 3; ++i)
+    mem_storef(o + K0_LAUNCH_VELOCITY + 4 * i, fpu_mul(mem_loadf(o + K0_LAUNCH_VELOCITY + 4 * i), k));
+  copy_vec(o + K0_VELOCITY, o + K0_LAUNCH_VELOCITY);
+  mem_storef(o + KOB_RUN_TIME, 0.0f);
+  kobj_release_target(c, o);
+}
+
+void kobj0_get_draw_matrix(GuestContext& c, u32 o, u32 m) {
+  const u32 def = mem_load32(o + KOB_DEFINITION);
+  const f32 spin = def != 0 ? mem_loadf(def + KDEF_SPIN) : 0.0f;
+  if (spin == 0.0f) {
+    kobj_get_draw_matrix(c, o, m);
+    return;
+  }
+  for (u32 k = 0; k < 64; k += 4) mem_store32(m + k, mem_load32(o + KOB_MATRIX + k));
+  if (mem_load32(o + KOB_STATE) == KOB_STATE_ATTACHED) {
+    mat4_pretranslate(c, m, 0.0f, 0.5f, 0.0f);
+    mat4_prerotate_euler(c, m, -2.3561945f, 0.0f, 0.0f);
+  } else if (mem_load8(o + KOB_BROKEN) == 0) {
+    const f32 a = wrap_angle(fpu_sub(K0_HALF_PI, fpu_mul(spin, mem_loadf(o + KOB_RUN_TIME))));
+    mat4_prerotate_euler(c, m, a, 0.0f, K0_PI);
+    mat4_pretranslate(c, m, 0.0f, 0.0f, 0.5f);
+  } else {
+    mat4_prerotate_euler(c, m, K0_PI, K0_PI, 0.0f);
+  }
+}
+
+}  // namespace guest
