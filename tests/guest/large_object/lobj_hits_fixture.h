@@ -16,7 +16,8 @@ namespace lobj_test {
 
 constexpr u32 HDEF2 = 0x742000, HDATA = 0x740000, HMSG = 0x741000, HDIR = 0x743000;
 constexpr u32 HPART = 0x744000, HPART2 = 0x744400, HFX_DATA = 0x745000, HFX_DEFS = 0x745100;
-constexpr u32 FN_EOBJ = 0x0ed000;
+constexpr u32 FN_EOBJ = 0x0ed000, FN_PAD = 0x0ee000, HPAD_TABLE = 0x747000;
+constexpr u32 RUMBLE_EFFECTS = 0x3cfd00, RUMBLE_ENABLE = 0x399a9c;  // the engine's vibration records
 constexpr s32 HSIDE = 5, HSIDE2 = 7;
 
 class LobjHitsTest : public LobjTest {
@@ -34,6 +35,9 @@ class LobjHitsTest : public LobjTest {
     put_u32(OBJ + LO_HEALTH_MAX, 100);
     for (u32 at : {LO_SHARED_TIMER_RESTART, LO_PLAYER_DAMAGE_STATS, LO_ST20_SCRIPT_EVENT}) record(at, 3);
     record(LO_KOBJ_STICK_FLAG, 1, [this](GuestContext& c) { reg_set_u32(c, R_V0, stick); });
+    // The pad device finds no port: resetting a pad clears its vibration records only.
+    recorders(HPAD_TABLE, FN_PAD, 40);
+    put_u32(PAD_DEVICE_ADDRESS, HPAD_TABLE);
     for (u32 slot : {LO_SLOT_DEFENCE, LO_SLOT_DEFLECT, LO_SLOT_ATTACK_FACTOR})
       on_call(FN_LO + slot, [this, slot](GuestContext& c) {
         const u32 o = reg_u32(c, R_A0);

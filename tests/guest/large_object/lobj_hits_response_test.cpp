@@ -10,8 +10,8 @@
 namespace lobj_test {
 namespace {
 
-constexpr u32 KOBJ = 0x7a0000, OBJ3 = 0x7a4000, PART = 0x7b0000, PART2 = 0x7b0100;
-constexpr u32 RUMBLE_EFFECTS = 0x3cfd00, RUMBLE_ENABLE = 0x399a9c;
+constexpr u32 KOBJ = 0x7a0000, OBJ3 = 0x7a4000;
+
 
 class LobjHitsResponse : public LobjHitsTest {
  protected:
@@ -221,17 +221,17 @@ TEST_F(LobjHitsResponse, DoubleTeamHitsTripleTheAmount) {
 
 TEST_F(LobjHitsResponse, ReportsToScriptsStatisticsAndThePad) {
   put_u32(OBJ + LO_COMPONENT, COMPONENT);
-  put_u32(COMPONENT + LOC_SCRIPT, PART);
+  put_u32(COMPONENT + LOC_SCRIPT, HPART);
   put_u32(OBJ2 + LO_COMPONENT, COMPONENT + 0x200);
-  put_u32(COMPONENT + 0x200 + LOC_SCRIPT, PART2);
+  put_u32(COMPONENT + 0x200 + LOC_SCRIPT, HPART2);
   registered(0, OBJ2, 0, 1, 1);
   put_u8(RUMBLE_ENABLE + 1, 1);
   EXPECT_EQ(take(OBJ2, OBJ2, 10, data(0x51, CONTACT_FULL | CONTACT_PIERCING), 0, CONTACT_FULL | CONTACT_PIERCING), 3u);
   EXPECT_EQ(script_events(), (std::vector<u32>{LO_HIT_EVENT, LO_HIT_EVENT_FULL, LO_HIT_EVENT_PIERCING,
                                                LO_HIT_EVENT_DAMAGED, LO_HIT_EVENT_ATTACKER,
                                                LO_HIT_EVENT_ATTACKER_DAMAGED}));
-  EXPECT_EQ(calls_to(LO_ST20_SCRIPT_EVENT)[0].a[0], PART);
-  EXPECT_EQ(calls_to(LO_ST20_SCRIPT_EVENT)[4].a[0], PART2);
+  EXPECT_EQ(calls_to(LO_ST20_SCRIPT_EVENT)[0].a[0], HPART);
+  EXPECT_EQ(calls_to(LO_ST20_SCRIPT_EVENT)[4].a[0], HPART2);
   ASSERT_EQ(count(LO_PLAYER_DAMAGE_STATS), 1u);
   EXPECT_EQ(calls_to(LO_PLAYER_DAMAGE_STATS)[0].a, (std::array<u32, 4>{OBJ2, OBJ, 10, 0}));
   // The attacker's pad (1) vibrates: motor 0 at 0.4 for 0.21 s.
@@ -243,7 +243,7 @@ TEST_F(LobjHitsResponse, ReportsToScriptsStatisticsAndThePad) {
   // Nothing dealt: no damaged events.
   fresh();
   put_u32(OBJ + LO_COMPONENT, COMPONENT);
-  put_u32(COMPONENT + LOC_SCRIPT, PART);
+  put_u32(COMPONENT + LOC_SCRIPT, HPART);
   answers[{OBJ, LO_SLOT_DAMAGE}] = 0;
   EXPECT_EQ(take(0x7a8000, OBJ2, 10, 0, 0, CONTACT_FULL), 2u) << "a1 not a large object";
   EXPECT_EQ(script_events(), (std::vector<u32>{LO_HIT_EVENT}));
