@@ -6,6 +6,7 @@
 #pragma once
 #include "guest/effects/effects.h"
 #include "guest/large_object/lobj_hits.h"
+#include "guest/model_draw/model_draw.h"
 #include "guest/particles/particles.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_2/script_types_2.h"
@@ -116,6 +117,28 @@ class LobjHitsTest : public LobjTest {
     std::vector<u32> v;
     for (const auto& k : calls_to(LO_ST20_SCRIPT_EVENT)) v.push_back(k.a[1]);
     return v;
+  }
+
+  // The model at MODEL (see model()) with `n` hit volumes, the unit boxes (-0.5 .. 0.5) of bones
+  // 0..n-1, each bone's second matrix a translation by `at[i]` and its part position there; the
+  // first word of record i is 100 + i.
+  void hit_boxes(const std::vector<Vec4>& at) {
+    put_u32(OBJ + LO_MODEL, model(u32(at.size())));
+    const u32 index = ANIM + 0x80, volumes = ANIM + 0x400;
+    put_u32(index + ANIM_INDEX_SOCKETS, volumes - index);
+    put_words(BOX_FACE_CORNERS, {1, 0, 2, 0, 4, 0});
+    const f32 normals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (u32 i = 0; i < at.size(); ++i) {
+      const u32 v = volumes + HITVOL_BYTES * i;
+      put_u32(v, 100 + i);
+      for (u32 k = 0; k < 8; ++k)
+        for (u32 a = 0; a < 3; ++a) put_f32(v + HITVOL_CORNERS + 12 * k + 4 * a, (k >> a & 1) ? 0.5f : -0.5f);
+      for (u32 f = 0; f < 6; ++f)
+        for (u32 a = 0; a < 3; ++a) put_f32(v + HITVOL_NORMALS + 12 * f + 4 * a, normals[f][a]);
+      const u32 bone = SOCKETS + MINST_SOCKET_BYTES * i;
+      put_vec4(bone + 48, {at[i][0], at[i][1], at[i][2], 1});
+      put_mat4(bone + MAT4_BYTES, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-at[i][0], -at[i][1], -at[i][2], 1}}});
+    }
   }
 
   static constexpr u32 DESC_CONTROLLED_OBJECT_AT = 0x36f088;
