@@ -86,6 +86,13 @@ class LobjHitsTest : public LobjTest {
   // definitions); their operations are recorders.
   void effect_objects(u32 n) {
     recorders(EOBJ_VTABLE, FN_EOBJ, 20);
+    // Their set-matrix operation also moves them.
+    on_call(FN_EOBJ + EOBJ_SLOT_SET_MATRIX_AT, [this](GuestContext& c) {
+      const u32 object = reg_u32(c, R_A0), m = reg_u32(c, R_A1);
+      ops.push_back({object, EOBJ_SLOT_SET_MATRIX_AT, {m, 0, 0}, 0.0f});
+      for (u32 w = 0; w < 64; w += 4) put_u32(object + LO_MATRIX + w, get_u32(m + w));
+      for (u32 w = 0; w < 16; w += 4) put_u32(object + LO_POSITION + w, get_u32(m + 48 + w));
+    });
     put_u32(PS_EFFECT_DATA, HFX_DATA);
     put_u32(HFX_DATA + ED_EFFECT_COUNT, 3);
     put_u32(HFX_DATA + ED_EFFECTS, 0x40);
@@ -141,7 +148,7 @@ class LobjHitsTest : public LobjTest {
     }
   }
 
-  static constexpr u32 DESC_CONTROLLED_OBJECT_AT = 0x36f088;
+  static constexpr u32 DESC_CONTROLLED_OBJECT_AT = 0x36f088, EOBJ_SLOT_SET_MATRIX_AT = 52;
   std::map<std::pair<u32, u32>, f32> floats;
   u32 stick = 0;
 };
