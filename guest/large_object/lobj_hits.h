@@ -149,6 +149,9 @@ u32 lobj_light_reaction_test(GuestContext& c, u32 object, u32 flags, u32 contact
 s32 lobj_apply_damage(GuestContext& c, u32 object, u32 attacker, u32 data, s32 amount, u32 flags);
 // Hit sound and rumble.
 void lobj_hit_sound(GuestContext& c, u32 object, u32 data, u32 alternate, u32 no_damage);
+// A positional sound (bank, event) at the object, fire and forget; the request's two level words
+// are left as the stack holds them.
+void lobj_sound_at(GuestContext& c, u32 object, u32 bank, u32 event);
 u32 lobj_guard_part_present(GuestContext& c, u32 object);
 void lobj_hit_rumble(GuestContext& c, u32 unused, u32 object);
 void lobj_rumble_pad(GuestContext& c, u32 object, f32 strength, f32 seconds);

@@ -2,6 +2,7 @@
 // attack and by what the hit did, the guard-part test that picks the guard sound, and the pad
 // rumble of a player involved.
 #include "guest/large_object/lobj_hits.h"
+#include "guest/math/math.h"
 #include "guest/script/script.h"
 #include "guest/sound/sound.h"
 #include "guest/system/system.h"
@@ -43,16 +44,20 @@ void lobj_hit_sound(GuestContext& c, u32 o, u32 data, u32 alternate, u32 no_dama
   }
   const s32 bank = s32(mem_load32(e + pair)), event = s32(mem_load32(e + pair + 4));
   if (bank == -1 || event == -1) return;
+  lobj_sound_at(c, o, u32(bank), u32(event));
+}
+GUEST_FUNCTION(lobj_hit_sound, 0x16deb0)
+
+void lobj_sound_at(GuestContext& c, u32 o, u32 bank, u32 event) {
   GuestFrame frame(c, 48);
   const u32 r = frame.at(0);
   for (u32 k = 0; k < 16; k += 4) mem_store32(r + SR_POSITION + k, mem_load32(o + LO_POSITION + k));
   mem_store32(r + SR_PARAM, 0);
-  mem_store32(r + SR_BANK, u32(bank));
-  mem_store32(r + SR_EVENT, u32(event));
+  mem_store32(r + SR_BANK, bank);
+  mem_store32(r + SR_EVENT, event);
   mem_store8(r + SR_POSITIONAL, 1);
   sound_play(c, r);
 }
-GUEST_FUNCTION(lobj_hit_sound, 0x16deb0)
 
 u32 lobj_guard_part_present(GuestContext&, u32 o) {
   const u32 n = (mem_load8(o + LO_F491) & LO_F491_GO464_MASK) >> LO_F491_GO464_SHIFT;

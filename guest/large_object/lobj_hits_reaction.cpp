@@ -8,7 +8,6 @@
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
-#include "guest/sound/sound.h"
 
 namespace guest {
 namespace {
@@ -35,17 +34,6 @@ void reaction_effects(GuestContext& c, u32 o, s32 effect) {
   }
 }
 
-void reaction_sound(GuestContext& c, u32 o) {
-  GuestFrame frame(c, 48);
-  const u32 r = frame.at(0);
-  for (u32 k = 0; k < 16; k += 4) mem_store32(r + SR_POSITION + k, mem_load32(o + LO_POSITION + k));
-  mem_store32(r + SR_PARAM, 0);
-  mem_store32(r + SR_BANK, REACTION_BANK);
-  mem_store32(r + SR_EVENT, REACTION_EVENT);
-  mem_store8(r + SR_POSITIONAL, 1);
-  sound_play(c, r);
-}
-
 }  // namespace
 
 void lobj_start_reaction(GuestContext& c, u32 o, u32 source, u32 r) {
@@ -68,7 +56,7 @@ void lobj_reaction_begin(GuestContext& c, u32 o, u32 source, s32 count, s32 dama
   }
   if (!reaction_running(o)) {
     reaction_effects(c, o, effect);
-    reaction_sound(c, o);
+    lobj_sound_at(c, o, REACTION_BANK, REACTION_EVENT);
   }
   lobj_set_bits(o, LO_F489, LO_F489_REACTION);
   mem_store32(o + LO_REACTION_LEFT, u32(count));

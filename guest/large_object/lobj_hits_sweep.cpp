@@ -1,6 +1,6 @@
 // The weapon sweep: the blade's samples between the weapon's previous and current matrices tested
-// against the parts of the struck model, the middle hit taken; and the effect made at a hit part,
-// turned along the hit and hung on the part so that it follows the model.
+// against the struck model's parts, the middle hit taken; and the effect made at a hit part,
+// turned along the hit and hung on that part so that it follows the model.
 #include "guest/large_object/lobj_hits.h"
 #include "guest/math/math.h"
 #include "guest/model/model.h"

@@ -217,13 +217,13 @@ TEST_F(LobjHitsEffects, PartEffectsFollowThePart) {
   call(0x16e0a0, OBJ, 5u, 1u, FX_DIR);
   const std::vector<u32> made = effects_in_use();
   ASSERT_EQ(made.size(), 1u);
-  EXPECT_EQ(get_vec4(made[0] + LO_POSITION), (Vec4{2, 3, 4, 1})) << "at the part";
+  EXPECT_EQ(get_vec4(made[0] + LO_POSITION), (Vec4{2, 3, 4, 1})) << "at that bone's position";
   const u32 placer = get_u32(get_u32(made[0] + LO_HELPER_B) + LO_HELPER_OBJECT);
   const std::vector<Op> hang = ops_of(placer, LO_PLACER_SLOT_HANG), local = ops_of(placer, LO_PLACER_SLOT_LOCAL);
   ASSERT_EQ(hang.size(), 1u);
   ASSERT_EQ(local.size(), 1u);
   EXPECT_EQ(hang[0].a[0], get_u32(get_u32(OBJ + LO_HELPER_B) + LO_HELPER_OBJECT));
-  EXPECT_EQ(hang[0].a[1], 101u) << "the part's attach word";
+  EXPECT_EQ(hang[0].a[1], 101u) << "its attach word";
   // Rows: normalise(dir x up), dir, their cross product; the bone adds no turn.
   const u32 m = local[0].a[0];
   EXPECT_EQ(get_vec4(m), (Vec4{0, -1, 0, 0}));
@@ -236,11 +236,14 @@ class LobjHitsSound : public sound_test::SoundFixture<LobjHitsTest> {
  protected:
   void SetUp() override {
     SoundFixture::SetUp();
-    for (u32 bank = 1; bank <= 4; ++bank) images[bank] = ready_bank(bank, {{.id = 10 * bank, .kind = sound_test::K_PLAIN}});
     put_u32(DEF + LODEF_HIT_SOUNDS, 33);
     table_register(ctx, HSOUND_CATEGORY, 12, FX_SOUND_IMAGE, FX_SOUNDS);
     put_u32(FX_SOUND_IMAGE + TIMAGE_ROW_COUNT, 1);
     put_words(FX_SOUNDS, {33, 0, FX_SOUND_ENTRIES});
+  }
+  // The manager holds four banks at most: banks 1..4, one event each.
+  void hit_banks() {
+    for (u32 bank = 1; bank <= 4; ++bank) images[bank] = ready_bank(bank, {{.id = 10 * bank, .kind = sound_test::K_PLAIN}});
   }
   // Entry i lists `ids` (none: every attack) and plays bank b's event for pair b.
   void entry(u32 i, const std::vector<u32>& ids, s32 shift = 0) {
@@ -279,6 +282,7 @@ TEST_F(LobjHitsSound, ThePairFollowsTheHit) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     fresh();
+    hit_banks();
     entry(0, {});
     floats[{OBJ, LO_SLOT_DEFENCE}] = k.defence;
     LobjHitsTest::data(0x51);
@@ -288,6 +292,7 @@ TEST_F(LobjHitsSound, ThePairFollowsTheHit) {
 }
 
 TEST_F(LobjHitsSound, EntriesMatchTheAttackInOrder) {
+  hit_banks();
   entry(0, {7, 8});
   entry(1, {});
   entry(2, {0x51});
@@ -295,12 +300,14 @@ TEST_F(LobjHitsSound, EntriesMatchTheAttackInOrder) {
   call(0x16deb0, OBJ, HDATA, 0u, 0u);
   EXPECT_EQ(played(), 1u) << "the catch-all entry shadows the later one";
   fresh();
+  hit_banks();
   entry(0, {7, 8});
   entry(1, {}, 1);  // events that no bank has
   LobjHitsTest::data(8);
   call(0x16deb0, OBJ, HDATA, 0u, 0u);
   EXPECT_EQ(played(), 1u) << "the listed id";
   fresh();
+  hit_banks();
   entry(0, {7});
   LobjHitsTest::data(8);
   call(0x16deb0, OBJ, HDATA, 0u, 0u);
@@ -309,12 +316,24 @@ TEST_F(LobjHitsSound, EntriesMatchTheAttackInOrder) {
   EXPECT_EQ(played(), 0u);
   // A pair of -1 plays nothing, even when the guard pair was chosen.
   fresh();
+  hit_banks();
   entry(0, {});
   put_u32(FX_SOUND_ENTRIES + HSOUND_GUARD, u32(-1));
   floats[{OBJ, LO_SLOT_DEFENCE}] = 0.5f;
   LobjHitsTest::data(0x51);
   call(0x16deb0, OBJ, HDATA, 0u, 1u);
   EXPECT_EQ(played(), 0u);
+}
+
+TEST_F(LobjHitsSound, AReactionSoundsOnceWhenItStarts) {
+  const u32 image = ready_bank(10, {{.id = 4025, .kind = sound_test::K_PLAIN}});
+  call(0x171d90, OBJ, 0u, 3u, 10u, 0u, 0u, 1.0f);
+  ASSERT_EQ(active_instances(), 1u);
+  EXPECT_EQ(get_u32(sound_test::M + SM_INSTANCES + SI_EVENT), event_at(image, 0));
+  call(0x171d90, OBJ, 0u, 3u, 10u, 0u, 0u, 1.0f);  // the same effect id: it keeps running
+  EXPECT_EQ(active_instances(), 1u);
+  call(0x171d90, OBJ, 0u, 3u, 10u, 6u, 0u, 1.0f);  // another effect: stopped and started again
+  EXPECT_EQ(active_instances(), 2u);
 }
 
 }  // namespace

@@ -67,7 +67,9 @@ TEST_F(LobjHitsMessages, AreaHitsReachTheVolumeAndPassTheSideGate) {
     put_u32(HMSG + AREA_SIDE, u32(k.side));
     send(0x16efd0);
     ASSERT_EQ(damage_calls(), k.damaged);
-    if (k.damaged != 0) EXPECT_EQ(ops_of(OBJ, LO_SLOT_DAMAGE)[0].a[2], 9u);
+    if (k.damaged != 0) {
+      EXPECT_EQ(ops_of(OBJ, LO_SLOT_DAMAGE)[0].a[2], 9u);
+    }
   }
 }
 
