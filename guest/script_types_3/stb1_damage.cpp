@@ -44,7 +44,7 @@ s32 stb1_scaled(s32 amount, u32 attack) {
 u32 stb1_get128_or_zero(GuestContext&, u32 record) {
   return record == 0 ? 0 : mem_load32(record + ATTACK_TYPES);
 }
-GUEST_FUNCTION(stb1_get128_or_zero, 0x191370)
+GUEST_FUNCTION(stb1_get128_or_zero, 0x191370, 0x16efb0)
 
 u32 stb1_handle_message(GuestContext& c, u32 object, u32 message) {
   if (mem_load8(object + STB1_HELD) != 0) return 1;
