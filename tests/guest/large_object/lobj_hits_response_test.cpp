@@ -10,7 +10,7 @@
 namespace lobj_test {
 namespace {
 
-constexpr u32 KOBJ = 0x7a0000, OBJ3 = 0x7a4000;
+constexpr u32 KOBJ = 0x7a0000, HIT_OBJ3 = 0x7a4000;
 
 
 class LobjHitsResponse : public LobjHitsTest {
@@ -195,10 +195,10 @@ TEST_F(LobjHitsResponse, ALightReactionSkipsTheStagger) {
 }
 
 TEST_F(LobjHitsResponse, DoubleTeamHitsTripleTheAmount) {
-  made(OBJ3);
-  controlled(OBJ3, 2);
+  made(HIT_OBJ3);
+  controlled(HIT_OBJ3, 2);
   controlled(OBJ2, 1);
-  slot8_acquire(ctx, OBJ + LO_SLOTS8, OBJ3);  // another player's hit just now
+  slot8_acquire(ctx, OBJ + LO_SLOTS8, HIT_OBJ3);  // another player's hit just now
   put_f32(DEF + LODEF_GAUGE_STEP, 2.0f);
   put_f32(DEF + LODEF_GAUGE_MAX, 3.0f);
   put_f32(OBJ + LO_GAUGE, 2.5f);
