@@ -19,6 +19,13 @@ void lon_jump(GuestContext& c, u32 o, u32 function) {
 
 u32 lon_word(u32 at) { return mem_load32(at); }
 
+// Pops `n` ints to `at` on, then two vectors to `p` and `q`.
+void lon_pop_ints_vectors(GuestContext& c, u32 at, u32 n, u32 p, u32 q) {
+  for (u32 k = 0; k < n; ++k) script_pop_int(c, at + 4 * k);
+  script_pop_vector(c, p);
+  script_pop_vector(c, q);
+}
+
 }  // namespace
 
 void lobj_native_slot160_and_log(GuestContext& c, u32 o) {
@@ -43,9 +50,7 @@ GUEST_FUNCTION(lobj_native_slot12, 0x179350)
 void lobj_native_slot84(GuestContext& c, u32 o) {
   GuestFrame frame(c, 64);
   const u32 p = frame.at(16), q = frame.at(32);
-  for (u32 k = 0; k < 12; k += 4) script_pop_int(c, frame.at(k));
-  script_pop_vector(c, p);
-  script_pop_vector(c, q);
+  lon_pop_ints_vectors(c, frame.at(0), 3, p, q);
   script_pop_int(c, frame.at(48));
   script_pop_int(c, frame.at(52));
   ps2_invoke<void>(c, lobj_slot(o, LON_SLOT_84), o, lon_word(frame.at(0)), lon_word(frame.at(4)),
@@ -56,9 +61,7 @@ GUEST_FUNCTION(lobj_native_slot84, 0x179360)
 void lobj_native_slot92(GuestContext& c, u32 o) {
   GuestFrame frame(c, 48);
   const u32 p = frame.at(16), q = frame.at(32);
-  for (u32 k = 0; k < 16; k += 4) script_pop_int(c, frame.at(k));
-  script_pop_vector(c, p);
-  script_pop_vector(c, q);
+  lon_pop_ints_vectors(c, frame.at(0), 4, p, q);
   ps2_invoke<void>(c, lobj_slot(o, LON_SLOT_92), o, lon_word(frame.at(0)), lon_word(frame.at(4)),
                    lon_word(frame.at(8)), lon_word(frame.at(12)), p, q);
 }
@@ -67,9 +70,7 @@ GUEST_FUNCTION(lobj_native_slot92, 0x1793f0)
 void lobj_native_attach_child(GuestContext& c, u32 o) {
   GuestFrame frame(c, 48);
   const u32 p = frame.at(16), q = frame.at(32);
-  for (u32 k = 0; k < 12; k += 4) script_pop_int(c, frame.at(k));
-  script_pop_vector(c, p);
-  script_pop_vector(c, q);
+  lon_pop_ints_vectors(c, frame.at(0), 3, p, q);
   lobj_child_attach(c, o, s32(lon_word(frame.at(0))), s32(lon_word(frame.at(4))), lon_word(frame.at(8)), p, q);
 }
 GUEST_FUNCTION(lobj_native_attach_child, 0x179470)

@@ -2,6 +2,7 @@
 // bits by kind, a lowered damage factor) for seven seconds and undoes it at release; the aura
 // keeps an effect on its target and strikes every object standing in a cylinder at its feet,
 // every frame, until it is released from outside.
+#include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"

@@ -2,6 +2,7 @@
 // and does its own work when reached through ps2_call; the binder registers the 19 methods.
 #include <functional>
 
+#include "guest/script_types_2/script_types_2.h"
 #include "tests/guest/large_object/lobj_natives_fixture.h"
 
 namespace lobj_test {

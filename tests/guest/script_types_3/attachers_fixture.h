@@ -10,6 +10,7 @@
 
 #include "guest/effects/effects.h"
 #include "guest/particles/particles.h"
+#include "guest/platform/cxx.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_3/attachers.h"
 #include "guest/sound/sound.h"

@@ -2,6 +2,7 @@
 // targeted and fan volleys, the anchor and chain strikes with their message and effects, the
 // rain's spawn frame and pacing, the pair status and the aura.
 #include <algorithm>
+#include <cmath>
 
 #include "guest/math/math.h"
 #include "tests/guest/script_types_3/attachers_fixture.h"
