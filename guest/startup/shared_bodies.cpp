@@ -20,6 +20,8 @@ GUEST_FUNCTION(shared_return_void,
                0x15a430, 0x15a710,
                0x1616b0, 0x163ae0, 0x166720, 0x167ed0,
                0x1a11d0,
+               0x197d10, 0x199340, 0x199380, 0x1994b0, 0x1994f0, 0x1999a0, 0x199e00, 0x19a170,
+               0x19a180, 0x19a8f0, 0x19a900, 0x19a910,
                0x1a4a50, 0x1a6600, 0x1a7960, 0x1acd10, 0x1ad5b0,
                0x1bbb90, 0x1bd750,
                0x1c6fa0, 0x1c7020, 0x1cc800,
@@ -92,6 +94,9 @@ GUEST_FUNCTION(field_get_w12, 0x154fd0, 0x1888f0, 0x199500, 0x199510, 0x1999d0, 
 
 u32 field_get_b0(GuestContext&, u32 record) { return mem_load8(record); }
 GUEST_FUNCTION(field_get_b0, 0x2dbef0, 0x2dc1e0, 0x2e07e0)
+
+u32 field_get_w16(GuestContext&, u32 record) { return mem_load32(record + 16); }
+GUEST_FUNCTION(field_get_w16, 0x19a160)
 
 u32 field_get_w56(GuestContext&, u32 record) { return mem_load32(record + 56); }
 GUEST_FUNCTION(field_get_w56, 0x147430)

@@ -141,6 +141,7 @@ u32 field_get_w56(GuestContext& c, u32 record);
 u32 field_get_w92(GuestContext& c, u32 record);
 void field_set_w08(GuestContext& c, u32 record, u32 value);
 u32 field_get_w12(GuestContext& c, u32 record);
+u32 field_get_w16(GuestContext& c, u32 record);
 void field_set_w12(GuestContext& c, u32 record, u32 value);
 void field_set_w16(GuestContext& c, u32 record, u32 value);
 void field_set_w20(GuestContext& c, u32 record, u32 value);

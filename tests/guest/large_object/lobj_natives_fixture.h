@@ -1,0 +1,118 @@
+// Fixture of the death, reward, fade and script-native tests of the large object: the large
+// object fixture plus a script image whose functions named by the game's death texts count their
+// calls, three instances (the object's and two related objects'), stand-ins for the untranslated
+// services the death reaches (component events, named record, pickup spawner), a small task
+// pool, and the argument cells of a native called directly.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "guest/game_state/game_state.h"
+#include "guest/large_object/lobj_natives.h"
+#include "guest/pooled_records/pooled_records.h"
+#include "guest/script/script.h"
+#include "tests/guest/large_object/lobj_fixture.h"
+
+namespace lobj_test {
+
+// Script globals counting the calls of the death functions.
+constexpr u32 LON_G_DEATH = 0x40, LON_G_RELATED = 0x44, LON_G_SCRIPTED = 0x48;
+constexpr u32 LON_TASKS = 0x7e0000, LON_TASK_STRIDE = 64, LON_LINK_NODE = 0x7e8000;
+constexpr u32 LON_NAMED = 0x7e9000, LON_ARGS_FRAME = 0x7ea100, LON_RESULTS = 0x7eb000;
+
+// A call of the pickup spawner: a0..t1 and f12.
+struct LonEmit {
+  u32 a[6];
+  f32 amount;
+};
+
+class LonTest : public LobjTest {
+ protected:
+  void SetUp() override {
+    LobjTest::SetUp();
+    const std::pair<u32, const char*> names[] = {
+        {LON_FN_DEATH, "Die"}, {LON_FN_DEATH_RELATED, "DieRel"}, {LON_FN_SCRIPTED, "Scr"},
+        {LON_FN_DEATH_COMPONENT, "CDie"}, {LON_FN_SCRIPTED_COMPONENT, "CScr"}, {LON_SILENT_RECORD_NAME, "quiet"}};
+    for (auto [at, name] : names) put_string(at, name);  // the texts lie 8 bytes apart
+    script_test::ScriptImageDesc desc = script_test::one_class(
+        {counter("Die", LON_G_DEATH), counter("DieRel", LON_G_RELATED), counter("Scr", LON_G_SCRIPTED)});
+    desc.globals = 256;
+    // The class imports the 19 methods the binder registers ("m0".."m18").
+    put_string(LON_CLASS_NAME, "Thing");
+    for (u32 i = 0; i < LON_METHOD_COUNT; ++i) {
+      put_string(LON_METHOD_NAMES[i], "m" + std::to_string(i));
+      desc.classes[0].methods.push_back("m" + std::to_string(i));
+    }
+    for (const char* name : {"a", "b"}) {
+      test::ScriptInstanceDesc inst;
+      inst.name = name;
+      inst.members = {0, 0, 0, 0};
+      desc.instances.push_back(inst);
+    }
+    img = load(desc);
+    record(LON_ST20_SCRIPT_EVENT, 2);
+    record(LON_NAMEDREC_TABLE_GET, 0, [this](GuestContext& c) { reg_set_u32(c, R_V0, named_record); });
+    on_call(LON_NAMEDREC_F112, [this](GuestContext& c) { c.fpr[0].f = named_record != 0 ? named_f112 : 0.0f; });
+    on_call(LON_SPAWNPOOL_EMIT, [this](GuestContext& c) {
+      LonEmit e{};
+      for (u32 i = 0; i < 6; ++i) e.a[i] = reg_u32(c, R_A0 + i);
+      e.amount = c.fpr[12].f;
+      emits.push_back(e);
+    });
+    made();
+    put_u32(OBJ + LO_COMPONENT, COMPONENT);
+    put_u32(OBJ + SCRIPTABLE_INSTANCE, img.instances[0]);
+    tasks(2);
+  }
+
+  // A script function that counts its calls at global `g`.
+  static test::ScriptFunctionDesc counter(const std::string& name, u32 g) {
+    script_test::ScriptCode f;
+    f.op(script_test::Op::LOAD, s32(g), script_test::GLOBAL)
+        .op(script_test::Op::INC)
+        .op(script_test::Op::STORE, s32(g), script_test::GLOBAL);
+    f.ret(1, 0);
+    return {name, f};
+  }
+  u32 global(u32 g) { return get_u32(img.base + g); }
+
+  // A scriptable object bound to instance `i` (1: "a", 2: "b").
+  u32 related(u32 at, u32 i) {
+    put_u32(at + SCRIPTABLE_INSTANCE, img.instances[i]);
+    return at;
+  }
+  // The object's component list holds the link record's node (key 12).
+  void link_component() {
+    put_u32(OBJ + GOBJ_COMPONENTS, LON_LINK_NODE);
+    put_u32(LON_LINK_NODE + CLINK_KEY, LON_LINK12_KEY);
+  }
+  // `n` free nodes in the task pool.
+  void tasks(u32 n) {
+    put_u32(TASK_POOL_BASE, LON_TASKS);
+    put_u32(TASK_POOL_COUNT, n);
+    put_u32(TASK_POOL_STRIDE, LON_TASK_STRIDE);
+  }
+  // The selected named record with this name.
+  void named(const char* name, f32 f112) {
+    put_string(LON_NAMED + 0x40, name);
+    put_u32(LON_NAMED + LON_NAMED_RECORD_NAME, LON_NAMED + 0x40);
+    named_record = LON_NAMED;
+    named_f112 = f112;
+  }
+  // Argument cells of a native called directly, first argument first; results pushed at
+  // LON_RESULTS.
+  void native_args(const std::vector<u32>& cells) {
+    const u32 n = u32(cells.size());
+    put_u32(VM_FRAME, LON_ARGS_FRAME);
+    put_u32(SCRIPT_ARG_COUNT, n);
+    for (u32 k = 0; k < n; ++k) put_u32(LON_ARGS_FRAME - 4 * (n - k), cells[k]);
+    put_u32(VM_TOP, LON_RESULTS);
+  }
+
+  script_test::ScriptImage img;
+  std::vector<LonEmit> emits;
+  u32 named_record = 0;
+  f32 named_f112 = 0.0f;
+};
+
+}  // namespace lobj_test
