@@ -2,8 +2,8 @@
 // ScriptType37, ScriptType36, ScriptType35 and the part object with recording tables, a copy of
 // each message sent through an object's message operation, the prop list emptied, a loaded
 // world of planted instances, models, parts and segments, an animation resource and a model
-// instance without a mixer (requests are recorded in its fields), and VU0 program 1 held with an
-// end at its box routine (the model box leaves the running corners as they start).
+// instance without a mixer (requests are recorded in its fields), VU0 program 1 held with an end
+// at its box routine (the model box leaves the running corners as they start) and the DMAC up.
 #pragma once
 #include <string>
 #include <vector>
@@ -16,9 +16,17 @@
 #include "guest/small_systems/small_systems.h"
 #include "guest/world/world_image.h"
 #include "runtime/core/memory.h"
+#include "runtime/dma_vif_vu/dmac.h"
 #include "tests/guest/script_types_3/props_fixture.h"
 
 namespace props_test {
+
+// The scratchpad channels answer at once (a pose update's transfer out of the scratchpad).
+inline bool (*g_props3_dmac_read)(u32, u64*) = nullptr;
+inline bool props3_dmac_read(u32 a, u64* v) {
+  if ((a & 0xfffff000) == 0x1000d000) return *v = 0, true;
+  return g_props3_dmac_read != nullptr && g_props3_dmac_read(a, v);
+}
 
 constexpr u32 P37 = 0x750000, P36 = 0x751000, P35 = 0x752000, P35B = 0x753000;
 constexpr u32 WD = 0x740000, INSTANCES = 0x741000, MODELS = 0x742000, PART_TABLES = 0x742400,
@@ -66,6 +74,9 @@ class Props3Test : public PropTest {
     stub(0x76c000);
     listmod_reset(ctx);
     put_u32(WORLD_DATA_WORD, WD);
+    dmac_init();
+    g_props3_dmac_read = io_handlers.reg_read64;
+    io_handlers.reg_read64 = props3_dmac_read;
     put_u32(VU0PROG_CURRENT, 1);
     put_words(0x11000000, {0x8000033c, 0x400002ff, 0x8000033c, 0x000002ff});  // VU0 code: end
     vu_code_dirty[0] = true;
@@ -90,7 +101,7 @@ class Props3Test : public PropTest {
       put_vec4(r + WINST_MAX, {3, 2, 1, 1});
       put_string(r + WINST_NAME, d.name);
       put_words(r + WINST_ANIM_SOURCE, {i, i, u32(d.item), set, 1});
-      put_words(set, {0, d.parts, 0, d.break_anim ? 1u : 0u});
+      put_words(set, {0, 0, 0, d.break_anim ? 1u : 0u});  // no drawable parts
       put_words(m, {0, d.segments, d.parts, segs, table, 0});
       put_u32(table + WPARTTAB_ENTRIES, entries);
       for (u32 k = 0; k < d.parts; ++k) {
