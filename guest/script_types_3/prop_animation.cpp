@@ -4,6 +4,7 @@
 // that play sounds, spawn effects, call the script and end a script's wait.
 #include <algorithm>
 
+#include "guest/draw_methods/draw_items.h"
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"

@@ -2,7 +2,7 @@
 // instance and attachment matrices) and ScriptType36 (a model-carrying object drawn and animated
 // through its table), their animation requests, events and natives; the world prop ScriptType35,
 // which stands for one placed instance of the loaded world (part matrices, part objects
-// `GameObject208` owning the parts' collision bodies, part animation, rigid body and pieces), its
+// `GameObject208` owning its parts' collision bodies, part animation, rigid body and pieces), its
 // activation with its world item, update, breaking and natives. Every function is a guest entry
 // unless noted.
 #pragma once
@@ -74,7 +74,7 @@ constexpr f32 ST35_BOX_LIMIT = 1000000.0f, ST35_FADE_TIME = 1.75f;
 constexpr u32 ST35_PLAY_NOTICE = 9, ST35_NOTICE_WORD = 32;
 constexpr u32 ST35_OP_INIT_HOOK = 56;
 
-// The part object: a game object owning one part's collision body (208 bytes).
+// A part object: a game object owning the collision body of one part (208 bytes).
 constexpr u32 GO208_BODY = 192, GO208_OWNER = 196, GO208_BYTES = 208;
 constexpr u32 GO208_VTABLE = 0x394940, GO208_CLASS = 0x36fb38;
 

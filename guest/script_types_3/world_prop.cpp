@@ -1,7 +1,7 @@
 // ScriptType35, the world prop: construction, the binding to a placed instance of the loaded
-// world by name hash (bounds, placement, part arrays and part objects, the part animation
-// record, the prop list's chain), reset and teardown; then its activation with its world item
-// (collision volume, collision bodies of the whole object or of each part object, the parts'
+// world by name hash (bounds, placement, part arrays and part objects, its animation
+// record of parts, the prop list's chain), reset and teardown; then its activation with its world item
+// (collision volume, collision bodies of the whole object or of each part object, its parts'
 // moving collision elements, the rigid body), deactivation, new bounds and the poses at a segment
 // boundary.
 #include "guest/math/geometry.h"
@@ -47,7 +47,7 @@ void st35_centre_half(u32 a, u32 b, u32 centre, u32 half) {
   }
 }
 
-// Corners the part-animation module leaves unwritten (no pose data) bring no new bounds: they
+// Corners the animator of parts leaves unwritten (no pose data) bring no new bounds: they
 // are started crossed and checked afterwards.
 void st35_cross(u32 lo, u32 hi) {
   stb1_put_vec(lo, ST35_BOX_LIMIT, ST35_BOX_LIMIT, ST35_BOX_LIMIT, ST35_BOX_LIMIT);

@@ -122,7 +122,7 @@ void st35_update(GuestContext& c, u32 object, f32 dt) {
         st34_body_step(c, body, node + BNODE_CENTRE, p, dt);
         st35_copy(inv, object + GOBJ_MATRIX, 64);
         mat4_invert_rigid(c, inv);
-        // Pieces beyond the part count (none the game makes) have no local matrix to keep.
+        // Pieces beyond its part count (none the game makes) have no local matrix to keep.
         const u32 l = k < n && locals != 0 ? locals + 64 * k : spare;
         st35_copy(l, p, 64);
         mat4_mul_inplace(c, l, inv);

@@ -1,5 +1,5 @@
 // The prop list: a chain of world props per world item (linked through the object's +680), the
-// presence of each item as last seen, and the node pool of the parts' moving collision elements.
+// presence of each item as last seen, and the node pool of their parts' moving collision elements.
 // The chains cover world items 0 to 31: an object of another item joins no chain and counts as
 // standing in an absent item.
 #include <algorithm>

@@ -1,3 +1,4 @@
+#include "guest/math/math.h"
 #include "tests/guest/script_types_3/prop_types_fixture.h"
 
 namespace props_test {

@@ -1,5 +1,5 @@
 // Fixture of the animated and world prop tests, on the scripted-prop fixture: the class chains of
-// ScriptType37, ScriptType36, ScriptType35 and the part object with recording tables, a copy of
+// ScriptType37, ScriptType36, ScriptType35 and of part objects with recording tables, a copy of
 // each message sent through an object's message operation, the prop list emptied, a loaded
 // world of planted instances, models, parts and segments, an animation resource and a model
 // instance without a mixer (requests are recorded in its fields), VU0 program 1 held with an end

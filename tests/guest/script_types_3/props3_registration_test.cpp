@@ -2,6 +2,7 @@
 #include <string>
 
 #include "guest/math/geometry.h"
+#include "guest/math/math.h"
 #include "tests/guest/script_types_3/prop_types_fixture.h"
 
 namespace props_test {
