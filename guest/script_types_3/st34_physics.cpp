@@ -201,21 +201,25 @@ void st34_body_blast(GuestContext& c, u32 body, u32 offset, u32 centre, f32 radi
 }
 GUEST_FUNCTION(st34_body_blast, 0x194460, 0x196580)
 
+void st34_break_area(u32 object, u32 area) {
+  for (u32 w = 0; w < DAREA_BYTES; w += 4) mem_store32(area + w, 0);
+  mem_store32(area, DAREA_VTABLE_ADDR);
+  mem_store16(area + 4, u16(STB1_MSG_AREA));
+  mem_store16(area + 6, u16(DAREA_BYTES));
+  stb1_put_vec(area + DAREA_CENTRE, mem_loadf(object + GOBJ_POSITION),
+               mem_loadf(object + GOBJ_POSITION + 4),
+               fpu_sub(mem_loadf(object + GOBJ_POSITION + 8), ST34_BLAST_DROP), 0.0f);
+  mem_storef(area + DAREA_RADIUS, ST34_BLAST_RADIUS);
+  mem_storef(area + DAREA_STRENGTH, ST34_BLAST_STRENGTH);
+}
+
 void st34_break(GuestContext& c, u32 object, u32, f32) {
   if (mem_load8(object + STB1_BREAKABLE) == 0 || stb1_op<u32>(c, object, STB1_OP_IS_ENABLED) == 0)
     return;
   if (mem_load8(object + STB1_BYTE420) != 0) {
     GuestFrame frame(c, DAREA_BYTES);
     const u32 r = frame.at(0);
-    for (u32 w = 0; w < DAREA_BYTES; w += 4) mem_store32(r + w, 0);
-    mem_store32(r, DAREA_VTABLE_ADDR);
-    mem_store16(r + 4, u16(STB1_MSG_AREA));
-    mem_store16(r + 6, u16(DAREA_BYTES));
-    stb1_put_vec(r + DAREA_CENTRE, mem_loadf(object + GOBJ_POSITION),
-                   mem_loadf(object + GOBJ_POSITION + 4),
-                   fpu_sub(mem_loadf(object + GOBJ_POSITION + 8), ST34_BLAST_DROP), 0.0f);
-    mem_storef(r + DAREA_RADIUS, ST34_BLAST_RADIUS);
-    mem_storef(r + DAREA_STRENGTH, ST34_BLAST_STRENGTH);
+    st34_break_area(object, r);
     st34_shatter(c, object, mem_load32(object + ST34_MAIN_ITEM));
     st34_apply_blast(c, object, r);
   }

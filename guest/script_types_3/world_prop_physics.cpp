@@ -272,15 +272,7 @@ void st35_break(GuestContext& c, u32 object, u32, f32) {
   }
   GuestFrame frame(c, DAREA_BYTES);
   const u32 area = frame.at(0);
-  for (u32 w = 0; w < DAREA_BYTES; w += 4) mem_store32(area + w, 0);
-  mem_store32(area, DAREA_VTABLE_ADDR);
-  mem_store16(area + 4, u16(STB1_MSG_AREA));
-  mem_store16(area + 6, u16(DAREA_BYTES));
-  stb1_put_vec(area + DAREA_CENTRE, mem_loadf(object + GOBJ_POSITION),
-               mem_loadf(object + GOBJ_POSITION + 4),
-               fpu_sub(mem_loadf(object + GOBJ_POSITION + 8), ST34_BLAST_DROP), 0.0f);
-  mem_storef(area + DAREA_RADIUS, ST34_BLAST_RADIUS);
-  mem_storef(area + DAREA_STRENGTH, ST34_BLAST_STRENGTH);
+  st34_break_area(object, area);
   st35_shatter(c, object, r);
   st35_apply_blast(c, object, area);
   stb1_break(c, object);
