@@ -144,8 +144,7 @@ void st35_reset(GuestContext& c, u32 object);
 void st35_teardown(GuestContext& c, u32 object);
 s32 st35_part_count(GuestContext& c, u32 object);
 u32 go208_ctor(GuestContext& c, u32 part);
-// Plain helpers: the name hash of a text; part k's world matrix L_k x E_k x M into `out`.
-u32 st35_name_hash(u32 text);
+// Plain helpers: part k's world matrix L_k x E_k x M into `out`; part k's entry of the model.
 void st35_part_world(GuestContext& c, u32 object, u32 k, u32 out);
 u32 st35_part_entry(GuestContext& c, u32 object, u32 k);
 

@@ -57,8 +57,6 @@ bool st35_written(u32 lo, u32 hi) { return !(mem_loadf(lo) > mem_loadf(hi)); }
 
 }  // namespace
 
-u32 st35_name_hash(u32 text) { return name_hash_text(text); }
-
 u32 st35_part_entry(GuestContext& c, u32 object, u32 k) {
   const u32 model = world_rec24_get(c, s32(mem_load32(mem_load32(object + ST35_INSTANCE) +
                                                       WINST_MODEL_INDEX)));
