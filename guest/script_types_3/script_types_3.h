@@ -219,6 +219,8 @@ s32 st34_take_pieces(GuestContext& c, u32 object, u32 item);
 void st34_clear_pieces(GuestContext& c, u32 object);
 void st34_reset_state(GuestContext& c, u32 object);
 void st34_restart(GuestContext& c, u32 object);
+// Plain helper: the damage area of a break (under the object's position, radius 10, blast 0.75).
+void st34_break_area(u32 object, u32 area);
 
 // ScriptType34: natives and binder.
 void st34_native_init(GuestContext& c, u32 object);

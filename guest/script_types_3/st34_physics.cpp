@@ -70,7 +70,7 @@ void st34_body_step(GuestContext& c, u32 body, u32 offset, u32 out, f32 dt) {
   stb1_put_vec(back, -mem_loadf(offset), -mem_loadf(offset + 4), -mem_loadf(offset + 8), 0.0f);
   mat4_pretranslate_v(c, out, back);
 }
-GUEST_FUNCTION(st34_body_step, 0x193230)
+GUEST_FUNCTION(st34_body_step, 0x193230, 0x1959a0)
 
 void st34_matrix_changed(GuestContext& c, u32 object, u32 matrix) {
   if (const u32 body = st34_whole_body(object); body != 0) {
@@ -130,7 +130,7 @@ void st34_body_collide(GuestContext& c, u32 body, u32 matrix, u32 offset, u32 ha
     guest_back_edge(c, 0x193460);
   }
 }
-GUEST_FUNCTION(st34_body_collide, 0x193460)
+GUEST_FUNCTION(st34_body_collide, 0x193460, 0x195f50)
 
 void st34_area_damage(GuestContext& c, u32 object, u32 area) {
   stb1_area_damage(c, object, area);
@@ -199,7 +199,19 @@ void st34_body_blast(GuestContext& c, u32 body, u32 offset, u32 centre, f32 radi
   sqc2(c, 12, point);
   body_apply_impulse(c, body, impulse, point);
 }
-GUEST_FUNCTION(st34_body_blast, 0x194460)
+GUEST_FUNCTION(st34_body_blast, 0x194460, 0x196580)
+
+void st34_break_area(u32 object, u32 area) {
+  for (u32 w = 0; w < DAREA_BYTES; w += 4) mem_store32(area + w, 0);
+  mem_store32(area, DAREA_VTABLE_ADDR);
+  mem_store16(area + 4, u16(STB1_MSG_AREA));
+  mem_store16(area + 6, u16(DAREA_BYTES));
+  stb1_put_vec(area + DAREA_CENTRE, mem_loadf(object + GOBJ_POSITION),
+               mem_loadf(object + GOBJ_POSITION + 4),
+               fpu_sub(mem_loadf(object + GOBJ_POSITION + 8), ST34_BLAST_DROP), 0.0f);
+  mem_storef(area + DAREA_RADIUS, ST34_BLAST_RADIUS);
+  mem_storef(area + DAREA_STRENGTH, ST34_BLAST_STRENGTH);
+}
 
 void st34_break(GuestContext& c, u32 object, u32, f32) {
   if (mem_load8(object + STB1_BREAKABLE) == 0 || stb1_op<u32>(c, object, STB1_OP_IS_ENABLED) == 0)
@@ -207,15 +219,7 @@ void st34_break(GuestContext& c, u32 object, u32, f32) {
   if (mem_load8(object + STB1_BYTE420) != 0) {
     GuestFrame frame(c, DAREA_BYTES);
     const u32 r = frame.at(0);
-    for (u32 w = 0; w < DAREA_BYTES; w += 4) mem_store32(r + w, 0);
-    mem_store32(r, DAREA_VTABLE_ADDR);
-    mem_store16(r + 4, u16(STB1_MSG_AREA));
-    mem_store16(r + 6, u16(DAREA_BYTES));
-    stb1_put_vec(r + DAREA_CENTRE, mem_loadf(object + GOBJ_POSITION),
-                   mem_loadf(object + GOBJ_POSITION + 4),
-                   fpu_sub(mem_loadf(object + GOBJ_POSITION + 8), ST34_BLAST_DROP), 0.0f);
-    mem_storef(r + DAREA_RADIUS, ST34_BLAST_RADIUS);
-    mem_storef(r + DAREA_STRENGTH, ST34_BLAST_STRENGTH);
+    st34_break_area(object, r);
     st34_shatter(c, object, mem_load32(object + ST34_MAIN_ITEM));
     st34_apply_blast(c, object, r);
   }

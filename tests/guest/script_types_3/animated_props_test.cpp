@@ -1,0 +1,228 @@
+#include "guest/math/math.h"
+#include "tests/guest/script_types_3/prop_types_fixture.h"
+
+namespace props_test {
+namespace animated_props_test {
+
+using Props3Animated = Props3Test;
+
+struct RateCase {
+  f32 rate;
+  u32 frames, ref;
+  f32 played;
+};
+
+// A rate of exactly ±1.0 becomes the entry's frame ratio unless the entry has no reference count.
+TEST_F(Props3Animated, UnitRatesBecomeTheEntrysFrameRatio) {
+  const RateCase cases[] = {{1.0f, 60, 30, 2.0f},
+                            {-1.0f, 60, 30, -2.0f},
+                            {0.5f, 60, 30, 0.5f},
+                            {1.0f, 60, 0xffff, 1.0f}};
+  for (const RateCase& k : cases) {
+    anim_resource(k.frames, k.ref, 0);
+    animated37();
+    call<void>(0x18ddd0, P37, 0u, -1, 0u, 1u, 5u, k.rate);
+    EXPECT_EQ(get_f32(INST + MINST_ANIM_RATE), k.played) << k.rate << " " << k.ref;
+    EXPECT_EQ(get_u32(INST + MINST_ANIM), 0u);
+    EXPECT_EQ(get_u32(INST + MINST_ANIM_MASK), 5u);
+    EXPECT_EQ(get_u8(INST + MINST_ANIM_LOOP), 1u);
+    EXPECT_EQ(get_u8(P37 + ST37_BUSY), 0u);  // a request that starts at once
+  }
+  put_u32(INST + MINST_RESOURCE, 0);  // no animation resource: dropped
+  put_f32(INST + MINST_ANIM_RATE, 9.0f);
+  call<void>(0x18ddd0, P37, 0u, 0, 0u, 0u, 0u, 1.0f);
+  EXPECT_EQ(get_f32(INST + MINST_ANIM_RATE), 9.0f);
+}
+
+// Requests between the update and the pose pass wait: the second replaces the first and the next
+// update starts it; a script waits for the end of the animation that had to wait.
+TEST_F(Props3Animated, RequestsInTheWindowWaitForTheNextUpdate) {
+  anim_resource(10, 10, 0);
+  animated37();
+  put_u8(P37 + ST37_WINDOW, 1);
+  call<void>(0x18ddd0, P37, 0u, 0, 0u, 0u, 7u, 0.5f);
+  call<void>(0x18ddd0, P37, 0u, 0, 0xffu, 1u, 9u, 0.25f);
+  EXPECT_EQ(get_u8(P37 + ST37_PENDING), 1u);
+  EXPECT_EQ(get_u8(P37 + ST37_BUSY), 1u);
+  EXPECT_EQ(get_u32(P37 + ST37_P_WORD), 9u);
+  EXPECT_EQ(get_u8(P37 + ST37_P_MODE), 0xffu);
+  EXPECT_EQ(get_f32(INST + MINST_ANIM_RATE), 0.0f);  // nothing started yet
+  put_u8(P37 + ST37_WAITING, 1);
+  put_u8(P37 + ST37_WINDOW, 0);  // the pose pass closed the window
+  call<void>(0x18e460, P37, 0.0f);
+  EXPECT_EQ(get_u8(P37 + ST37_PENDING), 0u);
+  EXPECT_EQ(get_u8(P37 + ST37_WINDOW), 1u);
+  EXPECT_EQ(get_f32(INST + MINST_ANIM_RATE), 0.25f);
+  EXPECT_EQ(get_u32(INST + MINST_ANIM_MASK), 9u);
+  EXPECT_EQ(get_u8(P37 + ST37_WAITING), 1u);  // still busy
+  message(u16(PEVT_KIND), {0, 0, PEVT_END});
+  EXPECT_EQ(call<u32>(0x18e170, P37, MSG), 1u);
+  EXPECT_EQ(get_u8(P37 + ST37_BUSY), 0u);
+  EXPECT_EQ(get_u8(P37 + ST37_WAITING), 0u);
+  // waiting while nothing is busy: the next update lets the script go on
+  put_u8(P37 + ST37_WAITING, 1);
+  call<void>(0x18e460, P37, 0.0f);
+  EXPECT_EQ(get_u8(P37 + ST37_WAITING), 0u);
+  // ScriptType36 holds the request the same way without touching the busy byte
+  st36_ctor(ctx, P36);
+  put_u32(P36 + ST36_MODEL, 0x749000);
+  put_u32(0x749000 + MO_DRAW_OBJECT, 1);
+  put_u8(P36 + ST36_WINDOW, 1);
+  call<void>(0x18f5b0, P36, 3u, 4, 0u, 0u, 1u, 1.0f);
+  EXPECT_EQ(get_u8(P36 + ST36_PENDING), 1u);
+  EXPECT_EQ(get_u32(P36 + ST36_P_ANIM), 3u);
+  EXPECT_EQ(get_u8(P36 + ST36_BUSY), 0u);
+  call<void>(0x18f5b0, P36, u32(-1), 4, 0u, 0u, 1u, 1.0f);  // negative: dropped
+  EXPECT_EQ(get_u32(P36 + ST36_P_ANIM), 3u);
+}
+
+struct EventCase {
+  s32 code;
+  bool sent, written;  // written: the words +64 .. +72 are the continuation's
+  u32 w64, w68, w72;
+};
+
+// Event codes 0-7 continue by the game's jump table (cases known by their order in the
+// function); the message carries the listener's arguments.
+TEST_F(Props3Animated, AnimationEventsFollowTheJumpTable) {
+  const u32 a = 0x18e0a0, b1 = 0x18e0b0, b2 = 0x18e0c0, c3 = 0x18e0d0, d = 0x18e0e0;
+  put_words(ST37_EVENT_JUMPS, {a, b1, b2, c3, d, c3, a, b1});
+  put_string(ST37_EVENT_TEXT, "AnimEvent");
+  animated37();
+  put_u8(P37 + STB1_GROUND_SURFACE, 6);
+  put_vec4(0x767000, {1, 2, 3, 4});
+  const EventCase cases[] = {{0, true, true, 0xc, 0, 0},   {1, true, true, 0xe, 0xf, 6},
+                             {2, true, true, 0xe, 0xf, 6},  {3, true, false, 0, 0, 0},
+                             {4, false, false, 0, 0, 0},    {5, true, false, 0, 0, 0},
+                             {7, true, true, 0xe, 0xf, 6},  {8, false, false, 0, 0, 0},
+                             {-1, false, false, 0, 0, 0}};
+  for (const EventCase& k : cases) {
+    sent.clear();
+    GuestFrame args(ctx, 16);
+    put_u32(args.at(0), 0xf);
+    call<void>(0x18f1c0, P37 + ST37_LISTENER, 0xa1u, 0xb1u, u32(k.code), 0xcu, 0xd1u, 0x767000u,
+               0xeu);
+    ASSERT_EQ(sent.size(), k.sent ? 1u : 0u) << k.code;
+    if (!k.sent) continue;
+    const std::vector<u32>& m = sent[0];
+    EXPECT_EQ(m[0], ST37_EVENT_VT);
+    EXPECT_EQ(m[1], PEVT_KIND | PEVT_BYTES << 16);
+    EXPECT_EQ(m[2], name_hash_text(ST37_EVENT_TEXT));
+    EXPECT_EQ(m[3], ST37_EVENT_TEXT);
+    EXPECT_EQ(m[8], 0xa1u);
+    EXPECT_EQ(m[9], 0xb1u);
+    EXPECT_EQ(m[10], u32(k.code));
+    EXPECT_EQ(m[11], 0xd1u);
+    EXPECT_EQ(f32_from_bits(m[14]), 3.0f);
+    EXPECT_EQ(ops.back().object, P37);
+    if (!k.written) continue;
+    EXPECT_EQ(m[16], k.w64) << k.code;
+    if (k.w64 == 0xc) continue;  // the first continuation writes +64 only
+    EXPECT_EQ(m[17], k.w68) << k.code;
+    EXPECT_EQ(m[18], k.w72) << k.code;
+  }
+  // with four distinct cases the two middle codes share one
+  put_words(ST37_EVENT_JUMPS, {a, b1, b1, c3, d, c3, a, b1});
+  sent.clear();
+  GuestFrame args(ctx, 16);
+  put_u32(args.at(0), 0xf);
+  call<void>(0x18f1c0, P37 + ST37_LISTENER, 0u, 0u, 2u, 0x77u, 0u, 0x767000u, 0xeu);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0][16], 0xeu);  // code 2 shares the second case
+  sent.clear();
+  call<void>(0x18f1c0, P37 + ST37_LISTENER, 0u, 0u, 4u, 0xcu, 0u, 0x767000u, 0xeu);
+  EXPECT_TRUE(sent.empty());
+}
+
+// One attachment: drawn with its matrix and no array; two: the world matrix and the array.
+TEST_F(Props3Animated, DrawTakesTheAttachmentMatrixOrTheArray) {
+  for (u32 count : {1u, 2u}) {
+    animated37();
+    put_u32(P37 + ST37_ITEM, draw_item(count));
+    put_mat4(P37 + GOBJ_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}}});
+    put_mat4(0x768000, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {5, 6, 7, 1}}});
+    put_words(P37 + ST37_ATTACH_COUNT, {count, 0x768000});
+    const u32 volume = pool272_take(ctx, STB1_VOLUME_POOL);
+    put_u32(P37 + STB1_VOLUME, volume);
+    put_vec4(volume + ST34_VOL_COLOUR, {0.25f, 0.5f, 0.75f, 9});
+    put_f32(volume + ST34_VOL_SIZE_A, 0.5f);
+    put_f32(volume + ST34_VOL_SIZE_B, 0.5f);
+    call<void>(0x18e370, P37, 3u, 0u);
+    EXPECT_EQ(get_f32(ITEM + DITEM_MATRIX + 48), count == 1 ? 5.0f : 1.0f) << count;
+    EXPECT_EQ(get_f32(ITEM + DITEM_TINT + 8), 0.75f);
+    EXPECT_EQ(get_f32(ITEM + DITEM_TINT + 12), 1.0f);
+    EXPECT_EQ(get_f32(ITEM + DITEM_OPACITY), 0.25f);
+    pool384_release(ctx, STB1_VOLUME_POOL, volume, 0);
+  }
+}
+
+TEST_F(Props3Animated, AFixedColourGoesToTheVolume) {
+  animated37();
+  stb1_enable(ctx, P37);
+  const u32 volume = get_u32(P37 + STB1_VOLUME);
+  call<void>(0x18e250, P37, 0x00ff8000u);
+  EXPECT_EQ(get_f32(volume + 32), 0.0f);
+  EXPECT_EQ(get_f32(volume + 36), 128.0f * f32_from_bits(PROP_COLOUR_SCALE_BITS));
+  EXPECT_NEAR(get_f32(volume + 36), 0.50196081f, 1e-7f);
+  EXPECT_EQ(get_f32(volume + 40), 1.0f);
+  call<void>(0x18e250, P37, 0xffffffffu);
+  EXPECT_EQ(s32(get_u32(P37 + ST37_COLOUR)), -1);
+  EXPECT_NEAR(get_f32(volume + 36), 0.50196081f, 1e-7f);  // only stored
+}
+
+// Enabling takes the volume and a box body; a mesh kind becomes a box for ScriptType37, and for
+// ScriptType36 without a draw item, and a mesh of the first part with collision data otherwise.
+TEST_F(Props3Animated, EnableTakesTheCollisionBodyByKind) {
+  animated37();
+  put_u32(P37 + STB1_COLL_KIND, 2);
+  put_vec4(P37 + STB1_BOX_CENTRE, {1, 2, 3, 0});
+  call<void>(0x18db30, P37);
+  u32 body = get_u32(P37 + STB1_BODY);
+  ASSERT_NE(body, 0u);
+  EXPECT_EQ(get_u32(P37 + STB1_COLL_KIND), 1u);
+  EXPECT_EQ(get_f32(body + CB_OFFSET + 8), 3.0f);
+  EXPECT_EQ(get_u32(body + CB_MASK), 8u);
+  EXPECT_EQ(get_u32(body + CB_OWNER), P37);
+  EXPECT_NE(get_u32(P37 + STB1_VOLUME), 0u);
+
+  st36_ctor(ctx, P36);
+  put_u32(P36 + STB1_COLL_KIND, 2);
+  call<void>(0x18f270, P36);
+  EXPECT_EQ(get_u32(P36 + STB1_COLL_KIND), 1u);
+  EXPECT_NE(get_u32(P36 + STB1_BODY), 0u);
+
+  st36_ctor(ctx, P35);
+  model(DRAW_RES, 3, {0, 0, 4});
+  put_u32(ITEM + DITEM_RESOURCE, DRAW_RES);
+  put_words(P35 + ST36_MODEL, {0, ITEM});
+  put_u32(P35 + STB1_COLL_KIND, 2);
+  call<void>(0x18f270, P35);
+  body = get_u32(P35 + STB1_BODY);
+  ASSERT_NE(body, 0u);
+  EXPECT_EQ(get_u32(P35 + STB1_COLL_KIND), 2u);
+  EXPECT_EQ(get_u32(body + CB_KIND), 5u);
+}
+
+// The natives take their script arguments in order; a mode of 0x1ff reaches the request as -1.
+TEST_F(Props3Animated, NativesPopTheirArgumentsInOrder) {
+  anim_resource(10, 10, 0);
+  animated37();
+  put_u8(P37 + ST37_WINDOW, 1);
+  native_args({4, 6, 0x1ff, f32_bits(0.5f), 1});
+  call<void>(0x18e710, P37);
+  EXPECT_EQ(get_u32(P37 + ST37_P_ANIM), 4u);
+  EXPECT_EQ(get_u32(P37 + ST37_P_TRANSITION), 6u);
+  EXPECT_EQ(s8(get_u8(P37 + ST37_P_MODE)), -1);
+  EXPECT_EQ(get_f32(P37 + ST37_P_RATE), 0.5f);
+  EXPECT_EQ(get_u8(P37 + ST37_P_FLAG), 1u);
+  EXPECT_EQ(s32(get_u32(P37 + ST37_P_WORD)), -1);
+  // the wait native only sets the byte; the busy native answers the busy byte
+  call<void>(0x18e780, P37);
+  EXPECT_EQ(get_u8(P37 + ST37_WAITING), 1u);
+  native_args({});
+  call<void>(0x18e790, P37);
+  EXPECT_EQ(get_u32(RESULTS), 1u);
+}
+
+}  // namespace animated_props_test
+}  // namespace props_test

@@ -1,0 +1,274 @@
+#include <cmath>
+
+#include "tests/guest/script_types_3/prop_types_fixture.h"
+
+namespace props_test {
+namespace world_prop_test {
+
+using Props3World = Props3Test;
+
+TEST_F(Props3World, BindTakesTheFirstInstanceOfTheNameHash) {
+  world({{"crate", 3, 2, 0, {}, false}, {"crate", 4, 2, 0, {}, false}});
+  for (u32 w = 0; w < ST35_BYTES; w += 4) put_u32(P35 + w, 0x5a5a5a5a);
+  EXPECT_EQ(call<u32>(0x194860, P35), P35);
+  EXPECT_EQ(s32(get_u32(P35 + ST35_POSE_FRAME)), -1);
+  EXPECT_EQ(get_u8(P35 + ST35_SHOWN), 1u);
+  put_string(NAME_AT, "crate");
+  call<void>(0x1948f0, P35, NAME_AT, 1u, 0u, 1u, 0u);
+  const u32 r = instance(0);
+  EXPECT_EQ(get_u32(P35 + ST35_INSTANCE), r);
+  EXPECT_EQ(get_f32(P35 + STB1_BOX_CENTRE), 1.0f);
+  EXPECT_EQ(get_f32(P35 + STB1_BOX_CENTRE + 8), -1.0f);
+  EXPECT_EQ(get_f32(P35 + STB1_BOX_HALF + 4), 2.0f);
+  EXPECT_EQ(get_f32(P35 + STB1_RADIUS), std::sqrt(12.0f));
+  EXPECT_EQ(get_u8(P35 + STB1_BYTE420), 1u);
+  ASSERT_EQ(ops_at(GOBJ_SLOT_SET_MATRIX).size(), 1u);  // the placement matrix
+  EXPECT_EQ(ops_at(GOBJ_SLOT_SET_MATRIX)[0].a[0], r);
+  EXPECT_EQ(get_u32(P35 + ST35_PART_COUNT), 2u);
+  const u32 locals = get_u32(P35 + ST35_LOCALS);
+  EXPECT_EQ(locals % 16, 0u);
+  EXPECT_EQ(get_f32(locals + 64 + 20), 1.0f);  // identity
+  EXPECT_EQ(get_u32(P35 + GOBJ_PROPERTY), 3u);
+  EXPECT_TRUE(in_chain(P35, 3));
+  const u32 player = get_u32(P35 + ST35_PLAYER);
+  ASSERT_NE(player, 0u);
+  EXPECT_EQ(get_u32(player + ANIM_OWNER), P35);
+  EXPECT_EQ(get_u32(player + ANIM_WORLD_REC), r);
+  const u32 part0 = get_u32(P35 + ST35_PARTS);
+  ASSERT_NE(part0, 0u);
+  EXPECT_EQ(get_u32(part0 + GO208_BYTES + GOBJ_VTABLE), GO208_VTABLE);
+  EXPECT_EQ(get_u32(part0 + GO208_BYTES + GOBJ_DESCRIPTOR), GO208_CLASS);
+  EXPECT_EQ(call<s32>(0x1969a0, P35), 2);
+}
+
+struct PartObjectCase {
+  s32 kind;
+  u8 flag;
+  bool made;
+};
+
+TEST_F(Props3World, PartObjectsFollowTheKindAndTheFlag) {
+  world({{"crate", 0, 2, 0, {}, false}});
+  const PartObjectCase cases[] = {{0, 1, false}, {1, 0, false}, {1, 1, true}, {2, 0, true}};
+  for (const PartObjectCase& k : cases) {
+    bound35("crate", k.kind, 0, k.flag);
+    EXPECT_EQ(get_u32(P35 + ST35_PARTS) != 0, k.made) << k.kind << " " << int(k.flag);
+  }
+}
+
+// An unmatched name leaves the object unbound but in the chain of its item; an instance of
+// item -1 binds to item 0; a second bind keeps the object once in its chain and whole again.
+TEST_F(Props3World, UnboundAndRepeatedBinds) {
+  world({{"crate", -1, 1, 0, {}, false}});
+  bound35("barrel", 1);
+  EXPECT_EQ(get_u32(P35 + ST35_INSTANCE), 0u);
+  EXPECT_EQ(get_u32(P35 + ST35_PLAYER), 0u);
+  EXPECT_EQ(get_u32(P35 + ST35_LOCALS), 0u);
+  EXPECT_TRUE(in_chain(P35, 0));
+  put_u32(P35 + ST35_BROKEN, 1);
+  put_u32(P35 + ST35_PIECES, 2);
+  put_string(NAME_AT, "crate");
+  st35_bind_by_name(ctx, P35, NAME_AT, 1, 0, 1, 0);
+  EXPECT_EQ(get_u32(P35 + ST35_INSTANCE), instance(0));
+  EXPECT_EQ(get_u32(P35 + GOBJ_PROPERTY), 0u);
+  EXPECT_EQ(get_u32(PLST_HEADS), P35);
+  EXPECT_EQ(get_u32(P35 + ST35_NEXT), 0u);  // not linked to itself
+  EXPECT_EQ(get_u32(P35 + ST35_BROKEN), 0u);
+  EXPECT_EQ(get_u32(P35 + ST35_PIECES), 0u);
+  // reset clears the pending pose, not its segment, nor the binding
+  put_words(P35 + ST35_POSE_FRAME, {5, 7});
+  call<void>(0x194bf0, P35);
+  EXPECT_EQ(s32(get_u32(P35 + ST35_POSE_FRAME)), -1);
+  EXPECT_EQ(get_u32(P35 + ST35_POSE_SEGMENT), 7u);
+  EXPECT_EQ(get_u32(P35 + ST35_INSTANCE), instance(0));
+}
+
+struct CollisionCase {
+  const char* what;
+  s32 kind;
+  u8 parts, marked;
+  std::vector<s32> meshes;
+  std::vector<bool> part_body;  // empty: one body for the whole object
+};
+
+TEST_F(Props3World, ActivationMakesTheBodiesOfTheCollisionKind) {
+  const CollisionCase cases[] = {
+      {"whole box", 1, 0, 0, {}, {}},
+      {"whole box, marked", 1, 0, 1, {}, {}},
+      {"part boxes", 1, 1, 0, {}, {true, true}},
+      {"part meshes where there is a mesh", 2, 0, 0, {5, 0}, {true, false}},
+  };
+  for (const CollisionCase& k : cases) {
+    pools();
+    listmod_reset(ctx);
+    world({{"crate", 2, 2, 0, k.meshes, false}});
+    bound35("crate", k.kind, 0, k.parts, k.marked);
+    present(2, 1);
+    call<void>(0x194c50, P35);  // enable: the item is present
+    EXPECT_EQ(get_u8(P35 + ST35_ACTIVE), 1u) << k.what;
+    EXPECT_EQ(get_u8(P35 + SCRIPTABLE_ENABLED), 1u) << k.what;
+    const u32 flags = k.marked != 0 ? ST35_FLAGS_MARKED : ST35_FLAGS_PLAIN;
+    if (k.part_body.empty()) {
+      const u32 body = get_u32(P35 + STB1_BODY);
+      ASSERT_NE(body, 0u) << k.what;
+      EXPECT_EQ(get_u32(body + CB_MASK), flags) << k.what;
+      EXPECT_EQ(get_f32(body + CB_OFFSET), 1.0f) << k.what;  // the local centre
+      EXPECT_EQ(get_u32(body + CB_OWNER), P35) << k.what;
+    } else {
+      for (u32 p = 0; p < 2; ++p) {
+        const u32 part = get_u32(P35 + ST35_PARTS) + GO208_BYTES * p;
+        const u32 body = get_u32(part + GO208_BODY);
+        EXPECT_EQ(body != 0, bool(k.part_body[p])) << k.what << p;
+        if (body == 0) continue;
+        EXPECT_EQ(get_u32(body + CB_OWNER), part) << k.what;
+        EXPECT_EQ(get_u32(part + GO208_OWNER), P35) << k.what;
+        EXPECT_EQ(get_u32(body + CB_MASK), flags) << k.what;
+        if (k.kind == 1) {
+          EXPECT_EQ(get_f32(body + CB_OFFSET), f32(p + 1)) << k.what;
+        }
+      }
+    }
+    // deactivation gives every body back
+    call<void>(0x194c60, P35);
+    EXPECT_EQ(get_u8(P35 + ST35_ACTIVE), 0u) << k.what;
+    EXPECT_EQ(get_u32(P35 + STB1_BODY), 0u) << k.what;
+    EXPECT_EQ(get_u8(P35 + SCRIPTABLE_ENABLED), 0u) << k.what;
+  }
+}
+
+// The prop list: enabling with the item absent only records the wish; moving to a present item
+// activates; moving to the same item changes nothing; the per-frame pass follows presence.
+TEST_F(Props3World, ThePropListFollowsTheItemsPresence) {
+  world({{"crate", 2, 1, 0, {}, false}});
+  bound35("crate", 0);
+  call<void>(0x194c50, P35);
+  EXPECT_EQ(get_u8(P35 + ST35_ACTIVE), 1u);
+  EXPECT_EQ(get_u8(P35 + SCRIPTABLE_ENABLED), 0u);
+  present(5, 1);
+  call<void>(0x1953e0, P35, 5u);
+  EXPECT_EQ(get_u8(P35 + SCRIPTABLE_ENABLED), 1u);
+  EXPECT_TRUE(in_chain(P35, 5));
+  EXPECT_FALSE(in_chain(P35, 2));
+  EXPECT_EQ(get_u32(P35 + GOBJ_PROPERTY), 5u);
+  call<void>(0x1953e0, P35, 5u);  // same item: no new activation
+  EXPECT_EQ(get_u8(P35 + SCRIPTABLE_ENABLED), 1u);
+  EXPECT_EQ(listmod_item_present(ctx, -1), 1u);
+  EXPECT_EQ(listmod_item_present(ctx, 2), 0u);
+  // an item that goes away deactivates its chain at the next pass
+  put_u32(WD + WD_ITEM_COUNT, 8);
+  listmod_frame(ctx);
+  EXPECT_EQ(get_u8(P35 + SCRIPTABLE_ENABLED), 0u);
+  EXPECT_EQ(get_u8(PLST_PRESENT + 5), 0u);
+}
+
+// Playback of a segment: outside the model's list nothing; without the loop flag once.
+TEST_F(Props3World, PlaybackAndItsEndNotice) {
+  world({{"crate", 0, 1, 2, {}, false}});
+  bound35("crate", 0);
+  const u32 player = get_u32(P35 + ST35_PLAYER);
+  for (u32 s : {0xffffffffu, 2u}) {
+    call<void>(0x195480, P35, s, 0, 0u, 0u, 0, 0.0f);
+    EXPECT_EQ(s32(get_u32(player + ANIM_INDEX)), -1) << s;
+  }
+  call<void>(0x195480, P35, 1u, 0, 0u, 0u, 0, 0.0f);
+  EXPECT_EQ(get_u32(player + ANIM_INDEX), 1u);
+  EXPECT_EQ(get_u32(player + ANIM_MODE), 1u);
+  call<void>(0x195480, P35, 0u, 0, 0u, 1u, 0, 0.0f);
+  EXPECT_EQ(get_u32(player + ANIM_INDEX), 0u);
+  EXPECT_EQ(get_u32(player + ANIM_MODE), 0u);
+  // the end notice (kind 9, word 0) clears busy and waiting; another word changes nothing
+  put_u8(P35 + ST35_BUSY, 1);
+  put_u8(P35 + ST35_WAITING, 1);
+  EXPECT_EQ(call<u32>(0x195820, P35, message(ST35_PLAY_NOTICE, {1})), 1u);
+  EXPECT_EQ(get_u8(P35 + ST35_BUSY), 1u);
+  EXPECT_EQ(call<u32>(0x195820, P35, message(ST35_PLAY_NOTICE, {0})), 1u);
+  EXPECT_EQ(get_u8(P35 + ST35_BUSY), 0u);
+  EXPECT_EQ(get_u8(P35 + ST35_WAITING), 0u);
+  EXPECT_EQ(call<u32>(0x195820, P35, message(99, {})), 77u);  // the base's answer
+}
+
+// The destroyed operation: by the instance's break animation the object stays whole without
+// bodies; otherwise it breaks into one piece per part; deactivation gives the pieces back and
+// leaves it broken.
+TEST_F(Props3World, BreakingByAnimationOrIntoPieces) {
+  stb1_body_pool_init(ctx);
+  task_pool();
+  world({{"crate", 0, 2, 1, {}, true}, {"barrel", 0, 2, 0, {}, false}});
+  present(0, 1);
+  for (const char* name : {"crate", "barrel"}) {
+    bound35(name, 1, 0, 0);
+    put_u8(P35 + STB1_BREAKABLE, 1);
+    call<void>(0x194c50, P35);
+    ASSERT_NE(get_u32(P35 + STB1_BODY), 0u) << name;
+    call<void>(0x196840, P35, 0u, 0.0f);
+    EXPECT_EQ(get_u32(P35 + STB1_BODY), 0u) << name;
+    if (std::string(name) == "crate") {
+      EXPECT_EQ(get_u32(P35 + ST35_BROKEN), 0u);
+      EXPECT_EQ(get_u32(get_u32(P35 + ST35_PLAYER) + ANIM_INDEX), 0u);
+      EXPECT_EQ(get_u32(get_u32(P35 + ST35_PLAYER) + ANIM_MODE), 1u);
+      call<void>(0x194c60, P35);
+      continue;
+    }
+    EXPECT_EQ(get_u32(P35 + ST35_BROKEN), 1u);
+    ASSERT_EQ(get_u32(P35 + ST35_PIECES), 2u);
+    const u32 node = get_u32(P35 + ST35_PIECES_HEAD);
+    EXPECT_EQ(get_f32(node + BNODE_HALF), 1.0f);  // part box 2 x 2 x 2
+    EXPECT_EQ(get_f32(node + BNODE_RADIUS), std::sqrt(3.0f));
+    EXPECT_EQ(get_f32(node + BNODE_CENTRE), 0.0f);
+    const u32 free_before = get_u32(BNODE_FREE);
+    call<void>(0x195190, P35);  // deactivation
+    EXPECT_EQ(get_u32(BNODE_FREE), free_before + 2);
+    EXPECT_EQ(get_u32(P35 + ST35_PIECES), 0u);
+    EXPECT_EQ(get_u32(P35 + ST35_BROKEN), 1u);
+    // restart makes it whole; its item is present, so it is active again
+    put_u8(P35 + ST35_WAITING, 1);
+    call<void>(0x196ba0, P35);
+    EXPECT_EQ(get_u32(P35 + ST35_BROKEN), 0u);
+    EXPECT_EQ(get_u8(P35 + ST35_WAITING), 0u);
+    EXPECT_EQ(get_u8(P35 + SCRIPTABLE_ENABLED), 1u);
+    EXPECT_NE(get_u32(P35 + STB1_BODY), 0u);
+  }
+}
+
+// A damage area that reaches the whole-object body breaks the prop first.
+TEST_F(Props3World, AreaDamageBreaksWhatItReaches) {
+  stb1_body_pool_init(ctx);
+  task_pool();
+  world({{"barrel", 0, 2, 0, {}, false}});
+  present(0, 1);
+  for (f32 radius : {0.5f, 30.0f}) {
+    bound35("barrel", 1, 0, 0);
+    put_u8(P35 + STB1_BREAKABLE, 1);
+    call<void>(0x194c50, P35);
+    message(6, {SRC, 0, 0, 0, f32_bits(5.0f), 0, 0, 0, f32_bits(radius), ATTACK, 0, 2,
+                f32_bits(1.0f)});
+    call<void>(0x196240, P35, MSG);
+    EXPECT_EQ(get_u32(P35 + ST35_BROKEN), radius > 1.0f ? 1u : 0u) << radius;
+    call<void>(0x195190, P35);
+  }
+}
+
+// The pose natives clear the waiting byte without resuming; the pose waits while inactive.
+TEST_F(Props3World, PosesWaitForTheNextActivation) {
+  world({{"crate", 0, 1, 2, {}, false}});
+  bound35("crate", 0);
+  put_u8(P35 + ST35_WAITING, 1);
+  native_args({1});
+  call<void>(0x196b20, P35);
+  EXPECT_EQ(get_u8(P35 + ST35_WAITING), 0u);
+  EXPECT_EQ(get_u32(P35 + ST35_POSE_SEGMENT), 1u);
+  EXPECT_EQ(get_u32(P35 + ST35_POSE_FRAME), 2000u);  // the end of segment 1 in milliseconds
+  native_args({1});
+  call<void>(0x196b60, P35);
+  EXPECT_EQ(get_u32(P35 + ST35_POSE_FRAME), 1000u);
+  // set bounds on an inactive object changes only the local box
+  put_vec4(0x76b000, {0, 0, 0, 1});
+  put_vec4(0x76b010, {4, 2, 6, 1});
+  call<void>(0x195520, P35, 0x76b000u, 0x76b010u);
+  EXPECT_EQ(get_f32(P35 + STB1_BOX_CENTRE + 8), 3.0f);
+  EXPECT_EQ(get_f32(P35 + STB1_BOX_HALF), 2.0f);
+  EXPECT_EQ(get_f32(0x76b010), 4.0f);
+}
+
+}  // namespace world_prop_test
+}  // namespace props_test
