@@ -1,0 +1,143 @@
+// The menu screens that show results and progress: the animated bar gauge (`BarGauge`, `BG_*`),
+// the entry summary screen (`ENTSUM_*`) with its three gauges, the movie list screen
+// (`MOVLIST_*`) and the stage results screen (`RESULTS_*`). Records live in guest RAM at the
+// offsets named here; the screens are members of the MenuSystem (menus.h).
+#pragma once
+#include "runtime/core/guest.h"
+
+namespace guest {
+
+// ---- screen element fields and operations these screens use (front-end elements) ----
+constexpr u32 RSCR_COLOUR = 72;       // colour bytes red, green, blue, alpha
+constexpr u32 RSCR_TEXT = 72;         // a text element's 16-bit string
+constexpr u32 RSCR_PICTURE = 100;     // a picture element's resource word
+constexpr u32 RSCR_OP_REMOVE_CHILD = 52;
+// Picture resources: keyed entry (slot 2, kind 23, key), record id 7000.
+constexpr s32 RSCR_PICTURE_KIND = 23, RSCR_PICTURE_RECORD = 7000;
+// The menu loop sound that counts up a tally or a gauge.
+constexpr s32 RSCR_TALLY_SOUND = 300;
+// The movie request the front end's movie flow reads, shared by two screens.
+constexpr u32 RSCR_MOVIE_NAME = 0x5c73e0, RSCR_MOVIE_NUMBER = 0x39a238;
+
+// ---- BarGauge (40 bytes) ----
+constexpr u32 BG_SOUND = 0, BG_ACTIVE = 1, BG_RUNNING = 2, BG_HELD = 3, BG_FINISHED = 4,
+              BG_PHASE1 = 5, BG_ANCHOR = 6, BG_START = 8, BG_CURRENT = 12, BG_TARGET = 16,
+              BG_ELAPSED = 20, BG_DURATION = 24, BG_LEAD = 28, BG_MAIN = 32, BG_MARKER = 36,
+              BG_BYTES = 40;
+// Element fields a gauge reads: the marker's offset and a bar's full width (floats).
+constexpr u32 BG_EL_OFFSET = 48, BG_EL_FULL_W = 56;
+constexpr s32 BG_LEAD_EXTRA = 2;
+
+void gauge_init(GuestContext& c, u32 g, u32 lead, u32 main, u32 marker, u32 start, u32 mode);
+void gauge_set_target(GuestContext& c, u32 g, u32 target, u32 duration, u32 sound);
+void gauge_finish(GuestContext& c, u32 g);
+void gauge_set_bar_width(GuestContext& c, u32 g, u32 bar, s32 width);
+void gauge_place_marker(GuestContext& c, u32 g, u32 bar);
+void gauge_marker_glow(GuestContext& c, u32 g);
+void gauge_step(GuestContext& c, u32 g, f32 dt);
+u32 gauge_is_done(GuestContext& c, u32 g);
+
+// ---- EntrySummaryScreen (172 bytes, MenuSystem member) ----
+constexpr u32 ENTSUM_GAUGE_A = 8, ENTSUM_GAUGE_B = 48, ENTSUM_GAUGE_C = 88, ENTSUM_CALLBACK = 128,
+              ENTSUM_CONTENT = 148, ENTSUM_BACKDROP = 152, ENTSUM_TEXT1 = 156, ENTSUM_TEXT2 = 160,
+              ENTSUM_ENTRY = 164, ENTSUM_SPARE = 168, ENTSUM_MOVIE = 169, ENTSUM_BYTES = 172;
+constexpr u32 ENTSUM_CB_VT = 0x3984c8, ENTSUM_PMF = 0x3646e0;
+constexpr s32 ENTSUM_CONTENT_ID = 16, ENTSUM_BACKDROP_ID = 40;
+// Phase durations of the three gauges, the movie-name and log formats (game data).
+constexpr u32 ENTSUM_DURATION_A = 0x3994a0, ENTSUM_DURATION_B = 0x3994a4,
+              ENTSUM_DURATION_C = 0x3994a8;
+constexpr u32 ENTSUM_MOVIE_FORMAT = 0x38c848, ENTSUM_IDLE_FORMAT = 0x38c850,
+              ENTSUM_IDLE_WORD = 0x3999e8;
+// NamedRecord words the screen reads.
+constexpr u32 ENTSUM_REC_LABEL = 256, ENTSUM_REC_TEXT1 = 260, ENTSUM_REC_TEXT2 = 264,
+              ENTSUM_REC_PICTURE = 300;
+
+u32 entsum_ctor(GuestContext& c, u32 s);
+void entsum_reset(GuestContext& c, u32 s);
+void entsum_enter(GuestContext& c, u32 s, s32 previous);
+u32 entsum_update(GuestContext& c, u32 s, f32 dt);
+void entsum_draw(GuestContext& c, u32 s, f32 dt);
+u32 entsum_idle_query(GuestContext& c, u32 s);
+void entsum_open(GuestContext& c, u32 s);
+u32 entsum_gauges_busy(GuestContext& c, u32 s);
+void entsum_step_gauges(GuestContext& c, u32 s, f32 dt);
+void entsum_draw_texts(GuestContext& c, u32 s, f32 dt);
+void entsum_detach_child(GuestContext& c, u32 s, s32 id, u32 slot);
+void entsum_set_text(GuestContext& c, u32 s, u32 element, s32 index);
+void entsum_finish_gauges(GuestContext& c, u32 s);
+void entsum_enable_buttons(GuestContext& c, u32 s, u32 on);
+u32 entsum_buttons_enabled(GuestContext& c, u32 s);
+void entsum_request_movie(GuestContext& c, u32 s);
+void entsum_close(GuestContext& c, u32 s);
+void entsum_on_input(GuestContext& c, u32 s, u32 mask);
+// The MenuCallback invoker of the result screens' class files.
+void rscr_callback_invoke(GuestContext& c, u32 listener, u32 value);
+
+// ---- MovieListScreen (900 bytes, MenuSystem member) ----
+constexpr u32 MOVLIST_COUNT = 8, MOVLIST_CURRENT = 12, MOVLIST_SPARE = 16, MOVLIST_CALLBACK = 20,
+              MOVLIST_SCREEN = 40, MOVLIST_DIALOG = 44, MOVLIST_PANEL = 96, MOVLIST_BYTES = 900;
+constexpr u32 MOVLIST_CB_VT = 0x398488, MOVLIST_PMF = 0x3646d0;
+constexpr s32 MOVLIST_SCREEN_ID = 14, MOVLIST_ROWS = 16;
+constexpr s32 MOVLIST_CHILD_ALL = 11, MOVLIST_CHILD_ROW = 12, MOVLIST_CHILD_HINT = 44;
+// The reveal and row pulse fades, the pulse's lower bound and rate, the movie-name format.
+constexpr u32 MOVLIST_REVEAL_FADE = 0x5ca340, MOVLIST_PULSE_FADE = 0x5ca360;
+constexpr u32 MOVLIST_PULSE_FLOOR = 0x399498, MOVLIST_PULSE_RATE = 0x39949c;
+constexpr u32 MOVLIST_MOVIE_FORMAT = 0x38c830;
+constexpr f32 MOVLIST_REVEAL_RATE = 0.5f;
+
+u32 movlist_ctor(GuestContext& c, u32 s);
+void movlist_reset(GuestContext& c, u32 s);
+void movlist_enter(GuestContext& c, u32 s, s32 previous);
+void movlist_leave(GuestContext& c, u32 s);
+u32 movlist_update(GuestContext& c, u32 s, f32 dt);
+void movlist_draw(GuestContext& c, u32 s, f32 dt);
+u32 movlist_idle_query(GuestContext& c, u32 s);
+void movlist_pulse_current(GuestContext& c, u32 s, f32 dt);
+void movlist_reveal_step(GuestContext& c, u32 s, f32 dt);
+void movlist_disable_rows(GuestContext& c, u32 s);
+void movlist_select_row(GuestContext& c, u32 s, s32 row);
+void movlist_refresh_rows(GuestContext& c, u32 s);
+void movlist_open(GuestContext& c, u32 s);
+void movlist_enable_input(GuestContext& c, u32 s, u32 on);
+void movlist_refresh_hints(GuestContext& c, u32 s, u32 on);
+void movlist_on_input(GuestContext& c, u32 s, u32 mask);
+
+// ---- StageResultsScreen (1108 bytes, MenuSystem member) ----
+constexpr u32 RESULTS_MAIN = 8, RESULTS_BACKDROP = 12, RESULTS_CALLBACK = 16, RESULTS_ENTRY = 36,
+              RESULTS_BONUS = 40, RESULTS_LOCKED = 41, RESULTS_COLUMN2 = 43, RESULTS_RATE = 44,
+              RESULTS_CLOCK = 48, RESULTS_PHASE = 52, RESULTS_LOOPING = 56, RESULTS_SHOWN = 60,
+              RESULTS_TARGET = 76, RESULTS_TEXTS = 92, RESULTS_EXTRA_TEXT = 220,
+              RESULTS_CHOOSER = 252, RESULTS_PANEL = 304, RESULTS_BYTES = 1108;
+// Shown values and targets: row r (0, 1), column k (0, 1) at +4 x (2r + k).
+constexpr u32 RESULTS_TEXT_BYTES = 32;
+constexpr u32 RESULTS_CB_VT = 0x3965f8, RESULTS_PMF = 0x3637e0;
+constexpr s32 RESULTS_MAIN_ID = 8, RESULTS_BACKDROP_ID = 54;
+constexpr s32 RESULTS_PHASE_DONE = 2;
+constexpr s32 RESULTS_MUSIC = 5;
+
+u32 results_ctor(GuestContext& c, u32 s);
+void results_clear_phase(GuestContext& c, u32 s);
+void results_open(GuestContext& c, u32 s, s32 previous);
+u32 results_update(GuestContext& c, u32 s, f32 dt);
+void results_draw(GuestContext& c, u32 s);
+void results_show_backdrop(GuestContext& c, u32 s);
+void results_refresh_nodes(GuestContext& c, u32 s);
+void results_update_main(GuestContext& c, u32 s, f32 dt);
+void results_tick(GuestContext& c, u32 s, f32 dt);
+void results_tally_step(GuestContext& c, u32 s, f32 dt);
+void results_refresh_numbers(GuestContext& c, u32 s);
+void results_begin(GuestContext& c, u32 s);
+void results_update_save(GuestContext& c, u32 s, f32 dt);
+void results_show_plain(GuestContext& c, u32 s);
+void results_show(GuestContext& c, u32 s);
+void results_on_input(GuestContext& c, u32 s, u32 mask);
+u32 results_dtor(GuestContext& c, u32 s, u32 flags);
+
+// ---- McPanel: the memory-card panel the screens embed (804 bytes) ----
+constexpr u32 MCPANEL_DONE = 652;
+constexpr u32 MCPANEL_BYTES = 804;
+// Reached by guest address until the panel is translated.
+constexpr u32 MCPANEL_CTOR = 0x2e2420, MCPANEL_UPDATE = 0x2e2550, MCPANEL_DRAW = 0x2e2720,
+              MCPANEL_OPEN = 0x2e27a0, MCPANEL_CLOSE = 0x2e2890, MCPANEL_IS_ACTIVE = 0x2e2900;
+
+}  // namespace guest

@@ -1,0 +1,103 @@
+// Fixture of the result screens' tests: the menus fixture on the real sound manager (the menu
+// loop sound bank ready with event 300), screens and children whose class tables reach the real
+// element operations (position, size, fade factor, child removal), the game-state object's
+// count operation, and a named-record table with profile entries that name its records.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "guest/game_state/game_state.h"
+#include "guest/menus/result_screens.h"
+#include "guest/named_records/named_records.h"
+#include "guest/script/script.h"
+#include "guest/startup/startup.h"
+#include "guest/tables/table_loader.h"
+#include "tests/guest/menus/menus_fixture.h"
+#include "tests/guest/sound/sound_fixture.h"
+
+namespace menus_test {
+namespace result_screens_test {
+
+constexpr u32 RS_SCREEN_VT = 0x5f3000, RS_CHILD_VT = 0x5f3100, GAME_STATE_VT = 0x5f3200;
+constexpr u32 OP_RS_ATTACHED = STUBS + 0x200, OP_RS_CHILD_DRAW = STUBS + 0x210,
+              OP_RS_STATE_COUNT = STUBS + 0x220, OP_RS_REFRESH = STUBS + 0x230;
+constexpr u32 ENTSUM_RESET = 0x2d7520;
+// The real element operations the class tables name.
+constexpr u32 SET_POSITION = 0x1ea0d0, SET_SIZE = 0x1ea430, SET_ALPHA = 0x1ea120,
+              REMOVE_CHILD = 0x293330;
+constexpr u32 NR_IMAGE = 0x6d0000, NR_RECORDS = 0x6d1000, NR_NAMES = 0x6d8000;
+constexpr u32 KT_IMAGE = 0x6e0000, KT_RECORDS = 0x6e1000;
+constexpr u32 SOUND_EVENTS_ON = 0x2662d0;
+constexpr s32 ATTACHED_ANSWER = 77;
+// The fade record's jump table by state (game data).
+constexpr u32 RS_FADE_STATE_TABLE = 0x373a90;
+
+class ResultScreensTest : public sound_test::SoundFixture<MenusTest> {
+ protected:
+  void SetUp() override {
+    SoundFixture::SetUp();
+    ready_bank(u32(MENU_LOOP_BANK), {{.id = u32(RSCR_TALLY_SOUND), .kind = sound_test::K_PLAIN}});
+    call<void>(SOUND_EVENTS_ON, 1u);
+    put_vtable(RS_SCREEN_VT, {0, 0, OP_SCREEN_DRAW, OP_SCREEN_UPDATE, 0, 0, 0, 0, 0, 0, 0,
+                              OP_RS_ATTACHED, 0, REMOVE_CHILD});
+    put_vtable(RS_CHILD_VT, {0, 0, OP_RS_CHILD_DRAW, 0, SET_POSITION, SET_SIZE, OP_CHILD_NOTICE,
+                             0, 0, 0, SET_ALPHA});
+    on_call(OP_RS_ATTACHED, [](GuestContext& c) { reg_set_u32(c, R_V0, u32(ATTACHED_ANSWER)); });
+    on_call(OP_RS_CHILD_DRAW, [this](GuestContext& c) { child_draws.push_back(reg_u32(c, R_A0)); });
+    put_u32(GAME_STATE, GAME_STATE_VT);
+    put_u32(GAME_STATE_VT + GST_OP_COUNT, OP_RS_STATE_COUNT);
+    on_call(OP_RS_STATE_COUNT, [this](GuestContext& c) { reg_set_u32(c, R_V0, u32(state_count)); });
+    // The screens' class tables: their own refresh (recorded) and the entry summary's reset.
+    for (u32 vt : {MENU_VT_ENTSUM, MENU_VT_MOVLIST, MENU_VT_RESULTS})
+      put_u32(vt + MOBJ_OP_REFRESH, OP_RS_REFRESH);
+    put_u32(MENU_VT_ENTSUM + MOBJ_OP_RESET, ENTSUM_RESET);
+    on_call(OP_RS_REFRESH, [this](GuestContext& c) { refreshed.push_back(reg_u32(c, R_A0)); });
+    put_jump_table(RS_FADE_STATE_TABLE, {0x1c1af0, 0x1c1a6c, 0x1c1af0, 0x1c1aac, 0x1c1ae0, 0x1c1aec});
+    put_u32(NAMEDREC_IMAGE, NR_IMAGE);
+    put_u32(NAMEDREC_RECORDS, NR_RECORDS);
+  }
+
+  // A registered screen whose class table and children's reach the element operations.
+  u32 rscreen(u32 n, s32 id, const std::vector<s32>& ids) {
+    const u32 s = screen(n, id, ids);
+    put_u32(s + UE_VTABLE, RS_SCREEN_VT);
+    for (s32 i : ids) put_u32(child(s, i) + UE_VTABLE, RS_CHILD_VT);
+    return s;
+  }
+  bool hidden_child(u32 s, s32 id) { return get_u8(child(s, id) + UE_HIDDEN) != 0; }
+
+  // Named record `row` of the table (the table grows to hold it); returns the record.
+  u32 named_record(u32 row, const std::string& name) {
+    const u32 r = NR_RECORDS + NAMEDREC_BYTES * row;
+    put_string(r + NREC_NAME, name);
+    if (get_u32(NR_IMAGE + TIMAGE_ROW_COUNT) < row + 1) put_u32(NR_IMAGE + TIMAGE_ROW_COUNT, row + 1);
+    return r;
+  }
+  // Profile entry `index` naming `name`, enabled (byte +110) or not; returns the entry.
+  u32 named_entry(s32 index, const std::string& name, bool enabled = true) {
+    const u32 e = PROFILE_RECORD + PRF_ENTRIES + PEN_BYTES * u32(index);
+    const u32 text = NR_NAMES + 0x40 * u32(index);
+    put_string(text, name);
+    put_u32(e + PEN_NAME_ARG, text);
+    put_u8(e + PEN_ENABLED, enabled ? 1 : 0);
+    return e;
+  }
+  // Picture resources by key (ascending): keyed-table slot 2, kind 23, record 7000.
+  void pictures(const std::vector<std::pair<s32, u32>>& keyed) {
+    put_u32(startup::KEY_DIRS + 4 * MENU_KEYTABLE_SLOT, KT_IMAGE);
+    put_u32(KT_IMAGE + KIMAGE_COUNT, u32(keyed.size()));
+    for (u32 i = 0; i < keyed.size(); ++i) {
+      const u32 r = KT_RECORDS + 0x20 * i;
+      put_words(r, {u32(RSCR_PICTURE_KIND), u32(keyed[i].first), 1, u32(RSCR_PICTURE_RECORD), 0, 0,
+                    keyed[i].second});
+      put_u32(KT_IMAGE + KIMAGE_RECORDS + 4 * i, r);
+    }
+  }
+  bool loop_playing() { return get_u32(MENU_SYSTEM + MSYS_LOOP_SOUND) != 0; }
+
+  std::vector<u32> child_draws, refreshed;
+  s32 state_count = 0;
+};
+
+}  // namespace result_screens_test
+}  // namespace menus_test
