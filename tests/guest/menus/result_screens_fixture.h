@@ -8,7 +8,9 @@
 
 #include "guest/game_state/game_state.h"
 #include "guest/menus/result_screens.h"
+#include "guest/front_end/front_end.h"
 #include "guest/named_records/named_records.h"
+#include "guest/render/render.h"
 #include "guest/script/script.h"
 #include "guest/startup/startup.h"
 #include "guest/tables/table_loader.h"
@@ -28,6 +30,10 @@ constexpr u32 SET_POSITION = 0x1ea0d0, SET_SIZE = 0x1ea430, SET_ALPHA = 0x1ea120
 constexpr u32 NR_IMAGE = 0x6d0000, NR_RECORDS = 0x6d1000, NR_NAMES = 0x6d8000;
 constexpr u32 KT_IMAGE = 0x6e0000, KT_RECORDS = 0x6e1000;
 constexpr u32 SOUND_EVENTS_ON = 0x2662d0;
+// The VIF1 packet context the menus' draw set-up appends its render state to: a stand-in that
+// hands out room at PACKET and records the commits.
+constexpr u32 PACKET_CTX = 0x6f0000, PACKET_CTX_VT = 0x6f0100, PACKET = 0x6f1000;
+constexpr u32 OP_RS_RESERVE = STUBS + 0x240, OP_RS_COMMIT = STUBS + 0x250;
 constexpr s32 ATTACHED_ANSWER = 77;
 // The fade record's jump table by state (game data).
 constexpr u32 RS_FADE_STATE_TABLE = 0x373a90;
@@ -42,7 +48,10 @@ class ResultScreensTest : public sound_test::SoundFixture<MenusTest> {
                               OP_RS_ATTACHED, 0, REMOVE_CHILD});
     put_vtable(RS_CHILD_VT, {0, 0, OP_RS_CHILD_DRAW, 0, SET_POSITION, SET_SIZE, OP_CHILD_NOTICE,
                              0, 0, 0, SET_ALPHA});
-    on_call(OP_RS_ATTACHED, [](GuestContext& c) { reg_set_u32(c, R_V0, u32(ATTACHED_ANSWER)); });
+    on_call(OP_RS_ATTACHED, [this](GuestContext& c) {
+      attached.push_back(reg_u32(c, R_A0));
+      reg_set_u32(c, R_V0, u32(ATTACHED_ANSWER));
+    });
     on_call(OP_RS_CHILD_DRAW, [this](GuestContext& c) { child_draws.push_back(reg_u32(c, R_A0)); });
     put_u32(GAME_STATE, GAME_STATE_VT);
     put_u32(GAME_STATE_VT + GST_OP_COUNT, OP_RS_STATE_COUNT);
@@ -53,6 +62,20 @@ class ResultScreensTest : public sound_test::SoundFixture<MenusTest> {
     put_u32(MENU_VT_ENTSUM + MOBJ_OP_RESET, ENTSUM_RESET);
     on_call(OP_RS_REFRESH, [this](GuestContext& c) { refreshed.push_back(reg_u32(c, R_A0)); });
     put_jump_table(RS_FADE_STATE_TABLE, {0x1c1af0, 0x1c1a6c, 0x1c1af0, 0x1c1aac, 0x1c1ae0, 0x1c1aec});
+    // The music requests' jump table: request 5 (the results screen's) ranks last, doing nothing.
+    for (u32 r = 0; r < MUSIC_ACTION_COUNT; ++r)
+      put_u32(MUSIC_ACTIONS + 4 * r, r == 5 ? 0x2e0a00 : 0x2e0900 + 0x10 * r);
+    // Sound records 1 and 3 as well as the menus fixture's ones (ascending ids).
+    constexpr u32 SOUND_IDS[] = {1, 3, 4, 5, 6, 9, 15, 46, 47};
+    put_u32(SOUND_IMAGE + 12, u32(std::size(SOUND_IDS)));
+    for (u32 i = 0; i < std::size(SOUND_IDS); ++i)
+      put_words(SOUND_RECORDS + 12 * i, {SOUND_IDS[i], 7, 100 + SOUND_IDS[i]});
+    put_u32(DPK_VIF1_CONTEXT_WORD, PACKET_CTX);
+    put_u32(PACKET_CTX, PACKET_CTX_VT);
+    put_u32(PACKET_CTX_VT + DPK_OP_RESERVE, OP_RS_RESERVE);
+    put_u32(PACKET_CTX_VT + DPK_OP_COMMIT_TO, OP_RS_COMMIT);
+    on_call(OP_RS_RESERVE, [](GuestContext& c) { reg_set_u32(c, R_V0, PACKET); });
+    on_call(OP_RS_COMMIT, [this](GuestContext& c) { packet_commits.push_back(reg_u32(c, R_A1)); });
     put_u32(NAMEDREC_IMAGE, NR_IMAGE);
     put_u32(NAMEDREC_RECORDS, NR_RECORDS);
   }
@@ -95,7 +118,7 @@ class ResultScreensTest : public sound_test::SoundFixture<MenusTest> {
   }
   bool loop_playing() { return get_u32(MENU_SYSTEM + MSYS_LOOP_SOUND) != 0; }
 
-  std::vector<u32> child_draws, refreshed;
+  std::vector<u32> child_draws, refreshed, packet_commits, attached;
   s32 state_count = 0;
 };
 

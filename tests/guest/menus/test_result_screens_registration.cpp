@@ -9,7 +9,8 @@ namespace result_screens_test {
 namespace registration_test {
 
 constexpr u32 G = 0x700000, F = 0x700100, CB = 0x700200;
-constexpr u32 ES = MENU_SYSTEM + MSYS_ENTSUM, ML = MENU_SYSTEM + MSYS_MOVLIST;
+constexpr u32 ES = MENU_SYSTEM + MSYS_ENTSUM, ML = MENU_SYSTEM + MSYS_MOVLIST,
+              RS = MENU_SYSTEM + MSYS_RESULTS;
 
 class ResultScreensRegistration : public ResultScreensTest {
  protected:
@@ -21,12 +22,19 @@ class ResultScreensRegistration : public ResultScreensTest {
     for (s32 id = 11; id <= 46; ++id) ids.push_back(id);
     list = rscreen(3, MOVLIST_SCREEN_ID, ids);
     rscreen(5, MSGDLG_SCREEN_ID, {100, 101, 102});
+    rmain = rscreen(6, RESULTS_MAIN_ID, {3, 4, 21, 101, 102, 103});
+    rback = rscreen(7, RESULTS_BACKDROP_ID, {});
+    for (u32 r = 0; r < MUSIC_ACTION_COUNT; ++r)
+      put_u32(MUSIC_ACTIONS + 4 * r, r == 5 ? 0x2e0a00 : 0x2e0900 + 0x10 * r);
     strings(1, {{5, u"Five"}, {612, u"End"}});
     put_string(ENTSUM_MOVIE_FORMAT, "m.b");
     put_string(MOVLIST_MOVIE_FORMAT, "m%d");
     for (u32 a : {MCPANEL_CTOR, MCPANEL_OPEN, MCPANEL_CLOSE, MCPANEL_DRAW, MCPANEL_IS_ACTIVE,
                   MCPANEL_UPDATE})
-      on_call(a, [this, a](GuestContext&) { panel_calls.push_back(a); });
+      on_call(a, [this, a](GuestContext& c) {
+        panel_calls.push_back(a);
+        reg_set_u32(c, R_V0, 0);
+      });
   }
   // Screen 16 as registered at first (opening it takes child 50 out).
   void fresh_content() {
@@ -49,7 +57,11 @@ class ResultScreensRegistration : public ResultScreensTest {
     put_u32(ML + MOVLIST_SCREEN, list);
     put_u32(ML + MOVLIST_COUNT, count);
   }
-  u32 content = 0, back = 0, list = 0, lead = 0, main = 0, marker = 0;
+  void results_here() {
+    put_u32(RS + RESULTS_MAIN, rmain);
+    put_u32(RS + RESULTS_BACKDROP, rback);
+  }
+  u32 content = 0, back = 0, list = 0, lead = 0, main = 0, marker = 0, rmain = 0, rback = 0;
   std::vector<u32> panel_calls;
 };
 
@@ -105,6 +117,25 @@ TEST_F(ResultScreensRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x2d6e60, [&] { put_u32(GST_BITS_A, 0b111); call<void>(0x2d6e60, ML); EXPECT_EQ(get_u32(ML + MOVLIST_CURRENT), 2u); }},
       {0x2d6ff0, [&] { movlist_here(1); call<void>(0x2d6ff0, ML, 1u); EXPECT_EQ(get_u32(list + US_INPUT_LISTENER), ML + MOVLIST_CALLBACK); }},
       {0x2d7020, [&] { movlist_here(1); call<void>(0x2d7020, ML, 1u); EXPECT_TRUE(hidden_child(list, 46)); EXPECT_FALSE(hidden_child(list, 45)); }},
+      // ---- stage results ----
+      {0x2a74b0, [&] { EXPECT_EQ(call<u32>(0x2a74b0, RS), RS); EXPECT_EQ(get_u32(RS), MENU_VT_RESULTS); EXPECT_EQ(get_u32(RS + RESULTS_CHOOSER + CHOOSER_OPTION_CB + 4), RS + RESULTS_CHOOSER); }},
+      {0x2a7550, [&] { put_u32(RS + RESULTS_PHASE, 2); call<void>(0x2a7550, RS); EXPECT_EQ(get_u32(RS + RESULTS_PHASE), 0u); }},
+      {0x2a7560, [&] { put_u8(MENU_VISIT_SAVED, 1); call<void>(0x2a7560, RS, 3); EXPECT_EQ(get_u32(RS + MOBJ_NEXT_MODE), 3u); EXPECT_EQ(get_u32(RS + RESULTS_MAIN), rmain); }},
+      {0x2a7650, [&] { results_here(); hidden(rback); EXPECT_EQ(call<u32>(0x2a7650, RS, 0.1f), 1u); }},
+      {0x2a7740, [&] { results_here(); call<void>(0x2a7740, RS); EXPECT_EQ(screen_draws, (std::vector<u32>{rback, rmain})); }},
+      {0x2a77c0, [&] { put_u8(MENU_VISIT_SAVED, 0); put_u8(RS + RESULTS_LOCKED, 0); call<void>(0x2a77c0, RS); EXPECT_EQ(get_u32(RS + RESULTS_BACKDROP), rback); EXPECT_EQ(panel_calls, std::vector<u32>{MCPANEL_OPEN}); }},
+      {0x2a7810, [&] { results_here(); attached.clear(); call<void>(0x2a7810, RS); EXPECT_EQ(attached, (std::vector<u32>{rmain, rback})); }},
+      {0x2a7870, [&] { results_here(); call<void>(0x2a7870, RS, 0.25f); EXPECT_EQ(screen_updates.back().first, rmain); }},
+      {0x2a78d0, [&] { put_u32(RS + RESULTS_PHASE, 2); put_u8(MENU_VISIT_TALLIED, 0); call<void>(0x2a78d0, RS, 0.1f); EXPECT_EQ(get_u8(MENU_VISIT_TALLIED), 1); }},
+      {0x2a7930, [&] { results_here(); put_u32(RS + RESULTS_PHASE, 0); put_words(RS + RESULTS_TARGET, {0, 0, 0, 0}); call<void>(0x2a7930, RS, 0.5f); EXPECT_EQ(get_u32(RS + RESULTS_PHASE), 2u); EXPECT_EQ(get_f32(RS + RESULTS_CLOCK), 0.5f); }},
+      {0x2a7b60, [&] { results_here(); put_u32(RS + RESULTS_SHOWN, 42); call<void>(0x2a7b60, RS); EXPECT_EQ(text_of(child(rmain, 21)), u"42"); }},
+      {0x2a7c20, [&] { put_u8(RS + RESULTS_LOCKED, 1); call<void>(0x2a7c20, RS); EXPECT_EQ(get_u32(rmain + US_INPUT_LISTENER), RS + RESULTS_CALLBACK); }},
+      {0x2a7cc0, [&] { call<void>(0x2a7cc0, RS, 0.1f); EXPECT_EQ(panel_calls, std::vector<u32>{MCPANEL_IS_ACTIVE}); }},
+      {0x2a7d50, [&] { results_here(); call<void>(0x2a7d50, RS); EXPECT_FALSE(hidden_child(rmain, 3)); EXPECT_TRUE(hidden_child(rmain, 21)); }},
+      {0x2a7f10, [&] { put_u8(PROFILE_RECORD + PRF_LAST_COMPLETED, 1); call<void>(0x2a7f10, RS); EXPECT_TRUE(hidden_child(rmain, 3)); }},
+      {0x2a8400, [&] { results_here(); put_u32(RS + RESULTS_PHASE, 2); call<void>(0x2a8400, RS, UI_INPUT_CONFIRM); EXPECT_EQ(fade_state(rback), SF_FALLING); }},
+      {0x2a8520, [&] { put_u32(RS, 1); EXPECT_EQ(call<u32>(0x2a8520, RS, 0u), RS); EXPECT_EQ(get_u32(RS), MENU_OBJECT_VT); }},
+      {0x2a8580, [&] { put_words(CB, {RESULTS_CB_VT, RS, 0, u32(-1), 0x2a7550}); put_u32(RS + RESULTS_PHASE, 1); call<void>(0x2a8580, CB, 0u); EXPECT_EQ(get_u32(RS + RESULTS_PHASE), 0u); }},
       {0x2d70b0, [&] { movlist_here(3); put_u32(ML + MOVLIST_CURRENT, 0); call<void>(0x2d70b0, ML, 0x100u); EXPECT_EQ(get_u32(RSCR_MOVIE_NUMBER), 1u); }},
   };
   for (const Entry& e : entries) {
@@ -113,6 +144,7 @@ TEST_F(ResultScreensRegistration, EveryEntryIsReachedThroughPs2Call) {
     screen_draws.clear();
     child_draws.clear();
     panel_calls.clear();
+    screen_updates.clear();
     e.check();
   }
 }
