@@ -231,6 +231,8 @@ void mcflow_stream_set_name(GuestContext& c, u32 stream, u32 name);
 void mcflow_stream_set_value(GuestContext& c, u32 stream, u32 value);
 void mcflow_stream_stamp(GuestContext& c, u32 stream);
 u32 mcflow_stream_used(GuestContext& c, u32 stream);
+u32 mcflow_stream_name(GuestContext& c, u32 stream);
+u32 mcflow_stream_value(GuestContext& c, u32 stream);
 
 // ---- save block save and load flow ----
 // SaveBlockHeader: the two check words, the checked size and the CRC-32 of the slots.

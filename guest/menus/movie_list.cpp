@@ -60,7 +60,7 @@ u32 movlist_ctor(GuestContext& c, u32 s) {
   mem_store32(s + MOBJ_VTABLE, MENU_VT_MOVLIST);
   menu_callback_init(s + MOVLIST_CALLBACK, MOVLIST_CB_VT, s, MOVLIST_PMF);
   msgdlg_ctor(c, ml_dialog_of(s));
-  ps2_invoke<u32>(c, MCPANEL_CTOR, ml_panel_of(s));
+  mcpanel_ctor(c, ml_panel_of(s));
   mem_store32(s + MOVLIST_SCREEN, 0);
   return s;
 }
@@ -84,10 +84,10 @@ u32 movlist_update(GuestContext& c, u32 s, f32 dt) {
   const u32 screen = ml_screen_of(s);
   if (screen == 0) return 1;
   const u32 panel = ml_panel_of(s);
-  if (ps2_invoke<u32>(c, MCPANEL_IS_ACTIVE, panel) != 0 &&
-      (ps2_invoke<u32>(c, MCPANEL_UPDATE, panel, dt) & 0xff) != 0) {
+  if (mcpanel_is_active(c, panel) != 0 &&
+      (mcpanel_update(c, panel, dt) & 0xff) != 0) {
     if (mem_load8(panel + MCPANEL_DONE) != 0) mem_store8(MENU_VISIT_SAVED, 1);
-    ps2_invoke<u32>(c, MCPANEL_CLOSE, panel);
+    mcpanel_close(c, panel);
     ui_node_close(c, screen, 1);
   }
   const u32 dialog = ml_dialog_of(s);
@@ -107,7 +107,7 @@ void movlist_draw(GuestContext& c, u32 s, f32 dt) {
   if (screen == 0) return;
   cxx_vcall(c, screen, UE_OP_DRAW, dt);
   msgdlg_draw(c, ml_dialog_of(s));
-  ps2_invoke<u32>(c, MCPANEL_DRAW, ml_panel_of(s), dt);
+  mcpanel_draw(c, ml_panel_of(s), dt);
 }
 GUEST_FUNCTION(movlist_draw, 0x2d6820)
 
@@ -232,7 +232,7 @@ void movlist_on_input(GuestContext& c, u32 s, u32 mask) {
       return;
     }
     movlist_enable_input(c, s, 0);
-    ps2_invoke<u32>(c, MCPANEL_OPEN, ml_panel_of(s), 1u, 1u, 1u);
+    mcpanel_open(c, ml_panel_of(s), 1, 1, 1);
     return;
   }
   if ((mask & UI_INPUT_CONFIRM) != 0 && row != -1) {

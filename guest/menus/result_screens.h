@@ -134,10 +134,81 @@ void results_on_input(GuestContext& c, u32 s, u32 mask);
 u32 results_dtor(GuestContext& c, u32 s, u32 flags);
 
 // ---- McPanel: the memory-card panel the screens embed (804 bytes) ----
-constexpr u32 MCPANEL_DONE = 652;
-constexpr u32 MCPANEL_BYTES = 804;
-// Reached by guest address until the panel is translated.
-constexpr u32 MCPANEL_CTOR = 0x2e2420, MCPANEL_UPDATE = 0x2e2550, MCPANEL_DRAW = 0x2e2720,
-              MCPANEL_OPEN = 0x2e27a0, MCPANEL_CLOSE = 0x2e2890, MCPANEL_IS_ACTIVE = 0x2e2900;
+constexpr u32 MCPANEL_MODE = 0, MCPANEL_PORT = 4, MCPANEL_SLOT = 8, MCPANEL_LABELS = 12,
+              MCPANEL_DONE = 652, MCPANEL_FLOW = 656, MCPANEL_SHARED = 660, MCPANEL_AUTO = 661,
+              MCPANEL_PORTS = 664, MCPANEL_PORTS_INPUT_CB = 668, MCPANEL_PORTS_CHOOSE_CB = 688,
+              MCPANEL_SLOTS = 708, MCPANEL_SLOTS_INPUT_CB = 712, MCPANEL_SLOTS_CHOOSE_CB = 732,
+              MCPANEL_DIALOG = 752, MCPANEL_BYTES = 804;
+constexpr u32 MCPANEL_CB_VT = 0x398e08;
+constexpr u32 MCPANEL_PMF_PORTS_INPUT = 0x364a78, MCPANEL_PMF_PORTS_CHOOSE = 0x364a88,
+              MCPANEL_PMF_SLOTS_INPUT = 0x364a58, MCPANEL_PMF_SLOTS_CHOOSE = 0x364a68;
+// Slot label buffers: 64 characters of 16 bits, the terminator included.
+constexpr u32 MCPANEL_LABEL_BYTES = 128, MCPANEL_LABEL_CHARS = 64;
+constexpr s32 MCPANEL_PORTS_ID = 27, MCPANEL_SLOTS_ID = 28;
+// The byte that marks a failed read (it picks the empty slots' label).
+constexpr u32 MCPANEL_READ_FAILED = 0x39a300;
+// The dialog tags' jump table and its cases (game data).
+constexpr u32 MCPANEL_TAG_TABLE = 0x38cf50, MCPANEL_TAG_COUNT = 12;
+constexpr u32 MCPANEL_CASE_CHECKING = 0x2e3180, MCPANEL_CASE_READING = 0x2e3194,
+              MCPANEL_CASE_ERROR = 0x2e31a8, MCPANEL_CASE_NOTICE = 0x2e31bc,
+              MCPANEL_CASE_SAVING = 0x2e31d0, MCPANEL_CASE_FORMAT_ANSWER = 0x2e31e4,
+              MCPANEL_CASE_FORMATTING = 0x2e31f8, MCPANEL_CASE_DAMAGED = 0x2e320c,
+              MCPANEL_CASE_SAVE_ANSWER = 0x2e3220, MCPANEL_CASE_QUIT = 0x2e3234;
+// Debug log formats (game data).
+constexpr u32 MCPANEL_FMT_OPEN = 0x38cf10, MCPANEL_TEXT_AUTO = 0x38cf40,
+              MCPANEL_TEXT_MANUAL = 0x38cf48, MCPANEL_FMT_PORTS_INPUT = 0x38cf80,
+              MCPANEL_FMT_PORT = 0x38cfb0, MCPANEL_FMT_NO_PICTURE = 0x38cfe0,
+              MCPANEL_FMT_SLOTS_INPUT = 0x38d010, MCPANEL_FMT_SLOT = 0x38d040;
+// Automatic flow states.
+constexpr s32 MCFLOW_IDLE = 0, MCFLOW_CHECK = 1, MCFLOW_FIND = 2, MCFLOW_READ = 3,
+              MCFLOW_WRITE = 4;
+// The dialog stays up this long before its handler goes on (seconds).
+constexpr f32 MCPANEL_DIALOG_WAIT = 3.0f;
+// A NamedRecord's picture key the slot pictures use.
+constexpr u32 MCPANEL_REC_PICTURE = 312;
+
+u32 mcpanel_ctor(GuestContext& c, u32 p);
+u32 mcpanel_update(GuestContext& c, u32 p, f32 dt);
+void mcpanel_draw(GuestContext& c, u32 p, f32 v);
+void mcpanel_open(GuestContext& c, u32 p, s32 mode, u32 automatic, u32 shared);
+void mcpanel_close(GuestContext& c, u32 p);
+u32 mcpanel_is_active(GuestContext& c, u32 p);
+s32 mcpanel_card_text(GuestContext& c, u32 p, s32 id);
+void mcpanel_begin_save(GuestContext& c, u32 p);
+void mcpanel_read_card(GuestContext& c, u32 p);
+u32 mcpanel_slot_label(GuestContext& c, u32 p, s32 slot);
+void mcpanel_flow_step(GuestContext& c, u32 p);
+void mcpanel_dialog_step(GuestContext& c, u32 p, f32 dt);
+void mcpanel_on_checking(GuestContext& c, u32 p, f32 dt);
+void mcpanel_on_reading(GuestContext& c, u32 p, f32 dt);
+void mcpanel_on_damaged_answer(GuestContext& c, u32 p, f32 dt);
+void mcpanel_on_error_closed(GuestContext& c, u32 p, f32 dt);
+void mcpanel_on_formatting(GuestContext& c, u32 p, f32 dt);
+void mcpanel_on_saving(GuestContext& c, u32 p, f32 dt);
+void mcpanel_on_save_answer(GuestContext& c, u32 p, f32 dt);
+void mcpanel_on_format_answer(GuestContext& c, u32 p, f32 dt);
+void mcpanel_on_quit_answer(GuestContext& c, u32 p, f32 dt);
+void mcpanel_on_notice_closed(GuestContext& c, u32 p, f32 dt);
+void mcpanel_show_ports(GuestContext& c, u32 p);
+void mcpanel_ports_on_input(GuestContext& c, u32 p, u32 mask);
+void mcpanel_ports_on_choose(GuestContext& c, u32 p, s32 id);
+void mcpanel_slot_row(GuestContext& c, u32 p, s32 slot);
+void mcpanel_slot_picture(GuestContext& c, u32 p, s32 slot);
+void mcpanel_show_slots(GuestContext& c, u32 p);
+void mcpanel_focus_other_row(GuestContext& c, u32 p, s32 skip);
+void mcpanel_slots_on_input(GuestContext& c, u32 p, u32 mask);
+void mcpanel_slots_on_choose(GuestContext& c, u32 p, s32 id);
+// The slot buttons' grid: two pairs {101, 102} and {103, 104}.
+u32 slotgrid_minor(GuestContext& c, u32 unused, s32 id);
+u32 slotgrid_major(GuestContext& c, u32 unused, s32 id);
+s32 slotgrid_id(GuestContext& c, u32 unused, s32 pair, s32 position);
+s32 slotgrid_move(GuestContext& c, u32 unused, u32 mask, s32 id);
+u32 slotgrid_is_move(GuestContext& c, u32 unused, u32 mask);
+// A slot's label into a buffer of MCPANEL_LABEL_CHARS characters: the name stored with the slot,
+// a blank, `word` (a 16-bit string), a blank and the write time; the stored name is card data,
+// so the label is cut to the buffer.
+void mcpanel_build_label(GuestContext& c, u32 buffer, u32 slot_record, u32 word);
+// The picture resource of a key (keyed-table slot 2, kind 23, record 7000); 0 when missing.
+u32 rscr_picture(GuestContext& c, s32 key);
 
 }  // namespace guest

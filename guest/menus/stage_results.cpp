@@ -85,7 +85,7 @@ u32 results_ctor(GuestContext& c, u32 s) {
   mem_store32(s + MOBJ_VTABLE, MENU_VT_RESULTS);
   menu_callback_init(s + RESULTS_CALLBACK, RESULTS_CB_VT, s, RESULTS_PMF);
   chooser_ctor(c, s + RESULTS_CHOOSER);
-  ps2_invoke<u32>(c, MCPANEL_CTOR, s + RESULTS_PANEL);
+  mcpanel_ctor(c, s + RESULTS_PANEL);
   mem_store32(s + RESULTS_MAIN, 0);
   return s;
 }
@@ -137,7 +137,7 @@ void results_draw(GuestContext& c, u32 s) {
   menu_draw_setup(c);
   if (const u32 back = res_backdrop(s); back != 0) cxx_vcall(c, back, UE_OP_DRAW);
   if (const u32 main = res_main(s); main != 0) cxx_vcall(c, main, UE_OP_DRAW);
-  ps2_invoke<u32>(c, MCPANEL_DRAW, s + RESULTS_PANEL);
+  mcpanel_draw(c, s + RESULTS_PANEL, 0.0f);
   chooser_draw(c, s + RESULTS_CHOOSER);
 }
 GUEST_FUNCTION(results_draw, 0x2a7740)
@@ -222,16 +222,16 @@ void results_begin(GuestContext& c, u32 s) {
     results_show(c, s);
     return;
   }
-  ps2_invoke<u32>(c, MCPANEL_OPEN, s + RESULTS_PANEL, 1u, 1u, 0u);
+  mcpanel_open(c, s + RESULTS_PANEL, 1, 1, 0);
 }
 GUEST_FUNCTION(results_begin, 0x2a7c20)
 
 void results_update_save(GuestContext& c, u32 s, f32 dt) {
   const u32 panel = s + RESULTS_PANEL;
-  if (ps2_invoke<u32>(c, MCPANEL_IS_ACTIVE, panel) == 0 ||
-      ps2_invoke<u32>(c, MCPANEL_UPDATE, panel, dt) == 0)
+  if (mcpanel_is_active(c, panel) == 0 ||
+      mcpanel_update(c, panel, dt) == 0)
     return;
-  ps2_invoke<u32>(c, MCPANEL_CLOSE, panel);
+  mcpanel_close(c, panel);
   if (mem_load8(panel + MCPANEL_DONE) != 0) {
     mem_store8(MENU_VISIT_SAVED, 1);
     state_set_b8f(c, MENU_GAME_STATE, 0);
@@ -351,7 +351,7 @@ void results_on_input(GuestContext& c, u32 s, u32 mask) {
     return;
   }
   if ((mask & RES_INPUT_SAVE) != 0 && !res_locked(c, s)) {
-    ps2_invoke<u32>(c, MCPANEL_OPEN, s + RESULTS_PANEL, 1u, 0u, 0u);
+    mcpanel_open(c, s + RESULTS_PANEL, 1, 0, 0);
     if (main != 0) ui_node_close(c, main, 1);
   }
 }

@@ -27,12 +27,7 @@ class MovieList : public ResultScreensTest {
     put_f32(MOVLIST_PULSE_FLOOR, 0.25f);
     put_f32(MOVLIST_PULSE_RATE, 0.5f);
     put_u32(GST_W84, 1);  // a remembered save slot
-    for (u32 a : {MCPANEL_CTOR, MCPANEL_OPEN, MCPANEL_CLOSE, MCPANEL_DRAW})
-      on_call(a, [this, a](GuestContext& c) {
-        panel_calls.push_back({a, reg_u32(c, R_A0), a == MCPANEL_OPEN ? reg_u32(c, R_A1) : 0});
-      });
-    on_call(MCPANEL_IS_ACTIVE, [this](GuestContext& c) { reg_set_u32(c, R_V0, panel_active); });
-    on_call(MCPANEL_UPDATE, [this](GuestContext& c) { reg_set_u32(c, R_V0, panel_result); });
+    ports = rscreen(6, MCPANEL_PORTS_ID, {99, 101, 102});
     movlist_ctor(ctx, S);
   }
   // Unlocked movies 0..count-1, viewed ones by mask.
@@ -44,13 +39,8 @@ class MovieList : public ResultScreensTest {
   bool hid(s32 id) { return hidden_child(list, id); }
   u32 colour(s32 id) { return get_u32(child(list, id) + RSCR_COLOUR); }
   s32 current() { return s32(get_u32(S + MOVLIST_CURRENT)); }
-  struct PanelCall {
-    u32 address, a0, a1;
-    bool operator==(const PanelCall&) const = default;
-  };
-  std::vector<PanelCall> panel_calls;
-  u32 panel_active = 0, panel_result = 0;
-  u32 list = 0, message = 0;
+  u32 panel() { return S + MOVLIST_PANEL; }
+  u32 list = 0, message = 0, ports = 0;
 };
 
 TEST_F(MovieList, OpenShowsTheUnlockedRowsByViewedState) {
@@ -155,34 +145,38 @@ TEST_F(MovieList, BackSavesThroughThePanelUnlessNothingToSave) {
                         {0, 1, 1, 0, false}, {0, 1, 0, 1, false}};
   for (const Case& k : cases) {
     open(2, 0);
-    panel_calls.clear();
+    put_u32(panel() + MCPANEL_FLOW, 0);
     put_u8(MENU_VISIT_SAVED, k.saved);
     put_u32(GST_W84, u32(k.slot));
     put_u8(GST_B90, k.b90);
     put_u8(GST_B91, k.b91);
     movlist_on_input(ctx, S, UI_INPUT_BACK);
     if (k.panel) {
-      EXPECT_EQ(panel_calls, (std::vector<PanelCall>{{MCPANEL_OPEN, S + MOVLIST_PANEL, 1}}));
+      // The panel saves automatically, the shared data only.
+      EXPECT_EQ(get_u32(panel() + MCPANEL_FLOW), u32(MCFLOW_CHECK));
+      EXPECT_EQ(get_u32(panel() + MCPANEL_MODE), 1u);
+      EXPECT_EQ(get_u8(panel() + MCPANEL_AUTO), 1);
+      EXPECT_EQ(get_u8(panel() + MCPANEL_SHARED), 1);
       EXPECT_EQ(get_u32(list + US_INPUT_LISTENER), 0u);
       EXPECT_EQ(fade_state(list), SF_RISING);
     } else {
-      EXPECT_TRUE(panel_calls.empty());
+      EXPECT_EQ(get_u32(panel() + MCPANEL_FLOW), 0u);
       EXPECT_EQ(fade_state(list), SF_FALLING);
     }
   }
-  // The panel's end: its done byte marks the progress saved, the screen closes.
+  // The panel's end (its last screen hidden): its done byte marks the progress saved and the
+  // screen closes.
   open(2, 0);
+  put_u32(panel() + MCPANEL_FLOW, 0);
   put_u8(MENU_VISIT_SAVED, 0);
-  put_u8(S + MOVLIST_PANEL + MCPANEL_DONE, 1);
-  panel_active = 1;
-  panel_result = 0x101;
-  panel_calls.clear();
+  put_u8(panel() + MCPANEL_DONE, 1);
+  put_u32(panel() + MCPANEL_PORTS, ports);
+  hidden(ports);
   EXPECT_EQ(movlist_update(ctx, S, 0.1f), 0u);
   EXPECT_EQ(get_u8(MENU_VISIT_SAVED), 1);
-  EXPECT_EQ(panel_calls, (std::vector<PanelCall>{{MCPANEL_CLOSE, S + MOVLIST_PANEL, 0}}));
+  EXPECT_EQ(get_u32(panel() + MCPANEL_PORTS), 0u);
   EXPECT_EQ(fade_state(list), SF_FALLING);
   hidden(list);
-  panel_active = 0;
   EXPECT_EQ(movlist_update(ctx, S, 0.1f), 1u);
   movlist_reset(ctx, S);
   EXPECT_EQ(movlist_update(ctx, S, 0.1f), 1u) << "no screen";

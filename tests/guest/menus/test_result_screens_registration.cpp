@@ -29,12 +29,6 @@ class ResultScreensRegistration : public ResultScreensTest {
     strings(1, {{5, u"Five"}, {612, u"End"}});
     put_string(ENTSUM_MOVIE_FORMAT, "m.b");
     put_string(MOVLIST_MOVIE_FORMAT, "m%d");
-    for (u32 a : {MCPANEL_CTOR, MCPANEL_OPEN, MCPANEL_CLOSE, MCPANEL_DRAW, MCPANEL_IS_ACTIVE,
-                  MCPANEL_UPDATE})
-      on_call(a, [this, a](GuestContext& c) {
-        panel_calls.push_back(a);
-        reg_set_u32(c, R_V0, 0);
-      });
   }
   // Screen 16 as registered at first (opening it takes child 50 out).
   void fresh_content() {
@@ -62,7 +56,6 @@ class ResultScreensRegistration : public ResultScreensTest {
     put_u32(RS + RESULTS_BACKDROP, rback);
   }
   u32 content = 0, back = 0, list = 0, lead = 0, main = 0, marker = 0, rmain = 0, rback = 0;
-  std::vector<u32> panel_calls;
 };
 
 TEST_F(ResultScreensRegistration, EveryEntryIsReachedThroughPs2Call) {
@@ -102,7 +95,7 @@ TEST_F(ResultScreensRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x2d87c0, [&] { entsum_open_here(); put_words(CB, {ENTSUM_CB_VT, ES, 0, u32(-1), 0x2d7d50}); call<void>(0x2d87c0, CB, 0u); EXPECT_TRUE(hidden_child(content, 102)); }},
       // ---- movie list ----
       {0x2d7420, [&] { movlist_here(2); put_words(CB, {MOVLIST_CB_VT, ML, 0, u32(-1), 0x2d6c90}); call<void>(0x2d7420, CB, 1u); EXPECT_EQ(get_u32(ML + MOVLIST_CURRENT), 1u); }},
-      {0x2d6630, [&] { EXPECT_EQ(call<u32>(0x2d6630, ML), ML); EXPECT_EQ(get_u32(ML), MENU_VT_MOVLIST); EXPECT_EQ(panel_calls, std::vector<u32>{MCPANEL_CTOR}); }},
+      {0x2d6630, [&] { EXPECT_EQ(call<u32>(0x2d6630, ML), ML); EXPECT_EQ(get_u32(ML), MENU_VT_MOVLIST); EXPECT_EQ(get_u32(ML + MOVLIST_PANEL + MCPANEL_SLOTS_CHOOSE_CB + 4), ML + MOVLIST_PANEL); }},
       {0x2d66d0, [&] { movlist_here(1); call<void>(0x2d66d0, ML); EXPECT_EQ(get_u32(ML + MOVLIST_SCREEN), 0u); }},
       {0x2d66f0, [&] { call<void>(0x2d66f0, ML, 7); EXPECT_EQ(get_u32(ML + MOBJ_NEXT_MODE), 7u); EXPECT_EQ(get_u32(ML + MOVLIST_SCREEN), list); }},
       {0x2d6700, [&] { movlist_here(1); put_u8(list + US_VISIBLE, 1); call<void>(0x2d6700, ML); EXPECT_EQ(get_u8(list + US_VISIBLE), 0); }},
@@ -123,14 +116,14 @@ TEST_F(ResultScreensRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x2a7560, [&] { put_u8(MENU_VISIT_SAVED, 1); call<void>(0x2a7560, RS, 3); EXPECT_EQ(get_u32(RS + MOBJ_NEXT_MODE), 3u); EXPECT_EQ(get_u32(RS + RESULTS_MAIN), rmain); }},
       {0x2a7650, [&] { results_here(); hidden(rback); EXPECT_EQ(call<u32>(0x2a7650, RS, 0.1f), 1u); }},
       {0x2a7740, [&] { results_here(); call<void>(0x2a7740, RS); EXPECT_EQ(screen_draws, (std::vector<u32>{rback, rmain})); }},
-      {0x2a77c0, [&] { put_u8(MENU_VISIT_SAVED, 0); put_u8(RS + RESULTS_LOCKED, 0); call<void>(0x2a77c0, RS); EXPECT_EQ(get_u32(RS + RESULTS_BACKDROP), rback); EXPECT_EQ(panel_calls, std::vector<u32>{MCPANEL_OPEN}); }},
+      {0x2a77c0, [&] { put_u8(MENU_VISIT_SAVED, 0); put_u8(RS + RESULTS_LOCKED, 0); call<void>(0x2a77c0, RS); EXPECT_EQ(get_u32(RS + RESULTS_BACKDROP), rback); EXPECT_EQ(get_u32(RS + RESULTS_PANEL + MCPANEL_FLOW), 1u); }},
       {0x2a7810, [&] { results_here(); attached.clear(); call<void>(0x2a7810, RS); EXPECT_EQ(attached, (std::vector<u32>{rmain, rback})); }},
       {0x2a7870, [&] { results_here(); call<void>(0x2a7870, RS, 0.25f); EXPECT_EQ(screen_updates.back().first, rmain); }},
       {0x2a78d0, [&] { put_u32(RS + RESULTS_PHASE, 2); put_u8(MENU_VISIT_TALLIED, 0); call<void>(0x2a78d0, RS, 0.1f); EXPECT_EQ(get_u8(MENU_VISIT_TALLIED), 1); }},
       {0x2a7930, [&] { results_here(); put_u32(RS + RESULTS_PHASE, 0); put_words(RS + RESULTS_TARGET, {0, 0, 0, 0}); call<void>(0x2a7930, RS, 0.5f); EXPECT_EQ(get_u32(RS + RESULTS_PHASE), 2u); EXPECT_EQ(get_f32(RS + RESULTS_CLOCK), 0.5f); }},
       {0x2a7b60, [&] { results_here(); put_u32(RS + RESULTS_SHOWN, 42); call<void>(0x2a7b60, RS); EXPECT_EQ(text_of(child(rmain, 21)), u"42"); }},
       {0x2a7c20, [&] { put_u8(RS + RESULTS_LOCKED, 1); call<void>(0x2a7c20, RS); EXPECT_EQ(get_u32(rmain + US_INPUT_LISTENER), RS + RESULTS_CALLBACK); }},
-      {0x2a7cc0, [&] { call<void>(0x2a7cc0, RS, 0.1f); EXPECT_EQ(panel_calls, std::vector<u32>{MCPANEL_IS_ACTIVE}); }},
+      {0x2a7cc0, [&] { put_u32(RS + RESULTS_PANEL + MCPANEL_FLOW, 0); put_u32(RS + RESULTS_PANEL + MCPANEL_PORTS, rback); hidden(rback); put_u32(RS + RESULTS_MAIN, 0); put_u8(RS + RESULTS_LOCKED, 1); call<void>(0x2a7cc0, RS, 0.1f); EXPECT_EQ(get_u32(RS + RESULTS_MAIN), rmain); }},
       {0x2a7d50, [&] { results_here(); call<void>(0x2a7d50, RS); EXPECT_FALSE(hidden_child(rmain, 3)); EXPECT_TRUE(hidden_child(rmain, 21)); }},
       {0x2a7f10, [&] { put_u8(PROFILE_RECORD + PRF_LAST_COMPLETED, 1); call<void>(0x2a7f10, RS); EXPECT_TRUE(hidden_child(rmain, 3)); }},
       {0x2a8400, [&] { results_here(); put_u32(RS + RESULTS_PHASE, 2); call<void>(0x2a8400, RS, UI_INPUT_CONFIRM); EXPECT_EQ(fade_state(rback), SF_FALLING); }},
@@ -143,7 +136,6 @@ TEST_F(ResultScreensRegistration, EveryEntryIsReachedThroughPs2Call) {
     EXPECT_TRUE(guest_function_exists(e.address));
     screen_draws.clear();
     child_draws.clear();
-    panel_calls.clear();
     screen_updates.clear();
     e.check();
   }

@@ -24,15 +24,8 @@ class StageResults : public ResultScreensTest {
     strings(1, {{12, u"Yes"}, {13, u"No"}, {77, u"Col2"}, {606, u"Time"}, {609, u"Extra"},
                 {610, u"Tries"}, {611, u"Hits"}});
     strings(3, {{23, u"Easy"}, {24, u"Normal"}, {25, u"Hard"}, {40, u"Stage"}});
-    for (u32 a : {MCPANEL_CTOR, MCPANEL_OPEN, MCPANEL_CLOSE, MCPANEL_DRAW})
-      on_call(a, [this, a](GuestContext& c) {
-        panel_calls.push_back({a, a == MCPANEL_OPEN ? reg_u32(c, R_A1) : 0,
-                               a == MCPANEL_OPEN ? reg_u32(c, R_A2) : 0});
-      });
-    on_call(MCPANEL_IS_ACTIVE, [this](GuestContext& c) { reg_set_u32(c, R_V0, panel_active); });
-    on_call(MCPANEL_UPDATE, [this](GuestContext& c) { reg_set_u32(c, R_V0, panel_active); });
+    ports = rscreen(3, MCPANEL_PORTS_ID, {99, 101, 102});
     results_ctor(ctx, S);
-    panel_calls.clear();
     // Entry 7: row 1 targets 30 and 50, row 2 from its floats, a labelled record (column 2).
     entry = named_entry(ENTRY, "stage7");
     put_words(entry + PEN_I16, {30, 50});
@@ -54,13 +47,8 @@ class StageResults : public ResultScreensTest {
     put_u32(screen + US_SHOW_FADE + SF_STATE, u32(SF_SHOWN));
     put_f32(screen + US_SHOW_FADE + SF_LEVEL, 1.0f);
   }
-  struct PanelCall {
-    u32 address, mode, automatic;
-    bool operator==(const PanelCall&) const = default;
-  };
-  std::vector<PanelCall> panel_calls;
-  u32 panel_active = 0;
-  u32 main = 0, back = 0, chooser = 0, entry = 0;
+  u32 panel() { return S + RESULTS_PANEL; }
+  u32 main = 0, back = 0, chooser = 0, entry = 0, ports = 0;
 };
 
 TEST_F(StageResults, NextModeFromThePreviousMode) {
@@ -94,13 +82,14 @@ TEST_F(StageResults, SaveOfferComesFirstUnlessNothingToSave) {
     put_u8(GST_B90, k.b90);
     put_u8(GST_B91, k.b91);
     put_u32(S + RESULTS_MAIN, 0);
-    panel_calls.clear();
+    put_u32(panel() + MCPANEL_FLOW, 0);
     open();
     if (k.offer) {
-      EXPECT_EQ(panel_calls, (std::vector<PanelCall>{{MCPANEL_OPEN, 1, 1}}));
+      EXPECT_EQ(get_u32(panel() + MCPANEL_FLOW), u32(MCFLOW_CHECK)) << "automatic save";
+      EXPECT_EQ(get_u8(panel() + MCPANEL_SHARED), 0);
       EXPECT_EQ(get_u32(S + RESULTS_MAIN), 0u) << "figures wait for the panel";
     } else {
-      EXPECT_TRUE(panel_calls.empty());
+      EXPECT_EQ(get_u32(panel() + MCPANEL_FLOW), 0u);
       EXPECT_EQ(get_u32(S + RESULTS_MAIN), main);
     }
   }
@@ -112,13 +101,14 @@ TEST_F(StageResults, SaveOfferComesFirstUnlessNothingToSave) {
   put_u8(GST_B8F, 1);
   put_u32(S + RESULTS_MAIN, 0);
   open();
-  put_u8(S + RESULTS_PANEL + MCPANEL_DONE, 1);
-  panel_active = 1;
+  put_u32(panel() + MCPANEL_FLOW, 0);
+  put_u8(panel() + MCPANEL_DONE, 1);
+  put_u32(panel() + MCPANEL_PORTS, ports);
+  hidden(ports);
   results_update(ctx, S, 0.1f);
   EXPECT_EQ(get_u8(MENU_VISIT_SAVED), 1);
   EXPECT_EQ(get_u8(GST_B8F), 0);
   EXPECT_EQ(get_u32(S + RESULTS_MAIN), main);
-  EXPECT_EQ(panel_calls.back().address, MCPANEL_CLOSE);
 }
 
 TEST_F(StageResults, TargetsAndTextsFromTheEntry) {
@@ -270,14 +260,14 @@ TEST_F(StageResults, InputsAfterTheTally) {
   EXPECT_EQ(results_update(ctx, S, 0.1f), 0u);
   hidden(back);
   EXPECT_EQ(results_update(ctx, S, 0.1f), 1u);
-  // Save: the panel (not automatic) unless locked.
+  // Save: the panel opens on its port screen (not automatic) unless locked.
   for (u8 b91 : {0, 1}) {
     open();
     put_u8(GST_B91, b91);
-    panel_calls.clear();
+    put_u32(panel() + MCPANEL_PORTS, 0);
     results_on_input(ctx, S, 0x200);
-    EXPECT_EQ(panel_calls.size(), b91 ? 0u : 1u);
-    if (!b91) EXPECT_EQ(panel_calls[0], (PanelCall{MCPANEL_OPEN, 1, 0}));
+    EXPECT_EQ(get_u32(panel() + MCPANEL_PORTS), b91 ? 0u : ports);
+    EXPECT_EQ(get_u32(panel() + MCPANEL_FLOW), 0u);
   }
 }
 
@@ -300,7 +290,6 @@ TEST_F(StageResults, DrawAndDestroy) {
   results_draw(ctx, S);
   EXPECT_EQ(screen_draws, (std::vector<u32>{back, main}));
   EXPECT_EQ(packet_commits.size(), 1u) << "the menus' render state first";
-  EXPECT_EQ(panel_calls.back().address, MCPANEL_DRAW);
   EXPECT_EQ(results_dtor(ctx, 0, 1), 0u);
   EXPECT_EQ(results_dtor(ctx, S, 0), S);
   EXPECT_EQ(get_u32(S), MENU_OBJECT_VT);
