@@ -70,7 +70,7 @@ u32 rscr_picture(GuestContext& c, s32 key) {
 void rscr_callback_invoke(GuestContext& c, u32 listener, u32 value) {
   game_listener_notify(c, listener, value);
 }
-GUEST_FUNCTION(rscr_callback_invoke, 0x2a8580, 0x2d7420, 0x2d87c0, 0x2e4630)
+GUEST_FUNCTION(rscr_callback_invoke, 0x2a8580, 0x2b7ad0, 0x2d7420, 0x2d87c0, 0x2e4630)
 
 u32 entsum_ctor(GuestContext& c, u32 s) {
   menu_base_ctor(c, s);

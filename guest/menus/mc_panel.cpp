@@ -23,7 +23,6 @@ constexpr s32 MCP_SOUND_CHOSEN = 3;
 constexpr s32 MCP_ANSWER_OK = 354;
 constexpr s32 MCP_LAST_ENTRY_SPECIAL = 18;
 constexpr u32 MCP_CLOCK_STAMP_BYTES = 8, MCP_DATE_CHARS = 20;
-constexpr u32 MCP_WAIT_HEAD = 0x2e2e60;  // the check's polling loop
 // Card states of a port after a check.
 constexpr s32 MCP_CARD_OK = 0, MCP_CARD_UNFORMATTED = 1, MCP_CARD_NONE = 2, MCP_CARD_BUSY = 3;
 
@@ -59,19 +58,6 @@ void mcp_card_dialog(GuestContext& c, u32 p, s32 tag, s32 id) {
 }
 void mcp_error(GuestContext& c, u32 p, s32 id) { mcp_card_dialog(c, p, TAG_ERROR, id); }
 
-// A complete card check: started and polled to its end within this call.
-void mcp_check_card(GuestContext& c) {
-  save_mc_start_check(c);
-  do {
-    save_mc_step(c);
-    guest_back_edge(c, MCP_WAIT_HEAD);
-  } while (save_mc_is_idle(c) != 1);
-}
-// The card manager's step; true when it is idle.
-bool mcp_step_idle(GuestContext& c) {
-  save_mc_step(c);
-  return save_mc_is_idle(c) == 1;
-}
 bool mcp_dialog_waiting(u32 p) { return mem_loadf(mcp_dialog(p) + MSGDLG_TIME) < MCPANEL_DIALOG_WAIT; }
 bool mcp_shown(GuestContext& c, u32 p) { return msgdlg_is_shown(c, mcp_dialog(p)) == 1; }
 s32 mcp_choice(GuestContext& c, u32 p) { return s32(field_get_w04(c, mcp_dialog(p))); }
@@ -85,21 +71,6 @@ void mcp_disable(GuestContext& c, u32 screen, s32 id, bool disabled) {
 void mcp_title(GuestContext& c, u32 screen, s32 id, s32 text) {
   if (const u32 e = mcp_child(c, screen, id); e != 0)
     mem_store32(e + RSCR_TEXT, ui_string_get(c, MCP_BANK_TITLES, u32(text)));
-}
-// Lets a screen go: not visible, fading out.
-void mcp_hide_screen(GuestContext& c, u32 screen) {
-  if (screen == 0) return;
-  ui_node_transition_out(c, screen);
-  ui_node_set_visible(c, screen, 0);
-}
-// The screen word's update; a screen whose hide transition has ended is let go.
-void mcp_update_screen(GuestContext& c, u32 word, f32 dt) {
-  const u32 screen = mem_load32(word);
-  if (screen == 0) return;
-  cxx_vcall(c, screen, UE_OP_UPDATE, dt);
-  if (ui_node_is_hidden(c, screen) != 1) return;
-  ui_node_set_visible(c, screen, 0);
-  mem_store32(word, 0);
 }
 bool mcp_slot_used(GuestContext& c, s32 slot) {
   return mcflow_stream_used(c, mcflow_stream(c, slot)) != 0;
@@ -129,6 +100,40 @@ void mcp_label_blank(u32 buffer, u32& used) {
 
 using namespace mc_panel_detail;
 
+constexpr u32 CARDPANEL_WAIT_HEAD = 0x2e2e60;  // the card manager's polling loop
+
+void cardpanel_wait_idle(GuestContext& c) {
+  do {
+    save_mc_step(c);
+    guest_back_edge(c, CARDPANEL_WAIT_HEAD);
+  } while (save_mc_is_idle(c) != 1);
+}
+// A complete card check: started and polled to its end within this call.
+void cardpanel_check_card(GuestContext& c) {
+  save_mc_start_check(c);
+  cardpanel_wait_idle(c);
+}
+// The card manager's step; true when it is idle.
+bool cardpanel_step_idle(GuestContext& c) {
+  save_mc_step(c);
+  return save_mc_is_idle(c) == 1;
+}
+// Lets a screen go: not visible, fading out.
+void cardpanel_hide_screen(GuestContext& c, u32 screen) {
+  if (screen == 0) return;
+  ui_node_transition_out(c, screen);
+  ui_node_set_visible(c, screen, 0);
+}
+// The screen word's update; a screen whose hide transition has ended is let go.
+void cardpanel_update_screen(GuestContext& c, u32 word, f32 dt) {
+  const u32 screen = mem_load32(word);
+  if (screen == 0) return;
+  cxx_vcall(c, screen, UE_OP_UPDATE, dt);
+  if (ui_node_is_hidden(c, screen) != 1) return;
+  ui_node_set_visible(c, screen, 0);
+  mem_store32(word, 0);
+}
+
 void mcpanel_build_label(GuestContext& c, u32 buffer, u32 slot_record, u32 word) {
   GuestFrame frame(c, 2 * (MCP_DATE_CHARS + 4));
   const u32 date = frame.at(0);
@@ -156,18 +161,18 @@ GUEST_FUNCTION(mcpanel_ctor, 0x2e2420)
 
 u32 mcpanel_update(GuestContext& c, u32 p, f32 dt) {
   mcpanel_flow_step(c, p);
-  mcp_update_screen(c, p + MCPANEL_PORTS, dt);
+  cardpanel_update_screen(c, p + MCPANEL_PORTS, dt);
   if (const u32 slots = mem_load32(p + MCPANEL_SLOTS); slots != 0) {
     // While the slot screen is up, a card that leaves the usable state closes it.
-    if (mem_load8(slots + US_VISIBLE) != 0 && mcp_step_idle(c)) {
-      mcp_check_card(c);
+    if (mem_load8(slots + US_VISIBLE) != 0 && cardpanel_step_idle(c)) {
+      cardpanel_check_card(c);
       const u32 state = mcp_card_state(c, p);
       if (state != MCP_CARD_OK) {
         ui_node_close(c, slots, 1);
         mcp_error(c, p, state == MCP_CARD_UNFORMATTED ? 330 : state == MCP_CARD_NONE ? 338 : 336);
       }
     }
-    mcp_update_screen(c, p + MCPANEL_SLOTS, dt);
+    cardpanel_update_screen(c, p + MCPANEL_SLOTS, dt);
   }
   if (field_get_b0(c, mcp_dialog(p)) != 0) mcpanel_dialog_step(c, p, dt);
   return mcpanel_is_active(c, p) == 0 ? 1 : 0;
@@ -292,8 +297,8 @@ GUEST_FUNCTION(mcpanel_slot_label, 0x2e2cb0)
 void mcpanel_flow_step(GuestContext& c, u32 p) {
   const s32 state = mcp_flow(p);
   if (state == MCFLOW_IDLE) return;
-  if (!mcp_step_idle(c)) return;
-  mcp_check_card(c);
+  if (!cardpanel_step_idle(c)) return;
+  cardpanel_check_card(c);
   const u32 port = mcp_port(p);
   switch (state) {
     case MCFLOW_CHECK: {
@@ -389,8 +394,8 @@ void mcpanel_on_checking(GuestContext& c, u32 p, f32) {
     return;
   }
   msgdlg_close(c, mcp_dialog(p));
-  while (!mcp_step_idle(c)) guest_back_edge(c, MCP_WAIT_HEAD);
-  mcp_check_card(c);
+  cardpanel_wait_idle(c);
+  cardpanel_check_card(c);
   const u32 card = mcp_card_state(c, p);
   if (card == MCP_CARD_UNFORMATTED) {
     if (mcp_mode(p) == MCP_MODE_LOAD)
@@ -406,7 +411,7 @@ void mcpanel_on_checking(GuestContext& c, u32 p, f32) {
 GUEST_FUNCTION(mcpanel_on_checking, 0x2e3260)
 
 void mcpanel_on_reading(GuestContext& c, u32 p, f32) {
-  if (!mcp_step_idle(c) || mcp_dialog_waiting(p)) return;
+  if (!cardpanel_step_idle(c) || mcp_dialog_waiting(p)) return;
   if (mcp_shown(c, p)) {
     msgdlg_hide(c, mcp_dialog(p));
     return;
@@ -436,8 +441,8 @@ void mcpanel_on_reading(GuestContext& c, u32 p, f32) {
 GUEST_FUNCTION(mcpanel_on_reading, 0x2e33f0)
 
 void mcpanel_on_damaged_answer(GuestContext& c, u32 p, f32) {
-  if (!mcp_step_idle(c)) return;
-  mcp_check_card(c);
+  if (!cardpanel_step_idle(c)) return;
+  cardpanel_check_card(c);
   if (mcp_card_state(c, p) != MCP_CARD_OK) {
     mcp_read_failed(false);
     msgdlg_close(c, mcp_dialog(p));
@@ -464,13 +469,13 @@ GUEST_FUNCTION(mcpanel_on_error_closed, 0x2e3660)
 
 // After a good format the new card gets a fresh file at once, slot 0 filled.
 void mcpanel_on_formatting(GuestContext& c, u32 p, f32) {
-  if (!mcp_step_idle(c) || mcp_dialog_waiting(p)) return;
+  if (!cardpanel_step_idle(c) || mcp_dialog_waiting(p)) return;
   msgdlg_close(c, mcp_dialog(p));
   if (save_mc_result(c) != 0) {
     mcp_error(c, p, 315);
     return;
   }
-  mcp_check_card(c);
+  cardpanel_check_card(c);
   mem_store32(p + MCPANEL_SLOT, 0);
   mcflow_clear_slots(c);
   mcpanel_begin_save(c, p);
@@ -478,7 +483,7 @@ void mcpanel_on_formatting(GuestContext& c, u32 p, f32) {
 GUEST_FUNCTION(mcpanel_on_formatting, 0x2e36a0)
 
 void mcpanel_on_saving(GuestContext& c, u32 p, f32) {
-  if (!mcp_step_idle(c) || mcp_dialog_waiting(p)) return;
+  if (!cardpanel_step_idle(c) || mcp_dialog_waiting(p)) return;
   msgdlg_close(c, mcp_dialog(p));
   if (save_mc_result(c) != 0) {
     mcp_set_flow(p, MCFLOW_IDLE);
@@ -493,8 +498,8 @@ void mcpanel_on_saving(GuestContext& c, u32 p, f32) {
 GUEST_FUNCTION(mcpanel_on_saving, 0x2e3780)
 
 void mcpanel_on_save_answer(GuestContext& c, u32 p, f32) {
-  if (!mcp_step_idle(c)) return;
-  mcp_check_card(c);
+  if (!cardpanel_step_idle(c)) return;
+  cardpanel_check_card(c);
   if (mcp_card_state(c, p) != MCP_CARD_OK) {
     msgdlg_close(c, mcp_dialog(p));
     mcpanel_show_ports(c, p);
@@ -514,8 +519,8 @@ void mcpanel_on_save_answer(GuestContext& c, u32 p, f32) {
 GUEST_FUNCTION(mcpanel_on_save_answer, 0x2e3890)
 
 void mcpanel_on_format_answer(GuestContext& c, u32 p, f32) {
-  if (!mcp_step_idle(c)) return;
-  mcp_check_card(c);
+  if (!cardpanel_step_idle(c)) return;
+  cardpanel_check_card(c);
   if (mcp_card_state(c, p) != MCP_CARD_UNFORMATTED) {
     msgdlg_close(c, mcp_dialog(p));
     mcpanel_show_ports(c, p);
@@ -572,7 +577,7 @@ void mcpanel_ports_on_input(GuestContext& c, u32 p, u32 mask) {
   log_printf(c, MCPANEL_FMT_PORTS_INPUT, mask);
   if ((mask & UI_INPUT_BACK) != 0) {
     table_play_sound(c, MENU_SOUND_CANCEL);
-    mcp_hide_screen(c, mem_load32(p + MCPANEL_PORTS));
+    cardpanel_hide_screen(c, mem_load32(p + MCPANEL_PORTS));
     if (mem_load8(p + MCPANEL_AUTO) != 0) mcp_open(c, p, TAG_QUIT, MCP_BANK_TEXT, 12);
   } else if ((mask & UI_INPUT_PREV) != 0) {
     table_play_sound(c, MENU_SOUND_UP);
@@ -587,7 +592,7 @@ void mcpanel_ports_on_choose(GuestContext& c, u32 p, s32 id) {
   if (id != 101 && id != 102) return;
   mem_store32(p + MCPANEL_PORT, id == 101 ? 0 : 1);
   table_play_sound(c, MCP_SOUND_CHOSEN);
-  mcp_hide_screen(c, mem_load32(p + MCPANEL_PORTS));
+  cardpanel_hide_screen(c, mem_load32(p + MCPANEL_PORTS));
   mcp_card_dialog(c, p, TAG_CHECKING, 323);
 }
 GUEST_FUNCTION(mcpanel_ports_on_choose, 0x2e3d30)
@@ -683,7 +688,7 @@ void mcpanel_slots_on_input(GuestContext& c, u32 p, u32 mask) {
   const u32 screen = mem_load32(p + MCPANEL_SLOTS);
   if ((mask & UI_INPUT_BACK) != 0) {
     table_play_sound(c, MENU_SOUND_CANCEL);
-    mcp_hide_screen(c, screen);
+    cardpanel_hide_screen(c, screen);
     mcp_read_failed(false);
     mcpanel_show_ports(c, p);
     return;

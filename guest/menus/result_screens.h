@@ -208,7 +208,78 @@ u32 slotgrid_is_move(GuestContext& c, u32 unused, u32 mask);
 // a blank, `word` (a 16-bit string), a blank and the write time; the stored name is card data,
 // so the label is cut to the buffer.
 void mcpanel_build_label(GuestContext& c, u32 buffer, u32 slot_record, u32 word);
+// What both card panels do with the card manager and their screens: a card check polled to its
+// end within the call, the manager's step (true when idle), the manager polled until idle, a
+// screen let go (not visible, fading out) and a screen word's update that releases a screen
+// whose hide transition has ended.
+void cardpanel_check_card(GuestContext& c);
+bool cardpanel_step_idle(GuestContext& c);
+void cardpanel_wait_idle(GuestContext& c);
+void cardpanel_hide_screen(GuestContext& c, u32 screen);
+void cardpanel_update_screen(GuestContext& c, u32 word, f32 dt);
 // The picture resource of a key (keyed-table slot 2, kind 23, record 7000); 0 when missing.
 u32 rscr_picture(GuestContext& c, s32 key);
+
+// ---- SavePanelMenu (808 bytes, MenuSystem member) and the SavePanel at its +8 (800 bytes) ----
+constexpr u32 SAVEMENU_PANEL = 8;
+constexpr u32 SPNL_PORT = 0, SPNL_SLOT = 4, SPNL_LABELS = 8, SPNL_ELAPSED = 648, SPNL_SAVED = 652,
+              SPNL_FLOW = 656, SPNL_PORTS = 660, SPNL_PORTS_INPUT_CB = 664,
+              SPNL_PORTS_CHOOSE_CB = 684, SPNL_SLOTS = 704, SPNL_SLOTS_INPUT_CB = 708,
+              SPNL_SLOTS_CHOOSE_CB = 728, SPNL_DIALOG = 748, SPNL_BYTES = 800;
+constexpr u32 SPNL_CB_VT = 0x396bd0;
+constexpr u32 SPNL_PMF_PORTS_INPUT = 0x363a30, SPNL_PMF_PORTS_CHOOSE = 0x363a40,
+              SPNL_PMF_SLOTS_INPUT = 0x363a10, SPNL_PMF_SLOTS_CHOOSE = 0x363a20;
+constexpr s32 SPNL_PORTS_ID = 9, SPNL_SLOTS_ID = 28;
+// The flow's and the dialog tags' jump tables and their cases (game data).
+constexpr u32 SPNL_FLOW_TABLE = 0x38a200, SPNL_FLOW_COUNT = 11;
+constexpr u32 SPNL_CASE_IDLE = 0x2b6b94, SPNL_CASE_LAST_CARD = 0x2b6724,
+              SPNL_CASE_TRY0 = 0x2b6834, SPNL_CASE_TRY1 = 0x2b696c, SPNL_CASE_READ0 = 0x2b68f0,
+              SPNL_CASE_READ1 = 0x2b6a38, SPNL_CASE_CURRENT = 0x2b6ac4,
+              SPNL_CASE_CURRENT_READ = 0x2b6b04, SPNL_CASE_LAST_READ = 0x2b67e4;
+constexpr u32 SPNL_TAG_TABLE = 0x38a230, SPNL_TAG_COUNT = 10;
+constexpr u32 SPNL_CASE_CHECKING = 0x2b6c00, SPNL_CASE_READING = 0x2b6c14,
+              SPNL_CASE_ERROR = 0x2b6c28, SPNL_CASE_NOTICE = 0x2b6c3c, SPNL_CASE_SAVING = 0x2b6c50,
+              SPNL_CASE_FORMAT_ANSWER = 0x2b6c64, SPNL_CASE_FORMATTING = 0x2b6c78,
+              SPNL_CASE_DAMAGED = 0x2b6c84, SPNL_CASE_SAVE_ANSWER = 0x2b6c98;
+constexpr u32 SPNL_FMT_PORTS_INPUT = 0x38a260, SPNL_FMT_PORT = 0x38a290,
+              SPNL_FMT_SLOTS_INPUT = 0x38a2d0, SPNL_FMT_SLOT = 0x38a300;
+// The writing dialog stays at least this long by the frame clock (seconds).
+constexpr f32 SPNL_WRITE_WAIT = 1.25f;
+constexpr s32 SPNL_FLOW_SAVING = 10;
+
+void savemenu_reset(GuestContext& c, u32 m);
+void savemenu_enter(GuestContext& c, u32 m, s32 previous);
+void savemenu_leave(GuestContext& c, u32 m);
+u32 savemenu_update(GuestContext& c, u32 m, f32 dt);
+void savemenu_draw(GuestContext& c, u32 m, f32 dt);
+u32 savemenu_dtor(GuestContext& c, u32 m, u32 flags);
+u32 savepanel_ctor(GuestContext& c, u32 p);
+void savepanel_init(GuestContext& c, u32 p);
+void savepanel_open(GuestContext& c, u32 p, u32 automatic);
+void savepanel_close(GuestContext& c, u32 p);
+u32 savepanel_update(GuestContext& c, u32 p, f32 dt);
+void savepanel_draw(GuestContext& c, u32 p, f32 dt);
+u32 savepanel_is_busy(GuestContext& c, u32 p);
+s32 savepanel_card_text(GuestContext& c, u32 p, s32 id);
+void savepanel_begin_save(GuestContext& c, u32 p);
+u32 savepanel_slot_label(GuestContext& c, u32 p, s32 slot);
+void savepanel_slot_picture(GuestContext& c, u32 p, s32 slot);
+void savepanel_flow_step(GuestContext& c, u32 p);
+void savepanel_dialog_step(GuestContext& c, u32 p, f32 dt);
+void savepanel_on_checking(GuestContext& c, u32 p);
+void savepanel_on_reading(GuestContext& c, u32 p);
+void savepanel_on_damaged_answer(GuestContext& c, u32 p);
+void savepanel_on_error_closed(GuestContext& c, u32 p);
+void savepanel_on_formatting(GuestContext& c, u32 p);
+void savepanel_on_saving(GuestContext& c, u32 p);
+void savepanel_on_save_answer(GuestContext& c, u32 p);
+void savepanel_on_format_answer(GuestContext& c, u32 p);
+void savepanel_on_notice_closed(GuestContext& c, u32 p);
+void savepanel_show_ports(GuestContext& c, u32 p);
+void savepanel_ports_on_input(GuestContext& c, u32 p, u32 mask);
+void savepanel_ports_on_choose(GuestContext& c, u32 p, s32 id);
+void savepanel_show_slots(GuestContext& c, u32 p);
+void savepanel_slots_on_input(GuestContext& c, u32 p, u32 mask);
+void savepanel_slots_on_choose(GuestContext& c, u32 p, s32 id);
 
 }  // namespace guest

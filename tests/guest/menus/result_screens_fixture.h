@@ -35,6 +35,11 @@ constexpr u32 SOUND_EVENTS_ON = 0x2662d0;
 constexpr u32 PACKET_CTX = 0x6f0000, PACKET_CTX_VT = 0x6f0100, PACKET = 0x6f1000;
 constexpr u32 OP_RS_RESERVE = STUBS + 0x240, OP_RS_COMMIT = STUBS + 0x250;
 constexpr s32 ATTACHED_ANSWER = 77;
+// The save file's slot records and the card manager's stand-in cases.
+constexpr u32 STREAMS = 0x740000, IMAGES = 0x741000, IMAGE_STRIDE = 0x200;
+constexpr u32 CARD_CHECK = STUBS + 0x300, CARD_FORMAT = STUBS + 0x310, RESTORE = STUBS + 0x320,
+              CAN_FOCUS = STUBS + 0x330;
+constexpr u32 IDLE_CASE = 0x1d76b4;  // the card manager's idle state in its jump table
 // The fade record's jump table by state (game data).
 constexpr u32 RS_FADE_STATE_TABLE = 0x373a90;
 
@@ -116,6 +121,64 @@ class ResultScreensTest : public sound_test::SoundFixture<MenusTest> {
       put_u32(KT_IMAGE + KIMAGE_RECORDS + 4 * i, r);
     }
   }
+  // The card panels' world: numbered strings of banks 4 and 5, rows that can take the focus
+  // while shown, the card manager idle with its check and format answering at once from
+  // `card` and `free_blocks` (a case of its jump table the test serves), four empty slots.
+  void plant_cards() {
+    put_u32(RS_CHILD_VT + UE_OP_CAN_FOCUS, CAN_FOCUS);
+    on_call(CAN_FOCUS, [](GuestContext& c) {
+      reg_set_u32(c, R_V0, mem_load8(reg_u32(c, R_A0) + UE_HIDDEN) == 0 ? 1 : 0);
+    });
+    numbered(4, {100, 201, 300, 301, 302, 303, 304, 305, 332, 333, 343});
+    numbered(5, {12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 305, 306, 308, 309, 310, 311, 313,
+                 314, 315, 316, 317, 318, 319, 320, 321, 322, 323, 324, 327, 328, 330, 331, 332,
+                 333, 334, 335, 336, 337, 338, 339, 340, 353, 354, 359, 360, 362, 366, 367});
+    // The card manager idle; its check and format answer at once with the planted port records.
+    put_u32(SMC_STATE, SMC_IDLE);
+    put_u32(SMC_JUMP_TABLE + 4 * SMC_IDLE, IDLE_CASE);
+    put_u32(SMC_JUMP_TABLE + 4 * SMC_CHECK, CARD_CHECK);
+    put_u32(SMC_JUMP_TABLE + 4 * SMC_FORMAT0, CARD_FORMAT);
+    put_u32(SMC_JUMP_TABLE + 4 * SMC_FORMAT1, CARD_FORMAT);
+    on_call(CARD_CHECK, [this](GuestContext&) {
+      ++checks;
+      for (u32 port = 0; port < 2; ++port) {
+        put_u32(MC_PORT_RECORDS + MCP_BYTES * port + MCP_STATUS, u32(card[port]));
+        put_u32(MC_PORT_RECORDS + MCP_BYTES * port + MCP_FREE, free_blocks);
+      }
+      put_u32(SMC_STATE, SMC_IDLE);
+    });
+    on_call(CARD_FORMAT, [](GuestContext&) { put_u32_static(SMC_STATE, SMC_IDLE); });
+    on_call(RESTORE, [this](GuestContext& c) { restored.push_back(reg_u32(c, R_A0)); });
+    // Four slot records; none in use.
+    put_u32(MCF_STREAMS, STREAMS);
+    put_u32(MCF_SLOT_COUNT, 4);
+    put_u32(MCF_UNPACK, RESTORE);
+    for (u32 i = 0; i < 4; ++i) {
+      put_words(STREAMS + SST_BYTES * i, {IMAGE_STRIDE, 0, IMAGES + IMAGE_STRIDE * i});
+      put_u32(IMAGES + IMAGE_STRIDE * i + SIMG_LENGTH, SIMG_DATA);
+    }
+  }
+  static void put_u32_static(u32 a, u32 v) { mem_store32(a, v); }
+  // Strings "s<id>" of a bank.
+  void numbered(s32 bank, const std::vector<u32>& ids) {
+    std::vector<std::pair<u32, std::u16string>> e;
+    for (u32 id : ids) {
+      const std::string t = "s" + std::to_string(id);
+      e.push_back({id, std::u16string(t.begin(), t.end())});
+    }
+    strings(bank, e);
+  }
+  void used_slot(u32 i, const std::u16string& name, u32 entry) {
+    const u32 image = IMAGES + IMAGE_STRIDE * i;
+    put_u32(image + SIMG_LENGTH, SIMG_DATA + 40);
+    put_u32(image + SIMG_VALUE, entry);
+    put_u16string(image + SIMG_NAME, name);
+  }
+  s32 card[2] = {0, 0};
+  u32 free_blocks = 1000;
+  u32 checks = 0;
+  std::vector<u32> restored;
+
   bool loop_playing() { return get_u32(MENU_SYSTEM + MSYS_LOOP_SOUND) != 0; }
 
   std::vector<u32> child_draws, refreshed, packet_commits, attached;

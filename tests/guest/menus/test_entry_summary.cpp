@@ -161,7 +161,9 @@ TEST_F(EntrySummary, FirstPressFinishesTheGaugesTheNextActs) {
     EXPECT_EQ(get_u8(content + US_VISIBLE), 0);
     EXPECT_EQ(get_u8(MENU_VISIT_MOVIE), k.movie ? 1 : 0);
     EXPECT_EQ(get_u8(S + ENTSUM_MOVIE), k.movie ? 1 : 0);
-    if (k.movie) EXPECT_EQ(get_string(RSCR_MOVIE_NAME), "intro.b");
+    if (k.movie) {
+      EXPECT_EQ(get_string(RSCR_MOVIE_NAME), "intro.b");
+    }
     screen(2, ENTSUM_CONTENT_ID, {});
     content = rscreen(2, ENTSUM_CONTENT_ID,
                       {4, 5, 8, 6, 7, 9, 12, 13, 14, 10, 11, 30, 50, 51, 101, 102});

@@ -12,10 +12,6 @@ namespace result_screens_test {
 namespace mc_panel_test {
 
 constexpr u32 P = 0x720000;
-constexpr u32 STREAMS = 0x740000, IMAGES = 0x741000, IMAGE_STRIDE = 0x200;
-constexpr u32 CARD_CHECK = STUBS + 0x300, CARD_FORMAT = STUBS + 0x310, RESTORE = STUBS + 0x320,
-              CAN_FOCUS = STUBS + 0x330;
-constexpr u32 IDLE_CASE = 0x1d76b4;  // the card manager's idle state in its jump table
 
 class McPanel : public ResultScreensTest {
  protected:
@@ -24,60 +20,13 @@ class McPanel : public ResultScreensTest {
     ports = rscreen(0, MCPANEL_PORTS_ID, {99, 101, 102});
     slots = rscreen(1, MCPANEL_SLOTS_ID, {100, 101, 102, 103, 104, 30, 31, 32, 33, 106, 107, 108});
     message = rscreen(2, MSGDLG_SCREEN_ID, {100, 101, 102});
-    put_u32(RS_CHILD_VT + UE_OP_CAN_FOCUS, CAN_FOCUS);
-    on_call(CAN_FOCUS, [](GuestContext& c) {
-      reg_set_u32(c, R_V0, mem_load8(reg_u32(c, R_A0) + UE_HIDDEN) == 0 ? 1 : 0);
-    });
-    numbered(4, {100, 201, 300, 301, 302, 303, 304, 305, 332, 333, 343});
-    numbered(5, {12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 305, 306, 308, 309, 310, 311, 313,
-                 314, 315, 316, 317, 318, 319, 320, 321, 322, 323, 324, 327, 328, 330, 331, 332,
-                 333, 334, 335, 336, 337, 338, 339, 340, 353, 354, 359, 360, 362, 366, 367});
-    // The card manager idle; its check and format answer at once with the planted port records.
-    put_u32(SMC_STATE, SMC_IDLE);
-    put_u32(SMC_JUMP_TABLE + 4 * SMC_IDLE, IDLE_CASE);
-    put_u32(SMC_JUMP_TABLE + 4 * SMC_CHECK, CARD_CHECK);
-    put_u32(SMC_JUMP_TABLE + 4 * SMC_FORMAT0, CARD_FORMAT);
-    put_u32(SMC_JUMP_TABLE + 4 * SMC_FORMAT1, CARD_FORMAT);
-    on_call(CARD_CHECK, [this](GuestContext&) {
-      ++checks;
-      for (u32 port = 0; port < 2; ++port) {
-        put_u32(MC_PORT_RECORDS + MCP_BYTES * port + MCP_STATUS, u32(card[port]));
-        put_u32(MC_PORT_RECORDS + MCP_BYTES * port + MCP_FREE, free_blocks);
-      }
-      put_u32(SMC_STATE, SMC_IDLE);
-    });
-    on_call(CARD_FORMAT, [](GuestContext&) { put_u32_static(SMC_STATE, SMC_IDLE); });
-    on_call(RESTORE, [this](GuestContext& c) { restored.push_back(reg_u32(c, R_A0)); });
-    // Four slot records; none in use.
-    put_u32(MCF_STREAMS, STREAMS);
-    put_u32(MCF_SLOT_COUNT, 4);
-    put_u32(MCF_UNPACK, RESTORE);
-    for (u32 i = 0; i < 4; ++i) {
-      put_words(STREAMS + SST_BYTES * i, {IMAGE_STRIDE, 0, IMAGES + IMAGE_STRIDE * i});
-      put_u32(IMAGES + IMAGE_STRIDE * i + SIMG_LENGTH, SIMG_DATA);
-    }
+    plant_cards();
     put_jump_table(MCPANEL_TAG_TABLE,
                    {MCPANEL_CASE_CHECKING, MCPANEL_CASE_READING, MCPANEL_CASE_ERROR,
                     MCPANEL_CASE_DAMAGED, MCPANEL_CASE_NOTICE, MCPANEL_CASE_SAVING,
                     MCPANEL_CASE_FORMATTING, MCPANEL_CASE_SAVE_ANSWER, MCPANEL_CASE_FORMAT_ANSWER,
                     MCPANEL_CASE_SAVE_ANSWER, MCPANEL_CASE_QUIT, MCPANEL_CASE_NOTICE});
     mcpanel_ctor(ctx, P);
-  }
-  static void put_u32_static(u32 a, u32 v) { mem_store32(a, v); }
-  // Strings "s<id>" of a bank.
-  void numbered(s32 bank, const std::vector<u32>& ids) {
-    std::vector<std::pair<u32, std::u16string>> e;
-    for (u32 id : ids) {
-      const std::string t = "s" + std::to_string(id);
-      e.push_back({id, std::u16string(t.begin(), t.end())});
-    }
-    strings(bank, e);
-  }
-  void used_slot(u32 i, const std::u16string& name, u32 entry) {
-    const u32 image = IMAGES + IMAGE_STRIDE * i;
-    put_u32(image + SIMG_LENGTH, SIMG_DATA + 40);
-    put_u32(image + SIMG_VALUE, entry);
-    put_u16string(image + SIMG_NAME, name);
   }
   u32 dialog() { return P + MCPANEL_DIALOG; }
   s32 tag() { return s32(get_u32(dialog() + MSGDLG_TAG)); }
@@ -93,10 +42,6 @@ class McPanel : public ResultScreensTest {
     mcpanel_open(ctx, P, mode, automatic, shared);
   }
   u32 ports = 0, slots = 0, message = 0;
-  s32 card[2] = {0, 0};
-  u32 free_blocks = 1000;
-  u32 checks = 0;
-  std::vector<u32> restored;
 };
 
 TEST_F(McPanel, CardTextAndTheSlotGrid) {
@@ -265,7 +210,9 @@ TEST_F(McPanel, SavingEndsWithTheNoticeOutsideTheAutomaticFlow) {
     dialog_done();
     mcpanel_on_saving(ctx, P, 0.1f);
     EXPECT_EQ(dialog_active(), k.notice);
-    if (k.notice) EXPECT_EQ(tag(), 4);
+    if (k.notice) {
+      EXPECT_EQ(tag(), 4);
+    }
     EXPECT_EQ(get_u32(GST_W84), 3u);
     EXPECT_EQ(get_u32(GST_W88), 1u);
     EXPECT_EQ(get_u8(GST_B90), 0);

@@ -121,7 +121,7 @@ TEST_F(StageResults, TargetsAndTextsFromTheEntry) {
     const char16_t* row2_label;
   };
   const Case cases[] = {
-      {"float row 2", ENTRY, -1, 77, {30, 50}, {12, 8}, u"Hits"},
+      {"float row 2", ENTRY, -1, 77, {30, 50}, {12, 8}, u"Time"},
       {"word row 2", ENTRY, 9, 77, {30, 50}, {9, 9}, u"Hits"},
       {"no second column", ENTRY, -1, 0, {30, 0}, {12, 0}, u"Time"},
       {"entry 16 offsets column 1", 16, -1, 77, {350, 50}, {12, 8}, u"Time"},
@@ -143,15 +143,13 @@ TEST_F(StageResults, TargetsAndTextsFromTheEntry) {
     EXPECT_EQ(word(RESULTS_TARGET + 4), k.row1[1]);
     EXPECT_EQ(word(RESULTS_TARGET + 8), k.row2[0]);
     EXPECT_EQ(word(RESULTS_TARGET + 12), k.row2[1]);
-    if (k.w52 == -1) EXPECT_EQ(text(9), u"Time");
-    else EXPECT_EQ(text(9), u"Hits");
+    EXPECT_EQ(text(9), k.row2_label);
     EXPECT_EQ(get_u8(S + RESULTS_COLUMN2), k.label != 0 ? 1 : 0);
     for (s32 id : {7, 22, 24}) EXPECT_EQ(hidden_child(main, id), k.label == 0) << id;
     EXPECT_EQ(text(4), u"Stage");
     EXPECT_EQ(text(27), u"Normal");
     EXPECT_TRUE(hidden_child(main, 3));
     for (s32 id : {101, 102, 103}) EXPECT_TRUE(hidden_child(main, id)) << "before the tally";
-    (void)k.row2_label;
   }
 }
 
