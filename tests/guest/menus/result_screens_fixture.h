@@ -3,7 +3,9 @@
 // element operations (position, size, fade factor, child removal), the game-state object's
 // count operation, and a named-record table with profile entries that name its records.
 #pragma once
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "guest/game_state/game_state.h"

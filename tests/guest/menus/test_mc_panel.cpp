@@ -4,6 +4,7 @@
 // their buffers, and the slot grid.
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "tests/guest/menus/result_screens_fixture.h"
 
