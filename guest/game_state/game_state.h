@@ -95,6 +95,10 @@ void state_set_pair10(GuestContext& c, u32 self, s32 index, s32 value);
 s32 state_get_pair10(GuestContext& c, u32 self, s32 index);
 s32 state_find_pair10(GuestContext& c, u32 self, s32 value);
 void state_set_w84(GuestContext& c, u32 self, s32 value);
+s32 state_get_w84(GuestContext& c, u32 self);
+s32 state_get_w88(GuestContext& c, u32 self);
+u32 state_get_b90(GuestContext& c, u32 self);
+u32 state_get_b91(GuestContext& c, u32 self);
 void state_set_w88(GuestContext& c, u32 self, s32 value);
 u32 state_test_flags(GuestContext& c, u32 self, u32 mask);
 void state_change_flags(GuestContext& c, u32 self, u32 mask, u32 set);
@@ -115,6 +119,7 @@ void state_set_b16f8(GuestContext& c, u32 self, u32 value);
 void state_set_bit(GuestContext& c, u32 self, u32 bit);
 u32 state_test_bit(GuestContext& c, u32 self, u32 bit);
 u32 state_count_bits(GuestContext& c, u32 self);
+u32 state_count_over_15(GuestContext& c, u32 self);
 void state_set_bit_b(GuestContext& c, u32 self, u32 bit);
 u32 state_test_bit_b(GuestContext& c, u32 self, u32 bit);
 u32 state_count_bits_b(GuestContext& c, u32 self);
@@ -137,6 +142,8 @@ void profile_clear_loaded(GuestContext& c);
 void pentry_set_w04(GuestContext& c, u32 entry, u32 value);
 s32 pentry_format_name(GuestContext& c, u32 entry, u32 out);
 void pentry_inc_i16(GuestContext& c, u32 entry, s32 player);
+u32 field_get_w16_indexed(GuestContext& c, u32 entry, s32 player);
+f32 pentry_get_f32(GuestContext& c, u32 entry, s32 player);
 void pentry_add_f32(GuestContext& c, u32 entry, s32 player, f32 amount);
 void pentry_append_id(GuestContext& c, u32 entry, u32 id);
 void pentry_commit_bonus(GuestContext& c, u32 entry);
@@ -224,6 +231,8 @@ void mcflow_stream_set_name(GuestContext& c, u32 stream, u32 name);
 void mcflow_stream_set_value(GuestContext& c, u32 stream, u32 value);
 void mcflow_stream_stamp(GuestContext& c, u32 stream);
 u32 mcflow_stream_used(GuestContext& c, u32 stream);
+u32 mcflow_stream_name(GuestContext& c, u32 stream);
+u32 mcflow_stream_value(GuestContext& c, u32 stream);
 
 // ---- save block save and load flow ----
 // SaveBlockHeader: the two check words, the checked size and the CRC-32 of the slots.
