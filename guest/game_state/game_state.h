@@ -340,4 +340,11 @@ f32 state_get_f64(GuestContext& c, u32 self);
 void state_set_b90(GuestContext& c, u32 self, u32 value);
 u32 mcflow_get_name(GuestContext& c);
 
+// ---- what the menu screens read ----
+u32 state_get_b8f(GuestContext& c, u32 self);
+u32 state_get_b90(GuestContext& c, u32 self);
+u32 state_count_over_15(GuestContext& c, u32 self);
+u32 pentry_get_b108(GuestContext& c, u32 entry);
+u32 field_get_b110(GuestContext& c, u32 entry);
+
 }  // namespace guest

@@ -105,6 +105,7 @@ u32 shared_return_0(GuestContext&) { return 0; }
 GUEST_FUNCTION(shared_return_0, 0x12ffc0, 0x131170, 0x131740, 0x134160, 0x151d00, 0x1525b0, 0x19b200,
                0x1c46c0, 0x1c5520, 0x1fda30, 0x2a4620,
                0x167890, 0x2dae80,
-               0x2a6d70)
+               0x2a6d70,
+               0x2a5610, 0x2a7440, 0x2e1de0)
 
 }  // namespace guest
