@@ -6,11 +6,12 @@
 #include "guest/game_state/game_state.h"
 #include "guest/menus/menus.h"
 #include "guest/menus/result_screens.h"
-#include "guest/small_systems/named_records.h"
 #include "guest/platform/cxx.h"
+#include "guest/small_systems/named_records.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
+#include "guest/text_ui/text_ui.h"
 
 namespace guest {
 namespace save_panel_detail {
