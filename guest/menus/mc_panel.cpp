@@ -497,16 +497,28 @@ void mcpanel_on_saving(GuestContext& c, u32 p, f32) {
 }
 GUEST_FUNCTION(mcpanel_on_saving, 0x2e3780)
 
-void mcpanel_on_save_answer(GuestContext& c, u32 p, f32) {
-  if (!cardpanel_step_idle(c)) return;
+namespace {
+
+// The common start of a question's answer: with the card still in the state the question was
+// about and the answer given, the dialog closes and the answer is acted on; a card that changed
+// meanwhile closes the dialog and goes back to the ports.
+bool mcp_answer_ready(GuestContext& c, u32 p, u32 card_state) {
+  if (!cardpanel_step_idle(c)) return false;
   cardpanel_check_card(c);
-  if (mcp_card_state(c, p) != MCP_CARD_OK) {
+  if (mcp_card_state(c, p) != card_state) {
     msgdlg_close(c, mcp_dialog(p));
     mcpanel_show_ports(c, p);
-    return;
+    return false;
   }
-  if (mcp_shown(c, p)) return;
+  if (mcp_shown(c, p)) return false;
   msgdlg_close(c, mcp_dialog(p));
+  return true;
+}
+
+}  // namespace
+
+void mcpanel_on_save_answer(GuestContext& c, u32 p, f32) {
+  if (!mcp_answer_ready(c, p, MCP_CARD_OK)) return;
   if (mcp_choice(c, p) != 2) {
     mcpanel_show_slots(c, p);
     return;
@@ -519,15 +531,7 @@ void mcpanel_on_save_answer(GuestContext& c, u32 p, f32) {
 GUEST_FUNCTION(mcpanel_on_save_answer, 0x2e3890)
 
 void mcpanel_on_format_answer(GuestContext& c, u32 p, f32) {
-  if (!cardpanel_step_idle(c)) return;
-  cardpanel_check_card(c);
-  if (mcp_card_state(c, p) != MCP_CARD_UNFORMATTED) {
-    msgdlg_close(c, mcp_dialog(p));
-    mcpanel_show_ports(c, p);
-    return;
-  }
-  if (mcp_shown(c, p)) return;
-  msgdlg_close(c, mcp_dialog(p));
+  if (!mcp_answer_ready(c, p, MCP_CARD_UNFORMATTED)) return;
   if (mcp_choice(c, p) == 2) {
     mcpanel_show_ports(c, p);
     return;
