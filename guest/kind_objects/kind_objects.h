@@ -76,8 +76,8 @@ constexpr u32 KDEF_HEIGHT_LOW = 152, KDEF_HEIGHT_HIGH = 156, KDEF_DISTANCE_LOW =
 constexpr u32 KDEF_DISTANCE_HIGH = 164;
 
 // Targets the aim code tells apart: large objects (their world matrix through the large
-// object's own routine, reached by address) and scripted props.
-constexpr u32 KOB_LARGE_CLASS = 0x36e900, KOB_LOBJ_WORLD_MATRIX = 0x16c9c0;
+// object's own routine) and scripted props.
+constexpr u32 KOB_LARGE_CLASS = 0x36e900;
 
 // The audible range of the flight sound: the sound manager's audible range word.
 constexpr u32 KOB_SOUND_RANGE = SOUND_MANAGER + SM_AUDIBLE_RANGE;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "guest/kind_objects/kind_objects.h"
+#include "guest/large_object/large_object.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
@@ -75,7 +76,7 @@ void kobj_target_point(GuestContext& c, u32 out, u32 target) {
   GuestFrame frame(c, 64);
   u32 row = target + KOB_POSITION;
   if (obj_is_kind_of(c, target, KOB_LARGE_CLASS)) {
-    ps2_invoke<void>(c, KOB_LOBJ_WORLD_MATRIX, frame.at(0), target);
+    lobj_get_world_matrix(c, frame.at(0), target);
     row = frame.at(48);
   } else if (obj_is_kind_of(c, target, STB1_CLASS)) {
     stb1_get_matrix(c, frame.at(0), target);

@@ -1,6 +1,7 @@
 // The hit messages (codes 6, 11, 12, 14, 15, 18, 19, 20) and the strike (code 13): the side gate,
 // the contact point and direction each code carries, then the hit response and what follows a
 // landed hit. The message operation answers 1 whatever these do.
+#include "guest/kind_objects/kind_objects.h"
 #include "guest/large_object/lobj_hits.h"
 #include "guest/math/math.h"
 #include "guest/model/model.h"
@@ -225,7 +226,7 @@ void lobj_strike_model(GuestContext& c, u32 o, u32 m) {
     for (u32 k16 = 0; k16 < 64; k16 += 16) hm_copy16(copy.at(k16), bm + k16);
     mat4_mul_inplace(c, cm, copy.at(0));
   }
-  if (ps2_invoke<u32>(c, LO_KOBJ_STICK_FLAG, s) != 0 && registry_is_kind_of_36f088(c, o) == 0)
+  if (kobj_get_def_byte192(c, s) != 0 && registry_is_kind_of_36f088(c, o) == 0)
     ps2_invoke<void>(c, lobj_slot(s, STRIKER_SLOT_STUCK), s, o, u32(p), cm);
   else
     hm_striker_landed(c, s, o);

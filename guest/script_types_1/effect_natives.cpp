@@ -7,6 +7,7 @@
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/script_types_2/link_structure.h"
 
 namespace guest {
 
@@ -96,7 +97,7 @@ void effnative_attach(GuestContext& c) {
   const u32 part = mem_load32(frame.at(8));
   s32 handle = 0;
   if (object != 0 && obj_is_kind_of(c, object, CLASS_ST23)) {
-    ps2_invoke<void>(c, ST23_SET_EFFECT_REQUEST, object, u32(type), part);
+    st23_set_effect(c, object, type, s32(part));
   } else if (object != 0 && obj_is_kind_of(c, object, CLASS_LOBJ)) {
     const u32 model = mem_load32(object + LARGE_MODEL_OBJECT);
     if (cxx_vcall<u32>(c, model, MODEL_OBJ_SLOT_BUSY) == 0) {

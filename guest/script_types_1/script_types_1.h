@@ -135,9 +135,8 @@ constexpr u32 LARGE_MODEL_OBJECT = 468, MODEL_OBJ_SLOT_BUSY = 8;
 constexpr u32 POOL_ELEMENTS_188 = 0x3a99e0, POOL_VOLUMES_272 = 0x3a9760;
 constexpr u32 VOL_COLOUR = 32, VOL_SCALE_A = 56, VOL_SCALE_B = 60, VOL_WORDS84 = 84,
               VOL_WORDS96 = 96, VOL_LINK = 180;
-// Not yet translated.
-constexpr u32 LOBJ_GET_WORLD_MATRIX = 0x16c9c0, STB1_GET_MATRIX = 0x190f50,
-              ST23_SET_EFFECT_REQUEST = 0x163af0;
+// Reached by address (the effect object's tests record these calls).
+constexpr u32 LOBJ_GET_WORLD_MATRIX = 0x16c9c0, STB1_GET_MATRIX = 0x190f50;
 
 // ---- Global effect natives ----
 constexpr u32 EFN_NAMES = 0x36de20, EFN_NAME_STRIDE = 32;

@@ -35,7 +35,6 @@ class LobjHitsTest : public LobjTest {
     put_u32(OBJ + LO_HEALTH, 100);
     put_u32(OBJ + LO_HEALTH_MAX, 100);
     for (u32 at : {LO_SHARED_TIMER_RESTART, LO_PLAYER_DAMAGE_STATS, LO_ST20_SCRIPT_EVENT}) record(at, 3);
-    record(LO_KOBJ_STICK_FLAG, 1, [this](GuestContext& c) { reg_set_u32(c, R_V0, stick); });
     // The pad device finds no port: resetting a pad clears its vibration records only.
     recorders(HPAD_TABLE, FN_PAD, 40);
     put_u32(PAD_DEVICE_ADDRESS, HPAD_TABLE);
@@ -55,7 +54,6 @@ class LobjHitsTest : public LobjTest {
     calls.clear();
     answers.clear();
     floats.clear();
-    stick = 0;
     SetUp();
   }
   // Contact data at HDATA: id, side enables, contact flags.
@@ -150,7 +148,6 @@ class LobjHitsTest : public LobjTest {
 
   static constexpr u32 DESC_CONTROLLED_OBJECT_AT = 0x36f088, EOBJ_SLOT_SET_MATRIX_AT = 52;
   std::map<std::pair<u32, u32>, f32> floats;
-  u32 stick = 0;
 };
 
 }  // namespace lobj_test

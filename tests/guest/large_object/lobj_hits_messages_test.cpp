@@ -1,6 +1,7 @@
 // The hit and strike messages: the side gate of each code, the reach of an area hit, the contact
 // point and direction each code hands on, what follows a landed hit, and the strike's model and
 // plain paths with the damage-kind diversion.
+#include "guest/kind_objects/kind_objects.h"
 #include "tests/guest/large_object/lobj_hits_fixture.h"
 
 namespace lobj_test {
@@ -264,7 +265,8 @@ TEST_F(LobjHitsMessages, StrikesSweepTheModelLengthenedByTheReach) {
   put_u32(HMSG + STRIKE_SIDE, u32(HSIDE2));
   put_u32(HMSG + STRIKE_DATA, data());
   put_vec4(HMSG + STRIKE_TIP, {0, 4, 0, 1});
-  stick = 1;
+  put_u32(STRIKER + STRIKER_STICK_RECORD, STRIKER + 0x800);  // its kind record allows sticking
+  put_u8(STRIKER + 0x800 + KDEF_BYTE192, 1);
   send(0x16f410);
   const auto stuck = ops_of(STRIKER, STRIKER_SLOT_STUCK);
   ASSERT_EQ(stuck.size(), 1u);

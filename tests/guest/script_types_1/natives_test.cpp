@@ -1,3 +1,4 @@
+#include "guest/script_types_2/link_structure.h"
 #include "tests/guest/script_types_1/types_fixture.h"
 
 namespace types1_test {
@@ -19,7 +20,6 @@ class Natives : public TypesTest {
     TypesTest::SetUp();
     handle_registry_startup(ctx);
     setup(EFFECT_NATIVES, 0x15d690);
-    stub(ST23_SET_EFFECT_REQUEST);
   }
   u32 fx_create(const char* name, s32 type) {
     return run1(name, {u32(type), F(1), F(2), F(3), F(0), F(0), F(0.5f), 0x99});
@@ -79,9 +79,8 @@ TEST_F(Natives, AttachByClass) {
   put_words(ST23, {0, natives_test::SCRIPTABLE});
   make(1, ST23);
   EXPECT_EQ(run1("FxAttach", {ref(1), 5, 3}), 0u);
-  ASSERT_EQ(calls_to(ST23_SET_EFFECT_REQUEST).size(), 1u);
-  EXPECT_EQ(calls_to(ST23_SET_EFFECT_REQUEST)[0].a[1], 5u);
-  EXPECT_EQ(calls_to(ST23_SET_EFFECT_REQUEST)[0].a[2], 3u);
+  EXPECT_EQ(get_u32(obj(1) + ST23_EFFECT), 5u) << "kept for the anchor's spawns";
+  EXPECT_EQ(get_u32(obj(1) + ST23_NODE_LIST), 3u);
 
   const u32 large = make(2, natives_test::LARGE);
   put_u32(large + LARGE_MODEL_OBJECT, MODEL);
