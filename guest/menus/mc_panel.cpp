@@ -133,6 +133,11 @@ void cardpanel_update_screen(GuestContext& c, u32 word, f32 dt) {
   ui_node_set_visible(c, screen, 0);
   mem_store32(word, 0);
 }
+void cardpanel_draw(GuestContext& c, u32 ports, u32 slots, u32 dialog, f32 v) {
+  for (u32 word : {ports, slots})
+    if (const u32 screen = mem_load32(word); screen != 0) cxx_vcall(c, screen, UE_OP_DRAW, v);
+  if (field_get_b0(c, dialog) != 0) msgdlg_draw(c, dialog);
+}
 
 void mcpanel_build_label(GuestContext& c, u32 buffer, u32 slot_record, u32 word) {
   GuestFrame frame(c, 2 * (MCP_DATE_CHARS + 4));
@@ -180,9 +185,7 @@ u32 mcpanel_update(GuestContext& c, u32 p, f32 dt) {
 GUEST_FUNCTION(mcpanel_update, 0x2e2550)
 
 void mcpanel_draw(GuestContext& c, u32 p, f32 v) {
-  for (u32 word : {MCPANEL_PORTS, MCPANEL_SLOTS})
-    if (const u32 screen = mem_load32(p + word); screen != 0) cxx_vcall(c, screen, UE_OP_DRAW, v);
-  if (field_get_b0(c, mcp_dialog(p)) != 0) msgdlg_draw(c, mcp_dialog(p));
+  cardpanel_draw(c, p + MCPANEL_PORTS, p + MCPANEL_SLOTS, mcp_dialog(p), v);
 }
 GUEST_FUNCTION(mcpanel_draw, 0x2e2720)
 

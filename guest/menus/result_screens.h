@@ -217,6 +217,9 @@ bool cardpanel_step_idle(GuestContext& c);
 void cardpanel_wait_idle(GuestContext& c);
 void cardpanel_hide_screen(GuestContext& c, u32 screen);
 void cardpanel_update_screen(GuestContext& c, u32 word, f32 dt);
+// A card panel's drawing: its ports and slots screens (words at `ports`, `slots`), then its
+// message dialog while open.
+void cardpanel_draw(GuestContext& c, u32 ports, u32 slots, u32 dialog, f32 v);
 // The picture resource of a key (keyed-table slot 2, kind 23, record 7000); 0 when missing.
 u32 rscr_picture(GuestContext& c, s32 key);
 

@@ -157,9 +157,7 @@ u32 savepanel_update(GuestContext& c, u32 p, f32 dt) {
 GUEST_FUNCTION(savepanel_update, 0x2b61b0)
 
 void savepanel_draw(GuestContext& c, u32 p, f32 dt) {
-  for (u32 word : {SPNL_PORTS, SPNL_SLOTS})
-    if (const u32 screen = mem_load32(p + word); screen != 0) cxx_vcall(c, screen, UE_OP_DRAW, dt);
-  if (field_get_b0(c, sp_dialog(p)) != 0) msgdlg_draw(c, sp_dialog(p));
+  cardpanel_draw(c, p + SPNL_PORTS, p + SPNL_SLOTS, sp_dialog(p), dt);
 }
 GUEST_FUNCTION(savepanel_draw, 0x2b6290)
 
