@@ -37,11 +37,7 @@ void kobj_play_launch_sound(GuestContext& c, u32 o) {
     return;
   GuestFrame frame(c, KSND_BYTES);
   const u32 request = frame.at(0);
-  for (u32 k = 0; k < 16; k += 4) mem_store32(request + KSND_POSITION + k, mem_load32(o + KOB_POSITION + k));
-  mem_store32(request + KSND_WORD16, KSND_LAUNCH);
-  mem_store32(request + KSND_BANK, mem_load32(def + KDEF_IMPACT_BANK));
-  mem_store32(request + KSND_EVENT, mem_load32(def + KDEF_IMPACT_EVENT));
-  mem_store8(request + KSND_BYTE36, 1);
+  kobj_sound_request(request, o, KSND_LAUNCH, mem_load32(def + KDEF_IMPACT_BANK), mem_load32(def + KDEF_IMPACT_EVENT));
   sound_play(c, request);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "guest/kind_objects/kind_objects.h"
+#include "guest/large_object/large_object.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
@@ -42,17 +43,36 @@ void scale_to_unit(GuestContext& c, u32 out, u32 v) {
   vu0::sqc2(c, 4, out);
 }
 
-}  // namespace kobj_kind0_detail
-
-using namespace kobj_kind0_detail;
-
-u32 kobj0_ctor(GuestContext& c, u32 o) {
-  kobj_ctor(c, o);
-  mem_store32(o + KOB_VTABLE, KOB0_VTABLE_ADDRESS);
-  return o;
+// The elevation form's speeds for distance d: the launch speed v and the angle's cosine.
+struct ElevationSpeed {
+  f32 v, cs, sn;
+};
+ElevationSpeed elevation_speed(GuestContext& c, u32 def, f32 d) {
+  const f32 theta = fpu_mul(mem_loadf(def + KDEF_ELEVATION), 0.017453292f);
+  const f32 sn = kobj_fast_sin(c, theta), cs = kobj_fast_sin(c, fpu_add(theta, K0_HALF_PI));
+  const f32 sn2 = kobj_fast_sin(c, fpu_mul(theta, 2.0f));
+  return {fpu_sqrt(std::fabs(fpu_div(fpu_mul(d, mem_loadf(def + KDEF_GRAVITY)), sn2))), cs, sn};
 }
 
-void kobj0_launch(GuestContext& c, u32 o) {
+// A large object's target: its present point, the elevation form turned into the speed form for
+// that distance, then the lead point where the intercept has a solution.
+void lead_aim(GuestContext& c, u32 o, u32 def, u32 target, u32 aim, u32 scratch) {
+  lobj_get_world_matrix(c, scratch, target);
+  copy_vec(aim, scratch + 48);
+  if (mem_loadf(o + KOB_SPEED) < 0.0f) {
+    for (u32 i = 0; i < 3; ++i)
+      mem_storef(scratch + 4 * i, fpu_sub(mem_loadf(aim + 4 * i), mem_loadf(o + K0_START + 4 * i)));
+    const ElevationSpeed e = elevation_speed(c, def, vec_length(c, scratch));
+    mem_storef(o + KOB_SPEED, std::fabs(fpu_mul(e.v, e.cs)));
+  }
+  if (kobj_intercept_point(c, o, aim, o + K0_START, target + LO_VELOCITY, scratch,
+                           mem_loadf(def + KDEF_SPEED)) != 0)
+    copy_vec(aim, scratch);
+}
+
+// The ballistic launch; `leads` aims ahead of a moving large object and turns the whole speed
+// form's local velocity.
+void launch(GuestContext& c, u32 o, bool leads) {
   const u32 def = mem_load32(o + KOB_DEFINITION);
   copy_vec(o + K0_START, o + KOB_POSITION);
   copy_vec(o + K0_PREVIOUS, o + KOB_POSITION);
@@ -70,7 +90,11 @@ void kobj0_launch(GuestContext& c, u32 o) {
     mem_storef(tmp + 12, 1.0f);
     mat4_transform_point_persp(c, aim, o + KOB_MATRIX, tmp);
   } else {
-    kobj_target_point(c, aim, target);
+    GuestFrame scratch(c, 64);
+    if (leads && obj_is_kind_of(c, target, LO_CLASS))
+      lead_aim(c, o, def, target, aim, scratch.at(0));
+    else
+      kobj_target_point(c, aim, target);
     for (u32 i = 0; i < 3; ++i)
       mem_storef(dir + 4 * i, fpu_sub(mem_loadf(aim + 4 * i), mem_loadf(start + 4 * i)));
     d = vec_length(c, dir);
@@ -95,11 +119,9 @@ void kobj0_launch(GuestContext& c, u32 o) {
   const u32 r0 = o + KOB_MATRIX, r1 = o + KOB_MATRIX + 16, r2 = o + KOB_MATRIX + 32;
   f32 v[3];
   if (mem_loadf(o + KOB_SPEED) < 0.0f) {
-    const f32 theta = fpu_mul(mem_loadf(def + KDEF_ELEVATION), 0.017453292f);
-    const f32 sn = kobj_fast_sin(c, theta), cs = kobj_fast_sin(c, fpu_add(theta, K0_HALF_PI));
-    const f32 sn2 = kobj_fast_sin(c, fpu_mul(theta, 2.0f));
-    const f32 speed = fpu_sqrt(fpu_div(fpu_mul(d, g), sn2));
-    const f32 ly = -fpu_mul(speed, cs), lz = fpu_mul(speed, sn);
+    const ElevationSpeed e = elevation_speed(c, def, d);
+    const f32 speed = e.v, cs = e.cs;
+    const f32 ly = -fpu_mul(speed, cs), lz = fpu_mul(speed, e.sn);
     mem_storef(o + KOB_SPEED, std::fabs(fpu_mul(speed, cs)));
     mem_storef(o + KOB_FLIGHT_TIME, fpu_div(d, mem_loadf(o + KOB_SPEED)));
     for (u32 i = 0; i < 3; ++i)
@@ -109,9 +131,14 @@ void kobj0_launch(GuestContext& c, u32 o) {
     const f32 speed = mem_loadf(o + KOB_SPEED);
     const f32 t = fpu_div(d, speed);
     mem_storef(o + KOB_FLIGHT_TIME, t);
-    for (u32 i = 0; i < 3; ++i) v[i] = fpu_mul(-speed, mem_loadf(r1 + 4 * i));
     const f32 dz = fpu_sub(mem_loadf(aim + 8), mem_loadf(start + 8));
-    v[2] = fpu_add(v[2], fpu_div(fpu_add(dz, fpu_mul(fpu_mul(t, fpu_mul(g, 0.5f)), t)), t));
+    const f32 vz = fpu_div(fpu_add(dz, fpu_mul(fpu_mul(t, fpu_mul(g, 0.5f)), t)), t);
+    for (u32 i = 0; i < 3; ++i) v[i] = fpu_mul(-speed, mem_loadf(r1 + 4 * i));
+    if (leads) {
+      for (u32 i = 0; i < 3; ++i) v[i] = fpu_add(v[i], fpu_mul(vz, mem_loadf(r2 + 4 * i)));
+    } else {
+      v[2] = fpu_add(v[2], vz);
+    }
   }
   for (u32 i = 0; i < 3; ++i) {
     mem_storef(o + K0_LAUNCH_VELOCITY + 4 * i, v[i]);
@@ -121,6 +148,46 @@ void kobj0_launch(GuestContext& c, u32 o) {
   mem_storef(o + K0_VELOCITY + 12, 0.0f);
   scale_to_unit(c, dir, o + K0_LAUNCH_VELOCITY);
   kobj_orient_along(c, o, start, dir);
+}
+
+}  // namespace kobj_kind0_detail
+
+using namespace kobj_kind0_detail;
+
+u32 kobj0_ctor(GuestContext& c, u32 o) {
+  kobj_ctor(c, o);
+  mem_store32(o + KOB_VTABLE, KOB0_VTABLE_ADDRESS);
+  return o;
+}
+
+void kobj0_launch(GuestContext& c, u32 o) { launch(c, o, false); }
+
+u32 kobj2_ctor(GuestContext& c, u32 o) {
+  kobj0_ctor(c, o);
+  mem_store32(o + KOB_VTABLE, KOB2_VTABLE_ADDRESS);
+  return o;
+}
+
+void kobj2_launch(GuestContext& c, u32 o) { launch(c, o, true); }
+
+u32 kobj2_get_motion(GuestContext&, u32 o) { return o + K0_VELOCITY; }
+
+void kobj0_on_impact(GuestContext& c, u32 o, u32 other) { kobj_on_impact(c, o, other); }
+
+void kobj0_on_hit(GuestContext& c, u32 o, u32 q) {
+  kobj_notify_hit(c, o, q);
+  const u32 def = mem_load32(o + KOB_DEFINITION), body = mem_load32(q + CQ_BODY);
+  if (body == 0) {
+    if (mem_load8(def + KDEF_WORLD_HIT_STOPS) == 0) {
+      ps2_invoke<void>(c, cxx_vslot(o, KOB_SLOT_DEFLECT, KOB_VTABLE), o, q + CQ_NORMAL, mem_loadf(q + CQ_T));
+      return;
+    }
+    ps2_invoke<void>(c, cxx_vslot(o, KOB_SLOT_IMPACT, KOB_VTABLE), o, 0u);
+    kobj_stop_on_marked_surface(c, o, q);
+    return;
+  }
+  if (kobj_send_hit_message(c, o, mem_load32(body + CB_OWNER), q, mem_load32(q + CQ_RADIUS)) == 0)
+    ps2_invoke<void>(c, cxx_vslot(o, KOB_SLOT_DEFLECT, KOB_VTABLE), o, q + CQ_NORMAL, mem_loadf(q + CQ_T));
 }
 
 void kobj0_flight_step(GuestContext& c, u32 o, f32 dt) {
