@@ -59,8 +59,9 @@ constexpr f32 KOB_PROBE_DROP = -50.0f, KOB_PROBE_MOVE = 0.0001f;
 // depth below the object.
 constexpr u32 KOB_AUX_RESOURCE = 20, KOB_RES_PART_COUNT = 16;
 constexpr f32 KOB_BLAST_DEPTH = 5.0f, KOB_BREAK_EXTRA_LIFE = 5.0f;
-// Creation by kind number (reached by guest address).
-constexpr u32 KOB_CREATE = 0x188b20;
+// Creation by kind number: the constructors of kinds 4 and 8 (not translated yet); the game
+// clock (seconds) that stamps a slot.
+constexpr u32 KOB_KIND_COUNT = 9, KOB4_CTOR = 0x2c26f0, KOB8_CTOR = 0x2c4640, KSLOT_CLOCK = 0x399928;
 // States of +1144.
 constexpr u32 KOB_STATE_FLIGHT = 0, KOB_STATE_ATTACHED = 1, KOB_STATE_STOPPED = 2;
 constexpr u32 KOB_STATE_WAIT = 3, KOB_STATE_ZONE = 4, KOB_STATE_PIECES = 5, KOB_STATE_FINISH = 6;
@@ -206,6 +207,10 @@ void kobj_break_apart(GuestContext& c, u32 object, u32 normal);
 void kobj_play_launch_sound(GuestContext& c, u32 object);
 u32 kobj_spawn_copy(GuestContext& c, u32 object, u32 ignored, u32 new_owner);
 
+// ---- Creation by kind number ----
+u32 kobj_create(GuestContext& c, u32 owner, u32 placement, u32 target, u32 definition, u32 aux,
+                s32 arg6, s32 arg7, u32 extra, f32 scale, f32 speed, f32 range, f32 f4, f32 f5, f32 f6);
+
 // ---- Initialisation, per-frame update, impact and area damage ----
 void kobj_init(GuestContext& c, u32 object, u32 owner, u32 placement, u32 target, u32 definition,
                u32 aux, s32 arg6, s32 arg7, u32 extra, f32 scale, f32 speed, f32 range, f32 f4,
@@ -234,11 +239,27 @@ void kobj0_flight_step(GuestContext& c, u32 object, f32 dt);
 s32 kobj0_collide_step(GuestContext& c, u32 object, f32 dt);
 void kobj0_deflect_motion(GuestContext& c, u32 object, u32 normal, f32 fraction);
 void kobj0_get_draw_matrix(GuestContext& c, u32 object, u32 out);
+// The ballistic launch of kinds 0, 2 and 3: whether it leads a large object, measures the
+// distance to a target in the plane, turns the speed form's whole local velocity; where the
+// launch and current velocities go.
+struct KobjLaunchForm {
+  bool leads, horizontal, turned;
+  u32 launch_velocity, velocity;
+};
+void kobj_ballistic_launch(GuestContext& c, u32 object, const KobjLaunchForm& form);
+// The segment test from `from` to `to` with the object's filter words and `flags`, run on `q`.
+void kobj_segment_query(GuestContext& c, u32 object, u32 q, u32 from, u32 to, u32 flags);
+// The spinning draw matrix of kinds 0, 3 and 5: fixed to another object, flipped end over end,
+// or turning at `spin` radians a second.
+void kobj_draw_spin(GuestContext& c, u32 object, u32 out, f32 spin, bool flipped);
 void kobj0_init(GuestContext& c, u32 object, u32 owner, u32 placement, u32 target, u32 definition,
                 u32 aux, s32 arg6, s32 arg7, u32 extra, f32 scale, f32 speed, f32 range, f32 f4,
                 f32 f5, f32 f6);
 void kobj0_on_impact(GuestContext& c, u32 object, u32 other);
 void kobj0_on_hit(GuestContext& c, u32 object, u32 query);
+// A head hit of kinds 0 and 3: the hit notice, then the world hit's deflection or stop, or the
+// body's hit message (its word +116 given) and a deflection when the body refuses it.
+void kobj_head_hit(GuestContext& c, u32 object, u32 query, u32 word116);
 
 // ---- Kind2Object: kind 0 leading a moving large object ----
 // Its own table's address is not known: the kind-0 table stands in.
@@ -247,7 +268,70 @@ u32 kobj2_ctor(GuestContext& c, u32 memory);
 void kobj2_launch(GuestContext& c, u32 object);
 u32 kobj2_get_motion(GuestContext& c, u32 object);
 
+// ---- Kind1Object: homing at constant speed (its own table's address is not known: the kind-0
+// table stands in) ----
+constexpr u32 KOB1_VTABLE_ADDRESS = KOB0_VTABLE_ADDRESS;
+constexpr u32 KDEF_TURN_RATE = 80, KDEF_RELEASE_DISTANCE = 84;
+u32 kobj1_ctor(GuestContext& c, u32 memory);
+void kobj1_launch(GuestContext& c, u32 object);
+void kobj1_flight_step(GuestContext& c, u32 object, f32 dt);
+void kobj1_deflect_motion(GuestContext& c, u32 object, u32 normal, f32 fraction);
+
+// ---- Kind6Object: straight on, speeding up (the kind-0 table stands in for its own) ----
+constexpr u32 KOB6_VTABLE_ADDRESS = KOB0_VTABLE_ADDRESS;
+constexpr f32 K6_START_SPEED = 2.0f;
+u32 kobj6_ctor(GuestContext& c, u32 memory);
+void kobj6_retarget(GuestContext& c, u32 object);
+void kobj6_move_step(GuestContext& c, u32 object, f32 dt);
+
+// ---- Kind3Object: head and tail on a ballistic arc ----
+constexpr u32 KOB3_VTABLE_ADDRESS = 0x394570;
+constexpr u32 K3_START = 1168, K3_AIM = 1184, K3_PREVIOUS = 1200, K3_TAIL = 1216;
+constexpr u32 K3_TAIL_PREVIOUS = 1232, K3_LAUNCH_VELOCITY = 1248, K3_VELOCITY = 1264;
+constexpr u32 K3_TAIL_LAUNCH_VELOCITY = 1280, K3_TAIL_VELOCITY = 1296, K3_TAIL_TIME = 1312;
+constexpr u32 K3_TANGENT_KICK = 1316;
+constexpr u32 K3_SLOT_ON_HEAD_HIT = 108, K3_SLOT_DEFLECT_TAIL = 112, K3_SLOT_ON_TAIL_HIT = 116;
+constexpr u32 K3_TAIL_FLAGS_CLEAR = 7;
+u32 kobj3_ctor(GuestContext& c, u32 memory);
+void kobj3_launch(GuestContext& c, u32 object);
+void kobj3_flight_step(GuestContext& c, u32 object, f32 dt);
+void kobj3_update(GuestContext& c, u32 object, f32 dt);
+void kobj3_get_draw_matrix(GuestContext& c, u32 object, u32 out);
+void kobj3_deflect_motion(GuestContext& c, u32 object, u32 surface, f32 unused);
+void kobj3_deflect_tail(GuestContext& c, u32 object, u32 surface, f32 unused);
+s32 kobj3_collide_step(GuestContext& c, u32 object, f32 dt);
+void kobj3_on_head_hit(GuestContext& c, u32 object, u32 query);
+void kobj3_on_tail_hit(GuestContext& c, u32 object, u32 query);
+
+// ---- Kind5Object: kind 3 drawn flipped once deflected (the kind-3 table stands in for its
+// own) ----
+constexpr u32 KOB5_VTABLE_ADDRESS = KOB3_VTABLE_ADDRESS, K5_DEFLECTED = 1328;
+u32 kobj5_ctor(GuestContext& c, u32 memory);
+void kobj5_deflect_motion(GuestContext& c, u32 object, u32 surface, f32 value);
+void kobj5_deflect_tail(GuestContext& c, u32 object, u32 surface, f32 value);
+void kobj5_get_draw_matrix(GuestContext& c, u32 object, u32 out);
+u32 kobj5_get_motion(GuestContext& c, u32 object);
+
+// ---- Kind7Object: along a curved path to its aim point (the kind-0 table stands in for its
+// own) ----
+constexpr u32 KOB7_VTABLE_ADDRESS = KOB0_VTABLE_ADDRESS;
+constexpr u32 K7_PATH = 1248, K7_POINTS = 1408, K7_PATH_TIME = 1472, K7_OFF_PATH = 1476;
+constexpr u32 K7_SLOT_BUILD_PATH = 112, K7_POINT_COUNT = 4, K7_QUERY_FLAGS = 8;
+constexpr f32 K7_BEND_DISTANCE = 20.0f, K7_QUERY_RADIUS = 2.0f;
+u32 kobj7_ctor(GuestContext& c, u32 memory);
+void kobj7_retarget(GuestContext& c, u32 object);
+void kobj7_build_path(GuestContext& c, u32 object, u32 from, u32 to);
+void kobj7_path_step(GuestContext& c, u32 object, f32 dt);
+void kobj7_on_head_hit(GuestContext& c, u32 object, u32 query);
+
+// The straight-ahead point at the range (local (0, -range, 0)) in `out`.
+void kobj_point_ahead(GuestContext& c, u32 object, f32 range, u32 out);
+
 // ---- Vector routines (vectors and matrices are guest addresses) ----
+void kobj_copy_vec(u32 dst, u32 src);                 // all four words
+f32 kobj_vec_length(GuestContext& c, u32 v);           // |v.xyz| through VU0
+void kobj_vec_unit(GuestContext& c, u32 out, u32 v);   // v.xyz x (1 / |v|): zero stays zero
+f32 kobj_wrap_angle(f32 a);                            // a heading wrapped into (-pi, pi)
 f32 kobj_fast_sin(GuestContext& c, f32 x);
 f32 kobj_heading_angle(GuestContext& c, f32 x, f32 y);  // about atan2(x, -y)
 void kobj_target_point(GuestContext& c, u32 out, u32 target);

@@ -43,9 +43,8 @@ void kobj_play_launch_sound(GuestContext& c, u32 o) {
 
 u32 kobj_spawn_copy(GuestContext& c, u32 o, u32, u32 new_owner) {
   const u32 target = kobj_get_owner(c, o);
-  const u32 copy = ps2_invoke<u32>(c, KOB_CREATE, new_owner, o + KOB_MATRIX, target,
-                                   mem_load32(o + KOB_DEFINITION), mem_load32(o + KOB_AUX), -1, -1,
-                                   0u, 1.0f, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f);
+  const u32 copy = kobj_create(c, new_owner, o + KOB_MATRIX, target, mem_load32(o + KOB_DEFINITION),
+                               mem_load32(o + KOB_AUX), -1, -1, 0, 1.0f, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f);
   kobj_play_launch_sound(c, o);
   kobj_finish(c, o);
   return copy;

@@ -33,7 +33,14 @@ constexpr u32 DEF = 0x760000, RESOURCE = 0x761000, OUT = 0x762000, VECS = 0x7630
 constexpr u32 SPAWN_ENTRIES = 0x764000, AUX_RECORD = 0x769000;
 constexpr u32 ROW = 0x76a000, ROW_IMAGE = 0x76b000, LARGE_VT = 0x76c000, FN_SCALE = 0x0e7000;
 constexpr u32 MODEL_AT = 0x76d000, MODEL_INST = 0x76e000, BONES = 0x76f000, BODIES = 0x7c8000;
-constexpr u32 LARGE_DEF = 0x765000;
+constexpr u32 LARGE_DEF = 0x765000, FN_K0 = 0x0e8000, FN_K3 = 0x0e9000;
+
+// What a kind table's initialiser (+56) received: a0..t3, the stack word, f12..f17.
+struct Init {
+  u32 a[8];
+  u32 stack;
+  f32 f[6];
+};
 
 // A call that reached a recorded table operation; for the message operation, the message.
 struct Op {
@@ -78,7 +85,7 @@ class KindTest : public sound_test::SoundFixture<script_test::ObjectTest> {
         }
         if (fn == FN_KOB && slot == KOB_SLOT_DEFLECT) normals.push_back(get_vec4(op.a[0]));
         // The object's own set-matrix operation places it.
-        if (fn == FN_KOB && slot == GOBJ_SLOT_SET_MATRIX) {
+        if ((fn == FN_KOB || fn == FN_K0 || fn == FN_K3) && slot == GOBJ_SLOT_SET_MATRIX) {
           put_mat4(op.object + KOB_MATRIX, get_mat4(op.a[0]));
           for (u32 i = 0; i < 3; ++i) put_u32(op.object + KOB_POSITION + 4 * i, get_u32(op.a[0] + 48 + 4 * i));
         }
@@ -135,6 +142,22 @@ class KindTest : public sound_test::SoundFixture<script_test::ObjectTest> {
     put_u32(SPAWNT_ENTRIES, SPAWN_ENTRIES);
     put_u32(SPAWNT_COUNT, 1);
     put_words(SPAWN_ENTRIES, {object, 0, 0, serial});
+  }
+
+  // Creation ready: the pool reset, the kind-0 and kind-3 tables recorded, their initialisers
+  // keeping every argument in `inits`.
+  void creatable() {
+    kslot_pool_reset(ctx);
+    recorders(KOB0_VTABLE_ADDRESS, FN_K0);
+    recorders(KOB3_VTABLE_ADDRESS, FN_K3);
+    for (u32 fn : {FN_K0, FN_K3})
+      on_call(fn + KOB_SLOT_INIT, [this](GuestContext& c) {
+        Init in{};
+        for (u32 i = 0; i < 4; ++i) in.a[i] = reg_u32(c, R_A0 + i), in.a[4 + i] = reg_u32(c, R_T0 + i);
+        in.stack = get_u32(reg_u32(c, R_SP));
+        for (u32 i = 0; i < 6; ++i) in.f[i] = c.fpr[12 + i].f;
+        inits.push_back(in);
+      });
   }
 
   // The damage row table (category 3) holding one row, `id`, at ROW.
@@ -195,6 +218,7 @@ class KindTest : public sound_test::SoundFixture<script_test::ObjectTest> {
   std::vector<test::Vec4> normals;
   std::vector<test::Mat4> local_matrices;  // given to a transform node's local matrix
   std::vector<u32> scans;                   // the scan records the body tests were given
+  std::vector<Init> inits;
 };
 
 }  // namespace kind_test
