@@ -48,7 +48,7 @@ constexpr u32 KOB_REC56_INIT = 0x2998f0;
 constexpr u32 KOB_ELEMENT_POOL = 0x3a99e0, KOB_VOLUME_POOL = 0x3a9760;
 // Element vector 3 and volume words +84..+92 that every kind object starts with.
 constexpr f32 KOB_ELEMENT_VECTOR[3] = {1.0f, 1.0f, 1.0f}, KOB_VOLUME_FACTORS[3] = {1.0f, 1.0f, 1.0f};
-constexpr u32 KOB_VOLUME_WORDS = 84;
+constexpr u32 KOB_VOLUME_WORDS = 84, KOB_VOLUME_LINKED = 180;
 
 // Drawing: the collision volume's ground colour, its two fade factors and option byte; a
 // matrix of a resource part; the ground probe's drop, triangle mask and the move that re-probes.
@@ -59,11 +59,12 @@ constexpr f32 KOB_PROBE_DROP = -50.0f, KOB_PROBE_MOVE = 0.0001f;
 // depth below the object.
 constexpr u32 KOB_AUX_RESOURCE = 20, KOB_RES_PART_COUNT = 16;
 constexpr f32 KOB_BLAST_DEPTH = 5.0f, KOB_BREAK_EXTRA_LIFE = 5.0f;
-// Creation by kind number (reached by guest address).
-constexpr u32 KOB_CREATE = 0x188b20;
+// Creation by kind number: the constructors of kinds 4 and 8 (not translated yet); the game
+// clock (seconds) that stamps a slot.
+constexpr u32 KOB_KIND_COUNT = 9, KOB4_CTOR = 0x2c26f0, KOB8_CTOR = 0x2c4640, KSLOT_CLOCK = 0x399928;
 // States of +1144.
 constexpr u32 KOB_STATE_FLIGHT = 0, KOB_STATE_ATTACHED = 1, KOB_STATE_STOPPED = 2;
-constexpr u32 KOB_STATE_PIECES = 5, KOB_STATE_FINISH = 6;
+constexpr u32 KOB_STATE_WAIT = 3, KOB_STATE_ZONE = 4, KOB_STATE_PIECES = 5, KOB_STATE_FINISH = 6;
 
 // ---- KindDefinition (category 5, 212 bytes) fields the base reads ----
 constexpr u32 KDEF_ELEVATION = 48, KDEF_SPIN = 52, KDEF_GRAVITY = 56, KDEF_DEFLECT_DIVISOR = 72;
@@ -74,6 +75,35 @@ constexpr u32 KDEF_LENGTH = 60, KDEF_HIDES_TARGET = 188, KDEF_BYTE192 = 192;
 constexpr u32 KDEF_SOUND_BANK = 108, KDEF_SOUND_EVENT = 112, KDEF_FLIGHT_SOUND = 195;
 constexpr u32 KDEF_HEIGHT_LOW = 152, KDEF_HEIGHT_HIGH = 156, KDEF_DISTANCE_LOW = 160;
 constexpr u32 KDEF_DISTANCE_HIGH = 164;
+
+// Initialisation, update and impact.
+constexpr u32 KDEF_KIND = 36, KDEF_ROW_ID = 40, KDEF_SPEED = 44, KDEF_RANGE = 64, KDEF_LIFETIME = 68;
+constexpr u32 KDEF_EFFECT = 96, KDEF_IMPACT_EFFECT = 104, KDEF_TIMER_DURATION = 168;
+constexpr u32 KDEF_TIMER_EFFECT = 172, KDEF_ZONE_DURATION = 176, KDEF_ZONE_EFFECT = 180;
+constexpr u32 KDEF_ZONE_ROW = 184, KDEF_WIDE_FLAGS = 189, KDEF_OBJECT_HIT_ENDS = 190;
+constexpr u32 KDEF_WORLD_HIT_STOPS = 191, KDEF_NO_AUX = 193, KDEF_WORLD_HIT_ZONE = 194;
+constexpr u32 KDEF_NOTIFY_HIT = 197, KDEF_CANDIDATE = 198, KDEF_VIEW_LIMITED = 200;
+constexpr u32 KDEF_HIT_BYTE = 201, KDEF_FADE = 202;
+constexpr u16 KOB_SURFACE_MARKED = 8;  // bit of a hit triangle's flags
+
+// ---- Category-3 row (damage and zone values) fields the family reads ----
+constexpr u32 KROW_FLAGS = 36, KROW_DAMAGE = 40, KROW_AREA_WORD = 44, KROW_RADIUS = 48;
+constexpr u32 KROW_STRENGTH = 52, KROW_AREA2_WORD = 68, KROW_AREA2_RADIUS = 72;
+constexpr u32 KROW_AREA2_STRENGTH = 76, KROW_AREA_SECOND_WORD = 156;
+constexpr u32 KOB_ROW_CATEGORY = 3;
+
+// Collision flag words of the kinds' queries: the base, the widened form, with a group.
+constexpr u32 KOB_COLL_BASE = 0x2408, KOB_COLL_WIDE = 0x204, KOB_COLL_GROUP = 8, KOB_COLL_GROUP_WIDE = 7;
+constexpr f32 KOB_INIT_STEP = 9.999999974752427e-07f;  // the first flight and collision steps
+// The zone phase: pulse period, the bodies' filter mask; the pieces' fall.
+constexpr f32 KOB_PULSE_PERIOD = 0.125f, KOB_PIECE_GRAVITY = -32.7f, KOB_BREAK_LIFE = 5.0f;
+constexpr u32 KOB_ZONE_MASK = 15;
+// Large owners: the operation that gives the damage scale; their spawned-owner bit of +494.
+constexpr u32 KOB_LO_SLOT_SCALE = 332;
+constexpr u8 KOB_LO_SPAWNED = 0x04;
+// Untranslated services reached by address: the owner's script event and the controlled
+// objects' candidate lists.
+constexpr u32 KOB_ST20_SCRIPT_EVENT = 0x29c1b0, KOB_COBJ_LISTS_PUSH = 0x180de0;
 
 // Targets the aim code tells apart: large objects (their world matrix through the large
 // object's own routine) and scripted props.
@@ -88,6 +118,21 @@ constexpr u32 KMSG_TABLE = 0, KMSG_KIND = 4, KMSG_SIZE = 6, KMSG_ZERO = 8, KMSG_
 constexpr u32 KNOTE_TABLE = 0x392f80, KNOTE_KIND = 23, KNOTE_BYTES = 40;
 constexpr u32 KNOTE_SENDER = 32, KNOTE_CODE = 36;
 constexpr u32 KNOTE_GONE = 0, KNOTE_TAKEN = 1, KNOTE_RELEASED = 2;
+
+// The messages of hits, area damage, zone pulses and owner and target notices. Only the zone
+// pulse's class table is known; the others carry the table word 0 (their receivers dispatch on
+// the kind).
+constexpr u32 KHM_TABLE = 0, KHM_KIND = 13, KHM_BYTES = 128, KHM_OWNER = 32, KHM_SENDER = 36;
+constexpr u32 KHM_GROUP = 40, KHM_DAMAGE = 44, KHM_ROW = 48, KHM_FLAGS = 52, KHM_POSITION = 64;
+constexpr u32 KHM_PREVIOUS = 80, KHM_NORMAL = 96, KHM_T = 112, KHM_WORD116 = 116, KHM_BYTE120 = 120;
+constexpr u32 KHM_BEHIND = 0x400;
+constexpr u32 KAM_TABLE = 0, KAM_KIND = 14, KAM_BYTES = 60, KAM_OWNER = 32, KAM_SENDER = 36;
+constexpr u32 KAM_GROUP = 40, KAM_DAMAGE = 44, KAM_ROW = 48, KAM_WORD1 = 52, KAM_WORD2 = 56;
+constexpr u32 KNH_TABLE = 0, KNH_KIND = 17, KNH_BYTES = 48, KNH_OWNER = 32;
+constexpr u32 KZP_TABLE = 0x3944e0, KZP_KIND = 18, KZP_BYTES = 48, KZP_SENDER = 32, KZP_WORD = 36;
+constexpr u32 KZP_ROW = 40, KZP_FLAGS = 44;
+constexpr u32 KON_TABLE = 0, KON_KIND = 26, KON_BYTES = 48, KON_POSITION = 32;
+constexpr u32 KTN_TABLE = 0, KTN_KIND = 27, KTN_BYTES = 40, KTN_OWNER = 32, KTN_OBJECT = 36;
 
 // ---- SoundRequest as the family fills it ----
 constexpr u32 KSND_POSITION = 0, KSND_WORD16 = 16, KSND_BANK = 28, KSND_EVENT = 32, KSND_BYTE36 = 36;
@@ -116,6 +161,14 @@ void kobj_shutdown(GuestContext& c, u32 object);
 void kobj_message_header(u32 message, u32 table, u16 kind, u16 size);
 // Sends `receiver` a link notice from `sender` with `code`.
 void kobj_send_link_notice(GuestContext& c, u32 receiver, u32 sender, u32 code);
+// Hands `receiver` the message through its message operation: its answer.
+s32 kobj_send_message(GuestContext& c, u32 receiver, u32 message);
+// Fills a SoundRequest at the object's position.
+void kobj_sound_request(u32 request, u32 object, u32 word16, u32 bank, u32 event);
+// An effect of type `id` at `position`, turned and linked as the object: its handle.
+u32 kobj_effect_create(GuestContext& c, u32 object, s32 id, u32 position);
+// Releases the object's effect (0 after) with the release mode.
+void kobj_effect_release(GuestContext& c, u32 object, u32 mode);
 
 // ---- Definition readers ----
 u32 kobj_get_target(GuestContext& c, u32 object);  // 0 while the definition hides it
@@ -154,6 +207,27 @@ void kobj_break_apart(GuestContext& c, u32 object, u32 normal);
 void kobj_play_launch_sound(GuestContext& c, u32 object);
 u32 kobj_spawn_copy(GuestContext& c, u32 object, u32 ignored, u32 new_owner);
 
+// ---- Creation by kind number ----
+u32 kobj_create(GuestContext& c, u32 owner, u32 placement, u32 target, u32 definition, u32 aux,
+                s32 arg6, s32 arg7, u32 extra, f32 scale, f32 speed, f32 range, f32 f4, f32 f5, f32 f6);
+
+// ---- Initialisation, per-frame update, impact and area damage ----
+void kobj_init(GuestContext& c, u32 object, u32 owner, u32 placement, u32 target, u32 definition,
+               u32 aux, s32 arg6, s32 arg7, u32 extra, f32 scale, f32 speed, f32 range, f32 f4,
+               f32 f5, f32 f6);
+void kobj_start_effect(GuestContext& c, u32 object);
+void kobj_update(GuestContext& c, u32 object, f32 dt);
+void kobj_on_impact(GuestContext& c, u32 object, u32 other);
+void kobj_notify_hit(GuestContext& c, u32 object, u32 query);
+void kobj_area_damage(GuestContext& c, u32 object, u32 unused, u32 word1, u32 word2, f32 radius,
+                      f32 strength);
+// The hit message a head hit sends the body's object `receiver`; the answer of its handler.
+s32 kobj_send_hit_message(GuestContext& c, u32 object, u32 receiver, u32 query, u32 word116);
+// After a world hit that stopped it: state 2 when the definition asks and the surface is marked.
+void kobj_stop_on_marked_surface(GuestContext& c, u32 object, u32 query);
+// Whether the object at `sender` lies behind `receiver` (the receiver's heading at +136).
+bool kobj_from_behind(GuestContext& c, u32 receiver, u32 sender_position);
+
 // ---- Kind0Object: the ballistic kind (base of kinds 1, 2, 6, 7 and 8) ----
 constexpr u32 KOB0_VTABLE_ADDRESS = 0x3943f0;
 constexpr u32 K0_START = 1168, K0_AIM = 1184, K0_PREVIOUS = 1200, K0_LAUNCH_VELOCITY = 1216;
@@ -165,8 +239,99 @@ void kobj0_flight_step(GuestContext& c, u32 object, f32 dt);
 s32 kobj0_collide_step(GuestContext& c, u32 object, f32 dt);
 void kobj0_deflect_motion(GuestContext& c, u32 object, u32 normal, f32 fraction);
 void kobj0_get_draw_matrix(GuestContext& c, u32 object, u32 out);
+// The ballistic launch of kinds 0, 2 and 3: whether it leads a large object, measures the
+// distance to a target in the plane, turns the speed form's whole local velocity; where the
+// launch and current velocities go.
+struct KobjLaunchForm {
+  bool leads, horizontal, turned;
+  u32 launch_velocity, velocity;
+};
+void kobj_ballistic_launch(GuestContext& c, u32 object, const KobjLaunchForm& form);
+// The segment test from `from` to `to` with the object's filter words and `flags`, run on `q`.
+void kobj_segment_query(GuestContext& c, u32 object, u32 q, u32 from, u32 to, u32 flags);
+// The spinning draw matrix of kinds 0, 3 and 5: fixed to another object, flipped end over end,
+// or turning at `spin` radians a second.
+void kobj_draw_spin(GuestContext& c, u32 object, u32 out, f32 spin, bool flipped);
+void kobj0_init(GuestContext& c, u32 object, u32 owner, u32 placement, u32 target, u32 definition,
+                u32 aux, s32 arg6, s32 arg7, u32 extra, f32 scale, f32 speed, f32 range, f32 f4,
+                f32 f5, f32 f6);
+void kobj0_on_impact(GuestContext& c, u32 object, u32 other);
+void kobj0_on_hit(GuestContext& c, u32 object, u32 query);
+// A head hit of kinds 0 and 3: the hit notice, then the world hit's deflection or stop, or the
+// body's hit message (its word +116 given) and a deflection when the body refuses it.
+void kobj_head_hit(GuestContext& c, u32 object, u32 query, u32 word116);
+
+// ---- Kind2Object: kind 0 leading a moving large object ----
+// Its own table's address is not known: the kind-0 table stands in.
+constexpr u32 KOB2_VTABLE_ADDRESS = KOB0_VTABLE_ADDRESS;
+u32 kobj2_ctor(GuestContext& c, u32 memory);
+void kobj2_launch(GuestContext& c, u32 object);
+u32 kobj2_get_motion(GuestContext& c, u32 object);
+
+// ---- Kind1Object: homing at constant speed (its own table's address is not known: the kind-0
+// table stands in) ----
+constexpr u32 KOB1_VTABLE_ADDRESS = KOB0_VTABLE_ADDRESS;
+constexpr u32 KDEF_TURN_RATE = 80, KDEF_RELEASE_DISTANCE = 84;
+u32 kobj1_ctor(GuestContext& c, u32 memory);
+void kobj1_launch(GuestContext& c, u32 object);
+void kobj1_flight_step(GuestContext& c, u32 object, f32 dt);
+void kobj1_deflect_motion(GuestContext& c, u32 object, u32 normal, f32 fraction);
+
+// ---- Kind6Object: straight on, speeding up (the kind-0 table stands in for its own) ----
+constexpr u32 KOB6_VTABLE_ADDRESS = KOB0_VTABLE_ADDRESS;
+constexpr f32 K6_START_SPEED = 2.0f;
+u32 kobj6_ctor(GuestContext& c, u32 memory);
+void kobj6_retarget(GuestContext& c, u32 object);
+void kobj6_move_step(GuestContext& c, u32 object, f32 dt);
+
+// ---- Kind3Object: head and tail on a ballistic arc ----
+constexpr u32 KOB3_VTABLE_ADDRESS = 0x394570;
+constexpr u32 K3_START = 1168, K3_AIM = 1184, K3_PREVIOUS = 1200, K3_TAIL = 1216;
+constexpr u32 K3_TAIL_PREVIOUS = 1232, K3_LAUNCH_VELOCITY = 1248, K3_VELOCITY = 1264;
+constexpr u32 K3_TAIL_LAUNCH_VELOCITY = 1280, K3_TAIL_VELOCITY = 1296, K3_TAIL_TIME = 1312;
+constexpr u32 K3_TANGENT_KICK = 1316;
+constexpr u32 K3_SLOT_ON_HEAD_HIT = 108, K3_SLOT_DEFLECT_TAIL = 112, K3_SLOT_ON_TAIL_HIT = 116;
+constexpr u32 K3_TAIL_FLAGS_CLEAR = 7;
+u32 kobj3_ctor(GuestContext& c, u32 memory);
+void kobj3_launch(GuestContext& c, u32 object);
+void kobj3_flight_step(GuestContext& c, u32 object, f32 dt);
+void kobj3_update(GuestContext& c, u32 object, f32 dt);
+void kobj3_get_draw_matrix(GuestContext& c, u32 object, u32 out);
+void kobj3_deflect_motion(GuestContext& c, u32 object, u32 surface, f32 unused);
+void kobj3_deflect_tail(GuestContext& c, u32 object, u32 surface, f32 unused);
+s32 kobj3_collide_step(GuestContext& c, u32 object, f32 dt);
+void kobj3_on_head_hit(GuestContext& c, u32 object, u32 query);
+void kobj3_on_tail_hit(GuestContext& c, u32 object, u32 query);
+
+// ---- Kind5Object: kind 3 drawn flipped once deflected (the kind-3 table stands in for its
+// own) ----
+constexpr u32 KOB5_VTABLE_ADDRESS = KOB3_VTABLE_ADDRESS, K5_DEFLECTED = 1328;
+u32 kobj5_ctor(GuestContext& c, u32 memory);
+void kobj5_deflect_motion(GuestContext& c, u32 object, u32 surface, f32 value);
+void kobj5_deflect_tail(GuestContext& c, u32 object, u32 surface, f32 value);
+void kobj5_get_draw_matrix(GuestContext& c, u32 object, u32 out);
+u32 kobj5_get_motion(GuestContext& c, u32 object);
+
+// ---- Kind7Object: along a curved path to its aim point (the kind-0 table stands in for its
+// own) ----
+constexpr u32 KOB7_VTABLE_ADDRESS = KOB0_VTABLE_ADDRESS;
+constexpr u32 K7_PATH = 1248, K7_POINTS = 1408, K7_PATH_TIME = 1472, K7_OFF_PATH = 1476;
+constexpr u32 K7_SLOT_BUILD_PATH = 112, K7_POINT_COUNT = 4, K7_QUERY_FLAGS = 8;
+constexpr f32 K7_BEND_DISTANCE = 20.0f, K7_QUERY_RADIUS = 2.0f;
+u32 kobj7_ctor(GuestContext& c, u32 memory);
+void kobj7_retarget(GuestContext& c, u32 object);
+void kobj7_build_path(GuestContext& c, u32 object, u32 from, u32 to);
+void kobj7_path_step(GuestContext& c, u32 object, f32 dt);
+void kobj7_on_head_hit(GuestContext& c, u32 object, u32 query);
+
+// The straight-ahead point at the range (local (0, -range, 0)) in `out`.
+void kobj_point_ahead(GuestContext& c, u32 object, f32 range, u32 out);
 
 // ---- Vector routines (vectors and matrices are guest addresses) ----
+void kobj_copy_vec(u32 dst, u32 src);                 // all four words
+f32 kobj_vec_length(GuestContext& c, u32 v);           // |v.xyz| through VU0
+void kobj_vec_unit(GuestContext& c, u32 out, u32 v);   // v.xyz x (1 / |v|): zero stays zero
+f32 kobj_wrap_angle(f32 a);                            // a heading wrapped into (-pi, pi)
 f32 kobj_fast_sin(GuestContext& c, f32 x);
 f32 kobj_heading_angle(GuestContext& c, f32 x, f32 y);  // about atan2(x, -y)
 void kobj_target_point(GuestContext& c, u32 out, u32 target);

@@ -58,7 +58,30 @@ void kobj_send_link_notice(GuestContext& c, u32 receiver, u32 sender, u32 code) 
   kobj_message_header(msg, KNOTE_TABLE, KNOTE_KIND, KNOTE_BYTES);
   mem_store32(msg + KNOTE_SENDER, sender);
   mem_store32(msg + KNOTE_CODE, code);
-  ps2_invoke<void>(c, cxx_vslot(receiver, KOB_SLOT_MESSAGE, KOB_VTABLE), receiver, msg);
+  kobj_send_message(c, receiver, msg);
+}
+
+s32 kobj_send_message(GuestContext& c, u32 receiver, u32 message) {
+  return ps2_invoke<s32>(c, cxx_vslot(receiver, KOB_SLOT_MESSAGE, KOB_VTABLE), receiver, message);
+}
+
+void kobj_sound_request(u32 request, u32 o, u32 word16, u32 bank, u32 event) {
+  for (u32 k = 0; k < 16; k += 4) mem_store32(request + KSND_POSITION + k, mem_load32(o + KOB_POSITION + k));
+  mem_store32(request + KSND_WORD16, word16);
+  mem_store32(request + KSND_BANK, bank);
+  mem_store32(request + KSND_EVENT, event);
+  mem_store8(request + KSND_BYTE36, 1);
+}
+
+u32 kobj_effect_create(GuestContext& c, u32 o, s32 id, u32 position) {
+  return u32(handle_create(c, id, position, o + KOB_VECTOR2, mem_load32(o + KOB_LINKED), 0, -1.0f));
+}
+
+void kobj_effect_release(GuestContext& c, u32 o, u32 mode) {
+  if (const u32 effect = mem_load32(o + KOB_EFFECT)) {
+    handle_release(c, s32(effect), mode);
+    mem_store32(o + KOB_EFFECT, 0);
+  }
 }
 
 u32 kobj_ctor(GuestContext& c, u32 o) {
@@ -179,10 +202,7 @@ void kobj_shutdown(GuestContext& c, u32 o) {
     sound_key_off(c, mem_load32(o + KOB_SOUND));
     sound_release(c, o + KOB_SOUND);
   }
-  if (const u32 effect = mem_load32(o + KOB_EFFECT)) {
-    handle_release(c, s32(effect), 1);
-    mem_store32(o + KOB_EFFECT, 0);
-  }
+  kobj_effect_release(c, o, 1);
 }
 
 // ---- Owner, target link and flight sound ----
@@ -220,11 +240,7 @@ void kobj_flight_sound_update(GuestContext& c, u32 o) {
       const s32 event = s32(mem_load32(def + KDEF_SOUND_EVENT));
       if (mem_load32(o + KOB_SOUND) == 0 && bank > 0 && event > 0) {
         const u32 request = frame.at(80);
-        for (u32 k = 0; k < 16; k += 4) mem_store32(request + k, mem_load32(o + KOB_POSITION + k));
-        mem_store32(request + KSND_WORD16, 0);
-        mem_store32(request + KSND_BANK, u32(bank));
-        mem_store32(request + KSND_EVENT, u32(event));
-        mem_store8(request + KSND_BYTE36, 1);
+        kobj_sound_request(request, o, 0, u32(bank), u32(event));
         const u32 handle = sound_create(c, request);
         mem_store32(o + KOB_SOUND, handle);
         if (handle != 0) sound_start(c, handle);

@@ -37,19 +37,14 @@ void kobj_play_launch_sound(GuestContext& c, u32 o) {
     return;
   GuestFrame frame(c, KSND_BYTES);
   const u32 request = frame.at(0);
-  for (u32 k = 0; k < 16; k += 4) mem_store32(request + KSND_POSITION + k, mem_load32(o + KOB_POSITION + k));
-  mem_store32(request + KSND_WORD16, KSND_LAUNCH);
-  mem_store32(request + KSND_BANK, mem_load32(def + KDEF_IMPACT_BANK));
-  mem_store32(request + KSND_EVENT, mem_load32(def + KDEF_IMPACT_EVENT));
-  mem_store8(request + KSND_BYTE36, 1);
+  kobj_sound_request(request, o, KSND_LAUNCH, mem_load32(def + KDEF_IMPACT_BANK), mem_load32(def + KDEF_IMPACT_EVENT));
   sound_play(c, request);
 }
 
 u32 kobj_spawn_copy(GuestContext& c, u32 o, u32, u32 new_owner) {
   const u32 target = kobj_get_owner(c, o);
-  const u32 copy = ps2_invoke<u32>(c, KOB_CREATE, new_owner, o + KOB_MATRIX, target,
-                                   mem_load32(o + KOB_DEFINITION), mem_load32(o + KOB_AUX), -1, -1,
-                                   0u, 1.0f, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f);
+  const u32 copy = kobj_create(c, new_owner, o + KOB_MATRIX, target, mem_load32(o + KOB_DEFINITION),
+                               mem_load32(o + KOB_AUX), -1, -1, 0, 1.0f, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f);
   kobj_play_launch_sound(c, o);
   kobj_finish(c, o);
   return copy;

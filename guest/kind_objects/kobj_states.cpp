@@ -27,10 +27,7 @@ void kobj_attach_to(GuestContext& c, u32 o, u32 other, u32 word, u32 matrix) {
   ps2_invoke<void>(c, cxx_vslot(o, KOB_SLOT_IMPACT, KOB_VTABLE), o, other);
   mem_store32(o + KOB_STATE, KOB_STATE_ATTACHED);
   mem_store8(o + KOB_FINISHED, 0);
-  if (const u32 effect = mem_load32(o + KOB_EFFECT)) {
-    handle_release(c, s32(effect), 1);
-    mem_store32(o + KOB_EFFECT, 0);
-  }
+  kobj_effect_release(c, o, 1);
 }
 
 void kobj_release_attached(GuestContext& c, u32 o) {

@@ -34,6 +34,28 @@ void scale(GuestContext& c, u32 v, f32 s) {
 
 using namespace kobj_vectors_detail;
 
+void kobj_copy_vec(u32 dst, u32 src) {
+  for (u32 k = 0; k < 16; k += 4) mem_store32(dst + k, mem_load32(src + k));
+}
+
+f32 kobj_vec_length(GuestContext& c, u32 v) {
+  lqc2(c, VA, v);
+  return length(c, VT, VA);
+}
+
+void kobj_vec_unit(GuestContext& c, u32 out, u32 v) {
+  const f32 inv = fpu_div(1.0f, kobj_vec_length(c, v));
+  lqc2(c, VA, v);
+  scale(c, VA, inv);
+  sqc2(c, VA, out);
+}
+
+f32 kobj_wrap_angle(f32 a) {
+  if (!(a < KV_PI)) a = fpu_sub(a, KV_TWO_PI);
+  if (a <= -KV_PI) a = fpu_add(a, KV_TWO_PI);
+  return a;
+}
+
 f32 kobj_fast_sin(GuestContext&, f32 x) {
   if (x < 0.0f) x = fpu_sub(KV_PI, x);
   const f32 a = std::fabs(x);

@@ -23,35 +23,27 @@ TEST_F(KindTest, LaunchSoundNeedsBothLaunchWords) {
 }
 
 TEST_F(KindTest, CopyIsLaunchedAtTheFormerOwnerAndTheOriginalFinishes) {
-  struct Seen {
-    u32 a[8];
-    f32 f[6];
-  };
-  std::vector<Seen> seen;
-  on_call(KOB_CREATE, [&](GuestContext& c) {
-    Seen s{};
-    for (u32 i = 0; i < 4; ++i) s.a[i] = reg_u32(c, R_A0 + i), s.a[4 + i] = reg_u32(c, R_T0 + i);
-    for (u32 i = 0; i < 6; ++i) s.f[i] = c.fpr[12 + i].f;
-    seen.push_back(s);
-    reg_set_u32(c, R_V0, 0x7a0000);
-  });
+  creatable();
   const u32 owner = 0x770000, taker = 0x771000;
+  put_u32(DEF + KDEF_KIND, 0);
   for (bool gone : {false, true}) {
     SCOPED_TRACE(gone);
-    seen.clear();
-    const u32 o = bare(0);
+    inits.clear();
+    const u32 o = bare(20);
     put_u32(o + KOB_OWNER, owner);
     put_u8(o + KOB_OWNER_CHECK, gone ? 1 : 0);
     put_u32(SPAWNT_COUNT, 0);
     put_u32(o + KOB_DEFINITION, DEF);
     put_u32(o + KOB_AUX, AUX_RECORD);
-    EXPECT_EQ(kobj_spawn_copy(ctx, o, 55, taker), 0x7a0000u);
-    ASSERT_EQ(seen.size(), 1u);
-    const u32 words[8] = {taker, o + KOB_MATRIX, gone ? 0u : owner, DEF, AUX_RECORD, 0xffffffff,
-                          0xffffffff, 0};
-    for (u32 i = 0; i < 8; ++i) EXPECT_EQ(seen[0].a[i], words[i]) << i;
+    const u32 copy = kobj_spawn_copy(ctx, o, 55, taker);
+    EXPECT_EQ(copy, block(gone ? 1 : 0));  // built in the next slot's block
+    ASSERT_EQ(inits.size(), 1u);
+    const u32 words[8] = {copy, taker, o + KOB_MATRIX, gone ? 0u : owner, DEF, AUX_RECORD, 0xffffffff,
+                          0xffffffff};
+    for (u32 i = 0; i < 8; ++i) EXPECT_EQ(inits[0].a[i], words[i]) << i;
+    EXPECT_EQ(inits[0].stack, 0u);
     const f32 floats[6] = {1.0f, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f};
-    for (u32 i = 0; i < 6; ++i) EXPECT_EQ(seen[0].f[i], floats[i]) << i;
+    for (u32 i = 0; i < 6; ++i) EXPECT_EQ(inits[0].f[i], floats[i]) << i;
     EXPECT_EQ(get_u32(o + KOB_STATE), KOB_STATE_FINISH);
   }
 }

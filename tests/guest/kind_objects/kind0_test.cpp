@@ -151,5 +151,60 @@ TEST_F(Kind0Test, DrawMatrixSpinsOnlyWithASpinRate) {
   EXPECT_FLOAT_EQ(flying[2], 3.0f);
 }
 
+
+TEST_F(Kind0Test, Kind2LeadsAMovingLargeObject) {
+  put_f32(DEF + KDEF_SPEED, 10.0f);
+  struct Case {
+    const char* name;
+    test::Vec4 velocity;
+    f32 aim_x;  // 0: the present point
+  };
+  const Case cases[] = {{"at rest", {0, 0, 0, 0}, 0.0f},
+                        {"crossing", {5, 0, 0, 0}, 1.0f},
+                        {"outrunning", {0, -50, 0, 0}, 0.0f}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const u32 target = large(3, {0, -20, 0, 1});
+    put_vec4(target + LO_VELOCITY, k.velocity);
+    const u32 o = object(10.0f, 100.0f);
+    put_u32(o + KOB_TARGET, target);
+    kobj2_launch(ctx, o);
+    const test::Vec4 aim = get_vec4(o + K0_AIM);
+    if (k.aim_x == 0.0f) {
+      EXPECT_NEAR(aim[0], 0.0f, 1e-5f);
+      EXPECT_NEAR(aim[1], -20.0f, 1e-4f);
+    } else {
+      EXPECT_GT(aim[0], 5.0f);  // ahead of the target along its velocity
+    }
+    if (k.velocity[0] == 0 && k.velocity[1] == 0) {
+      // At rest the launch is kind 0's.
+      const test::Vec4 v2 = get_vec4(o + K0_LAUNCH_VELOCITY);
+      const u32 o0 = object(10.0f, 100.0f);
+      put_u32(o0 + KOB_TARGET, target);
+      kobj0_launch(ctx, o0);
+      // (up to the planted table's cosine of 0 in the turned up axis kind 2 scales by)
+      for (u32 i = 0; i < 3; ++i) EXPECT_NEAR(get_vec4(o0 + K0_LAUNCH_VELOCITY)[i], v2[i], 1e-4f) << i;
+    }
+  }
+}
+
+TEST_F(Kind0Test, Kind2ElevationAgainstALargeObjectTakesTheSpeedForm) {
+  put_f32(DEF + KDEF_ELEVATION, 45.0f);
+  put_f32(DEF + KDEF_SPEED, 1000.0f);
+  const u32 target = large(3, {0, -20, 0, 1});
+  const u32 o = object(-1.0f, 100.0f);
+  put_u32(o + KOB_TARGET, target);
+  kobj2_launch(ctx, o);
+  const f32 horizontal = std::sqrt(20.0f * 9.8f) * std::sqrt(0.5f);
+  EXPECT_NEAR(get_f32(o + KOB_SPEED), horizontal, 2e-3f);
+  const f32 t = get_f32(o + KOB_FLIGHT_TIME);
+  EXPECT_NEAR(t, 20.0f / get_f32(o + KOB_SPEED), 1e-4f);
+  // The speed form: level flight out and back, the vertical speed g t / 2.
+  EXPECT_NEAR(get_f32(o + K0_LAUNCH_VELOCITY + 8), 9.8f * t / 2.0f, 1e-3f);
+  EXPECT_EQ(kobj2_get_motion(ctx, o), o + K0_VELOCITY);
+  EXPECT_EQ(kobj2_ctor(ctx, block(4)), block(4));
+  EXPECT_EQ(get_u32(block(4) + KOB_VTABLE), KOB2_VTABLE_ADDRESS);
+}
+
 }  // namespace
 }  // namespace kind_test

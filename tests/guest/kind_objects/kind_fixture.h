@@ -10,11 +10,14 @@
 
 #include "guest/draw_methods/draw_items.h"
 #include "guest/kind_objects/kind_objects.h"
+#include "guest/large_object/large_object.h"
+#include "guest/model/model.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/startup/startup.h"
 #include "guest/state_handlers/target_queries.h"
+#include "guest/tables/tables.h"
 #include "guest/world/world.h"
 #include "tests/guest/math/sincos_table.h"
 #include "tests/guest/script/object_fixture.h"
@@ -28,6 +31,16 @@ constexpr u32 FN_KOB = 0x0e4000, FN_XNODE = 0x0e5000, FN_LINKSET = 0x0e6000, SLO
 constexpr u32 LINKSET_VT = 0x5a4000, CLASS_NAME = 0x5a5000;
 constexpr u32 DEF = 0x760000, RESOURCE = 0x761000, OUT = 0x762000, VECS = 0x763000;
 constexpr u32 SPAWN_ENTRIES = 0x764000, AUX_RECORD = 0x769000;
+constexpr u32 ROW = 0x76a000, ROW_IMAGE = 0x76b000, LARGE_VT = 0x76c000, FN_SCALE = 0x0e7000;
+constexpr u32 MODEL_AT = 0x76d000, MODEL_INST = 0x76e000, BONES = 0x76f000, BODIES = 0x7c8000;
+constexpr u32 LARGE_DEF = 0x765000, FN_K0 = 0x0e8000, FN_K3 = 0x0e9000;
+
+// What a kind table's initialiser (+56) received: a0..t3, the stack word, f12..f17.
+struct Init {
+  u32 a[8];
+  u32 stack;
+  f32 f[6];
+};
 
 // A call that reached a recorded table operation; for the message operation, the message.
 struct Op {
@@ -35,6 +48,7 @@ struct Op {
   u32 a[3];
   f32 f;
   u32 msg_kind, msg_size, msg_sender, msg_code;
+  u32 msg[32];  // the message's first 128 bytes
 };
 
 class KindTest : public sound_test::SoundFixture<script_test::ObjectTest> {
@@ -60,17 +74,18 @@ class KindTest : public sound_test::SoundFixture<script_test::ObjectTest> {
       put_u32(table + slot, fn + slot);
       on_call(fn + slot, [this, fn, slot](GuestContext& c) {
         Op op{reg_u32(c, R_A0), slot, {reg_u32(c, R_A1), reg_u32(c, R_A2), reg_u32(c, R_A3)},
-              c.fpr[12].f, 0, 0, 0, 0};
+              c.fpr[12].f, 0, 0, 0, 0, {}};
         if (slot == KOB_SLOT_MESSAGE) {
           const u32 m = op.a[0];
           op.msg_kind = get_u16(m + KMSG_KIND);
           op.msg_size = get_u16(m + KMSG_SIZE);
           op.msg_sender = get_u32(m + KNOTE_SENDER);
           op.msg_code = get_u32(m + KNOTE_CODE);
+          for (u32 i = 0; i < 32; ++i) op.msg[i] = get_u32(m + 4 * i);
         }
         if (fn == FN_KOB && slot == KOB_SLOT_DEFLECT) normals.push_back(get_vec4(op.a[0]));
         // The object's own set-matrix operation places it.
-        if (fn == FN_KOB && slot == GOBJ_SLOT_SET_MATRIX) {
+        if ((fn == FN_KOB || fn == FN_K0 || fn == FN_K3) && slot == GOBJ_SLOT_SET_MATRIX) {
           put_mat4(op.object + KOB_MATRIX, get_mat4(op.a[0]));
           for (u32 i = 0; i < 3; ++i) put_u32(op.object + KOB_POSITION + 4 * i, get_u32(op.a[0] + 48 + 4 * i));
         }
@@ -129,6 +144,67 @@ class KindTest : public sound_test::SoundFixture<script_test::ObjectTest> {
     put_words(SPAWN_ENTRIES, {object, 0, 0, serial});
   }
 
+  // Creation ready: the pool reset, the kind-0 and kind-3 tables recorded, their initialisers
+  // keeping every argument in `inits`.
+  void creatable() {
+    kslot_pool_reset(ctx);
+    recorders(KOB0_VTABLE_ADDRESS, FN_K0);
+    recorders(KOB3_VTABLE_ADDRESS, FN_K3);
+    for (u32 fn : {FN_K0, FN_K3})
+      on_call(fn + KOB_SLOT_INIT, [this](GuestContext& c) {
+        Init in{};
+        for (u32 i = 0; i < 4; ++i) in.a[i] = reg_u32(c, R_A0 + i), in.a[4 + i] = reg_u32(c, R_T0 + i);
+        in.stack = get_u32(reg_u32(c, R_SP));
+        for (u32 i = 0; i < 6; ++i) in.f[i] = c.fpr[12 + i].f;
+        inits.push_back(in);
+      });
+  }
+
+  // The damage row table (category 3) holding one row, `id`, at ROW.
+  void row3(s32 id) {
+    const u32 slot = TABLE_REGISTRY + KOB_ROW_CATEGORY * TSLOT_BYTES;
+    put_words(slot, {ROW_IMAGE, ROW, 160});
+    put_u32(ROW_IMAGE + TIMAGE_ROW_COUNT, 1);
+    put_u32(ROW, u32(id));
+  }
+
+  // A large object in block `i` at `at`: its world matrix is its own (the model's first bone the
+  // identity), its damage scale operation answers `scale`, its definition's side is `side`.
+  u32 large(u32 i, test::Vec4 at, f32 scale = 1.0f, u32 side = 0) {
+    const u32 o = bare(i, 0, at);
+    put_u32(o + KOB_DESCRIPTOR, LO_CLASS);
+    put_u32(o + KOB_VTABLE, LARGE_VT);
+    put_mat4(o + KOB_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, at}});
+    put_u32(o + LO_MODEL, MODEL_AT);
+    put_u32(MODEL_AT + MO_INSTANCE, MODEL_INST);
+    put_u32(MODEL_INST + MINST_BONE_MATRICES, BONES);
+    put_mat4(BONES, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
+    put_u32(o + LO_DEFINITION, LARGE_DEF);
+    put_u32(LARGE_DEF + LODEF_SIDE, side);
+    put_u32(LARGE_VT + KOB_LO_SLOT_SCALE, FN_SCALE);
+    on_call(FN_SCALE, [scale](GuestContext& c) { c.fpr[0].f = scale; });
+    return o;
+  }
+
+  // The body pool's scans report the objects `owners` (the shape tests stand in and hit).
+  void bodies(const std::vector<u32>& owners) {
+    put_u32(BODY_POOL + BPOOL_FLAG_OR, 0xffffffff);
+    u32 link = BODY_POOL + CMGR_CHAIN;
+    for (u32 i = 0; i < owners.size(); ++i) {
+      const u32 b = BODIES + CB_BYTES * i;
+      put_u32(link, b);
+      put_u32(b + CLINK_OWNER, owners[i]);
+      put_u32(b + CB_MASK, 0xffffffff);
+      put_u32(b + CLINK_CHAIN, 0);
+      link = b + CLINK_CHAIN;
+    }
+    for (u32 shape_test : {0x23bd30u, 0x23bdd0u})
+      on_call(shape_test, [this](GuestContext& c) {
+        scans.push_back(reg_u32(c, R_A1));
+        reg_set_u32(c, R_V0, 1);
+      });
+  }
+
   // The sound instance of a handle (0 for none).
   u32 instance_of(u32 handle) {
     put_u32(OUT + 0x100, 0);
@@ -141,6 +217,8 @@ class KindTest : public sound_test::SoundFixture<script_test::ObjectTest> {
   std::map<std::pair<u32, u32>, std::function<void()>> hooks;  // run by an operation's recorder
   std::vector<test::Vec4> normals;
   std::vector<test::Mat4> local_matrices;  // given to a transform node's local matrix
+  std::vector<u32> scans;                   // the scan records the body tests were given
+  std::vector<Init> inits;
 };
 
 }  // namespace kind_test

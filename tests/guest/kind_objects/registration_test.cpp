@@ -88,6 +88,68 @@ TEST_F(KindEntryTest, EveryEntryDoesItsWork) {
        [&] { EXPECT_EQ(get_u32(OUT + 48), 5u); }},
       {0x2d21d0, [&] { call<void>(0x2d21d0, rec, block(9)); },
        [&] { EXPECT_EQ(kslot_get_block(ctx, rec), block(9)); }},
+      {0x188b20,  // creation: a kind-3 object in the first free slot's block
+       [&] {
+         creatable();
+         put_u32(DEF + 0x300 + KDEF_KIND, 3);
+         put_u32(OUT + 52, call<u32>(0x188b20, 0u, VECS, 0u, DEF + 0x300, 0u, -1, -1, 0u, 1.0f, -1.0f,
+                                     -1.0f, 0.0f, 0.0f, 0.0f));
+       },
+       [&] {
+         EXPECT_EQ(get_u32(OUT + 52), block(0));
+         EXPECT_EQ(get_u32(block(0) + KOB_VTABLE), KOB3_VTABLE_ADDRESS);
+         ASSERT_EQ(inits.size(), 1u);
+         EXPECT_EQ(inits[0].a[2], VECS);
+       }},
+      {0x18bc00, [&] { put_u32(OUT + 56, call<u32>(0x18bc00, block(10))); },
+       [&] {
+         EXPECT_EQ(get_u32(OUT + 56), block(10));
+         EXPECT_EQ(get_u32(block(10) + KOB_VTABLE), KOB3_VTABLE_ADDRESS);
+         EXPECT_EQ(get_u32(block(10) + KOB_DESCRIPTOR), KOB_CLASS);
+       }},
+      {0x18bfa0,  // the kind-3 launch: aim straight ahead at the range, tail one length behind
+       [&] {
+         const u32 o = bare(11, 0, {0, 0, 0, 1});
+         put_mat4(o + KOB_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
+         put_u32(o + KOB_DEFINITION, DEF + 0x400);
+         put_u32(DEF + 0x400 + KDEF_EFFECT, 0xffffffff);
+         put_f32(o + KOB_SPEED, 10.0f);
+         put_f32(o + KOB_RANGE, 20.0f);
+         call<void>(0x18bfa0, o);
+       },
+       [&] {
+         EXPECT_EQ(get_vec4(block(11) + K3_AIM)[1], -20.0f);
+         EXPECT_EQ(get_f32(block(11) + KOB_FLIGHT_TIME), 2.0f);
+       }},
+      {0x18cb10,  // the kind-3 flight step: the head moves by its velocity
+       [&] {
+         const u32 o = bare(12, 0, {0, 0, 0, 1});
+         put_u32(o + KOB_DEFINITION, DEF + 0x500);
+         put_vec4(o + K3_VELOCITY, {0, -10, 0, 0});
+         put_vec4(o + K3_TAIL, {0, 1, 0, 1});
+         call<void>(0x18cb10, o, 0.1f);
+       },
+       [&] { EXPECT_EQ(get_vec4(block(12) + K3_PREVIOUS), (test::Vec4{0, 0, 0, 1})); }},
+      {0x18c900,  // the kind-3 collision step: none without the definition's byte
+       [&] {
+         const u32 o = bare(13);
+         put_u32(o + KOB_DEFINITION, DEF + 0x600);
+         put_u32(OUT + 60, 7);
+         put_u32(OUT + 60, call<u32>(0x18c900, o, 0.1f));
+       },
+       [&] { EXPECT_EQ(get_u32(OUT + 60), 0u); }},
+      {0x18bdb0,  // the kind-3 update: the tail clock, then the base update's clocks
+       [&] {
+         const u32 o = bare(14);
+         put_u32(o + KOB_DEFINITION, DEF + 0x700);
+         put_u32(o + KOB_STATE, KOB_STATE_ATTACHED);
+         put_f32(o + KOB_LIFETIME, 10.0f);
+         call<void>(0x18bdb0, o, 0.25f);
+       },
+       [&] {
+         EXPECT_EQ(get_f32(block(14) + K3_TAIL_TIME), 0.25f);
+         EXPECT_EQ(get_f32(block(14) + KOB_AGE), 0.25f);
+       }},
   };
   for (const Entry& e : entries) {
     SCOPED_TRACE(e.address);

@@ -1,0 +1,106 @@
+// Creation of kind objects by the definition's kind.
+#include "tests/guest/kind_objects/kind_fixture.h"
+
+namespace kind_test {
+namespace {
+
+class KindCreateTest : public KindTest {
+ protected:
+  void SetUp() override {
+    KindTest::SetUp();
+    creatable();
+    put_mat4(VECS, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
+  }
+  u32 create(s32 kind, u32 aux = 0, u32 extra = 0) {
+    put_u32(DEF + KDEF_KIND, u32(kind));
+    return kobj_create(ctx, 0x770000, VECS, 0x771000, DEF, aux, 5, 6, extra, 1.0f, 2.0f, 3.0f, 4.0f,
+                       5.0f, 6.0f);
+  }
+};
+
+TEST_F(KindCreateTest, EachKindBuildsItsClassStampsTheSlotAndLinks) {
+  on_call(KOB4_CTOR, [](GuestContext& c) { reg_set_u32(c, R_V0, reg_u32(c, R_A0)); });
+  on_call(KOB8_CTOR, [](GuestContext& c) { reg_set_u32(c, R_V0, reg_u32(c, R_A0)); });
+  const u32 tables[9] = {KOB0_VTABLE_ADDRESS, KOB1_VTABLE_ADDRESS, KOB2_VTABLE_ADDRESS,
+                         KOB3_VTABLE_ADDRESS, 0,                   KOB5_VTABLE_ADDRESS,
+                         KOB6_VTABLE_ADDRESS, KOB7_VTABLE_ADDRESS, 0};
+  for (s32 kind = 0; kind < 9; ++kind) {
+    SCOPED_TRACE(kind);
+    put_f32(KSLOT_CLOCK, 10.0f + f32(kind));
+    if (kind == 4 || kind == 8) put_u32(block(u32(kind)) + KOB_VTABLE, KOB0_VTABLE_ADDRESS);
+    ops.clear();
+    const u32 o = create(kind);
+    ASSERT_EQ(o, block(u32(kind)));
+    if (tables[kind] != 0) EXPECT_EQ(get_u32(o + KOB_VTABLE), tables[kind]);
+    EXPECT_EQ(get_u32(o + KOB_DESCRIPTOR), kind == 4 || kind == 8 ? 0u : KOB_CLASS);
+    EXPECT_EQ(get_u32(slot_record(u32(kind)) + KSLOT_OBJECT), o);
+    EXPECT_EQ(get_f32(slot_record(u32(kind)) + KSLOT_TIME), 10.0f + f32(kind));
+    EXPECT_EQ(get_u32(startup::G_OBJLIST_HEAD), o);
+    EXPECT_EQ(ops_of(o, KOB_SLOT_LINKED_IN).size(), 1u);
+  }
+  EXPECT_EQ(inits.size(), 9u);
+  EXPECT_EQ(get_u8(block(5) + K5_DEFLECTED), 0u);
+}
+
+TEST_F(KindCreateTest, ArgumentsReachTheInitialiser) {
+  struct Case {
+    u8 no_aux;
+    u32 extra;
+    u32 aux_seen;
+    f32 f4;
+  };
+  for (Case k : {Case{0, 0, AUX_RECORD, 0.0f}, Case{1, 0, 0, 0.0f}, Case{0, 0x4545, AUX_RECORD, 4.0f}}) {
+    SCOPED_TRACE(k.no_aux * 10 + (k.extra != 0));
+    put_u8(DEF + KDEF_NO_AUX, k.no_aux);
+    inits.clear();
+    const u32 o = create(0, AUX_RECORD, k.extra);
+    ASSERT_EQ(inits.size(), 1u);
+    const Init& in = inits[0];
+    const u32 words[8] = {o, 0x770000, VECS, 0x771000, DEF, k.aux_seen, 5, 6};
+    for (u32 i = 0; i < 8; ++i) EXPECT_EQ(in.a[i], words[i]) << i;
+    EXPECT_EQ(in.stack, k.extra);
+    EXPECT_EQ(in.f[0], 1.0f);
+    EXPECT_EQ(in.f[1], 2.0f);
+    EXPECT_EQ(in.f[2], 3.0f);
+    EXPECT_EQ(in.f[3], k.f4);
+    EXPECT_EQ(in.f[5], k.extra != 0 ? 6.0f : 0.0f);
+  }
+}
+
+TEST_F(KindCreateTest, AKindOutsideTheTableMakesNothingAndHandsTheSlotBack) {
+  // Slot 0 still names the object an earlier creation built there, long since released.
+  const u32 stale = bare(0);
+  put_u8(stale + KOB_FINISHED, 1);
+  put_u32(slot_record(0) + KSLOT_OBJECT, stale);
+  for (s32 kind : {9, -1}) {
+    SCOPED_TRACE(kind);
+    put_u32(startup::G_OBJLIST_HEAD, 0);
+    ops.clear();
+    EXPECT_EQ(create(kind), 0u);
+    EXPECT_EQ(get_u32(startup::G_OBJLIST_HEAD), 0u);
+    EXPECT_EQ(get_u32(KSLOT_IN_USE), 0u);
+    EXPECT_EQ(get_u32(KSLOT_FREE_COUNT), KSLOT_COUNT);
+    // The next sweep finds nothing to tear down: the stale object is left alone.
+    kslot_pool_sweep(ctx);
+    EXPECT_TRUE(ops_of(stale, KOB_SLOT_END).empty());
+    EXPECT_TRUE(inits.empty());
+  }
+}
+
+TEST_F(KindCreateTest, The33rdObjectEvictsTheOldest) {
+  for (u32 i = 0; i < KSLOT_COUNT; ++i) {
+    put_f32(KSLOT_CLOCK, i == 0 || i == 1 ? 1.0f : 2.0f + f32(i));
+    ASSERT_EQ(create(0), block(i));
+  }
+  ops.clear();
+  put_f32(KSLOT_CLOCK, 100.0f);
+  // Slots 0 and 1 share the oldest time: the one nearer the used list's head goes.
+  EXPECT_EQ(create(0), block(0));
+  EXPECT_EQ(ops_of(block(0), KOB_SLOT_END).size(), 1u);
+  EXPECT_TRUE(ops_of(block(1), KOB_SLOT_END).empty());
+  EXPECT_EQ(get_f32(slot_record(0) + KSLOT_TIME), 100.0f);
+  EXPECT_EQ(get_u32(KSLOT_IN_USE), KSLOT_COUNT);
+}
+
+}  // namespace
+}  // namespace kind_test

@@ -1,0 +1,178 @@
+// The kind objects' initialiser and the effect start.
+#include "tests/guest/kind_objects/kind_fixture.h"
+
+namespace kind_test {
+namespace {
+
+class KindInitTest : public KindTest {
+ protected:
+  void SetUp() override {
+    KindTest::SetUp();
+    row3(21);
+    put_u32(DEF + KDEF_ROW_ID, 21);
+    put_f32(DEF + KDEF_SPEED, 40.0f);
+    put_f32(DEF + KDEF_RANGE, 60.0f);
+    put_f32(DEF + KDEF_LIFETIME, 3.0f);
+    put_mat4(VECS, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {4, 5, 6, 1}}});
+  }
+  // kobj_init on a fresh object in block 0 with floats 2 and 3 as given.
+  u32 init(u32 owner, u32 target, s32 arg7 = -1, f32 speed = -1.0f, f32 range = -1.0f, u32 extra = 0) {
+    const u32 o = made(0);
+    kobj_init(ctx, o, owner, VECS, target, DEF, 0, 77, arg7, extra, 2.0f, speed, range, 0.5f, 0.25f,
+              0.125f);
+    return o;
+  }
+};
+
+TEST_F(KindInitTest, PlacesTellsAndStartsInThisOrder) {
+  const u32 target = bare(3), owner = bare(4);
+  put_u32(owner + KOB_LINKED, 0x5151);
+  ops.clear();
+  script_test::ObjectTest::calls.clear();
+  const u32 o = init(owner, target);
+  std::vector<std::pair<u32, u32>> seen;
+  for (const Op& op : ops)
+    if (op.object == o || op.object == target) seen.push_back({op.object, op.slot});
+  const std::vector<std::pair<u32, u32>> want = {
+      {target, KOB_SLOT_MESSAGE}, {o, KOB_SLOT_PLACED},
+      {o, KOB_SLOT_SET_LINKED},   {o, KOB_SLOT_START},      {o, KOB_SLOT_FLY},
+      {o, KOB_SLOT_COLLIDE},      {target, KOB_SLOT_MESSAGE}};
+  EXPECT_EQ(seen, want);
+  const auto told = ops_of(target, KOB_SLOT_MESSAGE);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0].msg_kind, KNOTE_KIND);
+  EXPECT_EQ(told[0].msg_code, KNOTE_TAKEN);
+  EXPECT_EQ(told[1].msg_kind, KTN_KIND);
+  EXPECT_EQ(told[1].msg_size, KTN_BYTES);
+  EXPECT_EQ(told[1].msg[KTN_OWNER / 4], owner);
+  EXPECT_EQ(told[1].msg[KTN_OBJECT / 4], o);
+  EXPECT_EQ(ops_of(o, KOB_SLOT_SET_LINKED)[0].a[0], 0x5151u);
+  EXPECT_EQ(ops_of(o, KOB_SLOT_FLY)[0].f, 9.999999974752427e-07f);
+  EXPECT_EQ(ops_of(o, KOB_SLOT_COLLIDE)[0].f, 9.999999974752427e-07f);
+  // Placed through its transform helper.
+  const auto placed = calls_to(script_test::FN_HELPER_SET_MATRIX);
+  ASSERT_FALSE(placed.empty());
+  EXPECT_EQ(placed.back().a[1], VECS);
+  EXPECT_EQ(get_u32(o + KOB_TARGET), target);
+  EXPECT_EQ(get_u32(o + KOB_OWNER), owner);
+  EXPECT_EQ(get_u32(o + KOB_ROW3), ROW);
+  EXPECT_EQ(get_u32(o + KOB_ARG6), 77u);
+  EXPECT_EQ(get_f32(o + KOB_DRAW_SCALE), 2.0f);
+  EXPECT_EQ(get_f32(o + KOB_LIFETIME), 3.0f);
+  EXPECT_EQ(get_u32(o + KOB_STATE), KOB_STATE_FLIGHT);
+  EXPECT_EQ(get_f32(o + KOB_DAMAGE_SCALE), 1.0f);
+}
+
+TEST_F(KindInitTest, MinusOneAsksTheDefinitionForSpeedAndRange) {
+  struct Case {
+    f32 speed, range, want_speed, want_range;
+  };
+  for (Case k : {Case{-1.0f, -1.0f, 40.0f, 60.0f}, Case{-0.999999f, 5.0f, -0.999999f, 5.0f}}) {
+    const u32 o = init(0, 0, -1, k.speed, k.range);
+    EXPECT_EQ(get_f32(o + KOB_SPEED), k.want_speed);
+    EXPECT_EQ(get_f32(o + KOB_RANGE), k.want_range);
+  }
+  // The extra record brings floats 4 to 6 along.
+  const u32 o = init(0, 0, -1, -1.0f, -1.0f, AUX_RECORD);
+  EXPECT_EQ(get_u32(o + KOB_EXTRA), AUX_RECORD);
+  EXPECT_EQ(get_f32(o + KOB_EXTRA_FLOATS), 0.5f);
+  EXPECT_EQ(get_f32(o + KOB_EXTRA_FLOATS + 8), 0.125f);
+}
+
+TEST_F(KindInitTest, OwnerGivesFilterGroupAndScale) {
+  struct Case {
+    const char* name;
+    int owner;  // 0 none, 1 plain object, 2 large object, 3 spawned large object
+    s32 arg7;
+    u8 wide;
+    u32 flags, group, filter_b;
+    f32 scale;
+    u8 check;
+  };
+  const Case cases[] = {
+      {"none", 0, 9, 0, 0x2408, 0xffffffff, 0, 1.0f, 0},
+      {"none, wide", 0, -1, 1, 0x260c, 0xffffffff, 0, 1.0f, 0},
+      {"plain", 1, -1, 0, 8, 0xffffffff, 0, 1.0f, 0},
+      {"plain, wide", 1, -1, 1, 15, 0xffffffff, 0, 1.0f, 0},
+      {"plain, group 0 given", 1, 0, 0, 0x2408, 0, 0, 1.0f, 0},
+      {"large", 2, -1, 0, 8, 6, 0x1234, 1.5f, 0},
+      {"large, group given", 2, 3, 0, 8, 3, 0x1234, 1.5f, 0},
+      {"spawned large", 3, -1, 0, 8, 6, 0x1234, 1.5f, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    put_u8(DEF + KDEF_WIDE_FLAGS, k.wide);
+    u32 owner = 0;
+    if (k.owner == 1) owner = bare(4);
+    if (k.owner >= 2) {
+      owner = large(4, {0, 0, 0, 1}, 1.5f, 6);
+      put_u32(owner + LO_BODY, 0x1234);
+      put_u32(owner + LO_ATTACHMENTS, 0x4444);
+      put_u32(owner + LO_RELATED_A, 0x99);
+      put_u8(owner + LO_F494, k.owner == 3 ? KOB_LO_SPAWNED : 0);
+    }
+    const u32 o = init(owner, 0, k.arg7);
+    EXPECT_EQ(get_u32(o + KOB_COLL_FLAGS), k.flags);
+    EXPECT_EQ(get_u32(o + KOB_GROUP), k.group);
+    EXPECT_EQ(get_u32(o + KOB_FILTER_B), k.filter_b);
+    EXPECT_EQ(get_f32(o + KOB_DAMAGE_SCALE), k.scale);
+    EXPECT_EQ(get_u8(o + KOB_OWNER_CHECK), k.check);
+    EXPECT_EQ(get_u32(o + KOB_OWNER_ID), k.check ? 0x99u : 0u);
+  }
+}
+
+TEST_F(KindInitTest, AnUnknownRowStopsEarlyAndTheObjectFinishesFirst) {
+  const u32 o = made(0, 0xee);  // the block held an older object's state and timers
+  put_u32(DEF + KDEF_ROW_ID, 22);
+  const u32 target = bare(3);
+  ops.clear();
+  kobj_init(ctx, o, 0, VECS, target, DEF, 0, -1, -1, 0, 1.0f, -1.0f, -1.0f, 0, 0, 0);
+  EXPECT_EQ(get_u32(o + KOB_DEFINITION), DEF);
+  EXPECT_EQ(get_u32(o + KOB_ROW3), 0u);
+  EXPECT_EQ(get_u32(o + KOB_TARGET), 0u);
+  EXPECT_TRUE(ops_of(target, KOB_SLOT_MESSAGE).empty());
+  EXPECT_EQ(get_u32(o + KOB_STATE), KOB_STATE_FINISH);
+  EXPECT_EQ(get_u32(o + KOB_STATE_TIMER), 0u);
+  EXPECT_EQ(get_u32(o + KOB_PULSE_TIMER), 0u);
+}
+
+TEST_F(KindInitTest, LoopingSoundOnlyWithBankAndEventAndNoFlightSound) {
+  ready_bank(4, {sound_test::EventDesc{.id = 9}});
+  struct Case {
+    u32 bank, event;
+    u8 flight;
+    bool made;
+  };
+  for (Case k : {Case{4, 9, 0, true}, Case{0, 9, 0, false}, Case{4, 0, 0, false}, Case{4, 9, 1, false}}) {
+    SCOPED_TRACE(k.bank * 100 + k.event * 10 + k.flight);
+    put_words(DEF + KDEF_SOUND_BANK, {k.bank, k.event});
+    put_u8(DEF + KDEF_FLIGHT_SOUND, k.flight);
+    const u32 o = init(0, 0);
+    const u32 handle = get_u32(o + KOB_SOUND);
+    EXPECT_EQ(handle != 0, k.made);
+    if (handle != 0) EXPECT_NE(instance_of(handle), 0u);
+    sound_release(ctx, o + KOB_SOUND);
+  }
+}
+
+TEST_F(KindInitTest, CandidatesAreOfferedToLiveEnabledControlledObjects) {
+  put_u8(DEF + KDEF_CANDIDATE, 1);
+  std::vector<std::pair<u32, u32>> pushed;
+  on_call(KOB_COBJ_LISTS_PUSH, [&](GuestContext& c) { pushed.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1)}); });
+  // Key 0 a live player, key 1 a dead one; both enabled.
+  const u32 player = large(5, {0, 0, 0, 1}), dead = large(6, {0, 0, 0, 1});
+  put_words(CONTROLLED_OBJECT_CLASS, {0, LO_CLASS});
+  for (u32 p : {player, dead}) put_u32(p + KOB_DESCRIPTOR, CONTROLLED_OBJECT_CLASS);
+  put_words(REGISTRY_SLOTS, {0, player, 0, 1, 1, dead, 0, 1});
+  put_u32(REGISTRY_COUNT, 2);
+  put_u32(player + LO_VITALITY + VITAL_HEALTH, 10);
+  put_u32(LARGE_VT + LO_SLOT_IS_ENABLED, FN_SCALE + 0x10);
+  on_call(FN_SCALE + 0x10, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
+  ops.clear();
+  const u32 o = init(0, 0);
+  EXPECT_EQ(ops_of(o, KOB_SLOT_OFFER).size(), 1u);
+  EXPECT_EQ(pushed, (std::vector<std::pair<u32, u32>>{{player, o}}));
+}
+
+}  // namespace
+}  // namespace kind_test
