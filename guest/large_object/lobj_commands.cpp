@@ -2,6 +2,7 @@
 // codes, and the handler works on the object with the record's parameters, the bone of the
 // object's model and the state value the caller gives.
 #include "guest/game_state/game_state.h"
+#include "guest/large_object/lobj_actions.h"
 #include "guest/large_object/lobj_commands.h"
 #include "guest/math/math.h"
 #include "guest/model/model.h"
@@ -144,7 +145,7 @@ void cmd_vibration(GuestContext& c, u32 o, u32 record) {
     if (obj_is_kind_of(c, o, CONTROLLED_OBJECT_CLASS) &&
         lobj_get_state_code(c, o) == LOCMD_STATE_AIMING && model != 0) {
       const s32 bone = model_obj_res_list_entry(c, model, LOCMD_AIM_LIST, 0);
-      ps2_invoke<void>(c, LOCMD_AIM_MATRIX, aim, o, u32(bone));
+      lobj_aim_matrix(c, aim, o, u32(bone));
       if (ps2_invoke<u32>(c, LOCMD_AIM_POINT_VISIBLE, aim, point) == 0) allow = false;
     }
   }
@@ -228,7 +229,7 @@ void cmd_attack_message(GuestContext& c, u32 o, u32 record) {
 
 void cmd_melee(GuestContext& c, u32 o, u32 record) {
   const u32 r = table_find(c, LOCMD_CATEGORY_ATTACK, s32(cmd_word(record, 0)));
-  if (r != 0) ps2_invoke<void>(c, LOCMD_MELEE_HIT_QUERY, o, cmd_remapped(c, o, r), 0u);
+  if (r != 0) lobj_melee_hit_query(c, o, cmd_remapped(c, o, r), 0u);
 }
 
 }  // namespace

@@ -59,8 +59,6 @@ constexpr u32 LOATT_MODIFIER = 208, LOMOD_FACTOR = 40, LOMOD_FLAGS = 44;
 
 // Operations of other subsystems not translated yet (called by guest address).
 constexpr u32 LOCMD_AIM_POINT_VISIBLE = 0x17fda0, LOCMD_ST20_SCRIPT_EVENT = 0x29c1b0;
-// Large object operations of other Parts not built yet.
-constexpr u32 LOCMD_MELEE_HIT_QUERY = 0x1722a0, LOCMD_AIM_MATRIX = 0x17a4c0;
 
 u32 lobj_exec_command(GuestContext& c, u32 object, u32 record, u32 bone, u32 state);
 void lobj_attach_call(GuestContext& c, u32 object, u32 index, u32 value);

@@ -3,6 +3,7 @@
 // objects hold on it, and its per-frame collection: expiry, touch, attraction and the effects it
 // applies to the collector.
 #include "guest/draw_methods/draw_items.h"
+#include "guest/large_object/lobj_actions.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/platform/cxx.h"
@@ -247,14 +248,14 @@ void tagpool_obj_drop_claims(GuestContext& c, u32 object) {
   for (s32 key = 0; key < registry_global_a(c); ++key) {
     guest_back_edge(c, 0x15f890);
     const u32 p = registry_object_by_key(c, key);
-    if (p == 0 || ps2_invoke<u32>(c, LOBJ_GET_WORD2336, p) != object) continue;
+    if (p == 0 || lobj_get_word2336(c, p) != object) continue;
     const u32 state = mem_load32(p + LARGE_STATE);
     if ((mem_load8(p + LARGE_FLAGS489) & 0x02) != 0 && state != 0) {
       const u32 word = mem_load32(mem_load32(mem_load32(state + 4) + 16));
       cxx_vcall<void>(c, state, LSTATE_SLOT_A, word);
       cxx_vcall<void>(c, state, LSTATE_SLOT_B, 0u);
     }
-    ps2_invoke<void>(c, LOBJ_SET_WORD2336, p, 0u);
+    lobj_set_word2336(c, p, 0u);
   }
 }
 GUEST_FUNCTION(tagpool_obj_drop_claims, 0x15f890)

@@ -3,6 +3,7 @@
 // heading) and picks the sequence by the input level, turning the kept heading gradually. An
 // object that starts to move with the stick far behind it plays a turn sequence instead, which
 // turns the heading over its first 333 frames and may carry the object out along the new one.
+#include "guest/large_object/lobj_actions.h"
 #include "guest/model/model.h"
 #include "guest/state_classes_1/class_support.h"
 
@@ -12,7 +13,6 @@ using namespace state_classes_1;
 
 namespace {
 
-constexpr u32 CALL_LOBJ_SET_TARGET_POINT = 0x171370;
 constexpr f32 AIM_DISTANCE = -80.0f;     // along the turned -y
 constexpr f32 MOVE_OUT_SPEED = -60.0f;   // along the turned -y
 constexpr f32 QUARTER_TURN = 1.5707964f; // 0x3fc90fdb
@@ -30,7 +30,7 @@ void aim_at(GuestContext& c, u32 o, f32 angle) {
   const u32 q = frame.at(0), point = frame.at(16);
   turned(c, q, angle, AIM_DISTANCE);
   vec_add_xyz(c, point, model_point(o), q);
-  ps2_invoke<void>(c, CALL_LOBJ_SET_TARGET_POINT, o, point);
+  lobj_set_aim_point(c, o, point);
 }
 
 u32 turn_frames(GuestContext& c, u32 o, u32 data, s32 margin) {

@@ -1,13 +1,14 @@
 #include <functional>
 #include <string>
 
+#include "guest/large_object/lobj_actions.h"
 #include "guest/model/model.h"
 #include "tests/guest/large_object/lobj_commands_fixture.h"
 
 namespace lobj_test {
 namespace {
 
-constexpr u32 MELEE_QUERY = LOCMD_MELEE_HIT_QUERY, SCRIPT_EVENT = LOCMD_ST20_SCRIPT_EVENT;
+constexpr u32 SCRIPT_EVENT = LOCMD_ST20_SCRIPT_EVENT;
 constexpr u32 CTRL_FLAGS = 0x3997d4, OBJSLOT0 = 0x3997d0, CTRL_NODES = 0x3a9ec0;
 constexpr u32 PCS_MODIFIER_LIST = 3784;
 
@@ -146,15 +147,17 @@ TEST_F(LobjCommands, AttackRecordsAreTakenThroughTheRemap) {
   run(0x176a4c, {399});  // no such record: kept
   EXPECT_EQ(get_u32(OBJ + LO_CONTACT_DATA), attack(2));
 
-  // the three strike commands
-  std::vector<std::vector<u32>> strikes;
-  on_call(MELEE_QUERY, [&](GuestContext& c) {
-    strikes.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2)});
-  });
+  // the three strike commands run the melee query with the remapped record: its active
+  // attachment's damage factor is asked once per strike; a record of no reach asks nothing
+  put_u32(OBJ + LO_ATTACHMENTS, LOCMD_T_ATTACHMENT);
+  put_u8(LOCMD_T_ATTACHMENT + LOMELEE_ACTIVE, 1);
+  put_f32(attack(2) + LOMELEE_RADIUS, 1.0f);
   for (u32 h : {0x176bdcu, 0x176c2cu, 0x1772e0u}) run(h, {300});
   run(0x176bdc, {399});
-  ASSERT_EQ(strikes.size(), 3u);
-  for (const auto& s : strikes) EXPECT_EQ(s, (std::vector<u32>{OBJ, attack(2), 0}));
+  EXPECT_EQ(ops_of(OBJ, LOACT_SLOT_ATTACH_FACTOR).size(), 3u);
+  put_f32(attack(2) + LOMELEE_RADIUS, 0.0f);
+  run(0x176bdc, {300});
+  EXPECT_EQ(ops_of(OBJ, LOACT_SLOT_ATTACH_FACTOR).size(), 3u);
 }
 
 TEST_F(LobjCommands, AttackMessageToTheTarget) {

@@ -1,5 +1,6 @@
 #include <functional>
 
+#include "guest/large_object/large_object.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/startup/startup.h"
 #include "guest/world/world.h"
@@ -228,14 +229,13 @@ TEST_F(Registration, EveryPoolEntryIsReachedThroughPs2Call) {
       {0x15f820, [&] { put_u16(W + OBJMSG_KIND, 3); v0 = inv(0x15f820, {o, W}); },
        [&] { return v0 == 1 && get_u8(o + TPO_RELEASE) == 0; }},
       {0x15f890, [&] {
-         stub(LOBJ_GET_WORD2336, [&](GuestContext&) { return o; });
-         stub(LOBJ_SET_WORD2336);
+         put_u32(A + LO_WORD2336, o);
          put_words(REGISTRY_SLOTS, {0, A, 0, 0, 5, 0, 0, 0});
          put_u32(REGISTRY_COUNT, 1);
          inv(0x15f890, {o});
          put_u32(REGISTRY_COUNT, 0);
        },
-       [&] { return calls_to(LOBJ_SET_WORD2336).size() == 1; }},
+       [&] { return get_u32(A + LO_WORD2336) == 0; }},
       {0x15ef10, [&] { inv(0x15ef10, {o}, 0.25f); }, [&] { return get_f32(o + TPO_AGE) == 0.25f; }},
       {0x15f390, [&] { v0 = inv(0x15f390, {o, A, 1}); }, [&] { return v0 == 0; }},  // no record
       {0x15f6f0, [&] { inv(0x15f6f0, {o}); },

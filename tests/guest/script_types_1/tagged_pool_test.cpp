@@ -1,3 +1,4 @@
+#include "guest/large_object/large_object.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/startup/startup.h"
 #include "guest/tables/tables.h"
@@ -273,12 +274,12 @@ TEST_F(TaggedPool, MessagesAndClaims) {
   EXPECT_EQ(get_u8(o + TPO_RELEASE), 1u);
 
   collector(10, 100);
-  stub(LOBJ_GET_WORD2336, [o](GuestContext&) { return o; });
-  stub(LOBJ_SET_WORD2336);
+  put_u32(COLLECTOR + LO_WORD2336, o + 4);  // another object's claim stays
   tagpool_obj_drop_claims(ctx, o);
-  ASSERT_EQ(calls_to(LOBJ_SET_WORD2336).size(), 1u);
-  EXPECT_EQ(calls_to(LOBJ_SET_WORD2336)[0].a[0], COLLECTOR);
-  EXPECT_EQ(calls_to(LOBJ_SET_WORD2336)[0].a[1], 0u);
+  EXPECT_EQ(get_u32(COLLECTOR + LO_WORD2336), o + 4);
+  put_u32(COLLECTOR + LO_WORD2336, o);
+  tagpool_obj_drop_claims(ctx, o);
+  EXPECT_EQ(get_u32(COLLECTOR + LO_WORD2336), 0u);
 }
 
 }  // namespace tagged_pool_test

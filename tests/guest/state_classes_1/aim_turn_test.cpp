@@ -1,5 +1,6 @@
 // The aim-and-turn state: the target point, the moving decision, the turn start at its
 // boundaries, heading tracking and the turn's progress by the frames of its sequence.
+#include "guest/large_object/lobj_actions.h"
 #include "tests/guest/state_classes_1/class_fixture.h"
 
 namespace sc1_test {
@@ -16,14 +17,21 @@ class AimTurn : public ClassTest {
     put_f32(ETURN_AIM_LEVEL, AIM_LEVEL);
     put_f32(ETURN_MOVE_LEVEL, MOVE_LEVEL);
     put_f32(o.def + LDEF_TURN_RATE, 90.0f);
-    stub_with(SET_TARGET_POINT, [this](GuestContext& c) {
-      points.push_back(get_vec4(reg_u32(c, R_A1)));
-    });
     for (u32 w = 0; w < 68; w += 4) put_u32(P + w, 0xcccccccc);
     call<void>(READ, P, STATE);
     set_model_position(o, {1, 2, 3, 1});
   }
-  u32 aim(f32 level) { return call<u32>(AIM, 0u, RUNNER, level); }
+  u32 aim(f32 level) {
+    const u32 r = call<u32>(AIM, 0u, RUNNER, level);
+    take_point();
+    return r;
+  }
+  // The aim point given to the object since the last look (its flag taken back).
+  void take_point() {
+    if ((get_u8(o.o + guest::LO_F493) & guest::LOACT_F493_AIM_POINT) == 0) return;
+    points.push_back(get_vec4(o.o + guest::LOACT_AIM_POINT));
+    put_u8(o.o + guest::LO_F493, u8(get_u8(o.o + guest::LO_F493) & ~guest::LOACT_F493_AIM_POINT));
+  }
   s32 turn() { return s32(get_u32(P + ETURN_TURN_SEQ)); }
   std::vector<Vec4> points;
 };
@@ -60,6 +68,7 @@ TEST_F(AimTurn, TheReaderAndTheFirstEntry) {
   EXPECT_EQ(get_f32(P + ETURN_HEADING), 0.25f);
   EXPECT_EQ(get_f32(P + ETURN_WORD20), 0.0f);
   EXPECT_EQ(turn(), -1);
+  take_point();
   EXPECT_EQ(points.size(), 1u);  // the entry aims
 }
 
@@ -174,6 +183,7 @@ TEST_F(AimTurn, ATurnThatStaysEndsWithItsSequence) {
   playing(SEQ_TURN_B, 10);
   log.clear();
   call<s32>(UPDATE, 0u, RUNNER, 0.1f);
+  take_point();
   EXPECT_TRUE(points.empty());
   EXPECT_EQ(turn(), s32(SEQ_TURN_B));
   EXPECT_EQ(count(model_op(MODEL_OP_SET_HEADING)), 1u);

@@ -16,7 +16,7 @@ using namespace guest::state_classes_1;
 using test::Vec4;
 
 constexpr u32 OBJSLOT_ENTRY0 = 0x3997d0;  // the camera director's object table
-constexpr u32 GET_INPUT = 0x1857f0, GET_STICK = 0x185830, SET_TARGET_POINT = 0x171370;
+constexpr u32 GET_INPUT = 0x1857f0, GET_STICK = 0x185830;
 constexpr u32 CAMSET = 0x5c0000, INSTANCE = 0x5c8000, MIXER = 0x5c8400, SLOTS = 0x5c8500;
 constexpr u32 LAYER = 0x5c8600, ENABLES = 0x5c8700, RESOURCE = 0x5c9000;
 constexpr f32 K = 57.29578f;

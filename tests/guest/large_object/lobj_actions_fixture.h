@@ -1,0 +1,123 @@
+// Fixture of the large object's actions: the large object fixture with constructed objects at
+// OBJ and OBJ2, stand-ins for the world's query start (which plays the world's answer: hit or
+// not, at a parameter), the body test of the body pool, and the calls into code not translated
+// yet (kind-object creation, the named-record table, part and marker drawing), each recording
+// what it was given.
+#pragma once
+#include <deque>
+#include <vector>
+
+#include "guest/large_object/lobj_actions.h"
+#include "guest/large_object/lobj_commands.h"
+#include "guest/render/render.h"
+#include "guest/world/world.h"
+#include "guest/world/world_collision.h"
+#include "tests/guest/large_object/lobj_fixture.h"
+
+namespace lobj_test {
+
+constexpr u32 LOACT_T_QUERY_BEGIN = 0x229a60, LOACT_T_QUERY_END = 0x229b90, LOACT_T_HIT_CACHE = 0x229730;
+constexpr u32 LOACT_T_BODY_TEST = 0x23bd30, LOACT_T_SEGMENT = 0x225c90;
+constexpr u32 LOACT_T_PAIR = 0x760000, LOACT_T_TRACK_A = 0x761000, LOACT_T_TRACK_B = 0x761100;
+constexpr u32 LOACT_T_CONTROLLER = 0x761200, LOACT_T_MIXER = 0x761300, LOACT_T_POINTS = 0x762000;
+constexpr u32 LOACT_T_ATTACK = 0x763000, LOACT_T_ATTACH = 0x764000, LOACT_T_MODIFIER = 0x765000;
+constexpr u32 LOACT_T_BODIES = 0x766000, LOACT_T_OTHERS = 0x768000, LOACT_T_DEF = 0x76c000;
+constexpr u32 LOACT_T_NAMED = 0x76d000, LOACT_T_LINK = 0x76e000, LOACT_T_LIGHTS = 0x76f000;
+
+// What a stand-in was given: integer arguments a0..t3 and float arguments f12..f17.
+struct Given {
+  u32 at;
+  std::vector<u32> a;
+  std::vector<f32> f;
+};
+
+class LobjActionsTest : public LobjTest {
+ protected:
+  void SetUp() override {
+    LobjTest::SetUp();
+    made(OBJ);
+    made(OBJ2);
+    put_u32(VU0PROG_CURRENT, u32(COLL_VU0_SEGMENT));  // the segment program is in place
+    on_call(LOACT_T_QUERY_BEGIN, [this](GuestContext& c) {
+      const u32 q = reg_u32(c, R_A0);
+      std::vector<u32> words;
+      for (u32 k = 0; k < CQ_BYTES; k += 4) words.push_back(get_u32(q + k));
+      queries.push_back(words);
+      const f32 t = world_answers.empty() ? -1.0f : world_answers.front();
+      if (!world_answers.empty()) world_answers.pop_front();
+      put_u32(q + CQ_HIT, t >= 0.0f ? 1 : 0);
+      put_f32(q + CQ_T, t >= 0.0f ? t : CQ_FAR);
+    });
+    on_call(LOACT_T_QUERY_END, [](GuestContext&) {});
+    on_call(LOACT_T_HIT_CACHE, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
+    on_call(LOACT_T_SEGMENT, [](GuestContext&) {});
+    on_call(LOACT_T_BODY_TEST, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
+    for (u32 at : {LOACT_KOBJ_CREATE, LOACT_PART_DRAW, LOACT_MARKER_DRAW})
+      on_call(at, [this, at](GuestContext& c) {
+        Given g{at, {}, {}};
+        for (u32 i = 0; i < 8; ++i) g.a.push_back(reg_u32(c, R_A0 + i));
+        for (u32 i = 0; i < 6; ++i) g.f.push_back(c.fpr[12 + i].f);
+        given.push_back(g);
+        if (at == LOACT_KOBJ_CREATE) spawn_matrix = get_mat4(g.a[1]);
+        if (at == LOACT_MARKER_DRAW) {
+          marker_matrices.push_back(get_mat4(g.a[3]));
+          marker_colours.push_back(get_vec4(g.a[1]));
+          marker_highlights.push_back(get_u8(g.a[0] + LOMARK_HIGHLIGHT));
+        }
+      });
+    on_call(LOACT_NAMEDREC_TABLE_GET, [this](GuestContext& c) { reg_set_u32(c, R_V0, named); });
+  }
+
+  std::vector<Given> given_at(u32 at) const {
+    std::vector<Given> v;
+    for (const Given& g : given)
+      if (g.at == at) v.push_back(g);
+    return v;
+  }
+  std::vector<Call> calls_at(u32 at) const {
+    std::vector<Call> v;
+    for (const Call& k : calls)
+      if (k.at == at) v.push_back(k);
+    return v;
+  }
+  f32 query_f(size_t i, u32 field) const { return f32_from_bits(queries.at(i).at(field / 4)); }
+  u32 query_w(size_t i, u32 field) const { return queries.at(i).at(field / 4); }
+  Vec4 get_vec4_of(size_t i, u32 field) const {
+    return {query_f(i, field), query_f(i, field + 4), query_f(i, field + 8), query_f(i, field + 12)};
+  }
+
+  // `object` in registry slot `i` under `key`, active or not.
+  void registered(u32 i, u32 object, s32 key, u8 active) {
+    const u32 s = REGISTRY_SLOTS + RSLOTREC_BYTES * i;
+    put_words(s, {u32(key), object, 0});
+    put_u8(s + RSLOTREC_ACTIVE, active);
+  }
+  // A class descriptor at `at` whose parent is `parent`.
+  void descriptor(u32 at, u32 parent) { put_words(at, {0, parent}); }
+  // The bodies of the body pool, owned by `owners` in chain order, all meeting every mask.
+  void bodies(const std::vector<u32>& owners) {
+    put_u32(LO_POOL384 + 12, owners.empty() ? 0 : LOACT_T_BODIES);
+    put_u32(LO_POOL384 + BPOOL_FLAG_OR, 0xffffffffu);
+    for (u32 i = 0; i < owners.size(); ++i) {
+      const u32 b = LOACT_T_BODIES + 0x180 * i;
+      put_u32(b + 4, owners[i]);
+      put_u32(b + CB_MASK, 0xffffffffu);
+      put_u32(b + 8, i + 1 < owners.size() ? b + 0x180 : 0);
+    }
+  }
+  void set_def(u32 object, u32 side) {
+    put_u32(object + LO_DEFINITION, LOACT_T_DEF + 0x400 * (object == OBJ ? 0 : 1));
+    put_u32(get_u32(object + LO_DEFINITION) + LODEF_SIDE, side);
+  }
+
+  std::vector<std::vector<u32>> queries;
+  std::deque<f32> world_answers;  // per query start: the hit parameter, or negative for no hit
+  std::vector<Given> given;
+  Mat4 spawn_matrix{};
+  std::vector<Mat4> marker_matrices;
+  std::vector<Vec4> marker_colours;
+  std::vector<u8> marker_highlights;
+  u32 named = 0;
+};
+
+}  // namespace lobj_test
