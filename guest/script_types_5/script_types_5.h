@@ -1,0 +1,29 @@
+// Script object types: the later ScriptType classes the game's scripts create by class-name hash
+// and drive through their native methods. Records are guest addresses; class tables, descriptors,
+// method names and member-pointer records are the game's data, read where they lie.
+#pragma once
+#include "runtime/core/guest.h"
+
+namespace guest {
+
+// ---- ScriptType19: a registry point ----
+// While enabled, a member of one list (newest first) that answers a random pick near a point.
+constexpr u32 ST19_VTABLE = 0x397f40, ST19_CLASS = 0x38b788, ST19_CLASS_NAME = 0x38b790,
+              ST19_INVOKERS = 0x397f30, ST19_MEMBERS = 0x364430, ST19_HEAD = 0x39a2a4;
+constexpr u32 ST19_METHOD_NAMES[3] = {0x38b7a0, 0x38b7b0, 0x38b7c0};
+constexpr u32 ST19_LINKED = 208, ST19_NEXT = 212, ST19_BYTES = 224;
+constexpr u32 ST19_PICK_LIMIT = 16;
+
+u32 st19_ctor(GuestContext& c, u32 object);
+void st19_list_reset(GuestContext& c);
+u32 st19_list_head(GuestContext& c);
+void st19_list_link(GuestContext& c, u32 object);
+void st19_list_unlink(GuestContext& c, u32 object);
+// One enabled point strictly within `radius` of the reference object, at random among the 16
+// most recently linked ones that are; 0 when none.
+u32 st19_pick_near(GuestContext& c, u32 reference, f32 radius);
+void st19_enable(GuestContext& c, u32 object);
+void st19_disable(GuestContext& c, u32 object);
+void st19_bind_natives(GuestContext& c);
+
+}  // namespace guest
