@@ -26,4 +26,24 @@ void st19_enable(GuestContext& c, u32 object);
 void st19_disable(GuestContext& c, u32 object);
 void st19_bind_natives(GuestContext& c);
 
+// ---- ScriptType25: a box of three collision panels ----
+// Left, right and back walls of a script-sized box in the object's frame, open at the front and
+// top; each panel holds a flat collision body while the object is enabled.
+constexpr u32 ST25_VTABLE = 0x398600, ST25_CLASS = 0x38c978, ST25_CLASS_NAME = 0x38c980,
+              ST25_INVOKERS = 0x3985f0, ST25_MEMBERS = 0x364760, ST25_PANEL_VTABLE = 0x398650;
+constexpr u32 ST25_METHOD_NAMES[4] = {0x38c998, 0x38c9a8, 0x38c9b8, 0x38c9c8};
+constexpr u32 ST25_LEFT = 208, ST25_RIGHT = 212, ST25_BACK = 216, ST25_WIDTH = 220,
+              ST25_HEIGHT = 224, ST25_DEPTH = 228, ST25_BYTES = 240;
+constexpr u32 ST25_PANEL_BODY = 192, ST25_PANEL_BYTES = 208;
+constexpr u32 ST25_BODY_FLAGS = 0x10000;
+
+u32 st25_ctor(GuestContext& c, u32 object);
+void st25_enable(GuestContext& c, u32 object);
+void st25_disable(GuestContext& c, u32 object);
+void st25_teardown(GuestContext& c, u32 object);
+void st25_set_size(GuestContext& c, u32 object);
+void st25_panel_attach_body(GuestContext& c, u32 panel, u32 half, u32 owner_word);
+void st25_panel_detach_body(GuestContext& c, u32 panel);
+void st25_bind_natives(GuestContext& c);
+
 }  // namespace guest

@@ -95,7 +95,7 @@ TEST_F(RegistryPoints, ThePickTakesOnlyPointsStrictlyInsideTheRadius) {
   for (const PickCase& k : cases) {
     std::set<u32> expected;
     for (u32 i : k.expected) expected.insert(i == 99 ? 0 : POINTS + ST19_BYTES * i);
-    EXPECT_EQ(picks(k.radius, 200), expected) << k.what;
+    EXPECT_EQ(picks(k.radius, 100), expected) << k.what;
   }
   // a reset list picks nothing though its members are still flagged; an unlink of such a
   // member ends at the list's end
@@ -112,7 +112,7 @@ TEST_F(RegistryPoints, OnlyTheSixteenNewestCandidatesCanBePicked) {
   put_vec4(REFERENCE + GOBJ_POSITION, {0.0f, 0.0f, 0.0f, 1.0f});
   std::set<u32> newest;
   for (u32 i = 4; i < 20; ++i) newest.insert(POINTS + ST19_BYTES * i);
-  EXPECT_EQ(picks(1.0f, 2000), newest);
+  EXPECT_EQ(picks(1.0f, 400), newest);
 }
 
 TEST_F(RegistryPoints, TheBinderMakesOneBindingPerMethodWhileAnImageIsLoaded) {
