@@ -46,4 +46,25 @@ void st25_panel_attach_body(GuestContext& c, u32 panel, u32 half, u32 owner_word
 void st25_panel_detach_body(GuestContext& c, u32 panel);
 void st25_bind_natives(GuestContext& c);
 
+// ---- ScriptType38: a placed model with one collision volume ----
+// A plain game object the sequence host creates from a keyed-table entry, links into the world
+// (taking a volume sized by the model's bounds) and removes again.
+constexpr u32 ST38_VTABLE = 0x399020, ST38_CLASS = 0x38d118, ST38_MISSING_FORMAT = 0x38d120;
+constexpr u32 ST38_ITEM = 192, ST38_VOLUME = 196, ST38_DRAW_WORD = 200, ST38_ENTRY = 204,
+              ST38_ACTIVE = 208, ST38_BYTES = 224;
+constexpr u32 ST38_ITEM_BYTES = 192, ST38_MODEL_KEY = 2000, ST38_TABLE_SLOT = 3;
+// The volume fields the class sets and draws from, and the game's constants it copies in.
+constexpr u32 ST38_VOL_COLOUR = 32, ST38_VOL_BYTE68 = 68, ST38_VOL_BYTE69 = 69,
+              ST38_VOL_CONST_A = 84, ST38_VOL_CONST_B = 96;
+constexpr u32 ST38_CONSTS_A = 0x364ae8, ST38_CONSTS_B = 0x364af8;
+
+u32 st38_ctor(GuestContext& c, u32 object);
+void st38_setup(GuestContext& c, u32 object, s32 key1, s32 key2);
+void st38_attach_entry(GuestContext& c, u32 object, u32 entry);
+void st38_activate(GuestContext& c, u32 object);
+void st38_deactivate(GuestContext& c, u32 object);
+void st38_destroy(GuestContext& c, u32 object);
+void st38_place_volume(GuestContext& c, u32 object, u32 matrix);
+void st38_draw(GuestContext& c, u32 object, u32 type, u32 flags);
+
 }  // namespace guest

@@ -3,9 +3,12 @@
 // where a test plants the class's own operations.
 #pragma once
 #include <array>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "guest/script/script.h"
+#include "guest/startup/startup.h"
 #include "guest/world/world.h"
 #include "tests/support/guest_fixture.h"
 
@@ -61,6 +64,20 @@ class Types5Test : public test::GuestTest {
     return out;
   }
   static u32 F(f32 v) { return f32_bits(v); }
+  // The one keyed-table entry (3, k1, k2) at `entry`, with the given (key, value) items.
+  void definition(u32 entry, s32 k1, s32 k2, std::initializer_list<std::pair<s32, u32>> items) {
+    constexpr u32 IMAGE = 0x7d0000;
+    put_u32(startup::KEY_DIRS + 4 * 3, IMAGE);
+    put_u32(IMAGE + KIMAGE_COUNT, 1);
+    put_u32(IMAGE + KIMAGE_RECORDS, entry);
+    put_words(entry, {u32(k1), u32(k2), u32(items.size())});
+    u32 i = 0;
+    for (auto [key, value] : items) {
+      put_u32(entry + KRECORD_ITEMS + KITEM_BYTES * i + KITEM_KIND, u32(key));
+      put_u32(entry + KRECORD_ITEMS + KITEM_BYTES * i + KITEM_VALUE, value);
+      ++i;
+    }
+  }
 
   std::vector<T5Op> ops;
 };
