@@ -67,4 +67,20 @@ void st38_destroy(GuestContext& c, u32 object);
 void st38_place_volume(GuestContext& c, u32 object, u32 matrix);
 void st38_draw(GuestContext& c, u32 object, u32 type, u32 flags);
 
+// ---- SpinMarker: the marker model a controlled object carries ----
+// Turns about its own z while its owner updates it; drawn at the owner's place only, never
+// with the owner's orientation or scale.
+constexpr u32 SPINM_VTABLE = 0x398540, SPINM_CLASS = 0x38c8c8, SPINM_DRAW_FACTOR = 0x3994ac;
+constexpr u32 SPINM_ITEM = 192, SPINM_VISIBLE = 384, SPINM_SPINNING = 385, SPINM_ANGLE = 388,
+              SPINM_BYTES = 400;
+constexpr u32 SPINM_TABLE_SLOT = 3, SPINM_MODEL_KEY = 2000, SPINM_SELECTED_FACTOR = 176;
+constexpr u32 SPINM_HIDDEN_FLAG = 4;  // game-state flag: no marker draws while it is set
+constexpr f32 SPINM_RATE = 6.28f;     // radians per unit of step
+
+u32 spinmarker_ctor(GuestContext& c, u32 marker);
+void spinmarker_set_model(GuestContext& c, u32 marker, s32 id);
+void spinmarker_draw(GuestContext& c, u32 marker, u32 colour, u32 type, u32 placement, u32 word,
+                     u32 flags, u32 vec);
+void spinmarker_update(GuestContext& c, u32 marker, f32 step);
+
 }  // namespace guest
