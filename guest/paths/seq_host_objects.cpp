@@ -6,6 +6,7 @@
 #include "guest/paths/paths.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
+#include "guest/script_types_5/script_types_5.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
 
@@ -151,20 +152,22 @@ GUEST_FUNCTION(seqhost_st35_apply_id, 0x1523a0)
 u32 seqhost_st38_create(GuestContext& c, u32, s32 key1, s32 key2) {
   const u32 d = game_keytable_find(c, SEQHOST_DEF_SLOT, key1, key2);
   if (d == 0 || table16_find(c, d, SEQHOST_DEF_KEY_ANIMATED) == 0) return 0;
-  const u32 obj = construct(c, SEQHOST_ST38_BYTES, SEQHOST_ST38_CTOR);
-  if (obj != 0) seqhost_unplaced("st38_init");
+  const u32 obj = heap_alloc(c, SEQHOST_ST38_BYTES);
+  if (obj == 0) return 0;
+  st38_ctor(c, obj);
+  st38_setup(c, obj, key1, key2);
   return obj;
 }
 GUEST_FUNCTION(seqhost_st38_create, 0x152400)
 
 void seqhost_st38_link(GuestContext& c, u32, u32 object) {
   game_objlist_link(c, object);
-  seqhost_unplaced("st38_attach");
+  st38_activate(c, object);
 }
 GUEST_FUNCTION(seqhost_st38_link, 0x152490)
 
 void seqhost_st38_unlink(GuestContext& c, u32, u32 object) {
-  seqhost_unplaced("st38_detach");
+  st38_deactivate(c, object);
   destroy(c, object);
 }
 GUEST_FUNCTION(seqhost_st38_unlink, 0x1524c0)

@@ -89,7 +89,8 @@ void st24_set_rotation(GuestContext& c, u32 object) {
   mat4_prerotate_y(c, m, f32_from_bits(0x40490fdb));
   obj_set_matrix(c, object, m);
 }
-GUEST_FUNCTION(st24_set_rotation, 0x1571f0)
+// ScriptType25's rotation native is the same routine.
+GUEST_FUNCTION(st24_set_rotation, 0x1571f0, 0x2da530)
 
 void st24_set_size(GuestContext& c, u32 object) {
   GuestFrame frame(c, 16);

@@ -4,10 +4,13 @@
 // standing in an absent item.
 #include <algorithm>
 
+#include "guest/math/geometry.h"
+#include "guest/math/vu0_ops.h"
 #include "guest/script_types_3/prop_types.h"
 #include "guest/small_systems/small_systems.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
+#include "guest/world/world_collision.h"
 #include "guest/world/world_image.h"
 
 namespace guest {
@@ -133,6 +136,45 @@ void listmod_remove_elements(GuestContext& c, u32 owner) {
       plst_add(PLST_FREE_COUNT, 1);
     }
     node = next;
+    guest_back_edge(c, PLST_ACTIVE);
+  }
+}
+
+namespace {
+
+// out.xyz = p.x r0 + p.y r1 + p.z r2 + r3 of the matrix at m, on VU0; out.w keeps its value.
+void plst_point(GuestContext& c, u32 out, u32 m, u32 p) {
+  using namespace vu0;
+  for (u32 r = 0; r < 4; ++r) lqc2(c, 1 + r, m + 16 * r);
+  lqc2(c, 5, p);
+  lqc2(c, 6, out);
+  vmulabc(c, XYZ, 4, 0, BW);
+  vmaddabc(c, XYZ, 1, 5, BX);
+  vmaddabc(c, XYZ, 2, 5, BY);
+  vmaddbc(c, XYZ, 6, 3, 5, BZ);
+  sqc2(c, 6, out);
+}
+
+}  // namespace
+
+// The nodes' world points are made afresh from their source elements for every query, so
+// nothing drifts between frames; the points move on even once the query has its hit.
+void listmod_apply_vec(GuestContext& c, u32 query) {
+  GuestFrame frame(c, 64);
+  const u32 m = frame.at(0);
+  for (u32 node = mem_load32(PLST_ACTIVE + PLST_LIST_HEAD); node != 0;
+       node = mem_load32(node + LMN_NEXT)) {
+    const u32 owner = mem_load32(node + LMN_OWNER);
+    if (mem_load8(owner + ST35_SHOWN) != 0) {
+      const u32 local = mem_load32(owner + ST35_LOCALS) + 64 * mem_load32(node + LMN_INDEX);
+      for (u32 w = 0; w < 64; w += 4) mem_store32(m + w, mem_load32(local + w));
+      mat4_mul_inplace(c, m, mem_load32(node + LMN_PART));
+      mat4_mul_inplace(c, m, owner + GOBJ_MATRIX);
+      const u32 e = mem_load32(node + LMN_ELEMENT);
+      plst_point(c, node + LMN_POINT_A, m, e);
+      plst_point(c, node + LMN_POINT_B, m, e + 16);
+      if (mem_load32(query + CQ_HIT) == 0) vec3_query_near_segment(c, node + LMN_POINT_A, query);
+    }
     guest_back_edge(c, PLST_ACTIVE);
   }
 }

@@ -1,7 +1,7 @@
 // Small game subsystems: the prop list, which keeps the world props (ScriptType35) in one chain
 // per world item, activates and deactivates them as their item comes and goes, and holds the
-// moving collision elements of their parts in a pool of 64 nodes. Plain functions (the game
-// reaches them by direct calls only).
+// moving collision elements of their parts in a pool of 64 nodes (plain functions: the game
+// reaches them by direct calls only); and the start handler of an owner's entry list.
 #pragma once
 #include "runtime/core/guest.h"
 
@@ -28,5 +28,19 @@ void listmod_unlink(GuestContext& c, u32 object, s32 item);
 u32 listmod_item_present(GuestContext& c, s32 item);
 void listmod_add_elements(GuestContext& c, u32 owner, u32 part, s32 index);
 void listmod_remove_elements(GuestContext& c, u32 owner);
+// Places the active nodes of objects taking part in collisions and tests them against the query.
+void listmod_apply_vec(GuestContext& c, u32 query);
+
+// ---- Entry-list start handler ----
+// The record: its state block (word +4 the current index), owner object and entry array.
+constexpr u32 ELR_STATE = 8, ELR_OWNER = 36, ELR_ENTRIES = 40, ELR_STATE_INDEX = 4;
+// An entry: parameters, timer and state byte; the owner's start operation and its busy byte.
+constexpr u32 ELE_FIRST = 8, ELE_VALUE = 12, ELE_FLAG = 16, ELE_COUNT = 20, ELE_TIMER = 28,
+              ELE_STATE = 64;
+constexpr u32 ELR_OWNER_OP_START = 124, ELR_OWNER_BUSY = 144;
+
+// Hands the current entry's parameters to the owner's start operation and clears the entry's
+// running state; answers -1.
+s32 entrylist_start_current(GuestContext& c, u32 handler, u32 record);
 
 }  // namespace guest

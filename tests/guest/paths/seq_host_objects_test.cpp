@@ -2,6 +2,7 @@
 // objects of each family in the global object list, creating them by their object definitions,
 // announcing and releasing lent and created objects, and the family queries.
 #include "guest/script/script.h"
+#include "guest/script_types_5/script_types_5.h"
 #include "guest/startup/startup.h"
 #include "tests/guest/paths/paths_fixture.h"
 
@@ -25,7 +26,7 @@ class HostObjects : public PathsTest {
       rec(OP_BASE + k);
     }
     for (u32 a : {SEQHOST_ST34_CTOR, SEQHOST_ST35_CTOR, SEQHOST_ST36_CTOR, SEQHOST_ST37_CTOR,
-                  SEQHOST_ST38_CTOR, SEQHOST_LOBJ_CTOR, SEQHOST_ST27_CTOR})
+                  SEQHOST_LOBJ_CTOR, SEQHOST_ST27_CTOR})
       rec(a, [](GuestContext& c) {  // constructors give the object its table
         put_u32_guest(reg_u32(c, R_A0) + GOBJ_VTABLE, OBJ_TABLE);
         reg_set_u32(c, R_V0, reg_u32(c, R_A0));
@@ -135,12 +136,17 @@ TEST_F(HostObjects, CreationPicksTheClassFromTheDefinition) {
   calls.clear();
   call<u32>(0x151e40, HOST, 7, 7, 0);
   EXPECT_EQ(calls.front().address, SEQHOST_ST34_CTOR);
-  // ScriptType38 and actors need their definitions.
+  // ScriptType38 and actors need their definitions; a placed model is built and set up from
+  // its entry.
   EXPECT_EQ(call<u32>(0x152400, HOST, 7, 7), 0u);
-  definition(4, 5, {{2000, 3}});
-  calls.clear();
-  EXPECT_NE(call<u32>(0x152400, HOST, 4, 5), 0u);
-  EXPECT_EQ(calls.front().address, SEQHOST_ST38_CTOR);
+  definition(4, 5, {{2000, O3}});
+  put_u32(O3 + 20, 0x1234);  // the model resource
+  const u32 model = call<u32>(0x152400, HOST, 4, 5);
+  ASSERT_NE(model, 0u);
+  EXPECT_EQ(get_u32(model + GOBJ_VTABLE), ST38_VTABLE);
+  EXPECT_EQ(get_u32(model + ST38_ENTRY), DEF);
+  ASSERT_NE(get_u32(model + ST38_ITEM), 0u);
+  EXPECT_EQ(get_u32(get_u32(model + ST38_ITEM) + 100), 0x1234u);
   EXPECT_EQ(call<u32>(0x152ad0, HOST, 9), 0u);
   definition(14, 9, {});
   calls.clear();
@@ -206,9 +212,13 @@ TEST_F(HostObjects, LentObjectsStayAndCreatedOnesAreDestroyed) {
   EXPECT_EQ(ops(SEQHOST_OBJ_LOBJ_RETURN), 1u);
   EXPECT_EQ(ops(SEQHOST_OBJ_DESTROY), 1u);
   EXPECT_EQ(get_u32(startup::G_OBJLIST_HEAD), 0u);
-  game_objlist_link(ctx, O1);
+  // A placed model is activated when linked and deactivated before its removal.
   call<void>(0x152490, HOST, O1);
+  EXPECT_EQ(get_u32(startup::G_OBJLIST_HEAD), O1);
+  EXPECT_EQ(get_u8(O1 + ST38_ACTIVE), 1u);
   call<void>(0x1524c0, HOST, O1);
+  EXPECT_EQ(get_u8(O1 + ST38_ACTIVE), 0u);
+  EXPECT_EQ(get_u32(startup::G_OBJLIST_HEAD), 0u);
   EXPECT_EQ(ops(SEQHOST_OBJ_DESTROY), 2u);
 }
 

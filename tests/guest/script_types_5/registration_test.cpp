@@ -1,0 +1,98 @@
+// Every guest entry of the later script object types, reached through the function table, with
+// its own effect.
+#include <functional>
+
+#include "guest/script_types_5/script_types_5.h"
+#include "tests/guest/script_types_5/types5_fixture.h"
+
+namespace types5_test {
+namespace registration_test {
+
+constexpr u32 OBJ = 0x600000, BINDING = 0x620000, MEMBER = 0x621000, MEMBER_FN = 0x7c0000;
+
+struct EntryCase {
+  u32 address;
+  std::function<void()> check;
+};
+
+TEST_F(Types5Test, EveryEntryIsRegisteredWithItsEffect) {
+  plant_table(ST19_VTABLE);
+  plant_table(ST25_VTABLE);
+  plant_table(ST25_PANEL_VTABLE);
+  plant_table(ST38_VTABLE);
+  body_pool(3);
+  u32 member_self = 0;
+  on_call(MEMBER_FN, [&](GuestContext& c) { member_self = reg_u32(c, R_A0); });
+  const auto enabled = [&] { return get_u8(OBJ + SCRIPTABLE_ENABLED); };
+  const auto bound = [&](u32 binder, u32 methods) {
+    put_u32(SCRIPT_IMAGE, 0x700000);
+    const u32 before = get_u32(T5_HEAP_BOTTOM_AT);
+    call<void>(binder);
+    EXPECT_EQ(get_u32(T5_HEAP_BOTTOM_AT) - before, 16 * methods);
+  };
+  const EntryCase cases[] = {
+      // ScriptType19
+      {0x2cb470, [&] { call<u32>(0x2cb470, OBJ); EXPECT_EQ(get_u32(OBJ + GOBJ_VTABLE), ST19_VTABLE); }},
+      {0x2cb4c0, [&] { call<void>(0x2cb4c0, OBJ); EXPECT_EQ(st19_list_head(ctx), OBJ); }},
+      {0x2cb510, [&] { call<void>(0x2cb510, OBJ); EXPECT_EQ(st19_list_head(ctx), 0u); }},
+      {0x2cb560, [&] { bound(0x2cb560, 3); }},
+      // a class's copies of the binding's two operations
+      {0x2cb730, [&] {
+         put_words(MEMBER, {8, 0xffffffff, MEMBER_FN});
+         call<void>(0x2cb730, BINDING, MEMBER);
+         EXPECT_EQ(get_u32(BINDING + 12), MEMBER_FN);
+       }},
+      {0x2cb750, [&] { call<void>(0x2cb750, BINDING, OBJ); EXPECT_EQ(member_self, OBJ + 8); }},
+      {0x2da850, [&] { put_u32(MEMBER, 4); call<void>(0x2da850, BINDING, MEMBER); EXPECT_EQ(get_u32(BINDING + 4), 4u); }},
+      {0x2da870, [&] { call<void>(0x2da870, BINDING, OBJ); EXPECT_EQ(member_self, OBJ + 4); }},
+      // ScriptType25
+      {0x2da110, [&] { call<u32>(0x2da110, OBJ); EXPECT_EQ(get_u32(OBJ + GOBJ_VTABLE), ST25_VTABLE); }},
+      {0x2da5b0, [&] {
+         native_args({F(2), F(3), F(4)});
+         call<void>(0x2da5b0, OBJ);
+         EXPECT_EQ(get_f32(OBJ + ST25_DEPTH), 4.0f);
+       }},
+      {0x2da1c0, [&] { call<void>(0x2da1c0, OBJ); EXPECT_EQ(enabled(), 1u); EXPECT_NE(get_u32(get_u32(OBJ + ST25_BACK) + ST25_PANEL_BODY), 0u); }},
+      {0x2da460, [&] { call<void>(0x2da460, OBJ); EXPECT_EQ(enabled(), 0u); EXPECT_EQ(get_u32(get_u32(OBJ + ST25_BACK) + ST25_PANEL_BODY), 0u); }},
+      {0x2da4e0, [&] {
+         call<void>(0x2da1c0, OBJ);
+         call<void>(0x2da4e0, OBJ);
+         EXPECT_EQ(get_u32(get_u32(OBJ + ST25_LEFT) + ST25_PANEL_BODY), 0u);
+       }},
+      {0x2da530, [&] {
+         ops.clear();
+         native_args({F(0), F(0), F(0)});
+         call<void>(0x2da530, OBJ);
+         EXPECT_FALSE(ops_at(GOBJ_SLOT_SET_MATRIX).empty());
+       }},
+      {0x2da4d0, [&] { ops.clear(); call<void>(0x2da4d0, OBJ); EXPECT_TRUE(ops.empty()); }},
+      {0x2da5f0, [&] { bound(0x2da5f0, 4); }},
+      // ScriptType38
+      {0x2e4c70, [&] { call<u32>(0x2e4c70, OBJ); EXPECT_EQ(get_u32(OBJ + GOBJ_VTABLE), ST38_VTABLE); }},
+      {0x2e4f90, [&] {
+         put_u32(OBJ + ST38_VOLUME, 0x630000);
+         put_u32(OBJ + GOBJ_PROPERTY, 3);
+         call<void>(0x2e4f90, OBJ, OBJ + GOBJ_MATRIX);
+         EXPECT_EQ(get_u32(0x630000 + CV_BUCKET), 3u);
+         put_u32(OBJ + ST38_VOLUME, 0);
+       }},
+      {0x2e4fc0, [&] {
+         put_words(OBJ + ST38_ITEM, {0x640000, 0x650000});
+         put_f32(0x650000 + CV_SIZE_A, 0.5f);
+         put_f32(0x650000 + CV_SIZE_B, 0.5f);
+         on_call(0x1f27c0, [](GuestContext&) {});
+         call<void>(0x2e4fc0, OBJ, 1u, 0u);
+         EXPECT_EQ(get_f32(0x640000 + 160), 0.25f);
+         put_words(OBJ + ST38_ITEM, {0, 0});
+       }},
+      {0x2e4d50, [&] { put_u32(OBJ + GOBJ_TASKS, 0); call<void>(0x2e4d50, OBJ); EXPECT_EQ(get_u32(OBJ + ST38_VOLUME), 0u); }},
+      {0x2e4d40, [&] { ops.clear(); call<void>(0x2e4d40, OBJ); EXPECT_TRUE(ops.empty()); }},
+  };
+  for (const EntryCase& k : cases) {
+    SCOPED_TRACE(k.address);
+    k.check();
+  }
+}
+
+}  // namespace registration_test
+}  // namespace types5_test
