@@ -30,7 +30,7 @@ constexpr u32 COQ_WORD56 = 56, COQ_FILTER_A = 60, COQ_FILTER_B = 64, COQ_FILTER_
 constexpr u32 COQ_WORD72 = 72, COQ_MASK = 76, COQ_WORD80 = 80, COQ_HIT_BODY = 140;
 constexpr u32 COQ_HIT = 148, COQ_WORD156 = 156, COQ_WORD176 = 176, COQ_BYTES = 192;
 constexpr u32 COQ_WORLD_MASK = 0x40b0, COQ_OBJECT_FILTER = 8;
-// The part object's owner record and the name hash it carries.
+// A prop piece's owner record and the name hash it carries.
 constexpr u32 CO_PART_OWNER = 196, CO_PART_OWNER_HASH = 16, CO_HIT_OWNER = 4;
 constexpr f32 CO_CONE_LIMIT = 0.05f;  // 0x3d4ccccd
 
