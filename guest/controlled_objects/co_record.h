@@ -18,6 +18,9 @@ inline constexpr u32 CO_AIM_BLEND_TIME = 0xdc0;
 inline constexpr u32 CO_PLAYER_KEY = 0xdd4;
 inline constexpr u32 CO_EXTRA_COUNT = 0xde0;
 inline constexpr u32 CO_EXTRA_TARGETS = 0xde4;
+inline constexpr u32 CO_RECENT_OBJECTS = 0xe6c;
+inline constexpr u32 CO_PICK_PLAIN_OK = 0x115d;
+inline constexpr u32 CO_PICK_COMP12_OK = 0x115e;
 inline constexpr u32 CO_LIST2_SOUND_TASK = 0x115f;
 
 }  // namespace guest

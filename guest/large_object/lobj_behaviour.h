@@ -1,7 +1,8 @@
 // The perception step of a large object: the behaviour set embedded at +1724 turns what the
 // object perceives each frame into event codes for its state machine (the object's operation
 // +216): alert and target relations, up to four world probes, the model's state 15 and, for
-// objects that are not active players, the neighbours on each side.
+// objects that are not active players, the neighbours on each side; and the drawing of an
+// attached part.
 #pragma once
 #include "runtime/core/guest.h"
 
@@ -33,7 +34,13 @@ constexpr u32 LOEV_KIND_1 = 83, LOEV_SIDE_RIGHT = 84, LOEV_SIDE_LEFT = 85, LOEV_
 constexpr u32 LOEV_VARIANT = 87, LOEV_DEF_FLAG = 156, LOEV_PROBE_FLAGGED = 233;
 constexpr u32 LOEV_MODEL_STATE = 244, LOEV_NEIGHBOUR_FIRST = 269;
 
+// ---- Drawing of an attached part (LAP_*): the owner-side component it copies from ----
+constexpr u32 LAPDRAW_COMPONENT_KEY = 2, LAPDRAW_COLOUR = 32, LAPDRAW_SCALE_A = 56;
+constexpr u32 LAPDRAW_SCALE_B = 60, LAPDRAW_BYTES = 68;
+constexpr u32 LAPDRAW_ITEM_COLOUR = 80, LAPDRAW_ITEM_BYTES = 124, LAPDRAW_ITEM_SCALE = 160;
+
 // ---- Operations ----
+void lobj_part_draw(GuestContext& c, u32 part, u32 type, u32 word, u32 flags, u32 vec);
 void lobj_behaviours_update(GuestContext& c, u32 set, f32 dt);
 void lobj_behaviours_run(GuestContext& c, u32 set);
 void lobj_parts_clear148(GuestContext& c, u32 set);

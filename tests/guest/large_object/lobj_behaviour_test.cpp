@@ -437,3 +437,69 @@ TEST_F(LobjBehaviourProbe, EntriesReachedThroughPs2Call) {
 
 }  // namespace
 }  // namespace lobj_test
+
+namespace lobj_test {
+namespace {
+
+constexpr u32 PART = 0x72a000, PART_HELPER = 0x72b000, PART_NODE = 0x72b100, PART_LINK = 0x72b200;
+constexpr u32 PART_SUB = 0x72c000, PART_COMP = 0x72c400, PART_VEC = 0x72c800, HELPER_NODE_OWNER = 0x250790;
+
+// A shown part whose helper reaches a sub-object with a drawing component (key 2).
+class LobjPartDraw : public LobjTest {
+ protected:
+  void SetUp() override {
+    LobjTest::SetUp();
+    on_call(HELPER_NODE_OWNER, [](GuestContext& c) { reg_set_u32(c, R_V0, PART_LINK); });
+    on_call(0x1f27c0, [](GuestContext&) {});  // the draw type made current
+    plant();
+  }
+  void plant() {
+    put_mat4(PART + LAP_DRAW_ITEM + 16, {});
+    put_u8(PART + LAP_ON, 1);
+    put_u32(PART + LAP_RESOURCE, 0x72d000);
+    put_u32(PART + GOBJ_XFORM_HELPER, PART_HELPER);
+    put_u32(PART_HELPER + 4, PART_NODE);
+    put_u32(PART_LINK + 4, PART_NODE);
+    put_u32(PART_LINK + 8, PART_SUB);
+    put_u32(PART_SUB + GOBJ_COMPONENTS, PART_COMP);
+    put_u32(PART_COMP + CLINK_KEY, LAPDRAW_COMPONENT_KEY);
+    put_vec4(PART_COMP + LAPDRAW_COLOUR, {0.25f, 0.5f, 0.75f, 9.0f});
+    put_f32(PART_COMP + LAPDRAW_SCALE_A, 1.5f);
+    put_f32(PART_COMP + LAPDRAW_SCALE_B, 3.0f);
+    put_u8(PART_COMP + LAPDRAW_BYTES, 7);
+    put_u8(PART_COMP + LAPDRAW_BYTES + 1, 9);
+    put_mat4(PART + LO_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {4, 5, 6, 1}}});
+    put_vec4(PART_VEC, {1, 2, 3, 1});
+  }
+  bool drawn() { return get_vec4(PART + LAP_DRAW_ITEM + 16 + 48) == Vec4{4, 5, 6, 1}; }
+};
+
+TEST_F(LobjPartDraw, CopiesTheComponentLookAndSubmitsAtItsMatrix) {
+  call(0x17b0a0, PART, 3u, 0x11u, 0x22u, PART_VEC);
+  const u32 item = PART + LAP_DRAW_ITEM;
+  EXPECT_EQ(get_vec4(item + LAPDRAW_ITEM_COLOUR), (Vec4{0.25f, 0.5f, 0.75f, 1.0f}));
+  EXPECT_EQ(get_f32(item + LAPDRAW_ITEM_SCALE), 4.5f);
+  EXPECT_EQ(get_u8(item + LAPDRAW_ITEM_BYTES), 7);
+  EXPECT_EQ(get_u8(item + LAPDRAW_ITEM_BYTES + 1), 9);
+  EXPECT_TRUE(drawn());
+  EXPECT_EQ(get_vec4(item + 128), (Vec4{1, 2, 3, 1}));
+}
+
+TEST_F(LobjPartDraw, NothingWithoutShowResourceHelperOrComponent) {
+  const std::vector<std::function<void()>> breaks = {
+      [] {},  // reference: drawn
+      [&] { put_u8(PART + LAP_ON, 0); },
+      [&] { put_u32(PART + LAP_RESOURCE, 0); },
+      [&] { put_u32(PART + GOBJ_XFORM_HELPER, 0); },
+      [&] { put_u32(PART_COMP + CLINK_KEY, 5); },
+  };
+  for (size_t i = 0; i < breaks.size(); ++i) {
+    plant();
+    breaks[i]();
+    lobj_part_draw(ctx, PART, 3, 0, 0, PART_VEC);
+    EXPECT_EQ(drawn(), i == 0) << i;
+  }
+}
+
+}  // namespace
+}  // namespace lobj_test
