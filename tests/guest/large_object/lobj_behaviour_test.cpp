@@ -1,0 +1,505 @@
+// The perception step of a large object: the events it posts for its target's relations, its
+// alert bits, the probe records its behaviours fill, the neighbour scan's side flags, and its
+// guest entries reached through ps2_call.
+#include <algorithm>
+#include <array>
+#include <functional>
+
+#include "guest/large_object/lobj_behaviour.h"
+#include "guest/script/script.h"
+#include "guest/script_types_2/script_types_2.h"
+#include "guest/world/world.h"
+#include "guest/world/world_collision.h"
+#include "tests/guest/large_object/lobj_fixture.h"
+
+namespace lobj_test {
+namespace {
+
+constexpr u32 SET = OBJ + LO_PARTS, DEF2 = DEF + 0x400, LINK = 0x725000, NODE12 = 0x725100;
+constexpr u32 OTHER = 0x744000, BLOCK = 0x726000, RECORDS = 0x726100, HANDLERS = 0x727000;
+constexpr u32 FN_HANDLER = 0x0ed000, BODIES = 0x728000;
+constexpr u32 POINT_IN_CONE = 0x1734f0, FIND_ZONE = 0x2a2c80, BODY_TEST = 0x23bd30;
+constexpr u32 F494 = 494, SIGHT = 1348, CONE = 1352, CLOSE = 1356, HEALTH = 1328;
+
+class LobjBehaviourTest : public LobjTest {
+ protected:
+  void SetUp() override {
+    LobjTest::SetUp();
+    made(OBJ);
+    made(OBJ2);
+    put_u32(OBJ + LO_DEFINITION, DEF);
+    put_u32(OBJ2 + LO_DEFINITION, DEF2);
+    put_u32(DEF + LODEF_SIDE, 2);
+    put_u32(DEF2 + LODEF_SIDE, 3);
+    put_f32(DEF + LODEF_RADIUS, 1.0f);
+    put_f32(DEF2 + LODEF_RADIUS, 1.0f);
+    put_u32(OBJ2 + HEALTH, 1);
+    answers[{OBJ2, LO_SLOT_IS_ENABLED}] = 1;
+    put_u32(SET + BSET_OWNER, OBJ);
+    put_u32(OBJ + LO_MODEL, model());
+  }
+  void place(u32 o, f32 x, f32 y, f32 z) {
+    put_vec4(o + LO_POSITION, {x, y, z, 1.0f});
+    put_vec4(o + LO_MATRIX + 48, {x, y, z, 1.0f});
+  }
+  // The event codes posted to `o`, in order.
+  std::vector<u32> posted(u32 o = OBJ) const {
+    std::vector<u32> v;
+    for (const Op& op : ops_of(o, LO_SLOT_RAISE)) v.push_back(op.a[0]);
+    return v;
+  }
+  // The owner's definition for the relation events: ranges 10, 5 and 20, height limit 3,
+  // close range 2, front and rear half-angles in degrees.
+  void ranges(f32 front = 30.0f, f32 rear = 45.0f) {
+    put_f32(DEF + 192, 10.0f);
+    put_f32(DEF + 196, 5.0f);
+    put_f32(DEF + 200, 20.0f);
+    put_f32(DEF + 332, 3.0f);
+    put_f32(DEF + 244, front);
+    put_f32(DEF + 248, rear);
+    put_f32(OBJ + CLOSE, 2.0f);
+  }
+  // A target link of the owner naming `target`, which carries a side component of side 3.
+  std::array<u32, 2> cone_args{};
+  std::array<f32, 4> cone_floats{};
+  void link_to(u32 target) {
+    put_u32(OBJ + LO_TARGET_LINK, LINK);
+    put_u32(LINK + 4, OBJ);
+    put_u32(LINK + 8, target);
+    put_u32(target + GOBJ_COMPONENTS, NODE12);
+    put_u32(NODE12 + CLINK_KEY, 12);
+    put_u32(NODE12 + 24, 3);
+    put_u32(OBJ + LO_COMPONENT, COMPONENT);
+    put_f32(OBJ + SIGHT, 10.0f);
+  }
+};
+
+// The owner stands at the origin facing -y; the target faces -y too (identity matrices).
+TEST_F(LobjBehaviourTest, RelationEventsFollowDistanceHeightAndBearing) {
+  struct Case {
+    f32 x, y, z;
+    std::vector<u32> codes;
+  };
+  const Case cases[] = {
+      {0.0f, -3.5f, 0.0f, {61, 62, 63, 64, 79, 78, 66, 69}},  // ahead, close, facing away
+      {0.0f, 8.0f, 0.0f, {62, 63, 79, 86}},                   // behind the owner, facing it
+      {6.0f, 0.0f, 0.0f, {61, 62, 63, 79, 84, 67}},           // on the owner's +x side
+      {-6.0f, 0.0f, 5.0f, {79, 85, 67, 68}},                  // -x side, above the height limit
+      {0.0f, -4.0f, 3.0f, {79, 78, 66, 69}},                  // dz equal to the limit: no 61..63
+  };
+  ranges();
+  for (const Case& k : cases) {
+    ops.clear();
+    place(OBJ2, k.x, k.y, k.z);
+    lobj_target_relation_events(ctx, SET, DEF, OBJ2);
+    EXPECT_EQ(posted(), k.codes) << k.x << "," << k.y << "," << k.z;
+  }
+}
+
+TEST_F(LobjBehaviourTest, TargetPropertiesPostTheirCodesOnlyForLargeObjects) {
+  ranges();
+  put_f32(DEF + 332, -100.0f);  // no height band
+  put_f32(OBJ + CLOSE, 0.0f);
+  place(OBJ2, 0.0f, -50.0f, 0.0f);
+  put_u32(DEF2 + LODEF_SIDE, 2);  // same side: no 79
+  struct Case {
+    std::function<void()> plant;
+    std::vector<u32> codes;
+  };
+  const Case cases[] = {
+      {[] {}, {78, 66, 69}},
+      {[&] { put_u8(OBJ2 + LO_F488, 0x20); }, {81, 78, 66, 69}},
+      {[&] { answers[{OBJ2, 288}] = 1; }, {82, 78, 66, 69}},
+      {[&] { put_u32(DEF2 + 40, 1); }, {83, 78, 66, 69}},
+      {[&] { put_u32(DEF2 + 40, 2); put_u32(DEF2 + 336, 7); }, {80, 156, 78, 66, 69}},
+      {[&] { put_u32(OBJ2 + LO_DESCRIPTOR, LOBJ_VARIANT_CLASS); put_u32(LOBJ_VARIANT_CLASS + 4, LO_CLASS); },
+       {87, 78, 66, 69}},
+      {[&] { put_u32(DEF2 + LODEF_SIDE, 3); }, {79, 78, 66, 69}},
+  };
+  for (const Case& k : cases) {
+    ops.clear();
+    k.plant();
+    lobj_target_relation_events(ctx, SET, DEF, OBJ2);
+    EXPECT_EQ(posted(), k.codes);
+    put_u8(OBJ2 + LO_F488, 0);
+    answers.erase({OBJ2, 288});
+    put_u32(DEF2 + 40, 0);
+    put_u32(DEF2 + 336, 0);
+    put_u32(OBJ2 + LO_DESCRIPTOR, LO_CLASS);
+    put_u32(DEF2 + LODEF_SIDE, 2);
+  }
+  // Another class gets only the geometric codes, and need not be alive.
+  put_u32(OTHER + GOBJ_DESCRIPTOR, 0x382660);
+  put_mat4(OTHER + LO_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
+  place(OTHER, 0.0f, -50.0f, 0.0f);
+  put_u8(OTHER + LO_F488, 0x20);
+  ops.clear();
+  lobj_target_relation_events(ctx, SET, DEF, OTHER);
+  EXPECT_EQ(posted(), (std::vector<u32>{78, 66, 69}));
+}
+
+TEST_F(LobjBehaviourTest, DeadOrDisabledLargeTargetsPostNothing) {
+  ranges();
+  place(OBJ2, 0.0f, -3.0f, 0.0f);
+  put_u32(OBJ2 + HEALTH, 0);
+  lobj_target_relation_events(ctx, SET, DEF, OBJ2);
+  EXPECT_TRUE(posted().empty());
+  put_u32(OBJ2 + HEALTH, 1);
+  answers[{OBJ2, LO_SLOT_IS_ENABLED}] = 0;
+  lobj_target_relation_events(ctx, SET, DEF, OBJ2);
+  EXPECT_TRUE(posted().empty());
+  lobj_target_relation_events(ctx, SET, DEF, 0);
+  EXPECT_TRUE(posted().empty());
+}
+
+// A half-angle of 90 degrees gives a front cosine of exactly 0: a target square to the side is
+// on the boundary, which is not inside the cone; the least step forward is.
+TEST_F(LobjBehaviourTest, FrontConeBoundaryIsOutside) {
+  ranges(90.0f, 90.0f);
+  put_f32(DEF + 332, -100.0f);
+  put_u32(DEF2 + LODEF_SIDE, 2);
+  place(OBJ2, 60.0f, 0.0f, 0.0f);
+  lobj_target_relation_events(ctx, SET, DEF, OBJ2);
+  EXPECT_EQ(posted(), (std::vector<u32>{84, 67}));
+  ops.clear();
+  place(OBJ2, 60.0f, -0.01f, 0.0f);
+  lobj_target_relation_events(ctx, SET, DEF, OBJ2);
+  EXPECT_EQ(posted(), (std::vector<u32>{78, 67, 69}));
+}
+
+TEST_F(LobjBehaviourTest, AlertComesFromTheTargetInSightOrAnUnopposedNeighbourInView) {
+  on_call(FIND_ZONE, [](GuestContext& c) { reg_set_u32(c, R_V0, 0xabc0); });
+  on_call(POINT_IN_CONE, [this](GuestContext& c) {
+    cone_args = {reg_u32(c, R_A0), reg_u32(c, R_A1)};
+    cone_floats = {c.fpr[12].f, c.fpr[13].f, c.fpr[14].f, c.fpr[15].f};
+    reg_set_u32(c, R_V0, reg_u32(c, R_A0) == OTHER ? 1 : 0);
+  });
+  link_to(OBJ2);
+  put_f32(OBJ + CONE, 90.0f);
+  put_f32(OBJ + LO_ROTATION + 8, 0.5f);
+  struct Case {
+    f32 distance;
+    u32 other_side;  // 0: no neighbour listed
+    bool alert;
+    u32 zone;
+  };
+  const Case cases[] = {
+      {5.0f, 0, true, 0xabc0},   // own target within sight
+      {15.0f, 0, false, 0},      // out of sight
+      {15.0f, 2, true, 0xabc0},  // a same-side neighbour in view alerts
+      {15.0f, 3, false, 0},      // an opposed neighbour does not
+  };
+  for (const Case& k : cases) {
+    ops.clear();
+    place(OBJ2, 0.0f, k.distance, 0.0f);
+    put_words(OBJ + LO_SCRIPT_FLAGS_REQ, {0x10, 0x13});
+    put_u32(OBJ + LO_WORD2316, 0);
+    put_u32(LOBJL_NEAR_HEAD, 0);
+    if (k.other_side != 0) {
+      put_u32(OTHER + GOBJ_DESCRIPTOR, LO_CLASS);
+      put_u32(OTHER + LO_DEFINITION, DEF + 0x800);
+      put_u32(DEF + 0x800 + LODEF_SIDE, k.other_side);
+      put_u32(LOBJL_NEAR_HEAD, OBJ);  // the owner itself is skipped
+      put_u32(OBJ + LO_PENDING_LINK, OTHER);
+    }
+    call(0x17bba0, SET, 0.016f);
+    const std::vector<u32> codes = posted();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 65u), k.distance < 10.0f ? 1 : 0);
+    EXPECT_EQ(get_u32(OBJ + LO_SCRIPT_FLAGS_REQ), k.alert ? 0x11u : 0x12u);
+    EXPECT_EQ(get_u32(OBJ + LO_SCRIPT_FLAGS_DONE), k.alert ? 0x11u : 0x12u);
+    EXPECT_EQ(get_u32(OBJ + LO_WORD2316), k.zone);
+    if (k.other_side != 0) {
+      EXPECT_EQ(cone_args, (std::array<u32, 2>{OTHER, OBJ + LO_POSITION}));
+      EXPECT_EQ(cone_floats, (std::array<f32, 4>{0.5f, 10.0f, 10.0f, 90.0f * 0.0174532924f}));
+    }
+  }
+}
+
+TEST_F(LobjBehaviourTest, PerceivingEventAndTargetQuery) {
+  link_to(OBJ2);
+  place(OBJ2, 0.0f, -50.0f, 0.0f);
+  struct Case {
+    u8 f494;
+    u32 state;
+    bool event23;
+  };
+  for (const Case& k : {Case{0, 0, false}, Case{0, 1, true}, Case{0x08, 0, true}}) {
+    ops.clear();
+    put_u8(OBJ + F494, k.f494);
+    put_u32(COMPONENT + 8, k.state);
+    lobj_alert_update(ctx, SET, 0.0f);
+    const std::vector<u32> codes = posted();
+    EXPECT_EQ(codes.empty() ? 0u : codes.back(), k.event23 ? 23u : 0u);
+  }
+  // With a target answered by the owner's query its relations are posted before event 23.
+  ops.clear();
+  answers[{OBJ, 196}] = OBJ2;
+  put_u32(COMPONENT + 8, 1);
+  ranges();
+  lobj_alert_update(ctx, SET, 0.0f);
+  EXPECT_EQ(posted(), (std::vector<u32>{79, 78, 66, 69, 23}));
+  // No component: nothing at all.
+  ops.clear();
+  put_u32(OBJ + LO_COMPONENT, 0);
+  lobj_alert_update(ctx, SET, 0.0f);
+  EXPECT_TRUE(posted().empty());
+}
+
+class LobjBehaviourScan : public LobjBehaviourTest {
+ protected:
+  void SetUp() override {
+    LobjBehaviourTest::SetUp();
+    on_call(BODY_TEST, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
+    put_u32(LO_POOL384 + BPOOL_FLAG_OR, 5);
+    put_f32(DEF + LODEF_HEIGHT, 2.0f);
+    put_f32(DEF + 484, 3.0f);
+  }
+  // The body pool holds one body per owner, in this order.
+  void bodies(const std::vector<u32>& owners) {
+    u32 next = 0;
+    for (u32 i = u32(owners.size()); i-- > 0;) {
+      const u32 b = BODIES + 0x200 * i;
+      put_u32(b + CLINK_OWNER, owners[i]);
+      put_u32(b + CLINK_CHAIN, next);
+      put_u32(b + CB_MASK, 5);
+      next = b;
+    }
+    put_u32(LO_POOL384 + CMGR_CHAIN, next);
+  }
+};
+
+TEST_F(LobjBehaviourScan, SideFlagsByTheNeighbourPlaceInTheOwnerFrame) {
+  struct Case {
+    f32 x, y;
+    std::vector<u32> codes;
+  };
+  // The owner turned a quarter about z: its local x is world +y, its local y world -x.
+  const Case cases[] = {
+      {0.0f, 1.5f, {269, 271}},   // local (1.5, 0): on the +x side, and on the y axis
+      {0.0f, -1.5f, {270, 271}},  // local (-1.5, 0)
+      {-1.5f, 0.0f, {270, 272}},  // local (0, 1.5): on the x axis counts for -x
+      {1.5f, 0.0f, {270, 271}},   // local (0, -1.5)
+      {1.5f, 1.5f, {269, 271}},   // inside both bands
+      {2.0f, 1.0f, {271}},        // local (1, -2): exactly R from the x axis is outside that band
+      {5.0f, 5.0f, {}},
+  };
+  put_mat4(OBJ + LO_MATRIX, {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
+  put_f32(LOBJ_SCAN_INTERVAL, 0.0f);
+  for (const Case& k : cases) {
+    ops.clear();
+    place(OBJ2, k.x, k.y, 0.0f);
+    bodies({OBJ, OBJ2});
+    lobj_neighbour_scan(ctx, SET, 0.1f);
+    EXPECT_EQ(posted(), k.codes) << k.x << "," << k.y;
+  }
+}
+
+TEST_F(LobjBehaviourScan, FlagsLastUntilTheNextScanAndOtherClassesCountForNothing) {
+  put_f32(LOBJ_SCAN_INTERVAL, 10.0f);
+  put_u32(OTHER + GOBJ_DESCRIPTOR, 0x382660);
+  place(OTHER, 0.0f, -1.0f, 0.0f);
+  place(OBJ2, 1.0f, 0.0f, 0.0f);
+  bodies({OTHER, OBJ, OBJ2});
+  lobj_neighbour_scan(ctx, SET, 0.1f);
+  EXPECT_EQ(posted(), (std::vector<u32>{269, 271}));
+  const f32 timer = get_f32(SET + BSET_SCAN_TIMER);
+  EXPECT_GE(timer, 0.0f);
+  EXPECT_LT(timer, 10.0f);
+  // The neighbour has gone; until the timer runs out the flags stay.
+  put_f32(SET + BSET_SCAN_TIMER, 2.0f);
+  bodies({});
+  ops.clear();
+  lobj_neighbour_scan(ctx, SET, 1.0f);
+  EXPECT_EQ(posted(), (std::vector<u32>{269, 271}));
+  ops.clear();
+  lobj_neighbour_scan(ctx, SET, 1.0f);
+  EXPECT_TRUE(posted().empty());
+  EXPECT_EQ(get_u32(SET + BSET_SIDE_FLAGS), 0u);
+}
+
+class LobjBehaviourProbe : public LobjBehaviourTest {
+ protected:
+  void SetUp() override {
+    LobjBehaviourTest::SetUp();
+    put_u32(SET + BSET_RECORDS, BLOCK);
+    for (u32 i = 0; i < 4; ++i) put_u32(BLOCK + 4 * i, RECORDS + 0x100 * i);
+    recorders(HANDLERS, FN_HANDLER, 4);
+    for (u32 i = 0; i < 4; ++i) {
+      put_u32(LOBJ_BEHAVIOUR_HANDLERS + 4 * i, HANDLERS + 0x40 * (i + 1));
+      put_u32(HANDLERS + 0x40 * (i + 1), HANDLERS);
+    }
+    put_f32(DEF + 156, 4.0f);
+    put_f32(DEF + 160, 9.0f);
+  }
+};
+
+TEST_F(LobjBehaviourProbe, EnabledBehavioursRunWithTheirRecordsAndModelStatePosts244) {
+  for (u32 mask : {0u, 0x5u, 0xfu}) {
+    ops.clear();
+    put_u32(SET + BSET_ENABLE, mask);
+    answers[{MODEL, LO_MODEL_SLOT_MODE}] = mask == 0 ? LO_MODE_MOVING : 3;
+    lobj_behaviours_run(ctx, SET);
+    std::vector<u32> ran;
+    for (const Op& op : ops)
+      if (op.slot == BHANDLER_SLOT_RUN && op.object >= HANDLERS && op.object < HANDLERS + 0x200) {
+        ran.push_back((op.object - HANDLERS) / 0x40 - 1);
+        EXPECT_EQ(op.a[0], OBJ);
+        EXPECT_EQ(op.a[1], RECORDS + 0x100 * ran.back());
+      }
+    std::vector<u32> want;
+    for (u32 i = 0; i < 4; ++i)
+      if (mask & (1u << i)) want.push_back(i);
+    EXPECT_EQ(ran, want);
+    EXPECT_EQ(posted(), mask == 0 ? std::vector<u32>{244} : std::vector<u32>{});
+  }
+}
+
+TEST_F(LobjBehaviourProbe, ProbeRecordFromTheOwnerHeadingAndHandlerFlags) {
+  const u32 h = HANDLERS + 0x40, r = RECORDS;
+  place(OBJ, 10.0f, 20.0f, 30.0f);
+  put_f32(OBJ + LO_ROTATION + 8, 0.0f);
+  put_vec4(OBJ + LO_VELOCITY, {3.0f, 0.0f, 4.0f, 0.0f});
+  struct Case {
+    u8 along_velocity, no_offset, is_short;
+    Vec4 end, direction;
+    f32 radius, span;
+  };
+  const Case cases[] = {
+      {0, 0, 0, {10, 19, 37, 1}, {0, -1, 0, 0}, 9.0f, 0.0f},
+      {0, 0, 1, {10, 19, 31, 1}, {0, -1, 0, 0}, 4.0f, 0.0f},
+      {0, 1, 0, {10, 20, 30, 1}, {0, -1, 0, 0}, 9.0f, 1.0f},
+      {1, 0, 0, {10, 19, 37, 1}, {0.6f, 0, 0.8f, 0}, 4.0f, 0.0f},
+  };
+  for (const Case& k : cases) {
+    put_u8(h + BPROBE_ALONG_VELOCITY, k.along_velocity);
+    put_u8(h + BPROBE_NO_OFFSET, k.no_offset);
+    put_u8(h + BPROBE_SHORT, k.is_short);
+    put_u32(r + BREC_HIT, 1);
+    put_u32(r + BREC_DIRECTION + 12, 0);
+    behaviour_probe_run(ctx, h, OBJ, r);
+    EXPECT_EQ(get_vec4(r + BREC_START), (Vec4{10, 20, 30, 1}));
+    // The rotation's cosine is the game's polynomial: within 1e-5 of 1 at heading 0.
+    for (u32 i = 0; i < 4; ++i) {
+      EXPECT_NEAR(get_vec4(r + BREC_END)[i], k.end[i], 1e-4f);
+      EXPECT_NEAR(get_vec4(r + BREC_DIRECTION)[i], k.direction[i], 1e-5f);
+    }
+    EXPECT_EQ(get_vec4(r + BREC_OFFSET), (Vec4{0, 0, 0, 1}));
+    EXPECT_EQ(get_f32(r + BREC_RADIUS), k.radius);
+    EXPECT_EQ(get_f32(r + BREC_SPAN), k.span);
+    EXPECT_EQ(get_u32(r + BREC_MASK), 0u);
+    EXPECT_EQ(get_u32(r + BREC_WORD80), 0xffffffffu);
+    EXPECT_EQ(get_u32(r + BREC_HIT), 0u);  // no world: nothing hit, nothing posted
+  }
+  EXPECT_TRUE(posted().empty());
+  // Without a definition the probe leaves the record alone.
+  put_u32(OBJ + LO_DEFINITION, 0);
+  put_u32(r + BREC_HIT, 7);
+  behaviour_probe_run(ctx, h, OBJ, r);
+  EXPECT_EQ(get_u32(r + BREC_HIT), 7u);
+}
+
+TEST_F(LobjBehaviourProbe, EntriesReachedThroughPs2Call) {
+  struct Entry {
+    u32 address;
+    std::function<void(u32)> check;
+  };
+  const std::vector<Entry> entries = {
+      {0x17c150, [&](u32 a) {
+         for (u32 i = 0; i < 4; ++i) put_u32(RECORDS + 0x100 * i + BREC_HIT, 1);
+         put_u32(BLOCK + 8, 0);  // a record whose allocation failed is passed over
+         call(a, SET);
+         for (u32 i : {0u, 1u, 3u}) EXPECT_EQ(get_u32(RECORDS + 0x100 * i + BREC_HIT), 0u);
+         EXPECT_EQ(get_u32(RECORDS + 0x200 + BREC_HIT), 1u);
+       }},
+      {0x17be40, [&](u32 a) {
+         // An object that holds no active player slot scans its neighbours too.
+         put_u32(SET + BSET_ENABLE, 0);
+         put_u8(SET + BSET_SIDE_FLAGS + 2, 1);
+         put_f32(SET + BSET_SCAN_TIMER, 5.0f);
+         ops.clear();
+         call(a, SET, 1.0f);
+         EXPECT_EQ(posted(), (std::vector<u32>{271}));
+         EXPECT_EQ(get_f32(SET + BSET_SCAN_TIMER), 4.0f);
+       }},
+      {0x17bba0, [&](u32 a) {
+         put_u32(OBJ + LO_COMPONENT, COMPONENT);
+         put_words(OBJ + LO_SCRIPT_FLAGS_REQ, {0, 0xff});
+         call(a, SET, 0.0f);
+         EXPECT_EQ(get_u32(OBJ + LO_SCRIPT_FLAGS_REQ), 2u);
+         EXPECT_EQ(get_u32(OBJ + LO_SCRIPT_FLAGS_DONE), 0xfeu);
+       }},
+  };
+  for (const Entry& e : entries) {
+    SCOPED_TRACE(e.address);
+    e.check(e.address);
+  }
+}
+
+}  // namespace
+}  // namespace lobj_test
+
+namespace lobj_test {
+namespace {
+
+constexpr u32 PART = 0x72a000, PART_HELPER = 0x72b000, PART_NODE = 0x72b100, PART_LINK = 0x72b200;
+constexpr u32 PART_SUB = 0x72c000, PART_COMP = 0x72c400, PART_VEC = 0x72c800, HELPER_NODE_OWNER = 0x250790;
+
+// A shown part whose helper reaches a sub-object with a drawing component (key 2).
+class LobjPartDraw : public LobjTest {
+ protected:
+  void SetUp() override {
+    LobjTest::SetUp();
+    on_call(HELPER_NODE_OWNER, [](GuestContext& c) { reg_set_u32(c, R_V0, PART_LINK); });
+    on_call(0x1f27c0, [](GuestContext&) {});  // the draw type made current
+    plant();
+  }
+  void plant() {
+    put_mat4(PART + LAP_DRAW_ITEM + 16, {});
+    put_u8(PART + LAP_ON, 1);
+    put_u32(PART + LAP_RESOURCE, 0x72d000);
+    put_u32(PART + GOBJ_XFORM_HELPER, PART_HELPER);
+    put_u32(PART_HELPER + 4, PART_NODE);
+    put_u32(PART_LINK + 4, PART_NODE);
+    put_u32(PART_LINK + 8, PART_SUB);
+    put_u32(PART_SUB + GOBJ_COMPONENTS, PART_COMP);
+    put_u32(PART_COMP + CLINK_KEY, LAPDRAW_COMPONENT_KEY);
+    put_vec4(PART_COMP + LAPDRAW_COLOUR, {0.25f, 0.5f, 0.75f, 9.0f});
+    put_f32(PART_COMP + LAPDRAW_SCALE_A, 1.5f);
+    put_f32(PART_COMP + LAPDRAW_SCALE_B, 3.0f);
+    put_u8(PART_COMP + LAPDRAW_BYTES, 7);
+    put_u8(PART_COMP + LAPDRAW_BYTES + 1, 9);
+    put_mat4(PART + LO_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {4, 5, 6, 1}}});
+    put_vec4(PART_VEC, {1, 2, 3, 1});
+  }
+  bool drawn() { return get_vec4(PART + LAP_DRAW_ITEM + 16 + 48) == Vec4{4, 5, 6, 1}; }
+};
+
+TEST_F(LobjPartDraw, CopiesTheComponentLookAndSubmitsAtItsMatrix) {
+  call(0x17b0a0, PART, 3u, 0x11u, 0x22u, PART_VEC);
+  const u32 item = PART + LAP_DRAW_ITEM;
+  EXPECT_EQ(get_vec4(item + LAPDRAW_ITEM_COLOUR), (Vec4{0.25f, 0.5f, 0.75f, 1.0f}));
+  EXPECT_EQ(get_f32(item + LAPDRAW_ITEM_SCALE), 4.5f);
+  EXPECT_EQ(get_u8(item + LAPDRAW_ITEM_BYTES), 7);
+  EXPECT_EQ(get_u8(item + LAPDRAW_ITEM_BYTES + 1), 9);
+  EXPECT_TRUE(drawn());
+  EXPECT_EQ(get_vec4(item + 128), (Vec4{1, 2, 3, 1}));
+}
+
+TEST_F(LobjPartDraw, NothingWithoutShowResourceHelperOrComponent) {
+  const std::vector<std::function<void()>> breaks = {
+      [] {},  // reference: drawn
+      [&] { put_u8(PART + LAP_ON, 0); },
+      [&] { put_u32(PART + LAP_RESOURCE, 0); },
+      [&] { put_u32(PART + GOBJ_XFORM_HELPER, 0); },
+      [&] { put_u32(PART_COMP + CLINK_KEY, 5); },
+  };
+  for (size_t i = 0; i < breaks.size(); ++i) {
+    plant();
+    breaks[i]();
+    lobj_part_draw(ctx, PART, 3, 0, 0, PART_VEC);
+    EXPECT_EQ(drawn(), i == 0) << i;
+  }
+}
+
+}  // namespace
+}  // namespace lobj_test
