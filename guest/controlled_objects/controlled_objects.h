@@ -32,7 +32,16 @@ constexpr s32 CAND_CAPACITY = 16, CAND4_CAPACITY = 4;
 // List selectors of the object-level operations.
 constexpr s32 CAND_SELECT_0 = 0, CAND_SELECT_1 = 1, CAND_SELECT_ALL = 3;
 // Target notice codes a controlled object sends.
-constexpr u32 CAND_NOTICE_TAKEN = 1;
+constexpr u32 CAND_NOTICE_TAKEN = 1, CAND_NOTICE_LET_GO = 2;
+// The extra candidate list: its capacity and the collision-body flags its gather matches.
+constexpr s32 EXTRA_CAPACITY = 32;
+constexpr u32 EXTRA_BODY_MASK = 524;
+// LargeObject fields the small operations use: matrix row 1, the flag byte with the suspended
+// bit, the model object and its record whose +136 is the facing; definition radii.
+constexpr u32 COB_MATRIX_ROW1 = 64, COB_FLAGS488 = 488, COB_MODEL = 468, COB_MODEL_RECORD = 96;
+constexpr u8 COB_SUSPENDED = 0x02;
+constexpr u32 COB_DEF_SEARCH_RADIUS = 144, COB_DEF_NEAR_RADIUS_A = 312, COB_DEF_NEAR_RADIUS_B = 316;
+constexpr u32 COB_EVENT_NEAR_A = 190, COB_EVENT_NEAR_B = 191;
 
 // ---- PadInputRecord (818 bytes, at LargeObject +504) and its 16-byte bindings ----
 constexpr u32 PIR_BINDINGS = 0, PIR_BINDING_COUNT = 768, PIR_OWNER = 772;
@@ -91,6 +100,17 @@ u32 cand_list4_pick(GuestContext& c, u32 list, u32 owner, u32 index_out, s32 fil
 u32 cand_list_candidate_ok(GuestContext& c, u32 list, u32 owner, u32 candidate);
 u32 cand_list4_candidate_ok(GuestContext& c, u32 list, u32 owner, u32 candidate);
 u32 cobj_pick_from_lists(GuestContext& c, u32 object, s32 mode);
+
+// ---- extra candidates ----
+void cobj_extra_add(GuestContext& c, u32 object, u32 candidate);
+void cobj_extra_release_all(GuestContext& c, u32 object);
+void cobj_extra_gather(GuestContext& c, u32 object, s32 need_sight, f32 radius, f32 angle);
+u32 cobj_sector_test(GuestContext& c, u32 object, u32 other, f32 radius, f32 angle);
+
+// ---- proximity events and small setters ----
+void cobj_proximity_events(GuestContext& c, u32 object, f32 dt);
+void obj_set_row1_xyz(GuestContext& c, u32 object, u32 v);
+void cobj_gauge_refill_restart(GuestContext& c, u32 object);
 
 // ---- pad input ----
 void cobj_input_reset(GuestContext& c, u32 record);

@@ -36,7 +36,6 @@ constexpr f32 SREC_MAX_FORCE_PLACE = 170.0f, SREC_MAX_SPEED_PLACE = 130.0f;
 // ---- camera fields the target geometry reads ----
 constexpr u32 OTS_CAMERA_FRUSTUM = 32, OTS_CAMERA_VIEW_DIR = 1648, OTS_CAMERA_POSITION = 1680;
 constexpr u32 OTS_OBJECT_POSITION = 112, OTS_COMPONENT_VOLUME = 2;
-constexpr u32 OTS_BASE1_CLASS = 0x36f718;
 constexpr f32 OTS_NO_SCORE = 1.0e9f;  // 0x4e6e6b28
 
 // ---- steering ----

@@ -4,29 +4,19 @@
 // candidates: the distance from the camera divided by the fourth power of the cosine to the view
 // direction, lower being better.
 #include "guest/large_object/large_object.h"
+#include "guest/large_object/lobj_commands.h"
 #include "guest/large_object/lobj_steering.h"
 #include "guest/math/geometry.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
-#include "guest/large_object/lobj_commands.h"
 #include "guest/world/world_collision.h"
 
 namespace guest {
 
-void obj_world_position(GuestContext& c, u32 out, u32 object) {
-  u32 from = object + OTS_OBJECT_POSITION;
-  GuestFrame frame(c, 64);
-  if (obj_is_kind_of(c, object, LO_CLASS)) {
-    lobj_get_world_matrix(c, frame.at(0), object);
-    from = frame.at(48);
-  } else if (obj_is_kind_of(c, object, OTS_BASE1_CLASS)) {
-    stb1_get_matrix(c, frame.at(0), object);
-    from = frame.at(48);
-  }
-  for (u32 k = 0; k < 16; k += 4) mem_store32(out + k, mem_load32(from + k));
-}
+// The large object's target point is this position: one body serves both names.
+void obj_world_position(GuestContext& c, u32 out, u32 object) { lobj_target_point(c, object, out); }
 
 void obj_screen_position(GuestContext& c, u32 out, u32 camera, u32 object) {
   GuestFrame frame(c, 16);

@@ -56,7 +56,7 @@ u32 okq_chain_by_score(GuestContext& c, u32 out, u32 count) {
 
 using namespace target_queries_detail;
 
-void okq_notify(GuestContext& c, u32 receiver, u32 other, u32 kind) {
+u32 okq_notify(GuestContext& c, u32 receiver, u32 other, u32 kind) {
   GuestFrame frame(c, 48);
   const u32 msg = frame.at(0);
   mem_store32(msg, TNOTICE_TABLE);
@@ -65,7 +65,7 @@ void okq_notify(GuestContext& c, u32 receiver, u32 other, u32 kind) {
   for (u32 k = 8; k < TNOTICE_OTHER; k += 4) mem_store32(msg + k, 0);
   mem_store32(msg + TNOTICE_OTHER, other);
   mem_store32(msg + TNOTICE_KIND, kind);
-  ps2_invoke<void>(c, cxx_vslot(receiver, LOBJ_SLOT_MESSAGE, GOBJ_VTABLE), receiver, msg);
+  return ps2_invoke<u32>(c, cxx_vslot(receiver, LOBJ_SLOT_MESSAGE, GOBJ_VTABLE), receiver, msg);
 }
 
 void objkind_query_init(GuestContext&, u32 query, u32 owner) {
