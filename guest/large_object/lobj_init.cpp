@@ -2,7 +2,9 @@
 // the target link and parts records, the definition record loaded by name, the keyed resource of
 // its kind, the behaviour component and the pad-parameter block and follower of the controlled
 // objects.
+#include "guest/controlled_objects/controlled_objects.h"
 #include "guest/large_object/large_object.h"
+#include "guest/large_object/lobj_steering.h"
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
@@ -119,12 +121,12 @@ void lobj_init(GuestContext& c, u32 o, u32 kind, s32 key1, s32 key2, u32 name) {
   if (const u32 params = table16_find(c, resource, PARAMS_ENTRY)) {
     // Without a component (the heap ran out) the block gets no state table.
     const u32 states = component != 0 ? mem_load32(component + LOC_BLOCK) : 0;
-    ps2_invoke<void>(c, LO_PARAM_PARSE, o + LO_PARAMS, params, states);
-    ps2_invoke<void>(c, LO_PARAM_SET_OWNER, o + LO_PARAMS, o);
+    cobj_input_parse(c, o + LO_PARAMS, params, states);
+    cobj_input_set_owner(c, o + LO_PARAMS, o);
   }
   const u32 d = mem_load32(o + LO_DEFINITION);
   const u32 mode = d != 0 && mem_load32(d + LODEF_MODE) == 1 ? 1 : 0;
-  ps2_invoke<void>(c, LO_FOLLOWER_INIT, o + LO_FOLLOWER, o, mode);
+  lobj_steer_init(c, o + LO_FOLLOWER, o, s32(mode));
 }
 GUEST_FUNCTION(lobj_init, 0x169ce0)
 

@@ -3,6 +3,7 @@
 // reset the state runner asks for. Also the model set-up from a keyed table, the moving code and
 // the heading of a pad direction relative to the camera, whose own heading is kept while the
 // input stays steady.
+#include "guest/controlled_objects/controlled_objects.h"
 #include "guest/large_object/lobj_secondary_private.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
@@ -71,7 +72,7 @@ void lobj_secondary_update(GuestContext& c, u32 o, f32 dt) {
   const u32 holders = mem_load32(o + LO_INPUT_HOLDERS);
   if (registry_is_kind_of_36f088(c, o) == 0 && holders == 0) return;
   const u32 holder = holders != 0 ? objkind_chain_last(c, holders) : o + LO_PARAMS;
-  ps2_invoke<void>(c, LOSEC_COBJ_INPUT_RESET, holder, 1u);
+  cobj_input_clear_latches(c, holder, 1u);
 }
 GUEST_FUNCTION(lobj_secondary_update, 0x178610)
 

@@ -1,7 +1,9 @@
 // The large object's per-frame update: model and input, state step, timed reaction, per-second
 // amount, movement sound, ground and trail effects, collision volumes, and the flags, counters
 // and timers it turns into events each frame.
+#include "guest/controlled_objects/controlled_objects.h"
 #include "guest/large_object/large_object.h"
+#include "guest/large_object/lobj_steering.h"
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
@@ -40,15 +42,15 @@ void model_step(GuestContext& c, u32 o, f32 dt) {
   const u32 d = mem_load32(o + LO_DEFINITION);
   const u32 model = model_of(o);
   if (mem_load32(d + LODEF_MODE) == 1) {
-    if (flag != 0) ps2_invoke<void>(c, LO_FOLLOWER_STEP, o + LO_FOLLOWER, dt);
+    if (flag != 0) lobj_steer_update(c, o + LO_FOLLOWER, dt);
     cxx_vcall<void>(c, model, LO_MODEL_SLOT_STEP, 1u, dt);
     return;
   }
   cxx_vcall<void>(c, model, LO_MODEL_SLOT_STEP, mem_load8(o + LO_MODEL_STEP) != 0 ? 1u : 0u, dt);
   if (flag != 0)
-    ps2_invoke<void>(c, LO_FOLLOWER_STEP, o + LO_FOLLOWER, dt);
+    lobj_steer_update(c, o + LO_FOLLOWER, dt);
   else
-    ps2_invoke<void>(c, LO_FOLLOWER_RESET, o + LO_FOLLOWER);
+    lobj_steer_reset(c, o + LO_FOLLOWER);
 }
 
 void channel_target(GuestContext& c, u32 o) {
@@ -248,7 +250,7 @@ void lobj_update(GuestContext& c, u32 o, f32 dt) {
   if (bit(o, LO_F488, LO_F488_SUSPENDED)) {
     cxx_vcall<void>(c, model_of(o), LO_MODEL_SLOT_STEP, 0u, dt);
   } else {
-    if (registry_is_kind_of_36f088(c, o) == 1) ps2_invoke<void>(c, LO_COBJ_READ_INPUT, o + LO_PARAMS, dt);
+    if (registry_is_kind_of_36f088(c, o) == 1) cobj_read_input(c, o + LO_PARAMS, dt);
     model_step(c, o, dt);
     if (const u32 runner = mem_load32(o + LO_RUNNER)) cxx_vcall<void>(c, runner, RUNNER_SLOT_ADVANCE, dt);
     channel_target(c, o);

@@ -1,9 +1,10 @@
 // Module C, first part: natives over large and controlled objects and the two-slot object
 // registry: links and flags, the controlled objects' lists, the awareness component's id lists,
 // events, health, a kill, and float parameters with the definition record's defaults.
-#include "guest/script_natives/lobj_natives.h"
 
+#include "guest/controlled_objects/controlled_objects.h"
 #include "guest/game_state/game_state.h"
+#include "guest/script_natives/lobj_natives.h"
 #include "guest/startup/startup.h"
 
 namespace guest {
@@ -52,9 +53,9 @@ void forget_native(GuestContext& c, bool timed) {
     const u32 o = registry_object_by_key(c, key);
     if (o != 0 && registry_is_kind_of_36f088(c, o) != 0 && lobj_active(c, o)) {
       if (timed)
-        ps2_invoke<void>(c, COBJ_FORGET_TIMED, o, object, t);
+        cobj_lists_suppress(c, o, object, t);
       else
-        ps2_invoke<void>(c, COBJ_FORGET, o, object);
+        cobj_forget_object(c, o, object);
     }
   }
 }
@@ -171,7 +172,7 @@ void nat_cobj_list_push(GuestContext& c) {
   const u8 value = a.flag();
   if (x == 0 || y == 0) return;
   if (obj_is_kind_of(c, y, ST51_CLASS) && mem_load32(y + LOBJ_LINK248) == 0) return;
-  if (lobj_active(c, x)) ps2_invoke<u32>(c, COBJ_LISTS_PUSH, x, y, list, u32(value));
+  if (lobj_active(c, x)) cobj_lists_push(c, x, y, list, s32(value));
 }
 GUEST_FUNCTION(nat_cobj_list_push, 0x1a40a0)
 
@@ -179,7 +180,7 @@ void nat_cobj_list_remove(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object();
   const s32 list = a.integer();
-  if (x != 0 && y != 0 && lobj_active(c, x)) ps2_invoke<void>(c, COBJ_LISTS_REMOVE, x, y, list);
+  if (x != 0 && y != 0 && lobj_active(c, x)) cobj_lists_remove(c, x, y, list);
 }
 GUEST_FUNCTION(nat_cobj_list_remove, 0x1a4190)
 
@@ -187,7 +188,7 @@ void nat_cobj_lists_clear(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   const s32 list = a.integer();
-  if (object != 0) ps2_invoke<void>(c, COBJ_LISTS_CLEAR, object, list);
+  if (object != 0) cobj_lists_clear(c, object, list);
 }
 GUEST_FUNCTION(nat_cobj_lists_clear, 0x1a4220)
 

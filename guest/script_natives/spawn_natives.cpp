@@ -3,6 +3,7 @@
 // object of interest (in a sphere, or in a sphere and a view cone), points and distances relative
 // to a large object's target, compares by an operator code, sound streams, the binary game
 // resource, the game screen's message box, the switch to state 7 and the profile entry.
+#include "guest/controlled_objects/controlled_objects.h"
 #include "guest/game_state/game_state.h"
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
@@ -157,7 +158,7 @@ void nat_players_notify(GuestContext& c) {
     if (o != 0 && registry_is_kind_of_36f088(c, o) != 0 &&
         ps2_invoke<u32>(c, LOBJ_IS_ALIVE, o) != 0 &&
         ps2_invoke<u32>(c, cxx_vslot(o, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), o) != 0)
-      ps2_invoke<u32>(c, COBJ_LISTS_PUSH, o, p, 1u, 1u);
+      cobj_lists_push(c, o, p, 1, 1);
   }
 }
 GUEST_FUNCTION(nat_players_notify, 0x1a8800)

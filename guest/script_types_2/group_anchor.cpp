@@ -2,6 +2,7 @@
 // the group has six members or more, its embedded proxy is offered to every living, enabled
 // controlled object and kept at the members' centre; below five it is withdrawn. Scripts also
 // spawn objects through it and attach it to another object.
+#include "guest/controlled_objects/controlled_objects.h"
 #include "guest/kind_objects/kind_objects.h"
 #include "guest/large_object/large_object.h"
 #include "guest/math/math.h"
@@ -38,7 +39,7 @@ void st23_each_controlled(GuestContext& c, u32 loop_pc, Fn&& fn) {
 
 void st23_withdraw(GuestContext& c, u32 object) {
   st23_each_controlled(c, 0x163bd0, [&](u32 o) {
-    ps2_invoke<void>(c, ST23_COBJ_LISTS_REMOVE, o, object + ST23_PROXY, 1u);
+    cobj_lists_remove(c, o, object + ST23_PROXY, 1);
   });
 }
 
@@ -112,7 +113,7 @@ void st23_update_group(GuestContext& c, u32 object) {
     mem_store8(object + ST23_OFFERED, 1);
     mem_store32(object + ST23_PROXY + ST23_PROXY_OWNER, object);
     st23_each_controlled(c, 0x163cf0, [&](u32 o) {
-      ps2_invoke<u32>(c, ST23_COBJ_LISTS_PUSH, o, object + ST23_PROXY, 1u, 1u);
+      cobj_lists_push(c, o, object + ST23_PROXY, 1, 1);
     });
   } else if (offered && n < ST23_WITHDRAW_BELOW) {
     mem_store8(object + ST23_OFFERED, 0);

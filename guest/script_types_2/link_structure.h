@@ -244,10 +244,9 @@ constexpr u32 ST23_OFFSET = 224, ST23_ROTATION = 240, ST23_PROXY = 256, ST23_OFF
 constexpr u32 ST23_PROXY_OWNER = 192, ST23_BYTES = 480;  // the owner word inside the proxy
 constexpr u32 ST23_VTABLE = 0x3939a0, ST23_CLASS = 0x36e1d0, ST23_CLASS_NAME = 0x36e1d8,
               ST23_INVOKERS = 0x393988, ST23_MEMBERS = 0x35c2a0, ST23_ELEMENT_VEC2 = 0x35c290;
-// The proxy offered while the group is large enough, and the controlled objects' lists it
-// joins (list 1); their code is not translated yet.
-constexpr u32 ST23_PROXY_CTOR = 0x2bdc80, ST23_COBJ_LISTS_PUSH = 0x180de0,
-              ST23_COBJ_LISTS_REMOVE = 0x180f60;
+// The proxy offered to the controlled objects' list 1 while the group is large enough (its
+// constructor is not translated yet).
+constexpr u32 ST23_PROXY_CTOR = 0x2bdc80;
 constexpr s32 ST23_OFFER_AT = 6, ST23_WITHDRAW_BELOW = 5;
 // Operations of the spawned object and of its effect object.
 constexpr u32 ST23_SPAWN_SLOT_START = 12, ST23_EFFECT_SLOT_LINK = 28, ST23_MODEL_WORD96 = 96;

@@ -1,6 +1,7 @@
 // The two global lists of large objects: the enabled list (the object's enable pushes it, its
 // disable removes it, first telling the player-controlled objects that it leaves) and the near
 // list. Each object carries its link word and a membership bit; new objects go to the front.
+#include "guest/controlled_objects/controlled_objects.h"
 #include "guest/script/script.h"
 #include "guest/script_types_2/script_types_2.h"
 
@@ -43,7 +44,7 @@ GUEST_FUNCTION(lobjlist_enabled_push, 0x1690a0)
 
 void lobjlist_notify_controlled(GuestContext& c, u32 x, u32 object) {
   if (x == 0 || x == object || registry_is_kind_of_36f088(c, x) == 0) return;
-  ps2_invoke<void>(c, ST2_COBJ_FORGET, x, object);
+  cobj_forget_object(c, x, object);
 }
 GUEST_FUNCTION(lobjlist_notify_controlled, 0x1690e0)
 

@@ -27,19 +27,6 @@ constexpr u32 LOS_TRI_EXCLUDE_MASK = 0x40b0, LOS_TRI_INCLUDE_MASK = 0xffffffff;
 u32 okq_owner(u32 query) { return mem_load32(query + OKQ_OWNER); }
 bool okq_locked(u32 query) { return mem_load8(query + OKQ_LOCK) != 0; }
 
-// A 40-byte target notice on the stack, delivered through the receiver's message operation.
-void okq_notify(GuestContext& c, u32 receiver, u32 other, u32 kind) {
-  GuestFrame frame(c, 48);
-  const u32 msg = frame.at(0);
-  mem_store32(msg, TNOTICE_TABLE);
-  mem_store16(msg + 4, TNOTICE_CODE);
-  mem_store16(msg + 6, TNOTICE_BYTES);
-  for (u32 k = 8; k < TNOTICE_OTHER; k += 4) mem_store32(msg + k, 0);
-  mem_store32(msg + TNOTICE_OTHER, other);
-  mem_store32(msg + TNOTICE_KIND, kind);
-  ps2_invoke<void>(c, cxx_vslot(receiver, LOBJ_SLOT_MESSAGE, GOBJ_VTABLE), receiver, msg);
-}
-
 // Chains the candidates in ascending score order (equal scores keep collection order); the head.
 u32 okq_chain_by_score(GuestContext& c, u32 out, u32 count) {
   u32 head = out;
@@ -68,6 +55,18 @@ u32 okq_chain_by_score(GuestContext& c, u32 out, u32 count) {
 }  // namespace target_queries_detail
 
 using namespace target_queries_detail;
+
+u32 okq_notify(GuestContext& c, u32 receiver, u32 other, u32 kind) {
+  GuestFrame frame(c, 48);
+  const u32 msg = frame.at(0);
+  mem_store32(msg, TNOTICE_TABLE);
+  mem_store16(msg + 4, TNOTICE_CODE);
+  mem_store16(msg + 6, TNOTICE_BYTES);
+  for (u32 k = 8; k < TNOTICE_OTHER; k += 4) mem_store32(msg + k, 0);
+  mem_store32(msg + TNOTICE_OTHER, other);
+  mem_store32(msg + TNOTICE_KIND, kind);
+  return ps2_invoke<u32>(c, cxx_vslot(receiver, LOBJ_SLOT_MESSAGE, GOBJ_VTABLE), receiver, msg);
+}
 
 void objkind_query_init(GuestContext&, u32 query, u32 owner) {
   mem_store32(query + OKQ_OWNER, owner);

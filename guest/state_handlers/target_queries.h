@@ -23,6 +23,8 @@ constexpr u32 TNOTICE_TABLE = 0x392f80, TNOTICE_CODE = 23, TNOTICE_BYTES = 40;
 constexpr u32 TNOTICE_OTHER = 32, TNOTICE_KIND = 36;
 constexpr u32 TNOTICE_WITHDRAWN = 0, TNOTICE_TARGETED = 1, TNOTICE_RELEASED = 2;
 constexpr u32 TNOTICE_REPLACED = 4;
+// A notice on the stack, delivered through the receiver's message operation (+32); its answer.
+u32 okq_notify(GuestContext& c, u32 receiver, u32 other, u32 kind);
 
 // ---- LargeObject fields and operations the queries use ----
 constexpr u32 LOBJ_CLASS = 0x36e900;

@@ -1519,6 +1519,7 @@ def main():
     softbody_files()
     valtab_files()
     propdraw_files()
+    bindings_files()
     return 0
 
 
@@ -1615,6 +1616,15 @@ def text_files():
     write('corpus', 'text', 'markup', text_input('ab {image=btn placement=top} c{color r=9}d\\e{/color}\n',
                                                  block, image))
     write('corpus', 'text', 'narrow_words', text_input('aaaa bbbb cccc dddd', block, image, box=25))
+
+
+
+# ---- binding text ----------------------------------------------------------------------------
+
+def bindings_files():
+    write('corpus', 'bindings', 'bindings', b'// pad\nCROSS jump\nL1 fire REPEAT HOLD\r\n\r\nCIRCLE guard\nEND\n')
+    write('corpus', 'bindings', 'unknown_names', b'SQUARE jump\nCROSS dance\nCROSS\n\nL1\tguard\n')
+    write('corpus', 'bindings', 'long_words', b'CROSS ' + b'j' * 120 + b'\n' + b'x' * 1100 + b'\nL1 fire\n')
 
 
 if __name__ == '__main__':

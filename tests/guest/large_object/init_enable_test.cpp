@@ -77,16 +77,15 @@ TEST_F(LobjInit, LoadsTheDefinitionAndSetsUpItsParts) {
   EXPECT_EQ(get_u32(OBJ + LO_PARTS + LOPARTS_OWNER), OBJ);
   const u32 component = get_u32(OBJ + LO_COMPONENT);
   ASSERT_NE(component, 0u);
-  const auto parse = calls_to(LO_PARAM_PARSE);
-  ASSERT_EQ(parse.size(), 1u);
-  EXPECT_EQ(parse[0].a[0], OBJ + LO_PARAMS);
-  EXPECT_EQ(parse[0].a[1], 0x7a0000u);
-  EXPECT_EQ(parse[0].a[2], get_u32(component + LOC_BLOCK));
-  EXPECT_EQ(calls_to(LO_PARAM_SET_OWNER).at(0).a[1], OBJ);
-  const auto follower = calls_to(LO_FOLLOWER_INIT).at(0).a;
-  EXPECT_EQ(follower[0], OBJ + LO_FOLLOWER);
-  EXPECT_EQ(follower[1], OBJ);
-  EXPECT_EQ(follower[2], 1u);
+  // The pad input record, reset by the parse of its binding record and owned by the object.
+  EXPECT_EQ(get_u32(OBJ + LO_PARAMS + PIR_OWNER), OBJ);
+  EXPECT_EQ(get_u8(OBJ + LO_PARAMS + PIR_FLAG_817), 1u);
+  EXPECT_EQ(get_u8(OBJ + LO_PARAMS + PB_EDGE_ONLY), 1u);
+  // The steering record, in the definition's placement mode.
+  EXPECT_EQ(get_u32(OBJ + LO_FOLLOWER + SREC_OWNER), OBJ);
+  EXPECT_EQ(get_u32(OBJ + LO_FOLLOWER + SREC_MODE), 1u);
+  EXPECT_EQ(get_u8(OBJ + LO_FOLLOWER + SREC_ACTIVE), 1u);
+  EXPECT_EQ(get_f32(OBJ + LO_FOLLOWER + SREC_MAX_SPEED), SREC_MAX_SPEED_PLACE);
 }
 
 TEST_F(LobjInit, FollowerModeAndAResourceWithoutParameters) {
@@ -96,8 +95,9 @@ TEST_F(LobjInit, FollowerModeAndAResourceWithoutParameters) {
     keyed_record(3, 4, 9, {{8, 1}});
     calls.clear();
     init();
-    EXPECT_TRUE(calls_to(LO_PARAM_PARSE).empty());
-    EXPECT_EQ(calls_to(LO_FOLLOWER_INIT).at(0).a[2], 0u);
+    EXPECT_EQ(get_u8(OBJ + LO_PARAMS + PIR_FLAG_817), 0u) << "no binding record, no parse";
+    EXPECT_EQ(get_u32(OBJ + LO_FOLLOWER + SREC_MODE), 0u);
+    EXPECT_EQ(get_u32(OBJ + LO_FOLLOWER + SREC_OWNER), OBJ);
   }
 }
 
@@ -109,8 +109,8 @@ TEST_F(LobjInit, APassiveObjectLoadsNothing) {
   EXPECT_EQ(get_u32(OBJ + LO_DEFINITION), 0u);
   EXPECT_EQ(get_u32(OBJ + LO_DEF20), 0u);
   EXPECT_EQ(get_u32(OBJ + LO_COMPONENT), 0u);
-  EXPECT_TRUE(calls_to(LO_PARAM_PARSE).empty());
-  EXPECT_TRUE(calls_to(LO_FOLLOWER_INIT).empty());
+  EXPECT_EQ(get_u8(OBJ + LO_PARAMS + PIR_FLAG_817), 0u);
+  EXPECT_EQ(get_u32(OBJ + LO_FOLLOWER + SREC_OWNER), 0u) << "no steering set-up";
   EXPECT_EQ(ops_of(get_u32(OBJ + LO_MODEL), LO_MODEL_SLOT_PASSIVE).size(), 1u);
 }
 
@@ -122,7 +122,8 @@ TEST_F(LobjInit, AnUnknownNameLoadsZeros) {
   init();
   EXPECT_EQ(get_u32(OBJ + LO_DEFINITION), 0u);
   EXPECT_EQ(get_u32(OBJ + LO_VITALITY + VITAL_HEALTH), 0u);
-  EXPECT_EQ(calls_to(LO_FOLLOWER_INIT).at(0).a[2], 0u);
+  EXPECT_EQ(get_u32(OBJ + LO_FOLLOWER + SREC_MODE), 0u);
+  EXPECT_EQ(get_u32(OBJ + LO_FOLLOWER + SREC_OWNER), OBJ);
 }
 
 // Without its kind's resource the object cannot be made: the line is logged and the thread

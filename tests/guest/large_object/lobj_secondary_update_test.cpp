@@ -143,7 +143,7 @@ TEST_F(LobjSecondaryUpdate, InputResetWhenTheRunnerAsks) {
     u32 runner_answer;
     bool controlled;
     u32 holders;
-    u32 reset;  // 0: none
+    u32 reset;  // the record whose held latch is cleared; 0: none
   } cases[] = {
       {"plain object without holders", 1, false, 0, 0},
       {"controlled object", 1, true, 0, OBJ + LO_PARAMS},
@@ -157,12 +157,14 @@ TEST_F(LobjSecondaryUpdate, InputResetWhenTheRunnerAsks) {
     answers[{RUNNER, LOSEC_RUNNER_INPUT_SLOT}] = k.runner_answer;
     put_u32(OBJ + LO_DESCRIPTOR, k.controlled ? LOSEC_CONTROLLED_CLASS : LO_CLASS);
     put_u32(OBJ + LO_INPUT_HOLDERS, k.holders);
-    call(0x178610, OBJ, 0.25f);
-    const auto resets = stand_in_calls(LOSEC_COBJ_INPUT_RESET);
-    ASSERT_EQ(resets.size(), k.reset != 0 ? 1u : 0u);
-    if (k.reset != 0) {
-      EXPECT_EQ((std::vector<u32>{resets[0].a[0], resets[0].a[1]}), (std::vector<u32>{k.reset, 1u}));
+    for (const u32 r : {OBJ + LO_PARAMS, OBJ2 + LO_PARAMS}) {
+      put_u32(r + PIR_BINDING_COUNT, 1);
+      put_u8(r + PB_FIRED, 1);
+      put_u8(r + PB_HOLD, 1);  // only a clear of every latch takes it
     }
+    call(0x178610, OBJ, 0.25f);
+    for (const u32 r : {OBJ + LO_PARAMS, OBJ2 + LO_PARAMS})
+      EXPECT_EQ(get_u8(r + PB_FIRED), r == k.reset ? 0u : 1u) << r;
   }
 }
 

@@ -42,6 +42,7 @@ TEST_F(LobjUpdate, AFrozenObjectOnlyStepsItsModelAndVolumes) {
   recorders(0x72a000, 0x0ef000, 8);
   put_u32(RUNNER, 0x72a000);
   put_f32(OBJ + LO_HIT_IMMUNITY, 0.5f);
+  put_f32(OBJ + LO_FOLLOWER + SREC_VELOCITY, 4.0f);
   update(2.0f);
   EXPECT_EQ(get_f32(OBJ + LO_HIT_IMMUNITY), -1.5f);
   update(2.0f);
@@ -51,7 +52,7 @@ TEST_F(LobjUpdate, AFrozenObjectOnlyStepsItsModelAndVolumes) {
   EXPECT_EQ(steps[0].a[0], 0u);
   EXPECT_TRUE(ops_of(RUNNER, 20).empty());
   EXPECT_TRUE(ops_of(OBJ, LO_SLOT_AMOUNT).empty());
-  EXPECT_TRUE(calls_to(LO_FOLLOWER_RESET).empty());
+  EXPECT_EQ(get_f32(OBJ + LO_FOLLOWER + SREC_VELOCITY), 4.0f) << "the steering is neither reset nor run";
   EXPECT_EQ(get_f32(OBJ + LO_SLOTS8), 4.0f);  // the hit clock runs
   EXPECT_EQ(get_u8(OBJ + LO_F495) & 0x10, 0x10);
   EXPECT_EQ(ops_of(OBJ, LO_SLOT_LATE_STEP).size(), 2u);
@@ -68,19 +69,26 @@ TEST_F(LobjUpdate, ModelStepAndFollowerByDefinitionMode) {
   struct Case {
     u32 mode, flag;
     u8 step_byte;
-    u32 step_arg, follower_steps, follower_resets;
+    u32 step_arg;
+    f32 velocity;  // a step halves it (damping 0.5), a reset clears it
   };
-  for (const Case& k : std::vector<Case>{{1, 1, 0, 1, 1, 0}, {1, 0, 0, 1, 0, 0}, {0, 1, 1, 1, 1, 0}, {0, 0, 0, 0, 0, 1}}) {
+  // An active steering record of a mode without a step of its own: only the damping runs.
+  put_u8(OBJ + LO_FOLLOWER + SREC_ACTIVE, 1);
+  put_u32(OBJ + LO_FOLLOWER + SREC_MODE, 7);
+  put_u32(OBJ + LO_FOLLOWER + SREC_OWNER, OBJ);
+  put_u32(OBJ + LO_FOLLOWER + SREC_MODEL, MODEL);
+  put_f32(OBJ + LO_FOLLOWER + SREC_DAMPING, 0.5f);
+  for (const Case& k : std::vector<Case>{{1, 1, 0, 1, 2.0f}, {1, 0, 0, 1, 4.0f}, {0, 1, 1, 1, 2.0f}, {0, 0, 0, 0, 0.0f}}) {
     SCOPED_TRACE(k.mode * 10 + k.flag);
     put_u32(DEF + LODEF_MODE, k.mode);
     put_u8(0x72b200 + 28, u8(k.flag));
     put_u8(OBJ + LO_MODEL_STEP, k.step_byte);
+    put_f32(OBJ + LO_FOLLOWER + SREC_VELOCITY, 4.0f);
     ops.clear();
     calls.clear();
     update(0.1f);
     EXPECT_EQ(ops_of(MODEL, LO_MODEL_SLOT_STEP).at(0).a[0], k.step_arg);
-    EXPECT_EQ(calls_to(LO_FOLLOWER_STEP).size(), k.follower_steps);
-    EXPECT_EQ(calls_to(LO_FOLLOWER_RESET).size(), k.follower_resets);
+    EXPECT_EQ(get_f32(OBJ + LO_FOLLOWER + SREC_VELOCITY), k.velocity);
     EXPECT_EQ(ops_of(RUNNER, 20).at(0).f, 0.1f);
   }
 }
@@ -170,10 +178,13 @@ TEST_F(LobjUpdate, FlagsCountersAndTimersBecomeEvents) {
   EXPECT_TRUE(has(28) && has(29));
   EXPECT_TRUE(has(273) && has(147));  // raised on every frame while they run
   EXPECT_LT(get_f32(OBJ + LO_SPAWN_TIMER), 0.0f);
+  // The pad input record is read: a pending latch that does not hold is cleared.
+  put_u32(OBJ + LO_PARAMS + PIR_BINDING_COUNT, 1);
+  put_u8(OBJ + LO_PARAMS + PB_FIRED, 1);
   ops.clear();
   update(0.1f);
   EXPECT_FALSE(has(273));
-  EXPECT_EQ(calls_to(LO_COBJ_READ_INPUT).at(0).a[0], OBJ + LO_PARAMS);
+  EXPECT_EQ(get_u8(OBJ + LO_PARAMS + PB_FIRED), 0u);
 }
 
 TEST_F(LobjUpdate, TrailEffectsByRate) {

@@ -10,8 +10,6 @@ namespace lobj_natives_test {
 constexpr u32 EVENT_POST = 0x174160, EVENT_POST_DELAYED = 0x174250, EVENT_FIRE = 0x174410;
 constexpr u32 IS_ALIVE = 0x174890, SET_494_BIT5 = 0x178ae0, START_REACTION = 0x171d00;
 constexpr u32 STOP_REACTION = 0x172070, CUE_ABOUT = 0x17a8d0, GET_DEF184 = 0x16c8b0;
-constexpr u32 LISTS_CLEAR = 0x180b70, FORGET = 0x180ce0, FORGET_TIMED = 0x180d50;
-constexpr u32 LISTS_PUSH = 0x180de0, LISTS_REMOVE = 0x180f60;
 constexpr u32 SEQ_RESET = 0x1d92c0, SPAWNTAB_KILL = 0x168e60;
 constexpr u32 RULE_PICK = 0x15e520, COMP2_B69 = 0x251070, QUERY_BY_KIND_LOCK = 36;
 constexpr u32 ST51 = 0x38a630, ST03 = 0x38b2a8, DEF = 0x7b0000, COMP = 0x7b1000;
@@ -25,7 +23,7 @@ class LobjNatives : public NativesTest {
     setup(MODULE_C, REGISTER_C);
     for (u32 a :
          {EVENT_POST, EVENT_POST_DELAYED, EVENT_FIRE, SET_494_BIT5, START_REACTION, STOP_REACTION,
-          CUE_ABOUT, LISTS_CLEAR, FORGET, FORGET_TIMED, LISTS_PUSH, LISTS_REMOVE, SEQ_RESET,
+          CUE_ABOUT, SEQ_RESET,
           SPAWNTAB_KILL, COMP2_B69})
       stub(a);
     stub(IS_ALIVE, [this](GuestContext& c) { return dead.count(reg_u32(c, R_A0)) ? 0u : 1u; });
@@ -115,9 +113,6 @@ TEST_F(LobjNatives, ServiceCallsWithTheirArguments) {
       {"Post0", {ref(3), 9}, EVENT_POST, {obj(3), 0, 9}, 0},
       {"PostDelayed", {ref(1), 5, F(1.5f)}, EVENT_POST_DELAYED, {obj(1), 5}, 1.5f},
       {"Post219", {ref(1)}, EVENT_POST, {obj(1), 3, 219}, 0},
-      {"ListsClear", {ref(3), 2}, LISTS_CLEAR, {obj(3), 2}, 0},
-      {"ListRemove", {ref(2), ref(3), 1}, LISTS_REMOVE, {obj(2), obj(3), 1}, 0},
-      {"ListPush", {ref(2), ref(3), 3, 1}, LISTS_PUSH, {obj(2), obj(3), 3, 1}, 0},
       {"StopReaction", {ref(1)}, STOP_REACTION, {obj(1)}, 0},
       {"CueAbout196", {ref(1)}, CUE_ABOUT, {obj(1), obj(3)}, 0},
   };
@@ -328,26 +323,42 @@ TEST_F(LobjNatives, RegistryQueries) {
 }
 
 TEST_F(LobjNatives, ListsForgetAndKill) {
+  auto in_list = [&](u32 o, u32 list, u32 key) { return cand_list_contains(ctx, o + list, key) != 0; };
+  // push, remove and clear on the controlled object's lists
+  run("ListPush", {ref(2), ref(3), 3, 1});
+  for (const u32 l : {CO_CAND_LIST0, CO_CAND_LIST1, CO_CAND_LIST2}) EXPECT_TRUE(in_list(controlled, l, plain));
+  run("ListRemove", {ref(2), ref(3), 1});
+  EXPECT_FALSE(in_list(controlled, CO_CAND_LIST1, plain));
+  EXPECT_TRUE(in_list(controlled, CO_CAND_LIST0, plain));
+  run("ListRemove", {none_ref(), ref(3), 0});
+  EXPECT_TRUE(in_list(controlled, CO_CAND_LIST0, plain)) << "no object: nothing";
+  run("ListsClear", {ref(2), 2});
+  EXPECT_TRUE(in_list(controlled, CO_CAND_LIST0, plain));
+  EXPECT_FALSE(in_list(controlled, CO_CAND_LIST2, plain));
+  run("ListsClear", {ref(2), 0});
+  EXPECT_FALSE(in_list(controlled, CO_CAND_LIST0, plain));
   // a script-type-51 second object needs its +248 link
   make(3, ST51);
   put_words(ST51, {0, LARGE});
   run("ListPush", {ref(2), ref(3), 1, 1});
-  EXPECT_TRUE(calls_to(LISTS_PUSH).empty());
+  EXPECT_FALSE(in_list(controlled, CO_CAND_LIST1, plain));
   run("Link248", {ref(3), ref(1)});
   run("ListPush", {ref(2), ref(3), 1, 1});
-  EXPECT_EQ(calls_to(LISTS_PUSH).size(), 1u);
+  EXPECT_TRUE(in_list(controlled, CO_CAND_LIST1, plain));
   // every registered live and active controlled object forgets the object
   const u32 c2 = make(0, CONTROLLED);
   answers[{c2, 68}] = 1;
+  put_u32(c2 + CO_CAND_LIST1, 0);
+  cand_list_push(ctx, c2 + CO_CAND_LIST1, plain, 0);
   registered({controlled, large, c2});
   dead.insert(c2);
-  run("Forget", {ref(3)});
-  ASSERT_EQ(calls_to(FORGET).size(), 1u);
-  EXPECT_EQ(calls_to(FORGET)[0].a[0], controlled);
-  EXPECT_EQ(calls_to(FORGET)[0].a[1], plain);
   run("ForgetTimed", {ref(3), F(2.5f)});
-  ASSERT_EQ(calls_to(FORGET_TIMED).size(), 1u);
-  EXPECT_EQ(calls_to(FORGET_TIMED)[0].f[0], 2.5f);
+  EXPECT_EQ(get_f32(controlled + CO_CAND_LIST1 + CAND_ENTRIES + CANDE_SUPPRESS_UNTIL),
+            get_f32(COB_FRAME_TIME_B) + 2.5f);
+  EXPECT_EQ(get_f32(c2 + CO_CAND_LIST1 + CAND_ENTRIES + CANDE_SUPPRESS_UNTIL), 0.0f) << "a dead one is not told";
+  run("Forget", {ref(3)});
+  EXPECT_FALSE(in_list(controlled, CO_CAND_LIST1, plain));
+  EXPECT_TRUE(in_list(c2, CO_CAND_LIST1, plain));
   // kill: the scene slot of the name's hash, the object's +172, the spawn table
   put_string(0x7b3000, "Crate");
   put_u32(plain + 12, 0x7b3000);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "guest/controlled_objects/controlled_objects.h"
 #include "guest/script_natives/script_natives.h"
 #include "guest/world/world.h"
 #include "tests/guest/script/native_fixture.h"

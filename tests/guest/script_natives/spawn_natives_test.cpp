@@ -21,7 +21,7 @@ const std::vector<NativeRow> MODULE_G = {
     {0x3723f0, 0x1a97b0, "BoxClose", 0, 0},    {0x372410, 0x1a98c0, "ProfileW48", 1, 0},
 };
 constexpr u32 TAB_CREATE = 0x15b5b0, TAB_PLACE = 0x15ba50;
-constexpr u32 TAB_COMMAND = 0x15bb40, TAB_FLAG = 0x15bbf0, KOBJ = 0x188b20, LISTS_PUSH = 0x180de0;
+constexpr u32 TAB_COMMAND = 0x15bb40, TAB_FLAG = 0x15bbf0, KOBJ = 0x188b20;
 constexpr u32 GET_PAIR = 0x190f30, CH_QUEUE = 0x267420, CH_PLAY = 0x2674c0, CH_NEXT = 0x267600;
 constexpr u32 WIDGET_CLOSE = 0x1e62f0, WIDGET_ANCHOR = 0x2cb190;
 constexpr u32 IS_ALIVE = 0x174890;
@@ -31,7 +31,7 @@ class SpawnNatives : public NativesTest {
   void SetUp() override {
     NativesTest::SetUp();
     setup(MODULE_G, 0x1a9900);
-    for (u32 a : {TAB_PLACE, TAB_COMMAND, TAB_FLAG, LISTS_PUSH, CH_QUEUE, CH_PLAY, CH_NEXT,
+    for (u32 a : {TAB_PLACE, TAB_COMMAND, TAB_FLAG, CH_QUEUE, CH_PLAY, CH_NEXT,
                   WIDGET_CLOSE, WIDGET_ANCHOR})
       stub(a);
     stub(TAB_CREATE, [](GuestContext&) { return 44u; });
@@ -206,12 +206,12 @@ TEST_F(SpawnNatives, RequestsScreenAndPlayers) {
   answers[{obj(2), 68}] = 1;
   put_words(0x3ac9b0, {0, obj(2), 0, 1, 1, obj(3), 0, 1});
   put_u32(0x399860, 2);
+  put_u32(obj(2) + CO_CAND_LIST1, 0);
+  cand_list_push(ctx, obj(2) + CO_CAND_LIST1, obj(0), 0);
   run("Notify", {obj(1)});
   EXPECT_EQ(ops_at(60)[0].object, obj(1));
-  const auto pushes = calls_to(LISTS_PUSH);
-  ASSERT_EQ(pushes.size(), 1u);
-  EXPECT_EQ((std::vector<u32>{pushes[0].a[0], pushes[0].a[1], pushes[0].a[2], pushes[0].a[3]}),
-            (std::vector<u32>{obj(2), obj(1), 1, 1}));
+  EXPECT_EQ(cand_list_index_of(ctx, obj(2) + CO_CAND_LIST1, obj(1)), 0) << "entered at the front of list 1";
+  EXPECT_EQ(cand_list_index_of(ctx, obj(3) + CO_CAND_LIST1, obj(1)), -1) << "not a controlled object";
   run("Notify", {0});
   EXPECT_EQ(ops_at(60).size(), 1u);
 }

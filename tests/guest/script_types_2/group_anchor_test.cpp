@@ -28,8 +28,6 @@ class GroupAnchor : public St2Test {
       put_u32(reg_u32(c, R_A0) + GOBJ_VTABLE, natives_test::OBJ_VTABLE);
       return reg_u32(c, R_A0);
     });
-    stub(ST23_COBJ_LISTS_PUSH);
-    stub(ST23_COBJ_LISTS_REMOVE);
     put_words(UPDSUB_TABLE + 8, {0x144a20, 0x144ac0});
     put_u32(UPDSUB_TABLE + REGISTRY_SLOT_RESET, 0x144b70);
     pool188_construct(ctx, UPDSUB_POOL);
@@ -72,23 +70,11 @@ class GroupAnchor : public St2Test {
     return v;
   }
   bool offered() { return get_u8(ANCHOR + ST23_OFFERED) != 0; }
-  std::vector<u32> offered_to() const {
+  // The controlled objects whose list 1 holds the proxy, entered at its front.
+  std::vector<u32> offered_to() {
     std::vector<u32> v;
-    for (const auto& s : calls_to(ST23_COBJ_LISTS_PUSH)) {
-      EXPECT_EQ(s.a[1], ANCHOR + ST23_PROXY);
-      EXPECT_EQ(s.a[2], 1u);
-      EXPECT_EQ(s.a[3], 1u);
-      v.push_back(s.a[0]);
-    }
-    return v;
-  }
-  std::vector<u32> withdrawn_from() const {
-    std::vector<u32> v;
-    for (const auto& s : calls_to(ST23_COBJ_LISTS_REMOVE)) {
-      EXPECT_EQ(s.a[1], ANCHOR + ST23_PROXY);
-      EXPECT_EQ(s.a[2], 1u);
-      v.push_back(s.a[0]);
-    }
+    for (const u32 o : {a, b})
+      if (cand_list_index_of(ctx, o + CO_CAND_LIST1, ANCHOR + ST23_PROXY) == 0) v.push_back(o);
     return v;
   }
   struct Deflection {
@@ -137,13 +123,14 @@ TEST_F(GroupAnchor, TheProxyIsOfferedAtSixAndWithdrawnBelowFive) {
   put_u32(group[0] + KOB_OWNER_ID, 0);
   call<void>(0x163cf0, ANCHOR);
   EXPECT_TRUE(offered());
-  EXPECT_TRUE(withdrawn_from().empty());
+  EXPECT_EQ(offered_to(), std::vector<u32>{a}) << "not withdrawn";
   EXPECT_EQ(get_vec4(ANCHOR + ST23_PROXY + GOBJ_POSITION)[0], 9.0f);  // 3, 6, 9, 12, 15
   // Four: withdrawn from both living objects.
+  cand_list_push(ctx, b + CO_CAND_LIST1, ANCHOR + ST23_PROXY, 1);
   put_u32(group[1] + KOB_OWNER_ID, 0);
   call<void>(0x163cf0, ANCHOR);
   EXPECT_FALSE(offered());
-  EXPECT_EQ(withdrawn_from(), (std::vector<u32>{a, b}));
+  EXPECT_TRUE(offered_to().empty());
 }
 
 TEST_F(GroupAnchor, EnableTakesAnElementAndDisableWithdrawsAnOffer) {
@@ -159,10 +146,11 @@ TEST_F(GroupAnchor, EnableTakesAnElementAndDisableWithdrawsAnOffer) {
   members(6);
   call<void>(0x163cf0, ANCHOR);
   ASSERT_TRUE(offered());
+  EXPECT_EQ(offered_to(), (std::vector<u32>{a, b}));
   call<void>(0x163bd0, ANCHOR);
   EXPECT_EQ(get_u32(ANCHOR + ST23_ELEMENT), 0u);
   EXPECT_EQ(get_u8(ANCHOR + SCRIPTABLE_ENABLED), 0u);
-  EXPECT_EQ(withdrawn_from(), (std::vector<u32>{a, b}));
+  EXPECT_TRUE(offered_to().empty()) << "withdrawn from both";
   EXPECT_TRUE(offered()) << "the flag stays until the next enable";
   EXPECT_EQ(pool188_take(ctx, UPDSUB_POOL), e) << "the element is free again";
   // With the pool empty the anchor enables without an element.

@@ -67,27 +67,35 @@ TEST_F(LobjLists, LeavingTheEnabledListTellsTheControlledObjects) {
               {player, 0, {player}},
               {player, other, {player, other}},
               {player, leaving, {player}}};
+  // Each controlled object holds the leaving object in its list 0; those told forget it.
+  auto plant = [&] {
+    for (const u32 o : {player, other}) {
+      put_u32(o + CO_CAND_LIST0, 0);
+      cand_list_push(ctx, o + CO_CAND_LIST0, leaving, 0);
+    }
+  };
+  auto told = [&] {
+    std::vector<u32> v;
+    for (const u32 o : {player, other})
+      if (cand_list_contains(ctx, o + CO_CAND_LIST0, leaving) == 0) v.push_back(o);
+    return v;
+  };
   for (const Row& r : rows) {
-    seen.clear();
+    plant();
     put_words(REGISTRY_SLOTS, {0, r.first, 0, 1, 1, r.second, 0, 1});
     lobjlist_enabled_push(ctx, leaving);
     call<void>(0x169140, leaving);
-    std::vector<u32> told;
-    for (const auto& s : calls_to(ST2_COBJ_FORGET)) {
-      EXPECT_EQ(s.a[1], leaving);
-      told.push_back(s.a[0]);
-    }
-    EXPECT_EQ(told, r.told) << std::hex << r.first;
+    EXPECT_EQ(told(), r.told) << std::hex << r.first;
   }
-  seen.clear();
+  plant();
   lobjlist_notify_controlled(ctx, other, leaving);
-  ASSERT_EQ(calls_to(ST2_COBJ_FORGET).size(), 1u);
+  EXPECT_EQ(told(), std::vector<u32>{other});
+  plant();
   call<void>(0x1690e0, other, other);  // the leaving object itself
   call<void>(0x1690e0, 0u, leaving);
-  EXPECT_EQ(calls_to(ST2_COBJ_FORGET).size(), 1u);
   lobjlist_near_push(ctx, leaving);
   lobjlist_near_remove(ctx, leaving);  // the near list tells no one
-  EXPECT_EQ(calls_to(ST2_COBJ_FORGET).size(), 1u);
+  EXPECT_TRUE(told().empty());
 }
 
 }  // namespace lobj_lists_test

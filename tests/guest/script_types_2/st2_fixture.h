@@ -3,6 +3,7 @@
 // operations pointing at the recorders (the weapon piece's is-enabled operation answering its
 // enabled byte), state runners and stand-ins for the large object's services not translated yet.
 #pragma once
+#include "guest/controlled_objects/controlled_objects.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "tests/guest/script_types_1/types_fixture.h"
 
@@ -32,7 +33,6 @@ class St2Test : public types1_test::TypesTest {
     stub(BIND_CALLBACK);
     stub(ST2_LOBJ_EVENT_POST);
     stub(ST2_ST20_SCRIPT_EVENT);
-    stub(ST2_COBJ_FORGET);
   }
 
   // Object i as a large object whose state runner counts `changes` (no runner for -1).

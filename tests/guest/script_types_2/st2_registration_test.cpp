@@ -176,8 +176,13 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       // large-object lists
       {0x1690a0, [&] { inv(0x1690a0, {lobj}); }, [&] { return get_u32(LOBJL_ENABLED_HEAD) == lobj; }},
       {0x169140, [&] { inv(0x169140, {lobj}); }, [&] { return get_u32(LOBJL_ENABLED_HEAD) == 0; }},
-      {0x1690e0, [&] { inv(0x1690e0, {ctl, lobj}); },
-       [&] { return calls_to(ST2_COBJ_FORGET).size() == 1; }},
+      {0x1690e0,
+       [&] {
+         put_u32(ctl + CO_CAND_LIST0, 0);
+         cand_list_push(ctx, ctl + CO_CAND_LIST0, lobj, 0);
+         inv(0x1690e0, {ctl, lobj});
+       },
+       [&] { return cand_list_contains(ctx, ctl + CO_CAND_LIST0, lobj) == 0; }},
       {0x169210, [&] { inv(0x169210, {lobj}); }, [&] { return get_u32(LOBJL_NEAR_HEAD) == lobj; }},
       {0x169250, [&] { inv(0x169250, {lobj}); }, [&] { return get_u32(LOBJL_NEAR_HEAD) == 0; }},
       // spawn table
