@@ -4,6 +4,7 @@
 // the pick of the first eligible entry and the choice by lock-on mode.
 // A count read from a list is held to the list's capacity before entries are walked, so a
 // damaged count cannot send a walk past the record.
+#include "guest/controlled_objects/co_targeting.h"
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
@@ -190,7 +191,10 @@ GUEST_FUNCTION(cobj_lists_suppress, 0x180d50)
 
 // The extra candidate list's own removal (with its let-go notices) belongs to that list's
 // module and follows the three lists here once it is built.
-void cobj_forget_object(GuestContext& c, u32 o, u32 key) { cobj_lists_forget(c, o, key); }
+void cobj_forget_object(GuestContext& c, u32 o, u32 key) {
+  cobj_lists_forget(c, o, key);
+  cobj_extra_remove(c, o, key);
+}
 GUEST_FUNCTION(cobj_forget_object, 0x180ce0)
 
 u32 cobj_list2_contains(GuestContext& c, u32 o, u32 key) { return cand_list4_contains(c, list2(o), key); }

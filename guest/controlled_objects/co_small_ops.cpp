@@ -2,6 +2,7 @@
 #include "guest/controlled_objects/co_items.h"
 
 #include "guest/controlled_objects/co_record.h"
+#include "guest/controlled_objects/controlled_objects.h"
 #include "guest/large_object/large_object.h"
 #include "guest/math/math.h"
 #include "guest/script/script.h"
@@ -10,29 +11,17 @@ namespace guest {
 namespace {
 
 // PadInputRecord (at LargeObject +504): 16-byte bindings, their count at +768.
-constexpr u32 COPAD_BINDING_BYTES = 16, COPAD_COMMAND = 0, COPAD_ENABLED = 12;
-constexpr u32 COPAD_COUNT = 768, COPAD_MAX = 48;
 // StateRunner: current state record +8 (its index +4), per-state data records +40.
 constexpr u32 CORUN_STATE = 8, CORUN_STATE_INDEX = 4, CORUN_DATA = 40;
 constexpr u32 CO_MOVEMENT = 1984, CO_SLOT_PLACED = 12;
-
-// Stands for the pad input record's command switch (cobj_input_set_enabled): every counted
-// binding of the command takes the low byte of the value as its enabled byte.
-void co_seam_input_set_enabled(GuestContext&, u32 record, u32 command, u32 value) {
-  const s32 n = s32(mem_load32(record + COPAD_COUNT));
-  for (s32 i = 0; i < n && i < s32(COPAD_MAX); ++i) {
-    const u32 b = record + COPAD_BINDING_BYTES * u32(i);
-    if (mem_load32(b + COPAD_COMMAND) == command) mem_store8(b + COPAD_ENABLED, u8(value));
-  }
-}
 
 // One candidate switch: its own byte, and command 108 on while either byte is set.
 void set_pick(GuestContext& c, u32 obj, u32 own, u32 other, u8 flag) {
   mem_store8(obj + own, flag);
   if (flag != 0)
-    co_seam_input_set_enabled(c, obj + LO_PARAMS, CO_COMMAND_LOCKON, 1);
+    cobj_input_set_enabled(c, obj + LO_PARAMS, CO_COMMAND_LOCKON, 1);
   else if (mem_load8(obj + other) == 0)
-    co_seam_input_set_enabled(c, obj + LO_PARAMS, CO_COMMAND_LOCKON, 0);
+    cobj_input_set_enabled(c, obj + LO_PARAMS, CO_COMMAND_LOCKON, 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "guest/controlled_objects/co_record.h"
+#include "guest/controlled_objects/controlled_objects.h"
 #include "guest/display/display.h"
 #include "guest/large_object/large_object.h"
 #include "guest/math/math.h"
@@ -48,33 +49,6 @@ constexpr f32 CO_SPIN_BLEND = 4.1887903f;  // 0x40860a92
 constexpr u32 CO_AIM_MATRIX = 0x17a4c0;
 
 // ---- Seams: operations of the controlled object built elsewhere ----
-
-// Stands for the candidate lists' forget operation (cobj_lists_forget): the link is dropped
-// when it targets the key, and the key leaves list 0, list 1 and list 2 (order kept).
-void co_seam_lists_forget(GuestContext& c, u32 self, u32 key) {
-  const u32 link = mem_load32(self + LO_TARGET_LINK);
-  if (link != 0 && mem_load32(link + OKQ_TARGET) == key) objkind_force_target(c, link, 0, 0, 0);
-  for (auto [list, capacity] : {std::pair{CO_CAND_LIST0, 16u}, {CO_CAND_LIST1, 16u}, {CO_CAND_LIST2, 4u}}) {
-    const u32 at = self + list, n = mem_load32(at);
-    u32 kept = 0;
-    for (u32 i = 0; i < n && i < capacity; ++i) {
-      const u32 from = at + 4 + 12 * i, to = at + 4 + 12 * kept;
-      if (mem_load32(from) == key) continue;
-      if (to != from)
-        for (u32 k = 0; k < 12; k += 4) mem_store32(to + k, mem_load32(from + k));
-      ++kept;
-    }
-    mem_store32(at, kept);
-  }
-}
-
-// Stands for list 2's membership test (cand_list4_contains on cand_list2).
-u32 co_seam_list2_contains(GuestContext&, u32 self, u32 key) {
-  const u32 at = self + CO_CAND_LIST2, n = mem_load32(at);
-  for (u32 i = 0; i < n && i < 4; ++i)
-    if (mem_load32(at + 4 + 12 * i) == key) return 1;
-  return 0;
-}
 
 // Stands for the switch of the lock-on to the candidate in a screen direction
 // (cobj_switch_target with a zero direction): until the target choice is merged in, no
@@ -229,7 +203,7 @@ u32 cobj_handle_message(GuestContext& c, u32 self, u32 m) {
         mem_storef(self + CO_AIM_BLEND, 0.0f);
       }
       cobj_extra_remove(c, self, sender);
-      co_seam_lists_forget(c, self, sender);
+      cobj_lists_forget(c, self, sender);
     }
   }
   return lobj_handle_message(c, self, m);
@@ -386,7 +360,7 @@ void cobj_target_markers_update(GuestContext& c, u32 obj, u32 target, s32 mode, 
     mem_store8(b + MNODE_VISIBLE, 0);
     mem_storef(b + MNODE_SCALE, 1.0f);
     mem_storef(b + MNODE_SPIN, 0.0f);
-    if (co_seam_list2_contains(c, obj, target) != 0) {
+    if (cobj_list2_contains(c, obj, target) != 0) {
       mem_store8(aim + AIMM_VISIBLE, 0);
     } else {
       mem_store8(aim + AIMM_VISIBLE, 1);

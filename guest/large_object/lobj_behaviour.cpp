@@ -9,6 +9,7 @@
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/script_types_2/script_types_2.h"
+#include "guest/small_systems/small_systems.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/state_handlers/target_queries.h"
 #include "guest/world/world.h"
@@ -50,10 +51,6 @@ u32 record_at(u32 set, u32 i) {
   const u32 block = mem_load32(set + BSET_RECORDS);
   return block != 0 ? mem_load32(block + 4 * i) : 0;
 }
-
-// The prop list's moving collision elements would be tested here once that module answers
-// segment queries; until then a probe sees the world items only.
-void probe_prop_elements(GuestContext&, u32) {}
 
 // The cosine of an angle in degrees, by the game's sine polynomial at pi/2 + the angle.
 f32 cos_degrees(f32 degrees) { return math_cos_approx(fpu_mul(degrees, BH_DEG_TO_RAD)); }
@@ -117,7 +114,7 @@ void behaviour_probe_run(GuestContext& c, u32 handler, u32 owner, u32 record) {
   }
   mem_storef(record + BREC_RADIUS, reach);
   coll_query_items(c, record);
-  if (mem_load32(record + BREC_HIT) == 0) probe_prop_elements(c, record);
+  if (mem_load32(record + BREC_HIT) == 0) listmod_apply_vec(c, record);
   if (mem_load32(record + BREC_HIT) == 0) return;
   const bool counted = ps2_invoke<u32>(c, BH_HIT_COUNTED, mem_load32(record + BREC_RESULT)) != 0;
   post(c, owner, counted ? LOEV_PROBE_FLAGGED : mem_load32(handler + BPROBE_EVENT));

@@ -31,7 +31,9 @@ TEST_F(KindCreateTest, EachKindBuildsItsClassStampsTheSlotAndLinks) {
     ops.clear();
     const u32 o = create(kind);
     ASSERT_EQ(o, block(u32(kind)));
-    if (tables[kind] != 0) EXPECT_EQ(get_u32(o + KOB_VTABLE), tables[kind]);
+    if (tables[kind] != 0) {
+      EXPECT_EQ(get_u32(o + KOB_VTABLE), tables[kind]);
+    }
     EXPECT_EQ(get_u32(o + KOB_DESCRIPTOR), kind == 4 || kind == 8 ? 0u : KOB_CLASS);
     EXPECT_EQ(get_u32(slot_record(u32(kind)) + KSLOT_OBJECT), o);
     EXPECT_EQ(get_f32(slot_record(u32(kind)) + KSLOT_TIME), 10.0f + f32(kind));

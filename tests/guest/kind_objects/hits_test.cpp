@@ -69,8 +69,12 @@ TEST_F(KindHitsTest, ImpactOutcomesByDefinitionAndWhatWasHit) {
     if (k.other == 2) put_u32(other + KOB_DESCRIPTOR, STB1_CLASS);
     kobj_on_impact(ctx, o, other);
     EXPECT_EQ(get_u32(o + KOB_STATE), k.state);
-    if (k.state == KOB_STATE_WAIT) EXPECT_EQ(get_f32(o + KOB_STATE_TIMER), 0.75f);
-    if (k.state == KOB_STATE_PIECES) EXPECT_EQ(get_f32(o + KOB_LIFETIME), 7.0f);  // age + 5
+    if (k.state == KOB_STATE_WAIT) {
+      EXPECT_EQ(get_f32(o + KOB_STATE_TIMER), 0.75f);
+    }
+    if (k.state == KOB_STATE_PIECES) {
+      EXPECT_EQ(get_f32(o + KOB_LIFETIME), 7.0f);  // age + 5
+    }
   }
 }
 
@@ -192,7 +196,9 @@ TEST_F(KindHitsTest, Kind0WorldHitDeflectsOrStops) {
     }
     const auto impact = ops_of(o, KOB_SLOT_IMPACT);
     ASSERT_EQ(impact.size(), k.impacts);
-    if (!impact.empty()) EXPECT_EQ(impact[0].a[0], 0u);
+    if (!impact.empty()) {
+      EXPECT_EQ(impact[0].a[0], 0u);
+    }
     EXPECT_EQ(get_u32(o + KOB_STATE), k.state);
   }
 }

@@ -150,7 +150,9 @@ TEST_F(KindInitTest, LoopingSoundOnlyWithBankAndEventAndNoFlightSound) {
     const u32 o = init(0, 0);
     const u32 handle = get_u32(o + KOB_SOUND);
     EXPECT_EQ(handle != 0, k.made);
-    if (handle != 0) EXPECT_NE(instance_of(handle), 0u);
+    if (handle != 0) {
+      EXPECT_NE(instance_of(handle), 0u);
+    }
     sound_release(ctx, o + KOB_SOUND);
   }
 }
