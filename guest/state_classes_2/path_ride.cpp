@@ -70,7 +70,7 @@ s32 prh_enter(GuestContext& c, u32 handler, u32 runner) {
   mem_store8(d + PRH_BLENDING, 0);
   mem_store8(d + PRH_BYTE492, 0);
   mem_store32(d + PRH_HELD, 0);
-  ps2_invoke<void>(c, PRH_CALL_LOAD_ACCELS, handler, runner);
+  prh_load_accels(c, handler, runner);
   prh_settings(d, 1.0f, PRH_LIMIT_X_NORMAL, PRH_LIMIT_Z_NORMAL);
   mem_store32(d + PRH_MODE, u32(PRH_MODE_NORMAL));
   mem_store32(d + PRH_DISTANCE, mem_load32(def + PRH_LDEF_DISTANCE));
@@ -145,8 +145,8 @@ s32 prh_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
                fpu_add(d0, fpu_mul(r, fpu_sub(mem_loadf(PRH_DIVISOR_BOOST), d0))));
     const f32 pulse = mem_loadf(d + PRH_PULSE_TIME);
     if (pulse < mem_loadf(PRH_CLOCK_TIME)) {
-      ps2_invoke<void>(c, PRH_CALL_RUMBLE, handler, runner, 0u,
-                       fpu_mul(PRH_PULSE_STRENGTH, fpu_sqrt(r)), PRH_PULSE_DURATION);
+      prh_rumble(c, handler, runner, 0, fpu_mul(PRH_PULSE_STRENGTH, fpu_sqrt(r)),
+                 PRH_PULSE_DURATION);
       mem_storef(d + PRH_PULSE_TIME, fpu_add(pulse, PRH_PULSE_PERIOD));
     }
   }
@@ -192,11 +192,11 @@ s32 prh_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
   mem_storef(velocities + 4, vz);
   mem_storef(accels, ax);
   mem_storef(accels + 4, az);
-  ps2_invoke<void>(c, PRH_CALL_CLAMP_SPEED, handler, runner, offsets, velocities, accels, dt);
+  prh_clamp_speed(c, handler, runner, dt, offsets, velocities, accels);
   ps2_invoke<void>(c, PRH_CALL_WORLD_COLLISION, handler, runner, offsets, velocities, accels, dt);
   ps2_invoke<void>(c, PRH_CALL_STRIKE, handler, runner, offsets, dt);
   prh_keep_on_screen(c, handler, runner, dt, offsets, velocities, accels);
-  ps2_invoke<void>(c, PRH_CALL_CLAMP_TO_SCREEN, handler, runner, offsets, velocities, accels, dt);
+  prh_clamp_to_screen(c, handler, runner, dt, offsets, velocities, accels);
 
   mem_storef(ratios, fpu_div(vx, mem_loadf(d + PRH_LIMIT_X)));
   mem_storef(ratios + 4, fpu_div(vz, mem_loadf(d + PRH_LIMIT_Z)));
@@ -228,7 +228,7 @@ s32 prh_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
   }
   mem_storef(d + PRH_OBJ_BANK, bank);
   mem_storef(d + PRH_OBJ_PITCH, pitch);
-  ps2_invoke<void>(c, PRH_CALL_APPLY_POSE, handler, runner);
+  prh_apply_pose(c, handler, runner);
 
   const u32 updates = mem_load32(d + PRH_UPDATES);
   if (s32(updates) < 3) mem_store32(d + PRH_UPDATES, updates + 1);

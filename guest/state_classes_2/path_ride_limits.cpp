@@ -24,19 +24,34 @@ f32 prh_depth(f32 beyond, s32 margin) {
 
 using namespace prh_limits_detail;
 
+namespace state_classes_2 {
+
+bool prh_project(GuestContext& c, u32 handler, u32 runner, u32 offsets, u32 pos, u32 rect,
+                 bool need_set) {
+  const u32 d = params_of(runner);
+  GuestFrame frame(c, CAMERA_RECORD_BYTES);
+  const u32 cam = frame.at(0);
+  prh_object_position(c, pos, handler, runner, offsets);
+  const u32 set = objslot_get(c, 0);
+  if (need_set && set == 0) return false;
+  // The set begins with its current camera.
+  camera_init_copy(c, cam, set);
+  camera_set_projection(c, cam, fpu_div(mem_loadf(cam + CAMERA_FOV), mem_loadf(d + PRH_FOV_DIVISOR)),
+                        mem_loadf(cam + CAMERA_ASPECT), mem_loadf(cam + CAMERA_ASPECT_FACTOR),
+                        mem_loadf(cam + CAMERA_NEAR), mem_loadf(cam + CAMERA_FAR));
+  camera_world_to_screen(c, cam, pos, pos);
+  disp_get_picture_rect(c, rect, rect + 4, rect + 8, rect + 12);
+  return true;
+}
+
+}  // namespace state_classes_2
+
 void prh_keep_on_screen(GuestContext& c, u32 handler, u32 runner, f32 dt, u32 offsets,
                         u32 velocities, u32 accels) {
   const u32 d = params_of(runner);
-  GuestFrame frame(c, 32 + CAMERA_RECORD_BYTES);
-  const u32 pos = frame.at(0), rect = frame.at(16), cam = frame.at(32);
-  prh_object_position(c, pos, handler, runner, offsets);
-  // A copy of the current camera with the ride's field of view.
-  camera_init_copy(c, cam, objslot_get(c, 0));
-  camera_set_projection(c, cam, fpu_div(mem_loadf(cam + 12), mem_loadf(d + PRH_FOV_DIVISOR)),
-                        mem_loadf(cam + 16), mem_loadf(cam + 20), mem_loadf(cam + 0),
-                        mem_loadf(cam + 4));
-  camera_world_to_screen(c, cam, pos, pos);
-  disp_get_picture_rect(c, rect, rect + 4, rect + 8, rect + 12);
+  GuestFrame frame(c, 32);
+  const u32 pos = frame.at(0), rect = frame.at(16);
+  prh_project(c, handler, runner, offsets, pos, rect, false);
   const f32 sx = mem_loadf(pos), sy = mem_loadf(pos + 4);
   const s32 left = s32(mem_load32(rect)), right = s32(mem_load32(rect + 4));
   const s32 top = s32(mem_load32(rect + 8)), bottom = s32(mem_load32(rect + 12));

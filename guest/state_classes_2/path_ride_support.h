@@ -89,6 +89,12 @@ inline void prh_cos_sin(GuestContext& c, f32 a, f32& cs, f32& sn) {
 }
 
 inline f32 prh_clamp(f32 v, f32 lo, f32 hi) { return fpu_min(fpu_max(v, lo), hi); }
+// The object's screen position for `offsets` (sx at pos, sy at pos + 4) through a copy of the
+// controller set's camera with the ride's field of view, and the visible rectangle (left, right,
+// top, bottom) at rect; false, with nothing projected, when `need_set` and there is no set.
+bool prh_project(GuestContext& c, u32 handler, u32 runner, u32 offsets, u32 pos, u32 rect,
+                 bool need_set);
+
 // 1 / dt for a positive step, else 0.
 inline f32 prh_inverse_step(f32 dt) { return dt > 0.0f ? fpu_div(1.0f, dt) : 0.0f; }
 

@@ -70,11 +70,9 @@ constexpr s32 PRH_MARGIN_X = 80, PRH_MARGIN_Z = 60;
 // position and bank, and the pad-driven kind's speed ratios.
 constexpr u32 PRH_CALL_ST39_POSITION_AT = 0x2b7ca0, PRH_CALL_ST39_BANK_AT = 0x2b7d40;
 constexpr u32 PRH_CALL_ST06_SET_SPEED_RATIOS = 0x2b4e50;
-// The path ride's own helpers not translated yet.
-constexpr u32 PRH_CALL_RUMBLE = 0x2b0f50, PRH_CALL_CLAMP_SPEED = 0x2b1e70;
-constexpr u32 PRH_CALL_APPLY_POSE = 0x2b1fc0, PRH_CALL_CLAMP_TO_SCREEN = 0x2b19e0;
-constexpr u32 PRH_CALL_LOAD_ACCELS = 0x2b1d40, PRH_CALL_STRIKE = 0x2b0640;
+// The ride's world-collision step, by guest entry until it is translated.
 constexpr u32 PRH_CALL_WORLD_COLLISION = 0x2b0ff0;
+constexpr u32 PRH_CALL_STRIKE = 0x2b0640;
 
 }  // namespace state_classes_2
 
@@ -93,5 +91,12 @@ void prh_rederive_vertical(GuestContext& c, u32 handler, u32 runner, f32 dt, u32
                            u32 velocities, u32 accels);
 void prh_rederive_motion(GuestContext& c, u32 handler, u32 runner, f32 dt, u32 offsets,
                          u32 velocities, u32 accels);
+void prh_rumble(GuestContext& c, u32 handler, u32 runner, u32 motor, f32 strength, f32 duration);
+void prh_clamp_speed(GuestContext& c, u32 handler, u32 runner, f32 dt, u32 offsets,
+                     u32 velocities, u32 accels);
+void prh_apply_pose(GuestContext& c, u32 handler, u32 runner);
+void prh_clamp_to_screen(GuestContext& c, u32 handler, u32 runner, f32 dt, u32 offsets,
+                         u32 velocities, u32 accels);
+void prh_load_accels(GuestContext& c, u32 handler, u32 runner);
 
 }  // namespace guest

@@ -30,17 +30,6 @@ class Limits : public RideTest {
     return w;
   }
   void keep(f32 dt = DT) { call<void>(KEEP, HANDLER, RUNNER, dt, OFF, VEL, ACC); }
-  // The lateral offset that puts the object at screen x `sx` (affine at a fixed depth).
-  f32 x_for(f32 sx, f32 divisor = 1.0f) {
-    const f32 a = screen_of({0, DISTANCE, 0, 1}, divisor)[0];
-    const f32 b = screen_of({1, DISTANCE, 0, 1}, divisor)[0] - a;
-    return (sx - a) / b;
-  }
-  f32 z_for(f32 sy) {
-    const f32 a = screen_of({0, DISTANCE, 0, 1}, 1.0f)[1];
-    const f32 b = screen_of({0, DISTANCE, 1, 1}, 1.0f)[1] - a;
-    return (sy - a) / b;
-  }
 };
 
 TEST_F(Limits, TheRederivationHelpersUseThePreviousFrame) {

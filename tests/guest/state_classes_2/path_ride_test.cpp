@@ -18,10 +18,10 @@ class PathRide : public RideTest {
 TEST_F(PathRide, EnterResetsTheVisitAndKeepsTheBlendAndTimers) {
   for (u32 k = 0; k < PRH_BYTES; k += 4) put_u32(D + k, 0x3f000000 + k);  // leftovers: 0.5 and up
   put_u32(D + PRH_MODE, u32(PRH_MODE_BOOST));
+  for (u32 i = 0; i < 6; ++i) put_f32(o.def + 72 + 4 * i, f32(i + 1));
   EXPECT_EQ(call<s32>(ENTER, HANDLER, RUNNER), -1);
-  const Call load = last(PRH_CALL_LOAD_ACCELS);
-  EXPECT_EQ(load.a[0], HANDLER);
-  EXPECT_EQ(load.a[1], RUNNER);
+  EXPECT_EQ(f(PRH_ACC_X_AGREE), 1.0f) << "the accelerations are loaded";
+  EXPECT_EQ(f(PRH_ACC_Z_BRAKE), 6.0f);
   EXPECT_EQ(get_u32(D + PRH_PATH), PATH);
   EXPECT_EQ(get_u32(D + PRH_DEF), o.def);
   for (u32 field : {PRH_T, PRH_T_PREV, PRH_OFFSETS, PRH_OFFSETS + 4, PRH_VELOCITIES,
@@ -131,7 +131,7 @@ TEST_F(PathRide, ViewEffectsFollowTheSpeedFactor) {
     EXPECT_EQ(f(PRH_SPEED), k.speed);
     EXPECT_FLOAT_EQ(get_f32(RENDER_VALUE), k.render);
     EXPECT_FLOAT_EQ(f(PRH_FOV_DIVISOR), k.divisor);
-    EXPECT_EQ(count(PRH_CALL_RUMBLE), 0u);
+    EXPECT_TRUE(rumbles(1).empty());
   }
   // No input: the factor is 0 for the frame and the stored factor is kept.
   entered();
@@ -155,18 +155,12 @@ TEST_F(PathRide, BoostPulsesCatchUpWithTheClockInSteps) {
   put_f32(D + PRH_PULSE_TIME, NOW - 0.3f);
   update(DT);
   update(DT);
-  const std::vector<Call> pulses = calls(PRH_CALL_RUMBLE);
-  ASSERT_EQ(pulses.size(), 2u) << "one pulse per frame while behind the clock";
-  for (const Call& p : pulses) {
-    EXPECT_EQ(p.a[0], HANDLER);
-    EXPECT_EQ(p.a[1], RUNNER);
-    EXPECT_EQ(p.a[2], 0u);
-    EXPECT_EQ(p.f[0], 0.7f);
-    EXPECT_EQ(p.f[1], 0.2f);
-  }
+  // One pulse per frame while behind the clock, on the object's pad (1): motor 0, 0.7, 0.2 s.
+  const std::vector<Rumble> two(2, Rumble{0, 0.2f, 0.7f});
+  EXPECT_EQ(rumbles(1), two);
   EXPECT_EQ(f(PRH_PULSE_TIME), NOW - 0.3f + 0.22f + 0.22f);
   update(DT);
-  EXPECT_EQ(count(PRH_CALL_RUMBLE), 2u);
+  EXPECT_EQ(rumbles(1), two);
 }
 
 // The stick's accelerations: braking to a stop at most, opposing or agreeing gains, the gain of
@@ -184,9 +178,9 @@ TEST_F(PathRide, TheStickDrivesTheOffsetMotion) {
       {0.0f, 5.0f, -8.0f, 0, 0.0f},  // a negative brake is none
       {0.0f, 0.0f, 8.0f, 0, 0.0f},
       {-0.5f, 5.0f, 8.0f, 0, -0.5f * 40},  // against the motion: the opposing value
-      {0.5f, 5.0f, 8.0f, 0, 0.5f * 20},    // with it: the agreeing value
+      {0.5f, 4.0f, 8.0f, 0, 0.5f * 20},    // with it: the agreeing value
       {0.5f, 0.0f, 8.0f, 0, 0.5f * 20},
-      {0.5f, 5.0f, 8.0f, PRH_MODE_SLOW1, 0.5f * 20 * 0.25f},
+      {0.5f, 1.0f, 8.0f, PRH_MODE_SLOW1, 0.5f * 20 * 0.25f},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.ux << " " << k.vx << " " << k.brake << " " << k.mode);
@@ -277,21 +271,20 @@ TEST_F(PathRide, HelpersCorrectTheMotionBeforeLeansAndSignals) {
   entered();
   stick_x = 1.0f;  // ax = 20
   f32 corrected_ax = 0;
-  stub_with(PRH_CALL_CLAMP_SPEED, [&](GuestContext& c) {
+  stub_with(PRH_CALL_WORLD_COLLISION, [&](GuestContext& c) {
     EXPECT_EQ(c.fpr[12].f, DT);
     put_f32(reg_u32(c, R_A2), 3.0f);          // offset x
     put_f32(reg_u32(c, R_A3), 4.0f);          // velocity x
     put_f32(reg_u32(c, R_T0), corrected_ax);  // acceleration x
   });
   std::vector<u32> order;
-  for (u32 a : {PRH_CALL_WORLD_COLLISION, PRH_CALL_STRIKE, PRH_CALL_CLAMP_TO_SCREEN,
-                PRH_CALL_ST06_SET_SPEED_RATIOS, PRH_CALL_APPLY_POSE})
+  for (u32 a : {PRH_CALL_STRIKE, PRH_CALL_ST06_SET_SPEED_RATIOS, op(52)})
     stub_with(a, [&order, a](GuestContext&) { order.push_back(a); });
   corrected_ax = 40.0f;
   update(DT);
-  EXPECT_EQ(order, (std::vector<u32>{PRH_CALL_WORLD_COLLISION, PRH_CALL_STRIKE,
-                                     PRH_CALL_CLAMP_TO_SCREEN, PRH_CALL_ST06_SET_SPEED_RATIOS,
-                                     PRH_CALL_APPLY_POSE}));
+  EXPECT_EQ(order, (std::vector<u32>{PRH_CALL_STRIKE, PRH_CALL_ST06_SET_SPEED_RATIOS, op(52)}));
+  // The pose set last: its translation kept as the last object point.
+  EXPECT_EQ(get_vec4(last(op(52)).a[1] + 48), v(PRH_LAST_POS));
   EXPECT_EQ(f(PRH_OFFSETS), 3.0f);
   EXPECT_EQ(f(PRH_VELOCITIES), 4.0f);
   EXPECT_EQ(f(PRH_ACCELS), 40.0f);
@@ -323,7 +316,7 @@ TEST_F(PathRide, StrongAccelerationsRaiseSignals) {
     put_f32(D + PRH_ACC_Z_AGREE, 80.0f);
     stick_x = s.ux;
     stick_z = s.uz;
-    stub_with(PRH_CALL_CLAMP_SPEED, [this, s](GuestContext& c) {
+    stub_with(PRH_CALL_WORLD_COLLISION, [this, s](GuestContext& c) {
       put_f32(reg_u32(c, R_T0), s.ax2);
       put_f32(reg_u32(c, R_T0) + 4, s.az2);
     });
@@ -334,7 +327,7 @@ TEST_F(PathRide, StrongAccelerationsRaiseSignals) {
   // No input: no signal whatever the helpers leave.
   entered();
   put_u8(o.o + PRH_OBJ_NO_INPUT, 1);
-  stub_with(PRH_CALL_CLAMP_SPEED, [this](GuestContext& c) { put_f32(reg_u32(c, R_T0), 50.0f); });
+  stub_with(PRH_CALL_WORLD_COLLISION, [this](GuestContext& c) { put_f32(reg_u32(c, R_T0), 50.0f); });
   log.clear();
   update(DT);
   EXPECT_TRUE(events(o.o).empty());

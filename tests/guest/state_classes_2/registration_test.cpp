@@ -36,6 +36,11 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {REDERIVE_X, [&] { put_f32(D + PRH_VELOCITIES, 1); work(0, 0, 3, 0); call<void>(REDERIVE_X, HANDLER, RUNNER, 0.5f, OFF, VEL, ACC); EXPECT_EQ(get_f32(ACC), 4.0f); }},
       {REDERIVE_Z, [&] { put_f32(D + PRH_VELOCITIES + 4, 1); work(0, 0, 0, 3); call<void>(REDERIVE_Z, HANDLER, RUNNER, 0.5f, OFF, VEL, ACC); EXPECT_EQ(get_f32(ACC + 4), 4.0f); }},
       {REDERIVE_MOTION, [&] { put_f32(D + PRH_OFFSETS, 1); work(2, 0, 0, 0); call<void>(REDERIVE_MOTION, HANDLER, RUNNER, 0.5f, OFF, VEL, ACC); EXPECT_EQ(get_f32(VEL), 2.0f); }},
+      {0x2b0f50, [&] { call<void>(0x2b0f50, HANDLER, RUNNER, 0u, 0.5f, 1.0f); EXPECT_EQ(rumbles(1), (std::vector<Rumble>{{0, 1.0f, 0.5f}})); }},
+      {0x2b1e70, [&] { put_f32(D + PRH_LIMIT_X, 6); put_f32(D + PRH_LIMIT_Z, 4); work(0, 0, 9, 0); call<void>(0x2b1e70, HANDLER, RUNNER, 0.5f, OFF, VEL, ACC); EXPECT_EQ(get_f32(VEL), 6.0f); }},
+      {0x2b1fc0, [&] { plain_frames(); call<void>(0x2b1fc0, HANDLER, RUNNER); EXPECT_EQ(v(PRH_LAST_POS), get_vec4(last(op(52)).a[1] + 48)); }},
+      {0x2b19e0, [&] { plain_frames(); put_f32(D + PRH_FOV_DIVISOR, 1); work(-100, 0, 5, 5); call<void>(0x2b19e0, HANDLER, RUNNER, 0.0f, OFF, VEL, ACC); EXPECT_EQ(get_f32(VEL), 0.0f); EXPECT_GT(get_f32(OFF), -100.0f); }},
+      {0x2b1d40, [&] { put_u32(D + PRH_DEF, o.def); put_f32(o.def + 76, 9); call<void>(0x2b1d40, HANDLER, RUNNER); EXPECT_EQ(f(PRH_ACC_X_OPPOSE), 9.0f); }},
       {0x2b2030, [&] { EXPECT_EQ(v0_after(0x2b2030), 0xffffffffu); }},
       {0x2b2040, [&] { EXPECT_EQ(v0_after(0x2b2040), 0x1234u); }},
       {0x2b2050, [&] { EXPECT_EQ(v0_after(0x2b2050), 0u); }},
@@ -45,7 +50,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
     EXPECT_TRUE(guest_function_exists(e.address));
     e.run();
   }
-  EXPECT_EQ(std::size(entries), 13u);
+  EXPECT_EQ(std::size(entries), 18u);
 }
 
 }  // namespace registration_test

@@ -26,6 +26,7 @@ constexpr u32 PAD_OP_BASE = 0x01f30000;
 constexpr u32 OBJSLOT_ENTRY0 = 0x3997d0, CAMSET = 0x5c4000, SCRATCH_CAM = 0x5c6000;
 constexpr u32 SCRATCH = 0x5c5800;
 constexpr u32 REGISTRY = 0x3ac9b0, INVERT_OPTION = 0x3ab9b8, RENDER_VALUE = 0x399ff0;
+constexpr u32 RUMBLE_ENABLED = 0x399a9c, RUMBLE_EFFECTS = 0x3cfd00;
 constexpr u32 ENTER = 0x2aeb10, UPDATE = 0x2aec60, FOLLOW = 0x2af550, LOOK = 0x2afd40;
 constexpr u32 BUILD = 0x2afe90, POSITION = 0x2afe60, KEEP = 0x2b02e0;
 constexpr u32 REDERIVE_X = 0x2b0140, REDERIVE_Z = 0x2b01c0, REDERIVE_MOTION = 0x2b0240;
@@ -89,10 +90,9 @@ class RideTest : public Handlers {
     registry_slot(0, o.o, 1);
     put_u32(REGISTRY + 8, 1);
     put_u32(REGISTRY + 16 + 4, 0xffffffff);  // slot 1 holds no object
-    for (u32 a : {PRH_CALL_RUMBLE, PRH_CALL_CLAMP_SPEED, PRH_CALL_APPLY_POSE,
-                  PRH_CALL_CLAMP_TO_SCREEN, PRH_CALL_LOAD_ACCELS, PRH_CALL_STRIKE,
-                  PRH_CALL_WORLD_COLLISION, PRH_CALL_ST06_SET_SPEED_RATIOS})
+    for (u32 a : {PRH_CALL_STRIKE, PRH_CALL_WORLD_COLLISION, PRH_CALL_ST06_SET_SPEED_RATIOS})
       stub(a);
+    for (u32 pad = 0; pad < 2; ++pad) put_u8(RUMBLE_ENABLED + pad, 1);
     // The controller set's camera: at the origin looking along +y.
     put_u32(guest::DISP_WIDTH, 640);
     put_u32(guest::DISP_HEIGHT, 448);
@@ -146,6 +146,33 @@ class RideTest : public Handlers {
     guest::disp_get_picture_rect(ctx, SCRATCH, SCRATCH + 4, SCRATCH + 8, SCRATCH + 12);
     return {s32(get_u32(SCRATCH)), s32(get_u32(SCRATCH + 4)), s32(get_u32(SCRATCH + 8)),
             s32(get_u32(SCRATCH + 12))};
+  }
+
+  // The vibration effects running on a pad: motor, time, strength.
+  struct Rumble {
+    u32 motor;
+    f32 time, strength;
+    bool operator==(const Rumble&) const = default;
+  };
+  std::vector<Rumble> rumbles(u32 pad) {
+    std::vector<Rumble> out;
+    for (u32 i = 0; i < 10; ++i) {
+      const u32 e = RUMBLE_EFFECTS + 120 * pad + 12 * i;
+      if (get_f32(e + 4) > 0) out.push_back({get_u32(e), get_f32(e + 4), get_f32(e + 8)});
+    }
+    return out;
+  }
+  // The lateral offset that puts the object of plain_frames() at screen x `sx`, and the
+  // vertical one for screen y (the projection is affine at a fixed depth).
+  f32 x_for(f32 sx, f32 divisor = 1.0f) {
+    const f32 a = screen_of({0, DISTANCE, 0, 1}, divisor)[0];
+    const f32 b = screen_of({1, DISTANCE, 0, 1}, divisor)[0] - a;
+    return (sx - a) / b;
+  }
+  f32 z_for(f32 sy) {
+    const f32 a = screen_of({0, DISTANCE, 0, 1}, 1.0f)[1];
+    const f32 b = screen_of({0, DISTANCE, 1, 1}, 1.0f)[1] - a;
+    return (sy - a) / b;
   }
 
   std::function<Vec4(u32 path, f32 t)> path_at;
