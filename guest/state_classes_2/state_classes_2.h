@@ -72,7 +72,26 @@ constexpr u32 PRH_CALL_ST39_POSITION_AT = 0x2b7ca0, PRH_CALL_ST39_BANK_AT = 0x2b
 constexpr u32 PRH_CALL_ST06_SET_SPEED_RATIOS = 0x2b4e50;
 // The ride's world-collision step, by guest entry until it is translated.
 constexpr u32 PRH_CALL_WORLD_COLLISION = 0x2b0ff0;
-constexpr u32 PRH_CALL_STRIKE = 0x2b0640;
+
+// The contact strikes: the sweep's radius and masks, the effect throttle, the data-table ids of
+// the speed modes in the definition record, the event words of the game's data and the signal.
+constexpr f32 PRH_STRIKE_RADIUS = 8.0f, PRH_EFFECT_PERIOD = 0.5f;
+constexpr u32 PRH_STRIKE_BODY_INCLUDE = 0x100c, PRH_STRIKE_BODY_EXCLUDE = 0x20000;
+constexpr u32 PRH_LDEF_HIT_SLOW = 112, PRH_LDEF_HIT_NORMAL = 116, PRH_LDEF_HIT_BOOST = 120;
+constexpr u32 PRH_EVENT_WORD_OTHER = 0x39a25c, PRH_EVENT_WORD_LARGE = 0x399400;
+constexpr u32 PRH_SIGNAL_IMPACT = 131;
+constexpr u32 PRH_HIT_TABLE = 3;  // data-table category of the hit records: +36 kind, +40 amount
+constexpr u32 PRH_HITDEF_KIND = 36, PRH_HITDEF_AMOUNT = 40;
+// The struck objects: health, the definition byte that makes a large object answer events.
+constexpr u32 PRH_STRUCK_HEALTH = 1328, PRH_STRUCK_LDEF_EVENTS = 501;
+constexpr u32 PRH_OBJ_OP_EVENT_CALL = 152, PRH_OBJ_OP_RELEASE = 160;
+constexpr u32 PRH_CALL_COLL_QUERY_NEAREST_INIT = 0x1435f0, PRH_CALL_ST06_QUEUE_HIT = 0x2b4730;
+
+// ---- HitRecord (48 bytes): the contact record the path rides hand to the objects they strike ----
+constexpr u32 HITR_VTABLE = 0, HITR_CODE = 4, HITR_SIZE = 6, HITR_SOURCE = 32, HITR_AMOUNT = 36;
+constexpr u32 HITR_DEF = 40, HITR_KIND = 44, HITR_BYTES = 48;
+constexpr u32 HITR_VTABLE_ADDRESS = 0x396890, HITR_CODE_CONTACT = 20;
+constexpr u32 HITR_KIND_DEFAULT = 258, HITR_KIND_BEHIND = 0x400;
 
 }  // namespace state_classes_2
 
@@ -98,5 +117,6 @@ void prh_apply_pose(GuestContext& c, u32 handler, u32 runner);
 void prh_clamp_to_screen(GuestContext& c, u32 handler, u32 runner, f32 dt, u32 offsets,
                          u32 velocities, u32 accels);
 void prh_load_accels(GuestContext& c, u32 handler, u32 runner);
+void prh_strike(GuestContext& c, u32 handler, u32 runner, u32 offsets, f32 dt);
 
 }  // namespace guest

@@ -278,11 +278,11 @@ TEST_F(PathRide, HelpersCorrectTheMotionBeforeLeansAndSignals) {
     put_f32(reg_u32(c, R_T0), corrected_ax);  // acceleration x
   });
   std::vector<u32> order;
-  for (u32 a : {PRH_CALL_STRIKE, PRH_CALL_ST06_SET_SPEED_RATIOS, op(52)})
+  for (u32 a : {PRH_CALL_ST06_SET_SPEED_RATIOS, op(52)})
     stub_with(a, [&order, a](GuestContext&) { order.push_back(a); });
   corrected_ax = 40.0f;
   update(DT);
-  EXPECT_EQ(order, (std::vector<u32>{PRH_CALL_STRIKE, PRH_CALL_ST06_SET_SPEED_RATIOS, op(52)}));
+  EXPECT_EQ(order, (std::vector<u32>{PRH_CALL_ST06_SET_SPEED_RATIOS, op(52)}));
   // The pose set last: its translation kept as the last object point.
   EXPECT_EQ(get_vec4(last(op(52)).a[1] + 48), v(PRH_LAST_POS));
   EXPECT_EQ(f(PRH_OFFSETS), 3.0f);

@@ -41,6 +41,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x2b1fc0, [&] { plain_frames(); call<void>(0x2b1fc0, HANDLER, RUNNER); EXPECT_EQ(v(PRH_LAST_POS), get_vec4(last(op(52)).a[1] + 48)); }},
       {0x2b19e0, [&] { plain_frames(); put_f32(D + PRH_FOV_DIVISOR, 1); work(-100, 0, 5, 5); call<void>(0x2b19e0, HANDLER, RUNNER, 0.0f, OFF, VEL, ACC); EXPECT_EQ(get_f32(VEL), 0.0f); EXPECT_GT(get_f32(OFF), -100.0f); }},
       {0x2b1d40, [&] { put_u32(D + PRH_DEF, o.def); put_f32(o.def + 76, 9); call<void>(0x2b1d40, HANDLER, RUNNER); EXPECT_EQ(f(PRH_ACC_X_OPPOSE), 9.0f); }},
+      {0x2b0640, [&] { put_u8(D + PRH_SETTLED, 0); put_u32(D + PRH_HELD, 0x5c7000); put_f32(D + PRH_HOLD_TIME, 1.0f); call<void>(0x2b0640, HANDLER, RUNNER, OFF, 0.25f); EXPECT_EQ(f(PRH_HOLD_TIME), 0.75f); }},
       {0x2b2030, [&] { EXPECT_EQ(v0_after(0x2b2030), 0xffffffffu); }},
       {0x2b2040, [&] { EXPECT_EQ(v0_after(0x2b2040), 0x1234u); }},
       {0x2b2050, [&] { EXPECT_EQ(v0_after(0x2b2050), 0u); }},
@@ -50,7 +51,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
     EXPECT_TRUE(guest_function_exists(e.address));
     e.run();
   }
-  EXPECT_EQ(std::size(entries), 18u);
+  EXPECT_EQ(std::size(entries), 19u);
 }
 
 }  // namespace registration_test

@@ -63,6 +63,8 @@ class RideTest : public Handlers {
     // The object rides PATH; its definition record.
     put_u32(VT_LOBJ + PRH_OBJ_OP_PATH, op(PRH_OBJ_OP_PATH));
     stub(op(PRH_OBJ_OP_PATH), PATH);
+    put_u32(VT_LOBJ + PRH_OBJ_OP_EVENT_CALL, op(PRH_OBJ_OP_EVENT_CALL));
+    stub(op(PRH_OBJ_OP_EVENT_CALL));
     put_f32(o.def + PRH_LDEF_DISTANCE, DISTANCE);
     put_f32(o.def + PRH_LDEF_BANK_LIMIT, 0.5f);
     put_f32(o.def + PRH_LDEF_BANK_RATE, 3.0f);
@@ -90,7 +92,8 @@ class RideTest : public Handlers {
     registry_slot(0, o.o, 1);
     put_u32(REGISTRY + 8, 1);
     put_u32(REGISTRY + 16 + 4, 0xffffffff);  // slot 1 holds no object
-    for (u32 a : {PRH_CALL_STRIKE, PRH_CALL_WORLD_COLLISION, PRH_CALL_ST06_SET_SPEED_RATIOS})
+    for (u32 a : {PRH_CALL_WORLD_COLLISION, PRH_CALL_ST06_SET_SPEED_RATIOS,
+                  PRH_CALL_COLL_QUERY_NEAREST_INIT, PRH_CALL_ST06_QUEUE_HIT})
       stub(a);
     for (u32 pad = 0; pad < 2; ++pad) put_u8(RUMBLE_ENABLED + pad, 1);
     // The controller set's camera: at the origin looking along +y.
