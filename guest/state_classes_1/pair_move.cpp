@@ -13,7 +13,6 @@ u32 spawntab_contains(GuestContext& c, u32 object);
 u32 lobj_component_code_is14(GuestContext& c, u32 object);
 u32 lobj_is_alive(GuestContext& c, u32 object);
 u32 lobj_get_state_code(GuestContext& c, u32 object);
-void coll_query_segment(GuestContext& c, u32 q);
 
 using namespace state_classes_1;
 using namespace ehang;
@@ -215,7 +214,8 @@ void avturn_probe_dir(GuestContext& c, u32, u32 runner, f32 degrees, f32 length)
   v4_store(q + CQ_END, add3(start, dir));
   v4_store(q + CQ_DIRECTION, dir);
   mem_store32(q + CQ_TRI_INCLUDE, AVTURN_PROBE_MASK);
-  coll_query_segment(c, q);
+  // By address, as the handler library's ground probes reach it.
+  ps2_invoke<void>(c, CALL_COLL_QUERY_SEGMENT, q);
   if (mem_load32(q + CQ_HIT) == 0) return;
   const V4 hit = add3(start, scale3(dir, mem_loadf(q + CQ_HIT_T)));
   const V4 to_hit = sub3(hit, start), to_kept = sub3(v4_load(data + AVTURN_OBSTACLE), start);
