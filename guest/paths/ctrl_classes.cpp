@@ -139,6 +139,24 @@ GUEST_FUNCTION(ctrl_param_vec12, 0x14f520, 0x1503f0, 0x151270)
 
 // ---- parameter cells (the entries from 0x29a2c0 on are twins in other controller classes) ----
 
+f32 ctrl_param_float0(GuestContext& c, u32 k) { return param_float(c, k, 0); }
+GUEST_FUNCTION(ctrl_param_float0, 0x29a2a0, 0x29a820, 0x29ba60, 0x29e140, 0x2ade70, 0x2ae4c0)
+f32 ctrl_param_float4(GuestContext& c, u32 k) { return param_float(c, k, 4); }
+GUEST_FUNCTION(ctrl_param_float4, 0x29a2b0, 0x29a830, 0x29ba70, 0x29e150, 0x2ade80)
+u32 ctrl_param_flag8(GuestContext& c, u32 k) { return param_flag(c, k, 8); }
+GUEST_FUNCTION(ctrl_param_flag8, 0x29a840)
+f32 ctrl_param_float16(GuestContext& c, u32 k) { return param_float(c, k, 16); }
+GUEST_FUNCTION(ctrl_param_float16, 0x29a2e0, 0x29a860, 0x29baa0, 0x29e170, 0x2ae540)
+s32 ctrl_param_word20(GuestContext& c, u32 k) { return param_word(c, k, 20); }
+GUEST_FUNCTION(ctrl_param_word20, 0x29bab0)
+s32 ctrl_param_word32(GuestContext& c, u32 k) { return param_word(c, k, 32); }
+GUEST_FUNCTION(ctrl_param_word32, 0x29a320, 0x29e180)
+f32 ctrl_param_float44(GuestContext& c, u32 k) { return param_float(c, k, 44); }
+GUEST_FUNCTION(ctrl_param_float44, 0x29a890)
+void ctrl_param_vec20(GuestContext&, u32 out, u32 ctrl) { param_vec(out, ctrl, 20); }
+GUEST_FUNCTION(ctrl_param_vec20, 0x29a2f0)
+void ctrl_param_vec28(GuestContext&, u32 out, u32 ctrl) { param_vec(out, ctrl, 28); }
+GUEST_FUNCTION(ctrl_param_vec28, 0x29a8b0)
 f32 ctrl_param_float8(GuestContext& c, u32 k) { return param_float(c, k, 8); }
 GUEST_FUNCTION(ctrl_param_float8, 0x14ee90, 0x29a2c0, 0x29ba80, 0x2ade90)
 f32 ctrl_param_float12(GuestContext& c, u32 k) { return param_float(c, k, 12); }

@@ -447,6 +447,15 @@ inline void ctrl_commit_if(u32 state, u32 wrote) {
 }
 
 // Parameter getters the class updates call (one cell each; the record also stays in v0).
+f32 ctrl_param_float0(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float4(GuestContext& c, u32 ctrl);
+u32 ctrl_param_flag8(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float16(GuestContext& c, u32 ctrl);
+s32 ctrl_param_word20(GuestContext& c, u32 ctrl);
+s32 ctrl_param_word32(GuestContext& c, u32 ctrl);
+f32 ctrl_param_float44(GuestContext& c, u32 ctrl);
+void ctrl_param_vec20(GuestContext& c, u32 out, u32 ctrl);
+void ctrl_param_vec28(GuestContext& c, u32 out, u32 ctrl);
 f32 ctrl_param_float8(GuestContext& c, u32 ctrl);
 f32 ctrl_param_float12(GuestContext& c, u32 ctrl);
 u32 ctrl_param_flag16(GuestContext& c, u32 ctrl);
