@@ -60,12 +60,12 @@ inline void vec_add_xyz(GuestContext& c, u32 dst, u32 a, u32 b) {
 // `bytes` are 0.
 inline void valued_message(u32 msg, u32 vtable, u16 code, u32 bytes, u32 sender, u32 value) {
   for (u32 i = 0; i < bytes; i += 4) mem_store32(msg + i, 0);
-  mem_store32(msg + OMSG_VTABLE, vtable);
-  mem_store16(msg + OMSG_CODE, code);
-  mem_store16(msg + OMSG_SIZE, u16(bytes));
-  mem_store32(msg + OMSG_SENDER, sender);
-  mem_store32(msg + OMSG_SENDER_WORD, mem_load32(def_of(sender) + LDEF_SIDE));
-  mem_store32(msg + OMSG_VALUE, value);
+  mem_store32(msg + state_handlers::OMSG_VTABLE, vtable);
+  mem_store16(msg + state_handlers::OMSG_CODE, code);
+  mem_store16(msg + state_handlers::OMSG_SIZE, u16(bytes));
+  mem_store32(msg + state_handlers::OMSG_SENDER, sender);
+  mem_store32(msg + state_handlers::OMSG_SENDER_WORD, mem_load32(def_of(sender) + LDEF_SIDE));
+  mem_store32(msg + state_handlers::OMSG_VALUE, value);
 }
 // The length of v's x and y.
 inline f32 planar_length(GuestContext& c, u32 v) {

@@ -24,7 +24,9 @@ TEST_F(PathCtrl, ConstructorsStoreTheirTableAndRecord) {
     EXPECT_EQ(get_u32(CTRL + CTRLB_OWNER), 0u);
     EXPECT_EQ(get_u32(CTRL + CTRLB_LISTENER_COUNT), 0u);
     EXPECT_EQ(get_u32(CTRL + CTRLB_PARAMS), PARAMS);
-    if (k.countdown != 0) EXPECT_EQ(get_u32(CTRL + k.countdown), 0u);
+    if (k.countdown != 0) {
+      EXPECT_EQ(get_u32(CTRL + k.countdown), 0u);
+    }
   }
   call<u32>(0x29b510, CTRL, PARAMS);
   EXPECT_EQ(get_f32(CTRL + RAILCTRL_PARAM), -1.0f);

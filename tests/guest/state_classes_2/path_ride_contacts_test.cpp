@@ -110,7 +110,9 @@ TEST_F(Strikes, TheHeldObjectIsLetGo) {
     strike();
     EXPECT_EQ(f(PRH_HOLD_TIME), k.hold_after);
     EXPECT_EQ(count(op(PRH_OBJ_OP_RELEASE)), k.released ? 1u : 0u);
-    if (k.released) EXPECT_EQ(last(op(PRH_OBJ_OP_RELEASE)).a[0], held);
+    if (k.released) {
+      EXPECT_EQ(last(op(PRH_OBJ_OP_RELEASE)).a[0], held);
+    }
     EXPECT_EQ(get_u32(D + PRH_HELD), k.kept ? held : 0u);
     EXPECT_EQ(count(PRH_CALL_COLL_QUERY_NEAREST_INIT), 0u) << "not settled: no sweep";
   }

@@ -171,8 +171,9 @@ TEST_F(Frames, TheStickTurnsTheLookOffset) {
     if (k.yaw != 0) guest::mat4_prerotate_z(ctx, SCRATCH, k.yaw);
     if (k.pitch != 0) guest::mat4_prerotate_x(ctx, SCRATCH, k.pitch);
     EXPECT_EQ(get_mat4(D + PRH_LOOK), get_mat4(SCRATCH));
-    if (k.pitch == 0 && k.yaw == 0)
+    if (k.pitch == 0 && k.yaw == 0) {
       EXPECT_EQ(get_mat4(D + PRH_LOOK), (Mat4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}));
+    }
   }
 }
 

@@ -261,7 +261,9 @@ TEST_F(PathRide, ThePadComesFromTheObjectOrItsPartner) {
     EXPECT_EQ(count(PAD_OP_BASE + PRH_PAD_OP_VALUE), k.reads ? 2u : 0u);
     EXPECT_EQ(f(PRH_ACCELS), k.reads ? 10.0f : 0.0f);
     // Without input the look offset relaxes toward 0.
-    if (!k.reads) EXPECT_EQ(f(PRH_LOOK_YAW), 0.125f + DT * LOOK_RATE * -0.125f);
+    if (!k.reads) {
+      EXPECT_EQ(f(PRH_LOOK_YAW), 0.125f + DT * LOOK_RATE * -0.125f);
+    }
   }
 }
 
