@@ -7,6 +7,7 @@
 // The link record's base words, the manager's chains and the object lists are the object core's
 // and the target queries' (CLINK_*, CMGR_*, TLINK_*, OBJL_*); only what they do not name is here.
 #pragma once
+#include "guest/state_classes_1/sc1_links.h"
 #include "runtime/core/guest.h"
 
 namespace guest {
@@ -151,11 +152,8 @@ void objkind_query_by_kind(GuestContext& c, u32 query);
 u32 objkind_pair_relation(GuestContext& c, u32 query);
 
 // ---- key-12 link records and their manager ----
-u32 rec56_init(GuestContext& c, u32 record);
 u32 rec56_count_hostiles(GuestContext& c, u32 record);
-void rec56_notify_all(GuestContext& c, u32 record);
 u32 rec56mgr_construct(GuestContext& c, u32 manager);
-void rec56_detach(GuestContext& c, u32 manager, u32 record, u32 deferred);
 void rec56mgr_update(GuestContext& c, u32 manager, f32 dt);
 void rec56mgr_run_queries(GuestContext& c, u32 manager);
 u32 linkset_contains(GuestContext& c, u32 manager, u32 object);
@@ -169,7 +167,6 @@ u32 cobj_watch_first(GuestContext& c, u32 object);
 // ---- ScriptType20 ----
 u32 st20_ctor(GuestContext& c, u32 object);
 void st20_update(GuestContext& c, u32 object, f32 dt);
-void st20_script_event(GuestContext& c, u32 object, u32 name);
 void st20_call_float(GuestContext& c, u32 object, u32 name, f32 value);
 void st20_call_float_vector(GuestContext& c, u32 object, u32 name, u32 vector, f32 value);
 void st20_event_hook(GuestContext& c, u32 object, u32 name);
