@@ -44,6 +44,13 @@ s32 hud_pop_int_copy(GuestContext& c) {
   return s32(mem_load32(frame.at(0)));
 }
 
+// The natives that set one byte of the entry a handle names (the handle popped first).
+void hud_text_byte(GuestContext& c, u32 field, u8 value) {
+  NativeArgs args(c, 16);
+  const s32 h = args.integer();
+  if (hud_handle_ok(h)) mem_store8(hud_text(h) + field, value);
+}
+
 }  // namespace
 
 void hud_slot_attach(GuestContext& c, u32 o, s32 first, s32 second) {
@@ -144,11 +151,7 @@ void hud_nat_text_alloc(GuestContext& c) {
 }
 GUEST_FUNCTION(hud_nat_text_alloc, 0x29eea0)
 
-void hud_nat_text_free(GuestContext& c) {
-  NativeArgs args(c, 16);
-  const s32 h = args.integer();
-  if (hud_handle_ok(h)) mem_store8(hud_text(h) + HUDTEXT_IN_USE, 0);
-}
+void hud_nat_text_free(GuestContext& c) { hud_text_byte(c, HUDTEXT_IN_USE, 0); }
 GUEST_FUNCTION(hud_nat_text_free, 0x29ef20)
 
 void hud_nat_text_set_value(GuestContext& c) {
@@ -166,18 +169,10 @@ void hud_nat_text_set_string(GuestContext& c) {
 }
 GUEST_FUNCTION(hud_nat_text_set_string, 0x29efe0)
 
-void hud_nat_text_enable(GuestContext& c) {
-  NativeArgs args(c, 16);
-  const s32 h = args.integer();
-  if (hud_handle_ok(h)) mem_store8(hud_text(h) + HUDTEXT_ENABLED, 1);
-}
+void hud_nat_text_enable(GuestContext& c) { hud_text_byte(c, HUDTEXT_ENABLED, 1); }
 GUEST_FUNCTION(hud_nat_text_enable, 0x29f050)
 
-void hud_nat_text_disable(GuestContext& c) {
-  NativeArgs args(c, 16);
-  const s32 h = args.integer();
-  if (hud_handle_ok(h)) mem_store8(hud_text(h) + HUDTEXT_ENABLED, 0);
-}
+void hud_nat_text_disable(GuestContext& c) { hud_text_byte(c, HUDTEXT_ENABLED, 0); }
 GUEST_FUNCTION(hud_nat_text_disable, 0x29f0b0)
 
 }  // namespace guest

@@ -1,6 +1,7 @@
 // ScriptType20: a script listener attached to one LargeObject. The target's code hands it named
 // events and its per-frame step; it passes them to its script, drives the target towards a wanted
 // state code through events, and raises two flags of the target's component near a point.
+#include "guest/math/math.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
 #include "guest/state_classes_1/sc1_script_types.h"

@@ -1,6 +1,7 @@
 // ScriptType07: construction on the LargeObject, the timed area signal, the return to the saved
 // position, the named messages that fire queued events, the signal around the linked object and
 // the flag test; and the notifying sequence state of the controlled objects.
+#include <array>
 #include <functional>
 
 #include "tests/guest/state_classes_1/sc1_types_fixture.h"
