@@ -42,8 +42,6 @@ constexpr u32 KOB_HELPER_SLOT_ATTACH = 8, KOB_HELPER_SLOT_LOCAL = 20;
 
 // The link record's registry (LinkSet) and its attach operation; the record's component key.
 constexpr u32 KOB_LINK_SET = 0x5c7210, KOB_LINK_SET_SLOT_ATTACH = 8, KOB_LINK_KEY = 12;
-// Link record set-up (not translated yet).
-constexpr u32 KOB_REC56_INIT = 0x2998f0;
 // The world's pools the object takes from: 188-byte elements and 272-byte volumes.
 constexpr u32 KOB_ELEMENT_POOL = 0x3a99e0, KOB_VOLUME_POOL = 0x3a9760;
 // Element vector 3 and volume words +84..+92 that every kind object starts with.

@@ -11,6 +11,7 @@
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/startup/startup.h"
+#include "guest/state_classes_1/sc1_links.h"
 #include "guest/state_handlers/target_queries.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
@@ -91,7 +92,7 @@ u32 kobj_ctor(GuestContext& c, u32 o) {
   mem_store32(o + KOB_BODY_HEAD, 0);
   mem_store32(o + KOB_BODY_TAIL, 0);
   mem_store32(o + KOB_BODY_NODES, 0);
-  ps2_invoke<void>(c, KOB_REC56_INIT, o + KOB_LINK);
+  rec56_init(c, o + KOB_LINK);
   const u32 name = mem_load32(KOB_CLASS);  // the class name text kept with the descriptor
   mem_store32(o + KOB_DESCRIPTOR, KOB_CLASS);
   mem_store32(o + KOB_NAME, name);

@@ -158,7 +158,7 @@ constexpr u32 LO_MODE_MOVING = 15, LO_MODE_STANDING = 16;
 constexpr u32 LO_MODEL_WORD96 = 96, LO_MODEL_ANIM_SETS = 2348, LO_MODEL_ANIM_SET_INDEX = 2364;
 
 // Operations of other subsystems not translated here yet (called by guest address).
-constexpr u32 LO_REC56_INIT = 0x2998f0, LO_REC56_DETACH = 0x299b60;
+constexpr u32 LO_REC56_DETACH = 0x299b60;
 constexpr u32 LO_NAMEDREC_F108 = 0x2bc000, LO_NAMEDREC_F116 = 0x2bc040, LO_NAMEDREC_F120 = 0x2bc060;
 constexpr u32 LO_CUE_REQUEST = 0x2deb30;
 constexpr u32 LO_SMALLCHILD_ENABLE = 0x2c0040, LO_SMALLCHILD_DISABLE = 0x2c0170;

@@ -5,6 +5,7 @@
 #include "guest/math/math_approx.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
+#include "guest/state_classes_1/sc1_links.h"
 
 namespace guest {
 
@@ -24,7 +25,7 @@ u32 lobj_ctor(GuestContext& c, u32 o) {
   mem_store32(o + LO_LINK11_KEY, 11);
   for (u32 k = 0; k < 12; k += 4) mem_store32(o + LO_LINK11_VECTOR + k, mem_load32(LO_INIT_VECTOR + k));
   rec24_init(c, o + LO_LINK10);
-  ps2_invoke<void>(c, LO_REC56_INIT, o + LO_LINK12);
+  rec56_init(c, o + LO_LINK12);
   for (u32 f : {LO_MODEL, LO_DEFINITION, LO_DEF20}) mem_store32(o + f, 0);
   clear_word_bits(o + LO_F488, 0x82);
   clear_word_bits(o + LO_F492, (1u << 8) | (1u << 18) | (1u << 31));

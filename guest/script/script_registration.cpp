@@ -123,7 +123,8 @@ void native_binding_invoke(GuestContext& c, u32 binding, u32 object) {
 GUEST_FUNCTION(native_binding_invoke, 0x12fad0, 0x139de0, 0x157760, 0x158fc0, 0x15a130, 0x15ac20,
                0x15dd70, 0x15e0a0, 0x194840,
                0x1678c0, 0x163a60, 0x1650a0, 0x165a40, 0x168010,
-               0x164740, 0x17adc0, 0x197820, 0x2cb750, 0x2da870)
+               0x164740, 0x17adc0, 0x197820, 0x2cb750, 0x2da870,
+               0x29dbf0, 0x2a2bb0, 0x2a37a0)
 
 // The member function's three words (this adjustment, slot or -1, function or table field).
 void native_binding_set_member(GuestContext&, u32 binding, u32 member) {
@@ -132,6 +133,7 @@ void native_binding_set_member(GuestContext&, u32 binding, u32 member) {
 GUEST_FUNCTION(native_binding_set_member, 0x12fab0, 0x139dc0, 0x157740, 0x158fa0, 0x15a110,
                0x15ac00, 0x15dd50, 0x15e080, 0x194820,
                0x1678a0, 0x163a40, 0x165080, 0x165a20, 0x167ff0,
-               0x164720, 0x17ada0, 0x197800, 0x2cb730, 0x2da850)
+               0x164720, 0x17ada0, 0x197800, 0x2cb730, 0x2da850,
+               0x29dbd0, 0x2a2b90, 0x2a3780)
 
 }  // namespace guest

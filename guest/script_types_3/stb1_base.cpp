@@ -10,6 +10,7 @@
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/startup/startup.h"
+#include "guest/state_classes_1/sc1_links.h"
 #include "guest/state_handlers/target_queries.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
@@ -67,7 +68,7 @@ u32 stb1_ctor(GuestContext& c, u32 object) {
   scriptable_constructor(c, object);
   mem_store32(object + GOBJ_VTABLE, STB1_VTABLE);
   rec24_init(c, object + STB1_LINK);
-  ps2_invoke<void>(c, STB1_REC56_INIT, object + STB1_LISTENER);
+  rec56_init(c, object + STB1_LISTENER);
   mem_store32(object + STB1_WORD428, 0);
   mem_store32(object + STB1_WORD432, 0);
   mem_store32(object + STB1_WORD424, 0);

@@ -50,7 +50,7 @@ u32 playseq_read_params(GuestContext& c, u32 data, u32 state) {
   }
   return in.result();
 }
-GUEST_FUNCTION(playseq_read_params, 0x29bca0)
+GUEST_FUNCTION(playseq_read_params, 0x29bca0, 0x29b380)
 
 u32 playseq_class_id(GuestContext&) { return PLAYSEQ_IDENTITY; }
 GUEST_FUNCTION(playseq_class_id, 0x29bd80)

@@ -12,7 +12,7 @@ s32 handler_damp_update(GuestContext& c, u32, u32 runner, f32 dt) {
   return -1;
 }
 GUEST_FUNCTION(handler_damp_update, 0x130550, 0x130a00, 0x131900, 0x131ad0, 0x132570, 0x1343d0,
-               0x29bc30)
+               0x29bc30, 0x29b310)
 
 s32 handler_common_move(GuestContext& c, u32, u32 runner, f32 dt) {
   const u32 o = object_of(runner);
@@ -21,7 +21,7 @@ s32 handler_common_move(GuestContext& c, u32, u32 runner, f32 dt) {
 }
 GUEST_FUNCTION(handler_common_move, 0x12fd30, 0x130190, 0x130580, 0x131750, 0x131de0, 0x132a90,
                0x133880, 0x134040, 0x134230, 0x134b40, 0x1351a0, 0x294110, 0x294a60, 0x294b70,
-               0x297c00, 0x29bc60, 0x29bed0, 0x2a1e90)
+               0x297c00, 0x29bc60, 0x29bed0, 0x2a1e90, 0x29b340)
 
 // The descriptor getters of the parameter-record classes.
 u32 clipcycle_params_descriptor(GuestContext&, u32) { return 0x3690e8; }

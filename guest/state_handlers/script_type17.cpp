@@ -4,6 +4,7 @@
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
+#include "guest/state_classes_1/sc1_links.h"
 #include "guest/state_handlers/target_queries.h"
 
 namespace guest {
@@ -20,7 +21,7 @@ using namespace script_type17_detail;
 u32 st17_ctor(GuestContext& c, u32 self) {
   scriptable_constructor(c, self);
   mem_store32(self + GOBJ_VTABLE, ST17_VTABLE);
-  ps2_invoke<void>(c, REC56_INIT, self + ST17_LINK);
+  rec56_init(c, self + ST17_LINK);
   mem_store32(self + GOBJ_DESCRIPTOR, ST17_CLASS);
   mem_store32(self + ST17_SIDE, 0);
   mem_store8(self + ST17_LISTED, 0);

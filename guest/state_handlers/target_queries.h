@@ -84,7 +84,7 @@ constexpr u32 ST17_CLASS_NAME = 0x369398, ST17_METHOD_A = 0x3693a8, ST17_METHOD_
 // Routines of other modules reached by guest address.
 constexpr u32 LOBJ_IS_ALIVE = 0x174890, LOBJ_GET_DEF184 = 0x16c8b0, LOBJ_OFFSET_MATRIX = 0x16c8c0;
 constexpr u32 LINK_COUNT_ENGAGED = 0x299930;
-constexpr u32 REC56_INIT = 0x2998f0, REC56_DETACH = 0x299b60;
+constexpr u32 REC56_DETACH = 0x299b60;
 
 // ---- target queries ----
 void objkind_query_init(GuestContext& c, u32 query, u32 owner);

@@ -27,7 +27,7 @@ TEST_F(KindTest, ConstructorStoresItsFieldsOverAnyOldContent) {
   EXPECT_EQ(get_u8(o + KOB_BROKEN), 0u);
   // The draw record is initialised and the link record set up in place.
   EXPECT_EQ(get_vec4(o + KOB_DRAW_ITEM + 80), (test::Vec4{1, 1, 1, 1}));
-  EXPECT_EQ(script_test::ObjectTest::calls_to(KOB_REC56_INIT).at(0).a[0], o + KOB_LINK);
+  EXPECT_EQ(get_u32(o + KOB_LINK + 20), KOB_LINK_KEY);  // the link record set up as key 12
 }
 
 TEST_F(KindTest, ConstructorChainsTheThirdHelperBetweenTheTwo) {

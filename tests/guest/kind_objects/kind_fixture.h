@@ -61,7 +61,6 @@ class KindTest : public sound_test::SoundFixture<script_test::ObjectTest> {
     recorders(XNODE_VT, FN_XNODE);
     recorders(LINKSET_VT, FN_LINKSET);
     put_u32(KOB_LINK_SET, LINKSET_VT);
-    record(KOB_REC56_INIT, 1);
     test::plant_sincos_table();  // the Euler matrices of the turns
     pools();
   }

@@ -56,7 +56,7 @@ class LobjTest : public script_test::ObjectTest {
     recorders(state_handlers::VT_CONTROLLER_RUNNER, FN_COMPONENT_RUNNER);
     put_u32(BASE_RUNNER_TABLE + 8, RUNNER_RESET);  // the components' machines start empty
     for (u32 i = 0; i < 32; ++i) put_u32(script_test::NODES + 0x40 * i, PLACER_VT);
-    for (u32 at : {LO_REC56_INIT, LO_REC56_DETACH, LO_CUE_REQUEST, LO_SMALLCHILD_ENABLE, LO_SMALLCHILD_DISABLE, LO_SMALLCHILD_SETUP,
+    for (u32 at : {LO_REC56_DETACH, LO_CUE_REQUEST, LO_SMALLCHILD_ENABLE, LO_SMALLCHILD_DISABLE, LO_SMALLCHILD_SETUP,
                    LO_GO464_START, LO_GO464_STEP,
                    LO_ST39_FIRE_CHILDREN, LO_ST06_SET_BYTE4828})
       record(at, 4);

@@ -38,7 +38,7 @@ TEST_F(LobjRecord, ConstructionSetsItsFieldsAndOnlyItsFlagBits) {
   // bit 7, +492 bits 0, 4, 5, +493 bit 0, +494 bits 2 and 7, +495 bits 2, 3, 7.
   const u8 flags[8] = {0x7d, 0x9c, 0xff, 0x01, 0xce, 0xfe, 0x7b, 0x73};
   for (u32 k = 0; k < 8; ++k) EXPECT_EQ(get_u8(o + LO_F488 + k), flags[k]) << "byte " << 488 + k;
-  EXPECT_EQ(calls_to(LO_REC56_INIT).at(0).a[0], o + LO_LINK12);
+  EXPECT_EQ(get_u32(o + LO_LINK12 + 20), 12u);  // the link record set up as key 12
   for (u32 k = 0; k < SLOT8_COUNT; ++k) {  // no remembered contacts
     EXPECT_EQ(get_u32(o + LO_SLOTS8 + SLOT8_STRIDE * k + SLOT8_KEY), 0u) << k;
     EXPECT_EQ(get_u32(o + LO_SLOTS8 + SLOT8_STRIDE * k + SLOT8_TAG), ~0u) << k;

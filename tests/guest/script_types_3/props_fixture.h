@@ -76,7 +76,7 @@ class PropTest : public script_test::ServiceTest {
       put_u32(MSG_VTABLE + 4 * s, MSG_OPS + 4 * s);
       stub(MSG_OPS + 4 * s, [this, s](GuestContext&) { return s == 3 ? notice_text : 77u; });
     }
-    for (u32 a : {STB1_REC56_INIT, STB1_REC56_NOTIFY_ALL, STB1_REC56_DETACH, VOLUME_REGISTER,
+    for (u32 a : {STB1_REC56_NOTIFY_ALL, STB1_REC56_DETACH, VOLUME_REGISTER,
                   VOLUME_UNREGISTER})
       stub(a);
     stub(STB1_LOBJ_GET_DEF184, [this](GuestContext& c) { return side_value[reg_u32(c, R_A0)]; });

@@ -25,7 +25,7 @@ TEST_F(Base, ConstructionLeavesAnUnbreakableObjectWithEverySourceAllowed) {
   for (u32 b : {STB1_BREAKABLE, STB1_LISTENING, STB1_ONE_HIT_KILL, STB1_INVULNERABLE,
                 STB1_REQUIRE_ACTIVE, STB1_RESTORE_HEALTH, STB1_HELD})
     EXPECT_EQ(get_u8(OBJ + b), 0u) << b;
-  EXPECT_EQ(calls_to(STB1_REC56_INIT).at(0).a[0], OBJ + STB1_LISTENER);
+  EXPECT_EQ(get_u32(OBJ + STB1_LISTENER + 20), 12u);  // the link record set up as key 12
   EXPECT_EQ(get_u32(OBJ + STB1_LINK + 20), 10u);
 }
 

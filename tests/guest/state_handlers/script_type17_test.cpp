@@ -25,12 +25,6 @@ class ScriptType17 : public TargetTest {
     put_u32(TARGET_LINK_REGISTRY, REGISTRY_VTABLE);
     put_u32(TARGET_LINK_REGISTRY + 16, COMPONENT_KEY_TARGET);
     put_u32(REGISTRY_VTABLE + 8, 0x236dd0);
-    on_call(REC56_INIT, [this](GuestContext& c) {
-      const u32 r = reg_u32(c, R_A0);
-      for (u32 k = 0; k < 40; k += 4) put_u32(r + k, 0);
-      put_u32(r + 52, 0);
-      put_u32(r + 20, COMPONENT_KEY_TARGET);
-    });
     on_call(REC56_DETACH, [this](GuestContext& c) {
       detaches.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2)});
     });

@@ -21,7 +21,6 @@ TEST_F(TargetRegistration, EveryEntryIsReachedThroughPs2Call) {
   put_u32(ST17_VTABLE + 68, 0x23d440);
   put_u32(ST17_VTABLE + 20, 0x0e1300);
   on_call(0x0e1300, [](GuestContext&) {});
-  on_call(REC56_INIT, [](GuestContext& c) { mem_store32(reg_u32(c, R_A0) + 20, 12); });
   u32 detached = 0, dtors = 0;
   on_call(REC56_DETACH, [&](GuestContext&) { ++detached; });
   put_u32(TARGET_LINK_REGISTRY, 0x6f1000);
