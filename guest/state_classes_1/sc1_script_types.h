@@ -66,7 +66,6 @@ constexpr u32 ST20_EVENT_SIGNAL_ON = 253, ST20_EVENT_SIGNAL_OFF = 252, ST20_EVEN
 constexpr u32 ST20_POST_CASES = 0x389330, ST20_POST_CASE_COUNT = 10;
 constexpr u32 ST20_POST_FIRST_CASE = 0x29ca5c, ST20_POST_CASE_STRIDE = 24;
 constexpr u32 ST20_POST_FIRST_EVENT = 255;
-constexpr f32 ST20_BROADCAST_UNUSED = 0.0f;
 
 // ---- HUD tracker slots (four of 60 bytes) and text entries (six of 12 bytes) ----
 constexpr u32 HUDSLOT_ARRAY = 0x5c7280, HUDSLOT_STRIDE = 60, HUDSLOT_COUNT = 4;
@@ -161,8 +160,6 @@ u32 linkset_contains(GuestContext& c, u32 manager, u32 object);
 // ---- the sequence state with script notice and sound cue ----
 s32 playseqnt_enter(GuestContext& c, u32 handler, u32 runner);
 u32 playseqnt_class_id(GuestContext& c);
-// The first watched object of a controlled object (no guest entry of its own here).
-u32 cobj_watch_first(GuestContext& c, u32 object);
 
 // ---- ScriptType20 ----
 u32 st20_ctor(GuestContext& c, u32 object);
@@ -198,8 +195,6 @@ void st20_test_f2328_positive(GuestContext& c, u32 object);
 void st20_nearest_listed_instance(GuestContext& c, u32 object);
 void st20_broadcast_nearby(GuestContext& c, u32 object);
 void st20_pick_near_instance(GuestContext& c, u32 object);
-// One object of the ScriptType19 list near an object (no guest entry of its own here).
-u32 st19_pick_random_near(GuestContext& c, u32 object, f32 radius);
 
 // ---- HUD tracker slots, text entries and their natives ----
 void hud_slot_attach(GuestContext& c, u32 object, s32 first, s32 second);

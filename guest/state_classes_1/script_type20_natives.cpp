@@ -5,6 +5,7 @@
 #include "guest/platform/libc.h"
 #include "guest/script/native_args.h"
 #include "guest/script/script.h"
+#include "guest/script_types_5/script_types_5.h"
 #include "guest/state_classes_1/sc1_script_types.h"
 #include "guest/state_handlers/state_handlers.h"
 
@@ -17,7 +18,6 @@ namespace {
 
 constexpr f32 ST20_FAR = 3.40282347e38f;  // 0x7f7fffff: no object found
 // The ScriptType19 list the random pick walks, and the most objects it picks among.
-constexpr u32 ST19_LIST_HEAD = 0x39a2a4, ST19_NEXT = 212, ST19_PICK_MAX = 16;
 
 u32 st20_target(u32 object) { return mem_load32(object + ST20_TARGET); }
 u32 st20_component(u32 target) { return mem_load32(target + LOBJ_CONTROLLER); }
@@ -41,17 +41,6 @@ void st20_event(GuestContext& c, u32 target, u32 code) {
 }
 
 }  // namespace
-
-u32 st19_pick_random_near(GuestContext& c, u32 object, f32 radius) {
-  u32 near[ST19_PICK_MAX];
-  u32 n = 0;
-  for (u32 o = mem_load32(ST19_LIST_HEAD); o != 0 && n < ST19_PICK_MAX;
-       o = mem_load32(o + ST19_NEXT)) {
-    if (fpu_sqrt(st20_distance2(o + LOBJ_POSITION, object + LOBJ_POSITION)) < radius) near[n++] = o;
-    guest_back_edge(c, 0x29ccb0);
-  }
-  return n == 0 ? 0 : near[u32(rand(c)) % n];
-}
 
 void st20_set_target(GuestContext& c, u32 object) {
   NativeArgs args(c, 16);
@@ -274,7 +263,7 @@ void st20_pick_near_instance(GuestContext& c, u32 object) {
   NativeArgs args(c, 16);
   const f32 radius = args.real();
   const u32 t = st20_target(object);
-  const u32 o = t != 0 ? st19_pick_random_near(c, t, radius) : 0;
+  const u32 o = t != 0 ? st19_pick_near(c, t, radius) : 0;
   script_push_instance(c, o != 0 ? mem_load32(o + SCRIPTABLE_INSTANCE) : 0);
 }
 GUEST_FUNCTION(st20_pick_near_instance, 0x29ccb0)

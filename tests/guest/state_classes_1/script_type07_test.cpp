@@ -84,7 +84,9 @@ TEST_F(Sc1TypesSt07, TheTimerSignalsOncePerReachAndRestartsFromZero) {
     log.clear();
     call<void>(UPDATE, o.o, k.dt);
     EXPECT_EQ(signals().size(), k.signal ? 1u : 0u);
-    if (k.signal) EXPECT_EQ(signals()[0], (std::array<f32, 3>{1.0f, 100.0f, 10.0f}));
+    if (k.signal) {
+      EXPECT_EQ(signals()[0], (std::array<f32, 3>{1.0f, 100.0f, 10.0f}));
+    }
     EXPECT_EQ(get_f32(o.o + ST07_TIMER), k.after);
     EXPECT_EQ(count(model_op(20)), 1u);  // the LargeObject's update ran
   }
@@ -222,7 +224,9 @@ TEST_F(Sc1TypesPlaySeqNotify, EntryStartsTheSequenceThenNotifiesTheFirstWatchedO
     notices += k.notices;
     EXPECT_EQ(global(G_EVENTS), notices);
     EXPECT_EQ(count(SC1_CUE_REQUEST), k.cues);
-    if (k.cues != 0) EXPECT_EQ(last(SC1_CUE_REQUEST).a[1], 49u);
+    if (k.cues != 0) {
+      EXPECT_EQ(last(SC1_CUE_REQUEST).a[1], 49u);
+    }
   }
 }
 
