@@ -2,6 +2,7 @@
 // its parts drawn with its light mask, the class's own extra step, and a target marker on the
 // ground below it for each of the two players that has it as target within 30 units.
 #include "guest/large_object/lobj_actions.h"
+#include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
 #include "guest/pooled_records/pooled_records.h"

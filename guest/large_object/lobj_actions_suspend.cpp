@@ -3,6 +3,7 @@
 // ground, choosing its three nearest lights, starting an animation on the model and its animated
 // sub-parts, and asking the model's animation record for a value.
 #include "guest/large_object/lobj_actions.h"
+#include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/platform/cxx.h"

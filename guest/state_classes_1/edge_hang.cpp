@@ -3,6 +3,7 @@
 // The per-frame update is in edge_hang_update.cpp.
 #include "guest/model/model.h"
 #include "guest/script/script.h"
+#include "guest/small_systems/small_systems.h"
 #include "guest/state_classes_1/class_support.h"
 #include "guest/state_classes_1/edge_hang_private.h"
 
@@ -293,7 +294,7 @@ void edgehang_link_neighbours(GuestContext& c, u32, u32 runner, f32 to_a, f32 to
   mem_store32(q + EHQ_MASK, u32(-1));
   rotate_into(c, q + EHQ_ORIENTATION, facing, {0.0f, -1.0f, 0.0f, 0.0f});
   coll_query_items(c, q);
-  // (The prop list's moving elements are not searched: that module has no such query yet.)
+  if (mem_load32(q + CQ_HIT) == 0) listmod_apply_vec(c, q);
   if (mem_load32(q + CQ_HIT) == 0) return;
   const u32 found = mem_load32(q + EHANG_PROBE_SEGMENT);
   if (at_a) {
