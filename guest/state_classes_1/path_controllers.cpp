@@ -294,10 +294,11 @@ void anchctrl_restart(GuestContext&, u32 ctrl) {
 }
 GUEST_FUNCTION(anchctrl_restart, 0x29a3b0)
 
+// The follow controller's point is the same routine.
 void anchctrl_point(GuestContext& c, u32 out, u32 ctrl, u32 block) {
   followed_point(c, out, ctrl, block);
 }
-GUEST_FUNCTION(anchctrl_point, 0x29a3c0)
+GUEST_FUNCTION(anchctrl_point, 0x29a3c0, 0x29dce0)
 
 void anchctrl_restart_call16(GuestContext& c, u32 ctrl) {
   anchctrl_restart(c, ctrl);
@@ -449,11 +450,6 @@ void followctrl_restart(GuestContext&, u32 ctrl) {
 }
 GUEST_FUNCTION(followctrl_restart, 0x29dcd0)
 
-void followctrl_point(GuestContext& c, u32 out, u32 ctrl, u32 block) {
-  followed_point(c, out, ctrl, block);
-}
-GUEST_FUNCTION(followctrl_point, 0x29dce0)
-
 void followctrl_restart_call16(GuestContext& c, u32 ctrl) {
   followctrl_restart(c, ctrl);
   ps2_call_tail(c, cxx_vslot(ctrl, CTRL_OP_UPDATE));
@@ -488,13 +484,13 @@ u32 followctrl_update(GuestContext& c, u32 ctrl, u32 block) {
                       fpu_neg(ctrl_param_float12(c, ctrl)), ctrl_param_float16(c, ctrl),
                       ctrl_param_float0(c, ctrl));
     GuestFrame frame(c, 16);
-    followctrl_point(c, frame.at(0), ctrl, block);
+    followed_point(c, frame.at(0), ctrl, block);
     copy16(block + CVS_LOOK_AT_NOW, frame.at(0));
     copy16(ctrl + FOLLOWCTRL_SMOOTH, frame.at(0));
   }
   {
     GuestFrame frame(c, 16);
-    followctrl_point(c, frame.at(0), ctrl, block);
+    followed_point(c, frame.at(0), ctrl, block);
     ctrl_vec_integrate4(c, block, frame.at(0), ctrl + FOLLOWCTRL_SMOOTH);
   }
   followctrl_blink(c, ctrl, block, block + CVS_OUT_LOOK_AT, block + CVS_OUT_EYE);

@@ -75,7 +75,6 @@ u32 railctrl_zone_word(GuestContext& c, u32 ctrl, u32 block);
 u32 railctrl_class_id(GuestContext& c);
 u32 followctrl_ctor(GuestContext& c, u32 ctrl, u32 params);
 void followctrl_restart(GuestContext& c, u32 ctrl);
-void followctrl_point(GuestContext& c, u32 out, u32 ctrl, u32 block);
 void followctrl_restart_call16(GuestContext& c, u32 ctrl);
 void followctrl_blink(GuestContext& c, u32 ctrl, u32 block, u32 out_a, u32 out_b);
 u32 followctrl_update(GuestContext& c, u32 ctrl, u32 block);
