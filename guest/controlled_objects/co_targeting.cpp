@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "guest/controlled_objects/co_record.h"
+#include "guest/controlled_objects/co_update.h"
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/display/display.h"
 #include "guest/large_object/large_object.h"
@@ -47,13 +48,6 @@ constexpr f32 CO_SPIN_BLEND = 4.1887903f;  // 0x40860a92
 
 // Guest routines reached by address.
 constexpr u32 CO_AIM_MATRIX = 0x17a4c0;
-
-// ---- Seams: operations of the controlled object built elsewhere ----
-
-// Stands for the switch of the lock-on to the candidate in a screen direction
-// (cobj_switch_target with a zero direction): until the target choice is merged in, no
-// candidate qualifies.
-u32 co_seam_switch_target(GuestContext&, u32, u32) { return 0; }
 
 u32 link_target(u32 self) {
   const u32 link = mem_load32(self + LO_TARGET_LINK);
@@ -193,7 +187,11 @@ u32 cobj_handle_message(GuestContext& c, u32 self, u32 m) {
         if (mem_load32(self + CO_EXTRA_TARGETS + 4 * i) == sender) extra_take_out(self, i);
       });
     } else if (code == s32(CO_NOTICE_SWITCH)) {
-      const u32 next = co_seam_switch_target(c, self, sender);
+      // A zero direction: the switch from the sender.
+      GuestFrame frame(c, 16);
+      const u32 zero = frame.at(0);
+      for (u32 k = 0; k < 16; k += 4) mem_store32(zero + k, 0);
+      const u32 next = cobj_switch_target(c, self, sender, zero);
       if (link != 0) objkind_force_target(c, link, next, 1, 0);
       post(c, self, CO_EVENT_TARGET_SWITCHED);
       mem_storef(self + CO_AIM_BLEND, 0.0f);

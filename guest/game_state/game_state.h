@@ -144,6 +144,7 @@ s32 pentry_format_name(GuestContext& c, u32 entry, u32 out);
 void pentry_inc_i16(GuestContext& c, u32 entry, s32 player);
 u32 field_get_w16_indexed(GuestContext& c, u32 entry, s32 player);
 f32 pentry_get_f32(GuestContext& c, u32 entry, s32 player);
+void pentry_set_f40(GuestContext& c, u32 entry, s32 player, u32 from);
 void pentry_add_f32(GuestContext& c, u32 entry, s32 player, f32 amount);
 void pentry_append_id(GuestContext& c, u32 entry, u32 id);
 void pentry_commit_bonus(GuestContext& c, u32 entry);
