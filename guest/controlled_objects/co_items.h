@@ -1,6 +1,8 @@
 // Small operations of a controlled object: the memory of recently handled objects, the two
 // switches that allow lock-on candidates of either sort (pad command 108 stays enabled while
 // one is on), the reset of one word of state 44's data, and the return to a start position.
+// The stats a player character derives from its profile's items, the items' set-up, pick-up and
+// loss, the regroup with the partner, the lock-on action and the small natives and overrides.
 #pragma once
 #include "runtime/core/guest.h"
 
@@ -19,5 +21,169 @@ void cobj_set_pick_comp12_ok(GuestContext& c, u32 obj, u8 flag);
 void cobj_set_pick_plain_ok(GuestContext& c, u32 obj, u8 flag);
 void cobj_state44_reset(GuestContext& c, u32 obj);
 void cobj_return_to_start(GuestContext& c, u32 obj);
+
+// ---- item rows of data tables 13 and 12, and the profile slot's lists ----
+constexpr u32 COI_CAT13 = 13, COI_CAT12 = 12, COI_CAT_MODEL = 1, COI_CAT_A_ROWS = 3, COI_CAT_C_ROWS = 5;
+constexpr u32 COI13_ID = 0, COI13_LOG = 68, COI13_KIND_A = 100, COI13_KIND_B = 104, COI13_FLAG = 108;
+constexpr u32 COI13_AMOUNT = 112, COI13_AMOUNT2 = 116, COI13_AMOUNT3 = 124, COI13_SLOTS = 136;
+constexpr u32 COI13_MODEL = 140, COI13_ATTACH_A = 156, COI13_ATTACH_B = 160, COI13_PART = 164;
+constexpr u32 COI13_SLOT_VALUE = 168, COI13_TABLE_A = 172, COI13_TABLE_B = 180, COI13_TABLE_C = 188;
+constexpr u32 COI12_ID = 0, COI12_FLAG = 72, COI12_KIND = 88, COI12_AMOUNT = 92, COI12_ADD_4544 = 96;
+constexpr u32 COI12_ADD_4520 = 100, COI12_SLOTS = 104, COI12_ATTACH_A = 108, COI12_ATTACH_B = 112;
+constexpr u32 COI12_PART = 116, COI12_SLOT_VALUE = 120, COI12_TABLE_A1 = 124, COI12_TABLE_A2 = 132;
+constexpr u32 COI12_TABLE_B1 = 140, COI12_TABLE_B2 = 148, COI12_TABLE_C = 156, COI12_INT_4616 = 164;
+// ItemKeyEntry {key, value} and the three tables' capacities; the flag array's size.
+constexpr u32 COI_KEY = 0, COI_VALUE = 4, COI_ENTRY_BYTES = 8;
+constexpr s32 COI_TABLE_A_CAP = 15, COI_TABLE_B_CAP = 10, COI_TABLE_C_CAP = 10;
+constexpr u32 COI_FLAG_COUNT = 293, COI_EQUIP_SLOTS = 6;
+// The class's stat queries in its table of operations (+24), by byte offset.
+constexpr u32 COI_Q_MUL_4448 = 320, COI_Q_MUL_4448_B = 324, COI_Q_SLOT_MUL = 328, COI_Q_MUL_4480 = 332;
+constexpr u32 COI_Q_MUL_4484 = 336, COI_Q_ADD_4496 = 340, COI_Q_ADD_4500 = 344, COI_Q_ADD_4504 = 348;
+constexpr u32 COI_Q_MUL_4508 = 352, COI_Q_INT_4512 = 356, COI_Q_DROP_ID = 360, COI_Q_SLOT_4520 = 368;
+constexpr u32 COI_Q_SLOT_4544 = 372;
+// The attachment (a ScriptType14) fields the items set.
+constexpr u32 COI_ATT_MODEL_ROW = 208, COI_ATT_VALUE_A = 580, COI_ATT_VALUE_B = 584;
+constexpr s32 COI_ATT_RESOURCE_KIND = 4;
+// The selected named record: the two players' blocks 24 bytes apart, their starting items.
+constexpr u32 COI_NR_HEALTH = 36, COI_NR_WORD_4488 = 40, COI_NR_GAUGE = 44, COI_NR_WORD_4492 = 56;
+constexpr u32 COI_NR_PLAYER_STRIDE = 24, COI_NR_ITEMS13 = 128, COI_NR_ITEMS12 = 192;
+constexpr u32 COI_NR_ITEMS_STRIDE = 32, COI_NR_START_ITEMS = 8;
+constexpr u32 COI_NR_REFILL_01 = 84, COI_NR_REFILL_3 = 88, COI_NR_REFILL_2 = 92;
+constexpr u32 COI_NR_REFILL_ST51 = 100, COI_NR_REFILL_BOOST = 104;
+// Services of other subsystems reached by address (not translated here).
+constexpr u32 COI_NAMEDREC_TABLE_GET = 0x2bbd10, COI_CUE_REQUEST = 0x2deb30;
+// The frame clock's game time step (f32 seconds).
+constexpr u32 COI_FRAME_STEP = 0x39992c;
+
+// The effects an item kind selects (the game keeps the kind-to-effect tables in its data):
+// lasting effects of category-13 items (A1..A13) and category-12 items (B1..B5), and the
+// immediate effects of a pick-up (E1..E7). 0 is no effect.
+enum CoItemEffect : u8 {
+  COI_NONE = 0,
+  COI_A1 = 1, COI_A2, COI_A3, COI_A4, COI_A5, COI_A6, COI_A7, COI_A8, COI_A9, COI_A10, COI_A11,
+  COI_A12, COI_A13,
+  COI_B1 = 21, COI_B2, COI_B3, COI_B4, COI_B5,
+  COI_E1 = 41, COI_E2, COI_E3, COI_E4, COI_E5, COI_E6, COI_E7,
+};
+
+// Game data these operations read whose place in the executable no description gives yet:
+// the lead fills in each one once it is found (0 = not located; what a missing one does is said
+// beside it). Effect maps are indexed by kind - 8 (A), kind (B) and kind (E).
+struct CoItemsData {
+  u8 effect_a[14] = {};  // kinds 8..21: none until located
+  u8 effect_b[7] = {};   // kinds 0..6
+  u8 effect_e[8] = {};   // kinds 0..7
+  u32 regroup_out_of_view_time = 0;  // f32 statics; 0: the check never requests a regroup
+  u32 regroup_check_time = 0;        //   by time, and a following regroup waits
+  u32 lockon_script_a = 0, lockon_script_b = 0;  // script function names; 0: no call
+  u32 lockon_kind_table = 0;                     // kind table name; 0: nothing applied
+  u32 lockon_prop_class = 0;                     // LockonProp's descriptor; 0: no target is one
+  u32 key_name_a = 0, key_name_b = 0, key_name_c = 0;  // the key levels' names; 0 matches nothing
+};
+CoItemsData& co_items_data();
+
+// Services of other libraries these operations call that have neither a translated body nor a
+// known entry yet: each is one hook, connected when the service is built. The defaults do
+// nothing, except that the bone matrix is the identity and the companion's spin step turns it
+// as the companion does.
+struct CoItemServices {
+  void (*clamp_distance)(GuestContext& c, u32 obj, f32 dt);
+  void (*start_timed_task)(GuestContext& c, u32 obj, f32 seconds);
+  void (*copy_model_state)(GuestContext& c, u32 obj, u32 other);
+  void (*emit_action)(GuestContext& c, u32 obj, s32 code, u32 origin, u32 direction, u32 word);
+  void (*lockon_prop_take)(GuestContext& c, u32 prop, u32 direction);
+  void (*note_item_event)(GuestContext& c, u32 unused, u32 obj);
+  void (*attach_set_resource)(GuestContext& c, u32 attachment, s32 kind, s32 id);
+  void (*companion_show)(GuestContext& c, u32 companion, s32 value);
+  void (*companion_spin_step)(GuestContext& c, u32 companion, f32 dt);
+  void (*bone_world_matrix)(GuestContext& c, u32 out, u32 obj, s32 index);
+  void (*send_named_event)(GuestContext& c, u32 key, u32 name, u32 sender);
+};
+CoItemServices& co_item_services();
+void co_item_services_reset();
+// The aim marker's shown time (byte +99 flag, f32 +100 seconds).
+void coi_aim_marker_set(GuestContext& c, u32 marker, u8 flag, f32 seconds);
+
+// ---- item-derived stats ----
+// A profile slot list's id count, kept to the list's room.
+s32 coi_list_count(u32 slot, u32 field);
+s32 keyed_max_table_put(GuestContext& c, u32 obj, s32 key, s32 value, u32 entries, u32 count, s32 capacity);
+void cobj_stats_recompute(GuestContext& c, u32 obj);
+f32 cobj_istat_get_add_4504(GuestContext& c, u32 obj);
+f32 cobj_istat_get_mul_4508(GuestContext& c, u32 obj);
+f32 cobj_istat_get_mul_4452(GuestContext& c, u32 obj);
+f32 cobj_istat_get_mul_4448(GuestContext& c, u32 obj);
+f32 cobj_istat_get_add_4500(GuestContext& c, u32 obj);
+f32 cobj_istat_get_add_4496(GuestContext& c, u32 obj);
+s32 cobj_istat_get_int_4512(GuestContext& c, u32 obj);
+s32 cobj_istat_get_slot_4544(GuestContext& c, u32 obj, s32 slot);
+s32 cobj_istat_get_slot_4520(GuestContext& c, u32 obj, s32 slot);
+f32 cobj_istat_get_mul_4484(GuestContext& c, u32 obj);
+f32 cobj_istat_get_mul_4480(GuestContext& c, u32 obj);
+f32 cobj_istat_get_slot_mul_4456(GuestContext& c, u32 obj, s32 slot);
+// Lookups in the item key tables and the remaining getters.
+u32 cobj_item_table_a_find(GuestContext& c, u32 obj, s32 key);
+s32 cobj_item_table_b_find(GuestContext& c, u32 obj, s32 key);
+u32 cobj_item_table_c_find(GuestContext& c, u32 obj, s32 key);
+s32 cobj_istat_get_item_id(GuestContext& c, u32 obj);
+u32 cobj_istat_get_flag_4444(GuestContext& c, u32 obj);
+s32 cobj_istat_get_slot_4568(GuestContext& c, u32 obj, s32 index);
+s32 cobj_istat_get_slot_4592(GuestContext& c, u32 obj, s32 index);
+s32 cobj_istat_get_int_4616(GuestContext& c, u32 obj);
+
+// ---- profile items: set-up, pick-up effects, attachments and parts; pick-up and loss ----
+void cobj_profile_setup(GuestContext& c, u32 obj);
+void cobj_item_apply_effect(GuestContext& c, u32 obj, s32 kind, u32 row);
+void cobj_set_attachment(GuestContext& c, u32 obj, u32 slot, u32 attachment, u32 fourth);
+void cobj_spawn_part(GuestContext& c, u32 obj, s32 key1, s32 key2, s32 effect, u32 index, u32 word, u32 angles);
+void cobj_take_item13(GuestContext& c, u32 obj, u32 row);
+void cobj_take_item12(GuestContext& c, u32 obj, u32 row);
+void cobj_drop_item13(GuestContext& c, u32 obj);
+void cobj_copy_item_flags(GuestContext& c, u32 obj);
+
+// ---- small natives and overrides ----
+constexpr u32 COI_SLOT_TARGET_QUERY = 196, COI_COMPANION_SLOT = 8;
+constexpr s32 COI_RECENT_QUERY_MODE = 0;  // the target query's mode, the same for both calls
+constexpr u32 COI_ANCHOR_LIST = 34, COI_HOLDER_OBJECT = 96;
+void cobj_native_set_player_key(GuestContext& c, u32 obj);
+void cobj_native_recent_add(GuestContext& c, u32 obj);
+void cobj_native_show_companion(GuestContext& c, u32 obj);
+void cobj_kill(GuestContext& c, u32 obj);
+void cobj_model_anchor_point(GuestContext& c, u32 out, u32 obj);
+void obj_forward_set_matrix(GuestContext& c, u32 holder, u32 matrix);
+
+// ---- regroup with the partner ----
+constexpr u32 COI_SLOT_REGROUP = 520, COI_SLOT_REGROUP_144 = 144, COI_SLOT_REGROUP_148 = 148;
+constexpr u32 COI_SLOT_REGROUP_JOIN = 440, COI_MODEL_SLOT_PLACE = 44;
+constexpr u32 COI_STATE_SLOT_START = 32, COI_STATE_SLOT_RUN = 16;
+constexpr s32 COI_STATE_BLOCKED = 22;
+constexpr u32 COI_DEF_DIAMETER = 168, COI_DEF_CENTRE_Z = 172, COI_CAMERA_FRUSTUM = 32;
+void cobj_regroup_check(GuestContext& c, u32 obj, f32 dt);
+s32 cobj_regroup_try(GuestContext& c, u32 obj);
+void cobj_regroup_to_point(GuestContext& c, u32 obj, u32 point, u32 partner);
+void cobj_regroup_to_object(GuestContext& c, u32 obj, u32 partner);
+void cobj_regroup_to_slot(GuestContext& c, u32 obj, s32 word);
+
+// ---- key level ring ----
+constexpr u32 COI_RING_KEY = 0, COI_RING_LEVEL = 4, COI_RING_BYTES = 8;
+constexpr s32 COI_RING_SIZE = 20;
+constexpr u8 COI_LEVEL_A = 0, COI_LEVEL_C = 1, COI_LEVEL_B = 2, COI_LEVEL_CLEARED = 3;
+constexpr u32 COI_KEY_OBJECT = 4, COI_KEY_ADVANCES = 20, COI_SLOT_KEY_MARK = 48;
+// Key-record helpers of the path controllers' library, declared here: its header's names clash
+// with the state handlers' that this library also includes.
+u32 obj_class_bits(GuestContext& c, u32 object);
+u32 obj_accepts_bits(GuestContext& c, u32 key, u32 bits);
+void cobj_key_ring_clear(GuestContext& c, u32 obj);
+void cobj_key_level_mark(GuestContext& c, u32 obj, u32 key, u32 name);
+void cobj_key_level_merge(GuestContext& c, u32 obj, u32 other);
+
+// ---- lock-on action ----
+constexpr u32 COI_CAT_ACTION = 8, COI_ACT_COST = 4, COI_ACT_REFILL = 52;
+constexpr u32 COI_SLOT_SPEND = 180, COI_SLOT_BOOSTED = 404;
+constexpr u32 COI_KIND_SLOT_DEFLECT = 68, COI_KIND_RECORD = 1024, COI_KIND_RECORD_BYTE = 199;
+constexpr u32 COI_ST51_REFILL = 244, COI_GAUGE_REFILL_MS = 1844, COI_LO_Z = 136;
+constexpr u32 COI_ACTION_WORD = 2348, COI_ACTION_TIMER = 2356;
+constexpr s32 COI_CUE_DENIED = 24, COI_CUE_COPY = 73;
+void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32 origin, u32 fourth, u32 word);
 
 }  // namespace guest

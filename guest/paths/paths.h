@@ -131,6 +131,9 @@ constexpr u32 OFFSET_CTRL_CONSTRUCT = 0x299e10;
 u32 objslot_add(GuestContext& c, u32 object);
 u32 objslot_get(GuestContext& c, s32 index);
 s32 objslot_count(GuestContext& c);
+// Key records: the bits of an object's kind, and whether a key record listens to them.
+u32 obj_class_bits(GuestContext& c, u32 object);
+u32 obj_accepts_bits(GuestContext& c, u32 key, u32 bits);
 void objslot_clear(GuestContext& c);
 void ctrl_statics_reset(GuestContext& c);
 void ctrl_request_view_distance(GuestContext& c, f32 distance);

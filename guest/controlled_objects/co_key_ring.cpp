@@ -1,0 +1,108 @@
+// The key level ring: for up to 20 key records a level from 0 to 3, set through one of three
+// names; marking a key, clearing the ring, and taking over another controlled object's levels,
+// which tells the listening keys about the change by a named event.
+#include "guest/controlled_objects/co_items.h"
+#include "guest/controlled_objects/co_record.h"
+#include "guest/large_object/large_object.h"
+#include "guest/platform/libc.h"
+#include "guest/script/script.h"
+
+namespace guest {
+namespace {
+
+u32 ckr_entry(u32 obj, s32 i) { return obj + CO_KEY_RING + COI_RING_BYTES * u32(i); }
+
+// The level a name stands for; -1 for a name that is none of the three.
+s32 ckr_level(GuestContext& c, u32 name) {
+  const CoItemsData& d = co_items_data();
+  if (d.key_name_a != 0 && strcmp(c, name, d.key_name_a) == 0) return COI_LEVEL_A;
+  if (d.key_name_b != 0 && strcmp(c, name, d.key_name_b) == 0) return COI_LEVEL_B;
+  if (d.key_name_c != 0 && strcmp(c, name, d.key_name_c) == 0) return COI_LEVEL_C;
+  return -1;
+}
+
+// This object's entry for the key (entries without a key skipped), or -1.
+s32 ckr_find(u32 obj, u32 key, bool skip_empty) {
+  for (s32 i = 0; i < COI_RING_SIZE; ++i) {
+    const u32 k = mem_load32(ckr_entry(obj, i) + COI_RING_KEY);
+    if (skip_empty && k == 0) continue;
+    if (k == key) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void cobj_key_ring_clear(GuestContext&, u32 obj) {
+  for (s32 i = 0; i < COI_RING_SIZE; ++i) {
+    mem_store32(ckr_entry(obj, i) + COI_RING_KEY, 0);
+    mem_store8(ckr_entry(obj, i) + COI_RING_LEVEL, COI_LEVEL_CLEARED);
+  }
+  mem_store32(obj + CO_KEY_RING_NEWEST, u32(-1));
+}
+
+void cobj_key_level_mark(GuestContext& c, u32 obj, u32 key, u32 name) {
+  const s32 level = ckr_level(c, name);
+  if (level < 0 || level == COI_LEVEL_C) return;
+  const s32 found = ckr_find(obj, key, false);
+  if (found >= 0) {
+    const u32 at = ckr_entry(obj, found) + COI_RING_LEVEL;
+    const u8 stored = mem_load8(at);
+    if (stored == COI_LEVEL_CLEARED)
+      mem_store8(at, u8(level));
+    else if ((stored == COI_LEVEL_B && level == COI_LEVEL_A) || (stored == COI_LEVEL_A && level == COI_LEVEL_B))
+      mem_store8(at, COI_LEVEL_CLEARED);
+    return;
+  }
+  s32 newest = s32(mem_load32(obj + CO_KEY_RING_NEWEST));
+  if (mem_load32(key + COI_KEY_ADVANCES) != 0) {
+    newest = newest + 1 >= COI_RING_SIZE ? 0 : newest + 1;
+    mem_store32(obj + CO_KEY_RING_NEWEST, u32(newest));
+  }
+  // A key that does not advance the ring takes the newest entry; a cleared ring has none.
+  if (newest < 0 || newest >= COI_RING_SIZE) return;
+  mem_store32(ckr_entry(obj, newest) + COI_RING_KEY, key);
+  mem_store8(ckr_entry(obj, newest) + COI_RING_LEVEL, u8(level));
+}
+
+void cobj_key_level_merge(GuestContext& c, u32 obj, u32 other) {
+  if (registry_is_kind_of_36f088(c, other) == 0) return;
+  s32 i = s32(mem_load32(other + CO_KEY_RING_NEWEST));
+  if (i < 0 || i >= COI_RING_SIZE) return;
+  const u32 bits = obj_class_bits(c, obj);
+  const CoItemsData& d = co_items_data();
+  // At most the ring's 20 entries, newest first.
+  for (s32 visited = 0; visited < COI_RING_SIZE; ++visited) {
+    const u32 key = mem_load32(ckr_entry(other, i) + COI_RING_KEY);
+    if (key == 0) return;
+    const u8 theirs = mem_load8(ckr_entry(other, i) + COI_RING_LEVEL);
+    const s32 mine_at = ckr_find(obj, key, true);
+    const s32 mine = mine_at < 0 ? -1 : mem_load8(ckr_entry(obj, mine_at) + COI_RING_LEVEL);
+    u32 name = 0;
+    bool notify = true;
+    switch (theirs) {
+      case COI_LEVEL_A:
+        if (mine < 0 || mine == COI_LEVEL_B || mine == COI_LEVEL_CLEARED) name = d.key_name_a;
+        break;
+      case COI_LEVEL_C:
+        if (mine < 0) name = d.key_name_c, notify = false;
+        break;
+      case COI_LEVEL_B:
+        if (mine < 0 || mine == COI_LEVEL_A || mine == COI_LEVEL_CLEARED) name = d.key_name_b;
+        break;
+      case COI_LEVEL_CLEARED:
+        if (mine == COI_LEVEL_A) name = d.key_name_b;
+        if (mine == COI_LEVEL_B) name = d.key_name_a;
+        break;
+      default: break;
+    }
+    if (name != 0) {
+      if (notify && obj_accepts_bits(c, key, bits) != 0) co_item_services().send_named_event(c, key, name, obj);
+      ps2_invoke<void>(c, lobj_slot(obj, COI_SLOT_KEY_MARK), obj, key, name);
+    }
+    i = i - 1 < 0 ? COI_RING_SIZE - 1 : i - 1;
+    if (i == s32(mem_load32(other + CO_KEY_RING_NEWEST))) return;
+  }
+}
+
+}  // namespace guest

@@ -1,0 +1,149 @@
+// The lock-on action: one of five numbered actions of a controlled object on the target of its
+// running mode-1 lock-on, paid from the action gauge unless its action record makes it free. It
+// launches an action, takes a prop, turns a kind object back or copies it, or calls the target's
+// script, then asks for the action's sound cue and applies the kind table entry.
+#include <cmath>
+
+#include "guest/controlled_objects/co_items.h"
+#include "guest/controlled_objects/co_record.h"
+#include "guest/controlled_objects/controlled_objects.h"
+#include "guest/kind_objects/kind_objects.h"
+#include "guest/large_object/large_object.h"
+#include "guest/math/math.h"
+#include "guest/script/script.h"
+#include "guest/state_handlers/state_handlers.h"
+#include "guest/state_handlers/target_queries.h"
+#include "guest/tables/tables.h"
+#include "runtime/core/fpu.h"
+
+namespace guest {
+namespace {
+
+constexpr u32 CLA_ST51_CLASS = 0x38a630;
+constexpr u32 CLA_SCRIPT_INSTANCE = 196;
+constexpr s32 CLA_LIST_1 = 1;
+constexpr f32 CLA_PLAIN_REFILL_MS = 3000.0f, CLA_KIND_EXTENT_A = 50.0f, CLA_KIND_EXTENT_B = 10.0f;
+
+void cla_cue(GuestContext& c, u32 obj, s32 cue) { ps2_invoke<void>(c, COI_CUE_REQUEST, obj, cue); }
+
+void cla_store3(u32 v, f32 x, f32 y, f32 z) {
+  mem_storef(v, x);
+  mem_storef(v + 4, y);
+  mem_storef(v + 8, z);
+  mem_storef(v + 12, 0.0f);
+}
+
+// xyz times the reciprocal square root of the squared length (a zero vector stays zero).
+void cla_normalise(u32 v) {
+  const f32 x = mem_loadf(v), y = mem_loadf(v + 4), z = mem_loadf(v + 8);
+  const f32 s = fpu_add(fpu_add(fpu_mul(x, x), fpu_mul(y, y)), fpu_mul(z, z));
+  const f32 r = fpu_div(1.0f, std::sqrt(s));
+  cla_store3(v, fpu_mul(x, r), fpu_mul(y, r), fpu_mul(z, r));
+}
+
+// D = unit (to - from); B = unit ((0, 0, -1) + D).
+void cla_directions(u32 d, u32 b, u32 to, u32 from) {
+  cla_store3(d, fpu_sub(mem_loadf(to), mem_loadf(from)), fpu_sub(mem_loadf(to + 4), mem_loadf(from + 4)),
+             fpu_sub(mem_loadf(to + 8), mem_loadf(from + 8)));
+  cla_normalise(d);
+  cla_store3(b, mem_loadf(d), mem_loadf(d + 4), fpu_add(-1.0f, mem_loadf(d + 8)));
+  cla_normalise(b);
+}
+
+void cla_script(GuestContext& c, u32 target, u32 name) {
+  if (name != 0) script_call(c, mem_load32(target + CLA_SCRIPT_INSTANCE), name);
+}
+
+}  // namespace
+
+void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32 origin, u32, u32 word) {
+  const CoItemsData& data = co_items_data();
+  const u32 record = table_find(c, COI_CAT_ACTION, code);
+  const u32 answer = ps2_invoke<u32>(c, lobj_slot(obj, COI_SLOT_TARGET_QUERY), obj, code);
+  if (code != 2 && code != 3 && code != 4 && answer != mem_load32(obj + COI_ACTION_WORD)) return;
+  if (mem_load8(obj + CO_LOCKON_ACTIVE) == 0 || s32(mem_load32(obj + CO_LOCKON_MODE)) != 1) return;
+  const u32 link = mem_load32(obj + COB_TARGET_LINK);
+  const u32 target = link != 0 ? mem_load32(link + OKQ_TARGET) : 0;
+
+  const bool costless = record != 0 && mem_load32(record + COI_ACT_COST) == 0;
+  const u32 gauge_max = mem_load32(obj + LO_VITALITY + VITAL_COUNTER_MAX);
+  if (!costless && (ps2_invoke<u32>(c, lobj_slot(obj, COI_SLOT_SPEND), obj, gauge_max) & 0xff) == 0) {
+    cla_cue(c, obj, COI_CUE_DENIED);
+    return;
+  }
+  const u32 refill = obj + COI_GAUGE_REFILL_MS;
+  if (record != 0 && s32(mem_load32(record + COI_ACT_COST)) > 0) {
+    mem_storef(refill, mem_loadf(record + COI_ACT_REFILL));
+    mem_storef(obj + CO_GAUGE_REFILL_ELAPSED_MS, 0.0f);
+  }
+  const u32 receiver = mem_load32(obj + COB_LINKED_RECEIVER);
+  if (receiver != 0) mem_storef(refill, 0.0f);
+  const u32 named = ps2_invoke<u32>(c, COI_NAMEDREC_TABLE_GET);
+  if (named != 0) {
+    const u32 factor = code == 3 ? COI_NR_REFILL_3 : code == 2 ? COI_NR_REFILL_2 : (code == 0 || code == 1) ? COI_NR_REFILL_01 : 0;
+    if (factor != 0) mem_storef(refill, fpu_mul(mem_loadf(refill), mem_loadf(named + factor)));
+    if (ps2_invoke<u32>(c, lobj_slot(obj, COI_SLOT_BOOSTED), obj) != 0)
+      mem_storef(refill, fpu_mul(mem_loadf(refill), mem_loadf(named + COI_NR_REFILL_BOOST)));
+  }
+
+  GuestFrame frame(c, 48);
+  const u32 up = frame.at(0), d = frame.at(16), b = frame.at(32);
+  cla_store3(up, 0.0f, 0.0f, mem_loadf(obj + COI_LO_Z));
+  bool acted = true;
+  if (code == 3) {
+    mem_storef(obj + COI_ACTION_TIMER, 2.0f);
+    co_item_services().emit_action(c, obj, 3, origin, up, word);
+  } else if (target == 0) {
+    return;
+  } else if (data.lockon_prop_class != 0 && obj_is_kind_of(c, target, data.lockon_prop_class)) {
+    if (code != 1) return;
+    cla_directions(d, b, target + LO_POSITION, obj + LO_POSITION);
+    co_item_services().lockon_prop_take(c, target, b);
+    cobj_lists_remove(c, obj, target, CLA_LIST_1);
+  } else if (obj_is_kind_of(c, target, KOB_CLASS)) {
+    if (code != 1) return;
+    cla_directions(d, b, target + LO_POSITION, obj + LO_POSITION);
+    if (mem_load8(mem_load32(target + COI_KIND_RECORD) + COI_KIND_RECORD_BYTE) == 0) {
+      ps2_invoke<void>(c, lobj_slot(target, COI_KIND_SLOT_DEFLECT), target, b);
+      cobj_lists_remove(c, obj, target, CLA_LIST_1);
+    } else {
+      cobj_lists_remove(c, obj, target, CLA_LIST_1);
+      u32 owner = kobj_get_owner(c, target);
+      if (owner != 0 && obj_is_kind_of(c, owner, LO_CLASS) && mem_load32(owner + COB_LINKED_RECEIVER) != 0)
+        owner = mem_load32(owner + COB_LINKED_RECEIVER);
+      const u32 copy = kobj_spawn_copy(c, target, owner, obj);
+      cla_cue(c, obj, COI_CUE_COPY);
+      cobj_lists_remove(c, obj, copy, CLA_LIST_1);
+      cobj_state44_reset(c, obj);
+    }
+    if (data.lockon_script_b != 0)
+      script_call_args(c, mem_load32((receiver != 0 ? receiver : obj) + CLA_SCRIPT_INSTANCE), data.lockon_script_b, 0);
+  } else if (obj_find_component(c, target, COB_COMPONENT_SIDE) != 0) {
+    co_item_services().emit_action(c, obj, code, origin, up, word);
+  } else if (code == 4 && cobj_list2_contains(c, obj, target) != 0) {
+    cla_script(c, target, data.lockon_script_a);
+  } else if (code == 1) {
+    cla_script(c, target, data.lockon_script_a);
+    acted = false;
+    cla_store3(d, fpu_sub(mem_loadf(target + LO_POSITION), mem_loadf(origin)),
+               fpu_sub(mem_loadf(target + LO_POSITION + 4), mem_loadf(origin + 4)),
+               fpu_sub(mem_loadf(target + LO_POSITION + 8), mem_loadf(origin + 8)));
+    cla_normalise(d);
+    co_item_services().emit_action(c, obj, 1, origin, d, word);
+    mem_storef(refill, CLA_PLAIN_REFILL_MS);
+    if (obj_is_kind_of(c, target, CLA_ST51_CLASS)) {
+      mem_storef(refill, fpu_div(fpu_mul(1000.0f, mem_loadf(target + COI_ST51_REFILL)), 2.0f));
+      if (named != 0) mem_storef(refill, fpu_mul(mem_loadf(refill), mem_loadf(named + COI_NR_REFILL_ST51)));
+    }
+    coi_aim_marker_set(c, obj + CO_AIM_MARKER, 1, fpu_div(mem_loadf(refill), 1000.0f));
+  } else {
+    return;
+  }
+  if (!acted) return;
+  static constexpr s32 cues[4] = {44, 45, 46, 43};
+  if (code >= 0 && code <= 3) cla_cue(c, obj, code == 1 && receiver != 0 ? 47 : cues[code]);
+  if (code != 4 && data.lockon_kind_table != 0)
+    objkind_table_lookup_apply(c, obj, data.lockon_kind_table, 0, 0, 1, CLA_KIND_EXTENT_A, CLA_KIND_EXTENT_B);
+}
+
+}  // namespace guest

@@ -1,0 +1,199 @@
+// The items of a player character's profile slot: the set-up from the selected named record,
+// the immediate effect of a picked-up item, the attachment and part overrides that let items
+// change what the character equips and spawns, the pick-up of items of tables 13 and 12, the
+// loss of one and the hand-over of the item flags.
+#include "guest/controlled_objects/co_items.h"
+#include "guest/controlled_objects/co_record.h"
+#include "guest/game_state/game_state.h"
+#include "guest/large_object/large_object.h"
+#include "guest/script/script.h"
+#include "guest/state_handlers/state_handlers.h"
+#include "guest/tables/tables.h"
+#include "runtime/core/fpu.h"
+
+namespace guest {
+namespace {
+
+constexpr f32 CPU_PERCENT = 0.01f;
+
+s32 cpu_s32(u32 a) { return s32(mem_load32(a)); }
+u32 cpu_slot(GuestContext& c, u32 obj) {
+  return profile_slot(c, state_get_profile(c, GAME_STATE), cpu_s32(obj + CO_PLAYER_KEY));
+}
+u32 cpu_row13(GuestContext& c, u32 slot, s32 k) { return table_find(c, COI_CAT13, cpu_s32(slot + PSL_IDS13 + 4 * u32(k))); }
+u32 cpu_row12(GuestContext& c, u32 slot, s32 k) { return table_find(c, COI_CAT12, cpu_s32(slot + PSL_IDS12 + 4 * u32(k))); }
+
+void cpu_level_add(GuestContext& c, u32 obj, f32 amount) {
+  const u32 vitals = obj + LO_VITALITY;
+  lobj_level_set(c, vitals, fpu_add(lobj_level_get(c, vitals), amount));
+}
+
+// The model and values an item of table 13 gives the attachments its mask names. An empty
+// attachment slot is passed over.
+void cpu_equip13(GuestContext& c, u32 obj, u32 row) {
+  const u32 mask = mem_load32(row + COI13_SLOTS);
+  const s32 model = cpu_s32(row + COI13_MODEL);
+  if (model >= 0) {
+    const u32 r = table_find(c, COI_CAT_MODEL, model);
+    for (u32 i = 0; i < LO_ATTACHMENT_COUNT; ++i) {
+      const u32 att = mem_load32(obj + LO_ATTACHMENTS + 4 * i);
+      if ((mask & (1u << i)) == 0 || att == 0) continue;
+      mem_store32(att + COI_ATT_MODEL_ROW, r);
+      co_item_services().attach_set_resource(c, att, COI_ATT_RESOURCE_KIND, model);
+    }
+  }
+  for (u32 i = 0; i < LO_ATTACHMENT_COUNT; ++i) {
+    const u32 att = mem_load32(obj + LO_ATTACHMENTS + 4 * i);
+    if ((mask & (1u << i)) == 0 || att == 0) continue;
+    if (cpu_s32(row + COI13_ATTACH_A) > 0) mem_store32(att + COI_ATT_VALUE_A, mem_load32(row + COI13_ATTACH_A));
+    if (cpu_s32(row + COI13_ATTACH_B) > 0) mem_store32(att + COI_ATT_VALUE_B, mem_load32(row + COI13_ATTACH_B));
+  }
+}
+
+}  // namespace
+
+void cobj_profile_setup(GuestContext& c, u32 obj) {
+  const u32 slot = cpu_slot(c, obj);
+  if (slot != 0) {
+    mem_store32(slot + PSL_COUNT13, 0);
+    mem_store32(slot + PSL_COUNT12, 0);
+  }
+  const u32 record = ps2_invoke<u32>(c, COI_NAMEDREC_TABLE_GET);
+  const s32 key = cpu_s32(obj + CO_PLAYER_KEY);
+  if (record != 0 && (key == 0 || key == 1)) {
+    const u32 vit = record + COI_NR_PLAYER_STRIDE * u32(key);
+    const s32 health = fpu_cvt_w(mem_loadf(vit + COI_NR_HEALTH));
+    const s32 gauge = fpu_cvt_w(mem_loadf(vit + COI_NR_GAUGE));
+    mem_store32(obj + LO_VITALITY + VITAL_HEALTH_MAX, u32(health));
+    mem_store32(obj + LO_VITALITY + VITAL_HEALTH, u32(health));
+    mem_store32(obj + LO_VITALITY + VITAL_COUNTER_MAX, u32(gauge));
+    mem_store32(obj + LO_VITALITY + VITAL_COUNTER, u32(gauge));
+    mem_store32(obj + CO_WORD_4488, mem_load32(vit + COI_NR_WORD_4488));
+    mem_store32(obj + CO_WORD_4492, mem_load32(vit + COI_NR_WORD_4492));
+    if (slot != 0) {
+      const u32 items = record + COI_NR_ITEMS_STRIDE * u32(key);
+      for (u32 i = 0; i < COI_NR_START_ITEMS; ++i) {
+        const s32 id = cpu_s32(items + COI_NR_ITEMS13 + 4 * i);
+        if (id >= 0) pslot_add13(c, slot, u32(id));
+      }
+      for (u32 i = 0; i < COI_NR_START_ITEMS; ++i) {
+        const s32 id = cpu_s32(items + COI_NR_ITEMS12 + 4 * i);
+        if (id >= 0) pslot_add12(c, slot, u32(id));
+      }
+    }
+  }
+  cobj_stats_recompute(c, obj);
+}
+
+void cobj_item_apply_effect(GuestContext& c, u32 obj, s32 kind, u32 row) {
+  if (u32(kind) >= 8) return;
+  const f32 amount = fpu_mul(fpu_cvt_s(cpu_s32(row + COI13_AMOUNT)), CPU_PERCENT);
+  switch (co_items_data().effect_e[kind]) {
+    case COI_E2: cpu_level_add(c, obj, amount); break;
+    case COI_E3:
+      for (s32 key = 0; key < 2; ++key) {
+        const u32 o = registry_object_by_key(c, key);
+        if (o != 0) cpu_level_add(c, o, amount);
+      }
+      break;
+    case COI_E4: {
+      const u32 at = obj + LO_VITALITY + VITAL_HEALTH;
+      const s32 max = cpu_s32(obj + LO_VITALITY + VITAL_HEALTH_MAX);
+      s32 health = cpu_s32(at) + fpu_cvt_w(fpu_add(fpu_mul(fpu_cvt_s(max), amount), 0.5f));
+      if (max < health) health = max;
+      mem_store32(at, u32(health));
+      break;
+    }
+    case COI_E6: co_item_services().note_item_event(c, 0, obj); break;
+    default: break;  // E1, E5, E7 and unmapped kinds do nothing
+  }
+}
+
+void cobj_set_attachment(GuestContext& c, u32 obj, u32 slot_number, u32 attachment, u32 fourth) {
+  lobj_attachment_set(c, obj, slot_number, attachment, fourth);
+  if (attachment == 0) return;
+  const u32 slot = cpu_slot(c, obj);
+  if (slot == 0) return;
+  const u32 mask = slot_number < 32 ? 1u << slot_number : 0;
+  const s32 n13 = coi_list_count(slot, PSL_COUNT13);
+  for (s32 k = 0; k < n13; ++k) {
+    const u32 row = cpu_row13(c, slot, k);
+    if (row == 0 || (mem_load32(row + COI13_SLOTS) & mask) == 0) continue;
+    const s32 model = cpu_s32(row + COI13_MODEL);
+    if (model >= 0) {
+      mem_store32(attachment + COI_ATT_MODEL_ROW, table_find(c, COI_CAT_MODEL, model));
+      co_item_services().attach_set_resource(c, attachment, COI_ATT_RESOURCE_KIND, model);
+    }
+    if (cpu_s32(row + COI13_ATTACH_A) > 0) mem_store32(attachment + COI_ATT_VALUE_A, mem_load32(row + COI13_ATTACH_A));
+    if (cpu_s32(row + COI13_ATTACH_B) > 0) mem_store32(attachment + COI_ATT_VALUE_B, mem_load32(row + COI13_ATTACH_B));
+  }
+  const s32 n12 = coi_list_count(slot, PSL_COUNT12);
+  for (s32 k = 0; k < n12; ++k) {
+    const u32 row = cpu_row12(c, slot, k);
+    if (row == 0 || (mem_load32(row + COI12_SLOTS) & mask) == 0) continue;
+    if (cpu_s32(row + COI12_ATTACH_A) > 0) mem_store32(attachment + COI_ATT_VALUE_A, mem_load32(row + COI12_ATTACH_A));
+    if (cpu_s32(row + COI12_ATTACH_B) > 0) mem_store32(attachment + COI_ATT_VALUE_B, mem_load32(row + COI12_ATTACH_B));
+  }
+}
+
+void cobj_spawn_part(GuestContext& c, u32 obj, s32 key1, s32 key2, s32 effect, u32 index, u32 word, u32 angles) {
+  lobj_attached_part_add(c, obj, key1, key2, u32(effect), index, word, angles);
+  s32 value = effect;
+  const u32 slot = cpu_slot(c, obj);
+  if (slot != 0) {
+    const s32 n13 = coi_list_count(slot, PSL_COUNT13);
+    for (s32 k = 0; k < n13; ++k) {
+      const u32 row = cpu_row13(c, slot, k);
+      if (row != 0 && cpu_s32(row + COI13_PART) > 0) value = cpu_s32(row + COI13_PART);
+    }
+    const s32 n12 = coi_list_count(slot, PSL_COUNT12);
+    for (s32 k = 0; k < n12; ++k) {
+      const u32 row = cpu_row12(c, slot, k);
+      if (row != 0 && cpu_s32(row + COI12_PART) > 0) value = cpu_s32(row + COI12_PART);
+    }
+  }
+  // The part made last: the ring entry before the ring index (entry 3 when the index is 0).
+  const u32 n = (mem_load8(obj + LO_F491) & LO_F491_PARTS_MASK) >> LO_F491_PARTS_SHIFT;
+  const u32 part = mem_load32(obj + LO_ATTACHED_PARTS + 4 * ((n + 3) & 3));
+  if (part != 0) mem_store32(part + LAP_EFFECT_ID, u32(value));
+}
+
+void cobj_take_item13(GuestContext& c, u32 obj, u32 row) {
+  for (u32 f : {COI13_KIND_A, COI13_KIND_B}) {
+    const s32 kind = cpu_s32(row + f);
+    if (kind < 8) cobj_item_apply_effect(c, obj, kind, row);
+  }
+  const u32 slot = cpu_slot(c, obj);
+  if (slot == 0) return;
+  const u32 id = mem_load32(row + COI13_ID);
+  if (pslot_has13(c, slot, id) != 0) return;
+  cpu_equip13(c, obj, row);
+  pslot_add13(c, slot, id);
+  cobj_stats_recompute(c, obj);
+  const u32 entry = profile_current_entry(c, state_get_profile(c, GAME_STATE));
+  if (entry != 0 && cpu_s32(row + COI13_LOG) != -1) pentry_append_id(c, entry, id);
+}
+
+void cobj_take_item12(GuestContext& c, u32 obj, u32 row) {
+  const u32 slot = cpu_slot(c, obj);
+  if (slot == 0) return;
+  const u32 id = mem_load32(row + COI12_ID);
+  if (pslot_has12(c, slot, id) != 0) return;
+  pslot_add12(c, slot, id);
+  cobj_stats_recompute(c, obj);
+}
+
+void cobj_drop_item13(GuestContext& c, u32 obj) {
+  const u32 slot = cpu_slot(c, obj);
+  if (slot == 0) return;
+  const u32 id = ps2_invoke<u32>(c, lobj_slot(obj, COI_Q_DROP_ID), obj);
+  pslot_remove13(c, slot, id);
+  cobj_stats_recompute(c, obj);
+}
+
+void cobj_copy_item_flags(GuestContext& c, u32 obj) {
+  const u32 component = mem_load32(obj + LO_COMPONENT);
+  if (component != 0) objkind_set_block293(c, component, obj + CO_ITEM_FLAGS);
+}
+
+}  // namespace guest

@@ -1,0 +1,55 @@
+// The controlled object's small script-called operations, its kill override, the position of
+// its model's anchor point and the matrix forwarder of a holder.
+#include "guest/controlled_objects/co_items.h"
+#include "guest/controlled_objects/co_record.h"
+#include "guest/large_object/large_object.h"
+#include "guest/large_object/lobj_natives.h"
+#include "guest/math/math.h"
+#include "guest/model/model.h"
+#include "guest/script/native_args.h"
+#include "guest/script/script.h"
+
+namespace guest {
+
+void cobj_native_set_player_key(GuestContext& c, u32 obj) {
+  NativeArgs args(c, 16);
+  mem_store32(obj + CO_PLAYER_KEY, u32(args.integer()));
+}
+
+void cobj_native_recent_add(GuestContext& c, u32 obj) {
+  NativeArgs args(c, 16);
+  const f32 seconds = args.real();
+  const u32 query = lobj_slot(obj, COI_SLOT_TARGET_QUERY);
+  if (ps2_invoke<u32>(c, query, obj, COI_RECENT_QUERY_MODE) == 0) return;
+  cobj_recent_add(c, obj, ps2_invoke<u32>(c, query, obj, COI_RECENT_QUERY_MODE), seconds);
+}
+
+void cobj_native_show_companion(GuestContext& c, u32 obj) {
+  NativeArgs args(c, 16);
+  const s32 value = args.integer();
+  co_item_services().companion_show(c, mem_load32(obj + CO_COMPANION_OBJ), value);
+}
+
+void cobj_kill(GuestContext& c, u32 obj) {
+  lobj_kill(c, obj);
+  mem_store8(REGISTRY_REQUEST_FLAG, 1);
+}
+
+void cobj_model_anchor_point(GuestContext& c, u32 out, u32 obj) {
+  const u32 model = mem_load32(obj + LO_MODEL);
+  if (model == 0) {
+    for (u32 k = 0; k < 16; k += 4) mem_store32(out + k, 0);
+    return;
+  }
+  const s32 bone = model_obj_res_list_entry(c, model, COI_ANCHOR_LIST, 0);
+  GuestFrame frame(c, 64);
+  const u32 m = frame.at(0);
+  co_item_services().bone_world_matrix(c, m, obj, bone);
+  for (u32 k = 0; k < 16; k += 4) mem_store32(out + k, mem_load32(m + 48 + k));
+}
+
+void obj_forward_set_matrix(GuestContext& c, u32 holder, u32 matrix) {
+  obj_set_matrix(c, mem_load32(holder + COI_HOLDER_OBJECT), matrix);
+}
+
+}  // namespace guest

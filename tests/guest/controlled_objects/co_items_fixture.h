@@ -1,0 +1,161 @@
+// Fixture of the item, regroup and lock-on tests: the controlled-object fixture plus item rows of
+// data tables 13 and 12 (and the tables their keys name), the players' profile slots, the named
+// record, the sound cues asked for, the class's stat queries answered by the real getters, and
+// recorders in the hooks of the services not built yet.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "guest/controlled_objects/co_items.h"
+#include "guest/game_state/game_state.h"
+#include "guest/tables/tables.h"
+#include "tests/guest/controlled_objects/co_fixture.h"
+
+namespace co_test {
+
+constexpr u32 ITEM_TABLES = 0x700000, NAMED = 0x6f0000, PARTS = 0x6d0000, ARGS = 0x6c0000;
+constexpr u32 ROWS_PER_TABLE = 32;
+
+// A call that reached one of the service hooks.
+struct Hooked {
+  const char* what;
+  u32 a, b;
+  s32 i;
+  f32 f;
+};
+inline std::vector<Hooked> g_hooked;
+
+class CoItemsTest : public CoTest {
+ protected:
+  void SetUp() override {
+    CoTest::SetUp();
+    guest::co_item_services_reset();
+    g_hooked.clear();
+    on_call(COI_NAMEDREC_TABLE_GET, [this](GuestContext& c) { reg_set_u32(c, R_V0, named); });
+    on_call(COI_CUE_REQUEST, [this](GuestContext& c) { cues.push_back(s32(reg_u32(c, R_A1))); });
+    auto& s = co_item_services();
+    s.attach_set_resource = [](GuestContext&, u32 a, s32 kind, s32 id) {
+      g_hooked.push_back({"resource", a, 0, id, f32(kind)});
+    };
+    s.note_item_event = [](GuestContext&, u32, u32 o) { g_hooked.push_back({"note", o, 0, 0, 0}); };
+    s.emit_action = [](GuestContext&, u32 o, s32 code, u32 origin, u32 dir, u32 word) {
+      g_hooked.push_back({"emit", o, dir, code, 0});
+      (void)origin;
+      (void)word;
+    };
+    s.lockon_prop_take = [](GuestContext&, u32 p, u32 dir) { g_hooked.push_back({"take", p, dir, 0, 0}); };
+    s.start_timed_task = [](GuestContext&, u32 o, f32 t) { g_hooked.push_back({"task", o, 0, 0, t}); };
+    s.copy_model_state = [](GuestContext&, u32 o, u32 p) { g_hooked.push_back({"copy", o, p, 0, 0}); };
+    s.clamp_distance = [](GuestContext&, u32 o, f32 dt) { g_hooked.push_back({"clamp", o, 0, 0, dt}); };
+    s.companion_show = [](GuestContext&, u32 o, s32 v) { g_hooked.push_back({"show", o, 0, v, 0}); };
+  }
+  void TearDown() override {
+    guest::co_item_services_reset();
+    CoTest::TearDown();
+  }
+
+  // A controlled object of player `key` whose stat queries reach the real getters.
+  u32 player(u32 i, s32 key) {
+    const u32 o = make(i);
+    put_u32(o + CO_PLAYER_KEY, u32(key));
+    const u32 fn = FNS + FN_STRIDE * i;
+    auto f = [this, fn](u32 slot, f32 (*get)(GuestContext&, u32)) {
+      on_call(fn + slot, [get](GuestContext& c) { c.fpr[0].f = get(c, reg_u32(c, R_A0)); });
+    };
+    auto fs = [this, fn](u32 slot, f32 (*get)(GuestContext&, u32, s32)) {
+      on_call(fn + slot, [get](GuestContext& c) { c.fpr[0].f = get(c, reg_u32(c, R_A0), s32(reg_u32(c, R_A1))); });
+    };
+    auto is = [this, fn](u32 slot, s32 (*get)(GuestContext&, u32, s32)) {
+      on_call(fn + slot, [get](GuestContext& c) { reg_set_s32(c, R_V0, get(c, reg_u32(c, R_A0), s32(reg_u32(c, R_A1)))); });
+    };
+    f(COI_Q_MUL_4448, cobj_istat_get_mul_4448);
+    f(COI_Q_MUL_4448_B, cobj_istat_get_mul_4448);
+    fs(COI_Q_SLOT_MUL, cobj_istat_get_slot_mul_4456);
+    f(COI_Q_MUL_4480, cobj_istat_get_mul_4480);
+    f(COI_Q_MUL_4484, cobj_istat_get_mul_4484);
+    f(COI_Q_ADD_4496, cobj_istat_get_add_4496);
+    f(COI_Q_ADD_4500, cobj_istat_get_add_4500);
+    f(COI_Q_ADD_4504, cobj_istat_get_add_4504);
+    f(COI_Q_MUL_4508, cobj_istat_get_mul_4508);
+    on_call(fn + COI_Q_INT_4512, [](GuestContext& c) { reg_set_s32(c, R_V0, cobj_istat_get_int_4512(c, reg_u32(c, R_A0))); });
+    is(COI_Q_SLOT_4520, cobj_istat_get_slot_4520);
+    is(COI_Q_SLOT_4544, cobj_istat_get_slot_4544);
+    return o;
+  }
+  void vitals(u32 o, s32 health, s32 health_max, s32 gauge, s32 gauge_max) {
+    put_words(o + LO_VITALITY + VITAL_HEALTH, {u32(health), u32(health_max)});
+    put_words(o + LO_VITALITY + VITAL_COUNTER, {u32(gauge), u32(gauge_max)});
+  }
+  s32 health(u32 o) { return s32(get_u32(o + LO_VITALITY + VITAL_HEALTH)); }
+  s32 health_max(u32 o) { return s32(get_u32(o + LO_VITALITY + VITAL_HEALTH_MAX)); }
+  s32 gauge(u32 o) { return s32(get_u32(o + LO_VITALITY + VITAL_COUNTER)); }
+
+  // Row `n` of a data table (created on first use with room for 32 rows), its id set.
+  u32 row(u32 category, u32 size, u32 n, s32 id) {
+    const u32 image = ITEM_TABLES + 0x8000 * category, records = image + 0x100;
+    if (get_u32(TABLE_REGISTRY + TSLOT_BYTES * category + TSLOT_IMAGE) == 0)
+      table_register(ctx, s32(category), size, image, records);
+    if (get_u32(image + TIMAGE_ROW_COUNT) <= n) put_u32(image + TIMAGE_ROW_COUNT, n + 1);
+    const u32 r = records + size * n;
+    put_u32(r, u32(id));
+    return r;
+  }
+  // An item row of table 13 with no keys, model, kinds or log marker.
+  u32 item13(u32 n, s32 id) {
+    const u32 r = row(COI_CAT13, 200, n, id);
+    for (u32 f : {COI13_TABLE_A, COI13_TABLE_B, COI13_TABLE_C, COI13_MODEL, COI13_LOG, COI13_KIND_A, COI13_KIND_B,
+                  guest::ITEM13_GROUP, guest::ITEM13_CHAIN})
+      put_u32(r + f, u32(-1));
+    return r;
+  }
+  u32 item12(u32 n, s32 id) {
+    const u32 r = row(COI_CAT12, 188, n, id);
+    for (u32 f : {COI12_TABLE_A1, COI12_TABLE_A2, COI12_TABLE_B1, COI12_TABLE_B2, COI12_TABLE_C, COI12_INT_4616,
+                  COI12_KIND, guest::ITEM12_CHAIN})
+      put_u32(r + f, u32(-1));
+    return r;
+  }
+  // The profile slot of player `key` and its two id lists.
+  static u32 slot(s32 key) { return PROFILE_RECORD + PRF_SLOTS + PSL_BYTES * u32(key); }
+  void owns(s32 key, const std::vector<u32>& ids13, const std::vector<u32>& ids12 = {}) {
+    put_u32(slot(key) + PSL_COUNT13, u32(ids13.size()));
+    for (u32 k = 0; k < ids13.size(); ++k) put_u32(slot(key) + PSL_IDS13 + 4 * k, ids13[k]);
+    put_u32(slot(key) + PSL_COUNT12, u32(ids12.size()));
+    for (u32 k = 0; k < ids12.size(); ++k) put_u32(slot(key) + PSL_IDS12 + 4 * k, ids12[k]);
+  }
+  std::vector<u32> ids13(s32 key) {
+    std::vector<u32> r;
+    for (u32 k = 0; k < get_u32(slot(key) + PSL_COUNT13); ++k) r.push_back(get_u32(slot(key) + PSL_IDS13 + 4 * k));
+    return r;
+  }
+  std::vector<u32> ids12(s32 key) {
+    std::vector<u32> r;
+    for (u32 k = 0; k < get_u32(slot(key) + PSL_COUNT12); ++k) r.push_back(get_u32(slot(key) + PSL_IDS12 + 4 * k));
+    return r;
+  }
+  // Attachment i of the object (an object block of its own).
+  u32 attachment(u32 o, u32 i) {
+    const u32 a = make(10 + i);
+    put_u32(o + LO_ATTACHMENTS + 4 * i, a);
+    return a;
+  }
+  // Argument cells of a native called directly, first argument first.
+  void native_args(const std::vector<u32>& cells) {
+    const u32 n = u32(cells.size());
+    put_u32(guest::VM_FRAME, ARGS);
+    put_u32(guest::SCRIPT_ARG_COUNT, n);
+    for (u32 k = 0; k < n; ++k) put_u32(ARGS - 4 * (n - k), cells[k]);
+  }
+  static f32 pct(s32 amount) { return f32(amount) * 0.01f; }
+  std::vector<Hooked> hooked(const char* what) const {
+    std::vector<Hooked> r;
+    for (const Hooked& h : g_hooked)
+      if (std::string(h.what) == what) r.push_back(h);
+    return r;
+  }
+
+  u32 named = 0;
+  std::vector<s32> cues;
+};
+
+}  // namespace co_test

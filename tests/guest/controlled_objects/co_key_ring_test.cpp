@@ -1,0 +1,186 @@
+// The key level ring: marking, clearing, and the merge with its named events.
+#include "tests/guest/controlled_objects/co_items_fixture.h"
+
+namespace co_test {
+namespace {
+
+constexpr u32 KEYS = 0x6b0000, NAMES = 0x6b8000, NAME_A = NAMES, NAME_B = NAMES + 16, NAME_C = NAMES + 32;
+constexpr u32 NAME_X = NAMES + 48;
+
+class CoItemsKeyRing : public CoItemsTest {
+ protected:
+  void SetUp() override {
+    CoItemsTest::SetUp();
+    put_string(NAME_A, "Seen");
+    put_string(NAME_B, "Lost");
+    put_string(NAME_C, "Heard");
+    put_string(NAME_X, "Other");
+    auto& d = co_items_data();
+    d.key_name_a = NAME_A;
+    d.key_name_b = NAME_B;
+    d.key_name_c = NAME_C;
+    co_item_services().send_named_event = [](GuestContext&, u32 key, u32 name, u32 sender) {
+      g_hooked.push_back({"send", key, name, s32(sender), 0});
+    };
+    o = make(0);
+    cobj_key_ring_clear(ctx, o);
+  }
+  // Key record n: advancing the ring unless told otherwise, listening to `mask`.
+  u32 key(u32 n, u32 advances = 1, u32 mask = 0) {
+    const u32 k = KEYS + 0x80 * n;
+    put_u32(k + COI_KEY_ADVANCES, advances);
+    put_u32(k + COI_KEY_OBJECT, 0x6a0000 + n);
+    put_u32(k + 64, mask);
+    return k;
+  }
+  u8 level(u32 obj, s32 i) { return get_u8(obj + CO_KEY_RING + 8 * u32(i) + COI_RING_LEVEL); }
+  u32 key_at(u32 obj, s32 i) { return get_u32(obj + CO_KEY_RING + 8 * u32(i)); }
+  s32 newest(u32 obj) { return s32(get_u32(obj + CO_KEY_RING_NEWEST)); }
+  u32 o = 0;
+};
+
+TEST_F(CoItemsKeyRing, MarkingMovesTheLevel) {
+  const u32 k = key(1);
+  struct Step {
+    u32 name;
+    s32 want_newest;
+    u8 want;
+  };
+  const Step steps[] = {{NAME_C, -1, 3},   // C changes nothing, known or not
+                        {NAME_A, 0, 0},    // new: the ring advances
+                        {NAME_B, 0, 3},    // A then B: cleared
+                        {NAME_A, 0, 0},    // a cleared level takes the new one
+                        {NAME_C, 0, 0},    {NAME_X, 0, 0}};
+  for (const Step& s : steps) {
+    cobj_key_level_mark(ctx, o, k, s.name);
+    EXPECT_EQ(newest(o), s.want_newest);
+    EXPECT_EQ(level(o, 0), s.want);
+  }
+  EXPECT_EQ(key_at(o, 0), k);
+  put_u8(o + CO_KEY_RING + COI_RING_LEVEL, COI_LEVEL_C);
+  for (u32 n : {NAME_A, NAME_B}) {
+    cobj_key_level_mark(ctx, o, k, n);
+    EXPECT_EQ(level(o, 0), COI_LEVEL_C);
+  }
+}
+
+TEST_F(CoItemsKeyRing, TheRingKeepsTheTwentyNewest) {
+  const u32 still = key(40, 0);
+  cobj_key_level_mark(ctx, o, still, NAME_A);  // a cleared ring has no newest entry
+  for (s32 i = 0; i < COI_RING_SIZE; ++i) EXPECT_EQ(key_at(o, i), 0u);
+  for (u32 n = 1; n <= 21; ++n) cobj_key_level_mark(ctx, o, key(n), n % 2 ? NAME_A : NAME_B);
+  EXPECT_EQ(newest(o), 0);
+  EXPECT_EQ(key_at(o, 0), key(21));
+  EXPECT_EQ(key_at(o, 1), key(2));
+  EXPECT_EQ(level(o, 1), COI_LEVEL_B);
+  cobj_key_level_mark(ctx, o, still, NAME_B);  // overwrites the newest entry
+  EXPECT_EQ(newest(o), 0);
+  EXPECT_EQ(key_at(o, 0), still);
+  EXPECT_EQ(level(o, 0), COI_LEVEL_B);
+}
+
+// Each row of the merge: the other's level, this object's entry (-1 absent), the name marked
+// and whether the key is told.
+TEST_F(CoItemsKeyRing, MergeTakesOverTheOthersLevels) {
+  struct Case {
+    u8 theirs;
+    s32 mine;
+    u32 name;
+    bool notify;
+  };
+  const Case cases[] = {
+      {0, 2, NAME_A, true},  {0, 3, NAME_A, true},  {0, 0, 0, false},      {0, 1, 0, false},
+      {0, -1, NAME_A, true}, {1, 0, 0, false},      {1, -1, NAME_C, false}, {2, 0, NAME_B, true},
+      {2, 3, NAME_B, true},  {2, 1, 0, false},      {2, 2, 0, false},       {2, -1, NAME_B, true},
+      {3, 0, NAME_B, true},  {3, 2, NAME_A, true},  {3, 1, 0, false},       {3, 3, 0, false},
+      {3, -1, 0, false},     {7, -1, 0, false},
+  };
+  const u32 other = make(1);
+  const u32 k = key(1, 1, 0x4);  // listens to objects that are not controlled
+  put_u32(o + LO_DESCRIPTOR, LO_CLASS);
+  for (const Case& t : cases) {
+    cobj_key_ring_clear(ctx, o);
+    cobj_key_ring_clear(ctx, other);
+    put_u32(other + CO_KEY_RING_NEWEST, 0);
+    put_u32(other + CO_KEY_RING, k);
+    put_u8(other + CO_KEY_RING + COI_RING_LEVEL, t.theirs);
+    if (t.mine >= 0) {
+      put_u32(o + CO_KEY_RING + 8 * 5, k);
+      put_u8(o + CO_KEY_RING + 8 * 5 + COI_RING_LEVEL, u8(t.mine));
+    }
+    ops.clear();
+    g_hooked.clear();
+    cobj_key_level_merge(ctx, o, other);
+    const auto marks = ops_of(COI_SLOT_KEY_MARK);
+    ASSERT_EQ(marks.size(), t.name != 0 ? 1u : 0u) << int(t.theirs) << " " << t.mine;
+    if (t.name != 0) {
+      EXPECT_EQ(marks[0].a1, k);
+      EXPECT_EQ(marks[0].a2, t.name);
+    }
+    const auto sent = hooked("send");
+    ASSERT_EQ(sent.size(), t.notify ? 1u : 0u) << int(t.theirs) << " " << t.mine;
+    if (t.notify) {
+      EXPECT_EQ(sent[0].b, t.name);
+      EXPECT_EQ(u32(sent[0].i), o);
+    }
+  }
+  // A key that does not listen to this kind is marked but not told.
+  put_u32(k + 64, 0x1);
+  put_u8(other + CO_KEY_RING + COI_RING_LEVEL, COI_LEVEL_A);
+  cobj_key_ring_clear(ctx, o);
+  ops.clear();
+  g_hooked.clear();
+  cobj_key_level_merge(ctx, o, other);
+  EXPECT_EQ(ops_of(COI_SLOT_KEY_MARK).size(), 1u);
+  EXPECT_TRUE(hooked("send").empty());
+}
+
+// From the newest entry backwards, until an empty entry or the ring comes round; nothing from a
+// cleared ring or from an object that is not controlled.
+TEST_F(CoItemsKeyRing, MergeWalksTheOthersRingNewestFirst) {
+  const u32 other = make(1);
+  cobj_key_ring_clear(ctx, other);
+  cobj_key_level_merge(ctx, o, other);
+  const u32 plain = make(2, LO_CLASS);
+  put_u32(plain + CO_KEY_RING_NEWEST, 0);
+  put_u32(plain + CO_KEY_RING, key(9));
+  cobj_key_level_merge(ctx, o, plain);
+  EXPECT_TRUE(ops_of(COI_SLOT_KEY_MARK).empty());
+
+  for (u32 n = 0; n < 20; ++n) {
+    put_u32(other + CO_KEY_RING + 8 * n, key(n + 1));
+    put_u8(other + CO_KEY_RING + 8 * n + COI_RING_LEVEL, COI_LEVEL_A);
+  }
+  put_u32(other + CO_KEY_RING_NEWEST, 1);
+  cobj_key_level_merge(ctx, o, other);
+  const auto marks = ops_of(COI_SLOT_KEY_MARK);
+  ASSERT_EQ(marks.size(), 20u);
+  EXPECT_EQ(marks[0].a1, key(2));
+  EXPECT_EQ(marks[1].a1, key(1));
+  EXPECT_EQ(marks[2].a1, key(20));
+  EXPECT_EQ(marks[19].a1, key(3));
+  ops.clear();
+  put_u32(other + CO_KEY_RING + 8 * 19, 0);
+  cobj_key_level_merge(ctx, o, other);
+  EXPECT_EQ(ops_of(COI_SLOT_KEY_MARK).size(), 2u);
+}
+
+TEST_F(CoItemsKeyRing, ClassBitsAndListening) {
+  const u32 p0 = make(1), p1 = make(2), plain = make(3, LO_CLASS), sided = make(4);
+  register_player(0, p0, 0, 1);
+  register_player(1, p1, 1, 0);
+  put_u32(DEFS + 184, 2);
+  put_u32(sided + LO_DEFINITION, DEFS);
+  struct Case {
+    u32 object, bits;
+  };
+  for (const Case& t : {Case{p0, 1 + 8 + 16}, Case{p1, 1 + 32}, Case{plain, 4}, Case{sided, 2}}) {
+    EXPECT_EQ(obj_class_bits(ctx, t.object), t.bits);
+  }
+  const u32 k = key(1, 1, 0x30);
+  EXPECT_EQ(obj_accepts_bits(ctx, k, 1 + 32), 1u);
+  EXPECT_EQ(obj_accepts_bits(ctx, k, 1 + 8), 0u);
+}
+
+}  // namespace
+}  // namespace co_test

@@ -1,0 +1,294 @@
+// Profile items at set-up and pick-up, their attachments and parts, pick-up and loss, and the
+// small natives and overrides of the controlled object.
+#include "guest/large_object/lobj_natives.h"
+#include "guest/model/model.h"
+#include "guest/script/script.h"
+#include "guest/state_handlers/state_handlers.h"
+#include "tests/guest/controlled_objects/co_items_fixture.h"
+
+namespace co_test {
+namespace {
+
+class CoItemsPickup : public CoItemsTest {
+ protected:
+  void SetUp() override {
+    CoItemsTest::SetUp();
+    o = player(0, 0);
+    vitals(o, 10, 50, 5, 10);
+  }
+  u32 o = 0;
+};
+
+// The set-up takes player 1's column throughout; negative starting ids are skipped, 0 is entered.
+TEST_F(CoItemsPickup, ProfileSetupFromTheNamedRecord) {
+  const u32 p1 = player(1, 1);
+  named = NAMED;
+  put_f32(NAMED + COI_NR_HEALTH + 24, 120.9f);
+  put_f32(NAMED + COI_NR_WORD_4488 + 24, 2.5f);
+  put_f32(NAMED + COI_NR_GAUGE + 24, 40.2f);
+  put_f32(NAMED + COI_NR_WORD_4492 + 24, 0.75f);
+  put_f32(NAMED + COI_NR_HEALTH, 999.0f);  // player 0's column is not read
+  const s32 start13[8] = {0, -1, 3, -5, -1, -1, -1, -1}, start12[8] = {-1, 8, -1, -1, -1, -1, -1, 9};
+  for (u32 k = 0; k < 8; ++k) {
+    put_u32(NAMED + COI_NR_ITEMS13 + 32 + 4 * k, u32(start13[k]));
+    put_u32(NAMED + COI_NR_ITEMS12 + 32 + 4 * k, u32(start12[k]));
+    put_u32(NAMED + COI_NR_ITEMS13 + 4 * k, 77);
+  }
+  owns(1, {50, 51}, {52});
+  put_f32(p1 + CO_ITEM_MUL_4480, 7.0f);
+  cobj_profile_setup(ctx, p1);
+  EXPECT_EQ(health(p1), 120);
+  EXPECT_EQ(health_max(p1), 120);
+  EXPECT_EQ(gauge(p1), 40);
+  EXPECT_EQ(get_f32(p1 + CO_WORD_4488), 2.5f);
+  EXPECT_EQ(get_f32(p1 + CO_WORD_4492), 0.75f);
+  EXPECT_EQ(ids13(1), (std::vector<u32>{0, 3}));
+  EXPECT_EQ(ids12(1), (std::vector<u32>{8, 9}));
+  EXPECT_EQ(get_f32(p1 + CO_ITEM_MUL_4480), 1.0f);  // the recompute ran
+}
+
+TEST_F(CoItemsPickup, ProfileSetupWithoutNamedRecordKeepsVitals) {
+  owns(0, {50}, {52});
+  put_f32(o + CO_ITEM_MUL_4484, 3.0f);
+  cobj_profile_setup(ctx, o);
+  EXPECT_EQ(health_max(o), 50);
+  EXPECT_EQ(health(o), 10);
+  EXPECT_TRUE(ids13(0).empty());
+  EXPECT_TRUE(ids12(0).empty());
+  EXPECT_EQ(get_f32(o + CO_ITEM_MUL_4484), 1.0f);
+}
+
+TEST_F(CoItemsPickup, ImmediateEffects) {
+  auto& map = co_items_data().effect_e;
+  map[1] = COI_E4;
+  map[2] = COI_E2;
+  map[3] = COI_E3;
+  map[4] = COI_E6;
+  map[5] = COI_E1;
+  const u32 p1 = player(1, 1);
+  register_player(0, o, 0);
+  register_player(1, p1, 1);
+  const u32 r = item13(0, 5);
+  put_u32(r + COI13_AMOUNT, 100);
+  cobj_item_apply_effect(ctx, o, 1, r);
+  EXPECT_EQ(health(o), 50);  // 10 + 50, held at the maximum
+  put_u32(r + COI13_AMOUNT, 20);
+  cobj_item_apply_effect(ctx, o, 1, r);
+  EXPECT_EQ(health(o), 50);
+  vitals(o, 10, 50, 5, 10);
+  cobj_item_apply_effect(ctx, o, 1, r);
+  EXPECT_EQ(health(o), 20);
+
+  put_f32(o + LO_VITALITY + VITAL_LEVEL, 0.5f);
+  put_f32(p1 + LO_VITALITY + VITAL_LEVEL, 0.9f);
+  cobj_item_apply_effect(ctx, o, 2, r);
+  EXPECT_EQ(get_f32(o + LO_VITALITY + VITAL_LEVEL), 0.5f + pct(20));
+  EXPECT_EQ(get_f32(p1 + LO_VITALITY + VITAL_LEVEL), 0.9f);
+  cobj_item_apply_effect(ctx, o, 3, r);
+  EXPECT_EQ(get_f32(o + LO_VITALITY + VITAL_LEVEL), (0.5f + pct(20)) + pct(20));
+  EXPECT_EQ(get_f32(p1 + LO_VITALITY + VITAL_LEVEL), 1.0f);  // held at the top
+  for (s32 kind : {5, 8, -1, 0}) cobj_item_apply_effect(ctx, o, kind, r);
+  EXPECT_TRUE(hooked("note").empty());
+  cobj_item_apply_effect(ctx, o, 4, r);
+  ASSERT_EQ(hooked("note").size(), 1u);
+  EXPECT_EQ(hooked("note")[0].a, o);
+}
+
+// The later matching item sets the values; category-12 items win; a model id reconfigures.
+TEST_F(CoItemsPickup, SetAttachmentAppliesTheOwnedItems) {
+  const u32 model_row = row(COI_CAT_MODEL, 16, 0, 44);
+  const u32 a = make(10);
+  const u32 r1 = item13(0, 1), r2 = item13(1, 2), r3 = item13(2, 3), r12 = item12(0, 4);
+  put_u32(r1 + COI13_SLOTS, 0x4);
+  put_words(r1 + COI13_ATTACH_A, {11, 12});
+  put_u32(r1 + COI13_MODEL, 44);
+  put_u32(r2 + COI13_SLOTS, 0x6);
+  put_words(r2 + COI13_ATTACH_A, {21, 0});
+  put_u32(r3 + COI13_SLOTS, 0x1);  // another slot
+  put_words(r3 + COI13_ATTACH_A, {31, 32});
+  put_u32(r12 + COI12_SLOTS, 0x4);
+  put_words(r12 + COI12_ATTACH_A, {0, 42});
+  owns(0, {1, 2, 3, 99}, {4});
+  cobj_set_attachment(ctx, o, 2, a, 0);
+  EXPECT_EQ(get_u32(o + LO_ATTACHMENTS + 8), a);
+  EXPECT_EQ(get_u32(a + COI_ATT_MODEL_ROW), model_row);
+  ASSERT_EQ(hooked("resource").size(), 1u);
+  EXPECT_EQ(hooked("resource")[0].i, 44);
+  EXPECT_EQ(get_u32(a + COI_ATT_VALUE_A), 21u);
+  EXPECT_EQ(get_u32(a + COI_ATT_VALUE_B), 42u);
+
+  put_u32(o + LO_ATTACHMENTS + 4, a);
+  cobj_set_attachment(ctx, o, 1, 0, 0);
+  EXPECT_EQ(get_u32(o + LO_ATTACHMENTS + 4), 0u);
+  EXPECT_EQ(hooked("resource").size(), 1u);
+}
+
+// With no part made, the part made last takes the items' effect kind; category 12 wins.
+TEST_F(CoItemsPickup, SpawnPartSetsTheLastPartsEffect) {
+  constexpr u32 P0 = PARTS, P1 = PARTS + 0x200;
+  put_words(o + LO_ATTACHED_PARTS, {P0, P1});
+  put_u8(o + LO_F491, 0x40);  // ring index 2: no more parts
+  struct Case {
+    s32 key;
+    s32 part13, part12, want;
+  };
+  for (const Case& k : {Case{0, 5, 0, 5}, Case{0, 5, 6, 6}, Case{0, 0, 0, 9}, Case{3, 5, 6, 9}}) {
+    put_u32(o + CO_PLAYER_KEY, u32(k.key));
+    put_u32(item13(0, 1) + COI13_PART, u32(k.part13));
+    put_u32(item12(0, 2) + COI12_PART, u32(k.part12));
+    owns(0, {1}, {2});
+    put_u32(P0 + LAP_EFFECT_ID, 1);
+    cobj_spawn_part(ctx, o, -1, -1, 9, 0, 0, 0);
+    EXPECT_EQ(get_u32(P1 + LAP_EFFECT_ID), u32(k.want)) << k.part13 << " " << k.part12;
+    EXPECT_EQ(get_u32(P0 + LAP_EFFECT_ID), 1u);
+  }
+}
+
+TEST_F(CoItemsPickup, TakeItem13) {
+  co_items_data().effect_e[1] = COI_E4;
+  const u32 model_row = row(COI_CAT_MODEL, 16, 0, 44);
+  const u32 a0 = attachment(o, 0), a3 = attachment(o, 3);
+  const u32 r = item13(0, 70);
+  put_words(r + COI13_KIND_A, {1, 9});  // kind 9 is not an immediate effect
+  put_u32(r + COI13_AMOUNT, 10);
+  put_u32(r + COI13_SLOTS, 0x9);
+  put_u32(r + COI13_MODEL, 44);
+  put_words(r + COI13_ATTACH_A, {5, 0});
+  put_u32(r + COI13_LOG, 1);
+  owns(0, {}, {});
+  const u32 entry = profile_current_entry(ctx, PROFILE_RECORD);
+  cobj_take_item13(ctx, o, r);
+  EXPECT_EQ(health(o), 15);
+  for (u32 a : {a0, a3}) {
+    EXPECT_EQ(get_u32(a + COI_ATT_MODEL_ROW), model_row);
+    EXPECT_EQ(get_u32(a + COI_ATT_VALUE_A), 5u);
+    EXPECT_EQ(get_u32(a + COI_ATT_VALUE_B), 0u);
+  }
+  EXPECT_EQ(hooked("resource").size(), 2u);
+  EXPECT_EQ(ids13(0), (std::vector<u32>{70}));
+  EXPECT_EQ(get_u32(entry + PEN_ID_COUNT), 1u);
+  EXPECT_EQ(get_u32(entry + PEN_IDS), 70u);
+  EXPECT_EQ(get_f32(o + CO_ITEM_MUL_4448), 1.0f);  // the recompute ran
+
+  // Owned already: the immediate effect again, nothing else.
+  put_f32(o + CO_ITEM_MUL_4448, 4.0f);
+  put_u32(a0 + COI_ATT_VALUE_A, 0);
+  cobj_take_item13(ctx, o, r);
+  EXPECT_EQ(health(o), 20);
+  EXPECT_EQ(get_u32(a0 + COI_ATT_VALUE_A), 0u);
+  EXPECT_EQ(get_f32(o + CO_ITEM_MUL_4448), 4.0f);
+  EXPECT_EQ(get_u32(entry + PEN_ID_COUNT), 1u);
+}
+
+TEST_F(CoItemsPickup, TakeItem13WithoutModelOrLog) {
+  const u32 a1 = attachment(o, 1);
+  const u32 r = item13(0, 71), r2 = item13(1, 72);
+  put_u32(r + COI13_SLOTS, 0x2);
+  put_words(r + COI13_ATTACH_A, {0, 8});
+  put_u32(a1 + COI_ATT_MODEL_ROW, 0x1234);
+  put_u32(r2 + COI13_LOG, 0);
+  owns(0, {}, {});
+  const u32 entry = profile_current_entry(ctx, PROFILE_RECORD);
+  put_u32(entry + PEN_ID_COUNT, 9);
+  cobj_take_item13(ctx, o, r);
+  EXPECT_EQ(get_u32(a1 + COI_ATT_MODEL_ROW), 0x1234u);
+  EXPECT_EQ(get_u32(a1 + COI_ATT_VALUE_B), 8u);
+  EXPECT_TRUE(hooked("resource").empty());
+  EXPECT_EQ(get_u32(entry + PEN_ID_COUNT), 9u);
+  const u32 r3 = item13(2, 73), r4 = item13(3, 74);
+  put_u32(r4 + COI13_LOG, 0);
+  for (u32 x : {r2, r3, r4}) cobj_take_item13(ctx, o, x);  // the entry takes only a tenth id
+  EXPECT_EQ(get_u32(entry + PEN_ID_COUNT), 10u);
+  EXPECT_EQ(get_u32(entry + PEN_IDS + 36), 72u);
+  EXPECT_EQ(ids13(0), (std::vector<u32>{71, 72, 73, 74}));
+}
+
+TEST_F(CoItemsPickup, TakeItem12OnceAndDropItem13) {
+  const u32 r = item12(0, 30);
+  owns(0, {60, 61, 62}, {});
+  put_f32(o + CO_ITEM_MUL_4480, 5.0f);
+  cobj_take_item12(ctx, o, r);
+  EXPECT_EQ(get_f32(o + CO_ITEM_MUL_4480), 1.0f);
+  put_f32(o + CO_ITEM_MUL_4480, 5.0f);
+  cobj_take_item12(ctx, o, r);
+  EXPECT_EQ(get_f32(o + CO_ITEM_MUL_4480), 5.0f);
+  EXPECT_EQ(ids12(0), (std::vector<u32>{30}));
+
+  answer(o, COI_Q_DROP_ID, 61);
+  cobj_drop_item13(ctx, o);
+  EXPECT_EQ(ids13(0), (std::vector<u32>{60, 62}));
+  EXPECT_EQ(get_f32(o + CO_ITEM_MUL_4480), 1.0f);
+}
+
+TEST_F(CoItemsPickup, WithoutProfileSlotOnlyTheBaseWorkIsDone) {
+  put_u32(o + CO_PLAYER_KEY, 4);
+  const u32 r = item13(0, 70);
+  cobj_take_item13(ctx, o, r);
+  cobj_take_item12(ctx, o, item12(0, 30));
+  cobj_drop_item13(ctx, o);
+  EXPECT_TRUE(ops_of(COI_Q_DROP_ID).empty());
+  EXPECT_EQ(get_u32(slot(0) + PSL_COUNT13) | get_u32(slot(1) + PSL_COUNT13), 0u);
+}
+
+TEST_F(CoItemsPickup, CopyItemFlagsToTheComponent) {
+  constexpr u32 SET_BLOCK = 0x1aeca0, COMPONENT = 0x6b0000;
+  std::vector<std::pair<u32, u32>> sets;
+  on_call(SET_BLOCK, [&](GuestContext& c) { sets.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1)}); });
+  cobj_copy_item_flags(ctx, o);
+  EXPECT_TRUE(sets.empty());
+  put_u32(o + LO_COMPONENT, COMPONENT);
+  put_u32(COMPONENT + guest::state_handlers::BCTL_CONDITIONS, 0x6b0100);
+  cobj_copy_item_flags(ctx, o);
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0], std::make_pair(0x6b0100u, o + CO_ITEM_FLAGS));
+}
+
+// ---- small natives and overrides ----
+
+TEST_F(CoItemsPickup, NativesPopTheirArguments) {
+  native_args({1});
+  cobj_native_set_player_key(ctx, o);
+  EXPECT_EQ(get_u32(o + CO_PLAYER_KEY), 1u);
+
+  native_args({f32_bits(2.5f)});
+  cobj_native_recent_add(ctx, o);  // the query answers 0: nothing changes
+  EXPECT_EQ(get_u32(SCRIPT_ARG_COUNT), 0u);
+  EXPECT_EQ(get_u32(o + CO_RECENT_OBJECTS), 0u);
+  answer(o, COI_SLOT_TARGET_QUERY, 0x5000);
+  native_args({f32_bits(2.5f)});
+  cobj_native_recent_add(ctx, o);
+  EXPECT_EQ(get_u32(o + CO_RECENT_OBJECTS), 0x5000u);
+  EXPECT_EQ(get_f32(o + CO_RECENT_OBJECTS + 4), 2.5f);
+
+  put_u32(o + CO_COMPANION_OBJ, 0x6a0000);
+  native_args({3});
+  cobj_native_show_companion(ctx, o);
+  ASSERT_EQ(hooked("show").size(), 1u);
+  EXPECT_EQ(hooked("show")[0].a, 0x6a0000u);
+  EXPECT_EQ(get_u32(SCRIPT_ARG_COUNT), 0u);
+}
+
+TEST_F(CoItemsPickup, KillRaisesTheRegistryFlag) {
+  put_u8(REGISTRY_REQUEST_FLAG, 0);
+  cobj_kill(ctx, o);
+  EXPECT_EQ(get_u8(REGISTRY_REQUEST_FLAG), 1);
+  EXPECT_EQ(ops_of(LON_SLOT_DIE).size(), 1u);
+}
+
+TEST_F(CoItemsPickup, ModelAnchorPoint) {
+  put_vec4(OUT, {1, 2, 3, 4});
+  cobj_model_anchor_point(ctx, OUT, o);
+  EXPECT_EQ(get_vec4(OUT), (test::Vec4{0, 0, 0, 0}));
+  put_u32(o + LO_MODEL, 0x690000);
+  static s32 seen;
+  co_item_services().bone_world_matrix = [](GuestContext&, u32 m, u32, s32 bone) {
+    seen = bone;
+    for (u32 k = 0; k < 64; k += 4) mem_storef(m + k, f32(k));
+  };
+  cobj_model_anchor_point(ctx, OUT, o);
+  EXPECT_EQ(seen, model_obj_res_list_entry(ctx, 0x690000, COI_ANCHOR_LIST, 0));
+  EXPECT_EQ(get_vec4(OUT), (test::Vec4{48, 52, 56, 60}));
+}
+
+}  // namespace
+}  // namespace co_test

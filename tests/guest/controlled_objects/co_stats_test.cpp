@@ -1,0 +1,234 @@
+// The stats a player character derives from its profile's items, their key tables and getters.
+#include "tests/guest/controlled_objects/co_items_fixture.h"
+
+namespace co_test {
+namespace {
+
+class CoItemsStats : public CoItemsTest {
+ protected:
+  void SetUp() override {
+    CoItemsTest::SetUp();
+    o = player(0, 0);
+    vitals(o, 30, 60, 5, 10);
+    put_u32(DEFS + 48, 100);  // the definition's health base
+    put_u32(o + LO_DEFINITION, DEFS);
+  }
+  // Category-13 kind k selects effect e.
+  void map_a(s32 kind, u8 e) { co_items_data().effect_a[kind - 8] = e; }
+  f32 f(u32 field) { return get_f32(o + field); }
+  s32 i(u32 field) { return s32(get_u32(o + field)); }
+  u32 o = 0;
+};
+
+TEST_F(CoItemsStats, NoItemsResetsEveryStatAndRederivesVitals) {
+  struct Case {
+    s32 health, health_max, gauge, gauge_max, want_health, want_gauge;
+  };
+  for (const Case& k : {Case{30, 60, 5, 10, 30, 5}, Case{7, 0, 3, 0, 0, 0}, Case{60, 60, 9, 10, 60, 9}}) {
+    for (u32 at = CO_ITEM_FLAG_4444; at < CO_ITEM_INT_4616 + 4; at += 4) put_u32(o + at, 0x41200000);
+    vitals(o, k.health, k.health_max, k.gauge, k.gauge_max);
+    owns(0, {});
+    cobj_stats_recompute(ctx, o);
+    EXPECT_EQ(health(o), k.want_health);
+    EXPECT_EQ(gauge(o), k.want_gauge);
+    for (u32 m : {CO_ITEM_MUL_4448, CO_ITEM_MUL_4452, CO_ITEM_MUL_4480, CO_ITEM_MUL_4484, CO_ITEM_MUL_4508})
+      EXPECT_EQ(f(m), 1.0f);
+    for (u32 a : {CO_ITEM_ADD_4496, CO_ITEM_ADD_4500, CO_ITEM_ADD_4504}) EXPECT_EQ(f(a), 0.0f);
+    for (u32 s = 0; s < 6; ++s) {
+      EXPECT_EQ(f(CO_ITEM_SLOT_MUL_4456 + 4 * s), 1.0f);
+      EXPECT_EQ(i(CO_ITEM_SLOT_INT_4520 + 4 * s), 0);
+      EXPECT_EQ(i(CO_ITEM_SLOT_INT_4544 + 4 * s), 0);
+      EXPECT_EQ(i(CO_ITEM_SLOT_INT_4592 + 4 * s), 0);
+    }
+    EXPECT_EQ(get_u8(o + CO_ITEM_FLAG_4444), 0);
+    EXPECT_EQ(i(CO_ITEM_INT_4512) | i(CO_ITEM_ID_4516) | i(CO_ITEM_INT_4616), 0);
+  }
+}
+
+// Each lasting effect of a category-13 item, and the same kind given twice.
+TEST_F(CoItemsStats, Category13Effects) {
+  struct Case {
+    u8 effect;
+    bool twice;
+    u32 field;
+    f32 want;
+  };
+  const f32 a = pct(25);
+  const Case cases[] = {
+      {COI_A2, false, CO_ITEM_MUL_4480, 1.0f + a},  {COI_A2, true, CO_ITEM_MUL_4480, (1.0f + a) + a},
+      {COI_A3, false, CO_ITEM_MUL_4484, 1.0f + a},  {COI_A8, false, CO_ITEM_ADD_4496, a},
+      {COI_A9, true, CO_ITEM_ADD_4500, a + a},      {COI_A10, false, CO_ITEM_MUL_4448, 1.0f + a},
+      {COI_A11, false, CO_ITEM_MUL_4448, 1.0f - pct(40)}, {COI_A12, false, CO_ITEM_MUL_4508, 1.0f + a},
+      {COI_A13, false, CO_ITEM_ADD_4504, a},
+  };
+  for (const Case& k : cases) {
+    co_items_data() = CoItemsData{};
+    map_a(8, k.effect);
+    const u32 r = item13(0, 500);
+    put_u32(r + COI13_KIND_A, 8);
+    put_u32(r + COI13_KIND_B, k.twice ? 8 : 21);
+    put_u32(r + COI13_AMOUNT, 25);
+    put_u32(r + COI13_AMOUNT3, 40);
+    owns(0, {500});
+    cobj_stats_recompute(ctx, o);
+    EXPECT_EQ(f(k.field), k.want) << int(k.effect);
+  }
+}
+
+TEST_F(CoItemsStats, IntegerAndPerSlotEffects) {
+  map_a(9, COI_A4);
+  map_a(10, COI_A6);
+  map_a(11, COI_A7);
+  map_a(12, COI_A1);
+  const u32 r = item13(0, 77), r2 = item13(1, 78);
+  put_words(r + COI13_KIND_A, {9, 10});
+  put_u32(r + COI13_AMOUNT, 50);
+  put_u32(r + COI13_AMOUNT2, 7);
+  put_u32(r + COI13_AMOUNT3, 3);
+  put_u32(r + COI13_SLOTS, 0x61);  // slots 0 and 5; bit 6 names no slot
+  put_u32(r + COI13_SLOT_VALUE, 12);
+  put_words(r2 + COI13_KIND_A, {11, 12});
+  put_u32(r2 + COI13_AMOUNT, 20);
+  put_u32(r2 + COI13_AMOUNT2, 2);  // the lower per-slot amounts leave the maxima
+  put_u32(r2 + COI13_SLOTS, 0x21);
+  owns(0, {77, 78});
+  cobj_stats_recompute(ctx, o);
+  for (u32 s = 0; s < 6; ++s) {
+    const bool on = s == 0 || s == 5;
+    EXPECT_EQ(i(CO_ITEM_SLOT_INT_4520 + 4 * s), on ? 3 : 0) << s;
+    EXPECT_EQ(i(CO_ITEM_SLOT_INT_4544 + 4 * s), on ? 7 : 0) << s;
+    EXPECT_EQ(i(CO_ITEM_SLOT_INT_4592 + 4 * s), on ? 12 : 0) << s;
+    EXPECT_EQ(f(CO_ITEM_SLOT_MUL_4456 + 4 * s), s == 0 || s == 5 ? 1.0f + pct(20) : 1.0f) << s;
+  }
+  EXPECT_EQ(i(CO_ITEM_INT_4512), 7);
+  EXPECT_EQ(i(CO_ITEM_ID_4516), 78);
+}
+
+// A11 replaces the multiplier by its query less the amount; a later A10 builds on that.
+TEST_F(CoItemsStats, LaterEffectsBuildOnEarlierOnes) {
+  map_a(8, COI_A11);
+  map_a(9, COI_A10);
+  const u32 r = item13(0, 1), r2 = item13(1, 2);
+  put_u32(r + COI13_KIND_A, 8);
+  put_u32(r + COI13_AMOUNT3, 30);
+  put_u32(r2 + COI13_KIND_A, 9);
+  put_u32(r2 + COI13_AMOUNT, 5);
+  owns(0, {1, 2});
+  cobj_stats_recompute(ctx, o);
+  EXPECT_EQ(f(CO_ITEM_MUL_4448), (1.0f - pct(30)) + pct(5));
+}
+
+// The maximum-health effects keep the health's proportion of the recompute's start.
+TEST_F(CoItemsStats, MaximumHealthKeepsTheStartProportion) {
+  map_a(8, COI_A5);
+  co_items_data().effect_b[2] = COI_B4;
+  const u32 r = item13(0, 1), r12 = item12(0, 40);
+  put_u32(r + COI13_KIND_A, 8);
+  put_u32(r + COI13_AMOUNT, 50);
+  put_u32(r12 + COI12_KIND, 2);
+  put_u32(r12 + COI12_AMOUNT, 10);
+  owns(0, {1}, {40});
+  cobj_stats_recompute(ctx, o);
+  EXPECT_EQ(health_max(o), 60 + 50 + 10);
+  EXPECT_EQ(health(o), 60);  // 120 x 0.5
+  // A second recompute raises it again on top of the current maximum.
+  cobj_stats_recompute(ctx, o);
+  EXPECT_EQ(health_max(o), 180);
+  EXPECT_EQ(health(o), 90);
+}
+
+TEST_F(CoItemsStats, Category12Effects) {
+  co_items_data().effect_b[0] = COI_B2;
+  co_items_data().effect_b[1] = COI_B5;
+  co_items_data().effect_b[3] = COI_B3;
+  const u32 r = item12(0, 10), r2 = item12(1, 11), r3 = item12(2, 12);
+  put_u32(r + COI12_KIND, 0);
+  put_u32(r + COI12_AMOUNT, 10);
+  put_u32(r + COI12_SLOTS, 0x2);
+  put_u32(r + COI12_ADD_4520, 4);
+  put_u32(r + COI12_ADD_4544, 6);
+  put_u32(r + COI12_SLOT_VALUE, 9);
+  put_u32(r + COI12_INT_4616, 33);
+  put_u32(r2 + COI12_KIND, 1);
+  put_u32(r2 + COI12_AMOUNT, 20);
+  put_u32(r3 + COI12_KIND, 3);
+  put_u32(r3 + COI12_AMOUNT, 30);
+  owns(0, {}, {10, 11, 12, 10});
+  cobj_stats_recompute(ctx, o);
+  EXPECT_EQ(f(CO_ITEM_SLOT_MUL_4456 + 4), (1.0f + pct(10)) + pct(10));
+  EXPECT_EQ(i(CO_ITEM_SLOT_INT_4520 + 4), 8);
+  EXPECT_EQ(i(CO_ITEM_SLOT_INT_4544 + 4), 12);
+  EXPECT_EQ(i(CO_ITEM_SLOT_INT_4592 + 4), 9);
+  EXPECT_EQ(f(CO_ITEM_SLOT_MUL_4456), 1.0f);
+  EXPECT_EQ(get_u8(o + CO_ITEM_FLAG_4444), 1);
+  EXPECT_EQ(f(CO_ITEM_MUL_4448), 1.0f + pct(20));
+  EXPECT_EQ(f(CO_ITEM_MUL_4480), 1.0f + pct(30));
+  EXPECT_EQ(i(CO_ITEM_INT_4616), 33);
+}
+
+// Keys: the larger value stays in one entry; rows are looked up by the kept value; the flags and
+// the tables outlive the item.
+TEST_F(CoItemsStats, KeyTablesFlagsAndLookups) {
+  const u32 a_row = row(COI_CAT_A_ROWS, 16, 0, 90), c_row = row(COI_CAT_C_ROWS, 16, 0, 91);
+  const u32 r = item13(0, 1), r2 = item13(1, 2), r12 = item12(0, 3);
+  put_words(r + COI13_TABLE_A, {5, 80});
+  put_words(r + COI13_TABLE_C, {6, 91});
+  put_u32(r + COI13_FLAG, 17);
+  put_words(r2 + COI13_TABLE_A, {5, 90});
+  put_words(r2 + COI13_TABLE_B, {7, 4});
+  put_u32(r2 + COI13_FLAG, 300);  // outside the flags: nothing written
+  put_words(r12 + COI12_TABLE_B1, {7, 2});
+  put_words(r12 + COI12_TABLE_B2, {8, 11});
+  put_u32(r12 + COI12_FLAG, 292);
+  owns(0, {1, 2}, {3});
+  cobj_stats_recompute(ctx, o);
+  EXPECT_EQ(get_u32(o + CO_ITEM_TABLE_A_COUNT), 1u);
+  EXPECT_EQ(get_u32(o + CO_ITEM_TABLE_A + 4), 90u);
+  EXPECT_EQ(cobj_item_table_a_find(ctx, o, 5), a_row);
+  EXPECT_EQ(cobj_item_table_c_find(ctx, o, 6), c_row);
+  EXPECT_EQ(cobj_item_table_b_find(ctx, o, 7), 4);
+  EXPECT_EQ(cobj_item_table_b_find(ctx, o, 8), 11);
+  EXPECT_EQ(cobj_item_table_a_find(ctx, o, 99), 0u);
+  EXPECT_EQ(cobj_item_table_b_find(ctx, o, 99), -1);
+  EXPECT_EQ(cobj_item_table_c_find(ctx, o, 99), 0u);
+  EXPECT_EQ(get_u8(o + CO_ITEM_FLAGS + 17), 1);
+  EXPECT_EQ(get_u8(o + CO_ITEM_FLAGS + 292), 1);
+  owns(0, {}, {});
+  cobj_stats_recompute(ctx, o);
+  EXPECT_EQ(get_u8(o + CO_ITEM_FLAGS + 17), 1);
+  EXPECT_EQ(cobj_item_table_b_find(ctx, o, 7), 4);
+}
+
+TEST_F(CoItemsStats, KeyedMaxTablePut) {
+  constexpr u32 T = OUT, N = OUT + 0x100;
+  struct Step {
+    s32 key, value, want_index;
+  };
+  put_u32(N, 0);
+  for (const Step& s : {Step{4, 10, 0}, Step{5, 1, 1}, Step{4, 3, 0}, Step{6, 2, -1}, Step{5, 9, 1}}) {
+    EXPECT_EQ(keyed_max_table_put(ctx, 0, s.key, s.value, T, N, 2), s.want_index) << s.key;
+  }
+  EXPECT_EQ(get_u32(N), 2u);
+  EXPECT_EQ(get_u32(T + 4), 10u);
+  EXPECT_EQ(get_u32(T + 12), 9u);
+  put_u32(N, u32(-3));  // a damaged count takes no new key
+  EXPECT_EQ(keyed_max_table_put(ctx, 0, 4, 1, T, N, 2), -1);
+}
+
+TEST_F(CoItemsStats, GettersReadTheirFields) {
+  put_u32(o + CO_ITEM_ID_4516, 41);
+  put_u8(o + CO_ITEM_FLAG_4444, 1);
+  put_u32(o + CO_ITEM_SLOT_INT_4568 + 8, 5);
+  put_u32(o + CO_ITEM_SLOT_INT_4592 + 20, 6);
+  put_u32(o + CO_ITEM_INT_4616, 7);
+  put_f32(o + CO_ITEM_MUL_4452, 2.5f);
+  EXPECT_EQ(cobj_istat_get_item_id(ctx, o), 41);
+  EXPECT_EQ(cobj_istat_get_flag_4444(ctx, o), 1u);
+  EXPECT_EQ(cobj_istat_get_slot_4568(ctx, o, 2), 5);
+  EXPECT_EQ(cobj_istat_get_slot_4592(ctx, o, 5), 6);
+  EXPECT_EQ(cobj_istat_get_int_4616(ctx, o), 7);
+  EXPECT_EQ(cobj_istat_get_mul_4452(ctx, o), 2.5f);
+}
+
+}  // namespace
+}  // namespace co_test
