@@ -89,7 +89,12 @@ TEST_F(RideExtraKinds, TheKindAndPickupEntriesAreReachedThroughPs2Call) {
          call<void>(0x2c2750, o, 0.125f);
          EXPECT_EQ(get_f32(o + WKO_TIME), 0.125f);
        }},
-      {0x2c2d00, [&] { EXPECT_EQ(call<s32>(0x2c2d00, o, 0.5f), 0); }},
+      {0x2c2d00, [&] {
+         reg_set_u32(ctx, R_A0, o);
+         reg_set_u32(ctx, R_V0, 0x1234);
+         ps2_call(ctx, 0x2c2d00);
+         EXPECT_EQ(reg_u32(ctx, R_V0), 0u) << "0 while winding up";
+       }},
       {0x2c2d90, [&] {
          put_vec4(o + guest::K3_PREVIOUS, {9, 9, 9, 9});
          call<void>(0x2c2d90, o, 0.5f);

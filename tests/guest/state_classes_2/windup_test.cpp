@@ -48,6 +48,14 @@ class Windup : public KindTest {
     call<void>(CAPTURE, o);
   }
   f32 timer(u32 field) { return get_f32(o + field); }
+  // The collision test's v0, which held a marker before the call.
+  u32 swept(f32 dt) {
+    reg_set_u32(ctx, R_A0, o);
+    ctx.fpr[12].f = dt;
+    reg_set_u32(ctx, R_V0, 0x1234);
+    ps2_call(ctx, SWEEP);
+    return reg_u32(ctx, R_V0);
+  }
   void timers(f32 s1, f32 s2, f32 s3) {
     put_f32(o + WKO_STAGE1, s1);
     put_f32(o + WKO_STAGE2, s2);
@@ -147,7 +155,7 @@ TEST_F(Windup, CollisionAndMovementWaitForTheLaunch) {
     put_vec4(o + K3_VELOCITY, {1, 2, 3, 0});
     put_vec4(o + K3_PREVIOUS, {0, 0, 0, 0});
     if (k.winding) {
-      EXPECT_EQ(call<s32>(SWEEP, o, 0.5f), 0);
+      EXPECT_EQ(swept(0.5f), 0u) << "the answer is 0, whatever v0 held";
     }
     call<void>(MOVE, o, 0.5f);
     EXPECT_EQ(get_vec4(o + K3_PREVIOUS) == START, !k.winding) << "the base step keeps the position";
