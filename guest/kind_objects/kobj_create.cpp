@@ -5,6 +5,7 @@
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/startup/startup.h"
+#include "guest/state_classes_2/state_classes_2.h"
 
 namespace guest {
 namespace kobj_create_detail {
@@ -15,7 +16,7 @@ u32 construct(GuestContext& c, u32 kind, u32 block) {
     case 1: return kobj1_ctor(c, block);
     case 2: return kobj2_ctor(c, block);
     case 3: return kobj3_ctor(c, block);
-    case 4: return block != 0 ? ps2_invoke<u32>(c, KOB4_CTOR, block) : 0;
+    case 4: return block != 0 ? wko_construct(c, block) : 0;
     case 5: return kobj5_ctor(c, block);
     case 6: return kobj6_ctor(c, block);
     case 7: return kobj7_ctor(c, block);

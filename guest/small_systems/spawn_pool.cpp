@@ -6,6 +6,7 @@
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
 #include "guest/startup/startup.h"
+#include "guest/state_classes_2/state_classes_2.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -18,7 +19,7 @@ void spawnpool_start(GuestContext& c) {
   for (u32 i = 0; i < SPOOL_COUNT; ++i) {
     sprintf_args(c, name, SPOOL_NAME_FORMAT, {i});
     u32 o = heap_alloc(c, SPOOL_OBJECT_BYTES);
-    if (o != 0) o = ps2_invoke<u32>(c, SPOOL_PICKUP_CTOR, o);
+    if (o != 0) o = hpk_construct(c, o);
     mem_store32(SPOOL_OBJECTS + 4 * i, o);
     if (o == 0) continue;
     str_dup_alloc(c, o, name);
@@ -53,8 +54,8 @@ void spawnpool_emit(GuestContext& c, u32 first, u32 source, s32 count, u32 third
     const u32 w = spawnpool_take(c);
     if (w == 0) continue;
     const u32 o = mem_load32(w + SPW_OBJECT);
-    ps2_invoke<void>(c, SPOOL_PICKUP_LAUNCH, o, first, source, u32(i), u32(count), third, fourth,
-                     fifth, fpu_div(value, fpu_cvt_s(count)));
+    hpk_launch(c, o, first, source, u32(i), u32(count), s32(third), s32(fourth), s32(fifth),
+               fpu_div(value, fpu_cvt_s(count)));
     game_objlist_link(c, o);
   }
 }
@@ -73,7 +74,7 @@ GUEST_FUNCTION(spawnpool_add, 0x2c8660)
 void spawnpool_release(GuestContext& c, u32 wrapper) {
   const u32 o = mem_load32(wrapper + SPW_OBJECT);
   game_objlist_unlink(c, o);
-  ps2_invoke<void>(c, SPOOL_PICKUP_RELEASE, o);
+  hpk_release_trail(c, o);
   dlist_remove(c, SPOOL_ACTIVE, wrapper);
   dlist_push_back(c, SPOOL_FREE, wrapper);
   mem_store32(SPOOL_ACTIVE_COUNT, mem_load32(SPOOL_ACTIVE_COUNT) - 1);

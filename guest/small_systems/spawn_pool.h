@@ -11,10 +11,8 @@ constexpr u32 SPOOL_ACTIVE = 0x5ca0c0, SPOOL_FREE = 0x5ca0d0, SPOOL_OBJECTS = 0x
 constexpr u32 SPOOL_COUNT = 32, SPOOL_OBJECT_BYTES = 272;
 // A wrapper: its list link (linked flag, next, prev) and the pooled object.
 constexpr u32 SPW_NEXT = 4, SPW_OBJECT = 12, SPW_BYTES = 16;
-// The pooled pickup: its done byte, and its class's construction, set-up and trail release.
+// The pooled pickup (guest/state_classes_2, the homing pickup): its done byte.
 constexpr u32 SPOOL_DONE = 204;
-constexpr u32 SPOOL_PICKUP_CTOR = 0x2c8770, SPOOL_PICKUP_LAUNCH = 0x2c8880,
-              SPOOL_PICKUP_RELEASE = 0x2c8d60;
 
 void spawnpool_start(GuestContext& c);
 void spawnpool_reset_lists(GuestContext& c);

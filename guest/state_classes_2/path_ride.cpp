@@ -193,7 +193,7 @@ s32 prh_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
   mem_storef(accels, ax);
   mem_storef(accels + 4, az);
   prh_clamp_speed(c, handler, runner, dt, offsets, velocities, accels);
-  ps2_invoke<void>(c, PRH_CALL_WORLD_COLLISION, handler, runner, offsets, velocities, accels, dt);
+  prh_world_collision(c, handler, runner, dt, offsets, velocities, accels);
   prh_strike(c, handler, runner, offsets, dt);
   prh_keep_on_screen(c, handler, runner, dt, offsets, velocities, accels);
   prh_clamp_to_screen(c, handler, runner, dt, offsets, velocities, accels);

@@ -29,10 +29,6 @@ struct PrhPulse {
 };
 constexpr PrhPulse PRH_STRIKE_PULSE_SLOW{1, 0.3f, 0.3f}, PRH_STRIKE_PULSE{0, 0.5f, 0.75f};
 
-void prh_event_call(GuestContext& c, u32 object, u32 word_address) {
-  handlers::lobj_op(c, object, PRH_OBJ_OP_EVENT_CALL, 0u, 0u, mem_load32(word_address), 0u);
-}
-
 // The held object is let go once it leaves the spawn table or its hold time has run out.
 void prh_release_held(GuestContext& c, u32 d, f32 dt) {
   const u32 held = mem_load32(d + PRH_HELD);
@@ -106,9 +102,7 @@ void prh_strike(GuestContext& c, u32 handler, u32 runner, u32 offsets, f32 dt) {
   auto owner = [&](u32 i) { return mem_load32(mem_load32(q + CQ_TOUCH_BODIES + 4 * i) + 4); };
 
   // The effects, at most every half second; mode 2 has its own.
-  const f32 now = mem_loadf(PRH_CLOCK_TIME);
-  if (now >= mem_loadf(d + PRH_EFFECT_TIME)) {
-    mem_storef(d + PRH_EFFECT_TIME, fpu_add(now, PRH_EFFECT_PERIOD));
+  if (prh_effects_due(d)) {
     const bool slow2 = s32(mem_load32(d + PRH_MODE)) == PRH_MODE_SLOW2;
     const PrhPulse pulse = slow2 ? PRH_STRIKE_PULSE_SLOW : PRH_STRIKE_PULSE;
     prh_rumble(c, handler, runner, pulse.motor, pulse.strength, pulse.duration);

@@ -7,6 +7,7 @@
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
+#include "guest/sound/sound.h"
 #include "guest/state_classes_2/state_classes_2.h"
 #include "guest/state_handlers/handler_support.h"
 
@@ -94,6 +95,31 @@ inline f32 prh_clamp(f32 v, f32 lo, f32 hi) { return fpu_min(fpu_max(v, lo), hi)
 // top, bottom) at rect; false, with nothing projected, when `need_set` and there is no set.
 bool prh_project(GuestContext& c, u32 handler, u32 runner, u32 offsets, u32 pos, u32 rect,
                  bool need_set);
+
+// The ridden object's event call with the event word of the game's data at `word_address`.
+inline void prh_event_call(GuestContext& c, u32 object, u32 word_address) {
+  handlers::lobj_op(c, object, PRH_OBJ_OP_EVENT_CALL, 0u, 0u, mem_load32(word_address), 0u);
+}
+// The contact effects play at most every half second (the strikes and the world share the time).
+inline bool prh_effects_due(u32 d) {
+  const f32 now = mem_loadf(PRH_CLOCK_TIME);
+  if (!(now >= mem_loadf(d + PRH_EFFECT_TIME))) return false;
+  mem_storef(d + PRH_EFFECT_TIME, fpu_add(now, PRH_EFFECT_PERIOD));
+  return true;
+}
+
+// A positional sound of `bank` and `event` at the quadword at `position` (the request's other
+// words 0).
+inline void prh_play_sound(GuestContext& c, u32 position, u32 bank, u32 event) {
+  GuestFrame frame(c, SR_BYTES);
+  const u32 r = frame.at(0);
+  for (u32 k = 0; k < SR_BYTES; k += 4) mem_store32(r + k, 0);
+  for (u32 k = 0; k < 16; k += 4) mem_store32(r + SR_POSITION + k, mem_load32(position + k));
+  mem_store32(r + SR_BANK, bank);
+  mem_store32(r + SR_EVENT, event);
+  mem_store8(r + SR_POSITIONAL, 1);
+  sound_play(c, r);
+}
 
 // 1 / dt for a positive step, else 0.
 inline f32 prh_inverse_step(f32 dt) { return dt > 0.0f ? fpu_div(1.0f, dt) : 0.0f; }

@@ -70,8 +70,22 @@ constexpr s32 PRH_MARGIN_X = 80, PRH_MARGIN_Z = 60;
 // position and bank, and the pad-driven kind's speed ratios.
 constexpr u32 PRH_CALL_ST39_POSITION_AT = 0x2b7ca0, PRH_CALL_ST39_BANK_AT = 0x2b7d40;
 constexpr u32 PRH_CALL_ST06_SET_SPEED_RATIOS = 0x2b4e50;
-// The ride's world-collision step, by guest entry until it is translated.
-constexpr u32 PRH_CALL_WORLD_COLLISION = 0x2b0ff0;
+// The world-collision step: the model's probe lists (first entries name the nodes), the triangle
+// flags (surfaces, solid), the push distance, the scrape and impact event words of the game's
+// data, the signals of the two probes, the impact sounds (bank, events) and effect, the ridden
+// object's rotation and effect word. The world's sweeps go by guest entry (the tests stand in for
+// them) and so does the model's node lookup, not translated yet.
+constexpr u32 PRH_PROBE_LISTS[2] = {20, 19};
+constexpr u32 PRH_WORLD_SURFACE = 1, PRH_WORLD_SOLID = 0x5000;
+constexpr f32 PRH_PUSH_DISTANCE = 3.0f;
+constexpr u32 PRH_EVENT_WORD_SCRAPE = 0x3993fc, PRH_EVENT_WORD_IMPACT_SLOW2 = 0x3993f8;
+constexpr u32 PRH_EVENT_WORD_IMPACT = 0x3993f4;
+constexpr u32 PRH_SIGNAL_SCRAPE[2] = {134, 135};
+constexpr u32 PRH_SOUND_BANK = 10, PRH_SOUND_IMPACT = 500, PRH_SOUND_IMPACT_SLOW2 = 510;
+constexpr s32 PRH_EFFECT_IMPACT = 138;
+constexpr u32 PRH_OBJ_ROTATION = 128, PRH_OBJ_EFFECT_WORD = 36;
+constexpr u32 PRH_CALL_COLL_QUERY_SEGMENT = 0x225c90, PRH_CALL_COLL_QUERY_CAPSULE = 0x225db0;
+constexpr u32 PRH_CALL_MODEL_NODE_INDEX = 0x234ed0;
 
 // The contact strikes: the sweep's radius and masks, the effect throttle, the data-table ids of
 // the speed modes in the definition record, the event words of the game's data and the signal.
@@ -92,6 +106,39 @@ constexpr u32 HITR_VTABLE = 0, HITR_CODE = 4, HITR_SIZE = 6, HITR_SOURCE = 32, H
 constexpr u32 HITR_DEF = 40, HITR_KIND = 44, HITR_BYTES = 48;
 constexpr u32 HITR_VTABLE_ADDRESS = 0x396890, HITR_CODE_CONTACT = 20;
 constexpr u32 HITR_KIND_DEFAULT = 258, HITR_KIND_BEHIND = 0x400;
+
+// ---- ScreenImage (52 bytes; a TickNode drawn by its tick) ----
+constexpr u32 SIMG_VTABLE = 0, SIMG_NEXT = 4, SIMG_IMAGE = 8, SIMG_VISIBLE = 12, SIMG_CENTRED = 13;
+constexpr u32 SIMG_RED = 14, SIMG_HEIGHT = 20, SIMG_WIDTH = 24, SIMG_X = 28, SIMG_Y = 32;
+constexpr u32 SIMG_ANGLE = 36, SIMG_PIVOT_X = 40, SIMG_PIVOT_Y = 44, SIMG_SCALE = 48, SIMG_BYTES = 52;
+constexpr u32 SIMG_VTABLE_ADDRESS = 0x397200, SIMG_TICK_VTABLE = 0x395ee8;
+// The game's data: three vertex records whose u16 u and v (+12, +14) map the texture, and the
+// class's four quadwords of sine and cosine coefficients.
+constexpr u32 SIMG_UV_TEMPLATE = 0x363dd0, SIMG_TEMPLATE_U = 12, SIMG_TEMPLATE_V = 14;
+constexpr u32 SIMG_SINCOS_TABLE = 0x38ad20;
+
+// ---- WindupKindObject (kind 4: a ballistic kind object that winds up before its launch) ----
+constexpr u32 WKO_TIME = 1328, WKO_STAGE1 = 1332, WKO_STAGE2 = 1336, WKO_STAGE3 = 1340;
+constexpr u32 WKO_START_YAW = 1344, WKO_START_PITCH = 1348, WKO_START_POS = 1360, WKO_EFFECT = 1392;
+constexpr u32 WKO_VTABLE_ADDRESS = 0x3972f0;
+constexpr f32 WKO_STAGE1_TIME = 0.35f, WKO_STAGE2_TIME = 0.35f, WKO_STAGE3_TIME = 0.25f;
+constexpr u32 WKO_RISE = 0x5c87e0;  // the rise vector, set by its static initialiser
+// The kind definition's wind-up effect id; the effect's link operation.
+constexpr u32 WKO_DEF_WINDUP_EFFECT = 92, WKO_EFFECT_OP_LINK = 44;
+
+// ---- HomingPickup (272 bytes; a GameObject of the spawn pool) ----
+constexpr u32 HPK_TRAIL = 192, HPK_ELEMENT = 196, HPK_TIME = 200, HPK_FINISHED = 204;
+constexpr u32 HPK_TARGET = 208, HPK_SPAWN_END = 212, HPK_VALUE = 216, HPK_COLLECT_EFFECT = 220;
+constexpr u32 HPK_ANGLE = 224, HPK_LAUNCH_POS = 240, HPK_LAUNCH_VEL = 256, HPK_BYTES = 272;
+constexpr u32 HPK_CLASS = 0x38b6f0, HPK_VTABLE_ADDRESS = 0x397ea0;
+constexpr u32 HPK_ELEMENT_VECTOR = 0x364420;  // three floats of the game's data
+constexpr u32 HPK_OP_REFRESH = 12, HPK_OP_LINK = 44;
+constexpr u32 HPK_SOUND_BANK = 10, HPK_SOUND_LAUNCH = 2020, HPK_SOUND_COLLECT = 2025;
+constexpr f32 HPK_SPEED_LIMIT_SQ = 2500.0f, HPK_SPEED_LIMIT = 50.0f;
+// The target: its definition's aim height, the byte whose bit 2 ends the flight in the spawn
+// table, its level record and the shared-gain query; the registered objects' value operations.
+constexpr u32 HPK_TDEF_AIM_HEIGHT = 152, HPK_TARGET_FLAGS = 494, HPK_TARGET_LEVEL = 1324;
+constexpr u32 HPK_TARGET_OP_SHARED = 404, HPK_SHARED_OP_GET = 400, HPK_SHARED_OP_SET = 396;
 
 }  // namespace state_classes_2
 
@@ -118,5 +165,29 @@ void prh_clamp_to_screen(GuestContext& c, u32 handler, u32 runner, f32 dt, u32 o
                          u32 velocities, u32 accels);
 void prh_load_accels(GuestContext& c, u32 handler, u32 runner);
 void prh_strike(GuestContext& c, u32 handler, u32 runner, u32 offsets, f32 dt);
+void prh_world_collision(GuestContext& c, u32 handler, u32 runner, f32 dt, u32 offsets,
+                         u32 velocities, u32 accels);
+
+// The screen image.
+u32 simg_construct(GuestContext& c, u32 image);
+void simg_tick(GuestContext& c, u32 image, f32 dt);
+
+// The wind-up kind object.
+u32 wko_construct(GuestContext& c, u32 object);
+void wko_update(GuestContext& c, u32 object, f32 dt);
+void wko_capture_start(GuestContext& c, u32 object);
+s32 wko_sweep_test(GuestContext& c, u32 object, f32 dt);
+void wko_move_step(GuestContext& c, u32 object, f32 dt);
+void wko_windup_pose(GuestContext& c, u32 object, f32 unused);
+
+// The homing pickup.
+u32 hpk_construct(GuestContext& c, u32 object);
+void hpk_enable(GuestContext& c, u32 object);
+void hpk_disable(GuestContext& c, u32 object);
+void hpk_launch(GuestContext& c, u32 object, u32 source, u32 target, u32 index, u32 count,
+                s32 burst_effect, s32 trail_effect, s32 collect_effect, f32 value);
+void hpk_release_trail(GuestContext& c, u32 object);
+void hpk_update(GuestContext& c, u32 object, f32 dt);
+void hpk_collect(GuestContext& c, u32 object, u32 target);
 
 }  // namespace guest

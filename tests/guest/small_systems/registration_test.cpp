@@ -18,6 +18,7 @@ TEST_F(SpawnPoolTest, EveryEntryIsRegisteredWithItsEffect) {
       {0x2c8440, [&] {
          call<void>(0x2c8440);
          EXPECT_EQ(get_u32(SPOOL_FREE), 32u);
+         EXPECT_EQ(get_u32(get_u32(SPOOL_OBJECTS) + startup::OBJ_VTABLE), PICKUP_VT);
        }},
       {0x2c84d0, [&] {
          call<void>(0x2c84d0);
@@ -38,21 +39,21 @@ TEST_F(SpawnPoolTest, EveryEntryIsRegisteredWithItsEffect) {
       {0x2c86b0, [&] {
          put_u32(LONE + startup::OBJ_VTABLE, PICKUP_VT);
          game_objlist_link(ctx, LONE);
+         give_trails({LONE});
          call<void>(0x2c86b0, get_u32(SPOOL_ACTIVE + 4));
-         EXPECT_EQ(released, std::vector<u32>{LONE});
+         EXPECT_TRUE(trailing({LONE}).empty()) << "its trail released";
          EXPECT_EQ(get_u32(SPOOL_ACTIVE_COUNT), 0u);
          EXPECT_EQ(get_u32(startup::G_OBJLIST_HEAD), 0u);
        }},
       {0x2c8560, [&] {
          call<void>(0x2c8560, SOURCE, TARGET, 1, 1u, 2u, 3u, 4.0f);
-         ASSERT_EQ(launches.size(), 1u);
-         EXPECT_EQ(launches[0].object, LONE);
-         EXPECT_EQ(launches[0].value, 4.0f);
+         expect_launched(LONE, 0, 1, 4.0f, 3);
        }},
       {0x2c8510, [&] {
          put_u8(LONE + SPOOL_DONE, 1);
+         give_trails({LONE});
          call<void>(0x2c8510);
-         EXPECT_EQ(released.size(), 2u);
+         EXPECT_TRUE(trailing({LONE}).empty());
          EXPECT_EQ(get_u32(SPOOL_ACTIVE_COUNT), 0u);
        }},
       {0x2bc1b0, [&] {

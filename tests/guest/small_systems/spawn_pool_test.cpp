@@ -1,5 +1,5 @@
-// The spawn pool over the engine heap, the real global object list and stand-ins for the
-// pickup class (its construction, launch and trail release are not translated here).
+// The spawn pool over the engine heap, the real global object list and the real pickup class
+// (construction, launch and trail release), its table of operations planted.
 #include <algorithm>
 #include <cstdio>
 
@@ -17,6 +17,7 @@ TEST_F(SpawnPoolTest, StartBuildsThirtyTwoNamedPickupsOnTheFreeList) {
   spawnpool_start(ctx);
   EXPECT_EQ(get_u32(SPOOL_ACTIVE), 0u);
   EXPECT_EQ(get_u32(SPOOL_ACTIVE_COUNT), 0u);
+  built = pickups();
   ASSERT_EQ(built.size(), 32u);
   const std::vector<u32> free = wrappers(SPOOL_FREE);
   ASSERT_EQ(free.size(), 32u);
@@ -28,6 +29,11 @@ TEST_F(SpawnPoolTest, StartBuildsThirtyTwoNamedPickupsOnTheFreeList) {
     std::snprintf(name, sizeof name, "pickup%02u", i);
     EXPECT_EQ(get_string(get_u32(o + NAME_TEXT)), name);
     EXPECT_EQ(get_u32(o + NAME_HASH), name_hash(name));
+    // Constructed as pickups: their class and table, no trail, element or finish yet.
+    EXPECT_EQ(get_u32(o + 8), state_classes_2::HPK_CLASS) << i;
+    EXPECT_EQ(get_u32(o + startup::OBJ_VTABLE), PICKUP_VT) << i;
+    EXPECT_EQ(get_u32(o + state_classes_2::HPK_TRAIL), 0u) << i;
+    EXPECT_EQ(get_u32(o + state_classes_2::HPK_ELEMENT), 0u) << i;
   }
   EXPECT_GE(built[1] - built[0], SPOOL_OBJECT_BYTES);
 }
@@ -35,7 +41,7 @@ TEST_F(SpawnPoolTest, StartBuildsThirtyTwoNamedPickupsOnTheFreeList) {
 TEST_F(SpawnPoolTest, WithoutHeapNoPickupIsBuilt) {
   put_u8(HEAP_LOCK_AT, 1);
   spawnpool_start(ctx);
-  EXPECT_TRUE(built.empty());
+  EXPECT_TRUE(pickups().empty());
   EXPECT_TRUE(wrappers(SPOOL_FREE).empty());
   for (u32 i = 0; i < 32; ++i) EXPECT_EQ(get_u32(SPOOL_OBJECTS + 4 * i), 0u) << i;
 }
@@ -57,16 +63,16 @@ TEST_F(SpawnPoolTest, EmissionsTakeFreePickupsForAControlledTarget) {
     start();
     put_u32(TARGET + 8, k.controlled ? CONTROLLED_CHILD : OTHER_CLASS);
     call<void>(0x2c8560, SOURCE, TARGET, k.count, 7u, 8u, 9u, 20.0f);
-    ASSERT_EQ(launches.size(), k.emitted) << k.what;
     EXPECT_EQ(get_u32(SPOOL_ACTIVE_COUNT), k.emitted) << k.what;
-    EXPECT_EQ(wrappers(SPOOL_ACTIVE).size(), k.emitted) << k.what;
+    const std::vector<u32> active = wrappers(SPOOL_ACTIVE);
+    ASSERT_EQ(active.size(), k.emitted) << k.what;
     EXPECT_EQ(wrappers(SPOOL_FREE).size(), 32 - k.emitted) << k.what;
     for (u32 i = 0; i < k.emitted; ++i) {
-      const Launch& l = launches[i];
-      EXPECT_EQ(l.object, built[i]) << k.what;
-      EXPECT_EQ(l.words, (std::array<u32, 7>{SOURCE, TARGET, i, u32(k.count), 7, 8, 9})) << k.what;
-      EXPECT_EQ(l.value, 20.0f / f32(k.count)) << k.what;
+      SCOPED_TRACE(i);
+      EXPECT_EQ(get_u32(active[i] + SPW_OBJECT), built[i]) << k.what;
+      expect_launched(built[i], i, u32(k.count), 20.0f / f32(k.count), 9);
     }
+    for (u32 i = k.emitted; i < 32; ++i) EXPECT_EQ(get_u32(built[i] + state_classes_2::HPK_TARGET), 0u);
     // in the global object list, last emitted first, each told it entered
     EXPECT_EQ(objects_listed(), std::vector<u32>(built.rbegin() + (32 - k.emitted), built.rend()))
         << k.what;
@@ -84,10 +90,13 @@ TEST_F(SpawnPoolTest, FinishedPickupsReturnToTheEndOfTheFreeList) {
   const u32 late = get_u32(active[4] + SPW_OBJECT), early = get_u32(active[1] + SPW_OBJECT);
   put_u8(late + SPOOL_DONE, 1);
   put_u8(early + SPOOL_DONE, 1);
+  give_trails(built);
   ops.clear();
   spawnpool_frame(ctx);
   EXPECT_EQ(get_u32(SPOOL_ACTIVE_COUNT), 28u);
-  EXPECT_EQ(released, (std::vector<u32>{early, late}));
+  // Only the two taken back had their trails released.
+  EXPECT_EQ(trailing({early, late}), std::vector<u32>{});
+  EXPECT_EQ(trailing(built).size(), 30u);
   EXPECT_EQ(ops, (std::vector<std::pair<u32, u32>>{{OP_LEAVING, early}, {OP_NOTIFY, early},
                                                    {OP_LEAVING, late}, {OP_NOTIFY, late}}));
   const std::vector<u32> listed = objects_listed();
@@ -98,12 +107,11 @@ TEST_F(SpawnPoolTest, FinishedPickupsReturnToTheEndOfTheFreeList) {
   EXPECT_EQ(get_u32(free[2] + SPW_OBJECT), early);
   EXPECT_EQ(get_u32(free[3] + SPW_OBJECT), late);
   // the next emission takes the free list from its head
-  launches.clear();
-  call<void>(0x2c8560, SOURCE, TARGET, 4, 0u, 0u, 0u, 1.0f);
-  ASSERT_EQ(launches.size(), 4u);
-  EXPECT_EQ(launches[0].object, built[30]);
-  EXPECT_EQ(launches[2].object, early);
-  EXPECT_EQ(launches[3].object, late);
+  call<void>(0x2c8560, SOURCE, TARGET, 4, 0u, 0u, 5u, 1.0f);
+  for (u32 o : {built[30], built[31], early, late}) EXPECT_EQ(get_u32(o + state_classes_2::HPK_COLLECT_EFFECT), 5u);
+  expect_launched(built[30], 0, 4, 0.25f, 5);
+  expect_launched(early, 2, 4, 0.25f, 5);
+  expect_launched(late, 3, 4, 0.25f, 5);
   EXPECT_EQ(spawnpool_take(ctx), 0u);  // all taken
 }
 

@@ -268,70 +268,66 @@ TEST_F(PathRide, ThePadComesFromTheObjectOrItsPartner) {
 }
 
 // The helpers run in order on the work area; the leans and signals take their corrected
-// accelerations, the signals the stick's too.
+// accelerations, the signals the stick's too. The world's impact pushes the object 3 units along
+// the path's side axis (a triangle facing +x), its effects not due.
 TEST_F(PathRide, HelpersCorrectTheMotionBeforeLeansAndSignals) {
   entered();
+  settle_with_push(1.0f, 0.0f);
   stick_x = 1.0f;  // ax = 20
-  f32 corrected_ax = 0;
-  stub_with(PRH_CALL_WORLD_COLLISION, [&](GuestContext& c) {
-    EXPECT_EQ(c.fpr[12].f, DT);
-    put_f32(reg_u32(c, R_A2), 3.0f);          // offset x
-    put_f32(reg_u32(c, R_A3), 4.0f);          // velocity x
-    put_f32(reg_u32(c, R_T0), corrected_ax);  // acceleration x
-  });
   std::vector<u32> order;
   for (u32 a : {PRH_CALL_ST06_SET_SPEED_RATIOS, op(52)})
     stub_with(a, [&order, a](GuestContext&) { order.push_back(a); });
-  corrected_ax = 40.0f;
   update(DT);
   EXPECT_EQ(order, (std::vector<u32>{PRH_CALL_ST06_SET_SPEED_RATIOS, op(52)}));
   // The pose set last: its translation kept as the last object point.
   EXPECT_EQ(get_vec4(last(op(52)).a[1] + 48), v(PRH_LAST_POS));
-  EXPECT_EQ(f(PRH_OFFSETS), 3.0f);
-  EXPECT_EQ(f(PRH_VELOCITIES), 4.0f);
-  EXPECT_EQ(f(PRH_ACCELS), 40.0f);
-  // The bank leans toward the full limit (40 / 20 clamped to 1) at rate 3.
+  const f32 x = (20 * DT) * DT + 3.0f, vx = x / DT, ax = vx / DT;
+  EXPECT_EQ(f(PRH_OFFSETS), x);
+  EXPECT_EQ(f(PRH_VELOCITIES), vx);
+  EXPECT_EQ(f(PRH_ACCELS), ax);
+  // The bank leans toward the full limit (ax / 20 clamped to 1) at rate 3.
   EXPECT_EQ(f(PRH_OBJ_BANK), DT * 3.0f * 0.5f);
   EXPECT_TRUE(events(o.o).empty()) << "the stick's own 20 is not above 30";
   // The ratios take the velocity before the helpers: 0 + 20 x dt.
   EXPECT_EQ(get_f32(last(PRH_CALL_ST06_SET_SPEED_RATIOS).a[1]), 20 * DT / LIMIT_X);
-
 }
 
 // A signal needs the stick's acceleration and the helpers' corrected one beyond the threshold,
-// and the corrected acceleration of the other axis smaller.
+// and the corrected acceleration of the other axis smaller. The world's impact pushes the
+// offsets 3 units along (u, w): with a step of 0.25 the corrected accelerations are the stick's
+// plus 48 (u, w).
 TEST_F(PathRide, StrongAccelerationsRaiseSignals) {
+  constexpr f32 STEP = 0.25f;
   struct Signal {
-    f32 ux, uz, ax2, az2;
+    f32 ux, uz, u, w;
     std::vector<u32> codes;
   };
   // With the agreeing values 40 and 80 the stick gives ax = 40 ux and az = 80 uz.
   const Signal signals[] = {
-      {0, -1, 0, -80, {71}},  {0, -1, 0, -60, {}},  {0, 1, 0, 25, {72}},
-      {0, 1, 25, 25, {}},     {1, 0, 35, 0, {74}},  {-1, 0, -35, 0, {73}},
-      {1, 0, 35, -35, {}},    {0, 0, 50, 0, {}},    {0.5f, 0, 50, 0, {}},
+      {0, -1, 0, -1, {71}}, {0, -1, 0, 1, {}},   {0, 1, 0, -1, {72}}, {0, 0.3f, 1, 0, {}},
+      {1, 0, 0, 0, {74}},   {-1, 0, 0, 0, {73}}, {1, 0, -1, 0, {}},   {0, 0, 1, 0, {}},
   };
+  put_f32(PRH_LIMIT_X_NORMAL, 1000.0f);
+  put_f32(PRH_LIMIT_Z_NORMAL, 1000.0f);
   for (const Signal& s : signals) {
-    SCOPED_TRACE(testing::Message() << s.ux << " " << s.uz << " " << s.ax2 << " " << s.az2);
+    SCOPED_TRACE(testing::Message() << s.ux << " " << s.uz << " " << s.u << " " << s.w);
     entered();
     put_f32(D + PRH_ACC_X_AGREE, 40.0f);
     put_f32(D + PRH_ACC_Z_AGREE, 80.0f);
+    settle_with_push(s.u, s.w);
     stick_x = s.ux;
     stick_z = s.uz;
-    stub_with(PRH_CALL_WORLD_COLLISION, [this, s](GuestContext& c) {
-      put_f32(reg_u32(c, R_T0), s.ax2);
-      put_f32(reg_u32(c, R_T0) + 4, s.az2);
-    });
     log.clear();
-    update(DT);
+    update(STEP);
     EXPECT_EQ(events(o.o), s.codes);
   }
   // No input: no signal whatever the helpers leave.
   entered();
+  settle_with_push(1.0f, 0.0f);
   put_u8(o.o + PRH_OBJ_NO_INPUT, 1);
-  stub_with(PRH_CALL_WORLD_COLLISION, [this](GuestContext& c) { put_f32(reg_u32(c, R_T0), 50.0f); });
   log.clear();
-  update(DT);
+  update(STEP);
+  EXPECT_GT(f(PRH_ACCELS), 30.0f);
   EXPECT_TRUE(events(o.o).empty());
 }
 

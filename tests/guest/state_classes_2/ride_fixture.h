@@ -7,8 +7,11 @@
 #include <functional>
 
 #include "guest/display/display.h"
+#include "guest/model/model.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/state_classes_2/state_classes_2.h"
+#include "guest/world/world_collision.h"
+#include "tests/guest/state_classes_2/effects_plant.h"
 #include "tests/guest/state_handlers/handler_fixture.h"
 
 namespace sc2_test {
@@ -92,7 +95,7 @@ class RideTest : public Handlers {
     registry_slot(0, o.o, 1);
     put_u32(REGISTRY + 8, 1);
     put_u32(REGISTRY + 16 + 4, 0xffffffff);  // slot 1 holds no object
-    for (u32 a : {PRH_CALL_WORLD_COLLISION, PRH_CALL_ST06_SET_SPEED_RATIOS,
+    for (u32 a : {PRH_CALL_MODEL_NODE_INDEX, PRH_CALL_ST06_SET_SPEED_RATIOS,
                   PRH_CALL_COLL_QUERY_NEAREST_INIT, PRH_CALL_ST06_QUEUE_HIT})
       stub(a);
     for (u32 pad = 0; pad < 2; ++pad) put_u8(RUMBLE_ENABLED + pad, 1);
@@ -110,6 +113,16 @@ class RideTest : public Handlers {
     guest::camera_set_projection(ctx, CAMSET, PI4, 1.25f, 0.75f, 1.0f, 100.0f);
     guest::camera_apply_viewport(ctx, CAMSET);
     put_u32(OBJSLOT_ENTRY0, CAMSET);
+    // The world's sphere sweep: recorded, answering from the test's rule (no hit without one).
+    stub_with(PRH_CALL_COLL_QUERY_CAPSULE, [this](GuestContext& c) {
+      const u32 q = reg_u32(c, R_A0);
+      for (u32 k : {guest::CQ_HIT, guest::CQ_TRI}) put_u32(q + k, 0);
+      put_f32(q + guest::CQ_T, guest::CQ_FAR);
+      sweeps.push_back({get_vec4(q + guest::CQ_START), get_vec4(q + guest::CQ_END),
+                        get_f32(q + guest::CQ_RADIUS), get_u32(q + guest::CQ_TRI_EXCLUDE),
+                        get_u32(q + guest::CQ_TRI_INCLUDE)});
+      if (capsule) capsule(q);
+    });
   }
 
   // The state entered (accelerations planted as the loader would have them).
@@ -181,6 +194,95 @@ class RideTest : public Handlers {
   std::function<Vec4(u32 path, f32 t)> path_at;
   f32 bank_at = 0.0f;
   f32 stick_x = 0.0f, stick_z = 0.0f;
+
+  // The sphere sweeps of the world-collision step: start, end, radius, triangle masks.
+  struct Sweep {
+    Vec4 start, end;
+    f32 radius;
+    u32 exclude, include;
+  };
+  std::vector<Sweep> sweeps;
+  std::function<void(u32 q)> capsule;
+  // A world triangle at `at` (corners, normal scale k at +48).
+  static constexpr u32 TRIANGLES = 0x5cc000;
+  void triangle(u32 at, Vec4 a, Vec4 b, Vec4 c, f32 k) {
+    put_vec4(at, a);
+    put_vec4(at + 16, b);
+    put_vec4(at + 32, c);
+    put_f32(at + 48, k);
+  }
+  // The ride settled, its effects not due, and the impact sweep meeting a triangle whose normal
+  // is u side + w up of the path frame at the time of the sweep (forward when both are 0).
+  void settle_with_push(f32 u, f32 w) {
+    put_u8(D + PRH_SETTLED, 1);
+    put_f32(D + PRH_EFFECT_TIME, NOW + 100.0f);
+    capsule = [this, u, w](u32 q) {
+      if (get_u32(q + guest::CQ_TRI_INCLUDE) != PRH_WORLD_SURFACE) return;
+      const Vec4 side = v(PRH_SIDE), up = v(PRH_UP);
+      Vec4 n = {u * side[0] + w * up[0], u * side[1] + w * up[1], u * side[2] + w * up[2], 0};
+      if (u == 0 && w == 0) n = v(PRH_FORWARD);
+      auto cross = [](Vec4 a, Vec4 b) {
+        return Vec4{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0], 0};
+      };
+      const Vec4 h = std::fabs(n[2]) < 0.9f ? Vec4{0, 0, 1, 0} : Vec4{1, 0, 0, 0};
+      const Vec4 a = cross(h, n), b = cross(n, a);
+      triangle(TRIANGLES, {0, 0, 0, 1}, a, b, 1.0f / (a[0] * a[0] + a[1] * a[1] + a[2] * a[2]));
+      put_u32(q + guest::CQ_HIT, 1);
+      put_u32(q + guest::CQ_TRI, TRIANGLES);
+      put_f32(q + guest::CQ_T, 0.5f);
+    };
+  }
+  // The object's model: an instance, its animation resource with lists 19 and 20 whose first
+  // entries name nodes 0x19 and 0x20, found at bone records 3 and 5 (the node lookup answers by
+  // id; other ids are missing).
+  static constexpr u32 MODEL_INSTANCE = 0x5cd000, MODEL_RES = 0x5cd400, MODEL_BONES = 0x5ce000;
+  void probes(Vec4 a, Vec4 b) {
+    put_u32(o.model + guest::MO_INSTANCE, MODEL_INSTANCE);
+    put_u32(MODEL_INSTANCE + guest::MINST_RESOURCE, MODEL_RES);
+    put_u32(MODEL_INSTANCE + guest::MINST_SOCKETS, MODEL_BONES);
+    put_u32(MODEL_RES + 12, 0x10);                   // the skeleton at +0x10
+    put_u32(MODEL_RES + 0x10 + 20, 0x20);            // its index block at +0x30
+    const u32 x = MODEL_RES + 0x30, t = x + 0x10;
+    put_u32(x + 8, 21);                               // 21 lists
+    put_u32(x + 12, 0x10);                            // their offsets' table at x + 0x10
+    put_u32(t + 4 * 19, 0x80);
+    put_words(t + 0x80, {1, 0x19});
+    put_u32(t + 4 * 20, 0x90);
+    put_words(t + 0x90, {1, 0x20});
+    stub_with(PRH_CALL_MODEL_NODE_INDEX, [](GuestContext& c) {
+      const u32 id = reg_u32(c, R_A1);
+      reg_set_s32(c, R_V0, id == 0x20 ? 5 : id == 0x19 ? 3 : -1);
+    });
+    move_probes(a, b);
+  }
+  void move_probes(Vec4 a, Vec4 b) {
+    put_vec4(MODEL_BONES + 128 * 5 + 48, a);
+    put_vec4(MODEL_BONES + 128 * 3 + 48, b);
+  }
+
+  // The effect handle registry (effects_plant.h) whose objects' operations record, their
+  // set-matrix operation also moving them; the live effects with their positions.
+  static constexpr u32 FX_OP_BASE = 0x01f40000;
+  void effect_registry(u32 n, std::initializer_list<s32> ids) {
+    for (u32 slot = 0; slot < 80; slot += 4) stub(FX_OP_BASE + slot);
+    stub_with(FX_OP_BASE + 52, [this](GuestContext& c) {
+      const u32 x = reg_u32(c, R_A0), m = reg_u32(c, R_A1);
+      log.push_back({FX_OP_BASE + 52, {x, m}, {}});
+      for (u32 w = 0; w < 64; w += 4) put_u32(x + 48 + w, get_u32(m + w));
+      for (u32 w = 0; w < 16; w += 4) put_u32(x + 112 + w, get_u32(m + 48 + w));
+    });
+    plant_effects(ctx, FX_OP_BASE, ids, n);
+  }
+  struct Live {
+    s32 id;
+    u32 object;
+    Vec4 at;
+  };
+  std::vector<Live> live_effects() {
+    std::vector<Live> out;
+    for (const LiveEffect& e : sc2_test::live_effects()) out.push_back({e.id, e.object, get_vec4(e.object + 112)});
+    return out;
+  }
 };
 
 inline bool near(const Vec4& a, const Vec4& b, f32 tol = 1e-4f) {

@@ -1,0 +1,48 @@
+// The effect handle registry as the tests of this directory plant it: `n` pooled effect objects
+// (empty definitions of the given effect ids) whose table of operations points at `ops` + slot,
+// which the fixture answers; and the effect objects the registry now lends out.
+#pragma once
+#include <vector>
+
+#include "guest/particles/particles.h"
+#include "guest/script_types_1/script_types_1.h"
+#include "guest/system/system.h"
+
+namespace sc2_test {
+
+constexpr u32 FX_DATA = 0x5cf000, FX_DEFS = 0x5cf100;
+
+inline void plant_effects(GuestContext& c, u32 ops, std::initializer_list<s32> ids, u32 n) {
+  for (u32 slot = 0; slot < 80; slot += 4) mem_store32(guest::EOBJ_VTABLE + slot, ops + slot);
+  mem_store32(guest::PS_EFFECT_DATA, FX_DATA);
+  mem_store32(FX_DATA + guest::ED_EFFECT_COUNT, u32(ids.size()));
+  mem_store32(FX_DATA + guest::ED_EFFECTS, 0x40);
+  u32 i = 0;
+  for (s32 id : ids) {
+    mem_store32(FX_DATA + 0x40 + 8 * i, u32(id));
+    mem_store32(FX_DATA + 0x44 + 8 * i, FX_DEFS + 0x40 * i);
+    ++i;
+  }
+  mem_store32(guest::HREG_NEXT_ID, 1);
+  guest::handle_registry_reset(c);
+  for (u32 k = 0; k < n; ++k) {
+    const u32 e = guest::heap_alloc(c, guest::EOBJ_BYTES);
+    guest::effectobj_ctor(c, e);
+    guest::handle_record_add(c, e);
+  }
+}
+
+// The registry's lent records: {id, effect object}, evictable list first.
+struct LiveEffect {
+  s32 id;
+  u32 object;
+};
+inline std::vector<LiveEffect> live_effects() {
+  std::vector<LiveEffect> out;
+  for (u32 list : {guest::HREG_EVICTABLE, guest::HREG_PERSISTENT})
+    for (u32 r = mem_load32(list + 4); r != 0 && out.size() < 200; r = mem_load32(r + 4))
+      out.push_back({s32(mem_load32(r + guest::HREC_ID)), mem_load32(r + guest::HREC_OBJECT)});
+  return out;
+}
+
+}  // namespace sc2_test
