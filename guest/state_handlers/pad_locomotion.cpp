@@ -116,7 +116,7 @@ s32 padloco_exit(GuestContext&, u32, u32 runner) {
   clear_flag(o, LOBJ_FLAGS489, F489_COUPLED);
   return -1;
 }
-GUEST_FUNCTION(padloco_exit, 0x1351d0)
+GUEST_FUNCTION(padloco_exit, 0x1351d0, 0x2b2db0)
 
 void padloco_choose_gait(GuestContext& c, u32, u32 runner, f32 magnitude) {
   const u32 p = params_of(runner), o = object_of(runner);
