@@ -1,0 +1,199 @@
+// ScriptType06's construction, per-frame step and update, gauge and message queue.
+#include "guest/script_types_4/script_types_4.h"
+#include "guest/world/world_collision.h"
+#include "tests/guest/script_types_4/types4_fixture.h"
+
+namespace types4_test {
+namespace st06_player_test {
+
+constexpr u32 OBJ = 0x600000, TARGET = 0x640000, TARGET_TABLE = 0x641000, MSG = 0x642000;
+constexpr u32 BODY = 0x650000, PROFILE = 0x3aa354;
+
+class St06Test : public Types4Test {
+ protected:
+  void SetUp() override {
+    Types4Test::SetUp();
+    st06_ctor(ctx, OBJ);
+    plant_table(ST06_VTABLE);
+    plant_table(TARGET_TABLE);
+    put_u32(TARGET + GOBJ_VTABLE, TARGET_TABLE);
+  }
+  // A sender's message: header words that must not travel, and a payload that must.
+  void sender_message(u32 at, u32 seed) {
+    put_words(at, {0xdead0000, 0x00ff00ee, 1, 2, 3, 4, 5, 6});
+    put_words(at + ST06_MSG_PAYLOAD, {seed, seed + 1, seed + 2, seed + 3});
+  }
+};
+
+TEST_F(St06Test, ConstructorLaysDownIdentityFlagsAndTenMessages) {
+  for (u32 k = 0; k < ST06_BYTES; k += 4) put_u32(0x700000 + k, 0xcdcdcdcd);
+  EXPECT_EQ(call<u32>(0x2b3c10, 0x700000u), 0x700000u);
+  EXPECT_EQ(get_u32(0x700000 + GOBJ_VTABLE), ST06_VTABLE);
+  EXPECT_EQ(get_u32(0x700000 + GOBJ_DESCRIPTOR), ST06_CLASS);
+  EXPECT_EQ(get_f32(0x700000 + ST06_GAUGE), 0.0f);
+  EXPECT_EQ(get_u32(0x700000 + ST06_IDLE_TIMER), 0x41200000u);
+  for (u32 b = ST06_IDLE; b <= ST06_B4831; ++b) EXPECT_EQ(get_u8(0x700000 + b), 0u) << b;
+  for (u32 i = 0; i < ST06_QUEUE_SLOTS; ++i) {
+    const u32 slot = 0x700000 + ST06_QUEUE + ST06_SLOT_BYTES * i;
+    EXPECT_EQ(get_u32(slot + ST06_SLOT_MESSAGE), ST06_MSG_TABLE);
+    EXPECT_EQ(get_u16(slot + ST06_SLOT_MESSAGE + 4), 20u);
+    EXPECT_EQ(get_u16(slot + ST06_SLOT_MESSAGE + 6), 48u);
+    for (u32 w = 8; w < 32; w += 4) EXPECT_EQ(get_u32(slot + ST06_SLOT_MESSAGE + w), 0u);
+    // the target and the payload stay as they were
+    EXPECT_EQ(get_u32(slot + ST06_SLOT_TARGET), 0xcdcdcdcdu);
+    EXPECT_EQ(get_u32(slot + ST06_SLOT_MESSAGE + 32), 0xcdcdcdcdu);
+  }
+  EXPECT_EQ(get_u32(0x700000 + ST06_QUEUE_COUNT), 0xcdcdcdcdu);
+}
+
+TEST_F(St06Test, InitialisationZeroesTheCurrentEntrysCatchesAndTheQueue) {
+  put_u32(PROFILE, 2);  // current entry 2
+  const u32 entry = PROFILE + 4 + 128 * 2;
+  put_u32(entry + ST06_PROFILE_CATCHES, 9);
+  put_u32(PROFILE + 4 + ST06_PROFILE_CATCHES, 7);
+  put_u32(OBJ + ST06_QUEUE_COUNT, 4);
+  call<void>(0x2b3fd0, OBJ, 0u);
+  EXPECT_EQ(get_u32(entry + ST06_PROFILE_CATCHES), 0u);
+  EXPECT_EQ(get_u32(PROFILE + 4 + ST06_PROFILE_CATCHES), 7u);
+  EXPECT_EQ(get_u32(OBJ + ST06_QUEUE_COUNT), 0u);
+}
+
+TEST_F(St06Test, GaugeMovesBetweenZeroAndOne) {
+  struct Case {
+    f32 gauge, amount;
+    bool drain;
+    f32 expect;
+  } cases[] = {{0.9f, 0.3f, false, 1.0f}, {0.25f, 0.5f, false, 0.75f}, {0.1f, 0.4f, true, 0.0f},
+               {0.5f, 0.4f, true, 0.3f},  {1.0f, 2.0f, true, 0.0f}};
+  for (const Case& k : cases) {
+    put_f32(OBJ + ST06_GAUGE, k.gauge);
+    call<void>(k.drain ? 0x2b46d0 : 0x2b46a0, OBJ, k.amount);
+    EXPECT_EQ(get_f32(OBJ + ST06_GAUGE), k.expect) << k.gauge << " " << k.amount;
+  }
+}
+
+TEST_F(St06Test, TickKeepsTheMatrixRefillsUnlessStoppedAndStepsTheLargeObject) {
+  for (u32 k = 0; k < 16; ++k) put_f32(OBJ + GOBJ_MATRIX + 4 * k, f32(k + 1));
+  for (u8 stop : {0, 1}) {
+    put_f32(OBJ + ST06_GAUGE, 0.25f);
+    put_u8(OBJ + ST06_REFILL_STOP, stop);
+    ops.clear();
+    call<void>(0x2b4010, OBJ, 0.5f);
+    EXPECT_EQ(get_f32(OBJ + ST06_GAUGE), stop != 0 ? 0.25f : 0.75f);
+    EXPECT_EQ(ops_at(228).size(), 1u);  // the large object's basic step
+  }
+  for (u32 k = 0; k < 16; ++k) EXPECT_EQ(get_f32(OBJ + ST06_PREV_MATRIX + 4 * k), f32(k + 1));
+  put_u32(0x710000, 0);
+  call<void>(0x2b4e70, OBJ, 0x710000u);
+  for (u32 k = 0; k < 16; ++k) EXPECT_EQ(get_f32(0x710000 + 4 * k), f32(k + 1));
+}
+
+TEST_F(St06Test, UpdateEstimatesVelocityAndKeepsTheTranslation) {
+  struct Case {
+    f32 step;
+    f32 expect[3];
+  } cases[] = {{0.5f, {2.0f, -4.0f, 6.0f}}, {0.0f, {0, 0, 0}}, {-1.0f, {0, 0, 0}}};
+  for (const Case& k : cases) {
+    put_vec4(OBJ + GOBJ_MATRIX + 48, {1.5f, -2.0f, 3.5f, 1.0f});
+    put_vec4(OBJ + ST06_PREV_TRANSLATION, {0.5f, 0.0f, 0.5f, 9.0f});
+    ctx.vf[4].f[3] = 7.0f;
+    call<void>(0x2b48a0, OBJ, k.step);
+    for (u32 i = 0; i < 3; ++i) EXPECT_EQ(get_f32(OBJ + ST06_VELOCITY + 4 * i), k.expect[i]) << k.step;
+    // a stored estimate carries VU0's leftover w lane; none is stored as zero
+    EXPECT_EQ(get_f32(OBJ + ST06_VELOCITY + 12), k.step > 0.0f ? 7.0f : 0.0f);
+    EXPECT_EQ(get_f32(OBJ + ST06_PREV_TRANSLATION), 1.5f);
+    EXPECT_EQ(get_f32(OBJ + ST06_PREV_TRANSLATION + 12), 1.0f);
+  }
+}
+
+TEST_F(St06Test, IdleTimerRaisesEvent279OnlyAboveFifteen) {
+  struct Case {
+    f32 timer, step;
+    bool phase3;
+    f32 expect;
+    u8 idle;
+  } cases[] = {{14.5f, 0.5f, false, 15.0f, 0}, {14.75f, 0.5f, false, 15.25f, 1},
+               {20.0f, 1.0f, true, 0.0f, 0},   {10.0f, 1.0f, false, 11.0f, 0}};
+  for (const Case& k : cases) {
+    const u32 state = component_state(OBJ, k.phase3 ? 22 : 21);
+    put_u32(state + ST06_STATE22_PHASE, 3);  // phase 3 counts in state 22 only
+    put_f32(OBJ + ST06_IDLE_TIMER, k.timer);
+    ops.clear();
+    call<void>(0x2b48a0, OBJ, k.step);
+    EXPECT_EQ(get_f32(OBJ + ST06_IDLE_TIMER), k.expect);
+    EXPECT_EQ(get_u8(OBJ + ST06_IDLE), k.idle);
+    const auto raised = ops_at(ST06_SLOT_RAISE);
+    ASSERT_EQ(raised.size(), k.idle);
+    if (k.idle != 0) {
+      EXPECT_EQ(raised[0].a1, 279u);
+    }
+  }
+}
+
+TEST_F(St06Test, QueueHoldsTenMessagesAndTheUpdateDeliversThem) {
+  call<void>(0x2b47c0, OBJ);
+  for (u32 i = 0; i < 11; ++i) {
+    sender_message(MSG + 64 * i, 100 * i);
+    call<void>(0x2b4730, OBJ, TARGET, MSG + 64 * i);
+  }
+  EXPECT_EQ(get_u32(OBJ + ST06_QUEUE_COUNT), 10u);
+  call<void>(0x2b48a0, OBJ, 0.0f);
+  const auto delivered = ops_at(ST06_SLOT_RECEIVE);
+  ASSERT_EQ(delivered.size(), 10u);
+  for (u32 i = 0; i < 10; ++i) {
+    const u32 m = delivered[i].a1;
+    EXPECT_EQ(delivered[i].object, TARGET);
+    EXPECT_EQ(m, OBJ + ST06_QUEUE + ST06_SLOT_BYTES * i + ST06_SLOT_MESSAGE);
+    EXPECT_EQ(get_u32(m), ST06_MSG_TABLE);
+    EXPECT_EQ(get_u16(m + 4), 20u);
+    EXPECT_EQ(get_u16(m + 6), 48u);
+    EXPECT_EQ(get_u32(m + 8), 0u);
+    for (u32 w = 0; w < 4; ++w) EXPECT_EQ(get_u32(m + 32 + 4 * w), 100 * i + w);
+  }
+  EXPECT_EQ(get_u32(OBJ + ST06_QUEUE_COUNT), 0u);
+}
+
+TEST_F(St06Test, QueuingASlotsOwnMessageCopiesNothing) {
+  call<void>(0x2b47c0, OBJ);
+  const u32 own = OBJ + ST06_QUEUE + ST06_SLOT_MESSAGE;
+  put_words(own + ST06_MSG_PAYLOAD, {11, 12, 13, 14});
+  call<void>(0x2b4730, OBJ, TARGET, own);
+  EXPECT_EQ(get_u32(OBJ + ST06_QUEUE_COUNT), 1u);
+  EXPECT_EQ(get_u32(OBJ + ST06_QUEUE + ST06_SLOT_TARGET), TARGET);
+  EXPECT_EQ(get_u32(own + ST06_MSG_PAYLOAD + 12), 14u);
+}
+
+TEST_F(St06Test, FlushSkipsDeadLargeObjectsAndEmptyTargets) {
+  constexpr u32 LARGE = 0x660000;
+  put_u32(LARGE + GOBJ_VTABLE, TARGET_TABLE);
+  put_u32(LARGE + GOBJ_DESCRIPTOR, 0x36e900);  // a large object the spawn table does not hold
+  call<void>(0x2b47c0, OBJ);
+  sender_message(MSG, 1);
+  for (u32 target : {LARGE, 0u, TARGET}) call<void>(0x2b4730, OBJ, target, MSG);
+  call<void>(0x2b47d0, OBJ);
+  const auto delivered = ops_at(ST06_SLOT_RECEIVE);
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_EQ(delivered[0].object, TARGET);
+  EXPECT_EQ(get_u32(OBJ + ST06_QUEUE_COUNT), 0u);
+}
+
+TEST_F(St06Test, EnableRepeatsTheClassStepsWhenAlreadyEnabled) {
+  constexpr u32 TARGETS = 0x39a1e8, HELD = 0x670000;
+  put_u8(OBJ + SCRIPTABLE_ENABLED, 1);  // the base enable does nothing
+  put_u32(OBJ + ST06_BODY, BODY);
+  put_f32(BODY + CB_SPHERE_RADIUS, 3.0f);
+  put_vec4(BODY + CB_OFFSET, {1, 2, 3, 4});
+  put_u32(OBJ + ST06_PLAYER_KEY, 1);
+  put_u32(TARGETS + 4, HELD);
+  put_u32(HELD, 0x1234);
+  put_u32(OBJ + ST06_QUEUE_COUNT, 3);
+  call<void>(0x2b4080, OBJ);
+  EXPECT_EQ(get_f32(BODY + CB_SPHERE_RADIUS), 8.0f);
+  for (u32 k = 0; k < 16; k += 4) EXPECT_EQ(get_u32(BODY + CB_OFFSET + k), 0u);
+  EXPECT_EQ(get_u32(HELD), 0u);
+  EXPECT_EQ(get_u32(OBJ + ST06_QUEUE_COUNT), 0u);
+  EXPECT_TRUE(ops_at(GOBJ_SLOT_NOTIFY).empty());  // no second scriptable enable
+}
+
+}  // namespace st06_player_test
+}  // namespace types4_test
