@@ -57,9 +57,9 @@ constexpr f32 KOB_PROBE_DROP = -50.0f, KOB_PROBE_MOVE = 0.0001f;
 // depth below the object.
 constexpr u32 KOB_AUX_RESOURCE = 20, KOB_RES_PART_COUNT = 16;
 constexpr f32 KOB_BLAST_DEPTH = 5.0f, KOB_BREAK_EXTRA_LIFE = 5.0f;
-// Creation by kind number: the constructors of kinds 4 and 8 (not translated yet); the game
-// clock (seconds) that stamps a slot.
-constexpr u32 KOB_KIND_COUNT = 9, KOB4_CTOR = 0x2c26f0, KOB8_CTOR = 0x2c4640, KSLOT_CLOCK = 0x399928;
+// Creation by kind number (kinds 4 and 8 are classes of script_types_4); the game clock
+// (seconds) that stamps a slot.
+constexpr u32 KOB_KIND_COUNT = 9, KSLOT_CLOCK = 0x399928;
 // States of +1144.
 constexpr u32 KOB_STATE_FLIGHT = 0, KOB_STATE_ATTACHED = 1, KOB_STATE_STOPPED = 2;
 constexpr u32 KOB_STATE_WAIT = 3, KOB_STATE_ZONE = 4, KOB_STATE_PIECES = 5, KOB_STATE_FINISH = 6;

@@ -4,8 +4,8 @@
 #include "guest/kind_objects/kind_objects.h"
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
+#include "guest/script_types_4/st53.h"
 #include "guest/startup/startup.h"
-#include "guest/state_classes_2/state_classes_2.h"
 
 namespace guest {
 namespace kobj_create_detail {
@@ -16,11 +16,11 @@ u32 construct(GuestContext& c, u32 kind, u32 block) {
     case 1: return kobj1_ctor(c, block);
     case 2: return kobj2_ctor(c, block);
     case 3: return kobj3_ctor(c, block);
-    case 4: return block != 0 ? wko_construct(c, block) : 0;
+    case 4: return block != 0 ? kobj4_ctor(c, block) : 0;
     case 5: return kobj5_ctor(c, block);
     case 6: return kobj6_ctor(c, block);
     case 7: return kobj7_ctor(c, block);
-    default: return ps2_invoke<u32>(c, KOB8_CTOR, block);
+    default: return kobj8_ctor(c, block);
   }
 }
 

@@ -16,9 +16,8 @@
 namespace guest {
 namespace {
 
-constexpr u32 LOACT_SUB_MODEL = 204, LOACT_LIGHTS_KEPT = 3, LOACT_LIGHT_NUMBER = 0;
+constexpr u32 LOACT_SUB_MODEL = 204;
 constexpr u32 LOACT_SNAP_BODY_INCLUDE = 8, LOACT_SNAP_TRI_EXCLUDE = 160;
-constexpr u32 LOACT_LIGHTSET_BYTES = 48;
 
 void flag_value_reset(GuestContext& c, u32 o) {
   ps2_invoke<void>(c, lobj_slot(o, LOACT_SLOT_FLAG_VALUE), o, 0u, 0xffffffffu);
@@ -46,18 +45,7 @@ void lobj_play_anim(GuestContext& c, u32 o, s32 anim, s32 a2, s32 a3, u8 t0, s32
 GUEST_FUNCTION(lobj_play_anim, 0x16be30)
 
 void lobj_pick_lights(GuestContext& c, u32 o, u32 list) {
-  GuestFrame frame(c, LOACT_LIGHTSET_BYTES);
-  const u32 set = frame.at(0);
-  lightset_init(c, set);
-  for (u32 node = mem_load32(list); node != 0; node = mem_load32(node)) {
-    lightset_add_nearest(c, set, o + LO_POSITION, mem_load32(node + 4), s32(LOACT_LIGHTS_KEPT));
-    guest_back_edge(c, 0x16c4a0);
-  }
-  u32 mask = 0;
-  const u32 n = mem_load32(set + LS_COUNT);
-  for (u32 j = 0; j < n && j < LOACT_LIGHTS_KEPT; ++j)
-    mask |= 1u << (mem_load32(mem_load32(set + LS_SLOTS + 4 * j) + LOACT_LIGHT_NUMBER) & 31);
-  mem_store32(o + LOACT_LIGHT_MASK, mask);
+  mem_store32(o + LOACT_LIGHT_MASK, lightset_mask_near(c, o + LO_POSITION, list, 0x16c4a0));
 }
 GUEST_FUNCTION(lobj_pick_lights, 0x16c4a0)
 

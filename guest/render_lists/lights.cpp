@@ -314,6 +314,23 @@ void lightset_add_nearest(GuestContext& c, u32 set, u32 position, u32 entry, s32
 }
 GUEST_FUNCTION(lightset_add_nearest, 0x1ed250)
 
+// The mask of the (at most three) lights of `list` nearest to `position`: bit n for the light
+// entry whose first word is n. The list's nodes hold the next node at +0 and a light at +4.
+u32 lightset_mask_near(GuestContext& c, u32 position, u32 list, u32 back_edge) {
+  GuestFrame frame(c, 48);
+  const u32 set = frame.at(0);
+  lightset_init(c, set);
+  for (u32 node = mem_load32(list); node != 0; node = mem_load32(node)) {
+    lightset_add_nearest(c, set, position, mem_load32(node + 4), s32(LS_SLOT_COUNT));
+    guest_back_edge(c, back_edge);
+  }
+  u32 mask = 0;
+  const u32 n = mem_load32(set + LS_COUNT);
+  for (u32 j = 0; j < n && j < LS_SLOT_COUNT; ++j)
+    mask |= 1u << (mem_load32(mem_load32(set + LS_SLOTS + 4 * j) + LE_INDEX) & 31);
+  return mask;
+}
+
 u32 light_falloff_texture(GuestContext&) { return RPASS_SPOT_SURFACE; }
 GUEST_FUNCTION(light_falloff_texture, 0x1ed840)
 

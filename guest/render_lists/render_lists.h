@@ -231,6 +231,7 @@ u32 lightset_table_c(GuestContext& c);
 u32 lightset_table_d(GuestContext& c);
 void lightset_init(GuestContext& c, u32 set);
 void lightset_add_nearest(GuestContext& c, u32 set, u32 position, u32 entry, s32 limit);
+u32 lightset_mask_near(GuestContext& c, u32 position, u32 list, u32 back_edge);
 u32 light_falloff_texture(GuestContext& c);
 void light_clear_links(GuestContext& c, u32 entry);
 void light_fill_fwd(GuestContext& c, u32 entry, u32 def);

@@ -173,7 +173,6 @@ u32 simg_construct(GuestContext& c, u32 image);
 void simg_tick(GuestContext& c, u32 image, f32 dt);
 
 // The wind-up kind object.
-u32 wko_construct(GuestContext& c, u32 object);
 void wko_update(GuestContext& c, u32 object, f32 dt);
 void wko_capture_start(GuestContext& c, u32 object);
 s32 wko_sweep_test(GuestContext& c, u32 object, f32 dt);

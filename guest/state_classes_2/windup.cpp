@@ -78,17 +78,7 @@ void wko_count_down(u32 o, u32 timer, f32 dt) {
 
 using namespace wko_detail;
 
-u32 wko_construct(GuestContext& c, u32 o) {
-  kobj3_ctor(c, o);
-  mem_store32(o + KOB_VTABLE, WKO_VTABLE_ADDRESS);
-  mem_storef(o + WKO_TIME, 0.0f);
-  mem_storef(o + WKO_STAGE1, WKO_STAGE1_TIME);
-  mem_storef(o + WKO_STAGE2, WKO_STAGE2_TIME);
-  mem_storef(o + WKO_STAGE3, WKO_STAGE3_TIME);
-  mem_store32(o + WKO_EFFECT, 0);
-  return o;
-}
-GUEST_FUNCTION(wko_construct, 0x2c26f0)
+// Its constructor is the kind-4 class's, `kobj4_ctor` (script types IV).
 
 void wko_update(GuestContext& c, u32 o, f32 dt) {
   if (!wko_winding(o)) {

@@ -1,5 +1,5 @@
 // Creation of kind objects by the definition's kind.
-#include "guest/state_classes_2/state_classes_2.h"
+#include "guest/script_types_4/st53.h"
 #include "tests/guest/kind_objects/kind_fixture.h"
 
 namespace kind_test {
@@ -20,25 +20,22 @@ class KindCreateTest : public KindTest {
 };
 
 TEST_F(KindCreateTest, EachKindBuildsItsClassStampsTheSlotAndLinks) {
-  // Kind 4, the wind-up object, with its table reaching the kind-3 recorders.
-  for (u32 slot = 0; slot < 4 * SLOTS; slot += 4)
-    put_u32(guest::state_classes_2::WKO_VTABLE_ADDRESS + slot, FN_K3 + slot);
-  on_call(KOB8_CTOR, [](GuestContext& c) { reg_set_u32(c, R_V0, reg_u32(c, R_A0)); });
+  // The kind-4 and kind-8 tables reach the recorders of the kinds they derive from.
+  for (u32 s = 0; s < SLOTS; ++s) {
+    put_u32(KOBJ4_VTABLE + 4 * s, FN_K3 + 4 * s);
+    put_u32(KOBJ8_VTABLE + 4 * s, FN_K0 + 4 * s);
+  }
   const u32 tables[9] = {KOB0_VTABLE_ADDRESS, KOB1_VTABLE_ADDRESS, KOB2_VTABLE_ADDRESS,
-                         KOB3_VTABLE_ADDRESS, guest::state_classes_2::WKO_VTABLE_ADDRESS,
-                         KOB5_VTABLE_ADDRESS,
-                         KOB6_VTABLE_ADDRESS, KOB7_VTABLE_ADDRESS, 0};
+                         KOB3_VTABLE_ADDRESS, KOBJ4_VTABLE,        KOB5_VTABLE_ADDRESS,
+                         KOB6_VTABLE_ADDRESS, KOB7_VTABLE_ADDRESS, KOBJ8_VTABLE};
   for (s32 kind = 0; kind < 9; ++kind) {
     SCOPED_TRACE(kind);
     put_f32(KSLOT_CLOCK, 10.0f + f32(kind));
-    if (kind == 8) put_u32(block(u32(kind)) + KOB_VTABLE, KOB0_VTABLE_ADDRESS);
     ops.clear();
     const u32 o = create(kind);
     ASSERT_EQ(o, block(u32(kind)));
-    if (tables[kind] != 0) {
-      EXPECT_EQ(get_u32(o + KOB_VTABLE), tables[kind]);
-    }
-    EXPECT_EQ(get_u32(o + KOB_DESCRIPTOR), kind == 8 ? 0u : KOB_CLASS);
+    EXPECT_EQ(get_u32(o + KOB_VTABLE), tables[kind]);
+    EXPECT_EQ(get_u32(o + KOB_DESCRIPTOR), KOB_CLASS);
     EXPECT_EQ(get_u32(slot_record(u32(kind)) + KSLOT_OBJECT), o);
     EXPECT_EQ(get_f32(slot_record(u32(kind)) + KSLOT_TIME), 10.0f + f32(kind));
     EXPECT_EQ(get_u32(startup::G_OBJLIST_HEAD), o);

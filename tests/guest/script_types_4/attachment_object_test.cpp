@@ -1,0 +1,152 @@
+// The attachment object: its model's set-up from a definition record, its pooled parts, the
+// forwarding to its model and its light mask.
+#include "guest/render_lists/render_lists.h"
+#include "tests/guest/script_types_4/st53_fixture.h"
+
+namespace st53_test {
+namespace attachment_object_test {
+
+constexpr u32 OBJ = 0x600000, MODEL = 0x610000, ENTRY = 0x7d1000, LIST = 0x630000,
+              LIGHTS = 0x631000;
+
+class St53AttachmentTest : public St53Test {
+ protected:
+  void SetUp() override {
+    St53Test::SetUp();
+    plant_table(ATTOBJ_VTABLE);
+    attobj_ctor(ctx, OBJ);
+    put_words(ATTOBJ_CALLBACK_A, {0x11, 0xffffffff, 0x2c0210});
+    put_words(ATTOBJ_CALLBACK_B, {0x22, 0xffffffff, 0x2c0210});
+    put_words(ATTOBJ_VOLUME_CONST_A, {1, 2, 3});
+    put_words(ATTOBJ_VOLUME_CONST_B, {4, 5, 6});
+    put_u32(MODEL, MO_TABLE);
+  }
+};
+
+TEST_F(St53AttachmentTest, TheRecordsValuesReachTheModelsSetUpInOrder) {
+  // Ids 8500 and 8503 of the seven set-up words, and every value id with its own number.
+  std::vector<std::pair<s32, u32>> items = {{ST4M_WORDS_KEY, 0xa1}, {ST4M_WORDS_KEY + 3, 0xa4}};
+  for (s32 id : {0, 1, 2, 3, 20, 21, 22, 23, 150, 151, 152, 153, 154, 155, 156})
+    items.push_back({id, 0x1000u + u32(id)});
+  definition(ENTRY, 1, 2, items);
+  attobj_init_from_record(ctx, OBJ, ENTRY);
+  const u32 model = get_u32(OBJ + ATTOBJ_MODEL);
+  ASSERT_NE(model, 0u);
+  const auto attach = calls(model_ops, ST4M_SLOT_ATTACH);
+  ASSERT_EQ(attach.size(), 2u);  // the creation's and its own
+  EXPECT_EQ(attach[1].a[0], OBJ);
+  const auto setup = calls(model_ops, ST4M_SLOT_SETUP);
+  ASSERT_EQ(setup.size(), 1u);
+  const u32 regs[7] = {0x1001, 0x1000, 0x1002, 0x1003, 0x1014, 0x1015, 0x1016};
+  for (u32 i = 0; i < 7; ++i) EXPECT_EQ(setup[0].a[i], regs[i]) << i;
+  const u32 stack[9] = {0x1017, 0x1096, 0x1097, 0x1098, 0x1099, 0x109a, 0x109b, 0x109c, 2};
+  for (u32 i = 0; i < 9; ++i) EXPECT_EQ(setup[0].stack[i], stack[i]) << i;
+  EXPECT_EQ(setup[0].stack[10], 0u);
+  const std::array<u32, 7> words = {0xa1, 0, 0, 0xa4, 0, 0, 0};
+  EXPECT_EQ(setup[0].words, words);
+  EXPECT_EQ(get_u32(OBJ + GOBJ_XFORM_HELPER), S53_HELPER);
+}
+
+TEST_F(St53AttachmentTest, NoRecordLeavesTheObjectWithoutAModel) {
+  attobj_init_from_record(ctx, OBJ, 0);
+  EXPECT_EQ(get_u32(OBJ + ATTOBJ_MODEL), 0u);
+  EXPECT_TRUE(model_ops.empty());
+}
+
+TEST_F(St53AttachmentTest, EnableTakesTheCallbackElementAndVolumeOnce) {
+  put_u32(OBJ + ATTOBJ_MODEL, MODEL);
+  attobj_enable(ctx, OBJ);
+  attobj_enable(ctx, OBJ);
+  EXPECT_EQ(elements_used(), 1u);
+  EXPECT_EQ(volumes_used(), 1u);
+  const u32 e = get_u32(OBJ + ATTOBJ_ELEMENT), v = get_u32(OBJ + ATTOBJ_VOLUME);
+  EXPECT_EQ(get_u32(e + 28 + 12 * 2), 0x11u);  // callback slots 2 and 5
+  EXPECT_EQ(get_u32(e + 28 + 12 * 5), 0x22u);
+  EXPECT_EQ(get_u32(e + 28 + 12 * 3), 0u);
+  for (u32 i = 0; i < 3; ++i) {
+    EXPECT_EQ(get_u32(v + ST4P_VOLUME_WORDS_A + 4 * i), 1 + i);
+    EXPECT_EQ(get_u32(v + ST4P_VOLUME_WORDS_B + 4 * i), 4 + i);
+    EXPECT_EQ(get_f32(v + CV_BOX_MIN + 4 * i), S53_BOX_MIN[i]);
+    EXPECT_EQ(get_f32(v + CV_BOX_MAX + 4 * i), S53_BOX_MAX[i]);
+  }
+  EXPECT_EQ(calls(model_ops, ST4M_SLOT_WORLD_BOX).at(0).a[0], OBJ + GOBJ_MATRIX);
+  EXPECT_EQ(get_u8(OBJ + ATTOBJ_ENABLED), 1u);
+  EXPECT_EQ(get_u8(OBJ + ATTOBJ_UPDATED), 0u);
+}
+
+TEST_F(St53AttachmentTest, DisableGivesBothBackAndALaterTeardownNothingTwice) {
+  attobj_enable(ctx, OBJ);
+  attobj_disable(ctx, OBJ);
+  EXPECT_EQ(get_u32(OBJ + ATTOBJ_ELEMENT), 0u);
+  EXPECT_EQ(get_u32(OBJ + ATTOBJ_VOLUME), 0u);
+  EXPECT_EQ(elements_used(), 0u);
+  EXPECT_EQ(volumes_used(), 0u);
+  attobj_disable(ctx, OBJ);
+  attobj_teardown(ctx, OBJ);
+  EXPECT_EQ(elements_used(), 0u);
+  EXPECT_EQ(volumes_used(), 0u);
+  // The pools still hand out every element they hold.
+  for (u32 i = 0; i < 4; ++i) EXPECT_NE(pool188_take(ctx, ST4P_ELEMENT_POOL), 0u) << i;
+  EXPECT_EQ(pool188_take(ctx, ST4P_ELEMENT_POOL), 0u);
+}
+
+TEST_F(St53AttachmentTest, TeardownOfAnEnabledObjectReleasesWithoutDetach) {
+  attobj_enable(ctx, OBJ);
+  attobj_teardown(ctx, OBJ);
+  EXPECT_EQ(elements_used(), 0u);
+  EXPECT_EQ(volumes_used(), 0u);
+  EXPECT_EQ(get_u32(OBJ + ATTOBJ_ELEMENT), 0u);
+}
+
+TEST_F(St53AttachmentTest, ForwardingWaitsForTheFirstUpdateAfterEnable) {
+  put_u32(OBJ + ATTOBJ_MODEL, MODEL);
+  put_u32(OBJ + ATTOBJ_LIGHT_MASK, 0x31);
+  attobj_enable(ctx, OBJ);
+  attobj_pass_to_model(ctx, OBJ, 1, 2, 3);
+  attobj_pass_to_model_lit(ctx, OBJ, 4, 5);
+  EXPECT_TRUE(calls(model_ops, ST4M_SLOT_PASS).empty());
+  EXPECT_TRUE(calls(model_ops, ST4M_SLOT_PASS_LIT).empty());
+  put_u32(OBJ + GOBJ_PROPERTY, 0x77);
+  attobj_update(ctx, OBJ, 0.25f);
+  const auto advance = calls(model_ops, ST4M_SLOT_ADVANCE);
+  ASSERT_EQ(advance.size(), 1u);
+  EXPECT_EQ(advance[0].a[0], 1u);
+  EXPECT_EQ(advance[0].f[0], 0.25f);
+  EXPECT_EQ(get_u32(get_u32(OBJ + ATTOBJ_VOLUME) + ST4P_VOLUME_OWNER_WORD), 0x77u);
+  attobj_pass_to_model(ctx, OBJ, 1, 2, 3);
+  attobj_pass_to_model_lit(ctx, OBJ, 4, 5);
+  const auto pass = calls(model_ops, ST4M_SLOT_PASS), lit = calls(model_ops, ST4M_SLOT_PASS_LIT);
+  ASSERT_EQ(pass.size(), 1u);
+  ASSERT_EQ(lit.size(), 1u);
+  EXPECT_EQ(pass[0].object, MODEL);
+  EXPECT_EQ((std::array<u32, 3>{pass[0].a[0], pass[0].a[1], pass[0].a[2]}), (std::array<u32, 3>{1, 2, 3}));
+  EXPECT_EQ((std::array<u32, 3>{lit[0].a[0], lit[0].a[1], lit[0].a[2]}), (std::array<u32, 3>{4, 0x31, 5}));
+}
+
+TEST_F(St53AttachmentTest, TheLightMaskKeepsTheThreeNearestLights) {
+  struct Case {
+    u32 lights;
+    u32 mask;
+  };
+  // Light i stands i + 1 units away and has bit number 3 + i.
+  for (const Case k : {Case{0, 0}, Case{2, 0x18}, Case{5, 0x38}}) {
+    SCOPED_TRACE(k.lights);
+    put_u32(LIST, 0);
+    u32 link = LIST;
+    for (u32 i = 0; i < k.lights; ++i) {
+      const u32 node = LIGHTS + 32 * i, light = LIGHTS + 0x400 + 32 * i;
+      put_u32(link, node);
+      put_words(node, {0, light});
+      put_u32(light + LE_INDEX, i);
+      put_vec4(light + LE_POSITION, {f32(i + 1), 0, 0, 0});
+      put_u32(LIGHT_TABLE + LIGHT_ENTRY_BYTES * i, 3 + i);
+      link = node;
+    }
+    put_u32(OBJ + ATTOBJ_LIGHT_MASK, 0xffffffff);
+    attobj_select_lights(ctx, OBJ, LIST);
+    EXPECT_EQ(get_u32(OBJ + ATTOBJ_LIGHT_MASK), k.mask);
+  }
+}
+
+}  // namespace attachment_object_test
+}  // namespace st53_test
