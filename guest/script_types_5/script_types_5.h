@@ -83,4 +83,73 @@ void spinmarker_draw(GuestContext& c, u32 marker, u32 colour, u32 type, u32 plac
                      u32 flags, u32 vec);
 void spinmarker_update(GuestContext& c, u32 marker, f32 step);
 
+// ---- DirSprite (40 bytes): an image turned to face a direction, centred along it ----
+constexpr u32 DSPR_VT = 0x3985e0;
+constexpr u32 DSPR_DIR_X = 4, DSPR_DIR_Y = 8, DSPR_ANCHOR_X = 12, DSPR_ANCHOR_Y = 16,
+              DSPR_DISTANCE = 20, DSPR_ANGLE = 24, DSPR_SCALE = 28, DSPR_IMAGE = 32,
+              DSPR_COLOUR = 36, DSPR_BYTES = 40;
+constexpr u32 DSPR_VERTEX_BYTES = 16;  // x, y, colour, u, v: the image-quad vertex
+
+u32 dirsprite_ctor(GuestContext& c, u32 r);
+u32 dirsprite_dtor(GuestContext& c, u32 r, s16 flags);
+f32 dirsprite_image_width(GuestContext& c, u32 r);
+void dirsprite_draw(GuestContext& c, u32 r);
+// The angle of (x, y) from screen-up towards +x.
+f32 dirsprite_atan(f32 x, f32 y);
+// The strip (left, top) (right, top) (left, bottom) (right, bottom) with u, v corner selectors,
+// turned by (cs, sn) and moved to (cx, cy).
+void dirsprite_quad(u32 at, f32 left, f32 top, f32 right, f32 bottom, f32 cs, f32 sn, f32 cx,
+                    f32 cy, u32 colour);
+
+// ---- HudGauge: a frame image, a mirrored portrait icon and a red bar of value / max ----
+// A tick-list node its owner embeds; the bar pulses in opacity while the value lies inside the
+// warning range and shows at half opacity outside it.
+constexpr u32 HGAUGE_VTABLE = 0x3981d0, HGAUGE_BASE_VTABLE = 0x395ee8;
+constexpr u32 HGAUGE_NEXT = 4, HGAUGE_X = 8, HGAUGE_Y = 12, HGAUGE_FRAME = 16, HGAUGE_ICON = 20,
+              HGAUGE_VISIBLE = 24, HGAUGE_STYLE = 25, HGAUGE_MAX = 28, HGAUGE_VALUE = 32,
+              HGAUGE_LOW = 36, HGAUGE_HIGH = 40, HGAUGE_OPACITY = 44, HGAUGE_RATE = 48,
+              HGAUGE_SCALE = 52, HGAUGE_BYTES = 56;
+
+// The menus' bar gauge holds the name `gauge_init`: this gauge's is prefixed.
+void hud_gauge_init(GuestContext& c, u32 g);
+void gauge_set_position(GuestContext& c, u32 g, f32 x, f32 y);
+void gauge_set_frame_image(GuestContext& c, u32 g, u32 image);
+void gauge_set_icon_image(GuestContext& c, u32 g, u32 image);
+void gauge_set_visible(GuestContext& c, u32 g, u8 visible);
+void gauge_set_style(GuestContext& c, u32 g, u8 style);
+void gauge_set_max(GuestContext& c, u32 g, f32 max);
+void gauge_set_value(GuestContext& c, u32 g, f32 value);
+void gauge_set_blink_range(GuestContext& c, u32 g, f32 low, f32 high);
+void gauge_set_scale(GuestContext& c, u32 g, f32 scale);
+void gauge_tick(GuestContext& c, u32 g, f32 step);
+void gauge_draw_images(GuestContext& c, u32 g);
+void gauge_draw_bar(GuestContext& c, u32 g, f32 step);
+
+// ---- ScriptType52: three integers scripts set ----
+constexpr u32 ST52_VTABLE = 0x398120, ST52_CLASS = 0x38c540, ST52_CLASS_NAME = 0x38c548,
+              ST52_INVOKERS = 0x398110, ST52_MEMBERS = 0x3644e0;
+constexpr u32 ST52_METHOD_NAMES[2] = {0x38c558, 0x38c570};
+constexpr u32 ST52_VALUE_A = 208, ST52_VALUE_B = 212, ST52_VALUE_C = 216, ST52_BYTES = 224;
+
+u32 st52_ctor(GuestContext& c, u32 object);
+void st52_set_values_bc(GuestContext& c, u32 object);
+void st52_bind_natives(GuestContext& c);
+
+// ---- ScriptType45: a gauge of a source object's integer +208 against 100 ----
+constexpr u32 ST45_VTABLE = 0x398180, ST45_CLASS_NAME = 0x38c5a0, ST45_INVOKERS = 0x398168,
+              ST45_MEMBERS = 0x364510, ST45_ELEMENT_VEC = 0x364500;
+constexpr u32 ST45_METHOD_NAMES[4] = {0x38c5b0, 0x38c5b8, 0x38c5c8, 0x38c5d8};
+constexpr u32 ST45_ELEMENT = 208, ST45_ACTIVE = 212, ST45_FRAME = 216, ST45_ICON = 220,
+              ST45_SOURCE = 224, ST45_GAUGE = 228, ST45_BYTES = 288;
+constexpr u32 ST45_SOURCE_VALUE = 208;  // the source's integer (a ScriptType52's first value)
+constexpr s32 ST45_FRAME_KEY = 7010, ST45_ICON_KEY = 7017;
+
+u32 st45_ctor(GuestContext& c, u32 object);
+void st45_enable(GuestContext& c, u32 object);
+void st45_disable(GuestContext& c, u32 object);
+void st45_teardown(GuestContext& c, u32 object);
+void st45_set_target(GuestContext& c, u32 object);
+void st45_refresh(GuestContext& c, u32 object);
+void st45_bind_natives(GuestContext& c);
+
 }  // namespace guest

@@ -85,12 +85,6 @@ constexpr u32 MSPR_WORD4 = 4, MSPR_ENABLED = 8, MSPR_SECOND = 12, MSPR_X = 52, M
               MSPR_SAVED_Y = 132, MSPR_SAVED_ALPHA1 = 136, MSPR_TRAIL_ALPHA = 140,
               MSPR_COUNTDOWN = 144, MSPR_SAVED_DISTANCE = 148, MSPR_START_DISTANCE = 152;
 
-// ---- DirSprite (40 bytes): an image turned to face a direction, centred along it ----
-constexpr u32 DSPR_VT = 0x3985e0;
-constexpr u32 DSPR_DIR_X = 4, DSPR_DIR_Y = 8, DSPR_ANCHOR_X = 12, DSPR_ANCHOR_Y = 16,
-              DSPR_DISTANCE = 20, DSPR_ANGLE = 24, DSPR_SCALE = 28, DSPR_IMAGE = 32,
-              DSPR_COLOUR = 36;
-
 // An image's size through its operation +20.
 inline void hud_image_size(GuestContext& c, u32 image, s32& w, s32& h) {
   GuestFrame frame(c, 16);
@@ -142,10 +136,5 @@ u32 marker_ctor(GuestContext& c, u32 m);
 // Plain functions (no guest entry of their own).
 // The controlled object's test that its target is a large object of the opposing side.
 u32 lobj_linked_side_test(GuestContext& c, u32 object);
-u32 dirsprite_ctor(GuestContext& c, u32 r);
-f32 dirsprite_image_width(GuestContext& c, u32 r);
-void dirsprite_draw(GuestContext& c, u32 r);
-// The angle of (x, y) from screen-up towards +x.
-f32 dirsprite_atan(f32 x, f32 y);
 
 }  // namespace guest

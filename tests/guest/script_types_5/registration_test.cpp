@@ -2,7 +2,10 @@
 // its own effect.
 #include <functional>
 
+#include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_5/script_types_5.h"
+#include "guest/state_classes_1/state_classes_1.h"
+#include "guest/world/world.h"
 #include "tests/guest/script_types_5/types5_fixture.h"
 
 namespace types5_test {
@@ -87,6 +90,73 @@ TEST_F(Types5Test, EveryEntryIsRegisteredWithItsEffect) {
        }},
       {0x2e4d50, [&] { put_u32(OBJ + GOBJ_TASKS, 0); call<void>(0x2e4d50, OBJ); EXPECT_EQ(get_u32(OBJ + ST38_VOLUME), 0u); }},
       {0x2e4d40, [&] { ops.clear(); call<void>(0x2e4d40, OBJ); EXPECT_TRUE(ops.empty()); }},
+  };
+  for (const EntryCase& k : cases) {
+    SCOPED_TRACE(k.address);
+    k.check();
+  }
+}
+
+TEST_F(Types5Test, GaugeClassEntriesAreRegisteredWithTheirEffect) {
+  constexpr u32 SOURCE = 0x610000, GAUGE = OBJ + ST45_GAUGE;
+  plant_table(ST45_VTABLE);
+  plant_table(ST52_VTABLE);
+  element_pool(1);
+  put_u32(state_classes_1::TICKLIST_HEAD, 0);
+  u32 member_self = 0;
+  on_call(MEMBER_FN, [&](GuestContext& c) { member_self = reg_u32(c, R_A0); });
+  const auto bound = [&](u32 binder, u32 methods) {
+    put_u32(SCRIPT_IMAGE, 0x700000);
+    const u32 before = get_u32(T5_HEAP_BOTTOM_AT);
+    call<void>(binder);
+    EXPECT_EQ(get_u32(T5_HEAP_BOTTOM_AT) - before, 16 * methods);
+  };
+  const auto copies = [&](u32 set_member, u32 invoke) {
+    put_words(MEMBER, {8, 0xffffffff, MEMBER_FN});
+    call<void>(set_member, BINDING, MEMBER);
+    EXPECT_EQ(get_u32(BINDING + 12), MEMBER_FN);
+    member_self = 0;
+    call<void>(invoke, BINDING, OBJ);
+    EXPECT_EQ(member_self, OBJ + 8);
+  };
+  const EntryCase cases[] = {
+      // ScriptType52
+      {0x2d1990, [&] { call<u32>(0x2d1990, SOURCE); EXPECT_EQ(get_u32(SOURCE + GOBJ_VTABLE), ST52_VTABLE); }},
+      {0x2d19e0, [&] { native_args({5}); call<void>(0x2d19e0, SOURCE); EXPECT_EQ(get_u32(SOURCE + ST52_VALUE_A), 5u); }},
+      {0x2d19f0, [&] { native_args({6, 7}); call<void>(0x2d19f0, SOURCE); EXPECT_EQ(get_u32(SOURCE + ST52_VALUE_C), 7u); }},
+      {0x2d1a20, [&] { bound(0x2d1a20, 2); }},
+      {0x2d1b60, [&] { copies(0x2d1b60, 0x2d1b80); }},
+      // ScriptType45 and its gauge
+      {0x2d1ba0, [&] { call<u32>(0x2d1ba0, OBJ); EXPECT_EQ(get_u32(GAUGE), HGAUGE_VTABLE); }},
+      {0x2d1c00, [&] { call<void>(0x2d1c00, OBJ); EXPECT_EQ(get_u32(state_classes_1::TICKLIST_HEAD), GAUGE); }},
+      {0x2d1ee0, [&] {
+         put_u32(OBJ + ST45_SOURCE, SOURCE);
+         call<void>(0x2d1ee0, OBJ);
+         EXPECT_EQ(get_f32(GAUGE + HGAUGE_VALUE), 5.0f);
+       }},
+      {0x2d1da0, [&] { call<void>(0x2d1da0, OBJ); EXPECT_EQ(get_u32(state_classes_1::TICKLIST_HEAD), 0u); }},
+      {0x2d1ec0, [&] { ops.clear(); call<void>(0x2d1ec0, OBJ); EXPECT_EQ(ops_at(60).size(), 1u); }},
+      {0x2d1ed0, [&] { ops.clear(); call<void>(0x2d1ed0, OBJ); EXPECT_EQ(ops_at(64).size(), 1u); }},
+      {0x2d1bf0, [&] { ops.clear(); call<void>(0x2d1bf0, OBJ); EXPECT_TRUE(ops.empty()); }},
+      {0x2d1eb0, [&] { ops.clear(); call<void>(0x2d1eb0, OBJ); EXPECT_TRUE(ops.empty()); }},
+      {0x2d1e30, [&] {
+         put_u32(OBJ + ST45_ELEMENT, pool188_take(ctx, POOL_ELEMENTS_188));
+         put_u32(OBJ + GOBJ_TASKS, 0);
+         call<void>(0x2d1e30, OBJ);
+         EXPECT_EQ(get_u32(OBJ + ST45_ELEMENT), 0u);
+       }},
+      {0x2d1e80, [&] { native_args({0}); call<void>(0x2d1e80, OBJ); EXPECT_EQ(get_u32(OBJ + ST45_SOURCE), 0u); }},
+      {0x2d1f20, [&] { bound(0x2d1f20, 4); }},
+      {0x2d2180, [&] { copies(0x2d2180, 0x2d21a0); }},
+      {0x2d21d0, [&] { call<void>(0x2d21d0, GAUGE, 0x1234u); EXPECT_EQ(get_u32(GAUGE + HGAUGE_FRAME), 0x1234u); }},
+      {0x2d21e0, [&] { call<void>(0x2d21e0, GAUGE, 0x5678u); EXPECT_EQ(get_u32(GAUGE + HGAUGE_ICON), 0x5678u); }},
+      {0x2d2230, [&] { call<void>(0x2d2230, GAUGE, 9.0f); EXPECT_EQ(get_f32(GAUGE + HGAUGE_VALUE), 9.0f); }},
+      {0x2d2250, [&] {
+         // Hidden: the pulse does not advance. Shown outside the range: half opacity.
+         put_f32(GAUGE + HGAUGE_OPACITY, 0.9f);
+         call<void>(0x2d2250, GAUGE, 0.1f);
+         EXPECT_EQ(get_f32(GAUGE + HGAUGE_OPACITY), 0.9f);
+       }},
   };
   for (const EntryCase& k : cases) {
     SCOPED_TRACE(k.address);
