@@ -1,6 +1,7 @@
 // DirSprite: an image drawn as a screen quad turned so that its upper edge faces a direction,
 // centred a distance along that direction from an anchor. Owners write its fields each frame.
 #include "guest/display/display.h"
+#include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/platform/cxx.h"
 #include "guest/render/render.h"

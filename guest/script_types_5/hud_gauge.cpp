@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "guest/display/display.h"
+#include "guest/math/math.h"
 #include "guest/render/render.h"
 #include "guest/script_types_5/script_types_5.h"
 #include "guest/startup/startup.h"

@@ -152,4 +152,75 @@ void st45_set_target(GuestContext& c, u32 object);
 void st45_refresh(GuestContext& c, u32 object);
 void st45_bind_natives(GuestContext& c);
 
+// What the gauge-owning classes share: the pool element they hold while enabled (its vector entry
+// 2 from `vec`), the gauge placed at the display area's corner, and its hiding.
+void gauge_owner_take_element(GuestContext& c, u32 object, u32 field, u32 vec);
+void gauge_owner_give_element(GuestContext& c, u32 object, u32 field);
+void gauge_owner_release_element(GuestContext& c, u32 object, u32 field);
+void gauge_owner_place(GuestContext& c, u32 g);
+void gauge_owner_hide(GuestContext& c, u32 g);
+
+// ---- ScriptType48: a health gauge following a target, with an optional label ----
+constexpr u32 ST48_VTABLE = 0x398590, ST48_CLASS_NAME = 0x38c900, ST48_INVOKERS = 0x398578,
+              ST48_MEMBERS = 0x364700, ST48_ELEMENT_VEC = 0x3646f0;
+constexpr u32 ST48_METHOD_NAMES[6] = {0x38c918, 0x38c920, 0x38c930, 0x38c948, 0x38c958, 0x38c968};
+constexpr u32 ST48_LABEL_DX = 0x38c8f0, ST48_LABEL_DY = 0x38c8f4;  // f32 statics
+constexpr u32 ST48_ELEMENT = 208, ST48_TARGET = 212, ST48_ACTIVE = 216, ST48_FRAME = 220,
+              ST48_ICON = 224, ST48_GAUGE = 228, ST48_LABEL_X = 284, ST48_LABEL_Y = 288,
+              ST48_LABEL_TEXT = 292, ST48_LABEL_ID = 296, ST48_BYTES = 304;
+constexpr u32 ST48_LOBJ_HEALTH = 1324, ST48_STB1_HEALTH = 556;  // HealthRecord in a target
+constexpr u32 ST48_HEALTH_CURRENT = 4, ST48_HEALTH_MAX = 8;
+constexpr u32 ST48_TARGET_IMAGES = 332;  // a large object's image table
+constexpr s32 ST48_FRAME_KEY = 7010, ST48_ICON_KEY = 4008, ST48_LABEL_BANK = 6;
+constexpr u32 ST48_LABEL_KIND = 9;  // text at a position
+
+u32 st48_ctor(GuestContext& c, u32 object);
+void st48_enable(GuestContext& c, u32 object);
+void st48_disable(GuestContext& c, u32 object);
+void st48_teardown(GuestContext& c, u32 object);
+void st48_set_target(GuestContext& c, u32 object);
+void st48_set_position(GuestContext& c, u32 object);
+void st48_set_label(GuestContext& c, u32 object);
+void st48_refresh(GuestContext& c, u32 object);
+// The target's HealthRecord (a large object's or a ScriptTypeBase1's), or 0.
+u32 st48_target_health(GuestContext& c, u32 object);
+void st48_bind_natives(GuestContext& c);
+
+// ---- ScriptType49: a short-style gauge of a source object's integer +208 ----
+constexpr u32 ST49_VTABLE = 0x398a60, ST49_CLASS_NAME = 0x38cdb8, ST49_INVOKERS = 0x398a50,
+              ST49_MEMBERS = 0x364920, ST49_ELEMENT_VEC = 0x364910;
+constexpr u32 ST49_METHOD_NAMES[4] = {0x38cdc8, 0x38cdd0, 0x38cde0, 0x38cdf0};
+constexpr u32 ST49_ELEMENT = 208, ST49_ACTIVE = 212, ST49_FRAME = 216, ST49_ICON = 220,
+              ST49_SOURCE = 224, ST49_GAUGE = 228, ST49_BYTES = 288;
+constexpr s32 ST49_FRAME_KEY = 7011, ST49_ICON_KEY = 7018;
+
+u32 st49_ctor(GuestContext& c, u32 object);
+void st49_enable(GuestContext& c, u32 object);
+void st49_disable(GuestContext& c, u32 object);
+void st49_teardown(GuestContext& c, u32 object);
+void st49_set_source(GuestContext& c, u32 object);
+void st49_refresh(GuestContext& c, u32 object);
+void st49_bind_natives(GuestContext& c);
+
+// ---- ScriptType50: while enabled, one of the HUD's tracked-object gauges ----
+// Its mode picks the resource it hands the gauge slot and the kind it registers under; linked to
+// another object it answers the gauge with that object's first word out of 100.
+constexpr u32 ST50_VTABLE = 0x398b40, ST50_CLASS = 0x38ce00, ST50_CLASS_NAME = 0x38ce08,
+              ST50_INVOKERS = 0x398b28, ST50_MEMBERS = 0x364980, ST50_GAUGE_VTABLE = 0x393bb8;
+constexpr u32 ST50_METHOD_NAMES[4] = {0x38ce18, 0x38ce20, 0x38ce30, 0x38ce40};
+constexpr u32 ST50_MODE = 208, ST50_KIND = 212, ST50_GAUGE = 216, ST50_GAUGE_CURRENT = 220,
+              ST50_GAUGE_MAX = 224, ST50_LINKED = 228, ST50_RESOURCE = 232, ST50_BYTES = 240;
+constexpr u32 ST50_LINKED_VALUE = 208;  // the linked object's word shown
+constexpr s32 ST50_SLOT_WORD = 106;
+
+u32 st50_ctor(GuestContext& c, u32 object);
+void st50_reset(GuestContext& c, u32 object);
+void st50_enable(GuestContext& c, u32 object);
+void st50_disable(GuestContext& c, u32 object);
+void st50_set_linked(GuestContext& c, u32 object);
+void st50_set_mode(GuestContext& c, u32 object);
+u32 st50_gauge(GuestContext& c, u32 object);
+u32 st50_resource(GuestContext& c, u32 object);
+void st50_bind_natives(GuestContext& c);
+
 }  // namespace guest

@@ -1,5 +1,6 @@
 // ScriptType52: three integers scripts set and other objects read (the counter gauges show the
 // first one).
+#include "guest/math/math.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_2/script_types_2.h"

@@ -2,6 +2,7 @@
 // its own effect.
 #include <functional>
 
+#include "guest/front_end/front_end.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_5/script_types_5.h"
 #include "guest/state_classes_1/state_classes_1.h"
@@ -101,6 +102,8 @@ TEST_F(Types5Test, GaugeClassEntriesAreRegisteredWithTheirEffect) {
   constexpr u32 SOURCE = 0x610000, GAUGE = OBJ + ST45_GAUGE;
   plant_table(ST45_VTABLE);
   plant_table(ST52_VTABLE);
+  plant_table(ST48_VTABLE);
+  plant_table(ST49_VTABLE);
   element_pool(1);
   put_u32(state_classes_1::TICKLIST_HEAD, 0);
   u32 member_self = 0;
@@ -151,6 +154,55 @@ TEST_F(Types5Test, GaugeClassEntriesAreRegisteredWithTheirEffect) {
       {0x2d21d0, [&] { call<void>(0x2d21d0, GAUGE, 0x1234u); EXPECT_EQ(get_u32(GAUGE + HGAUGE_FRAME), 0x1234u); }},
       {0x2d21e0, [&] { call<void>(0x2d21e0, GAUGE, 0x5678u); EXPECT_EQ(get_u32(GAUGE + HGAUGE_ICON), 0x5678u); }},
       {0x2d2230, [&] { call<void>(0x2d2230, GAUGE, 9.0f); EXPECT_EQ(get_f32(GAUGE + HGAUGE_VALUE), 9.0f); }},
+      // ScriptType48 and ScriptType49
+      {0x2d8f10, [&] { call<u32>(0x2d8f10, OBJ); EXPECT_EQ(get_f32(OBJ + ST48_LABEL_X), 440.0f); }},
+      {0x2d8f90, [&] { call<void>(0x2d8f90, OBJ); EXPECT_EQ(get_u8(OBJ + ST48_ACTIVE), 1u); }},
+      {0x2d9380, [&] { native_args({0}); call<void>(0x2d9380, OBJ); EXPECT_EQ(get_u32(OBJ + ST48_TARGET), 0u); }},
+      {0x2d93f0, [&] { native_args({F(3), F(4)}); call<void>(0x2d93f0, OBJ); EXPECT_EQ(get_f32(OBJ + ST48_LABEL_Y), 4.0f); }},
+      {0x2d9440, [&] { native_args({1}); call<void>(0x2d9440, OBJ); EXPECT_EQ(get_u32(OBJ + ST48_LABEL_TEXT), ui_string_get(ctx, 6, 1)); }},
+      {0x2d9520, [&] {
+         put_u32(SOURCE + GOBJ_DESCRIPTOR, 0x36f718);
+         put_words(SOURCE + ST48_STB1_HEALTH + 4, {3, 9});
+         put_u32(OBJ + ST48_TARGET, SOURCE);
+         call<void>(0x2d9520, OBJ);
+         EXPECT_EQ(get_f32(GAUGE + HGAUGE_MAX), 9.0f);
+       }},
+      {0x2d9500, [&] { ops.clear(); call<void>(0x2d9500, OBJ); EXPECT_EQ(ops_at(60).size(), 1u); }},
+      {0x2d9510, [&] { ops.clear(); call<void>(0x2d9510, OBJ); EXPECT_EQ(ops_at(64).size(), 1u); }},
+      {0x2d8f80, [&] { ops.clear(); call<void>(0x2d8f80, OBJ); EXPECT_TRUE(ops.empty()); }},
+      {0x2d94f0, [&] { ops.clear(); call<void>(0x2d94f0, OBJ); EXPECT_TRUE(ops.empty()); }},
+      {0x2d91f0, [&] { call<void>(0x2d91f0, OBJ); EXPECT_EQ(get_u8(OBJ + ST48_ACTIVE), 0u); }},
+      {0x2d9290, [&] {
+         put_u32(OBJ + ST48_ELEMENT, pool188_take(ctx, POOL_ELEMENTS_188));
+         put_u32(OBJ + GOBJ_TASKS, 0);
+         call<void>(0x2d9290, OBJ);
+         EXPECT_EQ(get_u32(OBJ + ST48_ELEMENT), 0u);
+       }},
+      {0x2d95b0, [&] { bound(0x2d95b0, 6); }},
+      {0x2d9930, [&] { copies(0x2d9930, 0x2d9950); }},
+      {0x2e0ac0, [&] { call<u32>(0x2e0ac0, OBJ); EXPECT_EQ(get_u32(OBJ + GOBJ_VTABLE), ST49_VTABLE); }},
+      {0x2e0b20, [&] { call<void>(0x2e0b20, OBJ); EXPECT_EQ(get_u8(OBJ + ST49_ACTIVE), 1u); }},
+      {0x2e0db0, [&] { native_args({0}); call<void>(0x2e0db0, OBJ); EXPECT_EQ(get_u32(OBJ + ST49_SOURCE), 0u); }},
+      {0x2e0e10, [&] {
+         put_u32(OBJ + ST49_SOURCE, SOURCE);
+         put_u32(SOURCE + 208, 12);
+         call<void>(0x2e0e10, OBJ);
+         EXPECT_EQ(get_f32(OBJ + ST49_GAUGE + HGAUGE_VALUE), 12.0f);
+       }},
+      {0x2e0df0, [&] { ops.clear(); call<void>(0x2e0df0, OBJ); EXPECT_EQ(ops_at(60).size(), 1u); }},
+      {0x2e0e00, [&] { ops.clear(); call<void>(0x2e0e00, OBJ); EXPECT_EQ(ops_at(64).size(), 1u); }},
+      {0x2e0b10, [&] { ops.clear(); call<void>(0x2e0b10, OBJ); EXPECT_TRUE(ops.empty()); }},
+      {0x2e0de0, [&] { ops.clear(); call<void>(0x2e0de0, OBJ); EXPECT_TRUE(ops.empty()); }},
+      {0x2e0cd0, [&] { call<void>(0x2e0cd0, OBJ); EXPECT_EQ(get_u8(OBJ + ST49_ACTIVE), 0u); }},
+      {0x2e0d60, [&] {
+         put_u32(OBJ + ST49_ELEMENT, pool188_take(ctx, POOL_ELEMENTS_188));
+         put_u32(OBJ + GOBJ_TASKS, 0);
+         call<void>(0x2e0d60, OBJ);
+         EXPECT_EQ(get_u32(OBJ + ST49_ELEMENT), 0u);
+       }},
+      {0x2e0e50, [&] { bound(0x2e0e50, 4); }},
+      {0x2e10b0, [&] { copies(0x2e10b0, 0x2e10d0); }},
+      {0x2d99b0, [&] { call<u32>(0x2d99b0, OBJ, 0u); EXPECT_EQ(get_u32(OBJ), DSPR_VT); }},
       {0x2d2250, [&] {
          // Hidden: the pulse does not advance. Shown outside the range: half opacity.
          put_f32(GAUGE + HGAUGE_OPACITY, 0.9f);
