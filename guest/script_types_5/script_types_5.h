@@ -223,4 +223,24 @@ u32 st50_gauge(GuestContext& c, u32 object);
 u32 st50_resource(GuestContext& c, u32 object);
 void st50_bind_natives(GuestContext& c);
 
+// ---- ScriptType09 and ScriptType10: large objects under their own classes ----
+// ScriptType09 can be sent back to its saved place; ScriptType10 lets only flagged hits through
+// to the damage.
+constexpr u32 ST09_VTABLE = 0x398e30, ST09_CLASS = 0x38d0a8, ST09_CLASS_NAME = 0x38d0b0,
+              ST09_INVOKERS = 0x398e18, ST09_MEMBERS = 0x364a98;
+constexpr u32 ST09_METHOD_NAMES[5] = {0x38d0c0, 0x38d0d8, 0x38d0e8, 0x38d0f8, 0x38d108};
+constexpr u32 ST10_VTABLE = 0x398ba0, ST10_CLASS = 0x38ce50, ST10_CLASS_NAME = 0x38ce60,
+              ST10_INVOKERS = 0x398b90, ST10_MEMBERS = 0x3649c0;
+constexpr u32 ST10_METHOD_NAMES[6] = {0x38ce80, 0x38cea0, 0x38cec0, 0x38ced8, 0x38cee8, 0x38cef8};
+constexpr u32 ST09_SAVED_POSITION = 2128, ST09_VELOCITY = 1984, ST09_OP_MOVED = 12;
+constexpr u32 ST10_HIT_FLAGS = 128;  // the hit record's flag word
+constexpr u32 ST10_DAMAGE_BITS[4] = {0x200000, 0x400000, 0x20, 0x800000};
+
+u32 st09_ctor(GuestContext& c, u32 object);
+void st09_return_home(GuestContext& c, u32 object);
+void st09_bind_natives(GuestContext& c);
+u32 st10_ctor(GuestContext& c, u32 object);
+s32 st10_take_hit(GuestContext& c, u32 object, u32 attacker, u32 record, s32 amount, u32 flags);
+void st10_bind_natives(GuestContext& c);
+
 }  // namespace guest

@@ -216,5 +216,44 @@ TEST_F(Types5Test, GaugeClassEntriesAreRegisteredWithTheirEffect) {
   }
 }
 
+TEST_F(Types5Test, BindersCopiesAndQueriesOfTheLaterClasses) {
+  plant_table(ST50_VTABLE);
+  u32 member_self = 0;
+  on_call(MEMBER_FN, [&](GuestContext& c) { member_self = reg_u32(c, R_A0); });
+  const auto bound = [&](u32 binder, u32 methods) {
+    put_u32(SCRIPT_IMAGE, 0x700000);
+    const u32 before = get_u32(T5_HEAP_BOTTOM_AT);
+    call<void>(binder);
+    EXPECT_EQ(get_u32(T5_HEAP_BOTTOM_AT) - before, 16 * methods);
+  };
+  const auto copies = [&](u32 set_member, u32 invoke) {
+    put_words(MEMBER, {8, 0xffffffff, MEMBER_FN});
+    call<void>(set_member, BINDING, MEMBER);
+    EXPECT_EQ(get_u32(BINDING + 12), MEMBER_FN);
+    member_self = 0;
+    call<void>(invoke, BINDING, OBJ);
+    EXPECT_EQ(member_self, OBJ + 8);
+  };
+  const EntryCase cases[] = {
+      {0x2e1610, [&] { bound(0x2e1610, 4); }},
+      {0x2e1870, [&] { copies(0x2e1870, 0x2e1890); }},
+      {0x2e1970, [&] { bound(0x2e1970, 6); }},
+      {0x2e1cf0, [&] { copies(0x2e1cf0, 0x2e1d10); }},
+      {0x2e4940, [&] { bound(0x2e4940, 5); }},
+      {0x2e4c30, [&] { copies(0x2e4c30, 0x2e4c50); }},
+      {0x2e15c0, [&] {
+         call<u32>(0x2e13d0, OBJ);
+         ops.clear();
+         call<void>(0x2e15c0, OBJ);
+         EXPECT_EQ(ops_at(64).size(), 1u);
+       }},
+      {0x2e1600, [&] { put_u32(OBJ + ST50_RESOURCE, 0x4321); EXPECT_EQ(call<u32>(0x2e1600, OBJ), 0x4321u); }},
+  };
+  for (const EntryCase& k : cases) {
+    SCOPED_TRACE(k.address);
+    k.check();
+  }
+}
+
 }  // namespace registration_test
 }  // namespace types5_test
