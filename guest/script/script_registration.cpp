@@ -126,7 +126,7 @@ GUEST_FUNCTION(native_binding_invoke, 0x12fad0, 0x139de0, 0x157760, 0x158fc0, 0x
                0x164740, 0x17adc0, 0x197820, 0x2cb750, 0x2da870,
                0x29dbf0, 0x2a2bb0, 0x2a37a0,
                0x2d1b80, 0x2d21a0, 0x2d9950, 0x2e10d0, 0x2e1890,
-               0x2e1d10, 0x2e4c50)
+               0x2e1d10, 0x2e4c50, 0x2dff80)
 
 // The member function's three words (this adjustment, slot or -1, function or table field).
 void native_binding_set_member(GuestContext&, u32 binding, u32 member) {
@@ -138,6 +138,6 @@ GUEST_FUNCTION(native_binding_set_member, 0x12fab0, 0x139dc0, 0x157740, 0x158fa0
                0x164720, 0x17ada0, 0x197800, 0x2cb730, 0x2da850,
                0x29dbd0, 0x2a2b90, 0x2a3780,
                0x2d1b60, 0x2d2180, 0x2d9930, 0x2e10b0, 0x2e1870,
-               0x2e1cf0, 0x2e4c30)
+               0x2e1cf0, 0x2e4c30, 0x2dff60)
 
 }  // namespace guest

@@ -243,4 +243,25 @@ u32 st10_ctor(GuestContext& c, u32 object);
 s32 st10_take_hit(GuestContext& c, u32 object, u32 attacker, u32 record, s32 amount, u32 flags);
 void st10_bind_natives(GuestContext& c);
 
+// ---- ScriptType46: one on-screen label (a counter display) faded in and out with the object ----
+constexpr u32 ST46_VTABLE = 0x398970, ST46_CLASS = 0x38cc88, ST46_CLASS_NAME = 0x38cc90,
+              ST46_INVOKERS = 0x3989d8, ST46_MEMBERS = 0x364870;
+constexpr u32 ST46_METHOD_NAMES[10] = {0x38cca0, 0x38cca8, 0x38ccb8, 0x38ccd0, 0x38cce8,
+                                       0x38cd00, 0x38cd10, 0x38cd30, 0x38cd40, 0x38cd50};
+constexpr u32 ST46_LABEL = 208, ST46_BYTES = 304;
+constexpr s32 ST46_IMAGE_KEY = 7016, ST46_TEXT_BANK = 6;
+
+u32 st46_ctor(GuestContext& c, u32 object);
+u32 hudlabel_ctor(GuestContext& c, u32 label);
+void st46_enable(GuestContext& c, u32 object);
+void st46_disable(GuestContext& c, u32 object);
+void st46_set_target(GuestContext& c, u32 object);
+void st46_set_image(GuestContext& c, u32 object);
+void st46_set_position(GuestContext& c, u32 object);
+void st46_set_text(GuestContext& c, u32 object);
+void st46_set_flags(GuestContext& c, u32 object);
+void st46_set_floats240(GuestContext& c, u32 object);
+void st46_set_fade_times(GuestContext& c, u32 object);
+void st46_bind_natives(GuestContext& c);
+
 }  // namespace guest

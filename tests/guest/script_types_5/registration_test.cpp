@@ -248,6 +248,18 @@ TEST_F(Types5Test, BindersCopiesAndQueriesOfTheLaterClasses) {
          EXPECT_EQ(ops_at(64).size(), 1u);
        }},
       {0x2e1600, [&] { put_u32(OBJ + ST50_RESOURCE, 0x4321); EXPECT_EQ(call<u32>(0x2e1600, OBJ), 0x4321u); }},
+      {0x2df9a0, [&] { bound(0x2df9a0, 10); }},
+      {0x2dff60, [&] { copies(0x2dff60, 0x2dff80); }},
+      {0x2df6f0, [&] { ops.clear(); call<void>(0x2df6f0, OBJ); EXPECT_TRUE(ops.empty()); }},
+      {0x2df930, [&] { ops.clear(); call<void>(0x2df930, OBJ); EXPECT_TRUE(ops.empty()); }},
+      {0x2df940, [&] {
+         call<u32>(0x2df6a0, OBJ);
+         plant_table(ST46_VTABLE);
+         ops.clear();
+         call<void>(0x2df940, OBJ);
+         EXPECT_EQ(ops_at(60).size(), 1u);
+       }},
+      {0x2df950, [&] { ops.clear(); call<void>(0x2df950, OBJ); EXPECT_EQ(ops_at(64).size(), 1u); }},
   };
   for (const EntryCase& k : cases) {
     SCOPED_TRACE(k.address);
