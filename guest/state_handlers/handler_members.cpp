@@ -22,7 +22,8 @@ s32 handler_common_move(GuestContext& c, u32, u32 runner, f32 dt) {
 GUEST_FUNCTION(handler_common_move, 0x12fd30, 0x130190, 0x130580, 0x131750, 0x131de0, 0x132a90,
                0x133880, 0x134040, 0x134230, 0x134b40, 0x1351a0, 0x294110, 0x294a60, 0x294b70,
                0x297c00, 0x29bc60, 0x29bed0, 0x2a1e90, 0x29b340,
-               0x2ad840)
+               0x2ad840,
+               0x2bae60, 0x2bb4f0, 0x2bcd30, 0x2d29d0, 0x2d2f60)
 
 // The descriptor getters of the parameter-record classes.
 u32 clipcycle_params_descriptor(GuestContext&, u32) { return 0x3690e8; }

@@ -1,0 +1,216 @@
+// The firing and aiming states' tests: the handler fixture's runner and LargeObject O (D is the
+// state's data object P) with the sound manager running (bank 10 holds events 300 and 4000), an
+// effect object behind handle 5 with a transform helper, O's outer state matrix, spawn
+// definitions of table category 5 and sound records of category 8, O's pad, and stand-ins that
+// do what the pad-driven and aiming kinds' own services do, since those are not translated yet.
+#pragma once
+#include <algorithm>
+
+#include "guest/large_object/large_object.h"
+#include "guest/model/model.h"
+#include "guest/script/script.h"
+#include "guest/state_classes_2/fire_handlers.h"
+#include "guest/tables/tables.h"
+#include "tests/guest/sound/sound_fixture.h"
+#include "tests/guest/state_handlers/handler_fixture.h"
+
+namespace fire_test {
+
+using namespace sh_test;
+using namespace guest::fire_handlers;
+using test::Mat4;
+using test::Vec4;
+
+constexpr u32 D = P;
+constexpr u32 HANDLER = 0x5d8000;
+constexpr u32 EFF = 0x5c8000, VT_EFF = 0x5c9000, HELPER = 0x5c9800, VT_HELPER = 0x5c9a00;
+constexpr u32 EFF_OP_BASE = 0x01f40000, HANDLE = 5;
+constexpr u32 COMPONENT = 0x5ca000, NODE_RECORD = 0x5ca100, NODE_ARRAY = 0x5ca200;
+constexpr u32 NODE_ENTRY = 0x5ca300;
+constexpr u32 SPAWN_IMAGE = 0x5caf00, SPAWN_DEFS = 0x5cb000, SPAWN_DEF_BYTES = 64;
+constexpr u32 SOUND_IMAGE = 0x5cbf00, SOUND_RECS = 0x5cc000, SOUND_REC_BYTES = 32;
+constexpr u32 TABLE16 = 0x5cd000, BONES = 0x5ce000, TRIANGLE = 0x5cf000;
+constexpr u32 REGISTRY_SLOTS = 0x3ac9b0, RUMBLE_ENABLED = 0x399a9c, RUMBLE_EFFECTS = 0x3cfd00;
+constexpr u32 PAD_OF_O = 1, PAD_DEVICE = 0x3ce450, VT_PAD_DEVICE = 0x5c9c00;
+constexpr u32 PAD_DEVICE_OP_INDEX_VALID = 136;
+
+class FireTest : public sound_test::SoundFixture<Handlers> {
+ protected:
+  void SetUp() override {
+    SoundFixture::SetUp();
+    // Bank 10: event 300 (the stream) and event 4000 (the charge).
+    bank10 = ready_bank(10, {{.id = FH_EVENT_STREAM, .kind = sound_test::K_PLAIN},
+                             {.id = FH_EVENT_CHARGE, .kind = sound_test::K_PLAIN}});
+    // The effect object behind HANDLE: its operations and its helper's are recorders.
+    put_u32(EFF + FH_EFF_VTABLE, VT_EFF);
+    for (u32 slot : {FH_EFF_OP_ATTACH, FH_EFF_OP_LINK}) {
+      put_u32(VT_EFF + slot, EFF_OP_BASE + slot);
+      stub(EFF_OP_BASE + slot);
+    }
+    put_u32(EFF + guest::GOBJ_XFORM_HELPER, HELPER);
+    put_u32(EFF + guest::GOBJ_LINK_HELPER, HELPER + 0x100);
+    put_u8(guest::HELPER_POOL_READY, 1);
+    put_u32(HELPER, VT_HELPER);
+    put_u32(VT_HELPER + FH_HELPER_OP_MATRIX, EFF_OP_BASE + 0x100);
+    stub_with(EFF_OP_BASE + 0x100, [this](GuestContext& c) { helper_matrices.push_back(get_mat4(reg_u32(c, R_A1))); });
+    put_mat4(EFF + FH_EFF_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {7, 8, 9, 1}}});
+    stub_with(FH_CALL_HANDLE_CREATE, [this](GuestContext& c) {
+      effect_at = get_vec4(reg_u32(c, R_A1));
+      reg_set_u32(c, R_V0, effect_handle);
+    });
+    stub_with(FH_CALL_HANDLE_GET_OBJECT, [](GuestContext& c) {
+      reg_set_u32(c, R_V0, reg_u32(c, R_A0) == HANDLE ? EFF : 0);
+    });
+    stub_with(FH_CALL_KOBJ_CREATE, [this](GuestContext& c) { spawn_matrices.push_back(get_mat4(reg_u32(c, R_A1))); });
+    put_u32(VT_HELPER + guest::HELPER_SLOT_SET_MATRIX, EFF_OP_BASE + 0x118);
+    stub_with(EFF_OP_BASE + 0x118, [this](GuestContext& c) { effect_matrices.push_back(get_mat4(reg_u32(c, R_A1))); });
+    // O's outer state: its current state data object's matrix.
+    put_u32(o.o + LOBJ_CONTROLLER, COMPONENT);
+    put_u32(COMPONENT + NODE_TABLE_OWNER_RECORD, NODE_RECORD);
+    put_u32(NODE_RECORD + NODE_TABLE_INDEX, 0);
+    put_u32(COMPONENT + NODE_TABLE, NODE_ARRAY);
+    put_u32(NODE_ARRAY, NODE_ENTRY);
+    put_mat4(NODE_ENTRY + NODE_MATRIX, outer);
+    // O's model: bone 2 at (1, 2, 3).
+    give_instance(o);
+    put_u32(o.o + 0x3a00 + guest::MINST_SOCKETS, BONES);
+    put_vec4(BONES + guest::MINST_SOCKET_BYTES * 2 + 48, {1, 2, 3, 1});
+    // Spawn definitions 0, 7 and 9; sound record 4.
+    guest::table_register(ctx, s32(FH_SPAWN_TABLE), SPAWN_DEF_BYTES, SPAWN_IMAGE, SPAWN_DEFS);
+    put_u32(SPAWN_IMAGE + guest::TIMAGE_ROW_COUNT, 3);
+    for (u32 i = 0; i < 3; ++i) put_u32(spawn_def(i), i == 0 ? 0 : i == 1 ? 7 : 9);
+    guest::table_register(ctx, s32(TIH_SOUND_TABLE), SOUND_REC_BYTES, SOUND_IMAGE, SOUND_RECS);
+    put_u32(SOUND_IMAGE + guest::TIMAGE_ROW_COUNT, 1);
+    put_words(SOUND_RECS, {4, 0, 0, 10, FH_EVENT_STREAM, 0, 0, FH_EVENT_CHARGE});
+    // O holds registry slot 0 on pad 1; rumbles are enabled on both pads.
+    registry_slot(0, o.o, 1);
+    put_u32(REGISTRY_SLOTS + 8, PAD_OF_O);
+    put_u32(REGISTRY_SLOTS + 16 + 4, 0xffffffff);
+    for (u32 pad = 0; pad < 2; ++pad) put_u8(RUMBLE_ENABLED + pad, 1);
+    // The pad device names no slot valid, so a pad's reset only clears its rumbles.
+    put_u32(PAD_DEVICE, VT_PAD_DEVICE);
+    put_u32(VT_PAD_DEVICE + PAD_DEVICE_OP_INDEX_VALID, EFF_OP_BASE + 0x200);
+    stub(EFF_OP_BASE + 0x200, 0);
+    // The pad-driven kind's level and mark.
+    stub_with(FH_CALL_ST06_LEVEL_LOWER, [this](GuestContext& c) {
+      const u32 x = reg_u32(c, R_A0);
+      put_f32(x + FH_ST06_LEVEL, std::max(get_f32(x + FH_ST06_LEVEL) - c.fpr[12].f / 2, 0.0f));
+    });
+    stub_with(FH_CALL_ST06_LEVEL_RAISE, [this](GuestContext& c) {
+      const u32 x = reg_u32(c, R_A0);
+      put_f32(x + FH_ST06_LEVEL, std::min(get_f32(x + FH_ST06_LEVEL) + c.fpr[12].f, 1.0f));
+    });
+    stub_with(FH_CALL_ST06_MARK_SET, [this](GuestContext& c) { put_u8(reg_u32(c, R_A0) + FH_ST06_MARK, 1); });
+    stub_with(FH_CALL_ST06_MARK_CLEAR, [this](GuestContext& c) { put_u8(reg_u32(c, R_A0) + FH_ST06_MARK, 0); });
+    stub(op(FH_OBJ_OP_SPAWN_DEF));
+    put_u32(VT_LOBJ + FH_OBJ_OP_SPAWN_DEF, op(FH_OBJ_OP_SPAWN_DEF));
+    put_u32(VT_LOBJ + FH_OBJ_OP_PULSE, op(FH_OBJ_OP_PULSE));
+    stub(op(FH_OBJ_OP_PULSE));
+  }
+
+  u32 spawn_def(u32 i) const { return SPAWN_DEFS + SPAWN_DEF_BYTES * i; }
+  // The state's data read from these words.
+  u32 read_with(u32 entry, std::initializer_list<u32> words) {
+    Handlers::data(words);  // the sound fixture's data() is the bank's
+    return read(entry);
+  }
+  f32 f(u32 field) { return get_f32(D + field); }
+  u32 w(u32 field) { return get_u32(D + field); }
+  s32 enter(u32 entry) { return call<s32>(entry, HANDLER, RUNNER); }
+  s32 update(u32 entry, f32 dt) { return call<s32>(entry, HANDLER, RUNNER, dt); }
+  // The event of the newest sound instance (0: none) and whether it is released.
+  u32 sound_event() {
+    return active_instances() == 0 ? 0 : get_u32(sound_test::M + guest::SM_INSTANCES + guest::SI_EVENT);
+  }
+  // The sound instances that play an event record.
+  u32 instances_of(u32 event) {
+    u32 n = 0;
+    for (u32 i = 0; i < guest::SOUND_INSTANCE_COUNT; ++i)
+      n += get_u32(sound_test::M + guest::SM_INSTANCES + guest::SI_BYTES * i + guest::SI_EVENT) == event;
+    return n;
+  }
+  u32 event_300() { return event_at(bank10, 0); }
+  u32 event_4000() { return event_at(bank10, 1); }
+  // The rumbles running on a pad: motor, time, strength.
+  struct Rumble {
+    u32 motor;
+    f32 time, strength;
+    bool operator==(const Rumble&) const = default;
+  };
+  std::vector<Rumble> rumbles(u32 pad) {
+    std::vector<Rumble> out;
+    for (u32 i = 0; i < 10; ++i) {
+      const u32 e = RUMBLE_EFFECTS + 120 * pad + 12 * i;
+      if (get_f32(e + 4) > 0) out.push_back({get_u32(e), get_f32(e + 4), get_f32(e + 8)});
+    }
+    return out;
+  }
+
+  u32 bank10 = 0;
+  u32 effect_handle = HANDLE;
+  std::vector<Mat4> helper_matrices;
+  std::vector<Mat4> effect_matrices;  // the effect's set-matrix operation
+  std::vector<Mat4> spawn_matrices;   // the start matrix of each kind object spawned
+  Vec4 effect_at{};  // the position the newest effect was created at
+  Mat4 outer{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 20, 30, 1}}};
+};
+
+// O as the aiming kind: stand-ins that do what its own services do.
+constexpr u32 TARGET = 0x604000;  // large object 1
+
+class AimKind : public FireTest {
+ protected:
+  void SetUp() override {
+    FireTest::SetUp();
+    target = large_object(1);
+    put_u32(o.o + FH_ST12_TARGET, TARGET);
+    put_u32(VT_LOBJ + guest::LO_SLOT_COMPONENT_DRIVEN, op(guest::LO_SLOT_COMPONENT_DRIVEN));
+    stub(op(guest::LO_SLOT_COMPONENT_DRIVEN), 0);  // frames are the objects' own matrices
+    const auto object = [](GuestContext& c) { return reg_u32(c, R_A0); };
+    stub_with(FH_CALL_ST12_TARGET, [&, object](GuestContext& c) { reg_set_u32(c, R_V0, get_u32(object(c) + FH_ST12_TARGET)); });
+    stub_with(FH_CALL_ST12_LEVEL_RAISE, [&, object](GuestContext& c) {
+      put_f32(object(c) + FH_ST12_LEVEL, std::min(get_f32(object(c) + FH_ST12_LEVEL) + c.fpr[12].f, 1.0f));
+    });
+    stub_with(FH_CALL_ST12_LEVEL_LOWER, [&, object](GuestContext& c) {
+      put_f32(object(c) + FH_ST12_LEVEL, std::max(get_f32(object(c) + FH_ST12_LEVEL) - c.fpr[12].f / 2, 0.0f));
+    });
+    stub_with(FH_CALL_ST12_LEVEL, [&, object](GuestContext& c) { c.fpr[0].f = get_f32(object(c) + FH_ST12_LEVEL); });
+    stub_with(FH_CALL_ST12_LEVEL_CLEAR, [&, object](GuestContext& c) { put_f32(object(c) + FH_ST12_LEVEL, 0.0f); });
+    stub_with(FH_CALL_ST12_SPAWN_MATRIX, [&, object](GuestContext& c) {
+      put_mat4(reg_u32(c, R_A1), get_mat4(object(c) + FH_ST12_SPAWN_MATRIX));
+    });
+    stub_with(FH_CALL_ST12_AIM_AT_TARGET, [&, object](GuestContext& c) {
+      const u32 x = object(c), t = get_u32(x + FH_ST12_TARGET);
+      if (t == 0) return;
+      put_vec4(x + FH_ST12_TARGET_COPY, get_vec4(t + 96));
+      put_u32(x + FH_ST12_AIM_POINT, x + FH_ST12_TARGET_COPY);
+    });
+    stub_with(FH_CALL_ST12_SET_AIM_POINT, [&, object](GuestContext& c) {
+      put_vec4(object(c) + FH_ST12_SET_POINT, get_vec4(reg_u32(c, R_A1)));
+      put_u32(object(c) + FH_ST12_AIM_POINT, object(c) + FH_ST12_SET_POINT);
+    });
+    for (u32 a : {FH_CALL_ST12_CLEAR_AIM_POINT, FH_CALL_ST12_CLEAR_AIM_POINT_2})
+      stub_with(a, [&, object](GuestContext& c) {
+        put_u32(object(c) + FH_ST12_AIM_POINT, 0);
+        put_u8(object(c) + FH_ST12_BYTE2708, 0);
+      });
+    stub_with(FH_CALL_ST12_SET_AIM_VALUE, [&, object](GuestContext& c) {
+      put_f32(object(c) + FH_ST12_AIM_VALUE, c.fpr[12].f);
+      put_u8(object(c) + FH_ST12_AIM_VALUE_ON, 1);
+    });
+    stub_with(FH_CALL_ST12_CLEAR_AIM_VALUE, [&, object](GuestContext& c) { put_u8(object(c) + FH_ST12_AIM_VALUE_ON, 0); });
+    for (u32 k = 0; k < 3; ++k)
+      stub_with(FH_CALL_ST12_SCATTER_PERIOD + 16 * k, [&, object, k](GuestContext& c) {
+        c.fpr[0].f = get_f32(object(c) + FH_ST12_SCATTER + 4 * k);
+      });
+    stub(FH_CALL_ST12_MODE_REQUEST);
+    stub(FH_CALL_ST12_MODE_BY_KEY);
+  }
+  void place(u32 x, Vec4 at, Vec4 row1) {
+    put_vec4(x + 96, at);
+    put_vec4(x + 64, row1);
+  }
+  Obj target;
+};
+
+}  // namespace fire_test

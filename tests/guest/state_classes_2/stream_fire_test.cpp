@@ -1,0 +1,322 @@
+// The stream-fire and charge-and-aim states: their parameter streams, the visit's effect, sound,
+// spawns, cues and rumbles, the level they drain and raise, and the aim ray's projected spot.
+#include <cfloat>
+
+#include "guest/effects/effects.h"
+#include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/script_types_1/script_types_1.h"
+#include "tests/guest/state_classes_2/fire_fixture.h"
+
+namespace fire_test {
+namespace stream_fire_test {
+
+constexpr u32 SFH_ENTER = 0x2ba9e0, SFH_UPDATE = 0x2babb0, SFH_LEAVE = 0x2bae90;
+constexpr u32 SFH_READ = 0x2baf50;
+constexpr u32 CAH_SPOT = 0x2bb0a0, CAH_ENTER = 0x2bb390, CAH_UPDATE = 0x2bb440;
+constexpr u32 CAH_LEAVE = 0x2bb520, CAH_READ = 0x2bb580;
+constexpr u32 PARTNER = 0x608000;  // large object 2
+constexpr u32 SENTINEL = 0x5a5a5a5a;
+
+class StreamFire : public FireTest {
+ protected:
+  void SetUp() override {
+    FireTest::SetUp();
+    partner = large_object(2);
+    registry_slot(1, PARTNER, 1);
+    put_u32(REGISTRY_SLOTS + 16 + 8, 0);  // the partner's pad 0
+    put_u32(o.o + FH_OBJ_PARTNER, PARTNER);
+    put_f32(o.o + FH_ST06_LEVEL, 0.5f);
+    read_with(SFH_READ, {4, 1, f32_bits(1.5f), f32_bits(2.75f), 7, 2});
+  }
+  u32 spawns() const { return u32(count(FH_CALL_KOBJ_CREATE)); }
+  std::vector<u32> cues() const {
+    std::vector<u32> v;
+    for (const Call& k : StateHandlerTest::calls(FH_CALL_CUE_REQUEST)) v.push_back(k.a[1]);
+    return v;
+  }
+  Obj partner;
+};
+
+TEST_F(StreamFire, ReadFieldsStopsAtTheFirstShortRead) {
+  struct Case {
+    std::vector<u32> words;
+    u32 result, arg, def, bone;
+  };
+  const u32 m1 = f32_bits(-1.0f);
+  const Case cases[] = {
+      {{}, 0, SENTINEL, SENTINEL, SENTINEL},
+      {{4, 1, f32_bits(1.5f)}, 0, m1, 0, 2},
+      {{4, 1, f32_bits(1.5f), f32_bits(2.75f)}, 0, f32_bits(2.75f), 0, 2},
+      {{4, 1, f32_bits(1.5f), f32_bits(2.75f), 9}, 0, f32_bits(2.75f), spawn_def(2), 2},
+      {{4, 1, f32_bits(1.5f), f32_bits(2.75f), u32(-3), 5}, 1, f32_bits(2.75f), spawn_def(0), 5},
+      {{4, 1, f32_bits(1.5f), f32_bits(2.75f), 8, 5}, 1, f32_bits(2.75f), 0, 5},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.words.size());
+    for (u32 field : {FH_ANIM_ARG, SFH_SPAWN_DEF, SFH_BONE, SFH_SPAWN_TIMER, SFH_RUMBLE_TIMER,
+                      SFH_VISIT_DEF})
+      put_u32(D + field, SENTINEL);
+    put_u8(D + SFH_CUE_DONE, 1);
+    state_data(STATE, DATA, {});
+    put_u32(STATE + STATE_DATA_BYTES, u32(4 * k.words.size()));
+    for (u32 i = 0; i < k.words.size(); ++i) put_u32(DATA + 4 * i, k.words[i]);
+    EXPECT_EQ(read(SFH_READ), k.result);
+    EXPECT_EQ(w(FH_FLAGS), 0u);
+    EXPECT_EQ(w(SFH_SPAWN_TIMER), 0u);
+    EXPECT_EQ(w(SFH_VISIT_DEF), 0u);
+    EXPECT_EQ(get_u8(D + SFH_CUE_DONE), 0u);
+    EXPECT_EQ(w(FH_ANIM_ARG), k.arg);
+    EXPECT_EQ(w(SFH_SPAWN_DEF), k.def);
+    EXPECT_EQ(w(SFH_BONE), k.bone);
+  }
+}
+
+TEST_F(StreamFire, EnterStartsTheAnimationEffectAndHeldSound) {
+  EXPECT_EQ(enter(SFH_ENTER), -1);
+  EXPECT_EQ(clips(), (std::vector<Clip>{{4, 2, 1, 1.5f}}));
+  EXPECT_EQ(w(SFH_VISIT_DEF), spawn_def(1));  // the object's lookup answered 0
+  EXPECT_EQ(last(op(FH_OBJ_OP_SPAWN_DEF)).a[1], 7u);
+  const Call create = last(FH_CALL_HANDLE_CREATE);
+  EXPECT_EQ(create.a[0], FH_EFFECT_TYPE);
+  EXPECT_EQ(effect_at, (Vec4{1, 2, 3, 1}));  // bone 2's translation row
+  EXPECT_EQ(create.a[2], o.o + FH_OBJ_ANGLES);
+  EXPECT_EQ(create.f[0], -1.0f);
+  EXPECT_EQ(w(SFH_EFFECT), HANDLE);
+  const Call attach = last(EFF_OP_BASE + FH_EFF_OP_ATTACH);
+  EXPECT_EQ(attach.a[0], EFF);
+  EXPECT_EQ(attach.a[1], o.o);
+  EXPECT_EQ(attach.a[2], 0xffffffffu);  // the model has no resource list 10
+  EXPECT_NE(w(SFH_SOUND), 0u);
+  EXPECT_EQ(sound_event(), event_300());
+  EXPECT_EQ(get_u8(o.o + FH_ST06_MARK), 1u);
+  EXPECT_EQ(f(SFH_SPAWN_TIMER), 0.1f);
+  EXPECT_EQ(f(SFH_RUMBLE_TIMER), 0.1f);
+  EXPECT_TRUE(events(o.o).empty());
+}
+
+TEST_F(StreamFire, TheObjectsAnswerReplacesTheRecordForTheVisitOnly) {
+  stub(op(FH_OBJ_OP_SPAWN_DEF), spawn_def(2));
+  enter(SFH_ENTER);
+  EXPECT_EQ(w(SFH_VISIT_DEF), spawn_def(2));
+  EXPECT_EQ(w(SFH_SPAWN_DEF), spawn_def(1));
+}
+
+TEST_F(StreamFire, AStopRequestSignalsBeforeTheAnimationAndInEveryUpdate) {
+  put_u8(o.o + FH_ST06_STOP, 1);
+  enter(SFH_ENTER);
+  ASSERT_FALSE(log.empty());
+  size_t signal = log.size(), clip = log.size();
+  for (size_t i = 0; i < log.size(); ++i) {
+    if (log[i].address == op(216) && signal == log.size()) signal = i;
+    if (log[i].address == op(124) && clip == log.size()) clip = i;
+  }
+  EXPECT_LT(signal, clip);
+  update(SFH_UPDATE, 0.01f);
+  EXPECT_EQ(events(o.o), (std::vector<u32>{FH_CODE_EMPTY, FH_CODE_EMPTY}));
+}
+
+TEST_F(StreamFire, TheLevelDrainsAndSignalsOnceEmpty) {
+  enter(SFH_ENTER);
+  for (int i = 1; i <= 9; ++i) {
+    SCOPED_TRACE(i);
+    update(SFH_UPDATE, 0.125f);
+    EXPECT_EQ(get_f32(o.o + FH_ST06_LEVEL), std::max(0.5f - 0.0625f * f32(i), 0.0f));
+    EXPECT_EQ(events(o.o).size(), i < 8 ? 0u : size_t(i - 7));
+  }
+}
+
+TEST_F(StreamFire, OneSpawnPerFrameAtTheEffectWithTheCueOnce) {
+  put_u32(o.o + FH_OBJ_TABLE1748, TABLE16 + 0x100);
+  put_u32(TABLE16 + 0x100 + FH_TABLE1748_WORDS, TABLE16);
+  put_words(TABLE16 + 8, {1, FH_KEY_SPAWN_AUX, 0, 0, 33});
+  enter(SFH_ENTER);
+  update(SFH_UPDATE, 0.05f);  // 0.1 - 0.05: nothing due
+  EXPECT_EQ(spawns(), 0u);
+  for (int i = 0; i < 3; ++i) update(SFH_UPDATE, 0.25f);
+  EXPECT_EQ(spawns(), 3u);
+  EXPECT_LT(f(SFH_SPAWN_TIMER), 0.0f);
+  const Call k = last(FH_CALL_KOBJ_CREATE);
+  EXPECT_EQ(k.a[0], o.o);
+  EXPECT_EQ(k.a[1], EFF + FH_EFF_MATRIX);
+  EXPECT_EQ(k.a[3], spawn_def(1));
+  EXPECT_EQ(k.a[4], 33u);
+  EXPECT_EQ(k.a[5], 0xffffffffu);
+  EXPECT_EQ(k.f[0], 1.0f);
+  EXPECT_EQ(k.f[1], -1.0f);
+  EXPECT_EQ(cues(), (std::vector<u32>{FH_CUE_FIRE}));
+  EXPECT_EQ(last(FH_CALL_CUE_REQUEST).a[0], PARTNER);
+  EXPECT_EQ(helper_matrices.size(), 4u);
+  EXPECT_EQ(helper_matrices.back(), outer);
+  // Both pads rumble (motor 1, 0.2 for 0.1 s) every 0.2 s: in the last three updates.
+  const std::vector<Rumble> three(3, Rumble{1, 0.1f, 0.2f});
+  EXPECT_EQ(rumbles(PAD_OF_O), three);
+  EXPECT_EQ(rumbles(0), three);
+  // Leaving requests cue 56 on the object, stops the effect and releases the sound.
+  const u32 sound = w(SFH_SOUND);
+  put_f32(o.def + FH_LDEF_RESTORE, 6.5f);
+  EXPECT_EQ(call<s32>(SFH_LEAVE, HANDLER, RUNNER, 0u), -1);
+  EXPECT_EQ(cues(), (std::vector<u32>{FH_CUE_FIRE, FH_CUE_FIRE_END}));
+  EXPECT_EQ(last(FH_CALL_CUE_REQUEST).a[0], o.o);
+  EXPECT_EQ(get_f32(o.o + FH_OBJ_RESTORED), 6.5f);
+  EXPECT_EQ(get_u8(EFF + guest::EOBJ_GROUP + guest::FI_STOP), 1u);
+  EXPECT_EQ(w(SFH_EFFECT), HANDLE);
+  EXPECT_EQ(w(SFH_SOUND), 0u);
+  EXPECT_NE(get_u8(sound_test::M + guest::SM_INSTANCES + guest::SI_FLAGS) & guest::SIF_RELEASED, 0)
+      << sound;
+  EXPECT_EQ(get_u8(o.o + FH_ST06_MARK), 0u);
+}
+
+TEST_F(StreamFire, WithoutAnEffectOnlyTheCueRumblesAndDrainRun) {
+  effect_handle = 0;
+  put_u32(o.o + FH_OBJ_PARTNER, 0);
+  enter(SFH_ENTER);
+  EXPECT_EQ(count(EFF_OP_BASE + FH_EFF_OP_ATTACH), 0u);
+  update(SFH_UPDATE, 0.25f);
+  update(SFH_UPDATE, 0.25f);
+  EXPECT_EQ(spawns(), 0u);
+  EXPECT_TRUE(helper_matrices.empty());
+  EXPECT_EQ(cues(), (std::vector<u32>{FH_CUE_FIRE}));
+  EXPECT_EQ(last(FH_CALL_CUE_REQUEST).a[0], 0u);  // no partner: passed as it is
+  EXPECT_EQ(rumbles(PAD_OF_O).size(), 2u);
+  EXPECT_TRUE(rumbles(0).empty());
+  EXPECT_EQ(get_f32(o.o + FH_ST06_LEVEL), 0.25f);
+  call<s32>(SFH_LEAVE, HANDLER, RUNNER, 0u);
+  EXPECT_EQ(get_u8(EFF + guest::EOBJ_GROUP + guest::FI_STOP), 0u);
+}
+
+TEST_F(StreamFire, LeaveWithoutASpawnRequestsNoEndCue) {
+  enter(SFH_ENTER);
+  update(SFH_UPDATE, 0.01f);
+  call<s32>(SFH_LEAVE, HANDLER, RUNNER, 0u);
+  EXPECT_TRUE(cues().empty());
+}
+
+// ---- charge and aim ----
+
+class ChargeAim : public FireTest {
+ protected:
+  void SetUp() override {
+    FireTest::SetUp();
+    read_with(CAH_READ, {3, 0, f32_bits(0.5f), f32_bits(-7.0f)});
+    // O's table keyed 4002 gives the spot type 6.
+    put_u32(o.o + FH_OBJ_TABLE332, TABLE16);
+    put_words(TABLE16 + 8, {1, FH_KEY_SPOT_TYPE, 0, 0, 6});
+    put_u32(o.o + FH_OBJ_SKIP_BODY, 0x777);
+    segment = [this](u32 q) {
+      queries.push_back({get_vec4(q), get_vec4(q + 16), get_vec4(q + 32)});
+      EXPECT_EQ(get_u32(q + 60), 0x777u);
+      EXPECT_EQ(get_u32(q + 76), 128u);
+      EXPECT_EQ(get_u32(q + 80), 0xffffffffu);
+      EXPECT_EQ(get_f32(q + 156), 9.0f);
+      if (answer) answer(q);
+    };
+  }
+  // The spot the projector records hold (none: no record in use).
+  bool spot(Vec4* at, u32* type) {
+    const u32 r = guest::B_PROJECTORS;
+    if (get_u32(r + guest::TPROJ_IN_USE) == 0) return false;
+    *at = get_vec4(r + guest::TPROJ_POSITION);
+    *type = get_u32(r + guest::TPROJ_HOLDER);
+    return true;
+  }
+  void triangle(Vec4 a, Vec4 b, Vec4 c) {
+    put_vec4(TRIANGLE, a);
+    put_vec4(TRIANGLE + 16, b);
+    put_vec4(TRIANGLE + 32, c);
+  }
+  std::vector<std::array<Vec4, 3>> queries;
+  std::function<void(u32)> answer;
+};
+
+TEST_F(ChargeAim, ReadFieldsAndTheHeldSound) {
+  EXPECT_EQ(get_f32(D + FH_ANIM_ARG), -7.0f);
+  put_u32(D + FH_ANIM_ARG, SENTINEL);
+  EXPECT_EQ(read_with(CAH_READ, {3, 0, f32_bits(0.5f)}), 0u);
+  EXPECT_EQ(get_f32(D + FH_ANIM_ARG), -1.0f);
+  put_u32(D + FH_ANIM_ARG, SENTINEL);
+  EXPECT_EQ(read_with(CAH_READ, {3, 0}), 0u);
+  EXPECT_EQ(w(FH_ANIM_ARG), SENTINEL);
+  EXPECT_EQ(read_with(CAH_READ, {3, 1, f32_bits(0.5f), f32_bits(-7.0f)}), 1u);
+  put_u32(D + CAH_WORD28, 9);
+  EXPECT_EQ(enter(CAH_ENTER), -1);
+  EXPECT_EQ(clips(), (std::vector<Clip>{{3, u32(-7), 1, 0.5f}}));
+  EXPECT_EQ(sound_event(), event_4000());
+  EXPECT_NE(w(CAH_SOUND), 0u);
+  EXPECT_EQ(w(CAH_WORD28), 0u);
+  EXPECT_EQ(call<s32>(CAH_LEAVE, HANDLER, RUNNER, 0u), -1);
+  EXPECT_EQ(w(CAH_SOUND), 0u);
+  EXPECT_NE(get_u8(sound_test::M + guest::SM_INSTANCES + guest::SI_FLAGS) & guest::SIF_RELEASED, 0);
+}
+
+TEST_F(ChargeAim, TheLevelRisesToOne) {
+  put_f32(o.o + FH_ST06_LEVEL, 0.5f);
+  enter(CAH_ENTER);
+  const f32 expect[] = {0.625f, 0.75f, 0.875f, 1.0f, 1.0f};
+  for (f32 e : expect) {
+    update(CAH_UPDATE, 0.125f);
+    EXPECT_EQ(get_f32(o.o + FH_ST06_LEVEL), e);
+  }
+  EXPECT_TRUE(events(o.o).empty());
+}
+
+TEST_F(ChargeAim, TheRayRunsAlongTheMatrixsNegativeSecondAxis) {
+  const Mat4 m{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  put_mat4(TRIANGLE + 0x100, m);
+  call<void>(CAH_SPOT, RUNNER, TRIANGLE + 0x100);
+  ASSERT_EQ(queries.size(), 1u);
+  EXPECT_EQ(queries[0][0], (Vec4{0, 0, 0, 1}));
+  EXPECT_EQ(queries[0][1], (Vec4{0, -250, 0, 1}));
+  EXPECT_EQ(queries[0][2], (Vec4{0, -250, 0, 0}));
+  Vec4 at;
+  u32 type;
+  EXPECT_FALSE(spot(&at, &type));  // nothing hit
+  // The update casts from the outer state's matrix.
+  update(CAH_UPDATE, 0.0f);
+  ASSERT_EQ(queries.size(), 2u);
+  EXPECT_EQ(queries[1][0], (Vec4{10, 20, 30, 1}));
+  EXPECT_EQ(queries[1][1], (Vec4{10, -230, 30, 1}));
+}
+
+TEST_F(ChargeAim, TheSpotLiesWhereTheRayMeetsTheHitTriangle) {
+  struct Case {
+    const char* name;
+    Vec4 a, b, c;
+    u32 tri, body;
+    f32 t;
+    bool spotted;
+    Vec4 at;
+  };
+  const Case cases[] = {
+      {"a wall 100 units out", {0, -100, 0, 1}, {1, -100, 0, 1}, {0, -100, 1, 1}, TRIANGLE, 0, 0.5f,
+       true, {0, -100, 0, 1}},
+      {"a triangle whose plane holds the ray", {0, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, TRIANGLE, 0,
+       0.5f, true, {0, FLT_MAX, 0, 1}},
+      {"a triangle hit without its record", {}, {}, {}, 0, 0, 0.5f, false, {}},
+      {"a collision primitive: the query's own point", {}, {}, {}, 0, 0x999, 0.25f, true,
+       {0, -62.5f, 0, 1}},
+  };
+  const Mat4 m{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  put_mat4(TRIANGLE + 0x100, m);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    put_u32(guest::B_PROJECTORS, 0);
+    triangle(k.a, k.b, k.c);
+    answer = [&](u32 q) {
+      put_u32(q + 148, 1);
+      put_u32(q + 136, k.tri);
+      put_u32(q + 140, k.body);
+      put_f32(q + 128, k.t);
+    };
+    call<void>(CAH_SPOT, RUNNER, TRIANGLE + 0x100);
+    Vec4 at;
+    u32 type = 0;
+    ASSERT_EQ(spot(&at, &type), k.spotted);
+    if (k.spotted) {
+      EXPECT_EQ(at, k.at);
+      EXPECT_EQ(type, 6u);
+    }
+  }
+}
+
+}  // namespace stream_fire_test
+}  // namespace fire_test
