@@ -102,8 +102,14 @@ s32 wth_motion_step(GuestContext& c, u32, u32 runner, f32 dt) {
 }
 GUEST_FUNCTION(wth_motion_step, 0x2bc4b0)
 
+// The timer, rate and probe point start at 0 (the heap does not clear new records): the first
+// update draws at once.
 u32 wth_read_fields(GuestContext& c, u32 d, u32 state) {
   params_reset(d);
+  mem_storef(d + WTH_TIMER, 0.0f);
+  mem_storef(d + WTH_RATE, 0.0f);
+  for (u32 w = 0; w < 16; w += 4) mem_store32(d + WTH_POINT + w, 0);
+  mem_store8(d + WTH_HAVE_POINT, 0);
   ParamStream in(c, state);
   if (!fh_read_anim(in, d)) return in.result();
   mem_store8(d + WTH_PROBE_FLAG, 0);

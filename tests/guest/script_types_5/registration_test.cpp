@@ -19,27 +19,43 @@ struct EntryCase {
   std::function<void()> check;
 };
 
-TEST_F(Types5Test, EveryEntryIsRegisteredWithItsEffect) {
+// The checks every class's binder and binding copies share.
+class Types5Entries : public Types5Test {
+ protected:
+  // With a script image loaded the binder takes one 16-byte binding per method from the heap.
+  void expect_binds(u32 binder, u32 methods) {
+    put_u32(SCRIPT_IMAGE, 0x700000);
+    const u32 before = get_u32(T5_HEAP_BOTTOM_AT);
+    call<void>(binder);
+    EXPECT_EQ(get_u32(T5_HEAP_BOTTOM_AT) - before, 16 * methods);
+  }
+  // The class's copy of the member store, then of the invoker with the adjusted object.
+  void expect_binding_copies(u32 set_member, u32 invoke) {
+    on_call(MEMBER_FN, [this](GuestContext& c) { member_self = reg_u32(c, R_A0); });
+    member_self = 0;
+    put_words(MEMBER, {8, 0xffffffff, MEMBER_FN});
+    call<void>(set_member, BINDING, MEMBER);
+    EXPECT_EQ(get_u32(BINDING + 12), MEMBER_FN);
+    call<void>(invoke, BINDING, OBJ);
+    EXPECT_EQ(member_self, OBJ + 8);
+  }
+  u32 member_self = 0;
+};
+
+TEST_F(Types5Entries, EveryEntryIsRegisteredWithItsEffect) {
   plant_table(ST19_VTABLE);
   plant_table(ST25_VTABLE);
   plant_table(ST25_PANEL_VTABLE);
   plant_table(ST38_VTABLE);
   body_pool(3);
-  u32 member_self = 0;
-  on_call(MEMBER_FN, [&](GuestContext& c) { member_self = reg_u32(c, R_A0); });
+  on_call(MEMBER_FN, [this](GuestContext& c) { member_self = reg_u32(c, R_A0); });
   const auto enabled = [&] { return get_u8(OBJ + SCRIPTABLE_ENABLED); };
-  const auto bound = [&](u32 binder, u32 methods) {
-    put_u32(SCRIPT_IMAGE, 0x700000);
-    const u32 before = get_u32(T5_HEAP_BOTTOM_AT);
-    call<void>(binder);
-    EXPECT_EQ(get_u32(T5_HEAP_BOTTOM_AT) - before, 16 * methods);
-  };
   const EntryCase cases[] = {
       // ScriptType19
       {0x2cb470, [&] { call<u32>(0x2cb470, OBJ); EXPECT_EQ(get_u32(OBJ + GOBJ_VTABLE), ST19_VTABLE); }},
       {0x2cb4c0, [&] { call<void>(0x2cb4c0, OBJ); EXPECT_EQ(st19_list_head(ctx), OBJ); }},
       {0x2cb510, [&] { call<void>(0x2cb510, OBJ); EXPECT_EQ(st19_list_head(ctx), 0u); }},
-      {0x2cb560, [&] { bound(0x2cb560, 3); }},
+      {0x2cb560, [&] { expect_binds(0x2cb560, 3); }},
       // a class's copies of the binding's two operations
       {0x2cb730, [&] {
          put_words(MEMBER, {8, 0xffffffff, MEMBER_FN});
@@ -70,7 +86,7 @@ TEST_F(Types5Test, EveryEntryIsRegisteredWithItsEffect) {
          EXPECT_FALSE(ops_at(GOBJ_SLOT_SET_MATRIX).empty());
        }},
       {0x2da4d0, [&] { ops.clear(); call<void>(0x2da4d0, OBJ); EXPECT_TRUE(ops.empty()); }},
-      {0x2da5f0, [&] { bound(0x2da5f0, 4); }},
+      {0x2da5f0, [&] { expect_binds(0x2da5f0, 4); }},
       // ScriptType38
       {0x2e4c70, [&] { call<u32>(0x2e4c70, OBJ); EXPECT_EQ(get_u32(OBJ + GOBJ_VTABLE), ST38_VTABLE); }},
       {0x2e4f90, [&] {
@@ -98,7 +114,7 @@ TEST_F(Types5Test, EveryEntryIsRegisteredWithItsEffect) {
   }
 }
 
-TEST_F(Types5Test, GaugeClassEntriesAreRegisteredWithTheirEffect) {
+TEST_F(Types5Entries, GaugeClassEntriesAreRegisteredWithTheirEffect) {
   constexpr u32 SOURCE = 0x610000, GAUGE = OBJ + ST45_GAUGE;
   plant_table(ST45_VTABLE);
   plant_table(ST52_VTABLE);
@@ -106,29 +122,13 @@ TEST_F(Types5Test, GaugeClassEntriesAreRegisteredWithTheirEffect) {
   plant_table(ST49_VTABLE);
   element_pool(1);
   put_u32(state_classes_1::TICKLIST_HEAD, 0);
-  u32 member_self = 0;
-  on_call(MEMBER_FN, [&](GuestContext& c) { member_self = reg_u32(c, R_A0); });
-  const auto bound = [&](u32 binder, u32 methods) {
-    put_u32(SCRIPT_IMAGE, 0x700000);
-    const u32 before = get_u32(T5_HEAP_BOTTOM_AT);
-    call<void>(binder);
-    EXPECT_EQ(get_u32(T5_HEAP_BOTTOM_AT) - before, 16 * methods);
-  };
-  const auto copies = [&](u32 set_member, u32 invoke) {
-    put_words(MEMBER, {8, 0xffffffff, MEMBER_FN});
-    call<void>(set_member, BINDING, MEMBER);
-    EXPECT_EQ(get_u32(BINDING + 12), MEMBER_FN);
-    member_self = 0;
-    call<void>(invoke, BINDING, OBJ);
-    EXPECT_EQ(member_self, OBJ + 8);
-  };
   const EntryCase cases[] = {
       // ScriptType52
       {0x2d1990, [&] { call<u32>(0x2d1990, SOURCE); EXPECT_EQ(get_u32(SOURCE + GOBJ_VTABLE), ST52_VTABLE); }},
       {0x2d19e0, [&] { native_args({5}); call<void>(0x2d19e0, SOURCE); EXPECT_EQ(get_u32(SOURCE + ST52_VALUE_A), 5u); }},
       {0x2d19f0, [&] { native_args({6, 7}); call<void>(0x2d19f0, SOURCE); EXPECT_EQ(get_u32(SOURCE + ST52_VALUE_C), 7u); }},
-      {0x2d1a20, [&] { bound(0x2d1a20, 2); }},
-      {0x2d1b60, [&] { copies(0x2d1b60, 0x2d1b80); }},
+      {0x2d1a20, [&] { expect_binds(0x2d1a20, 2); }},
+      {0x2d1b60, [&] { expect_binding_copies(0x2d1b60, 0x2d1b80); }},
       // ScriptType45 and its gauge
       {0x2d1ba0, [&] { call<u32>(0x2d1ba0, OBJ); EXPECT_EQ(get_u32(GAUGE), HGAUGE_VTABLE); }},
       {0x2d1c00, [&] { call<void>(0x2d1c00, OBJ); EXPECT_EQ(get_u32(state_classes_1::TICKLIST_HEAD), GAUGE); }},
@@ -149,8 +149,8 @@ TEST_F(Types5Test, GaugeClassEntriesAreRegisteredWithTheirEffect) {
          EXPECT_EQ(get_u32(OBJ + ST45_ELEMENT), 0u);
        }},
       {0x2d1e80, [&] { native_args({0}); call<void>(0x2d1e80, OBJ); EXPECT_EQ(get_u32(OBJ + ST45_SOURCE), 0u); }},
-      {0x2d1f20, [&] { bound(0x2d1f20, 4); }},
-      {0x2d2180, [&] { copies(0x2d2180, 0x2d21a0); }},
+      {0x2d1f20, [&] { expect_binds(0x2d1f20, 4); }},
+      {0x2d2180, [&] { expect_binding_copies(0x2d2180, 0x2d21a0); }},
       {0x2d21d0, [&] { call<void>(0x2d21d0, GAUGE, 0x1234u); EXPECT_EQ(get_u32(GAUGE + HGAUGE_FRAME), 0x1234u); }},
       {0x2d21e0, [&] { call<void>(0x2d21e0, GAUGE, 0x5678u); EXPECT_EQ(get_u32(GAUGE + HGAUGE_ICON), 0x5678u); }},
       {0x2d2230, [&] { call<void>(0x2d2230, GAUGE, 9.0f); EXPECT_EQ(get_f32(GAUGE + HGAUGE_VALUE), 9.0f); }},
@@ -178,8 +178,8 @@ TEST_F(Types5Test, GaugeClassEntriesAreRegisteredWithTheirEffect) {
          call<void>(0x2d9290, OBJ);
          EXPECT_EQ(get_u32(OBJ + ST48_ELEMENT), 0u);
        }},
-      {0x2d95b0, [&] { bound(0x2d95b0, 6); }},
-      {0x2d9930, [&] { copies(0x2d9930, 0x2d9950); }},
+      {0x2d95b0, [&] { expect_binds(0x2d95b0, 6); }},
+      {0x2d9930, [&] { expect_binding_copies(0x2d9930, 0x2d9950); }},
       {0x2e0ac0, [&] { call<u32>(0x2e0ac0, OBJ); EXPECT_EQ(get_u32(OBJ + GOBJ_VTABLE), ST49_VTABLE); }},
       {0x2e0b20, [&] { call<void>(0x2e0b20, OBJ); EXPECT_EQ(get_u8(OBJ + ST49_ACTIVE), 1u); }},
       {0x2e0db0, [&] { native_args({0}); call<void>(0x2e0db0, OBJ); EXPECT_EQ(get_u32(OBJ + ST49_SOURCE), 0u); }},
@@ -200,8 +200,8 @@ TEST_F(Types5Test, GaugeClassEntriesAreRegisteredWithTheirEffect) {
          call<void>(0x2e0d60, OBJ);
          EXPECT_EQ(get_u32(OBJ + ST49_ELEMENT), 0u);
        }},
-      {0x2e0e50, [&] { bound(0x2e0e50, 4); }},
-      {0x2e10b0, [&] { copies(0x2e10b0, 0x2e10d0); }},
+      {0x2e0e50, [&] { expect_binds(0x2e0e50, 4); }},
+      {0x2e10b0, [&] { expect_binding_copies(0x2e10b0, 0x2e10d0); }},
       {0x2d99b0, [&] { call<u32>(0x2d99b0, OBJ, 0u); EXPECT_EQ(get_u32(OBJ), DSPR_VT); }},
       {0x2d2250, [&] {
          // Hidden: the pulse does not advance. Shown outside the range: half opacity.
@@ -216,31 +216,15 @@ TEST_F(Types5Test, GaugeClassEntriesAreRegisteredWithTheirEffect) {
   }
 }
 
-TEST_F(Types5Test, BindersCopiesAndQueriesOfTheLaterClasses) {
+TEST_F(Types5Entries, BindersCopiesAndQueriesOfTheLaterClasses) {
   plant_table(ST50_VTABLE);
-  u32 member_self = 0;
-  on_call(MEMBER_FN, [&](GuestContext& c) { member_self = reg_u32(c, R_A0); });
-  const auto bound = [&](u32 binder, u32 methods) {
-    put_u32(SCRIPT_IMAGE, 0x700000);
-    const u32 before = get_u32(T5_HEAP_BOTTOM_AT);
-    call<void>(binder);
-    EXPECT_EQ(get_u32(T5_HEAP_BOTTOM_AT) - before, 16 * methods);
-  };
-  const auto copies = [&](u32 set_member, u32 invoke) {
-    put_words(MEMBER, {8, 0xffffffff, MEMBER_FN});
-    call<void>(set_member, BINDING, MEMBER);
-    EXPECT_EQ(get_u32(BINDING + 12), MEMBER_FN);
-    member_self = 0;
-    call<void>(invoke, BINDING, OBJ);
-    EXPECT_EQ(member_self, OBJ + 8);
-  };
   const EntryCase cases[] = {
-      {0x2e1610, [&] { bound(0x2e1610, 4); }},
-      {0x2e1870, [&] { copies(0x2e1870, 0x2e1890); }},
-      {0x2e1970, [&] { bound(0x2e1970, 6); }},
-      {0x2e1cf0, [&] { copies(0x2e1cf0, 0x2e1d10); }},
-      {0x2e4940, [&] { bound(0x2e4940, 5); }},
-      {0x2e4c30, [&] { copies(0x2e4c30, 0x2e4c50); }},
+      {0x2e1610, [&] { expect_binds(0x2e1610, 4); }},
+      {0x2e1870, [&] { expect_binding_copies(0x2e1870, 0x2e1890); }},
+      {0x2e1970, [&] { expect_binds(0x2e1970, 6); }},
+      {0x2e1cf0, [&] { expect_binding_copies(0x2e1cf0, 0x2e1d10); }},
+      {0x2e4940, [&] { expect_binds(0x2e4940, 5); }},
+      {0x2e4c30, [&] { expect_binding_copies(0x2e4c30, 0x2e4c50); }},
       {0x2e15c0, [&] {
          call<u32>(0x2e13d0, OBJ);
          ops.clear();
@@ -248,8 +232,8 @@ TEST_F(Types5Test, BindersCopiesAndQueriesOfTheLaterClasses) {
          EXPECT_EQ(ops_at(64).size(), 1u);
        }},
       {0x2e1600, [&] { put_u32(OBJ + ST50_RESOURCE, 0x4321); EXPECT_EQ(call<u32>(0x2e1600, OBJ), 0x4321u); }},
-      {0x2df9a0, [&] { bound(0x2df9a0, 10); }},
-      {0x2dff60, [&] { copies(0x2dff60, 0x2dff80); }},
+      {0x2df9a0, [&] { expect_binds(0x2df9a0, 10); }},
+      {0x2dff60, [&] { expect_binding_copies(0x2dff60, 0x2dff80); }},
       {0x2df6f0, [&] { ops.clear(); call<void>(0x2df6f0, OBJ); EXPECT_TRUE(ops.empty()); }},
       {0x2df930, [&] { ops.clear(); call<void>(0x2df930, OBJ); EXPECT_TRUE(ops.empty()); }},
       {0x2df940, [&] {

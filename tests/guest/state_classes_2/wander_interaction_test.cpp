@@ -44,6 +44,18 @@ class WanderTurn : public FireTest {
   std::vector<Mat4> set_matrices;
 };
 
+TEST_F(WanderTurn, ReadFieldsStartsTheTimerRateAndProbePointAtZero) {
+  put_f32(D + WTH_TIMER, 3.0f);
+  put_f32(D + WTH_RATE, 1.5f);
+  put_f32(D + WTH_POINT, 7.0f);
+  put_u8(D + WTH_HAVE_POINT, 1);
+  read_with(WTH_READ, {1, 0, 0, 1, f32_bits(2.0f)});
+  EXPECT_EQ(f(WTH_TIMER), 0.0f);
+  EXPECT_EQ(f(WTH_RATE), 0.0f);
+  EXPECT_EQ(f(WTH_POINT), 0.0f);
+  EXPECT_EQ(get_u8(D + WTH_HAVE_POINT), 0u);
+}
+
 TEST_F(WanderTurn, ReadFieldsDefaultsTheProbeFlagOnlyAfterTheHead) {
   EXPECT_EQ(get_u8(D + WTH_PROBE_FLAG), 1u);
   EXPECT_EQ(f(FH_ANIM_ARG), 2.0f);
