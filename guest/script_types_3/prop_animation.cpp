@@ -247,7 +247,13 @@ u32 st37_on_event_descriptor(GuestContext& c, u32 object, u32 message) {
 }
 GUEST_FUNCTION(st37_on_event_descriptor, 0x18ef60)
 
-// The first argument's operation +64, with every argument register as it came.
+// The first argument's operation +60 (+64), with every argument register as it came.
+void vslot60_forward(GuestContext& c, u32 object) {
+  ps2_call_tail(c, cxx_vslot(object, 60, GOBJ_VTABLE));
+}
+GUEST_FUNCTION(vslot60_forward, 0x2d1ec0, 0x2d9500, 0x2df940, 0x2e0df0)
+
+
 void vslot64_forward(GuestContext& c, u32 object) {
   ps2_call_tail(c, cxx_vslot(object, 64, GOBJ_VTABLE));
 }

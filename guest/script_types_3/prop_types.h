@@ -114,6 +114,7 @@ u32 st37_handle_message(GuestContext& c, u32 object, u32 message);
 void st37_update(GuestContext& c, u32 object, f32 dt);
 void st37_update_pose(GuestContext& c, u32 object);
 u32 st37_on_event_descriptor(GuestContext& c, u32 object, u32 message);
+void vslot60_forward(GuestContext& c, u32 object);
 void vslot64_forward(GuestContext& c, u32 object);
 void st37_listener_thunk(GuestContext& c, u32 listener, u32 a, u32 b, s32 code, u32 cc, u32 d,
                          u32 vector, u32 e);

@@ -13,6 +13,7 @@
 #include "guest/sequencer/sequencer.h"
 #include "guest/small_systems/hud_centre_panel.h"
 #include "guest/small_systems/named_records.h"
+#include "guest/small_systems/track_slots.h"
 #include "guest/startup/startup.h"
 #include "guest/state_classes_1/state_classes_1.h"
 #include "guest/system/system.h"
@@ -97,7 +98,7 @@ void hud_reset(GuestContext& c) {
   }
   mem_store8(HUDM_CORNER_REQUEST, 0);
   for (u32 i = 0; i < HUDM_SLOT_COUNT; guest_back_edge(c, HUDM_RESET_LOOP), ++i) {
-    ps2_invoke<void>(c, HUDM_SLOT_RESET, slot(i));
+    trackslot_reset(c, slot(i));
     ticklist_add(c, slot(i));
   }
   for (u32 i = 0; i < HUDM_TEXT_COUNT; ++i) mem_store8(HUDM_TEXTS + HUDM_TEXT_STRIDE * i + HTXT_IN_USE, 0);

@@ -38,7 +38,7 @@ constexpr u32 HUDM_COND_FULL_HEALTH = 0x5ca990, HUDM_COND_RED_BAR = 0x5ca930;
 constexpr u32 HUDM_MARKER_ALPHA_A = 0x39939c, HUDM_MARKER_ALPHA_B = 0x3993a0;  // f32, game data
 constexpr u32 HUDM_FRAME_STEP = 0x399964;  // f32: the frame timer's previous step
 // Callees of other subsystems reached by address.
-constexpr u32 HUDM_REGISTER_NATIVES = 0x29f110, HUDM_SLOT_RESET = 0x2d11b0;
+constexpr u32 HUDM_REGISTER_NATIVES = 0x29f110;
 
 // ---- HudPanel (216 bytes, heap) ----
 constexpr u32 HPNL_BYTES = 216;
@@ -84,12 +84,6 @@ constexpr u32 MSPR_WORD4 = 4, MSPR_ENABLED = 8, MSPR_SECOND = 12, MSPR_X = 52, M
               MSPR_TRIGGER = 119, MSPR_START_X = 120, MSPR_START_Y = 124, MSPR_SAVED_X = 128,
               MSPR_SAVED_Y = 132, MSPR_SAVED_ALPHA1 = 136, MSPR_TRAIL_ALPHA = 140,
               MSPR_COUNTDOWN = 144, MSPR_SAVED_DISTANCE = 148, MSPR_START_DISTANCE = 152;
-
-// ---- DirSprite (40 bytes): an image turned to face a direction, centred along it ----
-constexpr u32 DSPR_VT = 0x3985e0;
-constexpr u32 DSPR_DIR_X = 4, DSPR_DIR_Y = 8, DSPR_ANCHOR_X = 12, DSPR_ANCHOR_Y = 16,
-              DSPR_DISTANCE = 20, DSPR_ANGLE = 24, DSPR_SCALE = 28, DSPR_IMAGE = 32,
-              DSPR_COLOUR = 36;
 
 // An image's size through its operation +20.
 inline void hud_image_size(GuestContext& c, u32 image, s32& w, s32& h) {
@@ -142,10 +136,5 @@ u32 marker_ctor(GuestContext& c, u32 m);
 // Plain functions (no guest entry of their own).
 // The controlled object's test that its target is a large object of the opposing side.
 u32 lobj_linked_side_test(GuestContext& c, u32 object);
-u32 dirsprite_ctor(GuestContext& c, u32 r);
-f32 dirsprite_image_width(GuestContext& c, u32 r);
-void dirsprite_draw(GuestContext& c, u32 r);
-// The angle of (x, y) from screen-up towards +x.
-f32 dirsprite_atan(f32 x, f32 y);
 
 }  // namespace guest

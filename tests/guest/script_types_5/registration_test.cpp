@@ -2,7 +2,11 @@
 // its own effect.
 #include <functional>
 
+#include "guest/front_end/front_end.h"
+#include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_5/script_types_5.h"
+#include "guest/state_classes_1/state_classes_1.h"
+#include "guest/world/world.h"
 #include "tests/guest/script_types_5/types5_fixture.h"
 
 namespace types5_test {
@@ -87,6 +91,175 @@ TEST_F(Types5Test, EveryEntryIsRegisteredWithItsEffect) {
        }},
       {0x2e4d50, [&] { put_u32(OBJ + GOBJ_TASKS, 0); call<void>(0x2e4d50, OBJ); EXPECT_EQ(get_u32(OBJ + ST38_VOLUME), 0u); }},
       {0x2e4d40, [&] { ops.clear(); call<void>(0x2e4d40, OBJ); EXPECT_TRUE(ops.empty()); }},
+  };
+  for (const EntryCase& k : cases) {
+    SCOPED_TRACE(k.address);
+    k.check();
+  }
+}
+
+TEST_F(Types5Test, GaugeClassEntriesAreRegisteredWithTheirEffect) {
+  constexpr u32 SOURCE = 0x610000, GAUGE = OBJ + ST45_GAUGE;
+  plant_table(ST45_VTABLE);
+  plant_table(ST52_VTABLE);
+  plant_table(ST48_VTABLE);
+  plant_table(ST49_VTABLE);
+  element_pool(1);
+  put_u32(state_classes_1::TICKLIST_HEAD, 0);
+  u32 member_self = 0;
+  on_call(MEMBER_FN, [&](GuestContext& c) { member_self = reg_u32(c, R_A0); });
+  const auto bound = [&](u32 binder, u32 methods) {
+    put_u32(SCRIPT_IMAGE, 0x700000);
+    const u32 before = get_u32(T5_HEAP_BOTTOM_AT);
+    call<void>(binder);
+    EXPECT_EQ(get_u32(T5_HEAP_BOTTOM_AT) - before, 16 * methods);
+  };
+  const auto copies = [&](u32 set_member, u32 invoke) {
+    put_words(MEMBER, {8, 0xffffffff, MEMBER_FN});
+    call<void>(set_member, BINDING, MEMBER);
+    EXPECT_EQ(get_u32(BINDING + 12), MEMBER_FN);
+    member_self = 0;
+    call<void>(invoke, BINDING, OBJ);
+    EXPECT_EQ(member_self, OBJ + 8);
+  };
+  const EntryCase cases[] = {
+      // ScriptType52
+      {0x2d1990, [&] { call<u32>(0x2d1990, SOURCE); EXPECT_EQ(get_u32(SOURCE + GOBJ_VTABLE), ST52_VTABLE); }},
+      {0x2d19e0, [&] { native_args({5}); call<void>(0x2d19e0, SOURCE); EXPECT_EQ(get_u32(SOURCE + ST52_VALUE_A), 5u); }},
+      {0x2d19f0, [&] { native_args({6, 7}); call<void>(0x2d19f0, SOURCE); EXPECT_EQ(get_u32(SOURCE + ST52_VALUE_C), 7u); }},
+      {0x2d1a20, [&] { bound(0x2d1a20, 2); }},
+      {0x2d1b60, [&] { copies(0x2d1b60, 0x2d1b80); }},
+      // ScriptType45 and its gauge
+      {0x2d1ba0, [&] { call<u32>(0x2d1ba0, OBJ); EXPECT_EQ(get_u32(GAUGE), HGAUGE_VTABLE); }},
+      {0x2d1c00, [&] { call<void>(0x2d1c00, OBJ); EXPECT_EQ(get_u32(state_classes_1::TICKLIST_HEAD), GAUGE); }},
+      {0x2d1ee0, [&] {
+         put_u32(OBJ + ST45_SOURCE, SOURCE);
+         call<void>(0x2d1ee0, OBJ);
+         EXPECT_EQ(get_f32(GAUGE + HGAUGE_VALUE), 5.0f);
+       }},
+      {0x2d1da0, [&] { call<void>(0x2d1da0, OBJ); EXPECT_EQ(get_u32(state_classes_1::TICKLIST_HEAD), 0u); }},
+      {0x2d1ec0, [&] { ops.clear(); call<void>(0x2d1ec0, OBJ); EXPECT_EQ(ops_at(60).size(), 1u); }},
+      {0x2d1ed0, [&] { ops.clear(); call<void>(0x2d1ed0, OBJ); EXPECT_EQ(ops_at(64).size(), 1u); }},
+      {0x2d1bf0, [&] { ops.clear(); call<void>(0x2d1bf0, OBJ); EXPECT_TRUE(ops.empty()); }},
+      {0x2d1eb0, [&] { ops.clear(); call<void>(0x2d1eb0, OBJ); EXPECT_TRUE(ops.empty()); }},
+      {0x2d1e30, [&] {
+         put_u32(OBJ + ST45_ELEMENT, pool188_take(ctx, POOL_ELEMENTS_188));
+         put_u32(OBJ + GOBJ_TASKS, 0);
+         call<void>(0x2d1e30, OBJ);
+         EXPECT_EQ(get_u32(OBJ + ST45_ELEMENT), 0u);
+       }},
+      {0x2d1e80, [&] { native_args({0}); call<void>(0x2d1e80, OBJ); EXPECT_EQ(get_u32(OBJ + ST45_SOURCE), 0u); }},
+      {0x2d1f20, [&] { bound(0x2d1f20, 4); }},
+      {0x2d2180, [&] { copies(0x2d2180, 0x2d21a0); }},
+      {0x2d21d0, [&] { call<void>(0x2d21d0, GAUGE, 0x1234u); EXPECT_EQ(get_u32(GAUGE + HGAUGE_FRAME), 0x1234u); }},
+      {0x2d21e0, [&] { call<void>(0x2d21e0, GAUGE, 0x5678u); EXPECT_EQ(get_u32(GAUGE + HGAUGE_ICON), 0x5678u); }},
+      {0x2d2230, [&] { call<void>(0x2d2230, GAUGE, 9.0f); EXPECT_EQ(get_f32(GAUGE + HGAUGE_VALUE), 9.0f); }},
+      // ScriptType48 and ScriptType49
+      {0x2d8f10, [&] { call<u32>(0x2d8f10, OBJ); EXPECT_EQ(get_f32(OBJ + ST48_LABEL_X), 440.0f); }},
+      {0x2d8f90, [&] { call<void>(0x2d8f90, OBJ); EXPECT_EQ(get_u8(OBJ + ST48_ACTIVE), 1u); }},
+      {0x2d9380, [&] { native_args({0}); call<void>(0x2d9380, OBJ); EXPECT_EQ(get_u32(OBJ + ST48_TARGET), 0u); }},
+      {0x2d93f0, [&] { native_args({F(3), F(4)}); call<void>(0x2d93f0, OBJ); EXPECT_EQ(get_f32(OBJ + ST48_LABEL_Y), 4.0f); }},
+      {0x2d9440, [&] { native_args({1}); call<void>(0x2d9440, OBJ); EXPECT_EQ(get_u32(OBJ + ST48_LABEL_TEXT), ui_string_get(ctx, 6, 1)); }},
+      {0x2d9520, [&] {
+         put_u32(SOURCE + GOBJ_DESCRIPTOR, 0x36f718);
+         put_words(SOURCE + ST48_STB1_HEALTH + 4, {3, 9});
+         put_u32(OBJ + ST48_TARGET, SOURCE);
+         call<void>(0x2d9520, OBJ);
+         EXPECT_EQ(get_f32(GAUGE + HGAUGE_MAX), 9.0f);
+       }},
+      {0x2d9500, [&] { ops.clear(); call<void>(0x2d9500, OBJ); EXPECT_EQ(ops_at(60).size(), 1u); }},
+      {0x2d9510, [&] { ops.clear(); call<void>(0x2d9510, OBJ); EXPECT_EQ(ops_at(64).size(), 1u); }},
+      {0x2d8f80, [&] { ops.clear(); call<void>(0x2d8f80, OBJ); EXPECT_TRUE(ops.empty()); }},
+      {0x2d94f0, [&] { ops.clear(); call<void>(0x2d94f0, OBJ); EXPECT_TRUE(ops.empty()); }},
+      {0x2d91f0, [&] { call<void>(0x2d91f0, OBJ); EXPECT_EQ(get_u8(OBJ + ST48_ACTIVE), 0u); }},
+      {0x2d9290, [&] {
+         put_u32(OBJ + ST48_ELEMENT, pool188_take(ctx, POOL_ELEMENTS_188));
+         put_u32(OBJ + GOBJ_TASKS, 0);
+         call<void>(0x2d9290, OBJ);
+         EXPECT_EQ(get_u32(OBJ + ST48_ELEMENT), 0u);
+       }},
+      {0x2d95b0, [&] { bound(0x2d95b0, 6); }},
+      {0x2d9930, [&] { copies(0x2d9930, 0x2d9950); }},
+      {0x2e0ac0, [&] { call<u32>(0x2e0ac0, OBJ); EXPECT_EQ(get_u32(OBJ + GOBJ_VTABLE), ST49_VTABLE); }},
+      {0x2e0b20, [&] { call<void>(0x2e0b20, OBJ); EXPECT_EQ(get_u8(OBJ + ST49_ACTIVE), 1u); }},
+      {0x2e0db0, [&] { native_args({0}); call<void>(0x2e0db0, OBJ); EXPECT_EQ(get_u32(OBJ + ST49_SOURCE), 0u); }},
+      {0x2e0e10, [&] {
+         put_u32(OBJ + ST49_SOURCE, SOURCE);
+         put_u32(SOURCE + 208, 12);
+         call<void>(0x2e0e10, OBJ);
+         EXPECT_EQ(get_f32(OBJ + ST49_GAUGE + HGAUGE_VALUE), 12.0f);
+       }},
+      {0x2e0df0, [&] { ops.clear(); call<void>(0x2e0df0, OBJ); EXPECT_EQ(ops_at(60).size(), 1u); }},
+      {0x2e0e00, [&] { ops.clear(); call<void>(0x2e0e00, OBJ); EXPECT_EQ(ops_at(64).size(), 1u); }},
+      {0x2e0b10, [&] { ops.clear(); call<void>(0x2e0b10, OBJ); EXPECT_TRUE(ops.empty()); }},
+      {0x2e0de0, [&] { ops.clear(); call<void>(0x2e0de0, OBJ); EXPECT_TRUE(ops.empty()); }},
+      {0x2e0cd0, [&] { call<void>(0x2e0cd0, OBJ); EXPECT_EQ(get_u8(OBJ + ST49_ACTIVE), 0u); }},
+      {0x2e0d60, [&] {
+         put_u32(OBJ + ST49_ELEMENT, pool188_take(ctx, POOL_ELEMENTS_188));
+         put_u32(OBJ + GOBJ_TASKS, 0);
+         call<void>(0x2e0d60, OBJ);
+         EXPECT_EQ(get_u32(OBJ + ST49_ELEMENT), 0u);
+       }},
+      {0x2e0e50, [&] { bound(0x2e0e50, 4); }},
+      {0x2e10b0, [&] { copies(0x2e10b0, 0x2e10d0); }},
+      {0x2d99b0, [&] { call<u32>(0x2d99b0, OBJ, 0u); EXPECT_EQ(get_u32(OBJ), DSPR_VT); }},
+      {0x2d2250, [&] {
+         // Hidden: the pulse does not advance. Shown outside the range: half opacity.
+         put_f32(GAUGE + HGAUGE_OPACITY, 0.9f);
+         call<void>(0x2d2250, GAUGE, 0.1f);
+         EXPECT_EQ(get_f32(GAUGE + HGAUGE_OPACITY), 0.9f);
+       }},
+  };
+  for (const EntryCase& k : cases) {
+    SCOPED_TRACE(k.address);
+    k.check();
+  }
+}
+
+TEST_F(Types5Test, BindersCopiesAndQueriesOfTheLaterClasses) {
+  plant_table(ST50_VTABLE);
+  u32 member_self = 0;
+  on_call(MEMBER_FN, [&](GuestContext& c) { member_self = reg_u32(c, R_A0); });
+  const auto bound = [&](u32 binder, u32 methods) {
+    put_u32(SCRIPT_IMAGE, 0x700000);
+    const u32 before = get_u32(T5_HEAP_BOTTOM_AT);
+    call<void>(binder);
+    EXPECT_EQ(get_u32(T5_HEAP_BOTTOM_AT) - before, 16 * methods);
+  };
+  const auto copies = [&](u32 set_member, u32 invoke) {
+    put_words(MEMBER, {8, 0xffffffff, MEMBER_FN});
+    call<void>(set_member, BINDING, MEMBER);
+    EXPECT_EQ(get_u32(BINDING + 12), MEMBER_FN);
+    member_self = 0;
+    call<void>(invoke, BINDING, OBJ);
+    EXPECT_EQ(member_self, OBJ + 8);
+  };
+  const EntryCase cases[] = {
+      {0x2e1610, [&] { bound(0x2e1610, 4); }},
+      {0x2e1870, [&] { copies(0x2e1870, 0x2e1890); }},
+      {0x2e1970, [&] { bound(0x2e1970, 6); }},
+      {0x2e1cf0, [&] { copies(0x2e1cf0, 0x2e1d10); }},
+      {0x2e4940, [&] { bound(0x2e4940, 5); }},
+      {0x2e4c30, [&] { copies(0x2e4c30, 0x2e4c50); }},
+      {0x2e15c0, [&] {
+         call<u32>(0x2e13d0, OBJ);
+         ops.clear();
+         call<void>(0x2e15c0, OBJ);
+         EXPECT_EQ(ops_at(64).size(), 1u);
+       }},
+      {0x2e1600, [&] { put_u32(OBJ + ST50_RESOURCE, 0x4321); EXPECT_EQ(call<u32>(0x2e1600, OBJ), 0x4321u); }},
+      {0x2df9a0, [&] { bound(0x2df9a0, 10); }},
+      {0x2dff60, [&] { copies(0x2dff60, 0x2dff80); }},
+      {0x2df6f0, [&] { ops.clear(); call<void>(0x2df6f0, OBJ); EXPECT_TRUE(ops.empty()); }},
+      {0x2df930, [&] { ops.clear(); call<void>(0x2df930, OBJ); EXPECT_TRUE(ops.empty()); }},
+      {0x2df940, [&] {
+         call<u32>(0x2df6a0, OBJ);
+         plant_table(ST46_VTABLE);
+         ops.clear();
+         call<void>(0x2df940, OBJ);
+         EXPECT_EQ(ops_at(60).size(), 1u);
+       }},
+      {0x2df950, [&] { ops.clear(); call<void>(0x2df950, OBJ); EXPECT_EQ(ops_at(64).size(), 1u); }},
   };
   for (const EntryCase& k : cases) {
     SCOPED_TRACE(k.address);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "guest/script/script.h"
+#include "guest/script_types_1/script_types_1.h"
 #include "guest/startup/startup.h"
 #include "guest/world/world.h"
 #include "tests/support/guest_fixture.h"
@@ -49,6 +50,13 @@ class Types5Test : public test::GuestTest {
     pool384_construct(ctx, BODY_POOL);
     pool384_create(ctx, BODY_POOL, capacity);
     put_words(BODY_POOL_TABLE + 8, {0x142fe0, 0x143050});  // the pool's attach and detach
+  }
+  // The 188-byte element pool with its attach and detach; its reset is a stand-in.
+  void element_pool(u32 capacity) {
+    put_words(UPDSUB_TABLE + 8, {0x144a20, 0x144ac0});
+    put_u32(UPDSUB_TABLE + REGISTRY_SLOT_RESET, T5_OPS + 124);
+    pool188_construct(ctx, POOL_ELEMENTS_188);
+    pool188_create(ctx, POOL_ELEMENTS_188, capacity);
   }
   // Argument cells of a native called directly, first argument first.
   void native_args(const std::vector<u32>& cells) {

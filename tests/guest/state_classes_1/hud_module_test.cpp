@@ -17,10 +17,6 @@ class HudModule : public HudTest {
  protected:
   void SetUp() override {
     HudTest::SetUp();
-    on_call(HUDM_SLOT_RESET, [this](GuestContext& c) {
-      slot_resets.push_back(reg_u32(c, R_A0));
-      mem_store32(reg_u32(c, R_A0) + HTSLOT_TRACKED, 0);
-    });
     on_call(HUDM_REGISTER_NATIVES, [this](GuestContext&) { ++natives; });
     put_u32(VIDEO_X0, 32);
     put_u32(VIDEO_Y0, 16);
@@ -30,13 +26,13 @@ class HudModule : public HudTest {
     for (u32 n = get_u32(TICKLIST_HEAD); n != 0 && out.size() < 16; n = get_u32(n + TICK_NEXT)) out.push_back(n);
     return out;
   }
-  std::vector<u32> slot_resets;
   u32 natives = 0;
 };
 
 TEST_F(HudModule, ResetTakesTheFirstEntryFoundAndSetsUpWhatItsIdsGive) {
   for (u32 i = 0; i < HUDM_TEXT_COUNT; ++i) put_u8(HUDM_TEXTS + 12 * i + HTXT_IN_USE, 1);
   put_u32(HUDM_SLOTS + 60 + HTSLOT_TRACKED, 0x1234);
+  put_f32(HUDM_SLOTS + 60 + HTSLOT_FADE, 0.3f);
   put_f32(HUDM_IDLE, 9.0f);
   put_u8(HUDM_CORNER_REQUEST, 1);
   image(CENTRE_A, 32, 16);
@@ -61,8 +57,11 @@ TEST_F(HudModule, ResetTakesTheFirstEntryFoundAndSetsUpWhatItsIdsGive) {
   // Newest first: the four slots after the corner image; the centre image is not listed.
   const u32 s0 = HUDM_SLOTS;
   EXPECT_EQ(ticklist(), (std::vector<u32>{s0 + 180, s0 + 120, s0 + 60, s0, HUDM_CORNER_IMAGE}));
-  EXPECT_EQ(slot_resets, (std::vector<u32>{s0, s0 + 60, s0 + 120, s0 + 180}));
-  EXPECT_EQ(get_u32(s0 + 60 + HTSLOT_TRACKED), 0u);
+  // Each slot reset: free, hidden, at full share and opacity.
+  for (u32 i = 0; i < 4; ++i) {
+    EXPECT_EQ(get_u32(s0 + 60 * i + HTSLOT_TRACKED), 0u) << i;
+    EXPECT_EQ(get_f32(s0 + 60 * i + HTSLOT_FADE), 1.0f) << i;
+  }
   for (u32 i = 0; i < HUDM_TEXT_COUNT; ++i) EXPECT_EQ(get_u8(HUDM_TEXTS + 12 * i + HTXT_IN_USE), 0u) << i;
   EXPECT_EQ(natives, 1u);
   // Two constructed panels on the heap.

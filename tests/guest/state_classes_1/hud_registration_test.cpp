@@ -12,7 +12,6 @@ constexpr u32 M = 0x5d7000, IMAGE = 0x5d5000, OUT = 0x5d6000;
 class HudModuleRegistration : public HudTest {};
 
 TEST_F(HudModuleRegistration, EveryEntryIsReachedThroughPs2Call) {
-  on_call(HUDM_SLOT_RESET, [](GuestContext&) {});
   u32 natives = 0;
   on_call(HUDM_REGISTER_NATIVES, [&](GuestContext&) { ++natives; });
   image(IMAGE, 64, 32);

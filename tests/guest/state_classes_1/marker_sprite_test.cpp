@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "guest/render/render.h"
+#include "guest/script_types_5/script_types_5.h"
 #include "tests/guest/state_classes_1/hud_fixture.h"
 
 namespace hud_test {
@@ -110,15 +111,6 @@ TEST_F(MarkerSprite, NothingWithoutSurfaceVisibilityOrEnableButTheSecondImage) {
   EXPECT_EQ(get_f32(r + DSPR_SCALE), 1.0f);
   EXPECT_EQ(get_f32(r + DSPR_ANGLE), 0.0f);
   expect_vertices({{124, 22}, {140, 22}, {124, 30}, {140, 30}});
-}
-
-TEST_F(MarkerSprite, DirectionAngles) {
-  struct Case {
-    f32 x, y, angle;
-  };
-  for (const Case& k : {Case{0, 0, 0}, Case{0, -1, 0}, Case{1, 0, 1.5707964f}, Case{-1, 0, -1.5707964f},
-                        Case{0, 1, -3.1415927f}, Case{1, -1, 0.7853982f}, Case{-1, 1, -2.3561945f}})
-    EXPECT_NEAR(dirsprite_atan(k.x, k.y), k.angle, 2e-4f) << k.x << " " << k.y;
 }
 
 TEST_F(MarkerSprite, TrailDrawsTenCopiesFromItsStartAndFades) {
