@@ -10,6 +10,7 @@
 #include "guest/platform/libc.h"
 #include "guest/script/pack_paths.h"
 #include "guest/script/script.h"
+#include "guest/small_systems/notify_list.h"
 #include "guest/startup/level_private.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
@@ -132,9 +133,8 @@ void release_handles_and_pools(GuestContext& c) {
 }  // namespace level_load_detail
 
 void startup::level_call_unplaced(Unplaced which) {
-  static const char* const NAMES[] = {"recslot_table_clear", "namedrec_select_by_name",
-                                      "cue_records_init",    "cue_tick",
-                                      "gameplay_start",      "gameplay_update"};
+  static const char* const NAMES[] = {"namedrec_select_by_name", "cue_records_init", "cue_tick",
+                                      "gameplay_start", "gameplay_update"};
   static_assert(sizeof NAMES / sizeof NAMES[0] == size_t(Unplaced::COUNT));
   static bool said[size_t(Unplaced::COUNT)] = {};
   const size_t i = size_t(which);
@@ -172,7 +172,7 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
   mem_store8(GAME_LEVEL + GL_SETTINGS_APPLIED, 0);
   mem_store32(GAME_LEVEL + GL_RESULT, 0);
   mem_store32(GAME_LEVEL + GL_HEAP_MARK, 0);
-  level_call_unplaced(Unplaced::RECSLOT_TABLE_CLEAR);
+  notifylist_clear(c);
   clear_and_mark(c, PACK_MAIN);
   clear_and_mark(c, PACK_SECOND);
   log_printf(c, FMT_LEVEL_LOAD, path);
@@ -259,7 +259,7 @@ GUEST_FUNCTION(game_pack_load, 0x19e6c0)
 void game_level_clear(GuestContext& c) {
   const u32 app = mem_load32(G_APP_PTR);
   cxx_vcall(c, app, APP_LEVEL_CLEAR, 0u);
-  level_call_unplaced(Unplaced::RECSLOT_TABLE_CLEAR);
+  notifylist_clear(c);
   ps2_invoke<void>(c, WORLD_MODULE_INIT, 1024.0f);
   ps2_invoke<void>(c, UI_SCREEN_TABLE_CLEAR);
   game_keytable_clear(c, level_load_detail::LEVEL_SLOT);
@@ -273,7 +273,7 @@ GUEST_FUNCTION(game_level_clear, 0x19f6b0)
 void game_level_rewind(GuestContext& c) {
   mem_store8(GAME_LEVEL + GL_SETTINGS_APPLIED, 0);
   ps2_invoke<void>(c, MOD_RESET_2724E0, 0u, 0.0f);
-  level_call_unplaced(Unplaced::RECSLOT_TABLE_CLEAR);
+  notifylist_clear(c);
   registry_tick_state_countdowns(c);
   heap_unlock(c);
   heap_release_to(c, mem_load32(GAME_LEVEL + GL_HEAP_MARK));

@@ -143,7 +143,6 @@ constexpr u32 SCRIPT_RESOLVE_CREATE = 0x1a3330, SCRIPT_BIND_LINK = 0x1a3340;
 // Routines of other modules whose guest entries no description gives, so that nothing can call
 // them by address yet: each call is left out with one "[game]" line naming it.
 enum class Unplaced : u32 {
-  RECSLOT_TABLE_CLEAR,   // the script notification list's clear
   NAMEDREC_SELECT,       // the named-record table's selection by name
   CUE_RECORDS_INIT,      // the sound-cue module's per-level records
   CUE_TICK,              // the sound-cue module's frame step
