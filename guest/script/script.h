@@ -279,6 +279,8 @@ void scriptable_constructor(GuestContext& c, u32 object);
 void scriptable_enable(GuestContext& c, u32 object);
 void scriptable_disable(GuestContext& c, u32 object);
 u32 scriptable_is_enabled(GuestContext& c, u32 object);
+// The answer of the object's own is-enabled operation (its table's slot +68).
+bool obj_op_is_enabled(GuestContext& c, u32 object);
 u32 script_instance_is_kind_of(GuestContext& c, u32 instance, u32 descriptor);
 void objref_set_target(GuestContext& c, u32 message, u32 receiver);
 u32 objref_instance_valid(GuestContext& c, u32 message, u32 instance, u32 object);

@@ -11,10 +11,6 @@ namespace scriptable_detail {
 
 constexpr u32 TEXT_ENABLE_FUNCTION = 0x382718, TEXT_DISABLE_FUNCTION = 0x382728;
 
-inline bool is_enabled(GuestContext& c, u32 object) {
-  return ps2_invoke<u32>(c, cxx_vslot(object, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), object) != 0;
-}
-
 }  // namespace scriptable_detail
 
 using namespace scriptable_detail;
@@ -38,7 +34,7 @@ void scriptable_constructor(GuestContext& c, u32 object) {
 GUEST_FUNCTION(scriptable_constructor, 0x23d310)
 
 void scriptable_enable(GuestContext& c, u32 object) {
-  if (is_enabled(c, object)) return;
+  if (obj_op_is_enabled(c, object)) return;
   mem_store8(object + SCRIPTABLE_ENABLED, 1);
   ps2_invoke(c, cxx_vslot(object, GOBJ_SLOT_NOTIFY, GOBJ_VTABLE), object, 0u);
   const u32 instance = mem_load32(object + SCRIPTABLE_INSTANCE);
@@ -47,13 +43,17 @@ void scriptable_enable(GuestContext& c, u32 object) {
 GUEST_FUNCTION(scriptable_enable, 0x23d360)
 
 void scriptable_disable(GuestContext& c, u32 object) {
-  if (!is_enabled(c, object)) return;
+  if (!obj_op_is_enabled(c, object)) return;
   const u32 instance = mem_load32(object + SCRIPTABLE_INSTANCE);
   if (instance != 0) script_call(c, instance, TEXT_DISABLE_FUNCTION);
   ps2_invoke(c, cxx_vslot(object, GOBJ_SLOT_NOTIFY, GOBJ_VTABLE), object, 0u);
   mem_store8(object + SCRIPTABLE_ENABLED, 0);
 }
 GUEST_FUNCTION(scriptable_disable, 0x23d3d0)
+
+bool obj_op_is_enabled(GuestContext& c, u32 object) {
+  return ps2_invoke<u32>(c, cxx_vslot(object, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), object) != 0;
+}
 
 u32 scriptable_is_enabled(GuestContext&, u32 object) {
   return mem_load8(object + SCRIPTABLE_ENABLED);

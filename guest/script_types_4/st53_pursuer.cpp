@@ -14,16 +14,6 @@
 #include "guest/world/world_collision.h"
 
 namespace guest {
-namespace st53_pursuer_detail {
-
-bool st53_is_enabled(GuestContext& c, u32 object) {
-  return ps2_invoke<u32>(c, cxx_vslot(object, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), object) != 0;
-}
-
-}  // namespace st53_pursuer_detail
-
-using namespace st53_pursuer_detail;
-
 u32 st53_ctor(GuestContext& c, u32 object) {
   scriptable_constructor(c, object);
   mem_store32(object + GOBJ_VTABLE, ST53_VTABLE);
@@ -53,7 +43,7 @@ void st53_load_model(GuestContext& c, u32 object, s32 key1, s32 key2) {
 GUEST_FUNCTION(st53_load_model, 0x2c0490)
 
 void st53_enable(GuestContext& c, u32 object) {
-  if (st53_is_enabled(c, object)) return;
+  if (obj_op_is_enabled(c, object)) return;
   scriptable_enable(c, object);
   mem_store32(object + ST53_ELEMENT,
               st4p_take_element(c, object, ST53_CALLBACK_A, ST53_CALLBACK_B));
@@ -78,7 +68,7 @@ void st53_enable(GuestContext& c, u32 object) {
 GUEST_FUNCTION(st53_enable, 0x2c0780)
 
 void st53_disable(GuestContext& c, u32 object) {
-  if (!st53_is_enabled(c, object)) return;
+  if (!obj_op_is_enabled(c, object)) return;
   scriptable_disable(c, object);
   st4p_release(c, object, ST53_ELEMENT, ST53_VOLUME, true);
 }

@@ -16,10 +16,6 @@ namespace collision_box_detail {
 constexpr u32 PANELS[3] = {ST25_LEFT, ST25_RIGHT, ST25_BACK};
 constexpr u32 ST25_SLOT_SET_PROPERTY = 44;
 
-bool st25_is_enabled(GuestContext& c, u32 object) {
-  return ps2_invoke<u32>(c, cxx_vslot(object, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), object) != 0;
-}
-
 }  // namespace collision_box_detail
 
 using namespace collision_box_detail;
@@ -43,7 +39,7 @@ u32 st25_ctor(GuestContext& c, u32 object) {
 GUEST_FUNCTION(st25_ctor, 0x2da110)
 
 void st25_enable(GuestContext& c, u32 object) {
-  if (st25_is_enabled(c, object)) return;
+  if (obj_op_is_enabled(c, object)) return;
   scriptable_enable(c, object);
   const f32 w = fpu_mul(mem_loadf(object + ST25_WIDTH), 0.5f),
             h = fpu_mul(mem_loadf(object + ST25_HEIGHT), 0.5f),
@@ -80,7 +76,7 @@ void st25_enable(GuestContext& c, u32 object) {
 GUEST_FUNCTION(st25_enable, 0x2da1c0)
 
 void st25_disable(GuestContext& c, u32 object) {
-  if (!st25_is_enabled(c, object)) return;
+  if (!obj_op_is_enabled(c, object)) return;
   scriptable_disable(c, object);
   for (u32 slot : PANELS)
     if (const u32 panel = mem_load32(object + slot); panel != 0) st25_panel_detach_body(c, panel);

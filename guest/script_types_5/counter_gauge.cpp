@@ -11,16 +11,6 @@
 #include "guest/world/world.h"
 
 namespace guest {
-namespace counter_gauge_detail {
-
-bool st45_is_enabled(GuestContext& c, u32 object) {
-  return ps2_invoke<u32>(c, cxx_vslot(object, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), object) != 0;
-}
-
-}  // namespace counter_gauge_detail
-
-using namespace counter_gauge_detail;
-
 // No descriptor of its own: the object keeps the scriptable one.
 u32 st45_ctor(GuestContext& c, u32 object) {
   scriptable_constructor(c, object);
@@ -36,7 +26,7 @@ GUEST_FUNCTION(st45_ctor, 0x2d1ba0)
 
 // With the pool exhausted the gauge still shows; the object just holds no element.
 void st45_enable(GuestContext& c, u32 object) {
-  if (st45_is_enabled(c, object)) return;
+  if (obj_op_is_enabled(c, object)) return;
   scriptable_enable(c, object);
   gauge_owner_take_element(c, object, ST45_ELEMENT, ST45_ELEMENT_VEC);
   mem_store8(object + ST45_ACTIVE, 1);
@@ -53,7 +43,7 @@ void st45_enable(GuestContext& c, u32 object) {
 GUEST_FUNCTION(st45_enable, 0x2d1c00)
 
 void st45_disable(GuestContext& c, u32 object) {
-  if (!st45_is_enabled(c, object)) return;
+  if (!obj_op_is_enabled(c, object)) return;
   scriptable_disable(c, object);
   gauge_owner_give_element(c, object, ST45_ELEMENT);
   mem_store8(object + ST45_ACTIVE, 0);
@@ -67,14 +57,14 @@ void st45_teardown(GuestContext& c, u32 object) {
   gauge_owner_release_element(c, object, ST45_ELEMENT);
   if (mem_load8(object + ST45_ACTIVE) != 0) gauge_owner_hide(c, object + ST45_GAUGE);
 }
-GUEST_FUNCTION(st45_teardown, 0x2d1e30)
+GUEST_FUNCTION(st45_teardown, 0x2d1e30, 0x2e0d60)
 
 void st45_set_target(GuestContext& c, u32 object) {
   GuestFrame frame(c, 16);
   script_pop_native_object(c, frame.at(0));
   mem_store32(object + ST45_SOURCE, mem_load32(frame.at(0)));
 }
-GUEST_FUNCTION(st45_set_target, 0x2d1e80)
+GUEST_FUNCTION(st45_set_target, 0x2d1e80, 0x2e0db0)
 
 // Its calls of its own enable and disable operations are entries of the shared forwards.
 
@@ -83,7 +73,7 @@ void st45_refresh(GuestContext& c, u32 object) {
   if (mem_load8(object + ST45_ACTIVE) == 0 || source == 0) return;
   gauge_set_value(c, object + ST45_GAUGE, fpu_cvt_s(s32(mem_load32(source + ST45_SOURCE_VALUE))));
 }
-GUEST_FUNCTION(st45_refresh, 0x2d1ee0)
+GUEST_FUNCTION(st45_refresh, 0x2d1ee0, 0x2e0e10)
 
 void st45_bind_natives(GuestContext& c) {
   bind_class_methods(c, ST45_INVOKERS, ST45_MEMBERS, ST45_CLASS_NAME, ST45_METHOD_NAMES, 4);

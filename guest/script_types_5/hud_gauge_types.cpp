@@ -14,10 +14,6 @@ namespace hud_gauge_types_detail {
 
 constexpr u32 HGT_LOBJ_CLASS = 0x36e900, HGT_STB1_CLASS = 0x36f718;
 
-bool hgt_is_enabled(GuestContext& c, u32 object) {
-  return ps2_invoke<u32>(c, cxx_vslot(object, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), object) != 0;
-}
-
 // The label at the position last set, moved by the class's two offsets.
 void st48_open_label(GuestContext& c, u32 object) {
   using namespace startup;
@@ -67,7 +63,7 @@ u32 st48_target_health(GuestContext& c, u32 object) {
 }
 
 void st48_enable(GuestContext& c, u32 object) {
-  if (hgt_is_enabled(c, object)) return;
+  if (obj_op_is_enabled(c, object)) return;
   mem_store8(object + ST48_ACTIVE, 1);
   scriptable_enable(c, object);
   gauge_owner_take_element(c, object, ST48_ELEMENT, ST48_ELEMENT_VEC);
@@ -92,7 +88,7 @@ void st48_enable(GuestContext& c, u32 object) {
 GUEST_FUNCTION(st48_enable, 0x2d8f90)
 
 void st48_disable(GuestContext& c, u32 object) {
-  if (!hgt_is_enabled(c, object)) return;
+  if (!obj_op_is_enabled(c, object)) return;
   mem_store8(object + ST48_ACTIVE, 0);
   scriptable_disable(c, object);
   gauge_owner_give_element(c, object, ST48_ELEMENT);
@@ -141,7 +137,7 @@ void st48_set_label(GuestContext& c, u32 object) {
   GuestFrame frame(c, 16);
   script_pop_int(c, frame.at(0));
   mem_store32(object + ST48_LABEL_TEXT, ui_string_get(c, ST48_LABEL_BANK, mem_load32(frame.at(0))));
-  if (hgt_is_enabled(c, object) && mem_load32(object + ST48_LABEL_TEXT) != 0) {
+  if (obj_op_is_enabled(c, object) && mem_load32(object + ST48_LABEL_TEXT) != 0) {
     st48_close_label(c, object);
     st48_open_label(c, object);
   }
@@ -177,7 +173,7 @@ u32 st49_ctor(GuestContext& c, u32 object) {
 GUEST_FUNCTION(st49_ctor, 0x2e0ac0)
 
 void st49_enable(GuestContext& c, u32 object) {
-  if (hgt_is_enabled(c, object)) return;
+  if (obj_op_is_enabled(c, object)) return;
   mem_store8(object + ST49_ACTIVE, 1);
   scriptable_enable(c, object);
   gauge_owner_take_element(c, object, ST49_ELEMENT, ST49_ELEMENT_VEC);
@@ -196,7 +192,7 @@ void st49_enable(GuestContext& c, u32 object) {
 GUEST_FUNCTION(st49_enable, 0x2e0b20)
 
 void st49_disable(GuestContext& c, u32 object) {
-  if (!hgt_is_enabled(c, object)) return;
+  if (!obj_op_is_enabled(c, object)) return;
   mem_store8(object + ST49_ACTIVE, 0);
   scriptable_disable(c, object);
   gauge_owner_give_element(c, object, ST49_ELEMENT);
@@ -204,24 +200,9 @@ void st49_disable(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st49_disable, 0x2e0cd0)
 
-void st49_teardown(GuestContext& c, u32 object) {
-  obj_destroy_lists(c, object);
-  gauge_owner_release_element(c, object, ST49_ELEMENT);
-  if (mem_load8(object + ST49_ACTIVE) != 0) gauge_owner_hide(c, object + ST49_GAUGE);
-}
-GUEST_FUNCTION(st49_teardown, 0x2e0d60)
+// Its teardown (0x2e0d60), source native (0x2e0db0) and refresh (0x2e0e10) are ScriptType45's
+// bodies: the two classes lay those fields out alike.
 
-void st49_set_source(GuestContext& c, u32 object) {
-  script_pop_native_object(c, object + ST49_SOURCE);
-}
-GUEST_FUNCTION(st49_set_source, 0x2e0db0)
-
-void st49_refresh(GuestContext& c, u32 object) {
-  const u32 source = mem_load32(object + ST49_SOURCE);
-  if (mem_load8(object + ST49_ACTIVE) == 0 || source == 0) return;
-  gauge_set_value(c, object + ST49_GAUGE, fpu_cvt_s(s32(mem_load32(source + ST45_SOURCE_VALUE))));
-}
-GUEST_FUNCTION(st49_refresh, 0x2e0e10)
 
 void st49_bind_natives(GuestContext& c) {
   bind_class_methods(c, ST49_INVOKERS, ST49_MEMBERS, ST49_CLASS_NAME, ST49_METHOD_NAMES, 4);

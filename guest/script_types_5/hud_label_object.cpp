@@ -16,10 +16,6 @@ namespace hud_label_object_detail {
 
 constexpr u32 ST46_TICK_BASE_VT = 0x395ee8;
 
-bool st46_is_enabled(GuestContext& c, u32 object) {
-  return ps2_invoke<u32>(c, cxx_vslot(object, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), object) != 0;
-}
-
 }  // namespace hud_label_object_detail
 
 using namespace hud_label_object_detail;
@@ -49,7 +45,7 @@ u32 st46_ctor(GuestContext& c, u32 object) {
 GUEST_FUNCTION(st46_ctor, 0x2df6a0)
 
 void st46_enable(GuestContext& c, u32 object) {
-  if (st46_is_enabled(c, object)) return;
+  if (obj_op_is_enabled(c, object)) return;
   scriptable_enable(c, object);
   counter_show(c, object + ST46_LABEL, 1);
   ticklist_add(c, object + ST46_LABEL);

@@ -192,14 +192,13 @@ constexpr u32 ST49_VTABLE = 0x398a60, ST49_CLASS_NAME = 0x38cdb8, ST49_INVOKERS 
 constexpr u32 ST49_METHOD_NAMES[4] = {0x38cdc8, 0x38cdd0, 0x38cde0, 0x38cdf0};
 constexpr u32 ST49_ELEMENT = 208, ST49_ACTIVE = 212, ST49_FRAME = 216, ST49_ICON = 220,
               ST49_SOURCE = 224, ST49_GAUGE = 228, ST49_BYTES = 288;
+static_assert(ST49_ELEMENT == ST45_ELEMENT && ST49_ACTIVE == ST45_ACTIVE &&
+              ST49_SOURCE == ST45_SOURCE && ST49_GAUGE == ST45_GAUGE);  // shared bodies
 constexpr s32 ST49_FRAME_KEY = 7011, ST49_ICON_KEY = 7018;
 
 u32 st49_ctor(GuestContext& c, u32 object);
 void st49_enable(GuestContext& c, u32 object);
 void st49_disable(GuestContext& c, u32 object);
-void st49_teardown(GuestContext& c, u32 object);
-void st49_set_source(GuestContext& c, u32 object);
-void st49_refresh(GuestContext& c, u32 object);
 void st49_bind_natives(GuestContext& c);
 
 // ---- ScriptType50: while enabled, one of the HUD's tracked-object gauges ----

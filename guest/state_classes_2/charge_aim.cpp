@@ -88,7 +88,7 @@ s32 cah_leave(GuestContext& c, u32, u32 runner) {
   fh_sound_stop(c, params_of(runner) + CAH_SOUND);
   return -1;
 }
-GUEST_FUNCTION(cah_leave, 0x2bb520)
+GUEST_FUNCTION(cah_leave, 0x2bb520, 0x2d2a00)
 
 u32 cah_read_fields(GuestContext& c, u32 d, u32 state) {
   params_reset(d);
@@ -98,7 +98,7 @@ u32 cah_read_fields(GuestContext& c, u32 d, u32 state) {
   in.real(d + FH_ANIM_ARG);
   return in.result();
 }
-GUEST_FUNCTION(cah_read_fields, 0x2bb580)
+GUEST_FUNCTION(cah_read_fields, 0x2bb580, 0x2d2a60)
 
 u32 cah_get_descriptor(GuestContext&, u32) { return CAH_DESCRIPTOR; }
 GUEST_FUNCTION(cah_get_descriptor, 0x2bb640)

@@ -149,8 +149,6 @@ u32 tih_read_fields(GuestContext& c, u32 d, u32 state);
 // Target charge and target stream fire.
 s32 tch_enter(GuestContext& c, u32 handler, u32 runner);
 s32 tch_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
-s32 tch_leave(GuestContext& c, u32 handler, u32 runner);
-u32 tch_read_fields(GuestContext& c, u32 d, u32 state);
 s32 tsf_enter(GuestContext& c, u32 handler, u32 runner);
 s32 tsf_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
 s32 tsf_leave(GuestContext& c, u32 handler, u32 runner);

@@ -60,21 +60,7 @@ s32 tch_update(GuestContext& c, u32, u32 runner, f32 dt) {
 }
 GUEST_FUNCTION(tch_update, 0x2d2950)
 
-s32 tch_leave(GuestContext& c, u32, u32 runner) {
-  fh_sound_stop(c, params_of(runner) + TCH_SOUND);
-  return -1;
-}
-GUEST_FUNCTION(tch_leave, 0x2d2a00)
-
-u32 tch_read_fields(GuestContext& c, u32 d, u32 state) {
-  params_reset(d);
-  ParamStream in(c, state);
-  if (!fh_read_anim(in, d)) return in.result();
-  mem_storef(d + FH_ANIM_ARG, -1.0f);
-  in.real(d + FH_ANIM_ARG);
-  return in.result();
-}
-GUEST_FUNCTION(tch_read_fields, 0x2d2a60)
+// Its leave (0x2d2a00) and read-fields (0x2d2a60) are the charge-and-aim state's bodies.
 
 u32 tch_get_descriptor(GuestContext&, u32) { return TCH_DESCRIPTOR; }
 GUEST_FUNCTION(tch_get_descriptor, 0x2d2b20)
