@@ -57,7 +57,7 @@ void effatt_send(GuestContext& c, u32 a, u32 target, u32 linked, u32 strike) {
   mem_store32(m + STKM_WORD36, mem_load32(strike + ATC_STRIKE_WORD40));
   mem_store32(m + STKM_DEF, strike);
   mem_store32(m + STKM_WORD44, mem_load32(strike + ATC_STRIKE_WORD36));
-  mem_store32(m + STKM_KIND, u32(effatt_kind(c, a)));
+  mem_store32(m + STKM_KIND, cxx_vcall<u32>(c, a, EFFATT_SLOT_KIND));
   mem_store8(m + STKM_DIRECT, 1);
   const bool back = s32(mem_load32(a + EFFATT_KIND)) == 1;
   const u32 head = back ? target : linked, tail = back ? linked : target;

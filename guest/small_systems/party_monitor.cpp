@@ -334,7 +334,7 @@ void party_start(GuestContext& c, s32 flag) {
 }
 
 void party_register_natives(GuestContext& c) {
-  script_register_native(c, PARTY_NATIVE_NAME, 0x137240);
+  script_register_native(c, PARTY_NATIVE_NAME, PARTY_NATIVE_RESET);
 }
 
 void party_frame(GuestContext& c, f32 step) {

@@ -12,6 +12,7 @@ namespace guest {
 // PartyMonitor (164 bytes) and its two PartyMember records (64 bytes, member i at +12 + 64 i).
 constexpr u32 PARTY = 0x3a7ee0, PARTY_ENABLED = 0x399138, PARTY_TUNING_RECORD = 0x3a9610;
 constexpr u32 PARTY_MEMBER_TAGS = 0x35b8b8, PARTY_NATIVE_NAME = 0x3692a0;
+constexpr u32 PARTY_NATIVE_RESET = 0x137240;  // the native's entry (party_nat_reset_tally)
 constexpr u32 PARTY_TUNING = 0, PARTY_WORD4 = 4, PARTY_FOUND = 8, PARTY_MEMBERS = 12,
               PARTY_BOSS_TARGET = 140, PARTY_BOSS_TIMER = 144, PARTY_TALLY_REACHED = 148,
               PARTY_BOSS = 152, PARTY_THREATS = 156, PARTY_HOSTILES = 160, PARTY_BYTE161 = 161,

@@ -110,8 +110,8 @@ TEST_F(EffectAttacher, BindSpawnsThreeEffectsSendsTheStrikeAndPlaysTheSound) {
   ASSERT_FALSE(matrices_of(xb).empty());
   EXPECT_EQ(matrices_of(xb).front()[13], 10.0f);
   ASSERT_FALSE(matrices_of(xc).empty());
-  EXPECT_EQ(matrices_of(xc).back()[12], 1.0f);
-  EXPECT_EQ(matrices_of(xc).back()[14], 3.0f);
+  EXPECT_EQ(matrices_of(xc).front()[12], 1.0f);
+  EXPECT_EQ(matrices_of(xc).front()[14], 3.0f);
   // The message to the linked object.
   const auto got = received_by(l);
   ASSERT_EQ(got.size(), 1u);

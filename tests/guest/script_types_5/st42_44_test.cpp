@@ -28,7 +28,7 @@ constexpr u32 INSTANCE = 0x6f0000, INSTANCE2 = 0x6f0100, CAMERA = 0x660000;
 constexpr u32 G_REQUEST = 0x80, G_REQ_ARG = 0x40, G_REQ_CALLS = 0x44, G_PASS_ARG = 0x48,
               G_PASS_CALLS = 0x4c, G_WIN_ARG = 0x50, G_WIN_CALLS = 0x54;
 
-class Markers : public Types4Test {
+class St42Markers : public Types4Test {
  protected:
   void SetUp() override {
     Types4Test::SetUp();
@@ -114,7 +114,7 @@ class Markers : public Types4Test {
   test::ScriptImage img;
 };
 
-TEST_F(Markers, ConstructorsLayEachClassOverTheMarkerBase) {
+TEST_F(St42Markers, ConstructorsLayEachClassOverTheMarkerBase) {
   const struct {
     u32 ctor, bytes, vtable, descriptor;
     std::vector<u32> zero;
@@ -144,7 +144,8 @@ TEST_F(Markers, ConstructorsLayEachClassOverTheMarkerBase) {
 }
 
 // A new key time keeps the marker where it was in its path's list.
-TEST_F(Markers, PositionAndKeyTimeNativeDoesNotReorderThePath) {
+TEST_F(St42Markers, PositionAndKeyTimeNativeDoesNotReorderThePath) {
+  plant_table(ST42_VTABLE);  // the class tables lie close together: this one planted last
   call<u32>(ST42_CTOR, MARKER);
   call<u32>(ST42_CTOR, MARKER2);
   put_f32(MARKER + ST42_KEY_TIME, 1.0f);
@@ -161,7 +162,7 @@ TEST_F(Markers, PositionAndKeyTimeNativeDoesNotReorderThePath) {
   EXPECT_EQ(list(PATH), (std::vector<u32>{MARKER, MARKER2}));
 }
 
-TEST_F(Markers, RequestMarkerSetupArmsAndEnablesAndForgetsTheLastMover) {
+TEST_F(St42Markers, RequestMarkerSetupArmsAndEnablesAndForgetsTheLastMover) {
   call<u32>(ST43_CTOR, MARKER);
   script(MARKER);
   put_u32(MARKER + ST43_INSTANCE, 0x1234);
@@ -178,7 +179,7 @@ TEST_F(Markers, RequestMarkerSetupArmsAndEnablesAndForgetsTheLastMover) {
 }
 
 // Each pass records the mover's instance and fires the request with it as the argument.
-TEST_F(Markers, RequestMarkerFiresItsRequestWithEachPassingMover) {
+TEST_F(St42Markers, RequestMarkerFiresItsRequestWithEachPassingMover) {
   call<u32>(ST43_CTOR, MARKER);
   script(MARKER);
   put_u32(MARKER + ST43_REQUEST, img.base + G_REQUEST);
@@ -208,7 +209,7 @@ TEST_F(Markers, RequestMarkerFiresItsRequestWithEachPassingMover) {
   EXPECT_EQ(global(G_REQ_CALLS), 2u);
 }
 
-TEST_F(Markers, ModeNativesSetTheirFieldsAndKeepOnlyPaths) {
+TEST_F(St42Markers, ModeNativesSetTheirFieldsAndKeepOnlyPaths) {
   call<u32>(ST44_CTOR, MARKER);
   put_u32(NOT_PATH + GOBJ_DESCRIPTOR, CLASS_SCRIPTABLE);
   const u32 path = native(PATH), other = native(NOT_PATH, INSTANCE2);
@@ -247,7 +248,7 @@ TEST_F(Markers, ModeNativesSetTheirFieldsAndKeepOnlyPaths) {
 
 // Attaching joins the path at the path time nearest the marker; attaching again moves it; an
 // object that is no path leaves it detached.
-TEST_F(Markers, AttachJoinsAtTheNearestTimeAndMovesOnReattach) {
+TEST_F(St42Markers, AttachJoinsAtTheNearestTimeAndMovesOnReattach) {
   call<u32>(ST44_CTOR, MARKER);
   call<u32>(ST42_CTOR, MARKER2);
   put_f32(MARKER2 + ST42_KEY_TIME, 1.0f);
@@ -273,7 +274,7 @@ TEST_F(Markers, AttachJoinsAtTheNearestTimeAndMovesOnReattach) {
   }
 }
 
-TEST_F(Markers, ModeMarkerPassCallsOrSwitchesByMode) {
+TEST_F(St42Markers, ModeMarkerPassCallsOrSwitchesByMode) {
   call<u32>(ST44_CTOR, MARKER);
   script(MARKER);
   put_u32(MARKER + ST44_TRACK_LEFT, PATH_L);
@@ -308,7 +309,7 @@ TEST_F(Markers, ModeMarkerPassCallsOrSwitchesByMode) {
 
 // Mode 2 picks the path by the screen half the mover is in (the centre itself counts as right)
 // and always asks for cue 53, for the mover's companion when it has one.
-TEST_F(Markers, ForkMarkerPicksThePathByScreenHalfAndAsksForTheCue) {
+TEST_F(St42Markers, ForkMarkerPicksThePathByScreenHalfAndAsksForTheCue) {
   camera();
   call<u32>(ST44_CTOR, MARKER);
   put_u32(MARKER + ST44_MODE, 2);
@@ -344,7 +345,7 @@ TEST_F(Markers, ForkMarkerPicksThePathByScreenHalfAndAsksForTheCue) {
 
 // Mode 1 calls its window function once the window holds the key time less the lead, with the
 // key time less the window's end and the offset.
-TEST_F(Markers, TimedMarkerFiresOnTheWindowHoldingItsTime) {
+TEST_F(St42Markers, TimedMarkerFiresOnTheWindowHoldingItsTime) {
   call<u32>(ST44_CTOR, MARKER);
   script(MARKER);
   put_u32(MARKER + ST44_MODE, 1);
@@ -372,7 +373,7 @@ TEST_F(Markers, TimedMarkerFiresOnTheWindowHoldingItsTime) {
 }
 
 // Modes 2 and 3 hand the window to their paths' markers in those paths' time, three levels deep.
-TEST_F(Markers, SwitchMarkersRelayWindowsToTheirPaths) {
+TEST_F(St42Markers, SwitchMarkersRelayWindowsToTheirPaths) {
   trigger(CHILD_L, CHILD_TABLES, 0.0f);
   trigger(CHILD_R, CHILD_TABLES + 0x800, 0.0f);
   st39_insert_trigger(ctx, PATH_L, CHILD_L);

@@ -24,7 +24,7 @@ struct Call {
   u32 object, slot, value;
 };
 
-class Party : public WorldModuleTest {
+class PartyMonitor : public WorldModuleTest {
  protected:
   void SetUp() override {
     WorldModuleTest::SetUp();
@@ -136,7 +136,7 @@ class Party : public WorldModuleTest {
   u32 probe_hit = 0, probe_body = 0, defs = 0;
 };
 
-TEST_F(Party, StartLooksUpTheMembersAndSwitchesTheUpdate) {
+TEST_F(PartyMonitor, StartLooksUpTheMembersAndSwitchesTheUpdate) {
   for (u32 k = 0; k < PARTY_BYTES; k += 4) put_u32(PARTY + k, 0xa5a5a5a5);
   slot(1, 1, 0, false);
   party_start(ctx, 0x101);
@@ -169,7 +169,7 @@ TEST_F(Party, StartLooksUpTheMembersAndSwitchesTheUpdate) {
   EXPECT_EQ(get_f32(member(0) + PMEM_HEALTH), 100.0f);
 }
 
-TEST_F(Party, HealthPercentsAndGaps) {
+TEST_F(PartyMonitor, HealthPercentsAndGaps) {
   put_u32(P0 + LO_VITALITY + VITAL_HEALTH_MAX, 200);
   health(P0, 50);
   health(P1, 75);
@@ -182,7 +182,7 @@ TEST_F(Party, HealthPercentsAndGaps) {
   EXPECT_EQ(get_f32(member(1) + PMEM_GAP1), 0.0f);
 }
 
-TEST_F(Party, HostilesCountOnlyWhenOnTheListOpposedAndLinked) {
+TEST_F(PartyMonitor, HostilesCountOnlyWhenOnTheListOpposedAndLinked) {
   const struct {
     const char* name;
     s32 side;
@@ -204,7 +204,7 @@ TEST_F(Party, HostilesCountOnlyWhenOnTheListOpposedAndLinked) {
 
 // A weak lead (key 0) pressed by more hostiles than the tuning allows hands its target to the
 // other player, who is told it is far when beyond the assist range.
-TEST_F(Party, ThreatsPressingAWeakLeadBringTheOtherPlayer) {
+TEST_F(PartyMonitor, ThreatsPressingAWeakLeadBringTheOtherPlayer) {
   answers[{P0, PARTY_SLOT_TARGET}] = 0x7ff000;
   health(P0, 20);  // between critical and weak
   const u32 near1 = hostile(0, {2, 0, 0, 1}), near2 = hostile(1, {0, 3, 0, 1}), far = hostile(2, {3, 3, 0, 1});
@@ -234,7 +234,7 @@ TEST_F(Party, ThreatsPressingAWeakLeadBringTheOtherPlayer) {
   EXPECT_EQ(values(P1, PARTY_SLOT_SET_TARGET), (std::vector<u32>{0}));
 }
 
-TEST_F(Party, HealthyLeadWarnsWeakMembersEvenWithoutHostiles) {
+TEST_F(PartyMonitor, HealthyLeadWarnsWeakMembersEvenWithoutHostiles) {
   health(P1, 40);
   frame();
   EXPECT_EQ(get_u8(PARTY + PARTY_HOSTILES), 0u);
@@ -255,7 +255,7 @@ TEST_F(Party, HealthyLeadWarnsWeakMembersEvenWithoutHostiles) {
   EXPECT_EQ(values(P0, PARTY_SLOT_EVENT), (std::vector<u32>{PARTY_EVENT_WEAK}));
 }
 
-TEST_F(Party, WithoutAnActiveSlotThereIsNoLead) {
+TEST_F(PartyMonitor, WithoutAnActiveSlotThereIsNoLead) {
   slot(0, 0, P0, false);
   slot(1, 1, P1, false);
   health(P0, 5);
@@ -271,7 +271,7 @@ TEST_F(Party, WithoutAnActiveSlotThereIsNoLead) {
   EXPECT_EQ(values(P1, PARTY_SLOT_SET_TARGET), (std::vector<u32>{0}));
 }
 
-TEST_F(Party, ProfileCountersAreFollowedEachFrame) {
+TEST_F(PartyMonitor, ProfileCountersAreFollowedEachFrame) {
   put_u32(PROFILE_RECORD, 2);
   const u32 entry = PROFILE_RECORD + 4 + 128 * 2;
   put_words(entry + 16, {3, 7});
@@ -287,7 +287,7 @@ TEST_F(Party, ProfileCountersAreFollowedEachFrame) {
   EXPECT_EQ(get_u32(member(1) + PMEM_PREV_COUNTER), 7u);
 }
 
-TEST_F(Party, HitWindowShiftsOncePerWholeSecond) {
+TEST_F(PartyMonitor, HitWindowShiftsOncePerWholeSecond) {
   const u32 m = member(1);
   const struct {
     std::vector<f32> steps;
@@ -319,7 +319,7 @@ TEST_F(Party, HitWindowShiftsOncePerWholeSecond) {
   EXPECT_EQ(s32(get_u32(m + PMEM_AVERAGE)), -1);
 }
 
-TEST_F(Party, HitsCountForTheControlledSourceOnBossesOnly) {
+TEST_F(PartyMonitor, HitsCountForTheControlledSourceOnBossesOnly) {
   const u32 boss = hostile(0, {0, 0, 0, 1}), plain = hostile(1, {0, 0, 0, 1}), bare = 0x7f0000;
   put_u32(get_u32(boss + LO_DEFINITION) + PDEF_BOSS, 1);
   const struct {
@@ -348,6 +348,7 @@ TEST_F(Party, HitsCountForTheControlledSourceOnBossesOnly) {
     EXPECT_EQ(s32(get_u32(member(1) + PMEM_CURRENT)), k.m1) << k.name;
     EXPECT_EQ(s32(get_u32(member(1) + PMEM_TOTAL)), k.m1) << k.name;
   }
+  put_u32(member(1) + PMEM_TOTAL, 0);
   put_u32(P1 + PARTY_OBJ_PLAYER_INDEX, 2);  // an index beyond the two members
   call<void>(0x1363c0, P1, boss, 9u);
   EXPECT_EQ(get_u32(member(0) + PMEM_TOTAL) + get_u32(member(1) + PMEM_TOTAL), 0u);
@@ -355,7 +356,7 @@ TEST_F(Party, HitsCountForTheControlledSourceOnBossesOnly) {
 
 // The boss is the first living object with the boss mark; a new boss zeroes the tallies, even
 // the hits of the same frame.
-TEST_F(Party, ANewBossStartsTheTalliesAfresh) {
+TEST_F(PartyMonitor, ANewBossStartsTheTalliesAfresh) {
   const u32 h = hostile(0, {50, 0, 0, 1});
   const u32 boss = hostile(1, {60, 0, 0, 1}), boss2 = hostile(2, {70, 0, 0, 1});
   put_u32(get_u32(boss + LO_DEFINITION) + PDEF_BOSS, 1);
@@ -383,7 +384,7 @@ TEST_F(Party, ANewBossStartsTheTalliesAfresh) {
   (void)h;
 }
 
-TEST_F(Party, BossTargetsTheHardestHitterForTheTunedTime) {
+TEST_F(PartyMonitor, BossTargetsTheHardestHitterForTheTunedTime) {
   const u32 boss = hostile(0, {60, 0, 0, 1});
   const u32 d = get_u32(boss + LO_DEFINITION);
   put_u32(d + PDEF_BOSS, 1);
@@ -440,7 +441,7 @@ TEST_F(Party, BossTargetsTheHardestHitterForTheTunedTime) {
 }
 
 // Member 0's hit window alone moves each frame, and only while hostiles are about.
-TEST_F(Party, OnlyMemberZerosWindowMoves) {
+TEST_F(PartyMonitor, OnlyMemberZerosWindowMoves) {
   hostile(0, {50, 0, 0, 1});
   put_words(member(1) + PMEM_SLOTS, {1, 1, 1, 1, 1});
   put_words(member(0) + PMEM_SLOTS, {1, 1, 1, 1, 1});
@@ -456,7 +457,7 @@ TEST_F(Party, OnlyMemberZerosWindowMoves) {
 
 // A segment from the engaged hostile away from player 0: a hit on the world, or on a flagged
 // body's owner, tells the player.
-TEST_F(Party, ProbeBehindTheEngagedHostile) {
+TEST_F(PartyMonitor, ProbeBehindTheEngagedHostile) {
   const u32 t = hostile(0, {3, 4, 0, 1});
   put_u32(P0 + PARTY_OBJ_ENGAGED, ENGAGED);
   put_u32(ENGAGED + PARTY_ENGAGED_OBJECT, t);
@@ -507,7 +508,7 @@ TEST_F(Party, ProbeBehindTheEngagedHostile) {
   EXPECT_TRUE(queries.empty());
 }
 
-TEST_F(Party, NativeResetsTheTallyAndIsRegisteredByName) {
+TEST_F(PartyMonitor, NativeResetsTheTallyAndIsRegisteredByName) {
   put_u8(PARTY + PARTY_TALLY_REACHED, 1);
   put_u32(member(0) + PMEM_TOTAL, 5);
   put_u32(member(1) + PMEM_TOTAL, 6);
