@@ -231,5 +231,23 @@ TEST_F(St54Test, AChangeOfWatchedObjectComparesWithTheKeptValue) {
   EXPECT_EQ(get_u32(OBJ + ST54_LAST), 4u);
 }
 
+// Four bindings of the class's invoker table, each with its member constant as the game holds it.
+TEST_F(St54Test, TheBuilderMakesOneBindingPerNativeInOrder) {
+  for (u32 i = 0; i < ST54_METHOD_COUNT; ++i)
+    put_words(ST54_MEMBERS + 16 * i, {4 * i, i == 1 ? 60u : 0xffffffffu, 0x2c41f0 + i});
+  const u32 start = get_u32(T4_HEAP_BOTTOM_AT), free = get_u32(T4_HEAP_FREE_AT);
+  call<void>(0x2c43a0);  // no image: nothing
+  EXPECT_EQ(get_u32(T4_HEAP_BOTTOM_AT), start);
+  EXPECT_EQ(get_u32(T4_HEAP_FREE_AT), free);
+  put_u32(SCRIPT_IMAGE, T4_IMAGE);
+  call<void>(0x2c43a0);
+  ASSERT_EQ(get_u32(T4_HEAP_BOTTOM_AT), start + 16 * ST54_METHOD_COUNT);
+  for (u32 i = 0; i < ST54_METHOD_COUNT; ++i) {
+    const u32 b = start + 16 * i;
+    EXPECT_EQ(get_u32(b), ST54_INVOKERS) << i;
+    for (u32 w = 0; w < 12; w += 4) EXPECT_EQ(get_u32(b + 4 + w), get_u32(ST54_MEMBERS + 16 * i + w)) << i;
+  }
+}
+
 }  // namespace st54_watcher_test
 }  // namespace types4_test
