@@ -1,11 +1,14 @@
 // ScriptType13: a large object under its own class. The constructor leaves exactly what the
 // large object's leaves but for the class's table and descriptor; the class tree the game's
 // static initialisers fill makes it pass every kind test a large object passes; creation by
-// class-name hash takes a large object's size from the heap, or nothing when the heap is short.
+// class-name hash takes a large object's size from the heap, or nothing when the heap is short;
+// a guarded large object clashes with a ScriptType13 attacker as with no other.
+#include <algorithm>
 #include <vector>
 
 #include "guest/script_types_5/st13.h"
 #include "guest/startup/startup.h"
+#include "tests/guest/large_object/lobj_hits_fixture.h"
 #include "tests/guest/script_types_5/types5_fixture.h"
 
 namespace types5_test {
@@ -101,3 +104,38 @@ TEST_F(St13Test, CreationTakesALargeObjectsSizeOrNothing) {
 
 }  // namespace st13_test
 }  // namespace types5_test
+
+namespace lobj_test {
+namespace st13_clash_test {
+
+class St13Clash : public LobjHitsTest {
+ protected:
+  // The events OBJ2 gets from the response to its hit on OBJ, which guards it; OBJ2 is built by
+  // the constructor at `ctor`.
+  std::vector<u32> attacker_events(u32 ctor) {
+    call<void>(0x391e00);  // the game's static initialiser of the class's descriptor
+    call<u32>(ctor, OBJ2);
+    recorders(guest::ST13_VTABLE, FN_LO);
+    put_u32(OBJ2 + LO_DEFINITION, HDEF2);
+    put_f32(DEF + LODEF_GUARD_ARC, 10.0f);  // with no direction any arc guards
+    answers[{OBJ, LO_SLOT_GUARD}] = 1;
+    answers[{OBJ, LO_SLOT_DAMAGE}] = 10;
+    const u32 sp = reg_u32(ctx, R_SP);
+    put_u32(sp, 0);
+    put_u32(sp + 8, 0);
+    EXPECT_EQ(call<u32>(0x16ce70, OBJ, OBJ2, OBJ2, 10u, 0u, 0u, 0u, 0u), 1u);  // blocked
+    return raised(OBJ2);
+  }
+};
+
+TEST_F(St13Clash, AGuardedHitFromAScriptType13ClashesOnBothSides) {
+  EXPECT_EQ(attacker_events(0x2c5c80), (std::vector<u32>{152}));
+  EXPECT_EQ(raised(OBJ).front(), 152u);
+  fresh();
+  EXPECT_TRUE(attacker_events(0x169970).empty());  // a plain large object does not clash
+  const std::vector<u32> own = raised(OBJ);
+  EXPECT_TRUE(std::find(own.begin(), own.end(), 152u) == own.end());
+}
+
+}  // namespace st13_clash_test
+}  // namespace lobj_test
