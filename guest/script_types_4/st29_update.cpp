@@ -51,17 +51,18 @@ u32 st29_candidates(GuestContext& c, u32 object, u32 scan, std::array<u32, BSCAN
   return n;
 }
 
-// The scene number of a random choice of the current group, 0 when the group has none.
-s32 st29_pick_scene(GuestContext& c, u32 object) {
+// The scene number of a random choice of the current group; false when the group has none.
+bool st29_pick_scene(GuestContext& c, u32 object, s32& scene) {
   const s32 group = s32(mem_load32(object + ST29_GROUP));
   std::array<u32, ST29_CHOICE_COUNT> of_group{};
   u32 m = 0;
   for (u32 i = 0; i < ST29_CHOICE_COUNT; ++i)
     if (s32(mem_load32(object + ST29_CHOICES + ST29_CHOICE_BYTES * i + ST29_CHOICE_GROUP)) == group)
       of_group[m++] = i;
-  if (m == 0) return 0;
+  if (m == 0) return false;
   const u32 k = of_group[u32(st29_rem(rand(c), s32(m)))];
-  return s32(mem_load32(object + ST29_CHOICES + ST29_CHOICE_BYTES * k + ST29_CHOICE_SCENE));
+  scene = s32(mem_load32(object + ST29_CHOICES + ST29_CHOICE_BYTES * k + ST29_CHOICE_SCENE));
+  return true;
 }
 
 }  // namespace st29_update_detail
@@ -93,8 +94,8 @@ void st29_update(GuestContext& c, u32 object, f32 step) {
   const u32 n = st29_candidates(c, object, scan, candidates);
   if (n == 0) return;
   const u32 chosen = candidates[u32(st29_rem(rand(c), s32(n)))];
-  const s32 scene = st29_pick_scene(c, object);
-  if (scene == 0) return;
+  s32 scene = 0;
+  if (!st29_pick_scene(c, object, scene)) return;
   const u32 entry = game_keytable_find(c, ST29_SCENE_TABLE, ST29_SCENE_KEY, scene);
   if (entry == 0) return;
   const u32 record = table16_find(c, entry, ST29_SCENE_PROPERTY);
