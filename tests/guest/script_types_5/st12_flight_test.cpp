@@ -3,6 +3,7 @@
 // the anchor, the anchor's proximity and target point, keeping in view and the turn events.
 #include <cmath>
 
+#include "guest/system/system.h"
 #include "tests/guest/script_types_5/st12_fixture.h"
 
 namespace types5_test {
@@ -284,6 +285,24 @@ TEST_F(St12Flight, TheClassArccosineMatchesAtItsEdges) {
   EXPECT_NEAR(st12_acos(0.0f), 1.5707964f - (1.5707964f - 1.5707288f), 1e-6);
   EXPECT_EQ(st12_acos(2.0f), st12_acos(1.0f)) << "clamped";
   EXPECT_NEAR(st12_acos(0.5f), std::acos(0.5f), 1e-4);
+}
+
+TEST_F(St12Flight, DebugLinesOnlyWhileTheGamesSwitchIsSet) {
+  constexpr u32 COUNT = CONSOLE_STATE + 16, ENTRY0 = CONSOLE_STATE + 2204;  // the console's queue
+  put_string(ST12_DEBUG_FORMAT, "%s %.1f %.1f %.1f %.1f");
+  put_string(ST12_DEBUG_IN_VIEW, "in");
+  put_string(ST12_DEBUG_OUT_OF_VIEW, "out");
+  place(S12, 450, 0, 0);
+  put_f32(S12 + ST12_SPEED, 12.5f);
+  put_f32(S12 + ST12_TARGET_SPEED, 400.0f);
+  put_f32(S12 + ST12_TURN_RATE, 2.0f);
+  st12_debug_text(ctx, S12);
+  EXPECT_EQ(get_u32(COUNT), 0u);
+  put_u8(ST12_DEBUG_SWITCH, 1);
+  st12_debug_text(ctx, S12);
+  ASSERT_EQ(get_u32(COUNT), 1u) << "the first line has no text";
+  EXPECT_EQ(get_u16(ENTRY0 + 2), 420);
+  EXPECT_EQ(get_string(get_u32(ENTRY0 + 4)), "out 12.5 400.0 450.0 2.0");
 }
 
 TEST_F(St12Flight, WithoutATrackTheUpdateNeitherSteersNorMoves) {
