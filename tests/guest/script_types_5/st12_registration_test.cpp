@@ -22,6 +22,21 @@ class St12RegEntries : public St12Test {
   f32 f(u32 field) { return get_f32(S12 + field); }
   u8 b(u32 field) { return get_u8(S12 + field); }
   u32 w(u32 field) { return get_u32(S12 + field); }
+  // An entry of the empty shared body: no result, nothing written.
+  void empty_body(u32 a) {
+    EXPECT_EQ(guest_function_find(a), guest_function_find(0x1247b0));
+    const u32 v = w(ST12_GAUGE);
+    reg_set_u32(ctx, R_V0, 0x1234);
+    call<void>(a, S12);
+    EXPECT_EQ(reg_u32(ctx, R_V0), 0x1234u);
+    EXPECT_EQ(w(ST12_GAUGE), v);
+  }
+  // An entry of the shared body that answers 0.
+  void zero_body(u32 a) {
+    EXPECT_EQ(guest_function_find(a), guest_function_find(0x12ffc0));
+    reg_set_u32(ctx, R_V0, 7);
+    EXPECT_EQ(call<u32>(a, S12), 0u);
+  }
   u32 member_self = 0;
 };
 
@@ -92,8 +107,8 @@ TEST_F(St12RegEntries, EveryEntryIsRegisteredWithItsEffect) {
       {0x2d3db0, [&] { put_f32(S12 + ST12_FOLLOWER, 2.0f); call<void>(0x2d3db0, S12, S12_TRACK); EXPECT_EQ(f(ST12_FOLLOWER + TRKF_TIME), 0.0f); }},
       {0x2d3d60, [&] { EXPECT_EQ(call<u32>(0x2d3d60, S12), S12_TRACK); }},
       {0x2d3df0, [&] { EXPECT_EQ(call<u32>(0x2d3df0, S12), S12_TRACK); }},
-      {0x2d3ab0, [&] { EXPECT_EQ(call<u32>(0x2d3ab0, S12 + ST12_FOLLOWER), S12_TRACK); }},
-      {0x2d3a80, [&] { call<void>(0x2d3a80, S12 + ST12_FOLLOWER, S12_OUT); EXPECT_EQ(get_mat4(S12 + ST12_FOLLOWER + TRKF_FRAME), m); }},
+      {0x2d3ab0, [&] { EXPECT_EQ(guest_function_find(0x2d3ab0), guest_function_find(0x197c30)); EXPECT_EQ(call<u32>(0x2d3ab0, S12 + ST12_FOLLOWER), S12_TRACK); }},
+      {0x2d3a80, [&] { EXPECT_EQ(guest_function_find(0x2d3a80), guest_function_find(0x16a420)); call<void>(0x2d3a80, S12 + ST12_FOLLOWER, S12_OUT); EXPECT_EQ(get_mat4(S12 + ST12_FOLLOWER + TRKF_FRAME), m); }},
       {0x2d51c0, [&] { put_u8(S12 + ST12_SPEED_OVERRIDE, 1); call<void>(0x2d51c0, S12, S12_OUT); EXPECT_EQ(b(ST12_SPEED_OVERRIDE), 0); }},
       {0x2d3d20, [&] {
          call<void>(0x2d3d20, S12, S12_OUT + 64);
@@ -148,17 +163,18 @@ TEST_F(St12RegEntries, EveryEntryIsRegisteredWithItsEffect) {
       {0x2d5c20, [&] { call<void>(0x2d5c20, S12, 2.5f); EXPECT_EQ(f(ST12_HANDLER_PARAM2), 2.5f); }},
       {0x2d5c30, [&] { call<void>(0x2d5c30, S12, 3.5f); EXPECT_EQ(f(ST12_HANDLER_PARAM3), 3.5f); }},
       // shared bodies: empty operations, operations that answer 0, the binding's two operations
-      {0x2d46d0, [&] { const u32 v = w(ST12_GAUGE); call<void>(0x2d46d0, S12); EXPECT_EQ(w(ST12_GAUGE), v); }},
-      {0x2d4f00, [&] { const u32 v = w(ST12_ANCHOR); call<void>(0x2d4f00, S12); EXPECT_EQ(w(ST12_ANCHOR), v); }},
-      {0x2d5a10, [&] { const u32 v = w(ST12_NOTIFY); call<void>(0x2d5a10, S12); EXPECT_EQ(w(ST12_NOTIFY), v); }},
-      {0x2d5680, [&] { reg_set_u32(ctx, R_V0, 7); EXPECT_EQ(call<u32>(0x2d5680, S12), 0u); }},
-      {0x2d65e0, [&] { reg_set_u32(ctx, R_V0, 7); EXPECT_EQ(call<u32>(0x2d65e0, S12), 0u); }},
+      {0x2d46d0, [&] { empty_body(0x2d46d0); }},
+      {0x2d4f00, [&] { empty_body(0x2d4f00); }},
+      {0x2d5a10, [&] { empty_body(0x2d5a10); }},
+      {0x2d5680, [&] { zero_body(0x2d5680); }},
+      {0x2d65e0, [&] { zero_body(0x2d65e0); }},
       {0x2d65f0, [&] {
          put_words(MEMBER, {8, 0xffffffff, MEMBER_FN});
+         EXPECT_EQ(guest_function_find(0x2d65f0), guest_function_find(0x12fab0));
          call<void>(0x2d65f0, BINDING, MEMBER);
          EXPECT_EQ(get_u32(BINDING + 12), MEMBER_FN);
        }},
-      {0x2d6610, [&] { call<void>(0x2d6610, BINDING, S12); EXPECT_EQ(member_self, S12 + 8); }},
+      {0x2d6610, [&] { EXPECT_EQ(guest_function_find(0x2d6610), guest_function_find(0x12fad0)); call<void>(0x2d6610, BINDING, S12); EXPECT_EQ(member_self, S12 + 8); }},
   };
   for (const EntryCase& k : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << k.address);
