@@ -111,6 +111,7 @@ GUEST_FUNCTION(shared_return_0, 0x12ffc0, 0x131170, 0x131740, 0x134160, 0x151d00
                0x17acc0, 0x17acd0, 0x17ad30,
                0x2b2050,
                0x2b89a0,
-               0x2c64c0, 0x2c64d0)
+               0x2c64c0, 0x2c64d0,
+               0x2d5680, 0x2d65e0)
 
 }  // namespace guest

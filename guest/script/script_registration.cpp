@@ -133,7 +133,8 @@ GUEST_FUNCTION(native_binding_invoke, 0x12fad0, 0x139de0, 0x157760, 0x158fc0, 0x
                0x2e1d10, 0x2e4c50, 0x2dff80,
                0x2c4620, 0x2c6500,
                0x2bf150,
-               0x2ba610, 0x2ba9c0)
+               0x2ba610, 0x2ba9c0,
+               0x2d6610)
 
 // The member function's three words (this adjustment, slot or -1, function or table field),
 // all read before the first is stored, so a source that overlaps the binding still copies whole.
@@ -153,6 +154,7 @@ GUEST_FUNCTION(native_binding_set_member, 0x12fab0, 0x139dc0, 0x157740, 0x158fa0
                0x2e1cf0, 0x2e4c30, 0x2dff60,
                0x2c4600, 0x2c64e0,
                0x2bf130,
-               0x2ba5f0, 0x2ba9a0)
+               0x2ba5f0, 0x2ba9a0,
+               0x2d65f0)
 
 }  // namespace guest
