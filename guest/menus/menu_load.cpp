@@ -8,6 +8,7 @@
 #include "guest/menus/menus.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
+#include "guest/small_systems/named_records.h"
 #include "guest/sound/sound.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
@@ -138,7 +139,7 @@ void menu_load_data(GuestContext& c, u32 object) {
     switch (t.table) {
       case Table::T12: table_load_12(c, image); break;
       case Table::T13: table_load_13(c, image); break;
-      case Table::NAMED: ps2_invoke<void>(c, MENU_NAMEDREC_TABLE_INIT, image); break;
+      case Table::NAMED: namedrec_table_init(c, image); break;
       case Table::T19: table_load_19(c, image); break;
     }
   }

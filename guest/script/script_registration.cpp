@@ -109,7 +109,9 @@ void script_bind_method(GuestContext& c, u32 invoker_table, u32 member, u32 clas
 // The member function: this adjustment, then a virtual slot of the object's table or a plain
 // function. A binding is game data, but an image can name a record of its own as one: a target
 // that is no translated function is refused with a line instead of stopping the program.
+// The binding stays in v0 for a member that leaves it alone.
 void native_binding_invoke(GuestContext& c, u32 binding, u32 object) {
+  reg_set_u32(c, R_V0, binding);
   u32 self = object;
   const u32 function = cxx_pmf_resolve(binding + SBIND_MEMBER, self);
   if (!guest_function_exists(function)) {
@@ -129,11 +131,18 @@ GUEST_FUNCTION(native_binding_invoke, 0x12fad0, 0x139de0, 0x157760, 0x158fc0, 0x
                0x2c26d0, 0x2c5c60,
                0x2d1b80, 0x2d21a0, 0x2d9950, 0x2e10d0, 0x2e1890,
                0x2e1d10, 0x2e4c50, 0x2dff80,
+               0x2c4620, 0x2c6500,
+               0x2bf150,
+               0x2ba610, 0x2ba9c0,
+               0x2d6610,
                0x2cf990, 0x2cf800, 0x2d02e0)
 
-// The member function's three words (this adjustment, slot or -1, function or table field).
+// The member function's three words (this adjustment, slot or -1, function or table field),
+// all read before the first is stored, so a source that overlaps the binding still copies whole.
 void native_binding_set_member(GuestContext&, u32 binding, u32 member) {
-  for (u32 w = 0; w < 12; w += 4) mem_store32(binding + SBIND_MEMBER + w, mem_load32(member + w));
+  u32 words[3];
+  for (u32 i = 0; i < 3; ++i) words[i] = mem_load32(member + 4 * i);
+  for (u32 i = 0; i < 3; ++i) mem_store32(binding + SBIND_MEMBER + 4 * i, words[i]);
 }
 GUEST_FUNCTION(native_binding_set_member, 0x12fab0, 0x139dc0, 0x157740, 0x158fa0, 0x15a110,
                0x15ac00, 0x15dd50, 0x15e080, 0x194820,
@@ -144,6 +153,10 @@ GUEST_FUNCTION(native_binding_set_member, 0x12fab0, 0x139dc0, 0x157740, 0x158fa0
                0x2c26b0, 0x2c5c40,
                0x2d1b60, 0x2d2180, 0x2d9930, 0x2e10b0, 0x2e1870,
                0x2e1cf0, 0x2e4c30, 0x2dff60,
+               0x2c4600, 0x2c64e0,
+               0x2bf130,
+               0x2ba5f0, 0x2ba9a0,
+               0x2d65f0,
                0x2cf970, 0x2cf7e0, 0x2d02c0)
 
 }  // namespace guest

@@ -251,7 +251,9 @@ GUEST_FUNCTION(st37_on_event_descriptor, 0x18ef60)
 void vslot60_forward(GuestContext& c, u32 object) {
   ps2_call_tail(c, cxx_vslot(object, 60, GOBJ_VTABLE));
 }
-GUEST_FUNCTION(vslot60_forward, 0x2d1ec0, 0x2d9500, 0x2df940, 0x2e0df0)
+GUEST_FUNCTION(vslot60_forward, 0x2d1ec0, 0x2d9500, 0x2df940, 0x2e0df0,
+               0x2c4230,
+               0x2be580)
 
 
 void vslot64_forward(GuestContext& c, u32 object) {

@@ -3,7 +3,7 @@
 
 #include "guest/script/native_args.h"
 #include "guest/script/script.h"
-#include "guest/small_systems/cue_queue.h"
+#include "guest/small_systems/cue_module.h"
 
 namespace guest {
 
@@ -35,7 +35,7 @@ void cue_native_request(GuestContext& c) {
   const u32 object = args.object();
   const s32 cue = args.integer();
   if (object == 0 || !obj_is_kind_of(c, object, CUEQ_LARGE_CLASS) || !cuen_index_ok(cue)) return;
-  ps2_invoke<void>(c, CUEN_REQUEST, object, u32(cue));
+  cue_request(c, object, cue);
 }
 GUEST_FUNCTION(cue_native_request, 0x2df440)
 

@@ -78,4 +78,124 @@ constexpr u32 TRKF_END_REPORTED = 88; // u8, 1 when no end is pending
 constexpr u32 TRKF_FIRED = 89;        // u8
 constexpr u32 TRKF_BYTES = 96;
 
+// ---- More class data: method names, game constants and the operations' table slots ----
+constexpr u32 ST12_METHOD_NAMES[12] = {0x38c720, 0x38c738, 0x38c748, 0x38c758,
+                                       0x38c768, 0x38c778, 0x38c788, 0x38c798,
+                                       0x38c7b0, 0x38c7d0, 0x38c7f0, 0x38c810};
+constexpr u32 ST12_DEBUG_SWITCH = 0x39a2c4, ST12_DEBUG_FORMAT = 0x38c6a0,
+              ST12_DEBUG_IN_VIEW = 0x38c6f0, ST12_DEBUG_OUT_OF_VIEW = 0x38c6f8;
+// The cue the companion calls out on the named hit (the sound-cue module's request is reached by
+// address, LO_CUE_REQUEST, until it is translated).
+constexpr s32 ST12_DAMAGE_CUE = 72;
+constexpr u32 ST12_DAMAGE_SCALE = 28;  // f32 of the selected category-21 record
+constexpr u32 ST12_BODY_FLAGS = 168, ST12_BODY_FLAG_BIT = 0x20000;
+constexpr u8 ST12_F488_BIT3 = 0x08;
+// Operations of the object's own table (+24), by byte offset.
+constexpr u32 ST12_SLOT_MOVED = 12, ST12_SLOT_PLAY_ANIM = 124, ST12_SLOT_STOP = 140,
+              ST12_SLOT_RAISE = 216, ST12_SLOT_DEACTIVATED = 268, ST12_SLOT_TRACK = 424;
+constexpr u32 ST12_EVENT_STOPPED = 16, ST12_EVENT_ANIM_END = 20;
+// The animation end message: code 2, size 80, word +40 = 3.
+constexpr u32 ST12_MSG_CODE = 4, ST12_MSG_SIZE = 6, ST12_MSG_KIND = 40;
+constexpr s16 ST12_MSG_END_CODE = 2, ST12_MSG_END_SIZE = 80;
+constexpr u32 ST12_MSG_END_KIND = 3;
+constexpr u32 ST12_ANIM_EVENTS_PER_STATE = 12;
+// Event table entries.
+constexpr s8 ST12_ANIM_START_NOW = 3, ST12_ANIM_QUEUE_LOCK = 2, ST12_ANIM_QUEUE = 1;
+// The bone whose position the mount matrix carries; the bone record's position quadword.
+constexpr u32 ST12_MOUNT_BONE = 1, ST12_BONE_POSITION = 48;
+// The large object's world matrix and its position row.
+constexpr u32 ST12_WORLD_MATRIX = 48, ST12_WORLD_POSITION = 96;
+
+// ---- Object, data model and lifecycle ----
+u32 st12_ctor(GuestContext& c, u32 object);
+void st12_init(GuestContext& c, u32 object, u32 kind, s32 key1, s32 key2, u32 name);
+void st12_enable(GuestContext& c, u32 object);
+f32 st12_query_value(GuestContext& c, u32 object);
+s32 st12_apply_damage(GuestContext& c, u32 object, u32 source, u32 record, s32 amount, u32 extra);
+void st12_stop(GuestContext& c, u32 object, u32 flag);
+void st12_notify_deactivated(GuestContext& c, u32 object);
+void st12_set_companion(GuestContext& c, u32 object, u32 companion);
+void st12_reset_placement(GuestContext& c, u32 object);
+void st12_die(GuestContext& c, u32 object);
+void st12_set_speed_profile(GuestContext& c, u32 object);
+void st12_pop_instance(GuestContext& c, u32 destination);
+void st12_bind_natives(GuestContext& c);
+
+// ---- Track follower (plain functions but for the object's operations over it) ----
+u32 trackf_init(GuestContext& c, u32 r);
+void trackf_advance(GuestContext& c, u32 r, f32 dt);
+void trackf_get_frame(GuestContext& c, u32 r, u32 out);
+void trackf_set_frame(GuestContext& c, u32 r, u32 m);
+u32 trackf_get_track(GuestContext& c, u32 r);
+u32 trackf_has_track(GuestContext& c, u32 r);
+void trackf_set_track(GuestContext& c, u32 r, u32 track);
+void trackf_finished(GuestContext& c, u32 r);
+u32 trackf_fired(GuestContext& c, u32 r);
+u32 trackf_owner_in_range(GuestContext& c, u32 r);
+u32 st12_has_track(GuestContext& c, u32 object);
+u32 st12_get_track(GuestContext& c, u32 object);
+void st12_set_track(GuestContext& c, u32 object, u32 track);
+void st12_set_frame(GuestContext& c, u32 object, u32 m);
+void st12_get_frame_turned(GuestContext& c, u32 object, u32 out);
+void st12_track_capture(GuestContext& c, u32 object);
+
+// ---- Flight control ----
+void st12_update(GuestContext& c, u32 object, f32 dt);
+void st12_speed_control(GuestContext& c, u32 object, f32 dt);
+void st12_approach_speed(GuestContext& c, u32 object, f32 target, f32 dt);
+void st12_turn_rate_update(GuestContext& c, u32 object, f32 vmax);
+void st12_keep_in_view(GuestContext& c, u32 object, f32 dt);
+void st12_track_rebase(GuestContext& c, u32 object);
+void st12_steer(GuestContext& c, u32 object, f32 dt);
+void st12_place(GuestContext& c, u32 object, u32 position, u32 heading);
+void st12_orient_from_dir(GuestContext& c, u32 object, u32 position, u32 heading, u32 out);
+f32 st12_current_speed(GuestContext& c, u32 object);
+void st12_mount_update(GuestContext& c, u32 object);
+void st12_reference_point(GuestContext& c, u32 object, u32 out);
+void st12_anchor_point_update(GuestContext& c, u32 object);
+void st12_visibility_update(GuestContext& c, u32 object);
+void st12_set_visible(GuestContext& c, u32 object, u8 visible);
+void st12_point_before_camera(GuestContext& c, u32 out);
+void st12_turn_events(GuestContext& c, u32 object, f32 dt);
+void st12_debug_text(GuestContext& c, u32 object);
+// The class's arccosine polynomial, its argument clamped to [-1, 1].
+f32 st12_acos(f32 x);
+
+// ---- Operations for natives and state handlers ----
+void st12_set_anchor_object(GuestContext& c, u32 object, u32 anchor);
+u32 st12_anchor_object(GuestContext& c, u32 object);
+void st12_follow_anchor(GuestContext& c, u32 object);
+void st12_follow_fixed_point(GuestContext& c, u32 object, u32 point);
+void st12_stop_following(GuestContext& c, u32 object);
+void st12_arm_proximity(GuestContext& c, u32 object, f32 distance);
+void st12_set_speed_override(GuestContext& c, u32 object, f32 speed);
+void st12_clear_speed_override(GuestContext& c, u32 object);
+void st12_push_speed_profile(GuestContext& c, u32 object, f32 near_speed, f32 turn_base);
+void st12_gauge_add(GuestContext& c, u32 object, f32 amount);
+void st12_gauge_drain(GuestContext& c, u32 object, f32 amount);
+f32 st12_gauge(GuestContext& c, u32 object);
+void st12_gauge_clear(GuestContext& c, u32 object);
+void st12_set_track_offset_matrix(GuestContext& c, u32 object, u32 m);
+void st12_set_offset_matrix_b(GuestContext& c, u32 object, u32 m);
+void st12_get_mount_matrix(GuestContext& c, u32 object, u32 out);
+void st12_set_notify_instance(GuestContext& c, u32 object, u32 instance);
+f32 st12_get_param_1(GuestContext& c, u32 object);
+f32 st12_get_param_2(GuestContext& c, u32 object);
+f32 st12_get_param_3(GuestContext& c, u32 object);
+void st12_set_param_1(GuestContext& c, u32 object, f32 value);
+void st12_set_param_2(GuestContext& c, u32 object, f32 value);
+void st12_set_param_3(GuestContext& c, u32 object, f32 value);
+
+// ---- Animation event machine ----
+void st12_anim_event(GuestContext& c, u32 object, s32 event);
+void st12_anim_event_by_id(GuestContext& c, u32 object, s32 id);
+void st12_anim_start(GuestContext& c, u32 object, s32 event);
+void st12_play_anim(GuestContext& c, u32 object, s32 anim, s32 a2, s32 a3, u8 t0, s32 t1, s32 t2,
+                    f32 rate);
+u8 st12_anim_busy(GuestContext& c, u32 object);
+void st12_set_anim_busy(GuestContext& c, u32 object);
+void st12_clear_anim_busy(GuestContext& c, u32 object);
+u32 st12_handle_message(GuestContext& c, u32 object, u32 message);
+void st12_random_event(GuestContext& c, u32 object);
+
 } // namespace guest

@@ -1,6 +1,6 @@
-// The sound-cue module's line queue and per-cue records, as far as script natives reach them:
-// appending a line to the queue. The rest of the module (requests, the frame step) is reached
-// by its guest entries.
+// The sound-cue module's line queue and the per-cue record fields that script natives reach:
+// appending a line to the queue. The rest of the module (definitions, records, requests, the
+// frame step that plays the queue) is in cue_module.h.
 #pragma once
 #include "runtime/core/guest.h"
 

@@ -7,6 +7,8 @@
 #include "guest/math/math.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/script/script.h"
+#include "guest/small_systems/cue_module.h"
+#include "guest/small_systems/named_records.h"
 #include "guest/startup/level_private.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
@@ -54,8 +56,7 @@ GUEST_FUNCTION(game_settings_apply_once, 0x19f050)
 void game_namedrec_select_from_profile(GuestContext& c) {
   const u32 profile = ps2_invoke<u32>(c, STATE_GET_PROFILE);
   const u32 entry = ps2_invoke<u32>(c, PROFILE_ENTRY_AT_COUNT, profile);
-  ps2_invoke<u32>(c, FIELD4_GET, entry);
-  level_call_unplaced(Unplaced::NAMEDREC_SELECT);
+  namedrec_select(c, ps2_invoke<u32>(c, FIELD4_GET, entry));
 }
 GUEST_FUNCTION(game_namedrec_select_from_profile, 0x19f0d0)
 
@@ -117,7 +118,7 @@ void game_modules_init(GuestContext& c) {
   ps2_invoke<void>(c, REC_POOLS_RESET);
   ps2_invoke<void>(c, MOD_INIT_15E0C0);
   ps2_invoke<void>(c, MOD_INIT_2C8440);
-  level_call_unplaced(Unplaced::CUE_RECORDS_INIT);
+  cue_records_init(c);
   ps2_invoke<void>(c, MOD_INIT_1EC930);
   ps2_invoke<void>(c, VU1DRAW_M_INIT);
   ps2_invoke<void>(c, VU1DRAW_C_CLEAR_FLAG);
@@ -186,7 +187,7 @@ void game_modules_update(GuestContext& c, f32 dt, f32 dt2) {
   ps2_invoke<void>(c, POOL_UPDATE_299BB0, REC56_MANAGER, dt);
   ps2_invoke<void>(c, MOD_UPDATE_15E190, dt);
   ps2_invoke<void>(c, MOD_UPDATE_2C8510, dt);
-  level_call_unplaced(Unplaced::CUE_TICK);
+  cue_tick(c, dt);
   ps2_invoke<void>(c, MOD_UPDATE_25A5D0, dt);
   ps2_invoke<void>(c, MOD_UPDATE_2723C0, dt);
   ps2_invoke<void>(c, POOL_UPDATE_1458B0, POOL_3A9A30);

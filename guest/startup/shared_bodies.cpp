@@ -51,7 +51,8 @@ GUEST_FUNCTION(shared_return_void,
                0x2df6f0, 0x2df930,
                0x2e1dc0, 0x2e4d40,
                0x38e190, 0x390840, 0x390970, 0x390ae0, 0x390ba0, 0x390c70, 0x390d40, 0x3916b0,
-               0x3921c0)
+               0x3921c0,
+               0x2d46d0, 0x2d4f00, 0x2d5a10)
 
 // The empty constructor: returns the memory it was given. (The same body stands at 0x1cec30 and
 // 0x2429b0 as rstate_construct and softpt_ctor.)

@@ -1520,6 +1520,7 @@ def main():
     valtab_files()
     propdraw_files()
     bindings_files()
+    cuedefs_files()
     return 0
 
 
@@ -1625,6 +1626,33 @@ def bindings_files():
     write('corpus', 'bindings', 'bindings', b'// pad\nCROSS jump\nL1 fire REPEAT HOLD\r\n\r\nCIRCLE guard\nEND\n')
     write('corpus', 'bindings', 'unknown_names', b'SQUARE jump\nCROSS dance\nCROSS\n\nL1\tguard\n')
     write('corpus', 'bindings', 'long_words', b'CROSS ' + b'j' * 120 + b'\n' + b'x' * 1100 + b'\nL1 fire\n')
+
+
+
+# ---- sound-cue definitions and named records -------------------------------------------------
+
+def cuedefs_files():
+    """Loader byte (0 cues, 1 named records), placement byte (0 low RAM, 1 at the end of RAM)."""
+    lines = [0x38cc80 + 8 * k for k in range(12)]
+    t = TableImage()
+    a, b, c = t.text('1 2, 3'), t.text('5,,9 12 99999999999'), t.text(' ,')
+    t.row(fl(0x38cb38, 0), (col(lines[0]), a), (col(lines[11]), b), fl(0x38cb50, 100),
+          fl(0x38cb60, 1.0), fl(0x38cb80, 1), fl(0x38cbb0, 73), (col(0x38cb90), 1),
+          (col(0x38cbc0), 1), fl(0x38cbe0, 2), fl(0x38cbf0, 0.5))
+    t.row(fl(0x38cb38, 1), (col(lines[3]), c), fl(0x38cb40, 2), fl(0x38cb80, 300))
+    t.row(fl(0x38cb38, 73), (col(lines[0]), b), fl(0x38cb80, -7), fl(0x38cbb0, 0))
+    t.row()
+    write('corpus', 'cuedefs', 'cues', u8(0) + u8(0) + t.bytes())
+    write('corpus', 'cuedefs', 'cues_at_end_of_ram', u8(0) + u8(1) + t.bytes())
+    n = TableImage()
+    name, other, lst = n.text('Default'), n.text('levels'), n.text('4,7 9')
+    n.row((col(0x38a738), name), fl(0x38a840, 2.5), (col(0x38a980), lst), (col(0x38a9f0), other),
+          fl(0x38a9c0, 1))
+    n.row((col(0x38a738), other), (col(0x38a990), lst), fl(0x38aa50, 3))
+    n.row(fl(0x38a860, 1.0))
+    write('corpus', 'cuedefs', 'named', u8(1) + u8(0) + n.bytes())
+    write('corpus', 'cuedefs', 'named_at_end_of_ram', u8(1) + u8(1) + n.bytes())
+    write('corpus', 'cuedefs', 'bad_version', u8(0) + u8(0) + t.bytes(version=2))
 
 
 if __name__ == '__main__':

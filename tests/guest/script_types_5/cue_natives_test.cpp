@@ -1,8 +1,8 @@
 // The sound-cue script natives through a loaded script image: registration by name, the enabled
-// byte of one cue record, requests only for large objects (the module's request stands in, it is
-// reached by address), lines queued directly with the script's cue index, and the bank test.
+// byte of one cue record, requests only for large objects (seen by the module's request stamping
+// the cue's record), lines queued directly with the script's cue index, and the bank test.
 #include "guest/script_types_5/cue_natives.h"
-#include "guest/small_systems/cue_queue.h"
+#include "guest/small_systems/cue_module.h"
 #include "tests/guest/script_natives/natives_fixture.h"
 
 namespace cue_natives_test {
@@ -17,9 +17,6 @@ class CueNatives : public natives_test::NativesTest {
  protected:
   void SetUp() override {
     NativesTest::SetUp();
-    on_call(CUEN_REQUEST, [this](GuestContext& c) {
-      requests.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1)});
-    });
     setup({{CUEN_NAMES[0], CUEN_ENTRIES[0], "CueOn", 2, 0},
            {CUEN_NAMES[1], CUEN_ENTRIES[1], "CueAsk", 2, 0},
            {CUEN_NAMES[2], CUEN_ENTRIES[2], "CueLine", 3, 0},
@@ -31,7 +28,13 @@ class CueNatives : public natives_test::NativesTest {
   }
   u8 enabled(u32 cue) { return get_u8(RECORDS + CUEQ_RECORD_BYTES * cue + CUEQ_RECORD_ENABLED); }
   u32 entry(u32 n) const { return CUEQ_QUEUE + CUEQ_ENTRY_BYTES * n; }
-  std::vector<std::pair<u32, u32>> requests;
+  // The cues whose record the module's request stamped with the clock.
+  std::vector<u32> requested() {
+    std::vector<u32> out;
+    for (u32 i = 0; i < CUEQ_CUES; ++i)
+      if (get_f32(RECORDS + CREC_BYTES * i + CREC_LAST_REQUESTED) == 42.0f) out.push_back(i);
+    return out;
+  }
 };
 
 TEST_F(CueNatives, RegistrationBindsEveryNative) { expect_bound(); }
@@ -67,18 +70,18 @@ TEST_F(CueNatives, RequestsOnlyForLargeObjectsAndCuesInRange) {
   struct Case {
     u32 object;
     s32 cue;
-    u32 requested;  // the object asked for; 0 none
+    bool requested;
   };
-  const Case cases[] = {{ref(1), 5, obj(1)},   {ref(2), 73, obj(2)}, {ref(3), 5, 0},
-                        {none_ref(), 5, 0}, {ref(1), 74, 0},      {ref(1), -1, 0}};
+  const Case cases[] = {{ref(1), 5, true},   {ref(2), 73, true}, {ref(3), 5, false},
+                        {none_ref(), 5, false}, {ref(1), 74, false}, {ref(1), -1, false}};
+  put_f32(CUE_CLOCK, 42.0f);
   for (const Case& k : cases) {
-    requests.clear();
+    for (u32 i = 0; i < CUEQ_CUES; ++i) put_u32(RECORDS + CREC_BYTES * i + CREC_LAST_REQUESTED, 0);
     run("CueAsk", {k.object, u32(k.cue)});
-    if (k.requested != 0) {
-      ASSERT_EQ(requests.size(), 1u) << k.cue;
-      EXPECT_EQ(requests[0], std::make_pair(k.requested, u32(k.cue)));
+    if (k.requested) {
+      EXPECT_EQ(requested(), std::vector<u32>{u32(k.cue)}) << k.cue;
     } else {
-      EXPECT_TRUE(requests.empty()) << k.cue;
+      EXPECT_TRUE(requested().empty()) << k.cue;
     }
   }
 }
