@@ -134,7 +134,8 @@ GUEST_FUNCTION(native_binding_invoke, 0x12fad0, 0x139de0, 0x157760, 0x158fc0, 0x
                0x2c4620, 0x2c6500,
                0x2bf150,
                0x2ba610, 0x2ba9c0,
-               0x2d6610)
+               0x2d6610,
+               0x2cf990, 0x2cf800, 0x2d02e0)
 
 // The member function's three words (this adjustment, slot or -1, function or table field),
 // all read before the first is stored, so a source that overlaps the binding still copies whole.
@@ -155,6 +156,7 @@ GUEST_FUNCTION(native_binding_set_member, 0x12fab0, 0x139dc0, 0x157740, 0x158fa0
                0x2c4600, 0x2c64e0,
                0x2bf130,
                0x2ba5f0, 0x2ba9a0,
-               0x2d65f0)
+               0x2d65f0,
+               0x2cf970, 0x2cf7e0, 0x2d02c0)
 
 }  // namespace guest

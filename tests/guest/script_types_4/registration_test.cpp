@@ -106,7 +106,6 @@ TEST_F(Types4Test, EveryPathEntryIsRegisteredWithItsEffect) {
   constexpr u32 SCRATCH = 0x6c0000, INSTANCE = 0x6d0000, PATH40 = 0x6e0000, KEY41 = 0x6f0000;
   u32 member_self = 0;
   on_call(MEMBER_FN, [&](GuestContext& c) { member_self = reg_u32(c, R_A0); });
-  on_call(ST41_ST42_CTOR, [](GuestContext& c) { scriptable_constructor(c, reg_u32(c, R_A0)); });
   const auto keys3 = [&] {  // three keys along +x at times 0, 1, 2
     put_u32(PATH + ST39_KEY_COUNT, 3);
     for (u32 i = 0; i < 3; ++i) {

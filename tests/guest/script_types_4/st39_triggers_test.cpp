@@ -9,7 +9,6 @@ namespace types4_test {
 namespace st39_triggers_test {
 
 constexpr u32 PATH = 0x600000, TRIGGERS = 0x680000, TABLES = 0x690000, LISTENER = 0x6b0000;
-constexpr u32 ST42_CTOR = 0x2cf820, ST42_CLASS = 0x38c438;
 
 class St39TriggerTest : public Types4Test {
  protected:
@@ -34,7 +33,7 @@ class St39TriggerTest : public Types4Test {
     for (const T4Op& k : ops_at(slot)) out.push_back(k.object);
     return out;
   }
-  // A ScriptType41 key object at a position with its step (the ScriptType42 base stands in).
+  // A ScriptType41 key object at a position with its step.
   u32 key_object(u32 i, std::array<f32, 3> p, f32 step) {
     const u32 o = trig(i);
     st41_ctor(ctx, o);
@@ -50,16 +49,6 @@ class St39TriggerTest : public Types4Test {
       put_f32(PATH + ST39_KEY_Y + 4 * i, k[i][2]);
       put_f32(PATH + ST39_KEY_Z + 4 * i, k[i][3]);
     }
-  }
-  void stand_in_st42() {
-    on_call(ST42_CTOR, [](GuestContext& c) {
-      const u32 o = reg_u32(c, R_A0);
-      scriptable_constructor(c, o);
-      mem_store32(o + GOBJ_DESCRIPTOR, ST42_CLASS);
-      mem_store32(o + ST39_TRIGGER_NEXT, 0);
-      mem_store32(o + ST39_TRIGGER_TIME, 0);
-      reg_set_u32(c, R_V0, o);
-    });
   }
 };
 
@@ -155,7 +144,6 @@ TEST_F(St39TriggerTest, NearestTimeAlongTheKeyPolyline) {
 }
 
 TEST_F(St39TriggerTest, KeyObjectsGiveKeysAndJoinTheTriggerList) {
-  stand_in_st42();
   const u32 a = key_object(0, {1, 2, 3}, 1.0f), b = key_object(1, {4, 5, 6}, 2.0f),
             c = key_object(2, {7, 8, 9}, 0.5f);
   plant_table(ST41_VTABLE);

@@ -5,7 +5,7 @@
 namespace types4_test {
 namespace st40_st41_test {
 
-constexpr u32 OBJ = 0x600000, ST42_CTOR = 0x2cf820;
+constexpr u32 OBJ = 0x600000;
 
 class St40Test : public Types4Test {};
 
@@ -57,13 +57,6 @@ TEST_F(St40Test, BindersRegisterEachMethodWhileAnImageIsLoaded) {
 }
 
 TEST_F(St40Test, KeyObjectTakesItsPositionAndThreeNumbers) {
-  on_call(ST42_CTOR, [](GuestContext& c) {
-    const u32 o = reg_u32(c, R_A0);
-    scriptable_constructor(c, o);
-    mem_store32(o + ST39_TRIGGER_NEXT, 0);
-    mem_store32(o + ST39_TRIGGER_TIME, 0);
-    reg_set_u32(c, R_V0, o);
-  });
   put_u32(OBJ + ST41_PARAM_A, 0xffffffff);
   EXPECT_EQ(call<u32>(0x2bd030, OBJ), OBJ);
   EXPECT_EQ(get_u32(OBJ + GOBJ_VTABLE), ST41_VTABLE);
