@@ -49,7 +49,7 @@ s32 hg_scaled(f32 scale, f32 v) { return fpu_cvt_w(fpu_mul(v, scale)); }
 
 using namespace hud_gauge_detail;
 
-void hud_gauge_init(GuestContext&, u32 g) {
+u32 hud_gauge_init(GuestContext&, u32 g) {
   mem_store32(g, HGAUGE_BASE_VTABLE);
   mem_store32(g + HGAUGE_NEXT, 0);
   mem_store32(g, HGAUGE_VTABLE);
@@ -67,12 +67,15 @@ void hud_gauge_init(GuestContext&, u32 g) {
   mem_storef(g + HGAUGE_OPACITY, 1.0f);
   mem_storef(g + HGAUGE_RATE, 2.0f);
   mem_storef(g + HGAUGE_SCALE, 1.0f);
+  return g;
 }
+GUEST_FUNCTION(hud_gauge_init, 0x2d2860)
 
 void gauge_set_position(GuestContext&, u32 g, f32 x, f32 y) {
   mem_storef(g + HGAUGE_X, x);
   mem_storef(g + HGAUGE_Y, y);
 }
+GUEST_FUNCTION(gauge_set_position, 0x2d21c0)
 // These three are the one-field setters other records share.
 void gauge_set_frame_image(GuestContext& c, u32 g, u32 image) { field_set_w16(c, g, image); }
 void gauge_set_icon_image(GuestContext& c, u32 g, u32 image) { field_set_w20(c, g, image); }
@@ -80,11 +83,14 @@ void gauge_set_value(GuestContext& c, u32 g, f32 value) { ui_elem_set_alpha(c, g
 void gauge_set_visible(GuestContext&, u32 g, u8 visible) { mem_store8(g + HGAUGE_VISIBLE, visible); }
 void gauge_set_style(GuestContext&, u32 g, u8 style) { mem_store8(g + HGAUGE_STYLE, style); }
 void gauge_set_max(GuestContext&, u32 g, f32 max) { mem_storef(g + HGAUGE_MAX, max); }
+GUEST_FUNCTION(gauge_set_max, 0x2d2220)
 void gauge_set_blink_range(GuestContext&, u32 g, f32 low, f32 high) {
   mem_storef(g + HGAUGE_LOW, low);
   mem_storef(g + HGAUGE_HIGH, high);
 }
+GUEST_FUNCTION(gauge_set_blink_range, 0x2d2240)
 void gauge_set_scale(GuestContext&, u32 g, f32 scale) { mem_storef(g + HGAUGE_SCALE, scale); }
+GUEST_FUNCTION(gauge_set_scale, 0x2d2210)
 
 void gauge_tick(GuestContext& c, u32 g, f32 step) {
   if (mem_load8(g + HGAUGE_VISIBLE) == 0) return;

@@ -111,7 +111,7 @@ constexpr u32 HGAUGE_NEXT = 4, HGAUGE_X = 8, HGAUGE_Y = 12, HGAUGE_FRAME = 16, H
               HGAUGE_SCALE = 52, HGAUGE_BYTES = 56;
 
 // The menus' bar gauge holds the name `gauge_init`: this gauge's is prefixed.
-void hud_gauge_init(GuestContext& c, u32 g);
+u32 hud_gauge_init(GuestContext& c, u32 g);
 void gauge_set_position(GuestContext& c, u32 g, f32 x, f32 y);
 void gauge_set_frame_image(GuestContext& c, u32 g, u32 image);
 void gauge_set_icon_image(GuestContext& c, u32 g, u32 image);
