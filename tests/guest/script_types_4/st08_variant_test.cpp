@@ -107,10 +107,10 @@ TEST_F(St08Test, TheFlagsChooseTheChance) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.flags);
-    // A draw equal to the chance starts the part; the next draw above it does not (except at
-    // the sure chance, which no draw exceeds).
+    // A draw equal to the chance starts the part; the next draw above it does not. The sure
+    // chance, which no draw exceeds, starts on the highest draw below 1.
     parts({0});
-    next_draw(k.chance);
+    next_draw(k.chance == ST08_CHANCE_SURE ? 0x3f7fffff : k.chance);
     EXPECT_EQ(call<u32>(0x2bd270, OBJ, k.flags), 1u);
     EXPECT_EQ(state(0), 1u);
     if (k.chance != ST08_CHANCE_SURE) {
