@@ -209,6 +209,29 @@ TEST_F(Types5Entries, GaugeClassEntriesAreRegisteredWithTheirEffect) {
          call<void>(0x2d2250, GAUGE, 0.1f);
          EXPECT_EQ(get_f32(GAUGE + HGAUGE_OPACITY), 0.9f);
        }},
+      {0x2d2860, [&] {
+         EXPECT_EQ(call<u32>(0x2d2860, GAUGE), GAUGE);
+         EXPECT_EQ(get_u32(GAUGE), HGAUGE_VTABLE);
+         EXPECT_EQ(get_f32(GAUGE + HGAUGE_RATE), 2.0f);
+       }},
+      {0x2d21c0, [&] {
+         call<void>(0x2d21c0, GAUGE, 57.0f, 52.5f);
+         EXPECT_EQ(get_f32(GAUGE + HGAUGE_X), 57.0f);
+         EXPECT_EQ(get_f32(GAUGE + HGAUGE_Y), 52.5f);
+       }},
+      {0x2d2220, [&] {
+         call<void>(0x2d2220, GAUGE, 40.0f);
+         EXPECT_EQ(get_f32(GAUGE + HGAUGE_MAX), 40.0f);
+       }},
+      {0x2d2240, [&] {
+         call<void>(0x2d2240, GAUGE, 0.25f, 0.5f);
+         EXPECT_EQ(get_f32(GAUGE + HGAUGE_LOW), 0.25f);
+         EXPECT_EQ(get_f32(GAUGE + HGAUGE_HIGH), 0.5f);
+       }},
+      {0x2d2210, [&] {
+         call<void>(0x2d2210, GAUGE, 0.75f);
+         EXPECT_EQ(get_f32(GAUGE + HGAUGE_SCALE), 0.75f);
+       }},
   };
   for (const EntryCase& k : cases) {
     SCOPED_TRACE(k.address);
