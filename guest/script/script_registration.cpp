@@ -128,7 +128,8 @@ GUEST_FUNCTION(native_binding_invoke, 0x12fad0, 0x139de0, 0x157760, 0x158fc0, 0x
                0x2b5b90, 0x2b92e0, 0x2b99a0, 0x2bd1c0,
                0x2c26d0, 0x2c5c60,
                0x2d1b80, 0x2d21a0, 0x2d9950, 0x2e10d0, 0x2e1890,
-               0x2e1d10, 0x2e4c50, 0x2dff80)
+               0x2e1d10, 0x2e4c50, 0x2dff80,
+               0x2c7160, 0x2c7c50, 0x2c8420)
 
 // The member function's three words (this adjustment, slot or -1, function or table field).
 void native_binding_set_member(GuestContext&, u32 binding, u32 member) {
@@ -142,6 +143,7 @@ GUEST_FUNCTION(native_binding_set_member, 0x12fab0, 0x139dc0, 0x157740, 0x158fa0
                0x2b5b70, 0x2b92c0, 0x2b9980, 0x2bd1a0,
                0x2c26b0, 0x2c5c40,
                0x2d1b60, 0x2d2180, 0x2d9930, 0x2e10b0, 0x2e1870,
-               0x2e1cf0, 0x2e4c30, 0x2dff60)
+               0x2e1cf0, 0x2e4c30, 0x2dff60,
+               0x2c7140, 0x2c7c30, 0x2c8400)
 
 }  // namespace guest
