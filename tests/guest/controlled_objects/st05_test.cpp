@@ -4,6 +4,7 @@
 
 #include "guest/controlled_objects/co_lifecycle.h"
 #include "guest/script/script.h"
+#include "guest/state_classes_1/hud_module.h"
 #include "tests/guest/controlled_objects/co_update_fixture.h"
 
 namespace co_update_test {
