@@ -136,7 +136,8 @@ GUEST_FUNCTION(native_binding_invoke, 0x12fad0, 0x139de0, 0x157760, 0x158fc0, 0x
                0x2ba610, 0x2ba9c0,
                0x2d6610,
                0x2cf990, 0x2cf800, 0x2d02e0,
-               0x2acf00, 0x2bdc20)
+               0x2acf00, 0x2bdc20,
+               0x2c7160, 0x2c7c50, 0x2c8420)
 
 // The member function's three words (this adjustment, slot or -1, function or table field),
 // all read before the first is stored, so a source that overlaps the binding still copies whole.
@@ -159,6 +160,7 @@ GUEST_FUNCTION(native_binding_set_member, 0x12fab0, 0x139dc0, 0x157740, 0x158fa0
                0x2ba5f0, 0x2ba9a0,
                0x2d65f0,
                0x2cf970, 0x2cf7e0, 0x2d02c0,
-               0x2acee0, 0x2bdc00)
+               0x2acee0, 0x2bdc00,
+               0x2c7140, 0x2c7c30, 0x2c8400)
 
 }  // namespace guest

@@ -122,10 +122,11 @@ void st06_native_cue(GuestContext& c, u32 object);
 void st06_native_linked_cue(GuestContext& c, u32 object);
 void st06_bind_natives(GuestContext& c);
 
-// The ControlledObject operations the class extends. They have no translated body and no known
-// guest entry yet. The constructor, enable and kill do the LargeObject's part and the identity
-// the ControlledObject gives; the ControlledObject's own steps, its initialisation from data and
-// its per-frame update wait for its translation (they do nothing here).
+// The ControlledObject operations the class extends. The constructor and enable are the
+// controlled object's own (`cobj_ctor`, `cobj_enable`); kill does the LargeObject's part. The
+// initialisation from data and the per-frame update still do nothing here: the class's
+// initialisation passes one data word where the controlled object's takes the large object's
+// four, and its update tests run without the large object's world.
 void st06_base_ctor(GuestContext& c, u32 object);
 void st06_base_init(GuestContext& c, u32 object, u32 data);
 void st06_base_enable(GuestContext& c, u32 object);

@@ -1,6 +1,8 @@
 // ScriptType06, the player character: construction, the per-frame step and update (gauge refill,
 // velocity estimate, idle timer and event 279) and the queue of messages other code leaves for
 // delivery at the end of the update.
+#include "guest/controlled_objects/co_lifecycle.h"
+#include "guest/controlled_objects/co_update.h"
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/game_state/game_state.h"
 #include "guest/large_object/large_object.h"
@@ -32,18 +34,11 @@ u32 st06_op(u32 object, u32 slot) { return cxx_vslot(object, slot, GOBJ_VTABLE);
 
 // ---- the ControlledObject's part ----
 
-void st06_base_ctor(GuestContext& c, u32 object) {
-  lobj_ctor(c, object);
-  mem_store32(object + GOBJ_VTABLE, COB_VTABLE_ADDRESS);
-  mem_store32(object + GOBJ_DESCRIPTOR, COB_CLASS);
-}
+void st06_base_ctor(GuestContext& c, u32 object) { cobj_ctor(c, object); }
 
 void st06_base_init(GuestContext&, u32, u32) {}
 
-void st06_base_enable(GuestContext& c, u32 object) {
-  if (ps2_invoke<u32>(c, st06_op(object, GOBJ_SLOT_IS_ENABLED), object) != 0) return;
-  lobj_enable(c, object);
-}
+void st06_base_enable(GuestContext& c, u32 object) { cobj_enable(c, object); }
 
 void st06_base_update(GuestContext&, u32, f32) {}
 

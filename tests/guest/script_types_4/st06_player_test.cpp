@@ -1,5 +1,9 @@
 // ScriptType06's construction, per-frame step and update, gauge and message queue.
+#include "guest/controlled_objects/co_record.h"
+#include "guest/large_object/large_object.h"
 #include "guest/script_types_4/script_types_4.h"
+#include "guest/state_classes_1/hud_module.h"
+#include "guest/system/system.h"
 #include "guest/world/world_collision.h"
 #include "tests/guest/script_types_4/types4_fixture.h"
 
@@ -44,6 +48,10 @@ TEST_F(St06Test, ConstructorLaysDownIdentityFlagsAndTenMessages) {
     EXPECT_EQ(get_u32(slot + ST06_SLOT_MESSAGE + 32), 0xcdcdcdcdu);
   }
   EXPECT_EQ(get_u32(0x700000 + ST06_QUEUE_COUNT), 0xcdcdcdcdu);
+  // The controlled object's own part: empty candidate lists and its markers.
+  EXPECT_EQ(get_u32(0x700000 + CO_CAND_LIST2), 0u);
+  EXPECT_EQ(get_u32(0x700000 + CO_MARKER_D), state_classes_1::MSPR_VT);
+  EXPECT_EQ(get_u8(0x700000 + CO_LIST2_SOUND_STARTED), 0u);
 }
 
 TEST_F(St06Test, InitialisationZeroesTheCurrentEntrysCatchesAndTheQueue) {
@@ -193,6 +201,21 @@ TEST_F(St06Test, EnableRepeatsTheClassStepsWhenAlreadyEnabled) {
   EXPECT_EQ(get_u32(HELD), 0u);
   EXPECT_EQ(get_u32(OBJ + ST06_QUEUE_COUNT), 0u);
   EXPECT_TRUE(ops_at(GOBJ_SLOT_NOTIFY).empty());  // no second scriptable enable
+}
+
+TEST_F(St06Test, EnablingRegistersThePlayerUnderItsKey) {
+  put_u32(OBJ + ST06_BODY, BODY);
+  put_u32(OBJ + ST06_PLAYER_KEY, 1);
+  put_u8(OBJ + LO_F493, LO_F493_SKIP_WORLD);  // no collision world in this fixture
+  // A pad device whose operations answer 0: no slots, no pad ready.
+  constexpr u32 PADS = 0x660000, PAD_ZERO = 0x0d8000;
+  put_u32(PAD_DEVICE_ADDRESS, PADS);
+  for (u32 s = 0; s < 256; s += 4) put_u32(PADS + s, PAD_ZERO);
+  on_call(PAD_ZERO, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
+  call<void>(0x2b4080, OBJ);
+  EXPECT_EQ(registry_object_by_key(ctx, 1), OBJ);
+  EXPECT_EQ(registry_object_by_key(ctx, 0), 0u);
+  EXPECT_EQ(get_f32(BODY + CB_SPHERE_RADIUS), 8.0f) << "the class's own steps follow";
 }
 
 }  // namespace st06_player_test

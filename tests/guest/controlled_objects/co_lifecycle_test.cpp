@@ -1,0 +1,292 @@
+// The controlled object's construction and initialisation on the real large object, markers, tick
+// list, profile set-up and companion marker; the release of a flagged target.
+#include "guest/controlled_objects/co_lifecycle.h"
+#include "guest/script_types_3/script_types_3.h"
+#include "guest/script_types_5/script_types_5.h"
+#include "guest/small_systems/screen_marker.h"
+#include "guest/state_classes_1/hud_module.h"
+#include "guest/state_classes_1/state_classes_1.h"
+#include "tests/guest/controlled_objects/co_update_fixture.h"
+
+namespace co_update_test {
+namespace co_lifecycle_test {
+
+using namespace guest::state_classes_1;
+
+constexpr u32 CO2 = lobj_test::OBJ2, NAME = lobj_test::TEXT, NAMED_RECORD = SCRATCH + 0x800;
+constexpr u32 FN_RESOURCE = 0x0ef400;
+// Images under the resource keys 4002 .. 4007.
+constexpr u32 IMG_D = 0x7a2002, IMG_B = 0x7a2003, IMG_AIM = 0x7a2004, IMG_SECOND = 0x7a2005,
+              IMG_POINTER = 0x7a2006, IMG_A = 0x7a2007;
+
+class CoLifecycle : public CoUpdateTest {
+ protected:
+  void SetUp() override {
+    CoUpdateTest::SetUp();
+    // The class's table: the large object's recorders, and a resource operation that keeps the
+    // kind resource as the object's resource table.
+    for (u32 s = 0; s < 0x220; s += 4) put_u32(COB_VTABLE_ADDRESS + s, get_u32(LO_VTABLE_ADDRESS + s));
+    put_u32(COB_VTABLE_ADDRESS + LO_SLOT_RESOURCE, FN_RESOURCE);
+    on_call(FN_RESOURCE, [](GuestContext& c) { mem_store32(reg_u32(c, R_A0) + LO_MODEL_TABLE, reg_u32(c, R_A1)); });
+    on_call(COI_NAMEDREC_TABLE_GET, [this](GuestContext& c) { reg_set_u32(c, R_V0, named); });
+    put_u32(TICKLIST_HEAD, 0);
+    put_string(NAME, "Hero");
+    definition(0, "Hero");
+    resource = keyed_record(3, 4, 9, {{4007, IMG_A}, {4003, IMG_B}, {4005, IMG_SECOND}, {4004, IMG_AIM},
+                                      {4006, IMG_POINTER}, {4002, IMG_D}});
+  }
+  // A constructed object of player `key` with one pad binding of the lock-on command, its
+  // enabled byte `enabled`.
+  u32 built(s32 key, u8 enabled = 1) {
+    cobj_ctor(ctx, CO2);
+    put_u32(CO2 + CO_PLAYER_KEY, u32(key));
+    put_u32(CO2 + LO_PARAMS + PIR_BINDING_COUNT, 1);
+    put_words(CO2 + LO_PARAMS, {CO_COMMAND_LOCKON, 0, 0});
+    put_u8(CO2 + LO_PARAMS + PB_ENABLED, enabled);
+    return CO2;
+  }
+  // The named record's health and gauge of player `key` (the profile set-up's source).
+  void named_vitals(s32 key, f32 health, f32 gauge) {
+    named = NAMED_RECORD;
+    put_f32(NAMED_RECORD + COI_NR_PLAYER_STRIDE * u32(key) + COI_NR_HEALTH, health);
+    put_f32(NAMED_RECORD + COI_NR_PLAYER_STRIDE * u32(key) + COI_NR_GAUGE, gauge);
+  }
+  void init(u32 o) { cobj_init(ctx, o, 1, 4, 9, NAME); }
+  std::vector<u32> tick_list() {
+    std::vector<u32> r;
+    for (u32 n = get_u32(TICKLIST_HEAD); n != 0 && r.size() < 16; n = get_u32(n + TICK_NEXT)) r.push_back(n);
+    return r;
+  }
+
+  u32 named = 0, resource = 0;
+};
+
+TEST_F(CoLifecycle, ConstructorGivesTheClassItsListsAndMarkers) {
+  for (u32 k = 0; k < COB_BYTES; ++k) put_u8(CO2 + k, 0xa5);
+  EXPECT_EQ(cobj_ctor(ctx, CO2), CO2);
+  EXPECT_EQ(get_u32(CO2 + GOBJ_VTABLE), COB_VTABLE_ADDRESS);
+  EXPECT_EQ(get_u32(CO2 + GOBJ_DESCRIPTOR), COB_CLASS);
+  EXPECT_TRUE(obj_is_kind_of(ctx, CO2, LO_CLASS));
+  EXPECT_EQ(get_u32(CO2 + LO_MODEL), 0u) << "the large object's constructor ran";
+  for (u32 list : {CO_CAND_LIST0, CO_CAND_LIST1, CO_CAND_LIST2}) EXPECT_EQ(get_u32(CO2 + list), 0u) << list;
+  for (u32 m : {CO_MARKER_A, CO_MARKER_B, CO_MARKER_D}) {
+    SCOPED_TRACE(m);
+    EXPECT_EQ(get_u32(CO2 + m), MSPR_VT);
+    EXPECT_EQ(get_u32(CO2 + m + MSPR_ENABLED), 0u);
+    EXPECT_EQ(get_f32(CO2 + m + MSPR_DISTANCE), -1.0f);
+    EXPECT_EQ(get_u32(CO2 + m + MSPR_COLOUR), 0xffffffu);
+  }
+  EXPECT_EQ(get_u32(CO2 + CO_AIM_MARKER), SMARK_VTABLE);
+  EXPECT_EQ(get_u32(CO2 + CO_AIM_MARKER + SMARK_OWNER), 0u);
+  EXPECT_EQ(get_f32(CO2 + CO_AIM_MARKER + SMARK_DEPTH), -1.0f);
+  EXPECT_EQ(get_u8(CO2 + CO_LIST2_SOUND_STARTED), 0u);
+  EXPECT_EQ(get_u32(CO2 + CO_COMPANION_OBJ), 0xa5a5a5a5u) << "the companion is the set-up's";
+}
+
+TEST_F(CoLifecycle, InitialisationResetsThePlayerLayerAndLinksTheMarkers) {
+  struct Case {
+    s32 key;
+    u32 colour;
+  } cases[] = {{0, 0xff00}, {1, 0xb0ff}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.key);
+    const u32 o = built(k.key);
+    put_u32(TICKLIST_HEAD, 0);
+    cobj_lockon_shared().retarget_delay = 0.75f;
+    // What an earlier life left behind.
+    put_words(o + CO_LOCKON_MODE, {1, 3});
+    put_u8(o + CO_LOCKON_ACTIVE, 1);
+    put_words(o + CO_EFFECT_OBJ, {0x1234, 0x5678});
+    put_u32(o + CO_EXTRA_COUNT, 2);
+    put_u32(o + CO_EXTRA_TARGETS + 4 * 31, 0x999);
+    put_words(o + CO_RECENT_OBJECTS + 56, {0x444, f32_bits(2.0f)});
+    put_u32(o + CO_CAND_LIST1, 5);
+    put_u8(o + CO_ITEM_FLAGS + 292, 1);
+    put_u32(o + CO_ITEM_TABLE_B_COUNT, 4);
+    put_f32(o + COL_GAUGE_REFILL_PERIOD, 5.0f);
+    put_f32(o + CO_GAUGE_REFILL_ELAPSED_MS, 300.0f);
+    put_u32(o + CO_KEY_RING + 156, 0x77);
+    put_u32(o + CO_REGROUP_POINT + 12, 0x3f800000);
+    put_words(o + CO_REGROUP_PARTNER, {0x55, 0x01010101});
+    put_u32(o + CO_COMMAND_RECEIVER, 0x66);
+    put_words(o + CO_WORD_3684, {8, 9});
+    put_u32(o + CO_WORD_2392, 4);
+    put_u8(o + CO_LIST2_SOUND_TASK, 1);
+    init(o);
+
+    EXPECT_EQ(get_u32(o + LO_MODEL_TABLE), resource) << "the large object's set-up ran";
+    EXPECT_EQ(get_f32(o + CO_RETARGET_TIMER), 0.75f);
+    EXPECT_EQ(get_u8(o + CO_LOCKON_ACTIVE), 0u);
+    EXPECT_EQ(s32(get_u32(o + CO_LOCKON_MODE)), -1);
+    EXPECT_EQ(s32(get_u32(o + CO_LOCKON_INDEX)), -1);
+    EXPECT_EQ(get_u32(o + CO_EFFECT_OBJ), 0u);
+    EXPECT_EQ(get_u32(o + CO_AIM_OBJ), 0u);
+    EXPECT_EQ(get_u32(o + CO_EXTRA_COUNT), 0u);
+    EXPECT_EQ(get_u32(o + CO_EXTRA_TARGETS + 4 * 31), 0u);
+    EXPECT_EQ(get_u32(o + CO_RECENT_OBJECTS + 56), 0u);
+    EXPECT_EQ(get_u32(o + CO_RECENT_OBJECTS + 60), 0u);
+    EXPECT_EQ(get_u32(o + CO_CAND_LIST1), 0u);
+    EXPECT_EQ(get_u8(o + CO_ITEM_FLAGS + 292), 0u);
+    EXPECT_EQ(get_u32(o + CO_ITEM_TABLE_B_COUNT), 0u);
+    EXPECT_EQ(get_u8(o + COL_F490), 0x09u) << "the player bit beside the large object's own";
+    EXPECT_EQ(get_u32(o + CO_COMMAND_RECEIVER), 0u);
+    EXPECT_EQ(get_u32(o + CO_WORD_2392), 0u);
+    EXPECT_EQ(get_f32(o + COL_GAUGE_REFILL_PERIOD), 1000.0f);
+    EXPECT_EQ(get_f32(o + CO_GAUGE_REFILL_ELAPSED_MS), 0.0f);
+    EXPECT_EQ(s32(get_u32(o + CO_KEY_RING_NEWEST)), -1);
+    EXPECT_EQ(get_u32(o + CO_KEY_RING + 156), 0u);
+    EXPECT_EQ(get_u32(o + CO_REGROUP_POINT + 12), 0u);
+    EXPECT_EQ(get_u32(o + CO_REGROUP_PARTNER), 0u);
+    EXPECT_EQ(get_u8(o + CO_REGROUP_REQUESTED), 0u);
+    EXPECT_EQ(get_u8(o + CO_REGROUP_FOLLOW), 1u) << "not the set-up's";
+    EXPECT_EQ(get_u8(o + CO_REGROUP_REACTIVATE), 0u);
+    EXPECT_EQ(s32(get_u32(o + CO_REGROUP_SLOT_WORD)), -1);
+    EXPECT_EQ(get_u32(o + CO_WORD_3684), 0u);
+    EXPECT_EQ(get_u32(o + CO_WORD_3688), 0u);
+    EXPECT_EQ(get_u8(o + CO_LIST2_SOUND_TASK), 0u);
+
+    // The markers: images by key, owner, colours by player, and the tick list in link order.
+    const u32 a = o + CO_MARKER_A, b = o + CO_MARKER_B, d = o + CO_MARKER_D, aim = o + CO_AIM_MARKER;
+    EXPECT_EQ(get_u32(o + CO_LOOK_4007), IMG_A);
+    EXPECT_EQ(get_u32(o + CO_LOOK_4003), IMG_B);
+    EXPECT_EQ(get_u32(o + CO_LOOK_4004), IMG_AIM);
+    EXPECT_EQ(get_u32(o + CO_LOOK_4002), IMG_D);
+    EXPECT_EQ(get_u32(a + MSPR_IMAGE), IMG_A);
+    EXPECT_EQ(get_u32(b + MSPR_IMAGE), IMG_B);
+    EXPECT_EQ(get_u32(d + MSPR_IMAGE), IMG_D);
+    EXPECT_EQ(get_u32(b + 44), IMG_SECOND);
+    EXPECT_EQ(get_u32(d + 44), IMG_SECOND);
+    EXPECT_EQ(get_u32(a + 44), 0u) << "marker a has no second image";
+    for (u32 m : {a, b}) {
+      EXPECT_EQ(get_u32(m + MSPR_COLOUR), k.colour);
+      EXPECT_EQ(get_u32(m + MSPR_ALPHA2), 225u);
+      EXPECT_EQ(get_f32(m + MSPR_SCALE), 1.0f);
+    }
+    EXPECT_EQ(get_u32(d + MSPR_COLOUR), 0xff0000u);
+    EXPECT_EQ(get_u32(d + MSPR_ALPHA2), 128u);
+    EXPECT_EQ(get_f32(d + MSPR_SCALE), 2.0f);
+    for (u32 m : {a, b, d}) {
+      EXPECT_EQ(get_u32(m + MSPR_ENABLED), o);
+      EXPECT_EQ(get_u8(m + MSPR_VISIBLE), 0u);
+      EXPECT_EQ(get_f32(m + MSPR_OFFSET_X), -32.0f);
+      EXPECT_EQ(get_f32(m + MSPR_OFFSET_Y), -32.0f);
+    }
+    EXPECT_EQ(get_u32(aim + SMARK_IMAGE), IMG_AIM);
+    EXPECT_EQ(get_u32(aim + 40), IMG_POINTER);
+    EXPECT_EQ(get_u32(aim + SMARK_OWNER), o);
+    EXPECT_EQ(get_u32(aim + SMARK_LEVEL_SCALE), 128u);
+    EXPECT_EQ(get_f32(aim + SMARK_SIZE_FACTOR), 1.25f);
+    EXPECT_EQ(get_f32(aim + SMARK_OFFSET_X), -32.0f);
+    EXPECT_EQ(tick_list(), (std::vector<u32>{d, aim, b, a}));
+
+    // The companion marker, constructed from the heap.
+    const u32 companion = get_u32(o + CO_COMPANION_OBJ);
+    ASSERT_NE(companion, 0u);
+    EXPECT_EQ(get_u32(companion + GOBJ_VTABLE), SPINM_VTABLE);
+    EXPECT_EQ(get_u8(companion + SPINM_SPINNING), 1u);
+  }
+}
+
+TEST_F(CoLifecycle, MissingImagesLeaveZerosAndNoCompanionWithoutHeap) {
+  keyed_record(3, 4, 9, {{4003, IMG_B}});
+  const u32 o = built(0);
+  put_u32(o + CO_LOOK_4007, 0x1111);
+  put_u32(o + CO_MARKER_A + MSPR_IMAGE, 0x2222);
+  put_u32(o + CO_COMPANION_OBJ, 0x3333);
+  heap_full();
+  init(o);
+  EXPECT_EQ(get_u32(o + CO_LOOK_4007), 0u);
+  EXPECT_EQ(get_u32(o + CO_MARKER_A + MSPR_IMAGE), 0u);
+  EXPECT_EQ(get_u32(o + CO_MARKER_B + MSPR_IMAGE), IMG_B);
+  EXPECT_EQ(get_u32(o + CO_AIM_MARKER + 40), 0u);
+  EXPECT_EQ(get_u32(o + CO_COMPANION_OBJ), 0u);
+}
+
+// Candidates may be picked (and the lock-on command stays enabled) exactly when the profile set-up
+// leaves the object a gauge.
+TEST_F(CoLifecycle, PickSwitchesFollowTheGaugeTheProfileGives) {
+  struct Case {
+    f32 gauge;
+    u8 enabled_before, pick, enabled_after;
+  } cases[] = {{0.0f, 1, 0, 0}, {4.0f, 0, 1, 1}, {0.4f, 1, 0, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.gauge);
+    named_vitals(1, 50.0f, k.gauge);
+    const u32 o = built(1, k.enabled_before);
+    init(o);
+    EXPECT_EQ(s32(get_u32(o + COL_GAUGE_MAX)), s32(k.gauge));
+    EXPECT_EQ(s32(get_u32(o + LO_VITALITY + VITAL_HEALTH)), 50);
+    EXPECT_EQ(get_u8(o + CO_PICK_PLAIN_OK), k.pick);
+    EXPECT_EQ(get_u8(o + CO_PICK_COMP12_OK), k.pick);
+    EXPECT_EQ(get_u8(o + LO_PARAMS + PB_ENABLED), k.enabled_after);
+  }
+}
+
+// ---- the release of a flagged target ----
+
+class CoDropFlagged : public CoUpdateTest {
+ protected:
+  void SetUp() override {
+    CoUpdateTest::SetUp();
+    put_u32(OBJ + COB_LINKED_RECEIVER, 1);
+    put_words(STB1_CLASS, {0, 0});
+  }
+  void drop() { cobj_drop_flagged_target(ctx, OBJ); }
+  std::vector<u32> keys(u32 l) {
+    std::vector<u32> r;
+    for (u32 i = 0; i < get_u32(l + CAND_COUNT) && i < 16; ++i) r.push_back(get_u32(l + CAND_ENTRIES + CAND_ENTRY_BYTES * i));
+    return r;
+  }
+};
+
+TEST_F(CoDropFlagged, AFlaggedTargetGivesWayToTheNextCandidate) {
+  const u32 t = cand(0, {0, -2, 0, 1}), n = cand(1, {0, -3, 0, 1});
+  const u32 def = CO_DEF + 0x800;
+  put_u32(t + COB_DEFINITION, def);
+  struct Case {
+    const char* name;
+    u32 receiver;
+    u8 release;
+    u32 linked_after;
+    std::vector<u32> list_after;
+  } cases[] = {
+      {"flagged: dropped, the next linked", 1, 1, n, {n}},
+      {"not flagged: kept", 1, 0, t, {t, n}},
+      {"no linked receiver: nothing", 0, 1, t, {t, n}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    put_u32(OBJ + COB_LINKED_RECEIVER, k.receiver);
+    put_u8(def + COL_DEF_RELEASE, k.release);
+    list(OBJ + CO_CAND_LIST0, {t, n});
+    put_u32(CO_LINK + OKQ_TARGET, t);
+    drop();
+    EXPECT_EQ(linked(), k.linked_after);
+    EXPECT_EQ(keys(OBJ + CO_CAND_LIST0), k.list_after);
+  }
+}
+
+TEST_F(CoDropFlagged, ReleaseFlagByTheTargetsClass) {
+  constexpr u32 PROP = SCRATCH + 0x400, PROP_RECORD = SCRATCH + 0x500, PLAIN = SCRATCH + 0x300;
+  put_u32(PROP + GOBJ_DESCRIPTOR, STB1_CLASS);
+  put_u32(PROP + COL_STB1_RECORD, PROP_RECORD);
+  put_u32(PLAIN + GOBJ_DESCRIPTOR, GAME_OBJECT_CLASS);
+  put_u8(PROP_RECORD + COL_STB1_RELEASE, 1);
+  EXPECT_EQ(cobj_target_release_flag(ctx, 0), 1u);
+  EXPECT_EQ(cobj_target_release_flag(ctx, PROP), 1u);
+  put_u8(PROP_RECORD + COL_STB1_RELEASE, 0);
+  EXPECT_EQ(cobj_target_release_flag(ctx, PROP), 0u);
+  EXPECT_EQ(cobj_target_release_flag(ctx, PLAIN), 0u);
+}
+
+TEST_F(CoDropFlagged, WithNoTargetTheFirstCandidateIsLinked) {
+  const u32 n = cand(1, {0, -3, 0, 1});
+  list(OBJ + CO_CAND_LIST0, {n});
+  put_u32(CO_LINK + OKQ_TARGET, 0);
+  drop();
+  EXPECT_EQ(linked(), n);
+  EXPECT_EQ(keys(OBJ + CO_CAND_LIST0), (std::vector<u32>{n}));
+}
+
+}  // namespace co_lifecycle_test
+}  // namespace co_update_test
