@@ -12,6 +12,7 @@
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_2/script_types_2.h"
+#include "guest/state_classes_1/hud_module.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/world/world_collision.h"
 
@@ -219,7 +220,7 @@ u32 lobj_take_hit(GuestContext& c, u32 o, u32 a1, u32 hitter, s32 amount, u32 da
       const f32 top = mem_loadf(d + LODEF_GAUGE_MAX);
       mem_storef(o + LO_GAUGE, g < top ? g : top);
     }
-    ps2_call(c, LO_SHARED_TIMER_RESTART);
+    hud_arm_countdown(c);
     ps2_invoke<void>(c, LO_CUE_REQUEST, attacker, HIT_TEAM_CUE);
   }
   if (attacker != 0 && registry_active_by_object(c, attacker) != 0) lobj_hit_rumble(c, o, attacker);

@@ -34,7 +34,7 @@ class LobjHitsTest : public LobjTest {
     slot8_init(ctx, OBJ + LO_SLOTS8);
     put_u32(OBJ + LO_HEALTH, 100);
     put_u32(OBJ + LO_HEALTH_MAX, 100);
-    for (u32 at : {LO_SHARED_TIMER_RESTART, LO_PLAYER_DAMAGE_STATS, LO_ST20_SCRIPT_EVENT}) record(at, 3);
+    for (u32 at : {LO_PLAYER_DAMAGE_STATS, LO_ST20_SCRIPT_EVENT}) record(at, 3);
     // The pad device finds no port: resetting a pad clears its vibration records only.
     recorders(HPAD_TABLE, FN_PAD, 40);
     put_u32(PAD_DEVICE_ADDRESS, HPAD_TABLE);

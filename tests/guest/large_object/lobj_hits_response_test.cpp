@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "guest/script/script.h"
+#include "guest/state_classes_1/hud_module.h"
 #include "tests/guest/large_object/lobj_hits_fixture.h"
 
 namespace lobj_test {
@@ -202,11 +203,12 @@ TEST_F(LobjHitsResponse, DoubleTeamHitsTripleTheAmount) {
   put_f32(DEF + LODEF_GAUGE_STEP, 2.0f);
   put_f32(DEF + LODEF_GAUGE_MAX, 3.0f);
   put_f32(OBJ + LO_GAUGE, 2.5f);
+  put_f32(state_classes_1::HUDM_COUNTDOWN, 0.0f);
   EXPECT_EQ(take(OBJ2, OBJ2, 10, 0, 0, 0), 3u);
   ASSERT_EQ(damage_calls(), 1u);
   EXPECT_EQ(ops_of(OBJ, LO_SLOT_DAMAGE)[0].a[2], 30u);
   EXPECT_EQ(get_f32(OBJ + LO_GAUGE), 3.0f);
-  EXPECT_EQ(count(LO_SHARED_TIMER_RESTART), 1u);
+  EXPECT_EQ(get_f32(state_classes_1::HUDM_COUNTDOWN), 3.25f);  // the shared countdown re-armed
   ASSERT_EQ(calls_to(LO_CUE_REQUEST).size(), 1u);
   EXPECT_EQ(calls_to(LO_CUE_REQUEST)[0].a[0], OBJ2);
   EXPECT_EQ(calls_to(LO_CUE_REQUEST)[0].a[1], 32u);
