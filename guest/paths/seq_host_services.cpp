@@ -1,6 +1,7 @@
 // The sequencer host's service operations: the camera director's sets, movie counters, sound
 // cues, pad vibration, the ground probe, effect handles and two renderer switches. The sequencer
 // reaches each one only through the host's table of virtual operations.
+#include "guest/front_end/front_end.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/paths/paths.h"
@@ -52,8 +53,8 @@ void seqhost_unplaced(const char* name) {
 void seqhost_movie_progress(GuestContext& c, u32 host, u32 byte, u32 out) {
   mem_store8(host + SEQHOST_MOVIE_BYTE, u8(byte));
   mem_store8(host + SEQHOST_MOVIE_SET, 1);
-  mem_store32(out, ps2_invoke<u32>(c, SEQHOST_MOVIE_FREE_BYTES));
-  mem_store32(out + 4, ps2_invoke<u32>(c, SEQHOST_MOVIE_TOP));
+  mem_store32(out, movie_mem_free_bytes(c));
+  mem_store32(out + 4, movie_mem_top(c));
 }
 GUEST_FUNCTION(seqhost_movie_progress, 0x151980)
 

@@ -1,6 +1,7 @@
 // The sequencer host's service operations, reached through ps2_call at their guest entries: the
 // camera director's sets, pad vibration, effect handles, the ground probe, movie counters and the
 // renderer switches, on the real translated callees with stand-ins for the untranslated ones.
+#include "guest/front_end/front_end.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
@@ -165,8 +166,8 @@ TEST_F(SeqHost, ProbeBuildsTheSegmentQueryAndReportsTheHit) {
 }
 
 TEST_F(SeqHost, MovieCountersAndRendererSwitches) {
-  on_call(SEQHOST_MOVIE_FREE_BYTES, [](GuestContext& c) { reg_set_u32(c, R_V0, 0x1000); });
-  on_call(SEQHOST_MOVIE_TOP, [](GuestContext& c) { reg_set_u32(c, R_V0, 0x5d0000); });
+  // The movie arena: 0x1000 of 0x3000 bytes left, its top at 0x5d0000.
+  put_words(MOVIE_ARENA_USED, {0x2000, 0x3000, 0x5a0000, 0x5d0000});
   call<void>(0x151980, HOST, 0x1ab, A1);
   EXPECT_EQ(get_u8(HOST + SEQHOST_MOVIE_BYTE), 0xab);
   EXPECT_EQ(get_u8(HOST + SEQHOST_MOVIE_SET), 1);
