@@ -355,8 +355,7 @@ constexpr u32 SEQHOST_ST34_CTOR = 0x192550, SEQHOST_ST35_CTOR = 0x194860;
 constexpr u32 SEQHOST_ST36_CTOR = 0x18f1d0, SEQHOST_ST37_CTOR = 0x18da10;
 constexpr u32 SEQHOST_LOBJ_CTOR = 0x169970;
 constexpr u32 SEQHOST_ST27_CTOR = 0x1611a0, SEQHOST_ST34_INIT = 0x1925c0;
-constexpr u32 SEQHOST_ST37_INIT = 0x18da90, SEQHOST_ST37_PLAY_ANIM = 0x18ddd0;
-constexpr u32 SEQHOST_ST36_PLAY_ANIM = 0x18f5b0, SEQHOST_SPAWNTAB_CONTAINS = 0x168f50;
+constexpr u32 SEQHOST_ST37_INIT = 0x18da90;
 
 u32 seqhost_stb_find(GuestContext& c, u32 host, u32 key);
 void stb_flag_set(GuestContext& c, u32 object);
