@@ -13,6 +13,7 @@
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/state_classes_1/hud_module.h"
+#include "guest/state_classes_1/sc1_links.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/world/world_collision.h"
 
@@ -27,7 +28,7 @@ constexpr u32 HIT_TEAM_CUE = 32;
 
 void hr_raise(GuestContext& c, u32 o, u32 id) { ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_RAISE), o, id); }
 bool hr_boosted(GuestContext& c, u32 o) { return ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_BOOSTED), o) != 0; }
-void hr_component_event(GuestContext& c, u32 part, u32 name) { ps2_invoke<void>(c, LO_ST20_SCRIPT_EVENT, part, name); }
+void hr_component_event(GuestContext& c, u32 part, u32 name) { st20_script_event(c, part, name); }
 u32 hr_script_part(u32 o) {
   const u32 comp = mem_load32(o + LO_COMPONENT);
   return comp == 0 ? 0 : mem_load32(comp + LOC_SCRIPT);

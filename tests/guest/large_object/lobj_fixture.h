@@ -201,6 +201,42 @@ class LobjTest : public script_test::ObjectTest {
     return img;
   }
 
+  // A script image with one class per object given, the object bound to an instance of it. The
+  // classes' functions, named as given, each keep at global 4 * (k + 1) (k counting the
+  // functions of all classes in order) the image's running call number when they last ran;
+  // global 0 counts every call.
+  test::ScriptImage ordering_script(const std::vector<std::pair<u32, std::vector<std::string>>>& objects) {
+    using script_test::GLOBAL;
+    using script_test::Op;
+    script_test::ScriptImageDesc desc;
+    s32 g = 4;
+    for (u32 i = 0; i < objects.size(); ++i) {
+      test::ScriptClassDesc cls;
+      cls.name = "Thing" + std::to_string(i);
+      cls.native_name = "NThing" + std::to_string(i);
+      std::vector<test::ScriptFunctionDesc> state;
+      for (const std::string& name : objects[i].second) {
+        script_test::ScriptCode f;
+        f.op(Op::LOAD, 0, GLOBAL).op(Op::INC).op(Op::STORE, 0, GLOBAL);
+        f.op(Op::LOAD, 0, GLOBAL).op(Op::STORE, g, GLOBAL);
+        f.ret(1, 0);
+        state.push_back({name, f});
+        g += 4;
+      }
+      cls.states.push_back(state);
+      desc.classes.push_back(cls);
+      test::ScriptInstanceDesc inst;
+      inst.name = "i" + std::to_string(i);
+      inst.cls = i;
+      inst.members = {0, 0, 0, 0};
+      desc.instances.push_back(inst);
+    }
+    desc.globals = 256;
+    const test::ScriptImage img = load(desc);
+    for (u32 i = 0; i < objects.size(); ++i) put_u32(objects[i].first + SCRIPTABLE_INSTANCE, img.instances[i]);
+    return img;
+  }
+
   std::vector<Op> ops;
   std::map<std::pair<u32, u32>, u32> answers;
   std::vector<u32> go464_stack;
