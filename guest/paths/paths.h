@@ -257,7 +257,7 @@ constexpr u32 SEQHOST_LOBJ_PARTS = 1748, SEQHOST_LOBJ_PART_COUNT = 6;
 constexpr u32 SEQHOST_PART_EFFECT_A = 580, SEQHOST_PART_EFFECT_B = 584;
 // Routines of other subsystems reached by guest address.
 constexpr u32 CTRL_SHAKE_NODE_CONSTRUCT = 0x14e4c0;
-constexpr u32 SEQHOST_HANDLE_CREATE = 0x15c770, SEQHOST_HANDLE_GET_OBJECT = 0x15cc10;
+constexpr u32 SEQHOST_HANDLE_CREATE = 0x15c770;
 constexpr u32 SEQHOST_HANDLE_RELEASE = 0x15c920;
 
 // A routine of another subsystem that no description gives a guest entry for, and that no

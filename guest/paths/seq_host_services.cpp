@@ -8,6 +8,7 @@
 #include "guest/platform/cxx.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
+#include "guest/script_types_1/script_types_1.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
@@ -145,7 +146,7 @@ u32 seqhost_effect_create(GuestContext& c, u32, u32 id, u32 position, u32 angles
 GUEST_FUNCTION(seqhost_effect_create, 0x152890)
 
 u32 seqhost_effect_object(GuestContext& c, u32, u32 handle) {
-  return ps2_invoke<u32>(c, SEQHOST_HANDLE_GET_OBJECT, handle);
+  return handle_get_object(c, s32(handle));
 }
 GUEST_FUNCTION(seqhost_effect_object, 0x152980)
 
@@ -155,7 +156,7 @@ u32 seqhost_effect_release(GuestContext& c, u32, u32 handle, u32 mode) {
 GUEST_FUNCTION(seqhost_effect_release, 0x152990)
 
 u32 seqhost_effect_place(GuestContext& c, u32, u32 handle, u32 position, u32 angles, s32 item) {
-  const u32 obj = ps2_invoke<u32>(c, SEQHOST_HANDLE_GET_OBJECT, handle);
+  const u32 obj = handle_get_object(c, s32(handle));
   if (obj == 0) return 0;
   obj_set_position(c, obj, position);
   obj_set_rotation(c, obj, angles);
