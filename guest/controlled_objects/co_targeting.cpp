@@ -10,6 +10,7 @@
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/display/display.h"
 #include "guest/large_object/large_object.h"
+#include "guest/large_object/lobj_actions.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/model/model.h"
@@ -45,9 +46,6 @@ constexpr s32 CO_LEVEL_BASE = 225;
 constexpr f32 CO_SCALE_AIM = 1.25f, CO_SCALE_AWAY = 0.75f;
 constexpr f32 CO_SPIN_TIME = 6.2831855f;   // 0x40c90fdb
 constexpr f32 CO_SPIN_BLEND = 4.1887903f;  // 0x40860a92
-
-// Guest routines reached by address.
-constexpr u32 CO_AIM_MATRIX = 0x17a4c0;
 
 u32 link_target(u32 self) {
   const u32 link = mem_load32(self + LO_TARGET_LINK);
@@ -384,8 +382,7 @@ void cobj_target_markers_update(GuestContext& c, u32 obj, u32 target, s32 mode, 
     if (model == 0)
       mat4_identity(c, view);
     else
-      ps2_invoke<void>(c, CO_AIM_MATRIX, view, obj,
-                       model_obj_res_list_entry(c, model, CO_VIEW_POINT_LIST, 0));
+      lobj_aim_matrix(c, view, obj, model_obj_res_list_entry(c, model, CO_VIEW_POINT_LIST, 0));
     for (auto [field, at] : {std::pair{MDESC_SCREEN, s}, {MDESC_POINT, p}, {MDESC_DIRECTION, dir},
                              {MDESC_ORIGIN, o2}, {MDESC_VIEW, view}})
       mem_store32(desc + field, at);

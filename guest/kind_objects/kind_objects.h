@@ -99,9 +99,6 @@ constexpr u32 KOB_ZONE_MASK = 15;
 // Large owners: the operation that gives the damage scale; their spawned-owner bit of +494.
 constexpr u32 KOB_LO_SLOT_SCALE = 332;
 constexpr u8 KOB_LO_SPAWNED = 0x04;
-// Untranslated services reached by address: the owner's script event and the controlled
-// objects' candidate lists.
-constexpr u32 KOB_ST20_SCRIPT_EVENT = 0x29c1b0, KOB_COBJ_LISTS_PUSH = 0x180de0;
 
 // Targets the aim code tells apart: large objects (their world matrix through the large
 // object's own routine) and scripted props.

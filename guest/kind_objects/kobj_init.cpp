@@ -2,6 +2,7 @@
 // and owner told, the owner's collision filter, group and damage scale taken over, their looping
 // sound started and, where the definition asks, offered to the live controlled objects. Also
 // the start of the effect that follows an object, and the kind-0 form of the initialiser.
+#include "guest/controlled_objects/controlled_objects.h"
 #include "guest/kind_objects/kind_objects.h"
 #include "guest/large_object/large_object.h"
 #include "guest/math/math.h"
@@ -10,6 +11,7 @@
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/sound/sound.h"
+#include "guest/state_classes_1/sc1_links.h"
 #include "guest/tables/tables.h"
 
 namespace guest {
@@ -56,7 +58,7 @@ void offer_to_controlled(GuestContext& c, u32 o) {
     const u32 other = registry_object_by_key(c, i);
     if (other != 0 && obj_is_kind_of(c, other, CONTROLLED_OBJECT_CLASS) && lobj_is_alive(c, other) != 0 &&
         ps2_invoke<u32>(c, cxx_vslot(other, LO_SLOT_IS_ENABLED, LO_VTABLE), other) != 0)
-      ps2_invoke<void>(c, KOB_COBJ_LISTS_PUSH, other, o, 1u, 1u);
+      cobj_lists_push(c, other, o, CAND_SELECT_1, 1);
     guest_back_edge(c, 0);
   }
 }
@@ -136,7 +138,7 @@ void kobj_init(GuestContext& c, u32 o, u32 owner, u32 placement, u32 target, u32
     // The game's launch event name is not known here: the object's class name text stands in.
     const u32 component = mem_load32(owner + LO_COMPONENT);
     const u32 script = component != 0 ? mem_load32(component + 4) : 0;
-    if (script != 0) ps2_invoke<void>(c, KOB_ST20_SCRIPT_EVENT, script, mem_load32(o + KOB_NAME));
+    if (script != 0) st20_script_event(c, script, mem_load32(o + KOB_NAME));
   }
   if (mem_load8(def + KDEF_CANDIDATE) != 0) offer_to_controlled(c, o);
 }

@@ -158,14 +158,9 @@ constexpr u32 LO_MODE_MOVING = 15, LO_MODE_STANDING = 16;
 constexpr u32 LO_MODEL_WORD96 = 96, LO_MODEL_ANIM_SETS = 2348, LO_MODEL_ANIM_SET_INDEX = 2364;
 
 // Operations of other subsystems not translated here yet (called by guest address).
-constexpr u32 LO_REC56_DETACH = 0x299b60;
 constexpr u32 LO_NAMEDREC_F108 = 0x2bc000, LO_NAMEDREC_F116 = 0x2bc040, LO_NAMEDREC_F120 = 0x2bc060;
 constexpr u32 LO_CUE_REQUEST = 0x2deb30;
-constexpr u32 LO_SMALLCHILD_ENABLE = 0x2c0040, LO_SMALLCHILD_DISABLE = 0x2c0170;
 constexpr u32 LO_SMALLCHILD_CTOR = 0x2bfc80, LO_SMALLCHILD_SETUP = 0x2bfce0;
-constexpr u32 LO_MENU_STATE_TEST = 0x2e52b0, LO_GO464_STEP = 0x168330;
-constexpr u32 LO_ST39_FIRE_CHILDREN = 0x2b8820;
-constexpr u32 LO_ST06_SET_BYTE4828 = 0x2b45d0;
 constexpr u32 LO_GO464_CTOR = 0x168030, LO_GO464_SETUP = 0x168080, LO_GO464_START = 0x168470;
 
 // Services of the path controllers, declared here: their header's names clash with the state

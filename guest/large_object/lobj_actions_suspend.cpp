@@ -10,6 +10,7 @@
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
+#include "guest/state_classes_1/sc1_links.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
 
@@ -75,7 +76,7 @@ void lobj_suspend(GuestContext& c, u32 o, u32 flag) {
     lobj_clear_bits(o, LO_F494, LOACT_F494_OUT_OF_SET);
   } else {
     lobj_set_bits(o, LO_F494, LOACT_F494_OUT_OF_SET);
-    ps2_invoke<void>(c, LO_REC56_DETACH, LO_MANAGER12, o + LO_LINK12, 0u);
+    rec56_detach(c, LO_MANAGER12, o + LO_LINK12, 0);
   }
   if (const u32 volume = mem_load32(o + LO_VOLUME)) rec_comp2_set_f60(c, volume + LOACT_VOLUME_RECORD, 1.0f);
   mem_store32(o + LO_MARKER_TIMER, 0);

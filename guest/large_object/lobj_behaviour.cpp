@@ -11,9 +11,11 @@
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/small_systems/small_systems.h"
 #include "guest/state_handlers/state_handlers.h"
+#include "guest/state_classes_1/sc1_script_types.h"
 #include "guest/state_handlers/target_queries.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
+#include "guest/world/world_image.h"
 
 namespace guest {
 namespace {
@@ -40,7 +42,7 @@ constexpr u32 BH_SCAN_MASK = 5;
 constexpr u32 BH_LIST_LIMIT = 4096;
 
 // Operations of other modules reached by guest address.
-constexpr u32 BH_POINT_IN_CONE = 0x1734f0, BH_FIND_ZONE = 0x2a2c80, BH_HIT_COUNTED = 0x226920;
+constexpr u32 BH_POINT_IN_CONE = 0x1734f0;
 
 void post(GuestContext& c, u32 o, u32 code) { ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_RAISE), o, code); }
 
@@ -116,7 +118,7 @@ void behaviour_probe_run(GuestContext& c, u32 handler, u32 owner, u32 record) {
   coll_query_items(c, record);
   if (mem_load32(record + BREC_HIT) == 0) listmod_apply_vec(c, record);
   if (mem_load32(record + BREC_HIT) == 0) return;
-  const bool counted = ps2_invoke<u32>(c, BH_HIT_COUNTED, mem_load32(record + BREC_RESULT)) != 0;
+  const bool counted = coll_rec_count_positive(c, mem_load32(record + BREC_RESULT)) != 0;
   post(c, owner, counted ? LOEV_PROBE_FLAGGED : mem_load32(handler + BPROBE_EVENT));
 }
 
@@ -152,7 +154,7 @@ void lobj_alert_update(GuestContext& c, u32 set, f32) {
     mem_store32(o + LO_SCRIPT_FLAGS_DONE, done & ~BH_ALERTED);
     mem_store32(o + LO_SCRIPT_FLAGS_REQ, req | BH_CALM);
   }
-  if (alert && t != 0) mem_store32(o + LO_WORD2316, ps2_invoke<u32>(c, BH_FIND_ZONE, o, t));
+  if (alert && t != 0) mem_store32(o + LO_WORD2316, st18_find_zone(c, o, t));
   const u32 now = mem_load32(o + LO_COMPONENT);
   const bool quiet = (mem_load8(o + LO_F494) & BH_F494_ALWAYS) == 0 &&
                      (now == 0 || mem_load32(now + BH_COMPONENT_STATE) == 0);

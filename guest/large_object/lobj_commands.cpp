@@ -1,6 +1,7 @@
 // The large object's command records: the game's table names a handler for each of the 60
 // codes, and the handler works on the object with the record's parameters, the bone of the
 // object's model and the state value the caller gives.
+#include "guest/controlled_objects/co_targeting.h"
 #include "guest/game_state/game_state.h"
 #include "guest/large_object/lobj_actions.h"
 #include "guest/large_object/lobj_commands.h"
@@ -11,6 +12,7 @@
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_2/link_structure.h"
 #include "guest/script_types_2/script_types_2.h"
+#include "guest/state_classes_1/sc1_links.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
@@ -146,7 +148,7 @@ void cmd_vibration(GuestContext& c, u32 o, u32 record) {
         lobj_get_state_code(c, o) == LOCMD_STATE_AIMING && model != 0) {
       const s32 bone = model_obj_res_list_entry(c, model, LOCMD_AIM_LIST, 0);
       lobj_aim_matrix(c, aim, o, u32(bone));
-      if (ps2_invoke<u32>(c, LOCMD_AIM_POINT_VISIBLE, aim, point) == 0) allow = false;
+      if (view_cone_check(c, aim, point) == 0) allow = false;
     }
   }
   if (lobj_get_state_code(c, o) == LOCMD_STATE_AIMING && target == 0) allow = false;
@@ -387,7 +389,7 @@ u32 lobj_exec_command(GuestContext& c, u32 o, u32 record, u32 bone, u32 state) {
     case 0x17747c: {
       const u32 component = mem_load32(o + LO_COMPONENT);
       const u32 script = component != 0 ? mem_load32(component + LOC_SCRIPT) : 0;
-      if (script != 0) ps2_invoke<void>(c, LOCMD_ST20_SCRIPT_EVENT, script, record + LOCMD_NAME);
+      if (script != 0) st20_script_event(c, script, record + LOCMD_NAME);
       break;
     }
     case 0x1774a4: ctrl_post_event(c, 1); break;

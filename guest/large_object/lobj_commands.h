@@ -57,9 +57,6 @@ constexpr u32 LODMG_TABLE = 0x393be0, LODMG_CODE = 19, LODMG_BYTES = 52, LODMG_S
 constexpr u32 LOATKREC_FLAGS = 36, LOATKREC_AMOUNT = 40;
 constexpr u32 LOATT_MODIFIER = 208, LOMOD_FACTOR = 40, LOMOD_FLAGS = 44;
 
-// Operations of other subsystems not translated yet (called by guest address).
-constexpr u32 LOCMD_AIM_POINT_VISIBLE = 0x17fda0, LOCMD_ST20_SCRIPT_EVENT = 0x29c1b0;
-
 u32 lobj_exec_command(GuestContext& c, u32 object, u32 record, u32 bone, u32 state);
 void lobj_attach_call(GuestContext& c, u32 object, u32 index, u32 value);
 // The target's position as the large object reads it: the translation of its world matrix for a

@@ -4,6 +4,7 @@
 #include "guest/large_object/large_object.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/math/math.h"
+#include "guest/menus/menus.h"
 #include "guest/math/math_approx.h"
 #include "guest/model/model.h"
 #include "guest/script/script.h"
@@ -81,7 +82,7 @@ void lobj_attachment_step(GuestContext& c, u32 o, f32 dt) {
   if (point != 0)
     if (const u32 effect = handle_get_object(c, s32(mem_load32(o + LO_EFFECT_B))))
       ps2_invoke<void>(c, lobj_slot(effect, LO_EFFECT_SLOT_ATTACH), effect, o, u32(point));
-  if (ps2_invoke<u32>(c, LO_MENU_STATE_TEST, LO_MENU_STATE) == 0)
+  if (menu_state_bit_test(c, LO_MENU_STATE) == 0)
     mem_storef(o + LO_ATTACH_TIMER, fpu_sub(mem_loadf(o + LO_ATTACH_TIMER), dt));
   if (mem_loadf(o + LO_ATTACH_TIMER) <= 0.0f) lobj_attachments_release(c, o);
 }

@@ -10,8 +10,10 @@
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/script_types_4/st53.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/sound/sound.h"
+#include "guest/state_classes_1/sc1_links.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
 
@@ -104,7 +106,7 @@ void lobj_enable(GuestContext& c, u32 o) {
     if (const u32 link = mem_load32(o + LO_TARGET_LINK)) mem_store32(link + LO_TARGET_LINK_WORD32, 0);
   }
   for (u32 i = 0; i < children(o); ++i)
-    ps2_invoke<void>(c, LO_SMALLCHILD_ENABLE, mem_load32(o + LO_CHILDREN + 4 * i));
+    attobj_enable(c, mem_load32(o + LO_CHILDREN + 4 * i));
 }
 GUEST_FUNCTION(lobj_enable, 0x16aed0)
 
@@ -124,7 +126,7 @@ void lobj_disable(GuestContext& c, u32 o) {
     mem_store32(o + LO_VOLUME, 0);
   }
   if (obj_find_component(c, o, LINK_COMPONENT_KEY) != 0)
-    ps2_invoke<void>(c, LO_REC56_DETACH, LO_MANAGER12, o + LO_LINK12, 0u);
+    rec56_detach(c, LO_MANAGER12, o + LO_LINK12, 0);
   if ((mem_load8(o + LO_F493) & LO_F493_SKIP_WORLD) == 0) {
     lobj_body_remove(c, o);
     manager_call(c, LO_MANAGER11, LO_MANAGER_SLOT_DETACH, o + LO_LINK11, 0);
@@ -146,7 +148,7 @@ void lobj_disable(GuestContext& c, u32 o) {
     mem_store32(o + LO_GROUND_EFFECT, 0);
   }
   for (u32 i = 0; i < children(o); ++i)
-    ps2_invoke<void>(c, LO_SMALLCHILD_DISABLE, mem_load32(o + LO_CHILDREN + 4 * i));
+    attobj_disable(c, mem_load32(o + LO_CHILDREN + 4 * i));
 }
 GUEST_FUNCTION(lobj_disable, 0x16b280)
 

@@ -7,6 +7,7 @@
 #include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/startup/startup.h"
+#include "guest/state_classes_1/sc1_links.h"
 #include "guest/tables/tables.h"
 
 namespace guest {
@@ -107,9 +108,9 @@ s32 lobj_apply_damage(GuestContext& c, u32 o, u32 a1, u32 data, s32 amount, u32 
   const f32 after = dmg_fraction(o);
   if (const u32 comp = mem_load32(o + LO_COMPONENT))
     if (const u32 part = mem_load32(comp + LOC_SCRIPT)) {
-      if (before >= 0.75f && after < 0.75f) ps2_invoke<void>(c, LO_ST20_SCRIPT_EVENT, part, LO_HEALTH_EVENT_75);
-      if (before >= 0.5f && after < 0.5f) ps2_invoke<void>(c, LO_ST20_SCRIPT_EVENT, part, LO_HEALTH_EVENT_50);
-      if (before >= 0.25f && after < 0.25f) ps2_invoke<void>(c, LO_ST20_SCRIPT_EVENT, part, LO_HEALTH_EVENT_25);
+      if (before >= 0.75f && after < 0.75f) st20_script_event(c, part, LO_HEALTH_EVENT_75);
+      if (before >= 0.5f && after < 0.5f) st20_script_event(c, part, LO_HEALTH_EVENT_50);
+      if (before >= 0.25f && after < 0.25f) st20_script_event(c, part, LO_HEALTH_EVENT_25);
     }
   if (before >= 0.5f && after < 0.5f) ps2_invoke<void>(c, LO_CUE_REQUEST, o, DMG_CUE_HALF);
   if (before >= 0.25f && after < 0.25f) ps2_invoke<void>(c, LO_CUE_REQUEST, o, DMG_CUE_QUARTER);

@@ -12,6 +12,8 @@
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_2/script_types_2.h"
+#include "guest/state_classes_1/hud_module.h"
+#include "guest/state_classes_1/sc1_links.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/world/world_collision.h"
 
@@ -26,7 +28,7 @@ constexpr u32 HIT_TEAM_CUE = 32;
 
 void hr_raise(GuestContext& c, u32 o, u32 id) { ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_RAISE), o, id); }
 bool hr_boosted(GuestContext& c, u32 o) { return ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_BOOSTED), o) != 0; }
-void hr_component_event(GuestContext& c, u32 part, u32 name) { ps2_invoke<void>(c, LO_ST20_SCRIPT_EVENT, part, name); }
+void hr_component_event(GuestContext& c, u32 part, u32 name) { st20_script_event(c, part, name); }
 u32 hr_script_part(u32 o) {
   const u32 comp = mem_load32(o + LO_COMPONENT);
   return comp == 0 ? 0 : mem_load32(comp + LOC_SCRIPT);
@@ -219,7 +221,7 @@ u32 lobj_take_hit(GuestContext& c, u32 o, u32 a1, u32 hitter, s32 amount, u32 da
       const f32 top = mem_loadf(d + LODEF_GAUGE_MAX);
       mem_storef(o + LO_GAUGE, g < top ? g : top);
     }
-    ps2_call(c, LO_SHARED_TIMER_RESTART);
+    hud_arm_countdown(c);
     ps2_invoke<void>(c, LO_CUE_REQUEST, attacker, HIT_TEAM_CUE);
   }
   if (attacker != 0 && registry_active_by_object(c, attacker) != 0) lobj_hit_rumble(c, o, attacker);

@@ -9,6 +9,7 @@
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/script_types_4/script_types_4.h"
 #include "guest/sound/sound.h"
 #include "guest/state_handlers/target_queries.h"
 
@@ -202,7 +203,7 @@ GUEST_FUNCTION(lobj_state_id, 0x175fd0)
 
 void lobj_msg_mark_st06(GuestContext& c, u32, u32 m) {
   const u32 target = word(m, 32);
-  if (target != 0 && obj_is_kind_of(c, target, LO_ST06_CLASS)) ps2_invoke<void>(c, LO_ST06_SET_BYTE4828, target, 1u);
+  if (target != 0 && obj_is_kind_of(c, target, LO_ST06_CLASS)) st06_set_b4828(c, target, 1);
 }
 GUEST_FUNCTION(lobj_msg_mark_st06, 0x16fe40)
 

@@ -5,6 +5,7 @@
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
+#include "guest/script_types_4/script_types_4.h"
 #include "guest/startup/startup.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
@@ -62,7 +63,7 @@ void lobj_timeline_fire(GuestContext& c, u32 o) {
   if (code != 21 && code != 22) return;
   const u32 entry = lobj_component_entry(o);
   const u32 timeline = ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_TIMELINE), o);
-  ps2_invoke<void>(c, LO_ST39_FIRE_CHILDREN, timeline, o, mem_loadf(entry + 8), mem_loadf(entry + 4));
+  st39_fire_children_in_range(c, timeline, o, mem_loadf(entry + 8), mem_loadf(entry + 4));
 }
 GUEST_FUNCTION(lobj_timeline_fire, 0x178310)
 

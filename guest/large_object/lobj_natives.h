@@ -35,7 +35,7 @@ constexpr u32 LON_FADE_VTABLE = 0x395780, LON_FADE_BYTES = 44;
 constexpr u32 LON_FADE_WORD20 = 20, LON_FADE_END = 24, LON_FADE_START = 28, LON_FADE_FROM = 32;
 constexpr u32 LON_FADE_TO = 36, LON_FADE_NOTIFY = 40;
 // Services of other modules not translated yet (called by guest address).
-constexpr u32 LON_ST20_SCRIPT_EVENT = 0x29c1b0, LON_NAMEDREC_TABLE_GET = 0x2bbd10;
+constexpr u32 LON_NAMEDREC_TABLE_GET = 0x2bbd10;
 constexpr u32 LON_NAMEDREC_F112 = 0x2bc020, LON_SPAWNPOOL_EMIT = 0x2c8560;
 
 void lobj_kill(GuestContext& c, u32 object);

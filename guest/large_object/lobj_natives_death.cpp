@@ -9,6 +9,7 @@
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_2/script_types_2.h"
+#include "guest/state_classes_1/sc1_links.h"
 
 namespace guest {
 namespace {
@@ -23,7 +24,7 @@ void lon_cues(GuestContext& c, u32 o) {
 // The component is always there once the object is initialised; its script object may not be.
 void lon_component_event(GuestContext& c, u32 o, u32 name) {
   if (const u32 script = mem_load32(mem_load32(o + LO_COMPONENT) + LOC_SCRIPT))
-    ps2_invoke<void>(c, LON_ST20_SCRIPT_EVENT, script, name);
+    st20_script_event(c, script, name);
 }
 
 void lon_related_event(GuestContext& c, u32 related) {
@@ -35,7 +36,7 @@ void lon_death_core(GuestContext& c, u32 o) {
   mem_store32(o + LON_HEALTH, 0);
   lobj_set_bits(o, LO_F492, LON_F492_DEAD);
   if (obj_find_component(c, o, LON_LINK12_KEY) != 0)
-    ps2_invoke<void>(c, LO_REC56_DETACH, LO_MANAGER12, o + LO_LINK12, 0u);
+    rec56_detach(c, LO_MANAGER12, o + LO_LINK12, 0);
   if (mem_load8(o + LO_F494) & LON_F494_CLEAR_ON_DEATH) {
     lobj_clear_bits(o, LO_F488, LON_F488_CLEARED);
     lobj_clear_bits(o, LO_F495, LON_F495_CLEARED);

@@ -60,7 +60,7 @@ constexpr u32 LOSEC_COLLISION_POOL = 0x3a9710;
 
 // ---- Operations not translated here (called by guest address) ----
 constexpr u32 LOSEC_REC1724_STEP = 0x17be40;
-constexpr u32 LOSEC_ST20_SCRIPT_EVENT = 0x29c1b0, LOSEC_CUE_AGAINST = 0x17a8d0;
+constexpr u32 LOSEC_CUE_AGAINST = 0x17a8d0;
 constexpr u32 LOSEC_ST21_MEMBER_INDEX = 0x2ac200;
 constexpr u32 LOSEC_IMMUNE_TEST = 0x16cb10, LOSEC_BOTH_SIDE_BELOW2 = 0x16ccc0;
 constexpr u32 LOSEC_TAKE_HIT = 0x16ce70, LOSEC_GET128_OR_ZERO = 0x16efb0;

@@ -3,6 +3,7 @@
 #include "guest/large_object/lobj_secondary.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
+#include "guest/state_classes_1/sc1_links.h"
 
 namespace guest::losec {
 
@@ -15,7 +16,7 @@ inline bool has_bits(u32 o, u32 byte, u8 mask) { return (mem_load8(o + byte) & m
 // The script-part object of a component (its +4), 0 without component.
 inline u32 script_part(u32 component) { return component == 0 ? 0 : mem_load32(component + LOC_SCRIPT); }
 inline void script_event(GuestContext& c, u32 part, u32 name) {
-  ps2_invoke<void>(c, LOSEC_ST20_SCRIPT_EVENT, part, name);
+  st20_script_event(c, part, name);
 }
 inline u32 instance_of(u32 object) { return mem_load32(object + LOSEC_INSTANCE); }
 

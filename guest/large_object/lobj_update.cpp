@@ -5,10 +5,12 @@
 #include "guest/large_object/large_object.h"
 #include "guest/large_object/lobj_steering.h"
 #include "guest/math/math.h"
+#include "guest/menus/menus.h"
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/script_types_2/link_structure.h"
 #include "guest/sound/sound.h"
 #include "guest/world/world_collision.h"
 
@@ -229,7 +231,7 @@ void held_objects(GuestContext& c, u32 o) {
         ps2_invoke<void>(c, lobj_slot(second, LO_SLOT_HELD_ACTION), second);
     }
   }
-  if (ps2_invoke<u32>(c, LO_MENU_STATE_TEST, LO_MENU_STATE) != 0 && free_of_owners(o)) {
+  if (menu_state_bit_test(c, LO_MENU_STATE) != 0 && free_of_owners(o)) {
     for (s32 key = 0; key < 2; ++key) {
       const u32 x = registry_object_by_key(c, key);
       if (x == 0) continue;
@@ -282,7 +284,7 @@ void lobj_update(GuestContext& c, u32 o, f32 dt) {
   lobj_attachment_step(c, o, dt);
   held_objects(c, o);
   for (u32 i = 0; i < ((mem_load8(o + LO_F491) & LO_F491_GO464_MASK) >> LO_F491_GO464_SHIFT); ++i)
-    ps2_invoke<void>(c, LO_GO464_STEP, mem_load32(o + LO_GO464 + 4 * i), dt);
+    go464_step(c, mem_load32(o + LO_GO464 + 4 * i), dt);
   if (bit(o, LO_F488, 0x20)) {
     raise(c, o, 28);
     if ((mem_load8(o + LO_F488) & 0x60) == 0x60) raise(c, o, 29);

@@ -1,6 +1,7 @@
 // Construction of the camera director in place, and its placement at a point with the default
 // controller active (also how it is moved later).
 #include "guest/paths/paths.h"
+#include "guest/pooled_records/pooled_records.h"
 
 namespace guest {
 namespace ctrl_construct_detail {
@@ -20,7 +21,7 @@ void flag_bit(u32 set, u32 bit, bool on) {
 using namespace ctrl_construct_detail;
 
 u32 ctrl_set_construct(GuestContext& c, u32 set) {
-  ps2_invoke<u32>(c, CAMERA_INIT, set + PCS_CAMERA);
+  camera_init(c, set + PCS_CAMERA);
   ctrl_orbit_construct_default(c, set + PCS_DEFAULT_CTRL);
   ps2_invoke<u32>(c, OFFSET_CTRL_CONSTRUCT, set + PCS_AUX_CTRL);
   zero_qword(set + PCS_EYE);
@@ -73,7 +74,7 @@ void ctrl_set_place(GuestContext& c, u32 set, u32 point, u32 object) {
   mem_storef(set + PCS_FOV, DEFAULT_FOV);
   mem_storef(set + PCS_FOV_H, ctrl_fov_horizontal(c, DEFAULT_FOV, mem_loadf(set + PCS_ASPECT)));
   mem_storef(set + PCS_ROLL, 0.0f);
-  ps2_invoke<void>(c, CAMERA_RESET_MATRICES, set + PCS_CAMERA);
+  camera_reset_matrices(c, set + PCS_CAMERA);
   mem_store32(set + PCS_CAMERA_WORD28, 0);
   mem_store32(set + PCS_MODIFIERS, 0);
   mem_store32(mem_load32(set + DEFAULT_PARAMS) + PARAM_WORLD_ITEM,

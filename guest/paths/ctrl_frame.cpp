@@ -2,12 +2,15 @@
 // slow-motion focus effect and the lowered-focus window with its screen pulse, the focus point,
 // the proposal of the running transition, the active controller or the fixed view (with the
 // camera shake), and the hand-over of the view to the embedded camera.
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/large_object/large_object.h"
 #include "guest/math/geometry.h"
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/paths/paths.h"
 #include "guest/platform/cxx.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
 #include "guest/system/system.h"
 
@@ -71,7 +74,7 @@ void focus_bytes(GuestContext& c, u32 set, u32 player0, u32 player1) {
     return;
   }
   u32 e = mem_load32(CTRL_EVENT_FLAGS);
-  if (player0 != 0 && ps2_invoke<u32>(c, LOBJ_COMPONENT_CODE_IS14, player0) != 0) {
+  if (player0 != 0 && lobj_component_code_is14(c, player0) != 0) {
     mem_store8(raised, 1);
     mem_store8(lowered, 0);
     mem_store8(low, 0);
@@ -159,9 +162,9 @@ void ctrl_frame_update(GuestContext& c, u32 set, f32 step) {
   const u32 camera = set + PCS_CAMERA;
   if (mem_load8(set + PCS_FLAGS) & (PCSF_FIXED_A | PCSF_FIXED_B)) {
     ctrl_fixed_view_frame(c, set, mem_loadf(CLOCK_REAL_STEP));
-    ps2_invoke<void>(c, CAMERA_LOOK_AT, camera, set + PCS_FIXED_EYE, set + PCS_FIXED_LOOK_AT);
-    ps2_invoke<void>(c, CAMERA_ROTATE_Y, camera, 0.0f);
-    ps2_invoke<void>(c, CAMERA_APPLY_VIEWPORT, camera);
+    camera_look_at(c, camera, set + PCS_FIXED_EYE, set + PCS_FIXED_LOOK_AT);
+    camera_rotate_y(c, camera, 0.0f);
+    camera_apply_viewport(c, camera);
   } else {
     f32 fov = mem_loadf(set + PCS_FOV), aspect = mem_loadf(DISPLAY_ASPECT);
     if (!(fov == mem_loadf(set + PCS_PREV_FOV)) || !(mem_loadf(set + PCS_ASPECT) == aspect)) {
@@ -180,10 +183,9 @@ void ctrl_frame_update(GuestContext& c, u32 set, f32 step) {
     sqc2(c, 2, e);
     sqc2(c, 3, t);
     ctrl_apply_hold(c, set, e, t, step);
-    ps2_invoke<void>(c, CAMERA_LOOK_AT, camera, e, t);
-    ps2_invoke<void>(c, CAMERA_ROTATE_Y, camera,
-                     fpu_mul(fpu_neg(mem_loadf(set + PCS_ROLL)), CTRL_DEG_TO_RAD));
-    ps2_invoke<void>(c, CAMERA_APPLY_VIEWPORT, camera);
+    camera_look_at(c, camera, e, t);
+    camera_rotate_y(c, camera, fpu_mul(fpu_neg(mem_loadf(set + PCS_ROLL)), CTRL_DEG_TO_RAD));
+    camera_apply_viewport(c, camera);
   }
   if (probe) ctrl_probe_world_item(c, set);
   ctrl_apply_projection(c, set);
@@ -278,7 +280,7 @@ void ctrl_fixed_view_frame(GuestContext& c, u32 set, f32 step) {
   }
   u32 o = mem_load32(state + CVS_SUBJECT);
   if (o != 0 && cxx_vcall<f32>(c, o, SUBJECT_OP_FIXED_QUERY, SUBJECT_FIXED_ARG) == 0.0f)
-    ps2_invoke<void>(c, FADE_TOGGLE_FLIP);
+    fadetoggle_flip(c);
 }
 GUEST_FUNCTION(ctrl_fixed_view_frame, 0x14d320)
 

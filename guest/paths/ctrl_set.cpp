@@ -1,11 +1,13 @@
 // The camera director's record: the one-slot object table that finds it, the statics that travel
 // with it (view-distance request, event flags), its projection from the field of view, the
 // world-item probe along the eye's move, and the start and end of the slow-motion focus effect.
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/math_approx.h"
 #include "guest/paths/paths.h"
 #include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
@@ -69,7 +71,7 @@ u32 ctrl_event_flags(GuestContext&) { return mem_load32(CTRL_EVENT_FLAGS); }
 GUEST_FUNCTION(ctrl_event_flags, 0x1468e0)
 
 void ctrl_set_viewport(GuestContext& c, u32 set, u32 width, u32 height, u32 x, u32 y, u32 mode) {
-  ps2_invoke<void>(c, CAMERA_SET_VIEWPORT, set + PCS_CAMERA, width, height, x, y, mode);
+  camera_set_viewport(c, set + PCS_CAMERA, s32(width), s32(height), s32(x), s32(y), s32(mode));
 }
 GUEST_FUNCTION(ctrl_set_viewport, 0x14b930)
 
@@ -78,7 +80,7 @@ void ctrl_set_subject(GuestContext&, u32 set, u32 object) {
 }
 GUEST_FUNCTION(ctrl_set_subject, 0x14c010)
 
-void ctrl_set_draw_camera(GuestContext& c, u32 set) { ps2_invoke<void>(c, FOG_SET_CAMERA, set); }
+void ctrl_set_draw_camera(GuestContext& c, u32 set) { fxr_fog_set_camera(c, set); }
 GUEST_FUNCTION(ctrl_set_draw_camera, 0x14dbd0)
 
 // The horizontal angle whose half-tangent is aspect times the vertical half-tangent, with the
@@ -99,14 +101,14 @@ GUEST_FUNCTION(ctrl_fov_horizontal, 0x14b420)
 
 void ctrl_apply_projection(GuestContext& c, u32 set) {
   f32 fov = fpu_mul(mem_loadf(set + PCS_FOV), CTRL_DEG_TO_RAD);
-  ps2_invoke<void>(c, CAMERA_SET_PROJECTION, set + PCS_CAMERA, fov, mem_loadf(DISPLAY_ASPECT),
-                   mem_loadf(DISPLAY_VSCALE), NEAR_PLANE, mem_loadf(set + PCS_VIEW_DISTANCE));
+  camera_set_projection(c, set + PCS_CAMERA, fov, mem_loadf(DISPLAY_ASPECT), mem_loadf(DISPLAY_VSCALE),
+                        NEAR_PLANE, mem_loadf(set + PCS_VIEW_DISTANCE));
 }
 GUEST_FUNCTION(ctrl_apply_projection, 0x14d900)
 
 void ctrl_apply_view_distance(GuestContext& c, u32 set, f32 distance) {
   mem_storef(set + PCS_VIEW_DISTANCE, distance);
-  ps2_invoke<void>(c, CAMERA_SET_FAR, set + PCS_CAMERA, distance);
+  camera_set_far(c, set + PCS_CAMERA, distance);
 }
 GUEST_FUNCTION(ctrl_apply_view_distance, 0x14dbe0)
 

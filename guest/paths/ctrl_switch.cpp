@@ -6,6 +6,7 @@
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/startup/startup.h"
+#include "guest/state_classes_2/camera_controllers.h"
 
 namespace guest {
 namespace ctrl_switch_detail {
@@ -30,8 +31,8 @@ void drop_hold(u32 set) {
   set_flag(set, PCSF_HOLD_LATCHED, false);
 }
 
-void links_disable(GuestContext& c, u32 ctrl) { ps2_invoke<void>(c, CTRL_LINKS_DISABLE, ctrl); }
-void links_enable(GuestContext& c, u32 ctrl) { ps2_invoke<void>(c, CTRL_LINKS_ENABLE, ctrl); }
+void links_disable(GuestContext& c, u32 ctrl) { ctrl_links_disable(c, ctrl); }
+void links_enable(GuestContext& c, u32 ctrl) { ctrl_links_enable(c, ctrl); }
 
 // A changed field of view or display aspect rebuilds the projection.
 void refresh_projection(GuestContext& c, u32 set) {

@@ -117,14 +117,7 @@ inline f32 ctrl_clamp01(f32 x) {
   return x < 1.0f ? x : 1.0f;
 }
 
-// Routines of other subsystems reached by guest address (not translated in this tree).
-constexpr u32 CAMERA_SET_VIEWPORT = 0x24e280, CAMERA_ROTATE_Y = 0x24e460;
-constexpr u32 CAMERA_SET_PROJECTION = 0x24e540, CAMERA_APPLY_VIEWPORT = 0x24e820;
-constexpr u32 CAMERA_LOOK_AT = 0x24eb00, CAMERA_SET_FAR = 0x24ecb0;
-constexpr u32 FOG_SET_CAMERA = 0x272c80, FADE_TOGGLE_FLIP = 0x274380;
-constexpr u32 LOBJ_COMPONENT_CODE_IS14 = 0x175e50;
-constexpr u32 CTRL_LINKS_ENABLE = 0x2da8c0, CTRL_LINKS_DISABLE = 0x2da930;
-constexpr u32 CAMERA_INIT = 0x24dea0, CAMERA_RESET_MATRICES = 0x24e210;
+// Routines of other subsystems reached by guest address.
 constexpr u32 OFFSET_CTRL_CONSTRUCT = 0x299e10;
 
 // Object slot table and module statics.
@@ -263,9 +256,8 @@ constexpr u32 SEQHOST_PROBE_POOL = 0x3a9710;  // handed to the segment query, wh
 constexpr u32 SEQHOST_LOBJ_PARTS = 1748, SEQHOST_LOBJ_PART_COUNT = 6;
 constexpr u32 SEQHOST_PART_EFFECT_A = 580, SEQHOST_PART_EFFECT_B = 584;
 // Routines of other subsystems reached by guest address.
-constexpr u32 SEQHOST_MOVIE_FREE_BYTES = 0x28f9b0, SEQHOST_MOVIE_TOP = 0x28f9d0;
 constexpr u32 CTRL_SHAKE_NODE_CONSTRUCT = 0x14e4c0;
-constexpr u32 SEQHOST_HANDLE_CREATE = 0x15c770, SEQHOST_HANDLE_GET_OBJECT = 0x15cc10;
+constexpr u32 SEQHOST_HANDLE_CREATE = 0x15c770;
 constexpr u32 SEQHOST_HANDLE_RELEASE = 0x15c920;
 
 // A routine of another subsystem that no description gives a guest entry for, and that no
@@ -363,8 +355,7 @@ constexpr u32 SEQHOST_ST34_CTOR = 0x192550, SEQHOST_ST35_CTOR = 0x194860;
 constexpr u32 SEQHOST_ST36_CTOR = 0x18f1d0, SEQHOST_ST37_CTOR = 0x18da10;
 constexpr u32 SEQHOST_LOBJ_CTOR = 0x169970;
 constexpr u32 SEQHOST_ST27_CTOR = 0x1611a0, SEQHOST_ST34_INIT = 0x1925c0;
-constexpr u32 SEQHOST_ST37_INIT = 0x18da90, SEQHOST_ST37_PLAY_ANIM = 0x18ddd0;
-constexpr u32 SEQHOST_ST36_PLAY_ANIM = 0x18f5b0, SEQHOST_SPAWNTAB_CONTAINS = 0x168f50;
+constexpr u32 SEQHOST_ST37_INIT = 0x18da90;
 
 u32 seqhost_stb_find(GuestContext& c, u32 host, u32 key);
 void stb_flag_set(GuestContext& c, u32 object);

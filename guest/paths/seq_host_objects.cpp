@@ -6,6 +6,8 @@
 #include "guest/paths/paths.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
+#include "guest/script_types_2/script_types_2.h"
+#include "guest/script_types_3/prop_types.h"
 #include "guest/script_types_5/script_types_5.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
@@ -136,9 +138,9 @@ GUEST_FUNCTION(seqhost_st34_set_matrix, 0x152210)
 void seqhost_stb_play_anim(GuestContext& c, u32, u32 object, u32 anim, u32 value, u32,
                            u32 value2, f32 f) {
   if (is(c, object, SEQHOST_CLASS_ST37))
-    ps2_invoke<void>(c, SEQHOST_ST37_PLAY_ANIM, object, anim, value, 0u, value2, -1, f);
+    st37_play_anim(c, object, s32(anim), s32(value), 0, u8(value2), -1, f);
   else if (is(c, object, SEQHOST_CLASS_ST36))
-    ps2_invoke<void>(c, SEQHOST_ST36_PLAY_ANIM, object, anim, value, 0u, value2, -1, f);
+    st36_play_anim(c, object, s32(anim), s32(value), 0, u8(value2), -1, f);
   else if (is(c, object, SEQHOST_CLASS_ST35))
     seqhost_unplaced("st35_play_anim");
 }
@@ -185,7 +187,7 @@ u32 seqhost_lobj_find(GuestContext& c, u32, u32 key) {
   const u32 obj = find_of(c, key, SEQHOST_CLASS_LOBJ);
   if (obj == 0) return 0;
   if ((mem_load8(obj + SEQHOST_LOBJ_FLAGS) & SEQHOST_LOBJ_SPAWNED) != 0 &&
-      ps2_invoke<u32>(c, SEQHOST_SPAWNTAB_CONTAINS, obj) == 0)
+      spawntab_contains(c, obj) == 0)
     return 0;
   if (mem_load32(obj + SEQHOST_LOBJ_WORD332) == 0) return 0;
   object_op(c, obj, SEQHOST_OBJ_LOBJ_LEND, 0u);

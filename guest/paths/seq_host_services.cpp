@@ -1,12 +1,14 @@
 // The sequencer host's service operations: the camera director's sets, movie counters, sound
 // cues, pad vibration, the ground probe, effect handles and two renderer switches. The sequencer
 // reaches each one only through the host's table of virtual operations.
+#include "guest/front_end/front_end.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/paths/paths.h"
 #include "guest/platform/cxx.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
+#include "guest/script_types_1/script_types_1.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
@@ -52,8 +54,8 @@ void seqhost_unplaced(const char* name) {
 void seqhost_movie_progress(GuestContext& c, u32 host, u32 byte, u32 out) {
   mem_store8(host + SEQHOST_MOVIE_BYTE, u8(byte));
   mem_store8(host + SEQHOST_MOVIE_SET, 1);
-  mem_store32(out, ps2_invoke<u32>(c, SEQHOST_MOVIE_FREE_BYTES));
-  mem_store32(out + 4, ps2_invoke<u32>(c, SEQHOST_MOVIE_TOP));
+  mem_store32(out, movie_mem_free_bytes(c));
+  mem_store32(out + 4, movie_mem_top(c));
 }
 GUEST_FUNCTION(seqhost_movie_progress, 0x151980)
 
@@ -144,7 +146,7 @@ u32 seqhost_effect_create(GuestContext& c, u32, u32 id, u32 position, u32 angles
 GUEST_FUNCTION(seqhost_effect_create, 0x152890)
 
 u32 seqhost_effect_object(GuestContext& c, u32, u32 handle) {
-  return ps2_invoke<u32>(c, SEQHOST_HANDLE_GET_OBJECT, handle);
+  return handle_get_object(c, s32(handle));
 }
 GUEST_FUNCTION(seqhost_effect_object, 0x152980)
 
@@ -154,7 +156,7 @@ u32 seqhost_effect_release(GuestContext& c, u32, u32 handle, u32 mode) {
 GUEST_FUNCTION(seqhost_effect_release, 0x152990)
 
 u32 seqhost_effect_place(GuestContext& c, u32, u32 handle, u32 position, u32 angles, s32 item) {
-  const u32 obj = ps2_invoke<u32>(c, SEQHOST_HANDLE_GET_OBJECT, handle);
+  const u32 obj = handle_get_object(c, s32(handle));
   if (obj == 0) return 0;
   obj_set_position(c, obj, position);
   obj_set_rotation(c, obj, angles);

@@ -1,4 +1,7 @@
 // The kind objects' initialiser and the effect start.
+#include "guest/controlled_objects/co_record.h"
+#include "guest/controlled_objects/controlled_objects.h"
+#include "guest/state_handlers/target_queries.h"
 #include "tests/guest/kind_objects/kind_fixture.h"
 
 namespace kind_test {
@@ -159,8 +162,6 @@ TEST_F(KindInitTest, LoopingSoundOnlyWithBankAndEventAndNoFlightSound) {
 
 TEST_F(KindInitTest, CandidatesAreOfferedToLiveEnabledControlledObjects) {
   put_u8(DEF + KDEF_CANDIDATE, 1);
-  std::vector<std::pair<u32, u32>> pushed;
-  on_call(KOB_COBJ_LISTS_PUSH, [&](GuestContext& c) { pushed.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1)}); });
   // Key 0 a live player, key 1 a dead one; both enabled.
   const u32 player = large(5, {0, 0, 0, 1}), dead = large(6, {0, 0, 0, 1});
   put_words(CONTROLLED_OBJECT_CLASS, {0, LO_CLASS});
@@ -173,7 +174,15 @@ TEST_F(KindInitTest, CandidatesAreOfferedToLiveEnabledControlledObjects) {
   ops.clear();
   const u32 o = init(0, 0);
   EXPECT_EQ(ops_of(o, KOB_SLOT_OFFER).size(), 1u);
-  EXPECT_EQ(pushed, (std::vector<std::pair<u32, u32>>{{player, o}}));
+  // The live player's list 1 holds the object at the front; the dead one's stays empty.
+  EXPECT_EQ(get_u32(player + CO_CAND_LIST1 + CAND_COUNT), 1u);
+  EXPECT_EQ(get_u32(player + CO_CAND_LIST1 + CAND_ENTRIES + CANDE_KEY), o);
+  EXPECT_EQ(get_u32(dead + CO_CAND_LIST1 + CAND_COUNT), 0u);
+  // The object is told it was taken, by the player.
+  const auto notices = ops_of(o, KOB_SLOT_MESSAGE);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].msg[TNOTICE_OTHER / 4], player);
+  EXPECT_EQ(notices[0].msg[TNOTICE_KIND / 4], CAND_NOTICE_TAKEN);
 }
 
 }  // namespace

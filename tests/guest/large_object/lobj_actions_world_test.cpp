@@ -195,8 +195,8 @@ TEST_F(LoActionsSuspend, SuspendTakesTheObjectOutOfPlay) {
   for (u32 w : {LO_GROUP, LO_WORD208, LO_WORD252, LO_MARKER_TIMER}) put_u32(OBJ + w, 5);
   put_u8(OBJ + LO_F493, 0xf0);
   // component 12 links it into the global object set
-  put_words(LOACT_T_ATTACH + 0x800, {0, 0, 0, 0, 0, LOACT_SET_COMPONENT});
-  put_u32(OBJ + 160, LOACT_T_ATTACH + 0x800);
+  link_into_set(OBJ);
+  ASSERT_TRUE(in_set(OBJ));
   call(0x16c550, OBJ, 1u);
   for (u32 w : {LO_GROUP, LO_WORD208, LO_WORD252, LO_MARKER_TIMER}) EXPECT_EQ(get_u32(OBJ + w), 0u) << w;
   EXPECT_EQ(get_u8(OBJ + LO_F488) & LO_F488_SUSPENDED, LO_F488_SUSPENDED);
@@ -212,9 +212,12 @@ TEST_F(LoActionsSuspend, SuspendTakesTheObjectOutOfPlay) {
   EXPECT_EQ(ops_of(RUNNER, LORUNNER_SLOT_START)[0].a[0], 77u);
   EXPECT_EQ(ops_of(RUNNER, LORUNNER_SLOT_SET)[0].a[0], 0u);
   EXPECT_EQ(ops_of(MODEL, LO_MODEL_SLOT_PASSIVE).size(), 1u);
-  const std::vector<Call> detach = calls_at(LO_REC56_DETACH);
-  ASSERT_EQ(detach.size(), 1u);
-  EXPECT_EQ(detach[0].a, (std::array<u32, 4>{LO_MANAGER12, OBJ + LO_LINK12, 0, 0}));
+  // its link record left the set's chain and its components, at once
+  EXPECT_FALSE(in_set(OBJ));
+  EXPECT_EQ(get_u32(LO_MANAGER12 + CMGR_CHAIN), 0u);
+  EXPECT_EQ(get_u32(OBJ + GOBJ_COMPONENTS), 0u);
+  EXPECT_EQ(get_u32(OBJ + LO_LINK12 + CLINK_MANAGER), 0u);
+  EXPECT_EQ(get_u32(LO_MANAGER12 + CMGR_DEFERRED_DETACH), 0u);
 
   // resume puts it back and on the ground
   put_u32(OBJ + LO_ATTACHMENTS + 8, LOACT_T_OTHERS);
@@ -248,11 +251,13 @@ TEST_F(LoActionsSuspend, SuspendTakesTheObjectOutOfPlay) {
   EXPECT_EQ(queries.size(), 2u);
   EXPECT_EQ(placed.size(), 1u);
   // without component 12 nothing leaves the set
-  put_u32(OBJ + 160, 0);
+  put_u32(LO_MANAGER12 + CMGR_CHAIN, OBJ + LO_LINK12);
+  put_u32(OBJ + LO_LINK12 + CLINK_MANAGER, LO_MANAGER12);
   call(0x16c550, OBJ, 0u);
   EXPECT_EQ(get_u8(OBJ + LO_F494) & LOACT_F494_OUT_OF_SET, 0u);
   EXPECT_EQ(get_u8(OBJ + LO_F493), 0xf0u);
-  EXPECT_EQ(calls_at(LO_REC56_DETACH).size(), 1u);
+  EXPECT_EQ(get_u32(LO_MANAGER12 + CMGR_CHAIN), OBJ + LO_LINK12);
+  EXPECT_EQ(get_u32(OBJ + LO_LINK12 + CLINK_MANAGER), LO_MANAGER12);
 }
 
 // ---- lights and animations ----

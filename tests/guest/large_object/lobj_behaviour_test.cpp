@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <tuple>
 
 #include "guest/large_object/lobj_behaviour.h"
 #include "guest/script/script.h"
 #include "guest/script_types_2/script_types_2.h"
+#include "guest/state_classes_1/sc1_script_types.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
 #include "tests/guest/large_object/lobj_fixture.h"
@@ -18,7 +20,8 @@ namespace {
 constexpr u32 SET = OBJ + LO_PARTS, DEF2 = DEF + 0x400, LINK = 0x725000, NODE12 = 0x725100;
 constexpr u32 OTHER = 0x744000, BLOCK = 0x726000, RECORDS = 0x726100, HANDLERS = 0x727000;
 constexpr u32 FN_HANDLER = 0x0ed000, BODIES = 0x728000;
-constexpr u32 POINT_IN_CONE = 0x1734f0, FIND_ZONE = 0x2a2c80, BODY_TEST = 0x23bd30;
+constexpr u32 POINT_IN_CONE = 0x1734f0, BODY_TEST = 0x23bd30;
+constexpr u32 ZONE_NEAR = 0x745000, ZONE_AWAY = 0x745400, ZONE_FAR = 0x745800;
 constexpr u32 F494 = 494, SIGHT = 1348, CONE = 1352, CLOSE = 1356, HEALTH = 1328;
 
 class LobjBehaviourTest : public LobjTest {
@@ -168,7 +171,19 @@ TEST_F(LobjBehaviourTest, FrontConeBoundaryIsOutside) {
 }
 
 TEST_F(LobjBehaviourTest, AlertComesFromTheTargetInSightOrAnUnopposedNeighbourInView) {
-  on_call(FIND_ZONE, [](GuestContext& c) { reg_set_u32(c, R_V0, 0xabc0); });
+  // Listed zones: two hold the target, the nearer one to the owner (at the origin) is taken; a
+  // third nearer still is too small to hold it.
+  const std::tuple<u32, test::Vec4, f32> zones[] = {
+      {ZONE_NEAR, {0, 2, 0, 1}, 100.0f}, {ZONE_AWAY, {0, -1, 0, 1}, 1.0f}, {ZONE_FAR, {0, -40, 0, 1}, 100.0f}};
+  u32 next = 0;
+  for (const auto& [zone, at, radius] : zones) {
+    put_vec4(zone + GOBJ_POSITION, at);
+    put_f32(zone + state_classes_1::ST18_RADIUS, radius);
+    put_f32(zone + state_classes_1::ST18_COS_HALF, -1.0f);  // the whole sphere
+    put_u32(zone + state_classes_1::ST18_NEXT, next);
+    next = zone;
+  }
+  put_u32(state_classes_1::ST18_LIST_HEAD, next);
   on_call(POINT_IN_CONE, [this](GuestContext& c) {
     cone_args = {reg_u32(c, R_A0), reg_u32(c, R_A1)};
     cone_floats = {c.fpr[12].f, c.fpr[13].f, c.fpr[14].f, c.fpr[15].f};
@@ -184,9 +199,9 @@ TEST_F(LobjBehaviourTest, AlertComesFromTheTargetInSightOrAnUnopposedNeighbourIn
     u32 zone;
   };
   const Case cases[] = {
-      {5.0f, 0, true, 0xabc0},   // own target within sight
+      {5.0f, 0, true, ZONE_NEAR},   // own target within sight
       {15.0f, 0, false, 0},      // out of sight
-      {15.0f, 2, true, 0xabc0},  // a same-side neighbour in view alerts
+      {15.0f, 2, true, ZONE_NEAR},  // a same-side neighbour in view alerts
       {15.0f, 3, false, 0},      // an opposed neighbour does not
   };
   for (const Case& k : cases) {

@@ -8,7 +8,6 @@
 namespace lobj_test {
 namespace {
 
-constexpr u32 SCRIPT_EVENT = LOCMD_ST20_SCRIPT_EVENT;
 constexpr u32 CTRL_FLAGS = 0x3997d4, OBJSLOT0 = 0x3997d0, CTRL_NODES = 0x3a9ec0;
 constexpr u32 PCS_MODIFIER_LIST = 3784;
 
@@ -375,21 +374,20 @@ TEST_F(LobjCommands, PadVibration) {
 }
 
 TEST_F(LobjCommands, ScriptEventOfTheComponent) {
-  std::vector<std::pair<u32, std::string>> events;
-  on_call(SCRIPT_EVENT, [&](GuestContext& c) {
-    events.emplace_back(reg_u32(c, R_A0), get_string(reg_u32(c, R_A1)));
-  });
-  put_string(LOCMD_T_RECORD + LOCMD_NAME, "");
+  // The component's script object runs the function the record names.
+  const test::ScriptImage img = counting_script(0x74d000, {{"Wave", 0x40}, {"Other", 0x44}});
+  put_string(LOCMD_T_RECORD + LOCMD_NAME, "Wave");
   exec(code_of(0x17747c));  // no component
   put_u32(OBJ + LO_COMPONENT, COMPONENT);
   put_u32(COMPONENT + LOC_SCRIPT, 0);
   exec(code_of(0x17747c));  // no script object
+  EXPECT_EQ(get_u32(img.base + 0x40), 0u);  // neither run reached a script
   put_u32(COMPONENT + LOC_SCRIPT, 0x74d000);
   put_u16(LOCMD_T_RECORD, u16(code_of(0x17747c)));
   put_string(LOCMD_T_RECORD + LOCMD_NAME, "Wave");
   call<u32>(0x176330, OBJ, LOCMD_T_RECORD, 0u, 0u);
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0], (std::pair<u32, std::string>{0x74d000, "Wave"}));
+  EXPECT_EQ(get_u32(img.base + 0x40), 1u);
+  EXPECT_EQ(get_u32(img.base + 0x44), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // the object reads (definition records, keyed resources, animation resources, pool records).
 #pragma once
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -56,11 +57,8 @@ class LobjTest : public script_test::ObjectTest {
     recorders(state_handlers::VT_CONTROLLER_RUNNER, FN_COMPONENT_RUNNER);
     put_u32(BASE_RUNNER_TABLE + 8, RUNNER_RESET);  // the components' machines start empty
     for (u32 i = 0; i < 32; ++i) put_u32(script_test::NODES + 0x40 * i, PLACER_VT);
-    for (u32 at : {LO_REC56_DETACH, LO_CUE_REQUEST, LO_SMALLCHILD_ENABLE, LO_SMALLCHILD_DISABLE, LO_SMALLCHILD_SETUP,
-                   LO_GO464_START, LO_GO464_STEP,
-                   LO_ST39_FIRE_CHILDREN, LO_ST06_SET_BYTE4828})
+    for (u32 at : {LO_CUE_REQUEST, LO_SMALLCHILD_SETUP, LO_GO464_START})
       record(at, 4);
-    record(LO_MENU_STATE_TEST, 1, [this](GuestContext& c) { reg_set_u32(c, R_V0, menu_state); });
     // Constructors answer the memory they were given.
     for (u32 at : {LO_SMALLCHILD_CTOR, LO_GO464_CTOR})
       record(at, 1, [](GuestContext& c) { reg_set_u32(c, R_V0, reg_u32(c, R_A0)); });
@@ -168,10 +166,80 @@ class LobjTest : public script_test::ObjectTest {
     put_u32(REC_ACTIVE_HEADS + 4, 0);
   }
 
+  // `o`'s link record of the global object set (+408) as its component 12, first on the set's
+  // chain.
+  void link_into_set(u32 o) {
+    put_words(o + LO_LINK12, {get_u32(o + GOBJ_COMPONENTS), o, get_u32(LO_MANAGER12 + CMGR_CHAIN), 0,
+                              LO_MANAGER12, 12});
+    put_u32(o + GOBJ_COMPONENTS, o + LO_LINK12);
+    put_u32(LO_MANAGER12 + CMGR_CHAIN, o + LO_LINK12);
+  }
+  // Whether `o`'s link record is still on the set's chain and among its components.
+  bool in_set(u32 o) {
+    const bool chained = get_u32(LO_MANAGER12 + CMGR_CHAIN) == o + LO_LINK12;
+    const bool listed = get_u32(o + GOBJ_COMPONENTS) == o + LO_LINK12;
+    EXPECT_EQ(chained, listed);
+    return chained && listed && get_u32(o + LO_LINK12 + CLINK_MANAGER) == LO_MANAGER12;
+  }
+
+  // A script image of one class whose functions, named as given, count their calls at the
+  // given globals; the scriptable object at `at` is bound to its instance.
+  test::ScriptImage counting_script(u32 at, const std::vector<std::pair<std::string, u32>>& functions) {
+    std::vector<test::ScriptFunctionDesc> state;
+    for (const auto& [name, g] : functions) {
+      script_test::ScriptCode f;
+      f.op(script_test::Op::LOAD, s32(g), script_test::GLOBAL)
+          .op(script_test::Op::INC)
+          .op(script_test::Op::STORE, s32(g), script_test::GLOBAL);
+      f.ret(1, 0);
+      state.push_back({name, f});
+    }
+    script_test::ScriptImageDesc desc = script_test::one_class(state);
+    desc.globals = 256;
+    const test::ScriptImage img = load(desc);
+    put_u32(at + SCRIPTABLE_INSTANCE, img.instances[0]);
+    return img;
+  }
+
+  // A script image with one class per object given, the object bound to an instance of it. The
+  // classes' functions, named as given, each keep at global 4 * (k + 1) (k counting the
+  // functions of all classes in order) the image's running call number when they last ran;
+  // global 0 counts every call.
+  test::ScriptImage ordering_script(const std::vector<std::pair<u32, std::vector<std::string>>>& objects) {
+    using script_test::GLOBAL;
+    using script_test::Op;
+    script_test::ScriptImageDesc desc;
+    s32 g = 4;
+    for (u32 i = 0; i < objects.size(); ++i) {
+      test::ScriptClassDesc cls;
+      cls.name = "Thing" + std::to_string(i);
+      cls.native_name = "NThing" + std::to_string(i);
+      std::vector<test::ScriptFunctionDesc> state;
+      for (const std::string& name : objects[i].second) {
+        script_test::ScriptCode f;
+        f.op(Op::LOAD, 0, GLOBAL).op(Op::INC).op(Op::STORE, 0, GLOBAL);
+        f.op(Op::LOAD, 0, GLOBAL).op(Op::STORE, g, GLOBAL);
+        f.ret(1, 0);
+        state.push_back({name, f});
+        g += 4;
+      }
+      cls.states.push_back(state);
+      desc.classes.push_back(cls);
+      test::ScriptInstanceDesc inst;
+      inst.name = "i" + std::to_string(i);
+      inst.cls = i;
+      inst.members = {0, 0, 0, 0};
+      desc.instances.push_back(inst);
+    }
+    desc.globals = 256;
+    const test::ScriptImage img = load(desc);
+    for (u32 i = 0; i < objects.size(); ++i) put_u32(objects[i].first + SCRIPTABLE_INSTANCE, img.instances[i]);
+    return img;
+  }
+
   std::vector<Op> ops;
   std::map<std::pair<u32, u32>, u32> answers;
   std::vector<u32> go464_stack;
-  u32 menu_state = 0;
   f32 named_f108 = 0.0f, named_f116 = 0.0f, named_f120 = 0.0f;
 };
 

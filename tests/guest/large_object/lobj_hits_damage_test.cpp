@@ -112,16 +112,25 @@ TEST_F(LobjHitsDamage, HitValueAccumulates) {
 TEST_F(LobjHitsDamage, FractionCrossingsAreReportedOnceInOrder) {
   put_u32(OBJ + LO_COMPONENT, COMPONENT);
   put_u32(COMPONENT + LOC_SCRIPT, HPART);
+  put_string(LO_HEALTH_EVENT_75, "At75");
+  put_string(LO_HEALTH_EVENT_50, "At50");
+  put_string(LO_HEALTH_EVENT_25, "At25");
+  const test::ScriptImage img = ordering_script({{HPART, {"At75", "At50", "At25"}}});
+  auto events = [&] {
+    std::vector<u32> v;
+    for (u32 g = 0; g <= 12; g += 4) v.push_back(get_u32(img.base + g));
+    return v;  // the count, then when each ran
+  };
   put_u32(OBJ + LO_HEALTH, 80);
   EXPECT_EQ(damage(OBJ2, 0, 60), 60);
-  EXPECT_EQ(script_events(), (std::vector<u32>{LO_HEALTH_EVENT_75, LO_HEALTH_EVENT_50, LO_HEALTH_EVENT_25}));
+  EXPECT_EQ(events(), (std::vector<u32>{3, 1, 2, 3}));  // each once, in order
   const auto cues = calls_to(LO_CUE_REQUEST);
   ASSERT_EQ(cues.size(), 2u);
   EXPECT_EQ(cues[0].a[1], 15u);
   EXPECT_EQ(cues[1].a[1], 30u);
   calls.clear();
   EXPECT_EQ(damage(OBJ2, 0, 5), 5);
-  EXPECT_TRUE(script_events().empty());
+  EXPECT_EQ(events(), (std::vector<u32>{3, 1, 2, 3}));  // nothing more
   EXPECT_EQ(count(LO_CUE_REQUEST), 0u);
 }
 

@@ -34,7 +34,7 @@ class LobjHitsTest : public LobjTest {
     slot8_init(ctx, OBJ + LO_SLOTS8);
     put_u32(OBJ + LO_HEALTH, 100);
     put_u32(OBJ + LO_HEALTH_MAX, 100);
-    for (u32 at : {LO_SHARED_TIMER_RESTART, LO_PLAYER_DAMAGE_STATS, LO_ST20_SCRIPT_EVENT}) record(at, 3);
+    record(LO_PLAYER_DAMAGE_STATS, 3);
     // The pad device finds no port: resetting a pad clears its vibration records only.
     recorders(HPAD_TABLE, FN_PAD, 40);
     put_u32(PAD_DEVICE_ADDRESS, HPAD_TABLE);
@@ -115,12 +115,6 @@ class LobjHitsTest : public LobjTest {
   std::vector<u32> raised(u32 object = OBJ) {
     std::vector<u32> v;
     for (const Op& op : ops_of(object, LO_SLOT_RAISE)) v.push_back(op.a[0]);
-    return v;
-  }
-  // The names the script-part stand-in received, in order.
-  std::vector<u32> script_events() {
-    std::vector<u32> v;
-    for (const auto& k : calls_to(LO_ST20_SCRIPT_EVENT)) v.push_back(k.a[1]);
     return v;
   }
 

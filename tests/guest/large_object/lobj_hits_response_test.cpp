@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "guest/script/script.h"
+#include "guest/state_classes_1/hud_module.h"
 #include "tests/guest/large_object/lobj_hits_fixture.h"
 
 namespace lobj_test {
@@ -202,11 +203,12 @@ TEST_F(LobjHitsResponse, DoubleTeamHitsTripleTheAmount) {
   put_f32(DEF + LODEF_GAUGE_STEP, 2.0f);
   put_f32(DEF + LODEF_GAUGE_MAX, 3.0f);
   put_f32(OBJ + LO_GAUGE, 2.5f);
+  put_f32(state_classes_1::HUDM_COUNTDOWN, 0.0f);
   EXPECT_EQ(take(OBJ2, OBJ2, 10, 0, 0, 0), 3u);
   ASSERT_EQ(damage_calls(), 1u);
   EXPECT_EQ(ops_of(OBJ, LO_SLOT_DAMAGE)[0].a[2], 30u);
   EXPECT_EQ(get_f32(OBJ + LO_GAUGE), 3.0f);
-  EXPECT_EQ(count(LO_SHARED_TIMER_RESTART), 1u);
+  EXPECT_EQ(get_f32(state_classes_1::HUDM_COUNTDOWN), 3.25f);  // the shared countdown re-armed
   ASSERT_EQ(calls_to(LO_CUE_REQUEST).size(), 1u);
   EXPECT_EQ(calls_to(LO_CUE_REQUEST)[0].a[0], OBJ2);
   EXPECT_EQ(calls_to(LO_CUE_REQUEST)[0].a[1], 32u);
@@ -224,14 +226,20 @@ TEST_F(LobjHitsResponse, ReportsToScriptsStatisticsAndThePad) {
   put_u32(COMPONENT + LOC_SCRIPT, HPART);
   put_u32(OBJ2 + LO_COMPONENT, COMPONENT + 0x200);
   put_u32(COMPONENT + 0x200 + LOC_SCRIPT, HPART2);
+  // The object's part knows the four object events, the attacker's part the two attacker events:
+  // each runs only where it was sent.
+  const std::pair<u32, const char*> names[] = {
+      {LO_HIT_EVENT, "Hit"},          {LO_HIT_EVENT_FULL, "Full"},  {LO_HIT_EVENT_PIERCING, "Pierce"},
+      {LO_HIT_EVENT_DAMAGED, "Hurt"}, {LO_HIT_EVENT_ATTACKER, "Att"}, {LO_HIT_EVENT_ATTACKER_DAMAGED, "AttHurt"}};
+  for (auto [at, name] : names) put_string(at, name);
+  const test::ScriptImage img =
+      ordering_script({{HPART, {"Hit", "Full", "Pierce", "Hurt"}}, {HPART2, {"Att", "AttHurt"}}});
   registered(0, OBJ2, 0, 1, 1);
   put_u8(RUMBLE_ENABLE + 1, 1);
   EXPECT_EQ(take(OBJ2, OBJ2, 10, data(0x51, CONTACT_FULL | CONTACT_PIERCING), 0, CONTACT_FULL | CONTACT_PIERCING), 3u);
-  EXPECT_EQ(script_events(), (std::vector<u32>{LO_HIT_EVENT, LO_HIT_EVENT_FULL, LO_HIT_EVENT_PIERCING,
-                                               LO_HIT_EVENT_DAMAGED, LO_HIT_EVENT_ATTACKER,
-                                               LO_HIT_EVENT_ATTACKER_DAMAGED}));
-  EXPECT_EQ(calls_to(LO_ST20_SCRIPT_EVENT)[0].a[0], HPART);
-  EXPECT_EQ(calls_to(LO_ST20_SCRIPT_EVENT)[4].a[0], HPART2);
+  std::vector<u32> order;
+  for (u32 g = 0; g <= 24; g += 4) order.push_back(get_u32(img.base + g));
+  EXPECT_EQ(order, (std::vector<u32>{6, 1, 2, 3, 4, 5, 6}));  // six events, in this order
   ASSERT_EQ(count(LO_PLAYER_DAMAGE_STATS), 1u);
   EXPECT_EQ(calls_to(LO_PLAYER_DAMAGE_STATS)[0].a, (std::array<u32, 4>{OBJ2, OBJ, 10, 0}));
   // The attacker's pad (1) vibrates: motor 0 at 0.4 for 0.21 s.
@@ -244,9 +252,13 @@ TEST_F(LobjHitsResponse, ReportsToScriptsStatisticsAndThePad) {
   fresh();
   put_u32(OBJ + LO_COMPONENT, COMPONENT);
   put_u32(COMPONENT + LOC_SCRIPT, HPART);
+  for (auto [at, name] : names) put_string(at, name);
+  const test::ScriptImage again = ordering_script({{HPART, {"Hit", "Full", "Pierce", "Hurt"}}});
   answers[{OBJ, LO_SLOT_DAMAGE}] = 0;
   EXPECT_EQ(take(0x7a8000, OBJ2, 10, 0, 0, CONTACT_FULL), 2u) << "a1 not a large object";
-  EXPECT_EQ(script_events(), (std::vector<u32>{LO_HIT_EVENT}));
+  order.clear();
+  for (u32 g = 0; g <= 16; g += 4) order.push_back(get_u32(again.base + g));
+  EXPECT_EQ(order, (std::vector<u32>{1, 1, 0, 0, 0}));  // the hit event only
   EXPECT_EQ(calls_to(LO_PLAYER_DAMAGE_STATS)[0].a[0], 0u);
 }
 

@@ -1,7 +1,7 @@
 // Fixture of the death, reward, fade and script-native tests of the large object: the large
 // object fixture plus a script image whose functions named by the game's death texts count their
 // calls, three instances (the object's and two related objects'), stand-ins for the untranslated
-// services the death reaches (component events, named record, pickup spawner), a small task
+// services the death reaches (named record, pickup spawner), a small task
 // pool, and the argument cells of a native called directly.
 #pragma once
 #include <string>
@@ -17,7 +17,9 @@ namespace lobj_test {
 
 // Script globals counting the calls of the death functions.
 constexpr u32 LON_G_DEATH = 0x40, LON_G_RELATED = 0x44, LON_G_SCRIPTED = 0x48;
-constexpr u32 LON_TASKS = 0x7e0000, LON_TASK_STRIDE = 64, LON_LINK_NODE = 0x7e8000;
+// ... and of the component events' functions.
+constexpr u32 LON_G_COMPONENT_DEATH = 0x4c, LON_G_COMPONENT_SCRIPTED = 0x50;
+constexpr u32 LON_TASKS = 0x7e0000, LON_TASK_STRIDE = 64;
 constexpr u32 LON_NAMED = 0x7e9000, LON_ARGS_FRAME = 0x7ea100, LON_RESULTS = 0x7eb000;
 
 // A call of the pickup spawner: a0..t1 and f12.
@@ -35,7 +37,8 @@ class LonTest : public LobjTest {
         {LON_FN_DEATH_COMPONENT, "CDie"}, {LON_FN_SCRIPTED_COMPONENT, "CScr"}, {LON_SILENT_RECORD_NAME, "quiet"}};
     for (auto [at, name] : names) put_string(at, name);  // the texts lie 8 bytes apart
     script_test::ScriptImageDesc desc = script_test::one_class(
-        {counter("Die", LON_G_DEATH), counter("DieRel", LON_G_RELATED), counter("Scr", LON_G_SCRIPTED)});
+        {counter("Die", LON_G_DEATH), counter("DieRel", LON_G_RELATED), counter("Scr", LON_G_SCRIPTED),
+         counter("CDie", LON_G_COMPONENT_DEATH), counter("CScr", LON_G_COMPONENT_SCRIPTED)});
     desc.globals = 256;
     // The class imports the 19 methods the binder registers ("m0".."m18").
     put_string(LON_CLASS_NAME, "Thing");
@@ -50,7 +53,6 @@ class LonTest : public LobjTest {
       desc.instances.push_back(inst);
     }
     img = load(desc);
-    record(LON_ST20_SCRIPT_EVENT, 2);
     record(LON_NAMEDREC_TABLE_GET, 0, [this](GuestContext& c) { reg_set_u32(c, R_V0, named_record); });
     on_call(LON_NAMEDREC_F112, [this](GuestContext& c) { c.fpr[0].f = named_record != 0 ? named_f112 : 0.0f; });
     on_call(LON_SPAWNPOOL_EMIT, [this](GuestContext& c) {
@@ -80,11 +82,6 @@ class LonTest : public LobjTest {
   u32 related(u32 at, u32 i) {
     put_u32(at + SCRIPTABLE_INSTANCE, img.instances[i]);
     return at;
-  }
-  // The object's component list holds the link record's node (key 12).
-  void link_component() {
-    put_u32(OBJ + GOBJ_COMPONENTS, LON_LINK_NODE);
-    put_u32(LON_LINK_NODE + CLINK_KEY, LON_LINK12_KEY);
   }
   // `n` free nodes in the task pool.
   void tasks(u32 n) {

@@ -25,35 +25,32 @@ class LonDeath : public LonTest {
 TEST_F(LonDeath, DieSendsItsEventsOnceAndEndsEveryTime) {
   put_u32(OBJ + LO_RELATED_A, related(REL_A, 1));
   put_u32(OBJ + LO_RELATED_B, related(REL_B, 2));
-  put_u32(COMPONENT + LOC_SCRIPT, SCRIPT_OBJ);
+  put_u32(COMPONENT + LOC_SCRIPT, related(SCRIPT_OBJ, 1));  // the component's script object
   put_u32(OBJ + LO_KILLER, KILLER);
-  link_component();
   health(40);
   for (int round = 0; round < 2; ++round) {
+    link_into_set(OBJ);
     call(0x171570, OBJ);
     EXPECT_EQ(get_u32(OBJ + LON_HEALTH), 0u);
     EXPECT_TRUE(get_u8(OBJ + LO_F492) & LON_F492_DEAD);
     EXPECT_TRUE(get_u8(OBJ + LO_F495) & LON_F495_EVENTS_SENT);
-    EXPECT_EQ(count(LO_REC56_DETACH), u32(round + 1));  // the link record goes at every death
+    EXPECT_FALSE(in_set(OBJ)) << "the link record goes at every death";
+    EXPECT_EQ(get_u32(LO_MANAGER12 + CMGR_CHAIN), 0u);
   }
   EXPECT_EQ(global(LON_G_DEATH), 1u);
   EXPECT_EQ(global(LON_G_RELATED), 2u);  // both related objects, once
-  ASSERT_EQ(count(LON_ST20_SCRIPT_EVENT), 1u);
-  EXPECT_EQ(calls_to(LON_ST20_SCRIPT_EVENT)[0].a[0], SCRIPT_OBJ);
-  EXPECT_EQ(calls_to(LON_ST20_SCRIPT_EVENT)[0].a[1], LON_FN_DEATH_COMPONENT);
+  EXPECT_EQ(global(LON_G_COMPONENT_DEATH), 1u);  // the component's death event, once
+  EXPECT_EQ(global(LON_G_COMPONENT_SCRIPTED), 0u);
   EXPECT_EQ(cues(OBJ, LON_CUE_DEATH), 1u);
   EXPECT_EQ(cues(KILLER, LON_CUE_KILLER), 1u);
-  const Call detach = calls_to(LO_REC56_DETACH)[0];
-  EXPECT_EQ(detach.a[0], LO_MANAGER12);
-  EXPECT_EQ(detach.a[1], OBJ + LO_LINK12);
 }
 
 TEST_F(LonDeath, DeathWithoutRelatedObjectsOrLinkRecord) {
   call(0x171570, OBJ);
   EXPECT_EQ(global(LON_G_DEATH), 1u);
   EXPECT_EQ(global(LON_G_RELATED), 0u);
-  EXPECT_EQ(count(LON_ST20_SCRIPT_EVENT), 0u);
-  EXPECT_EQ(count(LO_REC56_DETACH), 0u);
+  EXPECT_EQ(global(LON_G_COMPONENT_DEATH), 0u);
+  EXPECT_EQ(get_u32(OBJ + LO_LINK12 + CLINK_MANAGER), 0u);  // never linked, never touched
   EXPECT_EQ(cues(OBJ, LON_CUE_DEATH), 1u);
   EXPECT_EQ(count(LO_CUE_REQUEST), 1u);  // no killer, no killer's cue
 }
@@ -97,7 +94,8 @@ TEST_F(LonDeath, KillIsSilentInTwoProfileStates) {
 }
 
 TEST_F(LonDeath, ScriptedDeathCallsTheClassDeathOnlyBeforeTheEvents) {
-  put_u32(COMPONENT + LOC_SCRIPT, SCRIPT_OBJ);
+  put_u32(COMPONENT + LOC_SCRIPT, related(SCRIPT_OBJ, 1));
+  u32 events = 0;
   for (u8 flags : {u8(0), LON_F495_EVENTS_SENT}) {
     ops.clear();
     calls.clear();
@@ -107,9 +105,9 @@ TEST_F(LonDeath, ScriptedDeathCallsTheClassDeathOnlyBeforeTheEvents) {
     EXPECT_EQ(get_u32(OBJ + LON_HEALTH), 0u);
     EXPECT_EQ(ops_of(OBJ, LON_SLOT_DIE).size(), flags == 0 ? 1u : 0u);
     EXPECT_EQ(ops_of(OBJ, LON_SLOT_AFTER_DEATH).size(), 1u);
-    ASSERT_EQ(count(LON_ST20_SCRIPT_EVENT), 1u);
-    EXPECT_EQ(calls_to(LON_ST20_SCRIPT_EVENT)[0].a[1], LON_FN_SCRIPTED_COMPONENT);
+    EXPECT_EQ(global(LON_G_COMPONENT_SCRIPTED), ++events);  // the component's event every time
   }
+  EXPECT_EQ(global(LON_G_COMPONENT_DEATH), 0u);
   EXPECT_EQ(global(LON_G_SCRIPTED), 2u);
   EXPECT_EQ(global(LON_G_DEATH), 0u);
 }

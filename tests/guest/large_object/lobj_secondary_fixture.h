@@ -42,7 +42,7 @@ class LobjSecondaryTest : public LobjTest {
     put_u32(OBJ + LO_VITALITY + VITAL_HEALTH, 10);
     put_u32(OBJ2 + LO_VITALITY + VITAL_HEALTH, 10);
     put_u32(LOSEC_CAMERA_SLOT0, LOSEC_CAMERA);
-    for (u32 at : {LOSEC_REC1724_STEP, LOSEC_ST20_SCRIPT_EVENT, LOSEC_CUE_AGAINST,
+    for (u32 at : {LOSEC_REC1724_STEP, LOSEC_CUE_AGAINST,
                    LOSEC_START_REACTION, LOSEC_PATH_CLEAR, LOSEC_COLLECT_HALFHEIGHT, LOSEC_SEGMENT_QUERY,
                    LOSEC_TAKE_HIT, LOSEC_PARTICIPANT_OK, LOSEC_IMMUNE_TEST, LOSEC_BOTH_SIDE_BELOW2,
                    LOSEC_ST21_MEMBER_INDEX, LOSEC_GET128_OR_ZERO})
@@ -52,7 +52,6 @@ class LobjSecondaryTest : public LobjTest {
         for (u32 i = 0; i < 2; ++i) k.stack[i] = get_u32(reg_u32(c, R_SP) + 8 * i);
         for (u32 i = 0; i < 24; ++i) k.at_a1[i] = get_u32(reg_u32(c, R_A1) + 4 * i);
         for (u32 i = 0; i < 4; ++i) k.at_a2[i] = get_f32(reg_u32(c, R_A2) + 4 * i);
-        if (at == LOSEC_ST20_SCRIPT_EVENT) k.text = get_string(k.a[1]);
         stand_ins.push_back(k);
         reg_set_u32(c, R_V0, answer(c, k));
       });
@@ -109,12 +108,6 @@ class LobjSecondaryTest : public LobjTest {
     for (const Op& op : ops)
       if (op.object == object && op.slot == LO_SLOT_RAISE) ids.push_back(op.a[0]);
     return ids;
-  }
-  // Script events handed to script parts: (part, name text).
-  std::vector<std::pair<u32, std::string>> script_events() {
-    std::vector<std::pair<u32, std::string>> v;
-    for (const LobjSecondaryCall& k : stand_in_calls(LOSEC_ST20_SCRIPT_EVENT)) v.push_back({k.a[0], k.text});
-    return v;
   }
   std::string get_string(u32 at) {
     std::string s;

@@ -83,6 +83,7 @@ TEST_F(LobjSecondaryNotices, AttackedStopsWithoutAttackerOrRecord) {
 
 TEST_F(LobjSecondaryNotices, AttackedPassesTheGroupEventToLinkedLargeObjects) {
   put_string(LOSEC_GROUP_EVENT, "GroupAlert");
+  journal({{"GroupAlert", 0}}, 1);
   registry_active();  // no direction events; the pass-on still runs
   chances(OBJ, 100, 100, 0);
   put_u32(COMPONENT + LOSEC_COMP_GROUP, GROUP);
@@ -97,13 +98,15 @@ TEST_F(LobjSecondaryNotices, AttackedPassesTheGroupEventToLinkedLargeObjects) {
   made(OBJ3);
   put_u32(OBJ3 + LO_COMPONENT, COMP3);
   put_u32(COMP3 + LOC_SCRIPT, PART3);
+  put_u32(PART3 + SCRIPTABLE_INSTANCE, instance(0));
   const u32 n1 = NODES3, n2 = NODES3 + 0x20;
   put_u32(OBJ2 + LOSEC_LINKED_HEAD, n1);
   put_words(n1, {0, n2, 0, OBJ3});
   put_words(n2, {0, 0, 0, script_test::object_at(0)});
   call(0x170b20, OBJ, LOSEC_MSG);
   EXPECT_EQ(raised(OBJ), std::vector<u32>{25});
-  EXPECT_EQ(script_events(), (std::vector<std::pair<u32, std::string>>{{PART3, "GroupAlert"}}));
+  EXPECT_EQ(tick(instance(0), "GroupAlert"), 1u);  // object 3's part, once
+  EXPECT_EQ(get_u32(script.base), 1u);
 }
 
 TEST_F(LobjSecondaryNotices, ApproachedActsOnlyWithinReach) {
@@ -149,27 +152,29 @@ TEST_F(LobjSecondaryNotices, NamedEventsFormTheirNamesFromTheNumber) {
   put_u32(OBJ + LOSEC_INSTANCE, instance(0));
   put_u32(OBJ2 + LOSEC_INSTANCE, instance(1));
   chances(OBJ, 0, 0, 100);
+  put_u32(LOSEC_PART + SCRIPTABLE_INSTANCE, instance(2));  // the component's script part
   put_u32(COMPONENT + LOSEC_COMP_MEMBERS, OBJ2);
   put_u32(LOSEC_MSG + LOSEC_MSG_OBJECT, u32(-7));
   call(0x171140, OBJ, LOSEC_MSG);
   EXPECT_EQ(tick(instance(0), "Ev-7"), 1u);
-  EXPECT_EQ(tick(instance(1), "Mem-7"), 2u);
+  EXPECT_EQ(tick(instance(2), "Ev-7"), 2u);  // the part's event with the same name
+  EXPECT_EQ(tick(instance(1), "Mem-7"), 3u);
   EXPECT_EQ(arg("Mem-7", 0), u32(-1));  // not in the member table
   const auto index = stand_in_calls(LOSEC_ST21_MEMBER_INDEX);
   ASSERT_EQ(index.size(), 1u);
   EXPECT_EQ((std::vector<u32>{index[0].a[0], index[0].a[1]}), (std::vector<u32>{OBJ2, OBJ}));
-  EXPECT_EQ(script_events(), (std::vector<std::pair<u32, std::string>>{{LOSEC_PART, "Ev-7"}}));
   EXPECT_EQ(get_u8(OBJ + LO_F495) & LOSEC_F495_NOTICE, LOSEC_F495_NOTICE);  // a chance of 100 sets it
 
   member_index = 2;
   call(0x171270, OBJ, LOSEC_MSG);
-  EXPECT_EQ(tick(instance(0), "Alt-7"), 3u);
-  EXPECT_EQ(tick(instance(1), "AltMem-7"), 4u);
+  EXPECT_EQ(tick(instance(0), "Alt-7"), 4u);
+  EXPECT_EQ(tick(instance(2), "Alt-7"), 5u);
+  EXPECT_EQ(tick(instance(1), "AltMem-7"), 6u);
   EXPECT_EQ(arg("AltMem-7", 0), 2u);
   // Without member table object: no member call.
   put_u32(COMPONENT + LOSEC_COMP_MEMBERS, 0);
   call(0x171140, OBJ, LOSEC_MSG);
-  EXPECT_EQ(get_u32(script.base), 5u);
+  EXPECT_EQ(get_u32(script.base), 8u);  // the object's and the part's event, no member call
 }
 
 TEST_F(LobjSecondaryNotices, NamedEventDrawsTheNoticeBit) {

@@ -62,18 +62,24 @@ TEST_F(LobjSecondaryRegistration, EveryEntryIsReachedThroughPs2Call) {
          put_u8(OBJ + LO_F495, LOSEC_F495_NOTICE);
          put_string(LOSEC_NAMED_FORMAT, "On%d");
          put_u32(LOSEC_MSG + LOSEC_MSG_OBJECT, 4);
+         journal({{"On4", 0}}, 1);
+         put_u32(OBJ + LOSEC_INSTANCE, 0);
+         put_u32(LOSEC_PART + SCRIPTABLE_INSTANCE, instance(0));
          call(a, OBJ, LOSEC_MSG);
          EXPECT_EQ(get_u8(OBJ + LO_F495), 0u);  // a chance of 0 clears the notice bit
-         EXPECT_EQ(script_events(), (std::vector<std::pair<u32, std::string>>{{LOSEC_PART, "On4"}}));
+         EXPECT_EQ(tick(instance(0), "On4"), 1u);  // the component's part got the event
        }},
       {0x171270, [&](u32 a) {
          chances(OBJ, 0, 0, 0);
          put_u8(OBJ + LO_F495, LOSEC_F495_NOTICE);
          put_string(LOSEC_NAMED2_FORMAT, "Two%d");
          put_u32(LOSEC_MSG + LOSEC_MSG_OBJECT, 9);
+         journal({{"Two9", 0}}, 1);
+         put_u32(OBJ + LOSEC_INSTANCE, 0);
+         put_u32(LOSEC_PART + SCRIPTABLE_INSTANCE, instance(0));
          call(a, OBJ, LOSEC_MSG);
          EXPECT_EQ(get_u8(OBJ + LO_F495), LOSEC_F495_NOTICE);  // no chance drawn
-         EXPECT_EQ(script_events(), (std::vector<std::pair<u32, std::string>>{{LOSEC_PART, "Two9"}}));
+         EXPECT_EQ(tick(instance(0), "Two9"), 1u);
        }},
       {0x1709e0, [&](u32 a) {
          put_u32(OBJ + LOSEC_AMOUNT, 5);

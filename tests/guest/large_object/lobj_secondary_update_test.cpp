@@ -91,20 +91,23 @@ TEST_F(LobjSecondaryUpdate, ScriptFlagsAreHandedOverOnceInOrder) {
   put_string(LOSEC_FLAG_B_FUNCTION, "FlagB");
   put_string(LOSEC_FLAG_A_EVENT, "EventA");
   put_string(LOSEC_FLAG_B_EVENT, "EventB");
-  journal({{"FlagA", 0}, {"FlagB", 0}});
+  journal({{"FlagA", 0}, {"FlagB", 0}, {"EventA", 0}, {"EventB", 0}});
   put_u32(OBJ + LOSEC_INSTANCE, instance(0));
   put_u32(OBJ + LO_RELATED_B, OBJ2);
   put_u32(OBJ2 + LOSEC_INSTANCE, instance(1));
   put_u32(OBJ + LO_COMPONENT, COMPONENT);
   put_u32(COMPONENT + LOC_SCRIPT, LOSEC_PART);
+  put_u32(LOSEC_PART + SCRIPTABLE_INSTANCE, instance(2));  // the component's script part
   answers[{OBJ, LOSEC_TARGET_SLOT}] = OBJ2;
   put_u32(OBJ + LO_SCRIPT_FLAGS_REQ, 3);
   call(0x178940, OBJ);
+  // Each bit: the objects' functions, then the part's event.
   EXPECT_EQ(tick(instance(0), "FlagA"), 1u);
   EXPECT_EQ(tick(instance(1), "FlagA"), 2u);
-  EXPECT_EQ(tick(instance(1), "FlagB"), 3u);
+  EXPECT_EQ(tick(instance(2), "EventA"), 3u);
+  EXPECT_EQ(tick(instance(1), "FlagB"), 4u);
+  EXPECT_EQ(tick(instance(2), "EventB"), 5u);
   EXPECT_EQ(tick(instance(0), "FlagB"), 0u);  // bit 1 reaches the second object only
-  EXPECT_EQ(script_events(), (std::vector<std::pair<u32, std::string>>{{LOSEC_PART, "EventA"}, {LOSEC_PART, "EventB"}}));
   // The notice around the object: the body collection within 20.0 and 5.0 of it.
   ASSERT_EQ(stand_in_calls(LOSEC_COLLECT_HALFHEIGHT).size(), 1u);
   EXPECT_EQ(f32_from_bits(stand_in_calls(LOSEC_COLLECT_HALFHEIGHT)[0].at_a1[4]), 20.0f);
@@ -117,7 +120,7 @@ TEST_F(LobjSecondaryUpdate, ScriptFlagsAreHandedOverOnceInOrder) {
   // Bit 0 again: nothing; a new bit alone: only its calls.
   put_u32(OBJ + LO_SCRIPT_FLAGS_REQ, 1);
   call(0x178940, OBJ);
-  EXPECT_EQ(get_u32(script.base), 3u);
+  EXPECT_EQ(get_u32(script.base), 5u);
   EXPECT_EQ(get_u32(OBJ + LO_SCRIPT_FLAGS_REQ), 0u);
   EXPECT_EQ(stand_in_calls(LOSEC_CUE_AGAINST).size(), 1u);
 }
@@ -131,8 +134,7 @@ TEST_F(LobjSecondaryUpdate, BitZeroWithoutSecondObjectComponentOrLargeTarget) {
   put_u32(OBJ + LO_SCRIPT_FLAGS_REQ, 1);
   call(0x178940, OBJ);
   EXPECT_EQ(tick(instance(0), "FlagA"), 1u);
-  EXPECT_EQ(get_u32(script.base), 1u);
-  EXPECT_TRUE(script_events().empty());
+  EXPECT_EQ(get_u32(script.base), 1u);  // no component: no part's event
   EXPECT_TRUE(stand_in_calls(LOSEC_CUE_AGAINST).empty());
   EXPECT_EQ(get_u32(OBJ + LO_SCRIPT_FLAGS_DONE), 1u);
 }

@@ -2,6 +2,7 @@
 // on, the code-2 sub-code table read from the game's data, and the message's own default.
 #include "guest/model/model.h"
 #include "guest/script/script.h"
+#include "guest/script_types_4/script_types_4.h"
 #include "guest/sound/sound.h"
 #include "tests/guest/large_object/lobj_fixture.h"
 
@@ -170,13 +171,12 @@ TEST_F(LobjMessages, LinkedObjectsAndStateIds) {
   EXPECT_EQ(send(23, {{36, 2}, {32, OBJ2}}), 0u);  // not in the list
   // Code 17 marks only a ScriptType06 object.
   put_words(LO_ST06_CLASS, {0, 0});
-  record(LO_ST06_SET_BYTE4828, 2);
   put_u32(OBJ2 + LO_DESCRIPTOR, script_test::GAME_OBJECT_CLASS);
   send(17, {{32, OBJ2}});
-  EXPECT_TRUE(calls_to(LO_ST06_SET_BYTE4828).empty());
+  EXPECT_EQ(get_u8(OBJ2 + ST06_B4828), 0u);
   put_u32(OBJ2 + LO_DESCRIPTOR, LO_ST06_CLASS);
   EXPECT_EQ(send(17, {{32, OBJ2}}), 1u);
-  EXPECT_EQ(calls_to(LO_ST06_SET_BYTE4828).at(0).a[1], 1u);
+  EXPECT_EQ(get_u8(OBJ2 + ST06_B4828), 1u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "guest/draw_methods/draw_items.h"
 #include "guest/script/script.h"
+#include "guest/script_types_4/script_types_4.h"
 #include "guest/state_handlers/target_queries.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
@@ -337,9 +338,9 @@ TEST_F(LobjRegistration, EveryEntryIsReachedThroughPs2Call) {
          put_u32(OUT + 32, OBJ2);
          put_words(LO_ST06_CLASS, {0, 0});
          put_u32(OBJ2 + LO_DESCRIPTOR, LO_ST06_CLASS);
-         record(LO_ST06_SET_BYTE4828, 2);
+         put_u8(OBJ2 + ST06_B4828, 0);
          call(a, OBJ, OUT);
-         EXPECT_EQ(calls_to(LO_ST06_SET_BYTE4828).size(), 1u);
+         EXPECT_EQ(get_u8(OBJ2 + ST06_B4828), 1u);
        }},
       {0x1709c0, [&](u32 a) { put_words(OUT + 32, {3, 4}); call(a, OBJ, OUT); EXPECT_EQ(ops_of(OBJ, LO_SLOT_AMOUNT_APPLY).at(0).a[1], 4u); }},
       // Matrices and the side value.

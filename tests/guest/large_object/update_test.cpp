@@ -2,7 +2,10 @@
 // operations beside it (velocity, fall check, timeline, attachment slots, hitter call).
 #include <algorithm>
 
+#include "guest/game_state/game_state.h"
+#include "guest/menus/menus.h"
 #include "guest/script/script.h"
+#include "guest/script_types_4/script_types_4.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
 #include "tests/guest/large_object/lobj_fixture.h"
@@ -257,10 +260,12 @@ TEST_F(LobjUpdate, AttachmentTimerReleasesWhenItRunsOut) {
   EXPECT_EQ(get_u32(ATTACHMENT + ST14_LEVEL), 9u);
   EXPECT_TRUE(ops_of(OBJ, LO_SLOT_CONDITION).empty());
   put_f32(OBJ + LO_ATTACH_TIMER, 1.0f);
-  menu_state = 1;
+  // The menu's state record names a game-state flag; while that flag is up the timer holds.
+  put_u32(LO_MENU_STATE + BSEQ_FLAGS, 0x40);
+  put_u32(GST_FLAGS, 0x41);
   call(0x178420, OBJ, 0.5f);
   EXPECT_EQ(get_f32(OBJ + LO_ATTACH_TIMER), 1.0f);  // the menu holds it
-  menu_state = 0;
+  put_u32(GST_FLAGS, 0x01);  // another flag does not hold it
   call(0x178420, OBJ, 0.5f);
   EXPECT_EQ(get_u32(ATTACHMENT + ST14_LEVEL), 9u);
   call(0x178420, OBJ, 0.75f);
@@ -315,15 +320,28 @@ TEST_F(LobjUpdate, TimelineFiresOnlyForKinds21And22) {
   put_u32(COMPONENT + LOC_ENTRIES, 0x72b100);
   put_u32(0x72b100, ENTRY);
   put_words(ENTRY, {0, f32_bits(3.0f), f32_bits(1.0f)});
-  answers[{OBJ, LO_SLOT_TIMELINE}] = 0x72f000;
+  // The timeline: a path whose enabled triggers lie at times 2 (inside the entry's window
+  // [1, 3)) and 3 (outside it).
+  constexpr u32 PATH = 0x7c0000, TRIG_IN = 0x7c2000, TRIG_OUT = 0x7c2400, TRIG_VT = 0x7c3000;
+  recorders(TRIG_VT, 0x0f0000, 24);
+  for (auto [trigger, time] : {std::pair{TRIG_IN, 2.0f}, {TRIG_OUT, 3.0f}}) {
+    put_u32(trigger + GOBJ_VTABLE, TRIG_VT);
+    put_f32(trigger + ST39_TRIGGER_TIME, time);
+    answers[{trigger, ST39_TRIGGER_SLOT_ENABLED}] = 1;
+  }
+  put_u32(PATH + ST39_TRIGGERS, TRIG_IN);
+  put_u32(TRIG_IN + ST39_TRIGGER_NEXT, TRIG_OUT);
+  answers[{OBJ, LO_SLOT_TIMELINE}] = PATH;
   answers[{OBJ, LO_SLOT_COMPONENT_DRIVEN}] = 1;
   for (auto [kind, fired] : std::vector<std::pair<u32, size_t>>{{20, 0}, {23, 0}, {21, 1}, {22, 2}}) {
     put_words(0x72b000, {0, 0, kind});
     call(0x178310, OBJ);
-    EXPECT_EQ(calls_to(LO_ST39_FIRE_CHILDREN).size(), fired) << kind;
+    EXPECT_EQ(ops_of(TRIG_IN, ST39_TRIGGER_SLOT_FIRE).size(), fired) << kind;
+    EXPECT_TRUE(ops_of(TRIG_OUT, ST39_TRIGGER_SLOT_FIRE).empty()) << kind;
   }
-  EXPECT_EQ(calls_to(LO_ST39_FIRE_CHILDREN)[0].a[0], 0x72f000u);
-  EXPECT_EQ(calls_to(LO_ST39_FIRE_CHILDREN)[0].a[1], OBJ);
+  // fired with the object as the value, and the path
+  EXPECT_EQ(ops_of(TRIG_IN, ST39_TRIGGER_SLOT_FIRE)[0].a[0], OBJ);
+  EXPECT_EQ(ops_of(TRIG_IN, ST39_TRIGGER_SLOT_FIRE)[0].a[1], PATH);
 }
 
 // The contact message: the sender, its side, the contact data's amount and flags, and the flag of

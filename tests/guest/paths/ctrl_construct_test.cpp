@@ -10,7 +10,13 @@ TEST_F(Construction, AFreshSetHasItsInitialValues) {
   for (u32 o = 0; o < PCS_BYTES; o += 4) put_u32(SET + o, 0xdeadbeef);
   put_f32(DISPLAY_ASPECT, 16.0f / 9.0f);
   EXPECT_EQ(call<u32>(0x14b610, SET), SET);
-  EXPECT_EQ(calls_to(CAMERA_INIT).at(0).a[0], SET);
+  // The camera at the set's start is initialised: a quarter-turn field of view, tag 1, identity
+  // view and world.
+  EXPECT_EQ(get_u32(SET + CAMERA_FOV), 0x3f490fdbu);
+  EXPECT_EQ(get_u32(SET + CAMERA_TAG), 1u);
+  EXPECT_EQ(get_u32(SET + CAMERA_WORLD_MASTER), 0u);
+  EXPECT_EQ(view(), (test::Mat4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}));
+  EXPECT_EQ(world(), (test::Mat4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}));
   EXPECT_EQ(calls_to(OFFSET_CTRL_CONSTRUCT).at(0).a[0], SET + PCS_AUX_CTRL);
   EXPECT_EQ(get_u32(SET + PCS_DEFAULT_CTRL), CTRL_ORBIT_TABLE);
   EXPECT_EQ(get_f32(get_u32(SET + PCS_DEFAULT_CTRL + CTRLB_PARAMS) + ORBITP_FOV), 45.0f);
@@ -57,7 +63,11 @@ TEST_F(Construction, PlacementActivatesTheDefaultController) {
     put_f32(SET + PCS_PULSE_TIME, 0.5f);
     put_vec4(POINT, {1, 2, 3, 9});
     views[SET + PCS_DEFAULT_CTRL].eye = {1, 2, 3, 0};
+    put_mat4(SET + CAMERA_VIEW, {{{0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 2, 0}, {4, 5, 6, 1}}});
+    put_u32(SET + CAMERA_TAG, 0);
     call<void>(0x14b860, SET, POINT, k.object);
+    EXPECT_EQ(view(), (test::Mat4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}));  // the camera's matrices were reset
+    EXPECT_EQ(get_u32(SET + CAMERA_TAG), 1u);
     EXPECT_EQ(get_u32(params + 52), k.want);
     EXPECT_EQ(get_u32(SET + PCS_ACTIVE), SET + PCS_DEFAULT_CTRL);
     EXPECT_EQ(get_vec4(SET + PCS_PREV_EYE), (Vec4{1, 2, 3, 0}));
@@ -69,7 +79,6 @@ TEST_F(Construction, PlacementActivatesTheDefaultController) {
     EXPECT_EQ(get_u8(SET + PCS_SLOWMO_ENDED), 1);
     EXPECT_EQ(get_u32(SET + PCS_WORLD_ITEM), 9u);
   }
-  EXPECT_EQ(calls_to(CAMERA_RESET_MATRICES).size(), 2u);
 }
 
 }  // namespace ctrl_construct_test

@@ -2,7 +2,9 @@
 // steps.
 #include <cmath>
 
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/large_object/large_object.h"
 #include "guest/script/script.h"
 #include "tests/guest/math/frustum_tables.h"
 #include "tests/guest/paths/paths_fixture.h"
@@ -85,25 +87,24 @@ TEST_F(SetRecord, ProjectionAndViewDistanceGoToTheCamera) {
   put_f32(DISPLAY_VSCALE, 0.875f);
   call<void>(0x14d900, SET);
   call<void>(0x14dbe0, SET, 333.0f);
-  auto p = calls_to(CAMERA_SET_PROJECTION);
-  ASSERT_EQ(p.size(), 1u);
-  EXPECT_EQ(p[0].a[0], SET);
-  EXPECT_EQ(p[0].f[0], 90.0f * 0.017453292f);
-  EXPECT_EQ(p[0].f[1], 16.0f / 9.0f);
-  EXPECT_EQ(p[0].f[2], 0.875f);
-  EXPECT_EQ(p[0].f[3], 2.0f);
-  EXPECT_EQ(p[0].f[4], 1024.0f);
-  auto f = calls_to(CAMERA_SET_FAR);
-  ASSERT_EQ(f.size(), 1u);
-  EXPECT_EQ(f[0].f[0], 333.0f);
+  // The projection went to the set's camera at the projection's own time, the view distance
+  // after it.
+  EXPECT_EQ(get_f32(SET + CAMERA_FOV), 90.0f * 0.017453292f);
+  EXPECT_EQ(get_f32(SET + CAMERA_ASPECT), 16.0f / 9.0f);
+  EXPECT_EQ(get_f32(SET + CAMERA_ASPECT_FACTOR), 0.875f);
+  EXPECT_EQ(get_f32(SET + CAMERA_NEAR), 2.0f);
+  EXPECT_EQ(get_f32(SET + CAMERA_FAR), 333.0f);
   EXPECT_EQ(get_f32(SET + PCS_VIEW_DISTANCE), 333.0f);
-  call<void>(0x14b930, SET, 640, 448, 1, 2, 3);
-  auto v = calls_to(CAMERA_SET_VIEWPORT);
-  ASSERT_EQ(v.size(), 1u);
-  EXPECT_EQ((std::vector<u32>(v[0].a, v[0].a + 6)), (std::vector<u32>{SET, 640, 448, 1, 2, 3}));
+  call<void>(0x14d900, SET);  // the projection now reaches the new view distance
+  EXPECT_EQ(get_f32(SET + CAMERA_FAR), 333.0f);
+  call<void>(0x14b930, SET, 640, 448, 1, 2, 0);
+  const u32 vp = SET + CAMERA_VIEWPORT;
+  EXPECT_EQ((std::vector<u16>{get_u16(vp + CAMERA_VP_WIDTH), get_u16(vp + CAMERA_VP_HEIGHT),
+                              get_u16(vp + CAMERA_VP_X), get_u16(vp + CAMERA_VP_Y)}),
+            (std::vector<u16>{640, 448, 1, 2}));
+  put_u32(FOG_CAMERA, 0);
   call<void>(0x14dbd0, SET);
-  ASSERT_EQ(calls_to(FOG_SET_CAMERA).size(), 1u);
-  EXPECT_EQ(calls_to(FOG_SET_CAMERA)[0].a[0], SET);
+  EXPECT_EQ(get_u32(FOG_CAMERA), SET);  // the fog is drawn from the set's camera
   call<void>(0x14c010, SET, OBJ_A);
   EXPECT_EQ(get_u32(SET + PCS_SUBJECT), OBJ_A);
 }
@@ -163,33 +164,37 @@ TEST_F(Frame, TheViewGoesToTheCameraWithShakeAndRoll) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].op, CTRL_OP_UPDATE);
   EXPECT_EQ(seen[0].step, 0.1f);
-  auto look = calls_to(CAMERA_LOOK_AT);
-  ASSERT_EQ(look.size(), 1u);
-  EXPECT_EQ(get_vec4(look[0].a[1]), (Vec4{1.5f, 2.25f, 4.0f, 0}));
-  EXPECT_EQ(get_vec4(look[0].a[2]), (Vec4{4.5f, 5.25f, 7.0f, 0}));
-  auto roll = calls_to(CAMERA_ROTATE_Y);
-  ASSERT_EQ(roll.size(), 1u);
-  EXPECT_EQ(roll[0].f[0], -10.0f * 0.017453292f);
-  EXPECT_EQ(calls_to(CAMERA_APPLY_VIEWPORT).size(), 1u);
-  EXPECT_EQ(calls_to(CAMERA_SET_PROJECTION).size(), 1u);  // the projection at the end only
+  // The camera looks from the shaken eye at the shaken look-at, rolled by -10 degrees.
+  const auto [want_view, want_world] =
+      camera_view({1.5f, 2.25f, 4.0f, 0}, {4.5f, 5.25f, 7.0f, 0}, -10.0f * 0.017453292f);
+  EXPECT_EQ(view(), want_view);
+  EXPECT_EQ(world(), want_world);
+  EXPECT_NE(view(), camera_view({1, 2, 3, 0}, {4, 5, 6, 0}, -10.0f * 0.017453292f).first);
+  EXPECT_EQ(get_f32(SET + CAMERA_FOV), 45.0f * 0.017453292f);  // the projection at the end
   EXPECT_EQ(get_vec4(SET + PCS_EYE), (Vec4{1, 2, 3, 0}));
   EXPECT_EQ(get_f32(SET + PCS_CTRL_VALUE), 0.5f);
 }
 
 TEST_F(Frame, AChangedViewDistanceIsAppliedOnceBeforeTheUpdate) {
   frame();
-  EXPECT_TRUE(calls_to(CAMERA_SET_FAR).empty());
+  EXPECT_EQ(get_f32(SET + CAMERA_FAR), 1024.0f);
   put_f32(CTRL_VIEW_DIST_REQUESTED, 2000.0f);
   put_u32(CTRL_EVENT_FLAGS, 3);
-  calls.clear();
+  seen.clear();
+  // The controller's update sees the camera's new far distance: it was applied before it.
+  on_call(OP_UPDATE, [this](GuestContext& c) {
+    seen.push_back({reg_u32(c, R_A0), CTRL_OP_UPDATE, 0, get_f32(SET + CAMERA_FAR), 0, {}, {}, 0, 0});
+    reg_set_u32(c, R_V0, 0);
+  });
   frame();
-  ASSERT_EQ(calls_to(CAMERA_SET_FAR).size(), 1u);
-  EXPECT_EQ(calls[0].address, CAMERA_SET_FAR);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].step, 2000.0f);
+  EXPECT_EQ(get_f32(SET + PCS_VIEW_DISTANCE), 2000.0f);
   EXPECT_EQ(get_f32(CTRL_VIEW_DIST_APPLIED), 2000.0f);
   EXPECT_EQ(get_u32(CTRL_EVENT_FLAGS), 0u);
-  calls.clear();
+  put_f32(SET + PCS_VIEW_DISTANCE, 1500.0f);  // not applied again: the request is spent
   frame();
-  EXPECT_TRUE(calls_to(CAMERA_SET_FAR).empty());
+  EXPECT_EQ(get_f32(SET + PCS_VIEW_DISTANCE), 1500.0f);
 }
 
 TEST_F(Frame, SlowMotionScreenEffectAndTimeScale) {
@@ -269,7 +274,10 @@ TEST_F(Frame, FocusBytesFollowTheEventsAndThePlayers) {
   frame();
   EXPECT_EQ(bytes(), (std::vector<u8>{0, 0, 0, 0}));
   // Player 0's component code 14 raises the focus until event 1 blocks it.
-  is14 = 1;
+  constexpr u32 COMPONENT = 0x670000, STATE = 0x670100;
+  put_u32(P0 + LO_COMPONENT, COMPONENT);
+  put_u32(COMPONENT + LOC_STATE, STATE);
+  put_u32(STATE + LOSTATE_KIND, 14);
   frame();
   EXPECT_EQ(bytes(), (std::vector<u8>{1, 0, 0, 0}));
   put_u32(CTRL_EVENT_FLAGS, 1);
@@ -315,16 +323,14 @@ TEST_F(Frame, FixedViewSkipsShakeAndHoldAndHasNoRoll) {
   EXPECT_EQ(fixed_focus, (Vec4{0, 1, 0, 0}));  // the fixed look-at
   EXPECT_EQ(fixed_state_subject, OBJ_C);
   EXPECT_EQ(get_vec4(SET + PCS_FIXED_EYE), (Vec4{7, 7, 7, 0}));
-  auto look = calls_to(CAMERA_LOOK_AT);
-  ASSERT_EQ(look.size(), 1u);
-  EXPECT_EQ(look[0].a[1], SET + PCS_FIXED_EYE);
-  EXPECT_EQ(get_vec4(look[0].a[2]), (Vec4{8, 8, 8, 0}));
-  ASSERT_EQ(calls_to(CAMERA_ROTATE_Y).size(), 1u);
-  EXPECT_EQ(calls_to(CAMERA_ROTATE_Y)[0].f[0], 0.0f);
-  EXPECT_EQ(calls_to(FADE_TOGGLE_FLIP).size(), 1u);  // the subject answered 0.0
+  // The camera looks from the fixed eye at the fixed look-at, unrolled and unshaken.
+  const auto [want_view, want_world] = camera_view({7, 7, 7, 0}, {8, 8, 8, 0}, 0.0f);
+  EXPECT_EQ(view(), want_view);
+  EXPECT_EQ(world(), want_world);
+  EXPECT_EQ(get_u8(FADETOGGLE_DIRECTION), 1);  // the subject answered 0.0: the fade flipped
   query = 1.0f;
   frame();
-  EXPECT_EQ(calls_to(FADE_TOGGLE_FLIP).size(), 1u);
+  EXPECT_EQ(get_u8(FADETOGGLE_DIRECTION), 1);  // not flipped back
 }
 
 TEST_F(Frame, TheSettleWindowLastsTwoFrames) {

@@ -1,11 +1,17 @@
 // Switching controllers at once and blended, the transition record, the saved-view switches and
 // the view state's focus readers.
+#include "guest/script/script.h"
+#include "guest/state_classes_2/camera_controllers.h"
 #include "tests/guest/paths/paths_fixture.h"
 
 namespace paths_test {
 namespace ctrl_switch_test {
 
 constexpr u32 TR = SET + PCS_TRANSITION;
+// Each test controller has one listener: a script instance whose native object answers the
+// switch-on and switch-off operations.
+constexpr u32 LINK_VM = 0x6b0000, LINK_OBJECTS = 0x6b1000, LINK_TABLE = 0x6b2000;
+constexpr u32 LINK_ON = 0x6f0200, LINK_OFF = 0x6f0210;
 
 class Switching : public PathsTest {
  protected:
@@ -15,18 +21,28 @@ class Switching : public PathsTest {
     controller(CTRL_A, {{1, 1, 1, 0}, {2, 2, 2, 0}, 45.0f, 3.0f, 0.5f, 0, 1, 7});
     controller(CTRL_B, {{5, 5, 5, 0}, {6, 6, 6, 0}, 60.0f, 4.0f, 0.25f, 1, 1, 8});
     controller(CTRL_C, {{9, 9, 9, 0}, {8, 8, 8, 0}, 30.0f, 0.0f, 0.0f, 0, 1, 9});
+    put_u32(VM_BASE, LINK_VM);
+    put_u32(LINK_TABLE + state_classes_2::CLINK_OP_ENABLE, LINK_ON);
+    put_u32(LINK_TABLE + state_classes_2::CLINK_OP_DISABLE, LINK_OFF);
+    const u32 ctrls[] = {CTRL_A, CTRL_B, CTRL_C};
+    for (u32 i = 0; i < 3; ++i) {
+      const u32 reference = 0x40 * (i + 1), object = LINK_OBJECTS + 0x40 * i;
+      put_u32(LINK_VM + reference + state_classes_2::ACC_INST_NATIVE, object);
+      put_u32(object + state_classes_2::CLINK_OBJ_TABLE, LINK_TABLE);
+      owner_of[object] = ctrls[i];
+      ctrl_link_add(ctx, ctrls[i], reference);
+    }
+    for (auto [fn, sign] : {std::pair{LINK_ON, 1}, {LINK_OFF, -1}})
+      on_call(fn, [this, sign](GuestContext& c) { notices.push_back({sign, owner_of.at(reg_u32(c, R_A0))}); });
   }
   void blended(u32 ctrl, s32 kind, f32 duration = 2.0f, s32 item = -1) {
     call<void>(0x14c790, SET, ctrl, kind, 11, 22, item, duration, 0.5f, 0.75f);
   }
-  // The links notices in order: +1 enable, -1 disable, with the controller.
-  std::vector<std::pair<int, u32>> links() {
-    std::vector<std::pair<int, u32>> v;
-    for (const Call& k : calls)
-      if (k.address == CTRL_LINKS_ENABLE || k.address == CTRL_LINKS_DISABLE)
-        v.push_back({k.address == CTRL_LINKS_ENABLE ? 1 : -1, k.a[0]});
-    return v;
-  }
+  // What the controllers' listeners were told, in order: +1 switched on, -1 switched off, with
+  // the controller.
+  std::vector<std::pair<int, u32>> links() { return notices; }
+  std::map<u32, u32> owner_of;  // listener object -> its controller
+  std::vector<std::pair<int, u32>> notices;
 };
 
 TEST_F(Switching, SwitchAtOnceTakesTheControllersView) {
@@ -54,10 +70,8 @@ TEST_F(Switching, SwitchAtOnceTakesTheControllersView) {
   EXPECT_EQ(get_f32(SET + PCS_HOLD_TIME), 2.0f);
   EXPECT_EQ(links(), (std::vector<std::pair<int, u32>>{{-1, CTRL_A}, {1, CTRL_B}}));
   // The new fov rebuilt the projection at 60 degrees.
-  auto proj = calls_to(CAMERA_SET_PROJECTION);
-  ASSERT_EQ(proj.size(), 1u);
-  EXPECT_EQ(proj[0].a[0], SET);
-  EXPECT_FLOAT_EQ(proj[0].f[0], 60.0f * 0.017453292f);
+  EXPECT_FLOAT_EQ(get_f32(SET + CAMERA_FOV), 60.0f * 0.017453292f);
+  EXPECT_EQ(get_f32(SET + CAMERA_FAR), 1024.0f);
   EXPECT_EQ(get_f32(SET + PCS_PREV_FOV), 60.0f);
 }
 
@@ -152,6 +166,7 @@ TEST_F(Switching, ARequestForTheOutgoingControllerReversesTheBlend) {
   put_f32(TR + CTR_ELAPSED, 0.5f);
   put_vec4(SET + PCS_EYE, {4, 4, 4, 0});
   calls.clear();
+  notices.clear();
   blended(CTRL_A, 0, 4.0f);
   EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL_A);
   EXPECT_EQ(get_u32(TR + CTR_OUTGOING), CTRL_B);

@@ -17,15 +17,10 @@ void PathsTest::SetUp() {
       calls.push_back(k);
     });
   };
-  for (u32 a : {CAMERA_SET_VIEWPORT, CAMERA_ROTATE_Y, CAMERA_SET_PROJECTION, CAMERA_APPLY_VIEWPORT,
-                CAMERA_LOOK_AT, CAMERA_SET_FAR, FOG_SET_CAMERA, FADE_TOGGLE_FLIP, CTRL_LINKS_ENABLE,
-                CTRL_LINKS_DISABLE, OP_BEGINS, CAMERA_INIT, OFFSET_CTRL_CONSTRUCT,
-                CAMERA_RESET_MATRICES})
-    recorder(a);
+  for (u32 a : {OP_BEGINS, OFFSET_CTRL_CONSTRUCT}) recorder(a);
   // An engine heap below the test records (the orbit controller's default record comes from it).
   put_u32(HEAP_BOTTOM_WORD, HEAP_BASE);
   put_u32(HEAP_FREE_WORD, HEAP_BYTES);
-  on_call(LOBJ_COMPONENT_CODE_IS14, [this](GuestContext& c) { reg_set_u32(c, R_V0, is14); });
   auto propose = [this](u32 op) {
     return [this, op](GuestContext& c) {
       u32 ctrl = reg_u32(c, R_A0), s = reg_u32(c, R_A1);
@@ -60,6 +55,16 @@ void PathsTest::SetUp() {
   for (u32 k = 0; k < 64; ++k) put_u32(PAD_DEVICE_TABLE + 4 * k, PAD_NONE);
   put_f32(DISPLAY_ASPECT, 4.0f / 3.0f);
   put_f32(DISPLAY_VSCALE, 1.0f);
+}
+
+std::pair<test::Mat4, test::Mat4> PathsTest::camera_view(Vec4 eye, Vec4 target, f32 roll) {
+  for (u32 o = 0; o < CAMERA_RECORD_BYTES; o += 4) put_u32(REF_CAMERA + o, get_u32(SET + PCS_CAMERA + o));
+  put_vec4(REF_POINTS, eye);
+  put_vec4(REF_POINTS + 16, target);
+  camera_look_at(ctx, REF_CAMERA, REF_POINTS, REF_POINTS + 16);
+  camera_rotate_y(ctx, REF_CAMERA, roll);
+  camera_apply_viewport(ctx, REF_CAMERA);
+  return {get_mat4(REF_CAMERA + CAMERA_VIEW), get_mat4(REF_CAMERA + CAMERA_WORLD)};
 }
 
 std::vector<Call> PathsTest::calls_to(u32 address) const {

@@ -1,14 +1,15 @@
 // The camera director's tests: a set record in guest memory, test controllers behind a planted
 // table of virtual operations, the two registry slots, and recording stand-ins for the routines
-// of other subsystems that are not translated in this tree (camera, fog camera, fade toggle,
-// controller links, the large object's component test, the orbit and offset controllers'
-// constructors).
+// of other subsystems reached by guest address (the offset controller's constructor), and a
+// scratch camera to compare the set's camera with.
 #pragma once
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "guest/paths/paths.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "tests/support/guest_fixture.h"
 
 namespace paths_test {
@@ -26,6 +27,7 @@ constexpr u32 WORK = 0x640000, PATH = 0x650000, ORBIT_PARAMS = 0x651000;
 constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64;
 constexpr u32 HEAP_BASE = 0x680000, HEAP_BYTES = 0x10000;
 constexpr u32 NODE_TABLE = 0x612000, NODE_APPLY = 0x6f0100;  // a test modifier node class
+constexpr u32 REF_CAMERA = 0x6a0000, REF_POINTS = 0x6a1000;  // a scratch camera record
 
 // One call that reached a stand-in: its address and argument registers.
 struct Call {
@@ -57,7 +59,6 @@ class PathsTest : public test::GuestTest {
   // ---- stand-ins ----
   std::vector<Call> calls;  // every recorded stand-in call, in order
   std::vector<Call> calls_to(u32 address) const;
-  u32 is14 = 0;  // lobj_component_code_is14's answer
 
   // ---- controllers ----
   std::map<u32, TestView> views;
@@ -73,6 +74,13 @@ class PathsTest : public test::GuestTest {
   // A placed set: registered, fov 45 at aspect 4/3, view distance 1024, no targets.
   void place_set();
   u8 flags() { return get_u8(SET + PCS_FLAGS); }
+
+  // ---- the set's camera ----
+  // The view and world matrices the camera's own routines give a copy of the set's camera
+  // looking from `eye` at `target`, rolled by `roll` radians.
+  std::pair<test::Mat4, test::Mat4> camera_view(Vec4 eye, Vec4 target, f32 roll);
+  test::Mat4 view() { return get_mat4(SET + PCS_CAMERA + CAMERA_VIEW); }
+  test::Mat4 world() { return get_mat4(SET + PCS_CAMERA + CAMERA_WORLD); }
 };
 
 }  // namespace paths_test

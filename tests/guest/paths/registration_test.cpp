@@ -2,6 +2,7 @@
 // does its own work when reached through ps2_call.
 #include <functional>
 
+#include "guest/effect_renderers/effect_renderers.h"
 #include "tests/guest/paths/paths_fixture.h"
 
 namespace paths_test {
@@ -102,8 +103,8 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x1468e0, [&] { EXPECT_EQ(call<u32>(0x1468e0), 2u); }},
       {0x14b930,
        [&] {
-         call<void>(0x14b930, SET, 1, 2, 3, 4, 5);
-         EXPECT_EQ(calls_to(CAMERA_SET_VIEWPORT).back().a[5], 5u);
+         call<void>(0x14b930, SET, 1, 2, 3, 4, 0);
+         EXPECT_EQ(get_u16(SET + CAMERA_VIEWPORT + CAMERA_VP_X), 3u);
        }},
       {0x14c010,
        [&] {
@@ -113,13 +114,14 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x14dbd0,
        [&] {
          call<void>(0x14dbd0, SET);
-         EXPECT_EQ(calls_to(FOG_SET_CAMERA).size(), 1u);
+         EXPECT_EQ(get_u32(FOG_CAMERA), SET);
        }},
       {0x14b420, [&] { EXPECT_NEAR(call<f32>(0x14b420, 30.0f, 1.0f), 30.0f, 0.01f); }},
       {0x14d900,
        [&] {
+         put_f32(SET + CAMERA_FAR, 0.0f);
          call<void>(0x14d900, SET);
-         EXPECT_EQ(calls_to(CAMERA_SET_PROJECTION).back().f[4], 1024.0f);
+         EXPECT_EQ(get_f32(SET + CAMERA_FAR), 1024.0f);
        }},
       {0x14dbe0,
        [&] {
@@ -265,9 +267,9 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
        }},
       {0x14b940,
        [&] {
-         calls.clear();
+         put_mat4(SET + CAMERA_VIEW, {});
          call<void>(0x14b940, SET, 0.0f);
-         EXPECT_EQ(calls_to(CAMERA_LOOK_AT).size(), 1u);
+         EXPECT_NE(get_mat4(SET + CAMERA_VIEW), test::Mat4{});  // the camera was aimed
        }},
       {0x14d930,
        [&] {

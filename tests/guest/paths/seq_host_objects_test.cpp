@@ -1,7 +1,10 @@
 // The sequencer host's scene-object operations through ps2_call at their guest entries: finding
 // objects of each family in the global object list, creating them by their object definitions,
 // announcing and releasing lent and created objects, and the family queries.
+#include "guest/model/model.h"
 #include "guest/script/script.h"
+#include "guest/script_types_2/script_types_2.h"
+#include "guest/script_types_3/prop_types.h"
 #include "guest/script_types_5/script_types_5.h"
 #include "guest/startup/startup.h"
 #include "tests/guest/paths/paths_fixture.h"
@@ -13,7 +16,8 @@ using test::Mat4;
 constexpr u32 HOST = SEQHOST, HEAP_BOTTOM = 0x399a60, HEAP_FREE = 0x399a64, HEAP_START = 0x1000000;
 constexpr u32 OBJ_TABLE = 0x680000, OP_BASE = 0x0e8000;  // operation at byte k: OP_BASE + k
 constexpr u32 O1 = 0x681000, O2 = 0x682000, O3 = 0x683000, MATS = 0x684000, OUT = 0x685000;
-constexpr u32 KIMAGE = 0x686000, DEF = 0x687000;
+constexpr u32 KIMAGE = 0x686000, DEF = 0x687000, SPAWNER_ENTRIES = 0x688200;
+constexpr u32 PROP_INSTANCE = 0x688000, PROP_MODEL = 0x688100;
 
 class HostObjects : public PathsTest {
  protected:
@@ -31,10 +35,7 @@ class HostObjects : public PathsTest {
         put_u32_guest(reg_u32(c, R_A0) + GOBJ_VTABLE, OBJ_TABLE);
         reg_set_u32(c, R_V0, reg_u32(c, R_A0));
       });
-    for (u32 a : {SEQHOST_ST34_INIT, SEQHOST_ST37_INIT, SEQHOST_ST37_PLAY_ANIM,
-                  SEQHOST_ST36_PLAY_ANIM})
-      rec(a);
-    rec(SEQHOST_SPAWNTAB_CONTAINS, [this](GuestContext& c) { reg_set_u32(c, R_V0, spawned); });
+    for (u32 a : {SEQHOST_ST34_INIT, SEQHOST_ST37_INIT}) rec(a);
     // Every class descriptor has the base class as its parent.
     for (u32 d : {SEQHOST_CLASS_ST34, SEQHOST_CLASS_ST35, SEQHOST_CLASS_ST36, SEQHOST_CLASS_ST37})
       put_u32(d + CLASS_PARENT, SEQHOST_CLASS_STB);
@@ -73,7 +74,13 @@ class HostObjects : public PathsTest {
     }
   }
   size_t ops(u32 byte) const { return calls_to(OP_BASE + byte).size(); }
-  u32 spawned = 1;
+  // The spawner's table holds `o` under its own serial, free or in use.
+  void spawner_holds(u32 o, bool in_use) {
+    put_u32(SPAWNT_ENTRIES, SPAWNER_ENTRIES);
+    put_u32(SPAWNT_COUNT, 1);
+    put_u16(o + ST2_LOBJ_SERIAL16, 0x1234);
+    put_words(SPAWNER_ENTRIES + STE_OBJECT, {o, in_use ? 0u : 1u, 0, 0x1234});
+  }
 };
 
 TEST_F(HostObjects, FindOperationsKeepToTheirFamily) {
@@ -90,9 +97,10 @@ TEST_F(HostObjects, FindOperationsKeepToTheirFamily) {
   EXPECT_EQ(call<u32>(0x1525c0, HOST, 0x22), 0u);
   put_u32(O2 + SEQHOST_LOBJ_WORD332, 1);
   put_u8(O2 + SEQHOST_LOBJ_FLAGS, SEQHOST_LOBJ_SPAWNED);
-  spawned = 0;
-  EXPECT_EQ(call<u32>(0x1525c0, HOST, 0x22), 0u);
-  spawned = 1;
+  EXPECT_EQ(call<u32>(0x1525c0, HOST, 0x22), 0u);  // not in the spawner's table
+  spawner_holds(O2, false);
+  EXPECT_EQ(call<u32>(0x1525c0, HOST, 0x22), 0u);  // its entry was freed
+  spawner_holds(O2, true);
   EXPECT_EQ(call<u32>(0x1525c0, HOST, 0x22), O2);
   ASSERT_EQ(ops(SEQHOST_OBJ_LOBJ_LEND), 1u);
   EXPECT_EQ(calls_to(OP_BASE + SEQHOST_OBJ_LOBJ_LEND)[0].a[1], 0u);
@@ -240,16 +248,28 @@ TEST_F(HostObjects, MatricesAnimationsAndFlags) {
   call<void>(0x152180, HOST, O2, 1, OUT + 64);
   EXPECT_EQ(get_mat4(OUT + 64), (Mat4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}));
 
+  // Both props hold the request (their animation window is open): anim 7, transition 8, mode
+  // 0, flag 10, word -1 and the rate.
+  put_u32(O2 + ST37_INSTANCE, PROP_INSTANCE);
+  put_u32(PROP_INSTANCE + MINST_RESOURCE, 1);
+  put_u8(O2 + ST37_WINDOW, 1);
   call<void>(0x152280, HOST, O2, 7, 8, 99, 10, 0.5f);
-  const Call play = calls_to(SEQHOST_ST37_PLAY_ANIM).at(0);
-  EXPECT_EQ((std::vector<u32>{play.a[0], play.a[1], play.a[2], play.a[3], play.a[4], play.a[5]}),
-            (std::vector<u32>{O2, 7, 8, 0, 10, 0xffffffffu}));
-  EXPECT_EQ(play.f[0], 0.5f);
+  EXPECT_EQ(get_u8(O2 + ST37_PENDING), 1);
+  EXPECT_EQ((std::vector<u32>{get_u32(O2 + ST37_P_ANIM), get_u32(O2 + ST37_P_TRANSITION), get_u8(O2 + ST37_P_MODE),
+                              get_u8(O2 + ST37_P_FLAG), get_u32(O2 + ST37_P_WORD)}),
+            (std::vector<u32>{7, 8, 0, 10, 0xffffffffu}));
+  EXPECT_EQ(get_f32(O2 + ST37_P_RATE), 0.5f);
   put_u32(O3 + GOBJ_DESCRIPTOR, SEQHOST_CLASS_ST36);
+  put_u32(O3 + ST36_MODEL, PROP_MODEL);
+  put_u32(PROP_MODEL + MO_DRAW_OBJECT, 1);
+  put_u8(O3 + ST36_WINDOW, 1);
   call<void>(0x152280, HOST, O3, 7, 8, 99, 10, 0.5f);
-  EXPECT_EQ(calls_to(SEQHOST_ST36_PLAY_ANIM).size(), 1u);
+  EXPECT_EQ(get_u8(O3 + ST36_PENDING), 1);
+  EXPECT_EQ(get_u32(O3 + ST36_P_ANIM), 7u);
+  EXPECT_EQ(get_u8(O3 + ST36_P_FLAG), 10);
+  for (u32 a : {O2 + ST37_PENDING, O3 + ST36_PENDING}) put_u8(a, 0);
   call<void>(0x152280, HOST, O1, 7, 8, 99, 10, 0.5f);  // a ScriptType34 plays nothing
-  EXPECT_EQ(calls_to(SEQHOST_ST37_PLAY_ANIM).size() + calls_to(SEQHOST_ST36_PLAY_ANIM).size(), 2u);
+  EXPECT_EQ(get_u8(O2 + ST37_PENDING) + get_u8(O3 + ST36_PENDING), 0);
   call<void>(0x1523a0, HOST, O1, 3);  // not a ScriptType35: nothing
   call<void>(0x152500, HOST, O3, OUT);  // neither ScriptType34 nor 37: nothing
 

@@ -1,9 +1,11 @@
 // The sequencer host's service operations, reached through ps2_call at their guest entries: the
 // camera director's sets, pad vibration, effect handles, the ground probe, movie counters and the
 // renderer switches, on the real translated callees with stand-ins for the untranslated ones.
+#include "guest/front_end/front_end.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
+#include "guest/script_types_1/script_types_1.h"
 #include "guest/world/world_collision.h"
 #include "tests/guest/paths/paths_fixture.h"
 
@@ -12,7 +14,7 @@ namespace seq_host_test {
 
 constexpr u32 HOST = SEQHOST, A1 = WORK, A2 = WORK + 0x10, A3 = WORK + 0x20;
 constexpr u32 PLAYER = 0x660000, PART = 0x660a00, EFFECT_OBJ = 0x661000, OBJ_TABLE = 0x662000;
-constexpr u32 OBJ_SET_MATRIX = 0x6f0200, OBJ_SET_ITEM = 0x6f0210;
+constexpr u32 OBJ_SET_MATRIX = 0x6f0200, OBJ_SET_ITEM = 0x6f0210, HANDLE_RECORD = 0x663000;
 constexpr u32 COLL_BEGIN = 0x229a60, COLL_END = 0x229b90;  // the segment query's bracket
 constexpr u32 RUMBLE_ENABLED = 0x399a9c, RUMBLE_EFFECTS = 0x3cfd00, RUMBLE_PAD_BYTES = 120;
 
@@ -29,13 +31,14 @@ class SeqHost : public PathsTest {
         calls.push_back(k);
         reg_set_u32(c, R_V0, a == SEQHOST_HANDLE_CREATE ? 0x55 : 0);
       });
-    on_call(SEQHOST_HANDLE_GET_OBJECT, [this](GuestContext& c) {
-      reg_set_u32(c, R_V0, reg_u32(c, R_A0) == 7 ? effect_object : 0);
-    });
+    // One live effect handle: id 7, its object at EFFECT_OBJ.
+    put_u32(HREG_EVICTABLE + PLIST_HEAD, HANDLE_RECORD);
+    put_u32(HANDLE_RECORD + PNODE_NEXT, 0);
+    put_u32(HANDLE_RECORD + HREC_ID, 7);
+    put_u32(HANDLE_RECORD + HREC_OBJECT, EFFECT_OBJ);
     put_vtable(OBJ_TABLE, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, OBJ_SET_ITEM, 0, OBJ_SET_MATRIX});
     put_u32(EFFECT_OBJ + GOBJ_VTABLE, OBJ_TABLE);
   }
-  u32 effect_object = EFFECT_OBJ;
 };
 
 TEST_F(SeqHost, CameraOperationsActOnEveryRegisteredSet) {
@@ -121,6 +124,7 @@ TEST_F(SeqHost, EffectIdsResolveThroughThePlayersAttachedObject) {
 
 TEST_F(SeqHost, EffectHandlesForwardAndPlace) {
   EXPECT_EQ(call<u32>(0x152980, HOST, 7), EFFECT_OBJ);
+  EXPECT_EQ(call<u32>(0x152980, HOST, 8), 0u);  // no live handle 8
   call<u32>(0x152990, HOST, 7, 1);
   auto r = calls_to(SEQHOST_HANDLE_RELEASE);
   ASSERT_EQ(r.size(), 1u);
@@ -165,8 +169,8 @@ TEST_F(SeqHost, ProbeBuildsTheSegmentQueryAndReportsTheHit) {
 }
 
 TEST_F(SeqHost, MovieCountersAndRendererSwitches) {
-  on_call(SEQHOST_MOVIE_FREE_BYTES, [](GuestContext& c) { reg_set_u32(c, R_V0, 0x1000); });
-  on_call(SEQHOST_MOVIE_TOP, [](GuestContext& c) { reg_set_u32(c, R_V0, 0x5d0000); });
+  // The movie arena: 0x1000 of 0x3000 bytes left, its top at 0x5d0000.
+  put_words(MOVIE_ARENA_USED, {0x2000, 0x3000, 0x5a0000, 0x5d0000});
   call<void>(0x151980, HOST, 0x1ab, A1);
   EXPECT_EQ(get_u8(HOST + SEQHOST_MOVIE_BYTE), 0xab);
   EXPECT_EQ(get_u8(HOST + SEQHOST_MOVIE_SET), 1);

@@ -1,4 +1,8 @@
+#include <vector>
+
 #include "guest/paths/paths.h"
+#include "guest/script/script.h"
+#include "guest/state_classes_2/camera_controllers.h"
 #include "tests/guest/script_types_1/types_fixture.h"
 
 namespace types1_test {
@@ -95,19 +99,30 @@ TEST_F(ControllerSelector, NoTargetsAndAFailedAllocation) {
 
 TEST_F(ControllerSelector, ActivateSwitchesToTheLastMade) {
   put_u32(OBJSLOT_ENTRY0, SET);
-  stub(CTRL_LINKS_ENABLE);
-  stub(CTRL_LINKS_DISABLE);
+  // A listener (a script instance whose native object answers switch-on and switch-off) is
+  // given to the second controller once it is made.
+  constexpr u32 LINK_INSTANCE = 0x7b6000, LINK_OBJECT = 0x7b6100, LINK_TABLE = 0x7b6200;
+  constexpr u32 LINK_ON = 0x0ea220, LINK_OFF = 0x0ea230;
+  u32 base = get_u32(VM_BASE);
+  if (base == 0) put_u32(VM_BASE, base = 0x7b5000);
+  put_u32(LINK_INSTANCE + state_classes_2::ACC_INST_NATIVE, LINK_OBJECT);
+  put_u32(LINK_OBJECT + state_classes_2::CLINK_OBJ_TABLE, LINK_TABLE);
+  put_u32(LINK_TABLE + state_classes_2::CLINK_OP_ENABLE, LINK_ON);
+  put_u32(LINK_TABLE + state_classes_2::CLINK_OP_DISABLE, LINK_OFF);
+  std::vector<int> told;  // +1 switched on, -1 switched off
+  on_call(LINK_ON, [&](GuestContext& c) { told.push_back(reg_u32(c, R_A0) == LINK_OBJECT ? 1 : 0); });
+  on_call(LINK_OFF, [&](GuestContext& c) { told.push_back(reg_u32(c, R_A0) == LINK_OBJECT ? -1 : 0); });
   st22_activate(ctx, OBJECT);  // nothing made yet: no switch
   EXPECT_EQ(get_u32(SET + PCS_ACTIVE), 0u);
   EXPECT_TRUE(calls_to(VIEW_OP).empty());
   st22_make_pctrl01(ctx, OBJECT);
   st22_make_pctrl05(ctx, OBJECT);
   const u32 second = controller();
+  ctrl_link_add(ctx, second, LINK_INSTANCE - base);
   reg_set_u32(ctx, R_A0, OBJECT);
   ps2_call(ctx, 0x1582a0);
   EXPECT_EQ(get_u32(SET + PCS_ACTIVE), second);
-  ASSERT_EQ(calls_to(CTRL_LINKS_ENABLE).size(), 1u);
-  EXPECT_EQ(calls_to(CTRL_LINKS_ENABLE)[0].a[0], second);
+  EXPECT_EQ(told, std::vector<int>{1});  // the second controller's listener was switched on
 }
 
 }  // namespace controller_selector_class_test
