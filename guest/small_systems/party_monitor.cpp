@@ -336,6 +336,7 @@ void party_start(GuestContext& c, s32 flag) {
 void party_register_natives(GuestContext& c) {
   script_register_native(c, PARTY_NATIVE_NAME, PARTY_NATIVE_RESET);
 }
+GUEST_FUNCTION(party_register_natives, 0x136380)
 
 void party_frame(GuestContext& c, f32 step) {
   if (mem_load8(PARTY_ENABLED) != 0) party_update(c, PARTY, step);

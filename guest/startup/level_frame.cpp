@@ -9,6 +9,7 @@
 #include "guest/script/script.h"
 #include "guest/small_systems/cue_module.h"
 #include "guest/small_systems/named_records.h"
+#include "guest/small_systems/party_monitor.h"
 #include "guest/startup/level_private.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
@@ -157,7 +158,7 @@ void game_modules_init(GuestContext& c) {
   ps2_invoke<void>(c, MOD_INIT_12CAC0);
   registry_camera_flag_set(c);
   game_listener_update(c);
-  level_call_unplaced(Unplaced::GAMEPLAY_START);
+  party_start(c, 1);
   // Every script instance hears of the start; the sounds it posts meanwhile are dropped.
   ps2_invoke<void>(c, SOUND_SET_ENABLED, 0u);
   script_broadcast(c, SCRIPT_FN_LEVEL_START);
@@ -193,7 +194,7 @@ void game_modules_update(GuestContext& c, f32 dt, f32 dt2) {
   ps2_invoke<void>(c, POOL_UPDATE_1458B0, POOL_3A9A30);
   ps2_invoke<void>(c, MOD_UPDATE_253EA0, dt);
   ps2_invoke<void>(c, MOD_UPDATE_15B450, dt);
-  level_call_unplaced(Unplaced::GAMEPLAY_UPDATE);
+  party_frame(c, dt);
   ps2_invoke<void>(c, POOL_STEP_ALL, POOL_188, dt);
   routine_update_all(c, dt);
   ps2_invoke<void>(c, EVENTLOG_TICK, dt);

@@ -132,17 +132,6 @@ void release_handles_and_pools(GuestContext& c) {
 
 }  // namespace level_load_detail
 
-void startup::level_call_unplaced(Unplaced which) {
-  static const char* const NAMES[] = {"namedrec_select_by_name", "cue_records_init", "cue_tick",
-                                      "gameplay_start", "gameplay_update"};
-  static_assert(sizeof NAMES / sizeof NAMES[0] == size_t(Unplaced::COUNT));
-  static bool said[size_t(Unplaced::COUNT)] = {};
-  const size_t i = size_t(which);
-  if (said[i]) return;
-  said[i] = true;
-  host::diag("[game] %s has no known guest entry: its call is left out\n", NAMES[i]);
-}
-
 u32 game_packs_load(GuestContext& c, u32, u32 path) {
   using namespace level_load_detail;
   u32 size = 0;

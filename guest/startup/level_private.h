@@ -140,17 +140,6 @@ constexpr u32 NATIVES_1AE2D0 = 0x1ae2d0, NATIVES_1A7650 = 0x1a7650, NATIVES_1AB1
 // The script system's object resolver and bind callback (guest functions named by address).
 constexpr u32 SCRIPT_RESOLVE_CREATE = 0x1a3330, SCRIPT_BIND_LINK = 0x1a3340;
 
-// Routines of other modules whose guest entries no description gives, so that nothing can call
-// them by address yet: each call is left out with one "[game]" line naming it.
-enum class Unplaced : u32 {
-  NAMEDREC_SELECT,       // the named-record table's selection by name
-  CUE_RECORDS_INIT,      // the sound-cue module's per-level records
-  CUE_TICK,              // the sound-cue module's frame step
-  GAMEPLAY_START,        // the party monitor's start
-  GAMEPLAY_UPDATE,       // the party monitor's frame step
-  COUNT
-};
-void level_call_unplaced(Unplaced which);
 
 }  // namespace startup
 }  // namespace guest

@@ -522,7 +522,7 @@ TEST_F(PartyMonitor, NativeResetsTheTallyAndIsRegisteredByName) {
   desc.natives = {"PartyReset", "Other"};
   put_string(PARTY_NATIVE_NAME, "PartyReset");
   const test::ScriptImage img = load(desc);
-  party_register_natives(ctx);
+  call<void>(0x136380);  // the registrar, as the start-up's native registration list reaches it
   EXPECT_EQ(get_u32(img.native_cells[0]), 0x137240u);
   EXPECT_NE(get_u32(img.native_cells[1]), 0x137240u);
 }
