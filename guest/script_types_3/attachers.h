@@ -117,6 +117,9 @@ u32 atc_strike_definition(GuestContext& c, s32 kind);
 // Sends `receiver` the strike message of `attacher` (whose target is the sender) with the strike
 // definition `strike`; `direct` is the byte +52, which also writes the direction +80. Plain C++.
 void atc_send_strike(GuestContext& c, u32 attacher, u32 receiver, u32 strike, bool direct);
+// The strike message's fields every sender fills the same way: header, sender, the strike
+// definition's words and the kind the attacher answers. Plain C++.
+void stkm_fill(GuestContext& c, u32 m, u32 attacher, u32 kind_slot, u32 sender, u32 strike);
 
 // Targeted volley.
 u32 tva_construct(GuestContext& c, u32 memory, u32 kind);

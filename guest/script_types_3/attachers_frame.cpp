@@ -115,11 +115,7 @@ u32 atc_strike_definition(GuestContext& c, s32 kind) {
   return table_find(c, ATC_STRIKE_CATEGORY, s32(mem_load32(kobj + ATC_STRIKE_KOBJ_ID)));
 }
 
-// The message is built on the stack; the bytes it does not name are left as they are.
-void atc_send_strike(GuestContext& c, u32 attacher, u32 receiver, u32 strike, bool direct) {
-  const u32 sender = mem_load32(attacher + ATC_TARGET);
-  GuestFrame frame(c, STKM_BYTES);
-  const u32 m = frame.at(0);
+void stkm_fill(GuestContext& c, u32 m, u32 attacher, u32 kind_slot, u32 sender, u32 strike) {
   mem_store32(m + STKM_TABLE, STKM_TABLE_ADDR);
   mem_store16(m + STKM_CODE_AT, u16(STKM_CODE));
   mem_store16(m + STKM_SIZE_AT, u16(STKM_BYTES));
@@ -128,7 +124,15 @@ void atc_send_strike(GuestContext& c, u32 attacher, u32 receiver, u32 strike, bo
   mem_store32(m + STKM_WORD36, mem_load32(strike + ATC_STRIKE_WORD40));
   mem_store32(m + STKM_DEF, strike);
   mem_store32(m + STKM_WORD44, mem_load32(strike + ATC_STRIKE_WORD36));
-  mem_store32(m + STKM_KIND, cxx_vcall<u32>(c, attacher, ATC_SLOT_KIND));
+  mem_store32(m + STKM_KIND, cxx_vcall<u32>(c, attacher, kind_slot));
+}
+
+// The message is built on the stack; the bytes it does not name are left as they are.
+void atc_send_strike(GuestContext& c, u32 attacher, u32 receiver, u32 strike, bool direct) {
+  const u32 sender = mem_load32(attacher + ATC_TARGET);
+  GuestFrame frame(c, STKM_BYTES);
+  const u32 m = frame.at(0);
+  stkm_fill(c, m, attacher, ATC_SLOT_KIND, sender, strike);
   mem_store8(m + STKM_DIRECT, direct ? 1 : 0);
   if (direct) {
     for (u32 k = 0; k < 12; k += 4)

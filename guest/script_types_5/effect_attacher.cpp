@@ -49,15 +49,7 @@ s32 effatt_effect(GuestContext& c, u32 id, u32 position, u32 angles, u32 owner) 
 void effatt_send(GuestContext& c, u32 a, u32 target, u32 linked, u32 strike) {
   GuestFrame frame(c, STKM_BYTES);
   const u32 m = frame.at(0);
-  mem_store32(m + STKM_TABLE, STKM_TABLE_ADDR);
-  mem_store16(m + STKM_CODE_AT, u16(STKM_CODE));
-  mem_store16(m + STKM_SIZE_AT, u16(STKM_BYTES));
-  for (u32 k = STKM_HEADER; k < STKM_SENDER; k += 4) mem_store32(m + k, 0);
-  mem_store32(m + STKM_SENDER, target);
-  mem_store32(m + STKM_WORD36, mem_load32(strike + ATC_STRIKE_WORD40));
-  mem_store32(m + STKM_DEF, strike);
-  mem_store32(m + STKM_WORD44, mem_load32(strike + ATC_STRIKE_WORD36));
-  mem_store32(m + STKM_KIND, cxx_vcall<u32>(c, a, EFFATT_SLOT_KIND));
+  stkm_fill(c, m, a, EFFATT_SLOT_KIND, target, strike);
   mem_store8(m + STKM_DIRECT, 1);
   const bool back = s32(mem_load32(a + EFFATT_KIND)) == 1;
   const u32 head = back ? target : linked, tail = back ? linked : target;
