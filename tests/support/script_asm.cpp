@@ -430,4 +430,19 @@ ScriptImage write_script_image(u32 address, const ScriptImageDesc& desc) {
   return image;
 }
 
+ScriptImageDesc counting_image_desc(const std::string& cls_name, const std::string& fn) {
+  ScriptImageDesc desc;
+  ScriptClassDesc cls;
+  cls.name = cls_name;
+  cls.native_name = "N" + cls_name;
+  cls.states.push_back(
+      {{fn, ScriptCode().op(Op::LOAD, 0, GLOBAL).op(Op::INC).op(Op::STORE, 0, GLOBAL).ret(1, 0)}});
+  desc.classes.push_back(cls);
+  ScriptInstanceDesc self;
+  self.name = "self";
+  self.members = {0, 0, 0, 0};
+  desc.instances.push_back(self);
+  return desc;
+}
+
 }  // namespace test

@@ -153,5 +153,8 @@ struct ScriptImage {
 ScriptImage build_script_image(u32 address, const ScriptImageDesc& desc);
 // Builds the image and writes it into guest memory at `address`.
 ScriptImage write_script_image(u32 address, const ScriptImageDesc& desc);
+// One class whose one function `fn` adds one to global word 0 (the count a test reads at the
+// image's base) and one instance of it, "self".
+ScriptImageDesc counting_image_desc(const std::string& cls_name, const std::string& fn);
 
 }  // namespace test

@@ -84,23 +84,9 @@ class Types4Test : public test::GuestTest {
   // A script image with one instance whose function "Ev" counts its calls; the text at each
   // given address names it. The instance is bound to `object`.
   void counting_script(u32 object, const std::vector<u32>& names) {
-    using test::Op;
     test::script_plant_handlers();
     test::script_plant_value_forms();
-    test::ScriptImageDesc desc;
-    test::ScriptClassDesc cls;
-    cls.name = "Thing";
-    cls.native_name = "NThing";
-    cls.states.push_back({{"Ev", test::ScriptCode()
-                                     .op(Op::LOAD, 0, test::GLOBAL)
-                                     .op(Op::INC)
-                                     .op(Op::STORE, 0, test::GLOBAL)
-                                     .ret(1, 0)}});
-    desc.classes.push_back(cls);
-    test::ScriptInstanceDesc self;
-    self.name = "self";
-    self.members = {0, 0, 0, 0};
-    desc.instances.push_back(self);
+    test::ScriptImageDesc desc = test::counting_image_desc("Thing", "Ev");
     for (u32 n : names) put_string(n, "Ev");
     img = test::write_script_image(T4_IMAGE, desc);
     EXPECT_NE(script_load_image(ctx, T4_IMAGE), 0u);

@@ -142,23 +142,9 @@ class St12Test : public Types5Test {
   // A script image whose one instance, bound to `object`, counts the calls of its function
   // named by the game's deactivation string.
   void counting_script(u32 object) {
-    using test::Op;
     test::script_plant_handlers();
     test::script_plant_value_forms();
-    test::ScriptImageDesc desc;
-    test::ScriptClassDesc cls;
-    cls.name = "Flyer";
-    cls.native_name = "NFlyer";
-    cls.states.push_back({{"Gone", test::ScriptCode()
-                                       .op(Op::LOAD, 0, test::GLOBAL)
-                                       .op(Op::INC)
-                                       .op(Op::STORE, 0, test::GLOBAL)
-                                       .ret(1, 0)}});
-    desc.classes.push_back(cls);
-    test::ScriptInstanceDesc self;
-    self.name = "self";
-    self.members = {0, 0, 0, 0};
-    desc.instances.push_back(self);
+    test::ScriptImageDesc desc = test::counting_image_desc("Flyer", "Gone");
     put_string(ST12_DEACTIVATE_FN_NAME, "Gone");
     img = test::write_script_image(S12_IMAGE, desc);
     EXPECT_NE(script_load_image(ctx, S12_IMAGE), 0u);

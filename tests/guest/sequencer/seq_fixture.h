@@ -197,26 +197,12 @@ class SeqTest : public test::GuestTest {
   static constexpr u32 BORROWER = 0x5000;
   test::ScriptImage borrower_script() {
     constexpr u32 IMAGE = 0x900000, SCRIPT_HEAP = 0xa00000, SCRIPT_FREE = 0x9ffff0;
-    using test::Op;
     test::script_plant_handlers();
     test::script_plant_value_forms();
     put_u32(SCRIPT_FREE, 0x100000);
     guest::heap_set_arena(ctx, SCRIPT_HEAP, SCRIPT_FREE);
     put_string(guest::SEQ_RETURN_NOTICE_NAME, "GiveBack");
-    test::ScriptImageDesc desc;
-    test::ScriptClassDesc cls;
-    cls.name = "Borrower";
-    cls.native_name = "NBorrower";
-    cls.states.push_back({{"GiveBack", test::ScriptCode()
-                                           .op(Op::LOAD, 0, test::GLOBAL)
-                                           .op(Op::INC)
-                                           .op(Op::STORE, 0, test::GLOBAL)
-                                           .ret(1, 0)}});
-    desc.classes.push_back(cls);
-    test::ScriptInstanceDesc self;
-    self.name = "self";
-    self.members = {0, 0, 0, 0};
-    desc.instances.push_back(self);
+    test::ScriptImageDesc desc = test::counting_image_desc("Borrower", "GiveBack");
     const test::ScriptImage img = test::write_script_image(IMAGE, desc);
     EXPECT_NE(guest::script_load_image(ctx, IMAGE), 0u);
     guest::heap_set_arena(ctx, 0, 0);
