@@ -5,17 +5,26 @@
 #include "guest/script_natives/lobj_natives.h"
 
 namespace guest {
+
+// ScriptType12's operations (guest/script_types_5; its header's class constants meet this
+// library's by name in the unity batches).
+void st12_get_frame_turned(GuestContext& c, u32 object, u32 out);
+void st12_set_anchor_object(GuestContext& c, u32 object, u32 anchor);
+void st12_arm_proximity(GuestContext& c, u32 object, f32 distance);
+void st12_push_speed_profile(GuestContext& c, u32 object, f32 near_speed, f32 turn_base);
+void st12_set_track_offset_matrix(GuestContext& c, u32 object, u32 m);
+void st12_set_offset_matrix_b(GuestContext& c, u32 object, u32 m);
+void st12_set_notify_instance(GuestContext& c, u32 object, u32 instance);
+void st12_set_param_1(GuestContext& c, u32 object, f32 value);
+void st12_set_param_2(GuestContext& c, u32 object, f32 value);
+void st12_set_param_3(GuestContext& c, u32 object, f32 value);
+
 namespace lobj_carry_natives_detail {
 
 using namespace natives;
 
 constexpr u32 ST39_FRAME_TRANSFORM = 0x2b8080, ST39_SET_FRAME = 0x2b8a90;
 constexpr u32 ST39_SET_WORD5236 = 0x2b8d00;
-constexpr u32 ST12_GET_CARRY_MATRIX = 0x2d3d20, ST12_SET_PARENT2552 = 0x2d4ea0;
-constexpr u32 ST12_SET_MATRIX2784 = 0x2d4f10, ST12_SET_MATRIX2720 = 0x2d56b0;
-constexpr u32 ST12_SET_INSTANCE2556 = 0x2d5710, ST12_SET_F2880 = 0x2d5c10;
-constexpr u32 ST12_SET_F2884 = 0x2d5c20, ST12_SET_F2888 = 0x2d5c30, ST12_START_BLEND = 0x2d5c40;
-constexpr u32 ST12_SET_F2712 = 0x2d5c70;
 // BodyScan (188 bytes): point, radius, mask, count and the owners found.
 constexpr u32 SPHERE_MASK = 7, SPHERE_NOTICE = 157;
 constexpr s32 HOLD_EVENT = 222, TAKE_EVENT = 223;
@@ -196,7 +205,7 @@ void nat_lobj_hand_over(GuestContext& c) {
   if (x == 0 || y == 0) return;
   const u32 m = a.space(64);
   copy_matrix(m, x + GOBJ_MATRIX);
-  if (obj_is_kind_of(c, x, ST12_CLASS)) ps2_invoke<void>(c, ST12_GET_CARRY_MATRIX, x, m);
+  if (obj_is_kind_of(c, x, ST12_CLASS)) st12_get_frame_turned(c, x, m);
   mat4_prerotate_z(c, m, MATH_PI);
   ps2_invoke<void>(c, ST39_SET_FRAME, y, m);
   ps2_invoke<void>(c, ST39_SET_WORD5236, y, z);
@@ -213,9 +222,9 @@ void nat_st12_set_floats2880(GuestContext& c) {
   const u32 object = a.object();
   const f32 p = a.real(), q = a.real(), r = a.real();
   if (!native_is_kind(c, object, ST12_CLASS)) return;
-  ps2_invoke<void>(c, ST12_SET_F2880, object, p);
-  ps2_invoke<void>(c, ST12_SET_F2884, object, q);
-  ps2_invoke<void>(c, ST12_SET_F2888, object, r);
+  st12_set_param_1(c, object, p);
+  st12_set_param_2(c, object, q);
+  st12_set_param_3(c, object, r);
 }
 GUEST_FUNCTION(nat_st12_set_floats2880, 0x1a6a80)
 
@@ -223,7 +232,7 @@ void nat_st12_start_blend(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   const f32 p = a.real(), q = a.real();
-  if (native_is_kind(c, object, ST12_CLASS)) ps2_invoke<void>(c, ST12_START_BLEND, object, p, q);
+  if (native_is_kind(c, object, ST12_CLASS)) st12_push_speed_profile(c, object, p, q);
 }
 GUEST_FUNCTION(nat_st12_start_blend, 0x1a6b20)
 
@@ -231,7 +240,7 @@ void nat_st12_set_float2712(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   const f32 p = a.real();
-  if (native_is_kind(c, object, ST12_CLASS)) ps2_invoke<void>(c, ST12_SET_F2712, object, p);
+  if (native_is_kind(c, object, ST12_CLASS)) st12_arm_proximity(c, object, p);
 }
 GUEST_FUNCTION(nat_st12_set_float2712, 0x1a6ba0)
 
@@ -259,9 +268,9 @@ void nat_obj_place_relative(GuestContext& c) {
   mat4_premul_inplace(c, p, l);
   if (obj_is_kind_of(c, x, ST12_CLASS) && y_large) {
     ps2_invoke<void>(c, cxx_vslot(x, ST12_OP_SET_PLACEMENT, GOBJ_VTABLE), x, p);
-    ps2_invoke<void>(c, ST12_SET_MATRIX2784, x, p);
-    ps2_invoke<void>(c, ST12_SET_MATRIX2720, x, l);
-    ps2_invoke<void>(c, ST12_SET_PARENT2552, x, y);
+    st12_set_offset_matrix_b(c, x, p);
+    st12_set_track_offset_matrix(c, x, l);
+    st12_set_anchor_object(c, x, y);
   } else {
     obj_set_matrix(c, x, p);
   }
@@ -271,8 +280,7 @@ GUEST_FUNCTION(nat_obj_place_relative, 0x1a6610)
 void nat_st12_set_instance2556(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object(), instance = a.instance();
-  if (native_is_kind(c, object, ST12_CLASS))
-    ps2_invoke<void>(c, ST12_SET_INSTANCE2556, object, instance);
+  if (native_is_kind(c, object, ST12_CLASS)) st12_set_notify_instance(c, object, instance);
 }
 GUEST_FUNCTION(nat_st12_set_instance2556, 0x1a6980)
 

@@ -206,7 +206,9 @@ constexpr u32 TABLE13_OWNER_KEY = 68;
 // The fade task (kind 2).
 constexpr u32 TPO_FADE_TASK_TABLE = 0x395780, TPO_FADE_TASK_BYTES = 44;
 // Callees not translated yet.
-constexpr u32 TPOOL_CUE_REQUEST = 0x2deb30, TPOOL_SPAWN_EMIT = 0x2c8560, LOBJ_LEVEL_ADD = 0x17af40;
+constexpr u32 TPOOL_SPAWN_EMIT = 0x2c8560, LOBJ_LEVEL_ADD = 0x17af40;
+// The sound-cue request, reached by address where another library's tests record it.
+constexpr u32 TPOOL_CUE_REQUEST = 0x2deb30;
 
 // ScriptType24.
 u32 st24_ctor(GuestContext& c, u32 object);

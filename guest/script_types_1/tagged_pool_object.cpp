@@ -12,6 +12,7 @@
 #include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/small_systems/cue_module.h"
 #include "guest/sound/sound.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
@@ -412,7 +413,7 @@ u32 tagpool_obj_apply(GuestContext& c, u32 object, u32 x, u32 test_only) {
     sound_play(c, req);
   }
   const s32 cue = s32(mem_load32(def + TPD_CUE));
-  if (cue >= 0) ps2_invoke<void>(c, TPOOL_CUE_REQUEST, x, u32(cue));
+  if (cue >= 0) cue_request(c, x, cue);
   return 1;
 }
 GUEST_FUNCTION(tagpool_obj_apply, 0x15f390)

@@ -10,6 +10,7 @@
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/script_types_4/st21.h"
 #include "guest/script_types_2/link_structure.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/world/world.h"
@@ -48,7 +49,7 @@ void st23_withdraw(GuestContext& c, u32 object) {
 u32 st23_ctor(GuestContext& c, u32 object) {
   scriptable_constructor(c, object);
   mem_store32(object + GOBJ_VTABLE, ST23_VTABLE);
-  ps2_invoke<u32>(c, ST23_PROXY_CTOR, object + ST23_PROXY);
+  touchpart_ctor(c, object + ST23_PROXY);
   mem_store32(object + GOBJ_DESCRIPTOR, ST23_CLASS);
   mem_store32(object + ST23_EFFECT, 0);
   mem_store32(object + ST23_TARGET, 0);

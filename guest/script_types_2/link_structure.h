@@ -211,7 +211,6 @@ constexpr u32 GO464_SLOT_DESTROY = 8, GO464_SLOT_LINK_NODE = 28, GO464_SLOT_NOTI
 constexpr u32 GO464_HELPER_SLOT_SET_OFFSET = 20, GO464_HELPER_NODE = 4, GO464_NODE_MATRIX = 96;
 constexpr u32 GO464_COMPONENT_KEY = 2, GO464_COMP_COLOUR = 32, GO464_COMP_FADE_A = 56,
               GO464_COMP_FADE_B = 60, GO464_COMP_BYTE68 = 68, GO464_COMP_BYTE69 = 69;
-constexpr u32 GO464_CUE_REQUEST = 0x2deb30;  // the sound-cue module (reached by address)
 
 u32 go464_ctor(GuestContext& c, u32 object);
 void go464_setup(GuestContext& c, u32 object, u32 owner, s32 id, s32 list, s32 mode, u32 offset,
@@ -244,9 +243,8 @@ constexpr u32 ST23_OFFSET = 224, ST23_ROTATION = 240, ST23_PROXY = 256, ST23_OFF
 constexpr u32 ST23_PROXY_OWNER = 192, ST23_BYTES = 480;  // the owner word inside the proxy
 constexpr u32 ST23_VTABLE = 0x3939a0, ST23_CLASS = 0x36e1d0, ST23_CLASS_NAME = 0x36e1d8,
               ST23_INVOKERS = 0x393988, ST23_MEMBERS = 0x35c2a0, ST23_ELEMENT_VEC2 = 0x35c290;
-// The proxy offered to the controlled objects' list 1 while the group is large enough (its
-// constructor is not translated yet).
-constexpr u32 ST23_PROXY_CTOR = 0x2bdc80;
+// The proxy (the touch part) is offered to the controlled objects' list 1 while the group is
+// large enough.
 constexpr s32 ST23_OFFER_AT = 6, ST23_WITHDRAW_BELOW = 5;
 // Operations of the spawned object and of its effect object.
 constexpr u32 ST23_SPAWN_SLOT_START = 12, ST23_EFFECT_SLOT_LINK = 28, ST23_MODEL_WORD96 = 96;

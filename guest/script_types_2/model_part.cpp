@@ -6,6 +6,7 @@
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/script_types_2/link_structure.h"
+#include "guest/small_systems/cue_module.h"
 #include "guest/sound/sound.h"
 #include "guest/startup/startup.h"
 #include "guest/world/world_collision.h"
@@ -142,7 +143,7 @@ u32 go464_start(GuestContext& c, u32 object) {
     mem_store8(request + SR_POSITIONAL, 1);
     sound_play(c, request);
   }
-  ps2_invoke<void>(c, GO464_CUE_REQUEST, mem_load32(object + GO464_OWNER), u32(GO464_CUE));
+  cue_request(c, mem_load32(object + GO464_OWNER), GO464_CUE);
   return 1;
 }
 GUEST_FUNCTION(go464_start, 0x168470)

@@ -214,8 +214,6 @@ void st40_bind_natives(GuestContext& c);
 constexpr u32 ST41_VTABLE = 0x396e60, ST41_CLASS_NAME = 0x38aae0, ST41_METHOD_NAME = 0x38aaf8,
               ST41_INVOKERS = 0x396e50, ST41_MEMBER = 0x363c30, ST41_BYTES = 240;
 constexpr u32 ST41_STEP = 212, ST41_PARAM_A = 224, ST41_PARAM_B = 228;
-// The ScriptType42 constructor (another group's class, reached by address).
-constexpr u32 ST41_ST42_CTOR = 0x2cf820;
 
 u32 st41_ctor(GuestContext& c, u32 object);
 void st41_set_key(GuestContext& c, u32 object);

@@ -5,6 +5,7 @@
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_4/script_types_4.h"
+#include "guest/script_types_5/st42_44.h"
 
 namespace guest {
 
@@ -40,7 +41,7 @@ void st40_bind_natives(GuestContext& c) {
 GUEST_FUNCTION(st40_bind_natives, 0x2b93c0)
 
 u32 st41_ctor(GuestContext& c, u32 object) {
-  ps2_invoke<u32>(c, ST41_ST42_CTOR, object);
+  st42_ctor(c, object);
   mem_store32(object + GOBJ_VTABLE, ST41_VTABLE);
   mem_store32(object + ST41_PARAM_A, 0);
   mem_store32(object + ST41_PARAM_B, 0);

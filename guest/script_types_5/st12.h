@@ -84,8 +84,7 @@ constexpr u32 ST12_METHOD_NAMES[12] = {0x38c720, 0x38c738, 0x38c748, 0x38c758,
                                        0x38c7b0, 0x38c7d0, 0x38c7f0, 0x38c810};
 constexpr u32 ST12_DEBUG_SWITCH = 0x39a2c4, ST12_DEBUG_FORMAT = 0x38c6a0,
               ST12_DEBUG_IN_VIEW = 0x38c6f0, ST12_DEBUG_OUT_OF_VIEW = 0x38c6f8;
-// The cue the companion calls out on the named hit (the sound-cue module's request is reached by
-// address, LO_CUE_REQUEST, until it is translated).
+// The cue the companion calls out on the named hit.
 constexpr s32 ST12_DAMAGE_CUE = 72;
 constexpr u32 ST12_DAMAGE_SCALE = 28;  // f32 of the selected category-21 record
 constexpr u32 ST12_BODY_FLAGS = 168, ST12_BODY_FLAG_BIT = 0x20000;

@@ -11,6 +11,7 @@
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_4/script_types_4.h"
 #include "guest/script_types_5/st12.h"
+#include "guest/small_systems/cue_module.h"
 #include "guest/tables/tables.h"
 
 namespace guest {
@@ -93,7 +94,7 @@ GUEST_FUNCTION(st12_query_value, 0x2d3d10)
 s32 st12_apply_damage(GuestContext& c, u32 o, u32 source, u32 record, s32 amount, u32 extra) {
   if (record != 0 && strcmp(c, record + 4, ST12_DAMAGE_NAME) == 0)
     if (const u32 companion = mem_load32(o + LO_OWNER))
-      ps2_invoke<void>(c, LO_CUE_REQUEST, companion, ST12_DAMAGE_CUE);
+      cue_request(c, companion, ST12_DAMAGE_CUE);
   // Before a record is selected the amount passes unscaled.
   const u32 selected = table_get_selected_21(c);
   const f32 scale = selected != 0 ? mem_loadf(selected + ST12_DAMAGE_SCALE) : 1.0f;

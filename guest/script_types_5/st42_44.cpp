@@ -9,6 +9,7 @@
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_4/script_types_4.h"
+#include "guest/small_systems/cue_module.h"
 
 namespace guest {
 
@@ -130,7 +131,7 @@ void st44_on_passed(GuestContext& c, u32 marker, u32 mover, u32 track) {
     const u32 path = mem_load32(marker + (left ? ST44_TRACK_LEFT : ST44_TRACK_RIGHT));
     if (path != 0) st44_ride(c, mover, path);
     const u32 companion = mem_load32(mover + ST44_MOVER_COMPANION);
-    ps2_invoke<void>(c, ST44_CUE_REQUEST, companion != 0 ? companion : mover, ST44_FORK_CUE);
+    cue_request(c, companion != 0 ? companion : mover, s32(ST44_FORK_CUE));
   } else if (mode == ST44_MODE_SWITCH) {
     st44_ride(c, mover, mem_load32(marker + ST44_TRACK_LEFT));
   }

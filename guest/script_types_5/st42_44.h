@@ -46,8 +46,6 @@ constexpr s32 ST44_MODE_CALL = 0, ST44_MODE_TIMED = 1, ST44_MODE_FORK = 2, ST44_
 constexpr u32 ST44_MOVER_SLOT_RIDE = 420, ST44_MOVER_COMPANION = 2264;
 constexpr u32 ST44_FORK_CUE = 53;
 constexpr s32 ST44_RELAY_DEPTH = 3;  // linked paths see windows this many levels deep
-// The cue module's request (speaker, cue): reached by guest address.
-constexpr u32 ST44_CUE_REQUEST = 0x2deb30;
 
 u32 st44_ctor(GuestContext& c, u32 object);
 void st44_on_passed(GuestContext& c, u32 marker, u32 mover, u32 track);

@@ -10,6 +10,8 @@
 #include "guest/platform/libc.h"
 #include "guest/script/pack_paths.h"
 #include "guest/script/script.h"
+#include "guest/small_systems/cue_module.h"
+#include "guest/small_systems/named_records.h"
 #include "guest/small_systems/notify_list.h"
 #include "guest/startup/level_private.h"
 #include "guest/system/system.h"
@@ -80,8 +82,8 @@ u32 run_loader(GuestContext& c, Loader loader, u32 image, u32 path) {
     case Loader::T19: return table_load_19(c, image);
     case Loader::T20: return table_load_20(c, image, path);
     case Loader::T21: return table_load_21(c, image);
-    case Loader::NAMEDREC: return ps2_invoke<u32>(c, NAMEDREC_TABLE_INIT, image);
-    case Loader::CUES: return ps2_invoke<u32>(c, CUE_DEFS_LOAD, image);
+    case Loader::NAMEDREC: return namedrec_table_init(c, image);
+    case Loader::CUES: return cue_defs_load(c, image);
   }
   return 0;
 }

@@ -81,8 +81,7 @@ constexpr u32 WORLD_MODULE_INIT = 0x2236f0, WORLD_UNLOAD = 0x2239f0, WORLD_RESET
 constexpr u32 OBJSLOT_GET = 0x146850, OBJSLOT_COUNT = 0x146890, OBJSLOT_INIT = 0x1468a0,
               CTRL_SYNC_FROM_MATRIX = 0x14b930, CTRLSET_FOCUS_GET = 0x14c480,
               CTRL_UPDATE_14DBD0 = 0x14dbd0, MOD_INIT_14DE50 = 0x14de50;
-// Script object types, natives, the trigger definitions and two data-table loaders.
-constexpr u32 NAMEDREC_TABLE_INIT = 0x2bb690, CUE_DEFS_LOAD = 0x2de4c0;
+// Script object types, natives and the trigger definitions.
 constexpr u32 HANDLE_RELEASE_ALL = 0x15ca40, MOD_INIT_15C4D0 = 0x15c4d0,
               MOD_INIT_15AEE0 = 0x15aee0, MOD_INIT_15E0C0 = 0x15e0c0,
               MOD_RESET_15AD10 = 0x15ad10, MOD_INIT_15B320 = 0x15b320,

@@ -4,6 +4,7 @@
 // thunks that deliver a widget's open and close notices to a member function of their owner.
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
+#include "guest/small_systems/cue_module.h"
 #include "guest/startup/startup_private.h"
 
 namespace guest {
@@ -24,7 +25,7 @@ constexpr f32 PLAYER_LEFT_SECONDS = 3.0f;
 constexpr u32 FLOW_GET = 76;
 // The callback record of game_callback_invoke.
 constexpr u32 CALLBACK_TARGET = 0, CALLBACK_PMF = 8;
-constexpr u32 CUE_BONUS = 40;
+constexpr s32 CUE_BONUS = 40;
 
 // The play phase inside the machine that the main loop runs.
 u32 play_phase(GuestContext&) { return mem_load32(G_MACHINE_PTR) + FSM_PHASE4; }
@@ -142,7 +143,7 @@ void game_profile_mark_and_cue(GuestContext& c, u32, u32 object) {
   if (entry == 0) return;
   ps2_invoke<void>(c, PROFILE_ENTRY_SET_BYTE111, entry, 1u);
   if (object == 0) object = registry_object_by_key(c, 0);
-  if (object != 0) ps2_invoke<void>(c, CUE_REQUEST, object, CUE_BONUS);
+  if (object != 0) cue_request(c, object, CUE_BONUS);
   mem_store32(G_MSG_3, 0);
 }
 GUEST_FUNCTION(game_profile_mark_and_cue, 0x127ac0)

@@ -57,7 +57,6 @@ constexpr u32 VIEW_SLOT_POSITION = 0x29ea00;  // the HUD's panel position of an 
 constexpr u32 STATE_SET_PAIR10 = 0x153130, STATE_GET_PAIR10 = 0x153160;
 constexpr u32 PROFILE_SNAPSHOT_WORK = 0x154270, PROFILE_ENTRY_SET_BYTE111 = 0x154f40;
 constexpr u32 EVLOG_FLUSH = 0x155c70;
-constexpr u32 CUE_REQUEST = 0x2deb30;
 constexpr u32 SEQ_FRAME_UPDATE = 0x1d96c0;
 // The large object's event queue and the flag arrays of the state machines.
 constexpr u32 LOBJ_EVENT_POST = 0x174160, LOBJ_EVENT_FIRE_KIND = 0x174510;

@@ -4,6 +4,7 @@
 #include "guest/controlled_objects/co_record.h"
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/script/script.h"
+#include "guest/small_systems/cue_module.h"
 #include "guest/state_classes_1/class_support.h"
 #include "guest/state_classes_1/sc1_script_types.h"
 
@@ -19,7 +20,7 @@ s32 playseqnt_enter(GuestContext& c, u32, u32 runner) {
   const u32 watched = cand_list4_pick(c, o + CO_CAND_LIST2, o, 0, 0);
   if (watched != 0) {
     script_call(c, mem_load32(watched + SCRIPTABLE_INSTANCE), PLAYSEQNT_FUNCTION);
-    ps2_invoke<void>(c, SC1_CUE_REQUEST, o, PLAYSEQNT_CUE);
+    cue_request(c, o, s32(PLAYSEQNT_CUE));
   }
   return -1;
 }

@@ -121,9 +121,6 @@ inline constexpr u32 ST07_METHOD_NAMES[ST07_METHOD_COUNT] = {
     0x389880, 0x389898, 0x3898a8, 0x3898b8, 0x3898c8,
     0x3898d8, 0x3898e8, 0x3898f0, 0x389900, 0x389910};
 
-// Routines of other subsystems not translated yet (reached by guest address).
-constexpr u32 SC1_CUE_REQUEST = 0x2deb30;
-
 }  // namespace state_classes_1
 
 // Services of other libraries, declared here: their headers' names clash with the state

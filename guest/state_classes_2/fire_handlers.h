@@ -103,22 +103,11 @@ constexpr u32 FH_CUE_FIRE = 50, FH_CUE_FIRE_END = 56;
 constexpr u32 FH_EFFECT_TYPE = 118, FH_KEY_SPAWN_AUX = 2002, FH_KEY_SPOT_TYPE = 4002;
 constexpr u32 FH_KEY_PARTNER_COMPONENT = 12, FH_SPAWN_TABLE = 5;
 
-// Routines of other subsystems by guest entry: the pad-driven and aiming kinds' own services
-// (not translated yet), the sound-cue request, and the effect handles, the kind-object creation
-// and the world's segment queries, whose tests stand in for them as the state-handler library's
-// do.
+// Routines of other subsystems by guest entry: the pad-driven kind's own services, the effect
+// handles, the kind-object creation and the world's segment queries, whose tests stand in for
+// them as the state-handler library's do.
 constexpr u32 FH_CALL_ST06_LEVEL_RAISE = 0x2b46a0, FH_CALL_ST06_LEVEL_LOWER = 0x2b46d0;
 constexpr u32 FH_CALL_ST06_MARK_SET = 0x2b4710, FH_CALL_ST06_MARK_CLEAR = 0x2b4720;
-constexpr u32 FH_CALL_ST12_TARGET = 0x2d4eb0, FH_CALL_ST12_SET_AIM_VALUE = 0x2d5180;
-constexpr u32 FH_CALL_ST12_CLEAR_AIM_VALUE = 0x2d5190, FH_CALL_ST12_LEVEL_RAISE = 0x2d52d0;
-constexpr u32 FH_CALL_ST12_LEVEL_LOWER = 0x2d5300, FH_CALL_ST12_LEVEL = 0x2d5340;
-constexpr u32 FH_CALL_ST12_LEVEL_CLEAR = 0x2d5350, FH_CALL_ST12_SPAWN_MATRIX = 0x2d5360;
-constexpr u32 FH_CALL_ST12_SET_AIM_POINT = 0x2d53e0, FH_CALL_ST12_CLEAR_AIM_POINT = 0x2d5400;
-constexpr u32 FH_CALL_ST12_AIM_AT_TARGET = 0x2d5410, FH_CALL_ST12_CLEAR_AIM_POINT_2 = 0x2d5440;
-constexpr u32 FH_CALL_ST12_MODE_REQUEST = 0x2d5830, FH_CALL_ST12_MODE_BY_KEY = 0x2d5930;
-constexpr u32 FH_CALL_ST12_SCATTER_PERIOD = 0x2d5be0, FH_CALL_ST12_SCATTER_X = 0x2d5bf0;
-constexpr u32 FH_CALL_ST12_SCATTER_Z = 0x2d5c00;
-constexpr u32 FH_CALL_CUE_REQUEST = 0x2deb30;
 constexpr u32 FH_CALL_HANDLE_CREATE = 0x15c770, FH_CALL_HANDLE_GET_OBJECT = 0x15cc10;
 constexpr u32 FH_CALL_KOBJ_CREATE = 0x188b20;
 constexpr u32 FH_CALL_COLL_QUERY_SEGMENT = 0x225c90, FH_CALL_COLL_QUERY_SEGMENT_EX = 0x143420;

@@ -5,6 +5,7 @@
 // inactive) is brought back near the first player once it is left behind out of view.
 #include "guest/math/geometry.h"
 #include "guest/model/model.h"
+#include "guest/small_systems/cue_module.h"
 #include "guest/state_classes_2/stance_kit.h"
 #include "guest/tables/nav_mesh.h"
 
@@ -154,7 +155,7 @@ void ftg_catch_up(GuestContext& c, u32 o, const FtgFrame& f, bool have_target) {
   const f32 range = mem_loadf(FTG_CATCH_UP_RANGE);
   if (fpu_mul(fpu_mul(range, range), range) >= d2 && mem_loadf(FTG_CATCH_UP_HEIGHT) >= kz)
     return;
-  ps2_invoke<void>(c, FTG_CALL_CUE_REQUEST, first, FTG_CUE_CATCH_UP);
+  cue_request(c, first, s32(FTG_CUE_CATCH_UP));
   const u32 q = f.lifted();
   vec_copy(q, o + LOBJ_POSITION);
   mem_storef(q + 8, fpu_add(mem_loadf(q + 8), lift));

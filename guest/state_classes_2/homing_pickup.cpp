@@ -6,6 +6,7 @@
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/small_systems/named_records.h"
 #include "guest/state_classes_2/path_ride_support.h"
 #include "guest/world/world.h"
 
@@ -24,8 +25,6 @@ namespace hpk_detail {
 constexpr u32 HPK_POOL = 0x3a99e0, HPK_CLASS_LARGE_OBJECT = 0x36e900;
 constexpr u32 HPK_OBJ_VTABLE = 24, HPK_OBJ_LINK = 36, HPK_OBJ_MATRIX = 48, HPK_OBJ_POSITION = 112;
 constexpr u32 HPK_OBJ_ROTATION = 128, HPK_TARGET_DEF = 476;
-// The selected named record's two values, by guest entry until they are translated.
-constexpr u32 HPK_CALL_NAMEDREC_F116 = 0x2bc040, HPK_CALL_NAMEDREC_F120 = 0x2bc060;
 
 template <typename... A>
 void hpk_op(GuestContext& c, u32 object, u32 slot, A... args) {
@@ -170,9 +169,9 @@ void hpk_collect(GuestContext& c, u32 o, u32 target) {
   if (ps2_invoke<u32>(c, cxx_vslot(target, HPK_TARGET_OP_SHARED, HPK_OBJ_VTABLE), target) == 0) {
     lobj_level_add(c, target + HPK_TARGET_LEVEL, value);
   } else {
-    const f32 per = ps2_invoke<f32>(c, HPK_CALL_NAMEDREC_F116);
+    const f32 per = namedrec_get_f116(c);
     if (per > 0.0f) {
-      const f32 cap = ps2_invoke<f32>(c, HPK_CALL_NAMEDREC_F120);
+      const f32 cap = namedrec_get_f120(c);
       const f32 gain = fpu_mul(fpu_div(value, per), cap);
       for (s32 key : {0, 1}) {
         const u32 shared = registry_object_by_key(c, key);

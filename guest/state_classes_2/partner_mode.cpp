@@ -2,6 +2,7 @@
 // its object's partner in every frame (code 76 while the object's flag is set, else 77); the
 // mode-request state asks the object's mode machine for the mode of its key at entry and, when
 // its flag says so, calls the object's operation +140 at leave.
+#include "guest/script_types_5/st12.h"
 #include "guest/state_classes_2/fire_support.h"
 
 namespace guest {
@@ -42,7 +43,7 @@ GUEST_FUNCTION(ptc_get_descriptor, 0x2d8d10)
 // ---- mode request ----
 
 s32 mrh_enter(GuestContext& c, u32, u32 runner) {
-  ps2_invoke<void>(c, FH_CALL_ST12_MODE_BY_KEY, object_of(runner), mem_load32(params_of(runner) + MRH_KEY));
+  st12_anim_event_by_id(c, object_of(runner), s32(mem_load32(params_of(runner) + MRH_KEY)));
   return -1;
 }
 GUEST_FUNCTION(mrh_enter, 0x2da9a0)

@@ -4,6 +4,7 @@
 #include "guest/game_state/game_state.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
+#include "guest/small_systems/named_records.h"
 #include "guest/startup/startup.h"
 #include "guest/state_classes_2/path_ride_support.h"
 #include "guest/system/system.h"
@@ -14,7 +15,6 @@ using namespace state_classes_2;
 
 namespace prh_helpers_detail {
 
-constexpr u32 PRH_CALL_NAMEDREC_TABLE_GET = 0x2bbd10;
 constexpr u32 PRH_NAMEDREC_NAME = 4;
 constexpr u32 PRH_TRIPLED_NAME = 0x389ee0;  // the named record whose profile triples them
 constexpr u32 PRH_PROFILE_TRIPLED = 18, PRH_PROFILE_BY_NAME = 22;
@@ -103,7 +103,7 @@ void prh_load_accels(GuestContext& c, u32, u32 runner) {
   const u32 entry = field_get_w00(c, state_get_profile(c, 0));
   bool triple = entry == PRH_PROFILE_TRIPLED;
   if (entry == PRH_PROFILE_BY_NAME) {
-    const u32 rec = ps2_invoke<u32>(c, PRH_CALL_NAMEDREC_TABLE_GET);
+    const u32 rec = namedrec_table_get(c);
     triple = rec != 0 && strcmp(c, rec + PRH_NAMEDREC_NAME, PRH_TRIPLED_NAME) == 0;
   }
   if (!triple) return;

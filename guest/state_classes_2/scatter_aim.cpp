@@ -4,6 +4,7 @@
 // that axis. Leaving drops both.
 #include "guest/large_object/large_object.h"
 #include "guest/math/math_approx.h"
+#include "guest/script_types_5/st12.h"
 #include "guest/state_classes_2/fire_support.h"
 #include "guest/state_classes_2/path_ride_support.h"
 
@@ -44,9 +45,9 @@ f32 sah_offset(GuestContext& c, f32 limit) {
 
 s32 sah_enter(GuestContext& c, u32, u32 runner) {
   const u32 d = params_of(runner), o = object_of(runner);
-  mem_storef(d + SAH_PERIOD, ps2_invoke<f32>(c, FH_CALL_ST12_SCATTER_PERIOD, o));
-  mem_storef(d + SAH_LIMIT_X, ps2_invoke<f32>(c, FH_CALL_ST12_SCATTER_X, o));
-  mem_storef(d + SAH_LIMIT_Z, ps2_invoke<f32>(c, FH_CALL_ST12_SCATTER_Z, o));
+  mem_storef(d + SAH_PERIOD, st12_get_param_1(c, o));
+  mem_storef(d + SAH_LIMIT_X, st12_get_param_2(c, o));
+  mem_storef(d + SAH_LIMIT_Z, st12_get_param_3(c, o));
   return -1;
 }
 GUEST_FUNCTION(sah_enter, 0x2d8820)
@@ -55,7 +56,7 @@ GUEST_FUNCTION(sah_enter, 0x2d8820)
 s32 sah_update(GuestContext& c, u32, u32 runner, f32 dt) {
   using namespace state_classes_2;
   const u32 d = params_of(runner), o = object_of(runner);
-  const u32 t = ps2_invoke<u32>(c, FH_CALL_ST12_TARGET, o);
+  const u32 t = st12_anchor_object(c, o);
   if (t == 0) return -1;
   GuestFrame frame(c, 80);
   const u32 m = frame.at(0), point = frame.at(64);
@@ -71,7 +72,7 @@ s32 sah_update(GuestContext& c, u32, u32 runner, f32 dt) {
   prh_to_vf(c, PRH_VF_B, prh_load(t + FH_TARGET_V4832));
   const f32 s = vu0::dot(c, PRH_VF_T, PRH_VF_B, PRH_VF_A);
   const f32 value = fpu_acc_madd(s, fpu_div(h, SAH_HEIGHT), SAH_VALUE_SCALE);
-  ps2_invoke<void>(c, FH_CALL_ST12_SET_AIM_VALUE, o, value);
+  st12_set_speed_override(c, o, value);
   mem_storef(d + SAH_TIMER, fpu_sub(mem_loadf(d + SAH_TIMER), dt));
   if (mem_loadf(d + SAH_TIMER) <= 0.0f) {
     mem_storef(d + SAH_OFFSET_X, sah_offset(c, mem_loadf(d + SAH_LIMIT_X)));
@@ -79,15 +80,15 @@ s32 sah_update(GuestContext& c, u32, u32 runner, f32 dt) {
     mem_storef(d + SAH_TIMER, fpu_mul(mem_loadf(d + SAH_PERIOD), math_random_float(c)));
   }
   prh_store(point, sah_through(c, m, mem_loadf(d + SAH_OFFSET_X), SAH_REACH, mem_loadf(d + SAH_OFFSET_Z)));
-  ps2_invoke<void>(c, FH_CALL_ST12_SET_AIM_POINT, o, point);
+  st12_follow_fixed_point(c, o, point);
   return -1;
 }
 GUEST_FUNCTION(sah_update, 0x2d8890)
 
 s32 sah_leave(GuestContext& c, u32, u32 runner) {
   const u32 d = params_of(runner), o = object_of(runner);
-  ps2_invoke<void>(c, FH_CALL_ST12_CLEAR_AIM_VALUE, o);
-  ps2_invoke<void>(c, FH_CALL_ST12_CLEAR_AIM_POINT, o);
+  st12_clear_speed_override(c, o);
+  st12_stop_following(c, o);
   lobj_op(c, o, FH_OBJ_OP_140, 0u);
   mem_store8(d + SAH_BYTE32, 0);
   return -1;

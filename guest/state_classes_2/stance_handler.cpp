@@ -6,6 +6,7 @@
 
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/model/model.h"
+#include "guest/script_types_4/st21.h"
 #include "guest/state_classes_2/stance_kit.h"
 #include "guest/system/system.h"
 
@@ -153,7 +154,7 @@ s32 sth_group_range_update(GuestContext& c, u32, u32 runner) {
     if (!ask(STH_QUERY_GROUP_D)) ask(STH_QUERY_GROUP_E);
     return -1;
   }
-  const u32 key = ps2_invoke<u32>(c, STH_CALL_GROUP_KEY_OF, group, o);
+  const u32 key = u32(st21_member_value(c, group, o));
   // The members of that key, at most the group's eight entries.
   u32 members[STH_GROUP_MAX];
   u32 n = 0;

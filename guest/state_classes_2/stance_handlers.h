@@ -38,8 +38,6 @@ constexpr u32 STH_DIR_AHEAD = 214, STH_DIR_BEHIND = 215;
 constexpr f32 STH_TRIGGER_LEVEL = 0.75f, STH_HOLD_ON = 1.0f, STH_HOLD_OFF = 16.0f;
 // The frame clock's accumulated time (game data word).
 constexpr u32 STH_CLOCK_TIME = 0x39991c;
-// The group's key of a member (not translated yet).
-constexpr u32 STH_CALL_GROUP_KEY_OF = 0x2ac240;
 
 // ---- SpinHandler (28 bytes; table 0x396848) ----
 constexpr u32 SPH_BYTES = 28, SPH_VTABLE_ADDRESS = 0x396848, SPH_DESCRIPTOR = 0x389e78;
@@ -79,8 +77,6 @@ constexpr u32 FTG_OBJ_OP_PLACE = 80, FTG_OBJ_OP_500 = 500, FTG_OBJ_HOLDER = 2268
 constexpr u32 FTG_LDEF_SIZE = 168, FTG_LDEF_HEIGHT = 172, FTG_LDEF_THRESHOLD = 332;
 constexpr u8 FTG_F494_JUMP_POINT = 0x40;
 constexpr u32 FTG_CLASS_TAGGED = 0x36e080;
-// The sound cue request (not translated yet).
-constexpr u32 FTG_CALL_CUE_REQUEST = 0x2deb30;
 
 // ---- FaceTargetHandler (40 bytes; table 0x3968f0) ----
 constexpr u32 FCE_BYTES = 40, FCE_VTABLE_ADDRESS = 0x3968f0, FCE_DESCRIPTOR = 0x389f20;

@@ -2,6 +2,7 @@
 // spawns a kind object every 0.04 s at the effect that follows its outer state's matrix, rumbles
 // its pad and its partner's every 0.2 s, and signals code 16 once the level is empty.
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/small_systems/cue_module.h"
 #include "guest/state_classes_2/fire_support.h"
 
 namespace guest {
@@ -57,7 +58,7 @@ s32 sfh_update(GuestContext& c, u32, u32 runner, f32 dt) {
     const u32 aux = fh_spawn_aux(c, o);
     if (eff != 0) fh_spawn(c, o, eff + FH_EFF_MATRIX, mem_load32(d + SFH_VISIT_DEF), aux);
     if (mem_load8(d + SFH_CUE_DONE) == 0) {
-      ps2_invoke<void>(c, FH_CALL_CUE_REQUEST, mem_load32(o + FH_OBJ_PARTNER), FH_CUE_FIRE);
+      cue_request(c, mem_load32(o + FH_OBJ_PARTNER), s32(FH_CUE_FIRE));
       mem_store8(d + SFH_CUE_DONE, 1);
     }
   }
@@ -83,7 +84,7 @@ s32 sfh_leave(GuestContext& c, u32, u32 runner) {
   }
   fh_sound_stop(c, d + SFH_SOUND);
   ps2_invoke<void>(c, FH_CALL_ST06_MARK_CLEAR, o);
-  if (mem_load8(d + SFH_CUE_DONE) != 0) ps2_invoke<void>(c, FH_CALL_CUE_REQUEST, o, FH_CUE_FIRE_END);
+  if (mem_load8(d + SFH_CUE_DONE) != 0) cue_request(c, o, s32(FH_CUE_FIRE_END));
   return -1;
 }
 GUEST_FUNCTION(sfh_leave, 0x2bae90)

@@ -3,6 +3,7 @@
 // target stream fire drains the level while it spawns a kind object every 0.04 s at the
 // object's spawn matrix, moves its effect there and tests where the target lies.
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/script_types_5/st12.h"
 #include "guest/state_classes_2/fire_support.h"
 #include "guest/state_classes_2/path_ride_support.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 constexpr f32 TSF_SPAWN_PERIOD = 0.04f;    // 0x3d23d70a
 constexpr u32 TSF_F60_VALUE = 0x3fe66666;  // 1.8
-constexpr u32 TSF_MODE_FIRING = 7;
+constexpr s32 TSF_MODE_FIRING = 7;
 
 // The effect's link operation (+44) with the object's word, then its matrix.
 void tsf_place_effect(GuestContext& c, u32 o, u32 eff, u32 m) {
@@ -47,14 +48,14 @@ s32 tch_enter(GuestContext& c, u32, u32 runner) {
   mem_store32(d + TCH_SOUND, fh_held_sound(c, FH_EVENT_CHARGE, 1, o + LOBJ_POSITION));
   mem_store32(d + TCH_WORD28, 0);
   mem_store32(d + TCH_WORD32, 0);
-  ps2_invoke<void>(c, FH_CALL_ST12_AIM_AT_TARGET, o);
+  st12_follow_anchor(c, o);
   return -1;
 }
 GUEST_FUNCTION(tch_enter, 0x2d28c0)
 
 s32 tch_update(GuestContext& c, u32, u32 runner, f32 dt) {
   const u32 d = params_of(runner), o = object_of(runner);
-  ps2_invoke<void>(c, FH_CALL_ST12_LEVEL_RAISE, o, dt);
+  st12_gauge_add(c, o, dt);
   if (const u32 h = mem_load32(d + TCH_SOUND)) sound_set_position(c, h, o + LOBJ_POSITION);
   return -1;
 }
@@ -70,7 +71,7 @@ GUEST_FUNCTION(tch_get_descriptor, 0x2d2b20)
 s32 tsf_enter(GuestContext& c, u32, u32 runner) {
   const u32 d = params_of(runner), o = object_of(runner);
   mem_store32(d + TSF_VISIT_DEF, fh_visit_def(c, o, mem_load32(d + TSF_SPAWN_DEF)));
-  ps2_invoke<void>(c, FH_CALL_ST12_MODE_REQUEST, o, TSF_MODE_FIRING);
+  st12_anim_event(c, o, TSF_MODE_FIRING);
   mem_store32(d + TSF_EFFECT, fh_bone_effect(c, o, mem_load32(d + TSF_BONE)));
   if (const u32 handle = mem_load32(d + TSF_EFFECT)) {
     if (const u32 eff = fh_effect_object(c, handle)) {
@@ -94,12 +95,12 @@ GUEST_FUNCTION(tsf_enter, 0x2d2b30)
 // over.
 s32 tsf_update(GuestContext& c, u32, u32 runner, f32 dt) {
   const u32 d = params_of(runner), o = object_of(runner);
-  ps2_invoke<void>(c, FH_CALL_ST12_LEVEL_LOWER, o, dt);
+  st12_gauge_drain(c, o, dt);
   mem_storef(d + TSF_SPAWN_TIMER, fpu_sub(mem_loadf(d + TSF_SPAWN_TIMER), dt));
-  const f32 level = ps2_invoke<f32>(c, FH_CALL_ST12_LEVEL, o);
+  const f32 level = st12_gauge(c, o);
   GuestFrame frame(c, 64);
   const u32 m = frame.at(0);
-  ps2_invoke<void>(c, FH_CALL_ST12_SPAWN_MATRIX, o, m);
+  st12_get_mount_matrix(c, o, m);
   if (mem_loadf(d + TSF_SPAWN_TIMER) <= 0.0f && level >= 0.0f) {
     mem_storef(d + TSF_SPAWN_TIMER, fpu_add(mem_loadf(d + TSF_SPAWN_TIMER), TSF_SPAWN_PERIOD));
     fh_spawn(c, o, m, mem_load32(d + TSF_VISIT_DEF), fh_spawn_aux(c, o));
@@ -107,7 +108,7 @@ s32 tsf_update(GuestContext& c, u32, u32 runner, f32 dt) {
   if (const u32 handle = mem_load32(d + TSF_EFFECT))
     if (const u32 eff = fh_effect_object(c, handle)) tsf_place_effect(c, o, eff, m);
   if (mem_load8(d + TSF_NO_TARGET_TEST) == 0) {
-    const u32 t = ps2_invoke<u32>(c, FH_CALL_ST12_TARGET, o);
+    const u32 t = st12_anchor_object(c, o);
     if (t != 0 && tsf_target_ahead(c, o, t)) lobj_op(c, o, FH_OBJ_OP_140, 0u);
   }
   return -1;
@@ -121,10 +122,10 @@ s32 tsf_leave(GuestContext& c, u32, u32 runner) {
   if (const u32 handle = mem_load32(d + TSF_EFFECT))
     if (const u32 eff = fh_effect_object(c, handle)) effectobj_stop(c, eff);
   fh_sound_stop(c, d + TSF_SOUND);
-  ps2_invoke<void>(c, FH_CALL_ST12_LEVEL_CLEAR, o);
+  st12_gauge_clear(c, o);
   if (mem_load8(d + TSF_LEAVE_SWITCH) != 0) {
     lobj_op(c, o, FH_OBJ_OP_140, 0u);
-    ps2_invoke<void>(c, FH_CALL_ST12_CLEAR_AIM_POINT_2, o);
+    st12_stop_following(c, o);
   }
   return -1;
 }

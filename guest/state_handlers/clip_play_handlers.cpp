@@ -5,6 +5,7 @@
 #include "guest/math/vu0_ops.h"
 #include "guest/model/model.h"
 #include "guest/platform/libc.h"
+#include "guest/small_systems/named_records.h"
 #include "guest/state_handlers/handler_support.h"
 
 namespace guest {
@@ -19,7 +20,7 @@ constexpr f32 LAUNCH_SPEED_BASE = 60.0f, LAUNCH_SPEED_SPREAD = 20.0f;
 // name and the name of the object's own current state.
 bool launch_allowed(GuestContext& c, u32 o) {
   const u32 name = mem_load32(mem_load32(mem_load32(o + LOBJ_SUB_RUNNER) + RUNNER_CURRENT) + STATE_NAME);
-  const u32 record = ps2_invoke<u32>(c, CALL_NAMEDREC_TABLE_GET);
+  const u32 record = namedrec_table_get(c);
   return record != 0 && mem_load32(mem_load32(o + LOBJ_DEF) + LDEF_KIND) == LAUNCH_KIND &&
          (mem_load32(o + LOBJ_FLAGS2352) & F2352_NO_LAUNCH) == 0 &&
          strcmp(c, mem_load32(record + NAMEDREC_NAME), LAUNCH_RECORD_NAME) == 0 &&

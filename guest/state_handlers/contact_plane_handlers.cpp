@@ -9,6 +9,7 @@
 #include "guest/model/model.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
+#include "guest/small_systems/cue_module.h"
 #include "guest/state_handlers/mover_private.h"
 
 namespace guest {
@@ -41,11 +42,11 @@ void face_plane(GuestContext& c, u32 o) {
 u32 hold_and_tell_nearest(GuestContext& c, u32 o, bool cues) {
   mem_store8(o + LOBJ_FLAGS488, mem_load8(o + LOBJ_FLAGS488) | F488_HELD);
   mem_store32(o + LOBJ_REFERENCE, 0);
-  if (cues) ps2_invoke<void>(c, CALL_CUE_REQUEST, o, CUE_WALL);
+  if (cues) cue_request(c, o, s32(CUE_WALL));
   const u32 nearest = registry_nearest_object(c, o + LOBJ_POSITION);
   if (nearest != 0) {
     registry_on_kind_event(c, nearest);
-    if (cues) ps2_invoke<void>(c, CALL_CUE_REQUEST, nearest, CUE_WALL_NEAREST);
+    if (cues) cue_request(c, nearest, s32(CUE_WALL_NEAREST));
   }
   return nearest;
 }

@@ -38,13 +38,13 @@ inline void clip_start(GuestContext& c, u32 object, u32 anim, u32 arg, u32 flag,
 inline u32 clip_arg(u32 field) { return u32(fpu_cvt_w(mem_loadf(field))); }
 
 // Routines of other subsystems the handler classes reach by guest entry address.
-constexpr u32 CALL_CUE_REQUEST = 0x2deb30, CALL_TAGPOOL_SPAWN = 0x15e1f0;
+constexpr u32 CALL_TAGPOOL_SPAWN = 0x15e1f0;
 constexpr u32 CALL_LOBJ_DROP_REWARD = 0x171c10;
 constexpr u32 CALL_COLL_QUERY_BODY_HIT = 0x143350, CALL_COLL_QUERY_SEGMENT = 0x225c90;
 constexpr u32 CALL_HANDLE_CREATE = 0x15c770, CALL_HANDLE_GET_OBJECT = 0x15cc10;
 constexpr u32 CALL_HANDLE_RELEASE = 0x15c920, CALL_EFFECT_SET_FLAG4 = 0x15d2c0;
 constexpr u32 CALL_EFFECT_SET_VECTOR = 0x15d1c0, CALL_PARTS_CLEAR148 = 0x17c150;
-constexpr u32 CALL_LOBJ_SCRIPT_CALL_BY_KEY = 0x179170, CALL_NAMEDREC_TABLE_GET = 0x2bbd10;
+constexpr u32 CALL_LOBJ_SCRIPT_CALL_BY_KEY = 0x179170;
 constexpr u32 CALL_LOBJ_SET_BYTE2344 = 0x173db0, CALL_SPAWNTAB_CONTAINS = 0x168f50;
 constexpr u32 CALL_LOBJ_IS_ALIVE = 0x174890, CALL_COBJ_GET_INPUT = 0x1857f0;
 constexpr u32 CALL_COBJ_GET_STICK = 0x185830;

@@ -1,4 +1,5 @@
 #include "guest/math/math.h"
+#include "guest/script_types_5/st12.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "tests/guest/script_natives/module_c_rows.h"
 
@@ -7,10 +8,6 @@ namespace lobj_carry_natives_test {
 
 constexpr u32 EVENT_POST = 0x174160, EVENT_FIRE = 0x174410, SET_HOLDER = 0x17a750;
 constexpr u32 ST39_FRAME_TRANSFORM = 0x2b8080, ST39_SET_FRAME = 0x2b8a90, ST39_SET_WORD = 0x2b8d00;
-constexpr u32 ST12_CARRY = 0x2d3d20, ST12_PARENT = 0x2d4ea0, ST12_M2784 = 0x2d4f10;
-constexpr u32 ST12_M2720 = 0x2d56b0, ST12_INSTANCE = 0x2d5710, ST12_F2880 = 0x2d5c10;
-constexpr u32 ST12_F2884 = 0x2d5c20, ST12_F2888 = 0x2d5c30, ST12_BLEND = 0x2d5c40;
-constexpr u32 ST12_F2712 = 0x2d5c70;
 constexpr u32 ST12 = 0x38c670, ST16 = 0x369008, DEF = 0x7b0000, COMP = 0x7b1000;
 
 using test::Mat4;
@@ -23,13 +20,10 @@ class CarryNatives : public NativesTest {
     setup(MODULE_C, REGISTER_C);
     put_words(ST12, {0, LARGE});
     put_words(ST16, {0, SCRIPTABLE});
-    for (u32 a : {EVENT_POST, EVENT_FIRE, SET_HOLDER, ST39_SET_WORD, ST12_PARENT,
-                  ST12_INSTANCE, ST12_F2880, ST12_F2884, ST12_F2888, ST12_BLEND, ST12_F2712})
-      stub(a);
-    for (u32 a : {ST39_SET_FRAME, ST12_M2784, ST12_M2720})
-      on_call(a, [this, a](GuestContext& c) {
-        matrices.push_back({a, get_mat4(reg_u32(c, R_A1))});
-      });
+    for (u32 a : {EVENT_POST, EVENT_FIRE, SET_HOLDER, ST39_SET_WORD}) stub(a);
+    on_call(ST39_SET_FRAME, [this](GuestContext& c) {
+      matrices.push_back({ST39_SET_FRAME, get_mat4(reg_u32(c, R_A1))});
+    });
     large = make(1, LARGE);
     put_u32(large + 476, DEF);
   }
@@ -145,17 +139,34 @@ TEST_F(CarryNatives, SphereNotifiesEveryOwnerFound) {
 }
 
 TEST_F(CarryNatives, ScriptType12Setters) {
-  make(2, ST12);
-  run("St12Floats", {ref(1), F(1), F(2), F(3)});  // a plain large object: nothing
-  EXPECT_TRUE(seen.empty());
+  using namespace guest;
+  const u32 st12 = make(2, ST12);
+  // a plain large object: nothing written
+  run("St12Floats", {ref(1), F(1), F(2), F(3)});
+  run("St12Blend", {ref(1), F(4), F(5)});
+  run("St12F2712", {ref(1), F(6)});
+  run("St12Instance", {ref(1), ref(3)});
+  for (u32 f : {ST12_HANDLER_PARAM1, ST12_HANDLER_PARAM2, ST12_HANDLER_PARAM3, ST12_NEAR_SPEED,
+                ST12_TURN_BASE, ST12_PROX_DISTANCE, ST12_NOTIFY})
+    EXPECT_EQ(get_u32(large + f), 0u) << f;
+  put_f32(st12 + ST12_NEAR_SPEED, 7.0f);
+  put_f32(st12 + ST12_TURN_BASE, 8.0f);
   run("St12Floats", {ref(2), F(1), F(2), F(3)});
   run("St12Blend", {ref(2), F(4), F(5)});
   run("St12F2712", {ref(2), F(6)});
   run("St12Instance", {ref(2), ref(3)});
-  EXPECT_EQ(calls_to(ST12_F2884)[0].f[0], 2.0f);
-  EXPECT_EQ(calls_to(ST12_BLEND)[0].f[1], 5.0f);
-  EXPECT_EQ(calls_to(ST12_F2712)[0].f[0], 6.0f);
-  EXPECT_EQ(calls_to(ST12_INSTANCE)[0].a[1], img.instances[3]);
+  EXPECT_EQ(get_f32(st12 + ST12_HANDLER_PARAM1), 1.0f);
+  EXPECT_EQ(get_f32(st12 + ST12_HANDLER_PARAM2), 2.0f);
+  EXPECT_EQ(get_f32(st12 + ST12_HANDLER_PARAM3), 3.0f);
+  // the speed profile pushed over the saved pair
+  EXPECT_EQ(get_f32(st12 + ST12_NEAR_SPEED), 4.0f);
+  EXPECT_EQ(get_f32(st12 + ST12_TURN_BASE), 5.0f);
+  EXPECT_EQ(get_f32(st12 + ST12_SAVED_NEAR_SPEED), 7.0f);
+  EXPECT_EQ(get_f32(st12 + ST12_SAVED_TURN_BASE), 8.0f);
+  EXPECT_EQ(get_u8(st12 + ST12_PROFILE_PUSHED), 1u);
+  EXPECT_EQ(get_f32(st12 + ST12_PROX_DISTANCE), 6.0f);
+  EXPECT_EQ(get_u8(st12 + ST12_PROX_ARMED), 1u);
+  EXPECT_EQ(get_u32(st12 + ST12_NOTIFY), img.instances[3]);
 }
 
 TEST_F(CarryNatives, PlacementRelativeToAnObject) {
@@ -177,13 +188,13 @@ TEST_F(CarryNatives, PlacementRelativeToAnObject) {
   EXPECT_EQ(matrices[0].second[3], (Vec4{10, 21, 30, 1}));
   // a script-type-12 object under a large one keeps both placements and its parent
   matrices.clear();
-  make(3, ST12);
+  const u32 st12 = make(3, ST12);
   run("PlaceRelative", {ref(3), ref(1), F(1), F(0), F(0), F(0), F(0), F(0)});
-  ASSERT_EQ(matrices.size(), 2u);
-  EXPECT_EQ(matrices[0].first, ST12_M2784);
-  EXPECT_EQ(matrices[1].second[3], (Vec4{1, 0, 0, 1}));
+  EXPECT_TRUE(matrices.empty()) << "not through its set-matrix operation";
+  EXPECT_EQ(get_mat4(st12 + guest::ST12_OFFSET_B)[3], (Vec4{10, 21, 30, 1}));  // the placement
+  EXPECT_EQ(get_mat4(st12 + guest::ST12_TRACK_OFFSET)[3], (Vec4{1, 0, 0, 1}));  // the local part
   EXPECT_EQ(ops_at(76).size(), 1u);
-  EXPECT_EQ(calls_to(ST12_PARENT)[0].a[1], large);
+  EXPECT_EQ(get_u32(st12 + guest::ST12_ANCHOR), large);
   // a large object with a carried frame: identity, then the carried object's frame at t
   matrices.clear();
   answers[{large, 416}] = 1;
@@ -216,6 +227,20 @@ TEST_F(CarryNatives, HandOverTurnsTheFrame) {
   EXPECT_EQ(ops_at(420)[0].a[0], obj(2));
   run("HandOver", {none_ref(), ref(2), ref(3)});
   EXPECT_EQ(matrices.size(), 2u);
+}
+
+// A ScriptType12 object hands over its track frame, turned by pi, instead of its own matrix.
+TEST_F(CarryNatives, HandOverFromAScriptType12UsesItsTrackFrame) {
+  const u32 st12 = make(3, ST12);
+  put_mat4(st12 + 48, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {4, 5, 6, 1}}});
+  put_mat4(st12 + guest::ST12_FOLLOWER + guest::TRKF_FRAME,
+           {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {7, 8, 9, 1}}});
+  run("HandOver", {ref(3), ref(2), ref(1)});
+  ASSERT_EQ(matrices.size(), 1u);
+  const Mat4 m = matrices[0].second;
+  EXPECT_NEAR(m[0][0], 1.0f, 1e-4f);  // turned by pi twice
+  EXPECT_NEAR(m[1][1], 1.0f, 1e-4f);
+  EXPECT_EQ(m[3], (Vec4{7, 8, 9, 1}));
 }
 
 }  // namespace lobj_carry_natives_test

@@ -3,6 +3,7 @@
 #include "guest/startup/startup.h"
 #include "guest/tables/tables.h"
 #include "tests/guest/script_types_1/types_fixture.h"
+#include "tests/guest/small_systems/cue_requests.h"
 
 namespace types1_test {
 namespace tagged_pool_test {
@@ -37,7 +38,7 @@ class TaggedPool : public TypesTest {
     put_mat4(SPAWNER + GOBJ_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 20, 30, 1}}});
     put_vec4(SPAWNER + GOBJ_POSITION, {10.0f, 20.0f, 30.0f, 1.0f});
     put_u32(NOTIFIED + GOBJ_VTABLE, natives_test::OBJ_VTABLE);
-    stub(TPOOL_CUE_REQUEST);
+    cue_test::plant_cue_requests();
     put_u32(TASK_POOL_BASE, TASK_NODES);
     put_u32(TASK_POOL_STRIDE, 64);
     put_u32(TASK_POOL_COUNT, 2);
@@ -95,7 +96,7 @@ TEST_F(TaggedPool, DropRulesByKind) {
     EXPECT_EQ(s32(get_u32(0x7e0000)), r.type) << r.kind;
     EXPECT_EQ(s32(get_u32(0x7e0004)), r.type) << r.kind;
   }
-  EXPECT_TRUE(calls_to(TPOOL_CUE_REQUEST).empty());  // no registered object: no cue
+  EXPECT_TRUE(cue_test::requested_cues().empty());  // no registered object: no cue
   // with a collector: below 90 % of its maximum gives type 1, else 2; each kind its cue
   collector(89, 100);
   EXPECT_EQ(tagpool_spawn_decide(ctx, 2, SPAWNER, 0x7e0000, 0x7e0004), 1u);
@@ -103,9 +104,7 @@ TEST_F(TaggedPool, DropRulesByKind) {
   collector(90, 100);
   EXPECT_EQ(tagpool_spawn_decide(ctx, 3, SPAWNER, 0x7e0000, 0x7e0004), 1u);
   EXPECT_EQ(get_u32(0x7e0000), 2u);
-  ASSERT_EQ(calls_to(TPOOL_CUE_REQUEST).size(), 2u);
-  EXPECT_EQ(calls_to(TPOOL_CUE_REQUEST)[0].a[1], 38u);
-  EXPECT_EQ(calls_to(TPOOL_CUE_REQUEST)[1].a[1], 39u);
+  EXPECT_EQ(cue_test::requested_cues(), (std::vector<s32>{38, 39}));
 }
 
 TEST_F(TaggedPool, SpawnSetsUpFromTheSpawnerAndType) {
@@ -216,7 +215,7 @@ TEST_F(TaggedPool, HealAppliesAPercentageOfTheMaximum) {
   put_u32(COLLECTOR + LARGE_AMOUNT_MAX, 100);
   EXPECT_EQ(tagpool_obj_apply(ctx, o, COLLECTOR, 0), 1u);
   EXPECT_EQ(get_u32(COLLECTOR + LARGE_AMOUNT), 100u);
-  EXPECT_EQ(calls_to(TPOOL_CUE_REQUEST).back().a[1], 12u);
+  EXPECT_EQ(cue_test::requested_cues(), std::vector<s32>{12});
 }
 
 TEST_F(TaggedPool, TouchCollectsAndTheNextUpdateReleases) {

@@ -4,6 +4,7 @@
 #include "guest/kind_objects/kind_objects.h"
 #include "guest/large_object/large_object.h"
 #include "guest/script_types_2/link_structure.h"
+#include "guest/script_types_4/st21.h"
 #include "guest/startup/startup.h"
 #include "guest/world/world.h"
 #include "tests/guest/script_types_2/st2_fixture.h"
@@ -23,11 +24,9 @@ class GroupAnchor : public St2Test {
     St2Test::SetUp();
     setup(ANCHOR_NATIVES, 0x168860);
     for (u32 s = 0; s < 32; ++s) put_u32(ST23_VTABLE + 4 * s, natives_test::FN_OPS + 4 * s);
-    // The proxy's own constructor is not translated: its stand-in gives it the recorders' table.
-    stub(ST23_PROXY_CTOR, [this](GuestContext& c) {
-      put_u32(reg_u32(c, R_A0) + GOBJ_VTABLE, natives_test::OBJ_VTABLE);
-      return reg_u32(c, R_A0);
-    });
+    // The proxy's class table holds the recorders.
+    for (u32 s = 0; s < natives_test::OP_SLOTS; ++s)
+      put_u32(ST23_TOUCH_VTABLE + 4 * s, natives_test::FN_OPS + 4 * s);
     put_words(UPDSUB_TABLE + 8, {0x144a20, 0x144ac0});
     put_u32(UPDSUB_TABLE + REGISTRY_SLOT_RESET, 0x144b70);
     pool188_construct(ctx, UPDSUB_POOL);
@@ -93,7 +92,10 @@ TEST_F(GroupAnchor, ConstructionClearsItsFieldsAndBuildsTheProxy) {
   for (u32 f : {ST23_ELEMENT, ST23_EFFECT, ST23_TARGET}) EXPECT_EQ(get_u32(OTHER + f), 0u) << f;
   EXPECT_EQ(get_u8(OTHER + ST23_OFFERED), 0u);
   EXPECT_EQ(get_u32(OTHER + ST23_NODE_LIST), 0xeeeeeeeeu) << "set only with an effect";
-  EXPECT_EQ(calls_to(ST23_PROXY_CTOR).back().a[0], OTHER + ST23_PROXY);
+  // the embedded touch part built in place, unlinked
+  EXPECT_EQ(get_u32(OTHER + ST23_PROXY + GOBJ_VTABLE), ST23_TOUCH_VTABLE);
+  EXPECT_EQ(get_u32(OTHER + ST23_PROXY + GOBJ_DESCRIPTOR), ST23_TOUCH_CLASS);
+  EXPECT_EQ(get_u32(OTHER + ST23_PROXY + ST23_TOUCH_OWNER), 0u);
   call<void>(0x163af0, OTHER, 7u, 2u);
   EXPECT_EQ(get_u32(OTHER + ST23_EFFECT), 7u);
   EXPECT_EQ(get_u32(OTHER + ST23_NODE_LIST), 2u);

@@ -8,6 +8,7 @@
 #include "guest/model/model.h"
 #include "guest/sound/sound.h"
 #include "tests/guest/script_types_2/link_fixture.h"
+#include "tests/guest/small_systems/cue_requests.h"
 
 namespace link_test {
 namespace {
@@ -39,7 +40,7 @@ class ModelPart : public LinkTest {
     put_u32(PART_MODEL, MODEL_TABLE);
     put_u32(MODEL_TABLE + 8, PART_OPS + 0x108);
     on_call(PART_OPS + 0x108, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
-    on_call(GO464_CUE_REQUEST, [this](GuestContext& c) { cues.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1)}); });
+    cue_test::plant_cue_requests();
     put_u32(PART_OWNER + GO464_OWNER_MODEL, PART_MODEL);
     put_u32(PART_MODEL + GO464_MODEL_NODE_WORD, 0x777);
     put_string(NAME, "arm");
@@ -74,7 +75,6 @@ class ModelPart : public LinkTest {
     u32 slot, a0, a1, a2;
   };
   std::vector<Call> calls;
-  std::vector<std::pair<u32, u32>> cues;
   test::Mat4 node_offset{};
 };
 
@@ -137,7 +137,7 @@ TEST_F(ModelPart, StartAndFlight) {
   EXPECT_EQ(go464_start(ctx, PART), 0u) << "only from the attached state";
   EXPECT_EQ(node_offset[3], (Vec4{0, 0, 0, 1})) << "the attachment offset reset";
   EXPECT_EQ(get_vec4(PART + GOBJ_MATRIX + 48), (Vec4{2, 3, 4, 1})) << "keeps its world placement";
-  EXPECT_EQ(cues, (std::vector<std::pair<u32, u32>>{{PART_OWNER, 25}})) << "cue without the sound";
+  EXPECT_EQ(cue_test::requested_cues(), std::vector<s32>{25}) << "cue without the sound";
   const Vec4 v = get_vec4(PART + GO464_VELOCITY);
   EXPECT_TRUE(v[0] >= -6 && v[0] < 6 && v[1] >= -6 && v[1] < 6 && v[2] >= 6 && v[2] < 18 && v[3] == 0);
   const Vec4 axis = get_vec4(PART + GO464_AXIS);

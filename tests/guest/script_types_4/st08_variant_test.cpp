@@ -4,6 +4,7 @@
 #include "guest/script_types_2/link_structure.h"
 #include "guest/script_types_4/st21.h"
 #include "tests/guest/script_types_4/st21_fixture.h"
+#include "tests/guest/small_systems/cue_requests.h"
 
 namespace types4_test {
 namespace st08_variant_test {
@@ -29,6 +30,7 @@ class St08Test : public St21Test {
     });
     put_u32(OBJ + GOBJ_VTABLE, ST08_VTABLE);
     put_u32(OBJ + GOBJ_DESCRIPTOR, ST08_CLASS);
+    cue_test::plant_cue_requests();
   }
   // n parts with these states (0 = ready); other bits of the flag byte set around the count.
   void parts(std::initializer_list<u32> states) {
@@ -80,7 +82,7 @@ TEST_F(St08Test, WithoutAReadyPartNothingStartsAndNoDrawIsMade) {
     EXPECT_EQ(call<u32>(0x2bd270, OBJ, ST08_FLAG_CHANCE_SURE), 0u);
     EXPECT_EQ(get_u32(sound_test::RANDOM_SEED), 1234u);
   }
-  EXPECT_TRUE(cues.empty());
+  EXPECT_TRUE(cue_test::requested_cues().empty());
 }
 
 TEST_F(St08Test, TheLastReadyPartIsTheOneStarted) {
@@ -90,8 +92,7 @@ TEST_F(St08Test, TheLastReadyPartIsTheOneStarted) {
   EXPECT_EQ(state(2), 1u) << "started";
   EXPECT_EQ(state(0), 0u);
   EXPECT_EQ(state(1), 1u);
-  ASSERT_EQ(cues.size(), 1u);
-  EXPECT_EQ(cues[0].object, OWNER);
+  EXPECT_EQ(cue_test::requested_cues(), std::vector<s32>{GO464_CUE});  // the part's cue
 }
 
 TEST_F(St08Test, TheFlagsChooseTheChance) {

@@ -1,5 +1,6 @@
 // ScriptType40's fields and natives, ScriptType41's key native, and both binders.
 #include "guest/script_types_4/script_types_4.h"
+#include "guest/script_types_5/st42_44.h"
 #include "tests/guest/script_types_4/types4_fixture.h"
 
 namespace types4_test {
@@ -58,7 +59,9 @@ TEST_F(St40Test, BindersRegisterEachMethodWhileAnImageIsLoaded) {
 
 TEST_F(St40Test, KeyObjectTakesItsPositionAndThreeNumbers) {
   put_u32(OBJ + ST41_PARAM_A, 0xffffffff);
+  put_u32(OBJ + ST42_NEXT, 0xffffffff);
   EXPECT_EQ(call<u32>(0x2bd030, OBJ), OBJ);
+  EXPECT_EQ(get_u32(OBJ + ST42_NEXT), 0u) << "built on the ScriptType42 constructor";
   EXPECT_EQ(get_u32(OBJ + GOBJ_VTABLE), ST41_VTABLE);
   EXPECT_EQ(get_u32(OBJ + GOBJ_DESCRIPTOR), ST41_CLASS);
   for (u32 w : {ST41_STEP, ST41_PARAM_A, ST41_PARAM_B}) EXPECT_EQ(get_u32(OBJ + w), 0u);

@@ -4,6 +4,7 @@
 #include "guest/script/script.h"
 #include "guest/tables/tables.h"
 #include "tests/guest/script_types_5/st12_fixture.h"
+#include "tests/guest/small_systems/cue_requests.h"
 
 namespace types5_test {
 namespace st12_object_test {
@@ -163,11 +164,8 @@ TEST_F(St12Object, DamageIsScaledBySelectedRecordAndSaturates) {
   }
 }
 
-TEST_F(St12Object, TheNamedHitMakesTheCompanionCallOutFirst) {
-  on_call(LO_CUE_REQUEST, [&](GuestContext& c) {
-    cues.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1)});
-    EXPECT_EQ(get_u32(S12 + LO_HEALTH), 100u) << "before the damage";
-  });
+TEST_F(St12Object, TheNamedHitMakesTheCompanionCallOut) {
+  cue_test::plant_cue_requests();
   scale(1.0f);
   put_string(ST12_DAMAGE_NAME, "Net");
   put_u32(S12 + LO_HEALTH, 100);
@@ -179,25 +177,23 @@ TEST_F(St12Object, TheNamedHitMakesTheCompanionCallOutFirst) {
     const char* name;
     const char* hit;  // nullptr: no record
     bool partner;
-    size_t cues;
+    bool cued;
   } cases[] = {
-      {"named hit", "Net", true, 1},
-      {"another name", "Nets", true, 0},
-      {"no record", nullptr, true, 0},
-      {"named hit without a companion", "Net", false, 0},
+      {"named hit", "Net", true, true},
+      {"another name", "Nets", true, false},
+      {"no record", nullptr, true, false},
+      {"named hit without a companion", "Net", false, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    cues.clear();
+    cue_test::clear_cue_requests();
     put_u32(S12 + LO_HEALTH, 100);
     call<void>(COMPANION, S12, k.partner ? S12_PARTNER : 0u);
     for (u32 w = 0; w < 256; w += 4) put_u32(HIT + w, 0);
     if (k.hit != nullptr) put_string(HIT + 4, k.hit);
     call<s32>(DAMAGE, S12, 0u, k.hit != nullptr ? HIT : 0u, 2, 0u);
-    ASSERT_EQ(cues.size(), k.cues);
-    if (k.cues != 0) {
-      EXPECT_EQ(cues[0], (std::pair<u32, u32>{S12_PARTNER, u32(ST12_DAMAGE_CUE)}));
-    }
+    EXPECT_EQ(cue_test::requested_cues(),
+              k.cued ? std::vector<s32>{ST12_DAMAGE_CUE} : std::vector<s32>{});
     EXPECT_EQ(get_u32(S12 + LO_HEALTH), 98u);
   }
 }

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "guest/script/script.h"
+#include "guest/small_systems/cue_module.h"
+#include "guest/small_systems/named_records.h"
 #include "guest/startup/level_private.h"
 #include "guest/tables/tables.h"
 #include "tests/guest/script/data_pack_fixture.h"
@@ -265,7 +267,9 @@ TEST_F(LevelPack, ALevelLoadsFromItsTwoPacks) {
   for (u32 category : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u,
                        17u, 19u, 20u, 21u})
     EXPECT_NE(get_u32(guest::TABLE_REGISTRY + 12 * category), 0u) << category;
-  EXPECT_EQ(count(gs::NAMEDREC_TABLE_INIT) + count(gs::CUE_DEFS_LOAD), 2u);
+  // the named records and the cue definitions through their own loaders
+  EXPECT_NE(get_u32(guest::NAMEDREC_IMAGE), 0u);
+  EXPECT_NE(get_u32(guest::CUE_DEF_IMAGE), 0u);
   // the trigger definition of group 0 handed to the routine player
   ASSERT_EQ(get_u32(LIB_COUNT), 1u);
   EXPECT_EQ(get_u32(LIBS), data_of(16, 0, 9000));
@@ -320,10 +324,10 @@ TEST_F(LevelPack, FailuresAfterThePacksStopTheLoadWithTheirMessage) {
     const char* line;
     u32 not_reached;  // a routine after the failing step
   };
-  const Case cases[] = {{WORLD, "no world", gs::NAMEDREC_TABLE_INIT},
-                        {TABLE_3000, "table 3000 failed", gs::NAMEDREC_TABLE_INIT},
-                        {TABLE_3007, "table 3007 failed", gs::NAMEDREC_TABLE_INIT},
-                        {BAD_3007, "table 3007 failed", gs::NAMEDREC_TABLE_INIT},
+  const Case cases[] = {{WORLD, "no world", gs::PTCL_SYSTEM_SETUP},
+                        {TABLE_3000, "table 3000 failed", gs::PTCL_SYSTEM_SETUP},
+                        {TABLE_3007, "table 3007 failed", gs::PTCL_SYSTEM_SETUP},
+                        {BAD_3007, "table 3007 failed", gs::PTCL_SYSTEM_SETUP},
                         {TRIGGERS, "no triggers", gs::PTCL_SYSTEM_SETUP},
                         {EFFECTS, "no effects", gs::PROFILE_GET_B165C}};
   for (const Case& k : cases) {
@@ -342,6 +346,9 @@ TEST_F(LevelPack, FailuresAfterThePacksStopTheLoadWithTheirMessage) {
     EXPECT_TRUE(logged(k.line)) << testing::PrintToString(log_lines());
     EXPECT_FALSE(logged("level loaded"));
     EXPECT_EQ(count(k.not_reached), 0u);
+    // the tables after a failing one (the named records among them) are not loaded
+    const bool tables_loaded = k.fault == TRIGGERS || k.fault == EFFECTS;
+    EXPECT_EQ(get_u32(guest::NAMEDREC_IMAGE) != 0, tables_loaded);
     EXPECT_EQ(get_u32(gs::GAME_LEVEL + gs::GL_HEAP_MARK), 0u);
     if (k.fault == BAD_3007) {  // the tables loaded before it stay registered
       EXPECT_NE(get_u32(guest::TABLE_REGISTRY + 12 * 3), 0u);

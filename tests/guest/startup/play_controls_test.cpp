@@ -1,5 +1,8 @@
 // The pause menu, the pad device's callbacks, the leave requests, the script natives' helpers
 // and the listener thunks of the play phase.
+#include <vector>
+
+#include "tests/guest/small_systems/cue_requests.h"
 #include "tests/guest/startup/startup_test.h"
 
 namespace startup_test {
@@ -222,6 +225,7 @@ TEST_F(PlayControls, ProfileMarkAndCue) {
     bool marks;
     u32 cued;  // 0 = no cue
   };
+  cue_test::plant_cue_requests();
   const Case cases[] = {
       {PROFILE, ENTRY, PLAYER1, PLAYER0, true, PLAYER1},
       {PROFILE, ENTRY, 0, PLAYER0, true, PLAYER0},  // the registry's first object
@@ -231,6 +235,7 @@ TEST_F(PlayControls, ProfileMarkAndCue) {
   };
   for (const Case& k : cases) {
     log.clear();
+    cue_test::clear_cue_requests();
     put_words(REG0, {0, k.key0, 0, 1});
     put_f32(G_MSG_3, 3.0f);
     stub(STATE_GET_PROFILE, k.profile);
@@ -238,15 +243,12 @@ TEST_F(PlayControls, ProfileMarkAndCue) {
     call<void>(MARK_AND_CUE, 0u, k.object);
     SCOPED_TRACE(testing::Message() << k.profile << " " << k.entry << " " << k.object);
     EXPECT_EQ(count(PROFILE_ENTRY_SET_BYTE111), k.marks ? 1u : 0u);
-    EXPECT_EQ(count(CUE_REQUEST), k.cued != 0 ? 1u : 0u);
+    // the bonus cue (40) requested for the object or the registry's first
+    EXPECT_EQ(cue_test::requested_cues(), k.cued != 0 ? std::vector<s32>{40} : std::vector<s32>{});
     EXPECT_EQ(get_f32(G_MSG_3), k.marks ? 0.0f : 3.0f);
     if (k.marks) {
       EXPECT_EQ(last(PROFILE_ENTRY_SET_BYTE111).a[0], ENTRY);
       EXPECT_EQ(last(PROFILE_ENTRY_SET_BYTE111).a[1], 1u);
-    }
-    if (k.cued != 0) {
-      EXPECT_EQ(last(CUE_REQUEST).a[0], k.cued);
-      EXPECT_EQ(last(CUE_REQUEST).a[1], 40u);
     }
   }
 }

@@ -1,4 +1,7 @@
 // Every function of the module is reached through ps2_call at each of its guest entries.
+#include <vector>
+
+#include "tests/guest/small_systems/cue_requests.h"
 #include "tests/guest/startup/overlays_test.h"
 #include "tests/guest/startup/startup_test.h"
 
@@ -263,8 +266,9 @@ TEST_F(Registration, EveryPlayControlFactoryAndRunnerEntryReachesItsFunction) {
       {0x127a40, [&] { stub(STATE_GET_PROFILE, REC); stub(slot_fn(FLOW, 76), 1);
                        call<void>(0x127a40, 0u, 2u); },
        [&] { EXPECT_EQ(count(slot_fn(FLOW, FLOW_SET)), 1u); }},
-      {0x127ac0, [&] { stub(PROFILE_ENTRY_AT_COUNT, REC + 4); call<void>(0x127ac0, 0u, OBJ); },
-       [&] { EXPECT_EQ(last(CUE_REQUEST).a[0], OBJ); }},
+      {0x127ac0, [&] { stub(PROFILE_ENTRY_AT_COUNT, REC + 4); cue_test::plant_cue_requests();
+                       call<void>(0x127ac0, 0u, OBJ); },
+       [&] { EXPECT_EQ(cue_test::requested_cues(), std::vector<s32>{40}); }},
       {0x127b40, [&] { call<void>(0x127b40, P); },
        [&] { EXPECT_EQ(get_u32(P + PP_EXIT_REASON), 3u); }},
       {0x127bd0, [&] { call<void>(0x127bd0, P); },

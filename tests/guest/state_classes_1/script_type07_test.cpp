@@ -3,7 +3,9 @@
 // the flag test; and the notifying sequence state of the controlled objects.
 #include <array>
 #include <functional>
+#include <vector>
 
+#include "tests/guest/small_systems/cue_requests.h"
 #include "tests/guest/state_classes_1/sc1_types_fixture.h"
 
 namespace sc1_types_test {
@@ -202,17 +204,19 @@ TEST_F(Sc1TypesPlaySeqNotify, EntryStartsTheSequenceThenNotifiesTheFirstWatchedO
     const char* what;
     std::function<void()> plant;
     u32 notices;  // calls of the script function
-    u32 cues;
+    bool cued;      // cue 49 requested for the object
   };
   const Case cases[] = {
-      {"empty watch list", [] {}, 0, 0},
-      {"first held back", [&] { watch(0, a.o, 10.0f); watch(1, b.o, 9.0f); }, 1, 1},
-      {"refused by the owner", [&] { watch(0, b.o, 0.0f); stub(op(132), 0); }, 0, 0},
-      {"no script instance", [&] { watch(0, a.o, 0.0f); put_u32(a.o + 196, 0); }, 0, 1},
+      {"empty watch list", [] {}, 0, false},
+      {"first held back", [&] { watch(0, a.o, 10.0f); watch(1, b.o, 9.0f); }, 1, true},
+      {"refused by the owner", [&] { watch(0, b.o, 0.0f); stub(op(132), 0); }, 0, false},
+      {"no script instance", [&] { watch(0, a.o, 0.0f); put_u32(a.o + 196, 0); }, 0, true},
   };
   u32 notices = 0;
+  cue_test::plant_cue_requests();
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
+    cue_test::clear_cue_requests();
     put_u32(o.o + 2788, 0);
     stub(op(132), 1);
     k.plant();
@@ -223,10 +227,7 @@ TEST_F(Sc1TypesPlaySeqNotify, EntryStartsTheSequenceThenNotifiesTheFirstWatchedO
     EXPECT_EQ(get_u8(o.o + LOBJ_BYTE144), 1u);
     notices += k.notices;
     EXPECT_EQ(global(G_EVENTS), notices);
-    EXPECT_EQ(count(SC1_CUE_REQUEST), k.cues);
-    if (k.cues != 0) {
-      EXPECT_EQ(last(SC1_CUE_REQUEST).a[1], 49u);
-    }
+    EXPECT_EQ(cue_test::requested_cues(), k.cued ? std::vector<s32>{49} : std::vector<s32>{});
   }
 }
 

@@ -9,6 +9,7 @@
 #include "guest/large_object/large_object.h"
 #include "guest/model/model.h"
 #include "guest/script/script.h"
+#include "guest/script_types_5/st12.h"
 #include "guest/state_classes_2/fire_handlers.h"
 #include "guest/tables/tables.h"
 #include "tests/guest/sound/sound_fixture.h"
@@ -155,7 +156,7 @@ class FireTest : public sound_test::SoundFixture<Handlers> {
   Mat4 outer{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 20, 30, 1}}};
 };
 
-// O as the aiming kind: stand-ins that do what its own services do.
+// O as the aiming kind (ScriptType12), whose own services are called directly.
 constexpr u32 TARGET = 0x604000;  // large object 1
 
 class AimKind : public FireTest {
@@ -166,46 +167,15 @@ class AimKind : public FireTest {
     put_u32(o.o + FH_ST12_TARGET, TARGET);
     put_u32(VT_LOBJ + guest::LO_SLOT_COMPONENT_DRIVEN, op(guest::LO_SLOT_COMPONENT_DRIVEN));
     stub(op(guest::LO_SLOT_COMPONENT_DRIVEN), 0);  // frames are the objects' own matrices
-    const auto object = [](GuestContext& c) { return reg_u32(c, R_A0); };
-    stub_with(FH_CALL_ST12_TARGET, [&, object](GuestContext& c) { reg_set_u32(c, R_V0, get_u32(object(c) + FH_ST12_TARGET)); });
-    stub_with(FH_CALL_ST12_LEVEL_RAISE, [&, object](GuestContext& c) {
-      put_f32(object(c) + FH_ST12_LEVEL, std::min(get_f32(object(c) + FH_ST12_LEVEL) + c.fpr[12].f, 1.0f));
-    });
-    stub_with(FH_CALL_ST12_LEVEL_LOWER, [&, object](GuestContext& c) {
-      put_f32(object(c) + FH_ST12_LEVEL, std::max(get_f32(object(c) + FH_ST12_LEVEL) - c.fpr[12].f / 2, 0.0f));
-    });
-    stub_with(FH_CALL_ST12_LEVEL, [&, object](GuestContext& c) { c.fpr[0].f = get_f32(object(c) + FH_ST12_LEVEL); });
-    stub_with(FH_CALL_ST12_LEVEL_CLEAR, [&, object](GuestContext& c) { put_f32(object(c) + FH_ST12_LEVEL, 0.0f); });
-    stub_with(FH_CALL_ST12_SPAWN_MATRIX, [&, object](GuestContext& c) {
-      put_mat4(reg_u32(c, R_A1), get_mat4(object(c) + FH_ST12_SPAWN_MATRIX));
-    });
-    stub_with(FH_CALL_ST12_AIM_AT_TARGET, [&, object](GuestContext& c) {
-      const u32 x = object(c), t = get_u32(x + FH_ST12_TARGET);
-      if (t == 0) return;
-      put_vec4(x + FH_ST12_TARGET_COPY, get_vec4(t + 96));
-      put_u32(x + FH_ST12_AIM_POINT, x + FH_ST12_TARGET_COPY);
-    });
-    stub_with(FH_CALL_ST12_SET_AIM_POINT, [&, object](GuestContext& c) {
-      put_vec4(object(c) + FH_ST12_SET_POINT, get_vec4(reg_u32(c, R_A1)));
-      put_u32(object(c) + FH_ST12_AIM_POINT, object(c) + FH_ST12_SET_POINT);
-    });
-    for (u32 a : {FH_CALL_ST12_CLEAR_AIM_POINT, FH_CALL_ST12_CLEAR_AIM_POINT_2})
-      stub_with(a, [&, object](GuestContext& c) {
-        put_u32(object(c) + FH_ST12_AIM_POINT, 0);
-        put_u8(object(c) + FH_ST12_BYTE2708, 0);
-      });
-    stub_with(FH_CALL_ST12_SET_AIM_VALUE, [&, object](GuestContext& c) {
-      put_f32(object(c) + FH_ST12_AIM_VALUE, c.fpr[12].f);
-      put_u8(object(c) + FH_ST12_AIM_VALUE_ON, 1);
-    });
-    stub_with(FH_CALL_ST12_CLEAR_AIM_VALUE, [&, object](GuestContext& c) { put_u8(object(c) + FH_ST12_AIM_VALUE_ON, 0); });
-    for (u32 k = 0; k < 3; ++k)
-      stub_with(FH_CALL_ST12_SCATTER_PERIOD + 16 * k, [&, object, k](GuestContext& c) {
-        c.fpr[0].f = get_f32(object(c) + FH_ST12_SCATTER + 4 * k);
-      });
-    stub(FH_CALL_ST12_MODE_REQUEST);
-    stub(FH_CALL_ST12_MODE_BY_KEY);
+    // The kind's animation events: in state 0 every event is queued; the ids of events 0 to 11.
+    for (u32 e = 0; e < guest::ST12_ANIM_EVENTS_PER_STATE; ++e) put_u8(guest::ST12_ANIM_EVENTS + e, u8(guest::ST12_ANIM_QUEUE));
+    put_words(guest::ST12_ANIM_IDS, {1, 11, 2, 3, 42, 4, 5, 6, 7, 8, 9, 10});
+    put_u8(o.o + guest::ST12_ANIM_STATE, 0);
+    put_u8(o.o + guest::ST12_ANIM_BUSY, 0);
+    put_u8(o.o + guest::ST12_PENDING_EVENT, 0xff);
   }
+  // The animation event the kind has queued, -1 none.
+  s32 pending_event() { return s8(get_u8(o.o + guest::ST12_PENDING_EVENT)); }
   void place(u32 x, Vec4 at, Vec4 row1) {
     put_vec4(x + 96, at);
     put_vec4(x + 64, row1);

@@ -67,7 +67,7 @@ TEST_F(FireHRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x2d2a60, [&] { anim_read(0x2d2a60, FH_ANIM_ARG, f32_bits(3.0f)); }},
       {0x2d2b20, [&] { EXPECT_EQ(call<u32>(0x2d2b20, D), TCH_DESCRIPTOR); }},
       // target stream fire
-      {0x2d2b30, [&] { enter(0x2d2b30); EXPECT_EQ(last(FH_CALL_ST12_MODE_REQUEST).a[1], 7u); }},
+      {0x2d2b30, [&] { enter(0x2d2b30); EXPECT_EQ(pending_event(), 7); }},
       {0x2d2cc0, [&] { put_f32(o.o + FH_ST12_LEVEL, 1.0f); update(0x2d2cc0, 0.5f); EXPECT_EQ(get_f32(o.o + FH_ST12_LEVEL), 0.75f); }},
       {0x2d2f60, [&] { EXPECT_EQ(moved(0x2d2f60), 1u); }},
       {0x2d2f90, [&] { put_f32(o.o + FH_ST12_LEVEL, 1.0f); call<s32>(0x2d2f90, HANDLER, RUNNER, 0u); EXPECT_EQ(get_f32(o.o + FH_ST12_LEVEL), 0.0f); }},
@@ -85,7 +85,7 @@ TEST_F(FireHRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x2d8c10, [&] { put_u32(o.o + FH_OBJ_PARTNER, TARGET); update(0x2d8c10, 0.5f); EXPECT_EQ(events(TARGET).back(), FH_CODE_PARTNER_OFF); }},
       {0x2d8cc0, [&] { EXPECT_EQ(read_with(0x2d8cc0, {f32_bits(6.0f)}), 1u); EXPECT_EQ(f(PTC_START), 6.0f); }},
       {0x2d8d10, [&] { EXPECT_EQ(call<u32>(0x2d8d10, D), PTC_DESCRIPTOR); }},
-      {0x2da9a0, [&] { put_u32(D + MRH_KEY, 11); enter(0x2da9a0); EXPECT_EQ(last(FH_CALL_ST12_MODE_BY_KEY).a[1], 11u); }},
+      {0x2da9a0, [&] { put_u32(D + MRH_KEY, 11); enter(0x2da9a0); EXPECT_EQ(pending_event(), 1); }},
       {0x2daa00, [&] { put_u8(D + MRH_LEAVE_FLAG, 1); const size_t n = op_calls(FH_OBJ_OP_140); call<s32>(0x2daa00, HANDLER, RUNNER, 0u); EXPECT_EQ(op_calls(FH_OBJ_OP_140), n + 1); }},
       {0x2daa50, [&] { EXPECT_EQ(read_with(0x2daa50, {9, 1}), 1u); EXPECT_EQ(get_u8(D + MRH_LEAVE_FLAG), 1u); }},
       {0x2daad0, [&] { EXPECT_EQ(call<u32>(0x2daad0, D), MRH_DESCRIPTOR); }},

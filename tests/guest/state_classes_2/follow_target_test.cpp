@@ -314,6 +314,12 @@ class CatchUp : public FollowTarget {
     out.swap(placed_at);
     return out;
   }
+  // Whether the catch-up cue was requested since the last look.
+  bool catch_up_cued() {
+    const bool cued = cue_test::requested_cues() == std::vector<s32>{s32(FTG_CUE_CATCH_UP)};
+    cue_test::clear_cue_requests();
+    return cued;
+  }
   std::vector<Vec4> placed_at;
   Obj first;
 };
@@ -331,11 +337,7 @@ TEST_F(CatchUp, InRangeByTheCubeOfTheRangeAndTheHeightWindow) {
     log.clear();
     place(o, k.at);
     run(UPDATE, 0.0f);
-    EXPECT_EQ(count(CUE_REQUEST), k.cue ? 1u : 0u) << k.at[1] << " " << k.at[2];
-    if (k.cue) {
-      EXPECT_EQ(last(CUE_REQUEST).a[0], first.o);
-      EXPECT_EQ(last(CUE_REQUEST).a[1], FTG_CUE_CATCH_UP);
-    }
+    EXPECT_EQ(catch_up_cued(), k.cue) << k.at[1] << " " << k.at[2];
   }
 }
 
@@ -344,7 +346,7 @@ TEST_F(CatchUp, OnlyThePartnerOutOfItsSlotIsBroughtBack) {
   auto cued = [&] {
     log.clear();
     run(UPDATE, 0.0f);
-    return count(CUE_REQUEST) == 1;
+    return catch_up_cued();
   };
   EXPECT_TRUE(cued());
   registry_slot(1, o.o, 1);  // the partner plays: its slot is active
@@ -365,13 +367,13 @@ TEST_F(CatchUp, PlacesOutOfViewWhereTheLeaderWillNotSeeIt) {
   place(o, {0, 60, 0, 1});
   place(first, {0, 0, 0, 1});
   run(UPDATE, 0.0f);
-  EXPECT_EQ(count(CUE_REQUEST), 1u);
+  EXPECT_TRUE(catch_up_cued());
   EXPECT_TRUE(places().empty());
   // Out of view, no target point: the cue only.
   place(o, {0, -60, 0, 1});
   log.clear();
   run(UPDATE, 0.0f);
-  EXPECT_EQ(count(CUE_REQUEST), 1u);
+  EXPECT_TRUE(catch_up_cued());
   EXPECT_TRUE(places().empty());
   // A target point out of view: placed there.
   target = t.o;

@@ -3,6 +3,7 @@
 // limit and arrival, the collection and the trail's release.
 #include <cmath>
 
+#include "guest/small_systems/named_records.h"
 #include "guest/state_classes_2/state_classes_2.h"
 #include "tests/guest/kind_objects/kind_fixture.h"
 #include "tests/guest/state_classes_2/effects_plant.h"
@@ -18,7 +19,10 @@ constexpr u32 CONSTRUCT = 0x2c8770, ENABLE = 0x2c87c0, DISABLE = 0x2c8830, LAUNC
 constexpr u32 RELEASE = 0x2c8d60, UPDATE = 0x2c8da0, COLLECT = 0x2c9000;
 constexpr u32 PK = 0x7b0000, SRC = 0x7b1000, SHARED0 = 0x7b2000, SHARED_VT = 0x7b3000;
 constexpr u32 FN_TARGET = 0x0eb000, FN_SHARED = 0x0eb100;
-constexpr u32 NAMEDREC_F116 = 0x2bc040, NAMEDREC_F120 = 0x2bc060, REGISTRY = 0x3ac9b0;
+constexpr u32 REGISTRY = 0x3ac9b0;
+// The selected named record and its two values the collection reads.
+constexpr u32 NAMED_RECORD = 0x7b8000;
+constexpr f32 RECORD_F116 = 2.0f, RECORD_F120 = 10.0f;
 constexpr s32 BURST = 5, TRAIL = 6, COLLECTED = 7;
 constexpr Vec4 SOURCE_AT = {1, 2, 3, 1};
 
@@ -38,8 +42,9 @@ class HomingPickup : public KindTest {
     target = large(1, {0, 100, 0, 1});
     put_u32(LARGE_VT + HPK_TARGET_OP_SHARED, FN_TARGET);
     on_call(FN_TARGET, [this](GuestContext& c) { reg_set_u32(c, R_V0, shared); });
-    on_call(NAMEDREC_F116, [this](GuestContext& c) { c.fpr[0].f = f116; });
-    on_call(NAMEDREC_F120, [this](GuestContext& c) { c.fpr[0].f = f120; });
+    put_u32(guest::NAMEDREC_SELECTED, NAMED_RECORD);
+    put_f32(NAMED_RECORD + guest::NREC_F116, RECORD_F116);
+    put_f32(NAMED_RECORD + guest::NREC_F120, RECORD_F120);
     put_u32(SHARED_VT + HPK_SHARED_OP_GET, FN_SHARED);
     put_u32(SHARED_VT + HPK_SHARED_OP_SET, FN_SHARED + 4);
     on_call(FN_SHARED, [this](GuestContext& c) { c.fpr[0].f = get_f32(reg_u32(c, R_A0) + 0x100); });
@@ -62,7 +67,6 @@ class HomingPickup : public KindTest {
   Vec4 at() { return xyz(get_vec4(PK + KOB_POSITION)); }
   f32 level() { return get_f32(target + HPK_TARGET_LEVEL + guest::VITAL_LEVEL); }
   u32 target = 0, shared = 0;
-  f32 f116 = 2.0f, f120 = 10.0f;
 };
 
 TEST_F(HomingPickup, ConstructionAndThePoolElement) {
@@ -177,7 +181,7 @@ TEST_F(HomingPickup, FlightSteersToTheTarget) {
   call<void>(UPDATE, PK, 0.5f);
   EXPECT_EQ(at(), (Vec4{p[0], p[1] + 1, p[2] + 2, 0}));
   EXPECT_EQ(get_u8(PK + HPK_FINISHED), 1u);
-  EXPECT_EQ(level(), before + 2.0f / f116) << "collected once";
+  EXPECT_EQ(level(), before + 2.0f / RECORD_F116) << "collected once";
   EXPECT_EQ(active_instances(), sounds + 1);
 }
 
@@ -214,7 +218,7 @@ TEST_F(HomingPickup, CollectionHandsTheValueOver) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.f116);
     shared = k.shared;
-    f116 = k.f116;
+    put_f32(NAMED_RECORD + guest::NREC_F116, k.f116);
     put_f32(target + HPK_TARGET_LEVEL + guest::VITAL_LEVEL, 0.0f);
     put_f32(SHARED0 + 0x100, 3.0f);
     const size_t effects = live_effects().size();

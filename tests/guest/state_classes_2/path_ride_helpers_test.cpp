@@ -1,5 +1,6 @@
 // The path ride's helpers: the pads' vibration, the speed clamp, the pose, the hard screen clamp
 // and the accelerations loaded at entry.
+#include "guest/small_systems/named_records.h"
 #include "tests/guest/state_classes_2/ride_fixture.h"
 
 namespace sc2_test {
@@ -150,7 +151,7 @@ TEST_F(Helpers, TheAccelerationsComeFromTheDefinition) {
     SCOPED_TRACE(testing::Message() << k.entry << " " << (k.selected ? k.selected : "-"));
     put_u32(PROFILE, k.entry);
     if (k.selected) put_string(NAMED_RECORD + 4, k.selected);
-    stub(0x2bbd10, k.selected ? NAMED_RECORD : 0);
+    put_u32(guest::NAMEDREC_SELECTED, k.selected ? NAMED_RECORD : 0);
     call<void>(LOAD_ACCELS, HANDLER, RUNNER);
     for (u32 i = 0; i < 6; ++i)
       EXPECT_EQ(f(PRH_ACC_X_OPPOSE + 4 * i), crossed[i] * (k.tripled ? 3.0f : 1.0f)) << i;

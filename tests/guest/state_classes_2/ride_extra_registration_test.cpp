@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "guest/render/render.h"
+#include "guest/small_systems/named_records.h"
 #include "tests/guest/kind_objects/kind_fixture.h"
 #include "tests/guest/state_classes_2/ride_fixture.h"
 
@@ -65,7 +66,9 @@ TEST_F(RideExtraKinds, TheKindAndPickupEntriesAreReachedThroughPs2Call) {
   put_u32(TARGET + guest::KOB_VTABLE, 0x7b5000);
   put_u32(0x7b5000 + HPK_TARGET_OP_SHARED, 0x0eb200);
   on_call(0x0eb200, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
-  on_call(0x2bc040, [](GuestContext& c) { c.fpr[0].f = 6.0f; });
+  // The selected named record, its value +116 at 6.
+  put_u32(guest::NAMEDREC_SELECTED, 0x7b6000);
+  put_f32(0x7b6000 + guest::NREC_F116, 6.0f);
   const std::vector<Entry> entries = {
       {0x2c26f0, [&] {
          o = call<u32>(0x2c26f0, block(0));

@@ -8,6 +8,7 @@
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/state_classes_2/stance_handlers.h"
+#include "tests/guest/small_systems/cue_requests.h"
 #include "tests/guest/state_classes_2/ride_fixture.h"
 
 namespace sc2_test {
@@ -16,7 +17,7 @@ constexpr u32 POI_TABLE = 0x368e40, FACE_TABLE = 0x389f00;
 constexpr u32 RESOURCE = 0x5ca000, INSTANCE = 0x5cb000;
 constexpr u32 GROUP = 0x5cc000, CENTRE_RECORD = 0x5cc400, CONTROLLER = 0x5cc800;
 constexpr u32 TASK_POOL = 0x5cd000, TASK_STRIDE = 64;
-constexpr u32 GROUP_KEY_OF = 0x2ac240, CUE_REQUEST = 0x2deb30, PAD_OP_MOTOR_SET = 104;
+constexpr u32 PAD_OP_MOTOR_SET = 104;
 // Target-source keys of the object queries' jump table as the fixture plants it.
 constexpr u32 KEY_CURRENT_TARGET = 0, KEY_WORD_2316 = 3, KEY_QUERY_POINT = 6;
 
@@ -41,14 +42,7 @@ class StanceTest : public RideTest {
       asked.push_back(code);
       reg_set_u32(c, R_V0, answers.count(code) != 0 ? answers[code] : 0);
     });
-    stub_with(GROUP_KEY_OF, [this](GuestContext& c) {
-      const u32 g = reg_u32(c, R_A0), who = reg_u32(c, R_A1);
-      u32 key = 0;
-      for (u32 i = 0; i < get_u32(g + 212); ++i)
-        if (get_u32(g + 216 + 8 * i) == who) key = get_u32(g + 220 + 8 * i);
-      reg_set_u32(c, R_V0, key);
-    });
-    stub(CUE_REQUEST);
+    cue_test::plant_cue_requests();
     // The pad slots' motor setting (the vibration reset turns both motors off).
     put_u32(VT_PAD_SLOT + PAD_OP_MOTOR_SET, PAD_OP_BASE + PAD_OP_MOTOR_SET);
     stub(PAD_OP_BASE + PAD_OP_MOTOR_SET);

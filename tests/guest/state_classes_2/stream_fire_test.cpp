@@ -5,6 +5,7 @@
 #include "guest/effects/effects.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "tests/guest/small_systems/cue_requests.h"
 #include "tests/guest/state_classes_2/fire_fixture.h"
 
 namespace fire_test {
@@ -27,11 +28,13 @@ class StreamFire : public FireTest {
     put_u32(o.o + FH_OBJ_PARTNER, PARTNER);
     put_f32(o.o + FH_ST06_LEVEL, 0.5f);
     read_with(SFH_READ, {4, 1, f32_bits(1.5f), f32_bits(2.75f), 7, 2});
+    cue_test::plant_cue_requests();
   }
   u32 spawns() const { return u32(count(FH_CALL_KOBJ_CREATE)); }
+  // The cues the module saw requested, in index order.
   std::vector<u32> cues() const {
     std::vector<u32> v;
-    for (const Call& k : StateHandlerTest::calls(FH_CALL_CUE_REQUEST)) v.push_back(k.a[1]);
+    for (s32 cue : cue_test::requested_cues()) v.push_back(u32(cue));
     return v;
   }
   Obj partner;
@@ -144,7 +147,6 @@ TEST_F(StreamFire, OneSpawnPerFrameAtTheEffectWithTheCueOnce) {
   EXPECT_EQ(k.f[0], 1.0f);
   EXPECT_EQ(k.f[1], -1.0f);
   EXPECT_EQ(cues(), (std::vector<u32>{FH_CUE_FIRE}));
-  EXPECT_EQ(last(FH_CALL_CUE_REQUEST).a[0], PARTNER);
   EXPECT_EQ(helper_matrices.size(), 4u);
   EXPECT_EQ(helper_matrices.back(), outer);
   // Both pads rumble (motor 1, 0.2 for 0.1 s) every 0.2 s: in the last three updates.
@@ -156,7 +158,6 @@ TEST_F(StreamFire, OneSpawnPerFrameAtTheEffectWithTheCueOnce) {
   put_f32(o.def + FH_LDEF_RESTORE, 6.5f);
   EXPECT_EQ(call<s32>(SFH_LEAVE, HANDLER, RUNNER, 0u), -1);
   EXPECT_EQ(cues(), (std::vector<u32>{FH_CUE_FIRE, FH_CUE_FIRE_END}));
-  EXPECT_EQ(last(FH_CALL_CUE_REQUEST).a[0], o.o);
   EXPECT_EQ(get_f32(o.o + FH_OBJ_RESTORED), 6.5f);
   EXPECT_EQ(get_u8(EFF + guest::EOBJ_GROUP + guest::FI_STOP), 1u);
   EXPECT_EQ(w(SFH_EFFECT), HANDLE);
@@ -175,8 +176,9 @@ TEST_F(StreamFire, WithoutAnEffectOnlyTheCueRumblesAndDrainRun) {
   update(SFH_UPDATE, 0.25f);
   EXPECT_EQ(spawns(), 0u);
   EXPECT_TRUE(helper_matrices.empty());
-  EXPECT_EQ(cues(), (std::vector<u32>{FH_CUE_FIRE}));
-  EXPECT_EQ(last(FH_CALL_CUE_REQUEST).a[0], 0u);  // no partner: passed as it is
+  // no partner: the cue is asked for no speaker, which the module drops; asked once all the same
+  EXPECT_TRUE(cues().empty());
+  EXPECT_EQ(get_u8(D + SFH_CUE_DONE), 1u);
   EXPECT_EQ(rumbles(PAD_OF_O).size(), 2u);
   EXPECT_TRUE(rumbles(0).empty());
   EXPECT_EQ(get_f32(o.o + FH_ST06_LEVEL), 0.25f);

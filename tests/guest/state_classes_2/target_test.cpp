@@ -98,7 +98,7 @@ TEST_F(TargetFire, EnterRequestsModeSevenAndPlacesTheEffectAtTheBone) {
   put_mat4(BONES + guest::MINST_SOCKET_BYTES * 2, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}}});
   stub(op(FH_OBJ_OP_SPAWN_DEF), spawn_def(1));
   EXPECT_EQ(enter(TSF_ENTER), -1);
-  EXPECT_EQ(last(FH_CALL_ST12_MODE_REQUEST).a[1], 7u);
+  EXPECT_EQ(pending_event(), 7);
   EXPECT_EQ(w(TSF_VISIT_DEF), spawn_def(1));
   EXPECT_EQ(w(TSF_SPAWN_DEF), spawn_def(2));
   EXPECT_EQ(effect_at, (Vec4{1, 2, 3, 1}));
@@ -299,8 +299,7 @@ TEST_F(AimKind, ModeRequestAsksAtEntryAndCalls140AtLeaveWhenFlagged) {
   EXPECT_EQ(count(op(FH_OBJ_OP_140)), 0u);
   EXPECT_EQ(read_with(MRH_READ, {42, 1}), 1u);
   EXPECT_EQ(enter(MRH_ENTER), -1);
-  EXPECT_EQ(last(FH_CALL_ST12_MODE_BY_KEY).a[0], o.o);
-  EXPECT_EQ(last(FH_CALL_ST12_MODE_BY_KEY).a[1], 42u);
+  EXPECT_EQ(pending_event(), 4);  // the event whose id is 42
   call<s32>(MRH_LEAVE, HANDLER, RUNNER, 0u);
   EXPECT_EQ(count(op(FH_OBJ_OP_140)), 1u);
 }

@@ -1,6 +1,7 @@
 // The clip-playing states (halt, clip with the coupled flag, launch) and the lunge: readers,
 // entry, the launch's condition and throw, the lunge's choice of target, its approach and its
 // strike message.
+#include "guest/small_systems/named_records.h"
 #include "tests/guest/state_handlers/handler_fixture.h"
 
 namespace sh_test {
@@ -12,7 +13,7 @@ constexpr u32 CLIP_READ = 0x134500;
 constexpr u32 LAUNCH_ENTER = 0x134620, LAUNCH_UPDATE = 0x134af0, LAUNCH_READ = 0x134b80;
 constexpr u32 LUNGE_ENTER = 0x133bb0, LUNGE_UPDATE = 0x133dc0, LUNGE_EXIT = 0x134070;
 constexpr u32 LUNGE_READ = 0x1340c0;
-constexpr u32 PARTS_CLEAR = 0x17c150, SCRIPT_CALL = 0x179170, NAMEDREC = 0x2bbd10;
+constexpr u32 PARTS_CLEAR = 0x17c150, SCRIPT_CALL = 0x179170;
 constexpr u32 SET_BYTE2344 = 0x173db0, IS_ALIVE = 0x174890, SPAWNTAB = 0x168f50;
 constexpr u32 HALFHEIGHT = CALL_POOL_COLLECT_HALFHEIGHT;
 
@@ -110,7 +111,7 @@ class ClipLaunch : public Handlers {
     put_string(NAME_TEXT, "walk");
     put_string(RECORD_TEXT, "lava");
     put_u32(RECORD + NAMEDREC_NAME, RECORD_TEXT);
-    stub(NAMEDREC, RECORD);
+    put_u32(guest::NAMEDREC_SELECTED, RECORD);
     put_u32(o.o + LOBJ_SUB_RUNNER, SUB);
     put_u32(SUB + RUNNER_CURRENT, SUB_STATE);
     put_u32(SUB_STATE + STATE_NAME, NAME_TEXT);
@@ -155,7 +156,7 @@ TEST_F(ClipLaunch, ThrowsAlongTheHeading) {
 
 TEST_F(ClipLaunch, EachTermOfTheConditionCanRefuse) {
   const std::function<void()> refusals[] = {
-      [&] { stub(NAMEDREC, 0); },
+      [&] { put_u32(guest::NAMEDREC_SELECTED, 0); },
       [&] { put_u32(o.def + LDEF_KIND, 15); },
       [&] { put_u32(o.o + LOBJ_FLAGS2352, F2352_NO_LAUNCH); },
       [&] { put_string(RECORD_TEXT, "lave"); },

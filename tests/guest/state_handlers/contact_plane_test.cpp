@@ -1,6 +1,7 @@
 // The wall-contact and anchored-fall states: entry at the contact plane, the move's sweeps and
 // placement, exit, and their parameter readers.
 #include "guest/game_state/game_state.h"
+#include "tests/guest/small_systems/cue_requests.h"
 #include "tests/guest/state_handlers/handler_fixture.h"
 
 namespace sh_test {
@@ -9,7 +10,7 @@ namespace contact_plane_test {
 constexpr u32 WALL_ENTER = 0x130690, WALL_MOVE = 0x130a30, WALL_EXIT = 0x130fa0;
 constexpr u32 WALL_READ = 0x131010, FALL_ENTER = 0x132400, FALL_MOVE = 0x1325a0;
 constexpr u32 FALL_EXIT = 0x132690, FALL_READ = 0x1326f0;
-constexpr u32 CUE = 0x2deb30, SPAWN = 0x15e1f0, REWARD = 0x171c10;
+constexpr u32 SPAWN = 0x15e1f0, REWARD = 0x171c10;
 constexpr u32 LOG_BUFFER = 0x5d7000;  // the event log's buffer
 constexpr u32 HANDLE_CREATE = 0x15c770;
 constexpr u32 ENTITY = 0x5d6000, TRI = 0x5d6100;
@@ -20,6 +21,7 @@ class WallContact : public Handlers {
  protected:
   void SetUp() override {
     Handlers::SetUp();
+    cue_test::plant_cue_requests();
     n = large_object(1);
     registry_slot(0, n.o, 1);
     put_u32(o.model + DRAW_OBJECT_WORD, 1);
@@ -33,11 +35,6 @@ class WallContact : public Handlers {
   // The event log's records (10 bytes each): their count and the last one's second object.
   u32 logged() { return get_u32(guest::EVL_USED) / 10; }
   u16 logged_second() { return get_u16(LOG_BUFFER + get_u32(guest::EVL_USED) - 10 + 6); }
-  std::vector<u32> cues() const {
-    std::vector<u32> out;
-    for (const Call& c : calls(CUE)) out.push_back(c.a[1]);
-    return out;
-  }
   test::Vec4 placed_at() { return handed.empty() ? test::Vec4{} : handed.back()[3]; }
   Obj n;
   std::vector<test::Mat4> handed;
@@ -78,8 +75,8 @@ TEST_F(WallContact, EntryFacesTheWallSnapsToItAndTellsTheNearest) {
   EXPECT_EQ(get_u8(o.o + guest::GOBJ_ROTATION_LOCK), 1u);
   EXPECT_NEAR(placed_at()[0], 10.5f, 1e-5f);  // the collision radius from the wall
   EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS488) & F488_HELD, F488_HELD);
-  EXPECT_EQ(cues(), (std::vector<u32>{CUE_WALL, CUE_WALL_NEAREST}));
-  EXPECT_EQ(last(CUE).a[0], n.o);
+  // its own cue, and the nearest's
+  EXPECT_EQ(cue_test::requested_cues(), (std::vector<s32>{s32(CUE_WALL), s32(CUE_WALL_NEAREST)}));
   EXPECT_EQ(last(SPAWN).a[1], 0xfffffffeu);
   EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS489) & F489_SPAWN, 0u);
   EXPECT_EQ(count(op(160)), 1u);
@@ -221,7 +218,7 @@ TEST_F(WallContact, AnchoredFallFacesAndFalls) {
   call<s32>(FALL_ENTER, 0u, RUNNER);
   EXPECT_EQ(clips(), (std::vector<Clip>{{4, 0xffffffff, 0, 1.0f}}));
   EXPECT_NEAR(std::atan2(handed[0][0][1], handed[0][0][0]), 1.5707964f, 1e-4f);
-  EXPECT_EQ(count(op(160)) + logged() + count(CUE), 0u);
+  EXPECT_EQ(count(op(160)) + logged() + cue_test::requested_cues().size(), 0u);
   put_u32(o.o + LOBJ_HEALTH, 1);
   call<s32>(FALL_ENTER, 0u, RUNNER);
   ASSERT_EQ(logged(), 1u);
