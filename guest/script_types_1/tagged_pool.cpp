@@ -7,6 +7,7 @@
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/small_systems/cue_module.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
 
@@ -149,9 +150,8 @@ u32 tagpool_spawn_decide(GuestContext& c, s32 kind, u32 spawner, u32 type1, u32 
       const u32 x = registry_nearest_object(c, frame.at(0));
       type = 2;
       if (x != 0) {
-        // By address still: the large object's death tests record these requests.
-        if (kind == 2) ps2_invoke<void>(c, TPOOL_CUE_REQUEST, x, TPOOL_CUE_KIND2);
-        if (kind == 3) ps2_invoke<void>(c, TPOOL_CUE_REQUEST, x, TPOOL_CUE_KIND3);
+        if (kind == 2) cue_request(c, x, TPOOL_CUE_KIND2);
+        if (kind == 3) cue_request(c, x, TPOOL_CUE_KIND3);
         const f32 max = fpu_mul(fpu_cvt_s(s32(mem_load32(x + LARGE_HEALTH_MAX))), TPOOL_HEALTH_FACTOR);
         if (max > fpu_cvt_s(s32(mem_load32(x + LARGE_HEALTH)))) type = 1;
       }

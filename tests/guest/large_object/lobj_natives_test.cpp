@@ -5,6 +5,7 @@
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "tests/guest/large_object/lobj_natives_fixture.h"
+#include "tests/guest/small_systems/cue_requests.h"
 
 namespace lobj_test {
 namespace {
@@ -175,6 +176,7 @@ TEST_F(LonDeath, FadeOutStartsTaskAndJoinsThePendingList) {
   put_u32(TPOOL_DECIDE_CASES + 8, TPOOL_CASE_HEALTH);
   put_u32(REGISTRY_SLOTS + RSLOTREC_OBJECT, OBJ2);
   put_u8(LON_TASKS + TASK_FLAGS, 0x81);
+  cue_test::plant_cue_requests();
   call(0x171750, OBJ, 0.75f);
   const u32 t = LON_TASKS;
   EXPECT_EQ(get_u16(t + TASK_KIND), LON_FADE_KIND);
@@ -187,8 +189,7 @@ TEST_F(LonDeath, FadeOutStartsTaskAndJoinsThePendingList) {
   EXPECT_EQ(get_f32(t + LON_FADE_TO), 0.0f);
   EXPECT_EQ(get_f32(t + LON_FADE_END), 3.25f);
   EXPECT_EQ(get_u32(t + LON_FADE_WORD20), 0u);
-  EXPECT_EQ(calls_to(LO_CUE_REQUEST).at(0).a[0], OBJ2);
-  EXPECT_EQ(calls_to(LO_CUE_REQUEST).at(0).a[1], 38u);
+  EXPECT_EQ(cue_test::requested_cues(), std::vector<s32>{38});
   EXPECT_EQ(get_u32(LOBJL_NEAR_HEAD), OBJ);
   EXPECT_TRUE(get_u8(OBJ + LO_F492) & 0x01);
 }
