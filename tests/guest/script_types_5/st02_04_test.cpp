@@ -8,6 +8,7 @@
 #include "guest/script_types_5/st02_04.h"
 #include "guest/sound/sound.h"
 #include "tests/guest/controlled_objects/co_update_fixture.h"
+#include "tests/guest/small_systems/cue_requests.h"
 
 namespace co_update_test {
 namespace st02_04_test {
@@ -279,14 +280,13 @@ TEST_F(St0xTest, PartStartActsOnlyOnASlotsPartThatIsNotIdle) {
     SCOPED_TRACE(k.slot);
     parts(k.a, k.b);
     native_args({u32(k.slot)});
-    calls.clear();
+    cue_test::plant_cue_requests();
     st03_part_start(ctx, OBJ);
     EXPECT_EQ(get_u32(SCRIPT_ARG_COUNT), 0u);
     EXPECT_EQ(s32(get_u32(ST0XT_PART_A + GO464_STATE)), k.a_after);
     EXPECT_EQ(s32(get_u32(ST0XT_PART_B + GO464_STATE)), k.b_after);
-    u32 cues = 0;
-    for (const auto& c : calls) cues += c.at == LO_CUE_REQUEST && c.a[0] == OBJ && c.a[1] == 25 ? 1 : 0;
-    EXPECT_EQ(cues, k.cues) << "a started part asks its owner's cue";
+    EXPECT_EQ(cue_test::requested_cues(), k.cues ? std::vector<s32>{25} : std::vector<s32>{})
+        << "a started part asks its owner's cue";
   }
 }
 

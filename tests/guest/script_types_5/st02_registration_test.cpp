@@ -7,6 +7,7 @@
 #include "guest/script_types_2/link_structure.h"
 #include "guest/script_types_5/st02_04.h"
 #include "tests/guest/controlled_objects/co_update_fixture.h"
+#include "tests/guest/small_systems/cue_requests.h"
 
 namespace co_update_test {
 namespace st02_registration_test {
@@ -160,9 +161,10 @@ TEST_F(St02Reg, EveryEntryIsRegisteredWithItsEffect) {
       {0x2c68d0, [&] {
          part(0);
          native_args({0});
+         cue_test::plant_cue_requests();
          call<void>(0x2c68d0, OBJ);
          EXPECT_EQ(get_u32(ST02R_PART + GO464_STATE), 1u);
-         EXPECT_EQ(cues(25), 1u);
+         EXPECT_EQ(cue_test::requested_cues(), std::vector<s32>{25});
        }},
       {0x2c7140, [&] { copies(0x2c7140, 0x2c7160); }},
       {0x2c7160, [&] { copies(0x2c7140, 0x2c7160); }},
