@@ -136,18 +136,7 @@ TEST_F(St06NativesTest, CueMethodsPopTheirArgument) {
 }
 
 TEST_F(St06NativesTest, BinderBindsTwentyOneMethodsInOrderWhileAnImageIsLoaded) {
-  for (u32 k = 0; k < ST06_METHOD_COUNT; ++k) put_words(ST06_MEMBERS + 16 * k, {0, 0xffffffff, 0x2b0000 + k});
-  call<void>(0x2b4f80);
-  EXPECT_EQ(get_u32(T4_HEAP_BOTTOM_AT), T4_HEAP);  // no image: nothing allocated
-  put_u32(SCRIPT_IMAGE, 0x700000);
-  call<void>(0x2b4f80);
-  EXPECT_EQ(get_u32(T4_HEAP_BOTTOM_AT), T4_HEAP + 16 * ST06_METHOD_COUNT);
-  for (u32 k = 0; k < ST06_METHOD_COUNT; ++k) {
-    const u32 b = T4_HEAP + 16 * k;
-    EXPECT_EQ(get_u32(b), ST06_INVOKERS);
-    EXPECT_EQ(get_u32(b + 8), 0xffffffffu);
-    EXPECT_EQ(get_u32(b + 12), 0x2b0000 + k);
-  }
+  EXPECT_EQ(expect_binder(0x2b4f80, ST06_INVOKERS, ST06_MEMBERS, ST06_METHOD_COUNT), T4_HEAP);
   // a heap that can give only two more bindings: the rest are skipped, none built at address 0
   put_u32(T4_HEAP_FREE_AT, 16 * 2 + 16);
   call<void>(0x2b4f80);

@@ -157,19 +157,7 @@ TEST_F(St08Test, AcceptanceLetsTheQueryBitThroughOnAPositiveQuery) {
 }
 
 TEST_F(St08Test, TheBinderRegistersFourteenMethods) {
-  put_u32(SCRIPT_IMAGE, 0);
-  const u32 before = get_u32(T4_HEAP_BOTTOM_AT);
-  call<void>(0x2bd400);
-  EXPECT_EQ(get_u32(T4_HEAP_BOTTOM_AT), before);
-  for (u32 i = 0; i < ST08_METHOD_COUNT; ++i)
-    put_words(ST08_MEMBERS + 16 * i, {0, 0xffffffff, 0x2c1000 + 16 * i});
-  put_u32(SCRIPT_IMAGE, 0x700000);
-  call<void>(0x2bd400);
-  EXPECT_EQ(get_u32(T4_HEAP_BOTTOM_AT), before + 16 * ST08_METHOD_COUNT);
-  for (u32 i = 0; i < ST08_METHOD_COUNT; ++i) {
-    EXPECT_EQ(get_u32(before + 16 * i), ST08_INVOKERS);
-    EXPECT_EQ(get_u32(before + 16 * i + 12), 0x2c1000 + 16 * i);
-  }
+  expect_binder(0x2bd400, ST08_INVOKERS, ST08_MEMBERS, ST08_METHOD_COUNT);
 }
 
 }  // namespace st08_variant_test

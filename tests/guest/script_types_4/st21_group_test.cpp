@@ -266,19 +266,7 @@ TEST_F(St21GroupTest, TeardownGivesTheElementBackAndKeepsTheMembers) {
 }
 
 TEST_F(St21GroupTest, TheBinderRegistersNineMethodsWhileAnImageIsLoaded) {
-  put_u32(SCRIPT_IMAGE, 0);
-  const u32 before = get_u32(T4_HEAP_BOTTOM_AT);
-  call<void>(0x2ac9b0);
-  EXPECT_EQ(get_u32(T4_HEAP_BOTTOM_AT), before);
-  for (u32 i = 0; i < ST21_METHOD_COUNT; ++i)
-    put_words(ST21_MEMBERS + 16 * i, {0, 0xffffffff, 0x2ac480 + 16 * i});
-  put_u32(SCRIPT_IMAGE, 0x700000);
-  call<void>(0x2ac9b0);
-  EXPECT_EQ(get_u32(T4_HEAP_BOTTOM_AT), before + 16 * ST21_METHOD_COUNT);
-  for (u32 i = 0; i < ST21_METHOD_COUNT; ++i) {
-    EXPECT_EQ(get_u32(before + 16 * i), ST21_INVOKERS);
-    EXPECT_EQ(get_u32(before + 16 * i + 12), 0x2ac480 + 16 * i);
-  }
+  expect_binder(0x2ac9b0, ST21_INVOKERS, ST21_MEMBERS, ST21_METHOD_COUNT);
 }
 
 }  // namespace st21_group_test

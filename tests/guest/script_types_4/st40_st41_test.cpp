@@ -42,18 +42,8 @@ TEST_F(St40Test, BindersRegisterEachMethodWhileAnImageIsLoaded) {
                {0x2b8d20, ST39_INVOKERS, ST39_MEMBERS, ST39_METHOD_COUNT},
                {0x2bd0f0, ST41_INVOKERS, ST41_MEMBER, 1}};
   for (const Case& k : cases) {
-    put_u32(SCRIPT_IMAGE, 0);
-    const u32 before = get_u32(T4_HEAP_BOTTOM_AT);
-    call<void>(k.binder);
-    EXPECT_EQ(get_u32(T4_HEAP_BOTTOM_AT), before);
-    for (u32 i = 0; i < k.count; ++i) put_words(k.members + 16 * i, {0, 0xffffffff, 0x2c0000 + i});
-    put_u32(SCRIPT_IMAGE, 0x700000);
-    call<void>(k.binder);
-    EXPECT_EQ(get_u32(T4_HEAP_BOTTOM_AT), before + 16 * k.count);
-    for (u32 i = 0; i < k.count; ++i) {
-      EXPECT_EQ(get_u32(before + 16 * i), k.invokers);
-      EXPECT_EQ(get_u32(before + 16 * i + 12), 0x2c0000 + i);
-    }
+    SCOPED_TRACE(k.binder);
+    expect_binder(k.binder, k.invokers, k.members, k.count);
   }
 }
 

@@ -83,20 +83,7 @@ TEST_F(St47NativesTest, ShowAndHideGoThroughTheClassTable) {
 }
 
 TEST_F(St47NativesTest, BinderBindsSixMethodsWhileAnImageIsLoaded) {
-  for (u32 k = 0; k < ST47_METHOD_COUNT; ++k)
-    put_words(ST47_MEMBERS + 16 * k, {0, 0xffffffff, 0x2be000 + k});
-  const u32 heap = get_u32(T4_HEAP_BOTTOM_AT);
-  call<void>(BIND);
-  EXPECT_EQ(get_u32(T4_HEAP_BOTTOM_AT), heap);  // no image: nothing allocated
-  put_u32(SCRIPT_IMAGE, 0x700000);
-  call<void>(BIND);
-  EXPECT_EQ(get_u32(T4_HEAP_BOTTOM_AT), heap + 16 * ST47_METHOD_COUNT);
-  for (u32 k = 0; k < ST47_METHOD_COUNT; ++k) {
-    const u32 b = heap + 16 * k;
-    EXPECT_EQ(get_u32(b), ST47_INVOKERS);
-    EXPECT_EQ(get_u32(b + 8), 0xffffffffu);
-    EXPECT_EQ(get_u32(b + 12), 0x2be000 + k);
-  }
+  const u32 heap = expect_binder(BIND, ST47_INVOKERS, ST47_MEMBERS, ST47_METHOD_COUNT);
   // room for one more binding: the rest are skipped, none built at address 0
   put_u32(T4_HEAP_FREE_AT, 16 + 16);
   call<void>(BIND);

@@ -65,6 +65,26 @@ class Types4Test : public test::GuestTest {
     pool188_create(ctx, UPDSUB_POOL, room);
   }
   // Argument cells of a native called directly, first argument first.
+  // A class's binder: nothing taken from the heap without a script image; with one, one binding
+  // per method in table order, naming the class's invoker table and its member record's function.
+  // Returns where the bindings start.
+  u32 expect_binder(u32 binder, u32 invokers, u32 members, u32 count) {
+    constexpr u32 FN = 0x2c0000;
+    for (u32 i = 0; i < count; ++i) put_words(members + 16 * i, {0, 0xffffffff, FN + 16 * i});
+    put_u32(SCRIPT_IMAGE, 0);
+    const u32 before = get_u32(T4_HEAP_BOTTOM_AT);
+    call<void>(binder);
+    EXPECT_EQ(get_u32(T4_HEAP_BOTTOM_AT), before);
+    put_u32(SCRIPT_IMAGE, 0x700000);
+    call<void>(binder);
+    EXPECT_EQ(get_u32(T4_HEAP_BOTTOM_AT), before + 16 * count);
+    for (u32 i = 0; i < count; ++i) {
+      EXPECT_EQ(get_u32(before + 16 * i), invokers) << i;
+      EXPECT_EQ(get_u32(before + 16 * i + 8), 0xffffffffu) << i;
+      EXPECT_EQ(get_u32(before + 16 * i + 12), FN + 16 * i) << i;
+    }
+    return before;
+  }
   void native_args(const std::vector<u32>& cells) {
     const u32 n = u32(cells.size());
     put_u32(VM_FRAME, T4_FRAME);
