@@ -6,42 +6,15 @@ usage: gen_function_table.py OUTPUT BOOT_ADDRESS SOURCE...
 Each `GUEST_FUNCTION(name, 0xADDR[, 0xADDR...])` in a source registers guest::name_entry at each
 address. Two different bodies at one address fail the build.
 """
-import re
 import sys
 
-from gen_common import write_if_changed
-
-DECL = re.compile(r'^\s*GUEST_FUNCTION\(\s*(\w+)\s*,\s*([^)]*)\)', re.M)
+from gen_common import scan_guest_functions, write_if_changed
 
 
 def main():
     out_path, boot = sys.argv[1], int(sys.argv[2], 0)
-    by_address = {}
-    names = set()
-    errors = []
-    for src in sys.argv[3:]:
-        text = open(src, encoding='utf-8').read()
-        for m in DECL.finditer(text):
-            name = m.group(1)
-            line = text.count('\n', 0, m.start()) + 1
-            addresses = [a.strip() for a in m.group(2).split(',') if a.strip()]
-            if not addresses:
-                errors.append(f'{src}:{line}: {name} has no guest address')
-            for a in addresses:
-                try:
-                    addr = int(a, 16) if a.lower().startswith('0x') else None
-                except ValueError:
-                    addr = None
-                if addr is None or addr > 0xffffffff:
-                    errors.append(f'{src}:{line}: {name}: bad guest address {a}')
-                    continue
-                where = f'{src}:{line}'
-                if addr in by_address and by_address[addr][0] != name:
-                    other, other_where = by_address[addr]
-                    errors.append(f'{where}: 0x{addr:08x} claimed by {name} and by {other} ({other_where})')
-                    continue
-                by_address[addr] = (name, where)
-            names.add(name)
+    sources = [(src, open(src, encoding='utf-8').read()) for src in sys.argv[3:]]
+    by_address, names, errors = scan_guest_functions(sources)
     if errors:
         for e in errors:
             print(f'error: {e}', file=sys.stderr)

@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""The called-address check on small trees: what it resolves, what it leaves alone, the
+exceptions file and the listing.
+
+usage: check_called_addresses_test.py CHECK_SCRIPT
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+CHECK = sys.argv[1]
+passed = 0
+
+
+def check(cond, what):
+    global passed
+    if not cond:
+        print('FAIL:', what)
+        sys.exit(1)
+    passed += 1
+
+
+def run(files, *args, exceptions=None):
+    """(exit code, stdout + stderr) of the check on a tree of {path: text}."""
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+            with open(os.path.join(root, path), 'w') as f:
+                f.write(text)
+        if exceptions is not None:
+            os.makedirs(os.path.join(root, 'tools'), exist_ok=True)
+            with open(os.path.join(root, 'tools', 'called_address_exceptions.txt'), 'w') as f:
+                f.write(exceptions)
+        r = subprocess.run([sys.executable, CHECK, '--root', root, *args],
+                           capture_output=True, text=True)
+        return r.returncode, r.stdout + r.stderr
+
+
+# The callees: entries at 0x100000 + 0x10 * n.
+CALLEES = ''.join(f'void f{n}(GuestContext& c) {{}}\nGUEST_FUNCTION(f{n}, 0x{0x100000 + 0x10 * n:x})\n'
+                  for n in range(8))
+BASE = {
+    'guest/lib/callees.cpp': CALLEES,
+    'guest/lib/lib.h': '#pragma once\nnamespace guest {\nconstexpr u32 LIB_F1 = 0x100010;\n'
+                       'constexpr u32 LIB_F2 = LIB_F1 + 0x10, LIB_MISSING = 0x2000f0;\n'
+                       'namespace inner { constexpr u32 F3 = 0x100030; }\n'
+                       'enum Entry : u32 { ENTRY_F4 = 0x100040, ENTRY_BEFORE_F5 = 0x10004f, ENTRY_F5 };\n}\n',
+    # a constant of the same name in a file the callers do not include
+    'guest/other/other.h': 'namespace guest {\nconstexpr u32 LIB_F1 = 0x2000a0;\n}\n',
+    # two namespaces that both name SAME
+    'guest/lib/xa.h': 'namespace guest::xa { constexpr u32 SAME = 0x100000; }\n',
+    'guest/lib/ya.h': 'namespace guest::ya { constexpr u32 SAME = 0x2000a0; }\n',
+}
+
+
+def caller(body, includes=('guest/lib/lib.h',), name='guest/app/app.cpp'):
+    inc = ''.join(f'#include "{i}"\n' for i in includes)
+    return {name: f'{inc}namespace guest {{\n{body}\n}}\n'}
+
+
+# Targets the check resolves: (code, address it must name when nothing is registered there).
+RESOLVED = [
+    ('void a(GuestContext& c) { ps2_call(c, 0x2000b0); }', 0x2000b0),
+    ('void a(GuestContext& c) { ps2_invoke<u32>(c, LIB_MISSING, 1u); }', 0x2000f0),
+    ('void a(GuestContext& c) { ps2_call_tail(c, u32(LIB_F2 + 0x1000)); }', 0x101020),
+    ('void a(GuestContext& c, bool b) { ps2_call(c, b ? LIB_F1 : 0x2000c0); }', 0x2000c0),
+    ('void a(GuestContext& c) { constexpr u32 LOCAL = 0x2000d0; ps2_call(c, LOCAL); }', 0x2000d0),
+    ('void a(GuestContext& c) { for (u32 f : {LIB_F1, 0x2000e0u}) ps2_call(c, f); }', 0x2000e0),
+    ('constexpr u32 TABLE[] = {0x100000, 0x200100};\n'
+     'void a(GuestContext& c, u32 i) { ps2_call(c, TABLE[i]); }', 0x200100),
+    ('struct Case { u32 key, fn; };\nconstexpr Case CASES[] = {{1, 0x100000}, {2, 0x200110}};\n'
+     'void a(GuestContext& c) { for (const Case& k : CASES) ps2_invoke<void>(c, k.fn, k.key); }',
+     0x200110),
+    ('struct Maker { u32 (*make)(GuestContext&, u32); u32 at; };\n'
+     'constexpr Maker MAKER = {nullptr, 0x200150};\n'
+     'void a(GuestContext& c) { const Maker& m = MAKER; ps2_invoke<u32>(c, m.at, 1u); }', 0x200150),
+    # address-taking helpers: a wrapper, a wrapper of the wrapper, a callback setter, the
+    # compiler support's array helper
+    ('void call_at(GuestContext& c, u32 routine, u32 x) { ps2_invoke<void>(c, routine, x); }\n'
+     'void twice(GuestContext& c, u32 what) { call_at(c, what, 1); call_at(c, what, 2); }\n'
+     'void a(GuestContext& c) { twice(c, 0x200120); }', 0x200120),
+    ('void set_done_callback(GuestContext& c, u32 callback) { mem_store32(0x500000, callback); }\n'
+     'void a(GuestContext& c) { set_done_callback(c, 0x200130); }', 0x200130),
+    ('void a(GuestContext& c) { cxx_array_construct(c, 0x500000, 0x100000, 0x200140, 16, 4); }',
+     0x200140),
+]
+for code, address in RESOLVED:
+    rc, out = run({**BASE, **caller(code)})
+    check(rc == 1 and f'0x{address:06x} is not a registered guest entry' in out
+          and 'guest/app/app.cpp:' in out, f'{code!r} names 0x{address:06x}: {out}')
+
+# Targets that are registered pass; so do calls through values known only at run time.
+PASSING = [
+    'void a(GuestContext& c) { ps2_call(c, LIB_F1); ps2_call(c, inner::F3); }',
+    'void a(GuestContext& c) { ps2_invoke<void>(c, ENTRY_F4); ps2_invoke<void>(c, ENTRY_F5); }',
+    'void a(GuestContext& c, u32 o) { ps2_call(c, mem_load32(o + 8)); }',
+    'void a(GuestContext& c, u32 o) { ps2_invoke<void>(c, cxx_vslot(o, 3), o); }',
+    'void a(GuestContext& c, u32 fn) { ps2_call(c, fn); }',
+    'void a(GuestContext& c, u32 o) { const u32 target = mem_load32(o); ps2_call(c, target); }',
+    # the name a file sees is its own include's, not a same-named one elsewhere
+    'void a(GuestContext& c) { ps2_call(c, LIB_F1); } // other.h says 0x2000a0',
+    # a test-only seam outside guest/ does not count
+    'void a(GuestContext& c) {}',
+    # a record that carries its translated function is called directly
+    'struct Maker { u32 at; u32 (*make)(GuestContext&, u32); };\n'
+    'u32 make_one(GuestContext& c, u32 x) { return x; }\n'
+    'constexpr Maker MAKERS[] = {{0x2000a0, make_one}, {0x100000, nullptr}};\n'
+    'void a(GuestContext& c) {\n'
+    '  for (const Maker& m : MAKERS) m.make ? m.make(c, 1) : ps2_invoke<u32>(c, m.at, 1u);\n}',
+]
+for code in PASSING:
+    rc, out = run({**BASE, **caller(code),
+                   'tests/app/app_test.cpp': 'void t() { on_call(0x2000a0, nullptr); '
+                                             'ps2_call(c, 0x2000a0); }\n'})
+    check(rc == 0, f'{code!r} passes: {out}')
+
+# The namespace a file uses decides between same-named constants; a name the check cannot give
+# one value fails: two used namespaces disagree, or no constant of an upper-case name is visible.
+XY = ('guest/lib/xa.h', 'guest/lib/ya.h')
+rc, out = run({**BASE, **caller('using namespace xa;\nvoid a(GuestContext& c) { ps2_call(c, SAME); }',
+                                XY)})
+check(rc == 0, f'the used namespace decides: {out}')
+rc, out = run({**BASE, **caller('void a(GuestContext& c) { ps2_call(c, ya::SAME); }', XY)})
+check(rc == 1 and '0x2000a0 is not a registered' in out, f'a qualified name decides: {out}')
+rc, out = run({**BASE, **caller('using namespace xa;\nusing namespace ya;\n'
+                                'void a(GuestContext& c) { ps2_call(c, SAME); }', XY)})
+check(rc == 1 and 'SAME is ambiguous' in out, f'an ambiguous name fails: {out}')
+rc, out = run({**BASE, **caller('void a(GuestContext& c) { ps2_call(c, NOT_DEFINED); }')})
+check(rc == 1 and 'cannot resolve NOT_DEFINED' in out, f'an unknown constant fails: {out}')
+
+# The exceptions file: a listed address passes; a registered or unreached one is stale.
+planted = caller('void a(GuestContext& c) { ps2_call(c, LIB_MISSING); }')
+rc, out = run({**BASE, **planted}, exceptions='# why\n0x2000f0 game data\n')
+check(rc == 0, f'a listed address passes: {out}')
+rc, out = run({**BASE, **planted}, '--unregistered', exceptions='0x2000f0 game data\n')
+check(rc == 0 and '(listed: game data)' in out, f'--unregistered shows listed ones: {out}')
+for entry, why in [('0x100010 wrongly listed', 'registered as f1'),
+                   ('0x2000ff no caller', 'no call reaches it')]:
+    rc, out = run({**BASE, **planted}, exceptions=f'0x2000f0 game data\n{entry}\n')
+    check(rc == 1 and why in out, f'a stale exception fails ({why}): {out}')
+rc, out = run({**BASE, **planted}, exceptions='2000f0\n')
+check(rc == 1 and 'expected "0xADDRESS reason"' in out, f'a malformed line fails: {out}')
+
+# The listing: registered targets per directory, with their kind, counts and callees.
+listed = {**BASE,
+          **caller('void a(GuestContext& c, bool b) {\n  ps2_call(c, LIB_F1);\n'
+                   '  ps2_call(c, b ? LIB_F2 : LIB_F1);\n  ps2_call(c, 0x2000b0);\n}'),
+          **caller('void s(GuestContext& c) {\n  cxx_register_global_dtor(c, 0x500000, 0x100070, '
+                   '0x500010);\n}', name='guest/sys/sys.cpp')}
+rc, out = run(listed, '--list')
+lines = out.splitlines()
+check(rc == 0, f'the listing exits 0 even with unregistered targets: {out}')
+check('guest/app: 3 sites, 2 callees (direct 3; app.cpp 3)' in lines, f'per directory: {out}')
+check('  guest/app/app.cpp:4: LIB_F1 0x100010 f1 [direct]' in lines, f'a row: {out}')
+check('  guest/app/app.cpp:5: LIB_F2 0x100020 f2 [direct]' in lines, f'a conditional: {out}')
+check('  guest/sys/sys.cpp:4: 0x100070 0x100070 f7 [callback via cxx_register_global_dtor]'
+      in lines, f'a helper row: {out}')
+check(not any('0x2000b0' in l for l in lines), f'unregistered targets are not listed: {out}')
+check(lines[-1] == 'total: 4 sites, 3 distinct callees (direct 3, callback 1)', f'totals: {out}')
+
+print(f'{passed} passed, 0 failed')
