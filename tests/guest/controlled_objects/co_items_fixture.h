@@ -1,19 +1,23 @@
 // Fixture of the item, regroup and lock-on tests: the controlled-object fixture plus item rows of
 // data tables 13 and 12 (and the tables their keys name), the players' profile slots, the named
-// record, the sound cues asked for, the class's stat queries answered by the real getters, and
-// recorders in the hooks of the services not built yet.
+// record, the sound cues asked for, the class's stat queries answered by the real getters, the
+// keyed resources of table slot 3, and recorders in the hooks of the services not built yet.
 #pragma once
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "guest/controlled_objects/co_items.h"
 #include "guest/game_state/game_state.h"
+#include "guest/startup/startup.h"
 #include "guest/tables/tables.h"
 #include "tests/guest/controlled_objects/co_fixture.h"
 
 namespace co_test {
 
 constexpr u32 ITEM_TABLES = 0x700000, NAMED = 0x6f0000, PARTS = 0x6d0000, ARGS = 0x6c0000;
+constexpr u32 KEYED3 = 0x6e0000;
 constexpr u32 ROWS_PER_TABLE = 32;
 
 // A call that reached one of the service hooks.
@@ -34,10 +38,6 @@ class CoItemsTest : public CoTest {
     on_call(COI_NAMEDREC_TABLE_GET, [this](GuestContext& c) { reg_set_u32(c, R_V0, named); });
     on_call(COI_CUE_REQUEST, [this](GuestContext& c) { cues.push_back(s32(reg_u32(c, R_A1))); });
     auto& s = co_item_services();
-    s.attach_set_resource = [](GuestContext&, u32 a, s32 kind, s32 id) {
-      g_hooked.push_back({"resource", a, 0, id, f32(kind)});
-    };
-    s.note_item_event = [](GuestContext&, u32, u32 o) { g_hooked.push_back({"note", o, 0, 0, 0}); };
     s.emit_action = [](GuestContext&, u32 o, s32 code, u32 origin, u32 dir, u32 word) {
       g_hooked.push_back({"emit", o, dir, code, 0});
       (void)origin;
@@ -47,7 +47,6 @@ class CoItemsTest : public CoTest {
     s.start_timed_task = [](GuestContext&, u32 o, f32 t) { g_hooked.push_back({"task", o, 0, 0, t}); };
     s.copy_model_state = [](GuestContext&, u32 o, u32 p) { g_hooked.push_back({"copy", o, p, 0, 0}); };
     s.clamp_distance = [](GuestContext&, u32 o, f32 dt) { g_hooked.push_back({"clamp", o, 0, 0, dt}); };
-    s.companion_show = [](GuestContext&, u32 o, s32 v) { g_hooked.push_back({"show", o, 0, v, 0}); };
   }
   void TearDown() override {
     guest::co_item_services_reset();
@@ -138,6 +137,19 @@ class CoItemsTest : public CoTest {
     const u32 a = make(10 + i);
     put_u32(o + LO_ATTACHMENTS + 4 * i, a);
     return a;
+  }
+  // The keyed directory of table slot 3 holding these records {key1, key2, {(key, value)...}}.
+  u32 keyed3(const std::vector<std::tuple<s32, s32, std::vector<std::pair<s32, u32>>>>& records) {
+    const u32 image = KEYED3, first = image + 0x100;
+    put_u32(startup::KEY_DIRS + 4 * 3, image);
+    put_words(image + 8, {u32(records.size()), first});
+    u32 r = first;
+    for (const auto& [k1, k2, items] : records) {
+      put_words(r, {u32(k1), u32(k2), u32(items.size())});
+      for (u32 i = 0; i < items.size(); ++i) put_words(r + 12 + 16 * i, {u32(items[i].first), 0, 0, items[i].second});
+      r += 12 + 16 * u32(items.size());
+    }
+    return first;
   }
   // Argument cells of a native called directly, first argument first.
   void native_args(const std::vector<u32>& cells) {
