@@ -138,16 +138,19 @@ class CoItemsTest : public CoTest {
     put_u32(o + LO_ATTACHMENTS + 4 * i, a);
     return a;
   }
-  // The keyed directory of table slot 3 holding these records {key1, key2, {(key, value)...}}.
+  // The keyed directory of table slot 3 holding these records {key1, key2, {(key, value)...}}, in
+  // key order; the first record is returned.
   u32 keyed3(const std::vector<std::tuple<s32, s32, std::vector<std::pair<s32, u32>>>>& records) {
     const u32 image = KEYED3, first = image + 0x100;
     put_u32(startup::KEY_DIRS + 4 * 3, image);
-    put_words(image + 8, {u32(records.size()), first});
-    u32 r = first;
+    put_u32(image + KIMAGE_COUNT, u32(records.size()));
+    u32 r = first, i = 0;
     for (const auto& [k1, k2, items] : records) {
+      put_u32(image + KIMAGE_RECORDS + 4 * i++, r);
       put_words(r, {u32(k1), u32(k2), u32(items.size())});
-      for (u32 i = 0; i < items.size(); ++i) put_words(r + 12 + 16 * i, {u32(items[i].first), 0, 0, items[i].second});
-      r += 12 + 16 * u32(items.size());
+      for (u32 k = 0; k < items.size(); ++k)
+        put_words(r + KRECORD_ITEMS + KITEM_BYTES * k, {u32(items[k].first), 0, 0, items[k].second});
+      r += KRECORD_ITEMS + KITEM_BYTES * u32(items.size());
     }
     return first;
   }
