@@ -4,15 +4,13 @@
 // keyed resources of table slot 3, and recorders in the hooks of the services not built yet.
 #pragma once
 #include <string>
-#include <tuple>
-#include <utility>
 #include <vector>
 
 #include "guest/controlled_objects/co_items.h"
 #include "guest/game_state/game_state.h"
-#include "guest/startup/startup.h"
 #include "guest/tables/tables.h"
 #include "tests/guest/controlled_objects/co_fixture.h"
+#include "tests/guest/startup/keyed_directory.h"
 
 namespace co_test {
 
@@ -138,21 +136,9 @@ class CoItemsTest : public CoTest {
     put_u32(o + LO_ATTACHMENTS + 4 * i, a);
     return a;
   }
-  // The keyed directory of table slot 3 holding these records {key1, key2, {(key, value)...}}, in
-  // key order; the first record is returned.
-  u32 keyed3(const std::vector<std::tuple<s32, s32, std::vector<std::pair<s32, u32>>>>& records) {
-    const u32 image = KEYED3, first = image + 0x100;
-    put_u32(startup::KEY_DIRS + 4 * 3, image);
-    put_u32(image + KIMAGE_COUNT, u32(records.size()));
-    u32 r = first, i = 0;
-    for (const auto& [k1, k2, items] : records) {
-      put_u32(image + KIMAGE_RECORDS + 4 * i++, r);
-      put_words(r, {u32(k1), u32(k2), u32(items.size())});
-      for (u32 k = 0; k < items.size(); ++k)
-        put_words(r + KRECORD_ITEMS + KITEM_BYTES * k, {u32(items[k].first), 0, 0, items[k].second});
-      r += KRECORD_ITEMS + KITEM_BYTES * u32(items.size());
-    }
-    return first;
+  // The keyed directory of table slot 3 holding these records, in key order; the first is returned.
+  u32 keyed3(const std::vector<keyed_test::KeyedRecord>& records) {
+    return keyed_test::plant_keyed_directory(3, KEYED3, records);
   }
   // Argument cells of a native called directly, first argument first.
   void native_args(const std::vector<u32>& cells) {

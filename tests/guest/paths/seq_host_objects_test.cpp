@@ -5,7 +5,6 @@
 // creation to release. The classes' tables of operations are game data: the tests plant them
 // with recorders.
 #include <string>
-#include <tuple>
 
 #include "guest/large_object/large_object.h"
 #include "guest/model/model.h"
@@ -22,6 +21,7 @@
 #include "guest/startup/startup.h"
 #include "guest/world/world_image.h"
 #include "tests/guest/paths/paths_fixture.h"
+#include "tests/guest/startup/keyed_directory.h"
 
 namespace paths_test {
 namespace seq_host_objects_test {
@@ -30,7 +30,7 @@ using test::Mat4;
 constexpr u32 HOST = SEQHOST, HEAP_BOTTOM = 0x399a60, HEAP_FREE = 0x399a64, HEAP_START = 0x1000000;
 constexpr u32 OBJ_TABLE = 0x680000, OP_BASE = 0x0e8000;  // operation at byte k: OP_BASE + k
 constexpr u32 O1 = 0x681000, O2 = 0x682000, O3 = 0x683000, MATS = 0x684000, OUT = 0x685000;
-constexpr u32 KIMAGE = 0x686000, DEFS = 0x687000, SPAWNER_ENTRIES = 0x688200;
+constexpr u32 KIMAGE = 0x686000, SPAWNER_ENTRIES = 0x688200;
 constexpr u32 PROP_INSTANCE = 0x688000, PROP_MODEL = 0x688100;
 // The scene's world (one placed instance, its model of two animation segments) and the large
 // object's model (one point in list 84 of its animation resource) with its record class.
@@ -39,7 +39,7 @@ constexpr u32 LO_MODEL_OBJ = 0x68a000, LO_INST = 0x68b000, LO_ANIM = 0x68c000, R
 constexpr u32 ACTOR_VALUE = 0x68d000;
 constexpr u32 LAST_SLOT = 160;
 
-using Items = std::vector<std::pair<s32, u32>>;
+using Items = keyed_test::KeyedItems;
 
 class HostObjects : public PathsTest {
  protected:
@@ -57,7 +57,6 @@ class HostObjects : public PathsTest {
     // Every class descriptor has the base class as its parent.
     for (u32 d : {SEQHOST_CLASS_ST34, SEQHOST_CLASS_ST35, SEQHOST_CLASS_ST36, SEQHOST_CLASS_ST37})
       put_u32(d + CLASS_PARENT, SEQHOST_CLASS_STB);
-    put_u32(startup::KEY_DIRS + 4 * SEQHOST_DEF_SLOT, KIMAGE);
   }
   // Slots 0 .. last of the table at `table` reach the recorders.
   void class_table(u32 table, u32 last) {
@@ -80,19 +79,9 @@ class HostObjects : public PathsTest {
     put_u32(o + startup::OBJ_NEXT, get_u32(startup::G_OBJLIST_HEAD));
     put_u32(startup::G_OBJLIST_HEAD, o);
   }
-  // The object definitions of keyed slot 3, in key order: {key1, key2, (key, value) items}.
-  // Returns the first.
-  u32 definitions(const std::vector<std::tuple<s32, s32, Items>>& defs) {
-    put_u32(KIMAGE + KIMAGE_COUNT, u32(defs.size()));
-    u32 r = DEFS, i = 0;
-    for (const auto& [k1, k2, items] : defs) {
-      put_u32(KIMAGE + KIMAGE_RECORDS + 4 * i++, r);
-      put_words(r, {u32(k1), u32(k2), u32(items.size())});
-      for (u32 k = 0; k < items.size(); ++k)
-        put_words(r + KRECORD_ITEMS + KITEM_BYTES * k, {u32(items[k].first), 0, 0, items[k].second});
-      r += KRECORD_ITEMS + KITEM_BYTES * u32(items.size());
-    }
-    return DEFS;
+  // The object definitions of keyed slot 3, in key order; the first is returned.
+  u32 definitions(const std::vector<keyed_test::KeyedRecord>& defs) {
+    return keyed_test::plant_keyed_directory(SEQHOST_DEF_SLOT, KIMAGE, defs);
   }
   u32 definition(s32 k1, s32 k2, Items items) { return definitions({{k1, k2, items}}); }
   size_t ops(u32 byte) const { return calls_to(OP_BASE + byte).size(); }
@@ -114,11 +103,6 @@ class HostObjects : public PathsTest {
     put_u32(SPAWNT_COUNT, 1);
     put_u16(o + ST2_LOBJ_SERIAL16, 0x1234);
     put_words(SPAWNER_ENTRIES + STE_OBJECT, {o, in_use ? 0u : 1u, 0, 0x1234});
-  }
-  static u32 name_hash(const std::string& s) {
-    u32 h = 0;
-    for (char ch : s) h = h + (h << (u32(s8(ch)) & 7)) + u32(s32(s8(ch)));
-    return h;
   }
   // One placed instance named `name` in world item 3, its model with two named segments (ending
   // at 1 and 2 seconds) and no parts.
@@ -198,7 +182,7 @@ TEST_F(HostObjects, CreationPicksTheClassFromTheDefinition) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.descriptor);
     calls.clear();
-    definition(4, 5, k.items);
+    const u32 def = definition(4, 5, k.items);
     const u32 obj = call<u32>(0x151e40, HOST, 4, 5, 0);
     ASSERT_NE(obj, 0u);
     EXPECT_EQ(get_u32(obj + GOBJ_VTABLE), k.table);
@@ -206,7 +190,7 @@ TEST_F(HostObjects, CreationPicksTheClassFromTheDefinition) {
     EXPECT_EQ(ops(SEQHOST_OBJ_STB_READY), 1u);
     // Both set-ups hand the object its definition through operation +72.
     ASSERT_EQ(ops(SEQHOST_OBJ_INIT), 1u);
-    EXPECT_EQ(calls_to(OP_BASE + SEQHOST_OBJ_INIT)[0].a[1], DEFS);
+    EXPECT_EQ(calls_to(OP_BASE + SEQHOST_OBJ_INIT)[0].a[1], def);
     if (k.kind >= 0) {
       EXPECT_EQ(get_u32(obj + STB1_COLL_KIND), u32(k.kind)) << "set up in mode 2";
     }
@@ -231,12 +215,12 @@ TEST_F(HostObjects, CreationPicksTheClassFromTheDefinition) {
   // ScriptType38 and actors need their definitions; a placed model is built and set up from
   // its entry.
   EXPECT_EQ(call<u32>(0x152400, HOST, 7, 7), 0u);
-  definition(4, 5, {{2000, O3}});
+  const u32 def38 = definition(4, 5, {{2000, O3}});
   put_u32(O3 + 20, 0x1234);  // the model resource
   const u32 model = call<u32>(0x152400, HOST, 4, 5);
   ASSERT_NE(model, 0u);
   EXPECT_EQ(get_u32(model + GOBJ_VTABLE), ST38_VTABLE);
-  EXPECT_EQ(get_u32(model + ST38_ENTRY), DEFS);
+  EXPECT_EQ(get_u32(model + ST38_ENTRY), def38);
   ASSERT_NE(get_u32(model + ST38_ITEM), 0u);
   EXPECT_EQ(get_u32(get_u32(model + ST38_ITEM) + 100), 0x1234u);
   EXPECT_EQ(call<u32>(0x152ad0, HOST, 9), 0u);
@@ -373,7 +357,7 @@ TEST_F(HostObjects, MatricesAnimationsAndFlags) {
 // them back; an actor set up from its definition, announced and released.
 TEST_F(HostObjects, ASceneCreatesPlaysAndReleasesItsObjects) {
   world("crate");
-  const u32 prop = call<u32>(0x151e40, HOST, 0, 0, name_hash("crate"));
+  const u32 prop = call<u32>(0x151e40, HOST, 0, 0, name_hash(ctx, INSTANCE + WINST_NAME));
   ASSERT_NE(prop, 0u);
   EXPECT_EQ(get_u32(prop + GOBJ_VTABLE), ST35_VTABLE);
   EXPECT_EQ(get_u32(prop + ST35_INSTANCE), INSTANCE);
