@@ -2,34 +2,19 @@
 // and the hooks of the services of other subsystems that have no body or entry yet (see
 // co_items.h).
 #include "guest/controlled_objects/co_items.h"
-#include "guest/math/math.h"
-#include "runtime/core/fpu.h"
 
 namespace guest {
 namespace {
 
-constexpr u32 CSV_COMPANION_SPINNING = 385, CSV_COMPANION_ANGLE = 388;
-constexpr f32 CSV_TURN = 6.28f;
 constexpr u32 CSV_MARKER_SHOWN = 99, CSV_MARKER_SECONDS = 100;
 
 void csv_none_f(GuestContext&, u32, f32) {}
 void csv_none_2(GuestContext&, u32, u32) {}
 void csv_none_action(GuestContext&, u32, s32, u32, u32, u32) {}
-void csv_none_resource(GuestContext&, u32, s32, s32) {}
-void csv_none_show(GuestContext&, u32, s32) {}
-void csv_identity(GuestContext& c, u32 out, u32, s32) { mat4_identity(c, out); }
 void csv_none_3(GuestContext&, u32, u32, u32) {}
 
-// The companion turns a full circle a second while it spins.
-void csv_companion_spin(GuestContext&, u32 companion, f32 dt) {
-  if (mem_load8(companion + CSV_COMPANION_SPINNING) == 0) return;
-  mem_storef(companion + CSV_COMPANION_ANGLE,
-             fpu_add(mem_loadf(companion + CSV_COMPANION_ANGLE), fpu_mul(dt, CSV_TURN)));
-}
-
 CoItemServices csv_defaults() {
-  return {csv_none_f,      csv_none_f,   csv_none_2,        csv_none_action,    csv_none_2,
-          csv_none_2,      csv_none_resource, csv_none_show, csv_companion_spin, csv_identity, csv_none_3};
+  return {csv_none_f, csv_none_f, csv_none_2, csv_none_action, csv_none_2, csv_none_3};
 }
 
 CoItemServices g_services = csv_defaults();

@@ -84,19 +84,13 @@ CoItemsData& co_items_data();
 
 // Services of other libraries these operations call that have neither a translated body nor a
 // known entry yet: each is one hook, connected when the service is built. The defaults do
-// nothing, except that the bone matrix is the identity and the companion's spin step turns it
-// as the companion does.
+// nothing.
 struct CoItemServices {
   void (*clamp_distance)(GuestContext& c, u32 obj, f32 dt);
   void (*start_timed_task)(GuestContext& c, u32 obj, f32 seconds);
   void (*copy_model_state)(GuestContext& c, u32 obj, u32 other);
   void (*emit_action)(GuestContext& c, u32 obj, s32 code, u32 origin, u32 direction, u32 word);
   void (*lockon_prop_take)(GuestContext& c, u32 prop, u32 direction);
-  void (*note_item_event)(GuestContext& c, u32 unused, u32 obj);
-  void (*attach_set_resource)(GuestContext& c, u32 attachment, s32 kind, s32 id);
-  void (*companion_show)(GuestContext& c, u32 companion, s32 value);
-  void (*companion_spin_step)(GuestContext& c, u32 companion, f32 dt);
-  void (*bone_world_matrix)(GuestContext& c, u32 out, u32 obj, s32 index);
   void (*send_named_event)(GuestContext& c, u32 key, u32 name, u32 sender);
 };
 CoItemServices& co_item_services();

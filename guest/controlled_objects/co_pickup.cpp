@@ -7,6 +7,8 @@
 #include "guest/game_state/game_state.h"
 #include "guest/large_object/large_object.h"
 #include "guest/script/script.h"
+#include "guest/script_types_2/script_types_2.h"
+#include "guest/startup/startup.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/tables/tables.h"
 #include "runtime/core/fpu.h"
@@ -39,7 +41,7 @@ void cpu_equip13(GuestContext& c, u32 obj, u32 row) {
       const u32 att = mem_load32(obj + LO_ATTACHMENTS + 4 * i);
       if ((mask & (1u << i)) == 0 || att == 0) continue;
       mem_store32(att + COI_ATT_MODEL_ROW, r);
-      co_item_services().attach_set_resource(c, att, COI_ATT_RESOURCE_KIND, model);
+      st14_setup(c, att, COI_ATT_RESOURCE_KIND, model);
     }
   }
   for (u32 i = 0; i < LO_ATTACHMENT_COUNT; ++i) {
@@ -104,7 +106,7 @@ void cobj_item_apply_effect(GuestContext& c, u32 obj, s32 kind, u32 row) {
       mem_store32(at, u32(health));
       break;
     }
-    case COI_E6: co_item_services().note_item_event(c, 0, obj); break;
+    case COI_E6: game_profile_mark_and_cue(c, 0, obj); break;
     default: break;  // E1, E5, E7 and unmapped kinds do nothing
   }
 }
@@ -122,7 +124,7 @@ void cobj_set_attachment(GuestContext& c, u32 obj, u32 slot_number, u32 attachme
     const s32 model = cpu_s32(row + COI13_MODEL);
     if (model >= 0) {
       mem_store32(attachment + COI_ATT_MODEL_ROW, table_find(c, COI_CAT_MODEL, model));
-      co_item_services().attach_set_resource(c, attachment, COI_ATT_RESOURCE_KIND, model);
+      st14_setup(c, attachment, COI_ATT_RESOURCE_KIND, model);
     }
     if (cpu_s32(row + COI13_ATTACH_A) > 0) mem_store32(attachment + COI_ATT_VALUE_A, mem_load32(row + COI13_ATTACH_A));
     if (cpu_s32(row + COI13_ATTACH_B) > 0) mem_store32(attachment + COI_ATT_VALUE_B, mem_load32(row + COI13_ATTACH_B));

@@ -11,6 +11,7 @@
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
+#include "guest/script_types_5/script_types_5.h"
 #include "guest/sequencer/sequencer.h"
 #include "runtime/core/fpu.h"
 
@@ -88,7 +89,7 @@ void cobj_regroup_check(GuestContext& c, u32 obj, f32 dt) {
     if (mem_load8(obj + CO_REGROUP_REQUESTED) != 0 && ps2_invoke<u32>(c, lobj_slot(obj, COI_SLOT_REGROUP), obj) != 0)
       crg_settled(obj);
   }
-  if (const u32 companion = mem_load32(obj + CO_COMPANION_OBJ)) co_item_services().companion_spin_step(c, companion, dt);
+  if (const u32 companion = mem_load32(obj + CO_COMPANION_OBJ)) spinmarker_update(c, companion, dt);
 }
 
 s32 cobj_regroup_try(GuestContext& c, u32 obj) {

@@ -3,11 +3,13 @@
 #include "guest/controlled_objects/co_items.h"
 #include "guest/controlled_objects/co_record.h"
 #include "guest/large_object/large_object.h"
+#include "guest/large_object/lobj_actions.h"
 #include "guest/large_object/lobj_natives.h"
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/script/native_args.h"
 #include "guest/script/script.h"
+#include "guest/script_types_5/script_types_5.h"
 
 namespace guest {
 
@@ -24,10 +26,12 @@ void cobj_native_recent_add(GuestContext& c, u32 obj) {
   cobj_recent_add(c, obj, ps2_invoke<u32>(c, query, obj, COI_RECENT_QUERY_MODE), seconds);
 }
 
+// The integer names the companion's model. An object whose companion the heap could not give
+// has nothing to show.
 void cobj_native_show_companion(GuestContext& c, u32 obj) {
   NativeArgs args(c, 16);
   const s32 value = args.integer();
-  co_item_services().companion_show(c, mem_load32(obj + CO_COMPANION_OBJ), value);
+  if (const u32 companion = mem_load32(obj + CO_COMPANION_OBJ)) spinmarker_set_model(c, companion, value);
 }
 
 void cobj_kill(GuestContext& c, u32 obj) {
@@ -44,7 +48,7 @@ void cobj_model_anchor_point(GuestContext& c, u32 out, u32 obj) {
   const s32 bone = model_obj_res_list_entry(c, model, COI_ANCHOR_LIST, 0);
   GuestFrame frame(c, 64);
   const u32 m = frame.at(0);
-  co_item_services().bone_world_matrix(c, m, obj, bone);
+  lobj_aim_matrix(c, m, obj, u32(bone));
   for (u32 k = 0; k < 16; k += 4) mem_store32(out + k, mem_load32(m + 48 + k));
 }
 

@@ -350,16 +350,10 @@ constexpr u32 SEQHOST_LOBJ_NAME = 0x36d138, SEQHOST_LOBJ_INIT_TEXT = 0x36d148;
 constexpr u32 SEQHOST_OBJ_DESTROY = 8, SEQHOST_OBJ_LINKED = 60, SEQHOST_OBJ_RELEASE = 64;
 constexpr u32 SEQHOST_OBJ_INIT = 72, SEQHOST_OBJ_STB_READY = 80, SEQHOST_OBJ_STB_RETURN = 84;
 constexpr u32 SEQHOST_OBJ_LOBJ_LEND = 144, SEQHOST_OBJ_LOBJ_RETURN = 148;
-// Constructors and set-ups of the object classes, by guest address.
-constexpr u32 SEQHOST_ST34_CTOR = 0x192550, SEQHOST_ST35_CTOR = 0x194860;
-constexpr u32 SEQHOST_ST36_CTOR = 0x18f1d0, SEQHOST_ST37_CTOR = 0x18da10;
-constexpr u32 SEQHOST_LOBJ_CTOR = 0x169970;
-constexpr u32 SEQHOST_ST27_CTOR = 0x1611a0, SEQHOST_ST34_INIT = 0x1925c0;
-constexpr u32 SEQHOST_ST37_INIT = 0x18da90;
 
 u32 seqhost_stb_find(GuestContext& c, u32 host, u32 key);
 void stb_flag_set(GuestContext& c, u32 object);
-u32 seqhost_stb_create(GuestContext& c, u32 host, s32 key1, s32 key2, u32 record);
+u32 seqhost_stb_create(GuestContext& c, u32 host, s32 key1, s32 key2, u32 hash);
 // Also the large objects' and the actors' announcement (one body at three entries).
 void seqhost_stb_link(GuestContext& c, u32 host, u32 object, u32 lent);
 void seqhost_stb_unlink(GuestContext& c, u32 host, u32 object, u32 lent);

@@ -2,12 +2,15 @@
 // the four families of objects a scene places (the ScriptTypeBase1 classes, ScriptType38, large
 // objects and the scene's actors), with a few family queries. A borrowed object goes back to the
 // game untouched; one the scene created is unlinked and destroyed.
+#include "guest/large_object/large_object.h"
 #include "guest/math/math.h"
 #include "guest/paths/paths.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
+#include "guest/script_types_2/link_structure.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/script_types_3/prop_types.h"
+#include "guest/script_types_3/script_types_3.h"
 #include "guest/script_types_5/script_types_5.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
@@ -29,17 +32,17 @@ u32 find_of(GuestContext& c, u32 key, u32 descriptor) {
 }
 
 // A block of `bytes` with the class constructed in it; 0 when the heap had none.
-u32 construct(GuestContext& c, u32 bytes, u32 ctor) {
+u32 construct(GuestContext& c, u32 bytes, u32 (*ctor)(GuestContext&, u32)) {
   const u32 obj = heap_alloc(c, bytes);
-  if (obj != 0) ps2_invoke<u32>(c, ctor, obj);
+  if (obj != 0) ctor(c, obj);
   return obj;
 }
 
 u32 st34_create(GuestContext& c, s32 key1, s32 key2) {
-  const u32 obj = construct(c, SEQHOST_ST34_BYTES, SEQHOST_ST34_CTOR);
+  const u32 obj = construct(c, SEQHOST_ST34_BYTES, st34_ctor);
   if (obj == 0) return 0;
   object_op(c, obj, SEQHOST_OBJ_STB_READY);
-  ps2_invoke<void>(c, SEQHOST_ST34_INIT, obj, key1, key2, 2u, 0u);
+  st34_init(c, obj, key1, key2, 2, 0);
   return obj;
 }
 
@@ -61,14 +64,15 @@ GUEST_FUNCTION(seqhost_stb_find, 0x151da0)
 void stb_flag_set(GuestContext&, u32 object) { mem_store8(object + SEQHOST_STB_FLAG, 1); }
 GUEST_FUNCTION(stb_flag_set, 0x151e30)
 
-// The class comes from the object definition's keys 2000, 1 and 0; a record makes a
-// ScriptType35 whatever the keys. No block from the heap: no object (0).
-u32 seqhost_stb_create(GuestContext& c, u32, s32 key1, s32 key2, u32 record) {
-  if (record != 0) {
-    const u32 obj = construct(c, SEQHOST_ST35_BYTES, SEQHOST_ST35_CTOR);
+// The class comes from the object definition's keys 2000, 1 and 0; a world instance's name
+// hash makes a ScriptType35 bound to that instance whatever the keys (no collision, no physics,
+// neither flag). No block from the heap: no object (0).
+u32 seqhost_stb_create(GuestContext& c, u32, s32 key1, s32 key2, u32 hash) {
+  if (hash != 0) {
+    const u32 obj = construct(c, SEQHOST_ST35_BYTES, st35_ctor);
     if (obj == 0) return 0;
     object_op(c, obj, SEQHOST_OBJ_STB_READY);
-    seqhost_unplaced("st35_init");
+    st35_bind(c, obj, s32(hash), 0, 0, 0, 0);
     return obj;
   }
   const u32 d = game_keytable_find(c, SEQHOST_DEF_SLOT, key1, key2);
@@ -76,14 +80,14 @@ u32 seqhost_stb_create(GuestContext& c, u32, s32 key1, s32 key2, u32 record) {
   const u32 x1 = d != 0 ? table16_find(c, d, SEQHOST_DEF_KEY_1) : 0;
   const u32 x0 = d != 0 ? table16_find(c, d, SEQHOST_DEF_KEY_0) : 0;
   if (x2000 != 0 && x1 != 0) {
-    const u32 obj = construct(c, SEQHOST_ST37_BYTES, SEQHOST_ST37_CTOR);
+    const u32 obj = construct(c, SEQHOST_ST37_BYTES, st37_ctor);
     if (obj == 0) return 0;
     object_op(c, obj, SEQHOST_OBJ_STB_READY);
-    ps2_invoke<void>(c, SEQHOST_ST37_INIT, obj, key1, key2, 2u);
+    st37_init(c, obj, key1, key2, 2);
     return obj;
   }
   if (x2000 == 0 && x0 != 0) {
-    const u32 obj = construct(c, SEQHOST_ST36_BYTES, SEQHOST_ST36_CTOR);
+    const u32 obj = construct(c, SEQHOST_ST36_BYTES, st36_ctor);
     if (obj == 0) return 0;
     object_op(c, obj, SEQHOST_OBJ_STB_READY);
     object_op(c, obj, SEQHOST_OBJ_INIT, d);
@@ -134,7 +138,8 @@ void seqhost_st34_set_matrix(GuestContext& c, u32, u32 object, s32 index, u32 in
 }
 GUEST_FUNCTION(seqhost_st34_set_matrix, 0x152210)
 
-// The most specific class decides; the sequencer's t0 is not used.
+// The most specific class decides; the sequencer's t0 is not used. A world prop takes the
+// animation as its segment and the value as its loop flag.
 void seqhost_stb_play_anim(GuestContext& c, u32, u32 object, u32 anim, u32 value, u32,
                            u32 value2, f32 f) {
   if (is(c, object, SEQHOST_CLASS_ST37))
@@ -142,7 +147,7 @@ void seqhost_stb_play_anim(GuestContext& c, u32, u32 object, u32 anim, u32 value
   else if (is(c, object, SEQHOST_CLASS_ST36))
     st36_play_anim(c, object, s32(anim), s32(value), 0, u8(value2), -1, f);
   else if (is(c, object, SEQHOST_CLASS_ST35))
-    seqhost_unplaced("st35_play_anim");
+    st35_play(c, object, anim, s32(value), 0, u8(value2), -1, f);
 }
 GUEST_FUNCTION(seqhost_stb_play_anim, 0x152280)
 
@@ -196,13 +201,13 @@ u32 seqhost_lobj_find(GuestContext& c, u32, u32 key) {
 GUEST_FUNCTION(seqhost_lobj_find, 0x1525c0)
 
 u32 seqhost_lobj_create(GuestContext& c, u32, u32 word) {
-  const u32 obj = construct(c, SEQHOST_LOBJ_BYTES, SEQHOST_LOBJ_CTOR);
+  const u32 obj = construct(c, SEQHOST_LOBJ_BYTES, lobj_ctor);
   if (obj == 0) return 0;
   object_op(c, obj, SEQHOST_OBJ_LOBJ_LEND, 1u);
   mem_store32(obj + GOBJ_NAME, SEQHOST_LOBJ_NAME);
   mem_store32(obj + GOBJ_NAME_HASH, name_hash(c, SEQHOST_LOBJ_NAME));
   object_op(c, obj, SEQHOST_OBJ_INIT, 0u, 0u, word, SEQHOST_LOBJ_INIT_TEXT);
-  seqhost_unplaced("lobj_attach_parts");
+  lobj_model_parts_attach(c, obj);
   return obj;
 }
 GUEST_FUNCTION(seqhost_lobj_create, 0x152690)
@@ -215,7 +220,7 @@ GUEST_FUNCTION(seqhost_lobj_word468, 0x152760)
 void seqhost_lobj_unlink(GuestContext& c, u32, u32 object, u32 lent) {
   object_op(c, object, SEQHOST_OBJ_LOBJ_RETURN);
   if (lent != 0) return;
-  seqhost_unplaced("lobj_detach_parts");
+  lobj_model_parts_release(c, object);
   object_op(c, object, SEQHOST_OBJ_RELEASE);
   destroy(c, object);
 }
@@ -237,9 +242,9 @@ GUEST_FUNCTION(seqhost_actor_find, 0x152a60)
 u32 seqhost_actor_create(GuestContext& c, u32, s32 key) {
   const u32 d = game_keytable_find(c, SEQHOST_DEF_SLOT, s32(SEQHOST_ACTOR_KEY1), key);
   if (d == 0) return 0;
-  const u32 obj = construct(c, SEQHOST_ST27_BYTES, SEQHOST_ST27_CTOR);
+  const u32 obj = construct(c, SEQHOST_ST27_BYTES, st27_ctor);
   if (obj == 0) return 0;
-  seqhost_unplaced("st27_init");
+  st27_setup(c, obj, d);
   object_op(c, obj, SEQHOST_OBJ_RELEASE);
   return obj;
 }

@@ -9,6 +9,7 @@
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/small_systems/cue_module.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
@@ -62,12 +63,12 @@ GUEST_FUNCTION(seqhost_movie_progress, 0x151980)
 void seqhost_cues_off(GuestContext& c, u32, u32, u32 flag) {
   if (flag == 0) return;
   shared_return_void(c);
-  seqhost_unplaced("cue_disable");
+  cue_disable(c);
 }
 GUEST_FUNCTION(seqhost_cues_off, 0x1519c0)
 
-void seqhost_cues_on(GuestContext&, u32, u32, u32 flag) {
-  if (flag != 0) seqhost_unplaced("cue_enable");
+void seqhost_cues_on(GuestContext& c, u32, u32, u32 flag) {
+  if (flag != 0) cue_enable(c);
 }
 GUEST_FUNCTION(seqhost_cues_on, 0x1519f0)
 

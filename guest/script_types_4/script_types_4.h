@@ -83,7 +83,9 @@ constexpr u32 ST06_CUE_REQUEST = 0x2deb30, ST06_NAMEDREC_TABLE_GET = 0x2bbd10;
 u32 st06_op(u32 object, u32 slot);
 
 u32 st06_ctor(GuestContext& c, u32 object);
-void st06_init(GuestContext& c, u32 object, u32 data);
+// The controlled object's initialisation with the arguments given (model argument, the two keys
+// of the kind resource, definition name), then the class's own.
+void st06_init(GuestContext& c, u32 object, u32 kind, s32 key1, s32 key2, u32 name);
 void st06_tick(GuestContext& c, u32 object, f32 step);
 void st06_enable(GuestContext& c, u32 object);
 void st06_update(GuestContext& c, u32 object, f32 step);
@@ -121,18 +123,6 @@ void st06_native_phase3(GuestContext& c, u32 object);
 void st06_native_cue(GuestContext& c, u32 object);
 void st06_native_linked_cue(GuestContext& c, u32 object);
 void st06_bind_natives(GuestContext& c);
-
-// The ControlledObject operations the class extends. The constructor and enable are the
-// controlled object's own (`cobj_ctor`, `cobj_enable`); kill does the LargeObject's part. The
-// initialisation from data and the per-frame update still do nothing here: the class's
-// initialisation passes one data word where the controlled object's takes the large object's
-// four, and its update tests run without the large object's world.
-void st06_base_ctor(GuestContext& c, u32 object);
-void st06_base_init(GuestContext& c, u32 object, u32 data);
-void st06_base_enable(GuestContext& c, u32 object);
-void st06_base_update(GuestContext& c, u32 object, f32 step);
-void st06_base_kill(GuestContext& c, u32 object);
-
 
 // ---- ScriptType39: the timed path ----
 // Keys from ScriptType41 objects, three cubic curves of x, y and z over time, an optional

@@ -6,7 +6,6 @@
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/game_state/game_state.h"
 #include "guest/large_object/large_object.h"
-#include "guest/large_object/lobj_natives.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/cxx.h"
 #include "guest/pooled_records/pooled_records.h"
@@ -32,25 +31,8 @@ using namespace st06_player_detail;
 
 u32 st06_op(u32 object, u32 slot) { return cxx_vslot(object, slot, GOBJ_VTABLE); }
 
-// ---- the ControlledObject's part ----
-
-void st06_base_ctor(GuestContext& c, u32 object) { cobj_ctor(c, object); }
-
-void st06_base_init(GuestContext&, u32, u32) {}
-
-void st06_base_enable(GuestContext& c, u32 object) { cobj_enable(c, object); }
-
-void st06_base_update(GuestContext&, u32, f32) {}
-
-void st06_base_kill(GuestContext& c, u32 object) {
-  lobj_kill(c, object);
-  mem_store8(REGISTRY_REQUEST_FLAG, 1);
-}
-
-// ---- the class ----
-
 u32 st06_ctor(GuestContext& c, u32 object) {
-  st06_base_ctor(c, object);
+  cobj_ctor(c, object);
   mem_store32(object + GOBJ_VTABLE, ST06_VTABLE);
   mem_storef(object + ST06_GAUGE, 0.0f);
   mem_storef(object + ST06_IDLE_TIMER, ST06_IDLE_START);
@@ -70,8 +52,8 @@ u32 st06_ctor(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st06_ctor, 0x2b3c10)
 
-void st06_init(GuestContext& c, u32 object, u32 data) {
-  st06_base_init(c, object, data);
+void st06_init(GuestContext& c, u32 object, u32 kind, s32 key1, s32 key2, u32 name) {
+  cobj_init(c, object, kind, key1, key2, name);
   const u32 entry = profile_current_entry(c, state_get_profile(c, 0));
   mem_store32(entry + ST06_PROFILE_CATCHES, 0);
   st06_queue_clear(c, object);
@@ -87,7 +69,7 @@ GUEST_FUNCTION(st06_tick, 0x2b4010)
 
 // The class's steps run after the base's whether or not the object was enabled already.
 void st06_enable(GuestContext& c, u32 object) {
-  st06_base_enable(c, object);
+  cobj_enable(c, object);
   const u32 body = mem_load32(object + ST06_BODY);
   coll_shape_set_sphere(c, body, ST06_BODY_RADIUS);
   for (u32 k = 0; k < 16; k += 4) mem_store32(body + ST06_BODY_OFFSET + k, 0);
@@ -99,7 +81,7 @@ void st06_enable(GuestContext& c, u32 object) {
 GUEST_FUNCTION(st06_enable, 0x2b4080)
 
 void st06_update(GuestContext& c, u32 object, f32 step) {
-  st06_base_update(c, object, step);
+  cobj_update(c, object, step);
   if (step > 0.0f) {
     vu0::lqc2(c, 1, object + GOBJ_MATRIX + 48);
     vu0::lqc2(c, 2, object + ST06_PREV_TRANSLATION);

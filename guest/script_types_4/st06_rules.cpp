@@ -1,5 +1,6 @@
 // ScriptType06's damage rules, death and path start, and the small operations other classes
 // and subsystems drive it by: the flags, the caught notice, the saved values.
+#include "guest/controlled_objects/co_items.h"
 #include "guest/game_state/game_state.h"
 #include "guest/math/math.h"
 #include "guest/large_object/large_object.h"
@@ -86,7 +87,7 @@ void st06_die(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st06_die, 0x2b4100)
 
-void st06_kill(GuestContext& c, u32 object) { st06_base_kill(c, object); }
+void st06_kill(GuestContext& c, u32 object) { cobj_kill(c, object); }
 GUEST_FUNCTION(st06_kill, 0x2b4160)
 
 void st06_follow_path(GuestContext& c, u32 object, u32 path, u32 mode, f32 time) {

@@ -1,7 +1,7 @@
 // Fixture of the item, regroup and lock-on tests: the controlled-object fixture plus item rows of
 // data tables 13 and 12 (and the tables their keys name), the players' profile slots, the named
-// record, the sound cues asked for, the class's stat queries answered by the real getters, and
-// recorders in the hooks of the services not built yet.
+// record, the sound cues asked for, the class's stat queries answered by the real getters, the
+// keyed resources of table slot 3, and recorders in the hooks of the services not built yet.
 #pragma once
 #include <string>
 #include <vector>
@@ -10,10 +10,12 @@
 #include "guest/game_state/game_state.h"
 #include "guest/tables/tables.h"
 #include "tests/guest/controlled_objects/co_fixture.h"
+#include "tests/guest/startup/keyed_directory.h"
 
 namespace co_test {
 
 constexpr u32 ITEM_TABLES = 0x700000, NAMED = 0x6f0000, PARTS = 0x6d0000, ARGS = 0x6c0000;
+constexpr u32 KEYED3 = 0x6e0000;
 constexpr u32 ROWS_PER_TABLE = 32;
 
 // A call that reached one of the service hooks.
@@ -34,10 +36,6 @@ class CoItemsTest : public CoTest {
     on_call(COI_NAMEDREC_TABLE_GET, [this](GuestContext& c) { reg_set_u32(c, R_V0, named); });
     on_call(COI_CUE_REQUEST, [this](GuestContext& c) { cues.push_back(s32(reg_u32(c, R_A1))); });
     auto& s = co_item_services();
-    s.attach_set_resource = [](GuestContext&, u32 a, s32 kind, s32 id) {
-      g_hooked.push_back({"resource", a, 0, id, f32(kind)});
-    };
-    s.note_item_event = [](GuestContext&, u32, u32 o) { g_hooked.push_back({"note", o, 0, 0, 0}); };
     s.emit_action = [](GuestContext&, u32 o, s32 code, u32 origin, u32 dir, u32 word) {
       g_hooked.push_back({"emit", o, dir, code, 0});
       (void)origin;
@@ -47,7 +45,6 @@ class CoItemsTest : public CoTest {
     s.start_timed_task = [](GuestContext&, u32 o, f32 t) { g_hooked.push_back({"task", o, 0, 0, t}); };
     s.copy_model_state = [](GuestContext&, u32 o, u32 p) { g_hooked.push_back({"copy", o, p, 0, 0}); };
     s.clamp_distance = [](GuestContext&, u32 o, f32 dt) { g_hooked.push_back({"clamp", o, 0, 0, dt}); };
-    s.companion_show = [](GuestContext&, u32 o, s32 v) { g_hooked.push_back({"show", o, 0, v, 0}); };
   }
   void TearDown() override {
     guest::co_item_services_reset();
@@ -138,6 +135,10 @@ class CoItemsTest : public CoTest {
     const u32 a = make(10 + i);
     put_u32(o + LO_ATTACHMENTS + 4 * i, a);
     return a;
+  }
+  // The keyed directory of table slot 3 holding these records, in key order; the first is returned.
+  u32 keyed3(const std::vector<keyed_test::KeyedRecord>& records) {
+    return keyed_test::plant_keyed_directory(3, KEYED3, records);
   }
   // Argument cells of a native called directly, first argument first.
   void native_args(const std::vector<u32>& cells) {

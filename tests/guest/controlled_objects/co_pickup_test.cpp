@@ -1,10 +1,15 @@
 // Profile items at set-up and pick-up, their attachments and parts, pick-up and loss, and the
 // small natives and overrides of the controlled object.
 #include "guest/large_object/lobj_natives.h"
+#include "guest/draw_methods/draw_items.h"
 #include "guest/model/model.h"
+#include "guest/model_draw/model_draw.h"
 #include "guest/script/script.h"
+#include "guest/script_types_2/script_types_2.h"
+#include "guest/script_types_5/script_types_5.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "tests/guest/controlled_objects/co_items_fixture.h"
+#include "tests/guest/small_systems/cue_requests.h"
 
 namespace co_test {
 namespace {
@@ -87,17 +92,25 @@ TEST_F(CoItemsPickup, ImmediateEffects) {
   cobj_item_apply_effect(ctx, o, 3, r);
   EXPECT_EQ(get_f32(o + LO_VITALITY + VITAL_LEVEL), (0.5f + pct(20)) + pct(20));
   EXPECT_EQ(get_f32(p1 + LO_VITALITY + VITAL_LEVEL), 1.0f);  // held at the top
+  // The item event marks the current profile entry and asks cue 40 for the character.
+  cue_test::plant_cue_requests();
+  const u32 entry = profile_current_entry(ctx, PROFILE_RECORD);
   for (s32 kind : {5, 8, -1, 0}) cobj_item_apply_effect(ctx, o, kind, r);
-  EXPECT_TRUE(hooked("note").empty());
+  EXPECT_EQ(get_u8(entry + PEN_BONUS), 0u);
+  EXPECT_TRUE(cue_test::requested_cues().empty());
   cobj_item_apply_effect(ctx, o, 4, r);
-  ASSERT_EQ(hooked("note").size(), 1u);
-  EXPECT_EQ(hooked("note")[0].a, o);
+  EXPECT_EQ(get_u8(entry + PEN_BONUS), 1u);
+  EXPECT_EQ(cue_test::requested_cues(), (std::vector<s32>{40}));
 }
 
-// The later matching item sets the values; category-12 items win; a model id reconfigures.
+// The later matching item sets the values; category-12 items win; a model id reconfigures the
+// attachment from its keyed entry (4, id), which clears the values earlier items set.
 TEST_F(CoItemsPickup, SetAttachmentAppliesTheOwnedItems) {
   const u32 model_row = row(COI_CAT_MODEL, 16, 0, 44);
+  const u32 entry = keyed3({{4, 44, {{200, 0x7a0200}}}});
   const u32 a = make(10);
+  put_u32(a + ST14_ENTRY, 0);
+  put_u32(a + ST14_LEVEL, 2);
   const u32 r1 = item13(0, 1), r2 = item13(1, 2), r3 = item13(2, 3), r12 = item12(0, 4);
   put_u32(r1 + COI13_SLOTS, 0x4);
   put_words(r1 + COI13_ATTACH_A, {11, 12});
@@ -112,15 +125,24 @@ TEST_F(CoItemsPickup, SetAttachmentAppliesTheOwnedItems) {
   cobj_set_attachment(ctx, o, 2, a, 0);
   EXPECT_EQ(get_u32(o + LO_ATTACHMENTS + 8), a);
   EXPECT_EQ(get_u32(a + COI_ATT_MODEL_ROW), model_row);
-  ASSERT_EQ(hooked("resource").size(), 1u);
-  EXPECT_EQ(hooked("resource")[0].i, 44);
+  EXPECT_EQ(get_u32(a + ST14_ENTRY), entry);
+  EXPECT_EQ(get_u32(a + ST14_TRAIL_RES), 0x7a0200u);
+  EXPECT_EQ(get_u32(a + ST14_LEVEL), 0u);
+  EXPECT_EQ(get_u32(a + COI_ATT_VALUE_A), 21u);
+  EXPECT_EQ(get_u32(a + COI_ATT_VALUE_B), 42u);
+
+  // The resource it has already: nothing is reconfigured or cleared.
+  put_words(r1 + COI13_ATTACH_A, {0, 0});
+  put_u32(a + ST14_LEVEL, 2);
+  cobj_set_attachment(ctx, o, 2, a, 0);
+  EXPECT_EQ(get_u32(a + ST14_LEVEL), 2u);
   EXPECT_EQ(get_u32(a + COI_ATT_VALUE_A), 21u);
   EXPECT_EQ(get_u32(a + COI_ATT_VALUE_B), 42u);
 
   put_u32(o + LO_ATTACHMENTS + 4, a);
   cobj_set_attachment(ctx, o, 1, 0, 0);
   EXPECT_EQ(get_u32(o + LO_ATTACHMENTS + 4), 0u);
-  EXPECT_EQ(hooked("resource").size(), 1u);
+  EXPECT_EQ(get_u32(a + ST14_LEVEL), 2u);
 }
 
 // With no part made, the part made last takes the items' effect kind; category 12 wins.
@@ -147,6 +169,7 @@ TEST_F(CoItemsPickup, SpawnPartSetsTheLastPartsEffect) {
 TEST_F(CoItemsPickup, TakeItem13) {
   co_items_data().effect_e[1] = COI_E4;
   const u32 model_row = row(COI_CAT_MODEL, 16, 0, 44);
+  const u32 entry44 = keyed3({{4, 44, {}}});
   const u32 a0 = attachment(o, 0), a3 = attachment(o, 3);
   const u32 r = item13(0, 70);
   put_words(r + COI13_KIND_A, {1, 9});  // kind 9 is not an immediate effect
@@ -163,8 +186,8 @@ TEST_F(CoItemsPickup, TakeItem13) {
     EXPECT_EQ(get_u32(a + COI_ATT_MODEL_ROW), model_row);
     EXPECT_EQ(get_u32(a + COI_ATT_VALUE_A), 5u);
     EXPECT_EQ(get_u32(a + COI_ATT_VALUE_B), 0u);
+    EXPECT_EQ(get_u32(a + ST14_ENTRY), entry44);
   }
-  EXPECT_EQ(hooked("resource").size(), 2u);
   EXPECT_EQ(ids13(0), (std::vector<u32>{70}));
   EXPECT_EQ(get_u32(entry + PEN_ID_COUNT), 1u);
   EXPECT_EQ(get_u32(entry + PEN_IDS), 70u);
@@ -193,7 +216,7 @@ TEST_F(CoItemsPickup, TakeItem13WithoutModelOrLog) {
   cobj_take_item13(ctx, o, r);
   EXPECT_EQ(get_u32(a1 + COI_ATT_MODEL_ROW), 0x1234u);
   EXPECT_EQ(get_u32(a1 + COI_ATT_VALUE_B), 8u);
-  EXPECT_TRUE(hooked("resource").empty());
+  EXPECT_EQ(get_u32(a1 + ST14_ENTRY), 0u) << "no keyed entry chosen";
   EXPECT_EQ(get_u32(entry + PEN_ID_COUNT), 9u);
   const u32 r3 = item13(2, 73), r4 = item13(3, 74);
   put_u32(r4 + COI13_LOG, 0);
@@ -260,12 +283,20 @@ TEST_F(CoItemsPickup, NativesPopTheirArguments) {
   EXPECT_EQ(get_u32(o + CO_RECENT_OBJECTS), 0x5000u);
   EXPECT_EQ(get_f32(o + CO_RECENT_OBJECTS + 4), 2.5f);
 
-  put_u32(o + CO_COMPANION_OBJ, 0x6a0000);
+  // The companion shows the model of keyed entry (2, id); without a companion nothing is shown.
+  constexpr u32 COMPANION = 0x6a0000, ASSET = 0x6a1000;
+  spinmarker_ctor(ctx, COMPANION);
+  put_u32(ASSET + 20, 0x6a2000);
+  keyed3({{2, 3, {{2000, ASSET}}}});
+  native_args({0});
+  cobj_native_show_companion(ctx, o);
+  EXPECT_EQ(get_u32(SCRIPT_ARG_COUNT), 0u);
+  put_u32(o + CO_COMPANION_OBJ, COMPANION);
   native_args({3});
   cobj_native_show_companion(ctx, o);
-  ASSERT_EQ(hooked("show").size(), 1u);
-  EXPECT_EQ(hooked("show")[0].a, 0x6a0000u);
   EXPECT_EQ(get_u32(SCRIPT_ARG_COUNT), 0u);
+  EXPECT_EQ(get_u8(COMPANION + SPINM_VISIBLE), 1u);
+  EXPECT_EQ(get_u32(COMPANION + SPINM_ITEM + DITEM_RESOURCE), 0x6a2000u);
 }
 
 TEST_F(CoItemsPickup, KillRaisesTheRegistryFlag) {
@@ -275,19 +306,29 @@ TEST_F(CoItemsPickup, KillRaisesTheRegistryFlag) {
   EXPECT_EQ(ops_of(LON_SLOT_DIE).size(), 1u);
 }
 
+// The anchor is the origin of the aim matrix at the bone that entry 0 of list 34 names: the
+// bone's world point moved 2.0 along the aim, here the object's row 1 (no target).
 TEST_F(CoItemsPickup, ModelAnchorPoint) {
+  constexpr u32 MODEL = 0x690000, INST = 0x690800, RES = 0x691000, BONES = 0x692000;
   put_vec4(OUT, {1, 2, 3, 4});
   cobj_model_anchor_point(ctx, OUT, o);
   EXPECT_EQ(get_vec4(OUT), (test::Vec4{0, 0, 0, 0}));
-  put_u32(o + LO_MODEL, 0x690000);
-  static s32 seen;
-  co_item_services().bone_world_matrix = [](GuestContext&, u32 m, u32, s32 bone) {
-    seen = bone;
-    for (u32 k = 0; k < 64; k += 4) mem_storef(m + k, f32(k));
-  };
+  // The model's instance, its bones and its resource's list 34 = {1}.
+  put_u32(MODEL + MO_INSTANCE, INST);
+  put_u32(INST + MINST_RESOURCE, RES);
+  put_u32(INST + MINST_BONE_MATRICES, BONES);
+  const u32 skeleton = RES + 0x40, index = RES + 0x80, lists = index + 0x100, list34 = lists + 0x200;
+  put_u32(RES + ANIM_RES_SKELETON, skeleton - RES);
+  put_u32(skeleton + ANIM_SKEL_INDEX, index - skeleton);
+  put_u32(index + ANIM_INDEX_LIST_COUNT, 40);
+  put_u32(index + ANIM_INDEX_LISTS, lists - index);
+  put_u32(lists + 4 * COI_ANCHOR_LIST, list34 - lists);
+  put_words(list34, {1, 1});
+  put_mat4(BONES + 64, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}}});
+  put_mat4(o + LO_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 20, 30, 1}}});
+  put_u32(o + LO_MODEL, MODEL);
   cobj_model_anchor_point(ctx, OUT, o);
-  EXPECT_EQ(seen, model_obj_res_list_entry(ctx, 0x690000, COI_ANCHOR_LIST, 0));
-  EXPECT_EQ(get_vec4(OUT), (test::Vec4{48, 52, 56, 60}));
+  EXPECT_EQ(get_vec4(OUT), (test::Vec4{11, 24, 33, 1}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "guest/kind_objects/kind_objects.h"
 #include "guest/large_object/large_object.h"
+#include "guest/script_types_5/script_types_5.h"
 #include "tests/guest/controlled_objects/co_items_fixture.h"
 
 namespace co_test {
@@ -121,6 +122,22 @@ TEST_F(CoItemsRegroup, PartnerDistanceRequestsARegroup) {
     EXPECT_EQ(get_u8(o + LO_F494), far ? 0x07 : 0x05) << y;
     EXPECT_EQ(get_f32(o + LO_MARKER_TIMER), far ? 0.0f : 2.0f) << y;
   }
+}
+
+// The check turns the companion by the step (6.28 a unit) while it spins, suspended or not.
+TEST_F(CoItemsRegroup, TheCheckTurnsTheCompanion) {
+  constexpr u32 COMPANION = 0x6c8000;
+  cobj_regroup_check(ctx, o, 0.5f);  // no companion: nothing to turn
+  spinmarker_ctor(ctx, COMPANION);
+  put_u32(o + CO_COMPANION_OBJ, COMPANION);
+  cobj_regroup_check(ctx, o, 0.5f);
+  EXPECT_EQ(get_f32(COMPANION + SPINM_ANGLE), 3.14f);
+  put_u8(o + LO_F488, 0x02);
+  cobj_regroup_check(ctx, o, 0.25f);
+  EXPECT_EQ(get_f32(COMPANION + SPINM_ANGLE), 3.14f + 6.28f * 0.25f);
+  put_u8(COMPANION + SPINM_SPINNING, 0);
+  cobj_regroup_check(ctx, o, 0.5f);
+  EXPECT_EQ(get_f32(COMPANION + SPINM_ANGLE), 3.14f + 6.28f * 0.25f);
 }
 
 // With one active player no request is made, but a pending one is still carried out.

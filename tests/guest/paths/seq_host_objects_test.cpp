@@ -1,13 +1,27 @@
-// The sequencer host's scene-object operations through ps2_call at their guest entries: finding
-// objects of each family in the global object list, creating them by their object definitions,
-// announcing and releasing lent and created objects, and the family queries.
+// The sequencer host's scene-object operations through ps2_call at their guest entries, on the
+// real constructors, set-ups, bindings and playback of the object classes: finding objects of
+// each family in the global object list, creating them by their object definitions, announcing
+// and releasing lent and created objects, the family queries, and one scene's objects from
+// creation to release. The classes' tables of operations are game data: the tests plant them
+// with recorders.
+#include <string>
+
+#include "guest/large_object/large_object.h"
 #include "guest/model/model.h"
+#include "guest/model_draw/model_draw.h"
+#include "guest/pooled_records/pooled_records.h"
+#include "guest/pooled_records/softbody.h"
 #include "guest/script/script.h"
+#include "guest/script_types_2/link_structure.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/script_types_3/prop_types.h"
+#include "guest/script_types_3/script_types_3.h"
 #include "guest/script_types_5/script_types_5.h"
+#include "guest/small_systems/small_systems.h"
 #include "guest/startup/startup.h"
+#include "guest/world/world_image.h"
 #include "tests/guest/paths/paths_fixture.h"
+#include "tests/guest/startup/keyed_directory.h"
 
 namespace paths_test {
 namespace seq_host_objects_test {
@@ -16,8 +30,16 @@ using test::Mat4;
 constexpr u32 HOST = SEQHOST, HEAP_BOTTOM = 0x399a60, HEAP_FREE = 0x399a64, HEAP_START = 0x1000000;
 constexpr u32 OBJ_TABLE = 0x680000, OP_BASE = 0x0e8000;  // operation at byte k: OP_BASE + k
 constexpr u32 O1 = 0x681000, O2 = 0x682000, O3 = 0x683000, MATS = 0x684000, OUT = 0x685000;
-constexpr u32 KIMAGE = 0x686000, DEF = 0x687000, SPAWNER_ENTRIES = 0x688200;
+constexpr u32 KIMAGE = 0x686000, SPAWNER_ENTRIES = 0x688200;
 constexpr u32 PROP_INSTANCE = 0x688000, PROP_MODEL = 0x688100;
+// The scene's world (one placed instance, its model of two animation segments) and the large
+// object's model (one point in list 84 of its animation resource) with its record class.
+constexpr u32 WD = 0x689000, INSTANCE = 0x689100, WMODEL = 0x689200, SEGMENTS = 0x689300;
+constexpr u32 LO_MODEL_OBJ = 0x68a000, LO_INST = 0x68b000, LO_ANIM = 0x68c000, REC_OPS = 0x0e9000;
+constexpr u32 ACTOR_VALUE = 0x68d000;
+constexpr u32 LAST_SLOT = 160;
+
+using Items = keyed_test::KeyedItems;
 
 class HostObjects : public PathsTest {
  protected:
@@ -25,23 +47,21 @@ class HostObjects : public PathsTest {
     PathsTest::SetUp();
     put_u32(HEAP_BOTTOM, HEAP_START);
     put_u32(HEAP_FREE, 0x100000);
-    for (u32 k = 0; k <= 160; k += 4) {
-      put_u32(OBJ_TABLE + k, OP_BASE + k);
-      rec(OP_BASE + k);
-    }
-    for (u32 a : {SEQHOST_ST34_CTOR, SEQHOST_ST35_CTOR, SEQHOST_ST36_CTOR, SEQHOST_ST37_CTOR,
-                  SEQHOST_LOBJ_CTOR, SEQHOST_ST27_CTOR})
-      rec(a, [](GuestContext& c) {  // constructors give the object its table
-        put_u32_guest(reg_u32(c, R_A0) + GOBJ_VTABLE, OBJ_TABLE);
-        reg_set_u32(c, R_V0, reg_u32(c, R_A0));
-      });
-    for (u32 a : {SEQHOST_ST34_INIT, SEQHOST_ST37_INIT}) rec(a);
+    for (u32 k = 0; k <= LAST_SLOT; k += 4) rec(OP_BASE + k);
+    class_table(OBJ_TABLE, LAST_SLOT);
+    // The classes' tables, each up to the operations these tests reach (the tables of the
+    // ScriptTypeBase1 classes lie close together in the game's data).
+    for (u32 t : {ST34_VTABLE, ST35_VTABLE, ST36_VTABLE, ST37_VTABLE, ST27_VTABLE})
+      class_table(t, SEQHOST_OBJ_STB_RETURN);
+    class_table(LO_VTABLE_ADDRESS, LAST_SLOT);
     // Every class descriptor has the base class as its parent.
     for (u32 d : {SEQHOST_CLASS_ST34, SEQHOST_CLASS_ST35, SEQHOST_CLASS_ST36, SEQHOST_CLASS_ST37})
       put_u32(d + CLASS_PARENT, SEQHOST_CLASS_STB);
-    put_u32(startup::KEY_DIRS + 4 * SEQHOST_DEF_SLOT, KIMAGE);
   }
-  static void put_u32_guest(u32 a, u32 v) { mem_store32(a, v); }
+  // Slots 0 .. last of the table at `table` reach the recorders.
+  void class_table(u32 table, u32 last) {
+    for (u32 k = 0; k <= last; k += 4) put_u32(table + k, OP_BASE + k);
+  }
   void rec(u32 a, std::function<void(GuestContext&)> then = {}) {
     on_call(a, [this, a, then](GuestContext& c) {
       Call k{a, {}, {}};
@@ -59,27 +79,68 @@ class HostObjects : public PathsTest {
     put_u32(o + startup::OBJ_NEXT, get_u32(startup::G_OBJLIST_HEAD));
     put_u32(startup::G_OBJLIST_HEAD, o);
   }
-  // The one object definition (3, k1, k2) with the given (key, value) items.
-  void definition(s32 k1, s32 k2, std::initializer_list<std::pair<s32, u32>> items) {
-    put_u32(KIMAGE + KIMAGE_COUNT, 1);
-    put_u32(KIMAGE + KIMAGE_RECORDS, DEF);
-    put_u32(DEF + KRECORD_KEY1, u32(k1));
-    put_u32(DEF + KRECORD_KEY2, u32(k2));
-    put_u32(DEF + KRECORD_COUNT, u32(items.size()));
-    u32 i = 0;
-    for (auto [key, value] : items) {
-      put_u32(DEF + KRECORD_ITEMS + 16 * i, u32(key));
-      put_u32(DEF + KRECORD_ITEMS + 16 * i + KITEM_VALUE, value);
-      ++i;
-    }
+  // The object definitions of keyed slot 3, in key order; the first is returned.
+  u32 definitions(const std::vector<keyed_test::KeyedRecord>& defs) {
+    return keyed_test::plant_keyed_directory(SEQHOST_DEF_SLOT, KIMAGE, defs);
   }
+  u32 definition(s32 k1, s32 k2, Items items) { return definitions({{k1, k2, items}}); }
   size_t ops(u32 byte) const { return calls_to(OP_BASE + byte).size(); }
+  std::vector<u32> ops_on(u32 object) const {
+    std::vector<u32> r;
+    for (const Call& k : calls)
+      if (k.address >= OP_BASE && k.address <= OP_BASE + LAST_SLOT && k.a[0] == object)
+        r.push_back(k.address - OP_BASE);
+    return r;
+  }
+  bool listed_now(u32 o) {
+    for (u32 x = get_u32(startup::G_OBJLIST_HEAD), n = 0; x != 0 && n < 16; x = get_u32(x), ++n)
+      if (x == o) return true;
+    return false;
+  }
   // The spawner's table holds `o` under its own serial, free or in use.
   void spawner_holds(u32 o, bool in_use) {
     put_u32(SPAWNT_ENTRIES, SPAWNER_ENTRIES);
     put_u32(SPAWNT_COUNT, 1);
     put_u16(o + ST2_LOBJ_SERIAL16, 0x1234);
     put_words(SPAWNER_ENTRIES + STE_OBJECT, {o, in_use ? 0u : 1u, 0, 0x1234});
+  }
+  // One placed instance named `name` in world item 3, its model with two named segments (ending
+  // at 1 and 2 seconds) and no parts.
+  void world(const char* name) {
+    put_u32(WORLD_DATA_WORD, WD);
+    put_u32(WD + WD_REC160_COUNT, 1);
+    put_u32(WD + WD_REC160, INSTANCE);
+    put_u32(WD + WD_REC24, WMODEL);
+    put_mat4(INSTANCE, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}}});
+    put_vec4(INSTANCE + WINST_MIN, {-1, -2, -3, 1});
+    put_vec4(INSTANCE + WINST_MAX, {3, 2, 1, 1});
+    put_string(INSTANCE + WINST_NAME, name);
+    put_words(INSTANCE + WINST_ANIM_SOURCE, {0, 0, 3, 0, 1});
+    put_words(WMODEL, {0, 2, 0, SEGMENTS, 0, 0});
+    for (u32 k = 0; k < 2; ++k) {
+      put_string(SEGMENTS + PSEG_BYTES * k, "seg" + std::to_string(k));
+      put_f32(SEGMENTS + PSEG_BYTES * k + 32, 1000.0f * f32(k + 1));
+    }
+  }
+  // A model object whose animation resource has one point in list 84, and one free record of
+  // kind 1 (its class's operations recorded) for the handle it gets.
+  void large_object_model() {
+    put_u32(LO_MODEL_OBJ + MO_INSTANCE, LO_INST);
+    put_u32(LO_INST + MINST_RESOURCE, LO_ANIM);
+    const u32 skeleton = LO_ANIM + 0x40, index = LO_ANIM + 0x80, list = LO_ANIM + 0x200;
+    put_u32(LO_ANIM + ANIM_RES_SKELETON, skeleton - LO_ANIM);
+    put_u32(skeleton + ANIM_SKEL_INDEX, index - skeleton);
+    put_u32(index + ANIM_INDEX_ATTACHMENTS, list - index);
+    put_words(list, {1, 0x100});
+    put_u32(REC704_RECORDS + PREC_VTABLE, PREC_VT_704);
+    put_u32(REC704_RECORDS + PREC_HANDLE, 0x10000);
+    put_u32(REC704_RECORDS + PREC_NEXT, 0);
+    put_u32(REC_FREE_HEADS + 4, REC704_RECORDS);
+    put_u32(REC_ACTIVE_HEADS + 4, 0);
+    for (u32 k = 0; k <= PREC_SLOT_NOTIFY; k += 4) {
+      put_u32(PREC_VT_704 + k, REC_OPS + k);
+      rec(REC_OPS + k);
+    }
   }
 };
 
@@ -108,64 +169,67 @@ TEST_F(HostObjects, FindOperationsKeepToTheirFamily) {
 
 TEST_F(HostObjects, CreationPicksTheClassFromTheDefinition) {
   struct Case {
-    std::vector<std::pair<s32, u32>> items;
-    u32 record, ctor, init;
+    Items items;
+    u32 table, descriptor;
+    s32 kind;  // the collision kind the set-up gives (-1: the host sets up by operation +72)
   };
   const Case cases[] = {
-      {{{2000, 1}, {1, 1}}, 0, SEQHOST_ST37_CTOR, SEQHOST_ST37_INIT},
-      {{{2000, 1}}, 0, SEQHOST_ST34_CTOR, SEQHOST_ST34_INIT},
-      {{{5, 1}}, 0, SEQHOST_ST34_CTOR, SEQHOST_ST34_INIT},
-      {{{0, 1}}, 0, SEQHOST_ST36_CTOR, OP_BASE + SEQHOST_OBJ_INIT},
-      {{{2000, 1}, {1, 1}}, 0x690000, SEQHOST_ST35_CTOR, 0},
+      {{{1, 1}, {2000, 1}}, ST37_VTABLE, ST37_CLASS, 2},
+      {{{2000, 1}}, ST34_VTABLE, ST34_CLASS, 2},
+      {{{5, 1}}, ST34_VTABLE, ST34_CLASS, 2},
+      {{{0, 1}}, ST36_VTABLE, ST36_CLASS, -1},
   };
   for (const Case& k : cases) {
+    SCOPED_TRACE(k.descriptor);
     calls.clear();
-    definition(4, 5, {});
-    put_u32(DEF + KRECORD_COUNT, u32(k.items.size()));
-    for (u32 i = 0; i < k.items.size(); ++i) {
-      put_u32(DEF + KRECORD_ITEMS + 16 * i, u32(k.items[i].first));
-      put_u32(DEF + KRECORD_ITEMS + 16 * i + KITEM_VALUE, k.items[i].second);
-    }
-    const u32 obj = call<u32>(0x151e40, HOST, 4, 5, k.record);
+    const u32 def = definition(4, 5, k.items);
+    const u32 obj = call<u32>(0x151e40, HOST, 4, 5, 0);
     ASSERT_NE(obj, 0u);
-    ASSERT_EQ(calls.front().address, k.ctor);
-    EXPECT_EQ(calls.front().a[0], obj);
+    EXPECT_EQ(get_u32(obj + GOBJ_VTABLE), k.table);
+    EXPECT_EQ(get_u32(obj + GOBJ_DESCRIPTOR), k.descriptor);
     EXPECT_EQ(ops(SEQHOST_OBJ_STB_READY), 1u);
-    if (k.init == SEQHOST_ST37_INIT || k.init == SEQHOST_ST34_INIT) {
-      const Call init = calls_to(k.init).at(0);
-      EXPECT_EQ((std::vector<u32>{init.a[0], init.a[1], init.a[2], init.a[3]}),
-                (std::vector<u32>{obj, 4, 5, 2}));
+    // Both set-ups hand the object its definition through operation +72.
+    ASSERT_EQ(ops(SEQHOST_OBJ_INIT), 1u);
+    EXPECT_EQ(calls_to(OP_BASE + SEQHOST_OBJ_INIT)[0].a[1], def);
+    if (k.kind >= 0) {
+      EXPECT_EQ(get_u32(obj + STB1_COLL_KIND), u32(k.kind)) << "set up in mode 2";
     }
-    if (k.init == OP_BASE + SEQHOST_OBJ_INIT) {
-      EXPECT_EQ(calls_to(k.init).at(0).a[1], DEF);
+    if (k.table == ST34_VTABLE) {
+      EXPECT_EQ(get_u32(obj + ST34_PHYSICS), 0u);
+      EXPECT_EQ(get_u32(obj + ST34_COLOUR), 0xffffffffu);
     }
   }
-  // No definition at all: a ScriptType34.
+  // No definition at all: a ScriptType34, set up without one.
   calls.clear();
-  call<u32>(0x151e40, HOST, 7, 7, 0);
-  EXPECT_EQ(calls.front().address, SEQHOST_ST34_CTOR);
+  const u32 plain = call<u32>(0x151e40, HOST, 7, 7, 0);
+  EXPECT_EQ(get_u32(plain + GOBJ_DESCRIPTOR), ST34_CLASS);
+  EXPECT_EQ(calls_to(OP_BASE + SEQHOST_OBJ_INIT).at(0).a[1], 0u);
+  // A name hash makes a world prop whatever the keys; no instance has that name here, so it
+  // stays unbound, without physics or collision, in the prop list of world item 0.
+  const u32 prop = call<u32>(0x151e40, HOST, 4, 5, 0x690000u);
+  EXPECT_EQ(get_u32(prop + GOBJ_DESCRIPTOR), ST35_CLASS);
+  EXPECT_EQ(get_u32(prop + ST35_INSTANCE), 0u);
+  EXPECT_EQ(get_u32(prop + ST35_PHYSICS), 0u);
+  EXPECT_EQ(get_u32(prop + STB1_COLL_KIND), 0u);
+  EXPECT_EQ(get_u32(PLST_HEADS), prop);
   // ScriptType38 and actors need their definitions; a placed model is built and set up from
   // its entry.
   EXPECT_EQ(call<u32>(0x152400, HOST, 7, 7), 0u);
-  definition(4, 5, {{2000, O3}});
+  const u32 def38 = definition(4, 5, {{2000, O3}});
   put_u32(O3 + 20, 0x1234);  // the model resource
   const u32 model = call<u32>(0x152400, HOST, 4, 5);
   ASSERT_NE(model, 0u);
   EXPECT_EQ(get_u32(model + GOBJ_VTABLE), ST38_VTABLE);
-  EXPECT_EQ(get_u32(model + ST38_ENTRY), DEF);
+  EXPECT_EQ(get_u32(model + ST38_ENTRY), def38);
   ASSERT_NE(get_u32(model + ST38_ITEM), 0u);
   EXPECT_EQ(get_u32(get_u32(model + ST38_ITEM) + 100), 0x1234u);
   EXPECT_EQ(call<u32>(0x152ad0, HOST, 9), 0u);
-  definition(14, 9, {});
-  calls.clear();
-  const u32 actor = call<u32>(0x152ad0, HOST, 9);
-  ASSERT_NE(actor, 0u);
-  EXPECT_EQ(calls.front().address, SEQHOST_ST27_CTOR);
-  EXPECT_EQ(ops(SEQHOST_OBJ_RELEASE), 1u);
   // A full heap: nothing is constructed.
   put_u32(HEAP_FREE, 16);
   calls.clear();
   EXPECT_EQ(call<u32>(0x151e40, HOST, 4, 5, 0), 0u);
+  EXPECT_EQ(call<u32>(0x151e40, HOST, 4, 5, 0x690000u), 0u);
+  EXPECT_EQ(call<u32>(0x152690, HOST, 0x44), 0u);
   EXPECT_TRUE(calls.empty());
 }
 
@@ -173,13 +237,15 @@ TEST_F(HostObjects, CreatedLargeObjectIsNamedAndInitialised) {
   put_string(SEQHOST_LOBJ_NAME, "AB");
   const u32 obj = call<u32>(0x152690, HOST, 0x44);
   ASSERT_NE(obj, 0u);
-  EXPECT_EQ(calls.front().address, SEQHOST_LOBJ_CTOR);
+  EXPECT_EQ(get_u32(obj + GOBJ_VTABLE), LO_VTABLE_ADDRESS);
+  EXPECT_EQ(get_u32(obj + GOBJ_DESCRIPTOR), LO_CLASS);
   EXPECT_EQ(get_u32(obj + GOBJ_NAME), SEQHOST_LOBJ_NAME);
   EXPECT_EQ(get_u32(obj + GOBJ_NAME_HASH), 391u);  // 65 + (65 << 2) + 66
   EXPECT_EQ(calls_to(OP_BASE + SEQHOST_OBJ_LOBJ_LEND).at(0).a[1], 1u);
   const Call init = calls_to(OP_BASE + SEQHOST_OBJ_INIT).at(0);
   EXPECT_EQ((std::vector<u32>{init.a[1], init.a[2], init.a[3], init.a[4]}),
             (std::vector<u32>{0, 0, 0x44, SEQHOST_LOBJ_INIT_TEXT}));
+  EXPECT_EQ(get_u32(obj + LO_HANDLE_COUNT), 0u) << "no model: no model handles";
   put_u32(obj + SEQHOST_LOBJ_WORD468, 0x468);
   EXPECT_EQ(call<u32>(0x152760, HOST, obj), 0x468u);
   put_u32(obj + SEQHOST_LOBJ_PARTS + 4, O1);
@@ -215,9 +281,14 @@ TEST_F(HostObjects, LentObjectsStayAndCreatedOnesAreDestroyed) {
   call<void>(0x1520b0, HOST, O1, 1);
   EXPECT_EQ(ops(SEQHOST_OBJ_STB_RETURN), 1u);
   EXPECT_EQ(ops(SEQHOST_OBJ_DESTROY), 0u);
+  // A lent large object keeps its model handles; a created one without a model has none to give.
+  put_u32(O1 + LO_HANDLE_COUNT, 1);
+  call<void>(0x1527b0, HOST, O1, 1);
+  EXPECT_EQ(ops(SEQHOST_OBJ_LOBJ_RETURN), 1u);
+  EXPECT_EQ(get_u32(O1 + LO_HANDLE_COUNT), 1u);
   game_objlist_link(ctx, O1);
   call<void>(0x1527b0, HOST, O1, 0);
-  EXPECT_EQ(ops(SEQHOST_OBJ_LOBJ_RETURN), 1u);
+  EXPECT_EQ(ops(SEQHOST_OBJ_LOBJ_RETURN), 2u);
   EXPECT_EQ(ops(SEQHOST_OBJ_DESTROY), 1u);
   EXPECT_EQ(get_u32(startup::G_OBJLIST_HEAD), 0u);
   // A placed model is activated when linked and deactivated before its removal.
@@ -279,6 +350,82 @@ TEST_F(HostObjects, MatricesAnimationsAndFlags) {
   EXPECT_EQ(get_u8(O1 + SEQHOST_STB_FLAG), 0);
   put_u32(O3 + SEQHOST_ST27_WORD260, 0x260);
   EXPECT_EQ(call<u32>(0x152b60, HOST, O3), 0x260u);
+}
+
+// A scene's objects as the sequencer drives them through the host: a world prop bound to its
+// placed instance, played and released; a large object whose model points get handles and give
+// them back; an actor set up from its definition, announced and released.
+TEST_F(HostObjects, ASceneCreatesPlaysAndReleasesItsObjects) {
+  world("crate");
+  const u32 prop = call<u32>(0x151e40, HOST, 0, 0, name_hash(ctx, INSTANCE + WINST_NAME));
+  ASSERT_NE(prop, 0u);
+  EXPECT_EQ(get_u32(prop + GOBJ_VTABLE), ST35_VTABLE);
+  EXPECT_EQ(get_u32(prop + ST35_INSTANCE), INSTANCE);
+  EXPECT_EQ(get_u32(prop + STB1_COLL_KIND), 0u);
+  EXPECT_EQ(get_u32(prop + ST35_PHYSICS), 0u);
+  EXPECT_EQ(get_u8(prop + ST35_PART_OBJECTS_FLAG), 0u);
+  EXPECT_EQ(get_u8(prop + ST35_COLL_FLAG), 0u);
+  EXPECT_EQ(get_u32(prop + GOBJ_PROPERTY), 3u) << "the instance's world item";
+  EXPECT_EQ(get_u32(PLST_HEADS + 4 * 3), prop);
+  const u32 player = get_u32(prop + ST35_PLAYER);
+  ASSERT_NE(player, 0u);
+  EXPECT_EQ(get_u32(player + ANIM_OWNER), prop);
+  EXPECT_EQ(ops_on(prop).front(), SEQHOST_OBJ_STB_READY) << "the host's operation 20 before the bind";
+
+  call<void>(0x152070, HOST, prop, 0);
+  EXPECT_TRUE(listed_now(prop));
+  // Play: the animation is the segment, the value at t1 the loop flag; a segment past the
+  // model's two plays nothing.
+  call<void>(0x152280, HOST, prop, 1, 0, 99, 0, 0.5f);
+  EXPECT_EQ(get_u32(player + ANIM_INDEX), 1u);
+  EXPECT_EQ(get_u32(player + ANIM_MODE), 1u) << "once";
+  call<void>(0x152280, HOST, prop, 0, 0, 99, 1, 0.5f);
+  EXPECT_EQ(get_u32(player + ANIM_INDEX), 0u);
+  EXPECT_EQ(get_u32(player + ANIM_MODE), 0u) << "looping";
+  call<void>(0x152280, HOST, prop, 2, 0, 99, 0, 0.5f);
+  EXPECT_EQ(get_u32(player + ANIM_INDEX), 0u);
+  calls.clear();
+  call<void>(0x1520b0, HOST, prop, 0);
+  EXPECT_EQ(ops_on(prop), (std::vector<u32>{SEQHOST_OBJ_STB_RETURN, SEQHOST_OBJ_RELEASE,
+                                            startup::OBJ_LEAVING, startup::OBJ_NOTIFY,
+                                            SEQHOST_OBJ_DESTROY}));
+  EXPECT_FALSE(listed_now(prop));
+
+  // The large object: its initialisation (operation +72 of its class's table, a stand-in here)
+  // gives it the model whose point takes the one free record.
+  large_object_model();
+  rec(OP_BASE + SEQHOST_OBJ_INIT, [](GuestContext& c) { mem_store32(reg_u32(c, R_A0) + LO_MODEL, LO_MODEL_OBJ); });
+  const u32 large = call<u32>(0x152690, HOST, 0x44);
+  ASSERT_NE(large, 0u);
+  EXPECT_EQ(get_u32(large + LO_HANDLE_COUNT), 1u);
+  EXPECT_EQ(get_u32(large + LO_HANDLES), 0x10000u);
+  EXPECT_EQ(get_u32(LO_INST + MINST_HANDLE_COUNT), 1u);
+  EXPECT_EQ(get_u32(REC704_RECORDS + REC704_OWNER), LO_MODEL_OBJ);
+  ASSERT_EQ(calls_to(REC_OPS + PREC_SLOT_BUILD).size(), 1u);
+  EXPECT_EQ(calls_to(REC_OPS + PREC_SLOT_BUILD)[0].a[1], LO_ANIM + 0x200 + 0x100);
+  call<void>(0x152770, HOST, large, 0);
+  EXPECT_TRUE(listed_now(large));
+  call<void>(0x1527b0, HOST, large, 0);
+  EXPECT_EQ(get_u32(large + LO_HANDLE_COUNT), 0u);
+  EXPECT_EQ(get_u32(large + LO_HANDLES), 0xffffffffu);
+  EXPECT_EQ(calls_to(REC_OPS + PREC_SLOT_RELEASE).size(), 1u);
+  EXPECT_EQ(get_u32(REC_FREE_HEADS + 4), REC704_RECORDS) << "the record is free again";
+  EXPECT_FALSE(listed_now(large));
+
+  // The actor: definition (14, 9) names its render record through item 8010.
+  put_u32(ACTOR_VALUE + ST27_ENTRY_FIELD, 0x5678);
+  definition(14, 9, {{ST27_ENTRY_KEY, ACTOR_VALUE}});
+  calls.clear();
+  const u32 actor = call<u32>(0x152ad0, HOST, 9);
+  ASSERT_NE(actor, 0u);
+  EXPECT_EQ(get_u32(actor + GOBJ_VTABLE), ST27_VTABLE);
+  EXPECT_EQ(get_u32(actor + ST27_RENDER_PARAM), 0x5678u);
+  EXPECT_EQ(ops_on(actor), (std::vector<u32>{SEQHOST_OBJ_RELEASE}));
+  call<void>(0x152b70, HOST, actor, 0);
+  EXPECT_TRUE(listed_now(actor));
+  call<void>(0x152bb0, HOST, actor, 0);
+  EXPECT_FALSE(listed_now(actor));
+  EXPECT_EQ(ops_on(actor).back(), SEQHOST_OBJ_DESTROY);
 }
 
 }  // namespace seq_host_objects_test

@@ -1,6 +1,7 @@
 // The sequencer host's service operations, reached through ps2_call at their guest entries: the
-// camera director's sets, pad vibration, effect handles, the ground probe, movie counters and the
-// renderer switches, on the real translated callees with stand-ins for the untranslated ones.
+// camera director's sets, pad vibration, effect handles, the ground probe, movie counters, the
+// renderer switches and the sound-cue switches, on the real translated callees with stand-ins
+// for the ones reached by address.
 #include "guest/front_end/front_end.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/pooled_records/pooled_records.h"
@@ -8,6 +9,7 @@
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/world/world_collision.h"
 #include "tests/guest/paths/paths_fixture.h"
+#include "tests/guest/small_systems/cue_requests.h"
 
 namespace paths_test {
 namespace seq_host_test {
@@ -186,11 +188,32 @@ TEST_F(SeqHost, MovieCountersAndRendererSwitches) {
   call<void>(0x152a50, HOST, 0.0f);
   EXPECT_EQ(get_u32(A_TIMER_MODE), 3u);
   EXPECT_EQ(get_f32(A_TIMER_VALUE), 0.0f);
-  // The two empty operations answer 0; the cue switches change nothing the host can see.
+  // The two empty operations answer 0.
   EXPECT_EQ(call<u32>(0x151d00, HOST), 0u);
   EXPECT_EQ(call<u32>(0x1525b0, HOST), 0u);
+}
+
+// The cue switches act only with their flag set: off empties the cue module's queue, resets its
+// clock and refuses requests; on accepts them again.
+TEST_F(SeqHost, CueSwitchesDisableAndEnableTheCueModule) {
+  cue_test::plant_cue_requests();
+  put_u32(CUEQ_COUNT, 2);
+  call<void>(0x1519c0, HOST, 1, 0);
+  EXPECT_EQ(get_u8(CUEQ_ENABLED), 1u);
+  EXPECT_EQ(get_u32(CUEQ_COUNT), 2u);
   call<void>(0x1519c0, HOST, 0, 1);
+  EXPECT_EQ(get_u8(CUEQ_ENABLED), 0u);
+  EXPECT_EQ(get_u32(CUEQ_COUNT), 0u);
+  EXPECT_EQ(get_f32(CUE_CLOCK), 0.0f);
+  put_f32(CUE_CLOCK, cue_test::REQUEST_CLOCK);
+  cue_request(ctx, OBJ_A, 5);
+  EXPECT_TRUE(cue_test::requested_cues().empty());
+  call<void>(0x1519f0, HOST, 1, 0);
+  EXPECT_EQ(get_u8(CUEQ_ENABLED), 0u);
   call<void>(0x1519f0, HOST, 0, 1);
+  EXPECT_EQ(get_u8(CUEQ_ENABLED), 1u);
+  cue_request(ctx, OBJ_A, 5);
+  EXPECT_EQ(cue_test::requested_cues(), (std::vector<s32>{5}));
 }
 
 }  // namespace seq_host_test

@@ -1,5 +1,6 @@
 // Every guest entry of the fourth script-type group, reached through the function table, with
-// its own effect.
+// its own effect (ScriptType06's initialisation and update, which need a real controlled object:
+// st06_lifecycle_test.cpp).
 #include <functional>
 
 #include "guest/script_types_4/script_types_4.h"
@@ -44,7 +45,6 @@ TEST_F(Types4Test, EveryEntryIsRegisteredWithItsEffect) {
          plant_table(ST06_VTABLE);
          EXPECT_EQ(get_u32(OBJ + GOBJ_DESCRIPTOR), ST06_CLASS);
        }},
-      {0x2b3fd0, [&] { put_u32(OBJ + ST06_QUEUE_COUNT, 2); call<void>(0x2b3fd0, OBJ, 0u); EXPECT_EQ(queued(), 0u); }},
       {0x2b4010, [&] { put_f32(OBJ + ST06_GAUGE, 0); call<void>(0x2b4010, OBJ, 0.25f); EXPECT_EQ(get_f32(OBJ + ST06_GAUGE), 0.25f); }},
       {0x2b4080, [&] {
          put_u8(OBJ + SCRIPTABLE_ENABLED, 1);
@@ -69,7 +69,6 @@ TEST_F(Types4Test, EveryEntryIsRegisteredWithItsEffect) {
       {0x2b47c0, [&] { put_u32(OBJ + ST06_QUEUE_COUNT, 3); call<void>(0x2b47c0, OBJ); EXPECT_EQ(queued(), 0u); }},
       {0x2b4730, [&] { call<void>(0x2b4730, OBJ, OBJ, BUF); EXPECT_EQ(queued(), 1u); }},
       {0x2b47d0, [&] { ops.clear(); call<void>(0x2b47d0, OBJ); EXPECT_EQ(ops_at(ST06_SLOT_RECEIVE).size(), 1u); }},
-      {0x2b48a0, [&] { put_f32(OBJ + ST06_IDLE_TIMER, 1.0f); state(21); call<void>(0x2b48a0, OBJ, 0.5f); EXPECT_EQ(get_f32(OBJ + ST06_IDLE_TIMER), 1.5f); }},
       {0x2b49b0, [&] { ops.clear(); call<void>(0x2b49b0, OBJ, OTHER, 1.0f); EXPECT_TRUE(updated()); }},
       {0x2b4a10, [&] { put_u16(BUF, 60); state(22); call<u32>(0x2b4a10, OBJ, BUF, 0u, 0u); EXPECT_EQ(get_u32(T4_STATE_OBJECT + ST06_STATE22_PHASE), 4u); }},
       {0x2b4a60, [&] { native_args({1}); call<void>(0x2b4a60, OBJ); EXPECT_EQ(get_u8(OBJ + ST06_B4825), 1u); }},

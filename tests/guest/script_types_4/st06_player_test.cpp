@@ -1,4 +1,5 @@
-// ScriptType06's construction, per-frame step and update, gauge and message queue.
+// ScriptType06's construction, per-frame step, enable, gauge and message queue (its
+// initialisation and update run on a real controlled object in st06_lifecycle_test.cpp).
 #include "guest/controlled_objects/co_record.h"
 #include "guest/large_object/large_object.h"
 #include "guest/script_types_4/script_types_4.h"
@@ -11,7 +12,7 @@ namespace types4_test {
 namespace st06_player_test {
 
 constexpr u32 OBJ = 0x600000, TARGET = 0x640000, TARGET_TABLE = 0x641000, MSG = 0x642000;
-constexpr u32 BODY = 0x650000, PROFILE = 0x3aa354;
+constexpr u32 BODY = 0x650000;
 
 class St06Test : public Types4Test {
  protected:
@@ -54,18 +55,6 @@ TEST_F(St06Test, ConstructorLaysDownIdentityFlagsAndTenMessages) {
   EXPECT_EQ(get_u8(0x700000 + CO_LIST2_SOUND_STARTED), 0u);
 }
 
-TEST_F(St06Test, InitialisationZeroesTheCurrentEntrysCatchesAndTheQueue) {
-  put_u32(PROFILE, 2);  // current entry 2
-  const u32 entry = PROFILE + 4 + 128 * 2;
-  put_u32(entry + ST06_PROFILE_CATCHES, 9);
-  put_u32(PROFILE + 4 + ST06_PROFILE_CATCHES, 7);
-  put_u32(OBJ + ST06_QUEUE_COUNT, 4);
-  call<void>(0x2b3fd0, OBJ, 0u);
-  EXPECT_EQ(get_u32(entry + ST06_PROFILE_CATCHES), 0u);
-  EXPECT_EQ(get_u32(PROFILE + 4 + ST06_PROFILE_CATCHES), 7u);
-  EXPECT_EQ(get_u32(OBJ + ST06_QUEUE_COUNT), 0u);
-}
-
 TEST_F(St06Test, GaugeMovesBetweenZeroAndOne) {
   struct Case {
     f32 gauge, amount;
@@ -94,71 +83,6 @@ TEST_F(St06Test, TickKeepsTheMatrixRefillsUnlessStoppedAndStepsTheLargeObject) {
   put_u32(0x710000, 0);
   call<void>(0x2b4e70, OBJ, 0x710000u);
   for (u32 k = 0; k < 16; ++k) EXPECT_EQ(get_f32(0x710000 + 4 * k), f32(k + 1));
-}
-
-TEST_F(St06Test, UpdateEstimatesVelocityAndKeepsTheTranslation) {
-  struct Case {
-    f32 step;
-    f32 expect[3];
-  } cases[] = {{0.5f, {2.0f, -4.0f, 6.0f}}, {0.0f, {0, 0, 0}}, {-1.0f, {0, 0, 0}}};
-  for (const Case& k : cases) {
-    put_vec4(OBJ + GOBJ_MATRIX + 48, {1.5f, -2.0f, 3.5f, 1.0f});
-    put_vec4(OBJ + ST06_PREV_TRANSLATION, {0.5f, 0.0f, 0.5f, 9.0f});
-    ctx.vf[4].f[3] = 7.0f;
-    call<void>(0x2b48a0, OBJ, k.step);
-    for (u32 i = 0; i < 3; ++i) EXPECT_EQ(get_f32(OBJ + ST06_VELOCITY + 4 * i), k.expect[i]) << k.step;
-    // a stored estimate carries VU0's leftover w lane; none is stored as zero
-    EXPECT_EQ(get_f32(OBJ + ST06_VELOCITY + 12), k.step > 0.0f ? 7.0f : 0.0f);
-    EXPECT_EQ(get_f32(OBJ + ST06_PREV_TRANSLATION), 1.5f);
-    EXPECT_EQ(get_f32(OBJ + ST06_PREV_TRANSLATION + 12), 1.0f);
-  }
-}
-
-TEST_F(St06Test, IdleTimerRaisesEvent279OnlyAboveFifteen) {
-  struct Case {
-    f32 timer, step;
-    bool phase3;
-    f32 expect;
-    u8 idle;
-  } cases[] = {{14.5f, 0.5f, false, 15.0f, 0}, {14.75f, 0.5f, false, 15.25f, 1},
-               {20.0f, 1.0f, true, 0.0f, 0},   {10.0f, 1.0f, false, 11.0f, 0}};
-  for (const Case& k : cases) {
-    const u32 state = component_state(OBJ, k.phase3 ? 22 : 21);
-    put_u32(state + ST06_STATE22_PHASE, 3);  // phase 3 counts in state 22 only
-    put_f32(OBJ + ST06_IDLE_TIMER, k.timer);
-    ops.clear();
-    call<void>(0x2b48a0, OBJ, k.step);
-    EXPECT_EQ(get_f32(OBJ + ST06_IDLE_TIMER), k.expect);
-    EXPECT_EQ(get_u8(OBJ + ST06_IDLE), k.idle);
-    const auto raised = ops_at(ST06_SLOT_RAISE);
-    ASSERT_EQ(raised.size(), k.idle);
-    if (k.idle != 0) {
-      EXPECT_EQ(raised[0].a1, 279u);
-    }
-  }
-}
-
-TEST_F(St06Test, QueueHoldsTenMessagesAndTheUpdateDeliversThem) {
-  call<void>(0x2b47c0, OBJ);
-  for (u32 i = 0; i < 11; ++i) {
-    sender_message(MSG + 64 * i, 100 * i);
-    call<void>(0x2b4730, OBJ, TARGET, MSG + 64 * i);
-  }
-  EXPECT_EQ(get_u32(OBJ + ST06_QUEUE_COUNT), 10u);
-  call<void>(0x2b48a0, OBJ, 0.0f);
-  const auto delivered = ops_at(ST06_SLOT_RECEIVE);
-  ASSERT_EQ(delivered.size(), 10u);
-  for (u32 i = 0; i < 10; ++i) {
-    const u32 m = delivered[i].a1;
-    EXPECT_EQ(delivered[i].object, TARGET);
-    EXPECT_EQ(m, OBJ + ST06_QUEUE + ST06_SLOT_BYTES * i + ST06_SLOT_MESSAGE);
-    EXPECT_EQ(get_u32(m), ST06_MSG_TABLE);
-    EXPECT_EQ(get_u16(m + 4), 20u);
-    EXPECT_EQ(get_u16(m + 6), 48u);
-    EXPECT_EQ(get_u32(m + 8), 0u);
-    for (u32 w = 0; w < 4; ++w) EXPECT_EQ(get_u32(m + 32 + 4 * w), 100 * i + w);
-  }
-  EXPECT_EQ(get_u32(OBJ + ST06_QUEUE_COUNT), 0u);
 }
 
 TEST_F(St06Test, QueuingASlotsOwnMessageCopiesNothing) {
