@@ -138,6 +138,7 @@ void precip_world_setup(GuestContext& c) {
   const bool mode0 = world_sub_state_is0(c) != 0;
   if (!mode0 && world_sub_state_is1(c) == 0) return;
   mem_store32(PRECIP_MODE, mode0 ? 0 : 1);
+  slow_pool_clear();  // mode 0 keeps no slow pool
   if (!mode0) {
     mem_store32(PRECIP_TEXTURE, world_grid_dtype_word_a(c));
     pool_setup(PRECIP_FALL,
@@ -147,7 +148,6 @@ void precip_world_setup(GuestContext& c) {
     precip_set_fall_alphas(c, 0.15f, 0.275f);
     pool_clear(PRECIP_HIT);
     mem_storef(PRECIP_SPREAD, 45.0f);
-    slow_pool_clear();
     pool_setup(PRECIP_SLOW, heap_alloc(c, u32(PDROP_BYTES * PRECIP_SLOW_CAPACITY)),
                PRECIP_SLOW_CAPACITY, PRECIP_SLOW_INTERVAL);
     mem_storef(PRECIP_SLOW_POOL + PSLOW_SPEED, PRECIP_SLOW_SPEED);
@@ -164,7 +164,6 @@ void precip_world_setup(GuestContext& c) {
     world_grid_down_vector(c, PRECIP_FALL_DIR);
     fxr_copy_qwords(PRECIP_ALT_DIR, PRECIP_ALT_OFFSET, 1);
     mem_storef(PRECIP_SPREAD, 60.0f);
-    slow_pool_clear();  // mode 0 has no slow pool
   }
   precip_set_color(c, 0.8f, 0.8f, 0.8f);
   mem_storef(PRECIP_FALL_ACC, 0.0f);
