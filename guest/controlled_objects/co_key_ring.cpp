@@ -40,6 +40,7 @@ void cobj_key_ring_clear(GuestContext&, u32 obj) {
   }
   mem_store32(obj + CO_KEY_RING_NEWEST, u32(-1));
 }
+GUEST_FUNCTION(cobj_key_ring_clear, 0x183220)
 
 void cobj_key_level_mark(GuestContext& c, u32 obj, u32 key, u32 name) {
   const s32 level = ckr_level(c, name);

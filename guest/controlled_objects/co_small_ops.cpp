@@ -48,10 +48,12 @@ void cobj_recent_add(GuestContext&, u32 obj, u32 object, f32 seconds) {
 void cobj_set_pick_comp12_ok(GuestContext& c, u32 obj, u8 flag) {
   set_pick(c, obj, CO_PICK_COMP12_OK, CO_PICK_PLAIN_OK, flag);
 }
+GUEST_FUNCTION(cobj_set_pick_comp12_ok, 0x181290)
 
 void cobj_set_pick_plain_ok(GuestContext& c, u32 obj, u8 flag) {
   set_pick(c, obj, CO_PICK_PLAIN_OK, CO_PICK_COMP12_OK, flag);
 }
+GUEST_FUNCTION(cobj_set_pick_plain_ok, 0x1812e0)
 
 void cobj_state44_reset(GuestContext& c, u32 obj) {
   if (s32(lobj_get_state_code(c, obj)) != CO_STATE_44) return;

@@ -239,6 +239,7 @@ void cobj_enable(GuestContext& c, u32 o) {
   registry_register(c, o, s32(mem_load32(o + CO_PLAYER_KEY)));
   hud_bind_panel(c, mem_load32(o + CO_PLAYER_KEY), o);
 }
+GUEST_FUNCTION(cobj_enable, 0x17cba0)
 
 void cobj_disable(GuestContext& c, u32 o) {
   if (ps2_invoke<u32>(c, cou_vslot(o, COU_SLOT_IS_ENABLED), o) == 0) return;
@@ -246,6 +247,7 @@ void cobj_disable(GuestContext& c, u32 o) {
   ptrtable_clear_target(c, mem_load32(o + CO_PLAYER_KEY));
   lobj_disable(c, o);
 }
+GUEST_FUNCTION(cobj_disable, 0x17cc00)
 
 void cobj_noop(GuestContext&, u32) {}
 

@@ -144,7 +144,11 @@ constexpr u32 PRECIP_FALL_POOL = 0x5c6340, PRECIP_HIT_POOL = 0x5c6360;
 constexpr u32 PPOOL_FREE = 0, PPOOL_LIVE = 4, PPOOL_INTERVAL = 8, PPOOL_BASE = 24, PPOOL_END = 28;
 constexpr u32 PFALL_SPEED = 12, PFALL_ALPHA1 = 16, PFALL_ALPHA2 = 20;
 constexpr u32 PHIT_ALPHA1 = 12, PHIT_ALPHA2 = 16, PHIT_SLOPE = 20;
-constexpr u32 PRECIP_SLOW_POOL = 0x5c6380;  // 24 bytes, kept empty
+// The slow pool (mode 1 only; nothing draws it): free, live, interval, speed, base and end. Its
+// own spawn accumulator and fourth-drop counter.
+constexpr u32 PRECIP_SLOW_POOL = 0x5c6380, PSLOW_SPEED = 12, PSLOW_BASE = 16, PSLOW_END = 20,
+              PSLOW_BYTES = 24;
+constexpr u32 PRECIP_SLOW_ACC = 0x39a0dc, PRECIP_SLOW_COUNTER = 0x39a0d4;
 constexpr u32 PRECIP_SPREAD = 0x5c6398, PRECIP_COLOR = 0x5c63a0, PRECIP_MODE = 0x5c63b0;
 constexpr u32 PRECIP_TEXTURE = 0x5c63b4, PRECIP_FALL_DIR = 0x5c63d0, PRECIP_ALT_DIR = 0x5c63e0;
 constexpr u32 PRECIP_PREV_EYE = 0x5c63f0, PRECIP_UP = 0x5c6400;
@@ -159,7 +163,15 @@ constexpr u32 PDROP_POS = 0, PDROP_DIR = 16, PDROP_SPEED = 32, PDROP_AGE = 40, P
               PDROP_BYTES = 48;
 constexpr u32 PHIT_POS = 0, PHIT_AGE = 16, PHIT_PHASE = 20, PHIT_DETAIL = 24, PHIT_BYTES = 32;
 constexpr s32 PRECIP_FALL_CAPACITY_0 = 1536, PRECIP_FALL_CAPACITY_1 = 128,
-              PRECIP_HIT_CAPACITY = 128;
+              PRECIP_HIT_CAPACITY = 128, PRECIP_SLOW_CAPACITY = 128;
+// A pool as its walk, removal and spawning see it: the header and where it keeps the base and
+// the end of the packed elements.
+struct PrecipPool {
+  u32 header, base, end;
+};
+constexpr PrecipPool PRECIP_FALL{PRECIP_FALL_POOL, PPOOL_BASE, PPOOL_END};
+constexpr PrecipPool PRECIP_HIT{PRECIP_HIT_POOL, PPOOL_BASE, PPOOL_END};
+constexpr PrecipPool PRECIP_SLOW{PRECIP_SLOW_POOL, PSLOW_BASE, PSLOW_END};
 // Camera fields and services (pooled-record module, not translated here).
 constexpr u32 PCAM_FORWARD_X = 1060, PCAM_FORWARD_Y = 1076, PCAM_FORWARD_Z = 1092;
 constexpr u32 PCAM_FRUSTUM_BYTES = 1024, PFRUSTUM_FOV = 440;
@@ -177,7 +189,10 @@ void precip_set_color(GuestContext& c, f32 r, f32 g, f32 b);
 void precip_update(GuestContext& c, u32 camera, f32 dt);
 void precip_remove_fall(GuestContext& c, u32 drop);
 void precip_remove_hit(GuestContext& c, u32 hit);
+void precip_remove_slow(GuestContext& c, u32 drop);
 void precip_spawn_fall(GuestContext& c, u32 eye, u32 centre, u32 unused, u32 k);
+// The slow pool's spawner, the fall spawner's twin (same arguments).
+void precip_spawn_slow(GuestContext& c, u32 eye, u32 centre, u32 unused, u32 k);
 void precip_spawn_hit(GuestContext& c, u32 centre, u32 eye);
 void precip_offset_in_square(GuestContext& c, u32 centre, u32 out, u32 h, u32 r);
 

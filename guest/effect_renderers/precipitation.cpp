@@ -1,6 +1,7 @@
 // The precipitation effect's state: its per-world set-up, setters and per-frame update. Drops
 // fall from just above the camera's view towards the ground; in mode 0 ground hits appear in
-// front of the camera and fade within half a time unit. Both pools stay packed from their base.
+// front of the camera and fade within half a time unit; in mode 1 a third pool of slower drops
+// fills beside the falling ones (nothing draws it). The pools stay packed from their base.
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
@@ -13,38 +14,72 @@ namespace guest {
 namespace precipitation_detail {
 
 constexpr f32 PRECIP_FALL_INTERVAL = 0.0006f, PRECIP_HIT_INTERVAL = 0.0005f;
+constexpr f32 PRECIP_SLOW_INTERVAL = 0.01f, PRECIP_SLOW_SPEED = 10.0f;
 constexpr f32 PRECIP_HIT_LIFE = 0.5f;
-constexpr f32 PRECIP_ACC_CAP = 0.0666667f;  // 0x3d888889: a frame spawns at most 111 drops
+// 0x3d888889: a frame spawns at most 111 falling drops (and 6 slow ones).
+constexpr f32 PRECIP_ACC_CAP = 0.0666667f;
 // Spawn attempts one update makes at most, whatever the step: the pools are far smaller.
 constexpr u32 PRECIP_SPAWN_LIMIT = 4096;
 
 f32 unit_clamp(f32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 // A pool's buffer: base = end = the block; a pool without a block stays empty (no free slot).
-void pool_setup(u32 pool, u32 buffer, s32 capacity, f32 interval) {
-  mem_store32(pool + PPOOL_BASE, buffer);
-  mem_store32(pool + PPOOL_END, buffer);
-  mem_store32(pool + PPOOL_FREE, u32(buffer != 0 ? capacity : 0));
-  mem_store32(pool + PPOOL_LIVE, 0);
-  mem_storef(pool + PPOOL_INTERVAL, interval);
+void pool_setup(const PrecipPool& pool, u32 buffer, s32 capacity, f32 interval) {
+  mem_store32(pool.header + pool.base, buffer);
+  mem_store32(pool.header + pool.end, buffer);
+  mem_store32(pool.header + PPOOL_FREE, u32(buffer != 0 ? capacity : 0));
+  mem_store32(pool.header + PPOOL_LIVE, 0);
+  mem_storef(pool.header + PPOOL_INTERVAL, interval);
 }
 
-void pool_clear(u32 pool) {
-  for (u32 f : {PPOOL_BASE, PPOOL_END, PPOOL_FREE, PPOOL_LIVE}) mem_store32(pool + f, 0);
+void pool_clear(const PrecipPool& pool) {
+  for (u32 f : {pool.base, pool.end, PPOOL_FREE, PPOOL_LIVE}) mem_store32(pool.header + f, 0);
 }
 
 void slow_pool_clear() {
-  for (u32 i = 0; i < 24; i += 4) mem_store32(PRECIP_SLOW_POOL + i, 0);
+  for (u32 i = 0; i < PSLOW_BYTES; i += 4) mem_store32(PRECIP_SLOW_POOL + i, 0);
 }
 
 // Removal of a packed element: the last one moves into its slot.
-void pool_remove(u32 pool, u32 element, u32 bytes) {
-  const u32 last = mem_load32(pool + PPOOL_END) - bytes;
-  mem_store32(pool + PPOOL_END, last);
+void pool_remove(const PrecipPool& pool, u32 element, u32 bytes) {
+  const u32 last = mem_load32(pool.header + pool.end) - bytes;
+  mem_store32(pool.header + pool.end, last);
   if (last != element)
     for (u32 i = 0; i < bytes; i += 4) mem_store32(element + i, mem_load32(last + i));
-  mem_store32(pool + PPOOL_FREE, mem_load32(pool + PPOOL_FREE) + 1);
-  mem_store32(pool + PPOOL_LIVE, mem_load32(pool + PPOOL_LIVE) - 1);
+  mem_store32(pool.header + PPOOL_FREE, mem_load32(pool.header + PPOOL_FREE) + 1);
+  mem_store32(pool.header + PPOOL_LIVE, mem_load32(pool.header + PPOOL_LIVE) - 1);
+}
+
+// Ages a drop pool's drops by dt, removing those past their lifetime; `shift` (or null) moves
+// the survivors. The walk stays below the end, re-read after every step: a removal moves the
+// last drop into the current slot, which is examined next.
+void age_drops(GuestContext& c, const PrecipPool& pool, void (*remove)(GuestContext&, u32), f32 dt,
+               const f32* shift) {
+  for (u32 d = mem_load32(pool.header + pool.base); d < mem_load32(pool.header + pool.end);) {
+    const f32 age = fpu_add(mem_loadf(d + PDROP_AGE), dt);
+    mem_storef(d + PDROP_AGE, age);
+    if (age <= mem_loadf(d + PDROP_LIFE)) {
+      if (shift != nullptr)
+        for (u32 i = 0; i < 3; ++i) mem_storef(d + 4 * i, fpu_add(mem_loadf(d + 4 * i), shift[i]));
+      d += PDROP_BYTES;
+    } else {
+      remove(c, d);
+    }
+  }
+}
+
+// Spawns through `spawn` once per elapsed interval of the pool; a capped accumulator `acc` is
+// held to PRECIP_ACC_CAP.
+template <class Spawn>
+void spawn_due(u32 pool, u32 acc, f32 dt, bool capped, Spawn spawn) {
+  f32 owed = fpu_add(mem_loadf(acc), dt);
+  if (capped && owed > PRECIP_ACC_CAP) owed = PRECIP_ACC_CAP;
+  mem_storef(acc, owed);
+  const f32 interval = mem_loadf(pool + PPOOL_INTERVAL);
+  for (u32 n = 0; interval > 0.0f && n < PRECIP_SPAWN_LIMIT && mem_loadf(acc) > interval; ++n) {
+    spawn();
+    mem_storef(acc, fpu_sub(mem_loadf(acc), interval));
+  }
 }
 
 // v.xyz = normalise(v.xyz) on VU0, w as given.
@@ -103,22 +138,26 @@ void precip_world_setup(GuestContext& c) {
   const bool mode0 = world_sub_state_is0(c) != 0;
   if (!mode0 && world_sub_state_is1(c) == 0) return;
   mem_store32(PRECIP_MODE, mode0 ? 0 : 1);
+  slow_pool_clear();  // mode 0 keeps no slow pool
   if (!mode0) {
     mem_store32(PRECIP_TEXTURE, world_grid_dtype_word_a(c));
-    pool_setup(PRECIP_FALL_POOL,
+    pool_setup(PRECIP_FALL,
                heap_alloc(c, u32(PDROP_BYTES * PRECIP_FALL_CAPACITY_1)), PRECIP_FALL_CAPACITY_1,
                PRECIP_FALL_INTERVAL);
     mem_storef(PRECIP_FALL_POOL + PFALL_SPEED, 20.0f);
     precip_set_fall_alphas(c, 0.15f, 0.275f);
-    pool_clear(PRECIP_HIT_POOL);
+    pool_clear(PRECIP_HIT);
     mem_storef(PRECIP_SPREAD, 45.0f);
+    pool_setup(PRECIP_SLOW, heap_alloc(c, u32(PDROP_BYTES * PRECIP_SLOW_CAPACITY)),
+               PRECIP_SLOW_CAPACITY, PRECIP_SLOW_INTERVAL);
+    mem_storef(PRECIP_SLOW_POOL + PSLOW_SPEED, PRECIP_SLOW_SPEED);
   } else {
     mem_store32(PRECIP_TEXTURE, 0);
-    pool_setup(PRECIP_FALL_POOL,
+    pool_setup(PRECIP_FALL,
                heap_alloc(c, u32(PDROP_BYTES * PRECIP_FALL_CAPACITY_0)), PRECIP_FALL_CAPACITY_0,
                PRECIP_FALL_INTERVAL);
     mem_storef(PRECIP_FALL_POOL + PFALL_SPEED, 30.0f);
-    pool_setup(PRECIP_HIT_POOL, heap_alloc(c, u32(PHIT_BYTES * PRECIP_HIT_CAPACITY)),
+    pool_setup(PRECIP_HIT, heap_alloc(c, u32(PHIT_BYTES * PRECIP_HIT_CAPACITY)),
                PRECIP_HIT_CAPACITY, PRECIP_HIT_INTERVAL);
     precip_set_fall_alphas(c, 0.15f, 0.275f);
     precip_set_hit_alphas(c, 0.375f, 0.0f);
@@ -126,9 +165,9 @@ void precip_world_setup(GuestContext& c) {
     fxr_copy_qwords(PRECIP_ALT_DIR, PRECIP_ALT_OFFSET, 1);
     mem_storef(PRECIP_SPREAD, 60.0f);
   }
-  slow_pool_clear();  // the slow pool is drawn by nothing and kept empty
   precip_set_color(c, 0.8f, 0.8f, 0.8f);
   mem_storef(PRECIP_FALL_ACC, 0.0f);
+  mem_storef(PRECIP_SLOW_ACC, 0.0f);
   mem_store8(PRECIP_ENABLED, 0);
   fxr_floats4(PRECIP_PREV_EYE, 0.0f, 0.0f, 0.0f, 0.0f);
 }
@@ -164,12 +203,17 @@ void precip_set_color(GuestContext&, f32 r, f32 g, f32 b) {
 GUEST_FUNCTION(precip_set_color, 0x26e580)
 
 void precip_remove_fall(GuestContext&, u32 drop) {
-  precipitation_detail::pool_remove(PRECIP_FALL_POOL, drop, PDROP_BYTES);
+  precipitation_detail::pool_remove(PRECIP_FALL, drop, PDROP_BYTES);
 }
 GUEST_FUNCTION(precip_remove_fall, 0x26ef20)
 
+void precip_remove_slow(GuestContext&, u32 drop) {
+  precipitation_detail::pool_remove(PRECIP_SLOW, drop, PDROP_BYTES);
+}
+GUEST_FUNCTION(precip_remove_slow, 0x26efb0)
+
 void precip_remove_hit(GuestContext&, u32 hit) {
-  precipitation_detail::pool_remove(PRECIP_HIT_POOL, hit, PHIT_BYTES);
+  precipitation_detail::pool_remove(PRECIP_HIT, hit, PHIT_BYTES);
 }
 GUEST_FUNCTION(precip_remove_hit, 0x26f040)
 
@@ -191,19 +235,9 @@ void precip_update(GuestContext& c, u32 camera, f32 dt) {
   mem_store32(PRECIP_PREV_EYE + 12, mem_load32(eye + 12));
   const u32 mode = mem_load32(PRECIP_MODE);
 
-  // Walk while below the end, re-read after every step: a removal moves the last element here.
-  for (u32 d = mem_load32(PRECIP_FALL_POOL + PPOOL_BASE);
-       d < mem_load32(PRECIP_FALL_POOL + PPOOL_END);) {
-    const f32 age = fpu_add(mem_loadf(d + PDROP_AGE), dt);
-    mem_storef(d + PDROP_AGE, age);
-    if (age <= mem_loadf(d + PDROP_LIFE)) {
-      if (mode != 0)
-        for (u32 i = 0; i < 3; ++i) mem_storef(d + 4 * i, fpu_add(mem_loadf(d + 4 * i), delta[i]));
-      d += PDROP_BYTES;
-    } else {
-      precip_remove_fall(c, d);
-    }
-  }
+  // Mode-1 drops move with the camera; the slow ones do not.
+  age_drops(c, PRECIP_FALL, precip_remove_fall, dt, mode != 0 ? delta : nullptr);
+  age_drops(c, PRECIP_SLOW, precip_remove_slow, dt, nullptr);
   for (u32 h = mem_load32(PRECIP_HIT_POOL + PPOOL_BASE);
        h < mem_load32(PRECIP_HIT_POOL + PPOOL_END);) {
     const f32 age = fpu_add(mem_loadf(h + PHIT_AGE), dt);
@@ -238,24 +272,18 @@ void precip_update(GuestContext& c, u32 camera, f32 dt) {
   fxr_floats4(centre, fpu_add(ahead[0], offset[0]), fpu_add(ahead[1], offset[1]),
             fpu_add(ahead[2], offset[2]), mem_loadf(eye + 12));
 
-  f32 acc = fpu_add(mem_loadf(PRECIP_FALL_ACC), dt);
-  if (acc > PRECIP_ACC_CAP) acc = PRECIP_ACC_CAP;
-  mem_storef(PRECIP_FALL_ACC, acc);
-  const f32 fall_interval = mem_loadf(PRECIP_FALL_POOL + PPOOL_INTERVAL);
-  for (u32 n = 0; fall_interval > 0.0f && n < PRECIP_SPAWN_LIMIT &&
-                  mem_loadf(PRECIP_FALL_ACC) > fall_interval; ++n) {
-    precip_spawn_fall(c, eye, centre, 0, k_word);
-    mem_storef(PRECIP_FALL_ACC, fpu_sub(mem_loadf(PRECIP_FALL_ACC), fall_interval));
-  }
-  if (mode != 0) return;
+  spawn_due(PRECIP_FALL_POOL, PRECIP_FALL_ACC, dt, true,
+            [&] { precip_spawn_fall(c, eye, centre, 0, k_word); });
+  // The slow drops and the hits are placed around the point ahead, without the side offset.
   fxr_floats4(centre, ahead[0], ahead[1], ahead[2], mem_loadf(eye + 12));
-  mem_storef(PRECIP_HIT_ACC, fpu_add(mem_loadf(PRECIP_HIT_ACC), dt));
-  const f32 hit_interval = mem_loadf(PRECIP_HIT_POOL + PPOOL_INTERVAL);
-  for (u32 n = 0; hit_interval > 0.0f && n < PRECIP_SPAWN_LIMIT &&
-                  mem_loadf(PRECIP_HIT_ACC) > hit_interval; ++n) {
-    precip_spawn_hit(c, centre, eye);
-    mem_storef(PRECIP_HIT_ACC, fpu_sub(mem_loadf(PRECIP_HIT_ACC), hit_interval));
+  if (mode != 0) {
+    spawn_due(PRECIP_SLOW_POOL, PRECIP_SLOW_ACC, dt, true,
+              [&] { precip_spawn_slow(c, eye, centre, 0, k_word); });
+    return;
   }
+  // Hits have no cap on what is owed.
+  spawn_due(PRECIP_HIT_POOL, PRECIP_HIT_ACC, dt, false,
+            [&] { precip_spawn_hit(c, centre, eye); });
 }
 GUEST_FUNCTION(precip_update, 0x26f0c0)
 

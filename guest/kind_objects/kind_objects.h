@@ -353,6 +353,5 @@ s32 kobj_count_by_owner_id(GuestContext& c, u32 id);
 void kobj_average_position_by_owner_id(GuestContext& c, u32 out, u32 id);
 void kobj_reverse_by_owner_id(GuestContext& c, u32 id, f32 value);
 void kslot_records_destroy(GuestContext& c);
-u32 kslot_record_dtor(GuestContext& c, u32 record, s32 flags);
 
 }  // namespace guest

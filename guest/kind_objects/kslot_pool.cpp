@@ -137,10 +137,4 @@ void kslot_records_destroy(GuestContext& c) {
 }
 GUEST_FUNCTION(kslot_records_destroy, 0x1891a0)
 
-u32 kslot_record_dtor(GuestContext& c, u32 record, s32 flags) {
-  if (record != 0 && s16(flags) > 0) operator_delete(c, record);
-  return record;
-}
-GUEST_FUNCTION(kslot_record_dtor, 0x1891c0)
-
 }  // namespace guest

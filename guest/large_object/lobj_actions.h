@@ -86,7 +86,7 @@ constexpr u32 LOACT_CUE_CLASS = 188, LOACT_CUE_CASES = 0x36eff0, LOACT_CUE_CASE_
 
 // Operations of other subsystems not translated yet (called by guest address).
 constexpr u32 LOACT_KOBJ_CREATE = 0x188b20, LOACT_NAMEDREC_TABLE_GET = 0x2bbd10;
-constexpr u32 LOACT_PART_DRAW = 0x17b0a0, LOACT_MARKER_DRAW = 0x2d8de0;
+constexpr u32 LOACT_PART_DRAW = 0x17b0a0;
 
 // Paired action participant and path checks.
 u32 lobj_pair_participant_ok(GuestContext& c, u32 object, u32 record);

@@ -8,6 +8,7 @@
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
 #include "guest/script_types_2/link_structure.h"
+#include "guest/script_types_5/script_types_5.h"
 #include "guest/world/world_collision.h"
 
 namespace guest {
@@ -100,8 +101,8 @@ void lobj_draw_target_markers(GuestContext& c, u32 o, u32 a1, u32 a2) {
     mem_storef(r + 56, fpu_add(fpu_sub(mem_loadf(p + 8), offset[2]), LOMARK_LIFTS[k]));
     mem_storef(r + 60, 1.0f);
     mem_store128(colour, LOMARK_COLOURS[k]);
-    ps2_invoke<void>(c, LOACT_MARKER_DRAW, markers[k], colour, a1, r, mem_load32(o + LOACT_LIGHT_MASK), a2,
-                     o + LO_POSITION);
+    spinmarker_draw(c, markers[k], colour, a1, r, mem_load32(o + LOACT_LIGHT_MASK), a2,
+                    o + LO_POSITION);
   }
 }
 GUEST_FUNCTION(lobj_draw_target_markers, 0x16c100)

@@ -200,6 +200,6 @@ u32 lobj_parts_reset(GuestContext&, u32 parts) {
   for (u32 f : {LOPARTS_OWNER, LOPARTS_WORD8, LOPARTS_WORD12}) mem_store32(parts + f, 0);
   return parts;
 }
-GUEST_FUNCTION(lobj_parts_reset, 0x17b310)
+GUEST_FUNCTION(lobj_parts_reset, 0x17b310, 0x2209c0)
 
 }  // namespace guest

@@ -92,6 +92,7 @@ s32 model_obj_find_anim_rec(GuestContext& c, u32 obj, u32 id) {
     if (mem_load32(records + ANIM_SOCKET_BYTES * i) == id) return s32(i);
   return -1;
 }
+GUEST_FUNCTION(model_obj_find_anim_rec, 0x234ed0)
 
 void model_obj_channel_mask(GuestContext& c, u32 obj, u32 target, f32 value) {
   const u8 flags = mem_load8(obj + MO_FLAGS);

@@ -2,6 +2,7 @@
 // controller active (also how it is moved later).
 #include "guest/paths/paths.h"
 #include "guest/pooled_records/pooled_records.h"
+#include "guest/state_classes_1/path_controllers.h"
 
 namespace guest {
 namespace ctrl_construct_detail {
@@ -23,7 +24,7 @@ using namespace ctrl_construct_detail;
 u32 ctrl_set_construct(GuestContext& c, u32 set) {
   camera_init(c, set + PCS_CAMERA);
   ctrl_orbit_construct_default(c, set + PCS_DEFAULT_CTRL);
-  ps2_invoke<u32>(c, OFFSET_CTRL_CONSTRUCT, set + PCS_AUX_CTRL);
+  offctrl_ctor_default(c, set + PCS_AUX_CTRL);
   zero_qword(set + PCS_EYE);
   zero_qword(set + PCS_LOOK_AT);
   ctrl_copy_qword(set + PCS_PREV_EYE, set + PCS_EYE);

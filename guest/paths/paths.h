@@ -117,9 +117,6 @@ inline f32 ctrl_clamp01(f32 x) {
   return x < 1.0f ? x : 1.0f;
 }
 
-// Routines of other subsystems reached by guest address.
-constexpr u32 OFFSET_CTRL_CONSTRUCT = 0x299e10;
-
 // Object slot table and module statics.
 u32 objslot_add(GuestContext& c, u32 object);
 u32 objslot_get(GuestContext& c, s32 index);

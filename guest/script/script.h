@@ -45,6 +45,8 @@ constexpr u32 VM_SAVE = 0x522500;
 constexpr u32 SCRIPT_TRACE_ACTIVE = 0x522590;
 constexpr u32 SCRIPT_TRACE_FREE = 0x5225a0;
 constexpr u32 SCRIPT_TRACE_NODES = 0x5225c0;
+constexpr u32 SCRIPT_TRACE_NODE_BYTES = 16, SCRIPT_TRACE_NODE_COUNT = 32;
+constexpr u32 SCRIPT_TRACE_NODE_DTOR = 0x249d00;  // the shared list-node destructor's entry
 
 // Game data read at run time: the interpreter's handler table (64 words) and the jump table of
 // script_push_value (9 words).
@@ -126,6 +128,8 @@ u32 script_find_function(GuestContext& c, u32 instance, u32 state, u32 hash);
 void script_push_value(GuestContext& c, u32 value);
 void script_trace_push(GuestContext& c, u32 marker);
 void script_trace_pop(GuestContext& c);
+// Exit destroy of the 32 trace-marker nodes (the static initialiser registers it).
+void script_trace_nodes_destroy(GuestContext& c);
 
 // ---- values and the native argument stack ----
 void script_pop_int(GuestContext& c, u32 out);

@@ -4,6 +4,7 @@
 // the broadcast to every static instance, and the resume of a suspended frame. Also the
 // trace-marker list of the TRACEPUSH and TRACEPOP instructions.
 #include "guest/math/math.h"
+#include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script_internal.h"
 
@@ -353,5 +354,12 @@ void script_trace_pop(GuestContext& c) {
   if (node != 0) dlist_push_back(c, SCRIPT_TRACE_FREE, node);
 }
 GUEST_FUNCTION(script_trace_pop, 0x246ed0)
+
+// The exit destroy the static initialiser registers: each node's destructor, last node first.
+void script_trace_nodes_destroy(GuestContext& c) {
+  cxx_array_destroy(c, SCRIPT_TRACE_NODES, SCRIPT_TRACE_NODE_DTOR, SCRIPT_TRACE_NODE_BYTES,
+                    s32(SCRIPT_TRACE_NODE_COUNT));
+}
+GUEST_FUNCTION(script_trace_nodes_destroy, 0x249ce0)
 
 }  // namespace guest

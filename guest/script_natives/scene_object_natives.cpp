@@ -1,6 +1,7 @@
 // Module K, fourth part: the sequencer's scenes started, queried and stopped by an object's name;
 // scene objects moved, turned and queried; task records of the task module; and fields and flags
 // of large objects, controlled objects and the counter-object family.
+#include "guest/controlled_objects/co_items.h"
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/libc.h"
@@ -17,8 +18,7 @@ constexpr u32 SEQ_SCENE_SETUP = 0x1d8af0, SEQ_RESET_ALL = 0x1d9000, SEQ_RESET_BY
 constexpr u32 SEQ_SCENE_ELAPSED = 0x1d9350, SEQ_SCENE_LENGTH = 0x1d93d0, SEQ_FIND_POINT = 0x1e1b10;
 constexpr u32 REC_TASK_FIND = 0x24d470;
 constexpr u32 LOBJ_COMPONENT_CODE_IS14 = 0x175e50, LOBJ_COMPONENT_NOTIFY14 = 0x175ea0;
-constexpr u32 LOBJ_GET_STATE_CODE = 0x176010, COBJ_SET_LOCK_A = 0x181290;
-constexpr u32 COBJ_SET_LOCK_B = 0x1812e0, COBJ_RESET_SLOTS = 0x183220;
+constexpr u32 LOBJ_GET_STATE_CODE = 0x176010;
 constexpr u32 STB1_SET_FLAGS = 0x190b90, STB1_COUNTER_ADD = 0x190de0, STB1_COUNTER_SET = 0x190e80;
 constexpr u32 BCAST_REGISTER = 0x2e4690, BCAST_CALL_ALL = 0x2e4840;
 constexpr u32 STB1_MODE_BYTE = 422, STB1_BYTE576 = 576;
@@ -86,11 +86,11 @@ void zone_enable(GuestContext& c, u8 on) {
   if (task != 0) mem_store8(task + ZONE_ENABLED, on);
 }
 
-void lock_native(GuestContext& c, u32 service) {
+void lock_native(GuestContext& c, void (*set)(GuestContext&, u32, u8)) {
   NativeArgs a(c);
   const u32 object = a.object();
   const u8 on = a.flag();
-  if (native_is_kind(c, object, COBJ_CLASS)) ps2_invoke<void>(c, service, object, u32(on));
+  if (native_is_kind(c, object, COBJ_CLASS)) set(c, object, on);
 }
 
 }  // namespace scene_object_natives_detail
@@ -208,9 +208,9 @@ void nat_object_warp(GuestContext& c) {
   if (ps2_invoke<u32>(c, LOBJ_COMPONENT_CODE_IS14, object) != 0)
     ps2_invoke<void>(c, LOBJ_COMPONENT_NOTIFY14, object);
   if (!obj_is_kind_of(c, object, COBJ_CLASS)) return;
-  ps2_invoke<void>(c, COBJ_RESET_SLOTS, object);
+  cobj_key_ring_clear(c, object);
   const u32 other = registry_other_object(c, object);
-  if (other != 0) ps2_invoke<void>(c, COBJ_RESET_SLOTS, other);
+  if (other != 0) cobj_key_ring_clear(c, other);
   ps2_invoke<void>(c, BCAST_CALL_ALL);
 }
 GUEST_FUNCTION(nat_object_warp, 0x1ad890)
@@ -333,10 +333,10 @@ void nat_object_face_object(GuestContext& c) {
 }
 GUEST_FUNCTION(nat_object_face_object, 0x1ae030)
 
-void nat_cobj_set_lock_a(GuestContext& c) { lock_native(c, COBJ_SET_LOCK_A); }
+void nat_cobj_set_lock_a(GuestContext& c) { lock_native(c, cobj_set_pick_comp12_ok); }
 GUEST_FUNCTION(nat_cobj_set_lock_a, 0x1ae130)
 
-void nat_cobj_set_lock_b(GuestContext& c) { lock_native(c, COBJ_SET_LOCK_B); }
+void nat_cobj_set_lock_b(GuestContext& c) { lock_native(c, cobj_set_pick_plain_ok); }
 GUEST_FUNCTION(nat_cobj_set_lock_b, 0x1ae1a0)
 
 void nat_bit_test(GuestContext& c) {

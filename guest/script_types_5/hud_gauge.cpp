@@ -81,6 +81,7 @@ void gauge_set_frame_image(GuestContext& c, u32 g, u32 image) { field_set_w16(c,
 void gauge_set_icon_image(GuestContext& c, u32 g, u32 image) { field_set_w20(c, g, image); }
 void gauge_set_value(GuestContext& c, u32 g, f32 value) { ui_elem_set_alpha(c, g, value); }
 void gauge_set_visible(GuestContext&, u32 g, u8 visible) { mem_store8(g + HGAUGE_VISIBLE, visible); }
+GUEST_FUNCTION(gauge_set_visible, 0x2d21f0)
 void gauge_set_style(GuestContext&, u32 g, u8 style) { mem_store8(g + HGAUGE_STYLE, style); }
 void gauge_set_max(GuestContext&, u32 g, f32 max) { mem_storef(g + HGAUGE_MAX, max); }
 GUEST_FUNCTION(gauge_set_max, 0x2d2220)

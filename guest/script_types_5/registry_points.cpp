@@ -19,6 +19,7 @@ u32 st19_ctor(GuestContext& c, u32 object) {
 GUEST_FUNCTION(st19_ctor, 0x2cb470)
 
 void st19_list_reset(GuestContext&) { mem_store32(ST19_HEAD, 0); }
+GUEST_FUNCTION(st19_list_reset, 0x2cb2e0)
 
 u32 st19_list_head(GuestContext&) { return mem_load32(ST19_HEAD); }
 

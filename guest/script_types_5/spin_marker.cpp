@@ -46,6 +46,7 @@ void spinmarker_draw(GuestContext& c, u32 marker, u32 colour, u32 type, u32 plac
   for (u32 i = 0; i < 12; i += 4) mem_store32(m + 48 + i, mem_load32(placement + 48 + i));
   draw_item_submit(c, item, type, m, word, flags, vec, 0);
 }
+GUEST_FUNCTION(spinmarker_draw, 0x2d8de0)
 
 void spinmarker_update(GuestContext&, u32 marker, f32 step) {
   if (mem_load8(marker + SPINM_SPINNING) == 0) return;

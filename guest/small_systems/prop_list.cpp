@@ -6,6 +6,7 @@
 
 #include "guest/math/geometry.h"
 #include "guest/math/vu0_ops.h"
+#include "guest/platform/cxx.h"
 #include "guest/script_types_3/prop_types.h"
 #include "guest/small_systems/small_systems.h"
 #include "guest/system/system.h"
@@ -49,6 +50,7 @@ void plst_add(u32 word, s32 delta) { mem_store32(word, u32(s32(mem_load32(word))
 }  // namespace
 
 void listmod_start(GuestContext& c) { listmod_reset(c); }
+GUEST_FUNCTION(listmod_start, 0x2c3980)
 
 void listmod_reset(GuestContext& c) {
   for (u32 i = 0; i < PLST_ITEMS; ++i) {
@@ -62,7 +64,9 @@ void listmod_reset(GuestContext& c) {
   mem_store32(PLST_ACTIVE_COUNT, 0);
   mem_store32(PLST_FREE_COUNT, PLST_NODE_COUNT);
 }
+GUEST_FUNCTION(listmod_reset, 0x2c3990)
 
+// The frame step's time argument (f12) is not used.
 void listmod_frame(GuestContext& c) {
   const s32 items = std::min(world_item_count(c), s32(PLST_ITEMS));
   for (s32 i = 0; i < items; ++i) {
@@ -78,6 +82,13 @@ void listmod_frame(GuestContext& c) {
     mem_store8(PLST_PRESENT + u32(i), now);
   }
 }
+GUEST_FUNCTION(listmod_frame, 0x2c3a80)
+
+// The exit destroy the static initialiser registers: each node's destructor, last node first.
+void listmod_nodes_destroy(GuestContext& c) {
+  cxx_array_destroy(c, PLST_NODES, PLST_NODE_DTOR, LMN_BYTES, s32(PLST_NODE_COUNT));
+}
+GUEST_FUNCTION(listmod_nodes_destroy, 0x2c3fc0)
 
 void listmod_attach(GuestContext&, u32 object) {
   mem_store8(object + ST35_ACTIVE, 0);

@@ -1,7 +1,8 @@
 // Small game subsystems: the prop list, which keeps the world props (ScriptType35) in one chain
 // per world item, activates and deactivates them as their item comes and goes, and holds the
-// moving collision elements of their parts in a pool of 64 nodes (plain functions: the game
-// reaches them by direct calls only); and the start handler of an owner's entry list.
+// moving collision elements of their parts in a pool of 64 nodes (plain functions the game
+// reaches by direct calls, but its level start, reset and frame step and the pool's exit destroy,
+// which have entries); and the start handler of an owner's entry list.
 #pragma once
 #include "runtime/core/guest.h"
 
@@ -12,6 +13,7 @@ constexpr u32 PLST_HEADS = 0x5c87f0, PLST_PRESENT = 0x5c8870, PLST_NODES = 0x5c8
               PLST_FREE = 0x5ca0a0, PLST_ACTIVE = 0x5ca0b0, PLST_ACTIVE_COUNT = 0x39a278,
               PLST_FREE_COUNT = 0x39a27c;
 constexpr u32 PLST_ITEMS = 32, PLST_NODE_COUNT = 64, PLST_LIST_HEAD = 4;
+constexpr u32 PLST_NODE_DTOR = 0x2c3fe0;  // the shared list-node destructor's entry
 // A node: its list link, the element's two points and four words, source, owner, part, index.
 constexpr u32 LMN_NEXT = 4, LMN_POINT_A = 16, LMN_POINT_B = 32, LMN_WORDS = 48, LMN_ELEMENT = 80,
               LMN_OWNER = 84, LMN_PART = 88, LMN_INDEX = 92, LMN_BYTES = 96;
@@ -19,6 +21,8 @@ constexpr u32 LMN_NEXT = 4, LMN_POINT_A = 16, LMN_POINT_B = 32, LMN_WORDS = 48, 
 void listmod_start(GuestContext& c);
 void listmod_reset(GuestContext& c);
 void listmod_frame(GuestContext& c);
+// Exit destroy of the node pool (the static initialiser registers it).
+void listmod_nodes_destroy(GuestContext& c);
 void listmod_attach(GuestContext& c, u32 object);
 void listmod_activate(GuestContext& c, u32 object);
 void listmod_deactivate(GuestContext& c, u32 object);

@@ -7,9 +7,11 @@
 #include "guest/math/math.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/script/script.h"
+#include "guest/script_types_5/script_types_5.h"
 #include "guest/small_systems/cue_module.h"
 #include "guest/small_systems/named_records.h"
 #include "guest/small_systems/party_monitor.h"
+#include "guest/small_systems/small_systems.h"
 #include "guest/startup/level_private.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
@@ -106,7 +108,7 @@ void game_modules_init(GuestContext& c) {
   ps2_invoke<void>(c, POOL_CREATE_1445F0, POOL_144, mem_load32(lvl + LVL_POOL_144));
   ps2_invoke<void>(c, EVENTLOG_ALLOC);
   ps2_invoke<void>(c, MOD_INIT_192470);
-  ps2_invoke<void>(c, MOD_INIT_2C3980);
+  listmod_start(c);
   ps2_invoke<void>(c, OBJSLOT_INIT);
   ps2_invoke<void>(c, MOD_INIT_14DE50);
   registry_startup(c);
@@ -134,7 +136,7 @@ void game_modules_init(GuestContext& c) {
   ps2_invoke<u32>(c, SPAWN_TABLE_INIT, SPAWN_BLOCK_BYTES, a, b, d);
   ps2_invoke<void>(c, MOD_RESET_13B880);
   ps2_invoke<void>(c, MOD_RESET_2A2BD0);
-  ps2_invoke<void>(c, MOD_RESET_2CB2E0);
+  st19_list_reset(c);
   ps2_invoke<void>(c, MOD_RESET_165970);
   ps2_invoke<void>(c, MOD_INIT_165A60);
   ps2_invoke<void>(c, MOD_RESET_15AD10);
@@ -177,7 +179,7 @@ void game_modules_update(GuestContext& c, f32 dt, f32 dt2) {
   using namespace level_frame_detail;
   ps2_invoke<void>(c, POOL_UPDATE_1443D0, FRAME_CALLBACKS, dt);
   ps2_invoke<void>(c, MOD_UPDATE_168910, dt);
-  ps2_invoke<void>(c, MOD_UPDATE_2C3A80, dt);
+  listmod_frame(c);
   rumble_update(c, dt);
   ps2_invoke<void>(c, MOD_UPDATE_15C630, dt);
   ps2_invoke<void>(c, MOD_UPDATE_188AB0, dt);

@@ -13,6 +13,7 @@
 #include "guest/small_systems/cue_module.h"
 #include "guest/small_systems/named_records.h"
 #include "guest/small_systems/notify_list.h"
+#include "guest/small_systems/small_systems.h"
 #include "guest/startup/level_private.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
@@ -296,7 +297,7 @@ void game_modules_release(GuestContext& c) {
   ps2_invoke<void>(c, EVENTLOG_WRITE_FILE);
   release_handles_and_pools(c);
   ps2_invoke<void>(c, MOD_RESET_165B00);
-  ps2_invoke<void>(c, MOD_RESET_2C3990);
+  listmod_reset(c);
   ps2_invoke<void>(c, MOD_RESET_1D8360);
   table_unload_19(c);
   table_select_14(c, 0);

@@ -1,6 +1,7 @@
 // Bodies that many identical guest functions share: the empty function, the store of 0 into one
 // word, the constant results and the one-word field accessors of many classes. Every guest entry
 // that the game's modules name for them is registered here, and only here.
+#include "guest/platform/cxx.h"
 #include "guest/startup/startup.h"
 
 namespace guest {
@@ -55,9 +56,11 @@ GUEST_FUNCTION(shared_return_void,
                0x2d46d0, 0x2d4f00, 0x2d5a10)
 
 // The empty constructor: returns the memory it was given. (The same body stands at 0x1cec30 and
-// 0x2429b0 as rstate_construct and softpt_ctor.)
+// 0x2429b0 as rstate_construct and softpt_ctor.) The second row: element constructors of static
+// arrays.
 u32 stb1_return_self(GuestContext&, u32 value) { return value; }
-GUEST_FUNCTION(stb1_return_self, 0x192460, 0x1edfb0, 0x1fde60, 0x205150, 0x220290, 0x22d600)
+GUEST_FUNCTION(stb1_return_self, 0x192460, 0x1edfb0, 0x1fde60, 0x205150, 0x220290, 0x22d600,
+               0x2434c0, 0x2434d0, 0x2443e0, 0x25b3d0, 0x262110)
 
 void shared_store_zero(GuestContext&, u32 address) { mem_store32(address, 0); }
 GUEST_FUNCTION(shared_store_zero, 0x124840, 0x1b7350, 0x1baeb0, 0x1e0c30, 0x24f030, 0x29f4d0)
@@ -134,6 +137,14 @@ GUEST_FUNCTION(field_set_w48, 0x154f90, 0x1e5c00)
 // operation and a script native share it).
 void shared_handle_release_all(GuestContext& c) { ps2_call_tail(c, HANDLE_RELEASE_ALL); }
 GUEST_FUNCTION(shared_handle_release_all, 0x1529a0, 0x1a7970)
+
+// The destructor of a static array's list node: a node is freed only when the flag asks for it
+// (the exit destroys pass -1, so the static nodes stay).
+u32 shared_node_dtor(GuestContext& c, u32 node, s16 flags) {
+  if (node != 0 && flags > 0) operator_delete(c, node);
+  return node;
+}
+GUEST_FUNCTION(shared_node_dtor, 0x139420, 0x1891c0, 0x249d00, 0x2c3fe0)
 
 u32 dlist_clear(GuestContext&, u32 record) {
   for (u32 k = 0; k < 12; k += 4) mem_store32(record + k, 0);

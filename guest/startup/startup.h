@@ -149,6 +149,9 @@ void field_set_w28(GuestContext& c, u32 record, u32 value);
 void field_set_w48(GuestContext& c, u32 record, u32 value);
 u32 field_get_b116(GuestContext& c, u32 record);
 void shared_handle_release_all(GuestContext& c);
+// The destructor of the list nodes of static arrays: frees a node when the flag (as a signed
+// 16-bit value) is above 0; returns the node.
+u32 shared_node_dtor(GuestContext& c, u32 node, s16 flags);
 // Zeroes the three words of a DList header (count, head, tail); returns the record.
 u32 dlist_clear(GuestContext& c, u32 record);
 

@@ -30,7 +30,7 @@ bool prh_probe(GuestContext& c, u32 object, u32 list, PrhVec& out) {
   const u32 model = mem_load32(object + state_handlers::LOBJ_MODEL);
   const s32 id = model_obj_res_list_entry(c, model, list, 0);
   if (id == -1) return false;
-  const s32 index = ps2_invoke<s32>(c, PRH_CALL_MODEL_NODE_INDEX, model, u32(id));
+  const s32 index = model_obj_find_anim_rec(c, model, u32(id));
   if (index < 0) return false;
   out = prh_load(model_obj_bone_state(c, model, u32(index)) + 48);
   return true;

@@ -74,7 +74,7 @@ constexpr u32 PRH_CALL_ST06_SET_SPEED_RATIOS = 0x2b4e50;
 // flags (surfaces, solid), the push distance, the scrape and impact event words of the game's
 // data, the signals of the two probes, the impact sounds (bank, events) and effect, the ridden
 // object's rotation and effect word. The world's sweeps go by guest entry (the tests stand in for
-// them) and so does the model's node lookup, not translated yet.
+// them).
 constexpr u32 PRH_PROBE_LISTS[2] = {20, 19};
 constexpr u32 PRH_WORLD_SURFACE = 1, PRH_WORLD_SOLID = 0x5000;
 constexpr f32 PRH_PUSH_DISTANCE = 3.0f;
@@ -85,7 +85,6 @@ constexpr u32 PRH_SOUND_BANK = 10, PRH_SOUND_IMPACT = 500, PRH_SOUND_IMPACT_SLOW
 constexpr s32 PRH_EFFECT_IMPACT = 138;
 constexpr u32 PRH_OBJ_ROTATION = 128, PRH_OBJ_EFFECT_WORD = 36;
 constexpr u32 PRH_CALL_COLL_QUERY_SEGMENT = 0x225c90, PRH_CALL_COLL_QUERY_CAPSULE = 0x225db0;
-constexpr u32 PRH_CALL_MODEL_NODE_INDEX = 0x234ed0;
 
 // The contact strikes: the sweep's radius and masks, the effect throttle, the data-table ids of
 // the speed modes in the definition record, the event words of the game's data and the signal.

@@ -70,11 +70,6 @@ void objlist_pool_destroy(GuestContext& c) {
 }
 GUEST_FUNCTION(objlist_pool_destroy, 0x139400)
 
-void objlist_node_delete(GuestContext& c, u32 node, s16 flags) {
-  if (node != 0 && flags > 0) operator_delete(c, node);
-}
-GUEST_FUNCTION(objlist_node_delete, 0x139420)
-
 void objlist_init(GuestContext&, u32 list, u32 owner) {
   mem_store32(list + OBJL_COUNT, 0);
   mem_store32(list + OBJL_HEAD, 0);

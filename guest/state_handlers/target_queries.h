@@ -123,7 +123,6 @@ u32 objlist_unlink_item(GuestContext& c, u32 list, u32 object);
 void objlist_insert_by_distance(GuestContext& c, u32 list, u32 node);
 void objlist_resort(GuestContext& c, u32 list, f32 dt);
 void objlist_pool_destroy(GuestContext& c);
-void objlist_node_delete(GuestContext& c, u32 node, s16 flags);
 
 // ---- script type 17 ----
 u32 st17_ctor(GuestContext& c, u32 self);

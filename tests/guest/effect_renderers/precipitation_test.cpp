@@ -1,8 +1,9 @@
 // The precipitation effect: per-world set-up, setters, the per-frame update (ageing, packed
-// removal, spawning within the accumulator's cap) and the spawners, on a planted height grid
-// and the real random generator.
+// removal, spawning within the accumulator's cap) and the spawners, the slow pool of mode 1
+// among them, on a planted height grid and the real random generator.
 #include <cmath>
 
+#include "guest/particles/particles.h"
 #include "guest/world/world.h"
 #include "tests/guest/effect_renderers/effect_fixture.h"
 
@@ -13,10 +14,12 @@ constexpr u32 INIT = 0x26e070, SETUP = 0x26e0a0, ENABLE = 0x26e3e0, FALL_ALPHAS 
 constexpr u32 HIT_ALPHAS = 0x26e4a0, COLOR = 0x26e580, UPDATE = 0x26f0c0;
 constexpr u32 REMOVE_FALL = 0x26ef20, REMOVE_HIT = 0x26f040, SPAWN_FALL = 0x26e650;
 constexpr u32 SPAWN_HIT = 0x26ea10, OFFSET = 0x270c70, CUBIC = 0x26de40, RANDOM = 0x1b7180;
+constexpr u32 SPAWN_SLOW = 0x26ebe0, REMOVE_SLOW = 0x26efb0;
 constexpr u32 SEED = 0x3991bc, HEAP_BOTTOM = 0x399a60, HEAP_FREE_WORD = 0x399a64;
 constexpr u32 WDATA = 0x5e0000, GRID = 0x5e0200, SAMPLES = 0x5e0400;
 constexpr u32 EYE = 0x5e1000, CENTRE = 0x5e1010, K = 0x5e1020, SCRATCH = 0x5e1040;
 constexpr u32 FALL = guest::PRECIP_FALL_POOL, HIT = guest::PRECIP_HIT_POOL;
+constexpr u32 SLOW = guest::PRECIP_SLOW_POOL;
 
 class Precip : public EffectTest {
  protected:
@@ -82,6 +85,38 @@ class Precip : public EffectTest {
     put_vec4(d, {f32(i), 0, z, 0});
     put_f32(d + 40, age);
     put_f32(d + 44, life);
+  }
+  // A spawn from the eye (0, 0, h) around the centre (0, 20, h) with k 0.5: where its drop must
+  // lie, from the generator's next two values and the square's side.
+  struct Placed {
+    f32 x, y, z;
+  };
+  Placed spawn_at(u32 spawn, f32 h, f32 spread) {
+    put_vec4(EYE, {0, 0, h, 1});
+    put_vec4(CENTRE, {0, 20, h, 1});
+    put_f32(K, 0.5f);
+    const auto [r1, r2] = next_two();
+    call<void>(spawn, EYE, CENTRE, 0u, K);
+    const f32 x = (r2 - 0.5f) * spread, y = 20.0f + (r1 - 0.5f) * spread;
+    return {x, y, h + 2.0f + std::sqrt(x * x + y * y) * 0.5f};
+  }
+  void expect_placed(u32 d, const Placed& p, f32 z_tolerance) {
+    EXPECT_FLOAT_EQ(get_f32(d), p.x);
+    EXPECT_FLOAT_EQ(get_f32(d + 4), p.y);
+    EXPECT_NEAR(get_f32(d + 8), p.z, z_tolerance);
+  }
+  u32 slow_base() { return get_u32(SLOW + guest::PSLOW_BASE); }
+  // Slow drop i placed by hand: position and lifetime, age 0; n of them live.
+  void plant_slow(u32 i, Vec4 p, f32 life) {
+    const u32 d = slow_base() + 48 * i;
+    put_vec4(d, p);
+    put_f32(d + 40, 0.0f);
+    put_f32(d + 44, life);
+  }
+  void slow_drops(u32 n) {
+    put_u32(SLOW + guest::PPOOL_LIVE, n);
+    put_u32(SLOW + guest::PPOOL_FREE, 128 - n);
+    put_u32(SLOW + guest::PSLOW_END, slow_base() + 48 * n);
   }
   void drops(u32 n) {
     put_u32(FALL + guest::PPOOL_LIVE, n);
@@ -245,22 +280,14 @@ TEST_F(Precip, ModeOneDropsFollowTheCamera) {
 
 TEST_F(Precip, FallSpawnPlacesLiftsAndTimesADrop) {
   setup_enabled();
-  put_vec4(EYE, {0, 0, 10, 1});
-  put_vec4(CENTRE, {0, 20, 10, 1});
-  put_f32(K, 0.5f);
-  const auto [r1, r2] = next_two();
-  call<void>(SPAWN_FALL, EYE, CENTRE, 0u, K);
+  const Placed p = spawn_at(SPAWN_FALL, 10.0f, 60.0f);
   ASSERT_EQ(live(FALL), 1u);
   const u32 d = base(FALL);
-  const f32 x = (r2 - 0.5f) * 60.0f, y = 20.0f + (r1 - 0.5f) * 60.0f;
-  EXPECT_FLOAT_EQ(get_f32(d), x);
-  EXPECT_FLOAT_EQ(get_f32(d + 4), y);
-  const f32 z = 12.0f + std::sqrt(x * x + y * y) * 0.5f;
-  EXPECT_NEAR(get_f32(d + 8), z, 1e-4);
+  expect_placed(d, p, 1e-4f);
   EXPECT_EQ(get_vec4(d + 16), (Vec4{0, 0, -1, 0}));
   EXPECT_EQ(get_f32(d + 32), 30.0f);
   EXPECT_EQ(get_f32(d + 40), 0.0f);
-  EXPECT_NEAR(get_f32(d + 44), z / 30.0f, 1e-5);  // ground 0
+  EXPECT_NEAR(get_f32(d + 44), p.z / 30.0f, 1e-5);  // ground 0
 
   // three drops in four take the main direction
   put_vec4(guest::PRECIP_ALT_DIR, {1.2f, 0, -1.6f, 0});
@@ -298,6 +325,104 @@ TEST_F(Precip, ModeOneLifetimeIsCappedAtPi) {
   call<void>(SPAWN_FALL, EYE, CENTRE, 0u, K);
   ASSERT_EQ(live(FALL), 1u);
   EXPECT_EQ(get_u32(base(FALL) + 44), 0x40490fdbu);
+}
+
+// Mode 1 keeps a third pool, the falling drops' twin: its own buffer, interval 0.01, speed 10.
+TEST_F(Precip, ModeOneSetsUpTheSlowPool) {
+  put_words(SLOW, {1, 2, 3, 4, 5, 6});
+  call<void>(SETUP);  // mode 0: no slow pool
+  for (u32 k = 0; k < guest::PSLOW_BYTES; k += 4) EXPECT_EQ(get_u32(SLOW + k), 0u) << k;
+  grid(1);
+  put_f32(guest::PRECIP_SLOW_ACC, 0.5f);
+  call<void>(SETUP);
+  EXPECT_NE(slow_base(), 0u);
+  EXPECT_GE(slow_base(), base(FALL) + 48 * 128);  // apart from the falling drops' buffer
+  EXPECT_EQ(get_u32(SLOW + guest::PSLOW_END), slow_base());
+  EXPECT_EQ(get_u32(SLOW + guest::PPOOL_FREE), 128u);
+  EXPECT_EQ(live(SLOW), 0u);
+  EXPECT_EQ(get_f32(SLOW + guest::PPOOL_INTERVAL), 0.01f);
+  EXPECT_EQ(get_f32(SLOW + guest::PSLOW_SPEED), 10.0f);
+  EXPECT_EQ(get_f32(guest::PRECIP_SLOW_ACC), 0.0f);
+  // without a buffer the pool stays empty
+  put_u32(HEAP_FREE_WORD, 48 * 128 + 64);  // room for the falling drops only
+  call<void>(SETUP);
+  EXPECT_EQ(slow_base(), 0u);
+  EXPECT_EQ(get_u32(SLOW + guest::PPOOL_FREE), 0u);
+  call<void>(ENABLE, 1u);
+  update(0.1f);
+  EXPECT_EQ(live(SLOW), 0u);
+}
+
+// A long frame fills the slow pool within the same cap on what is owed; its drops age and go
+// like the falling ones but stay where they are when the camera moves.
+TEST_F(Precip, SlowDropsAreSpawnedCappedAndAgedInPlace) {
+  grid(1);
+  setup_enabled();
+  update(1.0f);
+  EXPECT_EQ(live(SLOW), 6u);  // 1/15 of a time unit at 0.01 each
+  EXPECT_LT(get_f32(guest::PRECIP_SLOW_ACC), 0.01f);
+  EXPECT_EQ(get_u32(SLOW + guest::PPOOL_FREE) + live(SLOW), 128u);
+  EXPECT_EQ(get_u32(SLOW + guest::PSLOW_END), slow_base() + 48 * 6);
+
+  put_f32(FALL + 8, 100.0f);  // no more spawning
+  put_f32(SLOW + 8, 100.0f);
+  plant_slow(0, {1, 1, 1, 0}, 0.1f);  // goes; the last one moves in
+  plant_slow(1, {2, 2, 2, 0}, 5.0f);
+  plant_slow(2, {3, 3, 3, 0}, 5.0f);
+  slow_drops(3);
+  camera({3, -1, 12, 1}, {0, 1, 0}, 0.5f);
+  update(0.25f);
+  ASSERT_EQ(live(SLOW), 2u);
+  EXPECT_EQ(get_vec4(slow_base()), (Vec4{3, 3, 3, 0}));
+  EXPECT_EQ(get_vec4(slow_base() + 48), (Vec4{2, 2, 2, 0}));
+  EXPECT_EQ(get_f32(slow_base() + 40), 0.25f);
+  call<void>(REMOVE_SLOW, slow_base());
+  EXPECT_EQ(live(SLOW), 1u);
+  EXPECT_EQ(get_vec4(slow_base()), (Vec4{2, 2, 2, 0}));
+  EXPECT_EQ(get_u32(SLOW + guest::PPOOL_FREE), 127u);
+}
+
+// The slow spawner places and lifts a drop as the falling one does; the particle wind bends it,
+// it counts its own fourth drops, and it lives until it reaches the ground at its own speed,
+// however long that takes.
+TEST_F(Precip, SlowSpawnIsTheFallSpawnsTwin) {
+  grid(1);
+  setup_enabled();
+  put_vec4(guest::PRECIP_FALL_DIR, {0, 0, -1, 0});
+  put_vec4(guest::PRECIP_ALT_DIR, {0, 0, -2, 0});
+  put_vec4(guest::PARTICLE_VEC_B, {0.75f, 0, 0, 0});  // the wind, weighted (1 - 0) x 1
+  put_vec4(guest::PARTICLE_VEC_A, {0, 0, 0, 0});
+  put_f32(guest::PARTICLE_VEC_SCALE, 1.0f);
+  const Placed p = spawn_at(SPAWN_SLOW, 100.0f, 45.0f);
+  ASSERT_EQ(live(SLOW), 1u);
+  const u32 d = slow_base();
+  expect_placed(d, p, 1e-3f);
+  const Vec4 dir = get_vec4(d + 16);
+  EXPECT_NEAR(dir[0], 0.6f, 1e-6);
+  EXPECT_NEAR(dir[2], -0.8f, 1e-6);
+  EXPECT_EQ(get_f32(d + 32), 10.0f);
+  EXPECT_EQ(get_f32(d + 40), 0.0f);
+  EXPECT_NEAR(get_f32(d + 44), p.z / 8.0f, 1e-3);  // far beyond pi
+  EXPECT_EQ(get_u32(guest::PRECIP_SLOW_COUNTER), 1u);
+  EXPECT_EQ(get_u32(guest::PRECIP_FALL_COUNTER), 0u);
+  // the fourth slow drop takes the alternate direction
+  for (u32 i = 0; i < 3; ++i) call<void>(SPAWN_SLOW, EYE, CENTRE, 0u, K);
+  ASSERT_EQ(live(SLOW), 4u);
+  const Vec4 alt = get_vec4(d + 48 * 3 + 16);
+  const f32 n = std::sqrt(0.75f * 0.75f + 4.0f);  // (0, 0, -2) bent by the wind as well
+  EXPECT_NEAR(alt[0], 0.75f / n, 1e-6);
+  EXPECT_NEAR(alt[2], -2.0f / n, 1e-6);
+  EXPECT_EQ(get_u32(guest::PRECIP_SLOW_COUNTER), 0u);
+  // a falling drop of mode 1 feels no wind and keeps its lifetime cap
+  call<void>(SPAWN_FALL, EYE, CENTRE, 0u, K);
+  ASSERT_EQ(live(FALL), 1u);
+  EXPECT_EQ(get_vec4(base(FALL) + 16), (Vec4{0, 0, -1, 0}));
+  EXPECT_EQ(get_u32(base(FALL) + 44), 0x40490fdbu);
+  // a full slow pool draws nothing from the generator
+  put_u32(SLOW + guest::PPOOL_LIVE, 128);
+  const u32 seed = get_u32(SEED);
+  call<void>(SPAWN_SLOW, EYE, CENTRE, 0u, K);
+  EXPECT_EQ(get_u32(SEED), seed);
 }
 
 TEST_F(Precip, HitDetailByDistance) {

@@ -95,10 +95,12 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x270c70, {0x5bb000, 0x5bb040, 0x5bb010, 0x5bb020}, [&] { put_vec4(0x5bb000, {1, 2, 3, 4}); }, [&] { EXPECT_EQ(get_vec4(0x5bb040), (Vec4{1, 2, 3, 4})); }},
       {0x26ef20, {0x5bc000}, [&] { put_u32(guest::PRECIP_FALL_POOL + 4, 1); put_u32(guest::PRECIP_FALL_POOL + 28, 0x5bc030); }, [&] { EXPECT_EQ(w(guest::PRECIP_FALL_POOL + 28), 0x5bc000u); }},
       {0x26f040, {0x5bd000}, [&] { put_u32(guest::PRECIP_HIT_POOL + 4, 1); put_u32(guest::PRECIP_HIT_POOL + 28, 0x5bd020); }, [&] { EXPECT_EQ(w(guest::PRECIP_HIT_POOL + 28), 0x5bd000u); }},
+      {0x26efb0, {0x5bc800}, [&] { put_u32(guest::PRECIP_SLOW_POOL + 4, 1); put_u32(guest::PRECIP_SLOW_POOL + 20, 0x5bc830); }, [&] { EXPECT_EQ(w(guest::PRECIP_SLOW_POOL + 20), 0x5bc800u); EXPECT_EQ(w(guest::PRECIP_SLOW_POOL + 4), 0u); }},
       {0x26e0a0, {}, [&] { put_u8(guest::PRECIP_ENABLED, 1); put_u32(0x505bc4, 0x5be000); put_u32(0x5be000 + 120, 0x5be100); put_u32(0x5be100 + 32, 0); put_u32(0x399a60, 0x800000); put_u32(0x399a64, 0x100000); },
        [&] { EXPECT_EQ(get_u8(guest::PRECIP_ENABLED), 0); }},
       {0x26ea10, {0x5bb000, 0x5bb000}, [] {}, [&] { EXPECT_EQ(w(guest::PRECIP_HIT_POOL + 4), 1u); }},
       {0x26e650, {0x5bb000, 0x5bb000, 0, 0x5bb030}, [&] { put_u32(guest::PRECIP_FALL_COUNTER, 0); }, [&] { EXPECT_EQ(w(guest::PRECIP_FALL_COUNTER), 1u); }},
+      {0x26ebe0, {0x5bb000, 0x5bb000, 0, 0x5bb030}, [&] { put_words(guest::PRECIP_SLOW_POOL, {1, 0, 0, f32_bits(10.0f), 0x5bc800, 0x5bc800}); put_u32(guest::PRECIP_SLOW_COUNTER, 0); put_u32(guest::PRECIP_FALL_COUNTER, 2); }, [&] { EXPECT_EQ(w(guest::PRECIP_SLOW_COUNTER), 1u); EXPECT_EQ(w(guest::PRECIP_FALL_COUNTER), 2u); }},
       {0x26f0c0, {CAMERA}, [&] { put_u8(guest::PRECIP_ENABLED, 1); put_u8(guest::PRECIP_UP_SET, 0); f(0, 0.0f); }, [&] { EXPECT_EQ(get_u8(guest::PRECIP_UP_SET), 1); }},
       // precipitation drawing
       {0x26fe60, {CAMERA}, [&] { put_u8(guest::PRECIP_HIT_ROTATION_READY, 0); }, [&] { EXPECT_EQ(get_u8(guest::PRECIP_HIT_ROTATION_READY), 1); }},

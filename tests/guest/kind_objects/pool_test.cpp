@@ -187,11 +187,11 @@ TEST_F(KindPoolTest, RecordDestructorFreesOnlyWithPositiveLowFlags) {
   for (auto [flags, frees] : {std::pair{-1, false}, {0, false}, {0x10000, false}, {1, true}}) {
     SCOPED_TRACE(flags);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(kslot_record_dtor(ctx, slot_record(2), flags), slot_record(2));
+    EXPECT_EQ(call<u32>(KSLOT_RECORD_DTOR, slot_record(2), flags), slot_record(2));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.find("operator delete of 003acbf0") != std::string::npos, frees) << err;
   }
-  EXPECT_EQ(kslot_record_dtor(ctx, 0, 1), 0u);
+  EXPECT_EQ(call<u32>(KSLOT_RECORD_DTOR, 0u, 1), 0u);
 }
 
 }  // namespace

@@ -1,15 +1,17 @@
 // Fixture of the large object's actions: the large object fixture with constructed objects at
 // OBJ and OBJ2, stand-ins for the world's query start (which plays the world's answer: hit or
 // not, at a parameter), the body test of the body pool, and the calls into code not translated
-// yet (kind-object creation, the named-record table, part and marker drawing), each recording
-// what it was given.
+// yet (kind-object creation, the named-record table, part drawing), each recording what it was
+// given; the players' target markers are real SpinMarkers.
 #pragma once
 #include <deque>
 #include <vector>
 
 #include "guest/large_object/lobj_actions.h"
 #include "guest/large_object/lobj_commands.h"
+#include "guest/draw_methods/draw_items.h"
 #include "guest/render/render.h"
+#include "guest/script_types_5/script_types_5.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
 #include "tests/guest/large_object/lobj_fixture.h"
@@ -52,18 +54,13 @@ class LobjActionsTest : public LobjTest {
     on_call(LOACT_T_HIT_CACHE, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
     on_call(LOACT_T_SEGMENT, [](GuestContext&) {});
     on_call(LOACT_T_BODY_TEST, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
-    for (u32 at : {LOACT_KOBJ_CREATE, LOACT_PART_DRAW, LOACT_MARKER_DRAW})
+    for (u32 at : {LOACT_KOBJ_CREATE, LOACT_PART_DRAW})
       on_call(at, [this, at](GuestContext& c) {
         Given g{at, {}, {}};
         for (u32 i = 0; i < 8; ++i) g.a.push_back(reg_u32(c, R_A0 + i));
         for (u32 i = 0; i < 6; ++i) g.f.push_back(c.fpr[12 + i].f);
         given.push_back(g);
         if (at == LOACT_KOBJ_CREATE) spawn_matrix = get_mat4(g.a[1]);
-        if (at == LOACT_MARKER_DRAW) {
-          marker_matrices.push_back(get_mat4(g.a[3]));
-          marker_colours.push_back(get_vec4(g.a[1]));
-          marker_highlights.push_back(get_u8(g.a[0] + LOMARK_HIGHLIGHT));
-        }
       });
     on_call(LOACT_NAMEDREC_TABLE_GET, [this](GuestContext& c) { reg_set_u32(c, R_V0, named); });
   }
@@ -105,6 +102,17 @@ class LobjActionsTest : public LobjTest {
       put_u32(b + 8, i + 1 < owners.size() ? b + 0x180 : 0);
     }
   }
+  // A player's target marker: a SpinMarker that is shown (it has no model, so a draw fills its
+  // draw item and stops there).
+  void spin_marker(u32 m) {
+    guest::spinmarker_ctor(ctx, m);
+    put_u8(m + guest::SPINM_VISIBLE, 1);
+  }
+  u32 marker_item(u32 m) const { return m + guest::SPINM_ITEM; }
+  // Marks the marker's draw item as not drawn since; drawn() tells whether a draw came.
+  void undrawn(u32 m) { put_u32(marker_item(m) + guest::DITEM_LIGHTS, 0xdeadbeef); }
+  bool drawn(u32 m) { return get_u32(marker_item(m) + guest::DITEM_LIGHTS) != 0xdeadbeef; }
+
   void set_def(u32 object, u32 side) {
     put_u32(object + LO_DEFINITION, LOACT_T_DEF + 0x400 * (object == OBJ ? 0 : 1));
     put_u32(get_u32(object + LO_DEFINITION) + LODEF_SIDE, side);
@@ -114,9 +122,6 @@ class LobjActionsTest : public LobjTest {
   std::deque<f32> world_answers;  // per query start: the hit parameter, or negative for no hit
   std::vector<Given> given;
   Mat4 spawn_matrix{};
-  std::vector<Mat4> marker_matrices;
-  std::vector<Vec4> marker_colours;
-  std::vector<u8> marker_highlights;
   u32 named = 0;
 };
 

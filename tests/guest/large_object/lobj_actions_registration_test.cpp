@@ -126,11 +126,13 @@ TEST_F(LoActionsRegistration, EveryEntryIsReachedThroughPs2Call) {
          registered(0, OBJ2, 0, 1);
          put_u32(OBJ2 + LO_TARGET_LINK, LOACT_T_LINK);
          put_u32(LOACT_T_LINK + 8, OBJ);
+         spin_marker(0x76a000);
+         undrawn(0x76a000);
          put_u32(OBJ2 + LOMARK_PLAYER_RECORD, 0x76a000);
          put_u32(OBJ + LOACT_HEALTH, 1);
          put_vec4(OBJ2 + LO_POSITION, {1, 2, 3, 1});
          call(a, OBJ, 1u, 2u);
-         EXPECT_EQ(given_at(LOACT_MARKER_DRAW).size(), 1u);
+         EXPECT_TRUE(drawn(0x76a000));
        }},
       {0x16bde0, [&](u32 a) {
          call(a, OBJ, 0x1234u);

@@ -373,39 +373,46 @@ TEST_F(LoActionsDraw, DrawSamplesTheGroundOnlyAfterAMove) {
 
 TEST_F(LoActionsDraw, MarkersForPlayersTargetingItWithinRange) {
   constexpr u32 M0 = 0x76a000, M1 = 0x76a800;
+  for (u32 m : {M0, M1}) spin_marker(m), undrawn(m);
   player(0, OBJ2, {5, 20, 50, 1}, OBJ, M0);
   player(1, LOACT_T_OTHERS, {15, 6, -40, 1}, OBJ, M1);
   call(0x16c100, OBJ, 3u, 4u);
-  ASSERT_EQ(marker_matrices.size(), 2u);
-  // no ground below: 0.04 and 0.02 above the drawing position
-  EXPECT_EQ(marker_matrices[0][3], (Vec4{5, 6, fpu_add(7.0f, 0.04f), 1}));
-  EXPECT_EQ(marker_matrices[1][3], (Vec4{5, 6, fpu_add(7.0f, 0.02f), 1}));
-  EXPECT_EQ(marker_matrices[0][1], (Vec4{0, 1, 0, 0}));
-  EXPECT_EQ(marker_colours[0], (Vec4{0.12941177f, 0.85490197f, 0.18039216f, 0.0f}));
-  EXPECT_EQ(marker_colours[1], (Vec4{0.87058824f, 0.77254903f, 0.12156863f, 0.0f}));
-  EXPECT_EQ(marker_highlights, (std::vector<u8>{0, 0}));
-  const std::vector<Given> g = given_at(LOACT_MARKER_DRAW);
-  EXPECT_EQ(g[0].a[0], M0);
-  EXPECT_EQ(g[0].a[2], 3u);
-  EXPECT_EQ(g[0].a[4], 0x81u);
-  EXPECT_EQ(g[0].a[5], 4u);
-  EXPECT_EQ(g[0].a[6], OBJ + LO_POSITION);
+  ASSERT_TRUE(drawn(M0));
+  ASSERT_TRUE(drawn(M1));
+  // no ground below: 0.04 and 0.02 above the drawing position, in the marker's own turn
+  const Mat4 at0 = get_mat4(marker_item(M0) + DITEM_MATRIX);
+  EXPECT_EQ(at0[3], (Vec4{5, 6, fpu_add(7.0f, 0.04f), 1}));
+  EXPECT_EQ(get_mat4(marker_item(M1) + DITEM_MATRIX)[3], (Vec4{5, 6, fpu_add(7.0f, 0.02f), 1}));
+  EXPECT_NEAR(at0[1][1], 1.0f, 1e-5f);
+  // each player's colour, made opaque by the marker
+  EXPECT_EQ(get_vec4(marker_item(M0) + DITEM_TINT),
+            (Vec4{0.12941177f, 0.85490197f, 0.18039216f, 1.0f}));
+  EXPECT_EQ(get_vec4(marker_item(M1) + DITEM_TINT),
+            (Vec4{0.87058824f, 0.77254903f, 0.12156863f, 1.0f}));
+  EXPECT_EQ(get_u8(M0 + LOMARK_HIGHLIGHT), 0u);
+  EXPECT_EQ(get_u8(M1 + LOMARK_HIGHLIGHT), 0u);
+  // the camera argument, the object's light mask and position reach the draw
+  EXPECT_EQ(get_u32(guest::DTYPE_VIEW), 3u);
+  EXPECT_EQ(get_u32(marker_item(M0) + DITEM_LIGHTS), 0x81u);
+  EXPECT_EQ(get_vec4(marker_item(M0) + DITEM_POSITION), get_vec4(OBJ + LO_POSITION));
   // highlighted
   put_f32(OBJ + LO_EVENT147, 0.5f);
   call(0x16c100, OBJ, 3u, 4u);
-  EXPECT_EQ(marker_highlights.back(), 1u);
+  EXPECT_EQ(get_u8(M0 + LOMARK_HIGHLIGHT), 1u);
   EXPECT_EQ(get_u8(M1 + LOMARK_HIGHLIGHT), 1u);
   put_f32(OBJ + LO_EVENT147, 0.0f);
+  put_u8(M1 + LOMARK_HIGHLIGHT, 0);
   answers[{OBJ, LO_SLOT_CONDITION}] = 0x101;
   call(0x16c100, OBJ, 3u, 4u);
-  EXPECT_EQ(marker_highlights.back(), 1u);
+  EXPECT_EQ(get_u8(M1 + LOMARK_HIGHLIGHT), 1u);
   EXPECT_EQ(ops_of(OBJ, LO_SLOT_CONDITION).back().a[0], LOMARK_CONDITION);
   // exactly 30 away, or another target: no marker
-  marker_matrices.clear();
+  for (u32 m : {M0, M1}) undrawn(m);
   put_vec4(LOACT_T_OTHERS + LO_POSITION, {35, 6, 7, 1});
   put_u32(LOACT_T_LINK + 8, OBJ2);
   call(0x16c100, OBJ, 3u, 4u);
-  EXPECT_TRUE(marker_matrices.empty());
+  EXPECT_FALSE(drawn(M0));
+  EXPECT_FALSE(drawn(M1));
   // dead, or its marker timer running: none, though the model is drawn
   put_u32(LOACT_T_LINK + 8, OBJ);
   put_u32(OBJ + LOACT_HEALTH, 0);
@@ -413,11 +420,12 @@ TEST_F(LoActionsDraw, MarkersForPlayersTargetingItWithinRange) {
   put_u32(OBJ + LOACT_HEALTH, 10);
   put_f32(OBJ + LO_MARKER_TIMER, 0.5f);
   call(0x16bf30, OBJ, 3u, 4u);
-  EXPECT_TRUE(marker_matrices.empty());
+  EXPECT_FALSE(drawn(M0));
   EXPECT_EQ(ops_of(MODEL, LOACT_MODEL_SLOT_DRAW).size(), 2u);
   put_f32(OBJ + LO_MARKER_TIMER, 0.0f);
   call(0x16bf30, OBJ, 3u, 4u);
-  EXPECT_EQ(marker_matrices.size(), 1u);
+  EXPECT_TRUE(drawn(M0));
+  EXPECT_FALSE(drawn(M1));
 }
 
 }  // namespace

@@ -48,16 +48,17 @@ TEST_F(Queries, ResourceLists) {
 
 TEST_F(Queries, HitVolumeRecords) {
   EXPECT_EQ(call<s32>(0x234e80, OBJ, 1u), 3);
-  EXPECT_EQ(guest::model_obj_find_anim_rec(ctx, OBJ, 3), 1);  // the lowest of two
-  EXPECT_EQ(guest::model_obj_find_anim_rec(ctx, OBJ, 1), 0);
-  EXPECT_EQ(guest::model_obj_find_anim_rec(ctx, OBJ, 2), -1);
+  // the search by id at its entry: the lowest index of two records with the id
+  const std::pair<u32, s32> searches[] = {{3, 1}, {1, 0}, {2, -1}};
+  for (auto [id, want] : searches) EXPECT_EQ(call<s32>(0x234ed0, OBJ, id), want) << id;
   Desc s = sample_desc();
   s.sockets = {};
   plant(s);
   EXPECT_EQ(call<s32>(0x234e80, OBJ, 0u), -1);
-  EXPECT_EQ(guest::model_obj_find_anim_rec(ctx, OBJ, 1), -1);
+  EXPECT_EQ(call<s32>(0x234ed0, OBJ, 1u), -1);
   put_u32(INST + MINST_RESOURCE, 0);
   EXPECT_EQ(call<s32>(0x234e80, OBJ, 0u), -1);
+  EXPECT_EQ(call<s32>(0x234ed0, OBJ, 1u), -1);
 }
 
 TEST_F(Queries, ChannelOverrideSwitchesOnlyOnAChange) {

@@ -1,4 +1,5 @@
 // Construction and placement of the camera director.
+#include "guest/state_classes_1/path_controllers.h"
 #include "tests/guest/paths/paths_fixture.h"
 
 namespace paths_test {
@@ -17,7 +18,19 @@ TEST_F(Construction, AFreshSetHasItsInitialValues) {
   EXPECT_EQ(get_u32(SET + CAMERA_WORLD_MASTER), 0u);
   EXPECT_EQ(view(), (test::Mat4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}));
   EXPECT_EQ(world(), (test::Mat4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}));
-  EXPECT_EQ(calls_to(OFFSET_CTRL_CONSTRUCT).at(0).a[0], SET + PCS_AUX_CTRL);
+  // The offset controller at +3568, built with the default parameters it carries.
+  const u32 aux = SET + PCS_AUX_CTRL;
+  EXPECT_EQ(get_u32(aux), guest::OFFCTRL_TABLE);
+  EXPECT_EQ(get_u32(aux + 4) | get_u32(aux + 8), 0u);
+  EXPECT_EQ(get_u32(aux + CTRLB_PARAMS), aux + guest::OFFCTRL_DEFAULTS);
+  const u32 d = aux + guest::OFFCTRL_DEFAULTS;
+  EXPECT_EQ(get_vec4(d), (Vec4{45.0f, 5.0f, 15.0f, 0.0f}));
+  EXPECT_EQ(get_vec4(d + 16), (Vec4{15.0f, 0.5f, 0.5f, 0.5f}));
+  EXPECT_EQ(get_u32(d + guest::OFFP_WORD), 0u);
+  EXPECT_EQ(get_u32(aux + guest::OFFCTRL_COUNTDOWN), 0u);
+  EXPECT_EQ(get_vec4(aux + guest::OFFCTRL_CURVE_A), (Vec4{0, 0, 0, 0}));
+  EXPECT_EQ(get_vec4(aux + guest::OFFCTRL_LOOK), (Vec4{0, 0, 0, 0}));
+  EXPECT_EQ(get_vec4(aux + guest::OFFCTRL_LOOK + 16), (Vec4{0, 0, 0, 0}));
   EXPECT_EQ(get_u32(SET + PCS_DEFAULT_CTRL), CTRL_ORBIT_TABLE);
   EXPECT_EQ(get_f32(get_u32(SET + PCS_DEFAULT_CTRL + CTRLB_PARAMS) + ORBITP_FOV), 45.0f);
   for (u32 i = 0; i < PCS_TARGET_SLOTS; ++i) {

@@ -17,7 +17,7 @@ void PathsTest::SetUp() {
       calls.push_back(k);
     });
   };
-  for (u32 a : {OP_BEGINS, OFFSET_CTRL_CONSTRUCT}) recorder(a);
+  recorder(OP_BEGINS);
   // An engine heap below the test records (the orbit controller's default record comes from it).
   put_u32(HEAP_BOTTOM_WORD, HEAP_BASE);
   put_u32(HEAP_FREE_WORD, HEAP_BYTES);

@@ -1,7 +1,6 @@
 // The camera director's tests: a set record in guest memory, test controllers behind a planted
-// table of virtual operations, the two registry slots, and recording stand-ins for the routines
-// of other subsystems reached by guest address (the offset controller's constructor), and a
-// scratch camera to compare the set's camera with.
+// table of virtual operations, the two registry slots, and a scratch camera to compare the set's
+// camera with.
 #pragma once
 #include <functional>
 #include <map>

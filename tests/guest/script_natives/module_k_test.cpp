@@ -386,8 +386,6 @@ TEST_F(ModuleK, ForwardersReachTheirServices) {
       {"Task23", {ref(1), F(1.5f), ref(2)}, 0x24d470, {obj(1), 23}},
       {"CounterAdd", {ref(3), 5}, 0x190de0, {obj(3), 5}},
       {"CounterSet", {ref(3), 9, 4}, 0x190e80, {obj(3), 9, 4}},
-      {"LockA", {ref(2), 1}, 0x181290, {obj(2), 1}},
-      {"LockB", {ref(2), 0}, 0x1812e0, {obj(2), 0}},
       {"Bcast", {ref(1)}, 0x2e4690, {img.instances[1]}},
       {"Op60", {ref(1)}, 0, {}},
   };
@@ -413,11 +411,27 @@ TEST_F(ModuleK, ForwardersReachTheirServices) {
   EXPECT_EQ(get_u8(0x7f0000 + guest::TPO_LIFETIME_SET), 1u);
   run("TagFloat", {0, F(2.5f)});
   EXPECT_EQ(get_u32(guest::TPO_LIFETIME), 0u);
+  // the candidate switches of a controlled object, with the lock-on command they keep enabled
+  const u32 bindings = obj(2) + 504;
+  put_u32(bindings + 768, 1);
+  put_words(bindings, {108, 0, 0, 0});
+  run("LockA", {ref(2), 1});
+  EXPECT_EQ(get_u8(obj(2) + 4446), 1u);
+  EXPECT_EQ(get_u8(bindings + 12), 1u);
+  run("LockB", {ref(2), 1});
+  EXPECT_EQ(get_u8(obj(2) + 4445), 1u);
+  run("LockA", {ref(2), 0});
+  EXPECT_EQ(get_u8(obj(2) + 4446), 0u);
+  EXPECT_EQ(get_u8(bindings + 12), 1u);  // the other switch still on
+  run("LockB", {ref(2), 0});
+  EXPECT_EQ(get_u8(bindings + 12), 0u);
   // the guarded ones do nothing for the wrong object
   seen.clear();
+  put_u8(obj(0) + 4446, 0);
   for (const char* name : {"W456", "LockA", "CounterAdd"}) run(name, {ref(0), 1});
   run("Emit", {ref(2), ref(3), 4, F(0.5f), 1, 2, 3});
   EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(get_u8(obj(0) + 4446), 0u);
   ops.clear();
   run("Op60", {ref(1)});
   run("Op64", {ref(1)});
@@ -521,6 +535,23 @@ TEST_F(ModuleK, LogsFixedCallWarpAndZones) {
   EXPECT_EQ(moved.back(), (std::pair<u32, f32>{obj(1), 6.0f}));
   EXPECT_EQ(calls_to(NOTIFY14).size(), 1u);
   EXPECT_EQ(calls_to(NOTIFY14)[0].a[0], obj(1));
+  // a controlled object's warp also clears its key ring and the other player's
+  make(2, CONTROLLED);
+  make(3, CONTROLLED);
+  put_words(SLOTS, {0, obj(2), 0, 1});
+  put_words(SLOTS + 16, {1, obj(3), 0, 1});
+  for (u32 o : {obj(2), obj(3)}) {
+    put_u32(o + 496, 0);
+    for (u32 k = 0; k < 160; k += 4) put_u32(o + 4624 + k, 0x01020304);
+    put_u32(o + 4620, 7);
+  }
+  run("Warp", {ref(2), F(1), F(2), F(3)});
+  for (u32 o : {obj(2), obj(3)}) {
+    EXPECT_EQ(s32(get_u32(o + 4620)), -1) << std::hex << o;
+    EXPECT_EQ(get_u32(o + 4624), 0u);
+    EXPECT_EQ(get_u8(o + 4624 + 4), 3u);
+    EXPECT_EQ(get_u32(o + 4624 + 8 * 19), 0u);
+  }
 
   // a zone task: a node from the pool, attached to its owner, holding the centre and the texts
   task_pool(1);

@@ -2,6 +2,7 @@
 // its own effect.
 #include <functional>
 
+#include "guest/draw_methods/draw_items.h"
 #include "guest/front_end/front_end.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_5/script_types_5.h"
@@ -55,6 +56,11 @@ TEST_F(Types5Entries, EveryEntryIsRegisteredWithItsEffect) {
       {0x2cb470, [&] { call<u32>(0x2cb470, OBJ); EXPECT_EQ(get_u32(OBJ + GOBJ_VTABLE), ST19_VTABLE); }},
       {0x2cb4c0, [&] { call<void>(0x2cb4c0, OBJ); EXPECT_EQ(st19_list_head(ctx), OBJ); }},
       {0x2cb510, [&] { call<void>(0x2cb510, OBJ); EXPECT_EQ(st19_list_head(ctx), 0u); }},
+      {0x2cb2e0, [&] {
+         put_u32(ST19_HEAD, OBJ);
+         call<void>(0x2cb2e0);
+         EXPECT_EQ(st19_list_head(ctx), 0u);
+       }},
       {0x2cb560, [&] { expect_binds(0x2cb560, 3); }},
       // a class's copies of the binding's two operations
       {0x2cb730, [&] {
@@ -154,6 +160,30 @@ TEST_F(Types5Entries, GaugeClassEntriesAreRegisteredWithTheirEffect) {
       {0x2d21d0, [&] { call<void>(0x2d21d0, GAUGE, 0x1234u); EXPECT_EQ(get_u32(GAUGE + HGAUGE_FRAME), 0x1234u); }},
       {0x2d21e0, [&] { call<void>(0x2d21e0, GAUGE, 0x5678u); EXPECT_EQ(get_u32(GAUGE + HGAUGE_ICON), 0x5678u); }},
       {0x2d2230, [&] { call<void>(0x2d2230, GAUGE, 9.0f); EXPECT_EQ(get_f32(GAUGE + HGAUGE_VALUE), 9.0f); }},
+      // SpinMarker's draw: the tint with a full alpha, the lights word, its own turn at the
+      // placement's translation.
+      {0x2d8de0, [&] {
+         constexpr u32 MARK = 0x640000, COLOUR = 0x641000, PLACEMENT = 0x642000, AT = 0x643000;
+         spinmarker_ctor(ctx, MARK);
+         put_u8(MARK + SPINM_VISIBLE, 1);
+         put_vec4(COLOUR, {0.2f, 0.4f, 0.6f, 0.0f});
+         put_mat4(PLACEMENT, {{{0, 2, 0, 0}, {-2, 0, 0, 0}, {0, 0, 2, 0}, {7, 8, 9, 1}}});
+         put_vec4(AT, {1, 2, 3, 1});
+         call<void>(0x2d8de0, MARK, COLOUR, 0u, PLACEMENT, 0x99u, 0u, AT);
+         const u32 item = MARK + SPINM_ITEM;
+         EXPECT_EQ(get_vec4(item + DITEM_TINT), (test::Vec4{0.2f, 0.4f, 0.6f, 1.0f}));
+         EXPECT_EQ(get_u32(item + DITEM_LIGHTS), 0x99u);
+         const f32 want[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1};
+         for (u32 i = 0; i < 16; ++i)  // the game's cosine of 0 is near 1
+           EXPECT_NEAR(get_f32(item + DITEM_MATRIX + 4 * i), want[i], 1e-5f) << i;
+         EXPECT_EQ(get_vec4(item + DITEM_POSITION), (test::Vec4{1, 2, 3, 1}));
+       }},
+      {0x2d21f0, [&] {
+         for (u8 visible : {1, 0}) {
+           call<void>(0x2d21f0, GAUGE, u32(visible));
+           EXPECT_EQ(get_u8(GAUGE + HGAUGE_VISIBLE), visible);
+         }
+       }},
       // ScriptType48 and ScriptType49
       {0x2d8f10, [&] { call<u32>(0x2d8f10, OBJ); EXPECT_EQ(get_f32(OBJ + ST48_LABEL_X), 440.0f); }},
       {0x2d8f90, [&] { call<void>(0x2d8f90, OBJ); EXPECT_EQ(get_u8(OBJ + ST48_ACTIVE), 1u); }},

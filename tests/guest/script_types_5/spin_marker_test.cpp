@@ -11,13 +11,11 @@ namespace spin_marker_test {
 
 constexpr u32 MARKER = 0x600000, ENTRY = 0x610000, ASSET = 0x611000, SELECTED = 0x612000;
 constexpr u32 COLOUR = 0x613000, PLACEMENT = 0x614000, VEC = 0x615000;
-constexpr u32 SET_CURRENT = 0x1f27c0;  // the draw registry's current camera (not translated)
 
 class SpinMarker : public Types5Test {
  protected:
   void SetUp() override {
     Types5Test::SetUp();
-    on_call(SET_CURRENT, [](GuestContext&) {});
     EXPECT_EQ(spinmarker_ctor(ctx, MARKER), MARKER);
     definition(ENTRY, 2, 17, {{SPINM_MODEL_KEY, ASSET}});
     put_u32(ASSET + 20, 0x4567);

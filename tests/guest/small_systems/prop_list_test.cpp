@@ -1,7 +1,11 @@
-// The prop list's node pool: elements taken up to the pool's size and given back by owner, and
-// the collision pass that places each taking-part node by its owner's matrices and tests it.
+// The prop list's node pool: elements taken up to the pool's size and given back by owner, the
+// collision pass that places each taking-part node by its owner's matrices and tests it, and the
+// level start, reset and frame step at their guest entries.
+#include <functional>
+
 #include "guest/script_types_3/prop_types.h"
 #include "guest/small_systems/small_systems.h"
+#include "guest/world/world.h"
 #include "guest/world/world_collision.h"
 #include "guest/world/world_image.h"
 #include "tests/support/guest_fixture.h"
@@ -133,6 +137,53 @@ TEST_F(PropList, AnOwnerOutOfCollisionsKeepsItsNodesButIsNotTested) {
   listmod_apply_vec(ctx, QUERY);
   EXPECT_EQ(get_u32(QUERY + CQ_HIT), 1u);
   EXPECT_EQ(get_u32(QUERY + CQ_ELEMENT), n + LMN_POINT_A);
+}
+
+// The level start and reset empty the chains and the presence bytes and give every node back to
+// the free list; the frame step records each item's presence.
+TEST_F(PropList, LevelStartResetAndFrameStepAtTheirEntries) {
+  constexpr u32 WDATA = 0x620000;
+  const auto used = [&] {
+    elements(5);
+    listmod_add_elements(ctx, OWNER, PART, 0);
+    put_u32(PLST_HEADS + 4 * 3, OWNER);
+    put_u8(PLST_PRESENT + 3, 1);
+  };
+  const auto emptied = [&] {
+    EXPECT_EQ(get_u32(PLST_HEADS + 4 * 3), 0u);
+    EXPECT_EQ(get_u8(PLST_PRESENT + 3), 0u);
+    EXPECT_TRUE(active_nodes().empty());
+    EXPECT_EQ(get_u32(PLST_ACTIVE_COUNT), 0u);
+    EXPECT_EQ(get_u32(PLST_FREE_COUNT), PLST_NODE_COUNT);
+    EXPECT_EQ(get_u32(PLST_FREE + PLST_LIST_HEAD), PLST_NODES);  // in address order
+    EXPECT_EQ(get_u32(PLST_FREE), PLST_NODE_COUNT);
+  };
+  struct Row {
+    u32 entry;
+    std::function<void()> run, check;
+  };
+  const Row rows[] = {
+      {0x2c3980, [&] { used(); call<void>(0x2c3980); }, emptied},
+      {0x2c3990, [&] { used(); call<void>(0x2c3990); }, emptied},
+      {0x2c3a80,
+       [&] {
+         put_u32(WORLD_DATA_WORD, WDATA);
+         put_u32(WDATA + WD_ITEM_COUNT, 3);
+         put_u32(WORLD_DRIVER_STATES + WORLD_DRIVER_STATE_STRIDE * 1, WORLD_DRIVER_PRESENT);
+         put_u8(PLST_PRESENT + 2, 1);  // item 2 went away
+         call<void>(0x2c3a80, 0.02f);
+       },
+       [&] {
+         EXPECT_EQ(get_u8(PLST_PRESENT + 0), 0u);
+         EXPECT_EQ(get_u8(PLST_PRESENT + 1), 1u);
+         EXPECT_EQ(get_u8(PLST_PRESENT + 2), 0u);
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "entry 0x" << std::hex << r.entry);
+    r.run();
+    r.check();
+  }
 }
 
 }  // namespace prop_list_test

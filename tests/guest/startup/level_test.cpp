@@ -8,6 +8,8 @@
 #include "guest/model_draw/model_draw.h"
 #include "guest/world/world.h"
 #include "guest/script/script.h"
+#include "guest/script_types_5/script_types_5.h"
+#include "guest/small_systems/small_systems.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
 #include "guest/startup/overlays_private.h"
@@ -70,6 +72,21 @@ class Level : public StartupTest {
   }
 
   u32 slot(u32 object, u32 s) { return slot_fn(object, s); }
+  // The prop list as a play leaves it: a chain, an item seen present, nodes taken.
+  void prop_list_in_use() {
+    put_u32(guest::PLST_HEADS + 4 * 3, 0x6e0000);
+    put_u8(guest::PLST_PRESENT + 3, 1);
+    put_u32(guest::PLST_FREE_COUNT, 5);
+    put_u32(guest::PLST_ACTIVE_COUNT, 59);
+  }
+  // ... and as its start or reset leaves it: every node free, in address order.
+  void prop_list_emptied() {
+    EXPECT_EQ(get_u32(guest::PLST_HEADS + 4 * 3), 0u);
+    EXPECT_EQ(get_u8(guest::PLST_PRESENT + 3), 0u);
+    EXPECT_EQ(get_u32(guest::PLST_FREE_COUNT), guest::PLST_NODE_COUNT);
+    EXPECT_EQ(get_u32(guest::PLST_ACTIVE_COUNT), 0u);
+    EXPECT_EQ(get_u32(guest::PLST_FREE + guest::PLST_LIST_HEAD), guest::PLST_NODES);
+  }
   static u32 caption(u32 i) { return STEXT_TABLE + STEXT_SLOTS + STEXT_SLOT_BYTES * i; }
 
   // Whether a line of the log ring reads `text`.
@@ -90,7 +107,7 @@ TEST_F(Level, ModuleResetAndReleaseRunTheirListsInOrder) {
       SOUND_RESET, SOUND_STOP_GROUP, MOD_RESET_2724E0, WORLD_UNLOAD, EVENTLOG_WRITE_FILE,
       HANDLE_RELEASE_ALL, frame_cb, rec56, pad_valid, MOD_RESET_144B70, MOD_RESET_143D00,
       view_cb, MOD_RESET_1430E0, MOD_RESET_143B80, pool, MOD_RESET_1688B0, MOD_RESET_13B880,
-      MOD_RESET_165970, MOD_RESET_165B00, MOD_RESET_2C3990, MOD_RESET_1D8360, TICKLIST_CLEAR};
+      MOD_RESET_165970, MOD_RESET_165B00, MOD_RESET_1D8360, TICKLIST_CLEAR};
   using Seq = std::vector<std::pair<u32, u32>>;
   const Seq shared = {{HANDLE_RELEASE_ALL, 0}, {frame_cb, FRAME_CALLBACKS}, {rec56, REC56_MANAGER},
                       {pad_valid, PAD_DEVICE}, {pad_valid, PAD_DEVICE},
@@ -104,22 +121,30 @@ TEST_F(Level, ModuleResetAndReleaseRunTheirListsInOrder) {
                              {MOD_RESET_165970, 0}, {MOD_RESET_165B00, 0}, {TICKLIST_CLEAR, 0}});
   Seq release = {{MOD_RESET_2724E0, 0}, {WORLD_UNLOAD, 0}, {EVENTLOG_WRITE_FILE, 0}};
   release.insert(release.end(), shared.begin(), shared.end());
-  release.insert(release.end(),
-                 {{MOD_RESET_165B00, 0}, {MOD_RESET_2C3990, 0}, {MOD_RESET_1D8360, 0}});
+  release.insert(release.end(), {{MOD_RESET_165B00, 0}, {MOD_RESET_1D8360, 0}});
 
   const std::initializer_list<u32> with_a0 = {
       SOUND_STOP_GROUP, MOD_RESET_2724E0, frame_cb, rec56, pad_valid, MOD_RESET_144B70,
       MOD_RESET_143D00, view_cb, MOD_RESET_1430E0, MOD_RESET_143B80, pool};
   put_u8(G_TICKLIST_BYTE, 1);
+  prop_list_in_use();
   call<void>(MODULES_RESET);
   EXPECT_EQ(calls_with_a0(watched, with_a0), reset);
   EXPECT_EQ(get_u8(G_TICKLIST_BYTE), 0);
+  EXPECT_EQ(get_u32(guest::PLST_FREE_COUNT), 5u) << "the prop list is the release's";
 
   log.clear();
   put_u32(guest::TABLE19_IMAGE, 0x700000), put_u32(guest::TABLE19_RECORDS, 0x710000);
   put_u32(guest::TABLE14_SELECTED, 0x720000), put_u8(guest::TABLE14_FALLBACK, 0);
+  // The prop list is emptied between these two resets.
+  u32 free_before = 0, free_after = 0;
+  stub_with(MOD_RESET_165B00, [&](GuestContext&) { free_before = get_u32(guest::PLST_FREE_COUNT); });
+  stub_with(MOD_RESET_1D8360, [&](GuestContext&) { free_after = get_u32(guest::PLST_FREE_COUNT); });
   call<void>(MODULES_RELEASE);
   EXPECT_EQ(calls_with_a0(watched, with_a0), release);
+  EXPECT_EQ(free_before, 5u);
+  EXPECT_EQ(free_after, guest::PLST_NODE_COUNT);
+  prop_list_emptied();
   EXPECT_EQ(last(MOD_RESET_2724E0).f[0], 0.0f);
   // the level tables' state: category 19 forgotten, no level record (the fallback has none)
   EXPECT_EQ(get_u32(guest::TABLE19_IMAGE) | get_u32(guest::TABLE19_RECORDS), 0u);
@@ -241,11 +266,11 @@ TEST_F(LevelStart, ModulesStartInOrder) {
   const std::initializer_list<u32> steps = {
       STATE_GET_W08, STATE_GET_PROFILE, PROFILE_ENTRY_AT_COUNT, FIELD4_GET, POOL_INIT_144490,
       POOL_CREATE_1448F0, POOL_CREATE_143BD0, POOL384_CREATE, POOL_CREATE_1445F0, EVENTLOG_ALLOC,
-      MOD_INIT_192470, MOD_INIT_2C3980, OBJSLOT_INIT, MOD_INIT_14DE50, MOD_INIT_15C4D0,
+      MOD_INIT_192470, OBJSLOT_INIT, MOD_INIT_14DE50, MOD_INIT_15C4D0,
       MOD_INIT_188950, MOD_INIT_15AEE0, REC_TASK_POOL_INIT,
       MOD_INIT_23F0F0, REC_POOLS_RESET, MOD_INIT_15E0C0, MOD_INIT_2C8440, MOD_INIT_1EC930,
       VU1DRAW_M_INIT, VU1DRAW_C_CLEAR_FLAG, SPAWN_TABLE_INIT, MOD_RESET_13B880,
-      MOD_RESET_2A2BD0, MOD_RESET_2CB2E0, MOD_RESET_165970, MOD_INIT_165A60, MOD_RESET_15AD10,
+      MOD_RESET_2A2BD0, MOD_RESET_165970, MOD_INIT_165A60, MOD_RESET_15AD10,
       MOD_INIT_230E90, MOD_INIT_15B320, VU1DRAW_H_SET_VALUE, MOD_INIT_1392F0, MOD_INIT_29E1A0,
       VOICE_CALLBACK_SET, MOD_INIT_2209E0, FXB_INIT,
       app_start, MOD_INIT_12CAC0, SOUND_SET_ENABLED, POOL384_BEGIN, EVENTLOG_START,
@@ -262,10 +287,24 @@ TEST_F(LevelStart, ModulesStartInOrder) {
   stub_with(SPAWN_TABLE_INIT, [&](GuestContext&) { mark_after = get_u32(CLOCK_SLOT0_MARK); });
   stub_with(WORLD_WAIT_BEGIN, [&](GuestContext&) { blanks_before = blanks.taken(); });
   stub_with(WORLD_UPDATE_ALL, [&](GuestContext&) { blanks_after = blanks.taken(); });
+  // The prop list starts between these two modules, the registry points' list is emptied
+  // between these two.
+  prop_list_in_use();
+  put_u32(guest::ST19_HEAD, 0x6e1000);
+  u32 props_before = 9, props_after = 9, points_before = 9, points_after = 9;
+  stub_with(MOD_INIT_192470, [&](GuestContext&) { props_before = get_u32(guest::PLST_FREE_COUNT); });
+  stub_with(OBJSLOT_INIT, [&](GuestContext&) { props_after = get_u32(guest::PLST_FREE_COUNT); });
+  stub_with(MOD_RESET_2A2BD0, [&](GuestContext&) { points_before = get_u32(guest::ST19_HEAD); });
+  stub_with(MOD_RESET_165970, [&](GuestContext&) { points_after = get_u32(guest::ST19_HEAD); });
   // the dedup table sized from the world's items
   put_u32(guest::WORLD_STATE + guest::WS_DATA, 0x7f0000);
   put_u32(0x7f0000 + guest::WD_ITEM_COUNT, 3);
   call<void>(MODULES_INIT);
+  EXPECT_EQ(props_before, 5u);
+  EXPECT_EQ(props_after, guest::PLST_NODE_COUNT);
+  prop_list_emptied();
+  EXPECT_EQ(points_before, 0x6e1000u);
+  EXPECT_EQ(points_after, 0u);
   EXPECT_EQ(ready_before, 0u);
   EXPECT_EQ(ready_after, 1u);
   EXPECT_EQ(mark_before, 7u);
@@ -277,12 +316,11 @@ TEST_F(LevelStart, ModulesStartInOrder) {
             (std::vector<u32>{
                 STATE_GET_W08, STATE_GET_PROFILE, PROFILE_ENTRY_AT_COUNT, FIELD4_GET,
                 POOL_INIT_144490, POOL_CREATE_1448F0, POOL_CREATE_143BD0, POOL384_CREATE,
-                POOL_CREATE_1445F0, EVENTLOG_ALLOC, MOD_INIT_192470, MOD_INIT_2C3980,
-                OBJSLOT_INIT, MOD_INIT_14DE50, MOD_INIT_15C4D0, MOD_INIT_188950,
+                POOL_CREATE_1445F0, EVENTLOG_ALLOC, MOD_INIT_192470, OBJSLOT_INIT, MOD_INIT_14DE50, MOD_INIT_15C4D0, MOD_INIT_188950,
                 MOD_INIT_15AEE0, REC_TASK_POOL_INIT, MOD_INIT_23F0F0,
                 REC_POOLS_RESET, MOD_INIT_15E0C0, MOD_INIT_2C8440, MOD_INIT_1EC930,
                 VU1DRAW_M_INIT, VU1DRAW_C_CLEAR_FLAG, SPAWN_TABLE_INIT,
-                MOD_RESET_13B880, MOD_RESET_2A2BD0, MOD_RESET_2CB2E0, MOD_RESET_165970,
+                MOD_RESET_13B880, MOD_RESET_2A2BD0, MOD_RESET_165970,
                 MOD_INIT_165A60, MOD_RESET_15AD10, MOD_INIT_230E90, MOD_INIT_15B320,
                 VU1DRAW_H_SET_VALUE, MOD_INIT_1392F0, MOD_INIT_29E1A0, VOICE_CALLBACK_SET,
                 MOD_INIT_2209E0, FXB_INIT, app_start,
@@ -457,7 +495,18 @@ TEST_F(LevelStart, ModuleUpdateRunsEveryModuleWithItsStep) {
   stub_with(EVENTLOG_TICK, [&](GuestContext&) {
     routines_after = get_u32(guest::ROUTINE_PLAYER + guest::RPLAYER_ACTIVE);
   });
+  // The prop list's frame step (between these two) records the items' presence: item 1 came.
+  constexpr u32 WORLD_DATA = 0x7f0000;
+  put_u32(guest::WORLD_DATA_WORD, WORLD_DATA);
+  put_u32(WORLD_DATA + guest::WD_ITEM_COUNT, 2);
+  put_u32(guest::WORLD_DRIVER_STATES + guest::WORLD_DRIVER_STATE_STRIDE, guest::WORLD_DRIVER_PRESENT);
+  u32 present_before = 9, present_after = 9;
+  stub_with(MOD_UPDATE_168910, [&](GuestContext&) { present_before = get_u8(guest::PLST_PRESENT + 1); });
+  stub_with(MOD_UPDATE_15C630, [&](GuestContext&) { present_after = get_u8(guest::PLST_PRESENT + 1); });
   call<void>(MODULES_UPDATE, 0.02f, 0.05f);
+  EXPECT_EQ(present_before, 0u);
+  EXPECT_EQ(present_after, 1u);
+  EXPECT_EQ(get_u8(guest::PLST_PRESENT + 0), 0u);
   EXPECT_EQ(routines_before, 1u);
   EXPECT_EQ(routines_after, 0u);
   EXPECT_EQ(clock_before, 1.0f);
@@ -468,7 +517,7 @@ TEST_F(LevelStart, ModuleUpdateRunsEveryModuleWithItsStep) {
   };
   const Step steps[] = {
       {POOL_UPDATE_1443D0, 0x3a9790, 0.02f}, {MOD_UPDATE_168910, 0, 0.02f},
-      {MOD_UPDATE_2C3A80, 0, 0.02f},         {MOD_UPDATE_15C630, 0, 0.02f},
+      {MOD_UPDATE_15C630, 0, 0.02f},
       {MOD_UPDATE_188AB0, 0, 0.02f},
       {SEQ_STEP_ALL, 0, fpu_mul(0.02f, 1000.0f)}, {REC_TASK_STEP_ALL, 0, 0.02f},
       {MOD_UPDATE_15B010, 0, 0.02f},         {POOL_UPDATE_299BB0, 0x5c7210, 0.02f},

@@ -3,6 +3,7 @@
 // and the global objects' own stores.
 #include "tests/guest/startup/static_init_test.h"
 
+#include <functional>
 #include <map>
 
 #include "guest/script/script.h"
@@ -322,6 +323,87 @@ TEST_F(StaticInitTest, InterpolationWeightsFollowTheGuestArithmetic) {
     call<void>(0x3916c0);
     for (u32 i = 0; i < 4; ++i)
       EXPECT_EQ(get_u32(0x5c5430 + 4 * i), k.want[i]) << k.nodes[0] << " weight " << i;
+  }
+}
+
+// The element constructors and exit destroys that the section names by guest address, reached
+// at those addresses through the function table (no stand-ins): each does its own work.
+using SectionEntries = test::GuestTest;
+
+TEST_F(SectionEntries, ElementConstructorsAndExitDestroysDoTheirWork) {
+  constexpr u32 BLOCK = 0x700000;
+  // (node, flag) of each destructor call, the real destructor run after it is noted.
+  std::vector<std::pair<u32, u32>> destroyed;
+  const auto watch = [&](u32 dtor) {
+    const GuestFn body = guest_function_find(dtor);
+    ASSERT_NE(body, nullptr) << std::hex << dtor;
+    on_call(dtor, [&destroyed, body](GuestContext& c) {
+      destroyed.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1)});
+      body(c);
+    });
+  };
+  // An exit destroy runs its node destructor on every node, last node first, with the flag -1.
+  const auto expect_destroyed = [&](u32 nodes, u32 bytes, u32 count) {
+    ASSERT_EQ(destroyed.size(), count);
+    for (u32 i = 0; i < count; ++i) {
+      EXPECT_EQ(destroyed[i].first, nodes + bytes * (count - 1 - i)) << i;
+      EXPECT_EQ(destroyed[i].second, 0xffffffffu) << i;
+    }
+  };
+  const std::vector<u32> garbage = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  const auto put_garbage = [&] {
+    for (u32 k = 0; k < garbage.size(); ++k) put_u32(BLOCK + 4 * k, garbage[k]);
+  };
+  struct Row {
+    u32 entry;
+    std::function<void()> check;
+  };
+  std::vector<Row> rows = {
+      {0x2209c0,
+       [&] {
+         put_words(BLOCK, {9, 9, 9, 9, 9});
+         EXPECT_EQ(call<u32>(0x2209c0, BLOCK, 1u), BLOCK);
+         EXPECT_EQ(get_u32(BLOCK), 9u);
+         for (u32 k = 4; k <= 12; k += 4) EXPECT_EQ(get_u32(BLOCK + k), 0u) << k;
+         EXPECT_EQ(get_u32(BLOCK + 16), 9u);
+       }},
+      {0x249ce0,
+       [&] {
+         watch(0x249d00);
+         call<void>(0x249ce0);
+         expect_destroyed(guest::SCRIPT_TRACE_NODES, 16, 32);
+       }},
+      {0x2c3fc0,
+       [&] {
+         watch(0x2c3fe0);
+         call<void>(0x2c3fc0);
+         expect_destroyed(0x5c88a0, 96, 64);
+       }},
+  };
+  // The empty element constructors give their element back untouched.
+  for (u32 entry : {0x2434c0u, 0x2434d0u, 0x2443e0u, 0x25b3d0u, 0x262110u})
+    rows.push_back({entry, [&, entry] {
+                      put_garbage();
+                      EXPECT_EQ(call<u32>(entry, BLOCK, 1u), BLOCK);
+                      for (u32 k = 0; k < garbage.size(); ++k)
+                        EXPECT_EQ(get_u32(BLOCK + 4 * k), garbage[k]) << k;
+                    }});
+  // The list nodes' destructor keeps a static node (the engine heap keeps blocks anyway) and
+  // gives it back.
+  for (u32 entry : {0x249d00u, 0x2c3fe0u})
+    rows.push_back({entry, [&, entry] {
+                      put_garbage();
+                      for (s32 flag : {-1, 1})
+                        EXPECT_EQ(call<u32>(entry, BLOCK, flag), BLOCK) << flag;
+                      EXPECT_EQ(call<u32>(entry, 0u, 1), 0u);
+                      for (u32 k = 0; k < garbage.size(); ++k)
+                        EXPECT_EQ(get_u32(BLOCK + 4 * k), garbage[k]) << k;
+                    }});
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "entry 0x" << std::hex << r.entry);
+    ASSERT_NE(guest_function_find(r.entry), nullptr);
+    destroyed.clear();
+    r.check();
   }
 }
 

@@ -95,8 +95,8 @@ class RideTest : public Handlers {
     registry_slot(0, o.o, 1);
     put_u32(REGISTRY + 8, 1);
     put_u32(REGISTRY + 16 + 4, 0xffffffff);  // slot 1 holds no object
-    for (u32 a : {PRH_CALL_MODEL_NODE_INDEX, PRH_CALL_ST06_SET_SPEED_RATIOS,
-                  PRH_CALL_COLL_QUERY_NEAREST_INIT, PRH_CALL_ST06_QUEUE_HIT})
+    for (u32 a : {PRH_CALL_ST06_SET_SPEED_RATIOS, PRH_CALL_COLL_QUERY_NEAREST_INIT,
+                  PRH_CALL_ST06_QUEUE_HIT})
       stub(a);
     for (u32 pad = 0; pad < 2; ++pad) put_u8(RUMBLE_ENABLED + pad, 1);
     // The controller set's camera: at the origin looking along +y.
@@ -233,8 +233,8 @@ class RideTest : public Handlers {
     };
   }
   // The object's model: an instance, its animation resource with lists 19 and 20 whose first
-  // entries name nodes 0x19 and 0x20, found at bone records 3 and 5 (the node lookup answers by
-  // id; other ids are missing).
+  // entries name nodes 0x19 and 0x20, the node records 3 and 5 of its six (other ids are
+  // missing).
   static constexpr u32 MODEL_INSTANCE = 0x5cd000, MODEL_RES = 0x5cd400, MODEL_BONES = 0x5ce000;
   void probes(Vec4 a, Vec4 b) {
     put_u32(o.model + guest::MO_INSTANCE, MODEL_INSTANCE);
@@ -249,10 +249,10 @@ class RideTest : public Handlers {
     put_words(t + 0x80, {1, 0x19});
     put_u32(t + 4 * 20, 0x90);
     put_words(t + 0x90, {1, 0x20});
-    stub_with(PRH_CALL_MODEL_NODE_INDEX, [](GuestContext& c) {
-      const u32 id = reg_u32(c, R_A1);
-      reg_set_s32(c, R_V0, id == 0x20 ? 5 : id == 0x19 ? 3 : -1);
-    });
+    put_u32(x + guest::ANIM_INDEX_SOCKET_COUNT, 6);
+    put_u32(x + guest::ANIM_INDEX_SOCKETS, 0x200);
+    put_u32(x + 0x200 + guest::ANIM_SOCKET_BYTES * 3, 0x19);
+    put_u32(x + 0x200 + guest::ANIM_SOCKET_BYTES * 5, 0x20);
     move_probes(a, b);
   }
   void move_probes(Vec4 a, Vec4 b) {
