@@ -32,6 +32,16 @@ constexpr u32 HELPERS = guest::XNODE_ARRAY, LINKS = guest::XBIND_ARRAY;
 constexpr u32 OBJECTS = 0x700000;
 inline u32 object_at(u32 i) { return OBJECTS + 0x400 * i; }
 
+// The helper pool's transform node and binding tables as the game holds them.
+inline void plant_helper_tables() {
+  constexpr u32 NODE[] = {0x250350, 0x250430, 0x250870, 0x2504c0, 0x250550, 0x2506a0,
+                          0x2507e0, 0x2507d0, 0x250800, 0x2507f0, 0x2508b0, 0x250970};
+  constexpr u32 BINDING[] = {0x250160, 0x250220, 0x2501d0};
+  for (u32 i = 0; i < std::size(NODE); ++i) mem_store32(guest::XNODE_VT + 8 + 4 * i, NODE[i]);
+  for (u32 i = 0; i < std::size(BINDING); ++i)
+    mem_store32(guest::XBIND_VT + 8 + 4 * i, BINDING[i]);
+}
+
 class ObjectTest : public ScriptTest {
  protected:
   struct Call {
@@ -50,10 +60,7 @@ class ObjectTest : public ScriptTest {
     for (u32 table : {GAME_OBJECT_VTABLE, SCRIPTABLE_VTABLE})
       put_words(table, {0, 0, 0, FN_REFRESH, 0, FN_NOTIFY, 0, 0, VCALL_SLOT8, 0, 0,
                         LINKED_NOTIFY, 0, FN_SET_MATRIX, 0, 0, 0, IS_ENABLED});
-    // The transform node's and binding's tables as the game holds them.
-    put_words(guest::XNODE_VT + 8, {0x250350, 0x250430, 0x250870, 0x2504c0, 0x250550, 0x2506a0,
-                                    0x2507e0, 0x2507d0, 0x250800, 0x2507f0, 0x2508b0, 0x250970});
-    put_words(guest::XBIND_VT + 8, {0x250160, 0x250220, 0x2501d0});
+    plant_helper_tables();
     put_words(MESSAGE_VTABLE, {0, 0, FN_MESSAGE_VISIT_NODE, FN_MESSAGE_VISIT_BINDING});
 
     // The object's set-matrix operation takes the matrix and its translation as the position.
