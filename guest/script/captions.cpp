@@ -3,17 +3,13 @@
 // in frame time from the moment it was picked up) and drawn with the text module in the screen's
 // safe area, unless the captions option is off and the caption is not marked to show always.
 #include "guest/script/script_internal.h"
+#include "guest/text_ui/text_ui.h"
 
 namespace guest {
 
 namespace captions_detail {
 
-// Services (called by guest address).
-constexpr u32 CAP_TEXT_SELECT_FONT = 0x1e3230, CAP_TEXT_FONT_IS_LOADED = 0x1e3590;
-constexpr u32 CAP_TEXT_RESET_LAYOUT = 0x1e3640, CAP_TEXT_BIND_FONT = 0x1e3660,
-              CAP_TEXT_LAYOUT = 0x1e3680;
-constexpr u32 CAP_TEXT_DRAW = 0x1e3700;
-constexpr u32 CAP_CAPTION_FONT = 3;
+constexpr s32 CAP_CAPTION_FONT = 3;
 constexpr u32 CAP_VARIANT_1 = 1, CAP_VARIANT_2 = 2;
 
 // Words of other modules.
@@ -24,13 +20,6 @@ constexpr u32 CAP_SAFE_MARGIN_X = 0x3999dc, CAP_SAFE_MARGIN_Y = 0x3999e0;
 constexpr u32 CAP_STATE_BYTE = 0x3992fc, CAP_STATE_FLOAT = 0x3992f8, CAP_STATE_WORD = 0x399edc;
 constexpr u32 CAP_STATE_BYTE_2 = 0x399ee0;
 
-// The text module's layout state and the fields a caption sets.
-constexpr u32 CAP_TEXT_STATE = 0x3eecd0;
-constexpr u32 CAP_TS_WORD0 = 0, CAP_TS_WORD4 = 4, CAP_TS_COLOUR = 28, CAP_TS_COLOUR_2 = 32,
-              CAP_TS_BOX_X = 36;
-constexpr u32 CAP_TS_BOX_Y = 40, CAP_TS_BOX_W = 44, CAP_TS_BOX_H = 48, CAP_TS_WORD52 = 52,
-              CAP_TS_WORD56 = 56;
-constexpr u32 CAP_TS_ALT_LAYOUT = 684, CAP_TS_FLAG685 = 685;
 constexpr u32 CAP_NARROW_MODE = 2, CAP_NARROW_MARGIN = 64;
 
 inline u32 cap_caption_at(u32 table, u32 i) { return table + CTABLE_CAPTIONS + CAPTION_BYTES * i; }
@@ -104,32 +93,32 @@ GUEST_FUNCTION(rec_time_update, 0x24f730)
 
 void caption_draw(GuestContext& c, u32 text, u32 mode, u32 force) {
   if (mem_load8(CAPTIONS_OPTION) == 0 && force == 0) return;
-  ps2_invoke<u32>(c, CAP_TEXT_FONT_IS_LOADED, CAP_CAPTION_FONT);
+  text_font_acquire(c, CAP_CAPTION_FONT);
   const s32 margin_y = s32(mem_load32(CAP_SAFE_MARGIN_Y));
   s32 x = s32(mem_load32(CAP_SAFE_MARGIN_X));
   if (mode >= CAP_NARROW_MODE) x += CAP_NARROW_MARGIN;
   const s32 display_h = s32(mem_load32(CAP_DISPLAY_HEIGHT));
   const s32 height = display_h - 2 * margin_y;
   const s32 width = s32(mem_load32(CAP_DISPLAY_WIDTH)) - 2 * x;
-  ps2_invoke<void>(c, CAP_TEXT_SELECT_FONT, CAP_CAPTION_FONT);
-  const u32 t = CAP_TEXT_STATE;
-  mem_store32(t + CAP_TS_WORD0, 0);
-  mem_store32(t + CAP_TS_WORD4, 4);
-  mem_store8(t + CAP_TS_ALT_LAYOUT, 1);
-  for (u32 k = 0; k < 4; ++k) mem_store8(t + CAP_TS_COLOUR_2 + k, k == 3 ? 0xff : 0x00);
-  mem_store32(t + CAP_TS_WORD52, 2);
-  mem_store8(t + CAP_TS_FLAG685, 1);
-  mem_store32(t + CAP_TS_BOX_X, u32(x));
-  mem_store32(t + CAP_TS_BOX_H, u32(height));
-  mem_store32(t + CAP_TS_WORD56, 1);
-  for (u32 k = 0; k < 4; ++k) mem_store8(t + CAP_TS_COLOUR + k, 0xff);
-  mem_store32(t + CAP_TS_BOX_Y, u32(display_h - height - margin_y));
-  mem_store32(t + CAP_TS_BOX_W, u32(width));
-  ps2_invoke<void>(c, CAP_TEXT_RESET_LAYOUT);
-  ps2_invoke<void>(c, CAP_TEXT_LAYOUT, text);
-  ps2_invoke<void>(c, CAP_TEXT_DRAW);
-  mem_store8(t + CAP_TS_FLAG685, 0);
-  ps2_invoke<void>(c, CAP_TEXT_BIND_FONT, CAP_CAPTION_FONT);
+  text_select_font(c, CAP_CAPTION_FONT);
+  const u32 t = TEXT_STATE;
+  mem_store32(t + TLS_ALIGN_X, 0);
+  mem_store32(t + TLS_ALIGN_Y, 4);
+  mem_store8(t + TLS_WORD_MODE, 1);
+  for (u32 k = 0; k < 4; ++k) mem_store8(t + TLS_SHADOW_COLOUR + k, k == 3 ? 0xff : 0x00);
+  mem_store32(t + TLS_SHADOW_X, 2);
+  mem_store8(t + TLS_SHADOW_ON, 1);
+  mem_store32(t + TLS_BOX_X, u32(x));
+  mem_store32(t + TLS_BOX_H, u32(height));
+  mem_store32(t + TLS_SHADOW_Y, 1);
+  for (u32 k = 0; k < 4; ++k) mem_store8(t + TLS_COLOUR + k, 0xff);
+  mem_store32(t + TLS_BOX_Y, u32(display_h - height - margin_y));
+  mem_store32(t + TLS_BOX_W, u32(width));
+  text_reset_layout(c);
+  text_layout(c, text);
+  text_draw(c);
+  mem_store8(t + TLS_SHADOW_ON, 0);
+  text_font_release(c, CAP_CAPTION_FONT);
 }
 GUEST_FUNCTION(caption_draw, 0x24f520)
 

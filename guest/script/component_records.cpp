@@ -5,7 +5,9 @@
 
 #include "guest/math/geometry.h"
 #include "guest/math/math.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script_internal.h"
+#include "guest/world/world_collision.h"
 
 namespace guest {
 
@@ -46,21 +48,20 @@ void volume_element_init(GuestContext& c, u32 volume) {
   mem_store32(volume + VOLUME_WORLD_NODE, 0);
   mem_store32(volume + VOLUME_WORD180, 0);
   mem_store32(volume + VOLUME_SHAPE, 0xffffffff);
-  ps2_invoke<void>(c, SUBREC_INIT, volume + VOLUME_SUBREC, volume);
+  comp2_appearance_init(c, volume + VOLUME_SUBREC, volume);
   mem_store32(volume + VOLUME_FREE_LINK, 0);
   mem_store8(volume + VOLUME_FLAG, 1);
 }
 GUEST_FUNCTION(volume_element_init, 0x23c540)
 
 void volume_element_attach_hook(GuestContext& c, u32 volume) {
-  ps2_invoke<void>(c, SUBREC_INIT, volume + VOLUME_SUBREC, volume);
-  ps2_invoke<void>(c, VOLUME_WORLD_REGISTER, volume);
+  comp2_appearance_init(c, volume + VOLUME_SUBREC, volume);
+  volume_register(c, volume);
 }
 GUEST_FUNCTION(volume_element_attach_hook, 0x23c5f0)
 
 void volume_element_detach_hook(GuestContext& c, u32 volume) {
-  reg_set_u32(c, R_A0, volume);
-  ps2_call_tail(c, VOLUME_WORLD_UNREGISTER);
+  volume_unregister(c, volume);
 }
 GUEST_FUNCTION(volume_element_detach_hook, 0x23c630)
 

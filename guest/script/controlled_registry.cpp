@@ -5,28 +5,24 @@
 // not hidden by world geometry. It also keeps each key's pad in the game state, key 1's pad
 // enable bit, the scripts' join and leave notices and per-key statistics of the profile.
 #include "guest/game_state/game_state.h"
+#include "guest/large_object/large_object.h"
+#include "guest/large_object/lobj_actions.h"
 #include "guest/math/geometry.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
+#include "guest/paths/paths.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script_internal.h"
+#include "guest/small_systems/notify_list.h"
+#include "guest/startup/startup.h"
+#include "guest/world/world.h"
+#include "guest/world/world_collision.h"
+#include "guest/world/world_image.h"
 
 namespace guest {
 
 namespace registry_detail {
 
-// Services (called by guest address).
-constexpr u32 REG_CTRL_SET_CONSTRUCT = 0x14b610, REG_CTRL_PLACE = 0x14b860;
-constexpr u32 REG_CTRL_SYNC_FROM_MATRIX = 0x14b930, REG_CTRL_SET_PAD_SLOT = 0x14c010;
-constexpr u32 REG_CTRL_TARGET_ADD = 0x14c020, REG_CTRL_TARGET_RELEASE = 0x14c220;
-constexpr u32 REG_OBJSLOT_ADD = 0x146810, REG_OBJSLOT_GET = 0x146850;
-constexpr u32 REG_WORLD_SET_CALLBACK = 0x224200, REG_COLL_QUERY_SEGMENT = 0x225c90;
-constexpr u32 REG_COLL_REC_COUNTDOWN_TICK = 0x2268f0, REG_REC_COMP2_INIT = 0x23cae0;
-constexpr u32 REG_CAMERA_GET_VEC = 0x24e450;
-constexpr u32 REG_PAD_GET_SLOT = 0x1c29f0, REG_PAD_SET_ENABLED = 0x1c30d0;
-constexpr u32 REG_SCRIPTLIST_NOTIFY_ACTIVATE = 0x2e4780,
-              REG_SCRIPTLIST_NOTIFY_DEACTIVATE = 0x2e47e0;
-constexpr u32 REG_APP_ON_PLAYER_LEAVE = 0x127900;
-constexpr u32 REG_LOBJ_GET_STATE_CODE = 0x176010, REG_LOBJ_GET_WORD2336 = 0x16bdf0;
 // The world-state callback that walks the registered objects (another module's).
 constexpr u32 REG_WORLD_CALLBACK = 0x15f890;
 
@@ -262,25 +258,25 @@ void registry_startup(GuestContext& c) {
   registry_slot_clear(c, reg_slot_at(0));
   registry_slot_clear(c, reg_slot_at(1));
   const u32 set = heap_alloc(c, REG_CAMERA_SET_BYTES);
-  if (set != 0) ps2_invoke<u32>(c, REG_CTRL_SET_CONSTRUCT, set);
+  if (set != 0) ctrl_set_construct(c, set);
   mem_store32(REGISTRY_CAMERA, set);
   if (set != 0) {
     GuestFrame frame(c, 16);
     for (u32 k = 0; k < 16; k += 4) mem_store32(frame.at(k), 0);
-    ps2_invoke<void>(c, REG_CTRL_PLACE, set, frame.at(0), 0u);
-    ps2_invoke<void>(c, REG_CTRL_SYNC_FROM_MATRIX, set, mem_load32(REG_DISPLAY_WIDTH),
-                     mem_load32(REG_DISPLAY_HEIGHT), 0u, 0u, 2u);
+    ctrl_set_place(c, set, frame.at(0), 0u);
+    ctrl_set_viewport(c, set, mem_load32(REG_DISPLAY_WIDTH), mem_load32(REG_DISPLAY_HEIGHT), 0u,
+                      0u, 2u);
     mem_store8(set + REG_CAMERA_FLAGS,
                mem_load8(set + REG_CAMERA_FLAGS) & u8(~REG_CAMERA_FLAG_FOLLOW));
-    ps2_invoke<u32>(c, REG_OBJSLOT_ADD, set);
+    objslot_add(c, set);
   }
-  ps2_invoke<void>(c, REG_WORLD_SET_CALLBACK, REG_WORLD_CALLBACK);
+  world_set_callback(c, REG_WORLD_CALLBACK);
   mem_storef(REGISTRY_JOIN_DISTANCE, REG_START_JOIN_DISTANCE);
 }
 GUEST_FUNCTION(registry_startup, 0x15fa10)
 
 void registry_camera_flag_set(GuestContext& c) {
-  const u32 set = ps2_invoke<u32>(c, REG_OBJSLOT_GET, 0u);
+  const u32 set = objslot_get(c, 0);
   if (set != 0)
     mem_store8(set + REG_CAMERA_FLAGS, mem_load8(set + REG_CAMERA_FLAGS) | REG_CAMERA_FLAG_FOLLOW);
 }
@@ -290,9 +286,9 @@ void registry_tick_state_countdowns(GuestContext& c) {
   for (u32 i = 0; i < REGISTRY_SLOT_COUNT; ++i) {
     const u32 object = reg_slot_object(reg_slot_at(i));
     if (object == 0) continue;
-    if (ps2_invoke<s32>(c, REG_LOBJ_GET_STATE_CODE, object) != REG_STATE_CODE_RESTART) continue;
-    const u32 record = ps2_invoke<u32>(c, REG_LOBJ_GET_WORD2336, object);
-    if (record != 0) ps2_invoke<void>(c, REG_COLL_REC_COUNTDOWN_TICK, record);
+    if (s32(lobj_get_state_code(c, object)) != REG_STATE_CODE_RESTART) continue;
+    const u32 record = lobj_get_word2336(c, object);
+    if (record != 0) coll_rec_countdown_tick(c, record);
   }
 }
 GUEST_FUNCTION(registry_tick_state_countdowns, 0x15fb10)
@@ -359,8 +355,8 @@ u32 registry_activate(GuestContext& c, s32 key, s32 pad) {
   registry_attach_camera_target(c, reg_slot_object(slot), 0);
   reg_set_game_state_pad(c, key, pad);
   if (key != 0) {
-    ps2_invoke<void>(c, REG_PAD_SET_ENABLED, REG_PAD_DEVICE, pad, 0u);
-    ps2_invoke<void>(c, REG_SCRIPTLIST_NOTIFY_ACTIVATE);
+    pad_set_enabled(c, REG_PAD_DEVICE, pad, 0u);
+    notifylist_call_slot_on(c);
   }
   reg_note_lowest_active_key(c);
   return 1;
@@ -377,11 +373,10 @@ u32 registry_deactivate(GuestContext& c, s32 key) {
     const u32 object = reg_slot_object(slot);
     const s32 pad = reg_slot_pad(slot);
     registry_detach_camera_target(c, object);
-    ps2_invoke<void>(c, REG_PAD_SET_ENABLED, REG_PAD_DEVICE, pad, 1u);
+    pad_set_enabled(c, REG_PAD_DEVICE, pad, 1u);
     if (s32(mem_load32(object + REG_LOBJ_HEALTH)) > 0)
-      ps2_invoke<void>(c, REG_APP_ON_PLAYER_LEAVE,
-                       mem_load32(REG_GAME_OBJECT) + REG_GAME_OBJECT_LEAVE_PART, pad);
-    ps2_invoke<void>(c, REG_SCRIPTLIST_NOTIFY_DEACTIVATE);
+      game_play_on_player_drop(c, mem_load32(REG_GAME_OBJECT) + REG_GAME_OBJECT_LEAVE_PART);
+    notifylist_call_slot_off(c);
   }
   mem_store8(slot + RSLOTREC_ACTIVE, 0);
   mem_store32(slot + RSLOTREC_PAD, u32(-1));
@@ -414,9 +409,8 @@ u32 registry_attach_camera_target(GuestContext& c, u32 object, u32 check) {
   const u32 set = reg_camera();
   const u32 lead = registry_first_active_object(c);
   if (lead == 0 || lead == object) {
-    const u32 pad_slot =
-        ps2_invoke<u32>(c, REG_PAD_GET_SLOT, REG_PAD_DEVICE, 0u, reg_slot_pad(reg_slot_at(u32(i))));
-    if (set != 0) ps2_invoke<void>(c, REG_CTRL_SET_PAD_SLOT, set, pad_slot);
+    const u32 pad_slot = pad_get_slot(c, REG_PAD_DEVICE, 0u, reg_slot_pad(reg_slot_at(u32(i))));
+    if (set != 0) ctrl_set_subject(c, set, pad_slot);
   } else if (check != 0 && registry_join_test(c, object) == 0) {
     return 0;
   }
@@ -430,9 +424,9 @@ u32 registry_attach_camera_target(GuestContext& c, u32 object, u32 check) {
     b = fpu_div(mem_loadf(def + REG_DEF_TARGET_B), 2.0f);
     mem_store32(offset + 8, mem_load32(def + REG_DEF_OFFSET_Z));
   }
-  if (set != 0) ps2_invoke<void>(c, REG_CTRL_TARGET_ADD, set, object, offset, 1u, a, b);
+  if (set != 0) ctrl_target_add(c, set, object, offset, 1u, a, b);
   const u32 volume = mem_load32(object + REG_LOBJ_VOLUME);
-  if (volume != 0) ps2_invoke<void>(c, REG_REC_COMP2_INIT, volume, 0u);
+  if (volume != 0) rec_comp2_init(c, volume, 0);
   return 1;
 }
 GUEST_FUNCTION(registry_attach_camera_target, 0x1605d0)
@@ -456,7 +450,7 @@ u32 registry_join_test(GuestContext& c, u32 object) {
   const u32 q = frame.at(0);
   for (u32 k = 0; k < REG_CQ_BYTES; k += 4) mem_store32(q + k, 0);
   for (u32 k = 0; k < 16; k += 4) mem_store32(q + REG_CQ_START + k, mem_load32(p + k));
-  ps2_invoke<void>(c, REG_CAMERA_GET_VEC, q + REG_CQ_END, set);
+  camera_get_vec(c, q + REG_CQ_END, set);
   for (u32 k = 0; k < 3; ++k)
     mem_storef(q + REG_CQ_DELTA + 4 * k,
                fpu_sub(reg_coord(q + REG_CQ_END, k), reg_coord(q + REG_CQ_START, k)));
@@ -467,16 +461,16 @@ u32 registry_join_test(GuestContext& c, u32 object) {
   mem_store32(q + REG_CQ_MASK, REG_JOIN_MASK);
   mem_store32(q + REG_CQ_WORD80, u32(-1));
   mem_store32(q + REG_CQ_WORD156, 0);
-  ps2_invoke<void>(c, REG_COLL_QUERY_SEGMENT, q);
+  coll_query_segment(c, q);
   return mem_load32(q + REG_CQ_HIT) == 0 ? 1 : 0;
 }
 GUEST_FUNCTION(registry_join_test, 0x160750)
 
 u32 registry_detach_camera_target(GuestContext& c, u32 object) {
   const u32 set = reg_camera();
-  if (set != 0) ps2_invoke<void>(c, REG_CTRL_TARGET_RELEASE, set, object);
+  if (set != 0) ctrl_target_release(c, set, object);
   const u32 volume = mem_load32(object + REG_LOBJ_VOLUME);
-  if (volume != 0) ps2_invoke<void>(c, REG_REC_COMP2_INIT, volume, 1u);
+  if (volume != 0) rec_comp2_init(c, volume, 1);
   return 1;
 }
 GUEST_FUNCTION(registry_detach_camera_target, 0x1608b0)

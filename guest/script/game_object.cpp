@@ -5,6 +5,7 @@
 // component records between a component manager's chains and an object's component list.
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script_internal.h"
 #include "guest/startup/startup.h"
 
@@ -36,7 +37,7 @@ void apply_matrix(GuestContext& c, u32 object, u32 matrix) {
 
 void ensure_pool(GuestContext& c) {
   if (mem_load8(HELPER_POOL_READY) == 0) {
-    ps2_invoke<void>(c, OBJHELPER_POOL_INIT, HELPER_POOL);
+    objhelper_pool_init(c, HELPER_POOL);
     mem_store8(HELPER_POOL_READY, 1);
   }
 }
@@ -147,13 +148,12 @@ GUEST_FUNCTION(obj_reset_rotation, 0x237260)
 void obj_ensure_helpers(GuestContext& c, u32 object) {
   ensure_pool(c);
   if (mem_load32(object + GOBJ_XFORM_HELPER) == 0) {
-    const u32 helper =
-        ps2_invoke<u32>(c, OBJHELPER_POOL_ALLOC, HELPER_POOL, mem_load32(object + GOBJ_NAME));
+    const u32 helper = objhelper_pool_alloc(c, HELPER_POOL);
     mem_store32(object + GOBJ_XFORM_HELPER, helper);
     if (helper != 0) cxx_vcall(c, helper, HELPER_SLOT_SET_MATRIX, object + GOBJ_MATRIX);
   }
   if (mem_load32(object + GOBJ_LINK_HELPER) == 0) {
-    const u32 link = ps2_invoke<u32>(c, OBJHELPER_POOL_ALLOC_LINK, HELPER_POOL, object);
+    const u32 link = objhelper_pool_alloc_binding(c, HELPER_POOL, object);
     mem_store32(object + GOBJ_LINK_HELPER, link);
     if (link != 0) cxx_vcall(c, link, HELPER_SLOT_ATTACH, mem_load32(object + GOBJ_XFORM_HELPER));
   }
@@ -166,8 +166,8 @@ void obj_release_helpers(GuestContext& c, u32 object) {
   const u32 link = mem_load32(object + GOBJ_LINK_HELPER);
   if (helper != 0) cxx_vcall(c, helper, HELPER_SLOT_ATTACH, 0u);
   if (link != 0) cxx_vcall(c, link, HELPER_SLOT_ATTACH, 0u);
-  if (helper != 0) ps2_invoke<void>(c, OBJHELPER_POOL_FREE, HELPER_POOL, helper);
-  if (link != 0) ps2_invoke<void>(c, OBJHELPER_POOL_FREE_LINK, HELPER_POOL, link);
+  if (helper != 0) objhelper_pool_free(c, HELPER_POOL, helper);
+  if (link != 0) objhelper_pool_free_binding(c, HELPER_POOL, link);
   mem_store32(object + GOBJ_XFORM_HELPER, 0);
   mem_store32(object + GOBJ_LINK_HELPER, 0);
 }
@@ -220,7 +220,7 @@ u32 obj_helper_subobject(GuestContext& c, u32 object) {
   if (helper == 0) return 0;
   const u32 node = mem_load32(helper + 4);
   if (node == 0) return 0;
-  const u32 link = ps2_invoke<u32>(c, OBJHELPER_NODE_OWNER, node);
+  const u32 link = xnode_find_binding(c, node);
   if (link == 0 || mem_load32(link + LINK_HELPER_NODE) == 0) return 0;
   return mem_load32(link + LINK_HELPER_OWNER);
 }
@@ -301,7 +301,7 @@ void obj_destroy_lists(GuestContext& c, u32 object) {
   destroy_components(c, object + GOBJ_COMPONENTS2);
   for (u32 node = mem_load32(object + GOBJ_TASKS); node != 0;) {
     const u32 next = mem_load32(node + TASK_NEXT);
-    ps2_invoke<void>(c, REC_TASK_DETACH, node);
+    rec_task_detach(c, node);
     mem_store32(node + TASK_NEXT, 0);
     mem_store32(node + TASK_OWNER, 0);
     node = next;

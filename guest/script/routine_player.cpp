@@ -12,6 +12,7 @@
 
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script_internal.h"
 #include "runtime/core/jump_cases.h"
 
@@ -33,8 +34,6 @@ constexpr u32 RT_FLOAT_COMPARISONS = 0x382940, RT_INT_COMPARISONS = 0x382960,
 // The bodies of the two comparison functions, where their case addresses lie.
 constexpr u32 RT_FLOAT_COMPARE_ENTRY = 0x246d10, RT_INT_COMPARE_ENTRY = 0x246de0;
 constexpr u32 RT_INT_COMPARE_END = 0x246e70;
-// The task pool's positional sound task (called by guest address).
-constexpr u32 RT_REC_TASK_SOUND_START = 0x24d950;
 // Loop heads for the loop-budget hook.
 constexpr u32 RT_UPDATE_HEAD = 0x246060, RT_START_HEAD = 0x246100, RT_ARM_HEAD = 0x2468e0;
 constexpr u32 RT_TICK_HEAD = 0x246780, RT_RELOCATE_HEAD = 0x246ac0;
@@ -391,8 +390,7 @@ u32 routine_cmd_actor_sound(GuestContext& c, u32 context) {
   const u32 instance = mem_load32(run + RRUN_ACTORS + 4 * actor);
   const u32 object = instance != 0 ? mem_load32(instance + SINST_NATIVE) : 0;
   if (object != 0)
-    ps2_invoke<u32>(c, RT_REC_TASK_SOUND_START, object, mem_load32(block + 4),
-                    mem_load32(block + 8), 1u);
+    rec_task_sound_start(c, object, mem_load32(block + 4), mem_load32(block + 8), 1u);
   return 1;
 }
 GUEST_FUNCTION(routine_cmd_actor_sound, 0x246560)

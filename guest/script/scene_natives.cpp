@@ -2,34 +2,24 @@
 // and effect modules, fading draw parameters, world item and surface flags, point lights and the
 // two light sets, the randomised world vector, flags of an object's component 2 and renderer
 // module l. Most are thin setters: pop, convert (bytes from ints, colours from 0..255 to 0..1,
-// directions normalised on VU0), call one service by guest address.
+// directions normalised on VU0), call one service.
 #include <iterator>
 
+#include "guest/draw_methods/draw_vu1.h"
+#include "guest/effect_renderers/effect_renderers.h"
+#include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
+#include "guest/pooled_records/pooled_records.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/script/script_internal.h"
 #include "guest/startup/startup.h"
 #include "guest/world/world.h"
+#include "guest/world/world_view.h"
 
 namespace guest {
 
 namespace scene_natives_detail {
-
-// Services (called by guest address).
-constexpr u32 SC_VU1DRAW_PARAMS3_SET = 0x25a300, SC_VU1DRAW_L_FADE_TO = 0x270fc0;
-constexpr u32 SC_FXR_B_SET_FLAG = 0x26e3e0, SC_FXR_PARAM_FLAG_SET = 0x272c60;
-constexpr u32 SC_FXR_PARAM_SET_BYTES3 = 0x272c10, SC_FXR_PARAM_SET_VALUE = 0x272c30;
-constexpr u32 SC_FXR_PARAM_SET_VALUE2 = 0x272c70;
-constexpr u32 SC_FXS_SET_FLAG_A = 0x274560, SC_FXS_SET_FLAG_B = 0x274570,
-              SC_FXS_SET_VALUE_A = 0x274580;
-constexpr u32 SC_FXS_SET_VALUE_B = 0x274590, SC_FXS_SET_WORDS3 = 0x2745a0;
-constexpr u32 SC_DRAW_PARAM_FADE_A = 0x220d30, SC_DRAW_PARAM_FADE_B = 0x220dc0;
-constexpr u32 SC_DRAW_PARAM_GET = 0x220f60;
-constexpr u32 SC_WORLD_SURFACE_SET_WORD6 = 0x225840, SC_WORLD_ITEM_SET_FLAG140 = 0x224e30;
-constexpr u32 SC_LIGHT_ALLOC = 0x1ecb70, SC_LIGHT_RELEASE = 0x1ecc40;
-constexpr u32 SC_LIGHTSET_A_SET = 0x1ed0c0, SC_LIGHTSET_B_SET = 0x1ed100;
-constexpr u32 SC_RANDVEC_SET_BASE = 0x23f330, SC_RANDVEC_SET_JITTER = 0x23f3f0;
-constexpr u32 SC_REC_COMP2_SET_B68 = 0x250fd0, SC_REC_COMP2_SET_B70 = 0x251110;
 
 // LightDesc, 64 bytes.
 constexpr u32 SC_LIGHT_VECTOR = 0, SC_LIGHT_KIND = 16, SC_LIGHT_COLOUR_A = 20,
@@ -63,31 +53,31 @@ void sc_lightset_desc(u32 desc, u32 vector, u32 direction) {
 }
 
 // Natives of the form (float) -> service(f12).
-void sc_float_call(GuestContext& c, u32 service) {
+void sc_float_call(GuestContext& c, void (*service)(GuestContext&, f32)) {
   GuestFrame frame(c, 16);
   script_pop_float(c, frame.at(0));
-  ps2_invoke<void>(c, service, mem_loadf(frame.at(0)));
+  service(c, mem_loadf(frame.at(0)));
 }
 
 // Natives of the form (bool) -> service(a0 = byte).
-void sc_bool_call(GuestContext& c, u32 service) {
+void sc_bool_call(GuestContext& c, void (*service)(GuestContext&, u32)) {
   GuestFrame frame(c, 16);
   script_pop_bool(c, frame.at(0));
-  ps2_invoke<void>(c, service, u32(mem_load8(frame.at(0))));
+  service(c, u32(mem_load8(frame.at(0))));
 }
 
 // Natives of the form (float, float, float, float) -> service(f12..f15).
-void sc_four_float_call(GuestContext& c, u32 service, bool period_first) {
+void sc_four_float_call(GuestContext& c, void (*service)(GuestContext&, f32, f32, f32, f32),
+                        bool period_first) {
   GuestFrame frame(c, 16);
   for (u32 i = 0; i < 4; ++i) script_pop_float(c, frame.at(4 * i));
   const f32 p = mem_loadf(frame.at(0));
   if (period_first && p <= 0.0f) return;
-  ps2_invoke<void>(c, service, p, mem_loadf(frame.at(4)), mem_loadf(frame.at(8)),
-                   mem_loadf(frame.at(12)));
+  service(c, p, mem_loadf(frame.at(4)), mem_loadf(frame.at(8)), mem_loadf(frame.at(12)));
 }
 
 // Natives of the form (object, bool): a byte of the object's component 2.
-void sc_comp2_call(GuestContext& c, u32 service) {
+void sc_comp2_call(GuestContext& c, void (*service)(GuestContext&, u32, u32)) {
   GuestFrame frame(c, 16);
   script_pop_native_object(c, frame.at(0));
   script_pop_bool(c, frame.at(4));
@@ -95,7 +85,7 @@ void sc_comp2_call(GuestContext& c, u32 service) {
   if (object == 0) return;
   const u32 component = obj_find_component(c, object, SC_COMPONENT_2);
   if (component == 0) return;
-  ps2_invoke<void>(c, service, component + SC_COMPONENT_FLAGS, u32(mem_load8(frame.at(4))));
+  service(c, component + SC_COMPONENT_FLAGS, u32(mem_load8(frame.at(4))));
 }
 
 }  // namespace scene_natives_detail
@@ -114,26 +104,25 @@ GUEST_FUNCTION(native_scene_noop2, 0x24ad30)
 void native_vu1draw_params3(GuestContext& c) {
   GuestFrame frame(c, 16);
   for (u32 i = 0; i < 3; ++i) script_pop_float(c, frame.at(4 * i));
-  ps2_invoke<void>(c, SC_VU1DRAW_PARAMS3_SET, mem_loadf(frame.at(0)), mem_loadf(frame.at(4)),
-                   mem_loadf(frame.at(8)));
+  vu1draw_i_set_params(c, mem_loadf(frame.at(0)), mem_loadf(frame.at(4)), mem_loadf(frame.at(8)));
 }
 GUEST_FUNCTION(native_vu1draw_params3, 0x24ad60)
 
-void native_fxr_b_flag(GuestContext& c) { sc_bool_call(c, SC_FXR_B_SET_FLAG); }
+void native_fxr_b_flag(GuestContext& c) { sc_bool_call(c, precip_set_enabled); }
 GUEST_FUNCTION(native_fxr_b_flag, 0x24ada0)
 
-void native_fxr_param_flag(GuestContext& c) { sc_bool_call(c, SC_FXR_PARAM_FLAG_SET); }
+void native_fxr_param_flag(GuestContext& c) { sc_bool_call(c, fxr_param_flag_set); }
 GUEST_FUNCTION(native_fxr_param_flag, 0x24add0)
 
 void native_fxr_param_bytes3(GuestContext& c) {
   GuestFrame frame(c, 16);
   for (u32 i = 0; i < 3; ++i) script_pop_int(c, frame.at(4 * i));
-  ps2_invoke<void>(c, SC_FXR_PARAM_SET_BYTES3, sc_byte_of(frame.at(0)), sc_byte_of(frame.at(4)),
-                   sc_byte_of(frame.at(8)));
+  fxr_fog_set_end_color(c, sc_byte_of(frame.at(0)), sc_byte_of(frame.at(4)),
+                        sc_byte_of(frame.at(8)));
 }
 GUEST_FUNCTION(native_fxr_param_bytes3, 0x24ae00)
 
-void native_fxr_param_value(GuestContext& c) { sc_float_call(c, SC_FXR_PARAM_SET_VALUE); }
+void native_fxr_param_value(GuestContext& c) { sc_float_call(c, fxr_fog_set_depth_range); }
 GUEST_FUNCTION(native_fxr_param_value, 0x24ae40)
 
 void native_scene_noop1(GuestContext& c) {
@@ -143,54 +132,49 @@ void native_scene_noop1(GuestContext& c) {
 }
 GUEST_FUNCTION(native_scene_noop1, 0x24ae70)
 
-void native_fxr_param_value2(GuestContext& c) { sc_float_call(c, SC_FXR_PARAM_SET_VALUE2); }
+void native_fxr_param_value2(GuestContext& c) { sc_float_call(c, fxr_fog_set_density); }
 GUEST_FUNCTION(native_fxr_param_value2, 0x24aea0)
 
-void native_fxs_flag_a(GuestContext& c) { sc_bool_call(c, SC_FXS_SET_FLAG_A); }
+void native_fxs_flag_a(GuestContext& c) { sc_bool_call(c, mlight_set_enable); }
 GUEST_FUNCTION(native_fxs_flag_a, 0x24aed0)
 
-void native_fxs_flag_b(GuestContext& c) { sc_bool_call(c, SC_FXS_SET_FLAG_B); }
+void native_fxs_flag_b(GuestContext& c) { sc_bool_call(c, mlight_set_modulate); }
 GUEST_FUNCTION(native_fxs_flag_b, 0x24af00)
 
-void native_fxs_value_a(GuestContext& c) { sc_float_call(c, SC_FXS_SET_VALUE_A); }
+void native_fxs_value_a(GuestContext& c) { sc_float_call(c, mlight_set_angle_a); }
 GUEST_FUNCTION(native_fxs_value_a, 0x24af30)
 
-void native_fxs_value_b(GuestContext& c) { sc_float_call(c, SC_FXS_SET_VALUE_B); }
+void native_fxs_value_b(GuestContext& c) { sc_float_call(c, mlight_set_angle_b); }
 GUEST_FUNCTION(native_fxs_value_b, 0x24af60)
 
 void native_fxs_words3(GuestContext& c) {
   GuestFrame frame(c, 16);
   for (u32 i = 0; i < 3; ++i) script_pop_int(c, frame.at(4 * i));
-  ps2_invoke<void>(c, SC_FXS_SET_WORDS3, mem_load32(frame.at(0)), mem_load32(frame.at(4)),
-                   mem_load32(frame.at(8)));
+  mlight_set_color(c, s32(mem_load32(frame.at(0))), s32(mem_load32(frame.at(4))),
+                   s32(mem_load32(frame.at(8))));
 }
 GUEST_FUNCTION(native_fxs_words3, 0x24af90)
 
-void native_draw_param_fade_a(GuestContext& c) {
-  script_native_int_float2(c, SC_DRAW_PARAM_FADE_A);
-}
+void native_draw_param_fade_a(GuestContext& c) { script_native_int_float2(c, world_ramp_set_value); }
 GUEST_FUNCTION(native_draw_param_fade_a, 0x24afd0)
 
 // The service stores 1.0 first, so an id without a record gives 1.0.
 void native_draw_param_get(GuestContext& c) {
   GuestFrame frame(c, 16);
   script_pop_int(c, frame.at(0));
-  ps2_invoke<void>(c, SC_DRAW_PARAM_GET, mem_load32(frame.at(0)), frame.at(4), frame.at(8));
+  world_ramp_get(c, s32(mem_load32(frame.at(0))), frame.at(4), frame.at(8));
   script_push_float(c, mem_loadf(frame.at(4)));
 }
 GUEST_FUNCTION(native_draw_param_get, 0x24b010)
 
-void native_draw_param_fade_b(GuestContext& c) {
-  script_native_int_float2(c, SC_DRAW_PARAM_FADE_B);
-}
+void native_draw_param_fade_b(GuestContext& c) { script_native_int_float2(c, world_ramp_set_speed); }
 GUEST_FUNCTION(native_draw_param_fade_b, 0x24b050)
 
 void native_world_surface_set(GuestContext& c) {
   GuestFrame frame(c, 16);
   script_pop_int(c, frame.at(0));
   script_pop_bool(c, frame.at(4));
-  ps2_invoke<void>(c, SC_WORLD_SURFACE_SET_WORD6, mem_load32(frame.at(0)),
-                   u32(mem_load8(frame.at(4))));
+  world_portal_set_open(c, s32(mem_load32(frame.at(0))), u32(mem_load8(frame.at(4))));
 }
 GUEST_FUNCTION(native_world_surface_set, 0x24b090)
 
@@ -226,7 +210,7 @@ void native_light_create(GuestContext& c) {
                fpu_div(mem_loadf(values + 4 * i), SC_COLOUR_SCALE));
   for (u32 i = 0; i < SC_LIGHT_VALUE_COUNT; ++i)
     mem_store32(desc + SC_LIGHT_VALUES + 4 * i, mem_load32(values + 24 + 4 * i));
-  script_push_int(c, ps2_invoke<s32>(c, SC_LIGHT_ALLOC, desc));
+  script_push_int(c, light_alloc(c, desc));
 }
 GUEST_FUNCTION(native_light_create, 0x24b130)
 
@@ -236,30 +220,29 @@ void native_light_release(GuestContext& c) {
   const u32 variable = mem_load32(frame.at(0));
   const s32 light = s32(mem_load32(variable));
   if (light == SC_NO_LIGHT) return;
-  ps2_invoke<void>(c, SC_LIGHT_RELEASE, light);
+  light_release(c, light);
   mem_store32(variable, u32(SC_NO_LIGHT));
 }
 GUEST_FUNCTION(native_light_release, 0x24b250)
 
-void native_randvec_base(GuestContext& c) { sc_four_float_call(c, SC_RANDVEC_SET_BASE, false); }
+void native_randvec_base(GuestContext& c) { sc_four_float_call(c, drift_set_direction, false); }
 GUEST_FUNCTION(native_randvec_base, 0x24b2a0)
 
 // A period of 0.0 or less is ignored.
-void native_randvec_jitter(GuestContext& c) { sc_four_float_call(c, SC_RANDVEC_SET_JITTER, true); }
+void native_randvec_jitter(GuestContext& c) { sc_four_float_call(c, drift_set_variation, true); }
 GUEST_FUNCTION(native_randvec_jitter, 0x24b2f0)
 
-void native_comp2_flag_b68(GuestContext& c) { sc_comp2_call(c, SC_REC_COMP2_SET_B68); }
+void native_comp2_flag_b68(GuestContext& c) { sc_comp2_call(c, rec_comp2_set_b68); }
 GUEST_FUNCTION(native_comp2_flag_b68, 0x24b350)
 
-void native_comp2_flag_b70(GuestContext& c) { sc_comp2_call(c, SC_REC_COMP2_SET_B70); }
+void native_comp2_flag_b70(GuestContext& c) { sc_comp2_call(c, rec_comp2_set_b70); }
 GUEST_FUNCTION(native_comp2_flag_b70, 0x24b3a0)
 
 void native_world_item_set_flag(GuestContext& c) {
   GuestFrame frame(c, 16);
   script_pop_int(c, frame.at(0));
   script_pop_int(c, frame.at(4));
-  ps2_invoke<void>(c, SC_WORLD_ITEM_SET_FLAG140, mem_load32(frame.at(0)) != 0 ? 1u : 0u,
-                   mem_load32(frame.at(4)));
+  world_item_set_mark(c, mem_load32(frame.at(0)) != 0 ? 1 : 0, s32(mem_load32(frame.at(4))));
 }
 GUEST_FUNCTION(native_world_item_set_flag, 0x24b3f0)
 
@@ -277,7 +260,7 @@ void native_lightset_b_dir(GuestContext& c) {
   script_pop_vector(c, direction);
   sc_normalize_in_place(c, direction);
   sc_lightset_desc(desc, 0, direction);
-  ps2_invoke<void>(c, SC_LIGHTSET_B_SET, desc);
+  lightset_set_b(c, desc);
 }
 GUEST_FUNCTION(native_lightset_b_dir, 0x24b460)
 
@@ -290,7 +273,7 @@ void native_lightset_a_dirs(GuestContext& c) {
   sc_normalize_in_place(c, a);
   sc_normalize_in_place(c, b);
   sc_lightset_desc(desc, b, a);
-  ps2_invoke<void>(c, SC_LIGHTSET_A_SET, desc);
+  lightset_set_a(c, desc);
 }
 GUEST_FUNCTION(native_lightset_a_dirs, 0x24b500)
 
@@ -303,9 +286,9 @@ void native_render_l_set(GuestContext& c) {
   for (u32 i = 0; i < 3; ++i) script_pop_int(c, args + 8 + 4 * i);
   script_pop_bool(c, args + 20);
   script_pop_float(c, args + 24);
-  ps2_invoke<u32>(c, SC_VU1DRAW_L_FADE_TO, sc_byte_of(args + 8), sc_byte_of(args + 12),
-                  sc_byte_of(args + 16), u32(mem_load8(args + 20)), mem_loadf(args),
-                  mem_loadf(args + 4), mem_loadf(args + 24));
+  fxl_transition_start(c, sc_byte_of(args + 8), sc_byte_of(args + 12), sc_byte_of(args + 16),
+                       u32(mem_load8(args + 20)), mem_loadf(args), mem_loadf(args + 4),
+                       mem_loadf(args + 24));
 }
 GUEST_FUNCTION(native_render_l_set, 0x24b5b0)
 

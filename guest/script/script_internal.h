@@ -1,7 +1,8 @@
-// What the files of the script system share and nothing else needs: the guest addresses of the
-// services it calls that are not translated yet, the game's log formats, the limits that keep an
-// untrusted image inside guest RAM, and the interpreter's internal entry.
+// What the files of the script system share and nothing else needs: the game's log formats, the
+// limits that keep an untrusted image inside guest RAM, the interpreter's internal entry and a
+// helper of natives.
 #pragma once
+#include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/system/system.h"
@@ -53,22 +54,20 @@ u32 script_pop_cell(GuestContext& c);
 // Cell bits pushed at the stack top.
 void script_push_cell(GuestContext& c, u32 bits);
 
-// A native of the form (int, float, float): the three popped in order and handed to `service`
-// (called by guest address) in a0, f12 and f13.
-void script_native_int_float2(GuestContext& c, u32 service);
+// A native of the form (int, float, float): the three popped in order and handed to `service`.
+template <typename Int>
+void script_native_int_float2(GuestContext& c, void (*service)(GuestContext&, Int, f32, f32)) {
+  GuestFrame frame(c, 16);
+  script_pop_int(c, frame.at(0));
+  script_pop_float(c, frame.at(4));
+  script_pop_float(c, frame.at(8));
+  service(c, Int(mem_load32(frame.at(0))), mem_loadf(frame.at(4)), mem_loadf(frame.at(8)));
+}
 // A row of a table of natives to register: the name text in the game's executable and the
 // native's guest entry.
 struct ScriptNativeRow {
   u32 name;
   u32 native;
 };
-
-// Services of the object core that are not translated yet (called by guest address).
-constexpr u32 OBJHELPER_POOL_INIT = 0x250ad0, OBJHELPER_POOL_ALLOC = 0x250ce0;
-constexpr u32 OBJHELPER_POOL_ALLOC_LINK = 0x250d80, OBJHELPER_POOL_FREE = 0x250e30;
-constexpr u32 OBJHELPER_POOL_FREE_LINK = 0x250ed0, OBJHELPER_NODE_OWNER = 0x250790;
-constexpr u32 REC_TASK_DETACH = 0x24d370, SUBREC_INIT = 0x250f80;
-constexpr u32 VOLUME_WORLD_REGISTER = 0x23cc00, VOLUME_WORLD_UNREGISTER = 0x23cc60;
-constexpr u32 NATIVE_BINDING_SET_MEMBER = 0x12fab0;
 
 }  // namespace guest

@@ -102,7 +102,7 @@ void script_bind_method(GuestContext& c, u32 invoker_table, u32 member, u32 clas
   mem_store32(binding + SBIND_TABLE, invoker_table);
   for (u32 w = 0; w < SBIND_MEMBER_BYTES; w += 4)
     mem_store32(binding + SBIND_MEMBER + w, mem_load32(EMPTY_MEMBER + w));
-  ps2_invoke<void>(c, NATIVE_BINDING_SET_MEMBER, binding, member);
+  native_binding_set_member(c, binding, member);
   script_register_method(c, class_name, method_name, binding);
 }
 

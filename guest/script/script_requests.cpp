@@ -3,6 +3,7 @@
 // owner instance) and fires it: at once, or as a delayed script-call task of the task pool, and
 // only while the game's flow state is the one the request asks for.
 #include "guest/math/math.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script_internal.h"
 
 namespace guest {
@@ -13,10 +14,6 @@ namespace requests_detail {
 constexpr u32 REQ_FLOW_CONTROLLER = 0x399dd4, REQ_FLOW_VALUE_SLOT = 76;
 // Function name used when the request's name id is not in the string table.
 constexpr u32 REQ_DEFAULT_FUNCTION_NAME = 0x382d98;
-// The task pool (called by guest address).
-constexpr u32 REQ_REC_TASK_ALLOC = 0x24d670, REQ_REC_TASK_ATTACH = 0x24d2f0;
-constexpr u32 REQ_REC_TASK_SCRIPT_INIT = 0x24cfe0, REQ_REC_TASK_SCRIPT_INIT_DELAYED = 0x24d080;
-constexpr u32 REQ_REC_TASK_SET_OWNER = 0x24d120, REQ_REC_TASK_SCRIPT_RUN = 0x24d190;
 constexpr u32 REQ_STACK_TASK_BYTES = 64;  // a script-call task node built in the frame
 
 inline u32 req_request_of(u32 ref) { return mem_load32(ref + SREQ_REF_REQUEST); }
@@ -79,20 +76,20 @@ void script_request_to_task(GuestContext& c, u32 ref) {
   const u32 target = script_request_instance(c, ref);
   GuestFrame frame(c, REQ_STACK_TASK_BYTES);
   u32 task = frame.at(0);
-  ps2_invoke<u32>(c, REQ_REC_TASK_SCRIPT_INIT, task, name, target);
+  rec_task_script_init(c, task, name, target);
   const f32 delay = script_request_delay(c, ref);
   const bool delayed = delay > 0.0f;
   if (delayed) {
-    const u32 node = ps2_invoke<u32>(c, REQ_REC_TASK_ALLOC);
+    const u32 node = rec_task_alloc(c, STASK_BYTES);
     if (node == 0) return;
-    task = ps2_invoke<u32>(c, REQ_REC_TASK_SCRIPT_INIT_DELAYED, node, name, target, delay);
+    task = rec_task_script_init_delayed(c, node, name, target, delay);
   }
   const u32 owner = mem_load32(ref + SREQ_REF_OWNER);
-  if (owner != 0) ps2_invoke<void>(c, REQ_REC_TASK_SET_OWNER, task, owner);
+  if (owner != 0) rec_task_script_set_arg(c, task, owner);
   if (delayed)
-    ps2_invoke<void>(c, REQ_REC_TASK_ATTACH, task, 0u);
+    rec_task_attach(c, task, 0u);
   else
-    ps2_invoke<void>(c, REQ_REC_TASK_SCRIPT_RUN, task);
+    rec_task_script_fire(c, task);
   if (script_request_mode(c, ref) == SREQ_MODE_ONCE)
     script_request_set_mode(c, ref, SREQ_MODE_SPENT);
 }

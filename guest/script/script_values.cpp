@@ -66,15 +66,6 @@ void script_pop_string(GuestContext& c, u32 out) {
 }
 GUEST_FUNCTION(script_pop_string, 0x247940)
 
-void script_native_int_float2(GuestContext& c, u32 service) {
-  GuestFrame frame(c, 16);
-  script_pop_int(c, frame.at(0));
-  script_pop_float(c, frame.at(4));
-  script_pop_float(c, frame.at(8));
-  ps2_invoke<void>(c, service, mem_load32(frame.at(0)), mem_loadf(frame.at(4)),
-                   mem_loadf(frame.at(8)));
-}
-
 void script_pop_float3(GuestContext& c, u32 out) {
   for (u32 i = 0; i < 3; ++i) script_pop_float(c, out + 4 * i);
 }

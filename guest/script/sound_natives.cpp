@@ -1,37 +1,22 @@
 // The script natives of the sound system: sound events, banks, streams and stream channels,
 // sounds that follow an object or lie along a line (each a task of the task pool), a few sound
 // parameters, and a call into another instance. Every native pops all its arguments first, in
-// the order of the script's parameter list, then calls the sound services by guest address and
-// pushes its result last.
+// the order of the script's parameter list, then calls the sound services and pushes its result
+// last.
 #include <iterator>
 
+#include "guest/display/display.h"
 #include "guest/math/math.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script_internal.h"
+#include "guest/sound/sound.h"
 
 namespace guest {
 
 namespace sound_natives_detail {
 
-// Sound system (called by guest address).
-constexpr u32 SN_SOUND_PLAY = 0x266370, SN_SOUND_BANK_REGISTER = 0x265f70,
-              SN_SOUND_BANK_LOAD = 0x2660d0;
-constexpr u32 SN_SOUND_BANK_LOAD_BEGIN = 0x266180;
-constexpr u32 SN_SOUND_STREAM_OPEN = 0x266f10, SN_SOUND_STREAM_GET_STATE = 0x2671a0;
-constexpr u32 SN_SOUND_STREAM_CLOSE = 0x2673d0, SN_SOUND_STREAM_DETACH = 0x2673a0;
-constexpr u32 SN_SOUND_STREAM_START = 0x267290, SN_SOUND_STREAM_SET_VOLUME = 0x2671b0;
-constexpr u32 SN_SOUND_STREAM_FADE = 0x2671e0, SN_SOUND_STREAM_FADE_RELEASE = 0x2672c0;
-constexpr u32 SN_SOUND_SET_PAIR_A = 0x266d00, SN_SOUND_SET_PAIR_B = 0x265bf0;
-constexpr u32 SN_SOUND_CHANNEL_SET_VOLUME = 0x2676d0, SN_SOUND_CHANNEL_SET_FLAG4 = 0x267470;
-constexpr u32 SN_SOUND_CHANNEL_RESUME = 0x2677c0, SN_SOUND_CHANNEL_PAUSE = 0x267830;
-constexpr u32 SN_SOUND_CHANNEL_STOP = 0x2678d0;
-constexpr u32 SN_SOUND_EVENT_PARAM_SET = 0x265f30, SN_SOUND_CATEGORY_SET_LEVELS = 0x265d40;
-// Sound tasks of the task pool.
-constexpr u32 SN_REC_TASK_SOUND_START = 0x24d950, SN_REC_TASK_SOUND_STOP = 0x24d900;
-constexpr u32 SN_REC_TASK_SOUND_PATH_START = 0x24dd40, SN_REC_TASK_SOUND_PATH_STOP = 0x24dcf0;
-constexpr u32 SN_SOUND_BANK_WATCH_TASK = 0x24bab0;
 // Frame service of the waiting loop.
-constexpr u32 SN_DISP_WAIT_VBLANK = 0x1be0f0, SN_APP_OBJECT = 0x399b8c,
-              SN_APP_FRAME_SERVICE_SLOT = 36;
+constexpr u32 SN_APP_OBJECT = 0x399b8c, SN_APP_FRAME_SERVICE_SLOT = 36;
 // Texts of the game's executable.
 constexpr u32 SN_NOTIFY_FUNCTION = 0x382da0, SN_FMT_SOUND_STUB = 0x382dc0;
 
@@ -64,11 +49,11 @@ void sn_release_variable(GuestContext& c, Release release) {
 }
 
 // Natives of the form (float a, float b).
-void sn_pair_call(GuestContext& c, u32 service) {
+void sn_pair_call(GuestContext& c, void (*service)(GuestContext&, f32, f32)) {
   GuestFrame frame(c, 16);
   script_pop_float(c, frame.at(0));
   script_pop_float(c, frame.at(4));
-  ps2_invoke<void>(c, service, mem_loadf(frame.at(0)), mem_loadf(frame.at(4)));
+  service(c, mem_loadf(frame.at(0)), mem_loadf(frame.at(4)));
 }
 
 // native_sound_follow_start and _fire: a task only for an object and a positive bank and event.
@@ -80,7 +65,7 @@ u32 sn_follow_start(GuestContext& c, u32 flag) {
   const u32 object = mem_load32(frame.at(0));
   const s32 bank = sn_load_s32(frame.at(4)), event = sn_load_s32(frame.at(8));
   if (object == 0 || bank <= 0 || event <= 0) return 0;
-  return ps2_invoke<u32>(c, SN_REC_TASK_SOUND_START, object, bank, event, flag);
+  return rec_task_sound_start(c, object, u32(bank), u32(event), flag);
 }
 
 }  // namespace sound_natives_detail
@@ -100,7 +85,7 @@ void native_sound_play(GuestContext& c) {
   mem_store32(request + SN_SREQUEST_P2, mem_load32(args + 12));
   mem_store32(request + SN_SREQUEST_BANK, mem_load32(args));
   mem_store32(request + SN_SREQUEST_EVENT, mem_load32(args + 4));
-  ps2_invoke<void>(c, SN_SOUND_PLAY, request);
+  sound_play(c, request);
 }
 GUEST_FUNCTION(native_sound_play, 0x24a1b0)
 
@@ -119,7 +104,7 @@ void native_sound_play_at(GuestContext& c) {
   mem_store32(request + SN_SREQUEST_WORD16, 0);
   for (u32 k = 0; k < 16; k += 4)
     mem_store32(request + SN_SREQUEST_POSITION + k, mem_load32(position + k));
-  ps2_invoke<void>(c, SN_SOUND_PLAY, request);
+  sound_play(c, request);
 }
 GUEST_FUNCTION(native_sound_play_at, 0x24a210)
 
@@ -127,7 +112,7 @@ void native_sound_bank_register(GuestContext& c) {
   GuestFrame frame(c, 16);
   script_pop_int(c, frame.at(0));
   script_pop_int(c, frame.at(4));
-  ps2_invoke<void>(c, SN_SOUND_BANK_REGISTER, mem_load32(frame.at(0)), mem_load32(frame.at(4)));
+  sound_bank_register(c, mem_load32(frame.at(0)), mem_load32(frame.at(4)));
 }
 GUEST_FUNCTION(native_sound_bank_register, 0x24a280)
 
@@ -136,7 +121,7 @@ void native_sound_bank_load(GuestContext& c) {
   GuestFrame frame(c, 16);
   script_pop_int(c, frame.at(0));
   script_pop_string(c, frame.at(4));
-  ps2_invoke<u32>(c, SN_SOUND_BANK_LOAD, mem_load32(frame.at(0)), mem_load32(frame.at(4)));
+  sound_bank_load(c, mem_load32(frame.at(0)), mem_load32(frame.at(4)));
 }
 GUEST_FUNCTION(native_sound_bank_load, 0x24a2b0)
 
@@ -147,15 +132,15 @@ void native_sound_bank_load_async(GuestContext& c, u32 object) {
   script_pop_int(c, frame.at(0));
   script_pop_string(c, frame.at(4));
   const u32 bank = mem_load32(frame.at(0));
-  if (ps2_invoke<u32>(c, SN_SOUND_BANK_LOAD_BEGIN, bank, mem_load32(frame.at(4))) != 0)
-    ps2_invoke<u32>(c, SN_SOUND_BANK_WATCH_TASK, object, bank);
+  if (sound_bank_load_start(c, bank, mem_load32(frame.at(4))) != 0)
+    rec_task_bank_wait_start(c, object, bank);
 }
 GUEST_FUNCTION(native_sound_bank_load_async, 0x24a2e0)
 
 void native_stream_open(GuestContext& c) {
   GuestFrame frame(c, 16);
   script_pop_string(c, frame.at(0));
-  const u32 stream = ps2_invoke<u32>(c, SN_SOUND_STREAM_OPEN, mem_load32(frame.at(0)), 1u);
+  const u32 stream = sound_stream_open(c, mem_load32(frame.at(0)), 1u);
   script_push_int(c, s32(stream));
 }
 GUEST_FUNCTION(native_stream_open, 0x24a330)
@@ -165,21 +150,21 @@ void native_stream_open_wait(GuestContext& c) {
   GuestFrame frame(c, 16);
   const u32 name = frame.at(0), stream = frame.at(4);
   script_pop_string(c, name);
-  mem_store32(stream, ps2_invoke<u32>(c, SN_SOUND_STREAM_OPEN, mem_load32(name), 1u));
+  mem_store32(stream, sound_stream_open(c, mem_load32(name), 1u));
   if (mem_load32(stream) == 0) {
     script_push_int(c, 0);
     return;
   }
-  s16 state = s16(ps2_invoke<u32>(c, SN_SOUND_STREAM_GET_STATE, mem_load32(stream)));
+  s16 state = s16(sound_stream_get_state(c, mem_load32(stream)));
   while (state == SN_STREAM_OPENING) {
-    ps2_invoke<void>(c, SN_DISP_WAIT_VBLANK);
+    disp_wait_vblank(c);
     const u32 app = mem_load32(SN_APP_OBJECT);
     cxx_vcall(c, app, SN_APP_FRAME_SERVICE_SLOT);
-    state = s16(ps2_invoke<u32>(c, SN_SOUND_STREAM_GET_STATE, mem_load32(stream)));
+    state = s16(sound_stream_get_state(c, mem_load32(stream)));
     guest_back_edge(c, SN_WAIT_HEAD);
   }
   if (state == SN_STREAM_FAILED_A || state == SN_STREAM_FAILED_B)
-    ps2_invoke<void>(c, SN_SOUND_STREAM_CLOSE, stream);
+    sound_stream_close(c, stream);
   script_push_int(c, s32(mem_load32(stream)));
 }
 GUEST_FUNCTION(native_stream_open_wait, 0x24a360)
@@ -190,14 +175,13 @@ void native_stream_start(GuestContext& c) {
   script_pop_float(c, frame.at(4));
   const u32 stream = mem_load32(frame.at(0));
   if (stream == 0) return;
-  ps2_invoke<void>(c, SN_SOUND_STREAM_START, stream);
-  ps2_invoke<void>(c, SN_SOUND_STREAM_SET_VOLUME, stream, mem_loadf(frame.at(4)));
+  sound_stream_key_on(c, stream);
+  sound_stream_set_volume(c, stream, mem_loadf(frame.at(4)));
 }
 GUEST_FUNCTION(native_stream_start, 0x24a400)
 
 void native_stream_release(GuestContext& c) {
-  sn_release_variable(c,
-                      [&](u32 variable) { ps2_invoke<void>(c, SN_SOUND_STREAM_DETACH, variable); });
+  sn_release_variable(c, [&](u32 variable) { sound_stream_detach(c, variable); });
 }
 GUEST_FUNCTION(native_stream_release, 0x24a450)
 
@@ -208,8 +192,7 @@ void native_sound_follow_fire(GuestContext& c) { sn_follow_start(c, 1); }
 GUEST_FUNCTION(native_sound_follow_fire, 0x24a4f0)
 
 void native_sound_follow_stop(GuestContext& c) {
-  sn_release_variable(
-      c, [&](u32 variable) { ps2_invoke<void>(c, SN_REC_TASK_SOUND_STOP, mem_load32(variable)); });
+  sn_release_variable(c, [&](u32 variable) { rec_task_sound_end(c, mem_load32(variable)); });
 }
 GUEST_FUNCTION(native_sound_follow_stop, 0x24a540)
 
@@ -228,16 +211,14 @@ void native_sound_path_start(GuestContext& c) {
   const u32 object = mem_load32(args);
   u32 task = 0;
   if (object != 0)
-    task = ps2_invoke<u32>(c, SN_REC_TASK_SOUND_PATH_START, object, mem_load32(args + 4),
-                           mem_load32(args + 8), mem_load32(args + 12), points);
+    task = rec_task_line_sound_start(c, object, mem_load32(args + 4), mem_load32(args + 8),
+                                     mem_load32(args + 12), points);
   script_push_int(c, s32(task));
 }
 GUEST_FUNCTION(native_sound_path_start, 0x24a580)
 
 void native_sound_path_stop(GuestContext& c) {
-  sn_release_variable(c, [&](u32 variable) {
-    ps2_invoke<void>(c, SN_REC_TASK_SOUND_PATH_STOP, mem_load32(variable));
-  });
+  sn_release_variable(c, [&](u32 variable) { rec_task_line_sound_end(c, mem_load32(variable)); });
 }
 GUEST_FUNCTION(native_sound_path_stop, 0x24a610)
 
@@ -264,7 +245,7 @@ void native_stream_set_volume(GuestContext& c) {
   script_pop_int(c, frame.at(0));
   script_pop_float(c, frame.at(4));
   const u32 stream = mem_load32(frame.at(0));
-  if (stream != 0) ps2_invoke<void>(c, SN_SOUND_STREAM_SET_VOLUME, stream, mem_loadf(frame.at(4)));
+  if (stream != 0) sound_stream_set_volume(c, stream, mem_loadf(frame.at(4)));
 }
 GUEST_FUNCTION(native_stream_set_volume, 0x24a790)
 
@@ -276,7 +257,7 @@ void native_stream_fade(GuestContext& c) {
   const u32 stream = mem_load32(frame.at(0));
   if (stream == 0) return;
   const f32 level = mem_loadf(frame.at(4)), time = mem_loadf(frame.at(8));
-  ps2_invoke<void>(c, SN_SOUND_STREAM_FADE, stream, 0u, time, 0.0f, level);
+  sound_stream_fade(c, stream, 0u, time, 0.0f, level);
 }
 GUEST_FUNCTION(native_stream_fade, 0x24a7d0)
 
@@ -288,12 +269,12 @@ void native_stream_fade_release(GuestContext& c) {
   const u32 variable = mem_load32(frame.at(0));
   if (mem_load32(variable) == 0) return;
   const f32 level = mem_loadf(frame.at(4)), time = mem_loadf(frame.at(8));
-  ps2_invoke<void>(c, SN_SOUND_STREAM_FADE_RELEASE, variable, 0u, time, 0.0f, level);
+  sound_stream_fade_close(c, variable, 0u, time, 0.0f, level);
   mem_store32(variable, 0);
 }
 GUEST_FUNCTION(native_stream_fade_release, 0x24a820)
 
-void native_sound_set_pair_a(GuestContext& c) { sn_pair_call(c, SN_SOUND_SET_PAIR_A); }
+void native_sound_set_pair_a(GuestContext& c) { sn_pair_call(c, sound_set_3d_ranges); }
 GUEST_FUNCTION(native_sound_set_pair_a, 0x24a880)
 
 void native_sound_log_stub(GuestContext& c) {
@@ -304,7 +285,7 @@ void native_sound_log_stub(GuestContext& c) {
 }
 GUEST_FUNCTION(native_sound_log_stub, 0x24a8b0)
 
-void native_sound_set_pair_b(GuestContext& c) { sn_pair_call(c, SN_SOUND_SET_PAIR_B); }
+void native_sound_set_pair_b(GuestContext& c) { sn_pair_call(c, sound_set_distance_scale); }
 GUEST_FUNCTION(native_sound_set_pair_b, 0x24a900)
 
 void native_channel_set_volume(GuestContext& c) {
@@ -312,38 +293,34 @@ void native_channel_set_volume(GuestContext& c) {
   script_pop_int(c, frame.at(0));
   script_pop_float(c, frame.at(4));
   script_pop_float(c, frame.at(8));
-  const f32 time = mem_loadf(frame.at(4)), level = mem_loadf(frame.at(8));
-  ps2_invoke<void>(c, SN_SOUND_CHANNEL_SET_VOLUME, mem_load32(frame.at(0)), 0u, time, level, level);
+  sound_channel_set_volume(c, mem_load32(frame.at(0)), mem_loadf(frame.at(4)),
+                           mem_loadf(frame.at(8)));
 }
 GUEST_FUNCTION(native_channel_set_volume, 0x24a930)
 
 void native_channel_set_flag4(GuestContext& c) {
   GuestFrame frame(c, 16);
   script_pop_int(c, frame.at(0));
-  ps2_invoke<void>(c, SN_SOUND_CHANNEL_SET_FLAG4, mem_load32(frame.at(0)));
+  sound_channel_advance(c, mem_load32(frame.at(0)));
 }
 GUEST_FUNCTION(native_channel_set_flag4, 0x24a980)
 
-void native_channel_resume(GuestContext& c) {
-  script_native_int_float2(c, SN_SOUND_CHANNEL_RESUME);
-}
+// Each entry reaches the channel operation the game's code calls from it: the native named
+// resume here reaches the sound system's pause, the one named pause its resume.
+void native_channel_resume(GuestContext& c) { script_native_int_float2(c, sound_channel_pause); }
 GUEST_FUNCTION(native_channel_resume, 0x24a9b0)
 
-void native_channel_pause(GuestContext& c) {
-  script_native_int_float2(c, SN_SOUND_CHANNEL_PAUSE);
-}
+void native_channel_pause(GuestContext& c) { script_native_int_float2(c, sound_channel_resume); }
 GUEST_FUNCTION(native_channel_pause, 0x24a9f0)
 
-void native_channel_stop(GuestContext& c) {
-  script_native_int_float2(c, SN_SOUND_CHANNEL_STOP);
-}
+void native_channel_stop(GuestContext& c) { script_native_int_float2(c, sound_channel_stop); }
 GUEST_FUNCTION(native_channel_stop, 0x24aa30)
 
 void native_sound_set_event_param(GuestContext& c) {
   GuestFrame frame(c, 16);
   script_pop_int(c, frame.at(0));
   script_pop_int(c, frame.at(4));
-  ps2_invoke<void>(c, SN_SOUND_EVENT_PARAM_SET, mem_load32(frame.at(0)), mem_load32(frame.at(4)));
+  sound_category_set_limit(c, mem_load32(frame.at(0)), s32(mem_load32(frame.at(4))));
 }
 GUEST_FUNCTION(native_sound_set_event_param, 0x24aa70)
 
@@ -352,7 +329,7 @@ void native_sound_set_category_levels(GuestContext& c) {
   script_pop_int(c, frame.at(0));
   script_pop_float(c, frame.at(4));
   const f32 level = mem_loadf(frame.at(4));
-  ps2_invoke<void>(c, SN_SOUND_CATEGORY_SET_LEVELS, mem_load32(frame.at(0)), level, level);
+  sound_bus_set_volume(c, mem_load32(frame.at(0)), level, level);
 }
 GUEST_FUNCTION(native_sound_set_category_levels, 0x24aaa0)
 

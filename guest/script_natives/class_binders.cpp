@@ -1,39 +1,89 @@
 // The class binder list: the binding builder of every script class with methods, the builder of
-// the task base class and one registrar of global natives, run once in a fixed order at start-up.
-// Builders translated already are called directly, the others by guest address.
+// the task base class and one registrar of global natives, called once in a fixed order at
+// start-up (the order fixes the bindings' places on the heap).
+#include "guest/controlled_objects/co_lifecycle.h"
+#include "guest/large_object/lobj_natives.h"
 #include "guest/script/script.h"
 #include "guest/script_natives/script_natives.h"
+#include "guest/script_types_1/script_types_1.h"
+#include "guest/script_types_2/link_structure.h"
+#include "guest/script_types_2/script_types_2.h"
+#include "guest/script_types_3/prop_types.h"
+#include "guest/script_types_3/script_types_3.h"
+#include "guest/script_types_4/script_types_4.h"
+#include "guest/script_types_4/st11.h"
+#include "guest/script_types_4/st21.h"
+#include "guest/script_types_4/st29.h"
+#include "guest/script_types_4/st47.h"
+#include "guest/script_types_4/st53.h"
+#include "guest/script_types_4/st54.h"
+#include "guest/script_types_5/script_types_5.h"
+#include "guest/script_types_5/st02_04.h"
+#include "guest/script_types_5/st12.h"
+#include "guest/script_types_5/st13.h"
+#include "guest/script_types_5/st42_44.h"
+#include "guest/state_classes_1/sc1_script_types.h"
+#include "guest/state_handlers/state_handlers.h"
 #include "guest/state_handlers/target_queries.h"
 
 namespace guest {
-namespace class_binders_detail {
-
-constexpr u32 ST00_BIND = 0x23d580, ST17_BIND = 0x139c70;
-
-// The builders in the order they run (the order fixes the bindings' places on the heap).
-constexpr u32 CLASS_BINDERS[] = {
-    0x23d580, 0x179680, 0x2c7310, 0x2c6940, 0x2c7d20, 0x185bf0, 0x2b4f80, 0x2a3180,
-    0x2bd400, 0x2e4940, 0x2e1970, 0x2c50e0, 0x2d5f00, 0x2c5cc0, 0x15d690, 0x1937c0,
-    0x196cb0, 0x18fb80, 0x18e7a0, 0x166830, 0x159910, 0x163650, 0x15a880, 0x2ba270,
-    0x12f4c0, 0x139c70, 0x2a2930, 0x2cb560, 0x29cd10, 0x2ac9b0, 0x1577d0, 0x164160,
-    0x1573a0, 0x2da5f0, 0x15de20, 0x15d940, 0x167b50, 0x164a90, 0x165710, 0x2b8d20,
-    0x2b93c0, 0x2cf8c0, 0x2bd0f0, 0x2cf730, 0x2cff30, 0x2d95b0, 0x2d1f20, 0x2df9a0,
-    0x2bed70, 0x2e0e50, 0x2e1610, 0x2ba7c0, 0x2d1a20, 0x2c0c80, 0x2c43a0};
-static_assert(sizeof(CLASS_BINDERS) / sizeof(CLASS_BINDERS[0]) == 55);
-
-}  // namespace class_binders_detail
-
-using namespace class_binders_detail;
 
 void native_register_all_classes(GuestContext& c) {
-  for (u32 binder : CLASS_BINDERS) {
-    if (binder == ST00_BIND)
-      st00_bind_natives(c);
-    else if (binder == ST17_BIND)
-      st17_bind_natives(c);
-    else
-      ps2_call(c, binder);
-  }
+  st00_bind_natives(c);
+  lobj_bind_natives(c);
+  st02_bind_natives(c);
+  st03_bind_natives(c);
+  st04_bind_natives(c);
+  st05_bind_natives(c);
+  st06_bind_natives(c);
+  st07_bind_natives(c);
+  st08_bind_natives(c);
+  st09_bind_natives(c);
+  st10_bind_natives(c);
+  st11_bind_natives(c);
+  st12_bind_natives(c);
+  st13_bind_natives(c);
+  effnative_register_all(c);
+  st34_bind_natives(c);
+  st35_bind_natives(c);
+  st36_bind_natives(c);
+  st37_bind_natives(c);
+  st14_bind_natives(c);
+  st15_bind_natives(c);
+  st27_bind_natives(c);
+  st28_bind_natives(c);
+  st29_bind_natives(c);
+  objkind_bind_natives(c);
+  st17_bind_natives(c);
+  st18_bind_natives(c);
+  st19_bind_natives(c);
+  st20_bind_natives(c);
+  st21_bind_natives(c);
+  st22_bind_natives(c);
+  st23_bind_natives(c);
+  st24_bind_natives(c);
+  st25_bind_natives(c);
+  paramcls_bind_natives(c);
+  st30_bind_natives(c);
+  st31_bind_natives(c);
+  st32_bind_natives(c);
+  st33_bind_natives(c);
+  st39_bind_natives(c);
+  st40_bind_natives(c);
+  st42_bind_natives(c);
+  st41_bind_natives(c);
+  st43_bind_natives(c);
+  st44_bind_natives(c);
+  st48_bind_natives(c);
+  st45_bind_natives(c);
+  st46_bind_natives(c);
+  st47_bind_natives(c);
+  st49_bind_natives(c);
+  st50_bind_natives(c);
+  st51_bind_natives(c);
+  st52_bind_natives(c);
+  st53_bind_natives(c);
+  st54_bind_natives(c);
 }
 GUEST_FUNCTION(native_register_all_classes, 0x1a9b20)
 

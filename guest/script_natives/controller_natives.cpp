@@ -6,24 +6,38 @@
 #include "guest/system/system.h"
 
 namespace guest {
+
+// The camera director's operations (guest/paths; its header's names meet the state handlers'
+// in this library's sources).
+void ctrl_add_zoom_node(GuestContext& c, u32 set, f32 goal, f32 duration, f32 rate, f32 start);
+void ctrl_add_shake_node(GuestContext& c, u32 set, u32 source, f32 ax, f32 ay, f32 az,
+                         f32 duration, f32 frequency, f32 radius);
+void ctrl_add_dolly_node(GuestContext& c, u32 set, f32 distance_in, f32 speed_in, f32 hold,
+                         f32 speed_out);
+void ctrl_list_clear(GuestContext& c, u32 set);
+void ctrl_view_pop_switch(GuestContext& c, u32 set, s32 kind, s32 int2, s32 int3, s32 world_item,
+                          f32 duration, f32 float2, f32 float3);
+void ctrl_switch_blended(GuestContext& c, u32 set, u32 ctrl, s32 kind, s32 int2, s32 int3,
+                         s32 world_item, f32 duration, f32 float2, f32 float3);
+void ctrl_view_push_active(GuestContext& c, u32 set);
+void ctrl_switch_to(GuestContext& c, u32 set, u32 ctrl);
+void ctrl_request_view_distance(GuestContext& c, f32 distance);
+void ctrl_target_add(GuestContext& c, u32 set, u32 object, u32 offset, u32 kind, f32 radius_h,
+                     f32 radius_v);
+void ctrl_target_set_primary(GuestContext& c, u32 set, u32 object);
+void ctrl_target_release(GuestContext& c, u32 set, u32 object);
+void ctrl_start_slowmo_focus(GuestContext& c, u32 set, u32 object);
+u32 objslot_get(GuestContext& c, s32 index);
 namespace controller_natives_detail {
 
 using namespace natives;
 
-// Path-controller services (reached by guest address).
-constexpr u32 CTRL_GLOBAL_FLOAT_SET = 0x1468b0;
-constexpr u32 CTRL_TARGET_ADD = 0x14c020, CTRL_TARGET_FOCUS = 0x14c170;
-constexpr u32 CTRL_TARGET_RELEASE = 0x14c220, CTRL_SWITCH_TO = 0x14c560;
-constexpr u32 CTRL_SWITCH_BLEND = 0x14c790, CTRL_SET_MODE = 0x14c9a0;
-constexpr u32 CTRL_HISTORY_PUSH = 0x14ca50, CTRL_SWITCH_AUTO = 0x14ca60;
-constexpr u32 CTRL_LIST_CLEAR = 0x14cc20, CTRL_ADD_NODE_A = 0x14e430;
-constexpr u32 CTRL_ADD_NODE_B = 0x14e760, CTRL_ADD_NODE_C = 0x14eaf0;
 // PathControllerSet fields.
 constexpr u32 CSET_ITEM = 3744, CSET_NODE_PARAM = 3748, CSET_FLAG = 3804;
 // Definition record of a large object: the target box and the focus height.
 constexpr u32 LDEF_TARGET_H = 164, LDEF_TARGET_W = 168, LDEF_FOCUS_Z = 172;
 
-u32 controller_set(GuestContext& c) { return ps2_invoke<u32>(c, OBJSLOT_GET, 0u); }
+u32 controller_set(GuestContext& c) { return objslot_get(c, 0); }
 
 // w and h from a large object's definition (each halved) unless the script keeps its own.
 void target_size(GuestContext& c, u32 object, u8 keep_size, f32& w, f32& h) {
@@ -42,7 +56,7 @@ void nat_ctrl_add_node_a(GuestContext& c) {
   a.object();
   const f32 fa = a.real(), fb = a.real(), fc = a.real();
   const u32 set = controller_set(c);
-  ps2_invoke<void>(c, CTRL_ADD_NODE_A, set, fa, fb, fc, mem_loadf(set + CSET_NODE_PARAM));
+  ctrl_add_zoom_node(c, set, fa, fb, fc, mem_loadf(set + CSET_NODE_PARAM));
 }
 GUEST_FUNCTION(nat_ctrl_add_node_a, 0x1a3350)
 
@@ -53,7 +67,7 @@ void nat_ctrl_add_node_b(GuestContext& c) {
   for (u32 i = 0; i < 5; ++i) f[i] = a.real();
   const u32 v = a.vector();
   f[5] = a.real();
-  ps2_invoke<void>(c, CTRL_ADD_NODE_B, controller_set(c), v, f[0], f[1], f[2], f[3], f[4], f[5]);
+  ctrl_add_shake_node(c, controller_set(c), v, f[0], f[1], f[2], f[3], f[4], f[5]);
 }
 GUEST_FUNCTION(nat_ctrl_add_node_b, 0x1a33c0)
 
@@ -64,13 +78,13 @@ void nat_ctrl_add_node_c(GuestContext& c) {
   for (f32& x : f) x = a.real();
   const u32 set = controller_set(c);
   if (native_is_kind(c, object, LOBJ_CLASS) && set != 0)
-    ps2_invoke<void>(c, CTRL_ADD_NODE_C, set, f[0], f[1], f[2], f[3]);
+    ctrl_add_dolly_node(c, set, f[0], f[1], f[2], f[3]);
 }
 GUEST_FUNCTION(nat_ctrl_add_node_c, 0x1a3440)
 
 void nat_ctrl_clear(GuestContext& c) {
   NativeArgs a(c);
-  if (a.object() != 0) ps2_invoke<void>(c, CTRL_LIST_CLEAR, controller_set(c));
+  if (a.object() != 0) ctrl_list_clear(c, controller_set(c));
 }
 GUEST_FUNCTION(nat_ctrl_clear, 0x1a34f0)
 
@@ -86,17 +100,17 @@ void nat_ctrl_switch_blend(GuestContext& c) {
   const s32 last = a.integer();
   const u32 set = controller_set(c);
   if (object == 0)
-    ps2_invoke<void>(c, CTRL_SWITCH_AUTO, set, i[0], g[0], i[1], g[1], i[2], g[2], last);
+    ctrl_view_pop_switch(c, set, i[0], i[1], i[2], last, g[0], g[1], g[2]);
   else
-    ps2_invoke<void>(c, CTRL_SWITCH_BLEND, set, mem_load32(object + GOBJ_CONTROLLER), g[0], i[0],
-                     g[1], i[1], g[2], i[2], last);
+    ctrl_switch_blended(c, set, mem_load32(object + GOBJ_CONTROLLER), i[0], i[1], i[2], last, g[0],
+                        g[1], g[2]);
   if (last != -1) mem_store32(set + CSET_ITEM, u32(last));
 }
 GUEST_FUNCTION(nat_ctrl_switch_blend, 0x1a3530)
 
 void nat_ctrl_history_push(GuestContext& c) {
   const u32 set = controller_set(c);
-  if (set != 0) ps2_invoke<void>(c, CTRL_HISTORY_PUSH, set);
+  if (set != 0) ctrl_view_push_active(c, set);
 }
 GUEST_FUNCTION(nat_ctrl_history_push, 0x1a3610)
 
@@ -107,14 +121,14 @@ void nat_ctrl_switch_to_object(GuestContext& c) {
   world_item_log_and_select(c, s32(mem_load32(object + GOBJ_WORLD_ITEM)));
   const u32 set = controller_set(c);
   if (set == 0) return;
-  ps2_invoke<void>(c, CTRL_SWITCH_TO, set, mem_load32(object + GOBJ_CONTROLLER));
+  ctrl_switch_to(c, set, mem_load32(object + GOBJ_CONTROLLER));
   mem_store32(set + CSET_ITEM, mem_load32(object + GOBJ_WORLD_ITEM));
 }
 GUEST_FUNCTION(nat_ctrl_switch_to_object, 0x1a3640)
 
 void nat_ctrl_global_float_set(GuestContext& c) {
   NativeArgs a(c);
-  ps2_invoke<void>(c, CTRL_GLOBAL_FLOAT_SET, a.real());
+  ctrl_request_view_distance(c, a.real());
 }
 GUEST_FUNCTION(nat_ctrl_global_float_set, 0x1a36c0)
 
@@ -122,7 +136,7 @@ void ctrl_target_add_sized(GuestContext& c, u32 object, u8 keep_size, u32 offset
                            f32 h) {
   if (object == 0) return;
   target_size(c, object, keep_size, w, h);
-  ps2_invoke<void>(c, CTRL_TARGET_ADD, controller_set(c), object, offset, param, w, h);
+  ctrl_target_add(c, controller_set(c), object, offset, u32(param), w, h);
 }
 GUEST_FUNCTION(ctrl_target_add_sized, 0x1a36f0)
 
@@ -150,7 +164,7 @@ GUEST_FUNCTION(nat_target_add_param, 0x1a3850)
 void nat_target_release(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
-  if (object != 0) ps2_invoke<void>(c, CTRL_TARGET_RELEASE, controller_set(c), object);
+  if (object != 0) ctrl_target_release(c, controller_set(c), object);
 }
 GUEST_FUNCTION(nat_target_release, 0x1a38b0)
 
@@ -170,8 +184,8 @@ void nat_target_add_focus(GuestContext& c) {
     mem_storef(offset + 12, 0.0f);
   }
   const u32 set = controller_set(c);
-  ps2_invoke<void>(c, CTRL_TARGET_ADD, set, object, offset, 1u, w, h);
-  ps2_invoke<void>(c, CTRL_TARGET_FOCUS, set, object);
+  ctrl_target_add(c, set, object, offset, 1u, w, h);
+  ctrl_target_set_primary(c, set, object);
 }
 GUEST_FUNCTION(nat_target_add_focus, 0x1a38f0)
 
@@ -192,7 +206,7 @@ void nat_ctrl_set_mode(GuestContext& c) {
   input_reset_ports(c);
   NativeArgs a(c);
   const u32 object = a.object();
-  if (object != 0) ps2_invoke<void>(c, CTRL_SET_MODE, controller_set(c), object);
+  if (object != 0) ctrl_start_slowmo_focus(c, controller_set(c), object);
 }
 GUEST_FUNCTION(nat_ctrl_set_mode, 0x1a3a70)
 

@@ -2,12 +2,15 @@
 // presentation natives: screen effects of three VU1 renderers, a screen flash, particle
 // colliders, effect objects on an object or the view, timed tasks, collision spheres carried by
 // objects, sound cues and a model palette copy.
+#include "guest/effects/effects.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/model/model.h"
 #include "guest/script_natives/natives_private.h"
+#include "guest/sound/sound.h"
 #include "guest/startup/startup.h"
+#include "guest/state_classes_2/stance_handlers.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -15,12 +18,6 @@ namespace effect_natives_detail {
 
 using namespace natives;
 
-// Services reached by guest address.
-constexpr u32 FX_COLLIDER_ALLOC = 0x204c60, FX_COLLIDER_FREE = 0x204ca0;
-constexpr u32 FX_COLLIDER_SET_SPHERE = 0x204ce0, FX_COLLIDER_SET_CYLINDER = 0x204d40;
-constexpr u32 FX_COLLIDER_SET_PLANE = 0x204da0;
-constexpr u32 SOUND_CUE_PLAY_ID = 0x265be0, TASK27_START = 0x2ae7c0;
-constexpr u32 COLL_SHAPE_SET_SPHERE = 0x237a80;
 // Statics and game data.
 constexpr u32 FLASH_ENABLE = 0x399c24, FLASH_REMAINING = 0x399230, FLASH_TOTAL = 0x399234;
 constexpr f32 FLASH_SECONDS = 0.2f;
@@ -39,12 +36,12 @@ constexpr u32 KEY_N_TABLE = 2, CUE_CATEGORY = 28, KEY_CUE_TABLE = 10001;
 constexpr u32 CUES_COUNT = 24, CUES_RECORDS = 28, CUE_ID = 64, CUE_BYTES = 88;
 
 // The collider natives of the form (vector, float).
-void collider_native(GuestContext& c, u32 set) {
+void collider_native(GuestContext& c, void (*set)(GuestContext&, s32, u32, f32)) {
   NativeArgs a(c);
   const u32 v = a.vector();
   const f32 radius = a.real();
-  const s32 i = ps2_invoke<s32>(c, FX_COLLIDER_ALLOC);
-  if (i >= 0) ps2_invoke<void>(c, set, i, v, radius);
+  const s32 i = fx_collider_find_free(c);
+  if (i >= 0) set(c, i, v, radius);
   script_push_int(c, i);
 }
 
@@ -107,12 +104,12 @@ GUEST_FUNCTION(native_register_module_d, 0x1a7650)
 void nat_task18_start(GuestContext& c) {
   NativeArgs a(c);
   const u32 owner = a.object();
-  const u32 node = native_task_alloc(c, 80);
+  const u32 node = rec_task_alloc(c, 80);
   if (node != 0) {
     task_node_begin(node);
     mem_store32(node + TASK_VTABLE, VT_TASK_EFFECT);
     task_node_class(node, VT_TASK_VIEWFX, TASK_KIND_VIEWFX);
-    native_task_attach(c, node, owner);
+    rec_task_attach(c, node, owner);
   }
   const u32 v = a.vector();
   f32 f[VIEWFX_FLOATS];
@@ -146,16 +143,16 @@ void nat_effect_on_object(GuestContext& c) {
 }
 GUEST_FUNCTION(nat_effect_on_object, 0x1a7870)
 
-void nat_fx_collider_add_sphere(GuestContext& c) { collider_native(c, FX_COLLIDER_SET_SPHERE); }
+void nat_fx_collider_add_sphere(GuestContext& c) { collider_native(c, fx_collider_set_sphere); }
 GUEST_FUNCTION(nat_fx_collider_add_sphere, 0x1a7980)
 
-void nat_fx_collider_add_cylinder(GuestContext& c) { collider_native(c, FX_COLLIDER_SET_CYLINDER); }
+void nat_fx_collider_add_cylinder(GuestContext& c) { collider_native(c, fx_collider_set_cylinder); }
 GUEST_FUNCTION(nat_fx_collider_add_cylinder, 0x1a79e0)
 
 void nat_fx_collider_add_plane(GuestContext& c) {
   NativeArgs a(c);
   const u32 point = a.vector(), angles = a.vector();
-  const s32 i = ps2_invoke<s32>(c, FX_COLLIDER_ALLOC);
+  const s32 i = fx_collider_find_free(c);
   if (i >= 0) {
     const u32 m = a.space(64), n = a.space(16);
     mat4_identity(c, m);
@@ -165,7 +162,7 @@ void nat_fx_collider_add_plane(GuestContext& c) {
     vu0::lqc2(c, 1, n);
     vu0::normalize_xyz(c, 1, 3);
     vu0::sqc2(c, 1, n);
-    ps2_invoke<void>(c, FX_COLLIDER_SET_PLANE, i, point, n);
+    fx_collider_set_plane(c, i, point, n);
   }
   script_push_int(c, i);
 }
@@ -173,7 +170,7 @@ GUEST_FUNCTION(nat_fx_collider_add_plane, 0x1a7a40)
 
 void nat_fx_collider_remove(GuestContext& c) {
   NativeArgs a(c);
-  ps2_invoke<void>(c, FX_COLLIDER_FREE, a.integer());
+  fx_collider_free(c, a.integer());
 }
 GUEST_FUNCTION(nat_fx_collider_remove, 0x1a7b20)
 
@@ -224,7 +221,7 @@ void nat_coll_body_attach_sphere(GuestContext& c) {
   if (owner != 0) body = pool384_take(c, BODY_POOL);
   if (body != 0) {
     const u32 flags = (c1 ? BODY_FLAG_C1 : 0) | (c2 ? BODY_FLAG_C2 : 0) | (c3 ? BODY_FLAG_C3 : 0);
-    ps2_invoke<void>(c, COLL_SHAPE_SET_SPHERE, body, radius);
+    coll_shape_set_sphere(c, body, radius);
     for (u32 k = 0; k < 16; k += 4) mem_store32(body + BODY_FIELD240 + k, 0);
     mem_store32(body + BODY_FLAGS, flags);
     mem_store8(body + BODY_ACTIVE, 1);
@@ -262,7 +259,7 @@ void nat_task2_start(GuestContext& c) {
   const u32 owner = a.object();
   const f32 x = a.real(), y = a.real(), z = a.real();
   if (owner == 0) return;
-  const u32 node = native_task_alloc(c, 64);
+  const u32 node = rec_task_alloc(c, 64);
   if (node == 0) return;
   task_node_begin(node);
   mem_store32(node + TASK_VTABLE, VT_TASK_BASE2);
@@ -273,7 +270,7 @@ void nat_task2_start(GuestContext& c) {
   mem_storef(node + TASK2_X, x);
   mem_storef(node + TASK2_Y, y);
   mem_store8(node + TASK2_BYTE40, 0);
-  native_task_attach(c, node, owner);
+  rec_task_attach(c, node, owner);
 }
 GUEST_FUNCTION(nat_task2_start, 0x1a7df0)
 
@@ -317,7 +314,7 @@ void nat_sound_cue_play(GuestContext& c) {
     log_printf(c, FMT_NO_CUE_TABLE, u64(s64(id)), u64(s64(cue)));
     return;
   }
-  if (cue_held(table, cue)) ps2_invoke<void>(c, SOUND_CUE_PLAY_ID, table, cue);
+  if (cue_held(table, cue)) sound_set_effect(c, table, u32(cue));
 }
 GUEST_FUNCTION(nat_sound_cue_play, 0x1a8030)
 
@@ -328,7 +325,7 @@ void nat_task27_start(GuestContext& c) {
   const u32 first = a.object(), second = a.object();
   u32 node = 0;
   if (first != 0 && second != 0)
-    node = ps2_invoke<u32>(c, TASK27_START, first, second, f[0], f[1], f[2], f[3]);
+    node = dvt_create(c, first, second, f[0], f[1], f[2], f[3]);
   script_push_int(c, s32(node));
 }
 GUEST_FUNCTION(nat_task27_start, 0x1a80a0)
@@ -338,7 +335,7 @@ void nat_task_detach_ref(GuestContext& c) {
   const u32 ref = a.reference();
   if (ref == 0) return;
   const u32 node = mem_load32(ref);
-  if (node != 0) native_task_detach(c, node);
+  if (node != 0) rec_task_detach(c, node);
   mem_store32(ref, 0);
 }
 GUEST_FUNCTION(nat_task_detach_ref, 0x1a8120)

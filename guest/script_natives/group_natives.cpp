@@ -1,13 +1,13 @@
 // Module F: the group tally's configuration and evaluation, three flag bytes of the controlled
 // objects of script type 6, and a word of an object's script instance.
 #include "guest/script_natives/natives_private.h"
+#include "guest/script_types_1/script_types_1.h"
 
 namespace guest {
 namespace group_natives_detail {
 
 using namespace natives;
 
-constexpr u32 GROUP_TALLY_CONFIG_SET = 0x15ad40, GROUP_TALLY_APPLY = 0x15ad70;
 constexpr u32 ST06_FLAG4826 = 4826, ST06_FLAG4827 = 4827, ST06_FLAG4828 = 4828;
 constexpr u32 SINST_WORD40 = 40;
 
@@ -34,12 +34,12 @@ void nat_group_tally_config(GuestContext& c) {
   NativeArgs a(c);
   const f32 f = a.real();
   const s32 x = a.integer(), y = a.integer(), z = a.integer();
-  ps2_invoke<void>(c, GROUP_TALLY_CONFIG_SET, x, y, z, f);
+  tally_set_rule(c, x, y, z, f);
 }
 GUEST_FUNCTION(nat_group_tally_config, 0x1a8570)
 
 void nat_group_tally_apply(GuestContext& c) {
-  script_push_bool(c, ps2_invoke<u32>(c, GROUP_TALLY_APPLY));
+  script_push_bool(c, group_tally_apply(c));
 }
 GUEST_FUNCTION(nat_group_tally_apply, 0x1a85c0)
 

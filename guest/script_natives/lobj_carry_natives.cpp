@@ -18,13 +18,15 @@ void st12_set_notify_instance(GuestContext& c, u32 object, u32 instance);
 void st12_set_param_1(GuestContext& c, u32 object, f32 value);
 void st12_set_param_2(GuestContext& c, u32 object, f32 value);
 void st12_set_param_3(GuestContext& c, u32 object, f32 value);
+// ScriptType39's (guest/script_types_4, whose header's names meet this library's in the same way).
+void st39_anchor(GuestContext& c, u32 path, u32 m);
+void st39_set_end_listener(GuestContext& c, u32 object, u32 listener);
+void st39_frame_transform(GuestContext& c, u32 path, u32 m, f32 t);
 
 namespace lobj_carry_natives_detail {
 
 using namespace natives;
 
-constexpr u32 ST39_FRAME_TRANSFORM = 0x2b8080, ST39_SET_FRAME = 0x2b8a90;
-constexpr u32 ST39_SET_WORD5236 = 0x2b8d00;
 // BodyScan (188 bytes): point, radius, mask, count and the owners found.
 constexpr u32 SPHERE_MASK = 7, SPHERE_NOTICE = 157;
 constexpr s32 HOLD_EVENT = 222, TAKE_EVENT = 223;
@@ -135,11 +137,11 @@ void nat_lobj_attach_to_holder(GuestContext& c) {
   if (x == 0 || y == 0) return;
   if (attach == 0) {
     lobj_event_fire(c, x, EVENT_KIND_HOLD, HOLD_EVENT);
-    ps2_invoke<void>(c, LOBJ_SET_HOLDER, x, 0u, 0u);
+    lobj_body_switch(c, x, 0u, 0u);
     if (mem_load32(y + LOBJ_HELD) == x) mem_store32(y + LOBJ_HELD, 0);
   } else {
     lobj_event_post(c, x, EVENT_KIND_HOLD, HOLD_EVENT);
-    ps2_invoke<void>(c, LOBJ_SET_HOLDER, x, y, slot);
+    lobj_body_switch(c, x, y, u32(slot));
     ps2_invoke<void>(c, cxx_vslot(y, LOP_HOLD, GOBJ_VTABLE), y, x);
   }
 }
@@ -207,8 +209,8 @@ void nat_lobj_hand_over(GuestContext& c) {
   copy_matrix(m, x + GOBJ_MATRIX);
   if (obj_is_kind_of(c, x, ST12_CLASS)) st12_get_frame_turned(c, x, m);
   mat4_prerotate_z(c, m, MATH_PI);
-  ps2_invoke<void>(c, ST39_SET_FRAME, y, m);
-  ps2_invoke<void>(c, ST39_SET_WORD5236, y, z);
+  st39_anchor(c, y, m);
+  st39_set_end_listener(c, y, z);
   lobj_event_post(c, x, EVENT_KIND_HOLD, TAKE_EVENT);
   if (ps2_invoke<u32>(c, cxx_vslot(x, LOP_CARRIED, GOBJ_VTABLE), x) == 0)
     ps2_invoke<void>(c, cxx_vslot(x, LOP_TAKE, GOBJ_VTABLE), x, y, 0.0f);
@@ -255,7 +257,7 @@ void nat_obj_place_relative(GuestContext& c) {
     mat4_identity(c, f);
     const f32 t = ps2_invoke<f32>(c, cxx_vslot(y, LOP_FRAME_PARAM, GOBJ_VTABLE), y);
     const u32 h = ps2_invoke<u32>(c, cxx_vslot(y, LOP_CARRIED, GOBJ_VTABLE), y);
-    if (h != 0) ps2_invoke<void>(c, ST39_FRAME_TRANSFORM, h, f, t);
+    if (h != 0) st39_frame_transform(c, h, f, t);
   } else if (y != 0) {
     copy_matrix(f, y + GOBJ_MATRIX);
   } else {

@@ -5,6 +5,8 @@
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/game_state/game_state.h"
 #include "guest/script_natives/lobj_natives.h"
+#include "guest/script_types_2/script_types_2.h"
+#include "guest/sequencer/sequencer.h"
 #include "guest/startup/startup.h"
 
 namespace guest {
@@ -12,12 +14,11 @@ namespace lobj_natives_detail {
 
 using namespace natives;
 
-constexpr u32 SEQ_RESET_BY_ID = 0x1d92c0, SPAWNTAB_KILL_OBJECT = 0x168e60;
 constexpr u8 F494_BIT5 = 0x20, F489_BIT3 = 0x08, F489_BIT4 = 0x10, F489_BIT5 = 0x20;
 constexpr u8 F488_BIT0 = 0x01, F490_BIT2 = 0x04, F490_BIT3 = 0x08;
 
 bool lobj_active(GuestContext& c, u32 object) {
-  return ps2_invoke<u32>(c, LOBJ_IS_ALIVE, object) != 0 &&
+  return lobj_is_alive(c, object) != 0 &&
          ps2_invoke<u32>(c, cxx_vslot(object, LOP_ACTIVE, GOBJ_VTABLE), object) != 0;
 }
 
@@ -105,7 +106,7 @@ void nat_lobj_toggle_flag494_bit5(GuestContext& c) {
   const u32 object = a.object(), v = a.vector();
   if (object == 0) return;
   if ((mem_load8(object + LOBJ_FLAGS494) & F494_BIT5) == 0)
-    ps2_invoke<void>(c, LOBJ_SET_FLAG494_BIT5, object, v);
+    lobj_set_flag494_bit5(c, object, v);
   else
     set_bit(object + LOBJ_FLAGS494, F494_BIT5, 0);
 }
@@ -238,7 +239,7 @@ void nat_lobj_event_post_delayed(GuestContext& c) {
   const u32 object = a.object();
   const s32 id = a.integer();
   const f32 delay = a.real();
-  if (object != 0) ps2_invoke<void>(c, LOBJ_EVENT_POST_DELAYED, object, id, delay);
+  if (object != 0) lobj_event_post_delayed(c, object, u32(id), delay);
 }
 GUEST_FUNCTION(nat_lobj_event_post_delayed, 0x1a4770)
 
@@ -278,9 +279,9 @@ void nat_obj_kill(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   if (object == 0) return;
-  ps2_invoke<void>(c, SEQ_RESET_BY_ID, name_hash(c, mem_load32(object + GOBJ_NAME)));
+  seq_reset_by_id(c, name_hash(c, mem_load32(object + GOBJ_NAME)));
   ps2_invoke<void>(c, cxx_vslot(object, LOP_172, GOBJ_VTABLE), object);
-  ps2_invoke<void>(c, SPAWNTAB_KILL_OBJECT, object);
+  spawntab_despawn(c, object);
 }
 GUEST_FUNCTION(nat_obj_kill, 0x1a4a60)
 

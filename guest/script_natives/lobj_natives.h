@@ -1,7 +1,7 @@
 // What the three parts of module C (the large-object natives) share: the large object's fields
-// and operation slots they use and the services of the large-object and controlled-object
-// modules they reach by guest address.
+// and operation slots they use.
 #pragma once
+#include "guest/large_object/large_object.h"
 #include "guest/script_natives/natives_private.h"
 #include "guest/state_handlers/state_handlers.h"
 
@@ -27,21 +27,9 @@ constexpr u32 LOP_RELEASE = 420, LOP_CARRIED = 424, LOP_FRAME_PARAM = 428, LOP_T
 constexpr u32 ST12_OP_SET_PLACEMENT = 76;
 constexpr u32 ST16_NEXT = 212;
 
-// Services reached by guest address.
-constexpr u32 LOBJ_EVENT_POST = 0x174160, LOBJ_EVENT_POST_DELAYED = 0x174250;
-constexpr u32 LOBJ_EVENT_FIRE = 0x174410, LOBJ_SET_FLAG494_BIT5 = 0x178ae0;
-constexpr u32 LOBJ_START_REACTION = 0x171d00, LOBJ_STOP_REACTION = 0x172070;
-constexpr u32 LOBJ_SET_HOLDER = 0x17a750, LOBJ_CUE_ABOUT_OBJECT = 0x17a8d0;
-
 inline void set_bit(u32 address, u8 mask, u8 on) {
   const u8 b = mem_load8(address);
   mem_store8(address, on != 0 ? u8(b | mask) : u8(b & ~mask));
-}
-inline void lobj_event_post(GuestContext& c, u32 object, u32 kind, s32 id) {
-  ps2_invoke<void>(c, LOBJ_EVENT_POST, object, kind, id);
-}
-inline void lobj_event_fire(GuestContext& c, u32 object, u32 kind, s32 id) {
-  ps2_invoke<void>(c, LOBJ_EVENT_FIRE, object, kind, id);
 }
 
 }  // namespace natives

@@ -1,8 +1,11 @@
 // Module C, second part: natives that read or set a large object's state, forward one call to an
 // operation of the object, post an event, look up a data-table record or query the object slot
 // registry; and the module's registration of all 93 of its natives.
+#include "guest/large_object/lobj_actions.h"
+#include "guest/large_object/lobj_hits.h"
 #include "guest/model/model.h"
 #include "guest/script_natives/lobj_natives.h"
+#include "guest/script_types_1/script_types_1.h"
 #include "guest/startup/startup.h"
 #include "guest/tables/tables.h"
 
@@ -11,7 +14,6 @@ namespace lobj_state_natives_detail {
 
 using namespace natives;
 
-constexpr u32 RULE_PICK_ID = 0x15e520, REC_COMP2_SET_B69 = 0x251070;
 constexpr u32 REC6_NAME = 88, VOLUME_RECORD = 32, STATE_CODE_14 = 14;
 constexpr u32 REACTION_CATEGORY = 3, RULE_CATEGORY = 6;
 constexpr u8 F489_BIT2 = 0x04, F493_BIT1 = 0x02, F494_BIT7 = 0x80, F494_BIT0 = 0x01;
@@ -92,7 +94,7 @@ void nat_lobj_apply_rule_record(GuestContext& c) {
   const s32 rule = a.integer();
   if (!native_is_kind(c, object, LOBJ_CLASS)) return;
   const u32 flag = a.space(4), id = a.space(4);
-  if (ps2_invoke<u32>(c, RULE_PICK_ID, rule, object, flag, id) == 0) return;
+  if (tagpool_spawn_decide(c, rule, object, flag, id) == 0) return;
   const u32 record6 = table_find(c, RULE_CATEGORY, s32(mem_load32(id)));
   if (record6 == 0 || mem_load8(record6 + REC6_NAME) == 0) return;
   const u32 record13 = table_find_13_by_name(c, record6 + REC6_NAME);
@@ -123,14 +125,14 @@ void nat_lobj_start_reaction(GuestContext& c) {
   const s32 id = a.integer();
   const u32 record = table_find(c, REACTION_CATEGORY, id);
   if (record != 0 && native_is_kind(c, object, LOBJ_CLASS))
-    ps2_invoke<void>(c, LOBJ_START_REACTION, object, 0u, record);
+    lobj_start_reaction(c, object, 0u, record);
 }
 GUEST_FUNCTION(nat_lobj_start_reaction, 0x1a57b0)
 
 void nat_lobj_stop_reaction(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
-  if (native_is_kind(c, object, LOBJ_CLASS)) ps2_invoke<void>(c, LOBJ_STOP_REACTION, object);
+  if (native_is_kind(c, object, LOBJ_CLASS)) lobj_reaction_stop(c, object);
 }
 GUEST_FUNCTION(nat_lobj_stop_reaction, 0x1a5840)
 
@@ -157,7 +159,7 @@ void nat_lobj_volume_set_b69(GuestContext& c) {
   const u8 on = a.flag();
   if (!native_is_kind(c, object, LOBJ_CLASS)) return;
   const u32 volume = mem_load32(object + LOBJ_VOLUME);
-  if (volume != 0) ps2_invoke<void>(c, REC_COMP2_SET_B69, volume + VOLUME_RECORD, u32(on));
+  if (volume != 0) rec_comp2_set_b69(c, volume + VOLUME_RECORD, u32(on));
 }
 GUEST_FUNCTION(nat_lobj_volume_set_b69, 0x1a5970)
 
@@ -221,8 +223,7 @@ GUEST_FUNCTION(nat_st03_call292, 0x1a6150)
 void nat_lobj_get_side(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
-  script_push_int(
-      c, native_is_kind(c, object, LOBJ_CLASS) ? ps2_invoke<s32>(c, LOBJ_GET_DEF184, object) : -1);
+  script_push_int(c, native_is_kind(c, object, LOBJ_CLASS) ? s32(lobj_get_def184(c, object)) : -1);
 }
 GUEST_FUNCTION(nat_lobj_get_side, 0x1a61e0)
 
@@ -302,7 +303,7 @@ void nat_lobj_cue_about_196(GuestContext& c) {
   const u32 object = a.object();
   if (!native_is_kind(c, object, LOBJ_CLASS)) return;
   const u32 other = ps2_invoke<u32>(c, cxx_vslot(object, LOBJ_SLOT_TARGET, GOBJ_VTABLE), object);
-  if (other != 0) ps2_invoke<void>(c, LOBJ_CUE_ABOUT_OBJECT, object, other);
+  if (other != 0) lobj_request_cue_against(c, object, other);
 }
 GUEST_FUNCTION(nat_lobj_cue_about_196, 0x1a6d30)
 

@@ -2,9 +2,12 @@
 // game-state flag and value arrays and the flow value, pooled objects spawned and set, single
 // fields of large objects; and the registration of all 84 natives of module K.
 #include "guest/game_state/game_state.h"
+#include "guest/large_object/large_object.h"
 #include "guest/platform/libc.h"
 #include "guest/script_natives/natives_private.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/sequencer/sequencer.h"
+#include "guest/small_systems/spawn_pool.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
@@ -13,8 +16,6 @@ namespace guest {
 namespace message_natives_detail {
 
 using namespace natives;
-constexpr u32 LOBJ_SET_WORD456 = 0x173da0, TAGPOOL_SPAWN = 0x15e1f0;
-constexpr u32 SPAWNPOOL_EMIT = 0x2c8560, SEQ_MANY_KIND1 = 0x1d8a70;
 constexpr u32 FLOW_OBJECT = 0x399dd4, FLOW_OP_GET = 76;
 constexpr u32 SYSVAR_NAME = 0x3726f8, SYSVAR_VALUE = 0x372700;
 constexpr u32 STATE_FLAG_COUNT = 40, STATE_VALUE_COUNT = 10;
@@ -197,7 +198,7 @@ void nat_lobj_set_word456_by_keys(GuestContext& c) {
   }
   for (auto& p : pairs) {
     const u32 object = registry_object_by_key(c, p[0]);
-    if (object != 0) ps2_invoke<void>(c, LOBJ_SET_WORD456, object, p[1]);
+    if (object != 0) lobj_set_word456(c, object, u32(p[1]));
   }
 }
 GUEST_FUNCTION(nat_lobj_set_word456_by_keys, 0x1ad650)
@@ -206,7 +207,7 @@ void nat_lobj_set_word456(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   const s32 value = a.integer();
-  if (native_is_kind(c, object, LOBJ_CLASS)) ps2_invoke<void>(c, LOBJ_SET_WORD456, object, value);
+  if (native_is_kind(c, object, LOBJ_CLASS)) lobj_set_word456(c, object, u32(value));
 }
 GUEST_FUNCTION(nat_lobj_set_word456, 0x1ad6f0)
 
@@ -232,7 +233,7 @@ void nat_tagpool_spawn(GuestContext& c) {
   NativeArgs a(c);
   const s32 kind = a.integer();
   const u32 source = a.object();
-  script_push_int(c, source != 0 ? ps2_invoke<s32>(c, TAGPOOL_SPAWN, source, kind) : 0);
+  script_push_int(c, source != 0 ? s32(tagpool_spawn(c, source, kind)) : 0);
 }
 GUEST_FUNCTION(nat_tagpool_spawn, 0x1acf90)
 
@@ -266,13 +267,11 @@ void nat_spawnpool_emit(GuestContext& c) {
   const f32 spread = a.real();
   const s32 i1 = a.integer(), i2 = a.integer(), i3 = a.integer();
   if (source != 0 && native_is_kind(c, owner, LOBJ_CLASS))
-    ps2_invoke<void>(c, SPAWNPOOL_EMIT, source, owner, count, i1, i2, i3, spread);
+    spawnpool_emit(c, source, owner, count, u32(i1), u32(i2), u32(i3), spread);
 }
 GUEST_FUNCTION(nat_spawnpool_emit, 0x1ad0f0)
 
-void nat_seq_many_kind1(GuestContext& c) {
-  script_push_bool(c, ps2_invoke<u32>(c, SEQ_MANY_KIND1));
-}
+void nat_seq_many_kind1(GuestContext& c) { script_push_bool(c, seq_many_kind1(c)); }
 GUEST_FUNCTION(nat_seq_many_kind1, 0x1ad1b0)
 
 // Orders 36 and 60 register names whose entries are the shared empty body.

@@ -1,9 +1,9 @@
 // What the native modules share: the argument pops into a frame on the guest stack, the class
-// test, the registration loop, the task-pool services and the classes and fields the natives
-// touch. The services of modules not translated yet are reached by guest address.
+// test, the registration loop and the classes and fields the natives touch.
 #pragma once
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/script/native_args.h"
 #include "guest/script/script.h"
 #include "guest/script_natives/script_natives.h"
@@ -35,17 +35,7 @@ void native_register_rows(GuestContext& c, const NativeEntry (&rows)[N]) {
   for (const NativeEntry& r : rows) script_register_native(c, r.name, r.entry);
 }
 
-// ---- task pool (reached by guest address) ----
-constexpr u32 REC_TASK_ATTACH = 0x24d2f0, REC_TASK_DETACH = 0x24d370, REC_TASK_ALLOC = 0x24d670;
-inline u32 native_task_alloc(GuestContext& c, u32 size) {
-  return ps2_invoke<u32>(c, REC_TASK_ALLOC, size, 0u);
-}
-inline void native_task_attach(GuestContext& c, u32 node, u32 owner) {
-  ps2_invoke<void>(c, REC_TASK_ATTACH, node, owner);
-}
-inline void native_task_detach(GuestContext& c, u32 node) {
-  ps2_invoke<void>(c, REC_TASK_DETACH, node);
-}
+// ---- task classes ----
 using startup::TASK_KIND_VIEWFX;
 using startup::TASK_VTABLE;
 using startup::VIEWFX_PARAMS;
@@ -58,13 +48,10 @@ constexpr u32 TASK_SLOT_INIT = 12;       // the operation a task runs once its p
 // ---- classes ----
 constexpr u32 COBJ_CLASS = CONTROLLED_OBJECT_CLASS, ST51_CLASS = 0x38a630, ST12_CLASS = 0x38c670;
 constexpr u32 ST03_CLASS = 0x38b2a8, ST16_CLASS = 0x369008, ST06_CLASS = 0x389f48;
-constexpr u32 ST27_CLASS = 0x36e120;
 
 // The keyed directory the natives look their tables up in, and the game screen.
 constexpr u32 KEYTABLE_SLOT = 3, GAME_SCREEN = 0x399500;
-// The counter-object family (its pair of counter words), the object-slot table and the
-// data-table category of the records that messages carry.
-constexpr u32 STB1_CLASS = 0x36f718, STB1_GET_PAIR = 0x190f30, OBJSLOT_GET = 0x146850;
+// The data-table category of the records that messages carry.
 constexpr u32 RECORD_CATEGORY = 3;
 
 inline f32 lane(u32 v, u32 k) { return mem_loadf(v + 4 * k); }

@@ -1,22 +1,20 @@
 // Modules H and L: typed keyed parameters added to objects of script type 27, and the two word
 // setters of script type 14.
 #include "guest/script_natives/natives_private.h"
+#include "guest/script_types_2/link_structure.h"
+#include "guest/script_types_2/script_types_2.h"
 
 namespace guest {
 namespace param_natives_detail {
 
 using namespace natives;
 
-constexpr u32 ST27_PARAM_ADD_INT = 0x1617a0, ST27_PARAM_ADD_FLOAT = 0x161840;
-constexpr u32 ST27_PARAM_ADD_VECTOR = 0x1618e0;
-constexpr u32 ST14_SET_WORD432 = 0x1666d0, ST14_SET_WORD576 = 0x1666e0;
-
 // The word setters write any non-null object as if it were of script type 14.
-void st14_word_native(GuestContext& c, u32 setter) {
+void st14_word_native(GuestContext& c, void (*setter)(GuestContext&, u32, s32)) {
   NativeArgs a(c);
   const u32 object = a.object();
   const s32 value = a.integer();
-  if (object != 0) ps2_invoke<void>(c, setter, object, value);
+  if (object != 0) setter(c, object, value);
 }
 
 }  // namespace param_natives_detail
@@ -29,7 +27,7 @@ void nat_st27_param_int(GuestContext& c) {
   const u32 object = a.object();
   const s32 key = a.integer(), value = a.integer();
   if (native_is_kind(c, object, ST27_CLASS))
-    ps2_invoke<void>(c, ST27_PARAM_ADD_INT, object, key, value);
+    st27_queue_int(c, object, key, value);
 }
 GUEST_FUNCTION(nat_st27_param_int, 0x1a9cf0)
 
@@ -39,7 +37,7 @@ void nat_st27_param_float(GuestContext& c) {
   const s32 key = a.integer();
   const f32 value = a.real();
   if (native_is_kind(c, object, ST27_CLASS))
-    ps2_invoke<void>(c, ST27_PARAM_ADD_FLOAT, object, key, value);
+    st27_queue_float(c, object, key, value);
 }
 GUEST_FUNCTION(nat_st27_param_float, 0x1a9d30)
 
@@ -49,7 +47,7 @@ void nat_st27_param_vector(GuestContext& c) {
   const s32 key = a.integer();
   const u32 v = a.vector();
   if (native_is_kind(c, object, ST27_CLASS))
-    ps2_invoke<void>(c, ST27_PARAM_ADD_VECTOR, object, key, v);
+    st27_queue_vector(c, object, key, v);
 }
 GUEST_FUNCTION(nat_st27_param_vector, 0x1a9d70)
 
@@ -60,10 +58,10 @@ void native_register_module_h(GuestContext& c) {
 }
 GUEST_FUNCTION(native_register_module_h, 0x1a9db0)
 
-void nat_st14_set_word432(GuestContext& c) { st14_word_native(c, ST14_SET_WORD432); }
+void nat_st14_set_word432(GuestContext& c) { st14_word_native(c, st14_set_word432); }
 GUEST_FUNCTION(nat_st14_set_word432, 0x1ae990)
 
-void nat_st14_set_word576(GuestContext& c) { st14_word_native(c, ST14_SET_WORD576); }
+void nat_st14_set_word576(GuestContext& c) { st14_word_native(c, st14_set_word576); }
 GUEST_FUNCTION(nat_st14_set_word576, 0x1ae9d0)
 
 void native_register_module_l(GuestContext& c) {

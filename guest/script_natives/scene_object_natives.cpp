@@ -2,10 +2,14 @@
 // scene objects moved, turned and queried; task records of the task module; and fields and flags
 // of large objects, controlled objects and the counter-object family.
 #include "guest/controlled_objects/co_items.h"
+#include "guest/large_object/large_object.h"
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/libc.h"
 #include "guest/script_natives/natives_private.h"
+#include "guest/script_types_3/script_types_3.h"
+#include "guest/sequencer/sequencer.h"
+#include "guest/small_systems/notify_list.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/startup/startup.h"
 
@@ -14,13 +18,6 @@ namespace scene_object_natives_detail {
 
 using namespace natives;
 
-constexpr u32 SEQ_SCENE_SETUP = 0x1d8af0, SEQ_RESET_ALL = 0x1d9000, SEQ_RESET_BY_ID = 0x1d92c0;
-constexpr u32 SEQ_SCENE_ELAPSED = 0x1d9350, SEQ_SCENE_LENGTH = 0x1d93d0, SEQ_FIND_POINT = 0x1e1b10;
-constexpr u32 REC_TASK_FIND = 0x24d470;
-constexpr u32 LOBJ_COMPONENT_CODE_IS14 = 0x175e50, LOBJ_COMPONENT_NOTIFY14 = 0x175ea0;
-constexpr u32 LOBJ_GET_STATE_CODE = 0x176010;
-constexpr u32 STB1_SET_FLAGS = 0x190b90, STB1_COUNTER_ADD = 0x190de0, STB1_COUNTER_SET = 0x190e80;
-constexpr u32 BCAST_REGISTER = 0x2e4690, BCAST_CALL_ALL = 0x2e4840;
 constexpr u32 STB1_MODE_BYTE = 422, STB1_BYTE576 = 576;
 constexpr u32 NO_ITEM_TEXT = 0x372708, ITEM_SLOT = 44, MODE_SLOT = 136;
 constexpr u32 LOBJ_FLAGS489 = 489, LOBJ_FLAGS492 = 492, LOBJ_MACHINE = 496;
@@ -56,10 +53,10 @@ void to_world(u32 out, u32 object, u32 v, bool point) {
   }
 }
 
-void scene_time_native(GuestContext& c, u32 service) {
+void scene_time_native(GuestContext& c, f32 (*service)(GuestContext&, u32)) {
   NativeArgs a(c);
   const u32 object = a.object();
-  script_push_float(c, object != 0 ? ps2_invoke<f32>(c, service, name_id(c, object)) : 0.0f);
+  script_push_float(c, object != 0 ? service(c, name_id(c, object)) : 0.0f);
 }
 
 void vector_of(GuestContext& c, u32 field) {
@@ -124,7 +121,7 @@ void nat_scene_start(GuestContext& c) {
       copy_words(r + SCENE_REQ_MATRIX, anchor + GOBJ_MATRIX, 64);
     } else {
       for (u32 k = 0; k < 16; k += 4) mem_store32(point + k, 0);
-      ps2_invoke<u32>(c, SEQ_FIND_POINT, scene, 0u, point);
+      seq_find_point(c, scene, 0, point);
       mem_store32(r + SCENE_REQ_MODE, MODE_OFFSET);
       mat4_identity(c, r + SCENE_REQ_MATRIX);
       for (u32 k = 0; k < 3; ++k)
@@ -139,24 +136,24 @@ void nat_scene_start(GuestContext& c) {
       copy_words(r + SCENE_REQ_MATRIX, inverse, 64);
     }
   }
-  script_push_bool(c, ps2_invoke<u32>(c, SEQ_SCENE_SETUP, r) & 0xff);
+  script_push_bool(c, seq_scene_setup(c, r) & 0xff);
 }
 GUEST_FUNCTION(nat_scene_start, 0x1ad1e0)
 
 void nat_scene_reset(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
-  if (object != 0) ps2_invoke<void>(c, SEQ_RESET_BY_ID, name_id(c, object));
+  if (object != 0) seq_reset_by_id(c, name_id(c, object));
 }
 GUEST_FUNCTION(nat_scene_reset, 0x1ad430)
 
-void nat_scene_elapsed(GuestContext& c) { scene_time_native(c, SEQ_SCENE_ELAPSED); }
+void nat_scene_elapsed(GuestContext& c) { scene_time_native(c, seq_elapsed_seconds); }
 GUEST_FUNCTION(nat_scene_elapsed, 0x1ad4a0)
 
-void nat_scene_length(GuestContext& c) { scene_time_native(c, SEQ_SCENE_LENGTH); }
+void nat_scene_length(GuestContext& c) { scene_time_native(c, seq_length_seconds); }
 GUEST_FUNCTION(nat_scene_length, 0x1ad520)
 
-void nat_scene_reset_all(GuestContext& c) { ps2_invoke<void>(c, SEQ_RESET_ALL); }
+void nat_scene_reset_all(GuestContext& c) { seq_reset_all(c); }
 GUEST_FUNCTION(nat_scene_reset_all, 0x1ad5a0)
 
 void nat_object_set_world_item(GuestContext& c) {
@@ -200,18 +197,17 @@ void nat_object_warp(GuestContext& c) {
   if (!obj_is_kind_of(c, object, LOBJ_CLASS)) return;
   const u32 machine = mem_load32(object + LOBJ_MACHINE);
   if (machine != 0 && ((mem_load8(object + LOBJ_FLAGS489) & F489_BIT1) != 0 ||
-                       ps2_invoke<s32>(c, LOBJ_GET_STATE_CODE, object) == STATE_CODE_22)) {
+                       s32(lobj_get_state_code(c, object)) == STATE_CODE_22)) {
     const u32 first = mem_load32(mem_load32(mem_load32(machine + MACHINE_DEF) + MACHINE_DEF_FIRST));
     cxx_vcall<void>(c, machine, MACHINE_OP_ENTER, first);
     cxx_vcall<void>(c, machine, MACHINE_OP_16, 0u);
   }
-  if (ps2_invoke<u32>(c, LOBJ_COMPONENT_CODE_IS14, object) != 0)
-    ps2_invoke<void>(c, LOBJ_COMPONENT_NOTIFY14, object);
+  if (lobj_component_code_is14(c, object) != 0) lobj_component_notify14(c, object);
   if (!obj_is_kind_of(c, object, COBJ_CLASS)) return;
   cobj_key_ring_clear(c, object);
   const u32 other = registry_other_object(c, object);
   if (other != 0) cobj_key_ring_clear(c, other);
-  ps2_invoke<void>(c, BCAST_CALL_ALL);
+  notifylist_call_placed(c);
 }
 GUEST_FUNCTION(nat_object_warp, 0x1ad890)
 
@@ -243,8 +239,8 @@ void nat_lobj_start_task23(GuestContext& c) {
   const f32 value = a.real();
   const u32 other = a.object();
   if (!native_is_kind(c, owner, LOBJ_CLASS)) return;
-  if (ps2_invoke<u32>(c, REC_TASK_FIND, owner, TASK_KIND_VIEWTIMEOUT, 0u) != 0) return;
-  if (ps2_invoke<u32>(c, REC_TASK_FIND, owner, TASK_KIND_26, 0u) != 0) return;
+  if (rec_task_find(c, owner, TASK_KIND_VIEWTIMEOUT, 0u) != 0) return;
+  if (rec_task_find(c, owner, TASK_KIND_26, 0u) != 0) return;
   game_task_viewtimeout_start(c, owner, other, value);
 }
 GUEST_FUNCTION(nat_lobj_start_task23, 0x1adb80)
@@ -276,7 +272,7 @@ void nat_stb1_counter_add(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   const s32 delta = a.integer();
-  if (native_is_kind(c, object, STB1_CLASS)) ps2_invoke<void>(c, STB1_COUNTER_ADD, object, delta);
+  if (native_is_kind(c, object, STB1_CLASS)) stb1_health_add(c, object, delta);
 }
 GUEST_FUNCTION(nat_stb1_counter_add, 0x1add80)
 
@@ -284,8 +280,7 @@ void nat_stb1_counter_set(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   const s32 maximum = a.integer(), value = a.integer();
-  if (native_is_kind(c, object, STB1_CLASS))
-    ps2_invoke<void>(c, STB1_COUNTER_SET, object, maximum, value);
+  if (native_is_kind(c, object, STB1_CLASS)) stb1_health_set(c, object, maximum, value);
 }
 GUEST_FUNCTION(nat_stb1_counter_set, 0x1addf0)
 
@@ -298,7 +293,7 @@ void nat_stb1_set_flags(GuestContext& c) {
   if (!native_is_kind(c, object, STB1_CLASS)) return;
   GuestFrame out(c, 32);
   for (u32 i = 0; i < 3; ++i) mem_store64(out.at(8 * i), b[7 + i]);
-  ps2_invoke<void>(c, STB1_SET_FLAGS, object, b[0], b[1], b[2], b[3], b[4], b[5], b[6]);
+  stb1_set_vulnerability(c, object, b[0], b[1], b[2], b[3], b[4], b[5], b[6]);
 }
 GUEST_FUNCTION(nat_stb1_set_flags, 0x1ade70)
 
@@ -349,7 +344,7 @@ GUEST_FUNCTION(nat_bit_test, 0x1ae210)
 void nat_bcast_register(GuestContext& c) {
   NativeArgs a(c);
   const u32 instance = a.instance();
-  script_push_int(c, instance != 0 ? ps2_invoke<s32>(c, BCAST_REGISTER, instance) : 0);
+  script_push_int(c, instance != 0 ? s32(notifylist_add(c, instance)) : 0);
 }
 GUEST_FUNCTION(nat_bcast_register, 0x1ae250)
 

@@ -5,15 +5,20 @@
 #include "guest/math/geometry.h"
 #include "guest/math/math_approx.h"
 #include "guest/script_natives/natives_private.h"
+#include "guest/script_types_3/script_types_3.h"
 #include "guest/startup/startup.h"
 #include "guest/tables/tables.h"
 
 namespace guest {
+
+// The camera director's (guest/paths; its header's names meet the state handlers' in this
+// library's sources).
+void ctrl_quad_nearest_point(GuestContext& c, u32 p, u32 a, u32 b, u32 cc, u32 d, u32 out);
+u32 objslot_get(GuestContext& c, s32 index);
 namespace spatial_natives_detail {
 
 using namespace natives;
 
-constexpr u32 QUAD_NEAREST_POINT = 0x147450;
 constexpr u32 SINCOS_COEFFICIENTS = 0x372660, CSET_FRUSTUM = 32;
 constexpr u32 APP_REQUEST_FLAG = 0x399868, APP_MODE_REQUEST = 2;
 constexpr u32 REC_WORD36 = 36, REC_WORD40 = 40;
@@ -49,7 +54,7 @@ void counter_native(GuestContext& c, bool maximum) {
   const u32 max = a.space(4), value = a.space(4);
   mem_store32(max, 0);
   mem_store32(value, 0);
-  if (object != 0) ps2_invoke<void>(c, STB1_GET_PAIR, object, max, value);
+  if (object != 0) stb1_get_pair(c, object, max, value);
   script_push_int(c, s32(mem_load32(maximum ? max : value)));
 }
 
@@ -122,7 +127,7 @@ void nat_nearest_point_on_rect(GuestContext& c) {
     mem_storef(local + 12, 1.0f);
     mat4_transform_point_persp(c, k + 16 * i, m, local);
   }
-  ps2_invoke<void>(c, QUAD_NEAREST_POINT, q, k, k + 16, k + 32, k + 48, out);
+  ctrl_quad_nearest_point(c, q, k, k + 16, k + 32, k + 48, out);
   script_push_vec3(c, out);
 }
 GUEST_FUNCTION(nat_nearest_point_on_rect, 0x1ac220)
@@ -131,7 +136,7 @@ void nat_sphere_in_view(GuestContext& c) {
   NativeArgs a(c);
   const u32 centre = a.vector();
   const f32 radius = a.real();
-  const u32 set = ps2_invoke<u32>(c, OBJSLOT_GET, 0u);
+  const u32 set = objslot_get(c, 0);
   script_push_bool(c, view_test_sphere(c, set + CSET_FRUSTUM, centre, radius));
 }
 GUEST_FUNCTION(nat_sphere_in_view, 0x1ac3c0)

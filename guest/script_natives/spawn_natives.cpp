@@ -4,28 +4,28 @@
 // to a large object's target, compares by an operator code, sound streams, the binary game
 // resource, the game screen's message box, the switch to state 7 and the profile entry.
 #include "guest/controlled_objects/controlled_objects.h"
+#include "guest/front_end/message_box.h"
 #include "guest/game_state/game_state.h"
+#include "guest/kind_objects/kind_objects.h"
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/libc.h"
 #include "guest/pooled_records/softbody.h"
 #include "guest/script_natives/lobj_natives.h"
+#include "guest/script_types_1/props.h"
+#include "guest/script_types_3/script_types_3.h"
+#include "guest/sound/sound.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "guest/tables/nav_mesh.h"
 #include "guest/tables/tables.h"
+#include "guest/text_ui/widget.h"
 
 namespace guest {
 namespace spawn_natives_detail {
 
 using namespace natives;
 
-// Services reached by guest address.
-constexpr u32 OBJTAB_CREATE = 0x15b5b0, OBJTAB_PLACE = 0x15ba50;
-constexpr u32 OBJTAB_COMMAND = 0x15bb40, OBJTAB_SET_FLAG = 0x15bbf0, KOBJ_CREATE = 0x188b20;
-constexpr u32 SOUND_CHANNEL_QUEUE = 0x267420, SOUND_CHANNEL_PLAY = 0x2674c0;
-constexpr u32 SOUND_CHANNEL_QUEUE_NEXT = 0x267600, WIDGET_CLOSE = 0x1e62f0;
-constexpr u32 WIDGET_SET_ANCHOR = 0x2cb190;
 // Game data and statics.
 constexpr u32 SCREEN_MSGBOX = 2848, FMT_NO_TRACKS = 0x3720b0;
 constexpr u32 STB1_KEY_TABLE = 436;
@@ -90,8 +90,8 @@ void spawn_tail(GuestContext& c, u32 owner, s32 def_id, u32 target, u32 m, u32 t
     t3 = entry != 0 ? table16_find(c, entry, KEY_EXTRA) : 0;
   }
   const u32 def = table_find_5(c, def_id);
-  const u32 created = ps2_invoke<u32>(c, KOBJ_CREATE, owner, m, target, def, t0, -1, n, t3, 1.0f, a,
-                                      b, extra ? fc : 0.0f, extra ? fd : 0.0f, extra ? fe : 0.0f);
+  const u32 created = kobj_create(c, owner, m, target, def, t0, -1, n, t3, 1.0f, a, b,
+                                  extra ? fc : 0.0f, extra ? fd : 0.0f, extra ? fe : 0.0f);
   script_push_int(c, s32(created));
 }
 
@@ -120,7 +120,7 @@ GUEST_FUNCTION(nat_request_mark_instance, 0x1a86e0)
 
 void nat_objtab_create(GuestContext& c) {
   NativeArgs a(c);
-  script_push_int(c, ps2_invoke<s32>(c, OBJTAB_CREATE, a.integer()));
+  script_push_int(c, prop_create(c, a.integer()));
 }
 GUEST_FUNCTION(nat_objtab_create, 0x1a8710)
 
@@ -128,14 +128,14 @@ void nat_objtab_place(GuestContext& c) {
   NativeArgs a(c);
   const s32 i = a.integer(), x = a.integer();
   const u32 p = a.vector(), q = a.vector();
-  ps2_invoke<void>(c, OBJTAB_PLACE, i, x, p, q);
+  prop_place(c, i, x, p, q);
 }
 GUEST_FUNCTION(nat_objtab_place, 0x1a8740)
 
 void nat_objtab_command(GuestContext& c) {
   NativeArgs a(c);
   const s32 i = a.integer(), value = a.integer();
-  ps2_invoke<void>(c, OBJTAB_COMMAND, i, value);
+  prop_set_link_value(c, i, u32(value));
 }
 GUEST_FUNCTION(nat_objtab_command, 0x1a87a0)
 
@@ -143,7 +143,7 @@ void nat_objtab_set_flag(GuestContext& c) {
   NativeArgs a(c);
   const s32 i = a.integer();
   const u8 flag = a.flag();
-  ps2_invoke<void>(c, OBJTAB_SET_FLAG, i, u32(flag));
+  prop_set_enabled(c, i, flag);
 }
 GUEST_FUNCTION(nat_objtab_set_flag, 0x1a87d0)
 
@@ -156,7 +156,7 @@ void nat_players_notify(GuestContext& c) {
   for (s32 k = 0; k < keys; ++k) {
     const u32 o = registry_object_by_key(c, k);
     if (o != 0 && registry_is_kind_of_36f088(c, o) != 0 &&
-        ps2_invoke<u32>(c, LOBJ_IS_ALIVE, o) != 0 &&
+        lobj_is_alive(c, o) != 0 &&
         ps2_invoke<u32>(c, cxx_vslot(o, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), o) != 0)
       cobj_lists_push(c, o, p, 1, 1);
   }
@@ -216,14 +216,14 @@ void nat_sound_channel_play(GuestContext& c) {
   const s32 channel = a.integer();
   const f32 fade_in = a.real(), fade_time = a.real();
   const s32 entry = a.integer();
-  ps2_invoke<void>(c, SOUND_CHANNEL_PLAY, channel, entry, fade_in, fade_time);
+  sound_channel_play(c, u32(channel), u32(entry), fade_in, fade_time);
 }
 GUEST_FUNCTION(nat_sound_channel_play, 0x1a8ca0)
 
 void nat_sound_channel_queue_next(GuestContext& c) {
   NativeArgs a(c);
   const s32 channel = a.integer(), entry = a.integer();
-  ps2_invoke<void>(c, SOUND_CHANNEL_QUEUE_NEXT, channel, entry);
+  sound_channel_play_next(c, u32(channel), u32(entry));
 }
 GUEST_FUNCTION(nat_sound_channel_queue_next, 0x1a8cf0)
 
@@ -233,7 +233,7 @@ void nat_sound_channel_queue(GuestContext& c) {
   const u32 entry = game_keytable_find(c, KEYTABLE_SLOT, KEY_TRACKS_CATEGORY, id);
   const u32 tracks = entry != 0 ? table16_find(c, entry, KEY_TRACKS) : 0;
   if (tracks != 0)
-    ps2_invoke<void>(c, SOUND_CHANNEL_QUEUE, channel, tracks, 0u);
+    sound_channel_queue(c, u32(channel), tracks, 0u);
   else
     log_printf(c, FMT_NO_TRACKS, u64(s64(id)));
 }
@@ -361,7 +361,7 @@ void nat_msgbox_open(GuestContext& c) {
   const u32 box = msgbox();
   if (box == 0) return;
   game_show_dialog(c, box, u32(x), u32(y), flag, MSGBOX_TEXT_ID, MSGBOX_MODE, listener, fx, fy);
-  ps2_invoke<void>(c, WIDGET_SET_ANCHOR, game_play_sub8072(c, box), anchor);
+  msgbox_place(c, game_play_sub8072(c, box), anchor);
 }
 GUEST_FUNCTION(nat_msgbox_open, 0x1a96c0)
 
@@ -408,14 +408,14 @@ void nat_stb1_value_compare(GuestContext& c) {
   const u32 object = a.object();
   const s32 op = a.integer(), r = a.integer();
   const u32 max = a.space(4), value = a.space(4);
-  ps2_invoke<void>(c, STB1_GET_PAIR, object, max, value);
+  stb1_get_pair(c, object, max, value);
   script_push_bool(c, compare_op(s32(mem_load32(value)), op, r));
 }
 GUEST_FUNCTION(nat_stb1_value_compare, 0x1a97e0)
 
 void nat_msgbox_close(GuestContext& c) {
   const u32 box = msgbox();
-  if (box != 0) ps2_invoke<void>(c, WIDGET_CLOSE, game_play_sub8072(c, box));
+  if (box != 0) widget_close(c, game_play_sub8072(c, box));
 }
 GUEST_FUNCTION(nat_msgbox_close, 0x1a97b0)
 

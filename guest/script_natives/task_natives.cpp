@@ -57,14 +57,14 @@ void inst_link(GuestContext& c, u32 vtable, u16 kind, u32 word) {
   NativeArgs a(c);
   const u32 source = a.object(), owner = a.object();
   if (source == 0 || owner == 0) return;
-  const u32 node = native_task_alloc(c, 64);
+  const u32 node = rec_task_alloc(c, 64);
   if (node == 0) return;
   start_chain(node, {VT_INST_LINK, vtable}, kind);
   const u32 inst = mem_load32(source + SCRIPTABLE_INSTANCE);
   mem_store32(node + INSTLINK_WORD, inst + SINST_LINK_WORD);
   mem_store32(node + INSTLINK_VALUE, mem_load32(inst + word));
   ps2_invoke<void>(c, cxx_vslot(node, TASK_SLOT_INIT, TASK_VTABLE), node);
-  native_task_attach(c, node, owner);
+  rec_task_attach(c, node, owner);
 }
 
 // The kind-4 and kind-5 tasks; `ext` adds the second float and the two flags of kind 5.
@@ -81,7 +81,7 @@ void dir_task(GuestContext& c, bool timed, bool ext) {
   const u8 flag2 = ext ? a.flag() : 0;
   const u32 scratch = a.space(16);
   u32 node = 0;
-  if (target != 0 && owner != 0) node = native_task_alloc(c, ext ? 112 : 96);
+  if (target != 0 && owner != 0) node = rec_task_alloc(c, ext ? 112 : 96);
   if (node != 0) {
     if (ext)
       start_chain(node, {VT_DIR, VT_DIR_EXT}, KIND_DIR_EXT);
@@ -103,7 +103,7 @@ void dir_task(GuestContext& c, bool timed, bool ext) {
       mem_storef(node + DIR_EXT_B, fb);
     }
     ps2_invoke<void>(c, cxx_vslot(node, TASK_SLOT_INIT, TASK_VTABLE), node);
-    native_task_attach(c, node, owner);
+    rec_task_attach(c, node, owner);
   }
   script_push_int(c, s32(node));
 }
@@ -140,7 +140,7 @@ void nat_task_stop_notify(GuestContext& c) {
   if (task == 0) return;
   if (mem_load8(task + DIR_FLAG) == 0) {
     const f32 value = mem_loadf(task + DIR_B);
-    native_task_detach(c, task);
+    rec_task_detach(c, task);
     const u32 msg = a.space(48);
     mem_store32(msg + SMSG_VTABLE, STOP_MSG_TABLE);
     mem_store16(msg + SMSG_CODE, STOP_MSG_CODE);
@@ -160,13 +160,13 @@ void nat_task_add_link(GuestContext& c) {
   NativeArgs a(c);
   const u32 first = a.object(), owner = a.object(), third = a.object(), v = a.vector();
   u32 node = 0;
-  if (first != 0 && owner != 0 && third != 0) node = native_task_alloc(c, 64);
+  if (first != 0 && owner != 0 && third != 0) node = rec_task_alloc(c, 64);
   if (node != 0) {
     start_chain(node, {VT_LINK}, KIND_LINK);
     mem_store32(node + LINK_FIRST, first);
     mem_store32(node + LINK_THIRD, third);
     copy_xyz(node + LINK_VEC, v);
-    native_task_attach(c, node, owner);
+    rec_task_attach(c, node, owner);
   }
   script_push_int(c, s32(node));
 }
@@ -176,7 +176,7 @@ void nat_task_remove_if_object(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object(), ref = a.reference();
   if (object == 0 || ref == 0 || mem_load32(ref) == 0) return;
-  native_task_detach(c, mem_load32(ref));
+  rec_task_detach(c, mem_load32(ref));
   mem_store32(ref, 0);
 }
 GUEST_FUNCTION(nat_task_remove_if_object, 0x1a2ee0)
@@ -191,7 +191,7 @@ void nat_task_add_three_keys(GuestContext& c) {
     f[i] = a.real();
     g[i] = a.real();
   }
-  const u32 node = native_task_alloc(c, 112);
+  const u32 node = rec_task_alloc(c, 112);
   if (node != 0) {
     start_chain(node, {VT_THREE_KEYS}, KIND_THREE_KEYS);
     for (u32 i = 0; i < 3; ++i) {
@@ -200,7 +200,7 @@ void nat_task_add_three_keys(GuestContext& c) {
       mem_storef(node + KEYS_G + 4 * i, g[i]);
     }
     mem_store32(node + KEYS_FIRST, first);
-    native_task_attach(c, node, owner);
+    rec_task_attach(c, node, owner);
   }
   script_push_int(c, s32(node));
 }
@@ -211,7 +211,7 @@ void nat_task_remove(GuestContext& c) {
   a.object();
   const u32 ref = a.reference();
   if (ref == 0 || mem_load32(ref) == 0) return;
-  native_task_detach(c, mem_load32(ref));
+  rec_task_detach(c, mem_load32(ref));
   mem_store32(ref, 0);
 }
 GUEST_FUNCTION(nat_task_remove, 0x1a31d0)
@@ -224,7 +224,7 @@ void nat_task_add_from_position(GuestContext& c, u32 entry_word) {
   const f32 f = a.real();
   const s32 n = a.integer();
   if (owner == 0) return;
-  const u32 node = native_task_alloc(c, 80);
+  const u32 node = rec_task_alloc(c, 80);
   if (node == 0) return;
   start_chain(node, {VT_FROM_POSITION}, KIND_FROM_POSITION);
   mem_store32(node + FROMPOS_WORD20, 0);
@@ -234,7 +234,7 @@ void nat_task_add_from_position(GuestContext& c, u32 entry_word) {
     mem_store32(node + FROMPOS_BASE + k, mem_load32(owner + GOBJ_VECTOR2 + k));
   copy_xyz(node + FROMPOS_VEC, v);
   mem_store32(node + FROMPOS_ENTRY_WORD, entry_word);
-  native_task_attach(c, node, owner);
+  rec_task_attach(c, node, owner);
 }
 GUEST_FUNCTION(nat_task_add_from_position, 0x1a2f30)
 

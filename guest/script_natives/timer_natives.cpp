@@ -20,7 +20,7 @@ constexpr u32 ST06_FLAG4829 = 4829;
 // and (kind 11) the event name. 0 when the pool has no free node.
 u32 timer_start(GuestContext& c, u32 owner, f32 period, std::initializer_list<u32> tables, u16 kind,
                 u32 name) {
-  const u32 node = native_task_alloc(c, 32);
+  const u32 node = rec_task_alloc(c, 32);
   if (node == 0) return 0;
   task_node_begin(node);
   mem_store32(node + TASK_VTABLE, VT_TASK_BASE2);
@@ -29,7 +29,7 @@ u32 timer_start(GuestContext& c, u32 owner, f32 period, std::initializer_list<u3
   mem_storef(node + TIMER_ELAPSED, 0.0f);
   mem_storef(node + TIMER_PERIOD, period);
   if (kind == KIND_TIMER_NAMED) mem_store32(node + TIMER_NAME, name);
-  native_task_attach(c, node, owner);
+  rec_task_attach(c, node, owner);
   return node;
 }
 

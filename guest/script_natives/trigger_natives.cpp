@@ -5,13 +5,20 @@
 #include "guest/system/system.h"
 
 namespace guest {
+
+// The trigger volumes' operations (guest/paths; its header's names meet the state handlers' in
+// this library's sources).
+u32 trig_volume_init(GuestContext& c, u32 volume);
+void trig_volume_add_flags(GuestContext& c, u32 volume, u32 bits);
+void trig_volume_set_quad(GuestContext& c, u32 volume, u32 corners);
+void trig_volume_set_planes(GuestContext& c, u32 volume, u32 planes);
+void trig_volume_set_double_quad(GuestContext& c, u32 volume, u32 points);
+void trig_volume_set_cylinder(GuestContext& c, u32 volume, u32 base, f32 radius, f32 height);
+
 namespace trigger_natives_detail {
 
 using namespace natives;
 
-constexpr u32 TRIGVOL_INIT = 0x144d40, TRIGVOL_SET_QUAD = 0x144d70, TRIGVOL_SET_PLANES = 0x144f00;
-constexpr u32 TRIGVOL_SET_QUAD_PAIR = 0x1450b0, TRIGVOL_SET_CYLINDER = 0x1452c0;
-constexpr u32 TRIGVOL_SET_FLAGS = 0x145380;
 constexpr u32 TRIGGER_VOLUME_SET = 0x3a9a30, TRIGVOL_BYTES = 80;
 constexpr u32 ACTIVE_LARGE_OBJECTS = 0x3998bc, LOBJ_ACTIVE_NEXT = 2304, LOBJ_SIDED_FLAGS = 488;
 constexpr u8 LOBJ_NOT_SIDED = 0x02;
@@ -35,7 +42,7 @@ void make_volume(GuestContext& c, u32 owner, const Flags& f, Shape shape) {
   if (owner == 0) return;
   const u32 volume = heap_alloc(c, TRIGVOL_BYTES);
   if (volume == 0) return;
-  ps2_invoke<u32>(c, TRIGVOL_INIT, volume);
+  trig_volume_init(c, volume);
   shape(volume);
   trigvol_set_flag_bools(c, volume, f.b[0], f.b[1], f.b[2], f.b[3], f.b[4], f.b[5]);
   cxx_vcall<void>(c, TRIGGER_VOLUME_SET, CMGR_SLOT_ATTACH, volume, owner, 0u);
@@ -90,7 +97,7 @@ using namespace trigger_natives_detail;
 void trigvol_set_flag_bools(GuestContext& c, u32 volume, u8 b1, u8 b2, u8 b3, u8 b4, u8 b5, u8 b6) {
   const u8 b[6] = {b1, b2, b3, b4, b5, b6};
   for (u32 k = 0; k < 6; ++k)
-    if (b[k] != 0) ps2_invoke<void>(c, TRIGVOL_SET_FLAGS, volume, 1u << k);
+    if (b[k] != 0) trig_volume_add_flags(c, volume, 1u << k);
 }
 GUEST_FUNCTION(trigvol_set_flag_bools, 0x1aa710)
 
@@ -103,7 +110,7 @@ void nat_trigvol_add_quad(GuestContext& c) {
     for (u32 k = 0; k < 16; k += 4) mem_store32(corners + 16 * i + k, mem_load32(v + k));
   }
   const Flags f = pop_flags(a);
-  make_volume(c, owner, f, [&](u32 vol) { ps2_invoke<void>(c, TRIGVOL_SET_QUAD, vol, corners); });
+  make_volume(c, owner, f, [&](u32 vol) { trig_volume_set_quad(c, vol, corners); });
 }
 GUEST_FUNCTION(nat_trigvol_add_quad, 0x1aa7e0)
 
@@ -113,7 +120,7 @@ void nat_trigvol_add_planes(GuestContext& c) {
   const u32 list = a.space(PLANE_BYTES * PLANE_COUNT);
   pop_planes(a, list);
   const Flags f = pop_flags(a);
-  make_volume(c, owner, f, [&](u32 vol) { ps2_invoke<void>(c, TRIGVOL_SET_PLANES, vol, list); });
+  make_volume(c, owner, f, [&](u32 vol) { trig_volume_set_planes(c, vol, list); });
 }
 GUEST_FUNCTION(nat_trigvol_add_planes, 0x1aa8c0)
 
@@ -134,7 +141,7 @@ void nat_trigvol_add_box(GuestContext& c) {
   for (u32 i = 0; i < PLANE_COUNT; ++i)
     box_plane(list + PLANE_BYTES * i, corner + 16 * planes[i][0], corner + 16 * planes[i][1],
               corner + 16 * planes[i][2]);
-  make_volume(c, owner, f, [&](u32 vol) { ps2_invoke<void>(c, TRIGVOL_SET_PLANES, vol, list); });
+  make_volume(c, owner, f, [&](u32 vol) { trig_volume_set_planes(c, vol, list); });
 }
 GUEST_FUNCTION(nat_trigvol_add_box, 0x1aa9d0)
 
@@ -148,7 +155,7 @@ void nat_trigvol_add_quad_pair(GuestContext& c) {
   }
   const Flags f = pop_flags(a);
   make_volume(c, owner, f,
-              [&](u32 vol) { ps2_invoke<void>(c, TRIGVOL_SET_QUAD_PAIR, vol, points); });
+              [&](u32 vol) { trig_volume_set_double_quad(c, vol, points); });
 }
 GUEST_FUNCTION(nat_trigvol_add_quad_pair, 0x1aade0)
 
@@ -182,7 +189,7 @@ void nat_trigvol_add_cylinder(GuestContext& c) {
   const f32 radius = a.real(), height = a.real();
   const Flags f = pop_flags(a);
   make_volume(c, owner, f, [&](u32 vol) {
-    ps2_invoke<void>(c, TRIGVOL_SET_CYLINDER, vol, base, radius, height);
+    trig_volume_set_cylinder(c, vol, base, radius, height);
   });
 }
 GUEST_FUNCTION(nat_trigvol_add_cylinder, 0x1ab030)

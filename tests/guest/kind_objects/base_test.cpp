@@ -8,8 +8,6 @@
 namespace kind_test {
 namespace {
 
-using script_test::FN_LINK_ATTACH;
-
 TEST_F(KindTest, ConstructorStoresItsFieldsOverAnyOldContent) {
   const u32 o = made(3, 0xab);
   EXPECT_EQ(o, block(3));
@@ -40,9 +38,10 @@ TEST_F(KindTest, ConstructorChainsTheThirdHelperBetweenTheTwo) {
   EXPECT_EQ(get_u32(mid + XNODE_VTABLE), XNODE_VT);  // a transform node of the pool
   // +180 hangs from +976 (after the GameObject's own chaining under +176), +976 from +176,
   // and +976 carries the identity as its local matrix.
-  ASSERT_EQ(count(FN_LINK_ATTACH), 2u);
-  EXPECT_EQ(calls_to(FN_LINK_ATTACH)[0].a[1], first);
-  EXPECT_EQ(calls_to(FN_LINK_ATTACH)[1].a[1], mid);
+  const auto chained = ops_of(last, XBIND_SLOT_ATTACH);
+  ASSERT_EQ(chained.size(), 2u);
+  EXPECT_EQ(chained[0].a[0], first);
+  EXPECT_EQ(chained[1].a[0], mid);
   const auto attach = ops_of(mid, KOB_HELPER_SLOT_ATTACH);
   ASSERT_EQ(attach.size(), 1u);
   EXPECT_EQ(attach[0].a[0], first);
@@ -56,14 +55,16 @@ TEST_F(KindTest, ConstructorWithTheHelperPoolExhaustedLeavesTheThirdHelperOut) {
   put_u32(XNODE_POOL_COUNT, HELPER_POOL_SIZE);  // every node in use
   const u32 o = made();
   EXPECT_EQ(get_u32(o + KOB_HELPER_MID), 0u);
-  EXPECT_EQ(count(FN_LINK_ATTACH), 1u);  // the GameObject's own chaining only
+  EXPECT_EQ(ops_of(get_u32(o + KOB_HELPER_B), XBIND_SLOT_ATTACH).size(), 1u)
+      << "the GameObject's own chaining only";
   EXPECT_TRUE(local_matrices.empty());
 }
 
 TEST_F(KindTest, ShutdownUnchainsAndGivesBackWhatTheObjectTook) {
   const u32 o = made(), target = bare(5);
   const u32 first = get_u32(o + KOB_HELPER_A), mid = get_u32(o + KOB_HELPER_MID);
-  const u32 nodes_in_use = get_u32(XNODE_POOL_COUNT);
+  const u32 last = get_u32(o + KOB_HELPER_B);
+  const u32 nodes_in_use = get_u32(XNODE_POOL_COUNT), bindings_in_use = get_u32(XBIND_POOL_COUNT);
   put_u32(o + KOB_TARGET, target);
   // Two body nodes with their rigid bodies' words cleared, an effect handle not registered.
   stb1_body_pool_init(ctx);
@@ -78,15 +79,16 @@ TEST_F(KindTest, ShutdownUnchainsAndGivesBackWhatTheObjectTook) {
   kobj_shutdown(ctx, o);
   // +180 hangs from +176 again (then the helpers' release detaches it) and +976 from nothing;
   // +976 is back in the pool.
-  ASSERT_EQ(count(FN_LINK_ATTACH), 2u);
-  EXPECT_EQ(calls_to(FN_LINK_ATTACH)[0].a[1], first);
-  EXPECT_EQ(calls_to(FN_LINK_ATTACH)[1].a[1], 0u);
+  const auto chained = ops_of(last, XBIND_SLOT_ATTACH);
+  ASSERT_EQ(chained.size(), 2u);
+  EXPECT_EQ(chained[0].a[0], first);
+  EXPECT_EQ(chained[1].a[0], 0u);
   const auto detach = ops_of(mid, KOB_HELPER_SLOT_ATTACH);
   ASSERT_EQ(detach.size(), 1u);
   EXPECT_EQ(detach[0].a[0], 0u);
   EXPECT_EQ(get_u32(o + KOB_HELPER_MID), 0u);
-  EXPECT_EQ(get_u32(XNODE_POOL_COUNT), nodes_in_use - 1);
-  EXPECT_EQ(count(script_test::POOL_FREE), 1u);  // the GameObject helpers
+  EXPECT_EQ(get_u32(XNODE_POOL_COUNT), nodes_in_use - 2) << "+976 and the GameObject's node";
+  EXPECT_EQ(get_u32(XBIND_POOL_COUNT), bindings_in_use - 1);
   // The target is let go, the nodes are back on the free list, the effect word is cleared.
   const auto notice = ops_of(target, KOB_SLOT_MESSAGE);
   ASSERT_EQ(notice.size(), 1u);

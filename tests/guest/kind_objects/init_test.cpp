@@ -53,9 +53,9 @@ TEST_F(KindInitTest, PlacesTellsAndStartsInThisOrder) {
   EXPECT_EQ(ops_of(o, KOB_SLOT_FLY)[0].f, 9.999999974752427e-07f);
   EXPECT_EQ(ops_of(o, KOB_SLOT_COLLIDE)[0].f, 9.999999974752427e-07f);
   // Placed through its transform helper.
-  const auto placed = calls_to(script_test::FN_HELPER_SET_MATRIX);
+  const auto placed = ops_of(get_u32(o + KOB_HELPER_A), XNODE_SLOT_SET_WORLD);
   ASSERT_FALSE(placed.empty());
-  EXPECT_EQ(placed.back().a[1], VECS);
+  EXPECT_EQ(placed.back().a[0], VECS);
   EXPECT_EQ(get_u32(o + KOB_TARGET), target);
   EXPECT_EQ(get_u32(o + KOB_OWNER), owner);
   EXPECT_EQ(get_u32(o + KOB_ROW3), ROW);

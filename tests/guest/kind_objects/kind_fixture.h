@@ -1,6 +1,6 @@
 // Fixture of the kind objects' tests: the object core's set-up with a real sound manager, the
-// kind object's table of operations and the transform nodes' and link registry's tables as
-// recorders (messages kept as the receiver saw them), the real helper, element and volume pools,
+// kind object's table of operations and the transform nodes', bindings' and link registry's
+// tables as recorders (messages kept as the receiver saw them), the real helper, element and volume pools,
 // the class descriptor with its name text, and builders of kind objects in the pool's blocks.
 #pragma once
 #include <functional>
@@ -28,6 +28,7 @@ namespace kind_test {
 using namespace guest;
 
 constexpr u32 FN_KOB = 0x0e4000, FN_XNODE = 0x0e5000, FN_LINKSET = 0x0e6000, SLOTS = 32;
+constexpr u32 FN_XBIND = 0x0ea000;
 constexpr u32 LINKSET_VT = 0x5a4000, CLASS_NAME = 0x5a5000;
 constexpr u32 DEF = 0x760000, RESOURCE = 0x761000, OUT = 0x762000, VECS = 0x763000;
 constexpr u32 SPAWN_ENTRIES = 0x764000, AUX_RECORD = 0x769000;
@@ -59,6 +60,7 @@ class KindTest : public sound_test::SoundFixture<script_test::ObjectTest> {
     put_words(KOB_CLASS, {CLASS_NAME, script_test::GAME_OBJECT_CLASS});
     recorders(KOB_VTABLE_ADDRESS, FN_KOB);
     recorders(XNODE_VT, FN_XNODE);
+    recorders(XBIND_VT, FN_XBIND, 8);  // the binding's table ends where the node's begins
     recorders(LINKSET_VT, FN_LINKSET);
     put_u32(KOB_LINK_SET, LINKSET_VT);
     test::plant_sincos_table();  // the Euler matrices of the turns
@@ -67,8 +69,8 @@ class KindTest : public sound_test::SoundFixture<script_test::ObjectTest> {
 
   // Every slot of a table at `table` reaches a recorder at `fn` + slot, which answers from
   // `answers` (0 when none is set).
-  void recorders(u32 table, u32 fn) {
-    for (u32 s = 0; s < SLOTS; ++s) {
+  void recorders(u32 table, u32 fn, u32 slots = SLOTS) {
+    for (u32 s = 0; s < slots; ++s) {
       const u32 slot = 4 * s;
       put_u32(table + slot, fn + slot);
       on_call(fn + slot, [this, fn, slot](GuestContext& c) {
@@ -89,6 +91,7 @@ class KindTest : public sound_test::SoundFixture<script_test::ObjectTest> {
           for (u32 i = 0; i < 3; ++i) put_u32(op.object + KOB_POSITION + 4 * i, get_u32(op.a[0] + 48 + 4 * i));
         }
         if (fn == FN_XNODE && slot == KOB_HELPER_SLOT_LOCAL) local_matrices.push_back(get_mat4(op.a[0]));
+        if (fn == FN_XNODE && slot == XNODE_SLOT_SET_WORLD) world_matrices.push_back(get_mat4(op.a[0]));
         ops.push_back(op);
         if (const auto hook = hooks.find({op.object, slot}); hook != hooks.end()) hook->second();
         const auto it = answers.find({op.object, slot});
@@ -109,8 +112,6 @@ class KindTest : public sound_test::SoundFixture<script_test::ObjectTest> {
                                                           {UPDSUB_TABLE, {0x144a20, 0x144ac0}}};
     for (auto [table, op] : tables) put_words(table + 8, {op.first, op.second});
     put_u32(UPDSUB_TABLE + REGISTRY_SLOT_RESET, 0x144b70);
-    record(script_test::WORLD_REGISTER, 1);
-    record(script_test::WORLD_UNREGISTER, 1);
     pool272_construct(ctx, KOB_VOLUME_POOL);
     pool272_create(ctx, KOB_VOLUME_POOL, room);
     pool188_construct(ctx, KOB_ELEMENT_POOL);
@@ -216,6 +217,7 @@ class KindTest : public sound_test::SoundFixture<script_test::ObjectTest> {
   std::map<std::pair<u32, u32>, std::function<void()>> hooks;  // run by an operation's recorder
   std::vector<test::Vec4> normals;
   std::vector<test::Mat4> local_matrices;  // given to a transform node's local matrix
+  std::vector<test::Mat4> world_matrices;  // given to the transform nodes as their world
   std::vector<u32> scans;                   // the scan records the body tests were given
   std::vector<Init> inits;
 };

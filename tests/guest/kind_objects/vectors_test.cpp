@@ -100,10 +100,10 @@ TEST_F(KindVectorTest, OrientAlongFacesTheDirection) {
                         {{0, 0, 2, 0}, {{{0, 0, 0, 0}, {0, 0, -1, 0}, {0, 0, 0, 0}, {1, 2, 3, 1}}}}};
   for (const Case& k : cases) {
     put_vec4(VECS + 16, k.direction);
-    script_test::ObjectTest::matrices.clear();
+    world_matrices.clear();
     kobj_orient_along(ctx, o, VECS, VECS + 16);
-    ASSERT_EQ(script_test::ObjectTest::matrices.size(), 1u);
-    const test::Mat4 m = script_test::ObjectTest::matrices[0];
+    ASSERT_EQ(world_matrices.size(), 1u);
+    const test::Mat4 m = world_matrices[0];
     for (u32 r = 0; r < 4; ++r)
       for (u32 i = 0; i < 4; ++i) EXPECT_EQ(m[r][i] + 0.0f, k.m[r][i]) << r << "," << i;
   }

@@ -457,14 +457,13 @@ namespace lobj_test {
 namespace {
 
 constexpr u32 PART = 0x72a000, PART_HELPER = 0x72b000, PART_NODE = 0x72b100, PART_LINK = 0x72b200;
-constexpr u32 PART_SUB = 0x72c000, PART_COMP = 0x72c400, PART_VEC = 0x72c800, HELPER_NODE_OWNER = 0x250790;
+constexpr u32 PART_SUB = 0x72c000, PART_COMP = 0x72c400, PART_VEC = 0x72c800;
 
 // A shown part whose helper reaches a sub-object with a drawing component (key 2).
 class LobjPartDraw : public LobjTest {
  protected:
   void SetUp() override {
     LobjTest::SetUp();
-    on_call(HELPER_NODE_OWNER, [](GuestContext& c) { reg_set_u32(c, R_V0, PART_LINK); });
     on_call(0x1f27c0, [](GuestContext&) {});  // the draw type made current
     plant();
   }
@@ -474,6 +473,7 @@ class LobjPartDraw : public LobjTest {
     put_u32(PART + LAP_RESOURCE, 0x72d000);
     put_u32(PART + GOBJ_XFORM_HELPER, PART_HELPER);
     put_u32(PART_HELPER + 4, PART_NODE);
+    put_u32(PART_NODE + XNODE_BINDINGS, PART_LINK);  // the node carries the link binding
     put_u32(PART_LINK + 4, PART_NODE);
     put_u32(PART_LINK + 8, PART_SUB);
     put_u32(PART_SUB + GOBJ_COMPONENTS, PART_COMP);

@@ -56,7 +56,9 @@ class LobjTest : public script_test::ObjectTest {
     recorders(LAP_VTABLE, FN_PART);
     recorders(state_handlers::VT_CONTROLLER_RUNNER, FN_COMPONENT_RUNNER);
     put_u32(BASE_RUNNER_TABLE + 8, RUNNER_RESET);  // the components' machines start empty
-    for (u32 i = 0; i < 32; ++i) put_u32(script_test::NODES + 0x40 * i, PLACER_VT);
+    // The transform node that carries an object's link binding is the placer the large object
+    // hangs and places: its operations are recorded here.
+    recorders(XNODE_VT, FN_PLACER, 14);
     for (u32 at : {LO_CUE_REQUEST, LO_SMALLCHILD_SETUP, LO_GO464_START})
       record(at, 4);
     // Constructors answer the memory they were given.

@@ -1,20 +1,19 @@
 #include <cmath>
 
-#include "tests/guest/script/native_fixture.h"
+#include "guest/script/script.h"
+#include "tests/guest/text_ui/text_fixture.h"
 
 namespace script_test {
 namespace captions_test {
 
+using namespace guest;
+
 constexpr u32 UPDATE = 0x24f730, TABLE_SELECT = 0x24f6c0, DRAW = 0x24f520, SET_STATE = 0x24f8b0;
-constexpr u32 TEXT_SELECT_FONT = 0x1e3230;
 // The system settings' mode id, which picks the caption variant.
 constexpr u32 SETTINGS_MODE_ID = 0x3bac50;
-constexpr u32 TEXT_FONT_IS_LOADED = 0x1e3590, TEXT_RESET_LAYOUT = 0x1e3640;
-constexpr u32 TEXT_BIND_FONT = 0x1e3660, TEXT_LAYOUT = 0x1e3680, TEXT_DRAW = 0x1e3700;
 constexpr u32 OPTION = 0x399ed8, FRAME_STEP = 0x39992c;
 constexpr u32 DISPLAY_W = 0x3999b4, DISPLAY_H = 0x3999bc, MARGIN_X = 0x3999dc, MARGIN_Y = 0x3999e0;
-constexpr u32 TEXT_STATE = 0x3eecd0;
-constexpr u32 TRACK = 0x700000, TABLE = 0x710000, TABLE_1 = 0x720000, TABLE_2 = 0x730000;
+constexpr u32 TRACK = 0x1800000, TABLE = 0x1810000, TABLE_1 = 0x1820000, TABLE_2 = 0x1830000;
 constexpr u32 INDEX = TRACK + 32, REMAINING = TRACK + 36, MODE = TRACK + 40;
 
 struct Caption {
@@ -22,21 +21,14 @@ struct Caption {
   u32 always = 0;
 };
 
-class Captions : public ServiceTest {
+// Captions drawn by the real text module: a font of the captions' characters in slot 3, over
+// the 2-D drawing fixture's packet contexts and display.
+class Captions : public text_ui_test::TextTest {
  protected:
   void SetUp() override {
-    ServiceTest::SetUp();
-    for (u32 a : {TEXT_SELECT_FONT, TEXT_FONT_IS_LOADED, TEXT_RESET_LAYOUT, TEXT_BIND_FONT,
-                  TEXT_DRAW})
-      stub(a);
-    // the text laid out, and the layout state at that moment
-    on_call(TEXT_LAYOUT, [this](GuestContext& c) {
-      seen.push_back({TEXT_LAYOUT, {reg_u32(c, R_A0)}, {}});
-      drawn.push_back(reg_u32(c, R_A0));
-      state.clear();
-      for (u32 k = 0; k < 60; k += 4) state.push_back(get_u32(TEXT_STATE + k));
-      flags = {get_u8(TEXT_STATE + 684), get_u8(TEXT_STATE + 685)};
-    });
+    TextTest::SetUp();
+    make_font(text_ui_test::glyphs_of(u"abcd"));
+    text_set_font(ctx, 3, text_ui_test::FONT);
     put_u32(DISPLAY_W, 640);
     put_u32(DISPLAY_H, 448);
     put_u32(MARGIN_X, 32);
@@ -51,15 +43,24 @@ class Captions : public ServiceTest {
     put_u32(at + 8, u32(captions.size()));
     for (u32 i = 0; i < captions.size(); ++i) {
       const u32 c = at + 20 + 20 * i;
-      put_words(c, {0x100 + 4 * i, captions[i].always, F(captions[i].start), F(captions[i].end)});
+      put_words(c, {0x100 + 4 * i, captions[i].always, f32_bits(captions[i].start), f32_bits(captions[i].end)});
       put_u32(at + 0x100 + 4 * i, 'a' + i);
     }
   }
   u32 text_of(u32 at, u32 i) { return at + 0x100 + 4 * i; }
-  void update(f32 t, u32 mode = 0) { call<u32>(UPDATE, TRACK, mode, t); }
+  // One frame of the track; a caption the text module laid out and drew is noted by its text.
+  void update(f32 t, u32 mode = 0) { frame([&] { call<u32>(UPDATE, TRACK, mode, t); }); }
+  template <typename F>
+  void frame(F&& run) {
+    put_u32(TEXT_STATE + TLS_LINE_COUNT, 0);
+    put_u32(TEXT_STATE + TLS_DRAWN, 0);
+    run();
+    if (get_u32(TEXT_STATE + TLS_LINE_COUNT) == 0) return;
+    EXPECT_EQ(get_u32(TEXT_STATE + TLS_DRAWN), 1u) << "its one glyph drawn";
+    drawn.push_back(get_u32(text_line(TEXT_STATE, 0) + TL_START));
+  }
 
-  std::vector<u32> drawn, state;
-  std::vector<u8> flags;
+  std::vector<u32> drawn;
 };
 
 TEST_F(Captions, TableOfTheVariant) {
@@ -103,7 +104,7 @@ TEST_F(Captions, DrawingFollowsTheOptionAndTheAlwaysFlag) {
   EXPECT_EQ(index, (std::vector<u32>{0, 0, 1, 1, 2}));
   EXPECT_EQ(remaining, (std::vector<f32>{1.0f, 0.5f, 1.0f, 0.5f, 0.0f}));
   put_u8(OPTION, 1);
-  call<u32>(DRAW, TABLE + 0x100, 0, 0);
+  frame([&] { call<u32>(DRAW, TABLE + 0x100, 0, 0); });
   EXPECT_EQ(drawn.size(), 3u);
 }
 
@@ -157,31 +158,27 @@ TEST_F(Captions, LayoutStateAndTextBox) {
   } cases[] = {{0, 32, 576}, {1, 32, 576}, {2, 96, 448}, {0xffffffff, 96, 448}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.mode);
-    seen.clear();
     put_f32(REMAINING, 0.0f);
     put_u32(INDEX, 0);
+    put_u32(TEXT_STATE + TLS_FONT_SLOT, 0);
     update(1.5f, k.mode);
     EXPECT_EQ(get_u32(MODE), k.mode);
-    ASSERT_EQ(state.size(), 15u);
-    EXPECT_EQ(state[0], 0u);
-    EXPECT_EQ(state[1], 4u);
-    EXPECT_EQ(state[7], 0xffffffffu);  // +28 colour
-    EXPECT_EQ(state[8], 0xff000000u);  // +32
-    EXPECT_EQ(s32(state[9]), k.x);
-    EXPECT_EQ(state[10], 24u);          // y = the vertical margin
-    EXPECT_EQ(s32(state[11]), k.width);
-    EXPECT_EQ(state[12], 400u);         // height
-    EXPECT_EQ(state[13], 2u);
-    EXPECT_EQ(state[14], 1u);
-    EXPECT_EQ(flags, (std::vector<u8>{1, 1}));
-    EXPECT_EQ(get_u8(TEXT_STATE + 685), 0);  // cleared after drawing
-    // the order of the text module's calls, all with font 3
-    std::vector<u32> order;
-    for (const ServiceCall& s : seen) order.push_back(s.address);
-    EXPECT_EQ(order, (std::vector<u32>{TEXT_FONT_IS_LOADED, TEXT_SELECT_FONT, TEXT_RESET_LAYOUT,
-                                       TEXT_LAYOUT, TEXT_DRAW, TEXT_BIND_FONT}));
-    for (u32 a : {TEXT_FONT_IS_LOADED, TEXT_SELECT_FONT, TEXT_BIND_FONT})
-      EXPECT_EQ(calls_to(a)[0].a[0], 3u);
+    ASSERT_EQ(drawn.size(), 1u);
+    drawn.clear();
+    const u32 t = TEXT_STATE;
+    EXPECT_EQ(get_u32(t + TLS_FONT_SLOT), 3u) << "the captions' font";
+    EXPECT_EQ(get_u32(t + TLS_ALIGN_X), 0u);
+    EXPECT_EQ(get_u32(t + TLS_ALIGN_Y), 4u);
+    EXPECT_EQ(get_u32(t + TLS_COLOUR), 0xffffffffu);
+    EXPECT_EQ(get_u32(t + TLS_SHADOW_COLOUR), 0xff000000u);
+    EXPECT_EQ(s32(get_u32(t + TLS_BOX_X)), k.x);
+    EXPECT_EQ(get_u32(t + TLS_BOX_Y), 24u);  // the vertical margin
+    EXPECT_EQ(s32(get_u32(t + TLS_BOX_W)), k.width);
+    EXPECT_EQ(get_u32(t + TLS_BOX_H), 400u);
+    EXPECT_EQ(get_u32(t + TLS_SHADOW_X), 2u);
+    EXPECT_EQ(get_u32(t + TLS_SHADOW_Y), 1u);
+    EXPECT_EQ(get_u8(t + TLS_WORD_MODE), 1);
+    EXPECT_EQ(get_u8(t + TLS_SHADOW_ON), 0);  // cleared after drawing
   }
 }
 

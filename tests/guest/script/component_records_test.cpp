@@ -1,3 +1,5 @@
+#include "guest/world/world_collision.h"
+#include "guest/world/world_image.h"
 #include "tests/guest/script/object_fixture.h"
 
 namespace script_test {
@@ -14,12 +16,22 @@ constexpr u32 SET_SLOT = 0x23da50, GET_SLOT = 0x23da80;
 constexpr u32 ATTACH_WRAP = 0x23d0e0, UNLINK_WRAP = 0x23d120;
 constexpr u32 LINK_MANAGER = 0x50ee30, SLOT_COUNT_WORD = 0x3992ec, ZERO12 = 0x39a388;
 constexpr u32 RECORD = 0x5b0000, BODY = 0x5b1000, MATRIX = 0x5b2000, VEC = 0x5b2100;
+constexpr u32 OWNER = 0x5b3000, NODE = 0x5b4000;  // a volume's owner, a collision node
 constexpr u32 GARBAGE = 0xa5a5a5a5;
 
 using Components = ObjectTest;
 
 inline void fill(u32 at, u32 bytes, u32 word = GARBAGE) {
   for (u32 i = 0; i < bytes; i += 4) mem_store32(at + i, word);
+}
+
+// The appearance block at +32 of a volume as its initialisation leaves it, naming the volume.
+inline void expect_fresh_appearance(u32 volume) {
+  const u32 block = volume + 32;
+  EXPECT_EQ(mem_load32(block + guest::APP_COMPONENT), volume);
+  for (u32 k : {0u, 4u, 8u, 24u, 28u}) EXPECT_EQ(mem_loadf(block + k), 1.0f) << k;
+  EXPECT_EQ(mem_loadf(block + 12), 0.0f);
+  EXPECT_EQ(mem_load8(block + guest::APP_FIRST_SAMPLE), 1);
 }
 
 TEST_F(Components, LinkRecordAndItsManager) {
@@ -51,7 +63,7 @@ TEST_F(Components, FreshCollisionVolume) {
   put_words(ZERO12, {0, 0, 0});
   call(VOLUME_INIT, RECORD);
   EXPECT_EQ(cells(RECORD, 7), (std::vector<u32>{0, 0, 0, 0, 0, 2, 0}));
-  EXPECT_EQ(calls_to(SUBREC_INIT), (std::vector<Call>{{SUBREC_INIT, {RECORD + 32, RECORD, 0, 0}}}));
+  expect_fresh_appearance(RECORD);
   EXPECT_EQ(get_u32(RECORD + 80), 0u);
   EXPECT_EQ(cells(RECORD + 84, 6), std::vector<u32>(6, 0));
   EXPECT_EQ(s32(get_u32(RECORD + 176)), -1);
@@ -67,12 +79,28 @@ TEST_F(Components, FreshCollisionVolume) {
 }
 
 TEST_F(Components, VolumeHooksEnterAndLeaveTheWorld) {
+  call(VOLUME_INIT, RECORD);
+  put_u32(RECORD + 4, OWNER);
+  put_u32(OWNER + guest::GOBJ_VOLUME_LINK, 0xffffffff);
+  fill(RECORD + 32, 44);
+  // attached while no world is loaded: the appearance block is set up again and the volume
+  // joins no collision tree
   call(VOLUME_ATTACH, RECORD);
+  expect_fresh_appearance(RECORD);
+  EXPECT_EQ(get_u32(RECORD + guest::CVOL_NODE), 0u);
+  // detached from the collision node it lies in: it leaves the node's volume list
+  guest::coll_link_pool_init(ctx);
+  fill(NODE, guest::CN_BYTES, 0);
+  const s32 link = guest::coll_node_link(ctx, NODE, -1, RECORD);
+  put_u32(OWNER + guest::GOBJ_VOLUME_LINK, u32(link));
+  put_u32(RECORD + guest::CVOL_NODE, NODE);
+  ASSERT_EQ(get_u32(NODE + guest::CN_VOLUME_COUNT), 1u);
   call(VOLUME_DETACH, RECORD);
-  const std::vector<Call> want = {{SUBREC_INIT, {RECORD + 32, RECORD, 0, 0}},
-                                  {WORLD_REGISTER, {RECORD, 0, 0, 0}},
-                                  {WORLD_UNREGISTER, {RECORD, 0, 0, 0}}};
-  EXPECT_EQ(calls, want);
+  EXPECT_EQ(get_u32(NODE + guest::CN_VOLUME_COUNT), 0u);
+  EXPECT_EQ(get_u32(NODE + guest::CN_VOLUME_HEAD), 0u);
+  EXPECT_EQ(get_u32(RECORD + guest::CVOL_NODE), 0u);
+  EXPECT_EQ(get_u32(OWNER + guest::GOBJ_VOLUME_LINK), 0xffffffffu);
+  EXPECT_EQ(get_u32(guest::COLL_LINK_USED), 0u) << "the link entry is given back";
 }
 
 class RigidBodyRecord : public ObjectTest {

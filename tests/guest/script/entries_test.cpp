@@ -1,3 +1,4 @@
+#include "guest/paths/paths.h"
 #include "tests/guest/script/object_fixture.h"
 
 namespace script_test {
@@ -72,7 +73,6 @@ TEST_F(ObjectTest, ObjectCoreEntriesAreReachedThroughPs2Call) {
     put_string(0x382748 + 16 * i, "m");
     put_words(0x35e110 + 16 * i, {0, 0xffffffff, FN_MEMBER});
   }
-  record(SET_MEMBER, 2);
   record(FN_MEMBER, 1);
   record(FN_POOL_OP, 4);
   record(FN_MESSAGE_NAME, 1, [name](GuestContext& c) { reg_set_u32(c, R_V0, name); });
@@ -121,36 +121,23 @@ TEST_F(ObjectTest, ObjectCoreEntriesAreReachedThroughPs2Call) {
     ps2_call(ctx, e.address);
   }
   EXPECT_EQ(get_u32(object_at(3) + 8), SCRIPTABLE_CLASS);
-  EXPECT_EQ(count(SET_MEMBER), 6u);
   EXPECT_GE(count(FN_MESSAGE_NAME), 2u);
   EXPECT_GE(count(FN_POOL_OP), 1u);
-  EXPECT_EQ(count(WORLD_UNREGISTER), 1u);
   EXPECT_EQ(get_f32(BOUND + 256), 1.0f);
 }
 
 // The entries of script requests, the routine player, the sound and scene natives, the
 // controlled-object registry and the captions, each reached through ps2_call with arguments
-// that keep it on an ordinary path; the services they call by guest address are stand-ins.
+// that keep it on an ordinary path, into the real services they call.
 TEST_F(ScriptTest, EveryEntryOfTheScriptServiceModulesIsReachedThroughPs2Call) {
   load(one_class({}));
-  const u32 services[] = {
-      0x127900, 0x146810, 0x146850, 0x14b610, 0x14b860, 0x14b930, 0x14c010, 0x14c020, 0x14c220,
-      0x16bdf0, 0x176010,
-      0x1be0f0, 0x1c29f0, 0x1c30d0, 0x1e3230, 0x1e3590, 0x1e3640, 0x1e3660, 0x1e3680, 0x1e3700,
-      0x1ecb70, 0x1ecc40, 0x1ed0c0, 0x1ed100, 0x220d30, 0x220dc0, 0x220f60, 0x224200, 0x224e30,
-      0x224e70, 0x225840, 0x225c90, 0x2268f0, 0x23cae0, 0x23f330, 0x23f3f0, 0x24bab0,
-      0x24cfe0, 0x24d080, 0x24d120, 0x24d190, 0x24d2f0, 0x24d670, 0x24d900, 0x24d950, 0x24dcf0,
-      0x24dd40, 0x24e450, 0x250fd0, 0x251110, 0x25a300, 0x265bf0, 0x265d40, 0x265f30, 0x265f70,
-      0x2660d0, 0x266180, 0x266370, 0x266d00, 0x266f10, 0x2671a0, 0x2671b0, 0x2671e0, 0x267290,
-      0x2672c0, 0x2673a0, 0x2673d0, 0x267470, 0x2676d0, 0x2677c0, 0x267830, 0x2678d0, 0x26e3e0,
-      0x270fc0, 0x272c10, 0x272c30, 0x272c60, 0x272c70, 0x274560, 0x274570, 0x274580, 0x274590,
-      0x2745a0, 0x2e4780, 0x2e47e0};
-  int service_calls = 0;
-  for (u32 a : services)
-    on_call(a, [&](GuestContext& c) {
-      ++service_calls;
-      reg_set_u32(c, R_V0, 0);
-    });
+  // Game data the services reach: the camera's default controller class (its table as the
+  // game holds it) and a pad device with no port (its operations answer 0).
+  put_words(guest::CTRL_ORBIT_TABLE, {0, 0, 0x150260, 0x14fae0, 0x14fb00, 0x150280, 0x14c780});
+  constexpr u32 PAD_NONE = 0x0f6000, PAD_TABLE = 0x710000;
+  on_call(PAD_NONE, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
+  put_u32(0x3ce450, PAD_TABLE);
+  for (u32 k = 0; k < 64; ++k) put_u32(PAD_TABLE + 4 * k, PAD_NONE);
   constexpr u32 PLAYER = 0x5221a0, REC = 0x700000, OBJ = 0x702000, TRACK = 0x704000;
   call<u32>(0x245ec0);  // the routine player's reset first
   put_u32(REC + 0x300 + 40, 1);  // a player record with one running slot to release
@@ -212,7 +199,7 @@ TEST_F(ScriptTest, EveryEntryOfTheScriptServiceModulesIsReachedThroughPs2Call) {
     put_u32(guest::VM_TOP, top);
     call<u32>(n, n, 28);
   }
-  EXPECT_GT(service_calls, 50);  // the game state and profile are called directly
+  EXPECT_NE(get_u32(guest::REGISTRY_CAMERA), 0u) << "the registry's start-up made the camera";
 }
 
 }  // namespace entries_test

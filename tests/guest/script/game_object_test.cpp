@@ -1,4 +1,5 @@
 #include "guest/math/math.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "tests/guest/script/object_fixture.h"
 
 namespace script_test {
@@ -98,7 +99,7 @@ TEST_F(GameObject, ResetRotationTurnsAboutZUnlessLocked) {
   EXPECT_EQ(get_mat4(o + 48), SOME_MATRIX);
 }
 
-TEST_F(GameObject, WithATransformHelperNoSetterCallsTheObjectsOwnOperation) {
+TEST_F(GameObject, WithATransformHelperTheSettersGoThroughItsNode) {
   struct Case {
     const char* name;
     std::function<void(u32)> run;
@@ -116,9 +117,15 @@ TEST_F(GameObject, WithATransformHelperNoSetterCallsTheObjectsOwnOperation) {
     calls.clear();
     matrices.clear();
     k.run(o);
-    EXPECT_EQ(count(FN_SET_MATRIX), 0u);
-    ASSERT_EQ(count(FN_HELPER_SET_MATRIX), 1u);
-    EXPECT_EQ(calls_to(FN_HELPER_SET_MATRIX)[0].a[0], get_u32(o + 176));
+    // the node takes the matrix as its world and its binding hands it on to the object
+    const u32 h = get_u32(o + 176);
+    ASSERT_EQ(calls_to(FN_SET_MATRIX).size(), 1u);
+    EXPECT_EQ(calls_to(FN_SET_MATRIX)[0].a[0], o);
+    EXPECT_EQ(matrices[0], get_mat4(h + guest::XNODE_WORLD));
+    if (std::string(k.name) == "matrix") {
+      EXPECT_EQ(matrices[0], SOME_MATRIX);
+    }
+    call(RELEASE, o);
   }
   // obj_set_matrix without a helper hands the caller's matrix to the object
   const u32 o = game_object(1);
@@ -132,63 +139,63 @@ TEST_F(GameObject, WithATransformHelperNoSetterCallsTheObjectsOwnOperation) {
 TEST_F(GameObject, HelpersAreMadeOnceAndStartWithTheWorldMatrix) {
   const u32 o = game_object(0);
   put_mat4(o + 48, SOME_MATRIX);
-  put_u32(o + 12, TEXTS);
   call(ENSURE, o);
   const u32 h = get_u32(o + 176), l = get_u32(o + 180);
   EXPECT_EQ(h, HELPERS);
   EXPECT_EQ(l, LINKS);
   EXPECT_EQ(get_u8(POOL_READY), 1);
-  const std::vector<Call> want = {
-      {POOL_INIT, {POOL, 0, 0, 0}},
-      {POOL_ALLOC, {POOL, TEXTS, 0, 0}},
-      {FN_HELPER_SET_MATRIX, {h, o + 48, 0, 0}},
-      {POOL_ALLOC_LINK, {POOL, o, 0, 0}},
-      {FN_LINK_ATTACH, {l, h, 0, 0}},
-  };
-  EXPECT_EQ(calls, want);
-  EXPECT_EQ(matrices[0], SOME_MATRIX);
-  // everything present: nothing more, not even the pool's initialisation
-  calls.clear();
+  EXPECT_EQ(get_mat4(h + guest::XNODE_WORLD), SOME_MATRIX);
+  EXPECT_EQ(get_u32(l + guest::XBIND_OWNER), o);
+  EXPECT_EQ(get_u32(l + guest::XBIND_NODE), h) << "the link rides on the object's own node";
+  EXPECT_EQ(get_u32(h + guest::XNODE_BINDINGS), l);
+  EXPECT_EQ(nodes_in_use(), 1u);
+  EXPECT_EQ(bindings_in_use(), 1u);
+  // everything present: nothing more, and the pool is not made again
   call(ENSURE, o);
+  EXPECT_EQ(nodes_in_use(), 1u);
   call(ENSURE, game_object(1));
-  EXPECT_EQ(count(POOL_INIT), 0u);
-  EXPECT_EQ(count(POOL_ALLOC), 1u);  // only for the second object
+  EXPECT_EQ(nodes_in_use(), 2u);
+  EXPECT_EQ(bindings_in_use(), 2u);
 }
 
 TEST_F(GameObject, ReleaseDetachesAndReturnsBothHelpers) {
-  const u32 o = game_object(0);
-  call(ENSURE, o);
+  const u32 parent = game_object(1), o = game_object(0);
+  call(ATTACH_TO, o, parent);
   const u32 h = get_u32(o + 176), l = get_u32(o + 180);
-  calls.clear();
+  const u32 parent_node = get_u32(parent + 176);
+  ASSERT_EQ(get_u32(h + guest::XNODE_PARENT), parent_node);
   call(RELEASE, o);
-  const std::vector<Call> want = {
-      {FN_HELPER_ATTACH, {h, 0, 0, 0}},
-      {FN_LINK_ATTACH, {l, 0, 0, 0}},
-      {POOL_FREE, {POOL, h, 0, 0}},
-      {POOL_FREE_LINK, {POOL, l, 0, 0}},
-  };
-  EXPECT_EQ(calls, want);
+  EXPECT_EQ(get_u32(h + guest::XNODE_PARENT), 0u);
+  EXPECT_EQ(get_u32(parent_node + guest::XNODE_CHILDREN), 0u);
+  EXPECT_EQ(get_u32(l + guest::XBIND_NODE), 0u);
+  EXPECT_EQ(get_u32(h + guest::XNODE_BINDINGS), 0u);
+  EXPECT_EQ(nodes_in_use(), 1u) << "the parent's";
+  EXPECT_EQ(bindings_in_use(), 1u);
   EXPECT_EQ(get_u32(o + 176), 0u);
   EXPECT_EQ(get_u32(o + 180), 0u);
   // without helpers only the pool is made ready
-  calls.clear();
   put_u8(POOL_READY, 0);
   call(RELEASE, o);
-  EXPECT_EQ(calls, (std::vector<Call>{{POOL_INIT, {POOL, 0, 0, 0}}}));
+  EXPECT_EQ(get_u8(POOL_READY), 1);
+  EXPECT_EQ(nodes_in_use(), 0u) << "made again";
 }
 
 TEST_F(GameObject, AttachNodeZeroWithoutHelpersMakesNone) {
-  const u32 o = game_object(0);
+  const u32 o = game_object(0), other = game_object(1);
   call(ATTACH_NODE, o, 0u);
-  EXPECT_TRUE(calls.empty());
   EXPECT_EQ(get_u32(o + 176), 0u);
-  call(ATTACH_NODE, o, NODES + 0x200);
-  EXPECT_EQ(calls_to(FN_HELPER_ATTACH).back().a,
-            (std::array<u32, 4>{HELPERS, NODES + 0x200, 0, 0}));
+  EXPECT_EQ(nodes_in_use(), 0u);
+  call(ENSURE, other);
+  const u32 n = get_u32(other + 176);
+  call(ATTACH_NODE, o, n);
+  const u32 h = get_u32(o + 176);
+  EXPECT_EQ(get_u32(h + guest::XNODE_PARENT), n);
+  EXPECT_EQ(get_u32(n + guest::XNODE_CHILDREN), h);
   // node 0 with helpers detaches
   call(ATTACH_NODE, o, 0u);
-  EXPECT_EQ(calls_to(FN_HELPER_ATTACH).back().a, (std::array<u32, 4>{HELPERS, 0, 0, 0}));
-  EXPECT_EQ(count(POOL_ALLOC), 1u);
+  EXPECT_EQ(get_u32(h + guest::XNODE_PARENT), 0u);
+  EXPECT_EQ(get_u32(n + guest::XNODE_CHILDREN), 0u);
+  EXPECT_EQ(nodes_in_use(), 2u);
 }
 
 TEST_F(GameObject, AttachToHangsFromTheParentsNodeAndTakesItsProperty) {
@@ -196,21 +203,24 @@ TEST_F(GameObject, AttachToHangsFromTheParentsNodeAndTakesItsProperty) {
   put_u32(parent + 36, 5);
   call(ATTACH_TO, child, parent);
   const u32 h = get_u32(child + 176), parent_node = get_u32(get_u32(parent + 180) + 4);
-  EXPECT_NE(parent_node, 0u);
-  EXPECT_EQ(count(POOL_ALLOC), 2u);  // the parent's second ensure finds everything present
-  EXPECT_EQ(calls_to(FN_HELPER_ATTACH).back().a, (std::array<u32, 4>{h, parent_node, 0, 0}));
+  EXPECT_EQ(parent_node, get_u32(parent + 176));
+  EXPECT_EQ(nodes_in_use(), 2u);  // the parent's second ensure finds everything present
+  EXPECT_EQ(get_u32(h + guest::XNODE_PARENT), parent_node);
+  EXPECT_EQ(get_u32(h + guest::XNODE_PARENT_INDEX), 0xffffffffu);
   // the property came through the object's own operation (the base: obj_linked_notify)
   EXPECT_EQ(get_u32(child + 36), 5u);
-  EXPECT_EQ(messages, (std::vector<std::array<u32, 2>>{{0x395450, 5}}));
+  EXPECT_EQ(messages, (std::vector<std::array<u32, 2>>{{MESSAGE_VTABLE, 5}}));
+  EXPECT_EQ(visited, std::vector<u32>{h});
   // the helper now answers which object the child hangs from
   EXPECT_EQ(call<u32>(SUBOBJECT, child), parent);
   EXPECT_EQ(call<u32>(SUBOBJECT, parent), 0u);  // hangs from nothing
 
-  // at a point: the point goes through unchanged
+  // at a point: the point goes through unchanged as the parent's matrix index
   const u32 other = game_object(2);
-  call(ATTACH_TO_POINT, other, parent, 0x1234u);
-  EXPECT_EQ(calls_to(FN_HELPER_ATTACH_POINT).back().a,
-            (std::array<u32, 4>{get_u32(other + 176), parent_node, 0x1234, 0}));
+  call(ATTACH_TO_POINT, other, parent, 3u);
+  const u32 other_node = get_u32(other + 176);
+  EXPECT_EQ(get_u32(other_node + guest::XNODE_PARENT), parent_node);
+  EXPECT_EQ(get_u32(other_node + guest::XNODE_PARENT_INDEX), 3u);
   EXPECT_EQ(get_u32(other + 36), 5u);
 }
 
@@ -219,14 +229,14 @@ TEST_F(GameObject, SubobjectLookupStopsAtEveryMissingLink) {
   EXPECT_EQ(call<u32>(SUBOBJECT, o), 0u);  // no helper
   call(ENSURE, o);
   EXPECT_EQ(call<u32>(SUBOBJECT, o), 0u);  // helper hangs from no node
-  put_u32(HELPERS + 4, 0x5a9000);          // a node no link carries
+  const u32 bare = guest::objhelper_pool_alloc(ctx, POOL);  // a node no binding carries
+  call(ATTACH_NODE, o, bare);
   EXPECT_EQ(call<u32>(SUBOBJECT, o), 0u);
-  EXPECT_EQ(calls_to(NODE_OWNER).back().a[0], 0x5a9000u);
-  // a node whose owner record has no node of its own
-  put_words(LINKS + 0x100, {LINK_VTABLE, 0x5a9000, object_at(3)});
-  on_call(NODE_OWNER, [&](GuestContext& c) { reg_set_u32(c, R_V0, LINKS + 0x100); });
+  // a binding of another object on that node
+  const u32 b = guest::objhelper_pool_alloc_binding(ctx, POOL, object_at(3));
+  guest::xbind_attach(ctx, b, bare);
   EXPECT_EQ(call<u32>(SUBOBJECT, o), object_at(3));
-  put_u32(LINKS + 0x104, 0);
+  put_u32(b + guest::XBIND_NODE, 0);  // a binding that names no node of its own
   EXPECT_EQ(call<u32>(SUBOBJECT, o), 0u);
 }
 
@@ -238,24 +248,29 @@ TEST_F(GameObject, PropertyMessageOnlyWhenTheValueChanges) {
   call(LINKED_NOTIFY, o, 3u);
   EXPECT_TRUE(messages.empty());
   call(LINKED_NOTIFY, o, 4u);
-  EXPECT_EQ(messages, (std::vector<std::array<u32, 2>>{{0x395450, 4}}));
+  EXPECT_EQ(messages, (std::vector<std::array<u32, 2>>{{MESSAGE_VTABLE, 4}}));
+  EXPECT_EQ(visited, std::vector<u32>{get_u32(o + 176)});
   EXPECT_EQ(get_u32(o + 36), 4u);
 }
 
 TEST_F(GameObject, ExhaustedHelperPoolLeavesTheObjectWithoutHelpers) {
-  helpers_left = 0;
+  guest::objhelper_pool_init(ctx, POOL);
+  put_u8(POOL_READY, 1);
+  put_u32(guest::XNODE_POOL_FREE, 0);  // every transform node taken
   const u32 o = game_object(0), parent = game_object(1);
   call(ENSURE, o);
   EXPECT_EQ(get_u32(o + 176), 0u);
   EXPECT_EQ(get_u32(o + 180), LINKS);
-  EXPECT_EQ(calls_to(FN_LINK_ATTACH).back().a, (std::array<u32, 4>{LINKS, 0, 0, 0}));
+  EXPECT_EQ(get_u32(LINKS + guest::XBIND_NODE), 0u) << "the link rides on no node";
   // attaching, setting the transform and naming the property go on without a helper
   put_u32(parent + 36, 2);
   call(ATTACH_TO, o, parent);
   call(ATTACH_TO_POINT, o, parent, 0u);
-  call(ATTACH_NODE, o, NODES);
-  EXPECT_EQ(count(FN_HELPER_ATTACH) + count(FN_HELPER_ATTACH_POINT), 0u);
+  call(ATTACH_NODE, o, 0x5a3000u);
+  EXPECT_EQ(get_u32(o + 176), 0u);
   EXPECT_EQ(get_u32(o + 36), 2u);
+  EXPECT_TRUE(messages.empty());
+  calls.clear();
   call(SET_MATRIX, o, MATRIX);
   EXPECT_EQ(count(FN_SET_MATRIX), 1u);
   EXPECT_EQ(call<u32>(SUBOBJECT, o), 0u);
@@ -359,17 +374,21 @@ TEST_F(GameObject, DestroyDetachesEveryComponentAndTaskEvenWhenTheDetachUnlinks)
   put_u32(o + 164, node(4));
   put_words(node(4), {node(5), o, 0, 0, POOL_A});
   put_words(node(5), {0, o});
-  for (u32 i = 8; i < 10; ++i) call(TASK_PUSH, o, node(i));
+  // tasks on the object's own list, in use; the task pool takes each out and frees it
+  put_u8(o + 172, 1);
+  for (u32 i = 8; i < 10; ++i) {
+    put_u32(node(i), 0x0f0000u | 12);  // kind 12, flags 0x0f
+    call(TASK_PUSH, o, node(i));
+  }
   call(DESTROY, o);
   EXPECT_EQ(calls_to(FN_POOL_DETACH),
             (std::vector<Call>{{FN_POOL_DETACH, {POOL_A, node(1), 0, 0}},
                                {FN_POOL_DETACH, {POOL_A, node(4), 0, 0}}}));
-  EXPECT_EQ(calls_to(TASK_DETACH), (std::vector<Call>{{TASK_DETACH, {node(9), 0, 0, 0}},
-                                                      {TASK_DETACH, {node(8), 0, 0, 0}}}));
   for (u32 i : {0u, 1u, 2u, 4u, 5u}) EXPECT_EQ(cells(node(i), 2), (std::vector<u32>{0, 0})) << i;
   for (u32 i : {8u, 9u}) {
     EXPECT_EQ(get_u32(node(i) + 4), 0u);
     EXPECT_EQ(get_u32(node(i) + 12), 0u);
+    EXPECT_EQ(get_u8(node(i) + 2) & guest::TASK_IN_USE, 0) << "freed by the task pool " << i;
   }
   EXPECT_EQ(cells(o + 160, 3), std::vector<u32>(3, 0));
 }

@@ -2,7 +2,8 @@
 // module by the name planted at the module's name text, and has one script function per native
 // ("call_<name>") that loads the native's argument cells from globals, calls it through the
 // interpreter and stores the cells it pushes. The module's registration function binds the
-// imports. Services called by guest address are recorded by stand-ins (ServiceTest).
+// imports. Services other subsystems still reach by guest address are recorded by stand-ins
+// (ServiceTest); translated callees run for real.
 #pragma once
 #include <functional>
 #include <map>

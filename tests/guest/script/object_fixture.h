@@ -1,26 +1,22 @@
 // Set-up shared by the tests of the object core: the base classes' descriptors and tables of
 // virtual operations as the game's executable holds them (the object's own operations are
-// stand-ins that record their calls, the base bodies are the translated ones), and stand-ins
-// for the helper pool, whose transform and link helpers record what the object asks of them.
+// stand-ins that record their calls, the base bodies are the translated ones), and the helper
+// pool's record classes with the tables the game holds for them, so the object's helpers are
+// the pool's real transform nodes and bindings.
 #pragma once
 #include <array>
 #include <functional>
 
+#include "guest/pooled_records/pooled_records.h"
 #include "tests/guest/script/script_fixture.h"
 
 namespace script_test {
 
 // Stand-ins reached through the objects' and helpers' tables.
 constexpr u32 FN_SET_MATRIX = 0x0e0000, FN_REFRESH = 0x0e0010, FN_NOTIFY = 0x0e0020;
-constexpr u32 FN_HELPER_ATTACH = 0x0e0100, FN_HELPER_ATTACH_POINT = 0x0e0110;
-constexpr u32 FN_HELPER_SET_MATRIX = 0x0e0120, FN_HELPER_MESSAGE = 0x0e0130;
-constexpr u32 FN_LINK_ATTACH = 0x0e0140;
-// Services called by guest address.
-constexpr u32 POOL_INIT = 0x250ad0, POOL_ALLOC = 0x250ce0, POOL_ALLOC_LINK = 0x250d80;
-constexpr u32 POOL_FREE = 0x250e30, POOL_FREE_LINK = 0x250ed0, NODE_OWNER = 0x250790;
-constexpr u32 TASK_DETACH = 0x24d370, SUBREC_INIT = 0x250f80;
-constexpr u32 WORLD_REGISTER = 0x23cc00, WORLD_UNREGISTER = 0x23cc60;
-constexpr u32 SET_MEMBER = 0x12fab0;
+// The property message's visitor operations: no document gives the functions its table holds.
+constexpr u32 FN_MESSAGE_VISIT_NODE = 0x0e0130, FN_MESSAGE_VISIT_BINDING = 0x0e0140;
+constexpr u32 MESSAGE_VTABLE = 0x395450;
 // Translated bodies the tables hold.
 constexpr u32 VCALL_SLOT8 = 0x23d450, LINKED_NOTIFY = 0x237770, IS_ENABLED = 0x23d440;
 
@@ -28,13 +24,23 @@ constexpr u32 VCALL_SLOT8 = 0x23d450, LINKED_NOTIFY = 0x237770, IS_ENABLED = 0x2
 constexpr u32 ROOT_CLASS = 0x3826f8, GAME_OBJECT_CLASS = 0x382660, SCRIPTABLE_CLASS = 0x382710;
 constexpr u32 DERIVED_CLASS = 0x382f00, OTHER_CLASS = 0x382f10;  // classes of "game code"
 constexpr u32 GAME_OBJECT_VTABLE = 0x395460, SCRIPTABLE_VTABLE = 0x3954d0;
-constexpr u32 HELPER_VTABLE = 0x5a0000, LINK_VTABLE = 0x5a0040;
-constexpr u32 HELPERS = 0x5a1000, LINKS = 0x5a2000, NODES = 0x5a3000;  // 0x40 apart
 constexpr u32 SERIAL_COUNTER = 0x399ddc, POOL_READY = 0x399880, POOL = 0x399884;
+// The helper pool's first transform node and binding.
+constexpr u32 HELPERS = guest::XNODE_ARRAY, LINKS = guest::XBIND_ARRAY;
 
 // Objects in guest memory, 0x400 apart.
 constexpr u32 OBJECTS = 0x700000;
 inline u32 object_at(u32 i) { return OBJECTS + 0x400 * i; }
+
+// The helper pool's transform node and binding tables as the game holds them.
+inline void plant_helper_tables() {
+  constexpr u32 NODE[] = {0x250350, 0x250430, 0x250870, 0x2504c0, 0x250550, 0x2506a0,
+                          0x2507e0, 0x2507d0, 0x250800, 0x2507f0, 0x2508b0, 0x250970};
+  constexpr u32 BINDING[] = {0x250160, 0x250220, 0x2501d0};
+  for (u32 i = 0; i < std::size(NODE); ++i) mem_store32(guest::XNODE_VT + 8 + 4 * i, NODE[i]);
+  for (u32 i = 0; i < std::size(BINDING); ++i)
+    mem_store32(guest::XBIND_VT + 8 + 4 * i, BINDING[i]);
+}
 
 class ObjectTest : public ScriptTest {
  protected:
@@ -54,9 +60,8 @@ class ObjectTest : public ScriptTest {
     for (u32 table : {GAME_OBJECT_VTABLE, SCRIPTABLE_VTABLE})
       put_words(table, {0, 0, 0, FN_REFRESH, 0, FN_NOTIFY, 0, 0, VCALL_SLOT8, 0, 0,
                         LINKED_NOTIFY, 0, FN_SET_MATRIX, 0, 0, 0, IS_ENABLED});
-    put_words(HELPER_VTABLE, {0, 0, FN_HELPER_ATTACH, FN_HELPER_ATTACH_POINT, 0, 0,
-                              FN_HELPER_SET_MATRIX, FN_HELPER_MESSAGE});
-    put_words(LINK_VTABLE, {0, 0, FN_LINK_ATTACH});
+    plant_helper_tables();
+    put_words(MESSAGE_VTABLE, {0, 0, FN_MESSAGE_VISIT_NODE, FN_MESSAGE_VISIT_BINDING});
 
     // The object's set-matrix operation takes the matrix and its translation as the position.
     record(FN_SET_MATRIX, 2, [this](GuestContext& c) {
@@ -67,46 +72,13 @@ class ObjectTest : public ScriptTest {
     });
     record(FN_REFRESH, 1);
     record(FN_NOTIFY, 2);
-    // a transform helper remembers the node it hangs from at +4
-    record(FN_HELPER_ATTACH, 2,
-           [this](GuestContext& c) { put_u32(reg_u32(c, R_A0) + 4, reg_u32(c, R_A1)); });
-    record(FN_HELPER_ATTACH_POINT, 3);
-    record(FN_HELPER_SET_MATRIX, 2,
-           [this](GuestContext& c) { matrices.push_back(get_mat4(reg_u32(c, R_A1))); });
-    record(FN_HELPER_MESSAGE, 2, [this](GuestContext& c) {
-      messages.push_back({get_u32(reg_u32(c, R_A1)), get_u32(reg_u32(c, R_A1) + 4)});
+    // the message visits the node it is walked from (and goes no further)
+    record(FN_MESSAGE_VISIT_NODE, 2, [this](GuestContext& c) {
+      messages.push_back({get_u32(reg_u32(c, R_A0)), get_u32(reg_u32(c, R_A0) + 4)});
+      visited.push_back(reg_u32(c, R_A1));
+      reg_set_u32(c, R_V0, 1);
     });
-    record(FN_LINK_ATTACH, 2);
-    record(POOL_INIT, 1);
-    record(POOL_ALLOC, 2, [this](GuestContext& c) {
-      u32 h = 0;
-      if (helpers_left > 0) {
-        --helpers_left;
-        h = HELPERS + 0x40 * helpers_made++;
-        put_words(h, {HELPER_VTABLE, 0});
-      }
-      reg_set_u32(c, R_V0, h);
-    });
-    record(POOL_ALLOC_LINK, 2, [this](GuestContext& c) {
-      const u32 l = LINKS + 0x40 * links_made, node = NODES + 0x40 * links_made;
-      ++links_made;
-      put_words(l, {LINK_VTABLE, node, reg_u32(c, R_A1)});
-      reg_set_u32(c, R_V0, l);
-    });
-    record(POOL_FREE, 2);
-    record(POOL_FREE_LINK, 2);
-    // the owner of a node: the link helper that carries it
-    record(NODE_OWNER, 1, [this](GuestContext& c) {
-      const u32 node = reg_u32(c, R_A0);
-      u32 owner = 0;
-      for (u32 i = 0; i < links_made; ++i)
-        if (get_u32(LINKS + 0x40 * i + 4) == node) owner = LINKS + 0x40 * i;
-      reg_set_u32(c, R_V0, owner);
-    });
-    record(TASK_DETACH, 1);
-    record(SUBREC_INIT, 2);
-    record(WORLD_REGISTER, 1);
-    record(WORLD_UNREGISTER, 1);
+    record(FN_MESSAGE_VISIT_BINDING, 2);
   }
 
   // ps2_call reaches a recorder of the first `args` argument registers at `at`, which then
@@ -140,10 +112,14 @@ class ObjectTest : public ScriptTest {
     return object_at(i);
   }
 
+  // The helper pool's nodes and bindings in use.
+  u32 nodes_in_use() { return get_u32(guest::XNODE_POOL_COUNT); }
+  u32 bindings_in_use() { return get_u32(guest::XBIND_POOL_COUNT); }
+
   std::vector<Call> calls;
-  std::vector<test::Mat4> matrices;             // given to set-matrix operations
-  std::vector<std::array<u32, 2>> messages;     // given to helpers' message operation
-  u32 helpers_left = 1000, helpers_made = 0, links_made = 0;
+  std::vector<test::Mat4> matrices;             // given to the objects' set-matrix operation
+  std::vector<std::array<u32, 2>> messages;     // {table, value} of the property messages
+  std::vector<u32> visited;                     // the nodes they visited
 };
 
 }  // namespace script_test

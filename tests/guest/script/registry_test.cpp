@@ -1,6 +1,16 @@
 #include <algorithm>
 
-#include "tests/guest/script/native_fixture.h"
+#include <tuple>
+
+#include "guest/large_object/large_object.h"
+#include "guest/paths/paths.h"
+#include "guest/pooled_records/pooled_records.h"
+#include "guest/render/render.h"
+#include "guest/small_systems/notify_list.h"
+#include "guest/startup/startup.h"
+#include "guest/world/world.h"
+#include "guest/world/world_collision.h"
+#include "tests/guest/script/script_fixture.h"
 
 namespace script_test {
 namespace registry_test {
@@ -21,15 +31,9 @@ constexpr u32 SLOT_CTOR = 0x160900, WORD8_BY_OBJECT_2 = 0x160940, TWO_ACTIVE = 0
 constexpr u32 OBJECT_BY_KEY_2 = 0x160980, ON_KIND_EVENT_2 = 0x160990, NEAREST_2 = 0x1609d0;
 constexpr u32 FIRST_ACTIVE = 0x1609f0, REPLACE_IF_KIND = 0x160a20;
 
-// Services (stand-ins).
-constexpr u32 CTRL_SET_CONSTRUCT = 0x14b610, CTRL_PLACE = 0x14b860, CTRL_SYNC = 0x14b930;
-constexpr u32 CTRL_SET_PAD_SLOT = 0x14c010, CTRL_TARGET_ADD = 0x14c020;
-constexpr u32 CTRL_TARGET_RELEASE = 0x14c220, OBJSLOT_ADD = 0x146810, OBJSLOT_GET = 0x146850;
-constexpr u32 WORLD_SET_CALLBACK = 0x224200, COLL_QUERY_SEGMENT = 0x225c90;
-constexpr u32 COUNTDOWN_TICK = 0x2268f0, REC_COMP2_INIT = 0x23cae0, CAMERA_GET_VEC = 0x24e450;
-constexpr u32 PAD_GET_SLOT = 0x1c29f0, PAD_SET_ENABLED = 0x1c30d0;
-constexpr u32 NOTIFY_ACTIVATE = 0x2e4780, NOTIFY_DEACTIVATE = 0x2e47e0;
-constexpr u32 PLAYER_LEAVE = 0x127900, LOBJ_STATE_CODE = 0x176010, LOBJ_WORD2336 = 0x16bdf0;
+// Game data the services read: the camera's default controller class (its table as the game
+// holds it) and the pad device's class (its slot count and index test).
+constexpr u32 PAD_TABLE = 0x712000;
 
 // Words and records.
 constexpr u32 SLOTS = 0x3ac9b0, CAMERA = 0x39985c, COUNT = 0x399860, ACTIVE = 0x399864;
@@ -39,55 +43,37 @@ constexpr u32 PAD_DEVICE = 0x3ce450, GAME_OBJECT = 0x399500, GAME = 0x790000;
 constexpr u32 DISPLAY_W = 0x3999b4, DISPLAY_H = 0x3999bc;
 constexpr u32 CONTROLLED = 0x36f088, CHILD_CLASS = 0x36f100, OTHER_CLASS = 0x36f200;
 constexpr u32 OBJ_A = 0x700000, OBJ_B = 0x702000, OBJ_C = 0x704000, DEF = 0x706000;
-constexpr u32 VOLUME = 0x707000;
+constexpr u32 VOLUME = 0x707000, RUNNER = 0x708000;
+constexpr u32 ON = 0x40, OFF = 0x44;  // globals counted by the scripts' join and leave notices
+constexpr u32 PLANES = 32 + 320;      // the camera's view frustum planes in the set
 
-class Registry : public ServiceTest {
+// The registry over the real camera director, pad device, game state, profile, script notices
+// and play phase.
+class Registry : public ScriptTest {
  protected:
   void SetUp() override {
-    ServiceTest::SetUp();
-    for (u32 a : {CTRL_SET_CONSTRUCT, CTRL_PLACE, CTRL_SYNC, OBJSLOT_ADD, WORLD_SET_CALLBACK,
-                  COUNTDOWN_TICK, REC_COMP2_INIT, NOTIFY_ACTIVATE, NOTIFY_DEACTIVATE,
-                  PLAYER_LEAVE, CTRL_TARGET_RELEASE})
-      stub(a);
-    stub(OBJSLOT_GET, [](GuestContext&) { return mem_load32(CAMERA); });
-    stub(CTRL_SET_PAD_SLOT, [](GuestContext& c) {
-      mem_store32(reg_u32(c, R_A0) + 3788, reg_u32(c, R_A1));
-      return 0u;
-    });
-    stub(CTRL_TARGET_ADD, [this](GuestContext& c) {
-      const u32 o = reg_u32(c, R_A1);
-      if (std::find(targets.begin(), targets.end(), o) == targets.end()) targets.push_back(o);
-      offset_z = get_u32(reg_u32(c, R_A2) + 8);
-      return 0u;
-    });
-    on_call(CTRL_TARGET_RELEASE, [this](GuestContext& c) {
-      seen.push_back({CTRL_TARGET_RELEASE, {reg_u32(c, R_A0), reg_u32(c, R_A1)}, {}});
-      targets.erase(std::remove(targets.begin(), targets.end(), reg_u32(c, R_A1)), targets.end());
-    });
-    // the pad device as its module keeps it (the game state and profile are the real ones)
-    stub(PAD_GET_SLOT,
-         [](GuestContext& c) { return reg_u32(c, R_A0) + 28 + 48 * reg_u32(c, R_A2); });
-    stub(PAD_SET_ENABLED, [](GuestContext& c) {
-      const u32 bit = 1u << reg_u32(c, R_A1), mask = mem_load32(PAD_DEVICE + 8);
-      mem_store32(PAD_DEVICE + 8, reg_u32(c, R_A2) ? mask | bit : mask & ~bit);
-      return 0u;
-    });
-    stub(CAMERA_GET_VEC, [](GuestContext& c) {
-      for (u32 k = 0; k < 16; k += 4)
-        mem_store32(reg_u32(c, R_A0) + k, mem_load32(reg_u32(c, R_A1) + 1680 + k));
-      return 0u;
-    });
-    stub(COLL_QUERY_SEGMENT, [this](GuestContext& c) {
-      query.clear();
-      for (u32 k = 0; k < 160; k += 4) query.push_back(get_u32(reg_u32(c, R_A0) + k));
-      mem_store32(reg_u32(c, R_A0) + 148, hit);
-      return 0u;
-    });
-    stub(LOBJ_STATE_CODE, [](GuestContext& c) { return mem_load32(reg_u32(c, R_A0) + 0x900); });
-    stub(LOBJ_WORD2336, [](GuestContext& c) { return mem_load32(reg_u32(c, R_A0) + 2336); });
+    ScriptTest::SetUp();
+    put_words(guest::CTRL_ORBIT_TABLE, {0, 0, 0x150260, 0x14fae0, 0x14fb00, 0x150280, 0x14c780});
+    put_f32(guest::DISPLAY_ASPECT, 4.0f / 3.0f);
+    put_u32(PAD_DEVICE, PAD_TABLE);
+    put_u32(PAD_TABLE + 60, 0x1c2bc0);
+    put_u32(PAD_TABLE + 136, 0x1c3500);
+    put_u32(PAD_DEVICE + 8, 0xff);
+    // No world is loaded, so nothing hides an object from the camera; the segment query's VU0
+    // program counts as resident.
+    put_u32(guest::VU0PROG_CURRENT, u32(guest::COLL_VU0_SEGMENT));
+    // a script instance that hears of key 1 joining and leaving
+    put_string(guest::NOTIFY_NAME_SLOT_ON, "OnJoin");
+    put_string(guest::NOTIFY_NAME_SLOT_OFF, "OnLeave");
+    auto counter = [](u32 global) {
+      return ScriptCode().op(Op::LOAD, s32(global), GLOBAL).op(Op::INC).op(Op::STORE, s32(global), GLOBAL).ret(1, 0);
+    };
+    ScriptImageDesc desc = one_class({{"OnJoin", counter(ON)}, {"OnLeave", counter(OFF)}});
+    desc.globals = 32;
+    img = load(desc);
+    guest::notifylist_add(ctx, img.instances[0]);
 
     put_words(STATE_PADS, {0xffffffff, 0xffffffff});
-    put_u32(PAD_DEVICE + 8, 0xff);
     put_u32(GAME_OBJECT, GAME);
     put_u32(DISPLAY_W, 640);
     put_u32(DISPLAY_H, 448);
@@ -98,18 +84,25 @@ class Registry : public ServiceTest {
     }
     call<u32>(STARTUP);
     set = get_u32(CAMERA);
-    seen.clear();
   }
   void place(u32 object, f32 x, f32 y, f32 z) { put_vec4(object + 112, {x, y, z, 1.0f}); }
   u32 slot(u32 i, u32 field) { return get_u32(SLOTS + 16 * i + field); }
   u32 active(u32 i) { return get_u8(SLOTS + 16 * i + 12); }
   u32 lowest_key_in_profile() { return get_u32(PROFILE + 4 + 112); }
+  u32 global(u32 g) { return get_u32(img.base + g); }
+  // The objects in the camera's target table that are not leaving, in table order.
+  std::vector<u32> targets() {
+    std::vector<u32> out;
+    for (u32 i = 0; i < get_u32(set + guest::PCS_TARGET_COUNT) && i < 16; ++i)
+      if (get_u32(set + guest::PCS_TARGET_OBJ + 4 * i) != 0)
+        out.push_back(get_u32(set + guest::PCS_TARGET_OBJ + 4 * i));
+    return out;
+  }
+  u32 pad_slot_of_camera() { return get_u32(set + guest::PCS_SUBJECT); }
+  u32 player_left_requests() { return get_u32(guest::startup::G_REQUEST_INDEX) == 30 ? 1 : 0; }
 
+  ScriptImage img;
   u32 set = 0;
-  u32 hit = 0;
-  u32 offset_z = 0;
-  std::vector<u32> targets;
-  std::vector<u32> query;
 };
 
 TEST_F(Registry, StartupBuildsTheCamera) {
@@ -117,53 +110,47 @@ TEST_F(Registry, StartupBuildsTheCamera) {
   EXPECT_EQ(get_u32(COUNT), 0u);
   EXPECT_EQ(get_u32(ACTIVE), 0u);
   EXPECT_EQ(get_f32(JOIN_DISTANCE), 200.0f);
+  // the set is built, placed at the origin with its default controller and the display's size
+  EXPECT_EQ(get_u32(set + guest::PCS_ACTIVE), set + guest::PCS_DEFAULT_CTRL);
+  EXPECT_EQ(get_u8(set + 3860) & 0x08, 0) << "bit 3 cleared";
+  EXPECT_EQ(get_u32(guest::OBJSLOT_COUNT), 1u);
+  EXPECT_EQ(get_u32(guest::OBJSLOT_ENTRY0), set) << "the set is the object table's entry 0";
+  EXPECT_EQ(get_u32(guest::WORLD_STATE + guest::WS_CALLBACK), 0x15f890u);
   // again, over a registry in use
   put_u32(SLOTS, 1);
   put_u32(SLOTS + 4, OBJ_A);
   put_u32(COUNT, 1);
   put_u8(REQUEST_FLAG, 1);
-  on_call(CTRL_SET_CONSTRUCT, [this](GuestContext& c) {  // the controller state's flags
-    seen.push_back({CTRL_SET_CONSTRUCT, {reg_u32(c, R_A0)}, {}});
-    put_u8(reg_u32(c, R_A0) + 3860, 0xff);
-  });
   put_f32(JOIN_DISTANCE, 5.0f);
+  put_u32(guest::OBJSLOT_COUNT, 0);  // the level's start empties the object table
   call<u32>(STARTUP);
   const u32 set2 = get_u32(CAMERA);
   EXPECT_NE(set2, 0u);
+  EXPECT_NE(set2, set) << "a new set";
   for (u32 i = 0; i < 2; ++i)
     EXPECT_EQ(cells(SLOTS + 16 * i, 4), (std::vector<u32>{0xffffffff, 0, 0xffffffff, 0}));
   EXPECT_EQ(get_u32(COUNT), 0u);
   EXPECT_EQ(get_u8(REQUEST_FLAG), 0);
   EXPECT_EQ(get_f32(JOIN_DISTANCE), 200.0f);
-  ASSERT_EQ(calls_to(CTRL_SET_CONSTRUCT).size(), 1u);
-  EXPECT_EQ(calls_to(CTRL_SET_CONSTRUCT)[0].a[0], set2);
-  ASSERT_EQ(calls_to(CTRL_PLACE).size(), 1u);
-  EXPECT_EQ(calls_to(CTRL_PLACE)[0].a[0], set2);
-  EXPECT_EQ(calls_to(CTRL_PLACE)[0].a[2], 0u);
-  const ServiceCall sync = calls_to(CTRL_SYNC)[0];
-  EXPECT_EQ(std::vector<u32>(sync.a, sync.a + 6), (std::vector<u32>{set2, 640, 448, 0, 0, 2}));
-  EXPECT_EQ(get_u8(set2 + 3860), 0xf7);  // bit 3 cleared, the others kept
-  EXPECT_EQ(calls_to(OBJSLOT_ADD)[0].a[0], set2);
-  EXPECT_EQ(calls_to(WORLD_SET_CALLBACK)[0].a[0], 0x15f890u);
-  // the flag comes back near the end of the level start
+  EXPECT_EQ(get_u32(guest::OBJSLOT_ENTRY0), set2);
+  // the other flag bits are kept; bit 3 comes back near the end of the level start
+  put_u8(set2 + 3860, 0xf7);
   call<u32>(CAMERA_FLAG_SET);
   EXPECT_EQ(get_u8(set2 + 3860), 0xff);
 }
 
 TEST_F(Registry, StartupWithoutMemoryForTheCamera) {
+  put_u32(guest::WORLD_STATE + guest::WS_CALLBACK, 0);
   heap_full();
   call<u32>(STARTUP);
   EXPECT_EQ(get_u32(CAMERA), 0u);
-  EXPECT_TRUE(calls_to(CTRL_SET_CONSTRUCT).empty());
-  EXPECT_TRUE(calls_to(CTRL_PLACE).empty());
-  EXPECT_EQ(calls_to(WORLD_SET_CALLBACK).size(), 1u);
+  EXPECT_EQ(get_u32(guest::WORLD_STATE + guest::WS_CALLBACK), 0x15f890u);
   EXPECT_EQ(get_f32(JOIN_DISTANCE), 200.0f);
   // the registry still works; camera calls are left out
   put_u32(STATE_PADS, 0);
   call<u32>(REGISTER, OBJ_A, 0);
   EXPECT_EQ(active(0), 1u);
-  EXPECT_TRUE(calls_to(CTRL_SET_PAD_SLOT).empty());
-  EXPECT_TRUE(calls_to(CTRL_TARGET_ADD).empty());
+  EXPECT_EQ(get_u32(set + guest::PCS_TARGET_COUNT), 0u) << "the old set is not touched";
   place(OBJ_B, 5.0f, 0.0f, 0.0f);
   EXPECT_EQ(call<u32>(JOIN_TEST, OBJ_B), 0u);
   call<u32>(CAMERA_FLAG_SET);
@@ -188,19 +175,19 @@ TEST_F(Registry, LookupsOfAnEmptyRegistry) {
 }
 
 TEST_F(Registry, RegisteringUnderAKeyWithAPadActivatesIt) {
-  put_u32(STATE_PADS + 4, 2);  // the game state holds pad 2 for key 1
+  put_u32(STATE_PADS + 4, 1);  // the game state holds pad 1 for key 1
   call<u32>(REGISTER, OBJ_A, 1);
-  EXPECT_EQ(cells(SLOTS, 3), (std::vector<u32>{1, OBJ_A, 2}));
+  EXPECT_EQ(cells(SLOTS, 3), (std::vector<u32>{1, OBJ_A, 1}));
   EXPECT_EQ(active(0), 1u);
   EXPECT_EQ(get_u32(COUNT), 1u);
   EXPECT_EQ(get_u32(ACTIVE), 1u);
-  EXPECT_EQ(get_u32(PAD_DEVICE + 8), 0xfbu);  // pad 2 disabled
+  EXPECT_EQ(get_u32(PAD_DEVICE + 8), 0xfdu);  // pad 1 disabled
   EXPECT_EQ(lowest_key_in_profile(), 1u);
-  EXPECT_EQ(calls_to(NOTIFY_ACTIVATE).size(), 1u);
-  EXPECT_EQ(get_u32(set + 3788), PAD_DEVICE + 28 + 48 * 2);  // the camera reads its pad
-  EXPECT_EQ(targets, std::vector<u32>{OBJ_A});
-  EXPECT_EQ(call<u32>(KEY_BY_WORD8, 2), 1u);
-  EXPECT_EQ(call<u32>(WORD8_BY_KEY, 1), 2u);
+  EXPECT_EQ(global(ON), 1u) << "the scripts heard key 1 join";
+  EXPECT_EQ(pad_slot_of_camera(), PAD_DEVICE + 28 + 48 * 1);  // the camera reads its pad
+  EXPECT_EQ(targets(), std::vector<u32>{OBJ_A});
+  EXPECT_EQ(call<u32>(KEY_BY_WORD8, 1), 1u);
+  EXPECT_EQ(call<u32>(WORD8_BY_KEY, 1), 1u);
   EXPECT_EQ(call<u32>(ACTIVE_BY_OBJECT, OBJ_A), 1u);
 }
 
@@ -216,8 +203,7 @@ TEST_F(Registry, RegistrationLimits) {
   EXPECT_EQ(slot(1, 4), OBJ_C);
   EXPECT_EQ(slot(1, 0), 1u);
   EXPECT_EQ(get_u32(COUNT), 2u);
-  ASSERT_EQ(calls_to(CTRL_TARGET_RELEASE).size(), 1u);
-  EXPECT_EQ(calls_to(CTRL_TARGET_RELEASE)[0].a[1], OBJ_B);
+  EXPECT_TRUE(targets().empty()) << "inactive objects are no camera targets";
   EXPECT_EQ(call<u32>(INDEX_OF_OBJECT, OBJ_B), 0xffffffffu);
   EXPECT_EQ(call<u32>(OTHER_OBJECT, OBJ_A), OBJ_C);
   EXPECT_EQ(call<u32>(OTHER_OBJECT, OBJ_C), OBJ_A);
@@ -225,58 +211,57 @@ TEST_F(Registry, RegistrationLimits) {
 }
 
 TEST_F(Registry, ActivationOrderPicksTheLead) {
-  put_u32(STATE_PADS + 4, 3);
+  put_u32(STATE_PADS + 4, 1);
   call<u32>(REGISTER, OBJ_A, 0);
   call<u32>(REGISTER, OBJ_B, 1);
   EXPECT_EQ(call<u32>(FIRST_ACTIVE), OBJ_B);
-  EXPECT_EQ(get_u32(set + 3788), PAD_DEVICE + 28 + 48 * 3);
+  EXPECT_EQ(pad_slot_of_camera(), PAD_DEVICE + 28 + 48 * 1);
   // key 0 joins: it leads and the camera follows its pad; key 1 stays a target
-  EXPECT_EQ(call<u32>(ACTIVATE, 0, 1), 1u);
-  EXPECT_EQ(call<u32>(ACTIVATE, 0, 1), 0u);  // already active
-  EXPECT_EQ(call<u32>(ACTIVATE, 5, 1), 0u);  // no such key
+  EXPECT_EQ(call<u32>(ACTIVATE, 0, 0), 1u);
+  EXPECT_EQ(call<u32>(ACTIVATE, 0, 0), 0u);  // already active
+  EXPECT_EQ(call<u32>(ACTIVATE, 5, 0), 0u);  // no such key
   EXPECT_EQ(call<u32>(FIRST_ACTIVE), OBJ_A);
   EXPECT_EQ(call<u32>(LOWEST_ACTIVE_KEY), 0u);
   EXPECT_EQ(call<u32>(TWO_ACTIVE), 1u);
-  EXPECT_EQ(get_u32(set + 3788), PAD_DEVICE + 28 + 48 * 1);
-  EXPECT_EQ(targets, (std::vector<u32>{OBJ_B, OBJ_A}));
-  EXPECT_EQ(get_u32(STATE_PADS), 1u);
-  EXPECT_EQ(get_u32(PAD_DEVICE + 8), 0xf7u);  // key 0's pad keeps its enable bit
-  EXPECT_EQ(calls_to(NOTIFY_ACTIVATE).size(), 1u);  // only key 1 notifies
+  EXPECT_EQ(pad_slot_of_camera(), PAD_DEVICE + 28);
+  EXPECT_EQ(targets(), (std::vector<u32>{OBJ_B, OBJ_A}));
+  EXPECT_EQ(get_u32(STATE_PADS), 0u);
+  EXPECT_EQ(get_u32(PAD_DEVICE + 8), 0xfdu);  // key 0's pad keeps its enable bit
+  EXPECT_EQ(global(ON), 1u);  // only key 1 notifies
   EXPECT_EQ(lowest_key_in_profile(), 0u);
 }
 
 TEST_F(Registry, DeactivationReleasesOnlyKey1FromTheCamera) {
-  put_words(STATE_PADS, {1, 3});
+  put_words(STATE_PADS, {0, 1});
   call<u32>(REGISTER, OBJ_A, 0);
   call<u32>(REGISTER, OBJ_B, 1);
-  seen.clear();
   EXPECT_EQ(call<u32>(DEACTIVATE, 0), 1u);
   EXPECT_EQ(call<u32>(DEACTIVATE, 0), 0u);
-  EXPECT_TRUE(calls_to(CTRL_TARGET_RELEASE).empty());
-  EXPECT_TRUE(calls_to(PLAYER_LEAVE).empty());
-  EXPECT_EQ(targets, (std::vector<u32>{OBJ_A, OBJ_B}));
+  EXPECT_EQ(player_left_requests(), 0u);
+  EXPECT_EQ(global(OFF), 0u);
+  EXPECT_EQ(targets(), (std::vector<u32>{OBJ_A, OBJ_B}));
   EXPECT_EQ(slot(0, 8), 0xffffffffu);
-  EXPECT_EQ(get_u32(STATE_PADS), 1u);  // the game state keeps the key's pad
+  EXPECT_EQ(get_u32(STATE_PADS), 0u);  // the game state keeps the key's pad
   EXPECT_EQ(lowest_key_in_profile(), 1u);
   EXPECT_EQ(call<u32>(DEACTIVATE, 1), 1u);
-  EXPECT_EQ(targets, std::vector<u32>{OBJ_A});
-  EXPECT_EQ(get_u32(PAD_DEVICE + 8), 0xffu);  // pad 3 enabled again
-  ASSERT_EQ(calls_to(PLAYER_LEAVE).size(), 1u);
-  EXPECT_EQ(calls_to(PLAYER_LEAVE)[0].a[0], GAME + 2848);
-  EXPECT_EQ(calls_to(PLAYER_LEAVE)[0].a[1], 3u);
-  EXPECT_EQ(calls_to(NOTIFY_DEACTIVATE).size(), 1u);
+  EXPECT_EQ(targets(), std::vector<u32>{OBJ_A});
+  EXPECT_EQ(get_u32(PAD_DEVICE + 8), 0xffu);  // pad 1 enabled again
+  EXPECT_EQ(player_left_requests(), 1u) << "the play phase shows that a player left";
+  EXPECT_EQ(get_f32(guest::startup::G_REQUEST_SECONDS), 3.0f);
+  EXPECT_EQ(global(OFF), 1u);
   EXPECT_EQ(get_u32(ACTIVE), 0u);
   EXPECT_EQ(lowest_key_in_profile(), 0xffffffffu);
-  // an object without health leaves without the notice of the game object
-  call<u32>(ACTIVATE, 1, 3);
+  // an object without health leaves without the play phase's notice
+  put_u32(guest::startup::G_REQUEST_INDEX, 0);
+  call<u32>(ACTIVATE, 1, 1);
   put_u32(OBJ_B + 1328, 0);
   call<u32>(DEACTIVATE, 1);
-  EXPECT_EQ(calls_to(PLAYER_LEAVE).size(), 1u);
-  EXPECT_EQ(calls_to(NOTIFY_DEACTIVATE).size(), 2u);
+  EXPECT_EQ(player_left_requests(), 0u);
+  EXPECT_EQ(global(OFF), 2u);
 }
 
 TEST_F(Registry, UnregisterDeactivatesByTheObjectsKey) {
-  put_words(STATE_PADS, {0xffffffff, 4});
+  put_words(STATE_PADS, {0xffffffff, 1});
   put_u32(OBJ_B + 3540, 1);
   call<u32>(REGISTER, OBJ_A, 0);
   call<u32>(REGISTER, OBJ_B, 1);
@@ -284,7 +269,7 @@ TEST_F(Registry, UnregisterDeactivatesByTheObjectsKey) {
   EXPECT_EQ(get_u32(COUNT), 1u);
   EXPECT_EQ(get_u32(ACTIVE), 0u);
   EXPECT_EQ(cells(SLOTS + 16, 4), (std::vector<u32>{0xffffffff, 0, 0xffffffff, 0}));
-  EXPECT_EQ(calls_to(NOTIFY_DEACTIVATE).size(), 1u);
+  EXPECT_EQ(global(OFF), 1u);
   call<u32>(UNREGISTER, OBJ_C);  // not registered
   call<u32>(UNREGISTER, 0);
   EXPECT_EQ(get_u32(COUNT), 1u);
@@ -326,37 +311,27 @@ TEST_F(Registry, JoinTest) {
   put_u32(STATE_PADS, 0);
   call<u32>(REGISTER, OBJ_A, 0);  // the lead
   place(OBJ_A, 10.0f, 20.0f, 30.0f);
-  put_vec4(set + 1680, {10.0f, 20.0f, 100.0f, 1.0f});  // the camera
+  // the camera's frustum: plane 0 alone decides what is in view
+  for (u32 k = 0; k < 96; k += 4) put_u32(set + PLANES + k, 0);
+  put_vec4(set + guest::CAMERA_POSITION, {10.0f, 20.0f, 100.0f, 1.0f});
   struct Case {
     const char* name;
     test::Vec4 p;
     bool outside_view;
-    u32 hit;
     u32 want;
   } cases[] = {
-      {"on the lead, out of view", {10.0f, 20.0f, 30.0f, 7.0f}, true, 0, 1},
-      {"out of view", {15.0f, 20.0f, 30.0f, 1.0f}, true, 0, 0},
-      {"too far", {10.0f, 230.0f, 30.0f, 1.0f}, false, 0, 0},
-      {"at the join distance", {10.0f, 220.0f, 30.0f, 1.0f}, false, 0, 1},
-      {"hidden", {15.0f, 20.0f, 30.0f, 1.0f}, false, 1, 0},
-      {"visible", {15.0f, 20.0f, 30.0f, 1.0f}, false, 0, 1},
+      {"on the lead, out of view", {10.0f, 20.0f, 30.0f, 7.0f}, true, 1},
+      {"out of view", {15.0f, 20.0f, 30.0f, 1.0f}, true, 0},
+      {"too far", {10.0f, 230.0f, 30.0f, 1.0f}, false, 0},
+      {"at the join distance", {10.0f, 220.0f, 30.0f, 1.0f}, false, 1},
+      {"in view, near and nothing in between", {15.0f, 20.0f, 30.0f, 1.0f}, false, 1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     put_vec4(OBJ_B + 112, k.p);
-    put_f32(set + 32 + 320 + 12, k.outside_view ? 100.0f : 0.0f);  // plane 0's w
-    hit = k.hit;
+    put_f32(set + PLANES + 12, k.outside_view ? 100.0f : 0.0f);  // plane 0's w
     EXPECT_EQ(call<u32>(JOIN_TEST, OBJ_B), k.want);
   }
-  // the segment from the object to the camera
-  ASSERT_EQ(query.size(), 40u);
-  EXPECT_EQ(std::vector<u32>(query.begin(), query.begin() + 12),
-            (std::vector<u32>{F(15.0f), F(20.0f), F(30.0f), F(1.0f), F(10.0f), F(20.0f), F(100.0f),
-                              F(1.0f), F(-5.0f), F(0.0f), F(70.0f), 0}));
-  EXPECT_EQ(query[12], 0u);
-  EXPECT_EQ(query[19], 0x2838u);
-  EXPECT_EQ(query[20], 0xffffffffu);
-  EXPECT_EQ(query[39], 0u);
   // the alternative distance while its selector is set
   put_f32(JOIN_ALT, 1.0f);
   put_u8(JOIN_SELECTOR, 1);
@@ -380,25 +355,23 @@ TEST_F(Registry, CameraTargetsTakeTheDefinitionsFloats) {
   place(OBJ_A, 0.0f, 0.0f, 0.0f);
   place(OBJ_B, 1.0f, 0.0f, 0.0f);
   call<u32>(REGISTER, OBJ_A, 0);
-  seen.clear();
+  const u32 lead_pad_slot = pad_slot_of_camera();
+  put_u8(VOLUME + guest::CVOL_FADE_ON, 7);
   call<u32>(REGISTER, OBJ_B, 1);  // activation adds without the join test
-  ASSERT_EQ(calls_to(CTRL_TARGET_ADD).size(), 1u);
-  const ServiceCall add = calls_to(CTRL_TARGET_ADD)[0];
-  EXPECT_EQ(add.a[0], set);
-  EXPECT_EQ(add.a[1], OBJ_B);
-  EXPECT_EQ(add.a[3], 1u);
-  EXPECT_EQ(add.f[0], 2.5f);
-  EXPECT_EQ(add.f[1], 1.5f);
-  EXPECT_EQ(offset_z, 0x41200000u);
-  EXPECT_TRUE(calls_to(COLL_QUERY_SEGMENT).empty());
-  ASSERT_EQ(calls_to(REC_COMP2_INIT).size(), 1u);
-  EXPECT_EQ(calls_to(REC_COMP2_INIT)[0].a[0], VOLUME);
-  EXPECT_EQ(calls_to(REC_COMP2_INIT)[0].a[1], 0u);
-  EXPECT_TRUE(calls_to(CTRL_SET_PAD_SLOT).empty());  // not the lead
+  ASSERT_EQ(targets(), (std::vector<u32>{OBJ_A, OBJ_B}));
+  EXPECT_EQ(get_f32(set + guest::PCS_TARGET_RADIUS_H + 4), 2.5f);
+  EXPECT_EQ(get_f32(set + guest::PCS_TARGET_RADIUS_V + 4), 1.5f);
+  EXPECT_EQ(get_u32(set + guest::PCS_TARGET_KIND + 4), 1u);
+  EXPECT_EQ(get_vec4(set + guest::PCS_TARGET_OFFSET + 16), (test::Vec4{0, 0, 10.0f, 0}));
+  EXPECT_EQ(get_u8(VOLUME + guest::CVOL_FADE_ON), 0) << "the volume does not fade";
+  EXPECT_EQ(pad_slot_of_camera(), lead_pad_slot);  // not the lead
   EXPECT_EQ(call<u32>(DETACH, OBJ_B), 1u);
-  EXPECT_EQ(calls_to(REC_COMP2_INIT)[1].a[1], 1u);
-  // a replacement that fails the join test is refused
-  hit = 1;
+  EXPECT_EQ(targets(), std::vector<u32>{OBJ_A});
+  EXPECT_EQ(get_u8(VOLUME + guest::CVOL_FADE_ON), 1) << "the volume fades again";
+  // a replacement that fails the join test (out of view) is refused
+  put_u32(set + guest::PCS_TARGET_COUNT, 1);
+  for (u32 k = 0; k < 96; k += 4) put_u32(set + PLANES + k, 0);
+  put_f32(set + PLANES + 12, 100.0f);
   place(OBJ_C, 5.0f, 0.0f, 0.0f);
   put_u32(OBJ_C + 8, CONTROLLED);
   call<u32>(REPLACE_IF_KIND, OBJ_B, OBJ_C);
@@ -410,7 +383,6 @@ TEST_F(Registry, CameraTargetsTakeTheDefinitionsFloats) {
   put_u32(OBJ_A + 8, OTHER_CLASS);
   call<u32>(REPLACE_IF_KIND, OBJ_C, OBJ_A);
   EXPECT_EQ(slot(1, 4), OBJ_C);
-  seen.clear();
   call<u32>(REPLACE, OBJ_A, OBJ_B);  // any objects through the plain form
   EXPECT_EQ(slot(0, 4), OBJ_B);
 }
@@ -447,16 +419,23 @@ TEST_F(Registry, KindTestAndPerKeyStatistics) {
 TEST_F(Registry, RestartTicksTheCountdownOfObjectsInState22) {
   call<u32>(REGISTER, OBJ_A, 0);
   call<u32>(REGISTER, OBJ_B, 1);
-  put_u32(OBJ_A + 0x900, 22);
-  put_u32(OBJ_A + 2336, 0x7a0000);
-  put_u32(OBJ_B + 0x900, 21);
-  put_u32(OBJ_B + 2336, 0x7b0000);
+  // each object's state machine and the record at +2336 whose packed counter (+32, top byte)
+  // the restart ticks down
+  constexpr u32 RECORD_A = 0x7a0000, RECORD_B = 0x7b0000;
+  for (auto [o, runner, kind, record] :
+       {std::tuple{OBJ_A, RUNNER, 22u, RECORD_A}, std::tuple{OBJ_B, RUNNER + 0x40, 21u, RECORD_B}}) {
+    put_u32(o + guest::LO_RUNNER, runner);
+    put_u32(runner + guest::LORUNNER_STATE, runner + 0x20);
+    put_u32(runner + 0x20 + guest::LOSTATE_KIND, kind);
+    put_u32(o + guest::LO_WORD2336, record);
+    put_u32(record + 32, 0x03000005);
+  }
   call<u32>(TICK_COUNTDOWNS);
-  ASSERT_EQ(calls_to(COUNTDOWN_TICK).size(), 1u);
-  EXPECT_EQ(calls_to(COUNTDOWN_TICK)[0].a[0], 0x7a0000u);
-  put_u32(OBJ_A + 2336, 0);  // no record
+  EXPECT_EQ(get_u32(RECORD_A + 32), 0x02000005u);
+  EXPECT_EQ(get_u32(RECORD_B + 32), 0x03000005u) << "not in state 22";
+  put_u32(OBJ_A + guest::LO_WORD2336, 0);  // no record
   call<u32>(TICK_COUNTDOWNS);
-  EXPECT_EQ(calls_to(COUNTDOWN_TICK).size(), 1u);
+  EXPECT_EQ(get_u32(RECORD_A + 32), 0x02000005u);
 }
 
 TEST_F(Registry, SlotsAndBytes) {

@@ -1,3 +1,4 @@
+#include "guest/pooled_records/pooled_records.h"
 #include "tests/guest/script/script_fixture.h"
 
 namespace script_test {
@@ -6,18 +7,13 @@ namespace requests_test {
 constexpr u32 REC8_CLEAR = 0x249d70, REQ_INSTANCE = 0x249f30, REQ_NAME = 0x249f40;
 constexpr u32 REQ_MODE = 0x249f50, REQ_DELAY = 0x249fa0, DEREF_WORD16 = 0x249fb0;
 constexpr u32 DEREF_WORD16_SYSTEM = 0x1bad40, REQ_SET_MODE = 0x249fc0, TO_TASK = 0x249d80;
-// The task pool and the flow controller (stand-ins).
-constexpr u32 TASK_ALLOC = 0x24d670, TASK_ATTACH = 0x24d2f0, TASK_SCRIPT_INIT = 0x24cfe0;
-constexpr u32 TASK_SCRIPT_INIT_DELAYED = 0x24d080, TASK_SET_OWNER = 0x24d120;
-constexpr u32 TASK_SCRIPT_RUN = 0x24d190;
+// The flow controller (its operation is the game's) and the default function name.
 constexpr u32 FLOW_CONTROLLER = 0x399dd4, CONTROLLER = 0x710000, CONTROLLER_VTABLE = 0x710100;
 constexpr u32 FLOW_FN = 0x0f3000, DEFAULT_NAME = 0x382d98;
-constexpr u32 NODE = 0x720000;
+constexpr u32 TASK_SCRIPT_STEP = 0x24d130;  // the task pool's step of a script-call task
 constexpr u32 REF = SCRATCH;  // the ScriptRequestRef in native memory
 // Script globals: the request record and what the called functions leave.
 constexpr u32 REQUEST = 0x80, ARG = 0x40, CALLS = 0x44, DEFAULT_ARG = 0x48, DEFAULT_CALLS = 0x4c;
-// Task node fields as the task module fills them.
-constexpr u32 TASK_DELAY = 24, TASK_NAME = 28, TASK_TARGET = 32, TASK_OWNER = 36;
 
 // A function of one argument that keeps it and counts its calls.
 ScriptCode keeper(u32 arg, u32 calls) {
@@ -51,37 +47,9 @@ class Requests : public ScriptTest {
       EXPECT_EQ(reg_u32(c, R_A0), CONTROLLER);
       reg_set_u32(c, R_V0, u32(flow));
     });
-    // a small task module: script-call tasks, one pool node
-    on_call(TASK_SCRIPT_INIT, [this](GuestContext& c) { init_task(c, 0.0f); });
-    on_call(TASK_SCRIPT_INIT_DELAYED, [this](GuestContext& c) { init_task(c, c.fpr[12].f); });
-    on_call(TASK_ALLOC, [this](GuestContext& c) {
-      ++allocs;
-      reg_set_u32(c, R_V0, pool_node);
-    });
-    on_call(TASK_SET_OWNER, [](GuestContext& c) {
-      mem_store32(reg_u32(c, R_A0) + TASK_OWNER, reg_u32(c, R_A1));
-    });
-    on_call(TASK_ATTACH, [this](GuestContext& c) {
-      attached.push_back(reg_u32(c, R_A0));
-      EXPECT_EQ(reg_u32(c, R_A1), 0u);
-    });
-    // the task's call: one instance value holding the owner
-    on_call(TASK_SCRIPT_RUN, [this](GuestContext& c) {
-      const u32 task = reg_u32(c, R_A0);
-      ran.push_back(task);
-      if (get_u32(task + TASK_TARGET) == 0) return;
-      guest::script_value_object(c, SCRATCH + 0x100, get_u32(task + TASK_OWNER));
-      guest::script_call_values(c, get_u32(task + TASK_TARGET), get_u32(task + TASK_NAME),
-                                {SCRATCH + 0x100});
-    });
-  }
-  void init_task(GuestContext& c, f32 delay) {
-    const u32 task = reg_u32(c, R_A0);
-    mem_storef(task + TASK_DELAY, delay);
-    mem_store32(task + TASK_NAME, reg_u32(c, R_A1));
-    mem_store32(task + TASK_TARGET, reg_u32(c, R_A2));
-    mem_store32(task + TASK_OWNER, 0);
-    reg_set_u32(c, R_V0, task);
+    // the task pool with one node, so a second delayed request finds it full
+    guest::rec_task_pool_init(ctx, 1, 256);
+    node = get_u32(guest::TASK_POOL_BASE);
   }
   // A request of `target` calling "OnRequest", fired by native code with `owner`.
   void request(u32 mode, f32 delay = 0.0f, s32 required_flow = -1, u32 owner = ~0u) {
@@ -94,12 +62,19 @@ class Requests : public ScriptTest {
   u32 calls() { return get_u32(img.base + CALLS); }
   void fire() { call<u32>(TO_TASK, REF); }
 
+  // The tasks on the pool's active list.
+  std::vector<u32> active() {
+    std::vector<u32> out;
+    for (u32 n = get_u32(guest::TASK_ACTIVE_HEAD); n != 0 && out.size() < 4;
+         n = get_u32(n + guest::TASK_NEXT))
+      out.push_back(n);
+    return out;
+  }
+
   ScriptImage img;
-  u32 target = 0, owner_instance = 0;
+  u32 target = 0, owner_instance = 0, node = 0;
   s32 flow = 0;
-  int flow_asked = 0, allocs = 0;
-  u32 pool_node = NODE;
-  std::vector<u32> attached, ran;
+  int flow_asked = 0;
 };
 
 TEST_F(Requests, Accessors) {
@@ -132,8 +107,8 @@ TEST_F(Requests, OnceOnlyRequestCallsItsFunctionOnceWithTheOwner) {
   EXPECT_EQ(mode(), 2u);
   fire();
   EXPECT_EQ(calls(), 1u);
-  EXPECT_EQ(ran.size(), 1u);
   EXPECT_EQ(flow_asked, 0);  // no flow condition
+  EXPECT_TRUE(active().empty()) << "called at once: no pool node taken";
 }
 
 TEST_F(Requests, EveryTimeRequestFiresEachTime) {
@@ -151,31 +126,35 @@ TEST_F(Requests, DelayedRequestTakesATaskNode) {
   request(1, 0.5f);
   fire();
   EXPECT_EQ(calls(), 0u);
-  EXPECT_TRUE(ran.empty());
-  EXPECT_EQ(attached, std::vector<u32>{NODE});
-  EXPECT_EQ(get_f32(NODE + TASK_DELAY), 0.5f);
-  EXPECT_EQ(get_u32(NODE + TASK_TARGET), target);
-  EXPECT_EQ(get_string(get_u32(NODE + TASK_NAME)), "OnRequest");
-  EXPECT_EQ(get_u32(NODE + TASK_OWNER), owner_instance);
+  EXPECT_EQ(active(), std::vector<u32>{node});
+  EXPECT_EQ(get_u16(node + guest::TASK_KIND), guest::TASK_KIND_SCRIPT_CALL);
+  EXPECT_EQ(get_f32(node + guest::TASK_DELAY), 0.5f);
+  EXPECT_EQ(get_u32(node + guest::STASK_INSTANCE), target);
+  EXPECT_EQ(get_string(get_u32(node + guest::STASK_NAME)), "OnRequest");
+  EXPECT_EQ(get_u32(node + guest::STASK_ARG), owner_instance);
+  EXPECT_EQ(get_u32(node + guest::TASK_OWNER), 0u);
   EXPECT_EQ(mode(), 2u);
-  // the task module's later call
-  call<u32>(TASK_SCRIPT_RUN, NODE);
+  // the pool's steps: not yet, then the call when the delay has passed
+  call<void>(TASK_SCRIPT_STEP, node, 0.25f);
+  EXPECT_EQ(calls(), 0u);
+  call<void>(TASK_SCRIPT_STEP, node, 0.25f);
   EXPECT_EQ(calls(), 1u);
   EXPECT_EQ(get_u32(img.base + ARG), owner_instance - img.base);
+  EXPECT_NE(get_u8(node + guest::TASK_FLAGS) & guest::TASK_REMOVE, 0) << "the task ends";
 }
 
 TEST_F(Requests, FullTaskPoolDropsADelayedRequest) {
-  pool_node = 0;
+  request(0, 0.5f);
+  fire();  // takes the pool's one node
+  ASSERT_EQ(active(), std::vector<u32>{node});
   request(1, 0.5f);
   fire();
-  EXPECT_EQ(allocs, 1);
-  EXPECT_TRUE(attached.empty());
-  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(active(), std::vector<u32>{node});
   EXPECT_EQ(mode(), 1u);
   // a later attempt with a free node fires it
-  pool_node = NODE;
+  guest::rec_task_detach(ctx, node);
   fire();
-  EXPECT_EQ(attached.size(), 1u);
+  EXPECT_EQ(active(), std::vector<u32>{node});
   EXPECT_EQ(mode(), 2u);
 }
 
@@ -224,10 +203,12 @@ TEST_F(Requests, RequestsThatCannotFireChangeNothing) {
   fire();
   // spent
   request(2, 0.0f, 3);
+  request(2, 0.5f, 3);
   fire();
   EXPECT_EQ(flow_asked, 0);
-  EXPECT_TRUE(ran.empty());
-  EXPECT_EQ(allocs, 0);
+  EXPECT_EQ(calls(), 0u);
+  EXPECT_TRUE(active().empty());
+  EXPECT_EQ(get_u8(node + guest::TASK_FLAGS) & guest::TASK_IN_USE, 0) << "no node taken";
   EXPECT_EQ(mode(), 2u);
 }
 

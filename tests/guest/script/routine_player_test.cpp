@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "tests/guest/script/script_fixture.h"
+#include "tests/guest/script/script_sound_fixture.h"
 
 namespace script_test {
 namespace routine_player_test {
@@ -14,7 +15,6 @@ constexpr u32 RUN_UPDATE = 0x246700, RUN_COMMAND = 0x2469b0;
 constexpr u32 RANDOM_WAIT = 0x2463e0, CALL_OWNER = 0x2464b0, ACTOR_SOUND = 0x246560;
 constexpr u32 FINISH = 0x2465e0, LIBRARY_CHECK = 0x246a20, LIBRARY_RELOCATE = 0x246ac0;
 constexpr u32 COMPARE_FLOAT = 0x246d10, COMPARE_INT = 0x246de0;
-constexpr u32 TASK_SOUND_START = 0x24d950;
 
 // Game data.
 constexpr u32 HANDLER_TABLE = 0x35e170, TAG_TEXT = 0x3828b0;
@@ -62,10 +62,11 @@ ScriptCode counter(u32 global) {
       .ret(1, 0);
 }
 
-class Routines : public ScriptTest {
+// The actor sound command plays through the real sound system and task pool.
+class Routines : public ScriptSoundFixture<ScriptTest> {
  protected:
   void SetUp() override {
-    ScriptTest::SetUp();
+    ScriptSoundFixture::SetUp();
     // the handler table: 25 types, four of them with a default handler
     const u32 types[] = {0x1000, 0x1001, 0x1002, 0x1003, 0x1004, 0x1005, 0x1006,
                          0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007,
@@ -301,13 +302,12 @@ TEST_F(Routines, LibraryDataOutsideGuestRamIsNotReached) {
   put_words(command, {CALL_OWNER_TYPE, 0, 0x10000000});
   EXPECT_EQ(call<u32>(CALL_OWNER, ctx), 1u);
   EXPECT_EQ(cells(img.base + CUES, 4), (std::vector<u32>{0, 0, 0, 0}));
-  std::vector<u32> sounds;
-  on_call(TASK_SOUND_START, [&](GuestContext&) { sounds.push_back(1); });
   put_words(command, {SOUND_TYPE, 0, block});
-  put_words(block, {0x3c000000, 7, 8});
+  put_words(block, {0x3c000000, BANK, FOLLOWING});
   put_u32(run + 12 + 4 * 2, img.instances[1]);  // an actor with a native object
   EXPECT_EQ(call<u32>(ACTOR_SOUND, ctx), 1u);
-  EXPECT_TRUE(sounds.empty());
+  EXPECT_TRUE(tasks().empty());
+  EXPECT_EQ(active_instances(), 0u);
   testing::internal::GetCapturedStderr();
   io_handlers = saved;
   EXPECT_EQ(io_touches, 0u);
@@ -477,12 +477,8 @@ TEST_F(Routines, DefaultHandlers) {
   put_f32(LIB + 0x800, 0.5f);  // wait 0.5 .. 0.5
   put_f32(LIB + 0x804, 0.5f);
   put_u32(LIB + 0x810, 2);             // cue 2
-  put_words(LIB + 0x820, {1, 7, 8});   // actor 1, bank 7, event 8
+  put_words(LIB + 0x820, {1, BANK, FOLLOWING});  // actor 1 and a positional event
   library({d});
-  std::vector<std::vector<u32>> sounds;
-  on_call(TASK_SOUND_START, [&](GuestContext& c) {
-    sounds.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2), reg_u32(c, R_A3)});
-  });
   cond_value = {{100, 1}};
   // actor 1 is the owner with a native object
   ASSERT_EQ(start(1, 2, {0, img.instances[1]}), 1u);
@@ -495,12 +491,15 @@ TEST_F(Routines, DefaultHandlers) {
   cond_value[1] = 0;
   update(0.25f);
   EXPECT_EQ(get_f32(run + 44), 0.0f);
-  EXPECT_TRUE(sounds.empty());
-  // tick 3: track 1 fires and plays at actor 1's object
+  EXPECT_TRUE(tasks().empty());
+  // tick 3: track 1 fires and plays at actor 1's object, until the sound ends
   cond_value[1] = 1;
   update(0.25f);
-  ASSERT_EQ(sounds.size(), 1u);
-  EXPECT_EQ(sounds[0], (std::vector<u32>{OBJECT, 7, 8, 1}));
+  ASSERT_EQ(tasks().size(), 1u);
+  const u32 task = tasks()[0];
+  EXPECT_EQ(get_u32(task + guest::TASK_OWNER), OBJECT);
+  EXPECT_EQ(get_u8(task + guest::SFT_END_WHEN_DONE), 1);
+  EXPECT_EQ(get_u32(get_u32(task + guest::SFT_HANDLE) + guest::SI_EVENT), event_at(image, 1));
   // tick 4: track 2 finishes the routine
   update(0.25f);
   EXPECT_EQ(get_u32(run + 32), 1u);
@@ -544,15 +543,14 @@ TEST_F(Routines, CallOwnerSelectors) {
   put_words(command, {0x4004, 0, 0});
   EXPECT_EQ(call<u32>(RUN_COMMAND, run, command, ctx), 0u);
   // an actor without object plays nothing
-  std::vector<u32> sounds;
-  on_call(TASK_SOUND_START, [&](GuestContext&) { sounds.push_back(1); });
   put_words(command, {SOUND_TYPE, 0, block});
-  put_words(block, {2, 7, 8});
+  put_words(block, {2, BANK, FOLLOWING});
   put_u32(run + 12 + 8, img.instances[2]);  // actor 2: no native object
   EXPECT_EQ(call<u32>(ACTOR_SOUND, ctx), 1u);
   put_u32(run + 12 + 8, 0);  // no actor
   EXPECT_EQ(call<u32>(ACTOR_SOUND, ctx), 1u);
-  EXPECT_TRUE(sounds.empty());
+  EXPECT_TRUE(tasks().empty());
+  EXPECT_EQ(active_instances(), 0u);
 }
 
 TEST_F(Routines, RunUpdateOfAFinishedRunStillDeliversItsNotice) {

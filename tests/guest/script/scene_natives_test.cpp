@@ -1,24 +1,24 @@
+#include <functional>
+
+#include "guest/draw_methods/draw_vu1.h"
+#include "guest/effect_renderers/effect_renderers.h"
+#include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/pooled_records/pooled_records.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/world/world.h"
+#include "guest/world/world_image.h"
 #include "tests/guest/script/native_fixture.h"
 
 namespace script_test {
 namespace scene_natives_test {
 
-// Services called by guest address.
-constexpr u32 VU1DRAW_PARAMS3_SET = 0x25a300, VU1DRAW_L_FADE_TO = 0x270fc0;
-constexpr u32 FXR_B_SET_FLAG = 0x26e3e0, FXR_PARAM_FLAG_SET = 0x272c60;
-constexpr u32 FXR_PARAM_SET_BYTES3 = 0x272c10, FXR_PARAM_SET_VALUE = 0x272c30;
-constexpr u32 FXR_PARAM_SET_VALUE2 = 0x272c70;
-constexpr u32 FXS_SET_FLAG_A = 0x274560, FXS_SET_FLAG_B = 0x274570, FXS_SET_VALUE_A = 0x274580;
-constexpr u32 FXS_SET_VALUE_B = 0x274590, FXS_SET_WORDS3 = 0x2745a0;
-constexpr u32 DRAW_PARAM_FADE_A = 0x220d30, DRAW_PARAM_FADE_B = 0x220dc0, DRAW_PARAM_GET = 0x220f60;
-constexpr u32 WORLD_SURFACE_SET = 0x225840, WORLD_ITEM_SET_FLAG = 0x224e30;
-constexpr u32 LIGHT_ALLOC = 0x1ecb70, LIGHT_RELEASE = 0x1ecc40;
-constexpr u32 LIGHTSET_A_SET = 0x1ed0c0, LIGHTSET_B_SET = 0x1ed100;
-constexpr u32 RANDVEC_SET_BASE = 0x23f330, RANDVEC_SET_JITTER = 0x23f3f0;
-constexpr u32 COMP2_SET_B68 = 0x250fd0, COMP2_SET_B70 = 0x251110;
+using namespace guest;
+
 constexpr u32 REGISTER = 0x24b620;
 constexpr u32 COMPONENT = 0x740000;
+// A loaded world's data: item 12's record and four portals; two world ramps (keys 4 and 5).
+constexpr u32 WORLD = 0x750000, ITEM_TABLE = 0x750100, ITEM = 0x750200, PORTALS = 0x751000;
+constexpr u32 RAMPS = 0x752000;
 
 const std::vector<NativeRow> NATIVES = {
     {0x383120, 0x24ad30, "NoOp2", 2, 0},        {0x383140, 0x24ad60, "Vu1Params3", 3, 0},
@@ -38,35 +38,41 @@ const std::vector<NativeRow> NATIVES = {
     {0x383430, 0x24b500, "LightSetADirs", 6, 0}, {0x383440, 0x24b5b0, "RenderLSet", 7, 0},
 };
 
+// The natives run through the interpreter into the real renderer modules, light table, drift
+// module, world and component setters.
 class SceneNatives : public NativeTest {
  protected:
   void SetUp() override {
     NativeTest::SetUp();
     setup(NATIVES, REGISTER);
-    for (u32 a : {VU1DRAW_PARAMS3_SET, VU1DRAW_L_FADE_TO, FXR_B_SET_FLAG, FXR_PARAM_FLAG_SET,
-                  FXR_PARAM_SET_BYTES3, FXR_PARAM_SET_VALUE, FXR_PARAM_SET_VALUE2, FXS_SET_FLAG_A,
-                  FXS_SET_FLAG_B, FXS_SET_VALUE_A, FXS_SET_VALUE_B, FXS_SET_WORDS3,
-                  DRAW_PARAM_FADE_A, DRAW_PARAM_FADE_B, WORLD_SURFACE_SET, WORLD_ITEM_SET_FLAG,
-                  LIGHT_RELEASE, RANDVEC_SET_BASE, RANDVEC_SET_JITTER, COMP2_SET_B68,
-                  COMP2_SET_B70})
-      stub(a);
+    light_init(ctx);
+    put_u32(WORLD_DATA_WORD, WORLD);
+    put_u32(WORLD + WD_ITEMS, ITEM_TABLE);
+    put_u32(ITEM_TABLE + 4 * 12, ITEM);
+    put_u32(WORLD + WD_PORTAL_COUNT, 4);
+    put_u32(WORLD + WD_PORTALS, PORTALS);
+    put_u32(WRAMP_COUNT, 2);
+    put_u32(WRAMP_TABLE, RAMPS);
+    for (u32 i = 0; i < 2; ++i) {
+      put_u32(RAMPS + WRAMP_BYTES * i + WRAMP_KEY, 4 + i);
+      put_f32(RAMPS + WRAMP_BYTES * i + WRAMP_VALUE, 0.375f);
+      put_f32(RAMPS + WRAMP_BYTES * i + WRAMP_SPEED, 1.0f);
+    }
   }
-  // The 64-byte light description handed to a light service, as floats (kind as bits).
-  void capture_desc(u32 service, u32 v0) {
-    on_call(service, [this, service, v0](GuestContext& c) {
-      seen.push_back({service, {reg_u32(c, R_A0)}, {}});
-      desc.clear();
-      for (u32 k = 0; k < 16; ++k) desc.push_back(get_f32(reg_u32(c, R_A0) + 4 * k));
-      reg_set_u32(c, R_V0, v0);
-    });
-  }
-  // The instance's object holds one component, under `key`.
+  // The instance's object holds one component, under `key`, with its appearance block naming it.
   void component_with_key(u32 key) {
-    put_u32(NativeTest::OBJECT + guest::GOBJ_COMPONENTS, COMPONENT);
-    put_u32(COMPONENT + guest::CLINK_NEXT, 0);
-    put_u32(COMPONENT + guest::CLINK_KEY, key);
+    put_u32(NativeTest::OBJECT + GOBJ_COMPONENTS, COMPONENT);
+    put_u32(COMPONENT + CLINK_NEXT, 0);
+    put_u32(COMPONENT + CLINK_OWNER, NativeTest::OBJECT);
+    put_u32(COMPONENT + CLINK_KEY, key);
+    put_u32(COMPONENT + 32 + APP_COMPONENT, COMPONENT);
   }
-  std::vector<f32> desc;
+  std::vector<f32> floats(u32 at, u32 n) {
+    std::vector<f32> v;
+    for (u32 i = 0; i < n; ++i) v.push_back(get_f32(at + 4 * i));
+    return v;
+  }
+  u32 ramp(u32 i) { return RAMPS + WRAMP_BYTES * i; }
 };
 
 TEST_F(SceneNatives, RegistrationBindsEveryImportToItsNative) {
@@ -74,84 +80,109 @@ TEST_F(SceneNatives, RegistrationBindsEveryImportToItsNative) {
     EXPECT_EQ(get_u32(img.native_cells[i]), NATIVES[i].entry) << NATIVES[i].name;
 }
 
-// Natives that pass their arguments on: the service, its integer and float arguments.
-TEST_F(SceneNatives, SettersGiveTheServicesTheirArguments) {
+// Setters: what each leaves in its module's state.
+TEST_F(SceneNatives, SettersReachTheirModules) {
   struct Case {
     const char* name;
     const char* native;
     std::vector<u32> args;
-    u32 service;
-    std::vector<u32> ints;
-    std::vector<f32> floats;
+    std::function<void()> check;
   } cases[] = {
-      {"b passes unraised", "Vu1Params3", {F(1.0f), F(0.05f), F(3.0f)}, VU1DRAW_PARAMS3_SET, {},
-       {1.0f, 0.05f, 3.0f}},
-      {"flag as truth", "FxrParamFlag", {0x100}, FXR_PARAM_FLAG_SET, {1}, {}},
-      {"flag off", "FxrBFlag", {0}, FXR_B_SET_FLAG, {0}, {}},
-      {"bytes masked", "FxrBytes3", {300, I(-1), 7}, FXR_PARAM_SET_BYTES3, {44, 255, 7}, {}},
-      {"value", "FxrValue", {F(0.75f)}, FXR_PARAM_SET_VALUE, {}, {0.75f}},
-      {"value 2", "FxrValue2", {F(-0.5f)}, FXR_PARAM_SET_VALUE2, {}, {-0.5f}},
-      {"fxs flag a", "FxsFlagA", {2}, FXS_SET_FLAG_A, {1}, {}},
-      {"fxs flag b", "FxsFlagB", {1}, FXS_SET_FLAG_B, {1}, {}},
-      {"fxs value a", "FxsValueA", {F(9.0f)}, FXS_SET_VALUE_A, {}, {9.0f}},
-      {"fxs value b", "FxsValueB", {F(8.0f)}, FXS_SET_VALUE_B, {}, {8.0f}},
-      {"words unmasked", "FxsWords3", {300, I(-1), 7}, FXS_SET_WORDS3, {300, I(-1), 7}, {}},
-      {"fade a", "DrawFadeA", {5, F(2.0f), F(0.25f)}, DRAW_PARAM_FADE_A, {5}, {2.0f, 0.25f}},
-      {"fade b", "DrawFadeB", {6, F(1.0f), F(0.5f)}, DRAW_PARAM_FADE_B, {6}, {1.0f, 0.5f}},
-      {"surface", "SurfaceSet", {I(-3), 9}, WORLD_SURFACE_SET, {I(-3), 1}, {}},
-      {"item flag 5", "ItemSetFlag", {5, 12}, WORLD_ITEM_SET_FLAG, {1, 12}, {}},
-      {"item flag 0", "ItemSetFlag", {0, 12}, WORLD_ITEM_SET_FLAG, {0, 12}, {}},
-      {"random base", "RandBase", {F(-1.0f), F(1.0f), F(2.0f), F(3.0f)}, RANDVEC_SET_BASE, {},
-       {-1.0f, 1.0f, 2.0f, 3.0f}},
-      {"jitter 0.5", "RandJitter", {F(0.5f), F(1.0f), F(2.0f), F(3.0f)}, RANDVEC_SET_JITTER, {},
-       {0.5f, 1.0f, 2.0f, 3.0f}},
+      {"the service raises b to 0.1", "Vu1Params3", {F(1.0f), F(0.05f), F(3.0f)},
+       [&] {
+         EXPECT_EQ(get_f32(I_AMPLITUDE), 1.0f);
+         EXPECT_EQ(get_f32(I_SCALE), 0.1f);
+         EXPECT_EQ(get_f32(I_SPEED), 3.0f);
+       }},
+      {"flag as truth", "FxrParamFlag", {0x100}, [&] { EXPECT_EQ(get_u8(FOG_ENABLE), 1); }},
+      {"flag off", "FxrBFlag", {0}, [&] { EXPECT_EQ(get_u8(PRECIP_ENABLED), 0); }},
+      {"bytes masked", "FxrBytes3", {300, I(-1), 7},
+       [&] { EXPECT_EQ(cells(FOG_END_RGB, 3), (std::vector<u32>{44, 255, 7})); }},
+      {"value", "FxrValue", {F(0.75f)}, [&] { EXPECT_EQ(get_f32(FOG_RANGE), 0.75f); }},
+      {"value 2", "FxrValue2", {F(-0.5f)}, [&] { EXPECT_EQ(get_f32(FOG_DENSITY), -0.5f); }},
+      {"fxs flag a", "FxsFlagA", {2}, [&] { EXPECT_EQ(get_u8(MLIGHT_ENABLE), 1); }},
+      {"fxs flag b", "FxsFlagB", {1}, [&] { EXPECT_EQ(get_u8(MLIGHT_MODULATE), 1); }},
+      {"fxs value a", "FxsValueA", {F(9.0f)}, [&] { EXPECT_EQ(get_f32(MLIGHT_ANGLE_A), 9.0f); }},
+      {"fxs value b", "FxsValueB", {F(8.0f)}, [&] { EXPECT_EQ(get_f32(MLIGHT_ANGLE_B), 8.0f); }},
+      {"words unmasked", "FxsWords3", {300, I(-1), 7},
+       [&] { EXPECT_EQ(cells(MLIGHT_RGB, 3), (std::vector<u32>{300, I(-1), 7})); }},
+      {"fade a", "DrawFadeA", {4, F(2.0f), F(0.625f)},
+       [&] {
+         EXPECT_EQ(get_f32(ramp(0) + WRAMP_V_DURATION), 2.0f);
+         EXPECT_EQ(get_f32(ramp(0) + WRAMP_V_TARGET), 0.625f);
+         EXPECT_EQ(get_f32(ramp(0) + WRAMP_V_RATE), 0.125f);
+       }},
+      {"fade b", "DrawFadeB", {5, F(1.0f), F(0.5f)},
+       [&] {
+         EXPECT_EQ(get_f32(ramp(1) + WRAMP_S_DURATION), 1.0f);
+         EXPECT_EQ(get_f32(ramp(1) + WRAMP_S_TARGET), 0.5f);
+         EXPECT_EQ(get_f32(ramp(1) + WRAMP_S_RATE), -0.5f);
+       }},
+      {"no such portal", "SurfaceSet", {I(-3), 9},
+       [&] { EXPECT_EQ(get_u16(PORTALS + WP_OPEN), 0xeeee); }},
+      {"portal 2", "SurfaceSet", {2, 9},
+       [&] { EXPECT_EQ(get_u16(PORTALS + WP_BYTES * 2 + WP_OPEN), 1); }},
+      {"item flag 5", "ItemSetFlag", {5, 12}, [&] { EXPECT_EQ(get_u32(ITEM + WI_HIDE), 1u); }},
+      {"item flag 0", "ItemSetFlag", {0, 12}, [&] { EXPECT_EQ(get_u32(ITEM + WI_HIDE), 0u); }},
+      {"random base", "RandBase", {F(2.0f), F(0.0f), F(3.0f), F(4.0f)},
+       [&] {
+         EXPECT_EQ(get_f32(DRIFT_STRENGTH), 2.0f);
+         EXPECT_EQ(get_vec4(DRIFT_CURRENT), (test::Vec4{0, 3, 4, 0}));
+         EXPECT_EQ(get_u8(DRIFT_ENABLED), 1);
+       }},
+      {"jitter 0.5", "RandJitter", {F(0.5f), F(1.0f), F(2.0f), F(3.0f)},
+       [&] {
+         EXPECT_EQ(get_f32(DRIFT_PERIOD), 0.5f);
+         EXPECT_EQ(get_vec4(DRIFT_VARIATION), (test::Vec4{1, 2, 3, 0}));
+       }},
       {"module l off", "RenderLSet", {F(0.5f), F(0.25f), 256 + 10, 20, I(-2), 0, F(1.5f)},
-       VU1DRAW_L_FADE_TO, {10, 20, 254, 0}, {0.5f, 0.25f, 1.5f}},
-      {"module l on", "RenderLSet", {F(0.5f), F(0.25f), 1, 2, 3, 7, F(0.0f)}, VU1DRAW_L_FADE_TO,
-       {1, 2, 3, 1}, {0.5f, 0.25f, 0.0f}},
+       [&] {
+         EXPECT_EQ(get_u8(L_ENABLE), 0);
+         EXPECT_EQ(get_f32(L_INTENSITY), 9.0f) << "only switched off";
+       }},
+      {"module l on at once", "RenderLSet", {F(0.5f), F(0.25f), 256 + 10, 20, I(-2), 7, F(0.0f)},
+       [&] {
+         EXPECT_EQ(get_u8(L_ENABLE), 1);
+         EXPECT_EQ(get_f32(L_INTENSITY), 0.5f);
+         EXPECT_EQ(get_f32(L_SPREAD), 0.25f);
+         EXPECT_EQ((std::vector<u32>{get_u8(L_RED), get_u8(L_GREEN), get_u8(L_BLUE)}),
+                   (std::vector<u32>{10, 20, 254}));
+       }},
   };
+  put_u8(PRECIP_ENABLED, 1);
+  put_u8(L_ENABLE, 1);
+  put_f32(L_INTENSITY, 9.0f);
+  for (u32 i = 0; i < 4; ++i) put_u16(PORTALS + WP_BYTES * i + WP_OPEN, 0xeeee);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    seen.clear();
     run_native(k.native, k.args);
     EXPECT_EQ(unpopped(), 0);
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].address, k.service);
-    for (u32 i = 0; i < k.ints.size(); ++i) EXPECT_EQ(seen[0].a[i], k.ints[i]) << "a" << i;
-    for (u32 i = 0; i < k.floats.size(); ++i) EXPECT_EQ(seen[0].f[i], k.floats[i]) << "f" << i;
+    k.check();
   }
 }
 
 TEST_F(SceneNatives, NativesThatOnlyConsumeTheirArguments) {
   for (const char* n : {"NoOp2", "NoOp1", "NoOpObj3", "NoOpObj1"}) {
     SCOPED_TRACE(n);
-    seen.clear();
     run_native(n, {obj_ref(), F(1.0f), F(2.0f), F(3.0f)});
     EXPECT_EQ(unpopped(), 0);
-    EXPECT_TRUE(seen.empty());
   }
 }
 
 TEST_F(SceneNatives, JitterIgnoresAPeriodNotAboveZero) {
+  put_f32(DRIFT_PERIOD, 7.0f);
   for (f32 p : {0.0f, -1.0f}) {
     run_native("RandJitter", {F(p), F(1.0f), F(2.0f), F(3.0f)});
     EXPECT_EQ(unpopped(), 0);
   }
-  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(get_f32(DRIFT_PERIOD), 7.0f);
+  EXPECT_EQ(get_vec4(DRIFT_VARIATION), (test::Vec4{0, 0, 0, 0}));
 }
 
-TEST_F(SceneNatives, DrawParamGetPushesWhatTheServiceStoresFirst) {
-  on_call(DRAW_PARAM_GET, [this](GuestContext& c) {
-    put_f32(reg_u32(c, R_A1), 1.0f);  // the service's defaults
-    put_u32(reg_u32(c, R_A2), 0);
-    if (reg_u32(c, R_A0) == 4) {  // a record with the id
-      put_f32(reg_u32(c, R_A1), 0.375f);
-      put_u32(reg_u32(c, R_A2), 99);
-    }
-  });
+TEST_F(SceneNatives, DrawParamGetPushesTheRampsValueOr1) {
   run_native("DrawParamGet", {4});
   EXPECT_EQ(result_f(), 0.375f);
-  run_native("DrawParamGet", {5});
+  run_native("DrawParamGet", {9});  // no ramp with the id
   EXPECT_EQ(result_f(), 1.0f);
 }
 
@@ -166,75 +197,80 @@ TEST_F(SceneNatives, ItemPresentAsksTheStreamingDriver) {
   }
 }
 
-TEST_F(SceneNatives, LightCreateBuildsTheDescription) {
-  capture_desc(LIGHT_ALLOC, 5);
+TEST_F(SceneNatives, LightCreateFillsALightFromTheDescription) {
   std::vector<u32> args = {2, F(1.0f), F(2.0f), F(3.0f)};
   for (f32 v : {255.0f, 128.0f, 0.0f, 51.0f, 25.5f, 510.0f, 0.5f, 0.25f, 2.0f, 4.0f, 8.0f})
     args.push_back(F(v));
   run_native("LightCreate", args);
   EXPECT_EQ(unpopped(), 0);
-  EXPECT_EQ(result(), 5u);
-  ASSERT_EQ(desc.size(), 16u);
-  const std::vector<f32> want = {1.0f, 2.0f, 3.0f, 0.0f, f32_from_bits(2), 1.0f, 128.0f / 255.0f,
-                                 0.0f, 0.2f, 0.1f, 2.0f, 0.5f, 0.25f, 2.0f, 4.0f, 8.0f};
-  for (u32 k = 0; k < 16; ++k) EXPECT_EQ(f32_bits(desc[k]), f32_bits(want[k])) << "+" << 4 * k;
-  EXPECT_EQ(f32_bits(desc[6]), 0x3f008081u);  // 128 / 255 = 0.50196
+  EXPECT_EQ(result(), 0u);
+  const u32 e = light_entry(ctx, 0);
+  EXPECT_EQ(get_u32(LIGHT_ACTIVE_HEAD), e);
+  EXPECT_EQ(get_u32(e + LE_KIND), 2u);
+  EXPECT_EQ(get_vec4(e + LE_POSITION), (test::Vec4{1, 2, 3, 0}));
+  // colour A as 0..1 is the base, colour B the maximum; then radius, maximum, fades, period
+  EXPECT_EQ(floats(e + LE_BASE, 4), (std::vector<f32>{1.0f, 128.0f / 255.0f, 0.0f, 0.5f}));
+  EXPECT_EQ(get_u32(e + LE_BASE + 4), 0x3f008081u);  // 128 / 255 = 0.50196
+  EXPECT_EQ(floats(e + LE_COLOUR_MAX, 4), (std::vector<f32>{0.2f, 0.1f, 2.0f, 0.25f}));
+  EXPECT_EQ(floats(e + LE_FADE_IN, 2), (std::vector<f32>{2.0f, 4.0f}));
+  EXPECT_EQ(get_f32(e + LE_PERIOD), 8.0f);
+  EXPECT_EQ(get_u32(e + LE_STATE), LIGHT_FADING_IN);
   // a full light table
-  capture_desc(LIGHT_ALLOC, 0xffffffff);
+  put_u32(LIGHT_FREE_HEAD, 0);
   run_native("LightCreate", args);
   EXPECT_EQ(s32(result()), -1);
 }
 
 TEST_F(SceneNatives, LightReleaseIgnoresNoLight) {
+  std::vector<u32> args(15, 0);
+  run_native("LightCreate", args);  // light 0, without fade-out
+  ASSERT_EQ(get_u32(LIGHT_ACTIVE_COUNT), 1u);
   set_var(0xffffffff);
   run_native("LightRelease", {VAR});
-  EXPECT_TRUE(seen.empty());
   EXPECT_EQ(var(), 0xffffffffu);
-  set_var(3);
+  EXPECT_EQ(get_u32(LIGHT_ACTIVE_COUNT), 1u);
+  set_var(0);
   run_native("LightRelease", {VAR});
-  ASSERT_EQ(calls_to(LIGHT_RELEASE).size(), 1u);
-  EXPECT_EQ(calls_to(LIGHT_RELEASE)[0].a[0], 3u);
+  EXPECT_EQ(get_u32(LIGHT_ACTIVE_COUNT), 0u) << "freed at once";
+  EXPECT_EQ(get_u32(LIGHT_FREE_HEAD), light_entry(ctx, 0));
   EXPECT_EQ(var(), 0xffffffffu);
   run_native("LightRelease", {VAR});  // the second release does nothing
-  EXPECT_EQ(calls_to(LIGHT_RELEASE).size(), 1u);
+  EXPECT_EQ(get_u32(LIGHT_FREE_HEAD), light_entry(ctx, 0));
 }
 
 TEST_F(SceneNatives, LightSetDirectionsAreNormalised) {
-  capture_desc(LIGHTSET_B_SET, 0);
   run_native("LightSetBDir", {F(0.0f), F(3.0f), F(4.0f)});
   EXPECT_EQ(unpopped(), 0);
-  ASSERT_EQ(desc.size(), 16u);
-  const std::vector<f32> want_b = {0, 0, 0, 0, 0, 0, 0.6f, 0.8f, 0, 0.6f, 0.8f, 0, 0, 0, 0, 0};
-  for (u32 k = 0; k < 16; ++k) EXPECT_EQ(f32_bits(desc[k]), f32_bits(want_b[k])) << "+" << 4 * k;
+  EXPECT_EQ(get_vec4(LIGHT_RECORD_B + LE_POSITION), (test::Vec4{0, 0, 0, 0}));
+  EXPECT_EQ(get_u32(LIGHT_RECORD_B + LE_KIND), 0u);
+  EXPECT_EQ(floats(LIGHT_RECORD_B + LE_BASE, 4), (std::vector<f32>{0, 0.6f, 0.8f, 0}));
+  EXPECT_EQ(floats(LIGHT_RECORD_B + LE_COLOUR_MAX, 3), (std::vector<f32>{0, 0.6f, 0.8f}));
 
-  capture_desc(LIGHTSET_A_SET, 0);
   run_native("LightSetADirs", {F(2.0f), F(0.0f), F(0.0f), F(0.0f), F(0.0f), F(-5.0f)});
   EXPECT_EQ(unpopped(), 0);
-  ASSERT_EQ(desc.size(), 16u);
-  const std::vector<f32> want_a = {0, 0, -1.0f, 0, 0, 1.0f, 0, 0, 1.0f, 0, 0, 0, 0, 0, 0, 0};
-  for (u32 k = 0; k < 16; ++k) EXPECT_EQ(f32_bits(desc[k]), f32_bits(want_a[k])) << "+" << 4 * k;
+  EXPECT_EQ(get_vec4(LIGHT_RECORD_A + LE_POSITION), (test::Vec4{0, 0, -1.0f, 0}));
+  EXPECT_EQ(floats(LIGHT_RECORD_A + LE_BASE, 4), (std::vector<f32>{1.0f, 0, 0, 0}));
+  EXPECT_EQ(floats(LIGHT_RECORD_A + LE_COLOUR_MAX, 3), (std::vector<f32>{1.0f, 0, 0}));
 }
 
 TEST_F(SceneNatives, ComponentFlagsNeedAnObjectWithComponent2) {
   struct Case {
     const char* native;
-    u32 service;
-  } cases[] = {{"Comp2Flag68", COMP2_SET_B68}, {"Comp2Flag70", COMP2_SET_B70}};
+    u32 flag;
+  } cases[] = {{"Comp2Flag68", COMP2_B68}, {"Comp2Flag70", COMP2_B70}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.native);
-    seen.clear();
+    put_u8(COMPONENT + k.flag, 0xee);
     component_with_key(2);
     run_native(k.native, {none_ref(), 1});  // no object: nothing is done
-    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(get_u8(COMPONENT + k.flag), 0xee);
     component_with_key(1);  // an object without component 2
     run_native(k.native, {obj_ref(), 1});
-    EXPECT_TRUE(calls_to(k.service).empty());
+    EXPECT_EQ(get_u8(COMPONENT + k.flag), 0xee);
     component_with_key(2);
     run_native(k.native, {obj_ref(), 6});
     EXPECT_EQ(unpopped(), 0);
-    ASSERT_EQ(calls_to(k.service).size(), 1u);
-    EXPECT_EQ(calls_to(k.service)[0].a[0], COMPONENT + 32);
-    EXPECT_EQ(calls_to(k.service)[0].a[1], 1u);
+    EXPECT_EQ(get_u8(COMPONENT + k.flag), 1) << "the truth value";
   }
 }
 

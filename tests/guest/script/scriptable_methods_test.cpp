@@ -26,10 +26,6 @@ class Methods : public ObjectTest {
     }
     put_words(INVOKER_TABLE, {0, 0, INVOKE});
     put_words(DEFAULT_MEMBER, {0, 0, 0});
-    record(SET_MEMBER, 2, [this](GuestContext& c) {
-      const u32 binding = reg_u32(c, R_A0), member = reg_u32(c, R_A1);
-      for (u32 w = 0; w < 12; w += 4) put_u32(binding + 4 + w, get_u32(member + w));
-    });
   }
 
   // Class Thing on the native class Scriptable, importing the six methods; instance "self"
@@ -116,12 +112,10 @@ TEST_F(Methods, BuilderBindsEachNameToTheBodyItsConstantSelects) {
   const u32 before = heap_free();
   call(BIND);
   EXPECT_EQ(before - heap_free(), 6u * 16);
-  ASSERT_EQ(count(SET_MEMBER), 6u);
   for (u32 i = 0; i < 6; ++i) {
     SCOPED_TRACE(NAMES[i]);
     const u32 binding = get_u32(img.method_cells[0][i]);
     ASSERT_NE(binding, 0xffffffffu);
-    EXPECT_EQ(calls_to(SET_MEMBER)[i].a[0], binding);
     EXPECT_EQ(cells(binding, 4),
               (std::vector<u32>{INVOKER_TABLE, 0, 0xffffffff, i == 3 ? BODIES[4] : BODIES[i]}));
   }
@@ -138,7 +132,6 @@ TEST_F(Methods, BuilderWithoutAnImageOrHeapBindsNothing) {
   const u32 before = heap_free();
   call(BIND);
   EXPECT_EQ(heap_free(), before);
-  EXPECT_EQ(count(SET_MEMBER), 0u);
   // an image that lacks two of the names: their bindings are made all the same
   ScriptImage img = image(ScriptCode().ret(1, 0), {"GetProperty", "Unknown"});
   call(BIND);

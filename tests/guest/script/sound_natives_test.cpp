@@ -1,25 +1,18 @@
+#include "guest/display/display.h"
 #include "tests/guest/script/native_fixture.h"
+#include "tests/guest/script/script_sound_fixture.h"
 
 namespace script_test {
 namespace sound_natives_test {
 
-// Sound services and tasks, called by guest address.
-constexpr u32 SOUND_PLAY = 0x266370, BANK_REGISTER = 0x265f70, BANK_LOAD = 0x2660d0;
-constexpr u32 BANK_LOAD_BEGIN = 0x266180, BANK_WATCH_TASK = 0x24bab0;
-constexpr u32 STREAM_OPEN = 0x266f10, STREAM_GET_STATE = 0x2671a0, STREAM_CLOSE = 0x2673d0;
-constexpr u32 STREAM_DETACH = 0x2673a0, STREAM_START = 0x267290, STREAM_SET_VOLUME = 0x2671b0;
-constexpr u32 STREAM_FADE = 0x2671e0, STREAM_FADE_RELEASE = 0x2672c0;
-constexpr u32 SET_PAIR_A = 0x266d00, SET_PAIR_B = 0x265bf0;
-constexpr u32 CHANNEL_SET_VOLUME = 0x2676d0, CHANNEL_SET_FLAG4 = 0x267470;
-constexpr u32 CHANNEL_RESUME = 0x2677c0, CHANNEL_PAUSE = 0x267830, CHANNEL_STOP = 0x2678d0;
-constexpr u32 EVENT_PARAM_SET = 0x265f30, CATEGORY_SET_LEVELS = 0x265d40;
-constexpr u32 TASK_SOUND_START = 0x24d950, TASK_SOUND_STOP = 0x24d900;
-constexpr u32 TASK_PATH_START = 0x24dd40, TASK_PATH_STOP = 0x24dcf0;
-constexpr u32 DISP_WAIT_VBLANK = 0x1be0f0, APP_OBJECT = 0x399b8c;
-constexpr u32 APP = 0x710000, APP_VTABLE = 0x710100, APP_SERVICE = 0x0f2000;
+using namespace guest;
+using sound_test::M;
+
 constexpr u32 REGISTER = 0x24aae0;
 constexpr u32 NOTIFY_NAME = 0x382da0, STUB_FORMAT = 0x382dc0;
-constexpr u32 STREAM = 0x720000, TASK = 0x730000;
+// The application object and its table of virtual operations are game data: its per-frame
+// service (slot +36) is a stand-in that counts the frames a waiting native lets pass.
+constexpr u32 APP = 0x710000, APP_VTABLE = 0x710100, APP_SERVICE = 0x0f2000;
 
 const std::vector<NativeRow> NATIVES = {
     {0x382e08, 0x24a1b0, "SoundPlay", 4, 0},       {0x382e18, 0x24a210, "SoundPlayAt", 5, 0},
@@ -40,10 +33,11 @@ const std::vector<NativeRow> NATIVES = {
 
 constexpr u32 NOTIFIED = 0xc0;  // globals written by the notice function
 
-class SoundNatives : public NativeTest {
+// The natives run through the interpreter into the real sound system and task pool.
+class SoundNatives : public ScriptSoundFixture<NativeTest> {
  protected:
   void SetUp() override {
-    NativeTest::SetUp();
+    ScriptSoundFixture::SetUp();
     put_string(NOTIFY_NAME, "OnNotify");
     put_string(STUB_FORMAT, "sound stub called\n");
     // OnNotify(a, b, c) keeps its arguments
@@ -53,24 +47,27 @@ class SoundNatives : public NativeTest {
     notify.ret(4, 0);
     strings = {"bank.snd", "music"};
     setup(NATIVES, REGISTER, {{"OnNotify", notify}}, &NATIVES[4]);
-    for (u32 a : {SOUND_PLAY, BANK_REGISTER, BANK_LOAD, BANK_WATCH_TASK, STREAM_CLOSE,
-                  STREAM_DETACH, STREAM_START, STREAM_SET_VOLUME, STREAM_FADE, STREAM_FADE_RELEASE,
-                  SET_PAIR_A, SET_PAIR_B, CHANNEL_SET_VOLUME, CHANNEL_SET_FLAG4, CHANNEL_RESUME,
-                  CHANNEL_PAUSE, CHANNEL_STOP, EVENT_PARAM_SET, CATEGORY_SET_LEVELS,
-                  TASK_SOUND_STOP, TASK_PATH_STOP, DISP_WAIT_VBLANK, APP_SERVICE})
-      stub(a);
-    stub(TASK_SOUND_START, [](GuestContext&) { return TASK; });
-    stub(TASK_PATH_START, [](GuestContext&) { return TASK + 0x100; });
-    stub(STREAM_OPEN, [this](GuestContext&) { return open_result; });
-    stub(BANK_LOAD_BEGIN, [this](GuestContext&) { return load_begins; });
-    put_u32(APP_OBJECT, APP);
+    put_vec4(OBJECT + OBJ_POSITION, {1, 2, 3, 1});
+    put_u32(SOUND_APP_OBJECT, APP);
     put_vtable(APP, {APP_VTABLE});
-    put_u32(APP_VTABLE + 36, APP_SERVICE);
+    put_u32(APP_VTABLE + SOUND_APP_WAIT_SLOT, APP_SERVICE);
+    on_call(APP_SERVICE, [this](GuestContext& c) {
+      ++frames;
+      EXPECT_EQ(reg_u32(c, R_A0), APP);
+      EXPECT_EQ(get_u8(VBLANK_FLAG), 0) << "the wait took the blank";
+      if (each_frame) each_frame();
+      put_u8(VBLANK_FLAG, 1);  // the next blank
+    });
+    put_u8(VBLANK_FLAG, 1);
   }
   u32 id(const char* s) { return test::script_hash(s); }
+  u32 open_stream(const char* name = "MUSIC") {
+    const u32 at = text(name);
+    return sound_stream_open(ctx, at, 0);
+  }
 
-  u32 open_result = STREAM;
-  u32 load_begins = 1;
+  u32 frames = 0;
+  std::function<void()> each_frame;
 };
 
 TEST_F(SoundNatives, RegistrationBindsEveryImportToItsNative) {
@@ -78,201 +75,205 @@ TEST_F(SoundNatives, RegistrationBindsEveryImportToItsNative) {
     EXPECT_EQ(get_u32(img.native_cells[i]), NATIVES[i].entry) << NATIVES[i].name;
 }
 
-TEST_F(SoundNatives, PlayBuildsTheRequestAndAlwaysPlays) {
-  std::vector<std::vector<u8>> requests;
-  on_call(SOUND_PLAY, [&](GuestContext& c) {
-    std::vector<u8> r;
-    for (u32 k = 0; k < 40; ++k) r.push_back(get_u8(reg_u32(c, R_A0) + k));
-    requests.push_back(r);
-  });
-  auto word = [](const std::vector<u8>& r, u32 at) {
-    return u32(r[at]) | u32(r[at + 1]) << 8 | u32(r[at + 2]) << 16 | u32(r[at + 3]) << 24;
-  };
-  run_native("SoundPlay", {7, 9, F(0.5f), F(-2.0f)});
-  run_native("SoundPlay", {0, 0, F(1.0f), F(1.0f)});  // no guard
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(word(requests[0], 28), 7u);
-  EXPECT_EQ(word(requests[0], 32), 9u);
-  EXPECT_EQ(word(requests[0], 20), F(0.5f));
-  EXPECT_EQ(word(requests[0], 24), F(-2.0f));
-  EXPECT_EQ(requests[0][36], 0);
-  EXPECT_EQ(word(requests[1], 28), 0u);
+TEST_F(SoundNatives, PlayStartsAnInstanceOfTheRequestAndAlwaysAsks) {
+  run_native("SoundPlay", {BANK, SOUND, F(-2.0f), F(-4.0f)});
   EXPECT_EQ(unpopped(), 0);
+  ASSERT_EQ(active_instances(), 1u);
+  const u32 h = instance(0);
+  EXPECT_EQ(get_u32(h + SI_EVENT), event_at(image, 0));
+  EXPECT_EQ(get_f32(h + SI_VOLUME_L), -2.0f);
+  EXPECT_EQ(get_f32(h + SI_VOLUME_R), -4.0f);
+  EXPECT_EQ(flags(h) & (SIF_RELEASED | SIF_KEYED_ON | SIF_POSITIONAL),
+            SIF_RELEASED | SIF_KEYED_ON) << "played and forgotten, not positional";
+  // no guard: an event the bank does not hold reaches the sound system, which plays nothing
+  run_native("SoundPlay", {0, 0, F(1.0f), F(1.0f)});
+  EXPECT_EQ(unpopped(), 0);
+  EXPECT_EQ(active_instances(), 1u);
+}
 
-  // the positional form plays only with a bank and an event
-  requests.clear();
-  run_native("SoundPlayAt", {0, 9, F(1.0f), F(2.0f), F(3.0f)});
-  run_native("SoundPlayAt", {7, 0, F(1.0f), F(2.0f), F(3.0f)});
-  EXPECT_TRUE(requests.empty());
-  run_native("SoundPlayAt", {7, 9, F(1.0f), F(2.0f), F(3.0f)});
-  ASSERT_EQ(requests.size(), 1u);
-  const std::vector<u8>& r = requests[0];
-  EXPECT_EQ(word(r, 0), F(1.0f));
-  EXPECT_EQ(word(r, 4), F(2.0f));
-  EXPECT_EQ(word(r, 8), F(3.0f));
-  EXPECT_EQ(word(r, 12), F(0.0f));
-  EXPECT_EQ(word(r, 16), 0u);
-  EXPECT_EQ(word(r, 28), 7u);
-  EXPECT_EQ(word(r, 32), 9u);
-  EXPECT_EQ(r[36], 1);
+TEST_F(SoundNatives, PlayAtNeedsABankAndAnEventAndPlaysAtThePoint) {
+  run_native("SoundPlayAt", {0, FOLLOWING, F(1.0f), F(2.0f), F(3.0f)});
+  run_native("SoundPlayAt", {BANK, 0, F(1.0f), F(2.0f), F(3.0f)});
+  EXPECT_EQ(unpopped(), 0);
+  EXPECT_EQ(active_instances(), 0u);
+  run_native("SoundPlayAt", {BANK, FOLLOWING, F(1.0f), F(2.0f), F(3.0f)});
+  EXPECT_EQ(unpopped(), 0);
+  ASSERT_EQ(active_instances(), 1u);
+  const u32 h = instance(0);
+  EXPECT_EQ(get_u32(h + SI_EVENT), event_at(image, 1));
+  EXPECT_EQ(get_vec4(h + SI_POSITION), (test::Vec4{1, 2, 3, 0}));
+  EXPECT_NE(flags(h) & SIF_POSITIONAL, 0u);
+}
+
+// Setters of the sound system's parameters: what each leaves in the sound manager.
+TEST_F(SoundNatives, ParameterSettersReachTheSoundManager) {
+  run_native("PairA", {F(1.5f), F(2.5f)});
+  EXPECT_EQ(get_f32(M + SM_CENTRE_RADIUS), 1.5f);
+  EXPECT_EQ(get_f32(M + SM_AUDIBLE_RANGE), 2.5f);
+  run_native("PairB", {F(-1.5f), F(0.25f)});
+  EXPECT_EQ(get_f32(M + SM_NEAR_SCALE), -1.5f);
+  EXPECT_EQ(get_f32(M + SM_FADE_SCALE), 0.25f);
+  run_native("EventParam", {77, I(-2)});
+  const u32 category = sound_category_get(ctx, M, 77);
+  EXPECT_EQ(s32(get_u32(category + SC_MAX)), -2);
+  run_native("CategoryLevels", {4, F(-20.0f)});
+  const u32 bus = sound_bus_get(ctx, M, 4);
+  EXPECT_EQ(get_f32(bus + SB_VOLUME_L), -20.0f);
+  EXPECT_EQ(get_f32(bus + SB_VOLUME_R), -20.0f) << "the one level on both sides";
   EXPECT_EQ(unpopped(), 0);
 }
 
-// Natives that pass their arguments on: the service, its integer and float arguments.
-TEST_F(SoundNatives, ServicesGetTheirArgumentsInTheirRegisters) {
-  const u32 bank_text_id = id("bank.snd");
-  struct Case {
-    const char* native;
-    std::vector<u32> args;
-    u32 service;
-    std::vector<u32> ints;
-    std::vector<f32> floats;
-  } cases[] = {
-      {"BankRegister", {3, 1000}, BANK_REGISTER, {3, 1000}, {}},
-      {"StreamStart", {STREAM, F(-3.0f)}, STREAM_START, {STREAM}, {}},
-      {"StreamStart", {STREAM, F(-3.0f)}, STREAM_SET_VOLUME, {STREAM}, {-3.0f}},
-      {"StreamVolume", {STREAM, F(-12.0f)}, STREAM_SET_VOLUME, {STREAM}, {-12.0f}},
-      {"StreamFade", {STREAM, F(-6.0f), F(2.0f)}, STREAM_FADE, {STREAM, 0}, {2.0f, 0.0f, -6.0f}},
-      {"PairA", {F(1.5f), F(2.5f)}, SET_PAIR_A, {}, {1.5f, 2.5f}},
-      {"PairB", {F(-1.5f), F(0.25f)}, SET_PAIR_B, {}, {-1.5f, 0.25f}},
-      {"ChannelVolume", {2, F(1.0f), F(-9.0f)}, CHANNEL_SET_VOLUME, {2, 0}, {1.0f, -9.0f, -9.0f}},
-      {"ChannelFlag4", {5}, CHANNEL_SET_FLAG4, {5}, {}},
-      {"ChannelResume", {1, F(0.5f), F(-4.0f)}, CHANNEL_RESUME, {1}, {0.5f, -4.0f}},
-      {"ChannelPause", {1, F(0.5f), F(-4.0f)}, CHANNEL_PAUSE, {1}, {0.5f, -4.0f}},
-      {"ChannelStop", {1, F(0.5f), F(-4.0f)}, CHANNEL_STOP, {1}, {0.5f, -4.0f}},
-      {"EventParam", {77, I(-2)}, EVENT_PARAM_SET, {77, I(-2)}, {}},
-      {"CategoryLevels", {4, F(-20.0f)}, CATEGORY_SET_LEVELS, {4}, {-20.0f, -20.0f}},
+TEST_F(SoundNatives, BankRegisterAndLoad) {
+  run_native("BankRegister", {3, 1000});
+  const u32 bank = sound_bank_find(ctx, M, 3);
+  ASSERT_NE(bank, 0u);
+  EXPECT_EQ(get_u32(bank + SBK_SAMPLE_SIZE), 1000u);
+  EXPECT_EQ(get_u32(bank + SBK_STATE), SBK_REGISTERED);
+  // The load waits frame by frame until the frame's bank step has ended it (here the frame
+  // service finishes the load on the second frame).
+  each_frame = [&] {
+    if (frames == 2) put_u32(bank + SBK_STATE, SBK_READY);
   };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.native);
-    seen.clear();
-    run_native(k.native, k.args);
-    EXPECT_EQ(unpopped(), 0);
-    const std::vector<ServiceCall> got = calls_to(k.service);
-    ASSERT_EQ(got.size(), 1u);
-    for (u32 i = 0; i < k.ints.size(); ++i) EXPECT_EQ(got[0].a[i], k.ints[i]) << "a" << i;
-    for (u32 i = 0; i < k.floats.size(); ++i) EXPECT_EQ(got[0].f[i], k.floats[i]) << "f" << i;
-  }
-  // the bank file arrives as its text
-  seen.clear();
-  run_native("BankLoad", {3, bank_text_id});
-  ASSERT_EQ(calls_to(BANK_LOAD).size(), 1u);
-  EXPECT_EQ(get_string(calls_to(BANK_LOAD)[0].a[1]), "bank.snd");
-  // a null stream does nothing
-  seen.clear();
-  for (const char* n : {"StreamStart", "StreamVolume", "StreamFade"}) run_native(n, {0, 0, 0});
-  EXPECT_TRUE(seen.empty());
+  run_native("BankLoad", {3, id("bank.snd")});
+  EXPECT_EQ(unpopped(), 0);
+  EXPECT_EQ(get_string(bank + SBK_FILE_NAME), "bank.snd");
+  EXPECT_EQ(frames, 2u);
+  EXPECT_EQ(logged("bank"), 0u);
+  // a bank never registered: no wait, the failure is logged and the script goes on
+  frames = 0;
+  run_native("BankLoad", {12, id("bank.snd")});
+  EXPECT_EQ(frames, 0u);
+  EXPECT_EQ(log_lines().back(), "bank bank.snd failed");
 }
 
 TEST_F(SoundNatives, AsyncBankLoadGivesTheWatchingTaskTheCallingObject) {
-  const u32 file = id("bank.snd");
+  run_native("BankRegister", {6, 0});
+  const u32 bank = sound_bank_find(ctx, M, 6);
   // as a method on the running instance: a0 is the instance's object
-  run_native("BankLoadAsync", {6, file}, "method_");
-  ASSERT_EQ(calls_to(BANK_WATCH_TASK).size(), 1u);
-  EXPECT_EQ(calls_to(BANK_WATCH_TASK)[0].a[0], OBJECT);
-  EXPECT_EQ(calls_to(BANK_WATCH_TASK)[0].a[1], 6u);
-  EXPECT_EQ(get_string(calls_to(BANK_LOAD_BEGIN)[0].a[1]), "bank.snd");
+  run_native("BankLoadAsync", {6, id("bank.snd")}, "method_");
+  EXPECT_EQ(get_u32(bank + SBK_STATE), SBK_REQUESTED);
+  EXPECT_EQ(get_string(bank + SBK_FILE_NAME), "bank.snd");
+  ASSERT_EQ(tasks().size(), 1u);
+  const u32 task = tasks()[0];
+  EXPECT_EQ(get_u16(task + TASK_KIND), TASK_KIND_BANK_WAIT);
+  EXPECT_EQ(get_u32(task + TASK_OWNER), OBJECT);
+  EXPECT_EQ(get_u32(task + BANK_WAIT_ID), 6u);
   // as a plain native: a0 is the native's own entry
-  seen.clear();
-  run_native("BankLoadAsync", {6, file});
-  ASSERT_EQ(calls_to(BANK_WATCH_TASK).size(), 1u);
-  EXPECT_EQ(calls_to(BANK_WATCH_TASK)[0].a[0], 0x24a2e0u);
-  // a load that did not start gets no task
-  seen.clear();
-  load_begins = 0;
-  run_native("BankLoadAsync", {6, file});
-  EXPECT_EQ(calls_to(BANK_LOAD_BEGIN).size(), 1u);
-  EXPECT_TRUE(calls_to(BANK_WATCH_TASK).empty());
+  put_u32(bank + SBK_STATE, SBK_READY);
+  run_native("BankLoadAsync", {6, id("bank.snd")});
+  ASSERT_EQ(tasks().size(), 2u);
+  EXPECT_EQ(get_u32(tasks()[0] + TASK_OWNER), 0x24a2e0u);
+  // a load that did not start (the bank is loading already) gets no task
+  put_u32(bank + SBK_STATE, SBK_LOADING);
+  run_native("BankLoadAsync", {6, id("bank.snd")});
+  EXPECT_EQ(tasks().size(), 2u);
+  EXPECT_EQ(unpopped(), 0);
 }
 
 TEST_F(SoundNatives, StreamOpenPushesTheStream) {
   run_native("StreamOpen", {id("music")});
-  EXPECT_EQ(result(), STREAM);
-  ASSERT_EQ(calls_to(STREAM_OPEN).size(), 1u);
-  EXPECT_EQ(get_string(calls_to(STREAM_OPEN)[0].a[0]), "music");
-  EXPECT_EQ(calls_to(STREAM_OPEN)[0].a[1], 1u);
+  const u32 s = result();
+  ASSERT_EQ(s, sound_stream_at(M, 0));
+  EXPECT_EQ(get_u32(M + SM_STREAM_ACTIVE), 1u);
+  EXPECT_EQ(get_string(s + SS_NAME), "music");
+  EXPECT_EQ(sound_stream_get_state(ctx, s), 3u) << "opening";
 }
 
 TEST_F(SoundNatives, StreamOpenWaitWaitsWhileOpening) {
-  // the state as the sound system reports it, one value per poll; the close stores 0
+  // The state as the module's answers would set it, one value per frame.
   std::vector<u32> states;
-  stub(STREAM_GET_STATE, [&](GuestContext&) {
-    const u32 s = states.front();
-    if (states.size() > 1) states.erase(states.begin());
-    return s;
-  });
-  on_call(STREAM_CLOSE, [&](GuestContext& c) {
-    seen.push_back({STREAM_CLOSE, {get_u32(reg_u32(c, R_A0))}, {}});
-    put_u32(reg_u32(c, R_A0), 0);
-  });
+  each_frame = [&] {
+    const u32 s = sound_stream_at(M, get_u32(M + SM_STREAM_ACTIVE) - 1);
+    put_u16(s + SS_STATUS, u16(states.at(frames - 1)));
+  };
   struct Case {
     const char* name;
     std::vector<u32> states;
     u32 frames;
     bool closed;
-    u32 pushed;
   } cases[] = {
-      {"two frames opening, then failed", {3, 3, 2}, 2, true, 0},
-      {"failed in state 1", {1}, 0, true, 0},
-      {"ready at once", {0}, 0, false, STREAM},
-      {"state with upper bits: only 16 bits count", {0x10003, 0}, 1, false, STREAM},
+      {"two frames opening, then failed", {3, 2}, 2, true},
+      {"failed in state 1", {1}, 1, true},
+      {"ready", {0}, 1, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    seen.clear();
+    frames = 0;
     states = k.states;
     run_native("StreamOpenWait", {id("music")});
-    EXPECT_EQ(calls_to(DISP_WAIT_VBLANK).size(), k.frames);
-    EXPECT_EQ(calls_to(APP_SERVICE).size(), k.frames);
-    if (k.frames > 0) {
-      EXPECT_EQ(calls_to(APP_SERVICE)[0].a[0], APP);
-    }
-    ASSERT_EQ(calls_to(STREAM_CLOSE).size(), k.closed ? 1u : 0u);
-    if (k.closed) {
-      EXPECT_EQ(calls_to(STREAM_CLOSE)[0].a[0], STREAM);  // the word held the stream
-    }
-    EXPECT_EQ(result(), k.pushed);
+    const u32 s = sound_stream_at(M, get_u32(M + SM_STREAM_ACTIVE) - 1);
+    EXPECT_EQ(frames, k.frames);
+    EXPECT_EQ(get_u8(s + SS_FLAGS) & SSF_CLOSING, k.closed ? SSF_CLOSING : 0);
+    EXPECT_EQ(result(), k.closed ? 0u : s);
   }
-  // no stream: 0 without asking its state
-  seen.clear();
-  open_result = 0;
+  // no stream (streams blocked): 0 without waiting
+  frames = 0;
+  sound_set_streams_blocked(ctx, 1);
   run_native("StreamOpenWait", {id("music")});
-  EXPECT_TRUE(calls_to(STREAM_GET_STATE).empty());
+  EXPECT_EQ(frames, 0u);
   EXPECT_EQ(result(), 0u);
 }
 
+TEST_F(SoundNatives, StreamLevelsAndFades) {
+  const u32 s = open_stream();
+  clear_cmds();
+  run_native("StreamStart", {s, F(-3.0f)});
+  EXPECT_EQ(unpopped(), 0);
+  EXPECT_EQ(subs().at(0), u32(SND_KEY_ON));
+  EXPECT_EQ(get_f32(s + SS_LEVEL), -3.0f);
+  run_native("StreamVolume", {s, F(-12.0f)});
+  EXPECT_EQ(get_f32(s + SS_LEVEL), -12.0f);
+  run_native("StreamFade", {s, F(-6.0f), F(2.0f)});
+  EXPECT_EQ(get_f32(s + SS_RAMP_TARGET), -6.0f);
+  EXPECT_EQ(get_f32(s + SS_RAMP_RATE), 0.5f) << "over the time";
+  EXPECT_EQ(get_f32(s + SS_RAMP_DELAY), 0.0f);
+  EXPECT_EQ(get_u32(s + SS_RAMP_CURVE), 0u);
+  EXPECT_EQ(get_f32(s + SS_LEVEL), -12.0f) << "the ramp steps run later";
+  // a null stream does nothing
+  clear_cmds();
+  for (const char* n : {"StreamStart", "StreamVolume", "StreamFade"}) run_native(n, {0, 0, 0});
+  EXPECT_TRUE(cmds().empty());
+  EXPECT_EQ(get_f32(s + SS_RAMP_TARGET), -6.0f);
+}
+
 // Natives that end a handle held in a script variable.
-TEST_F(SoundNatives, ReleaseNativesClearTheVariable) {
+TEST_F(SoundNatives, ReleaseNativesEndTheHandleAndClearTheVariable) {
+  const u32 stream_a = open_stream(), stream_b = open_stream();
+  run_native("FollowStart", {obj_ref(), BANK, FOLLOWING});
+  const u32 follow = result();
+  std::vector<u32> args = {obj_ref(), BANK, FOLLOWING, 2};
+  for (u32 k = 0; k < 24; ++k) args.push_back(F(f32(k)));
+  run_native("PathStart", args);
+  const u32 line = result();
+  ASSERT_NE(follow, 0u);
+  ASSERT_NE(line, 0u);
   struct Case {
     const char* native;
-    u32 service;
-    bool passes_variable;  // the service gets the variable's address rather than the handle
+    u32 handle;
+    std::function<bool()> ended;
   } cases[] = {
-      {"StreamRelease", STREAM_DETACH, true},
-      {"FollowStop", TASK_SOUND_STOP, false},
-      {"PathStop", TASK_PATH_STOP, false},
-      {"StreamFadeRel", STREAM_FADE_RELEASE, true},
+      {"StreamRelease", stream_a, [&] { return (get_u8(stream_a + SS_FLAGS) & SSF_CLOSING) != 0; }},
+      {"FollowStop", follow,
+       [&] { return (get_u8(follow + TASK_FLAGS) & TASK_REMOVE) != 0 && get_u32(follow + SFT_HANDLE) == 0; }},
+      {"PathStop", line, [&] { return (get_u8(line + TASK_FLAGS) & TASK_REMOVE) != 0; }},
+      {"StreamFadeRel", stream_b,
+       [&] { return (get_u8(stream_b + SS_FLAGS) & SSF_CLOSE_AFTER_RAMP) != 0; }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.native);
-    seen.clear();
     set_var(0);
     run_native(k.native, {VAR, F(-6.0f), F(2.0f)});
-    EXPECT_TRUE(seen.empty());
+    EXPECT_FALSE(k.ended()) << "a variable holding 0 ends nothing";
     EXPECT_EQ(var(), 0u);
-    set_var(0x1234);
+    set_var(k.handle);
     run_native(k.native, {VAR, F(-6.0f), F(2.0f)});
     EXPECT_EQ(unpopped(), 0);
-    ASSERT_EQ(calls_to(k.service).size(), 1u);
-    EXPECT_EQ(calls_to(k.service)[0].a[0], k.passes_variable ? img.base + VAR : 0x1234u);
+    EXPECT_TRUE(k.ended());
     EXPECT_EQ(var(), 0u);
   }
-  // the fade form passes no release flag, a zero second value, the time and the level
-  const ServiceCall fade = calls_to(STREAM_FADE_RELEASE)[0];
-  EXPECT_EQ(fade.a[1], 0u);
-  EXPECT_EQ(fade.f[0], 2.0f);
-  EXPECT_EQ(fade.f[1], 0.0f);
-  EXPECT_EQ(fade.f[2], -6.0f);
+  // the fade form ramps to the level over the time
+  EXPECT_EQ(get_f32(stream_b + SS_RAMP_TARGET), -6.0f);
+  EXPECT_EQ(get_f32(stream_b + SS_RAMP_RATE), 0.5f);
 }
 
 TEST_F(SoundNatives, FollowingSoundsNeedAnObjectAndAPositiveBankAndEvent) {
@@ -282,62 +283,90 @@ TEST_F(SoundNatives, FollowingSoundsNeedAnObjectAndAPositiveBankAndEvent) {
     s32 bank, event;
     bool made;
   } cases[] = {
-      {"bank -1", obj_ref(), -1, 1, false},  {"event 0", obj_ref(), 1, 0, false},
-      {"no object", none_ref(), 1, 1, false}, {"null instance", 0, 1, 1, false},
-      {"bank 1, event 1", obj_ref(), 1, 1, true},
+      {"bank -1", obj_ref(), -1, FOLLOWING, false},
+      {"event 0", obj_ref(), BANK, 0, false},
+      {"no object", none_ref(), BANK, FOLLOWING, false},
+      {"null instance", 0, BANK, FOLLOWING, false},
+      {"bank 7, event 10", obj_ref(), BANK, FOLLOWING, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    seen.clear();
+    const size_t before = tasks().size();
     run_native("FollowStart", {k.object, I(k.bank), I(k.event)});
-    EXPECT_EQ(result(), k.made ? TASK : 0u);
+    const u32 task = result();
     run_native("FollowFire", {k.object, I(k.bank), I(k.event)});
     EXPECT_EQ(unpopped(), 0);
-    const std::vector<ServiceCall> got = calls_to(TASK_SOUND_START);
-    ASSERT_EQ(got.size(), k.made ? 2u : 0u);
-    if (!k.made) continue;
-    EXPECT_EQ(got[0].a[0], OBJECT);
-    EXPECT_EQ(got[0].a[1], 1u);
-    EXPECT_EQ(got[0].a[2], 1u);
-    EXPECT_EQ(got[0].a[3], 0u);  // follow
-    EXPECT_EQ(got[1].a[3], 1u);  // fire and forget
+    ASSERT_EQ(tasks().size(), before + (k.made ? 2 : 0));
+    if (!k.made) {
+      EXPECT_EQ(task, 0u);
+      continue;
+    }
+    const u32 fired = tasks()[0];
+    EXPECT_EQ(tasks()[1], task);
+    for (u32 t : {task, fired}) {
+      EXPECT_EQ(get_u16(t + TASK_KIND), TASK_KIND_SOUND_FOLLOW);
+      EXPECT_EQ(get_u32(t + TASK_OWNER), OBJECT);
+      EXPECT_EQ(get_u32(get_u32(t + SFT_HANDLE) + SI_EVENT), event_at(image, 1));
+      EXPECT_EQ(get_vec4(t + SFT_POSITION), (test::Vec4{1, 2, 3, 1}));
+    }
+    EXPECT_EQ(get_u8(task + SFT_END_WHEN_DONE), 0) << "follow";
+    EXPECT_EQ(get_u8(fired + SFT_END_WHEN_DONE), 1) << "fire and forget";
   }
 }
 
 TEST_F(SoundNatives, PathStartAlwaysTakesEightPoints) {
-  std::vector<f32> points;
-  on_call(TASK_PATH_START, [&](GuestContext& c) {
-    seen.push_back({TASK_PATH_START, {reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2),
-                                      reg_u32(c, R_A3)}, {}});
-    for (u32 k = 0; k < 32; ++k) points.push_back(get_f32(reg_u32(c, R_T0) + 4 * k));
-    reg_set_u32(c, R_V0, TASK);
-  });
-  std::vector<u32> args = {obj_ref(), 2, 3, 12};
+  std::vector<u32> args = {obj_ref(), BANK, FOLLOWING, 12};
   for (u32 p = 0; p < 8; ++p)
     for (u32 k = 0; k < 3; ++k) args.push_back(F(f32(10 * p + k)));
   run_native("PathStart", args);
   EXPECT_EQ(unpopped(), 0);  // 28 cells
-  EXPECT_EQ(result(), TASK);
-  ASSERT_EQ(calls_to(TASK_PATH_START).size(), 1u);
-  const ServiceCall got = calls_to(TASK_PATH_START)[0];
-  EXPECT_EQ(got.a[0], OBJECT);
-  EXPECT_EQ(got.a[1], 2u);
-  EXPECT_EQ(got.a[2], 3u);
-  EXPECT_EQ(got.a[3], 12u);  // the task limits the count
+  const u32 task = result();
+  ASSERT_NE(task, 0u);
+  EXPECT_EQ(get_u16(task + TASK_KIND), TASK_KIND_SOUND_LINE);
+  EXPECT_EQ(get_u32(task + TASK_OWNER), OBJECT);
+  EXPECT_EQ(get_u32(task + SLT_COUNT), 8u) << "the task limits the count";
+  EXPECT_EQ(get_u32(get_u32(task + SLT_HANDLE) + SI_EVENT), event_at(image, 1));
   for (u32 p = 0; p < 8; ++p) {
     SCOPED_TRACE(p);
-    EXPECT_EQ(points[4 * p], f32(10 * p));
-    EXPECT_EQ(points[4 * p + 1], f32(10 * p + 1));
-    EXPECT_EQ(points[4 * p + 2], f32(10 * p + 2));
-    EXPECT_EQ(points[4 * p + 3], 0.0f);
+    EXPECT_EQ(get_vec4(task + SLT_POINTS + 16 * p),
+              (test::Vec4{f32(10 * p), f32(10 * p + 1), f32(10 * p + 2), 0.0f}));
   }
   // no object: no task, 0 pushed, the same cells taken
-  seen.clear();
   args[0] = none_ref();
   run_native("PathStart", args);
-  EXPECT_TRUE(calls_to(TASK_PATH_START).empty());
+  EXPECT_EQ(tasks().size(), 1u);
   EXPECT_EQ(result(), 0u);
   EXPECT_EQ(unpopped(), 0);
+}
+
+// Channel 1 playing a stream: each native moves it as the channel operation it reaches does.
+TEST_F(SoundNatives, ChannelNativesDriveTheMusicChannel) {
+  const u32 ch = sound_channel_at(M, 1), s = open_stream();
+  put_u32(ch + SCH_STATE, u32(SCH_PLAYING));
+  put_u32(ch + SCH_CURRENT, s);
+  put_f32(ch + SCH_CURRENT_DB, -1.0f);
+  put_u32(ch + SCH_TRACK_SET, 0x1f40000);
+  auto state = [&] { return s32(get_u32(ch + SCH_STATE)); };
+  run_native("ChannelVolume", {1, F(1.0f), F(-9.0f)});
+  EXPECT_EQ(get_f32(ch + SCH_CHANNEL_DB), -9.0f);
+  EXPECT_EQ(get_f32(s + SS_RAMP_TARGET), -10.0f) << "the channel level on the track's";
+  EXPECT_EQ(get_f32(s + SS_RAMP_RATE), 1.0f);
+  run_native("ChannelFlag4", {1});
+  EXPECT_NE(get_u8(ch + SCH_FLAGS) & SCHF_SWITCH_NOW, 0);
+  run_native("ChannelResume", {1, F(0.5f), F(-40.0f)});
+  EXPECT_EQ(state(), SCH_PAUSING) << "this entry reaches the channel's pause";
+  EXPECT_EQ(get_f32(s + SS_RAMP_TARGET), -40.0f);
+  run_native("ChannelPause", {1, F(0.25f), F(-4.0f)});
+  EXPECT_EQ(state(), SCH_PLAYING) << "and this one its resume";
+  EXPECT_EQ(get_f32(s + SS_RAMP_TARGET), -13.0f);
+  EXPECT_EQ(get_f32(s + SS_RAMP_RATE), 4.0f);
+  run_native("ChannelStop", {1, F(0.5f), F(-96.0f)});
+  EXPECT_EQ(state(), SCH_STOPPED);
+  EXPECT_EQ(get_u32(ch + SCH_CURRENT), 0u);
+  EXPECT_NE(get_u8(s + SS_FLAGS) & SSF_CLOSE_AFTER_RAMP, 0) << "faded out and closed";
+  EXPECT_EQ(unpopped(), 0);
+  // channel 0 was not touched
+  EXPECT_EQ(get_u32(sound_channel_at(M, 0) + SCH_STATE), 0u);
 }
 
 TEST_F(SoundNatives, NotifyCallsTheInstanceWithTheValuesInOrder) {
@@ -355,7 +384,7 @@ TEST_F(SoundNatives, LogStubTakesFiveCellsAndLogsItsText) {
   run_native("SoundLogStub", {1, F(2.0f), F(3.0f), F(4.0f), F(5.0f)});
   EXPECT_EQ(unpopped(), 0);
   EXPECT_EQ(log_lines(), std::vector<std::string>{"sound stub called"});
-  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(active_instances(), 0u);
 }
 
 }  // namespace sound_natives_test

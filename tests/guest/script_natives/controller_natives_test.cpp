@@ -1,3 +1,4 @@
+#include "guest/paths/paths.h"
 #include "guest/startup/startup.h"
 #include "tests/guest/script_natives/natives_fixture.h"
 
@@ -14,31 +15,32 @@ const std::vector<NativeRow> NATIVES = {
     {0x371220, 0x1a3a10, "SetFlag", 1, 0},       {0x371240, 0x1a3a40, "ToggleFlag", 0, 0},
     {0x371260, 0x1a3a70, "SetMode", 1, 0},
 };
-constexpr u32 OBJSLOT_GET = 0x146850, SET = 0x7a0000;
-constexpr u32 GLOBAL_FLOAT = 0x1468b0, TARGET_ADD = 0x14c020, TARGET_FOCUS = 0x14c170;
-constexpr u32 TARGET_RELEASE = 0x14c220, SWITCH_TO = 0x14c560, SWITCH_BLEND = 0x14c790;
-constexpr u32 SET_MODE = 0x14c9a0, HISTORY_PUSH = 0x14ca50, SWITCH_AUTO = 0x14ca60;
-constexpr u32 LIST_CLEAR = 0x14cc20, NODE_A = 0x14e430, NODE_B = 0x14e760, NODE_C = 0x14eaf0;
-constexpr u32 PAD_PORTS = 0x3cfd00, WORLD = 0x7b8000;
+// The camera director's set, and two test controllers whose tables are the objects' stand-ins.
+constexpr u32 SET = 0x7a0000, CTRL = 0x7c8000, CTRL2 = 0x7c8400;
+constexpr u32 PAD_PORTS = 0x3cfd00, WORLD = 0x7b8000, DEF = 0x7b0000;
 
 class ControllerNatives : public NativesTest {
  protected:
   void SetUp() override {
     NativesTest::SetUp();
     setup(NATIVES, 0x1a3ac0);
-    stub(OBJSLOT_GET, [](GuestContext&) { return SET; });
-    for (u32 a :
-         {GLOBAL_FLOAT, TARGET_ADD, TARGET_FOCUS, TARGET_RELEASE, SWITCH_TO, SWITCH_BLEND, SET_MODE,
-          HISTORY_PUSH, SWITCH_AUTO, LIST_CLEAR, NODE_A, NODE_B, NODE_C})
-      stub(a);
-    put_f32(SET + 3748, 6.5f);
+    // the set as the level's start builds it: the orbit class's table as the game holds it
+    put_words(CTRL_ORBIT_TABLE, {0, 0, 0x150260, 0x14fae0, 0x14fb00, 0x150280, 0x14c780});
+    put_f32(DISPLAY_ASPECT, 4.0f / 3.0f);
+    ctrl_pool_reset(ctx);
+    ctrl_set_construct(ctx, SET);
+    put_u32(OBJSLOT_COUNT, 1);
+    put_u32(OBJSLOT_ENTRY0, SET);
+    put_u32(CTRL, OBJ_VTABLE);
+    put_u32(CTRL2, OBJ_VTABLE);
     make(1, LARGE);
-    put_u32(obj(1) + 476, 0x7b0000);
-    put_f32(0x7b0000 + 164, 5.0f);
-    put_f32(0x7b0000 + 168, 3.0f);
-    put_f32(0x7b0000 + 172, 1.75f);
+    put_u32(obj(1) + 476, DEF);
+    put_f32(DEF + 164, 5.0f);
+    put_f32(DEF + 168, 3.0f);
+    put_f32(DEF + 172, 1.75f);
     put_u32(obj(1) + 36, 12);
-    put_u32(obj(1) + 208, 0x7c8000);
+    put_u32(obj(1) + 208, CTRL);
+    put_u32(obj(2) + 208, CTRL2);
     // a loaded world whose item 12 has the item mask 0x1234
     put_u32(WORLD_STATE + WS_DATA, WORLD);
     put_u32(WORLD + WD_ITEMS, WORLD + 0x100);
@@ -46,48 +48,66 @@ class ControllerNatives : public NativesTest {
     put_string(WORLD + 0x200, "zone");
     put_u32(WORLD + 0x200 + WI_WANTED, 0x1234);
   }
+  // The set's modifier nodes in list order.
+  std::vector<u32> nodes() {
+    std::vector<u32> out;
+    for (u32 n = get_u32(SET + PCS_MODIFIERS); n != 0 && out.size() < 8;
+         n = get_u32(n + CNODE_NEXT))
+      out.push_back(n);
+    return out;
+  }
+  u32 target(u32 field, u32 i) { return get_u32(SET + field + 4 * i); }
+  f32 target_f(u32 field, u32 i) { return get_f32(SET + field + 4 * i); }
 };
 
 TEST_F(ControllerNatives, RegistrationBindsEveryNative) { expect_bound(); }
 
+// The node natives put zoom, shake and dolly nodes into the set's modifier list; clear empties it.
 TEST_F(ControllerNatives, NodesGoToTheSet) {
+  put_f32(SET + PCS_FOV, 6.5f);
   run("NodeA", {none_ref(), F(1), F(2), F(3)});
-  auto a = calls_to(NODE_A);
-  ASSERT_EQ(a.size(), 1u);
-  EXPECT_EQ(a[0].a[0], SET);
-  EXPECT_EQ((std::vector<f32>{a[0].f[0], a[0].f[1], a[0].f[2], a[0].f[3]}),
-            (std::vector<f32>{1, 2, 3, 6.5f}));
+  ASSERT_EQ(nodes().size(), 1u);
+  const u32 zoom = nodes()[0];
+  EXPECT_EQ(get_u32(zoom + CNODE_TABLE), CTRL_ZOOM_NODE_TABLE);
+  EXPECT_EQ((std::vector<f32>{get_f32(zoom + ZNODE_GOAL), get_f32(zoom + ZNODE_DURATION),
+                              get_f32(zoom + ZNODE_RATE), get_f32(zoom + ZNODE_START)}),
+            (std::vector<f32>{1, 2, 3, 6.5f}));  // from the set's field of view
   run("NodeB", {none_ref(), F(1), F(2), F(3), F(4), F(5), F(7), F(8), F(9), F(6)});
-  auto b = calls_to(NODE_B);
-  ASSERT_EQ(b.size(), 1u);
-  EXPECT_EQ(get_vec4(b[0].a[1])[2], 9.0f);
-  EXPECT_EQ(b[0].f[3], 4.0f);
+  ASSERT_EQ(nodes().size(), 2u);
+  u32 shake = 0;
+  for (u32 n : nodes())
+    if (get_u32(n + CNODE_TABLE) == CTRL_SHAKE_NODE_TABLE) shake = n;
+  ASSERT_NE(shake, 0u);
+  EXPECT_EQ(get_vec4(shake + SNODE_SOURCE)[2], 9.0f);
+  EXPECT_EQ((std::vector<f32>{get_f32(shake + SNODE_AMPLITUDE), get_f32(shake + SNODE_DURATION),
+                              get_f32(shake + SNODE_FREQUENCY), get_f32(shake + SNODE_RADIUS)}),
+            (std::vector<f32>{1, 4, 5, 6}));
   run("NodeC", {ref(2), F(1), F(2), F(3), F(4)});  // not a large object: nothing
-  EXPECT_TRUE(calls_to(NODE_C).empty());
+  EXPECT_EQ(nodes().size(), 2u);
   run("NodeC", {ref(1), F(1), F(2), F(3), F(4)});
-  EXPECT_EQ(calls_to(NODE_C).size(), 1u);
+  ASSERT_EQ(nodes().size(), 3u);
+  u32 dolly = 0;
+  for (u32 n : nodes())
+    if (get_u32(n + CNODE_TABLE) == CTRL_DOLLY_NODE_TABLE) dolly = n;
+  ASSERT_NE(dolly, 0u);
+  EXPECT_EQ(get_f32(dolly + DNODE_OFFSET), -1.0f);
+  EXPECT_EQ(get_f32(dolly + DNODE_SPEED_OUT), 4.0f);
   run("Clear", {none_ref()});
+  EXPECT_EQ(nodes().size(), 3u);
   run("Clear", {ref(2)});
-  EXPECT_EQ(calls_to(LIST_CLEAR).size(), 1u);
-  run("HistoryPush", {});
-  EXPECT_EQ(calls_to(HISTORY_PUSH).size(), 1u);
+  EXPECT_TRUE(nodes().empty());
+  EXPECT_EQ(get_u8(zoom + CNODE_IN_USE), 0u);  // back in the pool
 }
 
+// Switching: at once to an object's controller (its world item selected and kept in the set),
+// blended to another, and back blended to the view saved by the history push.
 TEST_F(ControllerNatives, SwitchingSetsTheItemNumber) {
-  put_u32(SET + 3744, 99);
+  put_u32(SET + PCS_WORLD_ITEM, 99);
+  put_f32(SET + PCS_HOLD_TIME, 0.5f);
   run("SwitchBlend", {none_ref(), 1, F(0.5f), 2, F(0.25f), 3, F(0.125f), u32(-1)});
-  auto autos = calls_to(SWITCH_AUTO);
-  ASSERT_EQ(autos.size(), 1u);
-  EXPECT_EQ((std::vector<u32>{autos[0].a[1], autos[0].a[2], autos[0].a[3], autos[0].a[4]}),
-            (std::vector<u32>{1, 2, 3, 0xffffffff}));
-  EXPECT_EQ(autos[0].f[2], 0.125f);
-  EXPECT_EQ(get_u32(SET + 3744), 99u);
-  run("SwitchBlend", {ref(1), 1, F(0.5f), 2, F(0.25f), 3, F(0.125f), 7});
-  auto blends = calls_to(SWITCH_BLEND);
-  ASSERT_EQ(blends.size(), 1u);
-  EXPECT_EQ(blends[0].a[1], 0x7c8000u);
-  EXPECT_EQ(blends[0].a[5], 7u);
-  EXPECT_EQ(get_u32(SET + 3744), 7u);
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), 0u);  // no saved view to go back to
+  EXPECT_EQ(get_f32(SET + PCS_HOLD_TIME), 2.0f);  // the hold is dropped all the same
+  EXPECT_EQ(get_u32(SET + PCS_WORLD_ITEM), 99u);
   // the item is logged and selected in the world driver, waiting for it: the driver's pending
   // set is the item's wanted set, so the selection applies it at once, blocking
   using namespace guest;
@@ -97,47 +117,78 @@ TEST_F(ControllerNatives, SwitchingSetsTheItemNumber) {
   put_u32(WORLD_STREAM + WSTR_CURRENT, 77);
   run("SwitchTo", {none_ref()});
   EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_CURRENT), 77u);
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), 0u);
+  ops.clear();
   run("SwitchTo", {ref(1)});
   EXPECT_EQ((std::vector<u32>{get_u32(WORLD_STREAM + WSTR_CURRENT),
                               get_u8(WORLD_STREAM + WSTR_BLOCKING),
                               get_u32(WORLD_STREAM + WSTR_MODE)}),
             (std::vector<u32>{12, 1, u32(WSTR_MODE_IDLE)}));
-  EXPECT_EQ(calls_to(SWITCH_TO)[0].a[1], 0x7c8000u);
-  EXPECT_EQ(get_u32(SET + 3744), 12u);
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL);
+  ASSERT_EQ(ops_at(CTRL_OP_ACTIVATE).size(), 1u);  // the controller takes over at once
+  EXPECT_EQ(ops_at(CTRL_OP_ACTIVATE)[0].object, CTRL);
+  EXPECT_EQ(get_u32(SET + PCS_WORLD_ITEM), 12u);
+  run("HistoryPush", {});
+  EXPECT_EQ(get_u32(SET + PCS_VIEW_STACK_COUNT), 1u);
+  EXPECT_EQ(get_u32(SET + PCS_VIEW_STACK + CSV_CTRL), CTRL);
+  // blended to the second object's controller: a transition starts and the item is the last
+  // integer
+  run("SwitchBlend", {ref(2), 1, F(0.5f), 2, F(0.25f), 3, F(0.125f), 7});
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL2);
+  EXPECT_EQ(get_u8(SET + PCS_FLAGS) & PCSF_TRANSITIONING, PCSF_TRANSITIONING);
+  EXPECT_EQ(get_u32(SET + PCS_WORLD_ITEM), 7u);
+  // back to the saved view: the pop asks for a blend to CTRL, the running blend's outgoing
+  // controller, so that blend travels back
+  run("SwitchBlend", {none_ref(), 2, F(0.5f), 2, F(0.25f), 3, F(0.125f), u32(-1)});
+  EXPECT_EQ(get_u32(SET + PCS_VIEW_STACK_COUNT), 0u);
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL);
+  EXPECT_EQ(get_u8(SET + PCS_FLAGS) & PCSF_TRANSITIONING, PCSF_TRANSITIONING);
+  EXPECT_EQ(get_u8(SET + PCS_PENDING), 0u);
+  EXPECT_EQ(get_u32(SET + PCS_WORLD_ITEM), 7u);
+  // the requested view distance, taken only while it may change
+  put_u8(CTRL_VIEW_DIST_CHANGEABLE, 0);
+  put_f32(CTRL_VIEW_DIST_REQUESTED, 1.0f);
   run("GlobalFloat", {F(2.5f)});
-  EXPECT_EQ(calls_to(GLOBAL_FLOAT)[0].f[0], 2.5f);
+  EXPECT_EQ(get_f32(CTRL_VIEW_DIST_REQUESTED), 1.0f);
+  put_u8(CTRL_VIEW_DIST_CHANGEABLE, 1);
+  run("GlobalFloat", {F(2.5f)});
+  EXPECT_EQ(get_f32(CTRL_VIEW_DIST_REQUESTED), 2.5f);
 }
 
+// The target natives fill the set's target table; a large object's sizes come from its
+// definition (halved) unless the script keeps its own; the focus form also pins the primary.
 TEST_F(ControllerNatives, TargetsTakeTheirSizeFromTheDefinition) {
   run("TargetAdd", {ref(1), 0, F(9), F(9), F(1), F(2), F(3)});
-  run("TargetAddParam", {ref(1), 1, F(9), F(8), F(1), F(2), F(3), 4});
+  run("TargetAddParam", {ref(2), 1, F(9), F(8), F(1), F(2), F(3), 4});
   run("TargetAdd", {none_ref(), 0, F(9), F(9), F(1), F(2), F(3)});
-  auto adds = calls_to(TARGET_ADD);
-  ASSERT_EQ(adds.size(), 2u);
-  EXPECT_EQ(adds[0].a[1], obj(1));
-  EXPECT_EQ(adds[0].a[3], 1u);
-  EXPECT_EQ(adds[0].f[0], 1.5f);
-  EXPECT_EQ(adds[0].f[1], 2.5f);
-  EXPECT_EQ(adds[1].a[3], 4u);
-  EXPECT_EQ(adds[1].f[0], 9.0f);  // kept
-  EXPECT_EQ(adds[1].f[1], 8.0f);
+  ASSERT_EQ(get_u32(SET + PCS_TARGET_COUNT), 2u);
+  EXPECT_EQ((std::vector<u32>{target(PCS_TARGET_OBJ, 0), target(PCS_TARGET_KIND, 0),
+                              target(PCS_TARGET_OBJ, 1), target(PCS_TARGET_KIND, 1)}),
+            (std::vector<u32>{obj(1), 1, obj(2), 4}));
+  EXPECT_EQ((std::vector<f32>{target_f(PCS_TARGET_RADIUS_H, 0), target_f(PCS_TARGET_RADIUS_V, 0),
+                              target_f(PCS_TARGET_RADIUS_H, 1), target_f(PCS_TARGET_RADIUS_V, 1)}),
+            (std::vector<f32>{1.5f, 2.5f, 9, 8}));  // the second keeps its own
+  EXPECT_EQ(get_vec4(SET + PCS_TARGET_OFFSET)[1], 2.0f);
   // the focus form replaces the offset by the definition's height
-  seen.clear();
-  std::vector<f32> offset;
-  on_call(TARGET_ADD, [&](GuestContext& c) {
-    for (u32 k = 0; k < 16; k += 4) offset.push_back(get_f32(reg_u32(c, R_A2) + k));
-  });
-  run("TargetFocus", {ref(1), 0, F(9), F(9), F(1), F(2), F(3)});
-  EXPECT_EQ(offset, (std::vector<f32>{0, 0, 1.75f, 0}));
-  EXPECT_EQ(calls_to(TARGET_FOCUS)[0].a[1], obj(1));
+  make(3, LARGE);
+  put_u32(obj(3) + 476, DEF);
+  run("TargetFocus", {ref(3), 0, F(9), F(9), F(1), F(2), F(3)});
+  ASSERT_EQ(get_u32(SET + PCS_TARGET_COUNT), 3u);
+  EXPECT_EQ(target(PCS_TARGET_OBJ, 2), obj(3));
+  EXPECT_EQ(get_vec4(SET + PCS_TARGET_OFFSET + 32), (test::Vec4{0, 0, 1.75f, 0}));
+  EXPECT_EQ(target_f(PCS_TARGET_RADIUS_H, 2), 1.5f);
+  EXPECT_EQ(s32(get_u32(SET + PCS_PRIMARY_INDEX)), 2);
+  EXPECT_EQ(target_f(PCS_TARGET_RATE, 0), -1.0f);  // the others fade
   run("TargetRelease", {none_ref()});
   run("TargetRelease", {ref(2)});
-  EXPECT_EQ(calls_to(TARGET_RELEASE).size(), 1u);
+  EXPECT_EQ(target(PCS_TARGET_OBJ, 1), 0u);
+  EXPECT_EQ(target(PCS_TARGET_LEAVING, 1), 1u);
+  EXPECT_EQ(target(PCS_TARGET_LEAVING, 0), 0u);
 }
 
 TEST_F(ControllerNatives, FlagModeAndHostCallbacks) {
   run("SetFlag", {5});
-  EXPECT_EQ(get_u8(SET + 3804), 1u);
+  EXPECT_EQ(get_u8(SET + PCS_SHAKE_ON), 1u);
   for (u8 before : {0, 1, 2}) {
     put_u8(SET + 3804, before);
     run("ToggleFlag", {});
@@ -148,23 +199,28 @@ TEST_F(ControllerNatives, FlagModeAndHostCallbacks) {
   put_u8(PAD_PORTS + 5, 0x55);  // the pad ports are reset even for a null object
   run("SetMode", {none_ref()});
   EXPECT_EQ(get_u8(PAD_PORTS + 5), 0u);
-  EXPECT_TRUE(calls_to(SET_MODE).empty());
-  run("SetMode", {ref(2)});
-  EXPECT_EQ(calls_to(SET_MODE)[0].a[1], obj(2));
+  EXPECT_EQ(get_u8(SET + PCS_SLOWMO_ACTIVE), 0u);
+  run("SetMode", {ref(2)});  // slow motion focused on the object
+  EXPECT_EQ(get_u8(SET + PCS_SLOWMO_ACTIVE), 1u);
+  EXPECT_EQ(get_u8(SET + PCS_SLOWMO_STARTED), 1u);
+  EXPECT_EQ(get_u32(SET + PCS_SLOWMO_SUBJECT), obj(2));
 }
 
 // The helper the target natives share, and the script host's two callbacks, called directly.
 TEST_F(ControllerNatives, SizedTargetAndHostCallbacksByAddress) {
   const u32 offset = 0x7e0000;
+  put_vec4(offset, {4, 5, 6, 0});
   call<void>(0x1a36f0, obj(1), 0u, offset, 5u, 9.0f, 9.0f);
   call<void>(0x1a36f0, obj(2), 0u, offset, 6u, 7.0f, 8.0f);
   call<void>(0x1a36f0, 0u, 0u, offset, 7u, 7.0f, 8.0f);
-  auto adds = calls_to(TARGET_ADD);
-  ASSERT_EQ(adds.size(), 2u);
-  EXPECT_EQ((std::vector<u32>{adds[0].a[0], adds[0].a[1], adds[0].a[2], adds[0].a[3]}),
-            (std::vector<u32>{SET, obj(1), offset, 5}));
-  EXPECT_EQ((std::vector<f32>{adds[0].f[0], adds[0].f[1]}), (std::vector<f32>{1.5f, 2.5f}));
-  EXPECT_EQ((std::vector<f32>{adds[1].f[0], adds[1].f[1]}), (std::vector<f32>{7.0f, 8.0f}));
+  ASSERT_EQ(get_u32(SET + PCS_TARGET_COUNT), 2u);
+  EXPECT_EQ((std::vector<u32>{target(PCS_TARGET_OBJ, 0), target(PCS_TARGET_KIND, 0),
+                              target(PCS_TARGET_OBJ, 1), target(PCS_TARGET_KIND, 1)}),
+            (std::vector<u32>{obj(1), 5, obj(2), 6}));
+  EXPECT_EQ(get_vec4(SET + PCS_TARGET_OFFSET), (test::Vec4{4, 5, 6, 0}));
+  EXPECT_EQ((std::vector<f32>{target_f(PCS_TARGET_RADIUS_H, 0), target_f(PCS_TARGET_RADIUS_V, 0),
+                              target_f(PCS_TARGET_RADIUS_H, 1), target_f(PCS_TARGET_RADIUS_V, 1)}),
+            (std::vector<f32>{1.5f, 2.5f, 7, 8}));
 
   // resolving a key creates the object of the class table's entry with that hash
   constexpr u32 CASE = 0x1a2400;

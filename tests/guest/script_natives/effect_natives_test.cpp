@@ -1,8 +1,15 @@
+#include "guest/effects/effects.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/script_types_1/script_types_1.h"
+#include "guest/state_classes_2/stance_handlers.h"
+#include "guest/world/world_collision.h"
 #include "tests/guest/script_natives/natives_fixture.h"
+#include "tests/guest/sound/sound_fixture.h"
 
 namespace natives_test {
 namespace effect_natives_test {
+
+using namespace guest::state_classes_2;
 
 const std::vector<NativeRow> MODULE_E = {
     {0x371d50, 0x1a7670, "Task18", 11, 1},    {0x371d60, 0x1a78d0, "EndRef", 1, 0},
@@ -26,10 +33,7 @@ const std::vector<NativeRow> MODULE_F = {
     {0x372050, 0x1a85c0, "TallyApply", 0, 1}, {0x372060, 0x1a83f0, "Flag4827", 1, 1},
     {0x372070, 0x1a8470, "Flag4828", 1, 1},   {0x372090, 0x1a84f0, "Flag4826", 1, 1},
 };
-constexpr u32 ALLOC = 0x204c60, FREE = 0x204ca0, SET_SPHERE = 0x204ce0, SET_CYL = 0x204d40;
-constexpr u32 SET_PLANE = 0x204da0;
-constexpr u32 CUE_PLAY = 0x265be0;
-constexpr u32 TASK27 = 0x2ae7c0, SHAPE_SPHERE = 0x237a80, RELEASE_ALL = 0x15ca40;
+constexpr u32 RELEASE_ALL = 0x15ca40;
 constexpr u32 VAR = 0x10, BODY = 0x7d0000;
 
 class EffectNatives : public NativesTest {
@@ -41,13 +45,17 @@ class EffectNatives : public NativesTest {
     rows.insert(rows.end(), MODULE_D.begin(), MODULE_D.end());
     setup(rows, 0x1a8190);
     call<void>(0x1a7650);
-    for (u32 a : {FREE, SET_SPHERE, SET_CYL, SET_PLANE, CUE_PLAY, SHAPE_SPHERE, RELEASE_ALL})
-      stub(a);
-    stub(ALLOC, [this](GuestContext&) { return u32(collider); });
-    stub(TASK27, [](GuestContext&) { return 0x7e0000u; });
+    stub(RELEASE_ALL);  // the shared body's service, reached by address from the start-up
+    // the particle colliders: the first two in use, the others free
+    for (u32 i = 0; i < FX_COLLIDER_COUNT; ++i) put_u32(collider(i) + COL_KIND, i < 2 ? 0 : ~0u);
   }
   u32 var() { return get_u32(img.base + VAR); }
-  s32 collider = 2;
+  static u32 collider(u32 i) { return FX_COLLIDERS + FX_COLLIDER_BYTES * i; }
+  std::vector<s32> kinds() {
+    std::vector<s32> out;
+    for (u32 i = 0; i < FX_COLLIDER_COUNT; ++i) out.push_back(s32(get_u32(collider(i) + COL_KIND)));
+    return out;
+  }
 };
 
 TEST_F(EffectNatives, RegistrationBindsBothModules) { expect_bound(); }
@@ -99,67 +107,80 @@ TEST_F(EffectNatives, RendererSettersReachTheRenderers) {
             (std::vector<u32>{1, 2, 3}));  // from GStart, each channel a byte
 }
 
+// The colliders take the first free slot of the effect module's four and answer it; with none
+// free they answer -1 and leave the slots.
 TEST_F(EffectNatives, CollidersAnswerTheirSlot) {
   EXPECT_EQ(run1("Sphere", {F(1), F(2), F(3), F(4)}), 2u);
-  EXPECT_EQ(calls_to(SET_SPHERE)[0].a[0], 2u);
-  EXPECT_EQ(calls_to(SET_SPHERE)[0].f[0], 4.0f);
-  EXPECT_EQ(run1("Cylinder", {F(1), F(2), F(3), F(5)}), 2u);
-  EXPECT_EQ(get_vec4(calls_to(SET_CYL)[0].a[1])[2], 3.0f);
-  std::vector<f32> normal;
-  on_call(SET_PLANE, [&](GuestContext& c) {
-    for (u32 k = 0; k < 12; k += 4) normal.push_back(get_f32(reg_u32(c, R_A2) + k));
-  });
-  EXPECT_EQ(run1("Plane", {F(1), F(2), F(3), F(0), F(0), F(0)}), 2u);
-  EXPECT_EQ(normal, (std::vector<f32>{0, -1, 0}));
-  collider = -1;
-  seen.clear();
-  EXPECT_EQ(run1("Sphere", {F(1), F(2), F(3), F(4)}), 0xffffffffu);
-  EXPECT_EQ(run1("Plane", {F(1), F(2), F(3), F(0), F(0), F(0)}), 0xffffffffu);
-  EXPECT_TRUE(calls_to(SET_SPHERE).empty());
+  EXPECT_EQ(get_vec4(collider(2) + COL_CENTRE), (test::Vec4{1, 2, 3, 0}));
+  EXPECT_EQ(get_f32(collider(2) + COL_RADIUS), 4.0f);
+  EXPECT_EQ(run1("Cylinder", {F(1), F(2), F(3), F(5)}), 3u);
+  EXPECT_EQ(get_vec4(collider(3) + COL_CENTRE)[2], 3.0f);
+  EXPECT_EQ(get_f32(collider(3) + COL_RADIUS), 5.0f);
+  EXPECT_EQ(kinds(), (std::vector<s32>{0, 0, COL_SPHERE, COL_CYLINDER}));
   run("RemoveCollider", {3});
-  EXPECT_EQ(calls_to(FREE)[0].a[0], 3u);
+  EXPECT_EQ(kinds()[3], COL_FREE);
+  // a plane with no turn faces down: its normal and its distance from the origin
+  EXPECT_EQ(run1("Plane", {F(1), F(2), F(3), F(0), F(0), F(0)}), 3u);
+  EXPECT_EQ(kinds()[3], COL_PLANE);
+  const auto n = get_vec4(collider(3) + COL_NORMAL);
+  EXPECT_EQ((std::vector<f32>{n[0], n[1], n[2]}), (std::vector<f32>{0, -1, 0}));
+  EXPECT_EQ(get_f32(collider(3) + COL_DISTANCE), 2.0f);
+  EXPECT_EQ(run1("Sphere", {F(7), F(7), F(7), F(7)}), 0xffffffffu);
+  EXPECT_EQ(run1("Plane", {F(1), F(2), F(3), F(0), F(0), F(0)}), 0xffffffffu);
+  EXPECT_EQ(get_f32(collider(2) + COL_RADIUS), 4.0f);
+  EXPECT_EQ(kinds(), (std::vector<s32>{0, 0, COL_SPHERE, COL_PLANE}));
   run("ReleaseAll", {});
   EXPECT_EQ(calls_to(RELEASE_ALL).size(), 1u);
 }
 
 TEST_F(EffectNatives, TasksAndReferences) {
   EXPECT_EQ(run1("Task18", {ref(1), F(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8), F(9), F(10)}),
-            TASKS);
-  EXPECT_EQ(get_u16(TASKS), 18u);
-  EXPECT_EQ(get_u32(TASKS + 16), 0x394b60u);
-  EXPECT_EQ(get_f32(TASKS + 40), 3.0f);
-  EXPECT_EQ(get_f32(TASKS + 72), 10.0f);
-  EXPECT_EQ(attached[0], (std::pair<u32, u32>{TASKS, obj(1)}));
+            tasks);
+  EXPECT_EQ(get_u16(tasks), 18u);
+  EXPECT_EQ(get_u32(tasks + 16), 0x394b60u);
+  EXPECT_EQ(get_f32(tasks + 40), 3.0f);
+  EXPECT_EQ(get_f32(tasks + 72), 10.0f);
+  EXPECT_EQ(attached()[0], (std::pair<u32, u32>{tasks, obj(1)}));
   EXPECT_EQ(run1("Task18", {ref(1), F(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8), F(9), F(10)}),
             0u);  // the pool is empty
   // ending runs the task's operation +12 and empties the variable; an empty one is left alone
   put_u32(0x394b60 + 12, 0x0e9100);
   u32 ended = 0;
   on_call(0x0e9100, [&](GuestContext& c) { ended = reg_u32(c, R_A0); });
-  put_u32(img.base + VAR, TASKS);
+  put_u32(img.base + VAR, tasks);
   run("EndRef2", {VAR});
-  EXPECT_EQ(ended, TASKS);
+  EXPECT_EQ(ended, tasks);
   EXPECT_EQ(var(), 0u);
   run("EndRef", {VAR});
   run("EndRef", {0});
   run("DetachRef", {VAR});
-  EXPECT_TRUE(detached.empty());
-  put_u32(img.base + VAR, TASKS);
+  EXPECT_TRUE(in_use(tasks));
+  put_u32(img.base + VAR, tasks);
   run("DetachRef", {VAR});
-  EXPECT_EQ(detached, (std::vector<u32>{TASKS}));
+  EXPECT_FALSE(in_use(tasks));
+  EXPECT_TRUE(attached().empty());
   EXPECT_EQ(var(), 0u);
   // a kind-2 task on an owner
   run("Task2", {none_ref(), F(1), F(2), F(3)});
-  EXPECT_EQ(attached.size(), 1u);
+  EXPECT_FALSE(in_use(tasks));
   run("Task2", {ref(2), F(1), F(2), F(3)});
-  EXPECT_EQ(get_u16(TASKS), 2u);
-  EXPECT_EQ(get_u32(TASKS + 16), 0x395780u);
-  EXPECT_EQ((std::vector<f32>{get_f32(TASKS + 24), get_f32(TASKS + 32), get_f32(TASKS + 36)}),
+  EXPECT_EQ(attached(), (std::vector<std::pair<u32, u32>>{{tasks, obj(2)}}));
+  EXPECT_EQ(get_u16(tasks), 2u);
+  EXPECT_EQ(get_u32(tasks + 16), 0x395780u);
+  EXPECT_EQ((std::vector<f32>{get_f32(tasks + 24), get_f32(tasks + 32), get_f32(tasks + 36)}),
             (std::vector<f32>{3, 1, 2}));
-  // task 27 needs both objects
+  // task 27 needs both objects: the value task on the second, aimed at the first
+  rec_task_detach(ctx, tasks);
   EXPECT_EQ(run1("Task27", {F(1), F(2), F(3), F(4), ref(1), none_ref()}), 0u);
-  EXPECT_EQ(run1("Task27", {F(1), F(2), F(3), F(4), ref(1), ref(2)}), 0x7e0000u);
-  EXPECT_EQ(calls_to(TASK27)[0].f[3], 4.0f);
+  EXPECT_FALSE(in_use(tasks));
+  EXPECT_EQ(run1("Task27", {F(1), F(2), F(3), F(4), ref(1), ref(2)}), tasks);
+  EXPECT_EQ(get_u16(tasks), DVT_KIND);
+  EXPECT_EQ(get_u32(tasks + 16), DVT_VTABLE_ADDRESS);
+  EXPECT_EQ(get_u32(tasks + DVT_TARGET), obj(1));
+  EXPECT_EQ((std::vector<f32>{get_f32(tasks + DVT_VALUE_NEAR), get_f32(tasks + DVT_VALUE_FAR),
+                              get_f32(tasks + DVT_NEAR), get_f32(tasks + DVT_FAR)}),
+            (std::vector<f32>{1, 2, 3, 4}));
+  EXPECT_EQ(attached(), (std::vector<std::pair<u32, u32>>{{tasks, obj(2)}}));
 }
 
 TEST_F(EffectNatives, BodiesFlashOptionAndCues) {
@@ -169,14 +190,17 @@ TEST_F(EffectNatives, BodiesFlashOptionAndCues) {
   EXPECT_EQ(run1("BodySphere", {none_ref(), F(2), 1, 1, 1}), 0u);
   EXPECT_EQ(get_u32(BODY_POOL + 36), BODY);  // nothing taken
   put_u32(BODY + 240, 0x77);
+  put_u32(BODY + guest::CB_KIND, 9);
   EXPECT_EQ(run1("BodySphere", {ref(1), F(2), 1, 0, 1}), BODY);
+  EXPECT_EQ(get_u32(BODY + guest::CB_KIND), guest::SHAPE_SPHERE);  // a sphere of radius 2
+  EXPECT_EQ(get_f32(BODY + guest::CB_SPHERE_RADIUS), 2.0f);
+  EXPECT_EQ(get_f32(BODY + guest::CB_BOUND), 2.0f);
   EXPECT_EQ(get_u32(BODY + 20), 5u);  // initialised: the body's key
   EXPECT_EQ(get_u32(BODY + 168), 0x2040u);
   EXPECT_EQ(get_u8(BODY + 164), 1u);
   EXPECT_EQ(get_u32(BODY + 240), 0u);
-  EXPECT_EQ(calls_to(SHAPE_SPHERE)[0].f[0], 2.0f);
   EXPECT_EQ(get_u32(BODY_POOL + 28), 1u);    // taken
-  EXPECT_EQ(get_u32(BODY_POOL + 12), BODY);  // attached to its owner
+  EXPECT_EQ(get_u32(BODY_POOL + 12), BODY);  // attached() to its owner
   EXPECT_EQ(get_u32(BODY + 4), obj(1));
   put_u32(img.base + VAR, BODY);
   run("BodyDetach", {none_ref(), VAR});
@@ -196,20 +220,28 @@ TEST_F(EffectNatives, BodiesFlashOptionAndCues) {
   EXPECT_EQ(get_f32(0x399234), 0.2f);
   run("Option", {3});
   EXPECT_EQ(get_u8(0x3998d4), 1u);
-  // a missing cue table is logged; a cue the table does not hold is not played
+  // a missing cue table is logged; a cue the table does not hold is not played; a held one
+  // becomes the sound system's effect command, in the IOP command batch
+  using sound_test::BATCH0, sound_test::BATCH_PTR, sound_test::BATCH_INDEX;
+  put_u32(BATCH_PTR, BATCH0);
+  put_u32(BATCH_INDEX, 0);
+  put_u32(BATCH0, 0);
   put_string(0x371d30, "no cue table %d\n");
   run("Cue", {5, 9});
-  EXPECT_TRUE(calls_to(CUE_PLAY).empty());
+  EXPECT_EQ(get_u32(BATCH0), 0u);
   const u32 cues = 0x7f8000, records = 0x7f8100;
   keyed_record(3, 28, 5, {{10001, cues}});
   put_words(cues + 24, {1, records});
-  put_u32(records + 64, 9);
+  put_words(records + 64, {9, 6});  // the cue's id and its effect mode
+  put_f32(records + 72, 0.5f);      // left depth
   run("Cue", {5, 8});
-  EXPECT_TRUE(calls_to(CUE_PLAY).empty());
+  EXPECT_EQ(get_u32(BATCH0), 0u);
   run("Cue", {5, 9});
-  ASSERT_EQ(calls_to(CUE_PLAY).size(), 1u);
-  EXPECT_EQ(calls_to(CUE_PLAY)[0].a[0], cues);
-  EXPECT_EQ(calls_to(CUE_PLAY)[0].a[1], 9u);
+  ASSERT_EQ(get_u32(BATCH0), 1u);
+  const u32 body = BATCH0 + 4 + 8;  // the first record's body
+  EXPECT_EQ(get_u32(body), u32(SND_EFFECT));
+  EXPECT_EQ(get_u32(body + 4), 6u);
+  EXPECT_EQ(get_u16(body + 8), 8191u);
   // renderer n's table under key 2 of a keyed record
   put_u32(guest::N_REQUEST_COUNT, 0);
   run("NAdd", {F(1), F(2), F(3), 4, 5, F(0.5f), 1});
@@ -225,13 +257,13 @@ TEST_F(EffectNatives, BodiesFlashOptionAndCues) {
 TEST_F(EffectNatives, EffectObjectsThroughTheTaskCreators) {
   stub(0x15c770, [](GuestContext&) { return 5u; });         // handle_create
   stub(0x15cc10, [](GuestContext&) { return 0x7fa000u; });  // handle_get_object
-  EXPECT_EQ(run1("FxObject", {ref(1), 3, 0, 0, F(2)}), TASKS);
-  EXPECT_EQ(get_u16(TASKS), 19u);
+  EXPECT_EQ(run1("FxObject", {ref(1), 3, 0, 0, F(2)}), tasks);
+  EXPECT_EQ(get_u16(tasks), 19u);
   EXPECT_EQ(calls_to(0x15c770)[0].a[0], 3u);
-  call<void>(TASK_DETACH, TASKS);
+  rec_task_detach(ctx, tasks);
   stub(0x146850, [](GuestContext&) { return 0x7fb000u; });  // the controller set
-  EXPECT_EQ(run1("FxView", {F(1), F(2), F(3), F(0), F(0), F(0), 4, F(2)}), TASKS);
-  EXPECT_EQ(get_u16(TASKS), 20u);
+  EXPECT_EQ(run1("FxView", {F(1), F(2), F(3), F(0), F(0), F(0), 4, F(2)}), tasks);
+  EXPECT_EQ(get_u16(tasks), 20u);
   EXPECT_EQ(calls_to(0x15c770)[1].a[0], 4u);
 }
 
@@ -276,15 +308,15 @@ class GroupNatives : public NativesTest {
 
 TEST_F(GroupNatives, TallyFlagsAndInstanceWord) {
   expect_bound();
-  stub(0x15ad40);
-  stub(0x15ad70, [](GuestContext&) { return 0u; });
+  // the rule as the tally keeps it, then its answer over no engaged objects (a count of 0)
   run("TallyConfig", {F(1.5f), 2, 3, 4});
-  const auto cfg = calls_to(0x15ad40);
-  ASSERT_EQ(cfg.size(), 1u);
-  EXPECT_EQ((std::vector<u32>{cfg[0].a[0], cfg[0].a[1], cfg[0].a[2]}), (std::vector<u32>{2, 3, 4}));
-  EXPECT_EQ(cfg[0].f[0], 1.5f);
+  EXPECT_EQ(get_f32(TALLY_RULE + TALLY_FACTOR), 1.5f);
+  EXPECT_EQ(cells(TALLY_RULE + TALLY_MODE, 3), (std::vector<u32>{2, 3, 4}));
+  EXPECT_EQ(run1("TallyApply", {}), 0u) << "mode 2 answers no";
+  run("TallyConfig", {F(1.0f), 1, 1, 0});  // by count: threshold 0 >= count 0
+  EXPECT_EQ(run1("TallyApply", {}), 1u);
+  run("TallyConfig", {F(1.0f), 1, 1, ~0u});
   EXPECT_EQ(run1("TallyApply", {}), 0u);
-  EXPECT_EQ(calls_to(0x15ad70).size(), 1u);
   put_words(0x389f48, {0, CONTROLLED});
   make(1, 0x389f48);
   put_u8(obj(1) + 4826, 0);

@@ -1,4 +1,5 @@
 #include "guest/math/math.h"
+#include "guest/script_types_4/script_types_4.h"
 #include "guest/script_types_5/st12.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "tests/guest/script_natives/module_c_rows.h"
@@ -6,9 +7,8 @@
 namespace natives_test {
 namespace lobj_carry_natives_test {
 
-constexpr u32 EVENT_POST = 0x174160, EVENT_FIRE = 0x174410, SET_HOLDER = 0x17a750;
-constexpr u32 ST39_FRAME_TRANSFORM = 0x2b8080, ST39_SET_FRAME = 0x2b8a90, ST39_SET_WORD = 0x2b8d00;
 constexpr u32 ST12 = 0x38c670, ST16 = 0x369008, DEF = 0x7b0000, COMP = 0x7b1000;
+constexpr u32 HOLD_KIND = 5;
 
 using test::Mat4;
 using test::Vec4;
@@ -20,12 +20,24 @@ class CarryNatives : public NativesTest {
     setup(MODULE_C, REGISTER_C);
     put_words(ST12, {0, LARGE});
     put_words(ST16, {0, SCRIPTABLE});
-    for (u32 a : {EVENT_POST, EVENT_FIRE, SET_HOLDER, ST39_SET_WORD}) stub(a);
-    on_call(ST39_SET_FRAME, [this](GuestContext& c) {
-      matrices.push_back({ST39_SET_FRAME, get_mat4(reg_u32(c, R_A1))});
-    });
     large = make(1, LARGE);
     put_u32(large + 476, DEF);
+  }
+  // Object i becomes a ScriptType39 path that starts along +y (its curves built): anchored,
+  // its transform is the pose; its frame at t is the identity at (0, t, 0).
+  u32 path(u32 i) {
+    const u32 p = obj(i);
+    const f32 keys[3][4] = {{0, 0, 0, 0}, {1, 0, 1, 0}, {2, 0, 2, 0}};
+    put_u32(p + ST39_KEY_COUNT, 3);
+    for (u32 k = 0; k < 3; ++k) {
+      put_f32(p + ST39_KEY_TIMES + 4 * k, keys[k][0]);
+      put_f32(p + ST39_KEY_X + 4 * k, keys[k][1]);
+      put_f32(p + ST39_KEY_Y + 4 * k, keys[k][2]);
+      put_f32(p + ST39_KEY_Z + 4 * k, keys[k][3]);
+    }
+    for (u32 v : {ST39_START_SLOPES, ST39_END_SLOPES}) put_vec4(p + v, {0, 1, 0, 0});
+    st39_build_curves(ctx, p);
+    return p;
   }
   u32 large = 0;
   std::vector<std::pair<u32, Mat4>> matrices;
@@ -89,32 +101,42 @@ TEST_F(CarryNatives, ComponentTargetAndLinks) {
   EXPECT_EQ(run1("CompGetLink4", {ref(2)}), 0u);  // not a large object
 }
 
+// Attaching to a holder: the hold event queued, the body switched off with the holder and slot
+// kept, the holder told; detaching fires the event, switches the body back and empties the
+// holder's word when it held this object.
 TEST_F(CarryNatives, HoldingTakingAndReleasing) {
   const u32 holder = obj(2);
   put_u32(holder + 2264, obj(3));
-  run("AttachHolder", {ref(1), ref(2), 0, 0, 1});
-  EXPECT_EQ(get_u32(holder + 2264), obj(3));  // held something else: kept
-  EXPECT_EQ(calls_to(EVENT_FIRE)[0].a[2], 222u);
-  EXPECT_EQ(calls_to(SET_HOLDER)[0].a[1], 0u);
-  put_u32(holder + 2264, large);
-  run("AttachHolder", {ref(1), ref(2), 0, 0, 1});
-  EXPECT_EQ(get_u32(holder + 2264), 0u);
   run("AttachHolder", {ref(1), ref(2), 1, 3, 0});
-  const auto holds = calls_to(SET_HOLDER);
-  EXPECT_EQ((std::vector<u32>{holds[2].a[0], holds[2].a[1], holds[2].a[2]}),
-            (std::vector<u32>{large, holder, 3}));
-  EXPECT_EQ(calls_to(EVENT_POST)[0].a[2], 222u);
+  EXPECT_EQ(events(large), (Events{{HOLD_KIND, 222}}));
+  EXPECT_EQ((std::vector<u32>{get_u32(large + LO_SWITCH_VALUE), get_u32(large + LO_SWITCH_WORD)}),
+            (std::vector<u32>{holder, 3}));
   ASSERT_EQ(ops_at(412).size(), 1u);
   EXPECT_EQ(ops_at(412)[0].object, holder);
   EXPECT_EQ(ops_at(412)[0].a[0], large);
-  run("AttachHolder", {ref(1), none_ref(), 1, 3, 0});
-  EXPECT_EQ(calls_to(SET_HOLDER).size(), 3u);
+  run("AttachHolder", {ref(1), none_ref(), 0, 0, 1});  // no holder: nothing
+  EXPECT_EQ(get_u32(large + LO_SWITCH_VALUE), holder);
+  run("AttachHolder", {ref(1), ref(2), 0, 0, 1});
+  EXPECT_TRUE(events(large).empty());
+  ASSERT_EQ(ops_at(LO_SLOT_FIRED).size(), 1u);
+  EXPECT_EQ(ops_at(LO_SLOT_FIRED)[0].a[0], 222u);
+  EXPECT_EQ((std::vector<u32>{get_u32(large + LO_SWITCH_VALUE), get_u32(large + LO_SWITCH_WORD)}),
+            (std::vector<u32>{0, 0}));
+  EXPECT_EQ(get_u32(holder + 2264), obj(3));  // held something else: kept
+  put_u32(holder + 2264, large);
+  run("AttachHolder", {ref(1), ref(2), 0, 0, 1});
+  EXPECT_EQ(get_u32(holder + 2264), 0u);
   // take and release; both entries behave alike
   for (const char* name : {"Grab", "Grab2"}) {
     ops.clear();
     run(name, {ref(1), ref(2), 1});
     run(name, {ref(1), ref(2), 0});
-    ASSERT_EQ(ops.size(), 2u) << name;
+    ASSERT_EQ(ops.size(), 4u) << name;  // with the take event raised and fired
+    EXPECT_EQ((std::vector<u32>{ops[0].slot, ops[2].slot}),
+              (std::vector<u32>{LO_SLOT_RAISE, LO_SLOT_FIRED}));
+    ops.erase(ops.begin() + 2);
+    ops.erase(ops.begin());
+    EXPECT_TRUE(events(large).empty());
     EXPECT_EQ(ops[0].slot, 432u);
     EXPECT_EQ(ops[0].a[0], holder);
     EXPECT_EQ(ops[1].slot, 420u);
@@ -195,49 +217,54 @@ TEST_F(CarryNatives, PlacementRelativeToAnObject) {
   EXPECT_EQ(get_mat4(st12 + guest::ST12_TRACK_OFFSET)[3], (Vec4{1, 0, 0, 1}));  // the local part
   EXPECT_EQ(ops_at(76).size(), 1u);
   EXPECT_EQ(get_u32(st12 + guest::ST12_ANCHOR), large);
-  // a large object with a carried frame: identity, then the carried object's frame at t
+  // a large object with a carried frame: the carried path's frame at t (the identity at
+  // (0, t, 0) on a path along +y)
   matrices.clear();
   answers[{large, 416}] = 1;
-  answers[{large, 424}] = obj(2);
+  answers[{large, 424}] = path(2);
   answers[{large, 428}] = F(0.5f);
-  stub(ST39_FRAME_TRANSFORM);
   run("PlaceRelative", {ref(3), ref(1), F(0), F(0), F(0), F(0), F(0), F(0)});
-  ASSERT_EQ(calls_to(ST39_FRAME_TRANSFORM).size(), 1u);
-  EXPECT_EQ(calls_to(ST39_FRAME_TRANSFORM)[0].a[0], obj(2));
-  EXPECT_EQ(calls_to(ST39_FRAME_TRANSFORM)[0].f[0], 0.5f);
+  const test::Mat4 placed = get_mat4(st12 + guest::ST12_OFFSET_B);
+  EXPECT_EQ(placed[3], (Vec4{0, 0.5f, 0, 1}));
+  for (u32 r = 0; r < 3; ++r)
+    for (u32 k = 0; k < 3; ++k) EXPECT_NEAR(placed[r][k], r == k ? 1.0f : 0.0f, 1e-4f);
+  ops.clear();
   run("PlaceRelative", {none_ref(), ref(1), F(0), F(0), F(0), F(0), F(0), F(0)});  // nothing
-  EXPECT_EQ(calls_to(ST39_FRAME_TRANSFORM).size(), 1u);
+  EXPECT_TRUE(ops.empty());
 }
 
+// Handing over to a path: the path is anchored at the giver's matrix turned by pi, told whom to
+// tell at its end, and the giver takes it (or releases what it carries onto it).
 TEST_F(CarryNatives, HandOverTurnsTheFrame) {
+  const u32 p = path(2);
   put_mat4(large + 48, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {4, 5, 6, 1}}});
   run("HandOver", {ref(1), ref(2), ref(3)});
-  ASSERT_EQ(matrices.size(), 1u);
-  EXPECT_EQ(matrices[0].first, ST39_SET_FRAME);
-  const Mat4 m = matrices[0].second;
+  const Mat4 m = get_mat4(p + ST39_TRANSFORM);
   EXPECT_NEAR(m[0][0], -1.0f, 1e-4f);  // turned by pi (the engine's sine and cosine)
   EXPECT_NEAR(m[1][1], -1.0f, 1e-4f);
   EXPECT_EQ(m[3], (Vec4{4, 5, 6, 1}));
-  EXPECT_EQ(calls_to(ST39_SET_WORD)[0].a[1], obj(3));
-  EXPECT_EQ(calls_to(EVENT_POST)[0].a[2], 223u);
+  EXPECT_EQ(get_u32(p + ST39_END_LISTENER), obj(3));
+  EXPECT_EQ(events(large), (Events{{HOLD_KIND, 223}}));
   ASSERT_EQ(ops_at(432).size(), 1u);  // carries nothing: takes
+  EXPECT_EQ(ops_at(432)[0].a[0], p);
   answers[{large, 424}] = obj(3);
   run("HandOver", {ref(1), ref(2), ref(3)});
   ASSERT_EQ(ops_at(420).size(), 1u);
-  EXPECT_EQ(ops_at(420)[0].a[0], obj(2));
+  EXPECT_EQ(ops_at(420)[0].a[0], p);
+  put_u32(p + ST39_END_LISTENER, 0);
   run("HandOver", {none_ref(), ref(2), ref(3)});
-  EXPECT_EQ(matrices.size(), 2u);
+  EXPECT_EQ(get_u32(p + ST39_END_LISTENER), 0u);
 }
 
 // A ScriptType12 object hands over its track frame, turned by pi, instead of its own matrix.
 TEST_F(CarryNatives, HandOverFromAScriptType12UsesItsTrackFrame) {
   const u32 st12 = make(3, ST12);
+  const u32 p = path(2);
   put_mat4(st12 + 48, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {4, 5, 6, 1}}});
   put_mat4(st12 + guest::ST12_FOLLOWER + guest::TRKF_FRAME,
            {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {7, 8, 9, 1}}});
   run("HandOver", {ref(3), ref(2), ref(1)});
-  ASSERT_EQ(matrices.size(), 1u);
-  const Mat4 m = matrices[0].second;
+  const Mat4 m = get_mat4(p + ST39_TRANSFORM);
   EXPECT_NEAR(m[0][0], 1.0f, 1e-4f);  // turned by pi twice
   EXPECT_NEAR(m[1][1], 1.0f, 1e-4f);
   EXPECT_EQ(m[3], (Vec4{7, 8, 9, 1}));

@@ -1,19 +1,22 @@
 #include <functional>
 
 #include "guest/game_state/game_state.h"
+#include "guest/large_object/lobj_actions.h"
+#include "guest/large_object/lobj_hits.h"
+#include "guest/script_types_1/script_types_1.h"
+#include "guest/script_types_2/script_types_2.h"
+#include "guest/sequencer/sequencer.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "tests/guest/script_natives/module_c_rows.h"
 
 namespace natives_test {
 namespace lobj_natives_test {
 
-constexpr u32 EVENT_POST = 0x174160, EVENT_POST_DELAYED = 0x174250, EVENT_FIRE = 0x174410;
-constexpr u32 IS_ALIVE = 0x174890, SET_494_BIT5 = 0x178ae0, START_REACTION = 0x171d00;
-constexpr u32 STOP_REACTION = 0x172070, CUE_ABOUT = 0x17a8d0, GET_DEF184 = 0x16c8b0;
-constexpr u32 SEQ_RESET = 0x1d92c0, SPAWNTAB_KILL = 0x168e60;
-constexpr u32 RULE_PICK = 0x15e520, COMP2_B69 = 0x251070, QUERY_BY_KIND_LOCK = 36;
+constexpr u32 QUERY_BY_KIND_LOCK = 36;
 constexpr u32 ST51 = 0x38a630, ST03 = 0x38b2a8, DEF = 0x7b0000, COMP = 0x7b1000;
 constexpr u32 QUERY = 0x7b2000, SLOTS = 0x3ac9b0, SLOT_COUNT = 0x399860;
+// The cue request the large object reaches by address (the cue system's, not translated here).
+constexpr u32 CUE_REQUEST = LO_CUE_REQUEST;
 
 class LobjNatives : public NativesTest {
  protected:
@@ -21,21 +24,19 @@ class LobjNatives : public NativesTest {
     NativesTest::SetUp();
     strings = {"GATE"};
     setup(MODULE_C, REGISTER_C);
-    for (u32 a :
-         {EVENT_POST, EVENT_POST_DELAYED, EVENT_FIRE, SET_494_BIT5, START_REACTION, STOP_REACTION,
-          CUE_ABOUT, SEQ_RESET,
-          SPAWNTAB_KILL, COMP2_B69})
-      stub(a);
-    stub(IS_ALIVE, [this](GuestContext& c) { return dead.count(reg_u32(c, R_A0)) ? 0u : 1u; });
-    stub(GET_DEF184,
-         [this](GuestContext& c) { return get_u32(get_u32(reg_u32(c, R_A0) + 476) + 184); });
+    stub(CUE_REQUEST);
     large = make(1, LARGE);
     put_u32(large + 476, DEF);
     put_u32(large + 1720, COMP);
     controlled = make(2, CONTROLLED);
     plain = obj(3);
-    for (u32 o : {large, controlled, plain}) answers[{o, 68}] = 1;  // active
+    for (u32 o : {large, controlled, plain}) {
+      answers[{o, 68}] = 1;  // active
+      alive(o, true);
+    }
   }
+  // A large object is alive while its health is above 0 (no state machine).
+  void alive(u32 o, bool yes) { put_u32(o + LO_VITALITY + VITAL_HEALTH, yes ? 1 : 0); }
   // The registry: slot i holds (key i, object).
   void registered(std::vector<u32> objects, bool active = true) {
     for (u32 i = 0; i < objects.size(); ++i)
@@ -43,7 +44,6 @@ class LobjNatives : public NativesTest {
     put_u32(SLOT_COUNT, u32(objects.size()));
   }
   u32 large = 0, controlled = 0, plain = 0;
-  std::set<u32> dead;
 };
 
 TEST_F(LobjNatives, RegistrationBindsAllNinetyThree) {
@@ -86,10 +86,11 @@ TEST_F(LobjNatives, BitSettersKeepTheOtherBits) {
   run("Flags489", {ref(1), 1, 0});
   EXPECT_EQ(get_u8(large + 489) & 0x18, 0x08);
   EXPECT_EQ(get_f32(QUERY + 32), 0.0f);
-  // bit 5 of +494: toggled through the service, cleared directly
+  // bit 5 of +494: set with its vector through the large object, cleared directly
+  put_u8(large + 494, 0x01);
   run("Toggle494", {ref(1), F(1), F(2), F(3)});
-  ASSERT_EQ(calls_to(SET_494_BIT5).size(), 1u);
-  EXPECT_EQ(get_vec4(calls_to(SET_494_BIT5)[0].a[1])[1], 2.0f);
+  EXPECT_EQ(get_u8(large + 494), 0x21u);
+  EXPECT_EQ(get_vec4(large + LO_EVENT158_VECTOR)[1], 2.0f);
   put_u8(large + 494, 0x21);
   run("Toggle494", {ref(1), F(1), F(2), F(3)});
   EXPECT_EQ(get_u8(large + 494), 0x01u);
@@ -98,42 +99,50 @@ TEST_F(LobjNatives, BitSettersKeepTheOtherBits) {
   EXPECT_EQ(get_u8(large + 494), 0x01u);
 }
 
-// Natives that hand their arguments to one service (by guest address).
+// Natives that hand their arguments to one large-object service: the events queued and fired,
+// the reaction stopped, the cue about the object's target.
 TEST_F(LobjNatives, ServiceCallsWithTheirArguments) {
-  struct Case {
-    const char* name;
-    std::vector<u32> args;
-    u32 service;
-    std::vector<u32> a;
-    f32 f0;
-  } cases[] = {
-      {"Post2", {ref(1), 7}, EVENT_POST, {obj(1), 2, 7}, 0},
-      {"Fire2", {ref(1), 7}, EVENT_FIRE, {obj(1), 2, 7}, 0},
-      {"Post3", {ref(3), 8}, EVENT_POST, {obj(3), 3, 8}, 0},
-      {"Post0", {ref(3), 9}, EVENT_POST, {obj(3), 0, 9}, 0},
-      {"PostDelayed", {ref(1), 5, F(1.5f)}, EVENT_POST_DELAYED, {obj(1), 5}, 1.5f},
-      {"Post219", {ref(1)}, EVENT_POST, {obj(1), 3, 219}, 0},
-      {"StopReaction", {ref(1)}, STOP_REACTION, {obj(1)}, 0},
-      {"CueAbout196", {ref(1)}, CUE_ABOUT, {obj(1), obj(3)}, 0},
-  };
+  run("Post2", {ref(1), 7});
+  run("Post2", {ref(1), 7});  // already pending
+  run("Post219", {ref(1)});
+  run("Post3", {ref(3), 8});
+  run("Post0", {ref(3), 9});
+  EXPECT_EQ(events(large), (Events{{2, 7}, {3, 219}}));
+  EXPECT_EQ(events(plain), (Events{{3, 8}, {0, 9}}));
+  std::vector<u32> raised;
+  for (const OpCall& k : ops_at(LO_SLOT_RAISE)) raised.push_back(k.a[0]);
+  EXPECT_EQ(raised, (std::vector<u32>{7, 219, 8, 9}));
+  run("Fire2", {ref(1), 7});
+  EXPECT_EQ(events(large), (Events{{3, 219}}));
+  ASSERT_EQ(ops_at(LO_SLOT_FIRED).size(), 1u);
+  EXPECT_EQ(ops_at(LO_SLOT_FIRED)[0].a[0], 7u);
+  run("PostDelayed", {ref(1), 5, F(1.5f)});
+  EXPECT_EQ(events(large), (Events{{3, 219}, {LO_EVENT_TIMER, 5}}));
+  EXPECT_EQ(get_u16(large + LO_EVENTS + 4 + 2), 1500u);
+  for (const char* name : {"Post2", "Fire2", "Post3", "Post0", "Post219"})
+    run(name, {none_ref(), 6});
+  run("PostDelayed", {none_ref(), 6, F(1.5f)});
+  EXPECT_EQ(events(large).size(), 2u);
+  put_u8(large + LO_F489, 0x81);
+  run("StopReaction", {none_ref()});
+  EXPECT_EQ(get_u8(large + LO_F489), 0x81u);
+  run("StopReaction", {ref(1)});
+  EXPECT_EQ(get_u8(large + LO_F489), 0x01u);
+  // the cue about the object's target (+196), by the target's class: every class's case is the
+  // first (cue 12); the two are on different sides
+  for (u32 i = 0; i < LOACT_CUE_CASE_COUNT; ++i) put_u32(LOACT_CUE_CASES + 4 * i, 0x17a900);
   answers[{large, 196}] = plain;
-  for (const Case& k : cases) {
-    seen.clear();
-    run(k.name, k.args);
-    const auto got = calls_to(k.service);
-    ASSERT_EQ(got.size(), 1u) << k.name;
-    for (u32 i = 0; i < k.a.size(); ++i) {
-      EXPECT_EQ(got[0].a[i], k.a[i]) << k.name << " a" << i;
-    }
-    if (k.f0 != 0) {
-      EXPECT_EQ(got[0].f[0], k.f0) << k.name;
-    }
-    std::vector<u32> null_args = k.args;
-    null_args[0] = none_ref();
-    seen.clear();
-    run(k.name, null_args);
-    EXPECT_TRUE(calls_to(k.service).empty()) << k.name << " with a null object";
-  }
+  put_u32(plain + LO_DEFINITION, 0x7b0800);
+  put_u32(DEF + LODEF_SIDE, 1);
+  put_u32(0x7b0800 + LODEF_SIDE, 2);
+  run("CueAbout196", {ref(1)});
+  run("CueAbout196", {none_ref()});
+  ASSERT_EQ(calls_to(CUE_REQUEST).size(), 1u);
+  EXPECT_EQ((std::vector<u32>{calls_to(CUE_REQUEST)[0].a[0], calls_to(CUE_REQUEST)[0].a[1]}),
+            (std::vector<u32>{large, 12}));
+  put_u32(0x7b0800 + LODEF_SIDE, 1);  // the same side: no cue
+  run("CueAbout196", {ref(1)});
+  EXPECT_EQ(calls_to(CUE_REQUEST).size(), 1u);
   // the component lists (the controller's allow and deny sets): live, active large objects with
   // a component and an instance
   using namespace guest::state_handlers;
@@ -147,10 +156,10 @@ TEST_F(LobjNatives, ServiceCallsWithTheirArguments) {
   run("CompAdd", {ref(1), ref(2), 2});  // both sets
   EXPECT_EQ(counts(), (std::vector<u32>{1, 1}));
   EXPECT_EQ(get_u32(COMP + BCTL_DENY + 4), inst);
-  dead.insert(large);
+  alive(large, false);
   run("CompRemove", {ref(1), ref(2), 0});
   EXPECT_EQ(counts(), (std::vector<u32>{1, 1}));
-  dead.clear();
+  alive(large, true);
   answers[{large, 68}] = 0;
   run("CompRemove", {ref(1), ref(2), 0});
   EXPECT_EQ(counts(), (std::vector<u32>{1, 1}));
@@ -351,7 +360,7 @@ TEST_F(LobjNatives, ListsForgetAndKill) {
   put_u32(c2 + CO_CAND_LIST1, 0);
   cand_list_push(ctx, c2 + CO_CAND_LIST1, plain, 0);
   registered({controlled, large, c2});
-  dead.insert(c2);
+  alive(c2, false);
   run("ForgetTimed", {ref(3), F(2.5f)});
   EXPECT_EQ(get_f32(controlled + CO_CAND_LIST1 + CAND_ENTRIES + CANDE_SUPPRESS_UNTIL),
             get_f32(COB_FRAME_TIME_B) + 2.5f);
@@ -359,14 +368,32 @@ TEST_F(LobjNatives, ListsForgetAndKill) {
   run("Forget", {ref(3)});
   EXPECT_FALSE(in_list(controlled, CO_CAND_LIST1, plain));
   EXPECT_TRUE(in_list(c2, CO_CAND_LIST1, plain));
-  // kill: the scene slot of the name's hash, the object's +172, the spawn table
+  // kill: the scene running under the name's hash ends, the object's +172, and its spawn-table
+  // entry is freed (the object out of the object list, destroyed, its instance unbound)
   put_string(0x7b3000, "Crate");
   put_u32(plain + 12, 0x7b3000);
+  constexpr u32 SEQ_SLOTS = 0x7b7000, MANAGER = 0x7b7f00, ENTRIES = 0x7b6800;
+  put_u32(SEQ_TABLE, SEQ_SLOTS);
+  put_u32(SEQ_SLOT_COUNT, 1);
+  put_u32(SEQ_MANAGER, MANAGER);
+  put_u32(MANAGER, OBJ_VTABLE);
+  put_u32(SEQ_SLOTS + SEQSLOT_KIND, SEQ_KIND_SCENE);
+  put_u32(SEQ_SLOTS + SEQSLOT_SCENE, 0x7b7c00);
+  put_u32(SEQ_SLOTS + SEQSLOT_ID, test::script_hash("Crate"));
+  put_u32(SPAWNT_ENTRIES, ENTRIES);
+  put_u32(SPAWNT_COUNT, 2);
+  put_u32(ENTRIES + STE_BYTES + STE_OBJECT, plain);
+  put_u32(SPAWNT_LIVE, 3);
+  put_u32(startup::G_OBJLIST_HEAD, plain);
+  ops.clear();
   run("Kill", {ref(3)});
-  ASSERT_EQ(calls_to(SEQ_RESET).size(), 1u);
-  EXPECT_EQ(calls_to(SEQ_RESET)[0].a[0], test::script_hash("Crate"));
+  EXPECT_EQ(s32(get_u32(SEQ_SLOTS + SEQSLOT_KIND)), SEQ_KIND_FREE);
   EXPECT_EQ(ops_at(172).size(), 1u);
-  EXPECT_EQ(calls_to(SPAWNTAB_KILL)[0].a[0], plain);
+  EXPECT_EQ(ops_at(ST2_LOBJ_SLOT_DESTROY).size(), 1u);
+  EXPECT_EQ(get_u8(ENTRIES + STE_BYTES + STE_FREE), 1u);
+  EXPECT_EQ(get_u32(SPAWNT_LIVE), 2u);
+  EXPECT_EQ(get_u32(startup::G_OBJLIST_HEAD), 0u);
+  EXPECT_EQ(get_u8(img.instances[3] + SINST_FLAGS2) & SINST_BOUND, 0);
   // the event log records the object (one-object record, sub-code 4)
   constexpr u32 LOG_BUFFER = 0x7b4000;
   put_u8(guest::EVL_ENABLE, 1);
@@ -384,35 +411,46 @@ TEST_F(LobjNatives, ListsForgetAndKill) {
 TEST_F(LobjNatives, RecordsAndQueries) {
   // reactions: the record is looked up first; a missing record does nothing
   run("StartReaction", {ref(1), 5});
-  EXPECT_TRUE(calls_to(START_REACTION).empty());
+  EXPECT_EQ(get_u8(large + LO_F489) & LO_F489_REACTION, 0);
   const u32 image3 = 0x7b4000, records3 = 0x7b4100, image6 = 0x7b4800, records6 = 0x7b4900;
   put_u32(image3 + 12, 1);
   put_u32(records3, 5);
+  put_u32(records3 + CDATA_REACT_COUNT, 3);
+  put_u32(records3 + CDATA_REACT_DAMAGE, 2);
+  put_u32(records3 + CDATA_REACT_EFFECT, 4);
   call<u32>(0x13c9c0, 3, 160, image3, records3);
   run("StartReaction", {ref(3), 5});  // not a large object
+  EXPECT_EQ(get_u8(plain + LO_F489) & LO_F489_REACTION, 0);
   run("StartReaction", {ref(1), 5});
-  ASSERT_EQ(calls_to(START_REACTION).size(), 1u);
-  EXPECT_EQ(calls_to(START_REACTION)[0].a[1], 0u);
-  EXPECT_EQ(calls_to(START_REACTION)[0].a[2], records3);
-  // a rule whose category-6 record has no name ends the chain
-  put_u32(image6 + 12, 1);
-  put_u32(records6, 7);
+  EXPECT_EQ(get_u8(large + LO_F489) & LO_F489_REACTION, LO_F489_REACTION);
+  EXPECT_EQ((std::vector<u32>{get_u32(large + LO_REACTION_LEFT), get_u32(large + LO_REACTION_DAMAGE)}),
+            (std::vector<u32>{3, 2}));
+  ASSERT_EQ(calls_to(CUE_REQUEST).size(), 1u);  // the reaction's cue
+  // the rule record: the tagged pool's rule picks the type; its category-6 record names a
+  // category-13 record for the object's own operation; a record without a name ends the chain
+  put_u32(image6 + 12, 2);
+  put_u32(records6, 6);
+  put_u32(records6 + 100, 5);
+  put_string(records6 + 100 + 88, "gate");
   call<u32>(0x13c9c0, 6, 100, image6, records6);
-  stub(RULE_PICK, [this](GuestContext& c) {
-    put_u32(reg_u32(c, R_A3), 7);
-    return 1u;
-  });
-  run("ApplyRule", {ref(1), 2});
-  EXPECT_EQ(calls_to(RULE_PICK).size(), 1u);
+  put_u32(TPOOL_DECIDE_CASES + 4 * 2, TPOOL_CASE_FIXED6);
+  put_u32(TPOOL_DECIDE_CASES + 4 * 3, TPOOL_CASE_FIXED5);
+  put_u32(TPOOL_DECIDE_CASES + 4 * 4, TPOOL_CASE_NONE);
+  const u32 image13 = 0x7b6000, records13 = 0x7b6100;
+  put_u32(0x39960c, image13);
+  put_u32(0x399610, records13);
+  put_u32(image13 + 12, 1);
+  put_string(records13 + 4, "GATE");
+  ops.clear();
+  run("ApplyRule", {ref(1), 2});  // type 6: no name
+  run("ApplyRule", {ref(1), 4});  // the rule makes nothing
+  run("ApplyRule", {ref(1), 11});  // no such rule
+  run("ApplyRule", {ref(3), 3});  // not a large object
   EXPECT_TRUE(ops_at(272).empty());
-  seen.clear();
-  // the rule chain stops at a rule the picker refuses
-  stub(RULE_PICK, [](GuestContext&) { return 0u; });
-  run("ApplyRule", {ref(1), 11});
-  EXPECT_EQ(calls_to(RULE_PICK).size(), 1u);
-  EXPECT_TRUE(ops_at(272).empty());
-  run("ApplyRule", {ref(3), 1});  // not a large object: the picker is not asked
-  EXPECT_EQ(calls_to(RULE_PICK).size(), 1u);
+  run("ApplyRule", {ref(1), 3});  // type 5: "gate"
+  ASSERT_EQ(ops_at(272).size(), 1u);
+  EXPECT_EQ(ops_at(272)[0].object, large);
+  EXPECT_EQ(ops_at(272)[0].a[0], records13);
   // the query: line-of-sight flag, a query, then the timer
   put_u32(large + 1744, QUERY);
   put_u8(QUERY + QUERY_BY_KIND_LOCK, 1);  // locked: the query itself changes nothing
@@ -425,13 +463,19 @@ TEST_F(LobjNatives, RecordsAndQueries) {
   put_u32(QUERY + 8, plain);
   EXPECT_EQ(run1("HasTarget", {ref(1)}), 1u);
   EXPECT_EQ(run1("HasTarget", {ref(3)}), 0u);
-  // the collision volume's record
+  // the collision volume's record: byte 69 of the owner's component 2 (the owner not in the
+  // transform hierarchy)
   run("VolumeB69", {ref(1), 1});
-  EXPECT_TRUE(calls_to(COMP2_B69).empty());
-  put_u32(large + 340, 0x7b5000);
+  constexpr u32 VOLUME = 0x7b5000, COMP2 = 0x7b5400;
+  put_u32(large + 340, VOLUME);
+  put_u32(VOLUME + 32 + APP_COMPONENT, COMP2);
+  put_u32(COMP2 + COMP_OWNER, large);
+  put_u32(COMP2 + 20, 2);  // its key
+  put_u32(large + 160, COMP2);
   run("VolumeB69", {ref(1), 1});
-  EXPECT_EQ(calls_to(COMP2_B69)[0].a[0], 0x7b5020u);
-  EXPECT_EQ(calls_to(COMP2_B69)[0].a[1], 1u);
+  EXPECT_EQ(get_u8(COMP2 + COMP2_B69), 1u);
+  run("VolumeB69", {ref(1), 0});
+  EXPECT_EQ(get_u8(COMP2 + COMP2_B69), 0u);
 }
 
 // A record of category 13 or 12 found by name (case aside) goes to the object's own operation.

@@ -1,6 +1,12 @@
 #include "guest/game_state/game_state.h"
+#include "guest/large_object/large_object.h"
 #include "guest/math/math.h"
+#include "guest/paths/paths.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/script_types_3/script_types_3.h"
+#include "guest/sequencer/sequencer.h"
+#include "guest/small_systems/notify_list.h"
+#include "guest/small_systems/spawn_pool.h"
 #include "tests/guest/script_natives/natives_fixture.h"
 
 namespace natives_test {
@@ -52,7 +58,8 @@ const std::vector<NativeRow> MODULE_K = {
     {0x372ff0, 0x1ae250, "Bcast", 1, 1},         {0x373010, 0x1ae2a0, "GlobalByte", 1, 0},
 };
 constexpr u32 STB1 = 0x36f718, SEED2 = 0x399918, HIT_ARGS = 0xc0;
-constexpr u32 STB1_GET_PAIR = 0x190f30;
+// The sequencer's slot table and its ObjectManager (its table the objects' stand-ins).
+constexpr u32 SEQ_SLOTS = 0x7f4000, SEQ_MANAGER_OBJECT = 0x7f3f00;
 
 class ModuleK : public NativesTest {
  protected:
@@ -75,6 +82,21 @@ class ModuleK : public NativesTest {
       for (u32 k = 0; k < 48; k += 4) w.push_back(get_u32(reg_u32(c, R_A1) + k));
       messages.push_back({reg_u32(c, R_A0), w});
     });
+  }
+  // The sequencer with `n` free slots.
+  void sequencer(u32 n) {
+    put_u32(SEQ_TABLE, SEQ_SLOTS);
+    put_u32(SEQ_SLOT_COUNT, n);
+    for (u32 i = 0; i < n; ++i) put_u32(seq_slot(i) + SEQSLOT_KIND, SEQ_KIND_FREE);
+    put_u32(SEQ_MANAGER, SEQ_MANAGER_OBJECT);
+    put_u32(SEQ_MANAGER_OBJECT, OBJ_VTABLE);
+  }
+  static u32 seq_slot(u32 i) { return SEQ_SLOTS + SEQSLOT_BYTES * i; }
+  // Slot i runs `scene` (no owner, no flags) under the id.
+  void running(u32 i, u32 scene, u32 id) {
+    put_u32(seq_slot(i) + SEQSLOT_KIND, SEQ_KIND_SCENE);
+    put_u32(seq_slot(i) + SEQSLOT_SCENE, scene);
+    put_u32(seq_slot(i) + SEQSLOT_ID, id);
   }
   u32 string_id(const std::string& s) {
     for (auto& [id, text] : img.string_ids)
@@ -162,18 +184,15 @@ TEST_F(ModuleK, PlacedRandomPointsGridAndRectangle) {
   grid(5, {9.5f, 20.5f, 30});
   grid(8, {8.5f, 21.5f, 30});
   run("Grid", {F(0), F(0), F(0), F(0), F(0), F(0), F(4), F(2), 0, 0, 3}, 3);  // no division trap
-  // the rectangle's corners, in order, go to the nearest-point routine
-  std::vector<test::Vec4> corners;
-  on_call(0x147450, [&](GuestContext& c) {
-    for (u32 r : {R_A1, R_A2, R_A3, R_T0}) corners.push_back(get_vec4(reg_u32(c, r)));
-    put_vec4(reg_u32(c, R_T1), {7, 8, 9, 1});
-  });
-  EXPECT_EQ(run("Rect", {F(10), F(0), F(0), F(0), F(0), F(0), F(4), F(3), F(1), F(1), F(1)}, 3),
-            (std::vector<u32>{F(7), F(8), F(9)}));
-  const std::vector<test::Vec4> want = {{8, 0, 3, 1}, {12, 0, 3, 1}, {12, 0, 0, 1}, {8, 0, 0, 1}};
-  ASSERT_EQ(corners.size(), 4u);
-  for (u32 i = 0; i < 4; ++i)
-    for (u32 k = 0; k < 4; ++k) EXPECT_NEAR(corners[i][k], want[i][k], 1e-4f) << i << " " << k;
+  // the upright rectangle x 8..12, z 0..3 in the plane y = 0: a point over it comes onto the
+  // plane, a point beside it onto the nearest edge
+  auto rect = [&](f32 x, f32 y, f32 z, std::vector<f32> want) {
+    const auto p =
+        run("Rect", {F(10), F(0), F(0), F(0), F(0), F(0), F(4), F(3), F(x), F(y), F(z)}, 3);
+    for (u32 i = 0; i < 3; ++i) EXPECT_NEAR(f32_from_bits(p[i]), want[i], 1e-4f) << x << " " << i;
+  };
+  rect(10, 5, 1, {10, 0, 1});
+  rect(1, 0, 1, {8, 0, 1});
 }
 
 TEST_F(ModuleK, AreaMessagesReachTheirReceivers) {
@@ -301,18 +320,19 @@ TEST_F(ModuleK, ObjectsMovedQueriedAndFaced) {
   run("Byte576", {ref(1), 1});
   EXPECT_EQ(get_u8(obj(2) + 576), 1u);
   EXPECT_EQ(get_u8(obj(1) + 576), 0u);
-  std::vector<u32> flags;
-  on_call(0x190b90, [&](GuestContext& c) {
-    for (u32 r = R_A1; r <= R_A3; ++r) flags.push_back(reg_u32(c, r));
-    for (u32 r = R_T0; r <= R_T3; ++r) flags.push_back(reg_u32(c, r));
-    for (u32 k = 0; k < 24; k += 8) flags.push_back(get_u32(reg_u32(c, R_SP) + k));
-  });
+  // the ten flags: four source bits, five type-mask bits (the last three from the stack
+  // words) and the restore byte
+  put_u8(obj(2) + STB1_SOURCES, 0xf0);
+  put_u32(obj(2) + STB1_TYPE_MASK, 0x124);
   run("Stb1Flags", {ref(2), 1, 0, 1, 0, 1, 0, 1, 1, 0, 1});
-  EXPECT_EQ(flags, (std::vector<u32>{1, 0, 1, 0, 1, 0, 1, 1, 0, 1}));
-  on_call(STB1_GET_PAIR, [](GuestContext& c) {
-    mem_store32(reg_u32(c, R_A1), 9);
-    mem_store32(reg_u32(c, R_A2), 4);
-  });
+  EXPECT_EQ(get_u8(obj(2) + STB1_SOURCES), 0xf5u);
+  EXPECT_EQ(get_u32(obj(2) + STB1_TYPE_MASK), 0x113u);
+  EXPECT_EQ(get_u8(obj(2) + STB1_RESTORE_HEALTH), 1u);
+  put_u8(obj(1) + STB1_SOURCES, 0);
+  run("Stb1Flags", {ref(1), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});  // not of the family
+  EXPECT_EQ(get_u8(obj(1) + STB1_SOURCES), 0u);
+  put_u32(obj(2) + STB1_MAXIMUM, 9);
+  put_u32(obj(2) + STB1_CURRENT, 4);
   EXPECT_EQ(run1("CounterMax", {ref(2)}), 9u);
   EXPECT_EQ(run1("Counter", {ref(2)}), 4u);
   EXPECT_EQ(run1("Counter", {none_ref()}), 0u);
@@ -320,42 +340,71 @@ TEST_F(ModuleK, ObjectsMovedQueriedAndFaced) {
   EXPECT_EQ(get_u8(0x7e9000 + 62), 1u);
   run("ZoneOff", {0x7e9000});
   EXPECT_EQ(get_u8(0x7e9000 + 62), 0u);
+  // the health counter: added up to the maximum, or set; the object's script hears the value
+  put_string(STB1_FN_HEALTH, "OnHit");
+  put_u32(obj(2) + STB1_MAXIMUM, 10);
+  put_u32(obj(2) + STB1_CURRENT, 3);
+  run("CounterAdd", {ref(2), 5});
+  EXPECT_EQ(get_u32(obj(2) + STB1_CURRENT), 8u);
+  EXPECT_EQ(get_u32(img.base + HIT_ARGS + 4), 8u);
+  run("CounterAdd", {ref(2), 5});
+  EXPECT_EQ(get_u32(obj(2) + STB1_CURRENT), 10u);
+  run("CounterSet", {ref(2), 6, 0xffffffff});  // a negative value keeps the current one
+  EXPECT_EQ((std::vector<u32>{get_u32(obj(2) + STB1_MAXIMUM), get_u32(obj(2) + STB1_CURRENT)}),
+            (std::vector<u32>{6, 6}));
+  run("CounterSet", {ref(2), 9, 4});
+  EXPECT_EQ((std::vector<u32>{get_u32(obj(2) + STB1_MAXIMUM), get_u32(obj(2) + STB1_CURRENT)}),
+            (std::vector<u32>{9, 4}));
+  EXPECT_EQ(get_u32(img.base + HIT_ARGS + 4), 4u);
+  run("CounterAdd", {ref(1), 5});  // not of the family
+  EXPECT_EQ(get_u32(obj(1) + STB1_CURRENT), 0u);
 }
 
+// The sequencer's scenes by the hash of an object's name: reset, elapsed time and length of the
+// running one; start by a keyed scene into a free slot.
 TEST_F(ModuleK, ScenesByName) {
   put_string(0x7ea000, "Gate");
   put_u32(obj(1) + 12, 0x7ea000);
   const u32 hash = test::script_hash("Gate");
-  stub(0x1d92c0);
-  stub(0x1d9350, [](GuestContext& c) {
-    c.fpr[0].f = 1.5f;
-    return 0u;
-  });
-  run("SceneReset", {ref(1)});
-  run("SceneReset", {none_ref()});
-  ASSERT_EQ(calls_to(0x1d92c0).size(), 1u);
-  EXPECT_EQ(calls_to(0x1d92c0)[0].a[0], hash);
+  sequencer(3);
+  constexpr u32 SCENE = 0x7ec000, CHAIN = 0x7ec100;
+  put_u32(SCENE + SEQSCENE_RECORDS, CHAIN);  // a wait of 9000 ms, then the end
+  put_words(CHAIN, {SEQTAG_WAIT * 0x10000u + 8, F(9000), SEQTAG_END * 0x10000u + 4});
+  running(0, SCENE, hash);
+  running(1, SCENE, hash + 1);
+  put_f32(seq_slot(0) + SEQSLOT_ELAPSED, 1500.0f);
   EXPECT_EQ(run1("SceneElapsed", {ref(1)}), F(1.5f));
   EXPECT_EQ(run1("SceneElapsed", {none_ref()}), F(0.0f));
-  // a start needs the keyed scene; then the request carries the name's hash
-  stub(0x1d8af0, [](GuestContext&) { return 0x101u; });
+  EXPECT_EQ(run1("SceneLength", {ref(1)}), F(9.0f));
+  EXPECT_EQ(run1("ManyKind1", {}), 0u);  // one free slot
+  run("SceneReset", {none_ref()});
+  EXPECT_EQ(s32(get_u32(seq_slot(0) + SEQSLOT_KIND)), SEQ_KIND_SCENE);
+  run("SceneReset", {ref(1)});
+  EXPECT_EQ(s32(get_u32(seq_slot(0) + SEQSLOT_KIND)), SEQ_KIND_FREE);
+  EXPECT_EQ(s32(get_u32(seq_slot(1) + SEQSLOT_KIND)), SEQ_KIND_SCENE);  // another id
+  EXPECT_EQ(run1("SceneElapsed", {ref(1)}), F(0.0f));
+  EXPECT_EQ(run1("ManyKind1", {}), 1u);
+  run("SceneResetAll", {});
+  EXPECT_EQ(s32(get_u32(seq_slot(1) + SEQSLOT_KIND)), SEQ_KIND_FREE);
+  // a start needs the keyed scene; then the first free slot runs it with the request's words
   EXPECT_EQ(run1("SceneStart", {4, ref(1), none_ref(), none_ref(), none_ref(), 0}), 0u);
-  EXPECT_TRUE(calls_to(0x1d8af0).empty());
+  EXPECT_EQ(s32(get_u32(seq_slot(0) + SEQSLOT_KIND)), SEQ_KIND_FREE);
   keyed_record(3, 3, 4, {{1003, 0x7eb000}});
-  put_u32(0x7eb000 + 20, 0x7ec000);
-  std::vector<u32> request;
-  on_call(0x1d8af0, [&](GuestContext& c) {
-    for (u32 k = 0; k < 32; k += 4) request.push_back(get_u32(reg_u32(c, R_A0) + k));
-    reg_set_u32(c, R_V0, 0x101);
-  });
+  put_u32(0x7eb000 + 20, SCENE);
+  ops.clear();
   EXPECT_EQ(run1("SceneStart", {4, ref(1), none_ref(), ref(2), ref(3), 0}), 1u);
-  ASSERT_EQ(request.size(), 8u);
-  EXPECT_EQ(request[0] & 3, 2u);
-  EXPECT_EQ(request[2], 0x7ec000u);
-  EXPECT_EQ(request[3], obj(3));
-  EXPECT_EQ(request[5], hash);
-  EXPECT_EQ(request[6], obj(2));
-  EXPECT_EQ(request[7], 0u);  // no anchor: mode 0
+  const u32 slot = seq_slot(0);
+  EXPECT_EQ(s32(get_u32(slot + SEQSLOT_KIND)), SEQ_KIND_SCENE);
+  EXPECT_EQ(get_u32(slot + SEQSLOT_SCENE), SCENE);
+  EXPECT_EQ(get_u32(slot + SEQSLOT_ID), hash);
+  EXPECT_EQ(get_u32(slot + SEQSLOT_OWNER), obj(3));
+  EXPECT_EQ(get_u32(slot + SEQSLOT_PARENT), obj(2));
+  EXPECT_EQ(get_u32(slot + SEQSLOT_PLACE_MODE), 0u);  // no anchor: mode 0
+  EXPECT_EQ(get_u8(slot + SEQSLOT_FLAGS_B) & SEQB_SKIPPABLE, SEQB_SKIPPABLE);
+  ASSERT_EQ(ops_at(12).size(), 1u);  // the manager hears the scene's owner
+  EXPECT_EQ(ops_at(12)[0].a[0], obj(3));
+  EXPECT_EQ(run1("SceneStart", {4, ref(1), none_ref(), ref(2), ref(3), 0}), 0u)
+      << "the scene runs already";
 }
 
 }  // namespace module_k_test
@@ -364,43 +413,36 @@ TEST_F(ModuleK, ScenesByName) {
 namespace natives_test {
 namespace module_k_test {
 
-// The rest of module K: each native's one service call (or field) from its arguments.
+// The rest of module K: each native's service from its arguments, and its effect.
 TEST_F(ModuleK, ForwardersReachTheirServices) {
   make(1, LARGE);
   make(2, CONTROLLED);
   put_words(STB1, {0, SCRIPTABLE});
   make(3, STB1);
-  struct Case {
-    const char* name;
-    std::vector<u32> args;
-    u32 service;
-    std::vector<u32> a;
-  } cases[] = {
-      {"Log", {string_id("Zone")}, 0, {}},
-      {"W456", {ref(1), 9}, 0x173da0, {obj(1), 9}},
-      {"TagSpawn", {3, ref(2)}, 0x15e1f0, {obj(2), 3}},
-      {"Emit", {ref(2), ref(1), 4, F(0.5f), 1, 2, 3}, 0x2c8560, {obj(2), obj(1), 4, 1, 2, 3}},
-      {"ManyKind1", {}, 0x1d8a70, {}},
-      {"SceneResetAll", {}, 0x1d9000, {}},
-      {"SceneLength", {ref(1)}, 0x1d93d0, {}},
-      {"Task23", {ref(1), F(1.5f), ref(2)}, 0x24d470, {obj(1), 23}},
-      {"CounterAdd", {ref(3), 5}, 0x190de0, {obj(3), 5}},
-      {"CounterSet", {ref(3), 9, 4}, 0x190e80, {obj(3), 9, 4}},
-      {"Bcast", {ref(1)}, 0x2e4690, {img.instances[1]}},
-      {"Op60", {ref(1)}, 0, {}},
-  };
-  for (const Case& k : cases)
-    if (k.service != 0) stub(k.service);
-  stub(0x24d670);  // the task pool has no node for task 23
-  for (const Case& k : cases) {
-    seen.clear();
-    ops.clear();
-    run(k.name, k.args, 1);
-    if (k.service == 0) continue;
-    const auto got = calls_to(k.service);
-    ASSERT_FALSE(got.empty()) << k.name;
-    for (u32 i = 0; i < k.a.size(); ++i) EXPECT_EQ(got[0].a[i], k.a[i]) << k.name << " a" << i;
-  }
+  run("Log", {string_id("Zone")});
+  // word 456 of a large object
+  run("W456", {ref(1), 9});
+  EXPECT_EQ(get_u32(obj(1) + LO_WORD456), 9u);
+  run("W456", {ref(0), 7});  // not a large object
+  EXPECT_EQ(get_u32(obj(0) + LO_WORD456), 0u);
+  // the tagged pool: a kind whose rule makes nothing, and one whose pool has no free node
+  put_u32(TPOOL_DECIDE_CASES + 4 * 3, TPOOL_CASE_NONE);
+  put_u32(TPOOL_DECIDE_CASES + 4 * 4, TPOOL_CASE_FIXED2);
+  EXPECT_EQ(run1("TagSpawn", {3, ref(2)}), 0u);
+  EXPECT_EQ(run1("TagSpawn", {4, ref(2)}), 0u);
+  EXPECT_EQ(get_u32(TPOOL_ACTIVE + PLIST_COUNT), 0u);
+  // the spawn pool's emission for a controlled object: an empty pool sends nothing out
+  const u32 head = get_u32(startup::G_OBJLIST_HEAD);
+  run("Emit", {ref(2), ref(1), 4, F(0.5f), 1, 2, 3});
+  EXPECT_EQ(get_u32(SPOOL_ACTIVE_COUNT), 0u);
+  EXPECT_EQ(get_u32(startup::G_OBJLIST_HEAD), head);
+  // the notify list takes an instance once
+  put_u32(NOTIFY_COUNT, 0);
+  EXPECT_EQ(run1("Bcast", {ref(1)}), 1u);
+  EXPECT_EQ(run1("Bcast", {ref(1)}), 1u);
+  EXPECT_EQ(run1("Bcast", {0}), 0u);
+  EXPECT_EQ(get_u32(NOTIFY_COUNT), 1u);
+  EXPECT_EQ(get_u32(NOTIFY_LIST), img.instances[1]);
   // the pick-up's notified object and lifetime override, only for a pick-up (and an object)
   run("TagTarget", {0x7f0000, ref(2)});
   EXPECT_EQ(get_u32(0x7f0000 + guest::TPO_NOTIFY), obj(2));
@@ -425,12 +467,9 @@ TEST_F(ModuleK, ForwardersReachTheirServices) {
   EXPECT_EQ(get_u8(bindings + 12), 1u);  // the other switch still on
   run("LockB", {ref(2), 0});
   EXPECT_EQ(get_u8(bindings + 12), 0u);
-  // the guarded ones do nothing for the wrong object
-  seen.clear();
+  // the guarded one does nothing for an object that is not controlled
   put_u8(obj(0) + 4446, 0);
-  for (const char* name : {"W456", "LockA", "CounterAdd"}) run(name, {ref(0), 1});
-  run("Emit", {ref(2), ref(3), 4, F(0.5f), 1, 2, 3});
-  EXPECT_TRUE(seen.empty());
+  run("LockA", {ref(0), 1});
   EXPECT_EQ(get_u8(obj(0) + 4446), 0u);
   ops.clear();
   run("Op60", {ref(1)});
@@ -445,9 +484,35 @@ TEST_F(ModuleK, ForwardersReachTheirServices) {
   EXPECT_EQ(get_u8(obj(1) + 492) & 0x80, 0x80);
   run("ModeFlags", {ref(3), 1, 0});
   EXPECT_EQ(get_u8(obj(3) + 422), 1u);
-  // a view sphere test against the controller set's frustum (all planes far away: inside)
-  stub(0x146850, [](GuestContext&) { return 0x7f1000u; });
+  // a view sphere test against the controller set's frustum: one plane x = 5 facing out
+  constexpr u32 SET = 0x7f1000;
+  put_u32(OBJSLOT_ENTRY0, SET);
+  put_vec4(SET + 32 + 320, {1, 0, 0, -5});
   EXPECT_EQ(run1("InView", {F(0), F(0), F(0), F(1)}), 1u);
+  EXPECT_EQ(run1("InView", {F(10), F(0), F(0), F(1)}), 0u);
+  EXPECT_EQ(run1("InView", {F(5.5f), F(0), F(0), F(1)}), 1u);  // within the radius
+}
+
+// Task 23 is started for a large object only while it has neither a view-timeout task nor a
+// task of kind 26.
+TEST_F(ModuleK, Task23OnlyOnce) {
+  make(1, LARGE);
+  task_pool(2);
+  const u32 other = tasks + TASK_BYTES;
+  for (u16 kind : {u16(23), u16(26)}) {
+    const u32 n = rec_task_alloc(ctx, 64);
+    ASSERT_EQ(n, tasks);
+    put_u16(n + TASK_KIND, kind);
+    rec_task_attach(ctx, n, obj(1));
+    run("Task23", {ref(1), F(1.5f), ref(2)});
+    EXPECT_FALSE(in_use(other)) << kind;
+    rec_task_detach(ctx, n);
+  }
+  run("Task23", {ref(2), F(1.5f), ref(2)});  // not a large object
+  EXPECT_FALSE(in_use(tasks));
+  run("Task23", {ref(1), F(1.5f), ref(2)});
+  EXPECT_EQ(attached(), (std::vector<std::pair<u32, u32>>{{tasks, obj(1)}}));
+  EXPECT_EQ(get_u16(tasks + TASK_KIND), 23u);
 }
 
 
@@ -480,15 +545,12 @@ TEST_F(ModuleK, LogsFixedCallWarpAndZones) {
   EXPECT_EQ(get_u32(img.base + HIT_ARGS + 4), ref(2));
 
   // word 456 by the registry's keys (key 9 is in no slot), the half-word 2024 of large objects
-  constexpr u32 SLOTS = 0x3ac9b0, SET_W456 = 0x173da0;
+  constexpr u32 SLOTS = 0x3ac9b0;
   put_words(SLOTS, {5, obj(1), 0, 1});
   put_words(SLOTS + 16, {6, obj(3), 0, 1});
-  stub(SET_W456);
   run("W456Keys", {5, 11, 9, 12, 6, 13});
-  const auto w = calls_to(SET_W456);
-  ASSERT_EQ(w.size(), 2u);
-  EXPECT_EQ((std::vector<u32>{w[0].a[0], w[0].a[1], w[1].a[0], w[1].a[1]}),
-            (std::vector<u32>{obj(1), 11, obj(3), 13}));
+  EXPECT_EQ((std::vector<u32>{get_u32(obj(1) + LO_WORD456), get_u32(obj(3) + LO_WORD456)}),
+            (std::vector<u32>{11, 13}));
   make(1, LARGE);
   put_u16(obj(1) + 2024, 0);
   put_u16(obj(2) + 2024, 0);
@@ -516,25 +578,52 @@ TEST_F(ModuleK, LogsFixedCallWarpAndZones) {
   EXPECT_EQ(ops_at(44)[0].object, obj(2));
   EXPECT_EQ(ops_at(44)[0].a[0], 3u);
 
-  // a warp moves and refreshes; a large object also asks its component
-  constexpr u32 IS14 = 0x175e50, NOTIFY14 = 0x175ea0;
-  stub(IS14, [](GuestContext&) { return 1u; });
-  stub(NOTIFY14);
+  // a warp moves and refreshes; a large object restarts a state machine in state 22, and the
+  // runner of a component whose state is of kind 14
   std::vector<std::pair<u32, f32>> moved;  // (object, z of the matrix it is given)
   on_call(FN_OPS + 52, [&](GuestContext& c) {
     moved.push_back({reg_u32(c, R_A0), get_f32(reg_u32(c, R_A1) + 56)});
   });
   ops.clear();
-  seen.clear();
   run("Warp", {ref(3), F(1), F(2), F(3)});
   EXPECT_EQ(moved, (std::vector<std::pair<u32, f32>>{{obj(3), 3.0f}}));
   EXPECT_EQ(ops_at(12).size(), 1u);
-  EXPECT_TRUE(calls_to(IS14).empty());
-  put_u32(obj(1) + 496, 0);  // no state machine
+  constexpr u32 MACHINE = 0x7ed000, STATE = 0x7ed100, DEF = 0x7ed200, FIRST = 0x7ed300;
+  constexpr u32 FIRST2 = 0x7ed400;  // the component owner's first state
+  constexpr u32 COMPONENT = 0x7ee000, COMP_STATE = 0x7ee200, OWNER_RECORD = 0x7ee300;
+  constexpr u32 MODEL = 0x7ef000;
+  put_u32(obj(1) + LO_RUNNER, MACHINE);  // the state machine: its table the stand-ins
+  put_u32(MACHINE, OBJ_VTABLE);
+  put_u32(MACHINE + LORUNNER_STATE, STATE);
+  put_u32(STATE + LOSTATE_KIND, 22);
+  put_u32(MACHINE + 4, DEF);  // its definition's first state
+  put_u32(DEF + 16, DEF + 0x40);
+  put_u32(DEF + 0x40, FIRST);
+  put_u32(obj(1) + LO_COMPONENT, COMPONENT);  // the component in a state of kind 14
+  put_u32(COMPONENT + LOC_STATE, COMP_STATE);
+  put_u32(COMP_STATE + LOSTATE_KIND, 14);
+  put_u32(COMPONENT + LOC_RUNNER_PART, OBJ_VTABLE);
+  put_u32(COMPONENT + LOC_OWNER_RECORD, OWNER_RECORD);
+  put_u32(OWNER_RECORD + LOC_OWNER_STATES, OWNER_RECORD + 0x40);
+  put_u32(OWNER_RECORD + 0x40, FIRST2);
+  put_u32(FIRST, 0xf1);
+  put_u32(FIRST2, 0xf2);
+  put_u32(obj(1) + LO_MODEL, MODEL);  // no partner
+  ops.clear();
+  messages.clear();  // the fixture's recorder of operation +32, the start here
   run("Warp", {ref(1), F(4), F(5), F(6)});
   EXPECT_EQ(moved.back(), (std::pair<u32, f32>{obj(1), 6.0f}));
-  EXPECT_EQ(calls_to(NOTIFY14).size(), 1u);
-  EXPECT_EQ(calls_to(NOTIFY14)[0].a[0], obj(1));
+  std::vector<std::pair<u32, u32>> restarts;  // (runner, first word of the first state)
+  for (const auto& [object, words] : messages) restarts.push_back({object, words[0]});
+  EXPECT_EQ(restarts, (std::vector<std::pair<u32, u32>>{{MACHINE, 0xf1},
+                                                        {COMPONENT + LOC_RUNNER_PART, 0xf2}}));
+  EXPECT_EQ(ops_at(16).size(), 2u);
+  put_u32(STATE + LOSTATE_KIND, 21);
+  put_u32(COMP_STATE + LOSTATE_KIND, 13);
+  messages.clear();
+  run("Warp", {ref(1), F(4), F(5), F(6)});
+  EXPECT_TRUE(messages.empty());
+  put_u32(obj(1) + LO_RUNNER, 0);
   // a controlled object's warp also clears its key ring and the other player's
   make(2, CONTROLLED);
   make(3, CONTROLLED);
@@ -553,13 +642,13 @@ TEST_F(ModuleK, LogsFixedCallWarpAndZones) {
     EXPECT_EQ(get_u32(o + 4624 + 8 * 19), 0u);
   }
 
-  // a zone task: a node from the pool, attached to its owner, holding the centre and the texts
+  // a zone task: a node from the pool, attached() to its owner, holding the centre and the texts
   task_pool(1);
   const u32 node =
       run1("ZoneCreate", {F(1), F(2), F(3), F(2), string_id("Zone"), string_id("Out"), ref(1)});
-  ASSERT_EQ(node, TASKS);
-  ASSERT_EQ(attached.size(), 1u);
-  EXPECT_EQ(attached[0], (std::pair<u32, u32>{TASKS, obj(1)}));
+  ASSERT_EQ(node, tasks);
+  ASSERT_EQ(attached().size(), 1u);
+  EXPECT_EQ(attached()[0], (std::pair<u32, u32>{tasks, obj(1)}));
   EXPECT_EQ(get_f32(node + 32), 1.0f);
   EXPECT_EQ(get_f32(node + 40), 3.0f);
   EXPECT_EQ(get_f32(node + 48), 4.0f);
@@ -567,29 +656,30 @@ TEST_F(ModuleK, LogsFixedCallWarpAndZones) {
   EXPECT_EQ(get_string(get_u32(node + 56)), "Out");
 }
 
-// A script request (target, function name, mode, delay, flow) becomes a script-call task run at
-// once for its owner.
+// A script request (target, function name, mode, delay, flow) calls the target's function at
+// once with the owner, or later through a script-call task from the pool.
 TEST_F(ModuleK, RequestBecomesATask) {
-  constexpr u32 REQUEST = 0x7e7000, INIT = 0x24cfe0, SET_OWNER = 0x24d120, RUN = 0x24d190;
+  constexpr u32 REQUEST = 0x7e7000;
   put_words(REQUEST, {ref(2), string_id("OnHit"), 0, F(0), 0xffffffff});
-  stub(INIT);
-  stub(SET_OWNER);
-  stub(RUN);
+  put_u32(img.base + HIT_ARGS + 4, 0x99);
   run("RequestTask", {REQUEST - img.base, ref(3)});
-  const auto init = calls_to(INIT);
-  ASSERT_EQ(init.size(), 1u);
-  EXPECT_EQ(get_string(init[0].a[1]), "OnHit");
-  EXPECT_EQ(init[0].a[2], img.instances[2]);
-  ASSERT_EQ(calls_to(SET_OWNER).size(), 1u);
-  EXPECT_EQ(calls_to(SET_OWNER)[0].a[0], init[0].a[0]);
-  EXPECT_EQ(calls_to(SET_OWNER)[0].a[1], img.instances[3]);
-  ASSERT_EQ(calls_to(RUN).size(), 1u);
-  EXPECT_EQ(calls_to(RUN)[0].a[0], init[0].a[0]);
+  EXPECT_EQ(get_u32(img.base + HIT_ARGS + 4), ref(3));
+  task_pool(1);
+  put_u32(REQUEST + 12, F(2));
+  put_u32(img.base + HIT_ARGS + 4, 0x99);
+  run("RequestTask", {REQUEST - img.base, ref(3)});
+  EXPECT_EQ(get_u32(img.base + HIT_ARGS + 4), 0x99u);  // not yet
+  ASSERT_EQ(attached(), (std::vector<std::pair<u32, u32>>{{tasks, 0}}));
+  EXPECT_EQ(get_u16(tasks + TASK_KIND), TASK_KIND_SCRIPT_CALL);
+  EXPECT_EQ(get_string(get_u32(tasks + STASK_NAME)), "OnHit");
+  EXPECT_EQ(get_u32(tasks + STASK_INSTANCE), img.instances[2]);
+  EXPECT_EQ(get_u32(tasks + STASK_ARG), img.instances[3]);
+  EXPECT_EQ(get_f32(tasks + TASK_DELAY), 2.0f);
   // a spent request makes no task
-  seen.clear();
+  rec_task_detach(ctx, tasks);
   put_u32(REQUEST + 8, 2);
   run("RequestTask", {REQUEST - img.base, ref(3)});
-  EXPECT_TRUE(calls_to(INIT).empty());
+  EXPECT_FALSE(in_use(tasks));
 }
 
 }  // namespace module_k_test

@@ -3,7 +3,7 @@
 // the argument cells from globals, calls it through the interpreter and stores the cells it
 // pushes; four instances bound to objects of the test's classes (and "none" without an object);
 // the objects' table of operations, every slot a stand-in that records its call and answers from
-// the test's settings; and stand-ins for the task pool that keep the documented node protocol.
+// the test's settings; the helper pool's tables as the game holds them; and the real task pool.
 #pragma once
 #include <functional>
 #include <map>
@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "guest/controlled_objects/controlled_objects.h"
+#include "guest/large_object/large_object.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/script_natives/script_natives.h"
 #include "guest/world/world.h"
 #include "tests/guest/script/native_fixture.h"
+#include "tests/guest/script/object_fixture.h"
 
 namespace natives_test {
 
@@ -25,12 +28,10 @@ using script_test::ScriptImageDesc;
 
 constexpr u32 OBJECTS = 0x700000, OBJECT_STRIDE = 0x2000, INSTANCE_COUNT = 4;
 constexpr u32 OBJ_VTABLE = 0x6f0000, FN_OPS = 0x0e8000, OP_SLOTS = 128;
-constexpr u32 TASKS = 0x7c0000, TASK_BYTES = 256;
+constexpr u32 TASK_BYTES = 256;
 // Classes (descriptor, parent).
 constexpr u32 ROOT = 0x3826f8, GAME_OBJECT = 0x382660, SCRIPTABLE = 0x382710;
 constexpr u32 LARGE = 0x36e900, CONTROLLED = 0x36f088, PLAIN = 0x6f0800;
-// Services of the task pool.
-constexpr u32 TASK_ALLOC = 0x24d670, TASK_ATTACH = 0x24d2f0, TASK_DETACH = 0x24d370;
 
 // A call that reached an object's operation.
 struct OpCall {
@@ -51,6 +52,7 @@ class NativesTest : public script_test::ServiceTest {
     put_words(LARGE, {0, SCRIPTABLE});
     put_words(CONTROLLED, {0, LARGE});
     put_words(PLAIN, {0, GAME_OBJECT});
+    script_test::plant_helper_tables();
     for (u32 s = 0; s < OP_SLOTS; ++s) {
       const u32 slot = 4 * s;
       put_u32(OBJ_VTABLE + slot, FN_OPS + slot);
@@ -148,23 +150,29 @@ class NativesTest : public script_test::ServiceTest {
     return out;
   }
 
-  // The task pool: `n` free nodes; alloc takes the first not in use, attach and detach record.
+  // The task pool with `n` nodes of 256 bytes (the first at `tasks`).
   void task_pool(u32 n) {
-    for (u32 i = 0; i < n; ++i) put_u8(TASKS + TASK_BYTES * i + 2, 0);
-    on_call(TASK_ALLOC, [this, n](GuestContext& c) {
-      u32 node = 0;
-      for (u32 i = 0; i < n && node == 0; ++i)
-        if ((get_u8(TASKS + TASK_BYTES * i + 2) & 2) == 0) node = TASKS + TASK_BYTES * i;
-      reg_set_u32(c, R_V0, node);
-    });
-    on_call(TASK_ATTACH, [this](GuestContext& c) {
-      attached.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1)});
-    });
-    on_call(TASK_DETACH, [this](GuestContext& c) {
-      const u32 node = reg_u32(c, R_A0);
-      detached.push_back(node);
-      put_u8(node + 2, get_u8(node + 2) & ~2);
-    });
+    rec_task_pool_init(ctx, n, TASK_BYTES);
+    tasks = get_u32(TASK_POOL_BASE);
+  }
+  // (node, owner) of the tasks on the pool's active list, in the order they were attached.
+  std::vector<std::pair<u32, u32>> attached() {
+    std::vector<std::pair<u32, u32>> out;
+    for (u32 n = get_u32(TASK_ACTIVE_HEAD); n != 0 && out.size() < 16; n = get_u32(n + TASK_NEXT))
+      out.insert(out.begin(), {n, get_u32(n + TASK_OWNER)});
+    return out;
+  }
+  bool in_use(u32 node) { return (get_u8(node + TASK_FLAGS) & TASK_IN_USE) != 0; }
+
+  // (kind, id) of a large object's pending events, in posting order.
+  using Events = std::vector<std::pair<u32, u32>>;
+  Events events(u32 o) {
+    Events out;
+    for (u32 i = 0; i < get_u32(o + LO_EVENT_COUNT) && i < LO_EVENT_SLOTS; ++i) {
+      const u32 e = get_u16(o + LO_EVENTS + 4 * i);
+      out.push_back({e & LO_EVENT_KIND_MASK, (e >> LO_EVENT_ID_SHIFT) & LO_EVENT_ID_MASK});
+    }
+    return out;
   }
 
   // The keyed directory of `slot` with one record (k1, k2) holding (key, value) entries.
@@ -210,8 +218,7 @@ class NativesTest : public script_test::ServiceTest {
   ScriptImage img;
   std::vector<OpCall> ops;
   std::map<std::pair<u32, u32>, u32> answers;  // (object, slot) -> v0 (and f0 bits)
-  std::vector<std::pair<u32, u32>> attached;   // (node, owner)
-  std::vector<u32> detached;
+  u32 tasks = 0;
 
  private:
   std::vector<NativeRow> rows_;

@@ -12,20 +12,11 @@ using Registration = script_test::ScriptTest;
 // reached through ps2_call.
 TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
   constexpr u32 A = 0x6c0000, B = 0x6c1000, OWNER = 0x6c2000, VTABLE = 0x6c3000;
-  u32 received = 0, binders = 0;
+  u32 received = 0;
   put_u32(OWNER + 24, VTABLE);
   put_u32(VTABLE + 32, 0x0e1000);
   on_call(0x0e1000, [&](GuestContext& c) { received = get_u16(reg_u32(c, R_A1) + 4); });
-  on_call(0x179680, [&](GuestContext&) { ++binders; });
-  for (u32 b :
-       {0x2c7310u, 0x2c6940u, 0x2c7d20u, 0x185bf0u, 0x2b4f80u, 0x2a3180u, 0x2bd400u, 0x2e4940u,
-        0x2e1970u, 0x2c50e0u, 0x2d5f00u, 0x2c5cc0u, 0x15d690u, 0x1937c0u, 0x196cb0u, 0x18fb80u,
-        0x18e7a0u, 0x166830u, 0x159910u, 0x163650u, 0x15a880u, 0x2ba270u, 0x12f4c0u, 0x2a2930u,
-        0x2cb560u, 0x29cd10u, 0x2ac9b0u, 0x1577d0u, 0x164160u, 0x1573a0u, 0x2da5f0u, 0x15de20u,
-        0x15d940u, 0x167b50u, 0x164a90u, 0x165710u, 0x2b8d20u, 0x2b93c0u, 0x2cf8c0u, 0x2bd0f0u,
-        0x2cf730u, 0x2cff30u, 0x2d95b0u, 0x2d1f20u, 0x2df9a0u, 0x2bed70u, 0x2e0e50u, 0x2e1610u,
-        0x2ba7c0u, 0x2d1a20u, 0x2c0c80u, 0x2c43a0u})
-    on_call(b, [&](GuestContext&) { ++binders; });
+  const u32 heap = get_u32(script_test::HEAP_FREE_WORD);
   put_u32(A + 12, OWNER);
   put_f32(A + 24, 0.5f);
   put_u32(A + 28, text("Tick"));
@@ -40,7 +31,9 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
     std::function<void()> run, check;
   };
   Entry entries[] = {
-      {0x1a9b20, [&] { call<void>(0x1a9b20); }, [&] { EXPECT_EQ(binders, 53u); }},
+      // the class binders run; without a loaded image none of them binds anything
+      {0x1a9b20, [&] { call<void>(0x1a9b20); },
+       [&] { EXPECT_EQ(get_u32(script_test::HEAP_FREE_WORD), heap); }},
       {0x1aa5c0, [&] { call<void>(0x1aa5c0, A, 1.0f); }, [&] { EXPECT_EQ(received, 1u); }},
       {0x1aa510,
        [&] {

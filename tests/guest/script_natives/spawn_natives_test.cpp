@@ -1,5 +1,15 @@
+#include "guest/front_end/message_box.h"
+#include "guest/display/display.h"
 #include "guest/game_state/game_state.h"
+#include "guest/kind_objects/kind_objects.h"
+#include "guest/large_object/large_object.h"
 #include "guest/math/math_approx.h"
+#include "guest/script_types_1/props.h"
+#include "guest/script_types_3/script_types_3.h"
+#include "guest/sound/sound.h"
+#include "guest/startup/startup.h"
+#include "guest/tables/tables.h"
+#include "guest/text_ui/widget.h"
 #include "tests/guest/script_natives/natives_fixture.h"
 
 namespace natives_test {
@@ -20,58 +30,110 @@ const std::vector<NativeRow> MODULE_G = {
     {0x3723b0, 0x1a9610, "Cmp208Pair", 3, 1},  {0x3723d0, 0x1a97e0, "CmpStb1", 3, 1},
     {0x3723f0, 0x1a97b0, "BoxClose", 0, 0},    {0x372410, 0x1a98c0, "ProfileW48", 1, 0},
 };
-constexpr u32 TAB_CREATE = 0x15b5b0, TAB_PLACE = 0x15ba50;
-constexpr u32 TAB_COMMAND = 0x15bb40, TAB_FLAG = 0x15bbf0, KOBJ = 0x188b20;
-constexpr u32 GET_PAIR = 0x190f30, CH_QUEUE = 0x267420, CH_PLAY = 0x2674c0, CH_NEXT = 0x267600;
-constexpr u32 WIDGET_CLOSE = 0x1e62f0, WIDGET_ANCHOR = 0x2cb190;
-constexpr u32 IS_ALIVE = 0x174890;
+// The music channel's track set and its tables; a track object naming the set (+20).
+constexpr u32 TRACK_SET = 0x7d6000, TRACKS = 0x7d3000;
+constexpr u32 track_table(u32 i) { return 0x7d6100 + 0x10 * i; }
+// Table 5 with one kind-object definition (id 9, kind 0); the recorder of kind 0's initialiser.
+constexpr u32 TABLE5 = 0x7d7000, KDEF = 0x7d7100, FN_KOBJ_INIT = 0x0e9200;
+// The game screen, its message box and the box's widget; the stand-ins of the dialog's widget
+// services (reached by address from the start-up's dialog) and of the widget's timed close.
+constexpr u32 SCREEN = 0x7d8000, BOX = SCREEN + 2848, BOX_WIDGET = BOX + startup::PP_HUD_B;
+constexpr u32 WIDGET_TABLE = 0x7dc000, FN_TIMED_CLOSE = 0x0e9210;
+constexpr u32 DIALOG_SERVICES[] = {0x290c50, 0x1e5ca0, 0x1e5d20, 0x1e5c20, 0x2cac90, 0x1e62a0};
 
 class SpawnNatives : public NativesTest {
  protected:
   void SetUp() override {
     NativesTest::SetUp();
     setup(MODULE_G, 0x1a9900);
-    for (u32 a : {TAB_PLACE, TAB_COMMAND, TAB_FLAG, CH_QUEUE, CH_PLAY, CH_NEXT,
-                  WIDGET_CLOSE, WIDGET_ANCHOR})
-      stub(a);
-    stub(TAB_CREATE, [](GuestContext&) { return 44u; });
-    stub(KOBJ, [](GuestContext&) { return 0x7d0000u; });
-    stub(IS_ALIVE, [](GuestContext&) { return 1u; });
     body_scans(found, [this](u32 q) { masks.push_back(get_u32(q + 52)); });
     for (u32 i = 0; i < 4; ++i) {  // every object has a key-12 component
       put_u32(obj(i) + 0x600 + 20, 12);
       put_u32(obj(i) + 160, obj(i) + 0x600);
     }
   }
+  u32 channel() { return sound_channel_at(SOUND_MANAGER, 1); }
   std::vector<u32> found, masks;
 };
 
-TEST_F(SpawnNatives, RegistrationAndForwarders) {
+// The prop set's handles: a full set makes no prop; a handed-out handle's object is placed,
+// given its link value and switched through its own operations.
+TEST_F(SpawnNatives, RegistrationAndProps) {
   expect_bound();
-  EXPECT_EQ(run1("TabCreate", {7}), 44u);
-  EXPECT_EQ(calls_to(TAB_CREATE)[0].a[0], 7u);
-  run("TabPlace", {1, 2, F(1), F(2), F(3), F(4), F(5), F(6)});
-  EXPECT_EQ(get_vec4(calls_to(TAB_PLACE)[0].a[3])[2], 6.0f);
-  run("TabCommand", {1, 9});
-  run("TabFlag", {1, 5});
-  EXPECT_EQ(calls_to(TAB_FLAG)[0].a[1], 1u);
-  run("ChPlay", {2, F(0.5f), F(1.5f), 3});
-  const auto play = calls_to(CH_PLAY);
-  EXPECT_EQ((std::vector<u32>{play[0].a[0], play[0].a[1]}), (std::vector<u32>{2, 3}));
-  EXPECT_EQ(play[0].f[1], 1.5f);
-  run("ChNext", {2, 4});
-  EXPECT_EQ(calls_to(CH_NEXT)[0].a[1], 4u);
-  run("ChQueue", {2, 8});  // no keyed track table: logged, nothing queued
-  EXPECT_TRUE(calls_to(CH_QUEUE).empty());
-  keyed_record(3, 27, 8, {{10000, 0x7d3000}});
-  run("ChQueue", {2, 8});
-  EXPECT_EQ(calls_to(CH_QUEUE)[0].a[1], 0x7d3000u);
+  prop_startup(ctx);
+  put_u32(PROP_SLOT_COUNT, PROP_MAX_SLOTS);  // every model slot serves another kind
+  EXPECT_EQ(run1("TabCreate", {7}), 0xffffffffu);
+  EXPECT_EQ(get_u32(PROP_NEXT_HANDLE), 0u);
+  put_u32(PROP_NEXT_HANDLE, 3);
+  put_u32(PROP_HANDLES + 2 * PHE_BYTES + PHE_OBJECT, obj(3));
+  std::vector<test::Mat4> matrices;
+  on_call(FN_OPS + GOBJ_SLOT_SET_MATRIX, [&](GuestContext& c) {
+    matrices.push_back(get_mat4(reg_u32(c, R_A1)));
+  });
+  put_mat4(obj(3) + GOBJ_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
+  run("TabPlace", {1, 2, F(1), F(2), F(3), F(0), F(0), F(0)});
+  ASSERT_EQ(matrices.size(), 2u);  // its position (3 above the point), then its turn
+  EXPECT_EQ((std::vector<f32>{matrices[0][3][0], matrices[0][3][2]}), (std::vector<f32>{1, 3}));
+  EXPECT_NEAR(matrices[0][3][1], 5.0f, 1e-4f);  // the turn's approximate identity
+  run("TabPlace", {1, 3, F(1), F(2), F(3), F(0), F(0), F(0)});  // not handed out
+  EXPECT_EQ(matrices.size(), 2u);
+  answers[{obj(3), PROP_SLOT_IS_ENABLED}] = 1;
+  ops.clear();
+  run("TabCommand", {2, 9});  // an enabled prop is disabled around the change
+  ASSERT_EQ(ops.size(), 4u);
+  EXPECT_EQ((std::vector<u32>{ops[1].slot, ops[2].slot, ops[3].slot}),
+            (std::vector<u32>{PROP_SLOT_DISABLE, PROP_SLOT_SET_LINK, PROP_SLOT_ENABLE}));
+  EXPECT_EQ(ops[2].a[0], 9u);
+  ops.clear();
+  run("TabFlag", {2, 0});
+  run("TabFlag", {2, 5});
+  run("TabFlag", {4, 1});
+  ASSERT_EQ(ops.size(), 2u);
+  EXPECT_EQ((std::vector<u32>{ops[0].slot, ops[1].slot}),
+            (std::vector<u32>{PROP_SLOT_DISABLE, PROP_SLOT_ENABLE}));
+  EXPECT_EQ(ops[1].object, obj(3));
   // the attempt result of the profile's current entry
   put_u32(guest::PROFILE_RECORD + guest::PRF_CURRENT, 3);
   run("ProfileW48", {5});
   EXPECT_EQ(get_u32(guest::PROFILE_RECORD + guest::PRF_ENTRIES + 3 * guest::PEN_BYTES +
                     guest::PEN_RESULT),
             5u);
+}
+
+// Music channel 1 with a set of four track tables: play switches at once, play-next at the
+// current track's end (only while one plays), queue takes the set of the keyed track object.
+TEST_F(SpawnNatives, MusicChannels) {
+  put_words(TRACK_SET + TSET_COUNT, {4, track_table(0), track_table(1), track_table(2),
+                                     track_table(3)});
+  put_u32(channel() + SCH_TRACK_SET, TRACK_SET);
+  run("ChPlay", {1, F(0.5f), F(1.5f), 3});
+  EXPECT_EQ(get_u32(channel() + SCH_PENDING_TABLE), track_table(3));
+  EXPECT_EQ(s32(get_u32(channel() + SCH_STATE)), SCH_QUEUED);
+  EXPECT_EQ(get_u8(channel() + SCH_FLAGS), SCHF_SWITCH_NOW);
+  run("ChPlay", {1, F(0.5f), F(1.5f), 4});  // not a table of the set
+  EXPECT_EQ(get_u32(channel() + SCH_PENDING_TABLE), track_table(3));
+  run("ChNext", {1, 2});  // nothing playing
+  EXPECT_EQ(get_u32(channel() + SCH_PENDING_TABLE), track_table(3));
+  put_u32(channel() + SCH_CURRENT, 0x7d6800);
+  run("ChNext", {1, 2});
+  EXPECT_EQ(get_u32(channel() + SCH_PENDING_TABLE), track_table(2));
+  EXPECT_EQ(get_u8(channel() + SCH_FLAGS), SCHF_SWITCH_NOW | SCHF_SWITCH_AT_END);
+  // queue: the sound module's track-object word (+20) is not translated: a stand-in reads it
+  on_call(SOUND_WORD20_GET, [](GuestContext& c) {
+    reg_set_u32(c, R_V0, mem_load32(reg_u32(c, R_A0) + 20));
+  });
+  put_u32(channel() + SCH_TRACK_SET, 0);
+  put_u32(channel() + SCH_PENDING_TABLE, 0);
+  put_string(0x3720b0, "no tracks %d\n");
+  run("ChQueue", {1, 8});  // no keyed track object: logged, nothing queued
+  EXPECT_EQ(get_u32(channel() + SCH_TRACK_SET), 0u);
+  keyed_record(3, 27, 8, {{10000, TRACKS}});
+  put_u32(TRACKS + 20, TRACK_SET);
+  run("ChQueue", {1, 8});
+  EXPECT_EQ(get_u32(channel() + SCH_TRACK_SET), TRACK_SET);
+  EXPECT_EQ(get_u32(channel() + SCH_PENDING_TABLE), track_table(0));
+  EXPECT_EQ(s32(get_u32(channel() + SCH_PENDING_ENTRY)), -1);
+  EXPECT_EQ(get_u32(sound_channel_at(SOUND_MANAGER, 0) + SCH_TRACK_SET), 0u);
 }
 
 TEST_F(SpawnNatives, ComparesByOperatorCode) {
@@ -86,10 +148,8 @@ TEST_F(SpawnNatives, ComparesByOperatorCode) {
     EXPECT_EQ(run1("Cmp208", {ref(1), 5, u32(k.op)}), k.eq) << k.op;
     EXPECT_EQ(run1("Cmp208Pair", {ref(1), ref(2), u32(k.op)}), k.lt) << k.op;
   }
-  on_call(GET_PAIR, [](GuestContext& c) {
-    mem_store32(reg_u32(c, R_A1), 99);
-    mem_store32(reg_u32(c, R_A2), 5);
-  });
+  put_u32(obj(1) + STB1_MAXIMUM, 99);
+  put_u32(obj(1) + STB1_CURRENT, 5);
   EXPECT_EQ(run1("CmpStb1", {ref(1), 2, 5}), 1u);  // the operator second, the counter compared
   EXPECT_EQ(run1("CmpStb1", {ref(1), 4, 5}), 0u);
 }
@@ -136,39 +196,60 @@ TEST_F(SpawnNatives, TargetPointAndDistance) {
   EXPECT_EQ(run1("TargetDist", {ref(1), F(4), F(3), F(0)}), F(3.0f));
 }
 
+// The kind-object pool makes the object of definition 9 (kind 0), links it into the object
+// list and runs its initialiser with the placement, the keys and the floats.
 TEST_F(SpawnNatives, SpawnsBuildThePlacementAndKeys) {
-  std::vector<test::Mat4> placements;
-  on_call(KOBJ, [&](GuestContext& c) {
-    placements.push_back(get_mat4(reg_u32(c, R_A1)));
-    seen.push_back({KOBJ,
-                    {reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2), reg_u32(c, R_A3),
-                     reg_u32(c, R_T0), reg_u32(c, R_T1), reg_u32(c, R_T2), reg_u32(c, R_T3)},
-                    {c.fpr[12].f, c.fpr[13].f, c.fpr[14].f, c.fpr[15].f}});
-    reg_set_u32(c, R_V0, 0x7d0000);
+  kslot_pool_reset(ctx);
+  put_u32(TABLE5 + TIMAGE_ROW_COUNT, 1);
+  put_u32(TABLE5_IMAGE, TABLE5);
+  put_u32(TABLE5_RECORDS, KDEF);
+  put_u32(KDEF, 9);
+  put_u32(KDEF + KDEF_KIND, 0);
+  put_string(0x7d7400, "kobj");
+  put_words(KOB_CLASS, {0x7d7400, GAME_OBJECT});
+  // kind 0's table reaches the objects' operation stand-ins, its initialiser a recorder
+  for (u32 slot = 0; slot < 4 * OP_SLOTS; slot += 4)
+    put_u32(KOB0_VTABLE_ADDRESS + slot, FN_OPS + slot);
+  put_u32(KOB0_VTABLE_ADDRESS + KOB_SLOT_INIT, FN_KOBJ_INIT);
+  struct Init {
+    u32 a[8], stack;
+    f32 f[4];
+    test::Mat4 placement;
+  };
+  std::vector<Init> inits;
+  on_call(FN_KOBJ_INIT, [&](GuestContext& c) {
+    Init in{};
+    for (u32 i = 0; i < 4; ++i) in.a[i] = reg_u32(c, R_A0 + i), in.a[4 + i] = reg_u32(c, R_T0 + i);
+    in.stack = get_u32(reg_u32(c, R_SP));
+    for (u32 i = 0; i < 4; ++i) in.f[i] = c.fpr[12 + i].f;
+    in.placement = get_mat4(in.a[2]);
+    inits.push_back(in);
   });
   keyed_record(3, 5, 77, {{2, 0x55}});
-  EXPECT_EQ(run1("SpawnOwned", {ref(1), 9, ref(2), F(1), F(2), F(3), F(0), F(0), F(0), F(0.5f),
-                                F(0.25f), 4, 1, 77, F(7), F(8), F(9)}),
-            0x7d0000u);
-  ASSERT_EQ(placements.size(), 1u);
-  EXPECT_EQ(placements[0][3], (test::Vec4{1, 2, 3, 1}));
-  const auto k = calls_to(KOBJ)[0];
-  EXPECT_EQ(k.a[0], obj(1));
-  EXPECT_EQ(k.a[2], obj(2));
-  EXPECT_EQ(k.a[4], 0u);  // not of the counter family: t0 = 0
-  EXPECT_EQ(k.a[5], 0xffffffffu);
-  EXPECT_EQ(k.a[6], 4u);
-  EXPECT_EQ(k.a[7], 0x55u);  // the extra key's value
+  const u32 o = run1("SpawnOwned", {ref(1), 9, ref(2), F(1), F(2), F(3), F(0), F(0), F(0),
+                                    F(0.5f), F(0.25f), 4, 1, 77, F(7), F(8), F(9)});
+  EXPECT_EQ(o, KSLOT_BLOCKS);  // the first slot's block
+  EXPECT_EQ(get_u32(o + KOB_VTABLE), KOB0_VTABLE_ADDRESS);
+  EXPECT_EQ(get_u32(KSLOT_RECORDS + KSLOT_OBJECT), o);
+  EXPECT_EQ(get_u32(startup::G_OBJLIST_HEAD), o);
+  ASSERT_EQ(inits.size(), 1u);
+  const Init& k = inits[0];
+  EXPECT_EQ(k.placement[3], (test::Vec4{1, 2, 3, 1}));
+  EXPECT_EQ((std::vector<u32>{k.a[0], k.a[1], k.a[3], k.a[4], k.a[5], k.a[6], k.a[7]}),
+            (std::vector<u32>{o, obj(1), obj(2), KDEF, 0, 0xffffffffu, 4}))
+      << "not of the counter family: no key-2002 value";
+  EXPECT_EQ(k.stack, 0x55u);  // the extra key's value
   EXPECT_EQ((std::vector<f32>{k.f[0], k.f[1], k.f[2], k.f[3]}),
             (std::vector<f32>{1, 0.5f, 0.25f, 7}));
   // without the extra flag the last floats are 0; the keyed record's 2000 stands in for 2002
   keyed_record(3, 11, 12, {{2000, 0x66}});
-  seen.clear();
   run1("Spawn", {ref(1), 9, 11, 12, ref(2), F(0), F(0), F(0), F(0), F(0), F(0), F(0.5f), F(0.25f),
                  4, 0, 77, F(7), F(8), F(9)});
-  EXPECT_EQ(calls_to(KOBJ)[0].a[4], 0x66u);
-  EXPECT_EQ(calls_to(KOBJ)[0].a[7], 0u);
-  EXPECT_EQ(calls_to(KOBJ)[0].f[3], 0.0f);
+  ASSERT_EQ(inits.size(), 2u);
+  EXPECT_EQ(inits[1].a[5], 0x66u);
+  EXPECT_EQ(inits[1].stack, 0u);
+  EXPECT_EQ(inits[1].f[3], 0.0f);
+  EXPECT_EQ(get_u32(KSLOT_RECORDS + KSLOT_BYTES + KSLOT_OBJECT), inits[1].a[0]);
 }
 
 TEST_F(SpawnNatives, RequestsScreenAndPlayers) {
@@ -193,9 +274,27 @@ TEST_F(SpawnNatives, RequestsScreenAndPlayers) {
   // the message box: nothing without a game screen
   run("BoxOpen", {ref(1), 3, 4, 5, F(1), F(2), 1});
   run("BoxClose", {});
-  EXPECT_TRUE(calls_to(WIDGET_ANCHOR).empty());
-  EXPECT_TRUE(calls_to(WIDGET_CLOSE).empty());
+  EXPECT_EQ(get_u32(BOX_WIDGET + MB_ANCHOR), 0u);
   run("PadNoop", {1});
+  // with one the dialog opens its widget (by the start-up's widget services), which is placed
+  // by the anchor (one outside the placements: centred); closing starts the widget's fade-out
+  for (u32 a : DIALOG_SERVICES) stub(a);
+  put_u32(BOX_WIDGET, WIDGET_TABLE);
+  put_u32(WIDGET_TABLE + 8, FN_TIMED_CLOSE);
+  stub(FN_TIMED_CLOSE);
+  put_u32(0x399500, SCREEN);  // the game screen
+  put_u32(DISP_WIDTH, 640);
+  put_u32(DISP_HEIGHT, 448);
+  put_u32(BOX_WIDGET + W_WIDTH, 200);
+  put_u32(BOX_WIDGET + W_HEIGHT, 100);
+  run("BoxOpen", {ref(1), 12, 4, 5, F(1), F(2), 0});
+  EXPECT_EQ(calls_to(FN_TIMED_CLOSE).size(), 1u);
+  EXPECT_EQ(get_u32(BOX_WIDGET + MB_ANCHOR), 12u);
+  EXPECT_EQ((std::vector<u32>{get_u32(BOX_WIDGET + W_X), get_u32(BOX_WIDGET + W_Y)}),
+            (std::vector<u32>{220, 174}));
+  run("BoxClose", {});
+  EXPECT_EQ(s32(get_u32(BOX_WIDGET + W_STATE)), s32(UIW_CLOSING));
+  EXPECT_EQ(s32(get_u32(BOX_WIDGET + W_FADE + WF_STATE)), WF_FALLING);
   // state 7: the two instance pointers as one 8-byte value
   run("State7", {ref(1), ref(2)});
   EXPECT_EQ(get_u32(0x399518), img.instances[1]);
@@ -203,15 +302,21 @@ TEST_F(SpawnNatives, RequestsScreenAndPlayers) {
   EXPECT_EQ(get_u8(0x399514), 1u);
   // players: the object's +60, then list 1 of every live, active controlled object
   make(2, CONTROLLED);
+  make(0, CONTROLLED);
   answers[{obj(2), 68}] = 1;
-  put_words(0x3ac9b0, {0, obj(2), 0, 1, 1, obj(3), 0, 1});
-  put_u32(0x399860, 2);
+  answers[{obj(0), 68}] = 1;
+  put_u32(obj(2) + LO_VITALITY + VITAL_HEALTH, 5);
+  put_u32(obj(0) + LO_VITALITY + VITAL_HEALTH, 0);  // dead
+  put_words(0x3ac9b0, {0, obj(2), 0, 1, 1, obj(3), 0, 1, 2, obj(0), 0, 1});
+  put_u32(0x399860, 3);
   put_u32(obj(2) + CO_CAND_LIST1, 0);
+  put_u32(obj(0) + CO_CAND_LIST1, 0);
   cand_list_push(ctx, obj(2) + CO_CAND_LIST1, obj(0), 0);
   run("Notify", {obj(1)});
   EXPECT_EQ(ops_at(60)[0].object, obj(1));
   EXPECT_EQ(cand_list_index_of(ctx, obj(2) + CO_CAND_LIST1, obj(1)), 0) << "entered at the front of list 1";
   EXPECT_EQ(cand_list_index_of(ctx, obj(3) + CO_CAND_LIST1, obj(1)), -1) << "not a controlled object";
+  EXPECT_EQ(cand_list_index_of(ctx, obj(0) + CO_CAND_LIST1, obj(1)), -1) << "not alive";
   run("Notify", {0});
   EXPECT_EQ(ops_at(60).size(), 1u);
 }

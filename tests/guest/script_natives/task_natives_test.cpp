@@ -36,10 +36,10 @@ TEST_F(TaskNatives, RatioTaskGoesThroughItsInitialiser) {
   run("AddRatio", {ref(1), F(2.5f), F(1.5f)});
   ASSERT_EQ(calls_to(RATIO_INIT).size(), 1u);
   const auto k = calls_to(RATIO_INIT)[0];
-  EXPECT_EQ(k.a[0], TASKS);
+  EXPECT_EQ(k.a[0], tasks);
   EXPECT_EQ(k.f[0], 2.5f);
   EXPECT_EQ(k.f[1], 1.5f);
-  EXPECT_EQ(attached, (std::vector<std::pair<u32, u32>>{{TASKS, obj(1)}}));
+  EXPECT_EQ(attached(), (std::vector<std::pair<u32, u32>>{{tasks, obj(1)}}));
   run("AddRatio", {none_ref(), F(2.5f), F(1.5f)});
   EXPECT_EQ(calls_to(RATIO_INIT).size(), 1u);
 }
@@ -47,22 +47,22 @@ TEST_F(TaskNatives, RatioTaskGoesThroughItsInitialiser) {
 TEST_F(TaskNatives, InstanceLinkTasksKeepTheSourcesInstanceWord) {
   put_u32(img.instances[0] + 488, 0x1111);
   put_u32(img.instances[0] + 492, 0x2222);
-  put_u8(TASKS + 2, 0x01);  // remove-requested from an earlier life, and other bits in word 0
-  put_u16(TASKS, 0x7777);
+  put_u8(tasks + 2, 0x01);  // remove-requested from an earlier life, and other bits in word 0
+  put_u16(tasks, 0x7777);
   run("AddInstLinkA", {ref(0), ref(2)});
-  EXPECT_EQ(get_u16(TASKS), 8u);
-  EXPECT_EQ(get_u8(TASKS + 2), 0x02u);
-  EXPECT_EQ(get_u32(TASKS + 16), 0x3957f0u);
-  EXPECT_EQ(get_u32(TASKS + 28), img.instances[0] + 36);
-  EXPECT_EQ(get_u32(TASKS + 32), 0x1111u);
+  EXPECT_EQ(get_u16(tasks), 8u);
+  EXPECT_EQ(get_u8(tasks + 2), 0x02u);
+  EXPECT_EQ(get_u32(tasks + 16), 0x3957f0u);
+  EXPECT_EQ(get_u32(tasks + 28), img.instances[0] + 36);
+  EXPECT_EQ(get_u32(tasks + 32), 0x1111u);
   run("AddInstLinkB", {ref(0), ref(2)});
-  EXPECT_EQ(get_u16(TASKS + 256), 9u);
-  EXPECT_EQ(get_u32(TASKS + 256 + 32), 0x2222u);
-  EXPECT_EQ(inits, (std::vector<u32>{TASKS, TASKS + 256}));
-  EXPECT_EQ(attached.size(), 2u);
+  EXPECT_EQ(get_u16(tasks + 256), 9u);
+  EXPECT_EQ(get_u32(tasks + 256 + 32), 0x2222u);
+  EXPECT_EQ(inits, (std::vector<u32>{tasks, tasks + 256}));
+  EXPECT_EQ(attached().size(), 2u);
   run("AddInstLinkA", {ref(0), ref(2)});  // the pool is full
   run("AddInstLinkA", {ref(0), none_ref()});
-  EXPECT_EQ(attached.size(), 2u);
+  EXPECT_EQ(attached().size(), 2u);
 }
 
 TEST_F(TaskNatives, DirectionTasksStoreAUnitVector) {
@@ -71,116 +71,126 @@ TEST_F(TaskNatives, DirectionTasksStoreAUnitVector) {
                             F(dir[2]), F(7.0f), F(8.0f), F(9.0f),   F(0.25f),  1};
   };
   EXPECT_EQ(run1("AddDirCount", args(none_ref(), 3, {0, 3, 4})), 0u);  // no owner: no task
-  EXPECT_TRUE(attached.empty());
-  EXPECT_EQ(run1("AddDirCount", args(ref(2), 3, {0, 3, 4})), TASKS);
-  EXPECT_EQ(get_u16(TASKS), 4u);
-  EXPECT_EQ(get_u8(TASKS + 28), 0u);
-  EXPECT_EQ(get_u8(TASKS + 29), 1u);
-  EXPECT_EQ(get_u32(TASKS + 32), 3u);
-  EXPECT_EQ(get_f32(TASKS + 36), 0.0f);
-  EXPECT_EQ(get_f32(TASKS + 40), 1.5f);
-  EXPECT_EQ(get_f32(TASKS + 44), 0.25f);
-  EXPECT_EQ(get_f32(TASKS + 48), 7.0f);
-  EXPECT_EQ(get_f32(TASKS + 56), 9.0f);
-  EXPECT_FLOAT_EQ(get_f32(TASKS + 64), 0.0f);
-  EXPECT_FLOAT_EQ(get_f32(TASKS + 68), 0.6f);
-  EXPECT_FLOAT_EQ(get_f32(TASKS + 72), 0.8f);
-  EXPECT_EQ(get_u32(TASKS + 80), obj(1));
-  EXPECT_EQ(attached.back(), (std::pair<u32, u32>{TASKS, obj(2)}));
-  EXPECT_EQ(run1("AddDirTimed", args(ref(2), F(2.0f), {0, 0, 0})), TASKS + 256);
-  EXPECT_EQ(get_u8(TASKS + 256 + 28), 1u);
-  EXPECT_EQ(get_u32(TASKS + 256 + 32), 0u);
-  EXPECT_EQ(get_f32(TASKS + 256 + 36), 2.0f);
-  for (u32 k = 64; k < 76; k += 4) EXPECT_EQ(get_f32(TASKS + 256 + k), 0.0f);  // zero stays zero
+  EXPECT_TRUE(attached().empty());
+  EXPECT_EQ(run1("AddDirCount", args(ref(2), 3, {0, 3, 4})), tasks);
+  EXPECT_EQ(get_u16(tasks), 4u);
+  EXPECT_EQ(get_u8(tasks + 28), 0u);
+  EXPECT_EQ(get_u8(tasks + 29), 1u);
+  EXPECT_EQ(get_u32(tasks + 32), 3u);
+  EXPECT_EQ(get_f32(tasks + 36), 0.0f);
+  EXPECT_EQ(get_f32(tasks + 40), 1.5f);
+  EXPECT_EQ(get_f32(tasks + 44), 0.25f);
+  EXPECT_EQ(get_f32(tasks + 48), 7.0f);
+  EXPECT_EQ(get_f32(tasks + 56), 9.0f);
+  EXPECT_FLOAT_EQ(get_f32(tasks + 64), 0.0f);
+  EXPECT_FLOAT_EQ(get_f32(tasks + 68), 0.6f);
+  EXPECT_FLOAT_EQ(get_f32(tasks + 72), 0.8f);
+  EXPECT_EQ(get_u32(tasks + 80), obj(1));
+  EXPECT_EQ(attached().back(), (std::pair<u32, u32>{tasks, obj(2)}));
+  EXPECT_EQ(run1("AddDirTimed", args(ref(2), F(2.0f), {0, 0, 0})), tasks + 256);
+  EXPECT_EQ(get_u8(tasks + 256 + 28), 1u);
+  EXPECT_EQ(get_u32(tasks + 256 + 32), 0u);
+  EXPECT_EQ(get_f32(tasks + 256 + 36), 2.0f);
+  for (u32 k = 64; k < 76; k += 4) EXPECT_EQ(get_f32(tasks + 256 + k), 0.0f);  // zero stays zero
   EXPECT_EQ(run1("AddDirCount", args(ref(2), 3, {0, 3, 4})), 0u);              // the pool is full
 }
 
 TEST_F(TaskNatives, ExtendedDirectionTaskAddsItsFlags) {
   EXPECT_EQ(run1("AddDirExt", {ref(1), ref(2), F(1.5f), 4, F(2), 0, 0, F(7), F(8), F(9), F(0.25f),
                                F(0.75f), 1, 0}),
-            TASKS);
-  EXPECT_EQ(get_u16(TASKS), 5u);
-  EXPECT_EQ(get_u32(TASKS + 16), 0x3957c0u);
-  EXPECT_EQ(get_u8(TASKS + 28), 0u);
-  EXPECT_EQ(get_u8(TASKS + 29), 1u);
-  EXPECT_EQ(get_f32(TASKS + 44), 0.75f);
-  EXPECT_EQ(get_f32(TASKS + 64), 1.0f);
-  EXPECT_EQ(get_u8(TASKS + 96), 1u);
-  EXPECT_EQ(get_u8(TASKS + 97), 0u);
-  EXPECT_EQ(get_f32(TASKS + 100), 0.25f);
-  EXPECT_EQ(inits, (std::vector<u32>{TASKS}));
+            tasks);
+  EXPECT_EQ(get_u16(tasks), 5u);
+  EXPECT_EQ(get_u32(tasks + 16), 0x3957c0u);
+  EXPECT_EQ(get_u8(tasks + 28), 0u);
+  EXPECT_EQ(get_u8(tasks + 29), 1u);
+  EXPECT_EQ(get_f32(tasks + 44), 0.75f);
+  EXPECT_EQ(get_f32(tasks + 64), 1.0f);
+  EXPECT_EQ(get_u8(tasks + 96), 1u);
+  EXPECT_EQ(get_u8(tasks + 97), 0u);
+  EXPECT_EQ(get_f32(tasks + 100), 0.25f);
+  EXPECT_EQ(inits, (std::vector<u32>{tasks}));
 }
 
 TEST_F(TaskNatives, StoppingNotifiesOrAsksTheTaskToFinish) {
   const u32 var_ref = VAR;
-  put_u32(img.base + VAR, TASKS);
-  put_u8(TASKS + 2, 2);
-  put_f32(TASKS + 44, 4.5f);
-  put_u8(TASKS + 29, 1);
+  put_u32(img.base + VAR, tasks);
+  put_u8(tasks + 2, 2);
+  rec_task_attach(ctx, tasks, 0);
+  put_f32(tasks + 44, 4.5f);
+  put_u8(tasks + 29, 1);
   run("StopNotify", {ref(1), var_ref});
-  EXPECT_EQ(get_u32(TASKS + 88), 2u);  // still linked
-  EXPECT_TRUE(detached.empty());
+  EXPECT_EQ(get_u32(tasks + 88), 2u);  // still linked
+  EXPECT_TRUE(in_use(tasks));
   EXPECT_TRUE(ops_at(32).empty());
   EXPECT_EQ(var(), 0u);
-  put_u32(img.base + VAR, TASKS);
-  put_u8(TASKS + 29, 0);
+  put_u32(img.base + VAR, tasks);
+  put_u8(tasks + 29, 0);
   std::vector<u32> words;
   on_call(FN_OPS + 32, [&](GuestContext& c) {
     for (u32 k = 0; k < 36; k += 4) words.push_back(get_u32(reg_u32(c, R_A1) + k));
   });
   run("StopNotify", {ref(1), var_ref});
-  EXPECT_EQ(detached, (std::vector<u32>{TASKS}));
+  EXPECT_FALSE(in_use(tasks)) << "taken out of the pool";
+  EXPECT_TRUE(attached().empty());
   EXPECT_EQ(var(), 0u);
   ASSERT_EQ(words.size(), 9u);
   EXPECT_EQ(words[0], 0x3953e0u);
   EXPECT_EQ(words[1], 4u | (36u << 16));
   EXPECT_EQ(words[5], obj(1));
   EXPECT_EQ(words[8], F(4.5f));
+  put_u8(tasks + 2, 2);
+  rec_task_attach(ctx, tasks, 0);
   run("StopNotify", {ref(1), var_ref});  // an empty variable: nothing
-  EXPECT_EQ(detached.size(), 1u);
+  EXPECT_TRUE(in_use(tasks));
 }
 
 TEST_F(TaskNatives, RemovingClearsTheVariable) {
-  put_u32(img.base + VAR, TASKS);
+  for (u32 n : {tasks, tasks + 256}) {
+    put_u8(n + 2, 2);
+    rec_task_attach(ctx, n, 0);
+  }
+  put_u32(img.base + VAR, tasks);
   run("RemoveIfObject", {none_ref(), VAR});
-  EXPECT_EQ(var(), TASKS);  // a null object leaves both
+  EXPECT_EQ(var(), tasks);  // a null object leaves both
   run("RemoveIfObject", {ref(1), VAR});
   EXPECT_EQ(var(), 0u);
-  put_u32(img.base + VAR, TASKS + 256);
+  put_u32(img.base + VAR, tasks + 256);
   run("Remove", {none_ref(), VAR});  // the object is not used
   EXPECT_EQ(var(), 0u);
-  EXPECT_EQ(detached, (std::vector<u32>{TASKS, TASKS + 256}));
+  EXPECT_FALSE(in_use(tasks));
+  EXPECT_FALSE(in_use(tasks + 256));
+  EXPECT_TRUE(attached().empty());
 }
 
 TEST_F(TaskNatives, LinkKeysAndPositionTasks) {
   EXPECT_EQ(run1("AddLink", {ref(1), ref(2), none_ref(), F(1), F(2), F(3)}), 0u);
-  EXPECT_EQ(run1("AddLink", {ref(1), ref(2), ref(3), F(1), F(2), F(3)}), TASKS);
-  EXPECT_EQ(get_u16(TASKS), 6u);
-  EXPECT_EQ(get_u32(TASKS + 28), obj(1));
-  EXPECT_EQ(get_u32(TASKS + 32), obj(3));
-  EXPECT_EQ(get_f32(TASKS + 52), 2.0f);
+  EXPECT_EQ(run1("AddLink", {ref(1), ref(2), ref(3), F(1), F(2), F(3)}), tasks);
+  EXPECT_EQ(get_u16(tasks), 6u);
+  EXPECT_EQ(get_u32(tasks + 28), obj(1));
+  EXPECT_EQ(get_u32(tasks + 32), obj(3));
+  EXPECT_EQ(get_f32(tasks + 52), 2.0f);
   // three keys: made whatever the objects are
   std::vector<u32> a = {none_ref(), none_ref()};
   for (u32 i = 0; i < 3; ++i)
     for (f32 v : {f32(i), f32(i) + 0.5f, f32(i) + 0.25f, 10.0f + i, 20.0f + i}) a.push_back(F(v));
-  EXPECT_EQ(run1("AddThreeKeys", a), TASKS + 256);
-  const u32 n = TASKS + 256;
+  EXPECT_EQ(run1("AddThreeKeys", a), tasks + 256);
+  const u32 n = tasks + 256;
   EXPECT_EQ(get_u16(n), 24u);
   EXPECT_EQ(get_f32(n + 32 + 16 * 2 + 4), 2.5f);
   EXPECT_EQ(get_f32(n + 92 + 4), 11.0f);
   EXPECT_EQ(get_f32(n + 80 + 8), 22.0f);
   EXPECT_EQ(get_u32(n + 104), 0u);
-  EXPECT_EQ(attached.back(), (std::pair<u32, u32>{n, 0u}));
+  EXPECT_EQ(attached().back(), (std::pair<u32, u32>{n, 0u}));
   // from a position: the owner's second vector and the native's own entry word
-  call<void>(TASK_DETACH, TASKS);
+  rec_task_detach(ctx, tasks);
   put_vec4(obj(2) + 128, {4, 5, 6, 7});
   run("AddFromPosition", {ref(2), F(1), F(2), F(3), F(0.5f), 9});
-  EXPECT_EQ(get_u16(TASKS), 10u);
-  EXPECT_EQ(get_f32(TASKS + 24), 0.5f);
-  EXPECT_EQ(get_u32(TASKS + 28), 9u);
-  EXPECT_EQ(get_vec4(TASKS + 32), (test::Vec4{4, 5, 6, 7}));
-  EXPECT_EQ(get_f32(TASKS + 56), 3.0f);
-  EXPECT_EQ(get_u32(TASKS + 64), 0x1a2f30u);
+  EXPECT_EQ(get_u16(tasks), 10u);
+  EXPECT_EQ(get_f32(tasks + 24), 0.5f);
+  EXPECT_EQ(get_u32(tasks + 28), 9u);
+  EXPECT_EQ(get_vec4(tasks + 32), (test::Vec4{4, 5, 6, 7}));
+  EXPECT_EQ(get_f32(tasks + 56), 3.0f);
+  EXPECT_EQ(get_u32(tasks + 64), 0x1a2f30u);
 }
 
 }  // namespace task_natives_test

@@ -1,3 +1,6 @@
+#include "guest/paths/paths.h"
+#include "guest/script_types_2/link_structure.h"
+#include "guest/script_types_2/script_types_2.h"
 #include "tests/guest/script_natives/natives_fixture.h"
 
 namespace natives_test {
@@ -20,9 +23,8 @@ const std::vector<NativeRow> MODULE_J = {
     {0x3725e0, 0x1aa9d0, "Box", 10, 0},   {0x372600, 0x1aade0, "QuadPair", 25, 0},
     {0x372620, 0x1aaed0, "Sided", 36, 0}, {0x372640, 0x1ab030, "Cylinder", 12, 0}};
 constexpr u32 ST27 = 0x36e120, ST06 = 0x389f48, VAR = 0x10;
-constexpr u32 TRIGVOL_INIT = 0x144d40, SET_QUAD = 0x144d70, SET_PLANES = 0x144f00;
-constexpr u32 SET_QUAD_PAIR = 0x1450b0, SET_CYLINDER = 0x1452c0, SET_FLAGS = 0x145380;
-constexpr u32 VOLUME_SET = 0x3a9a30, VOLUME_SET_VTABLE = 0x7e1000, FN_ATTACH = 0x0e9200;
+// The trigger-volume set's table: its attach operation a stand-in that records.
+constexpr u32 VOLUME_SET_VTABLE = 0x7e1000, FN_ATTACH = 0x0e9200;
 
 class MiscNatives : public NativesTest {
  protected:
@@ -35,35 +37,52 @@ class MiscNatives : public NativesTest {
       rows.insert(rows.end(), m->begin(), m->end());
     setup(rows, 0x1a9db0);
     for (u32 r : {0x1aea10u, 0x1aa420u, 0x1ab110u}) call<void>(r);
-    for (u32 a : {0x1617a0u, 0x161840u, 0x1618e0u, 0x1666d0u, 0x1666e0u, SET_QUAD, SET_PLANES,
-                  SET_QUAD_PAIR, SET_CYLINDER, SET_FLAGS})
-      stub(a);
-    on_call(TRIGVOL_INIT, [](GuestContext& c) { mem_store32(reg_u32(c, R_A0) + 20, 9); });
-    put_u32(VOLUME_SET, VOLUME_SET_VTABLE);
+    put_u32(TRIGSET, VOLUME_SET_VTABLE);
     put_u32(VOLUME_SET_VTABLE + 8, FN_ATTACH);
     stub(FN_ATTACH);
   }
   u32 var() { return get_u32(img.base + VAR); }
+  // The volume of the i-th attach and its shape block.
+  u32 volume(u32 i) { return calls_to(FN_ATTACH).at(i).a[1]; }
+  u32 shape(u32 i) { return get_u32(volume(i) + TRIGVOL_SHAPE); }
+  std::vector<f32> centre(u32 i) {
+    const auto v = get_vec4(volume(i) + TRIGVOL_CENTRE);
+    return {v[0], v[1], v[2]};
+  }
 };
 
 TEST_F(MiscNatives, RegistrationBindsEveryModule) { expect_bound(); }
 
+// The parameter natives queue records on a class-27 object's list, newest first (no render
+// record: none applied); the word setters store into the object.
 TEST_F(MiscNatives, ParametersAndWordSetters) {
   make(1, ST27);
   put_words(ST27, {0, SCRIPTABLE});
+  put_u32(obj(1) + ST27_HANDLE, 0xffffffff);
   run("ParamInt", {ref(1), 3, 9});
   run("ParamFloat", {ref(1), 4, F(1.5f)});
   run("ParamVector", {ref(1), 5, F(1), F(2), F(3)});
   run("ParamInt", {ref(2), 3, 9});  // another class: nothing
   run("ParamInt", {none_ref(), 3, 9});
-  ASSERT_EQ(calls_to(0x1617a0).size(), 1u);
-  EXPECT_EQ(calls_to(0x1617a0)[0].a[2], 9u);
-  EXPECT_EQ(calls_to(0x161840)[0].f[0], 1.5f);
-  EXPECT_EQ(get_vec4(calls_to(0x1618e0)[0].a[2])[1], 2.0f);
+  EXPECT_EQ(get_u32(obj(2) + ST27_PROPS), 0u);
+  std::vector<u32> records;
+  for (u32 r = get_u32(obj(1) + ST27_PROPS); r != 0 && records.size() < 4;
+       r = get_u32(r + ST27P_NEXT))
+    records.push_back(r);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ((std::vector<u32>{get_u32(records[0]), get_u32(records[1]), get_u32(records[2])}),
+            (std::vector<u32>{ST27P_VT_VECTOR, ST27P_VT_FLOAT, ST27P_VT_INT}));
+  EXPECT_EQ((std::vector<u32>{get_u32(records[0] + ST27P_ID), get_u32(records[1] + ST27P_ID),
+                              get_u32(records[2] + ST27P_ID)}),
+            (std::vector<u32>{5, 4, 3}));
+  EXPECT_EQ(get_vec4(records[0] + ST27P_VECTOR)[1], 2.0f);
+  EXPECT_EQ(get_f32(records[1] + ST27P_VALUE), 1.5f);
+  EXPECT_EQ(get_u32(records[2] + ST27P_VALUE), 9u);
   run("Word432", {ref(2), 7});  // no class test
   run("Word576", {none_ref(), 7});
-  EXPECT_EQ(calls_to(0x1666d0)[0].a[0], obj(2));
-  EXPECT_TRUE(calls_to(0x1666e0).empty());
+  run("Word576", {ref(3), 8});
+  EXPECT_EQ(get_u32(obj(2) + ST14_LEVEL), 7u);
+  EXPECT_EQ(get_u32(obj(3) + ST14_WORD576), 8u);
 }
 
 TEST_F(MiscNatives, TimeScalePausesOrScalesTheClock) {
@@ -82,29 +101,29 @@ TEST_F(MiscNatives, TimeScalePausesOrScalesTheClock) {
 TEST_F(MiscNatives, TimersOnObjects) {
   put_string(0x372598, "Tick");
   strings = {"Named"};
-  EXPECT_EQ(run1("Timer", {ref(1), F(2.5f)}), TASKS);
-  EXPECT_EQ(get_u16(TASKS), 11u);
-  EXPECT_EQ(get_u32(TASKS + 16), 0x394ca0u);
-  EXPECT_EQ(get_f32(TASKS + 24), 2.5f);
-  EXPECT_EQ(get_u32(TASKS + 28), 0x372598u);
-  EXPECT_EQ(attached[0], (std::pair<u32, u32>{TASKS, obj(1)}));
-  EXPECT_EQ(run1("Elapsed", {TASKS}), F(0.0f));
+  EXPECT_EQ(run1("Timer", {ref(1), F(2.5f)}), tasks);
+  EXPECT_EQ(get_u16(tasks), 11u);
+  EXPECT_EQ(get_u32(tasks + 16), 0x394ca0u);
+  EXPECT_EQ(get_f32(tasks + 24), 2.5f);
+  EXPECT_EQ(get_u32(tasks + 28), 0x372598u);
+  EXPECT_EQ(attached()[0], (std::pair<u32, u32>{tasks, obj(1)}));
+  EXPECT_EQ(run1("Elapsed", {tasks}), F(0.0f));
   EXPECT_EQ(run1("Elapsed", {0}), F(-1.0f));
-  EXPECT_EQ(run1("TimerB", {ref(2), F(1.0f)}), TASKS + 256);
-  EXPECT_EQ(get_u32(TASKS + 256 + 16), 0x394c90u);
+  EXPECT_EQ(run1("TimerB", {ref(2), F(1.0f)}), tasks + 256);
+  EXPECT_EQ(get_u32(tasks + 256 + 16), 0x394c90u);
   EXPECT_EQ(run1("Timer", {ref(2), F(1.0f)}), 0u);  // the pool is full
   // removal: the remove bit, then the variable cleared; an empty variable stays as it is
-  put_u32(img.base + VAR, TASKS);
+  put_u32(img.base + VAR, tasks);
   run("RemoveRef", {VAR});
-  EXPECT_EQ(get_u8(TASKS + 2) & 1, 1);
+  EXPECT_EQ(get_u8(tasks + 2) & 1, 1);
   EXPECT_EQ(var(), 0u);
   run("RemoveRef", {VAR});
   // the one-shot timer belongs to the object the native was entered with
-  call<void>(TASK_DETACH, TASKS);
+  rec_task_detach(ctx, tasks);
   run("OnceSelf", {F(3.0f)});
-  EXPECT_EQ(get_u16(TASKS), 1u);
-  EXPECT_EQ(get_u32(TASKS + 16), 0x394cb0u);
-  EXPECT_EQ(attached.back(), (std::pair<u32, u32>{TASKS, 0x1a9ea0u}));
+  EXPECT_EQ(get_u16(tasks), 1u);
+  EXPECT_EQ(get_u32(tasks + 16), 0x394cb0u);
+  EXPECT_EQ(attached().back(), (std::pair<u32, u32>{tasks, 0x1a9ea0u}));
 }
 
 TEST_F(MiscNatives, FlagAndDialog) {
@@ -134,46 +153,52 @@ TEST_F(MiscNatives, FlagAndDialog) {
   EXPECT_EQ((std::vector<u32>{shows[2].a[0], shows[2].a[1]}), (std::vector<u32>{0, 0}));
 }
 
+// Each shape natives' volume: from the heap, set up, shaped (its shape block, centre and
+// bounding radius), flagged and attached to the owner through the set.
 TEST_F(MiscNatives, VolumesOfEveryShape) {
-  auto flags = [](std::vector<u32> b) { return b; };
   std::vector<u32> quad = {ref(1)};
   for (u32 i = 0; i < 12; ++i) quad.push_back(F(f32(i)));
-  for (u32 b : flags({0, 0, 0, 1, 0, 0})) quad.push_back(b);
+  for (u32 b : {0, 0, 0, 1, 0, 0}) quad.push_back(b);
   run("Quad", quad);
-  ASSERT_EQ(calls_to(SET_QUAD).size(), 1u);
-  const u32 vol = calls_to(SET_QUAD)[0].a[0];
-  EXPECT_EQ(get_vec4(calls_to(SET_QUAD)[0].a[1] + 32)[1], 7.0f);  // corner 2
-  ASSERT_EQ(calls_to(SET_FLAGS).size(), 1u);
-  EXPECT_EQ(calls_to(SET_FLAGS)[0].a[1], 8u);
   ASSERT_EQ(calls_to(FN_ATTACH).size(), 1u);
-  EXPECT_EQ((std::vector<u32>{calls_to(FN_ATTACH)[0].a[0], calls_to(FN_ATTACH)[0].a[1],
-                              calls_to(FN_ATTACH)[0].a[2], calls_to(FN_ATTACH)[0].a[3]}),
-            (std::vector<u32>{VOLUME_SET, vol, obj(1), 0}));
+  EXPECT_EQ((std::vector<u32>{calls_to(FN_ATTACH)[0].a[0], calls_to(FN_ATTACH)[0].a[2],
+                              calls_to(FN_ATTACH)[0].a[3]}),
+            (std::vector<u32>{TRIGSET, obj(1), 0}));
+  EXPECT_EQ(get_u32(volume(0) + TRIGVOL_WORD20), TRIGVOL_LINK_MARK);
+  EXPECT_EQ(s32(get_u32(volume(0) + TRIGVOL_KIND)), TRIGVOL_QUAD);
+  EXPECT_EQ(get_vec4(shape(0) + 32)[1], 7.0f);  // corner 2
+  EXPECT_EQ(centre(0), (std::vector<f32>{4.5f, 5.5f, 6.5f}));
+  EXPECT_EQ(get_u32(volume(0) + TRIGVOL_FLAGS), 8u);
   quad[0] = none_ref();  // a null owner makes nothing
   run("Quad", quad);
-  EXPECT_EQ(calls_to(SET_QUAD).size(), 1u);
+  EXPECT_EQ(calls_to(FN_ATTACH).size(), 1u);
   std::vector<u32> cyl = {ref(2), F(1), F(2), F(3), F(4), F(5), 1, 1, 1, 1, 1, 1};
   run("Cylinder", cyl);
-  EXPECT_EQ(calls_to(SET_CYLINDER)[0].f[1], 5.0f);
-  EXPECT_EQ(calls_to(SET_FLAGS).size(), 7u);
+  EXPECT_EQ(s32(get_u32(volume(1) + TRIGVOL_KIND)), TRIGVOL_CYLINDER);
+  EXPECT_EQ(get_f32(shape(1) + TRIGC_RADIUS), 4.0f);
+  EXPECT_EQ(get_f32(shape(1) + TRIGC_HEIGHT), 5.0f);
+  EXPECT_EQ(get_f32(volume(1) + TRIGVOL_RADIUS), 4.0f);
+  EXPECT_EQ(centre(1), (std::vector<f32>{1, 2, 5.5f}));  // half the height above the base
+  EXPECT_EQ(get_u32(volume(1) + TRIGVOL_FLAGS), 63u);
   std::vector<u32> pair = {ref(1)};
   for (u32 i = 0; i < 18; ++i) pair.push_back(F(f32(i)));
   for (u32 i = 0; i < 6; ++i) pair.push_back(0);
   run("QuadPair", pair);
-  EXPECT_EQ(get_vec4(calls_to(SET_QUAD_PAIR)[0].a[1] + 80)[0], 15.0f);
+  EXPECT_EQ(s32(get_u32(volume(2) + TRIGVOL_KIND)), TRIGVOL_DOUBLE_QUAD);
+  EXPECT_EQ(get_vec4(shape(2) + 80)[0], 15.0f);
+  EXPECT_EQ(get_u32(volume(2) + TRIGVOL_FLAGS), 0u);
 }
 
 TEST_F(MiscNatives, BoxPlanesAndSidedObjects) {
-  std::vector<std::vector<f32>> planes;
-  on_call(SET_PLANES, [&](GuestContext& c) {
-    for (u32 i = 0; i < 6; ++i) {
-      const u32 e = reg_u32(c, R_A1) + 32 * i;
-      planes.push_back({get_f32(e), get_f32(e + 4), get_f32(e + 8), get_f32(e + 16),
-                        get_f32(e + 20), get_f32(e + 24)});
-    }
-  });
   put_mat4(obj(1) + 48, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}}});
   run("Box", {ref(1), F(2), F(4), F(3), 0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(s32(get_u32(volume(0) + TRIGVOL_KIND)), TRIGVOL_PLANES);
+  std::vector<std::vector<f32>> planes;
+  for (u32 i = 0; i < 6; ++i) {
+    const u32 e = shape(0) + 32 * i;
+    planes.push_back({get_f32(e), get_f32(e + 4), get_f32(e + 8), get_f32(e + 16),
+                      get_f32(e + 20), get_f32(e + 24)});
+  }
   const std::vector<std::vector<f32>> expected = {{9, -2, 3, 0, -1, 0}, {11, -2, 0, 0, 0, -1},
                                                   {11, -2, 3, 1, 0, 0}, {9, 2, 3, 0, 0, 1},
                                                   {9, 2, 0, -1, 0, 0},  {11, 2, 0, 0, 1, 0}};
@@ -211,39 +236,31 @@ TEST_F(MiscNatives, BoxPlanesAndSidedObjects) {
 TEST_F(MiscNatives, NamedTimerPlanesAndFlagBools) {
   ASSERT_FALSE(img.string_ids.empty());
   const auto [id, text] = img.string_ids[0];
-  EXPECT_EQ(run1("TimerNamed", {ref(1), F(1.5f), id}), TASKS);
-  EXPECT_EQ(get_u32(TASKS + 16), 0x394ca0u);
-  EXPECT_EQ(get_f32(TASKS + 24), 1.5f);
-  EXPECT_EQ(get_u32(TASKS + 28), text);
-  EXPECT_EQ(attached.back(), (std::pair<u32, u32>{TASKS, obj(1)}));
+  EXPECT_EQ(run1("TimerNamed", {ref(1), F(1.5f), id}), tasks);
+  EXPECT_EQ(get_u32(tasks + 16), 0x394ca0u);
+  EXPECT_EQ(get_f32(tasks + 24), 1.5f);
+  EXPECT_EQ(get_u32(tasks + 28), text);
+  EXPECT_EQ(attached().back(), (std::pair<u32, u32>{tasks, obj(1)}));
 
-  std::vector<f32> entries;
-  on_call(SET_PLANES, [&](GuestContext& c) {
-    for (u32 k = 0; k < 6 * 32; k += 4) entries.push_back(get_f32(reg_u32(c, R_A1) + k));
-  });
   std::vector<u32> args = {ref(2)};
   for (u32 i = 0; i < 36; ++i) args.push_back(F(f32(i)));
   for (u32 b : {1, 0, 1, 0, 0, 0}) args.push_back(b);
   run("Planes", args);
-  ASSERT_EQ(entries.size(), 48u);
+  ASSERT_EQ(calls_to(FN_ATTACH).size(), 1u);
+  EXPECT_EQ(s32(get_u32(volume(0) + TRIGVOL_KIND)), TRIGVOL_PLANES);
+  std::vector<f32> entries;
+  for (u32 k = 0; k < 6 * 32; k += 4) entries.push_back(get_f32(shape(0) + k));
   for (u32 i = 0; i < 6; ++i)
     for (u32 k = 0; k < 3; ++k) {
       EXPECT_EQ(entries[8 * i + k], f32(3 * i + k)) << "point " << i;
       EXPECT_EQ(entries[8 * i + 4 + k], f32(18 + 3 * i + k)) << "normal " << i;
     }
-  const auto set = calls_to(SET_FLAGS);
-  ASSERT_EQ(set.size(), 2u);
-  EXPECT_EQ((std::vector<u32>{set[0].a[1], set[1].a[1]}), (std::vector<u32>{1, 4}));
+  EXPECT_EQ(get_u32(volume(0) + TRIGVOL_FLAGS), 1u | 4u);
   EXPECT_EQ(calls_to(FN_ATTACH).back().a[2], obj(2));
 
-  seen.clear();
+  put_u32(0x7e5000 + TRIGVOL_FLAGS, 0x100);
   call<void>(0x1aa710, 0x7e5000u, 0u, 1u, 0u, 1u, 1u, 0u);
-  std::vector<u32> bits;
-  for (const auto& k : calls_to(SET_FLAGS)) {
-    EXPECT_EQ(k.a[0], 0x7e5000u);
-    bits.push_back(k.a[1]);
-  }
-  EXPECT_EQ(bits, (std::vector<u32>{2, 8, 16}));
+  EXPECT_EQ(get_u32(0x7e5000 + TRIGVOL_FLAGS), 0x100u | 2u | 8u | 16u);
 }
 
 }  // namespace timer_trigger_natives_test

@@ -13,7 +13,6 @@ constexpr u32 OBJ = 0x600000, SRC = 0x660000, ATTACKER = 0x670000, HIT = 0x67500
               A_TABLE = 0x67a000, HELPER = 0x67b000, LINK = 0x67c000, MODEL = 0x610000;
 constexpr u32 FN_HALVES = 0x7e8000, FN_FACTOR = 0x7e8100, FN_A_HALVES = 0x7e8200;
 constexpr u32 CONTROLLED = 0x36f088, KIND = 0x36f448, LARGE = 0x36e900, GAME_OBJ = 0x382660;
-constexpr u32 NODE_OWNER = 0x250790;
 
 class St53St11Test : public St53Test {
  protected:
@@ -74,7 +73,7 @@ TEST_F(St53St11Test, TheAttackerScalesTheDamage) {
   put_u32(SRC + GOBJ_DESCRIPTOR, KIND);
   put_u32(SRC + GOBJ_XFORM_HELPER, HELPER);
   put_u32(HELPER + 4, 0x1234);
-  on_call(NODE_OWNER, [](GuestContext& c) { reg_set_u32(c, R_V0, LINK); });
+  put_u32(0x1234 + XNODE_BINDINGS, LINK);  // the node the helper hangs from carries the link
   put_words(LINK, {0, 1, ATTACKER});
   put_u32(DEF + ST11_DEF_FACTOR, F(0.5f));
   put_u32(OBJ + LO_DEFINITION, DEF);

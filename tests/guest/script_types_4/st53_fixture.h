@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "guest/model/model.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
 #include "guest/script_types_4/st53.h"
 #include "guest/startup/startup.h"
@@ -25,11 +26,10 @@ constexpr u32 S53_HEAP = 0x800000, S53_HEAP_BOTTOM_AT = 0x399a60, S53_HEAP_FREE_
 constexpr u32 S53_OPS = 0x7e0000;        // recorded stand-in of object table slot s at +s
 constexpr u32 S53_MODEL_OPS = 0x7e4000;  // recorded stand-in of model table slot s at +s
 constexpr u32 S53_IS_ENABLED = 0x23d440, S53_STORE_MATRIX = 0x2378d0;
-constexpr u32 S53_VOLUME_REGISTER = 0x23cc00, S53_VOLUME_UNREGISTER = 0x23cc60;
 constexpr u32 S53_FRAME = 0x7f8100, S53_IMAGE = 0x900000;
-// The helper pool's allocations stand in: each hands out one helper whose table records.
-constexpr u32 S53_HELPER_ALLOC = 0x250ce0, S53_LINK_ALLOC = 0x250d80, S53_HELPER_INIT = 0x250ad0;
-constexpr u32 S53_HELPER = 0x7e9000, S53_LINK = 0x7e9100, S53_HELPER_TABLE = 0x7e9200;
+// The helper pool's first transform node, which an object takes as its helper; the tables of
+// the pool's records record like the objects' own.
+constexpr u32 S53_HELPER = XNODE_ARRAY;
 // Script globals: calls of "Leave", "Gone" (and its argument), "Caught".
 constexpr u32 S53_G_LEAVE = 0, S53_G_GONE = 4, S53_G_GONE_ARG = 8, S53_G_CAUGHT = 12;
 constexpr f32 S53_BOX_MIN[4] = {-1.0f, -2.0f, -3.0f, 1.0f}, S53_BOX_MAX[4] = {4.0f, 5.0f, 6.0f, 1.0f};
@@ -66,12 +66,8 @@ class St53Test : public test::GuestTest {
       });
     }
     for (u32 s = 0; s < 128; s += 4) put_u32(MO_TABLE + s, S53_MODEL_OPS + s);
-    for (u32 s = 0; s < 64; s += 4) put_u32(S53_HELPER_TABLE + s, S53_OPS + s);
-    for (u32 h : {S53_HELPER, S53_LINK}) put_u32(h, S53_HELPER_TABLE);
-    on_call(S53_HELPER_ALLOC, [](GuestContext& c) { reg_set_u32(c, R_V0, S53_HELPER); });
-    on_call(S53_LINK_ALLOC, [](GuestContext& c) { reg_set_u32(c, R_V0, S53_LINK); });
-    for (u32 a : {S53_VOLUME_REGISTER, S53_VOLUME_UNREGISTER, S53_HELPER_INIT})
-      on_call(a, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
+    for (u32 s = 0; s < 32; s += 4) put_u32(XBIND_VT + s, S53_OPS + s);
+    for (u32 s = 0; s < 64; s += 4) put_u32(XNODE_VT + s, S53_OPS + s);
     pools(4);
     test::plant_sincos_table();  // the rotations the objects' headings are built from
   }

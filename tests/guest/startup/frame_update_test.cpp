@@ -1,4 +1,5 @@
 #include "guest/math/math.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/render/render.h"
 #include "tests/guest/startup/startup_test.h"
 
@@ -8,7 +9,6 @@ namespace frame_update_cases {
 constexpr u32 SLOTS[2] = {PAD_SLOT_OBJECTS[0], PAD_SLOT_OBJECTS[1]};
 constexpr u32 PLAYER0 = 0x600000, PLAYER1 = 0x601000;
 // The task layer a script request is handed to (not translated).
-constexpr u32 REQ_TASK_SCRIPT_INIT = 0x24cfe0, REQ_TASK_SCRIPT_RUN = 0x24d190;
 
 class FrameUpdate : public StartupTest {
  protected:
@@ -219,6 +219,7 @@ TEST_F(FrameUpdate, PendingPadJoinsWhenTheFirstPlayerAllows) {
     players(true, true);
     put_u32(PLAYER0 + 2268, k.word2268);
     put_u8(PLAYER0 + 489, k.flags489), put_u8(PLAYER0 + 494, k.flags494);
+    put_u32(PAD_DEVICE + PAD_DEVICE_ENABLE_MASK, 0xffffffff);
     run();
     const u32 join = get_u32(get_u32(PLAYER1 + 24) + 504);
     EXPECT_EQ(count(join), k.via_player ? 1u : 0u);
@@ -232,7 +233,8 @@ TEST_F(FrameUpdate, PendingPadJoinsWhenTheFirstPlayerAllows) {
     EXPECT_EQ(get_u32(guest::REGISTRY_ACTIVE_COUNT_WORD), activated ? 2u : 1u);
     if (activated) {
       EXPECT_EQ(get_u32(second + guest::RSLOTREC_PAD), 1u);
-      EXPECT_EQ(last(REGISTRY_PAD_SET_ENABLED).a[1], 1u);  // its pad enabled
+      // its pad taken out of the device's free pads
+      EXPECT_EQ(get_u32(PAD_DEVICE + PAD_DEVICE_ENABLE_MASK), 0xfffffffdu);
     }
     EXPECT_EQ(get_u8(G_PENDING_PAD_FLAG), k.acts ? 0 : 1);
     EXPECT_EQ(get_u32(G_PENDING_PAD), k.acts ? u32(-1) : 1u);
@@ -275,18 +277,24 @@ TEST_F(FrameUpdate, StepBodiesActOnTheTransitionResult) {
   EXPECT_EQ(last(OBJSLOT_STEP_ALL).f[0], 0.01f);
   EXPECT_EQ(count(SOUND_SET_ENABLED), 2u);  // the scripts' replay notice, sound off and on
 
-  // A script request whose target instance is at script memory + 8, to run now, no flow.
+  // A script request whose target instance is at script memory + 8, to run in 2 seconds, no
+  // flow: a script-call task from the task pool (one free node), on the active list.
   log.clear();
-  constexpr u32 REQUEST = 0x5c0000, SCRIPT_MEMORY = 0x5c1000;
+  constexpr u32 REQUEST = 0x5c0000, SCRIPT_MEMORY = 0x5c1000, NODE = 0x5c2000;
   put_u32(G_SCRIPT_REQUEST + guest::SREQ_REF_REQUEST, REQUEST);
-  put_words(REQUEST, {8, 0, guest::SREQ_MODE_EVERY, 0, 0xffffffff});
+  put_words(REQUEST, {8, 0, guest::SREQ_MODE_EVERY, f32_bits(2.0f), 0xffffffff});
   put_u32(guest::VM_BASE, SCRIPT_MEMORY);
-  stub(REQ_TASK_SCRIPT_INIT), stub(REQ_TASK_SCRIPT_RUN);
+  put_words(guest::TASK_POOL_BASE, {NODE});
+  put_u32(guest::TASK_POOL_COUNT, 1);
+  put_u32(guest::TASK_POOL_STRIDE, 64);
+  put_u32(guest::TASK_ACTIVE_HEAD, 0);
   put_u32(P + PP_STATE, PLAY_SCRIPT);
   run();
   EXPECT_EQ(get_u32(P + PP_STATE), PLAY_RUNNING);  // restarted
-  EXPECT_EQ(last(REQ_TASK_SCRIPT_INIT).a[2], SCRIPT_MEMORY + 8);  // the request became a task
-  EXPECT_EQ(count(REQ_TASK_SCRIPT_RUN), 1u);
+  EXPECT_EQ(get_u32(guest::TASK_ACTIVE_HEAD), NODE);  // the request became a task
+  EXPECT_EQ(get_u16(NODE + guest::TASK_KIND), guest::TASK_KIND_SCRIPT_CALL);
+  EXPECT_EQ(get_u32(NODE + guest::STASK_INSTANCE), SCRIPT_MEMORY + 8);
+  EXPECT_EQ(get_f32(NODE + guest::TASK_DELAY), 2.0f);
 
   log.clear();
   put_u32(P + PP_STATE, PLAY_NEXT_ENTRY);

@@ -107,9 +107,9 @@ constexpr u32 PAD_IS_ACTIVE = 12, PAD_JOIN_ASK = 96, PAD_MOTOR_SET = 104;
 
 // The pad device's byte of open pads (bits 0 and 1).
 constexpr u32 PAD_DEVICE_OPEN_MASK = 125;
-// Services the translated registry calls by guest address.
-constexpr u32 REGISTRY_PAD_SET_ENABLED = 0x1c30d0, REGISTRY_NOTIFY_ACTIVATE = 0x2e4780,
-              REGISTRY_NOTIFY_DEACTIVATE = 0x2e47e0;
+// The pad device's mask of pads left to select (bit n: pad n); the registry's activation of a
+// player clears its pad's bit.
+constexpr u32 PAD_DEVICE_ENABLE_MASK = 8;
 // The input recorder's mode word (-1 off, 0 recording, 1 replaying), its recording of port 0
 // (count, index, entries of 36 bytes whose first word is the frame step) and the frame counter.
 constexpr u32 RECORDER_MODE = 0x3991e0, RECORDER_PORT0 = 0x399a90;

@@ -5,7 +5,6 @@ namespace world_module_test {
 namespace pools_cases {
 
 constexpr u32 OWNERS = 0x5e0000, FN = 0x0e7000;
-constexpr u32 SUBREC_INIT = 0x250f80, VOLUME_REGISTER = 0x23cc00, VOLUME_UNREGISTER = 0x23cc60;
 
 // Pool operations at their guest entries.
 constexpr u32 CREATE384 = 0x142ea0, TAKE384 = 0x142f40, RELEASE384 = 0x142fa0;
@@ -15,7 +14,6 @@ class Pools : public WorldModuleTest {
  protected:
   void SetUp() override {
     WorldModuleTest::SetUp();
-    stubs({SUBREC_INIT, VOLUME_REGISTER, VOLUME_UNREGISTER});
     // the registries' own tables: attach and detach are the pools' own operations
     const std::pair<u32, std::pair<u32, u32>> tables[] = {{BODY_POOL_TABLE, {0x142fe0, 0x143050}},
                                                           {VOLUME_POOL_TABLE, {0x143d50, 0x143d90}},
@@ -28,11 +26,6 @@ class Pools : public WorldModuleTest {
     u32 n = 0;
     for (u32 e = get_u32(pool + 12); e != 0; e = get_u32(e + 8)) ++n;
     return n;
-  }
-  std::vector<u32> hooked(u32 address) {
-    std::vector<u32> out;
-    for (const script_test::ServiceCall& s : calls_to(address)) out.push_back(s.a[0]);
-    return out;
   }
   // The owner's matrix: identity at (x, 0, 0); a body's world matrix follows it on each refresh.
   void place(u32 object, f32 x) {
@@ -149,10 +142,20 @@ TEST_F(Pools, VolumesAndRigidBodyAttachments) {
   call<void>(0x143bd0, VOLUME_POOL, 2u);
   const u32 v = call<u32>(0x143c60, VOLUME_POOL);
   EXPECT_EQ(get_u32(v + 20), KEY_VOLUME);  // the volume's own initialisation
+  // Attached, it enters the collision tree of its owner's item; flushed, it leaves it.
+  world(1);
+  put_u32(WORLD_STATE + WS_STATE, 1);
+  put_vec4(node(0) + CN_BOX_MIN, {-100, -100, -100, 0});
+  put_vec4(node(0) + CN_BOX_MAX, {100, 100, 100, 0});
+  coll_link_pool_init(ctx);
+  put_u32(owner(0) + GOBJ_ITEM, 0);
+  put_u32(owner(0) + GOBJ_VOLUME_LINK, 0xffffffff);
   call<void>(0x143d50, VOLUME_POOL, v, owner(0), 0u);
-  EXPECT_EQ(hooked(VOLUME_REGISTER), (std::vector<u32>{v}));
+  EXPECT_EQ(get_u32(v + CVOL_NODE), node(0));
+  EXPECT_EQ(get_u32(node(0) + CN_VOLUME_COUNT), 1u);
   call<void>(0x143d00, VOLUME_POOL);
-  EXPECT_EQ(hooked(VOLUME_UNREGISTER), (std::vector<u32>{v}));
+  EXPECT_EQ(get_u32(v + CVOL_NODE), 0u);
+  EXPECT_EQ(get_u32(node(0) + CN_VOLUME_COUNT), 0u);
   EXPECT_EQ(get_u32(VOLUME_POOL + 12), 0u);
   call<void>(0x143cc0, VOLUME_POOL, v, 1u);  // the body pool's release, deferred
   EXPECT_EQ(get_u32(VOLUME_POOL + 40), v);

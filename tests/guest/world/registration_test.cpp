@@ -358,12 +358,12 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x143d50,
        [&] {
          call<void>(0x143d50, VOLUME_POOL, ELEMENT + 0x200, OWNER, 0u);
-         EXPECT_EQ(calls(VOLUME_REGISTER), 1u);
+         EXPECT_EQ(get_u32(VOLUME_POOL + 12), ELEMENT + 0x200);
        }},
       {0x143d90,
        [&] {
          call<void>(0x143d90, VOLUME_POOL, ELEMENT + 0x200, 0u);
-         EXPECT_EQ(calls(VOLUME_UNREGISTER), 1u);
+         EXPECT_EQ(get_u32(VOLUME_POOL + 12), 0u);
        }},
       {0x143d00,
        [&] {

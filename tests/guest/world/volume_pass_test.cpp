@@ -6,7 +6,6 @@ namespace volume_pass_cases {
 
 constexpr u32 HEADS = 0x5a0000, CELLS = 0x5a1000, VOLUMES = 0x5a2000, OWNERS = 0x5a8000;
 constexpr u32 FN_DRAW = 0x0e7100, FN_LIGHT = 0x0e7110, CHILD = 0x5a9000;
-constexpr u32 VOLUME_UNREGISTER = 0x23cc60, VOLUME_REGISTER = 0x23cc00, SUBREC_INIT = 0x250f80;
 
 // A camera's frustum as the box test reads it: its bounding box and six planes.
 enum class Sees { inside, crossing, below_500 };
@@ -18,8 +17,7 @@ class VolumePass : public WorldModuleTest {
     world(4);
     put_u32(DEDUP_BUCKETS, 4);
     put_u32(DEDUP_HEADS, HEADS);
-    stubs({DTYPE_SET_CURRENT, CELLIST_REBUILD, CELLIST_INSERT_ARRAY, VOLUME_UNREGISTER,
-           VOLUME_REGISTER, SUBREC_INIT});
+    stubs({DTYPE_SET_CURRENT, CELLIST_REBUILD, CELLIST_INSERT_ARRAY});
     stub(CELLIST_REFILE_ITEM, [](GuestContext&) { return 2u; });
     put_f32(VOLUME_VIEW_THRESHOLD, 0.5f);
     for (u32 fn : {FN_DRAW, FN_LIGHT})
@@ -83,7 +81,6 @@ class VolumePass : public WorldModuleTest {
     bool operator==(const Callback&) const = default;
   };
   std::vector<Callback> callbacks;
-  bool unregistered = false;
   u32 cells_ = 0;
 };
 
@@ -93,13 +90,14 @@ TEST_F(VolumePass, NoCamerasStillFlushesThePool) {
   call<void>(0x143d50, VOLUME_POOL, v, OWNERS, 0u);
   call<void>(0x143d90, VOLUME_POOL, v, 1u);
   call<void>(0x143cc0, VOLUME_POOL, v, 1u);
-  on_call(VOLUME_UNREGISTER, [this, v](GuestContext&) {
-    EXPECT_EQ(get_u32(VOLUME_POOL + 40), v);  // the detach runs before the release
-    unregistered = true;
-  });
+  // the volume lies in item 0's collision tree
+  coll_link_pool_init(ctx);
+  put_u32(OWNERS + GOBJ_VOLUME_LINK, u32(coll_node_link(ctx, node(0), -1, v)));
+  put_u32(v + CVOL_NODE, node(0));
   call<void>(0x143df0, VOLUME_POOL);
   EXPECT_TRUE(calls_to(DTYPE_SET_CURRENT).empty());
-  EXPECT_TRUE(unregistered);
+  EXPECT_EQ(get_u32(v + CVOL_NODE), 0u) << "the detach took it out of the tree";
+  EXPECT_EQ(get_u32(node(0) + CN_VOLUME_COUNT), 0u);
   EXPECT_EQ(get_u32(VOLUME_POOL + 12), 0u);
   EXPECT_EQ(get_u32(VOLUME_POOL + 36), v);
   EXPECT_EQ(get_u32(VOLUME_POOL + 28), 0u);
