@@ -32,6 +32,34 @@ struct Tag {
   u32 qwc() const { return w0 & 0xffff; }
 };
 
+// The VIF1 ring's write position once the open window is in the ring.
+inline u32 vif1_ring_pos(GuestContext& c) {
+  guest::dmapkt_window_close(c, VIF1);
+  return mem_load32(VIF1 + WRITE_PTR);
+}
+// The tags appended to the VIF1 ring from `from` up to `to`.
+inline std::vector<Tag> vif1_tags(u32 from, u32 to) {
+  const auto qwords = [](u32 at, u32 n) {
+    std::vector<Qword> out;
+    for (u32 i = 0; i < n; ++i, at += 16)
+      out.push_back({mem_load32(at), mem_load32(at + 4), mem_load32(at + 8), mem_load32(at + 12)});
+    return out;
+  };
+  std::vector<Tag> out;
+  for (u32 at = from; at < to;) {
+    Tag tag{mem_load32(at), mem_load32(at + 4), mem_load32(at + 8), mem_load32(at + 12), {}};
+    if (tag.id() == 3) {
+      tag.data = qwords(tag.addr, tag.qwc());
+      at += 16;
+    } else {
+      tag.data = qwords(at + 16, tag.qwc());
+      at += 16 * (tag.qwc() + 1);
+    }
+    out.push_back(tag);
+  }
+  return out;
+}
+
 // A call that a stand-in recorded: its argument registers a0..t1.
 struct Call {
   u32 address;
@@ -50,27 +78,8 @@ class VifRingTest : public RenderTest {
 
   // The VIF1 ring's write position once the open window is in the ring; the tags appended
   // from `from` up to now.
-  u32 ring_pos() {
-    guest::dmapkt_window_close(ctx, VIF1);
-    return field(VIF1, WRITE_PTR);
-  }
-  std::vector<Tag> tags_since(u32 from) {
-    std::vector<Tag> out;
-    const u32 to = ring_pos();
-    for (u32 at = from; at < to;) {
-      const Qword t = get_qword(at);
-      Tag tag{t[0], t[1], t[2], t[3], {}};
-      if (tag.id() == 3) {
-        tag.data = qwords(tag.addr, tag.addr + 16 * tag.qwc());
-        at += 16;
-      } else {
-        tag.data = qwords(at + 16, at + 16 + 16 * tag.qwc());
-        at += 16 * (tag.qwc() + 1);
-      }
-      out.push_back(tag);
-    }
-    return out;
-  }
+  u32 ring_pos() { return vif1_ring_pos(ctx); }
+  std::vector<Tag> tags_since(u32 from) { return vif1_tags(from, ring_pos()); }
 
   // VU1 program `id` made resident by the cache (descriptor planted with a small code block).
   void plant_program(s32 id, u32 code) {
