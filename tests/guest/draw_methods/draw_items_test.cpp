@@ -193,7 +193,9 @@ TEST_F(DrawItems, OpacityOtherThanOneMarksTheSubmitTranslucent) {
     ASSERT_EQ(d.size(), k.instances) << std::hex << k.opacity_bits;
     EXPECT_EQ(d[0].flags, k.flags & 0x3f) << std::hex << k.opacity_bits;
     EXPECT_EQ(translucent(0), k.translucent) << std::hex << k.opacity_bits;
-    if (k.instances == 2) EXPECT_EQ(d[1].pass, 1u);
+    if (k.instances == 2) {
+      EXPECT_EQ(d[1].pass, 1u);
+    }
   }
 }
 
