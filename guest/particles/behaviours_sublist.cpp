@@ -15,8 +15,8 @@ constexpr s32 MOST_NODES = 16, MOST_LIVE = 32;
 
 using namespace behaviours_sublist_detail;
 
-// The pool test guarantees the particle and its nodes; a stand-in allocation that still fails
-// (or a pool emptied meanwhile) ends the spawn rather than write through address 0.
+// The pool test guarantees the particle and its nodes; an allocation that still fails ends the
+// spawn rather than write through address 0.
 void particle_sublist_spawner(GuestContext& c, u32 e, u32 rec, f32 dt) {
   const s32 n = s32(mem_load32(rec + SUB_COUNT));
   if (particle_pool_has(c, n + 1) != 1) return;
