@@ -33,7 +33,9 @@ void spawns_one(Registration& t, u32 address, Alloc how, f32 x) {
   EXPECT_EQ(t.live(), 1u);
   const bool model = p >= t.model_particle(0) && p < t.model_particle(16);
   EXPECT_EQ(model, how == Alloc::MODEL);
-  if (how == Alloc::PACKED) EXPECT_EQ(t.get_u32(p + PT_SLOT_WORD), 0x11223344u);
+  if (how == Alloc::PACKED) {
+    EXPECT_EQ(t.get_u32(p + PT_SLOT_WORD), 0x11223344u);
+  }
   if (how == Alloc::SPAWN) {
     EXPECT_EQ(t.get_u8(p + PT_SLOT), 0x44u);
     EXPECT_NE(t.get_u32(p + PT_SLOT_WORD), 0x11223344u);
