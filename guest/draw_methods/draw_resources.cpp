@@ -7,6 +7,7 @@
 #include "guest/display/display.h"
 #include "guest/draw_methods/draw_items.h"
 #include "guest/math/math_approx.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 
@@ -241,7 +242,7 @@ void draw_elements_prepare(GuestContext& c, u32 list, u32 base, u32 textures) {
   }
   // The callbacks above were chosen from the ids as loaded; binding replaces them by indices.
   for (s32 i = 0; i < count; ++i)
-    ps2_invoke<void>(c, DM_CALL_DTYPE_BIND_RECORDS, mem_load32(table + 4 * u32(i)), 0u);
+    dtype_bind_records(c, mem_load32(table + 4 * u32(i)), 0);
 }
 GUEST_FUNCTION(draw_elements_prepare, 0x22f4b0)
 

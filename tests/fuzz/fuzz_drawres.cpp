@@ -3,12 +3,11 @@
 // element lists, elements, batches and their data and parameter blocks).
 //
 // Input: the resource's bytes (at most 64 KiB), placed so that they end where guest RAM ends.
-// Any access that leaves guest memory for the I/O dispatch is a finding. The registry's binding
-// (not part of the reader) is a stand-in that does nothing.
+// Any access that leaves guest memory for the I/O dispatch is a finding. The draw-type registry,
+// which binds the elements, holds no types here.
 #include <cstdlib>
 
 #include "guest/draw_methods/draw_items.h"
-#include "runtime/core/call_overrides.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -23,11 +22,6 @@ int fuzz::one_input(const u8* data, size_t size) {
   using namespace guest;
   fuzz::runtime_once();
   fuzz::clear_low_ram();
-  static const bool overridden = [] {
-    guest_function_override(DM_CALL_DTYPE_BIND_RECORDS, [](GuestContext&) {});
-    return true;
-  }();
-  (void)overridden;
   fuzz::Input in(data, size);
   const u32 r = fuzz::place_at_ram_end(in, MAX_RESOURCE);
 

@@ -1,5 +1,6 @@
 // The model light parameters and the cell table resource: its header check, the relocation of
 // its kind-0 cells and the refusal of a block whose cells leave memory.
+#include "guest/world/world_image.h"
 #include "tests/guest/effect_renderers/effect_fixture.h"
 
 namespace effect_test {
@@ -178,28 +179,38 @@ TEST_F(PageMap, UnplaceableParametersLeaveTheMapEmpty) {
 }
 
 TEST_F(PageMap, WorldDrawEntries) {
-  constexpr u32 ENTRY = 0x5dd000;
+  constexpr u32 ENTRY = 0x5dd000, LIST = 0x5dd100, SET = 0x5dd200, BATCH = 0x5dd300;
   init(0x8000, 0x20000, 1, 0x8000, 0x40000);
   const u32 block = pm(guest::PM_BLOCK);
-  u32 submitted = 0;
-  on_call(guest::WDE_CALL_SUBMIT_ITEMS, [&](GuestContext& c) {
-    EXPECT_EQ(reg_u32(c, R_A1), 11u);
-    EXPECT_EQ(reg_u32(c, R_T0), ENTRY);
-    submitted = reg_u32(c, R_A0);
-  });
+  registry({0x1000});
+  auto queued = [this] { return get_u32(guest::dtype_entry(0) + guest::DTE_QUEUED); };
   put_u32(ENTRY + 76, 7);
   call<void>(0x271170, ENTRY);  // no resource: nothing
   call<void>(0x2711e0, ENTRY, 11u, 12u, 13u);
   EXPECT_EQ(get_u32(ENTRY + 76), 7u);
-  EXPECT_EQ(submitted, 0u);
+  EXPECT_EQ(queued(), 0u);
 
   // a resource of no items at offset 0x100 of the resident part
   put_u32(ENTRY + 64, 0x100);
   call<void>(0x271170, ENTRY);
-  EXPECT_EQ(get_u32(ENTRY + 64), block + 0x100);
+  const u32 res = block + 0x100;
+  EXPECT_EQ(get_u32(ENTRY + 64), res);
   EXPECT_EQ(get_u32(ENTRY + 76), 1u);
   call<void>(0x2711e0, ENTRY, 11u, 12u, 13u);
-  EXPECT_EQ(submitted, block + 0x100);
+  EXPECT_EQ(queued(), 0u);
+  // given one set of one batch of the registered type, the entry's draw files it, the entry
+  // its owner
+  put_u32(res + guest::DRES_COUNT, 1);
+  put_u32(res + guest::DRES_ENTRIES, LIST);
+  put_u32(LIST, SET);
+  put_u32(SET + guest::DBS_COUNT, 1);
+  put_u32(SET + guest::DBS_BATCHES, BATCH);
+  put_u16(BATCH + guest::DB_TYPE, 0);
+  call<void>(0x2711e0, ENTRY, 11u, 12u, 13u);
+  ASSERT_EQ(queued(), 1u);
+  EXPECT_EQ(get_u32(guest::DTYPE_NODES + guest::DN_BATCH), BATCH);
+  EXPECT_EQ(get_u32(guest::DTYPE_NODES + guest::DN_OWNER), ENTRY);
+  EXPECT_EQ(get_u8(guest::DTYPE_NODES + guest::DN_FLAGS), 12u);
   for (auto [word, item] : {std::pair<u32, s32>{0x00050000, 5}, {0xffff1234, -1}, {0x7fff0000, 32767}}) {
     put_u32(ENTRY + 68, word);
     EXPECT_EQ(call<s32>(0x2711d0, ENTRY), item);

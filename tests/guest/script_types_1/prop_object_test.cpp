@@ -71,10 +71,10 @@ TEST_F(PropObject, BlocksThatBindNoRecords) {
     EXPECT_EQ(get_u16(b + PROPDB_PREPARED), k.prepared ? 1u : 0u) << k.name;
     EXPECT_EQ(get_u32(o + PROP_RECORD_COUNT), 0u) << k.name;
     EXPECT_EQ(get_u32(o + PROP_RECORDS), 0u) << k.name;
-    draws = 0;
+    dtype_frame_begin(ctx);
     prop_draw(ctx, o, PROPS_VIEW, 0);
     EXPECT_EQ(get_u32(DTYPE_VIEW), PROPS_VIEW);
-    EXPECT_EQ(draws, 0u) << k.name;
+    EXPECT_EQ(draws(), 0u) << k.name;
   }
 }
 
@@ -127,11 +127,11 @@ TEST_F(PropObject, DrawTintsOnceAndProcessesEveryRecord) {
   prop_draw(ctx, o, PROPS_VIEW, 0);
   EXPECT_EQ(get_u8(o + PROP_TINTED), 1u) << "nothing below: no tint, no further attempt";
   EXPECT_EQ(get_u32(DTYPE_VIEW), PROPS_VIEW);
-  EXPECT_EQ(draws, 1u);
+  EXPECT_EQ(draws(), 1u);
   put_u32(o + PROP_RECORD_COUNT, 0);
   prop_draw(ctx, o, PROPS_VIEW + 16, 0);
   EXPECT_EQ(get_u32(DTYPE_VIEW), PROPS_VIEW + 16);
-  EXPECT_EQ(draws, 1u);
+  EXPECT_EQ(draws(), 1u);
 }
 
 TEST_F(PropObject, ResetMatrixAndInstanceWithoutADrawObject) {

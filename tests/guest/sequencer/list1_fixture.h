@@ -4,6 +4,7 @@
 #pragma once
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/model/model.h"
+#include "guest/world/world_collision.h"
 #include "tests/guest/sequencer/seq_fixture.h"
 
 namespace seq_test {
@@ -15,7 +16,6 @@ constexpr u32 OBJ = 0x652000, OBJ_TABLE = 0x652400, OBJ_FN = 0x0d2000, HELPER_TA
 constexpr u32 HELPER_FN = 0x0d2200;
 constexpr u32 MODEL = 0x654000, MODEL_TABLE = 0x656000, MODEL_FN = 0x0d2400;
 constexpr u32 COMP = 0x657000, PARENT = 0x657100, REC = SCENES + 0x100;
-constexpr u32 COLL_QUERY_SEGMENT = 0x225c90;
 constexpr u32 FLAGS_IDLE = SEQL1F_LIVE | SEQL1F_WALK_ANIM | SEQL1F_WALK_FLAG | (1u << 6) |
                            (1u << 9) | (1u << 12) | (1u << 15) | (1u << 18);
 
@@ -47,7 +47,6 @@ class ListOne : public SeqTest {
     put_string(SEQL1_NAME_FORMAT, "m%d");
     put_string(0x381140, "a%x");
     world_items["hall"] = 5;
-    record(COLL_QUERY_SEGMENT);
     // The motion block keeps its object and model; the poses it is handed are kept by call.
     record(svc::MOTION_INIT, [this](GuestContext& c) {
       put_u32(reg_u32(c, R_A0) + 96, reg_u32(c, R_A1));

@@ -234,21 +234,26 @@ TEST_F(ListOneUpdate, ComponentValuesFollowTheirTracksOrTheirDefaults) {
   EXPECT_EQ(calls_to(svc::COMP2_SET_F56).at(0).f[0], 0.5f);
   EXPECT_EQ(mode(SEQL1F_MODE_D), 1u);
   EXPECT_EQ(mode(SEQL1F_MODE_E), 1u);
-  // Idle: the model samples the ground and the scalar goes back to 1.0.
+  // Idle: the model samples the ground (a segment query starts, clearing the collision
+  // module's begin word) and the scalar goes back to 1.0.
+  auto sampled = [this] { return get_u32(COLL_BEGIN_WORD) == 0; };
   calls.clear();
+  put_u32(COLL_BEGIN_WORD, 1);
   update(1.0f);
-  EXPECT_EQ(count(COLL_QUERY_SEGMENT), 1u);
+  EXPECT_TRUE(sampled());
   EXPECT_EQ(calls_to(svc::COMP2_SET_F56).at(0).f[0], 1.0f);
   // Without component 2 the setters are not called; without a model nothing of it runs.
   calls.clear();
   put_u32(OBJ + GOBJ_COMPONENTS, 0);
+  put_u32(COLL_BEGIN_WORD, 1);
   update(1.0f);
   EXPECT_EQ(count(svc::COMP2_SET_F56), 0u);
-  EXPECT_EQ(count(COLL_QUERY_SEGMENT), 1u);
+  EXPECT_TRUE(sampled());
   put_u32(m + SEQL1_MODEL, 0);
   calls.clear();
+  put_u32(COLL_BEGIN_WORD, 1);
   update(1.0f);
-  EXPECT_EQ(count(COLL_QUERY_SEGMENT), 0u);
+  EXPECT_FALSE(sampled());
 }
 
 TEST_F(ListOneUpdate, EffectTimerAndVanishedWorldObjects) {
