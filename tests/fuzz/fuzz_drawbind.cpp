@@ -16,6 +16,7 @@
 namespace {
 
 constexpr size_t MAX_RESOURCE = 0x10000;
+constexpr u32 PAGEMAP_FIXUP_REF = 0x273640;  // the page map's reference fix-up
 u32 g_base = 0;
 
 }  // namespace
