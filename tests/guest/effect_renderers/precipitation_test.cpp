@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "guest/particles/particles.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/world/world.h"
 #include "tests/guest/effect_renderers/effect_fixture.h"
 
@@ -38,8 +39,10 @@ class Precip : public EffectTest {
       for (u32 i = 0; i < 1024; i += 4)
         mem_store32(reg_u32(c, R_A1) + i, mem_load32(reg_u32(c, R_A0) + 32 + i));
     });
-    on_call(0x1f3b80, [](GuestContext& c) { reg_set_u32(c, R_V0, 0x5e2000); });
-    put_u32(0x5e2004, 0x5e3000);  // the drop texture of sub-state 1 worlds
+    // The world's material index: the grid's draw-type id 1 is the material at 0x5e2000, whose
+    // Surface is the drop texture of sub-state 1 worlds.
+    put_words(0x5e2000, {1, 0x5e3000, 0, 0});
+    guest::dtype_index_init(ctx, 1, 1, 0, 0x5e2000);
     camera({0, 0, 10, 1}, {0, 1, 0}, 0.5f);
   }
   // A flat grid of 4 x 4 cells of 100 units from (-200, -200), in the given sub-state.

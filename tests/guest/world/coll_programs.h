@@ -54,8 +54,10 @@ inline void coll_spheroid_page(VuRunState* s, VuStep* step) {
   step->done = 1;
 }
 
-// Plants the two programs' packets at `packets` (0x800 bytes) and their code pages' stand-ins.
-inline void plant_collision_programs(u32 packets) {
+// Plants the two programs' packets at `packets` (0x800 bytes) and their code pages' stand-ins
+// (a test may give its own).
+inline void plant_collision_programs(u32 packets, VuPageFn segment_page = coll_segment_page,
+                                     VuPageFn spheroid_page = coll_spheroid_page) {
   g_vu_runs = {};
   std::memset(g_vu_code[0], 0, VU0_MEM_SIZE);
   // Two code pages told apart by their contents; each program is one MPG of its page.
@@ -63,7 +65,7 @@ inline void plant_collision_programs(u32 packets) {
   static VuPageEntry entries[2];
   for (u32 p = 0; p < 2; ++p) {
     std::memset(pages[p], int(0x11 * (p + 1)), 512);
-    entries[p] = {0, 0, vu_page_hash(pages[p]), p == 0 ? coll_segment_page : coll_spheroid_page};
+    entries[p] = {0, 0, vu_page_hash(pages[p]), p == 0 ? segment_page : spheroid_page};
     const u32 packet = packets + 0x400 * p;
     mem_store32(packet, 0);
     mem_store32(packet + 4, 0x4a000000u | (64u << 16));  // MPG of 64 instructions to 0

@@ -13,7 +13,6 @@ namespace registration_cases {
 constexpr u32 OUT = 0x5b0000, Q = 0x5b1000, SCAN = 0x5b2000, OWNER = 0x5b3000;
 constexpr u32 ELEMENT = 0x5b4000, ENTRY = 0x5b5000, RECORD = 0x5b6000, FN = 0x0e7200;
 constexpr u32 CAMREC = DEDUP_POOL, CELL = 0x5b7000, VOLUME = 0x5b8000;
-constexpr u32 SUBREC_INIT = 0x250f80, VOLUME_REGISTER = 0x23cc00, VOLUME_UNREGISTER = 0x23cc60;
 
 class Registration : public WorldModuleTest {
  protected:
@@ -35,7 +34,7 @@ class Registration : public WorldModuleTest {
     put_u32(item(1) + WI_BLOCK_LIST, IMG + 0x5300);
     put_words(IMG + 0x5300, {8, 9});
     put_u32(item(1) + WI_DRAW_ROOT, 0xd0);
-    stubs({SUBREC_INIT, VOLUME_REGISTER, VOLUME_UNREGISTER, FN, FN + 16});
+    stubs({FN, FN + 16});
     // The grid's draw-type ids (0) name a registered material whose word +4 is 0x66.
     materials(RECORD, {{0, 0x66}});
     world_draw_test::bring_up_draw_types(ctx);
