@@ -4,6 +4,7 @@
 // entries, the summary log and the destructor of the world state's camera arrays.
 #include <bit>
 
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
@@ -78,10 +79,9 @@ u32 world_file_load(GuestContext& c, u32 state, u32 name) {
     return 0;
   }
   if (!header_usable(h)) return 0;
-  ps2_invoke<void>(c, PAGEMAP_SETUP, mem_load32(h + WD_PAGE_SIZE), mem_load32(h + WD_RESIDENT_SIZE),
-                   mem_load32(h + WD_CHUNK_COUNT), mem_load32(h + WD_CHUNK_SIZE),
-                   mem_load32(h + WD_BUDGET));
-  const u32 base = ps2_invoke<u32>(c, PAGEMAP_TRANSLATE, 0u);
+  pagemap_init(c, hword(h, WD_PAGE_SIZE), hword(h, WD_RESIDENT_SIZE), hword(h, WD_CHUNK_COUNT),
+               hword(h, WD_CHUNK_SIZE), hword(h, WD_BUDGET));
+  const u32 base = pagemap_translate(c, 0);
   const u32 size = mem_load32(h + WD_RESIDENT_SIZE);
   iopcmd_file_open(c, name, size, base, FILE_MODE_READ, state + WS_FILE_REQUEST);
   status = wait_request(c, state);

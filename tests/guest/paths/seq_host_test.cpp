@@ -7,8 +7,9 @@
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
-#include "guest/world/world_collision.h"
+#include "guest/world/world.h"
 #include "tests/guest/paths/paths_fixture.h"
+#include "tests/guest/world/coll_programs.h"
 #include "tests/guest/small_systems/cue_requests.h"
 
 namespace paths_test {
@@ -17,7 +18,6 @@ namespace seq_host_test {
 constexpr u32 HOST = SEQHOST, A1 = WORK, A2 = WORK + 0x10, A3 = WORK + 0x20;
 constexpr u32 PLAYER = 0x660000, PART = 0x660a00, EFFECT_OBJ = 0x661000, OBJ_TABLE = 0x662000;
 constexpr u32 OBJ_SET_MATRIX = 0x6f0200, OBJ_SET_ITEM = 0x6f0210, HANDLE_RECORD = 0x663000;
-constexpr u32 COLL_BEGIN = 0x229a60, COLL_END = 0x229b90;  // the segment query's bracket
 constexpr u32 RUMBLE_ENABLED = 0x399a9c, RUMBLE_EFFECTS = 0x3cfd00, RUMBLE_PAD_BYTES = 120;
 
 class SeqHost : public PathsTest {
@@ -25,7 +25,7 @@ class SeqHost : public PathsTest {
   void SetUp() override {
     PathsTest::SetUp();
     for (u32 a : {CTRL_SHAKE_NODE_CONSTRUCT, SEQHOST_HANDLE_CREATE, SEQHOST_HANDLE_RELEASE,
-                  OBJ_SET_MATRIX, OBJ_SET_ITEM, COLL_BEGIN})
+                  OBJ_SET_MATRIX, OBJ_SET_ITEM})
       on_call(a, [this, a](GuestContext& c) {
         Call k{a, {}, {}};
         for (u32 i = 0; i < 8; ++i) k.a[i] = reg_u32(c, R_A0 + i);
@@ -146,28 +146,58 @@ TEST_F(SeqHost, EffectHandlesForwardAndPlace) {
   EXPECT_EQ(item[0].a[1], 4u);
 }
 
+// The probe is the world's segment query from the first point to the second: one present item
+// whose tree holds, under a root, a node on the segment's way with one triangle, a node beside
+// it with a nearer one, and a body of another flag word on the way (the segment program reports
+// a triangle by its record's data, as the collision tests plant it).
 TEST_F(SeqHost, ProbeBuildsTheSegmentQueryAndReportsTheHit) {
+  constexpr u32 W = 0x670000, ROOT = W + 0x200, ON = W + 0x300, BESIDE = W + 0x400;
+  constexpr u32 TRIS = W + 0x800, BODY = W + 0xc00, LINK = W + 0xe00;
+  world_test::plant_collision_programs(0x0e0000);
+  put_u32(0x1000e000, 1);  // DMA enabled, as the system start-up leaves it
+  put_u32(WORLD_DATA_WORD, W);
+  put_u32(W + WD_ITEM_COUNT, 1), put_u32(W + WD_ITEMS, W + 0x100);
+  put_u32(W + 0x100, W + 0x180), put_u32(W + 0x180 + WI_COLL_ROOT, ROOT);
+  put_u32(WORLD_STREAM + WSTR_ITEM_COUNT, 1);
+  put_u32(WORLD_DRIVER_STATES, WORLD_DRIVER_PRESENT);
+  auto box = [&](u32 n, Vec4 lo, Vec4 hi) {
+    put_vec4(n + CN_BOX_MIN, lo), put_vec4(n + CN_BOX_MAX, hi);
+  };
+  box(ROOT, {-50, -50, -50, 0}, {50, 50, 50, 0});
+  box(ON, {0, 1, 5, 0}, {2, 3, 6, 0});
+  box(BESIDE, {20, 20, 5, 0}, {22, 22, 6, 0});
+  put_u32(ROOT + NODE_CHILD_COUNT, 2), put_words(ROOT + NODE_CHILDREN, {ON, BESIDE});
+  // Triangle records: the data quadword gives hit and fraction, the flag word lies in it.
+  auto triangle = [&](u32 n, u32 at, f32 t, u16 flags) {
+    put_u32(at, 1), put_u32(at + CTB_TRIS, at + 0x40);
+    put_vec4(at + 0x40 + CTRI_DATA, {1, t, 0, 0});
+    put_u16(at + 0x40 + CTRI_FLAGS, flags);
+    put_u32(n + CN_TRI_BATCH, at);
+  };
+  triangle(ON, TRIS, 0.25f, 0x20);  // a flag the probe excludes
+  triangle(BESIDE, TRIS + 0x100, 0.1f, 1);
+  // A sphere body of flag word 1 on the segment, 1 below its start.
+  put_u32(BODY + CB_MASK, 1);
+  put_mat4(BODY + CB_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 9, 1}}});
+  put_mat4(BODY + CB_PREVIOUS, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 9, 1}}});
+  put_vec4(BODY + CB_CENTRE, {1, 2, 9, 0});
+  put_f32(BODY + CB_BOUND, 0.5f), put_f32(BODY + CB_SPHERE_RADIUS, 0.5f);
+  put_u32(LINK + CLNK_RECORD, BODY);
+  put_u32(ON + CN_BODY_HEAD, LINK), put_u32(ON + CN_BODY_COUNT, 1);
+
   put_vec4(A1, {1, 2, 10, 0});
   put_vec4(A2, {1, 2, 4, 0});
   put_f32(A3, -1.0f);
-  u32 hit = 0;
-  on_call(COLL_END, [&](GuestContext&) {
-    const u32 q = calls_to(COLL_BEGIN).back().a[0];
-    put_u32(q + CQ_HIT, hit);
-    put_f32(q + CQ_T, 0.25f);
-  });
   EXPECT_EQ(call<u32>(0x151d10, HOST, A1, A2, A3), 0u);
   EXPECT_EQ(get_f32(A3), -1.0f);
-  const u32 q = calls_to(COLL_BEGIN).back().a[0];
-  EXPECT_EQ(get_vec4(q + CQ_START), (Vec4{1, 2, 10, 0}));
-  EXPECT_EQ(get_vec4(q + CQ_END), (Vec4{1, 2, 4, 0}));
-  for (u32 k = 0; k < 3; ++k) EXPECT_EQ(get_f32(q + CQ_DIR + 4 * k), (Vec4{0, 0, -6, 0})[k]);
-  EXPECT_EQ(get_u32(q + CQ_BODY_INCLUDE), 8u);
-  EXPECT_EQ(get_u32(q + CQ_TRI_EXCLUDE), 160u);
-  EXPECT_EQ(get_u32(q + CQ_TRI_INCLUDE), 0xffffffffu);
-  hit = 1;
+  put_u16(TRIS + 0x40 + CTRI_FLAGS, 1);  // now one the probe meets
   EXPECT_EQ(call<u32>(0x151d10, HOST, A1, A2, A3), 1u);
   EXPECT_EQ(get_f32(A3), 0.25f);
+  // A body of the flag word the probe looks for is met first.
+  put_u32(BODY + CB_MASK, 8);
+  EXPECT_EQ(call<u32>(0x151d10, HOST, A1, A2, A3), 1u);
+  EXPECT_NEAR(get_f32(A3), 0.5f / 6, 1e-5f);
+  world_test::remove_collision_programs();
 }
 
 TEST_F(SeqHost, MovieCountersAndRendererSwitches) {

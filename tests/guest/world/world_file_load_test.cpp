@@ -1,5 +1,6 @@
 // The world file load through the real file service, its header rules, the checks of the image
 // read, the per-item entries, the summary log, the world state's destructor and the whole load.
+#include "guest/render_lists/render_lists.h"
 #include "guest/world/world_private.h"
 #include "tests/guest/world/world_fixture.h"
 
@@ -31,6 +32,13 @@ class WorldFile : public WorldTest {
     w.finish();
     return w;
   }
+  // The page map's layout: page size, resident bytes, slots, slot size, logical size.
+  std::vector<u32> page_map() {
+    std::vector<u32> out;
+    for (u32 f : {PM_PAGE, PM_RESIDENT, PM_SLOTS, PM_SLOT_SIZE, PM_LOGICAL})
+      out.push_back(get_u32(PAGEMAP + f));
+    return out;
+  }
   std::vector<std::string> lines_with(const std::string& what) {
     std::vector<std::string> out;
     for (const std::string& l : log_lines())
@@ -47,7 +55,7 @@ TEST_F(WorldFile, LoadsTheHeaderThenTheResidentImage) {
   ASSERT_EQ(load(w.bytes), 1u);
   EXPECT_EQ(get_u32(WORLD_DATA_WORD), IMAGE);
   EXPECT_EQ(get_bytes(IMAGE, u32(w.bytes.size())), w.bytes);
-  EXPECT_EQ(setup_args, (std::vector<u32>{2048, w.r32(WD_RESIDENT_SIZE), 3, 0x8000, 0x80000}));
+  EXPECT_EQ(page_map(), (std::vector<u32>{2048, w.r32(WD_RESIDENT_SIZE), 3, 0x8000, 0x80000}));
   // The header's request was ended; the image's stays open for the streamed blocks.
   const u32 id = get_u32(WORLD_FILE_REQUEST);
   u32 open = 0;
@@ -76,10 +84,10 @@ TEST_F(WorldFile, HeaderFailuresLogOnceAndLoadNothing) {
   for (const Case& k : cases) {
     WorldImage w = small_world();
     k.damage(w);
-    setup_args.clear();
+    pagemap_reset(ctx);
     EXPECT_EQ(load(w.bytes), 0u) << k.what;
     EXPECT_EQ(log_lines(), k.log) << k.what;
-    EXPECT_TRUE(setup_args.empty()) << k.what;
+    EXPECT_EQ(page_map(), (std::vector<u32>{0, 0, 0, 0, 0})) << k.what;  // not laid out
     EXPECT_EQ(get_u32(WORLD_DATA_WORD), 0u) << k.what;
     EXPECT_EQ(diag.find("[world] world file refused") != std::string::npos, k.log.empty()) << k.what;
   }
@@ -234,10 +242,11 @@ TEST_F(WorldFile, EntriesSummaryAndDestructor) {
   EXPECT_EQ(lines_with("fits"), std::vector<std::string>{"fits y"});
 
   constexpr u32 LIST = 0x700000;
+  const u32 bottom = get_u32(HEAP_BOTTOM_WORD);
   call<void>(0x226390, LIST, IMAGE);
   EXPECT_EQ(get_u32(LIST), 1u);
   const u32 e = get_u32(LIST + 4);
-  EXPECT_EQ(e, HEAP);
+  EXPECT_EQ(e, bottom);  // from the engine heap
   EXPECT_EQ(get_u16(e), 0u);
   EXPECT_EQ(get_u32(e + 4), 0xffffffffu);
 
@@ -257,13 +266,6 @@ TEST_F(WorldFile, EntriesSummaryAndDestructor) {
 // referenced by none; an environment record with the light height.
 class WholeLoad : public WorldFile {
  protected:
-  void SetUp() override {
-    WorldFile::SetUp();
-    on_call(world::LIGHT_SLOT_SET_DIR, [this](GuestContext& c) {
-      for (u32 k = 0; k < 64; k += 4) direction_light.push_back(get_u32(reg_u32(c, R_A0) + k));
-    });
-    on_call(world::LIGHT_SLOT_SET, [](GuestContext&) {});
-  }
   u32 load_world(const WorldImage& w) {
     make_file("LEVEL.WLD", w.bytes);
     bring_iop_up();
@@ -301,7 +303,6 @@ class WholeLoad : public WorldFile {
     w.finish();
     return w;
   }
-  std::vector<u32> direction_light;
 };
 
 TEST_F(WholeLoad, LoadSetsTheWorldUp) {
@@ -318,13 +319,13 @@ TEST_F(WholeLoad, LoadSetsTheWorldUp) {
   EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_CAPACITY), 9u);
   EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_ITEM_COUNT), 2u);
   EXPECT_EQ(get_u32(WORLD_STATE + WS_VISIT_COUNT), 2u);
-  // the direction light as the file has it (normalised by the light module), range 1e6
-  std::vector<u32> want(16, 0);
-  want[1] = f32_bits(2.0f);
-  want[4] = 1;
-  want[5] = f32_bits(0.5f), want[6] = f32_bits(0.25f), want[7] = f32_bits(1.0f);
-  want[11] = f32_bits(1000000.0f);
-  EXPECT_EQ(direction_light, want);
+  // the light module's two world lights: the direction light of kind 1 with the file's
+  // direction made unit, its colour and range 1e6; the second light of kind 2 with its colour
+  EXPECT_EQ(get_u32(LIGHT_RECORD_A + LE_KIND), 1u);
+  EXPECT_EQ(get_vec4(LIGHT_RECORD_A + LE_POSITION), (test::Vec4{0, 1, 0, 0}));
+  EXPECT_EQ(get_vec4(LIGHT_RECORD_A + LE_COLOUR), (test::Vec4{0.5f, 0.25f, 1, 1000000.0f}));
+  EXPECT_EQ(get_u32(LIGHT_RECORD_B + LE_KIND), 2u);
+  EXPECT_EQ(get_vec4(LIGHT_RECORD_B + LE_COLOUR), (test::Vec4{3, 4, 5, 0}));
   // two linked surfaces in array order, as ramps; only item 1 references one
   EXPECT_EQ(get_u32(WORLD_RAMP_CAPACITY), 2u);
   ASSERT_EQ(get_u32(WORLD_RAMP_COUNT), 2u);
@@ -363,7 +364,7 @@ TEST_F(WholeLoad, AnUnreadableWorldLeavesNoWorld) {
   EXPECT_EQ(call<u32>(0x223ab0, NAME), 0u);
   EXPECT_EQ(get_u32(WORLD_STATE + WS_STATE), 0u);
   EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_ITEM_COUNT), 0u);  // no driver started
-  EXPECT_TRUE(direction_light.empty());
+  EXPECT_EQ(get_u32(LIGHT_RECORD_A + LE_KIND), 0u);         // no light set
 }
 
 }  // namespace
