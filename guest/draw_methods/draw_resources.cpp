@@ -37,6 +37,7 @@ class ResourceCheck {
   bool run() {
     const u32 r = start_;
     if (!header()) return false;
+    writes(r + DRES_PREPARED, 1);  // set once preparation is done
     if (const u32 t = mem_load32(r + DRES_TEXTURES); t != 0) {
       if (!relocates(r + DRES_TEXTURES)) return false;
       const s32 n = s32(trusted(r + DRES_TEX_COUNT, 4));
@@ -165,11 +166,11 @@ class ResourceCheck {
   bool settled() {
     std::sort(writes_.begin(), writes_.end());
     for (size_t i = 1; i < writes_.size(); ++i)
-      if (writes_[i].first < writes_[i - 1].second) return fail("overlap of written records");
+      if (writes_[i].first < writes_[i - 1].second) return fail("overlap (written twice)");
     for (const auto& [lo, hi] : reads_) {
       const auto after =
           std::lower_bound(writes_.begin(), writes_.end(), std::pair<u64, u64>(hi, 0));
-      if (after != writes_.begin() && std::prev(after)->second > lo) return fail("count overwritten");
+      if (after != writes_.begin() && std::prev(after)->second > lo) return fail("count (written by preparation)");
     }
     return true;
   }

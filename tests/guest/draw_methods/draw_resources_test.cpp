@@ -152,6 +152,7 @@ TEST_F(DrawResources, AResourceThatLeavesItsMemoryOrRelocatesTwiceIsRefused) {
       // Preparation writes into what it lays out and relocates: nothing it trusts may be there.
       {"a Surface laid out over an element's batches", RES + 0x88, 0x4e8},
       {"a texture index without texture records", RES + 28, 0},
+      {"an element list whose count takes in the prepared flag", RES + 0x280 + 112, 9},
   };
   for (const Case& k : cases) {
     plant();
