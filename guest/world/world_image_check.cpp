@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "guest/display/display.h"
+#include "guest/world/world.h"
 #include "guest/world/world_image.h"
 #include "runtime/host/diag.h"
 
@@ -88,7 +89,9 @@ class Layout {
     return true;
   }
   // Bytes [off, off + bytes) that set-up or linking writes.
-  void writes(u64 off, u64 bytes) { writes_.emplace_back(off, off + bytes); }
+  void writes(u64 off, u64 bytes) {
+    if (bytes != 0) writes_.emplace_back(off, off + bytes);
+  }
   // True the first time a Surface at `off` is laid out.
   bool first_layout(u32 off) { return surfaces_.insert(off).second; }
 
@@ -379,12 +382,14 @@ bool world_image_ok(u32 base, u32 size) {
 
   const u32 items = l.ref(w + WD_ITEMS, bytes_of(n, 4), "item table");
   if (items == 0 && n > 0) l.fail("item table", 0);
+  std::vector<s32> pass_keys;
   for (s32 i = 0; i < n && l.ok(); ++i) {
     const u32 item = l.ref(items + 4 * u32(i), WI_BYTES, "item");
     if (item == 0) {
       l.fail("item", items + 4 * u32(i));
       break;
     }
+    pass_keys.push_back(l.count(item + WI_PASS_KEY));
     if (const u32 root = l.ref(item + WI_DRAW_ROOT, WDN_BYTES, "draw tree"); root != 0)
       draw_tree(l, root);
     if (const u32 root = l.ref(item + WI_COLL_ROOT, CN_BYTES, "collision tree"); root != 0)
@@ -422,7 +427,10 @@ bool world_image_ok(u32 base, u32 size) {
       l.writes(a + REC24_BYTES * u32(i) + REC24_OVERRIDE, 8);
     }
   l.ref(w + WD_REC96, REC96_BYTES, "96-byte records");
-  l.ref(w + WD_PASS_RECORD, 4, "render passes");
+  // The pass table holds a word for each pass key an item names (and the default pass's).
+  if (const u32 passes = l.ref(w + WD_PASS_RECORD, 4, "render passes"))
+    for (s32 key : pass_keys)
+      if (key < 0 || !l.inside(passes + 4 * u64(key), 4)) l.fail("item pass key", u32(key));
   l.ref(w + WD_FOG_TABLE, 4, "fog table");
   l.ref(w + WD_OVERLAY_TABLE, 4, "overlay table");
   l.ref(w + WD_MODULE_N, 4, "renderer record");

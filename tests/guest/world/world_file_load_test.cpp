@@ -225,6 +225,14 @@ TEST_F(WorldFile, DamagedImagesAreRefused) {
          w.w32(WD_TEX_ENTRIES, w.alloc(TEX_ENTRY_BYTES));
          w.w32(w.r32(WD_TEX_ENTRIES) + TEX_SURFACES, s);
        }},
+      {"an item's pass key past the pass table", "item pass key", [](WorldImage& w) {
+         w.w32(WD_PASS_RECORD, w.table({0x100}));
+         w.w32(w.item_offsets[0] + WI_PASS_KEY, 0x40000000);
+       }},
+      {"a negative pass key", "item pass key", [](WorldImage& w) {
+         w.w32(WD_PASS_RECORD, w.table({0x100}));
+         w.w32(w.item_offsets[0] + WI_PASS_KEY, u32(-1));
+       }},
       {"a record table whose override links cover a count", "a value set-up overwrites",
        [](WorldImage& w) {
          const u32 list = w.alloc(16);
