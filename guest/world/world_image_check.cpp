@@ -434,8 +434,15 @@ bool world_image_ok(u32 base, u32 size) {
   l.ref(w + WD_FOG_TABLE, 4, "fog table");
   l.ref(w + WD_OVERLAY_TABLE, 4, "overlay table");
   l.ref(w + WD_MODULE_N, 4, "renderer record");
-  if (const u32 s = l.ref(w + WD_SUBSTATE, SUBSTATE_REF + 4, "sub-state"); s != 0)
-    l.ref(s + SUBSTATE_REF, 4, "sub-state reference");
+  // The height grid: the queries read a sample of each of its columns x rows cells (the cell
+  // clamped into the grid, so one at least).
+  if (const u32 g = l.ref(w + WD_SUBSTATE, SUBSTATE_REF + 4, "sub-state"); g != 0) {
+    const s32 columns = l.count(g + WG_COLUMNS), rows = l.count(g + WG_ROWS);
+    if (columns < 0 || rows < 0) l.fail("height grid size", g);
+    const u64 cells = u64(std::max(columns, 1)) * u64(std::max(rows, 1));
+    if (l.ref(g + WG_SAMPLES, 2 * cells, "height grid samples") == 0)
+      l.fail("height grid samples", g);
+  }
   l.ref(w + WD_REF_128, 4, "world reference");
   l.ref(w + WD_ENV, ENV_BYTES, "environment");
 

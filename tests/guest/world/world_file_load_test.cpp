@@ -229,6 +229,16 @@ TEST_F(WorldFile, DamagedImagesAreRefused) {
          w.w32(WD_PASS_RECORD, w.table({0x100}));
          w.w32(w.item_offsets[0] + WI_PASS_KEY, 0x40000000);
        }},
+      {"a height grid whose samples leave the image", "height grid samples", [](WorldImage& w) {
+         const u32 g = w.alloc(48), samples = w.alloc(8);
+         w.w32(g + WG_COLUMNS, 100), w.w32(g + WG_ROWS, 100), w.w32(g + WG_SAMPLES, samples);
+         w.w32(WD_SUBSTATE, g);
+       }},
+      {"a height grid without samples", "height grid samples", [](WorldImage& w) {
+         const u32 g = w.alloc(48);
+         w.w32(g + WG_COLUMNS, 2), w.w32(g + WG_ROWS, 2);
+         w.w32(WD_SUBSTATE, g);
+       }},
       {"a negative pass key", "item pass key", [](WorldImage& w) {
          w.w32(WD_PASS_RECORD, w.table({0x100}));
          w.w32(w.item_offsets[0] + WI_PASS_KEY, u32(-1));
