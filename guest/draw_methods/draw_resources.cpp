@@ -38,28 +38,31 @@ class ResourceCheck {
     const u32 r = start_;
     if (!header()) return false;
     writes(r + DRES_PREPARED, 1);  // set once preparation is done
-    if (const u32 t = mem_load32(r + DRES_TEXTURES); t != 0) {
+    if (const u32 t = field(r + DRES_TEXTURES); t != 0) {
       if (!relocates(r + DRES_TEXTURES)) return false;
       const s32 n = s32(trusted(r + DRES_TEX_COUNT, 4));
       for (s32 i = 0; i < n; ++i) {
         const u64 rec = u64(base_) + t + DTEX_BYTES * u64(i);
         if (!span(rec, DTEX_BYTES)) return fail("texture record");
         for (u32 k = 0; k < DTEX_SURFACE_COUNT; ++k) {
-          const u32 w = u32(rec) + DTEX_SURFACES + 4 * k, off = mem_load32(w);
+          const u32 w = u32(rec) + DTEX_SURFACES + 4 * k, off = field(w);
           if (off == 0) continue;
           if (!relocates(w) || !surface(u64(base_) + off, 0)) return fail("texture Surface");
         }
       }
     }
     textures_ = mem_load32(r + DRES_TEXTURES);
-    if (const u32 p = mem_load32(r + DRES_PARTS); p != 0) {
+    // A draw walks the counted parts whether or not the table is there.
+    const s32 n = s32(trusted(r + DRES_PART_COUNT, 4));
+    if (const u32 p = field(r + DRES_PARTS); p != 0) {
       if (!relocates(r + DRES_PARTS)) return false;
-      const s32 n = s32(trusted(r + DRES_PART_COUNT, 4));
       for (s32 i = 0; i < n; ++i) {
         const u64 w = u64(base_) + p + 4 * u64(i);
         if (!span(w, 4) || !relocates(u32(w))) return fail("part table");
         if (!part(u64(base_) + mem_load32(u32(w)))) return false;
       }
+    } else if (n > 0) {
+      return fail("part table");
     }
     return settled();
   }
@@ -85,13 +88,13 @@ class ResourceCheck {
   }
   bool part(u64 p) {
     if (!span(p, DPART_BYTES)) return fail("part");
-    if (const u32 l = mem_load32(u32(p) + DPART_ELEMENTS); l != 0) {
+    if (const u32 l = field(p + DPART_ELEMENTS); l != 0) {
       if (!relocates(u32(p) + DPART_ELEMENTS) || !elements(u64(base_) + l)) return false;
     }
-    if (const u32 a = mem_load32(u32(p) + DPART_AUX); a != 0) {
+    if (const u32 a = field(p + DPART_AUX); a != 0) {
       const u64 block = u64(base_) + a;
       if (!relocates(u32(p) + DPART_AUX) || !span(block, DAUX_BYTES)) return fail("aux block");
-      if (mem_load32(u32(block) + DAUX_OFFSET) != 0 && !relocates(u32(block) + DAUX_OFFSET))
+      if (field(block + DAUX_OFFSET) != 0 && !relocates(u32(block) + DAUX_OFFSET))
         return false;
     }
     return true;
@@ -135,7 +138,7 @@ class ResourceCheck {
   }
   bool block(u64 b) {
     if (!span(b, DBLOCK_BYTES)) return fail("data block");
-    const u32 table = mem_load32(u32(b) + DBLOCK_TABLE);
+    const u32 table = field(b + DBLOCK_TABLE);
     if (table == 0) return true;
     if (!relocates(u32(b) + DBLOCK_TABLE)) return false;
     const u32 n = trusted(b + DBLOCK_COUNT, 4);
@@ -144,7 +147,7 @@ class ResourceCheck {
       if (!span(w, 4) || !relocates(u32(w))) return fail("block table");
       const u64 entry = u64(base_) + mem_load32(u32(w));
       if (!span(entry, DBLOCK_ENTRY_BYTES)) return fail("block entry");
-      if (mem_load32(u32(entry) + DBLOCK_ENTRY_OFFSET) != 0 && !relocates(u32(entry) + DBLOCK_ENTRY_OFFSET))
+      if (field(entry + DBLOCK_ENTRY_OFFSET) != 0 && !relocates(u32(entry) + DBLOCK_ENTRY_OFFSET))
         return false;
     }
     return true;
@@ -157,6 +160,13 @@ class ResourceCheck {
     return relocated_.insert(word).second || fail("word relocated twice");
   }
   void writes(u64 a, u64 n) { writes_.emplace_back(a, a + n); }
+  // A reference field, relocated when non-zero: a zero one must stay zero, so it is kept apart
+  // from what preparation writes as a relocated one would be.
+  u32 field(u64 a) {
+    const u32 v = mem_load32(u32(a));
+    if (v == 0) writes(a, 4);
+    return v;
+  }
   // A count or kind of `n` bytes that preparation's loops follow.
   u32 trusted(u64 a, u32 n) {
     reads_.emplace_back(a, a + n);

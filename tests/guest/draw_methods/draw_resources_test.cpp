@@ -153,6 +153,7 @@ TEST_F(DrawResources, AResourceThatLeavesItsMemoryOrRelocatesTwiceIsRefused) {
       {"a Surface laid out over an element's batches", RES + 0x88, 0x4e8},
       {"a texture index without texture records", RES + 28, 0},
       {"an element list whose count takes in the prepared flag", RES + 0x280 + 112, 9},
+      {"parts counted without a part table", RES + 20, 0},
   };
   for (const Case& k : cases) {
     plant();
