@@ -16,10 +16,12 @@ programs' sources (their headers are checked). Left out: generated sources (one 
 preamble, proven by the first of each batch). Exits 1 when anything fails or warns, printing the
 compiler's messages.
 
-When clang++ is installed the checks run with it instead of the build's compiler, and then take
-in the sources left out above as well (and the fuzz targets' sources, which the fuzz build
-compiles with clang++): code that only the build's compiler accepts fails here, not in the fuzz
-build.
+When clang++ is installed the checks of what the fuzz build compiles (the program's sources and
+headers, the fuzz targets') run with it instead of the build's compiler, and then take in the
+sources left out above as well: code that only the build's compiler accepts fails here, not in
+the fuzz build. Two clang warnings the build's compiler has no counterpart for are off there: an
+unused constant (which a unity batch hides from clang too) and a pragma naming a warning of the
+build's compiler. The test programs' headers keep the build's compiler, which alone builds them.
 """
 import argparse
 import concurrent.futures
@@ -38,6 +40,9 @@ HEADER_DIRS = ("runtime", "guest", "vu_pages", "tests", "bench")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
+CLANG_FLAGS = ["-Wno-unused-const-variable", "-Wno-unknown-warning-option"]
+
+
 def syntax_command(command, source, compiler=None):
     """The entry's compiler command made a syntax check of `source` (with `compiler` when given)."""
     args = shlex.split(command)
@@ -51,7 +56,8 @@ def syntax_command(command, source, compiler=None):
             skip = True
             continue
         out.append(a)
-    return out + ["-fsyntax-only", source]
+    # After the build's own warning flags, which would turn these on again.
+    return out + (CLANG_FLAGS if compiler else []) + ["-fsyntax-only", source]
 
 
 def ours(src, tests, fuzz):
@@ -121,8 +127,10 @@ def main():
     hflags = header_flags(entries)
     for h in headers():
         # The header as the only thing a translation unit includes.
-        cmd = syntax_command(hflags, "/dev/null", clang)[:-1] + ["-x", "c++", "-include", h,
-                                                                 "/dev/null"]
+        rel = os.path.relpath(h, ROOT)
+        test_header = rel.startswith("tests/") and not rel.startswith("tests/fuzz/")
+        cmd = syntax_command(hflags, "/dev/null", None if test_header else clang)[:-1] + [
+            "-x", "c++", "-include", h, "/dev/null"]
         jobs.append((h, cmd))
 
     failed = 0
