@@ -1,5 +1,6 @@
 // The world file load through the real file service, its header rules, the checks of the image
 // read, the per-item entries, the summary log, the world state's destructor and the whole load.
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/world/world_private.h"
 #include "tests/guest/world/world_fixture.h"
@@ -189,6 +190,75 @@ TEST_F(WorldFile, DamagedImagesAreRefused) {
       {"a chunk larger than a stream chunk", "chunk larger", [](WorldImage& w) {
          w.sources({{0x10000, 0x9000}});
        }},
+      // A block is read in whole 2048-byte units: 0x8001 bytes take 0x8800 of the slot.
+      {"a chunk that its units make larger", "chunk larger", [](WorldImage& w) {
+         w.w32(WD_CHUNK_SIZE, 0x8100);
+         w.sources({{0x10000, 0x8001}});
+       }},
+      // Set-up writes into the Surfaces it lays out: one in the header would change the counts
+      // that were checked (the item count, the item table).
+      {"a texture Surface in the header", "texture surface", [](WorldImage& w) {
+         w.w32(WD_TEX_COUNT, 1);
+         w.w32(WD_TEX_ENTRIES, w.alloc(TEX_ENTRY_BYTES));
+         w.w32(w.r32(WD_TEX_ENTRIES) + TEX_SURFACES, 16);
+       }},
+      {"a Surface over an item's portal index", "a value set-up overwrites", [](WorldImage& w) {
+         const u32 p = w.alloc(WP_BYTES), list = w.table({0});
+         w.w32(WD_PORTALS, p), w.w32(WD_PORTAL_COUNT, 1);
+         w.w32(w.item_offsets[0] + WI_PORTAL_COUNT, 1);
+         w.w32(w.item_offsets[0] + WI_PORTAL_LIST, list);
+         w.alloc(140);  // the rest of the Surface
+         w.w32(WD_TEX_COUNT, 1);
+         w.w32(WD_TEX_ENTRIES, w.alloc(TEX_ENTRY_BYTES));
+         w.w32(w.r32(WD_TEX_ENTRIES) + TEX_SURFACES, list - SURFACE_LEVEL_DATA);
+       }},
+      {"two Surfaces laid out over each other", "overlap", [](WorldImage& w) {
+         const u32 s = w.alloc(2 * 140);
+         w.w32(WD_TEX_COUNT, 1);
+         w.w32(WD_TEX_ENTRIES, w.alloc(TEX_ENTRY_BYTES));
+         w.w32(w.r32(WD_TEX_ENTRIES) + TEX_SURFACES, s);
+         w.w32(w.r32(WD_TEX_ENTRIES) + TEX_SURFACES + 4, s + 64);
+       }},
+      {"a Surface of eight levels", "texture levels", [](WorldImage& w) {
+         const u32 s = w.alloc(140);
+         w.w8(s + SURFACE_LEVEL_COUNT, 8);
+         w.w32(WD_TEX_COUNT, 1);
+         w.w32(WD_TEX_ENTRIES, w.alloc(TEX_ENTRY_BYTES));
+         w.w32(w.r32(WD_TEX_ENTRIES) + TEX_SURFACES, s);
+       }},
+      {"a three-plane Surface that is its own plane", "three-plane", [](WorldImage& w) {
+         const u32 s = w.alloc(140);
+         w.w32(s + SURFACE_FORMAT, u32(SURFACE_FMT_PLANAR_FIRST));
+         w.w32(WD_TEX_COUNT, 1);
+         w.w32(WD_TEX_ENTRIES, w.alloc(TEX_ENTRY_BYTES));
+         w.w32(w.r32(WD_TEX_ENTRIES) + TEX_SURFACES, s);
+       }},
+      {"an item's pass key past the pass table", "item pass key", [](WorldImage& w) {
+         w.w32(WD_PASS_RECORD, w.table({0x100}));
+         w.w32(w.item_offsets[0] + WI_PASS_KEY, 0x40000000);
+       }},
+      {"a height grid whose samples leave the image", "height grid samples", [](WorldImage& w) {
+         const u32 g = w.alloc(48), samples = w.alloc(8);
+         w.w32(g + WG_COLUMNS, 100), w.w32(g + WG_ROWS, 100), w.w32(g + WG_SAMPLES, samples);
+         w.w32(WD_SUBSTATE, g);
+       }},
+      {"a height grid without samples", "height grid samples", [](WorldImage& w) {
+         const u32 g = w.alloc(48);
+         w.w32(g + WG_COLUMNS, 2), w.w32(g + WG_ROWS, 2);
+         w.w32(WD_SUBSTATE, g);
+       }},
+      {"a negative pass key", "item pass key", [](WorldImage& w) {
+         w.w32(WD_PASS_RECORD, w.table({0x100}));
+         w.w32(w.item_offsets[0] + WI_PASS_KEY, u32(-1));
+       }},
+      {"a record table whose override links cover a count", "a value set-up overwrites",
+       [](WorldImage& w) {
+         const u32 list = w.alloc(16);
+         w.w32(WD_REC160_COUNT, 1);
+         w.w32(WD_REC160, list - REC160_OVERRIDE);  // its links over the list's count
+         w.w32(list + PTRLIST_COUNT, 0);
+         w.w32(WD_PTRLIST, list);
+       }},
       {"an override of a missing record", "missing record", [](WorldImage& w) {
          const u32 o = w.alloc(OVR160_BYTES);
          w.w32(o + OVR160_INDEX, 2);
@@ -218,6 +288,20 @@ TEST_F(WorldFile, DamagedImagesAreRefused) {
     EXPECT_NE(diag.find("[world] world image"), std::string::npos) << k.what;
     EXPECT_NE(diag.find(k.reason), std::string::npos) << k.what << ": " << diag;
   }
+}
+
+// The real page map over a heap without room for its block: the map is refused, and so is the
+// load; nothing is read to address 0, where the empty map translates offset 0.
+TEST_F(WorldFile, RefusedPageMapFailsTheLoad) {
+  pagemap_reset(ctx);
+  WorldImage w = small_world();
+  w.w32(WD_CHUNK_COUNT, 8);          // a block of the image and eight 32 KiB slots
+  put_u32(HEAP_FREE_WORD, 0x20000);  // room for the page tables, not for the block
+  const std::vector<u8> low = get_bytes(0, u32(w.bytes.size()));
+  EXPECT_EQ(load(w.bytes), 0u);
+  EXPECT_EQ(get_u32(WORLD_DATA_WORD), 0u);
+  EXPECT_EQ(get_bytes(0, u32(w.bytes.size())), low);
+  EXPECT_NE(diag.find("[world] world file refused: page map"), std::string::npos) << diag;
 }
 
 TEST_F(WorldFile, EntriesSummaryAndDestructor) {

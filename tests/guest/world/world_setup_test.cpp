@@ -448,6 +448,11 @@ TEST_F(WorldBlocks, DamagedBlocksAreRefused) {
          b.w32(r + OVR160_INDEX, 0);
          b.list(BLK_OVR160_COUNT, BLK_OVR160, {r});
        }},
+      {"a texture Surface in the block's header", "texture surface", [](Block& b) {
+         const u32 t = b.alloc(TEX_ENTRY_BYTES);
+         b.w32(t + TEX_SURFACES, b.off(BLK_RES_COUNT));
+         b.list(BLK_TEX_COUNT, BLK_TEX, {t});
+       }},
       {"one record listed twice", "rewritten twice", [](Block& b) {
          const u32 r = b.alloc(CEB_BYTES);
          b.w32(r + CEB_KEY, 0xffff0000);
