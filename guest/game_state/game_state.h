@@ -24,9 +24,6 @@ constexpr u32 GST_COUNTED_BITS = 23;  // bits 0..22 of a bit word are counted
 constexpr u32 GST_WIDE_VAR_NAME = 0x36d1a8;
 constexpr u32 GST_OP_COUNT = 248;  // table byte of the operation `state_count_over_15` asks
 
-// Neighbours reached by address (not translated yet).
-constexpr u32 MOVIE_SET_VOLUME = 0x28fa70, FLAGBYTE_GET = 0x2dbef0;
-
 // ---- ProfileRecord (5728 bytes) ----
 constexpr u32 PROFILE_RECORD = 0x3aa354;
 constexpr u32 PROFILE_ENTRIES = 23, PROFILE_SLOTS = 2;
