@@ -217,6 +217,11 @@ constexpr u32 SST_CAPACITY = 0, SST_READ = 4, SST_IMAGE = 8, SST_BYTES = 12;
 constexpr u32 SIMG_STAMP = 0, SIMG_LENGTH = 8, SIMG_VALUE = 12, SIMG_NAME = 16, SIMG_DATA = 112;
 
 void mcflow_init(GuestContext& c, s32 count, u32 size, u32 area);
+void mcflow_set_name(GuestContext& c, u32 name);
+void mcflow_set_word0(GuestContext& c, u32 word);
+void mcflow_set_word1(GuestContext& c, u32 word);
+void mcflow_set_extra1(GuestContext& c, u32 size);
+void mcflow_set_extra2(GuestContext& c, u32 size);
 u32 mcflow_stream(GuestContext& c, s32 index);
 void mcflow_stream_init(GuestContext& c, u32 stream, u32 capacity, u32 image);
 void mcflow_stream_clear(GuestContext& c, u32 stream);

@@ -49,6 +49,35 @@ struct EventDesc {
   f32 retrigger_ms = 0, retrigger_radius = 0;
 };
 
+// The sounds the manager started since the last clear(), as the event ids of one bank less
+// `base`: what the tests of code that plays sounds by table record compare with the records.
+// The manager's active instances are read, so no frame step may run between.
+class PlayedSounds {
+ public:
+  PlayedSounds(u32 bank, s32 base) : bank_(bank), base_(base) {}
+  std::vector<s32> list() const {
+    std::vector<s32> out;
+    const u32 active = mem_load32(SOUND_MANAGER + SM_INST_ACTIVE);
+    for (u32 i = mark_; i < active && i < SOUND_INSTANCE_COUNT; ++i) {
+      const u32 r = sound_instance_at(SOUND_MANAGER, i);
+      if (mem_load32(mem_load32(r + SI_BANK) + SBK_ID) == bank_)
+        out.push_back(s32(mem_load32(mem_load32(r + SI_EVENT) + SE_ID)) - base_);
+    }
+    return out;
+  }
+  void clear() { mark_ = mem_load32(SOUND_MANAGER + SM_INST_ACTIVE); }
+  bool empty() const { return list().empty(); }
+  friend bool operator==(const PlayedSounds& p, const std::vector<s32>& v) { return p.list() == v; }
+  friend void PrintTo(const PlayedSounds& p, std::ostream* os) {
+    *os << testing::PrintToString(p.list());
+  }
+
+ private:
+  u32 bank_;
+  s32 base_;
+  u32 mark_ = 0;
+};
+
 // The LCG of the math library's random floats, to predict draws.
 inline u32 lcg_next(u32 seed) { return seed * 0x19fb4787u + 0x37ed14ffu; }
 inline f32 lcg_float(u32 seed) { return f32(seed & 0x7fffffffu) * (1.0f / 2147483648.0f); }
