@@ -8,9 +8,9 @@
 #include "guest/math/math.h"
 #include "guest/menus/menus.h"
 #include "guest/platform/cxx.h"
+#include "guest/script/script.h"
 #include "guest/sound/sound.h"
 #include "guest/startup/startup.h"
-#include "guest/script/script.h"
 #include "guest/system/system.h"
 
 namespace guest {

@@ -195,9 +195,7 @@ u32 state_get_profile(GuestContext&, u32) { return PROFILE_RECORD; }
 GUEST_FUNCTION(state_get_profile, 0x1535c0)
 
 // The flag object's own operations.
-u32 state_get_b16f8(GuestContext& c, u32) {
-  return field_get_b0(c, GST_FLAG_BYTE) & 0xff;
-}
+u32 state_get_b16f8(GuestContext& c, u32) { return field_get_b0(c, GST_FLAG_BYTE) & 0xff; }
 GUEST_FUNCTION(state_get_b16f8, 0x1535e0)
 void state_set_b16f8(GuestContext& c, u32, u32 value) { flag_set(c, GST_FLAG_BYTE, value); }
 GUEST_FUNCTION(state_set_b16f8, 0x1535f0)

@@ -2,8 +2,8 @@
 // 16-bit character string in the console's date and time notation.
 #include "guest/math/geometry.h"
 #include "guest/oslib/oslib_io.h"
-#include "guest/platform/libc.h"
 #include "guest/platform/iop_clients.h"
+#include "guest/platform/libc.h"
 #include "guest/system/system.h"
 
 namespace guest {

@@ -2,7 +2,7 @@
 // the per-frame update, controller switching and transitions, the focus point and target table,
 // saved views and modifier nodes; and the cubic B-spline paths the controllers follow.
 // Controllers, modifier nodes and the transition blend are reached through their tables of
-// virtual operations or by guest address.
+// virtual operations.
 #pragma once
 #include "guest/math/math.h"
 #include "runtime/core/guest.h"

@@ -140,8 +140,8 @@ u32 seqhost_probe_segment(GuestContext& c, u32, u32 start, u32 end, u32 t_out) {
 GUEST_FUNCTION(seqhost_probe_segment, 0x151d10)
 
 u32 seqhost_effect_create(GuestContext& c, u32, u32 id, u32 position, u32 angles, s32 item) {
-  return u32(handle_create(c, s32(resolve_effect_id(c, id)), position, angles, u32(item), 0u,
-                           -1.0f));
+  return u32(
+      handle_create(c, s32(resolve_effect_id(c, id)), position, angles, u32(item), 0u, -1.0f));
 }
 GUEST_FUNCTION(seqhost_effect_create, 0x152890)
 

@@ -21,7 +21,9 @@ enum ChannelBlock : u32 {
   BLOCK_NOTHING = 0x268b20,
 };
 
-inline u32 find_entry(GuestContext& c, u32 table, u32 id) { return reltab_find_set(c, table, s32(id)); }
+inline u32 find_entry(GuestContext& c, u32 table, u32 id) {
+  return reltab_find_set(c, table, s32(id));
+}
 inline void set_state(u32 ch, s32 st) { mem_store32(ch + SCH_STATE, u32(st)); }
 inline bool status_stopped(s16 st) { return st == 0 || st == 1 || st == 2 || st == 6; }
 

@@ -82,8 +82,8 @@ void app_start(GuestContext& c, u32 object, u32 params) {
   screen_tint_init(c);
   vu1draw_c_init(c);
   vu1draw_f_init(c);
-  mcflow_init(c, s32(mem_load32(params + START_MCFLOW_ARG1)), mem_load32(params + START_MCFLOW_ARG2),
-              mem_load32(params + START_MCFLOW_ARG3));
+  mcflow_init(c, s32(mem_load32(params + START_MCFLOW_ARG1)),
+              mem_load32(params + START_MCFLOW_ARG2), mem_load32(params + START_MCFLOW_ARG3));
   mcflow_set_name(c, mem_load32(params + START_SIZE1));
   mcflow_set_word0(c, mem_load32(params + START_SIZE2));
   mcflow_set_word1(c, mem_load32(params + START_SIZE3));

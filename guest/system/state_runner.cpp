@@ -67,7 +67,8 @@ u32 state_handler(u32 runner, u32 state) {
 }
 
 bool condition_holds(GuestContext& c, u32 runner, u32 transition) {
-  return cond_tree_eval(c, mem_load32(runner + FSM_CONDITION_CONTEXT), transition + TRANSITION_NODES,
+  return cond_tree_eval(c, mem_load32(runner + FSM_CONDITION_CONTEXT),
+                        transition + TRANSITION_NODES,
                         s32(mem_load32(transition + TRANSITION_ROOT))) != 0;
 }
 

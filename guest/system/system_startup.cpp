@@ -1,10 +1,10 @@
 // The game's low-level start-up: every engine service comes up once, in one fixed order, steered
 // by a constant block of the executable and by named engine variables. Beside it the per-frame
 // system tick and a debug display of elapsed time.
-#include "guest/platform/cxx.h"
-#include "guest/platform/libc.h"
 #include "guest/display/display.h"
 #include "guest/game_state/game_state.h"
+#include "guest/platform/cxx.h"
+#include "guest/platform/libc.h"
 #include "guest/render/render.h"
 #include "guest/system/support.h"
 #include "guest/system/system.h"

@@ -1,4 +1,5 @@
 // The world image's set-up after load, the item trees, and the linking of streamed blocks.
+#include "guest/effect_renderers/effect_renderers.h"
 #include "tests/guest/world/world_fixture.h"
 
 namespace world_test {
@@ -47,6 +48,12 @@ TEST_F(WorldSetup, RelocatesTreesItemsAndPortalsOnce) {
   w.w32(w.portal0 + WP_SURFACE_TEXTURE, 0x1234);
   w.finish();
   ASSERT_TRUE(world_image_ok(IMAGE, w.r32(WD_RESIDENT_SIZE)));
+  // The element block's reference goes through the real page map: the resident image is its one
+  // page, as the stand-in page map translates it.
+  constexpr u32 PAGE_TABLE = 0x5f1800;
+  put_u32(PAGEMAP + PM_PAGE_COUNT, 1);
+  put_u32(PAGEMAP + PM_PAGE_TABLE, PAGE_TABLE);
+  put_u32(PAGE_TABLE, IMAGE);
   place_and_set_up(w);
 
   EXPECT_EQ(get_u32(at(WD_ITEMS)) , at(w.r32(WD_ITEMS)));
