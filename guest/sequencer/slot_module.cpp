@@ -3,9 +3,9 @@
 // asks of all running scenes at once (take-over, input lock, fades, world item, scene length).
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
-#include "guest/sequencer/seq_services.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/system/system.h"
+#include "guest/world/world.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -165,8 +165,8 @@ void seq_enter_scene_world_item(GuestContext& c, u32 request) {
   const u32 item_word = frame.at(0);
   if (seq_scene_world_item(c, mem_load32(request + 8), item_word) == 0) return;
   const s32 item = s32(mem_load32(item_word));
-  if (seq_svc::world_item_is_present(c, item) != 0) return;
-  seq_svc::world_item_log_and_select(c, item);
+  if (world_item_is_present(c, item) != 0) return;
+  world_item_log_and_select(c, item);
   sys_timer_update(c);
   sys_timer_update(c);
 }

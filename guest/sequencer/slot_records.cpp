@@ -1,8 +1,9 @@
 // Scene records that act on the slot itself: the keys of the scene camera's tracks, a camera
 // snapshot for the seek, a sound, and five numbers for the ObjectManager.
 #include "guest/math/math.h"
-#include "guest/sequencer/seq_services.h"
 #include "guest/sequencer/sequencer.h"
+#include "guest/sound/sound.h"
+#include "guest/world/world_image.h"
 
 namespace guest {
 
@@ -38,7 +39,7 @@ void seq_rec_play_sound(GuestContext& c, u32 slot) {
   for (u32 i = 0; i < SR_REQ_BYTES; i += 4) mem_store32(request + i, 0);
   mem_store32(request + SR_REQ_BANK, bank);
   mem_store32(request + SR_REQ_EVENT, event);
-  seq_svc::sound_play(c, request);
+  sound_play(c, request);
 }
 GUEST_FUNCTION(seq_rec_play_sound, 0x1dc5e0)
 
@@ -55,7 +56,7 @@ void seq_rec_cam_path(GuestContext& c, u32 slot) {
   seq_track_spline_alloc(c, view + SEQVIEW_POS, s32(kind));
   seq_arena_close(c, slot);
   const s32 item = mem_load32(slot + SEQSLOT_PLACE_MODE) == 0
-                       ? seq_svc::world_item_index_by_name(c, r + SR_PATH_NAME)
+                       ? world_item_find_by_name(c, r + SR_PATH_NAME)
                        : s32(mem_load32(slot + SEQSLOT_PLACE_ITEM));
   mem_store32(view + SEQVIEW_ITEM, u32(item));
   seq_track_init_vec(c, view + SEQVIEW_POS, s32(kind), r + SR_PATH_COUNT, keys);
@@ -115,8 +116,7 @@ void seq_rec_cam_snapshot(GuestContext& c, u32 slot) {
   mem_store8(view + SEQVIEW_SNAP, 1);
   seq_xyz0(view + SEQVIEW_SNAP_POS, r + SR_SNAP_POS);
   seq_copy_words(view + SEQVIEW_SNAP_ROT, r + SR_SNAP_ROT, 16);
-  mem_store16(view + SEQVIEW_SNAP_ITEM,
-              u16(seq_svc::world_item_index_by_name(c, r + SR_SNAP_NAME)));
+  mem_store16(view + SEQVIEW_SNAP_ITEM, u16(world_item_find_by_name(c, r + SR_SNAP_NAME)));
 }
 GUEST_FUNCTION(seq_rec_cam_snapshot, 0x1dc9e0)
 

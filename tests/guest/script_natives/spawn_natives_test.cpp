@@ -116,10 +116,7 @@ TEST_F(SpawnNatives, MusicChannels) {
   run("ChNext", {1, 2});
   EXPECT_EQ(get_u32(channel() + SCH_PENDING_TABLE), track_table(2));
   EXPECT_EQ(get_u8(channel() + SCH_FLAGS), SCHF_SWITCH_NOW | SCHF_SWITCH_AT_END);
-  // queue: the sound module's track-object word (+20) is not translated: a stand-in reads it
-  on_call(SOUND_WORD20_GET, [](GuestContext& c) {
-    reg_set_u32(c, R_V0, mem_load32(reg_u32(c, R_A0) + 20));
-  });
+  // queue: the track set is the data word (+20) of the keyed track object
   put_u32(channel() + SCH_TRACK_SET, 0);
   put_u32(channel() + SCH_PENDING_TABLE, 0);
   put_string(0x3720b0, "no tracks %d\n");

@@ -1,8 +1,10 @@
 #include <string>
 
 #include "guest/display/display.h"
+#include "guest/game_state/game_state.h"
 #include "guest/render/render.h"
 #include "guest/system/iop_layout.h"
+#include "tests/guest/game_state/card_manager_cases.h"
 #include "tests/guest/render/render_core_test_support.h"
 #include "tests/guest/render/render_test_support.h"
 #include "tests/guest/startup/startup_test.h"
@@ -94,7 +96,10 @@ class MainLoop : public StartupTest, protected test::IopWorld {
     for (u32 id = IRQ_IDS; id < IRQ_IDS + 16; id += 4) put_u32(id, 0xffffffff);
     put_words(START_PARAMS, {STARTUP_FN, DRAW_CALLBACK, START_RATE});
     stub(STARTUP_FN), stub(DRAW_CALLBACK);
-    stub(st::SAVE_MC_INIT);  // the save manager's set-up is not translated
+    // the save manager's game data: its states' code and the formats of the save's names
+    game_state_test::plant_card_manager_cases();
+    put_string(0x3809d0, "%s");
+    put_string(guest::SAVE_TITLE_FORMAT, "%s");
     // the pad device selects nothing and its ports open no controller
     put_u32(get_u32(PAD_DEVICE) + PAD_DEVICE_SELECT, fake());
     stub(slot_fn(PAD_DEVICE, PAD_DEVICE_SELECT));
