@@ -1,8 +1,7 @@
 // Fixture of the large object's actions: the large object fixture with constructed objects at
 // OBJ and OBJ2, stand-ins for the world's query start (which plays the world's answer: hit or
-// not, at a parameter), the body test of the body pool, and the calls into code not translated
-// yet (kind-object creation, the named-record table, part drawing), each recording what it was
-// given; the players' target markers are real SpinMarkers.
+// not, at a parameter) and the body test of the body pool; kind objects made in the real pool
+// (kind_spawns.h); the players' target markers are real SpinMarkers.
 #pragma once
 #include <deque>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "guest/script_types_5/script_types_5.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
+#include "tests/guest/kind_objects/kind_spawns.h"
 #include "tests/guest/large_object/lobj_fixture.h"
 
 namespace lobj_test {
@@ -26,12 +26,6 @@ constexpr u32 LOACT_T_ATTACK = 0x763000, LOACT_T_ATTACH = 0x764000, LOACT_T_MODI
 constexpr u32 LOACT_T_BODIES = 0x766000, LOACT_T_OTHERS = 0x768000, LOACT_T_DEF = 0x76c000;
 constexpr u32 LOACT_T_NAMED = 0x76d000, LOACT_T_LINK = 0x76e000, LOACT_T_LIGHTS = 0x76f000;
 
-// What a stand-in was given: integer arguments a0..t3 and float arguments f12..f17.
-struct Given {
-  u32 at;
-  std::vector<u32> a;
-  std::vector<f32> f;
-};
 
 class LobjActionsTest : public LobjTest {
  protected:
@@ -54,29 +48,9 @@ class LobjActionsTest : public LobjTest {
     on_call(LOACT_T_HIT_CACHE, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
     on_call(LOACT_T_SEGMENT, [](GuestContext&) {});
     on_call(LOACT_T_BODY_TEST, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
-    for (u32 at : {LOACT_KOBJ_CREATE, LOACT_PART_DRAW})
-      on_call(at, [this, at](GuestContext& c) {
-        Given g{at, {}, {}};
-        for (u32 i = 0; i < 8; ++i) g.a.push_back(reg_u32(c, R_A0 + i));
-        for (u32 i = 0; i < 6; ++i) g.f.push_back(c.fpr[12 + i].f);
-        given.push_back(g);
-        if (at == LOACT_KOBJ_CREATE) spawn_matrix = get_mat4(g.a[1]);
-      });
-    on_call(LOACT_NAMEDREC_TABLE_GET, [this](GuestContext& c) { reg_set_u32(c, R_V0, named); });
+    kinds.plant(ctx);
   }
 
-  std::vector<Given> given_at(u32 at) const {
-    std::vector<Given> v;
-    for (const Given& g : given)
-      if (g.at == at) v.push_back(g);
-    return v;
-  }
-  std::vector<Call> calls_at(u32 at) const {
-    std::vector<Call> v;
-    for (const Call& k : calls)
-      if (k.at == at) v.push_back(k);
-    return v;
-  }
   f32 query_f(size_t i, u32 field) const { return f32_from_bits(queries.at(i).at(field / 4)); }
   u32 query_w(size_t i, u32 field) const { return queries.at(i).at(field / 4); }
   Vec4 get_vec4_of(size_t i, u32 field) const {
@@ -120,9 +94,7 @@ class LobjActionsTest : public LobjTest {
 
   std::vector<std::vector<u32>> queries;
   std::deque<f32> world_answers;  // per query start: the hit parameter, or negative for no hit
-  std::vector<Given> given;
-  Mat4 spawn_matrix{};
-  u32 named = 0;
+  kind_spawn_test::KindSpawns kinds;
 };
 
 }  // namespace lobj_test

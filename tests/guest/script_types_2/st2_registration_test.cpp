@@ -61,8 +61,6 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
   put_u32(ITEMS, ITEM);
   u32 queries = 0;
   on_call(0x22a4d0, [&queries](GuestContext&) { ++queries; });
-  stub(ST2_LOBJ_ATTACHMENT_INDEX, [](GuestContext&) { return u32(-1); });
-  stub(ST2_LOBJ_STATE_CODE);
 
   const u32 lobj = large(0, 3), ctl = controlled(1, 2), other = controlled(2, 3);
   const u32 inst = img.instances[natives_test::INSTANCE_COUNT];
