@@ -1,7 +1,12 @@
 // The paired action test over a planted pair table: the worked example, each failing condition,
-// the slot walk and the records of two objects of one kind.
+// the slot walk and the records of two objects of one kind. The participants' checks and path
+// checks are the real ones; the world's query start stands in for the world's geometry.
 #include <functional>
 
+#include "guest/large_object/lobj_actions.h"
+#include "guest/model/model.h"
+#include "guest/model_draw/model_draw.h"
+#include "guest/render/render.h"
 #include "tests/guest/large_object/lobj_secondary_fixture.h"
 
 namespace lobj_test {
@@ -10,6 +15,13 @@ namespace {
 constexpr u32 KIND_ROWS = 0x3a96a0, ROW_COUNT = 0x399628, SLOT_STRIDE = 0x39962c;
 constexpr u32 INDEX_TABLE = 0x399630, RECORD_BASE = 0x399624;
 constexpr u32 INDEX = 0x7c0000, RECORDS = 0x7c1000, MODEL2 = 0x7c8000, KINDTAB = 0x7ca000;
+// Both models' drawing controller, its instance, mixer and current animation track.
+constexpr u32 DRAWER = 0x7cc000, DRAW_INST = 0x7cc100, MIXER = 0x7cc200, TRACK = 0x7cc400;
+// The world's query start and end and the node answered last (their work stands in for the
+// world's geometry here).
+constexpr u32 QUERY_BEGIN = 0x229a60, QUERY_END = 0x229b90, HIT_CACHE = 0x229730;
+// The participant conditions: condition 5 holds, 6 does not.
+constexpr u32 COND_HOLDS = 5, COND_FAILS = 6;
 constexpr s32 KIND_I = 3, KIND_P = 5;
 constexpr u32 PER_SLOT = 32;  // two kind rows: 2 x 2 x 4 classes x 2 roles
 constexpr f32 DEG = 0.017453292f;
@@ -56,7 +68,67 @@ class LobjSecondaryPair : public LobjSecondaryTest {
     record(rec(1), 0.0f, 0.0f, 1.0f);
     put_u32(rec(0) + PAIRREC_VALUE_COLUMN, 1);
     put_f32(rec(0) + PAIRREC_GROUND_TOLERANCE, 1.0f);
+    // Both models play one animation; the objects answer their conditions by id.
+    for (u32 m : {MODEL, MODEL2}) put_u32(m + MO_DRAW_OBJECT, DRAWER);
+    put_u32(DRAWER + MDRAW_INSTANCE, DRAW_INST);
+    put_u32(DRAW_INST + MINST_MIXER, MIXER);
+    put_words(MIXER, {1, MIXER + 0x40});
+    put_u32(MIXER + MIX_ENABLES, MIXER + 0x80);
+    put_u32(MIXER + 0x40 + SLOT_BONE_SET, 1);
+    put_u32(MIXER + 0x40 + SLOT_LAYER_A, TRACK);
+    put_u8(MIXER + 0x80 + 2, 1);
+    put_u32(TRACK + LAYER_ANIM, 3);
+    on_call(FN_LO + LO_SLOT_CONDITION, [this](GuestContext& c) {
+      ops.push_back({reg_u32(c, R_A0), LO_SLOT_CONDITION, {reg_u32(c, R_A1), 0, 0}, 0.0f});
+      reg_set_u32(c, R_V0, reg_u32(c, R_A1) == COND_HOLDS ? 1 : 0);
+    });
+    // The world: ground at height 0 (or `raised_z` under y = `raised_y`, none under
+    // y = `missing_y`) for the probes straight down; the way blocked when `path_blocked`; room at
+    // every destination.
+    put_u32(VU0PROG_CURRENT, u32(COLL_VU0_SEGMENT));
+    on_call(QUERY_BEGIN, [this](GuestContext& c) {
+      const u32 q = reg_u32(c, R_A0);
+      std::vector<u32> words;
+      for (u32 k = 0; k < CQ_BYTES; k += 4) words.push_back(get_u32(q + k));
+      queries.push_back(words);
+      const f32 t = world(q);
+      put_u32(q + CQ_HIT, t >= 0.0f ? 1 : 0);
+      put_f32(q + CQ_T, t >= 0.0f ? t : CQ_FAR);
+    });
+    on_call(QUERY_END, [](GuestContext&) {});
+    on_call(HIT_CACHE, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
   }
+  // The hit parameter the world gives a query, negative for none.
+  f32 world(u32 q) {
+    const f32 dx = get_f32(q + CQ_DIR), dy = get_f32(q + CQ_DIR + 4), dz = get_f32(q + CQ_DIR + 8);
+    if (dx == 0.0f && dy == 0.0f && dz == -12.0f) {
+      const f32 y = get_f32(q + CQ_START + 4), z = get_f32(q + CQ_START + 8);
+      if (y == missing_y) return -1.0f;
+      return (z - (y == raised_y ? raised_z : 0.0f)) / 12.0f;
+    }
+    if (dz > 0.0f) return -1.0f;  // the room above a destination
+    return path_blocked ? 0.5f : -1.0f;
+  }
+  // A record's participant condition: one it must hold (the object holds 5, not 6), any
+  // animation allowed.
+  void condition(u32 r, u32 id) {
+    put_u32(r + PAIRREC_REQUIRED, id);
+    put_u32(r + PAIRREC_REQUIRED_COUNT, 1);
+    put_u32(r + PAIRREC_ALLOWED, u32(PAIRREC_ANY));
+    put_u32(r + PAIRREC_ALLOWED_COUNT, 1);
+  }
+  void refuse(u32 r) { condition(r, COND_FAILS); }
+  // How often the participant checks asked object `o` its condition (one per check).
+  size_t checks(u32 o) const { return ops_of(o, LO_SLOT_CONDITION).size(); }
+  f32 query_f(size_t i, u32 field) const { return f32_from_bits(queries.at(i).at(field / 4)); }
+  u32 query_w(size_t i, u32 field) const { return queries.at(i).at(field / 4); }
+  Vec4 query_v(size_t i, u32 field) const {
+    return {query_f(i, field), query_f(i, field + 4), query_f(i, field + 8), query_f(i, field + 12)};
+  }
+
+  std::vector<std::vector<u32>> queries;
+  bool path_blocked = false;
+  f32 missing_y = 1e9f, raised_y = 1e9f, raised_z = 0.0f;
   void place(u32 o, f32 x, f32 y, f32 heading) {
     put_vec4(o + LO_POSITION, {x, y, 0, 1});
     put_f32(o + LOSEC_HEADING, heading);
@@ -68,6 +140,7 @@ class LobjSecondaryPair : public LobjSecondaryTest {
     put_u8(at + 1, bp);
   }
   void record(u32 r, f32 distance, f32 near, f32 far, f32 facing = 0.0f, f32 lo = -10.0f, f32 hi = 10.0f) {
+    condition(r, COND_HOLDS);
     put_f32(r + PAIRREC_DISTANCE, distance);
     put_f32(r + PAIRREC_NEAR, near);
     put_f32(r + PAIRREC_FAR, far);
@@ -96,22 +169,28 @@ TEST_F(LobjSecondaryPair, WorkedExampleFormsThePairAndWritesBothLinks) {
                               get_u32(MODEL2 + PLINK_RECORD)}),
             (std::vector<u32>{OBJ, 0, 1, rec(1)}));
   EXPECT_EQ(get_f32(OBJ + LOSEC_PAIR_VALUE), 2.5f);
-  // The ground probes under both destinations, then the two paths, both asked for the initiator.
-  const auto probes = stand_in_calls(LOSEC_SEGMENT_QUERY);
-  ASSERT_EQ(probes.size(), 2u);
-  EXPECT_EQ(probes[0].a[0], LOSEC_COLLISION_POOL);
-  const u32* q = probes[0].at_a1;
-  EXPECT_EQ((std::vector<f32>{f32_from_bits(q[1]), f32_from_bits(q[2]), f32_from_bits(q[6]), f32_from_bits(q[10])}),
+  // Each participant checked once; the ground probes under both destinations, then each one's
+  // way from where it stands (widened by its radius, raised by its height) and the room at its
+  // destination, both asked for the initiator.
+  EXPECT_EQ(checks(OBJ), 1u);
+  EXPECT_EQ(checks(OBJ2), 1u);
+  ASSERT_EQ(queries.size(), 6u);
+  EXPECT_EQ((std::vector<f32>{query_f(0, CQ_START + 4), query_f(0, CQ_START + 8), query_f(0, CQ_END + 8),
+                              query_f(0, CQ_DIR + 8)}),
             (std::vector<f32>{0.5f, 6.0f, -6.0f, -12.0f}));
-  EXPECT_EQ((std::vector<u32>{q[12], q[15], q[16], q[17], q[18], q[19], q[20]}),
+  EXPECT_EQ((std::vector<u32>{query_w(0, 48), query_w(0, 60), query_w(0, 64), query_w(0, 68), query_w(0, 72),
+                              query_w(0, 76), query_w(0, 80)}),
             (std::vector<u32>{0, 0, 0, 8, 0, 160, 0x2f5f}));
-  const auto paths = stand_in_calls(LOSEC_PATH_CLEAR);
-  ASSERT_EQ(paths.size(), 2u);
-  EXPECT_EQ((std::vector<u32>{paths[0].a[0], paths[0].a[1], paths[1].a[0], paths[1].a[1]}),
-            (std::vector<u32>{OBJ, OBJ + LO_POSITION, OBJ, OBJ2 + LO_POSITION}));
-  EXPECT_EQ((std::vector<f32>{paths[0].f[0], paths[0].f[1], paths[1].f[0], paths[1].f[1]}),
-            (std::vector<f32>{0.5f, 2.0f, 0.75f, 3.0f}));
-  EXPECT_EQ((std::vector<f32>(paths[1].at_a2, paths[1].at_a2 + 3)), (std::vector<f32>{0, -2.5f, 0}));
+  EXPECT_EQ(query_f(1, CQ_START + 4), -2.5f);
+  EXPECT_EQ(query_v(2, CQ_START), (Vec4{0, -0.5f, 2.0f, 0}));  // from (0, 0) to (0, 0.5), r 0.5, h 2
+  EXPECT_EQ(query_v(2, CQ_END), (Vec4{0, 1.0f, 2.0f, 0}));
+  EXPECT_EQ((std::vector<f32>{query_f(3, CQ_RADIUS_H), query_f(3, CQ_RADIUS_V), query_f(3, CQ_START + 4)}),
+            (std::vector<f32>{0.5f, 2.0f, 0.5f}));
+  EXPECT_EQ(query_v(4, CQ_START), (Vec4{0, -1.25f, 3.0f, 0}));  // from (0, -2) to (0, -2.5), r 0.75, h 3
+  EXPECT_EQ(query_v(4, CQ_END), (Vec4{0, -3.25f, 3.0f, 0}));
+  EXPECT_EQ((std::vector<f32>{query_f(5, CQ_RADIUS_H), query_f(5, CQ_RADIUS_V), query_f(5, CQ_START + 4)}),
+            (std::vector<f32>{0.75f, 3.0f, -2.5f}));
+  EXPECT_EQ(query_w(4, CQ_BODY_INCLUDE), query_w(2, CQ_BODY_INCLUDE)) << "both ways are the initiator's";
 }
 
 TEST_F(LobjSecondaryPair, AControlledInitiatorScalesThePairValue) {
@@ -134,8 +213,8 @@ TEST_F(LobjSecondaryPair, EveryFailingConditionFormsNothing) {
       {"partner grouped", [&] { put_u32(OBJ2 + LO_GROUP, 1); }, false},
       {"partner dead", [&] { put_u32(OBJ2 + LO_VITALITY + VITAL_HEALTH, 0); }, false},
       {"partner not ready", [&] { answers[{OBJ2, LOSEC_PAIR_READY_SLOT}] = 0; }, false},
-      {"initiator's record refused", [&] { refused[rec(0)] = 1; }, false},
-      {"partner's record refused", [&] { refused[rec(1)] = 1; }, false},
+      {"initiator's record refused", [&] { refuse(rec(0)); }, false},
+      {"partner's record refused", [&] { refuse(rec(1)); }, false},
       {"distance below the window", [&] { put_f32(rec(0) + PAIRREC_DISTANCE, 1.9f); }, false},
       {"distance at the window's low end", [&] { put_f32(rec(0) + PAIRREC_DISTANCE, 2.0f); }, true},
       {"distance at the window's high end", [&] { put_f32(rec(0) + PAIRREC_DISTANCE, 4.0f); }, false},
@@ -158,7 +237,8 @@ TEST_F(LobjSecondaryPair, EveryFailingConditionFormsNothing) {
     EXPECT_EQ(get_u32(MODEL2 + PLINK_RECORD), k.forms ? rec(1) : 0u);
     EXPECT_EQ(get_f32(OBJ + LOSEC_PAIR_VALUE), k.forms ? 2.5f : 9.0f);
     // Back to the worked example.
-    refused.clear();
+    condition(rec(0), COND_HOLDS);
+    condition(rec(1), COND_HOLDS);
     path_blocked = false;
     missing_y = raised_y = 1e9f;
     for (u32 o : {OBJ, OBJ2}) {
@@ -183,26 +263,30 @@ TEST_F(LobjSecondaryPair, SlotsAreTriedInOrderUntilAPartnerRecordIsMissing) {
     put_f32(rec(2 * slot) + PAIRREC_GROUND_TOLERANCE, 1.0f);
   }
   // Slot 0 and 1 fail on their partner records; slot 2 forms the pair.
-  refused[rec(1)] = refused[rec(3)] = 1;
+  refuse(rec(1));
+  refuse(rec(3));
   ASSERT_EQ(test(), 1u);
   EXPECT_EQ(get_u32(MODEL + PLINK_RECORD), rec(4));
   EXPECT_EQ(get_u32(MODEL2 + PLINK_RECORD), rec(5));
 
-  // Every slot failing: four candidates, then the fifth lookup ends the walk.
-  stand_ins.clear();
+  // Every slot failing on the initiator's record: four candidates (one check each), then the
+  // fifth lookup ends the walk.
+  ops.clear();
   put_u32(MODEL + PLINK_RECORD, 0);
-  for (u32 b = 0; b < 8; b += 2) refused[rec(b)] = 1;
+  for (u32 b = 0; b < 8; b += 2) refuse(rec(b));
   EXPECT_EQ(test(), 0u);
-  EXPECT_EQ(stand_in_calls(LOSEC_PARTICIPANT_OK).size(), 4u);
+  EXPECT_EQ(checks(OBJ), 4u);
+  EXPECT_EQ(checks(OBJ2), 0u);
   EXPECT_EQ(get_u32(MODEL + PLINK_RECORD), 0u);
 
-  // A missing partner record at slot 1 ends the walk although slot 2 would form.
-  refused.clear();
-  refused[rec(1)] = 1;
+  // A missing partner record at slot 1 ends the walk although slot 2 would form: slot 0's two
+  // checks only.
+  for (u32 b = 0; b < 8; ++b) condition(rec(b), COND_HOLDS);
+  refuse(rec(1));
   put_u8(INDEX + PER_SLOT + ((0 * 2 + 1) * 4 + 1) * 2 + 1, 255);
-  stand_ins.clear();
+  ops.clear();
   EXPECT_EQ(test(), 0u);
-  EXPECT_EQ(stand_in_calls(LOSEC_PARTICIPANT_OK).size(), 2u);
+  EXPECT_EQ(checks(OBJ) + checks(OBJ2), 2u);
 }
 
 TEST_F(LobjSecondaryPair, ObjectsOfOneKindBothUseThePartnerSideRecords) {

@@ -2,8 +2,9 @@
 // table as recorders, helper stand-ins): the attacher classes' tables as the game's data holds
 // them, a large object as the target, plain game objects that keep the messages they receive,
 // kind, KindObject and strike records in their data tables, collision bodies on the real body
-// pool, planted effect handles whose effect objects are playing, and stand-ins for the KindObject
-// factory and the sound request (the sound manager is not set up here).
+// pool, planted effect handles whose effect objects are playing, the kind objects the attachers
+// launch made in the real kind pool (kind_spawns.h), and a stand-in for the sound request (the
+// sound manager is not set up here).
 #pragma once
 #include <map>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "guest/sound/sound.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
+#include "tests/guest/kind_objects/kind_spawns.h"
 #include "tests/guest/large_object/lobj_fixture.h"
 
 namespace attachers_test {
@@ -29,7 +31,7 @@ constexpr u32 TARGET = lobj_test::OBJ, SLOT = 0x3b9330, POS = 0x7a0000, ROT = 0x
 constexpr u32 OBJECTS = 0x7a1000, OBJ_VT = 0x5b0000, FN_OBJ = 0x0f0000;
 constexpr u32 KINDS = 0x7b0000, KOBJS = 0x7b4000, STRIKES = 0x7b8000, IMAGES = 0x7bc000;
 constexpr u32 BODIES = 0x7c0000, HANDLES = 0x7d0000, EFFECTS = 0x7d4000, EMITTERS = 0x7dc000;
-constexpr u32 SPAWNED = 0x7e0000, DEF = 0x7e8000;
+constexpr u32 DEF = 0x7e8000;
 constexpr u32 SOUND_PLAY = 0x266370;
 constexpr u32 KIND_BYTES = 100, KOBJ_BYTES = 212, STRIKE_BYTES = 160;
 
@@ -49,12 +51,7 @@ constexpr ClassTable CLASS_TABLES[] = {
     {0x394af0, {0x199ed0, 0x199fd0, 0x19a000, 0x19a170, 0x19a160, 0x19a180}},
 };
 
-// A call of the KindObject factory: a0..t3, f12..f17, the placement's translation.
-struct Spawn {
-  u32 a[8];
-  f32 f[6];
-  Vec4 at;
-};
+using kind_spawn_test::KindSpawn;
 // A message a plain object received (the copied StrikeMessage) and a placement it was given.
 struct Received {
   u32 object;
@@ -100,14 +97,7 @@ class AttachersTest : public lobj_test::LobjTest {
       for (u32 k = 0; k < STKM_BYTES; k += 4) r.words.push_back(get_u32(reg_u32(c, R_A1) + k));
       received.push_back(r);
     });
-    on_call(ATC_KOBJ_CREATE, [this](GuestContext& c) {
-      Spawn s{};
-      for (u32 i = 0; i < 8; ++i) s.a[i] = reg_u32(c, R_A0 + i);
-      for (u32 i = 0; i < 6; ++i) s.f[i] = c.fpr[12 + i].f;
-      s.at = get_vec4(s.a[1] + 48);
-      spawns.push_back(s);
-      reg_set_u32(c, R_V0, SPAWNED + 0x100 * u32(spawns.size() - 1));
-    });
+    kinds.plant(ctx);  // the kind objects the attachers launch, made in the real pool
     on_call(SOUND_PLAY, [this](GuestContext& c) {
       const u32 r = reg_u32(c, R_A0);
       sounds.push_back({get_u32(r + SR_BANK), get_u32(r + SR_EVENT), get_vec4(r + SR_POSITION)});
@@ -191,7 +181,7 @@ class AttachersTest : public lobj_test::LobjTest {
     put_u32(ATC_BODY_POOL + CMGR_CHAIN, 0);
     bodies = 0;
     tables.clear();
-    spawns.clear();
+    kinds.plant(ctx);
     received.clear();
     placed.clear();
     sounds.clear();
@@ -203,7 +193,8 @@ class AttachersTest : public lobj_test::LobjTest {
     u32 bank, event;
     Vec4 at;
   };
-  std::vector<Spawn> spawns;
+  kind_spawn_test::KindSpawns kinds;
+  std::vector<KindSpawn>& spawns = kinds.made;  // the kind objects launched, in order
   std::vector<Received> received;
   std::vector<std::pair<u32, Vec4>> placed;
   std::vector<Sound> sounds;

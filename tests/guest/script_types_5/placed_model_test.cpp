@@ -9,7 +9,7 @@ namespace types5_test {
 namespace placed_model_test {
 
 constexpr u32 MODEL = 0x600000, ENTRY = 0x610000, ASSET = 0x611000, RESOURCE = 0x612000;
-constexpr u32 SET_CURRENT = 0x1f27c0;  // the draw registry's current camera (not translated)
+constexpr u32 SET_CURRENT = 0x1f27c0;  // the draw registry's current camera (the model reaches it by address)
 
 class PlacedModel : public Types5Test {
  protected:
