@@ -420,7 +420,7 @@ class LevelRun : public test::GuestTest, protected test::IopWorld {
   // poll see vertical blanks. A handler of an interrupt cause the game does not use raises its
   // cause again each time it runs.
   static constexpr u32 PACE_CAUSE = 14, PACER = 0x01ff0000;
-  static constexpr int64_t PASS_NS = 1000000;
+  static constexpr int64_t PASS_NS = 250000;
   void start_pacer() {
     on_call(PACER, [](GuestContext&) {
       host::clock_advance_ns(PASS_NS);
