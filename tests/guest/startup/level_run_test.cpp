@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "guest/display/display.h"
+#include "guest/game_state/game_state.h"
 #include "guest/oslib/oslib.h"
 #include "guest/platform/cxx.h"
 #include "guest/render/render.h"
@@ -314,8 +315,8 @@ constexpr f32 TIMER_PERIOD = 0.5f;
 // The level record's pool capacities (subscriptions, volumes, bodies, body links).
 constexpr u32 POOL_CAPACITY[4] = {6, 7, 8, 9};
 constexpr u8 CLEAR_COLOUR[3] = {40, 90, 160};
-constexpr u32 PROFILE_ENTRY_NAME = 0x3aa354 + 4 + 4;  // the current profile entry's number
-constexpr u32 PACK_NAME = 0x201300;
+// The number that the profile's current entry (entry 0) puts into the pack's name.
+constexpr u32 PROFILE_ENTRY_NAME = guest::PROFILE_RECORD + guest::PRF_ENTRIES + guest::PEN_NAME_ARG;
 
 // The level's script. Its instance "level" loads the sound bank when the level starts and starts
 // a timer on its object; each time the timer fires it plays event 1 of the bank and counts in
@@ -538,6 +539,11 @@ TEST_F(LevelRun, ALevelStartsRunsSixtyFramesAndIsReleasedOnTheRealCode) {
   for (u32 k = 0; k < 4; ++k) EXPECT_EQ(get_u32(record + T14_POOL_A + 4 * k), POOL_CAPACITY[k]);
   EXPECT_EQ(get_u32(gs::POOL_384 + 24), POOL_CAPACITY[2]) << "the collision bodies' pool";
   EXPECT_EQ(get_u8(gs::POOL_384 + 20), 1) << "started";
+  // Every data-table loader took the level's table image: one row in each category.
+  for (u32 category = 0; category <= 23; ++category) {
+    if (category == 7 || category == 18) continue;  // categories without a loader
+    EXPECT_EQ(table_row_count(ctx, category), 1) << "category " << category;
+  }
   EXPECT_EQ(get_u8(gs::GAME_LEVEL + gs::GL_CLEAR_SET), 1);
   for (u32 i = 0; i < 3; ++i) EXPECT_EQ(get_u8(gs::GAME_LEVEL + gs::GL_CLEAR_RGB + i), CLEAR_COLOUR[i]);
 
