@@ -281,8 +281,11 @@ void plant_game_data(GuestContext& c) {
   // The interrupt handlers' id words: none installed.
   for (u32 id = 0x3991f0; id < 0x3991f0 + 16; id += 4) mem_store32(id, 0xffffffff);
   // The kernel table search's pairs and the timer library's state, for the C start-up.
-  for (u32 i = 0, w[] = {0x83, 0x1134c0, 0x5a, 0x113488}; i < 4; ++i) mem_store32(0x357dd8 + 4 * i, w[i]);
+  const u32 pairs[] = {0x83, 0x1134c0, 0x5a, 0x113488};
+  for (u32 i = 0; i < 4; ++i) mem_store32(0x357dd8 + 4 * i, pairs[i]);
   for (u32 i = 0; i < 10; ++i) mem_store32(0x358d60 + 4 * i, i == 2 || i == 7 ? 0xffffffff : 0);
+  // The load screen without the log's overlay (a byte of the executable's data).
+  mem_store8(0x373860, 1);
   // The data packs' two magic words.
   mem_store32(0x3834e8, test::PACK_MAGIC_A);
   mem_store32(0x3834f0, test::PACK_MAGIC_B);
@@ -421,7 +424,7 @@ class LevelRun : public test::GuestTest, protected test::IopWorld {
   // poll see vertical blanks. A handler of an interrupt cause the game does not use raises its
   // cause again each time it runs.
   static constexpr u32 PACE_CAUSE = 14, PACER = 0x01ff0000;
-  static constexpr int64_t PASS_NS = 250000;
+  static constexpr int64_t PASS_NS = 1000000;
   void start_pacer() {
     on_call(PACER, [](GuestContext&) {
       host::clock_advance_ns(PASS_NS);
@@ -436,8 +439,8 @@ class LevelRun : public test::GuestTest, protected test::IopWorld {
   // The machine as the game brings it up before its phase machine: the C start-up (the main
   // thread's stack and the heap through the kernel, the system libraries, interrupts on), then
   // the game's main: the static initialisers, the data root, the system start-up, the
-  // application object and its start. The renderers start as the front end's boot does, which
-  // this run leaves out.
+  // application object and its start. Then the renderers, through the application's operation
+  // for them, which the game's boot phases (left out here) run before any level.
   void boot() {
     constexpr u32 ENTRY = 0x293b70, STACK = 0x5dab80, STACK_SIZE = 0x10000, ROOT = 0x201200;
     reg_set_u32(ctx, R_GP, guest::OS_GP);
@@ -499,7 +502,9 @@ class LevelRun : public test::GuestTest, protected test::IopWorld {
 
   // ---- what the level holds ----
   static u32 script_base() { return mem_load32(guest::VM_BASE); }
-  static u32 static_instance(u32 i) { return mem_load32(mem_load32(guest::SCRIPT_STATICS) + 4 + 4 * i); }
+  static u32 static_instance(u32 i) {
+    return mem_load32(mem_load32(guest::SCRIPT_STATICS) + 4 + 4 * i);
+  }
   // The objects of the global object list, newest first.
   static std::vector<u32> listed_objects() {
     std::vector<u32> out;
@@ -545,7 +550,8 @@ TEST_F(LevelRun, ALevelStartsRunsSixtyFramesAndIsReleasedOnTheRealCode) {
     EXPECT_EQ(table_row_count(ctx, category), 1) << "category " << category;
   }
   EXPECT_EQ(get_u8(gs::GAME_LEVEL + gs::GL_CLEAR_SET), 1);
-  for (u32 i = 0; i < 3; ++i) EXPECT_EQ(get_u8(gs::GAME_LEVEL + gs::GL_CLEAR_RGB + i), CLEAR_COLOUR[i]);
+  for (u32 i = 0; i < 3; ++i)
+    EXPECT_EQ(get_u8(gs::GAME_LEVEL + gs::GL_CLEAR_RGB + i), CLEAR_COLOUR[i]);
 
   // The objects the script makes: each static instance bound to a scriptable object of its own,
   // both in the global object list.
@@ -595,7 +601,8 @@ TEST_F(LevelRun, ALevelStartsRunsSixtyFramesAndIsReleasedOnTheRealCode) {
   ASSERT_EQ(display_height, 448);
   const u32 colour = u32(CLEAR_COLOUR[0]) | u32(CLEAR_COLOUR[1]) << 8 | u32(CLEAR_COLOUR[2]) << 16;
   u32 others = 0;
-  for (int i = 0; i < display_width * display_height; ++i) others += (display_pixels[i] & 0xffffff) != colour;
+  for (int i = 0; i < display_width * display_height; ++i)
+    others += (display_pixels[i] & 0xffffff) != colour;
   EXPECT_EQ(others, 0u);
   const u64 picture = vram_hash();
 
