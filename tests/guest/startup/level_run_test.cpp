@@ -59,10 +59,10 @@ struct Planted {
   std::vector<std::pair<u32, u32>> slots;
   const char* why;
 };
-// Consecutive words from slot +0: a jump table in its order.
-std::vector<std::pair<u32, u32>> words(std::initializer_list<u32> list) {
+// Consecutive words from slot `first` on (a jump table from +0, in its order).
+std::vector<std::pair<u32, u32>> words(std::initializer_list<u32> list, u32 first = 0) {
   std::vector<std::pair<u32, u32>> out;
-  for (u32 w : list) out.emplace_back(4 * u32(out.size()), w);
+  for (u32 w : list) out.emplace_back(first + 4 * u32(out.size()), w);
   return out;
 }
 
@@ -73,8 +73,31 @@ constexpr u32 RETURN_ONE = 0x1a11c0;    // the resource classes' entry that retu
 constexpr u32 FLOW_OBJECT = 0x000e0000, FLOW_TABLE = 0x000e0100, VU1_END_PROGRAM = 0x000e1000;
 constexpr u32 VU1_SLOT_BYTES = 624 * 8;  // a program slot of VU1 micro memory
 
+// Besides these, the shared helpers called by plant_game_data plant the surface format tables
+// (0x35d070, 0x35d080, 0x35d0c0), the interpreter's handler table (0x382bf0) and the value
+// forms' jump table (0x382980) as the render and script tests do; plant_game_data itself the
+// VU1 program descriptors (0x35d170) and the other words it names.
 const Planted PLANTED[] = {
     // The start-up.
+    {render_test::OPS,
+     words({render_test::SET_KICK_MODE, render_test::GET_KICK_MODE, render_test::SET_STAGING,
+            render_test::GET_STAGING, render_test::BEGIN_FRAME, render_test::END_FRAME,
+            render_test::WAIT, render_test::REF, render_test::CALL, render_test::OPEN,
+            render_test::CLOSE, render_test::OPEN_CALL, render_test::CLOSE_CALL,
+            render_test::RESERVE, render_test::COMMIT, render_test::COMMIT_TO,
+            render_test::SYNC_POINT, render_test::SET_BUFFER},
+           8),
+     "DMA packet contexts (VIF1, GIF): their operations, as the render core's tests plant them"},
+    {render_test::V0_OPS,
+     words({render_test::V0_SET_KICK_MODE, render_test::V0_GET_KICK_MODE,
+            render_test::V0_SET_STAGING, render_test::V0_GET_STAGING, render_test::V0_BEGIN_FRAME,
+            render_test::V0_END_FRAME, render_test::V0_WAIT, render_test::V0_REF,
+            render_test::V0_CALL, render_test::V0_OPEN, render_test::V0_CLOSE,
+            render_test::V0_OPEN_CALL, render_test::V0_CLOSE_CALL, render_test::V0_RESERVE,
+            render_test::V0_COMMIT, render_test::V0_COMMIT_TO, render_test::V0_SYNC_POINT,
+            render_test::V0_SET_BUFFER},
+           8),
+     "VIF0 packet context: its operations, as the render core's tests plant them"},
     {0x380a50,
      words({0x1d6648, 0x1d6670, 0x1d66e4, 0x1d6710, 0x1d67a8, 0x1d67c4, 0x1d682c, 0x1d6858,
             0x1d68f0, 0x1d6918, 0x1d69cc, 0x1d69e8, 0x1d6a50, 0x1d6b14, 0x1d6a7c, 0x1d6b38,
@@ -244,23 +267,6 @@ const std::pair<u32, const char*> TEXTS[] = {
     {0x3724d0, "TimerStartNamed"},  // natives
 };
 
-// The packet contexts' two tables of operations (slots +8 on) and the surface format tables, as
-// the render core's tests plant them.
-void plant_render_tables() {
-  using namespace render_test;
-  const std::pair<u32, std::vector<u32>> tables[] = {
-      {OPS, {SET_KICK_MODE, GET_KICK_MODE, SET_STAGING, GET_STAGING, BEGIN_FRAME, END_FRAME,
-             WAIT, REF, CALL, OPEN, CLOSE, OPEN_CALL, CLOSE_CALL, RESERVE, COMMIT, COMMIT_TO,
-             SYNC_POINT, SET_BUFFER}},
-      {V0_OPS, {V0_SET_KICK_MODE, V0_GET_KICK_MODE, V0_SET_STAGING, V0_GET_STAGING,
-                V0_BEGIN_FRAME, V0_END_FRAME, V0_WAIT, V0_REF, V0_CALL, V0_OPEN, V0_CLOSE,
-                V0_OPEN_CALL, V0_CLOSE_CALL, V0_RESERVE, V0_COMMIT, V0_COMMIT_TO, V0_SYNC_POINT,
-                V0_SET_BUFFER}}};
-  for (const auto& [at, ops] : tables)
-    for (size_t i = 0; i < ops.size(); ++i) mem_store32(at + 8 + 4 * u32(i), ops[i]);
-  render_core_test::plant_format_tables();
-}
-
 void plant_game_data(GuestContext& c) {
   // The texts and tables of the IOP link, the file service, named variables and the lexer, as
   // the system tests plant them (their tables are listed above).
@@ -273,7 +279,7 @@ void plant_game_data(GuestContext& c) {
       mem_store8(at + i, u8(text[i]));
       if (text[i] == 0) break;
     }
-  plant_render_tables();
+  render_core_test::plant_format_tables();
   mem_store32(FLOW_OBJECT, FLOW_TABLE);
   // The executable's table of static initialisers, in address order.
   for (u32 i = 0; i < static_init_test::INITIALISER_COUNT; ++i)
