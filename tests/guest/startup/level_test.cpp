@@ -1,7 +1,7 @@
 // The level driver's module start, resets, frame passes, clear, rewind, load screen and replay
 // notice on the real modules: the pools and lists they build and reset, the steps they take.
 // Game data that no document gives is planted: the camera director's default controller class
-// (its table as the game holds it), and recorders in the tables of virtual operations of the
+// (its table as the game holds it, planted by the start-up fixture), and recorders in the tables of virtual operations of the
 // application, of the four static objects whose operation +20 the resets call, of the tick list's
 // nodes and of the attachments.
 #include <algorithm>
@@ -78,9 +78,6 @@ class Level : public StartupTest {
     plant_level_world();
     plant_heap(REGION, REGION_BYTES);
     put_f32(G_REFRESH_RATE, 50.0f);
-    // The camera director's default controller class, its table as the game holds it.
-    put_words(guest::CTRL_ORBIT_TABLE, {0, 0, 0x150260, 0x14fae0, 0x14fb00, 0x150280, 0x14c780});
-    put_f32(guest::DISPLAY_ASPECT, 4.0f / 3.0f);
   }
 
   void level_record() {

@@ -2,6 +2,7 @@
 
 #include "guest/model_draw/model_draw.h"
 #include "guest/oslib/oslib.h"
+#include "guest/paths/paths.h"
 #include "guest/system/iop_layout.h"
 #include "tests/guest/system/system_test_data.h"
 
@@ -47,6 +48,10 @@ void StartupTest::plant_level_world() {
   put_u32(G_APP_PTR, G_APP);
   for (u32 object : {FRAME_CALLBACKS, REC56_MANAGER, VIEW_CALLBACKS, POOL_3A9A30})
     vobject(object, new_vtable(), {STATIC_RESET});
+  // The camera director's default controller class, its table as the game holds it (the
+  // registry's start-up builds the rig with it).
+  put_words(guest::CTRL_ORBIT_TABLE, {0, 0, 0x150260, 0x14fae0, 0x14fb00, 0x150280, 0x14c780});
+  put_f32(guest::DISPLAY_ASPECT, 4.0f / 3.0f);
   // the caption slots free, as their start-up leaves them
   for (u32 i = 0; i < STEXT_SLOT_COUNT; ++i)
     put_u8(STEXT_TABLE + STEXT_SLOTS + STEXT_SLOT_BYTES * i + ST_FREE, 1);

@@ -158,7 +158,8 @@ class StartupTest : public test::GuestTest {
 
   // What the level driver reaches through tables of virtual operations: the application object
   // with stand-ins in its slots, the static objects whose operation +20 the module resets call,
-  // a pad device without pads (the rumble calls ask it); and the caption slots free.
+  // a pad device without pads (the rumble calls ask it), the camera director's default
+  // controller class; and the caption slots free.
   void plant_level_world();
   // The render core's two DMA packet contexts with their stand-ins (see VIF1_CONTEXT).
   void plant_packet_contexts();
