@@ -76,7 +76,8 @@ void game_subtitle_voice_event(GuestContext& c, u32 event, u32 name) {
   GuestFrame frame(c, SUB_KEY_BYTES);
   const u32 key = frame.at(0);
   sub_key(c, name, key);
-  u32 text = ui_string_find(c, overlays::SUBTITLE_BANK, key);
+  // A lookup by name: the bank of the subtitles is keyed by the voices' names.
+  u32 text = ui_string_get_by_name(c, overlays::SUBTITLE_BANK, key);
   if (text != 0) {
     const bool at_sign = mem_load16(text) == SUB_AT_SIGN;
     mem_store8(SUBTITLE_AT_SIGN, at_sign ? 1 : 0);

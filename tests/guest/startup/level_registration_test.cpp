@@ -8,6 +8,7 @@
 #include "guest/small_systems/named_records.h"
 #include "guest/sound/sound.h"
 #include "guest/tables/tables.h"
+#include "guest/world/world.h"
 #include "guest/world/world_image.h"
 #include "tests/guest/startup/startup_test.h"
 
