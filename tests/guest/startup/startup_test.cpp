@@ -1,5 +1,6 @@
 #include "tests/guest/startup/startup_test.h"
 
+#include "guest/front_end/front_end.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/oslib/oslib.h"
 #include "guest/paths/paths.h"
@@ -217,6 +218,28 @@ std::vector<u32> StartupTest::order(std::initializer_list<u32> wanted) const {
     for (u32 w : wanted)
       if (k.address == w) out.push_back(w);
   return out;
+}
+
+std::map<u32, u32> StartupTest::string_bank(
+    s32 bank, const std::vector<std::pair<u32, std::u16string>>& texts) {
+  constexpr u32 BANK_COUNT = 8, BANK_TABLE = 0x5d8000, BLOCKS = 0x5d9000;
+  put_u32(guest::UI_BANK_COUNT, BANK_COUNT);
+  put_u32(guest::UI_BANK_TABLE, BANK_TABLE);
+  put_u16string(guest::UI_STRING_FALLBACK, u"?");
+  const u32 block = BLOCKS + 0x800 * u32(bank);
+  put_u32(BANK_TABLE + guest::UI_BANK_BYTES * u32(bank), block);
+  put_u32(block + guest::SB_LAST, u32(texts.size()) - 1);
+  std::map<u32, u32> at;
+  u32 text = guest::SB_ENTRIES + guest::SB_ID_BYTES * u32(texts.size());
+  for (u32 i = 0; i < texts.size(); ++i) {
+    const u32 e = block + guest::SB_ENTRIES + guest::SB_ID_BYTES * i;
+    put_u32(e, texts[i].first);
+    put_u32(e + guest::SB_ID_OFFSET, text);
+    put_u16string(block + text, texts[i].second);
+    at[texts[i].first] = block + text;
+    text += 2 * u32(texts[i].second.size()) + 2;
+  }
+  return at;
 }
 
 void StartupTest::plant_tables() {

@@ -4,6 +4,8 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "guest/platform/cxx.h"
@@ -150,6 +152,10 @@ class StartupTest : public test::GuestTest {
   void named_vars_add(u32 name, u32 value);
   // The pad device's notify byte, which the game's pad lock sets.
   u8 pad_notify() { return get_u8(PAD_DEVICE + PAD_DEVICE_NOTIFY); }
+
+  // String banks (game data of the level): `bank`'s current variant holds an id-form block with
+  // these texts; the address of each text by its id.
+  std::map<u32, u32> string_bank(s32 bank, const std::vector<std::pair<u32, std::u16string>>& texts);
 
   // The game data the module dispatches through, in a plausible mapping.
   void plant_tables();
