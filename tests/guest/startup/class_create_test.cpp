@@ -112,7 +112,9 @@ TEST_F(ClassCreate, EveryEntryBuildsItsClassInHeapMemoryOfItsSize) {
     }
     EXPECT_EQ(object, before);
     EXPECT_GE(bottom(), before + k->bytes);
-    if (k->ctor == SCRIPTABLE_CTOR) EXPECT_EQ(get_u32(object + 8), DESC_SCRIPTABLE_OBJECT);
+    if (k->ctor == SCRIPTABLE_CTOR) {
+      EXPECT_EQ(get_u32(object + 8), DESC_SCRIPTABLE_OBJECT);
+    }
     built_by(object, k->ctor, k->bytes);
   }
 }
