@@ -16,35 +16,16 @@ constexpr u32 POOL_INIT = 0x19a210, POOL_RESET = 0x19a270, ADD_SLOT = 0x19a2b0,
 // The kind table (game data) maps kind k to case (7 k + 3) mod 10.
 u32 block_of(u32 kind) { return (7 * kind + 3) % 10; }
 
-// The class each case builds: its table, where it keeps the kind and its kind operation.
-struct Built {
-  u32 table, kind_at, kind_op;
-};
-constexpr Built BUILT[] = {
-    {0x398240, 24, 0x2d3640}, {0x394af0, 16, 0x19a160}, {0x394a90, 12, 0x199500},
-    {0x394a50, 28, 0x1980f0}, {0x394ab0, 12, 0x1999d0}, {0x394a70, 12, 0x199510},
-    {0x394a30, 28, 0x198cf0}, {0x394ab0, 12, 0x1999d0}, {0x394a10, 80, 0x197c30},
-    {0x394ad0, 80, 0x199c10}};
-const Built& built(u32 kind) { return BUILT[block_of(kind)]; }
+const AttClass& built(u32 kind) { return ATT_BUILT[block_of(kind)]; }
 
 constexpr u32 TARGET = 0x630000, POS = 0x631000, ROT = 0x631010;
-// The operations of every class's table but the kind: shared recording stand-ins.
-constexpr u32 OP_BASE = 0x01e80000;
 
 class AttacherPool : public AttacherTasksTest {
  protected:
   void SetUp() override {
     AttacherTasksTest::SetUp();
     for (u32 k = 0; k < 29; ++k) put_u32(ATT_KIND_TABLE + 4 * k, ATT_CASES[block_of(k)]);
-    // The classes' tables as the game holds them (two run-time words, then the operations),
-    // the kind operation the class's own, the others recording stand-ins.
-    for (const Built& b : BUILT) {
-      put_words(b.table, {0, 0});
-      for (u32 slot : {ATT_SLOT_START, ATT_SLOT_FINISH, ATT_SLOT_UPDATE, ATT_SLOT_DRAW,
-                       ATT_SLOT_LEAVING})
-        put_u32(b.table + slot, fn(slot));
-      put_u32(b.table + ATT_SLOT_KIND, b.kind_op);
-    }
+    attacher_classes();
     stub_with(fn(ATT_SLOT_UPDATE), [this](GuestContext& c) {
       if (on_update) on_update(reg_u32(c, R_A0));
     });
@@ -57,11 +38,10 @@ class AttacherPool : public AttacherTasksTest {
       s.pos_seen = get_vec4(s.pos), s.rot_seen = get_vec4(s.rot);
       started.push_back(s);
     });
-    for (u32 slot : {ATT_SLOT_FINISH, ATT_SLOT_DRAW, ATT_SLOT_LEAVING}) stub(fn(slot));
     arena(0x10000);
   }
 
-  static u32 fn(u32 slot) { return OP_BASE + slot; }
+  static u32 fn(u32 slot) { return att_op(slot); }
   u32 kind_of(u32 attacher, u32 kind) { return get_u32(attacher + built(kind).kind_at); }
   // Whether `attacher` is of the class kind `kind` builds, holding that kind.
   bool is_built(u32 attacher, u32 kind) {
@@ -347,7 +327,7 @@ TEST_F(AttacherPool, InitAndBindWriteTheBaseAndTheTargetsGroup) {
     SCOPED_TRACE(kind);
     EXPECT_EQ(call<u32>(KIND_GROUP, 0u, kind), group);
     // a volley attacher (its kind at +80) of that kind
-    put_u32(MEM, BUILT[8].table);
+    put_u32(MEM, ATT_BUILT[8].table);
     put_u32(MEM + 80, u32(kind));
     put_u8(TARGET + LOBJ_FLAGS_492, 0x81);
     put_u32(TARGET + LOBJ_ATT_GROUP, 99);

@@ -108,6 +108,19 @@ std::vector<AttacherTasksTest::LiveEffect> AttacherTasksTest::live_effects() {
   return out;
 }
 
+void AttacherTasksTest::attacher_classes() {
+  for (const AttClass& b : ATT_BUILT) {
+    put_words(b.table, {0, 0});
+    for (u32 slot : {ATT_SLOT_START, ATT_SLOT_FINISH, ATT_SLOT_UPDATE, ATT_SLOT_DRAW,
+                     ATT_SLOT_LEAVING})
+      put_u32(b.table + slot, att_op(slot));
+    put_u32(b.table + ATT_SLOT_KIND, b.kind_op);
+  }
+  for (u32 slot : {ATT_SLOT_START, ATT_SLOT_FINISH, ATT_SLOT_UPDATE, ATT_SLOT_DRAW,
+                   ATT_SLOT_LEAVING})
+    stub(att_op(slot));
+}
+
 void AttacherTasksTest::controllers(const std::vector<u32>& list) {
   put_u32(guest::OBJSLOT_COUNT, u32(list.size()));
   for (u32 i = 0; i < list.size(); ++i) put_u32(guest::OBJSLOT_ENTRY0 + 4 * i, list[i]);

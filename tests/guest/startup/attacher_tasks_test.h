@@ -17,6 +17,17 @@
 
 namespace startup_test {
 
+// The class each block of the attachment construction builds: its table, where it keeps the kind
+// and its kind operation.
+struct AttClass {
+  u32 table, kind_at, kind_op;
+};
+inline constexpr AttClass ATT_BUILT[] = {
+    {0x398240, 24, 0x2d3640}, {0x394af0, 16, 0x19a160}, {0x394a90, 12, 0x199500},
+    {0x394a50, 28, 0x1980f0}, {0x394ab0, 12, 0x1999d0}, {0x394a70, 12, 0x199510},
+    {0x394a30, 28, 0x198cf0}, {0x394ab0, 12, 0x1999d0}, {0x394a10, 80, 0x197c30},
+    {0x394ad0, 80, 0x199c10}};
+
 class AttacherTasksTest : public sound_test::SoundFixture<StartupTest> {
  protected:
   void SetUp() override;
@@ -78,6 +89,14 @@ class AttacherTasksTest : public sound_test::SoundFixture<StartupTest> {
   };
   std::vector<LiveEffect> live_effects();
   static constexpr u32 FX_OPS = 0x01e40000;
+
+  // ---- attachment classes ----
+  // The tables of the classes the attachment construction builds (ATT_BUILT), as the game holds
+  // them (two run-time words, then the operations): each class's own kind operation, the others
+  // recording stand-ins shared by all classes (att_op(slot)).
+  void attacher_classes();
+  static constexpr u32 ATT_OPS = 0x01e80000;
+  static u32 att_op(u32 slot) { return ATT_OPS + slot; }
 
   // ---- camera controllers ----
   // The controller slots: these controllers in order.
