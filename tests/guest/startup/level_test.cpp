@@ -80,10 +80,6 @@ class Level : public StartupTest {
     put_f32(G_REFRESH_RATE, 50.0f);
   }
 
-  void level_record() {
-    put_u32(G_LEVEL_RECORD, LEVEL_RECORD);
-    put_words(LEVEL_RECORD + LVL_SPAWN_B, {48 + 100, 5 + 100, 250, 251, 120, 80, 2561, 40 + 100});
-  }
   // The level started for a fresh play, as the play phase does after a load.
   void start() {
     level_record();
@@ -119,14 +115,6 @@ class Level : public StartupTest {
     for (u32 i = 0; i < 200; ++i)
       if (get_string(system_test::LOG_SLOTS + 128 * i, 128) == text) return true;
     return false;
-  }
-  // A scene of kind 3 running with its takeover flag, or none.
-  void scene(bool running) {
-    constexpr u32 SLOTS = 0x6b0000;
-    put_u32(guest::SEQ_TABLE, SLOTS);
-    put_u32(guest::SEQ_SLOT_COUNT, 1);
-    put_u32(SLOTS + guest::SEQSLOT_KIND, u32(running ? guest::SEQ_KIND_SCENE : guest::SEQ_KIND_FREE));
-    put_u8(SLOTS + guest::SEQSLOT_FLAGS_A, guest::SEQA_TAKEOVER);
   }
 };
 

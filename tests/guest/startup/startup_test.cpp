@@ -4,7 +4,10 @@
 #include "guest/model_draw/model_draw.h"
 #include "guest/oslib/oslib.h"
 #include "guest/paths/paths.h"
+#include "guest/sequencer/sequencer.h"
 #include "guest/system/iop_layout.h"
+#include "guest/text_ui/text_ui.h"
+#include "guest/text_ui/widget.h"
 #include "tests/guest/system/system_test_data.h"
 
 namespace startup_test {
@@ -157,6 +160,49 @@ void StartupTest::plant_heap(u32 base, u32 bytes) {
   put_u32(HEAP_TOP_WORD, base + bytes);
 }
 
+void StartupTest::level_record() {
+  put_u32(G_LEVEL_RECORD, LEVEL_RECORD_AT);
+  put_words(LEVEL_RECORD_AT + LVL_SPAWN_B, {48 + 100, 5 + 100, 250, 251, 120, 80, 2561, 40 + 100});
+}
+
+void StartupTest::start_level() {
+  plant_heap(LEVEL_HEAP, LEVEL_HEAP_BYTES);
+  level_record();
+  guest::game_modules_init(ctx);
+}
+
+void StartupTest::scene(bool running) {
+  constexpr u32 SLOTS = 0x6b0000;
+  put_u32(guest::SEQ_TABLE, SLOTS);
+  put_u32(guest::SEQ_SLOT_COUNT, 1);
+  put_u32(SLOTS + guest::SEQSLOT_KIND, u32(running ? guest::SEQ_KIND_SCENE : guest::SEQ_KIND_FREE));
+  put_u8(SLOTS + guest::SEQSLOT_FLAGS_A, guest::SEQA_TAKEOVER);
+}
+
+void StartupTest::plant_fonts(u16 line_height) {
+  constexpr u32 GLYPHS = guest::FH_BUCKET_TABLE + 4;
+  put_u16(TEST_FONT_IMAGE + guest::FH_GLYPH_COUNT, 1);
+  put_u16(TEST_FONT_IMAGE + guest::FH_LINE_HEIGHT, line_height);
+  put_u16(TEST_FONT_IMAGE + guest::FH_BUCKETS, 1);
+  put_u32(TEST_FONT_IMAGE + guest::FH_GLYPHS, GLYPHS);
+  put_u16(TEST_FONT_IMAGE + GLYPHS + guest::FG_CODE, u'A');
+  put_u8(TEST_FONT_IMAGE + GLYPHS + guest::FG_WIDTH, 10);
+  put_u8(TEST_FONT_IMAGE + GLYPHS + guest::FG_ADVANCE, 10);
+  put_u16(TEST_FONT_IMAGE + GLYPHS + guest::FG_HEIGHT, 16);
+  put_f32(guest::TEXT_SCALE_X, 1.0f);
+  put_f32(guest::TEXT_SCALE_Y, 1.0f);
+  guest::font_clear(ctx, TEST_FONT);
+  ASSERT_EQ(guest::font_init(ctx, TEST_FONT, TEST_FONT_IMAGE, 0), 1u);
+  for (s32 slot = 0; slot < 4; ++slot) guest::text_set_font(ctx, slot, TEST_FONT);
+}
+
+std::vector<u32> StartupTest::laid_out() {
+  std::vector<u32> out;
+  for (u32 i = 0; i < get_u32(guest::TEXT_STATE + guest::TLS_LINE_COUNT) && i < 50; ++i)
+    out.push_back(get_u32(guest::text_line(guest::TEXT_STATE, i) + guest::TL_START));
+  return out;
+}
+
 void StartupTest::load_screen_kernel() {
   namespace st = system_test;
   host::clock_use_manual(5 * host::NS_PER_SECOND);
@@ -260,9 +306,9 @@ void StartupTest::plant_play_members() {
   put_u32(P, VT_PLAY);
   put_u32(VT_PLAY + PLAY_PAUSE, PAUSE_SLOT);
   stub(PAUSE_SLOT);
-  vobject(P + PP_HUD, new_vtable(), {WIDGET_UPDATE});
-  vobject(P + PP_HUD_B, new_vtable(), {WIDGET_UPDATE});
-  vobject(P + PP_WIDGET_B, new_vtable(), {WIDGET_UPDATE});
+  vobject(P + PP_HUD, new_vtable(), {WIDGET_UPDATE, guest::WIDGET_OP_FRAME});
+  vobject(P + PP_HUD_B, new_vtable(), {WIDGET_UPDATE, guest::WIDGET_OP_FRAME});
+  vobject(P + PP_WIDGET_B, new_vtable(), {WIDGET_UPDATE, guest::WIDGET_OP_FRAME});
   vobject(P + PP_MENU_WIDGET, new_vtable(), {MENU_RESET, MENU_OWNER_KEY});
   vobject(P + PP_MENU_OBJECT, new_vtable(),
           {MENU_RESET, MENU_UPDATE, MENU_DRAW, MENU_OPEN, MENU_RELEASE, MENU_ACTIVE, MENU_FADE});

@@ -169,6 +169,21 @@ class StartupTest : public test::GuestTest {
   void plant_level_world();
   // The render core's two DMA packet contexts with their stand-ins (see VIF1_CONTEXT).
   void plant_packet_contexts();
+  // The level's modules started for a fresh play, as the play phase does after a load: the
+  // engine heap over LEVEL_HEAP, a level record with its spawn settings (game data), the real
+  // module start; plant_level_world() first.
+  static constexpr u32 LEVEL_HEAP = 0x800000, LEVEL_HEAP_BYTES = 0x400000,
+                       LEVEL_RECORD_AT = 0x640000;
+  void level_record();
+  void start_level();
+  // A scene of kind 3 running with its takeover flag in the sequencer's one slot, or none.
+  void scene(bool running);
+  // A font of one glyph ('A', advancing 10) with lines `line_height` units high and no texture
+  // pages, built by the real font_init, in the text module's slots 0 to 3.
+  static constexpr u32 TEST_FONT = 0x5c8000, TEST_FONT_IMAGE = 0x5c9000;
+  void plant_fonts(u16 line_height = 40);
+  // The text module's laid-out lines: their first characters' addresses.
+  std::vector<u32> laid_out();
   // The engine heap as its start-up leaves it, over `bytes` of guest memory from `base`.
   void plant_heap(u32 base, u32 bytes);
   // Vertical blanks at every pass of the event pump on the manual clock, seen by the engine's
