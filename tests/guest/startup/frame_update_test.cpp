@@ -437,7 +437,7 @@ TEST_F(FrameUpdate, WorldPassRunsByStateAndLevelResult) {
 // the first player's HUD panel (at (300, 100)).
 TEST_F(FrameUpdate, LowerMessagesOnlyWhenTheFirstIsHidden) {
   using namespace guest::state_classes_1;
-  constexpr u32 PANEL = 0x5ca000, TEXTS = 0x5cb000;
+  constexpr u32 PANEL = 0x1d02000, TEXTS = 0x1d03000;
   put_u32(P + PP_STATE, 2);
   players(true, false);
   put_words(HUDM_PANELS, {PANEL, 0});

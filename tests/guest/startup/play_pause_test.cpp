@@ -649,7 +649,7 @@ TEST_F(RequestDraw, DrawsAtTheBottomOfTheSafeAreaAndConsumesTheTime) {
 // at 0.4 of the display float, rounded.
 TEST_F(RequestDraw, ViewSlotAndProfileEntryMoveTheText) {
   using namespace guest::state_classes_1;
-  constexpr u32 PANEL = 0x5ca000;
+  constexpr u32 PANEL = 0x1d02000;
   put_words(REG0, {0, PLAYER0, 0, 1});
   put_words(HUDM_PANELS, {PANEL, 0});
   put_u32(PANEL + HPNL_OWNER, PLAYER0);

@@ -180,7 +180,7 @@ class StartupTest : public test::GuestTest {
   void scene(bool running);
   // A font of one glyph ('A', advancing 10) with lines `line_height` units high and no texture
   // pages, built by the real font_init, in the text module's slots 0 to 3.
-  static constexpr u32 TEST_FONT = 0x5c8000, TEST_FONT_IMAGE = 0x5c9000;
+  static constexpr u32 TEST_FONT = 0x1d00000, TEST_FONT_IMAGE = 0x1d01000;
   void plant_fonts(u16 line_height = 40);
   // The text module's laid-out lines: their first characters' addresses.
   std::vector<u32> laid_out();
