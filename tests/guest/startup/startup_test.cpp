@@ -181,6 +181,7 @@ void StartupTest::scene(bool running) {
 
 void StartupTest::plant_fonts(u16 line_height) {
   constexpr u32 GLYPHS = guest::FH_BUCKET_TABLE + 4;
+  for (u32 k = 0; k < GLYPHS + guest::FG_BYTES; k += 4) put_u32(TEST_FONT_IMAGE + k, 0);
   put_u16(TEST_FONT_IMAGE + guest::FH_GLYPH_COUNT, 1);
   put_u16(TEST_FONT_IMAGE + guest::FH_LINE_HEIGHT, line_height);
   put_u16(TEST_FONT_IMAGE + guest::FH_BUCKETS, 1);
