@@ -32,14 +32,7 @@ class FrameUpdate : public StartupTest {
     plant_play_members();
     plant_level_world();
     start_level();
-    // The tick list's nodes the HUD's start put there: their classes' tick operation (game
-    // data) a recording stand-in.
-    for (u32 n = get_u32(guest::state_classes_1::TICKLIST_HEAD); n != 0;
-         n = get_u32(n + guest::state_classes_1::TICK_NEXT)) {
-      const u32 op = fake();
-      put_u32(get_u32(n) + guest::state_classes_1::TICK_OP_TICK, op);
-      stub(op);
-    }
+    plant_tick_nodes();
     put_u32(P + PP_TRANSITION, 5);  // the wait body: nothing moves while no movie runs
     put_u32(P + PP_FADE_STATE, 1);
     put_f32(G_GAME_STEP, 0.02f);

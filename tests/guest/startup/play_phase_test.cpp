@@ -15,6 +15,7 @@
 #include "guest/system/iop_layout.h"
 #include "guest/system/system.h"
 #include "guest/text_ui/widget.h"
+#include "guest/world/world_image.h"
 #include "tests/guest/sound/sound_fixture.h"
 #include "tests/guest/startup/pack_files.h"
 #include "tests/guest/system/iop_test_support.h"

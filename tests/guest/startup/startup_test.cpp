@@ -5,6 +5,7 @@
 #include "guest/oslib/oslib.h"
 #include "guest/paths/paths.h"
 #include "guest/sequencer/sequencer.h"
+#include "guest/state_classes_1/state_classes_1.h"
 #include "guest/system/iop_layout.h"
 #include "guest/text_ui/text_ui.h"
 #include "guest/text_ui/widget.h"
@@ -169,6 +170,15 @@ void StartupTest::start_level() {
   plant_heap(LEVEL_HEAP, LEVEL_HEAP_BYTES);
   level_record();
   guest::game_modules_init(ctx);
+}
+
+void StartupTest::plant_tick_nodes() {
+  for (u32 n = get_u32(guest::state_classes_1::TICKLIST_HEAD); n != 0;
+       n = get_u32(n + guest::state_classes_1::TICK_NEXT)) {
+    const u32 op = fake();
+    put_u32(get_u32(n) + guest::state_classes_1::TICK_OP_TICK, op);
+    stub(op);
+  }
 }
 
 void StartupTest::scene(bool running) {

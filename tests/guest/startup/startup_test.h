@@ -176,6 +176,9 @@ class StartupTest : public test::GuestTest {
                        LEVEL_RECORD_AT = 0x640000;
   void level_record();
   void start_level();
+  // The tick list's nodes that the level's start put there: their classes' tick operation (game
+  // data) a recording stand-in.
+  void plant_tick_nodes();
   // A scene of kind 3 running with its takeover flag in the sequencer's one slot, or none.
   void scene(bool running);
   // A font of one glyph ('A', advancing 10) with lines `line_height` units high and no texture
