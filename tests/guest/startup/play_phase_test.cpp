@@ -17,6 +17,7 @@
 #include "guest/text_ui/widget.h"
 #include "guest/world/world_image.h"
 #include "tests/guest/sound/sound_fixture.h"
+#include "tests/guest/script/data_pack_fixture.h"
 #include "tests/guest/system/iop_test_support.h"
 #include "tests/guest/startup/startup_test.h"
 #include "tests/guest/system/system_test_data.h"
