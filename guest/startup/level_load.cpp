@@ -56,7 +56,7 @@ constexpr s32 ID_STRINGS_A = 1006, ID_STRINGS_B = 1007, ID_STRINGS_C = 1008, ID_
               ID_STRINGS_E = 1010, ID_STRINGS_F = 1011;
 constexpr s32 ID_FONT = 6005, ID_SAVE = 30;
 constexpr s32 ID_WORLD = 1000, ID_SCRIPT = 1001, ID_EFFECTS = 1002;
-constexpr u32 SAVE_SIZE = 20, SAVE_ADDRESS = 24;  // fields of the save-data resource object
+constexpr u32 SAVE_DATA = 20, SAVE_BYTES = 24;  // fields of the save-data resource object
 
 // The data tables in load order: entry id, loader, the message of a failure.
 enum class Loader { T0, T1, T2, T3, T4, T5, T6, T8, T9, T10, T11, T12, T13, T14, T15, T16, T17,
@@ -203,7 +203,7 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
                   resource_data(c, game_keytable_find(c, LEVEL_SLOT, KIND_FONTS, n), ID_FONT));
   if (const u32 save = game_keytable_find(c, LEVEL_SLOT, KIND_SAVE, 1); save != 0) {
     const u32 e = table16_find(c, save, ID_SAVE);
-    save_set_buffer(c, mem_load32(e + SAVE_SIZE), mem_load32(e + SAVE_ADDRESS));
+    save_set_buffer(c, mem_load32(e + SAVE_DATA), mem_load32(e + SAVE_BYTES));
   }
 
   const u32 level = game_keytable_find(c, LEVEL_SLOT, KIND_LEVEL, 0);

@@ -65,7 +65,9 @@ u32 transition_pick(GuestContext& c, u32 p) {
   sound_set_streams_blocked(c, 1);
   if (sound_streams_fade_out(c, 1) != 0) return 0;  // again next frame
   if (mem_load32(p + PP_STATE) == PLAY_NEXT_ENTRY) mem_store32(p + PP_STATE, 9);
-  if (movie_open_simple(c, mem_load32(text_at)) == 0) {
+  // The movie player answers 0 when it has opened the movie; switched off or not opened, the
+  // transition ends here.
+  if (movie_open_simple(c, mem_load32(text_at)) != MOVIE_PLAYING) {
     mem_store32(p + PP_TRANSITION, TR_DONE);
     return 0;
   }

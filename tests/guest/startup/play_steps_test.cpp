@@ -383,15 +383,14 @@ class PlayStepsMovie : public PlaySteps, protected test::IopWorld {
   bool movie_is_open() { return get_u32(guest::MOVIE_PLAYER + guest::MP_HANDLE) != 0; }
 };
 
-// The pick takes a result of 0 from the movie player's open as the end of the transition and
-// any other as a movie under way; the movie player's open gives 0 when it has opened the movie
-// and 3 when it could not.
-TEST_F(PlayStepsMovie, PickHandsTheEntrysMovieToTheMoviePlayer) {
+// The pick plays the entry's movie when the movie player has opened it (result 0) and ends the
+// transition when it could not (result 3).
+TEST_F(PlayStepsMovie, PickPlaysTheEntrysMovieWhenThePlayerOpensIt) {
   const u32 slots[2] = {PAD_SLOT_OBJECTS[0], PAD_SLOT_OBJECTS[1]};
   for (u32 s : slots) vobject(s, new_vtable(), {PAD_CLEAR, PAD_IS_ACTIVE, PAD_MOTOR_SET});
   pad_slots_ready(true, true);
-  // a movie the player cannot open (no such file): the movie branch
-  level("MISSING", "", "");
+  // the movie opened: the movie branch
+  level("intro", "", "");
   put_u32(P + PP_TRANSITION, 0);
   put_u32(P + PP_STATE, PLAY_NEXT_ENTRY);
   put_f32(G_MOVIE_TIMER, 7.0f);
@@ -399,25 +398,26 @@ TEST_F(PlayStepsMovie, PickHandsTheEntrysMovieToTheMoviePlayer) {
   EXPECT_EQ(transition(), 0u);
   EXPECT_EQ(get_u8(sound_test::M + guest::SM_STREAMS_BLOCKED), 1u);  // no stream to fade
   EXPECT_EQ(get_u32(P + PP_STATE), 9u);
-  EXPECT_FALSE(movie_is_open());
+  EXPECT_TRUE(movie_is_open());
   EXPECT_EQ(get_u32(P + PP_TRANSITION), 3u);
   EXPECT_EQ(get_u8(G_MOVIE_OPEN), 1);
   EXPECT_EQ(get_f32(G_MOVIE_TIMER), 0.0f);
   EXPECT_EQ(get_f32(G_ENTRY_END_TIME), 2.5f);
   EXPECT_EQ(get_f32(guest::MOVIE_FADE_LEVEL), 1.0f);  // the word 0x3f800000, at once
   for (u32 s : slots) EXPECT_EQ(count(slot_fn(s, PAD_CLEAR)), 1u);
-  // the movie opened: the end of the transition
+  // a movie the player cannot open (no such file): the end of the transition
+  guest::movie_close(ctx);
   log.clear();
   put_u8(G_MOVIE_OPEN, 0);
-  level("intro", "", "");
+  level("MISSING", "", "");
   put_u32(P + PP_TRANSITION, 0);
   put_u32(P + PP_STATE, PLAY_NEXT_ENTRY);
   EXPECT_EQ(transition(), 0u);
-  EXPECT_TRUE(movie_is_open());
+  EXPECT_FALSE(movie_is_open());
   EXPECT_EQ(get_u32(P + PP_TRANSITION), 6u);
   EXPECT_EQ(get_u32(P + PP_STATE), 9u);
   EXPECT_EQ(get_u8(G_MOVIE_OPEN), 0);
-  for (u32 s : slots) EXPECT_EQ(count(slot_fn(s, PAD_CLEAR)), 0u);
+  for (u32 s : slots) EXPECT_EQ(count(slot_fn(s, PAD_CLEAR)), 0u);  // no pad cleared
 }
 
 TEST_F(PlayStepsMovie, MoviePlayStopsAtTheEntryEndTime) {
