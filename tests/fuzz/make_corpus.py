@@ -1358,6 +1358,21 @@ def scene_files():
                scene_record(3011, u32(7) + u32(3) + u32(1) + b'payload!') +
                scene_record(3012, u32(5) + u32(0) * 8) + scene_record(256))
     write('corpus', 'scene', 'slot_and_list_records', scene_input(0, 1, 16.0, records))
+    # Chains that end where RAM ends, with a field or key past it: a camera path's first key;
+    # its second key (a wait of no time over the first key, whose duration it is, plays the
+    # camera), and the same as a spline track without a block, which shows its last key; a wait
+    # without its time and a point record (the second, the one the target asks for) without its
+    # position.
+    def path(kind, count):
+        return u16(28) + u16(3001) + bytes(16) + u32(kind) + u32(count)
+    wait_over_key = scene_record(257, f32(0.0) + bytes(24))
+    for name, chain in (
+            ('camera_path_key_past_ram', path(0, 1)),
+            ('track_key_past_ram', path(0, 2) + wait_over_key),
+            ('spline_last_key_past_ram', path(6, 2) + wait_over_key),
+            ('wait_time_past_ram', scene_record(0, bytes(8)) + u16(4) + u16(257)),
+            ('point_position_past_ram', scene_record(768, bytes(24)) + u16(4) + u16(768))):
+        write('repro', 'scene', name, scene_input(1, 1, 16.0, chain))
 
 
 def scenefile_input(at_end, reported, data):
@@ -1528,7 +1543,7 @@ def main():
 
 # ---- value tables ----------------------------------------------------------------------------
 
-def valtab_data(grid_rows=None, header=(0, 2, 2)):
+def valtab_data(grid_rows=None, header=(0, 2, 2), grid_columns=None):
     """A kind-0 record at 0x100000: item lists 100 and 101, a byte grid (400) and a float grid
     (403) over the names "x", "y" and "Knight"; pointers are guest addresses."""
     base = 0x100000
@@ -1558,7 +1573,7 @@ def valtab_data(grid_rows=None, header=(0, 2, 2)):
             ('z', [(1, 9), (1, 9), (1, 9)])]
     nrows = len(rows) + 1 if grid_rows is None else grid_rows
     put(0x200 + 20, u32(base + 0x240) + u32(base + 0x280))
-    put(0x240 + 8, u32(nrows) + u32(len(header) + 1))
+    put(0x240 + 8, u32(nrows) + u32(len(header) + 1 if grid_columns is None else grid_columns))
     cells = b''.join(u32(1) + u32(h) for h in (0,) + tuple(header))
     for name, row in rows:
         cells += u32(0) + u32(base + texts[name])
@@ -1573,6 +1588,9 @@ def valtab_files():
     write('corpus', 'valtab', 'negative_column', u8(1) + valtab_data(header=(0xfffffffc, 1, 0)))
     write('repro', 'valtab', 'rows_past_memory', u8(1) + valtab_data(grid_rows=0x40000000))
     write('repro', 'valtab', 'no_header_row', u8(1) + valtab_data(grid_rows=0))
+    # No cells at all, so no row is checked against memory: rows without their name cells.
+    write('repro', 'valtab', 'rows_without_a_name_column',
+          u8(1) + valtab_data(grid_rows=0x7fffffff, grid_columns=0))
 
 
 def font_image(codes, icons=(), buckets=4):
