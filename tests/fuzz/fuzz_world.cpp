@@ -59,7 +59,11 @@ int fuzz::one_input(const u8* data, size_t size) {
   }
   if (!ok) return 0;
   mem_store32(guest::WORLD_DATA_WORD, image_at);
-  guest::world_data_setup(c, image_at, 0.0f);
+  {
+    // Set-up follows only what the check accepted: it stays in guest memory.
+    fuzz::IoTrap trap;
+    guest::world_data_setup(c, image_at, 0.0f);
+  }
   guest::wstream_init(c, mem_load32(image_at + guest::WD_RESIDENT_SIZE),
                       mem_load32(image_at + guest::WD_CHUNK_SIZE),
                       mem_load32(image_at + guest::WD_CHUNK_COUNT));

@@ -1108,10 +1108,13 @@ def routine_files():
 
 # ---- world images for the world module ------------------------------------------------------
 
-def world_module_image(shared_item=False):
-    """Two items, a linked surface leading to a plain one, two passes, an environment record, a
-    2 x 2 height grid, layer data, two chunk sources and a block list; every pointer field a
-    file offset. It passes the world image check (the shared item record does not)."""
+def world_module_image(shared_item=False, absolute_pass=False):
+    """Two items, a linked surface leading to a plain one, two passes (backdrop blocks of six
+    faces, a batch each, the batches sharing their data), an environment record, a 2 x 2 height
+    grid, layer data, two chunk sources and a block list; every pointer field a file offset. It
+    passes the world image check (the shared item record does not). With absolute_pass, pass 0
+    is given as the guest addresses the module reads unrelocated (the image at 0x100000), its
+    first face claiming 0x7fffffff batches."""
     b = bytearray(0x1000)
     def put(at, fmt, *v): struct.pack_into('<' + fmt, b, at, *v)
     put(20, 'I', len(b))
@@ -1136,7 +1139,23 @@ def world_module_image(shared_item=False):
         put(at + 8, 'ii', s, 1 - s)
         put(at + 48, 'iiii', 1, -1, 1, -1)
         put(at + 224, '16f', 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10.0 * s, 0, 0, 1)
-    put(0x500, 'II', 0x9000, 0x9001)
+    blocks, sets = (0xc60, 0xc80), 0xca0
+    put(0x500, 'II', *blocks)
+    for k, block in enumerate(blocks):
+        for f in range(6):
+            s = sets + 0x40 * (6 * k + f)
+            put(block + 4 * f, 'I', s)
+            put(s + 8, 'II', 1, s + 16)
+            put(s + 16 + 4, 'I', 0xffffffff)
+            put(s + 16 + 14, 'H', 0x0010)
+            put(s + 16 + 32, 'I', 0xc00)
+    if absolute_pass:
+        low = 0x100000
+        put(0x500, 'I', low + blocks[0])
+        for f in range(6):
+            put(blocks[0] + 4 * f, 'I', low + sets + 0x40 * f)
+            put(sets + 0x40 * f + 12, 'I', low + sets + 0x40 * f + 16)
+        put(sets + 8, 'I', 0x7fffffff)
     put(0x520, 'f', 30.0)
     put(0x600, 'iif', 2, 2, 1.0)
     put(0x600 + 28, 'I', 0x640)
@@ -1159,6 +1178,11 @@ def world_module_files():
             ('no_crossing', 0, 0, 0.5, 1.5, image),
             ('shared_item_record', 0, 3, 0.5, 0.5, shared)):
         write('corpus', 'world_module', name, world_module_input(placement, crossing, x, y, img))
+    # The pass check saw only the table's first word: a pass table naming blocks outside the
+    # image, whose face set's count takes the draw past the end of RAM (the grid point's x, -4,
+    # is also the depth limit of the view the passes are drawn with: the face is submitted).
+    write('repro', 'world_module', 'backdrop_batches_past_ram',
+          world_module_input(0, 3, -4.0, 0.5, world_module_image(absolute_pass=True)))
 # ---- world images and streamed blocks --------------------------------------------------------
 
 class FileImage:
@@ -1285,6 +1309,24 @@ def world_files():
     struct.pack_into('<II', cyclic, croot + 68, 1, 0)
     struct.pack_into('<I', cyclic, croot + 32, croot)
     write('corpus', 'world', 'tree_cycle', world_input(bytes(cyclic), flags=0))
+    # The pass check saw only the pass table's first word: a backdrop block whose first face's
+    # batches lie far past the image (the binding writes them).
+    p = FileImage(4096)
+    p.b[0:4] = b'WRLD'
+    for off, v in ((4, 57), (8, 2048), (12, 0x100000), (32, 0x800), (36, 2), (64, 1)):
+        p.w32(off, v)
+    data = p.alloc(96)
+    faces = []
+    for f in range(6):
+        s = p.alloc(56)
+        p.w32(s + 8, 1)
+        p.w32(s + 12, 0x0f000000 if f == 0 else s + 16)
+        p.w32(s + 16 + 32, data)
+        faces.append(s)
+    p.w32(112, p.table([p.table(faces)]))
+    p.b.extend(bytes(((len(p.b) + 2047) & ~2047) - len(p.b)))
+    p.w32(20, len(p.b))
+    write('repro', 'world', 'backdrop_batches_past_the_image', world_input(bytes(p.b), flags=0))
 # ---- sound bank images -----------------------------------------------------------------------
 
 def sound_bank(bank_id=5, index_at=0x680, child_at=0x800, tag=b'KvSbank!'):
