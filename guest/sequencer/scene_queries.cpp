@@ -58,6 +58,8 @@ u32 seq_find_point(GuestContext& c, u32 scene, s32 n, u32 dst) {
   for (;;) {
     if (seq_record_tag(r) == SEQTAG_POINT) {
       if (counter == n) {
+        // A point whose position lies outside guest memory is none.
+        if (mem_region_left(r) < SEQPOINT_X + 12) return 0;
         alignas(16) u32 q[4] = {mem_load32(r + SEQPOINT_X), mem_load32(r + SEQPOINT_X + 4),
                                 mem_load32(r + SEQPOINT_X + 8), 0};
         mem_store128(dst, q);

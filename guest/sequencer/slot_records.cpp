@@ -46,6 +46,8 @@ GUEST_FUNCTION(seq_rec_play_sound, 0x1dc5e0)
 void seq_rec_cam_path(GuestContext& c, u32 slot) {
   if (!sr_camera_gate(slot)) return;
   const u32 r = sr_record(slot);
+  // A record whose fields leave guest memory is passed over.
+  if (mem_region_left(r) < SR_PATH_KEYS) return;
   const u32 view = slot + SEQSLOT_VIEW, kind = mem_load32(r + SR_PATH_KIND);
   const u32 count = mem_load32(r + SR_PATH_COUNT);
   // A record sized for its keys after one more word keeps them 16-byte aligned at +32.
@@ -63,7 +65,9 @@ void seq_rec_cam_path(GuestContext& c, u32 slot) {
   mat4_identity(c, view + SEQVIEW_FRAME);
   seq_manager_call(c, SR_MGR_CAMERA_ITEM, item);
   seq_manager_call(c, SR_MGR_CAMERA_PATH);
-  if (count != 0) seq_copy_words(view + SEQVIEW_POS_VALUE, keys + SEQKEY_VALUE, 12);
+  // The first key's position, where it lies in guest memory.
+  if (count != 0 && mem_region_left(keys) >= SEQKEY_VEC_BYTES)
+    seq_copy_words(view + SEQVIEW_POS_VALUE, keys + SEQKEY_VALUE, 12);
 }
 GUEST_FUNCTION(seq_rec_cam_path, 0x1dc640)
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "guest/display/display.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/world/world.h"
 #include "guest/world/world_image.h"
 #include "runtime/host/diag.h"
@@ -42,6 +43,9 @@ constexpr u32 BATCH_BYTES = 40, BATCH_CHAIN_FLAG = 28, BATCH_CHAIN = 32, BATCH_R
 // The words below a batch's chain flag, which the binding and the registry write.
 constexpr u32 BATCH_WRITTEN = BATCH_CHAIN_FLAG;
 constexpr u32 DMATAG_BYTES = 16, DMA_ADDRESS_MASK = 0x7fffffff, DMA_SPR_FLAG = 0x80000000;
+// A backdrop block: six faces, each a batch set; the submission reads the four corner points at
+// the end of the first batch's data.
+constexpr u32 BACKDROP_FACES = 6, BACKDROP_CORNER_DATA = 32 + 4 * 16;
 enum DmaTagId : u32 { TAG_REFE = 0, TAG_CNT = 1, TAG_NEXT = 2, TAG_REF = 3, TAG_REFS = 4,
                       TAG_CALL = 5, TAG_RET = 6, TAG_END = 7 };
 
@@ -80,6 +84,13 @@ class Layout {
     const u32 target = raw(field);
     if (target == 0) return 0;
     if (!record(target, bytes)) return fail(what, target), 0;
+    return target;
+  }
+  // A reference word that is relocated whatever it holds: its target must be a record (offset 0,
+  // the header, is none).
+  u32 always(u32 field, u64 bytes, const char* what) {
+    const u32 target = ref(field, bytes, what);
+    if (target == 0 && ok()) fail(what, field);
     return target;
   }
   // A word rewritten in place that is not a relocation (the portals' surface data).
@@ -310,6 +321,28 @@ void ref_table(Layout& l, u32 field, s32 n, u32 bytes, const char* what, Fn fn) 
   }
 }
 
+// The render-pass table as rpass_backdrops_bind binds it: `count` backdrop blocks of six faces,
+// each face a set of batches (at least one: the submission reads the first batch's corners)
+// whose owner, material, state and draw-type words the binding writes and whose data word it
+// relocates. Sets, batches and data are records of the image.
+void backdrops(Layout& l, u32 table, s32 count) {
+  for (s32 i = 0; i < count && l.ok(); ++i) {
+    const u32 block = l.always(table + 4 * u32(i), 4 * BACKDROP_FACES, "backdrop block");
+    for (u32 f = 0; f < BACKDROP_FACES && l.ok(); ++f) {
+      const u32 set = l.always(block + 4 * f, DBS_BYTES, "backdrop face");
+      if (set == 0) return;
+      const s32 n = l.count(set + DBS_COUNT);
+      if (n < 1) return void(l.fail("backdrop face without batches", set));
+      const u32 batches = l.always(set + DBS_BATCHES, bytes_of(n, DB_BYTES), "backdrop batches");
+      for (s32 j = 0; j < n && l.ok(); ++j) {
+        const u32 b = batches + DB_BYTES * u32(j);
+        l.writes(b, DB_QWORDS);
+        l.always(b + DB_DATA, j == 0 ? BACKDROP_CORNER_DATA : 0, "backdrop data");
+      }
+    }
+  }
+}
+
 bool refuse(host::DiagLimit& limit, const char* kind, u32 where, const Layout& l) {
   if (limit.take())
     host::diag("[world] %s at 0x%08x refused: %s (0x%llx)\n", kind, where, l.why(),
@@ -358,7 +391,10 @@ bool world_image_ok(u32 base, u32 size) {
   if (tex_a < 0 || tex_b < 0 || tex_a > WORLD_STREAM_TEXTURE_LIMIT - tex_b)
     l.fail("streamed texture places", u32(tex_a));
 
-  if (const s32 t = l.count(w + WD_TEX_COUNT); t != 0) {
+  // The texture count sizes the material index (with the streamed places) and its walks.
+  if (const s32 t = l.count(w + WD_TEX_COUNT); t < 0) {
+    l.fail("texture count", u32(t));
+  } else if (t != 0) {
     const u32 entries = l.ref(w + WD_TEX_ENTRIES, bytes_of(t, TEX_ENTRY_BYTES), "texture entries");
     if (entries == 0 && t > 0) l.fail("texture entries", 0);
     for (s32 i = 0; i < t && l.ok(); ++i) tex_entry(l, entries + TEX_ENTRY_BYTES * u32(i));
@@ -427,10 +463,14 @@ bool world_image_ok(u32 base, u32 size) {
       l.writes(a + REC24_BYTES * u32(i) + REC24_OVERRIDE, 8);
     }
   l.ref(w + WD_REC96, REC96_BYTES, "96-byte records");
-  // The pass table holds a word for each pass key an item names (and the default pass's).
-  if (const u32 passes = l.ref(w + WD_PASS_RECORD, 4, "render passes"))
+  // The pass table: a backdrop block for the default pass (0) and for each pass key an item names.
+  const s32 pass_count = l.count(w + WD_PASS_VALUE);
+  if (const u32 passes = l.ref(w + WD_PASS_RECORD, bytes_of(pass_count, 4), "render passes")) {
+    if (pass_count < 0) l.fail("render pass count", u32(pass_count));
     for (s32 key : pass_keys)
-      if (key < 0 || !l.inside(passes + 4 * u64(key), 4)) l.fail("item pass key", u32(key));
+      if (key < 0 || key >= pass_count) l.fail("item pass key", u32(key));
+    backdrops(l, passes, pass_count);
+  }
   l.ref(w + WD_FOG_TABLE, 4, "fog table");
   l.ref(w + WD_OVERLAY_TABLE, 4, "overlay table");
   l.ref(w + WD_MODULE_N, 4, "renderer record");

@@ -1,10 +1,10 @@
 // The checks of world file data and what follows them: a world image checked (its reads may not
-// leave it) and, when accepted, set up (its records handed to the real modules), its streaming
-// priorities built, its items looked up by name and each of its blocks requested as the
-// streaming driver requests them (a block is read into one stream slot: a request whose read
-// would not fit is a finding); then a streamed block checked against the set-up world and, when
-// accepted, set up and linked onto the item trees. Image and block lie where the world file's
-// page map reads them.
+// leave it) and, when accepted, set up (its records handed to the real modules; set-up may not
+// leave guest memory either), its streaming priorities built, its items looked up by name and
+// each of its blocks requested as the streaming driver requests them (a block is read into one
+// stream slot: a request whose read would not fit is a finding); then a streamed block checked
+// against the set-up world and, when accepted, set up and linked onto the item trees. Image and
+// block lie where the world file's page map reads them.
 //
 // Input: u8 flags (bit 0: try a block), u32 file offset of the block, u32 image length (at most
 // 0x60000), the image (the world file's resident part, header first), then the block (at most
@@ -59,7 +59,11 @@ int fuzz::one_input(const u8* data, size_t size) {
   }
   if (!ok) return 0;
   mem_store32(guest::WORLD_DATA_WORD, image_at);
-  guest::world_data_setup(c, image_at, 0.0f);
+  {
+    // Set-up follows only what the check accepted: it stays in guest memory.
+    fuzz::IoTrap trap;
+    guest::world_data_setup(c, image_at, 0.0f);
+  }
   guest::wstream_init(c, mem_load32(image_at + guest::WD_RESIDENT_SIZE),
                       mem_load32(image_at + guest::WD_CHUNK_SIZE),
                       mem_load32(image_at + guest::WD_CHUNK_COUNT));

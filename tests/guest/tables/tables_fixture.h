@@ -1,8 +1,8 @@
 // Shared set-up of the data-table tests: the executable's texts that the loaders read (signature,
 // log formats, default names, separators, prefixes, column names on first use, the bit-list
-// parser's delimiters), a heap arena, a builder of table images, and readers of the log ring and
-// the registry. The registry, its header check, cell readers and the state handlers' bit-list
-// parser are the real ones.
+// parser's delimiters), a heap arena, and readers of the log ring and the registry; table images
+// are built with the test support's builder. The registry, its header check, cell readers and
+// the state handlers' bit-list parser are the real ones.
 #pragma once
 #include <algorithm>
 #include <array>
@@ -19,6 +19,7 @@
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/level_files.h"
 
 namespace tables_test {
 
@@ -89,66 +90,8 @@ inline constexpr Text TEXTS[] = {
 
 inline u32 F(f32 v) { return std::bit_cast<u32>(v); }
 
-// A table image: header, a pool of texts and blocks, then the rows. Offsets in the pool are
-// known as soon as something is added.
-class ImageBuilder {
- public:
-  static constexpr u32 HEADER = 20;
-  ImageBuilder() { pool_.resize(HEADER); }
-  ImageBuilder& row() {
-    rows_.emplace_back();
-    return *this;
-  }
-  ImageBuilder& cell(u32 hash, u32 value) {
-    rows_.back().emplace_back(hash, value);
-    return *this;
-  }
-  ImageBuilder& cellf(u32 hash, f32 value) { return cell(hash, std::bit_cast<u32>(value)); }
-  // Offset of a text in the pool.
-  u32 text(const std::string& s) {
-    const u32 at = u32(pool_.size());
-    pool_.insert(pool_.end(), s.begin(), s.end());
-    pool_.push_back(0);
-    align();
-    return at;
-  }
-  // Offset of consecutive words in the pool.
-  u32 words(const std::vector<u32>& w) {
-    align();
-    const u32 at = u32(pool_.size());
-    for (u32 x : w)
-      for (int k = 0; k < 4; ++k) pool_.push_back(u8(x >> (8 * k)));
-    return at;
-  }
-  std::vector<u8> bytes(u32 version = 1) const {
-    std::vector<u8> out = pool_;
-    auto put = [&out](u32 at, u32 v) {
-      for (int k = 0; k < 4; ++k) out[at + k] = u8(v >> (8 * k));
-    };
-    std::memcpy(out.data(), "TBL!", 4);
-    put(4, version);
-    put(12, u32(rows_.size()));
-    put(16, u32(out.size()));
-    for (const auto& r : rows_) {
-      const u32 at = u32(out.size());
-      out.resize(at + 4 + 8 * r.size());
-      put(at, u32(r.size()));
-      for (size_t i = 0; i < r.size(); ++i) {
-        put(at + 4 + 8 * u32(i), r[i].first);
-        put(at + 8 + 8 * u32(i), r[i].second);
-      }
-    }
-    return out;
-  }
-  size_t row_count() const { return rows_.size(); }
-
- private:
-  void align() {
-    while (pool_.size() % 4) pool_.push_back(0);
-  }
-  std::vector<u8> pool_;
-  std::vector<std::vector<std::pair<u32, u32>>> rows_;
-};
+// Table images are built with the level files' builder of the test support.
+using ImageBuilder = test::TableImage;
 
 class TablesTest : public test::GuestTest {
  protected:

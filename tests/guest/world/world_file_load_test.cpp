@@ -33,6 +33,22 @@ class WorldFile : public WorldTest {
     w.finish();
     return w;
   }
+  // One render pass: a backdrop block of six faces, each a set of one batch with the face's
+  // data; the sets' offsets.
+  static std::vector<u32> backdrop(WorldImage& w) {
+    const u32 block = w.alloc(4 * 6), data = w.alloc(96);
+    std::vector<u32> faces;
+    for (u32 f = 0; f < 6; ++f) {
+      const u32 set = w.alloc(DBS_BYTES + DB_BYTES);
+      w.w32(set + DBS_COUNT, 1), w.w32(set + DBS_BATCHES, set + DBS_BYTES);
+      w.w32(set + DBS_BYTES + DB_DATA, data);
+      w.w32(block + 4 * f, set);
+      faces.push_back(set);
+    }
+    w.w32(WD_PASS_RECORD, w.table({block}));
+    w.w32(WD_PASS_VALUE, 1);
+    return faces;
+  }
   // The page map's layout: page size, resident bytes, slots, slot size, logical size.
   std::vector<u32> page_map() {
     std::vector<u32> out;
@@ -251,6 +267,43 @@ TEST_F(WorldFile, DamagedImagesAreRefused) {
          w.w32(WD_PASS_RECORD, w.table({0x100}));
          w.w32(w.item_offsets[0] + WI_PASS_KEY, u32(-1));
        }},
+      // The texture count sizes the material index: a negative one would wrap its tables.
+      {"a negative texture count", "texture count", [](WorldImage& w) {
+         w.w32(WD_TEX_COUNT, 0x80000000);
+         w.w32(WD_TEX_ENTRIES, w.alloc(TEX_ENTRY_BYTES));
+       }},
+      // The render passes as the binding follows them: blocks of six faces, each a set of
+      // batches whose words the binding writes.
+      {"a pass table longer than the image", "render passes", [](WorldImage& w) {
+         backdrop(w);
+         w.w32(WD_PASS_VALUE, 0x10000000);
+       }},
+      {"a negative pass count", "render pass count", [](WorldImage& w) {
+         backdrop(w);
+         w.w32(WD_PASS_VALUE, u32(-1));
+       }},
+      {"an item's pass key past the passes", "item pass key", [](WorldImage& w) {
+         backdrop(w);
+         w.w32(w.item_offsets[0] + WI_PASS_KEY, 1);
+       }},
+      {"a backdrop face without batches", "without batches", [](WorldImage& w) {
+         w.w32(backdrop(w)[3] + DBS_COUNT, 0);
+       }},
+      {"backdrop batches past the image", "backdrop batches", [](WorldImage& w) {
+         w.w32(backdrop(w)[0] + DBS_BATCHES, 0x7ffff0);
+       }},
+      {"backdrop data past the image", "backdrop data", [](WorldImage& w) {
+         w.w32(backdrop(w)[5] + DBS_BYTES + DB_DATA, 0x7ffff0);
+       }},
+      {"two faces on one set", "rewritten twice", [](WorldImage& w) {
+         const u32 first = backdrop(w)[0];
+         w.w32(w.r32(w.r32(WD_PASS_RECORD)) + 4, first);
+       }},
+      {"a face's count under its batch", "set-up", [](WorldImage& w) {
+         const u32 set = backdrop(w)[1];
+         w.w32(set + DBS_BATCHES, set + DBS_COUNT);
+         w.w32(set + DBS_COUNT + DB_DATA, w.r32(set + DBS_BYTES + DB_DATA));
+       }},
       {"a record table whose override links cover a count", "a value set-up overwrites",
        [](WorldImage& w) {
          const u32 list = w.alloc(16);
@@ -278,6 +331,10 @@ TEST_F(WorldFile, DamagedImagesAreRefused) {
        }},
   };
   for (const Case& k : cases) {
+    // Each load starts a level: the heap as it stands then (a refused image keeps its block).
+    put_u32(HEAP_BOTTOM_WORD, HEAP);
+    put_u32(HEAP_FREE_WORD, HEAP_BYTES);
+    pagemap_reset(ctx);
     WorldImage w = small_world();
     k.damage(w);
     w.pad_to(w.r32(WD_RESIDENT_SIZE));
