@@ -467,7 +467,6 @@ class LobjPartDraw : public LobjTest {
  protected:
   void SetUp() override {
     LobjTest::SetUp();
-    on_call(0x1f27c0, [](GuestContext&) {});  // the draw type made current
     plant();
   }
   void plant() {

@@ -1,6 +1,9 @@
 // The paired action test over a planted pair table: the worked example, each failing condition,
-// the slot walk and the records of two objects of one kind. The participants' checks and path
-// checks are the real ones; the world's query start stands in for the world's geometry.
+// the slot walk and the records of two objects of one kind. The participants' checks, path
+// checks and collision queries are the real ones, over a world of one present item whose root
+// holds one triangle; the code pages of the queries' VU0 programs (the game's microcode) are
+// stand-ins that record what each query gives them and play the world's geometry.
+#include <cstring>
 #include <functional>
 
 #include "guest/large_object/lobj_actions.h"
@@ -8,6 +11,7 @@
 #include "guest/model_draw/model_draw.h"
 #include "guest/render/render.h"
 #include "tests/guest/large_object/lobj_secondary_fixture.h"
+#include "tests/guest/world/coll_programs.h"
 
 namespace lobj_test {
 namespace {
@@ -17,9 +21,9 @@ constexpr u32 INDEX_TABLE = 0x399630, RECORD_BASE = 0x399624;
 constexpr u32 INDEX = 0x7c0000, RECORDS = 0x7c1000, MODEL2 = 0x7c8000, KINDTAB = 0x7ca000;
 // Both models' drawing controller, its instance, mixer and current animation track.
 constexpr u32 DRAWER = 0x7cc000, DRAW_INST = 0x7cc100, MIXER = 0x7cc200, TRACK = 0x7cc400;
-// The world's query start and end and the node answered last (their work stands in for the
-// world's geometry here).
-constexpr u32 QUERY_BEGIN = 0x229a60, QUERY_END = 0x229b90, HIT_CACHE = 0x229730;
+// The world: its header, the item's collision root, the root's triangle, the programs' packets.
+constexpr u32 WORLD = 0x770000, ROOT = 0x770400, TRI = 0x770600, PROGRAMS = 0x771000;
+constexpr u32 D_CTRL = 0x1000e000;
 // The participant conditions: condition 5 holds, 6 does not.
 constexpr u32 COND_HOLDS = 5, COND_FAILS = 6;
 constexpr s32 KIND_I = 3, KIND_P = 5;
@@ -82,32 +86,75 @@ class LobjSecondaryPair : public LobjSecondaryTest {
       ops.push_back({reg_u32(c, R_A0), LO_SLOT_CONDITION, {reg_u32(c, R_A1), 0, 0}, 0.0f});
       reg_set_u32(c, R_V0, reg_u32(c, R_A1) == COND_HOLDS ? 1 : 0);
     });
-    // The world: ground at height 0 (or `raised_z` under y = `raised_y`, none under
-    // y = `missing_y`) for the probes straight down; the way blocked when `path_blocked`; room at
-    // every destination.
-    put_u32(VU0PROG_CURRENT, u32(COLL_VU0_SEGMENT));
-    on_call(QUERY_BEGIN, [this](GuestContext& c) {
-      const u32 q = reg_u32(c, R_A0);
-      std::vector<u32> words;
-      for (u32 k = 0; k < CQ_BYTES; k += 4) words.push_back(get_u32(q + k));
-      queries.push_back(words);
-      const f32 t = world(q);
-      put_u32(q + CQ_HIT, t >= 0.0f ? 1 : 0);
-      put_f32(q + CQ_T, t >= 0.0f ? t : CQ_FAR);
-    });
-    on_call(QUERY_END, [](GuestContext&) {});
-    on_call(HIT_CACHE, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
+    // The world: one present item, its root (wide enough for every query) holding the
+    // triangle, whose segment runs give ground at height 0 (or `raised_z` under y = `raised_y`,
+    // none under y = `missing_y`) to the probes straight down and block the way when
+    // `path_blocked`; its spheroid runs leave room at every destination.
+    put_u32(D_CTRL, 1);  // DMA enabled, as the system start-up leaves it
+    current_ = this;
+    world_test::plant_collision_programs(PROGRAMS, segment_page, spheroid_page);
+    put_u32(WORLD_DATA_WORD, WORLD);
+    put_u32(WORLD + WD_ITEM_COUNT, 1);
+    put_u32(WORLD + WD_ITEMS, WORLD + 0x100);
+    put_u32(WORLD + 0x100, WORLD + 0x200);
+    put_u32(WORLD + 0x200 + WI_COLL_ROOT, ROOT);
+    put_u32(WORLD_DRIVER_STATES, WORLD_DRIVER_PRESENT);
+    put_vec4(ROOT + CN_BOX_MIN, {-1000, -1000, -1000, 0});
+    put_vec4(ROOT + CN_BOX_MAX, {1000, 1000, 1000, 0});
+    put_u32(ROOT + CN_TRI_BATCH, ROOT + 0x100);
+    put_u32(ROOT + 0x100 + CTB_COUNT, 1);
+    put_u32(ROOT + 0x100 + CTB_TRIS, TRI);
+    put_u16(TRI + CTRI_FLAGS, 1);
   }
-  // The hit parameter the world gives a query, negative for none.
-  f32 world(u32 q) {
-    const f32 dx = get_f32(q + CQ_DIR), dy = get_f32(q + CQ_DIR + 4), dz = get_f32(q + CQ_DIR + 8);
-    if (dx == 0.0f && dy == 0.0f && dz == -12.0f) {
-      const f32 y = get_f32(q + CQ_START + 4), z = get_f32(q + CQ_START + 8);
+  void TearDown() override {
+    world_test::remove_collision_programs();
+    current_ = nullptr;
+    LobjSecondaryTest::TearDown();
+  }
+  // What a query gave the VU0 program: the segment's start and direction; the spheroid's radii
+  // (the reciprocals of its scale) and its direction out of the scaled space.
+  struct Segment {
+    Vec4 start, dir;
+  };
+  struct Spheroid {
+    f32 radius_h, radius_v;
+    Vec4 dir, end;
+  };
+  // The hit parameter the world gives a segment, negative for none.
+  f32 world(const Segment& g) const {
+    if (g.dir[0] == 0.0f && g.dir[1] == 0.0f && g.dir[2] == -12.0f) {
+      const f32 y = g.start[1], z = g.start[2];
       if (y == missing_y) return -1.0f;
       return (z - (y == raised_y ? raised_z : 0.0f)) / 12.0f;
     }
-    if (dz > 0.0f) return -1.0f;  // the room above a destination
     return path_blocked ? 0.5f : -1.0f;
+  }
+  // The programs' code pages. The batch's one triangle is the run of register set A (the
+  // kernel's closing run on set B repeats it unread).
+  static void segment_page(VuRunState* s, VuStep* step) {
+    step->steps += 1, step->done = 1;
+    if (step->pc * 8 != COLL_SEG_ENTRY_A) return;
+    LobjSecondaryPair& t = *current_;
+    Segment g;
+    for (int l = 0; l < 4; ++l) g.start[l] = s->vf[18][l], g.dir[l] = s->vf[17][l];
+    t.segments.push_back(g);
+    const f32 answer = t.world(g);
+    const u32 hit = answer >= 0.0f ? 1 : 0;
+    std::memcpy(&s->vf[19][0], &hit, 4);
+    s->vf[26][3] = answer;
+    for (int l = 0; l < 4; ++l) s->vf[31][l] = l == 2 ? 1.0f : 0.0f;
+  }
+  static void spheroid_page(VuRunState* s, VuStep* step) {
+    step->steps += 1, step->done = 1;
+    const u32 entry = step->pc * 8;
+    if (entry != COLL_SPH_ENTRY_A && entry != COLL_SPH_ENTRY_A_MATRIX) return;
+    LobjSecondaryPair& t = *current_;
+    Spheroid g{1.0f / s->vf[5][0], 1.0f / s->vf[5][2], {}, {}};
+    for (int l = 0; l < 3; ++l) g.dir[l] = s->vf[6][l] / s->vf[5][l], g.end[l] = s->vf[7][l] / s->vf[5][l];
+    t.spheroids.push_back(g);
+    s->vf[12][0] = 0.0f;  // no touch: room at every destination
+    s->vf[30][0] = s->vf[30][1] = s->vf[30][3] = 0.0f;
+    s->vf[30][2] = 1.0f;
   }
   // A record's participant condition: one it must hold (the object holds 5, not 6), any
   // animation allowed.
@@ -120,13 +167,10 @@ class LobjSecondaryPair : public LobjSecondaryTest {
   void refuse(u32 r) { condition(r, COND_FAILS); }
   // How often the participant checks asked object `o` its condition (one per check).
   size_t checks(u32 o) const { return ops_of(o, LO_SLOT_CONDITION).size(); }
-  f32 query_f(size_t i, u32 field) const { return f32_from_bits(queries.at(i).at(field / 4)); }
-  u32 query_w(size_t i, u32 field) const { return queries.at(i).at(field / 4); }
-  Vec4 query_v(size_t i, u32 field) const {
-    return {query_f(i, field), query_f(i, field + 4), query_f(i, field + 8), query_f(i, field + 12)};
-  }
 
-  std::vector<std::vector<u32>> queries;
+  static inline LobjSecondaryPair* current_ = nullptr;
+  std::vector<Segment> segments;
+  std::vector<Spheroid> spheroids;
   bool path_blocked = false;
   f32 missing_y = 1e9f, raised_y = 1e9f, raised_z = 0.0f;
   void place(u32 o, f32 x, f32 y, f32 heading) {
@@ -174,23 +218,26 @@ TEST_F(LobjSecondaryPair, WorkedExampleFormsThePairAndWritesBothLinks) {
   // destination, both asked for the initiator.
   EXPECT_EQ(checks(OBJ), 1u);
   EXPECT_EQ(checks(OBJ2), 1u);
-  ASSERT_EQ(queries.size(), 6u);
-  EXPECT_EQ((std::vector<f32>{query_f(0, CQ_START + 4), query_f(0, CQ_START + 8), query_f(0, CQ_END + 8),
-                              query_f(0, CQ_DIR + 8)}),
-            (std::vector<f32>{0.5f, 6.0f, -6.0f, -12.0f}));
-  EXPECT_EQ((std::vector<u32>{query_w(0, 48), query_w(0, 60), query_w(0, 64), query_w(0, 68), query_w(0, 72),
-                              query_w(0, 76), query_w(0, 80)}),
-            (std::vector<u32>{0, 0, 0, 8, 0, 160, 0x2f5f}));
-  EXPECT_EQ(query_f(1, CQ_START + 4), -2.5f);
-  EXPECT_EQ(query_v(2, CQ_START), (Vec4{0, -0.5f, 2.0f, 0}));  // from (0, 0) to (0, 0.5), r 0.5, h 2
-  EXPECT_EQ(query_v(2, CQ_END), (Vec4{0, 1.0f, 2.0f, 0}));
-  EXPECT_EQ((std::vector<f32>{query_f(3, CQ_RADIUS_H), query_f(3, CQ_RADIUS_V), query_f(3, CQ_START + 4)}),
-            (std::vector<f32>{0.5f, 2.0f, 0.5f}));
-  EXPECT_EQ(query_v(4, CQ_START), (Vec4{0, -1.25f, 3.0f, 0}));  // from (0, -2) to (0, -2.5), r 0.75, h 3
-  EXPECT_EQ(query_v(4, CQ_END), (Vec4{0, -3.25f, 3.0f, 0}));
-  EXPECT_EQ((std::vector<f32>{query_f(5, CQ_RADIUS_H), query_f(5, CQ_RADIUS_V), query_f(5, CQ_START + 4)}),
-            (std::vector<f32>{0.75f, 3.0f, -2.5f}));
-  EXPECT_EQ(query_w(4, CQ_BODY_INCLUDE), query_w(2, CQ_BODY_INCLUDE)) << "both ways are the initiator's";
+  ASSERT_EQ(segments.size(), 4u);
+  ASSERT_EQ(spheroids.size(), 2u);
+  // the probes from 6 above to 6 below each destination
+  EXPECT_EQ(segments[0].start, (Vec4{0, 0.5f, 6.0f, 0}));
+  EXPECT_EQ(segments[0].dir, (Vec4{0, 0, -12.0f, 0}));
+  EXPECT_EQ(segments[1].start, (Vec4{0, -2.5f, 6.0f, 0}));
+  EXPECT_EQ(segments[1].dir, (Vec4{0, 0, -12.0f, 0}));
+  // the initiator's way from (0, 0) to (0, 0.5), r 0.5, h 2, and the room there
+  EXPECT_EQ(segments[2].start, (Vec4{0, -0.5f, 2.0f, 0}));
+  EXPECT_EQ(segments[2].dir, (Vec4{0, 1.5f, 0, 0}));
+  EXPECT_EQ((std::vector<f32>{spheroids[0].radius_h, spheroids[0].radius_v}), (std::vector<f32>{0.5f, 2.0f}));
+  EXPECT_EQ(spheroids[0].dir, (Vec4{0, 0, 4.0f, 0}));
+  EXPECT_EQ(spheroids[0].end, (Vec4{0, 0.5f, 0.1f + 4.0f, 0}));
+  // the partner's way from (0, -2) to (0, -2.5), r 0.75, h 3, and the room there
+  EXPECT_EQ(segments[3].start, (Vec4{0, -1.25f, 3.0f, 0}));
+  EXPECT_EQ(segments[3].dir, (Vec4{0, -2.0f, 0, 0}));
+  EXPECT_FLOAT_EQ(spheroids[1].radius_h, 0.75f);
+  EXPECT_FLOAT_EQ(spheroids[1].radius_v, 3.0f);
+  EXPECT_FLOAT_EQ(spheroids[1].dir[2], 6.0f);
+  EXPECT_FLOAT_EQ(spheroids[1].end[1], -2.5f);
 }
 
 TEST_F(LobjSecondaryPair, AControlledInitiatorScalesThePairValue) {
@@ -224,6 +271,10 @@ TEST_F(LobjSecondaryPair, EveryFailingConditionFormsNothing) {
       {"no ground under the initiator", [&] { missing_y = 0.5f; }, false},
       {"ground heights too far apart", [&] { raised_y = -2.5f, raised_z = 1.5f; }, false},
       {"ground heights within the tolerance", [&] { raised_y = 0.5f, raised_z = 0.75f; }, true},
+      // the probes take in the ground kinds (0x2f5f) but those left out (160)
+      {"ground of another kind taken in", [&] { put_u16(TRI + CTRI_FLAGS, 0x100); }, true},
+      {"ground of a kind left out", [&] { put_u16(TRI + CTRI_FLAGS, 0x20); }, false},
+      {"ground of a kind not taken in", [&] { put_u16(TRI + CTRI_FLAGS, 0x4000); }, false},
       {"path blocked", [&] { path_blocked = true; }, false},
       {"kind in no pair", [&] { put_u8(KIND_ROWS + KIND_P, 255); }, false},
       {"class without records", [&] { put_u32(OUT, 2); }, false},
@@ -241,6 +292,7 @@ TEST_F(LobjSecondaryPair, EveryFailingConditionFormsNothing) {
     condition(rec(1), COND_HOLDS);
     path_blocked = false;
     missing_y = raised_y = 1e9f;
+    put_u16(TRI + CTRI_FLAGS, 1);
     for (u32 o : {OBJ, OBJ2}) {
       put_u8(o + LO_F488, 0);
       put_u32(o + LO_GROUP, 0);
