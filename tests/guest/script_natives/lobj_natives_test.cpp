@@ -15,7 +15,7 @@ namespace lobj_natives_test {
 constexpr u32 QUERY_BY_KIND_LOCK = 36;
 constexpr u32 ST51 = 0x38a630, ST03 = 0x38b2a8, DEF = 0x7b0000, COMP = 0x7b1000;
 constexpr u32 QUERY = 0x7b2000, SLOTS = 0x3ac9b0, SLOT_COUNT = 0x399860;
-// The cue request the large object reaches by address (the cue system's, not translated here).
+// The sound-cue module's request, which the large object reaches by address: recorded.
 constexpr u32 CUE_REQUEST = LO_CUE_REQUEST;
 
 class LobjNatives : public NativesTest {

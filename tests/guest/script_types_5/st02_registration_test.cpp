@@ -18,7 +18,6 @@ constexpr u32 ST02R_DRAW = 0x790000, ST02R_INST = 0x790100, ST02R_MIXER = 0x7902
 constexpr u32 ST02R_PART = 0x791000, ST02R_ARGS = 0x792000, ST02R_RESULTS = 0x793000;
 constexpr u32 ST02R_IMAGE = 0x794000, ST02R_BINDING = 0x794100, ST02R_MEMBER = 0x794200;
 constexpr u32 ST02R_FN_PART = 0x0f8000, ST02R_FN_MEMBER = 0x0f8800, ST02R_FN_RESOURCE = 0x0f9000;
-constexpr u32 ST02R_SET_CURRENT = 0x1f27c0;
 
 class St02Reg : public CoUpdateTest {
  protected:
@@ -29,7 +28,6 @@ class St02Reg : public CoUpdateTest {
       put_u32(GO464_VTABLE + slot, ST02R_FN_PART + slot);
       on_call(ST02R_FN_PART + slot, [this, slot](GuestContext& c) { part_slots.push_back(slot); (void)c; });
     }
-    on_call(ST02R_SET_CURRENT, [](GuestContext&) {});
     on_call(ST02R_FN_MEMBER, [this](GuestContext& c) { member_self = reg_u32(c, R_A0); });
     put_u32(VM_TOP, ST02R_RESULTS);
     // The animation chain the queries read (the model's draw object names it only for them).

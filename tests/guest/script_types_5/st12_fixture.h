@@ -71,7 +71,7 @@ class St12Test : public Types5Test {
     // The camera: every frustum plane passes everything; identity view at the origin.
     put_u32(OBJSLOT_ENTRY0, S12_CAMERA);
     put_mat4(S12_CAMERA + CAMERA_WORLD, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
-    // The sound-cue module is not translated yet: its request is recorded.
+    // The large object reaches the sound-cue module's request by address: it is recorded.
     on_call(LO_CUE_REQUEST, [this](GuestContext& c) { cues.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1)}); });
     made(S12);
   }
