@@ -71,7 +71,6 @@ constexpr u32 ST28_ELEMENT_VEC1 = 0x35bfd0, ST28_ELEMENT_VEC6 = 0x35bfe0,
               ST28_VOLUME_WORDS84 = 0x35bff0, ST28_VOLUME_WORDS96 = 0x35c000;
 // The pooled record's draw operation (its fields and other operations: `PREC_*`).
 constexpr u32 ST28_REC_SLOT_SUBMIT = 28;
-// Not yet translated.
 
 // ---- Group tally ----
 constexpr u32 TALLY_RULE = 0x3aba50, TALLY_KEYS = 0x36dd00, TALLY_CHAIN_HEAD = 0x3998bc,
