@@ -42,19 +42,7 @@ class LobjActionsTest : public LobjTest {
     put_u32(LOACT_T_D_CTRL, 1);  // DMA enabled, as the system start-up leaves it
     current_ = this;
     world_test::plant_collision_programs(LOACT_T_PROGRAMS, segment_page, spheroid_page);
-    // the world: one present item, its root (wide enough for every query) holding the triangle
-    const u32 w = LOACT_T_WORLD;
-    put_u32(WORLD_DATA_WORD, w);
-    put_u32(w + WD_ITEM_COUNT, 1);
-    put_u32(w + WD_ITEMS, w + 0x100);
-    put_u32(w + 0x100, w + 0x200);
-    put_u32(w + 0x200 + WI_COLL_ROOT, LOACT_T_ROOT);
-    put_u32(WORLD_DRIVER_STATES, WORLD_DRIVER_PRESENT);
-    put_vec4(LOACT_T_ROOT + CN_BOX_MIN, {-1000, -1000, -1000, 0});
-    put_vec4(LOACT_T_ROOT + CN_BOX_MAX, {1000, 1000, 1000, 0});
-    put_u32(LOACT_T_ROOT + CN_TRI_BATCH, LOACT_T_ROOT + 0x100);
-    put_u32(LOACT_T_ROOT + 0x100 + CTB_COUNT, 1);
-    put_u32(LOACT_T_ROOT + 0x100 + CTB_TRIS, LOACT_T_TRI);
+    world_test::plant_one_triangle_world(LOACT_T_WORLD, LOACT_T_ROOT, LOACT_T_TRI);
     triangle(1);
     kinds.plant(ctx);
   }

@@ -93,17 +93,7 @@ class LobjSecondaryPair : public LobjSecondaryTest {
     put_u32(D_CTRL, 1);  // DMA enabled, as the system start-up leaves it
     current_ = this;
     world_test::plant_collision_programs(PROGRAMS, segment_page, spheroid_page);
-    put_u32(WORLD_DATA_WORD, WORLD);
-    put_u32(WORLD + WD_ITEM_COUNT, 1);
-    put_u32(WORLD + WD_ITEMS, WORLD + 0x100);
-    put_u32(WORLD + 0x100, WORLD + 0x200);
-    put_u32(WORLD + 0x200 + WI_COLL_ROOT, ROOT);
-    put_u32(WORLD_DRIVER_STATES, WORLD_DRIVER_PRESENT);
-    put_vec4(ROOT + CN_BOX_MIN, {-1000, -1000, -1000, 0});
-    put_vec4(ROOT + CN_BOX_MAX, {1000, 1000, 1000, 0});
-    put_u32(ROOT + CN_TRI_BATCH, ROOT + 0x100);
-    put_u32(ROOT + 0x100 + CTB_COUNT, 1);
-    put_u32(ROOT + 0x100 + CTB_TRIS, TRI);
+    world_test::plant_one_triangle_world(WORLD, ROOT, TRI);
     put_u16(TRI + CTRI_FLAGS, 1);
   }
   void TearDown() override {
