@@ -66,6 +66,10 @@ bool n_block_ok(u32 block, u32 base, std::vector<DomeSet>& out) {
   for (u32 i = 0; i < n; ++i) {
     const u32 b = base + mem_load32(n_set(block, i) + DSET_BATCHES);
     if (mem_region_left(b) < DBATCH_BYTES) return n_refuse(block, "batch outside memory");
+    // The load and the registry write into the batches: they lie after the base in its region
+    // of memory (through any mirror), not over the game's own data before it.
+    if (n_host(b) < n_host(base) || n_host(b) - n_host(base) >= mem_region_left(base))
+      return n_refuse(block, "batch before its base");
     // The registry binds and queues every batch of the set: all of them lie in memory.
     const s32 count = s32(mem_load32(n_set(block, i) + DBS_COUNT));
     if (count < 0 || mem_region_left(b) / DBATCH_BYTES < u32(count))
