@@ -78,6 +78,7 @@ void world_data_setup(GuestContext& c, u32 w, f32 module_n_value) {
 
   if (relocate_if_set(c, w + WD_ITEMS)) {
     for (s32 i = 0; i < count(w, WD_ITEM_COUNT); ++i) {
+      guest_back_edge(c, SETUP_LOOP);
       const u32 slot = word(w, WD_ITEMS) + 4 * u32(i);
       world_fixup(c, slot);
       world_item_relocate(c, mem_load32(slot), w);
@@ -199,6 +200,7 @@ void world_ovr160_relocate(GuestContext& c, u32 r) {
   if (word(r, OVR160_PAIR_COUNT) == 0) return;
   world_fixup(c, r + OVR160_PAIRS);
   for (s32 i = 0; i < count(r, OVR160_PAIR_COUNT); ++i) {
+    guest_back_edge(c, OVR_LOOP);
     const u32 pair = word(r, OVR160_PAIRS) + OVR_PAIR_BYTES * u32(i);
     if (word(pair, 0) != 0) world_fixup(c, pair + 4);
   }
@@ -213,6 +215,7 @@ void world_ovr24_relocate(GuestContext& c, u32 r) {
     if (relocate_if_set(c, e + OVR24_ELEM_BATCH)) wlink_coll_batch_relocate(c, word(e, OVR24_ELEM_BATCH));
     if (relocate_if_set(c, e + OVR24_ELEM_PARTS)) {
       for (s32 k = 0; k < count(e, OVR24_ELEM_PART_COUNT); ++k) {
+        guest_back_edge(c, OVR_LOOP);
         const u32 part = word(e, OVR24_ELEM_PARTS) + OVR24_PART_BYTES * u32(k);
         if (mem_load16(part + OVR24_PART_FLAG_A) != 0) world_fixup(c, part + OVR24_PART_REF_A);
         if (mem_load16(part + OVR24_PART_FLAG_B) != 0) world_fixup(c, part + OVR24_PART_REF_B);

@@ -302,12 +302,16 @@ void wstream_entry_unlink(GuestContext& c, u32, u32 e) {
     if (node == 0) return;
     mem_store32(word(node, WDN_SLOTS) + 4 * word(r, DSLOT_INDEX), 0);
   });
-  for (s32 i = 0; i < s32(word(e, WSE_RECORD_COUNT)); ++i)
+  for (s32 i = 0; i < s32(word(e, WSE_RECORD_COUNT)); ++i) {
+    guest_back_edge(c, RELEASE_LOOP);
     dtype_slot_release(c, word(e, WSE_RECORDS + 4 * u32(i)));
+  }
   each(BLK_ELEM_COUNT, BLK_ELEMS, [&](u32 r) {
     if (world_rec_item_index(c, r) == -1) return;
-    for (s32 j = 0; j < s32(word(r, CEB_COUNT)); ++j)
+    for (s32 j = 0; j < s32(word(r, CEB_COUNT)); ++j) {
+      guest_back_edge(c, RELEASE_LOOP);
       world_run_callback(c, word(r, CEB_ELEMS) + CEB_ELEM_BYTES * u32(j));
+    }
   });
   each(BLK_BATCH_COUNT, BLK_BATCHES, [&](u32 r) {
     const u32 k = wlink_coll_item_index(c, r);

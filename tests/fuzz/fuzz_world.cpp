@@ -1,8 +1,10 @@
 // The checks of world file data and what follows them: a world image checked (its reads may not
-// leave it) and, when accepted, set up (its records handed to the real modules), its streaming
-// priorities built and its items looked up by name; then a streamed block checked against the
-// set-up world and, when accepted, set up and linked onto the item trees. Image and block lie
-// where the world file's page map reads them.
+// leave it) and, when accepted, set up (its records handed to the real modules; set-up may not
+// leave guest memory either), its streaming priorities built, its items looked up by name and
+// each of its blocks requested as the streaming driver requests them (a block is read into one
+// stream slot: a request whose read would not fit is a finding); then a streamed block checked
+// against the set-up world and, when accepted, set up and linked onto the item trees. Image and
+// block lie where the world file's page map reads them.
 //
 // Input: u8 flags (bit 0: try a block), u32 file offset of the block, u32 image length (at most
 // 0x60000), the image (the world file's resident part, header first), then the block (at most
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "guest/effect_renderers/effect_renderers.h"
+#include "guest/world/world.h"
 #include "guest/world/world_image.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -56,12 +59,32 @@ int fuzz::one_input(const u8* data, size_t size) {
   }
   if (!ok) return 0;
   mem_store32(guest::WORLD_DATA_WORD, image_at);
-  guest::world_data_setup(c, image_at, 0.0f);
+  {
+    // Set-up follows only what the check accepted: it stays in guest memory.
+    fuzz::IoTrap trap;
+    guest::world_data_setup(c, image_at, 0.0f);
+  }
   guest::wstream_init(c, mem_load32(image_at + guest::WD_RESIDENT_SIZE),
                       mem_load32(image_at + guest::WD_CHUNK_SIZE),
                       mem_load32(image_at + guest::WD_CHUNK_COUNT));
   mem_write_block(NAME, "cellar", 7);
   guest::world_item_find_by_name(c, NAME);
+  // The driver's actions by entry kind (game data): free, then queued to linked, then released.
+  for (u32 k = 0; k < u32(guest::WSE_KIND_LIMIT); ++k)
+    mem_store32(guest::WSTR_FIND_CASES + 4 * k, k == 0 ? 1 : k < 6 ? 2 : 3);
+  const u32 ws = guest::WORLD_STREAM;
+  if (const u32 list = mem_load32(image_at + guest::WD_PTRLIST))
+    for (s32 j = 0; j < s32(mem_load32(list + guest::PTRLIST_COUNT)) && j < 64; ++j) {
+      const u32 source = guest::world_table132_get(c, j);
+      guest::wstream_request_block(c, ws, mem_load32(source + guest::CHUNK_OFFSET),
+                                   mem_load32(source + guest::CHUNK_SIZE), 1, u32(j));
+    }
+  for (s32 i = 0; i < s32(mem_load32(ws + guest::WSTR_CAPACITY)); ++i) {
+    const u32 e = mem_load32(ws + guest::WSTR_ENTRIES) + guest::WSE_BYTES * u32(i);
+    if (mem_load32(e + guest::WSE_KIND) == u32(guest::WSE_QUEUED) &&
+        mem_load32(e + guest::WSE_SIZE) > mem_load32(ws + guest::WSTR_CHUNK_BYTES))
+      __builtin_trap();
+  }
   if (!try_block || m == 0) return 0;
 
   // The block read into the stream slot the page map gives its offset.

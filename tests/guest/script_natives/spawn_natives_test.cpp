@@ -39,7 +39,6 @@ constexpr u32 TABLE5 = 0x7d7000, KDEF = 0x7d7100, FN_KOBJ_INIT = 0x0e9200;
 // services (reached by address from the start-up's dialog) and of the widget's timed close.
 constexpr u32 SCREEN = 0x7d8000, BOX = SCREEN + 2848, BOX_WIDGET = BOX + startup::PP_HUD_B;
 constexpr u32 WIDGET_TABLE = 0x7dc000, FN_TIMED_CLOSE = 0x0e9210;
-constexpr u32 DIALOG_SERVICES[] = {0x290c50, 0x1e5ca0, 0x1e5d20, 0x1e5c20, 0x2cac90, 0x1e62a0};
 
 class SpawnNatives : public NativesTest {
  protected:
@@ -116,10 +115,7 @@ TEST_F(SpawnNatives, MusicChannels) {
   run("ChNext", {1, 2});
   EXPECT_EQ(get_u32(channel() + SCH_PENDING_TABLE), track_table(2));
   EXPECT_EQ(get_u8(channel() + SCH_FLAGS), SCHF_SWITCH_NOW | SCHF_SWITCH_AT_END);
-  // queue: the sound module's track-object word (+20) is not translated: a stand-in reads it
-  on_call(SOUND_WORD20_GET, [](GuestContext& c) {
-    reg_set_u32(c, R_V0, mem_load32(reg_u32(c, R_A0) + 20));
-  });
+  // queue: the track set is the data word (+20) of the keyed track object
   put_u32(channel() + SCH_TRACK_SET, 0);
   put_u32(channel() + SCH_PENDING_TABLE, 0);
   put_string(0x3720b0, "no tracks %d\n");
@@ -282,9 +278,9 @@ TEST_F(SpawnNatives, RequestsScreenAndPlayers) {
   run("BoxClose", {});
   EXPECT_EQ(get_u32(BOX_WIDGET + MB_ANCHOR), 0u);
   run("PadNoop", {1});
-  // with one the dialog opens its widget (by the start-up's widget services), which is placed
-  // by the anchor (one outside the placements: centred); closing starts the widget's fade-out
-  for (u32 a : DIALOG_SERVICES) stub(a);
+  // with one the dialog opens its widget (by the start-up's widget services, which fit its
+  // height to the caption: no font here, so 6 + 10), placed by the anchor (one outside the
+  // placements: centred); closing starts the widget's fade-out
   put_u32(BOX_WIDGET, WIDGET_TABLE);
   put_u32(WIDGET_TABLE + 8, FN_TIMED_CLOSE);
   stub(FN_TIMED_CLOSE);
@@ -297,7 +293,7 @@ TEST_F(SpawnNatives, RequestsScreenAndPlayers) {
   EXPECT_EQ(calls_to(FN_TIMED_CLOSE).size(), 1u);
   EXPECT_EQ(get_u32(BOX_WIDGET + MB_ANCHOR), 12u);
   EXPECT_EQ((std::vector<u32>{get_u32(BOX_WIDGET + W_X), get_u32(BOX_WIDGET + W_Y)}),
-            (std::vector<u32>{220, 174}));
+            (std::vector<u32>{220, (448 - 16) / 2}));
   run("BoxClose", {});
   EXPECT_EQ(s32(get_u32(BOX_WIDGET + W_STATE)), s32(UIW_CLOSING));
   EXPECT_EQ(s32(get_u32(BOX_WIDGET + W_FADE + WF_STATE)), WF_FALLING);

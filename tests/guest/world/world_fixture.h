@@ -1,7 +1,8 @@
 // Fixture of the world tests: the real IOP side and file service (the IOP client tests' fixture),
-// a builder of world images and streamed blocks in file offsets, the engine heap starting where
-// the page map's block of a world load lands (IMAGE), the world file's page map laid out as the
-// load does, and the draw-type registry brought up for the draw resources the set-up binds.
+// world images and streamed blocks built in file offsets by the test support, the engine heap
+// starting where the page map's block of a world load lands (IMAGE), the world file's page map
+// laid out as the load does, and the draw-type registry brought up for the draw resources the
+// set-up binds.
 #pragma once
 #include <algorithm>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "guest/world/world_image.h"
 #include "tests/guest/system/iop_test_support.h"
 #include "tests/guest/world/draw_types_support.h"
+#include "tests/support/level_files.h"
 
 namespace world_test {
 
@@ -45,112 +47,9 @@ inline constexpr std::pair<u32, const char*> WORLD_TEXTS[] = {
     {0x3821d0, "items %d portals %d\n"},
 };
 
-// A file image built in file offsets: records are appended 16-byte aligned and zeroed.
-struct FileImage {
-  std::vector<u8> bytes;
-  explicit FileImage(u32 header = 0) : bytes(header) {}
-  u32 alloc(u32 n, u32 align = 16) {
-    u32 at = (u32(bytes.size()) + align - 1) & ~(align - 1);
-    bytes.resize(at + n);
-    return at;
-  }
-  void w32(u32 at, u32 v) {
-    if (bytes.size() < at + 4) bytes.resize(at + 4);
-    std::memcpy(&bytes[at], &v, 4);
-  }
-  void f32w(u32 at, f32 v) { w32(at, f32_bits(v)); }
-  void w16(u32 at, u16 v) {
-    if (bytes.size() < at + 2) bytes.resize(at + 2);
-    std::memcpy(&bytes[at], &v, 2);
-  }
-  void w8(u32 at, u8 v) {
-    if (bytes.size() < at + 1) bytes.resize(at + 1);
-    bytes[at] = v;
-  }
-  u32 r32(u32 at) const {
-    u32 v;
-    std::memcpy(&v, &bytes[at], 4);
-    return v;
-  }
-  // A table of words; its offset.
-  u32 table(const std::vector<u32>& words) {
-    const u32 at = alloc(4 * u32(words.size()) + 4);
-    for (size_t i = 0; i < words.size(); ++i) w32(at + 4 * u32(i), words[i]);
-    return at;
-  }
-  void pad_to(u32 n) {
-    if (bytes.size() < n) bytes.resize(n);
-  }
-};
-
-// A world image: header, item table, items with trees, portals, chunk sources.
-struct WorldImage : FileImage {
-  WorldImage() : FileImage(guest::WD_HEADER_BYTES) {
-    for (u32 i = 0; i < 4; ++i) w8(i, u8("WRLD"[i]));
-    w32(guest::WD_VERSION, guest::WORLD_VERSION);
-    w32(guest::WD_PAGE_SIZE, 2048);
-    w32(guest::WD_CHUNK_SIZE, 0x8000);
-  }
-  // An item with `portals` portal indices; its offset (its table entry is set by items()).
-  u32 item(const std::string& name, std::vector<u32> portals = {}) {
-    const u32 at = alloc(guest::WI_BYTES);
-    for (size_t i = 0; i < name.size() && i < 55; ++i) w8(at + u32(i), u8(name[i]));
-    w32(at + guest::WI_PORTAL_COUNT, u32(portals.size()));
-    if (!portals.empty()) w32(at + guest::WI_PORTAL_LIST, table(portals));
-    item_offsets.push_back(at);
-    return at;
-  }
-  // A node of `bytes` with a parent and an id; linked as the parent's next child.
-  u32 node(u32 bytes, u32 parent, u32 id) {
-    const u32 at = alloc(bytes);
-    w32(at + guest::NODE_PARENT, parent);
-    w32(at + guest::NODE_ID, id);
-    if (parent != 0) {
-      const u32 n = r32(parent + guest::NODE_CHILD_COUNT);
-      w32(parent + guest::NODE_CHILDREN + 4 * n, at);
-      w32(parent + guest::NODE_CHILD_COUNT, n + 1);
-    }
-    return at;
-  }
-  u32 portal() {
-    const u32 at = alloc(guest::WP_BYTES);
-    portal_offsets.push_back(at);
-    return at;
-  }
-  // Block sources {offset, size} by resource id.
-  void sources(const std::vector<std::pair<u32, u32>>& list) {
-    std::vector<u32> entries;
-    for (auto [offset, size] : list) {
-      const u32 at = alloc(8);
-      w32(at, offset);
-      w32(at + 4, size);
-      entries.push_back(at);
-    }
-    const u32 rec = alloc(16);
-    w32(rec + guest::PTRLIST_COUNT, u32(list.size()));
-    w32(rec + guest::PTRLIST_TABLE, table(entries));
-    w32(guest::WD_PTRLIST, rec);
-  }
-  void block_list(u32 item, const std::vector<u32>& ids) {
-    const u32 list = alloc(8);
-    w32(list + guest::IDLIST_COUNT, u32(ids.size()));
-    w32(list + guest::IDLIST_IDS, table(ids));
-    w32(item + guest::WI_BLOCK_LIST, list);
-  }
-  // Ends the image: the item table, the portal array (portals must be allocated together),
-  // sizes and counts; `pages` rounds the resident size.
-  void finish(u32 budget = 0x100000) {
-    w32(guest::WD_ITEM_COUNT, u32(item_offsets.size()));
-    if (!item_offsets.empty()) w32(guest::WD_ITEMS, table(item_offsets));
-    w32(guest::WD_PORTAL_COUNT, u32(portal_offsets.size()));
-    if (!portal_offsets.empty()) w32(guest::WD_PORTALS, portal_offsets[0]);
-    const u32 size = (u32(bytes.size()) + 2047) & ~2047u;
-    pad_to(size);
-    w32(guest::WD_RESIDENT_SIZE, size);
-    w32(guest::WD_BUDGET, budget);
-  }
-  std::vector<u32> item_offsets, portal_offsets;
-};
+// World images are built with the level files' builders of the test support.
+using test::FileImage;
+using test::WorldImage;
 
 class WorldTest : public IopSystemTest {
  protected:

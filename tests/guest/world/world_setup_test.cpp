@@ -39,7 +39,15 @@ struct TwoItems : WorldImage {
   }
 };
 
-using WorldSetup = WorldTest;
+class WorldSetup : public WorldTest {
+ protected:
+  // Places the image, which the image check must accept, and sets it up.
+  void place_checked_and_set_up(const WorldImage& w) {
+    place(w);
+    ASSERT_TRUE(world_image_ok(IMAGE, w.r32(WD_RESIDENT_SIZE)));
+    world_data_setup(ctx, IMAGE, 0.0f);
+  }
+};
 
 TEST_F(WorldSetup, RelocatesTreesItemsAndPortalsOnce) {
   TwoItems w;
@@ -52,13 +60,12 @@ TEST_F(WorldSetup, RelocatesTreesItemsAndPortalsOnce) {
   w.w32(w.portal0 + WP_SURFACE_DATA, 0x40);
   w.w32(w.portal0 + WP_SURFACE_TEXTURE, 0x1234);
   w.finish();
-  ASSERT_TRUE(world_image_ok(IMAGE, w.r32(WD_RESIDENT_SIZE)));
   // What the modules held before: the set-up without their records leaves all but the dome's
   // flag alone.
   put_u8(N_DOME_PRESENT, 1);
   put_u8(TINT_ENABLE, 7), put_u32(TINT_RED, 0x77);
   put_u8(L_ENABLE, 7), put_u8(L_RED, 0x77);
-  place_and_set_up(w);
+  place_checked_and_set_up(w);
 
   EXPECT_EQ(get_u32(at(WD_ITEMS)) , at(w.r32(WD_ITEMS)));
   EXPECT_EQ(item_record(1), at(w.item1));
@@ -99,15 +106,16 @@ TEST_F(WorldSetup, DrawVariantTexturesAndRecords) {
     w.w32(WD_TEX_ENTRIES, tex);
     w.w32(WD_STREAM_TEX_A, 3);
     w.w32(WD_STREAM_TEX_B, 4);
-    // The render-pass record: one backdrop block of six faces, each a set of one backdrop batch.
-    const u32 block = w.alloc(4 * 6);
+    // The render-pass record: one backdrop block of six faces, each a set of one backdrop batch
+    // with its face data (the four corners at its end).
+    const u32 block = w.alloc(4 * 6), data = w.alloc(6 * 96);
     std::vector<u32> faces;
     for (u32 f = 0; f < 6; ++f) {
       const u32 set = w.alloc(DBS_BYTES + DB_BYTES);
       w.w32(set + DBS_COUNT, 1), w.w32(set + DBS_BATCHES, set + DBS_BYTES);
       w.w16(set + DBS_BYTES + DB_TYPE, 0x0010);
       w.w32(set + DBS_BYTES + DB_MATERIAL, 0xffffffff);
-      w.w32(set + DBS_BYTES + DB_DATA, 0x40 + 16 * f);
+      w.w32(set + DBS_BYTES + DB_DATA, data + 96 * f);
       w.w32(block + 4 * f, set);
       faces.push_back(set);
     }
@@ -115,7 +123,7 @@ TEST_F(WorldSetup, DrawVariantTexturesAndRecords) {
     w.w32(WD_PASS_RECORD, pass);
     w.w32(WD_PASS_VALUE, 1);
     w.finish();
-    place_and_set_up(w);
+    place_checked_and_set_up(w);
     EXPECT_EQ(get_u8(WORLD_DRAW_FLAG), flags);
     EXPECT_EQ(get_u32(WORLD_DRAW_PROGRAM), flags ? 48u : 24u);
     EXPECT_EQ(get_u8(RPASS_LIGHT_MODE), flags);
@@ -137,7 +145,7 @@ TEST_F(WorldSetup, DrawVariantTexturesAndRecords) {
       EXPECT_EQ(get_u32(at(block) + 4 * f), set) << f;
       EXPECT_EQ(get_u32(set + DBS_BATCHES), b) << f;
       EXPECT_EQ(get_u32(b + DB_OWNER), set) << f;
-      EXPECT_EQ(get_u32(b + DB_DATA), at(0x40 + 16 * f)) << f;
+      EXPECT_EQ(get_u32(b + DB_DATA), at(data + 96 * f)) << f;
       EXPECT_EQ(get_u16(b + DB_TYPE), dtype_find(ctx, 0x0010)) << f;
     }
     EXPECT_EQ(get_u32(WORLD_PASS_STATE), 0u);
@@ -184,18 +192,18 @@ TEST_F(WorldSetup, OverridesStackOneLevelAndBindTheirResources) {
   w.w32(WD_REC160, rec160);
   w.w32(WD_REC160_COUNT, 2);
   // A resource of one entry holding one batch of draw type 0x1012 with its data.
-  const u32 res = w.alloc(DRES_BYTES), entry = w.alloc(DBS_BYTES + DB_BYTES);
+  const u32 res = w.alloc(DRES_BYTES), entry = w.alloc(DBS_BYTES + DB_BYTES), data = w.alloc(16);
   w.w32(res + DRES_COUNT, 1), w.w32(res + DRES_ENTRIES, w.table({entry}));
   w.w32(entry + DBS_COUNT, 1), w.w32(entry + DBS_BATCHES, entry + DBS_BYTES);
   w.w16(entry + DBS_BYTES + DB_TYPE, 0x1012);
-  w.w32(entry + DBS_BYTES + DB_DATA, 0x50);
+  w.w32(entry + DBS_BYTES + DB_DATA, data);
   w.w16(entry + DBS_BYTES + DBATCH_NO_CHAIN, 1);
   const u32 ovr = w.alloc(2 * OVR160_BYTES);
   for (u32 i = 0; i < 2; ++i) w.w32(ovr + OVR160_BYTES * i + OVR160_INDEX, 1);
   w.w32(ovr + OVR160_RES_COUNT, 1);
   w.w32(ovr + OVR160_RES, w.table({res}));
-  const u32 pairs = w.alloc(16);
-  w.w32(pairs + 0, 1), w.w32(pairs + 4, 0x20);
+  const u32 pairs = w.alloc(16), paired = w.alloc(16);
+  w.w32(pairs + 0, 1), w.w32(pairs + 4, paired);
   w.w32(pairs + 12, 0x30);  // a pair whose +0 is 0 keeps its word
   w.w32(ovr + OVR160_PAIR_COUNT, 2);
   w.w32(ovr + OVR160_PAIRS, pairs);
@@ -204,8 +212,8 @@ TEST_F(WorldSetup, OverridesStackOneLevelAndBindTheirResources) {
   // A 24-byte record overridden by one element with a triangle batch, parts and an element block.
   const u32 rec24 = w.alloc(REC24_BYTES), batch = w.alloc(CTB_BYTES), tris = w.alloc(64);
   w.w32(batch + CTB_COUNT, 1), w.w32(batch + CTB_TRIS, tris);
-  const u32 parts = w.alloc(2 * OVR24_PART_BYTES);
-  w.w16(parts + OVR24_PART_FLAG_A, 1), w.w32(parts + OVR24_PART_REF_A, 0x44);
+  const u32 parts = w.alloc(2 * OVR24_PART_BYTES), part_a = w.alloc(16);
+  w.w16(parts + OVR24_PART_FLAG_A, 1), w.w32(parts + OVR24_PART_REF_A, part_a);
   w.w32(parts + OVR24_PART_REF_B, 0x48);  // flag B clear: kept
   const u32 elem = w.alloc(OVR24_ELEM_BYTES);
   w.w32(elem + OVR24_ELEM_BATCH, batch);
@@ -217,8 +225,7 @@ TEST_F(WorldSetup, OverridesStackOneLevelAndBindTheirResources) {
   w.w32(WD_REC24, rec24), w.w32(WD_REC24_COUNT, 1);
   w.w32(WD_OVR24, o24), w.w32(WD_OVR24_COUNT, 1);
   w.finish();
-  ASSERT_TRUE(world_image_ok(IMAGE, w.r32(WD_RESIDENT_SIZE)));
-  place_and_set_up(w);
+  place_checked_and_set_up(w);
 
   const u32 r1 = at(rec160) + REC160_BYTES;
   EXPECT_EQ(get_u32(r1 + REC160_OVERRIDE), at(ovr) + OVR160_BYTES);
@@ -228,15 +235,15 @@ TEST_F(WorldSetup, OverridesStackOneLevelAndBindTheirResources) {
   const u32 bound = at(entry) + DBS_BYTES;
   EXPECT_EQ(get_u32(at(res) + DRES_ENTRIES), at(w.r32(res + DRES_ENTRIES)));
   EXPECT_EQ(get_u32(bound + DB_OWNER), at(entry));
-  EXPECT_EQ(get_u32(bound + DB_DATA), at(0x50));
+  EXPECT_EQ(get_u32(bound + DB_DATA), at(data));
   EXPECT_EQ(get_u32(bound + DB_MAT_BEGIN), DTYPE_CB_BEGIN);
   EXPECT_EQ(get_u16(bound + DB_TYPE), dtype_find(ctx, 0x1012));
   EXPECT_EQ(get_u8(at(entry) + DRBE_BYTE2), DRAW_RES_ENTRY_BOUND);
-  EXPECT_EQ(get_u32(at(pairs) + 4), at(0x20));
+  EXPECT_EQ(get_u32(at(pairs) + 4), at(paired));
   EXPECT_EQ(get_u32(at(pairs) + 12), 0x30u);
   EXPECT_EQ(get_u32(at(rec24) + REC24_OVERRIDE), at(o24));
   EXPECT_EQ(get_u32(at(batch) + CTB_TRIS), at(tris));
-  EXPECT_EQ(get_u32(at(parts) + OVR24_PART_REF_A), at(0x44));
+  EXPECT_EQ(get_u32(at(parts) + OVR24_PART_REF_A), at(part_a));
   EXPECT_EQ(get_u32(at(parts) + OVR24_PART_REF_B), 0x48u);
 }
 
@@ -447,6 +454,11 @@ TEST_F(WorldBlocks, DamagedBlocksAreRefused) {
          const u32 r = b.alloc(OVR160_BYTES);
          b.w32(r + OVR160_INDEX, 0);
          b.list(BLK_OVR160_COUNT, BLK_OVR160, {r});
+       }},
+      {"a texture Surface in the block's header", "texture surface", [](Block& b) {
+         const u32 t = b.alloc(TEX_ENTRY_BYTES);
+         b.w32(t + TEX_SURFACES, b.off(BLK_RES_COUNT));
+         b.list(BLK_TEX_COUNT, BLK_TEX, {t});
        }},
       {"one record listed twice", "rewritten twice", [](Block& b) {
          const u32 r = b.alloc(CEB_BYTES);

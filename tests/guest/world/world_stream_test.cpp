@@ -96,6 +96,30 @@ TEST_F(WorldStream, InitBuildsThePriorityMatrixAndTheTables) {
   EXPECT_EQ(kinds(), (std::vector<s32>{0, 0, 0, 0}));
 }
 
+// The driver's tables stay in their places whatever the world claims: an entry table the heap
+// has no room for leaves no entries (none written over low memory), and an item count past the
+// 32 places of the item state table (the load's check refuses such a world) fills only those.
+TEST_F(WorldStream, InitKeepsToTheMemoryItHas) {
+  LinkedWorld w(2, {{0, 1, 1}});
+  start(w);
+  const std::vector<u8> low = get_bytes(0, 2 * WSE_BYTES);
+  put_u32(HEAP_FREE_WORD, 0x100);
+  call<void>(0x22d680, w.r32(WD_RESIDENT_SIZE), CHUNK, 2000u);
+  EXPECT_EQ(ws(WSTR_ENTRIES), 0u);
+  EXPECT_EQ(ws(WSTR_CAPACITY), 0u);
+  EXPECT_EQ(get_bytes(0, 2 * WSE_BYTES), low);
+
+  put_u32(HEAP_FREE_WORD, HEAP_BYTES);
+  put_u32(IMAGE + WD_ITEM_COUNT, 40);
+  call<void>(0x22d680, w.r32(WD_RESIDENT_SIZE), CHUNK, 4u);
+  EXPECT_EQ(ws(WSTR_ITEM_COUNT), 32u);
+  EXPECT_EQ(ws(WSTR_ALLOCATED), 4 * WSE_BYTES + 32 * 32);
+  EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_ITEMS + WSI_BYTES * 31), 31u);
+  // The words after the table (the entry table, the chunk size) are the driver's own.
+  EXPECT_NE(ws(WSTR_ENTRIES), 0u);
+  EXPECT_EQ(ws(WSTR_CHUNK_BYTES), CHUNK);
+}
+
 // Priorities 2, 2, 1 of items 0, 1, 2 from the current item 3: the exchange sort requests 2, 1, 0.
 // Priorities 1, 1, 2 keep 0, 1, 2.
 TEST_F(WorldStream, RequestOrderFollowsTheExchangeSort) {
