@@ -18,9 +18,11 @@
 
 #include "guest/display/display.h"
 #include "guest/draw_methods/draw_vu1.h"
+#include "guest/effects/effects.h"
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/particles/particles.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
@@ -538,6 +540,118 @@ void make_world() {
   w32(WORLD_FRAME_COUNTER, 1);
 }
 
+// ---- particles: emitters of sprite particles in the effect pass's render block ----
+
+// VU1 program 20 (sprites from colour, texture-corner and place records) is game microcode that
+// no document gives: this stand-in, planted as its group's shared block at VU1 address 0, takes
+// the interface the particle feed writes (the world-to-screen rows at 0 to 3, a batch at TOPS:
+// the GIF tag with NLOOP = n, then three quadwords a particle) and kicks the tag with five
+// registers a particle (RGBAQ, ST and XYZF2 of two corners) from TOPS + 20. MSCAL 0 after the
+// camera upload returns at once; each batch's MSCNT enters at pair 2 by the branch at 44.
+constexpr u32 SPRITE_PROGRAM_CODE[] = {
+    0x8000033c, 0x400002ff,  //  0: nop [e] | nop
+    0x8000033c, 0x000002ff,  //  1: nop | nop
+    0x800106bc, 0x000002ff,  //  2: nop | xtop vi01
+    0x09020800, 0x000002ff,  //  3: nop | ilw.x vi02, 0(vi01)
+    0x11e307ff, 0x000002ff,  //  4: nop | iaddiu vi03, vi00, 0x7fff
+    0x800310b4, 0x000002ff,  //  5: nop | iand vi02, vi02, vi03
+    0x10040814, 0x000002ff,  //  6: nop | iaddiu vi04, vi01, 20
+    0x01e10800, 0x000002ff,  //  7: nop | lq.xyzw vf01, 0(vi01)
+    0x03e40800, 0x000002ff,  //  8: nop | sq.xyzw vf01, 0(vi04)
+    0x10052001, 0x000002ff,  //  9: nop | iaddiu vi05, vi04, 1
+    0x10060801, 0x000002ff,  // 10: nop | iaddiu vi06, vi01, 1
+    0x01ea0000, 0x000002ff,  // 11: nop | lq.xyzw vf10, 0(vi00)
+    0x01eb0001, 0x000002ff,  // 12: nop | lq.xyzw vf11, 1(vi00)
+    0x01ec0002, 0x000002ff,  // 13: nop | lq.xyzw vf12, 2(vi00)
+    0x01ed0003, 0x000002ff,  // 14: nop | lq.xyzw vf13, 3(vi00)
+    0x01e23000, 0x000002ff,  // 15: nop | lq.xyzw vf02, 0(vi06)
+    0x01e33001, 0x000002ff,  // 16: nop | lq.xyzw vf03, 1(vi06)
+    0x01e43002, 0x000002ff,  // 17: nop | lq.xyzw vf04, 2(vi06)
+    0x8000033c, 0x01e451bc,  // 18: mulax.xyzw acc, vf10, vf04x | nop
+    0x8000033c, 0x01e458bd,  // 19: madday.xyzw acc, vf11, vf04y | nop
+    0x8000033c, 0x01e460be,  // 20: maddaz.xyzw acc, vf12, vf04z | nop
+    0x8000033c, 0x01e0694b,  // 21: maddw.xyzw vf05, vf13, vf00w | nop
+    0x81e503bc, 0x000002ff,  // 22: nop | div q, vf00w, vf05w
+    0x800003bf, 0x01e2117c,  // 23: ftoi0.xyzw vf02, vf02 | waitq
+    0x8000033c, 0x01e0299c,  // 24: mulq.xyzw vf06, vf05, q | nop
+    0x81f01b3c, 0x010051dc,  // 25: mulq.x vf07, vf10, q | move.xyzw vf16, vf03
+    0x81f11b3d, 0x010439db,  // 26: mulw.x vf07, vf07, vf04w | mr32.xyzw vf17, vf03
+    0x81f18b3d, 0x01870200,  // 27: addx.xy vf08, vf00, vf07x | mr32.xyzw vf17, vf17
+    0x81ee333c, 0x00400403,  // 28: addw.z vf16, vf00, vf00w | move.xyzw vf14, vf06
+    0x81ef333c, 0x00400443,  // 29: addw.z vf17, vf00, vf00w | move.xyzw vf15, vf06
+    0x8000033c, 0x018873ac,  // 30: sub.xy vf14, vf14, vf08 | nop
+    0x8000033c, 0x01887be8,  // 31: add.xy vf15, vf15, vf08 | nop
+    0x03e51000, 0x01ee717d,  // 32: ftoi4.xyzw vf14, vf14 | sq.xyzw vf02, 0(vi05)
+    0x03e58001, 0x01ef797d,  // 33: ftoi4.xyzw vf15, vf15 | sq.xyzw vf16, 1(vi05)
+    0x03e57002, 0x000002ff,  // 34: nop | sq.xyzw vf14, 2(vi05)
+    0x03e58803, 0x000002ff,  // 35: nop | sq.xyzw vf17, 3(vi05)
+    0x03e57804, 0x000002ff,  // 36: nop | sq.xyzw vf15, 4(vi05)
+    0x10052805, 0x000002ff,  // 37: nop | iaddiu vi05, vi05, 5
+    0x800217f2, 0x000002ff,  // 38: nop | iaddi vi02, vi02, -1
+    0x520207e7, 0x000002ff,  // 39: nop | ibne vi02, vi00, 15
+    0x10063003, 0x000002ff,  // 40: nop | iaddiu vi06, vi06, 3 (delay slot)
+    0x800026fc, 0x000002ff,  // 41: nop | xgkick vi04
+    0x8000033c, 0x400002ff,  // 42: nop [e] | nop
+    0x8000033c, 0x000002ff,  // 43: nop | nop
+    0x400007d5, 0x000002ff,  // 44: nop | b 2
+    0x8000033c, 0x000002ff,  // 45: nop | nop
+};
+constexpr u32 SPRITE_PROGRAM = 20, SPRITE_GROUP = 7;
+constexpr u32 CAMERA_DRAW_LAYER = 24;  // the camera's draw layer, which picks the effect slots
+
+void plant_sprite_program() {
+  constexpr u32 pairs = u32(std::size(SPRITE_PROGRAM_CODE)) / 2;
+  const u32 block = scene_alloc(16 + 8 * pairs, 128);
+  w32(block + 0, 0), w32(block + 4, 0), w32(block + 8, 0);
+  w32(block + 12, 0x4a000000u | pairs << 16);  // MPG at 0
+  mem_write_block(block + 16, SPRITE_PROGRAM_CODE, sizeof SPRITE_PROGRAM_CODE);
+  plant_vu1_program(SPRITE_PROGRAM, SPRITE_GROUP, block, 16 + 8 * pairs);
+}
+
+// The effect data's atlas (its first texture and the slot corners) and render block 0 holding
+// one camera slot whose list names the emitters: what the effect start-up and the draw
+// collection would leave. The particles stand still, so every frame draws the same sprites.
+constexpr u32 PARTICLE_SLOTS = 4;
+void plant_particles() {
+  const int emitters = scene.spec.emitters, per = scene.spec.particles_per_emitter;
+  const u32 data = scene_alloc(64), atlas = scene_alloc(FTA_SLOTS + 16 * PARTICLE_SLOTS);
+  w32(PS_EFFECT_DATA, data);
+  w32(data + ED_ATLAS, atlas);
+  w32(atlas + FTA_SURFACE_A, make_texture(64, 77, false));
+  for (u32 k = 0; k < PARTICLE_SLOTS; ++k)  // quarters of the texture
+    wqf(atlas + FTA_SLOTS + 16 * k, 0.5f * f32(k % 2), 0.5f * f32(k / 2), 0.5f * f32(k % 2) + 0.5f,
+        0.5f * f32(k / 2) + 0.5f);
+  w32(PS_BLEND_FLAG, 1);
+  const u32 block = fx_render_block(0);
+  w32(block + FRB_SLOTS_USED, 1);
+  w32(block + FRB_KEYS, scene.camera);
+  w32(block + FRB_LISTS, u32(emitters));
+  const u32 params = scene_alloc(64);
+  w8(params + EP_FREE_KIND, 0x10);  // sprite particles, additive blend
+  u32 x = 0x2545f491u;
+  auto next = [&x] { return f32((x = x * 1664525u + 1013904223u) >> 8) / f32(1u << 24); };
+  for (int e = 0; e < emitters; ++e) {
+    const u32 em = scene_alloc(256);
+    w32(block + FRB_LISTS + 4 + 4 * u32(e), em);
+    w32(em + EM_PARAMS, params);
+    w16(em + EM_LIVE, u32(per));
+    const f32 cx = -24.0f + 48.0f * f32(e) / f32(emitters > 1 ? emitters - 1 : 1);
+    u32 prev = 0;
+    for (int i = 0; i < per; ++i) {
+      const u32 p = scene_alloc(PARTICLE_BYTES);
+      if (prev) w32(prev + PT_NEXT, p); else w32(em + EM_HEAD, p);
+      prev = p;
+      wqf(p + PT_POSITION, cx + 8.0f * (next() - 0.5f), -10.0f + 10.0f * next(),
+          -6.0f + 24.0f * next(), 1.0f);
+      wqf(p + PT_COLOUR, 0.4f + 0.6f * next(), 0.3f + 0.5f * next(), 0.2f * next(),
+          0.3f + 0.5f * next());
+      wf(p + PT_SIZE, 0.25f + 0.5f * next());
+      w8(p + PT_SLOT, u32(i) % PARTICLE_SLOTS);
+      w8(p + PT_MIRROR2, 1);
+    }
+  }
+}
+
 // ---- start-up: what the game's system and render start-up leave ----
 
 void start_up() {
@@ -574,6 +688,7 @@ void start_up() {
   u32 code_bytes = 0;
   const u32 world_code = plant_world_slot_code(&code_bytes);
   plant_vu1_program(WORLD_PROGRAM, WORLD_GROUP, world_block, bytes, world_code, code_bytes);
+  plant_sprite_program();
   vu1prog_init(c);
   // VU0: the model types' programs need no upload here (their records name none).
   w32(VU0PROG_CURRENT, 0xffffffff);
@@ -636,11 +751,6 @@ u32 make_camera() {
   const f32 world[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, -CAMERA_DISTANCE, 0, 1}};
   wmat(cam + CAMERA_WORLD, world);
   camera_apply_viewport(c, cam);
-  if (std::getenv("FRAME_BENCH_DEBUG")) {
-    std::fprintf(stderr, "viewport:");
-    for (u32 k = 0; k < 32; k += 2) std::fprintf(stderr, " %d", s16(mem_load16(cam + CAMERA_VIEWPORT + k)));
-    std::fprintf(stderr, "\n");
-  }
   return cam;
 }
 
@@ -697,6 +807,7 @@ void scene_build(const SceneSpec& spec) {
     scene.models.push_back(make_model(u32(i), mesh, size, x, z, scene.textures[u32(i) % 8]));
   }
   plant_overlay();
+  plant_particles();
 }
 
 void scene_frame() {
@@ -713,31 +824,19 @@ void scene_frame() {
   dtype_frame_begin(c);
   dtype_set_current(c, scene.camera, 1);
   world_view_prepare(c, 0, scene.camera, 0);
-  if (std::getenv("FRAME_BENCH_DEBUG")) {
-    u32 hist[64] = {};
-    for (u32 i = 0; i < mem_load32(DTYPE_NODE_COUNT); ++i) ++hist[mem_load8(DTYPE_NODES + DN_BYTES * i + DN_FLAGS) & 63];
-    for (u32 k = 0; k < 64; ++k) if (hist[k]) std::fprintf(stderr, "flags %u: %u nodes\n", k, hist[k]);
-  }
-  static const bool no_models = std::getenv("FRAME_BENCH_NO_MODELS") != nullptr;
-  if (!no_models)
-    for (const Model& m : scene.models) dtype_process_item(c, m.set, 0, m.object, 0);
+  for (const Model& m : scene.models) dtype_process_item(c, m.set, 0, m.object, 0);
   dtype_draw_frame(c);
+  fx_render_pass_entry(c, s32(mem_load32(scene.camera + CAMERA_DRAW_LAYER)), 0);
   draw_overlay();
   disp_frame_end(c);
   disp_wait_packets(c);
   if (timed) stage_switch(STAGE_NONE);
   gif_wait_idle();
-  if (std::getenv("FRAME_BENCH_DEBUG")) {
-    u32 w[4];
-    std::memcpy(w, g_vu_code[1], 16);
-    std::fprintf(stderr, "mpgs %llu mscals %llu code %08x %08x %08x %08x vif1 kick %u done %u\n",
-                 (unsigned long long)vif_state[1].mpgs, (unsigned long long)vif_state[1].mscals,
-                 w[0], w[1], w[2], w[3], mem_load32(DPK_VIF1_CONTEXT + 76), mem_load32(DPK_VIF1_CONTEXT + 84));
-  }
   scene.counts.fragments = raster_fragment_total() - frags0;
   scene.counts.vu1_starts = vu_stats.vu1_starts - starts0;
-  scene.counts.draw_calls =
-      scene.models.size() + scene.world_batches + 2 * u32(scene.spec.overlay_rects) + 2;
+  scene.counts.draw_calls = scene.models.size() + scene.world_batches +
+                            2 * u32(scene.spec.overlay_rects) + u32(scene.spec.emitters) + 2;
+  scene.counts.particles = u64(scene.spec.emitters) * u64(scene.spec.particles_per_emitter);
   scene.counts.vu1_vertices =
       scene.models.size() * u64(scene.spec.batches) * BATCH_VERTICES + scene.world_vertices;
 }

@@ -15,12 +15,14 @@ struct SceneSpec {
   int model_size;    // screen size of a model, in pixels (its grid's side)
   int world_cells;   // cells of the world's draw tree along each side of its floor
   int overlay_rects; // 2D overlay panels
+  int emitters;      // sprite particle emitters
+  int particles_per_emitter;
 };
 
 // About 30k vertices through VU1, 2 Mpixels of textured fill, about 100 draw calls.
-constexpr SceneSpec SCENE_TYPICAL{"typical", 96, 9, 56, 8, 12};
+constexpr SceneSpec SCENE_TYPICAL{"typical", 64, 11, 60, 4, 8, 4, 60};
 // About 100k vertices, 6 Mpixels.
-constexpr SceneSpec SCENE_HEAVY{"heavy", 192, 15, 84, 12, 24};
+constexpr SceneSpec SCENE_HEAVY{"heavy", 160, 15, 115, 8, 16, 8, 120};
 
 // Lays the scene out in fresh guest memory (the GS memory is cleared too).
 void scene_build(const SceneSpec& spec);
@@ -30,7 +32,8 @@ void scene_frame();
 // What one frame did (counted by the scene as the run-time reports it).
 struct FrameCounts {
   u64 vu1_vertices;   // vertices lit and projected by the VU1 model program
-  u64 draw_calls;     // model draws, world batches and 2D draws
+  u64 draw_calls;     // model draws, world batches, emitters and 2D draws
+  u64 particles;      // sprites through the particle feed
   u64 fragments;      // fragments the rasterizer shaded
   u64 vu1_starts;
 };
