@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -84,6 +85,12 @@ void BM_frame(benchmark::State& state, const SceneSpec* spec) {
   for (int i = 0; i < WARM_UP_FRAMES; ++i) scene_frame();
   const u64 hash = vram_hash();
   maybe_shot(spec->name);
+  // The frame's GS memory once per scene and worker count: the same with any worker count, and
+  // from build to build while the run-time's results stay the same.
+  static std::set<std::pair<const SceneSpec*, int>> shown;
+  if (shown.insert({spec, workers}).second)
+    std::fprintf(stderr, "%s, %d workers: GS memory hash %016llx\n", spec->name, workers,
+                 (unsigned long long)hash);
   const GuestMarks guest0 = guest_marks();
   const HostMarks host0 = host_marks();
 

@@ -20,9 +20,9 @@ struct SceneSpec {
 };
 
 // About 30k vertices through VU1, 2 Mpixels of textured fill, about 100 draw calls.
-constexpr SceneSpec SCENE_TYPICAL{"typical", 64, 11, 60, 4, 8, 4, 60};
+constexpr SceneSpec SCENE_TYPICAL{"typical", 64, 11, 76, 4, 8, 4, 60};
 // About 100k vertices, 6 Mpixels.
-constexpr SceneSpec SCENE_HEAVY{"heavy", 160, 15, 115, 8, 16, 8, 120};
+constexpr SceneSpec SCENE_HEAVY{"heavy", 160, 15, 132, 8, 16, 8, 120};
 
 // Lays the scene out in fresh guest memory (the GS memory is cleared too).
 void scene_build(const SceneSpec& spec);
