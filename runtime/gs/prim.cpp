@@ -23,63 +23,6 @@ namespace gs_prim {
 
 u64 attr_reg() { return (gs.prmodecont & 1) ? gs.prim : gs.prmode; }
 
-// Textures that pending primitives read from GS memory itself (no decoded image, or a region
-// wrap that reaches past it), as the rasterizer reckons them. A primitive that writes there
-// starts a new batch: the rasterizer would otherwise draw the whole batch one primitive after
-// the other.
-struct LiveTexture {
-  u32 lo, hi;
-};
-constexpr int LIVE_TEXTURE_MAX = 8;
-LiveTexture live_textures[LIVE_TEXTURE_MAX];
-int live_texture_count = 0;
-
-// The largest texel coordinate a wrap mode reaches (the rasterizer's reckoning).
-u32 wrap_reach(u32 mode, s32 n, u32 lo, u32 hi) {
-  switch (mode) {
-    case 0: case 1: return u32(n - 1);
-    case 2: return lo > hi ? lo : hi;
-    default: return hi | lo;
-  }
-}
-
-void live_texture_note(const GsDrawCtx& c) {
-  const u32 tx = wrap_reach(c.wms, c.tw, c.minu, c.maxu);
-  const u32 ty = wrap_reach(c.wmt, c.th, c.minv, c.maxv);
-  if (c.tex && tx < u32(c.tw) && ty < u32(c.th)) return;
-  const u32 lo = c.tbp0, hi = c.tbp0 + psm_rect_end(c.tpsm, c.tbw, s32(tx), s32(ty));
-  for (int i = 0; i < live_texture_count; ++i) {
-    LiveTexture& t = live_textures[i];
-    if (lo <= t.hi && t.lo <= hi) {
-      if (lo < t.lo) t.lo = lo;
-      if (hi > t.hi) t.hi = hi;
-      return;
-    }
-  }
-  if (live_texture_count < LIVE_TEXTURE_MAX) {
-    live_textures[live_texture_count++] = {lo, hi};
-    return;
-  }
-  LiveTexture& last = live_textures[LIVE_TEXTURE_MAX - 1];
-  if (lo < last.lo) last.lo = lo;
-  if (hi > last.hi) last.hi = hi;
-}
-
-bool live_texture_meets(u32 lo, u32 hi) {
-  for (int i = 0; i < live_texture_count; ++i)
-    if (lo < live_textures[i].hi && live_textures[i].lo < hi) return true;
-  return false;
-}
-
-// Whether the primitive writes memory that a pending primitive reads as a live texture.
-bool writes_live_texture(const GsDrawCtx& c) {
-  if (live_texture_count == 0) return false;
-  if (live_texture_meets(c.fbp, c.fbp + psm_rect_end(c.fpsm, c.fbw, c.scax1, c.scay1)))
-    return true;
-  return c.zmode > 0 && !c.zmsk &&
-         live_texture_meets(c.zbp, c.zbp + psm_rect_end(c.zpsm, c.fbw, c.scax1, c.scay1));
-}
-
 int vertex_count(u32 kind) {
   return kind == GS_KIND_POINT ? 1 : kind == GS_KIND_TRIANGLE ? 3 : 2;
 }
@@ -389,10 +332,9 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   probe.v[2] = p2 ? *p2 : GsVertex{};
   diagnostics(probe);
 
-  // Hazards: a texture read from memory that the pending primitives draw into, and a
-  // primitive that draws into a texture they read from GS memory.
+  // Hazards: a texture read from memory that the pending primitives draw into.
   if (ctx.tme && ctx.tbp0 >= gs_batch.dst_lo && ctx.tbp0 < gs_batch.dst_hi) gs_batch_flush();
-  if (gs_batch.count >= GS_BATCH_MAX || writes_live_texture(ctx)) gs_batch_flush();
+  if (gs_batch.count >= GS_BATCH_MAX) gs_batch_flush();
   if (ctx.tme) {
     u32 lo = ctx.tbp0, hi = ctx.tbp0 + psm_extent_blocks(ctx.tpsm, ctx.tbw, u32(ctx.th));
     for (int i = 0; i < dst_range_count; ++i)
@@ -411,7 +353,6 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
     ctx.tex = tex_cache_get(ctx);
   probe.ctx.tex = ctx.tex;
   area_stats(probe);
-  if (ctx.tme && !gpu) live_texture_note(ctx);
 
   const u64 dispfb = (gs_priv.pmode.load(std::memory_order_relaxed) & 2)
                          ? gs_priv.dispfb2.load(std::memory_order_relaxed)
@@ -472,7 +413,6 @@ void gs_prim_reset() {
 void gs_batch_reset() {
   for (int i = 0; i < dst_range_count; ++i) vram_pages_touch(dst_ranges[i].lo, dst_ranges[i].hi);
   vram_ranges_reset();
-  live_texture_count = 0;
   gpu_kick_reset();
   gs_batch.count = 0;
   gs_batch.dst_lo = 0xFFFFFFFFu;
