@@ -1,5 +1,8 @@
 // Frames per second of whole frames of the game's drawing path (bench/frame_scene.h): the
-// typical and the heavy scene, with one raster worker and with all of them.
+// typical and the heavy scene, with one raster worker and with all of them. Each round draws the
+// same frame (its GS memory hash is checked against the first); after the warm-up rounds, frames
+// with the stage clock running give each stage's share, and over them neither the guest's memory
+// marks nor the host's heap and peak resident set may grow.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 

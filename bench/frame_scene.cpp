@@ -1,13 +1,17 @@
 // The frame benchmark's scenes on the game's own drawing path. What the game's executable and
 // data would hold (tables of operations, the VU1 programs' microcode and the program cache's
-// descriptors, the level-of-detail and frustum tables, the camera's global matrices) is planted
-// here; everything else is made by the translated routines: the packet contexts and their rings,
-// the render and texture states, the draw-type registry, the draw objects, the camera.
+// descriptors, the level-of-detail and frustum tables, the camera's global matrices, the meshes,
+// the world's draw tree and batches, the effect data's atlas, the particles the emitters would
+// have spawned) is planted here; everything else is made by the translated routines: the packet
+// contexts and their rings, the render and texture states, the draw-type registry, the draw
+// objects, the camera.
 //
-// The VU1 microcode is the game's model program as the page listings give it (pages 0 to 10 of
-// one image: the entry table and dispatch set-up, the packet header decode and routine chains,
-// the four-, three-, two- and one-matrix blends, the transform-and-light loop and the indexed
-// gather that kicks the GS packet). Its pages run as their translated page functions.
+// The VU1 microcode is the game's as the page listings give it: the model program (pages 0 to
+// 10 of one image: the entry table and dispatch set-up, the packet header decode and routine
+// chains, the four-, three-, two- and one-matrix blends, the transform-and-light loop and the
+// indexed gather that kicks the GS packet) and the world's (pages 0 to 2, 12 to 14). Their pages
+// run as their translated page functions. The sprite program of the particles is no document's:
+// a stand-in is planted (see SPRITE_PROGRAM_CODE) and runs on the interpreter.
 #include "bench/frame_scene.h"
 
 #include <cmath>

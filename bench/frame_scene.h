@@ -1,7 +1,7 @@
 // The frame benchmark's scenes: guest memory laid out as the game's start-up and level load
 // leave it (the render core, the packet contexts, the VU1 program cache, the draw-type
-// registry, a camera, textures, skinned model draw objects with their meshes, a world draw tree
-// and the 2D overlay), and one frame of the game's drawing path over it, from the frame begin
+// registry, a camera, textures, skinned model draw objects with their meshes, a world draw tree,
+// sprite particles in the effect pass's render block and the 2D overlay), and one frame of the game's drawing path over it, from the frame begin
 // to the GS memory that the frame leaves.
 #pragma once
 #include "runtime/core/types.h"
@@ -12,7 +12,7 @@ struct SceneSpec {
   const char* name;
   int models;        // skinned model draw objects, one draw call each
   int batches;       // VU1 batches per model
-  int model_size;    // screen size of a model, in pixels (its grid's side)
+  int model_size;    // a model's size: its plate's side is model_size x 0.075 world units
   int world_cells;   // cells of the world's draw tree along each side of its floor
   int overlay_rects; // 2D overlay panels
   int emitters;      // sprite particle emitters
