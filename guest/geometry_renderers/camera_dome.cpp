@@ -177,7 +177,11 @@ void vu1draw_n_dome_queue(GuestContext& c, s32 set) {
   if (mem_load8(N_DOME_PRESENT) == 0) return;
   // Only a set of the loaded block: none when its block was refused.
   const u32 block = mem_load32(N_DOME_BLOCK);
-  if (block == 0 || set < 0 || u32(set) >= mem_load32(block)) return;
+  // The load writes through the block's batches, which may lie over the block's word: only a
+  // set that lies in memory is queued.
+  const u32 region = mem_region_left(block);
+  if (block == 0 || set < 0 || region < 4 || (region - 4) / DSET_BYTES <= u32(set)) return;
+  if (u32(set) >= mem_load32(block)) return;
   dtype_process_item(c, n_set(block, u32(set)), 0, 0, 0);
 }
 GUEST_FUNCTION(vu1draw_n_dome_queue, 0x262e00)
