@@ -163,14 +163,4 @@ BENCHMARK_CAPTURE(BM_frame, heavy, &SCENE_HEAVY)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  // The GS consumer thread waits on its queue for good; the queue's condition variables may not
-  // be destroyed under it, so the process ends without running static destructors.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(0);
-}
+BENCHMARK_MAIN();

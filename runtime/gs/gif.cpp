@@ -21,7 +21,8 @@
 #include "runtime/host/env.h"
 
 GifPath gif_paths[4];
-GifQueue gif_queue;
+// Never destroyed: the consumer thread waits on its condition variables until the process ends.
+GifQueue& gif_queue = *new GifQueue;
 int gif_current_path = 0;
 
 namespace gs_gif {

@@ -76,7 +76,7 @@ struct GifQueue {
   bool sync = false;
   bool idle = true;  // the consumer found the queue empty and drew its batch (under the lock)
 };
-extern GifQueue gif_queue;
+extern GifQueue& gif_queue;
 
 // Producers wait while more than this many quadwords are queued.
 constexpr u64 GIF_BACKLOG_LIMIT = 0x400000;
