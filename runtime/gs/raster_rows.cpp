@@ -17,7 +17,7 @@
 
 namespace gs_raster {
 
-// The pair records of the kernels are left unset where no path reads them (see Pair).
+// Depth records of the kernels are left unset where no path reads them (see Depth).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
