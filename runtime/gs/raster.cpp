@@ -234,7 +234,7 @@ void draw_sprite(const GsPrim& p, s32 ylo, s32 yhi, bool vectors) {
   const GsVertex &a = p.v[0], &b = p.v[1];
   const f32 xmin = a.x < b.x ? a.x : b.x, xmax = a.x < b.x ? b.x : a.x;
   const f32 ymin = a.y < b.y ? a.y : b.y, ymax = a.y < b.y ? b.y : a.y;
-  s32 xa, xb, ya, yb;
+  s32 xa = 0, xb = 0, ya = 0, yb = 0;  // the box is never empty here
   sprite_box(p, xa, xb, ya, yb);
   const GsVertex& lx = a.x <= b.x ? a : b;
   const GsVertex& hx = a.x <= b.x ? b : a;
@@ -700,6 +700,14 @@ void draw_band(int b) {
     for (u32 k = ch.start[b]; k < ch.start[b + 1]; ++k) {
       const int i = ch.entries[k];
       const GsPrim& p = prims[i];
+      // The next primitive's record and set-up, asked for while this one is drawn: bands
+      // take their primitives from all over the batch, whose records are large.
+      if (k + 1 < ch.start[b + 1]) {
+        const int next = ch.entries[k + 1];
+        const char* rec = reinterpret_cast<const char*>(&prims[next]);
+        for (u32 line = 0; line < sizeof(GsPrim); line += 64) __builtin_prefetch(rec + line);
+        __builtin_prefetch(&setups[next]);
+      }
       if (first) {
         first = false;
         const GsDrawCtx& x = p.ctx;
