@@ -121,7 +121,10 @@ void draw_res_bind(GuestContext& c, u32 res, u32 owner) {
   }
   // The pass above read the draw-type ids; the registry replaces them by its indices.
   for (s32 i = 0; i < entries; ++i) {
-    dtype_bind_records(c, mem_load32(mem_load32(res + DRB_TABLE) + 4 * u32(i)), owner);
+    // The pass above may have written over the table word: its slots are bounded again.
+    const u32 slot = mem_load32(res + DRB_TABLE) + 4 * u32(i);
+    if (!guest_span_ok(slot, 4)) return void(refuse(slot, "entry table outside memory"));
+    dtype_bind_records(c, mem_load32(slot), owner);
     guest_back_edge(c, 0x22c550);
   }
 }

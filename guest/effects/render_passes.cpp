@@ -100,11 +100,11 @@ void draw_slot(GuestContext& c, u32 list, u32 key, u32 cam, u32 view) {
   mem_store32(view + 76, 0);
   fx_ribbon_upload_view(c, view, view + 64, mem_loadf(cam + CAM_NEAR));
   using Renderer = void (*)(GuestContext&, u32, u32);
-  for (auto [kind, renderer] : {std::pair<u8, Renderer>{PK_CURVE, fx_render_curve_ribbons},
-                                {PK_TRAIL, fx_render_trail_ribbons}}) {
+  for (const auto& pass : {std::pair<u8, Renderer>{PK_CURVE, fx_render_curve_ribbons},
+                           {PK_TRAIL, fx_render_trail_ribbons}}) {
     fx_ribbon_begin(c);
-    each_listed(c, list, n, [kind](u8 k, u8, u32) { return k == kind; },
-                [&, renderer](u32 e, u32) { renderer(c, e, cam); });
+    each_listed(c, list, n, [kind = pass.first](u8 k, u8, u32) { return k == kind; },
+                [&, renderer = pass.second](u32 e, u32) { renderer(c, e, cam); });
     fx_ribbon_end(c);
   }
   if (offscreen) disp_scissor_from_rect(c, key + CAM_VIEWPORT, 1);

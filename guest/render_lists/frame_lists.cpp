@@ -116,7 +116,9 @@ void dtype_process_item(GuestContext& c, u32 set, u32 flags, u32 owner, u32 ligh
   const u32 pass = mem_load32(q.view + VIEW_PASS);
   const s32 count = s32(mem_load32(set + DBS_COUNT));
   const u32 batches = mem_load32(set + DBS_BATCHES);
-  for (s32 i = 0; i < count; ++i, guest_back_edge(c, 0x1f2800)) {
+  // The count comes from data: the walk takes no more batches than lie in guest memory.
+  const u32 room = mem_region_left(batches) / DB_BYTES;
+  for (s32 i = 0; i < count && u32(i) < room; ++i, guest_back_edge(c, 0x1f2800)) {
     const u32 b = batches + DB_BYTES * u32(i), index = mem_load16(b + DB_TYPE);
     if (index == DTYPE_NONE || index >= mem_load32(DTYPE_COUNT) || index >= DTYPE_MAX) continue;
     const u32 entry = dtype_entry(index), id = mem_load32(entry + DTE_ID);

@@ -27,8 +27,13 @@ int fuzz::one_input(const u8* data, size_t size) {
 
   GuestContext& c = g_main_context;
   const fuzz::IoTrap trap;
+  // A resource whose header leaves memory is refused unread; its flag is not there to read. One
+  // that arrives flagged prepared is passed over by the once-only guard: its words are the
+  // input's, not what preparation made, and are not walked.
+  const bool header = mem_region_left(r) >= DRES_HEADER_BYTES;
+  const bool flagged = header && mem_load8(r + DRES_PREPARED) != 0;
   draw_res_prepare_once(c, r, r);
-  if (mem_load8(r + DRES_PREPARED) == 0) return 0;
+  if (!header || flagged || mem_load8(r + DRES_PREPARED) == 0) return 0;
   u32 s = 0;
   for (s32 i = 0; i < s32(mem_load32(r + DRES_PART_COUNT)); ++i) {
     const u32 part = mem_load32(mem_load32(r + DRES_PARTS) + 4 * u32(i));

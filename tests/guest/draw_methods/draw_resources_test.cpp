@@ -156,6 +156,11 @@ TEST_F(DrawResources, AResourceThatLeavesItsMemoryOrRelocatesTwiceIsRefused) {
       {"batches past the end", RES + 0x708, 0x7fffffff},
       {"texture index past the end", RES + 0x714, 0x3fffffff},
       {"block entries past the end", RES + 0x800, 0x40000000},
+      // Preparation writes into what it lays out and relocates: nothing it trusts may be there.
+      {"a Surface laid out over an element's batches", RES + 0x88, 0x4e8},
+      {"a texture index without texture records", RES + 28, 0},
+      {"an element list whose count takes in the prepared flag", RES + 0x280 + 112, 9},
+      {"parts counted without a part table", RES + 20, 0},
   };
   for (const Case& k : cases) {
     plant();
@@ -169,6 +174,16 @@ TEST_F(DrawResources, AResourceThatLeavesItsMemoryOrRelocatesTwiceIsRefused) {
   EXPECT_FALSE(guest::draw_res_valid(RES));
   plant();
   EXPECT_TRUE(guest::draw_res_valid(RES));
+}
+
+// The header is read first: a resource whose header leaves memory is refused before any of it
+// is read (no read leaves guest RAM).
+TEST_F(DrawResources, AHeaderPastMemoryIsRefusedUnread) {
+  testing::internal::CaptureStderr();
+  call<void>(0x22f250, 0x2000000u - 8, 0x2000000u - 8);
+  const std::string diag = testing::internal::GetCapturedStderr();
+  EXPECT_NE(diag.find("refused: bad header"), std::string::npos) << diag;
+  EXPECT_EQ(diag.find("[io]"), std::string::npos) << diag;
 }
 
 TEST_F(DrawResources, BoundsAndClock) {

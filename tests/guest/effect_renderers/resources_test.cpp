@@ -178,6 +178,22 @@ TEST_F(PageMap, UnplaceableParametersLeaveTheMapEmpty) {
   }
 }
 
+// A block larger than the heap's room: the map is refused and left empty rather than laid out
+// at address 0 (resident pages and slots over low memory).
+TEST_F(PageMap, BlockTheHeapCannotHoldLeavesTheMapEmpty) {
+  put_u32(0x399a64, 0x30000);  // the heap's free bytes: the page tables fit, the block does not
+  testing::internal::CaptureStderr();
+  init(0x8000, 0x20000, 2, 0x10000, 0x100000);
+  const std::string diag = testing::internal::GetCapturedStderr();
+  EXPECT_NE(diag.find("[pagemap] page map block"), std::string::npos) << diag;
+  for (u32 f : {guest::PM_BLOCK, guest::PM_SLOTS, guest::PM_PAGE_COUNT, guest::PM_PAGE_TABLE})
+    EXPECT_EQ(pm(f), 0u) << f;
+  EXPECT_EQ(translate(0), 0u);
+  EXPECT_EQ(translate(0x18004), 0x18004u - 0x18000u);
+  call<void>(0x273350, 0x40000u, 0x8000u);  // no slot to map
+  EXPECT_EQ(call<s32>(0x273340), 0);
+}
+
 TEST_F(PageMap, WorldDrawEntries) {
   constexpr u32 ENTRY = 0x5dd000, LIST = 0x5dd100, SET = 0x5dd200, BATCH = 0x5dd300;
   init(0x8000, 0x20000, 1, 0x8000, 0x40000);
@@ -266,6 +282,8 @@ TEST_F(GroupedTable, RefusedTablesStayUntouched) {
       {"two groups on one record", 4, T + 16, {2, 0x40, 0x40}},
       {"a set counted past memory", 4, T + 0x84, {0x7fffffff}},
       {"an item offset past memory", 4, T + 0x88, {0x7ffffff0}},
+      // An item at +12 whose relocated word is the table's group count.
+      {"an item over the group count", 4, T + 0x8c, {12}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

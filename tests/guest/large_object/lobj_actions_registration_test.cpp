@@ -31,11 +31,11 @@ TEST_F(LoActionsRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x174940, [&](u32 a) {
          world_answers = {0.5f};
          EXPECT_EQ(call<u32>(a, OBJ, LOACT_T_POINTS, LOACT_T_POINTS + 16, 1.0f, 1.0f), 0u);
-         EXPECT_EQ(queries.size(), 1u);
+         EXPECT_EQ(segments.size(), 1u);
        }},
       {0x1722a0, [&](u32 a) {
          put_f32(LOACT_T_ATTACK + LOMELEE_RADIUS, 1.0f);
-         bodies({LOACT_T_OTHERS});
+         bodies({LOACT_T_OTHERS}, get_vec4(OBJ + LO_POSITION));
          put_u32(LOACT_T_OTHERS + LO_VTABLE, LO_VTABLE_ADDRESS);
          call(a, OBJ, LOACT_T_ATTACK, 1u);
          EXPECT_EQ(ops_of(LOACT_T_OTHERS, LO_SLOT_RECEIVE).size(), 1u);
@@ -76,7 +76,7 @@ TEST_F(LoActionsRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x17a1f0, [&](u32 a) {
          answers[{MODEL, 8}] = 1;
          call(a, OBJ, LOACT_T_DEF + 0x300, 0u);
-         EXPECT_EQ(given_at(LOACT_KOBJ_CREATE).size(), 1u);
+         EXPECT_EQ(kinds.made.size(), 1u);
        }},
       {0x17a4c0, [&](u32 a) {
          put_mat4(OBJ + LO_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
@@ -110,9 +110,9 @@ TEST_F(LoActionsRegistration, EveryEntryIsReachedThroughPs2Call) {
          EXPECT_EQ(get_u8(OBJ + LO_F488) & LO_F488_SUSPENDED, 0u);
        }},
       {0x179210, [&](u32 a) {
-         const size_t n = queries.size();
+         const size_t n = segments.size();
          call(a, OBJ);
-         EXPECT_EQ(queries.size(), n + 1);
+         EXPECT_EQ(segments.size(), n + 1);
        }},
       {0x16bf30, [&](u32 a) {
          ops.clear();
@@ -180,8 +180,7 @@ TEST_F(LoActionsRegistration, EveryEntryIsReachedThroughPs2Call) {
          set_def(OBJ2, 2);
          put_u32(LOACT_CUE_CASES, 0x17a900);
          call(a, OBJ, OBJ2);
-         ASSERT_EQ(calls_at(LO_CUE_REQUEST).size(), 1u);
-         EXPECT_EQ(calls_at(LO_CUE_REQUEST)[0].a[1], 12u);
+         EXPECT_EQ(cue_test::requested_cues(), std::vector<s32>{12});
        }},
       {0x17aa00, [&](u32 a) {
          put_u32(0x769100 + LORELAY_TARGET_OBJECT, LOACT_T_OTHERS);

@@ -184,6 +184,38 @@ TEST_F(FrameLists, FullPoolsDropBatches) {
   EXPECT_EQ(get_u32(DTYPE_NODE_COUNT), 0u);
 }
 
+// Reads of the I/O space while it lives: a walk that leaves guest memory lands there.
+class IoReads {
+ public:
+  IoReads() : saved_(io_handlers) {
+    count_ = 0;
+    io_handlers.reg_read64 = [](u32, u64* v) {
+      ++count_;
+      *v = 0;
+      return true;
+    };
+  }
+  ~IoReads() { io_handlers = saved_; }
+  static u32 count() { return count_; }
+
+ private:
+  IoHandlers saved_;
+  static inline u32 count_ = 0;
+};
+
+// A set whose count (from data) claims more batches than guest memory holds: the batches that
+// are there are queued, nothing past the end of RAM is read.
+TEST_F(FrameLists, CountPastMemoryWalksTheBatchesThatAreThere) {
+  call<void>(SET_CURRENT, view(VIEW_A, 0), 0u);
+  const u32 set = bound_set(RAM_SIZE - DBS_BYTES - 2 * DB_BYTES, 0, {{0x1012, 1}, {0x1012, 1}});
+  put_u32(set + DBS_COUNT, 100);
+  const IoReads io;
+  call<void>(PROCESS, set, 0u, 0u, 0u);
+  EXPECT_EQ(IoReads::count(), 0u);
+  EXPECT_EQ(get_u32(entry_of(0x1012) + DTE_QUEUED), 2u);
+  EXPECT_EQ(nodes(list(0x1012, 0), 0), 2u);
+}
+
 class Driver : public FrameLists {
  protected:
   // Callbacks of the test's own: the types', the pass hooks, the materials' and the nodes'.

@@ -60,6 +60,12 @@ TEST_F(PropObject, BlocksThatBindNoRecords) {
       {"entries past memory", 8 * 16 + PROPDR_ENTRY_COUNT, 0x7fffffff, false},
       {"too many sections", PROPDB_SECTION_COUNT, 0x7fffffff, false},
       {"items at no offset", 24 * 16 + PROPDS_ITEMS, 0, false},
+      // Preparation writes into the block: nothing it writes may meet another of its writes or
+      // a count or type it follows.
+      {"entries over the header", 8 * 16 + PROPDR_ENTRIES, 0x40, false},
+      {"an entry over the record's count", 8 * 16 + PROPDR_ENTRIES, 0x88, false},
+      {"a section on the draw record", PROPDB_SECTIONS, 8, false},
+      {"a section over the entries' callbacks", PROPDB_SECTIONS, 16, false},
   };
   define_kinds({5});
   for (const Case& k : cases) {

@@ -2,13 +2,17 @@
 // table as recorders, helper stand-ins): the attacher classes' tables as the game's data holds
 // them, a large object as the target, plain game objects that keep the messages they receive,
 // kind, KindObject and strike records in their data tables, collision bodies on the real body
-// pool, planted effect handles whose effect objects are playing, and stand-ins for the KindObject
-// factory and the sound request (the sound manager is not set up here).
+// pool, planted effect handles whose effect objects are playing, the kind objects the attachers
+// and the volley launch make in the real kind pool (kind_spawns.h); the sound manager as its
+// start-up leaves it, with the banks the tests' records name ready (positional events, audible
+// everywhere) and the listener set.
 #pragma once
 #include <map>
 #include <vector>
 
 #include "guest/effects/effects.h"
+#include "guest/kind_objects/kind_objects.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/particles/particles.h"
 #include "guest/platform/cxx.h"
 #include "guest/script_types_1/script_types_1.h"
@@ -16,7 +20,9 @@
 #include "guest/sound/sound.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
+#include "tests/guest/kind_objects/kind_spawns.h"
 #include "tests/guest/large_object/lobj_fixture.h"
+#include "tests/guest/sound/sound_fixture.h"
 
 namespace attachers_test {
 
@@ -29,8 +35,7 @@ constexpr u32 TARGET = lobj_test::OBJ, SLOT = 0x3b9330, POS = 0x7a0000, ROT = 0x
 constexpr u32 OBJECTS = 0x7a1000, OBJ_VT = 0x5b0000, FN_OBJ = 0x0f0000;
 constexpr u32 KINDS = 0x7b0000, KOBJS = 0x7b4000, STRIKES = 0x7b8000, IMAGES = 0x7bc000;
 constexpr u32 BODIES = 0x7c0000, HANDLES = 0x7d0000, EFFECTS = 0x7d4000, EMITTERS = 0x7dc000;
-constexpr u32 SPAWNED = 0x7e0000, DEF = 0x7e8000;
-constexpr u32 SOUND_PLAY = 0x266370;
+constexpr u32 DEF = 0x7e8000;
 constexpr u32 KIND_BYTES = 100, KOBJ_BYTES = 212, STRIKE_BYTES = 160;
 
 // The tables of the eight classes: two run-time words, then the six operations.
@@ -49,22 +54,23 @@ constexpr ClassTable CLASS_TABLES[] = {
     {0x394af0, {0x199ed0, 0x199fd0, 0x19a000, 0x19a170, 0x19a160, 0x19a180}},
 };
 
-// A call of the KindObject factory: a0..t3, f12..f17, the placement's translation.
-struct Spawn {
-  u32 a[8];
-  f32 f[6];
-  Vec4 at;
-};
+using kind_spawn_test::KindSpawn;
 // A message a plain object received (the copied StrikeMessage) and a placement it was given.
 struct Received {
   u32 object;
   std::vector<u32> words;  // the 28 words of the message
 };
 
-class AttachersTest : public lobj_test::LobjTest {
+class AttachersTest : public sound_test::SoundFixture<lobj_test::LobjTest> {
  protected:
   void SetUp() override {
-    LobjTest::SetUp();
+    SoundFixture::SetUp();
+    // The sound banks the records name, and the listener set (at the origin).
+    for (auto [bank, event] : {std::pair{1u, 2u}, {2u, 3u}, {3u, 4u}, {5u, 9u}})
+      ready_bank(bank, {{.id = event, .kind = sound_test::K_PLAIN, .flags = SEF_POSITIONAL,
+                         .fade = 1.0e6f}});
+    put_u8(sound_test::M + SM_LISTENER_VALID, 1);
+    kinds.plant(ctx);  // the kind objects the attachers and the volley launch make
     for (const ClassTable& t : CLASS_TABLES) {
       put_words(t.table, {0, 0});
       for (u32 i = 0; i < 6; ++i) put_u32(t.table + 8 + 4 * i, t.ops[i]);
@@ -99,18 +105,6 @@ class AttachersTest : public lobj_test::LobjTest {
       Received r{reg_u32(c, R_A0), {}};
       for (u32 k = 0; k < STKM_BYTES; k += 4) r.words.push_back(get_u32(reg_u32(c, R_A1) + k));
       received.push_back(r);
-    });
-    on_call(ATC_KOBJ_CREATE, [this](GuestContext& c) {
-      Spawn s{};
-      for (u32 i = 0; i < 8; ++i) s.a[i] = reg_u32(c, R_A0 + i);
-      for (u32 i = 0; i < 6; ++i) s.f[i] = c.fpr[12 + i].f;
-      s.at = get_vec4(s.a[1] + 48);
-      spawns.push_back(s);
-      reg_set_u32(c, R_V0, SPAWNED + 0x100 * u32(spawns.size() - 1));
-    });
-    on_call(SOUND_PLAY, [this](GuestContext& c) {
-      const u32 r = reg_u32(c, R_A0);
-      sounds.push_back({get_u32(r + SR_BANK), get_u32(r + SR_EVENT), get_vec4(r + SR_POSITION)});
     });
     // The body pool: bodies on its chain, every mask bit possible.
     put_u32(ATC_BODY_POOL + BPOOL_FLAG_OR, 0xffffffff);
@@ -191,7 +185,7 @@ class AttachersTest : public lobj_test::LobjTest {
     put_u32(ATC_BODY_POOL + CMGR_CHAIN, 0);
     bodies = 0;
     tables.clear();
-    spawns.clear();
+    kinds.plant(ctx);
     received.clear();
     placed.clear();
     sounds.clear();
@@ -203,10 +197,26 @@ class AttachersTest : public lobj_test::LobjTest {
     u32 bank, event;
     Vec4 at;
   };
-  std::vector<Spawn> spawns;
+  // The sound manager's instances made since the last clear(): the bank and event ids and the
+  // position of each.
+  struct Sounds {
+    u32 from = 0;
+    static u32 live() { return mem_load32(sound_test::M + SM_INST_ACTIVE); }
+    size_t size() const { return live() - from; }
+    bool empty() const { return size() == 0; }
+    void clear() { from = live(); }
+    Sound operator[](size_t i) const {
+      const u32 r = sound_instance_at(sound_test::M, from + u32(i));
+      Vec4 at{};
+      for (u32 k = 0; k < 4; ++k) at[k] = mem_loadf(r + SI_POSITION + 4 * k);
+      return {mem_load32(mem_load32(r + SI_BANK) + SBK_ID), mem_load32(mem_load32(r + SI_EVENT) + SE_ID), at};
+    }
+  };
+  kind_spawn_test::KindSpawns kinds;
+  std::vector<KindSpawn>& spawns = kinds.made;  // the kind objects launched, in order
   std::vector<Received> received;
   std::vector<std::pair<u32, Vec4>> placed;
-  std::vector<Sound> sounds;
+  Sounds sounds;
 
  private:
   u32 add_record(u32 category, u32 base, u32 size, u32 id) {
