@@ -19,7 +19,9 @@ namespace gs_raster {
 
 // Depth records of the kernels are left unset where no path reads them (see Depth).
 #pragma GCC diagnostic push
+#if !defined(__clang__)  // a g++ warning only
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #define GS_ROWS_AVX2 0
 #define GS_ROWS_AVX512 0
