@@ -49,6 +49,7 @@
 #include "runtime/gs/raster.h"
 #include "runtime/gs/vram.h"
 #include "tests/guest/math/frustum_tables.h"
+#include "tests/support/format_tables.h"
 #include "vu_pages/verify/vu_page_images.h"
 
 namespace frame_bench {
@@ -97,17 +98,6 @@ constexpr u32 V0K_OPS[] = {0,        0,        0x1c6890, 0x1c6f90, 0x1c6fa0, 0x1
                            0x1c6d10, 0x1c6da0, 0x1c6de0, 0x1c6e50, 0x1c6ee0, 0x1c6f30};
 constexpr u32 SINIT_VIF0_TABLE = 0x38f7d0, SINIT_DMAPKT_TABLES = 0x38f7f0;
 constexpr u32 VBLANK_HANDLER_ID = 0x3991f8;
-
-// Per-format tables of the Surface record (game data): format, PSM, bytes per texel, index bytes.
-struct FormatRow {
-  s32 format;
-  u32 psm;
-  f32 texel_bytes, index_bytes;
-};
-constexpr FormatRow FORMATS[] = {
-    {0, PSMCT32, 4.0f, 0.0f}, {1, PSMCT24, 3.0f, 0.0f}, {2, PSMCT16, 2.0f, 0.0f},
-    {4, PSMT8, 1.0f, 1.0f},   {6, PSMT4, 0.5f, 0.5f},   {9, PSMZ24, 4.0f, 0.0f},
-    {10, PSMT8, 1.0f, 1.0f},  {11, PSMCT32, 4.0f, 0.0f}};
 
 // ---- the VU1 model program ----
 
@@ -675,11 +665,7 @@ void start_up() {
   w32(HEAP_FREE_WORD, HEAP_TOP - HEAP_START);
   w32(HEAP_ARENA_WORD, 0);
   w32(VBLANK_HANDLER_ID, 0xffffffff);
-  for (const FormatRow& f : FORMATS) {
-    w8(SURFACE_PSM_TABLE + u32(f.format), f.psm);
-    wf(SURFACE_TEXEL_BYTES_TABLE + 4 * u32(f.format), f.texel_bytes);
-    wf(SURFACE_INDEX_BYTES_TABLE + 4 * u32(f.format), f.index_bytes);
-  }
+  render_core_test::plant_format_tables();
   disp_set_video_standard(c, 0, 0, 0);
   // The VU1 program cache: the model programs (ids 1 to 7) share the model image's block.
   w32(VU1PROG_SLOT_OWNER, 0xffffffff);
