@@ -11,7 +11,6 @@ namespace options_test {
 constexpr u32 OPT = MENU_SYSTEM + MSYS_OPTIONS;
 constexpr u32 CTOR = 0x2a5990, DTOR = 0x2a6b70, RESET = 0x2a5d50, ENTER = 0x2a5d00,
               UPDATE = 0x2a5d70, DRAW = 0x2a5f40;
-constexpr u32 MOVIE_VOLUME = 0x28fa70;
 constexpr u32 RUMBLE_EFFECTS = 0x3cfd00, RUMBLE_PAD_BYTES = 120, RUMBLE_EFFECT_BYTES = 12;
 
 class OptionsScreen : public OptionScreensTest {
@@ -29,7 +28,6 @@ class OptionsScreen : public OptionScreensTest {
     // The countdown dialog's listener: its class table and member record.
     put_vtable(CDLG_VT, {0, 0, 0x2dbc60});
     put_words(CDLG_PMF, {0, 0xffffffff, 0x2dbf00});
-    on_call(MOVIE_VOLUME, [](GuestContext&) {});
     call<u32>(CTOR, OPT);
   }
   void enter(s32 previous = 3) { call<void>(ENTER, OPT, previous); }
