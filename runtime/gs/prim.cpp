@@ -240,7 +240,16 @@ struct DrawCtxKey {
   GsCtxRegs regs;
   u64 attr, texa, colclamp, pabe;
 };
-static_assert(sizeof(DrawCtxKey) == 14 * sizeof(u64), "compared as bytes: no padding");
+static_assert(sizeof(DrawCtxKey) == 14 * sizeof(u64), "compared as words: no padding");
+
+bool same_key(const DrawCtxKey& a, const DrawCtxKey& b) {
+  u64 wa[14], wb[14];
+  std::memcpy(wa, &a, sizeof wa);
+  std::memcpy(wb, &b, sizeof wb);
+  u64 diff = 0;
+  for (int i = 0; i < 14; ++i) diff |= wa[i] ^ wb[i];
+  return diff == 0;
+}
 DrawCtxKey draw_ctx_key;
 GsDrawCtx draw_ctx;
 bool draw_ctx_valid = false;
@@ -248,7 +257,7 @@ bool draw_ctx_valid = false;
 const GsDrawCtx& current_draw_ctx() {
   const u64 attr = attr_reg();
   const DrawCtxKey key{gs.ctx[(attr >> 9) & 1], attr, gs.texa, gs.colclamp, gs.pabe};
-  if (!draw_ctx_valid || std::memcmp(&key, &draw_ctx_key, sizeof key) != 0) {
+  if (!draw_ctx_valid || !same_key(key, draw_ctx_key)) {
     gs_draw_ctx_build(draw_ctx);
     draw_ctx_key = key;
     draw_ctx_valid = true;

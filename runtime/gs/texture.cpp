@@ -163,6 +163,8 @@ const TexCacheEntry* tex_cache_get(const GsDrawCtx& ctx) {
   e->stamp = ++use_clock;
   last_used = e;
   e->last_flush = raster_flush_number();
-  tex_cache_uses.fetch_add(1, std::memory_order_relaxed);
+  // The GS thread is the only writer: a plain store spares a locked add per primitive.
+  tex_cache_uses.store(tex_cache_uses.load(std::memory_order_relaxed) + 1,
+                       std::memory_order_relaxed);
   return e;
 }
