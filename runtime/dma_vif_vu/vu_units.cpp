@@ -34,6 +34,17 @@ namespace {
 const VuPageEntry* page_table = vu_page_table;
 u32 page_table_count = vu_page_table_count;
 
+// The image each page held at its last look-up, with the table searched and what was found.
+struct PageSeen {
+  bool valid;
+  const VuPageEntry* table;
+  u32 count;
+  u64 hash;
+  VuPageFn fn;
+  u8 bytes[512];
+};
+PageSeen pages_seen[2][32];
+
 void build_tables() {
   static bool built = false;
   if (built) return;
@@ -104,6 +115,8 @@ void vu_page_table_use(const VuPageEntry* table, u32 count) {
 void vu_reset() {
   std::memset(unit_states, 0, sizeof unit_states);
   std::memset(vu_page_slots, 0, sizeof vu_page_slots);
+  for (auto& unit : pages_seen)
+    for (PageSeen& p : unit) p.valid = false;
   std::memset(vu1_vf, 0, sizeof vu1_vf);
   std::memset(vu1_vi, 0, sizeof vu1_vi);
   std::memset(vu1_acc, 0, sizeof vu1_acc);
@@ -149,18 +162,28 @@ void vu_page_lookup(VuRunState* s) {
     }
   }
   vu_flags_needed[unit] = needed;
-  for (u32 page = 0; page < s->code_instrs / 64; ++page) {
-    const u64 h = vu_page_hash(s->code + 512 * size_t(page));
-    VuPageFn fn = nullptr;
-    for (u32 k = 0; k < page_table_count; ++k) {
-      const VuPageEntry& e = page_table[k];
-      if (e.fn && e.unit == unit && e.page == page && e.hash == h) {
-        fn = e.fn;
-        break;
+  for (u32 page = 0; page < s->code_instrs / 64 && page < 32; ++page) {
+    const u8* bytes = s->code + 512 * size_t(page);
+    // Uploads mostly rewrite a page with the image it holds: then the last look-up stands.
+    PageSeen& seen = pages_seen[unit][page];
+    if (!seen.valid || seen.table != page_table || seen.count != page_table_count ||
+        std::memcmp(seen.bytes, bytes, 512) != 0) {
+      seen.hash = vu_page_hash(bytes);
+      seen.fn = nullptr;
+      for (u32 k = 0; k < page_table_count; ++k) {
+        const VuPageEntry& e = page_table[k];
+        if (e.fn && e.unit == unit && e.page == page && e.hash == seen.hash) {
+          seen.fn = e.fn;
+          break;
+        }
       }
+      std::memcpy(seen.bytes, bytes, 512);
+      seen.table = page_table;
+      seen.count = page_table_count;
+      seen.valid = true;
     }
-    vu_page_slots[unit][page] = fn;
-    if (!fn) vu_diag_page_missing(unit, page, h, s->code + 512 * size_t(page));
+    vu_page_slots[unit][page] = seen.fn;
+    if (!seen.fn) vu_diag_page_missing(unit, page, seen.hash, bytes);
   }
 }
 

@@ -140,8 +140,12 @@ void consumer_thread() {
                     std::memory_order_relaxed);
 
     lk.lock();
+    const u64 before = q.backlog;
     q.backlog -= p->count;
-    q.space.notify_one();
+    // Producers wait for room under the limit or for an empty queue: only those changes wake
+    // them, not every packet (a producer waiting for the end of a frame would wake per packet).
+    if (q.backlog == 0 || (before > GIF_BACKLOG_LIMIT && q.backlog <= GIF_BACKLOG_LIMIT))
+      q.space.notify_all();
     lk.unlock();
     std::free(p);
   }

@@ -234,6 +234,37 @@ bool fast_test_drop() {
   return (shot - frame % shot) % shot > 20;
 }
 
+// The draw state of the last primitive and the registers it was built from: the primitives of
+// one draw share it, so it is rebuilt only when one of those registers has changed.
+struct DrawCtxKey {
+  GsCtxRegs regs;
+  u64 attr, texa, colclamp, pabe;
+};
+static_assert(sizeof(DrawCtxKey) == 14 * sizeof(u64), "compared as words: no padding");
+
+bool same_key(const DrawCtxKey& a, const DrawCtxKey& b) {
+  u64 wa[14], wb[14];
+  std::memcpy(wa, &a, sizeof wa);
+  std::memcpy(wb, &b, sizeof wb);
+  u64 diff = 0;
+  for (int i = 0; i < 14; ++i) diff |= wa[i] ^ wb[i];
+  return diff == 0;
+}
+DrawCtxKey draw_ctx_key;
+GsDrawCtx draw_ctx;
+bool draw_ctx_valid = false;
+
+const GsDrawCtx& current_draw_ctx() {
+  const u64 attr = attr_reg();
+  const DrawCtxKey key{gs.ctx[(attr >> 9) & 1], attr, gs.texa, gs.colclamp, gs.pabe};
+  if (!draw_ctx_valid || !same_key(key, draw_ctx_key)) {
+    gs_draw_ctx_build(draw_ctx);
+    draw_ctx_key = key;
+    draw_ctx_valid = true;
+  }
+  return draw_ctx;
+}
+
 }  // namespace gs_prim
 
 using namespace gs_prim;
@@ -321,18 +352,20 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
     ++gs.vertex_kicks;
     return;
   }
-  GsDrawCtx ctx;
-  gs_draw_ctx_build(ctx);
-
-  GsPrim probe;  // the primitive as it will be queued, for the diagnostics
-  probe.ctx = ctx;
-  probe.kind = kind;
-  probe.v[0] = *p0;
-  probe.v[1] = p1 ? *p1 : GsVertex{};
-  probe.v[2] = p2 ? *p2 : GsVertex{};
-  diagnostics(probe);
+  // The primitive is made where it will be queued (the spare one when the batch is full), so
+  // that the draw state is copied once; a flush on the way moves it to the batch's front.
+  static GsPrim spare;
+  GsPrim* p = gs_batch.count < GS_BATCH_MAX ? &gs_batch.prims[gs_batch.count] : &spare;
+  p->ctx = current_draw_ctx();
+  p->ctx.reg = &p->ctx.regs;
+  p->kind = kind;
+  p->v[0] = *p0;
+  if (p1) p->v[1] = *p1;
+  if (p2) p->v[2] = *p2;
+  diagnostics(*p);
 
   // Hazards: a texture read from memory that the pending primitives draw into.
+  GsDrawCtx& ctx = p->ctx;
   if (ctx.tme && ctx.tbp0 >= gs_batch.dst_lo && ctx.tbp0 < gs_batch.dst_hi) gs_batch_flush();
   if (gs_batch.count >= GS_BATCH_MAX) gs_batch_flush();
   if (ctx.tme) {
@@ -351,8 +384,7 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
     gpu_kick_prepare(ctx);
   else if (ctx.tme)
     ctx.tex = tex_cache_get(ctx);
-  probe.ctx.tex = ctx.tex;
-  area_stats(probe);
+  area_stats(*p);
 
   const u64 dispfb = (gs_priv.pmode.load(std::memory_order_relaxed) & 2)
                          ? gs_priv.dispfb2.load(std::memory_order_relaxed)
@@ -370,23 +402,25 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
     }
   }
 
-  GsPrim& p = gs_batch.prims[gs_batch.count++];
-  p.ctx = ctx;
-  p.ctx.reg = &p.ctx.regs;
-  p.v[0] = *p0;
-  if (p1) p.v[1] = *p1;
-  if (p2) p.v[2] = *p2;
-  p.kind = kind;
-
-  if (ctx.fbp < gs_batch.dst_lo) gs_batch.dst_lo = ctx.fbp;
-  u32 end = ctx.fbp + (ctx.fbw ? ctx.fbw : 10) * 512;
+  GsPrim& q = gs_batch.prims[gs_batch.count++];
+  if (&q != p) {
+    q.ctx = p->ctx;
+    q.ctx.reg = &q.ctx.regs;
+    q.v[0] = p->v[0];
+    if (p1) q.v[1] = p->v[1];
+    if (p2) q.v[2] = p->v[2];
+    q.kind = kind;
+  }
+  const GsDrawCtx& c = q.ctx;
+  if (c.fbp < gs_batch.dst_lo) gs_batch.dst_lo = c.fbp;
+  u32 end = c.fbp + (c.fbw ? c.fbw : 10) * 512;
   if (end > gs_batch.dst_hi) gs_batch.dst_hi = end;
-  dst_range_add(ctx.fbp, ctx.fbp + psm_rect_end(ctx.fpsm, ctx.fbw, ctx.scax1, ctx.scay1), ctx.fpsm,
-                ctx.fbp, ctx.fbw);
-  if (ctx.zmode > 0 && !ctx.zmsk)
-    dst_range_add(ctx.zbp, ctx.zbp + psm_rect_end(ctx.zpsm, ctx.fbw, ctx.scax1, ctx.scay1),
-                  ctx.zpsm, ctx.zbp, ctx.fbw);
-  if (gpu) gpu_kick_mark(p);
+  dst_range_add(c.fbp, c.fbp + psm_rect_end(c.fpsm, c.fbw, c.scax1, c.scay1), c.fpsm, c.fbp,
+                c.fbw);
+  if (c.zmode > 0 && !c.zmsk)
+    dst_range_add(c.zbp, c.zbp + psm_rect_end(c.zpsm, c.fbw, c.scax1, c.scay1), c.zpsm, c.zbp,
+                  c.fbw);
+  if (gpu) gpu_kick_mark(q);
 }
 
 void gs_prim_reset() {
@@ -405,6 +439,7 @@ void gs_prim_reset() {
   arealog = host::env_set("PS2_AREALOG");
   area_count = 0;
   area_started = area_printed = false;
+  draw_ctx_valid = false;
   display_drawn.store(false);
   for (GsFbTally& t : gs_fb_tally) t = {};
   gs_batch_reset();

@@ -14,6 +14,13 @@ namespace gs_tex {
 
 TexCacheEntry cache[TEX_CACHE_ENTRIES];
 u64 use_clock = 0;
+// The entry returned last: the primitives of one draw sample the same texture.
+TexCacheEntry* last_used = nullptr;
+
+inline bool matches(const TexCacheEntry& e, u64 key, const GsDrawCtx& ctx, u32 texa_key, u32 gen) {
+  return e.texels && e.key == key && e.tw == ctx.tw && e.th == ctx.th && e.texa_key == texa_key &&
+         e.clut_gen == gen;
+}
 
 inline bool indexed(u32 psm) {
   return psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH;
@@ -69,6 +76,7 @@ void tex_cache_reset() {
     e = TexCacheEntry{};
   }
   use_clock = 0;
+  last_used = nullptr;
   tex_cache_uses.store(0);
   tex_cache_decodes.store(0);
 }
@@ -104,13 +112,17 @@ const TexCacheEntry* tex_cache_get(const GsDrawCtx& ctx) {
   TexCacheEntry* lru = nullptr;
   TexCacheEntry* hit = nullptr;
   bool stale = false;
-  for (TexCacheEntry& e : cache) {
-    if (e.texels && e.key == key && e.tw == ctx.tw && e.th == ctx.th && e.texa_key == texa_key &&
-        e.clut_gen == gen) {
-      hit = &e;
-      break;
+  // Entries' keys are unique, so the last one used is the only one that can match.
+  if (last_used && matches(*last_used, key, ctx, texa_key, gen)) {
+    hit = last_used;
+  } else {
+    for (TexCacheEntry& e : cache) {
+      if (matches(e, key, ctx, texa_key, gen)) {
+        hit = &e;
+        break;
+      }
+      if (!lru || e.stamp < lru->stamp) lru = &e;
     }
-    if (!lru || e.stamp < lru->stamp) lru = &e;
   }
   if (hit && u32(hit->write_gen) != vram_write_gen) {
     if (vram_pages_sum(hit->first_page, hit->end_page) != u32(hit->page_sum))
@@ -149,7 +161,10 @@ const TexCacheEntry* tex_cache_get(const GsDrawCtx& ctx) {
     tex_cache_decodes.fetch_add(1, std::memory_order_relaxed);
   }
   e->stamp = ++use_clock;
+  last_used = e;
   e->last_flush = raster_flush_number();
-  tex_cache_uses.fetch_add(1, std::memory_order_relaxed);
+  // The GS thread is the only writer: a plain store spares a locked add per primitive.
+  tex_cache_uses.store(tex_cache_uses.load(std::memory_order_relaxed) + 1,
+                       std::memory_order_relaxed);
   return e;
 }
