@@ -7,6 +7,19 @@ function(tarvek_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# tarvek_library_headers(TARGET LIBRARY...): TARGET and its users compile against the headers of
+# these imported libraries without linking them: the run-time opens them at their first use
+# (runtime/host/dynamic_library.h).
+function(tarvek_library_headers target)
+  foreach(library ${ARGN})
+    target_include_directories(${target} SYSTEM PUBLIC
+                               $<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PUBLIC
+                               $<TARGET_PROPERTY:${library},INTERFACE_COMPILE_DEFINITIONS>)
+    target_compile_options(${target} PUBLIC $<TARGET_PROPERTY:${library},INTERFACE_COMPILE_OPTIONS>)
+  endforeach()
+endfunction()
+
 # Every source file that may declare translated guest functions. The generated table is built
 # from these, so a library of guest code adds its sources here as well as to its own target.
 set_property(GLOBAL PROPERTY TARVEK_GUEST_SOURCES "")
