@@ -9,12 +9,15 @@ flags:
 
     tools/check_self_contained.py BUILD_DIR [-j N] [--tests] [-v]
 
-BUILD_DIR is a unity build (its compile_commands.json and generated sources). Left out, because
-the build itself already compiles them alone: the first source of each batch (nothing precedes
-it) and sources outside a batch. Left out for their cost unless --tests is given: the test
-programs' sources (their headers are checked). Left out: generated sources (one generator's
-preamble, proven by the first of each batch). Exits 1 when anything fails or warns, printing the
-compiler's messages.
+BUILD_DIR is a unity build (its compile_commands.json and generated sources). Every check leaves
+out the precompiled header a target is built with (it would stand in for includes a file lacks).
+Left out, because the build itself already compiles them alone: the first source of each batch
+(nothing precedes it) and sources outside a batch, of targets without a precompiled header. Left
+out for their cost unless --tests is given: the test programs' sources (their headers are
+checked). Not checked again on its own: a header that a checked source or header includes before
+any code of its own (nothing precedes it there either). Left out: generated sources (one
+generator's preamble, proven by the first of each batch). Exits 1 when anything fails or warns,
+printing the compiler's messages.
 """
 import argparse
 import concurrent.futures
@@ -30,34 +33,51 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # Directories whose headers are checked (generated and third-party headers are not ours).
 HEADER_DIRS = ("runtime", "guest", "vu_pages", "tests", "bench")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+# An include before any code: only blank lines, comments and #pragma once precede it.
+FIRST_INCLUDE = re.compile(r'\A(?:\s|//[^\n]*\n|/\*.*?\*/|#\s*pragma\s+once\b[^\n]*\n)*'
+                           r'#\s*include\s+"([^"]+)"', re.S)
 
 
 def syntax_command(command, source):
-    """The entry's compiler command made a syntax check of `source`."""
+    """The entry's compiler command made a syntax check of `source`, without its precompiled
+    header."""
     args = shlex.split(command)
     out = [args[0]]
     skip = False
-    for a in args[1:]:
+    for i, a in enumerate(args[1:], 1):
         if skip:
             skip = False
             continue
-        if a in ("-o", "-c"):
+        if a in ("-o", "-c") or (a == "-include" and uses_pch(args[i + 1:i + 2])):
             skip = True
             continue
-        out.append(a)
+        if a != "-Winvalid-pch":
+            out.append(a)
     return out + ["-fsyntax-only", source]
 
 
+def uses_pch(args):
+    """True when the forced include among args is CMake's precompiled header."""
+    return any(a.endswith("/cmake_pch.hxx") for a in args)
+
+
 def batches(entries, tests):
-    """{source: command} for the sources that only a unity batch compiles, after another."""
+    """{source: command} for the sources the build compiles only after another (in a unity
+    batch) or behind a precompiled header."""
     seen = {}
     for e in entries:
         path = e["file"]
-        if not re.search(r"/Unity/unity_\d+_cxx\.cxx$", path):
+        # Behind a precompiled header not even the first source of a batch is built alone.
+        pch = uses_pch(shlex.split(e["command"]))
+        if re.search(r"/Unity/unity_\d+_cxx\.cxx$", path):
+            with open(path) as f:
+                sources = [os.path.normpath(src) for src in INCLUDE.findall(f.read())]
+            sources = sources if pch else sources[1:]
+        elif pch:
+            sources = [os.path.normpath(path)]
+        else:
             continue  # compiled on its own by the build
-        with open(path) as f:
-            sources = [os.path.normpath(src) for src in INCLUDE.findall(f.read())]
-        for src in sources[1:]:
+        for src in sources:
             rel = os.path.relpath(src, ROOT)
             if rel.startswith("..") or rel.split("/")[0] not in HEADER_DIRS:
                 continue  # generated
@@ -84,6 +104,34 @@ def headers():
     return sorted(out)
 
 
+def first_include(path):
+    """The file of the tree that `path` includes before any code of its own, or None."""
+    with open(path) as f:
+        m = FIRST_INCLUDE.match(f.read())
+    if not m:
+        return None
+    for base in (os.path.dirname(path), ROOT):
+        p = os.path.normpath(os.path.join(base, m.group(1)))
+        if os.path.isfile(p):
+            return p
+    return None
+
+
+def headers_to_check(sources, all_headers):
+    """The headers that need a check of their own. One that a checked source or header includes
+    before any code is checked with it: nothing precedes it in that translation unit either."""
+    first = {f: first_include(f) for f in list(sources) + all_headers}
+    included_first = set(first.values())
+    own = [h for h in all_headers if h not in included_first]
+    covered = set()
+    for f in list(sources) + own:
+        while f and f not in covered:
+            covered.add(f)
+            f = first.get(f)
+    # Headers that only include each other first, in a cycle, are checked each on its own.
+    return own + [h for h in all_headers if h not in covered and h not in own]
+
+
 def run(job):
     what, cmd = job
     t = time.monotonic()
@@ -101,10 +149,10 @@ def main():
     with open(os.path.join(opts.build_dir, "compile_commands.json")) as f:
         entries = json.load(f)
 
-    jobs = [(src, syntax_command(cmd, src))
-            for src, cmd in sorted(batches(entries, opts.tests).items())]
+    sources = batches(entries, opts.tests)
+    jobs = [(src, syntax_command(cmd, src)) for src, cmd in sorted(sources.items())]
     hflags = header_flags(entries)
-    for h in headers():
+    for h in sorted(headers_to_check(sources, headers())):
         # The header as the only thing a translation unit includes.
         cmd = syntax_command(hflags, "/dev/null")[:-1] + ["-x", "c++", "-include", h, "/dev/null"]
         jobs.append((h, cmd))
