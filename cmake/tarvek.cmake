@@ -39,19 +39,24 @@ endfunction()
 # tarvek_test_code(TARGET...): test programs and their support code. In the optimised build types
 # they are compiled at -O0 without debug information: they are most of the build's compile time
 # (-O0 takes 40% less than -O1 and the tests run about a tenth slower), and the code under test
-# (the run-time and the translated code) keeps its own flags. The guest
-# floating-point and warning options apply to them as to everything. Test programs are also
-# linked without the debug information of the code under test (it made each one 110 MB and was
-# most of its link time), except under the sanitizers, whose reports name source lines, and
-# where the program's TARVEK_KEEP_DEBUG_INFO property is set (a test that reads line tables).
+# (the run-time and the translated code) keeps its own flags. The guest floating-point and
+# warning options apply to them as to everything. Test programs are also linked without the debug
+# information of the code under test (it made each one 110 MB and was most of its link time),
+# except under the sanitizers, whose reports name source lines, and where the program's
+# TARVEK_KEEP_DEBUG_INFO property is set (a test that reads line tables).
 function(tarvek_test_code)
   foreach(target ${ARGN})
     target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-O0;-g0>")
+    # g++ spends a tenth of a test source's time collecting garbage at its default heap
+    # thresholds; these make it collect once the heap reaches 1 GiB (about 100 MB more at peak).
+    set(gc --param=ggc-min-expand=100 --param=ggc-min-heapsize=1048576)
+    target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:GNU>:${gc}>")
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "EXECUTABLE" AND NOT TARVEK_SANITIZE)
       set(keep "$<BOOL:$<TARGET_PROPERTY:TARVEK_KEEP_DEBUG_INFO>>")
+      set(optimised "$<CONFIG:RelWithDebInfo,Release>")
       target_link_options(${target} PRIVATE
-                          "$<$<AND:$<CONFIG:RelWithDebInfo,Release>,$<NOT:${keep}>>:LINKER:--strip-debug>")
+                          "$<$<AND:${optimised},$<NOT:${keep}>>:LINKER:--strip-debug>")
     endif()
   endforeach()
 endfunction()
