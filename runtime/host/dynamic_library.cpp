@@ -11,7 +11,7 @@ void* library_open(const char* soname, const char* needed_for) {
   // Never closed: libraries keep threads and callbacks running inside them.
   void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
   if (!library) {
-    diag("[host] cannot load %s, which %s needs: %s\n", soname, needed_for, dlerror());
+    diag("[host] cannot load %s (needed for %s): %s\n", soname, needed_for, dlerror());
     exit_with_flush(1);
   }
   return library;
