@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer (in build-fuzz/) and runs one for N minutes:
 #   scripts/fuzz.sh TARGET [MINUTES] [more libFuzzer flags...]
-# TARGET is elf, dma, vif, gs, sif, keytable, keydir, tables, pack, nav, anim, mesh, surface,
-# script, lexer or routines (tests/fuzz/fuzz_TARGET.cpp);
-# MINUTES defaults to 10. The run starts from the seed corpus and the reproducers in tests/fuzz,
+# TARGET is one of the targets in tests/fuzz (tests/fuzz/fuzz_TARGET.cpp; the usage line lists
+# them); MINUTES defaults to 10. The run starts from the seed corpus and the reproducers in tests/fuzz,
 # keeps the inputs it finds in build-fuzz/corpus/TARGET and leaves crashes, timeouts and leaks
 # in build-fuzz/artifacts/TARGET.
 # The run-time's own diagnostic lines are closed off (-close_fd_mask=2), sanitizer reports with
 # them: replay a left input to see its report, build-fuzz/tests/fuzz/fuzz_TARGET FILE.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target=${1:?usage: scripts/fuzz.sh elf|dma|vif|gs|sif|keytable|keydir|tables|pack|nav|anim|mesh|surface|script|lexer|routines [minutes] [flags...]}
+# The targets: every tests/fuzz/fuzz_NAME.cpp but the shared entry and support.
+targets=$(cd tests/fuzz && ls fuzz_*.cpp | sed -e 's/^fuzz_//' -e 's/\.cpp$//' \
+          | grep -vx -e entry -e support | paste -sd'|')
+target=${1:?usage: scripts/fuzz.sh $targets [minutes] [flags...]}
 minutes=${2:-10}
 shift $(($# >= 2 ? 2 : 1))
 bash scripts/install-deps.sh fuzz

@@ -12,8 +12,9 @@ packages=(g++ cmake ninja-build python3 libboost-context-dev libsdl2-dev libsdl2
           mesa-vulkan-drivers libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
           libavutil-dev)
 if [ "${1:-test}" = test ]; then
-  # gcc-mips-linux-gnu builds a small MIPS executable for a boot test.
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb libx11-dev gcc-mips-linux-gnu)
+  # gcc-mips-linux-gnu builds a small MIPS executable for a boot test; the self-contained check
+  # compiles with clang, the fuzz build's compiler.
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb libx11-dev gcc-mips-linux-gnu clang)
 elif [ "$1" = fuzz ]; then
   packages+=(clang libclang-rt-14-dev)
 fi

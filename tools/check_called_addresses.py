@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that every guest address the translated code calls by address is a registered entry.
 
-usage: check_called_addresses.py [--root DIR] [--list | --unregistered] [--exceptions FILE]
+usage: check_called_addresses.py [--root DIR] [--list | --unregistered] [--enforce]
+                                 [--exceptions FILE]
 
 Reads the translated code (`guest/**/*.cpp|.h`) and finds every address it hands to `ps2_call`,
 `ps2_invoke`, `ps2_call_tail` or an address-taking helper: a function of the translated code
@@ -14,16 +15,35 @@ constants, an element of a constant array or a field of a constant table of reco
 anything else (a register, a word read from guest memory, a table slot, a variable) is a call
 through a pointer, a table or game data and is not checked.
 
+Each resolved target that is a registered entry has a kind: `direct` (a constant handed to
+`ps2_call`/`ps2_invoke`/`ps2_call_tail`), `list` or `table` (a constant list, array or table of
+records our code walks or picks from), `helper` (one of our functions whose parameter reaches a
+call) and `callback` (the address is stored in guest memory, by a setter or by the compiler
+support's `cxx_array_*` and `cxx_register_global_dtor`, and called later through the pointer).
+
 Modes:
   (default)       exits 1 naming (file:line, expression, address) each resolved target that is
-                  neither a GUEST_FUNCTION entry nor named by the exceptions file, and each name
-                  it cannot resolve (ambiguous, or a constant it cannot evaluate); else exits 0.
+                  neither a GUEST_FUNCTION entry nor named by the exceptions file, each name it
+                  cannot resolve (ambiguous, or a constant it cannot evaluate) and each stale
+                  exception; else exits 0.
+  --enforce       also exits 1 on each call by address to a registered entry (a translated
+                  function is called directly), except, by rule, kind `callback` (the game keeps
+                  the address in its own memory) and the sites the exceptions file names.
   --list          per directory `guest/<dir>`, every call by address whose target IS a
-                  registered entry: file:line, expression, address and function, with counts.
+                  registered entry: file:line, expression, address and function, with counts;
+                  a site the exceptions file names shows its reason.
   --unregistered  every resolved target that is not a registered entry, exceptions included.
 
-The exceptions file (default tools/called_address_exceptions.txt) holds `0xADDRESS reason` lines;
-`#` starts a comment.
+The exceptions file (default tools/called_address_exceptions.txt) holds two kinds of lines; `#`
+starts a comment:
+  0xADDRESS reason              an address with no registered entry that code calls (game data,
+                                a function no document describes);
+  guest/DIR/FILE 0xADDRESS reason
+                                a deliberate call by address from that file to the registered
+                                entry at ADDRESS (every site of the file with that target).
+An entry is stale, and fails every mode but the listings, when the address is registered (first
+form) or not (second form), or when no call it names is left (for the second form: no call by
+address from the file outside kind `callback`).
 """
 import argparse
 import ast
@@ -801,9 +821,15 @@ def describe(counts):
     return ', '.join(f'{k} {counts[k]}' for k in KINDS if counts.get(k))
 
 
+SITE_LINE = re.compile(r'(guest/\S+\.(?:cpp|h))\s+0x([0-9a-fA-F]{1,8})\s+(\S.*)')
+# Kinds accepted by rule in the enforcing mode: the address is kept in guest memory.
+BY_RULE = ('callback',)
+
+
 def load_exceptions(path):
-    """{address: reason} of the exceptions file, and the lines it could not read."""
-    out, errors = {}, []
+    """({address: reason}, {(file, address): reason}) of the exceptions file, and the lines it
+    could not read."""
+    out, sites, errors = {}, {}, []
     if os.path.exists(path):
         with open(path, encoding='utf-8') as f:
             for n, line in enumerate(f, 1):
@@ -811,11 +837,15 @@ def load_exceptions(path):
                 if not line:
                     continue
                 m = re.fullmatch(r'0x([0-9a-fA-F]{1,8})\s+(\S.*)', line)
+                sm = SITE_LINE.fullmatch(line)
                 if m:
                     out[int(m.group(1), 16)] = m.group(2)
+                elif sm:
+                    sites[(sm.group(1), int(sm.group(2), 16))] = sm.group(3)
                 else:
-                    errors.append(f'{path}:{n}: expected "0xADDRESS reason"')
-    return out, errors
+                    errors.append(f'{path}:{n}: expected "0xADDRESS reason" or '
+                                  f'"guest/DIR/FILE 0xADDRESS reason"')
+    return out, sites, errors
 
 
 def main(argv=None):
@@ -824,21 +854,23 @@ def main(argv=None):
     mode = ap.add_mutually_exclusive_group()
     mode.add_argument('--list', action='store_true', help='calls by address to registered entries')
     mode.add_argument('--unregistered', action='store_true', help='every unregistered target')
+    ap.add_argument('--enforce', action='store_true',
+                    help='fail on calls by address to registered entries outside the exceptions')
     ap.add_argument('--exceptions', help='default: tools/called_address_exceptions.txt')
     a = ap.parse_args(argv)
     exc_path = a.exceptions or os.path.join(a.root, 'tools', 'called_address_exceptions.txt')
     exc_name = a.exceptions or 'tools/called_address_exceptions.txt'
     checker = Checker(a.root)
-    exceptions, exc_errors = load_exceptions(exc_path)
+    exceptions, site_exceptions, exc_errors = load_exceptions(exc_path)
     sites = sorted(checker.sites(), key=lambda s: (s.src.rel, s.line))
     reg = checker.registered
+    # calls by address to registered entries: (site, expression, address, kind)
+    by_address = [(s, shown, v, kind) for s in sites for shown, v, kind in s.targets if v in reg]
 
     if a.list:
         by_dir = defaultdict(list)
-        for s in sites:
-            for shown, v, kind in s.targets:
-                if v in reg:
-                    by_dir['/'.join(s.src.rel.split('/')[:2])].append((s, shown, v, kind))
+        for row in by_address:
+            by_dir['/'.join(row[0].src.rel.split('/')[:2])].append(row)
         totals, callees = defaultdict(int), set()
         for d in sorted(by_dir):
             rows = by_dir[d]
@@ -852,7 +884,9 @@ def main(argv=None):
                       per_file.items(), key=lambda x: (-x[1], x[0]))) + ')')
             for s, shown, v, kind in rows:
                 via = '' if s.via in CALLS else f' via {s.via}'
-                print(f'  {s.src.rel}:{s.line}: {shown} 0x{v:06x} {reg[v][0]} [{kind}{via}]')
+                why = site_exceptions.get((s.src.rel, v))
+                note = f' (listed: {why})' if why and kind not in BY_RULE else ''
+                print(f'  {s.src.rel}:{s.line}: {shown} 0x{v:06x} {reg[v][0]} [{kind}{via}]{note}')
             callees |= {r[2] for r in rows}
         print(f'total: {sum(totals.values())} sites, {len(callees)} distinct callees '
               f'({describe(totals)})')
@@ -867,22 +901,41 @@ def main(argv=None):
         print(f'{s.src.rel}:{s.line}: {shown}{via}: 0x{v:06x} is not a registered guest entry{note}')
     for s in problems:
         print(f'{s.src.rel}:{s.line}: cannot resolve {s.expr}: {s.problem}')
-    # an exception that is registered by now, or that no call reaches, is stale
+    # calls by address that the enforcing mode refuses: neither accepted by rule nor listed
+    undue = [(s, shown, v, kind) for s, shown, v, kind in by_address
+             if kind not in BY_RULE and (s.src.rel, v) not in site_exceptions]
+    if a.enforce:
+        for s, shown, v, kind in undue:
+            via = '' if s.via in CALLS else f' through {s.via}'
+            print(f'{s.src.rel}:{s.line}: {shown}: 0x{v:06x} is {reg[v][0]}, called by address '
+                  f'[{kind}{via}]: call it directly')
+    # an exception that is registered by now, or that no call reaches, is stale; so is a listed
+    # site whose file no longer calls that entry by address outside the rule
     reached = {v for s in sites for _, v, _ in s.targets}
-    stale = [(v, r) for v, r in sorted(exceptions.items()) if v in reg or v not in reached]
-    for v, reason in stale:
-        why = f'registered as {reg[v][0]}' if v in reg else 'no call reaches it'
-        print(f'{exc_name}: 0x{v:06x} ({reason}) is stale: {why}')
+    stale = [(f'0x{v:06x} ({r})', f'registered as {reg[v][0]}' if v in reg else 'no call reaches it')
+             for v, r in sorted(exceptions.items()) if v in reg or v not in reached]
+    listed = {(s.src.rel, v) for s, _, v, kind in by_address if kind not in BY_RULE}
+    for (rel, v), r in sorted(site_exceptions.items()):
+        if v not in reg:
+            stale.append((f'{rel} 0x{v:06x} ({r})', 'no registered entry there: list the address alone'))
+        elif (rel, v) not in listed:
+            stale.append((f'{rel} 0x{v:06x} ({r})',
+                          f'no call by address from the file reaches {reg[v][0]}'))
+    for what, why in stale:
+        print(f'{exc_name}: {what} is stale: {why}')
     for e in checker.errors + exc_errors:
         print(f'error: {e}')
     if a.unregistered:
         print(f'{len({v for _, _, v in bad})} unregistered addresses at {len(bad)} sites; '
               f'{len(problems)} targets not resolved')
         return 0
-    if bad or problems or stale or checker.errors or exc_errors:
+    refused = undue if a.enforce else []
+    if bad or problems or stale or refused or checker.errors or exc_errors:
         print(f'called-address check failed: {len(bad)} calls to unregistered addresses, '
-              f'{len(problems)} targets not resolved, {len(stale)} stale exceptions. Register the '
-              f'function (GUEST_FUNCTION), or name the address with its reason in '
+              + (f'{len(refused)} calls by address to translated functions, ' if a.enforce else '')
+              + f'{len(problems)} targets not resolved, {len(stale)} stale exceptions. Register the '
+              f'function (GUEST_FUNCTION) and call it directly, or name the address (or the '
+              f'file and address of a deliberate call by address) with its reason in '
               f'{exc_name}', file=sys.stderr)
         return 1
     return 0

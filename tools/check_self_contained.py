@@ -16,6 +16,14 @@ Left out, because the build itself already compiles them alone: the first source
 out for their cost unless --tests is given: the test programs' sources (their headers are
 checked). Left out: generated sources (one generator's preamble, proven by the first of each
 batch). Exits 1 when anything fails or warns, printing the compiler's messages.
+
+When clang++ is installed the checks of what the fuzz build compiles (the program's sources and
+headers, the fuzz targets') run with it instead of the build's compiler, and then take in the
+sources left out above as well: code that only the build's compiler accepts fails here, not in
+the fuzz build. Two clang warnings the build's compiler has no counterpart for are off there: an
+unused constant (which a unity batch hides from clang too) and a pragma naming a warning of the
+build's compiler. The test programs' headers and sources keep the build's compiler, which alone
+builds them.
 """
 import argparse
 import concurrent.futures
@@ -23,6 +31,7 @@ import json
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import time
@@ -33,11 +42,14 @@ HEADER_DIRS = ("runtime", "guest", "vu_pages", "tests", "bench")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
-def syntax_command(command, source):
-    """The entry's compiler command made a syntax check of `source`, without its precompiled
-    header."""
+CLANG_FLAGS = ["-Wno-unused-const-variable", "-Wno-unknown-warning-option"]
+
+
+def syntax_command(command, source, compiler=None):
+    """The entry's compiler command made a syntax check of `source` (with `compiler` when given),
+    without its precompiled header."""
     args = shlex.split(command)
-    out = [args[0]]
+    out = [compiler or args[0]]
     skip = False
     for i, a in enumerate(args[1:], 1):
         if skip:
@@ -48,7 +60,8 @@ def syntax_command(command, source):
             continue
         if a != "-Winvalid-pch":
             out.append(a)
-    return out + ["-fsyntax-only", source]
+    # After the build's own warning flags, which would turn these on again.
+    return out + (CLANG_FLAGS if compiler else []) + ["-fsyntax-only", source]
 
 
 def uses_pch(args):
@@ -56,29 +69,40 @@ def uses_pch(args):
     return any(a.endswith("/cmake_pch.hxx") for a in args)
 
 
-def batches(entries, tests):
+def ours(src, tests, fuzz):
+    """True for a source of the tree that the check takes (not generated, tests when asked)."""
+    rel = os.path.relpath(src, ROOT)
+    if rel.startswith("..") or rel.split("/")[0] not in HEADER_DIRS:
+        return False  # generated
+    return tests or not rel.startswith("tests/") or (fuzz and rel.startswith("tests/fuzz/"))
+
+
+def test_program_code(path):
+    """True for a test program's source or header (which only the build's compiler builds)."""
+    rel = os.path.relpath(path, ROOT)
+    return rel.startswith("tests/") and not rel.startswith("tests/fuzz/")
+
+
+def batches(entries, tests, every):
     """{source: command} for the sources the build compiles only after another (in a unity
-    batch) or behind a precompiled header."""
+    batch) or behind a precompiled header; with `every`, all sources, the fuzz targets' among
+    them."""
     seen = {}
     for e in entries:
         path = e["file"]
         # Behind a precompiled header not even the first source of a batch is built alone.
-        pch = uses_pch(shlex.split(e["command"]))
+        alone = every or uses_pch(shlex.split(e["command"]))
         if re.search(r"/Unity/unity_\d+_cxx\.cxx$", path):
             with open(path) as f:
                 sources = [os.path.normpath(src) for src in INCLUDE.findall(f.read())]
-            sources = sources if pch else sources[1:]
-        elif pch:
+            sources = sources if alone else sources[1:]
+        elif alone:
             sources = [os.path.normpath(path)]
         else:
             continue  # compiled on its own by the build
         for src in sources:
-            rel = os.path.relpath(src, ROOT)
-            if rel.startswith("..") or rel.split("/")[0] not in HEADER_DIRS:
-                continue  # generated
-            if rel.startswith("tests/") and not tests:
-                continue
-            seen.setdefault(src, e["command"])
+            if ours(src, tests, every):
+                seen.setdefault(src, e["command"])
     return seen
 
 
@@ -116,12 +140,14 @@ def main():
     with open(os.path.join(opts.build_dir, "compile_commands.json")) as f:
         entries = json.load(f)
 
-    jobs = [(src, syntax_command(cmd, src))
-            for src, cmd in sorted(batches(entries, opts.tests).items())]
+    clang = shutil.which("clang++")
+    jobs = [(src, syntax_command(cmd, src, None if test_program_code(src) else clang))
+            for src, cmd in sorted(batches(entries, opts.tests, clang is not None).items())]
     hflags = header_flags(entries)
     for h in headers():
         # The header as the only thing a translation unit includes.
-        cmd = syntax_command(hflags, "/dev/null")[:-1] + ["-x", "c++", "-include", h, "/dev/null"]
+        cmd = syntax_command(hflags, "/dev/null", None if test_program_code(h) else clang)[:-1] + [
+            "-x", "c++", "-include", h, "/dev/null"]
         jobs.append((h, cmd))
 
     failed = 0
@@ -133,7 +159,8 @@ def main():
             if rc != 0 or text.strip():
                 print(f"== {rel} does not compile cleanly on its own:\n{text}", flush=True)
                 failed += rc != 0 or bool(text.strip())
-    print(f"self-contained check: {len(jobs)} files, {failed} failed")
+    print(f"self-contained check ({os.path.basename(clang or 'the build compiler')}): "
+          f"{len(jobs)} files, {failed} failed")
     return 1 if failed else 0
 
 

@@ -1,14 +1,11 @@
-// What the frame cycle, the 2D drawers and the copy passes share inside guest/display: the guest
-// entry they still reach by address, the 2D set-up every drawer runs, and the GS register
-// values of a Surface bound inline by a full-area pass.
+// What the frame cycle, the 2D drawers and the copy passes share inside guest/display: the 2D
+// set-up every drawer runs and the GS register values of a Surface bound inline by a full-area
+// pass.
 #pragma once
 #include "guest/display/display.h"
 #include "guest/render/render.h"
 
 namespace guest::draw2d_support {
-
-// A routine of another module not translated yet, called by guest entry address.
-constexpr u32 D2S_WORLD_COUNT_POSITIVE = 0x224aa0;
 
 // The 2D set-up of one drawer: which settings it applies (the rest come from the defaults
 // record or, without `load_defaults`, from the caller's state).

@@ -2,9 +2,10 @@
 // present the previous back image on the front Surface (with the letterbox bars), clear the
 // back and depth Surfaces, end the frame, and the two waits that pace the loop.
 #include "guest/display/draw2d_support.h"
-#include "guest/platform/cxx.h"
 #include "guest/math/math.h"
+#include "guest/platform/cxx.h"
 #include "guest/system/system.h"
+#include "guest/world/world.h"
 
 namespace guest {
 namespace frame_cycle_detail {
@@ -86,8 +87,7 @@ void disp_clear_surface(GuestContext& c, u32 red, u32 green, u32 blue, u32 depth
   rstate_set_gouraud(c, 0);
   rstate_set_prim_type(c, 6, 1);
   rstate_set_viewport(c, width, height, 3);
-  if (s32(mem_load32(RENDER_PASS_INDEX)) > 0 &&
-      ps2_invoke<u32>(c, draw2d_support::D2S_WORLD_COUNT_POSITIVE) != 0) {
+  if (s32(mem_load32(RENDER_PASS_INDEX)) > 0 && world_count_positive(c) != 0) {
     rstate_set_dest_alpha_test(c, 1);
     rstate_set_dest_alpha_mode(c, 0);
   }

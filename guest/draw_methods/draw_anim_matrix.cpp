@@ -4,6 +4,7 @@
 #include "guest/draw_methods/draw_vu1.h"
 #include "guest/math/math.h"
 #include "guest/render/render.h"
+#include "guest/world/world.h"
 
 namespace guest {
 namespace draw_anim_detail {
@@ -93,7 +94,7 @@ u32 draw_uv_wave_item(GuestContext& c, u32 item) {
   mat4_scale(c, m, inv, inv, 0.0f);
   mat4_rotate_z(c, m, w);
   set_xy(m, 2, fpu_mul(-s, sn), fpu_mul(-s, cs));
-  ps2_invoke<void>(c, DM_CALL_WORLD_SET_ANIM_MATRIX, m);
+  world_set_matrix(c, m);
   draw_vu1_upload_mat4(c, m);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include "guest/draw_methods/draw_items.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
+#include "guest/render_lists/render_lists.h"
 
 namespace guest {
 void draw_item_init(GuestContext& c, u32 item) {
@@ -61,7 +62,7 @@ GUEST_FUNCTION(draw_item_eval_pulse, 0x2306c0)
 
 void draw_item_submit(GuestContext& c, u32 item, u32 camera, u32 matrix, u32 lights, u32 flags,
                       u32 position, u32 part_matrices) {
-  ps2_invoke<void>(c, DM_CALL_DTYPE_SET_CURRENT, camera, 0u);
+  dtype_set_current(c, camera, 0);
   mem_store32(item + DITEM_LIGHTS, lights);
   draw_copy_qwords(item + DITEM_MATRIX, matrix, 4);
   draw_copy_qwords(item + DITEM_POSITION, position, 1);
@@ -84,7 +85,7 @@ void draw_res_submit_parts(GuestContext& c, u32 resource, u32 flags, u32 item, u
       const u32 list = mem_load32(part + DPART_ELEMENTS);
       if (j >= s32(mem_load32(list + DELIST_COUNT))) break;
       const u32 element = mem_load32(mem_load32(list + DELIST_TABLE) + 4 * u32(j));
-      ps2_invoke<void>(c, DM_CALL_DTYPE_PROCESS_ITEM, element, flags, item, lights);
+      dtype_process_item(c, element, flags, item, lights);
       guest_back_edge(c, 0x22f2d0);
     }
     guest_back_edge(c, 0x22f2d0);

@@ -76,24 +76,6 @@ constexpr u32 DCAM_WORD0 = 0, DCAM_PASS = 24, DCAM_MAT_1056 = 1056, DCAM_MAT_118
 constexpr u32 LIGHT_POSITION = 16, LIGHT_COLOUR = 80, LIGHT_RANGE = 92;
 constexpr u32 LIGHTSET_A_DIRECTION = 16, LIGHTSET_A_COLOUR = 80, LIGHTSET_B_QWORD = 80;
 
-// Routines of other subsystems reached by guest address (not translated here).
-constexpr u32 DM_CALL_DTYPE_SET_CURRENT = 0x1f27c0, DM_CALL_DTYPE_PROCESS_ITEM = 0x1f2800,
-              DM_CALL_DTYPE_BIND_RECORDS = 0x1f2430;
-constexpr u32 DM_CALL_HALF_SIZE_FLAG = 0x1f0ef0;  // dtype_offscreen_mode_get
-constexpr u32 DM_CALL_RPASS_SURFACE = 0x1ed840;   // light_falloff_texture
-constexpr u32 DM_CALL_LIGHT_ENTRY = 0x1ed150, DM_CALL_LIGHTSET_A = 0x1ed110,
-              DM_CALL_LIGHTSET_B = 0x1ed120;
-constexpr u32 DM_CALL_WORLD_STATE = 0x224250, DM_CALL_WORLD_LIGHT_POINT = 0x224290,
-              DM_CALL_WORLD_ENV_COLOUR = 0x2249b0, DM_CALL_WORLD_ENV_A = 0x2249e0,
-              DM_CALL_WORLD_ENV_B = 0x2249f0;
-constexpr u32 DM_CALL_CAMERA_INIT_COPY = 0x24dfb0, DM_CALL_CAMERA_SET_VIEWPORT = 0x24e280,
-              DM_CALL_CAMERA_REBUILD = 0x24e820;  // camera_apply_viewport
-// The VU1 packet routines: camera matrices, four quadwords with MSCAL 0x32, a matrix with the
-// prepared MSCAL 0x41, the key-table program start by reference and inline.
-constexpr u32 DM_CALL_VU1_UPLOAD_MATRIX = 0x221bd0, DM_CALL_VU1_UPLOAD_CONSTS = 0x222db0,
-              DM_CALL_VU1_UPLOAD_MAT4 = 0x2220c0, DM_CALL_VU1_CALL_TABLE = 0x223080,
-              DM_CALL_VU1_CALL_TABLE_INLINE = 0x2233a0;
-
 // Copies `qwords` quadwords (both addresses 16-byte aligned).
 inline void draw_copy_qwords(u32 dst, u32 src, u32 qwords) {
   for (u32 i = 0; i < qwords; ++i) {

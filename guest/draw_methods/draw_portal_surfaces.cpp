@@ -11,8 +11,10 @@
 #include "guest/math/math_approx.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/platform/libc.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/render/render.h"
 #include "guest/system/system.h"
+#include "guest/world/world.h"
 
 namespace guest {
 namespace draw_portal_detail {
@@ -23,12 +25,12 @@ constexpr s32 PORTAL_VARIANT = 63;
 
 void clamp_item_cameras(GuestContext& c) {
   const u32 mask = dedup_used_mask(c);
-  const s32 items = ps2_invoke<s32>(c, DM_CALL_WORLD_ITEM_COUNT);
+  const s32 items = world_item_count(c);
   for (s32 i = 0; i < items; ++i) {
     if ((mask >> (u32(i) & 31) & 1) == 0) continue;
     for (u32 cam = dedup_get_entry(c, u32(i)); cam != 0; cam = mem_load32(cam + DCAM_CHAIN)) {
       if (mem_loadf(cam + DCAM_NEAR) > PORTAL_NEAR)
-        ps2_invoke<void>(c, DM_CALL_CAMERA_SET_NEAR, cam, PORTAL_NEAR);
+        camera_set_near(c, cam, PORTAL_NEAR);
       guest_back_edge(c, 0x225020);
     }
   }
@@ -58,7 +60,7 @@ void draw_slot(GuestContext& c, u32 portal, u32 cam) {
   rstate_set_wrap_t(c, 1);
   rstate_emit(c);
   draw_vu1_set_programs(c);
-  ps2_invoke<void>(c, DM_CALL_CAMERA_SET_WORD24, cam, 1u);
+  camera_set_tag(c, cam, 1);
   draw_vu1_upload_matrix3(c, cam);
   draw_vu1_upload_matrix(c, cam);
   disp_scissor_from_rect(c, cam + DCAM_VIEWPORT, 1);
@@ -83,7 +85,7 @@ void draw_slot(GuestContext& c, u32 portal, u32 cam) {
       mat4_scale(c, m, s, s, 1.0f);
       draw_vu1_upload_mat4(c, m);
       draw_vu1_call_table(c, PORTAL_KEY_TEXTURED, data, qwc, PORTAL_VARIANT);
-      ps2_invoke<void>(c, DM_CALL_CAMERA_GET_VEC, point, cam);
+      camera_get_vec(c, point, cam);
       const f32 d = world_portal_camera_distance(c, point, s32(mem_load32(portal + WPORTAL_NUMBER)));
       if (d > 1.0f) vu1draw_i_submit(c, data, cam, m, tex);
     }
@@ -93,13 +95,12 @@ void draw_slot(GuestContext& c, u32 portal, u32 cam) {
     render_tex_release_a(c, tex);
     texstate_pop(c);
   }
-  if (ps2_invoke<u32>(c, DM_CALL_WORLD_PASS_STATE_OK) == 0) {
+  if (world_has_pass_index(c) == 0) {
     GuestFrame f(c, 16);
     const u32 rgb = f.at(0);
     mem_store32(rgb, 0);
-    ps2_invoke<void>(c, DM_CALL_WORLD_CLEAR_COLOUR, rgb, rgb + 1, rgb + 2);
-    const u32 z = ps2_invoke<u32>(c, DM_CALL_CAMERA_MATRIX_TO_INT_B, cam,
-                                  mem_loadf(cam + DCAM_FAR));
+    world_get_clear_colour(c, rgb, rgb + 1, rgb + 2);
+    const u32 z = u32(camera_depth_to_z(c, cam, mem_loadf(cam + DCAM_FAR)));
     disp_clear_surface(c, mem_load8(rgb), mem_load8(rgb + 1), mem_load8(rgb + 2), z);
   }
 }

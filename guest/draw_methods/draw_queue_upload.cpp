@@ -5,6 +5,8 @@
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/render/render.h"
+#include "guest/render_lists/render_lists.h"
+#include "guest/world/world.h"
 
 namespace guest {
 namespace draw_queue_upload_detail {
@@ -35,9 +37,9 @@ void dq_gif_tag(u32 a, u64 prim) {
 
 // Quadwords 8 to 10 from the two light-set records.
 void dq_light_quadwords(GuestContext& c) {
-  const u32 b = ps2_invoke<u32>(c, DM_CALL_LIGHTSET_B);
+  const u32 b = lightset_table_b(c);
   for (u32 i = 0; i < 4; ++i) mem_store32(dq_qword(8) + 4 * i, mem_load32(b + LIGHTSET_B_QWORD + 4 * i));
-  const u32 a = ps2_invoke<u32>(c, DM_CALL_LIGHTSET_A);
+  const u32 a = lightset_table_a(c);
   dq_words(dq_qword(9), mem_load32(a + LIGHTSET_A_COLOUR), mem_load32(a + LIGHTSET_A_COLOUR + 4),
            mem_load32(a + LIGHTSET_A_COLOUR + 8), 0);
   using namespace vu0;
@@ -62,7 +64,7 @@ s32 dq_take_lights(GuestContext& c, u32 positions, u32 colours, u32 bits, u32 en
   }
   s32 k = 0;
   for (u32 bit = 0; bit < 32 && k < 2; ++bit)
-    if ((bits >> bit & 1) != 0) entries[k++] = ps2_invoke<u32>(c, DM_CALL_LIGHT_ENTRY, bit);
+    if ((bits >> bit & 1) != 0) entries[k++] = light_entry(c, s32(bit));
   return k;
 }
 
@@ -76,12 +78,12 @@ void drawq_init(GuestContext& c) {
   dq_gif_tag(dq_qword(7), 4);
   dq_light_quadwords(c);
   GuestFrame f(c, 16);
-  ps2_invoke<void>(c, DM_CALL_WORLD_ENV_COLOUR, f.at(0));
+  world_get_env_colour(c, f.at(0));
   draw_copy_qwords(dq_qword(11), f.at(0), 1);
-  const f32 c1 = ps2_invoke<f32>(c, DM_CALL_WORLD_ENV_B);
-  const u32 u = f32_bits(ps2_invoke<f32>(c, DM_CALL_WORLD_ENV_A));
+  const f32 c1 = world_get_env_float_b(c);
+  const u32 u = f32_bits(world_get_env_float_a(c));
   const f32 v = fpu_sub(dq_u32_to_f32(u), fpu_mul(c1, 1065353216.0f));
-  const f32 c2 = ps2_invoke<f32>(c, DM_CALL_WORLD_ENV_B);
+  const f32 c2 = world_get_env_float_b(c);
   dq_words(dq_qword(12), f32_bits(c2), f32_bits(v), 0, 0);
   mat4_identity(c, DQ_ROTATION);
   mat4_rotate_z(c, DQ_ROTATION, DQ_ROTATION_ANGLE);

@@ -10,13 +10,14 @@
 
 #include "guest/draw_methods/draw_vu1.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/oslib/oslib.h"
+#include "guest/render_lists/render_lists.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
 namespace draw_binding_detail {
 
-constexpr u32 DM_CALL_PAGEMAP_FIXUP_REF = 0x273640;
 // A resource's chains hold at most one tag per quadword of guest RAM, its entries at most one
 // batch per 40 bytes: a longer walk runs in a cycle or over data that is not a resource.
 constexpr u32 CHAIN_TAG_LIMIT = 0x2000000 / 16, BATCH_LIMIT = 0x2000000 / DBATCH_BYTES;
@@ -40,7 +41,7 @@ bool chain_relocate(GuestContext& c, u32 chain, u32& budget) {
     const u32 id = (mem_load8(t + 3) >> 4) & 7;
     if (id != 1 && id != 6 && id != 7) {
       const u32 w = mem_load32(t + 4);
-      const u32 moved = ps2_invoke<u32>(c, DM_CALL_PAGEMAP_TRANSLATE, w & 0x7fffffff);
+      const u32 moved = pagemap_translate(c, w & 0x7fffffff);
       mem_store32(t + 4, (moved & 0x7fffffff) | (w & 0x80000000));
     }
     switch (id) {
@@ -55,7 +56,7 @@ bool chain_relocate(GuestContext& c, u32 chain, u32& budget) {
   return ended;
 }
 
-void relocate(GuestContext& c, u32 word) { ps2_invoke<void>(c, DM_CALL_PAGEMAP_FIXUP_REF, word); }
+void relocate(GuestContext& c, u32 word) { pagemap_fixup_ref(c, word); }
 
 u32 bind_callback(u32 id, bool begin) {
   switch (id & 0xffff) {
@@ -105,8 +106,7 @@ void draw_res_bind(GuestContext& c, u32 res, u32 owner) {
         break;
       }
       mem_store32(b + DBATCH_OWNER, e);
-      mem_store32(b + DBATCH_TEXTURE, ps2_invoke<u32>(c, DM_CALL_DTYPE_LOOKUP_INDEXED,
-                                                      mem_load32(b + DBATCH_TEXTURE)));
+      mem_store32(b + DBATCH_TEXTURE, dtype_lookup_indexed(c, s32(mem_load32(b + DBATCH_TEXTURE))));
       mem_store32(b + DBATCH_BEGIN, draw_bind_begin_callback(c, mem_load16(b + DBATCH_TYPE)));
       mem_store32(b + DBATCH_END, draw_bind_end_callback(c, mem_load16(b + DBATCH_TYPE)));
       relocate(c, b + DBATCH_DATA);
@@ -121,8 +121,10 @@ void draw_res_bind(GuestContext& c, u32 res, u32 owner) {
   }
   // The pass above read the draw-type ids; the registry replaces them by its indices.
   for (s32 i = 0; i < entries; ++i) {
-    ps2_invoke<void>(c, DM_CALL_DTYPE_BIND_RECORDS,
-                     mem_load32(mem_load32(res + DRB_TABLE) + 4 * u32(i)), owner);
+    // The pass above may have written over the table word: its slots are bounded again.
+    const u32 slot = mem_load32(res + DRB_TABLE) + 4 * u32(i);
+    if (!guest_span_ok(slot, 4)) return void(refuse(slot, "entry table outside memory"));
+    dtype_bind_records(c, mem_load32(slot), owner);
     guest_back_edge(c, 0x22c550);
   }
 }

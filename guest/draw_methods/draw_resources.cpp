@@ -2,72 +2,107 @@
 // place once (texture Surfaces laid out, parts, element lists, elements and batches relocated,
 // each batch given its draw type's callbacks and bound to the registry), after a check of the
 // whole block against the memory that holds it. Also the resource's queries and the draw clock.
+#include <algorithm>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "guest/display/display.h"
 #include "guest/draw_methods/draw_items.h"
 #include "guest/math/math_approx.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
 namespace draw_resources_detail {
 
+// A Surface's level words hold seven levels, as many as the GS takes; the layout follows
+// three-plane images this many levels down.
+constexpr u32 SURFACE_LEVEL_LIMIT = (SURFACE_LEVEL_GS_ADDR - SURFACE_LEVEL_DATA) / 4;
+constexpr u32 SURFACE_NESTING = 4;
+
 // The check of a resource before preparation: every structure preparation follows must lie
-// between the resource and the end of its memory region, and every word it relocates must be
-// relocated once (a shared table or block would otherwise be moved twice).
+// between the resource and the end of its memory region, every word it relocates must be
+// relocated once (a shared table or block would otherwise be moved twice), and no count or kind
+// it reads may lie where preparation writes (relocated words, Surface layouts, batch words), so
+// the loops run as checked.
 class ResourceCheck {
  public:
   ResourceCheck(u32 resource, u32 base)
       : base_(base), start_(resource), end_(u64(resource) + mem_region_left(resource)) {}
 
+  // The header is read before anything else: it must lie in memory.
+  bool header() { return span(start_, DRES_HEADER_BYTES) || fail("header"); }
+
   bool run() {
     const u32 r = start_;
-    if (!span(r, DRES_HEADER_BYTES)) return fail("header");
-    if (const u32 t = mem_load32(r + DRES_TEXTURES); t != 0) {
+    if (!header()) return false;
+    writes(r + DRES_PREPARED, 1);  // set once preparation is done
+    if (const u32 t = field(r + DRES_TEXTURES); t != 0) {
       if (!relocates(r + DRES_TEXTURES)) return false;
-      const s32 n = s32(mem_load32(r + DRES_TEX_COUNT));
+      const s32 n = s32(trusted(r + DRES_TEX_COUNT, 4));
       for (s32 i = 0; i < n; ++i) {
         const u64 rec = u64(base_) + t + DTEX_BYTES * u64(i);
         if (!span(rec, DTEX_BYTES)) return fail("texture record");
         for (u32 k = 0; k < DTEX_SURFACE_COUNT; ++k) {
-          const u32 w = u32(rec) + DTEX_SURFACES + 4 * k, off = mem_load32(w);
+          const u32 w = u32(rec) + DTEX_SURFACES + 4 * k, off = field(w);
           if (off == 0) continue;
-          if (!relocates(w) || !span(u64(base_) + off, SURFACE_HEADER_BYTES))
-            return fail("texture Surface");
+          if (!relocates(w) || !surface(u64(base_) + off, 0)) return fail("texture Surface");
         }
       }
     }
     textures_ = mem_load32(r + DRES_TEXTURES);
-    if (const u32 p = mem_load32(r + DRES_PARTS); p != 0) {
+    // A draw walks the counted parts whether or not the table is there.
+    const s32 n = s32(trusted(r + DRES_PART_COUNT, 4));
+    if (const u32 p = field(r + DRES_PARTS); p != 0) {
       if (!relocates(r + DRES_PARTS)) return false;
-      const s32 n = s32(mem_load32(r + DRES_PART_COUNT));
       for (s32 i = 0; i < n; ++i) {
         const u64 w = u64(base_) + p + 4 * u64(i);
         if (!span(w, 4) || !relocates(u32(w))) return fail("part table");
         if (!part(u64(base_) + mem_load32(u32(w)))) return false;
       }
+    } else if (n > 0) {
+      return fail("part table");
     }
-    return true;
+    return settled();
   }
 
  private:
+  // A Surface as its layout writes it (levels, palette and width words); a three-plane image's
+  // planes, offsets from the Surface, down to the nesting the layout follows. Laying a Surface
+  // out again changes nothing but a three-plane image's planes.
+  bool surface(u64 s, u32 depth) {
+    if (!span(s, SURFACE_HEADER_BYTES)) return false;
+    const bool planar = surface_format_is_planar(s32(trusted(s + SURFACE_FORMAT, 4)));
+    if (planar && !span(s, SURFACE_HEADER_BYTES + 4 * SURFACE_PLANE_COUNT)) return false;
+    if (!surfaces_.insert(u32(s)).second) return !planar;
+    if (trusted(s + SURFACE_LEVEL_COUNT, 1) > SURFACE_LEVEL_LIMIT) return false;
+    trusted(s + SURFACE_PALETTE_COUNT, 1);
+    trusted(s + SURFACE_WIDTH, 2);
+    writes(s + SURFACE_LEVEL_DATA, SURFACE_HEADER_BYTES - SURFACE_LEVEL_DATA);
+    if (!planar) return true;
+    writes(s + SURFACE_PLANES, 4 * SURFACE_PLANE_COUNT);
+    for (u32 i = 0; i < SURFACE_PLANE_COUNT && depth < SURFACE_NESTING; ++i)
+      if (!surface(s + mem_load32(u32(s) + SURFACE_PLANES + 4 * i), depth + 1)) return false;
+    return true;
+  }
   bool part(u64 p) {
     if (!span(p, DPART_BYTES)) return fail("part");
-    if (const u32 l = mem_load32(u32(p) + DPART_ELEMENTS); l != 0) {
+    if (const u32 l = field(p + DPART_ELEMENTS); l != 0) {
       if (!relocates(u32(p) + DPART_ELEMENTS) || !elements(u64(base_) + l)) return false;
     }
-    if (const u32 a = mem_load32(u32(p) + DPART_AUX); a != 0) {
+    if (const u32 a = field(p + DPART_AUX); a != 0) {
       const u64 block = u64(base_) + a;
       if (!relocates(u32(p) + DPART_AUX) || !span(block, DAUX_BYTES)) return fail("aux block");
-      if (mem_load32(u32(block) + DAUX_OFFSET) != 0 && !relocates(u32(block) + DAUX_OFFSET))
+      if (field(block + DAUX_OFFSET) != 0 && !relocates(u32(block) + DAUX_OFFSET))
         return false;
     }
     return true;
   }
   bool elements(u64 list) {
     if (!span(list, DELIST_BYTES)) return fail("element list");
-    const s32 n = s32(mem_load32(u32(list) + DELIST_COUNT));
+    const s32 n = s32(trusted(list + DELIST_COUNT, 4));
     if (n == 0) return true;
     if (!relocates(u32(list) + DELIST_TABLE)) return false;
     const u32 table = mem_load32(u32(list) + DELIST_TABLE);
@@ -80,13 +115,18 @@ class ResourceCheck {
   }
   bool element(u64 e) {
     if (!span(e, DELEM_HEADER_BYTES)) return fail("element");
-    const s32 n = s32(mem_load32(u32(e) + DELEM_BATCH_COUNT));
-    const u8 kind = mem_load8(u32(e) + DELEM_KIND);
+    const s32 n = s32(trusted(e + DELEM_BATCH_COUNT, 4));
+    const u8 kind = u8(trusted(e + DELEM_KIND, 1));
     if (n > 0 && !span(e + DELEM_HEADER_BYTES, DBATCH_BYTES * u64(n))) return fail("batches");
+    writes(e + DELEM_BATCHES, 4);
     for (s32 j = 0; j < n; ++j) {
       const u32 s = u32(e) + DELEM_HEADER_BYTES + DBATCH_BYTES * u32(j);
+      // Preparation and the registry's binding write the words below the batch's data words.
+      writes(s, DBATCH_QWC);
       const s32 tex = s32(mem_load32(s + DBATCH_TEXTURE));
-      if (tex >= 0 && textures_ != 0 && !span(u64(textures_) + base_ + DTEX_BYTES * u64(tex), DTEX_BYTES))
+      // A texture index names a record of the resource's texture table, which must be there.
+      if (tex >= 0 && (textures_ == 0 ||
+                       !span(u64(textures_) + base_ + DTEX_BYTES * u64(tex), DTEX_BYTES)))
         return fail("texture index");
       if (!relocates(s + DBATCH_PARAMS)) return false;
       if (kind == DELEM_KIND_DATA || kind == DELEM_KIND_BLOCK) {
@@ -99,16 +139,16 @@ class ResourceCheck {
   }
   bool block(u64 b) {
     if (!span(b, DBLOCK_BYTES)) return fail("data block");
-    const u32 table = mem_load32(u32(b) + DBLOCK_TABLE);
+    const u32 table = field(b + DBLOCK_TABLE);
     if (table == 0) return true;
     if (!relocates(u32(b) + DBLOCK_TABLE)) return false;
-    const u32 n = mem_load32(u32(b) + DBLOCK_COUNT);
+    const u32 n = trusted(b + DBLOCK_COUNT, 4);
     for (u32 i = 0; i < n; ++i) {
       const u64 w = u64(base_) + table + 4 * u64(i);
       if (!span(w, 4) || !relocates(u32(w))) return fail("block table");
       const u64 entry = u64(base_) + mem_load32(u32(w));
       if (!span(entry, DBLOCK_ENTRY_BYTES)) return fail("block entry");
-      if (mem_load32(u32(entry) + DBLOCK_ENTRY_OFFSET) != 0 && !relocates(u32(entry) + DBLOCK_ENTRY_OFFSET))
+      if (field(entry + DBLOCK_ENTRY_OFFSET) != 0 && !relocates(u32(entry) + DBLOCK_ENTRY_OFFSET))
         return false;
     }
     return true;
@@ -117,7 +157,33 @@ class ResourceCheck {
   bool span(u64 a, u64 n) const { return a >= start_ && a + n <= end_; }
   bool relocates(u32 word) {
     if (!span(word, 4)) return fail("relocated word");
+    writes(word, 4);
     return relocated_.insert(word).second || fail("word relocated twice");
+  }
+  void writes(u64 a, u64 n) { writes_.emplace_back(a, a + n); }
+  // A reference field, relocated when non-zero: a zero one must stay zero, so it is kept apart
+  // from what preparation writes as a relocated one would be.
+  u32 field(u64 a) {
+    const u32 v = mem_load32(u32(a));
+    if (v == 0) writes(a, 4);
+    return v;
+  }
+  // A count or kind of `n` bytes that preparation's loops follow.
+  u32 trusted(u64 a, u32 n) {
+    reads_.emplace_back(a, a + n);
+    return n == 1 ? mem_load8(u32(a)) : n == 2 ? mem_load16(u32(a)) : mem_load32(u32(a));
+  }
+  // After the walk: no two writes meet and no trusted value lies where preparation writes.
+  bool settled() {
+    std::sort(writes_.begin(), writes_.end());
+    for (size_t i = 1; i < writes_.size(); ++i)
+      if (writes_[i].first < writes_[i - 1].second) return fail("overlap (written twice)");
+    for (const auto& [lo, hi] : reads_) {
+      const auto after =
+          std::lower_bound(writes_.begin(), writes_.end(), std::pair<u64, u64>(hi, 0));
+      if (after != writes_.begin() && std::prev(after)->second > lo) return fail("count (written by preparation)");
+    }
+    return true;
   }
   bool fail(const char* what) {
     static host::DiagLimit limit(16);
@@ -128,7 +194,8 @@ class ResourceCheck {
   u32 base_, start_;
   u64 end_;
   u32 textures_ = 0;
-  std::unordered_set<u32> relocated_;
+  std::unordered_set<u32> relocated_, surfaces_;
+  std::vector<std::pair<u64, u64>> writes_, reads_;
 };
 
 u32 dr_callback(u32 id, bool begin) {
@@ -158,6 +225,7 @@ bool draw_res_valid(u32 resource) {
 }
 
 void draw_res_prepare_once(GuestContext& c, u32 resource, u32 base) {
+  if (!draw_resources_detail::ResourceCheck(resource, base).header()) return;
   if (const u32 v = mem_load32(resource + DRES_VERSION); v != DRES_SUPPORTED_VERSION)
     log_printf(c, DRES_VERSION_FORMAT, v, DRES_SUPPORTED_VERSION);
   if (mem_load8(resource + DRES_PREPARED) != 0) return;
@@ -241,7 +309,7 @@ void draw_elements_prepare(GuestContext& c, u32 list, u32 base, u32 textures) {
   }
   // The callbacks above were chosen from the ids as loaded; binding replaces them by indices.
   for (s32 i = 0; i < count; ++i)
-    ps2_invoke<void>(c, DM_CALL_DTYPE_BIND_RECORDS, mem_load32(table + 4 * u32(i)), 0u);
+    dtype_bind_records(c, mem_load32(table + 4 * u32(i)), 0);
 }
 GUEST_FUNCTION(draw_elements_prepare, 0x22f4b0)
 

@@ -3,6 +3,7 @@
 // the render-pass module's Surface as its texture until its end callback releases it.
 #include "guest/draw_methods/draw_items.h"
 #include "guest/render/render.h"
+#include "guest/render_lists/render_lists.h"
 
 namespace guest {
 namespace draw_state_detail {
@@ -70,7 +71,7 @@ void draw_state_begin_pass_texture(GuestContext& c) {
   rstate_set_blend(c, 0, 2, 2, 1, 48);
   draw_state_detail::ds_wrap(c, 1);
   rstate_emit(c);
-  const u32 surface = ps2_invoke<u32>(c, DM_CALL_RPASS_SURFACE);
+  const u32 surface = light_falloff_texture(c);
   render_tex_acquire(c, surface, 0, 1, 1, 0);
   texstate_set_tfx(c, 0);
   render_tex_bind(c, surface, 0, 0);
@@ -78,7 +79,7 @@ void draw_state_begin_pass_texture(GuestContext& c) {
 GUEST_FUNCTION(draw_state_begin_pass_texture, 0x230b30)
 
 void draw_state_end_pass_texture(GuestContext& c) {
-  render_tex_release_a(c, ps2_invoke<u32>(c, DM_CALL_RPASS_SURFACE));
+  render_tex_release_a(c, light_falloff_texture(c));
   rstate_pop(c);
 }
 GUEST_FUNCTION(draw_state_end_pass_texture, 0x230bd0)

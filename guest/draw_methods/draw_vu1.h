@@ -95,14 +95,6 @@ constexpr u32 ESW_CYCLE = 0, ESW_WINDOW = 4, ESW_PERIOD = 8, ESW_AMPLITUDE = 12,
               ESW_NEXT_PERIOD = 20, ESW_NEXT_AMPLITUDE = 24, ESW_CHANGE = 32, ESW_CURRENT = 64,
               ESW_START = 96, ESW_MATRICES = 128;
 
-// Routines of other subsystems reached by guest address (not translated here).
-constexpr u32 DM_CALL_WORLD_SET_ANIM_MATRIX = 0x224a00, DM_CALL_WORLD_ITEM_COUNT = 0x224280,
-              DM_CALL_WORLD_PASS_STATE_OK = 0x224a90, DM_CALL_WORLD_COUNT_POSITIVE = 0x224aa0,
-              DM_CALL_WORLD_CLEAR_COLOUR = 0x224ae0;
-constexpr u32 DM_CALL_CAMERA_MATRIX_TO_INT_B = 0x24e380, DM_CALL_CAMERA_GET_VEC = 0x24e450,
-              DM_CALL_CAMERA_SET_NEAR = 0x24ec60, DM_CALL_CAMERA_SET_WORD24 = 0x24ee90;
-constexpr u32 DM_CALL_PAGEMAP_TRANSLATE = 0x273600, DM_CALL_DTYPE_LOOKUP_INDEXED = 0x1f3b80;
-
 // ---- VU1 packet routines and prebuilt blocks ----
 void draw_vu1_begin(GuestContext& c);
 void draw_vu1_reset(GuestContext& c);

@@ -3,12 +3,15 @@
 // are classified as facing the light or not on VU0 microprogram 6, and every edge between a
 // facing and a non-facing face is streamed, two vertices per edge, in chunks of 44 edges to the
 // VU1 program that turns each into a quad.
-#include "guest/draw_methods/draw_items.h"
+#include "guest/draw_methods/draw_vu1.h"
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/cxx.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/render/render.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
+#include "guest/world/world.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -142,14 +145,13 @@ u32 draw_silhouette_quads(GuestContext& c, u32 record) {
   const u32 local_camera = f.at(0), m = f.at(DCAM_BYTES), minv = m + 64, consts = m + 128;
   const u32 offset = m + 192;
   draw_copy_qwords(m, item + DITEM_MATRIX, 4);
-  if (ps2_invoke<u32>(c, DM_CALL_HALF_SIZE_FLAG) != 0) {
-    ps2_invoke<void>(c, DM_CALL_CAMERA_INIT_COPY, local_camera, camera);
-    ps2_invoke<void>(c, DM_CALL_CAMERA_SET_VIEWPORT, local_camera,
-                     u32(mem_load16(DISP_BACK + SURFACE_WIDTH) >> 1),
-                     u32(mem_load16(DISP_BACK + SURFACE_HEIGHT) >> 1), 0u, 0u, 2u);
-    ps2_invoke<void>(c, DM_CALL_CAMERA_REBUILD, local_camera);
+  if (dtype_offscreen_mode_get(c) != 0) {
+    camera_init_copy(c, local_camera, camera);
+    camera_set_viewport(c, local_camera, s32(mem_load16(DISP_BACK + SURFACE_WIDTH) >> 1),
+                        s32(mem_load16(DISP_BACK + SURFACE_HEIGHT) >> 1), 0, 0, 2);
+    camera_apply_viewport(c, local_camera);
     disp_scissor_from_rect(c, local_camera + DCAM_VIEWPORT, 1);
-    ps2_invoke<void>(c, DM_CALL_VU1_UPLOAD_MATRIX, local_camera);
+    draw_vu1_upload_matrix(c, local_camera);
     mem_store16(local_camera + DCAM_VIEWPORT_KEEP, 0);
   }
   draw_copy_qwords(minv, m, 4);
@@ -157,8 +159,8 @@ u32 draw_silhouette_quads(GuestContext& c, u32 record) {
 
   // Light point, object-space light direction and the world-space light point on VU0: rows of
   // Minv in vf4..vf7, of M in vf8..vf11; L in vf12, Lo in vf13, d in vf14, Lw in vf15.
-  if (ps2_invoke<u32>(c, DM_CALL_WORLD_STATE) != 0) {
-    ps2_invoke<void>(c, DM_CALL_WORLD_LIGHT_POINT, offset);
+  if (world_get_state(c) != 0) {
+    world_get_light_point(c, offset);
   } else {
     for (u32 i = 0; i < 4; ++i) mem_storef(offset + 4 * i, SIL_DEFAULT_OFFSET[i]);
   }
@@ -188,11 +190,10 @@ u32 draw_silhouette_quads(GuestContext& c, u32 record) {
   mem_store32(consts + 44, 0);
   for (u32 i = 0; i < 3; ++i) mem_store32(consts + 48 + 4 * i, 0);
   mem_store32(consts + 60, mem_load32(camera + DCAM_WORD0));
-  ps2_invoke<void>(c, DM_CALL_VU1_UPLOAD_CONSTS, consts);
-  ps2_invoke<void>(c, DM_CALL_VU1_UPLOAD_MAT4, m);
-  ps2_invoke<void>(c, DM_CALL_VU1_CALL_TABLE, u32(mem_load16(batch + DBATCH_KIND)),
-                   mem_load32(batch + DBATCH_DATA), u32(mem_load16(batch + DBATCH_QWC)),
-                   u32(option));
+  draw_vu1_upload_mat4(c, consts);
+  draw_vu1_upload_mat4_prepared(c, m);
+  draw_vu1_call_table(c, s32(mem_load16(batch + DBATCH_KIND)), mem_load32(batch + DBATCH_DATA),
+                      u32(mem_load16(batch + DBATCH_QWC)), option);
 
   vu0prog_select(c, SIL_VU0_LABEL, SIL_VU0_PROGRAM);
   sqc2(c, 14, offset);  // d, kept for vf26 below
@@ -201,7 +202,7 @@ u32 draw_silhouette_quads(GuestContext& c, u32 record) {
   sil_classify(c, planes, n);
   const u32 k_total = sil_edges(c, edges, s32(mem_load32(mesh + SMESH_EDGES)));
 
-  ps2_invoke<void>(c, DM_CALL_VU1_CALL_TABLE_INLINE, SIL_EDGE_KIND, u32(option));
+  draw_vu1_call_table_inline(c, s32(SIL_EDGE_KIND), option);
   const u32 ctx = mem_load32(DPK_VIF1_CONTEXT_WORD);
   const u32 reserve = 2 * k_total + 5 + 3 * (k_total / u32(SIL_CHUNK_EDGES));
   u32 p = cxx_vcall<u32>(c, ctx, DPK_OP_OPEN, reserve);

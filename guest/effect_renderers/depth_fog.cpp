@@ -3,6 +3,7 @@
 // 256-entry palette that the render lists' full-screen pass looks each pixel's depth up in.
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/math/math_approx.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/render_lists/render_lists.h"
 
 namespace guest {
@@ -38,7 +39,7 @@ void copy_rgb(u32 dst, u32 src) {
 
 // The palette index of a view depth: the upper byte of its depth-buffer value.
 u32 depth_index(GuestContext& c, u32 camera, f32 depth) {
-  return u32(ps2_invoke<s32>(c, FOG_CALL_CAMERA_DEPTH, camera, depth)) >> 8 & 0xff;
+  return u32(camera_depth_to_z(c, camera, depth)) >> 8 & 0xff;
 }
 
 }  // namespace depth_fog_detail

@@ -118,8 +118,6 @@ constexpr u32 FOG_RAMP_DISTANCE = 0x39a198, FOG_RAMP_INDEX = 0x39a19c, FOG_CAMER
 constexpr u32 FOG_ACTIVE = 0x39a1a4, FOG_STRIPES = 0x39a1a8;
 constexpr u32 FOG_FRAME_STEP = 0x39992c;  // the frame clock's step in seconds (f32)
 constexpr u32 FOG_CAMERA_RAMP = 4;        // Camera f32: distance of the camera-start ramp
-// The camera's depth-buffer value of a point ahead (pooled-record module, not translated here).
-constexpr u32 FOG_CALL_CAMERA_DEPTH = 0x24e2b0;
 
 void fxr_fog_reset(GuestContext& c);
 void fxr_fog_set_mode(GuestContext& c, u32 mode);
@@ -172,10 +170,9 @@ struct PrecipPool {
 constexpr PrecipPool PRECIP_FALL{PRECIP_FALL_POOL, PPOOL_BASE, PPOOL_END};
 constexpr PrecipPool PRECIP_HIT{PRECIP_HIT_POOL, PPOOL_BASE, PPOOL_END};
 constexpr PrecipPool PRECIP_SLOW{PRECIP_SLOW_POOL, PSLOW_BASE, PSLOW_END};
-// Camera fields and services (pooled-record module, not translated here).
+// Camera fields read here.
 constexpr u32 PCAM_FORWARD_X = 1060, PCAM_FORWARD_Y = 1076, PCAM_FORWARD_Z = 1092;
 constexpr u32 PCAM_FRUSTUM_BYTES = 1024, PFRUSTUM_FOV = 440;
-constexpr u32 PRECIP_CALL_CAMERA_POSITION = 0x24e450, PRECIP_CALL_CAMERA_FRUSTUM = 0x24eb50;
 
 void precip_module_init(GuestContext& c);
 void precip_init_random_table(GuestContext& c);
@@ -221,9 +218,6 @@ void fadetoggle_flip(GuestContext& c);
 // ---- engine hook routines (entered through the game's function pointers) ----
 constexpr u32 HOOK_PASS_LEVEL = 0x39922c, HOOK_PASS_RECOMPUTE = 0x399c24;
 constexpr u32 HOOK_POOL_READY = 0x399880, HOOK_POOL = 0x399884;
-// Routines of other subsystems reached by guest address (not translated here).
-constexpr u32 HOOK_CALL_POOL_INIT = 0x250ad0, HOOK_CALL_POOL_RESET = 0x250b30;
-constexpr u32 HOOK_CALL_FX_SLOTS_CLEAR = 0x205120;
 void hook_render_startup(GuestContext& c);
 void hook_pass_reset(GuestContext& c);
 void hook_pool_reset(GuestContext& c);
@@ -239,7 +233,6 @@ constexpr u32 FXL_TASK_PENDING = 8, FXL_TASK_OPS = 16;
 constexpr u8 FXL_TASK_REMOVE = 1;
 constexpr u32 FXL_ELAPSED = 20, FXL_DURATION = 24, FXL_FROM_FIRST = 28, FXL_FROM_SECOND = 32,
               FXL_FROM_BYTES = 36, FXL_TO_FIRST = 40, FXL_TO_SECOND = 44, FXL_TO_BYTES = 48;
-constexpr u32 FXL_CALL_TASK_ALLOC = 0x24d670, FXL_CALL_TASK_ATTACH = 0x24d2f0;
 u32 fxl_transition_start(GuestContext& c, u32 a, u32 b, u32 cc, u32 enable, f32 first,
                          f32 second, f32 duration);
 void fxl_transition_step(GuestContext& c, u32 node, f32 dt);
@@ -312,7 +305,6 @@ void pagemap_fixup_ref(GuestContext& c, u32 ref);
 
 // ---- world draw entries of a streamed world block ----
 constexpr u32 WDE_RESOURCE = 64, WDE_PACKED = 68, WDE_PREPARED = 76;
-constexpr u32 WDE_CALL_SUBMIT_ITEMS = 0x22abe0;  // drawing methods, not translated here
 void wde_prepare(GuestContext& c, u32 entry);
 s32 wde_world_item(GuestContext& c, u32 entry);
 void wde_draw(GuestContext& c, u32 entry, u32 a1, u32 a2, u32 a3);

@@ -2,8 +2,10 @@
 // through function pointers in its data.
 #include "guest/draw_methods/draw_vu1.h"
 #include "guest/effect_renderers/effect_renderers.h"
+#include "guest/effects/effects.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/sound/sound.h"
 #include "guest/system/system.h"
@@ -22,14 +24,14 @@ GUEST_FUNCTION(hook_render_startup, 0x2743c0)
 
 void hook_pool_ready(GuestContext& c) {
   if (mem_load8(HOOK_POOL_READY) != 0) return;
-  ps2_invoke<u32>(c, HOOK_CALL_POOL_INIT, HOOK_POOL);
+  objhelper_pool_init(c, HOOK_POOL);
   mem_store8(HOOK_POOL_READY, 1);
 }
 GUEST_FUNCTION(hook_pool_ready, 0x2744f0)
 
 void hook_pool_reset(GuestContext& c) {
   hook_pool_ready(c);
-  ps2_invoke<void>(c, HOOK_CALL_POOL_RESET, HOOK_POOL);
+  objhelper_pool_reset(c, HOOK_POOL);
 }
 GUEST_FUNCTION(hook_pool_reset, 0x274460)
 
@@ -41,7 +43,7 @@ void hook_pass_reset(GuestContext& c) {
 }
 GUEST_FUNCTION(hook_pass_reset, 0x274410)
 
-void hook_fx_slots_clear(GuestContext& c) { ps2_call(c, HOOK_CALL_FX_SLOTS_CLEAR); }
+void hook_fx_slots_clear(GuestContext& c) { fx_collider_free_all(c); }
 GUEST_FUNCTION(hook_fx_slots_clear, 0x2744a0)
 
 void hook_sound_frame_end(GuestContext& c) {

@@ -2,6 +2,7 @@
 // a node of the engine's task pool that the pool steps each frame until it reaches the targets.
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
 
 namespace guest {
@@ -29,7 +30,7 @@ u32 fxl_transition_start(GuestContext& c, u32 a, u32 b, u32 cc, u32 enable, f32 
     vu1draw_l_set_flag(c, 1);
     return 0;
   }
-  const u32 node = ps2_invoke<u32>(c, FXL_CALL_TASK_ALLOC);
+  const u32 node = rec_task_alloc(c, 0);  // the pool's nodes are of one size
   if (node == 0) return 0;
   mem_store16(node + TASK_KIND, FXL_NODE_KIND);
   mem_store8(node + TASK_FLAGS, TASK_IN_USE);
@@ -44,7 +45,7 @@ u32 fxl_transition_start(GuestContext& c, u32 a, u32 b, u32 cc, u32 enable, f32 
   mem_store8(node + FXL_TO_BYTES + 2, u8(cc));
   mem_storef(node + FXL_ELAPSED, 0.0f);
   mem_storef(node + FXL_DURATION, duration);
-  ps2_invoke<void>(c, FXL_CALL_TASK_ATTACH, node, 0u);
+  rec_task_attach(c, node, 0);
   return node;
 }
 GUEST_FUNCTION(fxl_transition_start, 0x270fc0)

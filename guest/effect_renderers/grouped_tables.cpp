@@ -1,8 +1,7 @@
 // Grouped-table resources: a data block of groups of sets of items whose stored offsets, relative
 // to the block, become guest addresses on load; a group's set is found by id. The block is game
 // data and untrusted: before anything is relocated every record must lie in the memory holding
-// the block and no word may be relocated twice.
-#include <algorithm>
+// the block, no word may be relocated twice and no count may be relocated.
 #include <vector>
 
 #include "guest/effect_renderers/effect_renderers.h"
@@ -12,42 +11,77 @@
 namespace guest {
 namespace grouped_tables_detail {
 
-// The words a relocation of the table at t would rewrite, or false when a record leaves the
+constexpr u32 SET_LOOP = 0x273680, GROUP_LOOP = 0x273700, RELOCATE_LOOP = 0x2737f0,
+              FIND_LOOP = 0x273790;
+
+// What relocating the table at t would do, walked before anything is written: every record must
+// lie in the memory holding the table, no byte may be relocated twice, and no count or item kind
+// the relocation reads may lie in a word it relocates (the counts would change under it). Each
+// step of the walk marks a word not marked before or ends it, so the walk is bounded by the
 // memory holding the table. Offsets are taken relative to t, as the loads give them.
-bool plan(u32 t, std::vector<u32>& words) {
-  const u64 end = u64(t) + mem_region_left(t);
-  auto fits = [&](u64 at, u64 bytes) { return at >= t && at + bytes <= end; };
-  auto list = [&](u64 at, u32 count_field, u32 first) -> s64 {  // a record's count, -1 if it leaves
-    if (!fits(at, first)) return -1;
-    const s64 n = s32(mem_load32(u32(at) + count_field));
-    return n < 0 ? 0 : (fits(at + first, u64(n) * 4) ? n : -1);
-  };
-  const s64 groups = list(t, GT_GROUPS, GT_GROUP_SLOTS);
-  if (groups < 0) return false;
-  for (s64 i = 0; i < groups; ++i) {
-    const u32 gslot = t + GT_GROUP_SLOTS + 4 * u32(i);
-    const u64 g = u64(t) + mem_load32(gslot);
-    const s64 sets = list(g, GG_SETS, GG_SET_SLOTS);
-    if (sets < 0) return false;
-    words.push_back(gslot);
-    words.push_back(u32(g) + GG_REF);
-    for (s64 j = 0; j < sets; ++j) {
-      const u32 sslot = u32(g) + GG_SET_SLOTS + 4 * u32(j);
-      const u64 s = u64(t) + mem_load32(sslot);
-      const s64 items = list(s, GS_ITEMS, GS_ITEM_SLOTS);
-      if (items < 0) return false;
-      words.push_back(sslot);
-      for (s64 k = 0; k < items; ++k) {
-        const u32 islot = u32(s) + GS_ITEM_SLOTS + 4 * u32(k);
-        const u64 item = u64(t) + mem_load32(islot);
-        if (!fits(item, GI_BYTES)) return false;
-        words.push_back(islot);
-        if (mem_load32(u32(item) + GI_KIND) <= 1) words.push_back(u32(item) + GI_REF);
+class Plan {
+ public:
+  explicit Plan(u32 t) : t_(t), end_(u64(t) + mem_region_left(t)), marks_((end_ - t) / 64 + 1) {}
+
+  // Empty when the table may be relocated, else why not.
+  const char* run() {
+    const s64 groups = list(t_, GT_GROUPS, GT_GROUP_SLOTS);
+    if (groups < 0) return why_;
+    for (s64 i = 0; i < groups; ++i) {
+      const u32 gslot = t_ + GT_GROUP_SLOTS + 4 * u32(i);
+      const u64 g = u64(t_) + mem_load32(gslot);
+      const s64 sets = list(g, GG_SETS, GG_SET_SLOTS);
+      if (sets < 0 || !relocates(gslot) || !relocates(u32(g) + GG_REF)) return why_;
+      for (s64 j = 0; j < sets; ++j) {
+        const u32 sslot = u32(g) + GG_SET_SLOTS + 4 * u32(j);
+        const u64 s = u64(t_) + mem_load32(sslot);
+        const s64 items = list(s, GS_ITEMS, GS_ITEM_SLOTS);
+        if (items < 0 || !relocates(sslot)) return why_;
+        for (s64 k = 0; k < items; ++k) {
+          const u32 islot = u32(s) + GS_ITEM_SLOTS + 4 * u32(k);
+          const u64 item = u64(t_) + mem_load32(islot);
+          if (!fits(item, GI_BYTES)) return "a record leaves memory";
+          if (!relocates(islot)) return why_;
+          if (trusted(u32(item) + GI_KIND) <= 1 && !relocates(u32(item) + GI_REF)) return why_;
+        }
       }
     }
+    for (u32 w : trusted_)
+      for (u32 b = 0; b < 4; ++b)
+        if (marked(w + b)) return "a count or kind is relocated";
+    return nullptr;
   }
-  return true;
-}
+
+ private:
+  bool fits(u64 at, u64 bytes) const { return at >= t_ && at + bytes <= end_; }
+  bool marked(u64 a) const { return (marks_[(a - t_) / 64] >> ((a - t_) % 64) & 1) != 0; }
+  u32 trusted(u32 w) {
+    trusted_.push_back(w);
+    return mem_load32(w);
+  }
+  // A record's count, -1 when the record or its slots leave memory.
+  s64 list(u64 at, u32 count_field, u32 first) {
+    why_ = "a record leaves memory";
+    if (!fits(at, first)) return -1;
+    const s64 n = s32(trusted(u32(at) + count_field));
+    return n < 0 ? 0 : (fits(at + first, u64(n) * 4) ? n : -1);
+  }
+  bool relocates(u32 w) {
+    why_ = "a word would be relocated twice";
+    if (!fits(w, 4)) return false;
+    for (u32 b = 0; b < 4; ++b) {
+      if (marked(w + b)) return false;
+      marks_[(w + b - t_) / 64] |= u64(1) << ((w + b - t_) % 64);
+    }
+    return true;
+  }
+
+  u32 t_;
+  u64 end_;
+  std::vector<u64> marks_;  // a bit per byte: the bytes relocation rewrites
+  std::vector<u32> trusted_;
+  const char* why_ = nullptr;
+};
 
 void refuse(u32 t, const char* what) {
   static host::DiagLimit limit(50);
@@ -80,8 +114,9 @@ u32 animres_obj_load(GuestContext& c, u32 object, u32 pass) {
 }
 GUEST_FUNCTION(animres_obj_load, 0x2738f0)
 
-void reltab_relocate_set(GuestContext&, u32 set, u32 base) {
+void reltab_relocate_set(GuestContext& c, u32 set, u32 base) {
   for (s32 i = 0; i < s32(mem_load32(set + GS_ITEMS)) && i < (1 << 24); ++i) {
+    guest_back_edge(c, grouped_tables_detail::SET_LOOP);
     const u32 slot = set + GS_ITEM_SLOTS + 4 * u32(i);
     const u32 item = mem_load32(slot) + base;
     mem_store32(slot, item);
@@ -93,6 +128,7 @@ GUEST_FUNCTION(reltab_relocate_set, 0x273680)
 void reltab_relocate_group(GuestContext& c, u32 group, u32 base) {
   mem_store32(group + GG_REF, mem_load32(group + GG_REF) + base);
   for (s32 i = 0; i < s32(mem_load32(group + GG_SETS)) && i < (1 << 24); ++i) {
+    guest_back_edge(c, grouped_tables_detail::GROUP_LOOP);
     const u32 slot = group + GG_SET_SLOTS + 4 * u32(i);
     mem_store32(slot, mem_load32(slot) + base);
     reltab_relocate_set(c, mem_load32(slot), base);
@@ -104,19 +140,14 @@ u32 reltab_relocate(GuestContext& c, u32 table, u32 base) {
   using namespace grouped_tables_detail;
   if (mem_load32(table + GT_VERSION) != GROUPTAB_VERSION) return 0;
   // The load relocates a block by its own address; the whole table is checked first.
-  std::vector<u32> words;
   if (base == table) {
-    if (!plan(table, words)) {
-      refuse(table, "a record leaves memory");
-      return 0;
-    }
-    std::sort(words.begin(), words.end());
-    if (std::adjacent_find(words.begin(), words.end()) != words.end()) {
-      refuse(table, "a word would be relocated twice");
+    if (const char* why = Plan(table).run()) {
+      refuse(table, why);
       return 0;
     }
   }
   for (s32 i = 0; i < s32(mem_load32(table + GT_GROUPS)) && i < (1 << 24); ++i) {
+    guest_back_edge(c, RELOCATE_LOOP);
     const u32 slot = table + GT_GROUP_SLOTS + 4 * u32(i);
     mem_store32(slot, mem_load32(slot) + base);
     reltab_relocate_group(c, mem_load32(slot), base);
@@ -125,11 +156,12 @@ u32 reltab_relocate(GuestContext& c, u32 table, u32 base) {
 }
 GUEST_FUNCTION(reltab_relocate, 0x2737f0)
 
-u32 reltab_find_set(GuestContext&, u32 group, s32 id) {
+u32 reltab_find_set(GuestContext& c, u32 group, s32 id) {
   const u32 n = mem_load32(group + GG_SETS);
   if (s32(n) <= 0) return 0;  // a group without sets has none to give
   if (id != -1)
     for (u32 i = 0; i < n && i < (1u << 24); ++i) {
+      guest_back_edge(c, grouped_tables_detail::FIND_LOOP);
       const u32 set = mem_load32(group + GG_SET_SLOTS + 4 * i);
       if (s32(mem_load32(set + GS_ID)) == id) return set;
     }

@@ -22,6 +22,13 @@ void refuse(const char* what, u64 value) {
 u32 page_of(u32 offset) { return pm(PM_PAGE) == 0 ? 0 : offset / pm(PM_PAGE); }
 u32 within(u32 offset) { return pm(PM_PAGE) == 0 ? offset : offset % pm(PM_PAGE); }
 
+// A map laid out with nothing in memory: no block, no slots, no pages.
+void empty_map() {
+  for (u32 f : {PM_BLOCK, PM_SLOT_PTRS, PM_SLOT_RECORDS, PM_OWNERS, PM_PAGE_COUNT, PM_PAGE_TABLE})
+    pm_set(f, 0);
+  pm_set(PM_SLOTS, 0);
+}
+
 // The page table's entry for a page, 0 past the table.
 u32 page_entry(u32 page) { return pm(PM_PAGE_TABLE) + 4 * page; }
 bool in_table(u32 page) { return page < pm(PM_PAGE_COUNT) && pm(PM_PAGE_TABLE) != 0; }
@@ -49,12 +56,14 @@ void pagemap_init(GuestContext& c, s32 page, s32 resident, s32 slots, s32 slot_s
   if (page <= 0 || resident < 0 || slots < 0 || slot_size < 0 || pages < 0 || block > RAM_SIZE ||
       s64(slots) * PSLOT_BYTES > RAM_SIZE || pages * 4 > RAM_SIZE) {
     refuse("page map of the world file", u64(u32(page)));
-    for (u32 f : {PM_BLOCK, PM_SLOT_PTRS, PM_SLOT_RECORDS, PM_OWNERS, PM_PAGE_COUNT, PM_PAGE_TABLE})
-      pm_set(f, 0);
-    pm_set(PM_SLOTS, 0);
-    return;
+    return empty_map();
   }
   const u32 b = heap_alloc_aligned(c, block_size, PAGEMAP_BLOCK_ALIGN);
+  // A block the heap has no room for would put the resident image and the slots at address 0.
+  if (b == 0) {
+    refuse("page map block larger than the heap's room", block_size);
+    return empty_map();
+  }
   const u32 ptrs = heap_alloc(c, u32(slots) * 4), records = heap_alloc(c, u32(slots) * PSLOT_BYTES);
   pm_set(PM_BLOCK, b);
   pm_set(PM_SLOT_PTRS, ptrs);

@@ -7,6 +7,7 @@
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/libc.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
 
@@ -226,7 +227,7 @@ void precip_update(GuestContext& c, u32 camera, f32 dt) {
   }
   GuestFrame frame(c, 48 + PCAM_FRUSTUM_BYTES);
   const u32 eye = reg_u32(c, R_SP), centre = eye + 16, k_word = eye + 32, frustum = eye + 48;
-  ps2_invoke<void>(c, PRECIP_CALL_CAMERA_POSITION, eye, camera);
+  camera_get_vec(c, eye, camera);
   f32 delta[3];
   for (u32 i = 0; i < 3; ++i) {
     delta[i] = fpu_sub(mem_loadf(eye + 4 * i), mem_loadf(PRECIP_PREV_EYE + 4 * i));
@@ -250,7 +251,7 @@ void precip_update(GuestContext& c, u32 camera, f32 dt) {
 
   const f32 fwd[3] = {mem_loadf(camera + PCAM_FORWARD_X), mem_loadf(camera + PCAM_FORWARD_Y),
                       mem_loadf(camera + PCAM_FORWARD_Z)};
-  ps2_invoke<void>(c, PRECIP_CALL_CAMERA_FRUSTUM, camera, frustum);
+  camera_get_frustum(c, camera, frustum);
   const f32 fov = mem_loadf(frustum + PFRUSTUM_FOV);
   const f32 dist = fpu_sub(80.0f, fpu_mul(80.0f, fov));
   mem_storef(k_word, fpu_add(fwd[2], tanf(c, fpu_mul(fov, 0.5f))));

@@ -3,6 +3,7 @@
 #include "guest/draw_methods/draw_items.h"
 #include "guest/draw_methods/draw_vu1.h"
 #include "guest/effect_renderers/effect_renderers.h"
+#include "guest/world/world_view.h"
 
 namespace guest {
 
@@ -22,7 +23,7 @@ GUEST_FUNCTION(wde_world_item, 0x2711d0)
 void wde_draw(GuestContext& c, u32 entry, u32 a1, u32 a2, u32 a3) {
   const u32 resource = mem_load32(entry + WDE_RESOURCE);
   if (resource == 0) return;
-  ps2_invoke<void>(c, WDE_CALL_SUBMIT_ITEMS, resource, a1, a2, a3, entry);
+  draw_res_submit(c, resource, a1, a2, a3, entry);
 }
 GUEST_FUNCTION(wde_draw, 0x2711e0)
 

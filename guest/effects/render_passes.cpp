@@ -9,16 +9,14 @@
 #include "guest/effects/effects.h"
 #include "guest/math/math.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/render/render.h"
+#include "guest/system/system.h"
 
 namespace guest {
 namespace render_passes_detail {
 
 constexpr u32 PASSES = 0x1fefd0, ENTRY = 0x2002f0;
-// Services not built yet, by address: the camera copy and its viewport, the scissor from a
-// viewport block.
-constexpr u32 CAMERA_INIT_COPY = 0x24dfb0, CAMERA_SET_VIEWPORT = 0x24e280,
-              DISP_SCISSOR_FROM_RECT = 0x1c2400;
 // Camera fields: near distance, draw layer, the y of the camera matrix's rows 0..2, the
 // world-to-screen and view matrices, the viewport block.
 constexpr u32 CAM_NEAR = 0, CAM_LAYER = 24, CAM_ROW_Y = 1060, CAM_WORLD_TO_SCREEN = 1376,
@@ -50,14 +48,14 @@ void each_listed(GuestContext& c, u32 list, u32 n, Take&& take, Draw&& draw) {
 void draw_slot(GuestContext& c, u32 list, u32 key, u32 cam, u32 view) {
   const u32 n = mem_load32(list);
   const bool offscreen = mem_load32(PS_CURRENT_PASS_KIND) == PASS_OFFSCREEN;
-  ps2_invoke<void>(c, CAMERA_INIT_COPY, cam, key);
+  camera_init_copy(c, cam, key);
   if (offscreen)
-    ps2_invoke<void>(c, CAMERA_SET_VIEWPORT, cam, rstate_get_target_width(c),
-                     rstate_get_target_height(c), 0u, 0u, VIEWPORT_MODE_TARGET);
+    camera_set_viewport(c, cam, s32(rstate_get_target_width(c)), s32(rstate_get_target_height(c)),
+                        0, 0, s32(VIEWPORT_MODE_TARGET));
   mem_store32(PS_BILLBOARD_COUNT0, 0);
   mem_store32(PS_BILLBOARD_COUNT1, 0);
   set_mode(c, 0);
-  ps2_invoke<void>(c, DISP_SCISSOR_FROM_RECT, cam + CAM_VIEWPORT, 0u);
+  disp_scissor_from_rect(c, cam + CAM_VIEWPORT, 0);
   rstate_set_blend_enable(c, mem_load8(PS_BLEND_FLAG));
   rstate_set_texture_enable(c, 1);
   rstate_set_depth_test(c, 2);
@@ -102,14 +100,14 @@ void draw_slot(GuestContext& c, u32 list, u32 key, u32 cam, u32 view) {
   mem_store32(view + 76, 0);
   fx_ribbon_upload_view(c, view, view + 64, mem_loadf(cam + CAM_NEAR));
   using Renderer = void (*)(GuestContext&, u32, u32);
-  for (auto [kind, renderer] : {std::pair<u8, Renderer>{PK_CURVE, fx_render_curve_ribbons},
-                                {PK_TRAIL, fx_render_trail_ribbons}}) {
+  for (const auto& pass : {std::pair<u8, Renderer>{PK_CURVE, fx_render_curve_ribbons},
+                           {PK_TRAIL, fx_render_trail_ribbons}}) {
     fx_ribbon_begin(c);
-    each_listed(c, list, n, [kind](u8 k, u8, u32) { return k == kind; },
-                [&, renderer](u32 e, u32) { renderer(c, e, cam); });
+    each_listed(c, list, n, [kind = pass.first](u8 k, u8, u32) { return k == kind; },
+                [&, renderer = pass.second](u32 e, u32) { renderer(c, e, cam); });
     fx_ribbon_end(c);
   }
-  if (offscreen) ps2_invoke<void>(c, DISP_SCISSOR_FROM_RECT, key + CAM_VIEWPORT, 1u);
+  if (offscreen) disp_scissor_from_rect(c, key + CAM_VIEWPORT, 1);
   set_mode(c, 1);
 }
 

@@ -6,6 +6,7 @@
 #include "guest/front_end/front_end.h"
 #include "guest/front_end/game_modes.h"
 #include "guest/math/math.h"
+#include "guest/menus/menus.h"
 #include "guest/platform/cxx.h"
 #include "guest/render/render.h"
 #include "guest/script/pack_paths.h"
@@ -88,7 +89,7 @@ void flow_init(GuestContext& c, u32 flow) {
 GUEST_FUNCTION(flow_init, 0x2aa3c0)
 
 void flow_enter(GuestContext& c, u32 flow, s32 previous) {
-  ps2_invoke(c, FEMENU_SET_MODE, FEMENU_MODE_TITLE);
+  menu_set_mode(c, FEMENU_MODE_TITLE);
   mem_store32(flow + GMODE_NEXT, u32(GMODE_FRONT_END));
   mem_storef(flow + BF_FADE_RATE, BF_FADE_RATE_IN);
   mem_store32(flow + BF_FADE_STATE, u32(GMODE_FADE_IN));

@@ -2,14 +2,16 @@
 // next menu mode; and the MenuObject deleting destructor.
 #include "guest/front_end/elements.h"
 #include "guest/front_end/menus.h"
+#include "guest/menus/menus.h"
+#include "guest/menus/result_screens.h"
 #include "guest/platform/cxx.h"
 
 namespace guest {
 
 u32 component_menu_ctor(GuestContext& c, u32 menu) {
-  ps2_invoke<u32>(c, MENU_BASE_CTOR_ENTRY, menu);
+  menu_base_ctor(c, menu);
   mem_store32(menu, COMPONENT_MENU_VT);
-  ps2_invoke<u32>(c, MCPANEL_CTOR_ENTRY, menu + CM_PANEL);
+  mcpanel_ctor(c, menu + CM_PANEL);
   return menu;
 }
 GUEST_FUNCTION(component_menu_ctor, 0x2a4530)
@@ -26,18 +28,17 @@ void component_menu_activate(GuestContext& c, u32 menu, u32) {
   const u32 page = ui_screen_find(c, CM_SCREEN);
   mem_store32(menu + CM_PAGE, page);
   if (page != 0) ui_node_transition_in(c, page);
-  ps2_invoke<void>(c, MCPANEL_OPEN_ENTRY, menu + CM_PANEL, 0u, 0u, 0u);
+  mcpanel_open(c, menu + CM_PANEL, 0, 0u, 0u);
 }
 GUEST_FUNCTION(component_menu_activate, 0x2a45d0)
 
 // The page closes as soon as the panel finishes; the menu is done once the page has faded out.
 u32 component_menu_update(GuestContext& c, u32 menu, f32 dt) {
   const u32 panel = menu + CM_PANEL;
-  if (ps2_invoke<u32>(c, MCPANEL_IS_ACTIVE_ENTRY, panel) != 0 &&
-      u8(ps2_invoke<u32>(c, MCPANEL_UPDATE_ENTRY, panel, dt)) != 0) {
+  if (mcpanel_is_active(c, panel) != 0 && u8(mcpanel_update(c, panel, dt)) != 0) {
     mem_store32(menu + MENU_RESULT,
                 u32(mem_load8(panel + MCPANEL_DONE) != 0 ? CM_RESULT_DONE : CM_RESULT_LEFT));
-    ps2_invoke<void>(c, MCPANEL_CLOSE_ENTRY, panel);
+    mcpanel_close(c, panel);
     if (const u32 page = mem_load32(menu + CM_PAGE); page != 0) ui_node_close(c, page, 1);
   }
   const u32 page = mem_load32(menu + CM_PAGE);
@@ -52,7 +53,7 @@ GUEST_FUNCTION(component_menu_update, 0x2a4640)
 
 void component_menu_draw(GuestContext& c, u32 menu, f32 dt) {
   if (const u32 page = mem_load32(menu + CM_PAGE); page != 0) cxx_vcall(c, page, UE_OP_DRAW, dt);
-  ps2_invoke<void>(c, MCPANEL_DRAW_ENTRY, menu + CM_PANEL, dt);
+  mcpanel_draw(c, menu + CM_PANEL, dt);
 }
 GUEST_FUNCTION(component_menu_draw, 0x2a4710)
 

@@ -1,15 +1,16 @@
 // The front-end mode: the menus over a fade, the attract movie after 30 idle seconds or the
 // movie a menu asked for, and, when the menus reach a final choice, the fade-out and the next
-// mode (play, the front end again, or none). The menu manager is reached by guest address.
+// mode (play, the front end again, or none), over the menu manager of guest/menus.
 #include "guest/display/display.h"
 #include "guest/front_end/front_end.h"
 #include "guest/front_end/game_modes.h"
 #include "guest/game_state/game_state.h"
 #include "guest/math/math.h"
+#include "guest/menus/menus.h"
 #include "guest/platform/cxx.h"
+#include "guest/script/script.h"
 #include "guest/sound/sound.h"
 #include "guest/startup/startup.h"
-#include "guest/script/script.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -34,15 +35,15 @@ void frontend_enter(GuestContext& c, u32 mode, s32 previous) {
   mem_store32(mode + GMODE_NEXT, 0);
   mem_store8(FE_PROGRESSIVE_COPY, mem_load8(DISP_PROGRESSIVE));
   mem_store32(FE_SCREEN_MODE_COPY, u32(state_get_w5c(c, 0)));
-  ps2_invoke(c, FEMENU_LOAD);
+  menu_load(c);
   frontend_begin_menus(c, mode);
-  ps2_invoke(c, FEMENU_ENTER_CURRENT);
+  menu_enter_current(c);
   task_stop_vsync_draw(c);
   sys_timer_reset(c);
   rumble_reset_all(c);
   // The menu layer resolves the markup tags of texts while the front end runs.
-  mem_store32(FE_TAG_HANDLER, ps2_invoke<u32>(c, FEMENU_SINGLETON_GET));
-  ps2_invoke(c, FEMENU_RESET_STATE_RECORDS);
+  mem_store32(FE_TAG_HANDLER, menu_singleton_get(c));
+  menu_reset_state_records(c);
 }
 GUEST_FUNCTION(frontend_enter, 0x2a3d60)
 
@@ -68,7 +69,7 @@ u32 frontend_update(GuestContext& c, u32 mode) {
   const s32 screen_mode = state_get_w5c(c, 0);
   if (screen_mode != fem_word(FE_SCREEN_MODE_COPY)) {
     mem_store32(FE_SCREEN_MODE_COPY, u32(screen_mode));
-    ps2_invoke(c, FEMENU_REFRESH);
+    menu_refresh(c);
   }
   return r;
 }
@@ -113,8 +114,8 @@ GUEST_FUNCTION(frontend_frame, 0x2a3f60)
 u32 frontend_menus_step(GuestContext& c, u32 mode, f32 dt) {
   const s32 state = fem_word(mode + FEM_STATE);
   if (state == FEM_LEAVING) return fem_word(mode + FEM_FADE_STATE) == GMODE_FADED_OUT ? 1 : 0;
-  if (ps2_invoke<u32>(c, FEMENU_UPDATE, dt) == 0) {
-    if (mem_load8(mode + FEM_NO_ATTRACT) == 0 && ps2_invoke<u32>(c, FEMENU_IDLE_QUERY) != 0) {
+  if (menu_update(c, dt) == 0) {
+    if (mem_load8(mode + FEM_NO_ATTRACT) == 0 && menu_idle_query(c) != 0) {
       mem_storef(mode + FEM_IDLE, fpu_add(mem_loadf(mode + FEM_IDLE), dt));
     } else if (state != FEM_FADING_FOR_MOVIE) {
       mem_store32(mode + FEM_STATE, u32(FEM_MENUS));
@@ -134,7 +135,7 @@ u32 frontend_menus_step(GuestContext& c, u32 mode, f32 dt) {
   }
   mem_storef(mode + FEM_IDLE, 0.0f);
   GuestFrame f(c, 16);
-  if (ps2_invoke<u32>(c, FEMENU_LEAVE, f.at(0)) != 0) {
+  if (menu_leave(c, f.at(0)) != 0) {
     const s32 choice = fem_word(f.at(0));
     const s32 outcome = choice == 0 ? FEM_OUTCOME_QUIT : choice == 1 ? FEM_OUTCOME_AGAIN
                                                                      : FEM_OUTCOME_PLAY;
@@ -148,8 +149,8 @@ u32 frontend_menus_step(GuestContext& c, u32 mode, f32 dt) {
 GUEST_FUNCTION(frontend_menus_step, 0x2a4100)
 
 void frontend_menus_draw(GuestContext& c, u32, f32 dt) {
-  ps2_invoke(c, FEMENU_DRAW_SETUP, dt);
-  ps2_invoke(c, FEMENU_DRAW, dt);
+  menu_draw_setup(c);
+  menu_draw(c, dt);
 }
 GUEST_FUNCTION(frontend_menus_draw, 0x2a4500)
 
@@ -164,7 +165,7 @@ void frontend_exit(GuestContext& c, u32 mode) {
   if (mem_load32(mode + GMODE_NEXT) != 0) task_start_vsync_draw(c, 1);
   music_stop_now(c);
   sound_reset(c);
-  ps2_invoke(c, FEMENU_MARK_UNLOADED);
+  menu_mark_unloaded(c);
   heap_reset(c);
 }
 GUEST_FUNCTION(frontend_exit, 0x2a3de0)

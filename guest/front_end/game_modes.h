@@ -33,13 +33,7 @@ constexpr s32 FE_MUSIC_MOVIE = 8, FE_MUSIC_BACK = 9, FE_MUSIC_LEAVE = 10;
 // The requested movie's record: keyed-table slot 2, key (6, request key), resource 5000.
 constexpr u32 FE_MOVIE_SLOT = 2, FE_MOVIE_KEY1 = 6, FE_MOVIE_RESOURCE = 5000;
 
-// The menu manager's entries (menu screens, reached by guest address).
-constexpr u32 FEMENU_RESET_ALL = 0x2a9500, FEMENU_SET_MODE = 0x2a9640,
-              FEMENU_IDLE_QUERY = 0x2a9680, FEMENU_ENTER_CURRENT = 0x2a96d0,
-              FEMENU_LEAVE = 0x2a9710, FEMENU_UPDATE = 0x2a97c0, FEMENU_DRAW = 0x2a97e0,
-              FEMENU_REFRESH = 0x2a9820, FEMENU_LOAD = 0x2a9840, FEMENU_MARK_UNLOADED = 0x2a9930,
-              FEMENU_DRAW_SETUP = 0x2a9940, FEMENU_SINGLETON_GET = 0x2e21b0,
-              FEMENU_RESET_STATE_RECORDS = 0x2e5600;
+// The menu manager's mode of the title page.
 constexpr s32 FEMENU_MODE_TITLE = 4;
 // The application object's pointer and its display-changed operation; the tag handler word.
 constexpr u32 FE_APP_POINTER = 0x399b8c, FE_APP_DISPLAY_CHANGED = 12;

@@ -7,6 +7,7 @@
 #include "guest/front_end/front_end.h"
 #include "guest/front_end/menus.h"
 #include "guest/game_state/game_state.h"
+#include "guest/menus/menus.h"
 #include "guest/platform/cxx.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
@@ -78,14 +79,14 @@ void start_new_game(GuestContext& c, u32 menu) {
 }  // namespace
 
 u32 main_menu_ctor(GuestContext& c, u32 menu) {
-  ps2_invoke<u32>(c, MENU_BASE_CTOR_ENTRY, menu);
+  menu_base_ctor(c, menu);
   mem_store32(menu, MAIN_MENU_VT);
   init_delegate(menu, menu + MM_MAIN_INPUT, MM_MEMBER_MAIN_INPUT);
   init_delegate(menu, menu + MM_ENTRY, MM_MEMBER_ENTRY);
   init_delegate(menu, menu + MM_TITLE_INPUT, MM_MEMBER_TITLE_INPUT);
   init_delegate(menu, menu + MM_FOURTH, MM_MEMBER_FOURTH);
-  ps2_invoke<u32>(c, CHOOSER_CTOR_ENTRY, menu + MM_START_DIALOG);
-  ps2_invoke<u32>(c, MSGDLG_CTOR_ENTRY, menu + MM_SECOND);
+  chooser_ctor(c, menu + MM_START_DIALOG);
+  msgdlg_ctor(c, menu + MM_SECOND);
   mem_store32(menu + MM_MAIN, 0);
   mem_store32(menu + MM_TITLE, 0);
   mem_store32(menu + MM_EXTRA, 0);
@@ -129,8 +130,7 @@ u32 main_menu_update(GuestContext& c, u32 menu, f32 dt) {
     }
   }
   const u32 dialog = menu + MM_START_DIALOG;
-  if (ps2_invoke<u32>(c, CHOOSER_IS_OPEN_ENTRY, dialog) != 0 &&
-      ps2_invoke<u32>(c, CHOOSER_UPDATE_ENTRY, dialog, dt) != 0) {
+  if (chooser_is_open(c, dialog) != 0 && chooser_update(c, dialog, dt) != 0) {
     if (mem_load8(dialog + CHS_CANCELLED) == 0)
       start_new_game(c, menu);
     else
@@ -160,13 +160,13 @@ u32 main_menu_update(GuestContext& c, u32 menu, f32 dt) {
 GUEST_FUNCTION(main_menu_update, 0x2a49e0)
 
 void main_menu_draw(GuestContext& c, u32 menu, f32 dt) {
-  ps2_invoke<void>(c, MENU_DRAW_SETUP_ENTRY, dt);
+  menu_draw_setup(c);
   page_draw(c, mem_load32(menu + MM_BACKDROP), dt);
   page_draw(c, main_page(menu), dt);
   page_draw(c, mem_load32(menu + MM_TITLE), dt);
-  ps2_invoke<void>(c, CHOOSER_DRAW_ENTRY, menu + MM_START_DIALOG, dt);
+  chooser_draw(c, menu + MM_START_DIALOG);
   page_draw(c, mem_load32(menu + MM_EXTRA), dt);
-  ps2_invoke<void>(c, MSGDLG_DRAW_ENTRY, menu + MM_SECOND, dt);
+  msgdlg_draw(c, menu + MM_SECOND);
 }
 GUEST_FUNCTION(main_menu_draw, 0x2a4be0)
 
@@ -304,7 +304,7 @@ void main_menu_on_entry(GuestContext& c, u32 menu, s32 id) {
   }
   table_play_sound(c, MM_SOUND_CHOOSE);
   if (action == MM_ACTION_START) {
-    ps2_invoke<void>(c, CHOOSER_OPEN_ENTRY, menu + MM_START_DIALOG);
+    chooser_open(c, menu + MM_START_DIALOG);
     ui_node_close(c, main, 1);
   } else if (action == MM_ACTION_FINAL) {
     leave_with(c, menu, MM_FINAL_RESULT);

@@ -1,30 +1,19 @@
 // The front end's two global menu objects: the main menu (title page, main page over a backdrop,
 // the pulsing entry and the start dialog) and the component menu (one page around the
 // memory-card panel). The menu manager drives them through their tables of operations; their
-// dialogs belong to the menu screens and are reached by guest address.
+// dialogs belong to the menu screens (guest/menus).
 #pragma once
+#include "guest/menus/menus.h"
 #include "runtime/core/guest.h"
 
 namespace guest {
 
-// ---- MenuObject, the base of the global menu objects ----
-constexpr u32 MENU_OBJECT_VT = 0x396450;
+// ---- MenuObject, the base of the global menu objects (MENU_OBJECT_VT, guest/menus) ----
 constexpr u32 MENU_RESULT = 4;
 constexpr u32 MENU_OP_IDLE = 16, MENU_OP_ACTIVATE = 20, MENU_OP_UPDATE = 28, MENU_OP_DRAW = 32,
               MENU_OP_RELAYOUT = 36;
-// The menu screens' services, by address.
-constexpr u32 MENU_BASE_CTOR_ENTRY = 0x2a6e30, MENU_DRAW_SETUP_ENTRY = 0x2a9940;
 // The three-way chooser (the start dialog): choice word, cancelled byte, page.
-constexpr u32 CHOOSER_CTOR_ENTRY = 0x2db7d0, CHOOSER_OPEN_ENTRY = 0x2db870,
-              CHOOSER_IS_OPEN_ENTRY = 0x2dba00, CHOOSER_UPDATE_ENTRY = 0x2dba10,
-              CHOOSER_DRAW_ENTRY = 0x2dba70;
 constexpr u32 CHS_CHOICE = 0, CHS_CANCELLED = 4, CHS_PAGE = 8;
-// The message dialog (drawn only) and the memory-card panel.
-constexpr u32 MSGDLG_CTOR_ENTRY = 0x2dbf90, MSGDLG_DRAW_ENTRY = 0x2dc2a0;
-constexpr u32 MCPANEL_CTOR_ENTRY = 0x2e2420, MCPANEL_UPDATE_ENTRY = 0x2e2550,
-              MCPANEL_DRAW_ENTRY = 0x2e2720, MCPANEL_OPEN_ENTRY = 0x2e27a0,
-              MCPANEL_CLOSE_ENTRY = 0x2e2890, MCPANEL_IS_ACTIVE_ENTRY = 0x2e2900;
-constexpr u32 MCPANEL_DONE = 652;
 
 // ---- MenuDelegate: a listener that calls a member function of its owner ----
 constexpr u32 MENU_DELEGATE_VT = 0x3964a8, MENU_CALLBACK_BASE_VT = 0x392780;

@@ -3,6 +3,7 @@
 // media that carries it), or the front end.
 #include "guest/front_end/front_end.h"
 #include "guest/front_end/game_modes.h"
+#include "guest/menus/menus.h"
 #include "guest/platform/cxx.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
@@ -15,7 +16,7 @@ void start_mode_init(GuestContext& c, u32) {
   mem_store32(STM_ASSIGN_WORD, STM_ASSIGN);
   cxx_vcall(c, STM_ASSIGN, STM_ASSIGN_START);
   sys_timer_reset(c);
-  ps2_invoke(c, FEMENU_RESET_ALL);
+  menu_reset_all(c);
   music_request_reset(c);
   game_stext_init(c);
   game_level_flags_clear(c);
@@ -47,7 +48,7 @@ void start_mode_enter(GuestContext& c, u32 mode, s32) {
     if (const u32 value = sys_var_find(c, name)) boot = mem_load32(value) != 0;
   if (mem_load8(STM_MEDIA_BYTE) != 0) boot = true;
   if (!boot) {
-    ps2_invoke(c, FEMENU_SET_MODE, FEMENU_MODE_TITLE);
+    menu_set_mode(c, FEMENU_MODE_TITLE);
     mem_store32(mode + GMODE_NEXT, u32(GMODE_FRONT_END));
   } else {
     mem_store32(mode + GMODE_NEXT, u32(GMODE_BOOT));

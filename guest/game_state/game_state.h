@@ -24,9 +24,6 @@ constexpr u32 GST_COUNTED_BITS = 23;  // bits 0..22 of a bit word are counted
 constexpr u32 GST_WIDE_VAR_NAME = 0x36d1a8;
 constexpr u32 GST_OP_COUNT = 248;  // table byte of the operation `state_count_over_15` asks
 
-// Neighbours reached by address (not translated yet).
-constexpr u32 MOVIE_SET_VOLUME = 0x28fa70, FLAGBYTE_GET = 0x2dbef0;
-
 // ---- ProfileRecord (5728 bytes) ----
 constexpr u32 PROFILE_RECORD = 0x3aa354;
 constexpr u32 PROFILE_ENTRIES = 23, PROFILE_SLOTS = 2;
@@ -107,6 +104,7 @@ void state_set_w5c(GuestContext& c, u32 self, s32 mode);
 void state_set_w60(GuestContext& c, u32 self, s32 value);
 void state_set_f64(GuestContext& c, u32 self, f32 volume);
 void state_set_b8c(GuestContext& c, u32 self, u32 value);
+u32 state_get_b8c(GuestContext& c, u32 self);
 void state_set_b8d(GuestContext& c, u32 self, u32 value);
 void state_set_b8f(GuestContext& c, u32 self, u32 value);
 s32 state_get_w60(GuestContext& c, u32 self);
@@ -140,6 +138,7 @@ void profile_counter_set(GuestContext& c, s32 index, u32 value);
 u32 profile_counter_get(GuestContext& c, s32 index);
 void profile_clear_loaded(GuestContext& c);
 void pentry_set_w04(GuestContext& c, u32 entry, u32 value);
+void pentry_set_b111(GuestContext& c, u32 entry, u32 v);
 s32 pentry_format_name(GuestContext& c, u32 entry, u32 out);
 void pentry_inc_i16(GuestContext& c, u32 entry, s32 player);
 u32 field_get_w16_indexed(GuestContext& c, u32 entry, s32 player);
@@ -220,6 +219,11 @@ constexpr u32 SST_CAPACITY = 0, SST_READ = 4, SST_IMAGE = 8, SST_BYTES = 12;
 constexpr u32 SIMG_STAMP = 0, SIMG_LENGTH = 8, SIMG_VALUE = 12, SIMG_NAME = 16, SIMG_DATA = 112;
 
 void mcflow_init(GuestContext& c, s32 count, u32 size, u32 area);
+void mcflow_set_name(GuestContext& c, u32 name);
+void mcflow_set_word0(GuestContext& c, u32 word);
+void mcflow_set_word1(GuestContext& c, u32 word);
+void mcflow_set_extra1(GuestContext& c, u32 size);
+void mcflow_set_extra2(GuestContext& c, u32 size);
 u32 mcflow_stream(GuestContext& c, s32 index);
 void mcflow_stream_init(GuestContext& c, u32 stream, u32 capacity, u32 image);
 void mcflow_stream_clear(GuestContext& c, u32 stream);

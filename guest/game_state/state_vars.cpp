@@ -5,6 +5,7 @@
 #include "guest/game_state/game_state.h"
 #include "guest/platform/cxx.h"
 #include "guest/sound/sound.h"
+#include "guest/startup/startup.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -132,7 +133,7 @@ GUEST_FUNCTION(state_get_w60, 0x153400)
 void state_set_f64(GuestContext& c, u32, f32 volume) {
   mem_storef(GST_F64, volume);
   sound_set_master_volume(c, volume);
-  ps2_invoke<void>(c, MOVIE_SET_VOLUME, volume);
+  movie_set_master_volume(c, volume);
 }
 GUEST_FUNCTION(state_set_f64, 0x153410)
 f32 state_get_f64(GuestContext&, u32) { return mem_loadf(GST_F64); }
@@ -194,9 +195,7 @@ u32 state_get_profile(GuestContext&, u32) { return PROFILE_RECORD; }
 GUEST_FUNCTION(state_get_profile, 0x1535c0)
 
 // The flag object's own operations.
-u32 state_get_b16f8(GuestContext& c, u32) {
-  return ps2_invoke<u32>(c, FLAGBYTE_GET, GST_FLAG_BYTE) & 0xff;
-}
+u32 state_get_b16f8(GuestContext& c, u32) { return field_get_b0(c, GST_FLAG_BYTE) & 0xff; }
 GUEST_FUNCTION(state_get_b16f8, 0x1535e0)
 void state_set_b16f8(GuestContext& c, u32, u32 value) { flag_set(c, GST_FLAG_BYTE, value); }
 GUEST_FUNCTION(state_set_b16f8, 0x1535f0)

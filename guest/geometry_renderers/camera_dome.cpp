@@ -17,6 +17,7 @@
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/render/render.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 
@@ -65,6 +66,10 @@ bool n_block_ok(u32 block, u32 base, std::vector<DomeSet>& out) {
   for (u32 i = 0; i < n; ++i) {
     const u32 b = base + mem_load32(n_set(block, i) + DSET_BATCHES);
     if (mem_region_left(b) < DBATCH_BYTES) return n_refuse(block, "batch outside memory");
+    // The registry binds and queues every batch of the set: all of them lie in memory.
+    const s32 count = s32(mem_load32(n_set(block, i) + DBS_COUNT));
+    if (count < 0 || mem_region_left(b) / DBATCH_BYTES < u32(count))
+      return n_refuse(block, "batches outside memory");
     const uintptr_t hb = n_host(b);
     if (hb < sets_end && hb + DBATCH_BYTES > sets) return n_refuse(block, "batch over the sets");
     const u32 layers = base + mem_load32(b + DBATCH_DATA);
@@ -141,7 +146,7 @@ void vu1draw_n_dome_load(GuestContext& c, u32 block, u32 base, f32 r) {
       mem_store32(n_layer_cell(N_OFFSET_U, k), 0);
       mem_store32(n_layer_cell(N_OFFSET_V, k), 0);
     }
-    ps2_invoke<void>(c, GEO_CALL_DTYPE_BIND_RECORDS, set, 0u);
+    dtype_bind_records(c, set, 0);
     guest_back_edge(c, 0x2622a0);
   }
 
@@ -173,7 +178,7 @@ void vu1draw_n_dome_queue(GuestContext& c, s32 set) {
   // Only a set of the loaded block: none when its block was refused.
   const u32 block = mem_load32(N_DOME_BLOCK);
   if (block == 0 || set < 0 || u32(set) >= mem_load32(block)) return;
-  ps2_invoke<void>(c, GEO_CALL_DTYPE_PROCESS_ITEM, n_set(block, u32(set)), 0u, 0u, 0u);
+  dtype_process_item(c, n_set(block, u32(set)), 0, 0, 0);
 }
 GUEST_FUNCTION(vu1draw_n_dome_queue, 0x262e00)
 
@@ -193,8 +198,7 @@ u32 vu1draw_n_dome_draw(GuestContext& c, u32 node) {
     mat4_identity(c, m);
     mat4_scale(c, m, s, s, fpu_div(fpu_add(size, N_SIZE_MARGIN), cd));
     mat4_translate_v(c, m, p);
-    const u32 material = ps2_invoke<u32>(c, GEO_CALL_DTYPE_LOOKUP_INDEXED,
-                                         mem_load32(layer + DLAYER_MATERIAL));
+    const u32 material = dtype_lookup_indexed(c, s32(mem_load32(layer + DLAYER_MATERIAL)));
     // A key the index does not hold has no texture to draw with.
     if (material == 0) continue;
     const u32 tex = mem_load32(material + MATERIAL_SURFACE);

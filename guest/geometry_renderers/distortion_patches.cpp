@@ -7,6 +7,7 @@
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/cxx.h"
+#include "guest/pooled_records/pooled_records.h"
 
 namespace guest {
 namespace distortion_patches_detail {
@@ -69,7 +70,7 @@ void vu1draw_f_update_waves(GuestContext&, f32 dt) {
 GUEST_FUNCTION(vu1draw_f_update_waves, 0x256360)
 
 u32 vu1draw_f_patch_ctor(GuestContext& c, u32 patch) {
-  ps2_invoke<void>(c, GEO_CALL_CAMERA_INIT, patch + DPATCH_CAMERA);
+  camera_init(c, patch + DPATCH_CAMERA);
   return patch;
 }
 GUEST_FUNCTION(vu1draw_f_patch_ctor, 0x258160)
@@ -172,7 +173,7 @@ void vu1draw_f_add_patch(GuestContext& c, u32 position, u32 camera, f32 a, f32 b
     const s32 x0 = s32(mem_load32(s + GSTRIP_X)), y0 = s32(mem_load32(s + GSTRIP_Y));
     const s32 w = mem_load16(s + SURFACE_WIDTH), h = mem_load16(s + SURFACE_HEIGHT);
     if (!(max_x >= x0 && max_y >= y0 && x0 + w >= min_x && y0 + h >= min_y)) continue;
-    ps2_invoke<void>(c, GEO_CALL_CAMERA_COPY, p + DPATCH_CAMERA, camera);
+    camera_copy(c, p + DPATCH_CAMERA, camera);
     const u32 listed = mem_load32(f_count_word(i));
     if (listed < F_PATCH_POOL) {
       mem_store32(F_LISTS + F_LIST_BYTES * i + 4 * listed, p);

@@ -53,10 +53,6 @@ void geo_capture_picture(GuestContext& c, u32 surface, u32 size, u32 pool, u32 p
 // VIF codes the modules write.
 constexpr u32 VIFCODE_MSCNT = 0x17000000, VIFCODE_STCYCL_1_1 = 0x01000101,
               VIFCODE_STMASK = 0x20000000, VIFCODE_STMOD_0 = 0x05000000;
-// Routines of other subsystems reached by guest address (not translated here).
-constexpr u32 GEO_CALL_CAMERA_INIT = 0x24dea0, GEO_CALL_CAMERA_COPY = 0x24e0f0;
-constexpr u32 GEO_CALL_DTYPE_SET_CURRENT = 0x1f27c0, GEO_CALL_DTYPE_PROCESS_ITEM = 0x1f2800,
-              GEO_CALL_DTYPE_BIND_RECORDS = 0x1f2430, GEO_CALL_DTYPE_LOOKUP_INDEXED = 0x1f3b80;
 // The frame clock's running time (f32): it changes whenever the clock advances.
 constexpr u32 GEO_CLOCK_TIME = 0x399928;
 constexpr u32 VIFCODE_MSCAL = 0x14000000;
@@ -175,9 +171,6 @@ constexpr u32 D_OBJECT = 0x399f7c, D_DURATION = 0x399f80, D_TIMER = 0x399f84, D_
 constexpr u32 D_XY_START = 0x399310, D_XY_END = 0x399314, D_Z_START = 0x399318,
               D_Z_END = 0x39931c;
 constexpr u32 D_CAMERA = 0x540140, D_POSITION = 0x540900;
-// The drawing methods' VU1 model routines (not translated here).
-constexpr u32 GEO_CALL_VU1_BEGIN = 0x221a70, GEO_CALL_VU1_SET_PROGRAMS = 0x222130,
-              GEO_CALL_VU1_UPLOAD_MATRIX2 = 0x221d40, GEO_CALL_VU1_END = 0x221ae0;
 void vu1draw_d_frame(GuestContext& c, u32 camera, f32 dt);
 void vu1draw_d_clear_flag(GuestContext& c);
 void vu1draw_d_draw(GuestContext& c);

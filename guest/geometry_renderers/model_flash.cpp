@@ -3,9 +3,10 @@
 // scene, as seen from a camera copy refreshed every frame (begin callback of draw type 0x8055).
 // Nothing in the game starts it: a caller sets the object, duration, position and a zero timer,
 // then the active byte.
-#include "guest/draw_methods/draw_items.h"
+#include "guest/draw_methods/draw_vu1.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/math.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/render/render.h"
 
 namespace guest {
@@ -29,7 +30,7 @@ f32 d_lerp(u32 start, u32 end, f32 t) {
 
 void vu1draw_d_frame(GuestContext& c, u32 camera, f32 dt) {
   if (mem_load8(D_ACTIVE) == 0) return;
-  ps2_invoke<void>(c, GEO_CALL_CAMERA_COPY, D_CAMERA, camera);
+  camera_copy(c, D_CAMERA, camera);
   const f32 timer = fpu_add(mem_loadf(D_TIMER), dt);
   mem_storef(D_TIMER, timer);
   if (timer > mem_loadf(D_DURATION)) mem_store8(D_ACTIVE, 0);
@@ -49,9 +50,9 @@ void vu1draw_d_draw(GuestContext& c) {
   mat4_identity(c, m);
   mat4_scale(c, m, sh, sh, sv);
   mat4_translate_v(c, m, D_POSITION);
-  ps2_invoke<void>(c, GEO_CALL_VU1_BEGIN);
-  ps2_invoke<void>(c, GEO_CALL_VU1_SET_PROGRAMS);
-  ps2_invoke<void>(c, GEO_CALL_VU1_UPLOAD_MATRIX2, D_CAMERA, m);
+  draw_vu1_begin(c);
+  draw_vu1_set_programs(c);
+  draw_vu1_upload_matrix2(c, D_CAMERA, m);
 
   const u32 object = mem_load32(D_OBJECT);
   const u32 tex = mem_load32(mem_load32(object + D_OBJ_TEXTURE) + D_TEXTURE_SURFACE);
@@ -74,11 +75,11 @@ void vu1draw_d_draw(GuestContext& c) {
     const u32 part = mem_load32(array + 4 * u32(i));
     const u32 mesh = mem_load32(mem_load32(part + D_PART_MODEL) + D_MODEL_MESH);
     const u32 batch = mem_load32(mem_load32(mesh + D_MESH_BATCHES) + D_BATCHES_FIRST);
-    ps2_invoke<void>(c, DM_CALL_VU1_CALL_TABLE, D_DRAW_KIND, mem_load32(batch + D_BATCH_BLOCK),
-                     u32(mem_load16(batch + D_BATCH_QWORDS)), D_DRAW_OPTION);
+    draw_vu1_call_table(c, s32(D_DRAW_KIND), mem_load32(batch + D_BATCH_BLOCK),
+                        u32(mem_load16(batch + D_BATCH_QWORDS)), s32(D_DRAW_OPTION));
     guest_back_edge(c, 0x2556b0);
   }
-  ps2_invoke<void>(c, GEO_CALL_VU1_END);
+  draw_vu1_end(c);
   render_tex_release_a(c, tex);
   texstate_pop(c);
   texstate_emit(c);

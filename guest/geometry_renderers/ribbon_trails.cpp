@@ -5,6 +5,7 @@
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/render/render.h"
 #include "guest/system/system.h"
 
@@ -124,7 +125,7 @@ void vu1draw_m_frame_update(GuestContext& c, u32 camera, f32 dt) {
       if (elapsed > fade) mem_store8(t + RTRAIL_ACTIVE, 0);
     }
     if (m_active(t) && s32(mem_load32(t + RTRAIL_PAIRS)) >= s32(M_MIN_DRAWN_PAIRS)) {
-      ps2_invoke<void>(c, GEO_CALL_CAMERA_COPY, t + RTRAIL_CAMERA, camera);
+      camera_copy(c, t + RTRAIL_CAMERA, camera);
       m_enter(t);
     }
     if (const u32 tex = mem_load32(t + RTRAIL_TEXTURE); tex != 0) anim_frame_step(c, tex, dt);
@@ -184,7 +185,7 @@ void vu1draw_m_end(GuestContext& c) {
 GUEST_FUNCTION(vu1draw_m_end, 0x261e90)
 
 u32 vu1draw_m_slot_ctor(GuestContext& c, u32 slot) {
-  ps2_invoke<void>(c, GEO_CALL_CAMERA_INIT, slot + RTRAIL_CAMERA);
+  camera_init(c, slot + RTRAIL_CAMERA);
   return slot;
 }
 GUEST_FUNCTION(vu1draw_m_slot_ctor, 0x262030)

@@ -4,6 +4,7 @@
 #include "guest/display/display.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/render/render.h"
+#include "guest/render_lists/render_lists.h"
 
 namespace guest {
 namespace wave_surfaces_detail {
@@ -48,7 +49,7 @@ void vu1draw_i_init(GuestContext& c) {
     mem_store32(b + 32, 0);
     mem_store32(e + 12, b);
     mem_store32(b + 36, 0);
-    ps2_invoke<void>(c, GEO_CALL_DTYPE_BIND_RECORDS, e, 0u);
+    dtype_bind_records(c, e, 0);
   }
   mem_store32(I_SLOT_COUNT, 0);
 }
@@ -69,8 +70,8 @@ void vu1draw_i_submit(GuestContext& c, u32 shape, u32 camera, u32 matrix, u32 ma
   mem_store32(i_texture(u32(n)) + 4, mask);
   mem_store32(b + 36, i_matrix(u32(n)));
   mem_store16(b + 30, I_BATCH_SIZE);
-  ps2_invoke<void>(c, GEO_CALL_DTYPE_SET_CURRENT, camera, 0u);
-  ps2_invoke<void>(c, GEO_CALL_DTYPE_PROCESS_ITEM, i_element(u32(n)), 0u, 0u, 0u);
+  dtype_set_current(c, camera, 0);
+  dtype_process_item(c, i_element(u32(n)), 0, 0, 0);
   mem_store32(I_SLOT_COUNT, u32(n + 1));
 }
 GUEST_FUNCTION(vu1draw_i_submit, 0x25a450)

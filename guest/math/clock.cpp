@@ -1,8 +1,10 @@
 // The clock stamp: the console clock read as a local date and time, and a stamp formatted as a
 // 16-bit character string in the console's date and time notation.
 #include "guest/math/geometry.h"
-#include "guest/platform/libc.h"
+#include "guest/oslib/oslib_io.h"
 #include "guest/platform/iop_clients.h"
+#include "guest/platform/libc.h"
+#include "guest/system/system.h"
 
 namespace guest {
 
@@ -10,8 +12,6 @@ ClockReadFn clock_cdvd_read = cdvd_clock_source;
 
 namespace clock_detail {
 
-constexpr u32 OS_CLOCK_RTC_TO_LOCAL = 0x102830;
-constexpr u32 SYS_DATE_NOTATION_GET = 0x1b86a0, SYS_TIME_NOTATION_GET = 0x1b86b0;
 constexpr u32 FMT_DATE_YMD = 0x373330, FMT_DATE = 0x373350;
 constexpr u32 FMT_TIME_24 = 0x373368, FMT_TIME_24_SHORT = 0x373378;
 constexpr u32 FMT_TIME_MIDNIGHT = 0x373388, FMT_TIME_NOON = 0x373398;
@@ -36,7 +36,7 @@ void clock_read_local(GuestContext& c, u32 out) {
     read();
     guest_back_edge(c, 0x1b7b00);
   }
-  if (mem_load8(rec) == 0) ps2_invoke<void>(c, OS_CLOCK_RTC_TO_LOCAL, rec);
+  if (mem_load8(rec) == 0) os_clock_rtc_to_local(c, rec);
   const u32 fields[5] = {2, 3, 5, 6, 7};  // minute, hour, day, month, year
   for (u32 i = 0; i < 5; ++i) mem_store8(stamp + i, mem_load8(rec + fields[i]));
   for (u32 i = 5; i < 8; ++i) mem_store8(stamp + i, 0);
@@ -56,7 +56,7 @@ void clock_format_datetime(GuestContext& c, u32 out, u64 stamp, s32 date_notatio
   GuestFrame frame(c, 2 * TEXT_BYTES + 2 * WIDE_UNITS);
   u32 date = frame.at(0), time = frame.at(TEXT_BYTES), wide = frame.at(2 * TEXT_BYTES);
 
-  s32 d = date_notation == -1 ? ps2_invoke<s32>(c, SYS_DATE_NOTATION_GET) : date_notation;
+  s32 d = date_notation == -1 ? s32(sys_date_format(c)) : date_notation;
   if (d == 0) {
     snprintf_args(c, date, TEXT_BYTES, FMT_DATE_YMD, {year, month, day});
   } else if (d == 2) {
@@ -65,7 +65,7 @@ void clock_format_datetime(GuestContext& c, u32 out, u64 stamp, s32 date_notatio
     snprintf_args(c, date, TEXT_BYTES, FMT_DATE, {month, day, year});
   }
 
-  s32 h = time_notation == -1 ? ps2_invoke<s32>(c, SYS_TIME_NOTATION_GET) : time_notation;
+  s32 h = time_notation == -1 ? s32(sys_time_format(c)) : time_notation;
   if (h == 1) {
     u32 bin = (hour & 0xf) + 10 * (hour >> 4);
     if (bin == 0) {

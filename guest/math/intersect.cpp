@@ -3,6 +3,7 @@
 // triangle, point distances, projection onto a segment and the nearest-wall query step.
 #include <cmath>
 
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/math/geometry.h"
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
@@ -13,7 +14,6 @@ namespace intersect_detail {
 
 using namespace vu0;
 
-constexpr u32 PAGEMAP_FIXUP_REF = 0x273640;
 constexpr f32 SEGMENT_T_MIN = -0.001f;  // 0xba83126f
 constexpr f32 SEGMENT_T_MAX = 1.001f;   // 0x3f8020c5
 constexpr f32 WALL_FACING = 0.03f;      // 0x3cf5c28f
@@ -299,7 +299,7 @@ void vec3_query_near_segment(GuestContext& c, u32 seg, u32 query) {
 GUEST_FUNCTION(vec3_query_near_segment, 0x2202e0)
 
 void world_rec_fixup_ref(GuestContext& c, u32 rec) {
-  if (mem_load32(rec + 8) != 0) ps2_invoke<void>(c, intersect_detail::PAGEMAP_FIXUP_REF, rec + 8);
+  if (mem_load32(rec + 8) != 0) pagemap_fixup_ref(c, rec + 8);
 }
 GUEST_FUNCTION(world_rec_fixup_ref, 0x2202a0)
 

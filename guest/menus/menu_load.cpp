@@ -3,6 +3,7 @@
 // tables, the save buffer, the menu music, the menu sound bank and the script image.
 #include "guest/front_end/elements.h"
 #include "guest/front_end/front_end.h"
+#include "guest/front_end/menu_natives.h"
 #include "guest/game_state/game_state.h"
 #include "guest/math/math.h"
 #include "guest/menus/menus.h"
@@ -81,7 +82,7 @@ void menu_load(GuestContext& c) {
   if (script == 0 || script_load_image(c, mem_load32(script + MENU_RES_DATA)) == 0)
     log_printf(c, MENU_FMT_NO_SCRIPT);
   ui_screen_table_clear(c);
-  ps2_invoke<void>(c, MENU_UI_REGISTER_NATIVES);
+  ui_register_natives(c);
   script_bind_static_instances(c, 0);
   mem_store8(MENU_SYSTEM + MSYS_LOADED, 1);
 }

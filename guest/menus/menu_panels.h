@@ -109,12 +109,6 @@ constexpr s32 PEM_SCREEN = 31;
 // The game object (its word +4: the current mode object) and the game-state object's pointer.
 constexpr u32 PNL_GAME_OBJECT_PTR = 0x399500, PNL_GAME_MODE = 4;
 constexpr u32 PNL_STATE_OBJECT_PTR = 0x399dd4, PNL_STATE_OP_ANSWER = 52;
-// Routines of the menu module reached by address: the tag-handler singleton and the button
-// sequences.
-constexpr u32 PNL_MENU_SINGLETON_GET = 0x2e21b0;
-constexpr u32 PNL_BTNSEQ_HAS_PROGRESS = 0x2e51c0, PNL_BTNSEQ_IS_COMPLETE = 0x2e5200,
-              PNL_BTNSEQ_APPLY = 0x2e5250, PNL_BTNSEQ_RESET_PROGRESS = 0x2e5300,
-              PNL_BTNSEQ_STEP = 0x2e5330;
 
 // Writes a listener: its base class word then its own, the target and a copy of the
 // pointer-to-member record at `record`.

@@ -62,8 +62,6 @@ constexpr u32 MENU_LOOP_BANK_BYTES = 0x180000;
 constexpr u32 MENU_RES_DATA = 20, MENU_RES_SIZE = 24;
 // The script system's resolver and bind callback the menus install.
 constexpr u32 MENU_SCRIPT_RESOLVER = 0x1a3330, MENU_SCRIPT_BIND = 0x1a3340;
-// Called by address: not translated in this tree.
-constexpr u32 MENU_UI_REGISTER_NATIVES = 0x2cb900;
 
 // ---- MenuTagHandler: the singleton the text module calls for each markup tag ----
 constexpr u32 MENU_TAG_HANDLER = 0x39a2f8, MENU_TAG_HANDLER_VT = 0x398df0;

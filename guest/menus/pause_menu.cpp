@@ -6,6 +6,7 @@
 #include "guest/front_end/front_end.h"
 #include "guest/game_state/game_state.h"
 #include "guest/menus/menu_panels.h"
+#include "guest/menus/menus.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
@@ -54,10 +55,7 @@ void psm_show_member(GuestContext& c, u32 m, u32 offset) {
 
 void psm_feed_sequence(GuestContext& c, u32 m, u32 seq) {
   const s32 pad = registry_word8_by_key(c, cxx_vcall<s32>(c, m, SPN_OP_OWNER));
-  ps2_invoke<void>(c, PNL_BTNSEQ_STEP, seq, pad);
-}
-bool psm_sequence_test(GuestContext& c, u32 routine, u32 seq) {
-  return ps2_invoke<u32>(c, routine, seq) != 0;
+  btnseq_step(c, seq, pad);
 }
 
 }  // namespace pause_menu_detail
@@ -87,14 +85,13 @@ u32 pause_update(GuestContext& c, u32 m, f32 dt) {
   if (field_get_w92(c, m) == 0) {
     psm_feed_sequence(c, m, PSM_SEQ_A);
     psm_feed_sequence(c, m, PSM_SEQ_B);
-    if (psm_sequence_test(c, PNL_BTNSEQ_IS_COMPLETE, PSM_SEQ_A))
-      ps2_invoke<void>(c, PNL_BTNSEQ_APPLY, PSM_SEQ_A);
-    if (psm_sequence_test(c, PNL_BTNSEQ_IS_COMPLETE, PSM_SEQ_B)) {
+    if (btnseq_is_complete(c, PSM_SEQ_A) != 0) btnseq_apply(c, PSM_SEQ_A);
+    if (btnseq_is_complete(c, PSM_SEQ_B) != 0) {
       const u32 o = registry_object_by_key(c, 0);
       if (mem_load32(o + PSM_OWNER_W2268) == 0 && mem_load32(o + PSM_OWNER_W2264) == 0)
-        ps2_invoke<void>(c, PNL_BTNSEQ_APPLY, PSM_SEQ_B);
+        btnseq_apply(c, PSM_SEQ_B);
       else
-        ps2_invoke<void>(c, PNL_BTNSEQ_RESET_PROGRESS, PSM_SEQ_B);
+        btnseq_reset_progress(c, PSM_SEQ_B);
     }
   }
   return hpanel_update(c, m, dt);
@@ -120,9 +117,7 @@ GUEST_FUNCTION(pause_open, 0x2dc7d0)
 
 // Input is dropped while a sequence is being entered; the close bits act before the item.
 void pause_on_input(GuestContext& c, u32 m, u32 mask) {
-  if (psm_sequence_test(c, PNL_BTNSEQ_HAS_PROGRESS, PSM_SEQ_A) ||
-      psm_sequence_test(c, PNL_BTNSEQ_HAS_PROGRESS, PSM_SEQ_B))
-    return;
+  if (btnseq_has_progress(c, PSM_SEQ_A) != 0 || btnseq_has_progress(c, PSM_SEQ_B) != 0) return;
   if ((mask & PSM_CLOSE_BITS) != 0) cxx_vcall(c, m, SPN_OP_CLOSE);
   const s32 key = cxx_vcall<s32>(c, m, SPN_OP_OWNER);
   if (key == PSM_KEY_SECOND) pause_select_second(c, m, mask);

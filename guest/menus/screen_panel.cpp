@@ -5,6 +5,7 @@
 #include "guest/front_end/elements.h"
 #include "guest/front_end/front_end.h"
 #include "guest/menus/menu_panels.h"
+#include "guest/menus/menus.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/startup/startup.h"
@@ -82,7 +83,7 @@ GUEST_FUNCTION(spanel_update, 0x2dcff0)
 // The node is drawn at the panel's opacity; its own level comes back (clamped) afterwards.
 void spanel_draw(GuestContext& c, u32 p, f32 v) {
   if (!spn_active(c, p)) return;
-  mem_store32(startup::G_MENU_SINGLETON, ps2_invoke<u32>(c, PNL_MENU_SINGLETON_GET));
+  mem_store32(startup::G_MENU_SINGLETON, menu_singleton_get(c));
   const f32 level = fade_get_level(c, spn_node(p) + US_SHOW_FADE);
   const f32 opacity = cxx_vcall<f32>(c, p, SPN_OP_OPACITY);
   mem_storef(spn_node(p) + US_SHOW_FADE + SF_LEVEL, opacity);

@@ -5,6 +5,7 @@
 #include "guest/math/math_approx.h"
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
+#include "guest/pooled_records/pooled_records.h"
 
 namespace guest {
 namespace detail_level_detail {
@@ -14,7 +15,6 @@ constexpr u32 DL_LOD_UP = 0, DL_LOD_DOWN = 4, DL_LOD_ENTRY_BYTES = 8;
 constexpr u32 DL_DRAW_OP_DISTANCE = 8, DL_DRAW_OP_COMPONENT = 12;  // ModelDrawObject table words
 constexpr u32 DL_COMPONENT_KEY_2 = 2, DL_COMPONENT_BYTE_70 = 70;
 constexpr u32 DL_DETAIL_DISTANCE = 16;  // f32 of an animation detail entry
-constexpr u32 DL_CAMERA_GET_VEC = 0x24e450;
 
 }  // namespace detail_level_detail
 
@@ -25,7 +25,7 @@ void model_obj_update_detail(GuestContext& c, u32 obj) {
   if (owner != 0 && camera != 0) {
     GuestFrame frame(c, 16);
     const u32 eye = frame.at(0);
-    ps2_invoke<void>(c, DL_CAMERA_GET_VEC, eye, camera);
+    camera_get_vec(c, eye, camera);
     f32 sum = 0.0f;
     for (u32 i = 0; i < 3; ++i) {
       const f32 delta = fpu_sub(mem_loadf(owner + DL_OWNER_POSITION + 4 * i), mem_loadf(eye + 4 * i));

@@ -2,7 +2,9 @@
 // draw of its bound mesh groups, release of the bound elements, bounds, time and decal count.
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
+#include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/model/model.h"
+#include "guest/render_lists/render_lists.h"
 
 namespace guest {
 
@@ -53,26 +55,26 @@ void model_obj_draw(GuestContext& c, u32 obj, u32 camera, u32 arg_b, u32 arg_c) 
   if (!model_obj_complete(obj)) return;
   mem_store32(obj + MO_CAMERA, camera);
   mem_store32(obj + MO_DRAW_ARG, arg_b);
-  ps2_invoke<void>(c, DTYPE_SET_CURRENT, camera, 0u);
+  dtype_set_current(c, camera, 0);
   const s32 n = s32(mem_load32(obj + MO_MAIN_GROUP_COUNT));
   for (s32 i = 0; i < n; ++i, guest_back_edge(c, 0x2340c0)) {
     const u32 g = mem_load32(obj + MO_MAIN_GROUPS) + MGROUP_BYTES * u32(i);
     if (mem_load32(g + MGROUP_LAYER) == MGROUP_ALT_LAYER &&
         (mem_load8(obj + MO_FLAGS) & MOF_ALT_LAYER) == 0)
       continue;
-    ps2_invoke<void>(c, DTYPE_PROCESS_ITEM, g, arg_c, mem_load32(obj + MO_DRAW_OBJECT), arg_b);
+    dtype_process_item(c, g, arg_c, mem_load32(obj + MO_DRAW_OBJECT), arg_b);
   }
   if (model_obj_decal_count(c, obj) > 0) {
     const s32 k = s32(mem_load32(obj + MO_DECAL_GROUP_COUNT));
     for (s32 i = 0; i < k; ++i, guest_back_edge(c, 0x2340c0)) {
       const u32 g = mem_load32(obj + MO_DECAL_GROUPS) + MGROUP_BYTES * u32(i);
-      ps2_invoke<void>(c, DTYPE_PROCESS_ITEM, g, arg_c, mem_load32(obj + MO_DRAW_OBJECT), arg_b);
+      dtype_process_item(c, g, arg_c, mem_load32(obj + MO_DRAW_OBJECT), arg_b);
     }
   }
   if (mem_load8(obj + MO_GROUND_MARK) != 0) {
     const u32 owner = mem_load32(obj + MO_OWNER);
-    ps2_invoke<void>(c, GROUND_MARK_POST, mem_loadf(owner + GOBJ_POSITION),
-                     mem_loadf(owner + GOBJ_POSITION + 4), f32_from_bits(GROUND_MARK_VALUE_BITS));
+    vu1draw_j_drop_add(c, mem_loadf(owner + GOBJ_POSITION), mem_loadf(owner + GOBJ_POSITION + 4),
+                       f32_from_bits(GROUND_MARK_VALUE_BITS));
   }
 }
 GUEST_FUNCTION(model_obj_draw, 0x2340c0)
@@ -83,7 +85,7 @@ void model_obj_release_elements(GuestContext& c, u32 obj) {
     const u32 g = mem_load32(obj + MO_MAIN_GROUPS) + MGROUP_BYTES * u32(i);
     const s32 k = s32(mem_load32(g + MGROUP_ELEMENT_COUNT));
     for (s32 e = 0; e < k; ++e, guest_back_edge(c, 0x233d70))
-      ps2_invoke<void>(c, DTYPE_RELEASE_ITEM, mem_load32(g + MGROUP_ELEMENTS) + MELEM_BYTES * u32(e));
+      dtype_batch_release(c, mem_load32(g + MGROUP_ELEMENTS) + MELEM_BYTES * u32(e));
   }
 }
 GUEST_FUNCTION(model_obj_release_elements, 0x233d70)

@@ -3,6 +3,9 @@
 // component 2, which blends it into its stored colour.
 #include "guest/math/math.h"
 #include "guest/model/model.h"
+#include "guest/pooled_records/pooled_records.h"
+#include "guest/world/world.h"
+#include "guest/world/world_collision.h"
 
 namespace guest {
 namespace ground_colour_detail {
@@ -14,8 +17,6 @@ constexpr u32 GC_CQ_HIT_RECORD = 136, GC_CQ_HIT = 148, GC_CQ_BYTES = 160;
 constexpr u32 GC_GROUND_MASK = 160;
 constexpr f32 GC_GROUND_RISE = 1.0f, GC_GROUND_DEPTH = -50.0f;
 constexpr u32 GC_COMPONENT_KEY_2 = 2, GC_COMPONENT_VEC = 32;
-constexpr u32 GC_COLL_QUERY_SEGMENT = 0x225c90, GC_COLL_HIT_COLOR = 0x21df60;
-constexpr u32 GC_REC_COMP2_SET_VEC = 0x251390;
 
 }  // namespace ground_colour_detail
 
@@ -39,18 +40,18 @@ void model_obj_ground_sample(GuestContext& c, u32 obj) {
   mem_store32(q + GC_CQ_WORD72, 0);
   mem_store32(q + GC_CQ_MASK, GC_GROUND_MASK);
   mem_store32(q + GC_CQ_MASK2, 0xffffffff);
-  ps2_invoke<void>(c, GC_COLL_QUERY_SEGMENT, q);
+  coll_query_segment(c, q);
   if (mem_load32(q + GC_CQ_HIT) == 0) return;
   const f32 t = mem_loadf(q + GC_CQ_HIT_T);
   for (u32 i = 0; i < 3; ++i)
     mem_storef(point + 4 * i, fpu_add(start[i], fpu_mul(direction[i], t)));
   mem_store32(point + 12, 0);
-  ps2_invoke<void>(c, GC_COLL_HIT_COLOR, mem_load32(q + GC_CQ_HIT_RECORD), point, 0u, colour,
-                   mem_load32(q + GC_CQ_HIT_INDEX));
+  coll_hit_color(c, mem_load32(q + GC_CQ_HIT_RECORD), point, 0, colour,
+                 s32(mem_load32(q + GC_CQ_HIT_INDEX)));
   const u32 owner = mem_load32(obj + MO_OWNER);
   const u32 component = owner == 0 ? 0 : obj_find_component(c, owner, GC_COMPONENT_KEY_2);
   if (component == 0) return;  // nobody to take the colour
-  ps2_invoke<void>(c, GC_REC_COMP2_SET_VEC, component + GC_COMPONENT_VEC, colour);
+  rec_comp2_set_vec(c, component + GC_COMPONENT_VEC, colour);
 }
 GUEST_FUNCTION(model_obj_ground_sample, 0x236040)
 

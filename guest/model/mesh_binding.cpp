@@ -2,6 +2,7 @@
 // addresses, elements learn their draw-type callbacks); every object gets its own copy of the
 // group list whose elements point at the object's texture records.
 #include "guest/model/model.h"
+#include "guest/render_lists/render_lists.h"
 
 namespace guest {
 
@@ -110,7 +111,7 @@ void model_obj_bind_mesh(GuestContext& c, u32 obj, u32 r, u32 x, u32 y, u32 z, u
   const u32 group_count = mem_load32(r + MRES_GROUP_COUNT);
   const u32 groups = mem_load32(r + MRES_GROUPS);
   if (group_count != 0 && groups != 0) {
-    ps2_invoke<void>(c, DTYPE_ALLOC_RECORDS, group_count, groups, out_count, out_list);
+    dtype_alloc_records(c, s32(group_count), groups, out_count, out_list);
     auto texrec = [obj](u32 k) { return obj + MO_TEX_RECORDS + TEXREC_BYTES * k; };
     const s32 n = s32(mem_load32(out_count));
     const u32 list = mem_load32(out_list);
@@ -143,7 +144,7 @@ void model_obj_bind_mesh(GuestContext& c, u32 obj, u32 r, u32 x, u32 y, u32 z, u
             break;
         }
       }
-      ps2_invoke<void>(c, DTYPE_BIND_RECORDS, group, 0u);
+      dtype_bind_records(c, group, 0);
     }
   }
   const u32 table = mem_load32(r + MRES_ELEMENTS);

@@ -158,8 +158,6 @@ void anim_eval_look_back_loop(GuestContext& c, u32 sample, u32 draw, u32 bone, u
 // target (model_obj_channel_target), and a stopped animation (MO_ANIM_STOPPED) turns looking off.
 constexpr u32 MO_SLOT_LOOK_VETO = 8;  // table slot: non-zero disables looking
 constexpr u32 LISTENER_OP_EVENT = 8;  // table slot of the event listener's event operation
-// Record operation that receives the bone count and the bone matrix array.
-constexpr u32 REC_SET_MATRIX_ARRAY = 0x250810;
 
 // Animation numbers: -1 = none, bit 15 = the instance's second resource.
 constexpr s32 ANIM_NONE = -1;
@@ -493,10 +491,7 @@ constexpr u32 METAB_SUB_WORD = 12, METAB_SUB_BYTES = 16;
 // Draw-type callbacks that binding stores into elements.
 constexpr u32 DTYPE_CB_A1 = 0x1f10c0, DTYPE_CB_A2 = 0x1f12f0, DTYPE_CB_B1 = 0x1f13e0;
 constexpr u32 DTYPE_CB_B2 = 0x1f1430;
-// Neighbours called by guest address.
-constexpr u32 DTYPE_SET_CURRENT = 0x1f27c0, DTYPE_PROCESS_ITEM = 0x1f2800;
-constexpr u32 DTYPE_ALLOC_RECORDS = 0x1f1fa0, DTYPE_BIND_RECORDS = 0x1f2430;
-constexpr u32 DTYPE_RELEASE_ITEM = 0x1f26a0, GROUND_MARK_POST = 0x25eb10;
+// The size of the ground mark a model object posts under its owner.
 constexpr u32 GROUND_MARK_VALUE_BITS = 0x3e851eb8;  // 0.26
 
 // Animation entry words read by the object's animation control.

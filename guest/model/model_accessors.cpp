@@ -3,6 +3,7 @@
 // the frame of a playing animation, record handles, counters and the matrix arrays.
 #include "guest/model/model.h"
 #include "guest/platform/libc.h"
+#include "guest/pooled_records/pooled_records.h"
 
 namespace guest {
 
@@ -103,8 +104,8 @@ GUEST_FUNCTION(model_flag4_set, 0x2152d0)
 
 void model_bind_matrix_set(GuestContext& c, u32 inst, u32 record) {
   mem_store32(inst + MINST_BOUND, record);
-  ps2_invoke<void>(c, REC_SET_MATRIX_ARRAY, record, mem_load32(inst + MINST_BONES),
-                   mem_load32(inst + MINST_BONE_MATRICES));
+  rec_set_matrix_array(c, record, mem_load32(inst + MINST_BONES),
+                       mem_load32(inst + MINST_BONE_MATRICES));
 }
 GUEST_FUNCTION(model_bind_matrix_set, 0x215310)
 

@@ -3,6 +3,7 @@
 #include "guest/model_draw/model_draw.h"
 #include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
 #include "runtime/host/diag.h"
@@ -62,7 +63,7 @@ u32 dedup_find_or_insert(GuestContext& c, u32 record, u32 bucket) {
     mem_store32(s + DEDUP_SLOT_NEXT, slot);
   }
   mem_store32(slot + DEDUP_SLOT_NEXT, 0);
-  ps2_invoke<void>(c, DEDUP_CALL_CAMERA_COPY, slot, record);
+  camera_copy(c, slot, record);
   return slot;
 }
 GUEST_FUNCTION(dedup_find_or_insert, 0x21baf0)
@@ -113,7 +114,7 @@ u32 dedup_pool_destroy(GuestContext& c, u32 pool, s16 flags) {
 GUEST_FUNCTION(dedup_pool_destroy, 0x21bcf0)
 
 u32 dedup_slot_ctor(GuestContext& c, u32 slot) {
-  ps2_invoke<void>(c, DEDUP_CALL_CAMERA_INIT, slot);
+  camera_init(c, slot);
   return slot;
 }
 GUEST_FUNCTION(dedup_slot_ctor, 0x21bdb0)

@@ -4,6 +4,7 @@
 // setters.
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/render_lists/render_lists.h"
 
 namespace guest {
 namespace draw_queue_detail {
@@ -53,7 +54,7 @@ void mdraw_queue_flush(GuestContext& c) {
   // The count is read again after every entry: a draw callback may queue more.
   for (u32 i = 0; s32(i) < s32(mem_load32(MDQ_COUNT)); ++i, guest_back_edge(c, 0x20cc00)) {
     const u32 e = MDQ_QUEUE + MDQ_ENTRY_BYTES * i, item = mem_load32(e + MDQ_ITEM);
-    const u32 u = ps2_invoke<u32>(c, MDRAW_CALL_DTYPE_ENTRY, s32(mem_load16(item + MDITEM_TYPE)));
+    const u32 u = dtype_entry_at(c, s32(mem_load16(item + MDITEM_TYPE)));
     if (u != 0 && (!have_type || u != type) && mem_load32(u + DTYPE_BEGIN) != 0) {
       if (have_type && mem_load32(type + DTYPE_END) != 0) ps2_call(c, mem_load32(type + DTYPE_END));
       ps2_call(c, mem_load32(u + DTYPE_BEGIN));

@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/pooled_records/pooled_records.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
+#include "guest/world/world.h"
 
 namespace guest {
 namespace lights_shadow_detail {
@@ -66,8 +70,8 @@ void mdraw_lights_setup(GuestContext& c, u32 object, u32 position, u32 camera, u
   const u32 vec = frame.at(160), axis = frame.at(176);
   const u32 owner = mem_load32(object + MDRAW_OWNER);
   const bool second = owner != 0 && (mem_load8(owner + MODEL_OBJ_FLAGS) & MODEL_OBJ_FLAG_LIGHTSET2);
-  const u32 key = ps2_invoke<u32>(c, second ? MDRAW_CALL_LIGHTSET_C : MDRAW_CALL_LIGHTSET_A);
-  const u32 amb = ps2_invoke<u32>(c, second ? MDRAW_CALL_LIGHTSET_D : MDRAW_CALL_LIGHTSET_B);
+  const u32 key = second ? lightset_table_c(c) : lightset_table_a(c);
+  const u32 amb = second ? lightset_table_d(c) : lightset_table_b(c);
   ls_rigid_inverse(c, inv, m);
   const u32 display =
       obj_find_component(c, mem_load32(owner + MODEL_OBJ_SCENE), MDISPLAY_COMPONENT_KEY);
@@ -86,13 +90,13 @@ void mdraw_lights_setup(GuestContext& c, u32 object, u32 position, u32 camera, u
   ls_store3(col, col0);
   mdraw_params_set_light(c, 0, dir, col);
   // Light 1: the fill light, or a light placed relative to the camera.
-  if (ps2_invoke<u32>(c, MDRAW_CALL_MLIGHT_MODE) == 0) {
+  if (mlight_enabled(c) == 0) {
     ls_apply(c, MDRAW_FILL_LIGHT_MATRIX, d0, w, false);
     ls_apply(c, inv, w, v, false);
     for (u32 i = 0; i < 3; ++i) c1[i] = fpu_mul(col0[i], LS_FILL_FACTOR);
     ls_store3(col, c1);
   } else {
-    ps2_invoke<void>(c, MDRAW_CALL_CAMERA_GET_VEC, vec, camera);
+    camera_get_vec(c, vec, camera);
     f32 h[3];
     for (u32 i = 0; i < 3; ++i) h[i] = fpu_sub(mem_loadf(vec + 4 * i), mem_loadf(position + 4 * i));
     h[2] = 0.0f;
@@ -104,14 +108,14 @@ void mdraw_lights_setup(GuestContext& c, u32 object, u32 position, u32 camera, u
     ls_divide(a, ls_length(a));
     ls_store3(axis, a);
     mat4_identity(c, rot);
-    mat4_rotate_axis(c, rot, axis, ps2_invoke<f32>(c, MDRAW_CALL_MLIGHT_PITCH));
+    mat4_rotate_axis(c, rot, axis, mlight_angle_b_rad(c));
     const f32 up[3] = {0.0f, 0.0f, 1.0f};
     ls_store3(axis, up);
-    mat4_rotate_axis(c, rot, axis, ps2_invoke<f32>(c, MDRAW_CALL_MLIGHT_YAW));
+    mat4_rotate_axis(c, rot, axis, mlight_angle_a_rad(c));
     ls_apply(c, rot, h, w, false);
     ls_apply(c, inv, w, v, false);
-    ps2_invoke<void>(c, MDRAW_CALL_MLIGHT_COLOR, col);
-    if (ps2_invoke<u32>(c, MDRAW_CALL_MLIGHT_TINT) != 0) {
+    mlight_color_vec(c, col);
+    if (mlight_modulated(c) != 0) {
       ls_load3(col, c1);
       for (u32 i = 0; i < 3; ++i) c1[i] = fpu_mul(c1[i], tint[i]);
       ls_store3(col, c1);
@@ -124,7 +128,7 @@ void mdraw_lights_setup(GuestContext& c, u32 object, u32 position, u32 camera, u
   const f32 tx = mem_loadf(m + 48), ty = mem_loadf(m + 52), tz = mem_loadf(m + 56);
   for (u32 i = 0; i < 32 && n < LS_MAX_POINT_LIGHTS; ++i) {
     if ((mask >> i & 1) == 0) continue;
-    const u32 light = ps2_invoke<u32>(c, MDRAW_CALL_LIGHT_ENTRY, i);
+    const u32 light = light_entry(c, s32(i));
     f32 p[3];
     ls_load3(light + LS_LIGHT_POS, p);
     const f32 dx = fpu_sub(p[0], tx), dy = fpu_sub(p[1], ty), dz = fpu_sub(p[2], tz);
@@ -151,10 +155,10 @@ void mdraw_shadow_setup(GuestContext& c, u32 object, u32 position, u32, u32 m) {
   const u32 inv = frame.at(0), light = frame.at(64), point = frame.at(80);
   const u32 lo = frame.at(96), hi = frame.at(112), dir = frame.at(128);
   ls_rigid_inverse(c, inv, m);
-  if (ps2_invoke<s32>(c, MDRAW_CALL_WORLD_STATE) == 0)
+  if (world_get_state(c) == 0)
     ls_copy_quad(light, MDRAW_DEFAULT_SHADOW);
   else
-    ps2_invoke<void>(c, MDRAW_CALL_WORLD_VECTOR, light);
+    world_get_light_point(c, light);
   f32 l[3], p[3], s[3], v[3];
   ls_load3(light, l);
   ls_load3(position, p);

@@ -256,17 +256,6 @@ constexpr u32 MDRAW_DEFAULT_LIGHT_DIR = 0x381d90, MDRAW_DEFAULT_LIGHT_COLOR = 0x
 constexpr u32 MDRAW_DEFAULT_SHADOW = 0x4f35b0;
 constexpr u32 MDRAW_SHADOW_KEEP_OUT = 0x399cf4, MDRAW_SHADOW_MODE = 0x399250;
 
-// Routines of other subsystems reached by guest address.
-constexpr u32 MDRAW_CALL_DTYPE_ENTRY = 0x1f33e0;       // dtype_entry_at
-constexpr u32 MDRAW_CALL_LIGHTSET_A = 0x1ed110, MDRAW_CALL_LIGHTSET_B = 0x1ed120;
-constexpr u32 MDRAW_CALL_LIGHTSET_C = 0x1ed130, MDRAW_CALL_LIGHTSET_D = 0x1ed140;
-constexpr u32 MDRAW_CALL_LIGHT_ENTRY = 0x1ed150;
-constexpr u32 MDRAW_CALL_MLIGHT_MODE = 0x2745b0, MDRAW_CALL_MLIGHT_TINT = 0x2745c0;
-constexpr u32 MDRAW_CALL_MLIGHT_YAW = 0x2745d0, MDRAW_CALL_MLIGHT_PITCH = 0x274600;
-constexpr u32 MDRAW_CALL_MLIGHT_COLOR = 0x274630;
-constexpr u32 MDRAW_CALL_CAMERA_GET_VEC = 0x24e450;
-constexpr u32 MDRAW_CALL_WORLD_STATE = 0x224250, MDRAW_CALL_WORLD_VECTOR = 0x224290;
-
 // Camera fields.
 constexpr u32 CAM_NEAR = 0, CAM_FRUSTUM = 32, CAM_VIEW = 1056, CAM_CLIP1 = 1184;
 constexpr u32 CAM_SCREEN = 1376, CAM_CLIP_TO_SCREEN = 1440, CAM_CLIP2 = 1824;
@@ -350,8 +339,6 @@ constexpr u32 DEDUP_POOL_USED = 0x4fdacc;
 constexpr u32 DEDUP_CAMERA_BYTES = 1984, DEDUP_SLOT_NEXT = 1984, DEDUP_SLOT_PENDING = 1988;
 constexpr u32 DEDUP_SLOT_RESULT = 1989, DEDUP_SLOT_VIEWPORT_FLAG = 1894;
 constexpr u32 DEDUP_SLOT_DTOR = 0x21bd50;
-constexpr u32 DEDUP_CALL_CAMERA_INIT = 0x24dea0;       // camera_init
-constexpr u32 DEDUP_CALL_CAMERA_COPY = 0x24e0f0;       // camera_copy
 
 void dedup_init(GuestContext& c);
 void dedup_reset(GuestContext& c);
@@ -444,10 +431,6 @@ constexpr u32 SVOL_MAX_MATRICES = 128;
 constexpr u32 SVOL_DRAW_SURFACE_W = 0x3ce288, SVOL_DRAW_SURFACE_H = 0x3ce28a;
 constexpr u32 SVOL_ENTRY_VERTS_A = 0x250, SVOL_ENTRY_VERTS_B = 0x310;
 constexpr u32 SVOL_ENTRY_FACES_A = 0x0, SVOL_ENTRY_FACES_B = 0x128;
-constexpr u32 SVOL_CALL_HALF_VIEW_FLAG = 0x1f0ef0;       // dtype_offscreen_mode_get
-constexpr u32 SVOL_CALL_CAMERA_INIT_COPY = 0x24dfb0;     // camera_init_copy
-constexpr u32 SVOL_CALL_CAMERA_SET_VIEWPORT = 0x24e280;  // camera_set_viewport
-constexpr u32 SVOL_CALL_CAMERA_REBUILD = 0x24e820;       // camera_apply_viewport
 
 void mdraw_svol_draw(GuestContext& c, u32 mesh, u32 s, u32 n);
 u32 mdraw_svol_work_init(GuestContext& c, u32 w, u32 mesh, u32 s, u32 n);

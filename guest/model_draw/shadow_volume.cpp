@@ -3,7 +3,9 @@
 // prebuilt section sent by reference.
 #include "guest/math/math.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/render/render.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
@@ -23,12 +25,12 @@ u32 mdraw_draw_streamed(GuestContext& c, u32 call) {
   mem_store8(MDRAW_SHADOW_KEEP_OUT, 1);
   mdraw_lod_setup_boxed(c, d, u32(s32(s8(mem_load8(call + MDCALL_KIND)))), camera, m);
   u32 v = camera;
-  if (ps2_invoke<u32>(c, SVOL_CALL_HALF_VIEW_FLAG) != 0) {
+  if (dtype_offscreen_mode_get(c) != 0) {
     v = v_local;
-    ps2_invoke<void>(c, SVOL_CALL_CAMERA_INIT_COPY, v, camera);
-    ps2_invoke<void>(c, SVOL_CALL_CAMERA_SET_VIEWPORT, v, u32(mem_load16(SVOL_DRAW_SURFACE_W) >> 1),
-                     u32(mem_load16(SVOL_DRAW_SURFACE_H) >> 1), 0u, 0u, 2u);
-    ps2_invoke<void>(c, SVOL_CALL_CAMERA_REBUILD, v);
+    camera_init_copy(c, v, camera);
+    camera_set_viewport(c, v, s32(mem_load16(SVOL_DRAW_SURFACE_W) >> 1),
+                        s32(mem_load16(SVOL_DRAW_SURFACE_H) >> 1), 0, 0, 2);
+    camera_apply_viewport(c, v);
     disp_scissor_from_rect(c, v + CAM_VIEWPORT, 1);
   }
   for (u32 i = 0; i < 4; ++i) mem_store32(p + 4 * i, mem_load32(m + 48 + 4 * i));

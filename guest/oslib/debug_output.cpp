@@ -182,7 +182,7 @@ GUEST_FUNCTION(os_tty_event, 0x10a8a0)
 
 s32 os_tty_write(GuestContext& c, u32 text, s32 length) {
   if (ch32(TTY_CHANNEL, TTY_BUSY) != 0) return -1;
-  s32 was_on = ps2_invoke<s32>(c, OS_INTR_DISABLE);
+  s32 was_on = os_intr_disable(c);
   set_ch32(TTY_CHANNEL, TTY_BUSY, 1);
   set_ch32(TTY_CHANNEL, TTY_SEND_NEXT, TTY_PACKET_UNCACHED);
   const u32 out = TTY_PACKET + PACKET_HEADER;
@@ -203,14 +203,14 @@ s32 os_tty_write(GuestContext& c, u32 text, s32 length) {
   const u32 socket = ch32(TTY_CHANNEL, TTY_SOCKET);
   if (os_deci2_send_request(c, socket, mem_load8(TTY_PACKET + PKT_DESTINATION)) < 0) {
     set_ch32(TTY_CHANNEL, TTY_BUSY, 0);
-    if (was_on) ps2_invoke<s32>(c, OS_INTR_ENABLE);
+    if (was_on) os_intr_enable(c);
     return -1;
   }
   while (ch32(TTY_CHANNEL, TTY_BUSY) != 0) {
     os_deci2_poll(c, socket);
     if (ch32(TTY_CHANNEL, TTY_BUSY) != 0) deliver_to_host(TTY_CHANNEL);
   }
-  if (was_on) ps2_invoke<s32>(c, OS_INTR_ENABLE);
+  if (was_on) os_intr_enable(c);
   return consumed;
 }
 GUEST_FUNCTION(os_tty_write, 0x10aa38)

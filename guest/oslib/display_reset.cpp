@@ -40,7 +40,7 @@ void os_gs_reset(GuestContext& c, s16 mode, s16 interlace, s16 video_mode, s16 f
     os_syscall32(c, PC, SYS_GS_PUT_IMR, 0xff00);
     set_param16(GDP_FIELD_MODE, field != 0 ? 1 : 0);
     if (mem_load32(GS_DISPLAY_PARAMS + GDP_VBLANK_HANDLER_SET) != 0) {
-      ps2_invoke<s32>(c, OS_INTC_DISABLE, INTC_VBLANK_START);
+      os_intc_disable(c, INTC_VBLANK_START);
       os_syscall32(c, PC, SYS_REMOVE_INTC_HANDLER, INTC_VBLANK_START,
                  mem_load32(GS_DISPLAY_PARAMS + GDP_VBLANK_HANDLER_ID));
       mem_store32(GS_DISPLAY_PARAMS + GDP_VBLANK_HANDLER_ID, 0);

@@ -196,14 +196,14 @@ GUEST_FUNCTION(os_dma_sync_addr, 0x108d18)
 
 // Under a controller-wide suspend with interrupts held off; both are restored afterwards.
 u32 os_dma_force_stop(GuestContext& c, u32 ch) {
-  s32 was_on = ps2_invoke<s32>(c, OS_INTR_DISABLE);
+  s32 was_on = os_intr_disable(c);
   u32 enable = mem_load32(D_ENABLER);
   if ((enable & ENABLE_SUSPEND) == 0) mem_store32(D_ENABLEW, enable | ENABLE_SUSPEND);
   mem_load32(D_CTRL);
   u32 chcr = reg(ch, DCH_CHCR);
   set_reg(ch, DCH_CHCR, chcr & ~CHCR_STR);
   mem_store32(D_ENABLEW, enable);
-  if (was_on) ps2_invoke<s32>(c, OS_INTR_ENABLE);
+  if (was_on) os_intr_enable(c);
   return chcr;
 }
 GUEST_FUNCTION(os_dma_force_stop, 0x108d50)

@@ -69,7 +69,7 @@ s32 os_sys_fstat(GuestContext&, s32, u32 status) {
 GUEST_FUNCTION(os_sys_fstat, 0x109a98)
 
 s32 os_sys_kill(GuestContext& c, s32 pid, s32 signal) {
-  if (pid == 1) ps2_invoke<void>(c, OS_EXIT, signal);
+  if (pid == 1) os_exit(c, signal);
   return 0;
 }
 GUEST_FUNCTION(os_sys_kill, 0x109ab8)

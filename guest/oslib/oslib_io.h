@@ -8,12 +8,6 @@
 
 namespace guest {
 
-// Routines of the interrupt and system half of the library, reached by guest address.
-constexpr u32 OS_INTR_DISABLE = 0x1133a0;
-constexpr u32 OS_INTR_ENABLE = 0x1133f0;
-constexpr u32 OS_INTC_DISABLE = 0x109dc0;
-constexpr u32 OS_EXIT = 0x113a58;
-
 // Reads up to `max` bytes of the game file named by the guest text at `name` into guest memory
 // at `dst`, as the library's open, read and close through the file service do. Names go through
 // the root-confined mapping below the data root (a device prefix such as "rom0:" names that

@@ -1,6 +1,7 @@
 // The spawner of node-list particles: metered by the emitter's accumulator and rate, at most one
 // particle a call, placed and launched at random within the record's boxes, with its list of
 // nodes taken straight from the pool and all set on the particle's start position.
+#include "guest/effects/effects.h"
 #include "guest/math/math.h"
 #include "guest/particles/behaviours.h"
 
@@ -14,15 +15,15 @@ constexpr s32 MOST_NODES = 16, MOST_LIVE = 32;
 
 using namespace behaviours_sublist_detail;
 
-// The pool test guarantees the particle and its nodes; a stand-in allocation that still fails
-// (or a pool emptied meanwhile) ends the spawn rather than write through address 0.
+// The pool test guarantees the particle and its nodes; an allocation that still fails ends the
+// spawn rather than write through address 0.
 void particle_sublist_spawner(GuestContext& c, u32 e, u32 rec, f32 dt) {
   const s32 n = s32(mem_load32(rec + SUB_COUNT));
   if (particle_pool_has(c, n + 1) != 1) return;
   if (!(n < MOST_NODES + 1)) return;
   if (!(s32(mem_load16(e + EM_LIVE)) < MOST_LIVE)) return;
   if (mem_load8(e + EM_STATUS) & EMS_STOPPED) return;
-  const f32 rate = ps2_invoke<f32>(c, FX_EMITTER_PARAM24, e);
+  const f32 rate = fx_emitter_param24(c, e);
   if (!(rate > 0.0f)) return;
   const u32 params = mem_load32(e + EM_PARAMS);
   if ((mem_load8(params + EP_FREE_KIND) & 0xf) != PK_NODES) return;
@@ -39,7 +40,7 @@ void particle_sublist_spawner(GuestContext& c, u32 e, u32 rec, f32 dt) {
     for (u32 k = 0; k < 3; ++k) origin[k] = mem_loadf(e + EM_POSITION + 4 * k);
   mem_storef(e + EM_ACCUMULATOR, fpu_sub(mem_loadf(e + EM_ACCUMULATOR), inv));
 
-  const u32 p = ps2_invoke<u32>(c, FX_PARTICLE_ALLOC_WITH_SLOT, e, 0.0f);
+  const u32 p = fx_particle_alloc_with_slot(c, e, 0.0f);
   if (p == 0) return;
   mem_store32(p + PT_NODE_COUNT, mem_load32(rec + SUB_COUNT));
   f32 pos[3], vel[3];

@@ -188,7 +188,10 @@ u32 particle_system_init(GuestContext& c, u32 image, s32 count, u32 use_default_
     }
   }
   const u32 resources = image + mem_load32(image + ED_RESOURCES);
-  for (s32 i = 0; i < s32(mem_load32(image + ED_RESOURCE_COUNT)); ++i) {
+  // The count is read again after each preparation, which writes into its resource: the table's
+  // 16 places, which the check held the count to, bound the walk whatever it reads then.
+  for (s32 i = 0; i < s32(mem_load32(image + ED_RESOURCE_COUNT)) && u32(i) < DRAW_RESOURCE_SLOTS;
+       ++i, guest_back_edge(c, INIT)) {
     const u32 entry = resources + 8 * u32(i);
     const u32 res = image + mem_load32(entry + 4);
     mem_store32(DRAW_RESOURCE_TABLE + 8 * u32(i), mem_load32(entry));

@@ -46,12 +46,6 @@ constexpr u32 PT_NODE_COUNT = 88;
 // Particle kinds (low nibble of EmitterParams +28): the pool and how a particle is given back.
 constexpr u32 PK_CHAIN = 1, PK_MODEL = 2, PK_CHAIN_B = 3, PK_NODES = 5;
 
-// ---- services of the effect emitters (by address until they are built) ----
-
-constexpr u32 FX_PARTICLE_SPAWN = 0x205f60, FX_PARTICLE_SPAWN_PACKED = 0x206280,
-              FX_PARTICLE_ALLOC_B = 0x2062c0, FX_EMITTER_PARAM24 = 0x2065e0,
-              FX_PARTICLE_ALLOC_WITH_SLOT = 0x2065a0;
-
 // ---- particle system statics ----
 
 constexpr u32 PS_PARTICLE_COUNT = 0x399238, PS_BILLBOARD_CAPACITY1 = 0x39923c,
@@ -144,9 +138,6 @@ void store_orientation(GuestContext& c, const SpawnFrame& f, u32 at, const f32 d
 
 constexpr f32 DEG_TO_RAD = 0.0174532924f;  // 0x3c8efa35
 constexpr f32 RAD_TO_DEG = 57.2957764f;    // 0x42652ee0
-
-// Calls into the effect emitters by address.
-u32 particle_spawn(GuestContext& c, u32 op, u32 emitter);
 
 // Walks the emitter's particle list from its head: each(particle).
 template <typename F>

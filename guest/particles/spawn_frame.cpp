@@ -2,6 +2,7 @@
 // (rate and accumulator, or a pending burst, capped by the emitter's maximum), where they go
 // (the emitter matrix or the identity for emitter-local particles, a base that walks back along
 // the emitter's travel), and the pieces the spawners share: box draws and chains.
+#include "guest/effects/effects.h"
 #include "guest/math/math.h"
 #include "guest/particles/particles.h"
 
@@ -18,10 +19,6 @@ void store3(u32 a, const f32 v[3]) {
 
 }  // namespace
 
-u32 particle_spawn(GuestContext& c, u32 op, u32 emitter) {
-  return ps2_invoke<u32>(c, op, emitter, 0.0f);
-}
-
 bool spawn_frame_begin(GuestContext& c, u32 e, f32 dt, SpawnFrame& f) {
   f.emitter = e;
   f.params = mem_load32(e + EM_PARAMS);
@@ -31,7 +28,7 @@ bool spawn_frame_begin(GuestContext& c, u32 e, f32 dt, SpawnFrame& f) {
   f32 rate = 0.0f;
   s32 n;
   if (!(hi & EMS_HI_BURST)) {
-    rate = ps2_invoke<f32>(c, FX_EMITTER_PARAM24, e);
+    rate = fx_emitter_param24(c, e);
     if (!(rate > 0.0f)) return false;
     const f32 acc = fpu_add(mem_loadf(e + EM_ACCUMULATOR), dt);
     mem_storef(e + EM_ACCUMULATOR, acc);

@@ -1,6 +1,7 @@
 // The box spawners: random positions and velocities from boxes of the behaviour record, brought
 // into the world by the emitter matrix; the point spawners; the chain spawners that give each
 // particle a list of sub-particles; and the oriented spawners that draw Euler angles and a spin.
+#include "guest/effects/effects.h"
 #include "guest/math/math.h"
 #include "guest/particles/particles.h"
 
@@ -30,7 +31,7 @@ void sb_spawn_loop(GuestContext& c, u32 e, f32 dt, u32 loop_head, F each) {
   if (!spawn_frame_begin(c, e, dt, f)) return;
   for (s32 i = 0; i < f.n; ++i, guest_back_edge(c, loop_head)) {
     spawn_frame_tick(f);
-    const u32 p = particle_spawn(c, FX_PARTICLE_SPAWN, e);
+    const u32 p = fx_particle_spawn(c, e, 0.0f);
     if (p != 0) each(f, p);
   }
 }
@@ -41,7 +42,7 @@ void sb_spawn_chains(GuestContext& c, u32 e, u32 rec, SpawnFrame& f, u32 chain_o
   const s32 length = s32(mem_load32(rec + chain_off));
   for (s32 i = 0; i < f.n; ++i, guest_back_edge(c, loop_head)) {
     spawn_frame_tick(f);
-    const u32 p = particle_spawn(c, FX_PARTICLE_SPAWN_PACKED, e);
+    const u32 p = fx_particle_alloc_with_slot(c, e, 0.0f);
     if (p == 0) return;
     f32 v[3];
     random_in_box(c, rec, REC_POSITION, v);
@@ -173,7 +174,7 @@ void sb_spawn_oriented(GuestContext& c, u32 e, u32 rec, f32 dt, bool second_pool
   for (s32 i = 0; i < f.n; ++i, guest_back_edge(c, head)) {
     spawn_frame_tick(f);
     const u32 p =
-        particle_spawn(c, second_pool ? FX_PARTICLE_ALLOC_B : FX_PARTICLE_SPAWN, e);
+        second_pool ? fx_model_particle_alloc(c, e, 0.0f) : fx_particle_spawn(c, e, 0.0f);
     if (p == 0) continue;
     if (second_pool) mem_store32(p + PT_B_WORD, mem_load32(rec + REC_WORD_1004));
     f32 v[3];

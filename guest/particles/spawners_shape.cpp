@@ -1,6 +1,7 @@
 // The shaped spawners: a sweeping circle and a turning ellipse whose angle the emitter keeps
 // between frames, an ellipsoid shell in spherical coordinates, jittered chains between two
 // points, and a segment walked by a phase at a rate that follows the emitter's travel.
+#include "guest/effects/effects.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
@@ -69,7 +70,7 @@ void ss_spawn_ring(GuestContext& c, u32 e, u32 rec, f32 dt, bool facing) {
   for (s32 i = 0; i < f.n; ++i, guest_back_edge(c, head)) {
     theta = fpu_add(theta, delta);
     spawn_frame_tick(f);
-    const u32 p = particle_spawn(c, FX_PARTICLE_SPAWN, e);
+    const u32 p = fx_particle_spawn(c, e, 0.0f);
     if (p == 0) continue;
     f32 v[3], pos[3];
     random_in_box(c, rec, REC_POSITION, v);
@@ -125,7 +126,7 @@ void pbhv_spawn_circle(GuestContext& c, u32 e, u32 rec, f32 dt) {
   for (s32 i = 0; i < f.n; ++i, guest_back_edge(c, SPAWN_CIRCLE)) {
     theta = fpu_add(theta, step);
     spawn_frame_tick(f);
-    const u32 p = particle_spawn(c, FX_PARTICLE_SPAWN, e);
+    const u32 p = fx_particle_spawn(c, e, 0.0f);
     if (p == 0) continue;
     f32 rot[4][4];
     {
@@ -153,7 +154,7 @@ void pbhv_spawn_shell(GuestContext& c, u32 e, u32 rec, f32 dt) {
   if (!spawn_frame_begin(c, e, dt, f)) return;
   for (s32 i = 0; i < f.n; ++i, guest_back_edge(c, SPAWN_SHELL)) {
     spawn_frame_tick(f);
-    const u32 p = particle_spawn(c, FX_PARTICLE_SPAWN, e);
+    const u32 p = fx_particle_spawn(c, e, 0.0f);
     if (p == 0) continue;
     f32 radius[3];
     for (u32 k = 0; k < 3; ++k) {
@@ -188,7 +189,7 @@ void pbhv_spawn_jitter_chain(GuestContext& c, u32 e, u32 rec, f32 dt) {
   const s32 m = s32(mem_load32(rec + REC_POINTS)) - 1;
   for (s32 i = 0; i < f.n; ++i, guest_back_edge(c, SPAWN_JITTER_CHAIN)) {
     spawn_frame_tick(f);
-    const u32 p = particle_spawn(c, FX_PARTICLE_SPAWN_PACKED, e);
+    const u32 p = fx_particle_alloc_with_slot(c, e, 0.0f);
     if (p == 0) return;
     mem_store32(p + 108, 0);
     f32 s[3], end[3];
@@ -261,7 +262,7 @@ void pbhv_spawn_segment(GuestContext& c, u32 e, u32 rec, f32 dt) {
   f32 u = mem_loadf(e + EM_SPAWNER_STATE);
   for (s32 i = 0; i < f.n; ++i, guest_back_edge(c, SPAWN_SEGMENT)) {
     spawn_frame_tick(f);
-    const u32 p = particle_spawn(c, FX_PARTICLE_SPAWN, e);
+    const u32 p = fx_particle_spawn(c, e, 0.0f);
     if (p == 0) continue;
     f32 v[3];
     for (int k = 0; k < 3; ++k) v[k] = fpu_add(a[k], fpu_mul(fpu_sub(b[k], a[k]), u));

@@ -2,7 +2,7 @@
 // the per-frame update, controller switching and transitions, the focus point and target table,
 // saved views and modifier nodes; and the cubic B-spline paths the controllers follow.
 // Controllers, modifier nodes and the transition blend are reached through their tables of
-// virtual operations or by guest address.
+// virtual operations.
 #pragma once
 #include "guest/math/math.h"
 #include "runtime/core/guest.h"
@@ -252,10 +252,6 @@ constexpr u32 SEQHOST_PROBE_POOL = 0x3a9710;  // handed to the segment query, wh
 // Large-object fields the host reads: the attached objects and the effect ids a part keeps.
 constexpr u32 SEQHOST_LOBJ_PARTS = 1748, SEQHOST_LOBJ_PART_COUNT = 6;
 constexpr u32 SEQHOST_PART_EFFECT_A = 580, SEQHOST_PART_EFFECT_B = 584;
-// Routines of other subsystems reached by guest address.
-constexpr u32 CTRL_SHAKE_NODE_CONSTRUCT = 0x14e4c0;
-constexpr u32 SEQHOST_HANDLE_CREATE = 0x15c770;
-constexpr u32 SEQHOST_HANDLE_RELEASE = 0x15c920;
 
 // A routine of another subsystem that no description gives a guest entry for, and that no
 // library holds: the call is left out with one "[seqhost]" line naming it.
@@ -274,7 +270,7 @@ void seqhost_cams_nop(GuestContext& c, u32 host, u32 unused);
 u32 seqhost_probe_segment(GuestContext& c, u32 host, u32 start, u32 end, u32 t_out);
 u32 seqhost_effect_create(GuestContext& c, u32 host, u32 id, u32 position, u32 angles, s32 item);
 u32 seqhost_effect_object(GuestContext& c, u32 host, u32 handle);
-u32 seqhost_effect_release(GuestContext& c, u32 host, u32 handle, u32 mode);
+void seqhost_effect_release(GuestContext& c, u32 host, u32 handle, u32 mode);
 u32 seqhost_effect_place(GuestContext& c, u32 host, u32 handle, u32 position, u32 angles, s32 item);
 void seqhost_fx_mode_a(GuestContext& c, u32 host, f32 value);
 void seqhost_fx_mode_b(GuestContext& c, u32 host, f32 value);

@@ -96,8 +96,7 @@ void seqhost_cams_shake(GuestContext& c, u32, f32 ax, f32 ay, f32 az, f32 durati
     const u32 node = ctrl_pool_alloc(c);
     if (node == 0) return;
     camera_get_vec(c, p, set + PCS_CAMERA);
-    ps2_invoke<void>(c, CTRL_SHAKE_NODE_CONSTRUCT, node, p, ax, ay, az, duration, frequency,
-                     radius);
+    ctrl_shake_node_construct(c, node, p, ax, ay, az, duration, frequency, radius);
     ctrl_list_insert_sorted(c, set, node);
   });
 }
@@ -141,8 +140,8 @@ u32 seqhost_probe_segment(GuestContext& c, u32, u32 start, u32 end, u32 t_out) {
 GUEST_FUNCTION(seqhost_probe_segment, 0x151d10)
 
 u32 seqhost_effect_create(GuestContext& c, u32, u32 id, u32 position, u32 angles, s32 item) {
-  return ps2_invoke<u32>(c, SEQHOST_HANDLE_CREATE, resolve_effect_id(c, id), position, angles,
-                         item, 0u, -1.0f);
+  return u32(
+      handle_create(c, s32(resolve_effect_id(c, id)), position, angles, u32(item), 0u, -1.0f));
 }
 GUEST_FUNCTION(seqhost_effect_create, 0x152890)
 
@@ -151,8 +150,9 @@ u32 seqhost_effect_object(GuestContext& c, u32, u32 handle) {
 }
 GUEST_FUNCTION(seqhost_effect_object, 0x152980)
 
-u32 seqhost_effect_release(GuestContext& c, u32, u32 handle, u32 mode) {
-  return ps2_invoke<u32>(c, SEQHOST_HANDLE_RELEASE, handle, mode);
+// The release gives no result: v0 stays as the release leaves it.
+void seqhost_effect_release(GuestContext& c, u32, u32 handle, u32 mode) {
+  handle_release(c, s32(handle), mode);
 }
 GUEST_FUNCTION(seqhost_effect_release, 0x152990)
 

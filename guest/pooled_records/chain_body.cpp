@@ -85,9 +85,10 @@ void rec704_build(GuestContext& c, u32 rec, u32 desc) {
   mat4_identity(c, rec + PREC_TRANSFORM);
   mem_store32(rec + REC704_CHAIN_COUNT, 0);
   mem_store32(rec + REC704_NODE_COUNT, 0);
-  mem_store32(rec + PREC_GRAVITY, mem_load32(desc + SDESC_GRAVITY));
   mem_store32(rec + REC704_HANDLE_COUNT, 0);
+  // The header is read only where it lies in memory.
   if (!softrec_entry_fits(desc, SDESC_ENTRIES)) return;
+  mem_store32(rec + PREC_GRAVITY, mem_load32(desc + SDESC_GRAVITY));
   const u32 handle = mem_load32(rec + PREC_HANDLE), owner = mem_load32(rec + REC704_OWNER);
   GuestFrame frame(c, 32 + 16 * REC704_MAX_CHAINS);
   const u32 scratch = frame.at(0), out = frame.at(16), dirs = frame.at(32);

@@ -6,6 +6,7 @@
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/cxx.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
@@ -38,7 +39,7 @@ f32 bp_f(u32 a) { return mem_loadf(a); }
 
 // The backdrop's depth value from the view's backdrop distance.
 u32 bp_depth(GuestContext& c, u32 view) {
-  const u32 d = ps2_invoke<u32>(c, RL_CAMERA_MATRIX_TO_INT_B, view, mem_loadf(view + VIEW_DISTANCE));
+  const u32 d = u32(camera_depth_to_z(c, view, mem_loadf(view + VIEW_DISTANCE)));
   return ((d & 0x00ffff00) - 0x100) | 0xff;
 }
 

@@ -5,6 +5,7 @@
 #include "guest/math/vu0_ops.h"
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
+#include "guest/world/world.h"
 
 namespace guest {
 namespace backdrops_detail {
@@ -87,7 +88,7 @@ void rpass_type_begin(GuestContext& c) {
   rstate_set_prim_type(c, 4, 0);
   rstate_set_wrap_s(c, 1);
   rstate_set_wrap_t(c, 1);
-  if (s32(mem_load32(DTYPE_PASS)) > 0 && ps2_invoke<u32>(c, RL_WORLD_COUNT_POSITIVE) != 0) {
+  if (s32(mem_load32(DTYPE_PASS)) > 0 && world_count_positive(c) != 0) {
     rstate_set_dest_alpha_test(c, 1);
     rstate_set_dest_alpha_mode(c, 0);
   }

@@ -2,6 +2,8 @@
 // Surface by the grid pass, read as an index into a 256-colour palette blended over the frame.
 #include "guest/display/area_pass_kit.h"
 #include "guest/display/display.h"
+#include "guest/effect_renderers/effect_renderers.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
 
@@ -21,9 +23,9 @@ void rlist_depth_palette_setup(GuestContext& c, u32 camera, u32 enable, f32 dist
   const f32 u = fpu_sub(1.0f, k), n = fpu_mul(distance, 65535.0f);
   const f32 m = fpu_add(fpu_mul(k, z), fpu_mul(distance, u));
   const f32 s = fpu_mul(2.0f, fpu_div(n, m));
-  ps2_invoke<void>(c, RL_CAMERA_SET_DEPTH_RANGE, camera, s);
-  ps2_call(c, RL_FXR_DEPTH_THRESHOLDS);
-  ps2_invoke<void>(c, RL_FXR_PALETTE_FILL, DP_COLOURS, 128u, 3u, 0u, 1u, 2u);
+  camera_set_depth_range(c, camera, s);
+  fxr_fog_update_indices(c);
+  fxr_fog_build_clut(c, DP_COLOURS, 128, 3, 0, 1, 2);
   surface_init_clut(c, DP_PALETTE, DP_COLOURS, s32(DP_PALETTE_FORMAT), 0);
 }
 GUEST_FUNCTION(rlist_depth_palette_setup, 0x1ec830)

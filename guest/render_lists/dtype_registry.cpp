@@ -1,6 +1,7 @@
 // The draw-type registry: at most 61 types keyed by 16-bit ids, each with its begin and end
 // callbacks, flags and pass filter, registered once at start-up in the order that is their draw
 // order in every pass; the off-screen settings bytes of the type callbacks.
+#include "guest/draw_methods/draw_vu1.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
 
@@ -277,7 +278,7 @@ GUEST_FUNCTION(dtype_slot_fill, 0x1f1e10)
 
 // The owner set takes the slot (or there is none): the slot's reference counts.
 static bool dr_owner_takes(GuestContext& c, u32 owner_set, u32 slot) {
-  return owner_set == 0 || ps2_invoke<u32>(c, RL_DRAW_SLOTSET_ADD, owner_set, slot) != 0;
+  return owner_set == 0 || dtype_list_add_unique(c, owner_set, slot) != 0;
 }
 
 void dtype_bind_records(GuestContext& c, u32 set, u32 owner_set) {

@@ -2,10 +2,13 @@
 // at once to the sorted render list, the light queue, direct drawing or the faded-model path),
 // the frame draw lists it fills (32 list records, 8192 nodes, reset every frame), and the
 // per-frame driver that draws the two passes type by type.
+#include "guest/draw_methods/draw_vu1.h"
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
 #include "guest/system/system.h"
+#include "guest/world/world_view.h"
 
 namespace guest {
 namespace frame_lists_detail {
@@ -84,7 +87,7 @@ void fl_retype(GuestContext& c, u32 batch, s32 kind) {
 void fl_draw_direct(GuestContext& c, u32 batch, u32 entry, u32 owner, u32 flags, u32 tick) {
   mem_store32(DTYPE_DIRECT_VIEW, mem_load32(DTYPE_VIEW));
   mem_store32(DTYPE_DIRECT_TICK, tick);
-  ps2_invoke<void>(c, RL_DRAW_BATCH_DIRECT, batch, entry, owner, flags);
+  drawq_enqueue(c, batch, entry, owner, flags);
 }
 
 void fl_light_queue(GuestContext& c, u32 batch, u32 mask, u32 dflags, u32 matrix) {
@@ -105,7 +108,7 @@ GUEST_FUNCTION(dtype_set_current, 0x1f27c0)
 
 void dtype_process_item(GuestContext& c, u32 set, u32 flags, u32 owner, u32 light_mask) {
   Queueing q{};
-  q.tick = ps2_invoke<u32>(c, RL_WORLD_TICK_GET);
+  q.tick = u32(world_view_slot_current(c));
   q.dflags = flags & 63;
   q.view = mem_load32(DTYPE_VIEW);
   q.owner = owner;
@@ -113,7 +116,9 @@ void dtype_process_item(GuestContext& c, u32 set, u32 flags, u32 owner, u32 ligh
   const u32 pass = mem_load32(q.view + VIEW_PASS);
   const s32 count = s32(mem_load32(set + DBS_COUNT));
   const u32 batches = mem_load32(set + DBS_BATCHES);
-  for (s32 i = 0; i < count; ++i, guest_back_edge(c, 0x1f2800)) {
+  // The count comes from data: the walk takes no more batches than lie in guest memory.
+  const u32 room = mem_region_left(batches) / DB_BYTES;
+  for (s32 i = 0; i < count && u32(i) < room; ++i, guest_back_edge(c, 0x1f2800)) {
     const u32 b = batches + DB_BYTES * u32(i), index = mem_load16(b + DB_TYPE);
     if (index == DTYPE_NONE || index >= mem_load32(DTYPE_COUNT) || index >= DTYPE_MAX) continue;
     const u32 entry = dtype_entry(index), id = mem_load32(entry + DTE_ID);
@@ -211,8 +216,8 @@ void dtype_frame_begin(GuestContext& c) {
   if (mem_load32(DTYPE_NODE_PEAK) < nodes) mem_store32(DTYPE_NODE_PEAK, nodes);
   mem_store32(DTYPE_NODE_COUNT, 0);
   rlist_init(c);
-  ps2_call(c, RL_DRAW_DIRECT_FRAME_RESET);
-  ps2_call(c, RL_FXR_FRAME_RESET);
+  drawq_reset(c);
+  tube_frame_reset(c);
   mem_store32(DTYPE_VIEW, 0);
 }
 GUEST_FUNCTION(dtype_frame_begin, 0x1f2720)
@@ -230,7 +235,7 @@ void fl_draw_slot(GuestContext& c, u32 list, u32 s, u32& last_view, s32& last_ki
   const u32 b = mem_load32(first + DN_BATCH), material = mem_load32(b + DB_MATERIAL);
   const u32 mat_begin = mem_load32(b + DB_MAT_BEGIN);
   if (mat_begin != 0 && material != 0) ps2_invoke<void>(c, mat_begin, material);
-  ps2_call(c, RL_DRAW_CACHE_RESET);
+  draw_forget_last_material(c);
   u32 node = first;
   for (u32 j = 0; j < count; ++j, guest_back_edge(c, 0x1f2ef0)) {
     const u32 v = mem_load32(node + DN_VIEW);
@@ -238,16 +243,15 @@ void fl_draw_slot(GuestContext& c, u32 list, u32 s, u32& last_view, s32& last_ki
     if (v != last_view) {
       disp_scissor_from_rect(c, v + VIEW_VIEWPORT, 1);
       last_view = v;
-      if (k == 1) ps2_invoke<void>(c, RL_DRAW_UPLOAD_MATRIX, v);
+      if (k == 1) draw_vu1_upload_matrix(c, v);
     }
-    if (k != last_kind && k == 1) ps2_invoke<void>(c, RL_DRAW_UPLOAD_MATRIX3, v);
-    if (k == 4) ps2_invoke<void>(c, RL_DRAW_UPLOAD_MATRIX2, v, mem_load32(node + DN_OWNER));
+    if (k != last_kind && k == 1) draw_vu1_upload_matrix3(c, v);
+    if (k == 4) draw_vu1_upload_matrix2(c, v, mem_load32(node + DN_OWNER));
     last_kind = k;
     const u32 nb = mem_load32(node + DN_BATCH), draw = mem_load32(nb + DB_NODE_DRAW);
     if (draw == 0 || ps2_invoke<u32>(c, draw, node) != 1)
-      ps2_invoke<void>(c, RL_DRAW_CALL_TABLE, u32(mem_load16(nb + DB_PROGRAM)),
-                       mem_load32(nb + DB_DATA), u32(mem_load16(nb + DB_QWORDS)),
-                       s32(s8(mem_load8(node + DN_FLAGS))));
+      draw_vu1_call_table(c, s32(mem_load16(nb + DB_PROGRAM)), mem_load32(nb + DB_DATA),
+                          u32(mem_load16(nb + DB_QWORDS)), s32(s8(mem_load8(node + DN_FLAGS))));
     node = mem_load32(node + DN_NEXT);
   }
   const u32 mat_end = mem_load32(b + DB_MAT_END);
@@ -267,9 +271,13 @@ void dtype_draw_frame(GuestContext& c) {
     for (u32 i = 0; i < mem_load32(DTYPE_COUNT) && i < DTYPE_MAX; ++i) {
       const u32 e = dtype_entry(i), flags = mem_load32(e + DTE_FLAGS);
       const u32 list = mem_load32(e + DTE_LISTS + 4 * p);
-      if ((flags & DTF_BASE_UPLOAD_ALT) != 0)
-        ps2_call(c, p == 0 ? RL_DRAW_BASE_UPLOAD_ALT : RL_DRAW_BASE_UPLOAD);
-      if ((flags & DTF_BASE_UPLOAD) != 0) ps2_call(c, RL_DRAW_BASE_UPLOAD);
+      if ((flags & DTF_BASE_UPLOAD_ALT) != 0) {
+        if (p == 0)
+          draw_vu1_begin(c);
+        else
+          draw_vu1_reset(c);
+      }
+      if ((flags & DTF_BASE_UPLOAD) != 0) draw_vu1_reset(c);
       const s32 filter = s32(mem_load32(e + DTE_PASS));
       if (mem_load32(e + DTE_REGISTERED) != 0 && (filter == -1 || filter == s32(p))) {
         const bool has = list != 0 && mem_load32(list + DTL_USED) != 0;
@@ -286,7 +294,7 @@ void dtype_draw_frame(GuestContext& c) {
         const u32 end = mem_load32(e + DTE_END);
         if (end != 0 && call_hooks) ps2_call(c, end);
       }
-      if ((flags & DTF_BASE_RESET) != 0 && p == 1) ps2_call(c, RL_DRAW_BASE_RESET);
+      if ((flags & DTF_BASE_RESET) != 0 && p == 1) draw_vu1_end(c);
     }
   }
   rlist_select_bucket(c, 0);

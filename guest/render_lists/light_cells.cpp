@@ -6,8 +6,8 @@
 namespace guest {
 namespace light_cells_detail {
 
-constexpr u32 CL_USED = 0, CL_FREE = 4, CL_CELLS = 8, CELL_NEXT = 0, CELL_PAYLOAD = 4;
-constexpr u32 CELL_BYTES = 8, CELL_COUNT = 32;
+constexpr u32 CL_USED = 0, CL_FREE = 4, CL_CELLS = 8, LCELL_NEXT = 0, LCELL_PAYLOAD = 4;
+constexpr u32 LCELL_BYTES = 8, LCELL_COUNT = 32;
 
 }  // namespace light_cells_detail
 
@@ -16,9 +16,9 @@ using namespace light_cells_detail;
 void cellist_init_cells(GuestContext&, u32 list) {
   mem_store32(list + CL_USED, 0);
   mem_store32(list + CL_FREE, list + CL_CELLS);
-  for (u32 i = 0; i < CELL_COUNT; ++i)
-    mem_store32(list + CL_CELLS + CELL_BYTES * i + CELL_NEXT,
-                i + 1 < CELL_COUNT ? list + CL_CELLS + CELL_BYTES * (i + 1) : 0);
+  for (u32 i = 0; i < LCELL_COUNT; ++i)
+    mem_store32(list + CL_CELLS + LCELL_BYTES * i + LCELL_NEXT,
+                i + 1 < LCELL_COUNT ? list + CL_CELLS + LCELL_BYTES * (i + 1) : 0);
 }
 GUEST_FUNCTION(cellist_init_cells, 0x1ed3c0)
 
@@ -29,9 +29,9 @@ void cellist_push(GuestContext&, u32 list, u32 payload) {
   const u32 cell = mem_load32(list + CL_FREE);
   // All 32 cells in use: the reference is not kept (a cell at address 0 would be written).
   if (cell == 0) return;
-  mem_store32(list + CL_FREE, mem_load32(cell + CELL_NEXT));
-  mem_store32(cell + CELL_PAYLOAD, payload);
-  mem_store32(cell + CELL_NEXT, mem_load32(list + CL_USED));
+  mem_store32(list + CL_FREE, mem_load32(cell + LCELL_NEXT));
+  mem_store32(cell + LCELL_PAYLOAD, payload);
+  mem_store32(cell + LCELL_NEXT, mem_load32(list + CL_USED));
   mem_store32(list + CL_USED, cell);
 }
 GUEST_FUNCTION(cellist_push, 0x1ed480)
@@ -39,11 +39,11 @@ GUEST_FUNCTION(cellist_push, 0x1ed480)
 void cellist_remove(GuestContext& c, u32 list, u32 payload) {
   u32 prev = 0;
   for (u32 cell = mem_load32(list + CL_USED); cell != 0;
-       prev = cell, cell = mem_load32(cell + CELL_NEXT), guest_back_edge(c, 0x1ed4a0)) {
-    if (mem_load32(cell + CELL_PAYLOAD) != payload) continue;
-    const u32 next = mem_load32(cell + CELL_NEXT);
-    mem_store32(prev == 0 ? list + CL_USED : prev + CELL_NEXT, next);
-    mem_store32(cell + CELL_NEXT, mem_load32(list + CL_FREE));
+       prev = cell, cell = mem_load32(cell + LCELL_NEXT), guest_back_edge(c, 0x1ed4a0)) {
+    if (mem_load32(cell + LCELL_PAYLOAD) != payload) continue;
+    const u32 next = mem_load32(cell + LCELL_NEXT);
+    mem_store32(prev == 0 ? list + CL_USED : prev + LCELL_NEXT, next);
+    mem_store32(cell + LCELL_NEXT, mem_load32(list + CL_FREE));
     mem_store32(list + CL_FREE, cell);
     return;
   }
@@ -72,7 +72,7 @@ u32 cellist_cull_box(GuestContext& c, u32 box_min, u32 box_max, u32 list, u32 ou
   const u32 lo = frame.at(0), hi = frame.at(16);
   u32 n = 0;
   for (u32 cell = mem_load32(list + CL_USED); cell != 0; guest_back_edge(c, 0x1ed530)) {
-    const u32 next = mem_load32(cell + CELL_NEXT), e = mem_load32(cell + CELL_PAYLOAD);
+    const u32 next = mem_load32(cell + LCELL_NEXT), e = mem_load32(cell + LCELL_PAYLOAD);
     const f32 r = mem_loadf(e + LE_RADIUS);
     for (u32 k = 0; k < 12; k += 4) {
       mem_storef(lo + k, fpu_sub(mem_loadf(e + LE_POSITION + k), r));

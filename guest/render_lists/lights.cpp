@@ -1,6 +1,7 @@
 // The light table: 32 dynamic lights chained into a free and an active list, filled from light
 // definitions, faded in and out and flickered once per frame; the two global light records
 // every lit object uses; and the light sets in which an object gathers its three nearest lights.
+#include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
@@ -335,13 +336,13 @@ u32 light_falloff_texture(GuestContext&) { return RPASS_SPOT_SURFACE; }
 GUEST_FUNCTION(light_falloff_texture, 0x1ed840)
 
 void light_fx_frame(GuestContext& c, u32 a0, f32 f12) {
-  ps2_invoke<void>(c, RL_VU1DRAW_D_UPDATE, a0, f12);
+  vu1draw_d_frame(c, a0, f12);
 }
 GUEST_FUNCTION(light_fx_frame, 0x1ec920)
 
 void light_fx_reset(GuestContext& c) {
-  ps2_call(c, RL_VU1DRAW_D_CLEAR_FLAG);
-  ps2_invoke<void>(c, RL_VU1DRAW_G_SET_FLAG, 0u);
+  vu1draw_d_clear_flag(c);
+  vu1draw_g_set_flag(c, 0);
 }
 GUEST_FUNCTION(light_fx_reset, 0x1ec930)
 

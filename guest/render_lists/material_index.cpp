@@ -51,7 +51,9 @@ void dtype_index_init(GuestContext& c, s32 n, u32 extra, u32 runtime, u32 array)
   const u32 keys = u32(n) + extra;
   mem_store32(MI_KEYS, keys);
   u32 key_slot = 0, values = 0, present = 0;
-  if (keys != 0) {
+  // Tables larger than guest memory (counts from data whose sizes would wrap) are tables the
+  // heap cannot give.
+  if (keys != 0 && u64(keys) * 4 <= RAM_SIZE) {
     key_slot = heap_alloc(c, keys * 4);
     values = heap_alloc(c, keys * 4);
     present = heap_alloc(c, keys);
@@ -65,7 +67,7 @@ void dtype_index_init(GuestContext& c, s32 n, u32 extra, u32 runtime, u32 array)
   mem_store32(MI_FIXED, u32(n));
   const u32 slots_n = runtime + u32(n);
   u32 slots = 0;
-  if (slots_n != 0) slots = heap_alloc(c, slots_n * 4);
+  if (slots_n != 0 && u64(slots_n) * 4 <= RAM_SIZE) slots = heap_alloc(c, slots_n * 4);
   mem_store32(MI_SLOTS, slots);
   if (slots == 0) {
     mem_store32(MI_FIXED, 0);

@@ -2,8 +2,11 @@
 // texture made resident and bound with its filtering and level-of-detail constant (from a table
 // by texture height), and the variants the batches name as their material callbacks.
 #include "guest/display/display.h"
+#include "guest/draw_methods/draw_vu1.h"
+#include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
+#include "guest/startup/startup.h"
 
 namespace guest {
 namespace materials_detail {
@@ -65,8 +68,8 @@ GUEST_FUNCTION(mat_begin, 0x1f0fe0)
 void mat_begin_animated(GuestContext& c, u32 material) {
   const u32 t = mem_load32(material + MAT_SURFACE);
   if (mt_animated(t)) {
-    ps2_call(c, RL_ANIM_TEX_ACQUIRE);
-    ps2_invoke<void>(c, RL_ANIM_TEX_UPDATE, mem_loadf(MT_FRAME_TIME_STEP));
+    vu1draw_j_refresh_height_texture(c);
+    vu1draw_j_water_step(c, mem_loadf(MT_FRAME_TIME_STEP));
   }
   mt_head(c, t);
   texstate_set_tfx(c, 0);
@@ -75,11 +78,11 @@ void mat_begin_animated(GuestContext& c, u32 material) {
   if (!mt_animated(t))
     render_tex_bind(c, t, 0, 0);
   else
-    ps2_invoke<void>(c, RL_ANIM_TEX_BIND, mem_load32(t + SURFACE_PALETTE_GS_ADDR), 0u);
+    vu1draw_j_bind_height_texture(c, mem_load32(t + SURFACE_PALETTE_GS_ADDR));
   if (mem_load8(t + TS_VU1_MODE) == VU1_TEXTURE_MODE)
-    ps2_invoke<void>(c, RL_DRAW_TEX_PARAMS_ON, 1u, t, 0u, 0u);
+    draw_vu1_channel_texture(c, 1, t, 0, 0);
   else
-    ps2_call(c, RL_DRAW_TEX_PARAMS_OFF);
+    shared_return_void(c);  // the channel texture's clear, an empty routine
 }
 GUEST_FUNCTION(mat_begin_animated, 0x1f10c0)
 
@@ -108,7 +111,7 @@ GUEST_FUNCTION(mat_begin_dual, 0x1f12f0)
 void mat_end(GuestContext& c, u32 material) {
   const u32 t = mem_load32(material + MAT_SURFACE);
   render_tex_release_a(c, t);
-  if (mt_animated(t)) ps2_call(c, RL_ANIM_TEX_RELEASE);
+  if (mt_animated(t)) vu1draw_j_release_height_texture(c);
   texstate_pop(c);
 }
 GUEST_FUNCTION(mat_end, 0x1f13e0)

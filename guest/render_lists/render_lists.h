@@ -88,28 +88,6 @@ constexpr u32 VIEW_DEPTH_LIMIT = 0, VIEW_DISTANCE = 4, VIEW_PASS = 24, VIEW_VU1_
               VIEW_VIEWPORT = 1888;
 constexpr u32 VIEW_VIEWPORT_BYTES = 96;
 
-// Routines of other modules not translated yet, called by guest entry address.
-constexpr u32 RL_WORLD_TICK_GET = 0x225810, RL_WORLD_GET_STATE = 0x224250,
-              RL_WORLD_SUB_STATE_IS0 = 0x224350, RL_WORLD_SUB_STATE_IS1 = 0x224860,
-              RL_WORLD_COUNT_POSITIVE = 0x224aa0;
-constexpr u32 RL_DRAW_CALL_TABLE = 0x223080, RL_DRAW_CACHE_RESET = 0x22be50,
-              RL_DRAW_UPLOAD_MATRIX = 0x221bd0, RL_DRAW_UPLOAD_MATRIX2 = 0x221d40,
-              RL_DRAW_UPLOAD_MATRIX3 = 0x221ee0, RL_DRAW_UPLOAD_LIGHT = 0x222040,
-              RL_DRAW_BASE_UPLOAD = 0x221b10, RL_DRAW_BASE_UPLOAD_ALT = 0x221a70,
-              RL_DRAW_BASE_RESET = 0x221ae0, RL_DRAW_SET_PROGRAMS = 0x222130,
-              RL_DRAW_PARAM_BLOCK = 0x222f40, RL_DRAW_TEX_PARAMS_ON = 0x222190,
-              RL_DRAW_TEX_PARAMS_OFF = 0x222da0, RL_WORLD_EFFECT_PARAM = 0x221a50,
-              RL_DRAW_BATCH_DIRECT = 0x231430, RL_DRAW_DIRECT_FRAME_RESET = 0x2313b0,
-              RL_DRAW_SLOTSET_ADD = 0x22d610;
-constexpr u32 RL_FXR_FRAME_RESET = 0x26d5c0, RL_FX_WORLD_EFFECT_DRAW = 0x26f6d0,
-              RL_FXR_DEPTH_THRESHOLDS = 0x272d30, RL_FXR_PALETTE_FILL = 0x272750,
-              RL_FX_PASS_DRAW = 0x2002f0;
-constexpr u32 RL_CAMERA_MATRIX_TO_INT_B = 0x24e380, RL_CAMERA_SET_DEPTH_RANGE = 0x24e190;
-constexpr u32 RL_VU1DRAW_D_UPDATE = 0x2558a0, RL_VU1DRAW_D_CLEAR_FLAG = 0x255900,
-              RL_VU1DRAW_G_SET_FLAG = 0x258e30;
-constexpr u32 RL_ANIM_TEX_ACQUIRE = 0x25e570, RL_ANIM_TEX_UPDATE = 0x25e5f0,
-              RL_ANIM_TEX_BIND = 0x25e550, RL_ANIM_TEX_RELEASE = 0x25e5e0;
-
 void dtype_registry_init(GuestContext& c);
 void dtype_register(GuestContext& c, u32 id, u32 name, u32 begin, u32 end, u32 flags, s32 pass);
 void dtype_register_all(GuestContext& c);

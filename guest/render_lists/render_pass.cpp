@@ -3,6 +3,7 @@
 // lit type queued per light while the frame is filed, then drawn again once per light with the
 // falloff texture through the VU1 call table.
 #include "guest/display/display.h"
+#include "guest/draw_methods/draw_vu1.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/oslib/oslib.h"
@@ -142,7 +143,7 @@ void rpass_light_draw(GuestContext& c) {
     const auto upload = [&](u32 position) {
       rp_copy(pos_copy, position, 16);
       rp_copy(colour_copy, colour, 16);
-      ps2_invoke<void>(c, RL_DRAW_UPLOAD_LIGHT, pos_copy, colour_copy, range);
+      draw_vu1_upload_vec_pair(c, pos_copy, colour_copy, range);
     };
     upload(lw);
     const u32 kind = mem_load32(e + LE_KIND);
@@ -165,17 +166,17 @@ void rpass_light_draw(GuestContext& c) {
         const u32 lo = frame.at(112);
         rp_store_vec(lo, mem_loadf(a + 48), mem_loadf(a + 52), mem_loadf(a + 56), 1.0f);
         upload(lo);
-        ps2_invoke<void>(c, RL_DRAW_UPLOAD_MATRIX2, view, matrix);
+        draw_vu1_upload_matrix2(c, view, matrix);
         world = true;
       } else if (world) {
-        ps2_invoke<void>(c, RL_DRAW_UPLOAD_MATRIX3, view);
+        draw_vu1_upload_matrix3(c, view);
         upload(lw);
         world = false;
       }
       // A kind without a program draws with the last light's; the first light of a pass has none.
       if (selector >= 0)
-        ps2_invoke<void>(c, RL_DRAW_CALL_TABLE, u32(selector), mem_load32(r + LDR_DATA),
-                         u32(mem_load16(r + LDR_QWORDS)), s32(s16(mem_load16(r + LDR_FLAGS))));
+        draw_vu1_call_table(c, selector, mem_load32(r + LDR_DATA), u32(mem_load16(r + LDR_QWORDS)),
+                            s32(s16(mem_load16(r + LDR_FLAGS))));
     }
   }
   render_tex_release_a(c, RPASS_SPOT_SURFACE);

@@ -4,6 +4,7 @@
 // frames whose records wrote the frame alpha.
 #include "guest/display/area_pass_kit.h"
 #include "guest/display/display.h"
+#include "guest/draw_methods/draw_vu1.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
@@ -202,13 +203,12 @@ void rlist_draw_group(GuestContext& c, u32 records, s32 first, s32 end, u32 tota
     if (w != mem_load32(SD_LAST_MATRIX)) {
       mem_store32(SD_LAST_MATRIX, w);
       if (w == 0)
-        ps2_invoke<void>(c, RL_DRAW_UPLOAD_MATRIX3, camera);
+        draw_vu1_upload_matrix3(c, camera);
       else
-        ps2_invoke<void>(c, RL_DRAW_UPLOAD_MATRIX2, camera, w);
+        draw_vu1_upload_matrix2(c, camera, w);
     }
-    ps2_invoke<void>(c, RL_DRAW_CALL_TABLE, u32(mem_load16(d + DB_PROGRAM)),
-                     mem_load32(elink + RLK_DATA), u32(mem_load16(element + RLR_QWORDS)),
-                     s32(s8(mem_load8(element + RLR_FLAGS))));
+    draw_vu1_call_table(c, s32(mem_load16(d + DB_PROGRAM)), mem_load32(elink + RLK_DATA),
+                        u32(mem_load16(element + RLR_QWORDS)), s32(s8(mem_load8(element + RLR_FLAGS))));
   }
 }
 GUEST_FUNCTION(rlist_draw_group, 0x1eb140)
@@ -246,7 +246,7 @@ void rlist_draw_sorted(GuestContext& c, u32 pass) {
     }
     mem_store32(SD_CAMERA, cam);
     disp_scissor_from_rect(c, cam + VIEW_VIEWPORT, 1);
-    ps2_invoke<void>(c, RL_DRAW_UPLOAD_MATRIX, cam);
+    draw_vu1_upload_matrix(c, cam);
     for (u32 k = 0; k < 64; k += 4) mem_store32(SD_VIEW_MATRIX + k, mem_load32(cam + VIEW_MATRIX + k));
     for (s32 i = 0; i < count; ++i, guest_back_edge(c, 0x1eb590)) {
       const u32 r = records + RLR_BYTES * u32(i), link = mem_load32(r + RLR_LINK);

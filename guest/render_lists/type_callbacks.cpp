@@ -1,9 +1,13 @@
 // The draw types' begin and end callbacks of this module: the render, texture and vector-unit
 // state each group of types draws with, set before their batches and restored after them.
 #include "guest/display/display.h"
+#include "guest/draw_methods/draw_vu1.h"
+#include "guest/effect_renderers/effect_renderers.h"
+#include "guest/effects/effects.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
+#include "guest/world/world.h"
 
 namespace guest {
 namespace type_callbacks_detail {
@@ -65,7 +69,7 @@ void dtype_cb_begin_opaque(GuestContext& c) {
   rstate_set_blend_enable(c, 0);
   rstate_set_texture_enable(c, 0);
   rstate_emit(c);
-  ps2_call(c, RL_DRAW_SET_PROGRAMS);
+  draw_vu1_set_programs(c);
 }
 GUEST_FUNCTION(dtype_cb_begin_opaque, 0x1efac0)
 
@@ -96,10 +100,10 @@ void dtype_cb_begin_blend_atest(GuestContext& c) {
 }
 GUEST_FUNCTION(dtype_cb_begin_blend_atest, 0x1efbf0)
 
-void dtype_cb_vu1_param_on(GuestContext& c) { ps2_invoke<void>(c, RL_DRAW_PARAM_BLOCK, 1u); }
+void dtype_cb_vu1_param_on(GuestContext& c) { draw_vu1_send_setup(c, 1); }
 GUEST_FUNCTION(dtype_cb_vu1_param_on, 0x1f0280, 0x1f0cf0)
 
-void dtype_cb_vu1_param_off(GuestContext& c) { ps2_invoke<void>(c, RL_DRAW_PARAM_BLOCK, 0u); }
+void dtype_cb_vu1_param_off(GuestContext& c) { draw_vu1_send_setup(c, 0); }
 GUEST_FUNCTION(dtype_cb_vu1_param_off, 0x1f0290, 0x1f0d00)
 
 void dtype_cb_vu0_mode5_begin(GuestContext& c) {
@@ -189,22 +193,20 @@ void dtype_cb_model_fwd(GuestContext& c) { mdraw_queue_flush(c); }
 GUEST_FUNCTION(dtype_cb_model_fwd, 0x1f06e0)
 
 void dtype_cb_world_effect(GuestContext& c) {
-  if (ps2_invoke<u32>(c, RL_WORLD_GET_STATE) != 1) return;
-  if (ps2_invoke<u32>(c, RL_WORLD_SUB_STATE_IS0) == 0 &&
-      ps2_invoke<u32>(c, RL_WORLD_SUB_STATE_IS1) == 0)
-    return;
-  ps2_invoke<void>(c, RL_FX_WORLD_EFFECT_DRAW, ps2_invoke<u32>(c, RL_WORLD_EFFECT_PARAM));
+  if (world_get_state(c) != 1) return;
+  if (world_sub_state_is0(c) == 0 && world_sub_state_is1(c) == 0) return;
+  precip_draw(c, draw_vu1_current_camera(c));
 }
 GUEST_FUNCTION(dtype_cb_world_effect, 0x1f0d70)
 
 void dtype_cb_effect_pass2(GuestContext& c) {
-  ps2_invoke<void>(c, RL_FX_PASS_DRAW, mem_load32(DTYPE_PASS), 2u);
+  fx_render_pass_entry(c, s32(mem_load32(DTYPE_PASS)), 2);
 }
 GUEST_FUNCTION(dtype_cb_effect_pass2, 0x1f0dd0)
 
 void dtype_cb_effect_pass10(GuestContext& c) {
-  ps2_invoke<void>(c, RL_FX_PASS_DRAW, mem_load32(DTYPE_PASS), 1u);
-  ps2_invoke<void>(c, RL_FX_PASS_DRAW, mem_load32(DTYPE_PASS), 0u);
+  fx_render_pass_entry(c, s32(mem_load32(DTYPE_PASS)), 1);
+  fx_render_pass_entry(c, s32(mem_load32(DTYPE_PASS)), 0);
 }
 GUEST_FUNCTION(dtype_cb_effect_pass10, 0x1f0de0)
 

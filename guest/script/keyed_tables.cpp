@@ -213,7 +213,10 @@ GUEST_FUNCTION(keytable_walk, 0x24f1c0)
 
 u32 table16_find(GuestContext& c, u32 t, s32 key) {
   const s32 n = s32(mem_load32(t + KRECORD_COUNT));
-  for (s32 i = 0; i < n; ++i) {
+  // The table carries no size: the entries the memory holding it has room for bound the walk.
+  const u32 left = mem_region_left(t);
+  const u32 room = left > KRECORD_ITEMS ? (left - KRECORD_ITEMS) / KITEM_BYTES : 0;
+  for (s32 i = 0; i < n && u32(i) < room; ++i) {
     const u32 entry = t + KRECORD_ITEMS + KITEM_BYTES * u32(i);
     if (s32(mem_load32(entry + KITEM_KIND)) == key) return mem_load32(entry + KITEM_VALUE);
     guest_back_edge(c, keyed_tables_detail::TABLE16_FIND_HEAD);

@@ -12,6 +12,20 @@ namespace guest {
 // ---- script class binder list ----
 void native_register_all_classes(GuestContext& c);
 
+// ---- registration functions of the native modules A to L ----
+void native_register_module_a(GuestContext& c);
+void native_register_module_b(GuestContext& c);
+void native_register_module_c(GuestContext& c);
+void native_register_module_d(GuestContext& c);
+void native_register_module_e(GuestContext& c);
+void native_register_module_f(GuestContext& c);
+void native_register_module_g(GuestContext& c);
+void native_register_module_h(GuestContext& c);
+void native_register_module_i(GuestContext& c);
+void native_register_module_j(GuestContext& c);
+void native_register_module_k(GuestContext& c);
+void native_register_module_l(GuestContext& c);
+
 // ---- timer task steps ----
 // TaskNode fields the timers use: flags byte +2 (bit 0 removal requested), owner +12,
 // operation table +16, elapsed +20, period +24, event name text +28.

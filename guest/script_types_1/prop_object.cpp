@@ -1,6 +1,10 @@
 // The prop object: a scriptable object that draws its kind's shared model instance through a
 // model draw object and its own copy of the kind's draw records, holds a collision volume fitted
 // to the model's bounds while enabled, and takes its tint once from the ground below it.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
@@ -27,9 +31,9 @@ u32 prop_res_data(u32 resource) {
 }
 
 // The address a block word names: a 16-byte unit offset before preparation, an address after.
-u32 prop_block_units(u32 block, u32 field, bool prepared) {
+u64 prop_block_units(u32 block, u32 field, bool prepared) {
   const u32 v = mem_load32(block + field);
-  return prepared ? v : block + 16 * v;
+  return prepared ? v : block + 16 * u64(v);
 }
 
 }  // namespace
@@ -42,35 +46,78 @@ bool prop_draw_block_ok(u32 block) {
   if (!guest_span_ok(block, PROPDB_HEADER_BYTES)) return false;
   const bool prepared = mem_load16(block + PROPDB_PREPARED) != 0;
   const u32 base = prepared ? 0 : block;
+  // Before preparation everything lies between the block and the end of its memory region (an
+  // offset names no mirror of it); a prepared block's addresses lie in guest memory.
+  const u64 end = u64(block) + mem_region_left(block);
+  auto span = [&](u64 a, u64 n) {
+    return prepared ? guest_span_ok(a, n) : a >= block && a + n <= end;
+  };
+  // Preparation writes into the block (relocated words, the entries' record words and model
+  // callbacks, the prepared flag): no two of its writes may meet and no count or type it
+  // follows may lie where it writes, so the counts checked here are the ones it walks.
+  std::vector<std::pair<u64, u64>> writes, trusted;
+  auto write = [&](u64 a, u64 n) { writes.emplace_back(a, a + n); };
+  auto read = [&](u64 a, u64 n) { trusted.emplace_back(a, a + n); };
+  write(block + PROPDB_PREPARED, 2);
+  write(block + PROPDB_RECORDS, 4);
+  write(block + PROPDB_SECTIONS, 4);
+  // A word relocated only when it is not 0 is a value preparation tests: a 0 must stay 0.
+  auto offset_word = [&](u64 a) { mem_load32(u32(a)) != 0 ? write(a, 4) : read(a, 4); };
+  offset_word(block + PROPDB_EXTRA);
+  read(block + PROPDB_RECORD_COUNT, 4);
+  read(block + PROPDB_SECTION_COUNT, 4);
   u64 items = 0;
   const s32 records = s32(mem_load32(block + PROPDB_RECORD_COUNT));
   if (records > 0) {
-    const u32 at = prop_block_units(block, PROPDB_RECORDS, prepared);
-    if (!guest_span_ok(at, PROPDR_BYTES * u64(records))) return false;
+    const u64 at = prop_block_units(block, PROPDB_RECORDS, prepared);
+    if (!span(at, PROPDR_BYTES * u64(records))) return false;
     items += u64(records);
     for (s32 i = 0; i < records && items <= PROP_BLOCK_MAX_ITEMS; ++i) {
-      const u32 r = at + PROPDR_BYTES * u32(i);
+      const u32 r = u32(at) + PROPDR_BYTES * u32(i);
       const s32 n = s32(mem_load32(r + PROPDR_ENTRY_COUNT));
+      read(r + PROPDR_ENTRY_COUNT, 4);
+      write(r + PROPDR_ENTRIES, 4);
       if (n <= 0) continue;
-      if (!guest_span_ok(u64(base) + mem_load32(r + PROPDR_ENTRIES), PROPDE_BYTES * u64(n)))
-        return false;
+      const u64 entries = u64(base) + mem_load32(r + PROPDR_ENTRIES);
+      if (!span(entries, PROPDE_BYTES * u64(n))) return false;
       items += u64(n);
+      for (s32 k = 0; k < n && items <= PROP_BLOCK_MAX_ITEMS; ++k) {
+        const u32 e = u32(entries) + PROPDE_BYTES * u32(k);
+        write(e + PROPDE_RECORD, 4);
+        read(e + PROPDE_TYPE, 2);
+        if (mem_load16(e + PROPDE_TYPE) == PROPDE_TYPE_MODEL)
+          write(e + PROPDE_CALLBACK_A, PROPDE_CALLBACK_B + 4 - PROPDE_CALLBACK_A);
+      }
     }
   }
   const s32 sections = s32(mem_load32(block + PROPDB_SECTION_COUNT));
   if (sections > 0) {
-    const u32 at = prop_block_units(block, PROPDB_SECTIONS, prepared);
-    if (!guest_span_ok(at, PROPDS_BYTES * u64(sections))) return false;
+    const u64 at = prop_block_units(block, PROPDB_SECTIONS, prepared);
+    if (!span(at, PROPDS_BYTES * u64(sections))) return false;
     items += u64(sections);
     for (s32 i = 0; i < sections && items <= PROP_BLOCK_MAX_ITEMS; ++i) {
-      const u32 p = at + PROPDS_BYTES * u32(i);
+      const u32 p = u32(at) + PROPDS_BYTES * u32(i);
       const u32 n = mem_load16(p + PROPDS_ITEM_COUNT), first = mem_load32(p + PROPDS_ITEMS);
+      read(p + PROPDS_ITEM_COUNT, 2);
+      for (u32 off : PROPDS_OFFSETS) offset_word(p + off);
       if (n == 0) continue;
-      if (first == 0 || !guest_span_ok(u64(base) + first, PROPDI_BYTES * u64(n))) return false;
+      if (first == 0 || !span(u64(base) + first, PROPDI_BYTES * u64(n))) return false;
       items += n;
+      for (u32 k = 0; k < n && items <= PROP_BLOCK_MAX_ITEMS; ++k)
+        write(u64(base) + first + PROPDI_BYTES * k + PROPDI_OFFSET, 4);
     }
   }
-  return items <= PROP_BLOCK_MAX_ITEMS;
+  if (items > PROP_BLOCK_MAX_ITEMS) return false;
+  // A prepared block is not written again.
+  if (prepared) return true;
+  std::sort(writes.begin(), writes.end());
+  for (size_t i = 1; i < writes.size(); ++i)
+    if (writes[i].first < writes[i - 1].second) return false;
+  for (const auto& [lo, hi] : trusted) {
+    const auto after = std::lower_bound(writes.begin(), writes.end(), std::pair<u64, u64>(hi, 0));
+    if (after != writes.begin() && std::prev(after)->second > lo) return false;
+  }
+  return true;
 }
 
 u32 prop_ctor(GuestContext& c, u32 object) {
@@ -122,7 +169,7 @@ void prop_bind_draw_data(GuestContext& c, u32 object, u32 block, u32 count_out, 
       const u32 entries = mem_load32(r + PROPDR_ENTRIES) + block;
       mem_store32(r + PROPDR_ENTRIES, entries);
       const s32 ne = s32(mem_load32(r + PROPDR_ENTRY_COUNT));
-      for (s32 k = 0; k < ne; ++k) {
+      for (s32 k = 0; k < ne; ++k, guest_back_edge(c, 0x15bd80)) {
         const u32 e = entries + PROPDE_BYTES * u32(k);
         mem_store32(e + PROPDE_RECORD, r);
         if (mem_load16(e + PROPDE_TYPE) != PROPDE_TYPE_MODEL) continue;
@@ -139,7 +186,7 @@ void prop_bind_draw_data(GuestContext& c, u32 object, u32 block, u32 count_out, 
       for (u32 off : PROPDS_OFFSETS)
         if (mem_load32(p + off) != 0) mem_store32(p + off, mem_load32(p + off) + block);
       const u32 items = mem_load32(p + PROPDS_ITEMS), n = mem_load16(p + PROPDS_ITEM_COUNT);
-      for (u32 k = 0; k < n; ++k) {
+      for (u32 k = 0; k < n; ++k, guest_back_edge(c, 0x15bd80)) {
         const u32 t = items + PROPDI_BYTES * k;
         mem_store32(t + PROPDI_OFFSET, mem_load32(t + PROPDI_OFFSET) + block);
       }
@@ -157,7 +204,7 @@ void prop_bind_draw_data(GuestContext& c, u32 object, u32 block, u32 count_out, 
     const u32 r = list + PROPDR_BYTES * u32(i);
     const s32 ne = s32(mem_load32(r + PROPDR_ENTRY_COUNT));
     const u32 entries = mem_load32(r + PROPDR_ENTRIES);
-    for (s32 k = 0; k < ne; ++k) {
+    for (s32 k = 0; k < ne; ++k, guest_back_edge(c, 0x15bd80)) {
       const u32 e = entries + PROPDE_BYTES * u32(k);
       if (mem_load16(e + PROPDE_TYPE) == PROPDE_TYPE_MODEL)
         mem_store32(e + PROPDE_PARAMS, object + PROP_PARAMS);

@@ -3,10 +3,12 @@
 // the names of the record's item sub-lists, list 3 a float grid indexed by category-0 record
 // names. Each list is a chain of nodes, newest first, found again by the record id.
 //
-// The records are game data: a grid whose cells do not lie in guest memory, or whose row or
-// column count is negative, builds nothing (one "[valtab]" line); an item list longer than the
-// memory that holds it is cut there; a header cell naming a negative column is not stored (it
-// would land before the table's own bytes); an allocation the heap cannot give ends that table.
+// The records are game data: a grid whose cells do not lie in guest memory, whose row or column
+// count is negative, or whose rows below the header have no name column builds nothing (one
+// "[valtab]" line); an item list longer than the memory that holds it is cut there; a header
+// cell naming a negative column is not stored (it would land before the table's own bytes); an
+// allocation the heap cannot give ends that table. The walks over rows and items pass the loop
+// budget.
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
 #include "guest/script_types_2/script_types_2.h"
@@ -17,6 +19,9 @@
 namespace guest {
 
 namespace {
+
+// The list build's loops (the walks over grid rows and list items).
+constexpr u32 BUILD_LOOP = 0x169330;
 
 struct Grid {
   u32 cells;
@@ -35,7 +40,9 @@ bool grid_of(u32 table, Grid* g) {
   g->rows = s32(mem_load32(header + VTG_ROWS));
   g->columns = s32(mem_load32(header + VTG_COLUMNS));
   const u64 bytes = u64(u32(g->rows)) * u64(u32(g->columns)) * VTG_CELL_BYTES;
-  if (g->rows >= 1 && g->columns >= 0 && bytes <= mem_region_left(g->cells)) return true;
+  // Rows below the header are named by their column-0 cell, which must be there.
+  const bool named = g->rows == 1 || g->columns >= 1;
+  if (g->rows >= 1 && g->columns >= 0 && named && bytes <= mem_region_left(g->cells)) return true;
   static host::DiagLimit limit(8);
   if (limit.take())
     host::diag("[valtab] grid at 0x%08x refused: %d x %d cells at 0x%08x\n", table,
@@ -83,7 +90,7 @@ void build_float_grid(GuestContext& c, u32 node, const Grid& g) {
   mem_store32(f + FGRID_IDS, ids);
   mem_store32(f + FGRID_VALUES, values);
   if ((rows > 0 && ids == 0) || (rows > 0 && cols > 0 && values == 0)) return;
-  for (s32 i = 0; i < rows; ++i) {
+  for (s32 i = 0; i < rows; ++i, guest_back_edge(c, BUILD_LOOP)) {
     const u32 rec = table_find_0_by_name(c, u32(cell_value(g, i + 1, 0)));
     if (rec == 0) continue;
     mem_store32(ids + 4 * u32(i), mem_load32(rec));
@@ -103,7 +110,7 @@ void build_float_grid(GuestContext& c, u32 node, const Grid& g) {
 
 // The first item of the sub-list whose name equals the text, or -1.
 s32 item_named(GuestContext& c, u32 sub, s32 m, u32 text) {
-  for (s32 t = 0; t < m; ++t)
+  for (s32 t = 0; t < m; ++t, guest_back_edge(c, BUILD_LOOP))
     if (strcmp(c, mem_load32(list_item(sub, t) + VTI_NAME), text) == 0) return t;
   return -1;
 }
@@ -115,7 +122,7 @@ void build_byte_grids(GuestContext& c, u32 record, u32 node, const Grid& g) {
   const u32 p = heap_alloc(c, 4 * u32(n));
   mem_store32(node + VTN_DATA, p);
   if (p == 0) return;
-  for (s32 i = 0; i < n; ++i) {
+  for (s32 i = 0; i < n; ++i, guest_back_edge(c, BUILD_LOOP)) {
     mem_store32(p + 4 * u32(i), 0);
     const s32 s = s32(mem_load32(list_item(items, i) + VTI_SUBLIST));
     if (s == 0) continue;
@@ -123,7 +130,7 @@ void build_byte_grids(GuestContext& c, u32 record, u32 node, const Grid& g) {
     if (sub == 0) continue;
     const s32 m = list_count(sub);
     bool present = false;
-    for (s32 r = 1; r < g.rows && !present; ++r)
+    for (s32 r = 1; r < g.rows && !present; ++r, guest_back_edge(c, BUILD_LOOP))
       present = item_named(c, sub, m, u32(cell_value(g, r, 0))) >= 0;
     if (!present) continue;
     const u32 q = heap_alloc(c, BGRID_BYTES);
@@ -135,7 +142,7 @@ void build_byte_grids(GuestContext& c, u32 record, u32 node, const Grid& g) {
     const u32 bytes = zeroed(c, u64(m) * u64(cols), 1);
     mem_store32(q + BGRID_BYTES_PTR, bytes);
     if (bytes == 0 && cols > 0) continue;
-    for (s32 r = 1; r < g.rows; ++r) {
+    for (s32 r = 1; r < g.rows; ++r, guest_back_edge(c, BUILD_LOOP)) {
       const s32 t = item_named(c, sub, m, u32(cell_value(g, r, 0)));
       if (t < 0) continue;
       for (s32 j = 1; j < g.columns; ++j) {

@@ -6,9 +6,9 @@
 #include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
-#include "guest/sequencer/seq_services.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/system/system.h"
+#include "guest/world/world_image.h"
 
 namespace guest {
 namespace actor_records_detail {
@@ -48,8 +48,7 @@ u32 act_create_object(GuestContext& c, u32 slot, u32 r) {
     obj_set_position(c, obj, pos);
     obj_set_rotation(c, obj, zero);
     act_object_call(c, obj, GOBJ_SLOT_REFRESH);
-    act_object_call(c, obj, GOBJ_SLOT_SET_PROPERTY,
-                    seq_svc::world_item_index_by_name(c, r + ACTR_NAME));
+    act_object_call(c, obj, GOBJ_SLOT_SET_PROPERTY, world_item_find_by_name(c, r + ACTR_NAME));
   }
   seq_arena_close(c, slot);
   return obj;
@@ -163,8 +162,7 @@ void seq_rec_actor_final_pose(GuestContext& c, u32 slot) {
   mem_store8(actor + SEQL3_RESTORE, 1);
   seq_xyz0(actor + SEQL3_RESTORE_POS, r + ACTF_POS);
   seq_copy_words(actor + SEQL3_RESTORE_ROT, r + ACTF_ROT, 16);
-  mem_store16(actor + SEQL3_RESTORE_ITEM,
-              u16(seq_svc::world_item_index_by_name(c, r + ACTF_NAME)));
+  mem_store16(actor + SEQL3_RESTORE_ITEM, u16(world_item_find_by_name(c, r + ACTF_NAME)));
 }
 GUEST_FUNCTION(seq_rec_actor_final_pose, 0x1e0830)
 

@@ -8,7 +8,6 @@
 #include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
-#include "guest/sequencer/seq_services.h"
 #include "guest/sequencer/sequencer.h"
 
 namespace guest {

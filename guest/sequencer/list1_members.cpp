@@ -6,10 +6,11 @@
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
-#include "guest/sequencer/seq_services.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/system/system.h"
+#include "guest/world/world_image.h"
 
 namespace guest {
 
@@ -83,8 +84,8 @@ void l1_step_position(GuestContext& c, u32 m, u32 flags, f32 dt, u32 k) {
     seq_track_play_vec(c, track, dt);
     if (seq_track_poll_vec(c, track, k) == 1) {
       seq_l1_place_point(c, k, m, k);
-      seq_svc::motion_walk_to(c, m + SEQL1_MOTION, k, (flags >> 1) & 1, (flags >> 2) & 1,
-                              mem_load32(m + SEQL1_WORD8), mem_loadf(m + SEQL1_WEIGHT));
+      seq_mover_walk_to(c, m + SEQL1_MOTION, k, (flags >> 1) & 1, (flags >> 2) & 1,
+                        mem_load32(m + SEQL1_WORD8), mem_loadf(m + SEQL1_WEIGHT));
     } else if (l1_track_next(track) == 0) {
       l1_set_mode(m, SEQL1F_MODE_A, SEQL1_MODE_IDLE);
     }
@@ -92,7 +93,7 @@ void l1_step_position(GuestContext& c, u32 m, u32 flags, f32 dt, u32 k) {
     seq_track_play_vec(c, track, dt);
     seq_xyz0(k, l1_track_value(track));
     seq_l1_place_point(c, k, m, k);
-    seq_svc::motion_set_position(c, m + SEQL1_MOTION, k, 0);
+    seq_mover_set_position(c, m + SEQL1_MOTION, k, 0);
   }
 }
 
@@ -103,7 +104,7 @@ void l1_step_rotation(GuestContext& c, u32 m, u32 flags, f32 dt, u32 q) {
     seq_track_play_rot(c, track, dt);
     if (seq_track_poll_rot(c, track, q) == 1) {
       seq_l1_place_quat(c, q, m, q);
-      seq_svc::motion_turn_to(c, m + SEQL1_MOTION, q);
+      seq_mover_aim(c, m + SEQL1_MOTION, q);
     } else if (l1_track_next(track) == 0) {
       l1_set_mode(m, SEQL1F_MODE_B, SEQL1_MODE_IDLE);
     }
@@ -111,7 +112,7 @@ void l1_step_rotation(GuestContext& c, u32 m, u32 flags, f32 dt, u32 q) {
     seq_track_play_rot(c, track, dt);
     seq_copy_qword(q, l1_track_value(track));
     seq_l1_place_quat(c, q, m, q);
-    seq_svc::motion_set_rotation(c, m + SEQL1_MOTION, q, 0);
+    seq_mover_set_rotation(c, m + SEQL1_MOTION, q, 0);
   }
 }
 
@@ -134,7 +135,7 @@ void l1_step_model(GuestContext& c, u32 m, u32 model, f32 dt, u32 v) {
   if (mode_d == SEQL1_MODE_TRACK) {
     seq_track_play_vec(c, m + SEQL1_TRACK_D, dt);
     seq_xyz0(v, l1_track_value(m + SEQL1_TRACK_D));
-    if (comp != 0) seq_svc::comp2_set_vec(c, comp + SEQ_COMP2_RECORD, v);
+    if (comp != 0) rec_comp2_set_vec(c, comp + SEQ_COMP2_RECORD, v);
     if (l1_track_next(m + SEQL1_TRACK_D) == 0) l1_set_mode(m, SEQL1F_MODE_D, SEQL1_MODE_IDLE);
   } else if (mode_d == SEQL1_MODE_IDLE) {
     model_obj_ground_sample(c, model);
@@ -143,11 +144,10 @@ void l1_step_model(GuestContext& c, u32 m, u32 model, f32 dt, u32 v) {
   if (mode_e == SEQL1_MODE_TRACK) {
     seq_track_play_scalar(c, m + SEQL1_TRACK_E, dt);
     if (comp != 0)
-      seq_svc::comp2_set_f56(c, comp + SEQ_COMP2_RECORD,
-                             mem_loadf(l1_track_value(m + SEQL1_TRACK_E)));
+      rec_comp2_set_f56(c, comp + SEQ_COMP2_RECORD, mem_loadf(l1_track_value(m + SEQL1_TRACK_E)));
     if (l1_track_next(m + SEQL1_TRACK_E) == 0) l1_set_mode(m, SEQL1F_MODE_E, SEQL1_MODE_IDLE);
   } else if (mode_e == SEQL1_MODE_IDLE && comp != 0) {
-    seq_svc::comp2_set_f56(c, comp + SEQ_COMP2_RECORD, 1.0f);
+    rec_comp2_set_f56(c, comp + SEQ_COMP2_RECORD, 1.0f);
   }
 }
 
@@ -165,7 +165,7 @@ u32 l1_create_object(GuestContext& c, u32 slot, u32 r) {
   obj_set_position(c, obj, pos);
   obj_set_rotation(c, obj, zero);
   ps2_invoke<void>(c, cxx_vslot(obj, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), obj);
-  const s32 item = seq_svc::world_item_index_by_name(c, r + L1_CR_ITEM_NAME);
+  const s32 item = world_item_find_by_name(c, r + L1_CR_ITEM_NAME);
   ps2_invoke<void>(c, cxx_vslot(obj, GOBJ_SLOT_SET_PROPERTY, GOBJ_VTABLE), obj, item);
   seq_arena_close(c, slot);
   return obj;
@@ -228,7 +228,7 @@ void seq_l1_create(GuestContext& c, u32 slot) {
   seq_manager_call(c, L1_MGR_REGISTER, obj, found != 0 ? 1u : 0u);
 
   const u32 model = seq_manager_call<u32>(c, L1_MGR_MODEL, obj);
-  seq_svc::motion_init(c, m + SEQL1_MOTION, obj, model);
+  seq_mover_init(c, m + SEQL1_MOTION, obj, model);
   // An object without a model keeps nothing to hand back (the model calls would go nowhere).
   if (model != 0) {
     l1_set_flag(m, SEQL1F_SWITCH, (cxx_vcall<u32>(c, model, L1_MO_SLOT_SWITCH) & 1) != 0);
@@ -245,7 +245,7 @@ void seq_l1_create(GuestContext& c, u32 slot) {
       GuestFrame frame(c, 16);
       const u32 zero = frame.at(0);
       for (u32 i = 0; i < 16; i += 4) mem_store32(zero + i, 0);
-      seq_svc::comp2_set_vec(c, comp + SEQ_COMP2_RECORD, zero);
+      rec_comp2_set_vec(c, comp + SEQ_COMP2_RECORD, zero);
     }
   }
 }
@@ -308,7 +308,7 @@ void seq_l1_update(GuestContext& c, u32 m, f32 dt) {
     l1_step_rotation(c, m, mem_load32(m + SEQL1_FLAGS), dt, v);
   }
   if (const u32 model = mem_load32(m + SEQL1_MODEL)) l1_step_model(c, m, model, dt, v);
-  if (!held) seq_svc::motion_update(c, m + SEQL1_MOTION, fpu_cvt_w(dt));
+  if (!held) seq_mover_update(c, m + SEQL1_MOTION, fpu_cvt_w(dt));
   if (const u32 node = mem_load32(m + SEQL1_EFFECT))
     if (s32(mem_load32(node + SEQL1_EFFECT_SLOT)) >= 0)
       mem_storef(node + SEQL1_NODE_TIMER, fpu_sub(mem_loadf(node + SEQL1_NODE_TIMER), dt));
@@ -325,9 +325,8 @@ void seq_l1_seek(GuestContext& c, u32 m) {
   if (mem_load8(m + SEQL1_START_POSE) == 0) return;
   seq_restore_object_pose(c, mem_load32(m + SEQL1_OBJECT), m + SEQL1_START_POS,
                           m + SEQL1_START_ROT, m + SEQL1_START_ITEM);
-  seq_svc::motion_play_anim(c, m + SEQL1_MOTION, u32(s32(s16(mem_load16(m + SEQL1_START_ANIM)))),
-                            mem_load32(m + SEQL1_START_WORD1), mem_load32(m + SEQL1_START_WORD2),
-                            0, 1, 1.0f);
+  seq_mover_stop(c, m + SEQL1_MOTION, u32(s32(s16(mem_load16(m + SEQL1_START_ANIM)))),
+                 mem_load32(m + SEQL1_START_WORD1), mem_load32(m + SEQL1_START_WORD2), 0, 1, 1.0f);
 }
 GUEST_FUNCTION(seq_l1_seek, 0x1dc2c0)
 

@@ -7,9 +7,11 @@
 #include "guest/model_draw/model_draw.h"
 #include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
-#include "guest/sequencer/seq_services.h"
 #include "guest/sequencer/sequencer.h"
+#include "guest/sound/sound.h"
+#include "guest/world/world_image.h"
 
 namespace guest {
 
@@ -73,21 +75,21 @@ void l1r_end_position(GuestContext& c, u32 m, u32 at) {
   seq_track_play_vec(c, m + SEQL1_TRACK_A, 0.0f);
   seq_xyz0(at, m + SEQL1_TRACK_A + SEQTRK_OUT);
   seq_l1_place_point(c, at, m, at);
-  seq_svc::motion_set_position(c, m + SEQL1_MOTION, at, 0);
+  seq_mover_set_position(c, m + SEQL1_MOTION, at, 0);
   l1r_set_mode(m, SEQL1F_MODE_A, SEQL1_MODE_IDLE);
 }
 void l1r_end_rotation(GuestContext& c, u32 m, u32 at) {
   seq_track_play_rot(c, m + SEQL1_TRACK_B, 0.0f);
   seq_copy_qword(at, m + SEQL1_TRACK_B + SEQTRK_OUT);
   seq_l1_place_quat(c, at, m, at);
-  seq_svc::motion_set_rotation(c, m + SEQL1_MOTION, at, 0);
+  seq_mover_set_rotation(c, m + SEQL1_MOTION, at, 0);
   l1r_set_mode(m, SEQL1F_MODE_B, SEQL1_MODE_IDLE);
 }
 
 // Component 2 of `obj` gets its byte through `setter` (nothing without the component).
-void l1r_comp_byte(GuestContext& c, u32 obj, u32 setter, u32 value) {
+void l1r_comp_byte(GuestContext& c, u32 obj, void (*setter)(GuestContext&, u32, u32), u32 value) {
   if (const u32 comp = obj_find_component(c, obj, L1R_COMP2_FLAG))
-    seq_svc::comp2_set_byte(c, setter, comp + SEQ_COMP2_RECORD, value);
+    setter(c, comp + SEQ_COMP2_RECORD, value);
 }
 
 }  // namespace
@@ -104,7 +106,7 @@ void seq_l1_load_pos_track(GuestContext& c, u32 slot) {
   if (const u32 parent = mem_load32(slot + SEQSLOT_PARENT))
     item = s32(mem_load32(parent + GOBJ_PROPERTY));
   else if (mem_load32(slot + SEQSLOT_PLACE_MODE) == 0)
-    item = seq_svc::world_item_index_by_name(c, r + L1R_POS_NAME);
+    item = world_item_find_by_name(c, r + L1R_POS_NAME);
   else
     item = s32(mem_load32(slot + SEQSLOT_PLACE_ITEM));
   mem_store32(m + SEQL1_ITEM, u32(item));
@@ -117,7 +119,7 @@ void seq_l1_load_pos_track(GuestContext& c, u32 slot) {
   const u32 p = frame.at(0);
   seq_xyz0(p, r + L1R_POS_KEYS + SEQKEY_VALUE);
   seq_l1_place_point(c, p, m, p);
-  seq_svc::motion_set_position(c, m + SEQL1_MOTION, p, 1);
+  seq_mover_set_position(c, m + SEQL1_MOTION, p, 1);
 }
 GUEST_FUNCTION(seq_l1_load_pos_track, 0x1dd0a0)
 
@@ -133,7 +135,7 @@ void seq_l1_load_rot_track(GuestContext& c, u32 slot) {
   const u32 q = frame.at(0);
   seq_copy_qword(q, r + L1R_KEYS + SEQKEY_VALUE);
   seq_l1_place_quat(c, q, m, q);
-  seq_svc::motion_set_rotation(c, m + SEQL1_MOTION, q, 1);
+  seq_mover_set_rotation(c, m + SEQL1_MOTION, q, 1);
 }
 GUEST_FUNCTION(seq_l1_load_rot_track, 0x1dd240)
 
@@ -199,11 +201,9 @@ void seq_l1_play_anim(GuestContext& c, u32 slot) {
   const u32 m = l1r_member(c, slot, r);
   if (m == 0) return;
   if (l1r_live(m))
-    seq_svc::motion_play_anim(c, m + SEQL1_MOTION, mem_load32(r + L1R_ANIM),
-                              mem_load32(r + L1R_ANIM_WORD1), mem_load32(r + L1R_ANIM_WORD2),
-                              mem_load32(r + L1R_ANIM_WORD3),
-                              mem_load32(r + L1R_ANIM_FLAG) != 0 ? 1 : 0,
-                              mem_loadf(r + L1R_ANIM_SPEED));
+    seq_mover_stop(c, m + SEQL1_MOTION, mem_load32(r + L1R_ANIM), mem_load32(r + L1R_ANIM_WORD1),
+                   mem_load32(r + L1R_ANIM_WORD2), mem_load32(r + L1R_ANIM_WORD3),
+                   mem_load32(r + L1R_ANIM_FLAG) != 0 ? 1 : 0, mem_loadf(r + L1R_ANIM_SPEED));
   if (mem_load32(r + L1R_ANIM_END_TRACKS) == 0) return;
   GuestFrame frame(c, 16);
   const u32 at = frame.at(0);
@@ -221,8 +221,7 @@ void seq_l1_set_start_pose(GuestContext& c, u32 slot) {
   mem_store8(m + SEQL1_START_POSE, 1);
   seq_xyz0(m + SEQL1_START_POS, r + L1R_START_POS);
   seq_copy_words(m + SEQL1_START_ROT, r + L1R_START_ROT, 16);
-  mem_store16(m + SEQL1_START_ITEM,
-              u16(seq_svc::world_item_index_by_name(c, r + L1R_START_NAME)));
+  mem_store16(m + SEQL1_START_ITEM, u16(world_item_find_by_name(c, r + L1R_START_NAME)));
   mem_store16(m + SEQL1_START_ANIM, u16(mem_load32(r + L1R_START_ANIM)));
   mem_store32(m + SEQL1_START_WORD1, mem_load32(r + L1R_START_WORD1));
   mem_store32(m + SEQL1_START_WORD2, mem_load32(r + L1R_START_WORD2));
@@ -276,7 +275,7 @@ void seq_l1_sound(GuestContext& c, u32 slot) {
   mem_store32(request + L1R_SOUND_BANK, bank);
   mem_store32(request + L1R_SOUND_EVENT, event);
   mem_store8(request + L1R_SOUND_POSITIONAL, 1);
-  seq_svc::sound_play(c, request);
+  sound_play(c, request);
 }
 GUEST_FUNCTION(seq_l1_sound, 0x1ddd50)
 
@@ -303,16 +302,14 @@ GUEST_FUNCTION(seq_l1_model_flag_bit2, 0x1ddf80)
 void seq_l1_comp_flag68(GuestContext& c, u32 slot) {
   u32 r;
   const u32 m = l1r_member(c, slot, r);
-  if (l1r_live(m))
-    l1r_comp_byte(c, mem_load32(m + SEQL1_OBJECT), seq_svc::COMP2_SET_B68, l1r_flag(r));
+  if (l1r_live(m)) l1r_comp_byte(c, mem_load32(m + SEQL1_OBJECT), rec_comp2_set_b68, l1r_flag(r));
 }
 GUEST_FUNCTION(seq_l1_comp_flag68, 0x1ddfe0)
 
 void seq_l1_comp_flag69(GuestContext& c, u32 slot) {
   u32 r;
   const u32 m = l1r_member(c, slot, r);
-  if (l1r_live(m))
-    l1r_comp_byte(c, mem_load32(m + SEQL1_OBJECT), seq_svc::COMP2_SET_B69, l1r_flag(r));
+  if (l1r_live(m)) l1r_comp_byte(c, mem_load32(m + SEQL1_OBJECT), rec_comp2_set_b69, l1r_flag(r));
 }
 GUEST_FUNCTION(seq_l1_comp_flag69, 0x1de3c0)
 
@@ -321,11 +318,11 @@ void seq_l1_comp_flag69_all(GuestContext& c, u32 slot) {
   const u32 m = l1r_member(c, slot, r);
   if (!l1r_live(m)) return;
   const u32 flag = l1r_flag(r);
-  l1r_comp_byte(c, mem_load32(m + SEQL1_OBJECT), seq_svc::COMP2_SET_B69, flag);
+  l1r_comp_byte(c, mem_load32(m + SEQL1_OBJECT), rec_comp2_set_b69, flag);
   for (u32 i = 0; i < SEQL1_ATTACH_COUNT; ++i) {
     const u32 e = m + SEQL1_ATTACH + SEQL1_ATTACH_BYTES * i;
     if (mem_load32(e + SEQL1A_STATE) == SEQL1A_OBJECT)
-      l1r_comp_byte(c, mem_load32(e + SEQL1A_VALUE), seq_svc::COMP2_SET_B69, flag);
+      l1r_comp_byte(c, mem_load32(e + SEQL1A_VALUE), rec_comp2_set_b69, flag);
   }
 }
 GUEST_FUNCTION(seq_l1_comp_flag69_all, 0x1de050)
@@ -333,8 +330,7 @@ GUEST_FUNCTION(seq_l1_comp_flag69_all, 0x1de050)
 void seq_l1_model_comp_flag71(GuestContext& c, u32 slot) {
   u32 r;
   if (const u32 model = l1r_model(l1r_member(c, slot, r)))
-    l1r_comp_byte(c, mem_load32(model + SEQ_MODEL_GAME_OBJECT), seq_svc::COMP2_SET_B71,
-                  l1r_flag(r));
+    l1r_comp_byte(c, mem_load32(model + SEQ_MODEL_GAME_OBJECT), rec_comp2_set_b71, l1r_flag(r));
 }
 GUEST_FUNCTION(seq_l1_model_comp_flag71, 0x1de350)
 

@@ -2,9 +2,9 @@
 // of the scene data. The sequencer keeps only the manager's handle and moves the object every
 // frame from a position and a rotation track.
 #include "guest/math/math.h"
-#include "guest/sequencer/seq_services.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/system/system.h"
+#include "guest/world/world_image.h"
 
 namespace guest {
 
@@ -70,7 +70,7 @@ void seq_load_pos_keys(GuestContext& c, u32 slot, u32 track, u32 item_word) {
   seq_track_spline_alloc(c, track, s32(kind));
   seq_arena_close(c, slot);
   const s32 item = s32(mem_load32(slot + SEQSLOT_PLACE_MODE)) == 0
-                       ? seq_svc::world_item_index_by_name(c, r + L2_POSKEYS_NAME)
+                       ? world_item_find_by_name(c, r + L2_POSKEYS_NAME)
                        : s32(mem_load32(slot + SEQSLOT_PLACE_ITEM));
   mem_store32(item_word, u32(item));
   seq_track_init_vec(c, track, s32(kind), r + L2_POSKEYS_COUNT, r + L2_POSKEYS_KEYS);

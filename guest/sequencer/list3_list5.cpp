@@ -3,8 +3,8 @@
 // matrices, list-5 parts offer their track's value to the pooled records matching the object.
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
+#include "guest/pooled_records/softbody.h"
 #include "guest/script/script.h"
-#include "guest/sequencer/seq_services.h"
 #include "guest/sequencer/sequencer.h"
 
 namespace guest {
@@ -38,7 +38,7 @@ void pose_object(GuestContext& c, u32 m, f32 dt, PlaceFn place_quat, PlaceFn pla
   seq_copy_qword(new_pos, obj + GOBJ_POSITION);
   mem_store32(item, mem_load32(obj + GOBJ_PROPERTY));
   if (s32(mem_load32(item)) < 0) return;
-  seq_svc::track_world_item(c, old_pos, new_pos, item);
+  seq_probe_item_surface(c, old_pos, new_pos, item);
   ps2_invoke<void>(c, cxx_vslot(obj, GOBJ_SLOT_SET_PROPERTY, GOBJ_VTABLE), obj, mem_load32(item));
 }
 
@@ -120,7 +120,7 @@ void seq_l5_update(GuestContext& c, u32 m, f32 dt) {
     GuestFrame frame(c, 16);
     const u32 v = frame.at(0);
     seq_xyz0(v, e + SEQTRK_OUT);
-    seq_svc::rec_walk_matches(c, key, i, v);
+    rec_walk_matches(c, key, i, v);
   }
 }
 GUEST_FUNCTION(seq_l5_update, 0x1db990)

@@ -4,10 +4,11 @@
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
-#include "guest/sequencer/seq_services.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/system/system.h"
+#include "guest/world/world_image.h"
 
 namespace guest {
 
@@ -66,7 +67,7 @@ u32 l3r_create_object(GuestContext& c, u32 slot, u32 r, const L3rLayout& k) {
     obj_set_position(c, obj, pos);
     obj_set_rotation(c, obj, zero);
     l3r_object_call(c, obj, GOBJ_SLOT_REFRESH);
-    const s32 item = seq_svc::world_item_index_by_name(c, r + k.name);
+    const s32 item = world_item_find_by_name(c, r + k.name);
     ps2_invoke<void>(c, cxx_vslot(obj, GOBJ_SLOT_SET_PROPERTY, GOBJ_VTABLE), obj, item);
   }
   seq_arena_close(c, slot);
@@ -219,8 +220,7 @@ void seq_l3_set_comp2_flag(GuestContext& c, u32 slot) {
   const u32 r = l3r_record(slot), m = l3r_member(c, slot);
   if (m == 0) return;
   if (const u32 comp = obj_find_component(c, l3r_object(m), SEQ_COMP2_KEY))
-    seq_svc::comp2_set_byte(c, seq_svc::COMP2_SET_B68, comp + SEQ_COMP2_RECORD,
-                            mem_load32(r + L3R_VALUE) != 0 ? 1u : 0u);
+    rec_comp2_set_b68(c, comp + SEQ_COMP2_RECORD, mem_load32(r + L3R_VALUE) != 0 ? 1u : 0u);
 }
 GUEST_FUNCTION(seq_l3_set_comp2_flag, 0x1df780)
 
@@ -248,8 +248,7 @@ void seq_l3_set_restore_pose(GuestContext& c, u32 slot) {
   mem_store16(m + SEQL3_RESTORE_INDEX, 0xffff);
   seq_xyz0(m + SEQL3_RESTORE_POS, r + L3R_RESTORE_POS);
   seq_copy_words(m + SEQL3_RESTORE_ROT, r + L3R_RESTORE_ROT, 16);
-  mem_store16(m + SEQL3_RESTORE_ITEM,
-              u16(seq_svc::world_item_index_by_name(c, r + L3R_RESTORE_NAME)));
+  mem_store16(m + SEQL3_RESTORE_ITEM, u16(world_item_find_by_name(c, r + L3R_RESTORE_NAME)));
 }
 GUEST_FUNCTION(seq_l3_set_restore_pose, 0x1df8d0)
 

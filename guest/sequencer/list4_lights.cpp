@@ -2,7 +2,7 @@
 // position, colour and range from three tracks.
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
-#include "guest/sequencer/seq_services.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/system/system.h"
 
@@ -58,9 +58,9 @@ void seq_l4_switch(GuestContext& c, u32 slot) {
     mem_storef(desc + LDESC_INTENSITY, L4_LIGHT_INTENSITY);
     mem_store32(desc + LDESC_RANGE, mem_load32(m + SEQL4_RANGE_VALUE));
     mem_store32(desc + LDESC_WORD60, 0);
-    mem_store32(m + SEQL4_LIGHT, u32(seq_svc::light_alloc(c, desc)));
+    mem_store32(m + SEQL4_LIGHT, u32(light_alloc(c, desc)));
   } else if (light >= 0) {
-    seq_svc::light_free(c, light);
+    light_free(c, light);
     mem_store32(m + SEQL4_LIGHT, 0xffffffffu);
   }
 }
@@ -101,11 +101,10 @@ void seq_l4_update(GuestContext& c, u32 m, f32 dt) {
   const u32 p = frame.at(0);
   seq_xyz0(p, m + SEQL4_POS_VALUE);
   seq_l4_place_point(c, p, m, p);
-  seq_svc::light_set_position(c, light, p);
-  seq_svc::light_set_color(c, light, mem_loadf(m + SEQL4_COLOR_VALUE),
-                           mem_loadf(m + SEQL4_COLOR_VALUE + 4),
-                           mem_loadf(m + SEQL4_COLOR_VALUE + 8));
-  seq_svc::light_set_range(c, light, mem_loadf(m + SEQL4_RANGE_VALUE));
+  light_set_position(c, light, p);
+  light_set_color(c, light, mem_loadf(m + SEQL4_COLOR_VALUE), mem_loadf(m + SEQL4_COLOR_VALUE + 4),
+                  mem_loadf(m + SEQL4_COLOR_VALUE + 8));
+  light_set_radius(c, light, mem_loadf(m + SEQL4_RANGE_VALUE));
 }
 GUEST_FUNCTION(seq_l4_update, 0x1db840)
 

@@ -4,8 +4,8 @@
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
-#include "guest/sequencer/seq_services.h"
 #include "guest/sequencer/sequencer.h"
+#include "guest/world/world.h"
 #include "guest/world/world_collision.h"
 
 namespace guest {
@@ -41,7 +41,7 @@ void seq_probe_item_surface(GuestContext& c, u32 start, u32 end, u32 item) {
   vu0::sqc2(c, 2, q + CQ_END);
   vu0::sqc2(c, 3, q + CQ_DIR);
   mem_store32(q + CQ_TRI_INCLUDE, 0xffffffffu);
-  seq_svc::world_item_find_surface(c, s32(mem_load32(item)), q, flag, m);
+  world_item_find_surface(c, s32(mem_load32(item)), q, flag, m);
   if (mem_load32(q + CQ_HIT) != 0) mem_store32(item, mem_load32(q + CQ_ITEM));
 }
 GUEST_FUNCTION(seq_probe_item_surface, 0x1e0a90)

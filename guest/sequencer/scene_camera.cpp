@@ -5,8 +5,8 @@
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/libc.h"
-#include "guest/sequencer/seq_services.h"
 #include "guest/sequencer/sequencer.h"
+#include "guest/world/world.h"
 
 namespace guest {
 
@@ -14,9 +14,8 @@ using namespace vu0;
 
 namespace {
 
-// CollQuery fields the camera fills and reads.
-constexpr u32 CQ_START = 0, CQ_END = 16, CQ_DIR = 32, CQ_MASK_WORD = 80, CQ_HIT_ITEM = 132;
-constexpr u32 CQ_HIT = 148, CQ_BYTES = 160;
+// The part of the CollQuery the camera fills (the rest is not used by the surface search).
+constexpr u32 VIEW_QUERY_BYTES = 160;
 // The ObjectManager's slots the camera calls.
 constexpr u32 MGR_CAMERA_OWNER = 20, MGR_CAMERA_ITEM = 24;
 
@@ -62,7 +61,7 @@ void look_at_quat(GuestContext& c, u32 out, u32 target, u32 eye) {
 void seq_view_update(GuestContext& c, u32 view, f32 dt) {
   GuestFrame frame(c, 304);
   const u32 v = frame.at(0), p0 = frame.at(16), p1 = frame.at(32), query = frame.at(48);
-  const u32 flag = frame.at(CQ_BYTES + 48), m = frame.at(CQ_BYTES + 64);
+  const u32 flag = frame.at(VIEW_QUERY_BYTES + 48), m = frame.at(VIEW_QUERY_BYTES + 64);
   seq_xyz0(v, view + SEQVIEW_POS_VALUE);
   seq_view_place_point(c, p0, view, v);
   seq_track_play_vec(c, view + SEQVIEW_POS, dt);
@@ -75,7 +74,7 @@ void seq_view_update(GuestContext& c, u32 view, f32 dt) {
 
   const s32 item = s32(mem_load32(view + SEQVIEW_ITEM));
   if (item != -1) {
-    memset(c, query, 0, CQ_BYTES);
+    memset(c, query, 0, VIEW_QUERY_BYTES);
     mem_store8(flag, 0);
     seq_copy_qword(query + CQ_START, p0);
     seq_copy_qword(query + CQ_END, p1);
@@ -84,11 +83,11 @@ void seq_view_update(GuestContext& c, u32 view, f32 dt) {
     vsub(c, XYZ, 3, 2, 1);
     vsub(c, W, 3, 0, 0);  // w = 0
     sqc2(c, 3, query + CQ_DIR);
-    mem_store32(query + CQ_MASK_WORD, 0xffffffffu);
-    seq_svc::world_item_find_surface(c, item, query, flag, m);
+    mem_store32(query + CQ_TRI_INCLUDE, 0xffffffffu);
+    world_item_find_surface(c, item, query, flag, m);
     if (mem_load32(query + CQ_HIT) != 0 && mem_load8(flag) != 0) {
       mat4_mul_inplace(c, view + SEQVIEW_FRAME, m);
-      const u32 crossed = mem_load32(query + CQ_HIT_ITEM);
+      const u32 crossed = mem_load32(query + CQ_ITEM);
       mem_store32(view + SEQVIEW_ITEM, crossed);
       seq_manager_call(c, MGR_CAMERA_ITEM, crossed);
     }

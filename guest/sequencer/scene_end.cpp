@@ -5,9 +5,11 @@
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
+#include "guest/pooled_records/pooled_records.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
-#include "guest/sequencer/seq_services.h"
 #include "guest/sequencer/sequencer.h"
+#include "guest/sound/sound.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -43,13 +45,13 @@ void l1_hand_back(GuestContext& c, u32 slot, u32 m) {
   const u32 flags = mem_load32(m + SEQL1_FLAGS);
   if ((mem_load8(slot + SEQSLOT_FLAGS_B) & SEQB_RESET_ANIMS) && mem_load32(m + SEQL1_FOUND) != 0 &&
       model_obj_drive_query(c, model) != 0) {
-    seq_svc::motion_play_anim(c, m + SEQL1_MOTION, 0, 0, 0, 0, 1, 1.0f);
+    seq_mover_stop(c, m + SEQL1_MOTION, 0, 0, 0, 0, 1, 1.0f);
     model_obj_set_aux_anim_res(c, model, 0);
   }
   ps2_invoke<void>(c, cxx_vslot(model, MO_SLOT_SAVE_SWITCH), model, (flags >> 3) & 1);
   model_obj_update_flag_bit2(c, model, 0);
   const u32 component = obj_find_component(c, mem_load32(model + MO_OBJECT), COMPONENT_2);
-  seq_svc::comp2_set_byte(c, seq_svc::COMP2_SET_B69, component + COMP2_RECORD, (flags >> 4) & 1);
+  rec_comp2_set_b69(c, component + COMP2_RECORD, (flags >> 4) & 1);
   for (u32 i = 0; i < SEQL1_ATTACH_COUNT; ++i) {
     const u32 e = m + SEQL1_ATTACH + SEQL1_ATTACH_BYTES * i;
     const u32 state = mem_load32(e + ATT_STATE), value = mem_load32(e + ATT_VALUE);
@@ -115,7 +117,7 @@ void hand_back_members(GuestContext& c, u32 slot) {
   mem_store32(slot + SEQSLOT_HEAD_L3, 0);
   for (u32 m = mem_load32(slot + SEQSLOT_HEAD_L4); m != 0; m = mem_load32(m + SEQL4_NEXT)) {
     const s32 light = s32(mem_load32(m + SEQL4_LIGHT));
-    if (light >= 0) seq_svc::light_free(c, light);
+    if (light >= 0) light_free(c, light);
     mem_store32(m + SEQL4_LIGHT, 0xffffffffu);
     mem_store32(m + SEQL4_ID, 0);
   }
@@ -170,7 +172,7 @@ void seq_slot_teardown(GuestContext& c, u32 slot, u32 ended) {
   u32 took_over = 0;
   if (a & SEQA_TAKEOVER) {
     caption_set_state(c, 1);
-    seq_svc::dtype_flag_set(c, 0);
+    dtype_offscreen_set_select(c, 0);
     mem_store8(slot + SEQSLOT_FLAGS_A, mem_load8(slot + SEQSLOT_FLAGS_A) & ~SEQA_TAKEOVER);
     took_over = 1;
   }
@@ -194,9 +196,9 @@ void seq_slot_teardown(GuestContext& c, u32 slot, u32 ended) {
   mem_store32(slot + SEQSLOT_SCENE, 0);
   if (mem_load32(slot + SEQSLOT_KEPT_STREAM) != 0) {
     if (module)
-      seq_svc::sound_stream_close(c, slot + SEQSLOT_KEPT_STREAM);
+      sound_stream_close(c, slot + SEQSLOT_KEPT_STREAM);
     else
-      seq_svc::sound_stream_detach(c, slot + SEQSLOT_KEPT_STREAM);
+      sound_stream_detach(c, slot + SEQSLOT_KEPT_STREAM);
     mem_store32(slot + SEQSLOT_KEPT_STREAM, 0);
   }
   seq_manager_call(c, MGR_SCENE_ENDED, owner, took_over);
@@ -267,7 +269,7 @@ void seq_slot_skip(GuestContext& c, u32 slot) {
   for (u32 m = mem_load32(slot + SEQSLOT_HEAD_L5); m != 0; m = mem_load32(m + SEQL3_NEXT))
     seq_l5_seek(c, m);
   if (mem_load32(slot + SEQSLOT_KEPT_STREAM) != 0) {
-    seq_svc::sound_stream_close(c, slot + SEQSLOT_KEPT_STREAM);
+    sound_stream_close(c, slot + SEQSLOT_KEPT_STREAM);
     mem_store32(slot + SEQSLOT_KEPT_STREAM, 0);
   }
   seq_slot_teardown(c, slot, 1);

@@ -3,12 +3,9 @@
 // the n-th point record, and whether a held scene takes over.
 #include "guest/oslib/oslib_io.h"
 #include "guest/sequencer/sequencer.h"
+#include "guest/world/world_image.h"
 
 namespace guest {
-
-namespace {
-constexpr u32 WORLD_ITEM_FIND_BY_NAME = 0x224f00;
-}  // namespace
 
 u32 seq_record_next(u32 record) {
   const u32 size = mem_load16(record + SEQREC_SIZE);
@@ -44,7 +41,7 @@ u32 seq_scene_world_item(GuestContext& c, u32 scene, u32 item_out) {
     const u16 tag = seq_record_tag(r);
     if (tag == SEQTAG_END) return 0;
     if (tag == SEQTAG_WORLD_ITEM) {
-      mem_store32(item_out, ps2_invoke<u32>(c, WORLD_ITEM_FIND_BY_NAME, r + SEQREC_BODY));
+      mem_store32(item_out, u32(world_item_find_by_name(c, r + SEQREC_BODY)));
       return 1;
     }
   }
@@ -61,6 +58,8 @@ u32 seq_find_point(GuestContext& c, u32 scene, s32 n, u32 dst) {
   for (;;) {
     if (seq_record_tag(r) == SEQTAG_POINT) {
       if (counter == n) {
+        // A point whose position lies outside guest memory is none.
+        if (mem_region_left(r) < SEQPOINT_X + 12) return 0;
         alignas(16) u32 q[4] = {mem_load32(r + SEQPOINT_X), mem_load32(r + SEQPOINT_X + 4),
                                 mem_load32(r + SEQPOINT_X + 8), 0};
         mem_store128(dst, q);

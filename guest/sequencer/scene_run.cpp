@@ -5,9 +5,9 @@
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
-#include "guest/sequencer/seq_services.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/system/system.h"
+#include "guest/world/world.h"
 
 namespace guest {
 
@@ -120,8 +120,8 @@ u32 seq_scene_setup(GuestContext& c, u32 request) {
     const u32 item_word = frame.at(0);
     if (seq_slot_world_item(c, slot, item_word) != 0) {
       const s32 item = s32(mem_load32(item_word));
-      if (seq_svc::world_item_is_present(c, item) == 0) {
-        seq_svc::world_item_log_and_select(c, item);
+      if (world_item_is_present(c, item) == 0) {
+        world_item_log_and_select(c, item);
         sys_timer_update(c);
         sys_timer_update(c);
       }
@@ -161,7 +161,9 @@ void seq_slot_run_records(GuestContext& c, u32 slot, f32 dt) {
     } else if (tag == SEQTAG_STREAM_NAME) {
       seq_stream_name_record(c, record);
     } else if (tag == SEQTAG_WAIT) {
-      const f32 at = mem_loadf(record + SEQREC_BODY);
+      // A wait whose time lies outside guest memory waits for none.
+      const f32 at =
+          mem_region_left(record) >= SEQREC_BODY + 4 ? mem_loadf(record + SEQREC_BODY) : 0.0f;
       const f32 portion = fpu_sub(at, mem_loadf(slot + SEQSLOT_WAIT));
       const f32 waited = fpu_add(mem_loadf(slot + SEQSLOT_WAIT), left);
       mem_storef(slot + SEQSLOT_WAIT, waited);

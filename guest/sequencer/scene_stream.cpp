@@ -4,8 +4,8 @@
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
-#include "guest/sequencer/seq_services.h"
 #include "guest/sequencer/sequencer.h"
+#include "guest/sound/sound.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -26,7 +26,7 @@ void stream_name(GuestContext& c, u32 buffer, u32 record) {
 }
 
 void open_stream(GuestContext& c, u32 name) {
-  const u32 stream = seq_svc::sound_stream_open(c, name, STREAM_OPEN_MODE);
+  const u32 stream = sound_stream_open(c, name, STREAM_OPEN_MODE);
   mem_store32(SEQ_STREAM, stream);
   if (stream != 0) strcpy(c, SEQ_STREAM_NAME, name);
 }
@@ -38,15 +38,13 @@ void wait_frame(GuestContext& c) {
   ps2_invoke<void>(c, cxx_vslot(app, SEQ_APP_SLOT_FRAME), app);
 }
 
-s16 stream_state(GuestContext& c) {
-  return seq_svc::sound_stream_get_state(c, mem_load32(SEQ_STREAM));
-}
+s16 stream_state(GuestContext& c) { return s16(sound_stream_get_state(c, mem_load32(SEQ_STREAM))); }
 
 // The scene's first stream-name record opened as the current stream; false when there is none
 // or the open failed.
 bool preload(GuestContext& c, u32 scene) {
   if (mem_load32(SEQ_STREAM) != 0) {
-    seq_svc::sound_stream_close(c, SEQ_STREAM);
+    sound_stream_close(c, SEQ_STREAM);
     drop_stream(c);
   }
   for (u32 r = mem_load32(scene + SEQSCENE_RECORDS); r != 0; r = seq_record_next(r)) {
@@ -69,7 +67,7 @@ void seq_stream_name_record(GuestContext& c, u32 record) {
   stream_name(c, name, record);
   if (mem_load32(SEQ_STREAM) != 0) {
     if (strcmp(c, SEQ_STREAM_NAME, name) == 0) return;
-    seq_svc::sound_stream_close(c, SEQ_STREAM);
+    sound_stream_close(c, SEQ_STREAM);
   }
   open_stream(c, name);
 }
@@ -87,10 +85,10 @@ void seq_stream_sync(GuestContext& c, u32 slot) {
     sys_timer_resume_a(c);
   }
   if (state == SEQ_STREAM_READY) {
-    seq_svc::sound_stream_start(c, mem_load32(SEQ_STREAM));
+    sound_stream_key_on(c, mem_load32(SEQ_STREAM));
     mem_store32(slot + SEQSLOT_KEPT_STREAM, mem_load32(SEQ_STREAM));
   } else if (state == SEQ_STREAM_FAILED || state == SEQ_STREAM_GONE) {
-    seq_svc::sound_stream_close(c, SEQ_STREAM);
+    sound_stream_close(c, SEQ_STREAM);
   }
   drop_stream(c);
 }
@@ -106,7 +104,7 @@ void seq_stream_preload_wait(GuestContext& c, u32 scene) {
     state = stream_state(c);
   }
   if (state == SEQ_STREAM_FAILED || state == SEQ_STREAM_GONE) {
-    seq_svc::sound_stream_close(c, SEQ_STREAM);
+    sound_stream_close(c, SEQ_STREAM);
     drop_stream(c);
   }
 }

@@ -4,7 +4,7 @@
 // on the scene's owner. Each handler is reached only through the record table.
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/math.h"
-#include "guest/sequencer/seq_services.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
 
@@ -67,7 +67,7 @@ void seq_rec_host_switch(GuestContext& c, u32, u32 record) {
 GUEST_FUNCTION(seq_rec_host_switch, 0x1dfe20)
 
 void seq_rec_dtype_flag(GuestContext& c, u32 slot, u32 record) {
-  if (renderers_allowed(slot)) seq_svc::dtype_flag_set(c, word_set(record));
+  if (renderers_allowed(slot)) dtype_offscreen_set_select(c, word_set(record));
 }
 GUEST_FUNCTION(seq_rec_dtype_flag, 0x1dfe80)
 

@@ -3,9 +3,9 @@
 // asks of all running scenes at once (take-over, input lock, fades, world item, scene length).
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
-#include "guest/sequencer/seq_services.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/system/system.h"
+#include "guest/world/world.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -165,8 +165,8 @@ void seq_enter_scene_world_item(GuestContext& c, u32 request) {
   const u32 item_word = frame.at(0);
   if (seq_scene_world_item(c, mem_load32(request + 8), item_word) == 0) return;
   const s32 item = s32(mem_load32(item_word));
-  if (seq_svc::world_item_is_present(c, item) != 0) return;
-  seq_svc::world_item_log_and_select(c, item);
+  if (world_item_is_present(c, item) != 0) return;
+  world_item_log_and_select(c, item);
   sys_timer_update(c);
   sys_timer_update(c);
 }
@@ -177,7 +177,9 @@ f32 seq_scene_length(GuestContext&, u32 slot) {
   if (record == 0) return 0.0f;
   if (mem_loadf(slot + SEQSLOT_LENGTH) == 0.0f) {
     while (record != 0 && mem_load16(record + SEQREC_TAG) != SEQTAG_END) {
-      if (mem_load16(record + SEQREC_TAG) == SEQTAG_WAIT)
+      // A wait whose time lies outside guest memory adds none.
+      if (mem_load16(record + SEQREC_TAG) == SEQTAG_WAIT &&
+          mem_region_left(record) >= SEQREC_BODY + 4)
         mem_storef(slot + SEQSLOT_LENGTH,
                    fpu_add(mem_loadf(slot + SEQSLOT_LENGTH), mem_loadf(record + SEQREC_BODY)));
       record = seq_record_next(record);

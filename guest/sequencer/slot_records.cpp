@@ -1,8 +1,9 @@
 // Scene records that act on the slot itself: the keys of the scene camera's tracks, a camera
 // snapshot for the seek, a sound, and five numbers for the ObjectManager.
 #include "guest/math/math.h"
-#include "guest/sequencer/seq_services.h"
 #include "guest/sequencer/sequencer.h"
+#include "guest/sound/sound.h"
+#include "guest/world/world_image.h"
 
 namespace guest {
 
@@ -38,13 +39,15 @@ void seq_rec_play_sound(GuestContext& c, u32 slot) {
   for (u32 i = 0; i < SR_REQ_BYTES; i += 4) mem_store32(request + i, 0);
   mem_store32(request + SR_REQ_BANK, bank);
   mem_store32(request + SR_REQ_EVENT, event);
-  seq_svc::sound_play(c, request);
+  sound_play(c, request);
 }
 GUEST_FUNCTION(seq_rec_play_sound, 0x1dc5e0)
 
 void seq_rec_cam_path(GuestContext& c, u32 slot) {
   if (!sr_camera_gate(slot)) return;
   const u32 r = sr_record(slot);
+  // A record whose fields leave guest memory is passed over.
+  if (mem_region_left(r) < SR_PATH_KEYS) return;
   const u32 view = slot + SEQSLOT_VIEW, kind = mem_load32(r + SR_PATH_KIND);
   const u32 count = mem_load32(r + SR_PATH_COUNT);
   // A record sized for its keys after one more word keeps them 16-byte aligned at +32.
@@ -55,14 +58,16 @@ void seq_rec_cam_path(GuestContext& c, u32 slot) {
   seq_track_spline_alloc(c, view + SEQVIEW_POS, s32(kind));
   seq_arena_close(c, slot);
   const s32 item = mem_load32(slot + SEQSLOT_PLACE_MODE) == 0
-                       ? seq_svc::world_item_index_by_name(c, r + SR_PATH_NAME)
+                       ? world_item_find_by_name(c, r + SR_PATH_NAME)
                        : s32(mem_load32(slot + SEQSLOT_PLACE_ITEM));
   mem_store32(view + SEQVIEW_ITEM, u32(item));
   seq_track_init_vec(c, view + SEQVIEW_POS, s32(kind), r + SR_PATH_COUNT, keys);
   mat4_identity(c, view + SEQVIEW_FRAME);
   seq_manager_call(c, SR_MGR_CAMERA_ITEM, item);
   seq_manager_call(c, SR_MGR_CAMERA_PATH);
-  if (count != 0) seq_copy_words(view + SEQVIEW_POS_VALUE, keys + SEQKEY_VALUE, 12);
+  // The first key's position, where it lies in guest memory.
+  if (count != 0 && mem_region_left(keys) >= SEQKEY_VEC_BYTES)
+    seq_copy_words(view + SEQVIEW_POS_VALUE, keys + SEQKEY_VALUE, 12);
 }
 GUEST_FUNCTION(seq_rec_cam_path, 0x1dc640)
 
@@ -115,8 +120,7 @@ void seq_rec_cam_snapshot(GuestContext& c, u32 slot) {
   mem_store8(view + SEQVIEW_SNAP, 1);
   seq_xyz0(view + SEQVIEW_SNAP_POS, r + SR_SNAP_POS);
   seq_copy_words(view + SEQVIEW_SNAP_ROT, r + SR_SNAP_ROT, 16);
-  mem_store16(view + SEQVIEW_SNAP_ITEM,
-              u16(seq_svc::world_item_index_by_name(c, r + SR_SNAP_NAME)));
+  mem_store16(view + SEQVIEW_SNAP_ITEM, u16(world_item_find_by_name(c, r + SR_SNAP_NAME)));
 }
 GUEST_FUNCTION(seq_rec_cam_snapshot, 0x1dc9e0)
 

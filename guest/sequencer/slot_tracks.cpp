@@ -2,7 +2,6 @@
 // effects), the time scale that drives the frame clock and the colour of the full-screen colour
 // filter; and the loader of the fade track's keys.
 #include "guest/effect_renderers/effect_renderers.h"
-#include "guest/sequencer/seq_services.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/system/system.h"
 

@@ -13,23 +13,34 @@ struct KeyLayout {
   u32 size;     // key bytes
   u32 lanes;    // floats of a value
   u32 tangent;  // offset of the tangent (Hermite kinds)
+  u32 player;   // the player of these keys (its key loop)
 };
-constexpr KeyLayout SCALAR_KEYS{SEQKEY_SCALAR_BYTES, 1, 0};
-constexpr KeyLayout VEC_KEYS{SEQKEY_VEC_BYTES, 3, SEQKEY_VEC_TANGENT};
-constexpr KeyLayout ROT_KEYS{SEQKEY_ROT_BYTES, 4, SEQKEY_ROT_TANGENT};
+constexpr KeyLayout SCALAR_KEYS{SEQKEY_SCALAR_BYTES, 1, 0, 0x1e26c0};
+constexpr KeyLayout VEC_KEYS{SEQKEY_VEC_BYTES, 3, SEQKEY_VEC_TANGENT, 0x1e2800};
+constexpr KeyLayout ROT_KEYS{SEQKEY_ROT_BYTES, 4, SEQKEY_ROT_TANGENT, 0x1e2ca0};
 
 inline void copy_value(u32 track, u32 key, u32 lanes) {
   for (u32 k = 0; k < lanes; ++k)
     mem_store32(track + SEQTRK_OUT + 4 * k, mem_load32(key + SEQKEY_VALUE + 4 * k));
 }
 
+// A key the track reaches that does not lie in guest memory (scene data near its end) ends the
+// track there, keeping the value it shows.
+bool key_missing(u32 track, u32 key, const KeyLayout& layout) {
+  if (mem_region_left(key) >= layout.size) return false;
+  mem_store32(track + SEQTRK_NEXT, 0);
+  mem_store32(track + SEQTRK_FROM, 0);
+  return true;
+}
+
 // Steps 1 to 6 of every segment player: the keys passed this frame and the eased segment
 // parameter. False when there is nothing to interpolate (no key reached yet, or the end).
 bool segment_step(GuestContext& c, u32 track, f32 dt, const KeyLayout& layout, f32& t) {
   u32 next = mem_load32(track + SEQTRK_NEXT);
-  if (next == 0) return false;
+  if (next == 0 || key_missing(track, next, layout)) return false;
   f32 time = fpu_add(mem_loadf(track + SEQTRK_TIME), dt);
   while (time >= mem_loadf(next + SEQKEY_DURATION)) {
+    guest_back_edge(c, layout.player);
     time = fpu_sub(time, mem_loadf(next + SEQKEY_DURATION));
     const s16 remaining = s16(mem_load16(track + SEQTRK_REMAINING));
     if (remaining == 0) {
@@ -44,6 +55,7 @@ bool segment_step(GuestContext& c, u32 track, f32 dt, const KeyLayout& layout, f
     next += layout.size;
     mem_store32(track + SEQTRK_NEXT, next);
     copy_value(track, mem_load32(track + SEQTRK_FROM), layout.lanes);
+    if (key_missing(track, next, layout)) return false;
   }
   mem_storef(track + SEQTRK_TIME, time);
   if (mem_load32(track + SEQTRK_FROM) == 0) return false;

@@ -68,8 +68,10 @@ void seq_track_init_vec(GuestContext& c, u32 track, s32 kind, u32 count, u32 key
   const s32 n = s32(mem_load32(count));
   f32 total = 0.0f;
   // The sum stops where the key array would leave guest memory.
-  for (s32 i = 0; i < n; ++i) {
-    const u32 key = keys + SEQKEY_VEC_BYTES * u32(i);
+  s32 inside = 0;
+  for (; inside < n; ++inside) {
+    guest_back_edge(c, 0x1e2400);
+    const u32 key = keys + SEQKEY_VEC_BYTES * u32(inside);
     if (mem_region_left(key) < SEQKEY_VEC_BYTES) break;
     total = fpu_add(total, key_duration(key));
   }
@@ -81,9 +83,9 @@ void seq_track_init_vec(GuestContext& c, u32 track, s32 kind, u32 count, u32 key
   }
   if (kind != SEQ_INTERP_SPLINE) return;
   const u32 block = mem_load32(track + SEQTRK_SPLINE);
-  // More keys than a spline block holds play as without a block: a Hermite curve through the
-  // keys' own tangents.
-  if (block == 0 || n > s32(SEQSPL_MAX_KNOTS)) {
+  // More keys than a spline block holds, or a key array that leaves guest memory, play as
+  // without a block: a Hermite curve through the keys' own tangents.
+  if (block == 0 || n > s32(SEQSPL_MAX_KNOTS) || inside < n) {
     mem_store16(track + SEQTRK_KIND, u16(SEQ_INTERP_HERMITE));
     return;
   }
@@ -219,7 +221,9 @@ void seq_track_play_spline(GuestContext& c, u32 track, f32 dt) {
   }
   const s16 remaining = s16(mem_load16(track + SEQTRK_REMAINING));
   const u32 last = next + SEQKEY_VEC_BYTES * u32(s32(remaining)) + SEQKEY_VALUE;
-  for (u32 k = 0; k < 3; ++k) mem_store32(out + 4 * k, mem_load32(last + 4 * k));
+  // A last key outside guest memory (a track of fewer keys than its count) is not shown.
+  if (mem_region_left(last) >= 12)
+    for (u32 k = 0; k < 3; ++k) mem_store32(out + 4 * k, mem_load32(last + 4 * k));
   mem_store32(track + SEQTRK_FROM, 0);
   mem_store32(track + SEQTRK_NEXT, 0);
 }

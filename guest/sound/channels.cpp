@@ -3,6 +3,7 @@
 // (queue, advance, play or play-next another track table, level, pause, resume, stop) and the
 // three steps that drive a channel from its command list: queueing a track table, executing the
 // next command and opening a play command's stream.
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
 #include "guest/sound/sound.h"
@@ -139,7 +140,7 @@ GUEST_FUNCTION(sound_channel_stop, 0x2678d0)
 // ---- Steps over the command list ----
 
 u32 sound_channel_set_entry(GuestContext& c, u32, u32 ch, u32 object, u32 entry) {
-  const u32 set = ps2_invoke<u32>(c, SOUND_WORD20_GET, object);
+  const u32 set = grouptab_res_data(c, object);
   mem_store32(ch + SCH_TRACK_SET, set);
   mem_store32(ch + SCH_PENDING_TABLE, mem_load32(set + TSET_TABLES + 4 * entry));
   set_state(ch, SCH_QUEUED);

@@ -137,8 +137,6 @@ constexpr u32 SOUND_CHANNEL_STEP_BLOCKS = 0x3845b0;  // fourteen block addresses
 constexpr u32 SOUND_FMT_CHANNEL_VOLUME = 0x384560;   // log line of a volume set in another state
 constexpr u32 SOUND_FMT_TRACK_NAME = 0x384648;       // stream name of a track number
 constexpr u32 SOUND_TRACK_NAME_BYTES = 64;
-// Record helpers of the small modules, reached by address.
-constexpr u32 SOUND_IDTABLE_FIND = 0x273790, SOUND_WORD20_GET = 0x2738b0;
 
 // ---- AudioCmd (64-byte record of the IOP command batch, type 1) ----
 constexpr u32 ACMD_TYPE = 0, ACMD_SIZE = 4;

@@ -4,6 +4,7 @@
 // pre-open, pre-open only) and the command step when the channel asks to advance.
 #include <cmath>
 
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/sound/sound.h"
 
 namespace guest {
@@ -21,7 +22,7 @@ enum ChannelBlock : u32 {
 };
 
 inline u32 find_entry(GuestContext& c, u32 table, u32 id) {
-  return ps2_invoke<u32>(c, SOUND_IDTABLE_FIND, table, id);
+  return reltab_find_set(c, table, s32(id));
 }
 inline void set_state(u32 ch, s32 st) { mem_store32(ch + SCH_STATE, u32(st)); }
 inline bool status_stopped(s16 st) { return st == 0 || st == 1 || st == 2 || st == 6; }

@@ -6,6 +6,9 @@
 #include <iterator>
 
 #include "guest/math/math.h"
+#include "guest/script_types_3/attachers.h"
+#include "guest/script_types_5/effect_attacher.h"
+#include "guest/sound/sound.h"
 #include "guest/startup/attacher_tasks_private.h"
 #include "guest/system/system.h"
 
@@ -40,6 +43,23 @@ s32 ap_case_index(u32 word) {
   return -1;
 }
 
+// The construction blocks of the switch, in address order: each builds its class in `memory`.
+void ap_construct_block(GuestContext& c, s32 block, u32 memory, u32 kind) {
+  switch (block) {
+    case 0: effatt_ctor(c, memory, s32(kind)); break;
+    case 1: aua_construct(c, memory, kind); break;
+    case 2: fva_construct(c, memory, kind); break;
+    case 3: asa_construct(c, memory, kind); break;
+    case 4: rna_construct(c, memory, kind); break;
+    case 5: fvt_construct(c, memory, kind); break;
+    case 6: csa_construct(c, memory, kind); break;
+    case 7: rna_construct(c, memory, kind); break;
+    case 8: tva_construct(c, memory, kind); break;
+    case 9: psa_construct(c, memory, kind); break;
+    default: break;
+  }
+}
+
 }  // namespace attacher_pool_detail
 
 using namespace attacher_pool_detail;
@@ -66,7 +86,7 @@ GUEST_FUNCTION(game_attacher_pool_reset, 0x19a270)
 void game_attacher_pool_add_slot(GuestContext& c, u32 slot) {
   const u32 node = heap_alloc(c, ATTNODE_BYTES);
   if (node == 0) return;
-  ps2_invoke<u32>(c, ATT_NODE_INIT, node, slot);
+  att_node_init(c, node, slot);
   dlist_push_back(c, ATT_FREE, node);
 }
 GUEST_FUNCTION(game_attacher_pool_add_slot, 0x19a2b0)
@@ -101,7 +121,7 @@ u32 game_attacher_start(GuestContext& c, u32 target, s32 kind, u32 position, u32
   if (mem_load8(G_ATT_READY) == 0) return 1;
   const u32 node = game_attacher_node_take(c, kind);
   if (node == 0) return 0;
-  ps2_invoke<void>(c, ATT_NODE_SET_TIME, node, mem_loadf(G_ATT_CLOCK));
+  att_node_set_stamp(c, node, mem_loadf(G_ATT_CLOCK));
   GuestFrame frame(c, 32);
   const u32 pos = frame.at(0), rot = frame.at(16);
   at_copy_quad(pos, position);
@@ -151,7 +171,7 @@ u32 game_attacher_node_take(GuestContext& c, s32 kind) {
     f32 best = AP_NO_START_TIME;
     u32 victim = 0;
     for (u32 node = ap_first_active(); node != 0; node = ap_next(node)) {
-      const f32 time = ps2_invoke<f32>(c, ATT_NODE_TIME, node);
+      const f32 time = att_node_stamp(c, node);
       if (time < best) best = time, victim = node;
       guest_back_edge(c, 0x19a5d0);
     }
@@ -161,7 +181,7 @@ u32 game_attacher_node_take(GuestContext& c, s32 kind) {
   const u32 node = dlist_pop_front(c, ATT_FREE);
   if (node == 0) return 0;
   const u32 slot = field_get_w12(c, node);
-  ps2_invoke<void>(c, ATT_NODE_BUILD, node, kind);
+  att_node_build(c, node, u32(kind));
   if (field_get_w12(c, node) == 0) {
     mem_store32(node + ATTNODE_ATTACHER, slot);
     dlist_push_back(c, ATT_FREE, node);
@@ -223,7 +243,7 @@ u32 game_attacher_construct(GuestContext& c, u32 memory, u32 kind) {
     ps2_call_tail(c, word);
     return reg_u32(c, R_V0);
   }
-  if (memory != 0) ps2_invoke<u32>(c, ATT_CTORS[block], memory, kind);
+  if (memory != 0) ap_construct_block(c, block, memory, kind);
   return memory;
 }
 GUEST_FUNCTION(game_attacher_construct, 0x19a9c0)
@@ -242,14 +262,13 @@ u32 game_sound_request(GuestContext& c, u32 bank, u32 event, u32 position, u32 k
   mem_store32(request + SREQ_EVENT, event);
   mem_store8(request + SREQ_FLAG, 1);
   if (keep == 0) {
-    ps2_invoke<void>(c, AT_SOUND_PLAY, request);
+    sound_play(c, request);
     return 0;
   }
-  const u32 handle = ps2_invoke<u32>(c, AT_SOUND_CREATE, request);
+  const u32 handle = sound_create(c, request);
   if (handle != 0) {
-    if (fade_a > 0.0f)
-      ps2_invoke<void>(c, AT_SOUND_SET_VOLUME_FADE, handle, fade_a, fade_b, fade_c);
-    ps2_invoke<void>(c, AT_SOUND_START, handle);
+    if (fade_a > 0.0f) sound_set_volume_fade(c, handle, fade_a, fade_b, fade_c);
+    sound_start(c, handle);
   }
   return handle;
 }

@@ -4,8 +4,16 @@
 // per frame and ends by setting the node's remove-request bit.
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
+#include "guest/effect_renderers/effect_renderers.h"
+#include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/vu0_ops.h"
+#include "guest/paths/paths.h"
+#include "guest/pooled_records/pooled_records.h"
+#include "guest/pooled_records/softbody.h"
+#include "guest/script_types_1/script_types_1.h"
+#include "guest/sound/sound.h"
 #include "guest/startup/attacher_tasks_private.h"
+#include "guest/world/world.h"
 
 namespace guest {
 
@@ -24,17 +32,14 @@ constexpr u32 EF_CQ_START = 0, EF_CQ_END = 16, EF_CQ_DIRECTION = 32, EF_CQ_WORD6
 constexpr u32 EF_GROUND_MASK = 160, EF_GROUND_WORD68 = 8;
 constexpr f32 EF_GROUND_LIFT = 1.0f, EF_GROUND_DEPTH = 300.0f;
 
-u32 ef_controller(GuestContext& c) { return ps2_invoke<u32>(c, AT_OBJSLOT_GET, 0u); }
+u32 ef_controller(GuestContext& c) { return objslot_get(c, 0); }
 
-void ef_release(GuestContext& c, u32 object) {
-  ps2_invoke<void>(c, AT_HANDLE_RELEASE_BY_OBJECT, object, 1u);
-}
+void ef_release(GuestContext& c, u32 object) { handle_release_by_object(c, object, 1); }
 
 // handle_create and handle_get_object as the task creators call them; 0 without an object.
 u32 ef_create(GuestContext& c, s32 effect, u32 position, u32 rotation, u32 word) {
-  const u32 handle =
-      ps2_invoke<u32>(c, AT_HANDLE_CREATE, effect, position, rotation, word, 1u, -1.0f);
-  return ps2_invoke<u32>(c, AT_HANDLE_GET_OBJECT, handle);
+  const s32 handle = handle_create(c, effect, position, rotation, word, 1, -1.0f);
+  return handle_get_object(c, handle);
 }
 
 inline void ef_set_xyz(u32 v, f32 x, f32 y, f32 z) {
@@ -60,7 +65,7 @@ using namespace effect_tasks_detail;
 
 u32 game_task_groundfx_start(GuestContext& c, u32 owner, s32 effect, s32 bank, s32 event,
                              f32 duration) {
-  const u32 node = ps2_invoke<u32>(c, AT_REC_TASK_ALLOC);
+  const u32 node = rec_task_alloc(c, 0);
   if (node == 0) return 0;
   const u32 object = ef_create(c, effect, owner + GOBJ_POSITION, owner + AT_OBJ_ANGLES,
                                mem_load32(owner + AT_OBJ_WORLD_ITEM));
@@ -73,7 +78,7 @@ u32 game_task_groundfx_start(GuestContext& c, u32 owner, s32 effect, s32 bank, s
     mem_store32(request + SREQ_BANK, u32(bank));
     mem_store32(request + SREQ_EVENT, u32(event));
     mem_store8(request + SREQ_FLAG, 1);
-    ps2_invoke<void>(c, AT_SOUND_PLAY, request);
+    sound_play(c, request);
   }
   task_node_begin(node);
   mem_store32(node + TASK_VTABLE, VT_TASK_EFFECT);
@@ -82,7 +87,7 @@ u32 game_task_groundfx_start(GuestContext& c, u32 owner, s32 effect, s32 bank, s
   mem_store32(node + GROUNDFX_WORD24, 0);
   mem_storef(node + GROUNDFX_DURATION, duration);
   mem_storef(node + GROUNDFX_ELAPSED, 0.0f);
-  ps2_invoke<void>(c, AT_REC_TASK_ATTACH, node, owner);
+  rec_task_attach(c, node, owner);
   return node;
 }
 GUEST_FUNCTION(game_task_groundfx_start, 0x19b7e0)
@@ -90,7 +95,7 @@ GUEST_FUNCTION(game_task_groundfx_start, 0x19b7e0)
 // The effect starts at the sum of the controller's two vectors; the owner is the first active
 // player.
 u32 game_task_anchorfx_start(GuestContext& c, u32 offset, u32 rotation, s32 effect, f32 duration) {
-  const u32 node = ps2_invoke<u32>(c, AT_REC_TASK_ALLOC);
+  const u32 node = rec_task_alloc(c, 0);
   if (node == 0) return 0;
   const u32 owner = registry_first_active_object(c);
   const u32 ctrl = ef_controller(c);
@@ -110,7 +115,7 @@ u32 game_task_anchorfx_start(GuestContext& c, u32 offset, u32 rotation, s32 effe
   mem_store32(node + ANCHORFX_OBJECT, object);
   mem_storef(node + ANCHORFX_DURATION, duration);
   mem_storef(node + ANCHORFX_ELAPSED, 0.0f);
-  ps2_invoke<void>(c, AT_REC_TASK_ATTACH, node, owner);
+  rec_task_attach(c, node, owner);
   return node;
 }
 GUEST_FUNCTION(game_task_anchorfx_start, 0x19bae0)
@@ -126,13 +131,13 @@ GUEST_FUNCTION(game_task_anchorfx_stop, 0x19ba90)
 
 // Never ends by itself.
 void game_task_viewfx_step(GuestContext& c, u32 node, f32) {
-  for (s32 i = 0; i < ps2_invoke<s32>(c, AT_OBJSLOT_COUNT); ++i) {
-    const u32 entry = ps2_invoke<u32>(c, AT_OBJSLOT_GET, u32(i));
+  for (s32 i = 0; i < objslot_count(c); ++i) {
+    const u32 entry = objslot_get(c, i);
     if ((mem_load8(entry + CTRL_FLAGS) & CTRL_VIEW_DRAWN) != 0) {
       f32 p[VIEWFX_PARAM_COUNT];
       for (u32 k = 0; k < VIEWFX_PARAM_COUNT; ++k) p[k] = mem_loadf(node + VIEWFX_PARAMS + 4 * k);
-      ps2_invoke<void>(c, AT_FX_VIEW_DRAW, node + VIEWFX_VECTOR, entry, p[0], p[1], p[2], p[3],
-                       p[4], p[5], p[6]);
+      vu1draw_f_add_patch(c, node + VIEWFX_VECTOR, entry, p[0], p[1], p[2], p[3], p[4], p[5],
+                          p[6]);
     }
     guest_back_edge(c, 0x19b600);
   }
@@ -169,7 +174,7 @@ void game_task_groundfx_step(GuestContext& c, u32 node, f32 dt) {
   mem_store32(q + EF_CQ_WORD60, 0);
   mem_store32(q + EF_CQ_WORD64, 0);
   mem_store32(q + EF_CQ_WORD72, 0);
-  ps2_invoke<void>(c, AT_COLL_QUERY_SEGMENT_EX, AT_COLLISION_BODIES, q);
+  coll_query_segment_ex(c, AT_COLLISION_BODIES, q);
   if (mem_load32(q + EF_CQ_HIT) == 0) return;
   const f32 t = mem_loadf(q + EF_CQ_NEAREST);
   at_copy_quad(hit, start);
@@ -209,8 +214,7 @@ GUEST_FUNCTION(game_task_anchorfx_step, 0x19b970)
 // A parameter that no longer exists ends the fade without its end call.
 void game_task_fade_step(GuestContext& c, u32 node, f32 dt) {
   const f32 t = ef_fade_advance(node, dt);
-  const u32 set =
-      ps2_invoke<u32>(c, AT_FXA_PARAM_SET, mem_load32(node + TFADE_KEY), 0u, fpu_sub(1.0f, t));
+  const s32 set = tube_set_strand_fade(c, s32(mem_load32(node + TFADE_KEY)), 0, fpu_sub(1.0f, t));
   if (set == 0) {
     task_request_remove(node);
     return;
@@ -226,12 +230,12 @@ GUEST_FUNCTION(game_task_fade_step, 0x19c490)
 void game_task_recfade_step(GuestContext& c, u32 node, f32 dt) {
   const f32 t = ef_fade_advance(node, dt);
   const u32 key = mem_load32(node + TFADE_KEY), param = mem_load32(node + TFADE_PARAM);
-  if (ps2_invoke<u32>(c, AT_FXA_PARAM_SET, key, param, fpu_sub(1.0f, t)) == 0) {
+  if (tube_set_strand_fade(c, s32(key), s32(param), fpu_sub(1.0f, t)) == 0) {
     task_request_remove(node);
     return;
   }
   if (t >= 1.0f) {
-    ps2_invoke<void>(c, AT_REC_HANDLE_NOTIFY, key, param);
+    rec_handle_notify(c, s32(key), param);
     task_request_remove(node);
   }
 }

@@ -2,8 +2,14 @@
 // play state's step (chosen by the state table in the game's data), the world pass, the fade,
 // the HUD and the three on-screen messages, and the state changes the steps asked for.
 #include "guest/render/render.h"
+#include "guest/game_state/game_state.h"
 #include "guest/math/math.h"
+#include "guest/paths/paths.h"
 #include "guest/startup/startup_private.h"
+#include "guest/state_classes_1/hud_module.h"
+#include "guest/text_ui/text_ui.h"
+#include "guest/text_ui/widget.h"
+#include "guest/world/world.h"
 
 namespace guest {
 
@@ -42,7 +48,7 @@ void pad_requests(GuestContext& c, u32 p) {
     if (cxx_vcall<u32>(c, slot, PAD_HELD, a, b) == 0) continue;
     if (game_play_is_paused(c, p) != 0) continue;
     if (cxx_vcall<f32>(c, slot, PAD_PRESSED, PAD_BUTTON_START) == 0.0f) continue;
-    const s32 owner = ps2_invoke<s32>(c, STATE_PLAYER_OF_PAD, G_GAME_STATE, i);
+    const s32 owner = state_find_pair10(c, G_GAME_STATE, s32(i));
     if (owner != -1) {
       cxx_vcall(c, slot, PAD_CLEAR);
       cxx_vcall(c, p, PLAY_PAUSE, 1u, 1u, owner);
@@ -113,8 +119,8 @@ void draw_messages(GuestContext& c) {
   const u32 xa = frame.at(0), ya = frame.at(4);
   mem_store32(xa, u32(-1));
   mem_store32(ya, u32(-1));
-  const s32 line = ps2_invoke<s32>(c, TEXT_FONT_LINE_HEIGHT, 0u);
-  ps2_invoke<u32>(c, VIEW_SLOT_POSITION, registry_object(c, 0), xa, ya);
+  const s32 line = s32(text_font_line_height(c, 0));
+  hud_find_panel_position(c, registry_object(c, 0), xa, ya);
   const s32 x = s32(mem_load32(xa));
   s32 y = s32(mem_load32(ya));
   if (y < 0) return;
@@ -169,8 +175,8 @@ u32 game_frame_update(GuestContext& c, u32 p) {
       case STEP_ADVANCE:
         if (r != 0) {
           game_scripts_start(c);
-          ps2_invoke<void>(c, POOL_STEP_ALL, POOL_3A99E0, SCRIPTED_STEP);
-          ps2_invoke<void>(c, OBJSLOT_STEP_ALL, SCRIPTED_STEP);
+          pool188_frame(c, POOL_3A99E0, SCRIPTED_STEP);
+          ctrl_frame_all(c, SCRIPTED_STEP);
           advance = true;
         }
         break;
@@ -238,7 +244,7 @@ u32 game_frame_update(GuestContext& c, u32 p) {
         break;
       case HUD_DIALOG:
         overlay_call(c, p, MENU_DRAW, frame_step);
-        ps2_invoke<void>(c, WIDGET_DRAW, p + PP_WIDGET_B, frame_step);
+        widget_draw(c, p + PP_WIDGET_B, frame_step);
         break;
       case HUD_OVERLAY_ONLY:
         overlay_call(c, p, MENU_DRAW, frame_step);

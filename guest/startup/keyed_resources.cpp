@@ -7,10 +7,14 @@
 // the walks below, and the entry values they write, stay inside it. Its size is that of the main
 // pack's resource that holds it; a directory that is no resource of the main pack is bounded by
 // the memory that holds it.
+#include "guest/draw_methods/draw_items.h"
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
 #include "guest/startup/level_private.h"
 #include "guest/system/system.h"
+#include "guest/text_ui/text_ui.h"
+#include "guest/world/world.h"
 
 namespace guest {
 
@@ -33,7 +37,7 @@ constexpr u32 VT_TYPE_151 = 0x394c60, VT_WORLD = 0x394c10, VT_SCRIPT = 0x394c00,
               VT_PAIR_A = 0x394c50, VT_PAIR_B = 0x394c40;
 
 // How an entry's object is made: a plain object of `bytes` with up to two class tables (and the
-// fields its kind sets), or a constructor (translated or by address).
+// fields its kind sets), or its class's constructor.
 enum class Make { PLAIN, SAVE, WORLD, TYPE_5000, FONT, CTOR_1, CTOR_100, CTOR_101, CTOR_400,
                   CTOR_1003, CTOR_1004, CTOR_1005, CTOR_1006, CTOR_9000 };
 struct ResClass {
@@ -83,7 +87,6 @@ constexpr u32 FONT_DATA = 24;
 constexpr u32 T5000_WORDS = 24, T5000_LEVEL = 36, T5000_LAST = 40;
 constexpr f32 T5000_LEVEL_START = -1.0f;
 // The font object that a font resource builds, and the fields of a data block.
-constexpr u32 FONT_BYTES = 52;
 constexpr u32 BLOCK_VERSION = 4, BLOCK_COUNT = 8, BLOCK_TABLE = 12;
 constexpr u32 BLOCK_OBJECT_COUNT = 24, BLOCK_OBJECT_TABLE = 28;
 constexpr u32 BLOCK_FORMAT_VERSION = 1;
@@ -167,10 +170,10 @@ u32 game_res_object_create(GuestContext& c, u32, u32, u32 entry, u32 pack) {
   const u32 o = heap_alloc(c, k.bytes);
   if (o == 0) return 0;
   switch (k.make) {
-    case Make::CTOR_1: return ps2_invoke<u32>(c, RES_INIT_TYPE_1, o, data);
-    case Make::CTOR_100: return ps2_invoke<u32>(c, RES_INIT_TYPE_100, o, data);
-    case Make::CTOR_101: return ps2_invoke<u32>(c, RES_INIT_TYPE_101, o, data);
-    case Make::CTOR_400: return ps2_invoke<u32>(c, RES_INIT_TYPE_400, o, data);
+    case Make::CTOR_1: return grouptab_res_init(c, o, data);
+    case Make::CTOR_100: return keyent_init_b(c, o, data);
+    case Make::CTOR_101: return keyent_init_a(c, o, data);
+    case Make::CTOR_400: return celltab_res_init(c, o, data);
     case Make::CTOR_1003: return keyitem_obj_ctor_a(c, o, data);
     case Make::CTOR_1004: return keyitem_obj_ctor_c(c, o, data);
     case Make::CTOR_1005: return keyitem_obj_ctor_b(c, o, data);
@@ -256,15 +259,15 @@ u32 res_font_prepare(GuestContext& c, u32 object) {
   const u32 font = heap_alloc(c, FONT_BYTES);
   mem_store32(object + RES_DATA, font);
   if (font == 0) return 0;
-  ps2_invoke<void>(c, FONT_CLEAR, font);
-  return ps2_invoke<u32>(c, FONT_LOAD, font, mem_load32(object + FONT_DATA), 0u);
+  font_clear(c, font);
+  return font_init(c, font, mem_load32(object + FONT_DATA), 0);
 }
 GUEST_FUNCTION(res_font_prepare, 0x1a1080)
 
 u32 res_draw_prepare(GuestContext& c, u32 object) {
   mem_store32(G_DRAW_RES_AUX, mem_load32(object + RES_AUX));
   const u32 data = mem_load32(object + RES_DATA);
-  ps2_invoke<void>(c, DRAW_RES_PREPARE_ONCE, data, data);
+  draw_res_prepare_once(c, data, data);
   return 1;
 }
 GUEST_FUNCTION(res_draw_prepare, 0x1a10d0)

@@ -4,17 +4,41 @@
 // step with the drawing of each view, and the late overlay pass.
 #include <bit>
 
+#include "guest/draw_methods/draw_items.h"
+#include "guest/effect_renderers/effect_renderers.h"
+#include "guest/game_state/game_state.h"
+#include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/kind_objects/kind_objects.h"
+#include "guest/large_object/large_object.h"
 #include "guest/math/math.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/particles/particles.h"
+#include "guest/paths/paths.h"
+#include "guest/pooled_records/pooled_records.h"
+#include "guest/pooled_records/softbody.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
+#include "guest/script_types_1/props.h"
+#include "guest/script_types_1/script_types_1.h"
+#include "guest/script_types_2/link_structure.h"
+#include "guest/script_types_2/script_types_2.h"
+#include "guest/script_types_3/script_types_3.h"
 #include "guest/script_types_5/script_types_5.h"
+#include "guest/sequencer/sequencer.h"
 #include "guest/small_systems/cue_module.h"
 #include "guest/small_systems/named_records.h"
 #include "guest/small_systems/party_monitor.h"
 #include "guest/small_systems/small_systems.h"
+#include "guest/small_systems/spawn_pool.h"
+#include "guest/sound/sound.h"
 #include "guest/startup/level_private.h"
+#include "guest/state_classes_1/hud_module.h"
+#include "guest/state_classes_1/sc1_script_types.h"
+#include "guest/state_classes_1/state_classes_1.h"
+#include "guest/state_handlers/state_handlers.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
+#include "guest/world/world.h"
 
 namespace guest {
 
@@ -39,27 +63,27 @@ f32 u32_to_f32(u32 v) {
   return s32(v) < 0 ? fpu_add(f, 4294967296.0f) : f;
 }
 
-inline u32 rig(GuestContext& c) { return ps2_invoke<u32>(c, OBJSLOT_GET, 0u); }
+inline u32 rig(GuestContext& c) { return objslot_get(c, 0); }
 
 }  // namespace level_frame_detail
 
 void game_settings_apply_once(GuestContext& c) {
   using namespace level_frame_detail;
   if (mem_load8(GAME_LEVEL + GL_SETTINGS_APPLIED) != 0) return;
-  table_select_21(c, ps2_invoke<s32>(c, STATE_GET_W08, G_GAME_STATE));
+  table_select_21(c, state_get_w08(c, G_GAME_STATE));
   const u32 r = table_get_selected_21(c);
   if (r == 0) return;  // tried again at the next level start
   table_scale_0(c, mem_loadf(r + SETTINGS_SCALE_0));
   table_scale_6(c, mem_loadf(r + SETTINGS_SCALE_6));
-  ps2_invoke<void>(c, LOBJ_SET_SCALE, mem_loadf(r + SETTINGS_OBJECT_SCALE));
+  // The large objects' factor routine takes no argument: it puts the factor back to 1.0.
+  lobj_reset_global_factor(c);
   mem_store8(GAME_LEVEL + GL_SETTINGS_APPLIED, 1);
 }
 GUEST_FUNCTION(game_settings_apply_once, 0x19f050)
 
 void game_namedrec_select_from_profile(GuestContext& c) {
-  const u32 profile = ps2_invoke<u32>(c, STATE_GET_PROFILE);
-  const u32 entry = ps2_invoke<u32>(c, PROFILE_ENTRY_AT_COUNT, profile);
-  namedrec_select(c, ps2_invoke<u32>(c, FIELD4_GET, entry));
+  const u32 entry = profile_current_entry(c, state_get_profile(c, G_GAME_STATE));
+  namedrec_select(c, field_get_w04(c, entry));
 }
 GUEST_FUNCTION(game_namedrec_select_from_profile, 0x19f0d0)
 
@@ -67,26 +91,25 @@ void game_listener_update(GuestContext& c) {
   using namespace level_frame_detail;
   if (registry_two_active(c) == 0) {
     const u32 p = registry_first_active_object(c);
-    if (p != 0) ps2_invoke<void>(c, SOUND_LISTENER_SET, p + OBJ_POSITION, rig(c) + RIG_VIEW_MATRIX);
+    if (p != 0) sound_set_listener(c, p + OBJ_POSITION, rig(c) + RIG_VIEW_MATRIX);
     return;
   }
   GuestFrame frame(c, 16);
   const u32 focus = frame.at(0);
   const u32 r = rig(c);
-  ps2_invoke<void>(c, CTRLSET_FOCUS_GET, focus, r);
-  ps2_invoke<void>(c, SOUND_LISTENER_SET, focus, r + RIG_VIEW_MATRIX);
+  ctrl_get_focus(c, focus, r);
+  sound_set_listener(c, focus, r + RIG_VIEW_MATRIX);
 }
 GUEST_FUNCTION(game_listener_update, 0x19f110)
 
 void game_level_wait_streams(GuestContext& c, u32) {
-  ps2_invoke<void>(c, WORLD_WAIT_BEGIN);
+  world_driver_any_state3(c);
   for (;;) {
     disp_wait_vblank(c);
-    ps2_invoke<void>(c, WORLD_UPDATE_ALL, fpu_div(1.0f, mem_loadf(G_REFRESH_RATE)));
+    world_frame_update(c, fpu_div(1.0f, mem_loadf(G_REFRESH_RATE)));
     const u32 app = mem_load32(G_APP_PTR);
     cxx_vcall(c, app, APP_WAIT_FRAME);
-    if (ps2_invoke<u32>(c, WORLD_WAIT_DONE) != 0 && ps2_invoke<u32>(c, SOUND_STREAM_BUSY) == 0)
-      return;
+    if (world_driver_settled(c) != 0 && sound_banks_busy(c) == 0) return;
     guest_back_edge(c, level_frame_detail::WAIT_HEAD);
   }
 }
@@ -101,30 +124,30 @@ void game_modules_init(GuestContext& c) {
   game_objlist_clear(c);
   game_settings_apply_once(c);
   game_namedrec_select_from_profile(c);
-  ps2_invoke<void>(c, POOL_INIT_144490, POOL_144);
-  ps2_invoke<void>(c, POOL_CREATE_1448F0, POOL_188, mem_load32(lvl + LVL_POOL_188));
-  ps2_invoke<void>(c, POOL_CREATE_143BD0, POOL_272, mem_load32(lvl + LVL_POOL_272));
-  ps2_invoke<void>(c, POOL384_CREATE, POOL_384, mem_load32(lvl + LVL_POOL_384));
-  ps2_invoke<void>(c, POOL_CREATE_1445F0, POOL_144, mem_load32(lvl + LVL_POOL_144));
-  ps2_invoke<void>(c, EVENTLOG_ALLOC);
-  ps2_invoke<void>(c, MOD_INIT_192470);
+  rigidbody_blocks_init(c, POOL_144);
+  pool188_create(c, POOL_188, mem_load32(lvl + LVL_POOL_188));
+  pool272_create(c, POOL_272, mem_load32(lvl + LVL_POOL_272));
+  pool384_create(c, POOL_384, mem_load32(lvl + LVL_POOL_384));
+  pool144_create(c, POOL_144, mem_load32(lvl + LVL_POOL_144));
+  evlog_startup(c);
+  stb1_body_pool_init(c);
   listmod_start(c);
-  ps2_invoke<void>(c, OBJSLOT_INIT);
-  ps2_invoke<void>(c, MOD_INIT_14DE50);
+  objslot_clear(c);
+  ctrl_pool_reset(c);
   registry_startup(c);
-  ps2_invoke<void>(c, MOD_INIT_15C4D0);
-  ps2_invoke<void>(c, MOD_INIT_188950);
+  handle_registry_startup(c);
+  kslot_pool_start(c);
   game_attacher_pool_init(c);
-  ps2_invoke<void>(c, MOD_INIT_15AEE0);
-  ps2_invoke<void>(c, REC_TASK_POOL_INIT, TASK_RECORDS, TASK_RECORD_BYTES);
-  ps2_invoke<void>(c, MOD_INIT_23F0F0);
-  ps2_invoke<void>(c, REC_POOLS_RESET);
-  ps2_invoke<void>(c, MOD_INIT_15E0C0);
-  ps2_invoke<void>(c, MOD_INIT_2C8440);
+  msgemit_startup(c);
+  rec_task_pool_init(c, TASK_RECORDS, TASK_RECORD_BYTES);
+  drift_init(c);
+  rec_pools_reset(c);
+  tagpool_startup(c);
+  spawnpool_start(c);
   cue_records_init(c);
-  ps2_invoke<void>(c, MOD_INIT_1EC930);
-  ps2_invoke<void>(c, VU1DRAW_M_INIT);
-  ps2_invoke<void>(c, VU1DRAW_C_CLEAR_FLAG);
+  light_fx_reset(c);
+  vu1draw_m_init(c);
+  vu1draw_c_clear_flag(c);
   clock_display_init(c);
   // The spawn table needs no level record: without one it takes its default sizes.
   s32 a = SPAWN_DEFAULT_A, b = SPAWN_DEFAULT_B, d = SPAWN_DEFAULT_C;
@@ -133,40 +156,40 @@ void game_modules_init(GuestContext& c) {
     b = s32(mem_load32(lvl + LVL_SPAWN_B));
     d = s32(mem_load32(lvl + LVL_SPAWN_C));
   }
-  ps2_invoke<u32>(c, SPAWN_TABLE_INIT, SPAWN_BLOCK_BYTES, a, b, d);
-  ps2_invoke<void>(c, MOD_RESET_13B880);
-  ps2_invoke<void>(c, MOD_RESET_2A2BD0);
+  spawntab_init(c, SPAWN_BLOCK_BYTES, a, b, d);
+  objkind_module_reset(c);
+  st18_list_clear(c);
   st19_list_reset(c);
-  ps2_invoke<void>(c, MOD_RESET_165970);
-  ps2_invoke<void>(c, MOD_INIT_165A60);
-  ps2_invoke<void>(c, MOD_RESET_15AD10);
-  ps2_invoke<void>(c, MOD_INIT_230E90);
-  ps2_invoke<void>(c, MOD_INIT_15B320);
-  ps2_invoke<void>(c, VU1DRAW_H_SET_VALUE, 0.0f);
-  ps2_invoke<void>(c, MOD_INIT_1392F0);
+  st33_list_clear(c);
+  wpool_init(c);
+  tally_reset(c);
+  drawq_init(c);
+  prop_startup(c);
+  vu1draw_h_set_value(c, 0.0f);
+  objlist_pool_init(c);
   for (s32 i = 0; i < EFFECT_SLOTS; ++i) {
     const u32 group = game_keytable_find(c, LEVEL_SLOT, KIND_EFFECT_DEFS, i);
-    if (group != 0) ps2_invoke<void>(c, FXA_SET_DEF, i, table16_find(c, group, ID_EFFECT_DEF));
+    if (group != 0) tube_set_texture(c, i, table16_find(c, group, ID_EFFECT_DEF));
     guest_back_edge(c, EFFECT_SLOTS_HEAD);
   }
-  ps2_invoke<void>(c, MOD_INIT_29E1A0);
+  hud_reset(c);
   game_stext_init(c);
   game_subtitles_init(c);
   dedup_init(c);
-  ps2_invoke<void>(c, MOD_INIT_2209E0);
-  ps2_invoke<void>(c, FXB_INIT);
+  coll_link_pool_init(c);
+  precip_module_init(c);
   const u32 app = mem_load32(G_APP_PTR);
   cxx_vcall(c, app, APP_PLAY_START, 0u, 0u);
-  ps2_invoke<void>(c, MOD_INIT_12CAC0);
+  game_res1004_load(c);
   registry_camera_flag_set(c);
   game_listener_update(c);
   party_start(c, 1);
   // Every script instance hears of the start; the sounds it posts meanwhile are dropped.
-  ps2_invoke<void>(c, SOUND_SET_ENABLED, 0u);
+  sound_set_event_enable(c, 0);
   script_broadcast(c, SCRIPT_FN_LEVEL_START);
-  ps2_invoke<void>(c, SOUND_SET_ENABLED, 1u);
-  ps2_invoke<void>(c, POOL384_BEGIN, POOL_384);
-  ps2_invoke<void>(c, EVENTLOG_START);
+  sound_set_event_enable(c, 1);
+  pool384_start(c, POOL_384);
+  evlog_open(c);
   log_printf(c, FMT_LEVEL_WAIT);
   game_wait_streams(c);
   log_printf(c, FMT_LEVEL_SETTLED);
@@ -177,72 +200,73 @@ GUEST_FUNCTION(game_modules_init, 0x19f1a0)
 
 void game_modules_update(GuestContext& c, f32 dt, f32 dt2) {
   using namespace level_frame_detail;
-  ps2_invoke<void>(c, POOL_UPDATE_1443D0, FRAME_CALLBACKS, dt);
-  ps2_invoke<void>(c, MOD_UPDATE_168910, dt);
+  framecb_list_run(c, FRAME_CALLBACKS, dt);
+  spawntab_update(c, dt);
   listmod_frame(c);
   rumble_update(c, dt);
-  ps2_invoke<void>(c, MOD_UPDATE_15C630, dt);
-  ps2_invoke<void>(c, MOD_UPDATE_188AB0, dt);
+  handle_registry_update(c, dt);
+  kslot_pool_sweep(c);
   game_attacher_pool_update(c, dt);
-  ps2_invoke<void>(c, SEQ_STEP_ALL, fpu_mul(dt, MS_PER_SECOND));
-  ps2_invoke<void>(c, REC_TASK_STEP_ALL, dt);
-  ps2_invoke<void>(c, MOD_UPDATE_15B010, dt);
-  ps2_invoke<void>(c, POOL_UPDATE_299BB0, REC56_MANAGER, dt);
-  ps2_invoke<void>(c, MOD_UPDATE_15E190, dt);
-  ps2_invoke<void>(c, MOD_UPDATE_2C8510, dt);
+  seq_frame_update(c, fpu_mul(dt, MS_PER_SECOND));
+  rec_task_step_all(c, dt);
+  msgemit_update(c, dt);
+  rec56mgr_update(c, REC56_MANAGER, dt);
+  tagpool_update(c, dt);
+  spawnpool_frame(c);
   cue_tick(c, dt);
-  ps2_invoke<void>(c, MOD_UPDATE_25A5D0, dt);
-  ps2_invoke<void>(c, MOD_UPDATE_2723C0, dt);
-  ps2_invoke<void>(c, POOL_UPDATE_1458B0, POOL_3A9A30);
-  ps2_invoke<void>(c, MOD_UPDATE_253EA0, dt);
-  ps2_invoke<void>(c, MOD_UPDATE_15B450, dt);
+  vu1draw_i_update(c, dt);
+  fxr_fade_step(c, dt);
+  trig_set_update(c, POOL_3A9A30);
+  vu1draw_b_update(c, dt);
+  propmodel_update(c, dt);
   party_frame(c, dt);
-  ps2_invoke<void>(c, POOL_STEP_ALL, POOL_188, dt);
+  pool188_frame(c, POOL_188, dt);
   routine_update_all(c, dt);
-  ps2_invoke<void>(c, EVENTLOG_TICK, dt);
-  ps2_invoke<void>(c, MOD_UPDATE_29E410, dt2);
+  evlog_advance_time(c, dt);
+  hud_layout_pass(c, dt2);
   game_stext_update_all(c, dt2);
-  ps2_invoke<void>(c, POOL_UPDATE_1431A0, POOL_384);
-  ps2_invoke<void>(c, POOL_UPDATE_1447E0, POOL_144);
-  ps2_invoke<void>(c, MOD_UPDATE_244B90, dt);
-  ps2_invoke<void>(c, OBJSLOT_STEP_ALL, dt);
+  pool384_frame(c, POOL_384);
+  pool144_frame(c, POOL_144);
+  rec_pools_step(c, dt);
+  ctrl_frame_all(c, dt);
   game_listener_update(c);
-  ps2_invoke<void>(c, MOD_UPDATE_1EC920, rig(c), dt);
+  light_fx_frame(c, rig(c), dt);
 }
 GUEST_FUNCTION(game_modules_update, 0x19f7c0)
 
 void game_level_step(GuestContext& c, u32, u32, u32 rig, f32 dt) {
   game_attacher_pool_draw(c, rig);
-  ps2_invoke<void>(c, MOD_UPDATE_1FE870);
-  ps2_invoke<void>(c, WORLD_UPDATE_ALL, dt);
-  if (ps2_invoke<u32>(c, WORLD_SUB_STATE_IS0) != 0 || ps2_invoke<u32>(c, WORLD_SUB_STATE_IS1) != 0)
-    ps2_invoke<void>(c, MOD_UPDATE_26F0C0, rig, dt);
-  ps2_invoke<void>(c, MOD_UPDATE_256360, dt);
-  ps2_invoke<void>(c, RLIST_UPDATE_1F2720);
+  particle_frame_reset(c);
+  world_frame_update(c, dt);
+  if (world_sub_state_is0(c) != 0 || world_sub_state_is1(c) != 0) precip_update(c, rig, dt);
+  vu1draw_f_update_waves(c, dt);
+  dtype_frame_begin(c);
 }
 GUEST_FUNCTION(game_level_step, 0x19fe80)
 
 void game_level_draw_end(GuestContext& c, u32) {
-  ps2_invoke<void>(c, RLIST_DRAW_1F2EF0);
-  ps2_invoke<void>(c, MOD_UPDATE_256240);
-  ps2_invoke<void>(c, MOD_DRAW_259D50);
+  dtype_draw_frame(c);
+  vu1draw_f_frame_reset(c);
+  vu1draw_h_blend_previous_frame(c);
 }
 GUEST_FUNCTION(game_level_draw_end, 0x19ff10)
 
 void game_view_draw(GuestContext& c, u32 view, u32 rig, f32 dt) {
   disp_scissor_from_rect(c, rig + RIG_SCREEN_RECT, 1);
-  ps2_invoke<void>(c, DTYPE_SET_CURRENT, rig, 1u);
-  ps2_invoke<void>(c, MOD_DRAW_260FC0, rig, dt);
-  ps2_invoke<void>(c, MOD_DRAW_259B00, dt);
-  ps2_invoke<void>(c, MOD_DRAW_255330, dt);
-  ps2_invoke<void>(c, MOD_DRAW_255970, dt);
+  dtype_set_current(c, rig, 1);
+  vu1draw_m_frame_update(c, rig, dt);
+  vu1draw_h_update(c, dt);
+  vu1draw_c_frame(c, dt);
+  vu1draw_e_frame(c, dt);
   dedup_reset(c);
-  ps2_invoke<u32>(c, WORLD_VIEW_BEGIN, view);
-  ps2_invoke<void>(c, WORLD_VIEW_SETUP, view, rig, 0u);
+  // The view word is the index of the world item the rig's camera is in.
+  world_select_item(c, s32(view));
+  world_view_prepare(c, s32(view), rig, 0);
   mem_store32(G_VIEW_RIG, rig);
-  ps2_invoke<void>(c, POOL_DRAW_143DF0, POOL_272);
-  if (const u32 background = ps2_invoke<u32>(c, WORLD_BG_GET); background != 0) {
-    ps2_invoke<void>(c, WORLD_BG_DRAW, background);
+  volume_views_update(c, POOL_272);
+  // A world with a pass table draws its passes with the rig's camera; one without is cleared.
+  if (world_has_pass_index(c) != 0) {
+    world_draw_item_passes(c, rig);
   } else {
     GuestFrame frame(c, 16);
     const u32 rgb = frame.at(0);
@@ -250,16 +274,16 @@ void game_view_draw(GuestContext& c, u32 view, u32 rig, f32 dt) {
       for (u32 i = 0; i < 3; ++i) mem_store8(rgb + i, mem_load8(GAME_LEVEL + GL_CLEAR_RGB + i));
     } else {
       for (u32 i = 0; i < 3; ++i) mem_store8(rgb + i, 0);
-      ps2_invoke<void>(c, WORLD_CLEAR_COLOR, rgb, rgb + 1, rgb + 2);
+      world_get_clear_colour(c, rgb, rgb + 1, rgb + 2);
     }
     const f32 depth = mem_loadf(rig + RIG_DEPTH);
-    const u32 d1 = ps2_invoke<u32>(c, CAMERA_MATRIX_TO_INT_B, rig, depth);
-    ps2_invoke<u32>(c, CAMERA_MATRIX_TO_INT_A, rig, depth);  // its word goes in t0, never read
+    const u32 d1 = u32(camera_depth_to_z(c, rig, depth));
+    camera_depth_to_z(c, rig, depth);  // its word goes in t0, never read
     disp_clear_surface(c, u32(mem_load8(rgb)), u32(mem_load8(rgb + 1)), u32(mem_load8(rgb + 2)),
                        d1);
   }
-  ps2_invoke<void>(c, POOL_DRAW_143B10, VIEW_CALLBACKS, rig);
-  ps2_invoke<void>(c, WORLD_DRAW, rig);
+  viewcb_list_run(c, VIEW_CALLBACKS, rig);
+  world_draw_item_layers(c, rig);
 }
 GUEST_FUNCTION(game_view_draw, 0x19fab0)
 
@@ -267,12 +291,11 @@ void game_objects_update(GuestContext& c, f32 dt) {
   using namespace level_frame_detail;
   const u32 r0 = rig(c);
   game_level_step(c, GAME_LEVEL, mem_load32(r0 + RIG_VIEW), r0, dt);
-  for (u32 i = 0; s32(i) < ps2_invoke<s32>(c, OBJSLOT_COUNT); ++i) {
-    const u32 r = ps2_invoke<u32>(c, OBJSLOT_GET, i);
+  for (s32 i = 0; i < objslot_count(c); ++i) {
+    const u32 r = objslot_get(c, i);
     if ((mem_load8(r + RIG_FLAGS) & RIG_FLAG_DRAWN) != 0) {
-      ps2_invoke<void>(c, CTRL_SYNC_FROM_MATRIX, r, mem_load32(G_SCREEN_W), mem_load32(G_SCREEN_H),
-                       0u, 0u, 2u);
-      ps2_invoke<void>(c, CTRL_UPDATE_14DBD0, r);
+      ctrl_set_viewport(c, r, mem_load32(G_SCREEN_W), mem_load32(G_SCREEN_H), 0, 0, 2);
+      ctrl_set_draw_camera(c, r);
       game_view_draw(c, mem_load32(r + RIG_VIEW), r, dt);
     }
     guest_back_edge(c, VIEWS_HEAD);
@@ -284,13 +307,13 @@ GUEST_FUNCTION(game_objects_update, 0x19f940)
 // Game-state flag bit 2 hides the overlay: then nothing is drawn and no tick runs.
 void game_frame_late_update(GuestContext& c, f32 dt) {
   using namespace level_frame_detail;
-  if (ps2_invoke<u32>(c, STATE_TEST_FLAGS, G_GAME_STATE, STATE_FLAG_OVERLAY_HIDDEN) == 1) return;
-  ps2_invoke<void>(c, SEQ_FADE_DRAW);
-  ps2_invoke<void>(c, MOD_DRAW_29E8A0, dt);
+  if (state_test_flags(c, G_GAME_STATE, STATE_FLAG_OVERLAY_HIDDEN) == 1) return;
+  seq_frame_screen_effects(c);
+  hud_draw_panels(c, dt);
   game_stext_draw_all(c);
   game_subtitles_draw(c);
-  ps2_invoke<void>(c, SEQ_UPDATE_1D9AB0);
-  if (ps2_invoke<u32>(c, SEQ_ANY_SCENE_FLAG08) == 0) ps2_invoke<void>(c, TICKLIST_RUN, dt);
+  seq_frame_time_records(c);
+  if (seq_any_scene_flag08(c) == 0) ticklist_run(c, dt);
 }
 GUEST_FUNCTION(game_frame_late_update, 0x19fa30)
 

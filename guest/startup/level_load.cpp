@@ -6,17 +6,32 @@
 // The second pack's name is built from the main pack's path and game data into bounded buffers;
 // the packs themselves are read through the file service, which confines every name to the
 // data root.
+#include "guest/effect_renderers/effect_renderers.h"
+#include "guest/front_end/front_end.h"
+#include "guest/game_state/game_state.h"
 #include "guest/math/math.h"
+#include "guest/particles/particles.h"
 #include "guest/platform/libc.h"
 #include "guest/script/pack_paths.h"
 #include "guest/script/script.h"
+#include "guest/script_natives/script_natives.h"
+#include "guest/script_types_1/script_types_1.h"
+#include "guest/script_types_2/link_structure.h"
+#include "guest/script_types_2/script_types_2.h"
+#include "guest/script_types_5/cue_natives.h"
+#include "guest/sequencer/sequencer.h"
 #include "guest/small_systems/cue_module.h"
 #include "guest/small_systems/named_records.h"
 #include "guest/small_systems/notify_list.h"
+#include "guest/small_systems/party_monitor.h"
 #include "guest/small_systems/small_systems.h"
+#include "guest/sound/sound.h"
 #include "guest/startup/level_private.h"
+#include "guest/state_classes_1/state_classes_1.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
+#include "guest/text_ui/text_ui.h"
+#include "guest/world/world.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -41,7 +56,7 @@ constexpr s32 ID_STRINGS_A = 1006, ID_STRINGS_B = 1007, ID_STRINGS_C = 1008, ID_
               ID_STRINGS_E = 1010, ID_STRINGS_F = 1011;
 constexpr s32 ID_FONT = 6005, ID_SAVE = 30;
 constexpr s32 ID_WORLD = 1000, ID_SCRIPT = 1001, ID_EFFECTS = 1002;
-constexpr u32 SAVE_SIZE = 20, SAVE_ADDRESS = 24;  // fields of the save-data resource object
+constexpr u32 SAVE_DATA = 20, SAVE_BYTES = 24;  // fields of the save-data resource object
 
 // The data tables in load order: entry id, loader, the message of a failure.
 enum class Loader { T0, T1, T2, T3, T4, T5, T6, T8, T9, T10, T11, T12, T13, T14, T15, T16, T17,
@@ -120,16 +135,16 @@ inline void call_static_reset(GuestContext& c, u32 object) {
 // The run both the reset and the release of the level's modules make: handles released, the
 // frame, record and view callbacks and the object pools reset, the vibration stopped.
 void release_handles_and_pools(GuestContext& c) {
-  ps2_invoke<void>(c, HANDLE_RELEASE_ALL);
+  handle_release_all(c);
   call_static_reset(c, FRAME_CALLBACKS);
   call_static_reset(c, REC56_MANAGER);
   rumble_reset_all(c);
-  ps2_invoke<void>(c, MOD_RESET_144B70, POOL_188);
-  ps2_invoke<void>(c, MOD_RESET_143D00, POOL_272);
+  pool188_reset(c, POOL_188);
+  pool272_reset(c, POOL_272);
   call_static_reset(c, VIEW_CALLBACKS);
-  ps2_invoke<void>(c, MOD_RESET_1430E0, POOL_384);
-  ps2_invoke<void>(c, MOD_RESET_143B80, POOL_144);
-  ps2_invoke<void>(c, MOD_RESET_143B80, POOL_50EE30);
+  pool384_reset(c, POOL_384);
+  registry_chain_forget(c, POOL_144);
+  registry_chain_forget(c, POOL_50EE30);
   call_static_reset(c, POOL_3A9A30);
 }
 
@@ -178,18 +193,17 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
     for (;;) guest_back_edge(c, WAIT_FOREVER_HEAD);
   }
 
-  ps2_invoke<void>(c, UI_STRING_BANKS_CLEAR);
+  ui_string_banks_clear(c);
   for (s32 i = 0; i < 3; ++i)
-    ps2_invoke<u32>(c, UI_STRING_BANK_SET, 3 + i,
-                    game_keytable_find(c, LEVEL_SLOT, KIND_STRINGS, 4 + i), ID_STRINGS_A,
-                    ID_STRINGS_B, ID_STRINGS_C);
-  ps2_invoke<void>(c, TEXT_INIT);
+    ui_string_bank_set(c, 3 + i, game_keytable_find(c, LEVEL_SLOT, KIND_STRINGS, 4 + i),
+                       ID_STRINGS_A, ID_STRINGS_B, ID_STRINGS_C);
+  text_init(c);
   for (s32 n = 1; n <= 4; ++n)
-    ps2_invoke<u32>(c, TEXT_SET_FONT, n - 1,
-                    resource_data(c, game_keytable_find(c, LEVEL_SLOT, KIND_FONTS, n), ID_FONT));
+    text_set_font(c, n - 1,
+                  resource_data(c, game_keytable_find(c, LEVEL_SLOT, KIND_FONTS, n), ID_FONT));
   if (const u32 save = game_keytable_find(c, LEVEL_SLOT, KIND_SAVE, 1); save != 0) {
     const u32 e = table16_find(c, save, ID_SAVE);
-    ps2_invoke<void>(c, SAVE_SET_BUFFER, mem_load32(e + SAVE_SIZE), mem_load32(e + SAVE_ADDRESS));
+    save_set_buffer(c, mem_load32(e + SAVE_DATA), mem_load32(e + SAVE_BYTES));
   }
 
   const u32 level = game_keytable_find(c, LEVEL_SLOT, KIND_LEVEL, 0);
@@ -197,7 +211,7 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
   const u32 world = table16_find(c, level, ID_WORLD);
   const u32 effects = table16_find(c, level, ID_EFFECTS);
   const u32 script = table16_find(c, level, ID_SCRIPT);
-  if (world == 0 || ps2_invoke<u32>(c, WORLD_LOAD, world + RES_DATA) == 0)
+  if (world == 0 || world_load(c, world + RES_DATA) == 0)
     return fail(c, FMT_LEVEL_WORLD);
 
   for (const TableStep& step : TABLE_STEPS) {
@@ -206,8 +220,8 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
       return fail(c, step.message);
     if (step.loader == Loader::T13) table_reset_14(c);
   }
-  ps2_invoke<u32>(c, UI_STRING_BANK_SET, 6, level, ID_STRINGS_A, ID_STRINGS_B, ID_STRINGS_C);
-  ps2_invoke<u32>(c, UI_STRING_BANK_SET, 7, level, ID_STRINGS_D, ID_STRINGS_E, ID_STRINGS_F);
+  ui_string_bank_set(c, 6, level, ID_STRINGS_A, ID_STRINGS_B, ID_STRINGS_C);
+  ui_string_bank_set(c, 7, level, ID_STRINGS_D, ID_STRINGS_E, ID_STRINGS_F);
 
   script_set_object_resolver(c, SCRIPT_RESOLVE_CREATE);
   script_set_bind_callback(c, SCRIPT_BIND_LINK);
@@ -225,13 +239,11 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
   s32 capacity = DEFAULT_EFFECTS;
   if (const u32 record = mem_load32(G_LEVEL_RECORD); record != 0)
     capacity = s32(mem_load32(record + LVL_EFFECTS));
-  if (effects == 0 ||
-      ps2_invoke<u32>(c, PTCL_SYSTEM_SETUP, mem_load32(effects + RES_DATA), capacity, 0u) == 0)
+  if (effects == 0 || particle_system_init(c, mem_load32(effects + RES_DATA), capacity, 0) == 0)
     return fail(c, FMT_LEVEL_EFFECTS);
 
-  const u32 profile = ps2_invoke<u32>(c, STATE_GET_PROFILE);
-  if (ps2_invoke<u32>(c, PROFILE_GET_B165C, profile) != 0)
-    ps2_invoke<void>(c, PROFILE_SLOTS_RESET, ps2_invoke<u32>(c, STATE_GET_PROFILE));
+  if (profile_get_b165c(c, state_get_profile(c, G_GAME_STATE)) != 0)
+    profile_startup_slots(c, state_get_profile(c, G_GAME_STATE));
 
   if (sys_var_count(c, VAR_CLEAR_COLOUR) == CLEAR_COLOUR_WORDS) {
     const u32 value = sys_var_find(c, VAR_CLEAR_COLOUR);
@@ -252,79 +264,79 @@ void game_level_clear(GuestContext& c) {
   const u32 app = mem_load32(G_APP_PTR);
   cxx_vcall(c, app, APP_LEVEL_CLEAR, 0u);
   notifylist_clear(c);
-  ps2_invoke<void>(c, WORLD_MODULE_INIT, 1024.0f);
-  ps2_invoke<void>(c, UI_SCREEN_TABLE_CLEAR);
+  world_module_init(c, 1024.0f);
+  ui_screen_table_clear(c);
   game_keytable_clear(c, level_load_detail::LEVEL_SLOT);
-  ps2_invoke<void>(c, WORLD_RESET_STATE);
+  world_reset_state(c);
   script_vm_reset(c);
-  ps2_invoke<void>(c, TEXT_INIT);
+  text_init(c);
   mem_store8(GAME_LEVEL + GL_CLEAR_SET, 0);
 }
 GUEST_FUNCTION(game_level_clear, 0x19f6b0)
 
 void game_level_rewind(GuestContext& c) {
   mem_store8(GAME_LEVEL + GL_SETTINGS_APPLIED, 0);
-  ps2_invoke<void>(c, MOD_RESET_2724E0, 0u, 0.0f);
+  fxr_fog_step(c, 0, 0.0f);
   notifylist_clear(c);
   registry_tick_state_countdowns(c);
   heap_unlock(c);
   heap_release_to(c, mem_load32(GAME_LEVEL + GL_HEAP_MARK));
-  ps2_invoke<void>(c, UI_SCREEN_TABLE_CLEAR);
+  ui_screen_table_clear(c);
   script_restore_stk(c);
   level_load_detail::call_app(c, APP_LEVEL_REWIND);
-  ps2_invoke<void>(c, WORLD_ITEMS_RESET);
+  world_clear_item_marks(c);
 }
 GUEST_FUNCTION(game_level_rewind, 0x19f720)
 
 void game_modules_reset(GuestContext& c) {
   using namespace level_load_detail;
-  ps2_invoke<void>(c, SOUND_RESET);
-  ps2_invoke<void>(c, SOUND_STOP_GROUP, 0u);
+  sound_reset(c);
+  sound_set_global_pause(c, 0);
   release_handles_and_pools(c);
-  ps2_invoke<void>(c, MOD_RESET_1688B0);
-  ps2_invoke<void>(c, MOD_RESET_13B880);
-  ps2_invoke<void>(c, MOD_RESET_165970);
-  ps2_invoke<void>(c, MOD_RESET_165B00);
-  ps2_invoke<void>(c, TICKLIST_CLEAR);
+  spawntab_reset(c);
+  objkind_module_reset(c);
+  st33_list_clear(c);
+  wpool_reset(c);
+  ticklist_clear(c);
   mem_store8(G_TICKLIST_BYTE, 0);
 }
 GUEST_FUNCTION(game_modules_reset, 0x19e5c0)
 
 void game_modules_release(GuestContext& c) {
   using namespace level_load_detail;
-  ps2_invoke<void>(c, MOD_RESET_2724E0, 0u, 0.0f);
-  ps2_invoke<void>(c, WORLD_UNLOAD);
-  ps2_invoke<void>(c, EVENTLOG_WRITE_FILE);
+  fxr_fog_step(c, 0, 0.0f);
+  world_unload(c);
+  evlog_flush(c);
   release_handles_and_pools(c);
-  ps2_invoke<void>(c, MOD_RESET_165B00);
+  wpool_reset(c);
   listmod_reset(c);
-  ps2_invoke<void>(c, MOD_RESET_1D8360);
+  seq_module_reset(c);
   table_unload_19(c);
   table_select_14(c, 0);
 }
 GUEST_FUNCTION(game_modules_release, 0x19f4e0)
 
 void game_natives_register_all(GuestContext& c) {
-  ps2_invoke<void>(c, NATIVES_1AE2D0);
-  ps2_invoke<void>(c, NATIVES_1A7650);
+  native_register_module_k(c);
+  native_register_module_d(c);
   scene_register_natives(c);
-  ps2_invoke<void>(c, NATIVES_1AB110);
-  ps2_invoke<void>(c, NATIVES_REGISTER_ALL_CLASSES);
-  ps2_invoke<void>(c, NATIVES_1A3220);
-  ps2_invoke<void>(c, NATIVES_1AA420);
-  ps2_invoke<void>(c, NATIVES_1A6DC0);
-  ps2_invoke<void>(c, NATIVES_1AEA10);
-  ps2_invoke<void>(c, NATIVES_1A8190);
-  ps2_invoke<void>(c, NATIVES_1A3AC0);
-  ps2_invoke<void>(c, NATIVES_1A9DB0);
-  ps2_invoke<void>(c, NATIVES_1A85F0);
-  ps2_invoke<void>(c, NATIVES_1A9900);
-  ps2_invoke<void>(c, NATIVES_136380);
-  ps2_invoke<void>(c, NATIVES_165AC0);
-  ps2_invoke<void>(c, NATIVES_168860);
-  ps2_invoke<void>(c, NATIVES_2DF370);
+  native_register_module_j(c);
+  native_register_all_classes(c);
+  native_register_module_a(c);
+  native_register_module_i(c);
+  native_register_module_c(c);
+  native_register_module_l(c);
+  native_register_module_e(c);
+  native_register_module_b(c);
+  native_register_module_h(c);
+  native_register_module_f(c);
+  native_register_module_g(c);
+  party_register_natives(c);
+  wpool_register_natives(c);
+  spawntab_register_natives(c);
+  cue_register_natives(c);
   sound_register_natives(c);
-  ps2_invoke<void>(c, UI_REGISTER_NATIVES);
+  ui_register_natives(c);
 }
 GUEST_FUNCTION(game_natives_register_all, 0x19f5f0)
 
@@ -346,9 +358,9 @@ void game_loadscreen_stop(GuestContext& c) {
 GUEST_FUNCTION(game_loadscreen_stop, 0x19e590)
 
 void game_scripts_start(GuestContext& c) {
-  ps2_invoke<void>(c, SOUND_SET_ENABLED, 0u);
+  sound_set_event_enable(c, 0);
   script_broadcast(c, SCRIPT_FN_REPLAY);
-  ps2_invoke<void>(c, SOUND_SET_ENABLED, 1u);
+  sound_set_event_enable(c, 1);
 }
 GUEST_FUNCTION(game_scripts_start, 0x19f4b0)
 

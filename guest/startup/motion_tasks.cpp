@@ -6,8 +6,11 @@
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/model/model.h"
+#include "guest/paths/paths.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
 #include "guest/startup/attacher_tasks_private.h"
+#include "guest/world/world.h"
 
 namespace guest {
 
@@ -133,10 +136,10 @@ u32 game_task_viewtimeout_init(GuestContext&, u32 node, u32 watched, u32 notify,
 GUEST_FUNCTION(game_task_viewtimeout_init, 0x19c630)
 
 u32 game_task_viewtimeout_start(GuestContext& c, u32 watched, u32 notify, f32 limit) {
-  const u32 node = ps2_invoke<u32>(c, AT_REC_TASK_ALLOC);
+  const u32 node = rec_task_alloc(c, 0);
   if (node == 0) return 0;
   game_task_viewtimeout_init(c, node, watched, notify, limit);
-  ps2_invoke<void>(c, AT_REC_TASK_ATTACH, node, watched);
+  rec_task_attach(c, node, watched);
   return node;
 }
 GUEST_FUNCTION(game_task_viewtimeout_start, 0x19c860)
@@ -144,10 +147,10 @@ GUEST_FUNCTION(game_task_viewtimeout_start, 0x19c860)
 // Only uninterrupted time out of view counts: a frame in view, or a watched object without a
 // collision volume, starts the count again. A limit of 0 or less fires on the first step.
 void game_task_viewtimeout_step(GuestContext& c, u32 node, f32 dt) {
-  const u32 ctrl = ps2_invoke<u32>(c, AT_OBJSLOT_GET, 0u);
+  const u32 ctrl = objslot_get(c, 0);
   const u32 watched = mem_load32(node + VIEWTIMEOUT_WATCHED);
   const u32 volume = obj_find_component(c, watched, MT_VOLUME_COMPONENT);
-  if (volume != 0 && ps2_invoke<u32>(c, AT_VOLUME_VIEW_TEST, volume, ctrl, 0u) == 0)
+  if (volume != 0 && volume_view_test(c, volume, ctrl, 0) == 0)
     mem_storef(node + VIEWTIMEOUT_TIME, fpu_add(mem_loadf(node + VIEWTIMEOUT_TIME), dt));
   else
     mem_storef(node + VIEWTIMEOUT_TIME, 0.0f);
@@ -185,12 +188,12 @@ GUEST_FUNCTION(game_task_proximity_init, 0x19c8f0)
 
 u32 game_task_proximity_start(GuestContext& c, u32 centre, u32 enter, u32 leave, u32 owner,
                               f32 radius) {
-  const u32 node = ps2_invoke<u32>(c, AT_REC_TASK_ALLOC);
+  const u32 node = rec_task_alloc(c, 0);
   if (node == 0) return 0;
   GuestFrame frame(c, 16);
   at_copy_quad(frame.at(0), centre);
   game_task_proximity_init(c, node, frame.at(0), enter, leave, owner, radius);
-  ps2_invoke<void>(c, AT_REC_TASK_ATTACH, node, owner);
+  rec_task_attach(c, node, owner);
   return node;
 }
 GUEST_FUNCTION(game_task_proximity_start, 0x19cb40)

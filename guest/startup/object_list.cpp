@@ -1,7 +1,9 @@
 // The global object list: every native object that enters the game is linked at its head (and
 // hears of it through its own operation), and unlinked when it leaves. Also the script native
 // that starts a timed task on an object.
+#include "guest/front_end/screen_effects.h"
 #include "guest/math/math.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
 #include "guest/startup/level_private.h"
 
@@ -26,7 +28,7 @@ u32 game_objlist_link(GuestContext& c, u32 object) {
   mem_store32(object + OBJ_PREV, 0);
   if (head != 0) mem_store32(head + OBJ_PREV, object);
   mem_store32(G_OBJLIST_HEAD, object);
-  return ps2_invoke<u32>(c, cxx_vslot(object, OBJ_ENTERED, OBJ_VTABLE), object);
+  return ps2_invoke<u32>(c, cxx_vslot(object, OBJ_ENTERED, startup::OBJ_VTABLE), object);
 }
 GUEST_FUNCTION(game_objlist_link, 0x1a23b0)
 
@@ -38,8 +40,8 @@ void game_objlist_unlink(GuestContext& c, u32 object) {
   if (next != 0) mem_store32(next + OBJ_PREV, prev);
   mem_store32(object + OBJ_PREV, 0);
   mem_store32(object + OBJ_NEXT, 0);
-  ps2_invoke<void>(c, cxx_vslot(object, OBJ_LEAVING, OBJ_VTABLE), object);
-  ps2_invoke<void>(c, cxx_vslot(object, OBJ_NOTIFY, OBJ_VTABLE), object, 0u);
+  ps2_invoke<void>(c, cxx_vslot(object, OBJ_LEAVING, startup::OBJ_VTABLE), object);
+  ps2_invoke<void>(c, cxx_vslot(object, OBJ_NOTIFY, startup::OBJ_VTABLE), object, 0u);
 }
 GUEST_FUNCTION(game_objlist_unlink, 0x1a23e0)
 
@@ -62,13 +64,12 @@ void game_nat_task_start(GuestContext& c) {
   script_pop_float(c, b_word);
   const u32 object = mem_load32(object_word);
   if (object == 0) return;
-  const u32 task =
-      ps2_invoke<u32>(c, REC_TASK_ALLOC, object_list_detail::TASK_RECORD_BYTES);
+  const u32 task = rec_task_alloc(c, object_list_detail::TASK_RECORD_BYTES);
   if (task == 0) return;
   const u32 owner = mem_load32(object + OBJ_SCRIPT_INSTANCE + SINST_NATIVE);
   // The task builder answers the record it was given, or nothing: the record itself is attached.
-  ps2_invoke<void>(c, TASK_INIT_RATIO, task, owner, mem_loadf(a_word), mem_loadf(b_word));
-  ps2_invoke<void>(c, REC_TASK_ATTACH, task, object);
+  shake_task_init(c, task, owner, mem_loadf(a_word), mem_loadf(b_word));
+  rec_task_attach(c, task, object);
 }
 GUEST_FUNCTION(game_nat_task_start, 0x1a24b0)
 

@@ -1,23 +1,12 @@
 // What the on-screen overlays (pulse screen, caption slots, voice subtitles) keep to themselves:
-// the guest entries of the text, string-bank and game-state services they call that are not
-// translated yet (reached by guest address), and the game data they read.
-// The entries carry OV_ so that they stay apart from the module's other names, which its files
+// the text module's layout state they fill and the game data they read.
+// The names carry OV_ so that they stay apart from the module's other names, which its files
 // bring into one scope in the unity build.
 #pragma once
 #include "guest/startup/startup.h"
 
 namespace guest {
 namespace overlays {
-
-// ---- text module, string banks, game state, sound, HUD ----
-constexpr u32 OV_TEXT_SELECT_FONT = 0x1e3230, OV_TEXT_LAYOUT_MARKUP = 0x1e3280,
-              OV_TEXT_RESET_LAYOUT = 0x1e3640, OV_TEXT_BIND_FONT = 0x1e3660,
-              OV_TEXT_LAYOUT = 0x1e3680, OV_TEXT_DRAW = 0x1e3700;
-constexpr u32 OV_U16STR_COPY = 0x1ea4a0;
-constexpr u32 OV_UI_STRING_GET = 0x290c50, OV_UI_STRING_FIND = 0x290d70;
-constexpr u32 OV_STATE_GET_SUBTITLES = 0x1534d0;       // the game-state byte 0x3aa34c
-constexpr u32 OV_SOUND_SET_VOICE_CALLBACK = 0x265d30;  // the sound manager's end callback
-constexpr u32 OV_HUD_SET_PANEL_SHOWN = 0x29e9e0;       // byte +116 of HUD panel 0 or 1
 
 // The text module's layout state (TextLayoutState) and its two flag bytes.
 constexpr u32 OV_TEXT_STATE = 0x3eecd0;

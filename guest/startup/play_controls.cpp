@@ -2,10 +2,13 @@
 // three callbacks the play phase hands to the pad device, the menu screens' requests to leave
 // the game, the reaction to a player dropping out, small functions of script natives, and the
 // thunks that deliver a widget's open and close notices to a member function of their owner.
+#include "guest/front_end/front_end.h"
+#include "guest/game_state/game_state.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/small_systems/cue_module.h"
 #include "guest/startup/startup_private.h"
+#include "guest/text_ui/widget.h"
 
 namespace guest {
 
@@ -31,7 +34,7 @@ constexpr s32 CUE_BONUS = 40;
 u32 play_phase(GuestContext&) { return mem_load32(G_MACHINE_PTR) + FSM_PHASE4; }
 
 s32 game_state_pad(GuestContext& c, u32 element) {
-  return ps2_invoke<s32>(c, STATE_GET_PAIR10, G_GAME_STATE, element);
+  return state_get_pair10(c, G_GAME_STATE, s32(element));
 }
 
 // The object of the running game informed of a leave: it may close itself at once.
@@ -45,7 +48,7 @@ void inform_overlay(GuestContext& c, u32 p) {
 void leave(GuestContext& c, u32 p, u32 reason, bool close_movie) {
   inform_overlay(c, p);
   if (close_movie) {
-    if (mem_load32(p + PP_TRANSITION) != MOVIE_NONE) ps2_invoke<void>(c, MOVIE_CLOSE);
+    if (mem_load32(p + PP_TRANSITION) != MOVIE_NONE) movie_close(c);
     mem_store32(p + PP_TRANSITION, MOVIE_NONE);
   }
   mem_store32(p + PP_EXIT_REASON, reason);
@@ -70,18 +73,18 @@ void game_play_pause_open(GuestContext& c, u32 p) {
   game_layout_menu(c, p, 0, PAUSE_TITLE_ENTRY, PAUSE_TITLE_BANK, PAUSE_BODY_ENTRY,
                    PAUSE_BODY_BANK, 0, 1);
   const u32 w = p + PP_WIDGET_B;
-  ps2_invoke<void>(c, WIDGET_SET_BYTE2645, w, 0u);
-  ps2_invoke<void>(c, WIDGET_SET_BYTE2646, w, 1u);
-  ps2_invoke<void>(c, WIDGET_OPEN, w);
-  ps2_invoke<void>(c, WIDGET_SET_ALPHA, w, 1.0f);
-  ps2_invoke<void>(c, WIDGET_SET_INPUT_MODE, w, PAUSE_INPUT_ALL_PLAYERS);
+  widget_set_byte2645(c, w, 0);
+  widget_set_byte2646(c, w, 1);
+  widget_open(c, w);
+  widget_set_alpha(c, w, 1.0f);
+  widget_set_input_mode(c, w, PAUSE_INPUT_ALL_PLAYERS);
   // With no pad selected the second player's pad may not drive the menu.
   const s32 excluded =
       s32(mem_load32(PAD_SELECTED)) == -1 ? registry_word8_by_key(c, 1) : -1;
-  ps2_invoke<void>(c, WIDGET_SET_EXCLUDED_SLOT, w, excluded);
-  ps2_invoke<void>(c, WIDGET_SET_BYTE2656, w, 0u);
-  ps2_invoke<void>(c, WIDGET_SET_OPEN_LISTENER, w, p + PP_OPEN_LISTENER);
-  ps2_invoke<void>(c, WIDGET_SET_CLOSE_LISTENER, w, p + PP_CLOSE_LISTENER);
+  widget_set_excluded_slot(c, w, excluded);
+  widget_set_byte2656(c, w, 0);
+  widget_set_open_listener(c, w, p + PP_OPEN_LISTENER);
+  widget_set_close_listener(c, w, p + PP_CLOSE_LISTENER);
   cxx_vcall(c, p, PLAY_PAUSE, 1u, PAUSE_FLAGS, 0u);
 }
 GUEST_FUNCTION(game_play_pause_open, 0x1277b0)
@@ -109,7 +112,7 @@ void game_pad_on_pause(GuestContext& c, s32 port) {
   }
   game_play_request(c, p, REQUEST_PLAYER_LEFT, 0, PLAYER_LEFT_SECONDS);
   registry_deactivate(c, 1);
-  ps2_invoke<void>(c, STATE_SET_PAIR10, G_GAME_STATE, 1u, u32(-1));
+  state_set_pair10(c, G_GAME_STATE, 1, -1);
 }
 GUEST_FUNCTION(game_pad_on_pause, 0x127980)
 
@@ -128,20 +131,20 @@ GUEST_FUNCTION(game_set_pending_value, 0x127a30)
 void game_flow_commit(GuestContext& c, u32, u32 value) {
   const u32 flow = mem_load32(G_FLOW_PTR);
   if (cxx_vcall<u32>(c, flow, FLOW_GET) == value) return;
-  const u32 profile = ps2_invoke<u32>(c, STATE_GET_PROFILE);
+  const u32 profile = state_get_profile(c, G_GAME_STATE);
   if (profile == 0) return;
   cxx_vcall(c, flow, FLOW_SET, value);
-  ps2_invoke<void>(c, PROFILE_SNAPSHOT_WORK, profile);
+  profile_keep_backup(c, profile);
   mem_store32(G_MSG_2, 0);
 }
 GUEST_FUNCTION(game_flow_commit, 0x127a40)
 
 void game_profile_mark_and_cue(GuestContext& c, u32, u32 object) {
-  const u32 profile = ps2_invoke<u32>(c, STATE_GET_PROFILE);
+  const u32 profile = state_get_profile(c, G_GAME_STATE);
   if (profile == 0) return;
-  const u32 entry = ps2_invoke<u32>(c, PROFILE_ENTRY_AT_COUNT, profile);
+  const u32 entry = profile_current_entry(c, profile);
   if (entry == 0) return;
-  ps2_invoke<void>(c, PROFILE_ENTRY_SET_BYTE111, entry, 1u);
+  pentry_set_b111(c, entry, 1);
   if (object == 0) object = registry_object_by_key(c, 0);
   if (object != 0) cue_request(c, object, CUE_BONUS);
   mem_store32(G_MSG_3, 0);

@@ -2,12 +2,20 @@
 // pad, the HUD set-up, the per-run seeding of the random generators, the input recorder's frame
 // step, the prompt that invites a further pad to join and the pulsing request message.
 #include "guest/display/display.h"
+#include "guest/front_end/front_end.h"
+#include "guest/front_end/message_box.h"
+#include "guest/game_state/game_state.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
+#include "guest/sequencer/sequencer.h"
+#include "guest/sound/sound.h"
 #include "guest/startup/startup_private.h"
+#include "guest/state_classes_1/hud_module.h"
 #include "guest/system/system.h"
+#include "guest/text_ui/text_ui.h"
+#include "guest/text_ui/widget.h"
 
 namespace guest {
 
@@ -39,10 +47,10 @@ constexpr u32 SOUND_GROUP_MAIN = 10;
 constexpr f32 SILENT_DB = -96.0f;
 
 // Dialog image, answer bank; the request message's bank, font and layout words.
-constexpr u32 DIALOG_IMAGE_SLOT = 3, DIALOG_IMAGE_KIND = 23, DIALOG_IMAGE_INDEX = 70,
-              DIALOG_IMAGE_ID = 7000;
-constexpr u32 DIALOG_ANSWER_BANK = 6, ANSWER_ITEM = 1;
-constexpr u32 REQUEST_BANK = 3, REQUEST_FONT = 0;
+constexpr u32 DIALOG_IMAGE_SLOT = 3, DIALOG_IMAGE_KIND = 23, DIALOG_IMAGE_INDEX = 70;
+constexpr s32 DIALOG_IMAGE_ID = 7000;
+constexpr s32 DIALOG_ANSWER_BANK = 6, ANSWER_ITEM = 1;
+constexpr s32 REQUEST_BANK = 3, REQUEST_FONT = 0;
 constexpr u32 TEXT_VARIANT = 0x3eef7c, TEXT_LAYOUT_WORD0 = 0x3eecd0;
 constexpr u32 STATE_FLAG_NO_REQUEST = 4;
 constexpr u32 PROFILE_ENTRY_HIGH_TEXT = 14;
@@ -53,7 +61,7 @@ constexpr f32 JOIN_REQUEST_SECONDS = 10.0f;
 constexpr u32 JOIN_LOOP_HEAD = 0x1271b0;
 
 void set_sound_groups(GuestContext& c, u32 paused) {
-  for (u32 g : SOUND_GROUPS) ps2_invoke<void>(c, SOUND_CATEGORY_SET_PAUSED, g, paused);
+  for (u32 g : SOUND_GROUPS) sound_category_set_paused(c, g, paused);
 }
 
 void notify_listener(GuestContext& c, u32 p, u32 function) {
@@ -90,13 +98,13 @@ void game_play_pause(GuestContext& c, u32 p, u32 mode, u8 flags, u32 arg) {
     }
     input_reset_ports(c);
     if ((flags & 2) == 0) {
-      ps2_invoke<void>(c, SOUND_CATEGORY_SET_VOLUME, SOUND_GROUP_MAIN, SILENT_DB, SILENT_DB);
+      sound_category_set_volume(c, SOUND_GROUP_MAIN, SILENT_DB, SILENT_DB);
       set_sound_groups(c, 1);
     }
-    if (mem_load32(p + PP_TRANSITION) != MOVIE_NONE) ps2_invoke<void>(c, MOVIE_PAUSE, 1u);
-    ps2_invoke<void>(c, SEQ_FRAME_UPDATE, mem_loadf(G_FRAME_MS));
+    if (mem_load32(p + PP_TRANSITION) != MOVIE_NONE) movie_pause(c, 1);
+    seq_frame_update(c, mem_loadf(G_FRAME_MS));
     sys_timer_pause_a(c);
-    ps2_invoke<void>(c, EVLOG_FLUSH);
+    evlog_flush(c);
     return;
   }
   // A menu that is open may keep the game paused.
@@ -108,9 +116,9 @@ void game_play_pause(GuestContext& c, u32 p, u32 mode, u8 flags, u32 arg) {
   }
   const u32 state = mem_load32(p + PP_STATE);
   if (state == PLAY_PAUSED || state == PLAY_PAUSE_MENU) mem_store32(p + PP_STATE, PLAY_RUNNING);
-  if (ps2_invoke<u32>(c, SOUND_IS_GLOBAL_PAUSED) != 0) ps2_invoke<void>(c, SOUND_STOP_GROUP, 0u);
-  if (mem_load32(p + PP_TRANSITION) != MOVIE_NONE) ps2_invoke<void>(c, MOVIE_PAUSE, 0u);
-  ps2_invoke<void>(c, SOUND_CATEGORY_SET_VOLUME, SOUND_GROUP_MAIN, 0.0f, 0.0f);
+  if (sound_is_global_paused(c) != 0) sound_set_global_pause(c, 0);
+  if (mem_load32(p + PP_TRANSITION) != MOVIE_NONE) movie_pause(c, 0);
+  sound_category_set_volume(c, SOUND_GROUP_MAIN, 0.0f, 0.0f);
   set_sound_groups(c, 0);
   sys_timer_resume_a(c);
   if (mem_load32(p + PP_PAUSE_LISTENER) != 0) {
@@ -123,39 +131,39 @@ GUEST_FUNCTION(game_play_pause, 0x126a60)
 void game_show_dialog(GuestContext& c, u32 p, u32 title_id, u32 answer_id, u32 question,
                       u32 title_bank, u32 image, u32 listener, f32, f32 close_seconds) {
   const u32 w = p + PP_HUD_B;
-  const u32 title = ps2_invoke<u32>(c, UI_STRING_GET, title_bank, title_id);
-  ps2_invoke<void>(c, WIDGET_SET_CAPTION, w, title);
-  ps2_invoke<void>(c, WIDGET_SET_BYTE2647, w, image);
+  const u32 title = ui_string_get(c, s32(title_bank), title_id);
+  widget_set_caption(c, w, title);
+  widget_set_byte2647(c, w, image);
   if (image == 0) {
-    ps2_invoke<void>(c, WIDGET_SET_W2592, w, 0u);
+    widget_set_word2592(c, w, 0);
   } else {
     const u32 group =
         game_keytable_find(c, DIALOG_IMAGE_SLOT, DIALOG_IMAGE_KIND, DIALOG_IMAGE_INDEX);
     if (group != 0) {
       const u32 found = table16_find(c, group, DIALOG_IMAGE_ID);
-      if (found != 0) ps2_invoke<void>(c, WIDGET_SET_W2592, w, found);
+      if (found != 0) widget_set_word2592(c, w, found);
     }
   }
   if (question == 0) {
     mem_store8(p + PP_DIALOG_QUESTION, 0);
-    ps2_invoke<void>(c, WIDGET_CLEAR_ITEMS, w);
+    widget_clear_items(c, w);
     cxx_vcall(c, w, WIDGET_TIMED_CLOSE, close_seconds);
   } else {
-    const u32 answer = ps2_invoke<u32>(c, UI_STRING_GET, DIALOG_ANSWER_BANK, answer_id);
-    ps2_invoke<void>(c, WIDGET_CLEAR_ITEMS, w);
+    const u32 answer = ui_string_get(c, DIALOG_ANSWER_BANK, answer_id);
+    widget_clear_items(c, w);
     {
       GuestFrame frame(c, 16);  // the ninth argument goes in the outgoing stack area
       mem_store64(frame.at(0), 3);
-      ps2_invoke<void>(c, WIDGET_ADD_ITEM, w, ANSWER_ITEM, 0u, 0u, answer, 1u, 1u, 1u, 0.0f);
+      widget_add_item(c, w, ANSWER_ITEM, 0, 0, answer, 1, 1, 1, 0.0f);
     }
-    ps2_invoke<void>(c, WIDGET_SELECT_ITEM, w, ANSWER_ITEM);
+    widget_select_item(c, w, ANSWER_ITEM);
     mem_store8(p + PP_DIALOG_QUESTION, 1);
     mem_store8(p + PP_DIALOG_ANSWERED, 0);
     mem_store32(p + PP_PAUSE_LISTENER, listener);
     cxx_vcall(c, p, PLAY_PAUSE, 1u, 2u, 0u);  // keeps the sound running
   }
-  ps2_invoke<void>(c, WIDGET_PANEL_LAYOUT, w);
-  ps2_invoke<void>(c, WIDGET_OPEN, w);
+  msgbox_fit_height(c, w);
+  widget_open(c, w);
 }
 GUEST_FUNCTION(game_show_dialog, 0x126cc0)
 
@@ -164,13 +172,13 @@ void game_pad_choose(GuestContext& c, u32 p, s32 pad) {
     const s32 selected = s32(mem_load32(PAD_SELECTED));
     if (selected == -1) {
       pad_select(c, PAD_DEVICE, pad);
-      ps2_invoke<void>(c, STATE_SET_PAIR10, G_GAME_STATE, 0u, pad);
+      state_set_pair10(c, G_GAME_STATE, 0, pad);
     } else if (selected != pad) {
       game_play_request(c, p, 0, 0, 0.0f);
       registry_activate(c, 1, pad);
     }
     const u32 overlay = mem_load32(p + PP_OVERLAY);
-    if (ps2_invoke<s32>(c, STATE_GET_PAIR10, G_GAME_STATE, 1u) == -1 && overlay != 0 &&
+    if (state_get_pair10(c, G_GAME_STATE, 1) == -1 && overlay != 0 &&
         cxx_vcall<u32>(c, overlay, MENU_OWNER_KEY) == 1)
       cxx_vcall(c, overlay, MENU_CLOSE);
   }
@@ -186,9 +194,9 @@ GUEST_FUNCTION(game_play_is_paused, 0x126f70)
 void game_hud_init(GuestContext& c, u32 p) {
   game_hud_layout(c, p);
   const u32 w = p + PP_HUD_B;
-  ps2_invoke<void>(c, WIDGET_PANEL_SETUP, w);
-  ps2_invoke<void>(c, WIDGET_SET_OPEN_LISTENER, w, p + PP_OPEN_LISTENER);
-  ps2_invoke<void>(c, WIDGET_SET_CLOSE_LISTENER, w, p + PP_CLOSE_LISTENER);
+  msgbox_setup(c, w);
+  widget_set_open_listener(c, w, p + PP_OPEN_LISTENER);
+  widget_set_close_listener(c, w, p + PP_CLOSE_LISTENER);
 }
 GUEST_FUNCTION(game_hud_init, 0x126f80)
 
@@ -261,7 +269,7 @@ void game_join_update(GuestContext& c, u32 p) {
 GUEST_FUNCTION(game_join_update, 0x1271b0)
 
 void game_request_draw(GuestContext& c, f32 step) {
-  if (ps2_invoke<u32>(c, STATE_TEST_FLAGS, G_GAME_STATE, STATE_FLAG_NO_REQUEST) != 0) return;
+  if (state_test_flags(c, G_GAME_STATE, STATE_FLAG_NO_REQUEST) != 0) return;
   if (scene_running(c)) return;
   const f32 scale = mem_loadf(G_REQUEST_SCALE);
   if (scale == 0.0f) return;
@@ -269,9 +277,8 @@ void game_request_draw(GuestContext& c, f32 step) {
   const u32 index = mem_load32(G_REQUEST_INDEX);
   if (index == 0) return;
 
-  ps2_invoke<void>(c, TEXT_RESET_LAYOUT);
-  if (ps2_invoke<u32>(c, TEXT_FONT_IS_LOADED, REQUEST_FONT) != 0)
-    ps2_invoke<void>(c, TEXT_SELECT_FONT, REQUEST_FONT);
+  text_reset_layout(c);
+  if (text_font_acquire(c, REQUEST_FONT) != 0) text_select_font(c, REQUEST_FONT);
   mem_store8(TEXT_VARIANT, 1);
   mem_store32(TEXT_LAYOUT_WORD0, 0);
   mem_store8(TEXT_COLOUR + 0, 255);
@@ -281,27 +288,26 @@ void game_request_draw(GuestContext& c, f32 step) {
 
   // The text sits at the bottom of the safe area, across its width, unless the first player's
   // view slot or the profile's entry places it elsewhere.
-  const u32 text = ps2_invoke<u32>(c, UI_STRING_GET, REQUEST_BANK, index);
+  const u32 text = ui_string_get(c, REQUEST_BANK, index);
   GuestFrame frame(c, 32);
   const u32 left = frame.at(0), right = frame.at(4), top = frame.at(8), bottom = frame.at(12);
   const u32 xa = frame.at(16), ya = frame.at(20);
   disp_get_video_metrics(c, left, right, top, bottom);
   const s32 width = s32(mem_load32(right)) - s32(mem_load32(left));
-  const s32 height = ps2_invoke<s32>(c, TEXT_LAYOUT_MARKUP, text, REQUEST_FONT, width);
+  const s32 height = s32(text_layout_markup(c, text, REQUEST_FONT, width));
   mem_store32(xa, mem_load32(left));
   mem_store32(ya, u32(s32(mem_load32(bottom)) - height));
-  ps2_invoke<u32>(c, VIEW_SLOT_POSITION, registry_object_by_key(c, 0), xa, ya);
-  const u32 profile = ps2_invoke<u32>(c, STATE_GET_PROFILE);
-  if (ps2_invoke<u32>(c, GET_FIELD0, profile) == PROFILE_ENTRY_HIGH_TEXT)
+  hud_find_panel_position(c, registry_object_by_key(c, 0), xa, ya);
+  if (field_get_w00(c, state_get_profile(c, G_GAME_STATE)) == PROFILE_ENTRY_HIGH_TEXT)
     mem_store32(ya, u32(round_to_int(fpu_mul(HIGH_TEXT_FRACTION, mem_loadf(G_DISP_W)))));
   mem_store32(TEXT_BOX_X, mem_load32(xa));
   mem_store32(TEXT_BOX_Y, mem_load32(ya));
   mem_store32(TEXT_BOX_W, u32(width));
   mem_store32(TEXT_BOX_H, u32(height));
 
-  ps2_invoke<void>(c, TEXT_LAYOUT, text);
-  ps2_invoke<void>(c, TEXT_DRAW);
-  ps2_invoke<void>(c, TEXT_BIND_FONT, REQUEST_FONT);
+  text_layout(c, text);
+  text_draw(c);
+  text_font_release(c, REQUEST_FONT);
   mem_storef(G_REQUEST_SECONDS, fpu_sub(mem_loadf(G_REQUEST_SECONDS), step));
 }
 GUEST_FUNCTION(game_request_draw, 0x127490)

@@ -1,8 +1,18 @@
 // The play phase, phase 4 of the phase machine: its construction, its four phase slots (init,
 // enter, leave, update), the load, reset and unload of a run, the HUD layout and the
 // destructors of the phase and of its two menu members.
+#include "guest/front_end/front_end.h"
+#include "guest/front_end/message_box.h"
+#include "guest/game_state/game_state.h"
 #include "guest/math/math.h"
+#include "guest/menus/menu_panels.h"
+#include "guest/menus/menus.h"
+#include "guest/render_lists/render_lists.h"
+#include "guest/sound/sound.h"
 #include "guest/startup/startup_private.h"
+#include "guest/state_handlers/state_handlers.h"
+#include "guest/text_ui/text_ui.h"
+#include "guest/text_ui/widget.h"
 
 namespace guest {
 
@@ -44,7 +54,7 @@ bool find_var(GuestContext& c, u32 name, u32* value) {
   return true;
 }
 
-u32 profile(GuestContext& c) { return ps2_invoke<u32>(c, STATE_GET_PROFILE); }
+u32 profile(GuestContext& c) { return state_get_profile(c, G_GAME_STATE); }
 
 }  // namespace play_phase_detail
 
@@ -56,10 +66,10 @@ u32 game_play_ctor(GuestContext& c, u32 p) {
   fade_init(c, p + PP_FADE);
   init_widget(c, p + PP_WIDGET_A);
   init_widget(c, p + PP_WIDGET_B);
-  ps2_invoke<u32>(c, WIDGET_PANEL_CTOR, p + PP_HUD);
-  ps2_invoke<u32>(c, WIDGET_PANEL_CTOR, p + PP_HUD_B);
-  ps2_invoke<u32>(c, MENU_WIDGET_CTOR, p + PP_MENU_WIDGET);
-  ps2_invoke<u32>(c, MENU_OBJECT_CTOR, p + PP_MENU_OBJECT);
+  msgbox_ctor(c, p + PP_HUD);
+  msgbox_ctor(c, p + PP_HUD_B);
+  pause_ctor(c, p + PP_MENU_WIDGET);
+  endmenu_ctor(c, p + PP_MENU_OBJECT);
   mem_store32(p + PP_PAUSE_LISTENER, 0);
   init_listener(p + PP_OPEN_LISTENER, VT_OPEN_LISTENER_BASE, VT_OPEN_LISTENER, p,
                 OPEN_LISTENER_PMF);
@@ -98,8 +108,8 @@ void game_play_enter(GuestContext& c, u32 p, u32) {
   } else if (mode == 0 || mode == 2) {
     GuestFrame frame(c, PATH_BUFFER);
     const u32 path = frame.at(0);
-    const u32 entry = ps2_invoke<u32>(c, PROFILE_ENTRY_AT_COUNT, profile(c));
-    ps2_invoke<void>(c, PROFILE_ENTRY_FORMAT_PATH, entry, path);
+    const u32 entry = profile_current_entry(c, profile(c));
+    pentry_format_name(c, entry, path);
     const u32 flow = mem_load32(G_FLOW_PTR);
     cxx_vcall(c, flow, FLOW_PACK, 1u);
     cxx_vcall(c, flow, FLOW_SET, 0u);
@@ -110,7 +120,7 @@ void game_play_enter(GuestContext& c, u32 p, u32) {
     game_play_load(c, p);
     mem_store32(p + PP_STATE, PLAY_LOADED);
     mem_store32(p + PP_TRANSITION, 0);
-    ps2_invoke<void>(c, PROFILE_RUN_BEGIN, profile(c));
+    profile_attempt_begin(c, profile(c));
   }
   game_loadscreen_stop(c);
   pad_set_callbacks(c, PAD_DEVICE, PAD_CALLBACK_PAUSE, PAD_CALLBACK_CHANGE,
@@ -150,12 +160,12 @@ void game_play_load(GuestContext& c, u32 p) {
   game_hud_init(c, p);
   game_modules_init(c);
   game_play_seed_init(c);
-  ps2_invoke<void>(c, MENU_RESET_STATE_RECORDS);
+  menu_reset_state_records(c);
   heap_lock(c);
-  game_msg_set(c, G_MSG_1, ps2_invoke<u32>(c, UI_STRING_GET, MSG_BANK, MSG_1_ENTRY));
-  game_msg_set(c, G_MSG_2, ps2_invoke<u32>(c, UI_STRING_GET, MSG_BANK, MSG_2_ENTRY));
-  game_msg_set(c, G_MSG_3, ps2_invoke<u32>(c, UI_STRING_GET, MSG_BANK, MSG_3_ENTRY));
-  mem_store32(G_MENU_SINGLETON, ps2_invoke<u32>(c, MENU_SINGLETON_GET));
+  game_msg_set(c, G_MSG_1, ui_string_get(c, MSG_BANK, MSG_1_ENTRY));
+  game_msg_set(c, G_MSG_2, ui_string_get(c, MSG_BANK, MSG_2_ENTRY));
+  game_msg_set(c, G_MSG_3, ui_string_get(c, MSG_BANK, MSG_3_ENTRY));
+  mem_store32(G_MENU_SINGLETON, menu_singleton_get(c));
 }
 GUEST_FUNCTION(game_play_load, 0x1253c0)
 
@@ -163,7 +173,7 @@ void game_play_unload(GuestContext& c, u32) {
   game_modules_release(c);
   iopcmd_file_close_all(c);
   heap_reset(c);
-  ps2_invoke<void>(c, RLIST_RESET_ALL);
+  dtype_slots_reset(c);
   const u32 flow = mem_load32(G_FLOW_PTR);
   cxx_vcall(c, flow, FLOW_PACK, 0u);
 }
@@ -171,13 +181,13 @@ GUEST_FUNCTION(game_play_unload, 0x125460)
 
 void game_hud_layout(GuestContext& c, u32 p) {
   const u32 w = p + PP_HUD;
-  ps2_invoke<void>(c, WIDGET_PANEL_SETUP, w);
-  ps2_invoke<void>(c, WIDGET_SET_BYTE2647, w, 0u);
+  msgbox_setup(c, w);
+  widget_set_byte2647(c, w, 0);
   mem_store8(w + HUD_BYTE_2654, 0);
   mem_store8(w + HUD_BYTE_2655, 1);
   const s32 h = fpu_cvt_w(mem_loadf(G_DISP_H));
-  const s32 line = ps2_invoke<s32>(c, TEXT_FONT_LINE_HEIGHT, 0u);
-  ps2_invoke<void>(c, FIELD_SET_W48, w, u32((h - 200) / 2 + 3 * line));
+  const s32 line = s32(text_font_line_height(c, 0));
+  field_set_w48(c, w, u32((h - 200) / 2 + 3 * line));
 }
 GUEST_FUNCTION(game_hud_layout, 0x125540)
 
@@ -211,7 +221,7 @@ void game_play_input_step(GuestContext& c, u32) {
     mem_store8(G_HOLD_REQUEST, 0);
   }
   shared_return_void(c);
-  ps2_invoke<void>(c, FSM_GLOBAL_SET, 0u);
+  handler_global_set(c, 0);
 }
 GUEST_FUNCTION(game_play_input_step, 0x1254b0)
 
@@ -222,8 +232,8 @@ void game_play_leave(GuestContext& c, u32 p) {
   pad_set_notify(c, PAD_DEVICE, 0u);
   disp_wait_packets(c);
   task_start_vsync_draw(c, 1u);
-  ps2_invoke<void>(c, SOUND_RESET);
-  ps2_invoke<void>(c, SOUND_STOP_GROUP, 0u);
+  sound_reset(c);
+  sound_set_global_pause(c, 0);
   const u32 overlay = mem_load32(p + PP_OVERLAY);
   if (overlay != 0) {
     cxx_vcall(c, overlay, MENU_RELEASE);
@@ -234,28 +244,28 @@ void game_play_leave(GuestContext& c, u32 p) {
     const u32 target = mem_load32(EXIT_TABLE + 4 * reason);
     switch (target) {
       case EXIT_RETRY:
-        ps2_invoke<void>(c, PROFILE_RUN_RETRY, profile(c));
+        profile_restore_checkpoint(c, profile(c));
         mem_store32(p + PP_MODE, 1);
         mem_store32(p + PHASE_NEXT, 4);
         break;
       case EXIT_NEXT_RUN:
         game_res_word_set(c, 2);
-        ps2_invoke<void>(c, PROFILE_RUN_ADVANCE, profile(c));
+        profile_restore_backup(c, profile(c));
         game_play_unload(c, p);
         mem_store32(p + PP_MODE, 2);
         mem_store32(p + PHASE_NEXT, 4);
         break;
       case EXIT_ADVANCE:
-        ps2_invoke<void>(c, MENU_SET_MODE, MENU_MODE_LEAVE);
-        ps2_invoke<void>(c, PROFILE_RUN_ADVANCE, profile(c));
+        menu_set_mode(c, MENU_MODE_LEAVE);
+        profile_restore_backup(c, profile(c));
         game_play_unload(c, p);
         mem_store32(p + PP_MODE, 0);
         mem_store32(p + PHASE_NEXT, 3);
         break;
       case EXIT_END:
-        ps2_invoke<void>(c, MENU_SET_MODE, MENU_MODE_LEAVE);
+        menu_set_mode(c, MENU_MODE_LEAVE);
         game_play_unload(c, p);
-        ps2_invoke<void>(c, PROFILE_RUN_END, profile(c));
+        profile_attempt_complete(c, profile(c));
         mem_store32(p + PP_MODE, 0);
         mem_store32(p + PHASE_NEXT, 3);
         break;

@@ -1,8 +1,15 @@
 // The steps that the per-frame update runs for the play states: the play body, the pause
 // widget, the transition between levels (next pack entry, movie), the ending and the HUD draw;
 // the three on-screen messages and the play request.
+#include "guest/front_end/front_end.h"
+#include "guest/game_state/game_state.h"
 #include "guest/math/math.h"
+#include "guest/sequencer/sequencer.h"
+#include "guest/sound/sound.h"
 #include "guest/startup/startup_private.h"
+#include "guest/text_ui/text_ui.h"
+#include "guest/text_ui/widget.h"
+#include "guest/world/world.h"
 
 namespace guest {
 
@@ -28,8 +35,8 @@ constexpr u32 TR_PICK = 0x1263c8, TR_PLAY = 0x126510, TR_FADE_IN = 0x12664c, TR_
 constexpr u32 TR_MOVIE = 3, TR_FADE = 4, TR_STOPPED = 5, TR_DONE = 6;
 constexpr f32 MOVIE_SHORT = 3.0f;
 
-bool world_ready(GuestContext& c) { return ps2_invoke<u32>(c, WORLD_WAIT_DONE) != 0; }
-bool movie_done(GuestContext& c) { return ps2_invoke<u32>(c, MOVIE_IS_DONE) != 0; }
+bool world_ready(GuestContext& c) { return world_driver_settled(c) != 0; }
+bool movie_done(GuestContext& c) { return movie_update(c) != 0; }
 void show(GuestContext& c, u32 message) { shared_store_zero(c, message + MSG_AGE); }
 
 // A pad of an active player asks to skip the running scenes.
@@ -55,15 +62,17 @@ u32 transition_pick(GuestContext& c, u32 p) {
     mem_store32(p + PP_TRANSITION, TR_DONE);
     return 0;
   }
-  ps2_invoke<void>(c, SOUND_SET_STREAM_ENABLE, 1u);
-  if (ps2_invoke<u32>(c, SOUND_CHANNELS_FADE_OUT, 1u) != 0) return 0;  // again next frame
+  sound_set_streams_blocked(c, 1);
+  if (sound_streams_fade_out(c, 1) != 0) return 0;  // again next frame
   if (mem_load32(p + PP_STATE) == PLAY_NEXT_ENTRY) mem_store32(p + PP_STATE, 9);
-  if (ps2_invoke<u32>(c, MOVIE_OPEN, mem_load32(text_at)) == 0) {
+  // The movie player answers 0 when it has opened the movie; switched off or not opened, the
+  // transition ends here.
+  if (movie_open_simple(c, mem_load32(text_at)) != MOVIE_PLAYING) {
     mem_store32(p + PP_TRANSITION, TR_DONE);
     return 0;
   }
   mem_store8(G_MOVIE_OPEN, 1);
-  ps2_invoke<void>(c, MOVIE_SET_FADE, f32_from_bits(mem_load32(word_at)), 0.0f);
+  movie_fade_volume(c, f32_from_bits(mem_load32(word_at)), 0.0f);
   mem_store32(p + PP_TRANSITION, TR_MOVIE);
   mem_storef(G_MOVIE_TIMER, 0.0f);
   for (u32 i = 0; i < u32(pad_slot_count(c, PAD_DEVICE, 0u));
@@ -78,15 +87,14 @@ u32 transition_play(GuestContext& c, u32 p, f32 step) {
   const f32 timer = fpu_add(mem_loadf(G_MOVIE_TIMER), step);
   mem_storef(G_MOVIE_TIMER, timer);
   const f32 end = mem_loadf(G_ENTRY_END_TIME);
-  if (end > 0.0f && !(ps2_invoke<f32>(c, MOVIE_GET_TIME) > end)) {
-    ps2_invoke<void>(c, MOVIE_SET_FADE, 0.0f, end);
-    ps2_invoke<void>(c, MOVIE_SET_FLAG, 1u);
+  if (end > 0.0f && !(movie_time_left(c) > end)) {
+    movie_fade_volume(c, 0.0f, end);
+    movie_set_suppress(c, 1);
     mem_store32(p + PP_TRANSITION, TR_STOPPED);
     return 1;
   }
-  const bool finished = movie_done(c) || ps2_invoke<u32>(c, MOVIE_POLL_INPUT, 1u) != 0;
-  if (!world_ready(c) && mem_load32(p + PP_STATE) == 8)
-    ps2_invoke<void>(c, DRAW_WORLD_UPDATE, step);
+  const bool finished = movie_done(c) || movie_skip_requested(c, 1) != 0;
+  if (!world_ready(c) && mem_load32(p + PP_STATE) == 8) wstream_update(c, step);
   if (finished) {
     if (timer <= MOVIE_SHORT) {
       show(c, G_MSG_1);
@@ -94,7 +102,7 @@ u32 transition_play(GuestContext& c, u32 p, f32 step) {
       show(c, G_MSG_1);
       return 0;
     } else {
-      ps2_invoke<void>(c, MOVIE_SET_FADE, 0.0f, 1.0f);
+      movie_fade_volume(c, 0.0f, 1.0f);
       mem_storef(p + PP_FADE_RATE, 1.0f);
       mem_store32(p + PP_FADE_STATE, 3);
       mem_store32(p + PP_TRANSITION, TR_FADE);
@@ -134,10 +142,10 @@ u32 game_msg_draw(GuestContext& c, u32 m, s32 x, s32 y) {
   if (x < 0) x = MSG_MARGIN;
   if (y < 0) y = MSG_MARGIN;
   const u32 text = mem_load32(m + MSG_TEXT);
-  ps2_invoke<u32>(c, TEXT_FONT_IS_LOADED, MSG_FONT);
-  ps2_invoke<void>(c, TEXT_SELECT_FONT, MSG_FONT);
-  const u32 width = ps2_invoke<u32>(c, TEXT_MEASURE, MSG_FONT, text);
-  const u32 height = ps2_invoke<u32>(c, TEXT_FONT_LINE_HEIGHT, MSG_FONT);
+  text_font_acquire(c, MSG_FONT);
+  text_select_font(c, MSG_FONT);
+  const u32 width = u32(text_measure(c, MSG_FONT, text));
+  const u32 height = text_font_line_height(c, MSG_FONT);
   mem_store32(TEXT_BOX_X, u32(x));
   mem_store32(TEXT_BOX_Y, u32(y));
   mem_store32(TEXT_BOX_W, width);
@@ -150,10 +158,10 @@ u32 game_msg_draw(GuestContext& c, u32 m, s32 x, s32 y) {
   mem_store8(TEXT_COLOUR + 1, 255);
   mem_store8(TEXT_COLOUR + 2, 255);
   mem_store8(TEXT_COLOUR + 3, u8(fpu_cvt_w(fpu_mul(255.0f, alpha))));
-  ps2_invoke<void>(c, TEXT_RESET_LAYOUT);
-  ps2_invoke<void>(c, TEXT_LAYOUT, text);
-  ps2_invoke<void>(c, TEXT_DRAW);
-  ps2_invoke<void>(c, TEXT_BIND_FONT, MSG_FONT);
+  text_reset_layout(c);
+  text_layout(c, text);
+  text_draw(c);
+  text_font_release(c, MSG_FONT);
   return 1;
 }
 GUEST_FUNCTION(game_msg_draw, 0x1248b0)
@@ -161,12 +169,11 @@ GUEST_FUNCTION(game_msg_draw, 0x1248b0)
 void game_play_step(GuestContext& c, u32 p, f32 game_step, f32 interface_step) {
   // 1. A running scene: its fade level, and a pad that asks to skip it.
   if (scene_running(c)) {
-    mem_storef(G_SCENE_FADE, ps2_invoke<f32>(c, SEQ_MIN_FADE_LEVEL));
+    mem_storef(G_SCENE_FADE, seq_min_fade_level(c));
     if (skip_asked(c)) {
-      if (world_ready(c) && ps2_invoke<u32>(c, SEQ_LONG_SCENE_RUNNING) != 0 &&
-          ps2_invoke<u32>(c, SOUND_STREAM_BUSY) == 0) {
+      if (world_ready(c) && seq_skippable_running(c) != 0 && sound_banks_busy(c) == 0) {
         game_msg_hold(c, G_MSG_1);
-        ps2_invoke<void>(c, SEQ_SKIP_SCENES);
+        seq_skip_skippable(c);
       } else {
         show(c, G_MSG_1);
       }
@@ -178,8 +185,7 @@ void game_play_step(GuestContext& c, u32 p, f32 game_step, f32 interface_step) {
   // 3. The level ended: leave after the last entry, else the level-end menu.
   const u32 state = mem_load32(p + PP_STATE);
   if (mem_load8(G_LEVEL_END) != 0 && state != PLAY_LEAVING && state != PLAY_NEXT_ENTRY) {
-    const u32 prof = ps2_invoke<u32>(c, STATE_GET_PROFILE);
-    if (ps2_invoke<u32>(c, GET_FIELD0, prof) == PROFILE_LAST_ENTRY) {
+    if (field_get_w00(c, state_get_profile(c, G_GAME_STATE)) == PROFILE_LAST_ENTRY) {
       mem_store32(p + PP_STATE, PLAY_LEAVING);
       mem_store32(p + PP_EXIT_REASON, 4);
     } else {
@@ -210,9 +216,9 @@ GUEST_FUNCTION(game_play_step, 0x125fb0)
 void game_pause_step(GuestContext& c, u32 p, f32 step) {
   const u32 w = p + PP_WIDGET_B;
   cxx_vcall(c, w, WIDGET_UPDATE, step);
-  const f32 fade = ps2_invoke<f32>(c, WIDGET_GET_FADE, w);
+  const f32 fade = widget_get_fade(c, w);
   if (fade == 0.0f) {
-    ps2_invoke<void>(c, WIDGET_CLOSE, w);
+    widget_close(c, w);
     if (mem_load32(p + PP_SAVED_STATE) == PLAY_RUNNING) game_call_mode_zero(c, p);
     mem_storef(p + PP_FADE_SCALE, 1.0f);
     if (mem_load32(p + PP_STATE) == PLAY_PAUSE_MENU)
@@ -270,10 +276,10 @@ u32 game_transition_step(GuestContext& c, u32 p, f32 step) {
       if (movie_done(c)) mem_store32(p + PP_TRANSITION, TR_DONE);
       return 0;
     case TR_CLOSE:
-      ps2_invoke<void>(c, SOUND_SET_STREAM_ENABLE, 0u);
+      sound_set_streams_blocked(c, 0);
       if (mem_load8(G_MOVIE_OPEN) != 0) {
         mem_store8(G_MOVIE_OPEN, 0);
-        ps2_invoke<void>(c, MOVIE_CLOSE);
+        movie_close(c);
       }
       return 1;
     default:
@@ -306,9 +312,9 @@ u32 game_end_step(GuestContext& c, u32 p, f32) {
 GUEST_FUNCTION(game_end_step, 0x1266f0)
 
 void game_hud_draw(GuestContext& c, u32 p, f32 step) {
-  if (ps2_invoke<u32>(c, STATE_TEST_FLAGS, G_GAME_STATE, 4u) != 0) return;
-  ps2_invoke<void>(c, WIDGET_DRAW, p + PP_HUD_B, step);
-  ps2_invoke<void>(c, WIDGET_DRAW, p + PP_HUD, step);
+  if (state_test_flags(c, G_GAME_STATE, 4) != 0) return;
+  widget_draw(c, p + PP_HUD_B, step);
+  widget_draw(c, p + PP_HUD, step);
 }
 GUEST_FUNCTION(game_hud_draw, 0x126780)
 

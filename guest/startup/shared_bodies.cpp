@@ -2,13 +2,10 @@
 // word, the constant results and the one-word field accessors of many classes. Every guest entry
 // that the game's modules name for them is registered here, and only here.
 #include "guest/platform/cxx.h"
+#include "guest/script_types_1/script_types_1.h"
 #include "guest/startup/startup.h"
 
 namespace guest {
-namespace shared_bodies_detail {
-constexpr u32 HANDLE_RELEASE_ALL = 0x15ca40;
-}  // namespace shared_bodies_detail
-using namespace shared_bodies_detail;
 
 // The last two rows hold the nine empty static initialisers.
 void shared_return_void(GuestContext&) {}
@@ -135,7 +132,7 @@ GUEST_FUNCTION(field_set_w48, 0x154f90, 0x1e5c00)
 
 // The jump to the handle registry's release of every effect object (the sequencer host's
 // operation and a script native share it).
-void shared_handle_release_all(GuestContext& c) { ps2_call_tail(c, HANDLE_RELEASE_ALL); }
+void shared_handle_release_all(GuestContext& c) { handle_release_all(c); }
 GUEST_FUNCTION(shared_handle_release_all, 0x1529a0, 0x1a7970)
 
 // The destructor of a static array's list node: a node is freed only when the flag asks for it

@@ -1,20 +1,27 @@
 // The static initialisers that build the game's global objects and static arrays in place, before
-// anything else of the game runs: constructors of other modules (by guest address while they are
-// not translated), arrays through the run-time's array construction, destructors linked into the
-// global destructor chain (which nothing ever walks).
+// anything else of the game runs: constructors of other modules, arrays through the run-time's
+// array construction (which calls the element constructors by guest address), destructors linked
+// into the global destructor chain (which nothing ever walks).
+#include "guest/menus/menus.h"
+#include "guest/menus/option_screens.h"
+#include "guest/menus/result_screens.h"
+#include "guest/paths/paths.h"
+#include "guest/pooled_records/pooled_records.h"
+#include "guest/pooled_records/softbody.h"
 #include "guest/render/render.h"
 #include "guest/script/script.h"
+#include "guest/small_systems/hud_centre_panel.h"
 #include "guest/startup/static_init_private.h"
+#include "guest/state_classes_1/hud_module.h"
+#include "guest/state_classes_1/sc1_script_types.h"
 #include "guest/system/system.h"
+#include "guest/world/world.h"
 
 namespace guest {
 
 using namespace static_init;
 
 namespace static_init_detail {
-
-// Constructs the object at `object` with the constructor at guest entry `ctor`.
-void sinit_construct(GuestContext& c, u32 ctor, u32 object) { ps2_invoke<u32>(c, ctor, object); }
 
 // Element constructors and destructors of the static arrays, and the destructors registered.
 constexpr u32 DLIST_CTOR_A = 0x139470, DLIST_CTOR_B = 0x189210, DLIST_CTOR_C = 0x249d50,
@@ -34,13 +41,14 @@ constexpr u32 REC36_CTOR = 0x15bc80, SLOTTABLE_ENTRY_CTOR = 0x160900,
 constexpr u32 MENU_OBJECT = 0x5c7410;
 constexpr u32 MENU_BASE_MEMBER = 1132, MENU_MEMBER_CLASS_TABLE = 0x396560;
 struct MenuMember {
-  u32 offset, ctor;
+  u32 offset;
+  u32 (*ctor)(GuestContext&, u32);
 };
 constexpr MenuMember MENU_MEMBERS_BEFORE_BASE[] = {
-    {16, 0x2e1d70}, {56, 0x2a47d0}, {264, 0x2a54f0}, {316, 0x2a4530}};
+    {16, startchk_ctor}, {56, main_menu_ctor}, {264, diffscr_ctor}, {316, component_menu_ctor}};
 constexpr MenuMember MENU_MEMBERS_AFTER_BASE[] = {
-    {1140, 0x2b6060}, {1940, 0x2a5990}, {2380, 0x2a6e50}, {2460, 0x2a74b0},
-    {3568, 0x2d6630}, {4468, 0x2a85e0}, {4892, 0x2d7480}};
+    {1140, savepanel_ctor}, {1940, options_ctor},  {2380, textview_ctor}, {2460, results_ctor},
+    {3568, movlist_ctor},   {4468, stagesel_ctor}, {4892, entsum_ctor}};
 
 }  // namespace static_init_detail
 
@@ -52,36 +60,36 @@ void sinit_pair_399518(GuestContext& c) { rec8_clear(c, 0x399518); }
 GUEST_FUNCTION(sinit_pair_399518, 0x38d200)
 
 void sinit_camera_holder(GuestContext& c) {
-  sinit_construct(c, CAMERA_INIT, 0x3a7700);  // the Camera member at +64 of 0x3a76c0
+  camera_init(c, 0x3a7700);  // the Camera member at +64 of 0x3a76c0
   store_vec4(0x3a7ec0, 0.0f, 0.0f, 0.0f, 0.0f);
   store_vec4(0x3a7ed0, 0.0f, -24.0f, 4.0f, 0.0f);
   cxx_register_global_dtor(c, 0x3a76c0, 0x127fd0, 0x3a7698);
 }
 GUEST_FUNCTION(sinit_camera_holder, 0x38d210)
 
-void sinit_objmgr_k5(GuestContext& c) { sinit_construct(c, OBJMGR_CTOR_K5, 0x3a9710); }
+void sinit_objmgr_k5(GuestContext& c) { pool384_construct(c, 0x3a9710); }
 GUEST_FUNCTION(sinit_objmgr_k5, 0x38d700)
 
-void sinit_objmgr_k4(GuestContext& c) { sinit_construct(c, OBJMGR_CTOR_K4, 0x3a9740); }
+void sinit_objmgr_k4(GuestContext& c) { viewcb_list_construct(c, 0x3a9740); }
 GUEST_FUNCTION(sinit_objmgr_k4, 0x38d710)
 
-void sinit_objmgr_k2(GuestContext& c) { sinit_construct(c, OBJMGR_CTOR_K2, 0x3a9760); }
+void sinit_objmgr_k2(GuestContext& c) { pool272_construct(c, 0x3a9760); }
 GUEST_FUNCTION(sinit_objmgr_k2, 0x38d720)
 
-void sinit_objmgr_k11(GuestContext& c) { sinit_construct(c, OBJMGR_CTOR_K11, 0x3a9790); }
+void sinit_objmgr_k11(GuestContext& c) { framecb_list_construct(c, 0x3a9790); }
 GUEST_FUNCTION(sinit_objmgr_k11, 0x38d730)
 
-void sinit_objmgr_k6(GuestContext& c) { sinit_construct(c, OBJMGR_CTOR_K6, 0x3a97b0); }
+void sinit_objmgr_k6(GuestContext& c) { pool144_construct(c, 0x3a97b0); }
 GUEST_FUNCTION(sinit_objmgr_k6, 0x38d740)
 
-void sinit_objmgr_k1(GuestContext& c) { sinit_construct(c, OBJMGR_CTOR_K1, 0x3a99e0); }
+void sinit_objmgr_k1(GuestContext& c) { pool188_construct(c, 0x3a99e0); }
 GUEST_FUNCTION(sinit_objmgr_k1, 0x38d750)
 
-void sinit_objmgr_k9(GuestContext& c) { sinit_construct(c, OBJMGR_CTOR_K9, 0x3a9a30); }
+void sinit_objmgr_k9(GuestContext& c) { trig_set_construct(c, 0x3a9a30); }
 GUEST_FUNCTION(sinit_objmgr_k9, 0x38d760)
 
 void sinit_ctrl_owner(GuestContext& c) {
-  sinit_construct(c, CTRL_OWNER_CTOR, 0x3a9e60);
+  ctrl_fixed_ctrl_construct(c, 0x3a9e60);
   mem_store32(0x3a9e94, 0);
   mem_store32(0x3a9e98, 0);
   mem_store32(0x3a9e90, 0x393170);  // class table of the object at 0x3a9e90
@@ -90,12 +98,12 @@ GUEST_FUNCTION(sinit_ctrl_owner, 0x38d7a0)
 
 void sinit_word_399818(GuestContext& c) {
   mem_store32(0x399818, 0x393440);
-  sinit_construct(c, CTOR_NOOP, 0x3ab9b8);
+  stb1_return_self(c, 0x3ab9b8);
 }
 GUEST_FUNCTION(sinit_word_399818, 0x38d7f0)
 
 void sinit_list_3b92c0(GuestContext& c) {
-  sinit_construct(c, CTOR_NOOP, 0x3998f0);
+  stb1_return_self(c, 0x3998f0);
   empty_dlist(0x3b92c0);
 }
 GUEST_FUNCTION(sinit_list_3b92c0, 0x38df90)
@@ -169,10 +177,8 @@ GUEST_FUNCTION(sinit_object_3811b0, 0x3907a0)
 
 void sinit_noop_records_40cd80(GuestContext& c) {
   // The empty constructor leaves the records as they are; the calls are still made.
-  for (u32 record = 0x40cd80; record != 0x40df80; record += 144)
-    sinit_construct(c, CTOR_NOOP, record);
-  for (u32 record = 0x40df90; record <= 0x40e110; record += 128)
-    sinit_construct(c, CTOR_NOOP, record);
+  for (u32 record = 0x40cd80; record != 0x40df80; record += 144) stb1_return_self(c, record);
+  for (u32 record = 0x40df90; record <= 0x40e110; record += 128) stb1_return_self(c, record);
 }
 GUEST_FUNCTION(sinit_noop_records_40cd80, 0x390850)
 
@@ -180,13 +186,13 @@ void sinit_objmgr_k10(GuestContext& c) { linkmgr_construct(c, 0x50ee30); }
 GUEST_FUNCTION(sinit_objmgr_k10, 0x390ce0)
 
 void sinit_pooled_records(GuestContext& c) {
-  sinit_construct(c, REC_KIND0_CTOR, 0x51d220);
+  pooled_rec128_construct(c, 0x51d220);
   cxx_array_construct(c, 0x51d2a0, POOLEDREC704_CTOR, 0, 704, 8);
 }
 GUEST_FUNCTION(sinit_pooled_records, 0x390ea0)
 
 void sinit_camera_540140(GuestContext& c) {
-  sinit_construct(c, CAMERA_INIT, 0x540140);
+  camera_init(c, 0x540140);
   cxx_register_global_dtor(c, 0x540140, 0x127f70, 0x540120);
 }
 GUEST_FUNCTION(sinit_camera_540140, 0x3913c0)
@@ -194,12 +200,12 @@ GUEST_FUNCTION(sinit_camera_540140, 0x3913c0)
 void sinit_fade_5c65a0(GuestContext& c) { fade_init(c, 0x5c65a0); }
 GUEST_FUNCTION(sinit_fade_5c65a0, 0x391800)
 
-void sinit_objmgr_k12(GuestContext& c) { sinit_construct(c, OBJMGR_CTOR_K12, 0x5c7210); }
+void sinit_objmgr_k12(GuestContext& c) { rec56mgr_construct(c, 0x5c7210); }
 GUEST_FUNCTION(sinit_objmgr_k12, 0x391860)
 
 void sinit_hud_objects(GuestContext& c) {
-  sinit_construct(c, S48_SINGLETON_CTOR, 0x5c7230);
-  sinit_construct(c, S52_SINGLETON_CTOR, 0x5c7250);
+  hud_corner_image_ctor(c, 0x5c7230);
+  panel_ctor(c, 0x5c7250);
   cxx_array_construct(c, 0x5c7280, ELEM60_CTOR, 0, 60, 4);
 }
 GUEST_FUNCTION(sinit_hud_objects, 0x3918a0)
@@ -214,12 +220,10 @@ void sinit_fade_5c73c0(GuestContext& c) {
 GUEST_FUNCTION(sinit_fade_5c73c0, 0x391950)
 
 void sinit_menu_object(GuestContext& c) {
-  for (const MenuMember& m : MENU_MEMBERS_BEFORE_BASE)
-    sinit_construct(c, m.ctor, MENU_OBJECT + m.offset);
-  sinit_construct(c, MENU_BASE_CTOR, MENU_OBJECT + MENU_BASE_MEMBER);
+  for (const MenuMember& m : MENU_MEMBERS_BEFORE_BASE) m.ctor(c, MENU_OBJECT + m.offset);
+  menu_base_ctor(c, MENU_OBJECT + MENU_BASE_MEMBER);
   mem_store32(MENU_OBJECT + MENU_BASE_MEMBER, MENU_MEMBER_CLASS_TABLE);
-  for (const MenuMember& m : MENU_MEMBERS_AFTER_BASE)
-    sinit_construct(c, m.ctor, MENU_OBJECT + m.offset);
+  for (const MenuMember& m : MENU_MEMBERS_AFTER_BASE) m.ctor(c, MENU_OBJECT + m.offset);
   cxx_register_global_dtor(c, MENU_OBJECT, 0x2aa010, 0x5c7400);
 }
 GUEST_FUNCTION(sinit_menu_object, 0x3919a0)
@@ -239,7 +243,7 @@ GUEST_FUNCTION(sinit_fades_5ca340, 0x3920f0)
 void sinit_menu_singleton(GuestContext& c) {
   mem_store32(0x38cf08, 0x395180);
   cxx_register_global_dtor(c, 0x38cf08, 0x1e53e0, 0x5ca460);
-  sinit_construct(c, MENU_SINGLETON_CTOR, 0x39a2f8);
+  tagh_ctor(c, 0x39a2f8);
   cxx_register_global_dtor(c, 0x39a2f8, 0x2e23c0, 0x5ca470);
 }
 GUEST_FUNCTION(sinit_menu_singleton, 0x392290)
@@ -251,9 +255,7 @@ void sinit_menu_state_records(GuestContext& c) {
   constexpr Fill FILLS[] = {{0x5ca930, 16, 47, 0x38d170},
                             {0x5ca990, 1, 46, 0x38d180},
                             {0x5ca9f0, 8, 15, 0x38d190}};
-  for (const Fill& f : FILLS)
-    ps2_invoke<void>(c, MENU_STATE_RECORD_FILL, f.record, f.a1, f.a2, f.source, 4u, 0x3c000u,
-                     0x3cf10u);
+  for (const Fill& f : FILLS) btnseq_ctor(c, f.record, f.a1, s32(f.a2), f.source, 4, 0x3c000, 0x3cf10);
 }
 GUEST_FUNCTION(sinit_menu_state_records, 0x392350)
 

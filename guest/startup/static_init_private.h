@@ -1,6 +1,6 @@
-// What the static initialisers share: the guest entries of the constructors of other modules
-// that they call by address (not translated yet), and the in-place forms of the small records
-// they write (descriptors, empty lists, vectors, matrices).
+// What the static initialisers share: the in-place forms of the small records they write
+// (descriptors, empty lists, vectors, matrices), and the camera's constructor that they hand to
+// the run-time's array construction.
 #pragma once
 #include <array>
 
@@ -11,18 +11,16 @@
 namespace guest {
 namespace static_init {
 
-// ---- constructors of other modules, called by guest address ----
-constexpr u32 CAMERA_INIT = 0x24dea0;  // also an element constructor of camera arrays
-constexpr u32 OBJMGR_CTOR_K1 = 0x144880, OBJMGR_CTOR_K2 = 0x143b90, OBJMGR_CTOR_K4 = 0x143ad0,
-              OBJMGR_CTOR_K5 = 0x142e60, OBJMGR_CTOR_K6 = 0x144450, OBJMGR_CTOR_K9 = 0x1455b0,
-              OBJMGR_CTOR_K11 = 0x144390,
-              OBJMGR_CTOR_K12 = 0x299b20;
-constexpr u32 CTRL_OWNER_CTOR = 0x14eb80;
-constexpr u32 CTOR_NOOP = 0x192460;  // the empty constructor's first entry
-constexpr u32 REC_KIND0_CTOR = 0x2434e0;
-constexpr u32 S48_SINGLETON_CTOR = 0x2a3ce0, S52_SINGLETON_CTOR = 0x2d0740;
-constexpr u32 MENU_BASE_CTOR = 0x2a6e30, MENU_SINGLETON_CTOR = 0x2e2180;
-constexpr u32 MENU_STATE_RECORD_FILL = 0x2e50f0;
+constexpr u32 CAMERA_INIT = 0x24dea0;  // the camera arrays' element constructor
+
+}  // namespace static_init
+
+// The front end's menu constructors, declared here: the front end's header shares names with
+// the menu screens' headers, which the menu object's initialiser includes too.
+u32 main_menu_ctor(GuestContext& c, u32 menu);
+u32 component_menu_ctor(GuestContext& c, u32 menu);
+
+namespace static_init {
 
 // ---- in-place forms ----
 // A ClassDescriptor: the name text's address, then the parent's.

@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <array>
 
+#include "guest/kind_objects/kind_objects.h"
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/startup/attacher_tasks_private.h"
 #include "guest/tables/tables.h"
+#include "guest/world/world.h"
 
 namespace guest {
 
@@ -94,7 +97,7 @@ void game_volley_launch(GuestContext& c, u32 launcher, s32 limit, s32 shots, u32
 
   bool ready = false;
   s32 targets = 0;
-  if (ps2_invoke<u32>(c, AT_POOL384_COLLECT_CYLINDER, AT_COLLISION_BODIES, query) != 0) {
+  if (pool384_collect_cylinder(c, AT_COLLISION_BODIES, query) != 0) {
     s32 count = s32(mem_load32(query + SQ_COUNT));
     for (s32 i = 0; i < count;) {
       const u32 hit = mem_load32(tv_hit(query, i));
@@ -131,12 +134,12 @@ void game_volley_launch(GuestContext& c, u32 launcher, s32 limit, s32 shots, u32
     mat4_prerotate_euler(c, m, 0.0f, 0.0f, angle);
     const u32 target = ready && targets > 0 ? mem_load32(tv_hit(query, i % targets)) : 0;
     const u32 definition = table_find_5(c, s32(mem_load32(record + VOLLEY_PROJECTILE)));
-    const u32 projectile = ps2_invoke<u32>(c, AT_KOBJ_CREATE, launcher, m, target, definition, 0u,
-                                           record_id, -1, 0u, 1.0f, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f);
+    const u32 projectile = kobj_create(c, launcher, m, target, definition, 0, record_id, -1, 0,
+                                       1.0f, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f);
     const u32 again = table_find(c, VOLLEY_CATEGORY, record_id);
     if (again != 0 && projectile != 0 && mem_load32(again + VOLLEY_SHOT_EVENT) != 0)
-      ps2_invoke<u32>(c, AT_REC_TASK_SOUND_START, projectile, mem_load32(again + VOLLEY_BANK),
-                      mem_load32(again + VOLLEY_SHOT_EVENT), 1u);
+      rec_task_sound_start(c, projectile, mem_load32(again + VOLLEY_BANK),
+                           mem_load32(again + VOLLEY_SHOT_EVENT), 1);
     guest_back_edge(c, 0x19ac30);
   }
 }

@@ -2,10 +2,13 @@
 // fade out, placed by a kind at a screen edge, in the centre or at an explicit position, and
 // five script natives that create, show, hide, dismiss and release them by id. Lookups go by id
 // alone, so an operation on an id whose slot has been freed changes that free slot unseen.
+#include "guest/front_end/front_end.h"
 #include "guest/math/math.h"
 #include "guest/script/script.h"
 #include "guest/startup/overlays_private.h"
+#include "guest/state_classes_1/hud_module.h"
 #include "guest/system/system.h"
+#include "guest/text_ui/text_ui.h"
 #include "runtime/core/jump_cases.h"
 
 namespace guest {
@@ -72,7 +75,7 @@ void game_stext_draw_all(GuestContext& c) {
   mem_store8(OV_TS_ALT_LAYOUT, 1);
   mem_store32(OV_TEXT_STATE + OV_TS_WORD0, 0);
   mem_store32(OV_TEXT_STATE + OV_TS_WORD4, 0);
-  ps2_invoke(c, OV_TEXT_SELECT_FONT, STEXT_FONT);
+  text_select_font(c, STEXT_FONT);
   mem_store8(OV_TS_FLAG_B, 1);
   mem_store32(OV_TEXT_STATE + OV_TS_WORD52, 2);
   mem_store32(OV_TEXT_STATE + OV_TS_WORD56, 1);
@@ -80,13 +83,12 @@ void game_stext_draw_all(GuestContext& c) {
   for (u32 i = 0; i < STEXT_SLOT_COUNT; ++i) {
     const u32 slot = stext_slot_at(STEXT_TABLE, i);
     if (mem_load8(slot + ST_FREE) != 0) continue;
-    const s32 height = ps2_invoke<s32>(c, OV_TEXT_LAYOUT_MARKUP, mem_load32(slot + ST_TEXT),
-                                       u32(0), STEXT_BOX_WIDTH);
+    const s32 height = s32(text_layout_markup(c, mem_load32(slot + ST_TEXT), 0, STEXT_BOX_WIDTH));
     if (game_stext_draw(c, slot, STEXT_BOX_WIDTH, height) != 0) low = true;
   }
   for (u32 panel = 0; panel < 2; ++panel)
-    ps2_invoke(c, OV_HUD_SET_PANEL_SHOWN, panel, low ? u32(0) : u32(1));
-  ps2_invoke(c, OV_TEXT_BIND_FONT, STEXT_FONT);
+    hud_set_panel_shown(c, panel, low ? 0 : 1);
+  text_font_release(c, STEXT_FONT);
 }
 GUEST_FUNCTION(game_stext_draw_all, 0x19d950)
 
@@ -227,13 +229,13 @@ u32 game_stext_draw(GuestContext& c, u32 slot, s32 w, s32 h) {
     mem_store8(OV_TEXT_STATE + OV_TS_COLOUR_A + k, colours[0][k]);
     mem_store8(OV_TEXT_STATE + OV_TS_COLOUR_B + k, colours[1][k]);
   }
-  ps2_invoke(c, OV_TEXT_RESET_LAYOUT);
+  text_reset_layout(c);
   mem_store32(OV_TEXT_STATE + OV_TS_BOX_X, u32(x));
   mem_store32(OV_TEXT_STATE + OV_TS_BOX_Y, u32(y));
   mem_store32(OV_TEXT_STATE + OV_TS_BOX_W, u32(w));
   mem_store32(OV_TEXT_STATE + OV_TS_BOX_H, u32(h));
-  ps2_invoke(c, OV_TEXT_LAYOUT, mem_load32(slot + ST_TEXT));
-  ps2_invoke(c, OV_TEXT_DRAW);
+  text_layout(c, mem_load32(slot + ST_TEXT));
+  text_draw(c);
   return fpu_cvt_s(y) > fpu_mul(0.75f, fpu_cvt_s(screen_h)) ? 1 : 0;
 }
 GUEST_FUNCTION(game_stext_draw, 0x19dd80)
@@ -256,8 +258,7 @@ void game_stext_native_create(GuestContext& c) {
   const u32 args = frame.at(0), desc = frame.at(8);
   script_pop_int(c, args);
   script_pop_int(c, args + 4);
-  const u32 text = ps2_invoke<u32>(c, overlays::OV_UI_STRING_GET, overlays::STEXT_BANK,
-                                   mem_load32(args));
+  const u32 text = ui_string_get(c, overlays::STEXT_BANK, mem_load32(args));
   if (text == 0) {
     script_push_int(c, 0);
     return;

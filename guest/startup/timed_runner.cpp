@@ -4,9 +4,11 @@
 // passed. Beside it: the names of message kinds and three small methods of the same code area.
 #include <iterator>
 
+#include "guest/large_object/large_object.h"
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
+#include "guest/script_natives/script_natives.h"
 #include "guest/startup/startup_private.h"
 #include "guest/system/system.h"
 
@@ -107,7 +109,7 @@ GUEST_FUNCTION(game_runner_update, 0x128d20)
 void game_flag_byte_set(GuestContext& c, u32 object, s32 index) {
   const u32 controller = mem_load32(object + OBJ_CONTROLLER);
   if (controller == 0) return;
-  ps2_invoke<void>(c, NATIVE_BYTEARRAY_SET, mem_load32(controller + CONTROLLER_FLAGS), index, 1u);
+  native_bytearray_set(c, mem_load32(controller + CONTROLLER_FLAGS), index, 1);
 }
 GUEST_FUNCTION(game_flag_byte_set, 0x128de0)
 
@@ -132,15 +134,15 @@ void game_runner_enter_pending(GuestContext& c, u32 r) {
   const u32 owner = mem_load32(r + RUN_OWNER);
   const u32 name = mem_load32(s + STATE_NAME);
   if (strstr(c, name, NAME_TEXT_A) != 0)
-    ps2_invoke<void>(c, LOBJ_EVENT_POST, owner, EVENT_KIND_STATE, EVENT_NAME_A);
+    lobj_event_post(c, owner, EVENT_KIND_STATE, EVENT_NAME_A);
   if (strstr(c, name, NAME_TEXT_B) != 0)
-    ps2_invoke<void>(c, LOBJ_EVENT_POST, owner, EVENT_KIND_STATE, EVENT_NAME_B);
+    lobj_event_post(c, owner, EVENT_KIND_STATE, EVENT_NAME_B);
   cxx_vcall(c, h, HANDLER_ENTER, r);
   mem_storef(r + RUN_TIME, 0.0f);
   const f32 lo = mem_loadf(s + STATE_MIN), hi = mem_loadf(s + STATE_MAX);
   mem_storef(r + RUN_DURATION, fpu_add(lo, fpu_mul(fpu_sub(hi, lo), math_random_float2(c))));
   mem_store32(r + RUN_ENTERED, mem_load32(r + RUN_ENTERED) + 1);
-  ps2_invoke<void>(c, LOBJ_EVENT_FIRE_KIND, owner, EVENT_KIND_ENTERED);
+  lobj_event_fire_kind(c, owner, EVENT_KIND_ENTERED);
 }
 GUEST_FUNCTION(game_runner_enter_pending, 0x128e70)
 

@@ -2,7 +2,9 @@
 // start-up step that installs the game's handlers for fourteen command ids, the one that
 // registers the trigger definitions of the keyed tables, and the handlers: conditions on health,
 // participant state, player activity and the group tally, and a sound played on a player.
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
+#include "guest/script_types_1/script_types_1.h"
 #include "guest/startup/attacher_tasks_private.h"
 #include "guest/system/system.h"
 
@@ -124,8 +126,7 @@ GUEST_FUNCTION(game_trig_group_tally, 0x19b210)
 u32 game_trig_player_sound(GuestContext& c, u32 context) {
   const u32 object = trig_player_object(c, s32(trig_arg(context, 0)));
   if (object != 0)
-    ps2_invoke<u32>(c, AT_REC_TASK_SOUND_START, object, trig_arg(context, 1), trig_arg(context, 2),
-                    1u);
+    rec_task_sound_start(c, object, trig_arg(context, 1), trig_arg(context, 2), 1);
   return 1;
 }
 GUEST_FUNCTION(game_trig_player_sound, 0x19b250)
@@ -161,8 +162,9 @@ u32 game_cond_participant_state(GuestContext& c, u32 instance, s32 index, u32 op
 }
 GUEST_FUNCTION(game_cond_participant_state, 0x19b4c0)
 
-u32 game_cond_group_tally(GuestContext& c, u32 instance, u32 op, s32 value) {
-  const u32 tally = ps2_invoke<u32>(c, AT_GROUP_TALLY_APPLY, instance);
+// The tally reads no argument: the instance is not handed on.
+u32 game_cond_group_tally(GuestContext& c, u32, u32 op, s32 value) {
+  const u32 tally = group_tally_apply(c);
   return routine_compare_int(c, op, s32(tally & 0xff), value);
 }
 GUEST_FUNCTION(game_cond_group_tally, 0x19b520)

@@ -1,9 +1,13 @@
 // Voice subtitles: the sound system reports each voice file that starts and ends; a start looks
 // the file's key up in string bank 7 and keeps the text, and the overlay step draws the kept text
 // while a voice plays and the player's subtitle option is on.
+#include "guest/front_end/front_end.h"
+#include "guest/game_state/game_state.h"
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
+#include "guest/sound/sound.h"
 #include "guest/startup/overlays_private.h"
+#include "guest/text_ui/text_ui.h"
 
 namespace guest {
 
@@ -44,7 +48,7 @@ void sub_keep_text(GuestContext& c, u32 text) {
   u32 units = 0;
   while (units < SUBTITLE_TEXT_UNITS && mem_load16(text + 2 * units) != 0) ++units;
   if (units < SUBTITLE_TEXT_UNITS) {
-    ps2_invoke(c, overlays::OV_U16STR_COPY, SUBTITLE_TEXT, text);
+    u16str_copy(c, SUBTITLE_TEXT, text);
     return;
   }
   for (u32 i = 0; i + 1 < SUBTITLE_TEXT_UNITS; ++i)
@@ -55,7 +59,7 @@ void sub_keep_text(GuestContext& c, u32 text) {
 }  // namespace voice_subtitles_detail
 
 void game_subtitles_init(GuestContext& c) {
-  ps2_invoke(c, overlays::OV_SOUND_SET_VOICE_CALLBACK, overlays::SUBTITLE_VOICE_EVENT);
+  sound_set_end_callback(c, overlays::SUBTITLE_VOICE_EVENT);
   mem_store32(startup::SUBTITLE_COUNT, 0);
 }
 GUEST_FUNCTION(game_subtitles_init, 0x19e270)
@@ -72,7 +76,8 @@ void game_subtitle_voice_event(GuestContext& c, u32 event, u32 name) {
   GuestFrame frame(c, SUB_KEY_BYTES);
   const u32 key = frame.at(0);
   sub_key(c, name, key);
-  u32 text = ps2_invoke<u32>(c, overlays::OV_UI_STRING_FIND, overlays::SUBTITLE_BANK, key);
+  // A lookup by name: the bank of the subtitles is keyed by the voices' names.
+  u32 text = ui_string_get_by_name(c, overlays::SUBTITLE_BANK, key);
   if (text != 0) {
     const bool at_sign = mem_load16(text) == SUB_AT_SIGN;
     mem_store8(SUBTITLE_AT_SIGN, at_sign ? 1 : 0);
@@ -87,11 +92,11 @@ void game_subtitles_draw(GuestContext& c) {
   using namespace startup;
   using namespace overlays;
   using namespace voice_subtitles_detail;
-  if ((ps2_invoke<u32>(c, OV_STATE_GET_SUBTITLES) & 0xff) == 0) return;
+  if ((state_get_b8c(c, G_GAME_STATE) & 0xff) == 0) return;
   if (mem_load32(SUBTITLE_COUNT) == 0) return;
   const s32 mx = s32(mem_load32(G_MARGIN_X)), my = s32(mem_load32(G_MARGIN_Y));
   const s32 w = s32(mem_load32(G_SCREEN_W)), h = s32(mem_load32(G_SCREEN_H));
-  ps2_invoke(c, OV_TEXT_SELECT_FONT, SUB_FONT);
+  text_select_font(c, SUB_FONT);
   const u32 t = OV_TEXT_STATE;
   mem_store32(t + OV_TS_WORD0, 0);
   mem_store32(t + OV_TS_WORD4, 4);
@@ -105,11 +110,11 @@ void game_subtitles_draw(GuestContext& c) {
   mem_store32(t + OV_TS_BOX_W, u32(w - 2 * mx));
   mem_store32(t + OV_TS_BOX_H, u32(h - 2 * my));
   for (u32 k = 0; k < 4; ++k) mem_store8(t + OV_TS_COLOUR_A + k, 255);
-  ps2_invoke(c, OV_TEXT_RESET_LAYOUT);
-  ps2_invoke(c, OV_TEXT_LAYOUT, SUBTITLE_TEXT);
-  ps2_invoke(c, OV_TEXT_DRAW);
+  text_reset_layout(c);
+  text_layout(c, SUBTITLE_TEXT);
+  text_draw(c);
   mem_store8(OV_TS_FLAG_B, 0);
-  ps2_invoke(c, OV_TEXT_BIND_FONT, SUB_FONT);
+  text_font_release(c, SUB_FONT);
 }
 GUEST_FUNCTION(game_subtitles_draw, 0x19e2a0)
 

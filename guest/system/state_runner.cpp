@@ -7,6 +7,7 @@
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
+#include "guest/script_natives/script_natives.h"
 #include "guest/system/support.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
@@ -52,9 +53,6 @@ constexpr s32 RESOLUTION_LOG_PASS = 9;
 // Passes after which a resolution that keeps moving is given up.
 constexpr s32 RESOLUTION_PASS_LIMIT = 64;
 
-// Routines of other modules, by guest entry address until they are translated.
-constexpr u32 COND_TREE_EVAL = 0x1aea50;
-
 constexpr u32 FSM_INIT_ENTRY = 0x1aef00, FSM_START_ENTRY = 0x1aeff0;
 constexpr u32 FSM_PICK_TARGET_ENTRY = 0x1af1c0, FSM_CHECK_TRANSITIONS_ENTRY = 0x1af3f0;
 constexpr u32 CHAIN_COUNT_ENTRY = 0x1af6d0;
@@ -69,8 +67,9 @@ u32 state_handler(u32 runner, u32 state) {
 }
 
 bool condition_holds(GuestContext& c, u32 runner, u32 transition) {
-  return ps2_invoke<u32>(c, COND_TREE_EVAL, mem_load32(runner + FSM_CONDITION_CONTEXT),
-                         transition + TRANSITION_NODES, mem_load32(transition + TRANSITION_ROOT)) != 0;
+  return cond_tree_eval(c, mem_load32(runner + FSM_CONDITION_CONTEXT),
+                        transition + TRANSITION_NODES,
+                        s32(mem_load32(transition + TRANSITION_ROOT))) != 0;
 }
 
 u32 owner_name(u32 runner) { return mem_load32(mem_load32(runner + FSM_OWNER) + OWNER_NAME); }

@@ -1,9 +1,10 @@
 // The game's low-level start-up: every engine service comes up once, in one fixed order, steered
 // by a constant block of the executable and by named engine variables. Beside it the per-frame
 // system tick and a debug display of elapsed time.
+#include "guest/display/display.h"
+#include "guest/game_state/game_state.h"
 #include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
-#include "guest/display/display.h"
 #include "guest/render/render.h"
 #include "guest/system/support.h"
 #include "guest/system/system.h"
@@ -43,9 +44,6 @@ constexpr u32 CLOCK_DISPLAY_ENABLED = 0x399b58;
 constexpr u32 CLOCK_FORMAT = 0x380960;
 constexpr s32 CLOCK_X = 16, CLOCK_Y = 16;
 constexpr s8 CLOCK_COLOUR_SLOT = '9';
-
-// The save manager's set-up, not translated yet.
-constexpr u32 SAVE_MC_INIT = 0x1d6160;
 
 constexpr u32 GAME_SYSTEM_INIT_ENTRY = 0x1d5b20;
 
@@ -100,7 +98,7 @@ u32 game_system_init(GuestContext& c, u32 params) {
   sys_records_clear(c);
   const s32 first_id = s32(mem_load32(CONFIG_RECORDS + RECORD_ID));
   sys_vars_configure(c, first_id, first_id, first_id);
-  ps2_invoke(c, SAVE_MC_INIT, CONFIG_SAVE_NAME, CONFIG_RECORDS + RECORD_TEXT1, CONFIG_RECORDS + RECORD_TEXT2);
+  save_mc_init(c, CONFIG_SAVE_NAME, CONFIG_RECORDS + RECORD_TEXT1, CONFIG_RECORDS + RECORD_TEXT2);
   // The settings block holds five records; more would run over the draw task's stack.
   for (s32 i = 0; i < s32(mem_load32(CONFIG_RECORD_COUNT)) && i < RECORD_ROOM; ++i) {
     const u32 record = CONFIG_RECORDS + RECORD_BYTES * u32(i);

@@ -4,19 +4,18 @@
 // view object is the one in slot 0 of the one-slot object table.
 #include "guest/math/geometry.h"
 #include "guest/math/math.h"
+#include "guest/paths/paths.h"
 #include "guest/tables/nav_mesh.h"
 
 namespace guest {
 namespace nav_hidden_detail {
 
-// Called by guest address while the paths and controllers are not translated.
-constexpr u32 OBJSLOT_GET = 0x146850;
 constexpr u32 VIEW_FRUSTUM = 32;
 constexpr f32 RECENT_RADIUS = 6.0f, NEAR_RADIUS = 10.0f;
 constexpr s32 ALL_PLANES = 63;
 constexpr u32 RES_RECENT_HEAD = 0x137e70, RES_NEAR_HEAD = 0x137f50;
 
-u32 default_view(GuestContext& c) { return ps2_invoke<u32>(c, OBJSLOT_GET, 0u); }
+u32 default_view(GuestContext& c) { return objslot_get(c, 0); }
 
 void copy_vec(u32 dst, u32 src) {
   for (u32 k = 0; k < 16; k += 4) mem_store32(dst + k, mem_load32(src + k));

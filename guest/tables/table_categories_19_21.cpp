@@ -1,6 +1,7 @@
 // Category 19, the interface sounds by id with the widgets' sound hook, and category 21, the
 // records of scale factors of which the game selects one.
 #include "guest/math/math.h"
+#include "guest/sound/sound.h"
 #include "guest/tables/table_loader.h"
 
 namespace guest {
@@ -8,7 +9,6 @@ namespace table19_detail {
 
 constexpr u32 LOAD_19 = 0x13bf30, FIND_19 = 0x13c140, LOAD_21 = 0x13d0c0, SELECT_21 = 0x13d280;
 constexpr u32 PLAY_SOUND_NEXT = 0x13c190;
-constexpr u32 SOUND_PLAY = 0x266370;
 
 // SoundRequest as table_play_sound fills it (the position +0 is not set).
 constexpr u32 SREQ_VOLUME = 20, SREQ_PITCH = 24, SREQ_BANK = 28, SREQ_EVENT = 32;
@@ -68,7 +68,7 @@ void table_play_sound(GuestContext& c, s32 id) {
   mem_store32(request + SREQ_BANK, bank);
   mem_store32(request + SREQ_EVENT, event);
   mem_store8(request + SREQ_POSITIONAL, 0);
-  ps2_invoke<void>(c, SOUND_PLAY, request);
+  sound_play(c, request);
 }
 GUEST_FUNCTION(table_play_sound, 0x13c0e0)
 

@@ -223,8 +223,7 @@ u32 table_load_0(GuestContext& c, u32 image) {
                               read_angle(c, COL_ANGLE_A, record + T0_ANGLE_A, cells, count);
                               read_angle(c, COL_ANGLE_B, record + T0_ANGLE_B, cells, count);
                               mem_store32(record + T0_BITS,
-                                          table_cell_bit_list(c, COL_BITS, cells, count, 0,
-                                                              TABLE_PARSE_BIT_LIST_2));
+                                          table_cell_bit_list(c, COL_BITS, cells, count, 0));
                               return read_blocks(c, load, record, cells, count);
                             });
 }

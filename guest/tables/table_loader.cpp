@@ -5,6 +5,7 @@
 
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
+#include "guest/state_handlers/state_handlers.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 
@@ -52,13 +53,12 @@ u32 table_cell_text_field(GuestContext& c, u32 column, u32 dst, u32 width, u32 c
   return 1;
 }
 
-u32 table_cell_bit_list(GuestContext& c, u32 column, u32 cells, s32 count, u32 category,
-                        u32 parser) {
+u32 table_cell_bit_list(GuestContext& c, u32 column, u32 cells, s32 count, u32 category) {
   GuestFrame frame(c, TABLE_BIT_LIST_BYTES);
   const u32 buffer = frame.at(0);
   memset(c, buffer, 0, TABLE_BIT_LIST_BYTES);
   table_cell_text_field(c, column, buffer, TABLE_BIT_LIST_BYTES, cells, count, category);
-  return ps2_invoke<u32>(c, parser, buffer);
+  return parse_bit_list(c, buffer);
 }
 
 void table_write_defaults(std::span<const TableField> fields, u32 record) {

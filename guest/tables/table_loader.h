@@ -16,9 +16,7 @@
 
 namespace guest {
 
-// The bit-list parser of the state handlers (not translated yet: called by guest address), its
-// second entry (category 0's), and the text buffer its callers read a list column into.
-constexpr u32 TABLE_PARSE_BIT_LIST = 0x12a580, TABLE_PARSE_BIT_LIST_2 = 0x12a600;
+// The text buffer a list column is read into for the state handlers' bit-list parser.
 constexpr u32 TABLE_BIT_LIST_BYTES = 256;
 
 inline s32 table_image_rows(u32 image) { return s32(mem_load32(image + TIMAGE_ROW_COUNT)); }
@@ -36,9 +34,8 @@ void table_refuse(u32 image, u32 category, const char* what, u64 value);
 u32 table_cell_text_field(GuestContext& c, u32 column, u32 dst, u32 width, u32 cells, s32 count,
                           u32 category);
 // A list column as a bit set: the text read into a cleared 256-byte buffer on the stack, then
-// given to the parser (also when the row lacks the column: the parser then sees "").
-u32 table_cell_bit_list(GuestContext& c, u32 column, u32 cells, s32 count, u32 category,
-                        u32 parser = TABLE_PARSE_BIT_LIST);
+// given to `parse_bit_list` (also when the row lacks the column: the parser then sees "").
+u32 table_cell_bit_list(GuestContext& c, u32 column, u32 cells, s32 count, u32 category);
 
 // One field of a category's record: its reader, its column (guest address of the name; 0 for a
 // field no column fills) and the default that the category's defaults function writes.

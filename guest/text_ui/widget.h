@@ -162,4 +162,16 @@ void widget_set_byte2646(GuestContext& c, u32 w, u32 flag);
 void widget_set_byte2647(GuestContext& c, u32 w, u32 flag);
 void widget_set_byte2650(GuestContext& c, u32 w, u32 flag);
 
+// ---- the setters the play phase's dialogs and pause menu use ----
+void widget_set_input_mode(GuestContext& c, u32 w, s32 mode);
+void widget_set_caption(GuestContext& c, u32 w, u32 caption);
+void widget_set_byte2649(GuestContext& c, u32 w, u32 flag);
+void widget_set_word2592(GuestContext& c, u32 w, u32 image);
+void widget_set_box2600(GuestContext& c, u32 w, s32 width, s32 height);
+void widget_set_byte2656(GuestContext& c, u32 w, u32 flag);
+void widget_set_alpha(GuestContext& c, u32 w, f32 alpha);
+void widget_set_open_listener(GuestContext& c, u32 w, u32 listener);
+void widget_set_close_listener(GuestContext& c, u32 w, u32 listener);
+void widget_set_excluded_slot(GuestContext& c, u32 w, s32 slot);
+
 }  // namespace guest

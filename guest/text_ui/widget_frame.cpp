@@ -1,6 +1,7 @@
 // The plain UiWidget's frame: the screen darkened behind it as it fades in, then its frame image
 // centred on the box or, without one, a drop shadow and a left-to-right gradient panel.
 #include "guest/display/display.h"
+#include "guest/front_end/elements.h"
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/system/system.h"
@@ -9,8 +10,6 @@
 namespace guest {
 namespace widget_frame_detail {
 
-// The image element's textured rectangle (front end, a library above this one).
-constexpr u32 UI_IMAGE_DRAW_RECT = 0x291010;
 constexpr u32 IMAGE_OP_TEXEL_SIZE = 20;
 constexpr s32 SHADOW_OFFSET = 16;
 
@@ -40,8 +39,9 @@ void widget_draw_frame(GuestContext& c, u32 w) {
                              u32(byte_times(255, fpu_mul(alpha, mem_loadf(w + W_FRAME_ALPHA)))) << 24);
     cxx_vcall(c, image, IMAGE_OP_TEXEL_SIZE, f.at(8), f.at(12));
     const s32 box_w = frame_word(w + W_BOX_W), box_h = frame_word(w + W_BOX_H);
-    ps2_invoke(c, UI_IMAGE_DRAW_RECT, image, x + (width - box_w) / 2, y + (height - box_h) / 2, box_w,
-               box_h, f.at(0), 0u, 255u, 0.0f, 0.0f, fpu_cvt_s(frame_word(f.at(8))), fpu_cvt_s(frame_word(f.at(12))));
+    ui_image_draw_rect(c, image, x + (width - box_w) / 2, y + (height - box_h) / 2, box_w, box_h,
+                       f.at(0), 0u, 255u, 0.0f, 0.0f, fpu_cvt_s(frame_word(f.at(8))),
+                       fpu_cvt_s(frame_word(f.at(12))));
     return;
   }
   // The shadow: scaled like the panel, with half its stored alpha before the widget's.

@@ -35,11 +35,6 @@ void set_bounding_radius(u32 query) {
   mem_storef(query + CQ_RADIUS, a > b ? a : b);
 }
 
-void query_node(GuestContext& c, u32 kernel, u32 node, u32 skip_bounds, u32 query, u32 statics,
-                u32 bodies) {
-  ps2_invoke<void>(c, kernel, node, skip_bounds, query, statics, bodies);
-}
-
 // The walk of the body pool's active chain shared by the four scans: bodies whose flag word
 // meets the mask (and, for the cylinder scan, whose owner is not the asking object) are tested;
 // the owners of hits are collected.
@@ -75,51 +70,51 @@ GUEST_FUNCTION(coll_query_first_hit_uniform, 0x143240)
 // The node that answered last in this frame is tried before the items.
 void coll_query_first_hit(GuestContext& c, u32, u32 query) {
   set_bounding_radius(query);
-  ps2_invoke<void>(c, COLL_QUERY_BEGIN, query, CQ_MODE_RADII);
-  const u32 cached = ps2_invoke<u32>(c, COLL_HIT_CACHE_GET);
-  if (cached != 0) query_node(c, COLL_NODE_QUERY_FIRST, cached, 0, query, 1, 1);
+  coll_query_begin(c, query, CQ_MODE_RADII);
+  const u32 cached = coll_last_hit_node(c);
+  if (cached != 0) coll_tree_first_hit(c, cached, 0, query, 1, 1);
   if (mem_load32(query + CQ_HIT) == 0)
     walk_items(c, query, Presence::tested, true,
-               [&](u32 node) { query_node(c, COLL_NODE_QUERY_FIRST, node, 0, query, 1, 1); });
-  ps2_invoke<void>(c, COLL_QUERY_END);
+               [&](u32 node) { coll_tree_first_hit(c, node, 0, query, 1, 1); });
+  coll_query_end(c);
 }
 GUEST_FUNCTION(coll_query_first_hit, 0x143260)
 
 void coll_query_body_hit(GuestContext& c, u32, u32 query) {
   set_bounding_radius(query);
-  ps2_invoke<void>(c, COLL_QUERY_BEGIN, query, CQ_MODE_RADII);
+  coll_query_begin(c, query, CQ_MODE_RADII);
   const u32 node = mem_load32(mem_load32(query + CQ_EXCLUDE_A) + CB_NODE);
-  if (node != 0) query_node(c, COLL_NODE_QUERY_FIRST, node, 1, query, 0, 1);
+  if (node != 0) coll_tree_first_hit(c, node, 1, query, 0, 1);
   if (mem_load32(query + CQ_HIT) == 0)
     walk_items(c, query, Presence::ignored, false,
-               [&](u32 root) { query_node(c, COLL_NODE_QUERY_FIRST, root, 1, query, 0, 1); });
-  ps2_invoke<void>(c, COLL_QUERY_END);
+               [&](u32 root) { coll_tree_first_hit(c, root, 1, query, 0, 1); });
+  coll_query_end(c);
 }
 GUEST_FUNCTION(coll_query_body_hit, 0x143350)
 
 void coll_query_segment_ex(GuestContext& c, u32, u32 query) {
   mem_storef(query + CQ_RADIUS, 0.0f);
-  ps2_invoke<void>(c, COLL_QUERY_BEGIN, query, CQ_MODE_SEGMENT);
+  coll_query_begin(c, query, CQ_MODE_SEGMENT);
   walk_items(c, query, Presence::tested, false,
-             [&](u32 root) { query_node(c, COLL_NODE_QUERY_SEGMENT, root, 1, query, 1, 1); });
-  ps2_invoke<void>(c, COLL_QUERY_END);
+             [&](u32 root) { coll_tree_segment(c, root, 1, query, 1, 1); });
+  coll_query_end(c);
 }
 GUEST_FUNCTION(coll_query_segment_ex, 0x143420)
 
 void coll_query_segment_bodies(GuestContext& c, u32, u32 query) {
   mem_storef(query + CQ_RADIUS, 0.0f);
-  ps2_invoke<void>(c, COLL_QUERY_BEGIN, query, CQ_MODE_SEGMENT);
+  coll_query_begin(c, query, CQ_MODE_SEGMENT);
   walk_items(c, query, Presence::tested, false,
-             [&](u32 root) { query_node(c, COLL_NODE_QUERY_SEGMENT, root, 1, query, 0, 1); });
-  ps2_invoke<void>(c, COLL_QUERY_END);
+             [&](u32 root) { coll_tree_segment(c, root, 1, query, 0, 1); });
+  coll_query_end(c);
 }
 GUEST_FUNCTION(coll_query_segment_bodies, 0x1434c0)
 
 void coll_query_extent(GuestContext& c, u32, u32 query) {
-  ps2_invoke<void>(c, COLL_QUERY_BEGIN_EXTENT, query);
+  coll_box_query_begin(c, query);
   walk_items(c, query, Presence::ignored, false,
-             [&](u32 root) { query_node(c, COLL_NODE_QUERY_EXTENT, root, 1, query, 1, 1); });
-  ps2_invoke<void>(c, COLL_QUERY_END);
+             [&](u32 root) { coll_tree_box(c, root, 1, query, 1, 1); });
+  coll_query_end(c);
 }
 GUEST_FUNCTION(coll_query_extent, 0x143560)
 
@@ -132,7 +127,7 @@ void coll_query_nearest_init(GuestContext& c, u32, u32 query) {
   mem_storef(query + CQ_T, 1.0f);
   mem_store32(query + CQ_TOUCH_COUNT, 0);
   walk_items(c, query, Presence::ignored, false,
-             [&](u32 root) { ps2_invoke<void>(c, COLL_NODE_QUERY_NEAREST, root, 1u, query); });
+             [&](u32 root) { coll_tree_touch(c, root, 1, query); });
 }
 GUEST_FUNCTION(coll_query_nearest_init, 0x1435f0)
 
@@ -146,8 +141,8 @@ u32 pool384_collect_cylinder(GuestContext& c, u32 pool, u32 scan) {
   const f32 heading = mem_loadf(object + SCAN_OBJECT_HEADING);
   return scan_bodies(c, pool, mem_load32(scan + OKS_MASK), scan + OKS_COUNT, scan + OKS_OBJECTS,
                      true, object, [&](u32 body) {
-                       return ps2_invoke<u32>(
-                           c, COLL_BODY_CYLINDER_SECTOR_TEST, body, position,
+                       return coll_body_cylinder_sector_test(
+                           c, body, position,
                            mem_load8(scan + OKS_CENTRED), heading, mem_loadf(scan + OKS_RADIUS),
                            mem_loadf(scan + OKS_HEIGHT), mem_loadf(scan + OKS_ANGLE));
                      });
@@ -157,7 +152,7 @@ GUEST_FUNCTION(pool384_collect_cylinder, 0x1436b0)
 u32 pool384_collect_halfheight(GuestContext& c, u32 pool, u32 scan) {
   return scan_bodies(c, pool, mem_load32(scan + BSCAN_MASK), scan + BSCAN_COUNT,
                      scan + BSCAN_OWNERS, false, 0, [&](u32 body) {
-                       return ps2_invoke<u32>(c, COLL_BODY_CYLINDER_TEST, body, scan + BSCAN_POINT,
+                       return coll_body_cylinder_test(c, body, scan + BSCAN_POINT,
                                               mem_loadf(scan + BSCAN_RADIUS),
                                               mem_loadf(scan + BSCAN_HEIGHT));
                      });
@@ -167,7 +162,7 @@ GUEST_FUNCTION(pool384_collect_halfheight, 0x1437d0)
 u32 pool384_collect_sphere(GuestContext& c, u32 pool, u32 scan) {
   return scan_bodies(c, pool, mem_load32(scan + BSCAN_MASK), scan + BSCAN_COUNT,
                      scan + BSCAN_OWNERS, false, 0, [&](u32 body) {
-                       return ps2_invoke<u32>(c, COLL_BODY_CIRCLE_TEST, body, scan + BSCAN_POINT,
+                       return coll_body_column_test(c, body, scan + BSCAN_POINT,
                                               mem_loadf(scan + BSCAN_RADIUS));
                      });
 }
@@ -183,7 +178,7 @@ u32 pool384_collect_oriented(GuestContext& c, u32 pool, u32 scan) {
   mat4_invert_rigid(c, m);
   return scan_bodies(
       c, pool, mem_load32(scan + BSCAN_MASK), scan + BSCAN_COUNT, scan + BSCAN_OWNERS, false, 0,
-      [&](u32 body) { return ps2_invoke<u32>(c, COLL_BODY_BOX_TEST, body, m, scan + BSCAN_HALF); });
+      [&](u32 body) { return coll_body_box_test(c, body, m, scan + BSCAN_HALF); });
 }
 GUEST_FUNCTION(pool384_collect_oriented, 0x1439b0)
 

@@ -2,6 +2,7 @@
 // trees and the view test use and move an attached volume in its tree, the view test behind the
 // visibility walk, and the distance fade of the volume's second factor.
 #include "guest/math/geometry.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/world/world_private.h"
 #include "guest/world/world_view.h"
 
@@ -87,7 +88,7 @@ GUEST_FUNCTION(volume_view_test, 0x23ca00)
 
 void rec_comp2_init(GuestContext& c, u32 volume, u8 on) {
   mem_store8(volume + CVOL_FADE_ON, on);
-  ps2_invoke<void>(c, REC_COMP2_SET_F60, volume + CVOL_FADE_HANDLE, 1.0f);
+  rec_comp2_set_f60(c, volume + CVOL_FADE_HANDLE, 1.0f);
 }
 GUEST_FUNCTION(rec_comp2_init, 0x23cae0)
 
@@ -98,7 +99,7 @@ void volume_update_fade(GuestContext& c, u32 volume, u32 camera) {
   const s32 kind = s32(mem_load32(volume + CV_KIND));
   if (kind < VOLUME_BOX || kind > VOLUME_ORIENTED) return;
   GuestFrame frame(c, 16);
-  ps2_invoke<void>(c, CAMERA_GET_VEC, frame.at(0), camera);
+  camera_get_vec(c, frame.at(0), camera);
   V3 ref;
   if (kind == VOLUME_SPHERE) {
     ref = load(volume + CVOL_LOCAL_CENTRE);
@@ -114,7 +115,7 @@ void volume_update_fade(GuestContext& c, u32 volume, u32 camera) {
     f = f < 0.0f ? 0.0f : f;
     f = f > 1.0f ? 1.0f : f;
   }
-  ps2_invoke<void>(c, REC_COMP2_SET_F60, volume + CVOL_FADE_HANDLE, f);
+  rec_comp2_set_f60(c, volume + CVOL_FADE_HANDLE, f);
 }
 GUEST_FUNCTION(volume_update_fade, 0x23cb00)
 

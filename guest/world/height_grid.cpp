@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "guest/math/math_approx.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/world/world_private.h"
 
 namespace guest {
@@ -26,7 +27,7 @@ u32 grid_mode_is(u32 mode) {
 u32 grid_dtype_word(GuestContext& c, u32 field) {
   const u32 g = world::grid();
   if (g == 0 || mem_load32(g + WG_MODE) != 1) return 0;
-  const u32 record = ps2_invoke<u32>(c, DTYPE_LOOKUP_INDEXED, mem_load32(g + field));
+  const u32 record = dtype_lookup_indexed(c, s32(mem_load32(g + field)));
   return record == 0 ? 0 : mem_load32(record + 4);
 }
 

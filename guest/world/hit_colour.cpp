@@ -6,6 +6,7 @@
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/world/world_private.h"
 
 namespace guest {
@@ -81,7 +82,7 @@ void source_patch_colour(GuestContext& c, u32 rec, u32 point, u32 out) {
       fpu_mul(fpu_add(fpu_mul(v, mem_loadf(rec + SCR_MUL1 + 4)), mem_loadf(rec + SCR_OFS1 + 4)),
               mem_loadf(rec + SCR_MUL2 + 4)),
       mem_loadf(rec + SCR_OFS2 + 4));
-  const u32 tex = ps2_invoke<u32>(c, DTYPE_LOOKUP_INDEXED, mem_load32(rec + SCR_TEX1));
+  const u32 tex = dtype_lookup_indexed(c, s32(mem_load32(rec + SCR_TEX1)));
   if (tex == 0) return store_white(out);
   const u32 texel = sample_texture(c, tex, true, true, s, t);
   store_rgb(out, fpu_div(fpu_cvt_s(s32(texel & 0xff)), 128.0f),
@@ -99,7 +100,7 @@ void source_projected_alpha(GuestContext& c, u32 rec, u32 point, u32 out) {
     st[k] = wrap_unit(
         fpu_add(fpu_add(fpu_mul(mem_loadf(m + 4 * k), px), fpu_mul(mem_loadf(m + 16 + 4 * k), py)),
                 mem_loadf(m + 32 + 4 * k)));
-  const u32 tex = ps2_invoke<u32>(c, DTYPE_LOOKUP_INDEXED, mem_load32(rec + SCR_TEX2));
+  const u32 tex = dtype_lookup_indexed(c, s32(mem_load32(rec + SCR_TEX2)));
   if (tex == 0) return store_white(out);
   store_grey(out, sample_texture(c, tex, false, false, st[0], st[1]));
 }
@@ -109,7 +110,7 @@ void source_patch_alpha(GuestContext& c, u32 rec, u32 point, u32 out) {
   patch_projections(c, rec, point, da, db);
   const f32 s = unit_clamp(fpu_add(da, mem_loadf(rec + SCR_OFS1)));
   const f32 t = unit_clamp(fpu_add(db, mem_loadf(rec + SCR_OFS1 + 4)));
-  const u32 tex = ps2_invoke<u32>(c, DTYPE_LOOKUP_INDEXED, mem_load32(rec + SCR_TEX3));
+  const u32 tex = dtype_lookup_indexed(c, s32(mem_load32(rec + SCR_TEX3)));
   if (tex == 0) return;  // out keeps what it held
   store_grey(out, sample_texture(c, tex, false, true, s, t));
 }

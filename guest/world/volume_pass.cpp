@@ -5,6 +5,7 @@
 #include "guest/math/geometry.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/platform/cxx.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
 #include "guest/world/world_private.h"
 #include "runtime/host/diag.h"
@@ -38,7 +39,7 @@ void node_visit(GuestContext& c, u32 pool, u32 node, u32 bucket, u32 lights, u32
     const u32 flags = frame.at(0);
     for (u32 r = dedup_get_entry(c, bucket); r != 0; r = mem_load32(r + CAMREC_NEXT)) {
       if (mem_load8(r + CAMREC_ACTIVE) != 0) {
-        ps2_invoke<void>(c, DTYPE_SET_CURRENT, r, 1u);
+        dtype_set_current(c, r, 1);
         const s32 seen =
             mem_load8(r + CAMREC_INSIDE) != 0
                 ? 2
@@ -68,10 +69,10 @@ void node_visit(GuestContext& c, u32 pool, u32 node, u32 bucket, u32 lights, u32
       for (u32 k = 0; k < mem_load32(node + NODE_CHILD_COUNT); ++k) {
         const u32 child = mem_load32(node + NODE_CHILDREN + 4 * k);
         GuestFrame frame(c, 4 * LIGHT_ARRAY_MAX);
-        const s32 removed = ps2_invoke<s32>(c, CELLIST_REFILE_ITEM, child + CN_BOX_MIN, child + CN_BOX_MAX,
-                                            lights, frame.at(0));
+        const u32 removed =
+            cellist_cull_box(c, child + CN_BOX_MIN, child + CN_BOX_MAX, lights, frame.at(0));
         node_visit(c, pool, child, bucket, lights, depth + 1);
-        ps2_invoke<void>(c, CELLIST_INSERT_ARRAY, removed, frame.at(0), lights);
+        cellist_insert_array(c, s32(removed), frame.at(0), lights);
         guest_back_edge(c, 0x143ed0);
       }
     }
@@ -89,7 +90,7 @@ void volume_views_update(GuestContext& c, u32 pool) {
   mem_store32(pool + VPOOL_ACTIVE_CAMERAS, dedup_pool_count(c));
   GuestFrame frame(c, LIGHT_LIST_BYTES);
   const u32 lights = frame.at(0);
-  ps2_invoke<void>(c, CELLIST_REBUILD, lights);
+  cellist_rebuild(c, lights);
   for (u32 i = 0; i < WORLD_ITEM_LIMIT; ++i) {
     if (mask & (1u << i)) node_visit(c, pool, world_item_get(c, s32(i)), i, lights, 0);
     guest_back_edge(c, 0x143df0);

@@ -3,6 +3,7 @@
 // surface. The accessors trust the index and the loaded state.
 #include "guest/math/math.h"
 #include "guest/world/world_private.h"
+#include "guest/world/world_view.h"
 
 namespace guest {
 
@@ -141,7 +142,7 @@ void world_item_find_surface(GuestContext& c, s32 item, u32 query, u32 linked, u
        ++k) {
     const u32 s = surface_record(d, s32(mem_load32(mem_load32(it + WI_PORTAL_LIST) + 4 * u32(k))));
     if (s16(mem_load16(s + WP_OPEN)) != 0) {
-      ps2_invoke<void>(c, WORLD_SURFACE_TEST, s, query);
+      world_portal_segment_test(c, s, query);
       if (mem_load32(query + CQ_HIT) == 1) {
         const u32 entry = mem_load32(query + CQ_SIDE) & 1, exit = 1 - entry;
         mem_store32(query + CQ_SIDE, mem_load32(s + WP_ITEM_0 + 4 * entry));

@@ -2,7 +2,10 @@
 // with the stream entry's item set), then its record lists, relocated and hung where the world
 // looks for them: draw resources and slots on the items' draw trees, triangle batches and element
 // blocks on their collision trees, overrides on the world records they replace.
+#include "guest/draw_methods/draw_vu1.h"
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/math/geometry.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/world/world.h"
 #include "guest/world/world_image.h"
 
@@ -36,20 +39,20 @@ using namespace world_link_detail;
 void wstream_block_textures(GuestContext& c, u32 b, u32 entry) {
   each_record(c, b, BLK_TEX_COUNT, BLK_TEX, [&](u32 t) {
     world_tex_entry_surfaces(c, t);
-    ps2_invoke<void>(c, TEX_REGISTRY_ADD, t, word(entry, WSE_ITEMS));
+    dtype_index_add(c, t, word(entry, WSE_ITEMS));
   });
 }
 GUEST_FUNCTION(wstream_block_textures, 0x225f10)
 
 void wstream_block_link(GuestContext& c, u32 b, u32 entry) {
   each_record(c, b, BLK_RES_COUNT, BLK_RES, [&](u32 r) {
-    ps2_invoke<void>(c, DRAW_RES_BIND, r, entry, 0u);
+    draw_res_bind(c, r, entry);
     const s32 k = wlink_draw_item_index(c, r);
     if (k != -1) wtree_attach_draw_res(c, world_item_get_word96(c, k), r);
   });
   each_record(c, b, BLK_SLOT_COUNT, BLK_SLOTS, [&](u32 r) {
-    ps2_invoke<void>(c, DRAW_SLOT_RELOCATE, r);
-    const s32 k = ps2_invoke<s32>(c, WLINK_SLOT_ITEM_INDEX, r);
+    wde_prepare(c, r);
+    const s32 k = wde_world_item(c, r);
     wtree_attach_slot(c, world_item_get_word96(c, k), r);
   });
   each_record(c, b, BLK_BATCH_COUNT, BLK_BATCHES, [&](u32 r) {

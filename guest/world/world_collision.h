@@ -65,7 +65,6 @@ constexpr u32 CVOL_FADE_HANDLE = 32, CVOL_NODE = 80, CVOL_SPHERE = 144, CVOL_RAD
 enum CollVolumeKind : s32 { VOLUME_BOX = 0, VOLUME_SPHERE = 1, VOLUME_ORIENTED = 2 };
 constexpr u32 VOLUME_VIEW_THRESHOLD = 0x399dd8;            // f32, game data
 constexpr u32 VOLUME_FADE_FAR = 0x3992e4, VOLUME_FADE_NEAR = 0x3992e8;  // f32, game data
-constexpr u32 REC_COMP2_SET_F60 = 0x2512f0;  // not translated yet
 
 // ---- statics and game data ----
 constexpr u32 COLL_LAST_HIT_NODE = 0x399d80, COLL_BEGIN_WORD = 0x509fa0;

@@ -2,6 +2,7 @@
 // lights are narrowed to those whose reach touches each box, and each visible node hands its
 // draw resources to the draw types once per frame with its clip flags and light mask. Also the
 // submission of an object's parts and the frame's level-of-detail factors.
+#include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/geometry.h"
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
@@ -44,7 +45,7 @@ void wtree_draw_visit(GuestContext& c, u32 node, s32 item, u32 camera, u32 light
       if (slot != 0 && mem_load32(slot + DSLOT_RES) != 0)
         draw_res_submit(c, mem_load32(slot + DSLOT_RES), camera, f, mask, slot);
     }
-    if (mem_load32(WORLD_NODE_HOOK_ON) != 0) ps2_invoke<void>(c, VU1DRAW_NODE_HOOK, node, f);
+    if (mem_load32(WORLD_NODE_HOOK_ON) != 0) vu1draw_b_project_node(c, node, f);
   }
   for (s32 k = 0; k < s32(mem_load32(node + NODE_CHILD_COUNT)); ++k, guest_back_edge(c, 0x22cc30))
     wtree_draw_visit(c, mem_load32(node + NODE_CHILDREN + 4 * u32(k)), item, camera, lights, test);
@@ -65,7 +66,7 @@ GUEST_FUNCTION(light_list_mask, 0x22aba0)
 void draw_res_submit(GuestContext& c, u32 res, u32, u32 flags, u32 mask, u32 placement) {
   for (s32 i = 0; i < s32(mem_load32(res + DRES_COUNT)); ++i, guest_back_edge(c, 0x22abe0)) {
     const u32 entry = mem_load32(mem_load32(res + DRES_ENTRIES) + 4 * u32(i));
-    ps2_invoke<void>(c, DTYPE_PROCESS_ITEM, entry, flags, placement, mask);
+    dtype_process_item(c, entry, flags, placement, mask);
   }
 }
 GUEST_FUNCTION(draw_res_submit, 0x22abe0)

@@ -4,6 +4,7 @@
 // entries, the summary log and the destructor of the world state's camera arrays.
 #include <bit>
 
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
@@ -20,7 +21,7 @@ constexpr u32 FMT_RULE = 0x381f10, FMT_NAME = 0x382010, FMT_LINE_1 = 0x382030,
               FMT_LINE_2 = 0x382070, FMT_LINE_3 = 0x3820b0, FMT_BUDGET = 0x382100,
               FMT_COUNTS_1 = 0x382140, FMT_COUNTS_2 = 0x382180, FMT_COUNTS_3 = 0x3821d0;
 constexpr u32 FILE_MODE_READ = 1;
-constexpr u32 WAIT_LOOP = 0x228690;
+constexpr u32 WAIT_LOOP = 0x228690, ENTRIES_LOOP = 0x226390;
 constexpr u32 CAMERA_BYTES = 1984, CAMERA_ARRAY_COUNT = 4;
 constexpr u32 ENTRY_BYTES = 8, ENTRY_VISITED = 0, ENTRY_HAS_SLOT = 1, ENTRY_SLOT = 4;
 
@@ -37,6 +38,12 @@ u32 wait_request(GuestContext& c, u32 state) {
 
 inline s32 hword(u32 h, u32 field) { return s32(mem_load32(h + field)); }
 
+bool file_refused(const char* why) {
+  static host::DiagLimit limit(20);
+  if (limit.take()) host::diag("[world] world file refused: %s\n", why);
+  return false;
+}
+
 // What the page map and the read need of the header beyond its own rules: a resident image
 // that holds the header fields and fits the memory budget, and a stream chunk size.
 bool header_usable(u32 h) {
@@ -44,10 +51,7 @@ bool header_usable(u32 h) {
   const char* why = nullptr;
   if (resident < s32(WD_STREAM_TEX_B + 4) || resident > budget) why = "resident size";
   else if (hword(h, WD_CHUNK_SIZE) <= 0) why = "stream chunk size";
-  if (why == nullptr) return true;
-  static host::DiagLimit limit(20);
-  if (limit.take()) host::diag("[world] world file refused: %s\n", why);
-  return false;
+  return why == nullptr || file_refused(why);
 }
 
 }  // namespace world_file_detail
@@ -78,10 +82,14 @@ u32 world_file_load(GuestContext& c, u32 state, u32 name) {
     return 0;
   }
   if (!header_usable(h)) return 0;
-  ps2_invoke<void>(c, PAGEMAP_SETUP, mem_load32(h + WD_PAGE_SIZE), mem_load32(h + WD_RESIDENT_SIZE),
-                   mem_load32(h + WD_CHUNK_COUNT), mem_load32(h + WD_CHUNK_SIZE),
-                   mem_load32(h + WD_BUDGET));
-  const u32 base = ps2_invoke<u32>(c, PAGEMAP_TRANSLATE, 0u);
+  pagemap_init(c, hword(h, WD_PAGE_SIZE), hword(h, WD_RESIDENT_SIZE), hword(h, WD_CHUNK_COUNT),
+               hword(h, WD_CHUNK_SIZE), hword(h, WD_BUDGET));
+  const u32 base = pagemap_translate(c, 0);
+  // A page map refused for want of memory holds no image: offset 0 has no address.
+  if (base == 0) {
+    file_refused("page map");
+    return 0;
+  }
   const u32 size = mem_load32(h + WD_RESIDENT_SIZE);
   iopcmd_file_open(c, name, size, base, FILE_MODE_READ, state + WS_FILE_REQUEST);
   status = wait_request(c, state);
@@ -126,6 +134,7 @@ void world_item_entries_alloc(GuestContext& c, u32 list, u32 w) {
   mem_store32(list + 4, entries);
   mem_store32(list + 0, u32(n));
   for (s32 i = 0; i < n; ++i) {
+    guest_back_edge(c, ENTRIES_LOOP);
     const u32 e = entries + ENTRY_BYTES * u32(i);
     mem_store8(e + ENTRY_VISITED, 0);
     mem_store8(e + ENTRY_HAS_SLOT, 0);

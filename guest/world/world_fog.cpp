@@ -24,15 +24,15 @@ void world_fog_update(GuestContext& c, u32, s32 index) {
   mem_store32(WORLD_STATE + WS_FOG_CURRENT, u32(f));
   const u32 e = table + FE_BYTES * u32(f);
   const u32 mode = mem_load32(e + FE_MODE);
-  ps2_invoke<void>(c, FXR_FOG_SET_MODE, mode);
-  ps2_invoke<void>(c, FXR_PARAM_FLAG_SET, (mode >> 16) & 1);
-  ps2_invoke<void>(c, FXR_FOG_SET_PARAM_A, mem_loadf(e + FE_VALUE_A));
-  ps2_invoke<void>(c, FXR_FOG_SET_PARAM_B, mem_loadf(e + FE_VALUE_B));
-  ps2_invoke<void>(c, FXR_FOG_SET_PARAM_C, mem_loadf(e + FE_VALUE_C));
+  fxr_fog_set_mode(c, mode);
+  fxr_param_flag_set(c, (mode >> 16) & 1);
+  fxr_fog_set_depth_range(c, mem_loadf(e + FE_VALUE_A));
+  fxr_fog_set_density(c, mem_loadf(e + FE_VALUE_B));
+  fxr_fog_set_ramp_distance(c, mem_loadf(e + FE_VALUE_C));
   const u32 a = mem_load32(e + FE_COLOUR_A), b = mem_load32(e + FE_COLOUR_B);
-  ps2_invoke<void>(c, FXR_FOG_START_BLEND, a & 0xff, (a >> 8) & 0xff, (a >> 16) & 0xff, b & 0xff,
-                   (b >> 8) & 0xff, (b >> 16) & 0xff, mem_loadf(e + FE_VALUE_A),
-                   mem_loadf(e + FE_VALUE_B), time);
+  fxr_fog_start_transition(c, a & 0xff, (a >> 8) & 0xff, (a >> 16) & 0xff, b & 0xff,
+                           (b >> 8) & 0xff, (b >> 16) & 0xff, mem_loadf(e + FE_VALUE_A),
+                           mem_loadf(e + FE_VALUE_B), time);
 }
 GUEST_FUNCTION(world_fog_update, 0x2284d0)
 

@@ -1,7 +1,12 @@
 // The world's per-frame and per-view hooks: the frame step of the driver and the world-related
 // modules, item selection, the view preparation and the draws of the visible items' render
 // passes and layer entries, the driver's tests and the world callback.
+#include "guest/draw_methods/draw_items.h"
+#include "guest/draw_methods/draw_vu1.h"
+#include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/pooled_records/pooled_records.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/world/world_private.h"
 #include "guest/world/world_view.h"
 
@@ -44,13 +49,13 @@ u32 vis_entry(s32 item) { return mem_load32(WORLD_STATE + WS_VISIT_ENTRIES) + VI
 void world_frame_update(GuestContext& c, f32 step) {
   wstream_update(c, step);
   wphase_update(c, step);
-  ps2_invoke<void>(c, DRAWMOD_PAIR_UPDATE, step);
+  draw_clock_step(c, step);
   mdraw_frame_step(c, step);
-  ps2_invoke<void>(c, VU1GEOM_A_UPDATE, step);
-  ps2_invoke<void>(c, RECMOD_FRAME_UPDATE, step);
-  ps2_invoke<void>(c, DTYPE_FRAME_UPDATE, step);
+  vu1draw_a_update(c, step);
+  drift_update(c, step);
+  dtype_index_animate(c, step);
   world_ramp_update(c, step);
-  ps2_invoke<void>(c, DRAWMOD_C_UPDATE, step);
+  env_sway_update_all(c);
   world_view_slot_select(c, -1);
   mem_store32(WORLD_STATE + WS_CAMERA_COUNT, 0);
   world_view_slot_select(c, -1);
@@ -73,7 +78,7 @@ void world_view_prepare(GuestContext& c, s32 item, u32 camera, s32) {  // the vi
   mem_store32(WORLD_VIEW_COUNTER, mem_load32(WORLD_VIEW_COUNTER) + 1);
   world_visit_reset(c, WORLD_STATE + WS_VISIT_COUNT);
   world_draw_view(c, world_data(), item, camera);
-  ps2_invoke<void>(c, VU1GEOM_A_PREPARE, camera);
+  vu1draw_a_draw(c, camera);
   world_fog_update(c, world_data(), item);
   world_overlay_update(c, world_data(), item);
 }
@@ -93,8 +98,8 @@ void world_draw_item_passes(GuestContext& c, u32 camera) {
       if (!list.has(key)) {
         const u32 cam = item_camera(c, e, camera);
         if (cam != 0) {
-          ps2_invoke<void>(c, DTYPE_SET_CURRENT, cam, 0u);
-          if (table != 0) ps2_invoke<void>(c, RPASS_DRAW, mem_load32(table + 4 * u32(key)), cam);
+          dtype_set_current(c, cam, 0);
+          if (table != 0) rpass_backdrop_submit(c, mem_load32(table + 4 * u32(key)), cam);
         }
         list.add(key);
       }
@@ -102,7 +107,7 @@ void world_draw_item_passes(GuestContext& c, u32 camera) {
     guest_back_edge(c, 0x223e20);
   }
   if (lists[1].n == 0 && mem_load32(world_data() + WD_PASS_VALUE) != 0 && table != 0)
-    ps2_invoke<void>(c, RPASS_DRAW, mem_load32(table + 4 * mem_load32(WORLD_PASS_STATE)), camera);
+    rpass_backdrop_submit(c, mem_load32(table + 4 * mem_load32(WORLD_PASS_STATE)), camera);
 }
 GUEST_FUNCTION(world_draw_item_passes, 0x223e20)
 
@@ -116,8 +121,8 @@ void world_draw_item_layers(GuestContext& c, u32 camera) {
       if (key != -1 && !list.has(key)) {
         const u32 cam = item_camera(c, e, camera);
         if (cam != 0) {
-          ps2_invoke<void>(c, DTYPE_SET_CURRENT, cam, 0u);
-          ps2_invoke<void>(c, VU1GEOM_N_DRAW, key);
+          dtype_set_current(c, cam, 0);
+          vu1draw_n_dome_queue(c, key);
         }
         list.add(key);
       }
@@ -125,8 +130,8 @@ void world_draw_item_layers(GuestContext& c, u32 camera) {
     guest_back_edge(c, 0x224030);
   }
   if (list.n == 0) {
-    ps2_invoke<void>(c, DTYPE_SET_CURRENT, camera, 0u);
-    ps2_invoke<void>(c, VU1GEOM_N_DRAW, 0);
+    dtype_set_current(c, camera, 0);
+    vu1draw_n_dome_queue(c, 0);
   }
 }
 GUEST_FUNCTION(world_draw_item_layers, 0x224030)

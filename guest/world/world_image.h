@@ -148,31 +148,9 @@ constexpr u32 RAMP_KEY = 0, RAMP_DURATION = 4, RAMP_TARGET = 8, RAMP_ELAPSED = 1
 constexpr u32 WORLD_CLOCK = 0x399d88, WORLD_FRAME_TIME = 0x399d84, WORLD_WAVE_PHASES = 0x50c010;
 constexpr u32 WORLD_WAVE_ROWS = 8, DRAW_WAVE_SCALE_CACHE = 0x3992e0;
 
-// ---- the game's services these Parts reach by address (not translated yet) ----
-// Page map.
-constexpr u32 PAGEMAP_SETUP = 0x272f90, PAGEMAP_TRANSLATE = 0x273600, PAGEMAP_FIXUP_REF = 0x273640,
-              PAGEMAP_LIMIT = 0x273330, PAGEMAP_IN_USE = 0x273340, PAGEMAP_ALLOC = 0x273350,
-              PAGEMAP_FREE = 0x2734b0;
-constexpr u32 DRAW_SLOT_RELOCATE = 0x271170, WLINK_SLOT_ITEM_INDEX = 0x2711d0;
-constexpr u32 FXR_PARAM_FLAG_SET = 0x272c60;
-// World module accessors.
-constexpr u32 WORLD_ITEM_COUNT = 0x224280, WORLD_REC160_GET = 0x2242b0,
-              WORLD_REC24_COUNT = 0x2242d0, WORLD_REC24_GET = 0x2242e0,
-              WORLD_ITEM_BLOCK_LIST = 0x224300, WORLD_CHUNK_SOURCE_GET = 0x224330,
-              WORLD_ELEM_RELEASE = 0x224210, WORLD_SET_PASS_STATE = 0x224a80,
-              WORLD_ITEM_DRAW_ROOT = 0x224b30, WORLD_ITEM_COLL_ROOT = 0x224b50,
-              WORLD_ITEM_IS_PRESENT = 0x224e70, WORLD_GET_STATE = 0x224250;
-// Draw-type registry, render passes and renderer modules.
-constexpr u32 DTYPE_RECORD_RELEASE = 0x1f2660, DTYPE_INDEX_RELEASE = 0x1f3960,
-              TEX_REGISTRY_SETUP = 0x1f3480, TEX_REGISTRY_ADD = 0x1f38c0,
-              RPASS_SET_WORLD_FLAG = 0x1edfa0, RPASS_SETUP_WORLD = 0x1ee1b0;
-constexpr u32 VU1DRAW_L_SET_VALUE = 0x260af0, VU1DRAW_L_SET_VALUE2 = 0x260b00,
-              VU1DRAW_L_SET_BYTES3 = 0x260b10, VU1DRAW_L_SET_FLAG = 0x260b20,
-              VU1DRAW_N_SET_ENABLED = 0x262120, VU1DRAW_N_SETUP = 0x2622a0;
-constexpr u32 UI_ENV_SET_FLAG = 0x2930b0, UI_ENV_SET_COLOUR = 0x293090;
+// The camera arrays' element destructor, which the world state's destructor hands to the
+// compiler's array destruction, and the byte a bound draw resource's entries carry.
 constexpr u32 CAMERA_ELEMENT_DTOR = 0x127f70;
-// Draw resource binding.
-constexpr u32 DRAW_RES_BIND = 0x22c550, DRAW_RES_SET_ENTRY_BYTE2 = 0x22c7e0;
 constexpr u8 DRAW_RES_ENTRY_BOUND = 4;
 
 // ---- checks of untrusted world data (plain C++) ----
@@ -288,7 +266,7 @@ inline void or_word(u32 record, u32 field, u32 v) { mem_store32(record + field, 
 }  // namespace world_fields
 
 // The relocation of one reference word: a non-zero file offset becomes its address.
-inline void world_fixup(GuestContext& c, u32 field) { ps2_invoke<void>(c, PAGEMAP_FIXUP_REF, field); }
+void world_fixup(GuestContext& c, u32 field);
 inline u32 world_data() { return mem_load32(WORLD_DATA_WORD); }
 // The one-level override link of a world record: its current override moves to its "replaced"
 // word and `r` becomes current.

@@ -4,11 +4,18 @@
 // a record reached twice, a shared table or a cycle is refused); the trees must be trees of at
 // most eight children a node and WORLD_TREE_DEPTH_LIMIT levels, with their run-time lists empty;
 // the counts, item indices, portal links and depths that later walks follow must name what
-// exists. Refusals are one "[world]" line.
+// exists. Set-up writes into records (relocations, Surface layouts, portal words, override
+// links, the trees' run-time lists): no record may start inside the header, no two writes may
+// meet, and no value the check trusts may lie where set-up writes, so what was checked still
+// holds after set-up. Refusals are one "[world]" line.
+#include <algorithm>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "guest/display/display.h"
+#include "guest/render_lists/render_lists.h"
+#include "guest/world/world.h"
 #include "guest/world/world_image.h"
 #include "runtime/host/diag.h"
 
@@ -26,19 +33,31 @@ constexpr s32 WORLD_STREAM_TEXTURE_LIMIT = 0x10000;
 constexpr s32 WORLD_STREAM_CHUNK_LIMIT = 4096;
 constexpr u32 HEADER_FIELDS_END = WD_STREAM_TEX_B + 4;
 constexpr u32 SURFACE_RECORD_BYTES = SURFACE_HEADER_BYTES + 4 * SURFACE_PLANE_COUNT;
+// A Surface's level words (data, then GS addresses) hold seven levels, as many as the GS takes;
+// the layout follows three-plane images this many levels down (their planes' planes...).
+constexpr u32 SURFACE_LEVEL_LIMIT = (SURFACE_LEVEL_GS_ADDR - SURFACE_LEVEL_DATA) / 4;
+constexpr u32 SURFACE_NESTING = 4;
 constexpr u32 DRES_ENTRY_BYTE2 = 2, DRES_ENTRY_BATCH_COUNT = 8, DRES_ENTRY_BATCHES = 12,
               DRES_ENTRY_BYTES = 16;
 constexpr u32 BATCH_BYTES = 40, BATCH_CHAIN_FLAG = 28, BATCH_CHAIN = 32, BATCH_REF_36 = 36;
+// The words below a batch's chain flag, which the binding and the registry write.
+constexpr u32 BATCH_WRITTEN = BATCH_CHAIN_FLAG;
 constexpr u32 DMATAG_BYTES = 16, DMA_ADDRESS_MASK = 0x7fffffff, DMA_SPR_FLAG = 0x80000000;
+// A backdrop block: six faces, each a batch set; the submission reads the four corner points at
+// the end of the first batch's data.
+constexpr u32 BACKDROP_FACES = 6, BACKDROP_CORNER_DATA = 32 + 4 * 16;
 enum DmaTagId : u32 { TAG_REFE = 0, TAG_CNT = 1, TAG_NEXT = 2, TAG_REF = 3, TAG_REFS = 4,
                       TAG_CALL = 5, TAG_RET = 6, TAG_END = 7 };
 
 inline u64 bytes_of(s32 count, u32 size) { return count > 0 ? u64(count) * size : 0; }
 
-// File offsets [lo, hi) read to `base`; the first failure is kept.
+// File offsets [lo, hi) read to `base`, whose first `header` bytes no record may use; the
+// first failure is kept. The words the check reads through word(), count(), half() and byte()
+// are values it trusts; raw() reads a word that set-up itself rewrites.
 class Layout {
  public:
-  Layout(u32 base, u32 lo, u32 hi) : base_(base), lo_(lo), hi_(hi) {}
+  Layout(u32 base, u32 lo, u32 hi, u32 header)
+      : base_(base), lo_(lo), hi_(hi), data_(u64(lo) + header) {}
   bool ok() const { return why_ == nullptr; }
   const char* why() const { return why_; }
   u64 what() const { return what_; }
@@ -48,50 +67,112 @@ class Layout {
     return false;
   }
   bool inside(u64 off, u64 bytes) const { return off >= lo_ && off + bytes <= hi_; }
-  u32 word(u32 off) const { return mem_load32(base_ + (off - lo_)); }
-  s32 count(u32 off) const { return s32(word(off)); }
-  u16 half(u32 off) const { return mem_load16(base_ + (off - lo_)); }
-  u8 byte(u32 off) const { return mem_load8(base_ + (off - lo_)); }
+  // A record: inside, and past the header.
+  bool record(u64 off, u64 bytes) const { return off >= data_ && inside(off, bytes); }
+  u32 raw(u32 off) const { return mem_load32(base_ + (off - lo_)); }
+  u32 word(u32 off) { return trusted(off, 4), raw(off); }
+  s32 count(u32 off) { return s32(word(off)); }
+  u16 half(u32 off) { return trusted(off, 2), mem_load16(base_ + (off - lo_)); }
+  u8 byte(u32 off) { return trusted(off, 1), mem_load8(base_ + (off - lo_)); }
 
   // The reference word at `field` is rewritten once; a non-zero target and the `bytes` it names
-  // must lie inside. The target offset, 0 for none (and after a failure).
+  // must be a record. The target offset, 0 for none (and after a failure).
   u32 ref(u32 field, u64 bytes, const char* what) {
     if (!ok()) return 0;
     if (!inside(field, 4)) return fail(what, field), 0;
-    if (!rewritten_.insert(field).second) return fail("reference rewritten twice", field), 0;
-    const u32 target = word(field);
+    if (!rewrite(field)) return 0;
+    const u32 target = raw(field);
     if (target == 0) return 0;
-    if (!inside(target, bytes)) return fail(what, target), 0;
+    if (!record(target, bytes)) return fail(what, target), 0;
+    return target;
+  }
+  // A reference word that is relocated whatever it holds: its target must be a record (offset 0,
+  // the header, is none).
+  u32 always(u32 field, u64 bytes, const char* what) {
+    const u32 target = ref(field, bytes, what);
+    if (target == 0 && ok()) fail(what, field);
     return target;
   }
   // A word rewritten in place that is not a relocation (the portals' surface data).
   bool rewrite(u32 field) {
     if (!rewritten_.insert(field).second) return fail("reference rewritten twice", field);
+    writes(field, 4);
+    return true;
+  }
+  // Bytes [off, off + bytes) that set-up or linking writes.
+  void writes(u64 off, u64 bytes) {
+    if (bytes != 0) writes_.emplace_back(off, off + bytes);
+  }
+  // True the first time a Surface at `off` is laid out.
+  bool first_layout(u32 off) { return surfaces_.insert(off).second; }
+
+  // After the walk: no two writes meet and no trusted value lies where set-up writes.
+  bool settled() {
+    if (!ok()) return false;
+    std::sort(writes_.begin(), writes_.end());
+    for (size_t i = 1; i < writes_.size(); ++i)
+      if (writes_[i].first < writes_[i - 1].second)
+        return fail("records overlap where set-up writes", writes_[i].first);
+    for (const auto& [lo, hi] : reads_) {
+      // The writes are disjoint and sorted: only the last one starting below hi can meet it.
+      const auto after =
+          std::lower_bound(writes_.begin(), writes_.end(), std::pair<u64, u64>(hi, 0));
+      if (after != writes_.begin() && std::prev(after)->second > lo)
+        return fail("a value set-up overwrites", lo);
+    }
     return true;
   }
 
  private:
+  void trusted(u64 off, u64 bytes) { reads_.emplace_back(off, off + bytes); }
+
   u32 base_, lo_, hi_;
+  u64 data_;
   const char* why_ = nullptr;
   u64 what_ = 0;
-  std::unordered_set<u32> rewritten_;
+  std::unordered_set<u32> rewritten_, surfaces_;
+  std::vector<std::pair<u64, u64>> writes_, reads_;
 };
+
+// A Surface as its layout writes it; a three-plane image's planes (offsets from the Surface)
+// down to the nesting the layout follows. Laying a Surface out again changes nothing but a
+// three-plane image's planes.
+void surface(Layout& l, u32 s, u32 depth) {
+  if (!l.ok()) return;
+  const bool planar = surface_format_is_planar(l.count(s + SURFACE_FORMAT));
+  if (!l.first_layout(s)) return void(planar && l.fail("three-plane texture laid out twice", s));
+  if (l.byte(s + SURFACE_LEVEL_COUNT) > SURFACE_LEVEL_LIMIT)
+    return void(l.fail("texture levels", s));
+  l.byte(s + SURFACE_PALETTE_COUNT);
+  l.half(s + SURFACE_WIDTH);
+  // The level, palette and buffer-width words.
+  l.writes(s + SURFACE_LEVEL_DATA, SURFACE_HEADER_BYTES - SURFACE_LEVEL_DATA);
+  if (!planar) return;
+  l.writes(s + SURFACE_PLANES, 4 * SURFACE_PLANE_COUNT);
+  if (depth >= SURFACE_NESTING) return;
+  for (u32 i = 0; i < SURFACE_PLANE_COUNT; ++i) {
+    const u32 plane = s + l.raw(s + SURFACE_PLANES + 4 * i);
+    if (!l.record(plane, SURFACE_RECORD_BYTES)) return void(l.fail("texture plane", s));
+    surface(l, plane, depth + 1);
+  }
+}
 
 void tex_entry(Layout& l, u32 t) {
   for (u32 k = 0; k < TEX_SURFACE_SLOTS; ++k)
-    l.ref(t + TEX_SURFACES + 4 * k, SURFACE_RECORD_BYTES, "texture surface");
+    if (const u32 s = l.ref(t + TEX_SURFACES + 4 * k, SURFACE_RECORD_BYTES, "texture surface"))
+      surface(l, s, 0);
 }
 
 // A DMA chain as draw_res_chain_relocate walks it.
 void dma_chain(Layout& l, u32 t) {
   while (l.ok() && t != 0) {
-    if (!l.inside(t, DMATAG_BYTES)) return void(l.fail("DMA tag", t));
+    if (!l.record(t, DMATAG_BYTES)) return void(l.fail("DMA tag", t));
     const u32 id = (l.byte(t + 3) >> 4) & 7;
     const u32 qwc = l.half(t);
     u32 address = 0;
     if (id == TAG_REFE || id == TAG_NEXT || id == TAG_REF || id == TAG_REFS || id == TAG_CALL) {
       if (!l.rewrite(t + 4)) return;
-      const u32 w = l.word(t + 4);
+      const u32 w = l.raw(t + 4);
       address = w & DMA_ADDRESS_MASK;
       // Data in the scratchpad is not file data; a tag the walk goes on from must be.
       const u64 bytes = id == TAG_NEXT ? DMATAG_BYTES : id == TAG_CALL ? 0 : 16 * u64(qwc);
@@ -118,12 +199,14 @@ void draw_res(Layout& l, u32 r) {
   for (s32 i = 0; i < n && l.ok(); ++i) {
     const u32 e = l.ref(table + 4 * u32(i), DRES_ENTRY_BYTES, "draw resource entry");
     if (e == 0) return void(l.fail("draw resource entry", table + 4 * u32(i)));
+    l.writes(e + DRES_ENTRY_BYTE2, 1);
     const s32 batches = l.count(e + DRES_ENTRY_BATCH_COUNT);
     const u32 array = l.ref(e + DRES_ENTRY_BATCHES, bytes_of(batches, BATCH_BYTES), "draw batches");
     if (array == 0 && batches > 0) return void(l.fail("draw batches", e));
     std::vector<u32> chains;
     for (s32 j = 0; j < batches && l.ok(); ++j) {
       const u32 b = array + BATCH_BYTES * u32(j);
+      l.writes(b, BATCH_WRITTEN);
       const u32 chain = l.ref(b + BATCH_CHAIN, DMATAG_BYTES, "DMA chain");
       l.ref(b + BATCH_REF_36, 4, "draw batch reference");
       if (l.half(b + BATCH_CHAIN_FLAG) != 0 || chain == 0) continue;
@@ -141,7 +224,7 @@ template <typename NodeFields>
 void tree(Layout& l, u32 node, u32 parent, u32 depth, u32 bytes, NodeFields fields) {
   if (!l.ok()) return;
   if (depth > WORLD_TREE_DEPTH_LIMIT) return void(l.fail("tree too deep", node));
-  if (l.word(node + NODE_PARENT) != parent) return void(l.fail("tree parent link", node));
+  if (l.raw(node + NODE_PARENT) != parent) return void(l.fail("tree parent link", node));
   l.ref(node + NODE_PARENT, bytes, "tree parent");
   fields(node);
   const s32 n = l.count(node + NODE_CHILD_COUNT);
@@ -155,9 +238,12 @@ void tree(Layout& l, u32 node, u32 parent, u32 depth, u32 bytes, NodeFields fiel
 
 void coll_tree(Layout& l, u32 root) {
   tree(l, root, 0, 1, CN_BYTES, [&](u32 n) {
+    // Linking writes the triangle batch, registration the body and volume lists.
+    l.writes(n + CN_TRI_BATCH, 4);
+    l.writes(n + CN_BODY_HEAD, CN_BYTES - CN_BODY_HEAD);
     for (u32 f : {CN_TRI_BATCH, CN_BODY_HEAD, CN_BODY_TAIL, CN_VOLUME_HEAD, CN_VOLUME_TAIL,
                   CN_BODY_COUNT, CN_VOLUME_COUNT})
-      if (l.word(n + f) != 0) return void(l.fail("collision node lists not empty", n));
+      if (l.raw(n + f) != 0) return void(l.fail("collision node lists not empty", n));
     if (const u32 block = l.ref(n + CN_ELEM_BLOCK, CEB_BYTES, "element block"); block != 0)
       l.ref(block + CEB_ELEMS, bytes_of(l.count(block + CEB_COUNT), CEB_ELEM_BYTES), "elements");
   });
@@ -165,12 +251,15 @@ void coll_tree(Layout& l, u32 root) {
 
 void draw_tree(Layout& l, u32 root) {
   tree(l, root, 0, 1, WDN_BYTES, [&](u32 n) {
-    if (l.word(n + WDN_RES) != 0) return void(l.fail("draw node resource not empty", n));
+    // Linking writes the resource, the visit word's flags and the slots.
+    l.writes(n + WDN_RES, WDN_SLOTS - WDN_RES);
+    if (l.raw(n + WDN_RES) != 0) return void(l.fail("draw node resource not empty", n));
     const s32 slots = l.count(n + WDN_SLOT_COUNT);
     const u32 array = l.ref(n + WDN_SLOTS, bytes_of(slots, 4), "draw node slots");
     if (array == 0 && slots > 0) return void(l.fail("draw node slots", n));
+    l.writes(array, bytes_of(slots, 4));
     for (s32 i = 0; i < slots; ++i)
-      if (l.word(array + 4 * u32(i)) != 0) return void(l.fail("draw node slot not empty", n));
+      if (l.raw(array + 4 * u32(i)) != 0) return void(l.fail("draw node slot not empty", n));
     l.ref(n + WDN_REF_72, 4, "draw node reference");
   });
 }
@@ -232,6 +321,28 @@ void ref_table(Layout& l, u32 field, s32 n, u32 bytes, const char* what, Fn fn) 
   }
 }
 
+// The render-pass table as rpass_backdrops_bind binds it: `count` backdrop blocks of six faces,
+// each face a set of batches (at least one: the submission reads the first batch's corners)
+// whose owner, material, state and draw-type words the binding writes and whose data word it
+// relocates. Sets, batches and data are records of the image.
+void backdrops(Layout& l, u32 table, s32 count) {
+  for (s32 i = 0; i < count && l.ok(); ++i) {
+    const u32 block = l.always(table + 4 * u32(i), 4 * BACKDROP_FACES, "backdrop block");
+    for (u32 f = 0; f < BACKDROP_FACES && l.ok(); ++f) {
+      const u32 set = l.always(block + 4 * f, DBS_BYTES, "backdrop face");
+      if (set == 0) return;
+      const s32 n = l.count(set + DBS_COUNT);
+      if (n < 1) return void(l.fail("backdrop face without batches", set));
+      const u32 batches = l.always(set + DBS_BATCHES, bytes_of(n, DB_BYTES), "backdrop batches");
+      for (s32 j = 0; j < n && l.ok(); ++j) {
+        const u32 b = batches + DB_BYTES * u32(j);
+        l.writes(b, DB_QWORDS);
+        l.always(b + DB_DATA, j == 0 ? BACKDROP_CORNER_DATA : 0, "backdrop data");
+      }
+    }
+  }
+}
+
 bool refuse(host::DiagLimit& limit, const char* kind, u32 where, const Layout& l) {
   if (limit.take())
     host::diag("[world] %s at 0x%08x refused: %s (0x%llx)\n", kind, where, l.why(),
@@ -253,7 +364,8 @@ void portal(Layout& l, u32 p, s32 items, s32 portals) {
         return void(l.fail("portal link", p));
     }
   }
-  if (const u32 data = l.word(p + WP_SURFACE_DATA); data != 0) {
+  l.writes(p + WP_SURFACE_TEXTURE, 4);
+  if (const u32 data = l.raw(p + WP_SURFACE_DATA); data != 0) {
     if (!l.rewrite(p + WP_SURFACE_DATA)) return;
     if (!l.inside(data, 16 * u64(l.half(p + WP_SURFACE_QWC)))) l.fail("portal surface data", p);
   }
@@ -264,8 +376,8 @@ void portal(Layout& l, u32 p, s32 items, s32 portals) {
 using namespace world_check_detail;
 
 bool world_image_ok(u32 base, u32 size) {
-  static host::DiagLimit limit(20);
-  Layout l(base, 0, size);
+  static host::DiagLimit limit(50);
+  Layout l(base, 0, size, HEADER_FIELDS_END);
   if (mem_region_left(base) < size) l.fail("image beyond memory", size);
   if (size < HEADER_FIELDS_END) l.fail("image smaller than its header", size);
   if (!l.ok()) return refuse(limit, "world image", base, l);
@@ -279,7 +391,10 @@ bool world_image_ok(u32 base, u32 size) {
   if (tex_a < 0 || tex_b < 0 || tex_a > WORLD_STREAM_TEXTURE_LIMIT - tex_b)
     l.fail("streamed texture places", u32(tex_a));
 
-  if (const s32 t = l.count(w + WD_TEX_COUNT); t != 0) {
+  // The texture count sizes the material index (with the streamed places) and its walks.
+  if (const s32 t = l.count(w + WD_TEX_COUNT); t < 0) {
+    l.fail("texture count", u32(t));
+  } else if (t != 0) {
     const u32 entries = l.ref(w + WD_TEX_ENTRIES, bytes_of(t, TEX_ENTRY_BYTES), "texture entries");
     if (entries == 0 && t > 0) l.fail("texture entries", 0);
     for (s32 i = 0; i < t && l.ok(); ++i) tex_entry(l, entries + TEX_ENTRY_BYTES * u32(i));
@@ -293,20 +408,24 @@ bool world_image_ok(u32 base, u32 size) {
     if (table == 0 && sources > 0) l.fail("chunk sources", list);
     for (s32 i = 0; i < sources && l.ok(); ++i) {
       const u32 source = l.ref(table + 4 * u32(i), 8, "chunk source");
+      // A block is read in whole 2048-byte units into a slot of one stream chunk.
       if (source == 0) l.fail("chunk source", table + 4 * u32(i));
-      else if (l.word(source + CHUNK_SIZE) > l.word(w + WD_CHUNK_SIZE))
+      else if ((u64(l.word(source + CHUNK_SIZE)) + WSE_SIZE_ROUND - 1) / WSE_SIZE_ROUND *
+                   WSE_SIZE_ROUND > l.word(w + WD_CHUNK_SIZE))
         l.fail("chunk larger than a stream chunk", source);
     }
   }
 
   const u32 items = l.ref(w + WD_ITEMS, bytes_of(n, 4), "item table");
   if (items == 0 && n > 0) l.fail("item table", 0);
+  std::vector<s32> pass_keys;
   for (s32 i = 0; i < n && l.ok(); ++i) {
     const u32 item = l.ref(items + 4 * u32(i), WI_BYTES, "item");
     if (item == 0) {
       l.fail("item", items + 4 * u32(i));
       break;
     }
+    pass_keys.push_back(l.count(item + WI_PASS_KEY));
     if (const u32 root = l.ref(item + WI_DRAW_ROOT, WDN_BYTES, "draw tree"); root != 0)
       draw_tree(l, root);
     if (const u32 root = l.ref(item + WI_COLL_ROOT, CN_BYTES, "collision tree"); root != 0)
@@ -319,7 +438,7 @@ bool world_image_ok(u32 base, u32 size) {
     l.ref(item + WI_REC96, bytes_of(l.count(item + WI_REC96_COUNT), REC96_BYTES), "item records");
     if (const u32 blocks = l.ref(item + WI_BLOCK_LIST, 8, "block list"); blocks != 0) {
       const s32 ids = l.count(blocks + IDLIST_COUNT);
-      if (ids != 0 && l.word(blocks + IDLIST_IDS) != 0) {
+      if (ids != 0 && l.raw(blocks + IDLIST_IDS) != 0) {
         const u32 table = l.ref(blocks + IDLIST_IDS, bytes_of(ids, 4), "block ids");
         for (s32 k = 0; k < ids && l.ok(); ++k)
           if (l.word(table + 4 * u32(k)) >= u32(sources)) l.fail("block id", table);
@@ -334,17 +453,36 @@ bool world_image_ok(u32 base, u32 size) {
   for (s32 i = 0; i < portals && l.ok(); ++i) portal(l, portal_array + WP_BYTES * u32(i), n, portals);
 
   l.ref(w + WD_REF_136, 4, "world reference");
+  // Overrides, of the image and of streamed blocks, are linked into these records.
   const s32 rec160 = l.count(w + WD_REC160_COUNT), rec24 = l.count(w + WD_REC24_COUNT);
-  l.ref(w + WD_REC160, bytes_of(rec160, REC160_BYTES), "160-byte records");
+  if (const u32 a = l.ref(w + WD_REC160, bytes_of(rec160, REC160_BYTES), "160-byte records"))
+    for (s32 i = 0; i < rec160; ++i) l.writes(a + REC160_BYTES * u32(i) + REC160_OVERRIDE, 8);
   if (const u32 a = l.ref(w + WD_REC24, bytes_of(rec24, REC24_BYTES), "24-byte records"); a != 0)
-    for (s32 i = 0; i < rec24 && l.ok(); ++i) l.ref(a + REC24_BYTES * u32(i) + REC24_REF, 4, "record");
+    for (s32 i = 0; i < rec24 && l.ok(); ++i) {
+      l.ref(a + REC24_BYTES * u32(i) + REC24_REF, 4, "record");
+      l.writes(a + REC24_BYTES * u32(i) + REC24_OVERRIDE, 8);
+    }
   l.ref(w + WD_REC96, REC96_BYTES, "96-byte records");
-  l.ref(w + WD_PASS_RECORD, 4, "render passes");
+  // The pass table: a backdrop block for the default pass (0) and for each pass key an item names.
+  const s32 pass_count = l.count(w + WD_PASS_VALUE);
+  if (const u32 passes = l.ref(w + WD_PASS_RECORD, bytes_of(pass_count, 4), "render passes")) {
+    if (pass_count < 0) l.fail("render pass count", u32(pass_count));
+    for (s32 key : pass_keys)
+      if (key < 0 || key >= pass_count) l.fail("item pass key", u32(key));
+    backdrops(l, passes, pass_count);
+  }
   l.ref(w + WD_FOG_TABLE, 4, "fog table");
   l.ref(w + WD_OVERLAY_TABLE, 4, "overlay table");
   l.ref(w + WD_MODULE_N, 4, "renderer record");
-  if (const u32 s = l.ref(w + WD_SUBSTATE, SUBSTATE_REF + 4, "sub-state"); s != 0)
-    l.ref(s + SUBSTATE_REF, 4, "sub-state reference");
+  // The height grid: the queries read a sample of each of its columns x rows cells (the cell
+  // clamped into the grid, so one at least).
+  if (const u32 g = l.ref(w + WD_SUBSTATE, SUBSTATE_REF + 4, "sub-state"); g != 0) {
+    const s32 columns = l.count(g + WG_COLUMNS), rows = l.count(g + WG_ROWS);
+    if (columns < 0 || rows < 0) l.fail("height grid size", g);
+    const u64 cells = u64(std::max(columns, 1)) * u64(std::max(rows, 1));
+    if (l.ref(g + WG_SAMPLES, 2 * cells, "height grid samples") == 0)
+      l.fail("height grid samples", g);
+  }
   l.ref(w + WD_REF_128, 4, "world reference");
   l.ref(w + WD_ENV, ENV_BYTES, "environment");
 
@@ -353,12 +491,12 @@ bool world_image_ok(u32 base, u32 size) {
     for (s32 i = 0; i < o160 && l.ok(); ++i) ovr160(l, a + OVR160_BYTES * u32(i), rec160);
   if (const u32 a = l.ref(w + WD_OVR24, bytes_of(o24, OVR24_BYTES), "overrides"); a != 0)
     for (s32 i = 0; i < o24 && l.ok(); ++i) ovr24(l, a + OVR24_BYTES * u32(i), rec24);
-  return l.ok() ? true : refuse(limit, "world image", base, l);
+  return l.settled() ? true : refuse(limit, "world image", base, l);
 }
 
 bool world_block_ok(GuestContext& c, u32 block, u32 offset, u32 size) {
   static host::DiagLimit limit(20);
-  Layout l(block, offset, offset + size);
+  Layout l(block, offset, offset + size, BLK_HEADER_BYTES);
   if (u64(offset) + size > 0xffffffffu) l.fail("block beyond the file offsets", offset);
   else if (mem_region_left(block) < size) l.fail("block beyond memory", size);
   else if (size < BLK_HEADER_BYTES) l.fail("block smaller than its header", size);
@@ -401,7 +539,7 @@ bool world_block_ok(GuestContext& c, u32 block, u32 offset, u32 size) {
             [&](u32 r) { ovr160(l, r, s32(mem_load32(world + WD_REC160_COUNT))); });
   ref_table(l, b + BLK_OVR24, l.count(b + BLK_OVR24_COUNT), OVR24_BYTES, "block overrides",
             [&](u32 r) { ovr24(l, r, s32(mem_load32(world + WD_REC24_COUNT))); });
-  return l.ok() ? true : refuse(limit, "streamed block", offset, l);
+  return l.settled() ? true : refuse(limit, "streamed block", offset, l);
 }
 
 }  // namespace guest

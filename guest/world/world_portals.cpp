@@ -1,8 +1,10 @@
 // Portals between world items: the camera's touch of a portal, the camera that looks out of a
 // linked portal, the frame's view slots, the clear of render pass 0 under linked views, the
 // script's open value and the segment test of the world's surface search.
+#include "guest/display/display.h"
 #include "guest/math/geometry.h"
 #include "guest/math/math.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/world/world_private.h"
 #include "guest/world/world_view.h"
 
@@ -46,11 +48,11 @@ u32 world_portal_link_camera(GuestContext& c, u32 world, u32 side, u32 portal, u
   const s32 k = s32(mem_load32(portal + WP_LINK_SIDE_0 + 4 * side));
   if (j == -1 || k == -1) return 0;
   const u32 other = portal_array(world) + WP_BYTES * u32(j);
-  ps2_invoke<void>(c, CAMERA_COPY, dst, src);
+  camera_copy(c, dst, src);
   const u32 vp = src + WCAM_VIEWPORT;
-  ps2_invoke<void>(c, CAMERA_SET_VIEWPORT, dst, u32(mem_load16(vp + WVP_WIDTH)),
-                   u32(mem_load16(vp + WVP_HEIGHT)), u32(mem_load16(vp + WVP_X)),
-                   u32(mem_load16(vp + WVP_Y)), u32(mem_load16(vp + WVP_MODE)));
+  camera_set_viewport(c, dst, s32(mem_load16(vp + WVP_WIDTH)), s32(mem_load16(vp + WVP_HEIGHT)),
+                      s32(mem_load16(vp + WVP_X)), s32(mem_load16(vp + WVP_Y)),
+                      s32(mem_load16(vp + WVP_MODE)));
   // Near plane: moved out to the portal box when the whole box lies beyond it.
   using namespace coll_vec;
   const V3 lo = load(portal + WP_BOX_MIN), hi = load(portal + WP_BOX_MAX);
@@ -58,17 +60,17 @@ u32 world_portal_link_camera(GuestContext& c, u32 world, u32 side, u32 portal, u
   f32 e = size.x < size.y ? size.y : size.x;
   e = e < size.z ? size.z : e;
   GuestFrame frame(c, 16);
-  ps2_invoke<void>(c, CAMERA_GET_VEC, frame.at(0), src);
+  camera_get_vec(c, frame.at(0), src);
   const f32 d = length(sub(scale(add(lo, hi), 0.5f), load(frame.at(0))));
   const f32 near = fpu_sub(d, e);
-  if (near > mem_loadf(src + WCAM_NEAR)) ps2_invoke<void>(c, CAMERA_SET_NEAR, dst, near);
+  if (near > mem_loadf(src + WCAM_NEAR)) camera_set_near(c, dst, near);
   copy_qwords(out, portal + WP_FRAME, 4);
   if (u32(k) == side) mat4_prerotate_z(c, out, WORLD_HALF_TURN);
   mat4_invert_rigid(c, out);
   mat4_mul_inplace(c, out, other + WP_FRAME);
   mat4_invert_rigid(c, out);
-  ps2_invoke<void>(c, CAMERA_PREMUL_VIEW, dst, out);
-  ps2_invoke<void>(c, CAMERA_APPLY_VIEWPORT, dst);
+  camera_apply_transform(c, dst, out);
+  camera_apply_viewport(c, dst);
   return 1;
 }
 GUEST_FUNCTION(world_portal_link_camera, 0x2275d0)
@@ -78,8 +80,8 @@ s32 world_view_slot_add(GuestContext& c, u32 state, u32 portal, u32 after, u32 b
   const s32 n = s32(mem_load32(state + WS_SLOT_COUNT));
   if (n < 0 || n >= s32(VIEW_SLOT_LIMIT)) return -1;
   mem_store32(state + WS_SLOT_PORTALS + 4 * u32(n), portal);
-  ps2_invoke<void>(c, CAMERA_COPY, state + WS_SLOT_AFTER + WCAM_BYTES * u32(n), after);
-  ps2_invoke<void>(c, CAMERA_COPY, state + WS_SLOT_BEFORE + WCAM_BYTES * u32(n), before);
+  camera_copy(c, state + WS_SLOT_AFTER + WCAM_BYTES * u32(n), after);
+  camera_copy(c, state + WS_SLOT_BEFORE + WCAM_BYTES * u32(n), before);
   copy_qwords(state + WS_SLOT_MATRICES + 64 * u32(n), m, 4);
   mem_store32(state + WS_SLOT_COUNT, u32(n + 1));
   return n;
@@ -102,7 +104,7 @@ GUEST_FUNCTION(world_view_slot_select, 0x225820)
 
 void world_view_pass_clear(GuestContext& c) {
   if (world_count_positive(c) != 0 && world_has_pass_index(c) != 0)
-    ps2_invoke<void>(c, DISP_CLEAR_SURFACE, 0u, 0u, 0u, 0u, 0u);
+    disp_clear_surface(c, 0, 0, 0, 0);
 }
 GUEST_FUNCTION(world_view_pass_clear, 0x224fc0)
 

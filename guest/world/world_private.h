@@ -6,31 +6,6 @@
 namespace guest {
 namespace world {
 
-// ---- Routines of other modules reached by guest address ----
-// Start-up of the modules that depend on the world, and their per-frame steps.
-constexpr u32 PAGEMAP_RESET = 0x272f10;
-constexpr u32 DRAWMOD_PAIR_CLEAR = 0x22f480, VU1GEOM_A_INIT = 0x253790, FXB_INIT = 0x26e070;
-constexpr u32 VU1GEOM_B_INIT = 0x25a330;
-constexpr u32 DRAWMOD_PAIR_UPDATE = 0x22f490, VU1GEOM_A_UPDATE = 0x2533e0;
-constexpr u32 RECMOD_FRAME_UPDATE = 0x23f180, DTYPE_FRAME_UPDATE = 0x1f39e0;
-constexpr u32 DRAWMOD_C_UPDATE = 0x22d200;
-// Visibility and cameras.
-constexpr u32 WORLD_SURFACE_TEST = 0x226680;
-// Lights, render passes and renderers.
-constexpr u32 LIGHT_SLOT_SET_DIR = 0x1ed0c0, LIGHT_SLOT_SET = 0x1ed100;
-constexpr u32 DTYPE_SET_CURRENT = 0x1f27c0, DTYPE_LOOKUP_INDEXED = 0x1f3b80;
-constexpr u32 RPASS_DRAW = 0x1ef880, VU1GEOM_N_DRAW = 0x262e00, VU1GEOM_A_PREPARE = 0x253470;
-constexpr u32 CELLIST_REBUILD = 0x1ed1a0, CELLIST_REFILE_ITEM = 0x1ed530;
-constexpr u32 CELLIST_INSERT_ARRAY = 0x1ed690;
-// Collision bodies, the query kernels and the body tests.
-constexpr u32 COLL_HIT_CACHE_GET = 0x229730;
-constexpr u32 COLL_QUERY_BEGIN = 0x229a60, COLL_QUERY_BEGIN_EXTENT = 0x229b30;
-constexpr u32 COLL_QUERY_END = 0x229b90, COLL_NODE_QUERY_FIRST = 0x229ba0;
-constexpr u32 COLL_NODE_QUERY_SEGMENT = 0x229ee0, COLL_NODE_QUERY_EXTENT = 0x22a060;
-constexpr u32 COLL_NODE_QUERY_NEAREST = 0x22a4d0;
-constexpr u32 COLL_BODY_CYLINDER_SECTOR_TEST = 0x23b900, COLL_BODY_CYLINDER_TEST = 0x23bd30;
-constexpr u32 COLL_BODY_CIRCLE_TEST = 0x23bdd0, COLL_BODY_BOX_TEST = 0x23be20;
-
 // VSQRT and VDIV of the collision-record code, and the world box of the eight corners of the
 // local box [lo, hi] placed by the matrix at m (minimum and maximum from +/-FLT_MAX, w = 0).
 f32 coll_vu_sqrt(GuestContext& c, f32 x);

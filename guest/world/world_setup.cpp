@@ -3,7 +3,12 @@
 // render-pass, renderer and environment records handed to their modules, and the override
 // records attached to the world records they replace.
 #include "guest/display/display.h"
+#include "guest/draw_methods/draw_vu1.h"
+#include "guest/effect_renderers/effect_renderers.h"
+#include "guest/front_end/screen_effects.h"
+#include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/geometry.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/world/world.h"
 #include "guest/world/world_image.h"
 
@@ -31,14 +36,15 @@ void apply_environment(GuestContext& c, u32 env) {
   mem_store32(WORLD_ENV_FLOAT_B, word(env, ENV_FLOAT_B));
   const f32 scale = mem_loadf(env + ENV_SCALE);
   world_set_env_scale(c, scale <= 0.0f ? WORLD_DEFAULT_SCALE : scale);
-  ps2_invoke<void>(c, VU1DRAW_L_SET_FLAG, word(env, ENV_L_FLAG) != 0 ? 1u : 0u);
-  ps2_invoke<void>(c, VU1DRAW_L_SET_VALUE, mem_loadf(env + ENV_L_VALUE));
-  ps2_invoke<void>(c, VU1DRAW_L_SET_VALUE2, mem_loadf(env + ENV_L_VALUE2));
-  ps2_invoke<void>(c, VU1DRAW_L_SET_BYTES3, u32(mem_load8(env + ENV_L_BYTE_A)),
-                   u32(mem_load8(env + ENV_L_BYTE_B)), u32(mem_load8(env + ENV_L_BYTE_C)));
-  ps2_invoke<void>(c, UI_ENV_SET_FLAG, word(env, ENV_UI_FLAG) != 0 ? 1u : 0u);
-  ps2_invoke<void>(c, UI_ENV_SET_COLOUR, u32(mem_load8(env + ENV_UI_COLOUR)),
-                   u32(mem_load8(env + ENV_UI_COLOUR + 1)), u32(mem_load8(env + ENV_UI_COLOUR + 2)));
+  vu1draw_l_set_flag(c, word(env, ENV_L_FLAG) != 0 ? 1u : 0u);
+  vu1draw_l_set_value(c, mem_loadf(env + ENV_L_VALUE));
+  vu1draw_l_set_value2(c, mem_loadf(env + ENV_L_VALUE2));
+  vu1draw_l_set_bytes3(c, u32(mem_load8(env + ENV_L_BYTE_A)), u32(mem_load8(env + ENV_L_BYTE_B)),
+                       u32(mem_load8(env + ENV_L_BYTE_C)));
+  screen_tint_enable(c, word(env, ENV_UI_FLAG) != 0 ? 1u : 0u);
+  screen_tint_set_color(c, u32(mem_load8(env + ENV_UI_COLOUR)),
+                        u32(mem_load8(env + ENV_UI_COLOUR + 1)),
+                        u32(mem_load8(env + ENV_UI_COLOUR + 2)));
   world_set_env_angle(c, mem_loadf(env + ENV_ANGLE));
 }
 
@@ -57,7 +63,7 @@ void world_tex_entry_surfaces(GuestContext& c, u32 t) {
 void world_data_setup(GuestContext& c, u32 w, f32 module_n_value) {
   const u32 flag = mem_load8(w + WD_FLAGS) & 1;
   world_set_draw_variant(c, flag);
-  ps2_invoke<void>(c, RPASS_SET_WORLD_FLAG, flag);
+  rpass_set_light_mode(c, flag);
 
   if (word(w, WD_TEX_COUNT) != 0) {
     world_fixup(c, w + WD_TEX_ENTRIES);
@@ -66,12 +72,13 @@ void world_data_setup(GuestContext& c, u32 w, f32 module_n_value) {
       world_tex_entry_surfaces(c, word(w, WD_TEX_ENTRIES) + TEX_ENTRY_BYTES * u32(i));
     }
   }
-  ps2_invoke<void>(c, TEX_REGISTRY_SETUP, word(w, WD_TEX_COUNT),
+  dtype_index_init(c, count(w, WD_TEX_COUNT),
                    word(w, WD_STREAM_TEX_A) + word(w, WD_STREAM_TEX_B),
                    word(w, WD_STREAM_TEX_A) + word(w, WD_STREAM_TEX_B), word(w, WD_TEX_ENTRIES));
 
   if (relocate_if_set(c, w + WD_ITEMS)) {
     for (s32 i = 0; i < count(w, WD_ITEM_COUNT); ++i) {
+      guest_back_edge(c, SETUP_LOOP);
       const u32 slot = word(w, WD_ITEMS) + 4 * u32(i);
       world_fixup(c, slot);
       world_item_relocate(c, mem_load32(slot), w);
@@ -90,20 +97,20 @@ void world_data_setup(GuestContext& c, u32 w, f32 module_n_value) {
   world_fixup(c, w + WD_REC96);
 
   if (relocate_if_set(c, w + WD_PASS_RECORD)) {
-    ps2_invoke<void>(c, RPASS_SETUP_WORLD, word(w, WD_PASS_RECORD), word(w, WD_PASS_VALUE), w);
+    rpass_backdrops_bind(c, word(w, WD_PASS_RECORD), count(w, WD_PASS_VALUE), w);
     world_set_pass_index(c, 0);
   } else {
     world_set_pass_index(c, -1);
   }
-  ps2_invoke<void>(c, FXR_PARAM_FLAG_SET, 0u);
+  fxr_param_flag_set(c, 0);
   world_fixup(c, w + WD_FOG_TABLE);
   world_fixup(c, w + WD_OVERLAY_TABLE);
 
   if (relocate_if_set(c, w + WD_MODULE_N)) {
-    ps2_invoke<void>(c, VU1DRAW_N_SETUP, word(w, WD_MODULE_N), w, module_n_value);
-    ps2_invoke<void>(c, VU1DRAW_N_SET_ENABLED, 1u);
+    vu1draw_n_dome_load(c, word(w, WD_MODULE_N), w, module_n_value);
+    vu1draw_n_set_dome_flag(c, 1);
   } else {
-    ps2_invoke<void>(c, VU1DRAW_N_SET_ENABLED, 0u);
+    vu1draw_n_set_dome_flag(c, 0);
   }
   for (s32 i = 0; i < count(w, WD_PORTAL_COUNT); ++i) {
     guest_back_edge(c, SETUP_LOOP);
@@ -187,12 +194,13 @@ void world_ovr160_relocate(GuestContext& c, u32 r) {
     guest_back_edge(c, OVR_LOOP);
     const u32 slot = word(r, OVR160_RES) + 4 * u32(i);
     world_fixup(c, slot);
-    ps2_invoke<void>(c, DRAW_RES_BIND, mem_load32(slot), 0u);
-    ps2_invoke<void>(c, DRAW_RES_SET_ENTRY_BYTE2, mem_load32(slot), u32(DRAW_RES_ENTRY_BOUND));
+    draw_res_bind(c, mem_load32(slot), 0);
+    draw_res_set_entry_byte2(c, mem_load32(slot), u32(DRAW_RES_ENTRY_BOUND));
   }
   if (word(r, OVR160_PAIR_COUNT) == 0) return;
   world_fixup(c, r + OVR160_PAIRS);
   for (s32 i = 0; i < count(r, OVR160_PAIR_COUNT); ++i) {
+    guest_back_edge(c, OVR_LOOP);
     const u32 pair = word(r, OVR160_PAIRS) + OVR_PAIR_BYTES * u32(i);
     if (word(pair, 0) != 0) world_fixup(c, pair + 4);
   }
@@ -207,6 +215,7 @@ void world_ovr24_relocate(GuestContext& c, u32 r) {
     if (relocate_if_set(c, e + OVR24_ELEM_BATCH)) wlink_coll_batch_relocate(c, word(e, OVR24_ELEM_BATCH));
     if (relocate_if_set(c, e + OVR24_ELEM_PARTS)) {
       for (s32 k = 0; k < count(e, OVR24_ELEM_PART_COUNT); ++k) {
+        guest_back_edge(c, OVR_LOOP);
         const u32 part = word(e, OVR24_ELEM_PARTS) + OVR24_PART_BYTES * u32(k);
         if (mem_load16(part + OVR24_PART_FLAG_A) != 0) world_fixup(c, part + OVR24_PART_REF_A);
         if (mem_load16(part + OVR24_PART_FLAG_B) != 0) world_fixup(c, part + OVR24_PART_REF_B);

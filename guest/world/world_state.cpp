@@ -3,9 +3,13 @@
 // and the light direction and height of the loaded world.
 #include <cstring>
 
+#include "guest/draw_methods/draw_items.h"
+#include "guest/effect_renderers/effect_renderers.h"
+#include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/math.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/platform/libc.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
 #include "guest/world/world_private.h"
 #include "guest/world/world_view.h"
@@ -26,13 +30,13 @@ void world_log(GuestContext& c, const char* format, u64 argument) {
 }  // namespace world
 
 void world_module_init(GuestContext& c, f32 value) {
-  ps2_invoke<void>(c, PAGEMAP_RESET);
+  pagemap_reset(c);
   wphase_init(c);
-  ps2_invoke<void>(c, DRAWMOD_PAIR_CLEAR);
+  draw_clock_reset(c);
   mdraw_clock_reset(c);
-  ps2_invoke<void>(c, VU1GEOM_A_INIT);
-  ps2_invoke<void>(c, FXB_INIT);
-  ps2_invoke<void>(c, VU1GEOM_B_INIT);
+  vu1draw_b_init(c);
+  precip_module_init(c);
+  vu1draw_i_init(c);
   mem_store32(WORLD_STATE + WS_STATE, 0);
   mem_store32(WORLD_STATE + WS_WORD_3F9C, 0xffffffff);
   mem_storef(WORLD_STATE + WS_MODULE_N_VALUE, value);
@@ -133,12 +137,12 @@ u32 world_load(GuestContext& c, u32 name) {
     for (u32 k = 0; k < 12; k += 4)
       mem_store32(light + LREC_COLOUR + k, mem_load32(d + WD_LIGHT_COLOUR + k));
     mem_storef(light + LREC_RANGE, LREC_DIR_RANGE);
-    ps2_invoke<void>(c, LIGHT_SLOT_SET_DIR, light);
+    lightset_set_a(c, light);
     memset(c, light, 0, LREC_BYTES);
     mem_store32(light + LREC_KIND, 2);
     for (u32 k = 0; k < 12; k += 4)
       mem_store32(light + LREC_COLOUR + k, mem_load32(d + WD_LIGHT2_COLOUR + k));
-    ps2_invoke<void>(c, LIGHT_SLOT_SET, light);
+    lightset_set_b(c, light);
   }
 
   const s32 items = s32(mem_load32(d + WD_ITEM_COUNT));

@@ -2,6 +2,7 @@
 // wanted while the player is in it; the driver releases what is no longer wanted, requests the
 // blocks of newly wanted items nearest first and moves each item through its five states. Only
 // present items (state 3) are used by the collision queries and the world traversal.
+#include <algorithm>
 #include <bit>
 
 #include "guest/math/math.h"
@@ -83,6 +84,8 @@ void wstream_init_block(GuestContext& c, u32 ws, u32 resident_bytes, u32 chunk_b
 
   const u32 entries = heap_alloc(c, chunk_count * WSE_BYTES);
   set_word(ws, WSTR_ENTRIES, entries);
+  // A table the heap had no room for has no entries (none are written over low memory).
+  if (entries == 0) chunk_count = 0, set_word(ws, WSTR_CAPACITY, 0);
   for (u32 i = 0; i < chunk_count; ++i) {
     const u32 e = entries + WSE_BYTES * i;
     for (u32 k = 0; k < WSE_BYTES; k += 4) mem_store32(e + k, 0);
@@ -92,13 +95,17 @@ void wstream_init_block(GuestContext& c, u32 ws, u32 resident_bytes, u32 chunk_b
     guest_back_edge(c, STREAM_ENTRY_LOOP);
   }
 
-  const s32 n = s32(mem_load32(world_data() + WD_ITEM_COUNT));
+  // The item state table has a place for each of the 32 items a set can name; the world check
+  // refuses larger worlds, and no other count reaches the table.
+  const s32 n = std::clamp(s32(mem_load32(world_data() + WD_ITEM_COUNT)), 0, WORLD_ITEM_LIMIT);
   const u32 cells = n > 0 ? u32(n) * u32(n) : 0;
   const u32 matrix = heap_alloc(c, cells);
   set_word(ws, WSTR_PRIORITY, matrix);
   for (s32 row = 0; row < n; ++row)
-    for (s32 column = 0; column < n; ++column)
+    for (s32 column = 0; column < n; ++column) {
       mem_store8(matrix + u32(row * n + column), u8(wstream_item_distance(c, row, column)));
+      guest_back_edge(c, STREAM_ENTRY_LOOP);
+    }
 
   set_word(ws, WSTR_RESIDENT_COUNT, 0);
   mem_store8(ws + WSTR_CANCEL, 0);

@@ -2,7 +2,9 @@
 // needs, read one at a time from the open world file into paged memory, set up in two phases and
 // linked into the world; the release pass unlinks blocks no wanted item needs, and gives their
 // memory back only once the render packet chains started before the release have ended.
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/math/geometry.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/render/render.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
@@ -118,10 +120,10 @@ void wstream_loader_step(GuestContext& c, u32 ws) {
     if (next == 0 || word(e, WSE_SEQUENCE) < word(next, WSE_SEQUENCE)) next = e;
   }
   if (s32(word(ws, WSTR_IN_FLIGHT)) < 1 && next != 0 &&
-      ps2_invoke<u32>(c, PAGEMAP_IN_USE) != ps2_invoke<u32>(c, PAGEMAP_LIMIT)) {
+      pagemap_slots_used(c) != pagemap_slot_count(c)) {
     const u32 offset = word(next, WSE_OFFSET), size = word(next, WSE_SIZE);
-    ps2_invoke<void>(c, PAGEMAP_ALLOC, offset, size);
-    set_word(next, WSE_ADDRESS, ps2_invoke<u32>(c, PAGEMAP_TRANSLATE, offset));
+    pagemap_map_slot(c, offset, size);
+    set_word(next, WSE_ADDRESS, pagemap_translate(c, offset));
     iopcmd_file_read_chunk(c, stream_slot(), size, word(next, WSE_ADDRESS), offset, 1);
     set_word(next, WSE_KIND, WSE_READING);
     set_word(ws, WSTR_IN_FLIGHT, word(ws, WSTR_IN_FLIGHT) + 1);
@@ -236,7 +238,7 @@ void wstream_entry_free(GuestContext& c, u32, u32 e) {
   set_word(e, WSE_KIND, WSE_FREE);
   set_word(e, WSE_ITEMS, 0);
   if (word(e, WSE_ADDRESS) != 0) {
-    ps2_invoke<void>(c, PAGEMAP_FREE, word(e, WSE_OFFSET));
+    pagemap_unmap(c, word(e, WSE_OFFSET));
     set_word(e, WSE_ADDRESS, 0);
   }
 }
@@ -268,7 +270,7 @@ void wstream_entry_unbind_textures(GuestContext& c, u32, u32 e) {
   const u32 b = wstream_entry_address(c, e);
   for (s32 k = 0; k < s32(word(b, BLK_TEX_COUNT)); ++k) {
     guest_back_edge(c, RELEASE_LOOP);
-    ps2_invoke<void>(c, DTYPE_INDEX_RELEASE, mem_load32(word(b, BLK_TEX) + 4 * u32(k)));
+    dtype_index_remove(c, mem_load32(word(b, BLK_TEX) + 4 * u32(k)));
   }
 }
 GUEST_FUNCTION(wstream_entry_unbind_textures, 0x22e950)
@@ -294,18 +296,22 @@ void wstream_entry_unlink(GuestContext& c, u32, u32 e) {
     mem_store8(node + WDN_FLAGS, mem_load8(node + WDN_FLAGS) & u8(~WDN_FLAG_RES));
   });
   each(BLK_SLOT_COUNT, BLK_SLOTS, [&](u32 r) {
-    const s32 k = ps2_invoke<s32>(c, WLINK_SLOT_ITEM_INDEX, r);
+    const s32 k = wde_world_item(c, r);
     const u32 root = world_item_get_word96(c, k);
     const u32 node = wtree_find_node_2(c, root, word(r, DSLOT_KEY));
     if (node == 0) return;
     mem_store32(word(node, WDN_SLOTS) + 4 * word(r, DSLOT_INDEX), 0);
   });
-  for (s32 i = 0; i < s32(word(e, WSE_RECORD_COUNT)); ++i)
-    ps2_invoke<void>(c, DTYPE_RECORD_RELEASE, word(e, WSE_RECORDS + 4 * u32(i)));
+  for (s32 i = 0; i < s32(word(e, WSE_RECORD_COUNT)); ++i) {
+    guest_back_edge(c, RELEASE_LOOP);
+    dtype_slot_release(c, word(e, WSE_RECORDS + 4 * u32(i)));
+  }
   each(BLK_ELEM_COUNT, BLK_ELEMS, [&](u32 r) {
     if (world_rec_item_index(c, r) == -1) return;
-    for (s32 j = 0; j < s32(word(r, CEB_COUNT)); ++j)
+    for (s32 j = 0; j < s32(word(r, CEB_COUNT)); ++j) {
+      guest_back_edge(c, RELEASE_LOOP);
       world_run_callback(c, word(r, CEB_ELEMS) + CEB_ELEM_BYTES * u32(j));
+    }
   });
   each(BLK_BATCH_COUNT, BLK_BATCHES, [&](u32 r) {
     const u32 k = wlink_coll_item_index(c, r);
@@ -330,7 +336,7 @@ void wstream_entry_unlink(GuestContext& c, u32, u32 e) {
 GUEST_FUNCTION(wstream_entry_unlink, 0x22e9c0)
 
 u32 wstream_entry_address(GuestContext& c, u32 e) {
-  return ps2_invoke<u32>(c, PAGEMAP_TRANSLATE, word(e, WSE_OFFSET));
+  return pagemap_translate(c, word(e, WSE_OFFSET));
 }
 GUEST_FUNCTION(wstream_entry_address, 0x22d670)
 

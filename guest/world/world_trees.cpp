@@ -2,10 +2,15 @@
 // up to eight children, a parent): their relocation after the load, the search of a node by id,
 // and the attachment of streamed records to the node whose id they name. All walks are depth
 // first in pre-order; the first node that matches is the only one found.
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/math/geometry.h"
 #include "guest/world/world_image.h"
 
 namespace guest {
+
+// The page map translates the file offset; 0 stays 0.
+void world_fixup(GuestContext& c, u32 field) { pagemap_fixup_ref(c, field); }
+
 namespace world_trees_detail {
 
 inline u32 child(u32 node, s32 i) { return mem_load32(node + NODE_CHILDREN + 4 * u32(i)); }

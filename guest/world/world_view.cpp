@@ -4,12 +4,12 @@
 // every enabled, present item with the frame's camera.
 #include "guest/math/math.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/pooled_records/pooled_records.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/world/world_private.h"
 #include "guest/world/world_view.h"
 
 namespace guest {
-
-using world::DTYPE_SET_CURRENT;
 
 namespace {
 
@@ -46,13 +46,13 @@ s32 child_depth(u32 rec, u32 portal, s32 side) {
 u32 link_view(GuestContext& c, u32 world, s32 side, u32 portal, u32 src, u32 before, u32 fresh,
               u32 matrix, u32 child) {
   if (s32(mem_load32(WORLD_STATE + WS_SLOT_COUNT)) >= s32(VIEW_SLOT_LIMIT)) return 0;
-  ps2_invoke<void>(c, CAMERA_INIT, fresh);
+  camera_init(c, fresh);
   if (world_portal_link_camera(c, world, u32(side), portal, src, fresh, matrix) == 0) return 0;
   const s32 slot = world_view_slot_add(c, WORLD_STATE, portal, fresh, before, matrix);
   if (slot < 0) return 0;
   mem_store32(child + WTR_SLOT, u32(slot));
   const u32 cam = world_view_slot_camera(c, slot);
-  ps2_invoke<void>(c, CAMERA_SET_WORD24, cam, 0u);
+  camera_set_tag(c, cam, 0);
   return cam;
 }
 
@@ -60,12 +60,12 @@ u32 link_view(GuestContext& c, u32 world, s32 side, u32 portal, u32 src, u32 bef
 // either portal triangle: then clipping could cut the portal away.
 bool camera_touches(GuestContext& c, u32 portal, u32 c1, u32 scratch) {
   const u32 corners = scratch, q = scratch + 16 * WCAM_CORNERS;
-  ps2_invoke<void>(c, CAMERA_GET_CORNERS, c1, corners);
+  camera_get_corners(c, c1, corners);
   const f32 cx = mem_loadf(corners), cy = mem_loadf(corners + 4), cz = mem_loadf(corners + 8);
   const f32 m = cx < cz ? cz : cx;
   const f32 r2 = fpu_add(fpu_mul(m, m), fpu_mul(cy, cy));
   const f32 r = fpu_sqrt(r2);
-  ps2_invoke<void>(c, CAMERA_GET_VEC, q + CQ_START, c1);
+  camera_get_vec(c, q + CQ_START, c1);
   for (u32 k = 0; k < 16; k += 4) {
     mem_store32(q + CQ_END + k, mem_load32(q + CQ_START + k));
     mem_store32(q + CQ_DIR + k, 0);
@@ -94,7 +94,7 @@ Passage clipped_passage(GuestContext& c, u32 world, u32 rec, u32 portal, u32 fra
   u32 n = 0;
   for (u32 tri : {WP_TRI_0, WP_TRI_1}) {
     for (u32 k = 0; k < 3; ++k) store4(poly + 16 * k, load(portal + tri + 16 * k), 0.0f);
-    s32 left = ps2_invoke<s32>(c, CAMERA_CLIP_POLYGON, c1, 3u, poly, frame + F_FLAG);
+    s32 left = camera_clip_polygon(c, c1, 3, poly, frame + F_FLAG);
     if (left > s32(CLIP_VERTS)) left = s32(CLIP_VERTS);  // the buffer holds no more
     for (s32 v = 0; v < left; ++v) {
       const u32 p = poly + 16 * u32(v);
@@ -108,16 +108,16 @@ Passage clipped_passage(GuestContext& c, u32 world, u32 rec, u32 portal, u32 fra
   if (n == 0) return {};
   mem_store8(child + WTR_INSIDE, 1);
   mem_store32(child + WTR_PORTAL, portal);
-  ps2_invoke<void>(c, CAMERA_COPY, c2, c1);
+  camera_copy(c, c2, c1);
   const u32 rays = frame + F_SCRATCH;
-  ps2_invoke<void>(c, CAMERA_CORNER_RAYS, c1, rays);
-  ps2_invoke<void>(c, CAMERA_FIT_POINTS, c2, n, list, rays, mem_loadf(c1 + WCAM_FOV),
-                   mem_loadf(WORLD_TOUCH_ASPECT_A), mem_loadf(WORLD_TOUCH_ASPECT_B),
-                   mem_loadf(c1 + WCAM_NEAR), mem_loadf(c1 + WCAM_FAR));
-  ps2_invoke<void>(c, CAMERA_APPLY_VIEWPORT, c2);
+  camera_get_corner_slopes(c, c1, rays);
+  camera_set_projection_points(c, c2, s32(n), list, rays, mem_loadf(c1 + WCAM_FOV),
+                               mem_loadf(WORLD_TOUCH_ASPECT_A), mem_loadf(WORLD_TOUCH_ASPECT_B),
+                               mem_loadf(c1 + WCAM_NEAR), mem_loadf(c1 + WCAM_FAR));
+  camera_apply_viewport(c, c2);
   // The side the camera looks from: against the portal normal is side 0.
   const V3 centre = scale(add(lo, hi), 0.5f);
-  ps2_invoke<void>(c, CAMERA_GET_VEC, rays, c1);
+  camera_get_vec(c, rays, c1);
   const V3 d = unit(sub(centre, load(rays)));
   const u32 t0 = portal + WP_TRI_0;
   const V3 normal = scale(cross(sub(load(t0 + 32), load(t0)), sub(load(t0 + 16), load(t0))),
@@ -188,8 +188,8 @@ void world_portal_traverse(GuestContext& c, u32 world, u32 rec, u32 camera) {
   GuestFrame guard(c, F_BYTES);
   const u32 frame = guard.at(0);
   const u32 c1 = frame + F_C1, child = frame + F_CHILD;
-  ps2_invoke<void>(c, CAMERA_INIT_COPY, c1, camera);
-  ps2_invoke<void>(c, CAMERA_INIT, frame + F_C2);
+  camera_init_copy(c, c1, camera);
+  camera_init(c, frame + F_C2);
   world_trav_init(c, child);
   const u32 item = mem_load32(rec + WTR_ITEM);
   const bool inside = mem_load8(rec + WTR_INSIDE) == 1;
@@ -199,10 +199,10 @@ void world_portal_traverse(GuestContext& c, u32 world, u32 rec, u32 camera) {
   if (world_item_is_present(c, s32(mem_load32(item + WI_INDEX))) == 0) return;
   const s32 slot = s32(mem_load32(rec + WTR_SLOT));
   world_view_slot_select(c, slot);
-  ps2_invoke<void>(c, DTYPE_SET_CURRENT, camera, 1u);
+  dtype_set_current(c, camera, 1);
   world_item_draw_tree(c, item, camera);
   world_visit_mark(c, WORLD_STATE + WS_VISIT_LIST, item, slot);
-  ps2_invoke<void>(c, CAMERA_SET_WORD24, c1, 1u);
+  camera_set_tag(c, c1, 1);
   if (inside && depth == 1) return;
   const u32 portals = mem_load32(world + WD_PORTALS);
   for (s32 k = 0; k < s32(mem_load32(item + WI_PORTAL_COUNT)); ++k, guest_back_edge(c, 0x227ae0)) {

@@ -44,21 +44,6 @@ constexpr u32 OBJ_PARTS_RECORD = 140, OBJ_PARTS_ON = 144, PARTS_COUNT = 4, PARTS
 constexpr u32 FE_MODE = 0, FE_VALUE_B = 4, FE_VALUE_A = 8, FE_COLOUR_A = 12, FE_COLOUR_B = 16,
               FE_VALUE_C = 20, FE_BYTES = 32, OVERLAY_COLOUR = 0, OVERLAY_BYTES = 16;
 
-// ---- routines of other modules reached by guest address (not translated yet) ----
-constexpr u32 CAMERA_INIT = 0x24dea0, CAMERA_INIT_COPY = 0x24dfb0, CAMERA_COPY = 0x24e0f0,
-              CAMERA_SET_VIEWPORT = 0x24e280, CAMERA_GET_VEC = 0x24e450,
-              CAMERA_PREMUL_VIEW = 0x24e4d0, CAMERA_FIT_POINTS = 0x24e600,
-              CAMERA_APPLY_VIEWPORT = 0x24e820, CAMERA_CLIP_POLYGON = 0x24eb40,
-              CAMERA_CORNER_RAYS = 0x24ebc0, CAMERA_GET_CORNERS = 0x24ec10,
-              CAMERA_SET_NEAR = 0x24ec60, CAMERA_SET_WORD24 = 0x24ee90;
-constexpr u32 VU1DRAW_NODE_HOOK = 0x2538a0;
-constexpr u32 FXR_FOG_SET_MODE = 0x272bf0, FXR_FOG_SET_PARAM_A = 0x272c30,
-              FXR_FOG_SET_PARAM_C = 0x272c40, FXR_FOG_SET_PARAM_B = 0x272c70,
-              FXR_FOG_START_BLEND = 0x272ca0;
-// The draw-type module's submission and the surface clear: by address, so a test can record what
-// the traversal hands over.
-constexpr u32 DTYPE_PROCESS_ITEM = 0x1f2800, DISP_CLEAR_SURFACE = 0x1be160;
-
 // ---- world view traversal ----
 void world_draw_view(GuestContext& c, u32 world, s32 start, u32 camera);
 void world_portal_traverse(GuestContext& c, u32 world, u32 rec, u32 camera);

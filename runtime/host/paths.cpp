@@ -19,6 +19,27 @@ std::string match_component(const std::filesystem::path& dir, const std::string&
   return name;
 }
 
+// True when `p` (absolute, without "." or ".." components) is `root` or lies below it.
+bool below(const std::filesystem::path& root, const std::filesystem::path& p) {
+  auto q = p.begin();
+  for (const auto& part : root) {
+    if (part.empty()) continue;  // the last element of a root that ends in a separator
+    if (q == p.end() || *q != part) return false;
+    ++q;
+  }
+  return true;
+}
+
+// A component that is a symbolic link is followed only when what it resolves to stays below
+// the root; a link that resolves to nothing (or cannot be resolved) is refused, since opening it
+// for writing would create its target wherever it points.
+bool link_stays_inside(const std::filesystem::path& real_root, const std::filesystem::path& p) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, ec))) return true;
+  const std::filesystem::path target = std::filesystem::canonical(p, ec);
+  return !ec && below(real_root, target);
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> map_guest_path(const std::filesystem::path& root,
@@ -28,6 +49,10 @@ std::optional<std::filesystem::path> map_guest_path(const std::filesystem::path&
   if (guest_name.find(':') != std::string_view::npos) return std::nullopt;
   if (guest_name.find('\0') != std::string_view::npos) return std::nullopt;
 
+  std::error_code ec;
+  const std::filesystem::path real_root =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(root, ec), ec);
+  if (ec) return std::nullopt;
   std::filesystem::path out = root;
   size_t start = 0;
   bool any = false;
@@ -39,6 +64,7 @@ std::optional<std::filesystem::path> map_guest_path(const std::filesystem::path&
     if (part.empty() || part == ".") continue;
     if (part == "..") return std::nullopt;
     out /= match_component(out, part);
+    if (!link_stays_inside(real_root, out)) return std::nullopt;
     any = true;
   }
   if (!any) return std::nullopt;

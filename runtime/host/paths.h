@@ -10,8 +10,10 @@ namespace host {
 // is matched case-insensitively against the directory that holds it (the game's names are upper
 // case, the host's file system is case-sensitive), and a component with no match is kept as
 // written so that new files can be created. Refused (nullopt): an empty name, an absolute name,
-// a drive or device prefix (any ':'), a ".." component, or a NUL byte. Callers strip device
-// prefixes such as "cdrom0:" and version suffixes such as ";1" before calling.
+// a drive or device prefix (any ':'), a ".." component, a NUL byte, or a component that is a
+// symbolic link resolving outside the root (or to nothing), so no open through the mapped path
+// leaves the root. Callers strip device prefixes such as "cdrom0:" and version suffixes such as
+// ";1" before calling.
 std::optional<std::filesystem::path> map_guest_path(const std::filesystem::path& root,
                                                     std::string_view guest_name);
 

@@ -202,6 +202,8 @@ s32 list_directory(u32 port, const std::string& name, u32 flags, u32 maximum, u3
   for (const std::string& n : names) {
     if (written >= maximum) break;
     if (!wildcard_match(pattern, n)) continue;
+    // An entry the card could not open (a link out of the card folder) is not listed.
+    if (n != "." && n != ".." && !mc_host_path(port, text.substr(0, slash + 1) + n)) continue;
     u8 entry[MC_ENTRY_BYTES];
     if (!make_entry(*dir / n, n, entry)) continue;
     sif_ee_write(table + MC_ENTRY_BYTES * written, entry, sizeof entry);

@@ -4,11 +4,9 @@
 //
 // Input: the block's bytes (at most 64 KiB), placed so that they end where guest RAM ends, with
 // the base at the block's start. Any access that leaves guest memory for the I/O dispatch is a
-// finding. The registry's binding and item processing (not part of the loader) are stand-ins
-// that do nothing.
+// finding. The draw-type registry, which binds and queues the sets, holds no types here.
 
 #include "guest/geometry_renderers/geometry_renderers.h"
-#include "runtime/core/call_overrides.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -23,12 +21,6 @@ int fuzz::one_input(const u8* data, size_t size) {
   using namespace guest;
   fuzz::runtime_once();
   fuzz::clear_low_ram();
-  static const bool overridden = [] {
-    guest_function_override(GEO_CALL_DTYPE_BIND_RECORDS, [](GuestContext&) {});
-    guest_function_override(GEO_CALL_DTYPE_PROCESS_ITEM, [](GuestContext&) {});
-    return true;
-  }();
-  (void)overridden;
   fuzz::Input in(data, size);
   const u32 block = fuzz::place_at_ram_end(in, MAX_BLOCK);
   mem_storef(N_GRID_U, GRID);

@@ -3,12 +3,11 @@
 // element lists, elements, batches and their data and parameter blocks).
 //
 // Input: the resource's bytes (at most 64 KiB), placed so that they end where guest RAM ends.
-// Any access that leaves guest memory for the I/O dispatch is a finding. The registry's binding
-// (not part of the reader) is a stand-in that does nothing.
+// Any access that leaves guest memory for the I/O dispatch is a finding. The draw-type registry,
+// which binds the elements, holds no types here.
 #include <cstdlib>
 
 #include "guest/draw_methods/draw_items.h"
-#include "runtime/core/call_overrides.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -23,18 +22,18 @@ int fuzz::one_input(const u8* data, size_t size) {
   using namespace guest;
   fuzz::runtime_once();
   fuzz::clear_low_ram();
-  static const bool overridden = [] {
-    guest_function_override(DM_CALL_DTYPE_BIND_RECORDS, [](GuestContext&) {});
-    return true;
-  }();
-  (void)overridden;
   fuzz::Input in(data, size);
   const u32 r = fuzz::place_at_ram_end(in, MAX_RESOURCE);
 
   GuestContext& c = g_main_context;
   const fuzz::IoTrap trap;
+  // A resource whose header leaves memory is refused unread; its flag is not there to read. One
+  // that arrives flagged prepared is passed over by the once-only guard: its words are the
+  // input's, not what preparation made, and are not walked.
+  const bool header = mem_region_left(r) >= DRES_HEADER_BYTES;
+  const bool flagged = header && mem_load8(r + DRES_PREPARED) != 0;
   draw_res_prepare_once(c, r, r);
-  if (mem_load8(r + DRES_PREPARED) == 0) return 0;
+  if (!header || flagged || mem_load8(r + DRES_PREPARED) == 0) return 0;
   u32 s = 0;
   for (s32 i = 0; i < s32(mem_load32(r + DRES_PART_COUNT)); ++i) {
     const u32 part = mem_load32(mem_load32(r + DRES_PARTS) + 4 * u32(i));

@@ -8,7 +8,6 @@
 // u16 tag and a body).
 #include <algorithm>
 
-#include "guest/sequencer/seq_services.h"
 #include "guest/sequencer/sequencer.h"
 #include "runtime/core/call_overrides.h"
 #include "runtime/core/startup.h"
@@ -37,11 +36,6 @@ void plant_once() {
   done = true;
   auto zero = [](GuestContext& c) { reg_set_u32(c, R_V0, 0); };
   guest_function_override(STUB, zero);
-  for (u32 a : {seq_svc::WORLD_ITEM_BY_NAME, seq_svc::WORLD_ITEM_PRESENT, seq_svc::WORLD_ITEM_SELECT,
-                seq_svc::DTYPE_FLAG_SET, seq_svc::STREAM_OPEN, seq_svc::STREAM_GET_STATE,
-                seq_svc::STREAM_START, seq_svc::STREAM_CLOSE, seq_svc::STREAM_DETACH,
-                seq_svc::SOUND_PLAY})
-    guest_function_override(a, zero);
 }
 
 void clear_statics() {

@@ -9,9 +9,7 @@
 #include <cstdlib>
 
 #include "guest/script_types_1/script_types_1.h"
-#include "guest/sequencer/seq_services.h"
 #include "guest/sequencer/sequencer.h"
-#include "runtime/core/call_overrides.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -21,16 +19,6 @@ using namespace guest;
 
 constexpr u32 LOW_BUFFER = 0x100000, OUT = 0x1f3000, STACK_TOP = 0x1800000;
 constexpr size_t MAX_FILE = 0x4000;
-
-void plant_once() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  auto zero = [](GuestContext& c) { reg_set_u32(c, R_V0, 0); };
-  for (u32 a : {seq_svc::STREAM_OPEN, seq_svc::STREAM_GET_STATE, seq_svc::STREAM_START,
-                seq_svc::STREAM_CLOSE, seq_svc::STREAM_DETACH})
-    guest_function_override(a, zero);
-}
 
 // The sequencer's walk of an accepted chain stays inside the file's bytes.
 void check_walk(u32 scene, u32 bytes) {
@@ -49,7 +37,6 @@ void check_walk(u32 scene, u32 bytes) {
 int fuzz::one_input(const u8* data, size_t size) {
   fuzz::runtime_once();
   fuzz::clear_low_ram();
-  plant_once();
   GuestContext& c = g_main_context;
   reg_set_u32(c, R_SP, STACK_TOP);
   mem_store32(SEQ_STREAM, 0);

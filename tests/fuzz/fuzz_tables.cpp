@@ -16,7 +16,6 @@
 
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
-#include "runtime/core/call_overrides.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -26,7 +25,7 @@ constexpr u32 SIGNATURE = 0x3698e0, TRAILING_ZEROS = 0x1000;
 constexpr u32 LOW_IMAGE = 0x100000, LOW_HEAP = 0x180000, LOW_HEAP_FREE_WORD = 0x1ffff0;
 constexpr u32 LOW_HEAP_BYTES = 0x70000;
 constexpr u32 HIGH_HEAP = 0x800000, HIGH_HEAP_FREE_WORD = 0x7ffff0, HIGH_HEAP_BYTES = 0x800000;
-constexpr u32 PARSE_BIT_LIST = 0x12a580, PARSE_BIT_LIST_2 = 0x12a600, SOUND_PLAY = 0x266370;
+constexpr u32 BIT_LIST_DELIMITERS = 0x367130;
 constexpr u32 PATH = 0x1fe000, NAME = 0x1fe100, DEFAULT_NAME = 0x1fe200;
 constexpr size_t MAX_IMAGE = 0x80000;
 constexpr u32 STACK_TOP = 0x1800000;
@@ -50,8 +49,8 @@ constexpr Loader LOADERS[] = {
 
 void plant_text(u32 at, const char* text) { mem_write_block(at, text, u32(std::strlen(text) + 1)); }
 
-// The executable's texts: every 8 bytes a column name, then the texts that are not names; and
-// the stand-ins of the routines the loaders still call by guest address.
+// The executable's texts: every 8 bytes a column name, then the texts that are not names (the
+// bit-list parser's delimiters among them).
 void plant_once() {
   static bool done = false;
   if (done) return;
@@ -66,25 +65,7 @@ void plant_once() {
   plant_text(0x36b6b0, "/");        // category 20's separators and extension marker
   plant_text(0x36b6b8, "\\");
   plant_text(0x36b6c0, ".");
-  // The bit-list parser: bit (atoi & 31) per number.
-  for (u32 entry : {PARSE_BIT_LIST, PARSE_BIT_LIST_2})
-    guest_function_override(entry, [](GuestContext& c) {
-      char text[256] = {};
-      mem_read_block(reg_u32(c, R_A0), text, sizeof text - 1);
-      u32 bits = 0;
-      for (char* p = text; *p;) {
-        char* end = nullptr;
-        const long v = std::strtol(p, &end, 10);
-        if (end == p) {
-          ++p;
-          continue;
-        }
-        bits |= 1u << (u32(v) & 31);
-        p = end;
-      }
-      reg_set_u32(c, R_V0, bits);
-    });
-  guest_function_override(SOUND_PLAY, [](GuestContext&) {});
+  plant_text(BIT_LIST_DELIMITERS, " ,");
 }
 
 }  // namespace

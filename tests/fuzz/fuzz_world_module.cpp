@@ -1,18 +1,18 @@
 // The check of a world image as it is read, then, for an accepted image relocated in place the
 // way the fix-up relocates what the world module reads, the module's readers over it: the
 // portal marking, the surface crossing query of every item, the height grid queries, the item
-// pairs and the pointer list, the pass and layer draws and the item marks.
+// pairs and the pointer list, the pass and layer draws (into the real render passes and draw
+// types) and the item marks.
 //
 // Input: u8 placement (bit 0: the image ends at the end of RAM, else it lies at 0x100000 in
-// zeroed low RAM), u8 crossing side the surface test reports (bit 0) and whether it reports a
-// crossing (bit 1), two f32 (a point of the grid), then the image (WorldData header first, every
-// pointer field a file offset).
+// zeroed low RAM), u8 crossing segment (from the grid point, towards -y with bit 0 set, else +y;
+// 100 long with bit 1 set, else 1), two f32 (a point of the grid), then the image (WorldData
+// header first, every pointer field a file offset).
 #include <algorithm>
 #include <vector>
 
 #include "guest/system/system.h"
 #include "guest/world/world_private.h"
-#include "runtime/core/call_overrides.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -25,21 +25,6 @@ constexpr u32 LOW_DATA = 0x100000, VIS = 0x1f0000, OUT = 0x1f1000;
 constexpr u32 HEAP = 0x800000, HEAP_FREE_WORD = 0x7ffff0, HEAP_BYTES = 0x100000;
 constexpr u32 STACK_TOP = 0x1800000;
 constexpr size_t MAX_IMAGE = 0x40000;
-u8 crossing = 0;
-
-void plant_once() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  for (u32 a : {DTYPE_SET_CURRENT, RPASS_DRAW, VU1GEOM_N_DRAW, DTYPE_LOOKUP_INDEXED})
-    guest_function_override(a, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
-  guest_function_override(WORLD_SURFACE_TEST, [](GuestContext& c) {
-    if ((crossing & 2) == 0) return;
-    const u32 q = reg_u32(c, R_A1);
-    mem_store32(q + CQ_HIT, 1);
-    mem_store32(q + CQ_SIDE, crossing & 1);
-  });
-}
 
 void relocate(u32 field, u32 base) {
   if (mem_load32(field) != 0) mem_store32(field, mem_load32(field) + base);
@@ -66,12 +51,11 @@ void relocate_image(u32 d) {
 int fuzz::one_input(const u8* data, size_t size) {
   fuzz::runtime_once();
   fuzz::clear_low_ram();
-  plant_once();
   GuestContext& c = g_main_context;
   reg_set_u32(c, R_SP, STACK_TOP);
   fuzz::Input in(data, size);
   const bool at_end = (in.byte() & 1) != 0;
-  crossing = in.byte();
+  const u8 crossing = in.byte();
   const f32 x = f32_from_bits(in.word()), y = f32_from_bits(in.word());
   size_t n = 0;
   const u8* bytes = in.bytes(MAX_IMAGE, &n);
@@ -91,7 +75,12 @@ int fuzz::one_input(const u8* data, size_t size) {
   fuzz::IoTrap trap;
   world_register_portal_surfaces(c, world_mark_portal_items(c));
   const s32 items = world_item_count(c);
+  const f32 length = (crossing & 2) != 0 ? 100.0f : 1.0f;
+  const f32 dy = (crossing & 1) != 0 ? -length : length;
   for (s32 i = 0; i < items; ++i) {
+    mem_storef(OUT + CQ_START, x), mem_storef(OUT + CQ_START + 4, y);
+    mem_storef(OUT + CQ_END, x), mem_storef(OUT + CQ_END + 4, fpu_add(y, dy));
+    mem_storef(OUT + CQ_DIR + 4, dy);
     world_item_find_surface(c, i, OUT, OUT + 0x200, OUT + 0x300);
     if (mem_load32(world_item_record(c, i) + WI_BLOCK_LIST) != 0) world_item_get_pair(c, i, OUT + 0x400);
     mem_store8(VIS + 8 * u32(i), 1);

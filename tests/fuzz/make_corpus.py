@@ -1108,10 +1108,13 @@ def routine_files():
 
 # ---- world images for the world module ------------------------------------------------------
 
-def world_module_image(shared_item=False):
-    """Two items, a linked surface leading to a plain one, two passes, an environment record, a
-    2 x 2 height grid, layer data, two chunk sources and a block list; every pointer field a
-    file offset. It passes the world image check (the shared item record does not)."""
+def world_module_image(shared_item=False, absolute_pass=False):
+    """Two items, a linked surface leading to a plain one, two passes (backdrop blocks of six
+    faces, a batch each, the batches sharing their data), an environment record, a 2 x 2 height
+    grid, layer data, two chunk sources and a block list; every pointer field a file offset. It
+    passes the world image check (the shared item record does not). With absolute_pass, pass 0
+    is given as the guest addresses the module reads unrelocated (the image at 0x100000), its
+    first face claiming 0x7fffffff batches."""
     b = bytearray(0x1000)
     def put(at, fmt, *v): struct.pack_into('<' + fmt, b, at, *v)
     put(20, 'I', len(b))
@@ -1136,7 +1139,23 @@ def world_module_image(shared_item=False):
         put(at + 8, 'ii', s, 1 - s)
         put(at + 48, 'iiii', 1, -1, 1, -1)
         put(at + 224, '16f', 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10.0 * s, 0, 0, 1)
-    put(0x500, 'II', 0x9000, 0x9001)
+    blocks, sets = (0xc60, 0xc80), 0xca0
+    put(0x500, 'II', *blocks)
+    for k, block in enumerate(blocks):
+        for f in range(6):
+            s = sets + 0x40 * (6 * k + f)
+            put(block + 4 * f, 'I', s)
+            put(s + 8, 'II', 1, s + 16)
+            put(s + 16 + 4, 'I', 0xffffffff)
+            put(s + 16 + 14, 'H', 0x0010)
+            put(s + 16 + 32, 'I', 0xc00)
+    if absolute_pass:
+        low = 0x100000
+        put(0x500, 'I', low + blocks[0])
+        for f in range(6):
+            put(blocks[0] + 4 * f, 'I', low + sets + 0x40 * f)
+            put(sets + 0x40 * f + 12, 'I', low + sets + 0x40 * f + 16)
+        put(sets + 8, 'I', 0x7fffffff)
     put(0x520, 'f', 30.0)
     put(0x600, 'iif', 2, 2, 1.0)
     put(0x600 + 28, 'I', 0x640)
@@ -1159,6 +1178,11 @@ def world_module_files():
             ('no_crossing', 0, 0, 0.5, 1.5, image),
             ('shared_item_record', 0, 3, 0.5, 0.5, shared)):
         write('corpus', 'world_module', name, world_module_input(placement, crossing, x, y, img))
+    # The pass check saw only the table's first word: a pass table naming blocks outside the
+    # image, whose face set's count takes the draw past the end of RAM (the grid point's x, -4,
+    # is also the depth limit of the view the passes are drawn with: the face is submitted).
+    write('repro', 'world_module', 'backdrop_batches_past_ram',
+          world_module_input(0, 3, -4.0, 0.5, world_module_image(absolute_pass=True)))
 # ---- world images and streamed blocks --------------------------------------------------------
 
 class FileImage:
@@ -1285,6 +1309,24 @@ def world_files():
     struct.pack_into('<II', cyclic, croot + 68, 1, 0)
     struct.pack_into('<I', cyclic, croot + 32, croot)
     write('corpus', 'world', 'tree_cycle', world_input(bytes(cyclic), flags=0))
+    # The pass check saw only the pass table's first word: a backdrop block whose first face's
+    # batches lie far past the image (the binding writes them).
+    p = FileImage(4096)
+    p.b[0:4] = b'WRLD'
+    for off, v in ((4, 57), (8, 2048), (12, 0x100000), (32, 0x800), (36, 2), (64, 1)):
+        p.w32(off, v)
+    data = p.alloc(96)
+    faces = []
+    for f in range(6):
+        s = p.alloc(56)
+        p.w32(s + 8, 1)
+        p.w32(s + 12, 0x0f000000 if f == 0 else s + 16)
+        p.w32(s + 16 + 32, data)
+        faces.append(s)
+    p.w32(112, p.table([p.table(faces)]))
+    p.b.extend(bytes(((len(p.b) + 2047) & ~2047) - len(p.b)))
+    p.w32(20, len(p.b))
+    write('repro', 'world', 'backdrop_batches_past_the_image', world_input(bytes(p.b), flags=0))
 # ---- sound bank images -----------------------------------------------------------------------
 
 def sound_bank(bank_id=5, index_at=0x680, child_at=0x800, tag=b'KvSbank!'):
@@ -1358,6 +1400,21 @@ def scene_files():
                scene_record(3011, u32(7) + u32(3) + u32(1) + b'payload!') +
                scene_record(3012, u32(5) + u32(0) * 8) + scene_record(256))
     write('corpus', 'scene', 'slot_and_list_records', scene_input(0, 1, 16.0, records))
+    # Chains that end where RAM ends, with a field or key past it: a camera path's first key;
+    # its second key (a wait of no time over the first key, whose duration it is, plays the
+    # camera), and the same as a spline track without a block, which shows its last key; a wait
+    # without its time and a point record (the second, the one the target asks for) without its
+    # position.
+    def path(kind, count):
+        return u16(28) + u16(3001) + bytes(16) + u32(kind) + u32(count)
+    wait_over_key = scene_record(257, f32(0.0) + bytes(24))
+    for name, chain in (
+            ('camera_path_key_past_ram', path(0, 1)),
+            ('track_key_past_ram', path(0, 2) + wait_over_key),
+            ('spline_last_key_past_ram', path(6, 2) + wait_over_key),
+            ('wait_time_past_ram', scene_record(0, bytes(8)) + u16(4) + u16(257)),
+            ('point_position_past_ram', scene_record(768, bytes(24)) + u16(4) + u16(768))):
+        write('repro', 'scene', name, scene_input(1, 1, 16.0, chain))
 
 
 def scenefile_input(at_end, reported, data):
@@ -1528,7 +1585,7 @@ def main():
 
 # ---- value tables ----------------------------------------------------------------------------
 
-def valtab_data(grid_rows=None, header=(0, 2, 2)):
+def valtab_data(grid_rows=None, header=(0, 2, 2), grid_columns=None):
     """A kind-0 record at 0x100000: item lists 100 and 101, a byte grid (400) and a float grid
     (403) over the names "x", "y" and "Knight"; pointers are guest addresses."""
     base = 0x100000
@@ -1558,7 +1615,7 @@ def valtab_data(grid_rows=None, header=(0, 2, 2)):
             ('z', [(1, 9), (1, 9), (1, 9)])]
     nrows = len(rows) + 1 if grid_rows is None else grid_rows
     put(0x200 + 20, u32(base + 0x240) + u32(base + 0x280))
-    put(0x240 + 8, u32(nrows) + u32(len(header) + 1))
+    put(0x240 + 8, u32(nrows) + u32(len(header) + 1 if grid_columns is None else grid_columns))
     cells = b''.join(u32(1) + u32(h) for h in (0,) + tuple(header))
     for name, row in rows:
         cells += u32(0) + u32(base + texts[name])
@@ -1573,6 +1630,9 @@ def valtab_files():
     write('corpus', 'valtab', 'negative_column', u8(1) + valtab_data(header=(0xfffffffc, 1, 0)))
     write('repro', 'valtab', 'rows_past_memory', u8(1) + valtab_data(grid_rows=0x40000000))
     write('repro', 'valtab', 'no_header_row', u8(1) + valtab_data(grid_rows=0))
+    # No cells at all, so no row is checked against memory: rows without their name cells.
+    write('repro', 'valtab', 'rows_without_a_name_column',
+          u8(1) + valtab_data(grid_rows=0x7fffffff, grid_columns=0))
 
 
 def font_image(codes, icons=(), buckets=4):

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The called-address check on small trees: what it resolves, what it leaves alone, the
-exceptions file and the listing.
+exceptions file, the listing and the enforcing mode.
 
 usage: check_called_addresses_test.py CHECK_SCRIPT
 """
@@ -158,5 +158,63 @@ check('  guest/sys/sys.cpp:4: 0x100070 0x100070 f7 [callback via cxx_register_gl
       in lines, f'a helper row: {out}')
 check(not any('0x2000b0' in l for l in lines), f'unregistered targets are not listed: {out}')
 check(lines[-1] == 'total: 4 sites, 3 distinct callees (direct 3, callback 1)', f'totals: {out}')
+
+# The enforcing mode: a call by address to a registered entry fails it, of every kind but
+# `callback` (the address kept in guest memory), which passes by rule; a site the exceptions
+# file names passes.
+ENFORCED = [
+    ('direct', 'void a(GuestContext& c) { ps2_call(c, LIB_F1); }'),
+    ('list', 'void a(GuestContext& c) { for (u32 f : {LIB_F1, LIB_F2}) ps2_call(c, f); }'),
+    ('table', 'struct Case { u32 key, fn; };\nconstexpr Case CASES[] = {{1, 0x100010}};\n'
+              'void a(GuestContext& c) { for (const Case& k : CASES) ps2_invoke<void>(c, k.fn, k.key); }'),
+    ('helper', 'void call_at(GuestContext& c, u32 routine) { ps2_call(c, routine); }\n'
+               'void a(GuestContext& c) { call_at(c, LIB_F1); }'),
+]
+for kind, code in ENFORCED:
+    tree = {**BASE, **caller(code)}
+    rc, out = run(tree)
+    check(rc == 0, f'without --enforce a {kind} call by address passes: {out}')
+    rc, out = run(tree, '--enforce')
+    check(rc == 1 and 'guest/app/app.cpp:' in out and 'is f1, called by address' in out
+          and f'[{kind}' in out, f'--enforce refuses a {kind} call by address: {out}')
+    listed = ''.join(f'guest/app/app.cpp 0x{v:06x} reached through a pointer\n'
+                     for v in ((0x100010, 0x100020) if kind == 'list' else (0x100010,)))
+    rc, out = run(tree, '--enforce', exceptions=listed)
+    check(rc == 0, f'a listed {kind} site passes --enforce: {out}')
+BY_RULE = [
+    'void a(GuestContext& c) { cxx_register_global_dtor(c, 0x500000, 0x100070, 0x500010); }',
+    'void a(GuestContext& c) { cxx_array_construct(c, 0x500000, 0x100000, 0x100010, 16, 4); }',
+    'void set_done_callback(GuestContext& c, u32 callback) { mem_store32(0x500000, callback); }\n'
+    'void a(GuestContext& c) { set_done_callback(c, LIB_F1); }',
+    # calls through values known only at run time are not calls to a named entry
+    'void a(GuestContext& c, u32 o) { ps2_call(c, mem_load32(o + 8)); ps2_call(c, cxx_vslot(o, 3)); }',
+]
+for code in BY_RULE:
+    rc, out = run({**BASE, **caller(code)}, '--enforce')
+    check(rc == 0, f'{code!r} passes --enforce: {out}')
+# The listed site is one file: the same call elsewhere still fails.
+two = {**BASE, **caller('void a(GuestContext& c) { ps2_call(c, LIB_F1); }'),
+       **caller('void b(GuestContext& c) { ps2_call(c, LIB_F1); }', name='guest/app/more.cpp')}
+rc, out = run(two, '--enforce', exceptions='guest/app/app.cpp 0x100010 reached through a pointer\n')
+check(rc == 1 and 'guest/app/more.cpp:' in out and 'guest/app/app.cpp:' not in out,
+      f'a site entry covers its file only: {out}')
+# A site entry is stale when its file no longer calls the entry by address outside the rule, or
+# when nothing is registered at the address; --list shows the reason of a listed site.
+direct = {**BASE, **caller('void a(GuestContext& c) {\n  ps2_call(c, LIB_F1);\n}')}
+for entry, why in [('guest/app/app.cpp 0x100020 gone', 'no call by address from the file reaches f2'),
+                   ('guest/app/other.cpp 0x100010 elsewhere', 'no call by address from the file'),
+                   ('guest/app/app.cpp 0x2000f0 unregistered', 'no registered entry there')]:
+    for args in ((), ('--enforce',)):
+        rc, out = run(direct, *args, exceptions=f'guest/app/app.cpp 0x100010 kept\n{entry}\n')
+        check(rc == 1 and why in out, f'a stale site entry fails {args} ({why}): {out}')
+rc, out = run({**BASE, **caller('void a(GuestContext& c) {\n  cxx_register_global_dtor(c, 0, 0x100070, 0);\n}')},
+              exceptions='guest/app/app.cpp 0x100070 stored\n')
+check(rc == 1 and 'no call by address from the file reaches f7' in out,
+      f'a site entry for a call accepted by rule is stale: {out}')
+rc, out = run(direct, '--list', exceptions='guest/app/app.cpp 0x100010 reached through a pointer\n')
+check(rc == 0 and '  guest/app/app.cpp:4: LIB_F1 0x100010 f1 [direct] (listed: reached through a pointer)'
+      in out.splitlines(), f'the listing shows a listed site: {out}')
+rc, out = run(direct, exceptions='guest/app/app.cpp 100010 no 0x\n')
+check(rc == 1 and 'guest/DIR/FILE 0xADDRESS reason' in out, f'a malformed site line fails: {out}')
 
 print(f'{passed} passed, 0 failed')

@@ -1,8 +1,8 @@
 // Fixture of the frame cycle, 2D drawing and copy pass tests: the render core's fixture (the
 // real packet contexts and DMAC, the GIF recorder or the real GS) with a 640 x 448 display, its
 // three Surfaces placed in GS memory, the render and texture states initialised, and the real
-// texture-use and frame-hook routines; only the world count, not translated, has a stand-in.
-// What reaches the GIF is read back as an ordered list of GS register writes.
+// texture-use and frame-hook routines. What reaches the GIF is read back as an ordered list of GS
+// register writes.
 #pragma once
 #include <algorithm>
 #include <string>
@@ -18,8 +18,6 @@ namespace draw2d_test {
 using render_test::Qword;
 using render_test::VIF1;
 
-// The one routine still reached by address.
-constexpr u32 WORLD_COUNT_POSITIVE = 0x224aa0;
 // GS registers of the texture state as a bind sends it.
 constexpr u32 GS_TEX0 = 0x06, GS_TEXFLUSH = 0x3f;
 // An IMAGE transfer in the write list: its qword count as the value.
@@ -62,10 +60,6 @@ class Draw2dTest : public render_test::RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
-    on_call(WORLD_COUNT_POSITIVE, [this](GuestContext& c) {
-      ++world_asked;
-      reg_set_u32(c, R_V0, world_items);
-    });
     bring_up_display(ctx);
   }
 
@@ -169,9 +163,6 @@ class Draw2dTest : public render_test::RenderTest {
     put_u16(at + 14, v);
     return at;
   }
-
-  u32 world_items = 0;   // what the world count answers
-  u32 world_asked = 0;   // times it was asked
 };
 
 // The A+D value of a vertex as the 2D drawers write it.

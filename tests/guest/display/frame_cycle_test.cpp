@@ -4,6 +4,7 @@
 // its letterbox bars, and the clear's packet, depth rule and pixels in the GS.
 #include "runtime/core/timers.h"
 #include "runtime/gs/raster.h"
+#include "guest/world/world.h"
 #include "tests/guest/display/draw2d_test_support.h"
 
 namespace frame_cycle_test {
@@ -182,7 +183,6 @@ TEST_F(FrameCycle, ClearPacketColumnsAndDepth) {
   EXPECT_EQ(values_of(state, 0x47)[0] >> 16 & 7, 3u);  // ZTE, ZTST ALWAYS
   EXPECT_EQ(values_of(state, 0x4e)[0] >> 32 & 1, 0u);
   EXPECT_EQ(values_of(state, 0x1b)[0] & 0x118, 0x100u);          // FST, no IIP, no TME
-  EXPECT_EQ(world_asked, 0u);  // outside the draw-type passes the world is not asked
 
   struct DepthCase {
     u32 depth, z;
@@ -204,17 +204,18 @@ TEST_F(FrameCycle, ClearLeavesTheBarsInLetterboxMode) {
   EXPECT_EQ(p[2].value, xyz(32 * 16, 393 * 16, 0));
 }
 
-// In a draw-type pass with world items, the destination alpha test keeps marked pixels.
+// In a draw-type pass while the world has cameras, the destination alpha test keeps marked
+// pixels.
 TEST_F(FrameCycle, ClearKeepsMarkedPixelsDuringDrawTypePasses) {
   struct Case {
     s32 pass;
-    u32 world, date, asked;
-  } cases[] = {{0, 1, 0, 0}, {1, 0, 0, 1}, {1, 1, 1, 1}, {-1, 1, 0, 0}};
+    s32 cameras;
+    u32 date;
+  } cases[] = {{0, 1, 0}, {1, 0, 0}, {1, 1, 1}, {1, 3, 1}, {1, -1, 0}, {-1, 1, 0}};
   for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << k.pass << " " << k.world);
-    world_asked = 0;
+    SCOPED_TRACE(testing::Message() << k.pass << " " << k.cameras);
     put_u32(guest::RENDER_PASS_INDEX, u32(k.pass));
-    world_items = k.world;
+    put_u32(guest::WORLD_STATE + guest::WS_CAMERA_COUNT, u32(k.cameras));
     clear_packet(0, 0, 0, 0);
     const std::vector<GsWrite> state(all.begin(), all.begin() + 15);
     const u64 test = values_of(state, 0x47)[0];
@@ -222,7 +223,6 @@ TEST_F(FrameCycle, ClearKeepsMarkedPixelsDuringDrawTypePasses) {
     if (k.date != 0) {
       EXPECT_EQ(test >> 15 & 1, 0u);  // DATM 0
     }
-    EXPECT_EQ(world_asked, k.asked);
   }
 }
 

@@ -1,6 +1,7 @@
 // The element callbacks: the game's sine and wave, the animated texture, pulse and placement
 // matrices, the material method with its caches and merged registers, the sway draw type and
 // its elements, the camera-matrix element and the two blend elements.
+#include "guest/world/world.h"
 #include "tests/guest/draw_methods/draw_vu1_fixture.h"
 
 namespace draw_methods_test {
@@ -17,10 +18,9 @@ class Elements : public DrawVu1Test {
     DrawVu1Test::SetUp();
     plant_sincos(DRAW_SINCOS_TABLE);
     put_item(ITEM, EL, P, CAMERA);
-    on_call(DM_CALL_WORLD_SET_ANIM_MATRIX, [this](GuestContext& c) {
-      anim_matrix = get_mat4(reg_u32(c, R_A0));
-    });
   }
+  // The world's animation matrix, which the wave element sets.
+  Mat4 world_matrix() { return get_mat4(WORLD_STATE + WS_MATRIX); }
   // Runs a callback on ITEM; the model matrix it uploaded (the last 5-qword packet).
   Mat4 uploaded(u32 callback, u32 want_v0 = 0) {
     auto t = appended([&] { EXPECT_EQ(call<u32>(callback, ITEM), want_v0); });
@@ -36,7 +36,6 @@ class Elements : public DrawVu1Test {
     return {};
   }
   std::vector<Tag> last;
-  Mat4 anim_matrix{};
 };
 
 TEST_F(Elements, SineAndWave) {
@@ -108,7 +107,7 @@ TEST_F(Elements, WaveAndPlacementMatrices) {
   EXPECT_NEAR(m[2][0], -1.5f, 1e-4f);  // scroll 1.5 along 90 degrees
   EXPECT_NEAR(m[2][1], 0.0f, 1e-4f);
   EXPECT_EQ(m[2][2], 0.0f);
-  EXPECT_EQ(anim_matrix, m);
+  EXPECT_EQ(world_matrix(), m);
   put_mat4(CAMERA + DCAM_PLACEMENT, sample_matrix(7));
   EXPECT_EQ(uploaded(0x22b330), sample_matrix(7));
   EXPECT_EQ(get_mat4(DRAW_CAMERA_PLACEMENT_MATRIX), sample_matrix(7));

@@ -55,7 +55,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
        },
        [&] { EXPECT_EQ(get_u8(RES + 12), 1); EXPECT_EQ(w(BATCH + 16), 0x1f1210u); }},
       {0x2308c0, {ITEM, CAMERA, OUT, 3, 0, OUT, 0}, [] {},
-       [&] { EXPECT_EQ(w(ITEM), ITEM + 16); EXPECT_EQ(calls_to(0x1f2800).size(), 1u); }},
+       [&] { EXPECT_EQ(w(ITEM), ITEM + 16); EXPECT_EQ(w(guest::DTYPE_VIEW), CAMERA); }},
       {0x22f2d0, {RES, 0, ITEM, 0, OUT}, [] {}, [&] { EXPECT_EQ(w(ITEM), OUT); }},
       {0x22f110, {RES, 0x10}, [&] { put_u32(RES + 20, 0); put_u32(RES + 28, 0x40); },
        [&] { EXPECT_EQ(w(RES + 28), 0x50u); }},

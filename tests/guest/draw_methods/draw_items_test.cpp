@@ -1,6 +1,7 @@
 // Draw items: defaults, the pulse output (constant, sine over the frame clock with the
 // library's folding, other modes), and the submit's per-frame fields, translucency flag and
-// part walk into the registry's per-element dispatch.
+// part walk into the registry's per-element dispatch, which hands the item's kind-2 sets to the
+// draw queue.
 #include <cmath>
 
 #include "tests/guest/draw_methods/draw_items_fixture.h"
@@ -9,12 +10,25 @@ namespace draw_methods_test {
 namespace draw_items_test {
 
 constexpr u32 PULSE = 0x5a3000, MATRIX = 0x5a3100, POSITION = 0x5a3200, PARTS = 0x5a3400;
-constexpr u32 RES = 0x5b0000;
+constexpr u32 RES = 0x5b0000, ELEMENTS = 0x5b4000;
 
 class DrawItems : public DrawMethodsTest {
  protected:
-  // A prepared resource of parts with the given element counts (elements are recognisable
-  // addresses, not records: the dispatch is a stand-in).
+  void SetUp() override {
+    DrawMethodsTest::SetUp();
+    // The draw-type registry as the engine start-up brings it up, and the draw queue with a
+    // slot for type 0x1012, which kind-2 sets (a draw item's) are drawn through.
+    guest::dtype_registry_init(ctx);
+    guest::dtype_register_all(ctx);
+    guest::drawq_reset(ctx);
+    put_u32(guest::DRAWQ_SLOTS + guest::DQS_ID, 0x1012);
+    put_u32(CAMERA + guest::DCAM_PASS, 0);
+  }
+  // Element j of part i: a set of kind 2 with one batch of type 0x1012 whose data block tells
+  // the element.
+  static u32 element(u32 i, u32 j) { return ELEMENTS + 0x400 * i + 0x40 * j; }
+  static u32 block_of(u32 i, u32 j) { return 0xe000 + 0x100 * i + 0x10 * j; }
+  // A prepared resource of parts with the given element counts.
   void plant_parts(const std::vector<u32>& elements_per_part) {
     put_u8(RES + 12, 1);
     put_u32(RES + 16, u32(elements_per_part.size()));
@@ -25,10 +39,45 @@ class DrawItems : public DrawMethodsTest {
       put_u32(part + 112, list);
       put_u32(list, elements_per_part[i]);
       put_u32(list + 16, list + 0x20);
-      for (u32 j = 0; j < elements_per_part[i]; ++j) put_u32(list + 0x20 + 4 * j, 0xe000 + 16 * i + j);
+      for (u32 j = 0; j < elements_per_part[i]; ++j) {
+        const u32 e = element(i, j), b = e + 16;
+        put_u32(list + 0x20 + 4 * j, e);
+        put_u8(e + guest::DBS_KIND, 2);
+        put_u32(e + guest::DBS_COUNT, 1);
+        put_u32(e + guest::DBS_BATCHES, b);
+        put_u32(b, e);
+        put_u16(b + guest::DB_TYPE, 0x1012);
+        put_u32(b + guest::DB_DATA, block_of(i, j));
+        put_u16(b + guest::DB_QWORDS, 4);
+        guest::dtype_bind_records(ctx, e, 0);
+      }
     }
   }
-
+  // The draw queue's instances so far, in the order they were queued.
+  struct Instance {
+    u32 item, flags, pass, matrix;
+  };
+  std::vector<Instance> instances() {
+    std::vector<Instance> out;
+    for (u32 n = 0; n < get_u32(guest::DRAWQ_INSTANCE_COUNT); ++n) {
+      const u32 r = guest::DRAWQ_INSTANCE_POOL + guest::DQI_BYTES * n;
+      out.push_back({get_u32(r + guest::DQI_ITEM), get_u16(r + guest::DQI_FLAGS),
+                     get_u8(r + guest::DQI_PASS), get_u32(r + guest::DQI_MATRIX)});
+    }
+    return out;
+  }
+  // The data blocks of the queue's geometry records, in the order they were first queued; and
+  // whether geometry g lists its instances as translucent.
+  std::vector<u32> blocks() {
+    std::vector<u32> out;
+    for (u32 g = 0; g < get_u32(guest::DRAWQ_GEOMETRY_COUNT); ++g)
+      out.push_back(get_u32(guest::DRAWQ_GEOMETRY_POOL + guest::DQG_BYTES * g + guest::DQG_BLOCK));
+    return out;
+  }
+  bool translucent(u32 g) {
+    const u32 r = guest::DRAWQ_GEOMETRY_POOL + guest::DQG_BYTES * g;
+    return get_u32(r + guest::DQG_LIST_B) != 0 && get_u32(r + guest::DQG_LIST_A) == 0;
+  }
 };
 
 TEST_F(DrawItems, InitSetsTheDefaults) {
@@ -102,31 +151,23 @@ TEST_F(DrawItems, SubmitStoresTheFrameValuesAndDispatchesEveryElement) {
   plant_parts({2, 0, 1});
   put_mat4(MATRIX, {{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}}});
   put_vec4(POSITION, {7, 8, 9, 1});
-  std::vector<u32> matrices;  // item+0 at each dispatch
-  on_call(0x1f2800, [&](GuestContext& c) {
-    record(c, 0x1f2800);
-    matrices.push_back(mem_load32(ITEM));
-  });
   for (u32 parts : {0u, PARTS}) {
-    calls.clear();
-    matrices.clear();
+    guest::drawq_reset(ctx);
+    put_u32(guest::DTYPE_VIEW, 0);
     call<void>(0x2308c0, ITEM, CAMERA, MATRIX, 0x30u, 0x41u, POSITION, parts);
-    ASSERT_EQ(calls_to(0x1f27c0).size(), 1u);
-    EXPECT_EQ(calls_to(0x1f27c0)[0].a[0], CAMERA);
-    EXPECT_EQ(calls_to(0x1f27c0)[0].a[1], 0u);
+    EXPECT_EQ(get_u32(guest::DTYPE_VIEW), CAMERA);  // the registry's current view
     EXPECT_EQ(get_mat4(ITEM + 16), get_mat4(MATRIX));
     EXPECT_EQ(get_vec4(ITEM + 128), (Vec4{7, 8, 9, 1}));
     EXPECT_EQ(get_u32(ITEM + 96), 0x30u);
-    const auto d = calls_to(0x1f2800);
+    // Every element dispatched in order, each with the item, its flags and the part's matrix.
+    EXPECT_EQ(blocks(), (std::vector<u32>{block_of(0, 0), block_of(0, 1), block_of(2, 0)}));
+    const std::vector<Instance> d = instances();
     ASSERT_EQ(d.size(), 3u);
-    const u32 elements[] = {0xe000, 0xe001, 0xe020};
     const u32 part_of[] = {0, 0, 2};
     for (u32 i = 0; i < 3; ++i) {
-      EXPECT_EQ(d[i].a[0], elements[i]);
-      EXPECT_EQ(d[i].a[1], 0x41u);
-      EXPECT_EQ(d[i].a[2], ITEM);
-      EXPECT_EQ(d[i].a[3], 0x30u);
-      EXPECT_EQ(matrices[i], parts == 0 ? ITEM + 16 : parts + 64 * part_of[i]);
+      EXPECT_EQ(d[i].item, ITEM);
+      EXPECT_EQ(d[i].flags, 0x01u);  // 0x41: the draw flags' six bits
+      EXPECT_EQ(d[i].matrix, parts == 0 ? ITEM + 16 : parts + 64 * part_of[i]);
     }
     // the empty middle part still set item+0 before the last part replaced it
     EXPECT_EQ(get_u32(ITEM), parts == 0 ? ITEM + 16 : parts + 128);
@@ -137,16 +178,24 @@ TEST_F(DrawItems, OpacityOtherThanOneMarksTheSubmitTranslucent) {
   call<void>(0x230610, ITEM);
   call<void>(0x230690, ITEM, RES);
   plant_parts({1});
+  // Both passes queue an instance in each; translucency files it in the second list.
   struct Case {
-    u32 opacity_bits, flags, expect;
-  } cases[] = {{f32_bits(1.0f), 0x10005, 0x10005},  {f32_bits(0.9999f), 0x5, 0x20005},
-               {f32_bits(1.0001f), 0x20000, 0x20000}, {0x7fc00000, 0x1, 0x20001}};
+    u32 opacity_bits, flags;
+    bool translucent;
+    u32 instances;
+  } cases[] = {{f32_bits(1.0f), 0x10005, false, 2},  {f32_bits(0.9999f), 0x5, true, 1},
+               {f32_bits(1.0001f), 0x20000, true, 1}, {0x7fc00000, 0x1, true, 1}};
   for (const Case& k : cases) {
-    calls.clear();
+    guest::drawq_reset(ctx);
     put_u32(ITEM + 160, k.opacity_bits);
     call<void>(0x2308c0, ITEM, CAMERA, MATRIX, 0u, k.flags, POSITION, 0u);
-    ASSERT_EQ(calls_to(0x1f2800).size(), 1u);
-    EXPECT_EQ(calls_to(0x1f2800)[0].a[1], k.expect) << std::hex << k.opacity_bits;
+    const std::vector<Instance> d = instances();
+    ASSERT_EQ(d.size(), k.instances) << std::hex << k.opacity_bits;
+    EXPECT_EQ(d[0].flags, k.flags & 0x3f) << std::hex << k.opacity_bits;
+    EXPECT_EQ(translucent(0), k.translucent) << std::hex << k.opacity_bits;
+    if (k.instances == 2) {
+      EXPECT_EQ(d[1].pass, 1u);
+    }
   }
 }
 
@@ -156,13 +205,13 @@ TEST_F(DrawItems, NoPartsOrAnUnpreparedResourceDispatchesNothing) {
   plant_parts({});
   put_u32(ITEM, 0x1234);
   call<void>(0x2308c0, ITEM, CAMERA, MATRIX, 0u, 0u, POSITION, 0u);
-  EXPECT_TRUE(calls_to(0x1f2800).empty());
+  EXPECT_TRUE(instances().empty());
   EXPECT_EQ(get_u32(ITEM), 0x1234u);
   // a resource that preparation refused (still flagged unprepared) draws nothing
   plant_parts({3});
   put_u8(RES + 12, 0);
   call<void>(0x2308c0, ITEM, CAMERA, MATRIX, 0u, 0u, POSITION, 0u);
-  EXPECT_TRUE(calls_to(0x1f2800).empty());
+  EXPECT_TRUE(instances().empty());
 }
 
 }  // namespace draw_items_test

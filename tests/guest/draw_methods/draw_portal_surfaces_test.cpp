@@ -4,6 +4,8 @@
 // routines of the draw-type binding.
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/render_lists/render_lists.h"
+#include "guest/world/world_image.h"
 #include "tests/guest/draw_methods/draw_vu1_fixture.h"
 
 namespace draw_methods_test {
@@ -38,30 +40,11 @@ class Portals : public DrawVu1Test {
     put_u32(DEDUP_HEADS, HEADS);
     put_u32(WRAMP_TABLE, RAMPS);
     put_u32(DRAW_VU1_CACHED_KEY, u32(-1));  // as after draw_vu1_reset
-    on_call(DM_CALL_WORLD_ITEM_COUNT, [](GuestContext& c) { reg_set_u32(c, R_V0, 34); });
-    on_call(DM_CALL_WORLD_PASS_STATE_OK, [this](GuestContext& c) { reg_set_u32(c, R_V0, pass_ok); });
-    on_call(DM_CALL_CAMERA_SET_NEAR, [](GuestContext& c) {
-      mem_storef(reg_u32(c, R_A0) + DCAM_NEAR, c.fpr[12].f);
-    });
-    on_call(DM_CALL_CAMERA_SET_WORD24, [](GuestContext& c) {
-      mem_store32(reg_u32(c, R_A0) + 24, reg_u32(c, R_A1));
-    });
-    on_call(DM_CALL_CAMERA_GET_VEC, [](GuestContext& c) {
-      for (u32 i = 0; i < 16; i += 4)
-        mem_store32(reg_u32(c, R_A0) + i, mem_load32(reg_u32(c, R_A1) + DCAM_POINT + i));
-    });
-    on_call(DM_CALL_CAMERA_MATRIX_TO_INT_B, [this](GuestContext& c) {
-      far_seen = c.fpr[12].f;
-      reg_set_u32(c, R_V0, 0x00123400);
-    });
-    on_call(DM_CALL_WORLD_CLEAR_COLOUR, [this](GuestContext& c) {
-      if (!env) return;
-      mem_store8(reg_u32(c, R_A0), 10);
-      mem_store8(reg_u32(c, R_A1), 20);
-      mem_store8(reg_u32(c, R_A2), 30);
-    });
-    for (u32 a : {0x1f27c0u, 0x1f2800u})
-      on_call(a, [this, a](GuestContext&) { submitted.push_back(a); });
+    // The world: 34 items, a render-pass record (pass index 0).
+    put_u32(WORLD + WD_ITEM_COUNT, 34);
+    put_u32(WORLD_PASS_STATE, 0);
+    // The slot camera's depth mapping: (0, 0, d, 1) maps to depth d.
+    for (u32 at : {SLOT_CAM + 1312, SLOT_CAM + 1504, 0x522800u}) put_mat4(at, IDENTITY);
   }
   void textured(f32 value, f32 phase, Vec4 camera_point) {
     put_u32(PORTALS + WPORTAL_TEXTURE, TEX);
@@ -80,10 +63,15 @@ class Portals : public DrawVu1Test {
       if (t.id() == 3 && t.addr == DATA) out.push_back(t);
     return out;
   }
-  u32 pass_ok = 1;
-  bool env = false;
-  f32 far_seen = 0;
-  std::vector<u32> submitted;
+  // The depths (XYZ3's z) of the clear among `tags`: its sprites are 32 pixels wide, so one
+  // starts at x = 32 (512 in sixteenths), where none of the alpha fill's 64-pixel sprites does.
+  static std::vector<u32> clear_depths(const std::vector<Tag>& tags) {
+    std::vector<u32> out;
+    for (const Tag& k : tags)
+      for (const Qword& q : k.data)
+        if (q[2] == 0x0d && (q[0] & 0xffff) == 512) out.push_back(q[1]);
+    return out;
+  }
 };
 
 TEST_F(Portals, NoSlotsNoWork) {
@@ -120,8 +108,8 @@ TEST_F(Portals, UntexturedSurfaceAndNearClamp) {
   EXPECT_EQ(regs.at(0x47) & 0xf, 1u | 6u << 1);
   EXPECT_EQ(regs.at(0x00) >> 4 & 1, 0u);
   EXPECT_EQ(get_u32(RSTATE_DEPTH), depth);
-  EXPECT_TRUE(submitted.empty());
-  EXPECT_EQ(far_seen, 0.0f);  // the world has a render-pass record: no clear
+  EXPECT_EQ(get_u32(I_SLOT_COUNT), 0u);          // nothing handed to the wave surfaces
+  EXPECT_TRUE(clear_depths(t).empty());  // the world has a render-pass record: no clear
 }
 
 TEST_F(Portals, TexturedSurfaceFollowsItsRamp) {
@@ -135,13 +123,19 @@ TEST_F(Portals, TexturedSurfaceFollowsItsRamp) {
                {1.0f, {1, 1, 5, 1}, true, true, 0.0f},
                {0.0f, {1, 1, 5, 1}, false, false, 0.0f}};
   for (const Case& k : cases) {
-    submitted.clear();
     put_u32(I_SLOT_COUNT, 0);  // the submissions of this frame
+    put_u32(DTYPE_VIEW, 0);
     textured(k.value, 0.0f, k.point);
     auto t = run();
     auto refs = surface_refs(t);
     ASSERT_EQ(refs.size(), k.drawn ? 1u : 0u) << k.value;
-    EXPECT_EQ(submitted.size(), k.submitted ? 2u : 0u) << k.value;
+    // Handed to the wave surfaces: the portal's data in their first slot, seen from the slot's
+    // camera.
+    ASSERT_EQ(get_u32(I_SLOT_COUNT), k.submitted ? 1u : 0u) << k.value;
+    if (k.submitted) {
+      EXPECT_EQ(get_u32(I_BATCHES + 32), DATA);
+      EXPECT_EQ(get_u32(DTYPE_VIEW), SLOT_CAM);
+    }
     if (!k.drawn) continue;
     for (const Tag& m : t)
       if (m.data.size() == 5 && m.data[4][0] == vif_mscal(0x32)) {
@@ -160,15 +154,26 @@ TEST_F(Portals, TexturedSurfaceFollowsItsRamp) {
 }
 
 TEST_F(Portals, ClearWithoutPassRecord) {
-  pass_ok = 0;
+  put_u32(WORLD_PASS_STATE, u32(-1));
+  // The clear's depth: the slot camera's far distance, 70000 = 0x11170, through the depth
+  // mapping (its middle bytes, less one).
+  put_f32(SLOT_CAM + DCAM_FAR, 70000.0f);
+  put_u32(DISP_WIDTH, 640);  // the display the clear covers
+  put_u32(DISP_HEIGHT, 448);
+  const u32 env = 0x5b5000;
   for (bool with_env : {false, true}) {
-    env = with_env;
+    // The world's environment record holds the clear colour.
+    put_u32(WORLD + WD_ENV, with_env ? env : 0);
+    put_words(env + ENV_CLEAR_COLOUR, {0x001e140a});
     u32 rgba = 0xffffffff;
-    for (const Tag& k : run())
+    const std::vector<Tag> t = run();
+    for (const Tag& k : t)
       for (const Qword& q : k.data)
         if (q[2] == 0x01 && q[1] == 0x3f800000) rgba = q[0];
     EXPECT_EQ(rgba, with_env ? 0x1e140au : 0u);
-    EXPECT_EQ(far_seen, 900.0f);
+    const std::vector<u32> depths = clear_depths(t);
+    ASSERT_FALSE(depths.empty());
+    EXPECT_EQ(depths[0], 0x0110ffu);
   }
 }
 

@@ -265,16 +265,14 @@ TEST_F(QueueRender, ConstantBlockAndCameraUpload) {
   put_vec4(LIGHTSET_A + 16, {0.0f, -1.0f, 0.0f, 0.0f});
   put_vec4(LIGHTSET_A + 80, {0.1f, 0.2f, 0.3f, 0.4f});
   put_vec4(LIGHTSET_B + 80, {5, 6, 7, 8});
-  world_colour[0] = 10;
-  world_colour[1] = 20;
-  world_colour[2] = 30;
+  put_words(guest::WORLD_ENV_RED, {f32_bits(10), f32_bits(20), f32_bits(30)});
   struct Case {
     u32 a;
     f32 b, expect;
   } cases[] = {{0x3f800000, 1.0f, 0.0f}, {0x80000001, 0.0f, 2147483648.0f}, {5, 2.0f, -2130706432.0f + 5}};
   for (const Case& k : cases) {
-    world_a = k.a;
-    world_b = k.b;
+    put_u32(guest::WORLD_ENV_FLOAT_A, k.a);
+    put_f32(guest::WORLD_ENV_FLOAT_B, k.b);
     call<void>(INIT);
     EXPECT_EQ(get_vec4(0x50c680 + 16 * 12), (Vec4{k.b, k.expect, 0, 0})) << std::hex << k.a;
   }

@@ -1,6 +1,6 @@
-// Binding of draw resources (relocation through the paged map, texture entries, material
-// callbacks, chains relocated once, the registry's pass after the first) and the environment
-// sway matrices.
+// Binding of draw resources (relocation through the paged map, texture entries from the material
+// index, material callbacks, chains relocated once, the registry's pass after the first) and
+// the environment sway matrices.
 #include "tests/guest/draw_methods/draw_vu1_fixture.h"
 
 namespace draw_methods_test {
@@ -10,27 +10,21 @@ using namespace guest;
 
 constexpr u32 RES = 0x5b0000, OFFSET = 0x100000;  // file offsets translate to offset + OFFSET
 constexpr u32 TABLE = 0x400, ENTRY = 0x500, BATCHES = 0x600, CHAIN_X = 0x800, CHAIN_Y = 0x900;
+constexpr u32 MATERIALS = 0x5c8000, OWNER = 0x5c9000;
 
 class Binding : public DrawVu1Test {
  protected:
   void SetUp() override {
     DrawVu1Test::SetUp();
-    on_call(DM_CALL_PAGEMAP_TRANSLATE, [this](GuestContext& c) {
-      translated.push_back(reg_u32(c, R_A0));
-      reg_set_u32(c, R_V0, reg_u32(c, R_A0) + OFFSET);
-    });
-    on_call(0x273640, [](GuestContext& c) {  // pagemap_fixup_ref
-      const u32 w = reg_u32(c, R_A0);
-      if (mem_load32(w) != 0) mem_store32(w, mem_load32(w) + OFFSET);
-    });
-    on_call(DM_CALL_DTYPE_LOOKUP_INDEXED, [](GuestContext& c) {
-      reg_set_u32(c, R_V0, s32(reg_u32(c, R_A0)) == 7 ? 0x777 : 0);
-    });
-    on_call(DM_CALL_DTYPE_BIND_RECORDS, [this](GuestContext& c) {
-      const u32 e = reg_u32(c, R_A0);
-      bound.push_back({e, reg_u32(c, R_A1), mem_load16(mem_load32(e + 12) + 14)});
-    });
+    plant_page_map(OFFSET);
+    plant_material_index(MATERIALS, {5, 7});  // the texture of key 7: the second Material
+    // The draw-type registry as the engine start-up brings it up.
+    guest::dtype_registry_init(ctx);
+    guest::dtype_register_all(ctx);
   }
+  static constexpr u32 MATERIAL_7 = MATERIALS + 16;
+  // The registry's index of a draw-type id.
+  u32 type_index(u32 id) { return guest::dtype_find(ctx, id); }
   // A resource of one entry at its file offsets (the image lies at OFFSET + offset).
   void plant(std::initializer_list<std::array<u32, 4>> batches) {
     put_u32(RES, 1);
@@ -49,27 +43,21 @@ class Binding : public DrawVu1Test {
     }
   }
   u32 batch(u32 j) { return OFFSET + BATCHES + 40 * j; }
-  std::vector<u32> translated;
-  struct Bound {
-    u32 entry, owner, type;
-  };
-  std::vector<Bound> bound;
 };
 
 TEST_F(Binding, EmptyResourceIsUntouched) {
   put_u32(RES + 16, TABLE);
   call<void>(0x22c550, RES, 0);
   EXPECT_EQ(get_u32(RES + 16), TABLE);
-  EXPECT_TRUE(bound.empty());
 }
 
 TEST_F(Binding, BatchesGetEntryTextureCallbacksAndRelocatedWords) {
   plant({{7, 0x1090, 1, 0}, {3, 0x1011, 1, 0}, {0xffffffff, 0x1018, 1, 0}, {7, 0x10eb, 1, 0}});
-  call<void>(0x22c550, RES, 0xabc);
+  call<void>(0x22c550, RES, OWNER);
   EXPECT_EQ(get_u32(RES + 16), OFFSET + TABLE);
   EXPECT_EQ(get_u32(OFFSET + TABLE), OFFSET + ENTRY);
-  const u32 want[][3] = {{0x777, 0x1f1210, 0x1f13e0}, {0, 0x1f10c0, 0x1f13e0}, {0, 0, 0},
-                         {0x777, 0x1f10c0, 0x1f13e0}};
+  const u32 want[][3] = {{MATERIAL_7, 0x1f1210, 0x1f13e0}, {0, 0x1f10c0, 0x1f13e0}, {0, 0, 0},
+                         {MATERIAL_7, 0x1f10c0, 0x1f13e0}};
   for (u32 j = 0; j < 4; ++j) {
     EXPECT_EQ(get_u32(batch(j)), OFFSET + ENTRY) << j;
     EXPECT_EQ(get_u32(batch(j) + 4), want[j][0]) << j;
@@ -78,10 +66,13 @@ TEST_F(Binding, BatchesGetEntryTextureCallbacksAndRelocatedWords) {
     EXPECT_EQ(get_u32(batch(j) + 32), 0u) << j;  // 0 stays 0
     EXPECT_EQ(get_u32(batch(j) + 36), OFFSET + 0x40) << j;
   }
-  ASSERT_EQ(bound.size(), 1u);
-  EXPECT_EQ(bound[0].entry, OFFSET + ENTRY);
-  EXPECT_EQ(bound[0].owner, 0xabcu);
-  EXPECT_EQ(bound[0].type, 0x1090u);  // the ids were still in place for the registry
+  // The registry's pass: the ids were still in place for it, it files each batch under its
+  // type's index and state slot, and the owner set takes the slots.
+  EXPECT_EQ(get_u16(batch(0) + 14), type_index(0x1090));
+  EXPECT_EQ(get_u16(batch(1) + 14), type_index(0x1011));
+  EXPECT_EQ(get_u16(batch(3) + 14), type_index(0x10eb));
+  EXPECT_EQ(get_u32(OWNER + 24), 4u);
+  EXPECT_EQ(get_u32(OWNER + 28), dtype_slot(dtype_entry(type_index(0x1090)), get_u32(batch(0) + 8)));
 }
 
 TEST_F(Binding, SharedChainsAreRelocatedOnce) {
@@ -92,8 +83,9 @@ TEST_F(Binding, SharedChainsAreRelocatedOnce) {
   plant({{0, 0x10, 0, CHAIN_X}, {0, 0x10, 0, CHAIN_Y}, {0, 0x10, 0, CHAIN_X}, {0, 0x10, 1, 0x990}});
   put_words(OFFSET + 0x990, {0x30000001, 0x44, 0, 0});
   call<void>(0x22c550, RES, 0);
-  EXPECT_EQ(translated, (std::vector<u32>{0x1230}));
+  // Chain X's ref tag relocated once (the scratchpad flag kept), the end tags left alone.
   EXPECT_EQ(get_u32(OFFSET + CHAIN_X + 4), 0x80000000u | (0x1230 + OFFSET));
+  EXPECT_EQ(get_u32(OFFSET + CHAIN_X + 20), 0u);
   EXPECT_EQ(get_u32(OFFSET + CHAIN_Y + 4), 0x55u);
   EXPECT_EQ(get_u32(batch(3) + 32), OFFSET + 0x990);  // flag set: relocated, chain not walked
   EXPECT_EQ(get_u32(OFFSET + 0x990 + 4), 0x44u);
@@ -104,9 +96,10 @@ TEST_F(Binding, ABatchOutsideMemoryStopsTheBinding) {
   constexpr u32 NEAR_END = 0x1ffffd0;  // room for one batch before the end of RAM
   put_u32(OFFSET + ENTRY + 8, 5);
   put_u32(OFFSET + ENTRY + 12, NEAR_END - OFFSET);
+  put_u16(NEAR_END + 14, 0x10);
   call<void>(0x22c550, RES, 0);
   EXPECT_EQ(get_u32(NEAR_END), OFFSET + ENTRY);  // the first batch is bound
-  EXPECT_TRUE(bound.empty());                    // the broken entry is not registered
+  EXPECT_EQ(get_u16(NEAR_END + 14), 0x10u);      // the broken entry is not registered
 }
 
 TEST_F(Binding, ChainWalkByTagKind) {
@@ -116,19 +109,23 @@ TEST_F(Binding, ChainWalkByTagKind) {
   put_words(t + 64, {0x70000000, 0x99, 0, 0});
   put_words(t + 128, {0x30000000, 0x1000, 0, 0});  // never reached
   draw_res_chain_relocate(ctx, 0, t);
-  EXPECT_TRUE(translated.empty());
+  EXPECT_EQ(get_u32(t + 4), 0u);
+  EXPECT_EQ(get_u32(t + 68), 0x99u);
+  EXPECT_EQ(get_u32(t + 132), 0x1000u);
   // next jumps to its relocated address; call relocates and skips its data
   put_words(t, {0x20000000, 0x5c0100 - OFFSET, 0, 0});
   put_words(t + 0x100, {0x50000001, 0x2000, 0, 0});
   put_words(t + 0x120, {0x00000000, 0x3000, 0, 0});  // refe: relocated, then stop
   put_words(t + 0x130, {0x30000000, 0x4000, 0, 0});
   call<void>(0x22c820, 0, t);
-  EXPECT_EQ(translated, (std::vector<u32>{0x5c0100 - OFFSET, 0x2000, 0x3000}));
+  EXPECT_EQ(get_u32(t + 4), 0x5c0100u);
+  EXPECT_EQ(get_u32(t + 0x104), 0x2000u + OFFSET);
   EXPECT_EQ(get_u32(t + 0x124), 0x3000u + OFFSET);
   EXPECT_EQ(get_u32(t + 0x134), 0x4000u);
-  // a chain whose next tag points at itself ends at the walk's limit
+  // a chain whose next tag points at itself (offsets mapped to themselves) ends at the walk's
+  // limit
+  plant_page_map(0);
   put_u32(t, 0x20000000);
-  on_call(DM_CALL_PAGEMAP_TRANSLATE, [](GuestContext& c) { reg_set_u32(c, R_V0, reg_u32(c, R_A0)); });
   put_u32(t + 4, t);
   draw_res_chain_relocate(ctx, 0, t);
   EXPECT_EQ(get_u32(t + 4), t);

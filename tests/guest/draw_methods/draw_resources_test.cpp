@@ -12,6 +12,12 @@ constexpr u32 RES = 0x5b0000, FORMAT = 0x382470, LOG_SLOTS = 0x3bdb50 + 64;
 
 class DrawResources : public DrawMethodsTest {
  protected:
+  void SetUp() override {
+    DrawMethodsTest::SetUp();
+    // The draw-type registry as the engine start-up brings it up.
+    guest::dtype_registry_init(ctx);
+    guest::dtype_register_all(ctx);
+  }
   // A resource as loaded: offsets from its start. Parts at 0x200 (three elements: kinds 4, 3
   // and 2) and 0x280 (an empty element list), three texture records, one Surface.
   void plant() {
@@ -117,15 +123,16 @@ TEST_F(DrawResources, PreparationRelocatesOnceAndBindsEveryElement) {
   EXPECT_EQ(get_u32(RES + 0x840), RES + 0x860);
   EXPECT_EQ(get_u32(RES + 0x864), RES + 0x10);
   EXPECT_EQ(get_u32(RES + 0x874), 0u);
-  const auto bound = calls_to(0x1f2430);
-  ASSERT_EQ(bound.size(), 3u);
-  for (u32 i = 0; i < 3; ++i) EXPECT_EQ(bound[i].a[0], RES + 0x500 + 0x100 * i);
+  // every element bound in the registry: its batches filed under their types' indices
+  const u32 types[][3] = {{0x500, 0, 0x1090}, {0x500, 1, 0x3010}, {0x600, 0, 0xa060},
+                          {0x700, 0, 0x0010}};
+  for (const auto& [element, j, id] : types)
+    EXPECT_EQ(get_u16(batch(element, j) + 14), guest::dtype_find(ctx, id)) << std::hex << id;
 
   // a second call with any base changes nothing
   const auto once = image();
   call<void>(0x22f250, RES, 0x1000u);
   EXPECT_EQ(image(), once);
-  EXPECT_EQ(calls_to(0x1f2430).size(), 3u);
 }
 
 TEST_F(DrawResources, AnotherVersionIsLoggedAndStillPrepared) {
@@ -149,21 +156,34 @@ TEST_F(DrawResources, AResourceThatLeavesItsMemoryOrRelocatesTwiceIsRefused) {
       {"batches past the end", RES + 0x708, 0x7fffffff},
       {"texture index past the end", RES + 0x714, 0x3fffffff},
       {"block entries past the end", RES + 0x800, 0x40000000},
+      // Preparation writes into what it lays out and relocates: nothing it trusts may be there.
+      {"a Surface laid out over an element's batches", RES + 0x88, 0x4e8},
+      {"a texture index without texture records", RES + 28, 0},
+      {"an element list whose count takes in the prepared flag", RES + 0x280 + 112, 9},
+      {"parts counted without a part table", RES + 20, 0},
   };
   for (const Case& k : cases) {
     plant();
     if (std::string(k.what) == "element table shared") put_u32(RES + 0x3a0 + 16, 0x340);
     put_u32(k.at, k.value);
     const auto before = image();
-    calls.clear();
     call<void>(0x22f250, RES, RES);
     EXPECT_EQ(get_u8(RES + 12), 0) << k.what;
-    EXPECT_EQ(image(), before) << k.what;
-    EXPECT_TRUE(calls_to(0x1f2430).empty()) << k.what;
+    EXPECT_EQ(image(), before) << k.what;  // no batch bound either
   }
   EXPECT_FALSE(guest::draw_res_valid(RES));
   plant();
   EXPECT_TRUE(guest::draw_res_valid(RES));
+}
+
+// The header is read first: a resource whose header leaves memory is refused before any of it
+// is read (no read leaves guest RAM).
+TEST_F(DrawResources, AHeaderPastMemoryIsRefusedUnread) {
+  testing::internal::CaptureStderr();
+  call<void>(0x22f250, 0x2000000u - 8, 0x2000000u - 8);
+  const std::string diag = testing::internal::GetCapturedStderr();
+  EXPECT_NE(diag.find("refused: bad header"), std::string::npos) << diag;
+  EXPECT_EQ(diag.find("[io]"), std::string::npos) << diag;
 }
 
 TEST_F(DrawResources, BoundsAndClock) {

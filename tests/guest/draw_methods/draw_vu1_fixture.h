@@ -3,11 +3,14 @@
 // camera with recognisable matrices, and readers of the tags a call appends and of the render
 // states it emits.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 
 #include "guest/draw_methods/draw_vu1.h"
+#include "guest/effect_renderers/effect_renderers.h"
+#include "guest/render_lists/render_lists.h"
 #include "tests/guest/draw_methods/draw_items_fixture.h"
 #include "tests/guest/render/render_core_test_support.h"
 
@@ -15,6 +18,7 @@ namespace draw_methods_test {
 
 constexpr u32 PROGRAM_CODE = 0x5e0000;  // code blocks of the planted programs, 16 bytes each
 constexpr u32 MAT = 0x5d0000, MAT2 = 0x5d0040, VEC = 0x5d0080, DATA = 0x5d1000;
+constexpr u32 PAGE_TABLE = 0x5f8000, PAGE_BYTES = 0x10000, PAGE_COUNT = 512;
 
 // A matrix whose entries tell where they came from.
 inline Mat4 sample_matrix(f32 base) {
@@ -81,6 +85,24 @@ class DrawVu1Test : public VifRingTest {
                           std::ldexp(1.0f, -30)});
     put_vec4(table + 32, {std::ldexp(1.5f, 53), std::ldexp(1.5f, 53), 0, 0});
     put_vec4(table + 48, {0.25f, 0.25f, 0, 0});
+  }
+  // The world data page map over the first 32 MiB of the world file in 64 KiB pages, each
+  // offset mapped `shift` bytes above itself.
+  void plant_page_map(u32 shift) {
+    put_u32(guest::PAGEMAP + guest::PM_PAGE, PAGE_BYTES);
+    put_u32(guest::PAGEMAP + guest::PM_PAGE_COUNT, PAGE_COUNT);
+    put_u32(guest::PAGEMAP + guest::PM_PAGE_TABLE, PAGE_TABLE);
+    for (u32 p = 0; p < PAGE_COUNT; ++p) put_u32(PAGE_TABLE + 4 * p, PAGE_BYTES * p + shift);
+  }
+  // The keyed material index of Materials at `array` (16 bytes each) with these keys.
+  void plant_material_index(u32 array, std::initializer_list<u32> keys) {
+    u32 j = 0, top = 0;
+    for (u32 k : keys) {
+      put_u32(array + 16 * j++, k);
+      top = std::max(top, k + 1);
+    }
+    put_u32(0x399a60, 0x800000);  // the engine heap's lower end, under its top
+    guest::dtype_index_init(ctx, s32(j), top > j ? top - j : 0, 0, array);  // room for every key
   }
   // A render item whose element record carries `params` (and its data and length).
   void put_item(u32 item, u32 element, u32 params, u32 camera) {

@@ -13,10 +13,7 @@ TEST_F(DrawVu1Test, EveryEntryIsReachedThroughPs2Call) {
   constexpr u32 LIST = 0x5b5000;
   put_item(ITEM, EL, P, CAMERA);
   put_u16(EL + 30, 80);
-  for (u32 a : {DM_CALL_WORLD_SET_ANIM_MATRIX, 0x273640u, DM_CALL_DTYPE_BIND_RECORDS})
-    on_call(a, [](GuestContext&) {});
-  on_call(DM_CALL_PAGEMAP_TRANSLATE, [](GuestContext& c) { reg_set_u32(c, R_V0, reg_u32(c, R_A0) + 1); });
-  on_call(DM_CALL_DTYPE_LOOKUP_INDEXED, [](GuestContext& c) { reg_set_u32(c, R_V0, 0x777); });
+  plant_material_index(0x5ba000, {0});  // the batch's texture key 0
   put_u32(WRAMP_COUNT, 1);
   put_u32(WRAMP_TABLE, 0x5b6000);
   put_words(0x5b6000, {5, 0, 0, 0, f32_bits(0.5f), 0, 0, 0, 0, 0, f32_bits(0.25f)});
@@ -90,9 +87,9 @@ TEST_F(DrawVu1Test, EveryEntryIsReachedThroughPs2Call) {
       {0x22d610, {LIST, 4}, [&] { put_u32(LIST + 24, 0); }, [&] { EXPECT_EQ(v0(), 1u); EXPECT_EQ(w(LIST + 28), 4u); }},
       {0x22c550, {RES, 0}, [&] { put_words(RES, {1, 0, 0, 0, 0x5b4100}); put_u32(0x5b4100, 0x5b4200);
                                  put_words(0x5b4200, {0, 0, 1, 0x5b4300}); put_u16(0x5b4300 + 14, 0x1090); },
-       [&] { EXPECT_EQ(w(0x5b4300), 0x5b4200u); EXPECT_EQ(w(0x5b4304), 0x777u); EXPECT_EQ(w(0x5b4310), 0x1f1210u); }},
+       [&] { EXPECT_EQ(w(0x5b4300), 0x5b4200u); EXPECT_EQ(w(0x5b4304), 0x5ba000u); EXPECT_EQ(w(0x5b4310), 0x1f1210u); }},
       {0x22c7e0, {RES, 4}, [] {}, [&] { EXPECT_EQ(get_u8(0x5b4202), 4); }},
-      {0x22c820, {0, 0x5b9000}, [&] { put_words(0x5b9000, {0x30000000, 0x10}); put_u32(0x5b9010, 0x70000000); },
+      {0x22c820, {0, 0x5b9000}, [&] { plant_page_map(1); put_words(0x5b9000, {0x30000000, 0x10}); put_u32(0x5b9010, 0x70000000); },
        [&] { EXPECT_EQ(w(0x5b9004), 0x11u); }},
       {0x22ac90, {0x1040}, [] {}, [&] { EXPECT_EQ(v0(), 0x1f10c0u); }},
       {0x22ad80, {0x1040}, [] {}, [&] { EXPECT_EQ(v0(), 0x1f13e0u); }},

@@ -1,7 +1,9 @@
 // The silhouette quad draw: faces classified on VU0 (groups of four through the two pipelined
 // entries, the rest one by one; a stand-in microprogram returns each plane's first word), the
 // silhouette edges and their orientation, the chunks of 44 edges in the packet, the light point
-// and constant block, the half-size camera, and meshes the scratchpad cannot hold.
+// and constant block, the program starts, the half-size camera, and meshes the scratchpad
+// cannot hold.
+#include "guest/draw_methods/draw_vu1.h"
 #include "tests/guest/draw_methods/draw_items_fixture.h"
 
 namespace draw_methods_test {
@@ -36,11 +38,6 @@ class Silhouette : public DrawMethodsTest {
     pairs(0x1b, {mtir(5, 5), mtir(6, 6), mtir(7, 7), mtir(8, 8)});
     vu_code_dirty[0] = true;
     put_u32(guest::VU0PROG_CURRENT, 6);
-    on_call(0x222db0, [this](GuestContext& c) {
-      record(c, 0x222db0);
-      consts.clear();
-      for (u32 i = 0; i < 4; ++i) consts.push_back(get_qword(reg_u32(c, R_A0) + 16 * i));
-    });
     put_u32(REC + 4, BATCH);
     put_u8(REC + 8, 0x25);
     put_u32(REC + 12, CAMERA);
@@ -66,19 +63,30 @@ class Silhouette : public DrawMethodsTest {
     for (u32 i = 0; i < edges.size(); ++i)
       for (u32 k = 0; k < 4; ++k) put_u16(e + 8 * i + 2 * k, edges[i][k]);
   }
-  // The data of the one cnt block the draw wrote.
-  std::vector<Qword> draw_packet() {
+  // Runs the draw; the tags it appended.
+  std::vector<Tag> draw() {
     const u32 from = ring_pos();
     EXPECT_EQ(call<u32>(DRAW, REC), 1u);
-    const auto t = tags_since(from);
-    if (t.size() != 1) {
-      ADD_FAILURE() << t.size() << " blocks";
+    return tags_since(from);
+  }
+  // The data of the edge block, the last block the draw wrote.
+  std::vector<Qword> draw_packet() {
+    const auto t = draw();
+    if (t.empty()) {
+      ADD_FAILURE() << "no blocks";
       return {};
     }
-    return t[0].data;
+    return t.back().data;
+  }
+  // The four rows of the first 5-qword block among `tags` whose last qword is `codes`.
+  static std::vector<Qword> rows_before(const std::vector<Tag>& tags, const Qword& codes) {
+    for (const Tag& t : tags)
+      if (t.id() == 1 && t.qwc() == 5 && t.data[4] == codes)
+        return std::vector<Qword>(t.data.begin(), t.data.begin() + 4);
+    return {};
   }
   static Qword vertex(u32 i) { return {0xa000 + i, i, i, 1}; }
-  std::vector<Qword> consts;
+  static constexpr Qword CONSTS_CODES = {0x14000032, 0, 0, 0};
 };
 
 TEST_F(Silhouette, NothingForAnItemSwitchedOffOrAMeshTooLarge) {
@@ -87,14 +95,12 @@ TEST_F(Silhouette, NothingForAnItemSwitchedOffOrAMeshTooLarge) {
   const u32 from = ring_pos();
   EXPECT_EQ(call<u32>(DRAW, REC), 1u);
   EXPECT_TRUE(tags_since(from).empty());
-  EXPECT_TRUE(calls.empty());
   put_u8(ITEM + 125, 1);
   put_u32(MESH, 8190);  // more faces than the facing area holds
   EXPECT_EQ(call<u32>(DRAW, REC), 1u);
   put_words(MESH, {2, 1, 0x10000000, 0});  // arrays past guest memory
   EXPECT_EQ(call<u32>(DRAW, REC), 1u);
   EXPECT_TRUE(tags_since(from).empty());
-  EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(Silhouette, FacesAreClassifiedInGroupsAndOneByOne) {
@@ -148,8 +154,9 @@ TEST_F(Silhouette, EdgesBetweenDifferentFacingsAreStreamedInChunks) {
 
 TEST_F(Silhouette, LightPointConstantsAndProgramStarts) {
   mesh({0, 1}, 2, {{0, 1, 0, 16}});
-  call<u32>(DRAW, REC);
+  std::vector<Tag> t = draw();
   // no world: offset (50, 0, -50); direction -offset normalised; w of the first = z - 3.5
+  std::vector<Qword> consts = rows_before(t, CONSTS_CODES);
   ASSERT_EQ(consts.size(), 4u);
   EXPECT_EQ(consts[0], (Qword{f32_bits(51), f32_bits(2), f32_bits(-47), f32_bits(-0.5f)}));
   EXPECT_NEAR(f32_from_bits(consts[1][0]), -0.70710677f, 1e-6f);
@@ -158,23 +165,32 @@ TEST_F(Silhouette, LightPointConstantsAndProgramStarts) {
   EXPECT_EQ(consts[1][3], 0u);
   EXPECT_EQ(consts[2], (Qword{0, 0, f32_bits(16777215.0f), 0}));
   EXPECT_EQ(consts[3], (Qword{0, 0, 0, 0xc0ffee}));
-  const auto table = calls_to(0x223080);
-  ASSERT_EQ(table.size(), 1u);
-  EXPECT_EQ(table[0].a[0], 7u);
-  EXPECT_EQ(table[0].a[1], 0x5e0000u);
-  EXPECT_EQ(table[0].a[2], 12u);
-  EXPECT_EQ(table[0].a[3], 0x25u);
-  const auto edge_program = calls_to(0x2233a0);
-  ASSERT_EQ(edge_program.size(), 1u);
-  EXPECT_EQ(edge_program[0].a[0], 26u);
-  EXPECT_EQ(edge_program[0].a[1], 0x25u);
-  ASSERT_EQ(calls_to(0x2220c0).size(), 1u);
-  EXPECT_TRUE(calls_to(0x221bd0).empty());
+  // The object matrix with its prepared codes, then the batch's data started by its key (7)
+  // at the entry of its odd option (10), then the edge program (key 26) started inline.
+  const Qword prepared = {get_u32(guest::DRAW_VU1_CODES_41), get_u32(guest::DRAW_VU1_CODES_41 + 4),
+                          get_u32(guest::DRAW_VU1_CODES_41 + 8), get_u32(guest::DRAW_VU1_CODES_41 + 12)};
+  const u32 one = f32_bits(1.0f);
+  EXPECT_EQ(rows_before(t, prepared), (std::vector<Qword>{{one, 0, 0, 0}, {0, one, 0, 0},
+                                                          {0, 0, one, 0}, {0, 0, 0, one}}));
+  u32 refs = 0;
+  for (const Tag& k : t)
+    if (k.id() == 3 && k.addr == 0x5e0000) {
+      ++refs;
+      EXPECT_EQ(k.qwc(), 12u);
+      EXPECT_EQ(k.vif0, render_test::vif_mscal(800 + 10));
+      EXPECT_EQ(k.vif1, 0x1400003cu);
+    }
+  EXPECT_EQ(refs, 1u);
+  ASSERT_GE(t.size(), 2u);
+  EXPECT_EQ(t[t.size() - 2].data.back(), (Qword{0, 0, render_test::vif_mscal(800 + 10), 0x1400003c}));
+  EXPECT_EQ(get_u32(guest::DRAW_VU1_CACHED_KEY), 26u);
+  for (const Tag& k : t) EXPECT_NE(k.qwc(), 14u);  // no camera matrices
   // a world's light vector, and a rigid object matrix: the light point stays in world space
-  world_loaded = 1;
+  put_u32(WORLD_LOADED, 1);
   put_vec4(WORLD_LIGHT, {0, 10, 0, 0});
   put_mat4(ITEM + 16, {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {5, 6, 7, 1}}});
-  call<u32>(DRAW, REC);
+  consts = rows_before(draw(), CONSTS_CODES);
+  ASSERT_EQ(consts.size(), 4u);
   EXPECT_EQ(consts[0], (Qword{f32_bits(1), f32_bits(12), f32_bits(3), f32_bits(-0.5f)}));
   // d = -(0, 10, 0) through the transposed rotation: (-1, 0, 0)
   EXPECT_EQ(consts[1], (Qword{f32_bits(-1), 0, 0, 0}));
@@ -184,20 +200,17 @@ TEST_F(Silhouette, HalfSizeFlagDrawsThroughAHalfSizeCamera) {
   mesh({0, 1}, 2, {{0, 1, 0, 16}});
   put_u16(0x3ce288, 640);
   put_u16(0x3ce28a, 448);
-  half_size = 1;
-  call<u32>(DRAW, REC);
-  const auto viewport = calls_to(0x24e280);
-  ASSERT_EQ(viewport.size(), 1u);
-  EXPECT_EQ(viewport[0].a[1], 320u);
-  EXPECT_EQ(viewport[0].a[2], 224u);
-  EXPECT_EQ(viewport[0].a[5], 2u);
-  const u32 local = viewport[0].a[0];
-  ASSERT_EQ(calls_to(0x24e820).size(), 1u);
-  EXPECT_EQ(calls_to(0x24e820)[0].a[0], local);
-  ASSERT_EQ(calls_to(0x221bd0).size(), 1u);
-  EXPECT_EQ(calls_to(0x221bd0)[0].a[0], local);
-  EXPECT_EQ(get_u16(local + 1888), 320);  // the local copy's viewport (in the routine's frame)
-  EXPECT_EQ(consts[3][3], 0xc0ffeeu);      // the constants still name the item's camera
+  put_u8(guest::DTYPE_OFFSCREEN_MODE, 1);
+  const std::vector<Tag> t = draw();
+  // A copy of the item's camera with a half-size viewport: its scissor, then its matrices.
+  ASSERT_GE(t.size(), 2u);
+  EXPECT_EQ(t[0].vif1, render_test::vif_direct(3));
+  EXPECT_EQ(t[0].data[1][0], 319u << 16);      // x 0 .. 319
+  EXPECT_EQ(t[0].data[1][1], 223u << 16);      // y 0 .. 223
+  EXPECT_EQ(t[1].qwc(), 14u);
+  const std::vector<Qword> consts = rows_before(t, CONSTS_CODES);
+  ASSERT_EQ(consts.size(), 4u);
+  EXPECT_EQ(consts[3][3], 0xc0ffeeu);  // the constants still name the item's camera
 }
 
 }  // namespace silhouette_quads_test

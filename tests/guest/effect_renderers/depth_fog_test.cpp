@@ -18,11 +18,10 @@ class Fog : public EffectTest {
  protected:
   void SetUp() override {
     EffectTest::SetUp();
-    // The camera's depth value of a view depth and its depth-range set-up (not translated
-    // here): the depth value is the depth itself.
-    on_call(guest::FOG_CALL_CAMERA_DEPTH,
-            [](GuestContext& c) { reg_set_s32(c, R_V0, s32(c.fpr[12].f)); });
-    on_call(0x24e190, [this](GuestContext& c) { record(c, 0x24e190); });
+    // The cameras' depth mapping: (0, 0, d, 1) maps to depth d, so a view depth's depth value is
+    // the depth itself.
+    for (u32 at : {CAMERA + 1312, CAMERA + 1504, CAMERA2 + 1312, CAMERA2 + 1504, 0x522800u})
+      put_mat4(at, IDENTITY);
   }
   void step(u32 enable, f32 dt) {
     ctx.fpr[12].f = dt;
@@ -76,6 +75,7 @@ TEST_F(Fog, SettersAndReset) {
 
 TEST_F(Fog, TransitionBlendsAndEnds) {
   put_u32(guest::FOG_CAMERA, CAMERA);
+  put_f32(CAMERA + guest::VIEW_DEPTH_LIMIT, 25.0f);
   transition({255, 100, 7}, {10, 20, 30}, 100.0f, 0.5f, 2.0f);
   step(0, 1.0f);  // fog off: the transition waits
   EXPECT_EQ(get_f32(guest::FOG_ELAPSED), 0.0f);
@@ -85,7 +85,9 @@ TEST_F(Fog, TransitionBlendsAndEnds) {
   EXPECT_EQ(get_f32(guest::FOG_RANGE), 50.0f);
   EXPECT_EQ(get_f32(guest::FOG_DENSITY), 0.25f);
   EXPECT_EQ(get_u8(guest::FOG_ACTIVE), 1);
-  EXPECT_EQ(calls_to(0x24e190).size(), 1u);  // the depth range reached the camera
+  // The depth range reached the camera: 2 x 65535 x 50 / 25 for a range of 50 (the identity
+  // projection's depth parameter 1, the camera's depth limit 25), its low 8 bits cleared.
+  EXPECT_EQ(get_f32(CAMERA + 8), 261888.0f);
 
   // the camera changes during a transition: the timing stays
   call<void>(SET_CAMERA, CAMERA2);

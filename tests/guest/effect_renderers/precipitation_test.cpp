@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "guest/particles/particles.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/world/world.h"
 #include "tests/guest/effect_renderers/effect_fixture.h"
 
@@ -29,17 +30,11 @@ class Precip : public EffectTest {
     put_u32(HEAP_FREE_WORD, 0x100000);
     put_vec4(guest::PRECIP_ALT_OFFSET, {0.1f, 0.1f, f32_from_bits(0xbf7d6a16), 0});
     grid(0);
-    // The camera's position and frustum copies (not translated here).
-    on_call(guest::PRECIP_CALL_CAMERA_POSITION, [](GuestContext& c) {
-      for (u32 i = 0; i < 16; i += 4)
-        mem_store32(reg_u32(c, R_A0) + i, mem_load32(reg_u32(c, R_A1) + 1680 + i));
-    });
-    on_call(guest::PRECIP_CALL_CAMERA_FRUSTUM, [](GuestContext& c) {
-      for (u32 i = 0; i < 1024; i += 4)
-        mem_store32(reg_u32(c, R_A1) + i, mem_load32(reg_u32(c, R_A0) + 32 + i));
-    });
-    on_call(0x1f3b80, [](GuestContext& c) { reg_set_u32(c, R_V0, 0x5e2000); });
-    put_u32(0x5e2004, 0x5e3000);  // the drop texture of sub-state 1 worlds
+    // The material index holds the grid's drop material (key 1): its surface is the drop
+    // texture of sub-state 1 worlds.
+    put_u32(0x5e2000 + guest::MAT_KEY, 1);
+    put_u32(0x5e2000 + guest::MAT_SURFACE, 0x5e3000);
+    guest::dtype_index_init(ctx, 1, 1, 0, 0x5e2000);
     camera({0, 0, 10, 1}, {0, 1, 0}, 0.5f);
   }
   // A flat grid of 4 x 4 cells of 100 units from (-200, -200), in the given sub-state.

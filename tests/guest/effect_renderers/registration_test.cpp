@@ -2,6 +2,8 @@
 // reached through ps2_call.
 #include <functional>
 
+#include "guest/effects/effects.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/render_lists/render_lists.h"
 #include "tests/guest/effect_renderers/effect_fixture.h"
 
@@ -20,10 +22,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
   auto f = [this](u32 i, f32 v) { ctx.fpr[12 + i].f = v; };
   for (s32 p : {11, 12, 13}) plant_program(p, 0x5c9000 + 0x100 * u32(p));
   guest::vu1prog_reset(ctx);
-  // The fog's camera depth (not translated here) and a drop and a hit in the pools.
-  on_call(guest::FOG_CALL_CAMERA_DEPTH, [](GuestContext& c) { reg_set_s32(c, R_V0, 0x1234); });
-  on_call(0x24e190, [](GuestContext&) {});
-  for (u32 a : {0x24e450u, 0x24eb50u}) on_call(a, [](GuestContext&) {});
+  // A drop and a hit in the pools.
   put_u32(guest::PRECIP_FALL_POOL + 24, 0x5bc000);
   put_u32(guest::PRECIP_FALL_POOL + 28, 0x5bc000);
   put_u32(guest::PRECIP_FALL_POOL + 0, 1536);
@@ -78,8 +77,11 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x272c40, {}, [&] { f(0, 9.0f); }, [&] { EXPECT_EQ(get_f32(guest::FOG_RAMP_DISTANCE), 9.0f); }},
       {0x272c80, {CAMERA}, [] {}, [&] { EXPECT_EQ(w(guest::FOG_CAMERA), CAMERA); }},
       {0x272ca0, {9, 8, 7, 6, 5, 4}, [&] { f(0, 1.0f); f(1, 0.0f); f(2, 3.0f); }, [&] { EXPECT_EQ(get_u8(guest::FOG_ACTIVE), 1); }},
-      {0x272d30, {}, [] {}, [&] { EXPECT_EQ(get_u8(guest::FOG_RAMP_INDEX), 0x12); }},
-      {0x272750, {0x5ba000, 77, 3, 0, 1, 2}, [] {}, [&] { EXPECT_EQ(get_u8(0x5ba000 + 3), 77); }},
+      {0x272d30, {},  // depth mappings of identity: a view depth's depth value is the depth
+       [&] { for (u32 m : {CAMERA + 1312, CAMERA + 1504, 0x522800u}) put_mat4(m, IDENTITY); f(0, 4660.0f); call<void>(0x272c40); },
+       [&] { EXPECT_EQ(get_u8(guest::FOG_RAMP_INDEX), 0x12); }},
+      {0x272750, {0x5ba000, 77, 3, 0, 1, 2}, [&] { put_u8(guest::FOG_START_INDEX, 0x12); },  // below the start: the alpha only
+       [&] { EXPECT_EQ(get_u8(0x5ba000 + 3), 77); }},
       {0x2724e0, {1}, [&] { f(0, 1.0f); }, [&] { EXPECT_EQ(get_f32(guest::FOG_ELAPSED), 1.0f); }},
       {0x272720, {}, [&] { put_f32(0x39992c, 0.5f); }, [&] { EXPECT_EQ(get_f32(guest::FOG_ELAPSED), 1.5f); }},
       {0x272450, {}, [] {}, [&] { EXPECT_EQ(w(guest::FOG_MODE), 0u); }},
@@ -121,10 +123,10 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       // fade toggle, hooks, glow transition
       {0x2742b0, {}, [&] { put_u32(0x3999bc, 448); }, [&] { EXPECT_EQ(w(0x5c6594), 224u); }},
       {0x274380, {}, [] {}, [&] { EXPECT_EQ(w(0x5c65a0), 1u); }},
-      {0x2744f0, {}, [&] { on_call(0x250ad0, [](GuestContext&) {}); on_call(0x250b30, [](GuestContext&) {}); }, [&] { EXPECT_EQ(get_u8(0x399880), 1); }},
+      {0x2744f0, {}, [&] { put_u32(guest::XNODE_POOL_COUNT, 3); }, [&] { EXPECT_EQ(get_u8(0x399880), 1); EXPECT_EQ(w(guest::XNODE_POOL_COUNT), 0u); }},
       {0x274460, {}, [&] { put_u8(0x399880, 0); }, [&] { EXPECT_EQ(get_u8(0x399880), 1); }},
       {0x274410, {}, [] {}, [&] { EXPECT_EQ(w(0x39922c), 64u); }},
-      {0x2744a0, {}, [&] { on_call(0x205120, [this](GuestContext&) { put_u32(0x5bf000, 1); }); }, [&] { EXPECT_EQ(w(0x5bf000), 1u); }},
+      {0x2744a0, {}, [&] { put_u32(guest::FX_COLLIDERS + guest::COL_KIND, 0); }, [&] { EXPECT_EQ(w(guest::FX_COLLIDERS + guest::COL_KIND), u32(guest::COL_FREE)); }},
       {0x2743c0, {}, [&] { put_u8(guest::FOG_ENABLE, 1); }, [&] { EXPECT_EQ(get_u8(guest::FOG_ENABLE), 0); }},
       {0x270fc0, {1, 2, 3, 1}, [&] { f(0, 0.7f); f(1, 0.8f); f(2, 0.0f); }, [&] { EXPECT_EQ(get_f32(0x39a034), 0.7f); }},
       {0x270cb0, {0x5bf100}, [&] { put_f32(0x5bf100 + 40, 0.25f); f(0, 1.0f); }, [&] { EXPECT_EQ(get_f32(0x39a034), 0.25f); }},
@@ -166,7 +168,9 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x273640, {0x5bf500}, [&] { put_u32(0x5bf500, 8); }, [&] { EXPECT_EQ(w(0x5bf500), w(guest::PAGEMAP + guest::PM_BLOCK) + 8); }},
       {0x2711d0, {0x5bf600}, [&] { put_u32(0x5bf600 + 68, 0x00030000); }, [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 3u); }},
       {0x271170, {0x5bf600}, [&] { put_u32(0x5bf600 + 64, 0x100); }, [&] { EXPECT_EQ(w(0x5bf600 + 76), 1u); }},
-      {0x2711e0, {0x5bf600, 1, 2, 3}, [&] { on_call(0x22abe0, [this](GuestContext& c) { put_u32(0x5bf700, reg_u32(c, R_T0)); }); }, [&] { EXPECT_EQ(w(0x5bf700), 0x5bf600u); }},
+      {0x2711e0, {0x5bf600, 1, 2, 3},  // the resource's one set of one batch of type index 0
+       [&] { registry({0x1000}); const u32 r = w(0x5bf600 + 64); put_words(r, {1, 0, 0, 0, 0x5bf700}); put_u32(0x5bf700, 0x5bf710); put_words(0x5bf710, {0, 0, 1, 0x5bf740}); put_u16(0x5bf740 + guest::DB_TYPE, 0); },
+       [&] { EXPECT_EQ(w(guest::DTYPE_NODES + guest::DN_OWNER), 0x5bf600u); EXPECT_EQ(w(guest::DTYPE_NODES + guest::DN_BATCH), 0x5bf740u); }},
   };
   // The sound frame-end hook runs the sound system and the IOP command batch, which want the
   // IOP command module set up; only its registration is checked here.

@@ -1,5 +1,6 @@
 // The model light parameters and the cell table resource: its header check, the relocation of
 // its kind-0 cells and the refusal of a block whose cells leave memory.
+#include "guest/world/world_image.h"
 #include "tests/guest/effect_renderers/effect_fixture.h"
 
 namespace effect_test {
@@ -177,29 +178,55 @@ TEST_F(PageMap, UnplaceableParametersLeaveTheMapEmpty) {
   }
 }
 
+// A block larger than the heap's room: the map is refused and left empty rather than laid out
+// at address 0 (resident pages and slots over low memory).
+TEST_F(PageMap, BlockTheHeapCannotHoldLeavesTheMapEmpty) {
+  put_u32(0x399a64, 0x30000);  // the heap's free bytes: the page tables fit, the block does not
+  testing::internal::CaptureStderr();
+  init(0x8000, 0x20000, 2, 0x10000, 0x100000);
+  const std::string diag = testing::internal::GetCapturedStderr();
+  EXPECT_NE(diag.find("[pagemap] page map block"), std::string::npos) << diag;
+  for (u32 f : {guest::PM_BLOCK, guest::PM_SLOTS, guest::PM_PAGE_COUNT, guest::PM_PAGE_TABLE})
+    EXPECT_EQ(pm(f), 0u) << f;
+  EXPECT_EQ(translate(0), 0u);
+  EXPECT_EQ(translate(0x18004), 0x18004u - 0x18000u);
+  call<void>(0x273350, 0x40000u, 0x8000u);  // no slot to map
+  EXPECT_EQ(call<s32>(0x273340), 0);
+}
+
 TEST_F(PageMap, WorldDrawEntries) {
-  constexpr u32 ENTRY = 0x5dd000;
+  constexpr u32 ENTRY = 0x5dd000, LIST = 0x5dd100, SET = 0x5dd200, BATCH = 0x5dd300;
   init(0x8000, 0x20000, 1, 0x8000, 0x40000);
   const u32 block = pm(guest::PM_BLOCK);
-  u32 submitted = 0;
-  on_call(guest::WDE_CALL_SUBMIT_ITEMS, [&](GuestContext& c) {
-    EXPECT_EQ(reg_u32(c, R_A1), 11u);
-    EXPECT_EQ(reg_u32(c, R_T0), ENTRY);
-    submitted = reg_u32(c, R_A0);
-  });
+  registry({0x1000});
+  auto queued = [this] { return get_u32(guest::dtype_entry(0) + guest::DTE_QUEUED); };
   put_u32(ENTRY + 76, 7);
   call<void>(0x271170, ENTRY);  // no resource: nothing
   call<void>(0x2711e0, ENTRY, 11u, 12u, 13u);
   EXPECT_EQ(get_u32(ENTRY + 76), 7u);
-  EXPECT_EQ(submitted, 0u);
+  EXPECT_EQ(queued(), 0u);
 
   // a resource of no items at offset 0x100 of the resident part
   put_u32(ENTRY + 64, 0x100);
   call<void>(0x271170, ENTRY);
-  EXPECT_EQ(get_u32(ENTRY + 64), block + 0x100);
+  const u32 res = block + 0x100;
+  EXPECT_EQ(get_u32(ENTRY + 64), res);
   EXPECT_EQ(get_u32(ENTRY + 76), 1u);
   call<void>(0x2711e0, ENTRY, 11u, 12u, 13u);
-  EXPECT_EQ(submitted, block + 0x100);
+  EXPECT_EQ(queued(), 0u);
+  // given one set of one batch of the registered type, the entry's draw files it, the entry
+  // its owner
+  put_u32(res + guest::DRES_COUNT, 1);
+  put_u32(res + guest::DRES_ENTRIES, LIST);
+  put_u32(LIST, SET);
+  put_u32(SET + guest::DBS_COUNT, 1);
+  put_u32(SET + guest::DBS_BATCHES, BATCH);
+  put_u16(BATCH + guest::DB_TYPE, 0);
+  call<void>(0x2711e0, ENTRY, 11u, 12u, 13u);
+  ASSERT_EQ(queued(), 1u);
+  EXPECT_EQ(get_u32(guest::DTYPE_NODES + guest::DN_BATCH), BATCH);
+  EXPECT_EQ(get_u32(guest::DTYPE_NODES + guest::DN_OWNER), ENTRY);
+  EXPECT_EQ(get_u8(guest::DTYPE_NODES + guest::DN_FLAGS), 12u);
   for (auto [word, item] : {std::pair<u32, s32>{0x00050000, 5}, {0xffff1234, -1}, {0x7fff0000, 32767}}) {
     put_u32(ENTRY + 68, word);
     EXPECT_EQ(call<s32>(0x2711d0, ENTRY), item);
@@ -255,6 +282,8 @@ TEST_F(GroupedTable, RefusedTablesStayUntouched) {
       {"two groups on one record", 4, T + 16, {2, 0x40, 0x40}},
       {"a set counted past memory", 4, T + 0x84, {0x7fffffff}},
       {"an item offset past memory", 4, T + 0x88, {0x7ffffff0}},
+      // An item at +12 whose relocated word is the table's group count.
+      {"an item over the group count", 4, T + 0x8c, {12}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

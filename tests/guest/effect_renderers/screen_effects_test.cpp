@@ -1,6 +1,8 @@
 // The colour filter's passes, the capture cross-fade's mode machine and blit, the fade-toggle
 // record, the engine hook routines and the glow parameters' timed transition.
 #include "guest/display/display.h"
+#include "guest/effects/effects.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/render/render.h"
 #include "tests/guest/effect_renderers/effect_fixture.h"
 
@@ -18,7 +20,6 @@ constexpr u32 L_FIRST = 0x39a034, L_SECOND = 0x399360, L_A = 0x39a038, L_B = 0x3
 
 class ScreenEffects : public EffectTest {
  protected:
-  u32 node = NODE;  // what the task pool hands out
   std::vector<Tag> run(u32 entry) {
     const u32 pos = ring_pos();
     call<void>(entry);
@@ -153,39 +154,50 @@ TEST_F(ScreenEffects, FadeToggleRecord) {
 }
 
 TEST_F(ScreenEffects, HooksReachTheirModules) {
-  u32 inits = 0, resets = 0;
-  on_call(guest::HOOK_CALL_POOL_INIT, [&](GuestContext& c) {
-    EXPECT_EQ(reg_u32(c, R_A0), guest::HOOK_POOL);
-    ++inits;
-  });
-  on_call(guest::HOOK_CALL_POOL_RESET, [&](GuestContext&) { ++resets; });
+  // the helper pool: both arrays reset, their free lists from the first record
+  auto pool_reset = [this] {
+    return get_u32(guest::XNODE_POOL_COUNT) == 0 && get_u32(guest::XBIND_POOL_COUNT) == 0 &&
+           get_u32(guest::XNODE_POOL_FREE) == guest::XNODE_ARRAY &&
+           get_u32(guest::XBIND_POOL_FREE) == guest::XBIND_ARRAY;
+  };
+  auto dirty = [this] {
+    put_u32(guest::XNODE_POOL_COUNT, 5);
+    put_u32(guest::XBIND_POOL_COUNT, 6);
+    put_u32(guest::XNODE_POOL_FREE, 0);
+  };
+  dirty();
   call<void>(0x2744f0);
-  call<void>(0x2744f0);
-  EXPECT_EQ(inits, 1u);  // initialised once, never reset by this hook
-  EXPECT_EQ(resets, 0u);
+  EXPECT_TRUE(pool_reset());
+  EXPECT_EQ(get_u8(guest::HOOK_POOL_READY), 1);
+  dirty();
+  call<void>(0x2744f0);  // initialised once, never reset by this hook
+  EXPECT_EQ(get_u32(guest::XNODE_POOL_COUNT), 5u);
   put_u32(guest::HOOK_PASS_LEVEL, 3);
   put_u8(guest::HOOK_PASS_RECOMPUTE, 1);
   call<void>(0x274410);
   EXPECT_EQ(get_u32(guest::HOOK_PASS_LEVEL), 64u);
   EXPECT_EQ(get_u8(guest::HOOK_PASS_RECOMPUTE), 0);
   EXPECT_EQ(get_u8(guest::HOOK_POOL_READY), 1);
-  EXPECT_EQ(inits, 1u);
-  EXPECT_EQ(resets, 1u);
+  EXPECT_TRUE(pool_reset());
+  dirty();
   call<void>(0x274460);
-  EXPECT_EQ(resets, 2u);
-  u32 cleared = 0;
-  on_call(guest::HOOK_CALL_FX_SLOTS_CLEAR, [&](GuestContext&) { ++cleared; });
+  EXPECT_TRUE(pool_reset());
+  // every effect collider is freed
+  for (u32 i = 0; i < guest::FX_COLLIDER_COUNT; ++i)
+    put_u32(guest::FX_COLLIDERS + guest::FX_COLLIDER_BYTES * i + guest::COL_KIND, u32(guest::COL_SPHERE));
   call<void>(0x2744a0);
-  EXPECT_EQ(cleared, 1u);
+  for (u32 i = 0; i < guest::FX_COLLIDER_COUNT; ++i)
+    EXPECT_EQ(get_u32(guest::FX_COLLIDERS + guest::FX_COLLIDER_BYTES * i + guest::COL_KIND),
+              u32(guest::COL_FREE)) << i;
 }
 
 TEST_F(ScreenEffects, GlowTransition) {
-  u32 attached = 0;
-  on_call(guest::FXL_CALL_TASK_ALLOC, [this](GuestContext& c) { reg_set_u32(c, R_V0, node); });
-  on_call(guest::FXL_CALL_TASK_ATTACH, [&](GuestContext& c) {
-    EXPECT_EQ(reg_u32(c, R_A1), 0u);
-    attached = reg_u32(c, R_A0);
-  });
+  // a task pool of one free node, no walk under way
+  put_u32(guest::TASK_POOL_BASE, NODE);
+  put_u32(guest::TASK_POOL_STRIDE, 0x80);
+  put_u32(guest::TASK_POOL_COUNT, 1);
+  put_u32(guest::TASK_ACTIVE_HEAD, 0);
+  put_u8(guest::TASK_WALKING, 0);
   auto start = [this](u32 a, u32 b, u32 cc, u32 on, f32 first, f32 second, f32 duration) {
     ctx.fpr[12].f = first;
     ctx.fpr[13].f = second;
@@ -210,16 +222,18 @@ TEST_F(ScreenEffects, GlowTransition) {
   EXPECT_EQ(get_u8(L_C), 3);
   EXPECT_EQ(get_u8(L_ENABLE), 1);
 
-  node = 0;  // the pool is full: nothing changes
+  put_u32(guest::TASK_POOL_COUNT, 0);  // the pool is full: nothing changes
   EXPECT_EQ(start(9, 9, 9, 1, 5.0f, 5.0f, 2.0f), 0u);
   EXPECT_EQ(get_f32(L_FIRST), 0.9f);
+  EXPECT_EQ(get_u32(guest::TASK_ACTIVE_HEAD), 0u);
 
-  node = NODE;
+  put_u32(guest::TASK_POOL_COUNT, 1);
   put_u8(L_A, 0);
   put_u8(L_B, 255);
   put_u8(L_ENABLE, 0);
   EXPECT_EQ(start(255, 0, 10, 1, 1.9f, 0.9f, 2.0f), NODE);
-  EXPECT_EQ(attached, NODE);
+  EXPECT_EQ(get_u32(guest::TASK_ACTIVE_HEAD), NODE);  // on the global list, of no owner
+  EXPECT_EQ(get_u32(NODE + guest::TASK_OWNER), 0u);
   EXPECT_EQ(get_u16(NODE), 15);
   EXPECT_EQ(get_u8(NODE + 2), 2);
   EXPECT_EQ(get_u32(NODE + 16), 0x395990u);

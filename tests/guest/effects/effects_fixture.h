@@ -109,13 +109,26 @@ class EffectsTest : public render_test::RenderTest {
     return out;
   }
 
-  // The services of the effect passes not built yet (camera copy and viewport, scissor) stand
-  // in and record their calls.
-  void stand_in_pass_services() {
-    for (u32 f : {0x24dfb0u, 0x24e280u, 0x1c2400u})
-      on_call(f, [this, f](GuestContext& c) {
-        drawn.push_back({f, reg_u32(c, R_A0), reg_u32(c, R_A2)});
-      });
+  // A camera's viewport: its scissor rectangle and GS origin.
+  struct Scissor {
+    u32 x0, y0, x1, y1, ox, oy;
+    bool operator==(const Scissor&) const = default;
+  };
+  static constexpr u32 CAM_VIEWPORT = 1888, SCISSOR_PACKET = 0x3ce400, SCISSOR_USED = 0x399a44;
+  void plant_viewport(u32 cam, const Scissor& s) {
+    const u32 v = cam + CAM_VIEWPORT;
+    put_u16(v + 12, u16(s.ox));
+    put_u16(v + 14, u16(s.oy));
+    put_u16(v + 24, u16(s.x0));
+    put_u16(v + 26, u16(s.y0));
+    put_u16(v + 28, u16(s.x1));
+    put_u16(v + 30, u16(s.y1));
+  }
+  // The scissor and origin the ready-made SCISSOR_1 / XYOFFSET_1 packet last took.
+  Scissor scissor_packet() {
+    return {get_u16(SCISSOR_PACKET + 32) & 0x7ffu, get_u16(SCISSOR_PACKET + 36) & 0x7ffu,
+            get_u16(SCISSOR_PACKET + 34) & 0x7ffu, get_u16(SCISSOR_PACKET + 38) & 0x7ffu,
+            u32(get_u16(SCISSOR_PACKET + 48)) >> 4, u32(get_u16(SCISSOR_PACKET + 52)) >> 4};
   }
   // Records the last raw reservation of the VIF1 packet and the end it was committed at.
   void watch_raw_packet() {
@@ -153,11 +166,7 @@ class EffectsTest : public render_test::RenderTest {
     u32 start, end;
   };
   std::vector<Block> closed;
-  struct Drawn {
-    u32 function, a0, a2;
-  };
   std::vector<Call> calls;
-  std::vector<Drawn> drawn;
   u32 result_b = 0, result_c = 0, reserved = 0, committed = 0;
 };
 

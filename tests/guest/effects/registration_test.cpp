@@ -22,8 +22,7 @@ constexpr u32 V = 0x530000, M = 0x530040, ARENA_FREE = 0x540000, ARENA = 0x55000
 
 constexpr u32 DATA = 0x560000, ATLAS = 0x560100, SURFACE = 0x560200, CAMERA = 0x570000;
 
-// Loaded effect data with an atlas of one 64 x 32 surface (one page), a camera of layer 0 and
-// the pass services standing in.
+// Loaded effect data with an atlas of one 64 x 32 surface (one page) and a camera of layer 0.
 void effect_data(R& t) {
   t.put_u32(PS_EFFECT_DATA, DATA);
   t.put_u32(DATA + ED_ATLAS, ATLAS);
@@ -32,7 +31,6 @@ void effect_data(R& t) {
   t.put_u16(SURFACE + 8, 64);
   t.put_u16(SURFACE + 10, 32);
   t.call<void>(0x1fe870);
-  t.stand_in_pass_services();
   rstate_init(t.ctx);
   rstate_set_viewport(t.ctx, 640, 448, 2);
 }
@@ -79,13 +77,13 @@ void pass_row(R& t, u32 a) {
   listed(t, kind);
   t.put_u32(PS_CURRENT_PASS_KIND, kind);
   t.put_u32(PS_SLOT_INDEX_OFFSET, 7);
+  const R::Scissor rect{10, 20, 300, 200, 1700, 1800};
+  t.plant_viewport(CAMERA, rect);
   if (a == 0x2002f0)
     t.call<void>(a, 0, kind);
   else
     t.call<void>(a, 0, fx_render_block(kind));
-  ASSERT_FALSE(t.drawn.empty());
-  EXPECT_EQ(t.drawn[0].function, 0x24dfb0u);  // the camera copy
-  EXPECT_NE(t.drawn[0].a0, CAMERA);  // a private copy
+  EXPECT_EQ(t.scissor_packet(), rect);  // the camera's copy drawn, its scissor in effect
   if (a != 0x1fefd0) {
     EXPECT_EQ(t.get_u32(PS_SLOT_INDEX_OFFSET), kind == 1 ? 40u : 0u);
   }

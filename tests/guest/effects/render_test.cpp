@@ -1,10 +1,11 @@
 // Effect drawing: the draw collection into the render blocks (camera slots, lists, texture
 // pages, model particles), the texture page uploads, the off-screen capture and composite, and
-// the render passes with their entries (services not built yet stand in and record calls).
+// the render passes with their entries, on the real camera copy, viewport and scissor.
 #include <algorithm>
 
 #include "guest/draw_methods/draw_items.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/render/render.h"
 #include "tests/guest/effects/effects_fixture.h"
 #include "tests/guest/math/sincos_table.h"
@@ -19,7 +20,6 @@ constexpr u32 DRAW = 0x207490, FIND_OR_ADD = 0x204b90, UPLOAD = 0x204690, UPLOAD
               PASSES = 0x1fefd0, PASS_ENTRY = 0x2002f0;
 constexpr u32 DATA = 0x540000, ATLAS = 0x540100, SURFACE_A = 0x540400, SURFACE_B = 0x540480,
               CAMERA_A = 0x560000, CAMERA_B = 0x561000, OFFSCREEN = 0x570000;
-constexpr u32 DTYPE_SET_CURRENT = 0x1f27c0;
 
 class EffectDraw : public EffectsTest {
  protected:
@@ -30,7 +30,6 @@ class EffectDraw : public EffectsTest {
     put_u32(DATA + ED_ATLAS, ATLAS);
     put_words(ATLAS, {0, SURFACE_A, 0, 40});
     surface(SURFACE_A, 256, 256);
-    on_call(DTYPE_SET_CURRENT, [](GuestContext&) {});
     test::plant_sincos_table();
   }
 
@@ -240,14 +239,8 @@ class EffectPasses : public EffectDraw {
     EffectDraw::SetUp();
     rstate_init(ctx);
     rstate_set_viewport(ctx, 640, 448, 2);
-    stand_in_pass_services();
     put_u32(CAMERA_A + 24, 1);
     put_u32(CAMERA_B + 24, 0);
-  }
-  std::vector<u32> functions() {
-    std::vector<u32> out;
-    for (const Drawn& d : drawn) out.push_back(d.function);
-    return out;
   }
   // Emitter slot i listed in block k under camera `cam`, with particle kind byte and path bit.
   u32 listed(u32 k, u32 cam, u32 i, u8 kind_byte, u8 path = 0) {
@@ -310,16 +303,14 @@ TEST_F(EffectPasses, SlotsOfTheLayerDrawByRendererThenListOrder) {
   put_u32(particle(4) + PN_NEXT, 0);
   put_f32(CAMERA_A + 1060, 0.5f);  // y of the camera matrix's row 0
   put_f32(CAMERA_A, 2.0f);         // near distance
-  // The camera copy copies.
-  on_call(0x24dfb0, [this](GuestContext& c) {
-    drawn.push_back({0x24dfb0, reg_u32(c, R_A0), reg_u32(c, R_A2)});
-    draw_copy_qwords(reg_u32(c, R_A0), reg_u32(c, R_A1), CAMERA_BYTES / 16);
-  });
+  const Scissor rect{10, 20, 300, 200, 1700, 1800};
+  plant_viewport(CAMERA_A, rect);
   put_u32(PS_CURRENT_PASS_KIND, 0);
   watch_closed_blocks();
   call<void>(PASSES, 1, block(0));
-  const std::vector<u32> expected = {0x24dfb0, 0x1c2400};
-  EXPECT_EQ(functions(), expected);
+  // The private copy's viewport put into effect, not sent.
+  EXPECT_EQ(scissor_packet(), rect);
+  EXPECT_EQ(get_u8(SCISSOR_USED), 1);
   // The oriented quads (half extent 2.5) before the billboards of the blend-mode emitter.
   EXPECT_EQ(corner0_x, (std::vector<f32>{-2.5f, -1.0f}));
   EXPECT_EQ(get_u32(PS_BILLBOARD_COUNT0), 1u);
@@ -347,28 +338,63 @@ TEST_F(EffectPasses, SlotsOfTheLayerDrawByRendererThenListOrder) {
 }
 
 TEST_F(EffectPasses, EntriesRunOnlyForACameraOfTheLayer) {
+  const Scissor rect_a{10, 20, 300, 200, 1700, 1800}, rect_b{1, 2, 3, 4, 5, 6};
+  plant_viewport(CAMERA_A, rect_a);
+  plant_viewport(CAMERA_B, rect_b);
   listed(0, CAMERA_B, 0, 4);  // layer 0 only
   put_u32(PS_CURRENT_PASS_KIND, 7);
+  put_u8(SCISSOR_USED, 0);
   call<void>(PASS_ENTRY, 1, 0u);
-  EXPECT_TRUE(drawn.empty());
+  EXPECT_EQ(get_u8(SCISSOR_USED), 0);  // nothing drawn
   EXPECT_EQ(get_u32(PS_CURRENT_PASS_KIND), 7u);
   call<void>(PASS_ENTRY, 0, 0u);
   EXPECT_EQ(get_u32(PS_CURRENT_PASS_KIND), 0u);
-  EXPECT_EQ(drawn.size(), 2u);  // the copy, the scissor
+  EXPECT_EQ(get_u8(SCISSOR_USED), 1);  // the camera's copy drawn, its scissor in effect
+  EXPECT_EQ(scissor_packet(), rect_b);
   // Pass kind 1 without a second texture: the kind is recorded, nothing is drawn.
   listed(1, CAMERA_A, 1, 4);
-  drawn.clear();
+  put_u8(SCISSOR_USED, 0);
   call<void>(PASS_ENTRY, 1, 1u);
   EXPECT_EQ(get_u32(PS_CURRENT_PASS_KIND), 1u);
-  EXPECT_TRUE(drawn.empty());
-  // With a second texture the off-screen pass draws into a surface of half the viewport.
+  EXPECT_EQ(get_u8(SCISSOR_USED), 0);
+  // With a second texture the off-screen pass draws into a surface of half the viewport. The
+  // camera's copy takes the colour target's size (its ribbon view block carries the matrix of
+  // a camera given that viewport), and the key's own scissor is sent at the end.
+  const test::Mat4 identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  for (u32 m : {guest::CAMERA_G1, guest::CAMERA_G2, CAMERA_A + guest::CAMERA_PROJECTION}) put_mat4(m, identity);
+  guest::camera_init(ctx, CAMERA_A);
+  put_u32(CAMERA_A + 24, 1);
+  plant_viewport(CAMERA_A, rect_a);
+  constexpr u32 EXPECTED = 0x5e0000;
+  draw_copy_qwords(EXPECTED, CAMERA_A, CAMERA_BYTES / 16);
+  guest::camera_set_viewport(ctx, EXPECTED, 320, 224, 0, 0, 4);
   put_u32(ATLAS + FTA_SURFACE_B, SURFACE_B);
   surface(SURFACE_B, 128, 128);
+  watch_closed_blocks();
+  std::vector<u32> reserved_at;
+  on_call(render_test::RESERVE, [&](GuestContext& c) {
+    reserved_at.push_back(dmapkt_reserve(c, reg_u32(c, R_A0), reg_u32(c, R_A1)));
+    reg_set_u32(c, R_V0, reserved_at.back());
+  });
   call<void>(PASS_ENTRY, 1, 1u);
-  ASSERT_FALSE(drawn.empty());
-  EXPECT_EQ(drawn[1].function, 0x24e280u);  // the copy's viewport: the colour target's size
   EXPECT_EQ(get_u32(PS_SLOT_INDEX_OFFSET), 40u);
-  EXPECT_EQ(functions().back(), 0x1c2400u);  // the key's own scissor, sent
+  const auto view = std::find_if(closed.begin(), closed.end(), [&](const Block& b) {
+    return get_u32(b.start + 4) == 0x01000404u;
+  });
+  ASSERT_NE(view, closed.end());
+  for (u32 k = 0; k < 64; k += 4) EXPECT_EQ(get_u32(view->start + 16 + k), get_u32(EXPECTED + 1376 + k)) << k;
+  bool changed = false;  // the viewport changed the matrix
+  for (u32 k = 0; k < 64; k += 4) changed |= get_u32(EXPECTED + 1376 + k) != get_u32(CAMERA_A + 1376 + k);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(scissor_packet(), rect_a);
+  ASSERT_FALSE(reserved_at.empty());
+  bool sent = false;  // a copy of the scissor packet in the stream
+  for (u32 r : reserved_at)
+    if (get_u32(r + 8) == 0x11000000 && get_u32(r + 12) == 0x50000003) {
+      sent = true;
+      for (u32 k = 0; k < 64; k += 4) EXPECT_EQ(get_u32(r + k), get_u32(SCISSOR_PACKET + k)) << k;
+    }
+  EXPECT_TRUE(sent);
   EXPECT_EQ(get_u32(get_u32(DIRECT_PKT_TAG)) & 0xffff, 0x8007u);  // the composite closed last
 }
 

@@ -139,7 +139,7 @@ TEST_F(BootFlow, EveryEntryDoesItsOwnWork) {
   language_codes(1, 1, 1);
   put_u32(FLOW + BF_MESSAGE, 0);
   call<void>(ENTER, FLOW, 1);
-  EXPECT_EQ(menu_mode, FEMENU_MODE_TITLE);
+  EXPECT_EQ(menu_mode(), FEMENU_MODE_TITLE);
   EXPECT_EQ(word(FLOW + GMODE_NEXT), GMODE_FRONT_END);
   EXPECT_EQ(state(), BF_FIRST_NOTICE);
   EXPECT_EQ(flow_fade(), GMODE_FADE_IN);

@@ -19,7 +19,6 @@ class FrontEnd : public GameModes {
     GameModes::SetUp();
     put_f32(FE_FADE_SECONDS, 0.5f);
     put_f32(FE_FRAME_STEP, 0.1f);
-    put_u32(0x5c741c, 0);
     // The controller-assignment object with stand-ins in slots +8 and +24.
     put_u32(STM_ASSIGN, ASSIGN_TABLE);
     put_u32(ASSIGN_TABLE + STM_ASSIGN_START, ASSIGN_START_OP);
@@ -58,10 +57,13 @@ TEST_F(FrontEnd, EveryEntryDoesItsOwnWork) {
   EXPECT_EQ(word(FRONT + FEM_OUTCOME), FEM_OUTCOME_AGAIN);
   EXPECT_EQ(get_f32(FRONT + FEM_IDLE), 0.0f);
 
-  // enter: the copies, the menus loaded and entered, the menu layer as tag handler.
+  // enter: the copies, the menus loaded and the current screen entered, the menu layer as tag
+  // handler, the button sequences cleared with a fresh progress pool.
   put_u8(DISP_PROGRESSIVE, 1);
   put_u32(0x3aa31c, 2);
   put_u32(FRONT + GMODE_NEXT, 4);
+  put_u32(BSEQ_RECORD_A + BSEQ_HEAD, 0x123450);
+  put_u32(BPROG_POOL_COUNT, 3);
   menu_calls.clear();
   call<void>(ENTER, FRONT, 3);
   EXPECT_EQ(word(FRONT + FEM_PREVIOUS), 3);
@@ -69,14 +71,16 @@ TEST_F(FrontEnd, EveryEntryDoesItsOwnWork) {
   EXPECT_EQ(get_u8(FE_PROGRESSIVE_COPY), 1);
   EXPECT_EQ(word(FE_SCREEN_MODE_COPY), 2);
   EXPECT_EQ(get_u32(FE_TAG_HANDLER), SINGLETON);
-  EXPECT_EQ(menu_calls, (std::vector<u32>{FEMENU_LOAD, FEMENU_ENTER_CURRENT, FEMENU_SINGLETON_GET,
-                                          FEMENU_RESET_STATE_RECORDS}));
+  EXPECT_EQ(menu_calls, (std::vector<u32>{MOBJ_OP_ENTER}));
+  EXPECT_EQ(get_u32(BSEQ_RECORD_A + BSEQ_HEAD), 0u);
+  EXPECT_EQ(get_u32(BPROG_POOL_COUNT), 0u);
+  EXPECT_NE(get_u32(BPROG_POOL_BASE), 0u);
 
-  // draw: the menus' set-up and draw with the frame time.
+  // draw: the menus' set-up and the screen's draw with the frame time.
   menu_calls.clear();
   call<void>(DRAW, FRONT, 0.25f);
-  EXPECT_EQ(menu_calls, (std::vector<u32>{FEMENU_DRAW_SETUP, FEMENU_DRAW}));
-  EXPECT_EQ(menu_times, (std::vector<f32>{0.25f, 0.25f}));
+  EXPECT_EQ(menu_calls, (std::vector<u32>{MOBJ_OP_DRAW}));
+  EXPECT_EQ(menu_times, (std::vector<f32>{0.25f}));
 
   // step while leaving: complete once the fade has settled out.
   menus(FEM_LEAVING, GMODE_FADE_OUT, 0.0f);
@@ -109,7 +113,7 @@ TEST_F(FrontEnd, EveryEntryDoesItsOwnWork) {
   put_u32(0x3aa31c, 0);
   EXPECT_EQ(call<u32>(UPDATE, FRONT), 0u);
   EXPECT_EQ(display_changed, 1u);
-  EXPECT_EQ(menu_calls, (std::vector<u32>{FEMENU_REFRESH}));
+  EXPECT_EQ(menu_calls, (std::vector<u32>{MOBJ_OP_REFRESH}));
 
   // frame in the menus state: the fade steps, the menus run and draw.
   menus(FEM_MENUS, GMODE_FADE_IN, 0.0f);
@@ -121,7 +125,7 @@ TEST_F(FrontEnd, EveryEntryDoesItsOwnWork) {
   // The frame time is the frame timer's step of this frame.
   EXPECT_EQ(get_f32(FRONT + FEM_FADE_LEVEL), std::min(1.0f, 2.0f * get_f32(FE_FRAME_STEP)));
   // (the no-attract flag set by init: no idle query)
-  EXPECT_EQ(menu_calls, (std::vector<u32>{FEMENU_UPDATE, FEMENU_DRAW_SETUP, FEMENU_DRAW}));
+  EXPECT_EQ(menu_calls, (std::vector<u32>{MOBJ_OP_UPDATE, MOBJ_OP_DRAW}));
 
   // exit after the choice to quit: no next mode, no draw task, the menus marked unloaded.
   put_u32(FRONT + FEM_OUTCOME, u32(FEM_OUTCOME_QUIT));
@@ -130,21 +134,25 @@ TEST_F(FrontEnd, EveryEntryDoesItsOwnWork) {
   call<void>(EXIT, FRONT);
   EXPECT_EQ(word(FRONT + GMODE_NEXT), GMODE_NONE);
   EXPECT_EQ(get_u8(TASK_RUNNING_BYTE), 0);
-  EXPECT_EQ(menu_calls, (std::vector<u32>{FEMENU_MARK_UNLOADED}));
+  EXPECT_TRUE(menu_calls.empty());
+  EXPECT_EQ(get_u8(MENU_SYSTEM + MSYS_LOADED), 0);  // the menus marked unloaded
 
-  // start mode init: the two object words, the assignment's start, the menus reset.
+  // start mode init: the two object words, the assignment's start, every screen reset and the
+  // default mode.
   menu_calls.clear();
+  put_u32(MENU_SYSTEM + MSYS_MODE, 9);
   call<void>(START_INIT, START);
   EXPECT_EQ(get_u32(STM_OBJECT_WORD), STM_OBJECT);
   EXPECT_EQ(get_u32(STM_ASSIGN_WORD), STM_ASSIGN);
   EXPECT_EQ(assign_calls, (std::vector<u32>{STM_ASSIGN}));
-  EXPECT_EQ(menu_calls, (std::vector<u32>{FEMENU_RESET_ALL}));
+  EXPECT_EQ(menu_calls, std::vector<u32>(11, MOBJ_OP_RESET));
+  EXPECT_EQ(menu_mode(), MENU_DEFAULT_MODE);
   EXPECT_EQ(get_u32(MUSIC_LAST_REQUEST), 0u);
 
   // start mode enter: with nothing set, the front end first, in menu mode 4.
   call<void>(START_ENTER, START, 0);
   EXPECT_EQ(word(START + GMODE_NEXT), GMODE_FRONT_END);
-  EXPECT_EQ(menu_mode, FEMENU_MODE_TITLE);
+  EXPECT_EQ(menu_mode(), FEMENU_MODE_TITLE);
   EXPECT_EQ(assign_play, (std::vector<s32>{0}));
 }
 
@@ -193,7 +201,7 @@ TEST_F(FrontEnd, IdleClockStartsTheAttractFadeAtTheLimit) {
   call<u32>(FRAME, FRONT);
   EXPECT_EQ(state(), FEM_MOVIE);
   EXPECT_EQ(word(FRONT + FEM_MOVIE_STATE), FEM_MOVIE_PREPARE);
-  EXPECT_EQ(menu_count(FEMENU_DRAW), 0u);
+  EXPECT_EQ(menu_count(MOBJ_OP_DRAW), 0u);
 }
 
 TEST_F(FrontEnd, FrameInTheMovieStateStepsTheMovie) {
@@ -206,7 +214,7 @@ TEST_F(FrontEnd, FrameInTheMovieStateStepsTheMovie) {
   EXPECT_EQ(state(), FEM_MENUS);
   EXPECT_EQ(get_u8(FE_MOVIE_REQUEST), 0);
   EXPECT_EQ(get_f32(FRONT + FEM_IDLE), 3.0f);  // left as it was
-  EXPECT_EQ(menu_count(FEMENU_UPDATE) + menu_count(FEMENU_DRAW), 0u);
+  EXPECT_EQ(menu_count(MOBJ_OP_UPDATE) + menu_count(MOBJ_OP_DRAW), 0u);
   // The leaving state completes in the frame whose fade step settles at 0 (4 -> 5 -> 0).
   menus(FEM_LEAVING, 4, 0.0f);
   EXPECT_EQ(call<u32>(UPDATE, FRONT), 0u);
@@ -218,10 +226,10 @@ TEST_F(FrontEnd, FinalChoiceGivesTheNextMode) {
   struct Case {
     s32 choice, outcome, next;
   };
+  // The menu manager ends the menus on modes 0 to 2 only.
   const Case cases[] = {{0, FEM_OUTCOME_QUIT, GMODE_NONE},
                         {1, FEM_OUTCOME_AGAIN, GMODE_FRONT_END},
-                        {2, FEM_OUTCOME_PLAY, GMODE_PLAY},
-                        {7, FEM_OUTCOME_PLAY, GMODE_PLAY}};
+                        {2, FEM_OUTCOME_PLAY, GMODE_PLAY}};
   // The draw task counts as running, so its start only records the mode.
   put_u8(TASK_RUNNING_BYTE, 1);
   for (const Case& k : cases) {
@@ -239,12 +247,16 @@ TEST_F(FrontEnd, FinalChoiceGivesTheNextMode) {
     call<void>(EXIT, FRONT);
     EXPECT_EQ(word(FRONT + GMODE_NEXT), k.next);
   }
-  // A menu that is done but gives no final choice keeps the menus running.
-  menu_final = 0;
+  // A menu that is done but asks for another screen's mode keeps the menus running: the
+  // manager enters that screen.
+  menu_choice = 5;
+  menu_calls.clear();
   menus(FEM_MENUS, GMODE_SHOWN, 5.0f);
   step(0.1f);
   EXPECT_EQ(state(), FEM_MENUS);
   EXPECT_EQ(get_f32(FRONT + FEM_IDLE), 0.0f);
+  EXPECT_EQ(menu_mode(), 5);
+  EXPECT_EQ(menu_calls, (std::vector<u32>{MOBJ_OP_UPDATE, MOBJ_OP_LEAVE, MOBJ_OP_ENTER}));
   // An outcome outside 0..2 leaves the next mode id as it is.
   put_u32(FRONT + FEM_OUTCOME, 5);
   put_u32(FRONT + GMODE_NEXT, 0);
@@ -315,13 +327,13 @@ TEST_F(FrontEnd, StartModeChoosesTheFirstMode) {
     if (k.boot_b >= 0) variable(STM_BOOT_VAR_B, "bootb", u32(k.boot_b));
     put_u8(STM_MEDIA_BYTE, k.media);
     put_u32(0x5c3463, 0);
-    menu_mode = -1;
+    put_u32(MENU_SYSTEM + MSYS_MODE, u32(-1));
     assign_play.clear();
     put_u32(STM_ASSIGN_WORD, STM_ASSIGN);
     call<void>(START_ENTER, START, 0);
     EXPECT_EQ(word(START + GMODE_NEXT), k.next);
     EXPECT_EQ(assign_play, (std::vector<s32>{k.play_arg}));
-    EXPECT_EQ(menu_mode, k.next == GMODE_FRONT_END ? FEMENU_MODE_TITLE : -1);
+    EXPECT_EQ(menu_mode(), k.next == GMODE_FRONT_END ? FEMENU_MODE_TITLE : -1);
   }
 }
 

@@ -1,8 +1,8 @@
 // Fixture of the game-mode tests (start mode, boot flow, front-end mode): the widget fixture on
 // the text module's (real packet contexts, a 640 x 448 display, a font in slots 0 and 1, the pad
 // device with scripted answers), the real IOP side, string banks with planted blocks, named
-// engine variables, the music request table, and recording stand-ins for the menu manager,
-// which is reached by guest address.
+// engine variables, the music request table, and the real menu manager over screens of one test
+// class whose operations are recorded.
 #pragma once
 #include <map>
 #include <string>
@@ -11,6 +11,7 @@
 #include "guest/display/display.h"
 #include "guest/front_end/front_end.h"
 #include "guest/front_end/game_modes.h"
+#include "guest/menus/menus.h"
 #include "guest/system/system.h"
 #include "tests/guest/system/iop_test_support.h"
 #include "tests/guest/system/system_test_data.h"
@@ -31,6 +32,7 @@ constexpr u32 VAR_VALUES = 0x5bc000;
 constexpr u32 TASK_RUNNING_BYTE = 0x3badc0 + 2096;
 constexpr u32 LOG_SLOTS = 0x3bdb50 + 64, LOG_LINE_BYTES = 128, LOG_LINES = 200;
 constexpr u32 MOTOR_OP = 0x5ba300;
+constexpr u32 SCREEN_VT = 0x5be000, SCREEN_OPS = 0x5be100;  // the test screen class
 
 class GameModes : public text_ui_test::WidgetTestOn<text_ui_test::TextTest>,
                   public test::IopWorld {
@@ -91,37 +93,45 @@ class GameModes : public text_ui_test::WidgetTestOn<text_ui_test::TextTest>,
     testing::internal::GetCapturedStderr();
   }
 
-  // ---- the menu manager (stand-ins) ----
+  // ---- the menu manager ----
+  // Every member of the menu system is a screen of one test class (game data: the screens' class
+  // tables), loaded, and the mode switch's table sends every mode to the first of them (game
+  // data). The class's operations are recorded by their MOBJ_OP_* offset; a screen done updating
+  // asks for mode `menu_choice`.
   std::vector<u32> menu_calls;
-  std::vector<f32> menu_times;  // the frame times given to update, draw set-up and draw
-  u32 menu_done = 0, menu_idle = 0, menu_final = 1;
-  s32 menu_choice = 0, menu_mode = -1;
+  std::vector<f32> menu_times;  // the frame times given to update and draw
+  u32 menu_done = 0, menu_idle = 0;
+  s32 menu_choice = 0;
   void plant_menu_manager() {
-    for (u32 a : {FEMENU_RESET_ALL, FEMENU_IDLE_QUERY, FEMENU_ENTER_CURRENT, FEMENU_LEAVE,
-                  FEMENU_UPDATE, FEMENU_DRAW, FEMENU_REFRESH, FEMENU_LOAD, FEMENU_MARK_UNLOADED,
-                  FEMENU_DRAW_SETUP, FEMENU_SINGLETON_GET, FEMENU_RESET_STATE_RECORDS,
-                  FEMENU_SET_MODE})
-      on_call(a, [this, a](GuestContext& c) {
-        menu_calls.push_back(a);
+    for (u32 op = 0; op <= MOBJ_OP_REFRESH; op += 4) {
+      put_u32(SCREEN_VT + op, SCREEN_OPS + op);
+      on_call(SCREEN_OPS + op, [this, op](GuestContext& c) {
+        menu_calls.push_back(op);
         u32 v = 0;
-        if (a == FEMENU_UPDATE) v = menu_done;
-        if (a == FEMENU_IDLE_QUERY) v = menu_idle;
-        if (a == FEMENU_SINGLETON_GET) v = SINGLETON;
-        if (a == FEMENU_SET_MODE) menu_mode = s32(reg_u32(c, R_A0));
-        if (a == FEMENU_UPDATE || a == FEMENU_DRAW || a == FEMENU_DRAW_SETUP)
-          menu_times.push_back(c.fpr[12].f);
-        if (a == FEMENU_LEAVE) {
-          mem_store32(reg_u32(c, R_A0), u32(menu_choice));
-          v = menu_final;
-        }
+        if (op == MOBJ_OP_UPDATE && menu_done != 0)
+          mem_store32(reg_u32(c, R_A0) + MOBJ_NEXT_MODE, u32(menu_choice));
+        if (op == MOBJ_OP_UPDATE) v = menu_done;
+        if (op == MOBJ_OP_IDLE) v = menu_idle;
+        if (op == MOBJ_OP_UPDATE || op == MOBJ_OP_DRAW) menu_times.push_back(c.fpr[12].f);
         reg_set_u32(c, R_V0, v);
       });
+    }
+    for (u32 member : {MSYS_STARTCHK, MSYS_FE_A, MSYS_DIFFICULTY, MSYS_FE_B, MSYS_SAVE,
+                       MSYS_OPTIONS, MSYS_TEXTVIEW, MSYS_RESULTS, MSYS_MOVLIST, MSYS_STAGESEL,
+                       MSYS_ENTSUM})
+      put_u32(MENU_SYSTEM + member + MOBJ_VTABLE, SCREEN_VT);
+    for (u32 mode = 0; mode < MENU_MODE_COUNT; ++mode)
+      put_u32(MENU_MODE_TABLE + 4 * mode, MENU_MODE_CASE_FIRST + MENU_MODE_CASE_STEP);
+    put_u8(MENU_SYSTEM + MSYS_LOADED, 1);
+    menu_set_mode(ctx, MENU_DEFAULT_MODE);
   }
-  size_t menu_count(u32 a) const {
+  size_t menu_count(u32 op) const {
     size_t n = 0;
-    for (u32 x : menu_calls) n += x == a;
+    for (u32 x : menu_calls) n += x == op;
     return n;
   }
+  s32 menu_mode() { return s32(get_u32(MENU_SYSTEM + MSYS_MODE)); }
+  u32 menu_screen() { return get_u32(MENU_SYSTEM + MSYS_SCREEN); }
 
   // ---- strings ----
   // Bank `bank`, variant `variant`: an id-form block of the entries.

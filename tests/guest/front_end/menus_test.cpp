@@ -1,16 +1,20 @@
 // The main menu and the component menu on real screens registered in the screen table, probe
-// entries, the real game state and profile, and stand-ins for the menu screens' dialogs and the
-// sound player: every entry reached by address, the title page, the arranged entries, the pulse,
-// the start dialog's outcomes, the entries' actions through the game's jump table, and the
-// component menu's outcome and fade-out.
+// entries, the real game state and profile, the menu screens' real dialogs (the start chooser,
+// the message dialog, the memory-card panel over its ports screen) and the real sound manager:
+// every entry reached by address, the title page, the arranged entries, the pulse, the start
+// dialog's outcomes, the entries' actions through the game's jump table, and the component
+// menu's outcome and fade-out.
 #include <functional>
 #include <map>
 
 #include "guest/front_end/front_end.h"
 #include "guest/front_end/menus.h"
 #include "guest/game_state/game_state.h"
+#include "guest/menus/menus.h"
+#include "guest/menus/result_screens.h"
 #include "guest/tables/tables.h"
 #include "tests/guest/front_end/element_fixture.h"
+#include "tests/guest/sound/sound_fixture.h"
 
 namespace front_end_test {
 namespace menus_test {
@@ -21,16 +25,11 @@ constexpr u32 MENU = MAIN_MENU, CMENU = COMPONENT_MENU;
 constexpr u32 SCREENS = 0x500000, SCREEN_STRIDE = 0x400;
 constexpr u32 PAGE_DRAW = 0x5e8100, PAGE_UPDATE = 0x5e8110, PAGE_ATTACHED = 0x5e8120;
 constexpr u32 ASSIGN = 0x5e8200, ASSIGN_VT = 0x5e8210, ASSIGN_OP = 0x5e8220;
-constexpr u32 SOUND_PLAY = 0x266370, SOUND_TABLE = 0x5e8300, SOUND_ROWS = 0x5e8400;
-constexpr u32 REQUEST_EVENT = 32;  // the sound request's event word
+constexpr u32 SOUND_TABLE = 0x5e8300, SOUND_ROWS = 0x5e8400;
 constexpr u32 UNKNOWN_CASE = 0x5e8500;
 constexpr u32 MEMBER_TARGET = 0x5e8600, MUSIC_CASE = 0x5e8700;
-constexpr u32 STANDINS[] = {MENU_BASE_CTOR_ENTRY, MENU_DRAW_SETUP_ENTRY, CHOOSER_CTOR_ENTRY,
-                            CHOOSER_OPEN_ENTRY,   CHOOSER_IS_OPEN_ENTRY, CHOOSER_UPDATE_ENTRY,
-                            CHOOSER_DRAW_ENTRY,   MSGDLG_CTOR_ENTRY,     MSGDLG_DRAW_ENTRY,
-                            MCPANEL_CTOR_ENTRY,   MCPANEL_UPDATE_ENTRY,  MCPANEL_DRAW_ENTRY,
-                            MCPANEL_OPEN_ENTRY,   MCPANEL_CLOSE_ENTRY,   MCPANEL_IS_ACTIVE_ENTRY,
-                            ASSIGN_OP,            UNKNOWN_CASE,          MEMBER_TARGET};
+constexpr u32 OTHER_MENU = 0x5e9000, DELEGATE = 0x5ea000, DELEGATE_OWNER = 0x5eb000;
+constexpr u32 STANDINS[] = {ASSIGN_OP, UNKNOWN_CASE, MEMBER_TARGET};
 // Case addresses inside the entry handler, lowest first: start dialog, final, then the five
 // sub-menus.
 constexpr u32 CASES[] = {0x2a5300, 0x2a5320, 0x2a5340, 0x2a5360, 0x2a5380, 0x2a53a0, 0x2a53c0};
@@ -41,36 +40,27 @@ struct Hit {
   f32 f;
 };
 
-class Menus : public ElementTest {
+class Menus : public sound_test::SoundFixture<ElementTestOn<text_ui_test::TextTest>> {
  protected:
   void SetUp() override {
-    ElementTest::SetUp();
+    SoundFixture::SetUp();
     put_vtable(UI_SCREEN_VT, {0, 0, PAGE_DRAW, PAGE_UPDATE, SET_POSITION, SET_SIZE, OP_FOCUS, OP_INPUT,
                               OP_CAN_FOCUS, 0, SET_ALPHA, PAGE_ATTACHED, 0x28fb90, 0, OP_INIT_HOOK});
     for (u32 op : {PAGE_DRAW, PAGE_UPDATE, PAGE_ATTACHED}) stand_in(op);
     for (u32 a : STANDINS) stand_in(a);
-    answer[MENU_BASE_CTOR_ENTRY] = [](GuestContext& c) {
-      const u32 o = reg_u32(c, R_A0);
-      mem_store32(o, MENU_OBJECT_VT);
-      mem_store32(o + MENU_RESULT, 2);
-      return o;
-    };
-    answer[CHOOSER_IS_OPEN_ENTRY] = [this](GuestContext&) { return chooser_open; };
-    answer[CHOOSER_UPDATE_ENTRY] = [this](GuestContext&) { return chooser_done; };
-    answer[MCPANEL_IS_ACTIVE_ENTRY] = [this](GuestContext&) { return panel_active; };
-    answer[MCPANEL_UPDATE_ENTRY] = [this](GuestContext&) { return panel_update; };
     // Music requests leave the music routine (its last request word tells which).
     for (u32 k = 0; k < MUSIC_ACTION_COUNT; ++k) put_u32(MUSIC_ACTIONS + 4 * k, MUSIC_CASE);
     on_call(MUSIC_CASE, [](GuestContext&) {});
     put_u32(MOVIE_ASSIGNMENT, ASSIGN);
     put_u32(ASSIGN, ASSIGN_VT);
     put_vtable(ASSIGN_VT, {0, 0, 0, 0, 0, 0, ASSIGN_OP});
-    // Sound rows 5, 9 and 18 (table 19), played through the sound player's stand-in.
+    // Sound rows 5, 9 and 18 (table 19) of bank 1's events 105, 109 and 118 (game data).
     put_u32(TABLE19_IMAGE, SOUND_TABLE);
     put_u32(SOUND_TABLE + TIMAGE_ROW_COUNT, 3);
     put_u32(TABLE19_RECORDS, SOUND_ROWS);
     put_words(SOUND_ROWS, {5, 1, 105, 9, 1, 109, 18, 1, 118});
-    on_call(SOUND_PLAY, [this](GuestContext& c) { sounds.push_back(get_u32(reg_u32(c, R_A0) + REQUEST_EVENT)); });
+    ready_bank(1, {{.id = 105, .kind = sound_test::K_PLAIN}, {.id = 109, .kind = sound_test::K_PLAIN},
+                   {.id = 118, .kind = sound_test::K_PLAIN}});
     // Profile start rows: row i seeds entry i, row 3 is the one enabled.
     for (u32 i = 0; i < PROFILE_ENTRIES; ++i) {
       put_u32(PROFILE_START_ROWS + PSR_BYTES * i + PSR_ENTRY, i);
@@ -80,6 +70,8 @@ class Menus : public ElementTest {
     title = screen(1, MM_SCREEN_TITLE);
     backdrop = screen(2, MM_SCREEN_BACKDROP);
     page5 = screen(3, CM_SCREEN);
+    chooser = screen(4, CHOOSER_SCREEN_ID);  // the start dialog's screen
+    ports = screen(5, MCPANEL_PORTS_ID);     // the memory-card panel's first screen
     for (s32 id = MM_FIRST_ENTRY; id <= MM_LAST_ENTRY; ++id) {
       const u32 e = probe(u32(id), id);
       put_words(e + UE_X, {100, u32(20 * id), 80, 16});
@@ -136,9 +128,10 @@ class Menus : public ElementTest {
 
   std::map<u32, std::function<u32(GuestContext&)>> answer;
   std::vector<Hit> hits;
-  std::vector<u32> sounds;
-  u32 chooser_open = 0, chooser_done = 0, panel_active = 0, panel_update = 0;
-  u32 main = 0, title = 0, backdrop = 0, page5 = 0;
+  sound_test::PlayedSounds sounds{1, 0};  // the events of the sounds played
+  u32 main = 0, title = 0, backdrop = 0, page5 = 0, chooser = 0, ports = 0;
+  u32 dialog() const { return MENU + MM_START_DIALOG; }
+  u32 panel() const { return CMENU + CM_PANEL; }
 };
 
 TEST_F(Menus, EveryEntryDoesItsOwnWork) {
@@ -148,12 +141,17 @@ TEST_F(Menus, EveryEntryDoesItsOwnWork) {
   };
   const Case cases[] = {
       {0x2a47d0, [&] {
-         call<u32>(0x2a47d0, 0x5c0000);
-         EXPECT_EQ(get_u32(0x5c0000), MAIN_MENU_VT);
-         EXPECT_EQ(get_u32(0x5c0000 + MM_ENTRY + MDG_VTABLE), MENU_DELEGATE_VT);
-         EXPECT_EQ(get_u32(0x5c0000 + MM_TITLE_INPUT + MDG_OWNER), 0x5c0000u);
-         EXPECT_EQ(hits_of(CHOOSER_CTOR_ENTRY).at(0).a0, 0x5c0000u + MM_START_DIALOG);
-         EXPECT_EQ(hits_of(MSGDLG_CTOR_ENTRY).at(0).a0, 0x5c0000u + MM_SECOND);
+         put_u32(OTHER_MENU + MM_START_DIALOG + CHOOSER_SCREEN, 0x1234);
+         call<u32>(0x2a47d0, OTHER_MENU);
+         EXPECT_EQ(get_u32(OTHER_MENU), MAIN_MENU_VT);
+         EXPECT_EQ(get_u32(OTHER_MENU + MENU_RESULT), u32(MENU_DEFAULT_MODE));  // the base's
+         EXPECT_EQ(get_u32(OTHER_MENU + MM_ENTRY + MDG_VTABLE), MENU_DELEGATE_VT);
+         EXPECT_EQ(get_u32(OTHER_MENU + MM_TITLE_INPUT + MDG_OWNER), OTHER_MENU);
+         // The start dialog (a closed chooser) and the second component (a message dialog).
+         EXPECT_EQ(get_u32(OTHER_MENU + MM_START_DIALOG + CHOOSER_SCREEN), 0u);
+         EXPECT_EQ(get_u32(OTHER_MENU + MM_START_DIALOG + CHOOSER_INPUT_CB + MCB_TARGET),
+                   OTHER_MENU + MM_START_DIALOG);
+         EXPECT_EQ(get_u32(OTHER_MENU + MM_SECOND + MSGDLG_CALLBACK + MCB_VTABLE), MSGDLG_VT);
        }},
       {0x2a5430, [&] {
          EXPECT_EQ(call<u32>(0x2a5430, MENU, 0), MENU);
@@ -175,7 +173,7 @@ TEST_F(Menus, EveryEntryDoesItsOwnWork) {
       {0x2a5240, [&] {
          call<u32>(0x2a5240, MENU, 0x10);
          EXPECT_EQ(fade_state(title), SF_FALLING);
-         EXPECT_EQ(sounds, std::vector<u32>{118});
+         EXPECT_EQ(sounds, std::vector<s32>{118});
        }},
       {0x2a49e0, [&] {
          hide(title);
@@ -186,17 +184,19 @@ TEST_F(Menus, EveryEntryDoesItsOwnWork) {
       {0x2a5280, [&] {
          call<u32>(0x2a5280, MENU, 0x2);
          call<u32>(0x2a5280, MENU, 0x100);
-         EXPECT_EQ(sounds, std::vector<u32>{105});
+         EXPECT_EQ(sounds, std::vector<s32>{105});
        }},
       {0x2a4be0, [&] {
+         put_u32(DRAW2D_CLIP_X0, 7);  // the menus' draw set-up makes the whole display the clip
+         put_u32(dialog() + CHOOSER_SCREEN, chooser);  // the start dialog shown
          call<u32>(0x2a4be0, MENU, 0.5f);
-         EXPECT_EQ(hits_of(MENU_DRAW_SETUP_ENTRY).size(), 1u);
+         EXPECT_EQ(get_u32(DRAW2D_CLIP_X0), 0u);
          const auto draws = hits_of(PAGE_DRAW);
-         ASSERT_EQ(draws.size(), 2u);
+         ASSERT_EQ(draws.size(), 3u);
          EXPECT_EQ(draws[0].a0, backdrop);
          EXPECT_EQ(draws[1].a0, main);
-         EXPECT_EQ(hits_of(CHOOSER_DRAW_ENTRY).at(0).a0, MENU + MM_START_DIALOG);
-         EXPECT_EQ(hits_of(MSGDLG_DRAW_ENTRY).at(0).a0, MENU + MM_SECOND);
+         EXPECT_EQ(draws[2].a0, chooser);
+         put_u32(dialog() + CHOOSER_SCREEN, 0);
        }},
       {0x2a4e50, [&] {
          call<u32>(0x2a4e50, MENU);
@@ -247,16 +247,20 @@ TEST_F(Menus, EveryEntryDoesItsOwnWork) {
          EXPECT_EQ(fade_state(backdrop), SF_FALLING);
        }},
       {0x2a5490, [&] {
-         put_words(0x5c1000, {MENU_DELEGATE_VT, 0x5c2000, 0, 0xffffffff, MEMBER_TARGET});
-         call<u32>(0x2a5490, 0x5c1000, 77);
+         put_words(DELEGATE, {MENU_DELEGATE_VT, DELEGATE_OWNER, 0, 0xffffffff, MEMBER_TARGET});
+         call<u32>(0x2a5490, DELEGATE, 77);
          ASSERT_EQ(hits_of(MEMBER_TARGET).size(), 1u);
-         EXPECT_EQ(hits_of(MEMBER_TARGET)[0].a0, 0x5c2000u);
+         EXPECT_EQ(hits_of(MEMBER_TARGET)[0].a0, DELEGATE_OWNER);
          EXPECT_EQ(hits_of(MEMBER_TARGET)[0].a1, 77u);
        }},
       {0x2a4530, [&] {
-         call<u32>(0x2a4530, 0x5c0000);
-         EXPECT_EQ(get_u32(0x5c0000), COMPONENT_MENU_VT);
-         EXPECT_EQ(hits_of(MCPANEL_CTOR_ENTRY).at(0).a0, 0x5c0000u + CM_PANEL);
+         call<u32>(0x2a4530, OTHER_MENU);
+         EXPECT_EQ(get_u32(OTHER_MENU), COMPONENT_MENU_VT);
+         // The memory-card panel: its listeners aim at it.
+         EXPECT_EQ(get_u32(OTHER_MENU + CM_PANEL + MCPANEL_PORTS_INPUT_CB + MCB_VTABLE),
+                   MCPANEL_CB_VT);
+         EXPECT_EQ(get_u32(OTHER_MENU + CM_PANEL + MCPANEL_PORTS_INPUT_CB + MCB_TARGET),
+                   OTHER_MENU + CM_PANEL);
        }},
       {0x2a4570, [&] {
          EXPECT_EQ(call<u32>(0x2a4570, CMENU, 0), CMENU);
@@ -271,18 +275,24 @@ TEST_F(Menus, EveryEntryDoesItsOwnWork) {
          call<u32>(0x2a45d0, CMENU, 3);
          EXPECT_EQ(get_u32(CMENU + CM_PAGE), page5);
          EXPECT_EQ(fade_state(page5), SF_RISING);
-         EXPECT_EQ(hits_of(MCPANEL_OPEN_ENTRY).at(0).a0, CMENU + CM_PANEL);
+         // The panel opened on its ports screen.
+         EXPECT_EQ(get_u32(panel() + MCPANEL_PORTS), ports);
+         EXPECT_EQ(get_u8(ports + US_VISIBLE), 1);
        }},
       {0x2a4640, [&] {
-         panel_active = 1;
-         panel_update = 1;
+         hide(ports);  // the panel's last screen gone: the panel is finished
          EXPECT_EQ(update(CMENU), 0u);
          EXPECT_EQ(result(CMENU), CM_RESULT_LEFT);
        }},
       {0x2a4710, [&] {
+         put_u32(panel() + MCPANEL_PORTS, ports);
          call<u32>(0x2a4710, CMENU, 0.5f);
-         EXPECT_EQ(hits_of(PAGE_DRAW).at(0).a0, page5);
-         EXPECT_EQ(hits_of(MCPANEL_DRAW_ENTRY).at(0).f, 0.5f);
+         const auto draws = hits_of(PAGE_DRAW);
+         ASSERT_EQ(draws.size(), 2u);
+         EXPECT_EQ(draws[0].a0, page5);
+         EXPECT_EQ(draws[1].a0, ports);  // the panel's screen, with the frame time
+         EXPECT_EQ(draws[1].f, 0.5f);
+         put_u32(panel() + MCPANEL_PORTS, 0);
        }},
   };
   for (const Case& k : cases) {
@@ -376,25 +386,31 @@ TEST_F(Menus, StartDialogOutcomes) {
   reach_main_page();
   // Entry 4 (first case) opens the dialog and closes the main page at once.
   call<u32>(0x2a52c0, MENU, 4);
-  EXPECT_EQ(hits_of(CHOOSER_OPEN_ENTRY).at(0).a0, MENU + MM_START_DIALOG);
+  EXPECT_EQ(get_u32(dialog() + CHOOSER_SCREEN), chooser);
+  EXPECT_EQ(get_u8(chooser + US_VISIBLE), 1);
   EXPECT_EQ(get_u8(main + US_VISIBLE), 0);
   EXPECT_EQ(result(MENU), 2);
-  // Left with its back action: the main page comes back, nothing else changes.
-  chooser_open = 1;
-  chooser_done = 1;
-  put_u8(MENU + MM_START_DIALOG + CHS_CANCELLED, 1);
-  put_u32(GST_W08, 7);
+  // While the dialog's screen is up the menu waits.
   EXPECT_EQ(update(MENU), 0u);
+  EXPECT_EQ(get_u32(dialog() + CHOOSER_SCREEN), chooser);
+  // Left with its back action: the main page comes back, nothing else changes.
+  put_u32(GST_W08, 7);
+  call<void>(0x2dbb80, dialog(), UI_INPUT_BACK);  // the chooser's input listener
+  EXPECT_EQ(get_u8(dialog() + CHS_CANCELLED), 1);
+  hide(chooser);
+  EXPECT_EQ(update(MENU), 0u);
+  EXPECT_EQ(get_u32(dialog() + CHOOSER_SCREEN), 0u);
   EXPECT_EQ(get_u8(main + US_VISIBLE), 1);
   EXPECT_EQ(fade_state(main), SF_RISING);
   EXPECT_EQ(get_u32(GST_W08), 7u);
   EXPECT_EQ(result(MENU), 2);
   // Confirmed: the choice is stored, the profile starts over and the menu ends with 2.
-  put_u8(MENU + MM_START_DIALOG + CHS_CANCELLED, 0);
-  put_u32(MENU + MM_START_DIALOG + CHS_CHOICE, 2);
+  call<u32>(0x2a52c0, MENU, 4);
+  call<void>(0x2dbac0, dialog(), CHOOSER_FIRST_OPTION + 2);  // the third option chosen
   put_words(GST_PAIR10, {5, 6});
   put_u32(GST_W84, 3);
   put_u32(GST_W88, 1);
+  hide(chooser);
   EXPECT_EQ(update(MENU), 0u);
   EXPECT_EQ(get_u32(GST_W08), 2u);
   EXPECT_EQ(get_u32(GST_PAIR10), 5u);
@@ -406,7 +422,6 @@ TEST_F(Menus, StartDialogOutcomes) {
   EXPECT_EQ(get_u8(profile + PRF_START_SELECTED), 1);
   EXPECT_EQ(fade_state(backdrop), SF_FALLING);
   // The menu finishes when the backdrop has hidden.
-  chooser_open = 0;
   hide(backdrop);
   EXPECT_EQ(update(MENU), 1u);
   EXPECT_EQ(get_u8(main + US_VISIBLE), 0);
@@ -430,10 +445,10 @@ TEST_F(Menus, EntryActionsFollowTheJumpTable) {
     EXPECT_EQ(result(MENU), k.result) << k.id;
     EXPECT_EQ(fade_state(main), SF_FALLING) << k.id;
     EXPECT_EQ(fade_state(backdrop), SF_FALLING) << k.id;
-    EXPECT_EQ(sounds, std::vector<u32>{109}) << k.id;
+    EXPECT_EQ(sounds, std::vector<s32>{109}) << k.id;
   }
   call<u32>(0x2a52c0, MENU, 10);
-  EXPECT_EQ(hits_of(CHOOSER_OPEN_ENTRY).size(), 1u);
+  EXPECT_EQ(get_u32(dialog() + CHOOSER_SCREEN), chooser);  // the start dialog
   // Ids that are not on the page, or outside the table, do nothing.
   hits.clear();
   sounds.clear();
@@ -459,19 +474,19 @@ TEST_F(Menus, ComponentMenuOutcomeAndFadeOut) {
     put_u32(page5 + US_SHOW_FADE + SF_STATE, u32(SF_SHOWN));
     put_f32(page5 + US_SHOW_FADE + SF_LEVEL, 1.0f);
     put_u8(page5 + US_VISIBLE, 1);
-    put_u8(CMENU + CM_PANEL + MCPANEL_DONE, k.done);
-    panel_active = 1;
-    panel_update = 0x100;  // only the low byte counts
+    put_u8(panel() + MCPANEL_DONE, k.done);
+    // The panel's ports screen is up: nothing decided.
     EXPECT_EQ(update(CMENU), 0u);
     EXPECT_EQ(result(CMENU), 2);
-    panel_update = 1;
-    hits.clear();
+    EXPECT_EQ(get_u32(panel() + MCPANEL_PORTS), ports);
+    // Its screen gone, the panel is finished: the outcome, the panel closed, the page closing.
+    hide(ports);
     EXPECT_EQ(update(CMENU), 0u);  // still fading out
     EXPECT_EQ(result(CMENU), k.result);
-    EXPECT_EQ(hits_of(MCPANEL_CLOSE_ENTRY).size(), 1u);
+    EXPECT_EQ(get_u32(panel() + MCPANEL_PORTS), 0u);
+    EXPECT_EQ(get_u32(panel() + MCPANEL_FLOW), 0u);  // closed: the flow idle
     EXPECT_EQ(get_u8(page5 + US_VISIBLE), 0);
     EXPECT_EQ(fade_state(page5), SF_FALLING);
-    panel_active = 0;
     EXPECT_EQ(update(CMENU), 0u);
     hide(page5);
     EXPECT_EQ(update(CMENU), 1u);
@@ -480,8 +495,7 @@ TEST_F(Menus, ComponentMenuOutcomeAndFadeOut) {
   }
   hits.clear();
   call<u32>(0x2a4710, CMENU, 0.5f);
-  EXPECT_TRUE(hits_of(PAGE_DRAW).empty());
-  EXPECT_EQ(hits_of(MCPANEL_DRAW_ENTRY).size(), 1u);
+  EXPECT_TRUE(hits_of(PAGE_DRAW).empty());  // neither the page nor a panel screen
 }
 
 }  // namespace menus_test

@@ -74,7 +74,6 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
     else
       EXPECT_EQ(call<u32>(a.get, record), a.width == W8 ? value & 0xff : value) << std::hex << a.get;
   };
-  on_call(MOVIE_SET_VOLUME, [](GuestContext&) {});
   u32 value = 1;
   // negative values: the bounded setters take them too
   for (const Accessor& a : STATE_ACCESSORS) check_accessor(a, 0, u32(-s32(++value)));
@@ -97,7 +96,6 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x153340, [&] { call<void>(0x153340, STATE, 1); EXPECT_EQ(get_u32(GST_W5C), 1u); }},
       {0x1535c0, [&] { EXPECT_EQ(call<u32>(0x1535c0, STATE), PROFILE); }},
       {0x1535e0, [&] {
-         on_call(FLAGBYTE_GET, [](GuestContext& c) { reg_set_u32(c, R_V0, mem_load8(reg_u32(c, R_A0))); });
          put_u8(GST_FLAG_BYTE, 5);
          EXPECT_EQ(call<u32>(0x1535e0, STATE), 5u);
        }},

@@ -1,6 +1,7 @@
 // The GameState variables: the bounded setters and getters, the flag and bit words, the screen
 // mode with its aspect, and the operations that pass a value on to the sound, pads and movies.
 #include "guest/display/display.h"
+#include "guest/front_end/front_end.h"
 #include "guest/sound/sound.h"
 #include "tests/guest/game_state/game_state_fixture.h"
 
@@ -87,12 +88,10 @@ TEST_F(StateVars, ScreenModeSelectsTheAspect) {
 }
 
 TEST_F(StateVars, VolumeGoesToSoundAndMovies) {
-  f32 movie = 0;
-  on_call(MOVIE_SET_VOLUME, [&](GuestContext& c) { movie = c.fpr[12].f; });
   call<void>(SET_F64, STATE, 0.5f);
   EXPECT_EQ(get_f32(GST_F64), 0.5f);
   EXPECT_EQ(get_f32(SOUND_MANAGER + SM_MASTER_L_DB), -12.0f);  // 24 x 0.5 - 24
-  EXPECT_EQ(movie, 0.5f);
+  EXPECT_EQ(get_f32(MOVIE_MASTER_VOLUME), 0.5f);
 }
 
 TEST_F(StateVars, CountOverFifteenAsksTheObject) {

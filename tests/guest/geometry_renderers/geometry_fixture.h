@@ -1,11 +1,12 @@
-// Fixture of the geometry renderer tests: the draw-method fixture's packet contexts, ring reader
-// and stand-ins, plus the render core and render state set up, the display Surfaces planted
-// (640 x 448) and the display size floats, so that the modules' passes run on the real render
-// pipeline and 2D drawing routines.
+// Fixture of the geometry renderer tests: the draw-method fixture's packet contexts and ring
+// reader, plus the render core and render state set up, the display Surfaces planted (640 x 448)
+// and the display size floats, so that the modules' passes run on the real render pipeline, 2D
+// drawing routines, camera records and draw-type registry.
 #pragma once
 #include <map>
 
 #include "guest/display/display.h"
+#include "guest/draw_methods/draw_vu1.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/render_lists/render_lists.h"
 #include "tests/guest/draw_methods/draw_items_fixture.h"
@@ -26,16 +27,9 @@ class GeometryTest : public DrawMethodsTest {
     render_core_test::plant_surface(guest::DISP_BACK, {640, 448, 0, 1, 0, -1, 0, 0x118000});
     render_core_test::plant_surface(guest::DISP_DEPTH, {640, 448, 0, 1, 0, -1, 0, 0x230000});
     display(640, 448);
-    on_call(0x24dea0, [this](GuestContext& c) { record(c, 0x24dea0); });
-    on_call(0x24e0f0, [](GuestContext& c) {
-      for (u32 i = 0; i < guest::DCAM_BYTES; i += 4)
-        mem_store32(reg_u32(c, R_A0) + i, mem_load32(reg_u32(c, R_A1) + i));
-    });
   }
-  // A registry with these draw types (indices in order) and CAMERA as its current view; the
-  // world tick the queueing reads answers 0.
+  // A registry with these draw types (indices in order) and CAMERA as its current view.
   void registry(std::initializer_list<u32> ids) {
-    on_call(guest::RL_WORLD_TICK_GET, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
     guest::dtype_registry_init(ctx);
     put_string(REGISTRY_NAME, "t");
     for (u32 id : ids) guest::dtype_register(ctx, id, REGISTRY_NAME, 0, 0, 0, -1);

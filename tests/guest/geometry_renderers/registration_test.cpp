@@ -30,7 +30,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x255a90, {}, [&] { pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); }},
       {0x256250, {}, [] {}, [&] { EXPECT_EQ(get_u16(0x540c80 + 256 + 8), 384); }},
       {0x256360, {}, [&] { f(0, 0.0f); }, [&] { EXPECT_NE(w(0x540a50), 0u); }},
-      {0x258160, {0x540ec0}, [] {}, [&] { EXPECT_EQ(calls_to(0x24dea0).at(0).a[0], 0x540ec0u + 192); }},
+      {0x258160, {0x540ec0}, [] {}, [&] { EXPECT_EQ(w(0x540ec0 + 192 + 12), 0x3f490fdbu); }},  // its camera's field of view
       {0x258100, {0x540ec0, 0}, [&] { put_u16(0x540ec0 + 2086, 9); }, [&] { EXPECT_EQ(get_u16(0x540ec0 + 2086), 0); }},
       {0x2580e0, {0}, [&] { put_u16(0x540ec0 + 9 * 2176 + 2086, 9); }, [&] { EXPECT_EQ(get_u16(0x540ec0 + 9 * 2176 + 2086), 0); }},
       {0x256580, {0x5b0000, CAMERA},
@@ -74,13 +74,13 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
        [&] { EXPECT_EQ(get_f32(guest::D_TIMER), 0.5f); }},
       {0x2556b0, {},
        [&] {
-         for (u32 a : {0x221a70u, 0x222130u, 0x221d40u, 0x221ae0u}) on_call(a, [this, a](GuestContext& c) { record(c, a); });
+         pos = ring_pos();
          put_u32(guest::D_OBJECT, 0x5b0e00);
          put_u32(0x5b0e00 + 28, 0x5b0e40);
          put_u32(0x5b0e40 + 4, 0x5b0e80);
          render_core_test::plant_surface(0x5b0e80, {64, 64, 0, 1, 0, -1, 0, 0x200000});
        },
-       [&] { EXPECT_EQ(calls_to(0x221d40).back().a[0], guest::D_CAMERA); }},
+       [&] { EXPECT_TRUE(emitted()); EXPECT_EQ(w(guest::DRAW_VU1_MODE), 1u); }},
       // module l's parameters
       {0x260ab0, {}, [] {}, [&] { EXPECT_EQ(get_f32(guest::L_INTENSITY), 0.6f); }},
       {0x260af0, {}, [&] { f(0, 2.0f); }, [&] { EXPECT_EQ(get_f32(guest::L_INTENSITY), 2.0f); }},
@@ -119,7 +119,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x261e90, {}, [&] { pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); EXPECT_EQ(w(guest::M_LIST_COUNT), 0u); }},
       {0x2611d0, {guest::M_SLOTS + 7360 * 10}, [&] { pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); }},
       {0x260e80, {10}, [&] { f(0, 0.4f); }, [&] { EXPECT_EQ(get_f32(guest::M_SLOTS + 7360 * 10 + 16), 0.4f); }},
-      {0x262030, {0x5b0a00}, [] {}, [&] { EXPECT_EQ(calls_to(0x24dea0).back().a[0], 0x5b0a00u + 64); }},
+      {0x262030, {0x5b0a00}, [] {}, [&] { EXPECT_EQ(w(0x5b0a00 + 64 + 12), 0x3f490fdbu); }},
       {0x261fd0, {0x5b0a00, 0}, [&] { put_u16(0x5b0a00 + 64 + 1894, 9); }, [&] { EXPECT_EQ(get_u16(0x5b0a00 + 64 + 1894), 0); }},
       {0x261fb0, {0}, [&] { put_u16(guest::M_SLOTS + 7360 * 29 + 64 + 1894, 9); }, [&] { EXPECT_EQ(get_u16(guest::M_SLOTS + 7360 * 29 + 64 + 1894), 0); }},
       // module n: camera dome and screen blend
@@ -128,10 +128,12 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x262120, {1}, [] {}, [&] { EXPECT_EQ(get_u8(guest::N_DOME_PRESENT), 1); }},
       {0x2622a0, {0x5b1000, 0x5b0000},
        [&] { put_u32(0x399a60, 0x1000000);  // the heap's bottom: the mesh
-             put_u32(0x5b1000, 1); put_u32(0x5b1000 + 16, 0x2000); put_u32(0x5b2000 + 32, 0x3000);
+             registry({0x1094});  // the set's one batch of a registered type
+             put_u32(0x5b1000, 1); put_u32(0x5b1000 + 12, 1); put_u32(0x5b1000 + 16, 0x2000);
+             put_u16(0x5b2000 + 14, 0x1094); put_u32(0x5b2000 + 32, 0x3000);
              put_f32(guest::N_GRID_U, 4.0f); put_f32(guest::N_GRID_V, 4.0f); f(0, 10.0f); },
        [&] { EXPECT_NE(w(guest::N_DOME_MESH), 0u); EXPECT_EQ(w(0x5b2000 + 32), 0x5b3000u); }},
-      {0x262e00, {0}, [] {}, [&] { EXPECT_EQ(calls_to(0x1f2800).back().a[0], 0x5b1004u); }},
+      {0x262e00, {0}, [] {}, [&] { EXPECT_EQ(w(guest::DTYPE_NODES + guest::DN_BATCH), 0x5b2000u); }},
       {0x262d20, {}, [&] { plant_program(15, 0x5ca000); pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); }},
       {0x262140, {0x5b0b00}, [&] { put_u32(0x5b0b04, 0x5b2000); put_u32(0x5b0b0c, CAMERA); }, [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 1u); }},
       {0x262950, {CAMERA, 0x5b0c00, 0x5b3000, 0}, [&] { put_mat4(0x5b0c00, IDENTITY); pos = ring_pos(); }, [&] { EXPECT_TRUE(emitted()); }},
@@ -152,8 +154,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x253da0, {0x5d4000, 0x5d4100}, [&] { f(0, 1.0f); f(1, 0.0f); f(2, 1.0f); },
        [&] { EXPECT_EQ(w(guest::B_PROJECTORS_IN_USE), 2u); }},
       {0x2538a0, {0x5d4300, 0},
-       [&] { on_call(0x225810, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
-             put_string(0x5d4f00, "t");
+       [&] { put_string(0x5d4f00, "t");
              guest::dtype_register(ctx, 0x1011, 0x5d4f00, 0, 0, 0, -1);
              put_u32(guest::DTYPE_VIEW, CAMERA);
              put_vec4(0x5d4300 + 16, {2, 2, 2, 0}); put_u32(0x5d4300 + 84, 0x5d4400);

@@ -230,12 +230,17 @@ constexpr u32 BLOCK = 0x5b1000, BASE = 0x5b0000;
 class Dome : public Ribbons {
  protected:
   // Two sets: batches at BASE + 0x2000 + 0x100 i, layer tables at BASE + 0x3000 + 0x100 i.
+  // The dome block: two sets of one batch each, of draw type DOME_TYPE (registered).
+  static constexpr u32 DOME_TYPE = 0x1094;
   void plant_block() {
     put_u32(0x399a60, 0x1000000);  // the heap's bottom, where the mesh goes
+    registry({DOME_TYPE});
     put_u32(BLOCK, 2);
     for (u32 i = 0; i < 2; ++i) {
+      put_u32(BLOCK + 4 + 16 * i + 8, 1);
       put_u32(BLOCK + 4 + 16 * i + 12, 0x2000 + 0x100 * i);
       const u32 b = BASE + 0x2000 + 0x100 * i;
+      put_u16(b + 14, u16(DOME_TYPE));
       put_u32(b + 32, 0x3000 + 0x100 * i);
       for (u32 k = 0; k < 3; ++k) {
         const u32 l = BASE + 0x3000 + 0x100 * i + 32 * k;
@@ -269,7 +274,7 @@ TEST_F(Dome, LoadingRelocatesBindsAndBuildsTheCone) {
   plant_block();
   call<void>(N_FLAG, 0u);
   call<void>(N_QUEUE, 0u);
-  EXPECT_TRUE(calls_to(0x1f2800).empty());  // no dome
+  EXPECT_EQ(get_u32(guest::DTYPE_NODE_COUNT), 0u);  // no dome
   ctx.fpr[12].f = 100.0f;
   call<void>(N_LOAD, BLOCK, BASE);
   call<void>(N_FLAG, 1u);
@@ -282,7 +287,7 @@ TEST_F(Dome, LoadingRelocatesBindsAndBuildsTheCone) {
     EXPECT_EQ(get_u32(b + 16), 0x262130u);
     EXPECT_EQ(get_u32(b + 24), 0x262290u);
     EXPECT_EQ(get_u32(b + 32), BASE + 0x3000 + 0x100 * i);
-    EXPECT_EQ(calls_to(0x1f2430).at(i).a[0], set);
+    EXPECT_EQ(get_u16(b + 14), 0u);  // bound: the registry's index of its type
   }
   // the scales of the second set; offsets zero
   EXPECT_EQ(get_vec4(guest::N_LAYER_TABLE + 32), (Vec4{10, 11, 12, 0}));
@@ -304,8 +309,9 @@ TEST_F(Dome, LoadingRelocatesBindsAndBuildsTheCone) {
   EXPECT_EQ(f32_bits(vertex(543, 2)[3]), 0u);
 
   call<void>(N_QUEUE, 1u);
-  ASSERT_EQ(calls_to(0x1f2800).size(), 1u);
-  EXPECT_EQ(calls_to(0x1f2800)[0].a[0], BLOCK + 20);
+  ASSERT_EQ(get_u32(guest::DTYPE_NODE_COUNT), 1u);  // set 1's batch queued for the view
+  EXPECT_EQ(get_u32(guest::DTYPE_NODES + guest::DN_BATCH), BASE + 0x2100);
+  EXPECT_EQ(get_u32(guest::DTYPE_NODES + guest::DN_VIEW), CAMERA);
 }
 
 TEST_F(Dome, ABlockWhoseBatchLiesOverItsSetsIsRefused) {
@@ -316,10 +322,10 @@ TEST_F(Dome, ABlockWhoseBatchLiesOverItsSetsIsRefused) {
   call<void>(N_LOAD, BLOCK, BASE);
   EXPECT_EQ(get_u32(guest::N_DOME_BLOCK), 0u);
   EXPECT_EQ(get_u32(BLOCK + 4 + 12), 0x2000u);  // nothing relocated
-  EXPECT_TRUE(calls_to(0x1f2430).empty());
+  EXPECT_EQ(get_u16(BASE + 0x2000 + 14), DOME_TYPE);  // nor bound
   call<void>(N_FLAG, 1u);
   call<void>(N_QUEUE, 0u);
-  EXPECT_TRUE(calls_to(0x1f2800).empty());
+  EXPECT_EQ(get_u32(guest::DTYPE_NODE_COUNT), 0u);
 }
 
 TEST_F(Dome, LayersScrollAndWrapTheirOffsets) {
@@ -346,18 +352,24 @@ TEST_F(Dome, LayersScrollAndWrapTheirOffsets) {
   EXPECT_EQ(get_f32(guest::N_LAYER_TABLE), 1.0f);
   EXPECT_EQ(get_f32(guest::N_LAYER_TABLE + 16), std::nextafter(1.0f, 2.0f) - 1.0f);
 
-  // the node draw: disabled layers are skipped, and it always returns 1
-  on_call(0x1f3b80, [this](GuestContext& c) {
-    record(c, 0x1f3b80);
-    reg_set_u32(c, R_V0, 0);
-  });
+  // the node draw: disabled layers are skipped, an enabled one draws with the texture of its
+  // key's Material in the material index (a key the index does not hold has none), and it
+  // always returns 1
+  const u32 materials = 0x5b0800, tex = 0x5b0900;
+  render_core_test::plant_surface(tex, {64, 64, 0, 1, 0, -1, 0, 0x200000});
+  put_words(materials, {0x77, tex, 0, 0});
+  put_u32(0x399a60, 0x1400000);
+  guest::dtype_index_init(ctx, 1, 0x80, 0, materials);
   put_u32(0x5b0700 + 4, BASE + 0x2000);
   put_u32(0x5b0700 + 12, CAMERA);
   put_u32(layers + 32 + 0, 1);
-  put_u32(layers + 32 + 4, 0x77);
-  EXPECT_EQ(call<u32>(N_DRAW, 0x5b0700u), 1u);
-  ASSERT_EQ(calls_to(0x1f3b80).size(), 1u);
-  EXPECT_EQ(calls_to(0x1f3b80)[0].a[0], 0x77u);
+  for (u32 key : {0x78u, 0x77u}) {
+    put_u32(layers + 32 + 4, key);
+    const u32 from = ring_pos();
+    EXPECT_EQ(call<u32>(N_DRAW, 0x5b0700u), 1u);
+    const std::vector<Tag> t = tags_since(from);
+    EXPECT_EQ(directs(t, 0x06).size(), key == 0x77 ? 1u : 0u) << std::hex << key;  // TEX0_1
+  }
 }
 
 constexpr u32 N_BLEND_INIT = 0x262e40, N_BLEND_VALUE = 0x2637f0, N_BLEND_FLAG = 0x263800,

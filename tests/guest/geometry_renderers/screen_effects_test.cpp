@@ -2,6 +2,9 @@
 // redraw's steps and half-screen blocks for VU1 program 58, the colour flash's timing and strips,
 // the previous-frame blend's weight and sprite, and the glow's three packets and first-call
 // values.
+#include <cstdio>
+#include <string>
+
 #include "tests/guest/geometry_renderers/geometry_fixture.h"
 
 namespace geometry_test {
@@ -200,14 +203,26 @@ TEST_F(ScreenEffects, GlowSendsItsThreePacketsWithTheFirstCallSizes) {
 
 constexpr u32 D_FRAME = 0x2558a0, D_CLEAR = 0x255900, D_DRAW = 0x2556b0;
 
+// The flash's packets: the VU1 base set-up (row values first), the program pair, the view's
+// matrices with the object's, each part's data by the call table.
+std::vector<std::string> flash_packets(const std::vector<Tag>& tags) {
+  std::vector<std::string> out;
+  for (const Tag& t : tags) {
+    char text[32] = "";
+    if (t.id() == 1 && t.vif1 == guest::VIF_STROW)
+      std::snprintf(text, sizeof text, "base");
+    else if (t.id() == 1 && t.qwc() == 0 && t.vif0 == 0x1400001e && t.vif1 == 0x1400003c)
+      std::snprintf(text, sizeof text, "programs");
+    else if (t.id() == 1 && t.qwc() == 14 && t.vif1 == guest::vif_unpack4(4))
+      std::snprintf(text, sizeof text, "camera");
+    else if (t.id() == 3 && (t.vif1 == 0 || t.vif1 == 0x1400003c))
+      std::snprintf(text, sizeof text, "draw %x %u %x", t.addr, t.qwc(), t.vif0);
+    if (text[0] != 0) out.push_back(text);
+  }
+  return out;
+}
+
 TEST_F(ScreenEffects, ModelFlashGrowsOverItsDuration) {
-  std::vector<test::Mat4> uploads;
-  for (u32 a : {0x221a70u, 0x222130u, 0x221ae0u})
-    on_call(a, [this, a](GuestContext& c) { record(c, a); });
-  on_call(0x221d40, [this, &uploads](GuestContext& c) {
-    record(c, 0x221d40);
-    uploads.push_back(get_mat4(reg_u32(c, R_A1)));
-  });
   // the object: two parts, each reaching its batch through four records; its texture
   const u32 obj = 0x5b0000, parts = 0x5b0100, tex = 0x5b0500;
   put_u32(obj + 16, 2);
@@ -234,8 +249,9 @@ TEST_F(ScreenEffects, ModelFlashGrowsOverItsDuration) {
 
   call<void>(D_FRAME, CAMERA);  // inactive: no copy, no time
   EXPECT_EQ(get_f32(guest::D_TIMER), 0.0f);
+  u32 from = ring_pos();
   call<void>(D_DRAW);
-  EXPECT_TRUE(uploads.empty());
+  EXPECT_TRUE(tags_since(from).empty());
   put_u8(guest::D_ACTIVE, 1);
   struct Step {
     f32 dt, scale_xy, scale_z;
@@ -245,35 +261,40 @@ TEST_F(ScreenEffects, ModelFlashGrowsOverItsDuration) {
     ctx.fpr[12].f = s.dt;
     call<void>(D_FRAME, CAMERA);
     EXPECT_EQ(get_u8(guest::D_ACTIVE), s.active ? 1 : 0) << s.dt;
-    const size_t before = uploads.size();
-    calls.clear();
+    put_u32(guest::DRAW_VU1_CACHED_KEY, u32(-1));
+    put_u32(guest::DRAW_VU1_MODE, 1);
+    from = ring_pos();
     call<void>(D_DRAW);
+    const std::vector<Tag> tags = tags_since(from);
     if (!s.active) {
-      EXPECT_EQ(uploads.size(), before);
+      EXPECT_TRUE(tags.empty());
       continue;
     }
     EXPECT_EQ(get_mat4(guest::D_CAMERA + 1376), get_mat4(CAMERA + 1376));
-    ASSERT_EQ(uploads.size(), before + 1);
-    EXPECT_EQ(uploads.back(), (test::Mat4{{{s.scale_xy, 0, 0, 0},
-                                           {0, s.scale_xy, 0, 0},
-                                           {0, 0, s.scale_z, 0},
-                                           {10, 20, 30, 1}}}));
-    EXPECT_EQ(calls_to(0x221d40).at(0).a[0], guest::D_CAMERA);
-    const auto draws = calls_to(0x223080);
-    ASSERT_EQ(draws.size(), 2u);
-    for (u32 i = 0; i < 2; ++i)
-      EXPECT_EQ(draws[i].a, (std::array<u32, 6>{32, 0x5c0000 + i, 7 + i, 63, 0, 0}));
-    // begin, programs, matrix, each part, end in that order
-    EXPECT_EQ(calls.front().address, 0x221a70u);
-    EXPECT_EQ(calls.back().address, 0x221ae0u);
+    // begin (its row values; no camera of its own yet), the programs, the object's matrix
+    // through the copy's view, each part by key 32 (program 48) at entry 10 of option 63, once
+    // started; then the end of VU1 drawing.
+    const std::vector<std::string> expect = {"base", "programs", "camera",
+                                             "draw 5c0000 7 1400032a", "draw 5c0001 8 0"};
+    EXPECT_EQ(flash_packets(tags), expect);
+    EXPECT_EQ(get_u32(guest::DRAW_VU1_PROGRAM), 48u);
+    EXPECT_EQ(get_u32(guest::DRAW_VU1_MODE), 1u);  // ended
+    for (const Tag& t : tags)
+      if (t.id() == 1 && t.qwc() == 14 && t.vif1 == guest::vif_unpack4(4)) {
+        // the scale and position of the flash times the copy's matrix block (scale 2)
+        const f32 x = 2 * s.scale_xy, z = 2 * s.scale_z;
+        EXPECT_EQ(t.data[0], (Qword{f32_bits(x), 0, 0, 0}));
+        EXPECT_EQ(t.data[1], (Qword{0, f32_bits(x), 0, 0}));
+        EXPECT_EQ(t.data[2], (Qword{0, 0, f32_bits(z), 0}));
+        EXPECT_EQ(t.data[3], (Qword{f32_bits(20), f32_bits(40), f32_bits(60), f32_bits(1)}));
+      }
   }
   // no parts: the uploads and state still go out, no part is drawn
   put_u8(guest::D_ACTIVE, 1);
   put_u32(obj + 16, 0);
-  calls.clear();
+  from = ring_pos();
   call<void>(D_DRAW);
-  EXPECT_EQ(calls_to(0x221d40).size(), 1u);
-  EXPECT_TRUE(calls_to(0x223080).empty());
+  EXPECT_EQ(flash_packets(tags_since(from)), (std::vector<std::string>{"base", "programs", "camera"}));
   EXPECT_EQ(get_u32(guest::RSTATE_DEPTH), 0u);  // pushed and popped
   call<void>(D_CLEAR);
   EXPECT_EQ(get_u8(guest::D_ACTIVE), 0);

@@ -16,6 +16,7 @@ class WaveSurfaces : public GeometryTest {
     GeometryTest::SetUp();
     plant_program(38, 0x5c8000);
     guest::vu1prog_reset(ctx);
+    registry({guest::I_DRAW_TYPE});  // the slots' draw type, registered
     call<void>(INIT);
     // A unit square standing in the x-z plane at y = 10, seen by a camera that maps world
     // (x, y, z) to screen (2048 + 100 x, 2048 - 100 z) with w = y.
@@ -30,7 +31,6 @@ class WaveSurfaces : public GeometryTest {
     render_core_test::plant_surface(MASK, {64, 64, 0});
   }
   std::vector<Tag> draw_slot(u32 mask) {
-    calls.clear();
     call<void>(SUBMIT, SHAPE, CAMERA, MATRIX, mask);
     call<void>(BEGIN);
     call<void>(SELECT, 0x5477a0);
@@ -61,11 +61,14 @@ TEST_F(WaveSurfaces, ParametersSlotsAndSubmissions) {
   ctx.fpr[12].f = 0.5f;
   call<void>(UPDATE);
   EXPECT_EQ(get_f32(0x399338), 3141.5928f + 1.0f);
-  // the slots, bound once each
-  ASSERT_EQ(calls_to(0x1f2430).size(), 5u);
+  // the slots, bound once each: their batches filed under the type's index, one state slot of
+  // the type shared by the five
+  const u32 type = guest::dtype_entry(0);
+  EXPECT_EQ(get_u32(type + guest::DTE_SLOTS_USED), 1u);
+  EXPECT_EQ(get_u32(guest::dtype_slot(type, 0) + guest::DTS_REFS), 5u);
   for (u32 n = 0; n < 5; ++n) {
     const u32 e = 0x547680 + 16 * n, b = 0x5476d0 + 40 * n;
-    EXPECT_EQ(calls_to(0x1f2430)[n].a[0], e);
+    EXPECT_EQ(get_u16(b + 14), 0u);
     EXPECT_EQ(get_u32(e + 12), b);
     EXPECT_EQ(get_u32(b + 4), 0x5477a0 + 16 * n);
     EXPECT_EQ(get_u16(b + 12), 38);
@@ -78,7 +81,8 @@ TEST_F(WaveSurfaces, ParametersSlotsAndSubmissions) {
     call<void>(SUBMIT, SHAPE + n, CAMERA, MATRIX, n == 2 ? MASK : 0u);
   }
   EXPECT_EQ(get_u32(0x399ff4), 5u);
-  EXPECT_EQ(calls_to(0x1f2800).size(), 5u);
+  EXPECT_EQ(get_u32(type + guest::DTE_QUEUED), 5u);  // each submission queued for the view
+  EXPECT_EQ(get_u32(guest::DTYPE_VIEW), CAMERA);
   EXPECT_EQ(get_u32(0x5476d0 + 40 * 4 + 32), SHAPE + 4);
   EXPECT_EQ(get_f32(0x5477f0 + 64 * 4), 4.0f);
   EXPECT_EQ(get_u32(0x5477a0 + 16 * 2 + 4), MASK);

@@ -1,6 +1,7 @@
 // The kind objects' base drawing: ground colour, draw matrix and scale, re-probing after a move,
 // the attachment matrices.
 #include "guest/draw_methods/draw_items.h"
+#include "guest/render_lists/render_lists.h"
 #include "tests/guest/kind_objects/kind_fixture.h"
 
 namespace kind_test {
@@ -17,7 +18,6 @@ class KindDrawTest : public KindTest {
     on_call(FN_DRAW_MATRIX, [](GuestContext& c) {
       kobj_get_draw_matrix(c, reg_u32(c, R_A0), reg_u32(c, R_A1));
     });
-    record(DM_CALL_DTYPE_SET_CURRENT, 2);
   }
   u32 object(test::Vec4 position) {
     const u32 o = bare(0, 0, position);
@@ -36,13 +36,13 @@ TEST_F(KindDrawTest, DrawTakesTheVolumesLightAndScalesTheDrawMatrix) {
   put_f32(VOLUME + KOB_VOLUME_FADE_B, 0.25f);
   put_u8(VOLUME + KOB_VOLUME_OPTION, 3);
   put_f32(o + KOB_DRAW_SCALE, 2.0f);
+  put_u32(guest::DTYPE_VIEW, 0);
   kobj_draw(ctx, o, 17, 0x40);
   const u32 item = o + KOB_DRAW_ITEM;
   EXPECT_EQ(get_vec4(item + DITEM_TINT), (test::Vec4{0.5f, 0.25f, 0.125f, 1.0f}));
   EXPECT_EQ(get_f32(item + DITEM_OPACITY), 0.125f);
   EXPECT_EQ(get_u8(item + DITEM_OPTION_A), 3u);
-  ASSERT_EQ(count(DM_CALL_DTYPE_SET_CURRENT), 1u);
-  EXPECT_EQ(calls_to(DM_CALL_DTYPE_SET_CURRENT)[0].a[0], 17u);
+  EXPECT_EQ(get_u32(guest::DTYPE_VIEW), 17u);  // the camera made the current view
   // D = R(pi/2, 0, pi) x world; the submitted matrix has D's rotation rows doubled and its
   // translation unchanged, which is also the submitted position.
   kobj_get_draw_matrix(ctx, o, OUT);

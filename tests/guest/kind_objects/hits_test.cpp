@@ -98,17 +98,19 @@ TEST_F(KindHitsTest, ImpactPlaysItsSoundAndLeavesItsMark) {
 }
 
 TEST_F(KindHitsTest, AreaDamageSendsEachBodyItsMessage) {
-  // The object at the origin lies behind a receiver at y = -5 facing -y.
+  // The object at the origin lies behind a receiver at y = -5 facing -y. The damage's upright
+  // cylinder (radius and height 6, mask 0x2408) does not reach the bodies just beyond its side
+  // and its top, nor one its mask does not meet.
   const u32 behind = receiver(4, -5.0f, false), in_front = receiver(5, 5.0f, false);
-  bodies({behind, in_front});
+  const u32 beside = receiver(6, 6.6f, false), above = bare(7, 0, {0, 0, 6.6f, 1});
+  const u32 other_kind = receiver(8, 1.0f, false);
+  bodies({behind, in_front, beside, above});
+  bodies({other_kind}, 0x1);
   const u32 o = object();
   kobj_area_damage(ctx, o, 0, 0x10, 0x20, 6.0f, 0.0f);
-  EXPECT_TRUE(scans.empty());  // no strength: no collection
+  EXPECT_TRUE(ops_of(behind, KOB_SLOT_MESSAGE).empty());  // no strength: no collection
   kobj_area_damage(ctx, o, 0, 0x10, 0x20, 6.0f, 10.0f);
-  ASSERT_EQ(scans.size(), 2u);
-  EXPECT_EQ(get_f32(scans[0] + BSCAN_RADIUS), 6.0f);
-  EXPECT_EQ(get_f32(scans[0] + BSCAN_HEIGHT), 6.0f);
-  EXPECT_EQ(get_u32(scans[0] + BSCAN_MASK), 0x2408u);
+  for (u32 r : {beside, above, other_kind}) EXPECT_TRUE(ops_of(r, KOB_SLOT_MESSAGE).empty());
   for (u32 r : {behind, in_front}) {
     const auto got = ops_of(r, KOB_SLOT_MESSAGE);
     ASSERT_EQ(got.size(), 1u);

@@ -186,23 +186,23 @@ class KindTest : public sound_test::SoundFixture<script_test::ObjectTest> {
     return o;
   }
 
-  // The body pool's scans report the objects `owners` (the shape tests stand in and hit).
-  void bodies(const std::vector<u32>& owners) {
-    put_u32(BODY_POOL + BPOOL_FLAG_OR, 0xffffffff);
+  // Adds a body of each object to the body pool's chain, which the real scans walk: at the
+  // object's position, one unit across and high, meeting the scans of `mask`.
+  void bodies(const std::vector<u32>& owners, u32 mask = 0xffffffff) {
+    put_u32(BODY_POOL + BPOOL_FLAG_OR, get_u32(BODY_POOL + BPOOL_FLAG_OR) | mask);
     u32 link = BODY_POOL + CMGR_CHAIN;
-    for (u32 i = 0; i < owners.size(); ++i) {
-      const u32 b = BODIES + CB_BYTES * i;
+    while (get_u32(link) != 0) link = get_u32(link) + CLINK_CHAIN;
+    for (u32 owner : owners) {
+      const u32 b = BODIES + CB_BYTES * pool_bodies_++;
+      for (u32 k = 0; k < CB_BYTES; k += 4) put_u32(b + k, 0);
+      put_u32(b + CLINK_OWNER, owner);
+      put_u32(b + CB_MASK, mask);
+      put_vec4(b + CB_CENTRE, get_vec4(owner + KOB_POSITION));
+      put_f32(b + CB_EXTENT_H, 0.5f);
+      put_f32(b + CB_EXTENT_V, 0.5f);
       put_u32(link, b);
-      put_u32(b + CLINK_OWNER, owners[i]);
-      put_u32(b + CB_MASK, 0xffffffff);
-      put_u32(b + CLINK_CHAIN, 0);
       link = b + CLINK_CHAIN;
     }
-    for (u32 shape_test : {0x23bd30u, 0x23bdd0u})
-      on_call(shape_test, [this](GuestContext& c) {
-        scans.push_back(reg_u32(c, R_A1));
-        reg_set_u32(c, R_V0, 1);
-      });
   }
 
   // The sound instance of a handle (0 for none).
@@ -218,7 +218,7 @@ class KindTest : public sound_test::SoundFixture<script_test::ObjectTest> {
   std::vector<test::Vec4> normals;
   std::vector<test::Mat4> local_matrices;  // given to a transform node's local matrix
   std::vector<test::Mat4> world_matrices;  // given to the transform nodes as their world
-  std::vector<u32> scans;                   // the scan records the body tests were given
+  u32 pool_bodies_ = 0;
   std::vector<Init> inits;
 };
 

@@ -76,8 +76,8 @@ TEST_F(KindUpdateTest, ZonePulsesEveryEighthSecondUntilItEnds) {
   put_f32(ROW + KROW_RADIUS, 4.0f);
   put_u32(ROW + KROW_STRENGTH, 0x52);
   put_u32(ROW + KROW_FLAGS, 0x36);
-  const u32 near = bare(5);
-  bodies({near});
+  const u32 near = bare(5), far = bare(6, 0, {5.6f, 2, 3, 1});  // beyond the radius 4
+  bodies({near, far});
   struct Case {
     f32 step;
     std::vector<int> pulses;  // pulses seen after each update
@@ -90,7 +90,6 @@ TEST_F(KindUpdateTest, ZonePulsesEveryEighthSecondUntilItEnds) {
     put_f32(o + KOB_STATE_TIMER, 0.5f);
     put_f32(o + KOB_PULSE_TIMER, 0.0f);
     ops.clear();
-    scans.clear();
     for (size_t i = 0; i < k.pulses.size(); ++i) {
       kobj_update(ctx, o, k.step);
       EXPECT_EQ(ops_of(near, KOB_SLOT_MESSAGE).size(), size_t(k.pulses[i])) << i;
@@ -104,8 +103,7 @@ TEST_F(KindUpdateTest, ZonePulsesEveryEighthSecondUntilItEnds) {
     EXPECT_EQ(pulse.msg[KZP_WORD / 4], 0x52u);
     EXPECT_EQ(pulse.msg[KZP_ROW / 4], ROW);
     EXPECT_EQ(pulse.msg[KZP_FLAGS / 4], 0x36u);
-    ASSERT_FALSE(scans.empty());
-    EXPECT_EQ(get_f32(scans[0] + BSCAN_RADIUS), 4.0f);
+    EXPECT_TRUE(ops_of(far, KOB_SLOT_MESSAGE).empty());
   }
 }
 

@@ -31,11 +31,11 @@ TEST_F(LoActionsRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x174940, [&](u32 a) {
          world_answers = {0.5f};
          EXPECT_EQ(call<u32>(a, OBJ, LOACT_T_POINTS, LOACT_T_POINTS + 16, 1.0f, 1.0f), 0u);
-         EXPECT_EQ(queries.size(), 1u);
+         EXPECT_EQ(segments.size(), 1u);
        }},
       {0x1722a0, [&](u32 a) {
          put_f32(LOACT_T_ATTACK + LOMELEE_RADIUS, 1.0f);
-         bodies({LOACT_T_OTHERS});
+         bodies({LOACT_T_OTHERS}, get_vec4(OBJ + LO_POSITION));
          put_u32(LOACT_T_OTHERS + LO_VTABLE, LO_VTABLE_ADDRESS);
          call(a, OBJ, LOACT_T_ATTACK, 1u);
          EXPECT_EQ(ops_of(LOACT_T_OTHERS, LO_SLOT_RECEIVE).size(), 1u);
@@ -110,9 +110,9 @@ TEST_F(LoActionsRegistration, EveryEntryIsReachedThroughPs2Call) {
          EXPECT_EQ(get_u8(OBJ + LO_F488) & LO_F488_SUSPENDED, 0u);
        }},
       {0x179210, [&](u32 a) {
-         const size_t n = queries.size();
+         const size_t n = segments.size();
          call(a, OBJ);
-         EXPECT_EQ(queries.size(), n + 1);
+         EXPECT_EQ(segments.size(), n + 1);
        }},
       {0x16bf30, [&](u32 a) {
          ops.clear();

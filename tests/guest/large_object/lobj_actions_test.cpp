@@ -91,56 +91,73 @@ TEST_F(LoActions, ParticipantConditionsAnimationsAndWindow) {
 // ---- path check ----
 
 TEST_F(LoActions, PathCheckQueriesTheWayAndTheRoomThere) {
+  auto path = [&] {
+    return call<u32>(0x174940, OBJ, LOACT_T_POINTS, LOACT_T_POINTS + 16, 0.5f, 2.0f);
+  };
   put_vec4(LOACT_T_POINTS, {1, 2, 3, 1});
   put_vec4(LOACT_T_POINTS + 16, {1.005f, 2, 3, 1});
-  EXPECT_EQ(call<u32>(0x174940, OBJ, LOACT_T_POINTS, LOACT_T_POINTS + 16, 0.5f, 2.0f), 1u);
-  EXPECT_TRUE(queries.empty()) << "a path under 0.01 is clear without a query";
+  world_answers = {0.5f, 0.5f};  // the world would be in the way
+  EXPECT_EQ(path(), 1u);
+  EXPECT_EQ(queries(), 0u) << "a path under 0.01 is clear without a query";
 
+  world_answers.clear();
   put_vec4(LOACT_T_POINTS + 16, {1, 6, 3, 1});
-  put_u32(OBJ + LO_BODY, 0x4321);
   set_def(OBJ, 1);
-  EXPECT_EQ(call<u32>(0x174940, OBJ, LOACT_T_POINTS, LOACT_T_POINTS + 16, 0.5f, 2.0f), 1u);
-  ASSERT_EQ(queries.size(), 2u);
+  EXPECT_EQ(path(), 1u);
+  ASSERT_EQ(segments.size(), 1u);
+  ASSERT_EQ(spheroids.size(), 1u);
   // the way, widened by the radius at both ends and raised by the height
-  EXPECT_EQ(get_vec4_of(0, CQ_START), (Vec4{1, 1.5f, 5, 0}));
-  EXPECT_EQ(get_vec4_of(0, CQ_END), (Vec4{1, 6.5f, 5, 0}));
-  EXPECT_EQ(get_vec4_of(0, CQ_DIR), (Vec4{0, 5, 0, 0}));
-  EXPECT_EQ(query_w(0, CQ_BODY_INCLUDE), 8u | LOPATH_BODY_SIDE1);
-  EXPECT_EQ(query_w(0, CQ_TRI_EXCLUDE), 160u);
-  EXPECT_EQ(query_w(0, CQ_TRI_INCLUDE), 0xffffffffu);
-  // the room: a capsule standing 0.1 above the destination
-  EXPECT_EQ(get_vec4_of(1, CQ_START), (Vec4{1, 6, 3.1f, 0}));
-  EXPECT_EQ(get_vec4_of(1, CQ_DIR), (Vec4{0, 0, 4, 0}));
-  EXPECT_EQ(query_f(1, CQ_RADIUS_H), 0.5f);
-  EXPECT_EQ(query_f(1, CQ_RADIUS_V), 2.0f);
-  EXPECT_EQ(query_f(1, CQ_RADIUS), 2.0f);  // the first-hit query's bounding radius
-  EXPECT_EQ(query_w(1, CQ_EXCLUDE_A), 0x4321u);
-  EXPECT_EQ(query_w(1, CQ_BODY_INCLUDE), 8u | LOPATH_BODY_SIDE1);
+  EXPECT_EQ(segments[0].start, (Vec4{1, 1.5f, 5, 0}));
+  EXPECT_EQ(segments[0].dir, (Vec4{0, 5, 0, 0}));
+  // the room: a capsule of the radius and the height standing 0.1 above the destination
+  EXPECT_EQ(spheroids[0].radius_h(), 0.5f);
+  EXPECT_EQ(spheroids[0].radius_v(), 2.0f);
+  EXPECT_EQ(spheroids[0].world_dir(), (Vec4{0, 0, 4, 0}));
+  EXPECT_EQ(spheroids[0].world_end(), (Vec4{1, 6, 3.0f + 0.1f + 4.0f, 0}));
+  // the way taken: no room query; the way clear and the room taken
+  for (auto [answers, runs] : {std::pair{std::deque<f32>{0.5f}, 1u}, {{-1.0f, 0.5f}, 2u}}) {
+    segments.clear(), spheroids.clear();
+    world_answers = answers;
+    EXPECT_EQ(path(), 0u);
+    EXPECT_EQ(queries(), runs);
+  }
 
+  // The kinds the queries take in, by the object: a body on the way blocks it when it is of the
+  // base kind or of the object's own kind, not when of any other; a triangle blocks it unless
+  // of the kinds left out (160), or of the players' kind for players and controlled objects.
   struct Case {
     u8 active;
     bool registered, controlled;
-    u32 side;
-    std::vector<f32> world;
-    u32 body, tri, expected;
+    u32 side, body;
+    bool player_tris_block;
   } cases[] = {
-      {1, true, true, 1, {}, 8 | 0x10100, 160 | 0x2000, 1},
-      {0, false, true, 1, {}, 8 | 0x8100, 160 | 0x2000, 1},
-      {0, false, false, 2, {}, 8 | 0x40, 160, 1},
-      {0, false, false, 2, {0.5f}, 8 | 0x40, 160, 0},
-      {0, false, false, 2, {-1.0f, 0.5f}, 8 | 0x40, 160, 0},
+      {1, true, true, 1, LOPATH_BODY_REGISTERED, false},
+      {0, false, true, 1, LOPATH_BODY_CONTROLLED, false},
+      {0, false, false, 2, LOPATH_BODY_OTHER, true},
+      {0, false, false, 1, LOPATH_BODY_SIDE1, true},
   };
   for (const Case& k : cases) {
-    queries.clear();
-    world_answers.assign(k.world.begin(), k.world.end());
+    SCOPED_TRACE(k.body);
     registered(0, k.registered ? OBJ : 0, 0, k.active);
     descriptor(0x36f088, k.controlled ? LO_CLASS : 0);
     put_u32(OBJ + LO_DESCRIPTOR, k.controlled ? 0x36f088 : LO_CLASS);
     set_def(OBJ, k.side);
-    EXPECT_EQ(call<u32>(0x174940, OBJ, LOACT_T_POINTS, LOACT_T_POINTS + 16, 0.5f, 2.0f), k.expected);
-    EXPECT_EQ(query_w(0, CQ_BODY_INCLUDE), k.body);
-    EXPECT_EQ(query_w(0, CQ_TRI_EXCLUDE), k.tri);
-    EXPECT_EQ(queries.size(), k.world.size() == 1 ? 1u : 2u);
+    world_answers.clear();
+    const u32 others = ~(LOPATH_BODY_BASE | k.body);
+    for (u32 mask : {k.body, LOPATH_BODY_BASE, others}) {
+      clear_root_bodies();
+      root_body(OBJ2, {1, 4, 5, 1}, 0.25f, mask);
+      EXPECT_EQ(path(), mask == others ? 1u : 0u) << std::hex << mask;
+    }
+    clear_root_bodies();
+    const std::pair<u16, bool> tris[] = {
+        {1, true}, {0x20, false}, {0x80, false}, {u16(LOPATH_TRI_PLAYER), k.player_tris_block}};
+    for (auto [flags, blocks] : tris) {
+      triangle(flags);
+      world_answers = {0.5f};
+      EXPECT_EQ(path(), blocks ? 0u : 1u) << std::hex << flags;
+    }
+    triangle(1);
   }
 }
 
@@ -164,7 +181,7 @@ TEST_F(LoActions, MeleeStrikeWeighsDamageAndMessagesEveryOwner) {
   set_def(OBJ, 3);
   put_mat4(OBJ + LO_MATRIX, {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {10, 20, 0, 1}}});
   put_vec4(OBJ + LO_POSITION, {10, 20, 0, 1});
-  bodies({OBJ2, LOACT_T_OTHERS});
+  bodies({OBJ2, LOACT_T_OTHERS}, {9, 20, 1, 1});  // 1 from where the strike lands
   call(0x1722a0, OBJ, a, 0u);
   EXPECT_TRUE(got.empty()) << "no reach, no query";
   put_f32(a + LOMELEE_RADIUS, 1.5f);
@@ -214,13 +231,6 @@ TEST_F(LoActions, MeleeStrikeWeighsDamageAndMessagesEveryOwner) {
 }
 
 TEST_F(LoActions, MeleeStrikeVolumeAndAtMost32Owners) {
-  Vec4 centre{};
-  f32 radius = 0, height = 0;
-  on_call(LOACT_T_BODY_TEST, [&](GuestContext& c) {
-    centre = get_vec4(reg_u32(c, R_A1));
-    radius = c.fpr[12].f, height = c.fpr[13].f;
-    reg_set_u32(c, R_V0, 1);
-  });
   std::vector<u32> order;
   on_call(FN_LO + LO_SLOT_RECEIVE, [&](GuestContext& c) { order.push_back(reg_u32(c, R_A0)); });
   put_words(LOACT_T_ATTACK + LOMELEE_FLAGS, {0, F(2.5f), 4, F(1), F(2), F(3)});
@@ -231,16 +241,23 @@ TEST_F(LoActions, MeleeStrikeVolumeAndAtMost32Owners) {
   put_vec4(OBJ2 + LO_POSITION, {100, 200, 300, 1});
   put_words(LOACT_T_ATTACH + 0x800, {0, 0, 0, 0, 0, 5});
   put_u32(OBJ2 + 160, LOACT_T_ATTACH + 0x800);
+  // The strike's upright cylinder of radius 2.5 and height 5 stands on the turned offset from
+  // the origin, (98, 201, 303): bodies just beyond its rim, top and bottom are not struck, those
+  // just within are; of 33 bodies struck the first 32 are messaged.
+  auto owner = [&](u32 i) {
+    const u32 o = LOACT_T_OTHERS + 0x100 * i;
+    put_u32(o + LO_VTABLE, LO_VTABLE_ADDRESS);
+    return o;
+  };
+  const Vec4 beyond[] = {{100.6f, 201, 305.5f, 1}, {98, 201, 308.1f, 1}, {98, 201, 302.9f, 1}};
+  const Vec4 within[] = {{100.4f, 201, 305.5f, 1}, {98, 201, 307.9f, 1}, {98, 201, 303.1f, 1}};
+  for (u32 i = 0; i < 3; ++i) pool_body(owner(40 + i), beyond[i]);
   std::vector<u32> owners;
   for (u32 i = 0; i < 33; ++i) {
-    owners.push_back(LOACT_T_OTHERS + 0x100 * i);
-    put_u32(owners.back() + LO_VTABLE, LO_VTABLE_ADDRESS);
+    owners.push_back(owner(i));
+    pool_body(owners.back(), i < 3 ? within[i] : Vec4{98, 201, 305.5f, 1});
   }
-  bodies(owners);
   call(0x1722a0, OBJ, LOACT_T_ATTACK, 0u);
-  EXPECT_EQ(centre, (Vec4{100 - 2, 200 + 1, 300 + 3, 1}));
-  EXPECT_EQ(radius, 2.5f);
-  EXPECT_EQ(height, 5.0f);
   ASSERT_EQ(order.size(), 32u);
   for (u32 i = 0; i < 32; ++i) EXPECT_EQ(order[i], owners[i]);
 }

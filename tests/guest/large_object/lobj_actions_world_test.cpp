@@ -224,6 +224,7 @@ TEST_F(LoActionsSuspend, SuspendTakesTheObjectOutOfPlay) {
   put_u32(LOACT_T_OTHERS + LO_VTABLE, LO_VTABLE_ADDRESS);
   answers[{OBJ, LO_SLOT_IS_ENABLED}] = 1;
   world_answers = {0.75f};
+  put_u32(OBJ + LO_BODY, root_body(OBJ, {1, 2, 3.5f, 1}, 0.1f, 8));
   call(0x16c710, OBJ);
   EXPECT_EQ(get_u8(OBJ + LO_F488) & LO_F488_SUSPENDED, 0u);
   EXPECT_EQ(get_u8(OBJ + LO_F493), 0xf0u);
@@ -235,21 +236,36 @@ TEST_F(LoActionsSuspend, SuspendTakesTheObjectOutOfPlay) {
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0].a[0], OBJ + LO_LINK12);
   EXPECT_EQ(back[0].a[1], OBJ);
-  ASSERT_EQ(queries.size(), 1u);
-  EXPECT_EQ(get_vec4_of(0, CQ_START), (Vec4{1, 2, 4, 1}));
-  EXPECT_EQ(get_vec4_of(0, CQ_END), (Vec4{1, 2, 2, 1}));
-  EXPECT_EQ(get_vec4_of(0, CQ_DIR), (Vec4{0, 0, -2, 0}));
-  EXPECT_EQ(query_w(0, CQ_EXCLUDE_A), 0x4444u);
-  EXPECT_EQ(query_w(0, CQ_BODY_INCLUDE), 8u);
-  EXPECT_EQ(query_w(0, CQ_TRI_EXCLUDE), 160u);
-  EXPECT_EQ(query_w(0, CQ_TRI_INCLUDE), 0x2f5fu);
+  // the snap: from one above to one below the position, through the object's own body (not
+  // tested) to the ground at three quarters
+  ASSERT_EQ(segments.size(), 1u);
+  EXPECT_EQ(segments[0].start, (Vec4{1, 2, 4, 1}));
+  EXPECT_EQ(segments[0].dir, (Vec4{0, 0, -2, 0}));
   EXPECT_EQ(placed, (std::vector<Vec4>{{1, 2, 2.5f, 1}}));
 
-  // resumed again (never suspended since): the set is left alone, the snap finds no ground
+  // resumed again (never suspended since): the set is left alone; the snap takes in bodies of
+  // kind 8 only, not the ground of a kind it does not take in (0x1000 is not of 0x2f5f)
+  clear_root_bodies();
+  root_body(OBJ2, {1, 2, 3.5f, 1}, 0.1f, ~8u);
+  triangle(0x1000);
+  world_answers = {0.25f};
   call(0x16c710, OBJ);
   EXPECT_EQ(ops_of(LO_MANAGER12, LO_MANAGER_SLOT_ATTACH).size(), 1u);
-  EXPECT_EQ(queries.size(), 2u);
+  EXPECT_EQ(segments.size(), 2u);
   EXPECT_EQ(placed.size(), 1u);
+  // nor triangles of the kinds it leaves out (160)
+  for (u16 flags : {0x20, 0x80}) {
+    triangle(u16(flags | 1));
+    world_answers = {0.25f};
+    call(0x179210, OBJ);
+    EXPECT_EQ(placed.size(), 1u) << flags;
+  }
+  // a body of kind 8 is ground
+  root_body(OBJ2, {1, 2, 3.5f, 1}, 0.1f, 8);
+  call(0x179210, OBJ);
+  ASSERT_EQ(placed.size(), 2u);
+  EXPECT_NEAR(placed[1][2], 3.6f, 1e-5f);  // the top of the body
+  triangle(1);
   // without component 12 nothing leaves the set
   put_u32(LO_MANAGER12 + CMGR_CHAIN, OBJ + LO_LINK12);
   put_u32(OBJ + LO_LINK12 + CLINK_MANAGER, LO_MANAGER12);

@@ -20,7 +20,7 @@ namespace {
 constexpr u32 SET = OBJ + LO_PARTS, DEF2 = DEF + 0x400, LINK = 0x725000, NODE12 = 0x725100;
 constexpr u32 OTHER = 0x744000, BLOCK = 0x726000, RECORDS = 0x726100, HANDLERS = 0x727000;
 constexpr u32 FN_HANDLER = 0x0ed000, BODIES = 0x728000;
-constexpr u32 POINT_IN_CONE = 0x1734f0, BODY_TEST = 0x23bd30;
+constexpr u32 POINT_IN_CONE = 0x1734f0;
 constexpr u32 ZONE_NEAR = 0x745000, ZONE_AWAY = 0x745400, ZONE_FAR = 0x745800;
 constexpr u32 F494 = 494, SIGHT = 1348, CONE = 1352, CLOSE = 1356, HEALTH = 1328;
 
@@ -264,12 +264,12 @@ class LobjBehaviourScan : public LobjBehaviourTest {
  protected:
   void SetUp() override {
     LobjBehaviourTest::SetUp();
-    on_call(BODY_TEST, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
     put_u32(LO_POOL384 + BPOOL_FLAG_OR, 5);
     put_f32(DEF + LODEF_HEIGHT, 2.0f);
     put_f32(DEF + 484, 3.0f);
   }
-  // The body pool holds one body per owner, in this order.
+  // The body pool holds one body per owner, in this order, at the owner's position (half a
+  // unit across and high); the real scan walks it.
   void bodies(const std::vector<u32>& owners) {
     u32 next = 0;
     for (u32 i = u32(owners.size()); i-- > 0;) {
@@ -277,6 +277,9 @@ class LobjBehaviourScan : public LobjBehaviourTest {
       put_u32(b + CLINK_OWNER, owners[i]);
       put_u32(b + CLINK_CHAIN, next);
       put_u32(b + CB_MASK, 5);
+      put_vec4(b + CB_CENTRE, get_vec4(owners[i] + LO_POSITION));
+      put_f32(b + CB_EXTENT_H, 0.5f);
+      put_f32(b + CB_EXTENT_V, 0.5f);
       next = b;
     }
     put_u32(LO_POOL384 + CMGR_CHAIN, next);

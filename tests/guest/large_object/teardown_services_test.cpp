@@ -2,6 +2,7 @@
 // stack, attachment commands, attachers and setters.
 #include "guest/model/model.h"
 #include "guest/script/script.h"
+#include "guest/script_types_5/effect_attacher.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "tests/guest/large_object/lobj_fixture.h"
@@ -128,15 +129,17 @@ TEST_F(LobjServices, AttachmentCommandsVisitThePresentSlots) {
 }
 
 // The attacher pool hands the attacher the object's heading as its rotation, not the caller's a3.
+// The attachment is built in the node's slot by the class the kind table (game data) names for
+// kind 4, here the effect attacher, whose table's operations (game data) are recorders.
 TEST_F(LobjServices, AttacherTakesTheObjectsHeading) {
   using namespace startup;
-  constexpr u32 NODE = 0x72e000, ATTACHER = 0x72e100, ATT_VT = 0x72e200;
+  constexpr u32 NODE = 0x72e000, ATTACHER = 0x72e100;
   put_u8(G_ATT_READY, 1);
   put_u32(NODE + ATTNODE_ATTACHER, ATTACHER);
   dlist_push_back(ctx, ATT_FREE, NODE);
-  for (u32 at : {0x19a1c0u, 0x19a200u}) record(at, 2);  // the node's build and clock
-  recorders(ATT_VT, 0x0ef000, 8);
-  put_u32(ATTACHER, ATT_VT);
+  constexpr u32 KIND_TABLE = 0x36fb70, EFFECT_ATTACHER_CASE = 0x19a9f0;  // game data, a case
+  put_u32(KIND_TABLE + 4 * 4, EFFECT_ATTACHER_CASE);
+  recorders(EFFATT_VTABLE, 0x0ef000, 8);
   std::vector<Vec4> rotations;
   on_call(0x0ef000 + ATT_SLOT_START, [&](GuestContext& c) { rotations.push_back(get_vec4(reg_u32(c, R_A3))); });
   put_f32(OBJ + LO_ROTATION + 8, 1.25f);
@@ -145,7 +148,8 @@ TEST_F(LobjServices, AttacherTakesTheObjectsHeading) {
   ps2_invoke<void>(ctx, 0x175f70, OBJ, 4u, OUT, OUT + 16, 9u);
   ASSERT_EQ(rotations.size(), 1u);
   EXPECT_EQ(rotations[0], (Vec4{0, 0, 1.25f, 0}));
-  EXPECT_EQ(calls_to(0x19a1c0).at(0).a[1], 4u);  // built for kind 4
+  EXPECT_EQ(get_u32(ATTACHER), EFFATT_VTABLE);
+  EXPECT_EQ(get_u32(ATTACHER + EFFATT_KIND), 4u);  // built for kind 4
 }
 
 }  // namespace

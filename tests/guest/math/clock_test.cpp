@@ -1,6 +1,7 @@
 #include <string>
 
 #include "guest/math/geometry.h"
+#include "guest/oslib/oslib_io.h"
 #include "tests/support/guest_fixture.h"
 
 namespace clock_test {
@@ -28,6 +29,15 @@ class Clock : public test::GuestTest {
     guest::clock_cdvd_read = nullptr;
     GuestTest::TearDown();
   }
+  // The console's settings as a machine whose version text carries the letter T keeps them: its
+  // time zone in minutes from universal time, summer time, and the date and time notations.
+  void console_settings(s16 timezone, u8 summer, u8 date, u8 time) {
+    put_string(guest::OS_SYSVER_TEXT, "0160T");
+    put_u16(guest::OS_CONFIG_CACHE + 0, u16(timezone));
+    put_u8(guest::OS_CONFIG_CACHE + 3, date);
+    put_u8(guest::OS_CONFIG_CACHE + 6, summer);
+    put_u8(guest::OS_CONFIG_CACHE + 7, time);
+  }
   std::u16string format(u64 s, s32 date, s32 time) {
     for (u32 i = 0; i < 48; i += 4) put_u32(OUT + i, 0xeeeeeeee);
     call<u32>(FORMAT, OUT, s, date, time);
@@ -53,9 +63,11 @@ TEST_F(Clock, NotationsPickFormatsAndArguments) {
 }
 
 TEST_F(Clock, ConsoleSettingsForMinusOne) {
-  on_call(0x1b86a0, [](GuestContext& c) { reg_set_u32(c, R_V0, 2); });
-  on_call(0x1b86b0, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
+  console_settings(540, 0, 2, 1);
   EXPECT_EQ(format(stamp(0x15, 0x18, 0x07, 0x03, 0x21), -1, -1), u"07/03/21 6:15pm");
+  console_settings(540, 0, 0, 0);
+  EXPECT_EQ(format(stamp(0x15, 0x18, 0x07, 0x03, 0x21), -1, -1), u"21.03.07 18:15");
+  EXPECT_EQ(format(stamp(0x15, 0x18, 0x07, 0x03, 0x21), 1, -1), u"03/07/21 18:15");  // one of each
 }
 
 TEST_F(Clock, TwentyUnitsDeliveredAndLongTextBounded) {
@@ -81,21 +93,16 @@ void fake_clock(GuestContext&, u32 rec) {
 }  // namespace
 
 TEST_F(Clock, ReadRetriesAndConvertsToLocal) {
-  int conversions = 0;
-  on_call(0x102830, [&](GuestContext& c) {
-    ++conversions;
-    mem_store8(reg_u32(c, R_A0) + 2, 0x00);  // moved by one minute: 00:00
-    mem_store8(reg_u32(c, R_A0) + 3, 0x00);
-  });
+  console_settings(480, 0, 0, 0);  // an hour behind the clock's zone
   guest::clock_cdvd_read = fake_clock;
-  struct Case { int fails, reads, conversions; u8 minute, hour; };
-  const Case cases[] = {{0, 1, 1, 0x00, 0x00}, {10, 11, 1, 0x00, 0x00}, {11, 11, 0, 0x59, 0x23}};
+  // The clock reads 23:59; a read that succeeds is converted to local time, 22:59.
+  struct Case { int fails, reads; u8 minute, hour; };
+  const Case cases[] = {{0, 1, 0x59, 0x22}, {10, 11, 0x59, 0x22}, {11, 11, 0x59, 0x23}};
   for (const Case& k : cases) {
-    reads = 0, fail_reads = k.fails, conversions = 0;
+    reads = 0, fail_reads = k.fails;
     for (u32 i = 0; i < 8; ++i) put_u8(OUT + i, 0xee);
     call<u32>(READ, OUT);
     EXPECT_EQ(reads, k.reads);
-    EXPECT_EQ(conversions, k.conversions);
     EXPECT_EQ(get_u8(OUT + 0), k.minute);
     EXPECT_EQ(get_u8(OUT + 1), k.hour);
     EXPECT_EQ(get_u8(OUT + 2), 0x31);
@@ -106,11 +113,15 @@ TEST_F(Clock, ReadRetriesAndConvertsToLocal) {
 }
 
 TEST_F(Clock, NoClockServiceLeavesTheStampUnconverted) {
-  bool converted = false;
-  on_call(0x102830, [&](GuestContext&) { converted = true; });
+  console_settings(480, 0, 0, 0);
   guest::clock_cdvd_read = nullptr;
+  // What the read's record holds on the stack when no service fills it.
+  const u32 rec = reg_u32(ctx, R_SP) - 0x20;
+  put_bytes(rec, {0, 0x33, 0x59, 0x23, 0, 0x31, 0x12, 0x99});
   call<u32>(READ, OUT);
-  EXPECT_FALSE(converted);
+  EXPECT_EQ(get_u8(rec), 0xff);       // the read failed
+  EXPECT_EQ(get_u8(OUT + 0), 0x59);  // 23:59, not moved to local time
+  EXPECT_EQ(get_u8(OUT + 1), 0x23);
 }
 
 }  // namespace clock_test

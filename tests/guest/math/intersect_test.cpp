@@ -2,6 +2,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/math/geometry.h"
 #include "tests/support/guest_fixture.h"
 
@@ -241,14 +242,18 @@ TEST_F(Geometry, WorldRecordAccessors) {
   EXPECT_EQ(call<s32>(ITEM_INDEX, 0x100500u), -1);
   put_u32(0x100500, 0x00050000);
   EXPECT_EQ(call<s32>(ITEM_INDEX, 0x100500u), 5);
-  u32 fixed = 0;
-  on_call(0x273640, [&](GuestContext& c) { fixed = reg_u32(c, R_A0); });
+  // The world's page map: pages of 0x100 bytes, page 1 in memory at 0x180000.
+  constexpr u32 PAGE_TABLE = 0x100600;
+  put_u32(guest::PAGEMAP + guest::PM_PAGE, 0x100);
+  put_u32(guest::PAGEMAP + guest::PM_PAGE_COUNT, 2);
+  put_u32(guest::PAGEMAP + guest::PM_PAGE_TABLE, PAGE_TABLE);
+  put_words(PAGE_TABLE, {0x170000, 0x180000});
   put_u32(0x100508, 0);
   call<u32>(FIXUP, 0x100500u);
-  EXPECT_EQ(fixed, 0u);
-  put_u32(0x100508, 0x40);
+  EXPECT_EQ(get_u32(0x100508), 0u);  // no reference: nothing to translate
+  put_u32(0x100508, 0x140);
   call<u32>(FIXUP, 0x100500u);
-  EXPECT_EQ(fixed, 0x100508u);
+  EXPECT_EQ(get_u32(0x100508), 0x180040u);  // the file offset became the address in memory
 }
 
 }  // namespace intersect_test

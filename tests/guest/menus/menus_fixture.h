@@ -1,7 +1,7 @@
 // Fixture of the menu tests: front-end screens as the menus find them (registered in the screen
 // table, children with ids, the screen class's draw and update recorded), string banks with
-// planted strings, the sound table of category 19 with the sound post recorded, and the pad
-// device whose port-0 slots answer which input bits are down.
+// planted strings, the sound table of category 19 whose sounds the real sound manager plays from
+// bank 7, and the pad device whose port-0 slots answer which input bits are down.
 #pragma once
 #include <map>
 #include <string>
@@ -14,6 +14,7 @@
 #include "guest/sound/sound.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
+#include "tests/guest/sound/sound_fixture.h"
 #include "tests/support/guest_fixture.h"
 
 namespace menus_test {
@@ -26,15 +27,14 @@ constexpr u32 OP_SCREEN_DRAW = STUBS, OP_SCREEN_UPDATE = STUBS + 0x10, OP_CHILD_
 constexpr u32 SCREENS = 0x600000, SCREEN_STRIDE = 0x1000, CHILD_STRIDE = 0x80;
 constexpr u32 BANK_BLOCKS = 0x680000, BANK_BLOCK_STRIDE = 0x1000;
 constexpr u32 SOUND_IMAGE = 0x6c0000, SOUND_RECORDS = 0x6c0100;
-constexpr u32 SOUND_POST = 0x266370;
 constexpr u32 PAD_DEVICE_VT = 0x5f1200, PAD_SLOT_VT = 0x5f1400;
 constexpr u32 OP_PAD_INDEX_VALID = STUBS + 0x30, OP_PAD_KEY = STUBS + 0x40, OP_PAD_HELD = STUBS + 0x50;
 constexpr u32 PAD_DEVICE_INDEX_VALID = 136;
 
-class MenusTest : public test::GuestTest {
+class MenusTest : public sound_test::SoundFixture<test::GuestTest> {
  protected:
   void SetUp() override {
-    GuestTest::SetUp();
+    SoundFixture::SetUp();
     put_u16string(UI_STRING_FALLBACK, u"?");
     put_string(UI_FMT_NO_BLOCK, "no block %d %d\n");
     put_string(UI_FMT_NO_ID, "no id %d %d %d\n");
@@ -52,17 +52,17 @@ class MenusTest : public test::GuestTest {
     put_vtable(CHILD_VT, {0, 0, 0, 0, 0, 0, OP_CHILD_NOTICE});
     on_call(OP_CHILD_NOTICE, [](GuestContext&) {});
 
-    // Sound records: id -> (bank 7, event 100 + id); the post is recorded.
+    // Sound records: id -> (bank 7, event 100 + id); the bank's events 101 to 147 ready (game
+    // data).
     put_u32(TABLE19_IMAGE, SOUND_IMAGE);
     put_u32(TABLE19_RECORDS, SOUND_RECORDS);
     constexpr u32 SOUND_IDS[] = {4, 5, 6, 9, 15, 46, 47};
     put_u32(SOUND_IMAGE + 12, u32(std::size(SOUND_IDS)));
     for (u32 i = 0; i < std::size(SOUND_IDS); ++i)
       put_words(SOUND_RECORDS + 12 * i, {SOUND_IDS[i], 7, 100 + SOUND_IDS[i]});
-    on_call(SOUND_POST, [this](GuestContext& c) {
-      const u32 request = reg_u32(c, R_A0);
-      if (mem_load32(request + SR_BANK) == 7) sounds.push_back(s32(mem_load32(request + SR_EVENT)) - 100);
-    });
+    std::vector<sound_test::EventDesc> events;
+    for (u32 id = 1; id <= 47; ++id) events.push_back({.id = 100 + id, .kind = sound_test::K_PLAIN});
+    ready_bank(7, events);
   }
 
   // A registered screen with this id and children with these ids; returns the screen.
@@ -128,7 +128,7 @@ class MenusTest : public test::GuestTest {
 
   std::vector<u32> screen_draws;
   std::vector<std::pair<u32, f32>> screen_updates;
-  std::vector<s32> sounds;  // sound record ids posted, in order
+  sound_test::PlayedSounds sounds{7, 100};  // sound record ids played, in order
   std::map<u32, u32> held;  // pad key -> input bits down
   bool pads_ready = true;
 };

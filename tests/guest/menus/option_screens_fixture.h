@@ -27,7 +27,6 @@ constexpr u32 VIF1_CONTEXT = 0x5d5000, VIF1_VT = 0x5d5100, PACKET = 0x5d6000;
 constexpr u32 PAD_KEY = panels_test::STUBS + 0x250, PAD_HELD = panels_test::STUBS + 0x260;
 constexpr u32 PROGRESS_POOL = 0x5da000;
 constexpr u32 MUSIC_CASE = panels_test::STUBS + 0x280;
-constexpr u32 EVENT_BASE = 100;
 // Entries of the screens' members the listener records and class tables name.
 namespace op {
 constexpr u32 DIFF_ON_OPTION = 0x2a5810, DIFF_ON_INPUT = 0x2a57e0, INVOKE = 0x2a5930,
@@ -56,7 +55,7 @@ class OptionScreensTest : public panels_test::PanelTest {
     // Sounds 1..42 posted as their own ids.
     put_u32(SOUND_IMAGE_ROWS, 42);
     for (u32 id = 1; id <= 42; ++id)
-      put_words(panels_test::SOUND_RECORDS + TABLE19_RECORD_BYTES * (id - 1), {id, 1, id + EVENT_BASE});
+      put_words(panels_test::SOUND_RECORDS + TABLE19_RECORD_BYTES * (id - 1), {id, 1, id + panels_test::EVENT_BASE});
     // Screen nodes' tree pass.
     put_u32(panels_test::NODE_VT + UE_OP_ATTACHED, NODE_PASS);
     on_call(NODE_PASS, [this](GuestContext& c) { calls.push_back({NODE_PASS, reg_u32(c, R_A0), 0, 0, 0.0f}); });

@@ -7,8 +7,6 @@ namespace panels_test {
 
 namespace {
 
-constexpr u32 REQUEST_EVENT = 32;  // SoundRequest: the event id
-constexpr u32 EVENT_BASE = 100;    // a sound record's event: its id + 100
 constexpr u32 STATE_OBJECT = 0x5d3000;
 
 // Bank 3 ids the panels ask for, and bank 5's.
@@ -22,7 +20,7 @@ std::vector<u32> bank3_ids() {
 }  // namespace
 
 void PanelTest::SetUp() {
-  GuestTest::SetUp();
+  SoundFixture::SetUp();
   // String banks: variant 0 of banks 3 and 5, each string its own short text.
   put_u32(UI_BANK_COUNT, 8);
   put_u32(UI_BANK_TABLE, BANK_TABLE);
@@ -40,16 +38,17 @@ void PanelTest::SetUp() {
       text += 8;
     }
   }
-  // The sound table: record id -> event id + 100 in bank 1; posts recorded by record id.
+  // The sound table: record id -> event id + 100 in bank 1 (its events: game data).
   put_u32(TABLE19_IMAGE, SOUND_IMAGE);
   put_u32(TABLE19_RECORDS, SOUND_RECORDS);
   put_u32(SOUND_IMAGE + TIMAGE_ROW_COUNT, u32(std::size(SOUND_IDS)));
   for (u32 i = 0; i < std::size(SOUND_IDS); ++i)
     put_words(SOUND_RECORDS + TABLE19_RECORD_BYTES * i,
               {u32(SOUND_IDS[i]), 1, u32(SOUND_IDS[i]) + EVENT_BASE});
-  on_call(SOUND_POST, [this](GuestContext& c) {
-    posted.push_back(s32(mem_load32(reg_u32(c, R_A0) + REQUEST_EVENT) - EVENT_BASE));
-  });
+  std::vector<sound_test::EventDesc> events;
+  for (u32 id = 1; id <= SOUND_EVENTS; ++id)
+    events.push_back({.id = id + EVENT_BASE, .kind = sound_test::K_PLAIN});
+  ready_bank(SOUND_BANK, events);
   // The panels' class tables and listener records.
   plant_class(SPN_VT, false, {});
   plant_class(HPN_VT, true, {});
@@ -100,11 +99,8 @@ void PanelTest::SetUp() {
       calls.push_back({op, reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2), c.fpr[12].f});
       reg_set_u32(c, R_V0, 0);
     });
-  on_call(PNL_MENU_SINGLETON_GET, [](GuestContext& c) { reg_set_u32(c, R_V0, MENU_SINGLETON); });
   // The fade's state table (game data): hold, rise, hold, fall, to 5, to 0.
   put_jump_table(FADE_STATE_TABLE, {0x1c1af0, 0x1c1a6c, 0x1c1af0, 0x1c1aac, 0x1c1ae0, 0x1c1aec});
-  // The flag object's byte getter (the countdown dialog's class file holds it).
-  on_call(FIELD_GET_B0, [](GuestContext& c) { reg_set_u32(c, R_V0, mem_load8(reg_u32(c, R_A0))); });
   // The game-state object and the game object with its current mode object (a play phase
   // without a movie or an overlay).
   put_u32(PNL_STATE_OBJECT_PTR, STATE_OBJECT);
@@ -122,6 +118,8 @@ void PanelTest::SetUp() {
   for (u32 i = 0; i < 2; ++i) put_u32(PAD_DEVICE_ADDRESS + 28 + 48 * i, PORT_VT);
   put_u32(PORT_VT + PORT_OP_MOTOR, PORT_MOTOR);
   on_call(PORT_MOTOR, [](GuestContext&) {});
+  put_u32(PORT_VT + BSEQ_PAD_OP_HELD, PORT_HELD);  // no button down
+  on_call(PORT_HELD, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
   for (u32 i = 0; i < REGISTRY_SLOT_COUNT; ++i) player(i, 0x7000 + s32(i), 0, -1);
 }
 

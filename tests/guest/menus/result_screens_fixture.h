@@ -45,10 +45,10 @@ constexpr u32 IDLE_CASE = 0x1d76b4;  // the card manager's idle state in its jum
 // The fade record's jump table by state (game data).
 constexpr u32 RS_FADE_STATE_TABLE = 0x373a90;
 
-class ResultScreensTest : public sound_test::SoundFixture<MenusTest> {
+class ResultScreensTest : public MenusTest {
  protected:
   void SetUp() override {
-    SoundFixture::SetUp();
+    MenusTest::SetUp();
     ready_bank(u32(MENU_LOOP_BANK), {{.id = u32(RSCR_TALLY_SOUND), .kind = sound_test::K_PLAIN}});
     call<void>(SOUND_EVENTS_ON, 1u);
     put_vtable(RS_SCREEN_VT, {0, 0, OP_SCREEN_DRAW, OP_SCREEN_UPDATE, 0, 0, 0, 0, 0, 0, 0,

@@ -29,11 +29,7 @@ class PanelsRegistration : public PanelTest {
     put_jump_table(PSM_ITEM_TABLE, {PSM_CASE_RESUME, PSM_CASE_CHOICE_A, PSM_CASE_CHOICE_B,
                                     PSM_CASE_XFADE, PSM_CASE_LIST, PSM_CASE_SETTINGS,
                                     PSM_CASE_CONFIRM});
-    for (u32 op : {PNL_BTNSEQ_HAS_PROGRESS, PNL_BTNSEQ_IS_COMPLETE})
-      on_call(op, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
-    on_call(PNL_BTNSEQ_STEP, [this](GuestContext& c) {
-      calls.push_back({PNL_BTNSEQ_STEP, reg_u32(c, R_A0), reg_u32(c, R_A1), 0, 0.0f});
-    });
+    put_u32(BPROG_POOL_BASE, 0x5b8000);  // the button sequences' progress pool
     const std::pair<s32, std::vector<s32>> screens[] = {
         {77, {10, 11, 12}},          {78, {}},          {79, {}},
         {XFP_SCREEN, {10, 1, 2}},   {CFP_SCREEN, {10, 10004, 11, 12}},
@@ -57,6 +53,8 @@ class PanelsRegistration : public PanelTest {
     calls.clear();
     posted.clear();
     put_u32(SPN_PENDING_SOUND, 0);
+    put_u32(BPROG_POOL_COUNT, 0);
+    for (u32 seq : {PSM_SEQ_A, PSM_SEQ_B}) put_u32(seq + BSEQ_HEAD, 0);
     put_u32(MODE_OBJECT + startup::PP_STATE, 1), put_u32(MODE_OBJECT + startup::PP_EXIT_REASON, 0);
     call<u32>(fn::SP_CTOR, P, 77, 0);
     call<u32>(fn::HP_CTOR, H, 78, 0);
@@ -238,7 +236,7 @@ TEST_F(PanelsRegistration, EveryEntryIsReachedThroughPs2Call) {
       does_nothing(0x2dae90),
       // PauseMenu
       {0x2dc440, [&] { call<u32>(0x2dc440, Q); EXPECT_EQ(get_u32(Q), PSM_VT); EXPECT_EQ(get_u32(Q + PSM_CONFIRM), CFP_VT); }},
-      {0x2dc6c0, [&] { EXPECT_EQ(call<u32>(0x2dc6c0, M, 0.1f), 1u); EXPECT_EQ(count(PNL_BTNSEQ_STEP), 2u); }},
+      {0x2dc6c0, [&] { EXPECT_EQ(call<u32>(0x2dc6c0, M, 0.1f), 1u); EXPECT_EQ(get_u32(BPROG_POOL_COUNT), 2u); }},
       {0x2dc7d0, [&] { call<void>(0x2dc7d0, M); EXPECT_EQ(get_u32(kid(PSM_SCREEN, 11) + 72), str(3, 42)); }},
       {0x2dc990, [&] { call<void>(0x2dc990, M, 0x10u); EXPECT_EQ(state(M), 3u); }},
       finishes(0x2dca60, 1), finishes(0x2dcaa0, 2), finishes(0x2dcae0, 3),

@@ -13,6 +13,10 @@ constexpr u32 M = 0x570000;
 constexpr u32 SEQ_SLOTS = 0x5b0000;
 constexpr u32 STATE_OBJECT = 0x5d3000;
 constexpr u32 SCRIPT_LIST_DEACTIVATED = 0x2e47e0;
+// The two button sequences' progress pool and steps (the steps: game data); each sequence
+// toggles one game-state flag.
+constexpr u32 SEQ_POOL = 0x5b8000, SEQ_STEPS = 0x5b8400, SEQ_STEP_COUNT = 2;
+constexpr u32 SEQ_A_FLAG = 1u << 20, SEQ_B_FLAG = 1u << 21;
 constexpr u32 CASES[7] = {PSM_CASE_RESUME,   PSM_CASE_CHOICE_A, PSM_CASE_CHOICE_B, PSM_CASE_XFADE,
                           PSM_CASE_LIST,     PSM_CASE_SETTINGS, PSM_CASE_CONFIRM};
 
@@ -26,11 +30,18 @@ class Menus : public PanelTest {
     member[CHP_SCREEN] = screen(CHP_SCREEN);
     for (s32 id : {10, 11, 12}) choices.push_back(child(member[CHP_SCREEN], id));
     message = child(member[CHP_SCREEN], 10004);
-    // Button sequences: progress and completion by record, steps recorded.
-    on_call(PNL_BTNSEQ_HAS_PROGRESS, [this](GuestContext& c) { reg_set_u32(c, R_V0, progress[reg_u32(c, R_A0)]); });
-    on_call(PNL_BTNSEQ_IS_COMPLETE, [this](GuestContext& c) { reg_set_u32(c, R_V0, complete[reg_u32(c, R_A0)]); });
-    for (u32 op : {PNL_BTNSEQ_APPLY, PNL_BTNSEQ_RESET_PROGRESS, PNL_BTNSEQ_STEP})
-      on_call(op, [this, op](GuestContext& c) { calls.push_back({op, reg_u32(c, R_A0), reg_u32(c, R_A1), 0, 0.0f}); });
+    // The button sequences as the start-up builds them: two steps under a held button.
+    put_u32(BPROG_POOL_BASE, SEQ_POOL);
+    put_u32(BPROG_POOL_COUNT, 0);
+    put_words(SEQ_STEPS, {0x10, 0x20});
+    btnseq_ctor(ctx, PSM_SEQ_A, SEQ_A_FLAG, 0, SEQ_STEPS, SEQ_STEP_COUNT, 0x1, 0xff);
+    btnseq_ctor(ctx, PSM_SEQ_B, SEQ_B_FLAG, 0, SEQ_STEPS, SEQ_STEP_COUNT, 0x1, 0xff);
+  }
+  // Pad 1 has entered `steps` steps of the sequence.
+  void entered(u32 seq, u32 steps) { put_u32(btnseq_progress_for(ctx, seq, 1) + BPROG_COUNT, steps); }
+  u32 progress_of(u32 seq) {
+    const u32 head = get_u32(seq + BSEQ_HEAD);
+    return head == 0 ? 0 : btnprog_max_count(ctx, head);
   }
   // Play state and result code of the current mode object.
   std::pair<u32, u32> play() { return {get_u32(MODE_OBJECT + startup::PP_STATE), get_u32(MODE_OBJECT + startup::PP_EXIT_REASON)}; }
@@ -45,7 +56,6 @@ class Menus : public PanelTest {
   std::map<s32, u32> member;
   std::vector<u32> choices;
   u32 message = 0;
-  std::map<u32, u32> progress, complete;
 };
 
 class Pause : public Menus {
@@ -200,7 +210,7 @@ TEST_F(Pause, CloseBitsActBeforeTheItemAndOtherKeysOnlyClose) {
   }
   // While a sequence is being entered every input is dropped.
   open_for(0);
-  progress[PSM_SEQ_B] = 1;
+  entered(PSM_SEQ_B, 1);
   select(13, 0x800 | 0x100);
   EXPECT_EQ(get_u32(node + US_SHOW_FADE), 2u);
   EXPECT_EQ(get_u32(M + HPN_SUB), 0u);
@@ -232,31 +242,40 @@ TEST_F(Pause, SecondPlayersItems) {
 TEST_F(Pause, UpdateFeedsTheSequencesOnlyWhileAlone) {
   player(0, 0, OWNER0, 1);
   open_for(0);
-  calls.clear();
-  complete[PSM_SEQ_A] = 1;
-  complete[PSM_SEQ_B] = 1;
+  // Fed while alone: the owner's pad gets progress in both sequences (no button is down, so
+  // the held one is missing and the progress stays at 0).
   EXPECT_EQ(call<u32>(get_u32(PSM_VT + SPN_OP_UPDATE), M, 0.1f), 1u);
-  std::vector<Call> seq;
-  for (const Call& k : calls)
-    if (k.op >= PNL_BTNSEQ_APPLY && k.op <= PNL_BTNSEQ_STEP) seq.push_back(k);
-  EXPECT_EQ(seq, (std::vector<Call>{{PNL_BTNSEQ_STEP, PSM_SEQ_A, 1, 0, 0.0f},
-                                    {PNL_BTNSEQ_STEP, PSM_SEQ_B, 1, 0, 0.0f},
-                                    {PNL_BTNSEQ_APPLY, PSM_SEQ_A, 1, 0, 0.0f},
-                                    {PNL_BTNSEQ_APPLY, PSM_SEQ_B, 1, 0, 0.0f}}));
-  // The first player's object holds the second sequence back.
+  for (u32 seq : {PSM_SEQ_A, PSM_SEQ_B}) {
+    ASSERT_NE(get_u32(seq + BSEQ_HEAD), 0u);
+    EXPECT_EQ(get_u32(get_u32(seq + BSEQ_HEAD) + BPROG_KEY), 1u);  // the owner's pad
+  }
+  EXPECT_EQ(get_u32(BPROG_POOL_COUNT), 2u);
+  // Both complete: both applied, their flags toggled and their progress reset.
+  put_u32(GST_FLAGS, 0);
+  entered(PSM_SEQ_A, SEQ_STEP_COUNT), entered(PSM_SEQ_B, SEQ_STEP_COUNT);
+  call<u32>(0x2dc6c0, M, 0.1f);
+  EXPECT_EQ(get_u32(GST_FLAGS), SEQ_A_FLAG | SEQ_B_FLAG);
+  EXPECT_EQ(progress_of(PSM_SEQ_A), 0u);
+  EXPECT_EQ(progress_of(PSM_SEQ_B), 0u);
+  // The first player's object holds the second sequence back: its progress is reset unapplied.
   for (u32 word : {PSM_OWNER_W2264, PSM_OWNER_W2268}) {
     put_u32(OWNER0 + PSM_OWNER_W2264, 0), put_u32(OWNER0 + PSM_OWNER_W2268, 0);
     put_u32(OWNER0 + word, 1);
-    calls.clear();
+    put_u32(GST_FLAGS, 0);
+    entered(PSM_SEQ_A, SEQ_STEP_COUNT), entered(PSM_SEQ_B, SEQ_STEP_COUNT);
     call<u32>(0x2dc6c0, M, 0.1f);
-    EXPECT_EQ(calls_of(PNL_BTNSEQ_RESET_PROGRESS).size(), 1u);
-    EXPECT_EQ(calls_of(PNL_BTNSEQ_APPLY).size(), 1u);
+    EXPECT_EQ(get_u32(GST_FLAGS), SEQ_A_FLAG);
+    EXPECT_EQ(progress_of(PSM_SEQ_A), 0u);
+    EXPECT_EQ(progress_of(PSM_SEQ_B), 0u);
   }
-  // With a member panel in front nothing is fed; the member panel takes the frame.
+  // With a member panel in front nothing is fed or applied; the member panel takes the frame.
   select(14);
   calls.clear();
+  put_u32(GST_FLAGS, 0);
+  entered(PSM_SEQ_A, SEQ_STEP_COUNT);
   call<u32>(0x2dc6c0, M, 0.1f);
-  EXPECT_TRUE(calls_of(PNL_BTNSEQ_STEP).empty());
+  EXPECT_EQ(get_u32(GST_FLAGS), 0u);
+  EXPECT_EQ(progress_of(PSM_SEQ_A), SEQ_STEP_COUNT);
   ASSERT_EQ(calls_of(NODE_UPDATE).size(), 1u);
   EXPECT_EQ(calls_of(NODE_UPDATE)[0].a0, member[PLS_SCREEN]);
 }

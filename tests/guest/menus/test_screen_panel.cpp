@@ -154,7 +154,7 @@ TEST_F(ScreenPanel, DrawUsesTheOpacityOnlyWhileTheNodeDraws) {
   on_call(TEST_OP2, [](GuestContext& c) { c.fpr[0].f = 0.25f; });
   put_u32(P, TEST_VT);
   call<void>(fn::SP_DRAW, P, 2.0f);
-  EXPECT_EQ(get_u32(startup::G_MENU_SINGLETON), MENU_SINGLETON);
+  EXPECT_EQ(get_u32(startup::G_MENU_SINGLETON), MENU_TAG_HANDLER);  // the tag handler singleton
   EXPECT_EQ(calls_of(NODE_DRAW), (std::vector<Call>{{NODE_DRAW, node, f32_bits(0.25f), 0, 2.0f}}));
   EXPECT_EQ(get_f32(node + US_SHOW_FADE + 4), 1.0f);  // back, clamped
   // Not drawn while the open test fails.

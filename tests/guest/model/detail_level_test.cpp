@@ -3,7 +3,7 @@
 namespace model_extras_test {
 namespace detail_level_test {
 
-constexpr u32 UPDATE_DETAIL = 0x235b80, REAPPLY = 0x236130, CAMERA_GET_VEC = 0x24e450;
+constexpr u32 UPDATE_DETAIL = 0x235b80, REAPPLY = 0x236130;
 constexpr u32 LOD_DRAW = 1792, PREV = 1824, COUNT = 1828, LEVEL = 1832, ANIM_DETAIL = 1836;
 constexpr u32 CAMERA_FIELD = 1844, TIME_LEFT = 1184, COUNTDOWN = 152, PERIOD = 148;
 constexpr u32 CAMERA = 0x650000, DRAW_TABLE = 0x651000, COMPONENT = 0x652000;
@@ -22,11 +22,7 @@ class Detail : public ModelObjTest {
   void SetUp() override {
     ModelObjTest::SetUp();
     put_u32(OBJ + CAMERA_FIELD, CAMERA);
-    put_vec4(CAMERA + 1680, {0, 0, 0, 1});
-    on_call(CAMERA_GET_VEC, [this](GuestContext& c) {
-      EXPECT_EQ(reg_u32(c, R_A1), CAMERA);
-      put_vec4(reg_u32(c, R_A0), get_vec4(reg_u32(c, R_A1) + 1680));
-    });
+    put_vec4(CAMERA + 1680, {0, 0, 0, 1});  // the camera's eye
     put_words(guest::MODEL_LOD_THRESHOLDS, {f32_bits(50), f32_bits(0), f32_bits(100), f32_bits(40),
                                             f32_bits(300), f32_bits(90)});
     put_vtable(DRAW_TABLE, {0, 0, DRAW_DISTANCE_OP, DRAW_BYTE_OP});

@@ -3,6 +3,8 @@
 // and the bounds transform.)
 #include <gtest/gtest.h>
 
+#include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/render_lists/render_lists.h"
 #include "tests/guest/model/model_object_fixture.h"
 
 namespace model_test {
@@ -54,14 +56,15 @@ TEST_F(FrameStep, HeldOrZeroMotionLeavesTheOwner) {
 TEST_F(FrameStep, AnIncompleteObjectDoesNothing) {
   put_u32(OBJ + MO_TEX_HOLDERS, 0);
   put_u8(OBJ + MO_GROUND_MARK, 1);
-  record_at(DTYPE_SET_CURRENT);
   step(0, {2, 3, 0.5f, 0});
   EXPECT_EQ(get_u8(INST + MINST_FLAGS), MINST_FLAG_POSED);  // no time step
   put_u8(INST + MINST_FLAGS, 0);
   call<void>(0x234030, OBJ);
   EXPECT_EQ(get_u8(INST + MINST_FLAGS), 0);  // a pose update would mark the instance posed
+  put_u32(guest::DTYPE_VIEW, 0x777);
   call<void>(0x2340c0, OBJ, 0x1234u, 1u, 2u);
-  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(get_u32(guest::DTYPE_VIEW), 0x777u);  // no view set, nothing drawn
+  EXPECT_EQ(get_u32(guest::J_RING_HEAD), 0u);     // no ground mark
   EXPECT_TRUE(moved_to.empty());
   EXPECT_EQ(get_vec4(INST + MINST_ROOT_MOTION), (Vec4{2, 3, 0.5f, 0}));
   EXPECT_EQ(get_u32(OBJ + MO_CAMERA), 0u);
@@ -96,75 +99,103 @@ TEST_F(FrameStep, TimeIsPassedInWholeMilliseconds) {
   EXPECT_EQ(get_u32(TRACK + MTRACK_TIME), START);
 }
 
+// The object's groups are batch sets of one batch each, of a registered draw type: the
+// registry queues them as frame nodes, in the order they were handed to it.
 class Draw : public FrameStep {
  protected:
   static constexpr u32 GROUPS = 0x5c4000, DECALS = 0x5c4100, CAMERA = 0x5c4200;
+  static constexpr u32 BATCHES = 0x5c7000, TYPE = 0x1012;
   void SetUp() override {
     FrameStep::SetUp();
+    guest::dtype_registry_init(ctx);
+    guest::dtype_register_all(ctx);
     put_words(GROUPS, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0});
+    for (u32 g : {GROUPS, GROUPS + 16, GROUPS + 32, DECALS}) group(g);
     put_u32(OBJ + MO_MAIN_GROUP_COUNT, 3);
     put_u32(OBJ + MO_MAIN_GROUPS, GROUPS);
     put_u32(OBJ + MO_DECAL_GROUP_COUNT, 1);
     put_u32(OBJ + MO_DECAL_GROUPS, DECALS);
     put_u32(OBJ + MO_DRAW_OBJECT, DRAW);
-    record_at(DTYPE_SET_CURRENT);
-    record_at(DTYPE_PROCESS_ITEM);
-    record_at(GROUND_MARK_POST);
   }
+  // Group `g`: one batch (its owner word naming the group), bound in the registry.
+  void group(u32 g) {
+    const u32 b = BATCHES + 0x40 * ((g - GROUPS) / 16);
+    put_u32(g + MGROUP_ELEMENT_COUNT, 1);
+    put_u32(g + MGROUP_ELEMENTS, b);
+    put_u32(b, g);
+    put_u16(b + 14, u16(TYPE));
+    guest::dtype_bind_records(ctx, g, 0);
+  }
+  // The groups the registry was handed since the frame began, with the draw flags (7), the
+  // owner (the draw object) and the view of every node.
   std::vector<u32> drawn() {
     std::vector<u32> out;
-    for (const Recorded& r : calls_to(DTYPE_PROCESS_ITEM)) {
-      EXPECT_EQ(r.ints[1], 7u);
-      EXPECT_EQ(r.ints[2], DRAW);
-      EXPECT_EQ(r.ints[3], 5u);
-      out.push_back(r.ints[0]);
+    for (u32 n = 0; n < get_u32(guest::DTYPE_NODE_COUNT); ++n) {
+      const u32 node = guest::DTYPE_NODES + guest::DN_BYTES * n;
+      EXPECT_EQ(get_u8(node + guest::DN_FLAGS), 7u);
+      EXPECT_EQ(get_u32(node + guest::DN_OWNER), DRAW);
+      EXPECT_EQ(get_u32(node + guest::DN_VIEW), CAMERA);
+      out.push_back(get_u32(get_u32(node + guest::DN_BATCH)));
     }
     return out;
+  }
+  void draw_frame() {
+    guest::dtype_frame_begin(ctx);
+    call<void>(0x2340c0, OBJ, CAMERA, 5u, 7u);
   }
 };
 
 TEST_F(Draw, AlternateLayerGroupsNeedTheFlag) {
-  call<void>(0x2340c0, OBJ, CAMERA, 5u, 7u);
-  ASSERT_EQ(calls_to(DTYPE_SET_CURRENT).size(), 1u);
-  EXPECT_EQ(calls_to(DTYPE_SET_CURRENT)[0].ints[0], CAMERA);
-  EXPECT_EQ(calls_to(DTYPE_SET_CURRENT)[0].ints[1], 0u);
+  draw_frame();
+  EXPECT_EQ(get_u32(guest::DTYPE_VIEW), CAMERA);  // the registry's view, its bucket kept
   EXPECT_EQ(get_u32(OBJ + MO_CAMERA), CAMERA);
   EXPECT_EQ(get_u32(OBJ + MO_DRAW_ARG), 5u);
   EXPECT_EQ(drawn(), (std::vector<u32>{GROUPS, GROUPS + 32}));
-  calls.clear();
   put_u8(OBJ + MO_FLAGS, MOF_ALT_LAYER);
-  call<void>(0x2340c0, OBJ, CAMERA, 5u, 7u);
+  draw_frame();
   EXPECT_EQ(drawn(), (std::vector<u32>{GROUPS, GROUPS + 16, GROUPS + 32}));
-  EXPECT_TRUE(calls_to(GROUND_MARK_POST).empty());
+  EXPECT_EQ(get_u32(guest::J_RING_HEAD), 0u);  // no ground mark
 }
 
 TEST_F(Draw, DecalGroupsNeedARectangleAndMarksFollowTheByte) {
   put_u32(OBJ + MO_DECAL_COUNTS + 8, 2);
   put_u8(OBJ + MO_GROUND_MARK, 1);
   EXPECT_EQ(call<s32>(0x2359b0, OBJ), 2);
-  call<void>(0x2340c0, OBJ, CAMERA, 5u, 7u);
+  draw_frame();
   EXPECT_EQ(drawn(), (std::vector<u32>{GROUPS, GROUPS + 32, DECALS}));
-  const auto marks = calls_to(GROUND_MARK_POST);
-  ASSERT_EQ(marks.size(), 1u);
-  EXPECT_EQ(marks[0].floats[0], 10.0f);
-  EXPECT_EQ(marks[0].floats[1], 20.0f);
-  EXPECT_EQ(f32_bits(marks[0].floats[2]), 0x3e851eb8u);
+  // One drop for the water ripples under the owner (x 10, y 20), of size 0.26.
+  ASSERT_EQ(get_u32(guest::J_RING_HEAD), 1u);
+  EXPECT_EQ(get_u32(guest::J_DROPS + guest::WDROP_SIZE), 0x3e851eb8u);
+  guest::vu1draw_j_drop_add(ctx, 10.0f, 20.0f, 1.0f);  // the same place, for its cells
+  const u32 second = guest::J_DROPS + guest::J_DROP_BYTES;
+  EXPECT_EQ(get_u32(guest::J_DROPS + guest::WDROP_X), get_u32(second + guest::WDROP_X));
+  EXPECT_EQ(get_u32(guest::J_DROPS + guest::WDROP_Y), get_u32(second + guest::WDROP_Y));
   // Counts that cancel out draw no decal groups.
   put_u32(OBJ + MO_DECAL_COUNTS, 0xfffffffeu);
   EXPECT_EQ(call<s32>(0x2359b0, OBJ), 0);
-  calls.clear();
-  call<void>(0x2340c0, OBJ, CAMERA, 5u, 7u);
+  draw_frame();
   EXPECT_EQ(drawn(), (std::vector<u32>{GROUPS, GROUPS + 32}));
 }
 
 TEST_F(Draw, ReleaseVisitsEveryElementOfTheMainGroups) {
+  // Three bound batches in two groups, each in a state slot of its own (programs 1, 2, 3),
+  // every slot held once more by an owner set: release lets each go once.
   put_words(GROUPS, {0, 0, 2, 0x5c5000, 0, 0, 0, 0, 0, 0, 1, 0x5c6000});
-  record_at(DTYPE_RELEASE_ITEM);
+  const u32 batches[] = {0x5c5000, 0x5c5028, 0x5c6000};
+  for (u32 i = 0; i < 3; ++i) {
+    put_u16(batches[i] + 12, u16(i + 1));
+    put_u16(batches[i] + 14, u16(TYPE));
+  }
+  guest::dtype_bind_records(ctx, GROUPS, 0);
+  guest::dtype_bind_records(ctx, GROUPS + 32, 0);
+  const u32 entry = guest::dtype_entry(guest::dtype_find(ctx, TYPE));
+  const auto refs = [&](u32 b) {
+    return get_u32(guest::dtype_slot(entry, get_u32(b + 8)) + guest::DTS_REFS);
+  };
+  for (u32 b : batches) put_u32(guest::dtype_slot(entry, get_u32(b + 8)) + guest::DTS_REFS, 2);
   put_u32(OBJ + MO_TEX_HOLDERS, 0);  // release does not ask for a complete object
   call<void>(0x233d70, OBJ);
-  std::vector<u32> released;
-  for (const Recorded& r : calls_to(DTYPE_RELEASE_ITEM)) released.push_back(r.ints[0]);
-  EXPECT_EQ(released, (std::vector<u32>{0x5c5000, 0x5c5028, 0x5c6000}));
+  for (u32 b : batches) EXPECT_EQ(refs(b), 1u) << std::hex << b;
 }
 
 TEST_F(FrameStep, BoundsWithoutABoxAreTheDefaultAroundTheOwner) {

@@ -1,3 +1,4 @@
+#include "guest/pooled_records/pooled_records.h"
 #include "tests/guest/model/anim_runtime_fixture.h"
 
 namespace model_test {
@@ -6,7 +7,7 @@ namespace model_accessors_test {
 constexpr u32 BONELIST_SWITCH = 0x2130a0, SET_RATE = 0x213220, PRIMARY_FLAGGED = 0x213320;
 constexpr u32 LAYER_FRAME = 0x214a40, ADD_HANDLE = 0x214b50, COUNTERS_RESET = 0x2151b0;
 constexpr u32 FLAG4_SET = 0x2152d0, BIND_MATRIX = 0x215310, BONE_MATRICES = 0x215330;
-constexpr u32 INDEX_WORD20 = 0x215d50, BONE_STATE = 0x215d70, REC_SET_MATRIX = 0x250810;
+constexpr u32 INDEX_WORD20 = 0x215d50, BONE_STATE = 0x215d70;
 constexpr u32 BOUND = 0x5fe800;
 
 using Accessors = AnimRuntime;
@@ -91,14 +92,11 @@ TEST_F(Accessors, HandlesCountersFlagAndMatrices) {
   call<void>(FLAG4_SET, INST, 0x101, 3.0f);  // low byte 1, bit 0 set
   EXPECT_EQ(get_u8(INST + 276) & 0x10, 0x10);
 
-  // the bound record gets the bone count and the matrices through its operation
-  std::vector<u32> args;
-  on_call(REC_SET_MATRIX, [&](GuestContext& c) {
-    args = {reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2)};
-  });
+  // the bound record (a transform node) gets the bone count and the matrices
   call<void>(BIND_MATRIX, INST, BOUND);
   EXPECT_EQ(get_u32(INST + 292), BOUND);
-  EXPECT_EQ(args, (std::vector<u32>{BOUND, 4, get_u32(INST + 72)}));
+  EXPECT_EQ(get_u32(BOUND + guest::XNODE_MATRIX_COUNT), 4u);
+  EXPECT_EQ(get_u32(BOUND + guest::XNODE_MATRICES), get_u32(INST + 72));
   EXPECT_EQ(call<u32>(BONE_MATRICES, INST), get_u32(INST + 72));
   put_u32(b.index + 20, 0x10002);
   EXPECT_EQ(call<u32>(INDEX_WORD20, INST), 0x10002u);

@@ -2,6 +2,7 @@
 // the binding of its meshes and texture records.
 #include <gtest/gtest.h>
 
+#include "guest/render_lists/render_lists.h"
 #include "tests/guest/model/model_object_fixture.h"
 
 namespace model_test {
@@ -169,12 +170,16 @@ TEST_F(ModelObject, TextureRecordsFollowThePairs) {
 }
 
 // A raw mesh resource with two groups, four elements, one element-table entry and an optional
-// block; the group list copy of the draw-type module is stood in for by a real copy.
+// block; the draw-type registry, which copies the group list and binds the copies, brought up
+// as at start-up.
 class MeshBinding : public ModelObjectTest {
  protected:
-  static constexpr u32 R = 0x5d0000, COPY = 0x5d8000, COUNT = 0x5c3100, LIST = 0x5c3104;
+  static constexpr u32 R = 0x5d0000, COUNT = 0x5c3100, LIST = 0x5c3104;
+  static constexpr u32 TYPES[4] = {0x2020, 0x2010, 0x2040, 0x2030};
   void SetUp() override {
     ModelObjectTest::SetUp();
+    guest::dtype_registry_init(ctx);
+    guest::dtype_register_all(ctx);
     for (u32 i = 0; i < 0x500; i += 4) put_u32(R + i, 0);
     put_u32(R + MRES_GROUP_COUNT, 2);
     put_u32(R + MRES_GROUPS, 0x10);
@@ -183,35 +188,25 @@ class MeshBinding : public ModelObjectTest {
     put_u32(R + MRES_OPTIONAL, 0x40);
     put_words(R + 0x100, {0, 0, 3, 0x200});
     put_words(R + 0x110, {0, 1, 1, 0x278});
-    const u32 types[4] = {0x2020, 0x2010, 0x2040, 0x2030};
     const u32 texrec[4] = {0x1234, 0x5678, MELEM_TEXREC_KEEP, 0};
     for (u32 e = 0; e < 4; ++e) {
       put_u32(R + 0x200 + 40 * e + MELEM_TEXREC, texrec[e]);
-      put_u16(R + 0x200 + 40 * e + MELEM_TYPE, u16(types[e]));
+      put_u16(R + 0x200 + 40 * e + MELEM_TYPE, u16(TYPES[e]));
     }
     put_u8(R + 0x300 + METAB_FLAGS, 0x02);
     put_u16(R + 0x300 + METAB_SUB_COUNT, 2);
     put_words(R + 0x300 + 12, {0x10, 0x380, 0, 0x20});
     put_u32(R + 0x380 + 12, 0x44);
     put_u32(R + 0x390 + 12, 0x48);
-    on_call(DTYPE_ALLOC_RECORDS, [this](GuestContext& c) {
-      const u32 n = reg_u32(c, R_A0), groups = reg_u32(c, R_A1);
-      u32 elements = COPY + 16 * n;
-      for (u32 g = 0; g < n; ++g) {
-        const u32 k = get_u32(groups + 16 * g + 8);
-        for (u32 i = 0; i < 16; i += 4) put_u32(COPY + 16 * g + i, get_u32(groups + 16 * g + i));
-        for (u32 i = 0; i < 40 * k; i += 4) put_u32(elements + i, get_u32(get_u32(groups + 16 * g + 12) + i));
-        put_u32(COPY + 16 * g + 12, elements);
-        elements += 40 * k;
-      }
-      put_u32(reg_u32(c, R_A2), n);
-      put_u32(reg_u32(c, R_A3), COPY);
-    });
-    record_at(DTYPE_BIND_RECORDS);
   }
   void bind() { call<void>(0x2331b0, OBJ, R, 0u, 1u, 2u, COUNT, LIST); }
   u32 shared_element(u32 e) const { return R + 0x200 + 40 * e; }
-  u32 copied_element(u32 e) const { return COPY + 32 + 40 * e; }
+  // Element e of the copy: the first three in the first group's batches, the last in the
+  // second's.
+  u32 copied_element(u32 e) {
+    const u32 copy = get_u32(LIST);
+    return e < 3 ? get_u32(copy + 12) + 40 * e : get_u32(copy + 16 + 12) + 40 * (e - 3);
+  }
   u32 texrec(u32 k) const { return OBJ + MO_TEX_RECORDS + 16 * k; }
 };
 
@@ -255,22 +250,25 @@ TEST_F(MeshBinding, PreparesTheSharedResourceOnce) {
 TEST_F(MeshBinding, TheCopyPointsAtTheObjectsTextureRecords) {
   bind();
   EXPECT_EQ(get_u32(COUNT), 2u);
-  EXPECT_EQ(get_u32(LIST), COPY);
+  ASSERT_NE(get_u32(LIST), 0u);
   EXPECT_EQ(get_u32(copied_element(0) + MELEM_TEXREC), texrec(0));  // layer 0: x
   EXPECT_EQ(get_u32(copied_element(1) + MELEM_TEXREC), 0u);
   EXPECT_EQ(get_u32(copied_element(2) + MELEM_TEXREC), MELEM_TEXREC_KEEP);  // -1 kept
   EXPECT_EQ(get_u32(copied_element(3) + MELEM_TEXREC), texrec(1));  // alternate layer: y
   EXPECT_EQ(get_u32(shared_element(0) + MELEM_TEXREC), 0x1234u);    // the shared list keeps its own
-  const auto bound = calls_to(DTYPE_BIND_RECORDS);
-  ASSERT_EQ(bound.size(), 2u);
-  EXPECT_EQ(bound[0].ints[0], COPY);
-  EXPECT_EQ(bound[1].ints[0], COPY + 16);
-  EXPECT_EQ(bound[1].ints[1], 0u);
+  // Both copied groups bound in the registry: their batches filed under their types' indices
+  // (none for a type it does not know), the shared list left with the ids.
+  for (u32 e = 0; e < 4; ++e) {
+    EXPECT_EQ(get_u16(copied_element(e) + MELEM_TYPE), guest::dtype_find(ctx, TYPES[e])) << e;
+    EXPECT_EQ(get_u16(shared_element(e) + MELEM_TYPE), TYPES[e]) << e;
+  }
+  EXPECT_NE(guest::dtype_find(ctx, TYPES[0]), guest::DTYPE_NONE);
 }
 
 TEST_F(MeshBinding, ResourceZeroBindsNothing) {
+  put_u32(LIST, 0x1234);
   call<void>(0x2331b0, OBJ, 0u, 0u, 1u, 2u, COUNT, LIST);
-  EXPECT_TRUE(calls_to(DTYPE_BIND_RECORDS).empty());
+  EXPECT_EQ(get_u32(LIST), 0x1234u);  // no copy made
   EXPECT_EQ(get_u16(R + MRES_PREPARED), 0);
 }
 

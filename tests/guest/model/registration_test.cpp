@@ -80,7 +80,6 @@ using AnimRegistration = AnimRuntime;
 TEST_F(AnimRegistration, EveryEntryIsReachedThroughPs2Call) {
   make();
   attach_owner();
-  on_call(0x250810, [](GuestContext&) {});
   constexpr u32 OUT = 0x5fd800, CUR = 0x5fd900, VEC = 0x5fd980, QA = 0x5fda00, QB = 0x5fda10;
   constexpr u32 DRAW = 0x5fdb00, SAMPLE = 0x5fdc00, TABLE = 0x5ff800, MAT = 0x5fdd00;
   const u32 a = layer_a(0), b = layer_b(0), ctl = controller(1), res = RES;
@@ -201,7 +200,7 @@ TEST_F(ExtrasRegistration, EveryEntryIsReachedThroughPs2Call) {
   constexpr u32 VOID = 0xdead;  // no result to check
   constexpr u32 MESH = 0x6c2000, RECORD = 0x6c3000, BLOCK = 0x6c4000, OUT = 0x6c5000;
   u32 stand_ins = 0;
-  for (u32 a : {DRAW_OP, HOLDER_OP, 0x225c90u, 0x24e450u})
+  for (u32 a : {DRAW_OP, HOLDER_OP})
     on_call(a, [&stand_ins](GuestContext& c) {
       ++stand_ins;
       reg_set_u32(c, R_V0, 0);
@@ -247,7 +246,7 @@ TEST_F(ExtrasRegistration, EveryEntryIsReachedThroughPs2Call) {
   }
   EXPECT_EQ(get_f32(OBJ + 1184), 2.0f);  // the palette timer: 4 - 1 - 0.5 - 0.5
   EXPECT_EQ(get_u8(OBJ + 2340) & 0x40, 0);  // applied, then removed
-  EXPECT_EQ(stand_ins, 2u + 1u + 1u);       // two detail updates, the holder, the ground query
+  EXPECT_EQ(stand_ins, 2u + 1u);            // two detail updates, the holder
 }
 
 }  // namespace model_obj_extras_registration_test
@@ -372,9 +371,7 @@ class ObjectRegistration : public ModelObjectTest {
     put_u32(0x5c6c40 + 4, RECEIVER);
     put_u32(RECEIVER, 0x5c6c80);
     put_u32(0x5c6c80 + RECEIVER_SLOT_EVENT, OP_SIGNAL);
-    for (u32 a : {DTYPE_SET_CURRENT, DTYPE_PROCESS_ITEM, DTYPE_ALLOC_RECORDS, DTYPE_BIND_RECORDS,
-                  DTYPE_RELEASE_ITEM, GROUND_MARK_POST, OP_SIGNAL})
-      record_at(a);
+    record_at(OP_SIGNAL);
   }
 };
 

@@ -21,12 +21,6 @@ class Dedup : public test::GuestTest {
     put_u32(HEAP_TOP, 0x1f00000);
     put_u32(HEAP_FREE, 0x100000);
     world_items(40);
-    // camera_copy: the 1984 bytes, as the camera module does
-    on_call(0x24e0f0, [](GuestContext& c) {
-      for (u32 i = 0; i < 1984; i += 4)
-        mem_store32(reg_u32(c, R_A0) + i, mem_load32(reg_u32(c, R_A1) + i));
-    });
-    on_call(0x24dea0, [this](GuestContext& c) { inits.push_back(reg_u32(c, R_A0)); });
     camera(CAM_A, 1);
     camera(CAM_B, 2);
   }
@@ -39,7 +33,6 @@ class Dedup : public test::GuestTest {
     put_u32(guest::WORLD_STATE + guest::WS_DATA, WORLD);
     put_u32(WORLD + guest::WD_ITEM_COUNT, n);
   }
-  std::vector<u32> inits;
 };
 
 TEST_F(Dedup, EqualRecordsAreStoredOncePerBucket) {
@@ -127,8 +120,7 @@ TEST_F(Dedup, AFullPoolRefusesANewRecord) {
 
 TEST_F(Dedup, SlotConstructorAndDestructors) {
   EXPECT_EQ(call<u32>(CTOR, slot(2)), slot(2));
-  ASSERT_EQ(inits.size(), 1u);
-  EXPECT_EQ(inits[0], slot(2));
+  EXPECT_EQ(get_u32(slot(2) + 12), 0x3f490fdbu);  // the camera set up: its field of view, pi / 4
   for (u32 k = 0; k < 16; ++k) put_u16(slot(k) + 1894, 0x55);
   EXPECT_EQ(call<u32>(DTOR, 0u, 0u), 0u);
   EXPECT_EQ(call<u32>(DTOR, slot(1), 0u), slot(1));

@@ -14,7 +14,6 @@ constexpr u32 QUEUE_ADD = 0x20cb90, QUEUE_FLUSH = 0x20cc00, QUEUE_RESET = 0x20cb
 constexpr u32 CLOCK_RESET = 0x2093f0, FRAME_STEP = 0x209400, PASS_BEGIN = 0x20eaf0;
 constexpr u32 PASS_END = 0x20eb00, BONE0_ANIM = 0x2088e0, BONE0_A = 0x2089d0, BONE0_B = 0x208a50;
 constexpr u32 SECTION_VARIANT = 0x209570, SET_LOD_DISTANCE = 0x20ce10, SET_LOD_ENABLE = 0x20ce20;
-constexpr u32 DTYPE_ENTRY = 0x1f33e0;
 constexpr u32 QUEUE = 0x4f35c0, COUNT = 0x399cf8, FLUSHING = 0x399cfc;
 constexpr u32 TYPES = 0x448200, TYPE_BYTES = 7808, TYPE_COUNT = 0x399c4c;
 // Callback stand-ins: type begin/end, state begin/end, draw.
@@ -28,12 +27,6 @@ class DrawQueue : public ModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
-    // dtype_entry_at as the render lists give it
-    on_call(DTYPE_ENTRY, [](GuestContext& c) {
-      const s32 i = s32(reg_u32(c, R_A0));
-      reg_set_u32(c, R_V0,
-                  i >= 0 && i < s32(mem_load32(TYPE_COUNT)) ? TYPES + TYPE_BYTES * u32(i) : 0);
-    });
     auto rec = [this](const char* name, bool with_arg) {
       return [this, name, with_arg](GuestContext& c) {
         log.push_back(std::string(name) +
@@ -47,7 +40,7 @@ class DrawQueue : public ModelTest {
     on_call(CB_STATE_BEGIN2, rec("sb2", true));
     on_call(CB_STATE_END, rec("se", true));
     on_call(CB_DRAW, rec("draw", true));
-    put_u32(TYPE_COUNT, 3);
+    put_u32(TYPE_COUNT, 3);  // three types registered, their callbacks the test's
     type(0, CB_TYPE_BEGIN, CB_TYPE_END);
     type(1, CB_TYPE_BEGIN + 4, 0);
     type(2, 0, CB_TYPE_END);

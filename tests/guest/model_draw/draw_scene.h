@@ -2,14 +2,16 @@
 // with its display component, mesh with one pre-built packet, camera whose view volume holds
 // everything, the instance's animations' box and the VU1 program cache planted for the real
 // routines, the textures (the material's S and the two layers L1 and L2) in a render core of
-// their own, and stand-ins for the routines of other subsystems reached by address. The packets
-// go through the real VIF1 packet context; the tests read what reached its ring.
+// their own; the light table, light sets, model light parameters and world words are the real
+// modules' (left as start-up leaves them: no world, no light). The packets go through the real
+// VIF1 packet context; the tests read what reached its ring.
 #pragma once
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "guest/model_draw/model_draw.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/render/render.h"
 #include "tests/guest/model_draw/neighbour_state.h"
 #include "tests/guest/render/render_core_test_support.h"
@@ -57,16 +59,6 @@ class DrawScene : public RenderTest {
     }
     vu_code_dirty[0] = true;
     model_draw_test::plant_vu1_programs(true);
-    for (u32 a : {0x2745b0u, 0x2745c0u, 0x2745d0u, 0x274600u, 0x274630u, 0x24e450u,
-                  0x224250u, 0x224290u})
-      on_call(a, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
-    for (u32 a : {0x1ed110u, 0x1ed120u, 0x1ed130u, 0x1ed140u})
-      on_call(a, [](GuestContext& c) { reg_set_u32(c, R_V0, 0x40df90); });
-    on_call(0x1ed150, [](GuestContext& c) { reg_set_u32(c, R_V0, 0x40cd80); });
-    on_call(0x1f0ef0, [this](GuestContext& c) {
-      ++half_flag_calls;
-      reg_set_u32(c, R_V0, half_view);
-    });
     put_u32(0x35e010, f32_bits(1e6f));  // one level of detail reaches everything
     put_u32(0x35e014, f32_bits(1.0f));
     // draw object, owner, scene, display component
@@ -206,7 +198,7 @@ class DrawScene : public RenderTest {
   }
 
   f32 box_x = -1;
-  u32 half_view = 0, half_flag_calls = 0;
+
   u32 draw_from = 0;  // where the draw's part of the ring starts
 
   // Where in the draw's part of the ring the first qword that `match` accepts lies, from `from`

@@ -101,11 +101,6 @@ class Streamed : public DrawScene {
     put_u16(MESH + 34, 0x70);
     put_u16(0x3ce288, 640);
     put_u16(0x3ce28a, 448);
-    on_call(0x24dfb0, [this](GuestContext& c) { camera_calls.push_back(reg_u32(c, R_A0)); });
-    on_call(0x24e280, [this](GuestContext& c) {
-      for (u32 r : {R_A1, R_A2, R_A3, R_T0, R_T1}) viewport.push_back(reg_u32(c, r));
-    });
-    on_call(0x24e820, [this](GuestContext& c) { camera_calls.push_back(reg_u32(c, R_A0)); });
   }
   // Qwords of the ring whose words 0, 2 and 3 match.
   u32 count(u32 w0, u32 w2, u32 w3) {
@@ -116,14 +111,22 @@ class Streamed : public DrawScene {
     }
     return n;
   }
-  std::vector<u32> camera_calls, viewport;
+  // The scissor packets in the ring whose rectangle ends at (x1, y1) from (0, 0): a private
+  // camera's, sent with its viewport.
+  u32 scissors(u32 x1, u32 y1) {
+    u32 n = 0;
+    for (u32 a = RING; a < RING + 0x40000; a += 16) {
+      const Qword q = get_qword(a);
+      n += q[2] == 0x40 && q[0] == x1 << 16 && q[1] == y1 << 16;
+    }
+    return n;
+  }
 };
 
 TEST_F(Streamed, SwitchedOffDoesNothingAfterTheLookup) {
   put_u8(DISPLAY + 69, 0);
   put_u8(KEEP_OUT, 7);
   EXPECT_EQ(draw(STREAMED), 1u);
-  EXPECT_EQ(half_flag_calls, 0u);
   EXPECT_EQ(get_u8(KEEP_OUT), 7u);
   EXPECT_EQ(count(0x10000018, 0x11000000, 0x6c174001), 0u);  // no parameter upload
 }
@@ -131,8 +134,7 @@ TEST_F(Streamed, SwitchedOffDoesNothingAfterTheLookup) {
 TEST_F(Streamed, SectionThenSidePacket) {
   EXPECT_EQ(draw(STREAMED), 1u);
   EXPECT_EQ(get_u8(KEEP_OUT), 1u);
-  EXPECT_EQ(half_flag_calls, 1u);
-  EXPECT_TRUE(camera_calls.empty());
+  EXPECT_EQ(scissors(319, 223), 0u);  // the item's own camera: no private one
   EXPECT_EQ(count(0x10000018, 0x11000000, 0x6c174001), 1u);  // the parameter block
   EXPECT_EQ(count(0x30000002, 0x11000000, 0x14000008), 1u);  // the section, unclipped
   EXPECT_EQ(count(0x10000001, 0x15000002, 0x01000101), 1u);  // no edge: the trailer alone
@@ -140,13 +142,13 @@ TEST_F(Streamed, SectionThenSidePacket) {
 }
 
 TEST_F(Streamed, HalfViewCameraAndAShallowMesh) {
-  half_view = 1;
+  put_u8(guest::DTYPE_OFFSCREEN_MODE, 1);
   put_u16(MESH + 4, 1);
   EXPECT_EQ(draw(STREAMED), 1u);
-  EXPECT_EQ(viewport, (std::vector<u32>{320, 224, 0, 0, 2}));
-  ASSERT_EQ(camera_calls.size(), 2u);
-  EXPECT_EQ(camera_calls[0], camera_calls[1]);  // the private camera
-  EXPECT_NE(camera_calls[0], CAMERA);
+  // A private copy of the camera with half the draw Surface's size as its viewport, its
+  // scissor sent; the item's camera keeps its own.
+  EXPECT_EQ(scissors(319, 223), 1u);
+  EXPECT_EQ(get_u16(CAMERA + 1888), 0u);
   EXPECT_EQ(count(0x10000018, 0x11000000, 0x6c174001), 1u);  // uploads still happen
   EXPECT_EQ(count(0x30000002, 0x11000000, 0x14000008), 0u);
   EXPECT_EQ(count(0x10000001, 0x15000002, 0x01000101), 0u);

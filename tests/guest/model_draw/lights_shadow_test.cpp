@@ -1,10 +1,11 @@
 // The model's four directional lights and ambient colour in object space, and the shadow point,
-// with stand-ins for the light tables, the model-light settings, the camera and the world.
+// on the real light table and light sets, model-light settings, camera record and world words.
 #include <cmath>
 
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/script/script.h"
+#include "guest/world/world.h"
 #include "tests/guest/model_draw/model_fixture.h"
 
 namespace model_test {
@@ -29,32 +30,6 @@ class Lights : public ModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
-    const std::pair<u32, u32> sets[] = {
-        {0x1ed110, SET_A}, {0x1ed120, SET_B}, {0x1ed130, SET_C}, {0x1ed140, SET_D}};
-    for (auto [entry, table] : sets)
-      on_call(entry, [table](GuestContext& c) { reg_set_u32(c, R_V0, table); });
-    on_call(0x1ed150,
-            [](GuestContext& c) { reg_set_u32(c, R_V0, LIGHT_TABLE + 144 * reg_u32(c, R_A0)); });
-    // the model-light settings, as their getters hand them out
-    on_call(0x2745b0, [](GuestContext& c) { reg_set_u32(c, R_V0, mem_load8(MODE)); });
-    on_call(0x2745c0, [](GuestContext& c) { reg_set_u32(c, R_V0, mem_load8(TINT_ON)); });
-    const f32 pi = f32_from_bits(0x40490fdb);
-    on_call(0x2745d0, [pi](GuestContext& c) { c.fpr[0].f = mem_loadf(YAW) / 180.0f * pi; });
-    on_call(0x274600, [pi](GuestContext& c) { c.fpr[0].f = mem_loadf(PITCH) / 180.0f * pi; });
-    on_call(0x274630, [](GuestContext& c) {
-      const u32 out = reg_u32(c, R_A0);
-      for (u32 i = 0; i < 3; ++i)
-        mem_storef(out + 4 * i, f32(s32(mem_load32(COLOR + 4 * i))) * f32_from_bits(0x3b808081));
-      mem_storef(out + 12, 0.0f);
-    });
-    on_call(0x24e450, [](GuestContext& c) {  // camera_get_vec(out, camera)
-      Reg128 q;
-      mem_load128(&q, reg_u32(c, R_A1) + 1680);
-      mem_store128(reg_u32(c, R_A0), &q);
-    });
-    on_call(0x224250, [this](GuestContext& c) { reg_set_u32(c, R_V0, world_loaded); });
-    on_call(0x224290,
-            [](GuestContext& c) { mem_store128(reg_u32(c, R_A0), mem_host_ptr(0x505be0)); });
     // the owning model object: its instance's box about its game object's position (the origin)
     put_u32(OBJ + 4, OWNER);
     put_u32(OWNER + guest::MO_OWNER, SCENE);
@@ -90,7 +65,6 @@ class Lights : public ModelTest {
     put_vec4(OWNER_INST + guest::MINST_REF_BOX_MIN, lo);
     put_vec4(OWNER_INST + guest::MINST_REF_BOX_MAX, hi);
   }
-  u32 world_loaded = 0;
 };
 
 // The math library's rotations take their sines and cosines from approximations (about 1e-4).
@@ -206,8 +180,8 @@ TEST_F(Lights, ShadowPoint) {
   // a negative coordinate inside the box goes below it
   put_u8(0x399cf4, 1);
   put_u8(0x399250, 0);
-  world_loaded = 1;
-  put_vec4(0x505be0, {-0.5f, 30, 0, 0});
+  put_u32(guest::WORLD_STATE + guest::WS_STATE, 1);  // a world is loaded: its light point
+  put_vec4(guest::WORLD_STATE + guest::WS_LIGHT_POINT, {-0.5f, 30, 0, 0});
   call<u32>(SHADOW, OBJ, POS, 0u, WORLD);
   EXPECT_EQ(get_f32(OBJ + 96), -2.0f);
   EXPECT_EQ(get_f32(OBJ + 100), 30.0f);

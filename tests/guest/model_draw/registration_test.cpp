@@ -78,13 +78,6 @@ TEST_F(DrawRegistration, EveryDrawEntryIsReachedThroughPs2Call) {
   vu_code_dirty[0] = true;
   constexpr u32 OBJ = 0x5e0000, INST = 0x5e1000, MESH = 0x5e2000, CAM = 0x5e3000;
   constexpr u32 M = 0x5e4000, V = 0x5e5000, CTL = 0x5e6000, ITEM = 0x5e7000, RING = 0x4e4cc0;
-  // stand-ins for the routines of other subsystems reached by address
-  for (u32 a : {0x1ed150u, 0x2745b0u, 0x2745c0u, 0x2745d0u, 0x274600u, 0x274630u, 0x24e450u,
-                0x224250u, 0x224290u})
-    on_call(a, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
-  on_call(0x1f33e0, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
-  for (u32 a : {0x1ed110u, 0x1ed120u, 0x1ed130u, 0x1ed140u})
-    on_call(a, [](GuestContext& c) { reg_set_u32(c, R_V0, 0x40df90); });
   put_u32(CTL + guest::MORPH_CTL_PARTS, CTL + 0x100);  // the morph controller's part records
   on_call(0x5c0000, [](GuestContext& c) { mem_store32(0x5c0f00, reg_u32(c, R_A0)); });
   put_mat4(M, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
@@ -140,8 +133,6 @@ TEST_F(CallbackRegistration, EveryCallbackEntryIsReachedThroughPs2Call) {
   using namespace draw_scene;
   put_u32(guest::WORLD_STATE + guest::WS_DATA, 0x5fd000);  // a world of 4 items
   put_u32(0x5fd000 + guest::WD_ITEM_COUNT, 4);
-  for (u32 a : {0x24dea0u, 0x24e0f0u, 0x24dfb0u, 0x24e280u, 0x24e820u})
-    on_call(a, [](GuestContext&) {});
   put_u8(DISPLAY + 69, 1);
   put_u16(MESH + 4, 2);
   constexpr u32 W = 0x5e8000, CAMREC = 0x5e9000, STREAM = 0x5ea000;

@@ -8,13 +8,13 @@ constexpr u32 TEXT = 0x1000, DST = 0x2000;
 
 class DebugOutput : public oslib_test::OslibTest {
  protected:
-  struct Deci2 { s32 code; std::vector<u32> words; };
+  struct Deci2 { s32 code; std::vector<u32> words; bool interrupts; };
   // DECI2 as a stand-in answers it: records every call, and optionally completes sends.
   void deci2(bool complete_sends, s32 request_result = 0) {
     hook_syscall(0x7c, [this, complete_sends, request_result](GuestContext& c) {
       s32 code = s32(reg_u32(c, R_A0));
       u32 block = reg_u32(c, R_A1);
-      Deci2 d{code, {}};
+      Deci2 d{code, {}, ie_flag};
       for (u32 i = 0; i < 4; ++i) d.words.push_back(mem_load32(block + 4 * i));
       calls.push_back(d);
       s32 r = 0;
@@ -97,7 +97,11 @@ TEST_F(DebugOutput, WritesBuildPacketsAndCompleteThroughTheEventHandler) {
   for (const Case& k : cases) {
     put_bytes(TEXT, std::vector<u8>(k.in.begin(), k.in.end()));
     ie_flag = true;
+    calls.clear();
     EXPECT_EQ(call<s32>(0x10aa38, TEXT, s32(k.in.size())), k.result);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0].code, 3);
+    EXPECT_FALSE(calls[0].interrupts);  // the send is requested with interrupts held off
     EXPECT_EQ(packet_text(), k.packet);
     EXPECT_EQ(get_u16(TTY_PACKET), 12 + k.packet.size());
     EXPECT_EQ(get_u32(TTY_CHANNEL + TTY_BUSY), 0u);

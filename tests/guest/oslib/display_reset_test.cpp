@@ -1,3 +1,4 @@
+#include "runtime/core/timers.h"
 #include "runtime/gs/gs_regs.h"
 #include "tests/guest/oslib/oslib_test_support.h"
 
@@ -73,15 +74,15 @@ TEST_F(DisplayReset, ResetModes) {
   ASSERT_EQ(crt.size(), 1u);
   EXPECT_EQ(crt[0], (Crt{1, 3, 1}));
   // Full reset: interrupt mask, the handler removed, SetGsCrt with the low bits (field 2 -> 0).
-  std::vector<u32> removed, disabled;
+  std::vector<u32> removed;
   hook_syscall(0x11, [&](GuestContext& c) { removed.push_back(reg_u32(c, R_A1)); });
-  on_call(OS_INTC_DISABLE, [&](GuestContext& c) { disabled.push_back(reg_u32(c, R_A0)); });
+  intc_mask = 1u << 2 | 1u << 9;  // cause 2: vertical-blank start
   call<u32>(0x107f30, 0, 0x10002, 0x50, 2);  // 16-bit arguments
   EXPECT_EQ(get_u16(GS_DISPLAY_PARAMS + GDP_INTERLACE), 2);
   EXPECT_EQ(get_u16(GS_DISPLAY_PARAMS + GDP_VIDEO_MODE), 0x50);
   EXPECT_EQ(get_u16(GS_DISPLAY_PARAMS + GDP_FIELD_MODE), 1);
   EXPECT_EQ(imr_puts, (std::vector<Imr>{{0x71, 0xff00}}));
-  EXPECT_EQ(disabled, (std::vector<u32>{2}));
+  EXPECT_EQ(intc_mask, 1u << 9);  // the vertical-blank start cause masked, the others kept
   EXPECT_EQ(removed, (std::vector<u32>{5}));
   EXPECT_EQ(get_u32(GS_DISPLAY_PARAMS + GDP_VBLANK_HANDLER_SET), 0u);
   EXPECT_EQ(get_u32(GS_DISPLAY_PARAMS + GDP_VBLANK_HANDLER_ID), 0u);

@@ -130,12 +130,11 @@ TEST_F(DmaLib, ForcedStopSuspendsAndRestores) {
   EXPECT_EQ(reg(CH3 + DCH_CHCR), 0x45u);
   EXPECT_EQ(reg(D_ENABLER), 0x1201u);
   EXPECT_TRUE(ie_flag);
-  EXPECT_EQ(intr_disables, 1);
-  EXPECT_EQ(intr_enables, 1);
   ie_flag = false;  // interrupts off on entry stay off
-  call<u32>(0x108d50, CH3);
+  put_u32(CH3 + DCH_CHCR, 0x145);
+  EXPECT_EQ(call<u32>(0x108d50, CH3), 0x145u);
+  EXPECT_EQ(reg(CH3 + DCH_CHCR), 0x45u);
   EXPECT_FALSE(ie_flag);
-  EXPECT_EQ(intr_enables, 1);
   EXPECT_EQ(call<u32>(0x108de8, CH3, 0x100u), 0u);  // STR before
   EXPECT_EQ(call<u32>(0x108de8, CH3, 0u), 1u);
 }
@@ -148,14 +147,15 @@ TEST_F(DmaLib, WaitsGiveUpAfterTheirBudget) {
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("[tty] dma timeout"), std::string::npos) << log;
   EXPECT_EQ(reg(CH3 + DCH_CHCR), 0u);  // stopped
-  EXPECT_EQ(intr_disables, 1);
+  EXPECT_TRUE(ie_flag);                // the forced stop gave the interrupts back
   EXPECT_EQ(call<s32>(0x108d18, CH3, 0x1000u, 1, 0u), 0);
   EXPECT_EQ(call<s32>(0x108d18, CH3, 0x1001u, 1, 0u), 1);
-  // Already done: no wait, no message.
+  // Already done: no wait, no message, no forced stop.
+  testing::internal::CaptureStderr();
   EXPECT_EQ(call<s32>(0x108ce0, CH3, 0), 0);
   call<u32>(0x1085b8, CH3);
   call<u32>(0x108628, CH3, 0x800u, 0u);
-  EXPECT_EQ(intr_disables, 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(call<u32>(0x108a28, 0x1234u), 0u);  // D_STADR has no register here
 }
 

@@ -79,12 +79,8 @@ TEST_F(LibcHooks, StatusKillAndStubs) {
     EXPECT_EQ(get_u32(STAT + 4), 0x2000u);
     EXPECT_EQ(get_u64(STAT + 72), 0u);
   }
-  std::vector<s32> exits;
-  on_call(OS_EXIT, [&](GuestContext& c) { exits.push_back(s32(reg_u32(c, R_A0))); });
-  EXPECT_EQ(call<s32>(0x109ab8, 2, 9), 0);
-  EXPECT_TRUE(exits.empty());
-  call<s32>(0x109ab8, 1, 6);
-  EXPECT_EQ(exits, (std::vector<s32>{6}));
+  EXPECT_EQ(call<s32>(0x109ab8, 2, 9), 0);  // another process: nothing happens
+  EXPECT_GUEST_FATAL(call<s32>(0x109ab8, 1, 6), "guest Exit\\(6\\)");  // the program itself
   for (u32 entry : {0x1099a0u, 0x109ae0u, 0x109b08u}) {
     put_u32(LIBC_ERRNO, 0);
     EXPECT_EQ(call<s32>(entry, 1, 2), -1);

@@ -1,6 +1,5 @@
-// Fixture of the system-library tests: stand-ins for the interrupt lock, kernel calls answered
-// by test functions through the kernel's vector table, and the data root in the scratch
-// directory.
+// Fixture of the system-library tests: kernel calls answered by test functions through the
+// kernel's vector table, and the data root in the scratch directory.
 #pragma once
 #include <cstdio>
 #include <filesystem>
@@ -20,16 +19,6 @@ class OslibTest : public test::GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     std::snprintf(data_root, sizeof data_root, "%s", std::filesystem::current_path().c_str());
-    on_call(guest::OS_INTR_DISABLE, [this](GuestContext& c) {
-      ++intr_disables;
-      reg_set_s32(c, R_V0, ie_flag ? 1 : 0);
-      ie_flag = false;
-    });
-    on_call(guest::OS_INTR_ENABLE, [this](GuestContext& c) {
-      ++intr_enables;
-      reg_set_s32(c, R_V0, ie_flag ? 1 : 0);
-      ie_flag = true;
-    });
   }
   void TearDown() override {
     std::snprintf(data_root, sizeof data_root, ".");
@@ -47,8 +36,6 @@ class OslibTest : public test::GuestTest {
   void write_file(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
   }
-
-  int intr_disables = 0, intr_enables = 0;
 };
 
 }  // namespace oslib_test

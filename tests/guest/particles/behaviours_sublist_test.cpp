@@ -33,22 +33,23 @@ class SublistSpawner : public Behaviours {
 
 TEST_F(SublistSpawner, AccumulatorMetersOneParticleACall) {
   spawn(0.05f);
-  EXPECT_EQ(taken, 0u);
+  EXPECT_EQ(spawned(), 0u);
   EXPECT_EQ(accumulator(), 0.05f);
+  put_u32(PARAMS + EP_FRAMES, 0x11223344);
   spawn(0.05f);
-  EXPECT_EQ(taken, 1u);
+  EXPECT_EQ(spawned(), 1u);
   EXPECT_NEAR(accumulator(), 0.0f, 1e-7);
-  EXPECT_EQ(spawn_ops, std::vector<u32>{FX_PARTICLE_ALLOC_WITH_SLOT});
+  EXPECT_EQ(get_u32(newest() + PT_SLOT_WORD), 0x11223344u);  // allocated with its frame slots
 }
 
 TEST_F(SublistSpawner, FastRateBuildsUpUntilTheCapLowersIt) {
   running(600, 12);
   spawn(1.0f / 60);
-  EXPECT_EQ(taken, 1u);
+  EXPECT_EQ(spawned(), 1u);
   EXPECT_EQ(accumulator(), fpu_sub(1.0f / 60, fpu_div(1, 600)));
   put_u16(EMITTER + EM_LIVE, 11);  // due 10 more, room for 1
   spawn(1.0f / 60);
-  EXPECT_EQ(taken, 2u);
+  EXPECT_EQ(spawned(), 2u);
   EXPECT_EQ(accumulator(), fpu_sub(fpu_mul(1, fpu_div(1, 600)), fpu_div(1, 600)));
 }
 
@@ -57,7 +58,7 @@ TEST_F(SublistSpawner, AtTheCapOneIsStillMade) {
   put_u16(EMITTER + EM_LIVE, 5);
   put_f32(EMITTER + EM_ACCUMULATOR, 0.05f);
   spawn(0.05f);
-  EXPECT_EQ(taken, 1u);
+  EXPECT_EQ(spawned(), 1u);
   EXPECT_EQ(accumulator(), -fpu_div(1, 10));
 }
 
@@ -87,28 +88,30 @@ TEST_F(SublistSpawner, NothingIsMadeWhenATestFails) {
     put_f32(EMITTER + EM_ACCUMULATOR, 0.5f);
     k.set(*this);
     spawn(1.0f);
-    EXPECT_EQ(taken, 0u);
+    EXPECT_EQ(spawned(), 0u);
     EXPECT_EQ(accumulator(), 0.5f);  // failed tests leave it alone
   }
 }
 
 TEST_F(SublistSpawner, ParticleIsPlacedInItsBoxesWithItsNodes) {
   put_f32(EMITTER + EM_ACCUMULATOR, 0.1f);
-  const std::vector<f32> r = draws(7);
+  const std::vector<f32> r = draws(10);
   spawn(0.0f);
-  ASSERT_EQ(taken, 1u);
-  const u32 p = particle(0);
+  ASSERT_EQ(spawned(), 1u);
+  const u32 p = newest();
+  EXPECT_EQ(p, rec_node(0));  // the first record of the pool, its nodes after it
+  // The allocation's three draws (size, colour, lifetime), then the spawner's.
   const f32 vlo[3] = {-1, -1, -1}, origin[3] = {100, 200, 300}, wlo[3] = {1, 2, 3};
   for (u32 k = 0; k < 3; ++k) {  // drawn for z, y, x: position first, then velocity
-    EXPECT_EQ(get_f32(p + 4 * k), fpu_add(fpu_add(fpu_mul(2, r[2 - k]), vlo[k]), origin[k])) << k;
-    EXPECT_EQ(get_f32(p + 16 + 4 * k), fpu_add(fpu_mul(wlo[k], r[5 - k]), wlo[k])) << k;
+    EXPECT_EQ(get_f32(p + 4 * k), fpu_add(fpu_add(fpu_mul(2, r[5 - k]), vlo[k]), origin[k])) << k;
+    EXPECT_EQ(get_f32(p + 16 + 4 * k), fpu_add(fpu_mul(wlo[k], r[8 - k]), wlo[k])) << k;
   }
   EXPECT_EQ(get_u32(p + 12), 0u);
   EXPECT_EQ(get_u32(p + 28), 0u);
-  EXPECT_EQ(call<f32>(MATH_RANDOM_FLOAT), r[6]);  // six draws
+  EXPECT_EQ(call<f32>(MATH_RANDOM_FLOAT), r[9]);  // nine draws
   EXPECT_EQ(get_u32(p + PT_NODE_COUNT), 3u);
   // Nodes taken in pool order; the newest heads the list.
-  const u32 want[3] = {rec_node(2), rec_node(1), rec_node(0)};
+  const u32 want[3] = {rec_node(3), rec_node(2), rec_node(1)};
   u32 n = get_u32(p + PT_CHAIN_FIRST);
   for (u32 i = 0; i < 3; ++i, n = get_u32(n + PT_NEXT)) {
     ASSERT_EQ(n, want[i]) << i;
@@ -117,7 +120,7 @@ TEST_F(SublistSpawner, ParticleIsPlacedInItsBoxesWithItsNodes) {
     EXPECT_EQ(get_f32(n + SN_TIMER), 0.0f);
   }
   EXPECT_EQ(n, 0u);
-  EXPECT_EQ(get_u32(PS_FREE_PARTICLES), rec_node(3));
+  EXPECT_EQ(get_u32(PS_FREE_PARTICLES), rec_node(4));
 }
 
 TEST_F(SublistSpawner, NodeCountsOfZeroOrLess) {
@@ -125,13 +128,13 @@ TEST_F(SublistSpawner, NodeCountsOfZeroOrLess) {
     SCOPED_TRACE(count);
     put_u32(REC + SUB_COUNT, u32(count));
     put_f32(EMITTER + EM_ACCUMULATOR, 0.1f);
-    const u32 before = taken;
+    const u32 before = spawned();
     spawn(0.0f);
-    ASSERT_EQ(taken, before + 1);
-    const u32 p = particle(taken - 1);
+    ASSERT_EQ(spawned(), before + 1);
+    const u32 p = newest();
     EXPECT_EQ(get_u32(p + PT_CHAIN_FIRST), 0u);
     EXPECT_EQ(s32(get_u32(p + PT_NODE_COUNT)), count);
-    EXPECT_EQ(get_u32(PS_FREE_PARTICLES), rec_node(0));
+    EXPECT_EQ(get_u32(PS_FREE_PARTICLES), rec_node(before + 1));  // the particle's record only
   }
 }
 
@@ -139,19 +142,19 @@ TEST_F(SublistSpawner, EmitterFramePositionsAreAroundTheOrigin) {
   put_u8(PARAMS + EP_FLAGS, EPF_LOCAL);
   put_f32(EMITTER + EM_ACCUMULATOR, 0.1f);
   spawn(0.0f);
-  const test::Vec4 pos = position(particle(0));
+  const test::Vec4 pos = position(newest());
   for (u32 k = 0; k < 3; ++k) {
     EXPECT_GE(pos[k], -1.0f);
     EXPECT_LE(pos[k], 1.0f);
   }
 }
 
-TEST_F(SublistSpawner, FailedAllocationMakesNoNodes) {
-  particles_free = 0;
+TEST_F(SublistSpawner, APoolWithoutRoomForTheNodesMakesNothing) {
+  pool(3);  // the particle and its three nodes need four
   put_f32(EMITTER + EM_ACCUMULATOR, 0.1f);
   spawn(0.0f);
+  EXPECT_EQ(spawned(), 0u);
   EXPECT_EQ(get_u32(PS_FREE_PARTICLES), rec_node(0));
-  EXPECT_EQ(get_u32(PT_NODE_COUNT), 0u);
 }
 
 }  // namespace behaviours_sublist_test

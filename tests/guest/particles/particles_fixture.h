@@ -1,10 +1,11 @@
 // Fixture of the particle behaviours' tests: the render core's packet contexts (for the particle
-// pass's VU1 feed), an emitter with its parameters and behaviour record, and stand-ins for the
-// effect emitters' particle operations, which hand out records from a planted array and keep
-// the emitter's list and live count as those operations do, and a main free list of nodes.
+// pass's VU1 feed), an emitter with its parameters and behaviour record, and the two free lists
+// the effect emitters' particle operations take their records from: the main list (particles
+// and the nodes of their chains, in address order) and the model list.
 #pragma once
 #include <vector>
 
+#include "guest/effects/effects.h"
 #include "guest/particles/particles.h"
 #include "tests/guest/math/sincos_table.h"
 #include "tests/guest/render/render_test_support.h"
@@ -12,7 +13,10 @@
 namespace pt_test {
 
 constexpr u32 EMITTER = 0x500000, PARAMS = 0x500400, REC = 0x500600;
-constexpr u32 PARTICLES = 0x600000, PARTICLE_BYTES = 320, NODES = 0x680000, NODE_BYTES = 96;
+constexpr u32 PARTICLES = 0x600000, PARTICLE_BYTES = 320, NODES = 0x680000;
+// The main pool's records (particles and chain nodes alike) are 128 bytes.
+constexpr u32 NODE_BYTES = guest::PARTICLE_BYTES;
+constexpr u32 MODEL_PARTICLES = 0x6c0000;
 constexpr u32 STACK_TOP = 0x7f0000;
 constexpr u32 RNG_SEED = 0x3991bc;  // the shared generator's state word
 constexpr u32 MATH_RANDOM_FLOAT = 0x1b7180;
@@ -29,27 +33,8 @@ class ParticlesTest : public render_test::RenderTest {
     put_u32(RNG_SEED, 0x2468ace1);
     put_u32(EMITTER + guest::EM_PARAMS, PARAMS);
     put_mat4(EMITTER + guest::EM_MATRIX, IDENTITY);
-    on_call(guest::FX_EMITTER_PARAM24, [](GuestContext& c) {
-      const u32 params = mem_load32(reg_u32(c, R_A0) + guest::EM_PARAMS);
-      c.fpr[0].f = f32(mem_load16(params + guest::EP_RATE));
-    });
-    for (u32 op : {guest::FX_PARTICLE_SPAWN, guest::FX_PARTICLE_SPAWN_PACKED,
-                   guest::FX_PARTICLE_ALLOC_B, guest::FX_PARTICLE_ALLOC_WITH_SLOT})
-      on_call(op, [this, op](GuestContext& c) { spawn_stand_in(c, op); });
-    free_nodes(64);
-  }
-
-  void spawn_stand_in(GuestContext& c, u32 op) {
-    spawn_ops.push_back(op);
-    if (taken >= particles_free) {
-      reg_set_u32(c, R_V0, 0);
-      return;
-    }
-    const u32 e = reg_u32(c, R_A0), p = PARTICLES + PARTICLE_BYTES * taken++;
-    mem_store32(p + guest::PT_NEXT, mem_load32(e + guest::EM_HEAD));
-    mem_store32(e + guest::EM_HEAD, p);
-    mem_store16(e + guest::EM_LIVE, u16(mem_load16(e + guest::EM_LIVE) + 1));
-    reg_set_u32(c, R_V0, p);
+    free_particles(64);
+    free_model_particles(16);
   }
 
  public:
@@ -62,10 +47,22 @@ class ParticlesTest : public render_test::RenderTest {
   using test::GuestTest::put_mat4;
   using test::GuestTest::put_vec4;
 
-  // The main free list: n chain nodes in address order (what the chain spawners take).
+  // The main free list: n particle records in address order (the particles spawned come off it
+  // in turn, as do the nodes of their chains); the model list likewise.
+  void free_particles(u32 n) {
+    for (u32 i = 0; i < n; ++i)
+      put_u32(particle(i) + guest::PT_NEXT, i + 1 < n ? particle(i + 1) : 0);
+    put_u32(guest::PS_FREE_PARTICLES, n ? particle(0) : 0);
+  }
+  // The main free list made of n records at NODES instead (chains, hand-built lists).
   void free_nodes(u32 n) {
     for (u32 i = 0; i < n; ++i) put_u32(node(i) + guest::PT_NEXT, i + 1 < n ? node(i + 1) : 0);
     put_u32(guest::PS_FREE_PARTICLES, n ? node(0) : 0);
+  }
+  void free_model_particles(u32 n) {
+    for (u32 i = 0; i < n; ++i)
+      put_u32(model_particle(i) + guest::PT_NEXT, i + 1 < n ? model_particle(i + 1) : 0);
+    put_u32(guest::PS_FREE_MODEL_PARTICLES, n ? model_particle(0) : 0);
   }
 
   static constexpr test::Mat4 IDENTITY = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
@@ -101,16 +98,23 @@ class ParticlesTest : public render_test::RenderTest {
     put_u32(RNG_SEED, seed);
     return out;
   }
-  // The i-th particle handed out (the emitter's list runs from the last one).
+  // The i-th record of the main list (the i-th taken), of the model list.
   static u32 particle(u32 i) { return PARTICLES + PARTICLE_BYTES * i; }
+  static u32 model_particle(u32 i) { return MODEL_PARTICLES + PARTICLE_BYTES * i; }
   static u32 node(u32 i) { return NODES + NODE_BYTES * i; }
+  // The particles on the emitter's list (each one spawned), and the newest of them.
+  u32 spawned() {
+    u32 n = 0;
+    for (u32 p = get_u32(EMITTER + guest::EM_HEAD); p != 0 && n < 1024; p = get_u32(p + guest::PT_NEXT))
+      ++n;
+    return n;
+  }
+  u32 newest() { return get_u32(EMITTER + guest::EM_HEAD); }
   u32 live() { return get_u16(EMITTER + guest::EM_LIVE); }
   f32 accumulator() { return get_f32(EMITTER + guest::EM_ACCUMULATOR); }
   test::Vec4 position(u32 p) { return get_vec4(p + guest::PT_POSITION); }
   test::Vec4 velocity(u32 p) { return get_vec4(p + guest::PT_VELOCITY); }
 
-  u32 taken = 0, particles_free = 64;
-  std::vector<u32> spawn_ops;
 };
 
 // x, y, z of a quadword equal to the expected values (exactly; zeros of either sign).

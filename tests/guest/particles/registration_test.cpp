@@ -18,15 +18,29 @@ struct Row {
   std::function<void(Registration&)> run;
 };
 
+// How a spawner allocates its particle: a sprite particle (its first frame's slot byte), a
+// particle with the frame table's whole slot word, or one of the model list.
+enum class Alloc { SPAWN, PACKED, MODEL };
+
 // A spawner reached by its address spawns the one particle of a pending burst at its shape.
-void spawns_one(Registration& t, u32 address, u32 op, f32 x) {
+void spawns_one(Registration& t, u32 address, Alloc how, f32 x) {
   t.burst(1);
-  const u32 before = u32(t.spawn_ops.size());
+  t.put_u32(PARAMS + EP_FRAMES, 0x11223344);
+  const u32 before = t.newest();
   t.run(address, 0.0f);
-  ASSERT_EQ(t.spawn_ops.size(), before + 1);
-  EXPECT_EQ(t.spawn_ops.back(), op);
+  const u32 p = t.newest();
+  ASSERT_NE(p, before);
   EXPECT_EQ(t.live(), 1u);
-  EXPECT_NEAR(t.position(t.particle(t.taken - 1))[0], x, 1e-4);
+  const bool model = p >= t.model_particle(0) && p < t.model_particle(16);
+  EXPECT_EQ(model, how == Alloc::MODEL);
+  if (how == Alloc::PACKED) {
+    EXPECT_EQ(t.get_u32(p + PT_SLOT_WORD), 0x11223344u);
+  }
+  if (how == Alloc::SPAWN) {
+    EXPECT_EQ(t.get_u8(p + PT_SLOT), 0x44u);
+    EXPECT_NE(t.get_u32(p + PT_SLOT_WORD), 0x11223344u);
+  }
+  EXPECT_NEAR(t.position(p)[0], x, 1e-4);
 }
 
 // A particle of its own on the emitter's list.
@@ -85,77 +99,77 @@ TEST_F(Registration, EveryEntryHasItsEffect) {
          EXPECT_EQ(t.get_u32(PARTICLE_BATCH_STATE), PARTICLE_STATE_IDLE);
        }},
       {0x1f43a0, [](Registration& t) { EXPECT_EQ(t.call(0x1f43a0), 5u); }},
-      {0x1f43b0, [](Registration& t) { spawns_one(t, 0x1f43b0, FX_PARTICLE_SPAWN, 0); }},
-      {0x1f4890, [](Registration& t) { spawns_one(t, 0x1f4890, FX_PARTICLE_SPAWN, 0); }},
-      {0x1f4bc0, [](Registration& t) { spawns_one(t, 0x1f4bc0, FX_PARTICLE_SPAWN, 0); }},
+      {0x1f43b0, [](Registration& t) { spawns_one(t, 0x1f43b0, Alloc::SPAWN, 0); }},
+      {0x1f4890, [](Registration& t) { spawns_one(t, 0x1f4890, Alloc::SPAWN, 0); }},
+      {0x1f4bc0, [](Registration& t) { spawns_one(t, 0x1f4bc0, Alloc::SPAWN, 0); }},
       {0x1f4fe0, [](Registration& t) {
          t.put_f32(REC + 8, 3);  // radius at angle 0
-         spawns_one(t, 0x1f4fe0, FX_PARTICLE_SPAWN, 3);
+         spawns_one(t, 0x1f4fe0, Alloc::SPAWN, 3);
        }},
       {0x1f54f0, [](Registration& t) {
          t.put_f32(REC + 72, 4);  // offset x; radii 0
-         spawns_one(t, 0x1f54f0, FX_PARTICLE_SPAWN, 4);
+         spawns_one(t, 0x1f54f0, Alloc::SPAWN, 4);
        }},
       {0x1f6000, [](Registration& t) {
          t.put_u32(REC + 56, 1);
-         spawns_one(t, 0x1f6000, FX_PARTICLE_SPAWN_PACKED, 0);
-         EXPECT_EQ(t.get_u32(t.particle(t.taken - 1) + PT_CHAIN_COUNT), 1u);
+         spawns_one(t, 0x1f6000, Alloc::PACKED, 0);
+         EXPECT_EQ(t.get_u32(t.newest() + PT_CHAIN_COUNT), 1u);
        }},
       {0x1f6580, [](Registration& t) {
-         spawns_one(t, 0x1f6580, FX_PARTICLE_ALLOC_B, 0);
-         EXPECT_EQ(t.get_f32(t.particle(t.taken - 1) + PT_B_MATRIX), 1.0f);
+         spawns_one(t, 0x1f6580, Alloc::MODEL, 0);
+         EXPECT_EQ(t.get_f32(t.newest() + PT_B_MATRIX), 1.0f);
        }},
       {0x1f6cd0, [](Registration& t) {
          t.put_u32(REC + 80, 2);
-         spawns_one(t, 0x1f6cd0, FX_PARTICLE_SPAWN_PACKED, 0);
-         EXPECT_EQ(t.get_u32(t.particle(t.taken - 1) + PT_CHAIN_COUNT), 1u);
+         spawns_one(t, 0x1f6cd0, Alloc::PACKED, 0);
+         EXPECT_EQ(t.get_u32(t.newest() + PT_CHAIN_COUNT), 1u);
        }},
       {0x1f7380, [](Registration& t) {
          t.put_floats(REC + 8, {6, 0, 0, 6, 0, 0});  // a segment of one point
-         spawns_one(t, 0x1f7380, FX_PARTICLE_SPAWN, 6);
+         spawns_one(t, 0x1f7380, Alloc::SPAWN, 6);
        }},
       {0x1f7930, [](Registration& t) {
          t.put_floats(REC + 120, {1, 1, 1, 2, 2, 2});
-         spawns_one(t, 0x1f7930, FX_PARTICLE_SPAWN, 0);
+         spawns_one(t, 0x1f7930, Alloc::SPAWN, 0);
          EXPECT_EQ(t.get_f32(EMITTER + EM_BOX_MAX), 2.0f);
        }},
       {0x1f8130, [](Registration& t) {
          t.put_f32(REC + 120, 5);  // ellipse radius x at angle 0
-         spawns_one(t, 0x1f8130, FX_PARTICLE_SPAWN, fpu_mul(math_sin_approx(MATH_HALF_PI), 5));
+         spawns_one(t, 0x1f8130, Alloc::SPAWN, fpu_mul(math_sin_approx(MATH_HALF_PI), 5));
        }},
       {0x1f8bc0, [](Registration& t) {
          t.put_f32(REC + 120, 5);
          t.put_floats(REC + 132, {-3, 0, 0, 3, 0, 0});
-         spawns_one(t, 0x1f8bc0, FX_PARTICLE_SPAWN, fpu_mul(math_sin_approx(MATH_HALF_PI), 5));
+         spawns_one(t, 0x1f8bc0, Alloc::SPAWN, fpu_mul(math_sin_approx(MATH_HALF_PI), 5));
          EXPECT_EQ(t.get_f32(EMITTER + EM_BOX_MIN), -3.0f);
        }},
       {0x1f9c00, [](Registration& t) {
          t.put_u32(REC + 80, 2);
-         spawns_one(t, 0x1f9c00, FX_PARTICLE_SPAWN_PACKED, 0);
-         EXPECT_EQ(t.get_u32(t.particle(t.taken - 1) + PT_CHAIN_COUNT), 2u);
+         spawns_one(t, 0x1f9c00, Alloc::PACKED, 0);
+         EXPECT_EQ(t.get_u32(t.newest() + PT_CHAIN_COUNT), 2u);
        }},
       {0x1fa220, [](Registration& t) {
-         const u32 p = t.particle(t.taken - 1);
+         const u32 p = t.newest();
          t.put_vec4(p + PT_VELOCITY, {1, 0, 0, 0});
          const f32 x = t.position(p)[0];
          EXPECT_EQ(t.run(0x1fa220, 1.0f), 1u);
          EXPECT_EQ(t.position(p)[0], fpu_add(x, 1));
        }},
       {0x1fa4c0, [](Registration& t) {
-         const u32 p = t.particle(t.taken - 1);
+         const u32 p = t.newest();
          t.put_vec4(p + PT_VELOCITY, {0, 2, 0, 0});
          EXPECT_EQ(t.run(0x1fa4c0, 1.0f), 1u);
          EXPECT_EQ(t.position(p)[1], 2.0f);
        }},
       {0x1fa5c0, [](Registration& t) {
-         const u32 p = t.particle(t.taken - 1);
+         const u32 p = t.newest();
          t.put_f32(REC + 8, 4);
          t.put_vec4(p + PT_VELOCITY, {0, 0, 0, 0});
          EXPECT_EQ(t.run(0x1fa5c0, 0.5f), 1u);
          EXPECT_EQ(t.velocity(p)[2], 2.0f);
        }},
       {0x1fa700, [](Registration& t) {
-         const u32 p = t.particle(t.taken - 1);
+         const u32 p = t.newest();
          t.put_floats(REC + 8, {0, 2});
          t.put_floats(p + PT_AGE, {1, 1});
          t.put_f32(p + PT_BASE_SIZE, 3);
@@ -163,14 +177,14 @@ TEST_F(Registration, EveryEntryHasItsEffect) {
          EXPECT_EQ(t.get_f32(p + PT_SIZE), 3.0f);
        }},
       {0x1fa810, [](Registration& t) {
-         const u32 p = t.particle(t.taken - 1);
+         const u32 p = t.newest();
          t.put_floats(REC + 8, {0, 2});
          t.put_f32(p + PT_SPAWN_ALPHA, 0.5f);
          EXPECT_EQ(t.run(0x1fa810, 0.0f), 0u);
          EXPECT_EQ(t.get_f32(p + PT_ALPHA), 0.5f);
        }},
       {0x1fa7d0, [](Registration& t) {
-         const u32 p = t.particle(t.taken - 1);
+         const u32 p = t.newest();
          t.put_f32(REC + 8, 2);
          t.put_f32(p + PT_ROTATION, 0);
          EXPECT_EQ(t.run(0x1fa7d0, 0.25f), 0x1fa7d0u);
@@ -306,8 +320,10 @@ TEST_F(Registration, EveryEntryHasItsEffect) {
          t.put_u8(PARAMS + EP_FREE_KIND, PK_NODES);
          t.put_f32(EMITTER + EM_ACCUMULATOR, 0.1f);
          t.free_nodes(1);
+         t.put_u32(PARAMS + EP_FRAMES, 0x11223344);
          t.call<void>(0x1fd200, EMITTER, REC, 0.0f);
-         EXPECT_EQ(t.spawn_ops.back(), FX_PARTICLE_ALLOC_WITH_SLOT);
+         EXPECT_EQ(t.newest(), ParticlesTest::node(0));
+         EXPECT_EQ(t.get_u32(ParticlesTest::node(0) + PT_SLOT_WORD), 0x11223344u);
          EXPECT_EQ(t.live(), 1u);
          t.put_u8(PARAMS + EP_FREE_KIND, 0);
        }},
@@ -366,12 +382,11 @@ TEST_F(Registration, EveryEntryHasItsEffect) {
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << std::hex << row.address);
     EXPECT_TRUE(guest_function_exists(row.address));
-    put_u32(EMITTER + EM_HEAD, 0);
+    // The modifiers walk the one particle spawned last (the newest of the rows before).
+    const u32 last = newest();
+    put_u32(EMITTER + EM_HEAD, last);
+    if (last != 0) put_u32(last + PT_NEXT, 0);
     put_u16(EMITTER + EM_LIVE, 0);
-    if (taken > 0) {  // the modifiers walk the one particle spawned last
-      put_u32(particle(taken - 1) + PT_NEXT, 0);
-      put_u32(EMITTER + EM_HEAD, particle(taken - 1));
-    }
     for (u32 i = 0; i < 160; i += 4) put_u32(REC + 8 + i, 0);
     row.run(*this);
   }

@@ -85,33 +85,37 @@ TEST_F(Spawners, BoxChainsLinkTheirNodesAtTheParticle) {
   burst(2);
   put_floats(REC + 32, {1, 2, 3, 1, 2, 3});
   put_u32(REC + 56, 3);
-  free_nodes(4);  // the second particle gets one node
+  put_u32(PARAMS + EP_FRAMES, 0x11223344);
+  // Each particle comes off the main list, then its nodes: the second particle gets one node.
+  free_nodes(6);
   run(BOX_CHAIN, 0.0f);
-  const u32 p = particle(0), q = particle(1);
-  EXPECT_EQ(spawn_ops, std::vector<u32>(2, FX_PARTICLE_SPAWN_PACKED));
+  const u32 p = node(0), q = node(4);
+  for (u32 r : {p, q}) EXPECT_EQ(get_u32(r + PT_SLOT_WORD), 0x11223344u);  // with its slots
   EXPECT_EQ(get_u32(p + PT_CHAIN_COUNT), 3u);
-  EXPECT_EQ(get_u32(p + PT_CHAIN_FIRST), node(0));
-  EXPECT_EQ(get_u32(p + PT_CHAIN_LAST), node(2));
+  EXPECT_EQ(get_u32(p + PT_CHAIN_FIRST), node(1));
+  EXPECT_EQ(get_u32(p + PT_CHAIN_LAST), node(3));
   for (u32 i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    for (u32 w = 0; w < 16; w += 4) EXPECT_EQ(get_u32(node(i) + w), get_u32(p + w));
-    EXPECT_EQ(get_u32(node(i) + PN_PREV), i == 0 ? 0 : node(i - 1));
-    EXPECT_EQ(get_u32(node(i) + PN_NEXT), i == 2 ? 0 : node(i + 1));
-    EXPECT_EQ(get_u32(node(i) + PT_NEXT), 0u);
+    const u32 n = node(1 + i);
+    for (u32 w = 0; w < 16; w += 4) EXPECT_EQ(get_u32(n + w), get_u32(p + w));
+    EXPECT_EQ(get_u32(n + PN_PREV), i == 0 ? 0 : node(i));
+    EXPECT_EQ(get_u32(n + PN_NEXT), i == 2 ? 0 : node(i + 2));
+    EXPECT_EQ(get_u32(n + PT_NEXT), 0u);
   }
   EXPECT_EQ(get_u32(q + PT_CHAIN_COUNT), 1u);
-  EXPECT_EQ(get_u32(q + PT_CHAIN_LAST), node(3));
+  EXPECT_EQ(get_u32(q + PT_CHAIN_LAST), node(5));
 
   // No chain for L <= 0; an empty free list ends the call after one attempt.
   put_u32(REC + 56, u32(-1));
   put_u16(EMITTER + EM_LIVE, 0);
   running(3, 10);
-  particles_free = 3;
-  spawn_ops.clear();
+  free_particles(1);
   run(BOX_CHAIN, 1.0f);
-  EXPECT_EQ(get_u32(particle(2) + PT_CHAIN_COUNT), 0u);
-  EXPECT_EQ(get_u32(particle(2) + PT_CHAIN_FIRST), 0u);
-  EXPECT_EQ(spawn_ops.size(), 2u);
+  EXPECT_EQ(newest(), particle(0));
+  EXPECT_EQ(get_u32(particle(0) + PT_CHAIN_COUNT), 0u);
+  EXPECT_EQ(get_u32(particle(0) + PT_CHAIN_FIRST), 0u);
+  EXPECT_EQ(spawned(), 3u);  // the two of the first call and this one
+  // Two of the three due were tried: the second found the list empty.
   EXPECT_EQ(accumulator(), fpu_sub(fpu_sub(1.0f, 1.0f / 3.0f), 1.0f / 3.0f));
 }
 
@@ -127,7 +131,7 @@ TEST_F(Spawners, TheRotatedChainBoxTurnsTheBoxByTheRecordAngles) {
   // Emitter-local particles drop the rotation with the matrix.
   burst(1, EPF_LOCAL);
   run(BOX_CHAIN_ROTATED, 0.0f);
-  expect_xyz(position(particle(1)), 1, 0, 0);
+  expect_xyz(position(newest()), 1, 0, 0);  // after the first particle and its two nodes
 }
 
 TEST_F(Spawners, OrientedSpawnersStoreNormalisedAnglesAndTheRawSpin) {
@@ -138,7 +142,7 @@ TEST_F(Spawners, OrientedSpawnersStoreNormalisedAnglesAndTheRawSpin) {
   run(ORIENTED, 1.0f);
   expect_xyz(get_vec4(EMITTER + EM_BOX_MIN), 9, -1, -1);
   expect_xyz(get_vec4(EMITTER + EM_BOX_MAX), 11, 1, 1);
-  EXPECT_TRUE(spawn_ops.empty());
+  EXPECT_EQ(spawned(), 0u);
 
   test::Mat4 m = IDENTITY;
   m[0] = {0, 1, 0, 0};
@@ -150,7 +154,7 @@ TEST_F(Spawners, OrientedSpawnersStoreNormalisedAnglesAndTheRawSpin) {
     SCOPED_TRACE(flags);
     burst(1, u8(flags));
     run(ORIENTED, 0.0f);
-    const u32 p = particle(taken - 1);
+    const u32 p = newest();
     const test::Vec4 want = normalised(200, 30, -40, flags ? nullptr : &m);
     expect_xyz(get_vec4(p + PT_ORIENT), want[0], want[1], want[2]);
     expect_xyz(get_vec4(p + PT_SPIN), 1, 2, 3);
@@ -158,8 +162,8 @@ TEST_F(Spawners, OrientedSpawnersStoreNormalisedAnglesAndTheRawSpin) {
   // 1004: the second pool, its own offsets, the record word and an identity matrix.
   burst(1);
   run(ORIENTED_B, 0.0f);
-  const u32 p = particle(taken - 1);
-  EXPECT_EQ(spawn_ops.back(), FX_PARTICLE_ALLOC_B);
+  const u32 p = newest();
+  EXPECT_EQ(p, model_particle(0));  // from the model list
   EXPECT_EQ(get_u32(p + PT_B_WORD), 0xabcdu);
   EXPECT_EQ(get_mat4(p + PT_B_MATRIX), IDENTITY);
   const test::Vec4 want = normalised(200, 30, -40, &m);
@@ -179,19 +183,20 @@ TEST_F(Spawners, JitteredChainsRunFromStartToEnd) {
     SCOPED_TRACE(k.points);
     burst(1);
     put_u32(REC + 80, u32(k.points));
-    free_nodes(64);
+    free_nodes(64);  // the particle comes off it first, then its nodes
     run(JITTER_CHAIN, 0.0f);
-    const u32 p = particle(taken - 1);
+    const u32 p = newest();
+    EXPECT_EQ(p, node(0));
     EXPECT_EQ(get_vec4(p), (test::Vec4{1, 0, 0, 0}));
     EXPECT_EQ(get_u32(p + PT_CHAIN_COUNT), k.nodes);
-    EXPECT_EQ(get_u32(p + PT_CHAIN_LAST), k.nodes ? node(k.nodes - 1) : 0);
+    EXPECT_EQ(get_u32(p + PT_CHAIN_LAST), k.nodes ? node(k.nodes) : 0);
     EXPECT_EQ(get_f32(p + 96), 7.0f);
     EXPECT_EQ(get_f32(p + 120), 12.0f);
     EXPECT_EQ(get_u32(p + 124), 0x55u);
     for (u32 i = 0; i < k.nodes; ++i) {
       const f32 t = fpu_div(f32(i + 1), f32(k.nodes));
       const f32 jitter = i + 1 == k.nodes ? 0.0f : 0.5f;
-      expect_xyz(position(node(i)), fpu_add(fpu_add(1, fpu_mul(-1, t)), jitter), jitter,
+      expect_xyz(position(node(i + 1)), fpu_add(fpu_add(1, fpu_mul(-1, t)), jitter), jitter,
                  fpu_add(fpu_mul(4, t), jitter));
     }
   }
@@ -202,7 +207,7 @@ TEST_F(Spawners, JitteredChainsRunFromStartToEnd) {
   put_vec4(EMITTER + EM_TARGET, {0, 10, 0, 0});
   free_nodes(64);
   run(JITTER_CHAIN, 0.0f);
-  expect_xyz(position(node(0)), 0, 10, 4);
+  expect_xyz(position(node(1)), 0, 10, 4);
 }
 
 TEST_F(Spawners, TheSegmentRateFollowsTheTravel) {
@@ -235,7 +240,7 @@ TEST_F(Spawners, TheSegmentPhaseWalksAndWraps) {
     put_f32(EMITTER + EM_SPAWNER_STATE, k.phase);
     put_f32(REC + 56, k.advance);
     run(SEGMENT, 0.0f);
-    expect_xyz(position(particle(taken - 1)), fpu_mul(8, k.placed), 0, 0);
+    expect_xyz(position(newest()), fpu_mul(8, k.placed), 0, 0);
     EXPECT_EQ(angle(), k.next);
   }
 }

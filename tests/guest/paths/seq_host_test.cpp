@@ -1,14 +1,17 @@
 // The sequencer host's service operations, reached through ps2_call at their guest entries: the
 // camera director's sets, pad vibration, effect handles, the ground probe, movie counters, the
-// renderer switches and the sound-cue switches, on the real translated callees with stand-ins
-// for the ones reached by address.
+// renderer switches and the sound-cue switches, on the real translated callees (the camera's
+// modifier nodes, the effect handle registry over pooled effect objects).
+#include "guest/effects/effects.h"
 #include "guest/front_end/front_end.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
-#include "guest/world/world_collision.h"
+#include "guest/world/world.h"
 #include "tests/guest/paths/paths_fixture.h"
+#include "tests/guest/world/coll_programs.h"
+#include "tests/guest/state_classes_2/effects_plant.h"
 #include "tests/guest/small_systems/cue_requests.h"
 
 namespace paths_test {
@@ -17,30 +20,50 @@ namespace seq_host_test {
 constexpr u32 HOST = SEQHOST, A1 = WORK, A2 = WORK + 0x10, A3 = WORK + 0x20;
 constexpr u32 PLAYER = 0x660000, PART = 0x660a00, EFFECT_OBJ = 0x661000, OBJ_TABLE = 0x662000;
 constexpr u32 OBJ_SET_MATRIX = 0x6f0200, OBJ_SET_ITEM = 0x6f0210, HANDLE_RECORD = 0x663000;
-constexpr u32 COLL_BEGIN = 0x229a60, COLL_END = 0x229b90;  // the segment query's bracket
 constexpr u32 RUMBLE_ENABLED = 0x399a9c, RUMBLE_EFFECTS = 0x3cfd00, RUMBLE_PAD_BYTES = 120;
+// The effect object class's table of operations (game data) answered at FX_OPS + slot.
+constexpr u32 FX_OPS = 0x6f1000;
+constexpr u32 OP_SET_MATRIX = 52;
 
 class SeqHost : public PathsTest {
  protected:
   void SetUp() override {
     PathsTest::SetUp();
-    for (u32 a : {CTRL_SHAKE_NODE_CONSTRUCT, SEQHOST_HANDLE_CREATE, SEQHOST_HANDLE_RELEASE,
-                  OBJ_SET_MATRIX, OBJ_SET_ITEM, COLL_BEGIN})
-      on_call(a, [this, a](GuestContext& c) {
-        Call k{a, {}, {}};
-        for (u32 i = 0; i < 8; ++i) k.a[i] = reg_u32(c, R_A0 + i);
-        for (u32 i = 0; i < 5; ++i) k.f[i] = c.fpr[12 + i].f;
-        calls.push_back(k);
-        reg_set_u32(c, R_V0, a == SEQHOST_HANDLE_CREATE ? 0x55 : 0);
-      });
-    // One live effect handle: id 7, its object at EFFECT_OBJ.
-    put_u32(HREG_EVICTABLE + PLIST_HEAD, HANDLE_RECORD);
-    put_u32(HANDLE_RECORD + PNODE_NEXT, 0);
+    for (u32 a : {OBJ_SET_MATRIX, OBJ_SET_ITEM}) record(a);
+    for (u32 slot = 0; slot < 80; slot += 4) record(FX_OPS + slot);
+    // The registry lends pooled effect objects of these effect ids.
+    sc2_test::plant_effects(ctx, FX_OPS, {12, 16, 17, 3999}, 8);
+    // One live effect handle besides: id 7, its object at EFFECT_OBJ.
     put_u32(HANDLE_RECORD + HREC_ID, 7);
     put_u32(HANDLE_RECORD + HREC_OBJECT, EFFECT_OBJ);
+    dlist_push_back(ctx, HREG_EVICTABLE, HANDLE_RECORD);
     put_vtable(OBJ_TABLE, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, OBJ_SET_ITEM, 0, OBJ_SET_MATRIX});
     put_u32(EFFECT_OBJ + GOBJ_VTABLE, OBJ_TABLE);
   }
+  // A recorder at `a`; a matrix handed to it (a1) is kept by its translation row.
+  void record(u32 a) {
+    on_call(a, [this, a](GuestContext& c) {
+      Call k{a, {}, {}};
+      for (u32 i = 0; i < 8; ++i) k.a[i] = reg_u32(c, R_A0 + i);
+      for (u32 i = 0; i < 5; ++i) k.f[i] = c.fpr[12 + i].f;
+      calls.push_back(k);
+      if (a == OBJ_SET_MATRIX || a == FX_OPS + OP_SET_MATRIX)
+        translations.push_back(get_vec4(k.a[1] + 48));
+      reg_set_u32(c, R_V0, 0);
+    });
+  }
+  // The shake node at `node` as the camera's point and the amplitudes made it.
+  void expect_shake_node(u32 node, Vec4 from) {
+    EXPECT_EQ(get_u32(node + CNODE_TABLE), CTRL_SHAKE_NODE_TABLE);
+    EXPECT_EQ(get_u8(node + CNODE_IN_USE), 1);
+    EXPECT_EQ(get_vec4(node + SNODE_SOURCE), from);
+    EXPECT_EQ(get_vec4(node + SNODE_AMPLITUDE), (Vec4{0.1f, 0.2f, 0.3f, get_f32(node + SNODE_DURATION)}));
+    EXPECT_EQ(get_f32(node + SNODE_DURATION), 2.0f);
+    EXPECT_EQ(get_f32(node + SNODE_ELAPSED), 0.0f);
+    EXPECT_EQ(get_f32(node + SNODE_FREQUENCY), 5.0f);
+    EXPECT_EQ(get_f32(node + SNODE_RADIUS), 40.0f);
+  }
+  std::vector<Vec4> translations;
 };
 
 TEST_F(SeqHost, CameraOperationsActOnEveryRegisteredSet) {
@@ -49,7 +72,8 @@ TEST_F(SeqHost, CameraOperationsActOnEveryRegisteredSet) {
   call<void>(0x151a60, HOST, 9);
   call<void>(0x151b10, HOST);
   EXPECT_EQ(get_u32(SET + PCS_WORLD_ITEM), 3u);
-  EXPECT_TRUE(calls_to(CTRL_SHAKE_NODE_CONSTRUCT).empty());
+  EXPECT_EQ(get_u8(CTRL_NODE_POOL + CNODE_IN_USE), 0);  // no shake node taken
+  EXPECT_EQ(get_u32(CTRL_NODE_POOL + CNODE_TABLE), 0u);
 
   place_set();
   controller(CTRL_STATIC_FIXED);
@@ -71,18 +95,16 @@ TEST_F(SeqHost, ShakeTakesAPoolNodeFromTheCameraPoint) {
   place_set();
   put_vec4(SET + PCS_CAMERA + CAMERA_POSITION, {1, 2, 3, 4});
   call<void>(0x151b10, HOST, 0.1f, 0.2f, 0.3f, 2.0f, 5.0f, 40.0f);
-  auto k = calls_to(CTRL_SHAKE_NODE_CONSTRUCT);
-  ASSERT_EQ(k.size(), 1u);
-  EXPECT_EQ(k[0].a[0], CTRL_NODE_POOL);
-  EXPECT_EQ(get_vec4(k[0].a[1]), (Vec4{1, 2, 3, 4}));
-  EXPECT_EQ(k[0].f[0], 0.1f);
-  EXPECT_EQ(k[0].f[3], 2.0f);
-  EXPECT_EQ(k[0].f[4], 5.0f);
+  expect_shake_node(CTRL_NODE_POOL, {1, 2, 3, 4});
   EXPECT_EQ(get_u32(SET + PCS_MODIFIERS), CTRL_NODE_POOL);
+  EXPECT_EQ(get_u8(CTRL_NODE_POOL + CNODE_BYTES + CNODE_IN_USE), 0);  // one node for the one set
   // An exhausted pool: the set is skipped.
   for (u32 i = 0; i < CNODE_POOL_SIZE; ++i) put_u8(CTRL_NODE_POOL + CNODE_BYTES * i + CNODE_IN_USE, 1);
+  const u32 second = CTRL_NODE_POOL + CNODE_BYTES;
+  put_u32(second + CNODE_TABLE, 0x1234);
   call<void>(0x151b10, HOST, 0.1f, 0.2f, 0.3f, 2.0f, 5.0f, 40.0f);
-  EXPECT_EQ(calls_to(CTRL_SHAKE_NODE_CONSTRUCT).size(), 1u);
+  EXPECT_EQ(get_u32(SET + PCS_MODIFIERS), CTRL_NODE_POOL);
+  EXPECT_EQ(get_u32(second + CNODE_TABLE), 0x1234u);  // no node constructed
 }
 
 TEST_F(SeqHost, RumbleGoesToThePadOfEachPresentPlayer) {
@@ -101,37 +123,43 @@ TEST_F(SeqHost, EffectIdsResolveThroughThePlayersAttachedObject) {
   put_u32(PLAYER + SEQHOST_LOBJ_PARTS, PART);
   put_u32(PART + SEQHOST_PART_EFFECT_A, 16);
   put_u32(PART + SEQHOST_PART_EFFECT_B, 17);
+  put_vec4(A1, {5, 6, 7, 1});
+  put_vec4(A2, {0, 0, 0, 0});
   struct Case {
     u32 id, want;
   };
+  u32 next_handle = 1;
   for (Case k : {Case{12, 12}, Case{4000, 16}, Case{4001, 17}, Case{4002, 0}, Case{4100, 0},
                  Case{3999, 3999}}) {
+    SCOPED_TRACE(k.id);
     calls.clear();
-    EXPECT_EQ(call<u32>(0x152890, HOST, k.id, A1, A2, 5), 0x55u);
-    auto h = calls_to(SEQHOST_HANDLE_CREATE);
-    ASSERT_EQ(h.size(), 1u);
-    EXPECT_EQ(h[0].a[0], k.want) << k.id;
-    EXPECT_EQ(h[0].a[1], A1);
-    EXPECT_EQ(h[0].a[2], A2);
-    EXPECT_EQ(h[0].a[3], 5u);
-    EXPECT_EQ(h[0].a[4], 0u);
-    EXPECT_EQ(h[0].f[0], -1.0f);
+    translations.clear();
+    const size_t live = sc2_test::live_effects().size();
+    const u32 handle = call<u32>(0x152890, HOST, k.id, A1, A2, 5);
+    if (k.want == 0) {  // nothing created
+      EXPECT_EQ(handle, 0u);
+      EXPECT_EQ(sc2_test::live_effects().size(), live);
+      continue;
+    }
+    EXPECT_EQ(handle, next_handle++);
+    const u32 object = call<u32>(0x152980, HOST, handle);
+    ASSERT_NE(object, 0u);
+    EXPECT_EQ(get_u32(object + EOBJ_TYPE), k.want);  // the effect it started
+    EXPECT_EQ(sc2_test::live_effects().size(), live + 1);
+    ASSERT_FALSE(translations.empty());
+    EXPECT_EQ(translations[0], (Vec4{5, 6, 7, 1}));  // placed at the position
+    auto link = calls_to(FX_OPS + EOBJ_SLOT_SET_LINK);
+    ASSERT_EQ(link.size(), 1u);
+    EXPECT_EQ(link[0].a[1], 5u);  // in the world item
   }
-  // A player without an attached object gives id 0.
+  // A player without an attached object gives id 0: nothing is created.
   put_u32(PLAYER + SEQHOST_LOBJ_PARTS, 0);
-  calls.clear();
-  call<u32>(0x152890, HOST, 4000, A1, A2, 5);
-  EXPECT_EQ(calls_to(SEQHOST_HANDLE_CREATE)[0].a[0], 0u);
+  EXPECT_EQ(call<u32>(0x152890, HOST, 4000, A1, A2, 5), 0u);
 }
 
 TEST_F(SeqHost, EffectHandlesForwardAndPlace) {
   EXPECT_EQ(call<u32>(0x152980, HOST, 7), EFFECT_OBJ);
   EXPECT_EQ(call<u32>(0x152980, HOST, 8), 0u);  // no live handle 8
-  call<u32>(0x152990, HOST, 7, 1);
-  auto r = calls_to(SEQHOST_HANDLE_RELEASE);
-  ASSERT_EQ(r.size(), 1u);
-  EXPECT_EQ(r[0].a[0], 7u);
-  EXPECT_EQ(r[0].a[1], 1u);
 
   put_vec4(A1, {5, 6, 7, 1});
   put_vec4(A2, {0, 0, 0, 0});
@@ -146,28 +174,74 @@ TEST_F(SeqHost, EffectHandlesForwardAndPlace) {
   EXPECT_EQ(item[0].a[1], 4u);
 }
 
+TEST_F(SeqHost, EffectReleaseFadesOrDestroys) {
+  put_vec4(A1, {5, 6, 7, 1});
+  const u32 handle = call<u32>(0x152890, HOST, 12, A1, A2, 0);
+  const u32 object = call<u32>(0x152980, HOST, handle);
+  ASSERT_NE(object, 0u);
+  call<void>(0x152990, HOST, handle, 1);  // mode 1: the effect only fades out
+  EXPECT_EQ(call<u32>(0x152980, HOST, handle), object);
+  EXPECT_EQ(get_u8(object + EOBJ_GROUP + FI_STOP), 1);
+  EXPECT_TRUE(calls_to(FX_OPS + EOBJ_SLOT_RESET).empty());
+  call<void>(0x152990, HOST, handle, 0);  // mode 0: the object is reset and the handle freed
+  EXPECT_EQ(call<u32>(0x152980, HOST, handle), 0u);
+  auto reset = calls_to(FX_OPS + EOBJ_SLOT_RESET);
+  ASSERT_EQ(reset.size(), 1u);
+  EXPECT_EQ(reset[0].a[0], object);
+}
+
+// The probe is the world's segment query from the first point to the second: one present item
+// whose tree holds, under a root, a node on the segment's way with one triangle, a node beside
+// it with a nearer one, and a body of another flag word on the way (the segment program reports
+// a triangle by its record's data, as the collision tests plant it).
 TEST_F(SeqHost, ProbeBuildsTheSegmentQueryAndReportsTheHit) {
+  constexpr u32 W = 0x670000, ROOT = W + 0x200, ON = W + 0x300, BESIDE = W + 0x400;
+  constexpr u32 TRIS = W + 0x800, BODY = W + 0xc00, LINK = W + 0xe00;
+  world_test::plant_collision_programs(0x0e0000);
+  put_u32(0x1000e000, 1);  // DMA enabled, as the system start-up leaves it
+  put_u32(WORLD_DATA_WORD, W);
+  put_u32(W + WD_ITEM_COUNT, 1), put_u32(W + WD_ITEMS, W + 0x100);
+  put_u32(W + 0x100, W + 0x180), put_u32(W + 0x180 + WI_COLL_ROOT, ROOT);
+  put_u32(WORLD_STREAM + WSTR_ITEM_COUNT, 1);
+  put_u32(WORLD_DRIVER_STATES, WORLD_DRIVER_PRESENT);
+  auto box = [&](u32 n, Vec4 lo, Vec4 hi) {
+    put_vec4(n + CN_BOX_MIN, lo), put_vec4(n + CN_BOX_MAX, hi);
+  };
+  box(ROOT, {-50, -50, -50, 0}, {50, 50, 50, 0});
+  box(ON, {0, 1, 5, 0}, {2, 3, 6, 0});
+  box(BESIDE, {20, 20, 5, 0}, {22, 22, 6, 0});
+  put_u32(ROOT + NODE_CHILD_COUNT, 2), put_words(ROOT + NODE_CHILDREN, {ON, BESIDE});
+  // Triangle records: the data quadword gives hit and fraction, the flag word lies in it.
+  auto triangle = [&](u32 n, u32 at, f32 t, u16 flags) {
+    put_u32(at, 1), put_u32(at + CTB_TRIS, at + 0x40);
+    put_vec4(at + 0x40 + CTRI_DATA, {1, t, 0, 0});
+    put_u16(at + 0x40 + CTRI_FLAGS, flags);
+    put_u32(n + CN_TRI_BATCH, at);
+  };
+  triangle(ON, TRIS, 0.25f, 0x20);  // a flag the probe excludes
+  triangle(BESIDE, TRIS + 0x100, 0.1f, 1);
+  // A sphere body of flag word 1 on the segment, 1 below its start.
+  put_u32(BODY + CB_MASK, 1);
+  put_mat4(BODY + CB_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 9, 1}}});
+  put_mat4(BODY + CB_PREVIOUS, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 9, 1}}});
+  put_vec4(BODY + CB_CENTRE, {1, 2, 9, 0});
+  put_f32(BODY + CB_BOUND, 0.5f), put_f32(BODY + CB_SPHERE_RADIUS, 0.5f);
+  put_u32(LINK + CLNK_RECORD, BODY);
+  put_u32(ON + CN_BODY_HEAD, LINK), put_u32(ON + CN_BODY_COUNT, 1);
+
   put_vec4(A1, {1, 2, 10, 0});
   put_vec4(A2, {1, 2, 4, 0});
   put_f32(A3, -1.0f);
-  u32 hit = 0;
-  on_call(COLL_END, [&](GuestContext&) {
-    const u32 q = calls_to(COLL_BEGIN).back().a[0];
-    put_u32(q + CQ_HIT, hit);
-    put_f32(q + CQ_T, 0.25f);
-  });
   EXPECT_EQ(call<u32>(0x151d10, HOST, A1, A2, A3), 0u);
   EXPECT_EQ(get_f32(A3), -1.0f);
-  const u32 q = calls_to(COLL_BEGIN).back().a[0];
-  EXPECT_EQ(get_vec4(q + CQ_START), (Vec4{1, 2, 10, 0}));
-  EXPECT_EQ(get_vec4(q + CQ_END), (Vec4{1, 2, 4, 0}));
-  for (u32 k = 0; k < 3; ++k) EXPECT_EQ(get_f32(q + CQ_DIR + 4 * k), (Vec4{0, 0, -6, 0})[k]);
-  EXPECT_EQ(get_u32(q + CQ_BODY_INCLUDE), 8u);
-  EXPECT_EQ(get_u32(q + CQ_TRI_EXCLUDE), 160u);
-  EXPECT_EQ(get_u32(q + CQ_TRI_INCLUDE), 0xffffffffu);
-  hit = 1;
+  put_u16(TRIS + 0x40 + CTRI_FLAGS, 1);  // now one the probe meets
   EXPECT_EQ(call<u32>(0x151d10, HOST, A1, A2, A3), 1u);
   EXPECT_EQ(get_f32(A3), 0.25f);
+  // A body of the flag word the probe looks for is met first.
+  put_u32(BODY + CB_MASK, 8);
+  EXPECT_EQ(call<u32>(0x151d10, HOST, A1, A2, A3), 1u);
+  EXPECT_NEAR(get_f32(A3), 0.5f / 6, 1e-5f);
+  world_test::remove_collision_programs();
 }
 
 TEST_F(SeqHost, MovieCountersAndRendererSwitches) {

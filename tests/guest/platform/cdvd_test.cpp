@@ -2,6 +2,7 @@
 #include <ctime>
 
 #include "guest/math/geometry.h"
+#include "guest/oslib/oslib_io.h"
 #include "tests/guest/platform/client_fixture.h"
 
 namespace cdvd_test {
@@ -10,7 +11,7 @@ using namespace client_test;
 using namespace guest;
 
 constexpr u32 RECORD = 0x00305000;
-constexpr u32 CLOCK_READ_LOCAL = 0x1b7b00, RTC_TO_LOCAL = 0x102830;
+constexpr u32 CLOCK_READ_LOCAL = 0x1b7b00;
 
 class Cdvd : public ClientTest {
  protected:
@@ -58,15 +59,20 @@ TEST_F(Cdvd, ClockIsTheHostsLocalTimeInBcd) {
 
 TEST_F(Cdvd, TheDiscClockIsTheClockSourceOfTheLocalStamp) {
   EXPECT_EQ(clock_cdvd_read, &cdvd_clock_source);
-  int conversions = 0;
-  on_call(RTC_TO_LOCAL, [&](GuestContext&) { ++conversions; });
+  // The disc clock's reading carried into the console's time zone by the real conversion.
+  auto converted = [&] {
+    cdvd_read_clock(ctx, RECORD);
+    os_clock_rtc_to_local(ctx, RECORD);
+    return std::array<u8, 5>{get_u8(RECORD + 2), get_u8(RECORD + 3), get_u8(RECORD + 5),
+                             get_u8(RECORD + 6), get_u8(RECORD + 7)};
+  };
   constexpr u32 OUT = 0x00306000;
-  std::array<u8, 5> before = local_now();
+  std::array<u8, 5> before = local_now(), before_read = converted();
   call<u32>(CLOCK_READ_LOCAL, OUT);
-  std::array<u8, 5> after = local_now();
-  EXPECT_EQ(conversions, 1) << "a valid read is converted once";
+  std::array<u8, 5> after = local_now(), after_read = converted();
   std::array<u8, 5> got = {get_u8(OUT), get_u8(OUT + 1), get_u8(OUT + 2), get_u8(OUT + 3),
                            get_u8(OUT + 4)};
+  EXPECT_TRUE(got == before_read || got == after_read) << "the converted disc clock";
   EXPECT_TRUE(got == before || got == after);
 }
 

@@ -1,5 +1,7 @@
-// The per-item dispatch (queued per type, slot and pass, or handed on by set kind and type),
-// the frame start, and the per-frame driver's order of hooks, callbacks, materials and draws.
+// The per-item dispatch (queued per type, slot and pass, or handed on by set kind and type: the
+// sorted list, the light queue, the draw queue, the model queue), the frame start, and the
+// per-frame driver: the order of its hooks, callbacks and materials among the packets it builds.
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/script/script.h"
 #include "tests/guest/render_lists/render_lists_fixture.h"
@@ -17,7 +19,7 @@ class FrameLists : public RenderListsTest {
  protected:
   void SetUp() override {
     RenderListsTest::SetUp();
-    stand_in(RL_WORLD_TICK_GET, TICK);
+    put_u32(WORLD_FRAME_WORD, TICK);
     bring_up_registry();
     call<void>(0x1eaa80);  // rlist_init
   }
@@ -63,7 +65,13 @@ TEST_F(FrameLists, QueuesPerSlotAndPass) {
   EXPECT_EQ(get_u32(first(list(0x1014, 1), 0) + DN_VIEW), VIEW_B);
   EXPECT_EQ(get_u32(first(list(0x1014, 0), 0) + DN_VIEW), VIEW_B);
 
-  // The frame start empties lists, counters and nodes and keeps the peaks.
+  // The frame start empties lists, counters and nodes and keeps the peaks; the draw queue and the
+  // tube renderer start their frame too.
+  put_u32(DRAWQ_CAMERA, VIEW_A);
+  put_u32(DRAWQ_DISPATCH, 7);
+  put_u32(DRAWQ_INSTANCE_COUNT, 3);
+  put_u32(TUBE_CAMERA_USED, 2);
+  put_u8(TUBE_FORCE, 1);
   call<void>(FRAME_BEGIN);
   EXPECT_EQ(get_u32(entry_of(0x1012) + DTE_QUEUED), 0u);
   EXPECT_EQ(list(0x1012, 0), 0u);
@@ -72,8 +80,11 @@ TEST_F(FrameLists, QueuesPerSlotAndPass) {
   EXPECT_EQ(get_u32(DTYPE_LISTS + 4), 6u);
   EXPECT_EQ(get_u32(l0 + DTL_SLOT_NODES), 0u);
   EXPECT_EQ(get_u32(DTYPE_VIEW), 0u);
-  EXPECT_EQ(calls_to(RL_DRAW_DIRECT_FRAME_RESET).size(), 1u);
-  EXPECT_EQ(calls_to(RL_FXR_FRAME_RESET).size(), 1u);
+  EXPECT_EQ(get_u32(DRAWQ_CAMERA), 0u);
+  EXPECT_EQ(get_u32(DRAWQ_DISPATCH), 0xffffffffu);
+  EXPECT_EQ(get_u32(DRAWQ_INSTANCE_COUNT), 0u);
+  EXPECT_EQ(get_u32(TUBE_CAMERA_USED), 0u);
+  EXPECT_EQ(get_u8(TUBE_FORCE), 0u);
 }
 
 TEST_F(FrameLists, KindsHandBatchesOn) {
@@ -89,22 +100,34 @@ TEST_F(FrameLists, KindsHandBatchesOn) {
   EXPECT_EQ(get_u32(RPASS_LIGHT_POOL + LDR_DATA), 0x5000u);
   EXPECT_EQ(get_u16(RPASS_LIGHT_POOL + LDR_QWORDS), 0xfff0u);
   EXPECT_EQ(get_u32(RPASS_LIGHT_LISTS + 8), RPASS_LIGHT_POOL + LDR_BYTES);  // light 2
-  // Kind 2: sorted batches carry the owner's matrix; other types are drawn at once.
+  // Kind 2: sorted batches carry the owner's matrix; other types go to the draw queue at once,
+  // under the slot the game's slot table gives their type.
   const u32 es = DATA + 0x3000;
   put_u32(es + ES_BLEND, 1);
-  const u32 owned = bound_set(DATA + 0x400, 2, {{0x5010, 1, 0, 0, 0, 0, 0, 0, es}, {0x1012, 1}});
+  put_u32(DRAWQ_SLOTS + DQS_ID, 0x1012);
+  const u32 owned = bound_set(DATA + 0x400, 2,
+                              {{0x5010, 1, 0, 0, 0, 0, 0, 0, es}, {0x1012, 1, 0, 0, 0, 0, 0x9000, 6}});
   call<void>(PROCESS, owned, 0x41u, DATA + 0x2000, 0u);
   const u32 bucket = get_u32(RLIST_CURRENT);
   EXPECT_EQ(get_u32(bucket + RB_COUNT), 1u);
   EXPECT_EQ(get_u32(bucket + RB_LINKS + RLK_MATRIX), 0x777u);
   EXPECT_EQ(get_u8(bucket + RB_RECORDS + RLR_FLAGS), 1u);
-  const auto direct = calls_to(RL_DRAW_BATCH_DIRECT);
-  ASSERT_EQ(direct.size(), 1u);
-  EXPECT_EQ(direct[0].a[0], batch(owned, 1));
-  EXPECT_EQ(direct[0].a[1], entry_of(0x1012));
-  EXPECT_EQ(direct[0].a[3], 0x41u);
   EXPECT_EQ(get_u32(DTYPE_DIRECT_VIEW), VIEW_A);
   EXPECT_EQ(get_u32(DTYPE_DIRECT_TICK), TICK);
+  // Filed in the draw queue: the type's slot, the view, the batch's state, its block, the owner.
+  EXPECT_EQ(get_u32(DRAWQ_SLOTS + DQS_TYPE_ENTRY), entry_of(0x1012));
+  ASSERT_EQ(get_u32(DRAWQ_SLOTS + DQS_CAMERA_COUNT), 1u);
+  const u32 qcam = DRAWQ_SLOTS + DQS_CAMERAS;
+  EXPECT_EQ(get_u32(qcam + DQC_CAMERA), VIEW_A);
+  const u32 state = get_u32(qcam + DQC_STATES);
+  ASSERT_NE(state, 0u);
+  EXPECT_EQ(get_u32(state + DQR_BATCH), batch(owned, 1));
+  const u32 block = get_u32(state + DQR_GEOMETRY);
+  EXPECT_EQ(get_u32(block + DQG_BLOCK), 0x9000u);
+  EXPECT_EQ(get_u16(block + DQG_QWC), 6u);
+  ASSERT_EQ(get_u32(DRAWQ_INSTANCE_COUNT), 1u);
+  EXPECT_EQ(get_u32(DRAWQ_INSTANCE_POOL + DQI_ITEM), DATA + 0x2000);
+  EXPECT_EQ(get_u16(DRAWQ_INSTANCE_POOL + DQI_FLAGS), 1u);
   EXPECT_EQ(list(0x1012, 0), 0u);
   // Kind 2 of the off-screen parameter type: queued as it is, filed under set B's type after.
   call<void>(0x1f1520, 1u);
@@ -161,62 +184,135 @@ TEST_F(FrameLists, FullPoolsDropBatches) {
   EXPECT_EQ(get_u32(DTYPE_NODE_COUNT), 0u);
 }
 
+// Reads of the I/O space while it lives: a walk that leaves guest memory lands there.
+class IoReads {
+ public:
+  IoReads() : saved_(io_handlers) {
+    count_ = 0;
+    io_handlers.reg_read64 = [](u32, u64* v) {
+      ++count_;
+      *v = 0;
+      return true;
+    };
+  }
+  ~IoReads() { io_handlers = saved_; }
+  static u32 count() { return count_; }
+
+ private:
+  IoHandlers saved_;
+  static inline u32 count_ = 0;
+};
+
+// A set whose count (from data) claims more batches than guest memory holds: the batches that
+// are there are queued, nothing past the end of RAM is read.
+TEST_F(FrameLists, CountPastMemoryWalksTheBatchesThatAreThere) {
+  call<void>(SET_CURRENT, view(VIEW_A, 0), 0u);
+  const u32 set = bound_set(RAM_SIZE - DBS_BYTES - 2 * DB_BYTES, 0, {{0x1012, 1}, {0x1012, 1}});
+  put_u32(set + DBS_COUNT, 100);
+  const IoReads io;
+  call<void>(PROCESS, set, 0u, 0u, 0u);
+  EXPECT_EQ(IoReads::count(), 0u);
+  EXPECT_EQ(get_u32(entry_of(0x1012) + DTE_QUEUED), 2u);
+  EXPECT_EQ(nodes(list(0x1012, 0), 0), 2u);
+}
+
 class Driver : public FrameLists {
  protected:
-  // Callbacks that record their call order.
+  // Callbacks of the test's own: the types', the pass hooks, the materials' and the nodes'.
   void SetUp() override {
     FrameLists::SetUp();
-    for (u32 a : {CB_BEGIN, CB_END, MAT_BEGIN, MAT_END}) stand_in(a);
-    stand_in(NODE_DRAWN, 1);
-    stand_in(NODE_NOT_DRAWN, 2);
+    // The registry installs the world's pass hooks; the test's own take their place here.
+    EXPECT_EQ(get_u32(DTYPE_PASS_HOOKS), DTYPE_WORLD_PASS0_HOOK);
+    EXPECT_EQ(get_u32(DTYPE_PASS_HOOKS + 4), DTYPE_WORLD_PASS1_HOOK);
+    put_u32(DTYPE_PASS_HOOKS, HOOK0);
+    put_u32(DTYPE_PASS_HOOKS + 4, HOOK1);
+    for (u32 a : {HOOK0, HOOK1, MAT_BEGIN, MAT_END}) callback(a);
+    callback(NODE_DRAWN, 1);
+    callback(NODE_NOT_DRAWN, 2);
+    for (u32 i = 0; i < get_u32(DTYPE_COUNT); ++i) {
+      put_u32(dtype_entry(i) + DTE_BEGIN, 0);
+      put_u32(dtype_entry(i) + DTE_END, 0);
+      put_u32(dtype_entry(i) + DTE_FLAGS, 0);
+    }
   }
-  static constexpr u32 CB_BEGIN = 0x700000, CB_END = 0x700010, MAT_BEGIN = 0x700020,
-                       MAT_END = 0x700030, NODE_DRAWN = 0x700040, NODE_NOT_DRAWN = 0x700050;
+  static constexpr u32 CB_BEGIN = 0x700000, CB_END = 0x708000, MAT_BEGIN = 0x70f020,
+                       MAT_END = 0x70f030, NODE_DRAWN = 0x70f040, NODE_NOT_DRAWN = 0x70f050,
+                       HOOK0 = 0x70f060, HOOK1 = 0x70f070;
   // Gives type `id` the test's callbacks and flags.
   void hooks(u32 id, u32 flags) {
     const u32 e = entry_of(id);
     put_u32(e + DTE_BEGIN, CB_BEGIN + id);
     put_u32(e + DTE_END, CB_END + id);
     put_u32(e + DTE_FLAGS, flags);
-    stand_in(CB_BEGIN + id);
-    stand_in(CB_END + id);
+    callback(CB_BEGIN + id);
+    callback(CB_END + id);
+  }
+  static std::string mark(u32 a) {
+    char t[16];
+    std::snprintf(t, sizeof t, "mark %x", a);
+    return t;
   }
 };
 
 TEST_F(Driver, TypesWithoutBatchesAndFlags) {
-  for (u32 i = 0; i < get_u32(DTYPE_COUNT); ++i) {
-    put_u32(dtype_entry(i) + DTE_BEGIN, 0);
-    put_u32(dtype_entry(i) + DTE_END, 0);
-    put_u32(dtype_entry(i) + DTE_FLAGS, 0);
-  }
   hooks(0x1012, 0);           // nothing queued: no callback
   hooks(0x1013, DTF_ALWAYS);  // both passes
   hooks(0x0010, DTF_ALWAYS);  // pass 1 only, first of pass 1
   put_u32(entry_of(0x807e) + DTE_FLAGS, DTF_BASE_RESET);
   put_u32(entry_of(0x2080) + DTE_FLAGS, DTF_BASE_UPLOAD);
   put_u32(entry_of(0x1011) + DTE_FLAGS, DTF_BASE_UPLOAD_ALT);
+  // The VU1 base set-up: its program, the row values, the constant block and its camera.
+  put_u32(DRAW_VU1_BASE_PROGRAM, 48);
+  put_words(DRAW_VU1_ROW_VALUES, {1, 2, 3, 4});
+  put_u32(DRAW_VU1_CAMERA, VIEW_A);
+  put_u32(DRAW_VU1_MODE, 1);
+  const u32 from = ring_pos();
   call<void>(DRAW_FRAME);
-  const std::vector<u32> expect = {
-      DTYPE_WORLD_PASS0_HOOK, RL_DRAW_BASE_UPLOAD_ALT, CB_BEGIN + 0x1013, CB_END + 0x1013,
-      RL_DRAW_BASE_UPLOAD,    DTYPE_WORLD_PASS1_HOOK,  CB_BEGIN + 0x0010, CB_END + 0x0010,
-      RL_DRAW_BASE_UPLOAD,    CB_BEGIN + 0x1013,       CB_END + 0x1013,   RL_DRAW_BASE_UPLOAD,
-      RL_DRAW_BASE_RESET};
-  EXPECT_EQ(order(), expect);
+  const std::vector<Tag> tags = tags_since(from);
+  // Base uploads: the row values (STROW) and a reference to the constant block, then the
+  // camera; the alternative in pass 0 sets the mode word first.
+  std::vector<std::string> order;
+  for (const Tag& t : tags) {
+    if (t.id() == 1 && t.vif1 == VIF_STROW) order.push_back("base");
+    const std::vector<std::string> e = events({t});
+    if (!e.empty() && e[0] != "camera") order.push_back(e[0]);
+  }
+  const std::vector<std::string> expect = {
+      mark(HOOK0), "base", mark(CB_BEGIN + 0x1013), mark(CB_END + 0x1013),
+      "base",      mark(HOOK1), mark(CB_BEGIN + 0x0010), mark(CB_END + 0x0010),
+      "base",      mark(CB_BEGIN + 0x1013), mark(CB_END + 0x1013), "base"};
+  EXPECT_EQ(order, expect);
+  EXPECT_EQ(tags_of(tags, "camera").size(), 4u);  // each base upload sends the camera
+  // Type 0x807e ends VU1 drawing after pass 1 only: mode 1, no camera.
+  EXPECT_EQ(get_u32(DRAW_VU1_MODE), 1u);
+  EXPECT_EQ(get_u32(DRAW_VU1_CAMERA), 0u);
   EXPECT_EQ(get_u32(DTYPE_PASS), 0u);
   EXPECT_EQ(get_u32(DTYPE_VIEW), 0u);
   EXPECT_EQ(get_u32(RLIST_CURRENT), 0u);
   EXPECT_EQ(get_u32(RPASS_VIEW), 0u);
 }
 
+TEST_F(Driver, AlternativeBaseUploadSetsTheModeInPassZero) {
+  put_u32(DTYPE_PASS_HOOKS, 0);
+  put_u32(DTYPE_PASS_HOOKS + 4, 0);
+  put_u32(entry_of(0x1011) + DTE_FLAGS, DTF_BASE_UPLOAD_ALT);
+  put_u32(DRAW_VU1_MODE, 1);
+  put_u32(DRAW_VU1_SETUP_TAGS + 4, 0);
+  call<void>(DRAW_FRAME);
+  EXPECT_EQ(get_u32(DRAW_VU1_MODE), 2u);
+  EXPECT_EQ(get_u32(DRAW_VU1_SETUP_TAGS + 4), 0x28000u);
+}
+
 TEST_F(Driver, SlotsDrawTheirNodes) {
-  for (u32 i = 0; i < get_u32(DTYPE_COUNT); ++i) {
-    put_u32(dtype_entry(i) + DTE_BEGIN, 0);
-    put_u32(dtype_entry(i) + DTE_END, 0);
-    put_u32(dtype_entry(i) + DTE_FLAGS, 0);
-  }
   put_u32(DTYPE_PASS_HOOKS, 0);
   put_u32(DTYPE_PASS_HOOKS + 4, 0);
   hooks(0x1012, 0);
+  put_mat4(VIEW_A + DCAM_SCREEN, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {5, 0, 0, 1}}});
+  put_mat4(VIEW_B + DCAM_SCREEN, {{{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {7, 0, 0, 1}}});
+  for (u32 v : {VIEW_A, VIEW_B}) {
+    put_u16(v + VIEW_VIEWPORT + 24, v == VIEW_A ? 10 : 20);
+    put_u16(v + VIEW_VIEWPORT + 28, 100);
+  }
   const u32 m = material(DATA + 0x100, 1, 0);
   const u32 set = bound_set(DATA, 1, {{0x1012, 3, m, MAT_BEGIN, NODE_DRAWN, MAT_END, 0x9000, 4},
                                       {0x1012, 3, m, MAT_BEGIN, NODE_DRAWN, MAT_END, 0x9100, 4}});
@@ -226,31 +322,36 @@ TEST_F(Driver, SlotsDrawTheirNodes) {
   call<void>(SET_CURRENT, view(VIEW_B, 0), 0u);
   call<void>(PROCESS, set, 1u, 0u, 0u);
   calls.clear();
+  put_u32(DRAW_LAST_MATERIAL, 5);
+  const u32 from = ring_pos();
   call<void>(DRAW_FRAME);
+  const std::vector<Tag> tags = tags_since(from);
   // The slot holds both batches (bound before the change): nodes B1, B0 (view B), B1, B0 (A).
-  const std::vector<u32> expect = {
-      CB_BEGIN + 0x1012,     MAT_BEGIN,      RL_DRAW_CACHE_RESET,
-      RL_DRAW_UPLOAD_MATRIX, RL_DRAW_UPLOAD_MATRIX3, NODE_NOT_DRAWN, RL_DRAW_CALL_TABLE,
-      NODE_DRAWN,            RL_DRAW_UPLOAD_MATRIX,  NODE_NOT_DRAWN, RL_DRAW_CALL_TABLE,
-      NODE_DRAWN,            MAT_END,                CB_END + 0x1012};
-  EXPECT_EQ(order(), expect);
-  const auto first_upload = calls_to(RL_DRAW_UPLOAD_MATRIX);
-  EXPECT_EQ(first_upload[0].a[0], VIEW_B);
-  EXPECT_EQ(first_upload[1].a[0], VIEW_A);
-  const auto draws = calls_to(RL_DRAW_CALL_TABLE);
-  EXPECT_EQ(draws[0].a[0], 3u);
-  EXPECT_EQ(draws[0].a[1], 0x9100u);
-  EXPECT_EQ(draws[0].a[2], 4u);
-  EXPECT_EQ(draws[0].a[3], 1u);
+  // Each view's scissor and matrix as the view changes; the first draw starts its program; a
+  // node drawn by its callback is not drawn by the call table.
+  const std::vector<std::string> expect = {
+      mark(CB_BEGIN + 0x1012), mark(MAT_BEGIN),      "scissor 20",     "camera",
+      "camera",                mark(NODE_NOT_DRAWN), "draw 9100 +",    mark(NODE_DRAWN),
+      "scissor 10",            "camera",             mark(NODE_NOT_DRAWN), "draw 9100",
+      mark(NODE_DRAWN),        mark(MAT_END),        mark(CB_END + 0x1012)};
+  EXPECT_EQ(events(tags), expect);
+  EXPECT_EQ(s32(get_u32(DRAW_LAST_MATERIAL)), -1);  // forgotten before the slot's batches
+  const std::vector<Tag> cameras = tags_of(tags, "camera");
+  ASSERT_EQ(cameras.size(), 3u);
+  EXPECT_EQ(std::vector<render_test::Qword>(cameras[0].data.begin(), cameras[0].data.begin() + 4),
+            view_matrix_rows(VIEW_B));
+  EXPECT_EQ(std::vector<render_test::Qword>(cameras[2].data.begin(), cameras[2].data.begin() + 4),
+            view_matrix_rows(VIEW_A));
+  const std::vector<Tag> draws = tags_of(tags, "draw");
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(draws[0].qwc(), 4u);
+  // Draw flags 1: entry 10 of the program (in slot 0).
+  EXPECT_EQ(draws[0].vif0, render_test::vif_mscal(800 + 10));
   EXPECT_EQ(calls_to(MAT_BEGIN)[0].a[0], m);
+  EXPECT_EQ(calls_to(NODE_DRAWN)[0].a[0], get_u32(calls_to(NODE_NOT_DRAWN)[0].a[0] + DN_NEXT));
 }
 
 TEST_F(Driver, KindMatrixGoesUpOncePerTypeAcrossItsSlots) {
-  for (u32 i = 0; i < get_u32(DTYPE_COUNT); ++i) {
-    put_u32(dtype_entry(i) + DTE_BEGIN, 0);
-    put_u32(dtype_entry(i) + DTE_END, 0);
-    put_u32(dtype_entry(i) + DTE_FLAGS, 0);
-  }
   put_u32(DTYPE_PASS_HOOKS, 0);
   put_u32(DTYPE_PASS_HOOKS + 4, 0);
   hooks(0x1012, 0);
@@ -261,10 +362,30 @@ TEST_F(Driver, KindMatrixGoesUpOncePerTypeAcrossItsSlots) {
   call<void>(PROCESS, set, 1u, 0u, 0u);
   ASSERT_EQ(get_u32(list(0x1012, 0) + DTL_USED), 2u);  // one slot per program
   calls.clear();
+  const u32 from = ring_pos();
   call<void>(DRAW_FRAME);
   EXPECT_EQ(calls_to(MAT_BEGIN).size(), 2u);
-  EXPECT_EQ(calls_to(RL_DRAW_UPLOAD_MATRIX).size(), 1u);
-  EXPECT_EQ(calls_to(RL_DRAW_UPLOAD_MATRIX3).size(), 1u);  // the kind is unchanged in slot 2
+  // The view's matrix and the kind's (the kind is unchanged in slot 2): two camera packets.
+  EXPECT_EQ(tags_of(tags_since(from), "camera").size(), 2u);
+}
+
+TEST_F(Driver, OwnersMatrixForKindFour) {
+  put_u32(DTYPE_PASS_HOOKS, 0);
+  put_u32(DTYPE_PASS_HOOKS + 4, 0);
+  const u32 owner = DATA + 0x800;
+  put_mat4(owner, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 3, 0, 1}}});
+  put_mat4(VIEW_A + DCAM_SCREEN, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
+  const u32 set = bound_set(DATA, 4, {{0x1012, 3, 0, 0, 0, 0, 0x9000, 4}});
+  call<void>(SET_CURRENT, view(VIEW_A, 0), 0u);
+  call<void>(PROCESS, set, 0u, owner, 0u);
+  const u32 from = ring_pos();
+  call<void>(DRAW_FRAME);
+  const std::vector<Tag> tags = tags_since(from);
+  EXPECT_EQ(events(tags), (std::vector<std::string>{"scissor 0", "camera", "draw 9000 +"}));
+  // The object's matrix combined with the view's: the translation row of the owner.
+  const std::vector<Tag> cameras = tags_of(tags, "camera");
+  ASSERT_EQ(cameras.size(), 1u);
+  EXPECT_EQ(cameras[0].data[3], (render_test::Qword{0, f32_bits(3.0f), 0, f32_bits(1.0f)}));
 }
 
 TEST_F(Driver, ListTablesReset) {

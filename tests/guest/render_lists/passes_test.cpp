@@ -93,23 +93,29 @@ TEST_F(SortedDraw, GroupsDrawFarthestFirst) {
   const u32 b = element_batch(DATA + 0x400, 140.0f / 36, 20.0f / 36, 2, 2.0f, 0.5f, 0xff);
   call<void>(0x1ead10, a, 0u, 0u);
   call<void>(0x1ead10, b, 1u, 0u);
-  calls.clear();
+  u32 from = ring_pos();
   call<void>(0x1eb590, 0u);  // the bucket's camera draws in pass 1
-  EXPECT_TRUE(calls_to(RL_DRAW_CALL_TABLE).empty());
+  EXPECT_TRUE(tags_of(tags_since(from), "draw").empty());
+  from = ring_pos();
   call<void>(0x1eb590, 1u);
-  const auto draws = calls_to(RL_DRAW_CALL_TABLE);
+  const std::vector<Tag> tags = tags_since(from);
+  const std::vector<Tag> draws = tags_of(tags, "draw");
   ASSERT_EQ(draws.size(), 3u);
   // b's elements (farthest element first), then a's; data blocks after the centres.
   const u32 b_data = DATA + 0x400 + 64 + ES_CENTRES + 32;
-  EXPECT_EQ(draws[0].a[1], b_data + 144);
-  EXPECT_EQ(draws[1].a[1], b_data);
-  EXPECT_EQ(draws[2].a[1], DATA + 64 + ES_CENTRES + 16);
-  EXPECT_EQ(draws[0].a[0], 7u);
-  EXPECT_EQ(draws[0].a[2], 9u);
-  EXPECT_EQ(draws[0].a[3], 1u);
+  EXPECT_EQ(draws[0].addr, b_data + 144);
+  EXPECT_EQ(draws[1].addr, b_data);
+  EXPECT_EQ(draws[2].addr, DATA + 64 + ES_CENTRES + 16);
+  EXPECT_EQ(draws[0].qwc(), 9u);
+  // The batch's program (key 7) started at the entry of its flags (odd: 10), then kept.
+  EXPECT_EQ(draws[0].vif0, render_test::vif_mscal(800 + 10));  // the program in slot 0
+  EXPECT_EQ(draws[0].vif1, MSCAL_3C);
+  EXPECT_EQ(get_u32(DRAW_VU1_CACHED_KEY), 7u);
   // The bucket's matrices once; world-space elements keep them (the last matrix starts as 0).
-  EXPECT_EQ(calls_to(RL_DRAW_UPLOAD_MATRIX).size(), 1u);
-  EXPECT_TRUE(calls_to(RL_DRAW_UPLOAD_MATRIX3).empty());
+  const std::vector<Tag> cameras = tags_of(tags, "camera");
+  ASSERT_EQ(cameras.size(), 1u);
+  EXPECT_EQ(std::vector<render_test::Qword>(cameras[0].data.begin(), cameras[0].data.begin() + 4),
+            view_matrix_rows(VIEW_A));
   const u32 records = RLIST_BUCKETS + RB_RECORDS;
   EXPECT_EQ(get_u16(records), 100u);
   EXPECT_EQ(get_u16(records + RLR_RADIUS), 20u);
@@ -120,7 +126,10 @@ TEST_F(SortedDraw, BlendPacketsOnChangeAndAlphaPasses) {
   const u32 a = element_batch(DATA, 2.0f, 0.1f, 2, 2.0f, 0.0f, 4);
   call<void>(0x1ead10, a, 0u, 0u);
   EXPECT_EQ(get_u8(RLIST_ALPHA_WRITTEN), 1u);
+  const u32 from = ring_pos();
   call<void>(0x1eb590, 1u);
+  EXPECT_EQ(tags_of(tags_since(from), "draw").size(), 2u);
+  vu1_ends_at_once();
   run_vif1();
   const std::vector<GsWrite> w = writes();
   // The blur's shrink (10 strips of a 640-pixel display) and stretch (4 strips), two texel
@@ -131,16 +140,15 @@ TEST_F(SortedDraw, BlendPacketsOnChangeAndAlphaPasses) {
     packet |= w[i].reg == 0x42 && w[i].value == 0x44 && w[i + 1].reg == 0x4c &&
               (w[i + 1].value >> 32) == 0;
   EXPECT_TRUE(packet);
-  EXPECT_EQ(calls_to(RL_DRAW_CALL_TABLE).size(), 2u);
 }
 
 using Passes = RenderListsTest;
 
 TEST_F(Passes, DepthPalettePacket) {
-  calls.clear();
   call<void>(0x1ec8e0, 0u);
-  call<void>(0x1ec830, VIEW_A, 0u, 1.0f);
-  EXPECT_TRUE(calls.empty());
+  call<void>(0x1ec830, VIEW_A, 0u, 1.0f);  // switched off: the camera and palette stay
+  EXPECT_EQ(get_f32(VIEW_A + 8), 0.0f);
+  EXPECT_EQ(get_u32(0x40c8b0), 0u);
   call<void>(0x1ec330);
   run_vif1();
   const std::vector<GsWrite> w = writes();

@@ -2,8 +2,14 @@
 // has its own effect on a registry brought up as at start-up.
 #include <functional>
 
+#include "guest/effect_renderers/effect_renderers.h"
+#include "guest/effects/effects.h"
+#include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/particles/particles.h"
 #include "guest/render/render.h"
+#include "guest/world/world.h"
+#include "guest/world/world_image.h"
 #include "tests/guest/render_lists/render_lists_fixture.h"
 
 namespace rl_test {
@@ -16,10 +22,8 @@ class Registration : public RenderListsTest {
   static constexpr u32 NODE_DRAW = 0x700040;
   void SetUp() override {
     RenderListsTest::SetUp();
-    stand_in(RL_WORLD_TICK_GET, 1);
-    stand_in(NODE_DRAW, 1);
-    for (u32 a : {RL_VU1DRAW_D_UPDATE, RL_VU1DRAW_D_CLEAR_FLAG, RL_VU1DRAW_G_SET_FLAG})
-      stand_in(a);
+    put_u32(WORLD_FRAME_WORD, 1);
+    callback(NODE_DRAW, 1);
     bring_up_registry();
     call<void>(0x1ec960);  // light_init
   }
@@ -259,15 +263,21 @@ TEST_F(Registration, EveryEntryHasItsEffect) {
          call<void>(0x1edfc0, LIGHT_RECORD_D, light_def);
          EXPECT_EQ(get_f32(LIGHT_RECORD_D + LE_POSITION + 8), 1.0f);
        }},
-      {0x1ec920, [&] {
-         call<void>(0x1ec920, 7u, 0.5f);
-         EXPECT_EQ(calls_to(RL_VU1DRAW_D_UPDATE).back().a[0], 7u);
-         EXPECT_EQ(calls_to(RL_VU1DRAW_D_UPDATE).back().f12, 0.5f);
+      {0x1ec920, [&] {  // the model flash's frame: its camera copy and timer
+         put_u8(D_ACTIVE, 1);
+         put_f32(D_TIMER, 0.25f);
+         put_f32(D_DURATION, 2.0f);
+         put_u32(VIEW_B + VIEW_PASS, 1);
+         call<void>(0x1ec920, VIEW_B, 0.5f);
+         EXPECT_EQ(get_f32(D_TIMER), 0.75f);
+         EXPECT_EQ(get_u32(D_CAMERA + VIEW_PASS), 1u);
        }},
-      {0x1ec930, [&] {
+      {0x1ec930, [&] {  // the model flash and the colour flash switched off
+         put_u8(D_ACTIVE, 1);
+         put_u8(G_ACTIVE, 1);
          call<void>(0x1ec930);
-         EXPECT_EQ(order().back(), RL_VU1DRAW_G_SET_FLAG);
-         EXPECT_EQ(calls_to(RL_VU1DRAW_D_CLEAR_FLAG).size(), 1u);
+         EXPECT_EQ(get_u8(D_ACTIVE), 0u);
+         EXPECT_EQ(get_u8(G_ACTIVE), 0u);
        }},
       {0x109560, [&] { call<void>(0x109560, 0u); }},  // FlushCache: returns
   };
@@ -302,45 +312,56 @@ TEST_F(Registration, OneBackdropBinds) {
 }
 
 TEST_F(Registration, CallbacksAndPassEntries) {
-  for (u32 a : {RL_DRAW_SET_PROGRAMS, RL_DRAW_PARAM_BLOCK, RL_FX_PASS_DRAW, RL_WORLD_GET_STATE,
-                RL_WORLD_SUB_STATE_IS0, RL_WORLD_SUB_STATE_IS1, RL_FX_WORLD_EFFECT_DRAW,
-                RL_WORLD_EFFECT_PARAM, RL_WORLD_COUNT_POSITIVE, RL_CAMERA_MATRIX_TO_INT_B,
-                RL_CAMERA_SET_DEPTH_RANGE, RL_FXR_DEPTH_THRESHOLDS, RL_FXR_PALETTE_FILL,
-                RL_ANIM_TEX_ACQUIRE, RL_ANIM_TEX_UPDATE, RL_ANIM_TEX_BIND, RL_ANIM_TEX_RELEASE,
-                RL_DRAW_TEX_PARAMS_ON, RL_DRAW_TEX_PARAMS_OFF})
-    stand_in(a);
   const auto depth = [&] { return s32(get_u32(RSTATE_DEPTH)); };
+  // What a callback appends to the VIF1 packet beyond its render states.
+  const auto vif_codes = [&](const std::vector<Tag>& tags, u32 vif0, u32 vif1) {
+    for (const Tag& t : tags)
+      if (t.qwc() == 0 && t.vif0 == vif0 && t.vif1 == vif1) return true;
+    return false;
+  };
+  const auto refers_to_setup = [&](const std::vector<Tag>& tags) {
+    for (const Tag& t : tags)
+      if (t.id() == 3 && t.addr == DRAW_VU1_SETUP_BLOCK && t.vif0 == VIF_FLUSH) return true;
+    return false;
+  };
+  const auto inline_setup = [&](const std::vector<Tag>& tags) {
+    for (const Tag& t : tags)
+      if (t.id() == 1 && t.qwc() == 1 && t.vif1 == 0x6c014070) return true;
+    return false;
+  };
   struct Callback {
     u32 address;
-    s32 pushes;      // change of the render state depth
-    u32 recorded;    // a stand-in it reaches, or 0
+    s32 pushes;  // change of the render state depth
+    std::function<bool(const std::vector<Tag>&)> appended;  // what it adds to the packet
+  };
+  const auto vu1_programs = [&](const std::vector<Tag>& t) {
+    return vif_codes(t, render_test::vif_mscal(0x1e), MSCAL_3C);
   };
   const Callback callbacks[] = {
-      {0x1efa80, 1, 0},  {0x1efab0, -1, 0}, {0x1efb30, -1, 0}, {0x1efbe0, -1, 0},
-      {0x1efc80, -1, 0}, {0x1f0ee0, -1, 0}, {0x1efac0, 1, RL_DRAW_SET_PROGRAMS},
-      {0x1efab0, -1, 0}, {0x1efbf0, 1, 0},  {0x1efab0, -1, 0},
-      {0x1f0280, 0, RL_DRAW_PARAM_BLOCK},   {0x1f0cf0, 0, RL_DRAW_PARAM_BLOCK},
-      {0x1f0290, 0, RL_DRAW_PARAM_BLOCK},   {0x1f0d00, 0, RL_DRAW_PARAM_BLOCK},
-      {0x1f0300, 1, 0},  {0x1f0380, -1, 0}, {0x1f03c0, 1, 0},  {0x1f0460, -1, 0},
-      {0x1f04a0, 1, 0},  {0x1f0520, -1, 0}, {0x1f0560, 1, 0},  {0x1f0600, -1, 0},
-      {0x1f0640, 1, 0},  {0x1f0690, -1, 0}, {0x1f02a0, 0, 0},  {0x1f02d0, 0, 0},
-      {0x1f0d10, 0, 0},  {0x1f0d40, 0, 0},  {0x1f0dd0, 0, RL_FX_PASS_DRAW},
-      {0x1f0de0, 0, RL_FX_PASS_DRAW},       {0x1f0d70, 0, RL_WORLD_GET_STATE},
-      {0x1f0e10, 1, 0},  {0x1f0e20, -1, 0}, {0x1f0e30, 1, 0},  {0x1f0ee0, -1, 0},
-      {0x1f06e0, 0, 0},  {0x1ef9e0, 0, 0},  {0x1f06f0, 0, 0},  {0x1f1510, 0, 0},
-      {0x1efc90, 0, 0},  {0x1effe0, 0, 0},  {0x1f0700, 0, 0},  {0x1f0a50, 0, 0},
-      {0x1efb40, 1, 0},  {0x1efab0, -1, 0},
+      {0x1efa80, 1, {}},  {0x1efab0, -1, {}}, {0x1efb30, -1, {}}, {0x1efbe0, -1, {}},
+      {0x1efc80, -1, {}}, {0x1f0ee0, -1, {}}, {0x1efac0, 1, vu1_programs},
+      {0x1efab0, -1, {}}, {0x1efbf0, 1, {}},  {0x1efab0, -1, {}},
+      {0x1f0280, 0, inline_setup},   {0x1f0cf0, 0, inline_setup},
+      {0x1f0290, 0, refers_to_setup}, {0x1f0d00, 0, refers_to_setup},
+      {0x1f0300, 1, {}},  {0x1f0380, -1, {}}, {0x1f03c0, 1, {}},  {0x1f0460, -1, {}},
+      {0x1f04a0, 1, {}},  {0x1f0520, -1, {}}, {0x1f0560, 1, {}},  {0x1f0600, -1, {}},
+      {0x1f0640, 1, {}},  {0x1f0690, -1, {}}, {0x1f02a0, 0, {}},  {0x1f02d0, 0, {}},
+      {0x1f0d10, 0, {}},  {0x1f0d40, 0, {}},  {0x1f0dd0, 0, {}},  {0x1f0de0, 0, {}},
+      {0x1f0d70, 0, {}},  {0x1f0e10, 1, {}},  {0x1f0e20, -1, {}}, {0x1f0e30, 1, {}},
+      {0x1f0ee0, -1, {}}, {0x1f06e0, 0, {}},  {0x1ef9e0, 0, {}},  {0x1f06f0, 0, {}},
+      {0x1f1510, 0, {}},  {0x1efc90, 0, {}},  {0x1effe0, 0, {}},  {0x1f0700, 0, {}},
+      {0x1f0a50, 0, {}},  {0x1efb40, 1, {}},  {0x1efab0, -1, {}},
   };
   put_u32(VU0PROG_CURRENT, 2);
   for (const Callback& k : callbacks) {
     ASSERT_TRUE(guest_function_exists(k.address)) << std::hex << k.address;
     if (k.address == 0x1f02a0 || k.address == 0x1f0d10) put_u32(VU0PROG_CURRENT, 3);
-    calls.clear();
     const s32 before = depth();
+    const u32 from = ring_pos();
     call<void>(k.address);
     EXPECT_EQ(depth() - before, k.pushes) << std::hex << k.address;
-    if (k.recorded != 0) {
-      EXPECT_FALSE(calls_to(k.recorded).empty()) << std::hex << k.address;
+    if (k.appended) {
+      EXPECT_TRUE(k.appended(tags_since(from))) << std::hex << k.address;
     }
     put_u32(VU0PROG_CURRENT, 2);
   }
@@ -359,9 +380,13 @@ TEST_F(Registration, CallbacksAndPassEntries) {
   }
   call<void>(0x1f12f0, m);
   call<void>(0x1f1430, m);
+  // VU1 texture mode: the channel texture packet describes the Surface (modulate).
   put_u8(t + 29, 4);
+  put_u32(DRAW_VU1_CHANNEL_PACKETS + 32, 0);
   call<void>(0x1f10c0, m);
-  EXPECT_EQ(calls_to(RL_DRAW_TEX_PARAMS_ON).back().a[1], t);
+  EXPECT_EQ(get_u64(DRAW_VU1_CHANNEL_PACKETS + 32) >> 35 & 3, 1u);
+  EXPECT_EQ(get_u64(DRAW_VU1_CHANNEL_PACKETS + 32) & 0x3fff,
+            get_u32(t + SURFACE_LEVEL_GS_ADDR) >> 8);
   call<void>(0x1f13e0, m);
 
   // Backdrop material callbacks (and their forwarders) and the type's state.
@@ -405,8 +430,20 @@ TEST_F(Registration, CallbacksAndPassEntries) {
   put_u16(VIEW_A + VIEW_VIEWPORT, 640);
   put_u16(VIEW_A + VIEW_VIEWPORT + 2, 448);
   put_u32(RPASS_MATERIAL_SURFACE, 0);
+  // The view's depth mapping: (0, 0, d, 1) maps to depth d; the backdrop lies at 70000.
+  const test::Mat4 identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  for (u32 at : {VIEW_A + 1312, VIEW_A + 1504, 0x522800u}) put_mat4(at, identity);
+  put_f32(VIEW_A + VIEW_DISTANCE, 70000.0f);
+  put_u16(pb + DB_QWORDS, 5);
+  const u32 from = ring_pos();
   EXPECT_EQ(call(0x1ee830, node), 1u);
-  EXPECT_EQ(calls_to(RL_CAMERA_MATRIX_TO_INT_B).size(), 1u);
+  const std::vector<Tag> tags = tags_since(from);
+  ASSERT_EQ(tags.size(), 2u);
+  EXPECT_EQ(tags[0].qwc(), 11u);
+  EXPECT_EQ(tags[0].data[5][2], 0x0110ffu);  // 70000 = 0x11170: its middle bytes less one
+  EXPECT_EQ(tags[1].id(), 3u);  // the batch's own data by reference
+  EXPECT_EQ(tags[1].addr, get_u32(pb + DB_DATA));
+  EXPECT_EQ(tags[1].qwc(), 5u);
 
   // Index, light cells, palette set-up and the sorted draw of an empty frame.
   material(DATA + 0x3000, 0, 0);
@@ -428,12 +465,64 @@ TEST_F(Registration, CallbacksAndPassEntries) {
   put_vec4(DATA + 0x5010, {1, 1, 1, 0});
   EXPECT_EQ(call(0x1ed700, DATA + 0x5000, DATA + 0x5010, DATA + 0x5010, DATA + 0x5010), 1u);
   call<void>(0x1ec830, VIEW_A, 1u, 1.0f);
-  EXPECT_EQ(calls_to(RL_FXR_PALETTE_FILL).back().a[0], 0x40c8b0u);
+  EXPECT_EQ(get_u8(0x40c8b0 + 3), 128u);  // the colours filled with alpha 128
+  EXPECT_EQ(get_u8(0x40c8b0 + 4 * 255 + 3), 128u);
   EXPECT_EQ(get_u8(0x40cd00), 0x70u);  // the palette Surface built
   call<void>(0x1eaa80);
   call<void>(0x1eb590, 0u);
   call<void>(0x1eb140, RLIST_BUCKETS + RB_RECORDS, 0, 0, 0u);
   EXPECT_EQ(get_u32(0x399218), RLIST_SORT_SCRATCH);
+}
+
+// The effect passes' callbacks hand the registry's pass to the effect pass entry as its layer:
+// a pass kind runs (and is recorded) only when a camera of that layer is listed for it. The
+// world effect's callback draws the precipitation with VU1 drawing's camera, and only for a
+// loaded world whose height grid is in mode 0 or 1.
+TEST_F(Registration, EffectAndWorldEffectCallbacks) {
+  const u32 effect_data = DATA, atlas = DATA + 0x100;
+  put_u32(PS_EFFECT_DATA, effect_data);
+  put_u32(effect_data + ED_ATLAS, atlas);  // no second surface: pass kind 1 draws nothing
+  put_u32(VIEW_B + VIEW_PASS, 1);
+  for (u32 kind : {1u, 2u}) {
+    put_u32(fx_render_block(kind) + FRB_SLOTS_USED, 1);
+    put_u32(fx_render_block(kind) + FRB_KEYS, VIEW_B);  // a camera of layer 1
+  }
+  put_u32(PS_CURRENT_PASS_KIND, 9);
+  put_u32(DTYPE_PASS, 0);
+  call<void>(0x1f0dd0);
+  call<void>(0x1f0de0);
+  EXPECT_EQ(get_u32(PS_CURRENT_PASS_KIND), 9u);  // no camera of layer 0
+  put_u32(DTYPE_PASS, 1);
+  put_u32(fx_render_block(2) + FRB_SLOTS_USED, 0);
+  call<void>(0x1f0dd0);
+  EXPECT_EQ(get_u32(PS_CURRENT_PASS_KIND), 9u);  // kind 2: nothing listed
+  call<void>(0x1f0de0);
+  EXPECT_EQ(get_u32(PS_CURRENT_PASS_KIND), 1u);  // kind 1 ran; kind 0 has nothing listed
+
+  // The world effect: a loaded world (state 1) whose grid is in mode 0, the precipitation on
+  // in mode 0, VU1 drawing in its mode 2 with a camera.
+  const u32 world = DATA + 0x400, grid = DATA + 0x500;
+  put_u32(guest::WORLD_DATA_WORD, world);
+  put_u32(world + WD_SUBSTATE, grid);
+  put_u32(grid + WG_MODE, 0);
+  put_u8(PRECIP_ENABLED, 1);
+  put_u32(PRECIP_MODE, 0);
+  put_u32(DRAW_VU1_CAMERA, VIEW_A);
+  struct Case {
+    u32 state, grid_mode, vu1_mode;
+    bool draws;
+  } cases[] = {{1, 0, 2, true}, {1, 1, 2, true}, {0, 0, 2, false}, {1, 2, 2, false},
+               {1, 0, 1, false}};
+  for (const Case& k : cases) {
+    put_u32(WORLD_STATE + WS_STATE, k.state);
+    put_u32(grid + WG_MODE, k.grid_mode);
+    put_u32(DRAW_VU1_MODE, k.vu1_mode);
+    const s32 before = s32(get_u32(RSTATE_DEPTH));
+    const u32 from = ring_pos();
+    call<void>(0x1f0d70);
+    EXPECT_EQ(!tags_since(from).empty(), k.draws) << k.state << k.grid_mode << k.vu1_mode;
+    EXPECT_EQ(s32(get_u32(RSTATE_DEPTH)), before);
+  }
 }
 
 }  // namespace registration_test

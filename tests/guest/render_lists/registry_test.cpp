@@ -127,14 +127,19 @@ TEST_F(Registry, BindingSharesSlotsByState) {
 
 TEST_F(Registry, OwnerSetsCountOwnersNotBatches) {
   bring_up_registry();
-  bool seen = false;
-  on_call(RL_DRAW_SLOTSET_ADD, [&](GuestContext& c) {
-    reg_set_u32(c, R_V0, seen ? 0 : 1);  // the second add finds the slot in the set
-    seen = true;
-  });
+  // The owner set: a count at +24 and the slots it holds from +28; the second batch of the
+  // same slot finds it there.
+  const u32 owner = DATA + 0x800;
   const u32 set = batch_set(DATA, 1, {{0x1013, 1}, {0x1013, 1}});
-  call<void>(BIND, set, DATA + 0x800);
-  EXPECT_EQ(get_u32(dtype_slot(entry_of(0x1013), 0) + DTS_REFS), 1u);
+  call<void>(BIND, set, owner);
+  const u32 slot = dtype_slot(entry_of(0x1013), 0);
+  EXPECT_EQ(get_u32(slot + DTS_REFS), 1u);
+  EXPECT_EQ(get_u32(owner + 24), 1u);
+  EXPECT_EQ(get_u32(owner + 28), slot);
+  // A second owner of the same slot counts once more.
+  const u32 set2 = batch_set(DATA + 0x400, 1, {{0x1013, 1}});
+  call<void>(BIND, set2, DATA + 0xc00);
+  EXPECT_EQ(get_u32(slot + DTS_REFS), 2u);
 }
 
 TEST_F(Registry, CopiesAndRemapsBatchSets) {

@@ -1,20 +1,32 @@
 // Fixture of the render lists' tests: the 2D drawing fixture (real packet contexts, DMAC, render
-// and texture states, a 640 x 448 display) with recording stand-ins for the routines of other
-// modules not translated yet, the registry brought up as the engine start-up does, and small
-// builders of batch sets, views and materials.
+// and texture states, a 640 x 448 display), the registry brought up as the engine start-up does,
+// small builders of batch sets, views and materials, and a reader of what the drawing appended
+// to the VIF1 ring. The callbacks that the registry reaches through the words of its entries,
+// batches and pass hooks are the test's own: they record their arguments and append a marker to
+// the VIF1 packet, so that the ring shows them in order with the drawing around them.
 #pragma once
 #include <array>
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "guest/draw_methods/draw_vu1.h"
 #include "guest/render_lists/render_lists.h"
 #include "tests/guest/display/draw2d_test_support.h"
+#include "tests/guest/draw_methods/draw_items_fixture.h"
 
 namespace rl_test {
+
+using draw_methods_test::Tag;
 
 // Where the tests put their records.
 constexpr u32 DATA = 0x600000, VIEW_A = 0x680000, VIEW_B = 0x681000;
 constexpr u32 HEAP_BOTTOM = 0x399a60;
+// The test's callbacks live here (no guest function has an entry in this range).
+constexpr u32 CALLBACKS = 0x700000, CALLBACKS_END = 0x710000;
+// The world frame word the dispatch keeps in each node.
+constexpr u32 WORLD_FRAME_WORD = 0x509b40;
+constexpr u32 MSCAL_3C = 0x1400003c, GS_SCISSOR_1 = 0x40;
 
 struct Call {
   u32 address;
@@ -39,26 +51,18 @@ class RenderListsTest : public draw2d_test::Draw2dTest {
     Draw2dTest::SetUp();
     put_u32(HEAP_BOTTOM, 0x800000);  // the engine heap's lower end, under the fixture's top
     begin(render_test::VIF1);        // a VIF1 frame open for what the code appends
-    // The module-wide words of the draw callbacks, the world and the effect renderer.
-    for (u32 a : {guest::RL_WORLD_TICK_GET, guest::RL_DRAW_DIRECT_FRAME_RESET,
-                  guest::RL_FXR_FRAME_RESET, guest::RL_DRAW_BATCH_DIRECT,
-                  guest::RL_DRAW_CALL_TABLE, guest::RL_DRAW_CACHE_RESET,
-                  guest::RL_DRAW_UPLOAD_MATRIX, guest::RL_DRAW_UPLOAD_MATRIX2,
-                  guest::RL_DRAW_UPLOAD_MATRIX3, guest::RL_DRAW_UPLOAD_LIGHT,
-                  guest::RL_DRAW_BASE_UPLOAD, guest::RL_DRAW_BASE_UPLOAD_ALT,
-                  guest::RL_DRAW_BASE_RESET, guest::DTYPE_WORLD_PASS0_HOOK,
-                  guest::DTYPE_WORLD_PASS1_HOOK})
-      stand_in(a);
   }
 
  public:
-  // A host stand-in at `address` that records its arguments and answers v0 (and f0).
-  void stand_in(u32 address, u32 v0 = 0) {
+  // A callback of the test's own at `address`: records its arguments, appends a marker (a
+  // reference of no qwords to its own address) to the VIF1 packet and answers v0.
+  void callback(u32 address, u32 v0 = 0) {
     on_call(address, [this, address, v0](GuestContext& c) {
       calls.push_back({address,
                        {reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2), reg_u32(c, R_A3),
                         reg_u32(c, R_T0), reg_u32(c, R_T1)},
                        c.fpr[12].f});
+      guest::dmapkt_add_ref(c, mem_load32(guest::DPK_VIF1_CONTEXT_WORD), address, 0, 0, 0);
       reg_set_u32(c, R_V0, v0);
     });
   }
@@ -68,10 +72,55 @@ class RenderListsTest : public draw2d_test::Draw2dTest {
       if (k.address == address) out.push_back(k);
     return out;
   }
-  std::vector<u32> order() const {
-    std::vector<u32> out;
-    for (const Call& k : calls) out.push_back(k.address);
+
+  // VU1 code memory of pairs that end a microprogram at once: the draws' MSCALs start and stop
+  // when a test runs the VIF1 chain (no microprogram is under test here).
+  void vu1_ends_at_once() {
+    for (u32 i = 0; i < VU1_MEM_SIZE / 8; ++i) put_vu_code(1, i, {{test::LNOP, test::UNOP_E}});
+  }
+
+  // The VIF1 ring: its write position, and the tags appended since `from`.
+  u32 ring_pos() { return draw_methods_test::vif1_ring_pos(ctx); }
+  std::vector<Tag> tags_since(u32 from) { return draw_methods_test::vif1_tags(from, ring_pos()); }
+  // What the tags are to these tests: "mark A" for a callback's marker; "scissor X" for the
+  // scissor packet of a view whose rectangle starts at X; "camera" for the
+  // 14-qword matrix packet of a view; "light" for a light's three-qword upload; "draw A" for a
+  // batch's VU1 data at A sent by the call table, "draw A +" when the reference also starts the
+  // program's entry. Program uploads, texture transfers and other packets are left out.
+  static std::vector<std::string> events(const std::vector<Tag>& tags) {
+    std::vector<std::string> out;
+    char text[32];
+    for (const Tag& t : tags) {
+      if (t.id() == 3 && t.addr >= CALLBACKS && t.addr < CALLBACKS_END && t.qwc() == 0) {
+        std::snprintf(text, sizeof text, "mark %x", t.addr);
+      } else if (t.id() == 1 && t.vif1 == render_test::vif_direct(3) && t.data.size() == 3 &&
+                 t.data[1][2] == GS_SCISSOR_1) {
+        std::snprintf(text, sizeof text, "scissor %u", t.data[1][0] & 0x7ff);
+      } else if (t.id() == 1 && t.qwc() == 14 && t.vif1 == guest::vif_unpack4(4)) {
+        std::snprintf(text, sizeof text, "camera");
+      } else if (t.id() == 1 && t.qwc() == 3 && t.vif1 == guest::vif_unpack4(2)) {
+        std::snprintf(text, sizeof text, "light");
+      } else if ((t.id() == 3 || t.id() == 5) && (t.vif1 == 0 || t.vif1 == MSCAL_3C)) {
+        std::snprintf(text, sizeof text, t.vif1 == 0 ? "draw %x" : "draw %x +", t.addr);
+      } else {
+        continue;
+      }
+      out.push_back(text);
+    }
     return out;
+  }
+  // The tags of one kind of event among `tags`.
+  static std::vector<Tag> tags_of(const std::vector<Tag>& tags, const std::string& kind) {
+    std::vector<Tag> out;
+    for (const Tag& t : tags) {
+      const std::vector<std::string> e = events({t});
+      if (!e.empty() && e[0].compare(0, kind.size(), kind) == 0) out.push_back(t);
+    }
+    return out;
+  }
+  // The view's VU1 matrix block (+1376) as the camera packet sends it first.
+  std::vector<render_test::Qword> view_matrix_rows(u32 view) {
+    return qwords(view + guest::DCAM_SCREEN, view + guest::DCAM_SCREEN + 64);
   }
 
   // The name texts of the registration table and the default name, then the start-up.

@@ -66,17 +66,10 @@ class LightSpots : public RenderListsTest {
     put_vec4(e + LE_COLOUR, {0.5f, 1.0f, 0.0f, 2.0f});
     // The kind table: kinds 0 and 2 to the first case, kind 1 to the second.
     put_words(RPASS_LIGHT_KIND_TABLE, {0x1edd00, 0x1edd40, 0x1edd00, 0, 0, 0, 0});
-    on_call(RL_DRAW_UPLOAD_LIGHT, [this](GuestContext& c) {
-      const u32 p = reg_u32(c, R_A0), col = reg_u32(c, R_A1);
-      uploads.push_back({get_vec4(p), get_vec4(col), c.fpr[12].f});
-      calls.push_back({RL_DRAW_UPLOAD_LIGHT, {p, col, 0, 0, 0, 0}, c.fpr[12].f});
-    });
   }
-  struct Upload {
-    test::Vec4 position, colour;
-    f32 range;
-  };
-  std::vector<Upload> uploads;
+  static test::Vec4 vec(const render_test::Qword& q) {
+    return {f32_from_bits(q[0]), f32_from_bits(q[1]), f32_from_bits(q[2]), f32_from_bits(q[3])};
+  }
 };
 
 TEST_F(LightSpots, QueueByMask) {
@@ -106,37 +99,39 @@ TEST_F(LightSpots, DrawsEachLightsRecords) {
   call<void>(QUEUE, 0xb000u, 5u, 1u << 3, 2u, 0u);
   call<void>(QUEUE, 0xc000u, 6u, 1u << 3, 0xffffu, m);
   put_u32(DTYPE_PASS, 0);
+  u32 from = ring_pos();
   call<void>(DRAW);
-  const std::vector<u32> expect = {RL_DRAW_UPLOAD_LIGHT,   RL_DRAW_UPLOAD_LIGHT,
-                                   RL_DRAW_UPLOAD_MATRIX2, RL_DRAW_CALL_TABLE,
-                                   RL_DRAW_UPLOAD_MATRIX3, RL_DRAW_UPLOAD_LIGHT,
-                                   RL_DRAW_CALL_TABLE,     RL_DRAW_CALL_TABLE};
-  EXPECT_EQ(order(), expect);
-  ASSERT_EQ(uploads.size(), 3u);
-  EXPECT_EQ(uploads[0].position, (test::Vec4{1, 2, 3, 1}));
-  EXPECT_EQ(uploads[0].colour, (test::Vec4{127.5f, 255, 0, 510}));
-  EXPECT_EQ(uploads[0].range, 2.0f);
-  EXPECT_EQ(uploads[1].position, (test::Vec4{-9, 2, 3, 1}));  // in the object's space
-  const auto draws = calls_to(RL_DRAW_CALL_TABLE);
-  EXPECT_EQ(draws[0].a[0], 3u);  // kind 1: the second program
-  EXPECT_EQ(draws[0].a[1], 0xc000u);
-  EXPECT_EQ(draws[0].a[3], 0xffffffffu);  // flags as s16
-  EXPECT_EQ(draws[1].a[1], 0xb000u);
-  EXPECT_EQ(draws[2].a[1], 0xa000u);
+  std::vector<Tag> tags = tags_since(from);
+  // The light in world space twice (the second ahead of the world-space records), the object's
+  // matrix and the light in its space, the view's matrix; each record drawn with the program of
+  // the light's kind, the flags (as s16) choosing the entry.
+  const std::vector<std::string> expect = {"light", "light", "camera", "draw c000 +", "camera",
+                                           "light", "draw b000 +", "draw a000 +"};
+  EXPECT_EQ(events(tags), expect);
+  const std::vector<Tag> lights = tags_of(tags, "light");
+  ASSERT_EQ(lights.size(), 3u);
+  EXPECT_EQ(vec(lights[0].data[0]), (test::Vec4{1, 2, 3, 0.5f}));  // w: 1 / radius
+  EXPECT_EQ(vec(lights[0].data[1]), (test::Vec4{127.5f, 255, 0, 510}));
+  EXPECT_EQ(vec(lights[1].data[0]), (test::Vec4{-9, 2, 3, 0.5f}));  // in the object's space
+  EXPECT_EQ(get_u32(DRAW_VU1_PROGRAM), 25u);  // kind 1: the second selector, key 3
+  const std::vector<Tag> draws = tags_of(tags, "draw");
+  // The program in slot 0: flags 0xffff (odd) start its entry 10, flags 2 (even) its entry 5.
+  EXPECT_EQ(draws[0].vif0, render_test::vif_mscal(800 + 10));
+  EXPECT_EQ(draws[1].vif0, render_test::vif_mscal(800 + 5));
+  EXPECT_EQ(draws[0].qwc(), 6u);
   EXPECT_EQ(get_u32(RPASS_LIGHT_LISTS + 12), 0u);
   EXPECT_EQ(get_u32(RPASS_LIGHT_POOL_USED), 3u);  // kept until the second pass
   put_u8(RPASS_LIGHT_MODE, 1);
   put_u32(get_u32(RPASS_VIEW) + VIEW_PASS, 1);
   call<void>(QUEUE, 0xa000u, 4u, 1u << 3, 1u, 0u);
   put_u32(DTYPE_PASS, 1);
-  calls.clear();
   call<void>(DRAW);
-  EXPECT_EQ(calls_to(RL_DRAW_CALL_TABLE)[0].a[0], 38u);
+  EXPECT_EQ(get_u32(DRAW_VU1_PROGRAM), 54u);  // the alternative selector, key 38
   EXPECT_EQ(get_u32(RPASS_LIGHT_POOL_USED), 0u);
   // Nothing queued: the pass binds nothing.
-  calls.clear();
+  from = ring_pos();
   call<void>(DRAW);
-  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(tags_since(from).empty());
 }
 
 }  // namespace render_pass_test

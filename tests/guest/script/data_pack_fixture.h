@@ -1,7 +1,7 @@
 // Set-up of the data-pack tests: the run-time's real IOP side and file service with a data root
 // in the scratch directory (the fixture of the IOP client tests), the game's texts that pack
-// loading reads, an application object whose per-frame service sends the command batch and lets
-// the IOP's answers in, and a builder of pack files.
+// loading reads, and an application object whose per-frame service sends the command batch and
+// lets the IOP's answers in; pack files are built with the test support's builder.
 #pragma once
 #include <cstring>
 #include <functional>
@@ -10,13 +10,14 @@
 
 #include "guest/script/script.h"
 #include "tests/guest/system/iop_test_support.h"
+#include "tests/support/level_files.h"
 
 namespace data_pack_test {
 
 using namespace iop_system_test;
 
 constexpr u32 WORD_A = 0x3834e8, WORD_B = 0x3834f0;
-constexpr u32 MAGIC_A = 0x4b434150, MAGIC_B = 0x31304b50;  // "PACK", "PK01"
+constexpr u32 MAGIC_A = test::PACK_MAGIC_A, MAGIC_B = test::PACK_MAGIC_B;  // "PACK", "PK01"
 constexpr u32 APP = 0x5f0000, APP_VTABLE = 0x5f0100, APP_SERVICE = 0x0f0300;
 constexpr u32 PACK_POINTER = 0x201100, NAME = 0x201200;
 constexpr u32 STATUS = 0x399300;
@@ -53,80 +54,12 @@ inline constexpr Text PACK_TEXTS[] = {
     {0x383788, "some files missing\n"},
 };
 
-// A pack: header, directory, directory records, file list, names. Offsets are from its start.
-struct PackDirEntry {
-  u32 id;
-  std::vector<u32> record;  // four words, or empty for a record offset of 0
-};
-struct PackFileEntry {
-  u32 alignment;
-  std::string name;  // empty: a name offset of 0
-  u32 address = 0;   // the address word as the file gives it
-};
-struct PackDesc {
-  u32 files_flag = 1;
-  std::vector<PackDirEntry> dir;
-  std::vector<PackFileEntry> files;
-  u32 used = 0;  // the +16 word; 0: the pack's own size
-  u32 version = 1;
-};
-struct PackLayout {
-  std::vector<u8> bytes;
-  u32 dir = 0, files = 0;  // offsets of the directory and the file list (0 when none)
-  std::vector<u32> records, names;
-};
-
-inline PackLayout build_pack(const PackDesc& s) {
-  PackLayout p;
-  std::vector<u8>& b = p.bytes;
-  b.resize(44);
-  auto put = [&b](u32 at, u32 v) {
-    if (b.size() < at + 4) b.resize(at + 4);
-    for (int k = 0; k < 4; ++k) b[at + k] = u8(v >> (8 * k));
-  };
-  if (!s.dir.empty()) {
-    p.dir = u32(b.size());
-    b.resize(b.size() + 8 * s.dir.size());
-  }
-  for (size_t i = 0; i < s.dir.size(); ++i) {
-    u32 record = 0;
-    if (!s.dir[i].record.empty()) {
-      record = u32(b.size());
-      for (size_t k = 0; k < 4; ++k) put(record + 4 * u32(k), s.dir[i].record[k]);
-    }
-    p.records.push_back(record);
-    put(p.dir + 8 * u32(i), s.dir[i].id);
-    put(p.dir + 8 * u32(i) + 4, record);
-  }
-  if (!s.files.empty()) {
-    p.files = u32(b.size());
-    b.resize(b.size() + 16 * s.files.size());
-  }
-  for (size_t i = 0; i < s.files.size(); ++i) {
-    u32 name = 0;
-    if (!s.files[i].name.empty()) {
-      name = u32(b.size());
-      b.insert(b.end(), s.files[i].name.begin(), s.files[i].name.end());
-      b.push_back(0);
-      while (b.size() % 4) b.push_back(0);
-    }
-    p.names.push_back(name);
-    const u32 e = p.files + 16 * u32(i);
-    put(e, s.files[i].alignment);
-    put(e + 8, s.files[i].address);
-    put(e + 12, name);
-  }
-  put(0, MAGIC_A);
-  put(4, MAGIC_B);
-  put(8, s.version);
-  put(16, s.used != 0 ? s.used : u32(b.size()));
-  put(24, s.files_flag);
-  put(28, u32(s.dir.size()));
-  put(32, u32(s.files.size()));
-  put(36, p.dir);
-  put(40, p.files);
-  return p;
-}
+// Packs are built by the level files' builder of the test support.
+using test::build_pack;
+using test::PackDesc;
+using test::PackDirEntry;
+using test::PackFileEntry;
+using test::PackLayout;
 
 class DataPackTest : public IopSystemTest {
  protected:

@@ -80,6 +80,15 @@ TEST_F(KeyedTables, Table16FindReturnsTheFirstMatchingValue) {
     put_u32(T16 + 8, u32(k.count));
     EXPECT_EQ(call<u32>(TABLE16_FIND, T16, k.key), k.value);
   }
+  // The table carries no size: a count past the memory holding it stops at the end of RAM, with
+  // no read beyond it (a key found in its last entry still counts).
+  constexpr u32 LAST = 0x2000000 - 12 - 2 * 16;
+  put_u32(LAST + 8, 0x7fffffff);
+  put_words(LAST + 12, {1, 0, 0, 0x10, 2, 0, 0, 0x20});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(TABLE16_FIND, LAST, 2), 0x20u);
+  EXPECT_EQ(call<u32>(TABLE16_FIND, LAST, 3), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("[io]"), std::string::npos);
 }
 
 TEST_F(KeyedTables, AttachRelocatesOnceAndTheBinarySearchFindsKeyPairs) {

@@ -1,10 +1,12 @@
 #include "guest/effects/effects.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/paths/paths.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/state_classes_2/stance_handlers.h"
 #include "guest/world/world_collision.h"
 #include "tests/guest/script_natives/natives_fixture.h"
 #include "tests/guest/sound/sound_fixture.h"
+#include "tests/guest/state_classes_2/effects_plant.h"
 
 namespace natives_test {
 namespace effect_natives_test {
@@ -33,8 +35,8 @@ const std::vector<NativeRow> MODULE_F = {
     {0x372050, 0x1a85c0, "TallyApply", 0, 1}, {0x372060, 0x1a83f0, "Flag4827", 1, 1},
     {0x372070, 0x1a8470, "Flag4828", 1, 1},   {0x372090, 0x1a84f0, "Flag4826", 1, 1},
 };
-constexpr u32 RELEASE_ALL = 0x15ca40;
 constexpr u32 VAR = 0x10, BODY = 0x7d0000;
+constexpr u32 FX_OPS = 0x0e8800;  // the effect objects' operations: recording stand-ins
 
 class EffectNatives : public NativesTest {
  protected:
@@ -45,7 +47,9 @@ class EffectNatives : public NativesTest {
     rows.insert(rows.end(), MODULE_D.begin(), MODULE_D.end());
     setup(rows, 0x1a8190);
     call<void>(0x1a7650);
-    stub(RELEASE_ALL);  // the shared body's service, reached by address from the start-up
+    // the effect handle registry with effects 3 and 4 (their table of operations is game data)
+    sc2_test::plant_effects(ctx, FX_OPS, {3, 4}, 4);
+    for (u32 slot = 0; slot < 80; slot += 4) stub(FX_OPS + slot);
     // the particle colliders: the first two in use, the others free
     for (u32 i = 0; i < FX_COLLIDER_COUNT; ++i) put_u32(collider(i) + COL_KIND, i < 2 ? 0 : ~0u);
   }
@@ -129,8 +133,11 @@ TEST_F(EffectNatives, CollidersAnswerTheirSlot) {
   EXPECT_EQ(run1("Plane", {F(1), F(2), F(3), F(0), F(0), F(0)}), 0xffffffffu);
   EXPECT_EQ(get_f32(collider(2) + COL_RADIUS), 4.0f);
   EXPECT_EQ(kinds(), (std::vector<s32>{0, 0, COL_SPHERE, COL_PLANE}));
+  // every effect handle let go
+  guest::handle_create(ctx, 3, BODY, BODY, 0, 1, -1.0f);
+  ASSERT_EQ(sc2_test::live_effects().size(), 1u);
   run("ReleaseAll", {});
-  EXPECT_EQ(calls_to(RELEASE_ALL).size(), 1u);
+  EXPECT_TRUE(sc2_test::live_effects().empty());
 }
 
 TEST_F(EffectNatives, TasksAndReferences) {
@@ -255,16 +262,17 @@ TEST_F(EffectNatives, BodiesFlashOptionAndCues) {
 }
 
 TEST_F(EffectNatives, EffectObjectsThroughTheTaskCreators) {
-  stub(0x15c770, [](GuestContext&) { return 5u; });         // handle_create
-  stub(0x15cc10, [](GuestContext&) { return 0x7fa000u; });  // handle_get_object
   EXPECT_EQ(run1("FxObject", {ref(1), 3, 0, 0, F(2)}), tasks);
   EXPECT_EQ(get_u16(tasks), 19u);
-  EXPECT_EQ(calls_to(0x15c770)[0].a[0], 3u);
+  ASSERT_EQ(sc2_test::live_effects().size(), 1u);
+  EXPECT_EQ(sc2_test::live_effects()[0].id, 1);
+  EXPECT_EQ(get_u32(get_u32(tasks + 20) + guest::EOBJ_TYPE), 3u);  // effect 3 under the task
   rec_task_detach(ctx, tasks);
-  stub(0x146850, [](GuestContext&) { return 0x7fb000u; });  // the controller set
+  // the camera controller set of the view effect
+  put_u32(guest::OBJSLOT_COUNT, 1), put_u32(guest::OBJSLOT_ENTRY0, 0x7fb000);
   EXPECT_EQ(run1("FxView", {F(1), F(2), F(3), F(0), F(0), F(0), 4, F(2)}), tasks);
   EXPECT_EQ(get_u16(tasks), 20u);
-  EXPECT_EQ(calls_to(0x15c770)[1].a[0], 4u);
+  EXPECT_EQ(get_u32(get_u32(tasks + 48) + guest::EOBJ_TYPE), 4u);
 }
 
 TEST_F(EffectNatives, RumbleWithFalloff) {

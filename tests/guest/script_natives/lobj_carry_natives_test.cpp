@@ -145,17 +145,18 @@ TEST_F(CarryNatives, HoldingTakingAndReleasing) {
 }
 
 TEST_F(CarryNatives, SphereNotifiesEveryOwnerFound) {
-  std::vector<u32> owners;
-  body_scans(owners, [&](u32 q) {
-    EXPECT_EQ(get_u32(q + 52), 7u);
-    EXPECT_EQ(get_f32(q + 16), 4.0f);
-    EXPECT_EQ(get_f32(q + 8), 3.0f);
-  });
+  // the column of radius 4 about (1, 2) for the scans of mask 7
+  pool_body(obj(2), {1, 2, 3, 1}, 8);
+  pool_body(obj(1), {5.1f, 2, 3, 1});
   run("SphereNotify", {F(1), F(2), F(3), F(4)});
   EXPECT_TRUE(ops.empty());
-  owners = {obj(1), obj(3)};
+  clear_pool();
+  pool_body(obj(1), {4.9f, 2, 3, 1}, 1);
+  pool_body(obj(2), {5.1f, 2, 3, 1});
+  pool_body(obj(3), {1, 2, -50, 1}, 4);  // the column has no height
   run("SphereNotify", {F(1), F(2), F(3), F(4)});
   ASSERT_EQ(ops_at(216).size(), 2u);
+  EXPECT_EQ(ops_at(216)[0].object, obj(1));
   EXPECT_EQ(ops_at(216)[1].object, obj(3));
   EXPECT_EQ(ops_at(216)[1].a[0], 157u);
 }

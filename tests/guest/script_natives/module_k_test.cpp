@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "guest/game_state/game_state.h"
 #include "guest/large_object/large_object.h"
 #include "guest/math/math.h"
@@ -73,10 +75,6 @@ class ModuleK : public NativesTest {
           .op(script_test::Op::STORE, s32(HIT_ARGS + 4 * i), script_test::GLOBAL);
     hit.ret(3, 0);
     setup(MODULE_K, 0x1ae2d0, {{"OnHit", hit}});
-    body_scans(found, [this](u32 q) {
-      scans.push_back({get_u32(q + 52), get_f32(q + 16), get_f32(q + 20), get_f32(q + 32),
-                       get_f32(q + 36), get_f32(q + 40), get_f32(q + 48)});
-    });
     on_call(FN_OPS + 32, [this](GuestContext& c) {
       std::vector<u32> w;
       for (u32 k = 0; k < 48; k += 4) w.push_back(get_u32(reg_u32(c, R_A1) + k));
@@ -103,12 +101,16 @@ class ModuleK : public NativesTest {
       if (get_string(text) == s) return id;
     return 0;
   }
-  struct Scan {
-    u32 mask;
-    f32 radius, height, hx, hy, hz, turn;
-  };
-  std::vector<Scan> scans;
-  std::vector<u32> found;
+  // Object i (past the four bound ones) of the class, its table the objects' stand-ins.
+  u32 receiver(u32 i, u32 descriptor) {
+    put_u32(obj(i) + 24, OBJ_VTABLE);
+    return make(i, descriptor);
+  }
+  std::vector<u32> receivers() const {
+    std::vector<u32> out;
+    for (const auto& m : messages) out.push_back(m.first);
+    return out;
+  }
   std::vector<std::pair<u32, std::vector<u32>>> messages;
 };
 
@@ -204,30 +206,53 @@ TEST_F(ModuleK, AreaMessagesReachTheirReceivers) {
   call<u32>(0x13c9c0, 3, 160, image3, records3);
   make(1, SCRIPTABLE);
   make(2, PLAIN);
-  found = {obj(1), obj(2)};
+  for (u32 i = 4; i < 8; ++i) receiver(i, SCRIPTABLE);
   put_f32(obj(3) + 136, 0.5f);
-  run("RecordCyl", {ref(3), F(1), F(2), F(3), F(4), F(5), 5, 0, 1});
-  ASSERT_EQ(scans.size(), 1u);
-  EXPECT_EQ(scans[0].mask, 14u);
+  // The cylinder of radius 4 and height 5 standing on (1, 2, 3): the bodies of obj 1 (at its
+  // rim and top) and obj 2 inside, obj 4's meeting only mask 1, obj 5's, 6's and 7's just
+  // outside, beyond the rim, above and below.
+  pool_body(obj(1), {4.9f, 2, 7.9f, 1});
+  pool_body(obj(2), {1, 2, 5.5f, 1});
+  pool_body(obj(4), {1, 2, 5.5f, 1}, 1);
+  pool_body(obj(5), {5.1f, 2, 5.5f, 1});
+  pool_body(obj(6), {1, 2, 8.1f, 1});
+  pool_body(obj(7), {1, 2, 2.9f, 1});
+  run("RecordCyl", {ref(3), F(1), F(2), F(3), F(4), F(5), 5, 0, 1});  // mask 14
   ASSERT_EQ(messages.size(), 1u);  // only the scriptable hit
   EXPECT_EQ(messages[0].first, obj(1));
   EXPECT_EQ((std::vector<u32>(messages[0].second.begin() + 8, messages[0].second.end())),
             (std::vector<u32>{obj(3), 0x40, records3, 0x36}));
   EXPECT_EQ(messages[0].second[1], 18u | (48u << 16));
   messages.clear();
-  run("AmountCyl", {ref(3), F(1), F(2), F(3), F(4), F(5), F(-2.9f)});
-  ASSERT_EQ(messages.size(), 2u);
+  run("AmountCyl", {ref(3), F(1), F(2), F(3), F(4), F(5), F(-2.9f)});  // mask 1, any kind
+  EXPECT_EQ(receivers(), (std::vector<u32>{obj(1), obj(2), obj(4)}));
+  ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[1].second[9], u32(-2));
   EXPECT_EQ(messages[1].second[1], 21u | (40u << 16));
+  // The box at (1, 2, 3), sizes 2, 4, 6 as x, z, y (half extents 1, 3, 2), turned by the
+  // sender's heading: a body inside and one just outside along each of its axes.
+  const f32 s = std::sin(0.5f), co = std::cos(0.5f);
+  auto in_box = [&](f32 x, f32 y, f32 z) {
+    return test::Vec4{1 + x * co - y * s, 2 + x * s + y * co, 3 + z, 1};
+  };
+  clear_pool();
+  pool_body(obj(1), in_box(0.9f, 0, 0));
+  pool_body(obj(2), in_box(1.1f, 0, 0));
+  pool_body(obj(4), in_box(0, 2.9f, 0));
+  pool_body(obj(5), in_box(0, 3.1f, 0));
+  pool_body(obj(6), in_box(0, 0, 1.9f));
+  pool_body(obj(7), in_box(0, 0, 2.1f));
   messages.clear();
   run("AmountBox", {ref(3), F(1), F(2), F(3), F(2), F(4), F(6), F(2.9f)});
-  EXPECT_EQ(scans.back().hx, 1.0f);
-  EXPECT_EQ(scans.back().hy, 3.0f);  // sizes come as x, z, y
-  EXPECT_EQ(scans.back().hz, 2.0f);
-  EXPECT_EQ(scans.back().turn, 0.5f);
+  EXPECT_EQ(receivers(), (std::vector<u32>{obj(1), obj(4), obj(6)}));
+  ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages[0].second[9], 2u);
-  run("RecordBox", {ref(3), F(1), F(2), F(3), F(2), F(4), F(6), 5, 0, 0});
-  EXPECT_EQ(scans.back().mask, 8u);
+  clear_pool();
+  pool_body(obj(4), in_box(0, 0, 0), 7);
+  pool_body(obj(1), in_box(0, 0, 0), 8);
+  messages.clear();
+  run("RecordBox", {ref(3), F(1), F(2), F(3), F(2), F(4), F(6), 5, 0, 0});  // mask 8
+  EXPECT_EQ(receivers(), (std::vector<u32>{obj(1)}));
   // to one object: the side filter of a large target, and a sender required
   messages.clear();
   make(2, LARGE);

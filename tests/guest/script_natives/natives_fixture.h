@@ -15,6 +15,7 @@
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script_natives/script_natives.h"
 #include "guest/world/world.h"
+#include "guest/world/world_collision.h"
 #include "tests/guest/script/native_fixture.h"
 #include "tests/guest/script/object_fixture.h"
 
@@ -185,33 +186,27 @@ class NativesTest : public script_test::ServiceTest {
       put_words(record + 12 + 16 * i, {items[i].first, 0, 0, items[i].second});
   }
 
-  // The body pool's real scans (`found` are the owners each scan reports). The active chain
-  // starts with a marker body; meeting it, the stand-in of the body test hands the scan record
-  // to `seen` and links one body per owner of `found` behind it (the scan reads each link after
-  // its test), and reports those bodies hit.
-  void body_scans(const std::vector<u32>& found, std::function<void(u32 scan)> seen) {
-    constexpr u32 BODIES = 0x7c8000, CYLINDER = 0x23bd30, CIRCLE = 0x23bdd0, BOX = 0x23be20;
-    put_u32(BODY_POOL + BPOOL_FLAG_OR, 0xffffffff);
-    put_u32(BODY_POOL + 12, BODIES);
-    put_u32(BODIES + 4, 1);  // owned by no object
-    put_u32(BODIES + CB_MASK, 0xffffffff);
-    const std::pair<u32, u32> tests[] = {{CYLINDER, 0}, {CIRCLE, 0}, {BOX, BSCAN_HALF}};
-    for (auto [address, offset] : tests)
-      on_call(address, [this, &found, seen, address, offset](GuestContext& c) {
-        const u32 body = reg_u32(c, R_A0);
-        if (body != BODIES) return reg_set_u32(c, R_V0, 1);
-        seen(reg_u32(c, address == BOX ? R_A2 : R_A1) - offset);
-        u32 link = BODIES;
-        for (u32 i = 0; i < found.size(); ++i) {
-          const u32 b = BODIES + 0x180 * (i + 1);
-          put_u32(link + 8, b);
-          put_u32(b + 4, found[i]);
-          put_u32(b + CB_MASK, 0xffffffff);
-          link = b;
-        }
-        put_u32(link + 8, 0);
-        reg_set_u32(c, R_V0, 0);
-      });
+  // Appends a body of `owner` to the body pool's active chain, which the real scans walk: its
+  // centre at `at`, meeting the scans of `mask`, with the horizontal and vertical extents.
+  void pool_body(u32 owner, test::Vec4 at, u32 mask = 0xffffffff, f32 across = 0.0f,
+                 f32 up = 0.0f) {
+    put_u32(BODY_POOL + BPOOL_FLAG_OR, get_u32(BODY_POOL + BPOOL_FLAG_OR) | mask);
+    u32 link = BODY_POOL + CMGR_CHAIN;
+    while (get_u32(link) != 0) link = get_u32(link) + CLINK_CHAIN;
+    const u32 b = POOL_BODIES + 0x180 * pool_bodies_++;
+    for (u32 k = 0; k < 0x180; k += 4) put_u32(b + k, 0);
+    put_u32(b + CLINK_OWNER, owner);
+    put_u32(b + CB_MASK, mask);
+    put_vec4(b + CB_CENTRE, at);
+    put_f32(b + CB_EXTENT_H, across);
+    put_f32(b + CB_EXTENT_V, up);
+    put_u32(link, b);
+  }
+  // Empties the chain.
+  void clear_pool() {
+    put_u32(BODY_POOL + CMGR_CHAIN, 0);
+    put_u32(BODY_POOL + BPOOL_FLAG_OR, 0);
+    pool_bodies_ = 0;
   }
 
   std::vector<std::string> strings;
@@ -221,7 +216,9 @@ class NativesTest : public script_test::ServiceTest {
   u32 tasks = 0;
 
  private:
+  static constexpr u32 POOL_BODIES = 0x7c8000;
   std::vector<NativeRow> rows_;
+  u32 pool_bodies_ = 0;
 };
 
 }  // namespace natives_test

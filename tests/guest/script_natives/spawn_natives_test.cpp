@@ -39,21 +39,18 @@ constexpr u32 TABLE5 = 0x7d7000, KDEF = 0x7d7100, FN_KOBJ_INIT = 0x0e9200;
 // services (reached by address from the start-up's dialog) and of the widget's timed close.
 constexpr u32 SCREEN = 0x7d8000, BOX = SCREEN + 2848, BOX_WIDGET = BOX + startup::PP_HUD_B;
 constexpr u32 WIDGET_TABLE = 0x7dc000, FN_TIMED_CLOSE = 0x0e9210;
-constexpr u32 DIALOG_SERVICES[] = {0x290c50, 0x1e5ca0, 0x1e5d20, 0x1e5c20, 0x2cac90, 0x1e62a0};
 
 class SpawnNatives : public NativesTest {
  protected:
   void SetUp() override {
     NativesTest::SetUp();
     setup(MODULE_G, 0x1a9900);
-    body_scans(found, [this](u32 q) { masks.push_back(get_u32(q + 52)); });
     for (u32 i = 0; i < 4; ++i) {  // every object has a key-12 component
       put_u32(obj(i) + 0x600 + 20, 12);
       put_u32(obj(i) + 160, obj(i) + 0x600);
     }
   }
   u32 channel() { return sound_channel_at(SOUND_MANAGER, 1); }
-  std::vector<u32> found, masks;
 };
 
 // The prop set's handles: a full set makes no prop; a handed-out handle's object is placed,
@@ -118,10 +115,7 @@ TEST_F(SpawnNatives, MusicChannels) {
   run("ChNext", {1, 2});
   EXPECT_EQ(get_u32(channel() + SCH_PENDING_TABLE), track_table(2));
   EXPECT_EQ(get_u8(channel() + SCH_FLAGS), SCHF_SWITCH_NOW | SCHF_SWITCH_AT_END);
-  // queue: the sound module's track-object word (+20) is not translated: a stand-in reads it
-  on_call(SOUND_WORD20_GET, [](GuestContext& c) {
-    reg_set_u32(c, R_V0, mem_load32(reg_u32(c, R_A0) + 20));
-  });
+  // queue: the track set is the data word (+20) of the keyed track object
   put_u32(channel() + SCH_TRACK_SET, 0);
   put_u32(channel() + SCH_PENDING_TABLE, 0);
   put_string(0x3720b0, "no tracks %d\n");
@@ -155,17 +149,22 @@ TEST_F(SpawnNatives, ComparesByOperatorCode) {
 }
 
 TEST_F(SpawnNatives, NearestBodyInASphere) {
+  // bodies at the objects; obj 0's, nearest, meets only the scans of mask bit 1
+  put_vec4(obj(0) + 112, {1, 0, 0, 1});
   put_vec4(obj(1) + 112, {3, 0, 0, 1});
   put_vec4(obj(2) + 112, {0, 3, 0, 1});  // the same distance, collected later
   put_vec4(obj(3) + 112, {0, 0, 5, 1});  // exactly at the radius
-  EXPECT_EQ(run1("Nearest", {F(0), F(0), F(0), F(5), 0, 0, 0}), 0u);
-  EXPECT_TRUE(masks.empty());  // no mask: no scan
-  found = {obj(3), obj(1), obj(2)};
-  EXPECT_EQ(run1("Nearest", {F(0), F(0), F(0), F(5), 1, 0, 1}), ref(1));
-  EXPECT_EQ(masks.back(), 5u);
+  pool_body(obj(3), {0, 0, 5, 1});
+  pool_body(obj(0), {1, 0, 0, 1}, 2);
+  pool_body(obj(1), {3, 0, 0, 1});
+  pool_body(obj(2), {0, 3, 0, 1});
+  EXPECT_EQ(run1("Nearest", {F(0), F(0), F(0), F(5), 0, 0, 0}), 0u);  // no mask: no scan
+  EXPECT_EQ(run1("Nearest", {F(0), F(0), F(0), F(5), 1, 0, 1}), ref(1));  // mask 5
+  EXPECT_EQ(run1("Nearest", {F(0), F(0), F(0), F(5), 0, 1, 0}), ref(0));  // mask 2
   put_u32(obj(1) + 160, 0);  // no key-12 component: not taken
-  EXPECT_EQ(run1("Nearest", {F(0), F(0), F(0), F(5), 0, 1, 0}), ref(2));
-  found = {obj(3)};
+  EXPECT_EQ(run1("Nearest", {F(0), F(0), F(0), F(5), 1, 0, 1}), ref(2));
+  clear_pool();
+  pool_body(obj(3), {0, 0, 5, 1});
   EXPECT_EQ(run1("Nearest", {F(0), F(0), F(0), F(5), 1, 1, 1}), 0u);
 }
 
@@ -175,11 +174,14 @@ TEST_F(SpawnNatives, NearestBodyInAViewCone) {
   put_vec4(obj(1) + 112, {0, 4, 0, 1});
   put_vec4(obj(2) + 112, {2, 0, 0, 1});  // square to the facing
   put_vec4(obj(3) + 112, {1, 3, 0, 1});
-  found = {obj(2), obj(1), obj(3)};
+  for (u32 i : {2u, 1u, 3u}) pool_body(obj(i), get_vec4(obj(i) + 112));
+  pool_body(obj(0), {0, 1, 0, 1}, 2);  // meets no scan of mask 1
   EXPECT_EQ(run1("Cone", {ref(0), none_ref(), F(10), 90, 1, 0, 0}), ref(3));
   EXPECT_EQ(run1("Cone", {ref(0), none_ref(), F(10), 360, 1, 0, 0}), ref(2));  // no cone test
   EXPECT_EQ(run1("Cone", {ref(0), ref(2), F(10), 10, 1, 0, 0}), ref(2));       // aimed at obj 2
   EXPECT_EQ(run1("Cone", {ref(0), none_ref(), F(10), 0, 1, 0, 0}), ref(1));    // straight ahead
+  EXPECT_EQ(run1("Cone", {ref(0), none_ref(), F(3.5f), 360, 1, 0, 0}), ref(2));
+  EXPECT_EQ(run1("Cone", {ref(0), none_ref(), F(1.5f), 360, 1, 0, 0}), 0u);  // none in reach
   const f32 c90 = guest::math_sin_approx(45.0f * 0.017453292f + guest::MATH_HALF_PI);
   EXPECT_NEAR(c90, 0.70723f, 1e-5f);
 }
@@ -276,9 +278,9 @@ TEST_F(SpawnNatives, RequestsScreenAndPlayers) {
   run("BoxClose", {});
   EXPECT_EQ(get_u32(BOX_WIDGET + MB_ANCHOR), 0u);
   run("PadNoop", {1});
-  // with one the dialog opens its widget (by the start-up's widget services), which is placed
-  // by the anchor (one outside the placements: centred); closing starts the widget's fade-out
-  for (u32 a : DIALOG_SERVICES) stub(a);
+  // with one the dialog opens its widget (by the start-up's widget services, which fit its
+  // height to the caption: no font here, so 6 + 10), placed by the anchor (one outside the
+  // placements: centred); closing starts the widget's fade-out
   put_u32(BOX_WIDGET, WIDGET_TABLE);
   put_u32(WIDGET_TABLE + 8, FN_TIMED_CLOSE);
   stub(FN_TIMED_CLOSE);
@@ -291,7 +293,7 @@ TEST_F(SpawnNatives, RequestsScreenAndPlayers) {
   EXPECT_EQ(calls_to(FN_TIMED_CLOSE).size(), 1u);
   EXPECT_EQ(get_u32(BOX_WIDGET + MB_ANCHOR), 12u);
   EXPECT_EQ((std::vector<u32>{get_u32(BOX_WIDGET + W_X), get_u32(BOX_WIDGET + W_Y)}),
-            (std::vector<u32>{220, 174}));
+            (std::vector<u32>{220, (448 - 16) / 2}));
   run("BoxClose", {});
   EXPECT_EQ(s32(get_u32(BOX_WIDGET + W_STATE)), s32(UIW_CLOSING));
   EXPECT_EQ(s32(get_u32(BOX_WIDGET + W_FADE + WF_STATE)), WF_FALLING);

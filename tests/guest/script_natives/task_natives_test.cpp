@@ -1,3 +1,4 @@
+#include "guest/front_end/screen_effects.h"
 #include "tests/guest/script_natives/natives_fixture.h"
 
 namespace natives_test {
@@ -11,7 +12,7 @@ const std::vector<NativeRow> NATIVES = {
     {0x371050, 0x1a2ee0, "RemoveIfObject", 2, 0}, {0x371070, 0x1a3050, "AddThreeKeys", 17, 1},
     {0x371090, 0x1a31d0, "Remove", 2, 0},         {0x3710a8, 0x1a2f30, "AddFromPosition", 6, 0},
 };
-constexpr u32 RATIO_INIT = 0x2937d0, TASK_VTABLE_SLOT_INIT = 0x0e9000, VAR = 0x10;
+constexpr u32 TASK_VTABLE_SLOT_INIT = 0x0e9000, VAR = 0x10;
 
 class TaskNatives : public NativesTest {
  protected:
@@ -23,7 +24,6 @@ class TaskNatives : public NativesTest {
     for (u32 table : {0x3957f0u, 0x3957e0u, 0x3957d0u, 0x3957c0u})
       put_u32(table + 12, TASK_VTABLE_SLOT_INIT);
     on_call(TASK_VTABLE_SLOT_INIT, [this](GuestContext& c) { inits.push_back(reg_u32(c, R_A0)); });
-    stub(RATIO_INIT);
   }
   u32 var() { return get_u32(img.base + VAR); }
   std::vector<u32> inits;
@@ -31,17 +31,16 @@ class TaskNatives : public NativesTest {
 
 TEST_F(TaskNatives, RegistrationBindsEveryNative) { expect_bound(); }
 
-// The first native's body is the start-up module's (game_nat_task_start), registered here.
+// The first native's body is the start-up module's (game_nat_task_start), registered here: a
+// shake task of the two floats.
 TEST_F(TaskNatives, RatioTaskGoesThroughItsInitialiser) {
-  run("AddRatio", {ref(1), F(2.5f), F(1.5f)});
-  ASSERT_EQ(calls_to(RATIO_INIT).size(), 1u);
-  const auto k = calls_to(RATIO_INIT)[0];
-  EXPECT_EQ(k.a[0], tasks);
-  EXPECT_EQ(k.f[0], 2.5f);
-  EXPECT_EQ(k.f[1], 1.5f);
+  run("AddRatio", {ref(1), F(2.5f), F(0.75f)});
+  EXPECT_EQ(get_u32(tasks + 16), guest::SHAKE_TASK_VT);
+  EXPECT_EQ(get_f32(tasks + guest::SHK_DURATION), 2.5f);
+  EXPECT_EQ(get_f32(tasks + guest::SHK_AMPLITUDE), 0.75f);
   EXPECT_EQ(attached(), (std::vector<std::pair<u32, u32>>{{tasks, obj(1)}}));
   run("AddRatio", {none_ref(), F(2.5f), F(1.5f)});
-  EXPECT_EQ(calls_to(RATIO_INIT).size(), 1u);
+  EXPECT_EQ(attached(), (std::vector<std::pair<u32, u32>>{{tasks, obj(1)}}));
 }
 
 TEST_F(TaskNatives, InstanceLinkTasksKeepTheSourcesInstanceWord) {

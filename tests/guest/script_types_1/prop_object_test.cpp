@@ -60,6 +60,12 @@ TEST_F(PropObject, BlocksThatBindNoRecords) {
       {"entries past memory", 8 * 16 + PROPDR_ENTRY_COUNT, 0x7fffffff, false},
       {"too many sections", PROPDB_SECTION_COUNT, 0x7fffffff, false},
       {"items at no offset", 24 * 16 + PROPDS_ITEMS, 0, false},
+      // Preparation writes into the block: nothing it writes may meet another of its writes or
+      // a count or type it follows.
+      {"entries over the header", 8 * 16 + PROPDR_ENTRIES, 0x40, false},
+      {"an entry over the record's count", 8 * 16 + PROPDR_ENTRIES, 0x88, false},
+      {"a section on the draw record", PROPDB_SECTIONS, 8, false},
+      {"a section over the entries' callbacks", PROPDB_SECTIONS, 16, false},
   };
   define_kinds({5});
   for (const Case& k : cases) {
@@ -71,10 +77,10 @@ TEST_F(PropObject, BlocksThatBindNoRecords) {
     EXPECT_EQ(get_u16(b + PROPDB_PREPARED), k.prepared ? 1u : 0u) << k.name;
     EXPECT_EQ(get_u32(o + PROP_RECORD_COUNT), 0u) << k.name;
     EXPECT_EQ(get_u32(o + PROP_RECORDS), 0u) << k.name;
-    draws = 0;
+    dtype_frame_begin(ctx);
     prop_draw(ctx, o, PROPS_VIEW, 0);
     EXPECT_EQ(get_u32(DTYPE_VIEW), PROPS_VIEW);
-    EXPECT_EQ(draws, 0u) << k.name;
+    EXPECT_EQ(draws(), 0u) << k.name;
   }
 }
 
@@ -127,11 +133,11 @@ TEST_F(PropObject, DrawTintsOnceAndProcessesEveryRecord) {
   prop_draw(ctx, o, PROPS_VIEW, 0);
   EXPECT_EQ(get_u8(o + PROP_TINTED), 1u) << "nothing below: no tint, no further attempt";
   EXPECT_EQ(get_u32(DTYPE_VIEW), PROPS_VIEW);
-  EXPECT_EQ(draws, 1u);
+  EXPECT_EQ(draws(), 1u);
   put_u32(o + PROP_RECORD_COUNT, 0);
   prop_draw(ctx, o, PROPS_VIEW + 16, 0);
   EXPECT_EQ(get_u32(DTYPE_VIEW), PROPS_VIEW + 16);
-  EXPECT_EQ(draws, 1u);
+  EXPECT_EQ(draws(), 1u);
 }
 
 TEST_F(PropObject, ResetMatrixAndInstanceWithoutADrawObject) {

@@ -64,11 +64,10 @@ class PropsTest : public TypesTest {
     stub(PROPS_RESET_FN);
     pool272_construct(ctx, POOL_VOLUMES_272);
     pool272_create(ctx, POOL_VOLUMES_272, 2);
-    // the draw pass's clock: counts the draw records processed
-    on_call(RL_WORLD_TICK_GET, [this](GuestContext& c) {
-      ++draws;
-      reg_set_u32(c, R_V0, 1);
-    });
+    // the draw-type registry as the engine start-up brings it up: the props' model batches
+    // are filed under their type
+    dtype_registry_init(ctx);
+    dtype_register_all(ctx);
     put_words(PROPS_ANIM_RECORD, {0, 0, 0, 0, 0, 0});  // word +20: no animation resource
     put_u32(PROPS_KEY2_DATA, 0);
     for (u32 i = 0; i < PROP_MAX_SLOTS; ++i) propmodel_slot_ctor(ctx, slot(i));  // as at start
@@ -123,7 +122,8 @@ class PropsTest : public TypesTest {
     return get_u32(get_u32(object + PROP_DRAW_OBJECT) + MDRAW_INSTANCE);
   }
 
-  u32 draws = 0;
+  // The batches the dispatch filed under the props' model type since the frame began.
+  u32 draws() { return get_u32(dtype_entry(dtype_find(ctx, PROPDE_TYPE_MODEL)) + DTE_QUEUED); }
   IoHandlers saved_io_{};
 };
 

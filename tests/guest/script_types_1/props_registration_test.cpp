@@ -81,8 +81,8 @@ TEST_F(PropsRegistration, EveryEntryIsReachedThroughPs2Call) {
        [&] { return get_u32(O + PROP_VOLUME) == 0; }},
       {0x15c180, [&] { put_f32(O + GOBJ_MATRIX + 48, 9.0f); inv(0x15c180, {O}); },
        [&] { return get_f32(O + GOBJ_MATRIX + 48) == 0.0f && get_f32(O + GOBJ_MATRIX) == 1.0f; }},
-      {0x15c360, [&] { draws = 0; inv(0x15c360, {O, PROPS_VIEW, 0}); },
-       [&] { return get_u8(O + PROP_TINTED) == 1 && draws == 1 && get_u32(DTYPE_VIEW) == PROPS_VIEW; }},
+      {0x15c360, [&] { dtype_frame_begin(ctx); inv(0x15c360, {O, PROPS_VIEW, 0}); },
+       [&] { return get_u8(O + PROP_TINTED) == 1 && draws() == 1 && get_u32(DTYPE_VIEW) == PROPS_VIEW; }},
   };
   for (const Entry& e : entries) {
     ASSERT_TRUE(guest_function_exists(e.address)) << std::hex << e.address;

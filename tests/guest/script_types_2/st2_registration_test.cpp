@@ -7,6 +7,7 @@
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
+#include "guest/world/world_collision.h"
 #include "guest/world/world_image.h"
 #include "tests/guest/script_types_2/st2_fixture.h"
 
@@ -25,7 +26,8 @@ const std::vector<natives_test::NativeRow> NATIVES = {
 constexpr u32 TABLE = 0x7e0000, RECORD = 0x7e4000, VALUE2000 = 0x7e4200, RES = 0x7e4300;
 constexpr u32 WORLD = 0x7e6000, ITEMS = 0x7e6100, ITEM = 0x7e6200, MAT = 0x7e6400;
 constexpr u32 BINDING = 0x7e6500, MEMBER = 0x7e6520, LIST = 0x7e6540, GRID = 0x7e6600;
-constexpr u32 POINTS = 0x7e6700, LOBJ_RECORD = 0x7e6800;
+constexpr u32 POINTS = 0x7e6700, LOBJ_RECORD = 0x7e6800, NODE = 0x7e6900, BODY = 0x7e6a00;
+constexpr u32 BODY_LINK = 0x7e6b80, ATTACK = 0x7e6c00;
 
 using Registration = St2Test;
 
@@ -59,12 +61,29 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
   put_u32(WORLD + WD_ITEM_COUNT, 1);
   put_u32(WORLD + WD_ITEMS, ITEMS);
   put_u32(ITEMS, ITEM);
-  u32 queries = 0;
-  on_call(0x22a4d0, [&queries](GuestContext&) { ++queries; });
+  // The item's collision root holds a still sphere body of object 3 reaching every sweep; the
+  // sweeps' hits show in the messages it receives.
+  put_u32(ITEM + WI_COLL_ROOT, NODE);
+  put_words(BODY_LINK, {0, BODY, 0, 0});
+  put_u32(NODE + CN_BODY_HEAD, BODY_LINK);
+  put_u32(NODE + CN_BODY_COUNT, 1);
+  put_u32(BODY + CB_OWNER, obj(3));
+  put_u32(BODY + CB_KIND, SHAPE_SPHERE);
+  put_u32(BODY + CB_MASK, 1);
+  put_u8(BODY + CB_STATIC, 1);
+  put_vec4(BODY + CB_CENTRE, {0, 0, 0, 1});
+  put_f32(BODY + CB_BOUND, 100.0f);
+  put_f32(BODY + CB_SPHERE_RADIUS, 100.0f);
+  auto hits = [this] {
+    u32 n = 0;
+    for (const auto& o : ops) n += o.object == obj(3) && o.slot == ST14_RECEIVE_SLOT ? 1 : 0;
+    return n;
+  };
   stub(ST2_LOBJ_ATTACHMENT_INDEX, [](GuestContext&) { return u32(-1); });
   stub(ST2_LOBJ_STATE_CODE);
 
   const u32 lobj = large(0, 3), ctl = controlled(1, 2), other = controlled(2, 3);
+  put_u32(lobj + ST2_LOBJ_ATTACK, ATTACK);  // its hits are sent
   const u32 inst = img.instances[natives_test::INSTANCE_COUNT];
   put_mat4(MAT, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {5, 6, 7, 1}}});
   u32 v0 = 0, block = 0, p = 0, q = 0;
@@ -137,10 +156,10 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x1666e0, [&] { inv(0x1666e0, {p, 9}); }, [&] { return get_u32(p + ST14_WORD576) == 9; }},
       {0x166d50, [&] { put_mat4(p + GOBJ_MATRIX, get_mat4(MAT)); inv(0x166d50, {p}); },
        [&] { return get_f32(p + ST14_PREV_MATRIX + 48) == 5.0f; }},
-      {0x1674b0, [&] { queries = 0; st14_activate(ctx, p); inv(0x1674b0, {p}); },
-       [&] { return queries == 1; }},
-      {0x166de0, [&] { queries = 0; inv(0x166de0, {p, POINTS, POINTS, POINTS, POINTS}, 1.0f); },
-       [&] { return queries == 1; }},
+      {0x1674b0, [&] { st14_activate(ctx, p); inv(0x1674b0, {p}); },
+       [&] { return hits() == 1; }},
+      {0x166de0, [&] { inv(0x166de0, {p, POINTS, POINTS, POINTS, POINTS}, 1.0f); },
+       [&] { return hits() == 2; }},
       {0x166a90, [&] {
          const u32 v = pool272_take(ctx, VOLUME_POOL);
          put_u32(p + ST14_VOLUME, v);

@@ -6,6 +6,7 @@
 #include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
+#include "guest/world/world_collision.h"
 #include "guest/world/world_image.h"
 #include "tests/guest/script_types_2/st2_fixture.h"
 #include "tests/support/vu0_pages.h"
@@ -18,18 +19,10 @@ using test::Mat4;
 
 constexpr u32 RECORD = 0x7e4000, TREC = 0x7e5000, VOLUME = 0x7e5100, ATTACK = 0x7e5400;
 constexpr u32 WORLD = 0x7e6000, ITEMS = 0x7e6100, ITEM = 0x7e6200, NODE = 0x7e6300;
-constexpr u32 BODIES = 0x7e7000, COMPONENT = 0x7e7800, ALIEN_CLASS = 0x7e7900;
-constexpr u32 TREE_NEAREST = 0x22a4d0;
+constexpr u32 BODIES = 0x7ea000, LINKS = 0x7eb000, ALIEN_CLASS = 0x7e7900;
 const Mat4 IDENTITY{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
 Mat4 at(f32 x, f32 y, f32 z) { return {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, y, z, 1}}}; }
-
-// A query as the collision tree saw it, and a message as the victim received it.
-struct Query {
-  std::array<f32, 3> start, end, motion;
-  f32 radius, radius_sq;
-  u32 exclude_a, exclude_b, include, exclude, tri_exclude, tri_include;
-};
 
 class WeaponSweep : public St2Test {
  protected:
@@ -52,29 +45,13 @@ class WeaponSweep : public St2Test {
     put_mat4(p + ST14_PREV_MATRIX, IDENTITY);
     put_mat4(p + GOBJ_MATRIX, at(1, 0, 0));
     put_u8(p + ST14_ACTIVE, 1);
-    // one world item whose collision tree the query walks; its kernel stands in
+    // one world item whose collision tree the real touch query walks: the bodies of the
+    // sweep's tests are in its root
     put_u32(WORLD_DATA_WORD, WORLD);
     put_u32(WORLD + WD_ITEM_COUNT, 1);
     put_u32(WORLD + WD_ITEMS, ITEMS);
     put_u32(ITEMS, ITEM);
     put_u32(ITEM + WI_COLL_ROOT, NODE);
-    on_call(TREE_NEAREST, [this](GuestContext& c) {
-      const u32 q = reg_u32(c, R_A2);
-      auto v3 = [this](u32 a) { return std::array<f32, 3>{get_f32(a), get_f32(a + 4), get_f32(a + 8)}; };
-      queries.push_back({v3(q + CQ_START), v3(q + CQ_END), v3(q + CQ_DIR), get_f32(q + CQ_RADIUS),
-                         get_f32(q + CQ_RADIUS_SQ), get_u32(q + CQ_EXCLUDE_A),
-                         get_u32(q + CQ_EXCLUDE_B), get_u32(q + CQ_BODY_INCLUDE),
-                         get_u32(q + CQ_BODY_EXCLUDE), get_u32(q + CQ_TRI_EXCLUDE),
-                         get_u32(q + CQ_TRI_INCLUDE)});
-      if (struck.empty()) return;
-      put_u32(q + CQ_HIT, 1);
-      put_f32(q + CQ_T, 0.5f);
-      put_u32(q + CQ_TOUCH_COUNT, u32(struck.size()));
-      for (u32 i = 0; i < struck.size(); ++i) {
-        put_u32(BODIES + 0x180 * i + 4, struck[i]);
-        put_u32(q + CQ_TOUCH_BODIES + 4 * i, BODIES + 0x180 * i);
-      }
-    });
     on_call(natives_test::FN_OPS + ST14_RECEIVE_SLOT, [this](GuestContext& c) {
       std::vector<u32> m;
       for (u32 w = 0; w < HITMSG_BYTES; w += 4) m.push_back(get_u32(reg_u32(c, R_A1) + w));
@@ -83,13 +60,36 @@ class WeaponSweep : public St2Test {
     stub(ST2_LOBJ_ATTACHMENT_INDEX, [this](GuestContext&) { return u32(slot_index); });
     stub(ST2_LOBJ_STATE_CODE, [this](GuestContext&) { return u32(state_code); });
   }
+  // A still sphere body of `owner` (radius 0.1) at `at` in the item's collision root; its mask
+  // meets the sweep's unless `mask` says otherwise.
+  u32 sphere(u32 owner_object, test::Vec4 at, u32 mask = 1) {
+    const u32 b = BODIES + 0x180 * bodies, link = LINKS + CLNK_BYTES * bodies;
+    for (u32 k = 0; k < 0x180; k += 4) put_u32(b + k, 0);
+    put_u32(b + CB_OWNER, owner_object);
+    put_u32(b + CB_KEY, ST14_COMPONENT_KEY);
+    put_u32(b + CB_KIND, SHAPE_SPHERE);
+    put_u32(b + CB_MASK, mask);
+    put_u8(b + CB_STATIC, 1);
+    put_vec4(b + CB_CENTRE, at);
+    put_f32(b + CB_BOUND, 0.1f);
+    put_f32(b + CB_SPHERE_RADIUS, 0.1f);
+    put_words(link, {0, b, 0, 0});
+    if (bodies == 0) put_u32(NODE + CN_BODY_HEAD, link);
+    else put_u32(LINKS + CLNK_BYTES * (bodies - 1) + CLNK_NEXT, link);
+    put_u32(NODE + CN_BODY_COUNT, ++bodies);
+    return b;
+  }
+  std::vector<u32> receivers() const {
+    std::vector<u32> out;
+    for (const auto& m : messages) out.push_back(m.first);
+    return out;
+  }
   u32 word(size_t i, u32 offset) const { return messages[i].second[offset / 4]; }
   f32 flt(size_t i, u32 offset) const { return f32_from_bits(word(i, offset)); }
 
   u32 owner = 0, victim = 0, p = 0;
   s32 slot_index = -1, state_code = 0;
-  std::vector<u32> struck;
-  std::vector<Query> queries;
+  u32 bodies = 0;
   std::vector<std::pair<u32, std::vector<u32>>> messages;
 };
 
@@ -104,23 +104,21 @@ TEST_F(WeaponSweep, DamageIsScaledRoundedAndSaturated) {
 }
 
 TEST_F(WeaponSweep, SweepSendsOneHitMessagePerStruckObject) {
-  struck = {victim};
-  put_words(COMPONENT, {0, owner, 0, 0, 0, ST14_COMPONENT_KEY});  // the owner's key-5 component
-  put_u32(owner + GOBJ_COMPONENTS, COMPONENT);
+  // The blade's middle goes from (0, 1, 0) to (1, 1, 0) with half the blade (1) as the radius:
+  // bodies just within reach of its side and of both ends are struck, those just beyond not;
+  // nor the owner's own body (its key-5 component), nor a body the sweep's mask does not meet.
+  const u32 front = make(2, natives_test::PLAIN), back = make(3, natives_test::PLAIN);
+  for (u32 o : {front, back}) put_u32(o + GOBJ_VTABLE, natives_test::OBJ_VTABLE);
+  sphere(victim, {0.5f, 2.05f, 0, 1});
+  sphere(victim, {0.5f, 2.25f, 0, 1});
+  sphere(back, {-1.05f, 1, 0, 1});
+  sphere(back, {-1.25f, 1, 0, 1});
+  sphere(front, {2.05f, 1, 0, 1});
+  sphere(front, {2.25f, 1, 0, 1});
+  sphere(front, {0.5f, 1, 0, 1}, 0x10);
+  put_u32(owner + GOBJ_COMPONENTS, sphere(owner, {0.5f, 1, 0, 1}, 0x128f));
   call<void>(0x1674b0, p, 1.0f / 60.0f);
-  ASSERT_EQ(queries.size(), 1u);
-  const Query& q = queries[0];
-  EXPECT_EQ(q.start, (std::array<f32, 3>{0, 1, 0})) << "the blade's middle";
-  EXPECT_EQ(q.end, (std::array<f32, 3>{1, 1, 0}));
-  EXPECT_EQ(q.motion, (std::array<f32, 3>{1, 0, 0}));
-  EXPECT_EQ(q.radius, 1.0f) << "half the blade";
-  EXPECT_EQ(q.radius_sq, 1.0f);
-  EXPECT_EQ(q.exclude_a, COMPONENT);
-  EXPECT_EQ(q.exclude_b, 0u);
-  EXPECT_EQ((std::vector<u32>{q.include, q.exclude, q.tri_exclude, q.tri_include}),
-            (std::vector<u32>{0x128f, 0, 0, 0xffffffff}));
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].first, victim);
+  ASSERT_EQ(receivers(), (std::vector<u32>{victim, back, front}));
   EXPECT_EQ(word(0, HITMSG_TABLE), HITMSG_VTABLE);
   EXPECT_EQ(word(0, HITMSG_KIND), 12u | (272u << 16));
   EXPECT_EQ(word(0, 8), 0u);
@@ -131,7 +129,7 @@ TEST_F(WeaponSweep, SweepSendsOneHitMessagePerStruckObject) {
   EXPECT_EQ(word(0, HITMSG_ATTACK), ATTACK);
   EXPECT_EQ(word(0, HITMSG_FLAGS), 0x10u | 0x200u | HITMSG_BEHIND) << "owner at +y of yaw 0";
   EXPECT_EQ(flt(0, HITMSG_MOTION), 1.0f);
-  EXPECT_EQ(flt(0, HITMSG_POINT), 0.5f);
+  EXPECT_EQ(flt(0, HITMSG_POINT), 1.0f) << "a touch query keeps its fraction at 1";
   EXPECT_EQ(flt(0, HITMSG_POINT + 4), 1.0f);
   EXPECT_EQ(flt(0, HITMSG_MATRIX + 48), 1.0f) << "current pose";
   EXPECT_EQ(flt(0, HITMSG_PREV + 48), 0.0f) << "previous pose";
@@ -140,13 +138,13 @@ TEST_F(WeaponSweep, SweepSendsOneHitMessagePerStruckObject) {
   EXPECT_EQ(word(0, HITMSG_WORD76), 0x77u);
   EXPECT_EQ(word(0, HITMSG_BYTE80) & 0xff, 1u);
   const auto posts = calls_to(ST2_LOBJ_EVENT_POST);
-  ASSERT_EQ(posts.size(), 1u);
+  ASSERT_EQ(posts.size(), 3u);
   EXPECT_EQ((std::vector<u32>{posts[0].a[0], posts[0].a[1], posts[0].a[2]}),
             (std::vector<u32>{owner, 3, 24}));
 }
 
 TEST_F(WeaponSweep, OwnerFactorsScaleTheDamageInTurn) {
-  struck = {victim};
+  sphere(victim, {0.5f, 1, 0, 1});
   struct Row {
     s32 slot, state;
     f32 slot_factor, state_factor;
@@ -176,7 +174,7 @@ TEST_F(WeaponSweep, BodiesWithoutGameObjectsAndOwnersWithoutAttackSendNothing) {
   put_words(ALIEN_CLASS, {0, 0});
   const u32 alien = obj(2);
   put_u32(alien + GOBJ_DESCRIPTOR, ALIEN_CLASS);
-  struck = {0, alien, victim, victim};
+  for (u32 o : {0u, alien, victim, victim}) sphere(o, {0.5f, 1, 0, 1});
   st14_sweep(ctx, p, 0.0f);
   EXPECT_EQ(messages.size(), 2u) << "the same object struck twice gets two";
   EXPECT_EQ(calls_to(ST2_LOBJ_EVENT_POST).size(), 2u);
@@ -188,7 +186,7 @@ TEST_F(WeaponSweep, BodiesWithoutGameObjectsAndOwnersWithoutAttackSendNothing) {
 }
 
 TEST_F(WeaponSweep, SideFlagFollowsTheOwnerAgainstTheVictimsFacing) {
-  struck = {victim};
+  sphere(victim, {0.5f, 1, 0, 1});
   const std::pair<test::Vec4, u32> rows[] = {{{0, 5, 0, 1}, HITMSG_BEHIND},
                                              {{0, -5, 0, 1}, 0},
                                              {{5, 0, 0, 1}, 0}};
@@ -208,50 +206,62 @@ TEST_F(WeaponSweep, SideFlagFollowsTheOwnerAgainstTheVictimsFacing) {
 }
 
 TEST_F(WeaponSweep, TurnsOverARightAngleAreSweptInTwoHalves) {
-  // 90 degrees about z: d = 0, one sweep
+  // 90 degrees about z: d = 0, one sweep from (-1, 0, 0) to (0, 1, 0) over the victim
+  sphere(victim, {0, 0, 0, 1});
   put_mat4(p + ST14_PREV_MATRIX, {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
   put_mat4(p + GOBJ_MATRIX, IDENTITY);
   st14_sweep(ctx, p, 0.0f);
-  EXPECT_EQ(queries.size(), 1u);
-  // 180 degrees and a move: two sweeps through the half-way pose, which lies half-way along
-  queries.clear();
+  EXPECT_EQ(receivers(), (std::vector<u32>{victim}));
+  // 180 degrees and a move: two sweeps, from (0, -1, 0) to the half-way pose (moved by 2,
+  // turned by a quarter turn either way: the middle at (1, 0, 0) or (3, 0, 0)) and from there
+  // to (4, 1, 0). A body at (2, 0, 0) is within reach of both; one just beyond the start and
+  // one just beyond the end each of one.
+  const u32 start = make(2, natives_test::PLAIN), end = make(3, natives_test::PLAIN);
+  for (u32 o : {start, end}) put_u32(o + GOBJ_VTABLE, natives_test::OBJ_VTABLE);
+  bodies = 0;
+  put_u32(NODE + CN_BODY_HEAD, 0);
+  sphere(victim, {2, 0, 0, 1});
+  sphere(start, {0, -2.05f, 0, 1});
+  sphere(end, {4, 2.05f, 0, 1});
+  messages.clear();
   ASSERT_TRUE(test::load_vu0_quat_pages());
   put_mat4(p + ST14_PREV_MATRIX, {{{-1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
   put_mat4(p + GOBJ_MATRIX, at(4, 0, 0));
   st14_sweep(ctx, p, 0.0f);
-  ASSERT_EQ(queries.size(), 2u);
-  EXPECT_EQ(queries[0].start, (std::array<f32, 3>{0, -1, 0}));
-  EXPECT_EQ(queries[1].end, (std::array<f32, 3>{4, 1, 0}));
-  EXPECT_EQ(queries[0].end, queries[1].start);
-  // half-way: moved by 2, turned by a quarter turn (either way)
-  EXPECT_NEAR(std::fabs(queries[0].end[0] - 2.0f), 1.0f, 1e-4f);
-  EXPECT_NEAR(queries[0].end[1], 0.0f, 1e-4f);
+  EXPECT_EQ(receivers(), (std::vector<u32>{victim, start, victim, end}));
 }
 
 TEST_F(WeaponSweep, CountdownDeactivatesBeforeTheSweep) {
-  struck = {victim};
+  sphere(victim, {0.5f, 1, 0, 1});
   put_u32(owner + ST2_LOBJ_COMPONENT, 0x7e8000);
   put_u32(0x7e8000 + 4, 0x7e8100);
   st14_deactivate_soon(ctx, p);
   st14_sweep(ctx, p, 0.0f);
   st14_sweep(ctx, p, 0.0f);
-  EXPECT_EQ(queries.size(), 2u);
+  EXPECT_EQ(messages.size(), 2u);
   EXPECT_EQ(get_u32(p + ST14_DEACTIVATE_COUNT), 1u);
   st14_sweep(ctx, p, 0.0f);
-  EXPECT_EQ(queries.size(), 2u) << "no sweep in the update that deactivates";
+  EXPECT_EQ(messages.size(), 2u) << "no sweep in the update that deactivates";
   EXPECT_EQ(get_u8(p + ST14_ACTIVE), 0u);
   EXPECT_EQ(calls_to(ST2_ST20_SCRIPT_EVENT).size(), 1u);
   EXPECT_EQ(get_u32(p + ST14_DEACTIVATE_COUNT), 0u);
-  // a blade that did not move sweeps a sphere without motion
+  // a blade that did not move sweeps a sphere without motion: it reaches a body within the
+  // radius of the middle (1, 1, 0), not one beyond
+  const u32 other = make(2, natives_test::PLAIN);
+  put_u32(other + GOBJ_VTABLE, natives_test::OBJ_VTABLE);
+  bodies = 0;
+  put_u32(NODE + CN_BODY_HEAD, 0);
+  sphere(victim, {1, 2.05f, 0, 1});
+  sphere(other, {1.8f, 1.8f, 0, 1});
+  messages.clear();
   st14_activate(ctx, p);
   put_mat4(p + ST14_PREV_MATRIX, at(1, 0, 0));
   st14_sweep(ctx, p, 0.0f);
-  ASSERT_EQ(queries.size(), 3u);
-  EXPECT_EQ(queries[2].start, queries[2].end);
-  EXPECT_EQ(queries[2].motion, (std::array<f32, 3>{0, 0, 0}));
+  EXPECT_EQ(receivers(), (std::vector<u32>{victim}));
+  EXPECT_EQ(flt(0, HITMSG_MOTION), 0.0f);
   put_u32(p + ST14_OWNER, 0);  // no owner: no sweep
   st14_sweep(ctx, p, 0.0f);
-  EXPECT_EQ(queries.size(), 3u);
+  EXPECT_EQ(messages.size(), 1u);
 }
 
 // ---- trail ----

@@ -2,13 +2,19 @@
 // table as recorders, helper stand-ins): the attacher classes' tables as the game's data holds
 // them, a large object as the target, plain game objects that keep the messages they receive,
 // kind, KindObject and strike records in their data tables, collision bodies on the real body
-// pool, planted effect handles whose effect objects are playing, and stand-ins for the KindObject
-// factory and the sound request (the sound manager is not set up here).
+// pool, planted effect handles whose effect objects are playing, a stand-in for the KindObject
+// factory the attachers reach by address, and the real factory behind the volley launch (over the
+// kind slot pool as its start-up leaves it; the kind-0 class's table, game data, is a recording
+// stand-in, the initialiser's call kept as a spawn); the sound manager as its start-up leaves it,
+// with the banks the tests' records name ready (positional events, audible everywhere) and the
+// listener set.
 #pragma once
 #include <map>
 #include <vector>
 
 #include "guest/effects/effects.h"
+#include "guest/kind_objects/kind_objects.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/particles/particles.h"
 #include "guest/platform/cxx.h"
 #include "guest/script_types_1/script_types_1.h"
@@ -17,6 +23,7 @@
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
 #include "tests/guest/large_object/lobj_fixture.h"
+#include "tests/guest/sound/sound_fixture.h"
 
 namespace attachers_test {
 
@@ -30,7 +37,7 @@ constexpr u32 OBJECTS = 0x7a1000, OBJ_VT = 0x5b0000, FN_OBJ = 0x0f0000;
 constexpr u32 KINDS = 0x7b0000, KOBJS = 0x7b4000, STRIKES = 0x7b8000, IMAGES = 0x7bc000;
 constexpr u32 BODIES = 0x7c0000, HANDLES = 0x7d0000, EFFECTS = 0x7d4000, EMITTERS = 0x7dc000;
 constexpr u32 SPAWNED = 0x7e0000, DEF = 0x7e8000;
-constexpr u32 SOUND_PLAY = 0x266370;
+constexpr u32 KOB_CLASS_NAME = 0x7e9800, FN_KOB0 = 0x0e7800;
 constexpr u32 KIND_BYTES = 100, KOBJ_BYTES = 212, STRIKE_BYTES = 160;
 
 // The tables of the eight classes: two run-time words, then the six operations.
@@ -61,10 +68,31 @@ struct Received {
   std::vector<u32> words;  // the 28 words of the message
 };
 
-class AttachersTest : public lobj_test::LobjTest {
+class AttachersTest : public sound_test::SoundFixture<lobj_test::LobjTest> {
  protected:
   void SetUp() override {
-    LobjTest::SetUp();
+    SoundFixture::SetUp();
+    // The sound banks the records name, and the listener set (at the origin).
+    for (auto [bank, event] : {std::pair{1u, 2u}, {2u, 3u}, {3u, 4u}, {5u, 9u}})
+      ready_bank(bank, {{.id = event, .kind = sound_test::K_PLAIN, .flags = SEF_POSITIONAL,
+                         .fade = 1.0e6f}});
+    put_u8(sound_test::M + SM_LISTENER_VALID, 1);
+    // The kind objects the volley launch creates: their initialiser's call is the spawn.
+    kslot_pool_start(ctx);
+    put_string(KOB_CLASS_NAME, "KindObject");
+    put_words(KOB_CLASS, {KOB_CLASS_NAME, 0});
+    for (u32 slot = 0; slot < 128; slot += 4) {
+      put_u32(KOB0_VTABLE_ADDRESS + slot, FN_KOB0 + slot);
+      on_call(FN_KOB0 + slot, [](GuestContext&) {});
+    }
+    on_call(FN_KOB0 + KOB_SLOT_INIT, [this](GuestContext& c) {
+      Spawn s{};
+      for (u32 i = 0; i < 7; ++i) s.a[i] = reg_u32(c, R_A1 + i);
+      s.a[7] = get_u32(reg_u32(c, R_SP));
+      for (u32 i = 0; i < 6; ++i) s.f[i] = c.fpr[12 + i].f;
+      s.at = get_vec4(s.a[1] + 48);
+      spawns.push_back(s);
+    });
     for (const ClassTable& t : CLASS_TABLES) {
       put_words(t.table, {0, 0});
       for (u32 i = 0; i < 6; ++i) put_u32(t.table + 8 + 4 * i, t.ops[i]);
@@ -107,10 +135,6 @@ class AttachersTest : public lobj_test::LobjTest {
       s.at = get_vec4(s.a[1] + 48);
       spawns.push_back(s);
       reg_set_u32(c, R_V0, SPAWNED + 0x100 * u32(spawns.size() - 1));
-    });
-    on_call(SOUND_PLAY, [this](GuestContext& c) {
-      const u32 r = reg_u32(c, R_A0);
-      sounds.push_back({get_u32(r + SR_BANK), get_u32(r + SR_EVENT), get_vec4(r + SR_POSITION)});
     });
     // The body pool: bodies on its chain, every mask bit possible.
     put_u32(ATC_BODY_POOL + BPOOL_FLAG_OR, 0xffffffff);
@@ -203,10 +227,25 @@ class AttachersTest : public lobj_test::LobjTest {
     u32 bank, event;
     Vec4 at;
   };
+  // The sound manager's instances made since the last clear(): the bank and event ids and the
+  // position of each.
+  struct Sounds {
+    u32 from = 0;
+    static u32 live() { return mem_load32(sound_test::M + SM_INST_ACTIVE); }
+    size_t size() const { return live() - from; }
+    bool empty() const { return size() == 0; }
+    void clear() { from = live(); }
+    Sound operator[](size_t i) const {
+      const u32 r = sound_instance_at(sound_test::M, from + u32(i));
+      Vec4 at{};
+      for (u32 k = 0; k < 4; ++k) at[k] = mem_loadf(r + SI_POSITION + 4 * k);
+      return {mem_load32(mem_load32(r + SI_BANK) + SBK_ID), mem_load32(mem_load32(r + SI_EVENT) + SE_ID), at};
+    }
+  };
   std::vector<Spawn> spawns;
   std::vector<Received> received;
   std::vector<std::pair<u32, Vec4>> placed;
-  std::vector<Sound> sounds;
+  Sounds sounds;
 
  private:
   u32 add_record(u32 category, u32 base, u32 size, u32 id) {

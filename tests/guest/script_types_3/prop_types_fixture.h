@@ -12,6 +12,7 @@
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/render/render.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/script_types_3/prop_types.h"
 #include "guest/small_systems/small_systems.h"
 #include "guest/world/world_image.h"
@@ -80,7 +81,6 @@ class Props3Test : public PropTest {
     put_u32(VU0PROG_CURRENT, 1);
     put_words(0x11000000, {0x8000033c, 0x400002ff, 0x8000033c, 0x000002ff});  // VU0 code: end
     vu_code_dirty[0] = true;
-    stub(DM_CALL_DTYPE_SET_CURRENT);
     stub(0x224210);  // the world's callback hook
   }
 

@@ -13,7 +13,6 @@ using Registration = PropTest;
 
 // Every entry is reached through ps2_call, each with arguments that show its own effect.
 TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
-  stub(DM_CALL_DTYPE_SET_CURRENT);
   stb1_body_pool_init(ctx);
   put_u32(TASK_POOL_BASE, TASKS);
   put_u32(TASK_POOL_STRIDE, 64);
@@ -173,8 +172,8 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
        [&] { return get_f32(get_u32(OBJ + STB1_VOLUME) + 32) == 255.0f * f32_from_bits(ST34_COLOUR_SCALE_BITS); }},
       {0x192c90, [&] { call<void>(0x192c90, OBJ, 1.0f, 2.0f, 3.0f); },
        [&] { return get_f32(get_u32(OBJ + ST34_MAIN_ITEM) + DITEM_PULSE_LOW) == 2.0f; }},
-      {0x1930c0, [&] { call<void>(0x1930c0, OBJ, 5u, 0u); },
-       [&] { return calls_to(DM_CALL_DTYPE_SET_CURRENT).size() == 1; }},
+      {0x1930c0, [&] { put_u32(DTYPE_VIEW, 0); call<void>(0x1930c0, OBJ, 5u, 0u); },
+       [&] { return get_u32(DTYPE_VIEW) == 5u; }},
       {0x193230, [&] {
          const u32 body = rigidbody_block_take(ctx, STB1_PHYSICS_POOL);
          body_init(ctx, body, OBJ + 48, OBJ + 48, VEC, 1.0f);

@@ -8,10 +8,6 @@ constexpr u32 RES = 0x730000, RES2 = 0x734000;
 
 class Breakable : public PropTest {
  protected:
-  void SetUp() override {
-    PropTest::SetUp();
-    stub(DM_CALL_DTYPE_SET_CURRENT);
-  }
   u32 main_item() { return get_u32(OBJ + ST34_MAIN_ITEM); }
   u32 broken_item() { return get_u32(OBJ + ST34_BROKEN_ITEM); }
   f32 part_x(u32 i) { return get_f32(get_u32(OBJ + ST34_PART_MATRICES) + 64 * i + 48); }
@@ -165,9 +161,9 @@ TEST_F(Breakable, TheStateChoosesTheModelDrawn) {
     put_u8(volume + ST34_VOL_BYTE68, 3);
     put_u32(OBJ + STB1_LIGHT_MASK, 0x21);
     put_u32(OBJ + ST34_STATE, u32(k.state));
-    const size_t before = calls_to(DM_CALL_DTYPE_SET_CURRENT).size();
+    put_u32(DTYPE_VIEW, 0);
     call<void>(0x1930c0, OBJ, 4u, 0u);
-    const bool drew = calls_to(DM_CALL_DTYPE_SET_CURRENT).size() > before;
+    const bool drew = get_u32(DTYPE_VIEW) != 0;  // a draw makes its camera the current view
     EXPECT_EQ(drew, k.drawn != 0) << k.state << k.broken_model;
     if (k.drawn != 0) {
       const u32 item = k.drawn == 1 ? main_item() : broken_item();
@@ -175,7 +171,7 @@ TEST_F(Breakable, TheStateChoosesTheModelDrawn) {
       EXPECT_EQ(get_f32(item + DITEM_TINT + 12), 1.0f);
       EXPECT_EQ(get_u8(item + DITEM_OPTION_A), 3u);
       EXPECT_EQ(get_u32(item + DITEM_LIGHTS), 0x21u);
-      EXPECT_EQ(calls_to(DM_CALL_DTYPE_SET_CURRENT).back().a[0], 4u);
+      EXPECT_EQ(get_u32(DTYPE_VIEW), 4u);
     }
     stb1_disable(ctx, OBJ);
   }

@@ -13,7 +13,6 @@ class Physics : public PropTest {
  protected:
   void SetUp() override {
     PropTest::SetUp();
-    stub(DM_CALL_DTYPE_SET_CURRENT);
     stb1_body_pool_init(ctx);
     put_u32(TASK_POOL_BASE, TASKS);
     put_u32(TASK_POOL_STRIDE, 64);

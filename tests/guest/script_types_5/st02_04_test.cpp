@@ -4,6 +4,7 @@
 
 #include "guest/controlled_objects/co_lifecycle.h"
 #include "guest/draw_methods/draw_items.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/script_types_2/link_structure.h"
 #include "guest/script_types_5/st02_04.h"
 #include "guest/sound/sound.h"
@@ -19,7 +20,7 @@ constexpr u32 ST0XT_DRAW = 0x790000, ST0XT_INST = 0x790100, ST0XT_MIXER = 0x7902
               ST0XT_SLOTS = 0x790300, ST0XT_LAYER = 0x790400;
 constexpr u32 ST0XT_PART_A = 0x791000, ST0XT_PART_B = 0x791400;
 constexpr u32 ST0XT_ARGS = 0x792000, ST0XT_RESULTS = 0x793000;
-constexpr u32 ST0XT_FN_PART = 0x0f8000, ST0XT_SET_CURRENT = 0x1f27c0;
+constexpr u32 ST0XT_FN_PART = 0x0f8000;
 
 // A call that reached one of the parts' operations.
 struct PartOp {
@@ -39,7 +40,6 @@ class St0xTest : public CoUpdateTest {
         part_ops.push_back({reg_u32(c, R_A0), slot, reg_u32(c, R_A1)});
       });
     }
-    on_call(ST0XT_SET_CURRENT, [this](GuestContext& c) { cameras.push_back(reg_u32(c, R_A0)); });
     put_u32(VM_TOP, ST0XT_RESULTS);
     answers[{MODEL, LO_MODEL_SLOT_MODE}] = 3;  // standing still: no step sound, no ground effect
   }
@@ -94,7 +94,6 @@ class St0xTest : public CoUpdateTest {
   }
 
   std::vector<PartOp> part_ops;
-  std::vector<u32> cameras;
 };
 
 TEST_F(St0xTest, ConstructorsGiveEachClassItsTableAndDescriptor) {
@@ -197,8 +196,9 @@ TEST_F(St0xTest, DrawDrawsPartsThatAreNotIdleWithTheOwnersArguments) {
   put_u32(OBJ + ST03_DRAW_WORD, 0x1234);
   put_f32(ST0XT_PART_A + GO464_FADE, 0.75f);
   put_vec4(OBJ + GOBJ_POSITION, {4, 5, 6, 1});
+  put_u32(guest::DTYPE_VIEW, 0);
   st03_draw(ctx, OBJ, 0x77, 0);
-  EXPECT_EQ(cameras, (std::vector<u32>{0x77}));
+  EXPECT_EQ(get_u32(guest::DTYPE_VIEW), 0x77u);  // the owner's camera made the current view
   EXPECT_EQ(get_u32(ST0XT_PART_A + GO464_ITEM + DITEM_LIGHTS), 0x1234u);
   EXPECT_EQ(get_vec4(ST0XT_PART_A + GO464_ITEM + DITEM_POSITION), (Vec4{4, 5, 6, 1}));
   EXPECT_EQ(get_f32(ST0XT_PART_A + GO464_ITEM_FADE), 0.75f);

@@ -1,9 +1,12 @@
 // Fixture of the list-1 tests: a slot of a started module, a game object with recorded
-// operations and helpers in place, its model with component 2, and the ObjectManager answering
-// with them; the update fixture adds a created member.
+// operations and helpers in place, its model with component 2 (its appearance block linked to
+// the object), and the ObjectManager answering with them; the update fixture adds a created
+// member, whose scene mover is the real one.
 #pragma once
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/model/model.h"
+#include "guest/pooled_records/pooled_records.h"
+#include "guest/world/world_collision.h"
 #include "tests/guest/sequencer/seq_fixture.h"
 
 namespace seq_test {
@@ -12,10 +15,9 @@ namespace list1_fixture {
 using namespace guest;
 
 constexpr u32 OBJ = 0x652000, OBJ_TABLE = 0x652400, OBJ_FN = 0x0d2000, HELPER_TABLE = 0x652e00;
-constexpr u32 HELPER_FN = 0x0d2200;
+constexpr u32 HELPER_FN = 0x0d2200, NODE_TABLE = 0x652f00, NODE_FN = 0x0d2300;
 constexpr u32 MODEL = 0x654000, MODEL_TABLE = 0x656000, MODEL_FN = 0x0d2400;
 constexpr u32 COMP = 0x657000, PARENT = 0x657100, REC = SCENES + 0x100;
-constexpr u32 COLL_QUERY_SEGMENT = 0x225c90;
 constexpr u32 FLAGS_IDLE = SEQL1F_LIVE | SEQL1F_WALK_ANIM | SEQL1F_WALK_FLAG | (1u << 6) |
                            (1u << 9) | (1u << 12) | (1u << 15) | (1u << 18);
 
@@ -38,8 +40,7 @@ class ListOne : public SeqTest {
     record(MODEL_FN + 104, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
     put_u32(MODEL + SEQ_MODEL_GAME_OBJECT, OBJ);
     put_u8(MODEL + MO_FLAGS, MOF_OVERRIDE);
-    put_u32(OBJ + GOBJ_COMPONENTS, COMP);
-    put_u32(COMP + CLINK_KEY, SEQ_COMP2_KEY);
+    component(OBJ, COMP);
     put_u8(COMP + 69, 1);
     manager_results[112] = [](GuestContext&) { return OBJ; };
     manager_results[116] = [](GuestContext& c) { return reg_u32(c, R_A1) == OBJ ? MODEL : 0u; };
@@ -47,15 +48,16 @@ class ListOne : public SeqTest {
     put_string(SEQL1_NAME_FORMAT, "m%d");
     put_string(0x381140, "a%x");
     world_items["hall"] = 5;
-    record(COLL_QUERY_SEGMENT);
-    // The motion block keeps its object and model; the poses it is handed are kept by call.
-    record(svc::MOTION_INIT, [this](GuestContext& c) {
-      put_u32(reg_u32(c, R_A0) + 96, reg_u32(c, R_A1));
-      put_u32(reg_u32(c, R_A0) + 100, reg_u32(c, R_A2));
-    });
-    for (u32 at : {svc::MOTION_SET_POSITION, svc::MOTION_SET_ROTATION, svc::MOTION_WALK_TO,
-                   svc::MOTION_TURN_TO})
-      record(at, [this, at](GuestContext& c) { poses[at].push_back(get_vec4(reg_u32(c, R_A1))); });
+  }
+
+  // Component 2 of `obj` at `comp`, its appearance block (at +32) linked to it as the pooled
+  // records' set-up links it; its colour takes the first value it is given as it comes.
+  void component(u32 obj, u32 comp) {
+    put_u32(obj + GOBJ_COMPONENTS, comp);
+    put_u32(comp + CLINK_KEY, SEQ_COMP2_KEY);
+    put_u32(comp + COMP_OWNER, obj);
+    put_u32(comp + SEQ_COMP2_RECORD + APP_COMPONENT, comp);
+    put_u8(comp + COMP2_COLOUR + APP_FIRST_SAMPLE, 1);
   }
 
   // A game object whose operations are recorded; its helpers (in the bytes after it) are in
@@ -69,20 +71,37 @@ class ListOne : public SeqTest {
       put_u32(OBJ_TABLE + i, OBJ_FN + i);
       put_u32(HELPER_TABLE + i, HELPER_FN + i);
       record(OBJ_FN + i);
+      record(HELPER_FN + i);
+      put_u32(NODE_TABLE + i, NODE_FN + i);
+      record(NODE_FN + i);
     }
     record(HELPER_FN + HELPER_SLOT_SET_MATRIX, [this](GuestContext& c) {
       const u32 o = get_u32(reg_u32(c, R_A0) + 0x20);
       put_mat4(o + GOBJ_MATRIX, get_mat4(reg_u32(c, R_A1)));
       put_vec4(o + GOBJ_POSITION, get_vec4(reg_u32(c, R_A1) + 48));
     });
-    record(HELPER_FN + 20,
+    record(NODE_FN + XNODE_SLOT_SET_LOCAL,
            [this](GuestContext& c) { offsets.push_back(get_mat4(reg_u32(c, R_A1))); });
+    // The link helper's node holds only the object's own binding: its walk hands the visitor
+    // that binding (through the visitor's binding operation, as the node's walk does).
+    record(NODE_FN + XNODE_SLOT_WALK, [](GuestContext& c) {
+      const u32 link = reg_u32(c, R_A0) - 0x40, visitor = reg_u32(c, R_A1);
+      ps2_invoke<u32>(c, mem_load32(mem_load32(visitor) + XVISIT_SLOT_BINDING), visitor, link);
+    });
+    // Game data: the component-2 visitors' tables (their binding operation) from the image.
+    const std::pair<u32, u32> visitors[] = {
+        {COMP2_VISIT_VEC_VT, 0x251480}, {COMP2_VISIT_F60_VT, 0x2514d0},
+        {COMP2_VISIT_F56_VT, 0x251510}, {COMP2_VISIT_B71_VT, 0x251550},
+        {COMP2_VISIT_B70_VT, 0x251590}, {COMP2_VISIT_B69_VT, 0x2515d0},
+        {COMP2_VISIT_B68_VT, 0x251610}};
+    for (auto [table, visit] : visitors) put_u32(table + XVISIT_SLOT_BINDING, visit);
+    put_u32(link + XBIND_OWNER, obj);
     put_u32(xform, HELPER_TABLE);
     put_u32(xform + 0x20, obj);
     put_u32(obj + GOBJ_XFORM_HELPER, xform);
     put_u32(obj + GOBJ_LINK_HELPER, link);
     put_u32(link + 4, target);
-    put_u32(target, HELPER_TABLE);
+    put_u32(target, NODE_TABLE);
   }
 
   // The creator record: id, key, kind, position, rotation, world-item name.
@@ -117,7 +136,6 @@ class ListOne : public SeqTest {
 
   u32 s = 0;
   std::vector<Mat4> offsets;
-  std::map<u32, std::vector<Vec4>> poses;
 };
 
 class ListOneUpdate : public ListOne {
@@ -148,6 +166,13 @@ class ListOneUpdate : public ListOne {
       seq_track_init_vec(ctx, track, 2, keys, keys + 4);
   }
   void update(f32 dt) { call<void>(0x1dbd40, m, dt); }
+  // The member's scene mover: a quadword or a byte of it.
+  Vec4 mover_vec(u32 field) { return get_vec4(m + SEQL1_MOTION + field); }
+  u8 mover_byte(u32 field) { return get_u8(m + SEQL1_MOTION + field); }
+  Vec4 position() {
+    const Vec4 p = get_vec4(OBJ + GOBJ_POSITION);
+    return {p[0], p[1], p[2], 0};
+  }
   u32 m = 0;
 };
 

@@ -1,6 +1,8 @@
 // The list-1 record loaders: track keys and modes, walks, turns, animations and the start pose;
 // the animation resource, named part, switches, component flags, palette, sound and message
 // records.
+#include <algorithm>
+
 #include "guest/model_draw/model_draw.h"
 #include "tests/guest/model_draw/anim_builder.h"
 #include "tests/guest/sequencer/list1_fixture.h"
@@ -44,25 +46,26 @@ TEST_F(ListOneRecords, PositionTrackPicksItsWorldItemAndPlacesTheObject) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.item);
     calls.clear();
-    poses.clear();
-    names_asked.clear();
+    put_vec4(OBJ + GOBJ_POSITION, {0, 0, 0, 1});
     put_u32(s + SEQSLOT_PARENT, k.parent);
     put_u32(s + SEQSLOT_PLACE_MODE, k.place_mode);
     put_u32(s + SEQSLOT_PLACE_ITEM, 9);
     keyed(0x1dd0a0, {7, YARD[0], 0, 0, 0, 2, 2}, {{4, 5, 6, 0}, {7, 8, 9, 0}});
-    EXPECT_EQ(s32(get_u32(m + SEQL1_ITEM)), k.item);
-    EXPECT_EQ(names_asked.size(), k.parent == 0 && k.place_mode == 0 ? 1u : 0u);
+    EXPECT_EQ(s32(get_u32(m + SEQL1_ITEM)), k.item);  // the record's named item, "yard" = 4
     EXPECT_EQ(calls_to(OBJ_FN + GOBJ_SLOT_SET_PROPERTY).at(0).a[1], u32(k.item));
     EXPECT_EQ(mode(SEQL1F_MODE_A), 2u);
     EXPECT_EQ(get_u32(m + SEQL1_TRACK_A + SEQTRK_NEXT), REC + 32);
-    EXPECT_EQ(poses[svc::MOTION_SET_POSITION].at(0), (Vec4{4, 5, 6, 0}));
-    EXPECT_EQ(calls_to(svc::MOTION_SET_POSITION).at(0).a[2], 1u);
+    // Placed at the first key, with the notice (the object's refresh).
+    EXPECT_EQ(position(), (Vec4{4, 5, 6, 0}));
+    EXPECT_EQ(count(OBJ_FN + GOBJ_SLOT_REFRESH), 1u);
   }
   // No keys: the mode and the item, but the object stays; kind 6 reserves a curve buffer.
   calls.clear();
+  put_vec4(OBJ + GOBJ_POSITION, {0, 0, 0, 1});
   const u32 before = get_u32(s + SEQSLOT_ARENA_BYTES);
   keyed(0x1dd0a0, {7, YARD[0], 0, 0, 0, 6, 0}, {});
-  EXPECT_EQ(count(svc::MOTION_SET_POSITION), 0u);
+  EXPECT_EQ(position(), (Vec4{0, 0, 0, 0}));
+  EXPECT_EQ(count(OBJ_FN + GOBJ_SLOT_REFRESH), 0u);
   EXPECT_EQ(count(OBJ_FN + GOBJ_SLOT_SET_PROPERTY), 1u);
   EXPECT_NE(get_u32(m + SEQL1_TRACK_A + SEQTRK_SPLINE), 0u);
   EXPECT_EQ(get_u32(s + SEQSLOT_ARENA_BYTES) - before, SEQSPL_BYTES);
@@ -75,8 +78,8 @@ TEST_F(ListOneRecords, PositionTrackPicksItsWorldItemAndPlacesTheObject) {
 TEST_F(ListOneRecords, RotationWalkAndTurnRecordsSetTheirModes) {
   keyed(0x1dd240, {7, 2, 1}, {{0, 0, 0.6f, 0.8f}}, SEQKEY_ROT_BYTES);
   EXPECT_EQ(mode(SEQL1F_MODE_B), 2u);
-  EXPECT_EQ(poses[svc::MOTION_SET_ROTATION].at(0), (Vec4{0, 0, 0.6f, 0.8f}));
-  EXPECT_EQ(calls_to(svc::MOTION_SET_ROTATION).at(0).a[2], 1u);
+  EXPECT_EQ(mover_vec(SEQMOV_CURRENT), (Vec4{0, 0, 0.6f, 0.8f}));
+  EXPECT_EQ(count(OBJ_FN + GOBJ_SLOT_REFRESH), 1u);  // turned with the notice
   // The walk: its flags, speed and word, track A held to its keys, rotation mode idle.
   keyed(0x1dd320, {7, 3, 0, f32_bits(1.5f), 0x55, 1}, {{4, 5, 6, 0}});
   const u32 f = get_u32(m + SEQL1_FLAGS);
@@ -115,24 +118,24 @@ TEST_F(ListOneRecords, PlayAnimationEndsTrackModes) {
   modes(2, 2, 1, 1, 1);
   put_vec4(m + SEQL1_TRACK_A + SEQTRK_OUT, {1, 2, 3, 0});
   put_u32(m + SEQL1_TRACK_A + SEQTRK_NEXT, 0);
+  put_vec4(m + SEQL1_TRACK_B + SEQTRK_OUT, {0, 0, 0.6f, 0.8f});
+  put_vec4(OBJ + GOBJ_POSITION, {0, 0, 0, 1});
+  put_u8(m + SEQL1_MOTION + SEQMOV_WALKING, 1);
   load(0x1dd490, {7, 6, 0x61, f32_bits(0.75f), 0x62, 0x63, 1, 5});
-  const Call a = calls_to(svc::MOTION_PLAY_ANIM).at(0);
-  EXPECT_EQ(a.a[1], 6u);
-  EXPECT_EQ(a.a[2], 0x61u);
-  EXPECT_EQ(a.a[3], 0x62u);
-  EXPECT_EQ(a.a[4], 0x63u);
-  EXPECT_EQ(a.a[5], 1u);
-  EXPECT_EQ(a.f[0], 0.75f);
-  EXPECT_EQ(poses[svc::MOTION_SET_POSITION].at(0), (Vec4{1, 2, 3, 0}));
-  EXPECT_EQ(calls_to(svc::MOTION_SET_POSITION).at(0).a[2], 0u);
-  EXPECT_EQ(count(svc::MOTION_SET_ROTATION), 1u);
+  // The animation stops the walk (its start on the model has no entry of its own here); the
+  // tracks' last pose is set without the notice.
+  EXPECT_EQ(mover_byte(SEQMOV_WALKING), 0);
+  EXPECT_EQ(position(), (Vec4{1, 2, 3, 0}));
+  EXPECT_EQ(mover_vec(SEQMOV_CURRENT), (Vec4{0, 0, 0.6f, 0.8f}));
+  EXPECT_EQ(count(OBJ_FN + GOBJ_SLOT_REFRESH), 0u);
   EXPECT_EQ(mode(SEQL1F_MODE_A), 1u);
   EXPECT_EQ(mode(SEQL1F_MODE_B), 1u);
   // Walks are not ended; a member that is not live still has its tracks ended.
   calls.clear();
   put_u32(m + SEQL1_FLAGS, 3u << 6 | 2u << 9);
+  put_u8(m + SEQL1_MOTION + SEQMOV_WALKING, 1);
   load(0x1dd490, {7, 6, 0, 0, 0, 0, 1, 0});
-  EXPECT_EQ(count(svc::MOTION_PLAY_ANIM), 0u);
+  EXPECT_EQ(mover_byte(SEQMOV_WALKING), 1);
   EXPECT_EQ(mode(SEQL1F_MODE_A), 3u);
   EXPECT_EQ(mode(SEQL1F_MODE_B), 1u);
 }
@@ -203,50 +206,45 @@ TEST_F(ListOneRecords, PartSwitchPaletteAndManagerRecords) {
 }
 
 TEST_F(ListOneRecords, ComponentFlagsReachTheirObjects) {
-  constexpr u32 ATT = 0x659000, ATT_COMP = 0x659800, WORLD = 0x65a000;
+  constexpr u32 ATT = 0x659000, ATT_COMP = 0x659800, WORLD_OBJ = 0x65a000;
   game_object(ATT);
-  put_u32(ATT + GOBJ_COMPONENTS, ATT_COMP);
-  put_u32(ATT_COMP + CLINK_KEY, SEQ_COMP2_KEY);
-  put_words(m + SEQL1_ATTACH, {1, ATT, 0, 2, WORLD, 0, 3, m, 0});
+  component(ATT, ATT_COMP);
+  put_words(m + SEQL1_ATTACH, {1, ATT, 0, 2, WORLD_OBJ, 0, 3, m, 0});
   const struct {
-    u32 entry, setter;
-    std::vector<u32> records;
+    u32 entry, flag;
+    std::vector<u32> components;
   } cases[] = {
-      {0x1ddfe0, svc::COMP2_SET_B68, {COMP + 32}},
-      {0x1de3c0, svc::COMP2_SET_B69, {COMP + 32}},
-      {0x1de050, svc::COMP2_SET_B69, {COMP + 32, ATT_COMP + 32}},  // attached objects only
-      {0x1de350, svc::COMP2_SET_B71, {COMP + 32}},                  // the model's object
+      {0x1ddfe0, COMP2_B68, {COMP}},
+      {0x1de3c0, COMP2_B69, {COMP}},
+      {0x1de050, COMP2_B69, {COMP, ATT_COMP}},  // attached objects only
+      {0x1de350, COMP2_B71, {COMP}},            // the model's object
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.entry);
-    calls.clear();
+    for (u32 c : {COMP, ATT_COMP}) put_u8(c + k.flag, 0);
     load(k.entry, {7, 9});
-    const auto got = calls_to(k.setter);
-    ASSERT_EQ(got.size(), k.records.size());
-    for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].a[0], k.records[i]);
-      EXPECT_EQ(got[i].a[1], 1u);
+    for (u32 c : {COMP, ATT_COMP}) {
+      const bool set = std::count(k.components.begin(), k.components.end(), c) != 0;
+      EXPECT_EQ(get_u8(c + k.flag), set ? 1 : 0) << std::hex << c;
     }
   }
 }
 
 TEST_F(ListOneRecords, SoundPlaysAtTheObject) {
   put_vec4(OBJ + GOBJ_POSITION, {3, 4, 5, 1});
-  std::vector<std::vector<u32>> requests;
-  record(svc::SOUND_PLAY, [&](GuestContext& c) {
-    std::vector<u32> w;
-    for (u32 i = 0; i < 40; i += 4) w.push_back(get_u32(reg_u32(c, R_A0) + i));
-    requests.push_back(w);
-  });
+  ready_bank(5, {{.id = 6, .kind = sound_test::K_PLAIN, .flags = SEF_POSITIONAL}});  // game data
   for (auto words : {std::initializer_list<u32>{7, 0, 5}, {7, 5, 0}}) load(0x1ddd50, words);
-  EXPECT_TRUE(requests.empty());
+  EXPECT_TRUE(playing().empty());
   load(0x1ddd50, {7, 5, 6});
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0], (std::vector<u32>{f32_bits(3), f32_bits(4), f32_bits(5), f32_bits(1), 0,
-                                           0, 0, 5, 6, 1}));
+  ASSERT_EQ(playing(), (std::vector<std::pair<u32, u32>>{{5, 6}}));
+  // A positioned sound at the object, at the event's own levels.
+  const u32 inst = sound_instance_at(sound_test::M, 0);
+  EXPECT_EQ(get_vec4(inst + SI_POSITION), (Vec4{3, 4, 5, 1}));
+  EXPECT_NE(get_u8(inst + SI_FLAGS) & SIF_POSITIONAL, 0);
+  EXPECT_EQ(get_f32(inst + SI_EVENT_VOLUME_L), 0.0f);
   put_u32(m + SEQL1_FLAGS, 0);
   load(0x1ddd50, {7, 5, 6});
-  EXPECT_EQ(requests.size(), 1u);
+  EXPECT_EQ(playing().size(), 1u);
 }
 
 TEST_F(ListOneRecords, MessagesCarryTheRecordsPayload) {

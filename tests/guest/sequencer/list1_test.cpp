@@ -49,13 +49,15 @@ TEST_F(ListOne, CreatorMakesTheObjectAndTheMember) {
   EXPECT_EQ(calls_to(OBJ_FN + GOBJ_SLOT_SET_PROPERTY).at(0).a[1], 5u);
   EXPECT_EQ(manager_calls(120).at(0).a[1], OBJ);
   EXPECT_EQ(manager_calls(120).at(0).a[2], 0u);
-  const Call init = calls_to(svc::MOTION_INIT).at(0);
-  EXPECT_EQ(init.a[0], m + SEQL1_MOTION);
-  EXPECT_EQ(init.a[1], OBJ);
-  EXPECT_EQ(init.a[2], MODEL);
+  // The scene mover holds the object and its model, unturned.
+  EXPECT_EQ(get_u32(m + SEQL1_MOTION + SEQMOV_OBJECT), OBJ);
+  EXPECT_EQ(get_u32(m + SEQL1_MOTION + SEQMOV_MODEL), MODEL);
+  EXPECT_EQ(get_vec4(m + SEQL1_MOTION + SEQMOV_CURRENT), (Vec4{0, 0, 0, 1}));
   EXPECT_EQ(calls_to(MODEL_FN + 108).at(0).a[1], 0u);
-  const Call vec = calls_to(svc::COMP2_SET_VEC).at(0);
-  EXPECT_EQ(vec.a[0], COMP + SEQ_COMP2_RECORD);
+  // Component 2's colour starts at zero.
+  const Vec4 colour = get_vec4(COMP + COMP2_COLOUR);
+  EXPECT_EQ((Vec4{colour[0], colour[1], colour[2], 0}), (Vec4{0, 0, 0, 0}));
+  EXPECT_EQ(get_u8(COMP + COMP2_COLOUR + APP_FIRST_SAMPLE), 0);
   // Member, node and name are charged to the slot.
   EXPECT_EQ(get_u32(s + SEQSLOT_ARENA_BYTES) - bytes_before, 640u + 208u + 16u);
 }
@@ -146,25 +148,29 @@ TEST_F(ListOneUpdate, TrackModesSetThePoseEveryFrame) {
   for (int frame = 0; frame < 2; ++frame) {  // a finished track keeps setting its last key
     SCOPED_TRACE(frame);
     calls.clear();
-    poses.clear();
+    put_vec4(OBJ + GOBJ_POSITION, {0, 0, 0, 1});
+    put_u8(m + SEQL1_MOTION + SEQMOV_WALKING, 1);
     update(16.7f);
-    const Call p = calls_to(svc::MOTION_SET_POSITION).at(0);
-    EXPECT_EQ(p.a[0], m + SEQL1_MOTION);
-    EXPECT_EQ(poses[svc::MOTION_SET_POSITION].at(0), (Vec4{4, 5, 6, 0}));
-    EXPECT_EQ(p.a[2], 0u);
-    EXPECT_EQ(poses[svc::MOTION_SET_ROTATION].at(0), (Vec4{0, 0, 0.6f, 0.8f}));
-    EXPECT_EQ(calls_to(svc::MOTION_UPDATE).at(0).a[1], 16u);
+    // Placed without a notice (the object's own refresh not called), the walk ended, turned.
+    EXPECT_EQ(position(), (Vec4{4, 5, 6, 0}));
+    EXPECT_EQ(mover_byte(SEQMOV_WALKING), 0);
+    EXPECT_EQ(count(OBJ_FN + GOBJ_SLOT_REFRESH), 0u);
+    EXPECT_EQ(mover_vec(SEQMOV_CURRENT), (Vec4{0, 0, 0.6f, 0.8f}));
+    EXPECT_EQ(mover_vec(SEQMOV_TARGET), (Vec4{0, 0, 0.6f, 0.8f}));
+    EXPECT_EQ(mover_byte(SEQMOV_TURNING), 0);
     EXPECT_EQ(mode(SEQL1F_MODE_A), 2u);
     EXPECT_EQ(mode(SEQL1F_MODE_B), 2u);
   }
-  // Held by a parent: no pose and no motion step; a step below 1 ms gives the motion 0.
+  // Held by a parent: no pose and no motion step.
   calls.clear();
   modes(2, 2, 0, 0, 0, SEQL1F_HELD);
+  put_vec4(OBJ + GOBJ_POSITION, {1, 1, 1, 1});
+  put_vec4(m + SEQL1_MOTION + SEQMOV_CURRENT, {0, 0, 0, 1});
+  put_vec4(m + SEQL1_MOTION + SEQMOV_TARGET, {0, 0, 0, 1});
   update(0.5f);
-  EXPECT_EQ(count(svc::MOTION_SET_POSITION) + count(svc::MOTION_UPDATE), 0u);
-  modes(2, 2, 0, 0, 0);
-  update(0.5f);
-  EXPECT_EQ(calls_to(svc::MOTION_UPDATE).at(0).a[1], 0u);
+  EXPECT_EQ(position(), (Vec4{1, 1, 1, 0}));
+  EXPECT_EQ(mover_vec(SEQMOV_CURRENT), (Vec4{0, 0, 0, 1}));
+  EXPECT_TRUE(calls_to(HELPER_FN + HELPER_SLOT_SET_MATRIX).empty());  // the object not touched
 }
 
 TEST_F(ListOneUpdate, WalkAndTurnFollowNewKeysThenFallBack) {
@@ -173,23 +179,26 @@ TEST_F(ListOneUpdate, WalkAndTurnFollowNewKeysThenFallBack) {
   put_f32(m + SEQL1_WEIGHT, 2.5f);
   bind(m + SEQL1_TRACK_A, KEYS, {{0.0f, {4, 5, 6, 0}}, {1.0f, {7, 8, 9, 0}}});
   bind(m + SEQL1_TRACK_B, KEYS + 0x100, {{0.0f, {0, 0, 0.6f, 0.8f}}, {1.0f, {0, 0, 0, 1}}}, true);
+  // The object already stands at each walk target, so the mover's own step stops the walk
+  // there and does not turn it along the way.
+  put_vec4(OBJ + GOBJ_POSITION, {4, 5, 6, 1});
   update(0.5f);
-  const Call w = calls_to(svc::MOTION_WALK_TO).at(0);
-  EXPECT_EQ(poses[svc::MOTION_WALK_TO].at(0), (Vec4{4, 5, 6, 0}));
-  EXPECT_EQ(w.a[2], 0u);  // walk animation bit
-  EXPECT_EQ(w.a[3], 1u);  // walk flag bit
-  EXPECT_EQ(w.a[4], 0x44u);
-  EXPECT_EQ(w.f[0], 2.5f);
-  EXPECT_EQ(poses[svc::MOTION_TURN_TO].at(0), (Vec4{0, 0, 0.6f, 0.8f}));
+  EXPECT_EQ(mover_vec(SEQMOV_WALK_TARGET), (Vec4{4, 5, 6, 0}));
+  EXPECT_EQ(mover_byte(SEQMOV_GROUND), 1);  // the walk flag bit: keep on the ground
+  EXPECT_EQ(get_u32(m + SEQL1_MOTION + SEQMOV_WALK_ANIM), 0x44u);
+  EXPECT_EQ(mover_byte(SEQMOV_WALKING), 0);  // arrived
+  EXPECT_EQ(mover_vec(SEQMOV_TARGET), (Vec4{0, 0, 0.6f, 0.8f}));  // the turn's new key
+  EXPECT_EQ(mover_byte(SEQMOV_TURNING), 1);  // not begun in a step below 1 ms
   // The last key is reached and reported: the modes stay until an update reports none.
+  put_vec4(OBJ + GOBJ_POSITION, {7, 8, 9, 1});
   update(5.0f);
-  ASSERT_EQ(count(svc::MOTION_WALK_TO), 2u);
-  EXPECT_EQ(poses[svc::MOTION_WALK_TO].at(1), (Vec4{7, 8, 9, 0}));
-  EXPECT_EQ(poses[svc::MOTION_TURN_TO].at(1), (Vec4{0, 0, 0, 1}));
+  EXPECT_EQ(mover_vec(SEQMOV_WALK_TARGET), (Vec4{7, 8, 9, 0}));
+  EXPECT_EQ(mover_vec(SEQMOV_TARGET), (Vec4{0, 0, 0, 1}));
   EXPECT_EQ(mode(SEQL1F_MODE_A), 3u);
   EXPECT_EQ(mode(SEQL1F_MODE_B), 3u);
+  put_vec4(m + SEQL1_MOTION + SEQMOV_WALK_TARGET, {-1, -1, -1, -1});
   update(1.0f);
-  EXPECT_EQ(count(svc::MOTION_WALK_TO), 2u);
+  EXPECT_EQ(mover_vec(SEQMOV_WALK_TARGET), (Vec4{-1, -1, -1, -1}));  // no new walk
   EXPECT_EQ(mode(SEQL1F_MODE_A), 1u);
   EXPECT_EQ(mode(SEQL1F_MODE_B), 1u);
 }
@@ -227,28 +236,34 @@ TEST_F(ListOneUpdate, ComponentValuesFollowTheirTracksOrTheirDefaults) {
   put_vec4(m + SEQL1_TRACK_D + SEQTRK_OUT, {7, 8, 9, 4});
   put_u32(m + SEQL1_TRACK_E + SEQTRK_NEXT, 0);
   put_f32(m + SEQL1_TRACK_E + SEQTRK_OUT, 0.5f);
+  put_u8(COMP + COMP2_COLOUR + APP_FIRST_SAMPLE, 1);  // its colour takes the next one as it is
   update(1.0f);
-  const Call v = calls_to(svc::COMP2_SET_VEC).at(0);
-  EXPECT_EQ(v.a[0], COMP + SEQ_COMP2_RECORD);
-  EXPECT_EQ(get_vec4(v.a[1]), (Vec4{7, 8, 9, 0}));
-  EXPECT_EQ(calls_to(svc::COMP2_SET_F56).at(0).f[0], 0.5f);
+  const Vec4 colour = get_vec4(COMP + COMP2_COLOUR);
+  EXPECT_EQ((Vec4{colour[0], colour[1], colour[2], 0}), (Vec4{7, 8, 9, 0}));
+  EXPECT_EQ(get_f32(COMP + COMP2_F56), 0.5f);
   EXPECT_EQ(mode(SEQL1F_MODE_D), 1u);
   EXPECT_EQ(mode(SEQL1F_MODE_E), 1u);
-  // Idle: the model samples the ground and the scalar goes back to 1.0.
+  // Idle: the model samples the ground (a segment query starts, clearing the collision
+  // module's begin word) and the scalar goes back to 1.0.
+  auto sampled = [this] { return get_u32(COLL_BEGIN_WORD) == 0; };
   calls.clear();
+  put_u32(COLL_BEGIN_WORD, 1);
   update(1.0f);
-  EXPECT_EQ(count(COLL_QUERY_SEGMENT), 1u);
-  EXPECT_EQ(calls_to(svc::COMP2_SET_F56).at(0).f[0], 1.0f);
-  // Without component 2 the setters are not called; without a model nothing of it runs.
+  EXPECT_TRUE(sampled());
+  EXPECT_EQ(get_f32(COMP + COMP2_F56), 1.0f);
+  // Without component 2 the setters leave it; without a model nothing of it runs.
   calls.clear();
   put_u32(OBJ + GOBJ_COMPONENTS, 0);
+  put_f32(COMP + COMP2_F56, 0.25f);
+  put_u32(COLL_BEGIN_WORD, 1);
   update(1.0f);
-  EXPECT_EQ(count(svc::COMP2_SET_F56), 0u);
-  EXPECT_EQ(count(COLL_QUERY_SEGMENT), 1u);
+  EXPECT_EQ(get_f32(COMP + COMP2_F56), 0.25f);
+  EXPECT_TRUE(sampled());
   put_u32(m + SEQL1_MODEL, 0);
   calls.clear();
+  put_u32(COLL_BEGIN_WORD, 1);
   update(1.0f);
-  EXPECT_EQ(count(COLL_QUERY_SEGMENT), 0u);
+  EXPECT_FALSE(sampled());
 }
 
 TEST_F(ListOneUpdate, EffectTimerAndVanishedWorldObjects) {
@@ -269,8 +284,9 @@ TEST_F(ListOneUpdate, EffectTimerAndVanishedWorldObjects) {
 }
 
 TEST_F(ListOneUpdate, SeekRestoresTheStartPose) {
+  put_u8(m + SEQL1_MOTION + SEQMOV_WALKING, 1);
   call<void>(0x1dc2c0, m);
-  EXPECT_EQ(count(svc::MOTION_PLAY_ANIM), 0u);  // no start pose stored
+  EXPECT_EQ(mover_byte(SEQMOV_WALKING), 1);  // no start pose stored: the walk goes on
   put_u8(m + SEQL1_START_POSE, 1);
   put_vec4(m + SEQL1_START_POS, {4, 5, 6, 0});
   put_vec4(m + SEQL1_START_ROT, {0, 0, 0, 1});
@@ -281,13 +297,9 @@ TEST_F(ListOneUpdate, SeekRestoresTheStartPose) {
   call<void>(0x1dc2c0, m);
   EXPECT_EQ(get_vec4(OBJ + GOBJ_POSITION), (Vec4{4, 5, 6, 1}));
   EXPECT_EQ(calls_to(OBJ_FN + GOBJ_SLOT_SET_PROPERTY).at(0).a[1], 0xffffffffu);
-  const Call a = calls_to(svc::MOTION_PLAY_ANIM).at(0);
-  EXPECT_EQ(a.a[1], 3u);
-  EXPECT_EQ(a.a[2], 0x21u);
-  EXPECT_EQ(a.a[3], 0x22u);
-  EXPECT_EQ(a.a[4], 0u);
-  EXPECT_EQ(a.a[5], 1u);
-  EXPECT_EQ(a.f[0], 1.0f);
+  // The start animation stops the walk (its start on the model has no entry of its own here).
+  EXPECT_EQ(mover_byte(SEQMOV_WALKING), 0);
+  EXPECT_EQ(mover_vec(SEQMOV_CURRENT), (Vec4{0, 0, 0, 1}));
 }
 
 // ---- attachments and the effect node ----

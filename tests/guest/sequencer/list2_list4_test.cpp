@@ -192,58 +192,44 @@ TEST_F(Lists, List4LightsSwitchAndFollowTheirTracks) {
   EXPECT_TRUE(calls.empty());
 
   put_vec4(m + SEQL4_POS_VALUE, {1, 2, 3, 8});
-  std::vector<u8> desc;
-  record(svc::LIGHT_ALLOC, [&](GuestContext& c) {
-    for (u32 i = 0; i < 64; ++i) desc.push_back(get_u8(reg_u32(c, R_A0) + i));
-    reg_set_u32(c, R_V0, u32(next_light++));
-  });
-  next_light = 7;
   put_record(SCENES + 64, 605, {4, 1});
   load(L4_SWITCH, SCENES + 64);
   load(L4_SWITCH, SCENES + 64);  // already lit
-  EXPECT_EQ(count(svc::LIGHT_ALLOC), 1u);
-  EXPECT_EQ(get_u32(m + SEQL4_LIGHT), 7u);
-  auto word = [&](u32 at) {
-    u32 w;
-    std::memcpy(&w, &desc[at], 4);
-    return w;
-  };
-  ASSERT_EQ(desc.size(), 64u);
-  EXPECT_EQ(word(0), 0x3f800000u);
-  EXPECT_EQ(word(12), 0u);  // w 0: not placed
-  EXPECT_EQ(word(20), 0x3f800000u);
-  EXPECT_EQ(word(32), 0x437f0000u);  // 255.0
-  EXPECT_EQ(word(44), 0x41200000u);  // 10.0
-  for (u32 at : {16u, 36u, 40u, 48u, 52u, 56u, 60u}) EXPECT_EQ(word(at), 0u) << at;
+  EXPECT_EQ(get_u32(LIGHT_ACTIVE_COUNT), 1u);
+  EXPECT_EQ(get_u32(m + SEQL4_LIGHT), 0u);  // the light table's first light
+  // The light takes the member's position (w 0: not placed), a steady light of its colour and
+  // range.
+  EXPECT_EQ(get_vec4(light(0) + LE_POSITION), (Vec4{1, 2, 3, 0}));
+  EXPECT_EQ(get_u32(light(0) + LE_KIND), 0u);
+  EXPECT_EQ(get_u32(light(0) + LE_STATE), LIGHT_STEADY);
+  EXPECT_EQ(get_vec4(light(0) + LE_COLOUR), (Vec4{1, 1, 1, 10}));  // colour, then range
+  EXPECT_EQ(get_f32(light(0) + LE_COLOUR_MAX), 255.0f);
 
   put_u32(m + SEQL4_PLACE_MODE, 2);
   put_mat4(m + SEQL4_PLACE_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 10, 0, 1}}});
   put_vec4(m + SEQL4_COLOR_VALUE, {2, 0.5f, -1, 0});
   put_f32(m + SEQL4_RANGE_VALUE, -3.0f);
-  Vec4 at{};
-  record(svc::LIGHT_SET_POSITION, [&](GuestContext& c) { at = get_vec4(reg_u32(c, R_A1)); });
   call<void>(L4_UPDATE, m, 2.0f);
+  const Vec4 at = get_vec4(light(0) + LE_POSITION);
   EXPECT_EQ((Vec4{at[0], at[1], at[2]}), (Vec4{1, 12, 3}));
-  const Call colour = calls_to(svc::LIGHT_SET_COLOR)[0];
-  EXPECT_EQ(colour.a[0], 7u);
-  EXPECT_EQ((Vec4{colour.f[0], colour.f[1], colour.f[2]}), (Vec4{2, 0.5f, -1}));
-  EXPECT_EQ(calls_to(svc::LIGHT_SET_RANGE)[0].f[0], -3.0f);
+  // The light table keeps colours within 0..1 and ranges from 0.
+  EXPECT_EQ(get_vec4(light(0) + LE_COLOUR), (Vec4{1, 0.5f, 0, get_f32(light(0) + LE_COLOUR + 12)}));
+  EXPECT_EQ(get_f32(light(0) + LE_RADIUS), 0.0f);
 
   put_record(SCENES + 64, 605, {4, 0});
   load(L4_SWITCH, SCENES + 64);
   load(L4_SWITCH, SCENES + 64);  // no light: nothing to free
-  ASSERT_EQ(count(svc::LIGHT_FREE), 1u);
-  EXPECT_EQ(calls_to(svc::LIGHT_FREE)[0].a[0], 7u);
+  EXPECT_EQ(get_u32(LIGHT_ACTIVE_HEAD), 0u);  // given back
+  EXPECT_EQ(get_u32(LIGHT_FREE_HEAD), light(0));
   EXPECT_EQ(get_u32(m + SEQL4_LIGHT), 0xffffffffu);
   // a full light table leaves the member without a light; a later switch tries again
-  next_light = -1;
-  record(svc::LIGHT_ALLOC, [&](GuestContext& c) { reg_set_s32(c, R_V0, next_light); });
+  lights_full();
   put_record(SCENES + 64, 605, {4, 1});
   load(L4_SWITCH, SCENES + 64);
   EXPECT_EQ(get_u32(m + SEQL4_LIGHT), 0xffffffffu);
-  next_light = 2;
+  light_init(ctx);
   load(L4_SWITCH, SCENES + 64);
-  EXPECT_EQ(get_u32(m + SEQL4_LIGHT), 2u);
+  EXPECT_EQ(get_u32(m + SEQL4_LIGHT), 0u);
 }
 
 TEST_F(Lists, List4ColourAndRangeKeys) {

@@ -1,5 +1,6 @@
 // List-3 and list-5 members: the object's pose from its tracks and placement, the world item
 // carried along, list-3 part matrices, list-5 part values offered to the pools, and the seeks.
+#include "guest/pooled_records/softbody.h"
 #include "tests/guest/sequencer/seq_fixture.h"
 
 namespace seq_test {
@@ -31,6 +32,7 @@ class MemberPose : public SeqTest {
     put_vec4(M + SEQL3_POS_VALUE, {1, 2, 3, 9});
     put_vec4(OBJ + GOBJ_POSITION, {7, 7, 7, 1});
     put_u32(OBJ + GOBJ_PROPERTY, 0xffffffffu);
+    portal(0, 4, 5.0f, 6);
   }
   Mat4 object_matrix() { return get_mat4(OBJ + GOBJ_MATRIX); }
 };
@@ -42,8 +44,7 @@ TEST_F(MemberPose, ObjectFollowsTheTracksThroughThePlacement) {
     put_u32(M + SEQL3_PLACE_MODE, 0);
     call<void>(entry, M, 16.0f);
     EXPECT_EQ(object_matrix(), (Mat4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}}}));
-    EXPECT_EQ(count(svc::TRACK_WORLD_ITEM), 0u);  // no world item
-    EXPECT_EQ(count(OBJ_FN + GOBJ_SLOT_SET_PROPERTY), 0u);
+    EXPECT_EQ(count(OBJ_FN + GOBJ_SLOT_SET_PROPERTY), 0u);  // no world item
     // Mode 2: through the placement matrix (a quarter turn about z, then moved by 10 in x).
     put_u32(M + SEQL3_PLACE_MODE, SEQ_PLACE_MAPPED);
     put_mat4(M + SEQL3_PLACE_MATRIX, {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}}});
@@ -53,11 +54,14 @@ TEST_F(MemberPose, ObjectFollowsTheTracksThroughThePlacement) {
     EXPECT_EQ(get_vec4(OBJ + GOBJ_POSITION), (Vec4{8, 1, 3, 1}));
     EXPECT_NEAR(m[0][1], 1.0f, 1e-6f);
     EXPECT_NEAR(m[1][0], -1.0f, 1e-6f);
-    // The world item goes with the move, and the object is told every frame.
-    ASSERT_EQ(count(svc::TRACK_WORLD_ITEM), 1u);
-    const Call k = calls_to(svc::TRACK_WORLD_ITEM)[0];
-    EXPECT_EQ(get_vec4(k.a[0]), (Vec4{1, 2, 3, 1}));
-    EXPECT_EQ(get_vec4(k.a[1]), (Vec4{8, 1, 3, 1}));
+    // The world item goes with the move (from (1, 2, 3) to (8, 1, 3) across item 4's portal at
+    // x = 5 into item 6), and the object is told every frame.
+    ASSERT_EQ(count(OBJ_FN + GOBJ_SLOT_SET_PROPERTY), 1u);
+    EXPECT_EQ(calls_to(OBJ_FN + GOBJ_SLOT_SET_PROPERTY)[0].a[1], 6u);
+    // Without a surface on the way the item stays.
+    put_u32(OBJ + GOBJ_PROPERTY, 4);
+    calls.clear();
+    call<void>(entry, M, 16.0f);
     ASSERT_EQ(count(OBJ_FN + GOBJ_SLOT_SET_PROPERTY), 1u);
     EXPECT_EQ(calls_to(OBJ_FN + GOBJ_SLOT_SET_PROPERTY)[0].a[1], 4u);
     put_u32(OBJ + GOBJ_PROPERTY, 0xffffffffu);
@@ -112,17 +116,29 @@ TEST_F(MemberPose, List5PartsOfferTheirValuesToThePools) {
   }
   s32 key = 12;
   manager_results[168] = [&](GuestContext&) { return u32(key); };
+  // The pools' constraints filed under handle 12: one distance constraint whose class (game
+  // data: its table of operations) records the vectors it is offered.
+  constexpr u32 CONSTRAINT = 0x653000, CONSTRAINT_TABLE = 0x653100, SET_VECTOR = 0x0d3000;
+  std::vector<std::pair<u32, Vec4>> offered;  // {tag, vector}
+  soft_table_init(ctx, SOFT_TABLES, 0);
+  put_u32(CONSTRAINT + SCON_VTABLE, CONSTRAINT_TABLE);
+  put_u32(CONSTRAINT_TABLE + SCON_SLOT_SET_VECTOR, SET_VECTOR);
+  on_call(SET_VECTOR, [&](GuestContext& c) {
+    EXPECT_EQ(reg_u32(c, R_A1), 12u);
+    offered.push_back({reg_u32(c, R_A2), get_vec4(reg_u32(c, R_A3))});
+    reg_set_u32(c, R_V0, 0);
+  });
+  soft_table_insert(ctx, SOFT_TABLES, 12, CONSTRAINT);
   call<void>(0x1db990, M, 0.0f);
   EXPECT_EQ(manager_calls(168).size(), 2u);  // asked for every acted-on part
-  const auto walks = calls_to(svc::REC_WALK_MATCHES);
-  ASSERT_EQ(walks.size(), 2u);
-  EXPECT_EQ(walks[0].a[0], 12u);
-  EXPECT_EQ(walks[1].a[1], 2u);  // the entry's index
-  EXPECT_EQ(get_vec4(walks[1].a[2]), (Vec4{2, 1, 2, 0}));
-  calls.clear();
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_EQ(offered[0].first, 0u);  // the entry's index
+  EXPECT_EQ(offered[1].first, 2u);
+  EXPECT_EQ(offered[1].second, (Vec4{2, 1, 2, 0}));
+  offered.clear();
   key = -1;
   call<void>(0x1db990, M, 0.0f);
-  EXPECT_EQ(count(svc::REC_WALK_MATCHES), 0u);
+  EXPECT_TRUE(offered.empty());
 }
 
 TEST_F(MemberPose, SeeksRestoreByIndexOrDirectly) {

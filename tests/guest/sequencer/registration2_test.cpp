@@ -122,10 +122,9 @@ TEST_F(ModuleRegistration, EveryEntryIsReachedThroughPs2Call) {
          EXPECT_EQ(get_u32(get_u32(s + SEQSLOT_HEAD_L4)), 44u);
        }},
       {0x1dfaf0, [&] {
-         next_light = 3;
          put_record(SCENES + 0x240, 605, {44, 1});
          loader(0x1dfaf0, SCENES + 0x240);
-         EXPECT_EQ(get_u32(get_u32(s + SEQSLOT_HEAD_L4) + SEQL4_LIGHT), 3u);
+         EXPECT_EQ(get_u32(get_u32(s + SEQSLOT_HEAD_L4) + SEQL4_LIGHT), 0u);  // the first light
        }},
       {0x1dfbc0, [&] {
          put_record(SCENES + 0x280, 606, {44, 0, 0, 0, 0, 1, 0});
@@ -148,8 +147,10 @@ TEST_F(ModuleRegistration, EveryEntryIsReachedThroughPs2Call) {
          EXPECT_EQ(call<u32>(0x1dfd60, s), get_u32(s + SEQSLOT_HEAD_L4));
        }},
       {0x1db840, [&] {
-         call<void>(0x1db840, get_u32(s + SEQSLOT_HEAD_L4), 1.0f);
-         EXPECT_EQ(calls_to(svc::LIGHT_SET_RANGE).back().a[0], 3u);
+         const u32 member = get_u32(s + SEQSLOT_HEAD_L4);
+         put_f32(light(0) + LE_RADIUS, -1.0f);
+         call<void>(0x1db840, member, 1.0f);
+         EXPECT_EQ(get_f32(light(0) + LE_RADIUS), get_f32(member + SEQL4_RANGE_VALUE));
        }},
       {0x1d80b0, [&] {}},  // run by start_module above: slots exist
       {0x1d8230, [&] {
@@ -173,10 +174,10 @@ TEST_F(ModuleRegistration, EveryEntryIsReachedThroughPs2Call) {
          EXPECT_EQ(get_u32(B), 3u);
        }},
       {0x1d8aa0, [&] {
-         world_item_present = 0;
+         item_present(3, false);
          put_u32(B + 8, get_u32(s + SEQSLOT_SCENE));
          call<void>(0x1d8aa0, B);
-         EXPECT_EQ(count(svc::WORLD_ITEM_SELECT), 1u);
+         EXPECT_EQ(selected_item(), 3);
        }},
       {0x1daa90, [&] { EXPECT_EQ(call<f32>(0x1daa90, s), 0.0f); }},
       {0x271210, [&] {

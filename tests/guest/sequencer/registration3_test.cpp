@@ -16,6 +16,7 @@ using RecordRegistration = ListOneUpdate;
 TEST_F(RecordRegistration, EveryEntryIsReachedThroughTheTable) {
   const u32 v = s + SEQSLOT_VIEW, node = get_u32(m + SEQL1_EFFECT);
   put_u8(s + SEQSLOT_FLAGS_A, SEQA_MODULE);  // the camera records act
+  ready_bank(1, {{.id = 2, .kind = sound_test::K_PLAIN}});  // the sound records' event
   put_u32(node + GOBJ_VTABLE, OBJ_TABLE);
   put_string(0x381140, "o%d");
   manager_results[56] = [](GuestContext&) { return OBJ; };
@@ -70,24 +71,30 @@ TEST_F(RecordRegistration, EveryEntryIsReachedThroughTheTable) {
       {0x1dde70, [&] { load(0x1dde70, {7, 0, 0, 2, 0}); EXPECT_EQ(mode_of(SEQL1F_MODE_C), 2u); }},
       {0x1de180, [&] { load(0x1de180, {7, 2, 0}); EXPECT_EQ(mode_of(SEQL1F_MODE_D), 2u); }},
       {0x1de270, [&] { load(0x1de270, {7, 2, 0}); EXPECT_EQ(mode_of(SEQL1F_MODE_E), 2u); }},
-      {0x1dd490, [&] { load(0x1dd490, {7, 3, 0, 0, 0, 0, 0, 0});
-                       EXPECT_EQ(calls_to(svc::MOTION_PLAY_ANIM).at(0).a[1], 3u); }},
+      {0x1dd490, [&] { put_u8(m + SEQL1_MOTION + SEQMOV_WALKING, 1);
+                       load(0x1dd490, {7, 3, 0, 0, 0, 0, 0, 0});
+                       EXPECT_EQ(get_u8(m + SEQL1_MOTION + SEQMOV_WALKING), 0u); }},
       {0x1dea30, [&] { load(0x1dea30, {7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
                        EXPECT_EQ(get_u8(m + SEQL1_START_POSE), 1u); }},
       {0x1dd010, [&] { load(0x1dd010, {7, 0x4000}); EXPECT_EQ(get_u32(m + SEQL1_WORD40), res.base); }},
       {0x1dd670, [&] { put_string(scene_block + 0x300, "zzzz"); load(0x1dd670, {7, 0x300});
                        EXPECT_NE(get_u32(m + SEQL1_FLAGS) & SEQL1F_PART, 0u); }},
-      {0x1ddd50, [&] { load(0x1ddd50, {7, 1, 2}); EXPECT_EQ(count(svc::SOUND_PLAY), 1u); }},
+      {0x1ddd50, [&] { const u32 before = active_instances(); load(0x1ddd50, {7, 1, 2});
+                       EXPECT_EQ(active_instances(), before + 1); }},
       {0x1dddf0, [&] { load(0x1dddf0, {7}); EXPECT_EQ(call<u32>(0x1dddf0, s, REC, 0u), m); }},
       {0x1dde00, [&] { load(0x1dde00, {7}); EXPECT_EQ(call<u32>(0x1dde00, s, REC, 0u), m); }},
       {0x1de110, [&] { load(0x1de110, {7}); EXPECT_EQ(call<u32>(0x1de110, s, REC, 0u), m); }},
       {0x1dde10, [&] { load(0x1dde10, {7, 0}); EXPECT_EQ(calls_to(MODEL_FN + 108).at(0).a[1], 0u); }},
       {0x1ddf80, [&] { put_u8(MODEL + MO_FLAGS, MOF_ALT_LAYER); load(0x1ddf80, {7, 0});
                        EXPECT_EQ(get_u8(MODEL + MO_FLAGS), 0u); }},
-      {0x1ddfe0, [&] { load(0x1ddfe0, {7, 1}); EXPECT_EQ(count(svc::COMP2_SET_B68), 1u); }},
-      {0x1de3c0, [&] { load(0x1de3c0, {7, 1}); EXPECT_EQ(count(svc::COMP2_SET_B69), 1u); }},
-      {0x1de050, [&] { load(0x1de050, {7, 1}); EXPECT_EQ(count(svc::COMP2_SET_B69), 1u); }},
-      {0x1de350, [&] { load(0x1de350, {7, 1}); EXPECT_EQ(count(svc::COMP2_SET_B71), 1u); }},
+      {0x1ddfe0, [&] { put_u8(COMP + COMP2_B68, 0); load(0x1ddfe0, {7, 1});
+                       EXPECT_EQ(get_u8(COMP + COMP2_B68), 1u); }},
+      {0x1de3c0, [&] { put_u8(COMP + COMP2_B69, 0); load(0x1de3c0, {7, 1});
+                       EXPECT_EQ(get_u8(COMP + COMP2_B69), 1u); }},
+      {0x1de050, [&] { put_u8(COMP + COMP2_B69, 0); load(0x1de050, {7, 1});
+                       EXPECT_EQ(get_u8(COMP + COMP2_B69), 1u); }},
+      {0x1de350, [&] { put_u8(COMP + COMP2_B71, 0); load(0x1de350, {7, 1});
+                       EXPECT_EQ(get_u8(COMP + COMP2_B71), 1u); }},
       {0x1de120, [&] { load(0x1de120, {7, f32_bits(2), f32_bits(1)});
                        EXPECT_EQ(get_f32(MODEL + MO_PAL_DURATION), 2.0f); }},
       {0x1de8a0, [&] { put_u32(m + SEQL1_FOUND, OBJ); load(0x1de8a0, {7, 1});
@@ -95,7 +102,8 @@ TEST_F(RecordRegistration, EveryEntryIsReachedThroughTheTable) {
       {0x1de910, [&] { load(0x1de910, {7, 0, 0}); EXPECT_EQ(count(OBJ_FN + GOBJ_SLOT_MESSAGE), 1u); }},
       {0x1dcff0, [&] { put_u8(MODEL + MO_FLAGS, MOF_ANIMATING);
                        EXPECT_EQ(call<u32>(0x1dcff0, MODEL), 1u); }},
-      {0x1dc5e0, [&] { load(0x1dc5e0, {1, 2}); EXPECT_EQ(count(svc::SOUND_PLAY), 1u); }},
+      {0x1dc5e0, [&] { const u32 before = active_instances(); load(0x1dc5e0, {1, 2});
+                       EXPECT_EQ(active_instances(), before + 1); }},
       {0x1dc640, [&] { load(0x1dc640, {0, 0, 0, 0, 2, 0}); EXPECT_EQ(manager_calls(28).size(), 1u); }},
       {0x1dc7d0, [&] { put_u32(v + SEQVIEW_ORIENT, 1); load(0x1dc7d0, {2, 0});
                        EXPECT_EQ(get_u32(v + SEQVIEW_ORIENT), 0u); }},
@@ -118,7 +126,8 @@ TEST_F(RecordRegistration, EveryEntryIsReachedThroughTheTable) {
       {0x1df6f0, [&] { manager_results[68] = [](GuestContext&) { return 1u; }; make_l3();
                        load(0x1df6f0, {5, 2, 0, 0});
                        EXPECT_EQ(get_u8(get_u32(l3() + SEQL3_PARTS) + SEQL3P_ROT_ON), 1u); }},
-      {0x1df780, [&] { make_l3(); load(0x1df780, {5, 1}); EXPECT_EQ(count(svc::COMP2_SET_B68), 1u); }},
+      {0x1df780, [&] { make_l3(); put_u8(COMP + COMP2_B68, 0); load(0x1df780, {5, 1});
+                       EXPECT_EQ(get_u8(COMP + COMP2_B68), 1u); }},
       {0x1df7e0, [&] { make_l3(); load(0x1df7e0, {5, 0, 0, 0, 0, 0, 0});
                        EXPECT_EQ(manager_calls(80).size(), 1u); }},
       {0x1df860, [&] { make_l3(); load(0x1df860, {5, 1}); EXPECT_EQ(count(OBJ_FN + 60), 1u); }},

@@ -49,31 +49,21 @@ TEST_F(Camera, UpdateStepsTheTracksThenPlacesAndFramesThePosition) {
   // placed (11, 2, 3), then through the frame: (-2, 11, 53)
   const Vec4 p = position_value();
   EXPECT_EQ((Vec4{p[0], p[1], p[2], 0}), (Vec4{-2, 11, 53, 0}));
-  EXPECT_EQ(count(svc::WORLD_FIND_SURFACE), 0u);  // world item -1
+  EXPECT_EQ(s32(get_u32(view + SEQVIEW_ITEM)), -1);  // no world item, no crossing
+  EXPECT_TRUE(manager_calls(24).empty());
 }
 
 TEST_F(Camera, CrossingAFlaggedSurfaceMovesTheFrameAndTheWorldItem) {
+  // Item 5's portal at x = 2.5, linked to a portal 100 higher that leads into item 9.
   put_u32(view + SEQVIEW_ITEM, 5);
   put_xyz(view + SEQVIEW_POS_VALUE, 1, 2, 3);
-  u32 query = 0;
-  bool flagged = true;
-  on_find_surface = [&](GuestContext& c) {
-    query = reg_u32(c, R_A1);
-    put_u32(query + 148, 1);
-    put_u32(query + 132, 9);
-    put_u8(reg_u32(c, R_A2), flagged ? 1 : 0);
-    put_mat4(reg_u32(c, R_A3), {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 100, 1}}});
-  };
-  // the track moves the position during the step
+  const u32 linked = portal(0, 5, 2.5f, 7, WP_FLAG_LINKED);
+  const u32 target = portal(1, 9, 50.0f, 9);
+  put_mat4(target + WP_FRAME, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 100, 1}}});
+  link_portal(0, 1);
+  // the track moves the position during the step, across the portal
   one_key(view, SCRATCH + 0x100, SEQKEY_VEC_BYTES, {4, 6, 3});
   call<void>(UPDATE, view, 1.0f);
-  ASSERT_EQ(count(svc::WORLD_FIND_SURFACE), 1u);
-  EXPECT_EQ(calls_to(svc::WORLD_FIND_SURFACE)[0].a[0], 5u);
-  EXPECT_EQ(get_vec4(query), (Vec4{1, 2, 3, 0}));
-  EXPECT_EQ(get_vec4(query + 16), (Vec4{4, 6, 3, 0}));
-  EXPECT_EQ(get_vec4(query + 32), (Vec4{3, 4, 0, 0}));
-  EXPECT_EQ(get_u32(query + 80), 0xffffffffu);
-  EXPECT_EQ(get_f32(query + 48), 0.0f);
   EXPECT_EQ(get_u32(view + SEQVIEW_ITEM), 9u);
   ASSERT_EQ(manager_calls(24).size(), 1u);
   EXPECT_EQ(manager_calls(24)[0].a[1], 9u);
@@ -81,11 +71,15 @@ TEST_F(Camera, CrossingAFlaggedSurfaceMovesTheFrameAndTheWorldItem) {
   const Vec4 p = position_value();
   EXPECT_EQ((Vec4{p[0], p[1], p[2]}), (Vec4{4, 6, 103}));
 
-  // a hit whose flag byte is 0 changes nothing
-  flagged = false;
+  // a crossing of a surface that is not linked changes nothing
+  put_u16(linked + WP_FLAGS, 0);
+  put_u32(view + SEQVIEW_ITEM, 5);
+  put_xyz(view + SEQVIEW_POS_VALUE, 1, 2, 3);
+  put_mat4(view + SEQVIEW_FRAME, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 100, 1}}});
+  one_key(view, SCRATCH + 0x100, SEQKEY_VEC_BYTES, {4, 6, 3});
   calls.clear();
   call<void>(UPDATE, view, 1.0f);
-  EXPECT_EQ(get_u32(view + SEQVIEW_ITEM), 9u);
+  EXPECT_EQ(get_u32(view + SEQVIEW_ITEM), 5u);
   EXPECT_EQ(manager_calls(24).size(), 0u);
   EXPECT_EQ(get_mat4(view + SEQVIEW_FRAME)[3], (Vec4{0, 0, 100, 1}));
 }

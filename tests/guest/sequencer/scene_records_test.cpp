@@ -62,10 +62,8 @@ TEST_F(SlotRecords, CameraPathKeysFollowTheRecordSize) {
   // A placed scene uses its own item; kind 6 reserves the curve buffer in the arena.
   put_u32(s + SEQSLOT_PLACE_MODE, 2);
   put_u32(s + SEQSLOT_PLACE_ITEM, 9);
-  names_asked.clear();
   load(0x1dc640, {0x64726179, 0, 0, 0, 6, 0});
-  EXPECT_EQ(get_u32(v + SEQVIEW_ITEM), 9u);
-  EXPECT_TRUE(names_asked.empty());
+  EXPECT_EQ(get_u32(v + SEQVIEW_ITEM), 9u);  // not the named "yard" (4)
   EXPECT_NE(get_u32(v + SEQVIEW_POS + SEQTRK_SPLINE), 0u);
 }
 
@@ -81,18 +79,16 @@ TEST_F(SlotRecords, SnapshotSoundAndManagerNumbers) {
   EXPECT_EQ(get_vec4(v + SEQVIEW_SNAP_POS), (Vec4{1, 2, 3, 0}));
   EXPECT_EQ(get_vec4(v + SEQVIEW_SNAP_ROT), (Vec4{0, 0, 0.6f, 0.8f}));
   EXPECT_EQ(get_u16(v + SEQVIEW_SNAP_ITEM), 5u);
-  std::vector<std::vector<u32>> requests;
-  record(svc::SOUND_PLAY, [&](GuestContext& c) {
-    std::vector<u32> w;
-    for (u32 i = 0; i < 40; i += 4) w.push_back(get_u32(reg_u32(c, R_A0) + i));
-    requests.push_back(w);
-  });
+  ready_bank(3, {{.id = 4, .kind = sound_test::K_PLAIN}});  // the bank's event (game data)
   load(0x1dc5e0, {0, 3});
   load(0x1dc5e0, {3, 0});
-  EXPECT_TRUE(requests.empty());
+  EXPECT_TRUE(playing().empty());
   load(0x1dc5e0, {3, 4});
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0], (std::vector<u32>{0, 0, 0, 0, 0, 0, 0, 3, 4, 0}));
+  ASSERT_EQ(playing(), (std::vector<std::pair<u32, u32>>{{3, 4}}));
+  // Not positioned, at the event's own levels.
+  const u32 inst = sound_instance_at(sound_test::M, 0);
+  EXPECT_EQ(get_u8(inst + SI_FLAGS) & SIF_POSITIONAL, 0);
+  EXPECT_EQ(get_f32(inst + SI_EVENT_VOLUME_L), 0.0f);
   manager_results[32] = [](GuestContext&) { return 0x1234u; };
   put_record(REC, 99, {f32_bits(1), f32_bits(2), f32_bits(3), f32_bits(4), f32_bits(5)});
   EXPECT_EQ(call<u32>(0x1dc960, s, REC, 99u), 0x1234u);
@@ -246,9 +242,9 @@ TEST_F(ListThreeRecords, CommandsSwitchesAndRestoreState) {
   put_record(REC, 99, {5});
   EXPECT_EQ(call<u32>(0x1df5f0, s, REC, 99u), m);
   calls.clear();
+  put_u8(COMP + COMP2_B68, 0);
   load(0x1df780, {5, 7});
-  EXPECT_EQ(calls_to(svc::COMP2_SET_B68).at(0).a[0], COMP + SEQ_COMP2_RECORD);
-  EXPECT_EQ(calls_to(svc::COMP2_SET_B68).at(0).a[1], 1u);
+  EXPECT_EQ(get_u8(COMP + COMP2_B68), 1);  // the member object's component 2
   load(0x1df7e0, {5, 0xa, 0xdead, f32_bits(2.5f), 0xc, 0xb, 3});
   const Call k = manager_calls(80).at(0);
   EXPECT_EQ((std::vector<u32>{k.a[1], k.a[2], k.a[3], k.a[4], k.a[5]}),

@@ -1,5 +1,7 @@
 // Running scenes: start, the record interpreter and its dispatch, the per-frame driver, the
 // stream, the teardown, the resets, the skip and the time queries, on planted scenes and slots.
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "guest/display/display.h"
@@ -20,6 +22,7 @@ constexpr u32 PAD_TABLE = 0x642000, PAD_FN = 0x0d1200, APP = 0x642100, APP_FN = 
 constexpr u32 L1 = 0x643000, L3 = 0x644000, L5 = 0x645000, TIME = 0x646000;
 constexpr u32 VIF1_CONTEXT_WORD = 0x399ab0, PACKETS = 0x650000, PACKET_FN = 0x0d1400;
 constexpr u16 TAG_A = 1000, TAG_B = 1001, TAG_V = 1002;
+constexpr u32 MOVER_OBJ = 0x64a000, MOVER_TABLE = 0x64a400, MOVER_FN = 0x0d1800;
 
 class SceneRun : public SeqTest {
  protected:
@@ -33,15 +36,21 @@ class SceneRun : public SeqTest {
     handler(2, TAG_V, 8, 4, 24);
     handler(3, SEQTAG_SKIP_A, 0, -1, HANDLER_A);
     handler(4, SEQTAG_SKIP_B, 0, -1, HANDLER_B);
-    for (u32 at : {HANDLER_A, HANDLER_B, HANDLER_V, APP_FN})
+    for (u32 at : {HANDLER_A, HANDLER_B, HANDLER_V})
       record(at);
-    record(svc::STREAM_OPEN, [this](GuestContext& c) { reg_set_u32(c, R_V0, stream_opens); });
-    record(svc::STREAM_GET_STATE, [this](GuestContext& c) {
-      const s16 s = states.empty() ? s16(0) : states.front();
-      if (!states.empty()) states.erase(states.begin());
+    // The application's frame callback stands for the frames a stream is waited for: each
+    // brings the next status the IOP side reports for the current stream.
+    record(APP_FN, [this](GuestContext&) {
+      if (!states.empty()) {
+        put_u16(get_u32(SEQ_STREAM) + SS_STATUS, u16(states.front()));
+        states.erase(states.begin());
+      }
       put_u8(VBLANK_FLAG, 1);  // the next wait for a vertical blank returns at once
-      reg_set_u32(c, R_V0, u32(s16(s)));
     });
+    put_u8(VBLANK_FLAG, 1);
+    // The list-1 members' movers turn this object (its class table: recorders).
+    put_u32(MOVER_OBJ + GOBJ_VTABLE, MOVER_TABLE);
+    for (u32 i = 0; i < 0x80; i += 4) put_u32(MOVER_TABLE + i, MOVER_FN + i), record(MOVER_FN + i);
     record(OWNER_FN, [this](GuestContext& c) {
       const u32 msg = reg_u32(c, R_A1);
       event_names.push_back(get_u32(msg + 8 + 4));
@@ -99,19 +108,43 @@ class SceneRun : public SeqTest {
   u32 start(u32 scene_block, u32 mode = 0, u8 flags = 0, u32 id = 0) {
     return call<u32>(0x1d8af0, request(scene_block, mode, flags, id));
   }
-  // One list-1 member in the slot (live or not) whose updates are recorded.
+  // One list-1 member in the slot (live or not). Its scene mover turns its object towards a
+  // quarter turn about z at a degree a millisecond, so the angle it has turned tells the
+  // whole-millisecond steps its update was given (members without tracks or a model do nothing
+  // else in their update).
   void l1_member(u32 s, u32 m, u32 flags, u32 next = 0) {
     put_u32(m + SEQL1_FLAGS, flags);
     put_u32(m + SEQL1_NEXT, next);
     put_u32(s + SEQSLOT_HEAD_L1, m);
     put_u32(s + SEQSLOT_COUNT_L1, get_u32(s + SEQSLOT_COUNT_L1) + 1);
+    const u32 mover = m + SEQL1_MOTION;
+    put_u32(mover + SEQMOV_OBJECT, MOVER_OBJ);
+    put_vec4(mover + SEQMOV_CURRENT, {0, 0, 0, 1});
+    put_vec4(mover + SEQMOV_TARGET, {0, 0, 0.70710678f, 0.70710678f});
+    put_u8(mover + SEQMOV_TURNING, 1);
+    put_f32(mover + SEQMOV_TURN_RATE, 1000.0f);
   }
-  // The whole-millisecond steps the live members' motion blocks were given (members without
-  // tracks or a model do nothing else in their update).
-  std::vector<s32> l1_steps() const {
-    std::vector<s32> v;
-    for (const Call& k : calls_to(svc::MOTION_UPDATE)) v.push_back(s32(k.a[1]));
-    return v;
+  // The degrees the member's mover has turned its object so far.
+  f32 turned(u32 m) {
+    const Vec4 q = get_vec4(m + SEQL1_MOTION + SEQMOV_CURRENT);
+    return 2.0f * std::atan2(q[2], q[3]) * 57.295776f;
+  }
+  // The stream record the sound manager opened last.
+  u32 last_stream() {
+    return sound_stream_at(sound_test::M, get_u32(sound_test::M + SM_STREAM_ACTIVE) - 1);
+  }
+  bool closing(u32 stream) { return (get_u8(stream + SS_FLAGS) & SSF_CLOSING) != 0; }
+  // Key-on commands posted for `stream`.
+  size_t key_ons(u32 stream) {
+    size_t n = 0;
+    for (const sound_test::Cmd& k : cmds())
+      n += k.sub == SND_KEY_ON && k.serial == get_u32(stream + SS_SERIAL);
+    return n;
+  }
+  // A stream the sound manager has open, as a slot keeps one.
+  u32 open_stream() {
+    put_string(SCRATCH + 0x800, "kept");
+    return sound_stream_open(ctx, SCRATCH + 0x800, 0);
   }
   // A member with a stored start pose on an object whose operations are recorded: the seek
   // starts its start animation.
@@ -120,12 +153,12 @@ class SceneRun : public SeqTest {
     put_u32(SEEK_OBJ + GOBJ_VTABLE, SEEK_TABLE);
     for (u32 i = 0; i < 0x80; i += 4) put_u32(SEEK_TABLE + i, SEEK_FN + i), record(SEEK_FN + i);
     put_u32(m + SEQL1_OBJECT, SEEK_OBJ);
+    put_u8(m + SEQL1_MOTION + SEQMOV_WALKING, 1);
     put_u8(m + SEQL1_START_POSE, 1);
     put_vec4(m + SEQL1_START_ROT, {0, 0, 0, 1});
     put_u16(m + SEQL1_START_ANIM, 4);
   }
 
-  u32 stream_opens = 0x7000;
   std::vector<s16> states;
   std::vector<u32> event_names;
 };
@@ -144,7 +177,7 @@ TEST_F(SceneRun, EveryEntryIsReachedThroughPs2Call) {
       {0x1d96c0, [&] { put_u32(SEQ_COUNTDOWN, 2); call<void>(0x1d96c0, 1.0f);
                        EXPECT_EQ(get_u32(SEQ_COUNTDOWN), 1u); }},
       {0x1da800, [&] { l1_member(s, L1, 1); call<void>(0x1da800, s, 4.0f);
-                       EXPECT_EQ(l1_steps(), std::vector<s32>{4}); }},
+                       EXPECT_NEAR(turned(L1), 4.0f, 1e-3f); }},
       {0x1d9900, [&] { run(0, scene(0, 0, 0)); put_f32(s + SEQSLOT_FADE_VALUE, 0.5f);
                        call<void>(0x1d9900); EXPECT_EQ(get_u32(s + SEQSLOT_FADE), 1u); }},
       {0x1d9ab0, [&] { run(0, scene(0, 0, 0)); put_u32(s + SEQSLOT_TIME_RECORD, TIME);
@@ -153,8 +186,8 @@ TEST_F(SceneRun, EveryEntryIsReachedThroughPs2Call) {
       {0x1d9460, [&] { const u32 sc = chain(0, {{SEQTAG_STREAM_NAME, {0x61}}, {SEQTAG_END, {}}});
                        call<void>(0x1d9460, sc); EXPECT_EQ(get_string(SEQ_STREAM_NAME), "s/a"); }},
       {0x1d9540, [&] { const u32 sc = chain(0, {{SEQTAG_STREAM_NAME, {0x62}}, {SEQTAG_END, {}}});
-                       states = {3, 4}; call<void>(0x1d9540, sc);
-                       EXPECT_EQ(count(APP_FN), 1u); EXPECT_EQ(get_u32(SEQ_STREAM), 0x7000u); }},
+                       states = {4}; call<void>(0x1d9540, sc);
+                       EXPECT_EQ(count(APP_FN), 1u); EXPECT_EQ(get_u32(SEQ_STREAM), last_stream()); }},
       {0x1d9b50, [&] { run(0, scene(0, 0, 0)); put_u32(s + SEQSLOT_OWNER, OWNER);
                        call<void>(0x1d9b50, s, 1u); EXPECT_EQ(get_u32(s + SEQSLOT_KIND), 1u);
                        EXPECT_EQ(event_names, std::vector<u32>{SEQ_EVENT_ENDED}); }},
@@ -171,8 +204,8 @@ TEST_F(SceneRun, EveryEntryIsReachedThroughPs2Call) {
       {0x1d9080, [&] { run(0, scene(0, 0, 0)); put_u8(s, SEQA_TAKEOVER); put_u8(s + 1, SEQB_SKIPPABLE);
                        call<void>(0x1d9080); EXPECT_EQ(get_u32(s + SEQSLOT_KIND), 1u); }},
       {0x1da3a0, [&] { run(0, scene(0, 0, 0)); l1_member(s, L1, 0); l1_seekable(L1);
-                       call<void>(0x1da3a0, s);
-                       EXPECT_EQ(calls_to(svc::MOTION_PLAY_ANIM).at(0).a[1], 4u); }},
+                       call<void>(0x1da3a0, s);  // the start animation stops the walk
+                       EXPECT_EQ(get_u8(L1 + SEQL1_MOTION + SEQMOV_WALKING), 0); }},
       {0x1d9120, [&] { run(0, scene(0, 0, 0)); put_u8(s, SEQA_TAKEOVER); put_u8(s + 1, SEQB_SKIPPABLE);
                        put_f32(s + SEQSLOT_ELAPSED, 3001.0f); EXPECT_EQ(call<u32>(0x1d9120), 1u); }},
       {0x1d9350, [&] { run(0, scene(0, 0, 0)); put_f32(s + SEQSLOT_ELAPSED, 1500.0f);
@@ -242,7 +275,6 @@ TEST_F(SceneRun, StartTakesOverAndRunsTheFirstRecords) {
   EXPECT_EQ(manager_calls(20)[0].a[1], 0u);  // the owner word is already cleared
   EXPECT_EQ(get_u32(0x399938), 0u);           // frame timer pause B released
   EXPECT_EQ(event_names, std::vector<u32>{SEQ_EVENT_ENDED});
-  EXPECT_EQ(l1_steps().size(), 0u);
 }
 
 TEST_F(SceneRun, WaitRecordsHandTheirPortionsToTheObjects) {
@@ -256,22 +288,26 @@ TEST_F(SceneRun, WaitRecordsHandTheirPortionsToTheObjects) {
   l1_member(s, L1, 1);
   l1_member(s, L1 + 0x400, 0, L1);  // not live: skipped, its link followed
   calls.clear();
+  // The member gets the wait's portion before the record after it, the rest at the end.
+  f32 at_b = -1;
+  record(HANDLER_B, [&](GuestContext&) { at_b = turned(L1); });
   call<void>(0x1da510, s, 25.0f);
-  EXPECT_EQ(l1_steps(), (std::vector<s32>{10, 15}));
-  EXPECT_EQ(order_of({svc::MOTION_UPDATE, HANDLER_B}),
-            (std::vector<u32>{svc::MOTION_UPDATE, HANDLER_B, svc::MOTION_UPDATE}));
+  EXPECT_NEAR(at_b, 10.0f, 1e-3f);
+  EXPECT_NEAR(turned(L1), 25.0f, 1e-3f);
+  EXPECT_EQ(turned(L1 + 0x400), 0.0f);
   EXPECT_EQ(get_f32(s + SEQSLOT_WAIT), 15.0f);
   // Exactly reaching the wait: no update there, the whole step at the end; the end record
   // follows with no update.
   put_u32(L1 + SEQL1_FLAGS, 0);
   calls.clear();
   call<void>(0x1da510, s, 15.0f);
-  EXPECT_EQ(l1_steps().size(), 0u);
+  EXPECT_NEAR(turned(L1), 25.0f, 1e-3f);
   EXPECT_EQ(get_u32(s + SEQSLOT_KIND), 1u);
   // A scene with no records is never advanced.
   run(1, scene(1, 0, 0));
+  l1_member(slot(1), L1 + 0x800, 1);
   call<void>(0x1da510, slot(1), 5.0f);
-  EXPECT_EQ(l1_steps().size(), 0u);
+  EXPECT_EQ(turned(L1 + 0x800), 0.0f);
 }
 
 TEST_F(SceneRun, DispatchAdjustsTheSlotAndFollowsVirtualTablesAndRedirects) {
@@ -344,7 +380,8 @@ TEST_F(SceneRun, TeardownHandsBackMembersAndUndoesTheScene) {
   put_u32(s + SEQSLOT_OWNER, OWNER);
   put_u8(s + SEQSLOT_FLAGS_A, SEQA_TAKEOVER | SEQA_RENDER_TRACK);
   put_u8(s + SEQSLOT_FLAGS_B, SEQB_HOLD);
-  put_u32(s + SEQSLOT_KEPT_STREAM, 0x7777);
+  const u32 kept = open_stream();
+  put_u32(s + SEQSLOT_KEPT_STREAM, kept);
   l1_member(s, L1, 0x2);  // not live: left as it is
   // List 3: one found, list 5: one found and one made by the scene.
   put_u32(s + SEQSLOT_HEAD_L3, L3);
@@ -370,7 +407,7 @@ TEST_F(SceneRun, TeardownHandsBackMembersAndUndoesTheScene) {
   EXPECT_EQ(manager_calls(176)[0].a[1], 0x5556u);
   EXPECT_EQ(get_u32(L5), 0u);
   EXPECT_EQ(get_u32(L5 + 8), 0u);
-  EXPECT_EQ(calls_to(svc::STREAM_DETACH).at(0).a[0], s + SEQSLOT_KEPT_STREAM);
+  EXPECT_TRUE(closing(kept));  // detached: it closes by itself
   EXPECT_EQ(get_u32(s + SEQSLOT_KEPT_STREAM), 0u);
   EXPECT_EQ(get_f32(H_BLEND), 0.0f);
   EXPECT_EQ(manager_calls(40).at(0).a[1], OWNER);
@@ -445,36 +482,44 @@ TEST_F(SceneRun, StreamRecordsAndTheSync) {
   const u32 sc = chain(0, {{SEQTAG_STREAM_NAME, {0x61}}, {SEQTAG_STREAM_SYNC, {}},
                            {SEQTAG_WAIT, {f32_bits(10)}}, {SEQTAG_STREAM_NAME, {0x61}},
                            {SEQTAG_WAIT, {f32_bits(100)}}});
+  const u32 actives = sound_test::M + SM_STREAM_ACTIVE;
   call<void>(0x1d9460, sc);  // preload
-  EXPECT_EQ(count(svc::STREAM_OPEN), 1u);
+  EXPECT_EQ(get_u32(actives), 1u);
+  const u32 first = last_stream();
+  EXPECT_EQ(get_u32(SEQ_STREAM), first);
+  EXPECT_EQ(get_string(first + SS_NAME), "s/a");
   EXPECT_EQ(start(sc), 1u);
-  EXPECT_EQ(count(svc::STREAM_OPEN), 1u);  // the same name: not reopened
+  EXPECT_EQ(get_u32(actives), 1u);  // the same name: not reopened
   EXPECT_EQ(get_u8(s + SEQSLOT_SYNC), 1u);
-  states = {3, 3, 4};
+  // The sync waits two frames for the stream (loading, loading, ready), then keys it on.
+  clear_cmds();
+  states = {3, 4};
   call<void>(0x1da510, s, 20.0f);
   EXPECT_EQ(count(APP_FN), 2u);
-  EXPECT_EQ(get_u32(s + SEQSLOT_KEPT_STREAM), 0x7000u);
-  EXPECT_EQ(count(svc::STREAM_START), 1u);
+  EXPECT_EQ(get_u32(s + SEQSLOT_KEPT_STREAM), first);
+  EXPECT_EQ(key_ons(first), 1u);
   // The stream was dropped at the sync, so the second name record opens again.
-  EXPECT_EQ(count(svc::STREAM_OPEN), 2u);
-  EXPECT_EQ(get_u32(SEQ_STREAM), 0x7000u);
-  // State 0: dropped without a close; a failed open leaves the old name.
-  states = {0};
+  EXPECT_EQ(get_u32(actives), 2u);
+  const u32 second = last_stream();
+  EXPECT_EQ(get_u32(SEQ_STREAM), second);
+  // Status 0: dropped without a close; a failed open leaves the old name.
+  put_u16(second + SS_STATUS, 0);
   call<void>(0x1da510, s, 1.0f);
   EXPECT_EQ(get_u32(SEQ_STREAM), 0u);
   EXPECT_EQ(get_string(SEQ_STREAM_NAME), "none");
-  EXPECT_EQ(count(svc::STREAM_CLOSE), 0u);
+  EXPECT_FALSE(closing(second));
   call<void>(0x1da510, s, 1.0f);  // no stream: the sync does nothing
   EXPECT_EQ(get_u8(s + SEQSLOT_SYNC), 1u);
-  stream_opens = 0;
+  const u32 free_streams = get_u32(sound_test::M + SM_STREAM_FREE);
+  put_u32(sound_test::M + SM_STREAM_FREE, 0);  // no stream record free: the open fails
   call<void>(0x1d9460, sc);
   EXPECT_EQ(get_u32(SEQ_STREAM), 0u);
   EXPECT_EQ(get_string(SEQ_STREAM_NAME), "none");
-  // Preload with wait: state 2 closes and drops it.
-  stream_opens = 0x7100;
-  states = {3, 2};
+  // Preload with wait: status 2 closes and drops it.
+  put_u32(sound_test::M + SM_STREAM_FREE, free_streams);
+  states = {2};
   call<void>(0x1d9540, sc);
-  EXPECT_EQ(count(svc::STREAM_CLOSE), 1u);
+  EXPECT_TRUE(closing(last_stream()));
   EXPECT_EQ(get_u32(SEQ_STREAM), 0u);
 }
 
@@ -502,13 +547,14 @@ TEST_F(SceneRun, SkipResetsAndTimeQueries) {
   put_u16(L3 + SEQL3_RESTORE_INDEX, 2);
   put_u32(L3 + SEQL3_OBJECT, 0x5555);
   put_u32(a + SEQSLOT_HEAD_L3, L3);
-  put_u32(a + SEQSLOT_KEPT_STREAM, 0x7777);
+  const u32 kept = open_stream();
+  put_u32(a + SEQSLOT_KEPT_STREAM, kept);
   call<void>(0x1d9080);
   EXPECT_EQ(order_of({HANDLER_A, HANDLER_B}), (std::vector<u32>{HANDLER_B, HANDLER_A}));
   ASSERT_EQ(manager_calls(84).size(), 1u);  // the list-3 member restored by its index
   EXPECT_EQ(manager_calls(84)[0].a[1], 0x5555u);
   EXPECT_EQ(manager_calls(84)[0].a[2], 2u);
-  EXPECT_EQ(count(svc::STREAM_CLOSE), 1u);
+  EXPECT_TRUE(closing(kept));  // the skipped scene's stream closed
   EXPECT_EQ(get_u32(a + SEQSLOT_KIND), 1u);
   EXPECT_EQ(get_u32(b + SEQSLOT_KIND), 1u);
   // Resets: by id ends both, by scene only the first.

@@ -1,8 +1,7 @@
 // Fixture of the scene sequencer's tests: an engine heap, the ObjectManager with a table of
-// recording operations, the VU0 quaternion routines resident, and recording stand-ins for the
-// routines the sequencer still reaches by address (the track segment test, world items, lights,
-// draw modules, component setters, sound, the list-1 motion block). The keyframe tracks are the
-// real ones.
+// recording operations (game data: the host's class table), the VU0 quaternion routines
+// resident, the real sound manager, light table and keyframe tracks, and a loaded world whose
+// items the tests name and make present or absent (the world image: game data).
 #pragma once
 #include <array>
 #include <cstring>
@@ -12,11 +11,15 @@
 #include <utility>
 #include <vector>
 
-#include "guest/sequencer/seq_services.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
+#include "guest/sound/sound.h"
 #include "guest/system/system.h"
+#include "guest/world/world.h"
+#include "guest/world/world_image.h"
 #include "runtime/dma_vif_vu/vu.h"
+#include "tests/guest/sound/sound_fixture.h"
 #include "tests/support/vu0_pages.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/script_asm.h"
@@ -25,7 +28,6 @@ namespace seq_test {
 
 using test::Mat4;
 using test::Vec4;
-namespace svc = guest::seq_svc;
 
 inline const Mat4 IDENTITY = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
@@ -39,8 +41,14 @@ constexpr u32 AXIS_NEXT = 0x35cc20;
 // Slot tables, tracks, key arrays with their count word, and results of the direct tests.
 constexpr u32 TABLE = 0x610000, TRACK = 0x620000, COUNT = 0x6200f0, KEYS = 0x620100;
 constexpr u32 OUT = 0x630000, OUT2 = 0x630010;
+// The loaded world: its data block, the item records (item i at WORLD_RECORDS + 0x100 x i for
+// the first 64, others where they are named), the item table, and its portal surfaces.
+constexpr u32 WORLD = 0x6e0000, WORLD_PORTALS = 0x6e1000, WORLD_RECORDS = 0x6e4000;
+constexpr u32 WORLD_FAR_RECORDS = 0x6e8000, WORLD_ITEM_TABLE = 0x1c00000;
+constexpr u32 WORLD_PORTAL_LISTS = 0x6ec000;
+constexpr u32 WORLD_NEAR_ITEMS = 64, WORLD_START_ITEMS = 16;
 
-class SeqTest : public test::GuestTest {
+class SeqTest : public sound_test::SoundFixture<test::GuestTest> {
  protected:
   struct Call {
     u32 at;
@@ -49,7 +57,7 @@ class SeqTest : public test::GuestTest {
   };
 
   void SetUp() override {
-    GuestTest::SetUp();
+    SoundFixture::SetUp();
     load_vu0_quat_routines();
     put_words(AXIS_NEXT, {1, 2, 0});
     put_u32(HEAP_BOTTOM, HEAP_START);
@@ -64,8 +72,8 @@ class SeqTest : public test::GuestTest {
         reg_set_u32(c, R_V0, it == manager_results.end() ? 0 : it->second(c));
       });
     }
-    plant_track_stand_ins();
-    plant_service_stand_ins();
+    plant_world();
+    guest::light_init(ctx);
   }
 
   // ---- recording ----
@@ -210,13 +218,89 @@ class SeqTest : public test::GuestTest {
     return img;
   }
 
-  // ---- what the stand-ins answer ----
+  // ---- the world ----
+  // World items by name: `world_items["dock"] = 14` names item 14 "dock" in the loaded world.
+  class WorldItems {
+   public:
+    explicit WorldItems(SeqTest& t) : t_(t) {}
+    struct Ref {
+      SeqTest& t;
+      std::string name;
+      void operator=(s32 index) { t.world_item(index, name); }
+    };
+    Ref operator[](const std::string& name) { return {t_, name}; }
+    void operator=(std::initializer_list<std::pair<std::string, s32>> items) {
+      for (const auto& [name, index] : items) t_.world_item(index, name);
+    }
+
+   private:
+    SeqTest& t_;
+  };
+  // Item `index` named `name`; the item count grows to cover it (unnamed items have no name).
+  void world_item(s32 index, const std::string& name) {
+    const u32 i = u32(index);
+    world_item_count(i + 1);
+    const u32 record = i < WORLD_NEAR_ITEMS ? WORLD_RECORDS + 0x100 * i : far_record_ += 0x100;
+    put_u32(WORLD_ITEM_TABLE + 4 * i, record);
+    put_string(record + guest::WI_NAME, name);
+  }
+  void world_item_count(u32 n) {
+    for (u32 i = get_u32(WORLD + guest::WD_ITEM_COUNT); i < n; ++i)
+      put_u32(WORLD_ITEM_TABLE + 4 * i, i < WORLD_NEAR_ITEMS ? WORLD_RECORDS + 0x100 * i : WORLD_FAR_RECORDS);
+    if (n > get_u32(WORLD + guest::WD_ITEM_COUNT)) put_u32(WORLD + guest::WD_ITEM_COUNT, n);
+  }
+  u32 world_record(u32 item) { return get_u32(WORLD_ITEM_TABLE + 4 * item); }
+  // Whether item `item` is present (the world's driver state 3) or absent.
+  void item_present(u32 item, bool present) {
+    put_u32(guest::WORLD_DRIVER_STATES + guest::WORLD_DRIVER_STATE_STRIDE * item,
+            present ? guest::WORLD_DRIVER_PRESENT : 0);
+  }
+  // An open portal surface `index` of item `item`: the plane where coordinate `axis` (0 x, 2 z)
+  // is `at`, from -10 to 10 in the other two, entered from either side into item `into`, with
+  // `flags` (WP_FLAG_LINKED).
+  u32 portal(u32 index, u32 item, f32 at, u32 into, u16 flags = 0, u32 axis = 0) {
+    const u32 p = WORLD_PORTALS + guest::WP_BYTES * index;
+    for (u32 k = 0; k < guest::WP_BYTES; k += 4) put_u32(p + k, 0);
+    put_u16(p + guest::WP_OPEN, 1);
+    put_u16(p + guest::WP_FLAGS, flags);
+    put_words(p + guest::WP_ITEM_0, {into, into});
+    const u32 t0 = p + guest::WP_TRI_0, t1 = p + guest::WP_TRI_1;
+    const auto corner = [&](f32 u, f32 v) {
+      Vec4 q{0, 0, 0, 0};
+      q[axis] = at;
+      q[axis == 0 ? 1 : 0] = u;
+      q[axis == 2 ? 1 : 2] = v;
+      return q;
+    };
+    put_vec4(t0, corner(-10, -10)), put_vec4(t0 + 16, corner(10, 10)), put_vec4(t0 + 32, corner(10, -10));
+    put_vec4(t1, corner(-10, -10)), put_vec4(t1 + 16, corner(10, 10)), put_vec4(t1 + 32, corner(-10, 10));
+    put_f32(t0 + guest::WP_TRI_SCALE, 1.0f);
+    put_f32(t1 + guest::WP_TRI_SCALE, 1.0f);
+    put_mat4(p + guest::WP_FRAME, IDENTITY);
+    if (index + 1 > get_u32(WORLD + guest::WD_PORTAL_COUNT)) put_u32(WORLD + guest::WD_PORTAL_COUNT, index + 1);
+    world_item_count(item + 1);
+    const u32 record = world_record(item), list = WORLD_PORTAL_LISTS + 0x40 * item;
+    const u32 n = get_u32(record + guest::WI_PORTAL_COUNT);
+    put_u32(list + 4 * n, index);
+    put_u32(record + guest::WI_PORTAL_LIST, list);
+    put_u32(record + guest::WI_PORTAL_COUNT, n + 1);
+    return p;
+  }
+  // Portal `index` leads on to portal `target` (whose frame carries the view over) from either
+  // side, without a turn.
+  void link_portal(u32 index, u32 target) {
+    const u32 p = WORLD_PORTALS + guest::WP_BYTES * index;
+    put_words(p + guest::WP_LINK_0, {target, target, 1, 0});
+  }
+  // The item the world last selected (-1 before any).
+  s32 selected_item() { return s32(get_u32(guest::WORLD_STREAM + guest::WSTR_CURRENT)); }
+
+  // ---- the light table ----
+  void lights_full() { put_u32(guest::LIGHT_FREE_HEAD, 0); }
+  u32 light(s32 index) { return guest::light_entry(ctx, index); }
+
   std::map<u32, std::function<u32(GuestContext&)>> manager_results;  // by slot
-  std::map<std::string, s32> world_items;  // world item numbers by name
-  std::vector<std::string> names_asked;    // names the world was asked for
-  std::function<void(GuestContext&)> on_find_surface;
-  u32 world_item_present = 1;
-  s32 next_light = 0;          // -1: the light table is full
+  WorldItems world_items{*this};
   std::vector<Call> calls;
 
  private:
@@ -225,33 +309,15 @@ class SeqTest : public test::GuestTest {
     ASSERT_TRUE(test::load_vu0_quat_pages());
   }
 
-  void plant_track_stand_ins() { record(svc::TRACK_WORLD_ITEM); }
-
-  void plant_service_stand_ins() {
-    record(svc::WORLD_FIND_SURFACE, [this](GuestContext& c) {
-      if (on_find_surface) on_find_surface(c);
-    });
-    record(svc::WORLD_ITEM_BY_NAME, [this](GuestContext& c) {
-      names_asked.push_back(get_string(reg_u32(c, R_A0)));
-      auto it = world_items.find(names_asked.back());
-      reg_set_u32(c, R_V0, it == world_items.end() ? 0 : u32(it->second));
-    });
-    record(svc::WORLD_ITEM_PRESENT,
-           [this](GuestContext& c) { reg_set_u32(c, R_V0, world_item_present); });
-    record(svc::WORLD_ITEM_SELECT);
-    record(svc::LIGHT_ALLOC, [this](GuestContext& c) {
-      reg_set_s32(c, R_V0, next_light < 0 ? -1 : next_light++);
-    });
-    for (u32 at : {svc::LIGHT_FREE, svc::LIGHT_SET_POSITION, svc::LIGHT_SET_COLOR,
-                   svc::LIGHT_SET_RANGE, svc::DTYPE_FLAG_SET, svc::VU1DRAW_H_SET_VALUE,
-                   svc::VU1DRAW_M_SLOT_SET_VALUE, svc::COMP2_SET_B68, svc::COMP2_SET_B69,
-                   svc::COMP2_SET_B71, svc::COMP2_SET_F56, svc::COMP2_SET_VEC,
-                   svc::REC_WALK_MATCHES, svc::SOUND_PLAY, svc::STREAM_START,
-                   svc::STREAM_CLOSE, svc::STREAM_DETACH, svc::MOTION_INIT,
-                   svc::MOTION_SET_POSITION, svc::MOTION_SET_ROTATION, svc::MOTION_TURN_TO,
-                   svc::MOTION_WALK_TO, svc::MOTION_PLAY_ANIM, svc::MOTION_UPDATE})
-      record(at);
+  void plant_world() {
+    put_u32(guest::WORLD_DATA_WORD, WORLD);
+    put_u32(WORLD + guest::WD_ITEMS, WORLD_ITEM_TABLE);
+    put_u32(WORLD + guest::WD_PORTALS, WORLD_PORTALS);
+    world_item_count(WORLD_START_ITEMS);
+    for (u32 i = 0; i < WORLD_START_ITEMS; ++i) item_present(i, true);
+    put_u32(guest::WORLD_STREAM + guest::WSTR_CURRENT, u32(-1));
   }
+  u32 far_record_ = WORLD_FAR_RECORDS;
 };
 
 }  // namespace seq_test

@@ -23,11 +23,6 @@ class SettingsMover : public SeqTest {
  protected:
   void SetUp() override {
     SeqTest::SetUp();
-    // The fixture stands in for the mover and the surface probe; these tests run the real ones.
-    for (u32 a : {svc::MOTION_INIT, svc::MOTION_SET_POSITION, svc::MOTION_SET_ROTATION,
-                  svc::MOTION_TURN_TO, svc::MOTION_WALK_TO, svc::MOTION_PLAY_ANIM,
-                  svc::MOTION_UPDATE, svc::TRACK_WORLD_ITEM})
-      on_call(a, guest_function_find(a));
     // A game object whose set-matrix operation takes the matrix and its translation.
     record(OBJ_SET_MATRIX, [this](GuestContext& c) {
       const u32 o = reg_u32(c, R_A0), m = reg_u32(c, R_A1);
@@ -66,14 +61,14 @@ TEST_F(SettingsMover, TrackRecordsArmTheSlotsTracks) {
 TEST_F(SettingsMover, RendererRecordsNeedTheSlotsFlagAndHostRecordsPassValues) {
   put_words(REC, {0, 1, f32_bits(0.25f), f32_bits(0.75f)});
   put_u32(E_ACTIVE, 7);
+  put_u8(DTYPE_OFFSCREEN_SET, 9);
   for (u32 entry : {0x1dfe80u, 0x1dfec0u, 0x1dff20u}) call<void>(entry, SLOT, REC);
-  EXPECT_EQ(count(svc::DTYPE_FLAG_SET), 0u);
+  EXPECT_EQ(get_u8(DTYPE_OFFSCREEN_SET), 9);
   EXPECT_EQ(get_u32(E_ACTIVE), 7u);
   EXPECT_EQ(get_u8(N_BLEND_ON), 0);
   put_u8(SLOT, SEQA_TAKEOVER);
   for (u32 entry : {0x1dfe80u, 0x1dfec0u, 0x1dff20u}) call<void>(entry, SLOT, REC);
-  ASSERT_EQ(count(svc::DTYPE_FLAG_SET), 1u);
-  EXPECT_EQ(calls_to(svc::DTYPE_FLAG_SET)[0].a[0], 1u);
+  EXPECT_EQ(get_u8(DTYPE_OFFSCREEN_SET), 1);  // the draw types' off-screen set
   EXPECT_EQ(get_u8(E_ACTIVE), 1);
   EXPECT_EQ(get_f32(E_MAGNITUDE), 0.25f);
   EXPECT_EQ(get_f32(E_PERIOD), 0.75f);
@@ -239,19 +234,13 @@ TEST_F(SettingsMover, SurfaceProbeAndRibbonSegment) {
   put_vec4(Q, {1, 2, 3, 0});
   put_vec4(Q + 16, {1, 2, -3, 0});
   put_u32(OUT, 4);
-  u32 hit = 0;
-  on_find_surface = [&](GuestContext& c) {
-    const u32 q = reg_u32(c, R_A1);
-    EXPECT_EQ(reg_u32(c, R_A0), 4u);
-    EXPECT_EQ(get_vec4(q + CQ_START), (Vec4{1, 2, 3, 0}));
-    EXPECT_EQ(get_f32(q + CQ_DIR + 8), -6.0f);
-    EXPECT_EQ(get_u32(q + CQ_TRI_INCLUDE), 0xffffffffu);
-    put_u32(q + CQ_HIT, hit);
-    put_u32(q + CQ_ITEM, 9);
-  };
+  // Item 4's only surface is closed: no crossing, the item stays.
+  const u32 floor = portal(0, 4, 0.0f, 9, 0, 2);
+  put_u16(floor + WP_OPEN, 0);  // closed
   call<void>(0x1e0a90, Q, Q + 16, OUT);
   EXPECT_EQ(get_u32(OUT), 4u);
-  hit = 1;
+  // Open, the floor at z = 0 is crossed on the way down into item 9.
+  put_u16(floor + WP_OPEN, 1);
   call<void>(0x1e0a90, Q, Q + 16, OUT);
   EXPECT_EQ(get_u32(OUT), 9u);
 

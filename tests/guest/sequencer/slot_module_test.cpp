@@ -158,18 +158,17 @@ TEST_F(Module, WorldItemOfTheSceneIsSelectedOnlyWhenAbsent) {
   start_module();
   const u32 sc = scene(0, 1, 0);
   put_u32(SCRATCH + 8, sc);  // a start request: only its scene word is read
+  item_present(0, false);
   call<void>(ENTER_ITEM, SCRATCH);  // the scene has no chain, so no world item
-  EXPECT_EQ(count(svc::WORLD_ITEM_PRESENT), 0u);
+  EXPECT_EQ(selected_item(), -1);
   world_items["dock"] = 14;
   name_world_item(sc, "dock");
-  world_item_present = 1;
+  item_present(14, true);
   call<void>(ENTER_ITEM, SCRATCH);
-  EXPECT_EQ(calls_to(svc::WORLD_ITEM_PRESENT)[0].a[0], 14u);
-  EXPECT_EQ(count(svc::WORLD_ITEM_SELECT), 0u);
-  world_item_present = 0;
+  EXPECT_EQ(selected_item(), -1);  // present already: not selected
+  item_present(14, false);
   call<void>(ENTER_ITEM, SCRATCH);
-  ASSERT_EQ(count(svc::WORLD_ITEM_SELECT), 1u);
-  EXPECT_EQ(calls_to(svc::WORLD_ITEM_SELECT)[0].a[0], 14u);
+  EXPECT_EQ(selected_item(), 14);
   // the slot's form passes the scene and the item word through
   const u32 s = run(0, sc);
   EXPECT_EQ(call<u32>(SLOT_ITEM, s, SCRATCH + 0x40), 1u);

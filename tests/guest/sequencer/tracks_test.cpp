@@ -232,6 +232,31 @@ TEST_F(Tracks, SplineOfMoreKeysThanABlockHoldsPlaysAsHermite) {
   EXPECT_EQ(get_u32(block + SEQSPL_BYTES), 0xabcdu);
 }
 
+// A key array that runs past the end of guest memory (scene data at its end, a count claiming
+// more keys than are there): a spline track plays as a Hermite curve, and the player ends the
+// track at the last key that is there, showing its value.
+TEST_F(Tracks, KeysPastTheEndOfMemoryEndTheTrack) {
+  const u32 at = RAM_SIZE - 2 * V;
+  put_u32(COUNT, 5);
+  for (u32 i = 0; i < 2; ++i) {
+    put_u32(at + V * i, 1);
+    put_f32(at + V * i + 4, 1.0f);
+    put_vec4(at + V * i + 8, {10.0f * f32(i + 1), 1, 2, 0});
+  }
+  call<void>(CLEAR, TRACK);
+  call<void>(SPLINE_ALLOC, TRACK, 6);
+  call<void>(INIT_VEC, TRACK, 6, COUNT, at);
+  EXPECT_EQ(kind(), SEQ_INTERP_HERMITE);
+  EXPECT_EQ(get_u32(spline() + SEQSPL_COUNT), 0u);
+  EXPECT_EQ(get_f32(TRACK + SEQTRK_TOTAL), 2.0f);  // the keys that are there
+  call<void>(PLAY_VEC, TRACK, 5.0f);
+  EXPECT_EQ(next(), 0u);
+  EXPECT_EQ(from(), 0u);
+  EXPECT_EQ(xyz(out()), (Vec4{20, 1, 2, 0}));
+  call<void>(PLAY_VEC, TRACK, 1.0f);  // ended: nothing changes
+  EXPECT_EQ(xyz(out()), (Vec4{20, 1, 2, 0}));
+}
+
 // ---- segment players ----
 
 TEST_F(Tracks, ScalarSegmentWithItsEase) {

@@ -1,7 +1,8 @@
-// The party monitor on the world tests' set-up (a world of one present item whose tree kernel
-// stands in for the segment probe's triangles and bodies): two players in the object slot
-// table, large objects on the global list, the link set, the profile entry and the tuning record
-// planted where the game keeps them; the players' and boss's operations recorded.
+// The party monitor on the world tests' set-up (a world of one present item whose collision tree
+// holds the segment probe's triangle and bodies, the collision queries' VU0 programs planted):
+// two players in the object slot table, large objects on the global list, the link set, the
+// profile entry and the tuning record planted where the game keeps them; the players' and
+// boss's operations recorded.
 #include <map>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/small_systems/party_monitor.h"
 #include "guest/state_classes_1/sc1_script_types.h"
+#include "tests/guest/world/coll_programs.h"
 #include "tests/guest/world/world_module_fixture.h"
 
 namespace world_module_test {
@@ -29,15 +31,13 @@ class PartyMonitor : public WorldModuleTest {
   void SetUp() override {
     WorldModuleTest::SetUp();
     world(1);
-    stubs({COLL_QUERY_BEGIN, COLL_QUERY_END});
-    on_call(COLL_NODE_QUERY_SEGMENT, [this](GuestContext& c) {
-      const u32 q = reg_u32(c, R_A2);
-      std::vector<u32> words;
-      for (u32 k = 0; k < 84; k += 4) words.push_back(get_u32(q + k));
-      queries.push_back(words);
-      put_u32(q + CQ_HIT, probe_hit);
-      put_u32(q + CQ_BODY, probe_body);
-    });
+    world_test::plant_collision_programs(PROGRAMS);
+    // Item 0's collision tree: one node over the probes' space with a triangle batch of one
+    // record the probes can meet (the segment program reports it by the record's data).
+    put_vec4(node(0) + CN_BOX_MIN, {-20, -20, -20, 0});
+    put_vec4(node(0) + CN_BOX_MAX, {20, 20, 20, 0});
+    put_u32(node(0) + CN_TRI_BATCH, TRIS);
+    put_u32(TRIS + CTB_COUNT, 1), put_u32(TRIS + CTB_TRIS, TRIS + 0x40);
     put_words(LO_CLASS, {0, 0});
     put_words(CONTROLLED_OBJECT_CLASS, {0, LO_CLASS});
     for (u32 s = 0; s < 512; s += 4) {
@@ -132,8 +132,38 @@ class PartyMonitor : public WorldModuleTest {
 
   std::vector<Call> calls;
   std::map<std::pair<u32, u32>, u32> answers;
-  std::vector<std::vector<u32>> queries;
-  u32 probe_hit = 0, probe_body = 0, defs = 0;
+  void TearDown() override {
+    world_test::remove_collision_programs();
+    WorldModuleTest::TearDown();
+  }
+  // The tree's triangle: met by the probe at 0.9 of its length when `hit`, of `flags`.
+  void triangle(bool hit, u16 flags = 0x100) {
+    put_vec4(TRIS + 0x40 + CTRI_DATA, {hit ? 1.0f : 0.0f, 0.9f, 0, 0});
+    put_u16(TRIS + 0x40 + CTRI_FLAGS, flags);  // within the data quadword
+  }
+  // A sphere body of radius 0.5 at `at` in the tree, with its flag word and owner.
+  void sphere(u32 b, test::Vec4 at, u32 mask, u32 owner) {
+    for (u32 k = 0; k < CB_BYTES; k += 4) put_u32(b + k, 0);
+    put_u32(b + CB_KEY, PARTY_COMPONENT_BODY);
+    put_u32(b + CB_OWNER, owner);
+    put_u32(b + CB_KIND, SHAPE_SPHERE);
+    put_u32(b + CB_MASK, mask);
+    const test::Mat4 m = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {at[0], at[1], at[2], 1}}};
+    put_mat4(b + CB_MATRIX, m), put_mat4(b + CB_PREVIOUS, m);
+    put_vec4(b + CB_CENTRE, {at[0], at[1], at[2], 0});
+    put_f32(b + CB_BOUND, 0.5f), put_f32(b + CB_SPHERE_RADIUS, 0.5f);
+    const u32 link = LINKS_OF_BODIES + 0x20 * bodies_;
+    put_u32(link + CLNK_RECORD, b);
+    put_u32(link + CLNK_NEXT, get_u32(node(0) + CN_BODY_HEAD));
+    put_u32(node(0) + CN_BODY_HEAD, link);
+    put_u32(node(0) + CN_BODY_COUNT, ++bodies_);
+  }
+  void no_bodies() {
+    put_u32(node(0) + CN_BODY_HEAD, 0), put_u32(node(0) + CN_BODY_COUNT, 0);
+    bodies_ = 0;
+  }
+  static constexpr u32 PROGRAMS = 0x0e0000, TRIS = 0x7f0000, LINKS_OF_BODIES = 0x7f1000;
+  u32 defs = 0, bodies_ = 0;
 };
 
 TEST_F(PartyMonitor, StartLooksUpTheMembersAndSwitchesTheUpdate) {
@@ -455,57 +485,62 @@ TEST_F(PartyMonitor, OnlyMemberZerosWindowMoves) {
   EXPECT_EQ(get_u32(member(0) + PMEM_SLOTS + 12), 1u);  // no shift without hostiles
 }
 
-// A segment from the engaged hostile away from player 0: a hit on the world, or on a flagged
-// body's owner, tells the player.
+// A segment from the engaged hostile away from player 0, 4 long and 1 up (from (3, 4, 1) to
+// (5.4, 7.2, 1)): a hit on the world, or on a flagged body's owner, tells the player. The probe
+// meets world triangles of its masks' flags and bodies of flag word 8, but never the player's
+// own body.
 TEST_F(PartyMonitor, ProbeBehindTheEngagedHostile) {
   const u32 t = hostile(0, {3, 4, 0, 1});
   put_u32(P0 + PARTY_OBJ_ENGAGED, ENGAGED);
   put_u32(ENGAGED + PARTY_ENGAGED_OBJECT, t);
-  const u32 body_node = 0x7fe000;
+  const u32 body_node = 0x7fe000;  // the player's body component
   put_u32(body_node + CLINK_KEY, PARTY_COMPONENT_BODY);
   put_u32(P0 + GOBJ_COMPONENTS, body_node);
   slot(0, 0, P0, false);  // player 0 is not the first active object
+  const test::Vec4 on_the_probe = {4.2f, 5.6f, 1, 0};
   const struct {
     const char* name;
-    u32 hit, body;
+    bool triangle;
+    u16 flags;
+    test::Vec4 at;
+    u32 mask;
+    u32 body;
     u8 flag;
     bool event;
-  } cases[] = {{"no hit", 0, 0, 0, false},
-               {"hit without a body", 1, 0, 0, true},
-               {"hit on an unflagged owner's body", 1, 0x7fd000, 0, false},
-               {"hit on a flagged owner's body", 1, 0x7fd000, 1, true}};
+  } cases[] = {
+      {"no hit", false, 0x100, {}, 0, 0, 0, false},
+      {"hit without a body", true, 0x100, {}, 0, 0, 0, true},
+      {"a triangle the masks leave out", true, 0x80, {}, 0, 0, 0, false},
+      {"hit on an unflagged owner's body", true, 0x100, on_the_probe, 8, 0x7fd000, 0, false},
+      {"hit on a flagged owner's body", false, 0x100, on_the_probe, 8, 0x7fd000, 1, true},
+      {"a flagged body of another flag word", false, 0x100, on_the_probe, 1, 0x7fd000, 1, false},
+      {"a flagged body past the probe's end", false, 0x100, {6.6f, 8.8f, 1, 0}, 8, 0x7fd000, 1, false},
+      {"a flagged body below the probe", false, 0x100, {4.2f, 5.6f, -0.5f, 0}, 8, 0x7fd000, 1, false},
+      {"the player's own body, flagged", false, 0x100, on_the_probe, 8, body_node, 1, false},
+  };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
-    queries.clear();
-    probe_hit = k.hit;
-    probe_body = k.body;
-    put_u32(0x7fd000 + CB_OWNER, OWNER_BODY);
+    triangle(k.triangle, k.flags);
+    no_bodies();
+    if (k.body != 0) sphere(k.body, k.at, k.mask, OWNER_BODY);
+    put_u32(body_node + CLINK_KEY, PARTY_COMPONENT_BODY);
     put_u8(OWNER_BODY + PARTY_OBJ_HIT_FLAG, k.flag);
     frame();
-    ASSERT_EQ(queries.size(), 1u);
-    const std::vector<u32>& q = queries[0];
-    const auto f = [&](u32 at) { return f32_from_bits(q[at / 4]); };
-    EXPECT_EQ((std::vector<f32>{f(CQ_START), f(CQ_START + 4), f(CQ_START + 8)}), (std::vector<f32>{3, 4, 1}));
-    EXPECT_NEAR(f(CQ_END), 3 + 2.4f, 1e-6f);
-    EXPECT_NEAR(f(CQ_END + 4), 4 + 3.2f, 1e-6f);
-    EXPECT_EQ(f(CQ_END + 8), 1.0f);
-    EXPECT_NEAR(f(CQ_DIR), 2.4f, 1e-6f);
-    EXPECT_NEAR(f(CQ_DIR + 4), 3.2f, 1e-6f);
-    EXPECT_EQ(q[CQ_EXCLUDE_A / 4], body_node);
-    EXPECT_EQ((std::vector<u32>{q[CQ_EXCLUDE_B / 4], q[CQ_BODY_INCLUDE / 4], q[CQ_BODY_EXCLUDE / 4],
-                                q[CQ_TRI_EXCLUDE / 4], q[CQ_TRI_INCLUDE / 4]}),
-              (std::vector<u32>{0, 8, 0, 160, 2816}));
     EXPECT_EQ(values(P0, PARTY_SLOT_EVENT), k.event ? std::vector<u32>{PARTY_EVENT_BLOCKED} : std::vector<u32>{});
   }
-  // Beyond the hostile's probe range, or while player 0 is the first active object: no probe.
-  queries.clear();
+  // Beyond the hostile's probe range, or while player 0 is the first active object: no probe
+  // (a probe would meet the triangle).
+  triangle(true);
+  no_bodies();
   put_f32(get_u32(t + LO_DEFINITION) + PDEF_PROBE_RANGE, 4.9f);
   frame();
-  EXPECT_TRUE(queries.empty());
+  EXPECT_TRUE(values(P0, PARTY_SLOT_EVENT).empty());
   put_f32(get_u32(t + LO_DEFINITION) + PDEF_PROBE_RANGE, 5.0f);
+  frame();
+  EXPECT_EQ(values(P0, PARTY_SLOT_EVENT), std::vector<u32>{PARTY_EVENT_BLOCKED});
   slot(0, 0, P0, true);
   frame();
-  EXPECT_TRUE(queries.empty());
+  EXPECT_TRUE(values(P0, PARTY_SLOT_EVENT).empty());
 }
 
 TEST_F(PartyMonitor, NativeResetsTheTallyAndIsRegisteredByName) {

@@ -4,39 +4,18 @@
 #include "runtime/iop/kvfile.h"
 #include "tests/guest/sound/sound_fixture.h"
 #include "tests/guest/system/iop_test_support.h"
+#include "tests/support/level_files.h"
 
 namespace sound_test {
 namespace banks_test {
 
 constexpr u32 APP = 0x1f02000, APP_VTABLE = 0x1f02100, APP_WAIT = 0x2dead0;
 
-// A bank file: a 64 KiB image (header, one sample event, one sample descriptor, one choice list
-// with two entries, one alternation table, one index table, one child list) and sample bytes.
-std::vector<u8> bank_file(u32 id, u32 sample_bytes) {
-  std::vector<u8> f(0x10000 + sample_bytes);
-  auto w = [&f](u32 at, u32 v) { std::memcpy(&f[at], &v, 4); };
-  std::memcpy(&f[0], "KvSbank!", 8);
-  w(8, 14), w(12, id), w(24, sample_bytes), w(28, 2), w(36, 1), w(40, 1), w(44, 1), w(48, 1),
-      w(52, 1);
-  w(60, 0x100), w(64, 0x900), w(68, 0x300), w(72, 0x400), w(76, 0x500), w(80, 0x600),
-      w(84, 0x800), w(88, 0);
-  // Event 1 (sample kind) and event 2 (alias of event 1: its kind word is an id).
-  w(0x100 + 4, 1), f[0x100 + 12] = K_SAMPLE, w(0x100 + 16, 0x300);
-  w(0x164 + 0, 0), w(0x164 + 4, 2), f[0x164 + 12] = K_ALIAS, w(0x164 + 16, 1);
-  // Sample descriptor: at the start of the sample data.
-  w(0x300, 0x20), w(0x304, 22050), w(0x308, 1), w(0x30c, sample_bytes), w(0x310, 0x10000);
-  // Choice list with an event entry and a sample entry.
-  w(0x400, 3), w(0x404, 2), w(0x408, 0x480);
-  w(0x480, 2), w(0x488, 7), w(0x48c, 1), w(0x494, 0x300);
-  // Alternation table: every word an offset.
-  for (u32 k = 0; k < 42; ++k) w(0x500 + 4 * k, 0x400);
-  // Index table pointer and its entries: types 0..5.
-  w(0x600, 0x680);
-  for (u32 k = 0; k < 6; ++k) w(0x680 + 8 * k, k), w(0x684 + 8 * k, 0x40 + k);
-  // Child list.
-  w(0x800, 1), w(0x804, 0x880), w(0x880, 1);
-  for (u32 i = 0; i < sample_bytes; ++i) f[0x10000 + i] = u8(i * 3 + 1);
-  return f;
+// Bank files are built with the level files' builder of the test support: event 1 is of the
+// sample kind (K_SAMPLE here), event 2 an alias of it (K_ALIAS).
+static_assert(u8(test::SOUND_K_SAMPLE) == u8(K_SAMPLE) && u8(test::SOUND_K_ALIAS) == u8(K_ALIAS));
+inline std::vector<u8> bank_file(u32 id, u32 sample_bytes) {
+  return test::sound_bank_file(id, sample_bytes);
 }
 
 class Banks : public SoundTest {

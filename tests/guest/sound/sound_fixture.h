@@ -5,6 +5,7 @@
 // back. `SoundFixture<Base>` runs on the plain guest fixture or on the real IOP side.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "guest/sound/sound.h"
@@ -46,6 +47,35 @@ struct EventDesc {
   f32 volume_lo = 0, volume_hi = 0, pitch_lo = 0, pitch_hi = 0, angle_lo = 0, angle_hi = 0;
   s32 delay_lo = 0, delay_hi = 0;
   f32 retrigger_ms = 0, retrigger_radius = 0;
+};
+
+// The sounds the manager started since the last clear(), as the event ids of one bank less
+// `base`: what the tests of code that plays sounds by table record compare with the records.
+// The manager's active instances are read, so no frame step may run between.
+class PlayedSounds {
+ public:
+  PlayedSounds(u32 bank, s32 base) : bank_(bank), base_(base) {}
+  std::vector<s32> list() const {
+    std::vector<s32> out;
+    const u32 active = mem_load32(SOUND_MANAGER + SM_INST_ACTIVE);
+    for (u32 i = mark_; i < active && i < SOUND_INSTANCE_COUNT; ++i) {
+      const u32 r = sound_instance_at(SOUND_MANAGER, i);
+      if (mem_load32(mem_load32(r + SI_BANK) + SBK_ID) == bank_)
+        out.push_back(s32(mem_load32(mem_load32(r + SI_EVENT) + SE_ID)) - base_);
+    }
+    return out;
+  }
+  void clear() { mark_ = mem_load32(SOUND_MANAGER + SM_INST_ACTIVE); }
+  bool empty() const { return list().empty(); }
+  friend bool operator==(const PlayedSounds& p, const std::vector<s32>& v) { return p.list() == v; }
+  friend void PrintTo(const PlayedSounds& p, std::ostream* os) {
+    *os << testing::PrintToString(p.list());
+  }
+
+ private:
+  u32 bank_;
+  s32 base_;
+  u32 mark_ = 0;
 };
 
 // The LCG of the math library's random floats, to predict draws.
@@ -209,27 +239,13 @@ class SoundFixture : public Base {
     return out;
   }
 
-  // Stand-ins for the game's end callback (each call noted in `calls`) and for the small
-  // modules' record helpers the music channels use (not translated yet): the word at +20 and
-  // the entry of a table by id, the first one for -1 or an id not found.
+  // A recorder for the game's end callback (game data: the manager's record names it), each
+  // call noted in `calls`.
   void stand_in_frame_routines() {
     this->on_call(END_CALLBACK, [this](GuestContext& c) {
       calls.push_back("end:" + std::to_string(reg_u32(c, R_A0)));
     });
     mem_store32(M + SM_END_CALLBACK, END_CALLBACK);
-    this->on_call(SOUND_WORD20_GET, [](GuestContext& c) {
-      reg_set_u32(c, R_V0, mem_load32(reg_u32(c, R_A0) + 20));
-    });
-    this->on_call(SOUND_IDTABLE_FIND, [](GuestContext& c) {
-      const u32 table = reg_u32(c, R_A0), id = reg_u32(c, R_A1);
-      u32 found = mem_load32(table + 8);
-      for (s32 i = 0; id != 0xffffffffu && i < s32(mem_load32(table + 4)); ++i)
-        if (mem_load32(mem_load32(table + 8 + 4 * u32(i))) == id) {
-          found = mem_load32(table + 8 + 4 * u32(i));
-          break;
-        }
-      reg_set_u32(c, R_V0, found);
-    });
   }
 
   // ---- music track data ----
@@ -275,6 +291,16 @@ class SoundFixture : public Base {
   }
 
   u32 active_instances() { return mem_load32(M + SM_INST_ACTIVE); }
+  // The bank and event id of each active instance, oldest first.
+  std::vector<std::pair<u32, u32>> playing() {
+    std::vector<std::pair<u32, u32>> out;
+    for (u32 i = 0; i < active_instances() && i < SOUND_INSTANCE_COUNT; ++i) {
+      const u32 r = sound_instance_at(M, i);
+      out.push_back({mem_load32(mem_load32(r + SI_BANK) + SBK_ID),
+                     mem_load32(mem_load32(r + SI_EVENT) + SE_ID)});
+    }
+    return out;
+  }
   // Sub-command and serial of each record posted, as "sub:serial".
   std::vector<std::string> posted_cues() {
     std::vector<std::string> out;

@@ -13,11 +13,11 @@ constexpr u32 POOL_INIT = 0x19a210, POOL_RESET = 0x19a270, ADD_SLOT = 0x19a2b0,
               ATT_INIT = 0x19a860, BIND = 0x19a880, KIND_GROUP = 0x19a920, CONSTRUCT = 0x19a9c0,
               SOUND_REQUEST = 0x19a740;
 
-// The kind table maps kind k to case (7 k + 3) mod 10.
+// The kind table (game data) maps kind k to case (7 k + 3) mod 10.
 u32 block_of(u32 kind) { return (7 * kind + 3) % 10; }
 
-constexpr u32 VT_TEST = 0x01e80000;  // the class the test constructors store
-constexpr u32 KIND_WORD = 12;        // where they keep the kind
+const AttClass& built(u32 kind) { return ATT_BUILT[block_of(kind)]; }
+
 constexpr u32 TARGET = 0x630000, POS = 0x631000, ROT = 0x631010;
 
 class AttacherPool : public AttacherTasksTest {
@@ -25,22 +25,7 @@ class AttacherPool : public AttacherTasksTest {
   void SetUp() override {
     AttacherTasksTest::SetUp();
     for (u32 k = 0; k < 29; ++k) put_u32(ATT_KIND_TABLE + 4 * k, ATT_CASES[block_of(k)]);
-    // Every constructor builds the base, then its class: the test class, the kind at +12.
-    for (u32 ctor : ATT_CTORS) {
-      stub_with(ctor, [](GuestContext& c) {
-        const u32 mem = reg_u32(c, R_A0);
-        ps2_invoke<u32>(c, ATT_INIT, mem);
-        mem_store32(mem, VT_TEST);
-        mem_store32(mem + KIND_WORD, reg_u32(c, R_A1));
-        reg_set_u32(c, R_V0, mem);
-      });
-    }
-    for (u32 slot : {ATT_SLOT_START, ATT_SLOT_FINISH, ATT_SLOT_UPDATE, ATT_SLOT_DRAW,
-                     ATT_SLOT_KIND, ATT_SLOT_LEAVING})
-      put_u32(VT_TEST + slot, fake());
-    stub_with(fn(ATT_SLOT_KIND), [](GuestContext& c) {
-      reg_set_u32(c, R_V0, mem_load32(reg_u32(c, R_A0) + KIND_WORD));
-    });
+    attacher_classes();
     stub_with(fn(ATT_SLOT_UPDATE), [this](GuestContext& c) {
       if (on_update) on_update(reg_u32(c, R_A0));
     });
@@ -53,11 +38,15 @@ class AttacherPool : public AttacherTasksTest {
       s.pos_seen = get_vec4(s.pos), s.rot_seen = get_vec4(s.rot);
       started.push_back(s);
     });
-    for (u32 slot : {ATT_SLOT_FINISH, ATT_SLOT_DRAW, ATT_SLOT_LEAVING}) stub(fn(slot));
     arena(0x10000);
   }
 
-  u32 fn(u32 slot) { return get_u32(VT_TEST + slot); }
+  static u32 fn(u32 slot) { return att_op(slot); }
+  u32 kind_of(u32 attacher, u32 kind) { return get_u32(attacher + built(kind).kind_at); }
+  // Whether `attacher` is of the class kind `kind` builds, holding that kind.
+  bool is_built(u32 attacher, u32 kind) {
+    return get_u32(attacher) == built(kind).table && kind_of(attacher, kind) == kind;
+  }
   u32 active_count() { return get_u32(ATT_ACTIVE); }
   u32 free_count() { return get_u32(ATT_FREE); }
   // The attachments of the active list, in order.
@@ -108,7 +97,6 @@ TEST_F(AttacherPool, InitPutsThirtyTwoSlotsOnTheFreeListAndMarksThePoolReady) {
     EXPECT_EQ(get_u32(n), 1u);  // linked
   }
   EXPECT_EQ(i, 32u);
-  EXPECT_EQ(count(ATT_NODE_INIT), 32u);
 }
 
 TEST_F(AttacherPool, SlotsTheHeapRefusesAreLeftOut) {
@@ -143,9 +131,7 @@ TEST_F(AttacherPool, StartBuildsInASlotStampsThePoolClockAndStartsWithCopies) {
   ASSERT_EQ(active().size(), 1u);
   const u32 att = active()[0];
   EXPECT_EQ(att, slot_address(0));
-  EXPECT_EQ(get_u32(att), VT_TEST);
-  EXPECT_EQ(get_u32(att + KIND_WORD), 7u);
-  EXPECT_EQ(last(ATT_CTORS[block_of(7)]).a[0], slot_address(0));
+  EXPECT_TRUE(is_built(att, 7));
   EXPECT_EQ(get_f32(node_of(att) + 16), 0.75f);
   EXPECT_EQ(get_u32(G_ATT_LIVE), 1u);
   EXPECT_EQ(free_count(), 31u);
@@ -164,27 +150,26 @@ TEST_F(AttacherPool, EveryKindIsBuiltByTheBlockTheTableNames) {
   call<void>(POOL_INIT);
   for (u32 kind = 0; kind < 29; ++kind) {
     SCOPED_TRACE(kind);
-    log.clear();
     const u32 mem = 0x640000;
+    for (u32 k = 0; k < 128; k += 4) put_u32(mem + k, 0xa5a5a5a5);
     EXPECT_EQ(call<u32>(CONSTRUCT, mem, kind), mem);
-    const Call k = last(ATT_CTORS[block_of(kind)]);
-    EXPECT_EQ(k.a[0], mem);
-    EXPECT_EQ(k.a[1], kind);
-    EXPECT_EQ(get_u32(mem + KIND_WORD), kind);
+    EXPECT_TRUE(is_built(mem, kind));
+    EXPECT_EQ(get_u32(mem + 4), 0u);  // the base: no target, not finished
+    EXPECT_EQ(get_u8(mem + 8), 0u);
   }
   // No memory: the block builds nothing and gives 0.
-  log.clear();
+  put_u32(0, 0x1234);
   EXPECT_EQ(call<u32>(CONSTRUCT, 0u, 3u), 0u);
-  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(get_u32(0), 0x1234u);
 }
 
 TEST_F(AttacherPool, KindsOutsideTheTableBuildNothingAndKeepTheSlot) {
   call<void>(POOL_INIT);
   for (s32 kind : {29, 1000, -1}) {
     SCOPED_TRACE(kind);
-    log.clear();
+    put_u32(0x640000, 0x1234);
     EXPECT_EQ(call<u32>(CONSTRUCT, 0x640000u, kind), 0u);
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(get_u32(0x640000), 0x1234u);
     EXPECT_EQ(start(kind), 0u);
     EXPECT_EQ(free_count(), 32u);
     EXPECT_EQ(active_count(), 0u);
@@ -224,7 +209,7 @@ TEST_F(AttacherPool, TheThirtyThirdStartEvictsTheEarliestStarted) {
   EXPECT_EQ(finished_calls(), (std::vector<u32>{before[9]}));
   EXPECT_EQ(active_count(), 32u);
   EXPECT_EQ(active().back(), before[9]);  // the slot serves the new attachment
-  EXPECT_EQ(get_u32(before[9] + KIND_WORD), 2u);
+  EXPECT_TRUE(is_built(before[9], 2));
   EXPECT_EQ(get_u32(G_ATT_LIVE), 32u);
   EXPECT_EQ(get_f32(node_of(before[9]) + 16), 32.0f);
 }
@@ -317,7 +302,7 @@ TEST_F(AttacherPool, FreeingNeedsAnActiveListAndANode) {
   EXPECT_EQ(active_count(), 1u);
   EXPECT_TRUE(finished_calls().empty());
   const u32 taken = call<u32>(NODE_TAKE, 3);
-  EXPECT_EQ(get_u32(get_u32(taken + 12) + KIND_WORD), 3u);
+  EXPECT_TRUE(is_built(get_u32(taken + 12), 3));
   EXPECT_EQ(active_count(), 2u);
   call<void>(NODE_RELEASE, taken);
   EXPECT_EQ(finished_calls(), (std::vector<u32>{get_u32(taken + 12)}));
@@ -341,8 +326,9 @@ TEST_F(AttacherPool, InitAndBindWriteTheBaseAndTheTargetsGroup) {
   for (auto [kind, group] : groups) {
     SCOPED_TRACE(kind);
     EXPECT_EQ(call<u32>(KIND_GROUP, 0u, kind), group);
-    mem_store32(MEM, VT_TEST);
-    put_u32(MEM + KIND_WORD, u32(kind));
+    // a volley attacher (its kind at +80) of that kind
+    put_u32(MEM, ATT_BUILT[8].table);
+    put_u32(MEM + 80, u32(kind));
     put_u8(TARGET + LOBJ_FLAGS_492, 0x81);
     put_u32(TARGET + LOBJ_ATT_GROUP, 99);
     call<void>(BIND, MEM, TARGET);
@@ -355,45 +341,48 @@ TEST_F(AttacherPool, InitAndBindWriteTheBaseAndTheTargetsGroup) {
 // ---- sound request ----
 
 TEST_F(AttacherPool, SoundRequestPlaysOrKeepsAHandle) {
+  sound_bank(12, {34});
   put_vec4(POS, {5.0f, 6.0f, 7.0f, 1.0f});
   // Fire and forget: 0 even though the sound played.
-  EXPECT_EQ(call<u32>(SOUND_REQUEST, 12u, 34u, POS, 0u, 1.0f, 2.0f, 3.0f), 0u);
-  ASSERT_EQ(sounds.size(), 1u);
-  EXPECT_EQ(count(AT_SOUND_PLAY), 1u);
-  EXPECT_EQ(sounds[0].position, (std::array<f32, 4>{5.0f, 6.0f, 7.0f, 1.0f}));
-  EXPECT_EQ(sounds[0].word16, 0u);
-  EXPECT_EQ(sounds[0].bank, 12u);
-  EXPECT_EQ(sounds[0].event, 34u);
-  EXPECT_EQ(sounds[0].flag, 1);
-  EXPECT_EQ(count(AT_SOUND_CREATE) + count(AT_SOUND_START) + count(AT_SOUND_SET_VOLUME_FADE), 0u);
+  EXPECT_EQ(call<u32>(SOUND_REQUEST, 12u, 34u, POS, 0u, 1.0f, -20.0f, -10.0f), 0u);
+  std::vector<Playing> p = playing();
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0].bank, 12u);
+  EXPECT_EQ(p[0].event, 34u);
+  EXPECT_EQ(p[0].position, (test::Vec4{5.0f, 6.0f, 7.0f, 1.0f}));  // a positional request
+  EXPECT_TRUE(p[0].keyed_on);
+  EXPECT_EQ(get_u8(p[0].handle + guest::SI_FLAGS) & 1, 1);  // released when it ends
+  EXPECT_EQ(p[0].fade_rate, 0.0f);
 
   struct Case {
-    u32 handle;
+    u32 event;
     f32 fade;
-    bool faded, started;
+    bool made, faded;
   };
-  const Case cases[] = {{0x99, 0.0f, false, true}, {0x99, -1.0f, false, true},
-                        {0x99, 0.5f, true, true},  {0, 0.5f, false, false}};
+  const Case cases[] = {{34, 0.0f, true, false}, {34, -1.0f, true, false},
+                        {34, 0.5f, true, true}, {35, 0.5f, false, false}};  // 35: no such event
   for (const Case& k : cases) {
     SCOPED_TRACE(k.fade);
-    log.clear();
-    sound_handle = k.handle;
-    EXPECT_EQ(call<u32>(SOUND_REQUEST, 12u, 34u, POS, 1u, k.fade, 2.0f, 3.0f), k.handle);
-    EXPECT_EQ(count(AT_SOUND_CREATE), 1u);
-    EXPECT_EQ(count(AT_SOUND_PLAY), 0u);
-    EXPECT_EQ(count(AT_SOUND_SET_VOLUME_FADE), k.faded ? 1u : 0u);
-    EXPECT_EQ(count(AT_SOUND_START), k.started ? 1u : 0u);
-    if (k.faded) {
-      const Call f = last(AT_SOUND_SET_VOLUME_FADE);
-      EXPECT_EQ(f.a[0], k.handle);
-      EXPECT_EQ(f.f[0], k.fade);
-      EXPECT_EQ(f.f[1], 2.0f);
-      EXPECT_EQ(f.f[2], 3.0f);
-      EXPECT_EQ(order({AT_SOUND_SET_VOLUME_FADE, AT_SOUND_START}),
-                (std::vector<u32>{AT_SOUND_SET_VOLUME_FADE, AT_SOUND_START}));
+    const size_t before = playing().size();
+    const u32 handle = call<u32>(SOUND_REQUEST, 12u, k.event, POS, 1u, k.fade, -20.0f, -10.0f);
+    p = playing();
+    if (!k.made) {
+      EXPECT_EQ(handle, 0u);
+      EXPECT_EQ(p.size(), before);
+      continue;
     }
-    if (k.started) {
-      EXPECT_EQ(last(AT_SOUND_START).a[0], k.handle);
+    ASSERT_EQ(p.size(), before + 1);
+    const Playing& made = p.back();
+    EXPECT_EQ(handle, made.handle);
+    EXPECT_EQ(get_u8(made.handle + guest::SI_FLAGS) & 1, 0);  // kept: the caller releases it
+    EXPECT_TRUE(made.keyed_on);  // started, after the fade was set
+    EXPECT_EQ(made.position, (test::Vec4{5.0f, 6.0f, 7.0f, 1.0f}));
+    if (k.faded) {
+      EXPECT_EQ(made.fade, -20.0f);
+      EXPECT_EQ(made.fade_target, -10.0f);
+      EXPECT_EQ(made.fade_rate, 20.0f);  // 10 dB over half a second
+    } else {
+      EXPECT_EQ(made.fade_rate, 0.0f);
     }
   }
 }

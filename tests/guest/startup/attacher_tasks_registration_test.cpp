@@ -3,41 +3,60 @@
 // work.
 #include <functional>
 
+#include "guest/effect_renderers/effect_renderers.h"
+#include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/pooled_records/pooled_records.h"
+#include "guest/render/render.h"
+#include "guest/script_types_1/script_types_1.h"
+#include "guest/tables/tables.h"
+#include "guest/world/world_collision.h"
 #include "tests/guest/startup/attacher_tasks_test.h"
 
 namespace startup_test {
 namespace attacher_tasks_registration_cases {
 
 constexpr u32 W = 0x650000;  // scratch record
-constexpr u32 NODE = 0x660000, OBJ = 0x620000, EFFECT = 0x621000, CTRL = 0x630000;
+constexpr u32 OBJ = 0x620000, CTRL = 0x630000;
 constexpr u32 CTX = 0x670000, ARGS = 0x670100, CMD = 0x670200, INSTANCE = 0x671000;
-constexpr u32 VT_TEST = 0x01e80000;
+constexpr u32 TUBE_OWNER = 0x672000, TUBE_DEF = 0x672100, VOLLEYS = 0x673000;
 
+// The modules the entries reach as their start-ups leave them (heap, task pool, effect handles,
+// sound manager, tube strands), the attachment classes' tables and a volley record (game data).
 class AttacherTaskRegistration : public AttacherTasksTest {
  protected:
   void SetUp() override {
     AttacherTasksTest::SetUp();
-    arena(0x10000);
-    // Kind k uses case k mod 10; each constructor stores the test class and the kind.
+    arena(0x40000);
+    task_pool(1);
+    node = task(0);
+    effects({1}, 4);
+    sound_bank(1, {2});
+    // Kind k uses case k mod 10.
     for (u32 k = 0; k < 29; ++k) put_u32(ATT_KIND_TABLE + 4 * k, ATT_CASES[k % 10]);
-    for (u32 ctor : ATT_CTORS)
-      stub_with(ctor, [](GuestContext& c) {
-        mem_store32(reg_u32(c, R_A0), VT_TEST);
-        mem_store32(reg_u32(c, R_A0) + 12, reg_u32(c, R_A1));
-      });
-    vobject(W + 0x800, VT_TEST, {8, 12, 16, 20, 24, 28});
-    stub_with(slot_fn(W + 0x800, 24),
-              [](GuestContext& c) { reg_set_u32(c, R_V0, mem_load32(reg_u32(c, R_A0) + 12)); });
+    attacher_classes();
     scene_object(OBJ, {32, 64, 132, 196});
-    scene_object(EFFECT, {44});
-    task_node = NODE, effect_handle = 5, effect_object = EFFECT;
-    controllers = {CTRL};
+    controllers({CTRL});
     put_words(CTX, {CMD, INSTANCE});
     put_u32(CMD + 8, ARGS);
     registry(OBJ, 0);
+    // The comparisons' jump table of whole numbers (game data).
+    put_words(0x382960, {0x246e00, 0x246e10, 0x246e20, 0x246e30, 0x246e40, 0x246e50});
+    guest::tube_init(ctx);
+    put_u32(TUBE_OWNER + guest::TOWNER_KEY, 0x10005);
+    guest::tube_add_strand(ctx, TUBE_DEF, 0, TUBE_OWNER);
+    strand = get_u32(get_u32(guest::TUBE_ACTIVE_SETS) + guest::TSET_STRANDS);
+    put_u32(guest::VU0PROG_CURRENT, u32(guest::COLL_VU0_SEGMENT));  // no triangles are tested
+    // Volley record 5 (category 8): bank 1, launch event 2.
+    put_words(guest::TABLE_REGISTRY + guest::TSLOT_BYTES * 8, {VOLLEYS, VOLLEYS + 0x100, 100});
+    put_u32(VOLLEYS + 12, 1);
+    put_words(VOLLEYS + 0x100, {5, 0, 0, 1, 0, 0, 0, 2});
   }
-  u32 fn(u32 slot) { return get_u32(VT_TEST + slot); }
   u32 first_active() { return get_u32(get_u32(ATT_ACTIVE + 4) + 12); }
+  // The task record taken off again, as the pool's walk does, for the next creator.
+  void free_node() {
+    if (task_in_use(node)) guest::rec_task_detach(ctx, node);
+  }
+  u32 node = 0, strand = 0;
 };
 
 TEST_F(AttacherTaskRegistration, EveryEntryReachesItsFunction) {
@@ -45,6 +64,7 @@ TEST_F(AttacherTaskRegistration, EveryEntryReachesItsFunction) {
     u32 entry;
     std::function<void()> act, check;
   };
+  size_t sounds = 0;
   const Row rows[] = {
       // attachment pool (built first, then used by the rows after it)
       {0x19a270,
@@ -63,15 +83,18 @@ TEST_F(AttacherTaskRegistration, EveryEntryReachesItsFunction) {
       {0x19a400, [&] { EXPECT_EQ(call<u32>(0x19a400, OBJ, 3, W, W, 0u), 1u); },
        [&] {
          EXPECT_EQ(get_u32(ATT_ACTIVE), 1u);
-         EXPECT_EQ(last(fn(8)).a[1], OBJ);
+         EXPECT_EQ(get_u32(first_active()), ATT_BUILT[3].table);
+         EXPECT_EQ(last(att_op(ATT_SLOT_START)).a[1], OBJ);
        }},
       {0x19a300, [&] { call<void>(0x19a300, 0.5f); },
        [&] {
          EXPECT_EQ(get_f32(G_ATT_CLOCK), 0.5f);
-         EXPECT_EQ(count(fn(16)), 1u);
+         EXPECT_EQ(count(att_op(ATT_SLOT_UPDATE)), 1u);
        }},
-      {0x19a3a0, [&] { call<void>(0x19a3a0, 7u); }, [&] { EXPECT_EQ(last(fn(20)).a[1], 7u); }},
-      {0x19a800, [&] { call<void>(0x19a800, 8u); }, [&] { EXPECT_EQ(last(fn(28)).a[1], 8u); }},
+      {0x19a3a0, [&] { call<void>(0x19a3a0, 7u); },
+       [&] { EXPECT_EQ(last(att_op(ATT_SLOT_DRAW)).a[1], 7u); }},
+      {0x19a800, [&] { call<void>(0x19a800, 8u); },
+       [&] { EXPECT_EQ(last(att_op(ATT_SLOT_LEAVING)).a[1], 8u); }},
       {0x19a4c0,
        [&] {
          put_u32(first_active() + 4, OBJ);
@@ -89,7 +112,7 @@ TEST_F(AttacherTaskRegistration, EveryEntryReachesItsFunction) {
       {0x19a5a0, [&] { call<void>(0x19a5a0, get_u32(ATT_ACTIVE + 4)); },
        [&] {
          EXPECT_EQ(get_u32(ATT_ACTIVE), 1u);
-         EXPECT_EQ(count(fn(12)), 1u);
+         EXPECT_EQ(count(att_op(ATT_SLOT_FINISH)), 1u);
        }},
       {0x19a6c0, [&] { call<void>(0x19a6c0, get_u32(ATT_ACTIVE + 4)); },
        [&] { EXPECT_EQ(get_u32(ATT_ACTIVE), 0u); }},
@@ -98,14 +121,21 @@ TEST_F(AttacherTaskRegistration, EveryEntryReachesItsFunction) {
       {0x19a920, [&] { EXPECT_EQ(call<u32>(0x19a920, 0u, 24), 2u); }, [] {}},
       {0x19a880,
        [&] {
+         put_u32(W + 0x800, ATT_BUILT[2].table);  // a fan volley: its kind at +12
          put_u32(W + 0x800 + 12, 3);
          call<void>(0x19a880, W + 0x800, OBJ);
        },
        [&] { EXPECT_EQ(get_u32(OBJ + 464), 4u); }},
       {0x19a9c0, [&] { EXPECT_EQ(call<u32>(0x19a9c0, W, 12u), W); },
-       [&] { EXPECT_EQ(get_u32(W + 12), 12u); }},
+       [&] {
+         EXPECT_EQ(get_u32(W), ATT_BUILT[2].table);
+         EXPECT_EQ(get_u32(W + 12), 12u);
+       }},
       {0x19a740, [&] { EXPECT_EQ(call<u32>(0x19a740, 1u, 2u, W, 0u, 0.0f, 0.0f, 0.0f), 0u); },
-       [&] { EXPECT_EQ(count(AT_SOUND_PLAY), 1u); }},
+       [&] {
+         EXPECT_EQ(playing().size(), 1u);
+         sounds = playing().size();
+       }},
       // trigger handlers
       {0x19af80,
        [&] {
@@ -128,19 +158,22 @@ TEST_F(AttacherTaskRegistration, EveryEntryReachesItsFunction) {
       {0x19b200, [&] { EXPECT_EQ(call<u32>(0x19b200, CTX), 0u); }, [] {}},
       {0x19b250,
        [&] {
-         put_words(ARGS, {0, 3, 4});
+         put_words(ARGS, {0, 1, 2});
          EXPECT_EQ(call<u32>(0x19b250, CTX), 1u);
        },
-       [&] { EXPECT_EQ(last(AT_REC_TASK_SOUND_START).a[0], OBJ); }},
+       [&] {
+         ASSERT_EQ(active_tasks().size(), 1u);
+         EXPECT_EQ(get_u32(active_tasks()[0] + guest::TASK_OWNER), OBJ);
+         EXPECT_EQ(playing().size(), sounds + 1);
+       }},
       {0x19b210,
        [&] {
-         tally = 2;
-         put_words(ARGS, {9, 0});
-         EXPECT_EQ(call<u32>(0x19b210, CTX), 0u);
+         guest::tally_set_rule(ctx, 1, 1, 0, 1.0f);  // the tally answers 1
+         put_words(ARGS, {2, 1});
+         EXPECT_EQ(call<u32>(0x19b210, CTX), 1u);
        },
-       [&] { EXPECT_EQ(last(AT_GROUP_TALLY_APPLY).a[0], INSTANCE); }},
-      {0x19b520, [&] { EXPECT_EQ(call<u32>(0x19b520, INSTANCE, 9u, 0), 0u); },
-       [&] { EXPECT_EQ(count(AT_GROUP_TALLY_APPLY), 1u); }},
+       [] {}},
+      {0x19b520, [&] { EXPECT_EQ(call<u32>(0x19b520, INSTANCE, 2u, 1), 1u); }, [] {}},
       {0x19b560, [&] { EXPECT_EQ(call<u32>(0x19b560, 0, 2), 1u); }, [] {}},
       {0x19b430, [&] { EXPECT_EQ(call<u32>(0x19b430, 5, 0u, 1.0f), 0u); }, [] {}},
       {0x19b330, [&] { EXPECT_EQ(call<u32>(0x19b330, INSTANCE, 0, 0u, 1.0f), 0u); }, [] {}},
@@ -150,90 +183,114 @@ TEST_F(AttacherTaskRegistration, EveryEntryReachesItsFunction) {
        [&] {
          put_vec4(W + 0x100, {0.0f, 0.0f, 0.0f, 0.0f});
          put_vec4(OBJ + 112, {1.0f, 0.0f, 0.0f, 1.0f});
-         put_vec4(EFFECT + 112, {5.0f, 0.0f, 0.0f, 1.0f});
-         put_words(W, {EFFECT, OBJ});
+         put_vec4(CTRL + 112, {5.0f, 0.0f, 0.0f, 1.0f});
+         put_words(W, {CTRL, OBJ});
          call<void>(0x19ab10, W + 0x100, 2, W, 0u);
        },
        [&] { EXPECT_EQ(get_u32(W), OBJ); }},
-      {0x19ac30, [&] { call<void>(0x19ac30, OBJ, 1, 1, W, 0u, 5, 1.0f, 1.0f, 1.0f); },
-       [&] { EXPECT_EQ(count(AT_POOL384_COLLECT_CYLINDER), 1u); }},
-      // effect tasks
-      {0x19b7e0, [&] { EXPECT_EQ(call<u32>(0x19b7e0, OBJ, 1, 0, 0, 1.0f), NODE); },
-       [&] { EXPECT_EQ(get_u16(NODE), 19u); }},
-      {0x19bae0, [&] { EXPECT_EQ(call<u32>(0x19bae0, W, W, 1, 1.0f), NODE); },
-       [&] { EXPECT_EQ(get_u16(NODE), 20u); }},
-      {0x19ba90,
+      {0x19ac30,
        [&] {
-         put_u32(NODE + 48, EFFECT);
-         call<void>(0x19ba90, NODE);
+         sounds = playing().size();
+         call<void>(0x19ac30, OBJ, 1, 0, W, 0u, 5, 1.0f, 1.0f, 1.0f);  // no shots
        },
-       [&] { EXPECT_EQ(get_u32(NODE + 48), 0u); }},
+       [&] { EXPECT_EQ(playing().size(), sounds + 1); }},  // the launch sound
+      // effect tasks
+      {0x19b7e0,
+       [&] {
+         free_node();
+         EXPECT_EQ(call<u32>(0x19b7e0, OBJ, 1, 0, 0, 1.0f), node);
+       },
+       [&] { EXPECT_EQ(get_u16(node), 19u); }},
+      {0x19bae0,
+       [&] {
+         free_node();
+         EXPECT_EQ(call<u32>(0x19bae0, W, W, 1, 1.0f), node);
+       },
+       [&] {
+         EXPECT_EQ(get_u16(node), 20u);
+         EXPECT_NE(get_u32(node + 48), 0u);
+       }},
+      {0x19ba90, [&] { call<void>(0x19ba90, node); },
+       [&] { EXPECT_EQ(get_u32(node + 48), 0u); }},
       {0x19b600,
        [&] {
-         put_u8(CTRL + 3860, 8);
-         call<void>(0x19b600, NODE, 0.1f);
+         put_u8(CTRL + CTRL_FLAGS, CTRL_VIEW_DRAWN);
+         put_f32(node + 48 + 20, 0.5f);
+         call<void>(0x19b600, node, 0.1f);
        },
-       [&] { EXPECT_EQ(count(AT_FX_VIEW_DRAW), 1u); }},
+       [&] { EXPECT_EQ(get_f32(guest::F_PATCHES + guest::DPATCH_PARAM_F), 0.5f); }},
       {0x19b6a0,
        [&] {
-         put_u32(NODE + 12, OBJ), put_u32(NODE + 20, EFFECT);
-         put_f32(NODE + 28, 5.0f);
-         put_f32(NODE + 32, 0.0f);
-         call<void>(0x19b6a0, NODE, 0.5f);
+         put_u32(node + 12, OBJ), put_u32(node + 20, live_effects()[0].object);
+         put_f32(node + 28, 5.0f);
+         put_f32(node + 32, 0.0f);
+         call<void>(0x19b6a0, node, 0.5f);
        },
-       [&] { EXPECT_EQ(get_f32(NODE + 32), 0.5f); }},
+       [&] { EXPECT_EQ(get_f32(node + 32), 0.5f); }},
       {0x19b970,
        [&] {
-         put_f32(NODE + 20, 1.0f), put_f32(NODE + 24, 2.0f);
-         call<void>(0x19b970, NODE, 0.5f);
+         put_f32(node + 20, 1.0f), put_f32(node + 24, 2.0f);
+         call<void>(0x19b970, node, 0.5f);
        },
-       [&] { EXPECT_EQ(get_f32(NODE + 24), 2.5f); }},
+       [&] { EXPECT_EQ(get_f32(node + 24), 2.5f); }},
       {0x19c490,
        [&] {
-         put_f32(NODE + 20, 0.0f), put_f32(NODE + 24, 1.0f);
-         call<void>(0x19c490, NODE, 0.5f);
+         put_f32(node + 20, 0.0f), put_f32(node + 24, 1.0f);
+         put_u32(node + 28, 0x10005), put_u32(node + 32, 0);
+         call<void>(0x19c490, node, 0.5f);
        },
-       [&] { EXPECT_EQ(last(AT_FXA_PARAM_SET).f[0], 0.5f); }},
+       [&] { EXPECT_EQ(get_f32(strand + guest::TSTR_FADE), 0.5f); }},
       {0x19c570,
        [&] {
-         put_f32(NODE + 20, 0.0f), put_f32(NODE + 24, 4.0f);
-         call<void>(0x19c570, NODE, 1.0f);
+         put_f32(node + 20, 0.0f), put_f32(node + 24, 4.0f);
+         call<void>(0x19c570, node, 1.0f);
        },
-       [&] { EXPECT_EQ(last(AT_FXA_PARAM_SET).f[0], 0.75f); }},
+       [&] { EXPECT_EQ(get_f32(strand + guest::TSTR_FADE), 0.75f); }},
       // motion, view-timeout and proximity tasks
       {0x19bc60,
        [&] {
-         put_u8(NODE + 2, 0);
-         call<void>(0x19bc60, NODE);
+         put_u8(node + 2, 0x02);  // in use
+         call<void>(0x19bc60, node);
        },
-       [&] { EXPECT_EQ(get_u8(NODE + 2), 1); }},
+       [&] { EXPECT_EQ(get_u8(node + 2), 0x03); }},
       {0x19bc80,
        [&] {
-         put_u32(NODE + 12, OBJ), put_f32(NODE + 20, 0.0f);
-         call<void>(0x19bc80, NODE, 0.5f);
+         put_u32(node + 12, OBJ), put_f32(node + 20, 0.0f);
+         call<void>(0x19bc80, node, 0.5f);
        },
-       [&] { EXPECT_EQ(get_f32(NODE + 20), 0.5f); }},
-      {0x19c630, [&] { EXPECT_EQ(call<u32>(0x19c630, NODE, OBJ, 0u, 1.0f), NODE); },
-       [&] { EXPECT_EQ(get_u16(NODE), 23u); }},
-      {0x19c860, [&] { EXPECT_EQ(call<u32>(0x19c860, OBJ, 0u, 1.0f), NODE); },
-       [&] { EXPECT_EQ(last(AT_REC_TASK_ATTACH).a[1], OBJ); }},
+       [&] { EXPECT_EQ(get_f32(node + 20), 0.5f); }},
+      {0x19c630, [&] { EXPECT_EQ(call<u32>(0x19c630, W + 0x900, OBJ, 0u, 1.0f), W + 0x900); },
+       [&] { EXPECT_EQ(get_u16(W + 0x900), 23u); }},
+      {0x19c860,
+       [&] {
+         free_node();
+         EXPECT_EQ(call<u32>(0x19c860, OBJ, 0u, 1.0f), node);
+       },
+       [&] {
+         EXPECT_EQ(active_tasks(), (std::vector<u32>{node}));
+         EXPECT_EQ(get_u32(node + guest::TASK_OWNER), OBJ);
+       }},
       {0x19c6d0,
        [&] {
-         put_f32(NODE + 28, 0.0f);
-         call<void>(0x19c6d0, NODE, 0.1f);
+         put_f32(node + 28, 0.0f);
+         call<void>(0x19c6d0, node, 0.1f);
        },
-       [&] { EXPECT_EQ(get_u8(NODE + 2) & 1, 1); }},
-      {0x19c8f0, [&] { call<void>(0x19c8f0, NODE, W, 0u, 0u, OBJ, 2.0f); },
-       [&] { EXPECT_EQ(get_f32(NODE + 48), 4.0f); }},
-      {0x19cb40, [&] { EXPECT_EQ(call<u32>(0x19cb40, W, 0u, 0u, OBJ, 3.0f), NODE); },
-       [&] { EXPECT_EQ(get_u16(NODE), 28u); }},
+       [&] { EXPECT_EQ(get_u8(node + 2) & 1, 1); }},
+      {0x19c8f0, [&] { call<void>(0x19c8f0, W + 0x900, W, 0u, 0u, OBJ, 2.0f); },
+       [&] { EXPECT_EQ(get_f32(W + 0x900 + 48), 4.0f); }},
+      {0x19cb40,
+       [&] {
+         free_node();
+         EXPECT_EQ(call<u32>(0x19cb40, W, 0u, 0u, OBJ, 3.0f), node);
+       },
+       [&] { EXPECT_EQ(get_u16(node), 28u); }},
       {0x19c9a0,
        [&] {
          put_vec4(OBJ + 112, {100.0f, 0.0f, 0.0f, 1.0f});
-         put_u8(NODE + 60, 1);
-         call<void>(0x19c9a0, NODE, 0.1f);
+         put_u8(node + 60, 1);
+         call<void>(0x19c9a0, node, 0.1f);
        },
-       [&] { EXPECT_EQ(get_u8(NODE + 60), 0); }},  // left; the call finds no script
+       [&] { EXPECT_EQ(get_u8(node + 60), 0); }},  // left; the call finds no script
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << "entry 0x" << std::hex << r.entry);

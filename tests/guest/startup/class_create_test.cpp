@@ -1,9 +1,10 @@
 // Class creation by name hash: the class-create table (built by its static initialiser from
-// planted names), the kind's case through the planted jump table, the object's memory from the
-// heap or the caller, and the failure paths.
+// planted names), the kind's case through the planted jump table (game data), the object built
+// by its class's real constructor in memory from the heap or the caller, and the failure paths.
 #include <string>
 
 #include "guest/script/script.h"
+#include "guest/script_types_4/st47.h"
 #include "tests/guest/startup/startup_test.h"
 
 namespace startup_test {
@@ -12,6 +13,7 @@ namespace class_create_cases {
 constexpr u32 CREATE = 0x1a11e0, TABLE_INIT = 0x38e1f0;
 constexpr u32 CASE_EMPTY = 0x1a2388;
 constexpr u32 HEAP = 0x800000, HEAP_BYTES = 0x100000, GIVEN = 0x700000;
+constexpr u32 REFERENCE = 0x780000;  // an object built by the constructor itself, to compare
 
 // The 55 cases in address order with their object sizes and constructors.
 struct Case {
@@ -64,10 +66,21 @@ class ClassCreate : public StartupTest {
       if (kind >= 18 && kind <= 55) target = CASES[kind - 1].address;
       put_u32(CLASS_CREATE_JUMP_TABLE + 4 * kind, target);
     }
-    for (const Case& k : CASES)
-      if (k.ctor != SCRIPTABLE_CTOR)
-        stub_with(k.ctor, [](GuestContext& c) { reg_set_u32(c, R_V0, reg_u32(c, R_A0)); });
     call<void>(TABLE_INIT);
+    // ScriptType47's constructor lays itself out through its table (game data): a recorder.
+    put_u32(guest::ST47_VTABLE + guest::ST47_SLOT_LAYOUT, fake());
+    stub(get_u32(guest::ST47_VTABLE + guest::ST47_SLOT_LAYOUT));
+  }
+  // Whether `object` holds what the constructor at `ctor` builds: the class descriptor at +8 and
+  // the table of virtual operations at +24 of an object it builds itself.
+  void built_by(u32 object, u32 ctor, u32 bytes) {
+    for (u32 k = 0; k < bytes; k += 4) put_u32(REFERENCE + k, 0);
+    const u32 mark = get_u32(HEAP_BOTTOM_WORD), free = get_u32(HEAP_FREE_WORD);
+    call<u32>(ctor, REFERENCE);
+    put_u32(HEAP_BOTTOM_WORD, mark), put_u32(HEAP_FREE_WORD, free);
+    EXPECT_NE(get_u32(REFERENCE + 8), 0u) << std::hex << ctor;
+    EXPECT_EQ(get_u32(object + 8), get_u32(REFERENCE + 8)) << std::hex << ctor;
+    EXPECT_EQ(get_u32(object + 24), get_u32(REFERENCE + 24)) << std::hex << ctor;
   }
   u32 hash(u32 entry) { return get_u32(CLASS_CREATE_TABLE + 12 * entry + 4); }
   u32 bottom() { return get_u32(HEAP_BOTTOM_WORD); }
@@ -98,22 +111,18 @@ TEST_F(ClassCreate, EveryEntryBuildsItsClassInHeapMemoryOfItsSize) {
       continue;
     }
     EXPECT_EQ(object, before);
-    EXPECT_EQ(bottom(), before + k->bytes);
+    EXPECT_GE(bottom(), before + k->bytes);
     if (k->ctor == SCRIPTABLE_CTOR) {
       EXPECT_EQ(get_u32(object + 8), DESC_SCRIPTABLE_OBJECT);
-      EXPECT_TRUE(log.empty());
-    } else {
-      ASSERT_EQ(log.size(), 1u);
-      EXPECT_EQ(log[0].address, k->ctor);
-      EXPECT_EQ(log[0].a[0], object);
     }
+    built_by(object, k->ctor, k->bytes);
   }
 }
 
 TEST_F(ClassCreate, GivenMemoryIsUsedInPlace) {
   const u32 before = bottom();
-  EXPECT_EQ(create(hash(1), GIVEN), GIVEN);
-  EXPECT_EQ(last(0x169970).a[0], GIVEN);
+  EXPECT_EQ(create(hash(20), GIVEN), GIVEN);
+  built_by(GIVEN, case_of_entry(20)->ctor, case_of_entry(20)->bytes);
   EXPECT_EQ(create(hash(0), GIVEN + 0x1000), GIVEN + 0x1000);
   EXPECT_EQ(get_u32(GIVEN + 0x1000 + 8), DESC_SCRIPTABLE_OBJECT);
   EXPECT_EQ(bottom(), before);
@@ -130,12 +139,11 @@ TEST_F(ClassCreate, FailuresGiveZeroAndBuildNothing) {
   put_u32(CLASS_CREATE_TABLE + 12 * 4 + 8, 0);
   put_u32(CLASS_CREATE_JUMP_TABLE, 0);
   EXPECT_EQ(create(hash(4)), 0u);
-  EXPECT_TRUE(log.empty());
   EXPECT_EQ(bottom(), before);
-  // no memory for the object: the constructor does not run
+  // no memory for the object: nothing is taken, nothing built
   put_u32(HEAP_FREE_WORD, 100);
   EXPECT_EQ(create(hash(2)), 0u);
-  EXPECT_EQ(count(0x2c7180), 0u);
+  EXPECT_EQ(bottom(), before);
 }
 
 // The empty name's hash is 0: a0 = 0 finds the first entry whose hash is 0 (entry 56, kind 57,
@@ -148,8 +156,17 @@ TEST_F(ClassCreate, HashZeroAndCollisionsTakeTheFirstEntryInTableOrder) {
   call<void>(TABLE_INIT);
   EXPECT_EQ(hash(10), hash(40));
   EXPECT_EQ(hash(10), guest::name_hash(ctx, NAMES[10]));
-  create(hash(40));
-  EXPECT_EQ(log.back().address, case_of_entry(10)->ctor);
+  const u32 object = create(hash(40));
+  ASSERT_NE(object, 0u);
+  built_by(object, case_of_entry(10)->ctor, case_of_entry(10)->bytes);
+}
+
+// ScriptType16's constructor answers nothing: the case answers the object it built.
+TEST_F(ClassCreate, TheScriptType16CaseAnswersItsObject) {
+  const u32 before = bottom();
+  reg_set_u32(ctx, R_V0, 0x5555);
+  EXPECT_EQ(create(hash(16)), before);
+  built_by(before, 0x12f1a0, 240);
 }
 
 // A case address that the function does not know is followed as a jump, with the arguments as

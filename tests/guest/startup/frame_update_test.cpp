@@ -1,6 +1,20 @@
+// One frame of the running game on the real modules (the level started as after a load): the
+// clamped step, the pads, the play state's step, the world pass, the fade, the HUD and the
+// messages. Game data planted: the state and HUD jump tables, the play phase's members' tables
+// of operations (recording stand-ins), the pad device's and pad slots' tables, the distortion
+// waves' rate (one phase unit a second, so that the phase counts the world pass's step).
+#include "guest/game_state/game_state.h"
+#include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/math.h"
+#include "guest/paths/paths.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/render/render.h"
+#include "guest/sound/sound.h"
+#include "guest/startup/overlays_private.h"
+#include "guest/state_classes_1/hud_module.h"
+#include "guest/state_classes_1/state_classes_1.h"
+#include "guest/text_ui/text_ui.h"
+#include "guest/text_ui/widget.h"
 #include "tests/guest/startup/startup_test.h"
 
 namespace startup_test {
@@ -17,6 +31,8 @@ class FrameUpdate : public StartupTest {
     plant_tables();
     plant_play_members();
     plant_level_world();
+    start_level();
+    plant_tick_nodes();
     put_u32(P + PP_TRANSITION, 5);  // the wait body: nothing moves while no movie runs
     put_u32(P + PP_FADE_STATE, 1);
     put_f32(G_GAME_STEP, 0.02f);
@@ -27,8 +43,16 @@ class FrameUpdate : public StartupTest {
                                 PAD_CLEAR, PAD_JOIN_ASK, PAD_MOTOR_SET});
     player(PLAYER0, new_vtable());
     player(PLAYER1, new_vtable());
+    plant_fonts(16);
+    put_f32(guest::F_RATE, 1.0f);
+    put_words(guest::GST_PAIR10, {u32(-1), u32(-1)});  // no pad owned
   }
-  u32 run() { return call<u32>(FRAME_UPDATE, P); }
+  u32 run() {
+    put_f32(guest::F_PHASE, 0.0f);
+    return call<u32>(FRAME_UPDATE, P);
+  }
+  // Widget `w` of the phase shown (its fade at full level).
+  void shown(u32 w) { put_f32(w + guest::W_FADE + guest::WF_LEVEL, 1.0f); }
   // The input recorder in `mode` with a recording of port 0 whose first entry's step is
   // `first`; the address of that step.
   u32 recording(s32 mode, f32 first) {
@@ -39,8 +63,8 @@ class FrameUpdate : public StartupTest {
     put_f32(ENTRIES, first);
     return ENTRIES;
   }
-  // The step the world pass ran with (its level step hands it to a renderer).
-  f32 dt_seen() { return last(MOD_UPDATE_256360).f[0]; }
+  // The step the world pass ran with: the distortion waves' phase it advanced (0: no pass).
+  f32 dt_seen() { return get_f32(guest::F_PHASE); }
 
   // Two pad slots on port 0, both ready; slot i holds start when pressed[i].
   void pads(bool pressed0, bool pressed1, s32 owner0 = -1, s32 owner1 = -1) {
@@ -50,9 +74,10 @@ class FrameUpdate : public StartupTest {
       stub(slot_fn(SLOTS[i], PAD_HELD), 1);
       stub_f(slot_fn(SLOTS[i], PAD_PRESSED), pressed[i] ? 1.0f : 0.0f);
     }
-    stub_with(STATE_PLAYER_OF_PAD, [owner0, owner1](GuestContext& c) {
-      reg_set_s32(c, R_V0, reg_u32(c, R_A1) == 0 ? owner0 : owner1);
-    });
+    // The game state's pads of the two players: owner<i> plays with pad i.
+    put_words(guest::GST_PAIR10, {u32(-1), u32(-1)});
+    if (owner0 >= 0) guest::state_set_pair10(ctx, G_GAME_STATE, owner0, 0);
+    if (owner1 >= 0) guest::state_set_pair10(ctx, G_GAME_STATE, owner1, 1);
   }
   // Registry: players present, active count and limit.
   void players(bool p0, bool p1, s32 active = 1, s32 limit = 2) {
@@ -81,7 +106,7 @@ TEST_F(FrameUpdate, GameStepIsClampedUnlessASceneRuns) {
     const u32 recorded = recording(0, -1.0f);  // recording: the clamped step is kept
     put_f32(G_GAME_STEP, k.step);
     put_u8(P + PP_CLAMP_30, k.clamp30);
-    stub(SEQ_ANY_SCENE_FLAG08, k.scene);
+    scene(k.scene != 0);
     run();
     EXPECT_EQ(get_u32(recorded), k.want_bits) << k.step;
     EXPECT_EQ(f32_bits(dt_seen()), k.want_bits) << k.step;
@@ -91,11 +116,17 @@ TEST_F(FrameUpdate, GameStepIsClampedUnlessASceneRuns) {
 TEST_F(FrameUpdate, RecorderReplacesTheStep) {
   put_u32(P + PP_STATE, PLAY_RUNNING);
   recording(1, 0.5f);  // replaying
+  // one timed caption, counted down with the interface step
+  const u32 caption = STEXT_TABLE + STEXT_SLOTS;
+  put_u8(caption + ST_FREE, 0);
+  put_u32(caption + ST_MODE, ST_TIMED);
+  put_f32(caption + ST_SECONDS, 1.0f);
+  put_f32(G_ATT_CLOCK, 1.0f);
   run();
   EXPECT_EQ(dt_seen(), 0.5f);
-  // the play body's game step and interface step, as the module updates receive them
-  EXPECT_EQ(last(MOD_UPDATE_168910).f[0], 0.5f);
-  EXPECT_EQ(last(MOD_UPDATE_29E410).f[0], 0.04f);
+  // the play body's modules: the game step and the interface step
+  EXPECT_EQ(get_f32(G_ATT_CLOCK), 1.5f);
+  EXPECT_EQ(get_f32(caption + ST_SECONDS), fpu_sub(1.0f, 0.04f));
 }
 
 TEST_F(FrameUpdate, PadsAreLockedOffWhileLoadingOrInTransition) {
@@ -103,6 +134,7 @@ TEST_F(FrameUpdate, PadsAreLockedOffWhileLoadingOrInTransition) {
   for (auto [state, lock] : cases) {
     log.clear();
     put_u32(P + PP_STATE, state);
+    put_u32(P + PP_TRANSITION, 5);
     put_u8(PAD_DEVICE + PAD_DEVICE_NOTIFY, lock ^ 1);
     run();
     EXPECT_EQ(pad_notify(), lock) << state;
@@ -270,28 +302,28 @@ TEST_F(FrameUpdate, StepBodiesActOnTheTransitionResult) {
   // Transition kind 2 (close) reports 1 every frame.
   put_u32(P + PP_TRANSITION, 2);
   put_u32(P + PP_STATE, PLAY_LOADED);
+  // The camera controllers' step clears their event flags and applies the view distance asked
+  // for; the scripts' replay notice turns the sound events off, then on.
+  put_u32(guest::CTRL_EVENT_FLAGS, 5);
+  put_f32(guest::CTRL_VIEW_DIST_REQUESTED, 3.0f), put_f32(guest::CTRL_VIEW_DIST_APPLIED, 3.0f);
+  put_u8(guest::SOUND_MANAGER + guest::SM_EVENTS_ENABLED, 0);
   run();
   EXPECT_EQ(get_u32(P + PP_STATE), PLAY_RUNNING);  // advanced
-  EXPECT_EQ(last(POOL_STEP_ALL).a[0], 0x3a99e0u);
-  EXPECT_EQ(last(POOL_STEP_ALL).f[0], 0.01f);
-  EXPECT_EQ(last(OBJSLOT_STEP_ALL).f[0], 0.01f);
-  EXPECT_EQ(count(SOUND_SET_ENABLED), 2u);  // the scripts' replay notice, sound off and on
+  EXPECT_EQ(get_u32(guest::CTRL_EVENT_FLAGS), 0u);
+  EXPECT_EQ(get_u8(guest::SOUND_MANAGER + guest::SM_EVENTS_ENABLED), 1u);
 
   // A script request whose target instance is at script memory + 8, to run in 2 seconds, no
-  // flow: a script-call task from the task pool (one free node), on the active list.
+  // flow: a script-call task from the task pool, first on the active list.
   log.clear();
-  constexpr u32 REQUEST = 0x5c0000, SCRIPT_MEMORY = 0x5c1000, NODE = 0x5c2000;
+  constexpr u32 REQUEST = 0x5c0000, SCRIPT_MEMORY = 0x5c1000;
   put_u32(G_SCRIPT_REQUEST + guest::SREQ_REF_REQUEST, REQUEST);
   put_words(REQUEST, {8, 0, guest::SREQ_MODE_EVERY, f32_bits(2.0f), 0xffffffff});
   put_u32(guest::VM_BASE, SCRIPT_MEMORY);
-  put_words(guest::TASK_POOL_BASE, {NODE});
-  put_u32(guest::TASK_POOL_COUNT, 1);
-  put_u32(guest::TASK_POOL_STRIDE, 64);
-  put_u32(guest::TASK_ACTIVE_HEAD, 0);
   put_u32(P + PP_STATE, PLAY_SCRIPT);
   run();
   EXPECT_EQ(get_u32(P + PP_STATE), PLAY_RUNNING);  // restarted
-  EXPECT_EQ(get_u32(guest::TASK_ACTIVE_HEAD), NODE);  // the request became a task
+  const u32 NODE = get_u32(guest::TASK_ACTIVE_HEAD);  // the request became a task
+  ASSERT_NE(NODE, 0u);
   EXPECT_EQ(get_u16(NODE + guest::TASK_KIND), guest::TASK_KIND_SCRIPT_CALL);
   EXPECT_EQ(get_u32(NODE + guest::STASK_INSTANCE), SCRIPT_MEMORY + 8);
   EXPECT_EQ(get_f32(NODE + guest::TASK_DELAY), 2.0f);
@@ -310,9 +342,10 @@ TEST_F(FrameUpdate, StepBodiesActOnTheTransitionResult) {
   log.clear();
   put_u32(P + PP_TRANSITION, 5);
   put_u32(P + PP_STATE, PLAY_LOADED);
+  put_u32(guest::CTRL_EVENT_FLAGS, 5);
   run();
   EXPECT_EQ(get_u32(P + PP_STATE), PLAY_LOADED);
-  EXPECT_EQ(count(POOL_STEP_ALL), 0u);
+  EXPECT_EQ(get_u32(guest::CTRL_EVENT_FLAGS), 5u);
 }
 
 TEST_F(FrameUpdate, PlayBodyRunsTheGameAndTakesTheScriptRequest) {
@@ -331,7 +364,7 @@ TEST_F(FrameUpdate, PlayBodyRunsTheGameAndTakesTheScriptRequest) {
 }
 
 TEST_F(FrameUpdate, PauseMenuStateSkipsTheSecondHudUpdate) {
-  stub_f(WIDGET_GET_FADE, 1.0f);  // the pause widget stays open
+  shown(P + PP_WIDGET_B);  // the pause widget stays open
   for (u32 state : {4u, 3u}) {
     log.clear();
     put_u32(P + PP_STATE, state);
@@ -368,8 +401,7 @@ TEST_F(FrameUpdate, WorldPassRunsByStateAndLevelResult) {
     put_u32(P + PP_TRANSITION, 5);
     put_u32(GAME_LEVEL + GL_RESULT, k.result);
     run();
-    EXPECT_EQ(count(RLIST_DRAW_1F2EF0), k.world ? 1u : 0u) << k.state << " " << k.result;
-    EXPECT_EQ(count(SEQ_UPDATE_1D9AB0), k.world ? 1u : 0u);
+    EXPECT_EQ(dt_seen(), k.world ? 0.02f : 0.0f) << k.state << " " << k.result;
     // the second pass always runs; the fade's rectangle sends its state and restores it
     EXPECT_EQ(emits(), k.world ? 4u : 3u);
   }
@@ -394,47 +426,49 @@ TEST_F(FrameUpdate, WorldPassRunsByStateAndLevelResult) {
   EXPECT_EQ(get_u64(guest::RSTATE_STACK + guest::RS_XYOFFSET), 0x0000720000006c00ull);
 }
 
+// The messages are drawn on the real text module (line height 16); the second and third above
+// the first player's HUD panel (at (300, 100)).
 TEST_F(FrameUpdate, LowerMessagesOnlyWhenTheFirstIsHidden) {
+  using namespace guest::state_classes_1;
+  constexpr u32 PANEL = 0x1d02000, TEXTS = 0x1d03000;
   put_u32(P + PP_STATE, 2);
-  stub(TEXT_FONT_LINE_HEIGHT, 16);
   players(true, false);
-  stub_with(VIEW_SLOT_POSITION, [](GuestContext& c) {
-    mem_store32(reg_u32(c, R_A1), 300);
-    mem_store32(reg_u32(c, R_A2), 100);
-  });
-  auto draws = [&]() {
-    std::vector<u32> y;
-    for (const Call& k : calls(TEXT_LAYOUT)) y.push_back(k.a[0]);
-    return y;
+  put_words(HUDM_PANELS, {PANEL, 0});
+  put_u32(PANEL + HPNL_OWNER, PLAYER0);
+  put_words(HUDM_POSITIONS, {300, 100});
+  const u32 text[3] = {TEXTS, TEXTS + 0x10, TEXTS + 0x20};
+  for (u32 i = 0; i < 3; ++i) put_u16string(text[i], u"A");
+  put_u32(G_MSG_1 + MSG_TEXT, text[0]), put_u32(G_MSG_2 + MSG_TEXT, text[1]);
+  put_u32(G_MSG_3 + MSG_TEXT, text[2]);
+  auto drawn = [&](u32 t, u32 x, u32 y) {
+    EXPECT_EQ(laid_out(), (std::vector<u32>{t}));
+    EXPECT_EQ(get_u32(TEXT_BOX_X), x);
+    EXPECT_EQ(get_u32(TEXT_BOX_Y), y);
   };
-  put_u32(G_MSG_1 + MSG_TEXT, 0x11), put_u32(G_MSG_2 + MSG_TEXT, 0x22);
-  put_u32(G_MSG_3 + MSG_TEXT, 0x33);
 
+  // the first shown: drawn (twice) at the margin; the others not
   put_f32(G_MSG_1, 0.0f), put_f32(G_MSG_2, 0.0f), put_f32(G_MSG_3, 0.0f);
   run();
-  EXPECT_EQ(draws(), (std::vector<u32>{0x11, 0x11}));  // drawn twice; the others not
+  drawn(text[0], 20, 20);
 
-  log.clear();
   put_f32(G_MSG_1, 3.0f), put_f32(G_MSG_2, 0.0f), put_f32(G_MSG_3, 0.0f);
   run();
-  EXPECT_EQ(draws(), (std::vector<u32>{0x22}));
-  EXPECT_EQ(last(VIEW_SLOT_POSITION).a[0], PLAYER0);
-  EXPECT_EQ(get_u32(0x3eecf4), 300u);
-  EXPECT_EQ(get_u32(0x3eecf8), 100u - 21);
+  drawn(text[1], 300, 100 - 21);
 
-  log.clear();
   put_f32(G_MSG_1, 3.0f), put_f32(G_MSG_2, 3.0f), put_f32(G_MSG_3, 0.0f);
   run();
-  EXPECT_EQ(draws(), (std::vector<u32>{0x33}));
+  drawn(text[2], 300, 100 - 21);
 
-  // no position for the object: y stays -1 and nothing more is drawn
-  log.clear();
-  stub(VIEW_SLOT_POSITION, 0);
+  // no panel position for the object: nothing more is drawn
+  guest::text_reset_layout(ctx);
+  put_u32(PANEL + HPNL_OWNER, PLAYER1);
   put_f32(G_MSG_1, 3.0f), put_f32(G_MSG_2, 0.0f);
   run();
-  EXPECT_TRUE(draws().empty());
+  EXPECT_TRUE(laid_out().empty());
 }
 
+// The widgets shown are drawn through their class's frame operation (game data: a recording
+// stand-in); the request's text (string bank 3, id 5) is laid out by the request's draw.
 TEST_F(FrameUpdate, HudPassByState) {
   struct Case {
     u32 state;
@@ -446,20 +480,23 @@ TEST_F(FrameUpdate, HudPassByState) {
       {4, false, false, true},  // overlay and dialog widget
       {0, false, false, false},
   };
+  const u32 request_text = string_bank(3, {{5, u"A"}})[5];
+  for (u32 w : {P + PP_HUD, P + PP_HUD_B, P + PP_WIDGET_B}) shown(w);
   for (const Case& k : cases) {
     log.clear();
+    guest::text_reset_layout(ctx);
     put_u32(P + PP_STATE, k.state);
     put_u32(P + PP_SAVED_STATE, 4);
     put_u32(G_REQUEST_INDEX, 5), put_f32(G_REQUEST_SECONDS, 1.0f);
-    stub_f(WIDGET_GET_FADE, 1.0f);
     run();
     size_t hud = 0, dialog = 0;
-    for (const Call& d : calls(WIDGET_DRAW)) {
+    for (const Call& d : calls(slot_fn(P + PP_HUD, guest::WIDGET_OP_FRAME)))
       hud += d.a[0] == P + PP_HUD;
+    for (const Call& d : calls(slot_fn(P + PP_WIDGET_B, guest::WIDGET_OP_FRAME)))
       dialog += d.a[0] == P + PP_WIDGET_B;
-    }
     EXPECT_EQ(hud, k.hud ? 1u : 0u) << k.state;
-    EXPECT_EQ(count(TEXT_LAYOUT_MARKUP), k.request ? 1u : 0u) << k.state;
+    const std::vector<u32> lines = laid_out();
+    EXPECT_EQ(!lines.empty() && lines[0] == request_text, k.request) << k.state;
     EXPECT_EQ(dialog, k.dialog ? 1u : 0u) << k.state;
   }
 }

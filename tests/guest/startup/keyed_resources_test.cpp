@@ -7,6 +7,8 @@
 #include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/system/system.h"
+#include "guest/draw_methods/draw_items.h"
+#include "guest/text_ui/text_ui.h"
 #include "tests/guest/startup/startup_test.h"
 
 namespace startup_test {
@@ -58,19 +60,6 @@ class KeyedResources : public StartupTest {
       put_u32(vt + RES_PREPARE, prepare_fn);
       put_u32(vt + RES_FINISH, finish_fn);
     }
-    // The constructors of other modules: base part, class table, data.
-    const std::pair<u32, u32> ctors[] = {{RES_INIT_TYPE_1, 0x3959c0},
-                                         {RES_INIT_TYPE_100, 0x392fb0},
-                                         {RES_INIT_TYPE_101, 0x392f90},
-                                         {RES_INIT_TYPE_400, 0x3959a0}};
-    for (auto [fn, vt] : ctors)
-      stub_with(fn, [vt](GuestContext& c) {
-        const u32 o = reg_u32(c, R_A0);
-        mem_store32(o, vt);
-        for (u32 w : {4u, 8u, 12u}) mem_store32(o + w, 0);
-        mem_store32(o + 20, reg_u32(c, R_A1));
-        reg_set_u32(c, R_V0, o);
-      });
   }
 
   // A pack image at `at` with its handle word: directory entries and records for `resources`.
@@ -381,8 +370,9 @@ TEST_F(KeyedResources, UnknownTypesAreLoggedAndTakeTheFallbackClass) {
 TEST_F(KeyedResources, AFailedAllocationMakesNoObject) {
   pack(HANDLE_A, PACK_A, {{5, 0, 0x710000, 0}});
   put_u32(HEAP_FREE_WORD, 60);  // room for a 24-byte object, not for a 68-byte one
+  const u32 bottom = get_u32(HEAP_BOTTOM_WORD);
   EXPECT_EQ(create(100, 5), 0u);
-  EXPECT_EQ(count(RES_INIT_TYPE_100), 0u);
+  EXPECT_EQ(get_u32(HEAP_BOTTOM_WORD), bottom);
   // in a population: the entry's value becomes 0 and the others go on
   const auto g = image({{1, 0, {{100, 5}, {3000, -1}}}});
   EXPECT_EQ(populate(), 1u);
@@ -390,33 +380,42 @@ TEST_F(KeyedResources, AFailedAllocationMakesNoObject) {
   EXPECT_NE(value(g[0], 1), 0u);
 }
 
+// The font object is cleared, then built from the font file at the object's data word: a file
+// of one glyph in one bucket, without texture pages.
 TEST_F(KeyedResources, FontPreparationBuildsTheFont) {
-  constexpr u32 O = 0x650000;
-  put_u32(O + 24, 0x710000);
-  stub(FONT_LOAD, 7);
-  EXPECT_EQ(call<u32>(FONT_PREPARE, O), 7u);
+  constexpr u32 O = 0x650000, FILE = 0x710000;
+  put_u16(FILE + guest::FH_GLYPH_COUNT, 1);
+  put_u16(FILE + guest::FH_BUCKETS, 1);
+  put_u32(FILE + guest::FH_GLYPHS, guest::FH_BUCKET_TABLE + 4);
+  put_u32(O + 24, FILE);
+  EXPECT_EQ(call<u32>(FONT_PREPARE, O), 1u);
   const u32 font = get_u32(O + RES_DATA);
   EXPECT_EQ(font, HEAP + 16);
   EXPECT_EQ(get_u32(HEAP_BOTTOM_WORD), font + 64);  // 52 bytes, rounded up
-  EXPECT_EQ(last(FONT_CLEAR).a[0], font);
-  const Call load = last(FONT_LOAD);
-  EXPECT_EQ((std::array<u32, 3>{load.a[0], load.a[1], load.a[2]}),
-            (std::array<u32, 3>{font, 0x710000, 0}));
+  EXPECT_EQ(get_u32(font + guest::FONT_HEADER), FILE);
+  EXPECT_EQ(get_u32(font + guest::FONT_GLYPHS_END),
+            FILE + guest::FH_BUCKET_TABLE + 4 + guest::FG_BYTES) << "the glyphs relocated";
+  // a file the font module refuses leaves the font cleared
+  put_u32(O + 24, 0x720000);
+  put_u32(HEAP_BOTTOM_WORD, HEAP + 16), put_u32(HEAP_FREE_WORD, HEAP_BYTES - 16);
+  put_u32(font + guest::FONT_HEADER, 0x55);
+  EXPECT_EQ(call<u32>(FONT_PREPARE, O), 0u);
+  EXPECT_EQ(get_u32(font + guest::FONT_HEADER), 0u);
   // without memory the font is refused before anything is written at address 0
-  log.clear();
   put_u32(HEAP_FREE_WORD, 16);
   EXPECT_EQ(call<u32>(FONT_PREPARE, O), 0u);
   EXPECT_EQ(get_u32(O + RES_DATA), 0u);
-  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(get_u32(0), 0u);
 }
 
 TEST_F(KeyedResources, DrawPreparationKeepsTheAuxWord) {
   constexpr u32 O = 0x650000;
+  // a draw resource of the supported version, without parts or textures
+  put_u32(0x710000 + guest::DRES_VERSION, guest::DRES_SUPPORTED_VERSION);
   put_u32(O + RES_AUX, 0xa1), put_u32(O + RES_DATA, 0x710000);
   EXPECT_EQ(call<u32>(DRAW_PREPARE, O), 1u);
   EXPECT_EQ(get_u32(G_DRAW_RES_AUX), 0xa1u);
-  EXPECT_EQ(last(DRAW_RES_PREPARE_ONCE).a[0], 0x710000u);
-  EXPECT_EQ(last(DRAW_RES_PREPARE_ONCE).a[1], 0x710000u);
+  EXPECT_EQ(get_u8(0x710000 + guest::DRES_PREPARED), 1) << "prepared in place once";
 }
 
 TEST_F(KeyedResources, BlockPreparationChecksSignatureAndVersion) {

@@ -1,7 +1,8 @@
 // The level load over the run-time's real file service: the two packs read from files below the
 // data root into the engine heap, the second pack's name built from the first one's path, the
-// resource directory built from the main pack, and every step after it, on stand-ins for the
-// modules that are not translated.
+// resource directory built from the main pack, and every step after it on the real modules: the
+// world read from its file, the string banks, fonts, save buffer, data tables, script image and
+// the particle system set up. The resource classes' tables (game data) accept every object.
 #include <algorithm>
 #include <array>
 #include <csignal>
@@ -11,13 +12,19 @@
 #include <map>
 #include <string>
 
+#include "guest/game_state/game_state.h"
+#include "guest/particles/particles.h"
 #include "guest/script/script.h"
 #include "guest/small_systems/cue_module.h"
 #include "guest/small_systems/named_records.h"
 #include "guest/startup/level_private.h"
 #include "guest/tables/tables.h"
+#include "guest/text_ui/text_ui.h"
+#include "guest/world/world_image.h"
 #include "tests/guest/script/data_pack_fixture.h"
 #include "tests/guest/startup/startup_test.h"
+#include "tests/support/level_files.h"
+#include "tests/guest/world/world_fixture.h"
 #include "tests/support/script_asm.h"
 
 namespace level_pack_test {
@@ -50,65 +57,12 @@ constexpr u32 VT_WORLD = 0x394c10, VT_SCRIPT = 0x394c00, VT_EFFECTS = 0x394bf0,
 constexpr u32 LIB_COUNT = guest::ROUTINE_PLAYER + guest::RPLAYER_LIB_COUNT;
 constexpr u32 LIBS = guest::ROUTINE_PLAYER + guest::RPLAYER_LIBS;
 
-inline void put32(std::vector<u8>& b, u32 at, u32 v) {
-  if (b.size() < at + 4) b.resize(at + 4);
-  for (int k = 0; k < 4; ++k) b[at + k] = u8(v >> (8 * k));
-}
-
-struct DirEntry {
-  u32 type;
-  s32 key;
-  std::string name = {};
-};
-struct DirGroup {
-  u32 key1, key2;
-  std::vector<DirEntry> entries;
-};
-
-// A directory image as a file holds it: offsets from its first byte.
-std::vector<u8> directory_image(const std::vector<DirGroup>& groups) {
-  std::vector<u8> b(12 + 4 * groups.size());
-  std::memcpy(b.data(), "KEYT", 4);
-  put32(b, 4, std::bit_cast<u32>(2.0f));
-  put32(b, 8, u32(groups.size()));
-  std::vector<std::pair<u32, std::string>> names;
-  for (size_t g = 0; g < groups.size(); ++g) {
-    const u32 at = u32(b.size());
-    put32(b, 12 + 4 * u32(g), at);
-    put32(b, at, groups[g].key1);
-    put32(b, at + 4, groups[g].key2);
-    put32(b, at + 8, u32(groups[g].entries.size()));
-    for (size_t j = 0; j < groups[g].entries.size(); ++j) {
-      const DirEntry& e = groups[g].entries[j];
-      const u32 ea = at + 12 + 16 * u32(j);
-      put32(b, ea, e.type);
-      put32(b, ea + 4, u32(e.key));
-      put32(b, ea + 8, 0);
-      put32(b, ea + 12, 0);
-      if (!e.name.empty()) names.emplace_back(ea + 8, e.name);
-    }
-  }
-  for (const auto& [word, text] : names) {
-    put32(b, word, u32(b.size()));
-    b.insert(b.end(), text.begin(), text.end());
-    b.push_back(0);
-    while (b.size() % 4) b.push_back(0);
-  }
-  return b;
-}
-
-// A pack whose resources are the files it lists: resource key i is file i.
-std::vector<u8> file_pack(const std::vector<std::string>& files) {
-  PackDesc desc;
-  for (size_t i = 0; i < files.size(); ++i) {
-    desc.dir.push_back({u32(i), {}});
-    desc.files.push_back({16, files[i]});
-  }
-  PackLayout p = build_pack(desc);
-  for (size_t i = 0; i < files.size(); ++i)
-    put32(p.bytes, p.dir + 8 * u32(i) + 4, p.files + 16 * u32(i));
-  return p.bytes;
-}
+// The directory and the packs are built with the level files' builders of the test support.
+inline void put32(std::vector<u8>& b, u32 at, u32 v) { test::put_le32(b, at, v); }
+using test::directory_image;
+using test::DirEntry;
+using test::DirGroup;
+using test::file_pack;
 
 // A data-table image of one row that every loader reads: the level record named "castle" with
 // an effect capacity (the columns' names planted by the test), nothing the other categories
@@ -131,6 +85,35 @@ std::vector<u8> level_table(u32 effects, u32 version = 1) {
   return b;
 }
 
+// A world of one room, as its file holds it.
+std::vector<u8> world_image() {
+  world_test::WorldImage w;
+  const u32 item = w.item("room");
+  w.w32(item + guest::WI_COLL_ROOT, w.node(guest::CN_BYTES, 0, 0));
+  w.finish();
+  return w.bytes;
+}
+
+// A font file of one glyph in one bucket, without texture pages.
+std::vector<u8> font_image() {
+  std::vector<u8> b(guest::FH_BUCKET_TABLE + 4 + guest::FG_BYTES);
+  b[guest::FH_GLYPH_COUNT] = 1;
+  b[guest::FH_BUCKETS] = 1;
+  b[guest::FH_LINE_HEIGHT] = 12;
+  put32(b, guest::FH_GLYPHS, guest::FH_BUCKET_TABLE + 4);
+  return b;
+}
+
+// Effect definitions without effects or draw resources: the header and the texture atlas with
+// its one surface.
+std::vector<u8> effect_data() {
+  constexpr u32 ATLAS = guest::ED_HEADER_BYTES, SURFACE = ATLAS + guest::FTA_SLOTS;
+  std::vector<u8> b(SURFACE + guest::SURFACE_BYTES);
+  put32(b, guest::ED_ATLAS, ATLAS);
+  put32(b, ATLAS + guest::FTA_SURFACE_A, SURFACE);
+  return b;
+}
+
 class LevelPack : public DataPackTest {
  protected:
   void SetUp() override {
@@ -145,36 +128,16 @@ class LevelPack : public DataPackTest {
     put_u32(0x399a60, HEAP + 16);
     put_u32(0x399a64, HEAP_BYTES - 16);
     put_u32(0x399a6c, HEAP + HEAP_BYTES);
-    for (u32 a : startup_test::LEVEL_EXTERNAL) stub(a, 1);
-    for (u32 a : {gs::SCRIPT_RESOLVE_CREATE, gs::SCRIPT_BIND_LINK, gs::STATE_GET_PROFILE}) stub(a, 0);
-    stub(gs::PROFILE_GET_B165C, 0);
-    // what the data-table loaders call by address for a row: the bit-list parsers
-    for (u32 a : {0x12a580u, 0x12a600u}) stub(a, 0);
+    put_bytes(guest::WORLD_MAGIC, {'W', 'R', 'L', 'D'});
     const u32 accept = 0x0f0500;
-    stub(accept, 1);
+    on_call(accept, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
     for (u32 vt : {VT_WORLD, VT_SCRIPT, VT_EFFECTS, VT_TABLE, VT_SAVE, VT_FONT, VT_DATA,
                     VT_KEYITEM}) {
       put_u32(vt + gs::RES_PREPARE, accept);
       put_u32(vt + gs::RES_FINISH, accept);
     }
     put_u32(VT_FONT + gs::RES_PREPARE, FONT_PREPARE);
-    on_call(gs::WORLD_LOAD, [this](GuestContext& c) {
-      world = get_string(reg_u32(c, R_A0));
-      called.push_back(gs::WORLD_LOAD);
-      args[gs::WORLD_LOAD] = {reg_u32(c, R_A0), 0, 0};
-      reg_set_u32(c, R_V0, world_loads ? 1 : 0);
-    });
   }
-
-  // A stand-in that notes its calls (address and a0, a1) and answers `result`.
-  void stub(u32 address, u32 result = 0) {
-    on_call(address, [this, address, result](GuestContext& c) {
-      called.push_back(address);
-      args[address] = {reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2)};
-      reg_set_u32(c, R_V0, result);
-    });
-  }
-  size_t count(u32 address) const { return size_t(std::count(called.begin(), called.end(), address)); }
 
   // The level's packs: L01.PAK with the directory, the tables, the script, the effects, a font
   // and the save data; and, when `second`, the second pack with one resource of its own.
@@ -183,8 +146,9 @@ class LevelPack : public DataPackTest {
     make_file("LEVELS/TABLE.TBL", level_table(3000));
     make_file("LEVELS/BAD.TBL", level_table(3000, 2));
     make_file("LEVELS/SCRIPT.BIN", test::build_script_image(0, {}).bytes);
-    make_file("LEVELS/FX.BIN", pattern(64, 3));
-    make_file("LEVELS/FONT.BIN", pattern(32, 5));
+    make_file("LEVELS/FX.BIN", effects_ok ? effect_data() : pattern(16, 3));
+    make_file("LEVELS/FONT.BIN", font_image());
+    if (world_loads) make_file("castle", world_image());
     make_file("LEVELS/SAVE.BIN", pattern(48, 7));
     make_file("LEVELS/L01.PAK",
               file_pack({"LEVELS/DIR.KEY", "LEVELS/TABLE.TBL", "LEVELS/SCRIPT.BIN",
@@ -229,10 +193,7 @@ class LevelPack : public DataPackTest {
     return get_u32(guest::table16_find(ctx, group(k1, k2), id) + gs::RES_DATA);
   }
 
-  std::vector<u32> called;
-  std::map<u32, std::array<u32, 3>> args;
-  std::string world;
-  bool world_loads = true, with_save = true;
+  bool world_loads = true, effects_ok = true, with_save = true;
   u32 missing_table = 0, bad_table = 0;
 };
 
@@ -248,21 +209,29 @@ TEST_F(LevelPack, ALevelLoadsFromItsTwoPacks) {
   EXPECT_TRUE(logged("level loaded"));
   // the directory from resource 0 of the main pack
   EXPECT_EQ(get_u32(gs::KEY_DIRS + 12), guest::pack_entry_word8(ctx, MAIN_PACK, 0));
-  EXPECT_EQ(world, "castle");
-  EXPECT_EQ(args[gs::WORLD_LOAD][0], guest::table16_find(ctx, group(1, 0), 1000) + gs::RES_DATA);
+  // the world read from the file its object names, its one room ready
+  EXPECT_EQ(get_string(guest::table16_find(ctx, group(1, 0), 1000) + gs::RES_DATA), "castle");
+  EXPECT_EQ(get_u32(guest::WORLD_STATE + guest::WS_STATE), 1u);
+  ASSERT_NE(guest::world_data(), 0u);
+  EXPECT_EQ(get_u32(guest::world_data() + guest::WD_ITEM_COUNT), 1u);
   // the resources' data: the second pack's own resource, the fonts, the save data, the effects
   EXPECT_EQ(data_of(30, 0, 9500), guest::pack_entry_word8(ctx, SECOND_PACK, 7));
   EXPECT_EQ(get_bytes(data_of(30, 0, 9500), 16), pattern(16, 9));
-  EXPECT_EQ(get_bytes(args[gs::SAVE_SET_BUFFER][1], 48), pattern(48, 7));
-  EXPECT_EQ(args[gs::SAVE_SET_BUFFER][0], 48u);
-  EXPECT_EQ(count(gs::TEXT_SET_FONT), 4u);
-  EXPECT_EQ(count(gs::FONT_LOAD), 1u);  // one font object for the four groups
-  EXPECT_EQ(args[gs::PTCL_SYSTEM_SETUP][0], guest::pack_entry_word8(ctx, MAIN_PACK, 3));
+  // the save resource's words +20 and +24 (its size and its data) handed to the save manager
+  EXPECT_EQ(get_u32(guest::SMC_ICON_BLOCK), 48u);
+  EXPECT_EQ(get_bytes(get_u32(guest::SMC_ICON_SIZE), 48), pattern(48, 7));
+  // one font object for the four groups, in the text module's four slots, built from its file
+  const u32 font = guest::text_font_in_slot(0);
+  ASSERT_NE(font, 0u);
+  for (s32 n = 1; n < 4; ++n) EXPECT_EQ(guest::text_font_in_slot(n), font) << n;
+  EXPECT_EQ(get_u32(font + guest::FONT_HEADER), guest::pack_entry_word8(ctx, MAIN_PACK, 4));
+  // the particle system over the effect definitions
+  EXPECT_EQ(get_u32(guest::PS_EFFECT_DATA), guest::pack_entry_word8(ctx, MAIN_PACK, 3));
   // the level record named after the world gives the effect capacity
   const u32 record = get_u32(gs::G_LEVEL_RECORD);
   ASSERT_NE(record, 0u);
   EXPECT_EQ(get_string(record + 4), "castle");
-  EXPECT_EQ(args[gs::PTCL_SYSTEM_SETUP][1], 3000u);
+  EXPECT_EQ(get_u32(guest::PS_PARTICLE_COUNT), 3000u);
   // every data table loaded, and the two loaders by address
   for (u32 category : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u,
                        17u, 19u, 20u, 21u})
@@ -292,7 +261,7 @@ TEST_F(LevelPack, AMissingMainPackFailsWithItsPathAndCode) {
   EXPECT_EQ(load("LEVELS/NONE.PAK"), 0u);
   EXPECT_TRUE(logged("pack LEVELS/NONE.PAK failed 1"));
   EXPECT_EQ(get_u32(MAIN_PACK), 0u);
-  EXPECT_EQ(count(gs::UI_STRING_BANKS_CLEAR), 0u);
+  EXPECT_EQ(guest::text_font_in_slot(0), 0u) << "nothing after the packs";
 }
 
 // The directory part keeps its separator, a backslash before a slash; a path without one builds
@@ -322,14 +291,10 @@ TEST_F(LevelPack, FailuresAfterThePacksStopTheLoadWithTheirMessage) {
   struct Case {
     Fault fault;
     const char* line;
-    u32 not_reached;  // a routine after the failing step
   };
-  const Case cases[] = {{WORLD, "no world", gs::PTCL_SYSTEM_SETUP},
-                        {TABLE_3000, "table 3000 failed", gs::PTCL_SYSTEM_SETUP},
-                        {TABLE_3007, "table 3007 failed", gs::PTCL_SYSTEM_SETUP},
-                        {BAD_3007, "table 3007 failed", gs::PTCL_SYSTEM_SETUP},
-                        {TRIGGERS, "no triggers", gs::PTCL_SYSTEM_SETUP},
-                        {EFFECTS, "no effects", gs::PROFILE_GET_B165C}};
+  const Case cases[] = {{WORLD, "no world"},          {TABLE_3000, "table 3000 failed"},
+                        {TABLE_3007, "table 3007 failed"}, {BAD_3007, "table 3007 failed"},
+                        {TRIGGERS, "no triggers"},       {EFFECTS, "no effects"}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.line);
     SetUp();
@@ -339,13 +304,15 @@ TEST_F(LevelPack, FailuresAfterThePacksStopTheLoadWithTheirMessage) {
       case TABLE_3007: missing_table = 3007; break;
       case BAD_3007: bad_table = 3007; break;
       case TRIGGERS: put_u32(LIB_COUNT, guest::ROUTINE_LIBRARY_MAX); break;  // no room left
-      case EFFECTS: stub(gs::PTCL_SYSTEM_SETUP, 0); break;
+      case EFFECTS: effects_ok = false; break;
     }
     level_files();
     EXPECT_EQ(load(), 0u);
     EXPECT_TRUE(logged(k.line)) << testing::PrintToString(log_lines());
     EXPECT_FALSE(logged("level loaded"));
-    EXPECT_EQ(count(k.not_reached), 0u);
+    // the particle system is set up only after everything before it
+    EXPECT_EQ(get_u32(guest::PS_EFFECT_DATA), 0u);
+    EXPECT_EQ(get_u32(guest::PS_PARTICLE_COUNT) != 0, k.fault == EFFECTS);
     // the tables after a failing one (the named records among them) are not loaded
     const bool tables_loaded = k.fault == TRIGGERS || k.fault == EFFECTS;
     EXPECT_EQ(get_u32(guest::NAMEDREC_IMAGE) != 0, tables_loaded);
@@ -355,9 +322,8 @@ TEST_F(LevelPack, FailuresAfterThePacksStopTheLoadWithTheirMessage) {
       EXPECT_EQ(get_u32(guest::TABLE_REGISTRY + 12 * 8), 0u);
     }
     TearDown();
-    world_loads = true;
+    world_loads = effects_ok = true;
     missing_table = bad_table = 0;
-    called.clear();
   }
 }
 
@@ -408,10 +374,8 @@ TEST_F(LevelPack, WithoutALevelRecordTheEffectsGetTheDefaultCapacity) {
     level_files(false);
     EXPECT_EQ(load(), 1u);
     EXPECT_EQ(get_u32(gs::G_LEVEL_RECORD) != 0, k.selected);
-    EXPECT_EQ(args[gs::PTCL_SYSTEM_SETUP][1], k.capacity);
+    EXPECT_EQ(get_u32(guest::PS_PARTICLE_COUNT), k.capacity);
     TearDown();
-    called.clear();
-    args.clear();
   }
 }
 
@@ -439,8 +403,10 @@ TEST_F(LevelPack, ADirectoryThatCannotBeBuiltStopsTheGame) {
 TEST_F(LevelPack, WithoutTheSaveGroupTheSaveBufferIsLeft) {
   with_save = false;
   level_files(false);
+  put_u32(guest::SMC_ICON_BLOCK, 0x1234), put_u32(guest::SMC_ICON_SIZE, 0x5678);
   EXPECT_EQ(load(), 1u);
-  EXPECT_EQ(count(gs::SAVE_SET_BUFFER), 0u);
+  EXPECT_EQ(get_u32(guest::SMC_ICON_BLOCK), 0x1234u);
+  EXPECT_EQ(get_u32(guest::SMC_ICON_SIZE), 0x5678u);
 }
 
 }  // namespace level_pack_test

@@ -1,8 +1,10 @@
 #include <string>
 
 #include "guest/display/display.h"
+#include "guest/game_state/game_state.h"
 #include "guest/render/render.h"
 #include "guest/system/iop_layout.h"
+#include "tests/guest/game_state/card_manager_cases.h"
 #include "tests/guest/render/render_core_test_support.h"
 #include "tests/guest/render/render_test_support.h"
 #include "tests/guest/startup/startup_test.h"
@@ -94,7 +96,10 @@ class MainLoop : public StartupTest, protected test::IopWorld {
     for (u32 id = IRQ_IDS; id < IRQ_IDS + 16; id += 4) put_u32(id, 0xffffffff);
     put_words(START_PARAMS, {STARTUP_FN, DRAW_CALLBACK, START_RATE});
     stub(STARTUP_FN), stub(DRAW_CALLBACK);
-    stub(st::SAVE_MC_INIT);  // the save manager's set-up is not translated
+    // the save manager's game data: its states' code and the formats of the save's names
+    game_state_test::plant_card_manager_cases();
+    put_string(0x3809d0, "%s");
+    put_string(guest::SAVE_TITLE_FORMAT, "%s");
     // the pad device selects nothing and its ports open no controller
     put_u32(get_u32(PAD_DEVICE) + PAD_DEVICE_SELECT, fake());
     stub(slot_fn(PAD_DEVICE, PAD_DEVICE_SELECT));
@@ -213,7 +218,7 @@ TEST_F(MainLoop, SecondRunConstructsNothing) {
   const u32 node[3] = {get_u32(MACHINE_DTOR_NODE + guest::DTOR_REC_NEXT),
                        get_u32(MACHINE_DTOR_NODE + guest::DTOR_REC_FUNCTION),
                        get_u32(MACHINE_DTOR_NODE + guest::DTOR_REC_OBJECT)};
-  const size_t menus_built = count(MENU_OBJECT_CTOR);
+  const u32 menu_table = get_u32(PLAY_PHASE + PP_MENU_OBJECT);  // the end menu built
   TearDown();
   SetUp();
   log.clear();
@@ -224,15 +229,16 @@ TEST_F(MainLoop, SecondRunConstructsNothing) {
   put_u32(MACHINE_DTOR_NODE + guest::DTOR_REC_OBJECT, node[2]);
   put_u32(G_APP_PTR, 0);
   put_u32(PLAY_PHASE + PP_PAUSE_LISTENER, 0x1234);  // the play phase is not rebuilt
+  put_u32(PLAY_PHASE + PP_MENU_OBJECT, 0x5678);     // nor its end menu
   put_u8(APP_MOVIE_FLAG, 0x77);                     // nor the application object
   call<u32>(GAME_MAIN, 1, ARGV);
-  EXPECT_EQ(menus_built, 1u);
+  EXPECT_NE(menu_table, 0u);
   EXPECT_EQ(get_u8(APP_MOVIE_FLAG), 0x77);
   // Registered once: a second link would have pointed the record at itself.
   EXPECT_EQ(get_u32(MACHINE_DTOR_NODE + guest::DTOR_REC_NEXT), 0u);
   EXPECT_EQ(get_u32(guest::CXX_GLOBAL_DTOR_CHAIN), MACHINE_DTOR_NODE);
   EXPECT_EQ(count(STATIC_INIT), STATIC_INIT_COUNT);  // the static initialisers run again
-  EXPECT_EQ(count(MENU_OBJECT_CTOR), 0u);
+  EXPECT_EQ(get_u32(PLAY_PHASE + PP_MENU_OBJECT), 0x5678u);
   EXPECT_EQ(get_u32(PLAY_PHASE + PP_PAUSE_LISTENER), 0x1234u);
   EXPECT_EQ(count(slot_fn(G_APP, APP_START)), 1u);
   EXPECT_EQ(get_u32(G_APP_PTR), G_APP);

@@ -1,3 +1,6 @@
+// The play phase's dialog laid out in one of its widgets: the real widget built, its settings,
+// the backdrop and the answer items; the texts from the string banks (game data).
+#include "guest/text_ui/widget.h"
 #include "tests/guest/startup/startup_test.h"
 
 namespace startup_test {
@@ -12,9 +15,19 @@ class MenuLayout : public StartupTest {
     plant_play_members();
     put_f32(G_DISP_W, 640.0f);
     put_f32(G_DISP_H, 448.0f);
-    stub_with(UI_STRING_GET, [](GuestContext& c) {
-      reg_set_u32(c, R_V0, 0x500000 + 0x100 * reg_u32(c, R_A0) + reg_u32(c, R_A1));
-    });
+    title = string_bank(4, {{12, u"title"}})[12];
+    body = string_bank(5, {{13, u"body"}})[13];
+    answers = string_bank(3, {{8, u"yes"}, {9, u"no"}});
+  }
+  u32 title = 0, body = 0;
+  std::map<u32, u32> answers;
+  u32 word(u32 w, u32 field) { return get_u32(w + field); }
+  // The widget's items, in list order.
+  std::vector<u32> items(u32 w) {
+    std::vector<u32> out;
+    for (u32 i = get_u32(w + guest::W_HEAD); i != 0 && out.size() < 40; i = get_u32(i + guest::UI_NEXT))
+      out.push_back(i);
+    return out;
   }
   // The level's resource directory (keyed-table slot 3): three groups, sorted by their keys;
   // the middle one is the backdrop's group (23, 70) when `backdrop`, else (23, 69).
@@ -42,28 +55,24 @@ TEST_F(MenuLayout, CentresTheDialogForTheMenusPlayer) {
   put_u32(guest::REGISTRY_SLOTS + guest::RSLOTREC_PAD, 7);
   put_u32(guest::REGISTRY_SLOTS + guest::RSLOTREC_BYTES + guest::RSLOTREC_PAD, 3);
   layout(0, 0);
-  const Call ctor = last(WIDGET_CTOR);
-  EXPECT_EQ(ctor.a[0], P + PP_WIDGET_A);
-  EXPECT_EQ(ctor.a[1], 160u);
-  EXPECT_EQ(ctor.a[2], 124u);
-  EXPECT_EQ(ctor.a[3], 320u);
-  EXPECT_EQ(ctor.a[4], 200u);
-  EXPECT_EQ(ctor.a[5], 0x500000u + 0x400 + 12);
-  EXPECT_EQ(ctor.a[6], 0x500000u + 0x500 + 13);
-  EXPECT_EQ(ctor.a[7], 0u);
-  EXPECT_EQ(ctor.stack0, 3u);  // the pad of the owning player
-  EXPECT_EQ(ctor.f[0], 0.25f);
+  const u32 w = P + PP_WIDGET_A;
+  EXPECT_EQ(word(w, guest::W_X), 160u);
+  EXPECT_EQ(word(w, guest::W_Y), 124u);
+  EXPECT_EQ(word(w, guest::W_WIDTH), 320u);
+  EXPECT_EQ(word(w, guest::W_HEIGHT), 200u);
+  EXPECT_EQ(word(w, guest::W_CAPTION), title);
+  EXPECT_EQ(word(w, guest::W_BODY), body);
+  EXPECT_EQ(word(w, guest::W_STATE), u32(guest::UIW_CLOSING)) << "built closed";
+  EXPECT_EQ(word(w, guest::W_INPUT_MODE), 3u) << "the pad of the owning player";
+  EXPECT_EQ(get_f32(w + guest::W_FADE + guest::WF_RATE), 4.0f) << "a quarter-second fade";
   EXPECT_EQ(count(slot_fn(P + PP_MENU_WIDGET, MENU_OWNER_KEY)), 2u);
-  // the widget's settings after construction
-  const std::pair<u32, u32> sets[] = {{WIDGET_SET_WORD20, 0}, {WIDGET_SET_WORD28, 0},
-                                      {WIDGET_SET_BYTE2645, 1}, {WIDGET_SET_BYTE2647, 1},
-                                      {WIDGET_SET_BYTE2649, 0}};
-  for (auto [fn, value] : sets) {
-    EXPECT_EQ(last(fn).a[0], P + PP_WIDGET_A);
-    EXPECT_EQ(last(fn).a[1], value);
-  }
-  EXPECT_EQ(count(WIDGET_ADD_ITEM), 0u);
-  EXPECT_EQ(count(WIDGET_SELECT_ITEM), 0u);
+  // the widget's settings after construction: both fonts 0, back closes, frame, no backdrop
+  EXPECT_EQ(word(w, guest::W_CAPTION_FONT), 0u);
+  EXPECT_EQ(word(w, guest::W_ITEM_FONT), 0u);
+  EXPECT_EQ(get_u8(w + guest::W_BACK_CLOSES), 1);
+  EXPECT_EQ(get_u8(w + guest::W_FRAME_ON), 1);
+  EXPECT_EQ(get_u8(w + guest::W_BACKDROP_ON), 0);
+  EXPECT_EQ(word(w, guest::W_COUNT), 0u);
 }
 
 TEST_F(MenuLayout, NoOwnerGivesNoPadAndOddSizesRoundTowardZero) {
@@ -73,11 +82,11 @@ TEST_F(MenuLayout, NoOwnerGivesNoPadAndOddSizesRoundTowardZero) {
   registry(0, 0, 0, 0);
   put_u32(guest::REGISTRY_SLOTS + guest::RSLOTREC_PAD, 7);
   layout(0, 1);
-  const Call ctor = last(WIDGET_CTOR);
-  EXPECT_EQ(ctor.a[0], P + PP_WIDGET_B);
-  EXPECT_EQ(s32(ctor.a[1]), -110);
-  EXPECT_EQ(s32(ctor.a[2]), 0);
-  EXPECT_EQ(s32(ctor.stack0), -2);  // no pad: the registry was not asked
+  const u32 w = P + PP_WIDGET_B;
+  EXPECT_EQ(s32(word(w, guest::W_X)), -110);
+  EXPECT_EQ(s32(word(w, guest::W_Y)), 0);
+  EXPECT_EQ(s32(word(w, guest::W_INPUT_MODE)), -2);  // no pad: the registry was not asked
+  EXPECT_EQ(word(P + PP_WIDGET_A, guest::W_CAPTION), 0u) << "the other widget untouched";
 }
 
 TEST_F(MenuLayout, BackdropGoesToTheDialogAndTheHud) {
@@ -88,41 +97,35 @@ TEST_F(MenuLayout, BackdropGoesToTheDialogAndTheHud) {
   };
   const Case cases[] = {{GROUP, IMAGE, true}, {GROUP, 0, false}, {0, IMAGE, false}};
   for (const Case& k : cases) {
-    log.clear();
+    put_u32(P + PP_HUD_B + guest::W_FRAME_IMAGE, 0x77);
     directory(k.group != 0, k.image);
     layout(0, 0);
-    const auto images = calls(WIDGET_SET_W2592);
-    ASSERT_EQ(images.size(), k.hud ? 2u : 1u);
-    if (k.hud) {
-      EXPECT_EQ(images[0].a[0], P + PP_HUD_B);
-      EXPECT_EQ(images[0].a[1], IMAGE);
-    }
-    EXPECT_EQ(images.back().a[0], P + PP_WIDGET_A);
-    EXPECT_EQ(images.back().a[1], k.hud ? IMAGE : 0u);
-    EXPECT_EQ(last(WIDGET_SET_IMAGE_SIZE).a[1], 370u);
-    EXPECT_EQ(last(WIDGET_SET_IMAGE_SIZE).a[2], 250u);
+    EXPECT_EQ(word(P + PP_HUD_B, guest::W_FRAME_IMAGE), k.hud ? IMAGE : 0x77u);
+    EXPECT_EQ(word(P + PP_WIDGET_A, guest::W_FRAME_IMAGE), k.hud ? IMAGE : 0u);
+    EXPECT_EQ(word(P + PP_WIDGET_A, guest::W_BOX_W), 370u);
+    EXPECT_EQ(word(P + PP_WIDGET_A, guest::W_BOX_H), 250u);
   }
 }
 
 TEST_F(MenuLayout, AnswerItemsWhenAsked) {
+  const u32 w = P + PP_WIDGET_A;
   layout(1, 0);
-  const auto items = calls(WIDGET_ADD_ITEM);
-  ASSERT_EQ(items.size(), 2u);
+  const std::vector<u32> cells = items(w);
+  ASSERT_EQ(cells.size(), 2u);
   for (u32 i = 0; i < 2; ++i) {
-    EXPECT_EQ(items[i].a[0], P + PP_WIDGET_A);
-    EXPECT_EQ(items[i].a[1], i + 1);
-    EXPECT_EQ(items[i].a[2] | items[i].a[3], 0u);
-    EXPECT_EQ(items[i].a[4], 0x500000u + 0x300 + 8 + i);
-    EXPECT_EQ(items[i].a[5] & items[i].a[6] & items[i].a[7], 1u);
-    EXPECT_EQ(items[i].stack0, 3u);
-    EXPECT_EQ(items[i].f[0], 0.0f);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(get_u32(cells[i] + guest::UI_ID), i + 1);
+    EXPECT_EQ(get_u32(cells[i] + guest::UI_ABS_X) | get_u32(cells[i] + guest::UI_ABS_Y), 0u);
+    EXPECT_EQ(get_u32(cells[i] + guest::UI_TEXT), answers[8 + i]);
+    EXPECT_EQ(get_u8(cells[i] + guest::UI_CLOSES) & get_u8(cells[i] + guest::UI_SELECTABLE), 1);
+    EXPECT_EQ(get_u32(cells[i] + guest::UI_HALIGN), 1u);
+    EXPECT_EQ(get_u32(cells[i] + guest::UI_VALIGN), 3u);  // the ninth argument
+    EXPECT_EQ(get_f32(cells[i] + guest::UI_DELAY), 0.0f);
   }
-  EXPECT_EQ(last(WIDGET_SELECT_ITEM).a[0], P + PP_WIDGET_A);
-  EXPECT_EQ(last(WIDGET_SELECT_ITEM).a[1], 2u);
+  EXPECT_EQ(word(w, guest::W_CURRENT), cells[1]) << "the second answer selected";
   // only the low byte of t2 asks for them
-  log.clear();
   call<void>(LAYOUT_MENU, P, 0u, 12u, 4u, 13u, 5u, 0x100u, 0u);
-  EXPECT_EQ(count(WIDGET_ADD_ITEM), 0u);
+  EXPECT_EQ(word(w, guest::W_COUNT), 0u);
 }
 
 }  // namespace menu_layout_cases

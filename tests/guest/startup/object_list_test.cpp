@@ -2,6 +2,8 @@
 // result, unlinking with its leaving and notify operations, the lookup by key and the clear;
 // and the native that starts a task on an object.
 #include "guest/script/script.h"
+#include "guest/front_end/screen_effects.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "tests/guest/startup/startup_test.h"
 
 namespace startup_test {
@@ -94,12 +96,19 @@ TEST_F(ObjectList, FindTakesTheFirstWithTheKeyAndClearForgetsEverything) {
   }
 }
 
-// The native pops an object and two floats; the task is built from the native object of the
-// object's own script instance and attached to the object. The builder has no result of its own
-// (its stand-in leaves another value in v0).
+// The native pops an object and two floats; a shake task of the task pool is built from the
+// native object of the object's own script instance and the two floats, then attached to the
+// object.
 class TaskNative : public ObjectList {
  protected:
-  static constexpr u32 FRAME = 0x5e0100, INSTANCE_OFFSET = 0x40, TASK = 0x5e2000, BUILT = 0x5e3000;
+  void SetUp() override {
+    ObjectList::SetUp();
+    plant_heap(0x800000, 0x10000);
+    guest::rec_task_pool_init(ctx, 2, 64);
+  }
+  u32 task(u32 i) { return get_u32(guest::TASK_POOL_BASE) + get_u32(guest::TASK_POOL_STRIDE) * i; }
+  bool in_use(u32 node) { return (get_u8(node + guest::TASK_FLAGS) & guest::TASK_IN_USE) != 0; }
+  static constexpr u32 FRAME = 0x5e0100, INSTANCE_OFFSET = 0x40;
   // Pushes the native's three arguments: a reference to an instance bound to `object`, a, b.
   void arguments(u32 object, f32 a, f32 b) {
     put_u32(guest::VM_BASE, 0x5d0000);
@@ -115,31 +124,31 @@ class TaskNative : public ObjectList {
 
 TEST_F(TaskNative, StartsATaskOnTheObject) {
   put_u32(A + 196 + 16, 0x4444);  // the native object of A's own script instance
-  stub(REC_TASK_ALLOC, TASK);
-  stub(TASK_INIT_RATIO, BUILT);
-  arguments(A, 0.5f, 2.0f);
+  arguments(A, 0.5f, 0.75f);
   call<void>(TASK_NATIVE);
-  EXPECT_EQ(last(REC_TASK_ALLOC).a[0], 64u);
-  const Call init = last(TASK_INIT_RATIO);
-  EXPECT_EQ(init.a[0], TASK);
-  EXPECT_EQ(init.a[1], 0x4444u);
-  EXPECT_EQ(init.f[0], 0.5f);
-  EXPECT_EQ(init.f[1], 2.0f);
-  EXPECT_EQ(last(REC_TASK_ATTACH).a[0], TASK);  // the record, whatever the builder leaves in v0
-  EXPECT_EQ(last(REC_TASK_ATTACH).a[1], A);
+  const u32 t = task(0);
+  EXPECT_TRUE(in_use(t));
+  EXPECT_EQ(get_u32(t + TASK_VTABLE), guest::SHAKE_TASK_VT);
+  EXPECT_EQ(get_f32(t + guest::SHK_DURATION), 0.5f);
+  EXPECT_EQ(get_f32(t + guest::SHK_AMPLITUDE), 0.75f);
+  // attached to the object: first on the pool's active list, owned by it
+  EXPECT_EQ(get_u32(guest::TASK_ACTIVE_HEAD), t);
+  EXPECT_EQ(get_u32(t + guest::TASK_OWNER), A);
+  EXPECT_FALSE(in_use(task(1)));
   EXPECT_EQ(get_u32(guest::SCRIPT_ARG_COUNT), 0u);  // all three popped
 }
 
 TEST_F(TaskNative, DoesNothingWithoutAnObjectOrAFreeTask) {
   arguments(0, 1.0f, 1.0f);
   call<void>(TASK_NATIVE);
-  EXPECT_EQ(count(REC_TASK_ALLOC), 0u);
+  EXPECT_FALSE(in_use(task(0)));
   EXPECT_EQ(get_u32(guest::SCRIPT_ARG_COUNT), 0u);
-  stub(REC_TASK_ALLOC, 0);
+  // every task record in use: nothing built, nothing attached
+  for (u32 i = 0; i < 2; ++i) put_u8(task(i) + guest::TASK_FLAGS, guest::TASK_IN_USE);
   arguments(A, 1.0f, 1.0f);
   call<void>(TASK_NATIVE);
-  EXPECT_EQ(count(REC_TASK_ALLOC), 1u);
-  EXPECT_EQ(count(TASK_INIT_RATIO) + count(REC_TASK_ATTACH), 0u);
+  EXPECT_EQ(get_u32(guest::TASK_ACTIVE_HEAD), 0u);
+  EXPECT_EQ(get_u32(task(0) + TASK_VTABLE), 0u);
 }
 
 }  // namespace object_list_cases

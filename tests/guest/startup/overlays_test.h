@@ -1,15 +1,21 @@
-// Fixture of the on-screen overlay tests (pulse screen, caption slots, voice subtitles): every
-// service the overlays reach by guest address is a recording stand-in (ServiceTest), the VIF1
-// packet context the real render state and 2D drawing write into hands out one buffer, the
-// screen fade's state table is planted, and the caption natives are imported by a script image
-// and called through the interpreter (NativeTest).
+// Fixture of the on-screen overlay tests (pulse screen, caption slots, voice subtitles): the
+// overlays run on the real text module (a font of one glyph, 40 units high, in slots 0 and 3),
+// string banks and HUD panels; the VIF1 packet context the real render state and 2D drawing
+// write into hands out one buffer (its table is game data: recording stand-ins), the screen
+// fade's state table is planted, and the caption natives are imported by a script image and
+// called through the interpreter (NativeTest).
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
 #include "guest/display/display.h"
+#include "guest/front_end/front_end.h"
+#include "guest/game_state/game_state.h"
 #include "guest/render/render.h"
 #include "guest/startup/overlays_private.h"
+#include "guest/state_classes_1/hud_module.h"
+#include "guest/text_ui/text_ui.h"
 #include "tests/guest/script/native_fixture.h"
 
 namespace overlays_test {
@@ -57,12 +63,14 @@ class OverlayTest : public script_test::NativeTest {
  protected:
   void SetUp() override {
     NativeTest::SetUp();
-    for (u32 a : {OV_TEXT_SELECT_FONT, OV_TEXT_RESET_LAYOUT, OV_TEXT_BIND_FONT, OV_TEXT_LAYOUT,
-                  OV_TEXT_DRAW, OV_U16STR_COPY, OV_UI_STRING_GET, OV_UI_STRING_FIND,
-                  OV_SOUND_SET_VOICE_CALLBACK, OV_HUD_SET_PANEL_SHOWN})
-      stub(a);
-    stub(OV_TEXT_LAYOUT_MARKUP, [this](GuestContext&) { return text_height; });
-    stub(OV_STATE_GET_SUBTITLES, [this](GuestContext&) { return subtitle_option; });
+    plant_font();
+    // the string banks, all empty
+    put_u32(guest::UI_BANK_COUNT, BANK_COUNT);
+    put_u32(guest::UI_BANK_TABLE, BANK_TABLE);
+    put_u16string(guest::UI_STRING_FALLBACK, u"?");
+    // the HUD's two panels, and the subtitles switched on
+    put_words(guest::state_classes_1::HUDM_PANELS, {HUD_PANELS[0], HUD_PANELS[1]});
+    subtitles(true);
     // The VIF1 packet context the render state (the pulse screen's, the console's) is emitted
     // into: reserve hands out PACKET_AT; the DIRECT packets of the 2D drawing (the screen
     // fade's, the pulse screen's clear and images) are opened at DIRECT_AT and kept in `direct`
@@ -118,8 +126,71 @@ class OverlayTest : public script_test::NativeTest {
     return out;
   }
 
-  u32 text_height = 40;      // what the text module measures
-  u32 subtitle_option = 1;   // the game state's subtitle byte
+  // A font file of one glyph ('A', advancing 10) with lines 40 units high and no texture pages,
+  // built by the real font_init and set in the text module's slots 0 and 3.
+  static constexpr u32 FONT = 0x5e0000, FONT_IMAGE = 0x5e1000, FONT_LINE_HEIGHT = 40;
+  void plant_font() {
+    constexpr u32 GLYPHS = guest::FH_BUCKET_TABLE + 4;
+    put_u16(FONT_IMAGE + guest::FH_GLYPH_COUNT, 1);
+    put_u16(FONT_IMAGE + guest::FH_LINE_HEIGHT, FONT_LINE_HEIGHT);
+    put_u16(FONT_IMAGE + guest::FH_BUCKETS, 1);
+    put_u32(FONT_IMAGE + guest::FH_GLYPHS, GLYPHS);
+    put_u16(FONT_IMAGE + GLYPHS + guest::FG_CODE, u'A');
+    put_u8(FONT_IMAGE + GLYPHS + guest::FG_WIDTH, 10);
+    put_u8(FONT_IMAGE + GLYPHS + guest::FG_ADVANCE, 10);
+    put_u16(FONT_IMAGE + GLYPHS + guest::FG_HEIGHT, 16);
+    put_f32(guest::TEXT_SCALE_X, 1.0f);
+    put_f32(guest::TEXT_SCALE_Y, 1.0f);
+    guest::font_clear(ctx, FONT);
+    ASSERT_EQ(guest::font_init(ctx, FONT, FONT_IMAGE, 0), 1u);
+    for (s32 slot : {0, 3}) guest::text_set_font(ctx, slot, FONT);
+  }
+
+  // String banks (game data): bank `bank`'s current variant holds an id-form block with these
+  // texts; each text's address is kept in `texts`.
+  static constexpr u32 BANK_COUNT = 8, BANK_TABLE = 0x5e2000, BLOCKS = 0x5e3000;
+  std::map<std::pair<s32, u32>, u32> texts;
+  void id_bank(s32 bank, const std::vector<std::pair<u32, std::u16string>>& entries) {
+    const u32 block = BLOCKS + 0x1000 * u32(bank);
+    put_u32(BANK_TABLE + guest::UI_BANK_BYTES * u32(bank), block);
+    put_u32(block + guest::SB_LAST, u32(entries.size()) - 1);
+    u32 text = guest::SB_ENTRIES + guest::SB_ID_BYTES * u32(entries.size());
+    for (u32 i = 0; i < entries.size(); ++i) {
+      const u32 e = block + guest::SB_ENTRIES + guest::SB_ID_BYTES * i;
+      put_u32(e, entries[i].first);
+      put_u32(e + guest::SB_ID_OFFSET, text);
+      put_u16string(block + text, entries[i].second);
+      texts[{bank, entries[i].first}] = block + text;
+      text += 2 * u32(entries[i].second.size()) + 2;
+    }
+  }
+  // ... and a name-form block: entries sorted by name, each naming a text already in memory.
+  void name_bank(s32 bank, const std::vector<std::pair<std::string, u32>>& entries) {
+    const u32 block = BLOCKS + 0x1000 * u32(bank);
+    put_u32(BANK_TABLE + guest::UI_BANK_BYTES * u32(bank), block);
+    put_u32(block + guest::SB_LAST, u32(entries.size()) - 1);
+    for (u32 i = 0; i < entries.size(); ++i) {
+      const u32 e = block + guest::SB_ENTRIES + guest::SB_NAME_BYTES * i;
+      put_string(e, entries[i].first);
+      put_u32(e + guest::SB_NAME_OFFSET, entries[i].second - block);
+    }
+  }
+
+  // The game state's subtitle switch.
+  void subtitles(bool on) { put_u8(guest::GST_B8C, on ? 1 : 0); }
+  // The HUD's two panels and whether each is shown.
+  static constexpr u32 HUD_PANELS[2] = {0x5e8000, 0x5e8400};
+  std::vector<u32> panels_shown() {
+    return {get_u8(HUD_PANELS[0] + guest::state_classes_1::HPNL_SHOWN),
+            get_u8(HUD_PANELS[1] + guest::state_classes_1::HPNL_SHOWN)};
+  }
+  // The text module's laid-out lines: their first characters' addresses.
+  std::vector<u32> laid_out() {
+    std::vector<u32> out;
+    for (u32 i = 0; i < get_u32(guest::TEXT_STATE + guest::TLS_LINE_COUNT) && i < 50; ++i)
+      out.push_back(get_u32(guest::text_line(guest::TEXT_STATE, i) + guest::TL_START));
+    return out;
+  }
 };
 
 }  // namespace overlays_test

@@ -1,7 +1,12 @@
 // The pause menu, the pad device's callbacks, the leave requests, the script natives' helpers
-// and the listener thunks of the play phase.
+// and the listener thunks of the play phase, on the real widget, text module, string banks,
+// game state, profile and movie player. Game data planted: the play phase's and its members'
+// tables (recording stand-ins), the string banks, a font.
 #include <vector>
 
+#include "guest/front_end/front_end.h"
+#include "guest/game_state/game_state.h"
+#include "guest/text_ui/widget.h"
 #include "tests/guest/small_systems/cue_requests.h"
 #include "tests/guest/startup/startup_test.h"
 
@@ -15,7 +20,7 @@ constexpr u32 SUB8072 = 0x1277a0, PAUSE_OPEN = 0x1277b0, ON_PLAYER_DROP = 0x1279
               CALL_MODE_ZERO = 0x127d30, LISTENER_NOTIFY = 0x127d50, CALLBACK_INVOKE = 0x127db0;
 
 constexpr u32 W = P + PP_WIDGET_B;
-constexpr u32 OVERLAY = 0x640000, FLOW = 0x3a0000, PROFILE = 0x3aa354, ENTRY = 0x3aa358;
+constexpr u32 OVERLAY = 0x640000, FLOW = 0x3a0000, PROFILE = guest::PROFILE_RECORD;
 constexpr u32 REG0 = guest::REGISTRY_SLOTS, REG1 = guest::REGISTRY_SLOTS + 16;
 constexpr u32 PLAYER0 = 0x630000, PLAYER1 = 0x631000;
 
@@ -24,21 +29,23 @@ class PlayControls : public StartupTest {
   void SetUp() override {
     StartupTest::SetUp();
     plant_tables();
+    // The play phase as its constructor builds it; the listener records' table (game data)
+    // holds the listener thunk, the members' tables recording stand-ins.
+    call<u32>(PLAY_CTOR, P);
+    for (u32 table : {VT_OPEN_LISTENER, VT_CLOSE_LISTENER}) put_u32(table + 8, LISTENER_NOTIFY);
     plant_play_members();
     put_u32(G_MACHINE_PTR, MACHINE);
     vobject(OVERLAY, new_vtable(), {MENU_CLOSE, MENU_ACTIVE, MENU_KEEP, MENU_OWNER_KEY});
-    stub_with(UI_STRING_GET, [](GuestContext& c) {
-      reg_set_u32(c, R_V0, 0x500000 + 0x100 * reg_u32(c, R_A0) + reg_u32(c, R_A1));
-    });
-    // The game state's pair of pads, players 0 and 1.
-    stub_with(STATE_SET_PAIR10, [](GuestContext& c) {
-      if (reg_u32(c, R_A1) < 2) mem_store32(PADS + 4 * reg_u32(c, R_A1), reg_u32(c, R_A2));
-    });
-    stub_with(STATE_GET_PAIR10, [](GuestContext& c) {
-      reg_set_u32(c, R_V0, mem_load32(PADS + 4 * (reg_u32(c, R_A1) & 1)));
-    });
+    plant_fonts();
+    // The pause menu's title and body texts.
+    title = string_bank(3, {{51, u"A"}})[51];
+    body = string_bank(5, {{101, u"AA"}})[101];
   }
-  static constexpr u32 PADS = 0x3aa2d0;
+  static constexpr u32 PADS = guest::GST_PAIR10;  // the game state's pads of players 0 and 1
+  // The profile's current entry.
+  static u32 entry() { return PROFILE + guest::PRF_ENTRIES + guest::PEN_BYTES * mem_load32(PROFILE); }
+  bool widget_opened() { return get_u32(W + guest::W_FADE + guest::WF_STATE) == u32(guest::WF_RISING); }
+  u32 title = 0, body = 0;
   u32 overlay(u32 slot) { return slot_fn(OVERLAY, slot); }
   // Keys 0 and 1 with their pads 0 and 1, both active.
   void registry() {
@@ -61,11 +68,12 @@ TEST_F(PlayControls, PauseMenuOpensFromThePlayStates) {
   for (const Case& k : cases) {
     log.clear();
     put_u32(P + PP_STATE, k.state), put_u32(P + PP_SAVED_STATE, 77);
+    put_u32(W + guest::W_FADE + guest::WF_STATE, 0);
     call<void>(PAUSE_OPEN, P);
     SCOPED_TRACE(k.state);
     EXPECT_EQ(get_u32(P + PP_STATE), k.opens ? PLAY_PAUSE_MENU : k.state);
     EXPECT_EQ(get_u32(P + PP_SAVED_STATE), k.saved);  // kept while already open
-    EXPECT_EQ(count(WIDGET_OPEN), k.opens ? 1u : 0u);
+    EXPECT_EQ(widget_opened(), k.opens);
     EXPECT_EQ(count(PAUSE_SLOT), k.opens ? 1u : 0u);
   }
 }
@@ -75,41 +83,33 @@ TEST_F(PlayControls, PauseMenuIsLaidOutAndSetUpThenPausesTheGame) {
   put_u32(P + PP_STATE, PLAY_RUNNING);
   put_u32(PAD_SELECTED, u32(-1));
   call<void>(PAUSE_OPEN, P);
-  // the dialog layout in the second widget, with the pause texts and no answer items
-  EXPECT_EQ(last(WIDGET_CTOR).a[0], W);
-  EXPECT_EQ(last(WIDGET_CTOR).a[5], 0x500000u + 0x300 + 51);
-  EXPECT_EQ(last(WIDGET_CTOR).a[6], 0x500000u + 0x500 + 101);
-  EXPECT_EQ(count(WIDGET_ADD_ITEM), 0u);
-  struct Set {
-    u32 address, value;
-  };
-  const Set sets[] = {{WIDGET_SET_BYTE2646, 1},
-                      {WIDGET_SET_INPUT_MODE, u32(-3)},
-                      {WIDGET_SET_EXCLUDED_SLOT, 1},  // player 1's pad
-                      {WIDGET_SET_BYTE2656, 0},
-                      {WIDGET_SET_OPEN_LISTENER, P + PP_OPEN_LISTENER},
-                      {WIDGET_SET_CLOSE_LISTENER, P + PP_CLOSE_LISTENER}};
-  for (const Set& s : sets) {
-    SCOPED_TRACE(testing::Message() << std::hex << s.address);
-    EXPECT_EQ(last(s.address).a[0], W);
-    EXPECT_EQ(last(s.address).a[1], s.value);
-  }
-  EXPECT_EQ(calls(WIDGET_SET_BYTE2645).back().a[1], 0u);  // after the layout's 1
-  EXPECT_EQ(last(WIDGET_SET_ALPHA).f[0], 1.0f);
-  EXPECT_EQ(last(WIDGET_OPEN).a[0], W);
+  // the dialog layout in the second widget, with the pause texts and no answer items, set up
+  // for the pause and opened
+  using namespace guest;
+  EXPECT_EQ(get_u32(W + W_CAPTION), title);
+  EXPECT_EQ(get_u32(W + W_BODY), body);
+  EXPECT_EQ(get_u32(W + W_COUNT), 0u);
+  EXPECT_EQ(get_u8(W + W_CANCEL_CLOSES), 1u);
+  EXPECT_EQ(get_u8(W + W_BACK_CLOSES), 0u);  // the layout's 1 set back
+  EXPECT_EQ(get_u32(W + W_INPUT_MODE), u32(-3));
+  EXPECT_EQ(get_u32(W + W_EXCLUDED_SLOT), 1u);  // player 1's pad
+  EXPECT_EQ(get_u8(W + W_CONFIRM_CLOSES_EMPTY), 0u);
+  EXPECT_EQ(get_u32(W + W_OPEN_LISTENER), P + PP_OPEN_LISTENER);
+  EXPECT_EQ(get_u32(W + W_CLOSE_LISTENER), P + PP_CLOSE_LISTENER);
+  EXPECT_EQ(get_f32(W + W_ALPHA), 1.0f);
+  EXPECT_TRUE(widget_opened());
+  EXPECT_EQ(get_u32(W + W_STATE), u32(UIW_ACTIVE));
   const Call pause = last(PAUSE_SLOT);
   EXPECT_EQ(pause.a[0], P);
   EXPECT_EQ(pause.a[1], 1u);
   EXPECT_EQ(pause.a[2], 8u);
   EXPECT_EQ(pause.a[3], 0u);
-  EXPECT_EQ(order({WIDGET_CTOR, WIDGET_OPEN, WIDGET_SET_CLOSE_LISTENER, PAUSE_SLOT}),
-            (std::vector<u32>{WIDGET_CTOR, WIDGET_OPEN, WIDGET_SET_CLOSE_LISTENER, PAUSE_SLOT}));
   // with a pad selected no pad is excluded
   log.clear();
   put_u32(PAD_SELECTED, 0);
   put_u32(P + PP_STATE, PLAY_RUNNING);
   call<void>(PAUSE_OPEN, P);
-  EXPECT_EQ(last(WIDGET_SET_EXCLUDED_SLOT).a[1], u32(-1));
+  EXPECT_EQ(get_u32(W + guest::W_EXCLUDED_SLOT), u32(-1));
 }
 
 // ---- the pad device's callbacks ----
@@ -132,17 +132,14 @@ TEST_F(PlayControls, PausePadOfAPlayerOrOfPlayerZerosPort) {
     registry();
     put_u32(P + PP_STATE, PLAY_RUNNING);
     put_u32(G_REQUEST_INDEX, 0);
-    stub(STATE_GET_PAIR10, u32(k.player0_port));
+    put_words(PADS, {u32(k.player0_port), 1});
     call<void>(PAD_ON_PAUSE, u32(k.port));
     EXPECT_EQ(get_u32(P + PP_STATE), k.menu ? PLAY_PAUSE_MENU : PLAY_RUNNING);
     EXPECT_EQ(get_u32(G_REQUEST_INDEX), k.player1_left ? 30u : 0u);
     EXPECT_EQ(get_u8(REG1 + 12), k.player1_left ? 0 : 1);  // key 1 deactivated
+    EXPECT_EQ(get_u32(PADS + 4), k.player1_left ? u32(-1) : 1u);  // player 1's pad forgotten
     if (k.player1_left) {
       EXPECT_EQ(get_f32(G_REQUEST_SECONDS), 3.0f);
-      const Call set = last(STATE_SET_PAIR10);
-      EXPECT_EQ(set.a[0], G_GAME_STATE);
-      EXPECT_EQ(set.a[1], 1u);
-      EXPECT_EQ(set.a[2], u32(-1));
     }
   }
 }
@@ -195,61 +192,58 @@ TEST_F(PlayControls, NativeHelpers) {
   EXPECT_EQ(get_u8(G_SCRIPT_REQUEST_FLAG), 1);
 }
 
-TEST_F(PlayControls, FlowCommitOnlyForANewValueWithAProfile) {
+// The game state always has its profile (the state's record): a new value is committed, the
+// profile's current entry kept as its backup.
+TEST_F(PlayControls, FlowCommitOnlyForANewValue) {
   struct Case {
-    u32 current, value, profile;
+    u32 current, value;
     bool commits;
   };
-  const Case cases[] = {{3, 4, PROFILE, true}, {4, 4, PROFILE, false}, {3, 4, 0, false}};
+  const Case cases[] = {{3, 4, true}, {4, 4, false}};
   put_u32(G_FLOW_PTR, FLOW);
   vobject(FLOW, new_vtable(), {FLOW_SET, 76});
+  put_u32(PROFILE + guest::PRF_CURRENT, 2);
   for (const Case& k : cases) {
     log.clear();
     put_f32(G_MSG_2, 3.0f);
+    put_u32(entry(), 0xabcd0000 + k.current);
+    put_u32(PROFILE + guest::PRF_BACKUP_ENTRY, 0);
     stub(slot_fn(FLOW, 76), k.current);
-    stub(STATE_GET_PROFILE, k.profile);
     call<void>(FLOW_COMMIT, 0u, k.value);
-    EXPECT_EQ(count(slot_fn(FLOW, FLOW_SET)), k.commits ? 1u : 0u) << k.current << k.profile;
-    EXPECT_EQ(count(PROFILE_SNAPSHOT_WORK), k.commits ? 1u : 0u);
+    EXPECT_EQ(count(slot_fn(FLOW, FLOW_SET)), k.commits ? 1u : 0u) << k.current;
+    EXPECT_EQ(get_u32(PROFILE + guest::PRF_BACKUP_ENTRY), k.commits ? 0xabcd0000 + k.current : 0u);
     EXPECT_EQ(get_f32(G_MSG_2), k.commits ? 0.0f : 3.0f);  // the second message shows
     if (k.commits) {
       EXPECT_EQ(last(slot_fn(FLOW, FLOW_SET)).a[1], k.value);
-      EXPECT_EQ(last(PROFILE_SNAPSHOT_WORK).a[0], PROFILE);
     }
   }
 }
 
+// The profile's current entry is marked, the bonus cue requested for the object or the
+// registry's first.
 TEST_F(PlayControls, ProfileMarkAndCue) {
   struct Case {
-    u32 profile, entry, object, key0;
-    bool marks;
+    u32 object, key0;
     u32 cued;  // 0 = no cue
   };
   cue_test::plant_cue_requests();
   const Case cases[] = {
-      {PROFILE, ENTRY, PLAYER1, PLAYER0, true, PLAYER1},
-      {PROFILE, ENTRY, 0, PLAYER0, true, PLAYER0},  // the registry's first object
-      {PROFILE, ENTRY, 0, 0, true, 0},
-      {PROFILE, 0, PLAYER1, PLAYER0, false, 0},
-      {0, ENTRY, PLAYER1, PLAYER0, false, 0},
+      {PLAYER1, PLAYER0, PLAYER1},
+      {0, PLAYER0, PLAYER0},  // the registry's first object
+      {0, 0, 0},
   };
+  put_u32(PROFILE + guest::PRF_CURRENT, 3);
   for (const Case& k : cases) {
     log.clear();
     cue_test::clear_cue_requests();
     put_words(REG0, {0, k.key0, 0, 1});
     put_f32(G_MSG_3, 3.0f);
-    stub(STATE_GET_PROFILE, k.profile);
-    stub(PROFILE_ENTRY_AT_COUNT, k.entry);
+    put_u8(entry() + guest::PEN_BONUS, 0);
     call<void>(MARK_AND_CUE, 0u, k.object);
-    SCOPED_TRACE(testing::Message() << k.profile << " " << k.entry << " " << k.object);
-    EXPECT_EQ(count(PROFILE_ENTRY_SET_BYTE111), k.marks ? 1u : 0u);
-    // the bonus cue (40) requested for the object or the registry's first
+    SCOPED_TRACE(k.object);
+    EXPECT_EQ(get_u8(entry() + guest::PEN_BONUS), 1u);
     EXPECT_EQ(cue_test::requested_cues(), k.cued != 0 ? std::vector<s32>{40} : std::vector<s32>{});
-    EXPECT_EQ(get_f32(G_MSG_3), k.marks ? 0.0f : 3.0f);
-    if (k.marks) {
-      EXPECT_EQ(last(PROFILE_ENTRY_SET_BYTE111).a[0], ENTRY);
-      EXPECT_EQ(last(PROFILE_ENTRY_SET_BYTE111).a[1], 1u);
-    }
+    EXPECT_EQ(get_f32(G_MSG_3), 0.0f);
   }
 }
 
@@ -279,13 +273,15 @@ TEST_F(PlayControls, LeaveRequestsInformTheGameAndSetTheExitReason) {
                                       << " " << k.transition);
       put_u32(P + PP_OVERLAY, k.overlay), put_u32(P + PP_TRANSITION, k.transition);
       put_u32(P + PP_STATE, PLAY_RUNNING), put_u32(P + PP_EXIT_REASON, 0);
+      put_u32(guest::MOVIE_EVENT_RECORD, 1);
       stub(overlay(MENU_ACTIVE), k.active);
       stub(overlay(MENU_KEEP), k.keep);
       call<void>(v.entry, P);
       EXPECT_EQ(get_u32(P + PP_EXIT_REASON), v.reason);
       EXPECT_EQ(get_u32(P + PP_STATE), PLAY_LEAVING);
       EXPECT_EQ(count(overlay(MENU_CLOSE)), k.closed ? 1u : 0u);
-      EXPECT_EQ(count(MOVIE_CLOSE), v.movie && k.transition != 6 ? 1u : 0u);
+      // a movie closed: the movie player's event record forgotten
+      EXPECT_EQ(get_u32(guest::MOVIE_EVENT_RECORD), v.movie && k.transition != 6 ? 0u : 1u);
       EXPECT_EQ(get_u32(P + PP_TRANSITION), v.movie ? 6u : k.transition);
       EXPECT_EQ(get_u32(P + PP_OVERLAY), k.overlay);
     }

@@ -1,10 +1,21 @@
 // Pause and resume of the play phase, the HUD dialog, pad choice, HUD set-up, run seeding, the
-// recorder's frame step, the join prompt and the request message.
+// recorder's frame step, the join prompt and the request message, on the real sound manager,
+// movie player, sequencer, widget, message box, text module, string banks and game state. Game
+// data planted: the play phase's and its members' tables (recording stand-ins), the listener
+// records' table, string banks, a font, the level's resource directory with an image group.
 #include <cmath>
 
 #include "guest/display/display.h"
+#include "guest/front_end/front_end.h"
+#include "guest/game_state/game_state.h"
 #include "guest/platform/libc.h"
+#include "guest/sequencer/sequencer.h"
+#include "guest/sound/sound.h"
+#include "guest/state_classes_1/hud_module.h"
 #include "guest/system/system.h"
+#include "guest/text_ui/text_ui.h"
+#include "guest/text_ui/widget.h"
+#include "tests/guest/sound/sound_fixture.h"
 #include "tests/guest/startup/startup_test.h"
 #include "tests/support/script_asm.h"
 
@@ -30,25 +41,47 @@ constexpr u32 SLOT_HELD = 32, SLOT_PORT = 40, SLOT_B = 44, SLOT_JOIN = 96;
 constexpr u32 DEVICE_SLOT_COUNT = 60, DEVICE_ENABLE_MASK = 8;
 // Registry slots {key, object, pad, active byte} of keys 0 and 1.
 constexpr u32 REG0 = guest::REGISTRY_SLOTS, REG1 = guest::REGISTRY_SLOTS + 16;
+// The sequencer's one slot as scene(true) plants it.
+constexpr u32 SCENE_SLOT = 0x6b0000;
 constexpr u32 PLAYER0 = 0x630000, PLAYER1 = 0x631000;
 
-class PlayPause : public StartupTest {
+constexpr u32 SOUND_GROUPS[] = {99, 10, 100, 110};
+
+class PlayPause : public sound_test::SoundFixture<StartupTest> {
  protected:
   void SetUp() override {
-    StartupTest::SetUp();
+    SoundFixture::SetUp();
     plant_tables();
+    // The play phase as its constructor builds it; the listener records' table holds the
+    // listener thunk, the members' tables recording stand-ins.
+    call<u32>(PLAY_CTOR, P);
+    for (u32 table : {VT_OPEN_LISTENER, VT_CLOSE_LISTENER}) put_u32(table + 8, 0x127d50);
     plant_play_members();
+    plant_fonts();
     vobject(MENU, new_vtable(), {MENU_OPEN, MENU_CLOSE, MENU_SET_OWNER, MENU_ACTIVE, MENU_KEEP,
                                  MENU_OWNER_KEY});
     put_f32(G_FRAME_MS, 16.0f);
   }
+  // The start-up fixture's record of calls (the sound fixture's list shares the name).
+  std::vector<Call> calls(u32 address) const { return StartupTest::calls(address); }
   // Slot `slot` of the menu widget's table.
   u32 menu(u32 slot) { return slot_fn(MENU, slot); }
-  std::vector<std::pair<u32, u32>> groups_paused() {
-    std::vector<std::pair<u32, u32>> out;
-    for (const Call& k : calls(SOUND_CATEGORY_SET_PAUSED)) out.push_back({k.a[0], k.a[1]});
+  // The sound manager's category of `key`: whether paused, its levels.
+  u32 category(u32 key) { return guest::sound_category_get(ctx, sound_test::M, key); }
+  std::vector<u32> groups_paused() {
+    std::vector<u32> out;
+    for (u32 g : SOUND_GROUPS) out.push_back(get_u8(category(g) + guest::SC_FLAGS) & guest::SCF_PAUSED);
     return out;
   }
+  std::pair<f32, f32> main_volume() {
+    return {get_f32(category(10) + guest::SC_VOLUME_L), get_f32(category(10) + guest::SC_VOLUME_R)};
+  }
+  // The sound as a frame of play leaves it: nothing paused, full levels.
+  void sound_running() {
+    for (u32 g : SOUND_GROUPS) guest::sound_category_set_paused(ctx, g, 0);
+    guest::sound_category_set_volume(ctx, 10, 0.0f, 0.0f);
+  }
+  u8 movie_paused() { return get_u8(guest::MOVIE_PLAYER + guest::MP_PAUSED); }
   // The two keys of the registry, both present; key 0 active with pad 0, key 1 with pad 1.
   void registry(bool key1_active) {
     put_words(REG0, {0, PLAYER0, 0, 1});
@@ -88,6 +121,8 @@ class PlayPause : public StartupTest {
 TEST_F(PlayPause, PauseFromPlayOpensTheMenuAndStopsTheGame) {
   put_u32(P + PP_STATE, PLAY_RUNNING);
   put_u32(P + PP_TRANSITION, 0);
+  scene(true);
+  put_u32(guest::SEQ_ARENA_MARK, 0x1234);
   call<void>(PAUSE, P, 1u, 1u, 7u);
   EXPECT_EQ(get_u32(P + PP_STATE), PLAY_PAUSED);
   EXPECT_EQ(get_u32(P + PP_OVERLAY), MENU);
@@ -100,19 +135,14 @@ TEST_F(PlayPause, PauseFromPlayOpensTheMenuAndStopsTheGame) {
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0].a[2], 0u);
   EXPECT_EQ(asked[1].a[2], 1u);
-  const Call volume = last(SOUND_CATEGORY_SET_VOLUME);
-  EXPECT_EQ(volume.a[0], 10u);
-  EXPECT_EQ(volume.f[0], -96.0f);
-  EXPECT_EQ(volume.f[1], -96.0f);
-  EXPECT_EQ(groups_paused(),
-            (std::vector<std::pair<u32, u32>>{{99, 1}, {10, 1}, {100, 1}, {110, 1}}));
-  EXPECT_EQ(last(MOVIE_PAUSE).a[0], 1u);
-  EXPECT_EQ(last(SEQ_FRAME_UPDATE).f[0], 16.0f);
+  // the main sound silenced, the four groups paused, the movie paused
+  EXPECT_EQ(main_volume(), (std::pair<f32, f32>{-96.0f, -96.0f}));
+  EXPECT_EQ(groups_paused(), (std::vector<u32>{1, 1, 1, 1}));
+  EXPECT_EQ(movie_paused(), 1u);
+  // the sequencer's frame ran with the frame timer's step: the running scene's time
+  EXPECT_EQ(get_f32(SCENE_SLOT + guest::SEQSLOT_ELAPSED), 16.0f);
+  EXPECT_EQ(get_u32(guest::SEQ_STAT_USED), 0x1234u);
   EXPECT_EQ(get_u32(G_TIMER_PAUSE), 1u);
-  EXPECT_EQ(order({SOUND_CATEGORY_SET_VOLUME, SOUND_CATEGORY_SET_PAUSED, MOVIE_PAUSE,
-                   SEQ_FRAME_UPDATE, EVLOG_FLUSH})
-                .back(),
-            EVLOG_FLUSH);
 }
 
 TEST_F(PlayPause, PauseFlagsChooseTheMenuAndTheSound) {
@@ -129,15 +159,18 @@ TEST_F(PlayPause, PauseFlagsChooseTheMenuAndTheSound) {
     log.clear();
     put_u32(P + PP_STATE, PLAY_RUNNING), put_u32(P + PP_OVERLAY, 0);
     put_u32(P + PP_TRANSITION, k.transition);
+    sound_running();
+    put_u8(guest::MOVIE_PLAYER + guest::MP_PAUSED, 0);
     call<void>(PAUSE, P, 1u, u32(k.flags), 0u);
     SCOPED_TRACE(int(k.flags));
     EXPECT_EQ(get_u32(P + PP_STATE), PLAY_PAUSED);
     EXPECT_EQ(get_u32(P + PP_OVERLAY), k.menu ? MENU : 0u);
     EXPECT_EQ(count(menu(MENU_OPEN)), k.menu ? 1u : 0u);
-    EXPECT_EQ(count(SOUND_CATEGORY_SET_PAUSED), k.silenced ? 4u : 0u);
-    EXPECT_EQ(count(SOUND_CATEGORY_SET_VOLUME), k.silenced ? 1u : 0u);
-    EXPECT_EQ(count(MOVIE_PAUSE), k.movie ? 1u : 0u);
-    EXPECT_EQ(count(EVLOG_FLUSH), 1u);
+    const u32 p = k.silenced ? 1 : 0;
+    EXPECT_EQ(groups_paused(), (std::vector<u32>{p, p, p, p}));
+    const f32 level = k.silenced ? -96.0f : 0.0f;
+    EXPECT_EQ(main_volume(), (std::pair<f32, f32>{level, level}));
+    EXPECT_EQ(movie_paused(), k.movie ? 1u : 0u);
   }
 }
 
@@ -150,7 +183,11 @@ TEST_F(PlayPause, PausingTwiceNotifiesTheListenerOnceAndResumingClearsIt) {
   EXPECT_EQ(get_u32(P + PP_STATE), PLAY_PAUSED);
   EXPECT_EQ(get_u32(img.base), 1u);      // one pause notice
   EXPECT_EQ(get_u32(img.base + 4), 0u);  // no resume notice
-  EXPECT_EQ(count(EVLOG_FLUSH), 2u);     // the rest of the pause runs both times
+  // the rest of the pause runs both times
+  put_u8(guest::MOVIE_PLAYER + guest::MP_PAUSED, 0);
+  call<void>(PAUSE, P, 1u, 0u, 0u);
+  EXPECT_EQ(movie_paused(), 1u);
+  EXPECT_EQ(get_u32(img.base), 1u);
   call<void>(PAUSE, P, 0u, 0u, 0u);
   EXPECT_EQ(get_u32(P + PP_STATE), PLAY_RUNNING);
   EXPECT_EQ(get_u32(img.base + 4), 1u);
@@ -177,13 +214,15 @@ TEST_F(PlayPause, ResumeWhileAMenuIsOpenLeavesTheGamePaused) {
     log.clear();
     put_u32(P + PP_STATE, PLAY_PAUSED), put_u32(P + PP_OVERLAY, MENU);
     put_u32(G_TIMER_PAUSE, 1);
+    for (u32 g : SOUND_GROUPS) guest::sound_category_set_paused(ctx, g, 1);
     stub(menu(MENU_ACTIVE), k.active);
     stub(menu(MENU_KEEP), k.keep);
     call<void>(PAUSE, P, 0u, 0u, 0u);
     EXPECT_EQ(count(menu(MENU_CLOSE)), k.closed ? 1u : 0u) << k.active << k.keep;
     EXPECT_EQ(get_u32(P + PP_STATE), k.resumed ? PLAY_RUNNING : PLAY_PAUSED);
     EXPECT_EQ(get_u32(G_TIMER_PAUSE), k.resumed ? 0u : 1u);
-    EXPECT_EQ(count(SOUND_CATEGORY_SET_PAUSED), k.resumed ? 4u : 0u);
+    const u32 p = k.resumed ? 0 : 1;
+    EXPECT_EQ(groups_paused(), (std::vector<u32>{p, p, p, p}));
   }
 }
 
@@ -201,24 +240,17 @@ TEST_F(PlayPause, ResumeRestartsSoundMovieAndTimer) {
     put_u32(P + PP_STATE, k.state), put_u32(P + PP_OVERLAY, 0);
     put_u32(P + PP_TRANSITION, k.transition);
     put_u32(G_TIMER_PAUSE, 1);
-    stub(SOUND_IS_GLOBAL_PAUSED, k.global_paused);
+    guest::sound_set_global_pause(ctx, k.global_paused);
+    for (u32 g : SOUND_GROUPS) guest::sound_category_set_paused(ctx, g, 1);
+    guest::sound_category_set_volume(ctx, 10, -96.0f, -96.0f);
+    put_u8(guest::MOVIE_PLAYER + guest::MP_PAUSED, 1);
     call<void>(PAUSE, P, 0u, 0u, 0u);
     SCOPED_TRACE(k.state);
     EXPECT_EQ(get_u32(P + PP_STATE), k.want);
-    EXPECT_EQ(count(SOUND_STOP_GROUP), k.global_paused);
-    if (k.global_paused) {
-      EXPECT_EQ(last(SOUND_STOP_GROUP).a[0], 0u);
-    }
-    EXPECT_EQ(count(MOVIE_PAUSE), k.transition == 6 ? 0u : 1u);
-    if (k.transition != 6) {
-      EXPECT_EQ(last(MOVIE_PAUSE).a[0], 0u);
-    }
-    const Call volume = last(SOUND_CATEGORY_SET_VOLUME);
-    EXPECT_EQ(volume.a[0], 10u);
-    EXPECT_EQ(volume.f[0], 0.0f);
-    EXPECT_EQ(volume.f[1], 0.0f);
-    EXPECT_EQ(groups_paused(),
-              (std::vector<std::pair<u32, u32>>{{99, 0}, {10, 0}, {100, 0}, {110, 0}}));
+    EXPECT_EQ(guest::sound_is_global_paused(ctx), 0u);
+    EXPECT_EQ(movie_paused(), k.transition == 6 ? 1u : 0u);  // no movie: left alone
+    EXPECT_EQ(main_volume(), (std::pair<f32, f32>{0.0f, 0.0f}));
+    EXPECT_EQ(groups_paused(), (std::vector<u32>{0, 0, 0, 0}));
     EXPECT_EQ(get_u32(G_TIMER_PAUSE), 0u);
   }
 }
@@ -240,9 +272,9 @@ class Dialog : public PlayPause {
   void SetUp() override {
     PlayPause::SetUp();
     vobject(W, new_vtable(), {8});
-    stub_with(UI_STRING_GET, [](GuestContext& c) {
-      reg_set_u32(c, R_V0, 0x500000 + 0x100 * reg_u32(c, R_A0) + reg_u32(c, R_A1));
-    });
+    // the titles in bank 5, the answers in bank 6
+    titles = string_bank(5, {{1, u"A"}, {11, u"AAA"}});
+    answers = string_bank(6, {{2, u"A"}, {12, u"AA"}});
   }
   // The level's resource directory (slot 3) with one group, under the key pair (kind, index).
   void level_directory(u32 group, u32 kind = 23, u32 index = 70) {
@@ -260,39 +292,46 @@ class Dialog : public PlayPause {
       e += 16;
     }
   }
+  bool opened() {
+    return get_u32(W + guest::W_FADE + guest::WF_STATE) == u32(guest::WF_RISING) &&
+           get_u32(W + guest::W_STATE) == u32(guest::UIW_ACTIVE);
+  }
+  std::map<u32, u32> titles, answers;
 };
 
 TEST_F(Dialog, PlainMessageClosesItselfAfterTheGivenTime) {
+  using namespace guest;
   put_u8(P + 10726, 1);
+  put_u32(W + W_COUNT, 2);
   call<void>(SHOW_DIALOG, P, 11u, 12u, 0u, 5u, 0u, LISTENER, 9.0f, 2.5f);
-  EXPECT_EQ(last(WIDGET_SET_CAPTION).a[0], W);
-  EXPECT_EQ(last(WIDGET_SET_CAPTION).a[1], 0x500000u + 0x500 + 11);
-  EXPECT_EQ(last(WIDGET_SET_BYTE2647).a[1], 0u);
-  EXPECT_EQ(last(WIDGET_SET_W2592).a[1], 0u);
+  EXPECT_EQ(get_u32(W + W_CAPTION), titles[11]);
+  EXPECT_EQ(get_u8(W + W_FRAME_ON), 0u);
+  EXPECT_EQ(get_u32(W + W_FRAME_IMAGE), 0u);
   EXPECT_EQ(get_u8(P + 10726), 0);
   EXPECT_EQ(last(slot_fn(W, 8)).f[0], 2.5f);
-  EXPECT_EQ(count(WIDGET_ADD_ITEM), 0u);
+  EXPECT_EQ(get_u32(W + W_COUNT), 0u);  // the items cleared
   EXPECT_EQ(count(PAUSE_SLOT), 0u);
   EXPECT_EQ(get_u32(P + PP_PAUSE_LISTENER), 0u);
-  EXPECT_EQ(order({WIDGET_CLEAR_ITEMS, slot_fn(W, 8), WIDGET_PANEL_LAYOUT, WIDGET_OPEN}),
-            (std::vector<u32>{WIDGET_CLEAR_ITEMS, slot_fn(W, 8), WIDGET_PANEL_LAYOUT,
-                              WIDGET_OPEN}));
-  EXPECT_EQ(last(WIDGET_OPEN).a[0], W);
+  // the height fitted to the caption (one line of 40) and no items
+  EXPECT_EQ(get_u32(W + W_HEIGHT), 40u + 6 + 10);
+  EXPECT_TRUE(opened());
 }
 
 TEST_F(Dialog, QuestionPausesWithSoundAndKeepsTheListener) {
+  using namespace guest;
   constexpr u32 GROUP = 0x3b0000;
   image_group(GROUP, {{6000, 0x3b2000}, {7000, 0x3b1000}});
   level_directory(GROUP);  // the group (23, 70) of the level's directory
   call<void>(SHOW_DIALOG, P, 11u, 12u, 1u, 5u, 1u, LISTENER, 9.0f, 2.5f);
-  EXPECT_EQ(last(WIDGET_SET_BYTE2647).a[1], 1u);
-  EXPECT_EQ(last(WIDGET_SET_W2592).a[1], 0x3b1000u);  // the entry with key 7000
-  const Call item = last(WIDGET_ADD_ITEM);
-  EXPECT_EQ(item.a[0], W);
-  EXPECT_EQ(item.a[1], 1u);
-  EXPECT_EQ(item.a[4], 0x500000u + 0x600 + 12);  // the answer from bank 6
-  EXPECT_EQ(item.stack0, 3u);
-  EXPECT_EQ(last(WIDGET_SELECT_ITEM).a[1], 1u);
+  EXPECT_EQ(get_u8(W + W_FRAME_ON), 1u);
+  EXPECT_EQ(get_u32(W + W_FRAME_IMAGE), 0x3b1000u);  // the entry with key 7000
+  // one answer item (id 1, the answer from bank 6, aligned 3), selected
+  ASSERT_EQ(get_u32(W + W_COUNT), 1u);
+  const u32 item = get_u32(W + W_HEAD);
+  EXPECT_EQ(get_u32(item + UI_ID), 1u);
+  EXPECT_EQ(get_u32(item + UI_TEXT), answers[12]);
+  EXPECT_EQ(get_u32(item + UI_VALIGN), 3u);
+  EXPECT_EQ(widget_current_item_id(ctx, W), 1);
   EXPECT_EQ(get_u8(P + 10726), 1);
   EXPECT_EQ(get_u8(P + 10727), 0);
   EXPECT_EQ(get_u32(P + PP_PAUSE_LISTENER), LISTENER);
@@ -302,30 +341,29 @@ TEST_F(Dialog, QuestionPausesWithSoundAndKeepsTheListener) {
   EXPECT_EQ(pause.a[2], 2u);
   EXPECT_EQ(pause.a[3], 0u);
   EXPECT_EQ(count(slot_fn(W, 8)), 0u);
-  EXPECT_EQ(order({WIDGET_CLEAR_ITEMS, WIDGET_ADD_ITEM, PAUSE_SLOT, WIDGET_PANEL_LAYOUT,
-                   WIDGET_OPEN}),
-            (std::vector<u32>{WIDGET_CLEAR_ITEMS, WIDGET_ADD_ITEM, PAUSE_SLOT,
-                              WIDGET_PANEL_LAYOUT, WIDGET_OPEN}));
+  // the height fitted to the caption and the item, each one line of 40
+  EXPECT_EQ(get_u32(W + W_HEIGHT), 40u + 6 + 40 + 10);
+  EXPECT_TRUE(opened());
 }
 
 TEST_F(Dialog, MissingImageLeavesTheFrameImageAlone) {
   constexpr u32 GROUP = 0x3b0000;
+  constexpr u32 FRAME_IMAGE = P + PP_HUD_B + guest::W_FRAME_IMAGE;
   image_group(GROUP, {{6000, 0x3b2000}, {7000, 0x3b1000}});
   // no directory; a directory without the group (23, 70)
   for (u32 index : {0u, 71u}) {
-    log.clear();
+    put_u32(FRAME_IMAGE, 0x5555);
     if (index != 0) level_directory(GROUP, 23, index);
     call<void>(SHOW_DIALOG, P, 1u, 2u, 0u, 5u, 1u, 0u, 0.0f, 0.0f);
-    EXPECT_EQ(count(WIDGET_SET_W2592), 0u) << index;
+    EXPECT_EQ(get_u32(FRAME_IMAGE), 0x5555u) << index;
   }
   level_directory(GROUP);
   image_group(GROUP, {{6000, 0x3b2000}, {7000, 0}});  // the entry holds no image
-  log.clear();
   call<void>(SHOW_DIALOG, P, 1u, 2u, 0u, 5u, 1u, 0u, 0.0f, 0.0f);
-  EXPECT_EQ(count(WIDGET_SET_W2592), 0u);
+  EXPECT_EQ(get_u32(FRAME_IMAGE), 0x5555u);
   image_group(GROUP, {{6000, 0x3b2000}});  // no entry with the image's key
   call<void>(SHOW_DIALOG, P, 1u, 2u, 0u, 5u, 1u, 0u, 0.0f, 0.0f);
-  EXPECT_EQ(count(WIDGET_SET_W2592), 0u);
+  EXPECT_EQ(get_u32(FRAME_IMAGE), 0x5555u);
 }
 
 // ---- pad choice ----
@@ -351,17 +389,11 @@ TEST_F(PlayPause, PadChoiceSelectsOrActivatesThePad) {
     registry(false);
     put_u32(P + PP_STATE, k.state), put_u32(P + PP_OVERLAY, 0);
     put_u32(G_REQUEST_INDEX, 9);
+    put_u32(guest::GST_PAIR10, 0x55);
     call<void>(PAD_CHOOSE, P, u32(k.pad));
     EXPECT_EQ(s32(get_u32(PAD_DEVICE + 4)), k.select ? k.pad : k.selected);
     // the first player's pad in the game state (the registry sets the second's itself)
-    std::vector<Call> first;
-    for (const Call& set : calls(STATE_SET_PAIR10))
-      if (set.a[1] == 0) first.push_back(set);
-    ASSERT_EQ(first.size(), k.select ? 1u : 0u);
-    if (k.select) {
-      EXPECT_EQ(first[0].a[0], G_GAME_STATE);
-      EXPECT_EQ(first[0].a[2], u32(k.pad));
-    }
+    EXPECT_EQ(get_u32(guest::GST_PAIR10), k.select ? u32(k.pad) : 0x55u);
     EXPECT_EQ(get_u8(REG1 + 12), k.activate ? 1 : 0);  // key 1 active with the pad
     EXPECT_EQ(get_u32(REG1 + 8), k.activate ? u32(k.pad) : 1u);
     EXPECT_EQ(get_u32(G_REQUEST_INDEX), k.activate ? 0u : 9u);  // the request was cleared
@@ -383,26 +415,32 @@ TEST_F(PlayPause, PadChoiceClosesTheSecondPlayersMenu) {
     log.clear();
     put_u32(PAD_DEVICE + 4, 3);
     put_u32(P + PP_STATE, PLAY_PAUSE_MENU), put_u32(P + PP_OVERLAY, MENU);
-    stub(STATE_GET_PAIR10, u32(k.second_pad));
+    put_u32(guest::GST_PAIR10 + 4, u32(k.second_pad));  // the second player's pad
     stub(menu(MENU_OWNER_KEY), k.owner);
     call<void>(PAD_CHOOSE, P, 3u);
     EXPECT_EQ(count(menu(MENU_CLOSE)), k.closed ? 1u : 0u) << k.second_pad << k.owner;
-    EXPECT_EQ(last(STATE_GET_PAIR10).a[1], 1u);
   }
 }
 
 // ---- HUD and seeding ----
 
+// Both panels become message boxes (320 wide, framed, centred on a 640 x 448 display); the first
+// lies three lines below the centre; the second hands its notices to the phase.
 TEST_F(PlayPause, HudInitLaysOutBothPanelsAndHandsTheListeners) {
+  using namespace guest;
+  put_f32(DISP_WIDTH_F, 640.0f), put_f32(DISP_HEIGHT_F, 448.0f);
+  put_f32(G_DISP_H, 448.0f);
   call<void>(HUD_INIT, P);
-  const auto setups = calls(WIDGET_PANEL_SETUP);
-  ASSERT_EQ(setups.size(), 2u);
-  EXPECT_EQ(setups[0].a[0], P + PP_HUD);  // the layout of the first panel
-  EXPECT_EQ(setups[1].a[0], P + PP_HUD_B);
-  EXPECT_EQ(last(WIDGET_SET_OPEN_LISTENER).a[0], P + PP_HUD_B);
-  EXPECT_EQ(last(WIDGET_SET_OPEN_LISTENER).a[1], P + PP_OPEN_LISTENER);
-  EXPECT_EQ(last(WIDGET_SET_CLOSE_LISTENER).a[0], P + PP_HUD_B);
-  EXPECT_EQ(last(WIDGET_SET_CLOSE_LISTENER).a[1], P + PP_CLOSE_LISTENER);
+  for (u32 w : {P + PP_HUD, P + PP_HUD_B}) {
+    SCOPED_TRACE(w);
+    EXPECT_EQ(get_u32(w + W_WIDTH), 320u);
+    EXPECT_EQ(get_u32(w + W_X), 160u);
+  }
+  EXPECT_EQ(get_u8(P + PP_HUD_B + W_FRAME_ON), 1u);
+  EXPECT_EQ(get_u8(P + PP_HUD + W_FRAME_ON), 0u);  // the first panel's frame turned off
+  EXPECT_EQ(get_u32(P + PP_HUD + W_Y), (448u - 200) / 2 + 3 * 40);
+  EXPECT_EQ(get_u32(P + PP_HUD_B + W_OPEN_LISTENER), P + PP_OPEN_LISTENER);
+  EXPECT_EQ(get_u32(P + PP_HUD_B + W_CLOSE_LISTENER), P + PP_CLOSE_LISTENER);
 }
 
 TEST_F(PlayPause, SeedingOnlyWithTheRecorderOn) {
@@ -575,6 +613,8 @@ TEST_F(PlayPause, RequestScaleFadesOutAndPulses) {
 
 // ---- the request message ----
 
+// The request's text (bank 3, id 31) is laid out by the real text module in the font's lines of
+// 40.
 class RequestDraw : public PlayPause {
  protected:
   void SetUp() override {
@@ -587,58 +627,44 @@ class RequestDraw : public PlayPause {
     put_f32(G_DISP_H, 448.0f);
     put_u32(guest::DISP_SAFE_X, 32);
     put_u32(guest::DISP_SAFE_Y, 32);
-    stub(TEXT_FONT_IS_LOADED, 1);
-    stub(UI_STRING_GET, 0x3c0000);
-    stub(TEXT_LAYOUT_MARKUP, 40);
+    text = string_bank(3, {{31, u"A"}})[31];
   }
   u32 box(u32 i) { return get_u32(0x3eecf4 + 4 * i); }
+  u32 text = 0;
 };
 
 TEST_F(RequestDraw, DrawsAtTheBottomOfTheSafeAreaAndConsumesTheTime) {
   call<void>(REQUEST_DRAW, P, 0.25f);
-  EXPECT_EQ(last(UI_STRING_GET).a[0], 3u);
-  EXPECT_EQ(last(UI_STRING_GET).a[1], 31u);
-  const Call measure = last(TEXT_LAYOUT_MARKUP);
-  EXPECT_EQ(measure.a[0], 0x3c0000u);
-  EXPECT_EQ(measure.a[1], 0u);
-  EXPECT_EQ(measure.a[2], 576u);
   EXPECT_EQ(box(0), 32u);
   EXPECT_EQ(box(1), 416u - 40);
   EXPECT_EQ(box(2), 576u);
   EXPECT_EQ(box(3), 40u);
   EXPECT_EQ(get_u32(0x3eecec), 0x7fffffffu);  // white, alpha trunc(127.5)
   EXPECT_EQ(get_u8(0x3eef7c), 1);
-  EXPECT_EQ(last(TEXT_SELECT_FONT).a[0], 0u);
-  EXPECT_EQ(last(TEXT_LAYOUT).a[0], 0x3c0000u);
-  EXPECT_EQ(last(TEXT_BIND_FONT).a[0], 0u);
-  EXPECT_EQ(order({TEXT_RESET_LAYOUT, TEXT_FONT_IS_LOADED, TEXT_SELECT_FONT, TEXT_LAYOUT_MARKUP,
-                   TEXT_LAYOUT, TEXT_DRAW, TEXT_BIND_FONT}),
-            (std::vector<u32>{TEXT_RESET_LAYOUT, TEXT_FONT_IS_LOADED, TEXT_SELECT_FONT,
-                              TEXT_LAYOUT_MARKUP, TEXT_LAYOUT, TEXT_DRAW, TEXT_BIND_FONT}));
+  EXPECT_EQ(laid_out(), (std::vector<u32>{text}));
   EXPECT_EQ(get_f32(G_REQUEST_SECONDS), 1.75f);
 }
 
+// The first player's HUD panel (at (300, 120)) places the text; the profile's entry 14 puts it
+// at 0.4 of the display float, rounded.
 TEST_F(RequestDraw, ViewSlotAndProfileEntryMoveTheText) {
+  using namespace guest::state_classes_1;
+  constexpr u32 PANEL = 0x1d02000;
   put_words(REG0, {0, PLAYER0, 0, 1});
-  stub_with(VIEW_SLOT_POSITION, [](GuestContext& c) {
-    mem_store32(reg_u32(c, R_A1), 300);
-    mem_store32(reg_u32(c, R_A2), 120);
-  });
-  stub(TEXT_FONT_IS_LOADED, 0);
+  put_words(HUDM_PANELS, {PANEL, 0});
+  put_u32(PANEL + HPNL_OWNER, PLAYER0);
+  put_words(HUDM_POSITIONS, {300, 120});
   call<void>(REQUEST_DRAW, P, 0.25f);
-  EXPECT_EQ(last(VIEW_SLOT_POSITION).a[0], PLAYER0);
   EXPECT_EQ(box(0), 300u);
   EXPECT_EQ(box(1), 120u);
-  EXPECT_EQ(count(TEXT_SELECT_FONT), 0u);  // font 0 not loaded: no selection
-  // the profile entry 14 puts it at 0.4 of the display float, rounded
   struct Case {
     f32 display;
     s32 want;
   };
   const Case cases[] = {{640.0f, 256}, {641.0f, 256}, {642.0f, 257}, {-10.0f, -4}, {-11.25f, -5}};
+  put_u32(guest::PROFILE_RECORD + guest::PRF_CURRENT, 14);
   for (const Case& k : cases) {
     put_f32(G_DISP_W, k.display);
-    stub(GET_FIELD0, 14);
     call<void>(REQUEST_DRAW, P, 0.25f);
     EXPECT_EQ(s32(box(1)), k.want) << k.display;
     EXPECT_EQ(box(0), 300u);
@@ -655,16 +681,15 @@ TEST_F(RequestDraw, NothingIsDrawnWhenHiddenOrSpent) {
       {0, 0, 31, 0.0f, 2.0f}, {0, 0, 31, 0.5f, 0.0f}, {0, 0, 31, 0.5f, -1.0f},
   };
   for (const Case& k : cases) {
-    log.clear();
-    stub(STATE_TEST_FLAGS, k.flags);
-    stub(SEQ_ANY_SCENE_FLAG08, k.scene);
+    guest::text_reset_layout(ctx);
+    put_u32(guest::GST_FLAGS, k.flags != 0 ? 4u : 0u);  // the state's no-request flag
+    scene(k.scene != 0);
     put_u32(G_REQUEST_INDEX, k.index);
     put_f32(G_REQUEST_SCALE, k.scale), put_f32(G_REQUEST_SECONDS, k.seconds);
     call<void>(REQUEST_DRAW, P, 0.25f);
-    EXPECT_EQ(count(TEXT_DRAW), 0u) << k.flags << k.scene << k.index << k.scale << k.seconds;
+    EXPECT_TRUE(laid_out().empty()) << k.flags << k.scene << k.index << k.scale << k.seconds;
     EXPECT_EQ(get_f32(G_REQUEST_SECONDS), k.seconds);
   }
-  EXPECT_EQ(last(STATE_TEST_FLAGS).a[1], 4u);
 }
 
 }  // namespace play_pause_cases

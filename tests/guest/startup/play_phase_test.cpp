@@ -1,13 +1,32 @@
+// The play phase's construction, phase slots (init, enter, leave, update), reset, load, HUD
+// layout and input step on the real modules: the level driver, the sound manager, the game
+// state's profile, the widgets, message boxes and menus, the text module, the string banks, the
+// file service client, the frame timer and the load screen's draw task. Game data planted: the
+// phase's jump tables, its members' and the flow controller's tables (recording stand-ins),
+// the string banks, a font, the profile's name format, the table of levels.
 #include <string>
 
-#include "tests/guest/startup/startup_test.h"
+#include "guest/front_end/message_box.h"
+#include "guest/game_state/game_state.h"
+#include "guest/menus/menus.h"
+#include "guest/small_systems/small_systems.h"
+#include "guest/sound/sound.h"
+#include "guest/state_handlers/state_handlers.h"
+#include "guest/system/iop_layout.h"
 #include "guest/system/system.h"
+#include "guest/text_ui/widget.h"
+#include "guest/world/world_image.h"
+#include "tests/guest/sound/sound_fixture.h"
+#include "tests/guest/script/data_pack_fixture.h"
+#include "tests/guest/system/iop_test_support.h"
+#include "tests/guest/startup/startup_test.h"
 #include "tests/guest/system/system_test_data.h"
+#include "tests/support/level_files.h"
 
 namespace startup_test {
 namespace play_phase_cases {
 
-constexpr u32 PROFILE = 0x3aa354, ENTRY = 0x3aa358, FLOW = 0x3a0000;
+constexpr u32 PROFILE = guest::PROFILE_RECORD, FLOW = 0x3a0000;
 // The frame timer's real clock (seconds, step), its hold word; the draw task's running byte and
 // mode; the console's blink timer; where the heap of the leave tests lies.
 constexpr u32 TIMER_REAL_S = 0x399960, TIMER_REAL_STEP_S = 0x399964, TIMER_HOLD = 0x399968;
@@ -15,21 +34,21 @@ constexpr u32 TASK_RUNNING = 0x3bb5f0, TASK_MODE = 0x3badc0 + 2048;
 constexpr u32 CONSOLE_BLINK_TIMER = 0x3c3f90 + 140;
 constexpr u32 HEAP_AT = 0x5a0000;
 
-class PlayPhase : public StartupTest {
+class PlayPhase : public sound_test::SoundFixture<StartupTest> {
  protected:
   void SetUp() override {
-    StartupTest::SetUp();
+    SoundFixture::SetUp();
     plant_tables();
     plant_play_members();
     plant_level_world();
     put_u32(G_FLOW_PTR, FLOW);
     vobject(FLOW, new_vtable(), {FLOW_PACK, FLOW_SET});
-    stub(STATE_GET_PROFILE, PROFILE);
-    stub(PROFILE_ENTRY_AT_COUNT, ENTRY);
-    stub_with(UI_STRING_GET, [](GuestContext& c) {
-      reg_set_u32(c, R_V0, 0x500000 + 0x100 * reg_u32(c, R_A0) + reg_u32(c, R_A1));
-    });
+    plant_fonts();
+    messages = string_bank(3, {{33, u"A"}, {43, u"AA"}, {46, u"AAA"}});
   }
+  std::vector<Call> calls(u32 address) const { return StartupTest::calls(address); }
+  // The profile's current entry.
+  static u32 entry() { return PROFILE + guest::PRF_ENTRIES + guest::PEN_BYTES * mem_load32(PROFILE); }
   // The load screen's start: the draw task's query of the kick mode.
   u32 load_screen_start() { return slot_fn(VIF1_CONTEXT, PACKET_GET_KICK_MODE); }
   // Frames ended: the VIF1 context's end of frame.
@@ -61,6 +80,18 @@ class PlayPhase : public StartupTest {
     put_u32(system_test::NAMED_VARS + system_test::NAMED_VARS_COUNT, 0);
     for (size_t i = 0; i < present.size(); ++i) named_vars_add(present[i].first, present[i].second);
   }
+  // The prop list as a play leaves it: a chain, an item seen present, nodes taken.
+  void prop_list_in_use() {
+    put_u32(guest::PLST_HEADS + 4 * 3, 0x6e0000);
+    put_u8(guest::PLST_PRESENT + 3, 1);
+    put_u32(guest::PLST_ACTIVE_COUNT, 59);
+  }
+  bool prop_list_emptied() {
+    return get_u32(guest::PLST_HEADS + 4 * 3) == 0 && get_u8(guest::PLST_PRESENT + 3) == 0 &&
+           get_u32(guest::PLST_ACTIVE_COUNT) == 0;
+  }
+  // The messages' texts (string bank 3).
+  std::map<u32, u32> messages;
 };
 
 TEST_F(PlayPhase, ConstructionBuildsMembersAndListeners) {
@@ -76,13 +107,11 @@ TEST_F(PlayPhase, ConstructionBuildsMembersAndListeners) {
   EXPECT_EQ(get_u32(P + PP_WIDGET_A + 2660), 0u);
   EXPECT_EQ(get_u32(P + PP_WIDGET_B + 2664), 0u);
   EXPECT_EQ(get_u32(P + PP_PAUSE_LISTENER), 0u);
-  std::vector<u32> built;
-  for (const Call& k : log)
-    if (k.address == WIDGET_PANEL_CTOR || k.address == MENU_WIDGET_CTOR ||
-        k.address == MENU_OBJECT_CTOR)
-      built.push_back(k.a[0]);
-  EXPECT_EQ(built, (std::vector<u32>{P + PP_HUD, P + PP_HUD_B, P + PP_MENU_WIDGET,
-                                     P + PP_MENU_OBJECT}));
+  // the two HUD message boxes and the two menu members, each of its class
+  EXPECT_EQ(get_u32(P + PP_HUD), guest::MSGBOX_VT);
+  EXPECT_EQ(get_u32(P + PP_HUD_B), guest::MSGBOX_VT);
+  EXPECT_EQ(get_u32(P + PP_MENU_WIDGET), VT_MENU_WIDGET);
+  EXPECT_EQ(get_u32(P + PP_MENU_OBJECT), VT_MENU_OBJECT);
   EXPECT_EQ(get_u32(P + PP_OPEN_LISTENER), VT_OPEN_LISTENER);
   EXPECT_EQ(get_u32(P + PP_OPEN_LISTENER + 4), P);
   EXPECT_EQ(get_u32(P + PP_OPEN_LISTENER + 8), 0x11u);
@@ -123,65 +152,115 @@ TEST_F(PlayPhase, InitResetsRequestsAndReadsTheNamedVariables) {
   }
 }
 
-// Markers of the level driver's steps among the calls by guest address: the load screen's start
-// and stop (the draw task's query of the kick mode, and the kick mode given back), the module
-// reset, the rewind, the level start (its first and last module), the scripts' replay notice
-// (sound off and on around it).
-constexpr u32 LOAD_SCREEN_STOP = KICK_MODE_RESTORED;
-
+// A retry: the level's modules reset and started again over the level loaded before (no level
+// cleared, no pack read), the HUD set up, the messages set, the scripts' replay notice run (the
+// sound events off, then on), the load screen shown meanwhile.
 TEST_F(PlayPhase, EnterRewindsForModeOne) {
+  start_level();
   load_screen_kernel();
   const u32 LOAD_SCREEN_START = load_screen_start();
+  prop_list_in_use();
+  put_u32(G_ATT_LIVE, 5);
+  put_u8(guest::SOUND_MANAGER + guest::SM_EVENTS_ENABLED, 0);
+  log.clear();
   put_u32(P + PP_MODE, 1);
   call<void>(PLAY_ENTER, P, 4);
-  // the HUD set-up hands the dialog widget its open listener
-  EXPECT_EQ(order({LOAD_SCREEN_START, SOUND_RESET, WORLD_ITEMS_RESET, WIDGET_SET_OPEN_LISTENER,
-                   POOL_INIT_144490, EVENTLOG_START, SOUND_SET_ENABLED, LOAD_SCREEN_STOP}),
-            (std::vector<u32>{LOAD_SCREEN_START, SOUND_RESET, WORLD_ITEMS_RESET,
-                              WIDGET_SET_OPEN_LISTENER, POOL_INIT_144490, SOUND_SET_ENABLED,
-                              SOUND_SET_ENABLED, EVENTLOG_START, SOUND_SET_ENABLED,
-                              SOUND_SET_ENABLED, LOAD_SCREEN_STOP}));
-  EXPECT_EQ(count(WORLD_MODULE_INIT), 0u);  // no level cleared, no pack loaded
+  EXPECT_EQ(count(LOAD_SCREEN_START), 1u);
+  EXPECT_EQ(count(KICK_MODE_RESTORED), 1u);  // the load screen stopped
+  EXPECT_TRUE(prop_list_emptied());
+  EXPECT_EQ(get_u32(G_ATT_LIVE), 0u);
+  EXPECT_EQ(get_u8(G_ATT_READY), 1u);  // started again
+  EXPECT_EQ(count(slot_fn(G_APP, APP_LEVEL_CLEAR)), 0u);
+  EXPECT_EQ(get_u32(P + PP_HUD_B + guest::W_OPEN_LISTENER), P + PP_OPEN_LISTENER);
+  EXPECT_EQ(get_u32(G_MSG_1 + MSG_TEXT), messages[33]);
+  EXPECT_EQ(get_u8(HEAP_LOCK_BYTE), 1u);
+  EXPECT_EQ(get_u8(guest::SOUND_MANAGER + guest::SM_EVENTS_ENABLED), 1u);
   EXPECT_EQ(get_u32(P + PP_STATE), 1u);
   EXPECT_EQ(get_u32(P + PP_TRANSITION), 6u);
 }
 
-TEST_F(PlayPhase, EnterLoadsTheProfilesPack) {
-  load_screen_kernel();
-  // The load logs the pack's path; with no heap the pack cannot be read and the load fails.
-  put_string(FMT_LEVEL_LOAD, "level %s");
-  // The table of levels: "L05" and "L07".
+// With the IOP side and its file service running over a data root of our own, the profile's
+// pack is read from a file: a pack of one resource, a resource directory without groups, so the
+// level load stops at the missing level group; the application's per-frame service (its table is
+// game data) passes the batch to the IOP and lets its answers in.
+class PlayPhaseFiles : public PlayPhase, protected test::IopWorld {
+ protected:
+  void SetUp() override {
+    PlayPhase::SetUp();
+    load_screen_kernel();
+    iop_world_start();
+    iop_system_test::plant_iop_texts(ctx);
+    put_string(iop_system_test::TEXT, "cdrom0:\\");
+    guest::iopcmd_file_set_root(ctx, iop_system_test::TEXT);
+    testing::internal::CaptureStderr();
+    guest::iopcmd_file_cd_init(ctx);
+    guest::iop_link_reset(ctx);
+    guest::iop_link_bind(ctx);
+    guest::iopcmd_file_init(ctx);
+    testing::internal::GetCapturedStderr();
+    for (const data_pack_test::Text& t : data_pack_test::PACK_TEXTS) put_string(t.address, t.text);
+    put_u32(data_pack_test::WORD_A, data_pack_test::MAGIC_A);
+    put_u32(data_pack_test::WORD_B, data_pack_test::MAGIC_B);
+    put_string(0x383468, "KEYT");
+    stub_with(slot_fn(G_APP, APP_WAIT_FRAME), [this](GuestContext& c) {
+      guest::iopcmd_flush(c);
+      for (int i = 0; i < 64 && (sif_queue_size() != 0 || dmac_pending.load() != 0); ++i)
+        guest_loop_budget(ctx);
+    });
+    make_file("LEVELS/DIR.KEY", test::directory_image({}));
+    make_file("LEVELS/L07.PAK", test::file_pack({"LEVELS/DIR.KEY"}));
+  }
+  void TearDown() override {
+    iop_world_stop();
+    PlayPhase::TearDown();
+  }
+};
+
+TEST_F(PlayPhaseFiles, EnterLoadsTheProfilesPack) {
+  level_record();
+  put_string(FMT_LEVEL_LOAD, "level %s\n");
+  // The table of levels: "L05" and "LEVELS/L07".
   constexpr u32 IMAGE14 = 0x6c0000, RECORDS14 = 0x6c1000;
   put_u32(IMAGE14 + guest::TIMAGE_ROW_COUNT, 2);
   put_u32(guest::TABLE14_IMAGE, IMAGE14);
   put_u32(guest::TABLE14_RECORDS, RECORDS14);
   put_string(RECORDS14 + 4, "L05");
   put_string(RECORDS14 + guest::TABLE14_RECORD_BYTES + 4, "L07");
+  // The profile's current entry names level 7.
+  put_string(guest::PROFILE_NAME_FORMAT, "LEVELS/L%02d.PAK");
+  put_u32(PROFILE + guest::PRF_CURRENT, 2);
+  put_u32(entry() + guest::PEN_NAME_ARG, 7);
   for (u32 mode : {0u, 2u}) {
     log.clear();
     guest::log_clear(ctx);
+    // the engine heap as the unload of a previous run leaves it
+    plant_heap(LEVEL_HEAP, LEVEL_HEAP_BYTES);
+    put_u8(HEAP_LOCK_BYTE, 0);
     put_u32(P + PP_MODE, mode);
     put_u32(P + PP_STATE, 9), put_u32(P + PP_TRANSITION, 9);
     vars({{VAR_FLOW, 77}});
-    stub_with(PROFILE_ENTRY_FORMAT_PATH,
-              [this](GuestContext& c) { put_string(reg_u32(c, R_A1), "L07.pak"); });
     put_u32(guest::TABLE14_SELECTED, 0);
+    put_u8(entry() + guest::PEN_PLAYED, 0), put_u32(entry() + guest::PEN_ATTEMPT, 5);
+    put_u8(G_ATT_READY, 0);
+    testing::internal::CaptureStderr();
     call<void>(PLAY_ENTER, P, 1);
-    EXPECT_EQ(last(PROFILE_ENTRY_AT_COUNT).a[0], PROFILE);
-    EXPECT_EQ(last(PROFILE_ENTRY_FORMAT_PATH).a[0], ENTRY);
-    // the level of the pack's name selected
+    testing::internal::GetCapturedStderr();
+    // the level of the pack's name selected, the pack's path logged
     EXPECT_EQ(get_u32(guest::TABLE14_SELECTED), RECORDS14 + guest::TABLE14_RECORD_BYTES);
-    EXPECT_EQ(get_string(system_test::LOG_SLOTS), "level L07.pak");
+    EXPECT_TRUE(log_has("level LEVELS/L07.PAK"));
     EXPECT_EQ(last(slot_fn(G_APP, APP_LEVEL_CLEAR)).a[1], 0u);
     EXPECT_EQ(last(slot_fn(FLOW, FLOW_PACK)).a[1], 1u);
     const auto sets = calls(slot_fn(FLOW, FLOW_SET));
     ASSERT_EQ(sets.size(), 2u);
     EXPECT_EQ(sets[0].a[1], 0u);
     EXPECT_EQ(sets[1].a[1], 77u);
-    EXPECT_EQ(order({SOUND_RESET, WORLD_MODULE_INIT, POOL_INIT_144490, PROFILE_RUN_BEGIN}),
-              (std::vector<u32>{SOUND_RESET, WORLD_MODULE_INIT, POOL_INIT_144490,
-                                PROFILE_RUN_BEGIN}));
-    EXPECT_EQ(last(PROFILE_RUN_BEGIN).a[0], PROFILE);
+    // the pack read into the heap, the level's modules started, the HUD set up, the profile's
+    // attempt begun
+    EXPECT_NE(get_u32(GAME_LEVEL), 0u);
+    EXPECT_EQ(get_u8(G_ATT_READY), 1u);
+    EXPECT_EQ(get_u32(P + PP_HUD_B + guest::W_OPEN_LISTENER), P + PP_OPEN_LISTENER);
+    EXPECT_EQ(get_u8(entry() + guest::PEN_PLAYED), 1u);
+    EXPECT_EQ(get_u32(entry() + guest::PEN_ATTEMPT), 0u);
     EXPECT_EQ(get_u32(P + PP_STATE), 0u);
     EXPECT_EQ(get_u32(P + PP_TRANSITION), 0u);
   }
@@ -194,12 +273,13 @@ TEST_F(PlayPhase, EnterWithAnUnknownModeLoadsNothing) {
   put_u32(P + PP_STATE, 9);
   put_u8(PAD_DEVICE + PAD_DEVICE_NOTIFY, 1);
   frame_timer_hblanks(1560);  // a tenth of a second of horizontal blanks since the last update
+  prop_list_in_use();
   call<void>(PLAY_ENTER, P, 1);
-  EXPECT_EQ(count(SOUND_RESET), 0u);
-  EXPECT_EQ(count(WORLD_ITEMS_RESET) + count(WORLD_MODULE_INIT), 0u);
+  EXPECT_FALSE(prop_list_emptied());  // no module reset or start
+  EXPECT_EQ(get_u8(G_ATT_READY), 0u);
   EXPECT_EQ(get_u32(P + PP_STATE), 9u);
   EXPECT_EQ(count(LOAD_SCREEN_START), 1u);
-  EXPECT_EQ(count(LOAD_SCREEN_STOP), 1u);
+  EXPECT_EQ(count(KICK_MODE_RESTORED), 1u);
   // the frame timer updated twice: the first update took the blanks, the second found none
   EXPECT_EQ(get_f32(TIMER_REAL_S), 0.1f);
   EXPECT_EQ(get_f32(TIMER_REAL_STEP_S), 0.0f);
@@ -224,22 +304,27 @@ TEST_F(PlayPhase, EnterPromptsASecondPadToJoin) {
 }
 
 TEST_F(PlayPhase, LeaveChoosesTheNextRunByExitReason) {
+  // The profile's entry restored from its checkpoint (a retry) or its backup (a next run, an
+  // advance), or its attempt completed (the end).
+  enum Profile { NONE, CHECKPOINT, BACKUP, COMPLETED };
   struct Case {
     u32 reason;
     u32 mode, next;
     bool unload;
-    u32 profile_call;
+    Profile profile;
   };
   const Case cases[] = {
-      {0, 1, 4, false, PROFILE_RUN_RETRY},
-      {1, 2, 4, true, PROFILE_RUN_ADVANCE},
-      {2, 0, 3, true, PROFILE_RUN_ADVANCE},
-      {3, 0, 3, true, PROFILE_RUN_END},
-      {4, 7, 8, false, 0},  // the empty case keeps mode and next
-      {6, 7, 8, false, 0},  // beyond the table: likewise
+      {0, 1, 4, false, CHECKPOINT},
+      {1, 2, 4, true, BACKUP},
+      {2, 0, 3, true, BACKUP},
+      {3, 0, 3, true, COMPLETED},
+      {4, 7, 8, false, NONE},  // the empty case keeps mode and next
+      {6, 7, 8, false, NONE},  // beyond the table: likewise
   };
   load_screen_kernel();  // the leave starts the load screen
   put_string(0x373910, "close all\n");  // the file service's log text
+  // The menus' mode table (game data): the leave's mode 10 takes the routine's first case.
+  put_u32(guest::MENU_MODE_TABLE + 4 * 10, guest::MENU_MODE_CASE_FIRST);
   for (const Case& k : cases) {
     log.clear();
     guest::log_clear(ctx);
@@ -248,17 +333,24 @@ TEST_F(PlayPhase, LeaveChoosesTheNextRunByExitReason) {
     put_u32(P + PP_EXIT_REASON, k.reason);
     put_u32(P + PP_MODE, 7), put_u32(P + PHASE_NEXT, 8);
     put_f32(G_REQUEST_SECONDS, 2.0f);
+    put_u32(entry(), 0x100), put_u32(PROFILE + guest::PRF_CHECK_ENTRY, 0x200);
+    put_u32(PROFILE + guest::PRF_BACKUP_ENTRY, 0x300);
+    put_u8(PROFILE + guest::PRF_LAST_COMPLETED, 0);
+    put_u32(guest::MENU_SYSTEM + guest::MSYS_MODE, 0);
+    put_u32(guest::WORLD_DATA_WORD, 0x7f0000);
     call<void>(PLAY_LEAVE, P);
     EXPECT_EQ(get_u32(P + PP_MODE), k.mode) << k.reason;
     EXPECT_EQ(get_u32(P + PHASE_NEXT), k.next) << k.reason;
-    EXPECT_EQ(count(WORLD_UNLOAD), k.unload ? 1u : 0u) << k.reason;
+    // the unload releases the modules: the world forgotten
+    EXPECT_EQ(get_u32(guest::WORLD_DATA_WORD), k.unload ? 0u : 0x7f0000u) << k.reason;
+    const u32 restored = k.profile == CHECKPOINT ? 0x200 : k.profile == BACKUP ? 0x300 : 0x100;
+    EXPECT_EQ(get_u32(entry()), restored) << k.reason;
+    EXPECT_EQ(get_u8(PROFILE + guest::PRF_LAST_COMPLETED), k.profile == COMPLETED ? 1u : 0u);
     // the file service closed everything (its log line) and the heap reset
     EXPECT_EQ(log_has("close all"), k.unload) << k.reason;
     EXPECT_EQ(get_u32(HEAP_BOTTOM_WORD), k.unload ? HEAP_AT + 16 : HEAP_AT + 64) << k.reason;
-    if (k.profile_call) {
-      EXPECT_EQ(last(k.profile_call).a[0], PROFILE) << k.reason;
-    }
-    EXPECT_EQ(count(MENU_SET_MODE), k.next == 3 ? 1u : 0u) << k.reason;
+    // the menus leave for the front end
+    EXPECT_EQ(get_u32(guest::MENU_SYSTEM + guest::MSYS_MODE), k.next == 3 ? 10u : 0u) << k.reason;
     EXPECT_EQ(get_f32(G_REQUEST_SECONDS), k.next == 3 ? 0.0f : 2.0f) << k.reason;
   }
   log.clear();
@@ -266,9 +358,6 @@ TEST_F(PlayPhase, LeaveChoosesTheNextRunByExitReason) {
   call<void>(PLAY_LEAVE, P);
   EXPECT_EQ(get_u32(GAME_LEVEL + GL_RESULT), 2u);
   EXPECT_EQ(last(slot_fn(FLOW, FLOW_PACK)).a[1], 0u);
-  put_u32(P + PP_EXIT_REASON, 2);
-  call<void>(PLAY_LEAVE, P);
-  EXPECT_EQ(last(MENU_SET_MODE).a[0], 10u);
 }
 
 TEST_F(PlayPhase, LeaveReleasesTheOverlayAndTheClock) {
@@ -279,6 +368,7 @@ TEST_F(PlayPhase, LeaveReleasesTheOverlayAndTheClock) {
   put_u8(guest::VBLANK_TWO_MODE, 1);
   put_words(PAD_DEVICE + 16, {1, 2, 3});
   put_u8(PAD_DEVICE + PAD_DEVICE_NOTIFY, 1);
+  guest::sound_set_global_pause(ctx, 1);
   call<void>(PLAY_LEAVE, P);
   EXPECT_EQ(last(slot_fn(P + PP_MENU_OBJECT, MENU_RELEASE)).a[0], P + PP_MENU_OBJECT);
   EXPECT_EQ(get_u32(P + PP_OVERLAY), 0u);
@@ -289,7 +379,7 @@ TEST_F(PlayPhase, LeaveReleasesTheOverlayAndTheClock) {
   EXPECT_EQ(get_u8(TASK_RUNNING), 1);
   EXPECT_EQ(get_u32(TASK_MODE), 1u);
   EXPECT_EQ(pad_notify(), 0);
-  EXPECT_EQ(last(SOUND_STOP_GROUP).a[0], 0u);
+  EXPECT_EQ(guest::sound_is_global_paused(ctx), 0u);
   EXPECT_EQ(get_u8(guest::VBLANK_TWO_MODE), 0);
   for (u32 i = 0; i < 3; ++i) EXPECT_EQ(get_u32(PAD_DEVICE + 16 + 4 * i), 0u);  // no callbacks
   // without an overlay nothing is released
@@ -317,30 +407,23 @@ TEST_F(PlayPhase, ResetPreparesTheFadeIn) {
 }
 
 TEST_F(PlayPhase, LoadSetsTheMessagesHidden) {
-  stub(MENU_SINGLETON_GET, 0x3eea00);
+  plant_heap(LEVEL_HEAP, LEVEL_HEAP_BYTES);
+  level_record();
   call<void>(PLAY_LOAD, P);
-  EXPECT_EQ(get_u32(G_MSG_1 + MSG_TEXT), 0x500000u + 0x300 + 33);
-  EXPECT_EQ(get_u32(G_MSG_2 + MSG_TEXT), 0x500000u + 0x300 + 46);
-  EXPECT_EQ(get_u32(G_MSG_3 + MSG_TEXT), 0x500000u + 0x300 + 43);
+  EXPECT_EQ(get_u32(G_MSG_1 + MSG_TEXT), messages[33]);
+  EXPECT_EQ(get_u32(G_MSG_2 + MSG_TEXT), messages[46]);
+  EXPECT_EQ(get_u32(G_MSG_3 + MSG_TEXT), messages[43]);
   for (u32 m : {G_MSG_1, G_MSG_2, G_MSG_3}) EXPECT_EQ(get_f32(m + MSG_AGE), 3.0f);
-  EXPECT_EQ(get_u32(G_MENU_SINGLETON), 0x3eea00u);
-  // with the recorder on, the seeding sets the two-vblank mode; then the menus' state records
-  // are reset, then the heap is locked
-  log.clear();
+  EXPECT_EQ(get_u32(G_MENU_SINGLETON), guest::menu_singleton_get(ctx));
+  // with the recorder on, the seeding sets the two-vblank mode; the heap is locked
   put_u32(RECORDER_MODE, 0);
   put_u8(guest::VBLANK_TWO_MODE, 0), put_u8(HEAP_LOCK_BYTE, 0);
-  u32 two_mode = 0xff, locked = 0xff;
-  stub_with(MENU_RESET_STATE_RECORDS, [&](GuestContext&) {
-    two_mode = get_u8(guest::VBLANK_TWO_MODE);
-    locked = get_u8(HEAP_LOCK_BYTE);
-  });
+  plant_heap(LEVEL_HEAP, LEVEL_HEAP_BYTES);
   call<void>(PLAY_LOAD, P);
-  EXPECT_EQ(order({WIDGET_SET_OPEN_LISTENER, POOL_INIT_144490, MENU_RESET_STATE_RECORDS}),
-            (std::vector<u32>{WIDGET_SET_OPEN_LISTENER, POOL_INIT_144490,
-                              MENU_RESET_STATE_RECORDS}));
-  EXPECT_EQ(two_mode, 1u);
-  EXPECT_EQ(locked, 0u);
+  EXPECT_EQ(get_u8(guest::VBLANK_TWO_MODE), 1u);
   EXPECT_EQ(get_u8(HEAP_LOCK_BYTE), 1);
+  EXPECT_EQ(get_u32(P + PP_HUD_B + guest::W_OPEN_LISTENER), P + PP_OPEN_LISTENER);
+  EXPECT_EQ(get_u8(G_ATT_READY), 1u);  // the level's modules started
 }
 
 TEST_F(PlayPhase, HudLayoutPlacesThePanelBelowTheCentre) {
@@ -355,17 +438,19 @@ TEST_F(PlayPhase, HudLayoutPlacesThePanelBelowTheCentre) {
       {101.0f, 16, -49 + 48},      // halving rounds toward zero
       {3.0e10f, 0, 0x7fffffff / 2 - 100},  // the conversion saturates
   };
+  const u32 w = P + PP_HUD;
   for (const Case& k : cases) {
     put_f32(G_DISP_H, k.height);
-    stub(TEXT_FONT_LINE_HEIGHT, k.line);
+    plant_fonts(k.line);
+    put_u8(w + guest::W_FRAME_ON, 1);
     call<void>(HUD_LAYOUT, P);
-    EXPECT_EQ(s32(last(FIELD_SET_W48).a[1]), k.want) << k.height;
-    EXPECT_EQ(last(FIELD_SET_W48).a[0], P + PP_HUD);
+    EXPECT_EQ(s32(get_u32(w + guest::W_Y)), k.want) << k.height;
   }
-  EXPECT_EQ(last(WIDGET_PANEL_SETUP).a[0], P + PP_HUD);
-  EXPECT_EQ(last(WIDGET_SET_BYTE2647).a[1], 0u);
-  EXPECT_EQ(get_u8(P + PP_HUD + 2654), 0);
-  EXPECT_EQ(get_u8(P + PP_HUD + 2655), 1);
+  // a message box with its frame turned off
+  EXPECT_EQ(get_u32(w + guest::W_WIDTH), 320u);
+  EXPECT_EQ(get_u8(w + guest::W_FRAME_ON), 0u);
+  EXPECT_EQ(get_u8(w + 2654), 0);
+  EXPECT_EQ(get_u8(w + 2655), 1);
 }
 
 TEST_F(PlayPhase, UpdateOnlyDrawsTheLogWhileTheLoadingTaskRuns) {
@@ -384,6 +469,7 @@ TEST_F(PlayPhase, UpdateOnlyDrawsTheLogWhileTheLoadingTaskRuns) {
 
 TEST_F(PlayPhase, UpdateReportsDoneWhenTheFrameLeaves) {
   // Leaving with the fade already out: the frame update reports 1.
+  put_u32(guest::state_handlers::HANDLER_GLOBAL, 5);
   put_u32(P + PP_STATE, PLAY_LEAVING);
   put_u32(P + PP_TRANSITION, 5);
   put_u32(P + PP_FADE_STATE, 0);
@@ -391,7 +477,7 @@ TEST_F(PlayPhase, UpdateReportsDoneWhenTheFrameLeaves) {
   EXPECT_EQ(call<u32>(PLAY_UPDATE, P), 1u);
   EXPECT_EQ(frames_ended(), 1u);
   EXPECT_EQ(get_u32(FRAME_COUNTER), 1u);  // the recorder saw the frame
-  EXPECT_EQ(count(FSM_GLOBAL_SET), 1u);  // the input step ran first
+  EXPECT_EQ(get_u32(guest::state_handlers::HANDLER_GLOBAL), 0u);  // the input step ran first
   // a frame that stays
   log.clear();
   put_u32(P + PP_STATE, 2);
@@ -406,6 +492,7 @@ TEST_F(PlayPhase, InputStepSetsThePadAndTheHold) {
   vobject(PAD_SLOT_OBJECTS[0], new_vtable(), {PAD_SET_MODE});
   pad_slots_ready(true, true);
   put_u8(G_HOLD_REQUEST, 1);
+  put_u32(guest::state_handlers::HANDLER_GLOBAL, 5);
   call<void>(PLAY_INPUT_STEP, P);
   const Call mode = last(slot_fn(slot, PAD_SET_MODE));
   EXPECT_EQ(mode.a[0], slot);
@@ -414,7 +501,7 @@ TEST_F(PlayPhase, InputStepSetsThePadAndTheHold) {
   EXPECT_EQ(count(slot_fn(PAD_SLOT_OBJECTS[0], PAD_SET_MODE)), 0u);
   EXPECT_EQ(get_u32(TIMER_HOLD), 1u);  // the game clock held
   EXPECT_EQ(get_u8(G_HOLD_REQUEST), 0);
-  EXPECT_EQ(last(FSM_GLOBAL_SET).a[0], 0u);
+  EXPECT_EQ(get_u32(guest::state_handlers::HANDLER_GLOBAL), 0u);
   // the slot not ready: no mode set; no request: the clock is not held
   log.clear();
   put_u32(TIMER_HOLD, 0);

@@ -1,21 +1,57 @@
+// The play states' steps on the real modules (the level started as after a load): the sequencer's
+// scenes, the world stream, the sound manager, the text module, the widget, the game state's
+// profile, the movie player over the host decoder (a movie written at test time, read through
+// the file service) and the pad device. Game data planted: the phase's jump tables, its
+// members' and the pad device's tables (recording stand-ins), a font, the level record.
 #include <limits>
 
+#include "guest/front_end/front_end.h"
+#include "guest/game_state/game_state.h"
+#include "guest/sequencer/sequencer.h"
+#include "guest/sound/sound.h"
+#include "guest/text_ui/text_ui.h"
+#include "guest/text_ui/widget.h"
+#include "guest/world/world_image.h"
+#include "runtime/host/clock.h"
+#include "tests/guest/front_end/movie_file.h"
+#include "tests/guest/sound/sound_fixture.h"
 #include "tests/guest/startup/startup_test.h"
+#include "tests/support/iop_world.h"
 
 namespace startup_test {
 namespace play_steps_cases {
 
-constexpr u32 LEVEL = 0x610000, PROFILE = 0x3aa354;
+constexpr u32 LEVEL = 0x610000, PROFILE = guest::PROFILE_RECORD;
 constexpr u32 OUT_TEXT = 0x620000, OUT_WORD = 0x620004, OUT_FLOAT = 0x620008;
+constexpr u32 SCENE_SLOT = 0x6b0000;  // the sequencer's one slot as scene() plants it
 
-class PlaySteps : public StartupTest {
+class PlaySteps : public sound_test::SoundFixture<StartupTest> {
  protected:
   void SetUp() override {
-    StartupTest::SetUp();
+    SoundFixture::SetUp();
     plant_tables();
     plant_play_members();
     plant_level_world();
-    stub(STATE_GET_PROFILE, PROFILE);
+    start_level();
+    // The sequencer's object manager, which a scene's end tells (its table is game data).
+    constexpr u32 MANAGER = 0x6b8000;
+    vobject(MANAGER, new_vtable(), {8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60});
+    put_u32(guest::SEQ_MANAGER, MANAGER);
+  }
+  std::vector<Call> calls(u32 address) const { return StartupTest::calls(address); }
+  // A running scene (kind 3, takeover) whose fade stands at `fade`, skippable after `elapsed`
+  // milliseconds when `skippable`.
+  void running_scene(f32 fade, bool skippable = false, f32 elapsed = 0.0f) {
+    scene(true);
+    put_f32(SCENE_SLOT + guest::SEQSLOT_FADE + 4, fade);
+    put_u8(SCENE_SLOT + guest::SEQSLOT_FLAGS_B, skippable ? guest::SEQB_SKIPPABLE : 0);
+    put_f32(SCENE_SLOT + guest::SEQSLOT_ELAPSED, elapsed);
+  }
+  // The world stream with one item, loading (not settled) or present.
+  void world(bool settled) {
+    put_u32(guest::WORLD_STREAM + guest::WSTR_ITEM_COUNT, 1);
+    put_u32(guest::WORLD_STREAM + guest::WSTR_ITEMS + guest::WSI_STATE,
+            u32(settled ? guest::WSTR_ITEM_PRESENT : guest::WSTR_ITEM_LOADING));
   }
   // A level record with the three entries' texts, words and the first entry's float.
   void level(const char* t0, const char* t1, const char* t2) {
@@ -73,10 +109,12 @@ TEST_F(PlaySteps, HoldMovesTheAgeToTheFadeOut) {
   }
 }
 
+// The message is laid out by the real text module in font 1 (lines of 18, 'A' 10 wide).
 TEST_F(PlaySteps, MessageDrawFadesOutAtTheEnd) {
-  stub(TEXT_MEASURE, 120);
-  stub(TEXT_FONT_LINE_HEIGHT, 18);
-  put_u32(G_MSG_1 + MSG_TEXT, 0x3e0000);
+  plant_fonts(18);
+  constexpr u32 TEXT = 0x1d04000;
+  put_u16string(TEXT, u"AAAAAAAAAAAA");  // 120 wide
+  put_u32(G_MSG_1 + MSG_TEXT, TEXT);
   struct Case {
     f32 age;
     s32 x, y;
@@ -92,86 +130,85 @@ TEST_F(PlaySteps, MessageDrawFadesOutAtTheEnd) {
       {3.0f, 0, 0, 0, 0, 0, 0},        // hidden
   };
   for (const Case& k : cases) {
-    log.clear();
+    guest::text_reset_layout(ctx);
     put_u32(0x3eecf4, 0), put_u32(0x3eecf8, 0), put_u32(0x3eecec, 0);
     put_f32(G_MSG_1, k.age);
     EXPECT_EQ(call<u32>(MSG_DRAW, G_MSG_1, k.x, k.y), k.drawn) << k.age;
     EXPECT_EQ(get_u32(0x3eecf4), k.box_x) << k.age;
     EXPECT_EQ(get_u32(0x3eecf8), k.box_y) << k.age;
     if (!k.drawn) {
-      EXPECT_TRUE(log.empty());
+      EXPECT_TRUE(laid_out().empty());
       continue;
     }
     EXPECT_EQ(get_u32(0x3eecfc), 120u);
     EXPECT_EQ(get_u32(0x3eed00), 18u);
     EXPECT_EQ(get_u32(0x3eecec), 0x00ffffffu | u32(k.alpha) << 24) << k.age;
-    EXPECT_EQ(last(TEXT_MEASURE).a[0], 1u);
-    EXPECT_EQ(last(TEXT_MEASURE).a[1], 0x3e0000u);
-    EXPECT_EQ(last(TEXT_LAYOUT).a[0], 0x3e0000u);
-    EXPECT_EQ(order({TEXT_FONT_IS_LOADED, TEXT_SELECT_FONT, TEXT_RESET_LAYOUT, TEXT_LAYOUT,
-                     TEXT_DRAW, TEXT_BIND_FONT}),
-              (std::vector<u32>{TEXT_FONT_IS_LOADED, TEXT_SELECT_FONT, TEXT_RESET_LAYOUT,
-                                TEXT_LAYOUT, TEXT_DRAW, TEXT_BIND_FONT}));
-    EXPECT_EQ(last(TEXT_BIND_FONT).a[0], 1u);
+    EXPECT_EQ(laid_out(), (std::vector<u32>{TEXT}));
   }
 }
 
+// A pad of an active player asks to skip the running scene: skipped when the world is ready,
+// the scene skippable (and past its first three seconds) and no sound bank loads; otherwise
+// message 1 asks to wait.
 TEST_F(PlaySteps, SkipAskedDuringALongSceneSkipsIt) {
   struct Case {
-    u32 world, long_scene, stream;
+    bool world, skippable, bank_loading;
     bool skipped;
   };
   const Case cases[] = {
-      {1, 1, 0, true},
-      {0, 1, 0, false},  // the world still loads: message 1 is shown instead
-      {1, 0, 0, false},
-      {1, 1, 1, false},
+      {true, true, false, true},
+      {false, true, false, false},  // the world still loads: message 1 is shown instead
+      {true, false, false, false},
+      {true, true, true, false},
   };
   // Two active players, both on pad 0, whose slot is ready.
   const u32 slot = PAD_SLOT_OBJECTS[0];
   vobject(slot, new_vtable(), {PAD_PRESSED, PAD_IS_ACTIVE, PAD_JOIN_ASK, PAD_MOTOR_SET});
-  stub(SEQ_ANY_SCENE_FLAG08, 1);
-  stub_f(SEQ_MIN_FADE_LEVEL, 0.25f);
   registry(0, 0, 2, 2);
   put_u32(guest::REGISTRY_SLOTS + guest::RSLOTREC_BYTES + guest::RSLOTREC_PAD, 0);
   pad_slots_ready(true, false);
   stub_f(slot_fn(slot, PAD_PRESSED), 1.0f);
+  guest::sound_bank_register(ctx, 4, 0);
+  const u32 bank = guest::sound_bank_find(ctx, sound_test::M, 4);
   for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.world << k.skippable << k.bank_loading);
     log.clear();
     put_f32(G_MSG_1, 3.0f);
-    stub(WORLD_WAIT_DONE, k.world);
-    stub(SEQ_LONG_SCENE_RUNNING, k.long_scene);
-    stub(SOUND_STREAM_BUSY, k.stream);
+    running_scene(0.25f, k.skippable, 4000.0f);
+    world(k.world);
+    put_u32(bank + guest::SBK_STATE, k.bank_loading ? guest::SBK_LOADING : guest::SBK_READY);
     call<void>(PLAY_STEP, P, 0.02f, 0.04f);
-    EXPECT_EQ(count(SEQ_SKIP_SCENES), k.skipped ? 1u : 0u);
+    // a skipped scene's slot is torn down
+    EXPECT_EQ(get_u32(SCENE_SLOT + guest::SEQSLOT_KIND) == u32(guest::SEQ_KIND_FREE), k.skipped);
     EXPECT_EQ(get_f32(G_MSG_1), k.skipped ? 3.0f : 0.0f);  // hold leaves 3.0
-    EXPECT_EQ(get_f32(G_SCENE_FADE), 0.25f);
+    EXPECT_EQ(get_f32(G_SCENE_FADE), k.skipped ? 1.0f : 0.25f);  // full once no scene runs
     EXPECT_EQ(count(slot_fn(slot, PAD_PRESSED)), 1u);  // the first press stops the search
     EXPECT_EQ(last(slot_fn(slot, PAD_PRESSED)).a[1], 256u);
   }
   // no pad pressed: nothing
   log.clear();
   put_f32(G_MSG_1, 3.0f);
+  running_scene(0.25f, true, 4000.0f);
   stub_f(slot_fn(slot, PAD_PRESSED), 0.0f);
   call<void>(PLAY_STEP, P, 0.02f, 0.04f);
   EXPECT_EQ(count(slot_fn(slot, PAD_PRESSED)), 2u);
   EXPECT_EQ(get_f32(G_MSG_1), 3.0f);
-  // without a scene the fade word is full
-  stub(SEQ_ANY_SCENE_FLAG08, 0);
+  EXPECT_EQ(get_u32(SCENE_SLOT + guest::SEQSLOT_KIND), u32(guest::SEQ_KIND_SCENE));
+  // without a scene the fade word is full; the modules run with the game and interface steps
+  scene(false);
+  put_f32(G_ATT_CLOCK, 1.0f);
   call<void>(PLAY_STEP, P, 0.02f, 0.04f);
   EXPECT_EQ(get_f32(G_SCENE_FADE), 1.0f);
-  EXPECT_EQ(last(MOD_UPDATE_168910).f[0], 0.02f);  // the module updates' two steps
-  EXPECT_EQ(last(MOD_UPDATE_29E410).f[0], 0.04f);
+  EXPECT_EQ(get_f32(G_ATT_CLOCK), fpu_add(1.0f, 0.02f));
 }
 
 TEST_F(PlaySteps, LevelEndOpensTheMenuOrLeavesAfterTheLastEntry) {
   put_u8(G_LEVEL_END, 1);
   put_u32(P + PP_STATE, PLAY_RUNNING);
-  stub(GET_FIELD0, 19);
+  put_u32(PROFILE + guest::PRF_CURRENT, 19);  // the profile's last entry
   call<void>(PLAY_STEP, P, 0.02f, 0.04f);
   EXPECT_EQ(get_u32(P + PP_STATE), PLAY_LEAVING);
   EXPECT_EQ(get_u32(P + PP_EXIT_REASON), 4u);
-  EXPECT_EQ(last(GET_FIELD0).a[0], PROFILE);
   EXPECT_EQ(count(PAUSE_SLOT), 0u);
 
   // The scene's fade level replaces the play fade's level when below it; the fade's level is
@@ -185,9 +222,8 @@ TEST_F(PlaySteps, LevelEndOpensTheMenuOrLeavesAfterTheLastEntry) {
     put_u32(P + PP_STATE, PLAY_RUNNING);
     put_u32(P + PP_OVERLAY, 0);
     put_f32(P + PP_FADE_LEVEL, k.level);
-    stub(GET_FIELD0, 4);
-    stub(SEQ_ANY_SCENE_FLAG08, 1);  // keeps the scene fade word
-    stub_f(SEQ_MIN_FADE_LEVEL, k.scene_fade);
+    put_u32(PROFILE + guest::PRF_CURRENT, 4);
+    running_scene(k.scene_fade);  // keeps the scene fade word
     call<void>(PLAY_STEP, P, 0.02f, 0.04f);
     EXPECT_EQ(get_u32(P + PP_STATE), PLAY_LEVEL_END);
     const Call pause = last(PAUSE_SLOT);
@@ -204,9 +240,11 @@ TEST_F(PlaySteps, LevelEndOpensTheMenuOrLeavesAfterTheLastEntry) {
   for (u32 state : {PLAY_LEAVING, PLAY_NEXT_ENTRY}) {
     log.clear();
     put_u32(P + PP_STATE, state);
+    put_u32(P + PP_OVERLAY, 0);
     call<void>(PLAY_STEP, P, 0.02f, 0.04f);
     EXPECT_EQ(get_u32(P + PP_STATE), state);
-    EXPECT_EQ(count(GET_FIELD0), 0u);
+    EXPECT_EQ(get_u32(P + PP_OVERLAY), 0u);
+    EXPECT_EQ(count(PAUSE_SLOT), 0u);
   }
 }
 
@@ -240,10 +278,13 @@ TEST_F(PlaySteps, PauseWidgetClosesAndResumes) {
   for (const Case& k : cases) {
     log.clear();
     put_u32(P + PP_STATE, k.state), put_u32(P + PP_SAVED_STATE, k.saved);
-    stub_f(WIDGET_GET_FADE, k.fade);
+    // the pause widget open, at this fade level
+    const u32 w = P + PP_WIDGET_B;
+    put_u32(w + guest::W_STATE, u32(guest::UIW_ACTIVE));
+    put_u32(w + guest::W_FADE + guest::WF_STATE, u32(guest::WF_SHOWN));
+    put_f32(w + guest::W_FADE + guest::WF_LEVEL, k.fade);
     call<void>(PAUSE_STEP, P, 0.05f);
     EXPECT_EQ(last(slot_fn(P + PP_WIDGET_B, WIDGET_UPDATE)).f[0], 0.05f);
-    EXPECT_EQ(last(WIDGET_GET_FADE).a[0], P + PP_WIDGET_B);
     EXPECT_EQ(get_u32(P + PP_STATE), k.want_state);
     EXPECT_EQ(get_f32(P + PP_FADE_SCALE), k.want_scale);
     // the resume goes through the phase's own slot +28 with (0, 0, 0)
@@ -252,7 +293,8 @@ TEST_F(PlaySteps, PauseWidgetClosesAndResumes) {
     if (!resumes.empty()) {
       EXPECT_EQ(resumes[0].a[1] | resumes[0].a[2] | resumes[0].a[3], 0u);
     }
-    EXPECT_EQ(count(WIDGET_CLOSE), k.closed ? 1u : 0u);
+    // a closed widget leaves its active state
+    EXPECT_EQ(get_u32(w + guest::W_STATE) != u32(guest::UIW_ACTIVE), k.closed);
     // the vibration of the active controller stopped: both motors set to 0
     const auto motors = calls(slot_fn(PAD_SLOT_OBJECTS[0], PAD_MOTOR_SET));
     ASSERT_EQ(motors.size(), 2u);
@@ -301,106 +343,149 @@ TEST_F(PlaySteps, PickWithoutAnEntryEndsTheTransition) {
     EXPECT_EQ(transition(), 0u);
     EXPECT_EQ(get_u32(P + PP_TRANSITION), 6u);
     EXPECT_EQ(get_u32(P + PP_STATE), state == PLAY_NEXT_ENTRY ? 9u : state);
-    EXPECT_EQ(count(MOVIE_OPEN), 0u);
+    EXPECT_EQ(get_u8(G_MOVIE_OPEN), 0u);
+    EXPECT_EQ(get_u8(sound_test::M + guest::SM_STREAMS_BLOCKED), 0u);  // the streams left on
   }
 }
 
-TEST_F(PlaySteps, PickOpensTheMovieOnceTheStreamsAreQuiet) {
-  level("MOVIE.PSS", "", "");
-  put_u32(P + PP_TRANSITION, 0);
-  put_u32(P + PP_STATE, PLAY_NEXT_ENTRY);
-  stub(SOUND_CHANNELS_FADE_OUT, 1);
-  EXPECT_EQ(transition(), 0u);  // streams still fading: try again next frame
-  EXPECT_EQ(get_u32(P + PP_TRANSITION), 0u);
-  EXPECT_EQ(get_u32(P + PP_STATE), PLAY_NEXT_ENTRY);
-  EXPECT_EQ(last(SOUND_SET_STREAM_ENABLE).a[0], 1u);
-  EXPECT_EQ(last(SOUND_CHANNELS_FADE_OUT).a[0], 1u);
+// The movies run on the movie player over the host decoder: a movie of five pictures at ten a
+// second (half a second) written at test time below the data root, which the file service
+// reads. The movie system is set up by its own start over the engine heap; the clock is the
+// manual one, so that a movie's pictures come due only when a test moves it.
+class PlayStepsMovie : public PlaySteps, protected test::IopWorld {
+ protected:
+  void SetUp() override {
+    PlaySteps::SetUp();
+    iop_world_start();
+    host::clock_use_manual(host::NS_PER_SECOND);
+    using namespace guest;
+    put_string(MOVIE_PATH_FMT_A, "host0:MOVIES/%s.NUT");
+    put_string(MOVIE_PATH_FMT_B, "cdrom0:\\MOVIES\\%s.NUT;1");
+    for (u32 f : {MOVIE_FMT_OPENING, MOVIE_FMT_OPEN_FAILED, MOVIE_FMT_INIT, MOVIE_FMT_READY})
+      put_string(f, "movie %s\n");
+    put_string(MOVIE_FMT_OPENED, "opened\n");
+    put_string(MOVIE_FMT_NO_IOP_MEMORY, "no iop memory %d\n");
+    ASSERT_EQ(movie_system_init(ctx), 1u);
+    put_f32(MOVIE_MASTER_VOLUME, 1.0f);
+    std::filesystem::create_directories(root / "MOVIES");
+    ASSERT_TRUE(movie_test_file::write_movie((root / "MOVIES" / "INTRO.NUT").string(), {}));
+  }
+  void TearDown() override {
+    guest::movie_close(ctx);
+    host::clock_use_real();
+    iop_world_stop();
+    PlaySteps::TearDown();
+  }
+  void open_movie() {
+    put_string(LEVEL + 0x200, "intro");
+    ASSERT_EQ(guest::movie_open_simple(ctx, LEVEL + 0x200), guest::MOVIE_PLAYING);
+  }
+  bool movie_is_open() { return get_u32(guest::MOVIE_PLAYER + guest::MP_HANDLE) != 0; }
+};
 
-  // the movie cannot be opened
-  stub(SOUND_CHANNELS_FADE_OUT, 0);
-  EXPECT_EQ(transition(), 0u);
-  EXPECT_EQ(get_u32(P + PP_TRANSITION), 6u);
-  EXPECT_EQ(get_u32(P + PP_STATE), 9u);
-  EXPECT_EQ(last(MOVIE_OPEN).a[0], LEVEL + 36);
-  EXPECT_EQ(get_u8(G_MOVIE_OPEN), 0);
-
-  // opened: the movie's fade from the entry word, the timer and the pads cleared
+// The pick plays the entry's movie when the movie player has opened it (result 0) and ends the
+// transition when it could not (result 3).
+TEST_F(PlayStepsMovie, PickPlaysTheEntrysMovieWhenThePlayerOpensIt) {
   const u32 slots[2] = {PAD_SLOT_OBJECTS[0], PAD_SLOT_OBJECTS[1]};
   for (u32 s : slots) vobject(s, new_vtable(), {PAD_CLEAR, PAD_IS_ACTIVE, PAD_MOTOR_SET});
   pad_slots_ready(true, true);
-  stub(MOVIE_OPEN, 1);
+  // the movie opened: the movie branch
+  level("intro", "", "");
   put_u32(P + PP_TRANSITION, 0);
+  put_u32(P + PP_STATE, PLAY_NEXT_ENTRY);
   put_f32(G_MOVIE_TIMER, 7.0f);
+  put_f32(guest::MOVIE_FADE_LEVEL, 0.0f);
   EXPECT_EQ(transition(), 0u);
+  EXPECT_EQ(get_u8(sound_test::M + guest::SM_STREAMS_BLOCKED), 1u);  // no stream to fade
+  EXPECT_EQ(get_u32(P + PP_STATE), 9u);
+  EXPECT_TRUE(movie_is_open());
   EXPECT_EQ(get_u32(P + PP_TRANSITION), 3u);
   EXPECT_EQ(get_u8(G_MOVIE_OPEN), 1);
   EXPECT_EQ(get_f32(G_MOVIE_TIMER), 0.0f);
   EXPECT_EQ(get_f32(G_ENTRY_END_TIME), 2.5f);
-  EXPECT_EQ(last(MOVIE_SET_FADE).f[0], 1.0f);  // the word 0x3f800000
-  EXPECT_EQ(last(MOVIE_SET_FADE).f[1], 0.0f);
+  EXPECT_EQ(get_f32(guest::MOVIE_FADE_LEVEL), 1.0f);  // the word 0x3f800000, at once
   for (u32 s : slots) EXPECT_EQ(count(slot_fn(s, PAD_CLEAR)), 1u);
+  // a movie the player cannot open (no such file): the end of the transition
+  guest::movie_close(ctx);
+  log.clear();
+  put_u8(G_MOVIE_OPEN, 0);
+  level("MISSING", "", "");
+  put_u32(P + PP_TRANSITION, 0);
+  put_u32(P + PP_STATE, PLAY_NEXT_ENTRY);
+  EXPECT_EQ(transition(), 0u);
+  EXPECT_FALSE(movie_is_open());
+  EXPECT_EQ(get_u32(P + PP_TRANSITION), 6u);
+  EXPECT_EQ(get_u32(P + PP_STATE), 9u);
+  EXPECT_EQ(get_u8(G_MOVIE_OPEN), 0);
+  for (u32 s : slots) EXPECT_EQ(count(slot_fn(s, PAD_CLEAR)), 0u);  // no pad cleared
 }
 
-TEST_F(PlaySteps, MoviePlayStopsAtTheEntryEndTime) {
+TEST_F(PlayStepsMovie, MoviePlayStopsAtTheEntryEndTime) {
+  open_movie();
   put_u32(P + PP_TRANSITION, 3);
   put_f32(G_MOVIE_TIMER, 1.0f);
-  put_f32(G_ENTRY_END_TIME, 4.0f);
-  stub_f(MOVIE_GET_TIME, 4.0f);
+  put_f32(G_ENTRY_END_TIME, 4.0f);  // beyond the half second left
+  put_f32(guest::MOVIE_FADE_LEVEL, 1.0f);
   EXPECT_EQ(transition(0.5f), 1u);
   EXPECT_EQ(get_f32(G_MOVIE_TIMER), 1.5f);
   EXPECT_EQ(get_u32(P + PP_TRANSITION), 5u);
-  EXPECT_EQ(last(MOVIE_SET_FADE).f[1], 4.0f);
-  EXPECT_EQ(last(MOVIE_SET_FLAG).a[0], 1u);
-  // past the end time the movie runs on
+  // the volume fades to 0 over the end time, the pictures suppressed
+  EXPECT_EQ(get_f32(guest::MOVIE_FADE_TARGET), 0.0f);
+  EXPECT_EQ(get_f32(guest::MOVIE_FADE_RATE), -0.25f);
+  EXPECT_EQ(get_u8(guest::MOVIE_PLAYER + guest::MP_SUPPRESS), 1u);
+  // with more of the movie left than the end time it runs on
+  put_u8(guest::MOVIE_PLAYER + guest::MP_SUPPRESS, 0);
   put_u32(P + PP_TRANSITION, 3);
-  stub_f(MOVIE_GET_TIME, 4.5f);
+  put_f32(G_ENTRY_END_TIME, 0.25f);
   EXPECT_EQ(transition(), 0u);
   EXPECT_EQ(get_u32(P + PP_TRANSITION), 3u);
 }
 
-TEST_F(PlaySteps, FinishedMovieFadesOutWhenTheWorldIsReady) {
+TEST_F(PlayStepsMovie, FinishedMovieFadesOutWhenTheWorldIsReady) {
   struct Case {
     f32 timer;
-    u32 world, state;
+    bool world;
+    u32 state;
     u32 want_kind;
     bool shown;
   };
   const Case cases[] = {
-      {1.0f, 1, 9, 3, true},   // too short: message 1 asks to wait
-      {5.0f, 0, 8, 3, true},   // the world still loads
-      {5.0f, 0, 9, 4, false},  // state 9 fades out anyway
-      {5.0f, 1, 8, 4, false},
+      {1.0f, true, 9, 3, true},    // too short: message 1 asks to wait
+      {5.0f, false, 8, 3, true},   // the world still loads
+      {5.0f, false, 9, 4, false},  // state 9 fades out anyway
+      {5.0f, true, 8, 4, false},
   };
-  stub(MOVIE_IS_DONE, 1);
   for (const Case& k : cases) {
     log.clear();
+    guest::movie_close(ctx);  // no movie: the movie player reports it finished
     put_u32(P + PP_TRANSITION, 3);
     put_u32(P + PP_STATE, k.state);
     put_f32(G_MOVIE_TIMER, k.timer);
     put_f32(G_ENTRY_END_TIME, 0.0f);
     put_f32(G_MSG_1, 3.0f);
-    stub(WORLD_WAIT_DONE, k.world);
+    put_f32(guest::MOVIE_FADE_LEVEL, 1.0f), put_f32(guest::MOVIE_FADE_TARGET, 1.0f);
+    world(k.world);
     EXPECT_EQ(transition(), 0u);
     EXPECT_EQ(get_u32(P + PP_TRANSITION), k.want_kind) << k.timer << k.state;
     EXPECT_EQ(get_f32(G_MSG_1), k.shown ? 0.0f : 3.0f) << k.timer << k.state;
     if (k.want_kind == 4) {
       EXPECT_EQ(get_u32(P + PP_FADE_STATE), 3u);
       EXPECT_EQ(get_f32(P + PP_FADE_RATE), 1.0f);
-      EXPECT_EQ(last(MOVIE_SET_FADE).f[1], 1.0f);
+      EXPECT_EQ(get_f32(guest::MOVIE_FADE_RATE), -1.0f);  // the volume out over a second
     }
-    EXPECT_EQ(count(DRAW_WORLD_UPDATE), k.world == 0 && k.state == 8 ? 1u : 0u);
   }
-  // input ends the wait as well; a running movie only draws the world
-  stub(MOVIE_IS_DONE, 0);
-  stub(MOVIE_POLL_INPUT, 0);
+  // a running movie that no pad skips goes on
+  open_movie();
   put_u32(P + PP_TRANSITION, 3);
+  put_f32(G_ENTRY_END_TIME, 0.0f);
   EXPECT_EQ(transition(), 0u);
   EXPECT_EQ(get_u32(P + PP_TRANSITION), 3u);
-  EXPECT_EQ(last(MOVIE_POLL_INPUT).a[0], 1u);
+  EXPECT_TRUE(movie_is_open());
 }
 
-TEST_F(PlaySteps, FadeInWaitAndCloseBodies) {
+TEST_F(PlayStepsMovie, FadeInWaitAndCloseBodies) {
   // fade in: waits for the movie or the fade
+  open_movie();
   put_u32(P + PP_TRANSITION, 4);
   put_u32(P + PP_FADE_STATE, 3);
   EXPECT_EQ(transition(), 0u);
@@ -410,20 +495,23 @@ TEST_F(PlaySteps, FadeInWaitAndCloseBodies) {
   EXPECT_EQ(get_u32(P + PP_TRANSITION), 6u);
   EXPECT_EQ(get_u32(P + PP_FADE_STATE), 1u);
   EXPECT_EQ(get_f32(P + PP_FADE_RATE), 1.0f);
-  // wait
+  // wait: until the movie has finished
   put_u32(P + PP_TRANSITION, 5);
   EXPECT_EQ(transition(), 0u);
   EXPECT_EQ(get_u32(P + PP_TRANSITION), 5u);
-  stub(MOVIE_IS_DONE, 1);
+  guest::movie_close(ctx);
   EXPECT_EQ(transition(), 0u);
   EXPECT_EQ(get_u32(P + PP_TRANSITION), 6u);
-  // close: reports 1 each time, closes an open movie once
+  // close: reports 1 each time, closes an open movie once, lets the streams run
+  open_movie();
   put_u8(G_MOVIE_OPEN, 1);
+  put_u8(sound_test::M + guest::SM_STREAMS_BLOCKED, 1);
+  put_u32(P + PP_TRANSITION, 2);
   EXPECT_EQ(transition(), 1u);
+  EXPECT_FALSE(movie_is_open());
   EXPECT_EQ(transition(), 1u);
-  EXPECT_EQ(count(MOVIE_CLOSE), 1u);
   EXPECT_EQ(get_u8(G_MOVIE_OPEN), 0);
-  EXPECT_EQ(last(SOUND_SET_STREAM_ENABLE).a[0], 0u);
+  EXPECT_EQ(get_u8(sound_test::M + guest::SM_STREAMS_BLOCKED), 0u);
   // kinds from 7 read no table
   put_u32(P + PP_TRANSITION, 7);
   put_u32(TRANSITION_TABLE + 28, TR_CLOSE);
@@ -455,20 +543,20 @@ TEST_F(PlaySteps, EndStepByFadeAndLevelResult) {
   }
 }
 
+// The two HUD widgets shown are drawn (through their class's frame operation, game data: a
+// recording stand-in), the second first; the game state's flag 4 hides them.
 TEST_F(PlaySteps, HudDrawUnlessTheStateHidesIt) {
+  plant_fonts();
+  for (u32 w : {P + PP_HUD, P + PP_HUD_B}) put_f32(w + guest::W_FADE + guest::WF_LEVEL, 1.0f);
   call<void>(HUD_DRAW, P, 0.03f);
-  const auto draws = calls(WIDGET_DRAW);
-  ASSERT_EQ(draws.size(), 2u);
-  EXPECT_EQ(draws[0].a[0], P + PP_HUD_B);
-  EXPECT_EQ(draws[1].a[0], P + PP_HUD);
-  EXPECT_EQ(draws[1].f[0], 0.03f);
-  const Call flags = last(STATE_TEST_FLAGS);
-  EXPECT_EQ(flags.a[0], G_GAME_STATE);
-  EXPECT_EQ(flags.a[1], 4u);
+  const u32 hud = slot_fn(P + PP_HUD, guest::WIDGET_OP_FRAME);
+  const u32 hud_b = slot_fn(P + PP_HUD_B, guest::WIDGET_OP_FRAME);
+  EXPECT_EQ(order({hud, hud_b}), (std::vector<u32>{hud_b, hud}));
+  EXPECT_EQ(last(hud).a[0], P + PP_HUD);
   log.clear();
-  stub(STATE_TEST_FLAGS, 1);
+  put_u32(guest::GST_FLAGS, 4);
   call<void>(HUD_DRAW, P, 0.03f);
-  EXPECT_EQ(count(WIDGET_DRAW), 0u);
+  EXPECT_EQ(count(hud) + count(hud_b), 0u);
 }
 
 }  // namespace play_steps_cases

@@ -1,6 +1,14 @@
 // Every function of the module is reached through ps2_call at each of its guest entries.
 #include <vector>
 
+#include "guest/game_state/game_state.h"
+#include "guest/script_natives/script_natives.h"
+#include "guest/script_types_2/script_types_2.h"
+#include "guest/small_systems/small_systems.h"
+#include "guest/sound/sound.h"
+#include "guest/state_handlers/state_handlers.h"
+#include "guest/text_ui/text_ui.h"
+#include "guest/text_ui/widget.h"
 #include "tests/guest/small_systems/cue_requests.h"
 #include "tests/guest/startup/overlays_test.h"
 #include "tests/guest/startup/startup_test.h"
@@ -19,6 +27,10 @@ class Registration : public StartupTest {
   void SetUp() override {
     StartupTest::SetUp();
     plant_tables();
+    // The play phase as its constructor builds it; the listener records' table holds the
+    // listener thunk, the members' tables recording stand-ins.
+    call<u32>(PLAY_CTOR, P);
+    for (u32 table : {VT_OPEN_LISTENER, VT_CLOSE_LISTENER}) put_u32(table + 8, 0x127d50);
     plant_play_members();
     plant_level_world();
     put_u32(G_FLOW_PTR, FLOW);
@@ -36,6 +48,9 @@ class Registration : public StartupTest {
     }
     put_words(ARGV, {0x100100, 0x100200});
     put_u32(M + FSM_CURRENT, M + FSM_PHASE1);
+    // the level record the level's module start takes; a font
+    level_record();
+    plant_fonts();
   }
 };
 
@@ -81,10 +96,11 @@ TEST_F(Registration, EveryEntryReachesItsFunction) {
       {PLAY_ENTER,
        [&] {
          load_screen_kernel();
+         plant_heap(LEVEL_HEAP, LEVEL_HEAP_BYTES);
          put_u32(P + PP_MODE, 1);
          call<void>(PLAY_ENTER, P, 0u);
        },
-       [&] { EXPECT_EQ(count(WORLD_ITEMS_RESET), 1u); }},
+       [&] { EXPECT_EQ(get_u8(G_ATT_READY), 1u); }},  // the level's modules started again
       {PLAY_LEAVE,
        [&] {
          put_u32(P + PP_EXIT_REASON, 9), put_u8(PAD_DEVICE + PAD_DEVICE_NOTIFY, 1);
@@ -104,8 +120,8 @@ TEST_F(Registration, EveryEntryReachesItsFunction) {
          EXPECT_EQ(get_f32(system_test::LOG_BLINK), 0.02f);  // the log ticked by the step
          put_u8(system_test::LOG_FLAGS, 0);
        }},
-      {PLAY_RESET, [&] { call<void>(PLAY_RESET, P); },
-       [&] { EXPECT_EQ(count(SOUND_RESET), 1u); }},
+      {PLAY_RESET, [&] { put_u32(guest::WPOOL_IN_USE, 3); call<void>(PLAY_RESET, P); },
+       [&] { EXPECT_EQ(get_u32(guest::WPOOL_IN_USE), 0u); }},  // the modules reset
       {PLAY_LOAD_TABLES,
        [&] {
          put_u32(RECORDS14 - 0x1000 + guest::TIMAGE_ROW_COUNT, 1);
@@ -113,10 +129,16 @@ TEST_F(Registration, EveryEntryReachesItsFunction) {
          put_u32(guest::TABLE14_RECORDS, RECORDS14);
          put_string(RECORDS14 + 4, "L05");
          put_string(0x100100, "host:data/L05.pak");
+         plant_heap(HEAP_AT, 64);  // no room for the pack: its load fails at once
          call<void>(PLAY_LOAD_TABLES, P, 0x100100u);
        },
        [&] { EXPECT_EQ(get_u32(guest::TABLE14_SELECTED), RECORDS14); }},  // the path's level
-      {PLAY_LOAD, [&] { put_u8(HEAP_LOCK_BYTE, 0); call<void>(PLAY_LOAD, P); },
+      {PLAY_LOAD,
+       [&] {
+         plant_heap(LEVEL_HEAP, LEVEL_HEAP_BYTES);
+         put_u8(HEAP_LOCK_BYTE, 0);
+         call<void>(PLAY_LOAD, P);
+       },
        [&] { EXPECT_EQ(get_u8(HEAP_LOCK_BYTE), 1); }},
       {PLAY_UNLOAD,
        [&] {
@@ -125,17 +147,22 @@ TEST_F(Registration, EveryEntryReachesItsFunction) {
          call<void>(PLAY_UNLOAD, P);
        },
        [&] { EXPECT_EQ(get_u32(HEAP_BOTTOM_WORD), HEAP_AT + 16); }},  // the heap reset
-      {PLAY_INPUT_STEP, [&] { call<void>(PLAY_INPUT_STEP, P); },
-       [&] { EXPECT_EQ(count(FSM_GLOBAL_SET), 1u); }},
+      {PLAY_INPUT_STEP,
+       [&] {
+         put_u32(guest::state_handlers::HANDLER_GLOBAL, 5);
+         call<void>(PLAY_INPUT_STEP, P);
+       },
+       [&] { EXPECT_EQ(get_u32(guest::state_handlers::HANDLER_GLOBAL), 0u); }},
       {PLAY_IDLE, [&] { reg_set_u32(ctx, R_V0, 0x77); call<void>(PLAY_IDLE, P); },
        [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 0x77u); EXPECT_TRUE(log.empty()); }},
       {HUD_LAYOUT, [&] { call<void>(HUD_LAYOUT, P); },
-       [&] { EXPECT_EQ(count(FIELD_SET_W48), 1u); }},
+       [&] { EXPECT_EQ(get_u32(P + PP_HUD + guest::W_WIDTH), 320u); }},  // a message box
       {MSG_SET, [&] { call<void>(MSG_SET, WORD, 5u); },
        [&] { EXPECT_EQ(get_u32(WORD + 4), 5u); }},
       {FRAME_UPDATE,
        [&] {
          put_u32(P + PP_TRANSITION, 5), put_u32(RECORDER_MODE, 0);
+         plant_tick_nodes();
          call<u32>(FRAME_UPDATE, P);
        },
        [&] {
@@ -148,10 +175,17 @@ TEST_F(Registration, EveryEntryReachesItsFunction) {
        [&] { EXPECT_EQ(get_f32(WORD), 1.5f); }},
       {MSG_HOLD, [&] { put_f32(WORD, 1.0f); call<void>(MSG_HOLD, WORD); },
        [&] { EXPECT_EQ(get_u32(WORD), 0x40333333u); }},
-      {MSG_DRAW, [&] { put_f32(WORD, 1.0f); EXPECT_EQ(call<u32>(MSG_DRAW, WORD, 1, 1), 1u); },
-       [&] { EXPECT_EQ(count(TEXT_DRAW), 1u); }},
-      {PLAY_STEP, [&] { call<void>(PLAY_STEP, P, 0.1f, 0.1f); },
-       [&] { EXPECT_EQ(count(MOD_UPDATE_168910), 1u); }},
+      {MSG_DRAW,
+       [&] {
+         put_u16string(WORD + 0x100, u"A");
+         put_f32(WORD, 1.0f), put_u32(WORD + 4, WORD + 0x100);
+         plant_fonts();  // the level clear before has emptied the text module's font slots
+         guest::text_reset_layout(ctx);
+         EXPECT_EQ(call<u32>(MSG_DRAW, WORD, 1, 1), 1u);
+       },
+       [&] { EXPECT_EQ(laid_out(), (std::vector<u32>{WORD + 0x100})); }},
+      {PLAY_STEP, [&] { put_f32(G_ATT_CLOCK, 1.0f); call<void>(PLAY_STEP, P, 0.1f, 0.1f); },
+       [&] { EXPECT_EQ(get_f32(G_ATT_CLOCK), fpu_add(1.0f, 0.1f)); }},  // the modules ran
       {PAUSE_STEP, [&] { put_f32(P + PP_FADE_SCALE, 0.0f); call<void>(PAUSE_STEP, P, 0.1f); },
        [&] { EXPECT_EQ(get_f32(P + PP_FADE_SCALE), 1.0f); }},  // the pause menu's fade is out
       {PICK_NEXT,
@@ -163,19 +197,31 @@ TEST_F(Registration, EveryEntryReachesItsFunction) {
       {TRANSITION_STEP,
        [&] {
          put_u32(P + PP_TRANSITION, 6);
+         put_u8(guest::SOUND_MANAGER + guest::SM_STREAMS_BLOCKED, 1);
          EXPECT_EQ(call<u32>(TRANSITION_STEP, P, 0.1f), 1u);
        },
-       [&] { EXPECT_EQ(count(SOUND_SET_STREAM_ENABLE), 1u); }},
+       [&] { EXPECT_EQ(get_u8(guest::SOUND_MANAGER + guest::SM_STREAMS_BLOCKED), 0u); }},
       {END_STEP,
        [&] {
          put_u32(P + PP_FADE_STATE, 0);
          EXPECT_EQ(call<u32>(END_STEP, P, 0.1f), 1u);
        },
        [] {}},
-      {HUD_DRAW, [&] { call<void>(HUD_DRAW, P, 0.1f); },
-       [&] { EXPECT_EQ(count(WIDGET_DRAW), 2u); }},
+      {HUD_DRAW,
+       [&] {
+         for (u32 w : {P + PP_HUD, P + PP_HUD_B}) put_f32(w + guest::W_FADE + guest::WF_LEVEL, 1.0f);
+         call<void>(HUD_DRAW, P, 0.1f);
+       },
+       [&] {
+         EXPECT_EQ(count(slot_fn(P + PP_HUD, guest::WIDGET_OP_FRAME)) +
+                       count(slot_fn(P + PP_HUD_B, guest::WIDGET_OP_FRAME)),
+                   2u);
+       }},
       {LAYOUT_MENU, [&] { call<void>(LAYOUT_MENU, P, 0u, 1u, 2u, 3u, 4u, 0u, 0u); },
-       [&] { EXPECT_EQ(count(WIDGET_CTOR), 1u); }},
+       [&] {  // the dialog laid out in the first widget
+         EXPECT_EQ(get_u8(P + PP_WIDGET_A + guest::W_BACK_CLOSES), 1u);
+         EXPECT_EQ(get_u8(P + PP_WIDGET_A + guest::W_FRAME_ON), 1u);
+       }},
       // last: it takes the phases' tables down
       {0x1244d0, [&] { call<u32>(0x1244d0, M, 0); },
        [&] { EXPECT_EQ(get_u32(M + FSM_PHASE3), VT_PHASE_BASE); }},
@@ -209,13 +255,15 @@ TEST_F(Registration, EveryPlayControlFactoryAndRunnerEntryReachesItsFunction) {
       {0x126a60, [&] { put_u32(P + PP_STATE, 1); call<void>(0x126a60, P, 1u, 0u, 0u); },
        [&] { EXPECT_EQ(get_u32(P + PP_STATE), 2u); }},
       {0x126cc0, [&] { call<void>(0x126cc0, P, 1u, 2u, 0u, 3u, 0u, 0u, 0.0f, 1.0f); },
-       [&] { EXPECT_EQ(last(WIDGET_OPEN).a[0], P + PP_HUD_B); }},
+       [&] {  // opened
+         EXPECT_EQ(get_u32(P + PP_HUD_B + guest::W_FADE + guest::WF_STATE), u32(guest::WF_RISING));
+       }},
       {0x126e60, [&] { put_u32(P + PP_STATE, 2); call<void>(0x126e60, P, u32(-1)); },
        [&] { EXPECT_EQ(count(PAUSE_SLOT), 1u); }},
       {0x126f70, [&] { put_u32(P + PP_STATE, 2); EXPECT_EQ(call<u32>(0x126f70, P), 1u); },
        [] {}},
       {0x126f80, [&] { call<void>(0x126f80, P); },
-       [&] { EXPECT_EQ(last(WIDGET_SET_CLOSE_LISTENER).a[1], P + PP_CLOSE_LISTENER); }},
+       [&] { EXPECT_EQ(get_u32(P + PP_HUD_B + guest::W_CLOSE_LISTENER), P + PP_CLOSE_LISTENER); }},
       {0x126fd0,
        [&] {
          put_u32(RECORDER_MODE, 1), put_u8(guest::VBLANK_TWO_MODE, 0);
@@ -263,10 +311,10 @@ TEST_F(Registration, EveryPlayControlFactoryAndRunnerEntryReachesItsFunction) {
       {0x127a20, [&] { EXPECT_EQ(call<u32>(0x127a20, 1u), 1u); }, [] {}},
       {0x127a30, [&] { call<void>(0x127a30, u64(0x55)); },
        [&] { EXPECT_EQ(get_u8(G_SCRIPT_REQUEST_FLAG), 1); }},
-      {0x127a40, [&] { stub(STATE_GET_PROFILE, REC); stub(slot_fn(FLOW, 76), 1);
+      {0x127a40, [&] { stub(slot_fn(FLOW, 76), 1);
                        call<void>(0x127a40, 0u, 2u); },
        [&] { EXPECT_EQ(count(slot_fn(FLOW, FLOW_SET)), 1u); }},
-      {0x127ac0, [&] { stub(PROFILE_ENTRY_AT_COUNT, REC + 4); cue_test::plant_cue_requests();
+      {0x127ac0, [&] { cue_test::plant_cue_requests();
                        call<void>(0x127ac0, 0u, OBJ); },
        [&] { EXPECT_EQ(cue_test::requested_cues(), std::vector<s32>{40}); }},
       {0x127b40, [&] { call<void>(0x127b40, P); },
@@ -294,8 +342,13 @@ TEST_F(Registration, EveryPlayControlFactoryAndRunnerEntryReachesItsFunction) {
       {0x128d10, [&] { put_u32(RUNNER + 8, STATE); call<void>(0x128d10, RUNNER); },
        [&] { EXPECT_EQ(get_u32(RUNNER + 8), 0u); }},
       {0x128d20, [&] { EXPECT_EQ(call<s32>(0x128d20, RUNNER, 0.1f), 0); }, [] {}},
-      {0x128de0, [&] { put_u32(OBJ + 1720, REC); call<void>(0x128de0, OBJ, 2u); },
-       [&] { EXPECT_EQ(last(NATIVE_BYTEARRAY_SET).a[1], 2u); }},
+      {0x128de0,
+       [&] {
+         put_u32(OBJ + 1720, REC), put_u32(REC + 168, REC + 0x100);
+         put_u32(REC + 0x100 + guest::FLAGS_COUNT, 4);  // a byte array of four flags
+         call<void>(0x128de0, OBJ, 2u);
+       },
+       [&] { EXPECT_EQ(get_u8(REC + 0x100 + guest::FLAGS_BYTES + 2), 1u); }},
       {0x128e10, [&] { EXPECT_EQ(call<s32>(0x128e10, RUNNER), 0); }, [] {}},
       {0x128e70, [&] { put_u32(RUNNER + 12, STATE); call<void>(0x128e70, RUNNER); },
        [&] { EXPECT_EQ(get_u32(RUNNER + 8), STATE); }},  // no handler for it
@@ -434,16 +487,25 @@ TEST_F(OverlayTest, EveryOverlayEntryReachesItsFunction) {
        [&] { EXPECT_EQ(get_u32(WORD + STD_KIND), 2u); }},
       {STEXT_INIT, [&] { call<void>(STEXT_INIT); },
        [&] { EXPECT_EQ(get_u32(STEXT_TABLE + STEXT_NEXT_ID), 1u); }},
-      {STEXT_CREATE, [&] { EXPECT_EQ(call<u32>(STEXT_CREATE, WORD), 1u); },
+      {STEXT_CREATE,
+       [&] {
+         put_u16string(WORD + 0x100, u"A");
+         put_u32(WORD + STD_TEXT, WORD + 0x100), put_u32(WORD + STD_KIND, 2);
+         EXPECT_EQ(call<u32>(STEXT_CREATE, WORD), 1u);
+       },
        [&] { EXPECT_EQ(get_u8(slot0() + ST_FREE), 0); }},
       {STEXT_SHOW, [&] { call<void>(STEXT_SHOW, 1u); },
        [&] { EXPECT_EQ(get_u32(slot0() + ST_MODE), ST_SHOWN); }},
       {STEXT_UPDATE_ALL, [&] { call<void>(STEXT_UPDATE_ALL, 0.1f); },
        [&] { EXPECT_EQ(get_f32(slot0() + ST_FADE + FADE_LEVEL), 0.5f); }},
-      {STEXT_DRAW_ALL, [&] { call<void>(STEXT_DRAW_ALL); },
-       [&] { EXPECT_EQ(calls_to(OV_TEXT_DRAW).size(), 1u); }},
-      {STEXT_DRAW, [&] { EXPECT_EQ(call<u32>(STEXT_DRAW, slot0(), 10, 10), 0u); },
-       [&] { EXPECT_EQ(calls_to(OV_TEXT_DRAW).size(), 1u); }},
+      {STEXT_DRAW_ALL, [&] { guest::text_reset_layout(ctx); call<void>(STEXT_DRAW_ALL); },
+       [&] { EXPECT_FALSE(laid_out().empty()); }},
+      {STEXT_DRAW,
+       [&] {
+         guest::text_reset_layout(ctx);
+         EXPECT_EQ(call<u32>(STEXT_DRAW, slot0(), 10, 10), 0u);
+       },
+       [&] { EXPECT_FALSE(laid_out().empty()); }},
       {STEXT_UPDATE, [&] { call<void>(STEXT_UPDATE, slot0(), 0.1f); },
        [&] { EXPECT_EQ(get_f32(slot0() + ST_FADE + FADE_LEVEL), 1.0f); }},
       {STEXT_HIDE, [&] { call<void>(STEXT_HIDE, 1u); },
@@ -459,23 +521,30 @@ TEST_F(OverlayTest, EveryOverlayEntryReachesItsFunction) {
        [&] { EXPECT_EQ(get_u8(slot0() + ST_FREE), 1); }},
       {STEXT_REGISTER, [&] { call<void>(STEXT_REGISTER); },
        [&] { EXPECT_EQ(get_u32(img.native_cells[0]), NATIVE_CREATE); }},
+      // bank 6 has no string 1: its fallback is captioned, in the first free slot, as id 3
       {NATIVE_CREATE, [&] { run_native("TextCreate", {1, 2}); },
-       [&] { EXPECT_EQ(result(), 0u); }},  // bank 6 has no string 1
-      {NATIVE_SHOW, [&] { run_native("TextShow", {2}); },
+       [&] { EXPECT_EQ(result(), 3u); EXPECT_EQ(get_u32(slot0() + ST_ID), 3u); }},
+      {NATIVE_SHOW, [&] { run_native("TextShow", {3}); },
        [&] { EXPECT_EQ(get_u32(slot0() + ST_MODE), ST_SHOWN); }},
-      {NATIVE_HIDE, [&] { run_native("TextHide", {2}); },
+      {NATIVE_HIDE, [&] { run_native("TextHide", {3}); },
        [&] { EXPECT_EQ(get_u32(slot0() + ST_MODE), ST_IDLE); }},
-      {NATIVE_DISMISS, [&] { run_native("TextDismiss", {2}); },
+      {NATIVE_DISMISS, [&] { run_native("TextDismiss", {3}); },
        [&] { EXPECT_EQ(get_u32(slot0() + ST_MODE), ST_TIMED); }},
-      {NATIVE_RELEASE, [&] { put_u8(slot0() + ST_FREE, 0); set_var(2);
+      {NATIVE_RELEASE, [&] { put_u8(slot0() + ST_FREE, 0); set_var(3);
                              run_native("TextRelease", {VAR}); },
        [&] { EXPECT_EQ(get_u8(slot0() + ST_FREE), 1); EXPECT_EQ(var(), 0u); }},
       {SUBTITLES_INIT, [&] { put_u32(SUBTITLE_COUNT, 3); call<void>(SUBTITLES_INIT); },
        [&] { EXPECT_EQ(get_u32(SUBTITLE_COUNT), 0u); }},
-      {SUBTITLE_EVENT, [&] { put_string(WORD, "A.VAG"); call<void>(SUBTITLE_EVENT, 0u, WORD); },
+      {SUBTITLE_EVENT,
+       [&] {
+         put_u16string(WORD + 0x200, u"A");
+         name_bank(7, {{"LINE0", WORD + 0x200}});
+         put_string(WORD, "VO\\LINE01.VAG");
+         call<void>(SUBTITLE_EVENT, 0u, WORD);
+       },
        [&] { EXPECT_EQ(get_u32(SUBTITLE_COUNT), 1u); }},
-      {SUBTITLES_DRAW, [&] { call<void>(SUBTITLES_DRAW); },
-       [&] { EXPECT_EQ(calls_to(OV_TEXT_DRAW).size(), 1u); }},
+      {SUBTITLES_DRAW, [&] { guest::text_reset_layout(ctx); call<void>(SUBTITLES_DRAW); },
+       [&] { EXPECT_FALSE(laid_out().empty()); }},
   };
   setup(STEXT_NATIVES, STEXT_INIT);
   put_f32(G_NOMINAL_RATE, 60.0f);

@@ -1,44 +1,20 @@
 #include "tests/guest/startup/startup_test.h"
 
+#include "guest/front_end/front_end.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/oslib/oslib.h"
+#include "guest/paths/paths.h"
+#include "guest/sequencer/sequencer.h"
+#include "guest/state_classes_1/state_classes_1.h"
 #include "guest/system/iop_layout.h"
+#include "guest/text_ui/text_ui.h"
+#include "guest/text_ui/widget.h"
 #include "tests/guest/system/system_test_data.h"
 
 namespace startup_test {
 
-namespace {
-
-// Everything not translated that the module calls by guest address.
-constexpr u32 EXTERNAL[] = {
-    FSM_GLOBAL_SET, RLIST_RESET_ALL, STATE_PLAYER_OF_PAD,
-    STATE_TEST_FLAGS, STATE_GET_PROFILE, PROFILE_RUN_BEGIN, PROFILE_RUN_END,
-    PROFILE_ENTRY_AT_COUNT, PROFILE_RUN_ADVANCE, PROFILE_RUN_RETRY, PROFILE_ENTRY_FORMAT_PATH,
-    FIELD_SET_W48, GET_FIELD0, POOL_STEP_ALL, OBJSLOT_STEP_ALL, WORLD_WAIT_DONE,
-    DRAW_WORLD_UPDATE, SEQ_MIN_FADE_LEVEL, SEQ_ANY_SCENE_FLAG08, SEQ_SKIP_SCENES,
-    SEQ_LONG_SCENE_RUNNING, VIEW_SLOT_POSITION, SOUND_RESET, SOUND_STOP_GROUP, SOUND_STREAM_BUSY,
-    SOUND_CHANNELS_FADE_OUT, SOUND_SET_STREAM_ENABLE, MOVIE_SET_FLAG, MOVIE_GET_TIME, MOVIE_OPEN,
-    MOVIE_IS_DONE, MOVIE_POLL_INPUT, MOVIE_CLOSE, MOVIE_SET_FADE, TEXT_SELECT_FONT,
-    TEXT_FONT_LINE_HEIGHT, TEXT_FONT_IS_LOADED, TEXT_RESET_LAYOUT, TEXT_BIND_FONT, TEXT_LAYOUT,
-    TEXT_DRAW, TEXT_MEASURE, WIDGET_CTOR, WIDGET_SET_WORD20, WIDGET_SET_WORD28,
-    WIDGET_SET_BYTE2647, WIDGET_SET_BYTE2649, WIDGET_SET_W2592, WIDGET_SET_IMAGE_SIZE,
-    WIDGET_SET_BYTE2645, WIDGET_GET_FADE, WIDGET_ADD_ITEM, WIDGET_SELECT_ITEM, WIDGET_DRAW,
-    WIDGET_CLOSE, UI_STRING_GET, WIDGET_PANEL_CTOR, WIDGET_PANEL_SETUP, MENU_SET_MODE,
-    MENU_WIDGET_CTOR, MENU_OBJECT_CTOR, MENU_SINGLETON_GET, MENU_RESET_STATE_RECORDS,
-    WIDGET_SET_INPUT_MODE, WIDGET_CLEAR_ITEMS, WIDGET_SET_CAPTION, WIDGET_SET_BYTE2646,
-    WIDGET_SET_BYTE2656, WIDGET_SET_ALPHA, WIDGET_SET_OPEN_LISTENER, WIDGET_SET_CLOSE_LISTENER,
-    WIDGET_OPEN, WIDGET_SET_EXCLUDED_SLOT, WIDGET_PANEL_LAYOUT, TEXT_LAYOUT_MARKUP,
-    STATE_SET_PAIR10, STATE_GET_PAIR10, PROFILE_SNAPSHOT_WORK, PROFILE_ENTRY_SET_BYTE111,
-    EVLOG_FLUSH, SEQ_FRAME_UPDATE, LOBJ_EVENT_POST,
-    LOBJ_EVENT_FIRE_KIND, NATIVE_BYTEARRAY_SET, SOUND_IS_GLOBAL_PAUSED,
-    SOUND_CATEGORY_SET_PAUSED, SOUND_CATEGORY_SET_VOLUME, MOVIE_PAUSE};
-
-}  // namespace
-
 void StartupTest::SetUp() {
   GuestTest::SetUp();
-  for (u32 a : EXTERNAL) stub(a);
-  for (u32 a : LEVEL_EXTERNAL) stub(a);
   // Every entry of the executable's table of static initialisers names one recording stand-in.
   for (u32 a = guest::CXX_STATIC_CTOR_TABLE; a < guest::CXX_STATIC_CTOR_TABLE_END; a += 4)
     put_u32(a, STATIC_INIT);
@@ -77,11 +53,10 @@ void StartupTest::plant_level_world() {
   put_u32(G_APP_PTR, G_APP);
   for (u32 object : {FRAME_CALLBACKS, REC56_MANAGER, VIEW_CALLBACKS, POOL_3A9A30})
     vobject(object, new_vtable(), {STATIC_RESET});
-  stub(WORLD_WAIT_DONE, 1);
-  stub(0x224200);  // world_set_callback, which the registry's start-up calls
-  // what the caption slots and the subtitles reach by address: the voice callback, the HUD
-  // panels and the game state's subtitle switch
-  stub(0x265d30), stub(0x29e9e0), stub(0x1534d0);
+  // The camera director's default controller class, its table as the game holds it (the
+  // registry's start-up builds the rig with it).
+  put_words(guest::CTRL_ORBIT_TABLE, {0, 0, 0x150260, 0x14fae0, 0x14fb00, 0x150280, 0x14c780});
+  put_f32(guest::DISPLAY_ASPECT, 4.0f / 3.0f);
   // the caption slots free, as their start-up leaves them
   for (u32 i = 0; i < STEXT_SLOT_COUNT; ++i)
     put_u8(STEXT_TABLE + STEXT_SLOTS + STEXT_SLOT_BYTES * i + ST_FREE, 1);
@@ -186,6 +161,59 @@ void StartupTest::plant_heap(u32 base, u32 bytes) {
   put_u32(HEAP_TOP_WORD, base + bytes);
 }
 
+void StartupTest::level_record() {
+  put_u32(G_LEVEL_RECORD, LEVEL_RECORD_AT);
+  put_words(LEVEL_RECORD_AT + LVL_SPAWN_B, {48 + 100, 5 + 100, 250, 251, 120, 80, 2561, 40 + 100});
+}
+
+void StartupTest::start_level() {
+  plant_heap(LEVEL_HEAP, LEVEL_HEAP_BYTES);
+  level_record();
+  guest::game_modules_init(ctx);
+}
+
+void StartupTest::plant_tick_nodes() {
+  for (u32 n = get_u32(guest::state_classes_1::TICKLIST_HEAD); n != 0;
+       n = get_u32(n + guest::state_classes_1::TICK_NEXT)) {
+    const u32 op = fake();
+    put_u32(get_u32(n) + guest::state_classes_1::TICK_OP_TICK, op);
+    stub(op);
+  }
+}
+
+void StartupTest::scene(bool running) {
+  constexpr u32 SLOTS = 0x6b0000;
+  put_u32(guest::SEQ_TABLE, SLOTS);
+  put_u32(guest::SEQ_SLOT_COUNT, 1);
+  put_u32(SLOTS + guest::SEQSLOT_KIND, u32(running ? guest::SEQ_KIND_SCENE : guest::SEQ_KIND_FREE));
+  put_u8(SLOTS + guest::SEQSLOT_FLAGS_A, guest::SEQA_TAKEOVER);
+}
+
+void StartupTest::plant_fonts(u16 line_height) {
+  constexpr u32 GLYPHS = guest::FH_BUCKET_TABLE + 4;
+  for (u32 k = 0; k < GLYPHS + guest::FG_BYTES; k += 4) put_u32(TEST_FONT_IMAGE + k, 0);
+  put_u16(TEST_FONT_IMAGE + guest::FH_GLYPH_COUNT, 1);
+  put_u16(TEST_FONT_IMAGE + guest::FH_LINE_HEIGHT, line_height);
+  put_u16(TEST_FONT_IMAGE + guest::FH_BUCKETS, 1);
+  put_u32(TEST_FONT_IMAGE + guest::FH_GLYPHS, GLYPHS);
+  put_u16(TEST_FONT_IMAGE + GLYPHS + guest::FG_CODE, u'A');
+  put_u8(TEST_FONT_IMAGE + GLYPHS + guest::FG_WIDTH, 10);
+  put_u8(TEST_FONT_IMAGE + GLYPHS + guest::FG_ADVANCE, 10);
+  put_u16(TEST_FONT_IMAGE + GLYPHS + guest::FG_HEIGHT, 16);
+  put_f32(guest::TEXT_SCALE_X, 1.0f);
+  put_f32(guest::TEXT_SCALE_Y, 1.0f);
+  guest::font_clear(ctx, TEST_FONT);
+  ASSERT_EQ(guest::font_init(ctx, TEST_FONT, TEST_FONT_IMAGE, 0), 1u);
+  for (s32 slot = 0; slot < 4; ++slot) guest::text_set_font(ctx, slot, TEST_FONT);
+}
+
+std::vector<u32> StartupTest::laid_out() {
+  std::vector<u32> out;
+  for (u32 i = 0; i < get_u32(guest::TEXT_STATE + guest::TLS_LINE_COUNT) && i < 50; ++i)
+    out.push_back(get_u32(guest::text_line(guest::TEXT_STATE, i) + guest::TL_START));
+  return out;
+}
+
 void StartupTest::load_screen_kernel() {
   namespace st = system_test;
   host::clock_use_manual(5 * host::NS_PER_SECOND);
@@ -249,6 +277,28 @@ std::vector<u32> StartupTest::order(std::initializer_list<u32> wanted) const {
   return out;
 }
 
+std::map<u32, u32> StartupTest::string_bank(
+    s32 bank, const std::vector<std::pair<u32, std::u16string>>& texts) {
+  constexpr u32 BANK_COUNT = 8, BANK_TABLE = 0x5d8000, BLOCKS = 0x5d9000;
+  put_u32(guest::UI_BANK_COUNT, BANK_COUNT);
+  put_u32(guest::UI_BANK_TABLE, BANK_TABLE);
+  put_u16string(guest::UI_STRING_FALLBACK, u"?");
+  const u32 block = BLOCKS + 0x800 * u32(bank);
+  put_u32(BANK_TABLE + guest::UI_BANK_BYTES * u32(bank), block);
+  put_u32(block + guest::SB_LAST, u32(texts.size()) - 1);
+  std::map<u32, u32> at;
+  u32 text = guest::SB_ENTRIES + guest::SB_ID_BYTES * u32(texts.size());
+  for (u32 i = 0; i < texts.size(); ++i) {
+    const u32 e = block + guest::SB_ENTRIES + guest::SB_ID_BYTES * i;
+    put_u32(e, texts[i].first);
+    put_u32(e + guest::SB_ID_OFFSET, text);
+    put_u16string(block + text, texts[i].second);
+    at[texts[i].first] = block + text;
+    text += 2 * u32(texts[i].second.size()) + 2;
+  }
+  return at;
+}
+
 void StartupTest::plant_tables() {
   put_jump_table(PHASE_TABLE, {0x123f18, 0x123f20, 0x123f28, 0x123f30, 0x123f38, 0x123f3c});
   put_jump_table(EXIT_TABLE, {EXIT_RETRY, EXIT_NEXT_RUN, EXIT_ADVANCE, EXIT_END, EXIT_NONE,
@@ -267,9 +317,9 @@ void StartupTest::plant_play_members() {
   put_u32(P, VT_PLAY);
   put_u32(VT_PLAY + PLAY_PAUSE, PAUSE_SLOT);
   stub(PAUSE_SLOT);
-  vobject(P + PP_HUD, new_vtable(), {WIDGET_UPDATE});
-  vobject(P + PP_HUD_B, new_vtable(), {WIDGET_UPDATE});
-  vobject(P + PP_WIDGET_B, new_vtable(), {WIDGET_UPDATE});
+  vobject(P + PP_HUD, new_vtable(), {WIDGET_UPDATE, guest::WIDGET_OP_FRAME});
+  vobject(P + PP_HUD_B, new_vtable(), {WIDGET_UPDATE, guest::WIDGET_OP_FRAME});
+  vobject(P + PP_WIDGET_B, new_vtable(), {WIDGET_UPDATE, guest::WIDGET_OP_FRAME});
   vobject(P + PP_MENU_WIDGET, new_vtable(), {MENU_RESET, MENU_OWNER_KEY});
   vobject(P + PP_MENU_OBJECT, new_vtable(),
           {MENU_RESET, MENU_UPDATE, MENU_DRAW, MENU_OPEN, MENU_RELEASE, MENU_ACTIVE, MENU_FADE});

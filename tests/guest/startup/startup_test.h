@@ -1,9 +1,11 @@
-// Fixture of the start-up tests: every function the module reaches by guest address is a
-// recording stand-in (result 0 unless a test sets one), the game's dispatch tables are planted,
-// and objects with tables of virtual operations get stand-ins in their slots.
+// Fixture of the start-up tests: the module runs on its real translated callees; the game data
+// it dispatches through is planted (jump tables, and tables of virtual operations whose slots
+// hold recording stand-ins: the slots' targets are game data that no document gives).
 #pragma once
 #include <array>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "guest/platform/cxx.h"
@@ -23,43 +25,6 @@ struct Call {
   std::array<f32, 4> f{};  // f12..f15
   u32 stack0 = 0;          // the first word of the outgoing stack area
 };
-
-// Everything not translated that the level driver, the keyed resource directory, the class
-// factory and the object list call by guest address (with the attachment pool's node set-up,
-// which the level start reaches through the pool).
-inline constexpr u32 LEVEL_EXTERNAL[] = {
-    TEXT_SET_FONT, TEXT_INIT, FONT_LOAD, FONT_CLEAR, UI_STRING_BANK_SET, UI_STRING_BANKS_CLEAR,
-    UI_SCREEN_TABLE_CLEAR, UI_REGISTER_NATIVES, SAVE_SET_BUFFER, STATE_GET_W08,
-    PROFILE_SLOTS_RESET, PROFILE_GET_B165C, FIELD4_GET, EVENTLOG_ALLOC, EVENTLOG_START,
-    EVENTLOG_TICK, EVENTLOG_WRITE_FILE, POOL_INIT_144490, POOL_CREATE_1448F0, POOL_CREATE_143BD0,
-    POOL384_CREATE, POOL_CREATE_1445F0, POOL384_BEGIN, MOD_RESET_144B70, MOD_RESET_143D00,
-    MOD_RESET_1430E0, MOD_RESET_143B80, POOL_UPDATE_1443D0, POOL_UPDATE_1458B0, POOL_UPDATE_1431A0,
-    POOL_UPDATE_1447E0, POOL_DRAW_143DF0, POOL_DRAW_143B10, WORLD_MODULE_INIT, WORLD_UNLOAD,
-    WORLD_RESET_STATE, WORLD_ITEMS_RESET, WORLD_LOAD, WORLD_UPDATE_ALL, WORLD_VIEW_BEGIN,
-    WORLD_VIEW_SETUP, WORLD_BG_DRAW, WORLD_DRAW, WORLD_SUB_STATE_IS0, WORLD_SUB_STATE_IS1,
-    WORLD_BG_GET, WORLD_CLEAR_COLOR, WORLD_WAIT_BEGIN, OBJSLOT_GET, OBJSLOT_COUNT, OBJSLOT_INIT,
-    CTRL_SYNC_FROM_MATRIX, CTRLSET_FOCUS_GET, CTRL_UPDATE_14DBD0, MOD_INIT_14DE50,
-    HANDLE_RELEASE_ALL, MOD_INIT_15C4D0, MOD_INIT_15AEE0,
-    MOD_INIT_15E0C0, MOD_RESET_15AD10, MOD_INIT_15B320, MOD_UPDATE_15B010, MOD_UPDATE_15B450,
-    MOD_UPDATE_15C630, MOD_UPDATE_15E190, MOD_RESET_1688B0, MOD_RESET_165970, MOD_RESET_165B00,
-    MOD_INIT_165A60, MOD_UPDATE_168910, SPAWN_TABLE_INIT, MOD_INIT_192470, MOD_INIT_188950,
-    MOD_UPDATE_188AB0, LOBJ_SET_SCALE, MOD_RESET_13B880, MOD_INIT_1392F0, MOD_INIT_12CAC0,
-    TICKLIST_CLEAR, TICKLIST_RUN, MOD_INIT_29E1A0, MOD_UPDATE_29E410, MOD_DRAW_29E8A0,
-    POOL_UPDATE_299BB0, MOD_RESET_2A2BD0, MOD_INIT_2C8440, MOD_UPDATE_2C8510,
-    NATIVES_REGISTER_ALL_CLASSES,
-    ATT_NODE_INIT, REC_POOLS_RESET, MOD_UPDATE_244B90, MOD_INIT_23F0F0, REC_TASK_POOL_INIT,
-    REC_TASK_ATTACH, REC_TASK_ALLOC, REC_TASK_STEP_ALL, TASK_INIT_RATIO, CAMERA_MATRIX_TO_INT_A,
-    CAMERA_MATRIX_TO_INT_B, MOD_INIT_1EC930, MOD_UPDATE_1EC920, RLIST_UPDATE_1F2720,
-    DTYPE_SET_CURRENT, RLIST_DRAW_1F2EF0, MOD_INIT_2209E0, MOD_INIT_230E90, DRAW_RES_PREPARE_ONCE,
-    PTCL_SYSTEM_SETUP, MOD_UPDATE_1FE870, VU1DRAW_C_CLEAR_FLAG, MOD_DRAW_255330, MOD_DRAW_255970,
-    MOD_UPDATE_253EA0, MOD_UPDATE_256240, MOD_UPDATE_256360, MOD_DRAW_259B00, VU1DRAW_H_SET_VALUE,
-    MOD_DRAW_259D50, MOD_UPDATE_25A5D0, VU1DRAW_M_INIT, MOD_DRAW_260FC0, FXA_SET_DEF, FXB_INIT,
-    MOD_UPDATE_26F0C0, MOD_UPDATE_2723C0, MOD_RESET_2724E0, MOD_RESET_1D8360, SEQ_STEP_ALL,
-    SEQ_FADE_DRAW, SEQ_UPDATE_1D9AB0, SOUND_SET_ENABLED, SOUND_LISTENER_SET, RES_INIT_TYPE_101,
-    RES_INIT_TYPE_100, RES_INIT_TYPE_400, RES_INIT_TYPE_1, NATIVES_1AE2D0, NATIVES_1A7650,
-    NATIVES_1AB110, NATIVES_1A3220, NATIVES_1AA420, NATIVES_1A6DC0, NATIVES_1AEA10, NATIVES_1A8190,
-    NATIVES_1A3AC0, NATIVES_1A9DB0, NATIVES_1A85F0, NATIVES_1A9900, NATIVES_136380, NATIVES_165AC0,
-    NATIVES_168860, NATIVES_2DF370};
 
 // Case addresses of the game's dispatch tables.
 constexpr u32 CASE_ADVANCE = 0x125a68, CASE_LEAVE = 0x125ab0, CASE_PLAY = 0x125ac0,
@@ -188,17 +153,40 @@ class StartupTest : public test::GuestTest {
   // The pad device's notify byte, which the game's pad lock sets.
   u8 pad_notify() { return get_u8(PAD_DEVICE + PAD_DEVICE_NOTIFY); }
 
+  // String banks (game data of the level): `bank`'s current variant holds an id-form block with
+  // these texts; the address of each text by its id.
+  std::map<u32, u32> string_bank(s32 bank, const std::vector<std::pair<u32, std::u16string>>& texts);
+
   // The game data the module dispatches through, in a plausible mapping.
   void plant_tables();
   // The play phase's member objects with stand-ins in their slots.
   void plant_play_members();
 
-  // What the level driver's direct calls reach: the application object with stand-ins in its
-  // slots, the static objects whose operation +20 the module resets call, a pad device without
-  // pads (the rumble calls ask it), and the world's streams settled.
+  // What the level driver reaches through tables of virtual operations: the application object
+  // with stand-ins in its slots, the static objects whose operation +20 the module resets call,
+  // a pad device without pads (the rumble calls ask it), the camera director's default
+  // controller class; and the caption slots free.
   void plant_level_world();
   // The render core's two DMA packet contexts with their stand-ins (see VIF1_CONTEXT).
   void plant_packet_contexts();
+  // The level's modules started for a fresh play, as the play phase does after a load: the
+  // engine heap over LEVEL_HEAP, a level record with its spawn settings (game data), the real
+  // module start; plant_level_world() first.
+  static constexpr u32 LEVEL_HEAP = 0x800000, LEVEL_HEAP_BYTES = 0x400000,
+                       LEVEL_RECORD_AT = 0x640000;
+  void level_record();
+  void start_level();
+  // The tick list's nodes that the level's start put there: their classes' tick operation (game
+  // data) a recording stand-in.
+  void plant_tick_nodes();
+  // A scene of kind 3 running with its takeover flag in the sequencer's one slot, or none.
+  void scene(bool running);
+  // A font of one glyph ('A', advancing 10) with lines `line_height` units high and no texture
+  // pages, built by the real font_init, in the text module's slots 0 to 3.
+  static constexpr u32 TEST_FONT = 0x1d00000, TEST_FONT_IMAGE = 0x1d01000;
+  void plant_fonts(u16 line_height = 40);
+  // The text module's laid-out lines: their first characters' addresses.
+  std::vector<u32> laid_out();
   // The engine heap as its start-up leaves it, over `bytes` of guest memory from `base`.
   void plant_heap(u32 base, u32 bytes);
   // Vertical blanks at every pass of the event pump on the manual clock, seen by the engine's

@@ -1,12 +1,22 @@
 // The static-initialiser section as the game runs it: every initialiser reached through the
-// executable's table, the constructors of other modules called in order, the destructor chain,
-// and the global objects' own stores.
+// executable's table, the objects the constructors of other modules build, the static arrays'
+// elements in order, the destructor chain, and the global objects' own stores.
 #include "tests/guest/startup/static_init_test.h"
 
 #include <functional>
 #include <map>
 
+#include "guest/menus/menus.h"
+#include "guest/menus/result_screens.h"
+#include "guest/paths/paths.h"
+#include "guest/pooled_records/pooled_records.h"
+#include "guest/pooled_records/softbody.h"
 #include "guest/script/script.h"
+#include "guest/small_systems/hud_centre_panel.h"
+#include "guest/small_systems/track_slots.h"
+#include "guest/state_classes_1/hud_module.h"
+#include "guest/state_classes_1/sc1_script_types.h"
+#include "guest/world/world.h"
 
 namespace static_init_test {
 
@@ -14,37 +24,36 @@ void StaticInitTest::SetUp() {
   GuestTest::SetUp();
   for (u32 i = 0; i < INITIALISER_COUNT; ++i)
     put_u32(guest::CXX_STATIC_CTOR_TABLE + 4 * i, INITIALISERS[i]);
-  std::vector<u32> ctors = {CAMERA_INIT, CTRL_OWNER_CTOR, CTOR_NOOP, REC_KIND0_CTOR,
-                            S48_SINGLETON_CTOR, S52_SINGLETON_CTOR, MENU_BASE_CTOR,
-                            MENU_SINGLETON_CTOR, MENU_STATE_RECORD_FILL, OBJMGR_K1, OBJMGR_K2,
-                            OBJMGR_K4, OBJMGR_K5, OBJMGR_K6, OBJMGR_K9, OBJMGR_K11,
-                            OBJMGR_K12, DLIST_A, DLIST_B, DLIST_C, DLIST_D, REC36,
+  // The element constructors the array construction calls, recorded (not the calls that element
+  // constructors make themselves); the real one builds.
+  std::vector<u32> ctors = {CAMERA_INIT, DLIST_A, DLIST_B, DLIST_C, DLIST_D, REC36,
                             SLOTTABLE_ENTRY, FX_DRAWREC320, MDL_CAM_ELEM, ZERO3, REC1448,
                             POOLEDREC704, VU1DRAW_SLOT2176, VU1DRAW_M_SLOT, ELEM60};
-  ctors.insert(ctors.end(), std::begin(MENU_MEMBER_CTORS), std::end(MENU_MEMBER_CTORS));
   ctors.insert(ctors.end(), std::begin(NOOPS), std::end(NOOPS));
   for (u32 ctor : ctors) {
-    on_call(ctor, [this, ctor](GuestContext& c) {
-      const u32 object = reg_u32(c, R_A0);
-      ctor_calls.push_back({ctor, object, reg_u32(c, R_A1)});
-      // The menu base constructor's own stores, which the initialiser then overrides.
-      if (ctor == MENU_BASE_CTOR) {
-        mem_store32(object, 0x396450);
-        mem_store32(object + 4, 2);
-      }
-      reg_set_u32(c, R_V0, object);
+    const GuestFn body = guest_function_find(ctor);
+    on_call(ctor, [this, ctor, body](GuestContext& c) {
+      if (element_depth_ == 0) ctor_calls.push_back({ctor, reg_u32(c, R_A0), reg_u32(c, R_A1)});
+      ++element_depth_;
+      body(c);
+      --element_depth_;
     });
   }
+  // The update-subscription pool resets itself through its table as the game holds it.
+  put_u32(guest::UPDSUB_TABLE + guest::REGISTRY_SLOT_RESET, 0x144b70);
+  // The tracker slots reset themselves through their class's table as the game holds it.
+  put_u32(guest::TRKS_VTABLE + guest::TRKS_OP_RESET, 0x2d11b0);
+  // The entry summary resets itself through its class's table (game data).
+  put_u32(guest::MENU_VT_ENTSUM + guest::MOBJ_OP_RESET, ENTSUM_RESET);
+  on_call(ENTSUM_RESET, [this](GuestContext& c) { entsum_resets.push_back(reg_u32(c, R_A0)); });
 }
 
 namespace section_cases {
 
-// One row per call by guest address to a constructor or array of calls, in the order the section
-// makes them when its table lists the initialisers in ascending address order (the translated
-// constructors, called directly, are checked by what they build).
+// One row per array the run-time's construction builds element by element, in the order the
+// section builds them when its table lists the initialisers in ascending address order.
 struct CallRow {
   u32 ctor, first, count, stride;
-  bool array;  // element construction: the flag argument is 1
 };
 
 std::vector<CallRow> expected_rows() {
@@ -54,75 +63,47 @@ std::vector<CallRow> expected_rows() {
                 NOOP_2541F0 = 0x2541f0, NOOP_2556A0 = 0x2556a0, NOOP_25B3D0 = 0x25b3d0,
                 NOOP_262110 = 0x262110;
   std::vector<CallRow> rows = {
-      {CAMERA_INIT, 0x3a7700, 1, 0, false},
-      {DLIST_A, 0x3a80e0, 320, 16, true},
-      {OBJMGR_K5, 0x3a9710, 1, 0, false},
-      {OBJMGR_K4, 0x3a9740, 1, 0, false},
-      {OBJMGR_K2, 0x3a9760, 1, 0, false},
-      {OBJMGR_K11, 0x3a9790, 1, 0, false},
-      {OBJMGR_K6, 0x3a97b0, 1, 0, false},
-      {OBJMGR_K1, 0x3a99e0, 1, 0, false},
-      {OBJMGR_K9, 0x3a9a30, 1, 0, false},
-      {CTRL_OWNER_CTOR, 0x3a9e60, 1, 0, false},
-      {CTOR_NOOP, 0x3ab9b8, 1, 0, false},
-      {REC36, 0x3abb00, 16, 36, true},
-      {SLOTTABLE_ENTRY, 0x3ac9b0, 2, 16, true},
-      {DLIST_B, 0x3acbc0, 32, 24, true},
-      {CTOR_NOOP, 0x3998f0, 1, 0, false},
-      {NOOP_1CEC30, 0x3d38f0, 4, 368, true},
-      {CTOR_NOOP, 0x40cd80, 32, 144, false},
-      {CTOR_NOOP, 0x40df90, 4, 128, false},
-      {NOOP_1FDE60, 0x4bc6e0, 128, 16, true},
-      {NOOP_1FDE60, 0x4bcee0, 128, 16, true},
-      {FX_DRAWREC320, 0x4d5ac0, 192, 320, true},
-      {NOOP_205150, 0x4e4b40, 4, 64, true},
-      {MDL_CAM_ELEM, 0x4f5ac0, 16, 2048, true},
-      {NOOP_220290, 0x4fdb00, 3, 32, true},
-      {ZERO3, 0x4fdb60, 2000, 16, true},
-      {CAMERA_INIT, 0x505d40, 4, 1984, true},
-      {CAMERA_INIT, 0x507c40, 4, 1984, true},
-      {NOOP_1FDE60, 0x50c010, 8, 16, true},
-      {NOOP_22D600, 0x50c090, 2, 384, true},
-      {REC1448, 0x50efc0, 7, 1448, true},
-      {NOOP_2429B0, 0x513480, 64, 144, true},
-      {NOOP_2434D0, 0x5159a0, 128, 48, true},
-      {NOOP_2434C0, 0x5179a0, 128, 48, true},
-      {NOOP_2443E0, 0x5191a0, 256, 48, true},
-      {NOOP_1FDE60, 0x51c1a0, 256, 16, true},
-      {REC_KIND0_CTOR, 0x51d220, 1, 0, false},
-      {POOLEDREC704, 0x51d2a0, 8, 704, true},
-      {DLIST_C, 0x5225c0, 32, 16, true},
-      {NOOP_2541F0, 0x536060, 5, 112, true},
-      {NOOP_2556A0, 0x53bcd0, 200, 16, true},
-      {NOOP_2556A0, 0x53ca80, 32, 16, true},
-      {CAMERA_INIT, 0x540140, 1, 0, false},
-      {NOOP_2556A0, 0x540a50, 32, 16, true},
-      {VU1DRAW_SLOT2176, 0x540ec0, 10, 2176, true},
-      {NOOP_2556A0, 0x546410, 20, 16, true},
-      {NOOP_2556A0, 0x546550, 100, 16, true},
-      {NOOP_2556A0, 0x546d00, 32, 16, true},
-      {NOOP_25B3D0, 0x5477f0, 5, 64, true},
-      {VU1DRAW_M_SLOT, 0x549640, 30, 7360, true},
-      {NOOP_2556A0, 0x57f540, 5, 16, true},
-      {NOOP_262110, 0x57f590, 10, 48, true},
-      {NOOP_2556A0, 0x5c5440, 200, 16, true},
-      {NOOP_2556A0, 0x5c6140, 32, 16, true},
-      {OBJMGR_K12, 0x5c7210, 1, 0, false},
-      {S48_SINGLETON_CTOR, 0x5c7230, 1, 0, false},
-      {S52_SINGLETON_CTOR, 0x5c7250, 1, 0, false},
-      {ELEM60, 0x5c7280, 4, 60, true},
+      {DLIST_A, 0x3a80e0, 320, 16},
+      {REC36, 0x3abb00, 16, 36},
+      {SLOTTABLE_ENTRY, 0x3ac9b0, 2, 16},
+      {DLIST_B, 0x3acbc0, 32, 24},
+      {NOOP_1CEC30, 0x3d38f0, 4, 368},
+      {NOOP_1FDE60, 0x4bc6e0, 128, 16},
+      {NOOP_1FDE60, 0x4bcee0, 128, 16},
+      {FX_DRAWREC320, 0x4d5ac0, 192, 320},
+      {NOOP_205150, 0x4e4b40, 4, 64},
+      {MDL_CAM_ELEM, 0x4f5ac0, 16, 2048},
+      {NOOP_220290, 0x4fdb00, 3, 32},
+      {ZERO3, 0x4fdb60, 2000, 16},
+      {CAMERA_INIT, 0x505d40, 4, 1984},
+      {CAMERA_INIT, 0x507c40, 4, 1984},
+      {NOOP_1FDE60, 0x50c010, 8, 16},
+      {NOOP_22D600, 0x50c090, 2, 384},
+      {REC1448, 0x50efc0, 7, 1448},
+      {NOOP_2429B0, 0x513480, 64, 144},
+      {NOOP_2434D0, 0x5159a0, 128, 48},
+      {NOOP_2434C0, 0x5179a0, 128, 48},
+      {NOOP_2443E0, 0x5191a0, 256, 48},
+      {NOOP_1FDE60, 0x51c1a0, 256, 16},
+      {POOLEDREC704, 0x51d2a0, 8, 704},
+      {DLIST_C, 0x5225c0, 32, 16},
+      {NOOP_2541F0, 0x536060, 5, 112},
+      {NOOP_2556A0, 0x53bcd0, 200, 16},
+      {NOOP_2556A0, 0x53ca80, 32, 16},
+      {NOOP_2556A0, 0x540a50, 32, 16},
+      {VU1DRAW_SLOT2176, 0x540ec0, 10, 2176},
+      {NOOP_2556A0, 0x546410, 20, 16},
+      {NOOP_2556A0, 0x546550, 100, 16},
+      {NOOP_2556A0, 0x546d00, 32, 16},
+      {NOOP_25B3D0, 0x5477f0, 5, 64},
+      {VU1DRAW_M_SLOT, 0x549640, 30, 7360},
+      {NOOP_2556A0, 0x57f540, 5, 16},
+      {NOOP_262110, 0x57f590, 10, 48},
+      {NOOP_2556A0, 0x5c5440, 200, 16},
+      {NOOP_2556A0, 0x5c6140, 32, 16},
+      {ELEM60, 0x5c7280, 4, 60},
   };
-  // The menu object 0x5c7410: its members in construction order.
-  const std::pair<u32, u32> members[] = {
-      {16, 0x2e1d70},   {56, 0x2a47d0},   {264, 0x2a54f0},  {316, 0x2a4530},
-      {1132, MENU_BASE_CTOR}, {1140, 0x2b6060}, {1940, 0x2a5990}, {2380, 0x2a6e50},
-      {2460, 0x2a74b0}, {3568, 0x2d6630}, {4468, 0x2a85e0}, {4892, 0x2d7480}};
-  for (auto [offset, ctor] : members) rows.push_back({ctor, 0x5c7410 + offset, 1, 0, false});
-  rows.push_back({DLIST_D, 0x5c88a0, 64, 96, true});
-  rows.push_back({MENU_SINGLETON_CTOR, 0x39a2f8, 1, 0, false});
-  rows.push_back({MENU_STATE_RECORD_FILL, 0x5ca930, 1, 0, false});
-  rows.push_back({MENU_STATE_RECORD_FILL, 0x5ca990, 1, 0, false});
-  rows.push_back({MENU_STATE_RECORD_FILL, 0x5ca9f0, 1, 0, false});
+  rows.push_back({DLIST_D, 0x5c88a0, 64, 96});
   return rows;
 }
 
@@ -145,7 +126,7 @@ TEST_F(StaticInitTest, EveryInitialiserIsReachedThroughTheTableAtItsEntry) {
   EXPECT_EQ(reached, std::vector<u32>(std::begin(INITIALISERS), std::end(INITIALISERS)));
 }
 
-TEST_F(StaticInitTest, ConstructorsOfOtherModulesAreCalledInOrder) {
+TEST_F(StaticInitTest, ArrayElementsAreBuiltInOrder) {
   run_section();
   const std::vector<CallRow> rows = expected_rows();
   size_t total = 0;
@@ -157,9 +138,7 @@ TEST_F(StaticInitTest, ConstructorsOfOtherModulesAreCalledInOrder) {
       SCOPED_TRACE(testing::Message() << "call " << k << " of 0x" << std::hex << r.ctor);
       EXPECT_EQ(ctor_calls[k].ctor, r.ctor);
       EXPECT_EQ(ctor_calls[k].object, r.first + i * r.stride);
-      if (r.array) {
-        EXPECT_EQ(ctor_calls[k].flag, 1u);
-      }
+      EXPECT_EQ(ctor_calls[k].flag, 1u);
     }
   }
 }
@@ -195,19 +174,56 @@ TEST_F(StaticInitTest, TranslatedConstructorsBuildTheirObjects) {
     EXPECT_EQ(get_u32(LINK_MANAGER + field), 0u) << field;
 }
 
+// The constructors of other modules, called directly, build the section's single objects: the
+// object pools and callback lists, the trigger set, the fixed controller, the cameras, the
+// pooled record, the link-record manager, the HUD's corner image and centre panel, the menu
+// object's members (the base member's table then the initialiser's own) and the menu tag
+// handler.
+TEST_F(StaticInitTest, ConstructorsOfOtherModulesBuildTheSingleObjects) {
+  run_section();
+  const std::pair<u32, u32> tables[] = {
+      {0x3a9710, guest::BODY_POOL_TABLE},      {0x3a9740, guest::VIEWCB_TABLE},
+      {0x3a9760, guest::VOLUME_POOL_TABLE},    {0x3a9790, guest::FRAMECB_TABLE},
+      {0x3a97b0, guest::BODYLINK_TABLE},       {0x3a99e0, guest::UPDSUB_TABLE},
+      {0x3a9a30 + guest::TRIGSET_TABLE, guest::TRIGSET_TABLE_ADDR},
+      {0x3a9e60, guest::CTRL_FIXED_TABLE},     {0x51d220, guest::PREC_VT_128},
+      {0x5c7210, guest::state_classes_1::LINKMGR_K12_TABLE},    {0x5c7230, guest::state_classes_1::HCRN_VT},
+      {0x5c7250, guest::HCP_VTABLE},
+      {0x5c7410 + 16, guest::MENU_VT_STARTCHK}, {0x5c7410 + 56, guest::MENU_VT_FE_A},
+      {0x5c7410 + 264, guest::MENU_VT_DIFFICULTY}, {0x5c7410 + 316, guest::MENU_VT_FE_B},
+      {0x5c7410 + 1132, 0x396560u},
+      {0x5c7410 + 1940, guest::MENU_VT_OPTIONS}, {0x5c7410 + 2380, guest::MENU_VT_TEXTVIEW},
+      {0x5c7410 + 2460, guest::MENU_VT_RESULTS}, {0x5c7410 + 3568, guest::MENU_VT_MOVLIST},
+      {0x5c7410 + 4468, guest::MENU_VT_STAGESEL}, {0x5c7410 + 4892, guest::MENU_VT_ENTSUM},
+      {0x39a2f8, guest::MENU_TAG_HANDLER_VT}};
+  for (auto [at, table] : tables) EXPECT_EQ(get_u32(at), table) << std::hex << at;
+  EXPECT_EQ(get_u32(0x5c7410 + 1132 + 4), 2u) << "the base member's next mode";
+  EXPECT_EQ(entsum_resets, std::vector<u32>{0x5c7410 + 4892});
+  // the save panel's callbacks
+  EXPECT_EQ(get_u32(0x5c7410 + 1140 + guest::SPNL_PORTS_INPUT_CB), guest::SPNL_CB_VT);
+  // the two single cameras: pi / 4 for the field of view
+  for (u32 camera : {0x3a7700u, 0x540140u})
+    EXPECT_EQ(get_u32(camera + guest::CAMERA_FOV), 0x3f490fdbu) << std::hex << camera;
+}
+
 TEST_F(StaticInitTest, MenuStateRecordsAreFilledWithTheirArguments) {
-  std::vector<std::array<u32, 7>> fills;
-  on_call(MENU_STATE_RECORD_FILL, [&fills](GuestContext& c) {
-    std::array<u32, 7> a{};
-    for (u32 i = 0; i < 7; ++i) a[i] = reg_u32(c, R_A0 + i);
-    fills.push_back(a);
-  });
   call<void>(0x392350);
-  const std::vector<std::array<u32, 7>> want = {
-      {0x5ca930, 16, 47, 0x38d170, 4, 0x3c000, 0x3cf10},
-      {0x5ca990, 1, 46, 0x38d180, 4, 0x3c000, 0x3cf10},
-      {0x5ca9f0, 8, 15, 0x38d190, 4, 0x3c000, 0x3cf10}};
-  EXPECT_EQ(fills, want);
+  // record +0 the flags, +4 the sound, +8 and +12 the hold and relevant masks, +16 the four
+  // step masks copied from the source, +80 their count
+  struct Want {
+    u32 record, flags, sound, source;
+  };
+  for (const Want& w : {Want{0x5ca930, 16, 47, 0x38d170}, Want{0x5ca990, 1, 46, 0x38d180},
+                        Want{0x5ca9f0, 8, 15, 0x38d190}}) {
+    SCOPED_TRACE(testing::Message() << std::hex << w.record);
+    EXPECT_EQ(get_u32(w.record), w.flags);
+    EXPECT_EQ(get_u32(w.record + 4), w.sound);
+    EXPECT_EQ(get_u32(w.record + 8), 0x3c000u);
+    EXPECT_EQ(get_u32(w.record + 12), 0x3cf10u);
+    for (u32 k = 0; k < 4; ++k)
+      EXPECT_EQ(get_u32(w.record + 16 + 4 * k), get_u32(w.source + 4 * k)) << k;
+    EXPECT_EQ(get_u32(w.record + 80), 4u);
+  }
 }
 
 TEST_F(StaticInitTest, DestructorChainHoldsTheSeventeenRecordsNewestFirst) {

@@ -1,7 +1,10 @@
 // Fixture of the static-initialiser tests: the executable's table of static initialisers holds
-// every initialiser of the section in ascending address order, and every constructor of another
-// module that the section calls by guest address (those not translated, and the element
-// constructors the array construction calls) is a recording stand-in that returns its object.
+// every initialiser of the section in ascending address order; the section runs on the real
+// constructors, and the element constructors that the run-time's array construction calls by
+// guest address are recorded (each element then built by the real constructor). The tables of
+// virtual operations that constructors call through are game data: the update-subscription
+// pool's and the tracker slots' tables as the game holds them, a recorder in the entry
+// summary's reset slot.
 #pragma once
 #include <vector>
 
@@ -38,18 +41,8 @@ constexpr u32 INITIALISERS[] = {
     0x392230, 0x392260, 0x392290, 0x3922f0, 0x392320, 0x392350};
 constexpr u32 INITIALISER_COUNT = sizeof INITIALISERS / sizeof INITIALISERS[0];
 
-// Constructors of other modules that the section calls by guest address (not translated).
-constexpr u32 CAMERA_INIT = 0x24dea0, CTRL_OWNER_CTOR = 0x14eb80, CTOR_NOOP = 0x192460,
-              REC_KIND0_CTOR = 0x2434e0,
-              S48_SINGLETON_CTOR = 0x2a3ce0, S52_SINGLETON_CTOR = 0x2d0740,
-              MENU_BASE_CTOR = 0x2a6e30, MENU_SINGLETON_CTOR = 0x2e2180,
-              MENU_STATE_RECORD_FILL = 0x2e50f0;
-constexpr u32 OBJMGR_K1 = 0x144880, OBJMGR_K2 = 0x143b90, OBJMGR_K4 = 0x143ad0,
-              OBJMGR_K5 = 0x142e60, OBJMGR_K6 = 0x144450, OBJMGR_K9 = 0x1455b0,
-              OBJMGR_K11 = 0x144390, OBJMGR_K12 = 0x299b20;
-constexpr u32 MENU_MEMBER_CTORS[] = {0x2e1d70, 0x2a47d0, 0x2a54f0, 0x2a4530, 0x2b6060, 0x2a5990,
-                                     0x2a6e50, 0x2a74b0, 0x2d6630, 0x2a85e0, 0x2d7480};
-// Element constructors of the static arrays.
+// Element constructors of the static arrays (the camera's also builds single cameras).
+constexpr u32 CAMERA_INIT = 0x24dea0;
 constexpr u32 DLIST_A = 0x139470, DLIST_B = 0x189210, DLIST_C = 0x249d50, DLIST_D = 0x2c4030;
 constexpr u32 REC36 = 0x15bc80, SLOTTABLE_ENTRY = 0x160900, FX_DRAWREC320 = 0x205160,
               MDL_CAM_ELEM = 0x21bdb0, ZERO3 = 0x2209c0, REC1448 = 0x240390,
@@ -70,6 +63,12 @@ class StaticInitTest : public test::GuestTest {
   void run_section() { call<void>(0x100000); }
 
   std::vector<CtorCall> ctor_calls;
+  // The entry summary's reset (its class's slot +12), with its object.
+  static constexpr u32 ENTSUM_RESET = 0x01fe0000;
+  std::vector<u32> entsum_resets;
+
+ private:
+  u32 element_depth_ = 0;
 };
 
 }  // namespace static_init_test

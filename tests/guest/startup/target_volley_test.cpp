@@ -2,7 +2,10 @@
 #include <cfloat>
 #include <set>
 
+#include "guest/kind_objects/kind_objects.h"
 #include "guest/math/math.h"
+#include "guest/pooled_records/pooled_records.h"
+#include "guest/world/world.h"
 #include "guest/tables/tables.h"
 #include "tests/guest/startup/attacher_tasks_test.h"
 
@@ -14,22 +17,34 @@ constexpr u32 SORT = 0x19ab10, VOLLEY = 0x19ac30;
 constexpr u32 LAUNCHER = 0x620000, MATRIX = 0x621000, POINT = 0x621100, ARRAY = 0x621200;
 constexpr u32 TARGETS = 0x630000;  // target i at TARGETS + 0x100 i
 constexpr u32 IMG8 = 0x640000, REC8 = 0x640100, IMG5 = 0x641000, REC5 = 0x641100;
-constexpr s32 VOLLEY_ID = 500, QUIET_ID = 501, PROJECTILE_ID = 900;
+constexpr s32 VOLLEY_ID = 500, QUIET_ID = 501, PROJECTILE_ID = 900, ODD_PROJECTILE_ID = 902;
 constexpr u32 ACCEPT = 132, PREFERRED = 196;
-constexpr u32 FIRST_PROJECTILE = 0x6f0000;
 
 u32 target(u32 i) { return TARGETS + 0x100 * i; }
 
+// What the kind object's initialiser was handed: the launcher, the placement, the target, the
+// definition, a0..t3 beyond them, the six floats.
 struct Shot {
-  u32 launcher, target, definition, t0, record, t2, t3;
+  u32 object, launcher, target, definition, t0, record, t2, t3;
   std::array<f32, 6> f;
   test::Mat4 m;
 };
 
+// The volley on the real body pool scan, table lookups, kind object factory (over the kind slot
+// pool as its start-up leaves it), sound manager and task pool. Planted (game data): the volley
+// and projectile records, the class descriptor of the kind objects, and the tables of the
+// kind-0 class and of the transform helpers, whose slots are recording stand-ins (the kind
+// object's initialiser among them).
 class Volley : public AttacherTasksTest {
  protected:
+  static constexpr u32 CLASS_NAME = 0x642000, FN_KOB0 = 0x01e90000, FN_HELPERS = 0x01e91000;
+  static constexpr u32 BODIES = 0x650000;
   void SetUp() override {
     AttacherTasksTest::SetUp();
+    using namespace guest;
+    arena(0x40000);
+    task_pool(8);
+    sound_bank(7, {70, 71, 80});
     scene_object(LAUNCHER, {});
     put_u32(get_u32(LAUNCHER + 24) + ACCEPT, fake());
     stub_with(object_slot(LAUNCHER, ACCEPT), [this](GuestContext& c) {
@@ -39,12 +54,13 @@ class Volley : public AttacherTasksTest {
     stub_with(object_slot(LAUNCHER, PREFERRED),
               [this](GuestContext& c) { reg_set_u32(c, R_V0, preferred); });
     put_vec4(LAUNCHER + 112, {0.0f, 0.0f, 0.0f, 1.0f});
+    put_f32(LAUNCHER + 136, 1.5707964f);  // heading along +x
     put_mat4(MATRIX, {{{1.0f, 0.0f, 0.0f, 0.0f},
                        {0.0f, 1.0f, 0.0f, 0.0f},
                        {0.0f, 0.0f, 1.0f, 0.0f},
                        {10.0f, 20.0f, 30.0f, 1.0f}}});
-    // Volley records (category 8, 100 bytes) and the projectile definition (category 5).
-    const u32 slot8 = guest::TABLE_REGISTRY + guest::TSLOT_BYTES * 8;
+    // Volley records (category 8, 100 bytes) and the projectile definitions (category 5).
+    const u32 slot8 = TABLE_REGISTRY + TSLOT_BYTES * 8;
     put_words(slot8, {IMG8, REC8, 100});
     put_u32(IMG8 + 12, 2);
     put_u32(REC8, u32(VOLLEY_ID));
@@ -52,37 +68,53 @@ class Volley : public AttacherTasksTest {
     put_words(REC8 + 28, {70, 71});
     put_u32(REC8 + 76, u32(PROJECTILE_ID));
     put_u32(REC8 + 100, u32(QUIET_ID));
-    put_u32(REC8 + 100 + 12, 8);
+    put_u32(REC8 + 100 + 12, 7);
     put_u32(REC8 + 100 + 28, 80);
     put_u32(REC8 + 100 + 76, u32(PROJECTILE_ID));
-    put_u32(guest::TABLE5_IMAGE, IMG5);
-    put_u32(guest::TABLE5_RECORDS, REC5);
-    put_u32(IMG5 + 12, 1);
-    put_u32(REC5, u32(PROJECTILE_ID));
-    // The sector query as the collector saw it; the kind objects with their start matrices.
-    stub_with(AT_POOL384_COLLECT_CYLINDER, [this](GuestContext& c) {
-      const u32 q = reg_u32(c, R_A1);
-      pool = reg_u32(c, R_A0);
-      query = {mem_load32(q), mem_load32(q + 4), mem_load32(q + 8), mem_load32(q + 12),
-               mem_load32(q + 16), mem_load8(q + 20), mem_load32(q + 24)};
-      mem_store32(q + 24, u32(sector_hits.size()));
-      for (u32 i = 0; i < sector_hits.size(); ++i) mem_store32(q + 28 + 4 * i, sector_hits[i]);
-      reg_set_u32(c, R_V0, sector_hits.empty() ? 0 : 1);
-    });
-    stub_with(AT_KOBJ_CREATE, [this](GuestContext& c) {
+    put_u32(TABLE5_IMAGE, IMG5);
+    put_u32(TABLE5_RECORDS, REC5);
+    put_u32(IMG5 + 12, 2);
+    put_u32(REC5, u32(PROJECTILE_ID));  // kind 0
+    put_u32(REC5 + TABLE5_RECORD_BYTES, u32(ODD_PROJECTILE_ID));
+    put_u32(REC5 + TABLE5_RECORD_BYTES + KDEF_KIND, 99);  // a kind no class builds
+    // The kind objects.
+    kslot_pool_start(ctx);
+    put_string(CLASS_NAME, "KindObject");
+    put_words(KOB_CLASS, {CLASS_NAME, 0});
+    for (u32 slot = 0; slot < 128; slot += 4) {
+      put_u32(KOB0_VTABLE_ADDRESS + slot, FN_KOB0 + slot);
+      stub(FN_KOB0 + slot);
+    }
+    for (u32 slot = 0; slot < 160; slot += 4) {  // the binding's table, then the node's
+      put_u32(XBIND_VT + slot, FN_HELPERS + slot);
+      stub(FN_HELPERS + slot);
+    }
+    stub_with(FN_KOB0 + KOB_SLOT_INIT, [this](GuestContext& c) {
       Shot s;
-      s.launcher = reg_u32(c, R_A0), s.target = reg_u32(c, R_A2), s.definition = reg_u32(c, R_A3);
-      s.t0 = reg_u32(c, R_T0), s.record = reg_u32(c, R_T1), s.t2 = reg_u32(c, R_T2);
-      s.t3 = reg_u32(c, R_T3);
+      s.object = reg_u32(c, R_A0), s.launcher = reg_u32(c, R_A1), s.target = reg_u32(c, R_A3);
+      s.definition = reg_u32(c, R_T0), s.t0 = reg_u32(c, R_T1), s.record = reg_u32(c, R_T2);
+      s.t2 = reg_u32(c, R_T3), s.t3 = mem_load32(reg_u32(c, R_SP));
       for (u32 i = 0; i < 6; ++i) s.f[i] = c.fpr[12 + i].f;
-      s.m = get_mat4(reg_u32(c, R_A1));
+      s.m = get_mat4(reg_u32(c, R_A2));
       shots.push_back(s);
-      reg_set_u32(c, R_V0, next_projectile);
-      if (next_projectile != 0) next_projectile += 0x100;
     });
+    // The collision body pool: every mask bit possible, no bodies yet.
+    put_u32(AT_COLLISION_BODIES + BPOOL_FLAG_OR, 0xffffffff);
+    put_u32(AT_COLLISION_BODIES + CMGR_CHAIN, 0);
   }
-  // Target i at (x, y, z).
-  void place(u32 i, f32 x, f32 y, f32 z) { put_vec4(target(i) + 112, {x, y, z, 1.0f}); }
+  // Target i at (x, y, z), with a collision body of `mask` around it (extents 0.5).
+  void place(u32 i, f32 x, f32 y, f32 z, u32 mask = 4) {
+    using namespace guest;
+    put_vec4(target(i) + 112, {x, y, z, 1.0f});
+    const u32 b = BODIES + 0x200 * i;
+    put_u32(b + CLINK_OWNER, target(i));
+    put_u32(b + CB_MASK, mask);
+    put_vec4(b + CB_CENTRE, {x, y, z, 0.0f});
+    put_f32(b + CB_EXTENT_H, 0.5f);
+    put_f32(b + CB_EXTENT_V, 0.5f);
+    put_u32(b + CLINK_CHAIN, get_u32(AT_COLLISION_BODIES + CMGR_CHAIN));
+    put_u32(AT_COLLISION_BODIES + CMGR_CHAIN, b);
+  }
   // The launch matrix rotated by `angle` about z before it, as the math library does it.
   test::Mat4 rotated(f32 angle) {
     constexpr u32 M = 0x660000;
@@ -90,16 +122,27 @@ class Volley : public AttacherTasksTest {
     guest::mat4_prerotate_euler(ctx, M, 0.0f, 0.0f, angle);
     return get_mat4(M);
   }
+  std::set<u32> aimed() {
+    std::set<u32> out;
+    for (const Shot& s : shots) out.insert(s.target);
+    return out;
+  }
   std::vector<u32> shot_targets() {
     std::vector<u32> out;
     for (const Shot& s : shots) out.push_back(s.target);
     return out;
   }
+  // The sounds that follow kind objects: the object each follows.
+  std::vector<u32> followed() {
+    std::vector<u32> out;
+    for (u32 t : active_tasks())
+      if (get_u16(t + guest::TASK_KIND) == guest::TASK_KIND_SOUND_FOLLOW)
+        out.insert(out.begin(), get_u32(t + guest::TASK_OWNER));
+    return out;
+  }
 
   std::set<u32> rejected;
   u32 preferred = 0;
-  u32 pool = 0;
-  std::array<u32, 7> query{};
   std::vector<Shot> shots;
 };
 
@@ -150,22 +193,14 @@ TEST_F(Volley, ThreeShotsWithALimitOfTwoFanOutOverTheTwoNearest) {
   place(2, 20.0f, 0.0f, 0.0f);
   place(3, 1.0f, 0.0f, 0.0f);
   rejected = {target(3)};
-  sector_hits = {target(0), target(3), target(1), target(2)};
   call<void>(VOLLEY, LAUNCHER, 2, 3, MATRIX, 0xbadu, VOLLEY_ID, 40.0f, 8.0f, 90.0f);
-  // The query.
-  EXPECT_EQ(pool, AT_COLLISION_BODIES);
-  EXPECT_EQ(query[0], LAUNCHER);
-  EXPECT_EQ(f32_from_bits(query[1]), 40.0f);
-  EXPECT_EQ(f32_from_bits(query[2]), 8.0f);
-  EXPECT_EQ(query[3], f32_bits(90.0f * f32_from_bits(0x3c8efa35)));
-  EXPECT_EQ(query[4], 0x204u);
-  EXPECT_EQ(query[5], 0u);
   // The launch sound at the launch point, fire and forget.
-  ASSERT_EQ(sounds.size(), 1u);
-  EXPECT_EQ(sounds[0].bank, 7u);
-  EXPECT_EQ(sounds[0].event, 70u);
-  EXPECT_EQ(sounds[0].position, (std::array<f32, 4>{10.0f, 20.0f, 30.0f, 1.0f}));
-  EXPECT_EQ(count(AT_SOUND_PLAY), 1u);
+  std::vector<Playing> p = playing();
+  ASSERT_EQ(p.size(), 4u);
+  EXPECT_EQ(p[0].bank, 7u);
+  EXPECT_EQ(p[0].event, 70u);
+  EXPECT_EQ(p[0].position, (test::Vec4{10.0f, 20.0f, 30.0f, 1.0f}));
+  EXPECT_EQ(get_u8(p[0].handle + guest::SI_FLAGS) & 1, 1);
   // Three shots: nearest, second nearest, nearest again; -pi/8, 0, +pi/8.
   ASSERT_EQ(shots.size(), 3u);
   EXPECT_EQ(shot_targets(), (std::vector<u32>{target(1), target(0), target(1)}));
@@ -182,33 +217,55 @@ TEST_F(Volley, ThreeShotsWithALimitOfTwoFanOutOverTheTwoNearest) {
     EXPECT_EQ(s.t2, u32(-1));
     EXPECT_EQ(s.t3, 0u);
     EXPECT_EQ(s.f, (std::array<f32, 6>{1.0f, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(get_u32(s.object + guest::KOB_VTABLE), guest::KOB0_VTABLE_ADDRESS);
   }
-  EXPECT_NE(shots[0].m, shots[1].m);
-  // Each projectile is followed by its sound.
-  const auto followed = calls(AT_REC_TASK_SOUND_START);
-  ASSERT_EQ(followed.size(), 3u);
-  for (u32 i = 0; i < 3; ++i) {
-    EXPECT_EQ(followed[i].a[0], FIRST_PROJECTILE + 0x100 * i);
-    EXPECT_EQ(followed[i].a[1], 7u);
-    EXPECT_EQ(followed[i].a[2], 71u);
-    EXPECT_EQ(followed[i].a[3], 1u);
+  EXPECT_NE(shots[0].object, shots[1].object);
+  // Each projectile is followed by its sound, ended with it.
+  EXPECT_EQ(followed(), (std::vector<u32>{shots[0].object, shots[1].object, shots[2].object}));
+  for (u32 i = 1; i < 4; ++i) {
+    EXPECT_EQ(p[i].bank, 7u);
+    EXPECT_EQ(p[i].event, 71u);
+    EXPECT_TRUE(p[i].keyed_on);
   }
+}
+
+// The search: bodies of the volley's mask within the radius, the height and the sector about the
+// launcher's heading, the launcher's own body never; an active player's volley also takes the
+// bodies of mask 8.
+TEST_F(Volley, TheSearchTakesTheBodiesOfTheSectorAndTheMask) {
+  place(0, 10.0f, 0.0f, 0.0f);           // ahead
+  place(1, 30.0f, 10.0f, 0.0f, 0x200);   // ahead, within the sector
+  place(2, -10.0f, 0.0f, 0.0f);          // behind
+  place(3, 50.0f, 0.0f, 0.0f);           // beyond the radius
+  place(4, 10.0f, 0.0f, 20.0f);          // above the height
+  place(5, 20.0f, 0.0f, 0.0f, 0x10);     // another mask
+  place(6, 25.0f, 0.0f, 0.0f, 8);        // the players' bit
+  place(7, 2.0f, 0.0f, 0.0f);
+  put_u32(BODIES + 0x200 * 7 + guest::CLINK_OWNER, LAUNCHER);  // the launcher's own body
+  call<void>(VOLLEY, LAUNCHER, 8, 8, MATRIX, 0u, VOLLEY_ID, 40.0f, 8.0f, 90.0f);
+  ASSERT_EQ(shots.size(), 8u);
+  EXPECT_EQ(aimed(), (std::set<u32>{target(0), target(1)}));
+  shots.clear();
+  registry(LAUNCHER, 0);  // the launcher holds an active player slot
+  call<void>(VOLLEY, LAUNCHER, 8, 8, MATRIX, 0u, VOLLEY_ID, 40.0f, 8.0f, 90.0f);
+  EXPECT_EQ(aimed(), (std::set<u32>{target(0), target(1), target(6)}));
+  // A narrower sector leaves the side target out.
+  shots.clear();
+  call<void>(VOLLEY, LAUNCHER, 8, 8, MATRIX, 0u, VOLLEY_ID, 40.0f, 8.0f, 10.0f);
+  EXPECT_EQ(aimed(), (std::set<u32>{target(0), target(6)}));
 }
 
 TEST_F(Volley, ALimitOfOneKeepsEveryShotOnTheLaunchDirectionAndTheNearest) {
   place(0, 10.0f, 0.0f, 0.0f);
   place(1, 5.0f, 0.0f, 0.0f);
-  sector_hits = {target(0), target(1)};
-  registry(LAUNCHER, 0);  // the launcher holds an active player slot
   call<void>(VOLLEY, LAUNCHER, 1, 3, MATRIX, 0u, VOLLEY_ID, 40.0f, 8.0f, 90.0f);
-  EXPECT_EQ(query[4], 0x20cu);
   ASSERT_EQ(shots.size(), 3u);
   EXPECT_EQ(shot_targets(), (std::vector<u32>{target(1), target(1), target(1)}));
   for (const Shot& s : shots) EXPECT_EQ(s.m, rotated(0.0f));
 }
 
 TEST_F(Volley, OneFannedShotDividesZeroByZero) {
-  sector_hits = {target(0)};
+  place(0, 10.0f, 0.0f, 0.0f);
   call<void>(VOLLEY, LAUNCHER, 2, 1, MATRIX, 0u, VOLLEY_ID, 40.0f, 8.0f, 90.0f);
   ASSERT_EQ(shots.size(), 1u);
   const f32 angle = fpu_mul(FLT_MAX, f32_from_bits(0x3ec90fdb));
@@ -218,8 +275,7 @@ TEST_F(Volley, OneFannedShotDividesZeroByZero) {
 
 TEST_F(Volley, ThePreferredObjectIsAimedAtFirst) {
   place(0, 10.0f, 0.0f, 0.0f);
-  place(1, 50.0f, 0.0f, 0.0f);
-  sector_hits = {target(0), target(1)};
+  place(1, 35.0f, 0.0f, 0.0f);
   preferred = target(1);
   call<void>(VOLLEY, LAUNCHER, 5, 2, MATRIX, 0u, VOLLEY_ID, 40.0f, 8.0f, 90.0f);
   EXPECT_EQ(shot_targets(), (std::vector<u32>{target(1), target(0)}));
@@ -227,44 +283,45 @@ TEST_F(Volley, ThePreferredObjectIsAimedAtFirst) {
 
 TEST_F(Volley, WithoutTargetsEveryShotFliesUnaimed) {
   struct Case {
-    std::vector<u32> hits;
+    bool bodies;
     std::set<u32> rejected;
     s32 limit;
   };
-  const Case cases[] = {{{}, {}, 3},                          // nothing in the sector
-                        {{target(0)}, {target(0)}, 3},        // nothing accepted
-                        {{target(0), target(1)}, {}, 0},      // a limit of 0
-                        {{target(0), target(1)}, {}, -2}};
+  const Case cases[] = {{false, {}, 3},                      // nothing in the sector
+                        {true, {target(0), target(1)}, 3},   // nothing accepted
+                        {true, {}, 0},                       // a limit of 0
+                        {true, {}, -2}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.limit);
     shots.clear();
-    sector_hits = k.hits, rejected = k.rejected;
+    put_u32(AT_COLLISION_BODIES + guest::CMGR_CHAIN, 0);
+    if (k.bodies) place(0, 10.0f, 0.0f, 0.0f), place(1, 5.0f, 0.0f, 0.0f);
+    rejected = k.rejected;
     call<void>(VOLLEY, LAUNCHER, k.limit, 3, MATRIX, 0u, VOLLEY_ID, 40.0f, 8.0f, 90.0f);
     EXPECT_EQ(shot_targets(), (std::vector<u32>{0, 0, 0}));
+    ASSERT_FALSE(shots.empty());
     EXPECT_EQ(shots[0].m, rotated(k.limit >= 2 ? -f32_from_bits(0x3ec90fdb) : 0.0f));
   }
 }
 
 TEST_F(Volley, NoRecordLaunchesNothingAndQuietRecordsFollowNothing) {
-  sector_hits = {target(0)};
+  place(0, 10.0f, 0.0f, 0.0f);
   call<void>(VOLLEY, LAUNCHER, 2, 3, MATRIX, 0u, 499, 40.0f, 8.0f, 90.0f);
-  EXPECT_EQ(count(AT_POOL384_COLLECT_CYLINDER), 1u);  // the search still ran
-  EXPECT_TRUE(sounds.empty());
+  EXPECT_TRUE(playing().empty());
   EXPECT_TRUE(shots.empty());
   // A record without a projectile sound: the shots fly silent.
   call<void>(VOLLEY, LAUNCHER, 2, 2, MATRIX, 0u, QUIET_ID, 40.0f, 8.0f, 90.0f);
   EXPECT_EQ(shots.size(), 2u);
-  EXPECT_EQ(sounds.size(), 1u);
-  EXPECT_EQ(sounds[0].event, 80u);
-  EXPECT_EQ(count(AT_REC_TASK_SOUND_START), 0u);
-  // A missing definition is passed on as 0; projectiles not created get no sound.
-  put_u32(REC8 + 76, 901);
-  next_projectile = 0;
+  ASSERT_EQ(playing().size(), 1u);
+  EXPECT_EQ(playing()[0].event, 80u);
+  EXPECT_TRUE(followed().empty());
+  // A definition of a kind no class builds: no projectile, so no sound follows one.
+  put_u32(REC8 + 76, u32(ODD_PROJECTILE_ID));
   shots.clear();
   call<void>(VOLLEY, LAUNCHER, 2, 2, MATRIX, 0u, VOLLEY_ID, 40.0f, 8.0f, 90.0f);
-  ASSERT_EQ(shots.size(), 2u);
-  EXPECT_EQ(shots[0].definition, 0u);
-  EXPECT_EQ(count(AT_REC_TASK_SOUND_START), 0u);
+  EXPECT_TRUE(shots.empty());
+  EXPECT_TRUE(followed().empty());
+  EXPECT_EQ(playing().size(), 2u);  // the launch sound all the same
 }
 
 }  // namespace target_volley_cases

@@ -17,9 +17,9 @@ class TextSlots : public OverlayTest {
   void SetUp() override {
     OverlayTest::SetUp();
     for (u32 k = 0; k < 0x344; k += 4) put_u32(STEXT_TABLE + k, 0xeeeeeeee);
-    stub(OV_UI_STRING_GET, [](GuestContext& c) {
-      return reg_u32(c, R_A1) == 4 ? TEXT + 0x100 * reg_u32(c, R_A0) : 0;
-    });
+    // the captions' texts: string 4 of bank 6, and texts of one line placed by the tests
+    id_bank(6, {{4, u"AAA"}});
+    for (u32 t = TEXT; t < TEXT + 0x100; t += 0x40) put_u16string(t, u"AA");
     stub(STRAY_CASE, [](GuestContext&) { return 0x55; });
     setup(STEXT_NATIVES, STEXT_INIT);
     // Kind 0 is centred, kinds 1 to 8 the edge placements in code order, 9 the explicit one.
@@ -181,18 +181,16 @@ TEST_F(TextSlots, DismissFadesOutAndFreesTheSlot) {
   EXPECT_EQ(unpopped(), 0);
 }
 
-TEST_F(TextSlots, NativesIgnoreIdZeroAndMissingStrings) {
+// A string missing from bank 6 gives the string banks' fallback text, which is captioned too.
+TEST_F(TextSlots, NativesIgnoreIdZeroAndTakeTheFallbackOfMissingStrings) {
   run_native("TextCreate", {5, 2});  // no string 5 in bank 6
-  EXPECT_EQ(result(), 0u);
-  EXPECT_EQ(get_u32(STEXT_TABLE + STEXT_NEXT_ID), 1u);
-  run_native("TextCreate", {4, 9});
   EXPECT_EQ(result(), 1u);
-  const std::vector<ServiceCall> gets = calls_to(OV_UI_STRING_GET);
-  ASSERT_EQ(gets.size(), 2u);
-  EXPECT_EQ(gets[1].a[0], 6u);
-  EXPECT_EQ(gets[1].a[1], 4u);
+  EXPECT_EQ(get_u32(slot_at(0) + ST_TEXT), guest::UI_STRING_FALLBACK);
+  call<void>(STEXT_RELEASE, id_word(1));
+  run_native("TextCreate", {4, 9});
+  EXPECT_EQ(result(), 2u);
   const u32 s = slot_at(0);
-  EXPECT_EQ(get_u32(s + ST_TEXT), TEXT + 0x600);
+  EXPECT_EQ(get_u32(s + ST_TEXT), (texts[{6, 4}]));
   EXPECT_EQ(get_u32(s + ST_KIND), 9u);
   EXPECT_EQ(get_f32(s + ST_X), 0.0f);  // a native gives no position
   EXPECT_EQ(get_f32(s + ST_Y), 0.0f);
@@ -203,9 +201,9 @@ TEST_F(TextSlots, NativesIgnoreIdZeroAndMissingStrings) {
     EXPECT_EQ(unpopped(), 0) << n;
   }
   EXPECT_EQ(get_u32(slot_at(3) + ST_MODE), 0xeeeeeeeeu);
-  run_native("TextShow", {1});
+  run_native("TextShow", {2});
   EXPECT_EQ(mode(s), ST_SHOWN);
-  run_native("TextHide", {1});
+  run_native("TextHide", {2});
   EXPECT_EQ(mode(s), ST_IDLE);
   EXPECT_EQ(fade_state(s), 3u);
 }
@@ -260,7 +258,6 @@ TEST_F(TextSlots, PlacementsColoursAndTheLowFlag) {
       {0, 645, 41, 0, 0, -2, 203, 0},      // halves round toward zero
   };
   const u32 s = slot_at(0);
-  std::vector<u32> box;
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << "kind " << s32(r.kind) << " w " << r.w);
     put_u32(s + ST_KIND, r.kind);
@@ -268,19 +265,16 @@ TEST_F(TextSlots, PlacementsColoursAndTheLowFlag) {
     put_f32(s + ST_Y, r.ey);
     put_u32(s + ST_TEXT, TEXT);
     put_f32(s + ST_FADE + FADE_LEVEL, 0.5f);
-    box.clear();
-    on_call(OV_TEXT_LAYOUT, [&](GuestContext& c) {
-      EXPECT_EQ(reg_u32(c, R_A0), TEXT);
-      for (u32 k : {OV_TS_BOX_X, OV_TS_BOX_Y, OV_TS_BOX_W, OV_TS_BOX_H, OV_TS_COLOUR_A,
-                    OV_TS_COLOUR_B})
-        box.push_back(get_u32(OV_TEXT_STATE + k));
-    });
-    seen.clear();
+    put_u32(OV_TEXT_STATE + guest::TLS_LINE_COUNT, 3);  // an earlier layout
     EXPECT_EQ(call<u32>(STEXT_DRAW, s, r.w, r.h), r.low);
+    std::vector<u32> box;
+    for (u32 k : {OV_TS_BOX_X, OV_TS_BOX_Y, OV_TS_BOX_W, OV_TS_BOX_H, OV_TS_COLOUR_A,
+                  OV_TS_COLOUR_B})
+      box.push_back(get_u32(OV_TEXT_STATE + k));
     EXPECT_EQ(box, (std::vector<u32>{u32(r.x), u32(r.y), u32(r.w), u32(r.h), 0x7fffffffu,
                                      0x7f000000u}));
-    EXPECT_EQ(order({OV_TEXT_RESET_LAYOUT, OV_TEXT_DRAW}),
-              (std::vector<u32>{OV_TEXT_RESET_LAYOUT, OV_TEXT_DRAW}));
+    // the layout reset, then the caption laid out alone
+    EXPECT_EQ(laid_out(), std::vector<u32>{TEXT});
   }
 }
 
@@ -299,10 +293,12 @@ TEST_F(TextSlots, FadeLevelSetsTheAlphaAndZeroDrawsNothing) {
   }
   // level 0.0 (also below it, as the level is read clamped): not drawn, not low
   for (f32 level : {0.0f, -1.0f}) {
-    seen.clear();
+    put_u32(OV_TEXT_STATE + guest::TLS_LINE_COUNT, 0);
+    put_u32(OV_TEXT_STATE + OV_TS_BOX_Y, 0x1234);
     put_f32(s + ST_FADE + FADE_LEVEL, level);
     EXPECT_EQ(call<u32>(STEXT_DRAW, s, 512, 40), 0u);
-    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(get_u32(OV_TEXT_STATE + OV_TS_BOX_Y), 0x1234u);
+    EXPECT_TRUE(laid_out().empty());
   }
 }
 
@@ -311,13 +307,14 @@ TEST_F(TextSlots, AKindLeadingOutOfTheDrawIsFollowed) {
   put_u32(STEXT_PLACEMENTS + 4 * 3, STRAY_CASE);
   put_u32(s + ST_KIND, 3);
   put_f32(s + ST_FADE + FADE_LEVEL, 1.0f);
+  put_u32(s + ST_TEXT, TEXT);
   EXPECT_EQ(call<u32>(STEXT_DRAW, s, 512, 40), 0x55u);
   EXPECT_EQ(calls_to(STRAY_CASE).size(), 1u);
-  EXPECT_TRUE(calls_to(OV_TEXT_DRAW).empty());
+  EXPECT_TRUE(laid_out().empty()) << "nothing laid out after the stray case";
 }
 
-// The frame's pass: slots in use are measured and drawn in slot order; a low caption hides both
-// HUD panels.
+// The frame's pass: slots in use are measured (one line, 40 high) and drawn in slot order; a low
+// caption hides both HUD panels.
 TEST_F(TextSlots, DrawPassMeasuresDrawsAndTellsTheHud) {
   create(0, 0, 0, TEXT);         // slot 0: centred
   create(7, 0, 0, TEXT + 0x40);  // slot 1: bottom centre, level 0
@@ -328,41 +325,27 @@ TEST_F(TextSlots, DrawPassMeasuresDrawsAndTellsTheHud) {
   put_f32(slot_at(2) + ST_FADE + FADE_LEVEL, 1.0f);
   put_u32(OV_TEXT_STATE + OV_TS_WORD0, 9);
   put_u32(OV_TEXT_STATE + OV_TS_WORD4, 9);
-  std::vector<u32> laid_out;
-  on_call(OV_TEXT_LAYOUT, [&](GuestContext& c) {
-    laid_out.push_back(reg_u32(c, R_A0));
-    EXPECT_EQ(get_u32(OV_TEXT_STATE + OV_TS_BOX_W), 512u);
-    EXPECT_EQ(get_u32(OV_TEXT_STATE + OV_TS_BOX_H), 40u);
-    EXPECT_EQ(get_u8(OV_TS_ALT_LAYOUT), 1);
-    EXPECT_EQ(get_u8(OV_TS_FLAG_B), 1);
-    EXPECT_EQ(get_u32(OV_TEXT_STATE + OV_TS_WORD0), 0u);
-    EXPECT_EQ(get_u32(OV_TEXT_STATE + OV_TS_WORD4), 0u);
-    EXPECT_EQ(get_u32(OV_TEXT_STATE + OV_TS_WORD52), 2u);
-    EXPECT_EQ(get_u32(OV_TEXT_STATE + OV_TS_WORD56), 1u);
-  });
+  put_u32(OV_TEXT_STATE + guest::TLS_FONT_SLOT, 3);
   call<void>(STEXT_DRAW_ALL);
-  EXPECT_EQ(laid_out, (std::vector<u32>{TEXT, TEXT + 0x80}));
-  const std::vector<ServiceCall> measured = calls_to(OV_TEXT_LAYOUT_MARKUP);
-  ASSERT_EQ(measured.size(), 3u);
-  const u32 texts[] = {TEXT, TEXT + 0x40, TEXT + 0x80};
-  for (u32 i = 0; i < 3; ++i) {
-    EXPECT_EQ(measured[i].a[0], texts[i]);
-    EXPECT_EQ(measured[i].a[1], 0u);
-    EXPECT_EQ(measured[i].a[2], 512u);
-  }
-  EXPECT_EQ(calls_to(OV_TEXT_SELECT_FONT)[0].a[0], 0u);
-  EXPECT_EQ(seen.back().address, OV_TEXT_BIND_FONT);
-  EXPECT_EQ(seen.back().a[0], 0u);
-  std::vector<std::pair<u32, u32>> panels;
-  for (const ServiceCall& k : calls_to(OV_HUD_SET_PANEL_SHOWN)) panels.push_back({k.a[0], k.a[1]});
-  EXPECT_EQ(panels, (std::vector<std::pair<u32, u32>>{{0, 0}, {1, 0}}));
-  // without the low caption both panels are shown
+  // the last caption drawn is slot 2's, bottom centre, in the box its measure gave
+  EXPECT_EQ(laid_out(), std::vector<u32>{TEXT + 0x80});
+  EXPECT_EQ(get_u32(OV_TEXT_STATE + OV_TS_BOX_Y), 384u);
+  EXPECT_EQ(get_u32(OV_TEXT_STATE + OV_TS_BOX_W), 512u);
+  EXPECT_EQ(get_u32(OV_TEXT_STATE + OV_TS_BOX_H), FONT_LINE_HEIGHT);
+  EXPECT_EQ(get_u32(OV_TEXT_STATE + guest::TLS_FONT_SLOT), 0u);
+  EXPECT_EQ(get_u8(OV_TS_ALT_LAYOUT), 1);
+  EXPECT_EQ(get_u8(OV_TS_FLAG_B), 1);
+  EXPECT_EQ(get_u32(OV_TEXT_STATE + OV_TS_WORD0), 0u);
+  EXPECT_EQ(get_u32(OV_TEXT_STATE + OV_TS_WORD4), 0u);
+  EXPECT_EQ(get_u32(OV_TEXT_STATE + OV_TS_WORD52), 2u);
+  EXPECT_EQ(get_u32(OV_TEXT_STATE + OV_TS_WORD56), 1u);
+  EXPECT_EQ(panels_shown(), (std::vector<u32>{0, 0}));
+  // without the low caption both panels are shown; the centred one is drawn last
   call<void>(STEXT_RELEASE, id_word(3));
-  seen.clear();
   call<void>(STEXT_DRAW_ALL);
-  panels.clear();
-  for (const ServiceCall& k : calls_to(OV_HUD_SET_PANEL_SHOWN)) panels.push_back({k.a[0], k.a[1]});
-  EXPECT_EQ(panels, (std::vector<std::pair<u32, u32>>{{0, 1}, {1, 1}}));
+  EXPECT_EQ(laid_out(), std::vector<u32>{TEXT});
+  EXPECT_EQ(get_u32(OV_TEXT_STATE + OV_TS_BOX_Y), 204u);
+  EXPECT_EQ(panels_shown(), (std::vector<u32>{1, 1}));
 }
 
 }  // namespace text_slot_cases

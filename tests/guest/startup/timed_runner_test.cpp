@@ -24,7 +24,7 @@ constexpr u32 NAMES = 0x625000;
 constexpr u32 SEED_B = GP - 30680;  // the second random generator's seed
 // Handler slots; owner slots.
 constexpr u32 H_ENTER = 8, H_UPDATE = 12, H_LEAVE = 16, H_QUERY = 20;
-constexpr u32 O_RECEIVE = 32, O_EVENT = 216;
+constexpr u32 O_RECEIVE = 32, O_EVENT = 216, O_FIRED = 220;
 
 class TimedRunner : public StartupTest {
  protected:
@@ -39,7 +39,7 @@ class TimedRunner : public StartupTest {
     put_u32(OWNER + 20, 0x5151);  // serial id
     owner_table_ = new_vtable();
     put_u32(OWNER + 24, owner_table_);
-    for (u32 slot : {O_RECEIVE, O_EVENT}) {
+    for (u32 slot : {O_RECEIVE, O_EVENT, O_FIRED}) {
       put_u32(owner_table_ + slot, fake());
       stub(get_u32(owner_table_ + slot));
     }
@@ -48,6 +48,11 @@ class TimedRunner : public StartupTest {
       std::array<u32, 9> m{};
       for (u32 i = 0; i < 9; ++i) m[i] = mem_load32(reg_u32(c, R_A1) + 4 * i);
       messages.push_back(m);
+    });
+    // The enter stand-in notes the owner's queue and the messages it has had by then.
+    stub_with(handler(H_ENTER), [this](GuestContext&) {
+      queue_at_enter = queue();
+      messages_at_enter = messages.size();
     });
     put_u32(R + 36, OWNER);
     state(S1, 1, "Idle", 1.0f, 3.0f);
@@ -75,7 +80,24 @@ class TimedRunner : public StartupTest {
     return out;
   }
 
+  // The owner's queue of pending events as (kind, id).
+  std::vector<std::pair<u32, u32>> queue() {
+    std::vector<std::pair<u32, u32>> out;
+    for (u32 i = 0; i < get_u32(OWNER + 256); ++i) {
+      const u32 e = get_u16(OWNER + 260 + 4 * i);
+      out.emplace_back(e & 0x7f, (e >> 7) & 0x1ff);
+    }
+    return out;
+  }
+  void queue_event(u32 kind, u32 id) {
+    const u32 n = get_u32(OWNER + 256);
+    put_u16(OWNER + 260 + 4 * n, u16(kind | (id << 7)));
+    put_u32(OWNER + 256, n + 1);
+  }
+
   std::vector<std::array<u32, 9>> messages;
+  std::vector<std::pair<u32, u32>> queue_at_enter;
+  size_t messages_at_enter = 0;
 
  private:
   u32 handler_table_ = 0, owner_table_ = 0;
@@ -105,6 +127,7 @@ TEST_F(TimedRunner, AStateWithoutHandlerBecomesCurrentQuietly) {
 
 TEST_F(TimedRunner, EnteringTellsTheOwnerCallsTheHandlerAndPicksADuration) {
   put_u32(R + 12, S1), put_f32(R + 20, 5.0f), put_u32(R + 28, 4);
+  queue_event(3, 9), queue_event(0, 4);  // one event of the entered kind, one of another
   put_u32(SEED_B, 0x13572468);
   const f32 u = guest::math_random_float2(ctx);  // the draw the entry will make
   put_u32(SEED_B, 0x13572468);
@@ -126,12 +149,16 @@ TEST_F(TimedRunner, EnteringTellsTheOwnerCallsTheHandlerAndPicksADuration) {
   EXPECT_EQ(get_f32(R + 20), 0.0f);
   EXPECT_EQ(get_f32(R + 24), fpu_add(1.0f, fpu_mul(2.0f, u)));
   EXPECT_EQ(get_u32(R + 28), 5u);
-  const Call fire = last(LOBJ_EVENT_FIRE_KIND);
-  EXPECT_EQ(fire.a[0], OWNER);
-  EXPECT_EQ(fire.a[1], 3u);
-  EXPECT_EQ(order({owner(O_RECEIVE), handler(H_ENTER), LOBJ_EVENT_FIRE_KIND}),
-            (std::vector<u32>{owner(O_RECEIVE), handler(H_ENTER), LOBJ_EVENT_FIRE_KIND}));
-  EXPECT_EQ(count(LOBJ_EVENT_POST), 0u);
+  // the owner was told before the handler was entered, and the events of the entered kind are
+  // fired (and taken from the queue) after it
+  EXPECT_EQ(messages_at_enter, 1u);
+  EXPECT_EQ(queue_at_enter, (std::vector<std::pair<u32, u32>>{{3, 9}, {0, 4}}));
+  const Call fired = last(owner(O_FIRED));
+  EXPECT_EQ(fired.a[0], OWNER);
+  EXPECT_EQ(fired.a[1], 9u);
+  EXPECT_EQ(count(owner(O_FIRED)), 1u);
+  EXPECT_EQ(queue(), (std::vector<std::pair<u32, u32>>{{0, 4}}));
+  EXPECT_EQ(count(owner(O_EVENT)), 0u);  // nothing posted for this name
 }
 
 TEST_F(TimedRunner, EqualBoundsGiveThatDurationWhateverTheDraw) {
@@ -152,20 +179,17 @@ TEST_F(TimedRunner, StateNamesPostTheirEvents) {
                         {"HurtAlert", {11, 12}}, {"alert", {}}};
   for (const Case& k : cases) {
     log.clear();
+    put_u32(OWNER + 256, 0);
     state(S1, 1, k.name, 1.0f, 1.0f);
     put_u32(R + 12, S1);
     call<void>(ENTER, R);
-    std::vector<u32> posted;
-    for (const Call& e : calls(LOBJ_EVENT_POST)) {
-      EXPECT_EQ(e.a[0], OWNER);
-      EXPECT_EQ(e.a[1], 0u);
-      posted.push_back(e.a[2]);
-    }
-    EXPECT_EQ(posted, k.posted) << k.name;
+    // queued on the owner as events of kind 0, each raised through the owner's operation, all
     // before the handler is entered
-    if (!k.posted.empty()) {
-      EXPECT_EQ(order({LOBJ_EVENT_POST, handler(H_ENTER)}).back(), handler(H_ENTER));
-    }
+    std::vector<std::pair<u32, u32>> queued;
+    for (u32 id : k.posted) queued.emplace_back(0, id);
+    EXPECT_EQ(queue(), queued) << k.name;
+    EXPECT_EQ(queue_at_enter, queued) << k.name;
+    EXPECT_EQ(events(), k.posted) << k.name;
   }
 }
 
@@ -291,15 +315,15 @@ TEST_F(TimedRunner, FlagByteGoesToTheControllersConditionFlags) {
   constexpr u32 OBJ = 0x628000, CONTROLLER = 0x629000, FLAGS = 0x62a000;
   put_u32(OBJ + 1720, CONTROLLER);
   put_u32(CONTROLLER + 168, FLAGS);
+  put_u32(FLAGS, 8);  // a byte array of eight flags, its bytes at +8
   call<void>(FLAG_BYTE_SET, OBJ, 5u);
-  const Call set = last(NATIVE_BYTEARRAY_SET);
-  EXPECT_EQ(set.a[0], FLAGS);
-  EXPECT_EQ(set.a[1], 5u);
-  EXPECT_EQ(set.a[2], 1u);
-  log.clear();
+  for (u32 i = 0; i < 8; ++i) EXPECT_EQ(get_u8(FLAGS + 8 + i), i == 5 ? 1u : 0u) << i;
+  call<void>(FLAG_BYTE_SET, OBJ, 8u);  // past the array's end: nothing written
+  EXPECT_EQ(get_u8(FLAGS + 16), 0u);
+  put_u8(FLAGS + 8 + 5, 0);
   put_u32(OBJ + 1720, 0);
   call<void>(FLAG_BYTE_SET, OBJ, 5u);
-  EXPECT_EQ(count(NATIVE_BYTEARRAY_SET), 0u);
+  EXPECT_EQ(get_u8(FLAGS + 8 + 5), 0u);
 }
 
 TEST_F(TimedRunner, ChainCountInstallsTheList) {

@@ -2,6 +2,8 @@
 // conditions and the player sound action.
 #include <string>
 
+#include "guest/pooled_records/pooled_records.h"
+#include "guest/script_types_1/script_types_1.h"
 #include "tests/guest/startup/attacher_tasks_test.h"
 
 namespace startup_test {
@@ -228,16 +230,22 @@ TEST_F(TriggerHandlers, ParticipantStateComparesWhetherItsStateWordIsSet) {
     }
 }
 
-TEST_F(TriggerHandlers, GroupTallyComparesTheLowByteOfTheTally) {
-  tally = 0x1203;
-  args({EQ, 3});
+// The tally answers 0 or 1 by its rule: here by the count of engaged objects (none) against a
+// threshold of 0.
+TEST_F(TriggerHandlers, GroupTallyComparesTheTallysAnswer) {
+  put_words(guest::TALLY_KEYS, {5, 6});  // key objects the registry does not hold
+  guest::tally_set_rule(ctx, 1, 1, 0, 1.0f);  // threshold >= count: 1
+  args({EQ, 1});
   EXPECT_EQ(call<u32>(GROUP_TALLY, CTX), 1u);
-  EXPECT_EQ(last(AT_GROUP_TALLY_APPLY).a[0], INSTANCE);
-  args({EQ, 0x1203});
+  args({EQ, 0});
   EXPECT_EQ(call<u32>(GROUP_TALLY, CTX), 0u);
-  tally = 0xff;
+  args({GT, 0});
+  EXPECT_EQ(call<u32>(GROUP_TALLY, CTX), 1u);
+  guest::tally_set_rule(ctx, 1, 0, 0, 1.0f);  // threshold > count: 0
+  args({EQ, 0});
+  EXPECT_EQ(call<u32>(GROUP_TALLY, CTX), 1u);
   args({LT, 0});
-  EXPECT_EQ(call<u32>(GROUP_TALLY, CTX), 0u);  // 255, not -1
+  EXPECT_EQ(call<u32>(GROUP_TALLY, CTX), 0u);
 }
 
 TEST_F(TriggerHandlers, PlayerActivityAnswersTwoForActiveAndThreeForInactive) {
@@ -256,18 +264,36 @@ TEST_F(TriggerHandlers, PlayerActivityAnswersTwoForActiveAndThreeForInactive) {
   EXPECT_EQ(call<u32>(COND_PLAYER_ACTIVE, 1u, 3u), 1u);
 }
 
+// The sound follows the player: a task of the pool owned by the player, ended with its sound,
+// and the sound started at the player's position.
 TEST_F(TriggerHandlers, PlayerSoundIsDoneWithOrWithoutAPlayer) {
+  plant_heap(0x800000, 0x10000);
+  task_pool(4);
+  sound_bank(40, {41, 43});
+  put_vec4(PLAYER0 + 112, {1.0f, 2.0f, 3.0f, 1.0f});
+  put_vec4(PLAYER1 + 112, {4.0f, 5.0f, 6.0f, 1.0f});
   args({1, 40, 41});
   EXPECT_EQ(call<u32>(PLAYER_SOUND, CTX), 1u);
-  Call k = last(AT_REC_TASK_SOUND_START);
-  EXPECT_EQ(k.a[0], PLAYER1);
-  EXPECT_EQ(k.a[1], 40u);
-  EXPECT_EQ(k.a[2], 41u);
-  EXPECT_EQ(k.a[3], 1u);
-  args({0, 42, 43});
+  std::vector<u32> tasks = active_tasks();
+  ASSERT_EQ(tasks.size(), 1u);
+  EXPECT_EQ(get_u32(tasks[0] + guest::TASK_OWNER), PLAYER1);
+  EXPECT_EQ(get_u16(tasks[0] + guest::TASK_KIND), guest::TASK_KIND_SOUND_FOLLOW);
+  EXPECT_EQ(get_u8(tasks[0] + guest::SFT_END_WHEN_DONE), 1u);
+  std::vector<Playing> p = playing();
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(get_u32(tasks[0] + guest::SFT_HANDLE), p[0].handle);
+  EXPECT_EQ(p[0].bank, 40u);
+  EXPECT_EQ(p[0].event, 41u);
+  EXPECT_EQ(p[0].position, (test::Vec4{4.0f, 5.0f, 6.0f, 1.0f}));
+  EXPECT_TRUE(p[0].keyed_on);
+  args({0, 40, 43});
   EXPECT_EQ(call<u32>(PLAYER_SOUND, CTX), 1u);
-  EXPECT_EQ(last(AT_REC_TASK_SOUND_START).a[0], PLAYER0);
-  log.clear();
+  tasks = active_tasks();
+  ASSERT_EQ(tasks.size(), 2u);
+  EXPECT_EQ(get_u32(tasks[0] + guest::TASK_OWNER), PLAYER0);
+  EXPECT_EQ(playing().back().event, 43u);
+  EXPECT_EQ(playing().back().position, (test::Vec4{1.0f, 2.0f, 3.0f, 1.0f}));
+  // Keys without an object do nothing.
   for (u32 key : {2u, u32(-1)}) {
     args({key, 40, 41});
     EXPECT_EQ(call<u32>(PLAYER_SOUND, CTX), 1u);
@@ -275,7 +301,8 @@ TEST_F(TriggerHandlers, PlayerSoundIsDoneWithOrWithoutAPlayer) {
   registry(0, PLAYER1);
   args({0, 40, 41});
   EXPECT_EQ(call<u32>(PLAYER_SOUND, CTX), 1u);
-  EXPECT_EQ(count(AT_REC_TASK_SOUND_START), 0u);
+  EXPECT_EQ(active_tasks().size(), 2u);
+  EXPECT_EQ(playing().size(), 2u);
 }
 
 TEST_F(TriggerHandlers, TheNeverDoneCommandGivesZero) {

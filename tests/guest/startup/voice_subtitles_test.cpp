@@ -1,7 +1,6 @@
-// Voice subtitles: the key made from a voice file's name, the text kept from string bank 7, the
-// count of playing voices and the overlay draw.
-#include <map>
-
+// Voice subtitles: the key made from a voice file's name, the text kept from string bank 7 (its
+// names planted as game data), the count of playing voices and the overlay draw.
+#include "guest/sound/sound.h"
 #include "tests/guest/startup/overlays_test.h"
 
 namespace overlays_test {
@@ -11,31 +10,18 @@ constexpr u32 NAME = 0x520000, TEXTS = 0x530000;
 
 class Subtitles : public OverlayTest {
  protected:
-  void SetUp() override {
-    OverlayTest::SetUp();
-    on_call(OV_UI_STRING_FIND, [this](GuestContext& c) {
-      const std::string key = get_string(reg_u32(c, R_A1), 64);
-      keys.push_back(key);
-      EXPECT_EQ(reg_u32(c, R_A0), 7u);
-      const auto it = bank.find(key);
-      reg_set_u32(c, R_V0, it == bank.end() ? 0 : it->second);
-    });
-  }
   void start(const std::string& name) {
     put_string(NAME, name);
     call<void>(SUBTITLE_EVENT, 0u, NAME);
   }
   s32 count() { return s32(get_u32(SUBTITLE_COUNT)); }
-
-  std::vector<std::string> keys;     // the keys looked up, in order
-  std::map<std::string, u32> bank;   // string bank 7
+  std::u16string kept() { return get_u16string(SUBTITLE_TEXT); }
 };
 
 TEST_F(Subtitles, InitInstallsTheVoiceCallbackAndClearsTheCount) {
   put_u32(SUBTITLE_COUNT, 5);
   call<void>(SUBTITLES_INIT);
-  ASSERT_EQ(calls_to(OV_SOUND_SET_VOICE_CALLBACK).size(), 1u);
-  EXPECT_EQ(calls_to(OV_SOUND_SET_VOICE_CALLBACK)[0].a[0], SUBTITLE_EVENT);
+  EXPECT_EQ(get_u32(guest::SOUND_MANAGER + guest::SM_END_CALLBACK), SUBTITLE_EVENT);
   EXPECT_EQ(count(), 0);
 }
 
@@ -57,15 +43,23 @@ TEST_F(Subtitles, KeysFromFileNames) {
       {"VO\\ABCDEFGHIJ.VAG", "ABCDEFGH"},            // longer parts: their first eight
       {"VO\\ABCDEFGHIJKLMNOPQRSTUV.VAG", "ABCDEFGH"},
   };
+  // bank 7 names each key's text after the key (sorted as the lookup compares them)
+  const std::vector<std::string> names = {"", "a", "ABCDEFG", "ABCDEFGH", "INTRO0"};
+  std::vector<std::pair<std::string, u32>> entries;
+  for (u32 i = 0; i < names.size(); ++i) {
+    put_u16string(TEXTS + 0x40 * i, u"key " + std::u16string(names[i].begin(), names[i].end()));
+    entries.push_back({names[i], TEXTS + 0x40 * i});
+  }
+  name_bank(7, entries);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    keys.clear();
+    put_u16string(SUBTITLE_TEXT, u"none");
     // the caller's stack area above the key's frame stays as it was
     const u32 sp = reg_u32(ctx, R_SP);
     for (u32 k = 0; k < 32; k += 4) put_u32(sp + k, 0x5a5a5a5a);
     start(r.name);
-    ASSERT_EQ(keys.size(), 1u);
-    EXPECT_EQ(keys[0], r.key);
+    const std::string key = r.key;
+    EXPECT_EQ(kept(), u"key " + std::u16string(key.begin(), key.end()));
     for (u32 k = 0; k < 32; k += 4) EXPECT_EQ(get_u32(sp + k), 0x5a5a5a5au);
   }
 }
@@ -73,21 +67,18 @@ TEST_F(Subtitles, KeysFromFileNames) {
 TEST_F(Subtitles, TextsAreKeptWithoutALeadingAtSign) {
   put_u16string(TEXTS, u"Hello");
   put_u16string(TEXTS + 0x100, u"@Aside");
-  bank = {{"LINE0", TEXTS}, {"LINE1", TEXTS + 0x100}};
+  name_bank(7, {{"LINE0", TEXTS}, {"LINE1", TEXTS + 0x100}});
   put_u8(SUBTITLE_AT_SIGN, 7);
   start("VO\\LINE01.VAG");
   EXPECT_EQ(get_u8(SUBTITLE_AT_SIGN), 0);
+  EXPECT_EQ(kept(), u"Hello");
   start("VO\\LINE11.VAG");
   EXPECT_EQ(get_u8(SUBTITLE_AT_SIGN), 1);
+  EXPECT_EQ(kept(), u"Aside");
   // no text for the key: nothing copied, the flag left, the voice still counted
   start("VO\\NONE1.VAG");
   EXPECT_EQ(get_u8(SUBTITLE_AT_SIGN), 1);
-  const std::vector<ServiceCall> copies = calls_to(OV_U16STR_COPY);
-  ASSERT_EQ(copies.size(), 2u);
-  EXPECT_EQ(copies[0].a[0], SUBTITLE_TEXT);
-  EXPECT_EQ(copies[0].a[1], TEXTS);
-  EXPECT_EQ(copies[1].a[0], SUBTITLE_TEXT);
-  EXPECT_EQ(copies[1].a[1], TEXTS + 0x102);
+  EXPECT_EQ(kept(), u"Aside");
   EXPECT_EQ(count(), 3);
 }
 
@@ -97,12 +88,11 @@ TEST_F(Subtitles, LongTextsAreCutToTheBuffer) {
   const std::u16string fits(127, u'x'), too_long(300, u'y');
   put_u16string(TEXTS, fits);
   put_u16string(TEXTS + 0x1000, u"@" + too_long);
-  bank = {{"FIT", TEXTS}, {"LONG", TEXTS + 0x1000}};
+  name_bank(7, {{"FIT", TEXTS}, {"LONG", TEXTS + 0x1000}});
   start("FITS");
-  EXPECT_EQ(calls_to(OV_U16STR_COPY).size(), 1u);
+  EXPECT_EQ(kept(), fits);
   put_words(SUBTITLE_AT_SIGN, {0xa5a5a5a5, 0xa5a5a5a5});
   start("LONGX");
-  EXPECT_EQ(calls_to(OV_U16STR_COPY).size(), 1u);
   EXPECT_EQ(get_u16string(SUBTITLE_TEXT), too_long.substr(0, 127));
   EXPECT_EQ(get_u8(SUBTITLE_AT_SIGN), 1);
   EXPECT_EQ(get_u8(SUBTITLE_AT_SIGN + 1), 0xa5);
@@ -110,12 +100,16 @@ TEST_F(Subtitles, LongTextsAreCutToTheBuffer) {
 }
 
 TEST_F(Subtitles, StartsAndEndsCountTheVoices) {
+  put_u16string(TEXTS, u"Quote");
+  name_bank(7, {{"Q", TEXTS}});
+  put_string(NAME, "Q1");
+  put_u16string(SUBTITLE_TEXT, u"none");
   put_u32(SUBTITLE_COUNT, 0);
   call<void>(SUBTITLE_EVENT, 1u, NAME);  // an end without a start
   EXPECT_EQ(count(), -1);
   call<void>(SUBTITLE_EVENT, 2u, NAME);  // other events: nothing
   EXPECT_EQ(count(), -1);
-  EXPECT_TRUE(keys.empty());
+  EXPECT_EQ(kept(), u"none") << "no text looked up";
   start("A.VAG");
   start("B.VAG");
   EXPECT_EQ(count(), 1);
@@ -133,35 +127,30 @@ TEST_F(Subtitles, DrawnWhileVoicesPlayAndTheOptionIsOn) {
     s32 count;
     bool draws;
   } rows[] = {{1, 1, true}, {1, -1, true}, {1, 0, false}, {0, 2, false}};
-  std::vector<u32> state;
-  on_call(OV_TEXT_LAYOUT, [&](GuestContext& c) {
-    EXPECT_EQ(reg_u32(c, R_A0), SUBTITLE_TEXT);
+  put_u16string(SUBTITLE_TEXT, u"AA");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "option " << r.option << " count " << r.count);
+    subtitles(r.option != 0);
+    put_u32(SUBTITLE_COUNT, u32(r.count));
+    put_u8(OV_TS_FLAG_B, 9);
+    put_u32(OV_TEXT_STATE + guest::TLS_FONT_SLOT, 0);
+    put_u32(OV_TEXT_STATE + guest::TLS_LINE_COUNT, 0);
+    call<void>(SUBTITLES_DRAW);
+    if (!r.draws) {
+      EXPECT_EQ(get_u32(OV_TEXT_STATE + guest::TLS_FONT_SLOT), 0u);
+      EXPECT_TRUE(laid_out().empty());
+      EXPECT_EQ(get_u8(OV_TS_FLAG_B), 9);
+      continue;
+    }
+    // font 3, the text state set for the box inside the margins, the text laid out
+    std::vector<u32> state;
     for (u32 k : {OV_TS_WORD0, OV_TS_WORD4, OV_TS_COLOUR_A, OV_TS_COLOUR_B, OV_TS_BOX_X,
                   OV_TS_BOX_Y, OV_TS_BOX_W, OV_TS_BOX_H, OV_TS_WORD52, OV_TS_WORD56})
       state.push_back(get_u32(OV_TEXT_STATE + k));
     state.push_back(get_u8(OV_TS_ALT_LAYOUT));
-    state.push_back(get_u8(OV_TS_FLAG_B));
-  });
-  for (const Row& r : rows) {
-    SCOPED_TRACE(testing::Message() << "option " << r.option << " count " << r.count);
-    seen.clear();
-    state.clear();
-    subtitle_option = r.option;
-    put_u32(SUBTITLE_COUNT, u32(r.count));
-    put_u8(OV_TS_FLAG_B, 9);
-    call<void>(SUBTITLES_DRAW);
-    if (!r.draws) {
-      EXPECT_EQ(order({OV_TEXT_SELECT_FONT, OV_TEXT_DRAW}), std::vector<u32>{});
-      EXPECT_TRUE(state.empty());
-      continue;
-    }
-    EXPECT_EQ(state, (std::vector<u32>{0, 4, 0xffffffff, 0xff000000, 32, 24, 576, 400, 2, 1,
-                                       1, 1}));
-    EXPECT_EQ(order({OV_TEXT_SELECT_FONT, OV_TEXT_RESET_LAYOUT, OV_TEXT_DRAW, OV_TEXT_BIND_FONT}),
-              (std::vector<u32>{OV_TEXT_SELECT_FONT, OV_TEXT_RESET_LAYOUT, OV_TEXT_DRAW,
-                                OV_TEXT_BIND_FONT}));
-    EXPECT_EQ(calls_to(OV_TEXT_SELECT_FONT)[0].a[0], 3u);
-    EXPECT_EQ(calls_to(OV_TEXT_BIND_FONT)[0].a[0], 3u);
+    EXPECT_EQ(state, (std::vector<u32>{0, 4, 0xffffffff, 0xff000000, 32, 24, 576, 400, 2, 1, 1}));
+    EXPECT_EQ(get_u32(OV_TEXT_STATE + guest::TLS_FONT_SLOT), 3u);
+    EXPECT_EQ(laid_out(), std::vector<u32>{SUBTITLE_TEXT});
     EXPECT_EQ(get_u8(OV_TS_FLAG_B), 0);
   }
 }

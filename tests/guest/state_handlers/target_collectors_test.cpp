@@ -37,7 +37,7 @@ class Collectors : public TargetTest {
 TEST_F(Collectors, AnAcceptablePreferredTargetIsTheOnlyCandidate) {
   const u32 p = large(1, 50, 0), other = large(2, 1, 0);
   targetable(other);
-  pool_objects = {other};
+  in_pool({other});
   preferred[owner] = p;
   for (u32 collector : {NEAREST, FACING}) {
     EXPECT_EQ(collect(collector).size(), 1u);  // p has no link yet: the scan runs
@@ -53,6 +53,22 @@ TEST_F(Collectors, AnAcceptablePreferredTargetIsTheOnlyCandidate) {
 }
 
 TEST_F(Collectors, TheOwnersSideSelectsTheScanMask) {
+  // One candidate per mask bit 0..3, its body meeting only that bit: the candidates collected
+  // show the scan's mask.
+  std::vector<u32> probes;
+  for (u32 bit = 0; bit < 4; ++bit) {
+    const u32 o = large(1 + bit, f32(bit + 1), 0);
+    targetable(o);
+    in_pool({o}, 1u << bit);
+    probes.push_back(o);
+  }
+  auto mask = [&](u32 collector) {
+    u32 m = 0;
+    for (const auto& [o, score] : collect(collector))
+      for (u32 bit = 0; bit < 4; ++bit)
+        if (o == probes[bit]) m |= 1u << bit;
+    return m;
+  };
   struct Case {
     u32 side;
     bool registered, option;
@@ -63,19 +79,15 @@ TEST_F(Collectors, TheOwnersSideSelectsTheScanMask) {
     put_u32(def(0) + LDEF_SIDE, k.side);
     put_words(guest::REGISTRY_SLOTS, {1, k.registered ? owner : 0, 0, 1});
     put_u8(OBJKIND_RELATION_OPTION, k.option);
-    scans.clear();
-    collect(NEAREST);
-    EXPECT_EQ(scans, (std::vector<u32>{k.mask})) << k.side;
+    EXPECT_EQ(mask(NEAREST), k.mask) << k.side;
   }
-  scans.clear();
-  collect(ANY_SIDE);
-  EXPECT_EQ(scans, (std::vector<u32>{7}));
+  EXPECT_EQ(mask(ANY_SIDE), 7u);
 }
 
 TEST_F(Collectors, NearestScoresDistanceWithTheEngagementPenalty) {
   const u32 a = large(1, 3, 4), b = large(2, 0, 6);
   const u32 la = targetable(a, 0, 2), lb = targetable(b, 0, 2);
-  pool_objects = {a, b};
+  in_pool({a, b});
   engaged[la] = 2;  // full: penalty unless a is the current target
   engaged[lb] = 3;
   const f32 r = 110.0f;
@@ -110,7 +122,7 @@ TEST_F(Collectors, FacingScoreDividesTheDistanceByTheSquaredCosine) {
   const u32 ahead = large(1, 0, -4), behind = large(2, 0, 4);
   targetable(ahead);
   targetable(behind);
-  pool_objects = {behind, ahead};
+  in_pool({behind, ahead});
   const auto got = collect(FACING);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].first, behind);
@@ -126,7 +138,7 @@ TEST_F(Collectors, RegisteredAndAnySideCandidates) {
   rejected.insert({owner, a});
   EXPECT_TRUE(collect(REGISTERED).empty());
   // kind 4 takes what acceptance would refuse, never an object without a link
-  pool_objects = {b, a};
+  in_pool({b, a});
   EXPECT_EQ(collect(ANY_SIDE), (std::vector<std::pair<u32, f32>>{{a, 3.0f / 220.0f}}));
 }
 
@@ -168,22 +180,20 @@ TEST_F(Collectors, AwarenessPathSkipsAndBoundsItsEntries) {
   const u32 e_dead = entry(3, in, false), e_null = entry(4, 0);
   aware(owner, {e_dead, e_null, e_twice, e_edge, e_in}, {e_twice});
   st17_at(50, 2, 0);
+  in_pool({edge}, 4);  // at the sensing range, its body reaching into it
   put_u8(SCAN + OKS_CENTRED, 0);
   call<void>(IN_RANGE, SCAN, owner, 1u, u8(1), u8(1), u8(1));
-  EXPECT_EQ(scanned(), (std::vector<u32>{in, obj(50)}));
-  EXPECT_TRUE(scans.empty());  // the pool was not asked
+  EXPECT_EQ(scanned(), (std::vector<u32>{in, obj(50)}));  // the pool was not asked
   // a registered owner takes the pool path
   put_words(guest::REGISTRY_SLOTS, {1, owner, 0, 1});
-  pool_objects = {edge};
   call<void>(IN_RANGE, SCAN, owner, 0u, u8(0), u8(1), u8(0));
-  EXPECT_EQ(scans, (std::vector<u32>{4}));
+  EXPECT_EQ(get_u32(SCAN + OKS_MASK), 4u);
   EXPECT_EQ(scanned(), (std::vector<u32>{edge, obj(50)}));
   EXPECT_EQ(get_f32(SCAN + OKS_ANGLE), 360.0f * 0.017453292f);
   call<void>(IN_RANGE, SCAN, owner, 0u, u8(0), u8(0), u8(0));  // no mask: no pool scan
-  EXPECT_EQ(scans.size(), 1u);
   EXPECT_EQ(scanned(), (std::vector<u32>{obj(50)}));
   // 32 objects from the pool fill the scan: no script-type-17 object is added
-  pool_objects.assign(40, edge);
+  in_pool(std::vector<u32>(39, edge));
   call<void>(IN_RANGE, SCAN, owner, 1u, u8(0), u8(0), u8(0));
   EXPECT_EQ(scanned(), std::vector<u32>(32, edge));
 }

@@ -2,15 +2,19 @@
 // operations (message delivery recorded, acceptance, preferred and current target and the state
 // test answered from the test's settings), definition records, targetable link components and
 // awareness components; stand-ins for the routines of other modules the queries reach by guest
-// address, each doing what its own module documents, answering from the test's settings.
+// address, each doing what its own module documents, answering from the test's settings; the
+// real collision queries over a planted world and body pool.
 #pragma once
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
 #include <vector>
 
 #include "guest/state_handlers/target_queries.h"
+#include "guest/world/world_collision.h"
 #include "tests/guest/script/script_fixture.h"
+#include "tests/guest/world/coll_programs.h"
 
 namespace state_handlers_test {
 
@@ -86,60 +90,72 @@ class TargetTest : public script_test::ScriptTest {
     on_call(LINK_COUNT_ENGAGED,
             [this](GuestContext& c) { reg_set_u32(c, R_V0, engaged[reg_u32(c, R_A0)]); });
     // the awareness sets and the side relation are the real ones
-    // Collision: the real segment query and cylinder scan over a planted world of one present
-    // item and the body pool; stand-ins for the query kernels (the segment is blocked when
-    // `blocked` says so) and the body test (every body of `pool_objects` is in range).
+    // Collision: the real segment query and cylinder scan. The planted world has one present
+    // item whose collision root holds one triangle every segment meets; the query kernel runs
+    // the segment program on it, whose code page (the game's microcode) is a stand-in here that
+    // records the segment and reports a hit when `blocked` says so. The body pool's chain holds
+    // a body for each object put in it by `in_pool`.
+    put_u32(D_CTRL_REGISTER, 1);  // DMA enabled, as the system start-up leaves it
+    current_test_ = this;
+    world_test::plant_collision_programs(PROGRAM_PACKETS, segment_page);
     put_u32(WORLD_STATE + WS_DATA, WORLD);
     put_u32(WORLD + WD_ITEM_COUNT, 1);
     put_u32(WORLD + WD_ITEMS, WORLD + 0x100);
     put_u32(WORLD + 0x100, WORLD + 0x200);
     put_u32(WORLD + 0x200 + WI_COLL_ROOT, WORLD + 0x400);
+    put_u32(WORLD + 0x400 + CN_TRI_BATCH, WORLD + 0x600);
+    put_u32(WORLD + 0x600 + CTB_COUNT, 1);
+    put_u32(WORLD + 0x600 + CTB_TRIS, WORLD + 0x700);
+    put_u16(WORLD + 0x700 + CTRI_FLAGS, 1);
     put_u32(WORLD_DRIVER_STATES, WORLD_DRIVER_PRESENT);
-    on_call(COLL_QUERY_BEGIN, [this](GuestContext& c) { put_u32(reg_u32(c, R_A0) + 148, 0); });
-    on_call(COLL_QUERY_END, [](GuestContext&) {});
-    on_call(COLL_NODE_QUERY_SEGMENT, [this](GuestContext& c) {
-      const u32 q = reg_u32(c, R_A2);
-      EXPECT_EQ(reg_u32(c, R_A0), WORLD + 0x400);
-      segments.push_back({get_vec4(q), get_vec4(q + 16)});
-      if (blocked && blocked(get_vec4(q + 16))) put_u32(q + 148, 1);
-    });
-    // The chain starts with a marker body and one probe body per mask bit 0..3 (the scan's
-    // mask shows in which probes it tests); meeting the marker, the stand-in links the bodies
-    // of `pool_objects` behind the probes, since the scan reads each link after the test.
     put_u32(BODY_POOL + BPOOL_FLAG_OR, 0xffffffff);
-    put_u32(BODY_POOL + 12, body(0));
-    put_u32(body(0) + 4, PLAIN_CLASS);
-    put_u32(body(0) + CB_MASK, 0xffffffff);
-    for (u32 bit = 0; bit < 4; ++bit) {
-      put_u32(body(bit) + 8, body(bit + 1));
-      put_u32(body(bit + 1) + 4, PLAIN_CLASS);
-      put_u32(body(bit + 1) + CB_MASK, 1u << bit);
-    }
-    on_call(SECTOR_TEST, [this](GuestContext& c) {
-      const u32 b = reg_u32(c, R_A0);
-      u32 answer = 0;
-      if (b == body(0)) {
-        scans.push_back(0);
-        for (u32 i = 0; i < pool_objects.size(); ++i) {
-          const u32 at = body(PROBES + i);
-          put_u32(at + 4, pool_objects[i]);
-          put_u32(at + CB_MASK, 0xffffffff);
-          put_u32(at + 8, i + 1 < pool_objects.size() ? body(PROBES + i + 1) : 0);
-        }
-        put_u32(body(PROBES - 1) + 8, pool_objects.empty() ? 0 : body(PROBES));
-      } else if (b < body(PROBES)) {
-        scans.back() |= get_u32(b + CB_MASK);
-      } else {
-        answer = 1;
-      }
-      reg_set_u32(c, R_V0, answer);
-    });
+  }
+  void TearDown() override {
+    world_test::remove_collision_programs();
+    current_test_ = nullptr;
+    ScriptTest::TearDown();
   }
 
-  static constexpr u32 WORLD = 0x6a0000, BODIES = 0x6b0000, PROBES = 5;
-  static constexpr u32 COLL_QUERY_BEGIN = 0x229a60, COLL_QUERY_END = 0x229b90;
-  static constexpr u32 COLL_NODE_QUERY_SEGMENT = 0x229ee0, SECTOR_TEST = 0x23b900;
+  // The segment program's stand-in: the start (vf18) and the direction (vf17) give the segment;
+  // a hit (vf19) at the fraction 0.5 (vf26 w) when `blocked` says so for its end. The batch's
+  // one triangle is the run of register set A (the kernel's closing run on set B repeats it
+  // unread).
+  static void segment_page(VuRunState* s, VuStep* step) {
+    step->steps += 1;
+    step->done = 1;
+    if (step->pc * 8 != guest::COLL_SEG_ENTRY_A) return;
+    TargetTest& t = *current_test_;
+    test::Vec4 start, end;
+    for (int l = 0; l < 4; ++l) start[l] = s->vf[18][l], end[l] = s->vf[18][l] + s->vf[17][l];
+    t.segments.push_back({start, end});
+    const u32 hit = t.blocked && t.blocked(end) ? 1 : 0;
+    std::memcpy(&s->vf[19][0], &hit, 4);
+    s->vf[26][3] = 0.5f;
+  }
+
+  // Puts a body of each object in the body pool's chain (after those already there): at the
+  // object's position, one unit across and high, meeting the scans' `mask`.
+  void in_pool(const std::vector<u32>& objects, u32 mask = 0xffffffff) {
+    u32 link = BODY_POOL + CMGR_CHAIN;
+    while (get_u32(link) != 0) link = get_u32(link) + CLINK_CHAIN;
+    for (u32 o : objects) {
+      const u32 b = body(bodies_++);
+      put_u32(b + CLINK_OWNER, o);
+      put_u32(b + CLINK_CHAIN, 0);
+      put_u32(b + CB_MASK, mask);
+      put_vec4(b + CB_CENTRE, get_vec4(o + LOBJ_POSITION));
+      put_f32(b + CB_EXTENT_H, 1.0f);
+      put_f32(b + CB_EXTENT_V, 1.0f);
+      put_u32(link, b);
+      link = b + CLINK_CHAIN;
+    }
+  }
+
+  static constexpr u32 WORLD = 0x6a0000, BODIES = 0x6b0000, PROGRAM_PACKETS = 0x6a8000;
+  static constexpr u32 D_CTRL_REGISTER = 0x1000e000;
   static u32 body(u32 i) { return BODIES + 0x180 * i; }
+  static inline TargetTest* current_test_ = nullptr;
+  u32 bodies_ = 0;
 
 
   u32 obj(u32 i) const { return OBJECTS + OBJECT_STRIDE * i; }
@@ -213,7 +229,6 @@ class TargetTest : public script_test::ScriptTest {
   std::set<std::pair<u32, u32>> states;    // (object, code) pairs the state test answers 1 for
   std::map<u32, u32> preferred, current, engaged;
   std::set<u32> dead;
-  std::vector<u32> pool_objects, scans;
   std::function<bool(test::Vec4)> blocked;
   std::vector<std::pair<test::Vec4, test::Vec4>> segments;
 };

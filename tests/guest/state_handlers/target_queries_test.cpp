@@ -22,7 +22,7 @@ class TargetQueries : public TargetTest {
   u32 candidate(u32 i, f32 x, f32 y) {
     const u32 o = large(i, x, y, 0, 2);
     targetable(o, 2);
-    pool_objects.push_back(o);
+    in_pool({o});
     return o;
   }
   u32 owner = 0, q = 0;

@@ -15,7 +15,7 @@ TEST_F(TargetRegistration, EveryEntryIsReachedThroughPs2Call) {
   put_u32(OBJL_FREE_COUNT, 320);
   const u32 owner = large(0, 0, 0), a = large(1, 3, 0, 0, 2), b = plain(2, 0, 2);
   targetable(a, 2);
-  pool_objects = {a};
+  in_pool({a});
   const u32 q = query(0);
   const u32 s17 = obj(5);
   put_u32(ST17_VTABLE + 68, 0x23d440);

@@ -1,9 +1,24 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+#include <span>
+
 #include "guest/display/display.h"
+#include "guest/draw_methods/draw_vu1.h"
+#include "guest/effect_renderers/effect_renderers.h"
+#include "guest/front_end/front_end.h"
+#include "guest/front_end/screen_effects.h"
+#include "guest/game_state/game_state.h"
+#include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
+#include "guest/sequencer/sequencer.h"
+#include "guest/sound/sound.h"
+#include "guest/system/iop_layout.h"
+#include "guest/text_ui/text_ui.h"
 #include "tests/guest/display/draw2d_test_support.h"
+#include "tests/guest/system/iop_test_support.h"
 #include "tests/guest/system/system_test_data.h"
 
 namespace app_base_test {
@@ -17,41 +32,86 @@ constexpr u32 FRAME = 0x1d8000, DISPLAY_CHANGED = 0x1d8060;
 constexpr u32 APP = 0x399508, GAME_TABLE = 0x3959d0, PARAMS = 0x366cb0;
 constexpr u32 BIND_FAILED_TEXT = 0x380bf0;
 constexpr u32 HEAP_ALLOC_TOP = 0x1c3c70, HEAP_INIT = 0x1c3810, HEAP_TOP_LOCK = 0x399a84;
-// Hooks of the game's class: stand-ins at these addresses, one per slot from +36 to +60.
+// Hooks of the game's class (game data: its table of operations): recorders at these
+// addresses, one per slot from +36 to +60.
 constexpr u32 HOOKS = 0x610000;
 
 constexpr u32 REAL_S = 0x399960, REAL_STEP_S = 0x399964, GAME_STEP_S = 0x39992c;
 constexpr u32 LINES_FIELD = 0x3999d0, FIELDS = 0x3999d4, T0_COUNT = 0x10000000;
 
-class AppBase : public SystemTest {
+// A word of a module's state that its start-up sets, and the value it sets; `marker` is planted
+// first, so a start-up that did not run leaves it.
+struct ModuleWord {
+  const char* what;
+  u32 address, value;
+  u32 bytes = 4;
+};
+constexpr u32 MARKER = 0x5a5a5a5a;
+inline u32 f(f32 v) { return f32_bits(v); }
+
+// What the engine's start-up sets, module by module, with the parameters of PARAMS.
+const ModuleWord STARTED[] = {
+    {"sound manager", guest::SOUND_MANAGER + guest::SM_NEXT_SERIAL, 1},
+    {"sound output", guest::SOUND_MANAGER + guest::SM_OUTPUT_MODE, 2},
+    {"text module", guest::TEXT_STATE + guest::TLS_TAG_HANDLER, guest::TEXT_DEFAULT_HANDLER},
+    {"capture fade", guest::FXR_FADE_MODE, u32(guest::FADE_IDLE)},
+    {"glow parameters", guest::L_ENABLE, 0, 1},
+    {"fade toggle", guest::FADETOGGLE_FADE + guest::FADE_RATE, f(5.0f)},
+    {"string banks", guest::UI_BANK_COUNT, 0xa4},
+    {"screen tint", guest::TINT_RED, 128},
+    {"refraction sphere", guest::C_ACTIVE, 0, 1},
+    {"distortion patches", guest::F_PATCH_COUNT, 0},
+    {"save area", guest::MCF_AREA_SIZE, 0xa0},
+    {"save slots", guest::MCF_SLOT_COUNT, 0xa8},
+    {"save slot size", guest::MCF_SLOT_SIZE, 0xac},
+    {"save name", guest::MCF_NAME, 0xb0},
+    {"save word 0", guest::MCF_WORD0, 0xb4},
+    {"save word 1", guest::MCF_WORD1, 0xb8},
+    {"save extra 1", guest::MCF_EXTRA1, 0xbc},
+    {"save extra 2", guest::MCF_EXTRA2, 0xc0},
+};
+// What the renderers' start-up sets before the hook, and after it.
+const ModuleWord RENDERERS[] = {
+    {"light table", guest::LIGHT_ACTIVE_HEAD, 0},
+    {"ribbon trails", guest::M_LIST_COUNT, 0},
+    {"capture dome", guest::H_DURATION, f(-1.0f)},
+    {"camera dome", guest::N_REQUEST_COUNT, 0},
+    {"screen jitter", guest::E_PERIOD, 0},
+    {"colour flash", guest::G_DURATION, f(5.0f)},
+    {"environment sway", guest::ENV_SWAY_ROLL, f(0.0f)},
+};
+const ModuleWord RENDERERS_AFTER_HOOK[] = {{"screen blend", guest::N_BLEND_AMOUNT, f(0.0f)}};
+
+class AppBase : public iop_system_test::IopSystemTest {
  protected:
   void SetUp() override {
-    SystemTest::SetUp();
+    IopSystemTest::SetUp();
+    link_up();
     put_u32(APP, GAME_TABLE);
     for (u32 slot = 36; slot <= 60; slot += 4) {
       put_u32(GAME_TABLE + slot, HOOKS + slot);
       record(HOOKS + slot, "hook" + std::to_string(slot), 1);
     }
-    const std::pair<u32, const char*> engine[] = {
-        {MOVIE_MODULE_INIT, "movie_module_init"}, {SOUND_INIT, "sound_init"},
-        {TEXT_SYSTEM_INIT, "text_system_init"}, {FXR_OVERLAY_INIT, "fxr_overlay_init"},
-        {VU1DRAW_L_INIT, "vu1draw_l_init"}, {FXR_MODULE_INIT, "fxr_module_init"},
-        {UI_STATE_CLEAR, "ui_state_clear"}, {VU1DRAW_C_INIT, "vu1draw_c_init"},
-        {VU1DRAW_F_INIT, "vu1draw_f_init"}, {RLIST_INIT, "rlist_init"},
-        {VU1DRAW_M_INIT, "vu1draw_m_init"}, {VU1DRAW_H_INIT, "vu1draw_h_init"},
-        {VU1DRAW_N_INIT, "vu1draw_n_init"}, {VU1DRAW_E_INIT, "vu1draw_e_init"},
-        {VU1DRAW_G_INIT, "vu1draw_g_init"}, {DRAW_METHOD_INIT, "draw_method_init"},
-        {VU1DRAW_N_CLEAR, "vu1draw_n_clear"},
-        {SEQ_TABLE_CLEAR, "seq_table_clear"}, {SOUND_STOP, "sound_stop"},
-        {MOVIE_MODULE_STOP, "movie_module_stop"}, {DRAW_VU1_RENDER_A, "draw_vu1_render_a"}};
-    for (auto [address, name] : engine) record(address, name);
-    const std::pair<u32, const char*> one_word[] = {
-        {UI_STRING_BANKS_INIT, "ui_string_banks_init"}, {MCFLOW_SET_SIZE1, "mcflow_set_size1"},
-        {MCFLOW_SET_SIZE2, "mcflow_set_size2"}, {MCFLOW_SET_SIZE3, "mcflow_set_size3"},
-        {MCFLOW_SET_PARAM1, "mcflow_set_param1"}, {MCFLOW_SET_PARAM2, "mcflow_set_param2"},
-        {SEQ_TABLE_LOAD, "seq_table_load"}};
-    for (auto [address, name] : one_word) record(address, name, 1, 1);
-    record(MCFLOW_INIT, "mcflow_init", 3);
+  }
+
+  void plant(std::span<const ModuleWord> words) {
+    for (const ModuleWord& w : words)
+      w.bytes == 1 ? put_u8(w.address, u8(MARKER)) : put_u32(w.address, MARKER);
+  }
+  u32 word(const ModuleWord& w) { return w.bytes == 1 ? get_u8(w.address) : get_u32(w.address); }
+  void expect_set(std::span<const ModuleWord> words) {
+    for (const ModuleWord& w : words) EXPECT_EQ(word(w), w.value) << w.what;
+  }
+  void expect_planted(std::span<const ModuleWord> words) {
+    for (const ModuleWord& w : words)
+      EXPECT_EQ(word(w), w.bytes == 1 ? u32(u8(MARKER)) : MARKER) << w.what << " not yet";
+  }
+  // The hook at `slot` also runs `check` when it is called.
+  void on_hook(u32 slot, std::function<void()> check) {
+    on_call(HOOKS + slot, [this, slot, check](GuestContext&) {
+      calls.push_back("hook" + std::to_string(slot));
+      check();
+    });
   }
 
   // Plants a loaded script image and a routine player that has run: the script machine's unload
@@ -59,14 +119,6 @@ class AppBase : public SystemTest {
   void plant_script_state() {
     put_u32(guest::SCRIPT_IMAGE, 0x700000);
     put_u32(guest::ROUTINE_PLAYER + guest::RPLAYER_SERIAL, 77);
-  }
-  std::string script_state() {
-    return " image=" + std::to_string(get_u32(guest::SCRIPT_IMAGE) != 0) +
-           " serial=" + std::to_string(get_u32(guest::ROUTINE_PLAYER + guest::RPLAYER_SERIAL));
-  }
-  // `name` as a stand-in that also notes the script state it finds.
-  void record_with_script_state(u32 address, const std::string& name) {
-    on_call(address, [this, name](GuestContext&) { calls.push_back(name + script_state()); });
   }
 };
 
@@ -82,35 +134,32 @@ TEST_F(AppBase, ConstructSetsTheBaseTableAndClearsTheMovieFlag) {
 
 TEST_F(AppBase, StartRunsTheEngineStartUpsAroundItsHookAndLocksTheTopOfTheHeap) {
   for (u8 movie : {u8(0), u8(7)}) {
+    SCOPED_TRACE(int(movie));
     calls.clear();
     put_words(PARAMS, {0xa0, 0xa4, 0xa8, 0xac, 0xb0, 0xb4, 0xb8, 0xbc, 0xc0});
     put_u8(PARAMS + 36, movie);
     call<u32>(HEAP_INIT);
     plant_script_state();
-    record_with_script_state(TEXT_SYSTEM_INIT, "text_system_init");
-    record_with_script_state(FXR_OVERLAY_INIT, "fxr_overlay_init");
+    plant(STARTED);
+    put_u32(guest::MOVIE_ARENA_SIZE, MARKER);
+    // The hook comes after the sound manager's start-up and before the text module's.
+    on_hook(40, [this] {
+      EXPECT_EQ(get_u32(guest::SOUND_MANAGER + guest::SM_NEXT_SERIAL), 1u);
+      expect_planted(std::span(STARTED).subspan(2));
+    });
     put_u8(HEAP_TOP_LOCK, 0);  // nothing else ever unlocks it
     ASSERT_NE(call<u32>(HEAP_ALLOC_TOP, 64u, 16u), 0u);  // the top serves requests before start-up
+    testing::internal::CaptureStderr();
     call<u32>(START, APP, PARAMS);
-    std::vector<std::string> expected = {"sound_init",
-                                         "hook40(399508)",
-                                         // the script image unloaded, the routine player reset
-                                         "text_system_init image=1 serial=77",
-                                         "fxr_overlay_init image=0 serial=1",
-                                         "vu1draw_l_init",
-                                         "fxr_module_init",
-                                         "ui_string_banks_init(a4)",
-                                         "ui_state_clear",
-                                         "vu1draw_c_init",
-                                         "vu1draw_f_init",
-                                         "mcflow_init(a8,ac,a0)",
-                                         "mcflow_set_size1(b0)",
-                                         "mcflow_set_size2(b4)",
-                                         "mcflow_set_size3(b8)",
-                                         "mcflow_set_param1(bc)",
-                                         "mcflow_set_param2(c0)"};
-    if (movie) expected.insert(expected.begin(), "movie_module_init");
-    EXPECT_EQ(calls, expected) << int(movie);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(calls, (std::vector<std::string>{"hook40"}));
+    expect_set(STARTED);
+    EXPECT_NE(get_u32(guest::SIL_CLIENT + 36), 0u) << "the sound module bound";
+    // The movie module starts only with the flag: its arena taken from the top of the heap.
+    EXPECT_EQ(get_u32(guest::MOVIE_ARENA_SIZE), movie != 0 ? guest::MOVIE_ARENA_BYTES : MARKER);
+    // The script image unloaded and the routine player reset.
+    EXPECT_EQ(get_u32(guest::SCRIPT_IMAGE), 0u);
+    EXPECT_EQ(get_u32(guest::ROUTINE_PLAYER + guest::RPLAYER_SERIAL), 1u);
     EXPECT_EQ(get_u8(APP + 4), movie);
     for (u32 size : {0u, 16u, 4096u}) EXPECT_EQ(call<u32>(HEAP_ALLOC_TOP, size, 16u), 0u) << size;
   }
@@ -118,14 +167,21 @@ TEST_F(AppBase, StartRunsTheEngineStartUpsAroundItsHookAndLocksTheTopOfTheHeap) 
 
 TEST_F(AppBase, InitRenderersCallsItsHookBetweenTheModuleStartUps) {
   plant_script_state();
-  record_with_script_state(HOOKS + 44, "hook44");
-  record_with_script_state(VU1DRAW_N_CLEAR, "vu1draw_n_clear");
+  plant(RENDERERS);
+  plant(RENDERERS_AFTER_HOOK);
+  put_u32(guest::LIGHT_FREE_HEAD, MARKER);
+  on_hook(44, [this] {
+    expect_set(RENDERERS);
+    expect_planted(RENDERERS_AFTER_HOOK);
+    EXPECT_EQ(get_u32(guest::ROUTINE_PLAYER + guest::RPLAYER_SERIAL), 77u) << "not started yet";
+  });
   call<u32>(INIT_RENDERERS, APP);
+  EXPECT_EQ(calls, (std::vector<std::string>{"hook44"}));
+  expect_set(RENDERERS_AFTER_HOOK);
+  EXPECT_NE(get_u32(guest::LIGHT_FREE_HEAD), MARKER);  // the free lights chained
   // The routine player starts again between the hook and the last renderer; the image stays.
-  EXPECT_EQ(calls, (std::vector<std::string>{"rlist_init", "vu1draw_m_init", "vu1draw_h_init",
-                                             "vu1draw_n_init", "vu1draw_e_init", "vu1draw_g_init",
-                                             "draw_method_init", "hook44 image=1 serial=77",
-                                             "vu1draw_n_clear image=1 serial=1"}));
+  EXPECT_EQ(get_u32(guest::ROUTINE_PLAYER + guest::RPLAYER_SERIAL), 1u);
+  EXPECT_EQ(get_u32(guest::SCRIPT_IMAGE), 0x700000u);
 }
 
 TEST_F(AppBase, Forward48PassesEveryArgumentAndTheHookResult) {
@@ -145,13 +201,9 @@ TEST_F(AppBase, Forward48PassesEveryArgumentAndTheHookResult) {
 TEST_F(AppBase, BeginWorldLoadsTheSceneUnlessSkippedThenBindsAndCallsItsHook) {
   struct Case {
     u32 skip;
-    std::vector<std::string> expected;
+    bool loads;
   };
-  const Case cases[] = {
-      {0, {"seq_table_load(2a)", "seq_table_clear", "hook52(399508)"}},
-      {1, {"hook52(399508)"}},
-      {0x80000000, {"hook52(399508)"}},
-  };
+  const Case cases[] = {{0, true}, {1, false}, {0x80000000, false}};
   // Binding with a resolver and a bind callback, and static instances none of which names an
   // object: it succeeds and binds nothing.
   constexpr u32 STATICS = 0x700000;
@@ -161,9 +213,13 @@ TEST_F(AppBase, BeginWorldLoadsTheSceneUnlessSkippedThenBindsAndCallsItsHook) {
   put_u32(guest::SCRIPT_STATICS, STATICS);
   put_u32(STATICS, 0);
   for (const Case& k : cases) {
+    SCOPED_TRACE(k.skip);
     calls.clear();
+    put_u32(guest::SEQ_TABLE, MARKER);
+    // The scene module is started (its slot table from the heap) before the hook.
+    on_hook(52, [this, k] { EXPECT_EQ(get_u32(guest::SEQ_TABLE) != MARKER, k.loads); });
     call<u32>(BEGIN_WORLD, APP, 0x2au, k.skip);
-    EXPECT_EQ(calls, k.expected) << k.skip;
+    EXPECT_EQ(calls, (std::vector<std::string>{"hook52"}));
   }
 }
 
@@ -175,23 +231,36 @@ TEST_F(AppBase, BeginWorldStopsTheGameWhenTheScriptStaticsCannotBeBound) {
 }
 
 TEST_F(AppBase, StopMediaAndFrameCallTheirHooksLast) {
-  call<u32>(STOP_MEDIA, APP);
-  EXPECT_EQ(calls, (std::vector<std::string>{"sound_stop", "movie_module_stop", "hook56(399508)"}));
-
-  calls.clear();
-  std::vector<f32> steps;
-  on_call(RLIST_FRAME, [&](GuestContext& c) {
-    calls.push_back("rlist_frame");
-    steps.push_back(c.fpr[12].f);
+  put_u32(guest::MOVIE_EVENT_RECORD, MARKER);
+  on_hook(56, [this] {
+    EXPECT_EQ(get_u32(guest::MOVIE_EVENT_RECORD), 0u) << "the movie module's IOP side started";
   });
+  call<u32>(STOP_MEDIA, APP);
+  EXPECT_EQ(calls, (std::vector<std::string>{"hook56"}));
+
+  // The frame steps the lights first: a light fading in has its timer advanced by the frame
+  // time (the update's cases by light kind: game data).
+  calls.clear();
+  put_words(guest::LIGHT_KIND_TABLE, {0x1ece00, 0x1ece80, 0x1ecf00, 0x1ecf00, 0x1ece00, 0x1ecf00,
+                                      0x1ecf00});
+  guest::light_init(ctx);
+  constexpr u32 DEF = 0x620000;
+  put_u32(DEF + guest::LD_KIND, 0);
+  put_f32(DEF + guest::LD_RADIUS, 10.0f);
+  put_f32(DEF + guest::LD_FADE_IN, 1.0f);
+  const s32 light = guest::light_alloc(ctx, DEF);
+  ASSERT_GE(light, 0);
+  const u32 entry = guest::light_entry(ctx, light);
+  std::vector<f32> steps;
   on_call(HOOKS + 60, [&](GuestContext& c) {
     calls.push_back("hook60");
     EXPECT_EQ(reg_u32(c, R_A0), APP);
+    EXPECT_EQ(get_f32(entry + guest::LE_TIMER), 0.0166f) << "the lights first";
     steps.push_back(c.fpr[12].f);
   });
   call<u32>(FRAME, APP, 0.0166f);
-  EXPECT_EQ(calls, (std::vector<std::string>{"rlist_frame", "hook60", "hook36(399508)"}));
-  EXPECT_EQ(steps, (std::vector<f32>{0.0166f, 0.0166f}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"hook60", "hook36(399508)"}));
+  EXPECT_EQ(steps, (std::vector<f32>{0.0166f}));
 }
 
 // The display change runs on the real display: the mode applied (the GS reset, the Surfaces laid
@@ -201,10 +270,8 @@ class AppDisplay : public draw2d_test::Draw2dTest {
   void SetUp() override {
     Draw2dTest::SetUp();
     blanks.start(ctx);
-    on_call(DRAW_VU1_RENDER_A, [this](GuestContext&) { calls.push_back("draw_vu1_render_a"); });
   }
   EngineBlanks blanks;
-  std::vector<std::string> calls;
 };
 
 TEST_F(AppDisplay, DisplayChangedReappliesTheDisplayAndUpdatesTheFrameTimerTwice) {
@@ -223,7 +290,10 @@ TEST_F(AppDisplay, DisplayChangedReappliesTheDisplayAndUpdatesTheFrameTimerTwice
   EXPECT_EQ(get_u32(LOG_VISIBLE), (512u - 32u) / 10u - 3u);
   EXPECT_EQ(get_u32(guest::DRAW2D_CLIP_X1), get_u32(guest::DISP_WIDTH) - 1);
   EXPECT_EQ(get_u32(guest::DRAW2D_CLIP_Y1), 511u);
-  EXPECT_EQ(calls, (std::vector<std::string>{"draw_vu1_render_a"}));
+  // The VU1 draw blocks built again: each channel packet's second register is FRAME_1.
+  for (u32 k = 0; k < 3; ++k)
+    EXPECT_EQ(get_u64(guest::DRAW_VU1_CHANNEL_PACKETS + guest::DRAW_VU1_CHANNEL_PACKET_BYTES * k + 24),
+              0x4cu) << k;
   // The first update took the horizontal blanks, at PAL's line rate.
   EXPECT_EQ(get_f32(LINES_FIELD), 312.0f);
   EXPECT_EQ(get_f32(REAL_S), fpu_div(1310.0f, fpu_mul(312.0f, 50.0f)));

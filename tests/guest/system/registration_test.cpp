@@ -192,11 +192,14 @@ const Entry ENTRIES[] = {
     {0x1aed80, guest::stream_read_bool_entry},
     {0x1aedd0, guest::stream_read_string_entry},
     {0x1d7d70, guest::app_base_construct_entry},
-    {0x1d7d90, guest::app_start_entry, app_object},
+    // The start-up binds the sound module on the IOP side, the world's start takes the scene
+    // module's table from the heap and the media stop sends the sound reset to the IOP:
+    // app_base_test runs them on a machine that has those.
+    {0x1d7d90, guest::app_start_entry, app_object, false},
     {0x1d7e80, guest::app_init_renderers_entry, app_object},
     {0x1d7f10, guest::app_forward_48_entry, app_object},
-    {0x1d7f20, guest::app_begin_world_entry, app_object},
-    {0x1d7fb0, guest::app_stop_media_entry, app_object},
+    {0x1d7f20, guest::app_begin_world_entry, app_object, false},
+    {0x1d7fb0, guest::app_stop_media_entry, app_object, false},
     {0x1d8000, guest::app_frame_entry, app_object},
     {0x1d8060, guest::app_display_changed_entry},
     {0x1aeea0, guest::fsm_construct_entry},
@@ -227,25 +230,14 @@ const Entry ENTRIES[] = {
     {0x1b8b80, guest::task_draw_overlay_entry},
 };
 
-// Routines not translated yet that the entries call, as stand-ins returning 0.
-const u32 CALLEES[] = {
-    system_test::SEQ_TABLE_LOAD, system_test::SEQ_TABLE_CLEAR,
-    system_test::COND_TREE_EVAL, system_test::TEXT_SYSTEM_INIT, system_test::RLIST_INIT,
-    system_test::RLIST_FRAME, system_test::DRAW_VU1_RENDER_A, system_test::DRAW_METHOD_INIT,
-    system_test::VU1DRAW_C_INIT, system_test::VU1DRAW_E_INIT, system_test::VU1DRAW_F_INIT,
-    system_test::VU1DRAW_G_INIT, system_test::VU1DRAW_H_INIT, system_test::VU1DRAW_L_INIT,
-    system_test::VU1DRAW_M_INIT, system_test::VU1DRAW_N_INIT, system_test::VU1DRAW_N_CLEAR,
-    system_test::SOUND_INIT, system_test::SOUND_STOP, system_test::FXR_OVERLAY_INIT,
-    system_test::FXR_MODULE_INIT, system_test::MCFLOW_INIT, system_test::MCFLOW_SET_SIZE1,
-    system_test::MCFLOW_SET_SIZE2, system_test::MCFLOW_SET_SIZE3, system_test::MCFLOW_SET_PARAM1,
-    system_test::MCFLOW_SET_PARAM2, system_test::MOVIE_MODULE_INIT, system_test::MOVIE_MODULE_STOP,
-    system_test::UI_STRING_BANKS_INIT, system_test::UI_STATE_CLEAR, HOOK};
+// A recorder for the game's hooks (its class table, game data), returning 0.
+const u32 CALLEES[] = {HOOK};
 
 // The draw task, the fade and the display change run on the real display, with blanks paced.
 using Registration = draw_task_test::DrawTaskTest;
 
-// Every routine is bound at its entry and runs through ps2_call on a zeroed object, with
-// stand-ins for the routines not translated that it calls.
+// Every routine is bound at its entry and runs through ps2_call on a zeroed object, into the
+// real callees.
 TEST_F(Registration, EveryEntryRunsThroughPs2Call) {
   for (u32 callee : CALLEES) on_call(callee, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
   system_test::EngineBlanks blanks;

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "guest/script_natives/script_natives.h"
 #include "guest/tables/tables.h"
 #include "tests/guest/system/system_test_data.h"
 
@@ -84,11 +85,11 @@ class StateRunner : public SystemTest {
     on_call(HANDLER_UPDATE, [this](GuestContext& c) {
       calls.push_back("update time " + std::to_string(get_f32(reg_u32(c, R_A1) + TIME)));
     });
-    // The condition of a transition holds when the first node word is non-zero.
-    on_call(COND_TREE_EVAL, [this](GuestContext& c) {
-      EXPECT_EQ(reg_u32(c, R_A0), CONTEXT);
-      reg_set_u32(c, R_V0, get_u32(reg_u32(c, R_A1)) != 0 ? 1 : 0);
-    });
+    // Transition conditions are one-leaf trees over the runner's condition context, a byte
+    // array of 64 flags; the evaluator's cases by node kind are game data.
+    put_words(guest::COND_HANDLERS, {0x1aeb30, 0x1aeb40, 0x1aeb50, 0x1aeb10, 0x1aeb20, 0x1aeb00,
+                                     0x1aeb60, 0x1aeb70});
+    put_u32(CONTEXT, 64);
     put_u32(guest::TABLE21_SELECTED, 0);  // no selected record of table 21
   }
 
@@ -117,7 +118,8 @@ class StateRunner : public SystemTest {
     put_u32(t + 8, u32(targets.size()));
     put_u32(t + 12, TARGETS + 0x100 * k);
     put_u32(t + 24, 0);
-    put_u32(t + 28, holds ? 1 : 0);
+    put_u16(t + 28, u16(k << 7));  // node 0: the leaf of flag k
+    put_u8(CONTEXT + 8 + k, holds ? 1 : 0);
     u32 n = 0;
     for (const Target& g : targets) {
       const u32 at = TARGETS + 0x100 * k + 12 * n++;

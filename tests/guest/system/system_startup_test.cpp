@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "guest/display/display.h"
+#include "guest/game_state/game_state.h"
 #include "guest/oslib/oslib.h"
 #include "guest/oslib/oslib_io.h"
 #include "guest/render/render.h"
 #include "tests/guest/system/draw_task_test_support.h"
+#include "tests/guest/game_state/card_manager_cases.h"
 #include "tests/guest/system/iop_test_support.h"
 
 namespace system_startup_test {
@@ -30,7 +32,6 @@ constexpr u32 LOG_OVERLAY_OFF = 0x373860, RANDOM_SEED = 0x3991bc, T0_COUNT = 0x1
 constexpr u32 MODE_SCALE_DONE = 0x399998;
 constexpr u32 TASK_RUNNING = 0x3bb5f0, TASK_OVERLAY = 0x3bb5f1, TASK_CALLBACK = 0x3bb5d4;
 constexpr u32 VALUES = 0x250000;  // values of the planted named variables, below the heap
-constexpr u32 SAVE_MC_INIT = 0x1d6160;  // not translated
 constexpr u32 MODE_TABLE = 0x3734a0, SETTINGS = 0x3bac50, RATE_LIMIT = 0x3cde10;
 constexpr u32 RECORDER_MODE = 0x3991e0, ROOT_TEXT = 0x200000, IRQ_IDS = 0x3991f0;
 constexpr u32 VU0_TABLE = 0x35d100, VU0_TABLE_DONE = 0x399b40, VU0_TABLE_SELECT_STATE = 0x399b3c;
@@ -73,15 +74,16 @@ class SystemStartup : public DrawTaskTest, protected test::IopWorld {
       reg_set_u32(c, R_V0, 0);
     });
     on_call(STARTUP_FN, [this](GuestContext&) { calls.push_back("startup_function"); });
-    on_call(SAVE_MC_INIT, [this](GuestContext& c) {
-      calls.push_back("save_mc_init(" + hex(reg_u32(c, R_A0)) + "," + hex(reg_u32(c, R_A1)) + "," +
-                      hex(reg_u32(c, R_A2)) + ")");
-    });
     on_call(DRAW_CALLBACK, [this](GuestContext&) { ++callback_frames; });
 
     put_words(PARAMS, {STARTUP_FN, DRAW_CALLBACK, 0x1234});
     put_u32(CONFIG_ASPECT, 2);
     put_string(CONFIG_SAVE_NAME, "SAVEDIR");
+    // The save manager's game data: its states' code and the formats of the save's names and
+    // of the icon title's parts.
+    game_state_test::plant_card_manager_cases();
+    put_string(0x3809d0, "%s");
+    put_string(guest::SAVE_TITLE_FORMAT, "%s");
     records(2);
     for (u32 i = 0; i < 8; ++i) put_string(MODULE_NAMES + 8 * i, "MOD" + std::to_string(i));
     put_string(TEXT_RECORD, "record");
@@ -140,6 +142,14 @@ class SystemStartup : public DrawTaskTest, protected test::IopWorld {
     SetUp();
   }
 
+  // The save manager as its start-up leaves it, with the configuration's save name and its first
+  // record's two texts.
+  void expect_save_manager_set_up() {
+    EXPECT_EQ(get_string(guest::SAVE_DIR_NAME, 32), "SAVEDIR");
+    EXPECT_EQ(get_string(guest::SAVE_TITLE_PART1, 32), "first0");
+    EXPECT_EQ(get_string(guest::SAVE_TITLE_PART2, 32), "second0");
+    EXPECT_EQ(get_u32(guest::SMC_STATE), guest::SMC_IDLE);
+  }
   // The calls between the first call `from` and the next call `to` (both left out).
   std::vector<std::string> between(const std::string& from, const std::string& to) {
     auto a = std::find(calls.begin(), calls.end(), from);
@@ -196,8 +206,10 @@ TEST_F(SystemStartup, BringsTheServicesUpInOrder) {
                        "dmapkt_wait(3cfe80)", "dmapkt_set(3cfe80,0)", "dmapkt_set(3cff00,0)",
                        "startup_function", "dmapkt_get(3cfe80)", "dmapkt_set(3cfe80,1)",
                        "dmapkt_set(3cff00,1)", "dmapkt_wait(3cff00)", "dmapkt_wait(3cfe80)",
-                       "save_mc_init(38073c,380764,380784)", "pad_select(0)", "port_open(0)",
-                       "port_open(1)"}));
+                       "pad_select(0)", "port_open(0)", "port_open(1)"}));
+  // The save manager set up after the draw task, before the pads: the save's directory and the
+  // icon title from the configuration's name and first record, its first card check run out.
+  expect_save_manager_set_up();
   // The IOP link: rebooted, the eight modules loaded in order, KvIOP bound, the file service up.
   const std::vector<std::string> lines = log_lines();
   std::vector<std::string> modules;
@@ -292,7 +304,7 @@ TEST_F(SystemStartup, StartupRecordsAreAddedUpToTheCountAndTheRoom) {
     EXPECT_EQ(get_u32(SETTINGS + 4), 0x65u);  // the configuration's ids: the first record's
     EXPECT_EQ(get_u32(SETTINGS + 8), 0x65u);
     EXPECT_EQ(get_u32(SETTINGS + 12), 0x65u);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "save_mc_init(38073c,380764,380784)"), 1);
+    expect_save_manager_set_up();
     const std::vector<std::string> adds = settings_records();
     ASSERT_EQ(adds.size(), added);
     if (added > 0) {
@@ -329,22 +341,26 @@ TEST_F(SystemStartup, TransferRateAndRecorderModeComeFromNamedVariables) {
 TEST_F(SystemStartup, TheProgressiveVariableRestartsTheDrawTaskAroundTheModeChange) {
   start_up("PROGRESSIVE 0\n");
   EXPECT_EQ(get_u8(guest::DISP_PROGRESSIVE), 0);
-  EXPECT_EQ(between("save_mc_init(38073c,380764,380784)", "pad_select(0)"), std::vector<std::string>{});
+  // After the draw task's start (the start-up function's turn) nothing but the save manager's
+  // set-up comes before the pads.
+  const std::vector<std::string> draw_task = {"dmapkt_get(3cfe80)", "dmapkt_set(3cfe80,1)",
+                                              "dmapkt_set(3cff00,1)", "dmapkt_wait(3cff00)",
+                                              "dmapkt_wait(3cfe80)"};
+  EXPECT_EQ(between("startup_function", "pad_select(0)"), draw_task);
 
   restart();
   start_up("PROGRESSIVE 2\n");
   // The draw task stopped (its waits, the kick mode given back), the mode applied (the display
   // blanked and reset in progressive mode), the task started again.
-  EXPECT_EQ(between("save_mc_init(38073c,380764,380784)", "pad_select(0)"),
-            (std::vector<std::string>{"dmapkt_wait(3cff00)", "dmapkt_wait(3cfe80)",
-                                      "dmapkt_set(3cfe80,0)", "dmapkt_set(3cff00,0)",
-                                      "dmapkt_wait(3cff00)", "dmapkt_wait(3cfe80)",
-                                      "dmapkt_wait(3cff00)", "dmapkt_wait(3cfe80)",
-                                      "dmapkt_get(3cfe80)", "dmapkt_wait(3cff00)",
-                                      "dmapkt_wait(3cfe80)", "dmapkt_set(3cfe80,0)",
-                                      "dmapkt_set(3cff00,0)", "dmapkt_get(3cfe80)",
-                                      "dmapkt_set(3cfe80,1)", "dmapkt_set(3cff00,1)",
-                                      "dmapkt_wait(3cff00)", "dmapkt_wait(3cfe80)"}));
+  std::vector<std::string> restarted = draw_task;
+  for (const char* call : {"dmapkt_wait(3cff00)", "dmapkt_wait(3cfe80)", "dmapkt_set(3cfe80,0)",
+                           "dmapkt_set(3cff00,0)", "dmapkt_wait(3cff00)", "dmapkt_wait(3cfe80)",
+                           "dmapkt_wait(3cff00)", "dmapkt_wait(3cfe80)", "dmapkt_get(3cfe80)",
+                           "dmapkt_wait(3cff00)", "dmapkt_wait(3cfe80)", "dmapkt_set(3cfe80,0)",
+                           "dmapkt_set(3cff00,0)", "dmapkt_get(3cfe80)", "dmapkt_set(3cfe80,1)",
+                           "dmapkt_set(3cff00,1)", "dmapkt_wait(3cff00)", "dmapkt_wait(3cfe80)"})
+    restarted.push_back(call);
+  EXPECT_EQ(between("startup_function", "pad_select(0)"), restarted);
   EXPECT_EQ(get_u8(guest::DISP_PROGRESSIVE), 1);
   EXPECT_EQ(get_u8(TASK_RUNNING), 1);
   EXPECT_EQ(get_u32(TASK_FADE), 2u);  // risen again

@@ -43,23 +43,6 @@ inline void show_log_and_leave(int) {
 // The kernel library's thread request server, started by its system initialisation.
 constexpr u32 OS_THREAD_REQ_INIT = 0x10a0b8, OS_THREAD_SERVER_ID = 0x3576b0;
 
-// Engine and game routines the application class and the start-up call by guest address, as they
-// are not translated.
-constexpr u32 SAVE_MC_INIT = 0x1d6160;
-constexpr u32 SEQ_TABLE_LOAD = 0x1d80b0, SEQ_TABLE_CLEAR = 0x1d8220;
-constexpr u32 COND_TREE_EVAL = 0x1aea50;
-constexpr u32 TEXT_SYSTEM_INIT = 0x1e31b0, RLIST_INIT = 0x1ec960, RLIST_FRAME = 0x1ecd60;
-constexpr u32 DRAW_VU1_RENDER_A = 0x220fc0, DRAW_METHOD_INIT = 0x22d180;
-constexpr u32 VU1DRAW_C_INIT = 0x254510, VU1DRAW_E_INIT = 0x255910, VU1DRAW_F_INIT = 0x256250;
-constexpr u32 VU1DRAW_G_INIT = 0x258dc0, VU1DRAW_H_INIT = 0x259170, VU1DRAW_L_INIT = 0x260ab0;
-constexpr u32 VU1DRAW_M_INIT = 0x260b90, VU1DRAW_N_INIT = 0x262060, VU1DRAW_N_CLEAR = 0x262e40;
-constexpr u32 SOUND_INIT = 0x2659a0, SOUND_STOP = 0x265a50;
-constexpr u32 FXR_OVERLAY_INIT = 0x272310, FXR_MODULE_INIT = 0x2742b0;
-constexpr u32 MCFLOW_INIT = 0x273910, MCFLOW_SET_SIZE1 = 0x273a60, MCFLOW_SET_SIZE2 = 0x273a80;
-constexpr u32 MCFLOW_SET_SIZE3 = 0x273a90, MCFLOW_SET_PARAM1 = 0x273f30, MCFLOW_SET_PARAM2 = 0x273f40;
-constexpr u32 MOVIE_MODULE_INIT = 0x28f4e0, MOVIE_MODULE_STOP = 0x28f5a0;
-constexpr u32 UI_STRING_BANKS_INIT = 0x290970, UI_STATE_CLEAR = 0x293060;
-
 // A little over one period of the run-time's vertical blank.
 constexpr int64_t FRAME_NS = 16683351;
 // Where the tests' own kernel calls (`guest::os_syscall32`) say they come from.

@@ -1,3 +1,4 @@
+#include "tests/guest/sound/sound_fixture.h"
 #include "tests/guest/tables/tables_fixture.h"
 
 namespace tables_test {
@@ -5,8 +6,15 @@ namespace cat19_test {
 
 constexpr u32 COL_ID = 0x3696b8, COL_BANK = 0x3696c0, COL_EVENT = 0x3696c8;
 
-class Category19 : public TablesTest {
+// On the real sound manager, with banks 1 and 2 ready (their events: game data).
+class Category19 : public sound_test::SoundFixture<TablesTest> {
  protected:
+  void SetUp() override {
+    SoundFixture::SetUp();
+    for (u32 bank : {1u, 2u})
+      ready_bank(bank, {{.id = 12, .kind = sound_test::K_PLAIN},
+                        {.id = 40, .kind = sound_test::K_PLAIN}});
+  }
   // Sounds {id, bank, event}; a negative id leaves the id column out.
   void load_sounds(std::initializer_list<std::array<s32, 3>> sounds) {
     ImageBuilder b;
@@ -17,7 +25,14 @@ class Category19 : public TablesTest {
     }
     ASSERT_EQ(load(LOAD_19, b), 1u);
   }
-  SoundPost post(s32 bank, s32 event) { return {0, 0, bank, event, 0}; }
+  using Played = std::vector<std::pair<u32, u32>>;  // {bank, event} of each sound started
+  // The volumes and position of the request the last sound was started with: 0 dB, not placed.
+  void expect_plain_request() {
+    const u32 r = guest::sound_instance_at(sound_test::M, active_instances() - 1);
+    EXPECT_EQ(get_f32(r + guest::SI_EVENT_VOLUME_L), 0.0f);
+    EXPECT_EQ(get_f32(r + guest::SI_EVENT_VOLUME_R), 0.0f);
+    EXPECT_EQ(get_u8(r + guest::SI_FLAGS) & guest::SIF_POSITIONAL, 0u);
+  }
 };
 
 TEST_F(Category19, PlaysSoundsByIdAndSkipsEmptyOnes) {
@@ -27,7 +42,8 @@ TEST_F(Category19, PlaysSoundsByIdAndSkipsEmptyOnes) {
   // The stack bytes of the request hold garbage the routine must overwrite.
   for (u32 i = 0; i < 64; i += 4) put_u32(reg_u32(ctx, R_SP) - 64 + i, 0xffffffff);
   for (s32 id : {0, 3, 5, 6, 77}) call<void>(PLAY_SOUND, id);
-  EXPECT_EQ(posts, (std::vector<SoundPost>{post(2, 40)}));  // the first record with id 3
+  EXPECT_EQ(playing(), (Played{{2, 40}}));  // the first record with id 3
+  expect_plain_request();
   // A row without an id keeps -1, which table_find_19 matches like any other id.
   const u32 r4 = record(guest::TABLE19_RECORDS, 12, 4);
   EXPECT_EQ(call<u32>(FIND_19, -1), r4);
@@ -38,7 +54,7 @@ TEST_F(Category19, PlaysSoundsByIdAndSkipsEmptyOnes) {
 TEST_F(Category19, WidgetHookPlaysTheSoundOfTheNextId) {
   load_sounds({{5, 1, 12}});
   call<void>(get_u32(guest::UI_SOUND_HOOK), 4);
-  EXPECT_EQ(posts, (std::vector<SoundPost>{post(1, 12)}));
+  EXPECT_EQ(playing(), (Played{{1, 12}}));
 }
 
 TEST_F(Category19, UnloadClearsTheGlobalsButNotTheSlot) {
@@ -51,7 +67,7 @@ TEST_F(Category19, UnloadClearsTheGlobalsButNotTheSlot) {
   // Sounds asked for after the unload find nothing (the image is gone).
   EXPECT_EQ(call<u32>(FIND_19, 5), 0u);
   call<void>(PLAY_SOUND, 5);
-  EXPECT_TRUE(posts.empty());
+  EXPECT_TRUE(playing().empty());
   call<void>(HOOK_SET);
   EXPECT_EQ(get_u32(guest::UI_SOUND_HOOK), PLAY_SOUND_NEXT);
   call<void>(HOOK_CLEAR);

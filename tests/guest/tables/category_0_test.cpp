@@ -86,7 +86,7 @@ TEST_F(Category0, RowsFillTheirFields) {
   EXPECT_EQ(get_u32(record(0) + 96), F(1.5707964f)) << "degrees become radians";
   EXPECT_EQ(get_u32(record(0) + 104), F(-45.0f * 0.017453292f));
   EXPECT_EQ(get_u32(record(0) + 384), 0x80000001u);
-  EXPECT_EQ(bit_list_texts, (std::vector<std::string>{"0 31", ""}));
+  EXPECT_EQ(get_u32(record(1) + 384), 0u);  // no list: the parser's empty text
   // a name longer than its 32 bytes is cut, the next field untouched
   EXPECT_EQ(get_string(record(1) + 4), std::string(31, 'n'));
   EXPECT_EQ(get_u32(record(1) + 36), 0u);

@@ -64,7 +64,6 @@ TEST_F(Category1, ColoursMaskAndNames) {
                                           {52, 0},      {76, 5},       {80, 0},       {84, 0},
                                           {108, 0}};
   for (auto [offset, bits] : defaults) EXPECT_EQ(get_u32(r1 + offset), bits) << offset;
-  EXPECT_EQ(bit_list_texts, (std::vector<std::string>{"0 3 33", ""}));
 }
 
 TEST_F(Category1, FindByNameIgnoresCase) {

@@ -42,9 +42,6 @@ TEST_F(Category3, BitSetsComeFromTheirListColumns) {
   EXPECT_EQ(get_u32(record(2) + 156), 0x600u);
   EXPECT_EQ(get_u32(record(3) + 128), 0x200u);
   EXPECT_EQ(get_u32(record(3) + 156), 0u);
-  // the parser saw an empty text for every absent column but +156's
-  EXPECT_EQ(bit_list_texts.size(), 4u + 5u + 4u + 5u);
-  EXPECT_EQ(bit_list_texts[0], "");
 }
 
 TEST_F(Category3, DefaultsAndFields) {
@@ -73,12 +70,12 @@ TEST_F(Category3, DefaultsAndFields) {
 TEST_F(Category3, ListTextsAreCutToTheParserBuffer) {
   ImageBuilder b;
   std::string list;
-  while (list.size() < 400) list += "1 ";
+  while (list.size() < 254) list += "1 ";
+  list += "15 7 9";  // "1" is the 255th and last character read; "5", "7" and "9" are cut
   b.row().cell(col(COL_BITS_A), b.text(list));
   plant(b);
   ASSERT_EQ(call<u32>(LOAD_3, IMAGE), 1u);
-  ASSERT_FALSE(bit_list_texts.empty());
-  EXPECT_EQ(bit_list_texts[0].size(), 255u);
+  EXPECT_EQ(get_u32(record(0) + BITS[0]), 1u << 1);
 }
 
 }  // namespace category_3_test

@@ -1,6 +1,7 @@
 // What every category loader shares: the log lines, the header check, the layout check of the
 // image before anything is allocated, registration, the globals on a failure (the image global
 // set first, the rest kept), the overlap and row checks.
+#include "guest/tables/table_loader.h"
 #include "tests/guest/tables/tables_fixture.h"
 
 namespace tables_test {
@@ -199,35 +200,35 @@ TEST_F(CategoryGroups, RecordsOverlappingTheRowsAreRefused) {
 }
 
 // A row whose cell count changes under the load (memory written meanwhile overlaps the image)
-// ends the load where the row walk would leave the image. The bit-list parser, still called by
-// guest address, stands for such a write: its first call (in the first row) changes the second.
+// ends the load where the row walk would leave the image. The walk every loader runs its rows
+// through, with category 2's globals and id field; the first row's work stands for such a write
+// and changes the second row.
 TEST_F(CategoryGroups, RowChangedDuringTheLoadEndsIt) {
-  struct Case {
-    u32 entry, category, id_column, parser, records_global, record_size;
-    int parses_per_row;
-  };
-  const Case cases[] = {
-      {LOAD_2, 2, 0x36c0a0, PARSE_BIT_LIST, guest::TABLE2_RECORDS, 116, 2},
-      {LOAD_0, 0, 0x369fd8, PARSE_BIT_LIST_2, guest::TABLE0_RECORDS, 556, 1},
-      {LOAD_3, 3, 0x369410, PARSE_BIT_LIST, guest::TABLE3_RECORDS, 160, 4},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.category);
+  static constexpr guest::TableField ID[] = {guest::table_int_field(0, 0x36c0a0, -1)};
+  const guest::TableLoaderDesc loader{2, 116, guest::TABLE2_IMAGE, guest::TABLE2_RECORDS,
+                                      SCRATCH + 0x800, SCRATCH + 0x800, ID};
+  put_string(SCRATCH + 0x800, "load\n");
+  for (u32 count : {0x00100000u, 0x80000000u}) {  // past the image's rows; negative
+    SCOPED_TRACE(count);
     ImageBuilder b;
-    b.row().cellf(col(k.id_column), 1.0f);
-    b.row().cellf(col(k.id_column), 2.0f);
-    b.row().cellf(col(k.id_column), 3.0f);
+    b.row().cellf(col(0x36c0a0), 1.0f);
+    b.row().cellf(col(0x36c0a0), 2.0f);
+    b.row().cellf(col(0x36c0a0), 3.0f);
     const u32 second_row = IMAGE + 20 + 12;
     plant(b);
-    int parses = 0;
-    on_call(k.parser, [&](GuestContext& c) {
-      if (++parses == 1) put_u32(second_row, 0x00100000);  // a count past the image's rows
-      reg_set_u32(c, R_V0, 0);
-    });
-    EXPECT_EQ(call<u32>(k.entry, IMAGE), 0u);
-    EXPECT_EQ(slot_word(k.category, 0), IMAGE);  // registered with the rows read before
-    EXPECT_EQ(get_s32(record(k.records_global, k.record_size, 0)), 1);
-    EXPECT_EQ(parses, k.parses_per_row) << "the second row was never read";
+    guest::TableLoad load;
+    ASSERT_TRUE(guest::table_load_begin(ctx, loader, IMAGE, load));
+    std::vector<u32> ids;
+    const u32 result = guest::table_for_each_row(
+        ctx, loader, load, 0x13b000, [&](u32 record, u32 cells, s32 n) {
+          guest::table_read_fields(ctx, ID, record, cells, n, 2);
+          ids.push_back(get_u32(record));
+          if (ids.size() == 1) put_u32(second_row, count);
+          return true;
+        });
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(slot_word(2, 0), IMAGE);  // registered with the rows read before
+    EXPECT_EQ(ids, (std::vector<u32>{1}));  // the second row was never read
   }
 }
 

@@ -1,7 +1,7 @@
 // Set-up of the navigation mesh tests: a builder of mesh data blocks (regions with variants,
 // links, routing matrix, switches; next-edge tables computed from the neighbour triples), the
-// executable's signature text and log formats, a heap arena, a view object with an axis-aligned
-// frustum and the stand-in of the one-slot object table that hands it out.
+// executable's signature text and log formats, a heap arena, and a view object with an
+// axis-aligned frustum in slot 0 of the one-slot object table.
 #pragma once
 #include <array>
 #include <bit>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "guest/paths/paths.h"
 #include "guest/system/system.h"
 #include "guest/tables/nav_mesh.h"
 #include "tests/support/guest_fixture.h"
@@ -21,7 +22,7 @@ using test::Vec4;
 
 constexpr u32 HEADER = 0x400000, DATA = 0x400100, SIG_TEXT = 0x3a0000;
 constexpr u32 HEAP = 0x1000000, HEAP_FREE_WORD = 0xfffff0, HEAP_BYTES = 0x800000;
-constexpr u32 VIEW = 0x600000, OBJSLOT_GET = 0x146850;
+constexpr u32 VIEW = 0x600000;
 constexpr u32 FMT_SIGNATURE = 0x3692f0, FMT_VERSION = 0x369340;
 constexpr u32 START = 0x500000, GOAL = 0x500010, OUT_ANG = 0x500020, OUT_POS = 0x500030;
 constexpr u32 OUT_CLIMB = 0x500040, OUT = 0x500050, TMP = 0x500060;
@@ -213,10 +214,7 @@ class NavTest : public test::GuestTest {
     guest::heap_set_arena(ctx, HEAP, HEAP_FREE_WORD);
     put_u32(HEADER + 20, DATA);
     set_view(-1000.0f, 1000.0f);
-    on_call(OBJSLOT_GET, [this](GuestContext& c) {
-      ++objslot_calls;
-      reg_set_u32(c, R_V0, VIEW);
-    });
+    put_u32(guest::OBJSLOT_ENTRY0, VIEW);  // the view object in the one-slot object table
   }
 
   // The view volume: the box lo..hi on all three axes, as six planes, its bounding box and
@@ -256,7 +254,6 @@ class NavTest : public test::GuestTest {
     return lines;
   }
 
-  int objslot_calls = 0;
 };
 
 // A region of one strip. Its box holds the strip once lowered by 1.0 (as the box distance

@@ -27,7 +27,6 @@ TEST_F(NavHidden, RegionOutOfViewGivesItsNearestTriangle) {
   put_vec4(OUT, UNTOUCHED);
   EXPECT_EQ(call<u32>(RES_FIND_HIDDEN_NEAR, START, OUT, 0u), 1u);
   EXPECT_EQ(get_vec4(OUT), centroid(0, 4));
-  EXPECT_EQ(objslot_calls, 1) << "the default view";
 }
 
 TEST_F(NavHidden, RegionInViewGivesTheNearestHiddenCentroid) {
@@ -35,11 +34,11 @@ TEST_F(NavHidden, RegionInViewGivesTheNearestHiddenCentroid) {
   b.regions.push_back(strip_region(1, 5));  // x 0..50
   load(b);
   put_pos(START, 25, 5, 0);
+  put_u32(OBJSLOT_ENTRY0, 0);  // no default view: the given one is used
   // Everything in view: nothing found, out unchanged.
   put_vec4(OUT, UNTOUCHED);
   EXPECT_EQ(call<u32>(RES_FIND_HIDDEN_NEAR, START, OUT, VIEW), 0u);
   EXPECT_EQ(get_vec4(OUT), UNTOUCHED);
-  EXPECT_EQ(objslot_calls, 0) << "a view was given";
   // The view ends at x = 20: centroids 10.0 beyond it are hidden (squares 3 and 4, x >= 30);
   // the nearest of them to the position is triangle 7's.
   set_view_box({-100, -100, -100}, {20, 100, 100});
@@ -66,7 +65,6 @@ TEST_F(NavHidden, RecentTrianglesNewestFirst) {
   put_vec4(OUT, UNTOUCHED);
   EXPECT_EQ(call<u32>(RES_FIND_HIDDEN_RECENT, OUT), 0u) << "the ring is empty after a load";
   EXPECT_EQ(get_vec4(OUT), UNTOUCHED);
-  EXPECT_EQ(objslot_calls, 0);
   // Entries 39 (oldest), 0 and 1 (newest); the head at 2. The view ends at x = 20.
   set_view_box({-100, -100, -100}, {20, 100, 100});
   remember(39, region(0), 9);
@@ -75,7 +73,6 @@ TEST_F(NavHidden, RecentTrianglesNewestFirst) {
   put_u32(NAV_RING_HEAD, 2);
   EXPECT_EQ(call<u32>(RES_FIND_HIDDEN_RECENT, OUT), 1u);
   EXPECT_EQ(get_vec4(OUT), centroid(0, 8)) << "the newest hidden one";
-  EXPECT_EQ(objslot_calls, 2);
   // None hidden: the walk ends at the empty entry 38, out holds the last centroid examined.
   set_view(-1000.0f, 1000.0f);
   EXPECT_EQ(call<u32>(RES_FIND_HIDDEN_RECENT, OUT), 0u);

@@ -1,9 +1,8 @@
 // Shared set-up of the data-table tests: the executable's texts that the loaders read (signature,
-// log formats, default names, separators, prefixes, column names on first use), a heap arena,
-// stand-ins for the two routines that the loaders still call by guest address (the bit-list
-// parser of the state handlers and the sound request poster), a builder of table images, and
-// readers of the log ring and the registry. The registry, its header check and cell readers are
-// the real ones.
+// log formats, default names, separators, prefixes, column names on first use, the bit-list
+// parser's delimiters), a heap arena, and readers of the log ring and the registry; table images
+// are built with the test support's builder. The registry, its header check, cell readers and
+// the state handlers' bit-list parser are the real ones.
 #pragma once
 #include <algorithm>
 #include <array>
@@ -20,6 +19,7 @@
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/level_files.h"
 
 namespace tables_test {
 
@@ -27,8 +27,7 @@ constexpr u32 IMAGE = 0x400000, IMAGE2 = 0x480000, SCRATCH = 0x300000;
 constexpr u32 HEAP = 0x1000000, HEAP_FREE_WORD = 0xfffff0;
 constexpr u32 HEAP_BYTES = 0x800000;
 constexpr u32 SIGNATURE = 0x3698e0, DELIMITERS = 0x369940;
-constexpr u32 PARSE_BIT_LIST = 0x12a580, PARSE_BIT_LIST_2 = 0x12a600;
-constexpr u32 SOUND_PLAY = 0x266370;
+constexpr u32 BIT_LIST_DELIMITERS = 0x367130;
 
 // Entries of the registry and of categories 0, 3, 13 and 14.
 constexpr u32 TABLE_REGISTER = 0x13c9c0, TABLE_FIND = 0x13c840, TABLE_ROW_COUNT = 0x13c7d0;
@@ -91,74 +90,8 @@ inline constexpr Text TEXTS[] = {
 
 inline u32 F(f32 v) { return std::bit_cast<u32>(v); }
 
-// The fields of a SoundRequest that table_play_sound fills.
-struct SoundPost {
-  u32 volume_bits, pitch_bits;
-  s32 bank, event;
-  u8 positional;
-  bool operator==(const SoundPost&) const = default;
-};
-
-// A table image: header, a pool of texts and blocks, then the rows. Offsets in the pool are
-// known as soon as something is added.
-class ImageBuilder {
- public:
-  static constexpr u32 HEADER = 20;
-  ImageBuilder() { pool_.resize(HEADER); }
-  ImageBuilder& row() {
-    rows_.emplace_back();
-    return *this;
-  }
-  ImageBuilder& cell(u32 hash, u32 value) {
-    rows_.back().emplace_back(hash, value);
-    return *this;
-  }
-  ImageBuilder& cellf(u32 hash, f32 value) { return cell(hash, std::bit_cast<u32>(value)); }
-  // Offset of a text in the pool.
-  u32 text(const std::string& s) {
-    const u32 at = u32(pool_.size());
-    pool_.insert(pool_.end(), s.begin(), s.end());
-    pool_.push_back(0);
-    align();
-    return at;
-  }
-  // Offset of consecutive words in the pool.
-  u32 words(const std::vector<u32>& w) {
-    align();
-    const u32 at = u32(pool_.size());
-    for (u32 x : w)
-      for (int k = 0; k < 4; ++k) pool_.push_back(u8(x >> (8 * k)));
-    return at;
-  }
-  std::vector<u8> bytes(u32 version = 1) const {
-    std::vector<u8> out = pool_;
-    auto put = [&out](u32 at, u32 v) {
-      for (int k = 0; k < 4; ++k) out[at + k] = u8(v >> (8 * k));
-    };
-    std::memcpy(out.data(), "TBL!", 4);
-    put(4, version);
-    put(12, u32(rows_.size()));
-    put(16, u32(out.size()));
-    for (const auto& r : rows_) {
-      const u32 at = u32(out.size());
-      out.resize(at + 4 + 8 * r.size());
-      put(at, u32(r.size()));
-      for (size_t i = 0; i < r.size(); ++i) {
-        put(at + 4 + 8 * u32(i), r[i].first);
-        put(at + 8 + 8 * u32(i), r[i].second);
-      }
-    }
-    return out;
-  }
-  size_t row_count() const { return rows_.size(); }
-
- private:
-  void align() {
-    while (pool_.size() % 4) pool_.push_back(0);
-  }
-  std::vector<u8> pool_;
-  std::vector<std::vector<std::pair<u32, u32>>> rows_;
-};
+// Table images are built with the level files' builder of the test support.
+using ImageBuilder = test::TableImage;
 
 class TablesTest : public test::GuestTest {
  protected:
@@ -166,32 +99,10 @@ class TablesTest : public test::GuestTest {
     GuestTest::SetUp();
     put_string(SIGNATURE, "TBL!");
     put_string(DELIMITERS, " ,");
+    put_string(BIT_LIST_DELIMITERS, " ,");
     for (const Text& t : TEXTS) put_string(t.address, t.text);
     put_u32(HEAP_FREE_WORD, HEAP_BYTES);
     guest::heap_set_arena(ctx, HEAP, HEAP_FREE_WORD);
-    for (u32 entry : {PARSE_BIT_LIST, PARSE_BIT_LIST_2})
-      on_call(entry, [this](GuestContext& c) {
-        const std::string text = get_string(reg_u32(c, R_A0), 256);
-        bit_list_texts.push_back(text);
-        reg_set_u32(c, R_V0, bit_list(text));
-      });
-    on_call(SOUND_PLAY, [this](GuestContext& c) {
-      const u32 r = reg_u32(c, R_A0);
-      posts.push_back({get_u32(r + 20), get_u32(r + 24), s32(get_u32(r + 28)),
-                       s32(get_u32(r + 32)), get_u8(r + 36)});
-    });
-  }
-
-  // The parser as the state handlers give it: tokens at spaces and commas, bit atoi & 31.
-  static u32 bit_list(const std::string& text) {
-    u32 bits = 0;
-    size_t at = 0;
-    while (at < text.size()) {
-      const size_t end = std::min(text.find_first_of(" ,", at), text.size());
-      if (end > at) bits |= 1u << (std::atoi(text.substr(at, end - at).c_str()) & 31);
-      at = end + 1;
-    }
-    return bits;
   }
 
   // The hash of a column name planted at `column` (planted on first use; columns lie 8 bytes
@@ -240,9 +151,6 @@ class TablesTest : public test::GuestTest {
     call<void>(defaults_entry, SCRATCH);
     return get_bytes(SCRATCH, bytes);
   }
-
-  std::vector<std::string> bit_list_texts;
-  std::vector<SoundPost> posts;
 
  private:
   std::map<u32, bool> planted_;

@@ -2,6 +2,7 @@
 // through the link table, the volumes' view test and fade, and the body collection tests.
 #include <cmath>
 
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/world/world.h"
 #include "tests/guest/world/coll_fixture.h"
 
@@ -23,7 +24,6 @@ constexpr u32 V_UNREGISTER = 0x23cc60, V_REREGISTER = 0x23ccb0;
 constexpr u32 V_SET_BOX = 0x23c640, V_SET_ORIENTED = 0x23c680, V_SET_SPHERE = 0x23c6b0;
 constexpr u32 V_SET_LOCAL = 0x23c760, V_VIEW = 0x23ca00, V_COMP2_INIT = 0x23cae0, V_FADE = 0x23cb00;
 constexpr u32 SECTOR = 0x23b900, CYLINDER_TEST = 0x23bd30, COLUMN = 0x23bdd0, BOX_TEST = 0x23be20;
-constexpr u32 CAMERA_GET_VEC = 0x24e450;
 
 using Mat4 = test::Mat4;
 constexpr Mat4 IDENTITY = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
@@ -419,27 +419,29 @@ TEST_F(CollRecords, VolumeViewTestAndFade) {
     EXPECT_EQ(call<u32>(V_VIEW, v, cam, flags), k.seen);
     EXPECT_EQ(get_u32(flags), k.flags);
   }
-  std::vector<f32> factors;
-  on_call(REC_COMP2_SET_F60, [&](GuestContext& c) {
-    EXPECT_EQ(reg_u32(c, R_A0), v + CVOL_FADE_HANDLE);
-    factors.push_back(c.fpr[12].f);
-  });
-  on_call(CAMERA_GET_VEC, [cam](GuestContext& c) {
-    for (u32 k = 0; k < 16; k += 4) mem_store32(reg_u32(c, R_A0) + k, mem_load32(cam + 1680 + k));
-  });
+  // The fade factor goes to the second opacity factor of the appearance component of the
+  // object the volume's appearance block serves (an object outside the transform hierarchy).
+  const u32 object = alloc(256), component = alloc(128);
+  put_u32(object + GOBJ_COMPONENTS, component);
+  put_u32(component + CLINK_OWNER, object);
+  put_u32(component + CLINK_KEY, 2);
+  put_u32(v + CVOL_FADE_HANDLE + APP_COMPONENT, component);
   put_f32(VOLUME_FADE_FAR, 100.0f), put_f32(VOLUME_FADE_NEAR, 10.0f);
   put_u32(v + CV_KIND, 0);
   put_u8(v + CVOL_FADE_ON, 1);
+  std::vector<f32> factors;
   for (f32 x : {6.5f, 56.5f, 201.5f, 11.5f}) {  // distances 5, 55, 200, 10 from the box middle
-    put_vec4(cam + 1680, {x, 1.5f, 1.5f, 1});
+    put_vec4(cam + 1680, {x, 1.5f, 1.5f, 1});  // the camera's position, its world row 3
     call<void>(V_FADE, v, cam);
+    factors.push_back(get_f32(component + COMP2_F60));
   }
   EXPECT_EQ(factors, (std::vector<f32>{0.0f, 0.5f, 1.0f, 0.0f}));
   call<void>(V_COMP2_INIT, v, 0u);
   EXPECT_EQ(get_u8(v + CVOL_FADE_ON), 0u);
-  EXPECT_EQ(factors.back(), 1.0f);
-  call<void>(V_FADE, v, cam);
-  EXPECT_EQ(factors.size(), 5u);
+  EXPECT_EQ(get_f32(component + COMP2_F60), 1.0f);
+  put_f32(component + COMP2_F60, 0.25f);
+  call<void>(V_FADE, v, cam);  // switched off: the factor stays
+  EXPECT_EQ(get_f32(component + COMP2_F60), 0.25f);
   // The re-registration twin moves a volume that no longer fits back to its owner's item.
   const u32 root = node(0, {-100, -100, -100, 0}, {100, 100, 100, 0}, 0);
   const u32 leaf = node(root, {0, 0, 0, 0}, {10, 10, 10, 0}, 1);

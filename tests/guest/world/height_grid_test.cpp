@@ -52,9 +52,7 @@ TEST_F(HeightGrid, TheMarchStopsWhereThePointMeetsTheGround) {
 }
 
 TEST_F(HeightGrid, ModesLookupsAndTheAbsentGrid) {
-  stub(DTYPE_LOOKUP_INDEXED,
-       [](GuestContext& c) { return reg_u32(c, R_A0) == 5 ? 0x5c0000u : 0u; });
-  put_u32(0x5c0004, 0xbeef);
+  materials(0x5c0000, {{5, 0xbeef}});  // id 5 is registered, id 6 is not
   put_words(IMG + O_GRID + WG_DTYPE_A, {5, 6});
   EXPECT_EQ(call<u32>(0x224350), 1u);
   EXPECT_EQ(call<u32>(0x224860), 0u);

@@ -15,12 +15,7 @@ class HitColour : public WorldModuleTest {
     world(3);
     // record 3 of item 2; texture ids 7 and 8 are registered
     put_u32(item(ITEM) + WI_REC96, REC - REC96_BYTES * RECORD_ID);
-    stub(DTYPE_LOOKUP_INDEXED, [](GuestContext& c) {
-      const u32 id = reg_u32(c, R_A0);
-      return id == 7 || id == 8 ? TEX + 16 * (id - 7) : 0u;
-    });
-    put_u32(TEX + DTYPE_SURFACE, SURF);
-    put_u32(TEX + 16 + DTYPE_SURFACE, SURF + 0x100);
+    materials(TEX, {{7, SURF}, {8, SURF + 0x100}});
     put_u16(TRI + CTRI_REC96, RECORD_ID);
     put_vec4(OUT, {9, 9, 9, 9});
   }
@@ -53,8 +48,8 @@ TEST_F(HitColour, PatchTextureColourChannels) {
   put_u32(REC + SCR_TEX1, 7);
   put_u32(REC + SCR_TEX2, 8);  // the first source wins
   patch(1.0f, 1.0f);
+  surface(SURF + 0x100, 4, 4, 4);  // texture 8 would give grey
   EXPECT_EQ(colour({0.5f, 0.9f, 4, 1}), (Vec4{1.0f, 0.5f, 1.0f, 9}));
-  EXPECT_EQ(calls_to(DTYPE_LOOKUP_INDEXED).size(), 1u);
   // u scaled by the square of the axis scale and clamped: texel (2, 2)
   patch(2.0f, 1.0f);
   put_u32(PIXELS + 4 * 10, 0x00204080);

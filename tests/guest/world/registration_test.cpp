@@ -1,7 +1,10 @@
 #include <functional>
 
+#include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/render/render.h"
 #include "guest/script/script.h"
+#include "tests/guest/world/draw_types_support.h"
 #include "tests/guest/world/world_module_fixture.h"
 
 namespace world_module_test {
@@ -10,7 +13,6 @@ namespace registration_cases {
 constexpr u32 OUT = 0x5b0000, Q = 0x5b1000, SCAN = 0x5b2000, OWNER = 0x5b3000;
 constexpr u32 ELEMENT = 0x5b4000, ENTRY = 0x5b5000, RECORD = 0x5b6000, FN = 0x0e7200;
 constexpr u32 CAMREC = DEDUP_POOL, CELL = 0x5b7000, VOLUME = 0x5b8000;
-constexpr u32 SUBREC_INIT = 0x250f80, VOLUME_REGISTER = 0x23cc00, VOLUME_UNREGISTER = 0x23cc60;
 
 class Registration : public WorldModuleTest {
  protected:
@@ -32,46 +34,13 @@ class Registration : public WorldModuleTest {
     put_u32(item(1) + WI_BLOCK_LIST, IMG + 0x5300);
     put_words(IMG + 0x5300, {8, 9});
     put_u32(item(1) + WI_DRAW_ROOT, 0xd0);
-    stubs({PAGEMAP_RESET,
-           DRAWMOD_PAIR_CLEAR,
-           VU1GEOM_A_INIT,
-           FXB_INIT,
-           VU1GEOM_B_INIT,
-           DRAWMOD_PAIR_UPDATE,
-           VU1GEOM_A_UPDATE,
-           RECMOD_FRAME_UPDATE,
-           DTYPE_FRAME_UPDATE,
-           DRAWMOD_C_UPDATE,
-           DTYPE_SET_CURRENT,
-           RPASS_DRAW,
-           VU1GEOM_N_DRAW,
-           VU1GEOM_A_PREPARE,
-           CELLIST_REBUILD,
-           CELLIST_REFILE_ITEM,
-           CELLIST_INSERT_ARRAY,
-           COLL_HIT_CACHE_GET,
-           COLL_QUERY_BEGIN,
-           COLL_QUERY_BEGIN_EXTENT,
-           COLL_QUERY_END,
-           COLL_NODE_QUERY_FIRST,
-           COLL_NODE_QUERY_SEGMENT,
-           COLL_NODE_QUERY_EXTENT,
-           COLL_NODE_QUERY_NEAREST,
-           SUBREC_INIT,
-           VOLUME_REGISTER,
-           VOLUME_UNREGISTER,
-           WORLD_SURFACE_TEST,
-           FN,
-           FN + 16});
-    stub(DTYPE_LOOKUP_INDEXED, [](GuestContext&) { return RECORD; });
-    put_u32(RECORD + 4, 0x66);
-    for (u32 test : {COLL_BODY_CYLINDER_SECTOR_TEST, COLL_BODY_CYLINDER_TEST, COLL_BODY_CIRCLE_TEST,
-                     COLL_BODY_BOX_TEST})
-      stub(test, [](GuestContext&) { return 1u; });
+    stubs({FN, FN + 16});
+    // The grid's draw-type ids (0) name a registered material whose word +4 is 0x66.
+    materials(RECORD, {{0, 0x66}});
+    world_draw_test::bring_up_draw_types(ctx);
     put_words(VOLUME_POOL_TABLE + 8, {0x143d50, 0x143d90});
     put_u32(UPDSUB_TABLE + 20, FN);
   }
-  u32 calls(u32 address) { return u32(calls_to(address).size()); }
   // registry_clear at one of its entries: the chained element forgets the registry.
   void clear_registry(u32 entry) {
     put_u32(OUT + 12, ELEMENT + 0x800);
@@ -80,13 +49,16 @@ class Registration : public WorldModuleTest {
     EXPECT_EQ(get_u32(OUT + 12), 0u);
     EXPECT_EQ(get_u32(ELEMENT + 0x800 + 16), 0u);
   }
-  // One body of the body pool's chain, owned by OWNER, answering every mask.
+  // One body of the body pool's chain, owned by OWNER, answering every mask, at the origin
+  // where every scan looks.
   void one_body() {
     put_u32(BODY_POOL + 12, ELEMENT);
     put_u32(BODY_POOL + BPOOL_FLAG_OR, 0xffffffff);
     put_u32(ELEMENT + 4, OWNER);
     put_u32(ELEMENT + CB_MASK, 0xffffffff);
     put_u32(ELEMENT + 8, 0);
+    put_vec4(ELEMENT + CB_CENTRE, {0, 0, 0, 0});
+    for (u32 f : {CB_EXTENT_H, CB_EXTENT_V, CB_BOUND}) put_f32(ELEMENT + f, 1.0f);
   }
 };
 
@@ -177,9 +149,11 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
        }},
       {0x224b70,
        [&] {
+         quad(0, 5.0f);
+         segment(Q, {0.5f, 0, -0.5f, 0}, {0.5f, 10, -0.5f, 0});
          call<void>(0x224b70, 0, Q, OUT, OUT + 16);
-         EXPECT_EQ(get_u32(Q + CQ_HIT), 0u);
-         EXPECT_EQ(calls(WORLD_SURFACE_TEST), 1u);
+         EXPECT_EQ(get_u32(Q + CQ_HIT), 1u);
+         EXPECT_EQ(get_u32(Q + CQ_SIDE), 10u);  // entered from side 0
        }},
       // height grid
       {0x224350, [&] { EXPECT_EQ(call<u32>(0x224350), 1u); }},
@@ -227,13 +201,28 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
        }},
       {0x223e20,
        [&] {
+         // The pass table's entries as bound backdrop blocks: six faces of one set each.
+         for (u32 k = 0; k < 2; ++k) {
+           const u32 block = RECORD + 0x400 + 0x40 * k;
+           put_u32(IMG + O_PASSES + 4 * k, block);
+           for (u32 f = 0; f < 6; ++f)
+             put_u32(block + 4 * f, world_draw_test::batch_set(ctx, RECORD + 0x800, 1, {0x0010}));
+         }
+         put_u32(WORLD_PASS_STATE, 0);  // the world has a pass table (an entry above cleared it)
          call<void>(0x223e20, OUT);
-         EXPECT_EQ(calls(RPASS_DRAW), 1u);
+         EXPECT_EQ(world_draw_test::queued().size(), 6u);  // pass 0's six faces, with OUT
+         EXPECT_EQ(world_draw_test::queued()[0].view, OUT);
+         world_draw_test::clear_queued(ctx);
        }},
       {0x224030,
        [&] {
+         put_u32(RECORD + 0xc00, 1);  // a dome block of one set
+         world_draw_test::batch_set(ctx, RECORD + 0xc04, 1, {0x1012});
+         put_u32(N_DOME_BLOCK, RECORD + 0xc00);
+         put_u8(N_DOME_PRESENT, 1);
          call<void>(0x224030, OUT);
-         EXPECT_EQ(calls(VU1GEOM_N_DRAW), 1u);
+         EXPECT_EQ(world_draw_test::queued_sets(), std::vector<u32>{RECORD + 0xc04});
+         world_draw_test::clear_queued(ctx);
        }},
       {0x224240, [&] { EXPECT_EQ(call<u32>(0x224240), 1u); }},
       {0x224e60,
@@ -487,30 +476,40 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
          call<void>(0x143240, BODY_POOL, Q);
          EXPECT_EQ(get_f32(Q + CQ_RADIUS_V), 2.0f);
        }},
+      // The queries over trees without triangles or bodies: the result reset, each query's
+      // program selected.
       {0x143260,
        [&] {
          call<void>(0x143260, BODY_POOL, Q);
-         EXPECT_EQ(calls(COLL_NODE_QUERY_FIRST), 6u);
+         EXPECT_EQ(get_f32(Q + CQ_T), 1e7f);
+         EXPECT_EQ(get_u32(VU0PROG_CURRENT), u32(COLL_VU0_SPHEROID));
        }},
       {0x143350,
        [&] {
+         put_u32(VU0PROG_CURRENT, 0);
          call<void>(0x143350, BODY_POOL, Q);
-         EXPECT_EQ(calls(COLL_NODE_QUERY_FIRST), 9u);
+         EXPECT_EQ(get_u32(Q + CQ_HIT), 0u);
+         EXPECT_EQ(get_u32(VU0PROG_CURRENT), u32(COLL_VU0_SPHEROID));
        }},
       {0x143420,
        [&] {
          call<void>(0x143420, BODY_POOL, Q);
-         EXPECT_EQ(calls(COLL_NODE_QUERY_SEGMENT), 3u);
+         EXPECT_EQ(get_f32(Q + CQ_T), 1e7f);
+         EXPECT_EQ(get_u32(VU0PROG_CURRENT), u32(COLL_VU0_SEGMENT));
        }},
       {0x1434c0,
        [&] {
+         put_u32(VU0PROG_CURRENT, 0);
          call<void>(0x1434c0, BODY_POOL, Q);
-         EXPECT_EQ(calls(COLL_NODE_QUERY_SEGMENT), 6u);
+         EXPECT_EQ(get_u32(VU0PROG_CURRENT), u32(COLL_VU0_SEGMENT));
        }},
       {0x143560,
        [&] {
+         put_u32(VU0PROG_CURRENT, 0);
+         put_vec4(Q + CBQ_HALF, {3, 4, 0, 0});
          call<void>(0x143560, BODY_POOL, Q);
-         EXPECT_EQ(calls(COLL_NODE_QUERY_EXTENT), 3u);
+         EXPECT_EQ(get_f32(Q + CBQ_BOUND_RADIUS), 5.0f);
+         EXPECT_EQ(get_u32(VU0PROG_CURRENT), u32(COLL_VU0_SEGMENT));
        }},
       {0x1435f0,
        [&] {
@@ -520,11 +519,13 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x1436b0,
        [&] {
          one_body();
-         put_words(SCAN, {0x5b9000, 0, 0, 0, 1});
+         put_words(SCAN, {0x5b9000, F(1), F(1), F(7), 1});  // a whole turn around the origin
          EXPECT_EQ(call<u32>(0x1436b0, BODY_POOL, SCAN), 1u);
        }},
       {0x1437d0,
        [&] {
+         put_vec4(SCAN + BSCAN_POINT, {0, 0, 0, 1});
+         put_f32(SCAN + BSCAN_RADIUS, 1.0f), put_f32(SCAN + BSCAN_HEIGHT, 1.0f);
          put_u32(SCAN + BSCAN_MASK, 1);
          EXPECT_EQ(call<u32>(0x1437d0, BODY_POOL, SCAN), 1u);
        }},
@@ -554,7 +555,8 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
          put_u32(node(0) + CN_VOLUME_COUNT, 1);
          call<void>(0x143ed0, VOLUME_POOL, node(0), 0u, OUT);
          EXPECT_EQ(get_u8(CAMREC + CAMREC_INSIDE), 0u);  // taken as inside, cleared again
-         EXPECT_EQ(calls_to(DTYPE_SET_CURRENT).back().a[1], 1u);
+         EXPECT_EQ(get_u32(DTYPE_VIEW), CAMREC);          // the draw types' view, its bucket
+         EXPECT_EQ(get_u32(RLIST_BUCKETS + RB_KEY), CAMREC);
        }},
       {0x143df0,
        [&] {

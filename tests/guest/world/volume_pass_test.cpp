@@ -5,7 +5,7 @@ namespace world_module_test {
 namespace volume_pass_cases {
 
 constexpr u32 HEADS = 0x5a0000, CELLS = 0x5a1000, VOLUMES = 0x5a2000, OWNERS = 0x5a8000;
-constexpr u32 FN_DRAW = 0x0e7100, FN_LIGHT = 0x0e7110, CHILD = 0x5a9000;
+constexpr u32 FN_DRAW = 0x0e7100, FN_LIGHT = 0x0e7110, CHILD = 0x5a9000, LIGHTS = 0x5aa000;
 
 // A camera's frustum as the box test reads it: its bounding box and six planes.
 enum class Sees { inside, crossing, below_500 };
@@ -17,14 +17,18 @@ class VolumePass : public WorldModuleTest {
     world(4);
     put_u32(DEDUP_BUCKETS, 4);
     put_u32(DEDUP_HEADS, HEADS);
-    stubs({DTYPE_SET_CURRENT, CELLIST_REBUILD, CELLIST_INSERT_ARRAY});
-    stub(CELLIST_REFILE_ITEM, [](GuestContext&) { return 2u; });
     put_f32(VOLUME_VIEW_THRESHOLD, 0.5f);
+    // The volumes' callbacks are the owners' methods (game code no document gives): the draw
+    // callback records its camera and clip flags, the light callback its light list and the
+    // number of lights left in it.
     for (u32 fn : {FN_DRAW, FN_LIGHT})
       on_call(fn, [this, fn](GuestContext& c) {
         callbacks.push_back({fn, reg_u32(c, R_A0), reg_u32(c, R_A1),
-                             fn == FN_DRAW ? reg_u32(c, R_A2) : 0});  // the light call has one
+                             fn == FN_DRAW ? reg_u32(c, R_A2) : lights_in(reg_u32(c, R_A1))});
       });
+    // Two active lights: one in reach of every node at the origin, one far from them all.
+    light(0, {5, 5, 5, 0}, 2.0f);
+    light(1, {300, 0, 0, 0}, 2.0f);
     put_words(VOLUME_POOL_TABLE + 8, {0x143d50, 0x143d90});
     call<void>(0x143b90, VOLUME_POOL);
   }
@@ -39,6 +43,27 @@ class VolumePass : public WorldModuleTest {
     for (u32 k2 = 0; k2 < 6; ++k2)
       put_vec4(f + 320 + 16 * k2, {0, 0, 0, sees == Sees::crossing ? 0.0f : -1.0f});
     return r;
+  }
+  // Light k of the light table's active chain at `at` with radius r.
+  void light(u32 k, Vec4 at, f32 r) {
+    const u32 e = LIGHTS + LIGHT_ENTRY_BYTES * k;
+    put_u32(e + LE_INDEX, k);
+    put_vec4(e + LE_POSITION, at);
+    put_f32(e + LE_RADIUS, r);
+    put_u32(e + LE_NEXT, get_u32(LIGHT_ACTIVE_HEAD));
+    put_u32(LIGHT_ACTIVE_HEAD, e);
+  }
+  static u32 lights_in(u32 list) {
+    u32 n = 0;
+    for (u32 cell = mem_load32(list); cell != 0; cell = mem_load32(cell)) ++n;
+    return n;
+  }
+  // The render-list buckets the draw types selected for the cameras, in order.
+  std::vector<u32> buckets() {
+    std::vector<u32> keys;
+    for (u32 i = 0; i < get_u32(RLIST_USED); ++i)
+      keys.push_back(get_u32(RLIST_BUCKETS + RLIST_BUCKET_BYTES * i + RB_KEY));
+    return keys;
   }
   // Node bounds, volume cells (volume, bucket) and children.
   void node_at(u32 n, f32 lo, std::vector<std::pair<u32, u32>> volumes, std::vector<u32> kids) {
@@ -95,7 +120,8 @@ TEST_F(VolumePass, NoCamerasStillFlushesThePool) {
   put_u32(OWNERS + GOBJ_VOLUME_LINK, u32(coll_node_link(ctx, node(0), -1, v)));
   put_u32(v + CVOL_NODE, node(0));
   call<void>(0x143df0, VOLUME_POOL);
-  EXPECT_TRUE(calls_to(DTYPE_SET_CURRENT).empty());
+  EXPECT_EQ(get_u32(DTYPE_VIEW), 0u);  // no camera was made current
+  EXPECT_TRUE(buckets().empty());
   EXPECT_EQ(get_u32(v + CVOL_NODE), 0u) << "the detach took it out of the tree";
   EXPECT_EQ(get_u32(node(0) + CN_VOLUME_COUNT), 0u);
   EXPECT_EQ(get_u32(VOLUME_POOL + 12), 0u);
@@ -106,32 +132,32 @@ TEST_F(VolumePass, NoCamerasStillFlushesThePool) {
 TEST_F(VolumePass, CamerasCullTheTreeAndVolumesGetTheirCallbacks) {
   const u32 a = camera(0, 1, Sees::inside), b = camera(1, 1, Sees::crossing);
   camera(2, 3, Sees::below_500);  // bucket 3's root lies beyond its box: rejected
-  owned(0, true), owned(1, true), owned(2, false), owned(3, false);
+  owned(0, true), owned(1, true), owned(2, true), owned(3, false);
   node_at(node(1), 0, {{volume(0), 1}, {volume(1), 5}}, {CHILD});
   node_at(CHILD, 0, {{volume(2), 1}}, {});
   node_at(node(3), 1000, {{volume(3), 3}}, {CHILD + 0x100});
   node_at(CHILD + 0x100, 1000, {{volume(3), 3}}, {});
   call<void>(0x143df0, VOLUME_POOL);
   const u32 o0 = OWNERS, o2 = OWNERS + 0x20;
-  const u32 lights = calls_to(CELLIST_REBUILD)[0].a[0];
+  ASSERT_FALSE(callbacks.empty());
+  const u32 lights = callbacks[0].a1;  // the pass's one light list
   // both cameras (b chained first) at the root, then at the child; a volume of another bucket
-  // is left out; the clip flags are the camera's box test of the volume (b's planes all cross it)
-  EXPECT_EQ(callbacks, (std::vector<Callback>{{FN_LIGHT, o0, lights, 0},
+  // is left out; the clip flags are the camera's box test of the volume (b's planes all cross
+  // it); the root sees both lights, the child only the one in reach of its box
+  EXPECT_EQ(callbacks, (std::vector<Callback>{{FN_LIGHT, o0, lights, 2},
                                               {FN_DRAW, o0, b, 0x3f},
-                                              {FN_LIGHT, o0, lights, 0},
+                                              {FN_LIGHT, o0, lights, 2},
                                               {FN_DRAW, o0, a, 0},
+                                              {FN_LIGHT, o2, lights, 1},
                                               {FN_DRAW, o2, b, 0x3f},
+                                              {FN_LIGHT, o2, lights, 1},
                                               {FN_DRAW, o2, a, 0}}));
-  // bucket 3's camera rejects its root and is not offered the child
-  EXPECT_EQ(calls_to(DTYPE_SET_CURRENT).size(), 5u);
-  EXPECT_EQ(calls_to(CELLIST_REFILE_ITEM).size(), 2u);
-  const script_test::ServiceCall refile = calls_to(CELLIST_REFILE_ITEM)[0];
-  EXPECT_EQ((std::vector<u32>{refile.a[0], refile.a[1], refile.a[2]}),
-            (std::vector<u32>{CHILD, CHILD + 16, lights}));
-  const script_test::ServiceCall back = calls_to(CELLIST_INSERT_ARRAY)[0];
-  EXPECT_EQ((std::vector<u32>{back.a[0], back.a[1], back.a[2]}),
-            (std::vector<u32>{2, refile.a[3], lights}));
-  expect_restored({a, b, DEDUP_POOL + 2 * DEDUP_SLOT_BYTES});
+  // each camera tested became the draw types' current view with its own render-list bucket;
+  // bucket 3's camera rejects its root (and is not offered the child) after the others
+  const u32 rejected = DEDUP_POOL + 2 * DEDUP_SLOT_BYTES;
+  EXPECT_EQ(buckets(), (std::vector<u32>{b, a, rejected}));
+  EXPECT_EQ(get_u32(DTYPE_VIEW), rejected);
+  expect_restored({a, b, rejected});
 }
 
 TEST_F(VolumePass, ANodeRejectedByEveryCameraEndsItsSubtree) {
@@ -140,16 +166,15 @@ TEST_F(VolumePass, ANodeRejectedByEveryCameraEndsItsSubtree) {
   node_at(node(0), 1000, {{volume(0), 0}}, {CHILD});
   node_at(CHILD, 0, {{volume(0), 0}}, {});
   call<void>(0x143df0, VOLUME_POOL);
-  EXPECT_TRUE(callbacks.empty());
-  EXPECT_TRUE(calls_to(CELLIST_REFILE_ITEM).empty());
+  EXPECT_TRUE(callbacks.empty());  // the child, with a volume in view, was not visited
   expect_restored({a, b});
   // a node without volume cells tests no camera, and children are visited only where the
   // subtree holds volumes
   node_at(node(0), 0, {}, {CHILD});
   node_at(CHILD, 0, {{volume(0), 0}}, {});
-  seen.clear();
+  put_u32(DTYPE_VIEW, 0);
   call<void>(0x143df0, VOLUME_POOL);
-  EXPECT_EQ(calls_to(DTYPE_SET_CURRENT).size(), 2u);
+  EXPECT_EQ(get_u32(DTYPE_VIEW), a);  // tested last, at the child
   EXPECT_EQ(callbacks.size(), 2u);
 }
 

@@ -1,5 +1,3 @@
-#include <map>
-
 #include "tests/guest/world/world_module_fixture.h"
 
 namespace world_module_test {
@@ -12,25 +10,17 @@ class WorldAccess : public WorldModuleTest {
   void SetUp() override {
     WorldModuleTest::SetUp();
     world(3, 4);
-    // the surface test reports a crossing of the surfaces in `crossed`, entering from that side
-    on_call(WORLD_SURFACE_TEST, [this](GuestContext& c) {
-      const u32 s = reg_u32(c, R_A0), q = reg_u32(c, R_A1);
-      tested.push_back(s);
-      const auto it = crossed.find(s);
-      if (it == crossed.end()) return;
-      put_u32(q + CQ_HIT, 1);
-      put_u32(q + CQ_SIDE, it->second);
-    });
+    for (u32 s = 0; s < 4; ++s) quad(s, 10.0f * f32(s + 1));  // surface s at y = 10 (s + 1)
   }
-  void find(u32 item) {
+  // The crossing query along a segment through x = 0.5, z = -0.5 from y0 to y1.
+  void find(u32 item, f32 y0 = 0.0f, f32 y1 = 50.0f) {
+    segment(QUERY, {0.5f, y0, -0.5f, 0}, {0.5f, y1, -0.5f, 0});
     put_u32(QUERY + CQ_SIDE, 0x77);
     put_u8(LINKED, 9);
     put_mat4(M, UNTOUCHED);
     call<void>(0x224b70, item, QUERY, LINKED, M);
   }
   static constexpr Mat4 UNTOUCHED = {{{5, 5, 5, 5}, {5, 5, 5, 5}, {5, 5, 5, 5}, {5, 5, 5, 5}}};
-  std::map<u32, u32> crossed;
-  std::vector<u32> tested;
 };
 
 TEST_F(WorldAccess, ItemsAndTheDriverStates) {
@@ -122,19 +112,22 @@ TEST_F(WorldAccess, TheFirstCrossedSurfaceGivesItsSideValue) {
   EXPECT_EQ(get_u32(QUERY + CQ_HIT), 0u);
   EXPECT_EQ(get_u32(QUERY + CQ_SIDE), 0x77u);
   EXPECT_EQ(get_u8(LINKED), 9u);
-  EXPECT_TRUE(tested.empty());
 
+  // The segment crosses all four; surface 3 does not take part, and the search stops at the
+  // first reference crossed (surface 1, not 2).
   refs(1, {3, 1, 2});
-  put_u16(surface(3) + WP_OPEN, 0);  // not taking part, even when crossed
-  crossed = {{surface(3), 1}, {surface(1), 0}, {surface(2), 1}};
+  put_u16(surface(3) + WP_OPEN, 0);
   find(1);
-  EXPECT_EQ(tested, (std::vector<u32>{surface(1)}));  // stops at the first crossing
-  EXPECT_EQ(get_u32(QUERY + CQ_SIDE), 102u);          // entered from the back: its +8
+  EXPECT_EQ(get_u32(QUERY + CQ_HIT), 1u);
+  EXPECT_EQ(get_u32(QUERY + CQ_SIDE), 102u);  // entered from the back: its +8
+  EXPECT_EQ(get_u32(QUERY + CQ_TRI), surface(1) + WP_TRI_0);
   EXPECT_EQ(get_u8(LINKED), 0u);
   EXPECT_EQ(get_mat4(M), UNTOUCHED);
-  crossed[surface(1)] = 1;
-  find(1);
+  find(1, 50.0f, 0.0f);
   EXPECT_EQ(get_u32(QUERY + CQ_SIDE), 103u);  // from the front: its +12
+  find(1, 0.0f, 15.0f);  // ends before surface 1
+  EXPECT_EQ(get_u32(QUERY + CQ_HIT), 0u);
+  EXPECT_EQ(get_u32(QUERY + CQ_SIDE), 0x77u);
 }
 
 TEST_F(WorldAccess, ALinkedSurfaceCarriesPointsToItsTarget) {
@@ -144,21 +137,21 @@ TEST_F(WorldAccess, ALinkedSurfaceCarriesPointsToItsTarget) {
   put_mat4(surface(2) + WP_FRAME, to);
   link(2, 200, 201);
   refs(0, {0});
-  crossed = {{surface(0), 1}};  // enters from the front, leaves on side 0
+  const auto find_down = [&] { find(0, 15.0f, 5.0f); };  // enters from the front, leaves on side 0
 
   link(0, 10, 11, WP_FLAG_LINKED);  // no link for the exit side
-  find(0);
+  find_down();
   EXPECT_EQ(get_u8(LINKED), 1u);
   EXPECT_EQ(get_u32(QUERY + CQ_SIDE), 11u);
   EXPECT_EQ(get_mat4(M), UNTOUCHED);
 
   link(0, 10, 11, WP_FLAG_LINKED, 2, 1);  // leaves side 0 into side 1 of surface 2: no half turn
-  find(0);
+  find_down();
   EXPECT_EQ(get_u32(QUERY + CQ_SIDE), 201u);
   EXPECT_EQ(get_mat4(M), (Mat4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {9, -2, -3, 1}}}));
 
   link(0, 10, 11, WP_FLAG_LINKED, 2, 0);  // into side 0 from exit side 0: a half turn about z
-  find(0);
+  find_down();
   EXPECT_EQ(get_u32(QUERY + CQ_SIDE), 200u);
   const Mat4 want = {{{-1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, 1, 0}, {11, 2, -3, 1}}};
   const Mat4 got = get_mat4(M);

@@ -1,5 +1,7 @@
 // The world file load through the real file service, its header rules, the checks of the image
 // read, the per-item entries, the summary log, the world state's destructor and the whole load.
+#include "guest/effect_renderers/effect_renderers.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/world/world_private.h"
 #include "tests/guest/world/world_fixture.h"
 
@@ -31,6 +33,29 @@ class WorldFile : public WorldTest {
     w.finish();
     return w;
   }
+  // One render pass: a backdrop block of six faces, each a set of one batch with the face's
+  // data; the sets' offsets.
+  static std::vector<u32> backdrop(WorldImage& w) {
+    const u32 block = w.alloc(4 * 6), data = w.alloc(96);
+    std::vector<u32> faces;
+    for (u32 f = 0; f < 6; ++f) {
+      const u32 set = w.alloc(DBS_BYTES + DB_BYTES);
+      w.w32(set + DBS_COUNT, 1), w.w32(set + DBS_BATCHES, set + DBS_BYTES);
+      w.w32(set + DBS_BYTES + DB_DATA, data);
+      w.w32(block + 4 * f, set);
+      faces.push_back(set);
+    }
+    w.w32(WD_PASS_RECORD, w.table({block}));
+    w.w32(WD_PASS_VALUE, 1);
+    return faces;
+  }
+  // The page map's layout: page size, resident bytes, slots, slot size, logical size.
+  std::vector<u32> page_map() {
+    std::vector<u32> out;
+    for (u32 f : {PM_PAGE, PM_RESIDENT, PM_SLOTS, PM_SLOT_SIZE, PM_LOGICAL})
+      out.push_back(get_u32(PAGEMAP + f));
+    return out;
+  }
   std::vector<std::string> lines_with(const std::string& what) {
     std::vector<std::string> out;
     for (const std::string& l : log_lines())
@@ -47,7 +72,7 @@ TEST_F(WorldFile, LoadsTheHeaderThenTheResidentImage) {
   ASSERT_EQ(load(w.bytes), 1u);
   EXPECT_EQ(get_u32(WORLD_DATA_WORD), IMAGE);
   EXPECT_EQ(get_bytes(IMAGE, u32(w.bytes.size())), w.bytes);
-  EXPECT_EQ(setup_args, (std::vector<u32>{2048, w.r32(WD_RESIDENT_SIZE), 3, 0x8000, 0x80000}));
+  EXPECT_EQ(page_map(), (std::vector<u32>{2048, w.r32(WD_RESIDENT_SIZE), 3, 0x8000, 0x80000}));
   // The header's request was ended; the image's stays open for the streamed blocks.
   const u32 id = get_u32(WORLD_FILE_REQUEST);
   u32 open = 0;
@@ -76,10 +101,10 @@ TEST_F(WorldFile, HeaderFailuresLogOnceAndLoadNothing) {
   for (const Case& k : cases) {
     WorldImage w = small_world();
     k.damage(w);
-    setup_args.clear();
+    pagemap_reset(ctx);
     EXPECT_EQ(load(w.bytes), 0u) << k.what;
     EXPECT_EQ(log_lines(), k.log) << k.what;
-    EXPECT_TRUE(setup_args.empty()) << k.what;
+    EXPECT_EQ(page_map(), (std::vector<u32>{0, 0, 0, 0, 0})) << k.what;  // not laid out
     EXPECT_EQ(get_u32(WORLD_DATA_WORD), 0u) << k.what;
     EXPECT_EQ(diag.find("[world] world file refused") != std::string::npos, k.log.empty()) << k.what;
   }
@@ -181,6 +206,112 @@ TEST_F(WorldFile, DamagedImagesAreRefused) {
       {"a chunk larger than a stream chunk", "chunk larger", [](WorldImage& w) {
          w.sources({{0x10000, 0x9000}});
        }},
+      // A block is read in whole 2048-byte units: 0x8001 bytes take 0x8800 of the slot.
+      {"a chunk that its units make larger", "chunk larger", [](WorldImage& w) {
+         w.w32(WD_CHUNK_SIZE, 0x8100);
+         w.sources({{0x10000, 0x8001}});
+       }},
+      // Set-up writes into the Surfaces it lays out: one in the header would change the counts
+      // that were checked (the item count, the item table).
+      {"a texture Surface in the header", "texture surface", [](WorldImage& w) {
+         w.w32(WD_TEX_COUNT, 1);
+         w.w32(WD_TEX_ENTRIES, w.alloc(TEX_ENTRY_BYTES));
+         w.w32(w.r32(WD_TEX_ENTRIES) + TEX_SURFACES, 16);
+       }},
+      {"a Surface over an item's portal index", "a value set-up overwrites", [](WorldImage& w) {
+         const u32 p = w.alloc(WP_BYTES), list = w.table({0});
+         w.w32(WD_PORTALS, p), w.w32(WD_PORTAL_COUNT, 1);
+         w.w32(w.item_offsets[0] + WI_PORTAL_COUNT, 1);
+         w.w32(w.item_offsets[0] + WI_PORTAL_LIST, list);
+         w.alloc(140);  // the rest of the Surface
+         w.w32(WD_TEX_COUNT, 1);
+         w.w32(WD_TEX_ENTRIES, w.alloc(TEX_ENTRY_BYTES));
+         w.w32(w.r32(WD_TEX_ENTRIES) + TEX_SURFACES, list - SURFACE_LEVEL_DATA);
+       }},
+      {"two Surfaces laid out over each other", "overlap", [](WorldImage& w) {
+         const u32 s = w.alloc(2 * 140);
+         w.w32(WD_TEX_COUNT, 1);
+         w.w32(WD_TEX_ENTRIES, w.alloc(TEX_ENTRY_BYTES));
+         w.w32(w.r32(WD_TEX_ENTRIES) + TEX_SURFACES, s);
+         w.w32(w.r32(WD_TEX_ENTRIES) + TEX_SURFACES + 4, s + 64);
+       }},
+      {"a Surface of eight levels", "texture levels", [](WorldImage& w) {
+         const u32 s = w.alloc(140);
+         w.w8(s + SURFACE_LEVEL_COUNT, 8);
+         w.w32(WD_TEX_COUNT, 1);
+         w.w32(WD_TEX_ENTRIES, w.alloc(TEX_ENTRY_BYTES));
+         w.w32(w.r32(WD_TEX_ENTRIES) + TEX_SURFACES, s);
+       }},
+      {"a three-plane Surface that is its own plane", "three-plane", [](WorldImage& w) {
+         const u32 s = w.alloc(140);
+         w.w32(s + SURFACE_FORMAT, u32(SURFACE_FMT_PLANAR_FIRST));
+         w.w32(WD_TEX_COUNT, 1);
+         w.w32(WD_TEX_ENTRIES, w.alloc(TEX_ENTRY_BYTES));
+         w.w32(w.r32(WD_TEX_ENTRIES) + TEX_SURFACES, s);
+       }},
+      {"an item's pass key past the pass table", "item pass key", [](WorldImage& w) {
+         w.w32(WD_PASS_RECORD, w.table({0x100}));
+         w.w32(w.item_offsets[0] + WI_PASS_KEY, 0x40000000);
+       }},
+      {"a height grid whose samples leave the image", "height grid samples", [](WorldImage& w) {
+         const u32 g = w.alloc(48), samples = w.alloc(8);
+         w.w32(g + WG_COLUMNS, 100), w.w32(g + WG_ROWS, 100), w.w32(g + WG_SAMPLES, samples);
+         w.w32(WD_SUBSTATE, g);
+       }},
+      {"a height grid without samples", "height grid samples", [](WorldImage& w) {
+         const u32 g = w.alloc(48);
+         w.w32(g + WG_COLUMNS, 2), w.w32(g + WG_ROWS, 2);
+         w.w32(WD_SUBSTATE, g);
+       }},
+      {"a negative pass key", "item pass key", [](WorldImage& w) {
+         w.w32(WD_PASS_RECORD, w.table({0x100}));
+         w.w32(w.item_offsets[0] + WI_PASS_KEY, u32(-1));
+       }},
+      // The texture count sizes the material index: a negative one would wrap its tables.
+      {"a negative texture count", "texture count", [](WorldImage& w) {
+         w.w32(WD_TEX_COUNT, 0x80000000);
+         w.w32(WD_TEX_ENTRIES, w.alloc(TEX_ENTRY_BYTES));
+       }},
+      // The render passes as the binding follows them: blocks of six faces, each a set of
+      // batches whose words the binding writes.
+      {"a pass table longer than the image", "render passes", [](WorldImage& w) {
+         backdrop(w);
+         w.w32(WD_PASS_VALUE, 0x10000000);
+       }},
+      {"a negative pass count", "render pass count", [](WorldImage& w) {
+         backdrop(w);
+         w.w32(WD_PASS_VALUE, u32(-1));
+       }},
+      {"an item's pass key past the passes", "item pass key", [](WorldImage& w) {
+         backdrop(w);
+         w.w32(w.item_offsets[0] + WI_PASS_KEY, 1);
+       }},
+      {"a backdrop face without batches", "without batches", [](WorldImage& w) {
+         w.w32(backdrop(w)[3] + DBS_COUNT, 0);
+       }},
+      {"backdrop batches past the image", "backdrop batches", [](WorldImage& w) {
+         w.w32(backdrop(w)[0] + DBS_BATCHES, 0x7ffff0);
+       }},
+      {"backdrop data past the image", "backdrop data", [](WorldImage& w) {
+         w.w32(backdrop(w)[5] + DBS_BYTES + DB_DATA, 0x7ffff0);
+       }},
+      {"two faces on one set", "rewritten twice", [](WorldImage& w) {
+         const u32 first = backdrop(w)[0];
+         w.w32(w.r32(w.r32(WD_PASS_RECORD)) + 4, first);
+       }},
+      {"a face's count under its batch", "set-up", [](WorldImage& w) {
+         const u32 set = backdrop(w)[1];
+         w.w32(set + DBS_BATCHES, set + DBS_COUNT);
+         w.w32(set + DBS_COUNT + DB_DATA, w.r32(set + DBS_BYTES + DB_DATA));
+       }},
+      {"a record table whose override links cover a count", "a value set-up overwrites",
+       [](WorldImage& w) {
+         const u32 list = w.alloc(16);
+         w.w32(WD_REC160_COUNT, 1);
+         w.w32(WD_REC160, list - REC160_OVERRIDE);  // its links over the list's count
+         w.w32(list + PTRLIST_COUNT, 0);
+         w.w32(WD_PTRLIST, list);
+       }},
       {"an override of a missing record", "missing record", [](WorldImage& w) {
          const u32 o = w.alloc(OVR160_BYTES);
          w.w32(o + OVR160_INDEX, 2);
@@ -200,6 +331,10 @@ TEST_F(WorldFile, DamagedImagesAreRefused) {
        }},
   };
   for (const Case& k : cases) {
+    // Each load starts a level: the heap as it stands then (a refused image keeps its block).
+    put_u32(HEAP_BOTTOM_WORD, HEAP);
+    put_u32(HEAP_FREE_WORD, HEAP_BYTES);
+    pagemap_reset(ctx);
     WorldImage w = small_world();
     k.damage(w);
     w.pad_to(w.r32(WD_RESIDENT_SIZE));
@@ -210,6 +345,20 @@ TEST_F(WorldFile, DamagedImagesAreRefused) {
     EXPECT_NE(diag.find("[world] world image"), std::string::npos) << k.what;
     EXPECT_NE(diag.find(k.reason), std::string::npos) << k.what << ": " << diag;
   }
+}
+
+// The real page map over a heap without room for its block: the map is refused, and so is the
+// load; nothing is read to address 0, where the empty map translates offset 0.
+TEST_F(WorldFile, RefusedPageMapFailsTheLoad) {
+  pagemap_reset(ctx);
+  WorldImage w = small_world();
+  w.w32(WD_CHUNK_COUNT, 8);          // a block of the image and eight 32 KiB slots
+  put_u32(HEAP_FREE_WORD, 0x20000);  // room for the page tables, not for the block
+  const std::vector<u8> low = get_bytes(0, u32(w.bytes.size()));
+  EXPECT_EQ(load(w.bytes), 0u);
+  EXPECT_EQ(get_u32(WORLD_DATA_WORD), 0u);
+  EXPECT_EQ(get_bytes(0, u32(w.bytes.size())), low);
+  EXPECT_NE(diag.find("[world] world file refused: page map"), std::string::npos) << diag;
 }
 
 TEST_F(WorldFile, EntriesSummaryAndDestructor) {
@@ -234,10 +383,11 @@ TEST_F(WorldFile, EntriesSummaryAndDestructor) {
   EXPECT_EQ(lines_with("fits"), std::vector<std::string>{"fits y"});
 
   constexpr u32 LIST = 0x700000;
+  const u32 bottom = get_u32(HEAP_BOTTOM_WORD);
   call<void>(0x226390, LIST, IMAGE);
   EXPECT_EQ(get_u32(LIST), 1u);
   const u32 e = get_u32(LIST + 4);
-  EXPECT_EQ(e, HEAP);
+  EXPECT_EQ(e, bottom);  // from the engine heap
   EXPECT_EQ(get_u16(e), 0u);
   EXPECT_EQ(get_u32(e + 4), 0xffffffffu);
 
@@ -257,13 +407,6 @@ TEST_F(WorldFile, EntriesSummaryAndDestructor) {
 // referenced by none; an environment record with the light height.
 class WholeLoad : public WorldFile {
  protected:
-  void SetUp() override {
-    WorldFile::SetUp();
-    on_call(world::LIGHT_SLOT_SET_DIR, [this](GuestContext& c) {
-      for (u32 k = 0; k < 64; k += 4) direction_light.push_back(get_u32(reg_u32(c, R_A0) + k));
-    });
-    on_call(world::LIGHT_SLOT_SET, [](GuestContext&) {});
-  }
   u32 load_world(const WorldImage& w) {
     make_file("LEVEL.WLD", w.bytes);
     bring_iop_up();
@@ -301,7 +444,6 @@ class WholeLoad : public WorldFile {
     w.finish();
     return w;
   }
-  std::vector<u32> direction_light;
 };
 
 TEST_F(WholeLoad, LoadSetsTheWorldUp) {
@@ -318,13 +460,13 @@ TEST_F(WholeLoad, LoadSetsTheWorldUp) {
   EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_CAPACITY), 9u);
   EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_ITEM_COUNT), 2u);
   EXPECT_EQ(get_u32(WORLD_STATE + WS_VISIT_COUNT), 2u);
-  // the direction light as the file has it (normalised by the light module), range 1e6
-  std::vector<u32> want(16, 0);
-  want[1] = f32_bits(2.0f);
-  want[4] = 1;
-  want[5] = f32_bits(0.5f), want[6] = f32_bits(0.25f), want[7] = f32_bits(1.0f);
-  want[11] = f32_bits(1000000.0f);
-  EXPECT_EQ(direction_light, want);
+  // the light module's two world lights: the direction light of kind 1 with the file's
+  // direction made unit, its colour and range 1e6; the second light of kind 2 with its colour
+  EXPECT_EQ(get_u32(LIGHT_RECORD_A + LE_KIND), 1u);
+  EXPECT_EQ(get_vec4(LIGHT_RECORD_A + LE_POSITION), (test::Vec4{0, 1, 0, 0}));
+  EXPECT_EQ(get_vec4(LIGHT_RECORD_A + LE_COLOUR), (test::Vec4{0.5f, 0.25f, 1, 1000000.0f}));
+  EXPECT_EQ(get_u32(LIGHT_RECORD_B + LE_KIND), 2u);
+  EXPECT_EQ(get_vec4(LIGHT_RECORD_B + LE_COLOUR), (test::Vec4{3, 4, 5, 0}));
   // two linked surfaces in array order, as ramps; only item 1 references one
   EXPECT_EQ(get_u32(WORLD_RAMP_CAPACITY), 2u);
   ASSERT_EQ(get_u32(WORLD_RAMP_COUNT), 2u);
@@ -363,7 +505,7 @@ TEST_F(WholeLoad, AnUnreadableWorldLeavesNoWorld) {
   EXPECT_EQ(call<u32>(0x223ab0, NAME), 0u);
   EXPECT_EQ(get_u32(WORLD_STATE + WS_STATE), 0u);
   EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_ITEM_COUNT), 0u);  // no driver started
-  EXPECT_TRUE(direction_light.empty());
+  EXPECT_EQ(get_u32(LIGHT_RECORD_A + LE_KIND), 0u);         // no light set
 }
 
 }  // namespace

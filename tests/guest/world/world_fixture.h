@@ -1,32 +1,33 @@
 // Fixture of the world tests: the real IOP side and file service (the IOP client tests' fixture),
-// a builder of world images and streamed blocks in file offsets, and stand-ins for the services
-// the world code reaches by address because they are not translated yet: the paged address map
-// (a model that places the resident image at IMAGE and each allocation in its own window), the
-// world module's accessors (reading the planted image as they are described) and recorders for
-// the render, renderer and front-end modules' setters.
+// world images and streamed blocks built in file offsets by the test support, the engine heap
+// starting where the page map's block of a world load lands (IMAGE), the world file's page map
+// laid out as the load does, and the draw-type registry brought up for the draw resources the
+// set-up binds.
 #pragma once
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/render/render.h"
 #include "guest/script/script.h"
 #include "guest/world/world_image.h"
 #include "tests/guest/system/iop_test_support.h"
+#include "tests/guest/world/draw_types_support.h"
+#include "tests/support/level_files.h"
 
 namespace world_test {
 
 using namespace iop_system_test;
 
-constexpr u32 IMAGE = 0x800000;         // file offset 0 of the resident image
-constexpr u32 BLOCK_WINDOWS = 0xc00000;  // allocation k of the page map at + 0x40000 k
-constexpr u32 BLOCK_WINDOW_BYTES = 0x40000;
+constexpr u32 IMAGE = 0x800000;  // file offset 0 of the resident image: the page map's block
 constexpr u32 APP = 0x5f0000, APP_VTABLE = 0x5f0100, APP_SERVICE = 0x0f0300;
 constexpr u32 NAME = 0x201200;
-// The engine heap (its bottom and free words) over a region of its own.
+// The engine heap (its bottom and free words) from IMAGE on: a world load's first allocation,
+// the page map's block, starts the heap.
 constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64;
-constexpr u32 HEAP = 0x1000000, HEAP_BYTES = 0x400000;
+constexpr u32 HEAP = IMAGE, HEAP_BYTES = 0x400000;
 // Packet contexts whose wait ends every chain started (the DMA end interrupt's count catches up).
 constexpr u32 FAKE_VIF1 = 0x5f1000, FAKE_GIF = 0x5f1100, FAKE_CONTEXT_TABLE = 0x5f1200;
 constexpr u32 FAKE_WAIT = 0x0f0400;
@@ -46,112 +47,9 @@ inline constexpr std::pair<u32, const char*> WORLD_TEXTS[] = {
     {0x3821d0, "items %d portals %d\n"},
 };
 
-// A file image built in file offsets: records are appended 16-byte aligned and zeroed.
-struct FileImage {
-  std::vector<u8> bytes;
-  explicit FileImage(u32 header = 0) : bytes(header) {}
-  u32 alloc(u32 n, u32 align = 16) {
-    u32 at = (u32(bytes.size()) + align - 1) & ~(align - 1);
-    bytes.resize(at + n);
-    return at;
-  }
-  void w32(u32 at, u32 v) {
-    if (bytes.size() < at + 4) bytes.resize(at + 4);
-    std::memcpy(&bytes[at], &v, 4);
-  }
-  void f32w(u32 at, f32 v) { w32(at, f32_bits(v)); }
-  void w16(u32 at, u16 v) {
-    if (bytes.size() < at + 2) bytes.resize(at + 2);
-    std::memcpy(&bytes[at], &v, 2);
-  }
-  void w8(u32 at, u8 v) {
-    if (bytes.size() < at + 1) bytes.resize(at + 1);
-    bytes[at] = v;
-  }
-  u32 r32(u32 at) const {
-    u32 v;
-    std::memcpy(&v, &bytes[at], 4);
-    return v;
-  }
-  // A table of words; its offset.
-  u32 table(const std::vector<u32>& words) {
-    const u32 at = alloc(4 * u32(words.size()) + 4);
-    for (size_t i = 0; i < words.size(); ++i) w32(at + 4 * u32(i), words[i]);
-    return at;
-  }
-  void pad_to(u32 n) {
-    if (bytes.size() < n) bytes.resize(n);
-  }
-};
-
-// A world image: header, item table, items with trees, portals, chunk sources.
-struct WorldImage : FileImage {
-  WorldImage() : FileImage(guest::WD_HEADER_BYTES) {
-    for (u32 i = 0; i < 4; ++i) w8(i, u8("WRLD"[i]));
-    w32(guest::WD_VERSION, guest::WORLD_VERSION);
-    w32(guest::WD_PAGE_SIZE, 2048);
-    w32(guest::WD_CHUNK_SIZE, 0x8000);
-  }
-  // An item with `portals` portal indices; its offset (its table entry is set by items()).
-  u32 item(const std::string& name, std::vector<u32> portals = {}) {
-    const u32 at = alloc(guest::WI_BYTES);
-    for (size_t i = 0; i < name.size() && i < 55; ++i) w8(at + u32(i), u8(name[i]));
-    w32(at + guest::WI_PORTAL_COUNT, u32(portals.size()));
-    if (!portals.empty()) w32(at + guest::WI_PORTAL_LIST, table(portals));
-    item_offsets.push_back(at);
-    return at;
-  }
-  // A node of `bytes` with a parent and an id; linked as the parent's next child.
-  u32 node(u32 bytes, u32 parent, u32 id) {
-    const u32 at = alloc(bytes);
-    w32(at + guest::NODE_PARENT, parent);
-    w32(at + guest::NODE_ID, id);
-    if (parent != 0) {
-      const u32 n = r32(parent + guest::NODE_CHILD_COUNT);
-      w32(parent + guest::NODE_CHILDREN + 4 * n, at);
-      w32(parent + guest::NODE_CHILD_COUNT, n + 1);
-    }
-    return at;
-  }
-  u32 portal() {
-    const u32 at = alloc(guest::WP_BYTES);
-    portal_offsets.push_back(at);
-    return at;
-  }
-  // Block sources {offset, size} by resource id.
-  void sources(const std::vector<std::pair<u32, u32>>& list) {
-    std::vector<u32> entries;
-    for (auto [offset, size] : list) {
-      const u32 at = alloc(8);
-      w32(at, offset);
-      w32(at + 4, size);
-      entries.push_back(at);
-    }
-    const u32 rec = alloc(16);
-    w32(rec + guest::PTRLIST_COUNT, u32(list.size()));
-    w32(rec + guest::PTRLIST_TABLE, table(entries));
-    w32(guest::WD_PTRLIST, rec);
-  }
-  void block_list(u32 item, const std::vector<u32>& ids) {
-    const u32 list = alloc(8);
-    w32(list + guest::IDLIST_COUNT, u32(ids.size()));
-    w32(list + guest::IDLIST_IDS, table(ids));
-    w32(item + guest::WI_BLOCK_LIST, list);
-  }
-  // Ends the image: the item table, the portal array (portals must be allocated together),
-  // sizes and counts; `pages` rounds the resident size.
-  void finish(u32 budget = 0x100000) {
-    w32(guest::WD_ITEM_COUNT, u32(item_offsets.size()));
-    if (!item_offsets.empty()) w32(guest::WD_ITEMS, table(item_offsets));
-    w32(guest::WD_PORTAL_COUNT, u32(portal_offsets.size()));
-    if (!portal_offsets.empty()) w32(guest::WD_PORTALS, portal_offsets[0]);
-    const u32 size = (u32(bytes.size()) + 2047) & ~2047u;
-    pad_to(size);
-    w32(guest::WD_RESIDENT_SIZE, size);
-    w32(guest::WD_BUDGET, budget);
-  }
-  std::vector<u32> item_offsets, portal_offsets;
-};
+// World images are built with the level files' builders of the test support.
+using test::FileImage;
+using test::WorldImage;
 
 class WorldTest : public IopSystemTest {
  protected:
@@ -170,9 +68,7 @@ class WorldTest : public IopSystemTest {
     });
     put_u32(HEAP_BOTTOM_WORD, HEAP);
     put_u32(HEAP_FREE_WORD, HEAP_BYTES);
-    plant_page_map();
-    plant_world_accessors();
-    plant_recorders();
+    world_draw_test::bring_up_draw_types(ctx);
     put_u32(guest::APP_OBJECT, APP);
     put_u32(APP, APP_VTABLE);
     put_u32(APP_VTABLE + 36, APP_SERVICE);
@@ -190,108 +86,34 @@ class WorldTest : public IopSystemTest {
     });
   }
 
-  // ---- the paged address map ----
-  struct Allocation {
-    u32 offset, size, address;
-  };
-  u32 translate(u32 x) const {
-    for (const Allocation& a : allocations)
-      if (x >= a.offset && x - a.offset < a.size) return a.address + (x - a.offset);
-    return IMAGE + x;
+  // The page map of the world file as the load lays it out from the image's header, on the
+  // engine heap as it stands at the start of a level: file offset 0 at IMAGE.
+  void map(const FileImage& image) {
+    using namespace guest;
+    put_u32(HEAP_BOTTOM_WORD, HEAP);
+    put_u32(HEAP_FREE_WORD, HEAP_BYTES);
+    pagemap_reset(ctx);
+    pagemap_init(ctx, s32(image.r32(WD_PAGE_SIZE)), s32(image.r32(WD_RESIDENT_SIZE)),
+                 s32(image.r32(WD_CHUNK_COUNT)), s32(image.r32(WD_CHUNK_SIZE)),
+                 s32(image.r32(WD_BUDGET)));
+    ASSERT_EQ(pagemap_translate(ctx, 0), IMAGE);
   }
-  void plant_page_map() {
-    on_call(guest::PAGEMAP_SETUP, [this](GuestContext& c) {
-      calls.push_back("pagemap_setup");
-      for (int i = 0; i < 5; ++i) setup_args.push_back(reg_u32(c, i < 4 ? R_A0 + i : R_T0));
-    });
-    on_call(guest::PAGEMAP_TRANSLATE, [this](GuestContext& c) {
-      reg_set_u32(c, R_V0, translate(reg_u32(c, R_A0)));
-    });
-    on_call(guest::PAGEMAP_FIXUP_REF, [this](GuestContext& c) {
-      const u32 a = reg_u32(c, R_A0), w = mem_load32(a);
-      if (w != 0) mem_store32(a, translate(w));
-    });
-    on_call(guest::PAGEMAP_LIMIT, [this](GuestContext& c) { reg_set_u32(c, R_V0, map_limit); });
-    on_call(guest::PAGEMAP_IN_USE, [this](GuestContext& c) {
-      reg_set_u32(c, R_V0, u32(allocations.size()));
-    });
-    on_call(guest::PAGEMAP_ALLOC, [this](GuestContext& c) {
-      u32 k = 0;
-      while (std::any_of(allocations.begin(), allocations.end(), [&](const Allocation& a) {
-        return a.address == BLOCK_WINDOWS + BLOCK_WINDOW_BYTES * k;
-      }))
-        ++k;
-      allocations.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1), BLOCK_WINDOWS + BLOCK_WINDOW_BYTES * k});
-    });
-    on_call(guest::PAGEMAP_FREE, [this](GuestContext& c) {
-      const u32 offset = reg_u32(c, R_A0);
-      freed.push_back(offset);
-      allocations.erase(std::remove_if(allocations.begin(), allocations.end(),
-                                       [&](const Allocation& a) { return a.offset == offset; }),
-                        allocations.end());
-    });
+  // A stream slot of the page map for the bytes of file offset `offset` (whole pages); the
+  // address they are read to.
+  u32 map_block(u32 offset, const FileImage& block) {
+    const u32 page = mem_load32(guest::PAGEMAP + guest::PM_PAGE);
+    guest::pagemap_map_slot(ctx, offset, (u32(block.bytes.size()) + page - 1) / page * page);
+    const u32 at = guest::pagemap_translate(ctx, offset);
+    put_bytes(at, block.bytes);
+    return at;
   }
 
-  // ---- the world module's accessors, as they are described ----
   static u32 data() { return mem_load32(guest::WORLD_DATA_WORD); }
   static u32 item_record(u32 i) { return mem_load32(mem_load32(data() + guest::WD_ITEMS) + 4 * i); }
-  void plant_world_accessors() {
-    using namespace guest;
-    auto v0 = [this](u32 address, std::function<u32(GuestContext&)> fn) {
-      on_call(address, [fn](GuestContext& c) { reg_set_u32(c, R_V0, fn(c)); });
-    };
-    v0(WORLD_ITEM_COUNT, [](GuestContext&) { return mem_load32(data() + WD_ITEM_COUNT); });
-    v0(WORLD_ITEM_DRAW_ROOT, [](GuestContext& c) { return mem_load32(item_record(reg_u32(c, R_A0)) + WI_DRAW_ROOT); });
-    v0(WORLD_ITEM_COLL_ROOT, [](GuestContext& c) { return mem_load32(item_record(reg_u32(c, R_A0)) + WI_COLL_ROOT); });
-    v0(WORLD_ITEM_IS_PRESENT, [](GuestContext& c) { return wstream_item_is_present(c, s32(reg_u32(c, R_A0))); });
-    v0(WORLD_REC160_GET, [](GuestContext& c) { return mem_load32(data() + WD_REC160) + REC160_BYTES * reg_u32(c, R_A0); });
-    v0(WORLD_REC24_GET, [](GuestContext& c) { return mem_load32(data() + WD_REC24) + REC24_BYTES * reg_u32(c, R_A0); });
-    v0(WORLD_REC24_COUNT, [](GuestContext&) { return mem_load32(data() + WD_REC24_COUNT); });
-    v0(WORLD_GET_STATE, [](GuestContext&) { return mem_load32(WORLD_STATE + WS_STATE); });
-    v0(WORLD_ITEM_BLOCK_LIST, [](GuestContext& c) {
-      const u32 list = mem_load32(item_record(reg_u32(c, R_A0)) + WI_BLOCK_LIST);
-      mem_store32(reg_u32(c, R_A1), list != 0 ? mem_load32(list) : 0);
-      return list != 0 ? mem_load32(list + 4) : 0;
-    });
-    v0(WORLD_CHUNK_SOURCE_GET, [](GuestContext& c) {
-      const u32 table = mem_load32(mem_load32(data() + WD_PTRLIST) + PTRLIST_TABLE);
-      return mem_load32(table + 4 * reg_u32(c, R_A0));
-    });
-    on_call(WORLD_SET_PASS_STATE, [](GuestContext& c) { mem_store32(WORLD_PASS_STATE, reg_u32(c, R_A0)); });
-    record(WORLD_ELEM_RELEASE, "elem_release", 1);
-  }
-
-  void plant_recorders() {
-    using namespace guest;
-    record(RPASS_SET_WORLD_FLAG, "rpass_set_world_flag", 1);
-    record(RPASS_SETUP_WORLD, "rpass_setup_world", 3);
-    record(TEX_REGISTRY_SETUP, "tex_registry_setup", 4);
-    record(TEX_REGISTRY_ADD, "tex_registry_add", 2);
-    record(FXR_PARAM_FLAG_SET, "fxr_param_flag_set", 1);
-    record(VU1DRAW_N_SETUP, "vu1draw_n_setup", 2);
-    record(VU1DRAW_N_SET_ENABLED, "vu1draw_n_set_enabled", 1);
-    record(VU1DRAW_L_SET_FLAG, "vu1draw_l_set_flag", 1);
-    record(VU1DRAW_L_SET_VALUE, "vu1draw_l_set_value");
-    record(VU1DRAW_L_SET_VALUE2, "vu1draw_l_set_value2");
-    record(VU1DRAW_L_SET_BYTES3, "vu1draw_l_set_bytes3", 3);
-    record(UI_ENV_SET_FLAG, "ui_env_set_flag", 1);
-    record(UI_ENV_SET_COLOUR, "ui_env_set_colour", 3);
-    record(DTYPE_INDEX_RELEASE, "dtype_index_release", 1);
-    record(DTYPE_RECORD_RELEASE, "dtype_record_release", 1);
-    record(DRAW_RES_BIND, "draw_res_bind", 2);
-    record(DRAW_RES_SET_ENTRY_BYTE2, "draw_res_set_entry_byte2", 2);
-    on_call(DRAW_SLOT_RELOCATE, [this](GuestContext& c) {
-      const u32 slot = reg_u32(c, R_A0);
-      if (const u32 w = mem_load32(slot + DSLOT_RES); w != 0) mem_store32(slot + DSLOT_RES, translate(w));
-      calls.push_back("draw_slot_relocate");
-    });
-    on_call(WLINK_SLOT_ITEM_INDEX, [](GuestContext& c) {
-      reg_set_u32(c, R_V0, u32(s32(mem_load32(reg_u32(c, R_A0) + DSLOT_KEY)) >> 16));
-    });
-  }
 
   // Puts an image at IMAGE (the resident map) and makes it the loaded world, set up or not.
   void place(const FileImage& image) {
+    map(image);
     put_bytes(IMAGE, image.bytes);
     put_u32(guest::WORLD_DATA_WORD, IMAGE);
   }
@@ -307,9 +129,6 @@ class WorldTest : public IopSystemTest {
     iop_up = true;
   }
 
-  std::vector<Allocation> allocations;
-  std::vector<u32> freed, setup_args;
-  u32 map_limit = 8;
   // A file-service slot standing for the open world file, its status set by the test.
   void plant_file_slot(u32 status) {
     put_u32(guest::WORLD_FILE_REQUEST, FILE_REQUEST_ID);

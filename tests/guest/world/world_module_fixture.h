@@ -1,10 +1,12 @@
 // Set-up of the world tests: a world image written field by field (as the file holds it, with
 // offsets, or as the fix-up leaves it, with addresses), the world-state block pointing at it with
-// every item present, and recording stand-ins for the routines of other modules that the world
-// module reaches by guest address.
+// every item present, surfaces, a material index, and the DMA enabled for the collision
+// queries' VU0 programs. The world's callees are the real ones; recorders stand only at the
+// addresses of game functions that the world calls through pointers it keeps.
 #pragma once
 #include <vector>
 
+#include "guest/render_lists/render_lists.h"
 #include "guest/world/world_private.h"
 #include "tests/guest/script/native_fixture.h"
 
@@ -24,6 +26,11 @@ constexpr u32 O_SURFACES = 0x4000, O_NODES = 0x8000, NODE_STRIDE = 0x80;
 
 class WorldModuleTest : public script_test::ServiceTest {
  protected:
+  static constexpr u32 D_CTRL_REGISTER = 0x1000e000;
+  void SetUp() override {
+    ServiceTest::SetUp();
+    put_u32(D_CTRL_REGISTER, 1);  // DMA enabled, as the system start-up leaves it (VU0 programs)
+  }
   // A world of `items` items and `surfaces` surfaces; pointer fields hold `base` + offset (0 for
   // the image as read, IMG once relocated). Item i: name "item<i>", mask 1 << i, root node
   // O_NODES + i * NODE_STRIDE, pass key 0, layer key -1, no surface references.
@@ -62,6 +69,25 @@ class WorldModuleTest : public script_test::ServiceTest {
     put_words(surface(s) + WP_ITEM_0, {u32(value0), u32(value1)});
     put_words(surface(s) + WP_LINK_0, {u32(t0), u32(t1), u32(ts0), u32(ts1)});
   }
+  // Surface s as two triangles over x, z in [-1, 1] in the plane y = y0, box and frame
+  // included. A segment going towards +y crosses it entering from side 0 (its back), one going
+  // towards -y entering from side 1.
+  void quad(u32 s, f32 y0) {
+    const u32 t0 = surface(s) + WP_TRI_0, t1 = surface(s) + WP_TRI_1;
+    put_vec4(t0, {-1, y0, -1, 0}), put_vec4(t0 + 16, {1, y0, 1, 0}), put_vec4(t0 + 32, {1, y0, -1, 0});
+    put_f32(t0 + WP_TRI_SCALE, 1.0f);
+    put_vec4(t1, {-1, y0, -1, 0}), put_vec4(t1 + 16, {1, y0, 1, 0}), put_vec4(t1 + 32, {-1, y0, 1, 0});
+    put_f32(t1 + WP_TRI_SCALE, 1.0f);
+    for (u32 k = 0; k < 3; ++k) {
+      put_f32(surface(s) + WP_BOX_MIN + 4 * k, k == 1 ? y0 : -1.0f);
+      put_f32(surface(s) + WP_BOX_MAX + 4 * k, k == 1 ? y0 : 1.0f);
+    }
+  }
+  // A segment query from `from` to `to` (start, end and direction).
+  void segment(u32 q, Vec4 from, Vec4 to) {
+    put_vec4(q + CQ_START, from), put_vec4(q + CQ_END, to);
+    put_vec4(q + CQ_DIR, {to[0] - from[0], to[1] - from[1], to[2] - from[2], 0});
+  }
   // The pass table with `n` entries, pass k being 0x9000 + k.
   void passes(u32 n) {
     put_u32(IMG + WD_PASS_VALUE, n);
@@ -89,6 +115,13 @@ class WorldModuleTest : public script_test::ServiceTest {
     for (s32 i = 0; i < columns * rows; ++i) put_u16(IMG + O_SAMPLES + 2 * u32(i), u16(sample));
   }
   void sample(u32 index, s16 value) { put_u16(IMG + O_SAMPLES + 2 * index, u16(value)); }
+  // The material index as a world load builds it: the 16-byte materials {key, Surface} at
+  // `array`, room for keys below 16.
+  void materials(u32 array, std::initializer_list<std::pair<u32, u32>> key_surface) {
+    u32 n = 0;
+    for (auto [key, surface] : key_surface) put_words(array + 16 * n++, {key, surface, 0, 0});
+    dtype_index_init(ctx, s32(n), 16 - n, 0, array);
+  }
 
   // Recording stand-ins at every given address (v0 0).
   void stubs(std::initializer_list<u32> addresses) {

@@ -2,6 +2,8 @@
 // does its own work when reached through ps2_call.
 #include <functional>
 
+#include "guest/render_lists/render_lists.h"
+#include "guest/world/world.h"
 #include "tests/guest/world/world_fixture.h"
 
 namespace world_test {
@@ -32,6 +34,7 @@ class WorldRegistration : public WorldTest {
     w.w32(WD_REC160, w.alloc(REC160_BYTES)), w.w32(WD_REC160_COUNT, 1);
     w.w32(WD_REC24, w.alloc(REC24_BYTES)), w.w32(WD_REC24_COUNT, 1);
     w.w32(WD_CHUNK_COUNT, 2);
+    w.w32(WD_STREAM_TEX_A, 1);  // room for one streamed texture
     w.finish();
     image = w;
     place_and_set_up(w);
@@ -41,6 +44,8 @@ class WorldRegistration : public WorldTest {
     put_words(WSTR_RELEASE_CASES, {0, 1, 2, 1, 3, 4, 5});
   }
   u32 entry(u32 i) { return get_u32(WORLD_STREAM + WSTR_ENTRIES) + WSE_BYTES * i; }
+  // The stream slot the page map reads the block at file offset 0x20000 to.
+  u32 block() { return pagemap_translate(ctx, 0x20000); }
   s32 state(u32 i) { return s32(get_u32(WORLD_STREAM + WSTR_ITEMS + WSI_BYTES * i + WSI_STATE)); }
   u32 item0 = 0, item1 = 0, root = 0, child = 0, droot = 0;
   WorldImage image;
@@ -74,34 +79,36 @@ TEST_F(WorldRegistration, EveryEntryIsReachedThroughPs2Call) {
       // block loader
       {0x22daf0, [&] { set_file_status(FILE_DONE); call<void>(0x22daf0, ws); EXPECT_EQ(get_u32(entry(0) + WSE_KIND), 3u); }},
       {0x22e820, [&] {
-         const u32 b = allocations.at(0).address;
+         const u32 b = block();
          put_u32(b + BLK_TEX_COUNT, 1), put_u32(b + BLK_TEX, 0x20100), put_u32(b + 0x100, 0x20200);
-         calls.clear();
          call<void>(0x22e820, ws, entry(0));
-         EXPECT_EQ(calls_of("tex_registry_add").size(), 1u);
+         EXPECT_EQ(dtype_lookup_indexed(ctx, 0), b + 0x200);
        }},
-      {0x22d670, [&] { EXPECT_EQ(call<u32>(0x22d670, entry(0)), allocations.at(0).address); }},
+      {0x22d670, [&] {
+         EXPECT_NE(block(), 0u);
+         EXPECT_EQ(call<u32>(0x22d670, entry(0)), block());
+       }},
       {0x22e860, [&] {
-         const u32 b = allocations.at(0).address;
+         const u32 b = block();
          put_u32(b + BLK_RES_COUNT, 1), put_u32(b + BLK_RES, 0x20300), put_u32(b + 0x300, 0x20400);
          put_u32(b + 0x400 + DRES_KEY, 0xffff0000);
-         calls.clear();
+         put_u32(b + 0x400 + DRES_COUNT, 1), put_u32(b + 0x400 + DRES_ENTRIES, 0x20500);
+         put_u32(b + 0x500, 0x20600);
          call<void>(0x22e860, ws, entry(0));
-         EXPECT_EQ(calls_of("draw_res_bind").size(), 1u);
+         EXPECT_EQ(get_u32(b + 0x400 + DRES_ENTRIES), b + 0x500);  // bound
+         EXPECT_EQ(get_u32(b + 0x500), b + 0x600);
+         put_u32(b + BLK_RES_COUNT, 0);  // the link below is the block's second: no rebinding
        }},
       {0x22e8a0, [&] { put_u32(entry(0) + WSE_KIND, 4); call<void>(0x22e8a0, ws, 0x2u); EXPECT_EQ(get_u32(entry(0) + WSE_KIND), 5u); }},
       {0x22ec70, [&] { put_u32(ws + WSTR_NAMED + 4, 9); call<void>(0x22ec70, ws); EXPECT_EQ(get_u32(ws + WSTR_NAMED + 4), 0u); }},
       {0x22ecb0, [&] { call<void>(0x22ecb0, ws, entry(0)); EXPECT_EQ(get_u32(ws + WSTR_NAMED_RESIDENT + 4), 1u); }},
       {0x22e950, [&] {
-         calls.clear();
          call<void>(0x22e950, ws, entry(0));
-         char line[48];
-         std::snprintf(line, sizeof line, "dtype_index_release(%x)", allocations.at(0).address + 0x200);
-         EXPECT_EQ(calls, std::vector<std::string>{line});
+         EXPECT_EQ(dtype_lookup_indexed(ctx, 0), 0u);  // the texture's id given up
        }},
-      {0x22e9c0, [&] { put_u32(entry(0) + WSE_RECORD_COUNT, 1); put_u32(entry(0) + WSE_RECORDS, 0x77); calls.clear(); call<void>(0x22e9c0, ws, entry(0)); EXPECT_EQ(calls, std::vector<std::string>{"dtype_record_release(77)"}); }},
+      {0x22e9c0, [&] { put_u32(entry(0) + WSE_RECORD_COUNT, 1); put_u32(entry(0) + WSE_RECORDS, H + 0x800); put_u32(H + 0x800 + DTS_REFS, 2); call<void>(0x22e9c0, ws, entry(0)); EXPECT_EQ(get_u32(H + 0x800 + DTS_REFS), 1u); }},
       {0x22e640, [&] { EXPECT_EQ(call<u32>(0x22e640, ws, 0x1u), 0u); EXPECT_EQ(get_u32(entry(0) + WSE_KIND), 6u); }},
-      {0x22e7e0, [&] { call<void>(0x22e7e0, ws, entry(0)); EXPECT_EQ(get_u32(entry(0) + WSE_KIND), 0u); EXPECT_EQ(freed, std::vector<u32>{0x20000}); }},
+      {0x22e7e0, [&] { call<void>(0x22e7e0, ws, entry(0)); EXPECT_EQ(get_u32(entry(0) + WSE_KIND), 0u); EXPECT_EQ(block(), 0u); }},
       {0x22e580, [&] { EXPECT_EQ(call<u32>(0x22e580, ws, 0x1u, 5u), entry(0)); EXPECT_EQ(get_u32(entry(0) + WSE_ID), 5u); }},
       {0x22e4f0, [&] { EXPECT_EQ(call<u32>(0x22e4f0, ws, 0x3000u, 100u, 0x1u, 6u), 1u); EXPECT_EQ(get_u32(entry(0) + WSE_SIZE), 2048u); }},
       // lookups
@@ -122,7 +129,7 @@ TEST_F(WorldRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x226960, [&] { for (u32 i = 0; i < 20; i += 4) put_u32(REC + i, 0); put_u32(REC + 8, 0x90); call<void>(0x226960, REC); EXPECT_EQ(get_u32(REC + 8), at(0x90)); }},
       {0x226b20, [&] { put_u32(REC + 4, 0); put_u32(REC + 8, 0xa0); call<void>(0x226b20, REC); EXPECT_EQ(get_u32(REC + 8), at(0xa0)); }},
       {0x226500, [&] { for (u32 i = 0; i < WI_BYTES; i += 4) put_u32(REC + i, 0); put_u32(REC + WI_PORTAL_LIST, 0xb0); call<void>(0x226500, REC, IMAGE); EXPECT_EQ(get_u32(REC + WI_PORTAL_LIST), at(0xb0)); }},
-      {0x226fe0, [&] { calls.clear(); place(image); call<void>(0x226fe0, IMAGE, 0.0f); EXPECT_EQ(get_u32(at(image.portal_offsets[0]) + WP_SURFACE_DATA), IMAGE + 0x20); }},
+      {0x226fe0, [&] { place(image); call<void>(0x226fe0, IMAGE, 0.0f); EXPECT_EQ(get_u32(at(image.portal_offsets[0]) + WP_SURFACE_DATA), IMAGE + 0x20); }},
       // trees
       {0x229690, [&] { EXPECT_EQ(call<u32>(0x229690, at(root), 0x10001u), at(child)); }},
       {0x22c980, [&] { EXPECT_EQ(call<u32>(0x22c980, at(root), 0x10000u), at(root)); }},
@@ -136,8 +143,8 @@ TEST_F(WorldRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x22ac80, [&] { put_u32(REC + DRES_KEY, 0xfffe0001); EXPECT_EQ(call<s32>(0x22ac80, REC), -2); }},
       {0x2289f0, [&] { put_u32(REC + CTB_KEY, 0xfffe0001); EXPECT_EQ(call<u32>(0x2289f0, REC), 0xfffeu); }},
       {0x228a20, [&] { put_u32(REC + CTB_TRIS, 0xc0); call<void>(0x228a20, REC); EXPECT_EQ(get_u32(REC + CTB_TRIS), at(0xc0)); }},
-      {0x225f10, [&] { for (u32 i = 0; i < 64; i += 4) put_u32(H + i, 0); put_u32(H + BLK_TEX_COUNT, 1); put_u32(H + BLK_TEX, 0xd0); put_u32(at(0xd0), 0xe0); calls.clear(); call<void>(0x225f10, H, REC); EXPECT_EQ(calls_of("tex_registry_add").size(), 1u); }},
-      {0x226050, [&] { put_u32(H + BLK_RES_COUNT, 1); put_u32(H + BLK_RES, 0xf0); put_u32(at(0xf0), 0x100); put_u32(at(0x100) + DRES_KEY, 0xffff0000); calls.clear(); call<void>(0x226050, H, REC); EXPECT_EQ(calls_of("draw_res_bind").size(), 1u); }},
+      {0x225f10, [&] { for (u32 i = 0; i < 64; i += 4) put_u32(H + i, 0); put_u32(H + BLK_TEX_COUNT, 1); put_u32(H + BLK_TEX, 0xd0); put_u32(at(0xd0), 0xe0); put_u32(at(0xe0) + TEX_ID, 0); call<void>(0x225f10, H, REC); EXPECT_EQ(dtype_lookup_indexed(ctx, 0), at(0xe0)); }},
+      {0x226050, [&] { put_u32(H + BLK_RES_COUNT, 1); put_u32(H + BLK_RES, 0xf0); put_u32(at(0xf0), 0x100); put_u32(at(0x100) + DRES_KEY, 0xffff0000); put_u32(at(0x100) + DRES_COUNT, 1); put_u32(at(0x100) + DRES_ENTRIES, 0x180); put_u32(at(0x180), 0x1c0); call<void>(0x226050, H, REC); EXPECT_EQ(get_u32(at(0x100) + DRES_ENTRIES), at(0x180)); }},
       // file load
       {0x226d30, [&] { put_bytes(H, {'W', 'R', 'L', 'D'}); EXPECT_EQ(call<u32>(0x226d30, H), 1u); }},
       {0x226da0, [&] { put_u32(H + WD_PAGE_SIZE, 3); EXPECT_EQ(call<u32>(0x226da0, H), 0u); }},

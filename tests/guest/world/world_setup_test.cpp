@@ -1,4 +1,8 @@
 // The world image's set-up after load, the item trees, and the linking of streamed blocks.
+#include "guest/draw_methods/draw_vu1.h"
+#include "guest/front_end/screen_effects.h"
+#include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/world/world.h"
 #include "tests/guest/world/world_fixture.h"
 
 namespace world_test {
@@ -30,10 +34,20 @@ struct TwoItems : WorldImage {
     w32(portal0 + WP_ITEM_1, 1);
     w32(portal0 + WP_DEPTH_0, 2);
     w32(portal0 + WP_DEPTH_1, 2);
+    w32(WD_CHUNK_COUNT, 1);    // one stream slot
+    w32(WD_STREAM_TEX_A, 1);  // room for one streamed texture
   }
 };
 
-using WorldSetup = WorldTest;
+class WorldSetup : public WorldTest {
+ protected:
+  // Places the image, which the image check must accept, and sets it up.
+  void place_checked_and_set_up(const WorldImage& w) {
+    place(w);
+    ASSERT_TRUE(world_image_ok(IMAGE, w.r32(WD_RESIDENT_SIZE)));
+    world_data_setup(ctx, IMAGE, 0.0f);
+  }
+};
 
 TEST_F(WorldSetup, RelocatesTreesItemsAndPortalsOnce) {
   TwoItems w;
@@ -46,8 +60,12 @@ TEST_F(WorldSetup, RelocatesTreesItemsAndPortalsOnce) {
   w.w32(w.portal0 + WP_SURFACE_DATA, 0x40);
   w.w32(w.portal0 + WP_SURFACE_TEXTURE, 0x1234);
   w.finish();
-  ASSERT_TRUE(world_image_ok(IMAGE, w.r32(WD_RESIDENT_SIZE)));
-  place_and_set_up(w);
+  // What the modules held before: the set-up without their records leaves all but the dome's
+  // flag alone.
+  put_u8(N_DOME_PRESENT, 1);
+  put_u8(TINT_ENABLE, 7), put_u32(TINT_RED, 0x77);
+  put_u8(L_ENABLE, 7), put_u8(L_RED, 0x77);
+  place_checked_and_set_up(w);
 
   EXPECT_EQ(get_u32(at(WD_ITEMS)) , at(w.r32(WD_ITEMS)));
   EXPECT_EQ(item_record(1), at(w.item1));
@@ -67,10 +85,13 @@ TEST_F(WorldSetup, RelocatesTreesItemsAndPortalsOnce) {
   EXPECT_EQ(get_u32(at(w.portal0) + WP_SURFACE_TEXTURE), 0u);
   // No render-pass record, no renderer record, no environment.
   EXPECT_EQ(s32(get_u32(WORLD_PASS_STATE)), -1);
-  EXPECT_EQ(calls_of("vu1draw_n_set_enabled"), std::vector<std::string>{"vu1draw_n_set_enabled(0)"});
+  EXPECT_EQ(get_u8(N_DOME_PRESENT), 0u);
   EXPECT_EQ(get_f32(WORLD_ENV_SCALE), 1.25f);
-  EXPECT_TRUE(calls_of("ui_env").empty());
-  EXPECT_TRUE(calls_of("vu1draw_l").empty());
+  EXPECT_EQ(get_u8(TINT_ENABLE), 7u);
+  EXPECT_EQ(get_u32(TINT_RED), 0x77u);
+  EXPECT_EQ(get_u8(L_ENABLE), 7u);
+  EXPECT_EQ(get_u8(L_RED), 0x77u);
+  EXPECT_EQ(get_u8(FOG_ENABLE), 0u);  // the depth fog off
 }
 
 TEST_F(WorldSetup, DrawVariantTexturesAndRecords) {
@@ -78,28 +99,55 @@ TEST_F(WorldSetup, DrawVariantTexturesAndRecords) {
     WorldImage w;
     w.w8(WD_FLAGS, u8(flags | 0x10));
     const u32 tex = w.alloc(2 * TEX_ENTRY_BYTES), s = w.alloc(256);
+    w.w32(tex + TEX_ID, 3);
+    w.w32(tex + TEX_ENTRY_BYTES + TEX_ID, 5);
     w.w32(tex + TEX_ENTRY_BYTES + 8, s);  // entry 1: slots 0, X, 0
     w.w32(WD_TEX_COUNT, 2);
     w.w32(WD_TEX_ENTRIES, tex);
     w.w32(WD_STREAM_TEX_A, 3);
     w.w32(WD_STREAM_TEX_B, 4);
-    const u32 pass = w.alloc(16);
+    // The render-pass record: one backdrop block of six faces, each a set of one backdrop batch
+    // with its face data (the four corners at its end).
+    const u32 block = w.alloc(4 * 6), data = w.alloc(6 * 96);
+    std::vector<u32> faces;
+    for (u32 f = 0; f < 6; ++f) {
+      const u32 set = w.alloc(DBS_BYTES + DB_BYTES);
+      w.w32(set + DBS_COUNT, 1), w.w32(set + DBS_BATCHES, set + DBS_BYTES);
+      w.w16(set + DBS_BYTES + DB_TYPE, 0x0010);
+      w.w32(set + DBS_BYTES + DB_MATERIAL, 0xffffffff);
+      w.w32(set + DBS_BYTES + DB_DATA, data + 96 * f);
+      w.w32(block + 4 * f, set);
+      faces.push_back(set);
+    }
+    const u32 pass = w.table({block});
     w.w32(WD_PASS_RECORD, pass);
-    w.w32(WD_PASS_VALUE, 6);
+    w.w32(WD_PASS_VALUE, 1);
     w.finish();
-    calls.clear();
-    place_and_set_up(w);
+    place_checked_and_set_up(w);
     EXPECT_EQ(get_u8(WORLD_DRAW_FLAG), flags);
     EXPECT_EQ(get_u32(WORLD_DRAW_PROGRAM), flags ? 48u : 24u);
-    EXPECT_EQ(calls_of("rpass_set_world_flag"), std::vector<std::string>{flags ? "rpass_set_world_flag(1)" : "rpass_set_world_flag(0)"});
+    EXPECT_EQ(get_u8(RPASS_LIGHT_MODE), flags);
     EXPECT_EQ(get_u32(at(tex) + TEX_ENTRY_BYTES + 8), at(s));
     EXPECT_EQ(get_u32(at(s) + 92), 0xffffffffu);  // laid out: its palette is not resident
     EXPECT_EQ(get_u32(at(tex) + TEX_ENTRY_BYTES + 4), 0u);
-    char expect[64];
-    std::snprintf(expect, sizeof expect, "tex_registry_setup(2,7,7,%x)", at(tex));
-    EXPECT_EQ(calls_of("tex_registry_setup"), std::vector<std::string>{expect});
-    std::snprintf(expect, sizeof expect, "rpass_setup_world(%x,6,%x)", at(pass), IMAGE);
-    EXPECT_EQ(calls_of("rpass_setup_world"), std::vector<std::string>{expect});
+    // The material index: the two entries by their ids, room for the 3 + 4 streamed ones.
+    EXPECT_EQ(dtype_lookup_indexed(ctx, 3), at(tex));
+    EXPECT_EQ(dtype_lookup_indexed(ctx, 5), at(tex) + TEX_ENTRY_BYTES);
+    put_words(0x700000, {8, 0, 0, 0, 9, 0, 0, 0});
+    dtype_index_add(ctx, 0x700000, 1);
+    dtype_index_add(ctx, 0x700010, 1);
+    EXPECT_EQ(dtype_lookup_indexed(ctx, 8), 0x700000u);
+    EXPECT_EQ(dtype_lookup_indexed(ctx, 9), 0u);  // keys below 2 + 7 only
+    // The backdrops bound from the image's base: block, faces, batches and their draw type.
+    EXPECT_EQ(get_u32(at(pass)), at(block));
+    for (u32 f = 0; f < 6; ++f) {
+      const u32 set = at(faces[f]), b = set + DBS_BYTES;
+      EXPECT_EQ(get_u32(at(block) + 4 * f), set) << f;
+      EXPECT_EQ(get_u32(set + DBS_BATCHES), b) << f;
+      EXPECT_EQ(get_u32(b + DB_OWNER), set) << f;
+      EXPECT_EQ(get_u32(b + DB_DATA), at(data + 96 * f)) << f;
+      EXPECT_EQ(get_u16(b + DB_TYPE), dtype_find(ctx, 0x0010)) << f;
+    }
     EXPECT_EQ(get_u32(WORLD_PASS_STATE), 0u);
   }
 }
@@ -120,7 +168,7 @@ TEST_F(WorldSetup, EnvironmentValuesGoToTheirModules) {
     w.w8(env + ENV_UI_COLOUR, 9), w.w8(env + ENV_UI_COLOUR + 1, 8), w.w8(env + ENV_UI_COLOUR + 2, 7);
     w.w32(WD_ENV, env);
     w.finish();
-    calls.clear();
+    put_u8(TINT_ENABLE, 1);
     place_and_set_up(w);
     EXPECT_EQ(get_f32(WORLD_ENV_RED), 16.0f);
     EXPECT_EQ(get_f32(WORLD_ENV_GREEN), 32.0f);
@@ -128,9 +176,12 @@ TEST_F(WorldSetup, EnvironmentValuesGoToTheirModules) {
     EXPECT_EQ(get_f32(WORLD_ENV_FLOAT_A), 3.5f);
     EXPECT_EQ(get_f32(WORLD_ENV_SCALE), k.expect);
     EXPECT_EQ(get_f32(WORLD_ENV_ANGLE), fpu_mul(90.0f, 0.017453292f));
-    EXPECT_EQ(calls_of("vu1draw_l_set_flag"), std::vector<std::string>{"vu1draw_l_set_flag(1)"});
-    EXPECT_EQ(calls_of("vu1draw_l_set_bytes3"), std::vector<std::string>{"vu1draw_l_set_bytes3(1,2,3)"});
-    EXPECT_EQ(calls_of("ui_env"), (std::vector<std::string>{"ui_env_set_flag(0)", "ui_env_set_colour(9,8,7)"}));
+    EXPECT_EQ(get_u8(L_ENABLE), 1u);
+    EXPECT_EQ((std::vector<u32>{get_u8(L_RED), get_u8(L_GREEN), get_u8(L_BLUE)}),
+              (std::vector<u32>{1, 2, 3}));
+    EXPECT_EQ(get_u8(TINT_ENABLE), 0u);
+    EXPECT_EQ((std::vector<u32>{get_u32(TINT_RED), get_u32(TINT_GREEN), get_u32(TINT_BLUE)}),
+              (std::vector<u32>{9, 8, 7}));
   }
 }
 
@@ -140,13 +191,19 @@ TEST_F(WorldSetup, OverridesStackOneLevelAndBindTheirResources) {
   w.w32(rec160 + REC160_BYTES + REC160_REPLACED, 0xdead);
   w.w32(WD_REC160, rec160);
   w.w32(WD_REC160_COUNT, 2);
-  const u32 res = w.alloc(DRES_BYTES);  // entry count 0: bound as it is
+  // A resource of one entry holding one batch of draw type 0x1012 with its data.
+  const u32 res = w.alloc(DRES_BYTES), entry = w.alloc(DBS_BYTES + DB_BYTES), data = w.alloc(16);
+  w.w32(res + DRES_COUNT, 1), w.w32(res + DRES_ENTRIES, w.table({entry}));
+  w.w32(entry + DBS_COUNT, 1), w.w32(entry + DBS_BATCHES, entry + DBS_BYTES);
+  w.w16(entry + DBS_BYTES + DB_TYPE, 0x1012);
+  w.w32(entry + DBS_BYTES + DB_DATA, data);
+  w.w16(entry + DBS_BYTES + DBATCH_NO_CHAIN, 1);
   const u32 ovr = w.alloc(2 * OVR160_BYTES);
   for (u32 i = 0; i < 2; ++i) w.w32(ovr + OVR160_BYTES * i + OVR160_INDEX, 1);
   w.w32(ovr + OVR160_RES_COUNT, 1);
   w.w32(ovr + OVR160_RES, w.table({res}));
-  const u32 pairs = w.alloc(16);
-  w.w32(pairs + 0, 1), w.w32(pairs + 4, 0x20);
+  const u32 pairs = w.alloc(16), paired = w.alloc(16);
+  w.w32(pairs + 0, 1), w.w32(pairs + 4, paired);
   w.w32(pairs + 12, 0x30);  // a pair whose +0 is 0 keeps its word
   w.w32(ovr + OVR160_PAIR_COUNT, 2);
   w.w32(ovr + OVR160_PAIRS, pairs);
@@ -155,8 +212,8 @@ TEST_F(WorldSetup, OverridesStackOneLevelAndBindTheirResources) {
   // A 24-byte record overridden by one element with a triangle batch, parts and an element block.
   const u32 rec24 = w.alloc(REC24_BYTES), batch = w.alloc(CTB_BYTES), tris = w.alloc(64);
   w.w32(batch + CTB_COUNT, 1), w.w32(batch + CTB_TRIS, tris);
-  const u32 parts = w.alloc(2 * OVR24_PART_BYTES);
-  w.w16(parts + OVR24_PART_FLAG_A, 1), w.w32(parts + OVR24_PART_REF_A, 0x44);
+  const u32 parts = w.alloc(2 * OVR24_PART_BYTES), part_a = w.alloc(16);
+  w.w16(parts + OVR24_PART_FLAG_A, 1), w.w32(parts + OVR24_PART_REF_A, part_a);
   w.w32(parts + OVR24_PART_REF_B, 0x48);  // flag B clear: kept
   const u32 elem = w.alloc(OVR24_ELEM_BYTES);
   w.w32(elem + OVR24_ELEM_BATCH, batch);
@@ -168,20 +225,25 @@ TEST_F(WorldSetup, OverridesStackOneLevelAndBindTheirResources) {
   w.w32(WD_REC24, rec24), w.w32(WD_REC24_COUNT, 1);
   w.w32(WD_OVR24, o24), w.w32(WD_OVR24_COUNT, 1);
   w.finish();
-  ASSERT_TRUE(world_image_ok(IMAGE, w.r32(WD_RESIDENT_SIZE)));
-  place_and_set_up(w);
+  place_checked_and_set_up(w);
 
   const u32 r1 = at(rec160) + REC160_BYTES;
   EXPECT_EQ(get_u32(r1 + REC160_OVERRIDE), at(ovr) + OVR160_BYTES);
   EXPECT_EQ(get_u32(r1 + REC160_REPLACED), at(ovr));
-  char bind[64];
-  std::snprintf(bind, sizeof bind, "draw_res_bind(%x,0)", at(res));
-  EXPECT_EQ(calls_of("draw_res_bind"), std::vector<std::string>{bind});
-  EXPECT_EQ(get_u32(at(pairs) + 4), at(0x20));
+  // Bound once: its entry and batch relocated, the batch given its type's callbacks, handed to
+  // the registry, and the entry marked.
+  const u32 bound = at(entry) + DBS_BYTES;
+  EXPECT_EQ(get_u32(at(res) + DRES_ENTRIES), at(w.r32(res + DRES_ENTRIES)));
+  EXPECT_EQ(get_u32(bound + DB_OWNER), at(entry));
+  EXPECT_EQ(get_u32(bound + DB_DATA), at(data));
+  EXPECT_EQ(get_u32(bound + DB_MAT_BEGIN), DTYPE_CB_BEGIN);
+  EXPECT_EQ(get_u16(bound + DB_TYPE), dtype_find(ctx, 0x1012));
+  EXPECT_EQ(get_u8(at(entry) + DRBE_BYTE2), DRAW_RES_ENTRY_BOUND);
+  EXPECT_EQ(get_u32(at(pairs) + 4), at(paired));
   EXPECT_EQ(get_u32(at(pairs) + 12), 0x30u);
   EXPECT_EQ(get_u32(at(rec24) + REC24_OVERRIDE), at(o24));
   EXPECT_EQ(get_u32(at(batch) + CTB_TRIS), at(tris));
-  EXPECT_EQ(get_u32(at(parts) + OVR24_PART_REF_A), at(0x44));
+  EXPECT_EQ(get_u32(at(parts) + OVR24_PART_REF_A), at(part_a));
   EXPECT_EQ(get_u32(at(parts) + OVR24_PART_REF_B), 0x48u);
 }
 
@@ -228,7 +290,7 @@ TEST_F(WorldSetup, SearchAndAttachTakeTheFirstNodeInPreOrder) {
 
 // ---- streamed blocks ----
 
-constexpr u32 BLOCK_OFFSET = 0x100000;
+constexpr u32 BLOCK_OFFSET = 0x80000;
 
 // A streamed block in file offsets from BLOCK_OFFSET.
 struct Block : FileImage {
@@ -245,17 +307,19 @@ struct Block : FileImage {
 
 class WorldBlocks : public WorldTest {
  protected:
-  // Places the set-up world and the block (as an allocation of the page map); the block address.
+  // Places the set-up world and the block (read into a stream slot of the page map); the block
+  // address.
   u32 place_block(const TwoItems& w, const Block& b) {
     place_and_set_up(w);
-    allocations.push_back({BLOCK_OFFSET, u32(b.bytes.size()), BLOCK_WINDOWS});
-    put_bytes(BLOCK_WINDOWS, b.bytes);
+    block_ = map_block(BLOCK_OFFSET, b);
+    for (u32 k = 0; k < WSE_BYTES; k += 4) put_u32(ENTRY + k, 0);
     put_u32(ENTRY + WSE_ITEMS, 0x6);
-    calls.clear();
-    return BLOCK_WINDOWS;
+    put_u32(ENTRY + WSE_OFFSET, BLOCK_OFFSET);
+    return block_;
   }
-  u32 blk(u32 local) const { return BLOCK_WINDOWS + local; }
-  static constexpr u32 ENTRY = 0x700000;
+  u32 blk(u32 local) const { return block_ + local; }
+  static constexpr u32 ENTRY = 0x700000, CALLBACK = 0x0e7300;
+  u32 block_ = 0;
 };
 
 TEST_F(WorldBlocks, LinkHangsRecordsOnTheirNodesAndRecords) {
@@ -267,7 +331,14 @@ TEST_F(WorldBlocks, LinkHangsRecordsOnTheirNodesAndRecords) {
   const u32 tex = b.alloc(TEX_ENTRY_BYTES), surface = b.alloc(256);
   b.w32(tex + TEX_SURFACES, b.off(surface));
   b.list(BLK_TEX_COUNT, BLK_TEX, {tex});
+  // The attached resource holds one entry of one batch of draw type 0x1012.
   const u32 res_attached = b.alloc(DRES_BYTES), res_none = b.alloc(DRES_BYTES);
+  const u32 res_entry = b.alloc(DBS_BYTES + DB_BYTES);
+  b.w32(res_entry + DBS_COUNT, 1), b.w32(res_entry + DBS_BATCHES, b.off(res_entry + DBS_BYTES));
+  b.w16(res_entry + DBS_BYTES + DB_TYPE, 0x1012);
+  b.w16(res_entry + DBS_BYTES + DBATCH_NO_CHAIN, 1);
+  b.w32(res_attached + DRES_COUNT, 1);
+  b.w32(res_attached + DRES_ENTRIES, b.off(b.table({b.off(res_entry)})));
   b.w32(res_attached + DRES_KEY, (1u << 16) | 7);
   b.w32(res_none + DRES_KEY, 0xffff0007);
   b.list(BLK_RES_COUNT, BLK_RES, {res_attached, res_none});
@@ -290,16 +361,21 @@ TEST_F(WorldBlocks, LinkHangsRecordsOnTheirNodesAndRecords) {
   call<void>(0x225f10, block, ENTRY);
   EXPECT_EQ(get_u32(blk(tex) + TEX_SURFACES), blk(surface));
   EXPECT_EQ(get_u32(blk(surface) + 92), 0xffffffffu);
-  char add[64];
-  std::snprintf(add, sizeof add, "tex_registry_add(%x,6)", blk(tex));
-  EXPECT_EQ(calls_of("tex_registry_add"), std::vector<std::string>{add});
+  EXPECT_EQ(dtype_lookup_indexed(ctx, 0), blk(tex));  // registered under its id
 
   put_u32(at(rec160) + REC160_OVERRIDE, 0x1111);
   call<void>(0x226050, block, ENTRY);
   const u32 dd = at(w.dd), cb = at(w.cb), cc = at(w.cc);
   EXPECT_EQ(get_u32(dd + WDN_RES), blk(res_attached));
   EXPECT_EQ(get_u8(dd + WDN_FLAGS), 0x80);
-  EXPECT_EQ(calls_of("draw_res_bind").size(), 2u);  // both resources are bound
+  // Bound for the stream entry: the batch's draw-type slot joins the entry's records.
+  const u32 batch0 = blk(res_entry) + DBS_BYTES;
+  EXPECT_EQ(get_u32(batch0 + DB_OWNER), blk(res_entry));
+  EXPECT_EQ(get_u16(batch0 + DB_TYPE), dtype_find(ctx, 0x1012));
+  ASSERT_EQ(get_u32(ENTRY + WSE_RECORD_COUNT), 1u);
+  const u32 slot_record = get_u32(ENTRY + WSE_RECORDS);
+  EXPECT_EQ(slot_record, dtype_slot(dtype_entry(dtype_find(ctx, 0x1012)), get_u32(batch0 + DB_SLOT)));
+  EXPECT_EQ(get_u32(slot_record + DTS_REFS), 1u);
   EXPECT_EQ(get_u32(get_u32(dd + WDN_SLOTS) + 8), blk(slot));
   EXPECT_EQ(get_u32(cb + CN_TRI_BATCH), blk(batch));
   EXPECT_EQ(get_u32(blk(batch_none) + CTB_TRIS), blk(tris));  // relocated, not attached
@@ -307,11 +383,11 @@ TEST_F(WorldBlocks, LinkHangsRecordsOnTheirNodesAndRecords) {
   EXPECT_EQ(get_u32(at(rec160) + REC160_OVERRIDE), blk(ovr));
   EXPECT_EQ(get_u32(at(rec160) + REC160_REPLACED), 0x1111u);
 
-  // The driver's unlink takes it all off again.
-  put_u32(ENTRY + WSE_OFFSET, BLOCK_OFFSET);
-  put_u32(ENTRY + WSE_RECORD_COUNT, 2);
-  put_u32(ENTRY + WSE_RECORDS, 0xaa), put_u32(ENTRY + WSE_RECORDS + 4, 0xbb);
-  calls.clear();
+  // The driver's unlink takes it all off again. The world callback (a game function) would see
+  // each released element.
+  u32 released = 0;
+  on_call(CALLBACK, [&](GuestContext&) { ++released; });
+  world_set_callback(ctx, CALLBACK);
   call<void>(0x22e9c0, WORLD_STREAM, ENTRY);
   EXPECT_EQ(get_u32(dd + WDN_RES), 0u);
   EXPECT_EQ(get_u8(dd + WDN_FLAGS), 0x00);
@@ -319,9 +395,8 @@ TEST_F(WorldBlocks, LinkHangsRecordsOnTheirNodesAndRecords) {
   EXPECT_EQ(get_u32(cb + CN_TRI_BATCH), 0u);
   EXPECT_EQ(get_u32(at(rec160) + REC160_OVERRIDE), 0x1111u);
   EXPECT_EQ(get_u32(at(rec160) + REC160_REPLACED), 0u);
-  EXPECT_EQ(calls_of("dtype_record_release"),
-            (std::vector<std::string>{"dtype_record_release(aa)", "dtype_record_release(bb)"}));
-  EXPECT_TRUE(calls_of("elem_release").empty());  // the element block holds no elements
+  EXPECT_EQ(get_u32(slot_record + DTS_REFS), 0u);  // the entry's draw-type slot given back
+  EXPECT_EQ(released, 0u);  // the element block holds no elements
 }
 
 TEST_F(WorldBlocks, BlockWithoutTablesChangesNothing) {
@@ -334,7 +409,8 @@ TEST_F(WorldBlocks, BlockWithoutTablesChangesNothing) {
   call<void>(0x225f10, block, ENTRY);
   call<void>(0x226050, block, ENTRY);
   EXPECT_EQ(get_bytes(IMAGE, w.r32(WD_RESIDENT_SIZE)), before);
-  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(get_u32(ENTRY + WSE_RECORD_COUNT), 0u);
+  EXPECT_EQ(dtype_lookup_indexed(ctx, 0), 0u);
 }
 
 // Blocks are file data: records that name an item without its tree, a missing world record, a
@@ -378,6 +454,11 @@ TEST_F(WorldBlocks, DamagedBlocksAreRefused) {
          const u32 r = b.alloc(OVR160_BYTES);
          b.w32(r + OVR160_INDEX, 0);
          b.list(BLK_OVR160_COUNT, BLK_OVR160, {r});
+       }},
+      {"a texture Surface in the block's header", "texture surface", [](Block& b) {
+         const u32 t = b.alloc(TEX_ENTRY_BYTES);
+         b.w32(t + TEX_SURFACES, b.off(BLK_RES_COUNT));
+         b.list(BLK_TEX_COUNT, BLK_TEX, {t});
        }},
       {"one record listed twice", "rewritten twice", [](Block& b) {
          const u32 r = b.alloc(CEB_BYTES);

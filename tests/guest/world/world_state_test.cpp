@@ -1,3 +1,6 @@
+#include "guest/draw_methods/draw_items.h"
+#include "guest/effect_renderers/effect_renderers.h"
+#include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/model_draw/model_draw.h"
 #include "tests/guest/world/world_module_fixture.h"
 
@@ -11,15 +14,26 @@ const Mat4 IDENTITY = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}
 class WorldLoad : public WorldModuleTest {};
 
 TEST_F(WorldLoad, ModuleInitStartsTheDependentModulesAndResetsTheBlock) {
-  stubs({PAGEMAP_RESET, DRAWMOD_PAIR_CLEAR, VU1GEOM_A_INIT, FXB_INIT, VU1GEOM_B_INIT});
+  // What the dependent modules' start-ups reset: the page map, the drawing clock, the texture
+  // projectors, the precipitation's random vectors and the wave surfaces' parameters.
+  put_u32(PAGEMAP + PM_PAGE, 2048), put_u32(PAGEMAP + PM_USED, 3);
+  put_f32(DRAW_CLOCK_TIME, 3.0f);
+  put_u32(B_COPY_COUNT, 5), put_u32(B_PROJECTORS_IN_USE, 1);
+  put_u32(PRECIP_RANDOM_VECS, 7);
+  put_f32(I_SCALE, 0.0f);
   put_f32(WORLD_CLOCK, 3.0f);
   put_f32(DRAW_WAVE_SCALE_CACHE, 2.0f);
   put_f32(MDRAW_CLOCK, 5.0f);
   put_u32(WORLD_STATE + WS_CALLBACK, 0x123);
   put_u32(WORLD_STATE + WS_STATE, 1);
   call<void>(0x2236f0, 0.75f);
-  EXPECT_EQ(order(), (std::vector<u32>{PAGEMAP_RESET, DRAWMOD_PAIR_CLEAR, VU1GEOM_A_INIT,
-                                       FXB_INIT, VU1GEOM_B_INIT}));
+  EXPECT_EQ(get_u32(PAGEMAP + PM_PAGE), 0u);
+  EXPECT_EQ(get_u32(PAGEMAP + PM_USED), 0u);
+  EXPECT_EQ(get_f32(DRAW_CLOCK_TIME), 0.0f);
+  EXPECT_EQ(get_u32(B_COPY_COUNT), 0u);
+  EXPECT_EQ(get_u32(B_PROJECTORS_IN_USE), 0u);
+  EXPECT_EQ(get_u32(PRECIP_RANDOM_VECS), 0u);
+  EXPECT_EQ(get_f32(I_SCALE), 0.4f);
   EXPECT_EQ(get_f32(WORLD_CLOCK), 0.0f);  // the wave phases started
   EXPECT_EQ(get_f32(DRAW_WAVE_SCALE_CACHE), -1.0f);
   EXPECT_EQ(get_f32(MDRAW_CLOCK), 0.0f);  // the model-drawing clock reset between them

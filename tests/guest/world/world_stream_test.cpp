@@ -55,6 +55,8 @@ class WorldStream : public WorldTest {
   u32 ws(u32 field) { return get_u32(WORLD_STREAM + field); }
   s32 state(u32 item) { return s32(get_u32(WORLD_STREAM + WSTR_ITEMS + WSI_BYTES * item + WSI_STATE)); }
   u32 entry(u32 i) { return ws(WSTR_ENTRIES) + WSE_BYTES * i; }
+  // Where the page map reads the file's offset to; 0 for an offset not mapped.
+  u32 mapped(u32 offset) { return pagemap_translate(ctx, offset); }
   // The stream entries' kinds, in table order.
   std::vector<s32> kinds() {
     std::vector<s32> out;
@@ -92,6 +94,30 @@ TEST_F(WorldStream, InitBuildsThePriorityMatrixAndTheTables) {
     EXPECT_EQ(state(i), 0);
   }
   EXPECT_EQ(kinds(), (std::vector<s32>{0, 0, 0, 0}));
+}
+
+// The driver's tables stay in their places whatever the world claims: an entry table the heap
+// has no room for leaves no entries (none written over low memory), and an item count past the
+// 32 places of the item state table (the load's check refuses such a world) fills only those.
+TEST_F(WorldStream, InitKeepsToTheMemoryItHas) {
+  LinkedWorld w(2, {{0, 1, 1}});
+  start(w);
+  const std::vector<u8> low = get_bytes(0, 2 * WSE_BYTES);
+  put_u32(HEAP_FREE_WORD, 0x100);
+  call<void>(0x22d680, w.r32(WD_RESIDENT_SIZE), CHUNK, 2000u);
+  EXPECT_EQ(ws(WSTR_ENTRIES), 0u);
+  EXPECT_EQ(ws(WSTR_CAPACITY), 0u);
+  EXPECT_EQ(get_bytes(0, 2 * WSE_BYTES), low);
+
+  put_u32(HEAP_FREE_WORD, HEAP_BYTES);
+  put_u32(IMAGE + WD_ITEM_COUNT, 40);
+  call<void>(0x22d680, w.r32(WD_RESIDENT_SIZE), CHUNK, 4u);
+  EXPECT_EQ(ws(WSTR_ITEM_COUNT), 32u);
+  EXPECT_EQ(ws(WSTR_ALLOCATED), 4 * WSE_BYTES + 32 * 32);
+  EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_ITEMS + WSI_BYTES * 31), 31u);
+  // The words after the table (the entry table, the chunk size) are the driver's own.
+  EXPECT_NE(ws(WSTR_ENTRIES), 0u);
+  EXPECT_EQ(ws(WSTR_CHUNK_BYTES), CHUNK);
 }
 
 // Priorities 2, 2, 1 of items 0, 1, 2 from the current item 3: the exchange sort requests 2, 1, 0.
@@ -152,17 +178,22 @@ TEST_F(WorldStream, LoaderStepReadsOneBlockAtATime) {
   call<u32>(0x22d720, 0, 0x1u, 0u);
   EXPECT_EQ(kinds(), (std::vector<s32>{1, 1, 0, 0}));
 
-  map_limit = 0;  // no room: nothing is posted
+  // No room: every stream slot of the page map in use, nothing is posted.
+  constexpr u32 OTHERS = 0x40000;
+  for (s32 k = 0; k < pagemap_slot_count(ctx); ++k) pagemap_map_slot(ctx, OTHERS + CHUNK * u32(k), CHUNK);
   call<void>(0x22daf0, WORLD_STREAM);
   EXPECT_EQ(kinds(), (std::vector<s32>{1, 1, 0, 0}));
-  map_limit = 8;
+  for (s32 k = 0; k < pagemap_slot_count(ctx); ++k) pagemap_unmap(ctx, OTHERS + CHUNK * u32(k));
   call<void>(0x22daf0, WORLD_STREAM);
   EXPECT_EQ(kinds(), (std::vector<s32>{2, 1, 0, 0}));
   EXPECT_EQ(ws(WSTR_IN_FLIGHT), 1u);
-  ASSERT_EQ(allocations.size(), 1u);
-  EXPECT_EQ(get_u32(entry(0) + WSE_ADDRESS), allocations[0].address);
+  // One slot mapped for the block, after the resident image in the page map's block.
+  EXPECT_EQ(pagemap_slots_used(ctx), 1);
+  const u32 slot = mapped(RESIDENT_END);
+  EXPECT_GE(slot, IMAGE + w.r32(WD_RESIDENT_SIZE));
+  EXPECT_EQ(get_u32(entry(0) + WSE_ADDRESS), slot);
   EXPECT_EQ(get_u32(slot_at(0) + SL_OFFSET), RESIDENT_END);  // the read went to the file service
-  EXPECT_EQ(get_u32(slot_at(0) + SL_EE), allocations[0].address);
+  EXPECT_EQ(get_u32(slot_at(0) + SL_EE), slot);
   EXPECT_EQ(get_u32(slot_at(0) + SL_LENGTH), CHUNK);
 
   // Still reading: the item stays in the loading set.
@@ -240,7 +271,10 @@ TEST_F(WorldStream, CancelledReadWaitsForTheStreamsEnd) {
   call<void>(0x22daf0, WORLD_STREAM);
   EXPECT_EQ(kinds(), (std::vector<s32>{0, 0, 0, 0}));
   EXPECT_EQ(ws(WSTR_IN_FLIGHT), 0u);
-  EXPECT_EQ(freed, (std::vector<u32>{RESIDENT_END, RESIDENT_END + 0x1000}));
+  // Both slots given back to the page map.
+  EXPECT_EQ(pagemap_slots_used(ctx), 0);
+  EXPECT_EQ(mapped(RESIDENT_END), 0u);
+  EXPECT_EQ(mapped(RESIDENT_END + 0x1000), 0u);
 }
 
 // A linked block released while its chains may be in flight is unlinked at once and freed once
@@ -277,7 +311,8 @@ TEST_F(WorldStream, ReleaseOfALinkedBlockIsDeferred) {
   EXPECT_EQ(ws(WSTR_DEFERRED), 0u);
   EXPECT_EQ(state(0), WSTR_ITEM_ABSENT);
   EXPECT_EQ(state(1), WSTR_ITEM_PRESENT);
-  EXPECT_EQ(freed, std::vector<u32>{RESIDENT_END});
+  EXPECT_EQ(pagemap_slots_used(ctx), 0);  // its slot given back
+  EXPECT_EQ(mapped(RESIDENT_END), 0u);
   EXPECT_EQ(waits, 0);
 }
 
@@ -306,9 +341,10 @@ TEST_F(WorldStream, BlockingChangesThroughTheFileService) {
 
   EXPECT_EQ(call<u32>(0x22d720, 0, 0x3u, 0u), 1u);  // the first change blocks
   EXPECT_EQ(kinds()[0], WSE_LINKED);
-  const u32 node = IMAGE + root;
-  EXPECT_EQ(get_u32(node + CN_TRI_BATCH), allocations.at(0).address + batch);
-  EXPECT_EQ(get_u32(get_u32(node + CN_TRI_BATCH) + CTB_TRIS), allocations.at(0).address + tris);
+  const u32 node = IMAGE + root, slot = mapped(RESIDENT_END);
+  EXPECT_EQ(get_u32(entry(0) + WSE_ADDRESS), slot);
+  EXPECT_EQ(get_u32(node + CN_TRI_BATCH), slot + batch);
+  EXPECT_EQ(get_u32(get_u32(node + CN_TRI_BATCH) + CTB_TRIS), slot + tris);
   // Item 0 has no blocks: it joined the resident set at once, and the loader steps that
   // followed rebuilt the set from the linked entries only.
   EXPECT_EQ(ws(WSTR_RESIDENT), 0x2u);

@@ -239,6 +239,25 @@ TEST_F(MemcardTest, CreateAndDeleteStayInsideTheCardFolder) {
   EXPECT_FALSE(fs::exists("memcard/mc0/FULL"));
 }
 
+// A save copied in as a link to a file elsewhere, and a link to nowhere: the card neither reads,
+// writes, creates nor lists through them.
+TEST_F(MemcardTest, LinksOutOfTheCardFolderAreNotFollowed) {
+  { std::ofstream("victim.txt") << "keep"; }
+  fs::create_directories("memcard/mc0/SAVE");
+  { std::ofstream("memcard/mc0/SAVE/OWN.DAT") << "own"; }
+  fs::create_symlink(fs::absolute("victim.txt"), "memcard/mc0/SAVE/GAME.DAT");
+  fs::create_symlink(fs::absolute("planted.txt"), "memcard/mc0/SAVE/NEW.DAT");
+  for (u32 flags : {1u, 2u, 3u, 0x202u, 0x203u}) {
+    EXPECT_EQ(by_name(2, "/SAVE/GAME.DAT", flags), MC_NOT_FOUND) << flags;
+    EXPECT_EQ(by_name(2, "/SAVE/NEW.DAT", flags), MC_NOT_FOUND) << flags;
+  }
+  EXPECT_EQ(slurp("victim.txt"), "keep");
+  EXPECT_FALSE(fs::exists("planted.txt"));
+  EXPECT_EQ(by_name(13, "/SAVE/*.DAT", 0, 10, EE_TABLE), 1);
+  EXPECT_EQ(get_string(EE_TABLE + 32), "OWN.DAT");
+  EXPECT_EQ(by_name(2, "/SAVE/OWN.DAT", 1), 0) << "the card's own files still open";
+}
+
 TEST_F(MemcardTest, TraceLines) {
   setenv("PS2_TRACE", "1", 1);
   host::env_reset_cache();

@@ -1,0 +1,291 @@
+#include "tests/support/level_files.h"
+
+#include <bit>
+
+#include "guest/particles/particles.h"
+#include "guest/display/display.h"
+#include "guest/world/world_image.h"
+
+namespace test {
+
+void put_le32(std::vector<u8>& b, u32 at, u32 v) {
+  if (b.size() < at + 4) b.resize(at + 4);
+  for (int k = 0; k < 4; ++k) b[at + k] = u8(v >> (8 * k));
+}
+
+// ---- data packs ----
+
+PackLayout build_pack(const PackDesc& s) {
+  PackLayout p;
+  std::vector<u8>& b = p.bytes;
+  b.resize(44);
+  if (!s.dir.empty()) {
+    p.dir = u32(b.size());
+    b.resize(b.size() + 8 * s.dir.size());
+  }
+  for (size_t i = 0; i < s.dir.size(); ++i) {
+    u32 record = 0;
+    if (!s.dir[i].record.empty()) {
+      record = u32(b.size());
+      for (size_t k = 0; k < 4; ++k) put_le32(b, record + 4 * u32(k), s.dir[i].record[k]);
+    }
+    p.records.push_back(record);
+    put_le32(b, p.dir + 8 * u32(i), s.dir[i].id);
+    put_le32(b, p.dir + 8 * u32(i) + 4, record);
+  }
+  if (!s.files.empty()) {
+    p.files = u32(b.size());
+    b.resize(b.size() + 16 * s.files.size());
+  }
+  for (size_t i = 0; i < s.files.size(); ++i) {
+    u32 name = 0;
+    if (!s.files[i].name.empty()) {
+      name = u32(b.size());
+      b.insert(b.end(), s.files[i].name.begin(), s.files[i].name.end());
+      b.push_back(0);
+      while (b.size() % 4) b.push_back(0);
+    }
+    p.names.push_back(name);
+    const u32 e = p.files + 16 * u32(i);
+    put_le32(b, e, s.files[i].alignment);
+    put_le32(b, e + 8, s.files[i].address);
+    put_le32(b, e + 12, name);
+  }
+  put_le32(b, 0, PACK_MAGIC_A);
+  put_le32(b, 4, PACK_MAGIC_B);
+  put_le32(b, 8, s.version);
+  put_le32(b, 16, s.used != 0 ? s.used : u32(b.size()));
+  put_le32(b, 24, s.files_flag);
+  put_le32(b, 28, u32(s.dir.size()));
+  put_le32(b, 32, u32(s.files.size()));
+  put_le32(b, 36, p.dir);
+  put_le32(b, 40, p.files);
+  return p;
+}
+
+std::vector<u8> file_pack(const std::vector<std::string>& files) {
+  PackDesc desc;
+  for (size_t i = 0; i < files.size(); ++i) {
+    desc.dir.push_back({u32(i), {}});
+    desc.files.push_back({16, files[i]});
+  }
+  PackLayout p = build_pack(desc);
+  // Directory entry i names file entry i as its record.
+  for (size_t i = 0; i < files.size(); ++i)
+    put_le32(p.bytes, p.dir + 8 * u32(i) + 4, p.files + 16 * u32(i));
+  return p.bytes;
+}
+
+// ---- the resource directory ----
+
+std::vector<u8> directory_image(const std::vector<DirGroup>& groups) {
+  std::vector<u8> b(12 + 4 * groups.size());
+  std::memcpy(b.data(), "KEYT", 4);
+  put_le32(b, 4, std::bit_cast<u32>(2.0f));
+  put_le32(b, 8, u32(groups.size()));
+  std::vector<std::pair<u32, std::string>> names;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const u32 at = u32(b.size());
+    put_le32(b, 12 + 4 * u32(g), at);
+    put_le32(b, at, groups[g].key1);
+    put_le32(b, at + 4, groups[g].key2);
+    put_le32(b, at + 8, u32(groups[g].entries.size()));
+    for (size_t j = 0; j < groups[g].entries.size(); ++j) {
+      const DirEntry& e = groups[g].entries[j];
+      const u32 ea = at + 12 + 16 * u32(j);
+      put_le32(b, ea, e.type);
+      put_le32(b, ea + 4, u32(e.key));
+      put_le32(b, ea + 8, 0);
+      put_le32(b, ea + 12, 0);
+      if (!e.name.empty()) names.emplace_back(ea + 8, e.name);
+    }
+  }
+  for (const auto& [word, text] : names) {
+    put_le32(b, word, u32(b.size()));
+    b.insert(b.end(), text.begin(), text.end());
+    b.push_back(0);
+    while (b.size() % 4) b.push_back(0);
+  }
+  return b;
+}
+
+// ---- data-table images ----
+
+TableImage& TableImage::cellf(u32 hash, f32 value) { return cell(hash, std::bit_cast<u32>(value)); }
+
+u32 TableImage::text(const std::string& s) {
+  const u32 at = u32(pool_.size());
+  pool_.insert(pool_.end(), s.begin(), s.end());
+  pool_.push_back(0);
+  align();
+  return at;
+}
+
+u32 TableImage::words(const std::vector<u32>& w) {
+  align();
+  const u32 at = u32(pool_.size());
+  for (u32 x : w)
+    for (int k = 0; k < 4; ++k) pool_.push_back(u8(x >> (8 * k)));
+  return at;
+}
+
+std::vector<u8> TableImage::bytes(u32 version) const {
+  std::vector<u8> out = pool_;
+  std::memcpy(out.data(), "TBL!", 4);
+  put_le32(out, 4, version);
+  put_le32(out, 12, u32(rows_.size()));
+  put_le32(out, 16, u32(out.size()));
+  for (const auto& r : rows_) {
+    const u32 at = u32(out.size());
+    out.resize(at + 4 + 8 * r.size());
+    put_le32(out, at, u32(r.size()));
+    for (size_t i = 0; i < r.size(); ++i) {
+      put_le32(out, at + 4 + 8 * u32(i), r[i].first);
+      put_le32(out, at + 8 + 8 * u32(i), r[i].second);
+    }
+  }
+  return out;
+}
+
+void TableImage::align() {
+  while (pool_.size() % 4) pool_.push_back(0);
+}
+
+// ---- world files ----
+
+u32 FileImage::alloc(u32 n, u32 align) {
+  const u32 at = (u32(bytes.size()) + align - 1) & ~(align - 1);
+  bytes.resize(at + n);
+  return at;
+}
+void FileImage::w32(u32 at, u32 v) { put_le32(bytes, at, v); }
+void FileImage::f32w(u32 at, f32 v) { w32(at, std::bit_cast<u32>(v)); }
+void FileImage::w16(u32 at, u16 v) {
+  if (bytes.size() < at + 2) bytes.resize(at + 2);
+  std::memcpy(&bytes[at], &v, 2);
+}
+void FileImage::w8(u32 at, u8 v) {
+  if (bytes.size() < at + 1) bytes.resize(at + 1);
+  bytes[at] = v;
+}
+u32 FileImage::r32(u32 at) const {
+  u32 v;
+  std::memcpy(&v, &bytes[at], 4);
+  return v;
+}
+u32 FileImage::table(const std::vector<u32>& words) {
+  const u32 at = alloc(4 * u32(words.size()) + 4);
+  for (size_t i = 0; i < words.size(); ++i) w32(at + 4 * u32(i), words[i]);
+  return at;
+}
+
+WorldImage::WorldImage() : FileImage(guest::WD_HEADER_BYTES) {
+  for (u32 i = 0; i < 4; ++i) w8(i, u8("WRLD"[i]));
+  w32(guest::WD_VERSION, guest::WORLD_VERSION);
+  w32(guest::WD_PAGE_SIZE, 2048);
+  w32(guest::WD_CHUNK_SIZE, 0x8000);
+}
+
+u32 WorldImage::item(const std::string& name, std::vector<u32> portals) {
+  const u32 at = alloc(guest::WI_BYTES);
+  for (size_t i = 0; i < name.size() && i < 55; ++i) w8(at + u32(i), u8(name[i]));
+  w32(at + guest::WI_PORTAL_COUNT, u32(portals.size()));
+  if (!portals.empty()) w32(at + guest::WI_PORTAL_LIST, table(portals));
+  item_offsets.push_back(at);
+  return at;
+}
+
+u32 WorldImage::node(u32 bytes, u32 parent, u32 id) {
+  const u32 at = alloc(bytes);
+  w32(at + guest::NODE_PARENT, parent);
+  w32(at + guest::NODE_ID, id);
+  if (parent != 0) {
+    const u32 n = r32(parent + guest::NODE_CHILD_COUNT);
+    w32(parent + guest::NODE_CHILDREN + 4 * n, at);
+    w32(parent + guest::NODE_CHILD_COUNT, n + 1);
+  }
+  return at;
+}
+
+u32 WorldImage::portal() {
+  const u32 at = alloc(guest::WP_BYTES);
+  portal_offsets.push_back(at);
+  return at;
+}
+
+void WorldImage::sources(const std::vector<std::pair<u32, u32>>& list) {
+  std::vector<u32> entries;
+  for (auto [offset, size] : list) {
+    const u32 at = alloc(8);
+    w32(at, offset);
+    w32(at + 4, size);
+    entries.push_back(at);
+  }
+  const u32 rec = alloc(16);
+  w32(rec + guest::PTRLIST_COUNT, u32(list.size()));
+  w32(rec + guest::PTRLIST_TABLE, table(entries));
+  w32(guest::WD_PTRLIST, rec);
+}
+
+void WorldImage::block_list(u32 item, const std::vector<u32>& ids) {
+  const u32 list = alloc(8);
+  w32(list + guest::IDLIST_COUNT, u32(ids.size()));
+  w32(list + guest::IDLIST_IDS, table(ids));
+  w32(item + guest::WI_BLOCK_LIST, list);
+}
+
+void WorldImage::finish(u32 budget) {
+  w32(guest::WD_ITEM_COUNT, u32(item_offsets.size()));
+  if (!item_offsets.empty()) w32(guest::WD_ITEMS, table(item_offsets));
+  w32(guest::WD_PORTAL_COUNT, u32(portal_offsets.size()));
+  if (!portal_offsets.empty()) w32(guest::WD_PORTALS, portal_offsets[0]);
+  const u32 size = (u32(bytes.size()) + 2047) & ~2047u;
+  pad_to(size);
+  w32(guest::WD_RESIDENT_SIZE, size);
+  w32(guest::WD_BUDGET, budget);
+}
+
+// ---- sound bank files ----
+
+std::vector<u8> sound_bank_file(u32 id, u32 sample_bytes) {
+  std::vector<u8> f(0x10000 + sample_bytes);
+  auto w = [&f](u32 at, u32 v) { std::memcpy(&f[at], &v, 4); };
+  std::memcpy(&f[0], "KvSbank!", 8);
+  w(8, 14), w(12, id), w(24, sample_bytes), w(28, 2), w(36, 1), w(40, 1), w(44, 1), w(48, 1),
+      w(52, 1);
+  w(60, 0x100), w(64, 0x900), w(68, 0x300), w(72, 0x400), w(76, 0x500), w(80, 0x600),
+      w(84, 0x800), w(88, 0);
+  // Event 1 (sample kind) and event 2 (alias of event 1: its kind word is an id).
+  w(0x100 + 4, 1), f[0x100 + 12] = SOUND_K_SAMPLE, w(0x100 + 16, 0x300);
+  w(0x164 + 0, 0), w(0x164 + 4, 2), f[0x164 + 12] = SOUND_K_ALIAS, w(0x164 + 16, 1);
+  // Sample descriptor: at the start of the sample data.
+  w(0x300, 0x20), w(0x304, 22050), w(0x308, 1), w(0x30c, sample_bytes), w(0x310, 0x10000);
+  // Choice list with an event entry and a sample entry.
+  w(0x400, 3), w(0x404, 2), w(0x408, 0x480);
+  w(0x480, 2), w(0x488, 7), w(0x48c, 1), w(0x494, 0x300);
+  // Alternation table: every word an offset.
+  for (u32 k = 0; k < 42; ++k) w(0x500 + 4 * k, 0x400);
+  // Index table pointer and its entries: types 0..5.
+  w(0x600, 0x680);
+  for (u32 k = 0; k < 6; ++k) w(0x680 + 8 * k, k), w(0x684 + 8 * k, 0x40 + k);
+  // Child list.
+  w(0x800, 1), w(0x804, 0x880), w(0x880, 1);
+  for (u32 i = 0; i < sample_bytes; ++i) f[0x10000 + i] = u8(i * 3 + 1);
+  return f;
+}
+
+// ---- effect data images ----
+
+std::vector<u8> effect_data_image(u16 width, u16 height) {
+  constexpr u32 ATLAS = 0x40, SURFACE = 0x80;
+  std::vector<u8> b(SURFACE + guest::SURFACE_BYTES, 0);
+  put_le32(b, guest::ED_EFFECT_COUNT, 0);
+  put_le32(b, guest::ED_ATLAS, ATLAS);
+  put_le32(b, guest::ED_RESOURCE_COUNT, 0);
+  put_le32(b, ATLAS + guest::FTA_SURFACE_A, SURFACE);
+  std::memcpy(&b[SURFACE + guest::SURFACE_WIDTH], &width, 2);
+  std::memcpy(&b[SURFACE + guest::SURFACE_HEIGHT], &height, 2);
+  return b;
+}
+
+}  // namespace test

@@ -1,0 +1,139 @@
+// Builders of the files a level is made of, in the formats the game reads them: data packs and
+// the resource directory a level's main pack carries, data-table images, world files, sound bank
+// files and effect data images. Everything is built as bytes in file offsets, as on disc; tests
+// write them below the data root or plant them in guest memory.
+#pragma once
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/core/types.h"
+
+namespace test {
+
+// Little-endian word `v` at `at`, the vector grown to hold it.
+void put_le32(std::vector<u8>& bytes, u32 at, u32 v);
+
+// ---- data packs ----
+// A pack: header, directory, directory records, file list, names. Offsets are from its start.
+constexpr u32 PACK_MAGIC_A = 0x4b434150, PACK_MAGIC_B = 0x31304b50;  // "PACK", "PK01"
+struct PackDirEntry {
+  u32 id;
+  std::vector<u32> record;  // four words, or empty for a record offset of 0
+};
+struct PackFileEntry {
+  u32 alignment;
+  std::string name;  // empty: a name offset of 0
+  u32 address = 0;   // the address word as the file gives it
+};
+struct PackDesc {
+  u32 files_flag = 1;
+  std::vector<PackDirEntry> dir;
+  std::vector<PackFileEntry> files;
+  u32 used = 0;  // the +16 word; 0: the pack's own size
+  u32 version = 1;
+};
+struct PackLayout {
+  std::vector<u8> bytes;
+  u32 dir = 0, files = 0;  // offsets of the directory and the file list (0 when none)
+  std::vector<u32> records, names;
+};
+PackLayout build_pack(const PackDesc& desc);
+// A pack whose resources are the files it lists (names below the data root): resource key i is
+// file i, read in after the pack.
+std::vector<u8> file_pack(const std::vector<std::string>& files);
+
+// ---- the resource directory of a level's main pack ("KEYT", version 2.0) ----
+struct DirEntry {
+  u32 type;   // the type id, which selects the resource object's class
+  s32 key;    // the resource key in the packs; -1 for none
+  std::string name = {};  // type 1000: the resource's name
+};
+struct DirGroup {
+  u32 key1, key2;  // groups are given in key order, as the lookup's binary search needs
+  std::vector<DirEntry> entries;
+};
+std::vector<u8> directory_image(const std::vector<DirGroup>& groups);
+
+// ---- data-table images ("TBL!") ----
+// A table image: header, a pool of texts and blocks, then the rows. Offsets in the pool are known
+// as soon as something is added.
+class TableImage {
+ public:
+  static constexpr u32 HEADER = 20;
+  TableImage() { pool_.resize(HEADER); }
+  TableImage& row() {
+    rows_.emplace_back();
+    return *this;
+  }
+  TableImage& cell(u32 hash, u32 value) {
+    rows_.back().emplace_back(hash, value);
+    return *this;
+  }
+  TableImage& cellf(u32 hash, f32 value);
+  // Offset of a text in the pool.
+  u32 text(const std::string& s);
+  // Offset of consecutive words in the pool.
+  u32 words(const std::vector<u32>& w);
+  std::vector<u8> bytes(u32 version = 1) const;
+  size_t row_count() const { return rows_.size(); }
+
+ private:
+  void align();
+  std::vector<u8> pool_;
+  std::vector<std::vector<std::pair<u32, u32>>> rows_;
+};
+
+// ---- world files ("WRLD") ----
+// A file image built in file offsets: records are appended 16-byte aligned and zeroed.
+struct FileImage {
+  std::vector<u8> bytes;
+  explicit FileImage(u32 header = 0) : bytes(header) {}
+  u32 alloc(u32 n, u32 align = 16);
+  void w32(u32 at, u32 v);
+  void f32w(u32 at, f32 v);
+  void w16(u32 at, u16 v);
+  void w8(u32 at, u8 v);
+  u32 r32(u32 at) const;
+  // A table of words; its offset.
+  u32 table(const std::vector<u32>& words);
+  void pad_to(u32 n) {
+    if (bytes.size() < n) bytes.resize(n);
+  }
+};
+
+// A world image: header, item table, items with trees, portals, chunk sources.
+struct WorldImage : FileImage {
+  WorldImage();
+  // An item with `portals` portal indices; its offset (its table entry is set by finish()).
+  u32 item(const std::string& name, std::vector<u32> portals = {});
+  // A node of `bytes` with a parent and an id; linked as the parent's next child.
+  u32 node(u32 bytes, u32 parent, u32 id);
+  u32 portal();
+  // Block sources {offset, size} by resource id.
+  void sources(const std::vector<std::pair<u32, u32>>& list);
+  void block_list(u32 item, const std::vector<u32>& ids);
+  // Ends the image: the item table, the portal array (portals must be allocated together),
+  // sizes and counts; the resident size is rounded to 2 KiB pages.
+  void finish(u32 budget = 0x100000);
+  std::vector<u32> item_offsets, portal_offsets;
+};
+
+// ---- sound bank files ("KvSbank!") ----
+// Event kinds in the numbering of the tables that the sound tests plant (SOUND_CREATE_BLOCKS).
+enum SoundEventKind : u8 {
+  SOUND_K_SILENCE, SOUND_K_SAMPLE, SOUND_K_CHOICE, SOUND_K_ALTERNATE, SOUND_K_BY_PARAM,
+  SOUND_K_SEGMENT, SOUND_K_ALIAS, SOUND_K_GROUP, SOUND_K_PLAIN
+};
+// A bank file: a 64 KiB image (header, event 1 of the sample kind, event 2 an alias of it, one
+// sample descriptor, one choice list with two entries, one alternation table, one index table,
+// one child list) and `sample_bytes` of sample data after it.
+std::vector<u8> sound_bank_file(u32 id, u32 sample_bytes);
+
+// ---- effect data images ----
+// An effect data image with no effects and no draw resources: its header, the texture atlas and
+// its first surface of `width` x `height`.
+std::vector<u8> effect_data_image(u16 width = 64, u16 height = 32);
+
+}  // namespace test
