@@ -142,7 +142,7 @@ def shared_first_includes(checks, scratch):
     and the checks of those sources, which read it from there."""
     groups = {}
     for src, cmd in checks.items():
-        if "-fsyntax-only" not in cmd or not os.path.basename(cmd[0]).startswith("clang"):
+        if not os.path.basename(cmd[0]).startswith("clang"):
             continue
         with open(src) as f:
             m = FIRST_INCLUDE.match(f.read())
