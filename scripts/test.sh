@@ -17,7 +17,7 @@ else
 fi
 cmake -S . -B "$build" -G Ninja "${flags[@]}"
 cmake --build "$build"
-python3 tools/check_called_addresses.py
+python3 tools/check_called_addresses.py --enforce
 if [ "$build" = build ]; then
   python3 tools/check_self_contained.py "$build" -j "$(nproc)"
 fi

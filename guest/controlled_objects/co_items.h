@@ -50,8 +50,6 @@ constexpr u32 COI_NR_PLAYER_STRIDE = 24, COI_NR_ITEMS13 = 128, COI_NR_ITEMS12 = 
 constexpr u32 COI_NR_ITEMS_STRIDE = 32, COI_NR_START_ITEMS = 8;
 constexpr u32 COI_NR_REFILL_01 = 84, COI_NR_REFILL_3 = 88, COI_NR_REFILL_2 = 92;
 constexpr u32 COI_NR_REFILL_ST51 = 100, COI_NR_REFILL_BOOST = 104;
-// Services of other subsystems reached by address (not translated here).
-constexpr u32 COI_NAMEDREC_TABLE_GET = 0x2bbd10, COI_CUE_REQUEST = 0x2deb30;
 // The frame clock's game time step (f32 seconds).
 constexpr u32 COI_FRAME_STEP = 0x39992c;
 

@@ -11,6 +11,8 @@
 #include "guest/large_object/large_object.h"
 #include "guest/math/math.h"
 #include "guest/script/script.h"
+#include "guest/small_systems/cue_module.h"
+#include "guest/small_systems/named_records.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/state_handlers/target_queries.h"
 #include "guest/tables/tables.h"
@@ -24,7 +26,7 @@ constexpr u32 CLA_SCRIPT_INSTANCE = 196;
 constexpr s32 CLA_LIST_1 = 1;
 constexpr f32 CLA_PLAIN_REFILL_MS = 3000.0f, CLA_KIND_EXTENT_A = 50.0f, CLA_KIND_EXTENT_B = 10.0f;
 
-void cla_cue(GuestContext& c, u32 obj, s32 cue) { ps2_invoke<void>(c, COI_CUE_REQUEST, obj, cue); }
+void cla_cue(GuestContext& c, u32 obj, s32 cue) { cue_request(c, obj, cue); }
 
 void cla_store3(u32 v, f32 x, f32 y, f32 z) {
   mem_storef(v, x);
@@ -78,7 +80,7 @@ void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32 origin, u32, u32
   }
   const u32 receiver = mem_load32(obj + COB_LINKED_RECEIVER);
   if (receiver != 0) mem_storef(refill, 0.0f);
-  const u32 named = ps2_invoke<u32>(c, COI_NAMEDREC_TABLE_GET);
+  const u32 named = namedrec_table_get(c);
   if (named != 0) {
     const u32 factor = code == 3 ? COI_NR_REFILL_3 : code == 2 ? COI_NR_REFILL_2 : (code == 0 || code == 1) ? COI_NR_REFILL_01 : 0;
     if (factor != 0) mem_storef(refill, fpu_mul(mem_loadf(refill), mem_loadf(named + factor)));

@@ -8,6 +8,7 @@
 #include "guest/large_object/large_object.h"
 #include "guest/script/script.h"
 #include "guest/script_types_2/script_types_2.h"
+#include "guest/small_systems/named_records.h"
 #include "guest/startup/startup.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/tables/tables.h"
@@ -60,7 +61,7 @@ void cobj_profile_setup(GuestContext& c, u32 obj) {
     mem_store32(slot + PSL_COUNT13, 0);
     mem_store32(slot + PSL_COUNT12, 0);
   }
-  const u32 record = ps2_invoke<u32>(c, COI_NAMEDREC_TABLE_GET);
+  const u32 record = namedrec_table_get(c);
   const s32 key = cpu_s32(obj + CO_PLAYER_KEY);
   if (record != 0 && (key == 0 || key == 1)) {
     const u32 vit = record + COI_NR_PLAYER_STRIDE * u32(key);

@@ -115,12 +115,6 @@ constexpr u32 CONTACT_DATA_FLAGS = 36, CONTACT_DATA_AMOUNT = 40;
 // ---- ObjMessage ----
 constexpr u32 OMSG_TABLE = 0, OMSG_CODE = 4, OMSG_SIZE = 6, OMSG_PAYLOAD = 32;
 constexpr u32 OMSG_SLOT_DEFAULT = 8, OMSG_SLOT_NAME = 12;
-// The hit, strike and notice handlers of the other message codes (not translated here yet).
-constexpr u32 LO_MSG_AREA_HIT = 0x16efd0, LO_MSG_HIT = 0x16f0b0, LO_MSG_CONTACT_HIT = 0x16f140;
-constexpr u32 LO_MSG_STRIKE = 0x16f410, LO_MSG_RANGED_HIT = 0x16fc20, LO_MSG_PROBE_HIT = 0x16fd30;
-constexpr u32 LO_MSG_HIT_SOURCELESS = 0x16fea0, LO_MSG_DIRECT_DAMAGE = 0x16ff10, LO_MSG_HIT_NOTIFY = 0x170040;
-constexpr u32 LO_MSG_ATTACKED = 0x170b20, LO_MSG_APPROACHED = 0x170e60, LO_MSG_NAMED_EVENT = 0x171140;
-constexpr u32 LO_MSG_NAMED_EVENT2 = 0x171270;
 constexpr u32 LO_MSG_NAME = 0x36ec10, LO_MSG_CASES = 0x36ec20, LO_ST06_CLASS = 0x389f48;
 
 // ---- Event list entries ----
@@ -156,12 +150,6 @@ constexpr u32 LO_MODEL_SLOT_BUSY = 8, LO_MODEL_SLOT_STEP = 20, LO_MODEL_SLOT_SET
 constexpr u32 LO_MODEL_SLOT_MODE = 36, LO_MODEL_TRANSLATION = 64;
 constexpr u32 LO_MODE_MOVING = 15, LO_MODE_STANDING = 16;
 constexpr u32 LO_MODEL_WORD96 = 96, LO_MODEL_ANIM_SETS = 2348, LO_MODEL_ANIM_SET_INDEX = 2364;
-
-// Operations of other subsystems not translated here yet (called by guest address).
-constexpr u32 LO_NAMEDREC_F108 = 0x2bc000, LO_NAMEDREC_F116 = 0x2bc040, LO_NAMEDREC_F120 = 0x2bc060;
-constexpr u32 LO_CUE_REQUEST = 0x2deb30;
-constexpr u32 LO_SMALLCHILD_CTOR = 0x2bfc80, LO_SMALLCHILD_SETUP = 0x2bfce0;
-constexpr u32 LO_GO464_CTOR = 0x168030, LO_GO464_SETUP = 0x168080, LO_GO464_START = 0x168470;
 
 // Services of the path controllers, declared here: their header's names clash with the state
 // handlers' that this library also includes.

@@ -84,10 +84,6 @@ constexpr f32 LOMARK_RANGE_SQ = 900.0f, LOMARK_LIFT = 0.04f, LOMARK_LIFT_SECOND 
 constexpr u32 LORELAY_TARGET_RECORD = 4, LORELAY_TARGET_OBJECT = 8, LORELAY_BONE_WORD = 24;
 constexpr u32 LOACT_CUE_CLASS = 188, LOACT_CUE_CASES = 0x36eff0, LOACT_CUE_CASE_COUNT = 12;
 
-// Operations of other subsystems not translated yet (called by guest address).
-constexpr u32 LOACT_KOBJ_CREATE = 0x188b20, LOACT_NAMEDREC_TABLE_GET = 0x2bbd10;
-constexpr u32 LOACT_PART_DRAW = 0x17b0a0;
-
 // Paired action participant and path checks.
 u32 lobj_pair_participant_ok(GuestContext& c, u32 object, u32 record);
 u32 lobj_pair_path_clear(GuestContext& c, u32 object, u32 from, u32 to, f32 radius, f32 height);

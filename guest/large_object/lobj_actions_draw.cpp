@@ -2,6 +2,7 @@
 // its parts drawn with its light mask, the class's own extra step, and a target marker on the
 // ground below it for each of the two players that has it as target within 30 units.
 #include "guest/large_object/lobj_actions.h"
+#include "guest/large_object/lobj_behaviour.h"
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
@@ -47,8 +48,7 @@ void lobj_draw(GuestContext& c, u32 o, u32 a1, u32 a2) {
     go464_draw(c, mem_load32(o + LO_GO464 + 4 * i), a1, mask, a2, o + LO_POSITION);
   const u32 parts = (counts & LO_F491_PARTS_MASK) >> LO_F491_PARTS_SHIFT;
   for (u32 i = 0; i < parts; ++i)
-    ps2_invoke<void>(c, LOACT_PART_DRAW, mem_load32(o + LO_ATTACHED_PARTS + 4 * i), a1, mask, a2,
-                     o + LO_POSITION);
+    lobj_part_draw(c, mem_load32(o + LO_ATTACHED_PARTS + 4 * i), a1, mask, a2, o + LO_POSITION);
   ps2_invoke<void>(c, lobj_slot(o, LOACT_SLOT_DRAW_EXTRA), o, a1, a2);
   lobj_draw_target_markers(c, o, a1, a2);
 }

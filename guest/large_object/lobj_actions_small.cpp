@@ -8,6 +8,7 @@
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_2/script_types_2.h"
+#include "guest/small_systems/cue_module.h"
 #include "runtime/core/jump_cases.h"
 
 namespace guest {
@@ -89,7 +90,7 @@ void lobj_request_cue_against(GuestContext& c, u32 a, u32 b) {
     return;
   }
   const s32 cue = LOACT_CUES[rank];
-  if (cue >= 0) ps2_invoke<void>(c, LO_CUE_REQUEST, a, u32(cue));
+  if (cue >= 0) cue_request(c, a, cue);
 }
 GUEST_FUNCTION(lobj_request_cue_against, 0x17a8d0)
 

@@ -3,6 +3,7 @@
 // (towards the current target) or the object's heading, and takes its scale and extra value from
 // the attach slot.
 #include "guest/game_state/game_state.h"
+#include "guest/kind_objects/kind_objects.h"
 #include "guest/large_object/lobj_actions.h"
 #include "guest/large_object/lobj_commands.h"
 #include "guest/large_object/lobj_natives.h"
@@ -12,6 +13,7 @@
 #include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
+#include "guest/small_systems/named_records.h"
 
 namespace guest {
 namespace {
@@ -89,7 +91,7 @@ void lobj_spawn_kind_object(GuestContext& c, u32 o, u32 definition, u32 attach_i
       go = false;
     } else {
       mem_storef(o + LOACT_SPAWN_RANGE, LOSPAWN_RANGE);
-      const u32 named = ps2_invoke<u32>(c, LON_NAMEDREC_TABLE_GET);
+      const u32 named = namedrec_table_get(c);
       if (named != 0)
         mem_storef(o + LOACT_SPAWN_RANGE,
                    fpu_mul(mem_loadf(o + LOACT_SPAWN_RANGE), mem_loadf(named + LOSPAWN_NAMED_FACTOR)));
@@ -101,7 +103,7 @@ void lobj_spawn_kind_object(GuestContext& c, u32 o, u32 definition, u32 attach_i
   const u32 profile = mem_load32(state_get_profile(c, 0));
   if (profile == LOSPAWN_PROFILE_OPEN) go = true;
   if (profile == LOSPAWN_PROFILE_NAMED) {
-    const u32 named = ps2_invoke<u32>(c, LON_NAMEDREC_TABLE_GET);
+    const u32 named = namedrec_table_get(c);
     if (named != 0 && strcmp(c, named + LOSPAWN_NAMED_NAME, LOSPAWN_PROFILE_NAME) == 0) go = true;
   }
   if (!go) return;
@@ -124,8 +126,7 @@ void lobj_spawn_kind_object(GuestContext& c, u32 o, u32 definition, u32 attach_i
     if (const u32 sub = mem_load32(slot + LOSPAWN_SLOT_SCALE_RECORD)) scale = mem_loadf(sub + LOSPAWN_SCALE);
   }
   const u32 target = spawn_target(c, o);
-  ps2_invoke<u32>(c, LOACT_KOBJ_CREATE, o, s, target, r, extra, 0xffffffffu, 0xffffffffu, 0u, scale,
-                  -1.0f, -1.0f, 0.0f, 0.0f, 0.0f);
+  kobj_create(c, o, s, target, r, extra, -1, -1, 0u, scale, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f);
   if (const u32 def = mem_load32(o + LO_DEFINITION))
     mem_store32(o + LO_SPAWN_TIMER, mem_load32(def + LOSPAWN_DEF_TIMER));
 }

@@ -1,6 +1,7 @@
 // The behaviour set of a large object: the per-frame perception step with its alert and
 // target-relation events, the world probes its handlers run, and the neighbour scan that tells
 // the object on which sides other large objects stand close to it.
+#include "guest/large_object/lobj_actions.h"
 #include "guest/large_object/lobj_behaviour.h"
 
 #include "guest/large_object/large_object.h"
@@ -40,9 +41,6 @@ constexpr f32 BH_PROBE_REACH = 7.0f, BH_PROBE_REACH_SHORT = 1.0f;
 constexpr u32 BH_SCAN_MASK = 5;
 // A list of large objects is walked at most this far (a damaged link cannot hold the frame).
 constexpr u32 BH_LIST_LIMIT = 4096;
-
-// Operations of other modules reached by guest address.
-constexpr u32 BH_POINT_IN_CONE = 0x1734f0;
 
 void post(GuestContext& c, u32 o, u32 code) { ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_RAISE), o, code); }
 
@@ -140,7 +138,7 @@ void lobj_alert_update(GuestContext& c, u32 set, f32) {
   u32 x = mem_load32(LOBJL_NEAR_HEAD);
   for (u32 n = 0; x != 0 && n < BH_LIST_LIMIT; ++n, x = mem_load32(x + LO_PENDING_LINK)) {
     if (x == o) continue;
-    if (ps2_invoke<u32>(c, BH_POINT_IN_CONE, x, o + LO_POSITION, heading, sight, sight, cone) != 0 &&
+    if (lobj_point_in_cone(c, x, o + LO_POSITION, heading, sight, sight, cone) != 0 &&
         obj_side_pair_test(c, x, o) == 0)
       alert = true;
   }

@@ -98,8 +98,6 @@ constexpr u32 LO_HIT_FUNCTION_ATTACKER = 0x36ea40, LO_HIT_NEARBY_MARKED = 0x36ea
 constexpr u32 LO_HIT_NEARBY_PIERCING = 0x36ea70, LO_HIT_NEARBY_FULL = 0x36ea90;
 constexpr u32 LO_HEALTH_EVENT_75 = 0x36eaa0, LO_HEALTH_EVENT_50 = 0x36eac0, LO_HEALTH_EVENT_25 = 0x36eae0;
 constexpr u32 LO_DAMAGE_FUNCTION = 0x36eaf8;
-// Services of other subsystems not translated yet (called by guest address).
-constexpr u32 LO_PLAYER_DAMAGE_STATS = 0x1363c0;
 
 // The camera director's slow-motion focus on an object (declared here: the path controllers'
 // header clashes with the state handlers').

@@ -6,6 +6,7 @@
 #include "guest/math/math.h"
 #include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
+#include "guest/small_systems/cue_module.h"
 #include "guest/startup/startup.h"
 #include "guest/state_classes_1/sc1_links.h"
 #include "guest/tables/tables.h"
@@ -112,8 +113,8 @@ s32 lobj_apply_damage(GuestContext& c, u32 o, u32 a1, u32 data, s32 amount, u32 
       if (before >= 0.5f && after < 0.5f) st20_script_event(c, part, LO_HEALTH_EVENT_50);
       if (before >= 0.25f && after < 0.25f) st20_script_event(c, part, LO_HEALTH_EVENT_25);
     }
-  if (before >= 0.5f && after < 0.5f) ps2_invoke<void>(c, LO_CUE_REQUEST, o, DMG_CUE_HALF);
-  if (before >= 0.25f && after < 0.25f) ps2_invoke<void>(c, LO_CUE_REQUEST, o, DMG_CUE_QUARTER);
+  if (before >= 0.5f && after < 0.5f) cue_request(c, o, DMG_CUE_HALF);
+  if (before >= 0.25f && after < 0.25f) cue_request(c, o, DMG_CUE_QUARTER);
   if (s32(mem_load32(o + LO_HEALTH)) < 1 && ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_EXTRA_LIFE), o) != 0) {
     ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_SPEND_LIFE), o);
     mem_store32(o + LO_HEALTH, mem_load32(o + LO_HEALTH_MAX));

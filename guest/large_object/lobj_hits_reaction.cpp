@@ -8,6 +8,7 @@
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/small_systems/cue_module.h"
 
 namespace guest {
 namespace {
@@ -38,7 +39,7 @@ void reaction_effects(GuestContext& c, u32 o, s32 effect) {
 
 void lobj_start_reaction(GuestContext& c, u32 o, u32 source, u32 r) {
   if (r == 0 || mem_load32(r + CDATA_REACT_COUNT) == 0) return;
-  if (!reaction_running(o)) ps2_invoke<void>(c, LO_CUE_REQUEST, o, REACTION_CUE);
+  if (!reaction_running(o)) cue_request(c, o, REACTION_CUE);
   lobj_reaction_begin(c, o, source, s32(mem_load32(r + CDATA_REACT_COUNT)), s32(mem_load32(r + CDATA_REACT_DAMAGE)),
                       s32(mem_load32(r + CDATA_REACT_EFFECT)), s32(mem_load32(r + CDATA_REACT_JITTER)),
                       mem_loadf(r + CDATA_REACT_INTERVAL));

@@ -12,6 +12,8 @@
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_2/script_types_2.h"
+#include "guest/small_systems/cue_module.h"
+#include "guest/small_systems/party_monitor.h"
 #include "guest/state_classes_1/hud_module.h"
 #include "guest/state_classes_1/sc1_links.h"
 #include "guest/state_handlers/state_handlers.h"
@@ -222,13 +224,13 @@ u32 lobj_take_hit(GuestContext& c, u32 o, u32 a1, u32 hitter, s32 amount, u32 da
       mem_storef(o + LO_GAUGE, g < top ? g : top);
     }
     hud_arm_countdown(c);
-    ps2_invoke<void>(c, LO_CUE_REQUEST, attacker, HIT_TEAM_CUE);
+    cue_request(c, attacker, HIT_TEAM_CUE);
   }
   if (attacker != 0 && registry_active_by_object(c, attacker) != 0) lobj_hit_rumble(c, o, attacker);
   if (registry_active_by_object(c, o) != 0) lobj_hit_rumble(c, o, o);
   if (alive) lobj_hit_sound(c, o, data, (mem_load8(o + LO_F492) >> 1) & 1, amount == 0 ? 1 : 0);
   evlog_add_type0(c, o, a1, data, u32(amount));
-  ps2_invoke<void>(c, LO_PLAYER_DAMAGE_STATS, attacker, o, u32(amount));
+  party_report_hit(c, attacker, o, amount);
   hr_reports(c, o, a1, attacker, data, contact, amount);
   return result;
 }

@@ -8,6 +8,7 @@
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
+#include "guest/small_systems/named_records.h"
 #include "guest/startup/startup.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/state_handlers/target_queries.h"
@@ -36,7 +37,7 @@ void lobj_init(GuestContext& c, u32 o, u32 kind, s32 key1, s32 key2, u32 name) {
   lobj_clear_bits(o, LO_F492, 0x40);
   lobj_clear_bits(o, LO_F489, 0x18);
   zero(o, {LO_CONTACT_DATA, LO_KILLER});
-  mem_storef(o + LO_HIT_VALUE, ps2_invoke<f32>(c, LO_NAMEDREC_F108));
+  mem_storef(o + LO_HIT_VALUE, namedrec_get_f108(c));
   mem_store32(o + LO_GAUGE, 0);
   lobj_set_bits(o, LO_F495, 0x40);
   zero(o, {LO_REWARD_WORDS, LO_REWARD_WORDS + 4, LO_REWARD_WORDS + 8});

@@ -2,6 +2,8 @@
 // the hit, strike, notice, amount, sound and command codes it understands, every other code to
 // the message's own default handling.
 #include "guest/large_object/large_object.h"
+#include "guest/large_object/lobj_hits.h"
+#include "guest/large_object/lobj_secondary.h"
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
@@ -122,13 +124,14 @@ u32 subcode(GuestContext& c, u32 o, u32 m) {
 // The handlers of the codes the object understands, in the order they are tested; the answer is 1.
 struct CodeHandler {
   s32 code;
-  u32 address;
+  void (*handle)(GuestContext&, u32, u32);
 };
 constexpr CodeHandler HANDLERS[] = {
-    {30, LO_MSG_NAMED_EVENT2}, {29, LO_MSG_NAMED_EVENT}, {28, LO_MSG_APPROACHED}, {27, LO_MSG_ATTACKED},
-    {6, LO_MSG_AREA_HIT},      {20, LO_MSG_HIT_NOTIFY},  {19, LO_MSG_DIRECT_DAMAGE}, {18, LO_MSG_HIT_SOURCELESS},
-    {15, LO_MSG_PROBE_HIT},    {14, LO_MSG_RANGED_HIT},  {13, LO_MSG_STRIKE},   {12, LO_MSG_CONTACT_HIT},
-    {11, LO_MSG_HIT}};
+    {30, lobj_msg_named_event2}, {29, lobj_msg_named_event},   {28, lobj_msg_approached},
+    {27, lobj_msg_attacked},     {6, lobj_msg_area_hit},       {20, lobj_msg_hit_notify},
+    {19, lobj_msg_direct_damage}, {18, lobj_msg_hit_sourceless}, {15, lobj_msg_probe_hit},
+    {14, lobj_msg_ranged_hit},   {13, lobj_msg_strike},        {12, lobj_msg_contact_hit},
+    {11, lobj_msg_hit}};
 
 }  // namespace
 
@@ -170,7 +173,7 @@ u32 lobj_handle_message(GuestContext& c, u32 o, u32 m) {
   }
   for (const CodeHandler& h : HANDLERS) {
     if (code != h.code) continue;
-    ps2_invoke<void>(c, h.address, o, m);
+    h.handle(c, o, m);
     return 1;
   }
   switch (code) {

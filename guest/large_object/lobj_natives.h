@@ -34,9 +34,6 @@ constexpr u16 LON_FADE_KIND = 2;
 constexpr u32 LON_FADE_VTABLE = 0x395780, LON_FADE_BYTES = 44;
 constexpr u32 LON_FADE_WORD20 = 20, LON_FADE_END = 24, LON_FADE_START = 28, LON_FADE_FROM = 32;
 constexpr u32 LON_FADE_TO = 36, LON_FADE_NOTIFY = 40;
-// Services of other modules not translated yet (called by guest address).
-constexpr u32 LON_NAMEDREC_TABLE_GET = 0x2bbd10;
-constexpr u32 LON_NAMEDREC_F112 = 0x2bc020, LON_SPAWNPOOL_EMIT = 0x2c8560;
 
 void lobj_kill(GuestContext& c, u32 object);
 void lobj_die(GuestContext& c, u32 object);

@@ -9,6 +9,9 @@
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_2/script_types_2.h"
+#include "guest/small_systems/cue_module.h"
+#include "guest/small_systems/named_records.h"
+#include "guest/small_systems/spawn_pool.h"
 #include "guest/state_classes_1/sc1_links.h"
 
 namespace guest {
@@ -17,8 +20,8 @@ namespace {
 void lon_call_slot(GuestContext& c, u32 o, u32 slot) { ps2_invoke<void>(c, lobj_slot(o, slot), o); }
 
 void lon_cues(GuestContext& c, u32 o) {
-  ps2_invoke<void>(c, LO_CUE_REQUEST, o, LON_CUE_DEATH);
-  if (const u32 killer = mem_load32(o + LO_KILLER)) ps2_invoke<void>(c, LO_CUE_REQUEST, killer, LON_CUE_KILLER);
+  cue_request(c, o, LON_CUE_DEATH);
+  if (const u32 killer = mem_load32(o + LO_KILLER)) cue_request(c, killer, LON_CUE_KILLER);
 }
 
 // The component is always there once the object is initialised; its script object may not be.
@@ -48,8 +51,8 @@ bool lon_silent_death(GuestContext& c) {
   const u32 profile = mem_load32(state_get_profile(c, 0));
   if (profile == LON_PROFILE_SILENT) return true;
   if (profile != LON_PROFILE_NAMED) return false;
-  const u32 record = ps2_invoke<u32>(c, LON_NAMEDREC_TABLE_GET);
-  return record != 0 && strcmp(c, mem_load32(record + LON_NAMED_RECORD_NAME), LON_SILENT_RECORD_NAME) == 0;
+  const u32 record = namedrec_table_get(c);
+  return record != 0 && strcmp(c, record + LON_NAMED_RECORD_NAME, LON_SILENT_RECORD_NAME) == 0;
 }
 
 // A kind-2 fade task from the pool, or 0 when the pool has none free.
@@ -106,13 +109,13 @@ void lobj_drop_reward(GuestContext& c, u32 o, u32 receiver) {
   if ((mem_load8(o + LO_F495) & LON_F495_REWARD) == 0) return;
   if (receiver == 0) receiver = registry_nearest_object(c, o + LO_POSITION);
   if (receiver == 0 || mem_load32(receiver + LO_SWITCH_VALUE) != 0) return;
-  const f32 cap = ps2_invoke<f32>(c, LON_NAMEDREC_F112);
+  const f32 cap = namedrec_get_f112(c);
   const f32 total = fpu_add(mem_loadf(o + LO_HIT_VALUE), mem_loadf(o + LO_GAUGE));
   const f32 amount = cap < total ? cap : total;
   const s32 n = fpu_cvt_w(fpu_add(fpu_div(amount, LON_PICKUP_VALUE), LON_PICKUP_ROUNDING));
   if (n != 0)
-    ps2_invoke<void>(c, LON_SPAWNPOOL_EMIT, o, receiver, u32(n), mem_load32(o + LO_REWARD_WORDS),
-                     mem_load32(o + LO_REWARD_WORDS + 4), mem_load32(o + LO_REWARD_WORDS + 8), amount);
+    spawnpool_emit(c, o, receiver, n, mem_load32(o + LO_REWARD_WORDS), mem_load32(o + LO_REWARD_WORDS + 4),
+                   mem_load32(o + LO_REWARD_WORDS + 8), amount);
   lobj_clear_bits(o, LO_F495, LON_F495_REWARD);
 }
 GUEST_FUNCTION(lobj_drop_reward, 0x171c10)

@@ -9,6 +9,8 @@
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/script_types_2/link_structure.h"
+#include "guest/script_types_4/st53.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
 
@@ -56,10 +58,10 @@ void lobj_go464_add(GuestContext& c, u32 o, u32 p1, u32 p2, u32 p3, u32 p4, u32 
   if (count_of(o, LO_F491, LO_F491_GO464_MASK, LO_F491_GO464_SHIFT) >= LO_GO464_MAX) return;
   u32 g = heap_alloc(c, LO_GO464_BYTES);
   if (g == 0) return;  // nothing to set up or list
-  g = ps2_invoke<u32>(c, LO_GO464_CTOR, g);
+  g = go464_ctor(c, g);
   GuestFrame frame(c, 16);
   mem_store32(frame.at(0), p7);  // the set-up's ninth argument, on the stack
-  ps2_invoke<void>(c, LO_GO464_SETUP, g, o, p1, p2, p3, p4, p5, p6);
+  go464_setup(c, g, o, s32(p1), s32(p2), s32(p3), p4, p5, s32(p6));
   append(o, LO_GO464, LO_F491, LO_F491_GO464_MASK, LO_F491_GO464_SHIFT, g);
 }
 GUEST_FUNCTION(lobj_go464_add, 0x16a450)
@@ -82,7 +84,7 @@ u32 lobj_go464_start_random(GuestContext& c, u32 o, u32 level_bits) {
   }
   if (n == 0) return 0;
   const u32 r = u32(rand(c)) % n;
-  ps2_invoke<void>(c, LO_GO464_START, candidates[r]);
+  go464_start(c, candidates[r]);
   return 1;
 }
 GUEST_FUNCTION(lobj_go464_start_random, 0x16a570)
@@ -125,8 +127,8 @@ void lobj_child_attach(GuestContext& c, u32 o, s32 k1, s32 k2, u32 index, u32 of
   const u32 res = keyed_resource(c, k1, k2);
   u32 child = heap_alloc(c, SMALLCHILD_BYTES);
   if (child == 0) return;  // the heap is spent: no child is made or listed
-  child = ps2_invoke<u32>(c, LO_SMALLCHILD_CTOR, child);
-  ps2_invoke<void>(c, LO_SMALLCHILD_SETUP, child, res);
+  child = attobj_ctor(c, child);
+  attobj_init_from_record(c, child, res);
   str_dup_alloc(c, child, LO_CHILD_NAME);
   place_locally(c, child, offset, angles);
   hang_on_model(c, child, o, index);

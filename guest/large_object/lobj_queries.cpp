@@ -7,6 +7,8 @@
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/small_systems/cue_module.h"
+#include "guest/small_systems/named_records.h"
 #include "guest/state_handlers/state_handlers.h"
 
 namespace guest {
@@ -48,13 +50,13 @@ u32 lobj_component_entry(u32 o) {
 // ---- restore and small methods ----
 
 void lobj_restore(GuestContext& c, u32 o) {
-  const f32 f = ps2_invoke<f32>(c, LO_NAMEDREC_F120);
+  const f32 f = namedrec_get_f120(c);
   ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_RESTORE), o, f);
   const u32 v = o + LO_VITALITY;
   mem_store32(v + VITAL_HEALTH, mem_load32(v + VITAL_HEALTH_MAX));
   mem_store32(v + VITAL_COUNTER, mem_load32(v + VITAL_COUNTER_MAX));
   lobj_level_set(c, v, 0.0f);
-  ps2_invoke<void>(c, LO_CUE_REQUEST, o, CUE_RESTORED);
+  cue_request(c, o, CUE_RESTORED);
   for (u32 k = 0; k < LO_ATTACHMENT_COUNT; ++k)
     if (const u32 a = mem_load32(o + LO_ATTACHMENTS + 4 * k)) st14_set_word432(c, a, 1);
   // An object without a definition has no effects to restore.

@@ -5,6 +5,7 @@
 #include "guest/math/math_approx.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
+#include "guest/small_systems/named_records.h"
 #include "guest/state_classes_1/sc1_links.h"
 
 namespace guest {
@@ -94,7 +95,7 @@ GUEST_FUNCTION(lobj_level_set, 0x17af00)
 
 void lobj_level_add(GuestContext& c, u32 r, f32 amount) {
   f32 d = 0.0f;
-  if (ps2_invoke<f32>(c, LO_NAMEDREC_F116) != 0.0f) d = fpu_div(amount, ps2_invoke<f32>(c, LO_NAMEDREC_F116));
+  if (namedrec_get_f116(c) != 0.0f) d = fpu_div(amount, namedrec_get_f116(c));
   const f32 s = fpu_add(mem_loadf(r + VITAL_LEVEL), d);
   mem_storef(r + VITAL_LEVEL, s);
   lobj_level_set(c, r, s);

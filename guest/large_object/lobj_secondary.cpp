@@ -4,6 +4,8 @@
 // the heading of a pad direction relative to the camera, whose own heading is kept while the
 // input stays steady.
 #include "guest/controlled_objects/controlled_objects.h"
+#include "guest/large_object/lobj_actions.h"
+#include "guest/large_object/lobj_behaviour.h"
 #include "guest/large_object/lobj_secondary_private.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
@@ -62,7 +64,7 @@ f32 wrap(f32 a) {
 
 void lobj_secondary_update(GuestContext& c, u32 o, f32 dt) {
   if (!losec::has_bits(o, LO_F495, LOSEC_F495_UPDATED) || losec::has_bits(o, LO_F488, LO_F488_SUSPENDED)) return;
-  ps2_invoke<void>(c, LOSEC_REC1724_STEP, o + LO_PARTS, dt);
+  lobj_behaviours_update(c, o + LO_PARTS, dt);
   losec::pair_queue(c, o);
   lobj_script_flags_flush(c, o);
   const u32 component = mem_load32(o + LO_COMPONENT);
@@ -88,7 +90,7 @@ void lobj_script_flags_flush(GuestContext& c, u32 o) {
     if (part != 0) losec::script_event(c, part, LOSEC_FLAG_A_EVENT);
     objkind_table_lookup_apply(c, o, LOSEC_FLAG_A_KEY, 0, 0, 0, losec::FLAG_A_RADIUS, losec::FLAG_A_HEIGHT);
     if (losec::target(c, o) != 0 && losec::is_large(c, losec::target(c, o)))
-      ps2_invoke<void>(c, LOSEC_CUE_AGAINST, o, losec::target(c, o));
+      lobj_request_cue_against(c, o, losec::target(c, o));
   }
   if ((mem_load32(o + LO_SCRIPT_FLAGS_REQ) & LOSEC_SCRIPT_FLAG_B) != 0) {
     if (second != 0) script_call(c, losec::instance_of(second), LOSEC_FLAG_B_FUNCTION);

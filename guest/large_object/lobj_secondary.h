@@ -58,17 +58,6 @@ constexpr u32 LOSEC_NAMED2_FORMAT = 0x36eb88, LOSEC_NAMED2_MEMBER_FORMAT = 0x36e
 constexpr u32 LOSEC_SPENT_EVENT = 0x36eb10, LOSEC_TIMED_HIT_FUNCTION = 0x36eb08;
 constexpr u32 LOSEC_COLLISION_POOL = 0x3a9710;
 
-// ---- Operations not translated here (called by guest address) ----
-constexpr u32 LOSEC_REC1724_STEP = 0x17be40;
-constexpr u32 LOSEC_CUE_AGAINST = 0x17a8d0;
-constexpr u32 LOSEC_ST21_MEMBER_INDEX = 0x2ac200;
-constexpr u32 LOSEC_IMMUNE_TEST = 0x16cb10, LOSEC_BOTH_SIDE_BELOW2 = 0x16ccc0;
-constexpr u32 LOSEC_TAKE_HIT = 0x16ce70, LOSEC_GET128_OR_ZERO = 0x16efb0;
-constexpr u32 LOSEC_START_REACTION = 0x171d00;
-constexpr u32 LOSEC_PARTICIPANT_OK = 0x175ba0, LOSEC_PATH_CLEAR = 0x174940;
-// The ground probes go by address: the world's segment query, which the tests stand in for.
-constexpr u32 LOSEC_SEGMENT_QUERY = 0x143420;
-
 // Secondary update and script flags.
 void lobj_secondary_update(GuestContext& c, u32 object, f32 dt);
 void lobj_script_flags_flush(GuestContext& c, u32 object);

@@ -1,5 +1,6 @@
 // The facing reaction to a hitter (after the hit's own admission tests), the timed-hit message of
 // a subclass's handler and the one-line accessors among the hit routines.
+#include "guest/large_object/lobj_hits.h"
 #include "guest/large_object/lobj_secondary_private.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
@@ -14,11 +15,11 @@ constexpr f32 TURN_SPREAD = 2.0f;
 
 // Every admission test of a hit that the facing reaction shares, in the game's order.
 bool may_turn(GuestContext& c, u32 o, u32 hitter, u32 flags) {
-  if (hitter == 0 || ps2_invoke<u32>(c, LOSEC_IMMUNE_TEST, o, flags) != 0) return false;
+  if (hitter == 0 || lobj_immune_test(c, o, flags) != 0) return false;
   if (ps2_invoke<u32>(c, lobj_slot(o, LOSEC_HIT_GATE_SLOT), o, flags) != 0) return false;
   if (!(s32(mem_load32(o + LO_MODE_WORD)) < 1) || lobj_component_code_is14(c, o) != 0) return false;
   if (lobj_is_alive(c, o) != 1 && !has_bits(o, LO_F492, LOSEC_F492_TURN_DEAD)) return false;
-  if (has_bits(o, LO_F488, LOSEC_F488_NO_TURN) || ps2_invoke<u32>(c, LOSEC_BOTH_SIDE_BELOW2, o, hitter) != 0)
+  if (has_bits(o, LO_F488, LOSEC_F488_NO_TURN) || lobj_both_side_below2(c, o, hitter) != 0)
     return false;
   return !has_bits(o, LO_F489, LOSEC_F489_NO_TURN) && lobj_get_state_code(c, o) != STATE_CODE_NO_TURN;
 }
@@ -78,14 +79,14 @@ void lobj_hit_message_timed(GuestContext& c, u32 o, u32 m) {
   const bool same = obj_same_side(c, o, attacker) != 0;
   if (mem_load32(data + (same ? LOSEC_DATA_SAME_SIDE : LOSEC_DATA_OTHER_SIDE)) == 0) return;
   ps2_invoke<void>(c, lobj_slot(o, LOSEC_HIT_NOTIFY_SLOT), o, attacker, flags);
-  const u32 contact_flags = ps2_invoke<u32>(c, LOSEC_GET128_OR_ZERO, data);
+  const u32 contact_flags = lobj_get128_or_zero(c, data);
   u32 result;
   {
     GuestFrame stack(c, 16);  // the two vectors' addresses, the hit's stack arguments
     mem_store64(stack.at(0), m + LOSEC_MSG_VECTOR);
     mem_store64(stack.at(8), m + LOSEC_MSG_DIRECTION);
-    result = ps2_invoke<u32>(c, LOSEC_TAKE_HIT, o, attacker, attacker, mem_load32(m + LOSEC_MSG_AMOUNT),
-                             data, flags, contact_flags, u32(mem_load8(m + LOSEC_MSG_HAS_DIRECTION)));
+    result = lobj_take_hit(c, o, attacker, attacker, s32(mem_load32(m + LOSEC_MSG_AMOUNT)), data, flags, contact_flags,
+                           u32(mem_load8(m + LOSEC_MSG_HAS_DIRECTION)));
   }
   f32 duration = 0.0f;
   u32 flag = 0;
@@ -94,7 +95,7 @@ void lobj_hit_message_timed(GuestContext& c, u32 o, u32 m) {
     script_call_values(c, losec::instance_of(o), LOSEC_TIMED_HIT_FUNCTION,
                        {script_value_float(c, values.at(0), duration), script_value_bool(c, values.at(32), flag)});
   }
-  if (result == losec::HIT_LANDED) ps2_invoke<void>(c, LOSEC_START_REACTION, o, attacker, data);
+  if (result == losec::HIT_LANDED) lobj_start_reaction(c, o, attacker, data);
 }
 GUEST_FUNCTION(lobj_hit_message_timed, 0x1705f0)
 

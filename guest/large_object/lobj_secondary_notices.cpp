@@ -6,6 +6,7 @@
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/platform/libc.h"
+#include "guest/script_types_4/st21.h"
 #include "guest/state_handlers/state_handlers.h"
 
 namespace guest {
@@ -74,7 +75,7 @@ void named_event(GuestContext& c, u32 o, u32 m, u32 format, u32 member_format) {
   const u32 members = mem_load32(component + LOSEC_COMP_MEMBERS);
   if (members == 0) return;
   snprintf_args(c, name, NAME_BYTES, member_format, {u64(n)});
-  const s32 k = ps2_invoke<s32>(c, LOSEC_ST21_MEMBER_INDEX, members, o);
+  const s32 k = st21_find_member(c, members, o);
   GuestFrame value(c, 32);
   script_call_values(c, instance_of(members), name, {script_value_int(c, value.at(0), k)});
 }

@@ -2,11 +2,13 @@
 // candidate record pairs come from the pair table; each side's conditions, the distance window,
 // both facings, the ground under both destinations and both paths must pass. A formed pair
 // leaves a PairLink in both model objects.
+#include "guest/large_object/lobj_actions.h"
 #include "guest/large_object/lobj_secondary_private.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/tables/tables.h"
+#include "guest/world/world.h"
 #include "guest/world/world_collision.h"
 
 namespace guest {
@@ -65,7 +67,7 @@ bool ground_below(GuestContext& c, const Vec3& at, u32 query, u32 ground) {
   mem_store32(query + CQ_BODY_INCLUDE, PROBE_BODY_INCLUDE);
   mem_store32(query + CQ_TRI_EXCLUDE, PROBE_TRI_EXCLUDE);
   mem_store32(query + CQ_TRI_INCLUDE, PROBE_TRI_INCLUDE);
-  ps2_invoke<void>(c, LOSEC_SEGMENT_QUERY, LOSEC_COLLISION_POOL, query);
+  coll_query_segment_ex(c, LOSEC_COLLISION_POOL, query);
   if (mem_load32(query + CQ_HIT) == 0) return false;
   const f32 t = mem_loadf(query + CQ_T);
   store3(ground, {fpu_add(start.x, fpu_mul(0.0f, t)), fpu_add(start.y, fpu_mul(0.0f, t)),
@@ -76,13 +78,12 @@ bool ground_below(GuestContext& c, const Vec3& at, u32 query, u32 ground) {
 
 bool path_clear(GuestContext& c, u32 initiator, u32 from, u32 to, u32 body) {
   const u32 def = mem_load32(body + LO_DEFINITION);
-  return ps2_invoke<u32>(c, LOSEC_PATH_CLEAR, initiator, from, to, rf(def, LODEF_BODY_RADIUS),
-                         rf(def, LODEF_HEIGHT)) != 0;
+  return lobj_pair_path_clear(c, initiator, from, to, rf(def, LODEF_BODY_RADIUS), rf(def, LODEF_HEIGHT)) != 0;
 }
 
 // One candidate pair of records: the destinations of both into `dest` (two Vec4s) when it passes.
 bool candidate_ok(GuestContext& c, u32 i, u32 p, u32 ri, u32 rp, f32 d, u32 dest) {
-  if (ps2_invoke<u32>(c, LOSEC_PARTICIPANT_OK, i, ri) == 0 || ps2_invoke<u32>(c, LOSEC_PARTICIPANT_OK, p, rp) == 0)
+  if (lobj_pair_participant_ok(c, i, ri) == 0 || lobj_pair_participant_ok(c, p, rp) == 0)
     return false;
   const f32 lo = fpu_add(fpu_add(d, rf(ri, PAIRREC_NEAR)), rf(rp, PAIRREC_NEAR));
   const f32 hi = fpu_add(fpu_add(d, rf(ri, PAIRREC_FAR)), rf(rp, PAIRREC_FAR));

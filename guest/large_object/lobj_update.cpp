@@ -11,6 +11,7 @@
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_2/link_structure.h"
+#include "guest/small_systems/named_records.h"
 #include "guest/sound/sound.h"
 #include "guest/world/world_collision.h"
 
@@ -238,7 +239,7 @@ void held_objects(GuestContext& c, u32 o) {
       if (ps2_invoke<u32>(c, lobj_slot(x, LO_SLOT_HELD_QUERY), x) == 0)
         ps2_invoke<void>(c, lobj_slot(x, LO_SLOT_HELD_ACTION), x);
       else
-        ps2_invoke<void>(c, lobj_slot(x, LO_SLOT_HELD_VALUE), x, ps2_invoke<f32>(c, LO_NAMEDREC_F120));
+        ps2_invoke<void>(c, lobj_slot(x, LO_SLOT_HELD_VALUE), x, namedrec_get_f120(c));
     }
   }
 }

@@ -5,6 +5,8 @@
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/state_classes_1/path_controllers.h"
+#include "guest/state_classes_2/camera_controllers.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -13,48 +15,44 @@ namespace {
 
 using CtrlConstruct = u32 (*)(GuestContext&, u32, u32);
 
-// One controller class: its object size, its constructor (translated, or by address) and where
-// its five target words lie in the parameter block.
+// One controller class: its object size, its constructor and where its five target words lie in
+// the parameter block.
 struct St22Factory {
   u32 bytes;
-  u32 construct_at;
   CtrlConstruct construct;
   u32 targets;
 };
 
-constexpr St22Factory ST22_PCTRL01 = {36, 0x14ec30, ctrl_follow_construct, 44};
-constexpr St22Factory ST22_PCTRL02 = {36, 0x14efb0, ctrl_pivot_construct, 64};
-constexpr St22Factory ST22_PCTRL03 = {1424, 0x14f5f0, ctrl_pathpair_construct, 828};
-constexpr St22Factory ST22_PCTRL04 = {112, 0x14f980, ctrl_orbit_construct, 60};
-constexpr St22Factory ST22_PCTRL05 = {36, 0x150290, ctrl_point_construct, 32};
-constexpr St22Factory ST22_PCTRL06 = {720, 0x150450, ctrl_patheye_construct, 448};
-constexpr St22Factory ST22_PCTRL07 = {112, 0x1507d0, ctrl_followquad_construct, 88};
-constexpr St22Factory ST22_PCTRL08 = {112, 0x150b50, ctrl_focusquad_construct, 104};
-constexpr St22Factory ST22_PCTRL09 = {36, 0x151010, ctrl_cone_construct, 68};
-constexpr St22Factory ST22_PCTRL10 = {752, 0x1512e0, ctrl_behindpath_construct, 452};
-constexpr St22Factory ST22_PCTRL11 = {752, 0x1515e0, ctrl_segpath_construct, 448};
-// Constructors of the state-handler classes, not translated yet.
-constexpr St22Factory ST22_PCTRL12 = {144, 0x299e10, nullptr, 36};
-constexpr St22Factory ST22_PCTRL13 = {96, 0x29a330, nullptr, 52};
-constexpr St22Factory ST22_PCTRL14 = {1456, 0x29b510, nullptr, 836};
-constexpr St22Factory ST22_PCTRL15 = {96, 0x29dc50, nullptr, 36};
-constexpr St22Factory ST22_PCTRL16 = {784, 0x2ad9d0, nullptr, 460};
-constexpr St22Factory ST22_PCTRL17 = {52, 0x2adfd0, nullptr, 28};
+constexpr St22Factory ST22_PCTRL01 = {36, ctrl_follow_construct, 44};
+constexpr St22Factory ST22_PCTRL02 = {36, ctrl_pivot_construct, 64};
+constexpr St22Factory ST22_PCTRL03 = {1424, ctrl_pathpair_construct, 828};
+constexpr St22Factory ST22_PCTRL04 = {112, ctrl_orbit_construct, 60};
+constexpr St22Factory ST22_PCTRL05 = {36, ctrl_point_construct, 32};
+constexpr St22Factory ST22_PCTRL06 = {720, ctrl_patheye_construct, 448};
+constexpr St22Factory ST22_PCTRL07 = {112, ctrl_followquad_construct, 88};
+constexpr St22Factory ST22_PCTRL08 = {112, ctrl_focusquad_construct, 104};
+constexpr St22Factory ST22_PCTRL09 = {36, ctrl_cone_construct, 68};
+constexpr St22Factory ST22_PCTRL10 = {752, ctrl_behindpath_construct, 452};
+constexpr St22Factory ST22_PCTRL11 = {752, ctrl_segpath_construct, 448};
+// The state-handler classes' controllers.
+constexpr St22Factory ST22_PCTRL12 = {144, offctrl_ctor, 36};
+constexpr St22Factory ST22_PCTRL13 = {96, anchctrl_ctor, 52};
+constexpr St22Factory ST22_PCTRL14 = {1456, railctrl_ctor, 836};
+constexpr St22Factory ST22_PCTRL15 = {96, followctrl_ctor, 36};
+constexpr St22Factory ST22_PCTRL16 = {784, pcc_construct, 460};
+constexpr St22Factory ST22_PCTRL17 = {52, acc_construct, 28};
 
 void st22_make(GuestContext& c, u32 object, const St22Factory& f) {
   const u32 block = mem_load32(object + SCRIPTABLE_INSTANCE) + ST22_INSTANCE_DATA;
   const u32 ctrl = heap_alloc(c, f.bytes);
   if (ctrl == 0) return;
-  if (f.construct != nullptr)
-    f.construct(c, ctrl, block);
-  else
-    ps2_invoke<u32>(c, f.construct_at, ctrl, block);
+  f.construct(c, ctrl, block);
   mem_store32(ctrl + ST22_CTRL_OWNER_NAME, mem_load32(object + GOBJ_NAME));
   const u32 link = cxx_vcall<u32>(c, ctrl, ST22_CTRL_SLOT_LINK);
   ps2_invoke<void>(c, cxx_vslot(object, GOBJ_SLOT_SET_PROPERTY, GOBJ_VTABLE), object, link);
   for (u32 i = 0; i < ST22_TARGETS; ++i) {
     const u32 target = mem_load32(block + f.targets + 4 * i);
-    if (target != 0) ps2_invoke<void>(c, ST22_TARGET_APPEND, ctrl, target);
+    if (target != 0) ctrl_link_add(c, ctrl, target);
   }
   mem_store32(object + ST22_CONTROLLER, ctrl);
 }

@@ -2,11 +2,13 @@
 // element and a collision volume that follows the effect's bounds. Its update skips most work
 // for effects that were not drawn since their last update.
 #include "guest/effects/effects.h"
+#include "guest/large_object/large_object.h"
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/script_types_3/script_types_3.h"
 #include "guest/world/world.h"
 
 namespace guest {
@@ -89,10 +91,10 @@ void effectobj_follow_object(GuestContext& c, u32 object, u32 target) {
   const u32 m = frame.at(0);
   u32 point = target + GOBJ_POSITION;
   if (obj_is_kind_of(c, target, CLASS_LOBJ)) {
-    ps2_invoke<void>(c, LOBJ_GET_WORLD_MATRIX, m, target);
+    lobj_get_world_matrix(c, m, target);
     point = m + 48;
   } else if (obj_is_kind_of(c, target, CLASS_STB1)) {
-    ps2_invoke<void>(c, STB1_GET_MATRIX, m, target);
+    stb1_get_matrix(c, m, target);
     point = m + 48;
   }
   effectobj_set_vector(c, object, point);

@@ -1,7 +1,9 @@
 // The group tally: a script-set rule that compares the two key objects with the engaged
 // opposing objects, by their count or by health, and answers yes or no.
+#include "guest/large_object/large_object.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/state_classes_1/sc1_script_types.h"
 #include "guest/state_handlers/state_handlers.h"
 
 namespace guest {
@@ -41,13 +43,13 @@ u32 group_tally_apply(GuestContext& c) {
     const u32 o = registry_object_by_key(c, s32(mem_load32(TALLY_KEYS + 4 * k)));
     if (o == 0) continue;
     keys += s32(mem_load32(o + LARGE_HEALTH));
-    side = ps2_invoke<s32>(c, TALLY_LOBJ_GET_DEF184, o);
+    side = s32(lobj_get_def184(c, o));
   }
   s32 count = 0, sum = 0;
   for (u32 o = mem_load32(TALLY_CHAIN_HEAD); o != 0; o = mem_load32(o + TALLY_CHAIN_NEXT)) {
     guest_back_edge(c, 0x15ad70);
-    if (side_pair_test(c, side, ps2_invoke<s32>(c, TALLY_LOBJ_GET_DEF184, o)) == 0) continue;
-    if (ps2_invoke<u32>(c, TALLY_LINKSET_CONTAINS, TALLY_ENGAGED, o) == 0) continue;
+    if (side_pair_test(c, side, s32(lobj_get_def184(c, o))) == 0) continue;
+    if (linkset_contains(c, TALLY_ENGAGED, o) == 0) continue;
     count += 1;
     sum += s32(mem_load32(o + LARGE_HEALTH));
   }

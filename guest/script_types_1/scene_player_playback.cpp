@@ -10,6 +10,7 @@
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/startup/startup.h"
+#include "guest/state_classes_1/sc1_script_types.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -101,7 +102,7 @@ u32 st15_handle_message(GuestContext& c, u32 object, u32 message) {
     if (strcmp(c, name, ST15_MSG_DROP_A) == 0 || strcmp(c, name, ST15_MSG_DROP_B) == 0) {
       const u32 scene = mem_load32(object + ST15_SCENE);
       if (scene != 0 && st15_scene_has_world(scene))
-        ps2_invoke<void>(c, ST15_LINKSET_RUN_QUERIES, ST15_ENGAGED);
+        rec56mgr_run_queries(c, ST15_ENGAGED);
       st15_unload(c, object);
       mem_store32(object + ST15_SCENE, 0);
     }

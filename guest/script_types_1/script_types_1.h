@@ -31,8 +31,6 @@ constexpr u32 ST22_METHOD_NAMES[19] = {0x36d840, 0x36d850, 0x36d868, 0x36d880, 0
 constexpr u32 ST22_INSTANCE_DATA = 36, ST22_TARGETS = 5;
 // PathController fields and operations the factories use.
 constexpr u32 ST22_CTRL_OWNER_NAME = 4, ST22_CTRL_SLOT_LINK = 20;
-// Not yet translated.
-constexpr u32 ST22_TARGET_APPEND = 0x2da890;
 
 // ---- ScriptType15: the scene player (256 bytes) ----
 constexpr u32 ST15_MEMORY_SCENE = 208, ST15_FILE_SCENE = 212, ST15_COMPANION = 216,
@@ -59,8 +57,8 @@ constexpr u32 ST15_DESC_NAME = 8, ST15_DESC_SIZE = 24, ST15_NAME_BYTES = 32;
 constexpr u32 ST15_REQUEST_BYTES = 100, ST15_MODE_PLACED = 2;
 // Message record read by the handler.
 constexpr u32 ST15_MSG_CODE = 4, ST15_MSG_NAMED = 1, ST15_MSG_SLOT_NAME = 12;
-// Not yet translated.
-constexpr u32 ST15_LINKSET_RUN_QUERIES = 0x299d80, ST15_ENGAGED = 0x5c7210;
+// The engaged targets' link manager.
+constexpr u32 ST15_ENGAGED = 0x5c7210;
 
 // ---- ScriptType28: a pooled record in the world (288 bytes) ----
 constexpr u32 ST28_ELEMENT = 208, ST28_VOLUME = 212, ST28_LIGHTS = 216, ST28_RECORD = 220,
@@ -73,15 +71,12 @@ constexpr u32 ST28_ELEMENT_VEC1 = 0x35bfd0, ST28_ELEMENT_VEC6 = 0x35bfe0,
               ST28_VOLUME_WORDS84 = 0x35bff0, ST28_VOLUME_WORDS96 = 0x35c000;
 // The pooled record's draw operation (its fields and other operations: `PREC_*`).
 constexpr u32 ST28_REC_SLOT_SUBMIT = 28;
-// Not yet translated.
 
 // ---- Group tally ----
 constexpr u32 TALLY_RULE = 0x3aba50, TALLY_KEYS = 0x36dd00, TALLY_CHAIN_HEAD = 0x3998bc,
               TALLY_ENGAGED = 0x5c7210;
 constexpr u32 TALLY_FACTOR = 0, TALLY_MODE = 4, TALLY_CODE = 8, TALLY_THRESHOLD = 12;
 constexpr u32 TALLY_CHAIN_NEXT = 2304;
-// Not yet translated.
-constexpr u32 TALLY_LOBJ_GET_DEF184 = 0x16c8b0, TALLY_LINKSET_CONTAINS = 0x299dd0;
 
 // ---- Timed message emitters ----
 constexpr u32 MSGE_ACTIVE_COUNT = 0x399834, MSGE_CLOCK = 0x399838;
@@ -135,8 +130,6 @@ constexpr u32 LARGE_MODEL_OBJECT = 468, MODEL_OBJ_SLOT_BUSY = 8;
 constexpr u32 POOL_ELEMENTS_188 = 0x3a99e0, POOL_VOLUMES_272 = 0x3a9760;
 constexpr u32 VOL_COLOUR = 32, VOL_SCALE_A = 56, VOL_SCALE_B = 60, VOL_WORDS84 = 84,
               VOL_WORDS96 = 96, VOL_LINK = 180;
-// Reached by address (the effect object's tests record these calls).
-constexpr u32 LOBJ_GET_WORLD_MATRIX = 0x16c9c0, STB1_GET_MATRIX = 0x190f50;
 
 // ---- Global effect natives ----
 constexpr u32 EFN_NAMES = 0x36de20, EFN_NAME_STRIDE = 32;
@@ -205,10 +198,6 @@ constexpr u32 LARGE_SLOT_HEAL = 176, LARGE_SLOT_RECORD = 272, LSTATE_SLOT_A = 32
 constexpr u32 TABLE13_OWNER_KEY = 68;
 // The fade task (kind 2).
 constexpr u32 TPO_FADE_TASK_TABLE = 0x395780, TPO_FADE_TASK_BYTES = 44;
-// Callees not translated yet.
-constexpr u32 TPOOL_SPAWN_EMIT = 0x2c8560, LOBJ_LEVEL_ADD = 0x17af40;
-// The sound-cue request, reached by address where another library's tests record it.
-constexpr u32 TPOOL_CUE_REQUEST = 0x2deb30;
 
 // ScriptType24.
 u32 st24_ctor(GuestContext& c, u32 object);

@@ -13,6 +13,7 @@
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/small_systems/cue_module.h"
+#include "guest/small_systems/spawn_pool.h"
 #include "guest/sound/sound.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
@@ -357,7 +358,7 @@ u32 tagpool_obj_apply(GuestContext& c, u32 object, u32 x, u32 test_only) {
     if (test_only != 0) return 1;
     for (s32 key = 0; key < 2; ++key) {
       const u32 holder = registry_object_by_key(c, key);
-      if (holder != 0) ps2_invoke<void>(c, LOBJ_LEVEL_ADD, holder + LARGE_LEVEL, 1u, fpu_cvt_s(q));
+      if (holder != 0) lobj_level_add(c, holder + LARGE_LEVEL, fpu_cvt_s(q));
     }
     applied = true;
   }
@@ -371,9 +372,8 @@ u32 tagpool_obj_apply(GuestContext& c, u32 object, u32 x, u32 test_only) {
   const s32 n = s32(mem_load32(def + TPD_EMIT_COUNT));
   if (n != 0) {
     if (test_only != 0) return 1;
-    ps2_invoke<void>(c, TPOOL_SPAWN_EMIT, object, x, u32(n), mem_load32(def + TPD_EMIT_PARAMS),
-                     mem_load32(def + TPD_EMIT_PARAMS + 4), mem_load32(def + TPD_EMIT_PARAMS + 8),
-                     fpu_mul(5.0f, fpu_cvt_s(n)));
+    spawnpool_emit(c, object, x, n, mem_load32(def + TPD_EMIT_PARAMS), mem_load32(def + TPD_EMIT_PARAMS + 4),
+                   mem_load32(def + TPD_EMIT_PARAMS + 8), fpu_mul(5.0f, fpu_cvt_s(n)));
     applied = true;
   }
   const u32 record = table_find_13_by_name(c, def + TPD_RECORD_NAME);

@@ -6,6 +6,7 @@
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_2/link_structure.h"
+#include "guest/script_types_4/script_types_4.h"
 #include "guest/startup/startup.h"
 
 namespace guest {
@@ -49,7 +50,7 @@ void st31_touched(GuestContext& c, u32 object, u32 message) {
   script_call(c, mem_load32(object + SCRIPTABLE_INSTANCE), ST31_SCRIPT_TOUCHED);
   const u32 other = mem_load32(message + ST31_CONTACT_OBJECT);
   if (other != 0 && obj_is_kind_of(c, other, ST31_MARKED_CLASS))
-    ps2_invoke<void>(c, ST31_MARK_TOUCHED, other, 1u);
+    st06_set_b4827(c, other, 1);
 }
 GUEST_FUNCTION(st31_touched, 0x167ee0)
 

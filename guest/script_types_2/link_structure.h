@@ -156,7 +156,6 @@ constexpr u32 ST31_BODY_MASK_VALUE = 1024;
 constexpr u16 ST31_KIND_QUIET = 13, ST31_KIND_CONTACT = 17;
 constexpr u32 ST31_CONTACT_OBJECT = 32;
 constexpr u32 ST31_MARKED_CLASS = 0x389f48;  // ScriptType06
-constexpr u32 ST31_MARK_TOUCHED = 0x2b45b0;  // its flag-and-script routine (reached by address)
 
 u32 st31_ctor(GuestContext& c, u32 object);
 void st31_enable(GuestContext& c, u32 object);

@@ -25,11 +25,6 @@ constexpr u32 ST2_LOBJ_SLOT_DESTROY = 8, ST2_LOBJ_SLOT_REMOVAL_REQUEST = 156,
               ST2_LOBJ_SLOT_STATE17_FACTOR = 336;
 constexpr u32 ST2_ATTACK_FLAGS = 36, ST2_ATTACK_DAMAGE = 40;
 constexpr s32 ST2_LOBJ_STATE_FACTOR_CODE = 17;
-// Reached by address: the large object's (its tests record these calls) and ScriptType20 (not
-// translated yet).
-constexpr u32 ST2_LOBJ_EVENT_POST = 0x174160,
-              ST2_LOBJ_STATE_CODE = 0x176010, ST2_LOBJ_ATTACHMENT_INDEX = 0x178be0,
-              ST2_ST20_SCRIPT_EVENT = 0x29c1b0;
 
 // ---- Weapon piece pool ----
 constexpr u32 WPOOL_BLOCK = 0x399874, WPOOL_USED = 0x3ac9d0, WPOOL_IN_USE = 0x399870,

@@ -11,6 +11,7 @@
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/startup/startup.h"
+#include "guest/state_classes_1/sc1_links.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
 #include "guest/world/world.h"
@@ -216,7 +217,7 @@ void st14_deactivate(GuestContext& c, u32 piece) {
   if (owner == 0) return;
   const u32 component = mem_load32(owner + ST2_LOBJ_COMPONENT);
   const u32 target = mem_load32(component + 4);
-  if (target != 0) ps2_invoke<void>(c, ST2_ST20_SCRIPT_EVENT, target, ST14_EVENT_DEACTIVATE);
+  if (target != 0) st20_script_event(c, target, ST14_EVENT_DEACTIVATE);
 }
 GUEST_FUNCTION(st14_deactivate, 0x166490)
 

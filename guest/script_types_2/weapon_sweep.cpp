@@ -2,6 +2,7 @@
 // its previous pose to its current one (through the half-way rotation when the blade turned by
 // more than a right angle) and sends every game object whose collision body it touches a hit
 // message carrying the owner's attack damage, scaled by the record and the owner's factors.
+#include "guest/large_object/large_object.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/platform/cxx.h"
@@ -162,13 +163,13 @@ void st14_sweep_test(GuestContext& c, u32 piece, u32 s1, u32 s2, u32 e1, u32 e2,
       damage = st14_scaled(damage, mem_loadf(record + WREC_DAMAGE));
       flags |= mem_load32(record + WREC_FLAGS);
     }
-    const s32 k = ps2_invoke<s32>(c, ST2_LOBJ_ATTACHMENT_INDEX, owner, piece);
+    const s32 k = lobj_attachment_index(c, owner, piece);
     if (k >= 0) {
       const f32 f = ps2_invoke<f32>(c, cxx_vslot(owner, ST2_LOBJ_SLOT_WEAPON_FACTOR, GOBJ_VTABLE),
                                     owner, k);
       damage = st14_scaled(damage, f);
     }
-    if (ps2_invoke<s32>(c, ST2_LOBJ_STATE_CODE, owner) == ST2_LOBJ_STATE_FACTOR_CODE) {
+    if (s32(lobj_get_state_code(c, owner)) == ST2_LOBJ_STATE_FACTOR_CODE) {
       const f32 f =
           ps2_invoke<f32>(c, cxx_vslot(owner, ST2_LOBJ_SLOT_STATE17_FACTOR, GOBJ_VTABLE), owner);
       damage = st14_scaled(damage, f);
@@ -176,7 +177,7 @@ void st14_sweep_test(GuestContext& c, u32 piece, u32 s1, u32 s2, u32 e1, u32 e2,
     mem_store32(msg + HITMSG_DAMAGE, u32(damage));
     mem_store32(msg + HITMSG_FLAGS, flags);
     ps2_invoke<void>(c, cxx_vslot(obj, ST14_RECEIVE_SLOT, GOBJ_VTABLE), obj, msg);
-    ps2_invoke<void>(c, ST2_LOBJ_EVENT_POST, owner, ST14_EVENT_KIND, ST14_EVENT_HIT);
+    lobj_event_post(c, owner, ST14_EVENT_KIND, ST14_EVENT_HIT);
   }
 }
 GUEST_FUNCTION(st14_sweep_test, 0x166de0)

@@ -43,12 +43,6 @@ constexpr u32 ATCU_POINT = 0, ATCU_RADIUS = 16, ATCU_HEIGHT = 20, ATCU_MASK = 52
               ATCU_HITS = 60, ATCU_BYTES = 192;
 constexpr u32 ATC_DEG_TO_RAD = 0x3c8efa35, ATC_FULL_TURN = 0x40c90fdb, ATC_QUARTER_TURN = 0x3fc90fdb;
 
-// The KindObject factory (not translated yet: called by guest address) and the large object's
-// operations the attachers use (above this library: by guest address).
-constexpr u32 ATC_KOBJ_CREATE = 0x188b20;
-constexpr u32 ATC_LOBJ_WORLD_MATRIX = 0x16c9c0, ATC_LOBJ_DEF184 = 0x16c8b0;
-constexpr u32 ATC_LOBJ_EFFECT_AND_SOUND = 0x1728e0;
-
 // StrikeMessage (code 16, 112 bytes).
 constexpr u32 STKM_TABLE_ADDR = 0x393c50, STKM_CODE = 16, STKM_BYTES = 112;
 constexpr u32 STKM_TABLE = 0, STKM_CODE_AT = 4, STKM_SIZE_AT = 6, STKM_HEADER = 8, STKM_SENDER = 32,

@@ -1,6 +1,7 @@
 // What the attacher classes share: the pool node's small operations, the constructors (the
 // attachment base first, then the class's table, kind and cleared fields), the kind getters, the
 // point an attacher aims at and the strike message it sends; and the part objects' forwarding.
+#include "guest/large_object/large_object.h"
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
@@ -98,7 +99,7 @@ void atc_object_point(GuestContext& c, u32 object, u32 out) {
   const u32 m = frame.at(0);
   u32 from = object + ATC_OBJ_POSITION;
   if (obj_is_kind_of(c, object, ATC_LARGE_CLASS)) {
-    ps2_invoke<void>(c, ATC_LOBJ_WORLD_MATRIX, m, object);
+    lobj_get_world_matrix(c, m, object);
     from = m + ATC_OBJ_MATRIX;
   } else if (obj_is_kind_of(c, object, ATC_PROP_CLASS)) {
     stb1_get_matrix(c, m, object);
@@ -139,7 +140,7 @@ void atc_send_strike(GuestContext& c, u32 attacher, u32 receiver, u32 strike, bo
       mem_storef(m + STKM_DIRECTION + k, fpu_sub(mem_loadf(receiver + ATC_OBJ_POSITION + k),
                                                  mem_loadf(sender + ATC_OBJ_POSITION + k)));
   }
-  mem_store32(m + STKM_SIDE, ps2_invoke<u32>(c, ATC_LOBJ_DEF184, sender));
+  mem_store32(m + STKM_SIDE, lobj_get_def184(c, sender));
   ps2_invoke<u32>(c, cxx_vslot(receiver, ATC_OBJ_SLOT_MESSAGE, GOBJ_VTABLE), receiver, m);
 }
 

@@ -1,6 +1,7 @@
 // The rain attacher: a spawn frame above the target's anchor (or the attach position), raised
 // until it is out of the current view, drops one kind object about every quarter second at a
 // random offset until the kind record's count is spent.
+#include "guest/kind_objects/kind_objects.h"
 #include "guest/math/geometry.h"
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
@@ -83,8 +84,8 @@ void rna_update(GuestContext& c, u32 a, f32 dt) {
   const u32 f = a + RAIN_FRAME, r = mem_load32(a + RAIN_RECORD);
   mat4_pretranslate_v(c, f, o);
   const u32 definition = table_find_5(c, s32(mem_load32(r + ATKR_KOBJ)));
-  const u32 spawned = ps2_invoke<u32>(c, ATC_KOBJ_CREATE, mem_load32(a + ATC_TARGET), f, 0u, definition, 0u,
-                                      s32(mem_load32(a + RAIN_KIND)), -1, 0u, 1.0f, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f);
+  const u32 spawned = kobj_create(c, mem_load32(a + ATC_TARGET), f, 0u, definition, 0u, s32(mem_load32(a + RAIN_KIND)), -1,
+                                  0u, 1.0f, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f);
   mat4_pretranslate_v(c, f, back);
   if (r != 0 && spawned != 0 && mem_load32(r + ATKR_FLIGHT_EVENT) != 0)
     rec_task_sound_start(c, spawned, mem_load32(r + ATKR_BANK), mem_load32(r + ATKR_FLIGHT_EVENT), 1);

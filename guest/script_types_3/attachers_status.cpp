@@ -2,6 +2,7 @@
 // bits by kind, a lowered damage factor) for seven seconds and undoes it at release; the aura
 // keeps an effect on its target and strikes every object standing in a cylinder at its feet,
 // every frame, until it is released from outside.
+#include "guest/large_object/large_object.h"
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
@@ -48,7 +49,7 @@ void psa_setup(GuestContext& c, u32 a, u32 target, u32 position) {
     const u32 o = registry_object_by_key(c, s32(k));
     if (o == 0) continue;
     pair_flags(c, a, o);
-    ps2_invoke<void>(c, ATC_LOBJ_EFFECT_AND_SOUND, o, 0u, 0u, 0u, PAIR_LIFETIME);
+    lobj_effect_and_sound(c, o, 0u, 0u, 0u, PAIR_LIFETIME);
     mem_store32(a + PAIR_OBJECTS + 4 * k, o);
     pair_factor(o, -PAIR_FACTOR_DROP);
   }

@@ -2,6 +2,7 @@
 // objects found once in a sector around its target, opens an effect on each and lives five
 // seconds; the two fan volleys fire one fan through the attachment pool's volley launch at setup
 // and finish at their first update.
+#include "guest/kind_objects/kind_objects.h"
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
@@ -25,8 +26,7 @@ void atv_placement(GuestContext& c, u32 m, u32 position, u32 rotation) {
 }
 
 u32 atv_kobj_create(GuestContext& c, u32 owner, u32 m, u32 target, u32 definition, s32 kind) {
-  return ps2_invoke<u32>(c, ATC_KOBJ_CREATE, owner, m, target, definition, 0u, kind, -1, 0u, 1.0f, -1.0f,
-                         -1.0f, 0.0f, 0.0f, 0.0f);
+  return kobj_create(c, owner, m, target, definition, 0u, kind, -1, 0u, 1.0f, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f);
 }
 
 // The effect id a kind gives its effects: none for the kinds of this class (and, by choice, for

@@ -68,10 +68,6 @@ constexpr u16 STB1_TASK_KIND_FADE = 2;
 constexpr u32 STB1_TASK_END = 24, STB1_TASK_START = 28, STB1_TASK_FROM = 32, STB1_TASK_TO = 36,
               STB1_TASK_NOTIFY = 40, STB1_TASK_CLOCK = 20;
 constexpr u32 STB1_TASK_VT_TIMED = 0x393818, STB1_TASK_VT_FADE = 0x395780;
-// Routines of other modules reached by guest address (not translated yet): the hit memory's
-// table of recent contacts and the listener record's notification.
-constexpr u32 STB1_REC56_NOTIFY_ALL = 0x299a80,
-              STB1_REC56_DETACH = 0x299b60, STB1_LOBJ_GET_DEF184 = 0x16c8b0;
 // Ground probe: start above the object, length downwards, the query's selection words.
 constexpr f32 STB1_PROBE_LIFT = 2.0f, STB1_PROBE_DROP = -50.0f, STB1_MOVE_EPSILON = 0.0001f;
 constexpr u32 STB1_PROBE_TRI_EXCLUDE = 160, STB1_HIT_SURFACE = 60;

@@ -190,7 +190,7 @@ void stb1_disable(GuestContext& c, u32 object) {
   if (mem_load8(object + STB1_BREAKABLE) != 0)
     obj_link_unlink_wrap(c, STB1_LINK_LIST, object + STB1_LINK, 0);
   if (mem_load8(object + STB1_LISTENING) != 0)
-    ps2_invoke<void>(c, STB1_REC56_DETACH, STB1_LINK_MANAGER, object + STB1_LISTENER, 0u);
+    rec56_detach(c, STB1_LINK_MANAGER, object + STB1_LISTENER, 0u);
 }
 GUEST_FUNCTION(stb1_disable, 0x190950)
 

@@ -2,6 +2,7 @@
 // one damage routine with its source and damage-type filter, the area test, and the two ends of
 // an object's life (destroyed at once, broken).
 #include "guest/game_state/game_state.h"
+#include "guest/large_object/large_object.h"
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/libc.h"
@@ -9,6 +10,7 @@
 #include "guest/script/script.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/script_types_3/script_types_3.h"
+#include "guest/state_classes_1/sc1_links.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/state_handlers/target_queries.h"
 #include "guest/world/world.h"
@@ -162,7 +164,7 @@ u32 stb1_damage_allowed(GuestContext& c, u32 object, u32 source, u32, u32 attack
     } else if (registry_object_by_key(c, 1) == source) {
       bit = 1;
     } else {
-      bit = s32(ps2_invoke<u32>(c, STB1_LOBJ_GET_DEF184, source)) < 2 ? 3 : 2;
+      bit = s32(lobj_get_def184(c, source)) < 2 ? 3 : 2;
     }
     if (((sources >> bit) & 1) == 0) return 0;
   }
@@ -257,7 +259,7 @@ void stb1_break(GuestContext& c, u32 object) {
   script_call(c, mem_load32(object + SCRIPTABLE_INSTANCE), STB1_FN_BROKEN);
   mem_store8(object + STB1_LISTENING, 0);
   stb1_release_body(c, object);
-  ps2_invoke<void>(c, STB1_REC56_NOTIFY_ALL, object + STB1_LISTENER);
+  rec56_notify_all(c, object + STB1_LISTENER);
 }
 GUEST_FUNCTION(stb1_break, 0x192080)
 

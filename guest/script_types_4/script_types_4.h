@@ -76,8 +76,6 @@ constexpr u32 ST06_HIT_SOURCE_CLASS = 0x38c670, ST06_NAME_HIT_CUE = 0x389f50,
               ST06_RECORD_NAME_B = 0x389f70, ST06_FN_CAUGHT = 0x389f98, ST06_FN_B4827 = 0x389fa8,
               ST06_FN_LEAVE_PHASE3 = 0x389fc0, ST06_PHASE3_LENGTH = 0x39940c,
               ST06_CLOCK = 0x399928;
-// Routines of other subsystems reached by address (not translated yet).
-constexpr u32 ST06_CUE_REQUEST = 0x2deb30, ST06_NAMEDREC_TABLE_GET = 0x2bbd10;
 
 // The address of operation `slot` of a game object's table (+24).
 u32 st06_op(u32 object, u32 slot);

@@ -5,6 +5,7 @@
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_4/script_types_4.h"
+#include "guest/small_systems/cue_module.h"
 
 namespace guest {
 namespace st06_natives_detail {
@@ -71,7 +72,7 @@ void st06_native_phase2(GuestContext& c, u32 object) {
   if (p.state == 0) return;
   const u32 linked = mem_load32(object + ST06_LINKED);
   if (p.code == ST06_PATH_STATE_B && mem_load32(p.state + p.phase) != 3 && linked != 0)
-    ps2_invoke<void>(c, ST06_CUE_REQUEST, linked, ST06_CUE_LINKED_PHASE2);
+    cue_request(c, linked, ST06_CUE_LINKED_PHASE2);
   mem_store32(p.state + p.phase, 2);
 }
 GUEST_FUNCTION(st06_native_phase2, 0x2b4c60)
@@ -94,14 +95,14 @@ GUEST_FUNCTION(st06_native_phase3, 0x2b4ea0)
 
 void st06_native_cue(GuestContext& c, u32 object) {
   const s32 cue = st06_pop_int(c);
-  ps2_invoke<void>(c, ST06_CUE_REQUEST, object, cue);
+  cue_request(c, object, cue);
 }
 GUEST_FUNCTION(st06_native_cue, 0x2b4d30)
 
 void st06_native_linked_cue(GuestContext& c, u32 object) {
   const s32 cue = st06_pop_int(c);
   if (const u32 linked = mem_load32(object + ST06_LINKED))
-    ps2_invoke<void>(c, ST06_CUE_REQUEST, linked, cue);
+    cue_request(c, linked, cue);
 }
 GUEST_FUNCTION(st06_native_linked_cue, 0x2b4d70)
 

@@ -11,6 +11,8 @@
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
 #include "guest/script_types_4/script_types_4.h"
+#include "guest/small_systems/cue_module.h"
+#include "guest/small_systems/named_records.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
 
@@ -33,7 +35,7 @@ bool st06_named(GuestContext& c, u32 record, u32 name) {
 
 // The level's rule through the selected named record (level 22 only).
 bool st06_level_record_is(GuestContext& c, u32 name) {
-  const u32 record = ps2_invoke<u32>(c, ST06_NAMEDREC_TABLE_GET);
+  const u32 record = namedrec_table_get(c);
   return record != 0 && strcmp(c, record + ST06_NAMED_RECORD_NAME, name) == 0;
 }
 
@@ -62,7 +64,7 @@ using namespace st06_rules_detail;
 s32 st06_apply_damage(GuestContext& c, u32 object, u32 source, u32 record, s32 amount, u32 extra) {
   if (source != 0 && obj_is_kind_of(c, source, ST06_HIT_SOURCE_CLASS) &&
       st06_named(c, record, ST06_NAME_HIT_CUE))
-    ps2_invoke<void>(c, ST06_CUE_REQUEST, object, ST06_CUE_HIT);
+    cue_request(c, object, ST06_CUE_HIT);
   const u32 level = mem_load32(state_get_profile(c, 0));
   const bool rule_a = level == ST06_LEVEL_RULE_A ||
                       (level == ST06_LEVEL_NAMED && st06_level_record_is(c, ST06_RECORD_NAME_A));
@@ -81,7 +83,7 @@ GUEST_FUNCTION(st06_apply_damage, 0x2b4170)
 void st06_die(GuestContext& c, u32 object) {
   if (const u32 linked = mem_load32(object + ST06_LINKED)) {
     ps2_invoke<void>(c, st06_op(linked, ST06_SLOT_DIE), linked);
-    ps2_invoke<void>(c, ST06_CUE_REQUEST, object, ST06_CUE_LINKED_DIES);
+    cue_request(c, object, ST06_CUE_LINKED_DIES);
   }
   lobj_die(c, object);
 }

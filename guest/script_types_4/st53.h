@@ -82,11 +82,8 @@ constexpr u32 ST53_SLOT_LOAD_MODEL = 72, ST53_TARGET_SLOT_CAUGHT = 176;
 // the catch posts; the joint list of the target's model.
 constexpr u32 ST53_TABLE_SLOT = 3, ST53_ANIM = 150, ST53_CATCH_EVENT = 280, ST53_JOINT_LIST = 10;
 
-// Classes the pursuer tests for; the frame clock; the routines of the path and the player
-// character it calls by address.
+// Classes the pursuer tests for; the frame clock.
 constexpr u32 ST53_PATH_CLASS = 0x38a338, ST53_PLAYER_CLASS = 0x389f48, ST53_CLOCK = 0x399928;
-constexpr u32 ST53_ST39_EVAL_POS_TANGENT = 0x2b7ff0, ST53_ST39_KEY_POSITION = 0x2b8700,
-              ST53_ST06_PATH_RATE = 0x2b4db0, ST53_ST06_SET_CAUGHT = 0x2b44d0;
 // The target's movement state object: time and path, frame origin and axes, sub-mode.
 constexpr u32 ST53_MOVE_TIME = 4, ST53_MOVE_PATH = 12, ST53_MOVE_ORIGIN = 128,
               ST53_MOVE_AXIS_X = 208, ST53_MOVE_AXIS_Y = 224, ST53_MOVE_AXIS_Z = 240,

@@ -19,6 +19,7 @@
 #include "guest/platform/libc.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
+#include "guest/script_types_4/script_types_4.h"
 #include "guest/script_types_4/st53.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/world/world.h"
@@ -92,13 +93,13 @@ St53V st53_joint(GuestContext& c, u32 target) {
 }
 
 f32 st53_path_rate(GuestContext& c, u32 target) {
-  return target != 0 ? ps2_invoke<f32>(c, ST53_ST06_PATH_RATE, target) : 1.0f;
+  return target != 0 ? st06_path_rate(c, target) : 1.0f;
 }
 
 // The path's point (and slope) at `time`.
 void st53_path_at(GuestContext& c, u32 path, f32 time, St53V& point, St53V* slope) {
   GuestFrame frame(c, 32);
-  ps2_invoke<void>(c, ST53_ST39_EVAL_POS_TANGENT, path, frame.at(0), frame.at(16), time);
+  st39_eval_pos_tangent(c, path, frame.at(0), frame.at(16), time);
   point = st53_load(frame.at(0));
   if (slope != nullptr) *slope = st53_load(frame.at(16));
 }
@@ -348,7 +349,7 @@ void st53_update(GuestContext& c, u32 o, f32 dt) {
   }
   script_call(c, mem_load32(o + SCRIPTABLE_INSTANCE), ST53_FN_CAUGHT);
   if (obj_is_kind_of(c, target, ST53_PLAYER_CLASS))
-    ps2_invoke<void>(c, ST53_ST06_SET_CAUGHT, target, 1u);
+    st06_set_caught(c, target, 1);
 }
 GUEST_FUNCTION(st53_update, 0x2c11b0)
 

@@ -7,6 +7,7 @@
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/script_types_4/script_types_4.h"
 #include "guest/script_types_4/st53.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
@@ -104,7 +105,7 @@ void st53_native_set_path(GuestContext& c, u32 object) {
   const u32 path = mem_load32(frame.at(0));
   if (path == 0 || !obj_is_kind_of(c, path, ST53_PATH_CLASS)) return;
   mem_store32(object + ST53_PATH, path);
-  ps2_invoke<void>(c, ST53_ST39_KEY_POSITION, object + ST53_PATH_START, path, 0u);
+  st39_key_position(c, object + ST53_PATH_START, path, 0);
 }
 GUEST_FUNCTION(st53_native_set_path, 0x2c0b50)
 

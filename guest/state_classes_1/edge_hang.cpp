@@ -1,6 +1,7 @@
 // The edge-hang state: entry (grab, hang point, jump), the motion and release methods, the
 // parameter reader, the launch towards a point and the linking of the neighbouring segment.
 // The per-frame update is in edge_hang_update.cpp.
+#include "guest/large_object/lobj_actions.h"
 #include "guest/model/model.h"
 #include "guest/script/script.h"
 #include "guest/small_systems/small_systems.h"
@@ -56,10 +57,8 @@ f32 segment_facing(GuestContext& c, u32 seg) {
   return facing_of(c, sub3(v4_load(seg + ESEG_B), v4_load(seg + ESEG_A)));
 }
 
-u32 held_segment(GuestContext& c, u32 o) { return ps2_invoke<u32>(c, EHANG_LOBJ_GET_SEGMENT, o); }
-void hold_segment(GuestContext& c, u32 o, u32 seg) {
-  ps2_invoke<void>(c, EHANG_LOBJ_SET_SEGMENT, o, seg);
-}
+u32 held_segment(GuestContext& c, u32 o) { return lobj_get_word2336(c, o); }
+void hold_segment(GuestContext& c, u32 o, u32 seg) { lobj_set_word2336(c, o, seg); }
 // The data's free-end flags from the segment's flag bits (inverted).
 void copy_free_flags(u32 data, u32 seg) {
   const u32 flags = mem_load32(seg + ESEG_FLAGS);

@@ -60,8 +60,6 @@ constexpr u32 EHANG_CASE_NEAREST_TAG = 0x295fd4, EHANG_CASE_OBJECT_2316 = 0x2960
 constexpr u32 EHANG_CASE_COMPONENT_POINT = 0x296010, EHANG_CASE_LINKED = 0x296034;
 constexpr u32 EHANG_CASE_QUERY_POINT = 0x296044, EHANG_CASE_FIRST_ACTIVE = 0x29605c;
 
-// Routines of the large object reached by guest address (not translated yet).
-constexpr u32 EHANG_LOBJ_GET_SEGMENT = 0x16bdf0, EHANG_LOBJ_SET_SEGMENT = 0x16bde0;
 
 }  // namespace state_classes_1
 

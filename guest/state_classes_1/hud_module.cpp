@@ -15,6 +15,7 @@
 #include "guest/small_systems/named_records.h"
 #include "guest/small_systems/track_slots.h"
 #include "guest/startup/startup.h"
+#include "guest/state_classes_1/sc1_script_types.h"
 #include "guest/state_classes_1/state_classes_1.h"
 #include "guest/system/system.h"
 
@@ -102,7 +103,7 @@ void hud_reset(GuestContext& c) {
     ticklist_add(c, slot(i));
   }
   for (u32 i = 0; i < HUDM_TEXT_COUNT; ++i) mem_store8(HUDM_TEXTS + HUDM_TEXT_STRIDE * i + HTXT_IN_USE, 0);
-  ps2_invoke<void>(c, HUDM_REGISTER_NATIVES);
+  hud_register_natives(c);
 }
 GUEST_FUNCTION(hud_reset, 0x29e1a0)
 

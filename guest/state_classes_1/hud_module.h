@@ -37,8 +37,6 @@ constexpr s32 HUDM_ID_CORNER = 7000, HUDM_ID_PORTRAIT = 7007, HUDM_ID_CENTRE_A =
 constexpr u32 HUDM_COND_FULL_HEALTH = 0x5ca990, HUDM_COND_RED_BAR = 0x5ca930;
 constexpr u32 HUDM_MARKER_ALPHA_A = 0x39939c, HUDM_MARKER_ALPHA_B = 0x3993a0;  // f32, game data
 constexpr u32 HUDM_FRAME_STEP = 0x399964;  // f32: the frame timer's previous step
-// Callees of other subsystems reached by address.
-constexpr u32 HUDM_REGISTER_NATIVES = 0x29f110;
 
 // ---- HudPanel (216 bytes, heap) ----
 constexpr u32 HPNL_BYTES = 216;

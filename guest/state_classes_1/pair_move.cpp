@@ -6,6 +6,7 @@
 #include "guest/state_classes_1/class_support.h"
 #include "guest/state_classes_1/edge_hang_private.h"
 #include "guest/state_classes_1/pair_move.h"
+#include "guest/state_classes_1/sc1_links.h"
 
 namespace guest {
 
@@ -90,8 +91,7 @@ s32 pairmv_enter(GuestContext& c, u32, u32 runner) {
     objkind_table_lookup_apply(c, o, PAIR_LOOKUP_NAME, 1, 0, 0, PAIR_LOOKUP_A, PAIR_LOOKUP_B);
   const u32 script = mem_load32(mem_load32(o + LOBJ_CONTROLLER) + EHANG_COMPONENT_RECORD);
   if (script != 0)
-    ps2_invoke<void>(c, PAIR_ST20_SCRIPT_EVENT, script,
-                     pair_mode(m) ? PAIR_EVENT_MODE : PAIR_EVENT_PLAIN);
+    st20_script_event(c, script, pair_mode(m) ? PAIR_EVENT_MODE : PAIR_EVENT_PLAIN);
   return -1;
 }
 GUEST_FUNCTION(pairmv_enter, 0x298740)
@@ -214,8 +214,7 @@ void avturn_probe_dir(GuestContext& c, u32, u32 runner, f32 degrees, f32 length)
   v4_store(q + CQ_END, add3(start, dir));
   v4_store(q + CQ_DIRECTION, dir);
   mem_store32(q + CQ_TRI_INCLUDE, AVTURN_PROBE_MASK);
-  // By address, as the handler library's ground probes reach it.
-  ps2_invoke<void>(c, CALL_COLL_QUERY_SEGMENT, q);
+  coll_query_segment(c, q);
   if (mem_load32(q + CQ_HIT) == 0) return;
   const V4 hit = add3(start, scale3(dir, mem_loadf(q + CQ_HIT_T)));
   const V4 to_hit = sub3(hit, start), to_kept = sub3(v4_load(data + AVTURN_OBSTACLE), start);

@@ -41,8 +41,6 @@ constexpr u32 PAIR_LOOKUP_NAME = 0x3891f0, PAIR_EVENT_MODE = 0x389208, PAIR_EVEN
 constexpr u32 AVTURN_PROBE_LENGTH = 0x399398, AVTURN_IDENTITY = 0x389238;
 constexpr f32 PAIR_LOOKUP_A = 20.0f, PAIR_LOOKUP_B = 5.0f;
 constexpr u32 AVTURN_PROBE_MASK = 0x0b00;
-// The ScriptType20 script event, reached by guest address.
-constexpr u32 PAIR_ST20_SCRIPT_EVENT = 0x29c1b0;
 
 }  // namespace state_classes_1
 

@@ -2,6 +2,7 @@
 // word; the moving one clears the motion vector and, while the object is flagged, pushes it
 // along the object's second matrix row. Both classes leave through one body that clears the
 // mode word.
+#include "guest/large_object/lobj_behaviour.h"
 #include "guest/state_classes_1/class_support.h"
 
 namespace guest {
@@ -15,7 +16,7 @@ constexpr u8 F494_PUSHED = 0x02;
 
 // The four part objects' words +148 cleared, then the mode word set to `mode` alone.
 void set_mode(GuestContext& c, u32 o, u32 mode) {
-  ps2_invoke<void>(c, CALL_PARTS_CLEAR148, o + LOBJ_PARTS);
+  lobj_parts_clear148(c, o + LOBJ_PARTS);
   mem_store32(o + LOBJ_FLAGS1732, 0);
   mem_store32(o + LOBJ_FLAGS1732, mem_load32(o + LOBJ_FLAGS1732) | mode);
 }

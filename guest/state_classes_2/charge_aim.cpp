@@ -38,7 +38,7 @@ void cah_aim_spot(GuestContext& c, u32 runner, u32 m) {
   mem_store32(q + sh::CQ_TRI_EXCLUDE, CAH_TRI_EXCLUDE);
   mem_store32(q + sh::CQ_TRI_INCLUDE, CAH_TRI_INCLUDE);
   mem_storef(q + CAH_QUERY_RADIUS_SQ_AT, CAH_QUERY_RADIUS_SQ);
-  ps2_invoke<void>(c, FH_CALL_COLL_QUERY_SEGMENT_EX, 0u, q);
+  coll_query_segment_ex(c, 0u, q);
   if (mem_load32(q + sh::CQ_HIT) == 0) return;
   f32 t = mem_loadf(q + sh::CQ_HIT_T);  // a primitive's hit: the point at the query's own parameter
   if (mem_load32(q + sh::CQ_HIT_ENTITY) == 0) {
@@ -74,7 +74,7 @@ GUEST_FUNCTION(cah_enter, 0x2bb390)
 
 s32 cah_update(GuestContext& c, u32, u32 runner, f32 dt) {
   const u32 d = params_of(runner), o = object_of(runner);
-  ps2_invoke<void>(c, FH_CALL_ST06_LEVEL_RAISE, o, dt);
+  st06_gauge_add(c, o, dt);
   GuestFrame frame(c, 64);
   lobj_node_matrix(c, frame.at(0), o);
   cah_aim_spot(c, runner, frame.at(0));

@@ -103,15 +103,6 @@ constexpr u32 FH_CUE_FIRE = 50, FH_CUE_FIRE_END = 56;
 constexpr u32 FH_EFFECT_TYPE = 118, FH_KEY_SPAWN_AUX = 2002, FH_KEY_SPOT_TYPE = 4002;
 constexpr u32 FH_KEY_PARTNER_COMPONENT = 12, FH_SPAWN_TABLE = 5;
 
-// Routines of other subsystems by guest entry: the pad-driven kind's own services, the effect
-// handles, the kind-object creation and the world's segment queries, whose tests stand in for
-// them as the state-handler library's do.
-constexpr u32 FH_CALL_ST06_LEVEL_RAISE = 0x2b46a0, FH_CALL_ST06_LEVEL_LOWER = 0x2b46d0;
-constexpr u32 FH_CALL_ST06_MARK_SET = 0x2b4710, FH_CALL_ST06_MARK_CLEAR = 0x2b4720;
-constexpr u32 FH_CALL_HANDLE_CREATE = 0x15c770, FH_CALL_HANDLE_GET_OBJECT = 0x15cc10;
-constexpr u32 FH_CALL_KOBJ_CREATE = 0x188b20;
-constexpr u32 FH_CALL_COLL_QUERY_SEGMENT = 0x225c90, FH_CALL_COLL_QUERY_SEGMENT_EX = 0x143420;
-
 }  // namespace fire_handlers
 
 // Stream fire.

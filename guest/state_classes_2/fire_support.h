@@ -2,8 +2,11 @@
 // visit, the kind-object spawn with its auxiliary key, the pads' short rumble and the aiming
 // kind's own services.
 #pragma once
+#include "guest/kind_objects/kind_objects.h"
 #include "guest/model/model.h"
 #include "guest/script/script.h"
+#include "guest/script_types_1/script_types_1.h"
+#include "guest/script_types_4/script_types_4.h"
 #include "guest/sound/sound.h"
 #include "guest/state_classes_2/fire_handlers.h"
 #include "guest/state_handlers/handler_support.h"
@@ -58,8 +61,7 @@ inline u32 fh_spawn_aux(GuestContext& c, u32 o) {
 
 // One kind object spawned at the matrix from the definition; the new object is not kept.
 inline void fh_spawn(GuestContext& c, u32 o, u32 matrix, u32 def, u32 aux) {
-  ps2_invoke<u32>(c, FH_CALL_KOBJ_CREATE, o, matrix, 0u, def, aux, u32(-1), u32(-1), 0u, 1.0f,
-                  -1.0f, -1.0f, 0.0f, 0.0f, 0.0f);
+  kobj_create(c, o, matrix, 0u, def, aux, -1, -1, 0u, 1.0f, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f);
 }
 
 // The spawn definition from the stream's id word: ids of 0 or below look up id 0.
@@ -73,12 +75,10 @@ inline u32 fh_bone_effect(GuestContext& c, u32 o, u32 bone_index) {
   const u32 bone = model_obj_bone_state(c, mem_load32(o + LOBJ_MODEL), bone_index);
   GuestFrame frame(c, 16);
   for (u32 k = 0; k < 16; k += 4) mem_store32(frame.at(k), mem_load32(bone + 48 + k));
-  return ps2_invoke<u32>(c, FH_CALL_HANDLE_CREATE, FH_EFFECT_TYPE, frame.at(0), o + FH_OBJ_ANGLES,
-                         mem_load32(o + FH_OBJ_EFFECT_LINK), 0u, -1.0f);
+  return u32(handle_create(c, s32(FH_EFFECT_TYPE), frame.at(0), o + FH_OBJ_ANGLES, mem_load32(o + FH_OBJ_EFFECT_LINK),
+                           0u, -1.0f));
 }
-inline u32 fh_effect_object(GuestContext& c, u32 handle) {
-  return ps2_invoke<u32>(c, FH_CALL_HANDLE_GET_OBJECT, handle);
-}
+inline u32 fh_effect_object(GuestContext& c, u32 handle) { return handle_get_object(c, s32(handle)); }
 
 // A short rumble on the object's pad (nothing when it holds no registry slot).
 inline void fh_pad_pulse(GuestContext& c, u32 object, f32 strength, f32 seconds) {

@@ -45,7 +45,6 @@ constexpr u32 PCH_OBJ_ROTATION = 128, PCH_STRUCK_OP_MESSAGE = 32;
 constexpr u32 PCH_STRIKE_BODY_INCLUDE = 0x100d, PCH_BUMP_TRI_INCLUDE = 1;
 constexpr u32 PCH_BUMP_EFFECT = 138;
 constexpr u32 PCH_AMOUNT = 1000, PCH_AMOUNT_SLOW2 = 10000;
-constexpr u32 PCH_CALL_COLL_QUERY_CAPSULE = 0x225db0;
 
 }  // namespace state_classes_2
 

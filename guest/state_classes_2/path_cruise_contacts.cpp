@@ -11,6 +11,7 @@
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/state_classes_2/path_cruise.h"
 #include "guest/system/system.h"
+#include "guest/world/world.h"
 #include "guest/world/world_collision.h"
 
 namespace guest {
@@ -77,7 +78,7 @@ void pch_strike(GuestContext& c, u32 handler, u32 runner, u32 offsets, f32) {
   mem_store32(q + CQ_BODY_INCLUDE, PCH_STRIKE_BODY_INCLUDE);
   mem_store32(q + CQ_TRI_INCLUDE, 0xffffffff);
   mem_storef(q + CQ_RADIUS_SQ, PCH_SWEEP_RADIUS_SQ);
-  ps2_invoke<void>(c, PRH_CALL_COLL_QUERY_NEAREST_INIT, 0u, q);
+  coll_query_nearest_init(c, 0u, q);
   if (mem_load32(q + CQ_HIT) == 0) return;
 
   for (u32 k = 0; k < HITR_BYTES; k += 4) mem_store32(hit + k, 0);
@@ -113,7 +114,7 @@ void pch_bump(GuestContext& c, u32 handler, u32 runner, u32 offsets, u32, u32, f
   const u32 q = frame.at(0), point = frame.at(CQ_BYTES);
   pch_sweep(c, handler, runner, offsets, q);
   mem_store32(q + CQ_TRI_INCLUDE, PCH_BUMP_TRI_INCLUDE);
-  ps2_invoke<void>(c, PCH_CALL_COLL_QUERY_CAPSULE, q);
+  coll_query_ellipsoid(c, q);
   if (mem_load32(q + CQ_HIT) == 0 || mem_load32(q + CQ_TRI) == 0) return;
   const f32 now = mem_loadf(PRH_CLOCK_TIME);
   if (mem_loadf(d + PCH_BUMP_TIME) > now) return;  // still cooling down

@@ -3,6 +3,7 @@
 // object while a blend runs; the look matrix from the relaxed look angles and the mirrored eye
 // frame; the object's pose in the eye frame at a pair of offsets.
 #include "guest/model/model.h"
+#include "guest/script_types_4/script_types_4.h"
 #include "guest/state_classes_2/path_cruise.h"
 
 namespace guest {
@@ -19,11 +20,11 @@ const PrhVec PCH_FALLBACK_SIDE{{1, 0, 0, 0}};
 
 PrhVec pch_path_position(GuestContext& c, u32 path, f32 t) {
   GuestFrame frame(c, 16);
-  ps2_invoke<void>(c, PRH_CALL_ST39_POSITION_AT, frame.at(0), path, t);
+  st39_eval_position(c, frame.at(0), path, t);
   return prh_load(frame.at(0));
 }
 f32 pch_path_bank(GuestContext& c, u32 path, f32 t) {
-  return ps2_invoke<f32>(c, PRH_CALL_ST39_BANK_AT, path, t);
+  return st39_turn_amount(c, path, t);
 }
 
 // The chord between two path points blended in length and both angles.

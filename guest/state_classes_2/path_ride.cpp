@@ -5,6 +5,7 @@
 #include "guest/game_state/game_state.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/script/script.h"
+#include "guest/script_types_4/script_types_4.h"
 #include "guest/state_classes_2/path_ride_support.h"
 #include "guest/system/system.h"
 
@@ -200,7 +201,7 @@ s32 prh_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
 
   mem_storef(ratios, fpu_div(vx, mem_loadf(d + PRH_LIMIT_X)));
   mem_storef(ratios + 4, fpu_div(vz, mem_loadf(d + PRH_LIMIT_Z)));
-  ps2_invoke<void>(c, PRH_CALL_ST06_SET_SPEED_RATIOS, o, ratios);
+  st06_set_pair4848(c, o, ratios);
 
   // Leans into the corrected accelerations.
   const f32 ax2 = mem_loadf(accels), az2 = mem_loadf(accels + 4);

@@ -5,8 +5,10 @@
 
 #include "guest/math/math_approx.h"
 #include "guest/script/script.h"
+#include "guest/script_types_4/script_types_4.h"
 #include "guest/state_classes_2/path_ride_support.h"
 #include "guest/tables/tables.h"
+#include "guest/world/world.h"
 #include "guest/world/world_collision.h"
 
 namespace guest {
@@ -94,7 +96,7 @@ void prh_strike(GuestContext& c, u32 handler, u32 runner, u32 offsets, f32 dt) {
   mem_store32(q + CQ_BODY_EXCLUDE, PRH_STRIKE_BODY_EXCLUDE);
   mem_store32(q + CQ_TRI_INCLUDE, PRH_TRI_INCLUDE_ALL);
   mem_storef(q + CQ_RADIUS_SQ, PRH_STRIKE_RADIUS_SQ);
-  ps2_invoke<void>(c, PRH_CALL_COLL_QUERY_NEAREST_INIT, 0u, q);
+  coll_query_nearest_init(c, 0u, q);
   if (mem_load32(q + CQ_HIT) == 0) return;
 
   prh_build_hit(c, d, o, hit);
@@ -124,7 +126,7 @@ void prh_strike(GuestContext& c, u32 handler, u32 runner, u32 offsets, f32 dt) {
     if (ow == 0) continue;
     if (!obj_is_kind_of(c, ow, PRH_CLASS_LARGE_OBJECT)) {
       if (obj_is_kind_of(c, ow, CLASS_GAME_OBJECT))
-        ps2_invoke<void>(c, PRH_CALL_ST06_QUEUE_HIT, o, ow, hit);
+        st06_queue_message(c, o, ow, hit);
       continue;
     }
     if (spawntab_contains(c, ow) == 0 || !(s32(mem_load32(ow + PRH_STRUCK_HEALTH)) > 0) ||
@@ -139,7 +141,7 @@ void prh_strike(GuestContext& c, u32 handler, u32 runner, u32 offsets, f32 dt) {
     const f32 dy = fpu_sub(mem_loadf(at.at(0) + 4), mem_loadf(ow + state_handlers::LOBJ_POSITION + 4));
     if (fpu_add(fpu_mul(sx, dx), fpu_mul(sy, dy)) < 0.0f)
       mem_store32(hit + HITR_KIND, mem_load32(hit + HITR_KIND) | HITR_KIND_BEHIND);
-    ps2_invoke<void>(c, PRH_CALL_ST06_QUEUE_HIT, o, ow, hit);
+    st06_queue_message(c, o, ow, hit);
   }
 }
 GUEST_FUNCTION(prh_strike, 0x2b0640)

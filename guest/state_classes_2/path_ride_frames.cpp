@@ -3,6 +3,7 @@
 // object's pose in the eye frame at a pair of offsets.
 #include "guest/game_state/game_state.h"
 #include "guest/platform/libc.h"
+#include "guest/script_types_4/script_types_4.h"
 #include "guest/state_classes_2/path_ride_support.h"
 
 namespace guest {
@@ -19,7 +20,7 @@ const PrhVec PRH_FALLBACK_SIDE{{1, 0, 0, 0}};
 
 PrhVec prh_path_position(GuestContext& c, u32 path, f32 t) {
   GuestFrame frame(c, 16);
-  ps2_invoke<void>(c, PRH_CALL_ST39_POSITION_AT, frame.at(0), path, t);
+  st39_eval_position(c, frame.at(0), path, t);
   return prh_load(frame.at(0));
 }
 
@@ -89,7 +90,7 @@ void prh_follow_path(GuestContext& c, u32, u32 runner, f32, f32 ts) {
     h = mem_loadf(path + PRH_PATH_HEIGHT);
     p = prh_path_position(c, path, t);
     ahead = prh_path_position(c, path, fpu_add(t, step));
-    const f32 target = ps2_invoke<f32>(c, PRH_CALL_ST39_BANK_AT, path, t);
+    const f32 target = st39_turn_amount(c, path, t);
     bank = fpu_add(bank_now, fpu_mul(fpu_mul(ts, k), fpu_sub(target, bank_now)));
   } else {
     // A change of path: positions, chord, height and bank mixed over two units of scaled time.

@@ -48,7 +48,7 @@ void prh_sphere_sweep(GuestContext& c, u32 q, const PrhVec& start, const PrhVec&
                       u32 exclude, u32 include) {
   prh_sweep_setup(q, start, end, exclude, include);
   for (u32 k : {CQ_RADIUS, CQ_RADIUS_H, CQ_RADIUS_V}) mem_storef(q + k, PRH_STRIKE_RADIUS);
-  ps2_invoke<void>(c, PRH_CALL_COLL_QUERY_CAPSULE, q);
+  coll_query_ellipsoid(c, q);
 }
 
 f32 prh_dot3(const PrhVec& a, const PrhVec& b) {
@@ -105,7 +105,7 @@ void prh_world_collision(GuestContext& c, u32 handler, u32 runner, f32 dt, u32 o
   for (u32 i = 0; i < 2; ++i) {
     if (!found[i]) continue;
     prh_sweep_setup(q, prh_load(last[i]), probe[i], PRH_WORLD_SOLID, PRH_WORLD_SURFACE);
-    ps2_invoke<void>(c, PRH_CALL_COLL_QUERY_SEGMENT, q);
+    coll_query_segment(c, q);
     if (mem_load32(q + CQ_HIT) != 0 && prh_effects_due(d)) {
       prh_event_call(c, o, PRH_EVENT_WORD_SCRAPE);
       prh_rumble(c, handler, runner, 1, 0.2f, 0.2f);

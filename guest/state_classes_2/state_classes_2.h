@@ -66,15 +66,10 @@ constexpr u32 PRH_SIGNAL_RIGHT = 74, PRH_SIGNAL_BOOST_OVER = 75;
 // Screen margins of the speed limiter, pixels.
 constexpr s32 PRH_MARGIN_X = 80, PRH_MARGIN_Z = 60;
 
-// Routines of other subsystems, by guest entry until they are translated: the path object's
-// position and bank, and the pad-driven kind's speed ratios.
-constexpr u32 PRH_CALL_ST39_POSITION_AT = 0x2b7ca0, PRH_CALL_ST39_BANK_AT = 0x2b7d40;
-constexpr u32 PRH_CALL_ST06_SET_SPEED_RATIOS = 0x2b4e50;
 // The world-collision step: the model's probe lists (first entries name the nodes), the triangle
 // flags (surfaces, solid), the push distance, the scrape and impact event words of the game's
 // data, the signals of the two probes, the impact sounds (bank, events) and effect, the ridden
-// object's rotation and effect word. The world's sweeps go by guest entry (the tests stand in for
-// them).
+// object's rotation and effect word.
 constexpr u32 PRH_PROBE_LISTS[2] = {20, 19};
 constexpr u32 PRH_WORLD_SURFACE = 1, PRH_WORLD_SOLID = 0x5000;
 constexpr f32 PRH_PUSH_DISTANCE = 3.0f;
@@ -84,7 +79,6 @@ constexpr u32 PRH_SIGNAL_SCRAPE[2] = {134, 135};
 constexpr u32 PRH_SOUND_BANK = 10, PRH_SOUND_IMPACT = 500, PRH_SOUND_IMPACT_SLOW2 = 510;
 constexpr s32 PRH_EFFECT_IMPACT = 138;
 constexpr u32 PRH_OBJ_ROTATION = 128, PRH_OBJ_EFFECT_WORD = 36;
-constexpr u32 PRH_CALL_COLL_QUERY_SEGMENT = 0x225c90, PRH_CALL_COLL_QUERY_CAPSULE = 0x225db0;
 
 // The contact strikes: the sweep's radius and masks, the effect throttle, the data-table ids of
 // the speed modes in the definition record, the event words of the game's data and the signal.
@@ -98,7 +92,6 @@ constexpr u32 PRH_HITDEF_KIND = 36, PRH_HITDEF_AMOUNT = 40;
 // The struck objects: health, the definition byte that makes a large object answer events.
 constexpr u32 PRH_STRUCK_HEALTH = 1328, PRH_STRUCK_LDEF_EVENTS = 501;
 constexpr u32 PRH_OBJ_OP_EVENT_CALL = 152, PRH_OBJ_OP_RELEASE = 160;
-constexpr u32 PRH_CALL_COLL_QUERY_NEAREST_INIT = 0x1435f0, PRH_CALL_ST06_QUEUE_HIT = 0x2b4730;
 
 // ---- HitRecord (48 bytes): the contact record the path rides hand to the objects they strike ----
 constexpr u32 HITR_VTABLE = 0, HITR_CODE = 4, HITR_SIZE = 6, HITR_SOURCE = 32, HITR_AMOUNT = 36;

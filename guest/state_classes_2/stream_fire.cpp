@@ -30,7 +30,7 @@ s32 sfh_enter(GuestContext& c, u32, u32 runner) {
   mem_store32(d + SFH_SOUND, fh_held_sound(c, FH_EVENT_STREAM, 0, o + LOBJ_POSITION));
   mem_store32(d + SFH_WORD52, 0);
   mem_store32(d + SFH_WORD56, 0);
-  ps2_invoke<void>(c, FH_CALL_ST06_MARK_SET, o);
+  st06_set_b4830(c, o);
   mem_storef(d + SFH_SPAWN_TIMER, SFH_FIRST_DELAY);
   mem_storef(d + SFH_RUMBLE_TIMER, SFH_FIRST_DELAY);
   mem_store8(d + SFH_CUE_DONE, 0);
@@ -40,7 +40,7 @@ GUEST_FUNCTION(sfh_enter, 0x2ba9e0)
 
 s32 sfh_update(GuestContext& c, u32, u32 runner, f32 dt) {
   const u32 d = params_of(runner), o = object_of(runner);
-  ps2_invoke<void>(c, FH_CALL_ST06_LEVEL_LOWER, o, dt);
+  st06_gauge_drain(c, o, dt);
   mem_storef(d + SFH_SPAWN_TIMER, fpu_sub(mem_loadf(d + SFH_SPAWN_TIMER), dt));
   mem_storef(d + SFH_RUMBLE_TIMER, fpu_sub(mem_loadf(d + SFH_RUMBLE_TIMER), dt));
   const f32 level = mem_loadf(o + FH_ST06_LEVEL);
@@ -83,7 +83,7 @@ s32 sfh_leave(GuestContext& c, u32, u32 runner) {
     if (eff != 0) effectobj_stop(c, eff);
   }
   fh_sound_stop(c, d + SFH_SOUND);
-  ps2_invoke<void>(c, FH_CALL_ST06_MARK_CLEAR, o);
+  st06_clear_b4830(c, o);
   if (mem_load8(d + SFH_CUE_DONE) != 0) cue_request(c, o, s32(FH_CUE_FIRE_END));
   return -1;
 }

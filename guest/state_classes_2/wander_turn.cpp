@@ -45,7 +45,7 @@ void wth_probe(GuestContext& c, u32, u32 runner, f32 degrees, f32 length) {
   prh_store(q + sh::CQ_END, end);
   prh_store(q + sh::CQ_DIRECTION, dir);
   mem_store32(q + sh::CQ_TRI_INCLUDE, WTH_TRI_INCLUDE);
-  ps2_invoke<void>(c, FH_CALL_COLL_QUERY_SEGMENT, q);
+  coll_query_segment(c, q);
   if (mem_load32(q + sh::CQ_HIT) == 0) return;
   PrhVec point = prh_add(start, prh_scale(dir, mem_loadf(q + sh::CQ_HIT_T)));
   point[3] = start[3];

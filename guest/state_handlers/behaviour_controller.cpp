@@ -9,6 +9,9 @@
 
 #include "guest/math/vu0_ops.h"
 #include "guest/script/script.h"
+#include "guest/script_natives/script_natives.h"
+#include "guest/script_types_2/script_types_2.h"
+#include "guest/state_classes_1/sc1_script_types.h"
 #include "guest/state_handlers/handler_support.h"
 
 namespace guest {
@@ -16,13 +19,6 @@ namespace behaviour_controller_detail {
 
 using namespace state_handlers;
 
-// Routines of other subsystems, by guest entry address until they are translated.
-using handlers::CALL_BYTEARRAY_GET;
-using handlers::CALL_BYTEARRAY_SET;
-using handlers::CALL_LOBJ_IS_ALIVE;
-constexpr u32 CALL_BLOCK293_SET = 0x1aeca0, CALL_VALTAB_FIND = 0x169920;
-constexpr u32 CALL_ST20_UPDATE = 0x29c030, CALL_ST20_SCRIPT_EVENT = 0x29c1b0;
-constexpr u32 CALL_QUERY_UPDATE = 0x139ea0;
 constexpr u32 PARAMS_CREATE = 0x128030;  // the per-state callback of the sub-runners
 
 // The order modes' cases: each sets one condition, and maybe a second.
@@ -47,7 +43,7 @@ u32 owner_of(u32 c) { return mem_load32(c + BCTL_OWNER); }
 u32 runner_of(u32 c) { return c + BCTL_RUNNER; }
 
 void set_condition(GuestContext& c, u32 controller, u32 n) {
-  ps2_invoke<void>(c, CALL_BYTEARRAY_SET, mem_load32(controller + BCTL_CONDITIONS), n, 1u);
+  native_bytearray_set(c, mem_load32(controller + BCTL_CONDITIONS), s32(n), 1);
 }
 
 // The area centre's conditions and the owner's direction event towards it.
@@ -164,7 +160,7 @@ void bctl_build_machines(GuestContext& c, u32 ctl) {
     }
   }
   for (u32 k = 0; k < BCTL_TABLE_COUNT; ++k) {
-    const u32 e = ps2_invoke<u32>(c, CALL_VALTAB_FIND, owner, k);
+    const u32 e = valtab_find(c, owner, k);
     mem_store32(ctl + BCTL_TABLES + 4 * k, e != 0 ? mem_load32(e) : 0);
   }
 }
@@ -173,7 +169,7 @@ GUEST_FUNCTION(bctl_build_machines, 0x12d330)
 void bctl_update(GuestContext& c, u32 ctl, f32 dt) {
   const u32 script = mem_load32(ctl + BCTL_SCRIPT);
   if (script != 0 && registry_active_by_object(c, owner_of(ctl)) == 0)
-    ps2_invoke<void>(c, CALL_ST20_UPDATE, script, dt);
+    st20_update(c, script, dt);
   bctl_set_conditions(c, ctl);
   bctl_step_machine(c, ctl, dt);
 }
@@ -196,7 +192,7 @@ void bctl_notify_listener(GuestContext& c, u32 ctl) {
 GUEST_FUNCTION(bctl_notify_listener, 0x12d610)
 
 void objkind_set_block293(GuestContext& c, u32 ctl, u32 source) {
-  ps2_invoke<void>(c, CALL_BLOCK293_SET, mem_load32(ctl + BCTL_CONDITIONS), source);
+  native_block293_set(c, mem_load32(ctl + BCTL_CONDITIONS), source);
 }
 GUEST_FUNCTION(objkind_set_block293, 0x12d6a0)
 
@@ -241,16 +237,15 @@ GUEST_FUNCTION(bctl_set_conditions, 0x12d6b0)
 // A current sub-runner without a current state holds nothing back.
 void bctl_step_machine(GuestContext& c, u32 ctl, f32 dt) {
   const u32 owner = owner_of(ctl);
-  if (ps2_invoke<u32>(c, CALL_LOBJ_IS_ALIVE, owner) != 0)
-    ps2_invoke<void>(c, CALL_QUERY_UPDATE, owner + LOBJ_QUERY, dt);
+  if (lobj_is_alive(c, owner) != 0) objkind_query_update(c, owner + LOBJ_QUERY, dt);
   const u32 runner = runner_of(ctl);
   ps2_invoke<void>(c, cxx_vslot(runner, RUNNER_OP_UPDATE), runner, dt);
   const u32 sub = mem_load32(owner + LOBJ_SUB_RUNNER);
   const u32 state = sub != 0 ? mem_load32(sub + RUNNER_CURRENT) : 0;
   const u32 block = mem_load32(ctl + BCTL_CONDITIONS);
   const bool run = state == 0 || mem_load32(state + STATE_HOLD) == 0 ||
-                   ps2_invoke<u32>(c, CALL_BYTEARRAY_GET, block, COND_RELEASE_A) != 0 ||
-                   ps2_invoke<u32>(c, CALL_BYTEARRAY_GET, block, COND_RELEASE_B) != 0;
+                   native_bytearray_get(c, block, s32(COND_RELEASE_A)) != 0 ||
+                   native_bytearray_get(c, block, s32(COND_RELEASE_B)) != 0;
   if (run) cxx_vcall(c, runner, RUNNER_OP_TRANSITIONS);
 }
 GUEST_FUNCTION(bctl_step_machine, 0x12dac0)
@@ -267,8 +262,7 @@ void bctl_set_order(GuestContext& c, u32 ctl, u32 order) {
   mem_store32(ctl + BCTL_ORDER, order);
   const u32 script = mem_load32(ctl + BCTL_SCRIPT);
   if (script != 0)
-    ps2_invoke<void>(c, CALL_ST20_SCRIPT_EVENT, script,
-                     order != 0 ? BCTL_EVENT_ORDER_SET : BCTL_EVENT_ORDER_CLEARED);
+    st20_script_event(c, script, order != 0 ? BCTL_EVENT_ORDER_SET : BCTL_EVENT_ORDER_CLEARED);
   mem_storef(ctl + BCTL_ORDER_TIME, 0.0f);
   mem_store32(ctl + BCTL_ORDER_COUNT, 0);
 }

@@ -108,7 +108,7 @@ s32 cliplaunch_enter(GuestContext& c, u32, u32 runner) {
              mem_loadf(p + LAUNCH_RATE));
   if (mem_load8(p + LAUNCH_LOCK) != 0) mem_store8(o + GOBJ_ROTATION_LOCK, 1);
   if (!(mem_loadf(p + LAUNCH_F2340) < 0.0f))
-    ps2_invoke<void>(c, CALL_LOBJ_SCRIPT_CALL_BY_KEY, o, mem_loadf(p + LAUNCH_F2340));
+    lobj_script_call_by_key(c, o, mem_loadf(p + LAUNCH_F2340));
   mem_store8(p + LAUNCH_DONE, 0);
   mem_store8(p + LAUNCH_DONE, launch_allowed(c, o) ? 1 : 0);
   if (mem_load8(p + LAUNCH_DONE) != 1) return -1;
@@ -122,7 +122,7 @@ s32 cliplaunch_enter(GuestContext& c, u32, u32 runner) {
   set_x(c, 2, s);
   vmulbc(c, XYZ, 3, 1, 2, BX);
   sqc2(c, 3, o + LOBJ_VELOCITY);
-  ps2_invoke<void>(c, CALL_LOBJ_SET_BYTE2344, o, 0u);
+  lobj_set_byte2344(c, o, 0u);
   return -1;
 }
 GUEST_FUNCTION(cliplaunch_enter, 0x134620)

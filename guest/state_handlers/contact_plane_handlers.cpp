@@ -9,6 +9,7 @@
 #include "guest/model/model.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
+#include "guest/script_types_1/script_types_1.h"
 #include "guest/small_systems/cue_module.h"
 #include "guest/state_handlers/mover_private.h"
 
@@ -111,8 +112,7 @@ void slide_on_hit(GuestContext& c, u32 o, u32 q, u32 pos) {
       lobj_event(c, o, EV_WALL_SPECIAL);
       const u32 effect = mem_load32(def + LDEF_EFFECT);
       if (effect != 0)
-        ps2_invoke<u32>(c, CALL_HANDLE_CREATE, effect, pos, o + LOBJ_ROTATION,
-                        mem_load32(o + LOBJ_WORLD_LINK), 0u, NO_EFFECT_FLOAT);
+        handle_create(c, s32(effect), pos, o + LOBJ_ROTATION, mem_load32(o + LOBJ_WORLD_LINK), 0u, NO_EFFECT_FLOAT);
     } else if (mem_loadf(q + CQ_NORMAL_Z) <= STEEP_WALL) {
       lobj_event(c, o, EV_WALL_STEEP);
       vsub(c, XYZW, 5, 0, 0);
@@ -154,14 +154,14 @@ s32 wallcontact_enter(GuestContext& c, u32, u32 runner) {
   const u32 nearest = hold_and_tell_nearest(c, o, true);
   if (mem_load8(p + WALL_SWEEP) != 0) {
     if (flag(o, LOBJ_FLAGS489, F489_SPAWN)) {
-      ps2_invoke<void>(c, CALL_TAGPOOL_SPAWN, o, s32(s16(mem_load16(o + LOBJ_SPAWN_KIND))));
+      tagpool_spawn(c, o, s32(s16(mem_load16(o + LOBJ_SPAWN_KIND))));
       clear_flag(o, LOBJ_FLAGS489, F489_SPAWN);
     }
     if (s32(mem_load32(o + LOBJ_HEALTH)) > 0) {
       lobj_op(c, o, LOBJ_OP_NOTIFY);
       evlog_add_type3_pair2(c, o, nearest);
     }
-    ps2_invoke<void>(c, CALL_LOBJ_DROP_REWARD, o, nearest);
+    lobj_drop_reward(c, o, nearest);
   }
   // Snap to the plane at the definition's distance.
   GuestFrame frame(c, 16);
@@ -212,7 +212,7 @@ s32 wallcontact_move(GuestContext& c, u32, u32 runner, f32 dt) {
   mem_storef(q + CQ_RADIUS_Z, fpu_sub(mem_loadf(def + LDEF_HEIGHT), RAISE));
   mem_store32(q + CQ_COMPONENT, obj_find_component(c, o, COMPONENT_KEY_MOVER));
   mem_store32(q + CQ_BODY_MASK, MASK68_BASE);
-  ps2_invoke<void>(c, CALL_COLL_QUERY_BODY_HIT, COLL_BODY_POOL, q);
+  coll_query_body_hit(c, COLL_BODY_POOL, q);
   if (mem_load32(q + CQ_HIT) != 0) {
     const u32 entity = mem_load32(q + CQ_HIT_ENTITY);
     const u32 component = entity != 0 ? obj_find_component(c, o, COMPONENT_KEY_MOVER) : 0;
@@ -255,7 +255,7 @@ s32 wallcontact_move(GuestContext& c, u32, u32 runner, f32 dt) {
     vsub(c, XYZ, 1, 1, 2);
     sqc2(c, 1, q2 + CQ_DIRECTION);
     mem_store32(q2 + CQ_TRI_INCLUDE, late ? FLOOR_MASK_LATE : FLOOR_MASK);
-    ps2_invoke<void>(c, CALL_COLL_QUERY_SEGMENT, q2);
+    coll_query_segment(c, q2);
     if (mem_load32(q2 + CQ_HIT) != 0) slide_on_hit(c, o, q2, pos);
   }
   obj_set_position(c, o, pos);

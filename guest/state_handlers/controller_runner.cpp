@@ -6,6 +6,7 @@
 #include "guest/model/model.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
+#include "guest/script_natives/script_natives.h"
 #include "guest/state_handlers/handler_support.h"
 #include "runtime/host/diag.h"
 
@@ -14,7 +15,6 @@ namespace controller_runner_detail {
 
 using namespace handlers;
 
-constexpr u32 CALL_COND_TREE_EVAL = 0x1aea50, CALL_LOBJ_EVENT_FIRE_KIND = 0x174510;
 constexpr u32 EVENT_KIND_ENTERED = 2;
 constexpr u32 NO_NEXT_KIND = 0xffffffff;
 
@@ -28,8 +28,7 @@ u32 handler_for(u32 runner, u32 state) {
 }
 
 bool transition_holds(GuestContext& c, u32 runner, u32 t) {
-  return ps2_invoke<u32>(c, CALL_COND_TREE_EVAL, mem_load32(runner + RUNNER_CONDITIONS),
-                         t + TRANS_NODES, mem_load32(t + TRANS_ROOT)) != 0;
+  return cond_tree_eval(c, mem_load32(runner + RUNNER_CONDITIONS), t + TRANS_NODES, s32(mem_load32(t + TRANS_ROOT))) != 0;
 }
 
 // The first transition of `state` whose condition holds, from index `from`; 0 when none.
@@ -159,7 +158,7 @@ void crun_enter_pending(GuestContext& c, u32 r) {
   const u32 h = handler_for(r, p);
   if (h != 0) {
     cxx_vcall(c, h, HANDLER_OP_ENTER, r);
-    ps2_invoke<void>(c, CALL_LOBJ_EVENT_FIRE_KIND, object_of(r), EVENT_KIND_ENTERED);
+    lobj_event_fire_kind(c, object_of(r), EVENT_KIND_ENTERED);
   }
 }
 GUEST_FUNCTION(crun_enter_pending, 0x12ee60)

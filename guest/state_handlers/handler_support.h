@@ -1,6 +1,8 @@
 // What the state-handler classes share: the runner's object and the current state's parameter
 // record, the object's clip start, and the reading of a parameter record from its state's data.
 #pragma once
+#include "guest/controlled_objects/controlled_objects.h"
+#include "guest/large_object/lobj_behaviour.h"
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/state_handlers/state_handlers.h"
@@ -37,20 +39,6 @@ inline void clip_start(GuestContext& c, u32 object, u32 anim, u32 arg, u32 flag,
 // A clip's integer argument kept as a float: truncated, saturating.
 inline u32 clip_arg(u32 field) { return u32(fpu_cvt_w(mem_loadf(field))); }
 
-// Routines of other subsystems the handler classes reach by guest entry address.
-constexpr u32 CALL_TAGPOOL_SPAWN = 0x15e1f0;
-constexpr u32 CALL_LOBJ_DROP_REWARD = 0x171c10;
-constexpr u32 CALL_COLL_QUERY_BODY_HIT = 0x143350, CALL_COLL_QUERY_SEGMENT = 0x225c90;
-constexpr u32 CALL_HANDLE_CREATE = 0x15c770, CALL_HANDLE_GET_OBJECT = 0x15cc10;
-constexpr u32 CALL_HANDLE_RELEASE = 0x15c920, CALL_EFFECT_SET_FLAG4 = 0x15d2c0;
-constexpr u32 CALL_EFFECT_SET_VECTOR = 0x15d1c0, CALL_PARTS_CLEAR148 = 0x17c150;
-constexpr u32 CALL_LOBJ_SCRIPT_CALL_BY_KEY = 0x179170;
-constexpr u32 CALL_LOBJ_SET_BYTE2344 = 0x173db0, CALL_SPAWNTAB_CONTAINS = 0x168f50;
-constexpr u32 CALL_LOBJ_IS_ALIVE = 0x174890, CALL_COBJ_GET_INPUT = 0x1857f0;
-constexpr u32 CALL_COBJ_GET_STICK = 0x185830;
-constexpr u32 CALL_TARGET_AHEAD = 0x13a610, CALL_TAGPOOL_FIND_NEAREST = 0x15e270;
-constexpr u32 CALL_QUERY_REVALIDATE = 0x13a580, CALL_QUERY_FORCE_TARGET = 0x139e40;
-constexpr u32 CALL_BYTEARRAY_SET = 0x1aec20, CALL_BYTEARRAY_GET = 0x1aec50;
 constexpr f32 NO_EFFECT_FLOAT = -1.0f;  // the float argument of an effect's handle
 
 // The controlling input of an object: the input block of the last object of its controlling
@@ -62,12 +50,12 @@ inline u32 input_source(GuestContext& c, u32 o) {
 // The input's x, y and z written at the three addresses (zeros first).
 inline void read_input(GuestContext& c, u32 o, u32 x, u32 y, u32 z) {
   for (u32 a : {x, y, z}) mem_storef(a, 0.0f);
-  ps2_invoke<void>(c, CALL_COBJ_GET_INPUT, input_source(c, o), x, y, z);
+  cobj_get_input_vec3(c, input_source(c, o), x, y, z);
 }
 // The input's stick pair written at the two addresses (zeros first).
 inline void read_stick(GuestContext& c, u32 o, u32 x, u32 y) {
   for (u32 a : {x, y}) mem_storef(a, 0.0f);
-  ps2_invoke<void>(c, CALL_COBJ_GET_STICK, input_source(c, o), x, y);
+  cobj_get_input_vec2(c, input_source(c, o), x, y);
 }
 
 // The model object's operation +68 with 1.0 (a missing model object is passed over).
@@ -82,7 +70,7 @@ inline void couple_flags(GuestContext& c, u32 o) {
     mem_store32(o + LOBJ_FLAGS1732, word & ~F1732_COUPLED);
     return;
   }
-  ps2_invoke<void>(c, CALL_PARTS_CLEAR148, o + LOBJ_PARTS);
+  lobj_parts_clear148(c, o + LOBJ_PARTS);
   mem_store32(o + LOBJ_FLAGS1732, mem_load32(o + LOBJ_FLAGS1732) | F1732_COUPLED);
 }
 

@@ -7,6 +7,7 @@
 #include "guest/math/vu0_ops.h"
 #include "guest/model/model.h"
 #include "guest/script/script.h"
+#include "guest/script_types_1/script_types_1.h"
 #include "guest/state_handlers/mover_private.h"
 
 namespace guest {
@@ -184,7 +185,7 @@ s32 aimedjump_enter(GuestContext& c, u32 handler, u32 runner) {
              mem_loadf(p + AJ_RATE));
   aimed_jump_launch(c, handler, runner);
   vec_copy(o + LOBJ_VELOCITY, p + AJ_LAUNCH);
-  ps2_invoke<void>(c, CALL_PARTS_CLEAR148, o + LOBJ_PARTS);
+  lobj_parts_clear148(c, o + LOBJ_PARTS);
   mem_store32(o + LOBJ_FLAGS1732, mem_load32(o + LOBJ_FLAGS1732) & ~F1732_MARK);
   mem_store32(o + LOBJ_FLAGS1732, mem_load32(o + LOBJ_FLAGS1732) | F1732_JUMP);
   mem_store8(o + LOBJ_FLAGS494, mem_load8(o + LOBJ_FLAGS494) | F494_AIRBORNE);
@@ -263,8 +264,7 @@ void aimed_jump_launch(GuestContext& c, u32 handler, u32 runner) {
         break;
       case AimMode::NEAREST_TAGGED:
         if (const u32 def = mem_load32(o + LOBJ_DEF); def != 0)
-          t = ps2_invoke<u32>(c, CALL_TAGPOOL_FIND_NEAREST, o, 0u,
-                              fpu_mul(mem_loadf(def + LDEF_HEIGHT), 2.0f));
+          t = tagpool_find_nearest(c, o, 0u, fpu_mul(mem_loadf(def + LDEF_HEIGHT), 2.0f));
         break;
       case AimMode::WORD_2316:
         t = mem_load32(o + LOBJ_TARGET_2316);

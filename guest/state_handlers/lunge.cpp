@@ -5,6 +5,7 @@
 #include "guest/math/vu0_ops.h"
 #include "guest/model/model.h"
 #include "guest/script/script.h"
+#include "guest/script_types_2/script_types_2.h"
 #include "guest/state_handlers/mover_private.h"
 
 namespace guest {
@@ -57,14 +58,14 @@ s32 lunge_enter(GuestContext& c, u32, u32 runner) {
   mem_storef(scan + BSCAN_RADIUS, radius);
   mem_storef(scan + BSCAN_HEIGHT, height);
   mem_store32(scan + BSCAN_MASK, LUNGE_MASK);
-  ps2_invoke<u32>(c, CALL_POOL_COLLECT_HALFHEIGHT, COLL_BODY_POOL, scan);
+  pool384_collect_halfheight(c, COLL_BODY_POOL, scan);
   const u32 count = scan_count(scan + BSCAN_COUNT);
   for (u32 i = 0; i < count; ++i) {
     const u32 t = mem_load32(scan + BSCAN_LIST + 4 * i);
     const f32 dx = fpu_sub(mem_loadf(t + LOBJ_POSITION), mem_loadf(o + LOBJ_POSITION));
     const f32 dy = fpu_sub(mem_loadf(t + LOBJ_POSITION + 4), mem_loadf(o + LOBJ_POSITION + 4));
     const f32 d2 = fpu_add(fpu_mul(dx, dx), fpu_mul(dy, dy));
-    if (d2 < best && ps2_invoke<u32>(c, CALL_LOBJ_IS_ALIVE, t) != 0 &&
+    if (d2 < best && lobj_is_alive(c, t) != 0 &&
         flag(t, LOBJ_FLAGS488, F488_TARGETABLE) && obj_side_pair_test(c, o, t) != 0) {
       mem_store32(p + LUNGE_TARGET, t);
       best = d2;
@@ -85,7 +86,7 @@ s32 lunge_update(GuestContext& c, u32, u32 runner, f32) {
   vec_zero(o + LOBJ_VELOCITY);
   u32 t = mem_load32(p + LUNGE_TARGET);
   if (t != 0 && mem_load8(p + LUNGE_CHECK) != 0 &&
-      ps2_invoke<u32>(c, CALL_SPAWNTAB_CONTAINS, t) == 0)
+      spawntab_contains(c, t) == 0)
     mem_store32(p + LUNGE_TARGET, 0);
   t = mem_load32(p + LUNGE_TARGET);
   if (t == 0) return -1;

@@ -151,7 +151,7 @@ GUEST_FUNCTION(vec3_damp_dt, 0x12a680)
 
 void mover_platform_carry(GuestContext& c, u32 o, u32 step, u32 pos, u32 ground) {
   using namespace vu0;
-  if ((ps2_invoke<u32>(c, CALL_WORLD_ITEM_HAS_PORTAL, mem_load32(ground)) & 0xff) == 0) return;
+  if ((world_item_has_portal(c, s32(mem_load32(ground))) & 0xff) == 0) return;
   GuestFrame frame(c, CQ_BYTES + 96);
   const u32 q = frame.at(0), start = frame.at(CQ_BYTES), m = frame.at(CQ_BYTES + 16);
   const u32 linked = frame.at(CQ_BYTES + 80);
@@ -163,7 +163,7 @@ void mover_platform_carry(GuestContext& c, u32 o, u32 step, u32 pos, u32 ground)
   mem_store32(q + CQ_COMPONENT, obj_find_component(c, o, COMPONENT_KEY_MOVER));
   mem_store32(q + CQ_TRI_INCLUDE, 0xffffffff);
   mem_store32(linked, 0);
-  ps2_invoke<void>(c, CALL_WORLD_ITEM_FIND_SURFACE, mem_load32(ground), q, linked, m);
+  world_item_find_surface(c, s32(mem_load32(ground)), q, linked, m);
   if (mem_load32(q + CQ_HIT) == 0 || mem_load8(linked) == 0) return;
   vec_add_xyz(c, pos, model + MODEL_POSITION, step);
   point_through_rows(c, XYZ, pos, m, pos);

@@ -97,7 +97,7 @@ void mover_query_masks(GuestContext& c, u32 o, u32 mask76, u32 mask80, u32 mask6
     mem_store32(mask76, MASK76_PLAYER);
     mem_store32(mask68, mem_load32(mask68) | MASK68_CONTROLLED);
   } else {
-    const bool side1 = ps2_invoke<s32>(c, CALL_LOBJ_GET_DEF184, o) == 1;
+    const bool side1 = lobj_get_def184(c, o) == 1;
     mem_store32(mask68, mem_load32(mask68) | (side1 ? MASK68_SIDE1 : MASK68_OTHER));
   }
   mem_store32(mask80, MASK80);

@@ -5,6 +5,7 @@
 #include "guest/math/geometry.h"
 #include "guest/math/math_approx.h"
 #include "guest/script/script.h"
+#include "guest/script_types_2/link_structure.h"
 #include "guest/state_handlers/mover_private.h"
 
 namespace guest {
@@ -93,7 +94,7 @@ u32 mover_push_objects(GuestContext& c, u32 o, u32 pos, u32 step) {
   mem_storef(scan + BSCAN_RADIUS, mem_loadf(def + LDEF_RADIUS));
   mem_storef(scan + BSCAN_HEIGHT, fpu_mul(2.0f, mem_loadf(def + LDEF_HEIGHT)));
   mem_store32(scan + BSCAN_MASK, MASK_PUSH_OBJECTS);
-  if (ps2_invoke<u32>(c, CALL_POOL_COLLECT_HALFHEIGHT, COLL_BODY_POOL, scan) == 0) return 0;
+  if (pool384_collect_halfheight(c, COLL_BODY_POOL, scan) == 0) return 0;
   vec_copy(centre, pos);
   const f32 radius_o = mem_loadf(def + LDEF_RADIUS);
   u32 result = 0;
@@ -111,7 +112,7 @@ u32 mover_push_objects(GuestContext& c, u32 o, u32 pos, u32 step) {
           mem_storef(step + 4, 0.0f);
           result = 1;
           if (registry_active_by_object(c, o) != 0 && registry_active_by_object(c, e) == 0)
-            ps2_invoke<void>(c, CALL_LOBJ_EVENT_POST_DELAYED, e, EV_RAIL_BUMP, RAIL_BUMP_DELAY);
+            lobj_event_post_delayed(c, e, EV_RAIL_BUMP, RAIL_BUMP_DELAY);
         }
       } else {
         const f32 k = push_share(o, e, mass_o);
@@ -147,8 +148,7 @@ u32 mover_push_bodies(GuestContext& c, u32 o, u32 pos, u32 step, f32 dt) {
   const u32 count = scan_count(scan + CSCAN_COUNT);
   for (u32 i = 0; i < count; ++i) {
     const u32 body = mem_load32(scan + CSCAN_LIST + 4 * i);
-    result |= ps2_invoke<u32>(c, CALL_ST27_CONTACT, body, centre, step,
-                              mem_loadf(def + LDEF_COLL_RADIUS), mem_loadf(def + LDEF_HEIGHT), dt) &
+    result |= st27_contact(c, body, centre, step, mem_loadf(def + LDEF_COLL_RADIUS), mem_loadf(def + LDEF_HEIGHT), dt) &
               0xff;
     guest_back_edge(c, 0x12b240);
   }
@@ -189,10 +189,10 @@ u32 mover_leash(GuestContext& c, u32 o, u32 p0, u32 step) {
 GUEST_FUNCTION(mover_leash, 0x12b370)
 
 u32 mover_target_bounds(GuestContext& c, u32 o, u32 p0, u32 step) {
-  const u32 set = ps2_invoke<u32>(c, CALL_OBJSLOT_GET, 0u);
+  const u32 set = objslot_get(c, 0);
   if (mem_load32(TARGET_BOUNDS_OFF) != 0 || set == 0 ||
       s32(mem_load32(set + PCS_TARGET_COUNT)) < 2 ||
-      ps2_invoke<s32>(c, CALL_CTRL_TARGET_KIND_OF, set, o) != 1)
+      ctrl_target_kind_of(c, set, o) != 1)
     return 0;
   const u32 def = def_of(o);
   const f32 m = def != 0 ? fpu_mul(HALF, mem_loadf(def + LDEF_BOUNDS)) : 0.0f;

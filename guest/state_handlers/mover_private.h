@@ -23,7 +23,7 @@ inline void clear_flag(u32 object, u32 field, u8 bits) {
 using handlers::lobj_event;
 using handlers::lobj_op;
 inline bool component_code_is14(GuestContext& c, u32 object) {
-  return ps2_invoke<u32>(c, CALL_LOBJ_COMPONENT_CODE_IS14, object) != 0;
+  return lobj_component_code_is14(c, object) != 0;
 }
 
 // A collision query on the stack starts cleared: fields the caller does not set are zero.
@@ -102,7 +102,7 @@ inline f32 dot_regs(GuestContext& c, u32 t, u32 a, u32 b) { return vu0::dot(c, t
 
 // The collision body pool scans.
 inline u32 collect_cylinder(GuestContext& c, u32 scan) {
-  return ps2_invoke<u32>(c, CALL_POOL_COLLECT_CYLINDER, COLL_BODY_POOL, scan);
+  return pool384_collect_cylinder(c, COLL_BODY_POOL, scan);
 }
 // The entries a scan list holds: its count, kept to the list's room.
 inline u32 scan_count(u32 count_word) {

@@ -80,7 +80,7 @@ u32 mover_wall_slide(GuestContext& c, u32 o, u32 qp, u32 step, u32 hit, u32 norm
   mem_store32(q + CQ_COMPONENT, obj_find_component(c, o, COMPONENT_KEY_MOVER));
   query_masks(c, o, q);
   mem_store32(q + CQ_HIT_ENTITY, 0);
-  ps2_invoke<void>(c, CALL_COLL_QUERY_FIRST_HIT, COLL_BODY_POOL, q);
+  coll_query_first_hit(c, COLL_BODY_POOL, q);
   if (mem_load32(q + CQ_HIT) == 0) return 0;
   if (mem_load32(q + CQ_HIT_ENTITY) != 0) mem_store32(hit, mem_load32(q + CQ_HIT_ENTITY));
   lqc2(c, 5, q + CQ_NORMAL);
@@ -132,7 +132,7 @@ u32 mover_ground_probe(GuestContext& c, u32 o, u32 qp, u32 step, u32 ground, u32
   vec_add_xyz(c, contact, qp, step);  // S
   query_segment(c, q, contact, probe);
   query_masks(c, o, q);
-  ps2_invoke<void>(c, CALL_COLL_QUERY_SEGMENT_EX, COLL_BODY_POOL, q);
+  coll_query_segment_ex(c, COLL_BODY_POOL, q);
   const f32 dz = mem_loadf(step + 8);
   if (mem_load32(q + CQ_HIT) == 0) {
     if (dz < 0.0f) lobj_event(c, o, EV_FALLING);
@@ -151,8 +151,8 @@ u32 mover_ground_probe(GuestContext& c, u32 o, u32 qp, u32 step, u32 ground, u32
   const u32 tri = mem_load32(q + CQ_HIT_TRI);
   if (tri != 0) {
     cxx_vcall(c, model_of(o), MODEL_OP_MATERIAL, u32(mem_load8(tri + TRI_MATERIAL)));
-    ps2_invoke<void>(c, CALL_COLL_HIT_COLOR, tri, contact, 0u, colour, item);
-    ps2_invoke<void>(c, CALL_LOBJ_SET_VOLUME_VECTORS, o, colour, contact);
+    coll_hit_color(c, tri, contact, 0u, colour, s32(item));
+    lobj_set_volume_vectors(c, o, colour, contact);
   }
   const f32 g = fpu_mul(fpu_neg(e), t);
   const f32 lim = fpu_neg(fpu_add(h, RAISE));
@@ -175,7 +175,7 @@ u32 mover_sweep_guard(GuestContext& c, u32 o, u32 qp, u32 step) {
   query_clear(q);
   query_segment(c, q, qp, step);
   query_masks(c, o, q);
-  ps2_invoke<void>(c, CALL_COLL_QUERY_SEGMENT_EX, COLL_BODY_POOL, q);
+  coll_query_segment_ex(c, COLL_BODY_POOL, q);
   if (mem_load32(q + CQ_HIT) == 0) return 0;
   vec_zero(step);
   vec_zero(o + LOBJ_VELOCITY);

@@ -4,7 +4,9 @@
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/script/script.h"
+#include "guest/script_types_1/script_types_1.h"
 #include "guest/startup/startup.h"
+#include "guest/state_classes_1/sc1_script_types.h"
 #include "guest/state_handlers/mover_private.h"
 #include "guest/tables/nav_mesh.h"
 
@@ -12,9 +14,7 @@ namespace guest {
 namespace object_queries_detail {
 
 using namespace mover;
-using handlers::CALL_TAGPOOL_FIND_NEAREST;
 
-constexpr u32 CALL_ST20_CALL_FLOAT_VECTOR = 0x29c290;
 constexpr f32 EVENT_MIN_DISTANCE = 1.0f;
 
 enum class Poi : u8 { CURRENT_TARGET, ORDER_TARGET, NEAREST_TAGGED, WORD_2316, SCRIPT_POINT,
@@ -45,7 +45,7 @@ void objkind_table_lookup_apply(GuestContext& c, u32 x, u32 name, u32 same_side,
   mem_storef(scan + BSCAN_RADIUS, extent_a);
   mem_storef(scan + BSCAN_HEIGHT, extent_b);
   mem_store32(scan + BSCAN_MASK, PROXIMITY_MASK);
-  ps2_invoke<u32>(c, CALL_POOL_COLLECT_HALFHEIGHT, COLL_BODY_POOL, scan);
+  pool384_collect_halfheight(c, COLL_BODY_POOL, scan);
   const u32 large = obj_is_kind_of(c, x, CLASS_LARGE_OBJECT) ? x : 0;
   const u32 count = scan_count(scan + BSCAN_COUNT);
   for (u32 i = 0; i < count; ++i) {
@@ -54,8 +54,7 @@ void objkind_table_lookup_apply(GuestContext& c, u32 x, u32 name, u32 same_side,
     bool qualifies = ctl != 0 && mem_load32(ctl + BCTL_SCRIPT) != 0 && h != skip &&
                      (self_too != 0 || h != x);
     if (qualifies && same_side != 0)
-      qualifies = large != 0 && ps2_invoke<s32>(c, CALL_LOBJ_GET_DEF184, h) ==
-                                    ps2_invoke<s32>(c, CALL_LOBJ_GET_DEF184, large);
+      qualifies = large != 0 && lobj_get_def184(c, h) == lobj_get_def184(c, large);
     if (qualifies) {
       lqc2(c, 1, h + LOBJ_POSITION);
       lqc2(c, 2, x + LOBJ_POSITION);
@@ -65,8 +64,7 @@ void objkind_table_lookup_apply(GuestContext& c, u32 x, u32 name, u32 same_side,
       vsqrt(c, 1, BX);
       vwaitq(c);
       if (q(c) > EVENT_MIN_DISTANCE)
-        ps2_invoke<void>(c, CALL_ST20_CALL_FLOAT_VECTOR, mem_load32(ctl + BCTL_SCRIPT), name,
-                         scan, extent_a);
+        st20_call_float_vector(c, mem_load32(ctl + BCTL_SCRIPT), name, scan, extent_a);
     }
     guest_back_edge(c, 0x12ce30);
   }
@@ -106,8 +104,7 @@ u32 objkind_point_of_interest(GuestContext& c, u32 x, u32 kind, u32 position, u3
         break;
       case Poi::NEAREST_TAGGED:
         if (const u32 def = def_of(x); def != 0)
-          obj = ps2_invoke<u32>(c, CALL_TAGPOOL_FIND_NEAREST, x, 0u,
-                                fpu_mul(2.0f, mem_loadf(def + LDEF_HEIGHT)));
+          obj = tagpool_find_nearest(c, x, 0u, fpu_mul(2.0f, mem_loadf(def + LDEF_HEIGHT)));
         break;
       case Poi::WORD_2316:
         obj = mem_load32(x + LOBJ_TARGET_2316);

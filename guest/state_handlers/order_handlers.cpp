@@ -5,6 +5,7 @@
 #include "guest/math/vu0_ops.h"
 #include "guest/model/model.h"
 #include "guest/script/script.h"
+#include "guest/script_natives/script_natives.h"
 #include "guest/state_handlers/mover_private.h"
 
 namespace guest {
@@ -33,12 +34,10 @@ f32 distance(GuestContext& c, u32 a, u32 b, bool with_z) {
 }
 
 void set_condition(GuestContext& c, u32 o, u32 n) {
-  ps2_invoke<void>(c, CALL_BYTEARRAY_SET, mem_load32(mem_load32(o + LOBJ_CONTROLLER) + BCTL_CONDITIONS),
-                   n, 1u);
+  native_bytearray_set(c, mem_load32(mem_load32(o + LOBJ_CONTROLLER) + BCTL_CONDITIONS), s32(n), 1);
 }
 bool condition(GuestContext& c, u32 o, u32 n) {
-  return ps2_invoke<u32>(c, CALL_BYTEARRAY_GET,
-                         mem_load32(mem_load32(o + LOBJ_CONTROLLER) + BCTL_CONDITIONS), n) != 0;
+  return native_bytearray_get(c, mem_load32(mem_load32(o + LOBJ_CONTROLLER) + BCTL_CONDITIONS), s32(n)) != 0;
 }
 
 // Facing: the unit heading (sin h, -cos h) against the unit direction to T, over x and y.
@@ -68,7 +67,7 @@ void report(GuestContext& c, u32 o, u32 order, u32 name) {
 using namespace order_handlers_detail;
 
 s32 query_refresh_update(GuestContext& c, u32, u32 runner, f32) {
-  ps2_invoke<void>(c, CALL_QUERY_REVALIDATE, mem_load32(object_of(runner) + LOBJ_QUERY));
+  objkind_query_revalidate(c, mem_load32(object_of(runner) + LOBJ_QUERY));
   return -1;
 }
 GUEST_FUNCTION(query_refresh_update, 0x1356b0, 0x135710)
@@ -144,13 +143,13 @@ s32 script_order_update(GuestContext& c, u32, u32 runner, f32 dt) {
   if (mode == 9 || mode == 10 || mode == 11) {
     if (t == 0) set_condition(c, o, COND_NO_TARGET);
   } else if (u32(mode) == ORDER_MODE_FORCE_TARGET) {
-    ps2_invoke<void>(c, CALL_QUERY_FORCE_TARGET, query, order, 1u, 0u);
+    objkind_force_target(c, query, order, 1u, 0);
   } else if (mode >= 0 && mode <= 2) {
     if (near > gap) set_condition(c, o, COND_FINISHED);
   }
   if (mem_load32(order + ST16_MODE) != ORDER_MODE_FORCE_TARGET) {
     const u32 q = mem_load32(o + LOBJ_QUERY);
-    if (mem_load8(q + QUERY_FORCED) != 0) ps2_invoke<void>(c, CALL_QUERY_FORCE_TARGET, q, 0u, 1u, 0u);
+    if (mem_load8(q + QUERY_FORCED) != 0) objkind_force_target(c, q, 0u, 1u, 0);
   }
   const u32 ctl_now = mem_load32(o + LOBJ_CONTROLLER);
   const f32 duration = mem_loadf(order + ST16_DURATION);

@@ -8,6 +8,7 @@
 #include "guest/math/vu0_ops.h"
 #include "guest/model/model.h"
 #include "guest/script/script.h"
+#include "guest/script_natives/script_natives.h"
 #include "guest/state_handlers/mover_private.h"
 
 namespace guest {
@@ -106,7 +107,7 @@ GUEST_FUNCTION(model_owner_set_heading, 0x135160)
 u32 lobj_condition_flag(GuestContext& c, u32 o, s32 index) {
   const u32 ctl = mem_load32(o + LOBJ_CONTROLLER);
   if (ctl == 0) return 0;
-  return ps2_invoke<u32>(c, CALL_BYTEARRAY_GET, mem_load32(ctl + BCTL_CONDITIONS), index) & 0xff;
+  return native_bytearray_get(c, mem_load32(ctl + BCTL_CONDITIONS), s32(index)) & 0xff;
 }
 GUEST_FUNCTION(lobj_condition_flag, 0x135170)
 

@@ -44,7 +44,7 @@ GUEST_FUNCTION(st17_enable, 0x1397f0)
 void st17_disable(GuestContext& c, u32 self) {
   if (!st17_enabled(c, self)) return;
   scriptable_disable(c, self);
-  ps2_invoke<void>(c, REC56_DETACH, TARGET_LINK_REGISTRY, self + ST17_LINK, 0u);
+  rec56_detach(c, TARGET_LINK_REGISTRY, self + ST17_LINK, 0u);
   st17_list_unlink(c, self);
 }
 GUEST_FUNCTION(st17_disable, 0x139860)

@@ -96,15 +96,6 @@ constexpr u32 COMPONENT_KEY_MOVER = 5, COMPONENT_KEY_RIGID = 6;
 constexpr u32 RIGID_BUSY = 28, RIGID_BODY = 128, BODY_IMPULSE_MODE = 321;
 constexpr u32 MOVER_COMPONENT_FLAG = 165;
 
-// Routines of other subsystems, by guest entry address until they are translated.
-constexpr u32 CALL_LOBJ_COMPONENT_CODE_IS14 = 0x175e50, CALL_LOBJ_GET_DEF184 = 0x16c8b0;
-constexpr u32 CALL_LOBJ_EVENT_POST_DELAYED = 0x174250, CALL_LOBJ_SET_VOLUME_VECTORS = 0x1748f0;
-constexpr u32 CALL_COLL_QUERY_FIRST_HIT = 0x143260, CALL_COLL_QUERY_SEGMENT_EX = 0x143420;
-constexpr u32 CALL_POOL_COLLECT_CYLINDER = 0x1436b0, CALL_POOL_COLLECT_HALFHEIGHT = 0x1437d0;
-constexpr u32 CALL_COLL_HIT_COLOR = 0x21df60, CALL_WORLD_ITEM_FIND_SURFACE = 0x224b70;
-constexpr u32 CALL_WORLD_ITEM_HAS_PORTAL = 0x224ab0, CALL_OBJSLOT_GET = 0x146850;
-constexpr u32 CALL_CTRL_TARGET_KIND_OF = 0x14c2d0, CALL_ST27_CONTACT = 0x1622c0;
-
 // ---- StateRunner fields the handlers use, and the per-state entries ----
 constexpr u32 RUNNER_VTABLE = 0, RUNNER_DEF = 4, RUNNER_CURRENT = 8, RUNNER_PENDING = 12;
 constexpr u32 RUNNER_TIME = 20, RUNNER_DURATION = 24, RUNNER_ENTRY_COUNT = 28;
@@ -531,5 +522,43 @@ u32 obj_side_pair_test(GuestContext& c, u32 a, u32 b);
 u32 obj_same_side(GuestContext& c, u32 a, u32 b);
 u32 side_pair_test(GuestContext& c, s32 a, s32 b);
 u32 ptr_equal(GuestContext& c, u32 a, u32 b);
+
+// ---- target queries (target_queries.h: their collectors and the object lists) ----
+void objkind_query_init(GuestContext& c, u32 query, u32 owner);
+void objkind_query_update(GuestContext& c, u32 query, f32 dt);
+void objkind_query_by_kind(GuestContext& c, u32 query);
+u32 objkind_line_of_sight(GuestContext& c, u32 query, u32 candidate);
+void objkind_set_target(GuestContext& c, u32 query, u32 target, u32 notify_old);
+void objkind_force_target(GuestContext& c, u32 query, u32 target, u32 notify_old, u8 lock);
+void objkind_clear_target(GuestContext& c, u32 query);
+void objkind_query_revalidate(GuestContext& c, u32 query);
+u32 objkind_pair_relation(GuestContext& c, u32 query);
+u32 objkind_target_ahead(GuestContext& c, u32 query);
+void objkind_target_position(GuestContext& c, u32 out, u32 query);
+u32 objkind_target_reach_point(GuestContext& c, u32 query, u32 out);
+
+// ---- services of other libraries, declared here: the large object's, the world's and the
+// path controllers' headers carry names that clash with the handlers' record fields ----
+u32 lobj_is_alive(GuestContext& c, u32 object);
+u32 lobj_get_def184(GuestContext& c, u32 object);
+u32 lobj_component_code_is14(GuestContext& c, u32 object);
+void lobj_get_world_matrix(GuestContext& c, u32 out, u32 object);
+void lobj_event_post_delayed(GuestContext& c, u32 object, u32 id, f32 seconds);
+void lobj_event_fire_kind(GuestContext& c, u32 object, u32 kind);
+void lobj_script_call_by_key(GuestContext& c, u32 object, f32 t);
+void lobj_set_byte2344(GuestContext& c, u32 object, u32 byte);
+void lobj_set_volume_vectors(GuestContext& c, u32 object, u32 v1, u32 v2);
+void lobj_drop_reward(GuestContext& c, u32 object, u32 receiver);
+void coll_query_segment(GuestContext& c, u32 q);
+void coll_query_first_hit(GuestContext& c, u32 pool, u32 query);
+void coll_query_body_hit(GuestContext& c, u32 pool, u32 query);
+void coll_query_segment_ex(GuestContext& c, u32 pool, u32 query);
+u32 pool384_collect_cylinder(GuestContext& c, u32 pool, u32 scan);
+u32 pool384_collect_halfheight(GuestContext& c, u32 pool, u32 scan);
+void coll_hit_color(GuestContext& c, u32 triangle, u32 point, u32 unused, u32 out, s32 item);
+u32 world_item_has_portal(GuestContext& c, s32 item);
+void world_item_find_surface(GuestContext& c, s32 item, u32 query, u32 linked, u32 out);
+u32 objslot_get(GuestContext& c, s32 index);
+s32 ctrl_target_kind_of(GuestContext& c, u32 set, u32 object);
 
 }  // namespace guest

@@ -102,7 +102,7 @@ void steerturn_turn(GuestContext& c, u32, u32 runner, f32 x, f32 y, f32 z, f32 d
     lqc2(c, 2, o + LOBJ_POSITION);
     vsub(c, XYZ, 1, 1, 2);
     const f32 dist = length(c, 3, 1);
-    if (mem_loadf(def + LDEF_TARGET_RANGE) > dist && ps2_invoke<u32>(c, CALL_TARGET_AHEAD, rel) != 0)
+    if (mem_loadf(def + LDEF_TARGET_RANGE) > dist && objkind_target_ahead(c, rel) != 0)
       t = vec3_xy_angle_between(c, o + LOBJ_POSITION, target + LOBJ_POSITION);
   }
   obj_reset_rotation(c, o, math_angle_lerp_wrapped(c, mem_loadf(o + LOBJ_HEADING), t, dt, rate));

@@ -6,6 +6,7 @@
 #include "guest/math/math_approx.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
+#include "guest/state_classes_1/sc1_script_types.h"
 #include "guest/state_handlers/target_queries.h"
 
 namespace guest {
@@ -179,7 +180,7 @@ void objkind_collect_nearest(GuestContext& c, u32 query, u32 out, u32 count) {
     const f32 d = distance(owner, o);
     f32 penalty = 0.0f;
     if (!exempt) {
-      const s32 n = ps2_invoke<s32>(c, LINK_COUNT_ENGAGED, link);
+      const s32 n = s32(rec56_count_hostiles(c, link));
       const s32 a = s32(mem_load32(link + TLINK_LIMIT));
       if ((o == current && a < n) || (o != current && n >= a)) penalty = 1.0f;
     }

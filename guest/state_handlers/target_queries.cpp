@@ -100,7 +100,7 @@ GUEST_FUNCTION(objkind_query_update, 0x139ea0)
 
 void objkind_query_by_kind(GuestContext& c, u32 query) {
   if (okq_locked(query)) return;
-  if (ps2_invoke<u32>(c, LOBJ_IS_ALIVE, okq_owner(query)) == 0) return;
+  if (lobj_is_alive(c, okq_owner(query)) == 0) return;
   GuestFrame frame(c, 416);
   const u32 out = frame.at(0), count = frame.at(OKC_BYTES * OKC_MAX);
   mem_store32(count, 0);
@@ -134,11 +134,11 @@ u32 objkind_line_of_sight(GuestContext& c, u32 query, u32 candidate) {
   if (mem_load32(owner + LOBJ_DEF) == 0) return 0;
   GuestFrame frame(c, 2 * MAT4_BYTES + LOS_BYTES);
   const u32 eye_m = frame.at(0), aim_m = frame.at(MAT4_BYTES), q = frame.at(2 * MAT4_BYTES);
-  ps2_invoke<void>(c, LOBJ_OFFSET_MATRIX, eye_m, owner);
+  lobj_get_world_matrix(c, eye_m, owner);
   const u32 eye = eye_m + 48;
   u32 aim = candidate + LOBJ_POSITION;
   if (candidate != 0 && obj_is_kind_of(c, candidate, LOBJ_CLASS)) {
-    ps2_invoke<void>(c, LOBJ_OFFSET_MATRIX, aim_m, candidate);
+    lobj_get_world_matrix(c, aim_m, candidate);
     aim = aim_m + 48;
   } else if (const u32 body = obj_find_component(c, candidate, CB_KEY_BODY)) {
     aim = body + CB_CENTRE;
@@ -204,7 +204,7 @@ GUEST_FUNCTION(objkind_query_revalidate, 0x13a580)
 u32 objkind_pair_relation(GuestContext& c, u32 query) {
   const u32 target = mem_load32(query + OKQ_TARGET);
   if (target == 0) return 0;
-  const s32 side = ps2_invoke<s32>(c, LOBJ_GET_DEF184, okq_owner(query));
+  const s32 side = s32(lobj_get_def184(c, okq_owner(query)));
   const u32 link = obj_find_component(c, target, COMPONENT_KEY_TARGET);
   if (link == 0) return 0;
   return side_pair_test(c, side, s32(mem_load32(link + TLINK_SIDE))) != 0 ? target : 0;

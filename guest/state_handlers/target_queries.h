@@ -81,25 +81,6 @@ constexpr u32 ST17_INVOKER_TABLE = 0x392f18;
 constexpr u32 ST17_MEMBER_A = 0x35b8c8, ST17_MEMBER_B = 0x35b8d8;
 constexpr u32 ST17_CLASS_NAME = 0x369398, ST17_METHOD_A = 0x3693a8, ST17_METHOD_B = 0x3693b0;
 
-// Routines of other modules reached by guest address.
-constexpr u32 LOBJ_IS_ALIVE = 0x174890, LOBJ_GET_DEF184 = 0x16c8b0, LOBJ_OFFSET_MATRIX = 0x16c8c0;
-constexpr u32 LINK_COUNT_ENGAGED = 0x299930;
-constexpr u32 REC56_DETACH = 0x299b60;
-
-// ---- target queries ----
-void objkind_query_init(GuestContext& c, u32 query, u32 owner);
-void objkind_query_update(GuestContext& c, u32 query, f32 dt);
-void objkind_query_by_kind(GuestContext& c, u32 query);
-u32 objkind_line_of_sight(GuestContext& c, u32 query, u32 candidate);
-void objkind_set_target(GuestContext& c, u32 query, u32 target, u32 notify_old);
-void objkind_force_target(GuestContext& c, u32 query, u32 target, u32 notify_old, u8 lock);
-void objkind_clear_target(GuestContext& c, u32 query);
-void objkind_query_revalidate(GuestContext& c, u32 query);
-u32 objkind_pair_relation(GuestContext& c, u32 query);
-u32 objkind_target_ahead(GuestContext& c, u32 query);
-void objkind_target_position(GuestContext& c, u32 out, u32 query);
-u32 objkind_target_reach_point(GuestContext& c, u32 query, u32 out);
-
 // ---- candidate collectors ----
 void objkind_collect_in_range(GuestContext& c, u32 scan, u32 owner, u32 m1, u8 m2, u8 m4, u8 m8);
 u32 objkind_sector_test(GuestContext& c, u32 object, u32 point, f32 heading, f32 radius, f32 height,

@@ -6,6 +6,7 @@
 #include "guest/math/vu0_ops.h"
 #include "guest/model/model.h"
 #include "guest/script/script.h"
+#include "guest/script_types_1/script_types_1.h"
 #include "guest/state_handlers/mover_private.h"
 #include "guest/tables/nav_mesh.h"
 
@@ -50,7 +51,7 @@ void place_effect(GuestContext& c, u32 o, u32 p) {
   GuestFrame frame(c, 32);
   const u32 b = frame.at(0), aim = frame.at(16);
   if (!bone_position(c, o, EFFECT_BONE_LIST, b)) return;
-  const u32 effect = ps2_invoke<u32>(c, CALL_HANDLE_GET_OBJECT, mem_load32(p + TRACK_EFFECT));
+  const u32 effect = handle_get_object(c, s32(mem_load32(p + TRACK_EFFECT)));
   if (effect == 0) return;
   const u32 t = mem_load32(o + LOBJ_TARGET_3544);
   vec_copy(aim, t + LOBJ_POSITION);
@@ -60,7 +61,7 @@ void place_effect(GuestContext& c, u32 o, u32 p) {
     mem_storef(aim + 8, fpu_add(mem_loadf(aim + 8), mem_loadf(def + LDEF_HEIGHT)));
   }
   obj_set_position(c, effect, b);
-  ps2_invoke<void>(c, CALL_EFFECT_SET_VECTOR, effect, aim, 0u);
+  effectobj_set_vector(c, effect, aim);
 }
 
 }  // namespace target_track_detail
@@ -79,13 +80,12 @@ s32 targettrack_enter(GuestContext& c, u32, u32 runner) {
   const u32 b = frame.at(0), angles = frame.at(16);
   if (!bone_position(c, o, EFFECT_BONE_LIST, b)) return -1;
   vec_zero(angles);
-  const u32 handle = ps2_invoke<u32>(c, CALL_HANDLE_CREATE, 0u, b, angles,
-                                     mem_load32(o + LOBJ_WORLD_LINK), 0u, NO_EFFECT_FLOAT);
-  const u32 effect = ps2_invoke<u32>(c, CALL_HANDLE_GET_OBJECT, handle);
+  const s32 handle = handle_create(c, 0, b, angles, mem_load32(o + LOBJ_WORLD_LINK), 0u, NO_EFFECT_FLOAT);
+  const u32 effect = handle_get_object(c, handle);
   if (effect != 0) {
-    ps2_invoke<void>(c, CALL_EFFECT_SET_FLAG4, effect, 1u);
-    ps2_invoke<void>(c, CALL_EFFECT_SET_VECTOR, effect, b);
-    mem_store32(p + TRACK_EFFECT, handle);
+    effectobj_set_flag4(c, effect, 1u);
+    effectobj_set_vector(c, effect, b);
+    mem_store32(p + TRACK_EFFECT, u32(handle));
   }
   return -1;
 }
@@ -131,7 +131,7 @@ s32 targettrack_update(GuestContext& c, u32, u32 runner, f32 dt) {
 GUEST_FUNCTION(targettrack_update, 0x131330)
 
 s32 targettrack_exit(GuestContext& c, u32, u32 runner) {
-  ps2_invoke<void>(c, CALL_HANDLE_RELEASE, mem_load32(params_of(runner) + TRACK_EFFECT), 1u);
+  handle_release(c, s32(mem_load32(params_of(runner) + TRACK_EFFECT)), 1u);
   return -1;
 }
 GUEST_FUNCTION(targettrack_exit, 0x131780)

@@ -30,7 +30,7 @@ class Vu0PageTest : public test::GuestTest {
     std::memcpy(g_vu_code[0] + 512 * page, img->image, 512);
     vu_code_dirty[0] = true;
   }
-  // A NOP pair with the E bit: the program ends one pair later (pages not translated here).
+  // A NOP pair with the E bit: the program ends one pair later (pages not loaded here).
   void end_at(u32 pair) {
     std::memcpy(g_vu_code[0] + 8 * pair, &LOWER_NOP, 4);
     std::memcpy(g_vu_code[0] + 8 * pair + 4, &END_PAIR_UPPER, 4);

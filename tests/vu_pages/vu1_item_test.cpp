@@ -1,7 +1,7 @@
 // The VU1 item program through its translated pages 3 to 6: the start with the packet-buffer
 // toggle (page 3), the packet set-up, room check and flush (page 4), the item's centre vertex
 // and coordinate step (page 5) and the first lit vertex of its strip (page 6). Page 7, which
-// closes the strip loop, is not translated here: runs end two pairs after 448.
+// closes the strip loop, is not loaded here: runs end two pairs after 448.
 #include <gtest/gtest.h>
 
 #include <cfloat>

@@ -1,15 +1,18 @@
 // Fixture of the item, regroup and lock-on tests: the controlled-object fixture plus item rows of
 // data tables 13 and 12 (and the tables their keys name), the players' profile slots, the named
-// record, the sound cues asked for, the class's stat queries answered by the real getters, the
-// keyed resources of table slot 3, and recorders in the hooks of the services not built yet.
+// record, the sound-cue module (the cues asked for read back), the class's stat queries answered
+// by the real getters, the keyed resources of table slot 3, and recorders in the hooks of the
+// services not built yet.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "guest/controlled_objects/co_items.h"
 #include "guest/game_state/game_state.h"
+#include "guest/small_systems/named_records.h"
 #include "guest/tables/tables.h"
 #include "tests/guest/controlled_objects/co_fixture.h"
+#include "tests/guest/small_systems/cue_requests.h"
 #include "tests/guest/startup/keyed_directory.h"
 
 namespace co_test {
@@ -33,8 +36,7 @@ class CoItemsTest : public CoTest {
     CoTest::SetUp();
     guest::co_item_services_reset();
     g_hooked.clear();
-    on_call(COI_NAMEDREC_TABLE_GET, [this](GuestContext& c) { reg_set_u32(c, R_V0, named); });
-    on_call(COI_CUE_REQUEST, [this](GuestContext& c) { cues.push_back(s32(reg_u32(c, R_A1))); });
+    cue_test::plant_cue_requests();  // the cues asked for are read back at the module
     auto& s = co_item_services();
     s.emit_action = [](GuestContext&, u32 o, s32 code, u32 origin, u32 dir, u32 word) {
       g_hooked.push_back({"emit", o, dir, code, 0});
@@ -155,8 +157,9 @@ class CoItemsTest : public CoTest {
     return r;
   }
 
-  u32 named = 0;
-  std::vector<s32> cues;
+  // The named record selected for the level (a row of the game's data).
+  void select_named(u32 record) { put_u32(NAMEDREC_SELECTED, record); }
+  static std::vector<s32> cues() { return cue_test::requested_cues(); }
 };
 
 }  // namespace co_test

@@ -1,8 +1,12 @@
 // The controlled object's construction and initialisation on the real large object, markers, tick
-// list, profile set-up and companion marker; the release of a flagged target.
+// list, profile set-up and companion marker; a whole life from construction to its death; the
+// release of a flagged target.
 #include "guest/controlled_objects/co_lifecycle.h"
+#include "guest/game_state/game_state.h"
+#include "guest/large_object/lobj_hits.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/script_types_5/script_types_5.h"
+#include "guest/small_systems/named_records.h"
 #include "guest/small_systems/screen_marker.h"
 #include "guest/state_classes_1/hud_module.h"
 #include "guest/state_classes_1/state_classes_1.h"
@@ -28,7 +32,6 @@ class CoLifecycle : public CoUpdateTest {
     for (u32 s = 0; s < 0x220; s += 4) put_u32(COB_VTABLE_ADDRESS + s, get_u32(LO_VTABLE_ADDRESS + s));
     put_u32(COB_VTABLE_ADDRESS + LO_SLOT_RESOURCE, FN_RESOURCE);
     on_call(FN_RESOURCE, [](GuestContext& c) { mem_store32(reg_u32(c, R_A0) + LO_MODEL_TABLE, reg_u32(c, R_A1)); });
-    on_call(COI_NAMEDREC_TABLE_GET, [this](GuestContext& c) { reg_set_u32(c, R_V0, named); });
     put_u32(TICKLIST_HEAD, 0);
     put_string(NAME, "Hero");
     definition(0, "Hero");
@@ -47,7 +50,7 @@ class CoLifecycle : public CoUpdateTest {
   }
   // The named record's health and gauge of player `key` (the profile set-up's source).
   void named_vitals(s32 key, f32 health, f32 gauge) {
-    named = NAMED_RECORD;
+    put_u32(NAMEDREC_SELECTED, NAMED_RECORD);
     put_f32(NAMED_RECORD + COI_NR_PLAYER_STRIDE * u32(key) + COI_NR_HEALTH, health);
     put_f32(NAMED_RECORD + COI_NR_PLAYER_STRIDE * u32(key) + COI_NR_GAUGE, gauge);
   }
@@ -58,7 +61,7 @@ class CoLifecycle : public CoUpdateTest {
     return r;
   }
 
-  u32 named = 0, resource = 0;
+  u32 resource = 0;
 };
 
 TEST_F(CoLifecycle, ConstructorGivesTheClassItsListsAndMarkers) {
@@ -220,6 +223,124 @@ TEST_F(CoLifecycle, PickSwitchesFollowTheGaugeTheProfileGives) {
     EXPECT_EQ(get_u8(o + CO_PICK_COMP12_OK), k.pick);
     EXPECT_EQ(get_u8(o + LO_PARAMS + PB_ENABLED), k.enabled_after);
   }
+}
+
+// ---- a controlled object's life ----
+//
+// Constructed, initialised, enabled as player 0, updated for some frames, damaged by hit messages
+// from a large object and killed by the last of them, on the real code. Game data planted (no
+// document gives it): the class's table of virtual operations, holding the large object's message
+// handler (+32), the scriptable object's is-enabled test (+68) and the damage operation as the
+// subclasses have it (+152) over the fixture's recorders, its defence and deflection answering
+// 0.0; the world pools' and record managers' tables; the pad device's table (recorders); the
+// definition record, the named record of the player's vitals and the kind resource of the
+// fixture; the contact-data record of the attack.
+class CoLife : public CoLifecycle {
+ protected:
+  static constexpr u32 MANAGER_VT = 0x5a5000, FN_FLOAT = 0x0f1000, FN_PAD = 0x0f2000;
+  static constexpr u32 PAD_TABLE = 0x5a5800, HIT_DATA = SCRATCH + 0xa00, HIT_MSG = SCRATCH + 0xb00;
+  // The controller set's slow-motion byte and subject (the set is the fixture's camera, entry 0
+  // of the object slots).
+  static constexpr u32 SET_SLOWMO_ACTIVE = co_target_test::CAMERA + 3809;
+  static constexpr u32 SET_SLOWMO_SUBJECT = co_target_test::CAMERA + 3812;
+  void SetUp() override {
+    CoLifecycle::SetUp();
+    for (auto [slot, fn] : {std::pair{32u, 0x172cf0u}, {COU_SLOT_IS_ENABLED, 0x23d440u}, {LO_SLOT_DAMAGE, 0x16e320u}})
+      put_u32(COB_VTABLE_ADDRESS + slot, fn);
+    for (u32 slot : {LO_SLOT_DEFENCE, LO_SLOT_DEFLECT}) {
+      put_u32(COB_VTABLE_ADDRESS + slot, FN_FLOAT + slot);
+      on_call(FN_FLOAT + slot, [](GuestContext& c) { c.fpr[0].f = 0.0f; });
+    }
+    for (u32 table : {UPDSUB_TABLE, VOLUME_POOL_TABLE, BODY_POOL_TABLE})
+      recorders(table, 0x0ed000 + table - BODY_POOL_TABLE, 8);
+    pool188_construct(ctx, LO_POOL188);
+    pool188_create(ctx, LO_POOL188, 2);
+    pool272_construct(ctx, LO_POOL272);
+    pool272_create(ctx, LO_POOL272, 2);
+    pool384_construct(ctx, LO_POOL384);
+    pool384_create(ctx, LO_POOL384, 2);
+    put_words(MANAGER_VT, {0, 0, 0x236dd0, 0x236e30});  // the component links' attach and unlink
+    for (u32 manager : {LO_MANAGER11, LO_MANAGER12}) {
+      for (u32 k = 0; k < 32; k += 4) put_u32(manager + k, 0);
+      put_u32(manager, MANAGER_VT);
+    }
+    recorders(PAD_TABLE, FN_PAD, 40);
+    put_u32(PAD_DEVICE_ADDRESS, PAD_TABLE);
+    // The two sides (definition +184): the player's 5, the attacker's 7.
+    put_u32(lobj_test::DEFS + LODEF_SIDE, 5);
+    put_u32(CO_DEF + LODEF_SIDE, 7);
+    // The contact data of the attack: it reaches players whole (victim factor 1).
+    for (u32 k = 0; k < 160; k += 4) put_u32(HIT_DATA + k, 0);
+    put_f32(HIT_DATA + CDATA_VICTIM_FACTOR, 1.0f);
+  }
+  // A hit-notify message (code 20) from the large object OBJ to `o`.
+  void hit(u32 o, s32 amount) {
+    for (u32 k = 0; k < 48; k += 4) put_u32(HIT_MSG + k, 0);
+    put_u16(HIT_MSG + OMSG_CODE, 20);
+    put_u16(HIT_MSG + OMSG_SIZE, 48);
+    put_u32(HIT_MSG + HMSG_ATTACKER, OBJ);
+    put_u32(HIT_MSG + NOTIFY_AMOUNT, u32(amount));
+    put_u32(HIT_MSG + NOTIFY_DATA, HIT_DATA);
+    call(get_u32(get_u32(o + GOBJ_VTABLE) + 32), o, HIT_MSG);
+  }
+  void frames(u32 o, u32 n, f32 dt) {
+    for (u32 i = 0; i < n; ++i) cobj_update(ctx, o, dt);
+  }
+  f32 profile_ratio() { return get_f32(PROFILE_RECORD + PRF_ENTRIES + PEN_F40); }
+  long deaths_raised(u32 o) {
+    long n = 0;
+    for (const auto& op : ops_of(o, LO_SLOT_RAISE)) n += op.a[0] == 132 ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(CoLife, ConstructInitialiseEnableUpdateDamageAndKill) {
+  // Constructed and initialised: health 40 and a gauge of 4 from the player's named record.
+  const u32 o = built(0);
+  EXPECT_EQ(get_u32(o + GOBJ_VTABLE), COB_VTABLE_ADDRESS);
+  named_vitals(0, 40.0f, 4.0f);
+  cobj_init(ctx, o, 0, 4, 9, NAME);  // a1 0: the large object makes its model object
+  EXPECT_EQ(get_u32(o + COU_HEALTH), 40u);
+  EXPECT_EQ(get_u32(o + COU_GAUGE_MAX), 4u);
+  ASSERT_NE(get_u32(o + LO_MODEL), 0u);
+
+  // Enabled: the large object's pool elements and links, and the player slot of key 0.
+  cobj_enable(ctx, o);
+  EXPECT_NE(get_u32(o + LO_ELEMENT), 0u);
+  EXPECT_NE(get_u32(o + LO_BODY), 0u);
+  EXPECT_EQ(obj_find_component(ctx, o, 12), o + LO_LINK12);
+  EXPECT_EQ(registry_object_by_key(ctx, 0), o);
+
+  // Frames: the gauge, spent, refills over its second; the health ratio reaches the profile.
+  put_u32(o + COU_GAUGE, 0);
+  put_f32(o + CO_GAUGE_REFILL_ELAPSED_MS, 0.0f);
+  frames(o, 2, 0.25f);
+  EXPECT_EQ(get_u32(o + COU_GAUGE), 2u);
+  EXPECT_EQ(profile_ratio(), 1.0f);
+  EXPECT_EQ(get_f32(o + LO_SLOTS8), 0.5f) << "the large object's update ran";
+
+  // Damaged: 10 of 40.
+  ops.clear();
+  hit(o, 10);
+  EXPECT_EQ(get_u32(o + COU_HEALTH), 30u);
+  frames(o, 5, 0.25f);
+  EXPECT_EQ(profile_ratio(), 0.75f);
+  EXPECT_EQ(get_u32(o + COU_GAUGE), 4u);
+  EXPECT_EQ(deaths_raised(o), 0);
+
+  // Killed by the next hit, more than a second later: event 132, and the controller set's slow
+  // motion turns to the fallen player.
+  ops.clear();
+  hit(o, 30);
+  EXPECT_EQ(s32(get_u32(o + COU_HEALTH)), 0);
+  EXPECT_EQ(deaths_raised(o), 1);
+  EXPECT_EQ(get_u32(SET_SLOWMO_SUBJECT), o);
+  EXPECT_EQ(get_u8(SET_SLOWMO_ACTIVE), 1u);
+  // Dead: every frame raises event 132, the profile shows no health.
+  ops.clear();
+  frames(o, 3, 0.25f);
+  EXPECT_EQ(deaths_raised(o), 3);
+  EXPECT_EQ(profile_ratio(), 0.0f);
 }
 
 // ---- the release of a flagged target ----

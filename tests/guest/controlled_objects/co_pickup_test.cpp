@@ -5,6 +5,7 @@
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/script/script.h"
+#include "guest/script_natives/script_natives.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/script_types_5/script_types_5.h"
 #include "guest/state_handlers/state_handlers.h"
@@ -27,7 +28,7 @@ class CoItemsPickup : public CoItemsTest {
 // The set-up takes player 1's column throughout; negative starting ids are skipped, 0 is entered.
 TEST_F(CoItemsPickup, ProfileSetupFromTheNamedRecord) {
   const u32 p1 = player(1, 1);
-  named = NAMED;
+  select_named(NAMED);
   put_f32(NAMED + COI_NR_HEALTH + 24, 120.9f);
   put_f32(NAMED + COI_NR_WORD_4488 + 24, 2.5f);
   put_f32(NAMED + COI_NR_GAUGE + 24, 40.2f);
@@ -254,16 +255,14 @@ TEST_F(CoItemsPickup, WithoutProfileSlotOnlyTheBaseWorkIsDone) {
 }
 
 TEST_F(CoItemsPickup, CopyItemFlagsToTheComponent) {
-  constexpr u32 SET_BLOCK = 0x1aeca0, COMPONENT = 0x6b0000;
-  std::vector<std::pair<u32, u32>> sets;
-  on_call(SET_BLOCK, [&](GuestContext& c) { sets.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1)}); });
-  cobj_copy_item_flags(ctx, o);
-  EXPECT_TRUE(sets.empty());
+  constexpr u32 COMPONENT = 0x6b0000, CONDITIONS = 0x6b0100;
+  for (u32 i = 0; i < FLAGS_BLOCK; ++i) put_u8(o + CO_ITEM_FLAGS + i, u8(i & 1));
+  cobj_copy_item_flags(ctx, o);  // no component: nothing to copy into
   put_u32(o + LO_COMPONENT, COMPONENT);
-  put_u32(COMPONENT + guest::state_handlers::BCTL_CONDITIONS, 0x6b0100);
+  put_u32(COMPONENT + guest::state_handlers::BCTL_CONDITIONS, CONDITIONS);
+  for (u32 i = 0; i < FLAGS_BLOCK; ++i) put_u8(CONDITIONS + FLAGS_BYTES + i, 7);
   cobj_copy_item_flags(ctx, o);
-  ASSERT_EQ(sets.size(), 1u);
-  EXPECT_EQ(sets[0], std::make_pair(0x6b0100u, o + CO_ITEM_FLAGS));
+  for (u32 i = 0; i < FLAGS_BLOCK; ++i) EXPECT_EQ(get_u8(CONDITIONS + FLAGS_BYTES + i), i & 1) << i;
 }
 
 // ---- small natives and overrides ----

@@ -233,19 +233,20 @@ TEST_F(CoItemsLockon, TheGaugePaysUnlessTheRecordMakesItFree) {
   cobj_lockon_action(ctx, o, 0, ORIGIN, 0, 0);  // no record: the gauge pays, and refuses
   ASSERT_EQ(ops_of(COI_SLOT_SPEND).size(), 1u);
   EXPECT_EQ(ops_of(COI_SLOT_SPEND)[0].a1, 100u);
-  EXPECT_EQ(cues, (std::vector<s32>{COI_CUE_DENIED}));
+  EXPECT_EQ(cues(), (std::vector<s32>{COI_CUE_DENIED}));
   EXPECT_TRUE(hooked("emit").empty());
   action(0, 0, 500.0f);
+  cue_test::clear_cue_requests();
   cobj_lockon_action(ctx, o, 0, ORIGIN, 0, 0);  // free
   EXPECT_EQ(ops_of(COI_SLOT_SPEND).size(), 1u);
   ASSERT_EQ(hooked("emit").size(), 1u);
   EXPECT_EQ(hooked("emit")[0].i, 0);
   EXPECT_EQ(get_vec4(hooked("emit")[0].b), (test::Vec4{0, 0, 6, 0}));
-  EXPECT_EQ(cues.back(), 44);
+  EXPECT_EQ(cues(), std::vector<s32>{44});
 }
 
 TEST_F(CoItemsLockon, RefillTimeAndItsFactors) {
-  named = NAMED;
+  select_named(NAMED);
   put_f32(NAMED + COI_NR_REFILL_3, 2.0f);
   put_f32(NAMED + COI_NR_REFILL_BOOST, 1.5f);
   action(3, 1, 800.0f);
@@ -257,7 +258,7 @@ TEST_F(CoItemsLockon, RefillTimeAndItsFactors) {
   EXPECT_EQ(get_f32(o + COI_ACTION_TIMER), 2.0f);
   ASSERT_EQ(hooked("emit").size(), 1u);
   EXPECT_EQ(hooked("emit")[0].i, 3);
-  EXPECT_EQ(cues, (std::vector<s32>{43}));
+  EXPECT_EQ(cues(), (std::vector<s32>{43}));
   // A linked receiver makes it 0, whatever the factors.
   put_u32(o + COB_LINKED_RECEIVER, 0x6c0100);
   cobj_lockon_action(ctx, o, 3, ORIGIN, 0, 0);
@@ -271,7 +272,7 @@ TEST_F(CoItemsLockon, PlainTargetOfCodeOne) {
   EXPECT_EQ(refill(), 3000.0f);
   EXPECT_EQ(get_u8(o + CO_AIM_MARKER + 99), 1);
   EXPECT_EQ(get_f32(o + CO_AIM_MARKER + 100), 3.0f);
-  EXPECT_TRUE(cues.empty());
+  EXPECT_TRUE(cues().empty());
   ASSERT_EQ(hooked("emit").size(), 1u);
   const test::Vec4 d = get_vec4(hooked("emit")[0].b);
   EXPECT_FLOAT_EQ(d[1], 4.0f / std::sqrt(42.0f));
@@ -280,7 +281,7 @@ TEST_F(CoItemsLockon, PlainTargetOfCodeOne) {
   put_words(0x38a630, {0, LO_CLASS});
   put_u32(t + LO_DESCRIPTOR, 0x38a630);
   put_f32(t + COI_ST51_REFILL, 4.0f);
-  named = NAMED;
+  select_named(NAMED);
   put_f32(NAMED + COI_NR_REFILL_01, 1.0f);
   put_f32(NAMED + COI_NR_REFILL_ST51, 0.5f);
   cobj_lockon_action(ctx, o, 1, ORIGIN, 0, 0);
@@ -302,7 +303,7 @@ TEST_F(CoItemsLockon, GateAndOtherCodes) {
   component(t, COB_COMPONENT_SIDE);
   cobj_lockon_action(ctx, o, 5, ORIGIN, 0, 0);
   EXPECT_EQ(hooked("emit").size(), 1u);
-  EXPECT_TRUE(cues.empty());
+  EXPECT_TRUE(cues().empty());
   // No lock-on running: nothing.
   put_u32(o + CO_LOCKON_MODE, 0);
   cobj_lockon_action(ctx, o, 2, ORIGIN, 0, 0);
@@ -324,7 +325,7 @@ TEST_F(CoItemsLockon, PropsAndKindObjectsOfCodeOne) {
   EXPECT_FLOAT_EQ(b[1], 0.6f / n);
   EXPECT_FLOAT_EQ(b[2], -0.2f / n);
   EXPECT_TRUE(keys(o + CO_CAND_LIST1).empty());
-  EXPECT_EQ(cues, (std::vector<s32>{45}));
+  EXPECT_EQ(cues(), (std::vector<s32>{45}));
 
   const u32 shot = target(2, KOB_CLASS);
   put_u32(shot + COI_KIND_RECORD, 0x6c0300);

@@ -42,7 +42,7 @@ TEST_F(LobjInit, LoadsTheDefinitionAndSetsUpItsParts) {
   const u32 d = brute();
   const u32 d20 = definition20(0, "brute");
   const u32 resource = keyed_record(3, 4, 9, {{7, 0x7a0000}, {8, 1}});
-  named_f108 = 2.5f;
+  named_float(NREC_F108, 2.5f);
   put_f32(LO_INIT_FLOAT, 0.25f);
   init();
   const u32 v = OBJ + LO_VITALITY;

@@ -2,9 +2,8 @@
 // OBJ and OBJ2; the real collision queries over a world of one present item whose root holds
 // one triangle (the code pages of the queries' VU0 programs, the game's microcode, are stand-ins
 // that record what each query gives them and play the world's answer: hit or not, at a
-// parameter) and over the body pool; stand-ins for the kind-object creation, the named-record
-// table and the part drawing, which the actions still reach by address, each recording what it
-// was given; the players' target markers are real SpinMarkers.
+// parameter) and over the body pool; kind objects made in the real pool (kind_spawns.h); the
+// players' target markers are real SpinMarkers.
 #pragma once
 #include <cstring>
 #include <deque>
@@ -17,6 +16,7 @@
 #include "guest/script_types_5/script_types_5.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
+#include "tests/guest/kind_objects/kind_spawns.h"
 #include "tests/guest/large_object/lobj_fixture.h"
 #include "tests/guest/world/coll_programs.h"
 
@@ -32,12 +32,6 @@ constexpr u32 LOACT_T_ATTACK = 0x763000, LOACT_T_ATTACH = 0x764000, LOACT_T_MODI
 constexpr u32 LOACT_T_OTHERS = 0x768000, LOACT_T_DEF = 0x76c000;
 constexpr u32 LOACT_T_NAMED = 0x76d000, LOACT_T_LINK = 0x76e000, LOACT_T_LIGHTS = 0x76f000;
 
-// What a stand-in was given: integer arguments a0..t3 and float arguments f12..f17.
-struct Given {
-  u32 at;
-  std::vector<u32> a;
-  std::vector<f32> f;
-};
 
 class LobjActionsTest : public LobjTest {
  protected:
@@ -48,29 +42,9 @@ class LobjActionsTest : public LobjTest {
     put_u32(LOACT_T_D_CTRL, 1);  // DMA enabled, as the system start-up leaves it
     current_ = this;
     world_test::plant_collision_programs(LOACT_T_PROGRAMS, segment_page, spheroid_page);
-    // the world: one present item, its root (wide enough for every query) holding the triangle
-    const u32 w = LOACT_T_WORLD;
-    put_u32(WORLD_DATA_WORD, w);
-    put_u32(w + WD_ITEM_COUNT, 1);
-    put_u32(w + WD_ITEMS, w + 0x100);
-    put_u32(w + 0x100, w + 0x200);
-    put_u32(w + 0x200 + WI_COLL_ROOT, LOACT_T_ROOT);
-    put_u32(WORLD_DRIVER_STATES, WORLD_DRIVER_PRESENT);
-    put_vec4(LOACT_T_ROOT + CN_BOX_MIN, {-1000, -1000, -1000, 0});
-    put_vec4(LOACT_T_ROOT + CN_BOX_MAX, {1000, 1000, 1000, 0});
-    put_u32(LOACT_T_ROOT + CN_TRI_BATCH, LOACT_T_ROOT + 0x100);
-    put_u32(LOACT_T_ROOT + 0x100 + CTB_COUNT, 1);
-    put_u32(LOACT_T_ROOT + 0x100 + CTB_TRIS, LOACT_T_TRI);
+    world_test::plant_one_triangle_world(LOACT_T_WORLD, LOACT_T_ROOT, LOACT_T_TRI);
     triangle(1);
-    for (u32 at : {LOACT_KOBJ_CREATE, LOACT_PART_DRAW})
-      on_call(at, [this, at](GuestContext& c) {
-        Given g{at, {}, {}};
-        for (u32 i = 0; i < 8; ++i) g.a.push_back(reg_u32(c, R_A0 + i));
-        for (u32 i = 0; i < 6; ++i) g.f.push_back(c.fpr[12 + i].f);
-        given.push_back(g);
-        if (at == LOACT_KOBJ_CREATE) spawn_matrix = get_mat4(g.a[1]);
-      });
-    on_call(LOACT_NAMEDREC_TABLE_GET, [this](GuestContext& c) { reg_set_u32(c, R_V0, named); });
+    kinds.plant(ctx);
   }
 
   void TearDown() override {
@@ -152,19 +126,6 @@ class LobjActionsTest : public LobjTest {
     for (u32 f : {CN_BODY_HEAD, CN_BODY_TAIL, CN_BODY_COUNT}) put_u32(LOACT_T_ROOT + f, 0);
   }
 
-  std::vector<Given> given_at(u32 at) const {
-    std::vector<Given> v;
-    for (const Given& g : given)
-      if (g.at == at) v.push_back(g);
-    return v;
-  }
-  std::vector<Call> calls_at(u32 at) const {
-    std::vector<Call> v;
-    for (const Call& k : calls)
-      if (k.at == at) v.push_back(k);
-    return v;
-  }
-
   // `object` in registry slot `i` under `key`, active or not.
   void registered(u32 i, u32 object, s32 key, u8 active) {
     const u32 s = REGISTRY_SLOTS + RSLOTREC_BYTES * i;
@@ -211,9 +172,7 @@ class LobjActionsTest : public LobjTest {
   std::vector<Segment> segments;
   std::vector<Spheroid> spheroids;
   std::deque<f32> world_answers;  // per query run: the hit parameter, or negative for no hit
-  std::vector<Given> given;
-  Mat4 spawn_matrix{};
-  u32 named = 0;
+  kind_spawn_test::KindSpawns kinds;
 
  private:
   static inline LobjActionsTest* current_ = nullptr;

@@ -76,7 +76,7 @@ TEST_F(LoActionsRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x17a1f0, [&](u32 a) {
          answers[{MODEL, 8}] = 1;
          call(a, OBJ, LOACT_T_DEF + 0x300, 0u);
-         EXPECT_EQ(given_at(LOACT_KOBJ_CREATE).size(), 1u);
+         EXPECT_EQ(kinds.made.size(), 1u);
        }},
       {0x17a4c0, [&](u32 a) {
          put_mat4(OBJ + LO_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
@@ -180,8 +180,7 @@ TEST_F(LoActionsRegistration, EveryEntryIsReachedThroughPs2Call) {
          set_def(OBJ2, 2);
          put_u32(LOACT_CUE_CASES, 0x17a900);
          call(a, OBJ, OBJ2);
-         ASSERT_EQ(calls_at(LO_CUE_REQUEST).size(), 1u);
-         EXPECT_EQ(calls_at(LO_CUE_REQUEST)[0].a[1], 12u);
+         EXPECT_EQ(cue_test::requested_cues(), std::vector<s32>{12});
        }},
       {0x17aa00, [&](u32 a) {
          put_u32(0x769100 + LORELAY_TARGET_OBJECT, LOACT_T_OTHERS);

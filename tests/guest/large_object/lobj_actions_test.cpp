@@ -442,26 +442,20 @@ TEST_F(LoActions, CueAgainstAnotherObjectByItsClassCase) {
   const u32 def2 = get_u32(OBJ2 + LO_DEFINITION);
   const s32 expected[] = {12, 9, 6, -1};
   for (u32 kind = 0; kind < 4; ++kind) {
-    calls.clear();
+    cue_test::clear_cue_requests();
     put_u32(def2 + LOACT_CUE_CLASS, kind);
     call(0x17a8d0, OBJ, OBJ2);
-    const std::vector<Call> cue = calls_at(LO_CUE_REQUEST);
-    if (expected[kind] < 0) {
-      EXPECT_TRUE(cue.empty());
-      continue;
-    }
-    ASSERT_EQ(cue.size(), 1u) << kind;
-    EXPECT_EQ(cue[0].a[0], OBJ);
-    EXPECT_EQ(cue[0].a[1], u32(expected[kind]));
+    EXPECT_EQ(cue_test::requested_cues(), expected[kind] < 0 ? std::vector<s32>{} : std::vector<s32>{expected[kind]})
+        << kind;
   }
-  calls.clear();
+  cue_test::clear_cue_requests();
   put_u32(def2 + LOACT_CUE_CLASS, 12);
   call(0x17a8d0, OBJ, OBJ2);
   put_u32(def2 + LOACT_CUE_CLASS, 0);
   set_def(OBJ2, 1);
   call(0x17a8d0, OBJ, OBJ2);  // same side
   call(0x17a8d0, OBJ, 0u);
-  EXPECT_TRUE(calls_at(LO_CUE_REQUEST).empty());
+  EXPECT_TRUE(cue_test::requested_cues().empty());
 }
 
 TEST_F(LoActions, RelayHandlersSwitchAndReleaseTheirTargets) {

@@ -4,8 +4,10 @@
 #include <bit>
 
 #include "guest/game_state/game_state.h"
+#include "guest/large_object/lobj_behaviour.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/render_lists/render_lists.h"
+#include "guest/small_systems/named_records.h"
 #include "tests/guest/large_object/lobj_actions_fixture.h"
 
 namespace lobj_test {
@@ -73,10 +75,11 @@ class LoActionsSpawn : public LobjActionsTest {
       for (u32 i = 0; i < entries.size(); ++i) put_u32(at + 4 + 4 * i, u32(entries[i]));
     }
   }
-  std::vector<Given> spawn(u32 attach = 9) {
-    given.clear();
+  // The kind objects one spawn made (their definitions are of kind 0).
+  std::vector<kind_spawn_test::KindSpawn> spawn(u32 attach = 9) {
+    kinds.made.clear();
     call(0x17a1f0, OBJ, SPAWN_DEF, attach);
-    return given_at(LOACT_KOBJ_CREATE);
+    return kinds.made;
   }
 };
 
@@ -94,7 +97,7 @@ TEST_F(LoActionsSpawn, PermissionProfileAndRange) {
   EXPECT_EQ(get_f32(OBJ + LO_SPAWN_TIMER), 2.5f);
   put_u32(PROFILE_RECORD, LOSPAWN_PROFILE_NAMED);
   EXPECT_TRUE(spawn().empty()) << "no named record";
-  named = LOACT_T_NAMED;
+  put_u32(NAMEDREC_SELECTED, LOACT_T_NAMED);
   put_string(LOSPAWN_PROFILE_NAME, "ARENA");
   put_string(LOACT_T_NAMED + LOSPAWN_NAMED_NAME, "ARENA2");
   EXPECT_TRUE(spawn().empty());
@@ -111,7 +114,7 @@ TEST_F(LoActionsSpawn, PermissionProfileAndRange) {
   answers[{OBJ, LOACT_SLOT_SECOND_RANGE}] = 1;
   spawn();
   EXPECT_EQ(get_f32(OBJ + LOACT_SPAWN_RANGE), 3000.0f);
-  named = 0;
+  put_u32(NAMEDREC_SELECTED, 0);
   spawn();
   EXPECT_EQ(get_f32(OBJ + LOACT_SPAWN_RANGE), 2000.0f);
 }
@@ -134,7 +137,7 @@ TEST_F(LoActionsSpawn, ArgumentsFromTheOverrideAttachSlotAndTarget) {
   put_words(table + 8, {2, 2001, 0, 0, 11, LOSPAWN_TABLE_KEY, 0, 0, 22});
   EXPECT_EQ(call<u32>(0x178b40, OBJ, 9u), slot_b);
   EXPECT_EQ(call<u32>(0x178b40, OBJ, 4u), 0u);
-  const std::vector<Given> g = spawn();
+  const std::vector<kind_spawn_test::KindSpawn> g = spawn();
   ASSERT_EQ(g.size(), 1u);
   EXPECT_EQ(g[0].a[0], OBJ);
   EXPECT_EQ(g[0].a[2], OBJ2);
@@ -143,13 +146,14 @@ TEST_F(LoActionsSpawn, ArgumentsFromTheOverrideAttachSlotAndTarget) {
   EXPECT_EQ(g[0].a[5], 0xffffffffu);
   EXPECT_EQ(g[0].a[6], 0xffffffffu);
   EXPECT_EQ(g[0].a[7], 0u);
-  EXPECT_EQ(g[0].f, (std::vector<f32>{0.75f, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ((std::vector<f32>(g[0].f, g[0].f + 6)), (std::vector<f32>{0.75f, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(get_u32(startup::G_OBJLIST_HEAD), g[0].object) << "the object joins the global list";
   // the busy model's spawn turns by the heading (the math library's rotation) at the position
   call(0x1b2d00, OUT);
   call(0x1b3fe0, OUT, 0.0f, 0.0f, 0.3f);
   Mat4 turned = get_mat4(OUT);
   turned[3] = {10, 20, 30, 1};
-  EXPECT_EQ(spawn_matrix, turned);
+  EXPECT_EQ(g[0].matrix, turned);
   EXPECT_NE(turned[0][1], 0.0f);
   EXPECT_EQ(ops_of(OBJ, LOACT_SLOT_DEF_OVERRIDE).back().a[0], 41u);
   // no matching slot: scale 1 and no extra value
@@ -164,8 +168,7 @@ TEST_F(LoActionsSpawn, ArgumentsFromTheOverrideAttachSlotAndTarget) {
   answers[{MODEL, 8}] = 0;
   answers[{OBJ, LOACT_SLOT_TARGET}] = 0;
   put_vec4(BONES + 64 * 9 + 48, {1, 2, 3, 1});
-  spawn();
-  EXPECT_EQ(spawn_matrix[3], (Vec4{11, 24, 33, 1}));
+  EXPECT_EQ(spawn().at(0).at(), (Vec4{11, 24, 33, 1}));
 }
 
 // ---- suspend, resume, ground snap ----
@@ -373,14 +376,32 @@ TEST_F(LoActionsDraw, DrawSamplesTheGroundOnlyAfterAMove) {
   EXPECT_EQ(drawn[0].a[0], 3u);
   EXPECT_EQ(drawn[0].a[1], 0x81u);
   EXPECT_EQ(drawn[0].a[2], 4u);
-  // the listed parts and the class's own step
+  // the listed parts and the class's own step: the first part is hidden, the second shown (its
+  // helper's link reaches a sub-object whose drawing component gives the colour) and drawn for
+  // this view, with the object's lights word and position
+  constexpr u32 HIDDEN = 0x7d0000, SHOWN = 0x7d0400, HELPER = 0x7d0800, NODE = 0x7d0900;
+  constexpr u32 LINK = 0x7d0a00, SUB = 0x7d1000, COMP = 0x7d1400, RES = 0x7d1800;
+  put_u32(SHOWN + LAP_RESOURCE, RES);  // not prepared: no elements reach the draw types
+  put_u8(SHOWN + LAP_ON, 1);
+  put_mat4(SHOWN + LO_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {8, 9, 10, 1}}});
+  put_u32(SHOWN + GOBJ_XFORM_HELPER, HELPER);
+  put_u32(HELPER + 4, NODE);
+  put_u32(NODE + XNODE_BINDINGS, LINK);
+  put_words(LINK + 4, {NODE, SUB});
+  put_u32(SUB + GOBJ_COMPONENTS, COMP);
+  put_u32(COMP + CLINK_KEY, LAPDRAW_COMPONENT_KEY);
+  put_vec4(COMP + LAPDRAW_COLOUR, {0.25f, 0.5f, 0.75f, 9.0f});
   put_u8(OBJ + LO_F491, 2 << LO_F491_PARTS_SHIFT);
-  put_words(OBJ + LO_ATTACHED_PARTS, {0x5000, 0x5100});
+  put_words(OBJ + LO_ATTACHED_PARTS, {HIDDEN, SHOWN});
+  put_u32(HIDDEN + LAP_DRAW_ITEM + DITEM_LIGHTS, 0xdead);
   call(0x16bf30, OBJ, 3u, 4u);
-  const std::vector<Given> parts = given_at(LOACT_PART_DRAW);
-  ASSERT_EQ(parts.size(), 2u);
-  EXPECT_EQ(parts[1].a, (std::vector<u32>{0x5100, 3, 0x81, 4, OBJ + LO_POSITION, parts[1].a[5],
-                                          parts[1].a[6], parts[1].a[7]}));
+  EXPECT_EQ(get_u32(HIDDEN + LAP_DRAW_ITEM + DITEM_LIGHTS), 0xdeadu) << "a hidden part is not drawn";
+  const u32 item = SHOWN + LAP_DRAW_ITEM;
+  EXPECT_EQ(get_vec4(item + LAPDRAW_ITEM_COLOUR), (Vec4{0.25f, 0.5f, 0.75f, 1.0f}));
+  EXPECT_EQ(get_u32(DTYPE_VIEW), 3u);
+  EXPECT_EQ(get_u32(item + DITEM_LIGHTS), 0x81u);
+  EXPECT_EQ(get_vec4(item + DITEM_MATRIX + 48), (Vec4{8, 9, 10, 1}));
+  EXPECT_EQ(get_vec4(item + DITEM_POSITION), (Vec4{5, 6, 7, 1}));
   const std::vector<Op> extra = ops_of(OBJ, LOACT_SLOT_DRAW_EXTRA);
   ASSERT_EQ(extra.size(), 4u);
   EXPECT_EQ(extra[3].a[0], 3u);

@@ -3,6 +3,7 @@
 // guest entries reached through ps2_call.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <tuple>
 
@@ -20,7 +21,6 @@ namespace {
 constexpr u32 SET = OBJ + LO_PARTS, DEF2 = DEF + 0x400, LINK = 0x725000, NODE12 = 0x725100;
 constexpr u32 OTHER = 0x744000, BLOCK = 0x726000, RECORDS = 0x726100, HANDLERS = 0x727000;
 constexpr u32 FN_HANDLER = 0x0ed000, BODIES = 0x728000;
-constexpr u32 POINT_IN_CONE = 0x1734f0;
 constexpr u32 ZONE_NEAR = 0x745000, ZONE_AWAY = 0x745400, ZONE_FAR = 0x745800;
 constexpr u32 F494 = 494, SIGHT = 1348, CONE = 1352, CLOSE = 1356, HEALTH = 1328;
 
@@ -63,8 +63,6 @@ class LobjBehaviourTest : public LobjTest {
     put_f32(OBJ + CLOSE, 2.0f);
   }
   // A target link of the owner naming `target`, which carries a side component of side 3.
-  std::array<u32, 2> cone_args{};
-  std::array<f32, 4> cone_floats{};
   void link_to(u32 target) {
     put_u32(OBJ + LO_TARGET_LINK, LINK);
     put_u32(LINK + 4, OBJ);
@@ -184,29 +182,35 @@ TEST_F(LobjBehaviourTest, AlertComesFromTheTargetInSightOrAnUnopposedNeighbourIn
     next = zone;
   }
   put_u32(state_classes_1::ST18_LIST_HEAD, next);
-  on_call(POINT_IN_CONE, [this](GuestContext& c) {
-    cone_args = {reg_u32(c, R_A0), reg_u32(c, R_A1)};
-    cone_floats = {c.fpr[12].f, c.fpr[13].f, c.fpr[14].f, c.fpr[15].f};
-    reg_set_u32(c, R_V0, reg_u32(c, R_A0) == OTHER ? 1 : 0);
-  });
   link_to(OBJ2);
   put_f32(OBJ + CONE, 90.0f);
   put_f32(OBJ + LO_ROTATION + 8, 0.5f);
+  // A neighbour sees the owner when the way from it to the owner lies within the owner's cone
+  // (90 degrees about its heading, 0.5) and its sight (10, across and up).
+  const f32 s = std::sin(0.5f), co = std::cos(0.5f);
+  const Vec4 ahead{3.0f * s, -3.0f * co, 0, 1}, behind{-3.0f * s, 3.0f * co, 0, 1};
+  const Vec4 far{12.0f * s, -12.0f * co, 0, 1}, above{3.0f * s, -3.0f * co, 11, 1};
   struct Case {
     f32 distance;
     u32 other_side;  // 0: no neighbour listed
+    Vec4 other_at;
     bool alert;
     u32 zone;
   };
   const Case cases[] = {
-      {5.0f, 0, true, ZONE_NEAR},   // own target within sight
-      {15.0f, 0, false, 0},      // out of sight
-      {15.0f, 2, true, ZONE_NEAR},  // a same-side neighbour in view alerts
-      {15.0f, 3, false, 0},      // an opposed neighbour does not
+      {5.0f, 0, {}, true, ZONE_NEAR},      // own target within sight
+      {15.0f, 0, {}, false, 0},            // out of sight
+      {15.0f, 2, ahead, true, ZONE_NEAR},  // a same-side neighbour in view alerts
+      {15.0f, 2, behind, false, 0},        // ... not from outside the cone
+      {15.0f, 2, far, false, 0},           // ... nor beyond the sight
+      {15.0f, 2, above, false, 0},         // ... nor above it
+      {15.0f, 3, ahead, false, 0},         // an opposed neighbour does not
   };
   for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.other_side << " at " << k.other_at[0] << "," << k.other_at[1]);
     ops.clear();
     place(OBJ2, 0.0f, k.distance, 0.0f);
+    place(OTHER, k.other_at[0], k.other_at[1], k.other_at[2]);
     put_words(OBJ + LO_SCRIPT_FLAGS_REQ, {0x10, 0x13});
     put_u32(OBJ + LO_WORD2316, 0);
     put_u32(LOBJL_NEAR_HEAD, 0);
@@ -223,10 +227,6 @@ TEST_F(LobjBehaviourTest, AlertComesFromTheTargetInSightOrAnUnopposedNeighbourIn
     EXPECT_EQ(get_u32(OBJ + LO_SCRIPT_FLAGS_REQ), k.alert ? 0x11u : 0x12u);
     EXPECT_EQ(get_u32(OBJ + LO_SCRIPT_FLAGS_DONE), k.alert ? 0x11u : 0x12u);
     EXPECT_EQ(get_u32(OBJ + LO_WORD2316), k.zone);
-    if (k.other_side != 0) {
-      EXPECT_EQ(cone_args, (std::array<u32, 2>{OTHER, OBJ + LO_POSITION}));
-      EXPECT_EQ(cone_floats, (std::array<f32, 4>{0.5f, 10.0f, 10.0f, 90.0f * 0.0174532924f}));
-    }
   }
 }
 
@@ -467,7 +467,6 @@ class LobjPartDraw : public LobjTest {
  protected:
   void SetUp() override {
     LobjTest::SetUp();
-    on_call(0x1f27c0, [](GuestContext&) {});  // the draw type made current
     plant();
   }
   void plant() {

@@ -1,8 +1,9 @@
-// Fixture of the large object's tests: the object core's set-up (base classes, helper pool
-// stand-ins), the large object's table of operations and the model object's table as recorders
-// that answer from the test's settings, placers under the link helpers' nodes, stand-ins that
-// record the calls into code of other subsystems not translated yet, and planters of the data
-// the object reads (definition records, keyed resources, animation resources, pool records).
+// Fixture of the large object's tests: the object core's set-up (base classes, the helper pool's
+// tables), the large object's table of operations, the model object's and the model parts'
+// tables as recorders that answer from the test's settings, placers under the link helpers'
+// nodes, the sound-cue module switched on so requested cues can be read back, and planters of
+// the data the object reads (definition records, the selected named record, keyed resources,
+// animation resources, pool records).
 #pragma once
 #include <map>
 #include <string>
@@ -14,11 +15,14 @@
 #include "guest/large_object/lobj_steering.h"
 #include "guest/model/model.h"
 #include "guest/pooled_records/softbody.h"
+#include "guest/script_types_2/link_structure.h"
 #include "guest/script_types_2/script_types_2.h"
+#include "guest/small_systems/named_records.h"
 #include "guest/startup/startup.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/tables/tables.h"
 #include "guest/tables/table_loader.h"
+#include "tests/guest/small_systems/cue_requests.h"
 #include "tests/guest/script/object_fixture.h"
 
 namespace lobj_test {
@@ -29,13 +33,14 @@ using test::Vec4;
 
 constexpr u32 OBJ = 0x710000, OBJ2 = 0x714000, MODEL = 0x718000, INST = 0x71c000;
 constexpr u32 FN_LO = 0x0e4000, FN_MODEL = 0x0e5000, FN_PLACER = 0x0e6000, FN_REC = 0x0e7000;
-constexpr u32 FN_PART = 0x0eb000, FN_COMPONENT_RUNNER = 0x0ec000;
+constexpr u32 FN_PART = 0x0eb000, FN_COMPONENT_RUNNER = 0x0ec000, FN_GO464 = 0x0fa000;
+constexpr u32 GO464_SLOTS = 16;
 constexpr u32 PLACER_VT = 0x5a4000, SLOTS = 128;
 constexpr u32 BASE_RUNNER_TABLE = 0x394cd0, RUNNER_RESET = 0x1aeee0;
 constexpr u32 DEFS = 0x730000, DEFS_IMAGE = 0x72f000, DEFS20 = 0x734000, DEFS20_IMAGE = 0x72f100;
 // Scratch records of the tests.
 constexpr u32 OUT = 0x724000, COMPONENT = 0x721000, ENTRY = 0x722000, DEF = 0x723000;
-constexpr u32 RUNNER = 0x720000;
+constexpr u32 RUNNER = 0x720000, NAMED = 0x74e000;
 constexpr u32 ANIM = 0x738000, BONES = 0x73c000, SOCKETS = 0x73d000, TEXT = 0x73f000;
 
 // A call that reached a recorded table operation.
@@ -59,22 +64,17 @@ class LobjTest : public script_test::ObjectTest {
     // The transform node that carries an object's link binding is the placer the large object
     // hangs and places: its operations are recorded here.
     recorders(XNODE_VT, FN_PLACER, 14);
-    for (u32 at : {LO_CUE_REQUEST, LO_SMALLCHILD_SETUP, LO_GO464_START})
-      record(at, 4);
-    // Constructors answer the memory they were given.
-    for (u32 at : {LO_SMALLCHILD_CTOR, LO_GO464_CTOR})
-      record(at, 1, [](GuestContext& c) { reg_set_u32(c, R_V0, reg_u32(c, R_A0)); });
-    // The set-up of an effect object keeps its kind (the third argument after the owner).
-    record(LO_GO464_SETUP, 4, [this](GuestContext& c) {
-      put_u32(reg_u32(c, R_A0) + LO_GO464_KIND, reg_u32(c, R_T0));
-      go464_stack.push_back(get_u32(reg_u32(c, R_SP)));
-    });
-    for (auto [at, value] : {std::pair{LO_NAMEDREC_F108, &named_f108}, {LO_NAMEDREC_F116, &named_f116},
-                             {LO_NAMEDREC_F120, &named_f120}})
-      on_call(at, [this, at, value](GuestContext& c) {
-        calls.push_back({at, {}});
-        c.fpr[0].f = *value;
-      });
+    // The model parts' table of operations (game data): recorded.
+    recorders(GO464_VTABLE, FN_GO464, GO464_SLOTS);
+    // The sound-cue module on, so the cues the object asks for can be read back.
+    cue_test::plant_cue_requests();
+  }
+
+  // The selected named record (a row of the game's data) with `value` at float `field`; no
+  // record is selected until a test asks for one, and the record's getters then answer 0.0.
+  void named_float(u32 field, f32 value) {
+    put_u32(NAMEDREC_SELECTED, NAMED);
+    put_f32(NAMED + field, value);
   }
 
   // Every slot of a table at `table` reaches a recorder at `fn` + slot.
@@ -241,8 +241,6 @@ class LobjTest : public script_test::ObjectTest {
 
   std::vector<Op> ops;
   std::map<std::pair<u32, u32>, u32> answers;
-  std::vector<u32> go464_stack;
-  f32 named_f108 = 0.0f, named_f116 = 0.0f, named_f120 = 0.0f;
 };
 
 }  // namespace lobj_test

@@ -124,14 +124,11 @@ TEST_F(LobjHitsDamage, FractionCrossingsAreReportedOnceInOrder) {
   put_u32(OBJ + LO_HEALTH, 80);
   EXPECT_EQ(damage(OBJ2, 0, 60), 60);
   EXPECT_EQ(events(), (std::vector<u32>{3, 1, 2, 3}));  // each once, in order
-  const auto cues = calls_to(LO_CUE_REQUEST);
-  ASSERT_EQ(cues.size(), 2u);
-  EXPECT_EQ(cues[0].a[1], 15u);
-  EXPECT_EQ(cues[1].a[1], 30u);
-  calls.clear();
+  EXPECT_EQ(cue_test::requested_cues(), (std::vector<s32>{15, 30}));  // half, then a quarter left
+  cue_test::clear_cue_requests();
   EXPECT_EQ(damage(OBJ2, 0, 5), 5);
   EXPECT_EQ(events(), (std::vector<u32>{3, 1, 2, 3}));  // nothing more
-  EXPECT_EQ(count(LO_CUE_REQUEST), 0u);
+  EXPECT_TRUE(cue_test::requested_cues().empty());
 }
 
 TEST_F(LobjHitsDamage, AnExtraLifeIsNotAKill) {

@@ -38,15 +38,14 @@ TEST_F(LobjHitsEffects, ReactionsStartFromContactData) {
   const u32 d = data();
   call(0x171d00, OBJ, OBJ2, d);
   EXPECT_FALSE(reacting()) << "no repetitions: no reaction";
-  EXPECT_EQ(count(LO_CUE_REQUEST), 0u);
+  EXPECT_TRUE(cue_test::requested_cues().empty());
   call(0x171d00, OBJ, OBJ2, 0u);
   EXPECT_FALSE(reacting());
   put_words(d + CDATA_REACT_COUNT, {3, f32_bits(2.0f), 10, 0, 50});
   put_u32(FX_SEED, 0x1234567);
   call(0x171d00, OBJ, OBJ2, d);
   ASSERT_TRUE(reacting());
-  ASSERT_EQ(count(LO_CUE_REQUEST), 1u);
-  EXPECT_EQ(calls_to(LO_CUE_REQUEST)[0].a[1], 5u);
+  EXPECT_EQ(cue_test::requested_cues(), std::vector<s32>{5});
   EXPECT_EQ(get_u32(OBJ + LO_REACTION_LEFT), 3u);
   EXPECT_EQ(get_u32(OBJ + LO_REACTION_DAMAGE), 10u);
   EXPECT_EQ(get_u32(OBJ + LO_REACTION_EFFECT), 0u);
@@ -55,8 +54,9 @@ TEST_F(LobjHitsEffects, ReactionsStartFromContactData) {
   EXPECT_EQ(get_f32(OBJ + LO_REACTION_INTERVAL), ((r - 0.5f) * 0.5f) * 2.0f + 2.0f);
   EXPECT_EQ(get_u32(OBJ + LO_REACTION_SOURCE), 0u) << "a large object that is not a player";
   // Running: no second cue.
+  cue_test::clear_cue_requests();
   call(0x171d00, OBJ, OBJ2, d);
-  EXPECT_EQ(count(LO_CUE_REQUEST), 1u);
+  EXPECT_TRUE(cue_test::requested_cues().empty());
 }
 
 TEST_F(LobjHitsEffects, NoJitterKeepsTheIntervalButDraws) {
@@ -135,7 +135,7 @@ TEST_F(LobjHitsEffects, WeaponSlotReactions) {
   EXPECT_EQ(get_u32(OBJ + LO_REACTION_LEFT), 4u);
   EXPECT_EQ(get_u32(OBJ + LO_REACTION_DAMAGE), 6u);
   EXPECT_EQ(get_f32(OBJ + LO_REACTION_INTERVAL), 1.0f);
-  EXPECT_EQ(count(LO_CUE_REQUEST), 0u) << "no cue on this path";
+  EXPECT_TRUE(cue_test::requested_cues().empty()) << "no cue on this path";
   const auto asked = ops_of(OBJ2, LO_SLOT_WEAPON_COUNT);
   ASSERT_EQ(asked.size(), 2u) << "asked twice";
   EXPECT_EQ(asked[0].a[0], 2u);

@@ -1,8 +1,7 @@
 // Fixture of the hit code's tests: a struck large object (OBJ) and an attacker (OBJ2), both
 // constructed, with definition records of different sides, a fresh recent-hitter table and full
-// health; float answers for the operations that return floats; recorders for the services of
-// other subsystems not translated yet; planters of contact data, the registry, ControlledObjects
-// and KindObjects, and pooled effect objects in the handle registry.
+// health; float answers for the operations that return floats; planters of contact data, the
+// registry, ControlledObjects and KindObjects, and pooled effect objects in the handle registry.
 #pragma once
 #include "guest/effects/effects.h"
 #include "guest/large_object/lobj_hits.h"
@@ -34,7 +33,6 @@ class LobjHitsTest : public LobjTest {
     slot8_init(ctx, OBJ + LO_SLOTS8);
     put_u32(OBJ + LO_HEALTH, 100);
     put_u32(OBJ + LO_HEALTH_MAX, 100);
-    record(LO_PLAYER_DAMAGE_STATS, 3);
     // The pad device finds no port: resetting a pad clears its vibration records only.
     recorders(HPAD_TABLE, FN_PAD, 40);
     put_u32(PAD_DEVICE_ADDRESS, HPAD_TABLE);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "guest/script/script.h"
+#include "guest/small_systems/party_monitor.h"
 #include "guest/state_classes_1/hud_module.h"
 #include "tests/guest/large_object/lobj_hits_fixture.h"
 
@@ -209,9 +210,7 @@ TEST_F(LobjHitsResponse, DoubleTeamHitsTripleTheAmount) {
   EXPECT_EQ(ops_of(OBJ, LO_SLOT_DAMAGE)[0].a[2], 30u);
   EXPECT_EQ(get_f32(OBJ + LO_GAUGE), 3.0f);
   EXPECT_EQ(get_f32(state_classes_1::HUDM_COUNTDOWN), 3.25f);  // the shared countdown re-armed
-  ASSERT_EQ(calls_to(LO_CUE_REQUEST).size(), 1u);
-  EXPECT_EQ(calls_to(LO_CUE_REQUEST)[0].a[0], OBJ2);
-  EXPECT_EQ(calls_to(LO_CUE_REQUEST)[0].a[1], 32u);
+  EXPECT_EQ(cue_test::requested_cues(), std::vector<s32>{32});  // the attacker's double-team cue
   // Player 1 again within 0.3 s is not a double team for player 1's own hits.
   fresh();
   controlled(OBJ2, 1);
@@ -240,8 +239,6 @@ TEST_F(LobjHitsResponse, ReportsToScriptsStatisticsAndThePad) {
   std::vector<u32> order;
   for (u32 g = 0; g <= 24; g += 4) order.push_back(get_u32(img.base + g));
   EXPECT_EQ(order, (std::vector<u32>{6, 1, 2, 3, 4, 5, 6}));  // six events, in this order
-  ASSERT_EQ(count(LO_PLAYER_DAMAGE_STATS), 1u);
-  EXPECT_EQ(calls_to(LO_PLAYER_DAMAGE_STATS)[0].a, (std::array<u32, 4>{OBJ2, OBJ, 10, 0}));
   // The attacker's pad (1) vibrates: motor 0 at 0.4 for 0.21 s.
   const u32 e = RUMBLE_EFFECTS + 120 * 1;
   EXPECT_EQ(get_u32(e), 0u);
@@ -259,7 +256,38 @@ TEST_F(LobjHitsResponse, ReportsToScriptsStatisticsAndThePad) {
   order.clear();
   for (u32 g = 0; g <= 16; g += 4) order.push_back(get_u32(again.base + g));
   EXPECT_EQ(order, (std::vector<u32>{1, 1, 0, 0, 0}));  // the hit event only
-  EXPECT_EQ(calls_to(LO_PLAYER_DAMAGE_STATS)[0].a[0], 0u);
+}
+
+// The party monitor counts what a player's ControlledObject deals to a boss (or to anything
+// without a definition record) for that player.
+TEST_F(LobjHitsResponse, HitsOnABossCountForTheAttackersPlayer) {
+  struct Case {
+    const char* name;
+    bool controlled, boss, definition;
+    u32 counted;
+  };
+  const Case cases[] = {
+      {"a player's hit on a boss", true, true, true, 10},
+      {"a player's hit on an object without a definition", true, false, false, 10},
+      {"a player's hit on an ordinary object", true, false, true, 0},
+      {"an uncontrolled attacker", false, true, true, 0},
+  };
+  auto member = [](u32 i) { return PARTY + PARTY_MEMBERS + PMEM_BYTES * i; };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    fresh();
+    for (u32 i = 0; i < 2; ++i) {
+      put_u32(member(i) + PMEM_CURRENT, 7);
+      put_u32(member(i) + PMEM_TOTAL, 7);
+    }
+    if (k.controlled) controlled(OBJ2, 1);
+    put_u32(DEF + PDEF_BOSS, k.boss ? 1 : 0);
+    if (!k.definition) put_u32(OBJ + LO_DEFINITION, 0);
+    EXPECT_EQ(take(OBJ2, OBJ2, 10, 0, 0, 0), 3u);
+    EXPECT_EQ(get_u32(member(1) + PMEM_CURRENT), 7 + k.counted);
+    EXPECT_EQ(get_u32(member(1) + PMEM_TOTAL), 7 + k.counted);
+    EXPECT_EQ(get_u32(member(0) + PMEM_CURRENT), 7u) << "the other player's tally";
+  }
 }
 
 TEST_F(LobjHitsResponse, TheSimpleFormHasNoDirection) {

@@ -1,7 +1,7 @@
 // Fixture of the death, reward, fade and script-native tests of the large object: the large
 // object fixture plus a script image whose functions named by the game's death texts count their
-// calls, three instances (the object's and two related objects'), stand-ins for the untranslated
-// services the death reaches (named record, pickup spawner), a small task
+// calls, three instances (the object's and two related objects'), the selected named record, the
+// spawn pool's pickups built (their table of operations, game data, recorded), a small task
 // pool, and the argument cells of a native called directly.
 #pragma once
 #include <string>
@@ -11,6 +11,9 @@
 #include "guest/large_object/lobj_natives.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
+#include "guest/small_systems/named_records.h"
+#include "guest/small_systems/spawn_pool.h"
+#include "guest/state_classes_2/state_classes_2.h"
 #include "tests/guest/large_object/lobj_fixture.h"
 
 namespace lobj_test {
@@ -21,11 +24,16 @@ constexpr u32 LON_G_DEATH = 0x40, LON_G_RELATED = 0x44, LON_G_SCRIPTED = 0x48;
 constexpr u32 LON_G_COMPONENT_DEATH = 0x4c, LON_G_COMPONENT_SCRIPTED = 0x50;
 constexpr u32 LON_TASKS = 0x7e0000, LON_TASK_STRIDE = 64;
 constexpr u32 LON_NAMED = 0x7e9000, LON_ARGS_FRAME = 0x7ea100, LON_RESULTS = 0x7eb000;
+constexpr u32 FN_PICKUP = 0x0fb000, PICKUP_SLOTS = 24;
 
-// A call of the pickup spawner: a0..t1 and f12.
-struct LonEmit {
-  u32 a[6];
-  f32 amount;
+// A pickup the spawn pool launched: whom it homes in on, its share of the value, the effect it
+// shows when collected, its place in the burst (the ring angle) and the burst's size.
+struct LonPickup {
+  u32 target;
+  f32 value;
+  u32 collect_effect;
+  f32 angle;
+  bool operator==(const LonPickup&) const = default;
 };
 
 class LonTest : public LobjTest {
@@ -53,14 +61,10 @@ class LonTest : public LobjTest {
       desc.instances.push_back(inst);
     }
     img = load(desc);
-    record(LON_NAMEDREC_TABLE_GET, 0, [this](GuestContext& c) { reg_set_u32(c, R_V0, named_record); });
-    on_call(LON_NAMEDREC_F112, [this](GuestContext& c) { c.fpr[0].f = named_record != 0 ? named_f112 : 0.0f; });
-    on_call(LON_SPAWNPOOL_EMIT, [this](GuestContext& c) {
-      LonEmit e{};
-      for (u32 i = 0; i < 6; ++i) e.a[i] = reg_u32(c, R_A0 + i);
-      e.amount = c.fpr[12].f;
-      emits.push_back(e);
-    });
+    // The spawn pool's 32 pickups, free.
+    recorders(state_classes_2::HPK_VTABLE_ADDRESS, FN_PICKUP, PICKUP_SLOTS);
+    put_string(SPOOL_NAME_FORMAT, "pickup%02d");
+    spawnpool_start(ctx);
     made();
     put_u32(OBJ + LO_COMPONENT, COMPONENT);
     put_u32(OBJ + SCRIPTABLE_INSTANCE, img.instances[0]);
@@ -89,12 +93,35 @@ class LonTest : public LobjTest {
     put_u32(TASK_POOL_COUNT, n);
     put_u32(TASK_POOL_STRIDE, LON_TASK_STRIDE);
   }
-  // The selected named record with this name.
+  // The selected named record with this name (its text at +4) and cap.
   void named(const char* name, f32 f112) {
-    put_string(LON_NAMED + 0x40, name);
-    put_u32(LON_NAMED + LON_NAMED_RECORD_NAME, LON_NAMED + 0x40);
-    named_record = LON_NAMED;
-    named_f112 = f112;
+    put_string(LON_NAMED + NREC_NAME, name);
+    put_f32(LON_NAMED + NREC_F112, f112);
+    put_u32(NAMEDREC_SELECTED, LON_NAMED);
+  }
+  void no_named() { put_u32(NAMEDREC_SELECTED, 0); }
+  // `object` becomes a ControlledObject: the spawn pool gives pickups to those only.
+  void controlled(u32 object) {
+    put_words(CONTROLLED_OBJECT_CLASS, {0, LO_CLASS});
+    put_u32(object + GOBJ_DESCRIPTOR, CONTROLLED_OBJECT_CLASS);
+  }
+  // The pickups launched since the pool was built, in the order they were taken.
+  std::vector<LonPickup> launched() {
+    namespace sc2 = state_classes_2;
+    std::vector<LonPickup> v;
+    for (u32 w = get_u32(SPOOL_ACTIVE + 4); w != 0 && v.size() < SPOOL_COUNT; w = get_u32(w + SPW_NEXT)) {
+      const u32 o = get_u32(w + SPW_OBJECT);
+      v.push_back({get_u32(o + sc2::HPK_TARGET), get_f32(o + sc2::HPK_VALUE), get_u32(o + sc2::HPK_COLLECT_EFFECT),
+                   get_f32(o + sc2::HPK_ANGLE)});
+    }
+    return v;
+  }
+  // A burst of `n` pickups for `target` sharing `amount`, collecting with effect `collect`.
+  static std::vector<LonPickup> burst(u32 n, u32 target, f32 amount, u32 collect) {
+    std::vector<LonPickup> v;
+    for (u32 i = 0; i < n; ++i)
+      v.push_back({target, amount / f32(n), collect, f32(i) / f32(n) * 2.0f * 3.1415927f});
+    return v;
   }
   // Argument cells of a native called directly, first argument first; results pushed at
   // LON_RESULTS.
@@ -107,9 +134,6 @@ class LonTest : public LobjTest {
   }
 
   script_test::ScriptImage img;
-  std::vector<LonEmit> emits;
-  u32 named_record = 0;
-  f32 named_f112 = 0.0f;
 };
 
 }  // namespace lobj_test

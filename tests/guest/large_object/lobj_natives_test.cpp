@@ -4,6 +4,7 @@
 
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_2/script_types_2.h"
+#include "guest/script_types_4/st53.h"
 #include "tests/guest/large_object/lobj_natives_fixture.h"
 #include "tests/guest/small_systems/cue_requests.h"
 
@@ -15,10 +16,10 @@ constexpr u32 SCRIPT_OBJ = 0x7c4000;
 
 class LonDeath : public LonTest {
  protected:
-  u32 cues(u32 object, u32 cue) {
-    u32 n = 0;
-    for (const Call& k : calls_to(LO_CUE_REQUEST)) n += k.a[0] == object && k.a[1] == cue;
-    return n;
+  // Whether cue `cue` was asked for (the death's own and the killer's differ).
+  static bool cued(u32 cue) {
+    const std::vector<s32> v = cue_test::requested_cues();
+    return std::find(v.begin(), v.end(), s32(cue)) != v.end();
   }
   void health(s32 h) { put_u32(OBJ + LON_HEALTH, u32(h)); }
 };
@@ -42,8 +43,7 @@ TEST_F(LonDeath, DieSendsItsEventsOnceAndEndsEveryTime) {
   EXPECT_EQ(global(LON_G_RELATED), 2u);  // both related objects, once
   EXPECT_EQ(global(LON_G_COMPONENT_DEATH), 1u);  // the component's death event, once
   EXPECT_EQ(global(LON_G_COMPONENT_SCRIPTED), 0u);
-  EXPECT_EQ(cues(OBJ, LON_CUE_DEATH), 1u);
-  EXPECT_EQ(cues(KILLER, LON_CUE_KILLER), 1u);
+  EXPECT_EQ(cue_test::requested_cues(), (std::vector<s32>{s32(LON_CUE_DEATH), s32(LON_CUE_KILLER)}));
 }
 
 TEST_F(LonDeath, DeathWithoutRelatedObjectsOrLinkRecord) {
@@ -52,8 +52,7 @@ TEST_F(LonDeath, DeathWithoutRelatedObjectsOrLinkRecord) {
   EXPECT_EQ(global(LON_G_RELATED), 0u);
   EXPECT_EQ(global(LON_G_COMPONENT_DEATH), 0u);
   EXPECT_EQ(get_u32(OBJ + LO_LINK12 + CLINK_MANAGER), 0u);  // never linked, never touched
-  EXPECT_EQ(cues(OBJ, LON_CUE_DEATH), 1u);
-  EXPECT_EQ(count(LO_CUE_REQUEST), 1u);  // no killer, no killer's cue
+  EXPECT_EQ(cue_test::requested_cues(), std::vector<s32>{s32(LON_CUE_DEATH)});  // no killer, no killer's cue
 }
 
 TEST_F(LonDeath, ClearOnDeathBitClearsTwoFlags) {
@@ -78,8 +77,9 @@ TEST_F(LonDeath, KillIsSilentInTwoProfileStates) {
   for (const Case& k : cases) {
     calls.clear();
     ops.clear();
+    cue_test::clear_cue_requests();
     put_u32(guest::PROFILE_RECORD, k.profile);
-    named_record = 0;
+    no_named();
     if (k.record) named(k.record, 0.0f);
     put_u32(OBJ + LO_KILLER, KILLER);
     health(25);
@@ -87,8 +87,8 @@ TEST_F(LonDeath, KillIsSilentInTwoProfileStates) {
     call(0x171420, OBJ);
     EXPECT_EQ(ops_of(OBJ, LON_SLOT_DIE).size(), k.silent ? 0u : 1u) << k.profile;
     EXPECT_EQ(get_u32(OBJ + LON_HEALTH), k.silent ? 0u : 25u) << k.profile;
-    EXPECT_EQ(cues(OBJ, LON_CUE_DEATH), k.silent ? 1u : 0u);
-    EXPECT_EQ(cues(KILLER, LON_CUE_KILLER), k.silent ? 1u : 0u);
+    EXPECT_EQ(cued(LON_CUE_DEATH), k.silent);
+    EXPECT_EQ(cued(LON_CUE_KILLER), k.silent);
     EXPECT_EQ(get_u8(OBJ + LO_F495) & LON_F495_EVENTS_SENT, 0);
     EXPECT_EQ(global(LON_G_DEATH), 0u);
   }
@@ -126,44 +126,42 @@ TEST_F(LonDeath, RewardPickupsByAmountAndCap) {
                         {12.0f, 3.0f, false, 0.0f, 0, 0.0f},
                         {9.96f, 0.0f, true, 100.0f, 2, 9.96f},  // 1.992 + 0.01 reaches 2
                         {4.95f, 0.0f, true, 100.0f, 0, 0.0f}};  // 0.99 + 0.01 stays below 1 in floats
+  controlled(RECEIVER);
   for (const Case& k : cases) {
-    emits.clear();
-    named_record = 0;
+    SCOPED_TRACE(testing::Message() << k.reward << " cap " << k.cap);
+    spawnpool_start(ctx);  // every pickup free again
+    no_named();
     if (k.record) named("any", k.cap);
     put_f32(OBJ + LO_HIT_VALUE, k.reward);
     put_f32(OBJ + LO_GAUGE, k.extra);
-    put_words(OBJ + LO_REWARD_WORDS, {7, 8, 9});
+    put_words(OBJ + LO_REWARD_WORDS, {0, 0, 9});  // no burst or trail effect, collected with effect 9
     put_u8(OBJ + LO_F495, LON_F495_REWARD | 0x01);
     call(0x171c10, OBJ, RECEIVER);
-    EXPECT_EQ(get_u8(OBJ + LO_F495), 0x01) << k.reward;  // no longer pending, even without pickups
-    ASSERT_EQ(emits.size(), k.pickups != 0 ? 1u : 0u) << k.reward << " cap " << k.cap;
-    if (k.pickups == 0) continue;
-    const LonEmit& e = emits[0];
-    EXPECT_EQ((std::vector<u32>(e.a, e.a + 6)), (std::vector<u32>{OBJ, RECEIVER, k.pickups, 7, 8, 9}));
-    EXPECT_EQ(e.amount, k.amount);
+    EXPECT_EQ(get_u8(OBJ + LO_F495), 0x01);  // no longer pending, even without pickups
+    EXPECT_EQ(launched(), burst(k.pickups, RECEIVER, k.amount, 9));
   }
 }
 
 TEST_F(LonDeath, RewardWaitsForAReceiverThatTakesIt) {
   put_f32(OBJ + LO_HIT_VALUE, 10.0f);
   named("any", 100.0f);
+  controlled(RECEIVER);
+  controlled(OBJ2);
   // Nothing pending: nothing given.
   call(0x171c10, OBJ, RECEIVER);
-  EXPECT_TRUE(emits.empty());
+  EXPECT_TRUE(launched().empty());
   put_u8(OBJ + LO_F495, LON_F495_REWARD);
   // A receiver that refuses, and no receiver with none registered: still pending.
   put_u32(RECEIVER + LO_SWITCH_VALUE, 1);
   call(0x171c10, OBJ, RECEIVER);
   call(0x171c10, OBJ, 0u);
-  EXPECT_TRUE(emits.empty());
+  EXPECT_TRUE(launched().empty());
   EXPECT_EQ(get_u8(OBJ + LO_F495), LON_F495_REWARD);
   // The nearest registered object takes it when the killer is unknown; the death passes its
   // killer word.
   put_u32(REGISTRY_SLOTS + RSLOTREC_OBJECT, OBJ2);
   call(0x171570, OBJ);
-  ASSERT_EQ(emits.size(), 1u);
-  EXPECT_EQ(emits[0].a[1], OBJ2);
-  EXPECT_EQ(emits[0].a[2], 2u);
+  EXPECT_EQ(launched(), burst(2, OBJ2, 10.0f, 0));
   EXPECT_EQ(get_u8(OBJ + LO_F495) & LON_F495_REWARD, 0);
 }
 
@@ -352,7 +350,9 @@ TEST_F(LonNatives, ChildAndModelPartsThroughTheirOperations) {
   native_args({u32(-1), 1, 6, script_test::F(1), script_test::F(2), script_test::F(3), 0, 0, 0});
   call(0x179470, OBJ);
   EXPECT_EQ((get_u8(OBJ + LO_F495) & LO_F495_CHILDREN_MASK) >> LO_F495_CHILDREN_SHIFT, 1u);
-  EXPECT_EQ(count(LO_SMALLCHILD_SETUP), 1u);
+  const u32 child = get_u32(OBJ + LO_CHILDREN);
+  EXPECT_EQ(get_u32(child + GOBJ_DESCRIPTOR), ATTOBJ_CLASS);  // an attachment object
+  EXPECT_EQ(get_u32(child + ATTOBJ_MODEL), 0u);               // a negative key: no resource, no model
   EXPECT_EQ(placed, (Vec4{1, 2, 3, 1}));
   // The model's list of points: one handle per point.
   put_u32(OBJ + LO_MODEL, model(0, 1));

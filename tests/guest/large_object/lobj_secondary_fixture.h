@@ -1,35 +1,30 @@
 // Fixture of the tests of lobj_secondary.h: the large object's fixture plus a journal script
 // (one class whose functions note when they ran on which instance and what arguments they got),
-// chance tables of a component, the camera, and stand-ins for the operations of other
-// subsystems and of the hit code that are reached by guest address.
+// chance tables of a component, the camera, and onlookers in the body pool for the notices an
+// object sends around it.
 #pragma once
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "guest/large_object/lobj_secondary.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
+#include "guest/state_handlers/state_handlers.h"
+#include "guest/world/world.h"
+#include "guest/world/world_collision.h"
 #include "tests/guest/large_object/lobj_fixture.h"
 
 namespace lobj_test {
 
 constexpr u32 LOSEC_CAMERA = 0x7a0000, LOSEC_CAMERA_SLOT0 = 0x3997d0;  // the object slot table
-constexpr u32 LOSEC_COLLECT_HALFHEIGHT = 0x1437d0;  // the body collection of the notices around
 constexpr u32 LOSEC_CHANCES = 0x7a8000, LOSEC_PART = 0x7a9000, LOSEC_MSG = 0x7aa000;
 constexpr u32 LOSEC_DATA = 0x7ab000, LOSEC_DEF2 = 0x7ac000;
 constexpr u32 LOSEC_CONTROLLED_CLASS = 0x36f088, LOSEC_SET_MATRIX_SLOT = 52;
-
-// A call that reached a stand-in: its integer and float argument registers.
-struct LobjSecondaryCall {
-  u32 at;
-  u32 a[8];
-  f32 f[2];
-  u32 stack[2];
-  u32 at_a1[24];  // the record a1 points to, at the call
-  f32 at_a2[4];   // the vector a2 points to
-  std::string text;  // the text a1 names, for script events
-};
+// The onlookers: their bodies, owners, behaviour controllers and script objects.
+constexpr u32 LOSEC_BODIES = 0x7b2000, LOSEC_ONLOOKERS = 0x7b8000, LOSEC_CONTROLLERS = 0x7b4000;
+constexpr u32 LOSEC_SCRIPT_OBJECTS = 0x7b5000;
 
 class LobjSecondaryTest : public LobjTest {
  protected:
@@ -42,19 +37,6 @@ class LobjSecondaryTest : public LobjTest {
     put_u32(OBJ + LO_VITALITY + VITAL_HEALTH, 10);
     put_u32(OBJ2 + LO_VITALITY + VITAL_HEALTH, 10);
     put_u32(LOSEC_CAMERA_SLOT0, LOSEC_CAMERA);
-    for (u32 at : {LOSEC_REC1724_STEP, LOSEC_CUE_AGAINST,
-                   LOSEC_START_REACTION, LOSEC_PATH_CLEAR, LOSEC_COLLECT_HALFHEIGHT, LOSEC_SEGMENT_QUERY,
-                   LOSEC_TAKE_HIT, LOSEC_PARTICIPANT_OK, LOSEC_IMMUNE_TEST, LOSEC_BOTH_SIDE_BELOW2,
-                   LOSEC_ST21_MEMBER_INDEX, LOSEC_GET128_OR_ZERO})
-      on_call(at, [this, at](GuestContext& c) {
-        LobjSecondaryCall k{at, {}, {c.fpr[12].f, c.fpr[13].f}, {}, {}, {}, {}};
-        for (u32 i = 0; i < 8; ++i) k.a[i] = reg_u32(c, R_A0 + i);
-        for (u32 i = 0; i < 2; ++i) k.stack[i] = get_u32(reg_u32(c, R_SP) + 8 * i);
-        for (u32 i = 0; i < 24; ++i) k.at_a1[i] = get_u32(reg_u32(c, R_A1) + 4 * i);
-        for (u32 i = 0; i < 4; ++i) k.at_a2[i] = get_f32(reg_u32(c, R_A2) + 4 * i);
-        stand_ins.push_back(k);
-        reg_set_u32(c, R_V0, answer(c, k));
-      });
     // The object's set-matrix operation keeps the matrices; the pair value's scale answers a float.
     on_call(FN_LO + LOSEC_SET_MATRIX_SLOT, [this](GuestContext& c) {
       set_matrices.push_back({reg_u32(c, R_A0), get_mat4(reg_u32(c, R_A1))});
@@ -75,34 +57,6 @@ class LobjSecondaryTest : public LobjTest {
     return m;
   }
 
-  // What a stand-in answers.
-  u32 answer(GuestContext& c, const LobjSecondaryCall& k) {
-    switch (k.at) {
-      case LOSEC_TAKE_HIT: return hit_result;
-      case LOSEC_PARTICIPANT_OK: return refused.count(k.a[1]) != 0 ? 0 : 1;
-      case LOSEC_PATH_CLEAR: return path_blocked ? 0 : 1;
-      case LOSEC_IMMUNE_TEST: return immune;
-      case LOSEC_BOTH_SIDE_BELOW2: return sides_below2;
-      case LOSEC_ST21_MEMBER_INDEX: return u32(member_index);
-      case LOSEC_GET128_OR_ZERO: return k.a[0] == 0 ? 0 : get_u32(k.a[0] + 128);
-      case LOSEC_SEGMENT_QUERY: {
-        // Ground at height 0, or `raised_z` under y = `raised_y`; none under y = `missing_y`.
-        const u32 q = k.a[1];
-        const f32 y = get_f32(q + 4), z = get_f32(q + 8);
-        if (y == missing_y) return 0;
-        put_u32(q + 148, 1);
-        put_f32(q + 128, (z - (y == raised_y ? raised_z : 0.0f)) / 12.0f);
-        return 0;
-      }
-      default: (void)c; return 0;
-    }
-  }
-  std::vector<LobjSecondaryCall> stand_in_calls(u32 at) const {
-    std::vector<LobjSecondaryCall> v;
-    for (const LobjSecondaryCall& k : stand_ins)
-      if (k.at == at) v.push_back(k);
-    return v;
-  }
   std::vector<u32> raised(u32 object) const {
     std::vector<u32> ids;
     for (const Op& op : ops)
@@ -177,16 +131,31 @@ class LobjSecondaryTest : public LobjTest {
   u32 arg(const std::string& name, u32 a) { return get_u32(script.base + 4 * (8 + 4 * slot_of.at(name) + a)); }
   u32 instance(u32 i) const { return script.instances.at(i); }
 
-  std::vector<LobjSecondaryCall> stand_ins;
+  // Onlookers for the notices an object sends around it: each a body of the body pool at its
+  // place (no extent) owned by an object there, whose behaviour controller's script object runs
+  // on the instance given; the pool holds these bodies only, in this order.
+  void onlookers(const std::vector<std::pair<Vec4, u32>>& list) {
+    namespace sh = state_handlers;
+    put_u32(LO_POOL384 + CMGR_CHAIN, list.empty() ? 0 : LOSEC_BODIES);
+    put_u32(LO_POOL384 + BPOOL_FLAG_OR, 0xffffffffu);
+    for (u32 i = 0; i < list.size(); ++i) {
+      const u32 body = LOSEC_BODIES + 0x200 * i, owner = LOSEC_ONLOOKERS + 0x800 * i;
+      const u32 controller = LOSEC_CONTROLLERS + 0x40 * i, script_object = LOSEC_SCRIPT_OBJECTS + 0x100 * i;
+      put_u32(body + CLINK_OWNER, owner);
+      put_u32(body + CLINK_CHAIN, i + 1 < list.size() ? body + 0x200 : 0);
+      put_u32(body + CB_MASK, 0xffffffffu);
+      put_vec4(body + CB_CENTRE, list[i].first);
+      put_vec4(owner + GOBJ_POSITION, list[i].first);
+      put_u32(owner + sh::LOBJ_CONTROLLER, controller);
+      put_u32(controller + sh::BCTL_SCRIPT, script_object);
+      put_u32(script_object + SCRIPTABLE_INSTANCE, list[i].second);
+    }
+  }
+
   std::vector<std::pair<u32, Mat4>> set_matrices;
   f32 pair_scale = 1.0f;
-  std::map<u32, u32> refused;  // PairRecords the participant check refuses
   std::map<std::string, u32> slot_of;
   test::ScriptImage script;
-  u32 hit_result = 0, immune = 0, sides_below2 = 0;
-  s32 member_index = -1;
-  bool path_blocked = false;
-  f32 missing_y = 1e9f, raised_y = 1e9f, raised_z = 0.0f;
 };
 
 }  // namespace lobj_test

@@ -1,6 +1,8 @@
 // The facing reaction, the timed-hit message and the small accessors of the hit code.
+#include <algorithm>
 #include <functional>
 
+#include "guest/large_object/lobj_hits.h"
 #include "tests/guest/large_object/lobj_secondary_fixture.h"
 
 namespace lobj_test {
@@ -14,6 +16,14 @@ class LobjSecondaryFacing : public LobjSecondaryTest {
     LobjSecondaryTest::SetUp();
     put_words(LO_ST06_CLASS, {0, 0});
     put_vec4(OBJ + LO_POSITION, {0, 0, 0, 1});
+    sides(2, 2);
+  }
+  // The sides of the two objects' definitions (both below 2: the hitter is not faced).
+  void sides(u32 own, u32 hitter) {
+    put_u32(OBJ + LO_DEFINITION, DEF);
+    put_u32(DEF + LODEF_SIDE, own);
+    put_u32(OBJ2 + LO_DEFINITION, LOSEC_DEF2);
+    put_u32(LOSEC_DEF2 + LODEF_SIDE, hitter);
   }
   void place(u32 o, f32 x, f32 y, f32 heading) {
     put_vec4(o + LO_POSITION, {x, y, 0, 1});
@@ -35,7 +45,15 @@ TEST_F(LobjSecondaryFacing, EveryAdmissionTestCanStopTheTurn) {
   const std::vector<Case> cases = {
       {"admitted", [] {}, true},
       {"no hitter", [&] { put_u32(OUT, 1); }, false},
-      {"immune", [&] { immune = 1; }, false},
+      {"immune", [&] { put_u8(OBJ + LO_F490, LO_F490_IMMUNE); }, false},
+      {"immune to these flags", [&] {
+         put_u8(OBJ + LO_F490, LO_F490_IMMUNE_IF);
+         put_u32(OBJ + LO_IMMUNITY_ALL, 0x40);
+       }, false},
+      {"immune to other flags", [&] {
+         put_u8(OBJ + LO_F490, LO_F490_IMMUNE_IF);
+         put_u32(OBJ + LO_IMMUNITY_ALL, 0x80);
+       }, true},
       {"own gate", [&] { answers[{OBJ, LOSEC_HIT_GATE_SLOT}] = 1; }, false},
       {"mode word", [&] { put_u32(OBJ + LO_MODE_WORD, 1); }, false},
       {"negative mode word", [&] { put_u32(OBJ + LO_MODE_WORD, u32(-4)); }, true},
@@ -50,7 +68,8 @@ TEST_F(LobjSecondaryFacing, EveryAdmissionTestCanStopTheTurn) {
          put_u8(OBJ + LO_F492, LOSEC_F492_TURN_DEAD);
        }, true},
       {"never turns (+488)", [&] { put_u8(OBJ + LO_F488, LOSEC_F488_NO_TURN); }, false},
-      {"both sides below 2", [&] { sides_below2 = 1; }, false},
+      {"both sides below 2", [&] { sides(1, 0); }, false},
+      {"own side below 2 only", [&] { sides(1, 2); }, true},
       {"never turns (+489)", [&] { put_u8(OBJ + LO_F489, LOSEC_F489_NO_TURN); }, false},
       {"state 22", [&] {
          put_u32(OBJ + LO_RUNNER, RUN);
@@ -62,8 +81,8 @@ TEST_F(LobjSecondaryFacing, EveryAdmissionTestCanStopTheTurn) {
     SCOPED_TRACE(k.what);
     made(OBJ);
     put_u32(OBJ + LO_VITALITY + VITAL_HEALTH, 10);
+    sides(2, 2);
     put_u32(OUT, 0);
-    immune = sides_below2 = 0;
     answers.clear();
     set_matrices.clear();
     place(OBJ2, 0, -5, 0);
@@ -71,7 +90,6 @@ TEST_F(LobjSecondaryFacing, EveryAdmissionTestCanStopTheTurn) {
     call(0x1700c0, OBJ, get_u32(OUT) != 0 ? 0u : OBJ2, 0x40u);
     EXPECT_EQ(set_matrices.size(), k.turns ? 1u : 0u);
   }
-  EXPECT_EQ(stand_in_calls(LOSEC_IMMUNE_TEST).at(0).a[1], 0x40u);  // the hit flags
 }
 
 TEST_F(LobjSecondaryFacing, AnOrdinaryHitterIsFacedOrGivenTheBack) {
@@ -154,7 +172,14 @@ class LobjSecondaryTimedHit : public LobjSecondaryTest {
     put_u8(LOSEC_MSG + LOSEC_MSG_HAS_DIRECTION, 1);
     put_u32(LOSEC_DATA + 128, 0x55);
     put_u32(LOSEC_DATA + LOSEC_DATA_OTHER_SIDE, 1);
+    // The hit lands on the real hit response: a fresh table of recent hitters, the damage
+    // operation dealing 17, the message's direction along +x (90 degrees from the object's heading).
+    slot8_init(ctx, OBJ + LO_SLOTS8);
+    answers[{OBJ, LO_SLOT_DAMAGE}] = 17;
+    put_vec4(LOSEC_MSG + LOSEC_MSG_DIRECTION, {1, 0, 0, 0});
   }
+  // Whether the hit response took the hit up (it keeps the contact data's flags +128).
+  bool taken() { return get_u32(OBJ + LO_HIT_FLAGS) == 0x55; }
 };
 
 TEST_F(LobjSecondaryTimedHit, SideEnablesGateTheHit) {
@@ -164,12 +189,13 @@ TEST_F(LobjSecondaryTimedHit, SideEnablesGateTheHit) {
   } cases[] = {{2, 0, 1, true}, {2, 1, 0, false}, {1, 1, 0, true}, {1, 0, 1, false}};
   for (const Case& k : cases) {
     ops.clear();
-    stand_ins.clear();
+    slot8_init(ctx, OBJ + LO_SLOTS8);
+    put_u32(OBJ + LO_HIT_FLAGS, 0);
     put_u32(LOSEC_DEF2 + LODEF_SIDE, k.other_side);
     put_u32(LOSEC_DATA + LOSEC_DATA_SAME_SIDE, k.same_enable);
     put_u32(LOSEC_DATA + LOSEC_DATA_OTHER_SIDE, k.other_enable);
     call(0x1705f0, OBJ, LOSEC_MSG);
-    EXPECT_EQ(stand_in_calls(LOSEC_TAKE_HIT).size(), k.hits ? 1u : 0u) << k.other_side << k.same_enable;
+    EXPECT_EQ(taken(), k.hits) << k.other_side << k.same_enable;
     EXPECT_EQ(ops_of(OBJ, LOSEC_HIT_NOTIFY_SLOT).size(), k.hits ? 1u : 0u);
   }
 }
@@ -179,18 +205,31 @@ TEST_F(LobjSecondaryTimedHit, TheHitGetsTheMessagesValues) {
   const auto notify = ops_of(OBJ, LOSEC_HIT_NOTIFY_SLOT);
   ASSERT_EQ(notify.size(), 1u);
   EXPECT_EQ((std::vector<u32>{notify[0].a[0], notify[0].a[1]}), (std::vector<u32>{OBJ2, 0x300}));
-  const auto hit = stand_in_calls(LOSEC_TAKE_HIT);
-  ASSERT_EQ(hit.size(), 1u);
-  EXPECT_EQ(std::vector<u32>(hit[0].a, hit[0].a + 8),
-            (std::vector<u32>{OBJ, OBJ2, OBJ2, 17, LOSEC_DATA, 0x300, 0x55, 1}));
-  EXPECT_EQ((std::vector<u32>{hit[0].stack[0], hit[0].stack[1]}),
-            (std::vector<u32>{LOSEC_MSG + LOSEC_MSG_VECTOR, LOSEC_MSG + LOSEC_MSG_DIRECTION}));
+  // The hit response got the attacker, the contact data and the amount (the damage operation
+  // sees them), the contact flags, and the message's direction: at 90 degrees it raises the side
+  // event 135.
+  EXPECT_TRUE(taken());
+  const auto damage = ops_of(OBJ, LO_SLOT_DAMAGE);
+  ASSERT_EQ(damage.size(), 1u);
+  EXPECT_EQ((std::vector<u32>{damage[0].a[0], damage[0].a[1], damage[0].a[2]}), (std::vector<u32>{OBJ2, LOSEC_DATA, 17}));
+  const std::vector<u32> events = raised(OBJ);
+  EXPECT_NE(std::find(events.begin(), events.end(), 135u), events.end());
 }
 
 TEST_F(LobjSecondaryTimedHit, SubCodesChooseTheScriptsArgumentsAndALandedHitStartsTheReaction) {
   put_string(LOSEC_TIMED_HIT_FUNCTION, "TimedHit");
   journal({{"TimedHit", 2}});
   put_u32(OBJ + LOSEC_INSTANCE, instance(0));
+  // The contact data asks for a reaction of two repetitions; a landed hit starts it.
+  put_u32(LOSEC_DATA + CDATA_REACT_COUNT, 2);
+  // The hit response's outcome: 0 while the object's hit immunity runs, 1 guarded (a guard arc
+  // all round and a guard that holds), 2 when the damage operation deals nothing, 3 landed.
+  auto outcome = [&](u32 result) {
+    put_f32(OBJ + LO_HIT_IMMUNITY, result == 0 ? 1.0f : 0.0f);
+    put_f32(DEF + LODEF_GUARD_ARC, result == 1 ? 360.0f : 0.0f);
+    answers[{OBJ, LO_SLOT_GUARD}] = result == 1 ? 1 : 0;
+    answers[{OBJ, LO_SLOT_DAMAGE}] = result == 2 ? 0 : 17;
+  };
   struct Case {
     s32 subcode;
     u32 result;
@@ -201,9 +240,11 @@ TEST_F(LobjSecondaryTimedHit, SubCodesChooseTheScriptsArgumentsAndALandedHitStar
                {24, 1, true, 4.0f, 0}, {25, 3, true, 5.0f, 0}, {7, 3, false, 0, 0}, {26, 0, false, 0, 0}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.subcode);
-    stand_ins.clear();
+    slot8_init(ctx, OBJ + LO_SLOTS8);
+    put_u8(OBJ + LO_F489, 0);
+    put_u32(OBJ + LO_REACTION_LEFT, 0);
+    outcome(k.result);
     const u32 before = get_u32(script.base);
-    hit_result = k.result;
     put_u32(LOSEC_MSG + LOSEC_MSG_SUBCODE, u32(k.subcode));
     call(0x1705f0, OBJ, LOSEC_MSG);
     EXPECT_EQ(get_u32(script.base), before + (k.called ? 1 : 0));
@@ -211,12 +252,9 @@ TEST_F(LobjSecondaryTimedHit, SubCodesChooseTheScriptsArgumentsAndALandedHitStar
       EXPECT_EQ(arg("TimedHit", 0), f32_bits(k.duration));
       EXPECT_EQ(arg("TimedHit", 1), k.flag);
     }
-    const auto reaction = stand_in_calls(LOSEC_START_REACTION);
-    ASSERT_EQ(reaction.size(), k.result == 3 ? 1u : 0u);
-    if (k.result == 3) {
-      EXPECT_EQ((std::vector<u32>{reaction[0].a[0], reaction[0].a[1], reaction[0].a[2]}),
-                (std::vector<u32>{OBJ, OBJ2, LOSEC_DATA}));
-    }
+    const bool reacting = (get_u8(OBJ + LO_F489) & LO_F489_REACTION) != 0;
+    EXPECT_EQ(reacting, k.result == 3);
+    EXPECT_EQ(get_u32(OBJ + LO_REACTION_LEFT), k.result == 3 ? 2u : 0u);
   }
 }
 

@@ -1,4 +1,5 @@
 // The notice and named-event messages, the amount counter and the heal.
+#include "guest/script_types_4/st21.h"
 #include "tests/guest/large_object/lobj_secondary_fixture.h"
 
 namespace lobj_test {
@@ -6,6 +7,7 @@ namespace {
 
 constexpr u32 OBJ3 = 0x744000, COMP3 = 0x7ae000, PART3 = 0x7ae800, GROUP = 0x7af000;
 constexpr u32 GROUP_INSTANCE = 0x7af400, FAKE_INSTANCES = 0x7af800, NODES3 = 0x7afc00;
+constexpr u32 MEMBERS = 0x7b1000;  // a ScriptType21 member table
 
 class LobjSecondaryNotices : public LobjSecondaryTest {
  protected:
@@ -150,22 +152,23 @@ TEST_F(LobjSecondaryNotices, NamedEventsFormTheirNamesFromTheNumber) {
   put_string(LOSEC_NAMED2_MEMBER_FORMAT, "AltMem%d");
   journal({{"Ev-7", 0}, {"Mem-7", 1}, {"Alt-7", 0}, {"AltMem-7", 1}});
   put_u32(OBJ + LOSEC_INSTANCE, instance(0));
-  put_u32(OBJ2 + LOSEC_INSTANCE, instance(1));
+  put_u32(MEMBERS + LOSEC_INSTANCE, instance(1));
   chances(OBJ, 0, 0, 100);
   put_u32(LOSEC_PART + SCRIPTABLE_INSTANCE, instance(2));  // the component's script part
-  put_u32(COMPONENT + LOSEC_COMP_MEMBERS, OBJ2);
+  put_u32(COMPONENT + LOSEC_COMP_MEMBERS, MEMBERS);
+  put_u32(MEMBERS + ST21_COUNT, 2);  // two members, neither the object
+  put_words(MEMBERS + ST21_TABLE, {OBJ2, 1, OBJ3, 1});
   put_u32(LOSEC_MSG + LOSEC_MSG_OBJECT, u32(-7));
   call(0x171140, OBJ, LOSEC_MSG);
   EXPECT_EQ(tick(instance(0), "Ev-7"), 1u);
   EXPECT_EQ(tick(instance(2), "Ev-7"), 2u);  // the part's event with the same name
   EXPECT_EQ(tick(instance(1), "Mem-7"), 3u);
   EXPECT_EQ(arg("Mem-7", 0), u32(-1));  // not in the member table
-  const auto index = stand_in_calls(LOSEC_ST21_MEMBER_INDEX);
-  ASSERT_EQ(index.size(), 1u);
-  EXPECT_EQ((std::vector<u32>{index[0].a[0], index[0].a[1]}), (std::vector<u32>{OBJ2, OBJ}));
   EXPECT_EQ(get_u8(OBJ + LO_F495) & LOSEC_F495_NOTICE, LOSEC_F495_NOTICE);  // a chance of 100 sets it
 
-  member_index = 2;
+  // The object the third member: its index goes to the table's function.
+  put_u32(MEMBERS + ST21_COUNT, 3);
+  put_words(MEMBERS + ST21_TABLE + 2 * ST21_ENTRY_BYTES, {OBJ, 1});
   call(0x171270, OBJ, LOSEC_MSG);
   EXPECT_EQ(tick(instance(0), "Alt-7"), 4u);
   EXPECT_EQ(tick(instance(2), "Alt-7"), 5u);
@@ -197,19 +200,23 @@ TEST_F(LobjSecondaryNotices, AmountCounter) {
     u32 spent;
     s32 after;
   } cases[] = {{5, 5, true, 1, 0}, {5, 6, true, 0, 5}, {5, 2, false, 1, 3}, {-1, -3, false, 1, 2}};
+  // The notice that the counter is spent reaches onlookers within 50.0 across and 10.0 up (the
+  // object stands at the origin): the first only.
+  put_string(LOSEC_SPENT_EVENT, "Spent");
+  journal({{"Spent", 4}}, 3);  // a float and a vector
+  onlookers({{{45, 0, 5, 1}, instance(0)}, {{51, 0, 5, 1}, instance(1)}, {{45, 0, 15.5f, 1}, instance(2)}});
+  u32 notices = 0;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.amount);
-    stand_ins.clear();
     put_u32(OBJ + LOSEC_AMOUNT, u32(k.counter));
     EXPECT_EQ(call<u32>(0x170a10, OBJ, k.amount), k.spent);
     EXPECT_EQ(s32(get_u32(OBJ + LOSEC_AMOUNT)), k.after);
-    const auto around = stand_in_calls(LOSEC_COLLECT_HALFHEIGHT);
-    ASSERT_EQ(around.size(), k.notice ? 1u : 0u);
-    if (k.notice) {
-      EXPECT_EQ(f32_from_bits(around[0].at_a1[4]), 50.0f);
-      EXPECT_EQ(f32_from_bits(around[0].at_a1[5]), 10.0f);
-    }
+    if (k.notice) ++notices;
+    EXPECT_EQ(get_u32(script.base), notices);
   }
+  EXPECT_EQ(tick(instance(0), "Spent"), notices);
+  EXPECT_EQ(arg("Spent", 0), f32_bits(50.0f));  // the notice's reach
+  EXPECT_EQ(tick(instance(1), "Spent") + tick(instance(2), "Spent"), 0u);
   // The tests are signed.
   put_u32(OBJ + LOSEC_AMOUNT, u32(-1));
   put_u32(OBJ + LOSEC_AMOUNT_LIMIT, 0);

@@ -2,6 +2,8 @@
 // reached through ps2_call.
 #include <functional>
 
+#include "guest/large_object/lobj_behaviour.h"
+#include "guest/large_object/lobj_hits.h"
 #include "tests/guest/large_object/lobj_secondary_fixture.h"
 
 namespace lobj_test {
@@ -18,10 +20,13 @@ TEST_F(LobjSecondaryRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x178610, [&](u32 a) {
          put_u8(OBJ + LO_F495, LOSEC_F495_UPDATED);
          put_u32(OBJ + LO_PAIR_COUNT, 2);
+         model();
+         put_u32(OBJ + LO_MODEL, MODEL);
+         call(0x17b330, OBJ + LO_PARTS, OBJ);
+         put_f32(OBJ + LO_PARTS + BSET_SCAN_TIMER, 2.0f);
          call(a, OBJ, 0.5f);
          EXPECT_EQ(get_u32(OBJ + LO_PAIR_COUNT), 0u);
-         ASSERT_EQ(stand_in_calls(LOSEC_REC1724_STEP).size(), 1u);
-         EXPECT_EQ(stand_in_calls(LOSEC_REC1724_STEP)[0].f[0], 0.5f);
+         EXPECT_EQ(get_f32(OBJ + LO_PARTS + BSET_SCAN_TIMER), 1.5f);  // the behaviours stepped
        }},
       {0x178940, [&](u32 a) {
          put_u32(OBJ + LO_SCRIPT_FLAGS_REQ, 2);
@@ -102,6 +107,8 @@ TEST_F(LobjSecondaryRegistration, EveryEntryIsReachedThroughPs2Call) {
          EXPECT_EQ(get_u32(OBJ + LOSEC_HEALTH), 15u);
        }},
       {0x1700c0, [&](u32 a) {
+         put_u32(OBJ + LO_DEFINITION, DEF);
+         put_u32(DEF + LODEF_SIDE, 2);
          put_vec4(OBJ2 + LO_POSITION, {0, -5, 0, 1});
          put_f32(OBJ + LOSEC_HEADING, 1.0f);
          call(a, OBJ, OBJ2, 0u);
@@ -111,10 +118,16 @@ TEST_F(LobjSecondaryRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x1705f0, [&](u32 a) {
          put_u32(LOSEC_MSG + LOSEC_MSG_OBJECT, OBJ2);
          put_u32(LOSEC_MSG + LOSEC_MSG_RECORD, LOSEC_DATA);
-         put_u32(LOSEC_DATA + LOSEC_DATA_SAME_SIDE, 1);  // both without definition: one side
-         hit_result = 3;
+         for (auto [o, d] : {std::pair{OBJ, DEF}, {OBJ2, LOSEC_DEF2}}) {
+           put_u32(o + LO_DEFINITION, d);
+           put_u32(d + LODEF_SIDE, 2);  // one side, not below 2
+         }
+         put_u32(LOSEC_DATA + LOSEC_DATA_SAME_SIDE, 1);
+         put_u32(LOSEC_DATA + CDATA_REACT_COUNT, 1);
+         slot8_init(ctx, OBJ + LO_SLOTS8);
+         answers[{OBJ, LO_SLOT_DAMAGE}] = 5;
          call(a, OBJ, LOSEC_MSG);
-         EXPECT_EQ(stand_in_calls(LOSEC_START_REACTION).size(), 1u);
+         EXPECT_EQ(get_u32(OBJ + LO_REACTION_LEFT), 1u);  // the landed hit started the reaction
        }},
       {0x16de70, [&](u32 a) {
          put_u8(OBJ + LO_F491, 0x81);
@@ -147,7 +160,7 @@ TEST_F(LobjSecondaryRegistration, EveryEntryIsReachedThroughPs2Call) {
     SCOPED_TRACE(testing::Message() << std::hex << e.address);
     ASSERT_TRUE(guest_function_exists(e.address));
     ops.clear();
-    stand_ins.clear();
+    answers.clear();
     set_matrices.clear();
     for (u32 obj : {OBJ, OBJ2}) {
       made(obj);

@@ -1,5 +1,8 @@
 // The secondary update (pair queue, script flags, input reset), the model set-up, the moving code
 // and the camera-relative heading.
+#include "guest/large_object/lobj_actions.h"
+#include "guest/large_object/lobj_behaviour.h"
+#include "guest/state_classes_1/sc1_script_types.h"
 #include "tests/guest/large_object/lobj_secondary_fixture.h"
 
 namespace lobj_test {
@@ -24,13 +27,15 @@ class LobjSecondaryUpdate : public LobjSecondaryTest {
     put_u32(MODEL + PLINK_RECORD, PAIR_RECORD);
     put_words(PAIR_RECORD + PAIRREC_EVENTS, {301, 302});
     put_u32(PAIR_RECORD + PAIRREC_EVENT_COUNT, 2);
+    call(0x17b330, OBJ + LO_PARTS, OBJ);  // the behaviour set, owned by the object
   }
+  // The behaviour set's scan timer: the behaviours' update counts it down by the step.
+  f32 scan_timer() { return get_f32(OBJ + LO_PARTS + BSET_SCAN_TIMER); }
   void requests(const std::vector<u32>& r) {
     put_u32(OBJ + LO_PAIR_COUNT, u32(r.size()));
     for (u32 i = 0; i < r.size(); ++i) put_u32(OBJ + LOSEC_PAIR_REQUESTS + 4 * i, r[i]);
   }
   std::map<u32, u32> forms;
-  std::vector<f32> script_steps;
 };
 
 TEST_F(LobjSecondaryUpdate, RunsOnlyAfterTheMainUpdateAndWhileNotFrozen) {
@@ -39,16 +44,13 @@ TEST_F(LobjSecondaryUpdate, RunsOnlyAfterTheMainUpdateAndWhileNotFrozen) {
     bool runs;
   } cases[] = {{0, 0, false}, {LOSEC_F495_UPDATED, LO_F488_SUSPENDED, false}, {LOSEC_F495_UPDATED, 0, true}};
   for (const Case& k : cases) {
-    stand_ins.clear();
+    put_f32(OBJ + LO_PARTS + BSET_SCAN_TIMER, 5.0f);
     put_u8(OBJ + LO_F495, k.f495);
     put_u8(OBJ + LO_F488, k.f488);
     requests({1});
     call(0x178610, OBJ, 0.25f);
-    EXPECT_EQ(stand_in_calls(LOSEC_REC1724_STEP).size(), k.runs ? 1u : 0u);
+    EXPECT_EQ(scan_timer(), k.runs ? 4.75f : 5.0f) << "the behaviours stepped";
     EXPECT_EQ(get_u32(OBJ + LO_PAIR_COUNT), k.runs ? 0u : 1u);
-    if (k.runs) {
-      EXPECT_EQ(stand_in_calls(LOSEC_REC1724_STEP)[0].a[0], OBJ + LO_PARTS);
-    }
   }
 }
 
@@ -91,7 +93,17 @@ TEST_F(LobjSecondaryUpdate, ScriptFlagsAreHandedOverOnceInOrder) {
   put_string(LOSEC_FLAG_B_FUNCTION, "FlagB");
   put_string(LOSEC_FLAG_A_EVENT, "EventA");
   put_string(LOSEC_FLAG_B_EVENT, "EventB");
-  journal({{"FlagA", 0}, {"FlagB", 0}, {"EventA", 0}, {"EventB", 0}});
+  put_string(LOSEC_FLAG_A_KEY, "Around");
+  journal({{"FlagA", 0}, {"FlagB", 0}, {"EventA", 0}, {"EventB", 0}, {"Around", 4}}, 6);  // a float and a vector
+  // The notice around the object reaches onlookers within 20.0 across and 5.0 up (the object
+  // stands at the origin): the first only.
+  onlookers({{{15, 0, 2.5f, 1}, instance(3)}, {{21, 0, 2.5f, 1}, instance(4)}, {{15, 0, 8.0f, 1}, instance(5)}});
+  // The large target is of the other side; every class case of the game's jump table is cue 12's.
+  put_u32(OBJ + LO_DEFINITION, DEF);
+  put_u32(DEF + LODEF_SIDE, 1);
+  put_u32(OBJ2 + LO_DEFINITION, LOSEC_DEF2);
+  put_u32(LOSEC_DEF2 + LODEF_SIDE, 2);
+  for (u32 i = 0; i < LOACT_CUE_CASE_COUNT; ++i) put_u32(LOACT_CUE_CASES + 4 * i, 0x17a900);
   put_u32(OBJ + LOSEC_INSTANCE, instance(0));
   put_u32(OBJ + LO_RELATED_B, OBJ2);
   put_u32(OBJ2 + LOSEC_INSTANCE, instance(1));
@@ -105,24 +117,26 @@ TEST_F(LobjSecondaryUpdate, ScriptFlagsAreHandedOverOnceInOrder) {
   EXPECT_EQ(tick(instance(0), "FlagA"), 1u);
   EXPECT_EQ(tick(instance(1), "FlagA"), 2u);
   EXPECT_EQ(tick(instance(2), "EventA"), 3u);
-  EXPECT_EQ(tick(instance(1), "FlagB"), 4u);
-  EXPECT_EQ(tick(instance(2), "EventB"), 5u);
+  EXPECT_EQ(tick(instance(3), "Around"), 4u);  // the notice around follows bit 0's events
+  EXPECT_EQ(tick(instance(1), "FlagB"), 5u);
+  EXPECT_EQ(tick(instance(2), "EventB"), 6u);
   EXPECT_EQ(tick(instance(0), "FlagB"), 0u);  // bit 1 reaches the second object only
-  // The notice around the object: the body collection within 20.0 and 5.0 of it.
-  ASSERT_EQ(stand_in_calls(LOSEC_COLLECT_HALFHEIGHT).size(), 1u);
-  EXPECT_EQ(f32_from_bits(stand_in_calls(LOSEC_COLLECT_HALFHEIGHT)[0].at_a1[4]), 20.0f);
-  EXPECT_EQ(f32_from_bits(stand_in_calls(LOSEC_COLLECT_HALFHEIGHT)[0].at_a1[5]), 5.0f);
-  ASSERT_EQ(stand_in_calls(LOSEC_CUE_AGAINST).size(), 1u);
-  EXPECT_EQ(stand_in_calls(LOSEC_CUE_AGAINST)[0].a[1], OBJ2);
+  EXPECT_EQ(arg("Around", 0), f32_bits(20.0f));  // the notice's reach
+  EXPECT_EQ(tick(instance(4), "Around"), 0u);
+  EXPECT_EQ(tick(instance(5), "Around"), 0u);
+  // The cue against the large target (by the class case the game's table gives it).
+  EXPECT_EQ(cue_test::requested_cues(), std::vector<s32>{12});
   EXPECT_EQ(get_u32(OBJ + LO_SCRIPT_FLAGS_DONE), 3u);
   EXPECT_EQ(get_u32(OBJ + LO_SCRIPT_FLAGS_REQ), 0u);
 
   // Bit 0 again: nothing; a new bit alone: only its calls.
+  const u32 calls_so_far = get_u32(script.base);
+  cue_test::clear_cue_requests();
   put_u32(OBJ + LO_SCRIPT_FLAGS_REQ, 1);
   call(0x178940, OBJ);
-  EXPECT_EQ(get_u32(script.base), 5u);
+  EXPECT_EQ(get_u32(script.base), calls_so_far);
   EXPECT_EQ(get_u32(OBJ + LO_SCRIPT_FLAGS_REQ), 0u);
-  EXPECT_EQ(stand_in_calls(LOSEC_CUE_AGAINST).size(), 1u);
+  EXPECT_TRUE(cue_test::requested_cues().empty());
 }
 
 TEST_F(LobjSecondaryUpdate, BitZeroWithoutSecondObjectComponentOrLargeTarget) {
@@ -135,7 +149,7 @@ TEST_F(LobjSecondaryUpdate, BitZeroWithoutSecondObjectComponentOrLargeTarget) {
   call(0x178940, OBJ);
   EXPECT_EQ(tick(instance(0), "FlagA"), 1u);
   EXPECT_EQ(get_u32(script.base), 1u);  // no component: no part's event
-  EXPECT_TRUE(stand_in_calls(LOSEC_CUE_AGAINST).empty());
+  EXPECT_TRUE(cue_test::requested_cues().empty());
   EXPECT_EQ(get_u32(OBJ + LO_SCRIPT_FLAGS_DONE), 1u);
 }
 
@@ -154,7 +168,6 @@ TEST_F(LobjSecondaryUpdate, InputResetWhenTheRunnerAsks) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    stand_ins.clear();
     put_u32(OBJ + LO_RUNNER, RUNNER);
     answers[{RUNNER, LOSEC_RUNNER_INPUT_SLOT}] = k.runner_answer;
     put_u32(OBJ + LO_DESCRIPTOR, k.controlled ? LOSEC_CONTROLLED_CLASS : LO_CLASS);
@@ -282,23 +295,21 @@ namespace lobj_test {
 namespace {
 
 TEST_F(LobjSecondaryUpdate, TheComponentStepsWhenTheObjectSaysSo) {
-  constexpr u32 ST20_UPDATE = 0x29c030;
-  record(ST20_UPDATE, 1, [this](GuestContext& c) { script_steps.push_back(c.fpr[12].f); });
+  // The component's script part (a ScriptType20) runs its step function with the frame's step.
+  put_string(state_classes_1::ST20_STEP_FUNCTION, "Step");
+  journal({{"Step", 1}}, 1);
   put_u32(OBJ + LO_COMPONENT, COMPONENT);
   put_u32(COMPONENT, OBJ);  // owner
   put_u32(COMPONENT + LOC_SCRIPT, LOSEC_PART);
   put_u32(COMPONENT + LOC_RUNNER_PART, state_handlers::VT_CONTROLLER_RUNNER);
+  put_u32(LOSEC_PART + SCRIPTABLE_INSTANCE, instance(0));
+  put_u32(LOSEC_PART + state_classes_1::ST20_TARGET, OBJ);
   for (u8 flags : {u8(0), LOSEC_F488_STEP_COMPONENT}) {
-    calls.clear();
-    script_steps.clear();
     put_u8(OBJ + LO_F488, flags);
     call(0x178610, OBJ, 0.125f);
-    EXPECT_EQ(calls_to(ST20_UPDATE).size(), flags != 0 ? 1u : 0u);
-    if (flags != 0) {
-      EXPECT_EQ(calls_to(ST20_UPDATE)[0].a[0], LOSEC_PART);
-      EXPECT_EQ(script_steps, std::vector<f32>{0.125f});
-    }
+    EXPECT_EQ(tick(instance(0), "Step"), flags != 0 ? 1u : 0u);
   }
+  EXPECT_EQ(arg("Step", 0), f32_bits(0.125f));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The large object's message operation: link notifications, the frozen object, the codes it hands
 // on, the code-2 sub-code table read from the game's data, and the message's own default.
+#include "guest/large_object/lobj_hits.h"
+#include "guest/large_object/lobj_secondary.h"
 #include "guest/model/model.h"
 #include "guest/script/script.h"
 #include "guest/script_types_4/script_types_4.h"
@@ -12,6 +14,9 @@ namespace {
 constexpr u32 MSG = 0x72a000, MSG_VT = 0x72a100, FN_MSG = 0x0f0000, NAME = 0x72a200;
 constexpr u32 CASES[7] = {0x172f2c, 0x172f84, 0x172fd8, 0x1730d4, 0x173100, 0x173224, 0x1733d8};
 constexpr u32 OTHER_CASE = 0x0f1000;
+// The hit codes' contact data (both sides may be hit; its +128 flags tell the codes apart), a
+// striker, the object's collision volume, the count of the named event's script function.
+constexpr u32 DATA = 0x72d000, STRIKER = 0x72e000, VOLUME = 0x72f800, G_NAMED = 0x40;
 
 class LobjMessages : public LobjTest {
  protected:
@@ -26,9 +31,18 @@ class LobjMessages : public LobjTest {
     for (u32 i = 0; i < 7; ++i) put_u32(LO_MSG_CASES + 4 * i, CASES[i]);
     put_u32(LO_MSG_CASES + 28, OTHER_CASE);
     record(OTHER_CASE, 2, [](GuestContext& c) { reg_set_u32(c, R_V0, 5); });
-    for (u32 at : {LO_MSG_HIT, LO_MSG_STRIKE, LO_MSG_NAMED_EVENT2, LO_MSG_AREA_HIT}) record(at, 2);
     put_u32(OBJ + LO_TARGET_LINK, 0x72b000);
   }
+  // Contact data whose flags +128 are `mark`, for an object of any side.
+  u32 data(u32 mark) {
+    const u32 d = DATA + 0x200 * (mark & 0xf);
+    put_u32(d + CDATA_SAME_SIDE, 1);
+    put_u32(d + CDATA_OTHER_SIDE, 1);
+    put_u32(d + 128, mark);
+    return d;
+  }
+  // The flags of the contact data the hit response last took up (0: none).
+  u32 taken() { return get_u32(OBJ + LO_HIT_FLAGS); }
   u32 send(s32 code, std::initializer_list<std::pair<u32, u32>> words = {}) {
     put_u16(MSG + OMSG_CODE, u16(code));
     for (auto [offset, value] : words) put_u32(MSG + offset, value);
@@ -52,8 +66,8 @@ class LobjMessages : public LobjTest {
 
 TEST_F(LobjMessages, AFrozenObjectAnswersZeroButKeepsItsCommands) {
   put_u8(OBJ + LO_F488, LO_F488_SUSPENDED);
-  EXPECT_EQ(send(11), 0u);
-  EXPECT_TRUE(calls_to(LO_MSG_HIT).empty());
+  EXPECT_EQ(send(11, {{HIT_DATA, data(0x11)}}), 0u);
+  EXPECT_EQ(taken(), 0u) << "no hit while frozen";
   EXPECT_TRUE(ops_of(MSG, OMSG_SLOT_DEFAULT).empty());
   EXPECT_EQ(send(10, {{32, 3}, {36, 4}, {40, 5}}), 0u);
   const auto commands = ops_of(OBJ, LO_SLOT_COMMAND);
@@ -68,12 +82,25 @@ TEST_F(LobjMessages, AFrozenObjectAnswersZeroButKeepsItsCommands) {
 }
 
 TEST_F(LobjMessages, KnownCodesAreHandledOthersGoToTheDefault) {
-  EXPECT_EQ(send(11), 1u);
-  EXPECT_EQ(calls_to(LO_MSG_HIT).at(0).a[1], MSG);
-  EXPECT_EQ(send(13), 1u);
-  EXPECT_EQ(calls_to(LO_MSG_STRIKE).size(), 1u);
-  EXPECT_EQ(send(30), 1u);
-  EXPECT_EQ(calls_to(LO_MSG_NAMED_EVENT2).size(), 1u);
+  // The hit (11), the strike (13, a plain one from a striker of no kind) and the area hit (6, its
+  // centre at the object) reach the hit response with their own contact data.
+  EXPECT_EQ(send(11, {{HIT_SIDE, 99}, {HIT_DATA, data(0x11)}}), 1u);
+  EXPECT_EQ(taken(), 0x11u);
+  made(STRIKER);
+  put_u32(STRIKER + STRIKER_KIND, u32(-1));
+  put_u32(STRIKER + STRIKER_DATA, data(0x13));
+  put_u8(MSG + STRIKE_PLAIN, 1);
+  EXPECT_EQ(send(13, {{STRIKE_STRIKER, STRIKER}, {STRIKE_SIDE, 99}, {STRIKE_DATA, data(0x13)}}), 1u);
+  EXPECT_EQ(taken(), 0x13u);
+  put_u32(OBJ + LO_BODY, VOLUME);
+  put_f32(VOLUME + LOVOL_RADIUS, 1.0f);
+  EXPECT_EQ(send(6, {{AREA_SIDE, 99}, {AREA_DATA, data(0x16)}, {AREA_RADIUS, f32_bits(1.0f)}}), 1u);
+  EXPECT_EQ(taken(), 0x16u);
+  // The second named event (30) calls its script function, named after the message's number.
+  put_string(LOSEC_NAMED2_FORMAT, "Two%d");
+  const test::ScriptImage img = counting_script(OBJ, {{"Two9", G_NAMED}});
+  EXPECT_EQ(send(30, {{LOSEC_MSG_OBJECT, 9}}), 1u);
+  EXPECT_EQ(get_u32(img.base + G_NAMED), 1u);
   EXPECT_EQ(send(16), 1u);
   EXPECT_EQ(ops_of(OBJ, LO_SLOT_KIND_HIT).at(0).a[0], MSG);
   EXPECT_EQ(send(21, {{32, 6}, {36, 40}}), 1u);

@@ -4,6 +4,8 @@
 
 #include "guest/draw_methods/draw_items.h"
 #include "guest/script/script.h"
+#include "guest/script_types_2/link_structure.h"
+#include "guest/script_types_4/st53.h"
 #include "tests/guest/large_object/lobj_fixture.h"
 
 namespace lobj_test {
@@ -147,13 +149,22 @@ class LobjOwned : public LobjTest {
 };
 
 TEST_F(LobjOwned, EffectObjectsUpToEightStartedByLevel) {
+  // The parts hang on a point of the owner's model; no sound bank, so starting one plays nothing.
+  put_u32(OBJ + LO_MODEL, model(0, 0));
   put_u8(OBJ + LO_F491, 0x81);
   const u32 kinds[9] = {0, 1, 2, 3, 4, 1, 2, 3, 0};
-  for (u32 k : kinds) call(0x16a450, OBJ, 11u, 12u, k, 14u, 15u, 16u, 17u);
+  for (u32 k : kinds) call(0x16a450, OBJ, 11u, 12u, k, OFFSET, ANGLES, u32(-1), 17u);
   EXPECT_EQ(go464_count(), 8u);
   EXPECT_EQ(get_u8(OBJ + LO_F491) & 0x81, 0x81);
-  EXPECT_EQ(go464_stack.size(), 8u);
-  EXPECT_EQ(go464_stack.at(0), 17u);  // the last argument on the stack
+  auto part = [&](u32 i) { return get_u32(OBJ + LO_GO464 + 4 * i); };
+  for (u32 i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(get_u32(part(i) + GOBJ_DESCRIPTOR), GO464_CLASS);
+    EXPECT_EQ(get_u32(part(i) + GO464_OWNER), OBJ);
+    EXPECT_EQ(get_u32(part(i) + GO464_STATE), u32(GO464_ATTACHED));
+    EXPECT_EQ(get_u32(part(i) + GO464_MODE), kinds[i]);
+    EXPECT_EQ(get_u32(part(i) + GO464_EVENT), 17u);  // the last argument, on the stack
+  }
   struct Case {
     u32 bits;
     std::vector<u32> admitted;  // kinds
@@ -162,17 +173,27 @@ TEST_F(LobjOwned, EffectObjectsUpToEightStartedByLevel) {
     SCOPED_TRACE(k.bits);
     std::set<u32> started;
     for (u32 n = 0; n < 64; ++n) {
-      calls.clear();
+      cue_test::clear_cue_requests();
       EXPECT_EQ(call<u32>(0x16a570, OBJ, k.bits), 1u);
-      started.insert(get_u32(calls_to(LO_GO464_START).at(0).a[0] + LO_GO464_KIND));
+      // The one started breaks off (and its owner asks for the part's cue); it is hung back for
+      // the next draw.
+      u32 flying = 0;
+      for (u32 i = 0; i < 8; ++i) {
+        if (get_u32(part(i) + GO464_STATE) != u32(GO464_FLYING)) continue;
+        ++flying;
+        started.insert(get_u32(part(i) + GO464_MODE));
+        put_u32(part(i) + GO464_STATE, u32(GO464_ATTACHED));
+      }
+      EXPECT_EQ(flying, 1u);
+      EXPECT_EQ(cue_test::requested_cues(), std::vector<s32>{GO464_CUE});
     }
     EXPECT_EQ(started, std::set<u32>(k.admitted.begin(), k.admitted.end()));
   }
   // Busy objects are no candidates.
-  for (u32 i = 0; i < 8; ++i) put_u32(get_u32(OBJ + LO_GO464 + 4 * i) + LO_GO464_STATE, 1);
-  calls.clear();
+  for (u32 i = 0; i < 8; ++i) put_u32(part(i) + LO_GO464_STATE, 1);
+  cue_test::clear_cue_requests();
   EXPECT_EQ(call<u32>(0x16a570, OBJ, 0x80000u), 0u);
-  EXPECT_TRUE(calls_to(LO_GO464_START).empty());
+  EXPECT_TRUE(cue_test::requested_cues().empty());
 }
 
 TEST_F(LobjOwned, AttachedPartsSwitchOnAndOff) {
@@ -217,10 +238,12 @@ TEST_F(LobjOwned, ModelChildrenHangOnModelPoints) {
   put_string(LO_CHILD_NAME, "child");
   for (u32 i = 0; i < 3; ++i) call(0x16a920, OBJ, -1, 1, 6u, OFFSET, ANGLES);
   EXPECT_EQ((get_u8(OBJ + LO_F495) >> 2) & 3, 2u);
-  const auto setups = calls_to(LO_SMALLCHILD_SETUP);
-  ASSERT_EQ(setups.size(), 2u);
-  EXPECT_EQ(setups[0].a[1], 0u);  // a negative key: no resource
   const u32 child = get_u32(OBJ + LO_CHILDREN);
+  for (u32 k = 0; k < 2; ++k) {
+    const u32 made_child = get_u32(OBJ + LO_CHILDREN + 4 * k);
+    EXPECT_EQ(get_u32(made_child + GOBJ_DESCRIPTOR), ATTOBJ_CLASS);
+    EXPECT_EQ(get_u32(made_child + ATTOBJ_MODEL), 0u);  // a negative key: no resource, no model
+  }
   EXPECT_EQ(get_string(get_u32(child + GOBJ_NAME)), "child");
   const u32 placer = get_u32(get_u32(child + GOBJ_LINK_HELPER) + LO_HELPER_OBJECT);
   const auto hung = ops_of(placer, LO_PLACER_SLOT_HANG);

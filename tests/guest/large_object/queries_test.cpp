@@ -202,13 +202,13 @@ TEST_F(LobjQueries, RestoreRefillsHealthAndKeepsPresentEffects) {
   put_u32(OBJ + LO_ATTACHMENTS + 8, 0x727000);
   put_u32(0x727000 + ST14_LEVEL, 0);
   put_u32(OBJ + LO_EFFECT_A, 77);  // already there
-  named_f120 = 3.0f;
+  named_float(NREC_F120, 3.0f);
   call(0x1760f0, OBJ);
   EXPECT_EQ(ops_of(OBJ, LO_SLOT_RESTORE).at(0).f, 3.0f);
   EXPECT_EQ(get_u32(v + VITAL_HEALTH), 9u);
   EXPECT_EQ(get_u32(v + VITAL_COUNTER), 4u);
   EXPECT_EQ(get_f32(v + VITAL_LEVEL), 0.0f);
-  EXPECT_EQ(calls_to(LO_CUE_REQUEST).at(0).a[1], 31u);
+  EXPECT_EQ(cue_test::requested_cues(), std::vector<s32>{31});
   EXPECT_EQ(get_u32(0x727000 + ST14_LEVEL), 1u) << "the attachment is raised again";
   // The registry has no record free: the missing effect stays 0, the present one is kept.
   EXPECT_EQ(get_u32(OBJ + LO_EFFECT_A), 77u);

@@ -66,7 +66,7 @@ TEST_F(LobjRecord, LevelStaysBetweenZeroAndOne) {
     SCOPED_TRACE(k.value);
     put_f32(v + VITAL_LEVEL, k.level);
     put_u8(v + VITAL_HOLD, k.hold);
-    named_f116 = k.rate;
+    named_float(NREC_F116, k.rate);
     call(k.add ? 0x17af40 : 0x17af00, v, k.value);
     EXPECT_EQ(get_f32(v + VITAL_LEVEL), k.expected);
     EXPECT_EQ(call<f32>(0x17afc0, v), k.expected);

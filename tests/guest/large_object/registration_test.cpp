@@ -5,6 +5,7 @@
 
 #include "guest/draw_methods/draw_items.h"
 #include "guest/script/script.h"
+#include "guest/script_natives/script_natives.h"
 #include "guest/script_types_4/script_types_4.h"
 #include "guest/state_handlers/target_queries.h"
 #include "guest/system/system.h"
@@ -58,7 +59,7 @@ TEST_F(LobjRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x17afc0, [&](u32 a) { put_f32(v + VITAL_LEVEL, 0.5f); EXPECT_EQ(call<f32>(a, v), 0.5f); }},
       {0x17af00, [&](u32 a) { call(a, v, 2.0f); EXPECT_EQ(get_f32(v + VITAL_LEVEL), 1.0f); }},
       {0x17af40, [&](u32 a) {
-         named_f116 = 2.0f;
+         named_float(NREC_F116, 2.0f);
          call(a, v, 1.0f);
          EXPECT_EQ(get_f32(v + VITAL_LEVEL), 0.5f);
        }},
@@ -126,12 +127,16 @@ TEST_F(LobjRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x16ae40, [&](u32 a) {
          put_u32(OBJ + LO_COMPONENT, COMPONENT);
          put_u32(COMPONENT + state_handlers::BCTL_CONDITIONS, 0x728000);
-         record(0x1aeca0, 2);
-         call(a, OBJ);
-         EXPECT_EQ(calls_to(0x1aeca0).at(0).a[0], 0x728000u);
+         for (u32 i = 0; i < FLAGS_BLOCK; ++i) put_u8(0x728000 + FLAGS_BYTES + i, 1);
+         call(a, OBJ);  // the conditions' block cleared (no source)
+         for (u32 i = 0; i < FLAGS_BLOCK; ++i) EXPECT_EQ(get_u8(0x728000 + FLAGS_BYTES + i), 0u) << i;
        }},
       // Owned objects.
-      {0x16a450, [&](u32 a) { call(a, OBJ, 1u, 2u, 3u, 4u, 5u, 6u, 7u); EXPECT_EQ(get_u8(OBJ + LO_F491) & 0x1e, 2); }},
+      {0x16a450, [&](u32 a) {
+         put_u32(OBJ + LO_MODEL, model());  // the part hangs on a point of the owner's model
+         call(a, OBJ, 1u, 2u, 3u, OUT, OUT, 6u, 7u);
+         EXPECT_EQ(get_u8(OBJ + LO_F491) & 0x1e, 2);
+       }},
       {0x16a570, [&](u32 a) { EXPECT_EQ(call<u32>(a, OBJ, 0u), 0u); }},
       {0x16a6e0, [&](u32 a) { call(a, OBJ, -1, -1, 0u, 0u, OUT, OUT); EXPECT_EQ(get_u8(OBJ + LO_F491) & 0x60, 0x20); }},
       {0x16a840, [&](u32 a) {
@@ -369,7 +374,7 @@ TEST_F(LobjRegistration, EveryEntryIsReachedThroughPs2Call) {
     TearDown();
     SetUp();
     answers.clear();
-    named_f116 = 0.0f;
+    named_float(NREC_F116, 0.0f);
     made();
     ops.clear();
     calls.clear();

@@ -12,7 +12,6 @@ namespace pause_menu_test {
 constexpr u32 M = 0x570000;
 constexpr u32 SEQ_SLOTS = 0x5b0000;
 constexpr u32 STATE_OBJECT = 0x5d3000;
-constexpr u32 SCRIPT_LIST_DEACTIVATED = 0x2e47e0;
 // The two button sequences' progress pool and steps (the steps: game data); each sequence
 // toggles one game-state flag.
 constexpr u32 SEQ_POOL = 0x5b8000, SEQ_STEPS = 0x5b8400, SEQ_STEP_COUNT = 2;
@@ -221,7 +220,6 @@ TEST_F(Pause, SecondPlayersItems) {
   player(1, 1, 0x5d6000, 1);
   put_u32(REGISTRY_ACTIVE_COUNT_WORD, 2);
   put_u32(GST_PAIR10 + 4, 1);
-  on_call(SCRIPT_LIST_DEACTIVATED, [](GuestContext&) {});  // the script list's notice (not built)
   open_for(1);
   select(14);
   select(15);

@@ -10,8 +10,8 @@ namespace component_setters_test {
 using namespace guest;
 
 constexpr u32 INIT = 0x250f80, SET_VEC = 0x251390, SMOOTH = 0x251430;
-// Objects, each with a component list; a node whose walk is a stand-in (the hierarchy's walk
-// is not translated yet) visiting the bindings on the node.
+// Objects, each with a component list; a node whose table (game data) holds in its walk slot a
+// stand-in that counts the walks and visits the bindings on the node.
 constexpr u32 OBJ = 0x1f40000, OBJ2 = 0x1f40400, OBJ3 = 0x1f40800, NODE = 0x1f41000;
 constexpr u32 NODE_VTABLE = 0x1f41100, WALK = 0x1f41200, BINDINGS = 0x1f41400;
 constexpr u32 VEC = 0x1f41800;

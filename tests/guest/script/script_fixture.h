@@ -1,6 +1,6 @@
 // Shared set-up of the script tests: the game data the interpreter reads (handler table, value
-// forms), stand-ins for the services the script system calls by address (debug log, heap,
-// intrusive lists, pointer store), images written with the assembler, and small helpers.
+// forms, log formats), the engine heap on an arena of the tests' own, the trace nodes on their
+// free list, images written with the assembler, and small helpers.
 #pragma once
 #include <algorithm>
 #include <cfloat>
@@ -28,7 +28,7 @@ using test::ScriptImageDesc;
 constexpr u32 IMAGE = 0x600000;
 constexpr u32 TEXTS = 0x580000;    // texts handed to the script system by "native code"
 constexpr u32 SCRATCH = 0x590000;  // out words of pops, ScriptValue records
-constexpr u32 HEAP = 0x1800000;    // the heap stand-in's blocks
+constexpr u32 HEAP = 0x1800000;    // the engine heap's blocks
 
 constexpr u32 HEAP_FREE_WORD = 0x17ffff0;  // the free-byte word of the heap arena the tests use
 

@@ -8,6 +8,7 @@
 #include "guest/sequencer/sequencer.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "tests/guest/script_natives/module_c_rows.h"
+#include "tests/guest/small_systems/cue_requests.h"
 
 namespace natives_test {
 namespace lobj_natives_test {
@@ -15,8 +16,6 @@ namespace lobj_natives_test {
 constexpr u32 QUERY_BY_KIND_LOCK = 36;
 constexpr u32 ST51 = 0x38a630, ST03 = 0x38b2a8, DEF = 0x7b0000, COMP = 0x7b1000;
 constexpr u32 QUERY = 0x7b2000, SLOTS = 0x3ac9b0, SLOT_COUNT = 0x399860;
-// The cue request the large object reaches by address (the cue system's, not translated here).
-constexpr u32 CUE_REQUEST = LO_CUE_REQUEST;
 
 class LobjNatives : public NativesTest {
  protected:
@@ -24,7 +23,7 @@ class LobjNatives : public NativesTest {
     NativesTest::SetUp();
     strings = {"GATE"};
     setup(MODULE_C, REGISTER_C);
-    stub(CUE_REQUEST);
+    cue_test::plant_cue_requests();  // the cues asked for are read back at the module
     large = make(1, LARGE);
     put_u32(large + 476, DEF);
     put_u32(large + 1720, COMP);
@@ -135,14 +134,14 @@ TEST_F(LobjNatives, ServiceCallsWithTheirArguments) {
   put_u32(plain + LO_DEFINITION, 0x7b0800);
   put_u32(DEF + LODEF_SIDE, 1);
   put_u32(0x7b0800 + LODEF_SIDE, 2);
-  run("CueAbout196", {ref(1)});
   run("CueAbout196", {none_ref()});
-  ASSERT_EQ(calls_to(CUE_REQUEST).size(), 1u);
-  EXPECT_EQ((std::vector<u32>{calls_to(CUE_REQUEST)[0].a[0], calls_to(CUE_REQUEST)[0].a[1]}),
-            (std::vector<u32>{large, 12}));
+  EXPECT_TRUE(cue_test::requested_cues().empty());
+  run("CueAbout196", {ref(1)});
+  EXPECT_EQ(cue_test::requested_cues(), std::vector<s32>{12});
+  cue_test::clear_cue_requests();
   put_u32(0x7b0800 + LODEF_SIDE, 1);  // the same side: no cue
   run("CueAbout196", {ref(1)});
-  EXPECT_EQ(calls_to(CUE_REQUEST).size(), 1u);
+  EXPECT_TRUE(cue_test::requested_cues().empty());
   // the component lists (the controller's allow and deny sets): live, active large objects with
   // a component and an instance
   using namespace guest::state_handlers;
@@ -425,7 +424,7 @@ TEST_F(LobjNatives, RecordsAndQueries) {
   EXPECT_EQ(get_u8(large + LO_F489) & LO_F489_REACTION, LO_F489_REACTION);
   EXPECT_EQ((std::vector<u32>{get_u32(large + LO_REACTION_LEFT), get_u32(large + LO_REACTION_DAMAGE)}),
             (std::vector<u32>{3, 2}));
-  ASSERT_EQ(calls_to(CUE_REQUEST).size(), 1u);  // the reaction's cue
+  EXPECT_EQ(cue_test::requested_cues(), std::vector<s32>{5});  // the reaction's cue
   // the rule record: the tagged pool's rule picks the type; its category-6 record names a
   // category-13 record for the object's own operation; a record without a name ends the chain
   put_u32(image6 + 12, 2);

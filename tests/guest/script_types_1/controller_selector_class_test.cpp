@@ -11,22 +11,18 @@ namespace controller_selector_class_test {
 constexpr u32 OBJECT = 0x7a0000, INSTANCE = 0x7b0000, BLOCK = INSTANCE + 36, NAME = 0x7b1000;
 constexpr u32 SET = 0x7b4000, LINK_OP = 0x0ea200, VIEW_OP = 0x0ea210;
 
-// Each factory: its entry, the class table its constructor leaves, the object size, where the
-// target words lie in the block, and whether the constructor is a stand-in.
+// Each factory: its entry, the class table its constructor leaves, the object size and where the
+// target words lie in the block.
 struct Factory {
   u32 entry, table, bytes, targets;
-  u32 construct;  // stand-in constructor's address, 0 when translated
 };
 const Factory FACTORIES[] = {
-    {0x1582e0, 0x396070, 96, 36, 0x29dc50},  {0x1583a0, 0x393140, 36, 44, 0},
-    {0x158460, 0x3931a0, 36, 64, 0},         {0x158520, 0x3931d0, 1424, 828, 0},
-    {0x1585e0, 0x396810, 52, 28, 0x2adfd0},  {0x1586a0, 0x393200, 112, 60, 0},
-    {0x158760, 0x393230, 36, 32, 0},         {0x158820, 0x395e90, 144, 36, 0x299e10},
-    {0x1588e0, 0x393260, 720, 448, 0},       {0x1589a0, 0x393290, 112, 88, 0},
-    {0x158a60, 0x3932c0, 112, 104, 0},       {0x158b20, 0x3932f0, 36, 68, 0},
-    {0x158be0, 0x393320, 752, 452, 0},       {0x158ca0, 0x3967b0, 784, 460, 0x2ad9d0},
-    {0x158d60, 0x395f50, 1456, 836, 0x29b510}, {0x158e20, 0x395ec0, 96, 52, 0x29a330},
-    {0x158ee0, 0x393350, 752, 448, 0},
+    {0x1582e0, 0x396070, 96, 36},   {0x1583a0, 0x393140, 36, 44},    {0x158460, 0x3931a0, 36, 64},
+    {0x158520, 0x3931d0, 1424, 828}, {0x1585e0, 0x396810, 52, 28},    {0x1586a0, 0x393200, 112, 60},
+    {0x158760, 0x393230, 36, 32},   {0x158820, 0x395e90, 144, 36},   {0x1588e0, 0x393260, 720, 448},
+    {0x1589a0, 0x393290, 112, 88},  {0x158a60, 0x3932c0, 112, 104},  {0x158b20, 0x3932f0, 36, 68},
+    {0x158be0, 0x393320, 752, 452}, {0x158ca0, 0x3967b0, 784, 460},  {0x158d60, 0x395f50, 1456, 836},
+    {0x158e20, 0x395ec0, 96, 52},   {0x158ee0, 0x393350, 752, 448},
 };
 
 class ControllerSelector : public TypesTest {
@@ -41,24 +37,10 @@ class ControllerSelector : public TypesTest {
       put_u32(f.table + CTRL_OP_WORLD_ITEM, LINK_OP);
       put_u32(f.table + CTRL_OP_ACTIVATE, VIEW_OP);
       put_u32(f.table + CTRL_OP_WORLD_ITEM_FOR_VIEW, VIEW_OP);
-      if (f.construct == 0) continue;
-      const u32 table = f.table;
-      on_call(f.construct, [this, table](GuestContext& c) {
-        const u32 ctrl = reg_u32(c, R_A0);
-        put_words(ctrl, {table, 0, 0});
-        put_u32(ctrl + 32, reg_u32(c, R_A1));
-        reg_set_u32(c, R_V0, ctrl);
-      });
     }
     // the controller's link value: its own address with a mark
     on_call(LINK_OP, [](GuestContext& c) { reg_set_u32(c, R_V0, reg_u32(c, R_A0) ^ 0x80000000u); });
     stub(VIEW_OP);
-    on_call(ST22_TARGET_APPEND, [this](GuestContext& c) {
-      const u32 ctrl = reg_u32(c, R_A0), n = get_u32(ctrl + 8);
-      if (n >= 5) return;
-      put_u32(ctrl + 12 + 4 * n, reg_u32(c, R_A1));
-      put_u32(ctrl + 8, n + 1);
-    });
   }
   u32 controller() { return get_u32(OBJECT + ST22_CONTROLLER); }
 };

@@ -3,29 +3,44 @@
 #include <set>
 #include <tuple>
 
+#include "guest/large_object/large_object.h"
+#include "guest/state_classes_1/sc1_script_types.h"
 #include "tests/guest/script_types_1/types_fixture.h"
 
 namespace types1_test {
 namespace group_tally_test {
 
 constexpr u32 KEY_A = 0x7a0000, KEY_B = 0x7a4000, CHAIN = 0x7b0000, CHAIN_STRIDE = 0x1000;
+// The objects' definitions (their side at +184) and the engaged set's link records.
+constexpr u32 DEFS = 0x7c0000, LINKS = 0x7c8000;
 
 class GroupTally : public TypesTest {
  protected:
   void SetUp() override {
     TypesTest::SetUp();
     put_words(TALLY_KEYS, {11, 12});
-    stub(TALLY_LOBJ_GET_DEF184, [this](GuestContext& c) { return u32(side[reg_u32(c, R_A0)]); });
-    stub(TALLY_LINKSET_CONTAINS, [this](GuestContext& c) {
-      return reg_u32(c, R_A0) == TALLY_ENGAGED && engaged.count(reg_u32(c, R_A1)) ? 1u : 0u;
-    });
+    put_u32(TALLY_ENGAGED + CMGR_CHAIN, 0);
     tally_reset(ctx);
+  }
+  // `o`'s side, in a definition of its own.
+  void side(u32 o, s32 s) {
+    const u32 d = DEFS + 0x100 * defs++;
+    put_u32(o + LO_DEFINITION, d);
+    put_u32(d + LODEF_SIDE, u32(s));
+  }
+  // `o` on the engaged set: its link record first on the set's chain.
+  void engage(u32 o) {
+    const u32 r = LINKS + 0x40 * links++;
+    put_u32(r + state_classes_1::REC56_OWNER, o);
+    put_u32(r + CLINK_CHAIN, get_u32(TALLY_ENGAGED + CMGR_CHAIN));
+    put_u32(TALLY_ENGAGED + CMGR_CHAIN, r);
   }
   void key_objects(s32 a, s32 b) {
     put_words(REGISTRY_SLOTS, {11, KEY_A, 0, 0, 12, KEY_B, 0, 0});
     put_u32(KEY_A + LARGE_HEALTH, u32(a));
     put_u32(KEY_B + LARGE_HEALTH, u32(b));
-    side[KEY_A] = side[KEY_B] = 2;
+    side(KEY_A, 2);
+    side(KEY_B, 2);
   }
   // Chain objects: (health, side, engaged), linked in order from the head.
   void chain(const std::vector<std::tuple<s32, s32, bool>>& objects) {
@@ -33,15 +48,14 @@ class GroupTally : public TypesTest {
     for (u32 i = 0; i < objects.size(); ++i) {
       const u32 o = CHAIN + CHAIN_STRIDE * i;
       put_u32(o + LARGE_HEALTH, u32(std::get<0>(objects[i])));
-      side[o] = std::get<1>(objects[i]);
-      if (std::get<2>(objects[i])) engaged.insert(o);
+      side(o, std::get<1>(objects[i]));
+      if (std::get<2>(objects[i])) engage(o);
       put_u32(o + TALLY_CHAIN_NEXT, 0);
       put_u32(prev == 0 ? TALLY_CHAIN_HEAD : prev + TALLY_CHAIN_NEXT, o);
       prev = o;
     }
   }
-  std::map<u32, s32> side;
-  std::set<u32> engaged;
+  u32 defs = 0, links = 0;
 };
 
 TEST_F(GroupTally, ResetRuleComparesHealth) {

@@ -25,7 +25,6 @@ constexpr u32 WORK = 0x1c30000, LINK_OWNER_TABLE = 0x1c31000;
 constexpr u32 WORLD_ITEM = 2;
 constexpr u32 HEAP_FREE = softbody_test::HEAP_FREE_WORD;
 constexpr u32 BODY_POOL_RESET = 0x1430e0;
-constexpr u32 SUBREC_INIT = 0x250f80, VOLUME_REGISTER = 0x23cc00, VOLUME_UNREGISTER = 0x23cc60;
 
 class LinkTest : public softbody_test::SoftBodyFixture<test::GuestTest> {
  protected:
@@ -39,9 +38,6 @@ class LinkTest : public softbody_test::SoftBodyFixture<test::GuestTest> {
     // The engine list the link record joins: a component manager whose detach is the unlink.
     put_u32(ST27_LINK_OWNER, LINK_OWNER_TABLE);
     put_u32(LINK_OWNER_TABLE + CMGR_SLOT_DETACH, 0x23d120);
-    // Services of the collision module not translated yet.
-    for (u32 a : {SUBREC_INIT, VOLUME_REGISTER, VOLUME_UNREGISTER})
-      on_call(a, [](GuestContext&) {});
     pool188_construct(ctx, UPDSUB_POOL);
     pool188_create(ctx, UPDSUB_POOL, 2);
     pool272_construct(ctx, VOLUME_POOL);

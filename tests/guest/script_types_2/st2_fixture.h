@@ -1,7 +1,7 @@
 // Fixture of the second group of script object types, over the first group's: large, controlled
 // and weapon-piece objects (descriptor chains as the executable holds them), their tables of
 // operations pointing at the recorders (the weapon piece's is-enabled operation answering its
-// enabled byte), state runners and stand-ins for the large object's services not translated yet.
+// enabled byte) and state runners.
 #pragma once
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/script_types_2/script_types_2.h"
@@ -31,8 +31,6 @@ class St2Test : public types1_test::TypesTest {
     // the bind of an instance tells the game's callback about the object
     put_u32(SCRIPT_BIND_CALLBACK, BIND_CALLBACK);
     stub(BIND_CALLBACK);
-    stub(ST2_LOBJ_EVENT_POST);
-    stub(ST2_ST20_SCRIPT_EVENT);
   }
 
   // Object i as a large object whose state runner counts `changes` (no runner for -1).
@@ -61,6 +59,14 @@ class St2Test : public types1_test::TypesTest {
     for (u32 j = 0; j < items.size(); ++j)
       put_words(at + KRECORD_ITEMS + KITEM_BYTES * j, {u32(items[j].first), 0, 0, items[j].second});
     return at;
+  }
+  // A script object at `object` whose one function counts its calls at the image's word 0; the
+  // texts at `names` name that function.
+  test::ScriptImage counting_object(u32 object, const std::vector<u32>& names) {
+    for (u32 n : names) put_string(n, "Ev");
+    const test::ScriptImage image = load(test::counting_image_desc("Thing", "Ev"));
+    put_u32(object + SCRIPTABLE_INSTANCE, image.instances[0]);
+    return image;
   }
   // A constructed weapon piece in cell i of the test's own block.
   u32 piece(u32 i, u32 owner = 0) {

@@ -79,8 +79,6 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
     for (const auto& o : ops) n += o.object == obj(3) && o.slot == ST14_RECEIVE_SLOT ? 1 : 0;
     return n;
   };
-  stub(ST2_LOBJ_ATTACHMENT_INDEX, [](GuestContext&) { return u32(-1); });
-  stub(ST2_LOBJ_STATE_CODE);
 
   const u32 lobj = large(0, 3), ctl = controlled(1, 2), other = controlled(2, 3);
   put_u32(lobj + ST2_LOBJ_ATTACK, ATTACK);  // its hits are sent

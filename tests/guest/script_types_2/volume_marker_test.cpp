@@ -2,6 +2,7 @@
 // registered marker (the list, its natives), with every entry of both reached through ps2_call.
 #include <functional>
 
+#include "guest/script_types_4/script_types_4.h"
 #include "tests/guest/script_types_2/link_fixture.h"
 
 namespace link_test {
@@ -142,8 +143,6 @@ TEST_F(HitVolume, CollisionBodyObject) {
 
 TEST_F(HitVolume, CollisionBodyContactReports) {
   constexpr u32 ST06 = 0x1c84000, PLAIN = 0x1c85000;
-  std::vector<std::pair<u32, u32>> marked;
-  on_call(ST31_MARK_TOUCHED, [&](GuestContext& c) { marked.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1)}); });
   put_u32(ST06 + GOBJ_DESCRIPTOR, ST31_MARKED_CLASS);
   put_u32(PLAIN + GOBJ_DESCRIPTOR, CLASS_SCRIPTABLE);
   st31_ctor(ctx, V);
@@ -153,13 +152,16 @@ TEST_F(HitVolume, CollisionBodyContactReports) {
     put_u32(MSG + ST31_CONTACT_OBJECT, other);
     EXPECT_EQ(st31_handle_message(ctx, V, MSG), 1u);
   }
-  EXPECT_EQ(marked, (std::vector<std::pair<u32, u32>>{{ST06, 1}}));
+  // The ScriptType06 is marked as touched, the other object not.
+  EXPECT_EQ(get_u8(ST06 + ST06_B4827), 1u);
+  EXPECT_EQ(get_u8(PLAIN + ST06_B4827), 0u);
+  put_u8(ST06 + ST06_B4827, 0);
   put_u16(MSG + ST27M_KIND, ST31_KIND_QUIET);
   EXPECT_EQ(st31_handle_message(ctx, V, MSG), 1u);
   EXPECT_TRUE(defaulted.empty());
   put_u16(MSG + ST27M_KIND, 12);
   EXPECT_EQ(st31_handle_message(ctx, V, MSG), 7u);
-  EXPECT_EQ(marked.size(), 1u);
+  EXPECT_EQ(get_u8(ST06 + ST06_B4827), 0u) << "only a contact marks";
 }
 
 class Marker : public LinkTest {
@@ -242,12 +244,11 @@ TEST_F(Marker, EveryEntryIsReachedThroughPs2Call) {
       {0x167920, [&] { inv(0x167920, {V}); }, [&] { return get_u32(get_u32(V + ST32_BODY) + CB_MASK) == 1024; }},
       {0x167ae0, [&] { put_u16(MSG + ST27M_KIND, 13); v0 = inv(0x167ae0, {V, MSG}); }, [&] { return v0 == 1; }},
       {0x167ee0, [&] {
-         on_call(ST31_MARK_TOUCHED, [&](GuestContext& c) { v0 = reg_u32(c, R_A0); });
          put_u32(M3 + GOBJ_DESCRIPTOR, ST31_MARKED_CLASS);
          put_u32(MSG + ST31_CONTACT_OBJECT, M3);
          inv(0x167ee0, {V, MSG});
        },
-       [&] { return v0 == M3; }},
+       [&] { return get_u8(M3 + ST06_B4827) == 1; }},
       {0x167a10, [&] { inv(0x167a10, {V}); }, [&] { return get_u32(V + ST32_BODY) == 0; }},
       {0x167a90, [&] { st31_enable(ctx, V); inv(0x167a90, {V}); }, [&] { return get_u32(V + ST32_BODY) == 0; }},
       {0x167b50, [&] { v0 = get_u32(HEAP_FREE); inv(0x167b50, {}); }, [&] { return v0 - get_u32(HEAP_FREE) == 6 * 16; }},

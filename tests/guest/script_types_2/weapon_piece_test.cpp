@@ -254,16 +254,16 @@ TEST_F(WeaponPiece, AttachActivityAndWords) {
   EXPECT_EQ(get_u32(p + ST14_DEACTIVATE_COUNT), 3u);
   call<void>(0x166470, p);
   EXPECT_EQ(get_u32(p + ST14_DEACTIVATE_COUNT), 0u);
-  // deactivation tells the owner's component script object, when it has one
+  // deactivation tells the owner's component script object, when it has one: its script runs the
+  // function the deactivation's event text names
+  const test::ScriptImage told = counting_object(0x7e3000, {ST14_EVENT_DEACTIVATE});
   put_u32(owner + ST2_LOBJ_COMPONENT, 0x7e2000);
   call<void>(0x166490, p);
   EXPECT_EQ(get_u8(p + ST14_ACTIVE), 0u);
-  EXPECT_TRUE(calls_to(ST2_ST20_SCRIPT_EVENT).empty());
+  EXPECT_EQ(get_u32(told.base), 0u);
   put_u32(0x7e2000 + 4, 0x7e3000);
   call<void>(0x166490, p);
-  ASSERT_EQ(calls_to(ST2_ST20_SCRIPT_EVENT).size(), 1u);
-  EXPECT_EQ(calls_to(ST2_ST20_SCRIPT_EVENT)[0].a[0], 0x7e3000u);
-  EXPECT_EQ(calls_to(ST2_ST20_SCRIPT_EVENT)[0].a[1], ST14_EVENT_DEACTIVATE);
+  EXPECT_EQ(get_u32(told.base), 1u);
 
   call<void>(0x1666d0, p, 2);
   call<void>(0x1666e0, p, 77);

@@ -3,6 +3,7 @@
 
 #include "guest/draw_methods/draw_items.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/large_object/large_object.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
@@ -19,7 +20,7 @@ using test::Mat4;
 
 constexpr u32 RECORD = 0x7e4000, TREC = 0x7e5000, VOLUME = 0x7e5100, ATTACK = 0x7e5400;
 constexpr u32 WORLD = 0x7e6000, ITEMS = 0x7e6100, ITEM = 0x7e6200, NODE = 0x7e6300;
-constexpr u32 BODIES = 0x7ea000, LINKS = 0x7eb000, ALIEN_CLASS = 0x7e7900;
+constexpr u32 BODIES = 0x7ea000, LINKS = 0x7eb000, ALIEN_CLASS = 0x7e7900, STATE = 0x7e7c00;
 const Mat4 IDENTITY{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
 Mat4 at(f32 x, f32 y, f32 z) { return {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, y, z, 1}}}; }
@@ -57,8 +58,22 @@ class WeaponSweep : public St2Test {
       for (u32 w = 0; w < HITMSG_BYTES; w += 4) m.push_back(get_u32(reg_u32(c, R_A1) + w));
       messages.push_back({reg_u32(c, R_A0), m});
     });
-    stub(ST2_LOBJ_ATTACHMENT_INDEX, [this](GuestContext&) { return u32(slot_index); });
-    stub(ST2_LOBJ_STATE_CODE, [this](GuestContext&) { return u32(state_code); });
+    held(-1, 0);
+  }
+  // The piece in the owner's attachment slot `slot` (-1: in none), the owner's state `code`.
+  void held(s32 slot, u32 code) {
+    for (u32 k = 0; k < LO_ATTACHMENT_COUNT; ++k) put_u32(owner + LO_ATTACHMENTS + 4 * k, s32(k) == slot ? p : 0);
+    put_u32(get_u32(owner + LO_RUNNER) + LORUNNER_STATE, STATE);
+    put_u32(STATE + LOSTATE_KIND, code);
+  }
+  // The events queued on the owner, as (kind, id).
+  std::vector<std::pair<u32, u32>> owner_events() {
+    std::vector<std::pair<u32, u32>> v;
+    for (u32 i = 0; i < get_u32(owner + LO_EVENT_COUNT) && i < LO_EVENT_SLOTS; ++i) {
+      const u32 e = get_u16(owner + LO_EVENTS + 4 * i);
+      v.push_back({e & LO_EVENT_KIND_MASK, (e >> LO_EVENT_ID_SHIFT) & LO_EVENT_ID_MASK});
+    }
+    return v;
   }
   // A still sphere body of `owner` (radius 0.1) at `at` in the item's collision root; its mask
   // meets the sweep's unless `mask` says otherwise.
@@ -88,7 +103,6 @@ class WeaponSweep : public St2Test {
   f32 flt(size_t i, u32 offset) const { return f32_from_bits(word(i, offset)); }
 
   u32 owner = 0, victim = 0, p = 0;
-  s32 slot_index = -1, state_code = 0;
   u32 bodies = 0;
   std::vector<std::pair<u32, std::vector<u32>>> messages;
 };
@@ -137,10 +151,7 @@ TEST_F(WeaponSweep, SweepSendsOneHitMessagePerStruckObject) {
   EXPECT_EQ(word(0, HITMSG_BLADE2 + 12), 0u);
   EXPECT_EQ(word(0, HITMSG_WORD76), 0x77u);
   EXPECT_EQ(word(0, HITMSG_BYTE80) & 0xff, 1u);
-  const auto posts = calls_to(ST2_LOBJ_EVENT_POST);
-  ASSERT_EQ(posts.size(), 3u);
-  EXPECT_EQ((std::vector<u32>{posts[0].a[0], posts[0].a[1], posts[0].a[2]}),
-            (std::vector<u32>{owner, 3, 24}));
+  EXPECT_EQ(owner_events(), (std::vector<std::pair<u32, u32>>{{3, 24}}));  // the owner hears of the hit
 }
 
 TEST_F(WeaponSweep, OwnerFactorsScaleTheDamageInTurn) {
@@ -153,8 +164,7 @@ TEST_F(WeaponSweep, OwnerFactorsScaleTheDamageInTurn) {
               {2, 17, 2.0f, 0.5f, 13}, {0, 16, 3.0f, 0.5f, 39}};
   for (const Row& r : rows) {
     messages.clear();
-    slot_index = r.slot;
-    state_code = r.state;
+    held(r.slot, u32(r.state));
     answers[{owner, ST2_LOBJ_SLOT_WEAPON_FACTOR}] = f32_bits(r.slot_factor);
     answers[{owner, ST2_LOBJ_SLOT_STATE17_FACTOR}] = f32_bits(r.state_factor);
     st14_sweep(ctx, p, 0.0f);
@@ -163,8 +173,7 @@ TEST_F(WeaponSweep, OwnerFactorsScaleTheDamageInTurn) {
   }
   put_u32(p + ST14_RECORD + 0, RECORD);
   put_f32(RECORD + WREC_DAMAGE, 0.04f);
-  slot_index = -1;
-  state_code = 0;
+  held(-1, 0);
   messages.clear();
   st14_sweep(ctx, p, 0.0f);
   EXPECT_EQ(s32(word(0, HITMSG_DAMAGE)), 0) << "0.9 truncates to 0";
@@ -177,12 +186,13 @@ TEST_F(WeaponSweep, BodiesWithoutGameObjectsAndOwnersWithoutAttackSendNothing) {
   for (u32 o : {0u, alien, victim, victim}) sphere(o, {0.5f, 1, 0, 1});
   st14_sweep(ctx, p, 0.0f);
   EXPECT_EQ(messages.size(), 2u) << "the same object struck twice gets two";
-  EXPECT_EQ(calls_to(ST2_LOBJ_EVENT_POST).size(), 2u);
+  EXPECT_EQ(owner_events(), (std::vector<std::pair<u32, u32>>{{3, 24}})) << "one hit event, kept once";
   messages.clear();
+  put_u32(owner + LO_EVENT_COUNT, 0);
   put_u32(owner + ST2_LOBJ_ATTACK, 0);
   st14_sweep(ctx, p, 0.0f);
   EXPECT_TRUE(messages.empty());
-  EXPECT_EQ(calls_to(ST2_LOBJ_EVENT_POST).size(), 2u);
+  EXPECT_TRUE(owner_events().empty());
 }
 
 TEST_F(WeaponSweep, SideFlagFollowsTheOwnerAgainstTheVictimsFacing) {
@@ -233,6 +243,7 @@ TEST_F(WeaponSweep, TurnsOverARightAngleAreSweptInTwoHalves) {
 
 TEST_F(WeaponSweep, CountdownDeactivatesBeforeTheSweep) {
   sphere(victim, {0.5f, 1, 0, 1});
+  const test::ScriptImage told = counting_object(0x7e8100, {ST14_EVENT_DEACTIVATE});
   put_u32(owner + ST2_LOBJ_COMPONENT, 0x7e8000);
   put_u32(0x7e8000 + 4, 0x7e8100);
   st14_deactivate_soon(ctx, p);
@@ -243,7 +254,7 @@ TEST_F(WeaponSweep, CountdownDeactivatesBeforeTheSweep) {
   st14_sweep(ctx, p, 0.0f);
   EXPECT_EQ(messages.size(), 2u) << "no sweep in the update that deactivates";
   EXPECT_EQ(get_u8(p + ST14_ACTIVE), 0u);
-  EXPECT_EQ(calls_to(ST2_ST20_SCRIPT_EVENT).size(), 1u);
+  EXPECT_EQ(get_u32(told.base), 1u);  // the component's script object heard the deactivation
   EXPECT_EQ(get_u32(p + ST14_DEACTIVATE_COUNT), 0u);
   // a blade that did not move sweeps a sphere without motion: it reaches a body within the
   // radius of the middle (1, 1, 0), not one beyond

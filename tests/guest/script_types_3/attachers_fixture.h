@@ -2,12 +2,10 @@
 // table as recorders, helper stand-ins): the attacher classes' tables as the game's data holds
 // them, a large object as the target, plain game objects that keep the messages they receive,
 // kind, KindObject and strike records in their data tables, collision bodies on the real body
-// pool, planted effect handles whose effect objects are playing, a stand-in for the KindObject
-// factory the attachers reach by address, and the real factory behind the volley launch (over the
-// kind slot pool as its start-up leaves it; the kind-0 class's table, game data, is a recording
-// stand-in, the initialiser's call kept as a spawn); the sound manager as its start-up leaves it,
-// with the banks the tests' records name ready (positional events, audible everywhere) and the
-// listener set.
+// pool, planted effect handles whose effect objects are playing, the kind objects the attachers
+// and the volley launch make in the real kind pool (kind_spawns.h); the sound manager as its
+// start-up leaves it, with the banks the tests' records name ready (positional events, audible
+// everywhere) and the listener set.
 #pragma once
 #include <map>
 #include <vector>
@@ -22,6 +20,7 @@
 #include "guest/sound/sound.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
+#include "tests/guest/kind_objects/kind_spawns.h"
 #include "tests/guest/large_object/lobj_fixture.h"
 #include "tests/guest/sound/sound_fixture.h"
 
@@ -36,8 +35,7 @@ constexpr u32 TARGET = lobj_test::OBJ, SLOT = 0x3b9330, POS = 0x7a0000, ROT = 0x
 constexpr u32 OBJECTS = 0x7a1000, OBJ_VT = 0x5b0000, FN_OBJ = 0x0f0000;
 constexpr u32 KINDS = 0x7b0000, KOBJS = 0x7b4000, STRIKES = 0x7b8000, IMAGES = 0x7bc000;
 constexpr u32 BODIES = 0x7c0000, HANDLES = 0x7d0000, EFFECTS = 0x7d4000, EMITTERS = 0x7dc000;
-constexpr u32 SPAWNED = 0x7e0000, DEF = 0x7e8000;
-constexpr u32 KOB_CLASS_NAME = 0x7e9800, FN_KOB0 = 0x0e7800;
+constexpr u32 DEF = 0x7e8000;
 constexpr u32 KIND_BYTES = 100, KOBJ_BYTES = 212, STRIKE_BYTES = 160;
 
 // The tables of the eight classes: two run-time words, then the six operations.
@@ -56,12 +54,7 @@ constexpr ClassTable CLASS_TABLES[] = {
     {0x394af0, {0x199ed0, 0x199fd0, 0x19a000, 0x19a170, 0x19a160, 0x19a180}},
 };
 
-// A call of the KindObject factory: a0..t3, f12..f17, the placement's translation.
-struct Spawn {
-  u32 a[8];
-  f32 f[6];
-  Vec4 at;
-};
+using kind_spawn_test::KindSpawn;
 // A message a plain object received (the copied StrikeMessage) and a placement it was given.
 struct Received {
   u32 object;
@@ -77,22 +70,7 @@ class AttachersTest : public sound_test::SoundFixture<lobj_test::LobjTest> {
       ready_bank(bank, {{.id = event, .kind = sound_test::K_PLAIN, .flags = SEF_POSITIONAL,
                          .fade = 1.0e6f}});
     put_u8(sound_test::M + SM_LISTENER_VALID, 1);
-    // The kind objects the volley launch creates: their initialiser's call is the spawn.
-    kslot_pool_start(ctx);
-    put_string(KOB_CLASS_NAME, "KindObject");
-    put_words(KOB_CLASS, {KOB_CLASS_NAME, 0});
-    for (u32 slot = 0; slot < 128; slot += 4) {
-      put_u32(KOB0_VTABLE_ADDRESS + slot, FN_KOB0 + slot);
-      on_call(FN_KOB0 + slot, [](GuestContext&) {});
-    }
-    on_call(FN_KOB0 + KOB_SLOT_INIT, [this](GuestContext& c) {
-      Spawn s{};
-      for (u32 i = 0; i < 7; ++i) s.a[i] = reg_u32(c, R_A1 + i);
-      s.a[7] = get_u32(reg_u32(c, R_SP));
-      for (u32 i = 0; i < 6; ++i) s.f[i] = c.fpr[12 + i].f;
-      s.at = get_vec4(s.a[1] + 48);
-      spawns.push_back(s);
-    });
+    kinds.plant(ctx);  // the kind objects the attachers and the volley launch make
     for (const ClassTable& t : CLASS_TABLES) {
       put_words(t.table, {0, 0});
       for (u32 i = 0; i < 6; ++i) put_u32(t.table + 8 + 4 * i, t.ops[i]);
@@ -127,14 +105,6 @@ class AttachersTest : public sound_test::SoundFixture<lobj_test::LobjTest> {
       Received r{reg_u32(c, R_A0), {}};
       for (u32 k = 0; k < STKM_BYTES; k += 4) r.words.push_back(get_u32(reg_u32(c, R_A1) + k));
       received.push_back(r);
-    });
-    on_call(ATC_KOBJ_CREATE, [this](GuestContext& c) {
-      Spawn s{};
-      for (u32 i = 0; i < 8; ++i) s.a[i] = reg_u32(c, R_A0 + i);
-      for (u32 i = 0; i < 6; ++i) s.f[i] = c.fpr[12 + i].f;
-      s.at = get_vec4(s.a[1] + 48);
-      spawns.push_back(s);
-      reg_set_u32(c, R_V0, SPAWNED + 0x100 * u32(spawns.size() - 1));
     });
     // The body pool: bodies on its chain, every mask bit possible.
     put_u32(ATC_BODY_POOL + BPOOL_FLAG_OR, 0xffffffff);
@@ -215,7 +185,7 @@ class AttachersTest : public sound_test::SoundFixture<lobj_test::LobjTest> {
     put_u32(ATC_BODY_POOL + CMGR_CHAIN, 0);
     bodies = 0;
     tables.clear();
-    spawns.clear();
+    kinds.plant(ctx);
     received.clear();
     placed.clear();
     sounds.clear();
@@ -242,7 +212,8 @@ class AttachersTest : public sound_test::SoundFixture<lobj_test::LobjTest> {
       return {mem_load32(mem_load32(r + SI_BANK) + SBK_ID), mem_load32(mem_load32(r + SI_EVENT) + SE_ID), at};
     }
   };
-  std::vector<Spawn> spawns;
+  kind_spawn_test::KindSpawns kinds;
+  std::vector<KindSpawn>& spawns = kinds.made;  // the kind objects launched, in order
   std::vector<Received> received;
   std::vector<std::pair<u32, Vec4>> placed;
   Sounds sounds;

@@ -90,11 +90,11 @@ TEST_F(AttachersVolley, TargetedVolleyLimitsItsLaunches) {
         continue;
       }
       EXPECT_NE(std::find(hits.begin(), hits.end(), o), hits.end());
-      const Spawn& s = spawns[i];
+      const KindSpawn& s = spawns[i];
       EXPECT_EQ((std::vector<u32>(s.a, s.a + 8)),
                 (std::vector<u32>{TARGET, s.a[1], o, KOBJS, 0, 24, 0xffffffff, 0}));
       EXPECT_EQ((std::vector<f32>(s.f, s.f + 6)), (std::vector<f32>{1, -1, -1, 0, 0, 0}));
-      EXPECT_EQ(s.at, (Vec4{4, 5, 6, 1}));
+      EXPECT_EQ(s.at(), (Vec4{4, 5, 6, 1}));
     }
   }
 }
@@ -356,12 +356,12 @@ TEST_F(AttachersRain, SpawnsPacedAndFinishesWhenSpent) {
     EXPECT_EQ(get_f32(a + RAIN_TIMER), 0.0f);  // restarts from 0 at each spawn
   }
   ASSERT_EQ(spawns.size(), 3u);
-  for (const Spawn& s : spawns) {
+  for (const KindSpawn& s : spawns) {
     EXPECT_EQ((std::vector<u32>{s.a[0], s.a[2], s.a[3], s.a[5], s.a[6]}),
               (std::vector<u32>{TARGET, 0, KOBJS, 35, 0xffffffff}));
     // Offsets stay within 4 units in the frame's own x and y (its z unchanged).
-    EXPECT_LE(std::fabs(s.at[0] - start[0]), 4.0f);
-    EXPECT_LE(std::fabs(s.at[2] - start[2]), 4.0f);
+    EXPECT_LE(std::fabs(s.at()[0] - start[0]), 4.0f);
+    EXPECT_LE(std::fabs(s.at()[2] - start[2]), 4.0f);
   }
   // The frame is back where it was after each spawn.
   const Vec4 after = get_vec4(a + RAIN_FRAME + 48);

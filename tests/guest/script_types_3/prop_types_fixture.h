@@ -81,7 +81,6 @@ class Props3Test : public PropTest {
     put_u32(VU0PROG_CURRENT, 1);
     put_words(0x11000000, {0x8000033c, 0x400002ff, 0x8000033c, 0x000002ff});  // VU0 code: end
     vu_code_dirty[0] = true;
-    stub(0x224210);  // the world's callback hook
   }
 
   // Instance i: placement moved by (10 (i + 1), 0, 0), bounds (-1, -2, -3) .. (3, 2, 1), model i

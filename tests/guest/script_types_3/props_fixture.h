@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "guest/draw_methods/draw_items.h"
+#include "guest/large_object/large_object.h"
 #include "guest/script/script.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/script_types_3/script_types_3.h"
@@ -30,8 +31,6 @@ constexpr u32 FN_OPS = 0x0e8000, OP_SLOTS = 64;
 constexpr u32 GAME_OBJECT = 0x382660, SCRIPTABLE = 0x382710;
 constexpr u32 DEF = 0x710000, ENTRY = 0x711000, ATTACK = 0x712000, MSG = 0x713000,
               MSG_VTABLE = 0x714000, MSG_OPS = 0x0e9000;
-// Routines of other modules that the world pools reach by address.
-constexpr u32 VOLUME_REGISTER = 0x23cc00, VOLUME_UNREGISTER = 0x23cc60;
 // Script globals the recording functions write: count and arguments per function.
 constexpr u32 G_HEALTH = 0x40, G_DAMAGED = 0x50, G_FIRST_HIT = 0x60, G_HIT_OTHER = 0x80,
               G_BROKEN = 0x90;
@@ -76,10 +75,6 @@ class PropTest : public script_test::ServiceTest {
       put_u32(MSG_VTABLE + 4 * s, MSG_OPS + 4 * s);
       stub(MSG_OPS + 4 * s, [this, s](GuestContext&) { return s == 3 ? notice_text : 77u; });
     }
-    for (u32 a : {STB1_REC56_NOTIFY_ALL, STB1_REC56_DETACH, VOLUME_REGISTER,
-                  VOLUME_UNREGISTER})
-      stub(a);
-    stub(STB1_LOBJ_GET_DEF184, [this](GuestContext& c) { return side_value[reg_u32(c, R_A0)]; });
     pools();
     script();
   }
@@ -169,6 +164,13 @@ class PropTest : public script_test::ServiceTest {
     put_u32(at + SCRIPTABLE_INSTANCE, img.instances[1]);
     return at;
   }
+  // The side of a large object: its definition's word +184 (a definition of its own, in the
+  // room after the source's words).
+  void side(u32 o, u32 value) {
+    const u32 d = o + 0x1800;
+    put_u32(o + LO_DEFINITION, d);
+    put_u32(d + LODEF_SIDE, value);
+  }
   // A damage message of `kind` with the words from +32 on.
   u32 message(u16 kind, const std::vector<u32>& words, u32 at = MSG) {
     put_u32(at, MSG_VTABLE);
@@ -241,7 +243,7 @@ class PropTest : public script_test::ServiceTest {
   ScriptImage img;
   test::Mat4 placed = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};  // breakable()'s matrix
   std::vector<OpCall> ops;
-  std::map<u32, u32> side_value;           // large object -> its definition value
+
   std::vector<std::vector<u32>> manager_calls;
   u32 notice_text = 0;
 };

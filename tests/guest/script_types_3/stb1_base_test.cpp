@@ -93,15 +93,18 @@ TEST_F(Base, EnableAndDisableHoldThePoolElementsOnlyWhileEnabled) {
   EXPECT_EQ(get_u32(OBJ + STB1_ELEMENT), element);
   EXPECT_EQ(get_u32(STB1_VOLUME_POOL + 28), 1u);  // one volume in use
 
+  // The listener record on the link manager's chain, as the manager's attach leaves it: the
+  // disable takes it off.
+  obj_link_attach(ctx, 0x5c7210, OBJ + STB1_LISTENER, OBJ, 0);
   put_u32(OBJ + STB1_BODY, pool384_take(ctx, STB1_BODY_POOL));
   call<void>(0x190950, OBJ);
   for (u32 f : {STB1_ELEMENT, STB1_VOLUME, STB1_BODY}) EXPECT_EQ(get_u32(OBJ + f), 0u);
   EXPECT_EQ(get_u32(STB1_VOLUME_POOL + 28), 0u);
   EXPECT_EQ(get_u32(STB1_BODY_POOL + 28), 0u);
   EXPECT_EQ(get_u32(OBJ + STB1_LINK + 4), 0u);
-  EXPECT_EQ(calls_to(STB1_REC56_DETACH).size(), 1u);
+  EXPECT_EQ(get_u32(0x5c7210 + CMGR_CHAIN), 0u);
+  EXPECT_EQ(get_u32(OBJ + STB1_LISTENER + CLINK_MANAGER), 0u);
   call<void>(0x190950, OBJ);  // already disabled
-  EXPECT_EQ(calls_to(STB1_REC56_DETACH).size(), 1u);
 }
 
 TEST_F(Base, ResetClearsTheDefinitionHealthAndHitMemory) {

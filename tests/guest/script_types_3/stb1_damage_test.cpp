@@ -1,3 +1,4 @@
+#include "guest/state_handlers/state_handlers.h"
 #include "guest/state_handlers/target_queries.h"
 #include "tests/guest/script_types_3/props_fixture.h"
 
@@ -117,8 +118,8 @@ TEST_F(Damage, InvulnerableAndSelfRestoringObjectsKeepTheirHealth) {
 // Source bits by registry slot and definition value, then the damage-type mask.
 TEST_F(Damage, VulnerabilitySettingsFilterSourcesAndDamageTypes) {
   const u32 a = large_source(SRC), b = large_source(OTHER);
-  side_value[a] = 1;
-  side_value[b] = 2;
+  side(a, 1);
+  side(b, 2);
   put_u8(OBJ + STB1_SOURCES, 0x4);  // only large objects with value 2 or more
   EXPECT_EQ(call<u32>(0x191af0, OBJ, a, KEY, 0u, 0u), 0u);
   EXPECT_EQ(call<u32>(0x191af0, OBJ, b, KEY, 0u, 0u), 1u);
@@ -230,13 +231,21 @@ TEST_F(Damage, AreaDamageReachesUpToTheSumOfTheRadii) {
 }
 
 TEST_F(Damage, BreakingCallsTheScriptAndTellsTheListeners) {
+  // One listener listed (an object with the recorded table): it hears the list emptied.
+  objlist_pool_init(ctx);
+  put_u32(OTHER + GOBJ_VTABLE, STB1_VTABLE);
+  ASSERT_EQ(objlist_add_unique(ctx, OBJ + STB1_LISTENERS, OTHER), 1u);
   put_u8(OBJ + STB1_LISTENING, 1);
   put_u32(OBJ + STB1_BODY, pool384_take(ctx, STB1_BODY_POOL));
+  ops.clear();
   call<void>(0x192080, OBJ);
   EXPECT_EQ(global(G_BROKEN), 1u);
   EXPECT_EQ(get_u8(OBJ + STB1_LISTENING), 0u);
   EXPECT_EQ(get_u32(OBJ + STB1_BODY), 0u);
-  EXPECT_EQ(calls_to(STB1_REC56_NOTIFY_ALL).at(0).a[0], OBJ + STB1_LISTENER);
+  const auto told = ops_at(state_handlers::LOBJ_OP_MESSAGE);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].object, OTHER);
+  EXPECT_EQ(get_u32(OBJ + STB1_LISTENERS), 0u);
   call<void>(0x1916a0, OBJ);
   ASSERT_EQ(destroyed(), 1u);
   EXPECT_EQ(ops_at(STB1_OP_DESTROYED)[0].f[0], 0.0f);

@@ -34,11 +34,6 @@ TEST_F(Types4Test, EveryEntryIsRegisteredWithItsEffect) {
     answers[ST06_SLOT_COMPONENT_DRIVEN] = 1;
     return component_state(OBJ, code);
   };
-  const auto cued = [&](u32 cue) {
-    for (const T4Cue& q : cues)
-      if (q.cue == cue) return true;
-    return false;
-  };
   const EntryCase cases[] = {
       {0x2b3c10, [&] {
          EXPECT_EQ(call<u32>(0x2b3c10, OBJ), OBJ);
@@ -53,7 +48,7 @@ TEST_F(Types4Test, EveryEntryIsRegisteredWithItsEffect) {
          call<void>(0x2b4080, OBJ);
          EXPECT_EQ(queued(), 0u);
        }},
-      {0x2b4100, [&] { put_u32(OBJ + ST06_LINKED, OTHER); plant_table(BUF); put_u32(OTHER + GOBJ_VTABLE, BUF); cues.clear(); call<void>(0x2b4100, OBJ); EXPECT_TRUE(cued(55)); put_u32(OBJ + ST06_LINKED, 0); }},
+      {0x2b4100, [&] { put_u32(OBJ + ST06_LINKED, OTHER); plant_table(BUF); put_u32(OTHER + GOBJ_VTABLE, BUF); clear_cues(); call<void>(0x2b4100, OBJ); EXPECT_TRUE(cued(55)); put_u32(OBJ + ST06_LINKED, 0); }},
       {0x2b4160, [&] { put_u8(0x399868, 0); call<void>(0x2b4160, OBJ); EXPECT_EQ(get_u8(0x399868), 1u); }},
       {0x2b4170, [&] { put_u32(OBJ + ST06_HEALTH, 40); put_u32(OBJ + ST06_HEALTH + 4, 100); call<s32>(0x2b4170, OBJ, 0u, 0u, 5, 0u); EXPECT_EQ(get_u32(OBJ + ST06_HEALTH), 35u); }},
       {0x2b44c0, [&] { ops.clear(); call<void>(0x2b44c0, OBJ); EXPECT_TRUE(ops.empty()); }},
@@ -75,8 +70,8 @@ TEST_F(Types4Test, EveryEntryIsRegisteredWithItsEffect) {
       {0x2b4ad0, [&] { put_u32(state(22) + ST06_STATE22_PHASE, 7); call<void>(0x2b4ad0, OBJ); EXPECT_EQ(get_u32(T4_STATE_OBJECT + ST06_STATE22_PHASE), 0u); }},
       {0x2b4b70, [&] { state(21); call<void>(0x2b4b70, OBJ); EXPECT_EQ(get_u32(T4_STATE_OBJECT + ST06_STATE21_PHASE), 1u); }},
       {0x2b4c60, [&] { state(22); call<void>(0x2b4c60, OBJ); EXPECT_EQ(get_u32(T4_STATE_OBJECT + ST06_STATE22_PHASE), 2u); }},
-      {0x2b4d30, [&] { cues.clear(); native_args({9}); call<void>(0x2b4d30, OBJ); EXPECT_TRUE(cued(9)); }},
-      {0x2b4d70, [&] { cues.clear(); put_u32(OBJ + ST06_LINKED, OTHER); native_args({8}); call<void>(0x2b4d70, OBJ); EXPECT_TRUE(cued(8)); put_u32(OBJ + ST06_LINKED, 0); }},
+      {0x2b4d30, [&] { clear_cues(); native_args({9}); call<void>(0x2b4d30, OBJ); EXPECT_TRUE(cued(9)); }},
+      {0x2b4d70, [&] { clear_cues(); put_u32(OBJ + ST06_LINKED, OTHER); native_args({8}); call<void>(0x2b4d70, OBJ); EXPECT_TRUE(cued(8)); put_u32(OBJ + ST06_LINKED, 0); }},
       {0x2b4db0, [&] { put_f32(state(22) + ST06_STATE_RATE, 0.5f); EXPECT_EQ(call<f32>(0x2b4db0, OBJ), 0.5f); }},
       {0x2b4e50, [&] { put_words(BUF, {5, 6}); call<void>(0x2b4e50, OBJ, BUF); EXPECT_EQ(get_u32(OBJ + ST06_PAIR + 4), 6u); }},
       {0x2b4e30, [&] { call<void>(0x2b4e30, OBJ, BUF + 64); EXPECT_EQ(get_u32(BUF + 64), 5u); }},

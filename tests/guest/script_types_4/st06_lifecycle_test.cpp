@@ -29,7 +29,6 @@ class St06Life : public CoUpdateTest {
     put_u32(ST06_VTABLE + ST06_SLOT_DIE, 0x2b4100);
     put_u32(ST06_VTABLE + LO_SLOT_RESOURCE, FN_RESOURCE);
     on_call(FN_RESOURCE, [](GuestContext& c) { mem_store32(reg_u32(c, R_A0) + LO_MODEL_TABLE, reg_u32(c, R_A1)); });
-    on_call(COI_NAMEDREC_TABLE_GET, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
     // OBJ becomes a ScriptType06 standing where the fixture placed it, on the fixture's model.
     st06_ctor(ctx, OBJ);
     large(OBJ, {0, 0, 0, 1});

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "guest/script_types_4/script_types_4.h"
+#include "guest/small_systems/named_records.h"
 #include "tests/guest/script_types_4/types4_fixture.h"
 
 namespace types4_test {
@@ -10,7 +11,6 @@ namespace st06_rules_test {
 constexpr u32 OBJ = 0x600000, LINKED = 0x640000, LINKED_TABLE = 0x641000, SOURCE = 0x642000;
 constexpr u32 RECORD = 0x643000, NAMED = 0x644000, SELECTED21 = 0x645000, SET = 0x650000;
 constexpr u32 PROFILE = 0x3aa354, TABLE21_SELECTED_AT = 0x3995ec;
-constexpr u32 NAMEDREC_TABLE_GET = 0x2bbd10;
 constexpr u32 OBJSLOT_ENTRY0_AT = 0x3997d0, CTRL_NODES = 0x3a9ec0, SET_MODIFIERS = 3784;
 constexpr u32 REGISTRY = 0x3ac9b0, RUMBLE_ENABLED_AT = 0x399a9c, RUMBLE_EFFECTS = 0x3cfd00;
 
@@ -27,7 +27,6 @@ class St06RulesTest : public Types4Test {
     put_string(ST06_NAME_CONTROL, "Grab");
     put_string(ST06_RECORD_NAME_A, "Cave");
     put_string(ST06_RECORD_NAME_B, "Dock");
-    on_call(NAMEDREC_TABLE_GET, [this](GuestContext& c) { reg_set_u32(c, R_V0, named); });
     put_u32(TABLE21_SELECTED_AT, SELECTED21);
   }
   s32 damage(s32 health, u32 source, u32 record, s32 amount) {
@@ -35,7 +34,8 @@ class St06RulesTest : public Types4Test {
     return call<s32>(0x2b4170, OBJ, source, record, amount, 0u);
   }
   void record_name(const char* text) { put_string(RECORD + 4, text); }
-  u32 named = 0;
+  // The level's selected named record (a row of the game's data), or none.
+  void select_named(u32 record) { put_u32(NAMEDREC_SELECTED, record); }
 };
 
 TEST_F(St06RulesTest, LevelRulesHalveTheAmountTowardZero) {
@@ -47,7 +47,7 @@ TEST_F(St06RulesTest, LevelRulesHalveTheAmountTowardZero) {
                {22, 0, 0, 7, 7},      {18, 0, 0, 7, 7},     {5, 0, 0, 7, 7}};
   for (const Case& k : cases) {
     put_u32(PROFILE, k.level);
-    named = k.named_record;
+    select_named(k.named_record);
     put_u32(SELECTED21, k.selected_word);
     damage(50, 0, 0, k.amount);
     EXPECT_EQ(s32(get_u32(OBJ + ST06_HEALTH)), 50 - k.taken) << k.level << " " << k.amount;
@@ -80,11 +80,9 @@ TEST_F(St06RulesTest, HitCueNeedsTheSourceClassAndTheRecordName) {
   } cases[] = {{SOURCE, "Bite", true}, {SOURCE, "Bitten", false}, {0, "Bite", false}, {OBJ, "Bite", false}};
   for (const Case& k : cases) {
     record_name(k.name);
-    cues.clear();
+    clear_cues();
     damage(50, k.source, RECORD, 0);
-    size_t hits = 0;
-    for (const T4Cue& q : cues) hits += q.cue == 66 ? 1 : 0;
-    EXPECT_EQ(hits, k.cue ? 1u : 0u) << k.name;
+    EXPECT_EQ(cued(66), k.cue) << k.name;
   }
 }
 
@@ -112,15 +110,13 @@ TEST_F(St06RulesTest, DieKillsTheLinkedObjectFirst) {
   ASSERT_FALSE(ops.empty());
   EXPECT_EQ(ops[0].object, LINKED);
   EXPECT_EQ(ops[0].slot, ST06_SLOT_DIE);
-  ASSERT_FALSE(cues.empty());
-  EXPECT_EQ(cues[0].object, OBJ);
-  EXPECT_EQ(cues[0].cue, 55u);
+  EXPECT_TRUE(cued(55));
   EXPECT_EQ(get_u32(OBJ + ST06_HEALTH), 0u);
   // no linked object: no cue 55
   put_u32(OBJ + ST06_LINKED, 0);
-  cues.clear();
+  clear_cues();
   call<void>(0x2b4100, OBJ);
-  for (const T4Cue& q : cues) EXPECT_NE(q.cue, 55u);
+  EXPECT_FALSE(cued(55));
 }
 
 TEST_F(St06RulesTest, FollowPathUpdatesTriggersUnlessOnATimeline) {

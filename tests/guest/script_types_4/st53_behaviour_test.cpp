@@ -1,6 +1,9 @@
-// The pursuer's behaviour: the seven states on a planted target (its movement state object and
-// a path the test answers for), the catch and its completion, and the drawing virtuals.
+// The pursuer's behaviour: the seven states on a planted target (its movement state object, its
+// rate along its path and a real ScriptType39 path), the catch and its completion, and the
+// drawing virtuals.
+#include "guest/game_state/game_state.h"
 #include "guest/large_object/large_object.h"
+#include "guest/script_types_4/script_types_4.h"
 #include "tests/guest/script_types_4/st53_fixture.h"
 
 namespace st53_test {
@@ -18,7 +21,7 @@ class St53BehaviourTest : public St53Test {
   void SetUp() override {
     St53Test::SetUp();
     plant_table(ST53_VTABLE);
-    plant_table(T_TABLE, 256);
+    plant_table(T_TABLE, 512);  // up to the path rate's component question (+416)
     for (u32 i = 0; i < 7; ++i) put_u32(ST53_STATE_TABLE + 4 * i, STEPS[i]);
     st53_ctor(ctx, OBJ);
     st53_enable(ctx, OBJ);
@@ -38,15 +41,32 @@ class St53BehaviourTest : public St53Test {
     put_u32(OBJ + ST53_TARGET, TARGET);
     put_u32(OBJ + ST53_PATH, PATH);
     put_u32(OBJ + ST53_TARGET_ARG, 0x99);
-    // The path's point at time t is (10 t, 0, 0), its slope `slope`; the target's rate `rate`.
-    on_call(ST53_ST39_EVAL_POS_TANGENT, [this](GuestContext& c) {
-      const f32 t = c.fpr[12].f;
-      evaluated.push_back(t);
-      put_vec4(reg_u32(c, R_A1), {10.0f * t, 0, 0, 0});
-      put_vec4(reg_u32(c, R_A2), slope);
-    });
-    on_call(ST53_ST06_PATH_RATE, [this](GuestContext& c) { c.fpr[0].f = rate; });
-    on_call(ST53_ST06_SET_CAUGHT, [this](GuestContext& c) { caught_calls.push_back(reg_u32(c, R_A1)); });
+    // The path's point at time t is (10 t, 0, 0), its slope (10, 0, 0); the target rides it at
+    // rate 1 in its path state (the component in state 22, the state's rate at +20).
+    line_path(10.0f);
+    put_u32(RECORD + LOSTATE_KIND, ST06_PATH_STATE_B);
+    object_answer_slot = ST06_SLOT_COMPONENT_DRIVEN;  // the target's moves are component-driven
+    object_answer = 1;
+    rate(1.0f);
+  }
+  // A straight path along +x at `speed` (keys at times 0, 1 and 2, the end slopes (speed, 0, 0)).
+  void line_path(f32 speed) {
+    st39_ctor(ctx, PATH);
+    put_u32(PATH + ST39_KEY_COUNT, 3);
+    for (u32 i = 0; i < 3; ++i) {
+      put_f32(PATH + ST39_KEY_TIMES + 4 * i, f32(i));
+      put_f32(PATH + ST39_KEY_X + 4 * i, speed * f32(i));
+      put_f32(PATH + ST39_KEY_Y + 4 * i, 0.0f);
+      put_f32(PATH + ST39_KEY_Z + 4 * i, 0.0f);
+      put_f32(PATH + ST39_START_SLOPES + 4 * i, i == 0 ? speed : 0.0f);
+      put_f32(PATH + ST39_END_SLOPES + 4 * i, i == 0 ? speed : 0.0f);
+    }
+    st39_build_curves(ctx, PATH);
+  }
+  void rate(f32 r) { put_f32(MOVE + ST06_STATE_RATE, r); }
+  // The catches the profile's current entry counts.
+  u32 catches() {
+    return get_u32(profile_current_entry(ctx, state_get_profile(ctx, 0)) + ST06_PROFILE_CATCHES);
   }
   void target_at(test::Vec4 p) {
     put_vec4(TARGET + GOBJ_POSITION, p);
@@ -62,10 +82,6 @@ class St53BehaviourTest : public St53Test {
   }
   test::Vec4 position() { return get_vec4(OBJ + GOBJ_POSITION); }
 
-  test::Vec4 slope{10, 0, 0, 0};
-  f32 rate = 1.0f;
-  std::vector<f32> evaluated;
-  std::vector<u32> caught_calls;
 };
 
 TEST_F(St53BehaviourTest, StateZeroFliesTowardThePathStartAtItsSpeed) {
@@ -98,13 +114,12 @@ TEST_F(St53BehaviourTest, ArrivingBesideTheTargetOnItsPathGoesOnToHover) {
 TEST_F(St53BehaviourTest, FollowingThePathAdvancesItsTimeByTheTargetsRate) {
   state(2, true);
   at({0, 0, 0, 1});
-  rate = 2.0f;
+  rate(2.0f);
   put_f32(OBJ + ST53_PATH_TIME, 1.0f);
   put_f32(OBJ + ST53_PATH_CLOCK, 50.0f);
   st53_update(ctx, OBJ, 0.1f);
   EXPECT_FLOAT_EQ(get_f32(OBJ + ST53_PATH_TIME), 1.12f);
   EXPECT_FLOAT_EQ(get_f32(OBJ + ST53_PATH_CLOCK), 0.1f);  // joined afresh on entry
-  ASSERT_EQ(evaluated.size(), 1u);
   const test::Vec4 p = position();
   EXPECT_FLOAT_EQ(p[0], 0.6f * 11.2f);  // 6 dt of the way to the path's point
   EXPECT_EQ(get_u32(OBJ + ST53_STATE), 2u);
@@ -114,7 +129,7 @@ TEST_F(St53BehaviourTest, AZeroSlopeLeavesTheHeadingAtZero) {
   state(2);
   at({0, 0, 0, 1});
   put_f32(OBJ + GOBJ_MATRIX, 0.0f);
-  slope = {0, 0, 0, 0};
+  line_path(0.0f);  // a path standing still: slope 0
   st53_update(ctx, OBJ, 0.1f);
   EXPECT_NEAR(get_f32(OBJ + GOBJ_MATRIX), 1.0f, 1e-4f);
   EXPECT_NEAR(get_f32(OBJ + GOBJ_MATRIX + 4), 0.0f, 1e-4f);
@@ -248,7 +263,8 @@ TEST_F(St53BehaviourTest, ACatchNearTheTargetCompletesHalfASecondLater) {
     EXPECT_EQ(told.back().a[1], 0x99u);
     EXPECT_EQ(position(), (test::Vec4{3, 0, 0, 1}));
     EXPECT_EQ(global(S53_G_CAUGHT), round);
-    EXPECT_EQ(caught_calls, std::vector<u32>(round, 1u));
+    EXPECT_EQ(get_u8(TARGET + ST06_CAUGHT), 1u);  // the target knows it is caught
+    EXPECT_EQ(catches(), round);
   }
   EXPECT_EQ(get_u32(TARGET + 256), 0u);
   EXPECT_EQ(calls(ops, 220).size(), 1u);  // the queued event fired once

@@ -1,4 +1,5 @@
 // The pursuer's construction, model loading, enable, disable and teardown, and its natives.
+#include "guest/script_types_4/script_types_4.h"
 #include "tests/guest/script_types_4/st53_fixture.h"
 
 namespace st53_test {
@@ -101,10 +102,11 @@ TEST_F(St53PursuerTest, LoadingAModelTwiceMakesTwoAndKeepsTheRecord) {
 
 TEST_F(St53PursuerTest, SetPathTakesOnlyPaths) {
   script();
-  on_call(ST53_ST39_KEY_POSITION, [](GuestContext& c) {
-    const f32 v[4] = {1.0f, 2.0f, 3.0f, 0.0f};
-    for (u32 i = 0; i < 4; ++i) mem_storef(reg_u32(c, R_A0) + 4 * i, v[i]);
-  });
+  // The path's first key, where the pursuer's path starts.
+  put_u32(PATH + ST39_KEY_COUNT, 1);
+  put_f32(PATH + ST39_KEY_X, 1.0f);
+  put_f32(PATH + ST39_KEY_Y, 2.0f);
+  put_f32(PATH + ST39_KEY_Z, 3.0f);
   put_words(ST53_PATH_CLASS, {0, SCRIPTABLE_CLASS});
   put_words(ST40_CLASS, {0, ST53_PATH_CLASS});
   put_words(SCRIPTABLE_CLASS, {0, 0});

@@ -27,9 +27,6 @@ TEST_F(St53RegistrationTest, EveryEntryIsRegisteredWithItsEffect) {
   put_u32(MODEL, MO_TABLE);
   u32 member_self = 0;
   on_call(MEMBER_FN, [&](GuestContext& c) { member_self = reg_u32(c, R_A0); });
-  on_call(ST53_ST39_KEY_POSITION, [](GuestContext& c) {
-    mem_storef(reg_u32(c, R_A0), 7.0f);
-  });
   const auto bound = [&](u32 binder, u32 methods) {
     put_u32(SCRIPT_IMAGE, 0x700000);
     const u32 before = get_u32(S53_HEAP_BOTTOM_AT);

@@ -1,14 +1,17 @@
 // The fourth script-type group's fixture: an engine heap, the per-frame callback pool, class
 // tables whose slots are recorded stand-ins (answers chosen per slot), natives called directly
-// with their argument cells, a movement component in a chosen state, recorded sound cues and a
+// with their argument cells, a movement component in a chosen state, the sound-cue module (the
+// cues asked for read back) and a
 // script image whose one function counts its calls.
 #pragma once
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "guest/script/script.h"
 #include "guest/world/world.h"
+#include "tests/guest/small_systems/cue_requests.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/script_asm.h"
 
@@ -21,7 +24,6 @@ constexpr u32 T4_OPS = 0x7e0000;  // recorded stand-in of table slot s at T4_OPS
 constexpr u32 T4_FRAME = 0x7f8100, T4_IMAGE = 0x900000;
 constexpr u32 T4_COMPONENT = 0x7a0000, T4_STATE_RECORD = 0x7a0100, T4_STATES = 0x7a0200,
               T4_STATE_OBJECT = 0x7a1000;
-constexpr u32 T4_CUE_REQUEST = 0x2deb30;
 constexpr u32 T4_OP_SLOTS = 512;
 
 struct T4Op {
@@ -30,9 +32,6 @@ struct T4Op {
   f32 row3[3];  // the set-matrix operation's translation row
 };
 
-struct T4Cue {
-  u32 object, cue;
-};
 
 class Types4Test : public test::GuestTest {
  protected:
@@ -49,10 +48,15 @@ class Types4Test : public test::GuestTest {
         const auto a = answers.find(s);
         reg_set_u32(c, R_V0, a != answers.end() ? a->second : 0);
       });
-    on_call(T4_CUE_REQUEST, [this](GuestContext& c) {
-      cues.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1)});
-    });
+    cue_test::plant_cue_requests();
   }
+  // The sound cues asked for since the set-up or the last clear, in index order.
+  static std::vector<s32> cues() { return cue_test::requested_cues(); }
+  static bool cued(s32 cue) {
+    const std::vector<s32> v = cues();
+    return std::find(v.begin(), v.end(), cue) != v.end();
+  }
+  static void clear_cues() { cue_test::clear_cue_requests(); }
   // A class table of recorded stand-ins; is-enabled answers the object's enabled byte.
   void plant_table(u32 table) {
     for (u32 s = 0; s < T4_OP_SLOTS; s += 4) put_u32(table + s, T4_OPS + s);
@@ -132,7 +136,6 @@ class Types4Test : public test::GuestTest {
 
   std::vector<T4Op> ops;
   std::map<u32, u32> answers;  // slot -> v0 of its stand-in
-  std::vector<T4Cue> cues;
   test::ScriptImage img;
 };
 

@@ -9,13 +9,11 @@ namespace types5_test {
 namespace placed_model_test {
 
 constexpr u32 MODEL = 0x600000, ENTRY = 0x610000, ASSET = 0x611000, RESOURCE = 0x612000;
-constexpr u32 SET_CURRENT = 0x1f27c0;  // the draw registry's current camera (not translated)
 
 class PlacedModel : public Types5Test {
  protected:
   void SetUp() override {
     Types5Test::SetUp();
-    on_call(SET_CURRENT, [](GuestContext&) {});
     pool272_construct(ctx, VOLUME_POOL);
     pool272_create(ctx, VOLUME_POOL, 2);
     put_words(VOLUME_POOL_TABLE + 8, {0x143d50, 0x143d90});  // the pool's attach and detach

@@ -106,7 +106,6 @@ TEST_F(Types5Entries, EveryEntryIsRegisteredWithItsEffect) {
          put_words(OBJ + ST38_ITEM, {0x640000, 0x650000});
          put_f32(0x650000 + CV_SIZE_A, 0.5f);
          put_f32(0x650000 + CV_SIZE_B, 0.5f);
-         on_call(0x1f27c0, [](GuestContext&) {});
          call<void>(0x2e4fc0, OBJ, 1u, 0u);
          EXPECT_EQ(get_f32(0x640000 + 160), 0.25f);
          put_words(OBJ + ST38_ITEM, {0, 0});

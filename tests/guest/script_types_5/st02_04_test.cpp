@@ -153,6 +153,7 @@ TEST_F(St0xTest, RestorePlaysItsSoundAndRestoresEvenAtFullHealth) {
   const u32 sp = reg_u32(ctx, R_SP);
   for (u32 k = 0; k < 48; k += 4) put_u32(sp - 48 + k, 0xdeadbeef);
   calls.clear();
+  cue_test::clear_cue_requests();
   st02_restore(ctx, OBJ);
   // The request as the sound system was handed it, on the restore's frame.
   const u32 r = sp - 48;
@@ -166,10 +167,7 @@ TEST_F(St0xTest, RestorePlaysItsSoundAndRestoresEvenAtFullHealth) {
   // The large object's restore: full health and charge, cue 31.
   EXPECT_EQ(get_u32(OBJ + COU_HEALTH), 40u);
   EXPECT_EQ(get_u32(OBJ + ST02_CHARGE), 6u);
-  bool cue31 = false;
-  for (const auto& k : calls)
-    if (k.at == LO_CUE_REQUEST && k.a[1] == 31) cue31 = true;
-  EXPECT_TRUE(cue31);
+  EXPECT_EQ(cue_test::requested_cues(), std::vector<s32>{31});
 }
 
 TEST_F(St0xTest, UpdateStepsOnlyPartsThatAreNotIdle) {
@@ -295,7 +293,6 @@ TEST_F(St0xTest, InitialisationGivesTheObjectTwoIdleParts) {
   for (u32 s = 0; s < 0x220; s += 4) put_u32(ST03_VTABLE + s, get_u32(LO_VTABLE_ADDRESS + s));
   put_u32(ST03_VTABLE + LO_SLOT_RESOURCE, FN_RESOURCE);
   on_call(FN_RESOURCE, [](GuestContext& c) { mem_store32(reg_u32(c, R_A0) + LO_MODEL_TABLE, reg_u32(c, R_A1)); });
-  on_call(COI_NAMEDREC_TABLE_GET, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
   put_string(lobj_test::TEXT, "Hero");
   definition(0, "Hero");
   keyed_record(3, 4, 9, {{4003, 0x7a2003}});

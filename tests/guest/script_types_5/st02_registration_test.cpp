@@ -18,7 +18,6 @@ constexpr u32 ST02R_DRAW = 0x790000, ST02R_INST = 0x790100, ST02R_MIXER = 0x7902
 constexpr u32 ST02R_PART = 0x791000, ST02R_ARGS = 0x792000, ST02R_RESULTS = 0x793000;
 constexpr u32 ST02R_IMAGE = 0x794000, ST02R_BINDING = 0x794100, ST02R_MEMBER = 0x794200;
 constexpr u32 ST02R_FN_PART = 0x0f8000, ST02R_FN_MEMBER = 0x0f8800, ST02R_FN_RESOURCE = 0x0f9000;
-constexpr u32 ST02R_SET_CURRENT = 0x1f27c0;
 
 class St02Reg : public CoUpdateTest {
  protected:
@@ -29,7 +28,6 @@ class St02Reg : public CoUpdateTest {
       put_u32(GO464_VTABLE + slot, ST02R_FN_PART + slot);
       on_call(ST02R_FN_PART + slot, [this, slot](GuestContext& c) { part_slots.push_back(slot); (void)c; });
     }
-    on_call(ST02R_SET_CURRENT, [](GuestContext&) {});
     on_call(ST02R_FN_MEMBER, [this](GuestContext& c) { member_self = reg_u32(c, R_A0); });
     put_u32(VM_TOP, ST02R_RESULTS);
     // The animation chain the queries read (the model's draw object names it only for them).
@@ -59,11 +57,6 @@ class St02Reg : public CoUpdateTest {
     call<void>(binder);
     EXPECT_EQ(before - get_u32(script_test::HEAP_FREE_WORD), 16 * methods);
     put_u32(SCRIPT_IMAGE, 0);  // no image for the entries after
-  }
-  u32 cues(u32 cue) {
-    u32 n = 0;
-    for (const auto& k : calls) n += k.at == LO_CUE_REQUEST && k.a[1] == cue ? 1 : 0;
-    return n;
   }
 
   std::vector<u32> part_slots;
@@ -112,15 +105,15 @@ TEST_F(St02Reg, EveryEntryIsRegisteredWithItsEffect) {
       {0x2c7280, [&] { native_args({9}); call<void>(0x2c7280, OBJ); EXPECT_EQ(get_u32(OBJ + ST02_CHARGE), 9u); }},
       {0x2c72b0, [&] {
          put_words(OBJ + COU_HEALTH, {2, 30});
+         cue_test::clear_cue_requests();
          call<void>(0x2c72b0, OBJ);
          EXPECT_EQ(get_u32(OBJ + COU_HEALTH), 30u);
-         EXPECT_EQ(cues(31), 1u);
+         EXPECT_EQ(cue_test::requested_cues(), std::vector<s32>{31});
        }},
       {0x2c6560, [&] {
          for (u32 s = 0; s < 0x220; s += 4) put_u32(ST03_VTABLE + s, get_u32(LO_VTABLE_ADDRESS + s));
          put_u32(ST03_VTABLE + LO_SLOT_RESOURCE, ST02R_FN_RESOURCE);
          on_call(ST02R_FN_RESOURCE, [](GuestContext& c) { mem_store32(reg_u32(c, R_A0) + LO_MODEL_TABLE, reg_u32(c, R_A1)); });
-         on_call(COI_NAMEDREC_TABLE_GET, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
          put_string(lobj_test::TEXT, "Hero");
          definition(0, "Hero");
          keyed_record(3, 4, 9, {});

@@ -15,6 +15,7 @@
 #include "guest/script_types_4/script_types_4.h"
 #include "guest/script_types_5/st12.h"
 #include "tests/guest/script_types_5/types5_fixture.h"
+#include "tests/guest/small_systems/cue_requests.h"
 #include "tests/support/script_asm.h"
 
 namespace types5_test {
@@ -71,8 +72,8 @@ class St12Test : public Types5Test {
     // The camera: every frustum plane passes everything; identity view at the origin.
     put_u32(OBJSLOT_ENTRY0, S12_CAMERA);
     put_mat4(S12_CAMERA + CAMERA_WORLD, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
-    // The sound-cue module is not translated yet: its request is recorded.
-    on_call(LO_CUE_REQUEST, [this](GuestContext& c) { cues.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1)}); });
+    // The sound-cue module on, so the cues the object asks for can be read back.
+    cue_test::plant_cue_requests();
     made(S12);
   }
 
@@ -155,7 +156,6 @@ class St12Test : public Types5Test {
 
   std::vector<S12Op> s12_ops, s12_model_ops;
   std::vector<test::Mat4> matrices;
-  std::vector<std::pair<u32, u32>> cues;  // (object, cue)
   std::map<std::pair<u32, u32>, u32> s12_answers;
   test::ScriptImage img;
 };

@@ -165,7 +165,6 @@ TEST_F(St12Object, DamageIsScaledBySelectedRecordAndSaturates) {
 }
 
 TEST_F(St12Object, TheNamedHitMakesTheCompanionCallOut) {
-  cue_test::plant_cue_requests();
   scale(1.0f);
   put_string(ST12_DAMAGE_NAME, "Net");
   put_u32(S12 + LO_HEALTH, 100);
@@ -236,7 +235,6 @@ TEST_F(St12Object, EnableMarksTheBodyOnlyWhenItHasOne) {
 }
 
 TEST_F(St12Object, InitMarksTheObjectInitialisedBeforeTheLargeObjectInit) {
-  on_call(LO_NAMEDREC_F108, [](GuestContext& c) { c.fpr[0].f = 0.0f; });
   definition(0x7d1000, 4, 9, {{7, 0}});
   put_u8(S12 + LO_F488, LO_F488_SUSPENDED);  // a passive object loads no definition
   put_u8(HELPER_POOL_READY, 1);              // and already holds its helpers

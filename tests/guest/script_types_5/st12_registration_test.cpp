@@ -42,7 +42,6 @@ class St12RegEntries : public St12Test {
 
 TEST_F(St12RegEntries, EveryEntryIsRegisteredWithItsEffect) {
   on_call(MEMBER_FN, [this](GuestContext& c) { member_self = reg_u32(c, R_A0); });
-  on_call(LO_NAMEDREC_F108, [](GuestContext& c) { c.fpr[0].f = 0.0f; });
   for (u32 e = 0; e < 12; ++e) put_u32(ST12_ANIM_IDS + 4 * e, 200 + e);
   for (u32 k = 0; k < 144; ++k) put_u8(ST12_ANIM_EVENTS + k, u8(ST12_ANIM_QUEUE));
   for (u32 k = 0; k < 8; ++k) put_u32(LO_MSG_CASES + 4 * k, 0x1733d8);

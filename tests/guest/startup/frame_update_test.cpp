@@ -22,7 +22,6 @@ namespace frame_update_cases {
 
 constexpr u32 SLOTS[2] = {PAD_SLOT_OBJECTS[0], PAD_SLOT_OBJECTS[1]};
 constexpr u32 PLAYER0 = 0x600000, PLAYER1 = 0x601000;
-// The task layer a script request is handed to (not translated).
 
 class FrameUpdate : public StartupTest {
  protected:

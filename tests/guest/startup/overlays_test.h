@@ -17,6 +17,7 @@
 #include "guest/state_classes_1/hud_module.h"
 #include "guest/text_ui/text_ui.h"
 #include "tests/guest/script/native_fixture.h"
+#include "tests/guest/startup/test_font.h"
 
 namespace overlays_test {
 
@@ -130,20 +131,7 @@ class OverlayTest : public script_test::NativeTest {
   // built by the real font_init and set in the text module's slots 0 and 3.
   static constexpr u32 FONT = 0x5e0000, FONT_IMAGE = 0x5e1000, FONT_LINE_HEIGHT = 40;
   void plant_font() {
-    constexpr u32 GLYPHS = guest::FH_BUCKET_TABLE + 4;
-    put_u16(FONT_IMAGE + guest::FH_GLYPH_COUNT, 1);
-    put_u16(FONT_IMAGE + guest::FH_LINE_HEIGHT, FONT_LINE_HEIGHT);
-    put_u16(FONT_IMAGE + guest::FH_BUCKETS, 1);
-    put_u32(FONT_IMAGE + guest::FH_GLYPHS, GLYPHS);
-    put_u16(FONT_IMAGE + GLYPHS + guest::FG_CODE, u'A');
-    put_u8(FONT_IMAGE + GLYPHS + guest::FG_WIDTH, 10);
-    put_u8(FONT_IMAGE + GLYPHS + guest::FG_ADVANCE, 10);
-    put_u16(FONT_IMAGE + GLYPHS + guest::FG_HEIGHT, 16);
-    put_f32(guest::TEXT_SCALE_X, 1.0f);
-    put_f32(guest::TEXT_SCALE_Y, 1.0f);
-    guest::font_clear(ctx, FONT);
-    ASSERT_EQ(guest::font_init(ctx, FONT, FONT_IMAGE, 0), 1u);
-    for (s32 slot : {0, 3}) guest::text_set_font(ctx, slot, FONT);
+    startup_test::plant_test_font(ctx, FONT, FONT_IMAGE, FONT_LINE_HEIGHT, {0, 3});
   }
 
   // String banks (game data): bank `bank`'s current variant holds an id-form block with these

@@ -9,6 +9,7 @@
 #include "guest/system/iop_layout.h"
 #include "guest/text_ui/text_ui.h"
 #include "guest/text_ui/widget.h"
+#include "tests/guest/startup/test_font.h"
 #include "tests/guest/system/system_test_data.h"
 
 namespace startup_test {
@@ -190,21 +191,7 @@ void StartupTest::scene(bool running) {
 }
 
 void StartupTest::plant_fonts(u16 line_height) {
-  constexpr u32 GLYPHS = guest::FH_BUCKET_TABLE + 4;
-  for (u32 k = 0; k < GLYPHS + guest::FG_BYTES; k += 4) put_u32(TEST_FONT_IMAGE + k, 0);
-  put_u16(TEST_FONT_IMAGE + guest::FH_GLYPH_COUNT, 1);
-  put_u16(TEST_FONT_IMAGE + guest::FH_LINE_HEIGHT, line_height);
-  put_u16(TEST_FONT_IMAGE + guest::FH_BUCKETS, 1);
-  put_u32(TEST_FONT_IMAGE + guest::FH_GLYPHS, GLYPHS);
-  put_u16(TEST_FONT_IMAGE + GLYPHS + guest::FG_CODE, u'A');
-  put_u8(TEST_FONT_IMAGE + GLYPHS + guest::FG_WIDTH, 10);
-  put_u8(TEST_FONT_IMAGE + GLYPHS + guest::FG_ADVANCE, 10);
-  put_u16(TEST_FONT_IMAGE + GLYPHS + guest::FG_HEIGHT, 16);
-  put_f32(guest::TEXT_SCALE_X, 1.0f);
-  put_f32(guest::TEXT_SCALE_Y, 1.0f);
-  guest::font_clear(ctx, TEST_FONT);
-  ASSERT_EQ(guest::font_init(ctx, TEST_FONT, TEST_FONT_IMAGE, 0), 1u);
-  for (s32 slot = 0; slot < 4; ++slot) guest::text_set_font(ctx, slot, TEST_FONT);
+  startup_test::plant_test_font(ctx, TEST_FONT, TEST_FONT_IMAGE, line_height, {0, 1, 2, 3});
 }
 
 std::vector<u32> StartupTest::laid_out() {

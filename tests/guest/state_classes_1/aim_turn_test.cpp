@@ -43,11 +43,11 @@ TEST_F(AimTurn, TheTargetPointFollowsTheStickWithinAQuarterTurn) {
   EXPECT_NEAR(points[0][0], 1.0f, 1e-3);  // the game's sine and cosine
   EXPECT_NEAR(points[0][1], -78.0f, 1e-3);
   EXPECT_EQ(points[0][2], 3.0f);
-  stick[0] = -1, stick[1] = 0;  // a quarter turn
+  stick(-1, 0);  // a quarter turn
   EXPECT_EQ(aim(0.6f), SEQ_IDLE);  // aiming, not moving
   EXPECT_NEAR(points.back()[0], 81.0f, 1e-3);
   EXPECT_NEAR(points.back()[1], 2.0f, 1e-3);
-  stick[0] = 0, stick[1] = -1;  // behind: held at a quarter turn
+  stick(0, -1);  // behind: held at a quarter turn
   aim(0.9f);
   EXPECT_NEAR(std::fabs(points.back()[0] - 1.0f), 80.0f, 1e-3);
   EXPECT_NEAR(points.back()[1], 2.0f, 1e-3);
@@ -84,7 +84,7 @@ TEST_F(AimTurn, StartingToMoveWithTheStickFarBehindStartsATurn) {
     const f32 h = heading_for(k.deg);
     put_f32(o.o + LOBJ_HEADING, h);
     put_f32(P + ETURN_HEADING, h);
-    input[2] = 0.9f;
+    tilt(0.9f);
     log.clear();
     call<s32>(UPDATE, 0u, RUNNER, 0.0f);
     EXPECT_EQ(turn(), k.turn) << k.deg;
@@ -106,7 +106,7 @@ TEST_F(AimTurn, StartingToMoveWithTheStickFarBehindStartsATurn) {
   put_u32(P + PARAMS_FIRST, SEQ_IDLE);
   put_u32(P + ETURN_TURN_SEQ, u32(-1));
   put_f32(o.o + LOBJ_HEADING, heading_for(150.0f));
-  input[2] = 0.79f;
+  tilt(0.79f);
   log.clear();
   call<s32>(UPDATE, 0u, RUNNER, 0.0f);
   EXPECT_EQ(turn(), -1);

@@ -24,20 +24,24 @@ class Buoyancy : public ClassTest {
       placed_at.push_back(get_vec4(reg_u32(c, R_A1) + 48));
     });
   }
-  // The probe hits at t with this normal (no hit when t < 0).
-  void surface(f32 t, Vec4 normal = {0, 0, 1, 0}) {
-    segment = [this, t, normal](u32 q) {
-      queries.push_back({get_vec4(q + CQ_START), get_vec4(q + CQ_END), get_vec4(q + CQ_DIRECTION)});
-      EXPECT_EQ(get_u32(q + CQ_TRI_INCLUDE), 32u);
-      if (t >= 0) hit(q, t, normal);
-    };
+  // A surface (flag 32 by default) the probe from 8 above the object at (1, 2, 3) down to it
+  // crosses at t, facing `normal` (a unit vector in the xz plane); none when t < 0.
+  void surface(f32 t, Vec4 normal = {0, 0, 1, 0}, u16 flags = 32) {
+    if (water == 0) water = world.quad(WALL_ITEM, {0, 0, -100, 1}, {1, 0, 0, 0}, {0, 1, 0, 0}, flags);
+    put_u16(water + TRI_FLAGS, flags);
+    put_u16(water + 64 + TRI_FLAGS, flags);
+    // Two edges across the normal: along y, and down the slope in the xz plane.
+    const Vec4 e1{40 * normal[2], 0, -40 * normal[0], 0}, e2{0, 40, 0, 0};
+    const Vec4 at{1, 2, t < 0 ? -100.0f : 11 - 8 * t, 1};
+    // The probe's point off the diagonal the two triangles share.
+    world.move_quad(water, {at[0] - e1[0] / 4, at[1] - e2[1] / 2, at[2] - e1[2] / 4, 1}, e1, e2);
   }
+  u32 water = 0;
   Vec4 step(f32 dt) {
     EXPECT_EQ(call<s32>(PHYSICS, 0u, RUNNER, dt), -1);
     return velocity();
   }
   std::vector<Vec4> placed_at;
-  std::vector<std::array<Vec4, 3>> queries;
 };
 
 TEST_F(Buoyancy, TheReaderDefaultsTheLastThreeFields) {
@@ -78,15 +82,20 @@ TEST_F(Buoyancy, EntryStartsAndTheCallComesOncePastTheDelay) {
 }
 
 TEST_F(Buoyancy, TheDepthUnderTheSurfaceGivesTheLift) {
-  // No surface: free fall, the probe from 8 above down to the object.
+  // No surface: free fall.
   surface(-1);
   EXPECT_EQ(step(0.5f), (Vec4{0, 0, -G * 0.5f, 0}));
-  ASSERT_EQ(queries.size(), 1u);
-  EXPECT_EQ(queries[0][0], (Vec4{1, 2, 11, 1}));
-  EXPECT_EQ(queries[0][1], (Vec4{1, 2, 3, 1}));
-  EXPECT_EQ(queries[0][2], (Vec4{0, 0, -8, 0}));
   ASSERT_EQ(placed_at.size(), 1u);
   EXPECT_EQ(placed_at[0][2], 3 + (-G * 0.5f) * 0.5f);
+  // The probe reaches from 8 above the object down to it, and takes surfaces of flag 32 only.
+  for (f32 t : {-0.01f, 1.01f}) {
+    put_vec4(o.o + LOBJ_VELOCITY, {0, 0, 0, 0});
+    surface(t);
+    EXPECT_EQ(step(0.5f), (Vec4{0, 0, -G * 0.5f, 0})) << t;
+  }
+  put_vec4(o.o + LOBJ_VELOCITY, {0, 0, 0, 0});
+  surface(0.25f, {0, 0, 1, 0}, 1);
+  EXPECT_EQ(step(0.5f), (Vec4{0, 0, -G * 0.5f, 0}));
   // The surface in the probe's upper half: full lift.
   put_vec4(o.o + LOBJ_VELOCITY, {0, 0, 0, 0});
   surface(0.25f);
@@ -125,10 +134,14 @@ TEST_F(Buoyancy, FastObjectsAreLimitedAndSlopesPushDownhill) {
   // Push 2 x 36.87 degrees along the downhill direction, dragged at 0.5 |W| W.
   const f32 w = 2 * 36.869898f;
   EXPECT_NEAR(pushed[0], 0.5f * w * w * 0.8f * 0.01f, 0.05f);
-  // A slope under 2 degrees gives no push: at rest, nothing moves.
+  // A slope under 2 degrees gives no push: at rest, nothing moves across (and the depth holds
+  // the balance to the probe's precision).
   put_vec4(o.o + LOBJ_VELOCITY, {0, 0, 0, 0});
   surface(0.75f, {0.0332f, 0, 0.99945f, 0});  // about 1.9 degrees
-  EXPECT_EQ(step(0.01f), (Vec4{0, 0, 0, 0}));
+  const Vec4 rest = step(0.01f);
+  EXPECT_EQ(rest[0], 0.0f);
+  EXPECT_EQ(rest[1], 0.0f);
+  EXPECT_NEAR(rest[2], 0.0f, 1e-5f);
 }
 
 }  // namespace buoyancy_test

@@ -1,9 +1,10 @@
-// The state-class tests' object: the handler fixture's runner and LargeObject, the pad input
-// (three values and the stick pair), the controller set's camera looking along -y, and a model
-// instance whose one channel plays a sequence at a frame.
+// The state-class tests' object: the handler fixture's runner and LargeObject, its input record
+// (the stick's tilt and its pair, straight ahead to start with), the controller set's camera
+// looking along -y, and a model instance whose one channel plays a sequence at a frame.
 #pragma once
 #include <cmath>
 
+#include "guest/controlled_objects/controlled_objects.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/state_classes_1/state_classes_1.h"
@@ -16,7 +17,6 @@ using namespace guest::state_classes_1;
 using test::Vec4;
 
 constexpr u32 OBJSLOT_ENTRY0 = 0x3997d0;  // the camera director's object table
-constexpr u32 GET_INPUT = 0x1857f0, GET_STICK = 0x185830;
 constexpr u32 CAMSET = 0x5c0000, INSTANCE = 0x5c8000, MIXER = 0x5c8400, SLOTS = 0x5c8500;
 constexpr u32 LAYER = 0x5c8600, ENABLES = 0x5c8700, RESOURCE = 0x5c9000;
 constexpr f32 K = 57.29578f;
@@ -25,12 +25,8 @@ class ClassTest : public Handlers {
  protected:
   void SetUp() override {
     Handlers::SetUp();
-    stub_with(GET_INPUT, [this](GuestContext& c) {
-      for (u32 i = 0; i < 3; ++i) put_f32(reg_u32(c, R_A1 + i), input[i]);
-    });
-    stub_with(GET_STICK, [this](GuestContext& c) {
-      for (u32 i = 0; i < 2; ++i) put_f32(reg_u32(c, R_A1 + i), stick[i]);
-    });
+    put_u8(o.o + LOBJ_INPUT + guest::PIR_INPUT_ENABLED, 1);
+    stick(0, 1);  // straight ahead: angle 0
     put_u32(OBJSLOT_ENTRY0, CAMSET);
     put_vec4(CAMSET + CTRLSET_CAMERA_MATRIX + 16, {0, -1, 0, 0});  // heading 0
     put_u32(STATE + STATE_DATA_BYTES, 0);
@@ -67,8 +63,12 @@ class ClassTest : public Handlers {
   }
   s32 seq() { return s32(get_u32(P + PARAMS_FIRST)); }
   Vec4 velocity() { return get_vec4(o.o + LOBJ_VELOCITY); }
-  f32 input[3] = {0, 0, 0};
-  f32 stick[2] = {0, 1};  // straight ahead: angle 0
+  // The stick's tilt, and its pair, in the object's input record.
+  void tilt(f32 m) { put_f32(o.o + LOBJ_INPUT + guest::PIR_STICK1_MAG, m); }
+  void stick(f32 x, f32 y) {
+    put_f32(o.o + LOBJ_INPUT + guest::PIR_STICK1_X, x);
+    put_f32(o.o + LOBJ_INPUT + guest::PIR_STICK1_Y, y);
+  }
 };
 
 }  // namespace sc1_test

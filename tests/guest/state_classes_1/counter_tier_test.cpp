@@ -126,9 +126,9 @@ TEST_F(CounterTier, TheUpdateReportsCountdownsAndTheTopTierEveryFrame) {
 TEST_F(CounterTier, TheStickDirectionIsReportedPastThreeQuarters) {
   enter(0, 1);
   put_f32(P + CTIER_COUNTDOWN, 50.0f);
-  input[2] = 0.75f;
+  tilt(0.75f);
   EXPECT_EQ(update(0.0f), (std::vector<u32>{}));
-  input[2] = 0.8f;
+  tilt(0.8f);
   const struct {
     f32 deg;
     u32 code;

@@ -16,18 +16,11 @@ constexpr u32 WORLD_DATA = 0x5ca800, WORLD_ITEMS = 0x5ca900, WORLD_ITEM = 0x5caa
 constexpr u32 WORLD_ROOT = 0x5cab00, WORLD_BLOCK = 0x5cac00;
 constexpr u32 WORLD_DATA_WORD = 0x505bc4, WORLD_ITEM_STATE0 = 0x50c390 + 52 + 4;
 constexpr u32 WD_ITEM_COUNT_ = 48, WD_ITEMS_ = 96, WI_COLL_ROOT_ = 100, CN_ELEM_BLOCK_ = 92;
-constexpr u32 GET_SEGMENT = 0x16bdf0, SET_SEGMENT = 0x16bde0;
 
 class EdgeHangTest : public ClassTest {
  protected:
   void SetUp() override {
     ClassTest::SetUp();
-    stub_with(GET_SEGMENT, [this](GuestContext& c) {
-      reg_set_u32(c, R_V0, get_u32(reg_u32(c, R_A0) + LOBJ_EDGE_SEGMENT));
-    });
-    stub_with(SET_SEGMENT, [this](GuestContext& c) {
-      put_u32(reg_u32(c, R_A0) + LOBJ_EDGE_SEGMENT, reg_u32(c, R_A1));
-    });
     stub_with(op(52), [this](GuestContext& c) {  // the object takes the matrix's translation
       const u32 m = reg_u32(c, R_A1), obj = reg_u32(c, R_A0);
       for (u32 k = 0; k < 12; k += 4) put_u32(obj + LOBJ_POSITION + k, get_u32(m + 48 + k));

@@ -33,7 +33,14 @@ TEST_F(EdgeHangRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x298e00, [&] { put_f32(o.o + LOBJ_PAIR_COUNTDOWN, 1.0f); call<s32>(0x298e00, 0u, RUNNER, 0.25f); EXPECT_EQ(get_f32(o.o + LOBJ_PAIR_COUNTDOWN), 0.75f); }},
       {0x298fe0, [&] { put_vec4(o.o + LOBJ_VELOCITY, {5, 5, 0, 0}); call<s32>(0x298fe0, 0u, RUNNER, 0.0f); EXPECT_EQ(velocity()[0], 0.0f); }},
       {0x2992b0, [&] { put_f32(o.o + LOBJ_HEADING, 0.5f); call<void>(0x2992b0, 0u, RUNNER); EXPECT_EQ(get_f32(P + AVTURN_TARGET), 0.5f); }},
-      {0x299420, [&] { log.clear(); call<void>(0x299420, 0u, RUNNER, 0.0f, 1.0f); EXPECT_EQ(count(0x225c90), 1u); }},
+      {0x299420, [&] {
+         // A wall facing the object, 0.5 away along -y (the probe at angle 0, length 1).
+         put_u8(P + AVTURN_FOUND, 0);
+         wall({0, -0.5f, 4, 1}, {0, 1, 0, 0}, u16(AVTURN_PROBE_MASK));
+         call<void>(0x299420, 0u, RUNNER, 0.0f, 1.0f);
+         EXPECT_EQ(get_u8(P + AVTURN_FOUND), 1u);
+         reset_world();
+       }},
       {0x2995d0, [&] { data({9, 1, 0}); EXPECT_EQ(read(0x2995d0), 0u); EXPECT_EQ(get_u8(P + AVTURN_FLAG), 1u); }},
       {0x299690, [&] { EXPECT_EQ(call<u32>(0x299690), AVTURN_IDENTITY); }},
   };

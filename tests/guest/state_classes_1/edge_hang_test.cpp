@@ -300,7 +300,7 @@ TEST_F(EdgeHang, PadInputPicksTheSidewaysMove) {
     put_f32(P + EHANG_MARGIN, 1.4f);
     put_f32(P + EHANG_SEG_LENGTH, 10.0f);
     put_f32(o.o + LOBJ_HEADING, 0.0f);
-    input[2] = k.level;
+    tilt(k.level);
     input_heading = -heading_for(k.deg);
     log.clear();
     call<s32>(0x2955b0, 0u, RUNNER, 0.0f);

@@ -3,6 +3,7 @@
 // players in the controlled-object registry, and recorders in the sprite widget's table.
 #pragma once
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,7 +12,9 @@
 #include "guest/script/script.h"
 #include "guest/startup/startup.h"
 #include "guest/state_classes_1/hud_module.h"
+#include "guest/state_classes_1/sc1_script_types.h"
 #include "tests/guest/display/draw2d_test_support.h"
+#include "tests/support/script_asm.h"
 
 namespace hud_test {
 
@@ -27,6 +30,7 @@ constexpr u32 OWNER0 = 0x600000, OWNER1 = 0x604000, OWNER_VT = 0x608000;
 constexpr u32 OWNER_TIMED = 0x5d4000, OWNER_TIMER = 0x5d4010;  // the owner's timed state
 constexpr u32 GAME_STATE_FLAGS = 0x3ab9b4;
 constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_BLOCKS = 0x800000;  // the heap's low end
+constexpr u32 NATIVES_IMAGE = 0x5e0000;  // a script image importing the HUD's natives
 
 // One widget or owner call: the operation and its arguments.
 struct Call {
@@ -72,6 +76,27 @@ class HudTest : public draw2d_test::Draw2dTest {
     put_u32(OWNER1 + HPNL_O_PLAYER, 1);
     put_u32(HEAP_BOTTOM_WORD, HEAP_BLOCKS);
     begin(render_test::VIF1);
+  }
+
+  // A loaded script image that imports the HUD's ten natives under the names the game's texts
+  // give them (no classes): the module's reset binds each import to its native's entry.
+  test::ScriptImage natives_image() {
+    test::script_plant_handlers();
+    test::script_plant_value_forms();
+    test::ScriptImageDesc desc;
+    for (u32 i = 0; i < HUD_NATIVE_COUNT; ++i) {
+      const std::string name = "Hud" + std::to_string(i);
+      put_string(HUD_NATIVE_NAMES[i], name);
+      desc.natives.push_back(name);
+    }
+    const test::ScriptImage img = test::write_script_image(NATIVES_IMAGE, desc);
+    EXPECT_NE(script_load_image(ctx, NATIVES_IMAGE), 0u);
+    return img;
+  }
+  bool natives_bound(const test::ScriptImage& img) {
+    for (u32 i = 0; i < HUD_NATIVE_COUNT; ++i)
+      if (get_u32(img.native_cells[i]) != HUD_NATIVE_ENTRIES[i]) return false;
+    return true;
   }
 
   // An image of w x h texels; with `surface` it draws the fixture's texture.

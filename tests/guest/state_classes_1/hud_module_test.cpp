@@ -17,7 +17,6 @@ class HudModule : public HudTest {
  protected:
   void SetUp() override {
     HudTest::SetUp();
-    on_call(HUDM_REGISTER_NATIVES, [this](GuestContext&) { ++natives; });
     put_u32(VIDEO_X0, 32);
     put_u32(VIDEO_Y0, 16);
   }
@@ -26,10 +25,10 @@ class HudModule : public HudTest {
     for (u32 n = get_u32(TICKLIST_HEAD); n != 0 && out.size() < 16; n = get_u32(n + TICK_NEXT)) out.push_back(n);
     return out;
   }
-  u32 natives = 0;
 };
 
 TEST_F(HudModule, ResetTakesTheFirstEntryFoundAndSetsUpWhatItsIdsGive) {
+  const test::ScriptImage script = natives_image();
   for (u32 i = 0; i < HUDM_TEXT_COUNT; ++i) put_u8(HUDM_TEXTS + 12 * i + HTXT_IN_USE, 1);
   put_u32(HUDM_SLOTS + 60 + HTSLOT_TRACKED, 0x1234);
   put_f32(HUDM_SLOTS + 60 + HTSLOT_FADE, 0.3f);
@@ -63,7 +62,7 @@ TEST_F(HudModule, ResetTakesTheFirstEntryFoundAndSetsUpWhatItsIdsGive) {
     EXPECT_EQ(get_f32(s0 + 60 * i + HTSLOT_FADE), 1.0f) << i;
   }
   for (u32 i = 0; i < HUDM_TEXT_COUNT; ++i) EXPECT_EQ(get_u8(HUDM_TEXTS + 12 * i + HTXT_IN_USE), 0u) << i;
-  EXPECT_EQ(natives, 1u);
+  EXPECT_TRUE(natives_bound(script));  // the HUD's natives registered
   // Two constructed panels on the heap.
   for (u32 i = 0; i < 2; ++i) {
     const u32 p = get_u32(HUDM_PANELS + 4 * i);

@@ -12,8 +12,7 @@ constexpr u32 M = 0x5d7000, IMAGE = 0x5d5000, OUT = 0x5d6000;
 class HudModuleRegistration : public HudTest {};
 
 TEST_F(HudModuleRegistration, EveryEntryIsReachedThroughPs2Call) {
-  u32 natives = 0;
-  on_call(HUDM_REGISTER_NATIVES, [&](GuestContext&) { ++natives; });
+  const test::ScriptImage script = natives_image();
   image(IMAGE, 64, 32);
   struct Entry {
     u32 address;
@@ -37,7 +36,7 @@ TEST_F(HudModuleRegistration, EveryEntryIsReachedThroughPs2Call) {
          EXPECT_EQ(get_u32(M + MSPR_COUNTDOWN), 6u);
        }},
       {0x29f1f0, [&] { EXPECT_EQ(call<u32>(0x29f1f0, PANEL0), PANEL0); EXPECT_EQ(get_f32(PANEL0 + HPNL_SCALE), 1.0f); }},
-      {0x29e1a0, [&] { call<void>(0x29e1a0); EXPECT_EQ(natives, 1u); EXPECT_NE(get_u32(HUDM_PANELS), 0u); }},
+      {0x29e1a0, [&] { call<void>(0x29e1a0); EXPECT_TRUE(natives_bound(script)); EXPECT_NE(get_u32(HUDM_PANELS), 0u); }},
       {0x29e3c0, [&] { call<void>(0x29e3c0); EXPECT_EQ(get_u32(HUDM_SAFE_W), 576u); }},
       {0x29e410, [&] { panels(); put_f32(HUDM_IDLE, 1.0f); call<void>(0x29e410, 0.5f); EXPECT_EQ(get_f32(HUDM_IDLE), 1.5f); }},
       {0x29e8a0, [&] { put_f32(HUDM_COUNTDOWN, 1.0f); call<void>(0x29e8a0, 0.25f); EXPECT_EQ(get_f32(HUDM_COUNTDOWN), 0.75f); }},

@@ -2,6 +2,7 @@
 // a record is emptied, the manager's per-frame serving of event 23 and its query pass.
 #include <functional>
 
+#include "guest/state_handlers/target_queries.h"
 #include "tests/guest/state_classes_1/sc1_types_fixture.h"
 
 namespace sc1_types_test {
@@ -192,20 +193,33 @@ TEST_F(Sc1TypesLink, EachPassServesTheNearestFreeLargeObjectsUpToTheLimit) {
 }
 
 TEST_F(Sc1TypesLink, TheQueryPassRunsEveryAttachedRecordsQuery) {
+  // Two queries (nearest kind) of living owners, each holding a target; with no bodies in the
+  // pool each finds nobody and lets its target go: the target, then its owner, hears of it.
   const u32 rec1 = others[0].o + LINK12, rec2 = others[1].o + LINK12;
   const u32 q0 = 0x5e8000, q1 = 0x5e8100;
   attach(rec, owner);
   attach(rec1, others[0]);
   attach(rec2, others[1]);
-  put_u32(rec + REC56_QUERY, q0);
-  put_u32(q0 + 4, owner.o);
-  put_u32(rec2 + REC56_QUERY, q1);
-  put_u32(q1 + 4, others[1].o);
+  put_u32(VT_LOBJ + guest::LOBJ_SLOT_PREFERRED, op(guest::LOBJ_SLOT_PREFERRED));
+  stub(op(guest::LOBJ_SLOT_PREFERRED), 0);  // nobody preferred
+  const struct {
+    u32 rec, query;
+    Obj owner, target;
+  } queries[] = {{rec, q0, owner, others[2]}, {rec2, q1, others[1], others[3]}};
+  for (const auto& k : queries) {
+    put_u32(k.rec + REC56_QUERY, k.query);
+    put_u32(k.query + guest::OKQ_OWNER, k.owner.o);
+    put_u32(k.query + guest::OKQ_TARGET, k.target.o);
+    put_u32(k.owner.o + LOBJ_HEALTH, 1);
+  }
   log.clear();
   call<void>(QUERIES, MGR);
-  std::vector<u32> asked;  // each query first asks whether its owner lives
-  for (const Call& c : calls(LOBJ_IS_ALIVE)) asked.push_back(c.a[0]);
-  EXPECT_EQ(asked, (std::vector<u32>{others[1].o, owner.o}));  // newest attached first
+  std::vector<u32> told;
+  for (const Call& c : calls(op(32))) told.push_back(c.a[0]);
+  // newest attached first
+  EXPECT_EQ(told, (std::vector<u32>{others[3].o, others[1].o, others[2].o, owner.o}));
+  EXPECT_EQ(get_u32(q0 + guest::OKQ_TARGET), 0u);
+  EXPECT_EQ(get_u32(q1 + guest::OKQ_TARGET), 0u);
 }
 
 TEST_F(Sc1TypesLink, ContainsFindsOwnersOfAttachedRecordsOnly) {

@@ -12,7 +12,7 @@ constexpr u32 DEF = 0x5cd000, PARTNER_DEF = 0x5cd400, PART_TABLE = 0x5cd800;
 constexpr u32 COMPONENT = 0x5cd900, PARTNER_COMPONENT = 0x5cda00, CODE_RECORD = 0x5cdb00;
 constexpr u32 PARTNER_RUNNER = 0x5ce000, PARTNER_STATE = 0x5ce100, PARTNER_ENTRIES = 0x5ce200;
 constexpr u32 PARTNER_DATA = 0x5ce300, SPAWN_TABLE = 0x5ce400, SCRIPT_OBJECT = 0x5ce800;
-constexpr u32 PART_OP = 0x01f30000, SEGMENT_QUERY = 0x225c90;  // the world's segment query
+constexpr u32 PART_OP = 0x01f30000;
 
 class PairMove : public EdgeHangTest {
  protected:
@@ -29,7 +29,6 @@ class PairMove : public EdgeHangTest {
     }
     put_u32(VT_LOBJ + PAIR_LOBJ_OP_228, op(PAIR_LOBJ_OP_228));
     stub(op(PAIR_LOBJ_OP_228));
-    stub(PAIR_ST20_SCRIPT_EVENT);
   }
   void window(f32 start, f32 end) {
     put_f32(DEF + PAIRDEF_WINDOW_START, start);
@@ -147,6 +146,10 @@ TEST_F(PairMove, EntryTriggersThePartnerAndTellsTheScript) {
   def_events(PARTNER_DEF, {400});
   put_u32(o.o + LOBJ_CONTROLLER, COMPONENT);
   put_u32(COMPONENT + EHANG_COMPONENT_RECORD, SCRIPT_OBJECT);
+  // The script object's functions named by the game's two texts count their calls.
+  put_string(PAIR_EVENT_PLAIN, "Paired");
+  put_string(PAIR_EVENT_MODE, "PairedHeld");
+  const test::ScriptImage img = counting_script(SCRIPT_OBJECT, {{"Paired", 0}, {"PairedHeld", 4}});
   put_f32(o.model + PAIRM_VALUE48, 2.5f);
   put_u8(o.o + LOBJ_PAIR_FLAGS, 0x0b);
   call<s32>(0x298740, 0u, RUNNER);
@@ -160,14 +163,16 @@ TEST_F(PairMove, EntryTriggersThePartnerAndTellsTheScript) {
   EXPECT_EQ(get_u8(o.o + LOBJ_PAIR_FLAGS), 0x73u);
   EXPECT_EQ(last(model_op(PAIR_MODEL_OP_48)).f[0], 2.5f);
   EXPECT_EQ(last(model_op(PAIR_MODEL_OP_68)).f[0], 1.0f);
-  EXPECT_EQ(last(PAIR_ST20_SCRIPT_EVENT).a[1], PAIR_EVENT_PLAIN);
+  EXPECT_EQ(script_global(img, 0), 1u);
+  EXPECT_EQ(script_global(img, 4), 0u);
   EXPECT_EQ(get_u8(o.o + LOBJ_BYTE144), 1u);
   // In the other mode the partner is left alone and the script hears the other name.
   log.clear();
   partnered(1);
   call<s32>(0x298740, 0u, RUNNER);
   EXPECT_EQ(count(op(PAIR_LOBJ_OP_228)), 0u);
-  EXPECT_EQ(last(PAIR_ST20_SCRIPT_EVENT).a[1], PAIR_EVENT_MODE);
+  EXPECT_EQ(script_global(img, 0), 1u);
+  EXPECT_EQ(script_global(img, 4), 1u);
 }
 
 TEST_F(PairMove, LeaveClearsTheModelFlagTheEntrySet) {
@@ -211,7 +216,7 @@ TEST_F(PairMove, SteeringTurnsTowardsThePadAtTheDefinitionsRate) {
   put_u8(o.o + LOBJ_PAIR_FLAGS, PAIR_F493_STEER);
   put_f32(o.o + LOBJ_HEADING, 0.0f);
   put_f32(o.o + LOBJ_PAIR_COUNTDOWN, 1.0f);
-  input[2] = 0.5f;
+  tilt(0.5f);
   input_heading = 1.0f;
   struct Case {
     f32 rate;  // degrees per second
@@ -235,28 +240,28 @@ TEST_F(PairMove, SteeringTurnsTowardsThePadAtTheDefinitionsRate) {
   EXPECT_EQ(get_f32(P + AVTURN_HEADING), 9.0f);
 }
 
-// Eight probes: the hit nearest in x and y wins (the earlier one on a tie); the target heading
-// points from it towards the object; without hits the heading stays.
+// Eight probes of length 10 around the object, two sizes above its feet: the hit nearest in x
+// and y wins; the target heading points from it towards the object; without hits it stays.
 TEST_F(PairMove, ProbesPointAwayFromTheNearestObstacle) {
   place({0, 0, 0, 1});
   put_f32(AVTURN_PROBE_LENGTH, 10.0f);
   put_f32(o.o + LOBJ_HEADING, 0.3f);
-  std::vector<f32> hits;  // the hit parameter of each probe, in probe order (0: none)
-  segment = [&](u32 q) {
-    const size_t i = calls(SEGMENT_QUERY).size() - 1;
-    if (i < hits.size() && hits[i] > 0) hit(q, hits[i], {0, 0, 1, 0});
+  // Walls facing the object, 10 * first away along -y (where probe 0 looks: row 1 is +y) and
+  // 10 * second away along +x.
+  const auto walls = [&](f32 first, f32 second) {
+    reset_world();
+    if (first > 0) wall({0, -10 * first, 4, 1}, {0, 1, 0, 0}, u16(AVTURN_PROBE_MASK));
+    if (second > 0) wall({10 * second, 0, 4, 1}, {-1, 0, 0, 0}, u16(AVTURN_PROBE_MASK));
   };
-  hits = {};
+  walls(0, 0);
   call<void>(0x2992b0, 0u, RUNNER);
-  EXPECT_EQ(count(SEGMENT_QUERY), 8u);
   EXPECT_EQ(get_f32(P + AVTURN_TARGET), 0.3f);
   EXPECT_EQ(get_u8(P + AVTURN_PROBED), 1u);
-  // Probe 0 looks along -y of the object's matrix (row 1 is +y): a hit at 0.3 lies 3 away at
-  // y = -3, probe 1's at 0.5 is further; the other way round probe 1's is kept.
+  // The wall 3 away is the obstacle, whichever of the two it is.
   for (auto [first, second] : {std::pair{0.3f, 0.5f}, std::pair{0.5f, 0.3f}}) {
     log.clear();
     put_u8(P + AVTURN_FOUND, 0);
-    hits = {first, second};
+    walls(first, second);
     call<void>(0x2992b0, 0u, RUNNER);
     const Vec4 obstacle = get_vec4(P + AVTURN_OBSTACLE);
     EXPECT_NEAR(std::hypot(obstacle[0], obstacle[1]), 3.0f, 1e-4f);
@@ -265,7 +270,7 @@ TEST_F(PairMove, ProbesPointAwayFromTheNearestObstacle) {
     EXPECT_EQ(get_u8(P + AVTURN_FOUND), 1u);
   }
   // From the obstacle behind (-y) the heading towards the object is 0.
-  hits = {0.3f};
+  walls(0.3f, 0);
   put_u8(P + AVTURN_FOUND, 0);
   log.clear();
   call<void>(0x2992b0, 0u, RUNNER);

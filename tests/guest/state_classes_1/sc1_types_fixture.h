@@ -19,7 +19,7 @@ using namespace guest::state_classes_1;
 constexpr u32 ARGS_FRAME = 0x5f9000, RESULTS = 0x5fa000, IMAGE = 0x900000;
 constexpr u32 LISTENERS = 0x680000, LISTENER_STRIDE = 0x400;
 constexpr u32 COMPONENT_AT = 0x1000, FLAGS_AT = 0x1200, FLAG_COUNT = 256;
-constexpr u32 OBJL_POOL_INIT = 0x1392f0, LOBJ_IS_ALIVE = 0x174890;
+constexpr u32 OBJL_POOL_INIT = 0x1392f0;
 // Script globals: calls of "Ev", then "Step"'s argument and calls, then "Near"'s arguments.
 constexpr u32 G_EVENTS = 0, G_STEP_ARG = 4, G_STEPS = 8, G_NEAR = 12;
 inline u32 F(f32 v) { return f32_bits(v); }

@@ -15,7 +15,8 @@ constexpr u32 CTOR = 0x2a2f00, UPDATE = 0x2a2f50, RETURN = 0x2a2fd0, MESSAGE = 0
 constexpr u32 POST237 = 0x2a30f0, POST238 = 0x2a3100, LINKED = 0x2a3110, BIND = 0x2a3180;
 constexpr u32 TEST490 = 0x2a3740, MSG = 0x5e7000, MSG_TABLE = 0x5e7100, MSG_NAME = 0x01f50000;
 constexpr u32 NAME_TEXT = 0x5e7200, LISTENER = 0x690000, MSG_DEFAULT = 0x01f50100;
-constexpr u32 COLLECT = 0x1437d0;  // the body pool's half-height collection (stood in)
+constexpr u32 UNUSED_NAME = 0x5e7300;
+constexpr u32 SENTINEL = 0xdeadbeef;
 
 class Sc1TypesSt07 : public TypesTest {
  protected:
@@ -26,7 +27,13 @@ class Sc1TypesSt07 : public TypesTest {
     call<u32>(0x29bfc0, LISTENER);
     put_u32(h.o + LOBJ_CONTROLLER + 0, h.o + COMPONENT_AT);
     put_u32(h.o + COMPONENT_AT + ST20C_LISTENER, LISTENER);
-    scan_objects = {h.o};
+    // The listener's script keeps the radius and centre of the signals it hears; H's body meets
+    // the body pool's scans.
+    script(UNUSED_NAME, 0, ST07_SIGNAL_NAME);
+    put_u32(LISTENER + guest::SCRIPTABLE_INSTANCE, img.instances[0]);
+    put_u32(img.base + G_NEAR, SENTINEL);
+    set_model_position(h, {5, 0, 0, 1});  // more than 1.0 from the signalling objects
+    scanned({h.o});
     put_string(ST07_MESSAGE_238, "Open");
     put_string(ST07_MESSAGE_237, "Shut");
     put_u32(MSG, MSG_TABLE);
@@ -37,11 +44,12 @@ class Sc1TypesSt07 : public TypesTest {
     put_u32(VT_LOBJ + 220, op(220));  // a queued event fired
     stub(op(220));
   }
-  // The area queries the signal made: (centre x, radius, height).
-  std::vector<std::array<f32, 3>> signals() {
-    std::vector<std::array<f32, 3>> out;
-    for (const Call& c : calls(COLLECT))
-      out.push_back({get_f32(c.a[1]), get_f32(c.a[1] + 16), get_f32(c.a[1] + 20)});
+  // What the listener heard since the last look: (centre x, radius) of the last signal, none.
+  std::vector<std::array<f32, 2>> signals() {
+    std::vector<std::array<f32, 2>> out;
+    if (get_u32(img.base + G_NEAR) != SENTINEL)
+      out.push_back({get_f32(img.base + G_NEAR + 4), get_f32(img.base + G_NEAR)});
+    put_u32(img.base + G_NEAR, SENTINEL);
     return out;
   }
   void message(u16 code, const char* name) {
@@ -85,9 +93,10 @@ TEST_F(Sc1TypesSt07, TheTimerSignalsOncePerReachAndRestartsFromZero) {
     put_f32(o.o + ST07_TIMER, k.timer);
     log.clear();
     call<void>(UPDATE, o.o, k.dt);
-    EXPECT_EQ(signals().size(), k.signal ? 1u : 0u);
+    const auto heard = signals();
+    EXPECT_EQ(heard.size(), k.signal ? 1u : 0u);
     if (k.signal) {
-      EXPECT_EQ(signals()[0], (std::array<f32, 3>{1.0f, 100.0f, 10.0f}));
+      EXPECT_EQ(heard[0], (std::array<f32, 2>{1.0f, 100.0f}));
     }
     EXPECT_EQ(get_f32(o.o + ST07_TIMER), k.after);
     EXPECT_EQ(count(model_op(20)), 1u);  // the LargeObject's update ran
@@ -145,9 +154,17 @@ TEST_F(Sc1TypesSt07, SignalsAroundTheLinkedObject) {
   set_model_position(l, {4, 5, 6, 1});
   put_u32(o.o + COMPONENT_AT + ST07_COMPONENT_LINKED, l.o);
   call<void>(LINKED, o.o);
-  EXPECT_EQ(signals(), (std::vector<std::array<f32, 3>>{{4.0f, 50.0f, 10.0f}}));
+  EXPECT_EQ(signals(), (std::vector<std::array<f32, 2>>{{4.0f, 50.0f}}));
   EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS494), 0x20u);
   EXPECT_EQ(get_vec4(o.o + 1952), (Vec4{4, 5, 6, 1}));
+  // The signal's scan is 10 high: about the linked object it reaches a body (extents 0.1)
+  // within 5.1 of z = 11.
+  for (auto [z, heard] : {std::pair{16.05f, true}, std::pair{16.15f, false}}) {
+    world.clear_bodies();
+    world.scanned(h.o, {4, 5, z, 1}, 0xffffffff, 0.1f, 0.1f);
+    call<void>(LINKED, o.o);
+    EXPECT_EQ(signals().size(), heard ? 1u : 0u) << z;
+  }
 }
 
 TEST_F(Sc1TypesSt07, TheFlagTestAndTheBinder) {

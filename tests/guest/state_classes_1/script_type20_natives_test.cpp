@@ -226,7 +226,7 @@ TEST_F(Sc1TypesSt20Natives, BroadcastHandsTheNamedEventToTheListenersAround) {
   const u32 hc = component(h), listener = 0x690000;
   call<u32>(0x29bfc0, listener);
   put_u32(hc + ST20C_LISTENER, listener);
-  scan_objects = {h.o};
+  scanned({h.o});
   script(0x5e6000, 0, 0x5e6010);
   put_u32(listener + guest::SCRIPTABLE_INSTANCE, img.instances[0]);
   // the name is a string of the image: its id resolves to the text

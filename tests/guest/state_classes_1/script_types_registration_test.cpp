@@ -3,6 +3,7 @@
 // through ps2_call.
 #include <functional>
 
+#include "guest/state_handlers/target_queries.h"
 #include "tests/guest/state_classes_1/sc1_types_fixture.h"
 
 namespace sc1_types_test {
@@ -47,7 +48,17 @@ TEST_F(Sc1TypesRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x299a80, [&] { call<u32>(0x139500, REC + REC56_LIST, x.o); log.clear(); call<void>(0x299a80, REC); EXPECT_EQ(count(op(32)), 1u); EXPECT_EQ(get_u32(REC + REC56_LIST), 0u); }},
       {0x299dd0, [&] { put_u32(MGR + 12, REC); put_u32(REC + 8, 0); put_u32(REC + 4, t.o); EXPECT_EQ(call<u32>(0x299dd0, MGR, t.o), 1u); }},
       {0x299bb0, [&] { put_u32(REC + REC56_LIST + 20, 1); call<u32>(0x139500, REC + REC56_LIST, x.o); log.clear(); call<void>(0x299bb0, MGR, 0.0f); EXPECT_EQ(events(x.o), (std::vector<u32>{23})); }},
-      {0x299d80, [&] { put_u32(REC + REC56_QUERY, 0x5e4700); put_u32(0x5e4700 + 4, t.o); log.clear(); call<void>(0x299d80, MGR); EXPECT_EQ(last(LOBJ_IS_ALIVE).a[0], t.o); }},
+      {0x299d80, [&] {
+         // The record's query of a living owner lets its target go (nobody else is about).
+         put_u32(VT_LOBJ + guest::LOBJ_SLOT_PREFERRED, op(guest::LOBJ_SLOT_PREFERRED));
+         stub(op(guest::LOBJ_SLOT_PREFERRED), 0);
+         put_u32(REC + REC56_QUERY, 0x5e4700);
+         put_u32(0x5e4700 + guest::OKQ_OWNER, t.o);
+         put_u32(0x5e4700 + guest::OKQ_TARGET, y.o);
+         put_u32(t.o + LOBJ_HEALTH, 1);
+         call<void>(0x299d80, MGR);
+         EXPECT_EQ(get_u32(0x5e4700 + guest::OKQ_TARGET), 0u);
+       }},
       {0x299b60, [&] { put_u32(MGR, 0); put_u32(REC + 16, MGR); call<void>(0x299b60, MGR, REC, 0u); EXPECT_EQ(get_u32(MGR + 12), 0u); }},
       // the notifying sequence state
       {0x29b250, [&] { data({12, 0, 0, 0, 0}); read(0x29b380); log.clear(); EXPECT_EQ(call<s32>(0x29b250, 0u, RUNNER), -1); EXPECT_EQ(clips().size(), 1u); }},
@@ -92,7 +103,8 @@ TEST_F(Sc1TypesRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x29cb60, [&] { put_u8(t.o + LOBJ_FLAGS489, 0x80); EXPECT_EQ(native(0x29cb60, ST, {}), (std::vector<u32>{1})); }},
       {0x29cb90, [&] { put_f32(t.o + 2328, 1.0f); EXPECT_EQ(native(0x29cb90, ST, {}), (std::vector<u32>{1})); }},
       {0x29cbd0, [&] { put_u32(ST20_LOBJ_NEAR_HEAD, x.o); EXPECT_EQ(native(0x29cbd0, ST, {}), (std::vector<u32>{get_u32(x.o + 196)})); }},
-      {0x29cc50, [&] { log.clear(); native(0x29cc50, ST, {F(3), F(4), 0}); EXPECT_EQ(get_f32(last(0x1437d0).a[1] + 16), 3.0f); }},
+      // The broadcast pops its three arguments (what it reaches: script_type20_natives_test).
+      {0x29cc50, [&] { EXPECT_TRUE(native(0x29cc50, ST, {F(3), F(4), 0}).empty()); }},
       pushes(0x29ccb0, {F(100)}, {0}),
       // HUD tracker slots and natives
       {0x29ea80, [&] { call<void>(0x29ea80, x.o, 0, 0); EXPECT_EQ(get_u32(HUDSLOT_ARRAY + HUDSLOT_TRACKED), x.o); }},

@@ -1,5 +1,6 @@
 // The two sequence-playing states: their readers, entries, the moving state's push and the
 // shared leave.
+#include "guest/large_object/lobj_behaviour.h"
 #include "tests/guest/state_classes_1/class_fixture.h"
 
 namespace sc1_test {
@@ -7,7 +8,7 @@ namespace sequence_states_test {
 
 constexpr u32 PS_ENTER = 0x29bb70, PS_READ = 0x29bca0, LEAVE_A = 0x29bc90, LEAVE_B = 0x29bf00;
 constexpr u32 MV_ENTER = 0x29bd90, MV_FRAME = 0x29be40, MV_READ = 0x29bf10;
-constexpr u32 PARTS_CLEAR = 0x17c150;
+constexpr u32 PARTS = 0x5d7800, PART_RECORDS = 0x5d7900;
 
 class SequenceStates : public ClassTest {
  protected:
@@ -61,6 +62,17 @@ TEST_F(SequenceStates, TheReaderGivesDefaultsOnlyAfterTheFirstThreeFields) {
 }
 
 TEST_F(SequenceStates, EntryTruncatesTheCountAndSetsTheMode) {
+  // The object's four parts, their hits to be cleared by each entry.
+  put_u32(o.o + LOBJ_PARTS, PARTS);
+  for (u32 i = 0; i < 4; ++i) put_u32(PARTS + 4 * i, PART_RECORDS + 0x100 * i);
+  const auto hits_noted = [&] {
+    for (u32 i = 0; i < 4; ++i) put_u32(PART_RECORDS + 0x100 * i + guest::BREC_HIT, 7);
+  };
+  const auto hits_cleared = [&] {
+    for (u32 i = 0; i < 4; ++i)
+      if (get_u32(PART_RECORDS + 0x100 * i + guest::BREC_HIT) != 0) return false;
+    return true;
+  };
   // (count, a2, mark, byte 144 before, after)
   const struct {
     f32 count;
@@ -73,6 +85,7 @@ TEST_F(SequenceStates, EntryTruncatesTheCountAndSetsTheMode) {
                {-3e9f, 0x80000000, 0, 0, 0}};
   for (const auto& k : cases) {
     log.clear();
+    hits_noted();
     put_u32(P + PARAMS_FIRST, 40);
     put_f32(P + PLAYSEQ_RATE, 0.75f);
     put_u8(P + PLAYSEQ_FLAG, 1);
@@ -83,17 +96,17 @@ TEST_F(SequenceStates, EntryTruncatesTheCountAndSetsTheMode) {
     EXPECT_EQ(call<s32>(PS_ENTER, 0u, RUNNER), -1);
     EXPECT_EQ(clips(), (std::vector<Clip>{{40, k.arg, 1, 0.75f, 0}})) << k.count;
     EXPECT_EQ(get_u8(o.o + LOBJ_BYTE144), k.after) << k.count;
-    EXPECT_EQ(count(PARTS_CLEAR), 1u);
-    EXPECT_EQ(last(PARTS_CLEAR).a[0], o.o + LOBJ_PARTS);
+    EXPECT_TRUE(hits_cleared()) << k.count;
     EXPECT_EQ(get_u32(o.o + LOBJ_FLAGS1732), 1u);
   }
   // The moving state passes no count, mode 8, and clears the motion vector.
   log.clear();
+  hits_noted();
   put_vec4(o.o + LOBJ_VELOCITY, {1, 2, 3, 4});
   put_u8(P + PLAYSEQ_FLAG, 0);
   EXPECT_EQ(call<s32>(MV_ENTER, 0u, RUNNER), -1);
   EXPECT_EQ(clips(), (std::vector<Clip>{{40, 0, 0, 0.75f, 0}}));
-  EXPECT_EQ(count(PARTS_CLEAR), 1u);
+  EXPECT_TRUE(hits_cleared());
   EXPECT_EQ(get_u32(o.o + LOBJ_FLAGS1732), 8u);
   EXPECT_EQ(velocity(), (Vec4{0, 0, 0, 0}));
   // Both leave through the one body.

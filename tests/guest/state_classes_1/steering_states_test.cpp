@@ -86,7 +86,7 @@ TEST_F(InputSequence, EntryPicksByTheLevelAndStartsTheSequence) {
   put_f32(o.o + LOBJ_HEADING, 0.5f);
   put_f32(P + ISEQ_SAMPLE_TIMER, 3.0f);
   put_f32(P + ISEQ_SEQ_TIME, 2.0f);
-  input[2] = 0.9f;
+  tilt(0.9f);
   put_u32(P + PARAMS_FIRST, 0);
   EXPECT_EQ(call<s32>(ISEQ_ENTER, 0u, RUNNER), -1);
   EXPECT_EQ(get_u32(P + PARAMS_FLAGS), 0u);
@@ -97,7 +97,7 @@ TEST_F(InputSequence, EntryPicksByTheLevelAndStartsTheSequence) {
 }
 
 TEST_F(InputSequence, StickDirectionEventsAndTheirBoundaries) {
-  input[2] = 0.8f;  // above the high bound
+  tilt(0.8f);  // above the high bound
   const struct {
     f32 deg;
     u32 event;
@@ -113,14 +113,14 @@ TEST_F(InputSequence, StickDirectionEventsAndTheirBoundaries) {
   }
   // At the high bound: no events.
   log.clear();
-  input[2] = HI;
+  tilt(HI);
   call<void>(ISEQ_STEER, 0u, RUNNER, 0u, 0.1f);
   EXPECT_TRUE(events_now().empty());
   // A target: the kept heading faces away from it, the events measure from that heading.
   const Obj t = large_object(1);
   put_vec4(t.o + LOBJ_POSITION, {0, 10, 0, 1});
   put_vec4(o.o + LOBJ_POSITION, {0, 0, 0, 1});
-  input[2] = 0.8f;
+  tilt(0.8f);
   log.clear();
   call<void>(ISEQ_STEER, 0u, RUNNER, t.o, 0.1f);
   EXPECT_NEAR(get_f32(P + ISEQ_HEADING), 3.14159f, 1e-4);
@@ -177,11 +177,11 @@ TEST_F(TwoSpeed, TheThresholdPicksTheSequence) {
   EXPECT_EQ(call<s32>(TS_ENTER, 0u, RUNNER), -1);
   EXPECT_EQ(clips(), (std::vector<Clip>{{5, 0, 1, 1.0f, 0}}));
   log.clear();
-  input[2] = 0.75f;  // at the threshold: the slow sequence, no events
+  tilt(0.75f);  // at the threshold: the slow sequence, no events
   call<s32>(TS_UPDATE, 0u, RUNNER, 0.0f);
   EXPECT_TRUE(events(o.o).empty());
   EXPECT_TRUE(clips().empty());
-  input[2] = 0.76f;
+  tilt(0.76f);
   put_f32(o.o + LOBJ_HEADING, heading_for(90.0f));  // stick ahead: 90 degrees to the right
   call<s32>(TS_UPDATE, 0u, RUNNER, 0.0f);
   EXPECT_EQ(events(o.o), (std::vector<u32>{EV_STEERING, EV_DIR_RIGHT}));

@@ -1,6 +1,5 @@
 // The path cruise's tests: the path ride's fixture (runner, object, path objects, pad registry,
-// recording stand-ins) with the cruise's own constants, the object's model bone 1, and the two
-// sweeps' queries answered by a test's rule.
+// empty collision world) with the cruise's own constants and the object's model bone 1.
 #pragma once
 #include <functional>
 
@@ -42,17 +41,6 @@ class CruiseTest : public RideTest {
     put_u32(o.model + guest::MO_INSTANCE, MODEL_INSTANCE);
     put_u32(MODEL_INSTANCE + 128, BONES);
     put_vec4(BONES + 128 + 48, {7, 8, 9, 5});
-    // The sweeps: nothing met unless a test says otherwise.
-    stub_with(PCH_CALL_COLL_QUERY_CAPSULE, [this](GuestContext& c) {
-      const u32 q = reg_u32(c, R_A0);
-      queries.push_back(q);
-      if (capsule) capsule(q);
-    });
-    stub_with(PRH_CALL_COLL_QUERY_NEAREST_INIT, [this](GuestContext& c) {
-      const u32 q = reg_u32(c, R_A1);
-      queries.push_back(q);
-      if (nearest) nearest(q);
-    });
   }
   void entered() { EXPECT_EQ(call<s32>(PCH_ENTER, HANDLER, RUNNER), -1); }
   s32 update(f32 dt) { return call<s32>(PCH_UPDATE, HANDLER, RUNNER, dt); }
@@ -66,8 +54,6 @@ class CruiseTest : public RideTest {
     put_vec4(D + PCH_FORWARD, {0, 1, 0, 0});
     put_vec4(D + PCH_UP, {0, 0, 1, 0});
   }
-  std::function<void(u32 q)> capsule, nearest;
-  std::vector<u32> queries;
 };
 
 }  // namespace sc2_test

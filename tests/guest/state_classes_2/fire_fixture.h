@@ -1,8 +1,9 @@
 // The firing and aiming states' tests: the handler fixture's runner and LargeObject O (D is the
-// state's data object P) with the sound manager running (bank 10 holds events 300 and 4000), an
-// effect object behind handle 5 with a transform helper, O's outer state matrix, spawn
-// definitions of table category 5 and sound records of category 8, O's pad, and stand-ins that
-// do what the pad-driven and aiming kinds' own services do, since those are not translated yet.
+// state's data object P) with the sound manager running (bank 10 holds events 300 and 4000), the
+// effect registry lending one effect object EFF as handle 5 (its class table and its transform
+// helper's, game data, are recorders; the helper's set-matrix keeps the matrix on EFF), O's
+// outer state matrix, spawn definitions of table category 5 (kind 0, whose objects the kind
+// pool makes: kind_spawns.h) and sound records of category 8, and O's pad.
 #pragma once
 #include <algorithm>
 
@@ -12,7 +13,9 @@
 #include "guest/script_types_5/st12.h"
 #include "guest/state_classes_2/fire_handlers.h"
 #include "guest/tables/tables.h"
+#include "tests/guest/kind_objects/kind_spawns.h"
 #include "tests/guest/sound/sound_fixture.h"
+#include "tests/guest/state_classes_2/effects_plant.h"
 #include "tests/guest/state_handlers/handler_fixture.h"
 
 namespace fire_test {
@@ -24,7 +27,7 @@ using test::Vec4;
 
 constexpr u32 D = P;
 constexpr u32 HANDLER = 0x5d8000;
-constexpr u32 EFF = 0x5c8000, VT_EFF = 0x5c9000, HELPER = 0x5c9800, VT_HELPER = 0x5c9a00;
+constexpr u32 EFF = 0x5c8000, FX_DEFINITIONS = 0x5c8800, HELPER = 0x5c9800, VT_HELPER = 0x5c9a00;
 constexpr u32 EFF_OP_BASE = 0x01f40000, HANDLE = 5;
 constexpr u32 COMPONENT = 0x5ca000, NODE_RECORD = 0x5ca100, NODE_ARRAY = 0x5ca200;
 constexpr u32 NODE_ENTRY = 0x5ca300;
@@ -42,29 +45,26 @@ class FireTest : public sound_test::SoundFixture<Handlers> {
     // Bank 10: event 300 (the stream) and event 4000 (the charge).
     bank10 = ready_bank(10, {{.id = FH_EVENT_STREAM, .kind = sound_test::K_PLAIN},
                              {.id = FH_EVENT_CHARGE, .kind = sound_test::K_PLAIN}});
-    // The effect object behind HANDLE: its operations and its helper's are recorders.
-    put_u32(EFF + FH_EFF_VTABLE, VT_EFF);
-    for (u32 slot : {FH_EFF_OP_ATTACH, FH_EFF_OP_LINK}) {
-      put_u32(VT_EFF + slot, EFF_OP_BASE + slot);
-      stub(EFF_OP_BASE + slot);
-    }
+    // The effect registry: EFF, lent as HANDLE for the firing effect, with its transform helper.
+    for (u32 slot = 0; slot < 80; slot += 4) stub(EFF_OP_BASE + slot);
+    sc2_test::plant_effect_definitions(ctx, EFF_OP_BASE, {s32(FH_EFFECT_TYPE)}, FX_DEFINITIONS);
+    put_u8(guest::HELPER_POOL_READY, 1);
+    sc2_test::plant_effect_objects(ctx, {EFF});
+    put_u32(guest::HREG_NEXT_ID, HANDLE);
     put_u32(EFF + guest::GOBJ_XFORM_HELPER, HELPER);
     put_u32(EFF + guest::GOBJ_LINK_HELPER, HELPER + 0x100);
-    put_u8(guest::HELPER_POOL_READY, 1);
     put_u32(HELPER, VT_HELPER);
     put_u32(VT_HELPER + FH_HELPER_OP_MATRIX, EFF_OP_BASE + 0x100);
     stub_with(EFF_OP_BASE + 0x100, [this](GuestContext& c) { helper_matrices.push_back(get_mat4(reg_u32(c, R_A1))); });
-    put_mat4(EFF + FH_EFF_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {7, 8, 9, 1}}});
-    stub_with(FH_CALL_HANDLE_CREATE, [this](GuestContext& c) {
-      effect_at = get_vec4(reg_u32(c, R_A1));
-      reg_set_u32(c, R_V0, effect_handle);
-    });
-    stub_with(FH_CALL_HANDLE_GET_OBJECT, [](GuestContext& c) {
-      reg_set_u32(c, R_V0, reg_u32(c, R_A0) == HANDLE ? EFF : 0);
-    });
-    stub_with(FH_CALL_KOBJ_CREATE, [this](GuestContext& c) { spawn_matrices.push_back(get_mat4(reg_u32(c, R_A1))); });
     put_u32(VT_HELPER + guest::HELPER_SLOT_SET_MATRIX, EFF_OP_BASE + 0x118);
-    stub_with(EFF_OP_BASE + 0x118, [this](GuestContext& c) { effect_matrices.push_back(get_mat4(reg_u32(c, R_A1))); });
+    stub_with(EFF_OP_BASE + 0x118, [this](GuestContext& c) {
+      effect_matrices.push_back(get_mat4(reg_u32(c, R_A1)));
+      put_mat4(EFF + FH_EFF_MATRIX, effect_matrices.back());
+      put_vec4(EFF + guest::GOBJ_POSITION, effect_matrices.back()[3]);
+    });
+    put_mat4(EFF + FH_EFF_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {7, 8, 9, 1}}});
+    // The kind pool makes the spawned objects.
+    kinds.plant(ctx);
     // O's outer state: its current state data object's matrix.
     put_u32(o.o + LOBJ_CONTROLLER, COMPONENT);
     put_u32(COMPONENT + NODE_TABLE_OWNER_RECORD, NODE_RECORD);
@@ -92,17 +92,6 @@ class FireTest : public sound_test::SoundFixture<Handlers> {
     put_u32(PAD_DEVICE, VT_PAD_DEVICE);
     put_u32(VT_PAD_DEVICE + PAD_DEVICE_OP_INDEX_VALID, EFF_OP_BASE + 0x200);
     stub(EFF_OP_BASE + 0x200, 0);
-    // The pad-driven kind's level and mark.
-    stub_with(FH_CALL_ST06_LEVEL_LOWER, [this](GuestContext& c) {
-      const u32 x = reg_u32(c, R_A0);
-      put_f32(x + FH_ST06_LEVEL, std::max(get_f32(x + FH_ST06_LEVEL) - c.fpr[12].f / 2, 0.0f));
-    });
-    stub_with(FH_CALL_ST06_LEVEL_RAISE, [this](GuestContext& c) {
-      const u32 x = reg_u32(c, R_A0);
-      put_f32(x + FH_ST06_LEVEL, std::min(get_f32(x + FH_ST06_LEVEL) + c.fpr[12].f, 1.0f));
-    });
-    stub_with(FH_CALL_ST06_MARK_SET, [this](GuestContext& c) { put_u8(reg_u32(c, R_A0) + FH_ST06_MARK, 1); });
-    stub_with(FH_CALL_ST06_MARK_CLEAR, [this](GuestContext& c) { put_u8(reg_u32(c, R_A0) + FH_ST06_MARK, 0); });
     stub(op(FH_OBJ_OP_SPAWN_DEF));
     put_u32(VT_LOBJ + FH_OBJ_OP_SPAWN_DEF, op(FH_OBJ_OP_SPAWN_DEF));
     put_u32(VT_LOBJ + FH_OBJ_OP_PULSE, op(FH_OBJ_OP_PULSE));
@@ -110,6 +99,12 @@ class FireTest : public sound_test::SoundFixture<Handlers> {
   }
 
   u32 spawn_def(u32 i) const { return SPAWN_DEFS + SPAWN_DEF_BYTES * i; }
+  // The registry with no effect object to lend: no effect is made.
+  void no_effects() { sc2_test::plant_effect_definitions(ctx, EFF_OP_BASE, {s32(FH_EFFECT_TYPE)}, FX_DEFINITIONS); }
+  // Where the newest effect was placed.
+  Vec4 effect_at() { return get_vec4(EFF + guest::GOBJ_POSITION); }
+  // The objects spawned, in order.
+  const std::vector<kind_spawn_test::KindSpawn>& spawned() const { return kinds.made; }
   // The state's data read from these words.
   u32 read_with(u32 entry, std::initializer_list<u32> words) {
     Handlers::data(words);  // the sound fixture's data() is the bank's
@@ -148,11 +143,9 @@ class FireTest : public sound_test::SoundFixture<Handlers> {
   }
 
   u32 bank10 = 0;
-  u32 effect_handle = HANDLE;
   std::vector<Mat4> helper_matrices;
   std::vector<Mat4> effect_matrices;  // the effect's set-matrix operation
-  std::vector<Mat4> spawn_matrices;   // the start matrix of each kind object spawned
-  Vec4 effect_at{};  // the position the newest effect was created at
+  kind_spawn_test::KindSpawns kinds;
   Mat4 outer{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 20, 30, 1}}};
 };
 

@@ -2,6 +2,7 @@
 // its own work when reached through ps2_call.
 #include <functional>
 
+#include "guest/geometry_renderers/geometry_renderers.h"
 #include "tests/guest/state_classes_2/fire_fixture.h"
 
 namespace fire_test {
@@ -38,7 +39,14 @@ TEST_F(FireHRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x2baf50, [&] { anim_read(0x2baf50, SFH_SPAWN_DEF, spawn_def(0)); }},
       {0x2bb090, [&] { EXPECT_EQ(call<u32>(0x2bb090, D), SFH_DESCRIPTOR); }},
       // charge and aim
-      {0x2bb0a0, [&] { const size_t n = count(FH_CALL_COLL_QUERY_SEGMENT_EX); call<void>(0x2bb0a0, RUNNER, NODE_ENTRY + NODE_MATRIX); EXPECT_EQ(count(FH_CALL_COLL_QUERY_SEGMENT_EX), n + 1); }},
+      {0x2bb0a0, [&] {
+         // The aim ray from the outer matrix at (10, 20, 30) meets a wall 100 along -y: the spot.
+         put_u32(guest::B_PROJECTORS, 0);
+         const u32 w = wall({10, -80, 30, 1}, {0, 1, 0, 0});
+         call<void>(0x2bb0a0, RUNNER, NODE_ENTRY + NODE_MATRIX);
+         EXPECT_NE(get_u32(guest::B_PROJECTORS + guest::TPROJ_IN_USE), 0u);
+         for (u32 t : {w, w + 64}) world.move(t, {0, 0, -500, 1}, {1, 0, -500, 1}, {0, 1, -500, 1});
+       }},
       {0x2bb390, [&] { enter(0x2bb390); EXPECT_EQ(instances_of(event_4000()), 1u); }},
       {0x2bb440, [&] { put_f32(o.o + FH_ST06_LEVEL, 0.5f); update(0x2bb440, 0.25f); EXPECT_EQ(get_f32(o.o + FH_ST06_LEVEL), 0.75f); }},
       {0x2bb4f0, [&] { EXPECT_EQ(moved(0x2bb4f0), 1u); }},
@@ -48,7 +56,16 @@ TEST_F(FireHRegistration, EveryEntryIsReachedThroughPs2Call) {
       // wander turn
       {0x2bc240, [&] { put_u8(D + WTH_PROBE_FLAG, 0); put_f32(D + WTH_TIMER, 5); update(0x2bc240, 0.5f); EXPECT_EQ(f(WTH_TIMER), 4.5f); }},
       {0x2bc4b0, [&] { EXPECT_EQ(moved(0x2bc4b0), 1u); }},
-      {0x2bc510, [&] { const size_t n = count(FH_CALL_COLL_QUERY_SEGMENT); call<void>(0x2bc510, HANDLER, RUNNER, 30.0f, 10.0f); EXPECT_EQ(count(FH_CALL_COLL_QUERY_SEGMENT), n + 1); }},
+      {0x2bc510, [&] {
+         // A probe of 10 meets a wall of the probes' surfaces in front: the point is kept.
+         put_u8(D + WTH_HAVE_POINT, 0);
+         const u32 w = wall({0, 0, 4, 1}, {0, 1, 0, 0}, 0x100);
+         const Vec4 p = get_vec4(o.o + LOBJ_POSITION);
+         world.move_quad(w, {p[0] - 20, p[1] - 5, p[2] - 20, 1}, {0, 0, 40, 0}, {40, 0, 0, 0});
+         call<void>(0x2bc510, HANDLER, RUNNER, 0.0f, 10.0f);
+         EXPECT_EQ(get_u8(D + WTH_HAVE_POINT), 1u);
+         for (u32 t : {w, w + 64}) world.move(t, {0, 0, -500, 1}, {1, 0, -500, 1}, {0, 1, -500, 1});
+       }},
       {0x2bc6c0, [&] { anim_read(0x2bc6c0, FH_ANIM_ARG, 0); EXPECT_EQ(get_u8(D + WTH_PROBE_FLAG), 1u); }},
       {0x2bc7a0, [&] { EXPECT_EQ(call<u32>(0x2bc7a0, D), WTH_DESCRIPTOR); }},
       {0x2bc500, [&] { EXPECT_EQ(v0_after(0x2bc500), 0xffffffffu); }},

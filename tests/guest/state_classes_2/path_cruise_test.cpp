@@ -44,16 +44,16 @@ TEST_F(CamCtlCruise, EnterResetsTheVisitButKeepsSpeedBlendAndBoostDeadline) {
   EXPECT_EQ(f(PCH_OFFSETS), 0.0f);
 }
 
+// The straight path's turn is the arcsine polynomial's residue at 0: the bank moves toward it.
 TEST_F(CamCtlCruise, FollowPathBuildsTheBankedPathAndEyeFrames) {
   entered();
-  bank_at = 10.0f;
   struct Case {
-    f32 t0, dt, ts, bank;
+    f32 t0, dt, ts;
   };
   const Case cases[] = {
-      {0.5f, 0.25f, 0.25f, 5.0f},  // dt x k = 0.5 of the way
-      {0.5f, 0.25f, 0.0f, 5.0f},   // no scaled step: t stays, the bank still moves
-      {0.5f, 1.0f, 0.25f, 20.0f},  // dt x k = 2 overshoots
+      {0.5f, 0.25f, 0.25f},  // dt x k = 0.5 of the way
+      {0.5f, 0.25f, 0.0f},   // no scaled step: t stays, the bank still moves
+      {0.5f, 1.0f, 0.25f},   // dt x k = 2 overshoots
   };
   for (const Case& k : cases) {
     put_f32(D + PCH_T, k.t0);
@@ -62,8 +62,8 @@ TEST_F(CamCtlCruise, FollowPathBuildsTheBankedPathAndEyeFrames) {
     const f32 t = k.t0 + k.ts;
     EXPECT_EQ(f(PCH_T), t);
     EXPECT_EQ(f(PCH_T_PREV), k.t0);
-    EXPECT_FLOAT_EQ(f(PCH_BANK), k.bank);
-    const f32 r = k.bank * DEG, cs = std::cos(r), sn = std::sin(r);
+    EXPECT_FLOAT_EQ(f(PCH_BANK), k.dt * CR_BANK_RATE * turn(PATH, t));
+    const f32 r = f(PCH_BANK) * DEG, cs = std::cos(r), sn = std::sin(r);
     EXPECT_TRUE(near(v(PCH_FORWARD), {0, 1, 0, 0}));
     EXPECT_TRUE(near(v(PCH_SIDE), {cs, 0, -sn, 0}));
     EXPECT_TRUE(near(v(PCH_UP), {sn, 0, cs, 0}));
@@ -75,9 +75,8 @@ TEST_F(CamCtlCruise, FollowPathBuildsTheBankedPathAndEyeFrames) {
     EXPECT_TRUE(near(v(PCH_EYE_FORWARD), {gx / len, gy / len, gz / len, 0}));
   }
   // A look-ahead point on the path point: the fallback frame, rolled.
-  path_at = [](u32, f32) { return Vec4{3, 4, 5, 1}; };
+  path(PATH, {{3, 4, 5, 1}, {3, 4, 5, 1}, {3, 4, 5, 1}}, {0, 0, 0, 0}, {0, 0, 0, 0}, HEIGHT);
   put_f32(D + PCH_BANK, 0.0f);
-  bank_at = 0.0f;
   call<void>(PCH_FOLLOW, HANDLER, RUNNER, 0.25f, 0.25f);
   EXPECT_EQ(v(PCH_FORWARD), (Vec4{0, 1, 0, 0}));
   EXPECT_TRUE(near(v(PCH_SIDE), {1, 0, 0, 0}));
@@ -85,10 +84,25 @@ TEST_F(CamCtlCruise, FollowPathBuildsTheBankedPathAndEyeFrames) {
   EXPECT_TRUE(near(v(PCH_EYE), {3, 4, 5 + HEIGHT / 2, 0}));
 }
 
+// The bank target is the path's turn at the new time (a quarter turn at time 1: the full bank
+// scale, negative to the left), reached by dt x rate of the way.
+TEST_F(CamCtlCruise, TheBankFollowsThePathsTurnAtTheNewTime) {
+  entered();
+  for (bool left : {true, false}) {
+    for (f32 dt : {0.25f, 1.0f}) {
+      SCOPED_TRACE(testing::Message() << left << " " << dt);
+      bent_path(PATH, left, HEIGHT);
+      put_f32(D + PCH_T, 0.75f);
+      put_f32(D + PCH_BANK, 0.0f);
+      call<void>(PCH_FOLLOW, HANDLER, RUNNER, dt, 0.25f);
+      EXPECT_EQ(f(PCH_BANK), dt * CR_BANK_RATE * (left ? -BANK_SCALE : BANK_SCALE));
+    }
+  }
+}
+
 TEST_F(CamCtlCruise, BlendMixesTheTwoPathsOverTwoSecondsOfFrameTime) {
   entered();
-  path_at = [](u32 path, f32 t) { return path == PATH ? Vec4{0, 80 * t, 0, 1} : Vec4{40, 80 * t, 0, 1}; };
-  stub_with(PRH_CALL_ST39_BANK_AT, [](GuestContext& c) { c.fpr[0].f = reg_u32(c, R_A0) == PATH ? 10.0f : 30.0f; });
+  line_path(OLD_PATH, {40, 0, 0, 1}, {0, 80, 0, 0}, 4.0f);
   struct Case {
     f32 time, dt;
     bool running;
@@ -109,8 +123,10 @@ TEST_F(CamCtlCruise, BlendMixesTheTwoPathsOverTwoSecondsOfFrameTime) {
     EXPECT_FLOAT_EQ(f(PCH_BLEND_TIME), k.time);
     EXPECT_EQ(f(PCH_BLEND_T), 0.375f);
     EXPECT_EQ(get_u8(D + PCH_BLENDING), k.running ? 1u : 0u);
-    // Bank target 30 + w (10 - 30), reached by dt x k of the way.
-    EXPECT_NEAR(f(PCH_BANK), k.dt * CR_BANK_RATE * (30 + k.w * (10 - 30)), 1e-4f);
+    // Bank target: the old path's turn mixed toward the current one's (both the residue of a
+    // straight path), reached by dt x k of the way.
+    const f32 b1 = turn(PATH, 0.625f), b2 = turn(OLD_PATH, 0.375f);
+    EXPECT_NEAR(f(PCH_BANK), k.dt * CR_BANK_RATE * (b2 + k.w * (b1 - b2)), 1e-6f);
     // Position 40 (1 - w) across, height 4 + w (2 - 4).
     const f32 h = 4 + k.w * (HEIGHT - 4), x = 40 * (1 - k.w);
     const f32 r = f(PCH_BANK) * DEG;
@@ -131,6 +147,28 @@ TEST_F(CamCtlCruise, BlendMixesTheTwoPathsOverTwoSecondsOfFrameTime) {
   call<void>(PCH_FOLLOW, HANDLER, RUNNER, 0.25f, 0.0f);
   EXPECT_TRUE(near(eye, v(PCH_EYE)));
   EXPECT_TRUE(near(fwd, v(PCH_EYE_FORWARD)));
+}
+
+// In a blend the bank target mixes the two paths' turns: the old path turning right (+30) at its
+// time 1, the current one left (-30) at its own.
+TEST_F(CamCtlCruise, ABlendMixesTheTwoPathsTurns) {
+  entered();
+  bent_path(PATH, true, HEIGHT);
+  bent_path(OLD_PATH, false, 4.0f, 40.0f);
+  put_u8(D + PCH_BLENDING, 1);
+  put_u32(D + PCH_BLEND_PATH, OLD_PATH);
+  put_f32(D + PCH_BLEND_TIME, 0.0f);
+  put_f32(D + PCH_BLEND_T, 0.875f);
+  put_f32(D + PCH_T, 0.875f);
+  put_f32(D + PCH_BANK, 0.0f);
+  call<void>(PCH_FOLLOW, HANDLER, RUNNER, 0.5f, 0.125f);  // blend time 0.5: w = 0.15625
+  EXPECT_FLOAT_EQ(f(PCH_BANK), 0.5f * CR_BANK_RATE * (BANK_SCALE + 0.15625f * (-2 * BANK_SCALE)));
+  put_f32(D + PCH_BLEND_TIME, 1.0f);
+  put_f32(D + PCH_BLEND_T, 0.875f);
+  put_f32(D + PCH_T, 0.875f);
+  put_f32(D + PCH_BANK, 0.0f);
+  call<void>(PCH_FOLLOW, HANDLER, RUNNER, 0.5f, 0.125f);  // blend time 1.5: w = 0.84375
+  EXPECT_FLOAT_EQ(f(PCH_BANK), 0.5f * CR_BANK_RATE * (BANK_SCALE + 0.84375f * (-2 * BANK_SCALE)));
 }
 
 TEST_F(CamCtlCruise, LookMatrixIsTheMirroredEyeFrameWhileTheAnglesAreZero) {
@@ -277,15 +315,17 @@ TEST_F(CamCtlCruise, ASlowModeCutsTheVelocityAndTheObjectLeansIntoTheCut) {
   EXPECT_EQ(f(PCH_OBJ_BANK), bank);
 }
 
+// The bump: the sphere (radius 8) swept from the last placed position (0, 6, 0) to the position
+// for the offsets (0, 10, 0) meets a surface (triangle flags 1) of the world, here the plane
+// y = 16 facing back along the path, halfway.
 TEST_F(CamCtlCruise, BumpReactsAtMostEveryHalfSecondOfClockTime) {
   entered();
   cruise_frames({0, 10, 0, 1});
   put_vec4(D + PCH_LAST_POS, {0, 6, 0, 1});
-  capsule = [this](u32 q) {
-    put_u32(q + guest::CQ_HIT, 1);
-    put_u32(q + guest::CQ_TRI, 0x5c9000);
-    put_f32(q + guest::CQ_T, 0.5f);
-  };
+  auto plane = [](f32 y) { return Vec4{-200, y, -200, 1}; };
+  const Vec4 e1 = {400, 0, 0, 0}, e2 = {0, 0, 400, 0};
+  const u32 wall = world.quad(5, plane(16), e1, e2, 1);
+  effect_registry(2, {138});
   const u32 OFF = SCRATCH + 0x100;
   put_f32(OFF, 0);
   put_f32(OFF + 4, 0);
@@ -305,23 +345,32 @@ TEST_F(CamCtlCruise, BumpReactsAtMostEveryHalfSecondOfClockTime) {
   const Call react = last(op(PRH_OBJ_OP_EVENT_CALL));
   EXPECT_EQ(react.a[3], 100u);
   EXPECT_EQ(rumbles(1).back(), (Rumble{0, 0.5f, 1.0f}));
-  // The sweep: from the last placed position to the position for the offsets, radius 8.
-  const u32 q = queries.back();
-  EXPECT_EQ(get_vec4(q + guest::CQ_START), (Vec4{0, 6, 0, 1}));
-  EXPECT_EQ(get_vec4(q + guest::CQ_END), (Vec4{0, 10, 0, 1}));
-  EXPECT_EQ(get_vec4(q + guest::CQ_DIR), (Vec4{0, 4, 0, 0}));
-  for (u32 r : {guest::CQ_RADIUS, guest::CQ_RADIUS_H, guest::CQ_RADIUS_V}) EXPECT_EQ(get_f32(q + r), 8.0f);
-  EXPECT_EQ(get_u32(q + guest::CQ_TRI_INCLUDE), 1u);
-  // A hit without a triangle, and mode 2's softer reaction on motor 1.
-  put_f32(PRH_CLOCK_TIME, NOW + 5);
-  capsule = [this](u32 q2) { put_u32(q2 + guest::CQ_HIT, 1); };
-  log.clear();
-  call<void>(PCH_BUMP, HANDLER, RUNNER, OFF, OFF, OFF, 0.25f);
-  EXPECT_EQ(count(op(PRH_OBJ_OP_EVENT_CALL)), 0u);
-  capsule = [this](u32 q2) {
-    put_u32(q2 + guest::CQ_HIT, 1);
-    put_u32(q2 + guest::CQ_TRI, 0x5c9000);
+  // Effect 138 where the sphere met the plane, each time the bump reacted.
+  const auto fx = live_effects();
+  ASSERT_EQ(fx.size(), 2u);
+  for (const Live& e : fx) EXPECT_TRUE(near(e.at, {0, 8, 0, 1}, 1e-3f));
+  // The sweep ends at the position for the offsets with radius 8: the plane y = 17.5 is met, the
+  // plane y = 18.5 not; nor a triangle of other flags.
+  struct Reach {
+    f32 y;
+    u16 flags;
+    bool reacts;
   };
+  for (const Reach& k : {Reach{17.5f, 1, true}, Reach{18.5f, 1, false}, Reach{16, 2, false}}) {
+    SCOPED_TRACE(k.y);
+    world.reset();
+    world.quad(5, plane(k.y), e1, e2, k.flags);
+    put_f32(PRH_CLOCK_TIME, get_f32(PRH_CLOCK_TIME) + 5);
+    log.clear();
+    call<void>(PCH_BUMP, HANDLER, RUNNER, OFF, OFF, OFF, 0.25f);
+    EXPECT_EQ(count(op(PRH_OBJ_OP_EVENT_CALL)), k.reacts ? 1u : 0u);
+  }
+  (void)wall;
+  // Mode 2's softer reaction on motor 1.
+  world.reset();
+  world.quad(5, plane(16), e1, e2, 1);
+  put_f32(PRH_CLOCK_TIME, get_f32(PRH_CLOCK_TIME) + 5);
+  log.clear();
   put_u32(D + PCH_MODE, 2);
   call<void>(PCH_BUMP, HANDLER, RUNNER, OFF, OFF, OFF, 0.25f);
   EXPECT_EQ(last(op(PRH_OBJ_OP_EVENT_CALL)).a[3], 0u);
@@ -339,17 +388,21 @@ TEST_F(CamCtlCruise, StrikeSendsEachStruckGameObjectARecordMarkedFromBehind) {
   put_vec4(behind.o + LOBJ_POSITION, {0, 0, 0, 1});   // the rider at a larger y: marked
   put_f32(ahead.o + LOBJ_HEADING, 0.0f);
   put_f32(behind.o + LOBJ_HEADING, 0.0f);
-  put_u32(o.o + PCH_OBJ_QUERY_WORD, 0x111);
-  const u32 BODIES = 0x5c9a00;
-  const u32 owners[4] = {ahead.o, 0, other.o, behind.o};
-  for (u32 i = 0; i < 4; ++i) put_u32(BODIES + 0x100 * i + 4, owners[i]);
-  bool hit_any = true;
-  nearest = [&](u32 q) {
-    if (!hit_any) return;
-    put_u32(q + guest::CQ_HIT, 1);
-    put_u32(q + guest::CQ_TOUCH_COUNT, 4);
-    for (u32 i = 0; i < 4; ++i) put_u32(q + guest::CQ_TOUCH_BODIES + 4 * i, BODIES + 0x100 * i);
-  };
+  // Their bodies where the sphere (radius 8) swept from (0, 0, 0) to (0, 10, 0) meets them, with
+  // masks the strike takes (bits of 0x100d); beside them a body of the rider's own (the word at
+  // PCH_OBJ_QUERY_WORD names it), one of its partner's, and one whose mask the strike does not
+  // take: none of these is struck.
+  const Obj partner = large_object(4);
+  put_u32(o.o + PRH_OBJ_PARTNER, partner.o);
+  const u32 own = world.sphere(o.o, {0, 5, 0, 1}, 1.0f, 0x4);
+  world.sphere(ahead.o, {0, 5, 0, 1}, 1.0f, 0x1);
+  world.sphere(0, {0, 5, 0, 1}, 1.0f, 0x4);
+  const u32 partners = world.sphere(partner.o, {0, 5, 0, 1}, 1.0f, 0x4);
+  world.sphere(other.o, {0, 5, 0, 1}, 1.0f, 0x8);
+  world.sphere(large_object(5).o, {0, 5, 0, 1}, 1.0f, 0x10);
+  world.sphere(behind.o, {0, 5, 0, 1}, 1.0f, 0x1000);
+  put_u32(o.o + PCH_OBJ_QUERY_WORD, own);
+  put_u32(partner.o + PCH_OBJ_QUERY_WORD, partners);
   const u32 OFF = SCRATCH + 0x100;
   put_f32(OFF, 0);
   put_f32(OFF + 4, 0);
@@ -380,14 +433,8 @@ TEST_F(CamCtlCruise, StrikeSendsEachStruckGameObjectARecordMarkedFromBehind) {
     EXPECT_EQ(events(o.o).size(), k.signals);
     EXPECT_EQ(rumbles(1).back().motor, k.motor);
   }
-  const u32 q = queries.back();
-  EXPECT_EQ(get_u32(q + guest::CQ_EXCLUDE_A), 0x111u);
-  EXPECT_EQ(get_u32(q + guest::CQ_EXCLUDE_B), 0u);
-  EXPECT_EQ(get_u32(q + guest::CQ_BODY_INCLUDE), 0x100du);
-  EXPECT_EQ(get_u32(q + guest::CQ_TRI_INCLUDE), 0xffffffffu);
-  EXPECT_EQ(get_f32(q + guest::CQ_RADIUS_SQ), 64.0f);
   // Nothing met: no reaction, no record.
-  hit_any = false;
+  world.clear_bodies();
   messages.clear();
   log.clear();
   call<void>(PCH_STRIKE, HANDLER, RUNNER, OFF, 0.25f);
@@ -408,8 +455,8 @@ TEST_F(CamCtlCruise, EveryEntryIsReachedThroughPs2Call) {
       {PCH_LOOK_M, [&] { put_f32(D + PCH_BONE1, 0); call<void>(PCH_LOOK_M, HANDLER, RUNNER, 0.125f, 0.0f, 0.0f); EXPECT_EQ(v(PCH_BONE1)[0], 7.0f); }},
       {PCH_POSITION, [&] { cruise_frames(); put_f32(OFF, 2); put_f32(OFF + 4, 3); call<void>(PCH_POSITION, OUT, HANDLER, RUNNER, OFF); EXPECT_TRUE(near(get_vec4(OUT), {2, 0, 3, 1})); }},
       {PCH_BUILD, [&] { cruise_frames(); call<void>(PCH_BUILD, OUT, HANDLER, RUNNER, OFF); EXPECT_TRUE(near(get_vec4(OUT + 48), {2, 0, 3, 1})); }},
-      {PCH_STRIKE, [&] { queries.clear(); call<void>(PCH_STRIKE, HANDLER, RUNNER, OFF, 0.0f); EXPECT_EQ(queries.size(), 1u); }},
-      {PCH_BUMP, [&] { queries.clear(); call<void>(PCH_BUMP, HANDLER, RUNNER, OFF, VEL, ACC, 0.0f); EXPECT_EQ(queries.size(), 1u); }},
+      {PCH_STRIKE, [&] { world.sphere(large_object(6).o, v(PCH_LAST_POS), 1.0f, 1); log.clear(); call<void>(PCH_STRIKE, HANDLER, RUNNER, OFF, 0.0f); EXPECT_EQ(count(op(PCH_STRUCK_OP_MESSAGE)), 1u); }},
+      {PCH_BUMP, [&] { world.quad(5, {-200, -200, 10, 1}, {0, 400, 0, 0}, {400, 0, 0, 0}, 1); log.clear(); call<void>(PCH_BUMP, HANDLER, RUNNER, OFF, VEL, ACC, 0.0f); EXPECT_EQ(count(op(PRH_OBJ_OP_EVENT_CALL)), 1u); }},
       {PCH_SPEEDS, [&] { put_f32(D + PCH_ACC_Z_BRAKE, 0); call<void>(PCH_SPEEDS, HANDLER, RUNNER); EXPECT_EQ(f(PCH_ACC_Z_BRAKE), 50.0f); }},
       {PCH_CLAMP, [&] { put_f32(D + PCH_LIMIT_X, 6); put_f32(VEL, 9); call<void>(PCH_CLAMP, HANDLER, RUNNER, 0.5f, OFF, VEL, ACC); EXPECT_EQ(get_f32(VEL), 6.0f); }},
       {PCH_POSE, [&] { cruise_frames({1, 2, 3, 1}); put_f32(D + PCH_OFFSETS, 0); put_f32(D + PCH_OFFSETS + 4, 0); call<void>(PCH_POSE, HANDLER, RUNNER); EXPECT_TRUE(near(v(PCH_LAST_POS), {1, 2, 3, 1})); }},

@@ -1,12 +1,13 @@
-// The path ride's contact strikes: the held object, the sweep, the HitRecord from the data
-// table, the throttled effects and the queue of struck objects with the side bit.
+// The path ride's contact strikes: the held object, the real body sweep (the struck objects' bodies
+// are spheres of the collision world), the HitRecord from the data table, the throttled effects
+// and the rider's message queue (the real ScriptType06 queue) of struck objects with the side bit.
 #include "tests/guest/state_classes_2/ride_fixture.h"
 
 namespace sc2_test {
 namespace path_ride_contacts_test {
 
 constexpr u32 STRIKE = 0x2b0640;
-constexpr u32 OFF = SCRATCH + 0x100, BODIES = 0x5c7000, SPAWN_TABLE = 0x5c7400;
+constexpr u32 OFF = SCRATCH + 0x100, SPAWN_TABLE = 0x5c7400;
 constexpr u32 SPAWN_POINTER = 0x3998a8, SPAWN_COUNT = 0x3998b4;
 constexpr u32 WORD_OTHER = 0xaaa, WORD_LARGE = 0xbbb, HIT_ID = 77;
 constexpr f32 DT = 0.125f;
@@ -31,26 +32,11 @@ class Strikes : public RideTest {
     profiles({HIT_ID});
     put_u32(PROFILES + PRH_HITDEF_KIND, 0x31);
     put_u32(PROFILES + PRH_HITDEF_AMOUNT, 25);
-    stub_with(PRH_CALL_COLL_QUERY_NEAREST_INIT, [this](GuestContext& c) {
-      const u32 q = reg_u32(c, R_A1);
-      query.assign(56, 0);
-      for (u32 i = 0; i < 56; ++i) query[i] = get_u32(q + 4 * i);
-      put_u32(q + 148, owners.empty() ? 0 : 1);
-      put_u32(q + 176, u32(owners.size()));
-      for (u32 i = 0; i < owners.size(); ++i) {
-        put_u32(q + 180 + 4 * i, BODIES + 16 * i);
-        put_u32(BODIES + 16 * i + 4, owners[i]);
-      }
-    });
-    stub_with(PRH_CALL_ST06_QUEUE_HIT, [this](GuestContext& c) {
-      EXPECT_EQ(reg_u32(c, R_A0), o.o);
-      const u32 r = reg_u32(c, R_A2);
-      queued.push_back({reg_u32(c, R_A1), get_u32(r + 36), get_u32(r + 40), get_u32(r + 44)});
-      EXPECT_EQ(get_u32(r), 0x396890u);
-      EXPECT_EQ(get_u16(r + 4), 20u);
-      EXPECT_EQ(get_u16(r + 6), 48u);
-      EXPECT_EQ(get_u32(r + 32), o.o);
-    });
+  }
+  // Bodies (spheres of radius 1 with a mask the strike takes) of these owners, in this order,
+  // where the sweep from the last point (0, 4, 0) to the object (0, 10, 0) meets them.
+  void struck(std::initializer_list<u32> owners, u32 mask = 4) {
+    for (u32 owner : owners) world.sphere(owner, {0, 7, 0, 1}, 1.0f, mask);
   }
   // A struck LargeObject: in the spawn table, with health and the events byte as given.
   u32 large(u32 i, s32 health = 10, u8 events = 1, bool spawned = true) {
@@ -79,17 +65,28 @@ class Strikes : public RideTest {
     }
     return out;
   }
+  // The messages queued on the rider (the HitRecord's payload: source, amount, record, kind).
   struct Queued {
     u32 target, amount, def, kind;
     bool operator==(const Queued&) const = default;
   };
-  std::vector<u32> owners;
-  std::vector<u32> query;
-  std::vector<Queued> queued;
+  std::vector<Queued> queued() {
+    std::vector<Queued> out;
+    for (u32 i = 0; i < get_u32(o.o + guest::ST06_QUEUE_COUNT); ++i) {
+      const u32 slot = o.o + guest::ST06_QUEUE + guest::ST06_SLOT_BYTES * i;
+      const u32 m = slot + guest::ST06_SLOT_MESSAGE;
+      EXPECT_EQ(get_u32(m + HITR_SOURCE), o.o);
+      out.push_back({get_u32(slot + guest::ST06_SLOT_TARGET), get_u32(m + HITR_AMOUNT),
+                     get_u32(m + HITR_DEF), get_u32(m + HITR_KIND)});
+    }
+    return out;
+  }
+  void clear_queue() { put_u32(o.o + guest::ST06_QUEUE_COUNT, 0); }
 };
 
 TEST_F(Strikes, TheHeldObjectIsLetGo) {
   const u32 held = large(1);
+  struck({large(2), game_object(3)});
   struct Case {
     bool spawned;
     f32 hold, hold_after;
@@ -114,25 +111,34 @@ TEST_F(Strikes, TheHeldObjectIsLetGo) {
       EXPECT_EQ(last(op(PRH_OBJ_OP_RELEASE)).a[0], held);
     }
     EXPECT_EQ(get_u32(D + PRH_HELD), k.kept ? held : 0u);
-    EXPECT_EQ(count(PRH_CALL_COLL_QUERY_NEAREST_INIT), 0u) << "not settled: no sweep";
+    EXPECT_TRUE(queued().empty()) << "not settled: no sweep";
+    EXPECT_TRUE(event_words().empty());
   }
 }
 
+// The sweep runs from the last point (0, 4, 0) to the object (0, 10, 0) with radius 8: a body of
+// radius 1 is met within 9 of that segment, if its mask has one of the bits 0x100c and not
+// 0x20000.
 TEST_F(Strikes, TheSweepRunsFromTheLastPointToThisOne) {
+  const u32 behind = game_object(1), ahead = game_object(2), beyond = game_object(3);
+  const u32 beside = game_object(4), excluded = game_object(5), other = game_object(6);
+  world.sphere(behind, {0, -4.5f, 0, 1}, 1.0f, 0x1000);
+  world.sphere(ahead, {0, 18.5f, 0, 1}, 1.0f, 0x8);
+  world.sphere(beyond, {0, 19.5f, 0, 1}, 1.0f, 0x4);
+  world.sphere(beside, {8.5f, 7, 0, 1}, 1.0f, 0x4);
+  world.sphere(excluded, {0, 7, 0, 1}, 1.0f, 0x20004);
+  world.sphere(other, {0, 7, 0, 1}, 1.0f, 0x10);
   strike();
-  ASSERT_EQ(query.size(), 56u);
-  auto fl = [&](u32 k) { return f32_from_bits(query[k / 4]); };
-  EXPECT_EQ((Vec4{fl(0), fl(4), fl(8), fl(12)}), (Vec4{0, 4, 0, 1}));
-  EXPECT_EQ((Vec4{fl(16), fl(20), fl(24), fl(28)}), (Vec4{0, DISTANCE, 0, 1}));
-  EXPECT_EQ((Vec4{fl(32), fl(36), fl(40)}), (Vec4{0, DISTANCE - 4, 0}));
-  for (u32 k : {48u, 52u, 56u}) EXPECT_EQ(fl(k), 8.0f);
-  EXPECT_EQ(query[68 / 4], 0x100cu);
-  EXPECT_EQ(query[72 / 4], 0x20000u);
-  EXPECT_EQ(query[76 / 4], 0u);
-  EXPECT_EQ(query[80 / 4], 0xffffffffu);
-  EXPECT_EQ(fl(156), 64.0f);
-  // Nothing hit: nothing else, the effect time kept.
-  EXPECT_TRUE(queued.empty());
+  std::vector<u32> targets;
+  for (const Queued& q : queued()) targets.push_back(q.target);
+  EXPECT_EQ(targets, (std::vector<u32>{behind, ahead, beside}));
+  // Nothing met: nothing else, the effect time kept.
+  world.clear_bodies();
+  clear_queue();
+  put_f32(D + PRH_EFFECT_TIME, NOW);
+  for (u32 a = RUMBLE_EFFECTS; a < RUMBLE_EFFECTS + 240; a += 4) put_u32(a, 0);
+  strike();
+  EXPECT_TRUE(queued().empty());
   EXPECT_EQ(f(PRH_EFFECT_TIME), NOW);
   EXPECT_TRUE(rumbles(1).empty());
 }
@@ -143,7 +149,7 @@ TEST_F(Strikes, StruckObjectsAreQueuedAndTheEffectsPlayed) {
   const u32 held = large(5), plain = game_object(6);
   put_u32(D + PRH_HELD, held);
   put_f32(D + PRH_HOLD_TIME, 5.0f);
-  owners = {alive, quiet, 0, plain, dead, gone, held};
+  struck({alive, quiet, 0, plain, dead, gone, held});
   struct Case {
     s32 mode;
     std::vector<u32> words;
@@ -171,7 +177,7 @@ TEST_F(Strikes, StruckObjectsAreQueuedAndTheEffectsPlayed) {
     put_u32(D + PRH_MODE, u32(k.mode));
     put_f32(D + PRH_EFFECT_TIME, NOW);
     log.clear();
-    queued.clear();
+    clear_queue();
     strike();
     EXPECT_EQ(event_words(), k.words);
     EXPECT_EQ(events(o.o), k.signal ? std::vector<u32>{131} : std::vector<u32>{});
@@ -180,45 +186,51 @@ TEST_F(Strikes, StruckObjectsAreQueuedAndTheEffectsPlayed) {
     // The living large objects in the spawn table (not the held one) and the plain object;
     // the rider is ahead of both heading lines, so the side bit is set.
     const u32 kind = k.kind | 0x400;
-    EXPECT_EQ(queued, (std::vector<Queued>{{alive, k.amount, k.def, kind},
+    EXPECT_EQ(queued(), (std::vector<Queued>{{alive, k.amount, k.def, kind},
                                            {quiet, k.amount, k.def, kind},
                                            {plain, k.amount, k.def, kind}}));
   }
   // Within half a second of the last effects: queued again, nothing played.
   log.clear();
-  queued.clear();
+  clear_queue();
   for (u32 a = RUMBLE_EFFECTS; a < RUMBLE_EFFECTS + 240; a += 4) put_u32(a, 0);
   strike();
-  EXPECT_EQ(queued.size(), 3u);
+  EXPECT_EQ(queued().size(), 3u);
   EXPECT_TRUE(event_words().empty());
   EXPECT_TRUE(events(o.o).empty());
   EXPECT_TRUE(rumbles(1).empty());
 }
 
+// The sweep keeps the first eight bodies it meets.
 TEST_F(Strikes, OnlyTheFirstEightBodiesCount) {
+  std::vector<u32> owners;
   for (u32 i = 0; i < 9; ++i) owners.push_back(game_object(1 + i));
+  for (u32 owner : owners) struck({owner});
   strike();
-  ASSERT_EQ(queued.size(), 8u);
-  EXPECT_EQ(queued.back().target, owners[7]);
+  const auto q = queued();
+  ASSERT_EQ(q.size(), 8u);
+  EXPECT_EQ(q.back().target, owners[7]);
 }
 
 // The side bit: the rider behind the struck object's heading line (heading 0, at the origin).
 TEST_F(Strikes, TheSideOfTheHeadingLineMarksTheRecord) {
   const u32 target = large(1);
-  owners = {target, game_object(2)};
+  struck({target, game_object(2)});
   put_vec4(target + 112, {0, 0, 0, 1});
   put_f32(target + 136, 0.0f);
   put_vec4(D + PRH_EYE, {-10, -10, 0, 1});  // the rider at (-10, 0): on the line
   strike();
-  ASSERT_EQ(queued.size(), 2u);
-  EXPECT_EQ(queued[0].kind, 0x31u);
-  EXPECT_EQ(queued[1].kind, 0x31u);
+  auto q = queued();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(q[0].kind, 0x31u);
+  EXPECT_EQ(q[1].kind, 0x31u);
   put_vec4(D + PRH_EYE, {0, 0, 0, 1});  // the rider at (0, 10)
-  queued.clear();
+  clear_queue();
   strike();
-  ASSERT_EQ(queued.size(), 2u);
-  EXPECT_EQ(queued[0].kind, 0x431u);
-  EXPECT_EQ(queued[1].kind, 0x431u) << "the bit stays for the rest of the frame";
+  q = queued();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(q[0].kind, 0x431u);
+  EXPECT_EQ(q[1].kind, 0x431u) << "the bit stays for the rest of the frame";
 }
 
 }  // namespace path_ride_contacts_test

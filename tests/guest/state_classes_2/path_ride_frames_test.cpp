@@ -34,18 +34,20 @@ class Frames : public RideTest {
   }
 };
 
+// On the straight path the turn is the arcsine polynomial's residue at 0 (shaped by the bank
+// scale), so the bank falls toward about 0.
 TEST_F(Frames, ASinglePathAdvancesAndRollsTowardItsBank) {
   put_f32(D + PRH_T, 1.0f);
   put_f32(D + PRH_BANK, 6.0f);
   put_u32(D + PRH_PATH, PATH);
-  bank_at = 10.0f;
   follow(0.25f);
   EXPECT_EQ(f(PRH_T_PREV), 1.0f);
   EXPECT_EQ(f(PRH_T), 1.25f);
-  EXPECT_EQ(last(PRH_CALL_ST39_BANK_AT).f[0], 1.25f);
-  EXPECT_EQ(f(PRH_BANK), 6.0f + 0.25f * BANK_RATE * 4.0f);
-  const double r = 8 * DEG;
-  EXPECT_EQ(v(PRH_POS), (Vec4{0, 100, 0, 1}));
+  const f32 target = turn(PATH, 1.25f);
+  EXPECT_NEAR(target, 0.0f, 2e-3f);
+  EXPECT_FLOAT_EQ(f(PRH_BANK), 6.0f + 0.25f * BANK_RATE * (target - 6.0f));
+  const double r = f(PRH_BANK) * DEG;
+  EXPECT_TRUE(near(v(PRH_POS), {0, 100, 0, 1}));
   EXPECT_TRUE(near(v(PRH_FORWARD), {0, 1, 0, 0}));
   EXPECT_TRUE(near(v(PRH_SIDE), {f32(std::cos(r)), 0, f32(-std::sin(r)), 0}));
   const V3 u_r{std::sin(r), 0, std::cos(r)};
@@ -57,8 +59,24 @@ TEST_F(Frames, ASinglePathAdvancesAndRollsTowardItsBank) {
   EXPECT_EQ(f(PRH_T), 1.25f);
 }
 
+// The bank target is the path's turn at the new time: a quarter turn at time 1 is the full bank
+// scale, negative to the left.
+TEST_F(Frames, TheBankFollowsThePathsTurnAtTheNewTime) {
+  for (bool left : {true, false}) {
+    SCOPED_TRACE(left);
+    bent_path(PATH, left, HEIGHT);
+    EXPECT_EQ(turn(PATH, 1.0f), left ? -BANK_SCALE : BANK_SCALE);
+    EXPECT_NE(turn(PATH, 0.75f), turn(PATH, 1.0f));
+    put_f32(D + PRH_T, 0.75f);
+    put_f32(D + PRH_BANK, 6.0f);
+    put_u32(D + PRH_PATH, PATH);
+    follow(0.25f);
+    EXPECT_EQ(f(PRH_BANK), 6.0f + 0.25f * BANK_RATE * ((left ? -BANK_SCALE : BANK_SCALE) - 6.0f));
+  }
+}
+
 TEST_F(Frames, ALookAheadOnThePathPointFallsBackToFixedAxes) {
-  path_at = [](u32, f32) { return Vec4{3, 4, 5, 1}; };
+  path(PATH, {{3, 4, 5, 1}, {3, 4, 5, 1}, {3, 4, 5, 1}}, {0, 0, 0, 0}, {0, 0, 0, 0}, HEIGHT);
   put_u32(D + PRH_PATH, PATH);
   follow(0.25f);
   EXPECT_TRUE(near(v(PRH_FORWARD), {0, 1, 0, 0}));
@@ -68,7 +86,7 @@ TEST_F(Frames, ALookAheadOnThePathPointFallsBackToFixedAxes) {
 }
 
 TEST_F(Frames, APathStraightUpDegenerates) {
-  path_at = [](u32, f32 t) { return Vec4{0, 0, 10 * t, 1}; };
+  line_path(PATH, {0, 0, 0, 1}, {0, 0, 10, 0}, HEIGHT);
   put_u32(D + PRH_PATH, PATH);
   follow(0.25f);
   EXPECT_TRUE(near(v(PRH_FORWARD), {0, 0, 1, 0}));
@@ -81,9 +99,7 @@ TEST_F(Frames, APathStraightUpDegenerates) {
 // A change of path mixes the two paths by a smoothstep over two units of scaled time; the bank
 // follows the turn between the motion and the way to the current path's look-ahead point.
 TEST_F(Frames, ABlendMixesTheTwoPaths) {
-  path_at = [](u32 path, f32 t) {
-    return path == PATH ? Vec4{0, 80 * t, 0, 1} : Vec4{10, 80 * t, 4, 1};
-  };
+  line_path(OLD_PATH, {10, 0, 4, 1}, {0, 80, 0, 0}, 4.0f);
   auto start = [&](f32 time) {
     put_u32(D + PRH_PATH, PATH);
     put_u32(D + PRH_BLEND_PATH, OLD_PATH);
@@ -99,7 +115,7 @@ TEST_F(Frames, ABlendMixesTheTwoPaths) {
   EXPECT_EQ(get_u8(D + PRH_BLENDING), 1u);
   EXPECT_EQ(f(PRH_BLEND_TIME), 1.0f);
   EXPECT_EQ(f(PRH_BLEND_T), 1.0f);
-  EXPECT_EQ(v(PRH_POS), (Vec4{5, 80, 2, 1}));
+  EXPECT_TRUE(near(v(PRH_POS), {5, 80, 2, 1}));
   EXPECT_EQ(v(PRH_BLEND_PREV_POS), v(PRH_POS));
   // The motion (0, 1) against the way (-5, 10) to the current look-ahead point.
   const double turn = -5 / std::sqrt(125.0);
@@ -115,7 +131,7 @@ TEST_F(Frames, ABlendMixesTheTwoPaths) {
   start(1.875f);
   follow(0.25f);
   EXPECT_EQ(get_u8(D + PRH_BLENDING), 0u);
-  EXPECT_EQ(v(PRH_POS), (Vec4{0, 80, 0, 1}));
+  EXPECT_TRUE(near(v(PRH_POS), {0, 80, 0, 1}));
   // The motion (-5, 10) against the way (0, 10): the other sense, at full weight.
   EXPECT_NEAR(f(PRH_BANK), 2 * 1.0 * 0.25 * BANK_RATE * -target, 2e-3);
   const double r2 = f(PRH_BANK) * DEG;
@@ -123,9 +139,7 @@ TEST_F(Frames, ABlendMixesTheTwoPaths) {
 }
 
 TEST_F(Frames, NoTurnInABlendBanksTowardZero) {
-  path_at = [](u32 path, f32 t) {
-    return path == PATH ? Vec4{0, 80 * t, 0, 1} : Vec4{0, 80 * t, 4, 1};
-  };
+  line_path(OLD_PATH, {0, 0, 4, 1}, {0, 80, 0, 0}, 4.0f);
   put_u32(D + PRH_PATH, PATH);
   put_u32(D + PRH_BLEND_PATH, OLD_PATH);
   put_u8(D + PRH_BLENDING, 1);

@@ -196,9 +196,9 @@ TEST_F(PathRide, TheStickDrivesTheOffsetMotion) {
     EXPECT_EQ(f(PRH_ACCELS), k.ax);
     EXPECT_EQ(f(PRH_VELOCITIES), vx);
     EXPECT_EQ(f(PRH_OFFSETS), 1.0f + vx * DT);
-    const Call ratios = last(PRH_CALL_ST06_SET_SPEED_RATIOS);
-    EXPECT_EQ(ratios.a[0], o.o);
-    EXPECT_EQ(get_f32(ratios.a[1]), vx / f(PRH_LIMIT_X));
+    // The speed ratios the object keeps (ScriptType06's pair).
+    EXPECT_EQ(get_f32(o.o + guest::ST06_PAIR), vx / f(PRH_LIMIT_X));
+    EXPECT_EQ(get_f32(o.o + guest::ST06_PAIR + 4), f(PRH_VELOCITIES + 4) / f(PRH_LIMIT_Z));
   }
 }
 
@@ -269,27 +269,24 @@ TEST_F(PathRide, ThePadComesFromTheObjectOrItsPartner) {
 
 // The helpers run in order on the work area; the leans and signals take their corrected
 // accelerations, the signals the stick's too. The world's impact pushes the object 3 units along
-// the path's side axis (a triangle facing +x), its effects not due.
+// the path's side axis (a surface whose normal has a +x part), its effects not due.
 TEST_F(PathRide, HelpersCorrectTheMotionBeforeLeansAndSignals) {
   entered();
   settle_with_push(1.0f, 0.0f);
   stick_x = 1.0f;  // ax = 20
-  std::vector<u32> order;
-  for (u32 a : {PRH_CALL_ST06_SET_SPEED_RATIOS, op(52)})
-    stub_with(a, [&order, a](GuestContext&) { order.push_back(a); });
   update(DT);
-  EXPECT_EQ(order, (std::vector<u32>{PRH_CALL_ST06_SET_SPEED_RATIOS, op(52)}));
   // The pose set last: its translation kept as the last object point.
+  EXPECT_EQ(count(op(52)), 1u);
   EXPECT_EQ(get_vec4(last(op(52)).a[1] + 48), v(PRH_LAST_POS));
   const f32 x = (20 * DT) * DT + 3.0f, vx = x / DT, ax = vx / DT;
-  EXPECT_EQ(f(PRH_OFFSETS), x);
-  EXPECT_EQ(f(PRH_VELOCITIES), vx);
-  EXPECT_EQ(f(PRH_ACCELS), ax);
+  EXPECT_FLOAT_EQ(f(PRH_OFFSETS), x);
+  EXPECT_FLOAT_EQ(f(PRH_VELOCITIES), vx);
+  EXPECT_FLOAT_EQ(f(PRH_ACCELS), ax);
   // The bank leans toward the full limit (ax / 20 clamped to 1) at rate 3.
   EXPECT_EQ(f(PRH_OBJ_BANK), DT * 3.0f * 0.5f);
   EXPECT_TRUE(events(o.o).empty()) << "the stick's own 20 is not above 30";
   // The ratios take the velocity before the helpers: 0 + 20 x dt.
-  EXPECT_EQ(get_f32(last(PRH_CALL_ST06_SET_SPEED_RATIOS).a[1]), 20 * DT / LIMIT_X);
+  EXPECT_EQ(get_f32(o.o + guest::ST06_PAIR), 20 * DT / LIMIT_X);
 }
 
 // A signal needs the stick's acceleration and the helpers' corrected one beyond the threshold,

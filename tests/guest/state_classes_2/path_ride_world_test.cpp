@@ -1,5 +1,6 @@
-// The path ride's world-collision step: the probes' scrapes, the push out of solid triangles and
-// the impact with its throttled effects, on the plain frames (object at (x, 10, z)).
+// The path ride's world-collision step on the real world sweeps (a world of squares planted for
+// each test): the probes' scrapes, the push out of solid triangles and the impact with its
+// throttled effects, on the plain frames (object at (x, 10, z)).
 #include "tests/guest/state_classes_2/ride_fixture.h"
 
 namespace sc2_test {
@@ -32,16 +33,18 @@ class WorldStep : public RideTest {
     for (u32 i = 0; i < 6; ++i) put_f32(OFF + 4 * i, w[i]);
   }
   void step() { call<void>(WORLD, HANDLER, RUNNER, OFF, VEL, ACC, DT); }
-  // The wall x = 10 seen from the object (normal -x: push direction u = -1) or its mirror image
-  // (normal +x), and a floor whose normal runs along the path (no push direction).
-  void wall(f32 k) { triangle(TRIANGLES, {10, -100, -100, 1}, {10, 100, -100, 1}, {10, 0, 100, 1}, k); }
-  void hit_on(u32 include, f32 t = 0.5f) {
-    capsule = [include, t, this](u32 q) {
-      if (get_u32(q + guest::CQ_TRI_INCLUDE) != include) return;
-      put_u32(q + guest::CQ_HIT, 1);
-      put_u32(q + guest::CQ_TRI, TRIANGLES);
-      put_f32(q + guest::CQ_T, t);
-    };
+  // A square of the world, 400 on a side, in the plane x = `x` facing -x (toward the object) with
+  // the given triangle flags (0x4000: solid; 1: a surface).
+  void wall_at(f32 x, u16 flags) {
+    world.quad(5, {x, -190, -200, 1}, {0, 0, 400, 0}, {0, 400, 0, 0}, flags);
+  }
+  // A 2 x 2 square of surface (flags 1) in the plane x = m.x, centred on m, facing -x: a probe
+  // moving +x through m crosses it. The probes' squares lie far from the object's sweeps.
+  u32 probe_surface(Vec4 m) {
+    return world.quad(6, {m[0], m[1] - 1, m[2] - 1, 1}, {0, 0, 2, 0}, {0, 2, 0, 0}, 1);
+  }
+  void move_probe_surface(u32 tri, Vec4 m) {
+    world.move_quad(tri, {m[0], m[1] - 1, m[2] - 1, 1}, {0, 0, 2, 0}, {0, 2, 0, 0});
   }
   std::vector<u32> event_words() {
     std::vector<u32> out;
@@ -50,70 +53,67 @@ class WorldStep : public RideTest {
   }
   // Velocity and acceleration re-derived from offset x against the state's zero values.
   void expect_rederived(f32 x) {
-    EXPECT_EQ(get_f32(OFF), x);
-    EXPECT_EQ(get_f32(VEL), x / DT);
-    EXPECT_EQ(get_f32(ACC), x / DT / DT);
+    EXPECT_FLOAT_EQ(get_f32(OFF), x);
+    EXPECT_FLOAT_EQ(get_f32(VEL), x / DT);
+    EXPECT_FLOAT_EQ(get_f32(ACC), x / DT / DT);
   }
+  void expect_unmoved(f32 x) {
+    EXPECT_EQ(get_f32(OFF), x);
+    EXPECT_EQ(get_f32(VEL), 1.0f);
+    EXPECT_EQ(get_f32(ACC), 3.0f);
+  }
+  static Vec4 mid(Vec4 a, Vec4 b) { return {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2, 1}; }
 };
 
+// Before settling the probes are recorded and nothing is swept: neither the surfaces the probes
+// crossed nor the solid wall in the object's way do anything.
 TEST_F(WorldStep, BeforeSettlingOnlyTheProbesAreRecorded) {
-  probes({1, 2, 3, 1}, {4, 5, 6, 1});
+  const Vec4 a = {101, 2, 3, 1}, b = {104, 5, 6, 1};
+  probes(a, b);
+  put_vec4(D + PRH_PROBE1, {98, -1, 0, 1});
+  put_vec4(D + PRH_PROBE2, {101, 2, 3, 1});
+  probe_surface(mid(a, {98, -1, 0, 1}));
+  probe_surface(mid(b, {101, 2, 3, 1}));
+  wall_at(10, 0x4000);
   put_u8(D + PRH_SETTLED, 0);
   step();
-  EXPECT_EQ(v(PRH_PROBE1), (Vec4{1, 2, 3, 1}));
-  EXPECT_EQ(v(PRH_PROBE2), (Vec4{4, 5, 6, 1}));
-  EXPECT_TRUE(sweeps.empty());
-  EXPECT_EQ(count(PRH_CALL_COLL_QUERY_SEGMENT), 0u);
-  EXPECT_EQ(get_f32(OFF + 8), 1.0f);
+  EXPECT_EQ(v(PRH_PROBE1), a);
+  EXPECT_EQ(v(PRH_PROBE2), b);
+  EXPECT_TRUE(events(o.o).empty());
+  EXPECT_TRUE(event_words().empty());
+  expect_unmoved(4.0f);
 }
 
-// A probe that crossed a surface scrapes; the second probe's scrape waits for the throttle.
+// A probe that crossed a surface since the last frame scrapes; the second probe's scrape waits
+// for the throttle.
 TEST_F(WorldStep, ProbesScrapeOncePerHalfSecond) {
-  probes({1, 2, 3, 1}, {4, 5, 6, 1});
-  step();  // records nothing new: the state's probes start at zero
-  struct Seg {
-    Vec4 start, end;
-    u32 exclude, include;
-  };
-  std::vector<Seg> segs;
-  std::vector<bool> hits = {true, true};
-  segment = [&](u32 q) {
-    segs.push_back({get_vec4(q), get_vec4(q + 16), get_u32(q + guest::CQ_TRI_EXCLUDE),
-                    get_u32(q + guest::CQ_TRI_INCLUDE)});
-    for (u32 i = 0; i < 3; ++i) EXPECT_EQ(get_f32(q + 32 + 4 * i), 3.0f);
-    if (hits[segs.size() - 1]) put_u32(q + guest::CQ_HIT, 1);
-  };
+  Vec4 a = {101, 2, 3, 1}, b = {104, 5, 6, 1};
+  probes(a, b);
+  step();  // crosses nothing: no surface yet
+  EXPECT_TRUE(event_words().empty());
+  const Vec4 far = {500, 500, 500, 1};
+  const u32 s1 = probe_surface(far), s2 = probe_surface(far);
   struct Case {
-    std::vector<bool> hits;
+    bool hit1, hit2;
     f32 effect_time;
     std::vector<u32> signals;
   };
   const Case cases[] = {
-      {{true, true}, NOW, {134}},
-      {{false, true}, NOW, {135}},
-      {{false, false}, NOW, {}},
-      {{true, true}, NOW + 0.25f, {}},
+      {true, true, NOW, {134}},
+      {false, true, NOW, {135}},
+      {false, false, NOW, {}},
+      {true, true, NOW + 0.25f, {}},
   };
-  Vec4 a = {1, 2, 3, 1}, b = {4, 5, 6, 1};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.signals.size());
-    hits = k.hits;
-    segs.clear();
     log.clear();
     for (u32 e = RUMBLE_EFFECTS; e < RUMBLE_EFFECTS + 240; e += 4) put_u32(e, 0);
     put_f32(D + PRH_EFFECT_TIME, k.effect_time);
     const Vec4 a2 = {a[0] + 3, a[1] + 3, a[2] + 3, 1}, b2 = {b[0] + 3, b[1] + 3, b[2] + 3, 1};
+    move_probe_surface(s1, k.hit1 ? mid(a, a2) : far);
+    move_probe_surface(s2, k.hit2 ? mid(b, b2) : far);
     move_probes(a2, b2);
     step();
-    ASSERT_EQ(segs.size(), 2u);
-    EXPECT_EQ(segs[0].start, a);
-    EXPECT_EQ(segs[0].end, a2);
-    EXPECT_EQ(segs[1].start, b);
-    EXPECT_EQ(segs[1].end, b2);
-    for (const Seg& s : segs) {
-      EXPECT_EQ(s.exclude, 0x5000u);
-      EXPECT_EQ(s.include, 1u);
-    }
     EXPECT_EQ(v(PRH_PROBE1), a2);
     EXPECT_EQ(v(PRH_PROBE2), b2);
     const bool played = !k.signals.empty();
@@ -127,69 +127,74 @@ TEST_F(WorldStep, ProbesScrapeOncePerHalfSecond) {
   }
 }
 
+// A probe whose node the model lacks is neither recorded nor swept; the other one scrapes.
 TEST_F(WorldStep, AMissingProbeIsNeitherSweptNorRecorded) {
-  probes({1, 2, 3, 1}, {4, 5, 6, 1});
+  const Vec4 b = {104, 5, 6, 1}, b2 = {107, 8, 9, 1};
+  probes({101, 2, 3, 1}, b);
   put_words(MODEL_RES + 0x40 + 0x90, {1, 0x55});  // list 20 names a node the model lacks
   put_u8(D + PRH_SETTLED, 0);
   step();
   EXPECT_EQ(v(PRH_PROBE1), (Vec4{0, 0, 0, 0}));
-  EXPECT_EQ(v(PRH_PROBE2), (Vec4{4, 5, 6, 1}));
+  EXPECT_EQ(v(PRH_PROBE2), b);
   put_u8(D + PRH_SETTLED, 1);
-  u32 segments = 0;
-  segment = [&](u32) { ++segments; };
+  probe_surface(mid(b, b2));
+  move_probes({101, 2, 3, 1}, b2);
   step();
-  EXPECT_EQ(segments, 1u);
+  EXPECT_EQ(v(PRH_PROBE1), (Vec4{0, 0, 0, 0}));
+  EXPECT_EQ(events(o.o), std::vector<u32>{135});
+  EXPECT_EQ(event_words(), std::vector<u32>{SCRAPE});
 }
 
-// Out of a solid triangle: the sweeps, and the offsets moved by the linear estimate.
+// Out of a solid triangle met by the sphere (radius 8) swept from the last point to the object:
+// the offsets moved by the linear estimate along the triangle's normal on the side and up axes.
 TEST_F(WorldStep, SolidTrianglesPushTheOffsetsOut) {
+  // The wall x = 10 facing the object lies 6 from it and 9 after the trial step of 3 along -x:
+  // 2 / 3 of the step brings it to 8.
+  wall_at(10, 0x4000);
+  step();
+  expect_rederived(4.0f + (2.0f / 3.0f) * (1.0f - 4.0f));
+  EXPECT_TRUE(event_words().empty()) << "a solid triangle is no impact";
+}
+
+TEST_F(WorldStep, ASolidTriangleThatDoesNotClearIsLeft) {
   struct Case {
     const char* what;
-    f32 k;      // the wall's normal scale
-    bool moved;
+    f32 x;
+    bool along_path;
   };
   const Case cases[] = {
-      {"away from the wall", -1.0f / 40000, true},
-      {"toward the wall: farther in", 1.0f / 40000, false},
-      {"normal along the path", 0, false},
+      // Through the wall x = 10 to x = 12: the trial step brings the object nearer to it.
+      {"past the wall: farther in", 12.0f, false},
+      // A wall y = 15 facing back along the path: no push direction.
+      {"normal along the path", 4.0f, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    work(4, 0);
-    sweeps.clear();
-    if (k.k != 0) {
-      wall(k.k);
-    } else {
-      triangle(TRIANGLES, {0, 10, 0, 1}, {1, 10, 0, 1}, {0, 10, 1, 1}, 1.0f);
-    }
-    hit_on(0x5000);
+    world.reset();
+    if (k.along_path) world.quad(5, {-200, 15, -200, 1}, {400, 0, 0, 0}, {0, 0, 400, 0}, 0x4000);
+    else wall_at(10, 0x4000);
+    work(k.x, 0);
     step();
-    ASSERT_EQ(sweeps.size(), 2u);
-    EXPECT_EQ(sweeps[0].start, LAST_POS);
-    EXPECT_EQ(sweeps[0].end, (Vec4{4, DISTANCE, 0, 1}));
-    EXPECT_EQ(sweeps[0].radius, 8.0f);
-    EXPECT_EQ(sweeps[0].exclude, 0u);
-    EXPECT_EQ(sweeps[0].include, 0x5000u);
-    // The wall lies 6 from the object and 9 after the trial step: 2 / 3 of it brings it to 8.
-    const f32 x = k.moved ? 4.0f + (2.0f / 3.0f) * (1.0f - 4.0f) : 4.0f;
-    if (k.moved) {
-      expect_rederived(x);
-    } else {
-      EXPECT_EQ(get_f32(OFF), 4.0f);
-      EXPECT_EQ(get_f32(VEL), 1.0f);
-      EXPECT_EQ(get_f32(ACC), 3.0f);
-    }
-    EXPECT_EQ(sweeps[1].start, LAST_POS);
-    EXPECT_EQ(sweeps[1].end, (Vec4{x, DISTANCE, 0, 1}));
-    EXPECT_EQ(sweeps[1].exclude, 0x5000u);
-    EXPECT_EQ(sweeps[1].include, 1u);
+    expect_unmoved(k.x);
   }
 }
 
-// The impact: its effects by speed mode when due, and the 3-unit push whether or not.
+// The sweep ends at the object's point for the offsets: a solid wall beyond the sphere's reach
+// there is not met, nor one whose flags the solid sweep does not take.
+TEST_F(WorldStep, TheSolidSweepEndsAtTheObject) {
+  wall_at(12.5f, 0x4000);  // 8.5 from (4, 10, 0)
+  step();
+  expect_unmoved(4.0f);
+  world.reset();
+  wall_at(10, 0x0800);
+  step();
+  expect_unmoved(4.0f);
+}
+
+// The impact with a surface: its effects by speed mode when due, and the 3-unit push whether or
+// not. The sphere swept from (0, 6, 0) to (4, 10, 0) meets the wall x = 10 halfway.
 TEST_F(WorldStep, ImpactsPlayTheirEffectsAndPushTheObject) {
-  wall(-1.0f / 40000);
-  hit_on(1, 0.25f);
+  wall_at(10, 1);
   struct Case {
     s32 mode;
     f32 effect_time;
@@ -216,25 +221,27 @@ TEST_F(WorldStep, ImpactsPlayTheirEffectsAndPushTheObject) {
     EXPECT_EQ(events(o.o), k.signals);
     EXPECT_EQ(rumbles(1), k.pulse);
     EXPECT_EQ(f(PRH_EFFECT_TIME), played ? NOW + 0.5f : k.effect_time);
-    // Effect 138 at the sweep's point a quarter of the way from the last point to (4, 10, 0).
+    // Effect 138 where the sweep met the wall.
     const auto fx = live_effects();
     ASSERT_EQ(fx.size(), played ? 1u : 0u);
     if (played) {
-      EXPECT_EQ(fx[0].at, (Vec4{1, 7, 0, 1}));
+      EXPECT_TRUE(near(fx[0].at, {2, 8, 0, 1}, 1e-3f));
+      EXPECT_EQ(fx[0].at[3], 1.0f);
     }
     // Pushed 3 units away from the wall whether or not the effects played.
     expect_rederived(1.0f);
   }
 }
 
-// A hit without a triangle record pushes nothing.
-TEST_F(WorldStep, AHitWithoutATriangleIsIgnored) {
-  capsule = [this](u32 q) { put_u32(q + guest::CQ_HIT, 1); };
+// The impact sweep ends at the object's point after the push out of the solid triangles: the
+// solid wall x = 11 (7 from the object) takes the offset to 3, from where the sphere no longer
+// reaches the surface x = 11.5 it would have met from 4.
+TEST_F(WorldStep, TheImpactSweepRunsAfterThePush) {
+  wall_at(11, 0x4000);
+  wall_at(11.5f, 1);
   step();
-  EXPECT_EQ(get_f32(OFF), 4.0f);
-  EXPECT_EQ(get_f32(VEL), 1.0f);
+  expect_rederived(3.0f);
   EXPECT_TRUE(event_words().empty());
-  EXPECT_EQ(f(PRH_EFFECT_TIME), NOW);
 }
 
 }  // namespace path_ride_world_test

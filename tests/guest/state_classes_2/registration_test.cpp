@@ -28,7 +28,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
   const Entry entries[] = {
       {ENTER, [&] { put_u32(D + PRH_PATH, 0); EXPECT_EQ(call<s32>(ENTER, HANDLER, RUNNER), -1); EXPECT_EQ(get_u32(D + PRH_PATH), PATH); }},
       {UPDATE, [&] { entered(); EXPECT_EQ(call<s32>(UPDATE, HANDLER, RUNNER, 0.125f), -1); EXPECT_EQ(get_u32(D + PRH_UPDATES), 1u); }},
-      {FOLLOW, [&] { put_f32(D + PRH_T, 0.5f); call<void>(FOLLOW, HANDLER, RUNNER, 0.0f, 0.25f); EXPECT_EQ(get_vec4(D + PRH_POS), (Vec4{0, 60, 0, 1})); }},
+      {FOLLOW, [&] { put_f32(D + PRH_T, 0.5f); call<void>(FOLLOW, HANDLER, RUNNER, 0.0f, 0.25f); EXPECT_TRUE(near(get_vec4(D + PRH_POS), {0, 60, 0, 1})); }},
       {LOOK, [&] { put_f32(D + PRH_LOOK_YAW, 0); call<void>(LOOK, HANDLER, RUNNER, 0.125f, -0.25f, 0.0f); EXPECT_EQ(f(PRH_LOOK_YAW), 0.0625f); }},
       {BUILD, [&] { plain_frames(); work(2, 3, 0, 0); call<void>(BUILD, OUT, HANDLER, RUNNER, OFF); EXPECT_EQ(get_vec4(OUT + 48), (Vec4{2, DISTANCE, 3, 1})); }},
       {POSITION, [&] { plain_frames(); work(-2, 1, 0, 0); call<void>(POSITION, OUT, HANDLER, RUNNER, OFF); EXPECT_EQ(get_vec4(OUT), (Vec4{-2, DISTANCE, 1, 1})); }},

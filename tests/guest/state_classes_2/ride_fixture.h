@@ -1,7 +1,8 @@
 // The path ride's tests: the handler fixture's runner and LargeObject (D is the state record P),
-// the game data's constants, a path object whose points a test's rule gives, the object's pad
-// with its stick, the controller set's camera looking along +y from the origin on a 640 x 448
-// display, and recording stand-ins for the routines not translated yet.
+// the game data's constants, path objects built by the real ScriptType39 code (straight along +y
+// unless a test builds its own), the object's pad with its stick, the controller set's camera
+// looking along +y from the origin on a 640 x 448 display, and an empty collision world
+// (coll_world.h) that the real sweeps search.
 #pragma once
 #include <cmath>
 #include <functional>
@@ -9,6 +10,7 @@
 #include "guest/display/display.h"
 #include "guest/model/model.h"
 #include "guest/pooled_records/pooled_records.h"
+#include "guest/script_types_4/script_types_4.h"
 #include "guest/state_classes_2/state_classes_2.h"
 #include "guest/world/world_collision.h"
 #include "tests/guest/state_classes_2/effects_plant.h"
@@ -73,14 +75,14 @@ class RideTest : public Handlers {
     put_f32(o.def + PRH_LDEF_BANK_RATE, 3.0f);
     put_f32(o.def + PRH_LDEF_PITCH_LIMIT, 0.375f);
     put_f32(o.def + PRH_LDEF_PITCH_RATE, 1.5f);
-    // Path objects: a straight line along +y unless a test gives its own rule.
-    put_f32(PATH + PRH_PATH_HEIGHT, HEIGHT);
-    put_f32(OLD_PATH + PRH_PATH_HEIGHT, 4.0f);
-    path_at = [](u32, f32 t) { return Vec4{0, 80 * t, 0, 1}; };
-    stub_with(PRH_CALL_ST39_POSITION_AT, [this](GuestContext& c) {
-      put_vec4(reg_u32(c, R_A0), path_at(reg_u32(c, R_A1), c.fpr[12].f));
-    });
-    stub_with(PRH_CALL_ST39_BANK_AT, [this](GuestContext& c) { c.fpr[0].f = bank_at; });
+    // Path objects: straight lines along +y at 80 a unit of time unless a test builds its own.
+    // The path's turn is measured one unit of time behind and ahead of the time itself (game
+    // data of ScriptType39; its exponent and scale are the ride's bank exponent and scale).
+    put_f32(guest::ST39_TURN_LOOKAHEAD, 0.0f);
+    put_f32(guest::ST39_TURN_AHEAD, 1.0f);
+    put_f32(guest::ST39_TURN_BEHIND, 1.0f);
+    line_path(PATH, {0, 0, 0, 1}, {0, 80, 0, 0}, HEIGHT);
+    line_path(OLD_PATH, {0, 0, 0, 1}, {0, 80, 0, 0}, 4.0f);
     // The pad device (ready) and its two slots, whose value query answers the stick.
     put_u32(PAD_DEVICE, VT_PAD_DEVICE);
     put_u32(VT_PAD_DEVICE + 136, PAD_OP_BASE + 136);
@@ -95,9 +97,6 @@ class RideTest : public Handlers {
     registry_slot(0, o.o, 1);
     put_u32(REGISTRY + 8, 1);
     put_u32(REGISTRY + 16 + 4, 0xffffffff);  // slot 1 holds no object
-    for (u32 a : {PRH_CALL_ST06_SET_SPEED_RATIOS, PRH_CALL_COLL_QUERY_NEAREST_INIT,
-                  PRH_CALL_ST06_QUEUE_HIT})
-      stub(a);
     for (u32 pad = 0; pad < 2; ++pad) put_u8(RUMBLE_ENABLED + pad, 1);
     // The controller set's camera: at the origin looking along +y.
     put_u32(guest::DISP_WIDTH, 640);
@@ -113,17 +112,49 @@ class RideTest : public Handlers {
     guest::camera_set_projection(ctx, CAMSET, PI4, 1.25f, 0.75f, 1.0f, 100.0f);
     guest::camera_apply_viewport(ctx, CAMSET);
     put_u32(OBJSLOT_ENTRY0, CAMSET);
-    // The world's sphere sweep: recorded, answering from the test's rule (no hit without one).
-    stub_with(PRH_CALL_COLL_QUERY_CAPSULE, [this](GuestContext& c) {
-      const u32 q = reg_u32(c, R_A0);
-      for (u32 k : {guest::CQ_HIT, guest::CQ_TRI}) put_u32(q + k, 0);
-      put_f32(q + guest::CQ_T, guest::CQ_FAR);
-      sweeps.push_back({get_vec4(q + guest::CQ_START), get_vec4(q + guest::CQ_END),
-                        get_f32(q + guest::CQ_RADIUS), get_u32(q + guest::CQ_TRI_EXCLUDE),
-                        get_u32(q + guest::CQ_TRI_INCLUDE)});
-      if (capsule) capsule(q);
-    });
+    // The world: nothing in it (no floor) until a test puts something there.
+    world.reset();
   }
+
+  // A path object: constructed, keys at times 0, 1, 2, .. at `points`, the start and end slopes
+  // of its three curves, the curves built; the ride's height word after the object.
+  void path(u32 at, const std::vector<Vec4>& points, Vec4 start_slope, Vec4 end_slope, f32 height) {
+    guest::st39_ctor(ctx, at);
+    put_u32(at + guest::ST39_KEY_COUNT, u32(points.size()));
+    for (u32 i = 0; i < points.size(); ++i) {
+      put_f32(at + guest::ST39_KEY_TIMES + 4 * i, f32(i));
+      put_f32(at + guest::ST39_KEY_X + 4 * i, points[i][0]);
+      put_f32(at + guest::ST39_KEY_Y + 4 * i, points[i][1]);
+      put_f32(at + guest::ST39_KEY_Z + 4 * i, points[i][2]);
+    }
+    for (u32 i = 0; i < 3; ++i) {
+      put_f32(at + guest::ST39_START_SLOPES + 4 * i, start_slope[i]);
+      put_f32(at + guest::ST39_END_SLOPES + 4 * i, end_slope[i]);
+    }
+    guest::st39_build_curves(ctx, at);
+    put_f32(at + PRH_PATH_HEIGHT, height);
+  }
+  // A straight path through `origin` moving by `velocity` a unit of time (keys at times 0 .. 7).
+  void line_path(u32 at, Vec4 origin, Vec4 velocity, f32 height) {
+    std::vector<Vec4> points;
+    for (u32 i = 0; i < 8; ++i)
+      points.push_back({origin[0] + f32(i) * velocity[0], origin[1] + f32(i) * velocity[1],
+                        origin[2] + f32(i) * velocity[2], 1});
+    path(at, points, velocity, velocity, height);
+  }
+  // A path through (0, 0), (0, 80) and (-80, 80) at times 0, 1 and 2 (`left`; else through
+  // (80, 80)), with `x` added across: at time 1 it turns a quarter circle, so that its turn
+  // there is the full bank scale (negative to the left).
+  void bent_path(u32 at, bool left, f32 height, f32 x = 0) {
+    const f32 s = left ? -80.0f : 80.0f;
+    path(at, {{x, 0, 0, 1}, {x, 80, 0, 1}, {x + s, 80, 0, 1}}, {0, 80, 0, 0}, {s, 0, 0, 0}, height);
+  }
+  // Where the path object puts time t, and its turn there (the real ScriptType39 routines).
+  Vec4 path_point(u32 at, f32 t) {
+    guest::st39_eval_position(ctx, SCRATCH + 0x700, at, t);
+    return get_vec4(SCRATCH + 0x700);
+  }
+  f32 turn(u32 at, f32 t) { return guest::st39_turn_amount(ctx, at, t); }
 
   // The state entered (accelerations planted as the loader would have them).
   void entered() {
@@ -191,46 +222,36 @@ class RideTest : public Handlers {
     return (sy - a) / b;
   }
 
-  std::function<Vec4(u32 path, f32 t)> path_at;
-  f32 bank_at = 0.0f;
   f32 stick_x = 0.0f, stick_z = 0.0f;
 
-  // The sphere sweeps of the world-collision step: start, end, radius, triangle masks.
-  struct Sweep {
-    Vec4 start, end;
-    f32 radius;
-    u32 exclude, include;
-  };
-  std::vector<Sweep> sweeps;
-  std::function<void(u32 q)> capsule;
-  // A world triangle at `at` (corners, normal scale k at +48).
-  static constexpr u32 TRIANGLES = 0x5cc000;
-  void triangle(u32 at, Vec4 a, Vec4 b, Vec4 c, f32 k) {
-    put_vec4(at, a);
-    put_vec4(at + 16, b);
-    put_vec4(at + 32, c);
-    put_f32(at + 48, k);
+  // A surface (flags 1) of the world across the whole ride, facing the way back toward the
+  // path's start: a plane through (0, 16, 0) whose normal is u side + w up - forward of the path
+  // frame as the straight path has it (side +x, forward +y, up +z). A ride from the origin meets
+  // it at the end of its first update, and its push direction (the normal on the side and up
+  // axes) is (u, w) made a unit pair: none when both are 0.
+  static constexpr u32 SURFACE_ITEM = 4;
+  void surface(f32 u, f32 w, u16 flags = PRH_WORLD_SURFACE) {
+    const f32 len = std::sqrt(u * u + w * w + 1);
+    const Vec4 n = {u / len, -1 / len, w / len, 0};
+    const Vec4 h = std::fabs(n[2]) < 0.9f ? Vec4{0, 0, 1, 0} : Vec4{1, 0, 0, 0};
+    auto cross = [](Vec4 a, Vec4 b) {
+      return Vec4{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0], 0};
+    };
+    auto unit = [](Vec4 a) {
+      const f32 l = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+      return Vec4{a[0] / l * 2000, a[1] / l * 2000, a[2] / l * 2000, 0};
+    };
+    const Vec4 e1 = unit(cross(h, n)), e2 = unit(cross(n, e1));  // e1 x e2 along n
+    const Vec4 corner = {-(e1[0] + e2[0]) / 2, 16 - (e1[1] + e2[1]) / 2, -(e1[2] + e2[2]) / 2, 1};
+    if (surface_tri == 0) surface_tri = world.quad(SURFACE_ITEM, corner, e1, e2, flags);
+    else world.move_quad(surface_tri, corner, e1, e2);
   }
-  // The ride settled, its effects not due, and the impact sweep meeting a triangle whose normal
-  // is u side + w up of the path frame at the time of the sweep (forward when both are 0).
+  u32 surface_tri = 0;
+  // The ride settled, its effects not due, and the surface of surface(u, w) ahead.
   void settle_with_push(f32 u, f32 w) {
     put_u8(D + PRH_SETTLED, 1);
     put_f32(D + PRH_EFFECT_TIME, NOW + 100.0f);
-    capsule = [this, u, w](u32 q) {
-      if (get_u32(q + guest::CQ_TRI_INCLUDE) != PRH_WORLD_SURFACE) return;
-      const Vec4 side = v(PRH_SIDE), up = v(PRH_UP);
-      Vec4 n = {u * side[0] + w * up[0], u * side[1] + w * up[1], u * side[2] + w * up[2], 0};
-      if (u == 0 && w == 0) n = v(PRH_FORWARD);
-      auto cross = [](Vec4 a, Vec4 b) {
-        return Vec4{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0], 0};
-      };
-      const Vec4 h = std::fabs(n[2]) < 0.9f ? Vec4{0, 0, 1, 0} : Vec4{1, 0, 0, 0};
-      const Vec4 a = cross(h, n), b = cross(n, a);
-      triangle(TRIANGLES, {0, 0, 0, 1}, a, b, 1.0f / (a[0] * a[0] + a[1] * a[1] + a[2] * a[2]));
-      put_u32(q + guest::CQ_HIT, 1);
-      put_u32(q + guest::CQ_TRI, TRIANGLES);
-      put_f32(q + guest::CQ_T, 0.5f);
-    };
+    surface(u, w);
   }
   // The object's model: an instance, its animation resource with lists 19 and 20 whose first
   // entries name nodes 0x19 and 0x20, the node records 3 and 5 of its six (other ids are

@@ -1,7 +1,7 @@
 // The parameter-reading state kinds' tests: the ride fixture's runner, object and controller set
 // (a camera at the origin looking along +y, so its frustum sees +y), a target object, answers
 // of the object's query operation by code, the game data's jump tables of the target sources,
-// an animation resource with chosen lengths, and stand-ins for the routines not translated yet.
+// an animation resource with chosen lengths, and recorders in the object's and pad slots' tables.
 #pragma once
 #include <map>
 

@@ -4,6 +4,7 @@
 
 #include "guest/effects/effects.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/math/math.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "tests/guest/small_systems/cue_requests.h"
 #include "tests/guest/state_classes_2/fire_fixture.h"
@@ -30,7 +31,7 @@ class StreamFire : public FireTest {
     read_with(SFH_READ, {4, 1, f32_bits(1.5f), f32_bits(2.75f), 7, 2});
     cue_test::plant_cue_requests();
   }
-  u32 spawns() const { return u32(count(FH_CALL_KOBJ_CREATE)); }
+  u32 spawns() const { return u32(spawned().size()); }
   // The cues the module saw requested, in index order.
   std::vector<u32> cues() const {
     std::vector<u32> v;
@@ -75,15 +76,18 @@ TEST_F(StreamFire, ReadFieldsStopsAtTheFirstShortRead) {
 }
 
 TEST_F(StreamFire, EnterStartsTheAnimationEffectAndHeldSound) {
+  constexpr u32 TURNED = 0x5d9000;
+  put_vec4(o.o + FH_OBJ_ANGLES, {0, 0, 0.5f, 0});
   EXPECT_EQ(enter(SFH_ENTER), -1);
   EXPECT_EQ(clips(), (std::vector<Clip>{{4, 2, 1, 1.5f}}));
   EXPECT_EQ(w(SFH_VISIT_DEF), spawn_def(1));  // the object's lookup answered 0
   EXPECT_EQ(last(op(FH_OBJ_OP_SPAWN_DEF)).a[1], 7u);
-  const Call create = last(FH_CALL_HANDLE_CREATE);
-  EXPECT_EQ(create.a[0], FH_EFFECT_TYPE);
-  EXPECT_EQ(effect_at, (Vec4{1, 2, 3, 1}));  // bone 2's translation row
-  EXPECT_EQ(create.a[2], o.o + FH_OBJ_ANGLES);
-  EXPECT_EQ(create.f[0], -1.0f);
+  // The firing effect, lent for good (lifetime -1), at bone 2's translation row.
+  EXPECT_EQ(get_u32(EFF + guest::EOBJ_TYPE), FH_EFFECT_TYPE);
+  EXPECT_EQ(effect_at(), (Vec4{1, 2, 3, 1}));
+  EXPECT_EQ(sc2_test::live_effect_lifetime(EFF), -1.0f);
+  guest::mat4_from_euler(ctx, TURNED, 0.0f, 0.0f, 0.5f);  // turned as O's angles say
+  for (u32 r = 0; r < 3; ++r) EXPECT_EQ(get_vec4(EFF + FH_EFF_MATRIX + 16 * r), get_vec4(TURNED + 16 * r)) << r;
   EXPECT_EQ(w(SFH_EFFECT), HANDLE);
   const Call attach = last(EFF_OP_BASE + FH_EFF_OP_ATTACH);
   EXPECT_EQ(attach.a[0], EFF);
@@ -138,7 +142,7 @@ TEST_F(StreamFire, OneSpawnPerFrameAtTheEffectWithTheCueOnce) {
   for (int i = 0; i < 3; ++i) update(SFH_UPDATE, 0.25f);
   EXPECT_EQ(spawns(), 3u);
   EXPECT_LT(f(SFH_SPAWN_TIMER), 0.0f);
-  const Call k = last(FH_CALL_KOBJ_CREATE);
+  const kind_spawn_test::KindSpawn& k = spawned().back();
   EXPECT_EQ(k.a[0], o.o);
   EXPECT_EQ(k.a[1], EFF + FH_EFF_MATRIX);
   EXPECT_EQ(k.a[3], spawn_def(1));
@@ -168,7 +172,7 @@ TEST_F(StreamFire, OneSpawnPerFrameAtTheEffectWithTheCueOnce) {
 }
 
 TEST_F(StreamFire, WithoutAnEffectOnlyTheCueRumblesAndDrainRun) {
-  effect_handle = 0;
+  no_effects();
   put_u32(o.o + FH_OBJ_PARTNER, 0);
   enter(SFH_ENTER);
   EXPECT_EQ(count(EFF_OP_BASE + FH_EFF_OP_ATTACH), 0u);
@@ -195,6 +199,8 @@ TEST_F(StreamFire, LeaveWithoutASpawnRequestsNoEndCue) {
 
 // ---- charge and aim ----
 
+// O's spot type 6; the aim ray (250 along the matrix's negative second axis) meets what a test
+// puts in the world.
 class ChargeAim : public FireTest {
  protected:
   void SetUp() override {
@@ -203,15 +209,7 @@ class ChargeAim : public FireTest {
     // O's table keyed 4002 gives the spot type 6.
     put_u32(o.o + FH_OBJ_TABLE332, TABLE16);
     put_words(TABLE16 + 8, {1, FH_KEY_SPOT_TYPE, 0, 0, 6});
-    put_u32(o.o + FH_OBJ_SKIP_BODY, 0x777);
-    segment = [this](u32 q) {
-      queries.push_back({get_vec4(q), get_vec4(q + 16), get_vec4(q + 32)});
-      EXPECT_EQ(get_u32(q + 60), 0x777u);
-      EXPECT_EQ(get_u32(q + 76), 128u);
-      EXPECT_EQ(get_u32(q + 80), 0xffffffffu);
-      EXPECT_EQ(get_f32(q + 156), 9.0f);
-      if (answer) answer(q);
-    };
+    put_mat4(AIM, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
   }
   // The spot the projector records hold (none: no record in use).
   bool spot(Vec4* at, u32* type) {
@@ -221,13 +219,9 @@ class ChargeAim : public FireTest {
     *type = get_u32(r + guest::TPROJ_HOLDER);
     return true;
   }
-  void triangle(Vec4 a, Vec4 b, Vec4 c) {
-    put_vec4(TRIANGLE, a);
-    put_vec4(TRIANGLE + 16, b);
-    put_vec4(TRIANGLE + 32, c);
-  }
-  std::vector<std::array<Vec4, 3>> queries;
-  std::function<void(u32)> answer;
+  // A wall facing +y at y = `y` (across the ray of the identity matrix), of surface flags `flags`.
+  u32 wall_at(f32 y, u16 flags = 1) { return wall({0, y, 0, 1}, {0, 1, 0, 0}, flags); }
+  static constexpr u32 AIM = 0x5d9100;
 };
 
 TEST_F(ChargeAim, ReadFieldsAndTheHeldSound) {
@@ -262,62 +256,58 @@ TEST_F(ChargeAim, TheLevelRisesToOne) {
 }
 
 TEST_F(ChargeAim, TheRayRunsAlongTheMatrixsNegativeSecondAxis) {
-  const Mat4 m{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-  put_mat4(TRIANGLE + 0x100, m);
-  call<void>(CAH_SPOT, RUNNER, TRIANGLE + 0x100);
-  ASSERT_EQ(queries.size(), 1u);
-  EXPECT_EQ(queries[0][0], (Vec4{0, 0, 0, 1}));
-  EXPECT_EQ(queries[0][1], (Vec4{0, -250, 0, 1}));
-  EXPECT_EQ(queries[0][2], (Vec4{0, -250, 0, 0}));
+  // 250 long: a wall at 249 is met, one at 251 is not.
   Vec4 at;
-  u32 type;
-  EXPECT_FALSE(spot(&at, &type));  // nothing hit
-  // The update casts from the outer state's matrix.
+  u32 type = 0;
+  wall_at(-251);
+  call<void>(CAH_SPOT, RUNNER, AIM);
+  EXPECT_FALSE(spot(&at, &type));
+  reset_world();
+  wall_at(-249);
+  call<void>(CAH_SPOT, RUNNER, AIM);
+  ASSERT_TRUE(spot(&at, &type));
+  EXPECT_NEAR(at[1], -249.0f, 1e-3f);
+  // The update casts from the outer state's matrix, at (10, 20, 30).
+  reset_world();
+  put_u32(guest::B_PROJECTORS, 0);
+  wall({10, -80, 30, 1}, {0, 1, 0, 0});
   update(CAH_UPDATE, 0.0f);
-  ASSERT_EQ(queries.size(), 2u);
-  EXPECT_EQ(queries[1][0], (Vec4{10, 20, 30, 1}));
-  EXPECT_EQ(queries[1][1], (Vec4{10, -230, 30, 1}));
+  ASSERT_TRUE(spot(&at, &type));
+  EXPECT_NEAR(at[0], 10.0f, 1e-3f);
+  EXPECT_NEAR(at[1], -80.0f, 1e-3f);
+  EXPECT_NEAR(at[2], 30.0f, 1e-3f);
 }
 
 TEST_F(ChargeAim, TheSpotLiesWhereTheRayMeetsTheHitTriangle) {
-  struct Case {
-    const char* name;
-    Vec4 a, b, c;
-    u32 tri, body;
-    f32 t;
-    bool spotted;
-    Vec4 at;
-  };
-  const Case cases[] = {
-      {"a wall 100 units out", {0, -100, 0, 1}, {1, -100, 0, 1}, {0, -100, 1, 1}, TRIANGLE, 0, 0.5f,
-       true, {0, -100, 0, 1}},
-      {"a triangle whose plane holds the ray", {0, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, TRIANGLE, 0,
-       0.5f, true, {0, FLT_MAX, 0, 1}},
-      {"a triangle hit without its record", {}, {}, {}, 0, 0, 0.5f, false, {}},
-      {"a collision primitive: the query's own point", {}, {}, {}, 0, 0x999, 0.25f, true,
-       {0, -62.5f, 0, 1}},
-  };
-  const Mat4 m{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-  put_mat4(TRIANGLE + 0x100, m);
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    put_u32(guest::B_PROJECTORS, 0);
-    triangle(k.a, k.b, k.c);
-    answer = [&](u32 q) {
-      put_u32(q + 148, 1);
-      put_u32(q + 136, k.tri);
-      put_u32(q + 140, k.body);
-      put_f32(q + 128, k.t);
-    };
-    call<void>(CAH_SPOT, RUNNER, TRIANGLE + 0x100);
-    Vec4 at;
-    u32 type = 0;
-    ASSERT_EQ(spot(&at, &type), k.spotted);
-    if (k.spotted) {
-      EXPECT_EQ(at, k.at);
-      EXPECT_EQ(type, 6u);
-    }
-  }
+  // A wall 100 out: the spot on its plane, with the spot type.
+  wall_at(-100);
+  call<void>(CAH_SPOT, RUNNER, AIM);
+  Vec4 at;
+  u32 type = 0;
+  ASSERT_TRUE(spot(&at, &type));
+  EXPECT_NEAR(at[1], -100.0f, 1e-3f);
+  EXPECT_EQ(at[0], 0.0f);
+  EXPECT_EQ(at[2], 0.0f);
+  EXPECT_EQ(at[3], 1.0f);
+  EXPECT_EQ(type, 6u);
+  // The ray leaves out surfaces of flag 128: a nearer one of them changes nothing.
+  put_u32(guest::B_PROJECTORS, 0);
+  wall_at(-50, 0x81);
+  call<void>(CAH_SPOT, RUNNER, AIM);
+  ASSERT_TRUE(spot(&at, &type));
+  EXPECT_NEAR(at[1], -100.0f, 1e-3f);
+}
+
+// The ray's query takes no bodies (its record is cleared, body mask 0): a body in its way changes
+// nothing.
+TEST_F(ChargeAim, TheRayPassesCollisionBodies) {
+  wall_at(-100);
+  world.sphere(large_object(2).o, {0, -63.5f, 0, 1}, 1.0f);
+  call<void>(CAH_SPOT, RUNNER, AIM);
+  Vec4 at;
+  u32 type = 0;
+  ASSERT_TRUE(spot(&at, &type));
+  EXPECT_NEAR(at[1], -100.0f, 1e-3f);
 }
 
 }  // namespace stream_fire_test

@@ -101,11 +101,12 @@ TEST_F(TargetFire, EnterRequestsModeSevenAndPlacesTheEffectAtTheBone) {
   EXPECT_EQ(pending_event(), 7);
   EXPECT_EQ(w(TSF_VISIT_DEF), spawn_def(1));
   EXPECT_EQ(w(TSF_SPAWN_DEF), spawn_def(2));
-  EXPECT_EQ(effect_at, (Vec4{1, 2, 3, 1}));
+  EXPECT_EQ(effect_at(), (Vec4{1, 2, 3, 1}));
   EXPECT_EQ(w(TSF_EFFECT), HANDLE);
   EXPECT_EQ(last(EFF_OP_BASE + FH_EFF_OP_LINK).a[0], EFF);
-  ASSERT_EQ(effect_matrices.size(), 1u);
-  EXPECT_EQ(effect_matrices[0][3], (Vec4{1, 2, 3, 1}));
+  // The effect placed last at the bone's matrix (after the placing of its creation).
+  ASSERT_FALSE(effect_matrices.empty());
+  EXPECT_EQ(effect_matrices.back(), get_mat4(BONES + guest::MINST_SOCKET_BYTES * 2));
   EXPECT_EQ(sound_event(), event_300());
   EXPECT_EQ(get_f32(D + TSF_F60), 1.8f);
 }
@@ -117,10 +118,10 @@ TEST_F(TargetFire, SpawnsRunWhileTheLevelDrainsToZero) {
   for (u32 i = 0; i < std::size(levels); ++i) {
     update(TSF_UPDATE, 0.25f);
     EXPECT_EQ(get_f32(o.o + FH_ST12_LEVEL), levels[i]);
-    EXPECT_EQ(spawn_matrices.size(), i + 1);  // one spawn per frame, also at level 0
+    EXPECT_EQ(spawned().size(), i + 1);  // one spawn per frame, also at level 0
   }
-  EXPECT_EQ(spawn_matrices.back(), get_mat4(o.o + FH_ST12_SPAWN_MATRIX));
-  EXPECT_EQ(last(FH_CALL_KOBJ_CREATE).a[3], spawn_def(2));
+  EXPECT_EQ(spawned().back().matrix, get_mat4(o.o + FH_ST12_SPAWN_MATRIX));
+  EXPECT_EQ(spawned().back().a[3], spawn_def(2));
   EXPECT_EQ(effect_matrices.back(), get_mat4(o.o + FH_ST12_SPAWN_MATRIX));
   EXPECT_EQ(op140(), 0u);
   // The timer carries over into the next visit: a small step spawns nothing.
@@ -128,7 +129,7 @@ TEST_F(TargetFire, SpawnsRunWhileTheLevelDrainsToZero) {
   put_f32(D + TSF_SPAWN_TIMER, 0.03f);
   enter(TSF_ENTER);
   update(TSF_UPDATE, 0.01f);
-  EXPECT_EQ(spawn_matrices.size(), std::size(levels));
+  EXPECT_EQ(spawned().size(), std::size(levels));
 }
 
 TEST_F(TargetFire, TheTargetTestCallsOperation140) {

@@ -25,22 +25,18 @@ class WanderTurn : public FireTest {
     put_f32(o.def + FH_LDEF_TURN_RATE, 90.0f);
     set_model_position(o, {5, 6, 1, 1});
     stub_with(op(52), [this](GuestContext& c) { set_matrices.push_back(get_mat4(reg_u32(c, R_A1))); });
-    segment = [this](u32 q) {
-      probes.push_back({get_vec4(q), get_vec4(q + 32)});
-      if (probes.size() <= hits.size() && hits[probes.size() - 1] > 0) {
-        put_u32(q + 148, 1);
-        put_f32(q + 128, hits[probes.size() - 1]);
-      }
-    };
     read_with(WTH_READ, {1, 0, 0, 1, f32_bits(2.0f)});
+  }
+  // A wall of the probes' surfaces facing the object from `d` away along the axis `axis`
+  // (+-x, +-y), across the probes' height (twice the definition's above the object: z = 5).
+  void wall_from(test::Vec4 axis, f32 d) {
+    wall({5 + d * axis[0], 6 + d * axis[1], 5, 1}, {-axis[0], -axis[1], 0, 0}, 0x100);
   }
   // The heading of the newest matrix the object was given.
   f32 heading() const {
     const Mat4& m = set_matrices.back();
     return std::atan2(-m[1][0], m[1][1]);
   }
-  std::vector<std::array<Vec4, 2>> probes;  // start and direction of each probe
-  std::vector<f32> hits;                    // the hit parameter of probe i (0: no hit)
   std::vector<Mat4> set_matrices;
 };
 
@@ -73,8 +69,9 @@ TEST_F(WanderTurn, WithoutProbesTheObjectTurnsAtItsDrawnRate) {
   put_f32(D + WTH_TIMER, 1.0f);
   put_f32(D + WTH_RATE, 0.5f);
   put_f32(o.o + LOBJ_HEADING, 0.25f);
+  wall_from({0, -1, 0, 0}, 10);  // a wall a probe would meet
   EXPECT_EQ(update(WTH_UPDATE, 0.25f), -1);
-  EXPECT_TRUE(probes.empty());
+  EXPECT_EQ(get_u8(D + WTH_HAVE_POINT), 0u);
   EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS493) & 0x80, 0);
   EXPECT_EQ(get_u8(o.o + FH_OBJ_HEADING_LOCK), 1u);
   ASSERT_EQ(set_matrices.size(), 1u);
@@ -95,29 +92,24 @@ TEST_F(WanderTurn, ADrawTakesTheRateAndTimeFromTwoRandomNumbers) {
 }
 
 TEST_F(WanderTurn, ProbesFindTheNearestPointAndSteerByIt) {
+  // Walls 20 out along -y and +x, 10 out along -x: the probes (0, 90, -90 and 180 degrees off
+  // -y) meet them, the nearest hit is the point.
+  wall_from({0, -1, 0, 0}, 20);
+  wall_from({1, 0, 0, 0}, 20);
+  wall_from({-1, 0, 0, 0}, 10);
   put_f32(D + WTH_TIMER, -1.0f);
-  hits = {0.5f, 0.5f, 0.25f, 0.0f};  // the third probe is strictly nearer
   update(WTH_UPDATE, 0.0f);
-  ASSERT_EQ(probes.size(), 4u);
-  EXPECT_EQ(probes[0][0], (Vec4{5, 6, 5, 1}));  // twice the definition's height above
-  EXPECT_NEAR(probes[0][1][0], 0.0f, 1e-4);
-  EXPECT_NEAR(probes[0][1][1], -PROBE_LENGTH, 1e-3);
-  for (const auto& p : probes) {
-    EXPECT_NEAR(std::hypot(p[1][0], p[1][1]), PROBE_LENGTH, 1e-4);
-    EXPECT_EQ(p[1][2], 0.0f);
-  }
   EXPECT_EQ(get_u8(D + WTH_HAVE_POINT), 1u);
-  const Vec4 third = probes[2][0];
   const Vec4 point = get_vec4(D + WTH_POINT);
-  EXPECT_NEAR(point[0], third[0] + probes[2][1][0] * 0.25f, 1e-5);
-  EXPECT_NEAR(point[1], third[1] + probes[2][1][1] * 0.25f, 1e-5);
+  EXPECT_NEAR(point[0], 5 - 10.0f, 1e-3);
+  EXPECT_NEAR(point[1], 6.0f, 1e-3);
+  EXPECT_EQ(point[2], 5.0f);  // twice the definition's height above
   EXPECT_NE(get_u8(o.o + LOBJ_FLAGS493) & 0x80, 0);
-  // The next draw probes only at +-30 degrees; an equally far hit does not replace the point.
-  hits = {0.5f, 0.5f, 0.25f, 0.0f, 0.25f, 0.0f};
+  // The next draw probes only at +-30 degrees: they meet the wall along -y farther out, which
+  // does not replace the point.
   put_f32(D + WTH_TIMER, -1.0f);
   put_f32(o.o + LOBJ_HEADING, 0.0f);
   update(WTH_UPDATE, 0.5f);
-  ASSERT_EQ(probes.size(), 6u);
   EXPECT_EQ(get_vec4(D + WTH_POINT), point);
   // Steering: the heading moves by dt x rate of the wrapped difference to the point's bearing.
   const f32 dx = point[0] - 5, dy = point[1] - 6, len = std::sqrt(dx * dx + dy * dy);
@@ -127,13 +119,19 @@ TEST_F(WanderTurn, ProbesFindTheNearestPointAndSteerByIt) {
 }
 
 TEST_F(WanderTurn, OnlyAStrictlyNearerHitReplacesThePoint) {
-  hits = {0.5f, 0.5f, 0.25f};
+  // A probe of 40 along -y meets a wall 20 out; one 41 out it would not reach.
+  wall_from({0, -1, 0, 0}, 41);
+  call<void>(WTH_PROBE, HANDLER, RUNNER, 0.0f, PROBE_LENGTH);
+  EXPECT_EQ(get_u8(D + WTH_HAVE_POINT), 0u);
+  wall_from({0, -1, 0, 0}, 20);
   call<void>(WTH_PROBE, HANDLER, RUNNER, 0.0f, PROBE_LENGTH);
   const Vec4 first = get_vec4(D + WTH_POINT);
   EXPECT_NEAR(first[1], 6 - 20.0f, 1e-3);
   put_vec4(o.o + LOBJ_ROW1, {0, -1, 0, 0});  // the mirror image: a hit just as far
+  wall_from({0, 1, 0, 0}, 20);
   call<void>(WTH_PROBE, HANDLER, RUNNER, 0.0f, PROBE_LENGTH);
   EXPECT_EQ(get_vec4(D + WTH_POINT), first);
+  wall_from({0, 1, 0, 0}, 10);  // nearer
   call<void>(WTH_PROBE, HANDLER, RUNNER, 0.0f, PROBE_LENGTH);
   EXPECT_NEAR(get_vec4(D + WTH_POINT)[1], 6 + 10.0f, 1e-3);
 }
@@ -141,11 +139,13 @@ TEST_F(WanderTurn, OnlyAStrictlyNearerHitReplacesThePoint) {
 TEST_F(WanderTurn, AProbeThatHitsNothingChangesNothing) {
   put_f32(D + WTH_TIMER, -1.0f);
   update(WTH_UPDATE, 0.0f);
-  EXPECT_EQ(probes.size(), 4u);
   EXPECT_EQ(get_u8(D + WTH_HAVE_POINT), 0u);
+  // Still no point: the next draw probes the four directions again, and meets a wall along +x.
+  wall_from({1, 0, 0, 0}, 10);
   put_f32(D + WTH_TIMER, -1.0f);
   update(WTH_UPDATE, 0.0f);
-  EXPECT_EQ(probes.size(), 8u);  // still no point: the four directions again
+  EXPECT_EQ(get_u8(D + WTH_HAVE_POINT), 1u);
+  EXPECT_NEAR(get_vec4(D + WTH_POINT)[0], 15.0f, 1e-3);
 }
 
 TEST_F(WanderTurn, TheMotionStepMovesThenDamps) {

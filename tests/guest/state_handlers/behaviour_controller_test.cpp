@@ -1,5 +1,11 @@
 // The behaviour controller: its construction and machines, the conditions it sets itself, the
 // hold of the main machine's transitions, orders, areas and the sub-runner switch.
+#include <algorithm>
+
+#include "guest/script_natives/script_natives.h"
+#include "guest/script_types_2/script_types_2.h"
+#include "guest/state_classes_1/sc1_script_types.h"
+#include "guest/state_handlers/target_queries.h"
 #include "tests/guest/state_handlers/runner_fixture.h"
 
 namespace sh_test {
@@ -8,19 +14,21 @@ namespace behaviour_controller_test {
 constexpr u32 CTOR = 0x12d200, RESET_FN = 0x12d2d0, UPDATE = 0x12d580, ENTER_PENDING = 0x12d5f0;
 constexpr u32 SET_BLOCK = 0x12d6a0, SET_CONDITIONS = 0x12d6b0, STEP = 0x12dac0;
 constexpr u32 SELECT_SUB = 0x12dba0, SET_ORDER = 0x12dc00, SET_AREA = 0x12dc70;
-constexpr u32 BYTEARRAY_SET = 0x1aec20, BYTEARRAY_GET = 0x1aec50, BLOCK293 = 0x1aeca0;
-constexpr u32 VALTAB_FIND = 0x169920, ST20_UPDATE = 0x29c030, ST20_EVENT = 0x29c1b0;
-constexpr u32 IS_ALIVE = 0x174890, QUERY_UPDATE = 0x139ea0;
 constexpr u32 CTL = 0x5d0000, RESOURCES = 0x5d4000, SUB_RESOURCE = 0x5d5000, ORDER = 0x5d6000;
+constexpr u32 VALUE_NODES = 0x5d7000, SCRIPT = 0x5d9000, BLOCK_SOURCE = 0x5da000;
 constexpr u32 CENTRE = OBJ_BASE + 3 * OBJ_STRIDE;
+constexpr u32 CONDITIONS = 200, TABLE_ID = 77;
+constexpr u32 G_STEPS = 0, G_ORDER_SET = 4, G_ORDER_CLEARED = 8;
 
 class Controller : public RunnerTest {
  protected:
   void SetUp() override {
     RunnerTest::SetUp();
     o = large_object(0);
-    for (u32 i = 0; i < 5; ++i) put_u32(CONDITION_LIST + 4 * i, 0x1000 + i);
-    put_u32(CONDITION_LIST + 20, 0);
+    put_u32(o.o + LOBJ_HEALTH, 1);  // alive
+    // The game's list of condition names: its length sizes the controller's byte array.
+    for (u32 i = 0; i < CONDITIONS; ++i) put_u32(CONDITION_LIST + 4 * i, 0x1000 + i);
+    put_u32(CONDITION_LIST + 4 * CONDITIONS, 0);
     // Main machine: S0 kind 1 (with a sub-machine), S1 kind 0, S2 kind 2 (none in the table).
     define({{1, {}}, {0, {}}, {2, {}}});
     for (u32 k = 0; k < 27; ++k) put_u32(HANDLER_KIND_TABLE + 4 * k, 0x12e534);
@@ -33,23 +41,40 @@ class Controller : public RunnerTest {
     stub(0x01f60000);
     put_u32(o.o + LOBJ_RESOURCES, RESOURCES);
     put_words(RESOURCES + 8, {2, 100, 0, 0, DEF - 24, 101, 0, 0, SUB_RESOURCE});
-    stub_with(VALTAB_FIND, [](GuestContext& c) {
-      reg_set_u32(c, R_V0, 0x5d7000 + 16 * reg_u32(c, R_A1));
-    });
-    for (u32 k = 0; k < 4; ++k) put_u32(0x5d7000 + 16 * k, 0xaa00 + k);
-    stub_with(BYTEARRAY_SET, [this](GuestContext& c) { set.push_back(reg_u32(c, R_A1)); });
-    stub_with(BYTEARRAY_GET, [this](GuestContext& c) {
-      reg_set_u32(c, R_V0, std::count(flags_on.begin(), flags_on.end(), reg_u32(c, R_A1)) ? 1 : 0);
-    });
-    for (u32 a : {BLOCK293, ST20_UPDATE, ST20_EVENT, QUERY_UPDATE, 0x174510u}) stub(a);
-    stub(IS_ALIVE, 1);
+    // The value tables' lists 0 to 3 each hold a node for the record id of the object's
+    // resources, as the tables' build leaves them; node k's data is 0xaa00 + k.
+    put_u32(RESOURCES + guest::VALTAB_RECORD_ID, TABLE_ID);
+    for (u32 k = 0; k < 4; ++k) {
+      const u32 node = VALUE_NODES + 16 * k;
+      put_words(node, {0xaa00 + k, TABLE_ID, 0});
+      put_u32(guest::VALTAB_HEADS + 4 * k, node);
+    }
   }
   void build() {
     call<void>(CTOR, CTL, o.o);
-    set.clear();
+    clear_conditions();
   }
+  // The controller's byte array of conditions: the ones set, in index order; cleared; set.
+  std::vector<u32> conditions() {
+    std::vector<u32> out;
+    const u32 block = get_u32(CTL + BCTL_CONDITIONS);
+    for (u32 i = 0; i < CONDITIONS; ++i) {
+      const u8 b = get_u8(block + guest::FLAGS_BYTES + i);
+      EXPECT_LE(b, 1u) << i;
+      if (b != 0) out.push_back(i);
+    }
+    return out;
+  }
+  void clear_conditions() {
+    for (u32 i = 0; i < CONDITIONS; ++i) put_u8(get_u32(CTL + BCTL_CONDITIONS) + guest::FLAGS_BYTES + i, 0);
+  }
+  void conditions_on(const std::vector<u32>& on) {
+    clear_conditions();
+    for (u32 i : on) put_u8(get_u32(CTL + BCTL_CONDITIONS) + guest::FLAGS_BYTES + i, 1);
+  }
+  // The object's target query times down while the owner lives.
+  f32 query_timer() { return get_f32(o.o + LOBJ_QUERY + guest::OKQ_TIMER); }
   Obj o;
-  std::vector<u32> set, flags_on;
 };
 
 TEST_F(Controller, TheConstructorBuildsTheMachines) {
@@ -59,7 +84,7 @@ TEST_F(Controller, TheConstructorBuildsTheMachines) {
   EXPECT_EQ(get_u32(CTL + BCTL_ALLOW), 0u);
   const u32 block = get_u32(CTL + BCTL_CONDITIONS);
   ASSERT_NE(block, 0u);
-  EXPECT_EQ(get_u32(block + NBA_COUNT), 5u);
+  EXPECT_EQ(get_u32(block + NBA_COUNT), CONDITIONS);
   EXPECT_EQ(get_u32(block + NBA_LIST), CONDITION_LIST);
   const u32 runner = CTL + BCTL_RUNNER;
   EXPECT_EQ(get_u32(runner), VT_CONTROLLER_RUNNER);
@@ -109,24 +134,24 @@ TEST_F(Controller, OrderModesSetTheirConditions) {
   put_u8(ORDER + ST16_FLAG, 1);
   put_u32(ORDER + ST16_WORD236, 3);
   for (u32 m = 0; m < 16; ++m) {
-    set.clear();
+    clear_conditions();
     put_u32(ORDER + ST16_MODE, m);
     call<void>(SET_CONDITIONS, CTL);
-    EXPECT_EQ(set, expected[m]) << m;
+    EXPECT_EQ(conditions(), expected[m]) << m;
   }
   put_u8(ORDER + ST16_FLAG, 0);
   put_u32(ORDER + ST16_WORD220, 1);
   for (u32 m : {0u, 8u}) {
-    set.clear();
+    clear_conditions();
     put_u32(ORDER + ST16_MODE, m);
     call<void>(SET_CONDITIONS, CTL);
-    EXPECT_EQ(set.size(), 2u) << m;  // no second condition
+    EXPECT_EQ(conditions().size(), 2u) << m;  // no second condition
   }
   for (u32 m : {16u, 0xffffffffu}) {
-    set.clear();
+    clear_conditions();
     put_u32(ORDER + ST16_MODE, m);
     call<void>(SET_CONDITIONS, CTL);
-    EXPECT_EQ(set, (std::vector<u32>{31})) << m;
+    EXPECT_EQ(conditions(), (std::vector<u32>{31})) << m;
   }
   // A case address the code does not hold continues there.
   stub(0x01f61000);
@@ -149,25 +174,25 @@ TEST_F(Controller, ThePlayerAndTheAreaSetTheirConditions) {
     std::vector<u32> conditions;
     std::vector<u32> events;
   } cases[] = {
-      {{0, 4, 50, 1}, {185, 55, 57}, {EV_AREA_AHEAD}},  // ahead (row 1 = +y); z not counted
-      {{0, -2, 0, 1}, {185, 55, 56, 57}, {}},           // behind
-      {{-7, 1, 0, 1}, {185, 55}, {EV_AREA_RIGHT}},      // to -x: row0 . d < 0
-      {{7, 1, 0, 1}, {185, 55}, {EV_AREA_LEFT}},
-      {{0, 6, 0, 1}, {185, 55}, {EV_AREA_AHEAD}},       // on the outer radius: not inside
+      {{0, 4, 50, 1}, {55, 57, 185}, {EV_AREA_AHEAD}},  // ahead (row 1 = +y); z not counted
+      {{0, -2, 0, 1}, {55, 56, 57, 185}, {}},           // behind
+      {{-7, 1, 0, 1}, {55, 185}, {EV_AREA_RIGHT}},      // to -x: row0 . d < 0
+      {{7, 1, 0, 1}, {55, 185}, {EV_AREA_LEFT}},
+      {{0, 6, 0, 1}, {55, 185}, {EV_AREA_AHEAD}},       // on the outer radius: not inside
   };
   for (const auto& k : cases) {
-    set.clear();
+    clear_conditions();
     log.clear();
     put_vec4(CENTRE + LOBJ_POSITION, k.centre);
     call<void>(SET_CONDITIONS, CTL);
-    EXPECT_EQ(set, k.conditions) << k.centre[0] << " " << k.centre[1];
+    EXPECT_EQ(conditions(), k.conditions) << k.centre[0] << " " << k.centre[1];
     EXPECT_EQ(events(o.o), k.events) << k.centre[0] << " " << k.centre[1];
   }
   put_u32(CTL + BCTL_AREA_CENTRE, 0);
-  set.clear();
+  clear_conditions();
   log.clear();
   call<void>(SET_CONDITIONS, CTL);
-  EXPECT_EQ(set, (std::vector<u32>{185}));
+  EXPECT_EQ(conditions(), (std::vector<u32>{185}));
   EXPECT_TRUE(events(o.o).empty());
 }
 
@@ -189,11 +214,12 @@ TEST_F(Controller, TheSubStateHoldsTheTransitionsBack) {
   for (const auto& k : cases) {
     log.clear();
     put_u32(SUB_STATE + STATE_HOLD, k.hold);
-    flags_on = k.on;
+    conditions_on(k.on);
+    put_f32(o.o + LOBJ_QUERY + guest::OKQ_TIMER, 10.0f);
     call<void>(STEP, CTL, 0.25f);
     EXPECT_EQ(count(0x01f62004), k.transitions) << k.hold;
     EXPECT_EQ(last(0x01f62000).f[0], 0.25f);
-    EXPECT_EQ(last(QUERY_UPDATE).a[0], o.o + LOBJ_QUERY);
+    EXPECT_EQ(query_timer(), 9.75f);
   }
   // Without a sub-runner, or one without a state, nothing holds them back.
   for (u32 sub : {0u, SUB}) {
@@ -204,39 +230,48 @@ TEST_F(Controller, TheSubStateHoldsTheTransitionsBack) {
     EXPECT_EQ(count(0x01f62004), 1u);
   }
   // A dead owner's query is not updated.
-  log.clear();
-  stub(IS_ALIVE, 0);
+  put_u32(o.o + LOBJ_HEALTH, 0);
+  put_f32(o.o + LOBJ_QUERY + guest::OKQ_TIMER, 10.0f);
   call<void>(STEP, CTL, 0.25f);
-  EXPECT_EQ(count(QUERY_UPDATE), 0u);
+  EXPECT_EQ(query_timer(), 10.0f);
 }
 
 TEST_F(Controller, UpdateStepsTheScriptObjectOfAnInactiveOwner) {
   build();
-  put_u32(CTL + BCTL_SCRIPT, 0x5d9000);
+  // The controller's script object (a ScriptType20 on the object) counts its step function.
+  put_u32(CTL + BCTL_SCRIPT, SCRIPT);
+  put_u32(SCRIPT + guest::state_classes_1::ST20_TARGET, o.o);
+  put_string(guest::state_classes_1::ST20_STEP_FUNCTION, "Step");
+  const test::ScriptImage img = counting_script(SCRIPT, {{"Step", G_STEPS}}, 1);
+  put_f32(o.o + LOBJ_QUERY + guest::OKQ_TIMER, 10.0f);
   call<void>(UPDATE, CTL, 0.5f);
-  EXPECT_EQ(last(ST20_UPDATE).a[0], 0x5d9000u);
-  EXPECT_EQ(last(ST20_UPDATE).f[0], 0.5f);
-  EXPECT_EQ(count(QUERY_UPDATE), 1u);  // and the machine stepped
-  log.clear();
+  EXPECT_EQ(script_global(img, G_STEPS), 1u);
+  EXPECT_EQ(query_timer(), 9.5f);  // and the machine stepped
   registry_slot(0, o.o, 1);
   call<void>(UPDATE, CTL, 0.5f);
-  EXPECT_EQ(count(ST20_UPDATE), 0u);
-  EXPECT_EQ(set.back(), COND_PLAYER);
+  EXPECT_EQ(script_global(img, G_STEPS), 1u);
+  const std::vector<u32> set = conditions();
+  EXPECT_NE(std::find(set.begin(), set.end(), COND_PLAYER), set.end());
 }
 
 TEST_F(Controller, OrdersAreasAndSubRunners) {
   build();
+  // The script object hears the order set and cleared by the game's two names.
   put_string(BCTL_EVENT_ORDER_SET, "set");
-  put_u32(CTL + BCTL_SCRIPT, 0x5d9000);
+  put_string(BCTL_EVENT_ORDER_CLEARED, "cleared");
+  const test::ScriptImage img =
+      counting_script(SCRIPT, {{"set", G_ORDER_SET}, {"cleared", G_ORDER_CLEARED}});
+  put_u32(CTL + BCTL_SCRIPT, SCRIPT);
   put_f32(CTL + BCTL_ORDER_TIME, 3.0f);
   put_u32(CTL + BCTL_ORDER_COUNT, 4);
   call<void>(SET_ORDER, CTL, ORDER);
   EXPECT_EQ(get_u32(CTL + BCTL_ORDER), ORDER);
-  EXPECT_EQ(last(ST20_EVENT).a[1], BCTL_EVENT_ORDER_SET);
+  EXPECT_EQ(script_global(img, G_ORDER_SET), 1u);
+  EXPECT_EQ(script_global(img, G_ORDER_CLEARED), 0u);
   EXPECT_EQ(get_u32(CTL + BCTL_ORDER_TIME), 0u);
   EXPECT_EQ(get_u32(CTL + BCTL_ORDER_COUNT), 0u);
   call<void>(SET_ORDER, CTL, 0u);
-  EXPECT_EQ(last(ST20_EVENT).a[1], BCTL_EVENT_ORDER_CLEARED);
+  EXPECT_EQ(script_global(img, G_ORDER_CLEARED), 1u);
 
   call<void>(SET_AREA, CTL, CENTRE, 0x101u, 1.5f, 4.5f);
   EXPECT_EQ(get_u32(CTL + BCTL_AREA_CENTRE), CENTRE);
@@ -252,9 +287,12 @@ TEST_F(Controller, OrdersAreasAndSubRunners) {
   EXPECT_EQ(get_u32(o.o + LOBJ_SUB_RUNNER), sub);
   EXPECT_EQ(get_u32(sub + RUNNER_CURRENT), SUB_RESOURCE + 0x100);
 
-  call<void>(SET_BLOCK, CTL, 0x5da000u);
-  EXPECT_EQ(last(BLOCK293).a[0], get_u32(CTL + BCTL_CONDITIONS));
-  EXPECT_EQ(last(BLOCK293).a[1], 0x5da000u);
+  // The block replaces all the conditions at once.
+  for (u32 i = 0; i < guest::FLAGS_BLOCK; ++i) put_u8(BLOCK_SOURCE + i, u8(i % 3 == 0));
+  call<void>(SET_BLOCK, CTL, BLOCK_SOURCE);
+  const u32 block = get_u32(CTL + BCTL_CONDITIONS);
+  for (u32 i = 0; i < guest::FLAGS_BLOCK; ++i)
+    EXPECT_EQ(get_u8(block + guest::FLAGS_BYTES + i), u32(i % 3 == 0)) << i;
 
   // Entering the pending main state goes to the runner's own operation.
   put_u32(CTL + BCTL_RUNNER + RUNNER_PENDING, state(2));

@@ -1,6 +1,9 @@
 // The clip-playing states (halt, clip with the coupled flag, launch) and the lunge: readers,
 // entry, the launch's condition and throw, the lunge's choice of target, its approach and its
 // strike message.
+#include "guest/large_object/large_object.h"
+#include "guest/large_object/lobj_behaviour.h"
+#include "guest/script_types_2/script_types_2.h"
 #include "guest/small_systems/named_records.h"
 #include "tests/guest/state_handlers/handler_fixture.h"
 
@@ -13,9 +16,7 @@ constexpr u32 CLIP_READ = 0x134500;
 constexpr u32 LAUNCH_ENTER = 0x134620, LAUNCH_UPDATE = 0x134af0, LAUNCH_READ = 0x134b80;
 constexpr u32 LUNGE_ENTER = 0x133bb0, LUNGE_UPDATE = 0x133dc0, LUNGE_EXIT = 0x134070;
 constexpr u32 LUNGE_READ = 0x1340c0;
-constexpr u32 PARTS_CLEAR = 0x17c150, SCRIPT_CALL = 0x179170;
-constexpr u32 SET_BYTE2344 = 0x173db0, IS_ALIVE = 0x174890, SPAWNTAB = 0x168f50;
-constexpr u32 HALFHEIGHT = CALL_POOL_COLLECT_HALFHEIGHT;
+constexpr u32 PARTS = 0x5d6800, PART_RECORDS = 0x5d6900;
 
 TEST_F(Handlers, ClipReadersDefaults) {
   for (u32 w = 0; w < 28; w += 4) put_u32(P + w, 0xcccccccc);
@@ -85,10 +86,15 @@ TEST_F(Handlers, ClipLocksAndMirrorsTheCoupledFlag) {
   call<s32>(CLIP_MOVE, 0u, RUNNER, 0.1f);
   EXPECT_EQ(get_u32(o.o + LOBJ_FLAGS1732), 0u);
   EXPECT_EQ(placed.size(), 1u);  // the common move placed the model
+  // Coupled: each move clears the hits of the object's four parts.
   put_u8(P + CLIP_COUPLE, 1);
-  for (int i = 0; i < 2; ++i) call<s32>(CLIP_MOVE, 0u, RUNNER, 0.1f);
-  EXPECT_EQ(count(PARTS_CLEAR), 2u);
-  EXPECT_EQ(last(PARTS_CLEAR).a[0], o.o + LOBJ_PARTS);
+  put_u32(o.o + LOBJ_PARTS, PARTS);
+  for (u32 i = 0; i < 4; ++i) put_u32(PARTS + 4 * i, PART_RECORDS + 0x100 * i);
+  for (int frame = 0; frame < 2; ++frame) {
+    for (u32 i = 0; i < 4; ++i) put_u32(PART_RECORDS + 0x100 * i + guest::BREC_HIT, 7);
+    call<s32>(CLIP_MOVE, 0u, RUNNER, 0.1f);
+    for (u32 i = 0; i < 4; ++i) EXPECT_EQ(get_u32(PART_RECORDS + 0x100 * i + guest::BREC_HIT), 0u);
+  }
   EXPECT_EQ(get_u32(o.o + LOBJ_FLAGS1732), F1732_COUPLED);
   put_u8(o.o + LOBJ_FLAGS489, 0);
   call<s32>(CLIP_MOVE, 0u, RUNNER, 0.1f);
@@ -122,6 +128,8 @@ class ClipLaunch : public Handlers {
     put_u8(P + LAUNCH_LOCK, 1);
     put_f32(P + LAUNCH_F2340, -1.0f);
     put_vec4(o.o + LOBJ_VELOCITY, {1, 1, 1, 9});
+    put_u8(o.o + guest::LO_BYTE2344, 1);
+    put_f32(o.o + guest::LO_EVENT147, 5.0f);
   }
   static constexpr u32 RECORD = 0x5d6000, RECORD_TEXT = 0x5d6040, NAME_TEXT = 0x5d6080;
   static constexpr u32 SUB = 0x5d6100, SUB_STATE = 0x5d6200;
@@ -131,7 +139,7 @@ TEST_F(ClipLaunch, ThrowsAlongTheHeading) {
   EXPECT_EQ(call<s32>(LAUNCH_ENTER, 0u, RUNNER), -1);
   EXPECT_EQ(clips(), (std::vector<Clip>{{6, 0xffffffff, 1, 2.0f}}));
   EXPECT_EQ(get_u8(o.o + guest::GOBJ_ROTATION_LOCK), 1u);
-  EXPECT_EQ(count(SCRIPT_CALL), 0u);  // -1.0: no script call
+  EXPECT_EQ(get_f32(o.o + guest::LO_EVENT147), 5.0f);  // -1.0: no script call
   EXPECT_EQ(get_u8(P + LAUNCH_DONE), 1u);
   // Heading 0: along x by the game's sine of pi/2, lifted by k in [0.4, 0.9).
   const test::Vec4 v = get_vec4(o.o + LOBJ_VELOCITY);
@@ -142,16 +150,14 @@ TEST_F(ClipLaunch, ThrowsAlongTheHeading) {
   EXPECT_GE(v[2] / s, 0.4f - 1e-6f);
   EXPECT_LT(v[2] / s, 0.9f);
   EXPECT_EQ(v[3], 9.0f);
-  EXPECT_EQ(last(SET_BYTE2344).a[0], o.o);
-  EXPECT_EQ(last(SET_BYTE2344).a[1], 0u);
+  EXPECT_EQ(get_u8(o.o + guest::LO_BYTE2344), 0u);
   // Launched: the update does not damp the throw.
   call<s32>(LAUNCH_UPDATE, 0u, RUNNER, 0.5f);
   EXPECT_EQ(get_vec4(o.o + LOBJ_VELOCITY), v);
   // A value of 0.0 is handed to the script call (it is not below 0).
   put_f32(P + LAUNCH_F2340, 0.0f);
   call<s32>(LAUNCH_ENTER, 0u, RUNNER);
-  EXPECT_EQ(last(SCRIPT_CALL).a[0], o.o);
-  EXPECT_EQ(last(SCRIPT_CALL).f[0], 0.0f);
+  EXPECT_EQ(get_f32(o.o + guest::LO_EVENT147), 0.0f);
 }
 
 TEST_F(ClipLaunch, EachTermOfTheConditionCanRefuse) {
@@ -167,7 +173,7 @@ TEST_F(ClipLaunch, EachTermOfTheConditionCanRefuse) {
     refuse();
     call<s32>(LAUNCH_ENTER, 0u, RUNNER);
     EXPECT_EQ(get_u8(P + LAUNCH_DONE), 0u);
-    EXPECT_EQ(count(SET_BYTE2344), 0u);
+    EXPECT_EQ(get_u8(o.o + guest::LO_BYTE2344), 1u);
     EXPECT_EQ(clips().size(), 1u);  // the clip starts all the same
     call<s32>(LAUNCH_UPDATE, 0u, RUNNER, 0.1f);
     EXPECT_NEAR(get_f32(o.o + LOBJ_VELOCITY), 0.4f, 1e-6f);  // damped
@@ -185,10 +191,8 @@ class Lunge : public Handlers {
     Handlers::SetUp();
     put_f32(LUNGE_RADIUS, 10.0f);
     put_f32(LUNGE_HEIGHT, 4.0f);
-    stub_with(IS_ALIVE, [this](GuestContext& c) {
-      reg_set_u32(c, R_V0, reg_u32(c, R_A0) != dead ? 1 : 0);
-    });
-    stub(SPAWNTAB, 1);
+    put_u32(guest::SPAWNT_ENTRIES, SPAWN_ENTRIES);
+    put_u32(guest::SPAWNT_COUNT, 0);
     give_instance(o);
     put_u32(P + LUNGE_ANIM, 8);
     put_u8(P + LUNGE_FLAG, 1);
@@ -201,14 +205,20 @@ class Lunge : public Handlers {
     put_f32(o.def + LDEF_STANDOFF, 2.0f);
     put_f32(o.def + LDEF_REACH, 10.0f);
   }
+  // A living candidate, held in the spawn table with its serial.
   Obj candidate(u32 i, test::Vec4 at, u32 side = 2, bool targetable = true) {
     const Obj t = large_object(i);
     put_vec4(t.o + LOBJ_POSITION, at);
     put_u32(t.def + LDEF_SIDE, side);
     put_u8(t.o + LOBJ_FLAGS488, targetable ? F488_TARGETABLE : 0);
+    put_u32(t.o + LOBJ_HEALTH, 1);
+    const u32 n = get_u32(guest::SPAWNT_COUNT);
+    put_u16(t.o + guest::ST2_LOBJ_SERIAL16, u16(10 + i));
+    put_words(SPAWN_ENTRIES + guest::STE_BYTES * n, {t.o, 0, 0, 10 + i});
+    put_u32(guest::SPAWNT_COUNT, n + 1);
     return t;
   }
-  u32 dead = 0;
+  static constexpr u32 SPAWN_ENTRIES = 0x5d7000;
 };
 
 TEST_F(Lunge, ChoosesTheNearestLivingHostileTarget) {
@@ -220,9 +230,9 @@ TEST_F(Lunge, ChoosesTheNearestLivingHostileTarget) {
   const Obj unmarked = candidate(4, {0.5f, 0, 0, 1}, 2, false);
   const Obj friendly = candidate(5, {2, 0, 0, 1}, 0);
   const Obj far = candidate(6, {10, 0, 0, 1});  // at the radius: not inside
-  dead = corpse.o;
+  put_u32(corpse.o + LOBJ_HEALTH, 0);
   put_u8(a.o + LOBJ_FLAGS494, F494_SPAWN_CHECK);
-  scan_objects = {o.o, far.o, a.o, tie.o, corpse.o, unmarked.o, friendly.o};
+  scanned({o.o, far.o, a.o, tie.o, corpse.o, unmarked.o, friendly.o});
   put_vec4(o.o + LOBJ_VELOCITY, {1, 2, 3, 4});
   EXPECT_EQ(call<s32>(LUNGE_ENTER, 0u, RUNNER), -1);
   EXPECT_EQ(get_u32(P + LUNGE_TARGET), a.o);
@@ -231,16 +241,16 @@ TEST_F(Lunge, ChoosesTheNearestLivingHostileTarget) {
   EXPECT_EQ(get_u8(o.o + guest::GOBJ_ROTATION_LOCK), 1u);
   EXPECT_EQ(get_vec4(o.o + LOBJ_VELOCITY), (test::Vec4{0, 0, 0, 0}));
   EXPECT_TRUE(model_flag20(o));
-  const Call scan = last(HALFHEIGHT);
-  EXPECT_EQ(scan.a[0], COLL_BODY_POOL);
   // One directly above wins (distance 0) and carries no spawn check.
   const Obj above = candidate(7, {0, 0, 1.5f, 1});
-  scan_objects = {a.o, above.o};
+  world.clear_bodies();
+  scanned({a.o, above.o});
   call<s32>(LUNGE_ENTER, 0u, RUNNER);
   EXPECT_EQ(get_u32(P + LUNGE_TARGET), above.o);
   EXPECT_EQ(get_u8(P + LUNGE_CHECK), 0u);
   // Nobody suitable: no target.
-  scan_objects = {o.o, friendly.o};
+  world.clear_bodies();
+  scanned({o.o, friendly.o});
   call<s32>(LUNGE_ENTER, 0u, RUNNER);
   EXPECT_EQ(get_u32(P + LUNGE_TARGET), 0u);
   EXPECT_EQ(call<s32>(LUNGE_EXIT, 0u, RUNNER), -1);
@@ -249,19 +259,25 @@ TEST_F(Lunge, ChoosesTheNearestLivingHostileTarget) {
 }
 
 TEST_F(Lunge, TheQueryIsCentredHalfItsHeightUp) {
+  // From (1, 2, 3) the scan of radius 10 and height 4 is centred at (1, 2, 5); the pool's test
+  // reaches a body (extents 0.1) whose centre lies within 10.1 across and 2.1 of z = 7.
   put_vec4(o.o + LOBJ_POSITION, {1, 2, 3, 1});
-  stub_with(HALFHEIGHT, [this](GuestContext& c) {
-    const u32 q = reg_u32(c, R_A1);
-    EXPECT_EQ(get_f32(q + BSCAN_CENTRE), 1.0f);
-    EXPECT_EQ(get_f32(q + BSCAN_CENTRE + 4), 2.0f);
-    EXPECT_EQ(get_f32(q + BSCAN_CENTRE + 8), 5.0f);
-    EXPECT_EQ(get_f32(q + BSCAN_RADIUS), 10.0f);
-    EXPECT_EQ(get_f32(q + BSCAN_HEIGHT), 4.0f);
-    EXPECT_EQ(get_u32(q + BSCAN_MASK), LUNGE_MASK);
-    put_u32(q + BSCAN_COUNT, 0);
-  });
-  call<s32>(LUNGE_ENTER, 0u, RUNNER);
-  EXPECT_EQ(count(HALFHEIGHT), 1u);
+  const Obj t = candidate(1, {2, 2, 3, 1});
+  const struct {
+    test::Vec4 body;
+    u32 mask;
+    bool found;
+  } cases[] = {
+      {{11.05f, 2, 7, 1}, LUNGE_MASK, true}, {{11.15f, 2, 7, 1}, LUNGE_MASK, false},
+      {{1, 2, 9.05f, 1}, LUNGE_MASK, true},  {{1, 2, 9.15f, 1}, LUNGE_MASK, false},
+      {{1, 2, 4.95f, 1}, LUNGE_MASK, true},  {{1, 2, 7, 1}, ~LUNGE_MASK, false},
+  };
+  for (const auto& k : cases) {
+    world.clear_bodies();
+    world.scanned(t.o, k.body, k.mask, 0.1f, 0.1f);
+    call<s32>(LUNGE_ENTER, 0u, RUNNER);
+    EXPECT_EQ(get_u32(P + LUNGE_TARGET), k.found ? t.o : 0u) << k.body[0] << " " << k.body[2];
+  }
   EXPECT_EQ(get_vec4(P + LUNGE_START), (test::Vec4{1, 2, 3, 1}));
 }
 
@@ -316,10 +332,12 @@ TEST_F(Lunge, ATargetLeavingTheSpawnTableIsDropped) {
   const Obj t = candidate(1, {10, 0, 0, 1});
   put_u32(P + LUNGE_TARGET, t.o);
   put_u8(P + LUNGE_CHECK, 1);
-  stub(SPAWNTAB, 0);
+  call<s32>(LUNGE_UPDATE, 0u, RUNNER, 0.1f);  // still held
+  EXPECT_EQ(get_u32(P + LUNGE_TARGET), t.o);
+  log.clear();
+  put_u8(SPAWN_ENTRIES + guest::STE_FREE, 1);  // its entry freed
   call<s32>(LUNGE_UPDATE, 0u, RUNNER, 0.1f);
   EXPECT_EQ(get_u32(P + LUNGE_TARGET), 0u);
-  EXPECT_EQ(last(SPAWNTAB).a[0], t.o);
   EXPECT_TRUE(events(t.o).empty());
 }
 

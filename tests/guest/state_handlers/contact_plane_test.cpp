@@ -1,7 +1,9 @@
 // The wall-contact and anchored-fall states: entry at the contact plane, the move's sweeps and
 // placement, exit, and their parameter readers.
 #include "guest/game_state/game_state.h"
+#include "guest/large_object/lobj_natives.h"
 #include "tests/guest/small_systems/cue_requests.h"
+#include "tests/guest/state_classes_2/effects_plant.h"
 #include "tests/guest/state_handlers/handler_fixture.h"
 
 namespace sh_test {
@@ -10,10 +12,8 @@ namespace contact_plane_test {
 constexpr u32 WALL_ENTER = 0x130690, WALL_MOVE = 0x130a30, WALL_EXIT = 0x130fa0;
 constexpr u32 WALL_READ = 0x131010, FALL_ENTER = 0x132400, FALL_MOVE = 0x1325a0;
 constexpr u32 FALL_EXIT = 0x132690, FALL_READ = 0x1326f0;
-constexpr u32 SPAWN = 0x15e1f0, REWARD = 0x171c10;
 constexpr u32 LOG_BUFFER = 0x5d7000;  // the event log's buffer
-constexpr u32 HANDLE_CREATE = 0x15c770;
-constexpr u32 ENTITY = 0x5d6000, TRI = 0x5d6100;
+constexpr u32 FX_OPS = 0x01f50000;
 
 // The object 4 in front of a wall at x = 10 whose normal points to +x; a second object N is
 // the nearest registered one.
@@ -67,6 +67,7 @@ TEST_F(WallContact, EntryFacesTheWallSnapsToItAndTellsTheNearest) {
   read(WALL_READ);
   put_u8(o.o + LOBJ_FLAGS489, F489_SPAWN);
   put_u16(o.o + LOBJ_SPAWN_KIND, 0xfffe);
+  put_u8(o.o + LOBJ_FLAGS495, F495_COLLIDE | guest::LON_F495_REWARD);  // a reward to drop
   put_vec4(o.o + LOBJ_VELOCITY, {0.6f, 0, 0.8f, 0});
   EXPECT_EQ(call<s32>(WALL_ENTER, 0u, RUNNER), -1);
   EXPECT_EQ(clips(), (std::vector<Clip>{{5, 2, 1, 1.5f}}));
@@ -77,14 +78,14 @@ TEST_F(WallContact, EntryFacesTheWallSnapsToItAndTellsTheNearest) {
   EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS488) & F488_HELD, F488_HELD);
   // its own cue, and the nearest's
   EXPECT_EQ(cue_test::requested_cues(), (std::vector<s32>{s32(CUE_WALL), s32(CUE_WALL_NEAREST)}));
-  EXPECT_EQ(last(SPAWN).a[1], 0xfffffffeu);
-  EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS489) & F489_SPAWN, 0u);
+  EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS489) & F489_SPAWN, 0u);  // the spawn was asked for
   EXPECT_EQ(count(op(160)), 1u);
   ASSERT_EQ(logged(), 1u);
   EXPECT_EQ(get_u8(LOG_BUFFER + 8), 2);  // the two-object record of sub-code 2
   EXPECT_EQ(logged_second(), guest::evlog_object_kind(ctx, n.o));
   EXPECT_NE(logged_second(), 0u);
-  EXPECT_EQ(last(REWARD).a[1], n.o);
+  // The reward went to the nearest (worth nothing here: no pickups) and is gone.
+  EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS495) & guest::LON_F495_REWARD, 0u);
   EXPECT_FLOAT_EQ(get_f32(o.o + LOBJ_ARRIVAL), 0.7f);  // 0.2 + 0.5 x |(0.6, 0, 0.8)|
   EXPECT_EQ(get_vec4(o.o + LOBJ_VELOCITY), (test::Vec4{0, 0, 0, 0}));
 }
@@ -93,11 +94,14 @@ TEST_F(WallContact, EntryWithoutSweepSkipsTheNoticesAndTheArrivalIsCapped) {
   data({u32(-1), 1, f32_bits(1.5f), f32_bits(2.0f), 0, 1, 0, 0});
   read(WALL_READ);
   put_vec4(o.o + LOBJ_VELOCITY, {3, 0, 0, 0});
+  put_u8(o.o + LOBJ_FLAGS489, F489_SPAWN);
   call<s32>(WALL_ENTER, 0u, RUNNER);
   EXPECT_TRUE(clips().empty());  // a negative animation
   EXPECT_EQ(handed.size(), 1u);  // no turn, only the snap
   EXPECT_EQ(get_u8(o.o + guest::GOBJ_ROTATION_LOCK), 0u);
-  EXPECT_EQ(count(SPAWN) + logged() + count(REWARD) + count(op(160)), 0u);
+  // No sweep: no spawn (its flag stays), no notice, no log entry.
+  EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS489), F489_SPAWN);
+  EXPECT_EQ(logged() + count(op(160)), 0u);
   EXPECT_EQ(get_f32(o.o + LOBJ_ARRIVAL), 1.0f);
 }
 
@@ -105,16 +109,15 @@ TEST_F(WallContact, TheCapsuleHitOwnerGetsTheContactMessage) {
   data({5, 1, f32_bits(1.0f), f32_bits(-1.0f), 1});  // no placement
   read(WALL_READ);
   const Obj x = large_object(2);
-  const u32 component = add_component(o.o, COMPONENT_KEY_MOVER);
-  put_vec4(component + COMPONENT_POINT, {1, 2, 3, 0});
-  put_f32(component + COMPONENT_SIZE, 4.0f);
-  put_u32(ENTITY + ENTITY_OWNER, x.o);
-  put_f32(ENTITY + ENTITY_SIZE, 3.0f);
-  first_hit = [&](u32 q) {
-    EXPECT_EQ(get_u32(q + CQ_COMPONENT), component);
-    EXPECT_EQ(get_u32(q + CQ_BODY_MASK), 8u);
-    hit(q, 0.5f, {1, 0, 0, 0}, 3, 0, ENTITY);
-  };
+  // O's own body (its mover component, radius 4) meets the capsule at O but is passed over; X's
+  // body (radius 3) is met. A body outside the capsule's mask (8) would be met first.
+  const u32 own = world.sphere(o.o, {14, 0, 1, 1}, 4.0f);
+  put_u32(own + 20, COMPONENT_KEY_MOVER);
+  put_u32(own, get_u32(o.o + 160));
+  put_u32(o.o + 160, own);
+  const Obj y = large_object(3);
+  world.sphere(y.o, {15, 0, 0, 1}, 3.0f, ~8u);
+  world.sphere(x.o, {16, 0, 0, 1}, 3.0f);
   record_messages(96);
   call<s32>(WALL_MOVE, 0u, RUNNER, 0.5f);
   ASSERT_EQ(messages.size(), 1u);
@@ -123,9 +126,9 @@ TEST_F(WallContact, TheCapsuleHitOwnerGetsTheContactMessage) {
   EXPECT_EQ(m[0], WALL_MSG_VTABLE);
   EXPECT_EQ(m[1], 6u | 96u << 16);
   EXPECT_EQ(m[8], o.o);
-  EXPECT_EQ(f32_from_bits(m[12]), 1.0f);
-  EXPECT_EQ(f32_from_bits(m[14]), 1.0f);  // z lowered by 2.0
-  EXPECT_EQ(f32_from_bits(m[16]), 5.5f);  // 4 + 3 / 2
+  EXPECT_EQ(f32_from_bits(m[12]), 14.0f);  // O's body's centre
+  EXPECT_EQ(f32_from_bits(m[14]), -1.0f);  // z lowered by 2.0
+  EXPECT_EQ(f32_from_bits(m[16]), 5.5f);   // 4 + 3 / 2
   EXPECT_EQ(m[19], 99999u);
   EXPECT_EQ(f32_from_bits(m[20]), 1.0f);
   EXPECT_TRUE(handed.empty());
@@ -156,45 +159,55 @@ TEST_F(WallContact, GravityAndTheSegmentSweepAfterTheirDelays) {
   read(WALL_READ);
   put_u32(o.def + LDEF_EFFECT, 12);
   put_vec4(o.o + LOBJ_VELOCITY, {2, 0, 0, 0});
-  std::vector<u32> masks;
-  u16 flags = 0;
-  test::Vec4 normal{};
-  segment = [&](u32 q) {
-    masks.push_back(get_u32(q + CQ_TRI_INCLUDE));
-    put_u16(TRI + TRI_FLAGS, flags);
-    hit(q, 0.5f, normal, 3, TRI);
+  // The segment runs from the model at (14, 0, 0) along the frame's motion. The early sweep
+  // takes the special surfaces only (flag 32), the late one (past the floor delay) the plain
+  // ones (flag 1) too. Below: the floor at 0 is out of the way, a plain ledge at -1.
+  floor(-100.0f);
+  const u32 ledge = world.quad(WALL_ITEM, {-20, -20, -1, 1}, {40, 0, 0, 0}, {0, 40, 0, 0}, 1);
+  const auto move_ledge = [&](f32 z) {
+    world.move(ledge, {-20, -20, z, 1}, {20, -20, z, 1}, {20, 20, z, 1});
+    world.move(ledge + 64, {-20, -20, z, 1}, {20, 20, z, 1}, {-20, 20, z, 1});
   };
   // Before the gravity delay: no gravity, no sweep.
   put_f32(RUNNER + RUNNER_TIME, 0.2f);
   call<s32>(WALL_MOVE, 0u, RUNNER, 0.5f);
-  EXPECT_TRUE(masks.empty());
+  EXPECT_TRUE(events(o.o).empty());
   EXPECT_EQ(get_f32(o.o + LOBJ_VELOCITY_Z), 0.0f);
-  // A floor (normal up): event 93; the motion loses nothing along x.
+  // Early: the plain ledge is not met, gravity runs.
   put_f32(RUNNER + RUNNER_TIME, 0.5f);
-  normal = {0, 0, 1, 0};
   call<s32>(WALL_MOVE, 0u, RUNNER, 0.5f);
-  EXPECT_EQ(masks, (std::vector<u32>{32}));
-  EXPECT_EQ(events(o.o), (std::vector<u32>{EV_WALL_FLOOR}));
-  EXPECT_EQ(get_vec4(o.o + LOBJ_VELOCITY), (test::Vec4{2, 0, 0, 0}));  // z lost along the normal
-  // A steep wall (normal -x) after the floor delay: event 95 and a new contact plane.
-  log.clear();
+  EXPECT_TRUE(events(o.o).empty());
+  EXPECT_EQ(get_f32(o.o + LOBJ_VELOCITY_Z), -5.0f);
+  // Late: the ledge (normal up): event 93; the motion loses its z along the normal only.
+  put_vec4(o.o + LOBJ_VELOCITY, {2, 0, 0, 0});
   put_f32(RUNNER + RUNNER_TIME, 1.5f);
-  normal = {-1, 0, 0, 0};
+  call<s32>(WALL_MOVE, 0u, RUNNER, 0.5f);
+  EXPECT_EQ(events(o.o), (std::vector<u32>{EV_WALL_FLOOR}));
+  EXPECT_EQ(get_vec4(o.o + LOBJ_VELOCITY), (test::Vec4{2, 0, 0, 0}));
+  // A steep wall (normal -x) ahead: event 95 and a new contact plane.
+  log.clear();
+  move_ledge(-100.0f);
+  const u32 wall_tri = wall({14.5f, 0, 0, 1}, {-1, 0, 0, 0});
   put_vec4(o.o + LOBJ_POSITION, {3, 0, 0, 1});
   call<s32>(WALL_MOVE, 0u, RUNNER, 0.5f);
-  EXPECT_EQ(masks.back(), 33u);
   EXPECT_EQ(events(o.o), (std::vector<u32>{EV_WALL_STEEP}));
   EXPECT_EQ(get_vec4(o.o + LOBJ_CONTACT_PLANE), (test::Vec4{1, 0, 0, 0.5f - 3.0f}));
   EXPECT_EQ(get_f32(o.o + LOBJ_VELOCITY), 0.0f);
-  // A special surface: event 94 and the definition's effect, whatever the normal.
+  // A special surface, met early: event 94 and the definition's effect, whatever the normal.
   log.clear();
-  flags = TRI_FLAG_SPECIAL;
-  normal = {0, 0, 1, 0};
+  world.move(wall_tri, {100, 0, 0, 1}, {100, 1, 0, 1}, {100, 0, 1, 1});
+  world.move(wall_tri + 64, {100, 0, 0, 1}, {100, 1, 0, 1}, {100, 0, 1, 1});
+  move_ledge(-1.0f);
+  put_u16(ledge + TRI_FLAGS, TRI_FLAG_SPECIAL);
+  put_u16(ledge + 64 + TRI_FLAGS, TRI_FLAG_SPECIAL);
+  for (u32 slot = 0; slot < 80; slot += 4) stub(FX_OPS + slot);
+  sc2_test::plant_effects(ctx, FX_OPS, {12}, 1);
+  put_vec4(o.o + LOBJ_VELOCITY, {2, 0, 0, 0});
+  put_f32(RUNNER + RUNNER_TIME, 0.5f);
   call<s32>(WALL_MOVE, 0u, RUNNER, 0.5f);
   EXPECT_EQ(events(o.o), (std::vector<u32>{EV_WALL_SPECIAL}));
-  EXPECT_EQ(last(HANDLE_CREATE).a[0], 12u);
-  EXPECT_EQ(last(HANDLE_CREATE).a[2], o.o + LOBJ_ROTATION);
-  EXPECT_EQ(last(HANDLE_CREATE).f[0], -1.0f);
+  ASSERT_EQ(sc2_test::live_effects().size(), 1u);
+  EXPECT_EQ(get_u32(sc2_test::live_effects()[0].object + guest::EOBJ_TYPE), 12u);
 }
 
 TEST_F(WallContact, ExitReleasesTheHold) {

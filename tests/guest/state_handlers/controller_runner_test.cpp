@@ -1,5 +1,6 @@
 // The controller's main runner: calls, returns and go-tos over the state stack, pass-through
 // states, the messages and handler calls of entering and leaving, and the stack and flag bytes.
+#include "guest/large_object/large_object.h"
 #include "tests/guest/state_handlers/runner_fixture.h"
 
 namespace sh_test {
@@ -8,8 +9,8 @@ namespace controller_runner_test {
 constexpr u32 RESET = 0x12ea90, INIT = 0x12eb00, START = 0x12eb80, UPDATE = 0x12ebc0;
 constexpr u32 TRANSITIONS_FN = 0x12ebd0, ENTER = 0x12ee60, EXIT = 0x12efd0, PUSH = 0x12f0c0;
 constexpr u32 POP = 0x12f0f0, FLAG_SET = 0x12f120, FLAG_CLEAR = 0x12f150, FLAG_TEST = 0x12f180;
-constexpr u32 EVENT_FIRE_KIND = 0x174510;
 constexpr u32 RUNNER = 0x5d0000, CONTROLLER = 0x5d1000, SUBS = 0x5d1100, FACTORY = 0x01f40000;
+constexpr u32 CONDITIONS = 0x5d2000;
 
 class ControllerRunner : public RunnerTest {
  protected:
@@ -20,12 +21,12 @@ class ControllerRunner : public RunnerTest {
     put_u32(CONTROLLER + BCTL_OWNER, o.o);
     put_u32(CONTROLLER + BCTL_SUB_RUNNERS, SUBS);
     put_u32(RUNNER + RUNNER_VTABLE, VT_CONTROLLER_RUNNER);
-    put_u32(RUNNER + RUNNER_CONDITIONS, 0x5d2000);
+    put_u32(RUNNER + RUNNER_CONDITIONS, CONDITIONS);
+    condition_array(CONDITIONS);
     put_u32(RUNNER + RUNNER_OWNER, o.o);
     put_string(CRUN_FMT_ENTER, "in %s");
     put_string(CRUN_FMT_LEAVE, "out %s");
     stub(FACTORY, 0x5e9000);
-    stub(EVENT_FIRE_KIND);
     stub_with(op(32), [this](GuestContext& c) {
       const u32 m = reg_u32(c, R_A1);
       EXPECT_EQ(get_u32(m + OMSG_VTABLE), CRUN_MSG_VTABLE);
@@ -50,6 +51,12 @@ class ControllerRunner : public RunnerTest {
   u32 depth() { return get_u32(RUNNER + CRUN_DEPTH); }
   u32 top() { return get_u32(RUNNER + CRUN_STACK + 4 * (depth() - 1)); }
   u32 current() { return get_u32(RUNNER + RUNNER_CURRENT); }
+  // The owner's event queue holds one event (id 5) of the kind an entered state fires.
+  void queue_entered_event() {
+    put_u32(o.o + guest::LO_EVENT_COUNT, 1);
+    put_u16(o.o + guest::LO_EVENTS, u16(2 | 5u << guest::LO_EVENT_ID_SHIFT));
+  }
+  u32 queued() { return get_u32(o.o + guest::LO_EVENT_COUNT); }
   Obj o;
   std::vector<std::string> texts;
 };
@@ -72,14 +79,16 @@ TEST_F(ControllerRunner, InitMakesTheFlagBytesAndStartsWithTheFirstStateOnTheSta
 
 TEST_F(ControllerRunner, ACallAndItsReturnComeBackToTheCaller) {
   start({{1, {{1, 1}}}, {2, {{TRANS_RETURN, 0}}}});
-  holds[0] = 1;
+  hold(0);
+  queue_entered_event();
   frame();
   EXPECT_EQ(current(), state(1));
   EXPECT_EQ(depth(), 2u);
   EXPECT_EQ(texts, (std::vector<std::string>{"out S0", "in S1"}));
   EXPECT_EQ(last(HANDLER_FN + 16).a[2], 2u);  // the next state's kind
-  EXPECT_EQ(last(EVENT_FIRE_KIND).a[1], 2u);
-  holds = {{1, 1}};
+  EXPECT_EQ(queued(), 0u);  // the owner's entered events fired
+  EXPECT_EQ(last(op(guest::LO_SLOT_FIRED)).a[1], 5u);
+  holds_only({1});
   frame();
   EXPECT_EQ(current(), state(0));
   EXPECT_EQ(depth(), 1u);
@@ -89,7 +98,7 @@ TEST_F(ControllerRunner, ACallAndItsReturnComeBackToTheCaller) {
 
 TEST_F(ControllerRunner, AGoToKeepsTheDepth) {
   start({{1, {{TRANS_GOTO, 1}}}, {2, {}}});
-  holds[0] = 1;
+  hold(0);
   frame();
   EXPECT_EQ(current(), state(1));
   EXPECT_EQ(depth(), 1u);
@@ -98,18 +107,18 @@ TEST_F(ControllerRunner, AGoToKeepsTheDepth) {
 
 TEST_F(ControllerRunner, ASkippedTransitionNeverFires) {
   start({{1, {{TRANS_SKIP, 1}, {1, 2}}}, {2, {}}, {3, {}}});
-  holds[0] = 1;
+  hold(0);
   frame();
   EXPECT_EQ(current(), state(0));
   EXPECT_TRUE(texts.empty());
-  holds[1] = 1;
+  hold(1);
   frame();
   EXPECT_EQ(current(), state(2));
 }
 
 TEST_F(ControllerRunner, PassThroughStatesAreFollowedAtOnce) {
   start({{1, {{TRANS_GOTO, 1}}}, {0, {{TRANS_GOTO, 2}}}, {0, {{TRANS_GOTO, 3}}}, {3, {}, 2, 2}});
-  holds = {{0, 1}, {1, 1}, {2, 1}};
+  holds_only({0, 1, 2});
   frame();
   EXPECT_EQ(current(), state(3));
   EXPECT_EQ(texts, (std::vector<std::string>{"out S0", "in S3"}));
@@ -119,10 +128,10 @@ TEST_F(ControllerRunner, PassThroughStatesAreFollowedAtOnce) {
 
 TEST_F(ControllerRunner, APassThroughStateThatGoesNowhereStaysPending) {
   start({{1, {{TRANS_GOTO, 1}}}, {0, {{TRANS_GOTO, 2}}}, {0, {{TRANS_GOTO, 1}}}});
-  holds = {{0, 1}};
+  holds_only({0});
   EXPECT_EQ(call<s32>(TRANSITIONS_FN, RUNNER), -1);
   EXPECT_EQ(get_u32(RUNNER + RUNNER_PENDING), state(1));  // no transition of S1 holds
-  holds = {{0, 1}, {1, 1}, {2, 1}};                       // S1 and S2 lead to each other
+  holds_only({0, 1, 2});                       // S1 and S2 lead to each other
   EXPECT_EQ(call<s32>(TRANSITIONS_FN, RUNNER), -1);
   const u32 pending = get_u32(RUNNER + RUNNER_PENDING);
   EXPECT_TRUE(pending == state(1) || pending == state(2));
@@ -130,7 +139,7 @@ TEST_F(ControllerRunner, APassThroughStateThatGoesNowhereStaysPending) {
 
 TEST_F(ControllerRunner, AReturnFromTheLastEntryLeavesWithoutANextState) {
   start({{1, {{TRANS_RETURN, 0}}}});
-  holds[0] = 1;
+  hold(0);
   frame();
   EXPECT_EQ(depth(), 0u);
   EXPECT_EQ(current(), state(0));
@@ -150,7 +159,7 @@ TEST_F(ControllerRunner, ANewMainStateSwitchesTheSubMachine) {
   put_u32(o.o + LOBJ_SUB_RUNNER, OLD_SUB);
   put_u32(SUBS + 4, NEW_SUB);
   put_u32(o.o + LOBJ_START_STATE, 0x5d3400);
-  holds[0] = 1;
+  hold(0);
   call<s32>(TRANSITIONS_FN, RUNNER);
   const std::vector<Call> starts = calls(0x01f50010);
   ASSERT_EQ(starts.size(), 2u);
@@ -191,13 +200,14 @@ TEST_F(ControllerRunner, TheStackHoldsSixteenAndFlagBytesTakeTheLowFiveBits) {
 TEST_F(ControllerRunner, AStateWithoutHandlerIsEnteredAndLeftQuietly) {
   start({{1, {{TRANS_GOTO, 1}}}, {5, {{TRANS_GOTO, 0}}}});
   put_u32(DEF + 0x200 + 4 * 5, 0);  // kind 5 has no handler
-  holds[0] = 1;
+  hold(0);
+  queue_entered_event();
   frame();
   EXPECT_EQ(current(), state(1));
   EXPECT_EQ(count(HANDLER_FN + 8), 0u);
-  EXPECT_EQ(count(EVENT_FIRE_KIND), 0u);
+  EXPECT_EQ(queued(), 1u);  // no entered events fired
   EXPECT_EQ(texts, (std::vector<std::string>{"out S0", "in S1"}));  // entered with its message
-  holds = {{1, 1}};
+  holds_only({1});
   texts.clear();
   call<void>(EXIT, RUNNER, state(0));
   EXPECT_TRUE(texts.empty());

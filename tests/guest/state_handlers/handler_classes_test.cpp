@@ -1,5 +1,7 @@
 // The state-handler classes of the clip, flag and steering states: their parameter readers, their
 // enter, update, move and exit methods, and the members they share.
+#include "guest/controlled_objects/controlled_objects.h"
+#include "guest/state_handlers/target_queries.h"
 #include "tests/guest/state_handlers/handler_fixture.h"
 
 namespace sh_test {
@@ -12,8 +14,7 @@ constexpr u32 CLIPSCRIPT_ENTER = 0x131a30, CLIPSCRIPT_READ = 0x131b20;
 constexpr u32 CYCLE_ENTER = 0x12faf0, CYCLE_HOLD = 0x12fbf0, CYCLE_STEP = 0x12fca0;
 constexpr u32 CYCLE_ADVANCE = 0x12fd60, CYCLE_READ = 0x12fea0;
 constexpr u32 STEER_ENTER = 0x12fec0, STEER_UPDATE = 0x12ffd0, STEER_EXIT = 0x1301c0;
-constexpr u32 STEER_TURN = 0x130220, STEER_READ = 0x1303c0, GET_INPUT = 0x1857f0;
-constexpr u32 TARGET_AHEAD = 0x13a610;
+constexpr u32 STEER_TURN = 0x130220, STEER_READ = 0x1303c0;
 constexpr u32 DRIFT_ENTER = 0x133700, DRIFT_UPDATE = 0x1337c0, DRIFT_EXIT = 0x1338b0;
 constexpr u32 DRIFT_TURN = 0x133910, DRIFT_READ = 0x133ab0;
 
@@ -205,17 +206,19 @@ class SteerTurn : public Handlers {
     profiles({0, 5});
     put_f32(o.def + LDEF_TURN_RATE, 90.0f);
     put_f32(o.def + LDEF_TARGET_RANGE, 10.0f);
-    stub(TARGET_AHEAD, 1);
-    stub_with(GET_INPUT, [this](GuestContext& c) {
-      for (u32 i = 0; i < 3; ++i) put_f32(reg_u32(c, R_A1 + i), input[i]);
-    });
+    stick(o.o, 0, 0);
     // The headings handed to the object (rotation matrices about z, row 0 = (cos h, sin h)).
     stub_with(op(52), [this](GuestContext& c) {
       const u32 m = reg_u32(c, R_A1);
       headings.push_back(std::atan2(get_f32(m + 4), get_f32(m)));
     });
   }
-  f32 input[3] = {0, 0, 0};
+  // The stick of an object's input record: direction x and tilt.
+  void stick(u32 object, f32 x, f32 tilt) {
+    put_u8(object + LOBJ_INPUT + guest::PIR_INPUT_ENABLED, 1);
+    put_f32(object + LOBJ_INPUT + guest::PIR_STICK1_DIR_X, x);
+    put_f32(object + LOBJ_INPUT + guest::PIR_STICK1_MAG, tilt);
+  }
   std::vector<f32> headings;
 };
 
@@ -262,17 +265,15 @@ TEST_F(SteerTurn, EntryChoosesTheProfileStartsTheClipAndStops) {
 
 TEST_F(SteerTurn, TheInputTurnsAnActivePlayer) {
   input_heading = 1.0f;
-  input[2] = 1.0f;
+  stick(o.o, 0, 1.0f);
   put_vec4(o.o + LOBJ_VELOCITY, {10, 0, 0, 0});
   EXPECT_EQ(call<s32>(STEER_UPDATE, 0u, RUNNER, 0.5f), -1);
-  EXPECT_EQ(count(GET_INPUT), 0u);  // neither active nor controlled: no input
-  EXPECT_EQ(count(op(108)), 0u);
+  EXPECT_EQ(count(op(108)), 0u);  // neither active nor controlled: no input
   EXPECT_EQ(get_f32(o.o + LOBJ_VELOCITY), 10.0f - 10.0f * 1.0f);  // damped (dt * 6 >= 1)
   registry_slot(0, o.o, 1);
   headings.clear();
   call<s32>(STEER_UPDATE, 0u, RUNNER, 0.5f);
-  EXPECT_EQ(last(GET_INPUT).a[0], o.o + LOBJ_INPUT);
-  EXPECT_EQ(last(op(108)).f[2], 1.0f);
+  EXPECT_EQ(last(op(108)).f[2], 1.0f);  // the object's own tilt
   // Turned from 0 towards 1.0 by dt x rate (0.5 x pi/2); then, without a target, to the
   // heading the object holds (the stand-in keeps it at 0).
   ASSERT_EQ(headings.size(), 2u);
@@ -280,15 +281,16 @@ TEST_F(SteerTurn, TheInputTurnsAnActivePlayer) {
   EXPECT_NEAR(headings[1], 0.0f, 1e-6f);
   // A controlled object reads the input of the chain's last object.
   const Obj other = large_object(1);
+  stick(other.o, 0, 0.25f);
   put_u32(o.o + LOBJ_CONTROLLING, other.o);
   call<s32>(STEER_UPDATE, 0u, RUNNER, 0.5f);
-  EXPECT_EQ(last(GET_INPUT).a[0], other.o + LOBJ_INPUT);
+  EXPECT_EQ(last(op(108)).f[2], 0.25f);
 }
 
 TEST_F(SteerTurn, NoInputTurnWithoutZ) {
   registry_slot(0, o.o, 1);
   input_heading = 1.0f;
-  input[0] = 5.0f;
+  stick(o.o, 5.0f, 0);
   put_f32(o.o + LOBJ_HEADING, 4.0f);
   headings.clear();
   call<s32>(STEER_UPDATE, 0u, RUNNER, 0.5f);
@@ -299,28 +301,28 @@ TEST_F(SteerTurn, NoInputTurnWithoutZ) {
 }
 
 TEST_F(SteerTurn, TheTargetTurnNeedsRangeAndTheRelation) {
+  // Facing -y from the origin; the query's target T is ahead when its displacement along the
+  // heading passes sin(5 pi / 8).
   const Obj t = large_object(1);
   constexpr u32 QUERY = 0x5d6000;
   put_u32(o.o + LOBJ_QUERY, QUERY);
-  put_u32(QUERY + 8, t.o);
+  put_u32(QUERY + guest::OKQ_OWNER, o.o);
+  put_u32(QUERY + guest::OKQ_TARGET, t.o);
   put_vec4(o.o + LOBJ_POSITION, {0, 0, 0, 1});
   const struct {
     test::Vec4 at;
-    u32 ahead;
     bool turns;
   } cases[] = {
-      {{-5, 0, 0, 1}, 1, true}, {{-10, 0, 0, 1}, 1, false},  // at the range: no turn
-      {{-5, 0, 0, 1}, 0, false},
+      {{-3, -4, 0, 1}, true},  {{-6, -8, 0, 1}, false},  // at the range: no turn
+      {{-3, 4, 0, 1}, false},  {{-5, 0, 0, 1}, false},   // behind, abeam: not ahead
   };
   for (const auto& k : cases) {
     put_vec4(t.o + LOBJ_POSITION, k.at);
-    stub(TARGET_AHEAD, k.ahead);
     headings.clear();
     call<void>(STEER_TURN, 0u, RUNNER, 0.0f, 0.0f, 0.0f, 0.5f);
     ASSERT_EQ(headings.size(), 1u);
-    EXPECT_EQ(std::fabs(headings[0]) > 0.1f, k.turns) << k.at[0] << " " << k.ahead;
+    EXPECT_EQ(std::fabs(headings[0]) > 0.1f, k.turns) << k.at[0] << " " << k.at[1];
   }
-  EXPECT_EQ(last(TARGET_AHEAD).a[0], QUERY);
 }
 
 TEST_F(SteerTurn, SteerDriftLooksUpItsProfileByAnIdFromZero) {
@@ -369,7 +371,6 @@ TEST_F(SteerTurn, SteerDriftTakesTheObjectsOwnProfileAndLeavesTheMotion) {
   EXPECT_EQ(get_f32(o.o + LOBJ_VELOCITY), 10.0f);
   // The input turns through the second copy of the turn.
   input_heading = 1.0f;
-  input[2] = 1.0f;
   put_f32(o.o + LOBJ_HEADING, 0.0f);
   headings.clear();
   call<void>(DRIFT_TURN, 0u, RUNNER, 0.0f, 0.0f, 1.0f, 0.5f);

@@ -46,9 +46,10 @@ TEST_F(HandlerModule, ALongBitListIsCutToTheWorkingBuffer) {
 TEST_F(HandlerModule, LiftBodiesRaiseTheVector) {
   const Obj o = large_object(0);
   const u32 fast = OBJ_BASE + 4 * OBJ_STRIDE, slow = fast + 0x400, other = fast + 0x800;
-  const u32 plain = fast + 0xc00;
-  for (u32 b : {fast, slow, other}) put_u32(b + 8, CLASS_LIFT_BODY);
+  const u32 plain = fast + 0xc00, unmasked = fast + 0x1000;
+  for (u32 b : {fast, slow, other, unmasked}) put_u32(b + 8, CLASS_LIFT_BODY);
   put_u32(fast + LIFT_KIND, 3);
+  put_u32(unmasked + LIFT_KIND, 3);
   put_u32(slow + LIFT_KIND, 2);
   put_u32(other + LIFT_KIND, 5);
   put_u32(plain + 8, CLASS_LARGE_OBJECT);
@@ -56,11 +57,11 @@ TEST_F(HandlerModule, LiftBodiesRaiseTheVector) {
   put_vec4(VEC, {1, 2, 3, 4});
   EXPECT_EQ(call<u32>(CONTACT_PUSH, o.o, 0u, VEC, 0.5f), 0u);  // nothing found
   EXPECT_EQ(get_vec4(VEC), (test::Vec4{1, 2, 3, 4}));
-  scan_bodies = {fast, other, plain, slow};
+  // Bodies about the object the cylinder scan meets; one outside the lifts' mask is not met.
+  for (u32 b : {fast, other, plain, slow}) world.scanned(b, {0, 0, 0, 1}, MASK_LIFTS);
+  world.scanned(unmasked, {0, 0, 0, 1}, ~MASK_LIFTS);
   call<u32>(CONTACT_PUSH, o.o, 0u, VEC, 0.5f);
   EXPECT_EQ(get_vec4(VEC), (test::Vec4{1, 2, 3 + 64 + 33, 4}));
-  const Call scan = last(CALL_POOL_COLLECT_CYLINDER);
-  EXPECT_EQ(scan.a[0], COLL_BODY_POOL);
 }
 
 TEST_F(HandlerModule, GapBetweenObjectsLessTheirRadii) {

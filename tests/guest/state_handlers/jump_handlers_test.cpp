@@ -1,5 +1,7 @@
 // The leap and the aimed jump: readers, entry, the per-frame motion vector, the aimed velocity
 // and the launch; the game's sine approximation they use.
+#include "guest/controlled_objects/controlled_objects.h"
+#include "guest/large_object/lobj_behaviour.h"
 #include "guest/math/math_approx.h"
 #include "tests/guest/state_handlers/handler_fixture.h"
 
@@ -11,7 +13,7 @@ constexpr u32 AIM_VELOCITY = 0x131e70, AIM_VELOCITY_2 = 0x1331a0, LEAP_READ = 0x
 constexpr u32 STORE_2208 = 0x131cd0;
 constexpr u32 AJ_ENTER = 0x132800, AJ_UPDATE = 0x132900, AJ_EXIT = 0x132ac0;
 constexpr u32 AJ_LAUNCH_FN = 0x132af0, AJ_STEER = 0x132e30, AJ_READ = 0x1335e0;
-constexpr u32 PARTS_CLEAR = 0x17c150, GET_INPUT = 0x1857f0, OUT = 0x5d6000;
+constexpr u32 OUT = 0x5d6000, PARTS = 0x5d6100, PART_RECORDS = 0x5d6200;
 
 class Jumps : public Handlers {
  protected:
@@ -142,9 +144,15 @@ TEST_F(Jumps, TheAimedJumpSignalsTheFallOncePerEntry) {
   put_u32(P + AJ_MODE, 9);
   put_f32(P + AJ_VZ0, 4.0f);
   put_u8(o.o + LOBJ_FLAGS494, 0);
+  // The object's four parts, each with a hit noted.
+  put_u32(o.o + LOBJ_PARTS, PARTS);
+  for (u32 i = 0; i < 4; ++i) {
+    put_u32(PARTS + 4 * i, PART_RECORDS + 0x100 * i);
+    put_u32(PART_RECORDS + 0x100 * i + guest::BREC_HIT, 7);
+  }
   EXPECT_EQ(call<s32>(AJ_ENTER, 0u, RUNNER), -1);
   EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS494) & F494_AIRBORNE, F494_AIRBORNE);
-  EXPECT_EQ(last(PARTS_CLEAR).a[0], o.o + LOBJ_PARTS);
+  for (u32 i = 0; i < 4; ++i) EXPECT_EQ(get_u32(PART_RECORDS + 0x100 * i + guest::BREC_HIT), 0u) << i;
   EXPECT_EQ(get_u32(o.o + LOBJ_FLAGS1732), 2u);
   EXPECT_EQ(get_f32(o.o + LOBJ_VELOCITY_Z), 4.0f);
   for (f32 time : {0.2f, 0.5f, 0.6f, 0.8f}) {
@@ -169,7 +177,13 @@ TEST_F(Jumps, AnActivePlayerSteersTheFlight) {
   EXPECT_NEAR(get_f32(OUT), 9.2f, 1e-5f);
   EXPECT_NEAR(get_f32(OUT + 4), 18.0f, 1e-5f);
   EXPECT_NEAR(get_f32(OUT + 8), 27.45f, 1e-5f);
-  EXPECT_EQ(last(GET_INPUT).a[0], o.o + LOBJ_INPUT);
+  // The stick of the object's own input record at half tilt, heading 0: 0.05 of 50 along -y.
+  put_u8(o.o + LOBJ_INPUT + guest::PIR_INPUT_ENABLED, 1);
+  put_f32(o.o + LOBJ_INPUT + guest::PIR_STICK1_MAG, 0.5f);
+  call<void>(AJ_STEER, OUT, 0u, RUNNER);
+  EXPECT_NEAR(get_f32(OUT), 9.2f, 1e-5f);
+  EXPECT_NEAR(get_f32(OUT + 4), 15.5f, 1e-4f);
+  put_u8(o.o + LOBJ_INPUT + guest::PIR_INPUT_ENABLED, 0);
   put_f32(P + AJ_LAUNCH_Z, 5.0f);
   put_f32(P + AJ_GRAVITY, 10.0f);
   put_f32(RUNNER + RUNNER_TIME, 0.25f);

@@ -80,7 +80,7 @@ TEST_F(MotionBody, RailModeHasNoGravityAndNoAirTime) {
 }
 
 TEST_F(MotionBody, ComponentCode14StopsGravityUnlessTheObjectWalks) {
-  component_is14 = 1;
+  component_code(o.o, 14);
   update();
   EXPECT_EQ(get_f32(o.o + LOBJ_VELOCITY_Z), 0.0f);
   put_u8(o.o + LOBJ_FLAGS493, F493_WALKS);
@@ -91,11 +91,10 @@ TEST_F(MotionBody, ComponentCode14StopsGravityUnlessTheObjectWalks) {
 // A hit by the wall sweep that the ground lies under: the hit owner gets the ground message.
 TEST_F(MotionBody, GroundContactSendsTheOwnerTheGroundMessage) {
   const Obj x = large_object(1);
-  constexpr u32 ENTITY = 0x5d0400;
-  put_u32(ENTITY + ENTITY_OWNER, x.o);
   put_string(OMSG3_NAME, "OnStand");
   put_vec4(o.o + LOBJ_VELOCITY, {0, 0, -2, 0});
-  first_hit = [&](u32 q) { hit(q, 0.5f, {0, 0, 2, 0}, 3, 0, ENTITY); };
+  // X's box, its top 0.55 below where the sweep ends (Q at 13.05 - 3.5).
+  world.box(x.o, {0, 0, 8.5f, 1}, {5, 5, 0.5f, 0});
   record_messages(40);
   update();
   const Call c = last(op(32));
@@ -118,15 +117,16 @@ class MotionBodyStb1 : public MotionBody {
     x = OBJ_BASE + 5 * OBJ_STRIDE;
     put_u32(x + 8, CLASS_SCRIPT_TYPE_BASE1);
     put_u32(x + LOBJ_VTABLE, VT_LOBJ);
-    put_u32(ENTITY + ENTITY_OWNER, x);
     gravity = 0.0f;  // no step down: no falling events
+    // X's box behind the object, its face (normal +y, the way the object faces: row 1) 0.3
+    // beyond where the step back ends.
+    world.box(x, {0, -1.3f, 13.05f, 1}, {5, 0.5f, 5, 0});
   }
-  // A wall ahead whose normal faces the way the object faces (row 1 = +y).
+  // A step back of 0.5 into the box.
   void update() {
-    wall_once({0, 1, 0, 0}, ENTITY);
+    put_vec4(o.o + LOBJ_VELOCITY, {0, -1, 0, 0});
     MotionBody::update();
   }
-  static constexpr u32 ENTITY = 0x5d0400;
   u32 x = 0;
 };
 
@@ -161,14 +161,16 @@ TEST_F(MotionBodyStb1, ACrushingObjectSendsTheCrushMessage) {
 }
 
 TEST_F(MotionBody, TheFacingEventComesFromTheSweepsNormalWithoutAHitRecord) {
+  // A wall (normal +y) 0.3 beyond where a step back of 0.5 ends.
   gravity = 0.0f;
-  wall_once({0, 1, 0, 0});
+  wall({0, -0.8f, 13.05f, 1}, {0, 1, 0, 0});
+  put_vec4(o.o + LOBJ_VELOCITY, {0, -1, 0, 0});
   update();
   EXPECT_EQ(events(o.o), (std::vector<u32>{EV_FACING_SURFACE}));
   // Facing away from that normal: no event.
   log.clear();
   put_vec4(o.o + LOBJ_ROW1, {0, -1, 0, 0});
-  wall_once({0, 1, 0, 0});
+  put_vec4(o.o + LOBJ_VELOCITY, {0, -1, 0, 0});
   update();
   EXPECT_TRUE(events(o.o).empty());
 }
@@ -208,27 +210,28 @@ TEST_F(MotionBody, AMovingWorldItemCarriesTheObject) {
   put_u8(component + MOVER_COMPONENT_FLAG, 9);
   put_vec4(STEP, {1, 0, 0, 0});
   put_vec4(VEC, {0, 0, 0, 0});
-  put_u32(GROUND, 12);
+  put_u32(GROUND, 0);
+  // The ground item's surface at x = 0.5, which the step's segment from the raised model
+  // position (0, 0, 12) to (1, 0, 12) crosses; it leads into item 13, moved by (5, 6, 0).
+  world.linked_surface({0.5f, -5, 7, 1}, {0, 10, 0, 0}, {0, 0, 10, 0}, {5, 6, 0, 1}, 13);
   // Not a moving item: nothing.
   call<void>(CARRY, o.o, STEP, VEC, GROUND);
-  EXPECT_EQ(count(CALL_WORLD_ITEM_FIND_SURFACE), 0u);
-  stub(CALL_WORLD_ITEM_HAS_PORTAL, 1);
-  stub_with(CALL_WORLD_ITEM_FIND_SURFACE, [&](GuestContext& c) {
-    const u32 q = reg_u32(c, R_A1);
-    EXPECT_EQ(get_vec4(q + CQ_START), (test::Vec4{0, 0, 12, 1}));
-    EXPECT_EQ(get_vec4(q + CQ_END), (test::Vec4{1, 0, 12, 1}));
-    EXPECT_EQ(get_u32(q + CQ_COMPONENT), component);
-    EXPECT_EQ(get_u32(q + CQ_TRI_INCLUDE), 0xffffffffu);
-    put_u32(q + CQ_HIT, 1);
-    put_u32(q + CQ_HIT_ITEM, 13);
-    put_u8(reg_u32(c, R_A2), 1);
-    put_mat4(reg_u32(c, R_A3), {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {5, 6, 0, 1}}});
-  });
+  EXPECT_EQ(get_vec4(VEC), (test::Vec4{0, 0, 0, 0}));
+  EXPECT_EQ(get_u32(GROUND), 0u);
+  world.item_has_portals(true);
   call<void>(CARRY, o.o, STEP, VEC, GROUND);
-  EXPECT_EQ(last(CALL_WORLD_ITEM_FIND_SURFACE).a[0], 12u);
   EXPECT_EQ(get_vec4(VEC), (test::Vec4{6, 6, 10, 1}));  // model position + step, moved
   EXPECT_EQ(get_u32(GROUND), 13u);
   EXPECT_EQ(get_u8(component + MOVER_COMPONENT_FLAG), 0u);
+  // A step that stops short of the surface stays where it is.
+  put_u8(component + MOVER_COMPONENT_FLAG, 9);
+  put_vec4(STEP, {0.4f, 0, 0, 0});
+  put_vec4(VEC, {0, 0, 0, 0});
+  put_u32(GROUND, 0);
+  call<void>(CARRY, o.o, STEP, VEC, GROUND);
+  EXPECT_EQ(get_vec4(VEC), (test::Vec4{0, 0, 0, 0}));
+  EXPECT_EQ(get_u32(GROUND), 0u);
+  EXPECT_EQ(get_u8(component + MOVER_COMPONENT_FLAG), 9u);
 }
 
 }  // namespace motion_body_test

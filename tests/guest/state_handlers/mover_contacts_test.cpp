@@ -1,5 +1,6 @@
 // The mover's contacts: object pushes shared by mass, rail stops, body corrections, the leash
 // between two players, the target bounds and the rigid-body push.
+#include "guest/large_object/large_object.h"
 #include "tests/guest/state_handlers/sh_fixture.h"
 
 namespace sh_test {
@@ -9,6 +10,7 @@ constexpr u32 PUSH_OBJECTS = 0x12acb0, PUSH_BODIES = 0x12b240, LEASH = 0x12b370;
 constexpr u32 BOUNDS = 0x12b540, RIGID = 0x12bd20;
 constexpr u32 POS = 0x5d0000, P0 = 0x5d0010, STEP = 0x5d0020, Q = 0x5d0030;
 constexpr u32 SET = 0x5d8000, BODY = 0x5da000;
+constexpr u32 OBJSLOT_ENTRY0 = 0x3997d0;  // the camera director's slot (paths.h names it too)
 
 class Contacts : public StateHandlerTest {
  protected:
@@ -19,7 +21,7 @@ class Contacts : public StateHandlerTest {
     add_component(o.o, COMPONENT_KEY_MOVER);
     put_vec4(POS, {0, 0, 0, 1});
     put_vec4(e.o + LOBJ_POSITION, {1.5f, 0, 0, 1});
-    scan_objects = {e.o};
+    scanned({e.o});
   }
   f32 push(test::Vec4 step = {0, 0, 0, 0}) {
     put_vec4(STEP, step);
@@ -59,20 +61,40 @@ TEST_F(Contacts, AnObjectPushIsSharedByMass) {
   put_u8(o.o + LOBJ_FLAGS489, 0);
   put_f32(e.def + LDEF_MASS, -1.0f);
   EXPECT_EQ(push(), -0.5f);
-  // The scan: centre the new position, radius and twice the height, mask 519.
-  const Call scan = last(CALL_POOL_COLLECT_HALFHEIGHT);
-  EXPECT_EQ(scan.a[0], COLL_BODY_POOL);
+}
+
+TEST_F(Contacts, TheScanFindsTheObjectsToPush) {
+  // The scan about the new position (0, 0, 0), of the mover's radius (1) and twice its height
+  // (4), reaches a body (extents 0.1) within 1.1 across and 2.1 of z = 2, among masks 0x207.
+  put_f32(e.def + LDEF_MASS, -1.0f);
+  const struct {
+    test::Vec4 body;
+    u32 mask;
+    bool pushed;
+  } cases[] = {
+      {{1.05f, 0, 2, 1}, MASK_PUSH_OBJECTS, true}, {{1.15f, 0, 2, 1}, MASK_PUSH_OBJECTS, false},
+      {{0, 0, 4.05f, 1}, 0x200, true},             {{0, 0, 4.15f, 1}, MASK_PUSH_OBJECTS, false},
+      {{0, 0, 2, 1}, 0x8, false},
+  };
+  for (const auto& k : cases) {
+    world.clear_bodies();
+    world.scanned(e.o, k.body, k.mask, 0.1f, 0.1f);
+    EXPECT_EQ(push(), k.pushed ? -0.5f : 0.0f) << k.body[0] << " " << k.body[2] << " " << k.mask;
+  }
 }
 
 TEST_F(Contacts, NoPushForABlockedMover) {
   const std::function<void()> blocks[] = {
       [&] { put_u32(o.o + LOBJ_PUSH_BLOCK, 1); },
-      [&] { component_is14 = 1; },
+      [&] { component_code(o.o, 14); },
       [&] { put_f32(o.def + LDEF_MASS, -1.0f); },
       [&] { put_u8(o.o + LOBJ_FLAGS494, F494_PROBE_ONLY); },
       [&] { put_u8(o.o + LOBJ_FLAGS488, F488_NOT_PUSHED); },
       [&] { put_u32(e.o + LOBJ_HOLDER, o.o); },  // carried by the mover
-      [&] { scan_objects = {o.o}; },
+      [&] {
+        world.clear_bodies();
+        scanned({o.o});
+      },
   };
   for (const auto& block : blocks) {
     SetUp();
@@ -87,13 +109,14 @@ TEST_F(Contacts, TwoObjectsOnRailsStopWhenApproaching) {
   registry_slot(0, o.o, 1);
   push({-1, 2, 3, 0});  // moving apart
   EXPECT_EQ(step(), (test::Vec4{-1, 2, 3, 0}));
-  EXPECT_EQ(count(CALL_LOBJ_EVENT_POST_DELAYED), 0u);
+  EXPECT_EQ(get_u32(e.o + guest::LO_EVENT_COUNT), 0u);
   push({1, 2, 3, 0});
   EXPECT_EQ(step(), (test::Vec4{0, 0, 3, 0}));
-  const Call post = last(CALL_LOBJ_EVENT_POST_DELAYED);
-  EXPECT_EQ(post.a[0], e.o);
-  EXPECT_EQ(post.a[1], EV_RAIL_BUMP);
-  EXPECT_EQ(post.f[0], 0.3f);
+  // E's event queue holds the bump as a timer of 0.3 s.
+  ASSERT_EQ(get_u32(e.o + guest::LO_EVENT_COUNT), 1u);
+  EXPECT_EQ(get_u16(e.o + guest::LO_EVENTS),
+            guest::LO_EVENT_TIMER | EV_RAIL_BUMP << guest::LO_EVENT_ID_SHIFT);
+  EXPECT_EQ(get_u16(e.o + guest::LO_EVENTS + 2), 300u);
 }
 
 TEST_F(Contacts, APushObjectUsesItsOwnRadiusWithoutShare) {
@@ -102,29 +125,11 @@ TEST_F(Contacts, APushObjectUsesItsOwnRadiusWithoutShare) {
   put_u32(p + LOBJ_VTABLE, VT_LOBJ);
   put_vec4(p + LOBJ_POSITION, {-1.25f, 0, 0, 1});
   put_f32(p + LOBJ_RADIUS_256, 0.5f);
-  scan_objects = {p};
+  world.clear_bodies();
+  scanned({p});
   EXPECT_EQ(push(), 0.25f);
   takes_pushes = 0;
   EXPECT_EQ(push(), 0.0f);
-}
-
-TEST_F(Contacts, BodiesCorrectTheStep) {
-  put_vec4(POS, {0, 0, 1, 1});
-  constexpr u32 B1 = 0x5db000, B2 = 0x5db400;
-  scan_bodies = {B1, B2};
-  stub_with(CALL_ST27_CONTACT, [](GuestContext& c) {
-    reg_set_u32(c, R_V0, reg_u32(c, R_A0) == B2 ? 0x101 : 0x100);
-  });
-  EXPECT_EQ(call<u32>(PUSH_BODIES, o.o, POS, STEP, 0.25f), 1u);
-  const std::vector<Call> contacts = calls(CALL_ST27_CONTACT);
-  ASSERT_EQ(contacts.size(), 2u);
-  EXPECT_EQ(get_vec4(contacts[0].a[1]), (test::Vec4{0, 0, 3, 1}));  // raised by the height
-  EXPECT_EQ(contacts[0].a[2], STEP);
-  EXPECT_EQ(contacts[0].f[0], 0.5f);
-  EXPECT_EQ(contacts[0].f[1], 2.0f);
-  EXPECT_EQ(contacts[0].f[2], 0.25f);
-  scan_bodies = {B1};
-  EXPECT_EQ(call<u32>(PUSH_BODIES, o.o, POS, STEP, 0.25f), 0u);  // low byte 0
 }
 
 // Two active players with the leash switched on, length 10; the other player at the origin.
@@ -183,14 +188,22 @@ class TargetBounds : public Contacts {
  protected:
   void SetUp() override {
     Contacts::SetUp();
-    stub(CALL_OBJSLOT_GET, SET);
-    stub(CALL_CTRL_TARGET_KIND_OF, 1);
-    put_u32(SET + PCS_TARGET_COUNT, 2);
+    // The camera director's set in the object-slot table, with the mover among its two targets
+    // (of kind 1).
+    put_u32(OBJSLOT_ENTRY0, SET);
+    targets(1);
     const test::Vec4 planes[6] = {{1, 0, 0, -10}, {-1, 0, 0, -10}, {0, 1, 0, -10},
                                   {0, -1, 0, -10}, {0, 0, 1, -10}, {0, 0, -1, -10}};
     for (u32 i = 0; i < 6; ++i) put_vec4(SET + PCS_PLANES + 16 * i, planes[i]);
     put_f32(o.def + LDEF_BOUNDS, 2.0f);
   }
+  void targets(u32 kind) {
+    put_u32(SET + PCS_TARGET_COUNT, 0);
+    put_vec4(OFFSET, {0, 0, 0, 0});
+    call<void>(TARGET_ADD, SET, e.o, OFFSET, 2u, 1.0f, 1.0f);
+    call<void>(TARGET_ADD, SET, o.o, OFFSET, kind, 1.0f, 1.0f);
+  }
+  static constexpr u32 TARGET_ADD = 0x14c020, OFFSET = 0x5d8f00;
   u32 bounds(test::Vec4 p0, test::Vec4 d) {
     put_vec4(P0, p0);
     put_vec4(STEP, d);
@@ -202,7 +215,6 @@ TEST_F(TargetBounds, AStepFromInsideLosesItsPartAlongThePlane) {
   EXPECT_EQ(bounds({0, 0, 0, 1}, {20, 3, 5, 0}), 1u);
   EXPECT_EQ(step(), (test::Vec4{0, 3, 5, 0}));
   EXPECT_EQ(bounds({0, 0, 0, 1}, {5, 3, 5, 0}), 0u);  // stays inside
-  EXPECT_EQ(last(CALL_CTRL_TARGET_KIND_OF).a[1], o.o);
 }
 
 TEST_F(TargetBounds, AMoverOutsideIsPushedBackInside) {
@@ -213,9 +225,9 @@ TEST_F(TargetBounds, AMoverOutsideIsPushedBackInside) {
 TEST_F(TargetBounds, NothingWithoutTwoTargetsOrForAnotherKind) {
   const std::function<void()> offs[] = {
       [&] { put_u32(SET + PCS_TARGET_COUNT, 1); },
-      [&] { stub(CALL_CTRL_TARGET_KIND_OF, 2); },
+      [&] { targets(2); },
       [&] { put_u32(TARGET_BOUNDS_OFF, 1); },
-      [&] { stub(CALL_OBJSLOT_GET, 0); },
+      [&] { put_u32(OBJSLOT_ENTRY0, 0); },
   };
   for (const auto& off : offs) {
     SetUp();

@@ -1,5 +1,9 @@
 // The collision step and its world queries: passes, rail mode, the probe-only mode, the query
 // masks, the wall sweep's slide, the ground probe's snap and the long-step guard.
+#include <cmath>
+
+#include "guest/large_object/large_object.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "tests/guest/state_handlers/sh_fixture.h"
 
 namespace sh_test {
@@ -30,23 +34,24 @@ class Mover : public StateHandlerTest {
 };
 
 TEST_F(Mover, CollisionDisabledLeavesTheStep) {
+  // Below the floor at 0: a step the queries would stop.
   put_u8(o.o + LOBJ_FLAGS495, 0);
   put_u32(HIT, 0x1234);
   EXPECT_EQ(collide({1, 2, -3, 0}), 0u);
   EXPECT_EQ(step(), (test::Vec4{1, 2, -3, 0}));
   EXPECT_EQ(get_u32(HIT), 0u);  // the hit record is cleared first
-  EXPECT_EQ(count(CALL_COLL_QUERY_SEGMENT_EX), 0u);
   // Component code 14 stops it too, unless the object collides then.
   put_u8(o.o + LOBJ_FLAGS495, F495_COLLIDE);
-  component_is14 = 1;
+  component_code(o.o, 14);
   EXPECT_EQ(collide({1, 2, -3, 0}), 0u);
-  EXPECT_EQ(count(CALL_COLL_QUERY_SEGMENT_EX), 0u);
+  EXPECT_EQ(step(), (test::Vec4{1, 2, -3, 0}));
   put_u8(o.o + LOBJ_FLAGS493, F493_COLLIDE_14);
-  collide({1, 2, -3, 0});
-  EXPECT_GT(count(CALL_COLL_QUERY_SEGMENT_EX), 0u);
+  EXPECT_EQ(collide({1, 2, -3, 0}), 1u);
+  EXPECT_NE(step(), (test::Vec4{1, 2, -3, 0}));
 }
 
 TEST_F(Mover, RailModeProjectsTheStepOnTheHeadingAxis) {
+  wall({1.2f, 0, 3.05f, 1}, {-1, 0, 0, 0});  // a wall the sweep would meet: not swept
   put_u8(o.o + LOBJ_FLAGS489, F489_RAIL);
   EXPECT_EQ(collide({3, 4, 5, 0}), 0u);  // the game's cosine of 0 is a little below 1
   EXPECT_NEAR(step()[0], 3.0f, 1e-4f);
@@ -57,52 +62,60 @@ TEST_F(Mover, RailModeProjectsTheStepOnTheHeadingAxis) {
   EXPECT_NEAR(step()[0], 0.0f, 1e-4f);
   EXPECT_NEAR(step()[1], 4.0f, 1e-4f);
   EXPECT_EQ(step()[2], 0.0f);
-  EXPECT_EQ(count(CALL_COLL_QUERY_FIRST_HIT), 0u);
 }
 
 TEST_F(Mover, AStepThatKeepsBeingAdjustedEndsAsZero) {
-  first_hit = [&](u32 q) { hit(q, 0.5f, {-1, 0, 0, 0}); };
-  EXPECT_EQ(collide({1, 0, 0, 0}), 1u);
+  // Wedged between two walls nearer than its radius: each pass slides it off one into the
+  // other, and after the sixth the step is dropped.
+  wall({0.3f, 0, 3.05f, 1}, {-1, 0, 0, 0});
+  wall({-0.3f, 0, 3.05f, 1}, {1, 0, 0, 0});
+  EXPECT_EQ(collide({0.2f, 0, 0, 0}), 1u);
   EXPECT_EQ(step(), (test::Vec4{0, 0, 0, 0}));
-  EXPECT_EQ(count(CALL_COLL_QUERY_FIRST_HIT), 6u);
+  // One wall alone lets it go after one slide.
+  reset_world();
+  wall({0.3f, 0, 3.05f, 1}, {-1, 0, 0, 0});
+  EXPECT_EQ(collide({0.2f, 0, 0, 0}), 1u);
+  EXPECT_TRUE(same_bits(step()[0], -0.0005f));
 }
 
 TEST_F(Mover, AGroundSnapRepeatsOnlyForAControlledObject) {
   // Walking down a slope of 0.25: the probe pulls the step onto the floor.
   EXPECT_EQ(collide({1, 0, 0.25f, 0}), 1u);
   EXPECT_NEAR(step()[2], 0.0f, 1e-6f);
-  EXPECT_EQ(count(CALL_COLL_QUERY_SEGMENT_EX), 1u);
   EXPECT_EQ(get_u32(GROUND), FLOOR_ITEM);
   EXPECT_EQ(events(o.o), (std::vector<u32>{EV_LANDED}));
+  // A ControlledObject probes again in a second pass, which lands it once more.
   log.clear();
   put_u32(o.o + 8, CLASS_CONTROLLED_OBJECT);
   EXPECT_EQ(collide({1, 0, 0.25f, 0}), 1u);
-  EXPECT_EQ(count(CALL_COLL_QUERY_SEGMENT_EX), 3u);  // two passes and the long-step guard
+  EXPECT_NEAR(step()[2], 0.0f, 1e-6f);
+  EXPECT_EQ(events(o.o), (std::vector<u32>{EV_LANDED, EV_LANDED}));
 }
 
 TEST_F(Mover, ProbeOnlyModeProbesOnceAndReportsNothing) {
   put_u8(o.o + LOBJ_FLAGS494, F494_PROBE_ONLY);
-  first_hit = [&](u32 q) { hit(q, 0.5f, {-1, 0, 0, 0}); };
+  wall({0.4f, 0, 3.05f, 1}, {-1, 0, 0, 0});  // within reach of the step's end: not swept
   EXPECT_EQ(collide({0.1f, 0, 0.25f, 0}), 0u);
+  EXPECT_EQ(step()[0], 0.1f);
   EXPECT_NEAR(step()[2], 0.0f, 1e-6f);  // snapped all the same
-  EXPECT_EQ(count(CALL_COLL_QUERY_FIRST_HIT), 0u);
-  EXPECT_EQ(count(CALL_COLL_QUERY_SEGMENT_EX), 1u);
+  EXPECT_EQ(events(o.o), (std::vector<u32>{EV_LANDED}));
 }
 
 TEST_F(Mover, TheRigidBodyPushRunsForTheFirstWallHitOnly) {
   const Obj x = large_object(1);
-  constexpr u32 ENTITY = 0x5d0200, BODY = 0x5d1000;
-  put_u32(ENTITY + ENTITY_OWNER, x.o);
+  constexpr u32 BODY = 0x5d1000;
   const u32 rigid = add_component(x.o, COMPONENT_KEY_RIGID);
   put_u32(rigid + RIGID_BODY, BODY);
   put_f32(BODY, 1.0f);  // mass
-  floor_z = -100.0f;
-  first_hit = [&](u32 q) { hit(q, 0.5f, {-1, 0, 0, 0}, 3, 0, ENTITY); };
+  floor(-100.0f);
+  // X's box, its face 0.3 beyond the end of the step.
+  const u32 entity = world.box(x.o, {1.8f, 0, 3.05f, 1}, {0.5f, 5, 5, 0});
   collide({1, 0, 0, 0});
-  EXPECT_EQ(get_u32(HIT), ENTITY);  // the push reports 0: the record is kept
+  EXPECT_EQ(get_u32(HIT), entity);  // the push reports 0: the record is kept
   // One force, in the first pass, from the step the sweep left (-0.0005 / dt 0.5 * mass 1);
-  // later passes had reported an adjustment already.
+  // the second pass meets the box no more.
   EXPECT_FLOAT_EQ(get_f32(BODY + 208), -0.001f);
+  EXPECT_TRUE(same_bits(step()[0], -0.0005f));
 }
 
 TEST_F(Mover, QueryMasksByKindAndSide) {
@@ -131,84 +144,95 @@ class WallSlide : public Mover {
     put_vec4(STEP, step);
     return call<u32>(WALL, o.o, Q, STEP, HIT, NORMAL, u32(air), 0.5f, 2.0f);
   }
+  // Sets the surface flags of both triangles of a square.
+  void square_flags(u32 tri, u16 flags) {
+    put_u16(tri + TRI_FLAGS, flags);
+    put_u16(tri + 64 + TRI_FLAGS, flags);
+  }
 };
 
 TEST_F(WallSlide, AGrazingStepKeepsItsTangentAndSeparates) {
-  EXPECT_EQ(slide({1, 1, 0, 0}), 0u);  // nothing hit
-  std::vector<test::Vec4> ends;
-  first_hit = [&](u32 q) {
-    EXPECT_EQ(get_vec4(q + CQ_START), (test::Vec4{0, 0, 3.05f, 1}));
-    ends.push_back(get_vec4(q + CQ_END));
-    EXPECT_EQ(get_f32(q + CQ_RADIUS_XY), 0.5f);
-    EXPECT_TRUE(same_bits(get_f32(q + CQ_RADIUS_Z), 2.0f - 1.05f));
-    EXPECT_EQ(get_u32(q + CQ_TRI_INCLUDE), 12127u);
-    hit(q, 0.5f, {-1, 0, 0, 0}, 3, 0, 0x5d0300);
-  };
-  EXPECT_EQ(slide({0, 1, 0, 0}), 1u);
-  EXPECT_EQ(ends.back(), (test::Vec4{0, 1, 3.05f, 1}));
-  // +0.001 (the least separation) and +0.0005 along the normal.
-  EXPECT_TRUE(same_bits(step()[0], -0.001f - 0.0005f));
+  const Obj x = large_object(1);
+  EXPECT_EQ(slide({0.0005f, 1, 0, 0}), 0u);  // nothing hit
+  // X's box face at x = 0.5, half the radius from the step's end: met.
+  u32 entity = world.box(x.o, {1, 0, 3.05f, 1}, {0.5f, 5, 5, 0});
+  EXPECT_EQ(slide({0.0005f, 1, 0, 0}), 1u);
+  // Less into it than 0.001 (the least separation): pushed off by that, and by 0.0005 more.
+  EXPECT_TRUE(same_bits(step()[0], (0.0005f - 0.001f) - 0.0005f));
   EXPECT_EQ(step()[1], 1.0f);
   EXPECT_EQ(get_vec4(NORMAL), (test::Vec4{-1, 0, 0, 0}));
-  EXPECT_EQ(get_u32(HIT), 0x5d0300u);
-  // Into the wall: the normal part is removed.
+  EXPECT_EQ(get_u32(HIT), entity);
+  // Into the box: the normal part is removed.
+  world.clear_bodies();
+  entity = world.box(x.o, {1.8f, 0, 3.05f, 1}, {0.5f, 5, 5, 0});
   EXPECT_EQ(slide({1, 1, 0, 0}), 1u);
   EXPECT_TRUE(same_bits(step()[0], -0.0005f));
+  EXPECT_EQ(step()[1], 1.0f);
+  // The sweep's radius is 0.5 about the step's end: a face 0.51 away is not met.
+  world.clear_bodies();
+  world.box(x.o, {2.01f, 0, 3.05f, 1}, {0.5f, 5, 5, 0});
+  EXPECT_EQ(slide({1, 1, 0, 0}), 0u);
+  EXPECT_EQ(step(), (test::Vec4{1, 1, 0, 0}));
 }
 
 TEST_F(WallSlide, TheSurfaceFlagsAndContactPlaneOfATriangle) {
-  put_vec4(TRI + TRI_A, {0, 0, 4, 0});
-  put_u16(TRI + TRI_FLAGS, 0x1500);
-  first_hit = [&](u32 q) { hit(q, 0.5f, {0, 0, 1, 0}, 3, TRI); };
-  slide({0, 1, 0, 0});
+  // A ledge facing up 0.5 below Q, within the sweep's height (2.0 - 1.05) of the step's end.
+  const u32 ledge = world.quad(WALL_ITEM, {-20, -20, 2.55f, 1}, {40, 0, 0, 0}, {0, 40, 0, 0}, 0x1500);
+  EXPECT_EQ(slide({0, 1, -0.1f, 0}), 1u);
   EXPECT_EQ(get_u16(o.o + LOBJ_SURFACE_FLAGS), 0x100u);  // of 0xb00 only
-  EXPECT_EQ(get_vec4(o.o + LOBJ_CONTACT_PLANE), (test::Vec4{0, 0, 1, -4}));
+  EXPECT_EQ(get_vec4(o.o + LOBJ_CONTACT_PLANE), (test::Vec4{0, 0, 1, -2.55f}));
   EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS489) & F489_WALL_400, F489_WALL_400);
-  put_u16(TRI + TRI_FLAGS, 0x0001);
-  slide({0, 1, 0, 0});
+  square_flags(ledge, 0x0001);
+  slide({0, 1, -0.1f, 0});
   EXPECT_EQ(get_u16(o.o + LOBJ_SURFACE_FLAGS), 0x100u);  // kept
   EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS489) & F489_WALL_400, 0u);
 }
 
 TEST_F(WallSlide, ANormalTurnedFlatForAGroundedMover) {
-  first_hit = [&](u32 q) {
-    hit(q, 0.5f, {0.6f, 0, 0.8f, 0});
-    put_u32(q + CQ_HORIZONTAL, 1);
-  };
-  slide({0, 1, 0, 0});
+  // The step ends beside the edge x = 0 of a ledge facing up: the contact is on the edge, and
+  // its normal leans out and up.
+  world.triangle(WALL_ITEM, {-20, -20, 2.5f, 1}, {0, -20, 2.5f, 1}, {0, 20, 2.5f, 1});
+  put_vec4(Q, {0.5f, 0, 3.05f, 1});
+  const test::Vec4 d{-0.2f, 0, -0.05f, 0};
+  EXPECT_EQ(slide(d, 1), 1u);  // airborne: kept
+  const test::Vec4 n = get_vec4(NORMAL);
+  EXPECT_GT(n[0], 0.0f);
+  EXPECT_EQ(n[1], 0.0f);
+  EXPECT_GT(n[2], 0.0f);
+  EXPECT_NEAR(n[0] * n[0] + n[2] * n[2], 1.0f, 1e-6f);
+  EXPECT_EQ(slide(d), 1u);
   EXPECT_NEAR(get_f32(NORMAL), 1.0f, 1e-6f);
   EXPECT_EQ(get_f32(NORMAL + 8), 0.0f);
-  slide({0, 1, 0, 0}, 1);  // airborne: kept
-  EXPECT_EQ(get_vec4(NORMAL), (test::Vec4{0.6f, 0, 0.8f, 0}));
+  // Over the ledge itself the contact is on its face: the normal stays up.
+  put_vec4(Q, {-0.5f, 0, 3.05f, 1});
+  EXPECT_EQ(slide({0, 0, -0.1f, 0}), 1u);
+  EXPECT_EQ(get_vec4(NORMAL), (test::Vec4{0, 0, 1, 0}));
 }
 
 TEST_F(WallSlide, AnAirborneSweepOverAnUpwardTriangleTakesTheDirectionToQ) {
-  put_vec4(TRI + TRI_A, {0, 0, 0, 0});
-  put_vec4(TRI + TRI_B, {1, 0, 0, 0});
-  put_vec4(TRI + TRI_C, {0, 1, 0, 0});
-  put_f32(TRI + TRI_NORMAL_SCALE, 1.0f);
+  floor(-100.0f);
+  const u32 tri = world.triangle(WALL_ITEM, {0, 0, 0, 1}, {2, 0, 0, 1}, {0, 2, 0, 1});
   put_vec4(Q, {0.25f, 0.5f, 3.05f, 1});
-  first_hit = [&](u32 q) {
-    hit(q, 0.5f, {1, 0, 0, 0}, 3, TRI);
-    put_f32(q + CQ_BARY_U, 0.25f);
-    put_f32(q + CQ_BARY_V, 0.5f);
-  };
-  slide({0, 1, 0, 0}, 1);
-  EXPECT_EQ(get_f32(NORMAL), 0.0f);
+  // The step ends 0.85 above (0.75, 0.5) on the triangle: from there to Q.
+  const test::Vec4 d{0.5f, 0, -2.2f, 0};
+  const f32 len = std::sqrt(0.25f + 3.05f * 3.05f);
+  slide(d, 1);
+  EXPECT_NEAR(get_f32(NORMAL), -0.5f / len, 1e-5f);
   EXPECT_EQ(get_f32(NORMAL + 4), 0.0f);
-  EXPECT_NEAR(get_f32(NORMAL + 8), 1.0f, 1e-6f);
-  slide({0, 1, 0, 0}, 0);  // grounded: the sweep's own normal
-  EXPECT_EQ(get_vec4(NORMAL), (test::Vec4{1, 0, 0, 0}));
-  put_f32(TRI + TRI_NORMAL_SCALE, -1.0f);  // facing down
-  slide({0, 1, 0, 0}, 1);
-  EXPECT_EQ(get_vec4(NORMAL), (test::Vec4{1, 0, 0, 0}));
+  EXPECT_NEAR(get_f32(NORMAL + 8), 3.05f / len, 1e-5f);
+  slide(d, 0);  // grounded: the sweep's own normal
+  EXPECT_EQ(get_vec4(NORMAL), (test::Vec4{0, 0, 1, 0}));
+  put_f32(tri + TRI_NORMAL_SCALE, -1.0f);  // facing down
+  slide(d, 1);
+  EXPECT_EQ(get_vec4(NORMAL), (test::Vec4{0, 0, 1, 0}));
 }
 
 TEST_F(WallSlide, ADownwardStepPushedUpMoreThan21Lands) {
   put_f32(o.o + LOBJ_VELOCITY_Z, -4.0f);
-  first_hit = [&](u32 q) { hit(q, 0.5f, {0, 0, 1, 0}); };
+  floor(0.3f);
   slide({0, 0, -2.0f, 0});  // pushed up by 2.0005: no landing
   EXPECT_TRUE(events(o.o).empty());
+  floor(-0.5f);
   slide({0, 0, -3.0f, 0});
   EXPECT_EQ(events(o.o), (std::vector<u32>{EV_LANDED}));
   EXPECT_EQ(get_f32(o.o + LOBJ_VELOCITY_Z), 0.0f);
@@ -224,20 +248,23 @@ class GroundProbe : public Mover {
 };
 
 TEST_F(GroundProbe, SnapsOntoLowerGroundWhileGrounded) {
-  floor_z = -1.0f;  // a ledge 1.0 below the feet
+  floor(-1.0f);  // a ledge 1.0 below the feet
   EXPECT_EQ(probe({1, 0, 0, 0}), 1u);
   EXPECT_NEAR(step()[2], -1.0f, 1e-5f);
   EXPECT_EQ(events(o.o), (std::vector<u32>{EV_LANDED}));
   EXPECT_NEAR(get_f32(o.o + LOBJ_GROUND_POINT + 8), -1.0f, 1e-5f);
   EXPECT_EQ(get_f32(o.o + LOBJ_GROUND_POINT), 1.0f);
   EXPECT_EQ(get_u32(GROUND), FLOOR_ITEM);
-  // The segment: from Q + D down by height + 1.05 + 1.0.
-  const Call q = last(CALL_COLL_QUERY_SEGMENT_EX);
-  EXPECT_EQ(q.a[0], COLL_BODY_POOL);
+  // The segment runs from Q + D down by height + 1.05 + 1.0: ground further down is not found.
+  log.clear();
+  floor(-1.06f);
+  EXPECT_EQ(probe({1, 0, -0.05f, 0}), 0u);
+  EXPECT_EQ(step()[2], -0.05f);
+  EXPECT_EQ(events(o.o), (std::vector<u32>{EV_FALLING}));
 }
 
 TEST_F(GroundProbe, AirborneLeavesLowerGroundAlone) {
-  floor_z = -1.0f;
+  floor(-1.0f);
   EXPECT_EQ(probe({1, 0, -0.5f, 0}, 1), 0u);
   EXPECT_EQ(step()[2], -0.5f);
   EXPECT_EQ(events(o.o), (std::vector<u32>{EV_FALLING}));  // 0.5 below the feet, falling
@@ -248,14 +275,14 @@ TEST_F(GroundProbe, AirborneLeavesLowerGroundAlone) {
 
 TEST_F(GroundProbe, MovingUpNeitherSnapsNorLands) {
   put_f32(o.o + LOBJ_VELOCITY_Z, 1.0f);
-  floor_z = -0.5f;
+  floor(-0.5f);
   EXPECT_EQ(probe({0, 0, 0, 0}), 0u);
   EXPECT_EQ(step()[2], 0.0f);
   EXPECT_TRUE(events(o.o).empty());
 }
 
 TEST_F(GroundProbe, NoGroundWhileGoingDownFallsEveryFrame) {
-  floor_z = -100.0f;
+  floor(-100.0f);
   for (int i = 0; i < 2; ++i) EXPECT_EQ(probe({0, 0, -0.1f, 0}), 0u);
   EXPECT_EQ(events(o.o), (std::vector<u32>{EV_FALLING, EV_FALLING}));
   log.clear();
@@ -264,30 +291,35 @@ TEST_F(GroundProbe, NoGroundWhileGoingDownFallsEveryFrame) {
 }
 
 TEST_F(GroundProbe, ATinySnapLandsButCountsAsNoAdjustment) {
-  floor_z = -0.0005f;
+  floor(-0.0005f);
   EXPECT_EQ(probe({0, 0, 0, 0}), 0u);
   EXPECT_EQ(events(o.o), (std::vector<u32>{EV_LANDED}));
-  floor_z = -0.002f;
+  floor(-0.002f);
   EXPECT_EQ(probe({0, 0, 0, 0}), 1u);
 }
 
 TEST_F(GroundProbe, TheTriangleGivesMaterialAndColour) {
-  floor_tri = TRI;
-  put_u8(TRI + TRI_MATERIAL, 6);
+  // The floor's material and vertex colours (0.2, 0.4, 0.8); the object's volume passes the
+  // colour to the component 2 of its owner, the object itself.
+  constexpr u32 VOLUME = 0x5d0600, VOLUME_COMPONENT = 0x5d0700;
+  put_u8(floor_tri + TRI_MATERIAL, 6);
+  for (u32 corner : {TRI_A, TRI_B, TRI_C}) put_bytes(floor_tri + corner + 13, {51, 102, 204});
+  put_u32(o.o + guest::LO_VOLUME, VOLUME);
+  put_u32(VOLUME + 32 + guest::APP_COMPONENT, VOLUME_COMPONENT);
+  put_u32(VOLUME_COMPONENT + guest::COMP_OWNER, o.o);
+  const u32 appearance = add_component(o.o, 2);
+  put_u8(appearance + guest::COMP2_COLOUR + guest::APP_FIRST_SAMPLE, 1);
   probe({0, 0, 0, 0});
   EXPECT_EQ(last(model_op(32)).a[1], 6u);
-  const Call colour = last(CALL_COLL_HIT_COLOR);
-  EXPECT_EQ(colour.a[0], TRI);
-  EXPECT_EQ(colour.a[2], 0u);
-  EXPECT_EQ(colour.a[4], FLOOR_ITEM);
-  const Call vectors = last(CALL_LOBJ_SET_VOLUME_VECTORS);
-  EXPECT_EQ(vectors.a[0], o.o);
-  EXPECT_EQ(vectors.a[1], colour.a[3]);  // the colour sampled
-  EXPECT_EQ(vectors.a[2], colour.a[1]);  // the contact point
+  const test::Vec4 colour = get_vec4(appearance + guest::COMP2_COLOUR);
+  EXPECT_NEAR(colour[0], 0.2f, 1e-6f);
+  EXPECT_NEAR(colour[1], 0.4f, 1e-6f);
+  EXPECT_NEAR(colour[2], 0.8f, 1e-6f);
+  EXPECT_EQ(get_vec4(o.o + guest::LO_VOLUME_VECTOR), (test::Vec4{0, 0, 0, 1}));  // the contact point
 }
 
 TEST_F(Mover, TheLongStepGuardStopsACrossingStep) {
-  EXPECT_EQ(call<u32>(GUARD, o.o, Q, STEP), 0u);  // floor_z 0 is not crossed: z from Q
+  EXPECT_EQ(call<u32>(GUARD, o.o, Q, STEP), 0u);  // the floor at 0 is not crossed: z from Q
   put_vec4(STEP, {3, 0, -4, 0});
   put_vec4(o.o + LOBJ_VELOCITY, {1, 2, 3, 0});
   EXPECT_EQ(call<u32>(GUARD, o.o, Q, STEP), 1u);

@@ -2,6 +2,8 @@
 // script-order state: its ranges, facing, finishing and failing conditions and its report.
 #include <set>
 
+#include "guest/script_natives/script_natives.h"
+#include "guest/state_handlers/target_queries.h"
 #include "tests/guest/state_handlers/handler_fixture.h"
 
 namespace sh_test {
@@ -9,17 +11,24 @@ namespace order_handlers_test {
 
 constexpr u32 REFRESH = 0x1356b0, REFRESH_B = 0x135710, PROXIMITY = 0x1357f0;
 constexpr u32 SWAP_ENTER = 0x136240, SWAP_RESTORE = 0x1362d0, ORDER_UPDATE = 0x135a70;
-constexpr u32 REVALIDATE = 0x13a580, FORCE_TARGET = 0x139e40;
-constexpr u32 BYTEARRAY_SET = 0x1aec20, BYTEARRAY_GET = 0x1aec50;
 constexpr u32 QUERY = 0x5d6000, CTL = 0x5d6100, BLOCK = 0x5d6200, ORDER = 0x5d6400;
 constexpr u32 INSTANCE = 0x5d6600, END_OBJECT = 0x5d6700;
 
 TEST_F(Handlers, TheQueryRefreshesAndTheKindSwaps) {
+  // The object's target query holds T, which is no longer targetable: the refresh asks again,
+  // finds nothing (no bodies in the pool) and lets T go.
+  const Obj t = large_object(1);
   put_u32(o.o + LOBJ_QUERY, QUERY);
+  put_u32(QUERY + guest::OKQ_OWNER, o.o);
+  put_u32(o.o + LOBJ_HEALTH, 1);
+  put_u32(VT_LOBJ + guest::LOBJ_SLOT_ACCEPT, op(guest::LOBJ_SLOT_ACCEPT));
+  stub(op(guest::LOBJ_SLOT_ACCEPT), 1);  // the owner would accept T
+  put_u32(VT_LOBJ + guest::LOBJ_SLOT_PREFERRED, op(guest::LOBJ_SLOT_PREFERRED));
+  stub(op(guest::LOBJ_SLOT_PREFERRED), 0);  // and prefers nobody
   for (u32 entry : {REFRESH, REFRESH_B}) {
-    log.clear();
+    put_u32(QUERY + guest::OKQ_TARGET, t.o);
     EXPECT_EQ(call<s32>(entry, 0u, RUNNER, 0.1f), -1);
-    EXPECT_EQ(last(REVALIDATE).a[0], QUERY);
+    EXPECT_EQ(get_u32(QUERY + guest::OKQ_TARGET), 0u) << std::hex << entry;
   }
   put_u32(QUERY + QUERY_KIND, 3);
   EXPECT_EQ(call<s32>(SWAP_ENTER, 0u, RUNNER), -1);
@@ -87,26 +96,26 @@ class ScriptOrder : public Handlers {
     put_f32(o.def + LDEF_FAR, 6.0f);
     put_f32(o.def + LDEF_NEAR_B, 3.0f);
     put_f32(o.def + LDEF_FAR_B, 8.0f);
+    put_u32(QUERY + guest::OKQ_OWNER, o.o);
     mode(5);
-    conditions.clear();
-    stub_with(BYTEARRAY_SET, [this](GuestContext& c) {
-      EXPECT_EQ(reg_u32(c, R_A0), BLOCK);
-      EXPECT_EQ(reg_u32(c, R_A2), 1u);
-      conditions.insert(reg_u32(c, R_A1));
-    });
-    stub_with(BYTEARRAY_GET, [this](GuestContext& c) {
-      reg_set_u32(c, R_V0, conditions.count(reg_u32(c, R_A1)));
-    });
     record_messages(OMSG3_BYTES);
   }
   void mode(s32 m) { put_u32(ORDER + ST16_MODE, u32(m)); }
+  // The conditions the frame set in the controller's byte array (cleared before it).
   std::set<u32> update(test::Vec4 target_at, f32 dt = 0.1f) {
     put_vec4(t.o + LOBJ_POSITION, target_at);
-    conditions.clear();
+    put_u32(BLOCK + guest::FLAGS_COUNT, CONDITIONS);
+    for (u32 i = 0; i < CONDITIONS; ++i) put_u8(BLOCK + guest::FLAGS_BYTES + i, 0);
     log.clear();
     messages.clear();
     EXPECT_EQ(call<s32>(ORDER_UPDATE, 0u, RUNNER, dt), -1);
-    return conditions;
+    std::set<u32> set;
+    for (u32 i = 0; i < CONDITIONS; ++i) {
+      const u8 b = get_u8(BLOCK + guest::FLAGS_BYTES + i);
+      EXPECT_LE(b, 1u) << i;
+      if (b != 0) set.insert(i);
+    }
+    return set;
   }
   // The names of the reports the order received.
   std::vector<u32> reports() const {
@@ -120,8 +129,8 @@ class ScriptOrder : public Handlers {
     }
     return out;
   }
+  static constexpr u32 CONDITIONS = 0x100;
   Obj t;
-  std::set<u32> conditions;
 };
 
 TEST_F(ScriptOrder, RangesAreStrictAndMeasuredBetweenTheRadii) {
@@ -203,19 +212,27 @@ TEST_F(ScriptOrder, AMissingTargetFailsTheOrderUnlessItFinished) {
 }
 
 TEST_F(ScriptOrder, ModeEightForcesTheOrderAsTargetOthersReleaseIt) {
+  // The query held T: mode 8 lets it go, targets the order and locks the query.
+  put_u32(QUERY + guest::OKQ_TARGET, t.o);
   mode(8);
   update({0, -20, 0, 1});
-  const Call forced = last(FORCE_TARGET);
-  EXPECT_EQ(forced.a[0], QUERY);
-  EXPECT_EQ(forced.a[1], ORDER);
-  EXPECT_EQ(forced.a[2], 1u);
-  EXPECT_EQ(forced.a[3], 0u);
+  EXPECT_EQ(get_u32(QUERY + guest::OKQ_TARGET), ORDER);
+  EXPECT_EQ(get_u8(QUERY + QUERY_FORCED), 1u);
+  std::vector<u32> kinds;  // the notices' kinds, in order
+  for (const auto& m : messages)
+    if (m[0] == guest::TNOTICE_TABLE) kinds.push_back(m[guest::TNOTICE_KIND / 4]);
+  EXPECT_EQ(kinds, (std::vector<u32>{guest::TNOTICE_RELEASED, guest::TNOTICE_REPLACED,
+                                     guest::TNOTICE_TARGETED}));
+  // Another mode with the query free forces nothing; with it forced, the target is released.
+  put_u8(QUERY + QUERY_FORCED, 0);
+  put_u32(QUERY + guest::OKQ_TARGET, t.o);
   mode(5);
   update({0, -20, 0, 1});
-  EXPECT_EQ(count(FORCE_TARGET), 0u);  // nothing forced
+  EXPECT_EQ(get_u32(QUERY + guest::OKQ_TARGET), t.o);
   put_u8(QUERY + QUERY_FORCED, 1);
   update({0, -20, 0, 1});
-  EXPECT_EQ(last(FORCE_TARGET).a[1], 0u);
+  EXPECT_EQ(get_u32(QUERY + guest::OKQ_TARGET), 0u);
+  EXPECT_EQ(get_u8(QUERY + QUERY_FORCED), 0u);
 }
 
 TEST_F(ScriptOrder, NoOrderNoFrame) {

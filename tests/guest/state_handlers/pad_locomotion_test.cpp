@@ -1,6 +1,8 @@
 // The pad-driven locomotion state: the gait choice with its latch and hysteresis, the turn gait,
 // the clip blend between gaits, idleness and the other events, and the two small functions
 // beside the class.
+#include "guest/controlled_objects/controlled_objects.h"
+#include "guest/script_natives/script_natives.h"
 #include "tests/guest/state_handlers/handler_fixture.h"
 
 namespace sh_test {
@@ -8,7 +10,7 @@ namespace pad_locomotion_test {
 
 constexpr u32 ENTER = 0x134c90, UPDATE = 0x134d90, SET_HEADING = 0x135160;
 constexpr u32 CONDITION = 0x135170, EXIT = 0x1351d0, CHOOSE = 0x135200, STEER = 0x135400;
-constexpr u32 READ = 0x135630, GET_INPUT = 0x1857f0, BYTEARRAY_GET = 0x1aec50;
+constexpr u32 READ = 0x135630;
 constexpr u32 SLOW = 1, MIDDLE = 2, FAST = 3, TURN = 13;
 constexpr f32 T1 = 0.7f, T2 = 0.3f, T3 = 0.5f, T4 = 1.0f, T5 = 0.2f, T6 = 0.5f, T7 = 30.0f;
 
@@ -24,15 +26,14 @@ class PadLoco : public Handlers {
                                               {LOCO_T7, T7}};
     for (auto [at, value] : thresholds) put_f32(at, value);
     put_f32(o.def + LDEF_TURN_RATE, 90.0f);
-    stub_with(GET_INPUT, [this](GuestContext& c) {
-      for (u32 i = 0; i < 3; ++i) put_f32(reg_u32(c, R_A1 + i), input[i]);
-    });
+    put_u8(o.o + LOBJ_INPUT + guest::PIR_INPUT_ENABLED, 1);  // the object's own stick
     read_params();
   }
   void read_params() { call<void>(READ, P); }
   s32 gait() { return s32(get_u32(P + LOCO_GAIT)); }
   void update(f32 dt) { EXPECT_EQ(call<s32>(UPDATE, 0u, RUNNER, dt), -1); }
-  f32 input[3] = {0, 0, 0};
+  // The tilt of the object's stick.
+  void magnitude(f32 m) { put_f32(o.o + LOBJ_INPUT + guest::PIR_STICK1_MAG, m); }
 };
 
 TEST_F(PadLoco, TheReaderSetsTheStartValues) {
@@ -79,13 +80,13 @@ TEST_F(PadLoco, TheGaitChoiceByCodeAndMagnitude) {
 TEST_F(PadLoco, EntryLatchesAtOnceAndUpdatesLatchEveryTenthOfASecond) {
   put_u32(o.o + LOBJ_FLAGS1732, 7);
   put_f32(o.o + LOBJ_HEADING, 0.25f);  // the model's owner is the object itself
-  input[2] = 0.2f;
+  magnitude(0.2f);
   EXPECT_EQ(call<s32>(ENTER, 0u, RUNNER), -1);
   EXPECT_EQ(gait(), s32(SLOW));
   EXPECT_EQ(clips(), (std::vector<Clip>{{SLOW, 0xffffffff, 1, 1.0f}}));
   EXPECT_EQ(get_f32(P + LOCO_HEADING), 0.25f);
   EXPECT_EQ(get_u32(o.o + LOBJ_FLAGS1732), 0u);
-  input[2] = 0.9f;
+  magnitude(0.9f);
   log.clear();
   update(0.05f);
   EXPECT_EQ(gait(), s32(SLOW));
@@ -105,7 +106,7 @@ TEST_F(PadLoco, OnlyTheMiddleAndFastGaitsBlend) {
   for (const auto& k : cases) {
     put_u32(P + LOCO_GAIT, k.from);
     put_f32(P + LOCO_LATCH_TIMER, 0.0f);
-    input[2] = k.z;
+    magnitude(k.z);
     log.clear();
     update(0.01f);
     ASSERT_EQ(clips().size(), 1u);
@@ -116,10 +117,10 @@ TEST_F(PadLoco, OnlyTheMiddleAndFastGaitsBlend) {
 TEST_F(PadLoco, IdlenessCountsOnlyNoInputAtAll) {
   give_instance(o);
   put_u32(o.model + guest::MO_ANIM_SET_VALUES, 4);  // the model's slot value: busy
-  input[2] = 0.0001f;
+  magnitude(0.0001f);
   update(4.0f);
   EXPECT_EQ(get_f32(P + LOCO_IDLE), 0.0f);
-  input[2] = 0.0f;
+  magnitude(0.0f);
   for (int i = 0; i < 3; ++i) update(4.0f);
   EXPECT_EQ(get_f32(P + LOCO_IDLE), 12.0f);
   EXPECT_TRUE(events(o.o).empty());
@@ -131,7 +132,7 @@ TEST_F(PadLoco, IdlenessCountsOnlyNoInputAtAll) {
 TEST_F(PadLoco, ABlockedInputSkipsTheSteeringAndFastMotionIsReported) {
   stub(op(LOBJ_OP_QUERY), 1);
   input_heading = 1.0f;
-  input[2] = 0.9f;
+  magnitude(0.9f);
   put_u32(P + LOCO_GAIT, FAST);
   put_f32(P + LOCO_HEADING, 0.5f);
   update(0.01f);
@@ -204,15 +205,15 @@ TEST_F(PadLoco, ExitAndTheSmallFunctions) {
   EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS489), 0xfeu);
   call<void>(SET_HEADING, o.model, 0.5f);
   EXPECT_EQ(last(op(52)).a[0], o.o);
-  EXPECT_EQ(call<u32>(CONDITION, o.o, 5u), 0u);
-  EXPECT_EQ(count(BYTEARRAY_GET), 0u);
-  constexpr u32 CTL = 0x5d7000;
+  EXPECT_EQ(call<u32>(CONDITION, o.o, 5u), 0u);  // no controller
+  // The controller's condition byte array of 8: byte 5.
+  constexpr u32 CTL = 0x5d7000, CONDITIONS = 0x5d7100;
   put_u32(o.o + LOBJ_CONTROLLER, CTL);
-  put_u32(CTL + BCTL_CONDITIONS, 0x5d7100);
-  stub(BYTEARRAY_GET, 0x1234);
+  put_u32(CTL + BCTL_CONDITIONS, CONDITIONS);
+  put_u32(CONDITIONS + guest::FLAGS_COUNT, 8);
+  put_bytes(CONDITIONS + guest::FLAGS_BYTES, {0, 0, 0, 0, 0, 0x34, 0x12, 0});
   EXPECT_EQ(call<u32>(CONDITION, o.o, 5u), 0x34u);
-  EXPECT_EQ(last(BYTEARRAY_GET).a[0], 0x5d7100u);
-  EXPECT_EQ(last(BYTEARRAY_GET).a[1], 5u);
+  EXPECT_EQ(call<u32>(CONDITION, o.o, 8u), 0u);  // past the end
 }
 
 }  // namespace pad_locomotion_test

@@ -20,25 +20,24 @@ class PairMotion : public StateHandlerTest {
     put_vec4(a.o + LOBJ_VELOCITY, {2, 0, 0, 0});
     put_vec4(b.o + LOBJ_VELOCITY, {2, 0, 0, 0});
   }
-  // A wall at A's side (x just ahead of A) that stops steps going +x.
-  void wall_before_a() {
-    first_hit = [&](u32 q) {
-      if (get_f32(q + CQ_START) < 50.0f && get_f32(q + CQ_DIRECTION) > 0.0f)
-        hit(q, 0.5f, {-1, 0, 0, 0}, 3, 0, entity);
-    };
+  // A wall just ahead of A (0.2 beyond the end of its step of 1 along +x), far from B; or the
+  // box of `owner` there. The box (the hit record).
+  u32 wall_before_a(u32 owner = 0) {
+    if (owner != 0) return world.box(owner, {1.7f, 0, 13.05f, 1}, {0.5f, 5, 5, 0});
+    wall({1.2f, 0, 13.05f, 1}, {-1, 0, 0, 0});
+    return 0;
   }
   void update() { call<void>(PAIR_UPDATE, a.o, b.o, DT); }
   Obj a, b;
-  u32 entity = 0;
 };
 
 TEST_F(PairMotion, WithoutWallsEachStepsOnItsOwn) {
+  floor(9.5f);  // within a probe's reach: nobody walks, so nobody is snapped down onto it
   update();
   ASSERT_EQ(placed.size(), 2u);
   EXPECT_EQ(placed[0], (test::Vec4{1, 0, 10, 1}));  // velocity * dt, no gravity for non-walkers
   EXPECT_EQ(placed[1], (test::Vec4{101, 0, 10, 1}));
   EXPECT_EQ(count(op(260)), 0u);
-  EXPECT_EQ(count(CALL_COLL_QUERY_SEGMENT_EX), 0u);  // nobody walks: no ground probe
   EXPECT_EQ(get_f32(a.o + LOBJ_VELOCITY), 2.0f);      // the stored velocities stay
   EXPECT_EQ(get_f32(a.o + LOBJ_AIR_TIME), 0.0f);
 }
@@ -60,29 +59,36 @@ TEST_F(PairMotion, WalkersFeelGravityAndProbe) {
   put_u8(a.o + LOBJ_FLAGS493, F493_WALKS);
   update();
   EXPECT_EQ(count(op(260)), 1u);
-  EXPECT_EQ(count(CALL_COLL_QUERY_SEGMENT_EX), 1u);
   EXPECT_EQ(placed[0], (test::Vec4{1, 0, 7.5f, 1}));  // z step -5 * 0.5
   EXPECT_EQ(get_f32(a.o + LOBJ_VELOCITY_Z), 0.0f);
+  // The walker probes: a floor at 8 within reach of where it would be holds it up.
+  SetUp();
+  put_u8(a.o + LOBJ_FLAGS493, F493_WALKS);
+  floor(8.0f);
+  update();
+  EXPECT_NEAR(placed[0][2], 8.0f, 1e-5f);
 }
 
 TEST_F(PairMotion, APairAdjustedInEveryPassDoesNotMove) {
-  first_hit = [&](u32 q) { hit(q, 0.5f, {-1, 0, 0, 0}); };
+  // Each wedged between two walls nearer than its radius, moving 0.2 along +x.
+  for (f32 x : {0.0f, 100.0f}) {
+    wall({x + 0.3f, 0, 13.05f, 1}, {-1, 0, 0, 0});
+    wall({x - 0.3f, 0, 13.05f, 1}, {1, 0, 0, 0});
+  }
+  put_vec4(a.o + LOBJ_VELOCITY, {0.4f, 0, 0, 0});
+  put_vec4(b.o + LOBJ_VELOCITY, {0.4f, 0, 0, 0});
   update();
   EXPECT_EQ(placed[0], (test::Vec4{0, 0, 10, 1}));
   EXPECT_EQ(placed[1], (test::Vec4{100, 0, 10, 1}));
-  EXPECT_EQ(count(CALL_COLL_QUERY_FIRST_HIT), 12u);
 }
 
 TEST_F(PairMotion, TheHitOwnerIsCrushedByB) {
-  constexpr u32 ENTITY = 0x5d0400;
   const u32 x = OBJ_BASE + 5 * OBJ_STRIDE;
   put_u32(x + 8, CLASS_SCRIPT_TYPE_BASE1);
   put_u32(x + LOBJ_VTABLE, VT_LOBJ);
   put_u8(x + STB1_CRUSHABLE, 1);
-  put_u32(ENTITY + ENTITY_OWNER, x);
   put_u32(b.def + LDEF_SIDE, 3);
-  entity = ENTITY;
-  wall_before_a();
+  wall_before_a(x);
   record_messages(52);
   update();
   EXPECT_EQ(last(op(32)).a[0], x);
@@ -100,14 +106,14 @@ TEST_F(PairMotion, TheCollideEntryTakesItsRecordsFromTheArgumentArea) {
   put_vec4(PB, {100, 0, 10, 1});
   put_vec4(DA, {1, 0, 0, 0});
   put_vec4(DB, {1, 0, 0, 0});
-  wall_before_a();
-  entity = 0x5d0500;
+  const Obj x = large_object(5);
+  const u32 box = wall_before_a(x.o);
   const u32 sp = reg_u32(ctx, R_SP);
   put_u32(sp, HIT);
   put_u32(sp + 8, CONTACT);
   put_u8(CONTACT, 7);
   EXPECT_EQ(call<u32>(PAIR_COLLIDE, a.o, b.o, 0u, 0u, PA, PB, DA, DB, DT), 1u);
-  EXPECT_EQ(get_u32(HIT), 0x5d0500u);
+  EXPECT_EQ(get_u32(HIT), box);
   EXPECT_EQ(get_u8(CONTACT), 1u);
   put_vec4(DA, {-1, 0, 0, 0});
   EXPECT_EQ(call<u32>(PAIR_COLLIDE, a.o, b.o, 0u, 0u, PA, PB, DA, DB, DT), 0u);

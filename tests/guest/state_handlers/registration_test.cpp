@@ -1,7 +1,13 @@
 // Every guest entry of the state-handler library is in the function table and does its own work
 // when reached through ps2_call.
+#include "guest/effects/effects.h"
 #include "guest/script/script.h"
+#include "guest/script_natives/script_natives.h"
+#include "guest/script_types_1/script_types_1.h"
+#include "guest/script_types_2/link_structure.h"
+#include "guest/state_handlers/target_queries.h"
 #include "guest/tables/nav_mesh.h"
+#include "tests/guest/state_classes_2/effects_plant.h"
 #include "tests/guest/state_handlers/handler_fixture.h"
 
 namespace sh_test {
@@ -10,6 +16,7 @@ namespace registration_test {
 constexpr u32 A = 0x5d0000, B = 0x5d0010, C = 0x5d0020, D = 0x5d0030, E = 0x5d0040;
 constexpr u32 W = 0x5d0050, RUNNER = 0x5d1000, STATE = 0x5d1100, ENTRIES = 0x5d1200;
 constexpr u32 ENTRY = 0x5d1300, M = 0x5d1400, TEXT = 0x5d1500;
+constexpr u32 OBJSLOT_ENTRY0 = 0x3997d0;  // the camera director's slot (paths.h names it too)
 
 using Registration = StateHandlerTest;
 
@@ -21,7 +28,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
   put_u32(ENTRIES, ENTRY);
   put_string(BIT_LIST_DELIMITERS, " ");
   put_string(TEXT, "2 3");
-  floor_z = 9.0f;
+  floor(9.0f);
   const f32 two_pi = 6.2831855f;
   auto wrap_at_a = [&](u32 entry, bool method) {
     put_f32(A, 4.0f);
@@ -77,9 +84,15 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
          EXPECT_EQ(get_vec4(A), (test::Vec4{0, 0, 5, 5}));
        }},
       {0x12ab50, [&] {
-         put_u32(W, 4);
+         // The ground item's linked surface crossed by the step: carried by (5, 6, 0).
+         world.linked_surface({0.5f, -5, 7, 1}, {0, 10, 0, 0}, {0, 0, 10, 0}, {5, 6, 0, 1}, 13);
+         world.item_has_portals(true);
+         put_u32(W, 0);
+         step_at({1, 0, 0, 0});
          call<void>(0x12ab50, o.o, D, A, W);
-         EXPECT_EQ(last(CALL_WORLD_ITEM_HAS_PORTAL).a[0], 4u);
+         EXPECT_EQ(get_vec4(A), (test::Vec4{6, 6, 10, 1}));
+         EXPECT_EQ(get_u32(W), 13u);
+         world.item_has_portals(false);
        }},
       {0x12c360, [&] {
          step_at({0, 0, -1.5f, 0});
@@ -91,10 +104,12 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
          EXPECT_EQ(get_u32(A + 4), 12127u);
        }},
       {0x12be80, [&] {
-         wall_once({-1, 0, 0, 0});
+         const u32 w = wall({1.2f, 0, 13.05f, 1}, {-1, 0, 0, 0});
+         put_vec4(A, {0, 0, 13.05f, 1});
          step_at({1, 0, 0, 0});
          EXPECT_EQ(call<u32>(0x12be80, o.o, A, D, C, B, 0u, 0.5f, 2.0f), 1u);
          EXPECT_EQ(get_vec4(B), (test::Vec4{-1, 0, 0, 0}));
+         for (u32 t : {w, w + 64}) world.move(t, {0, 0, -50, 1}, {1, 0, -50, 1}, {0, 1, -50, 1});
        }},
       {0x12b950, [&] {
          put_vec4(A, {0, 0, 13.05f, 1});
@@ -111,16 +126,22 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x12acb0, [&] {
          add_component(o.o, COMPONENT_KEY_MOVER);
          put_vec4(x.o + LOBJ_POSITION, {1, 0, 10, 1});
-         scan_objects = {x.o};
+         scanned({x.o});
          step_at({0, 0, 0, 0});
          EXPECT_EQ(call<u32>(0x12acb0, o.o, o.model + MODEL_POSITION, D), 1u);
          EXPECT_EQ(get_f32(D), -0.5f);
+         world.clear_bodies();
        }},
       {0x12b240, [&] {
-         scan_bodies = {0x5d2000};
-         stub(CALL_ST27_CONTACT, 1);
-         EXPECT_EQ(call<u32>(0x12b240, o.o, A, D, 0.1f), 1u);
-         scan_bodies.clear();
+         // A link structure about the mover that neither blocks nor deforms: no correction.
+         constexpr u32 STRUCTURE = 0x5d2000;
+         put_u8(STRUCTURE + guest::ST27_BLOCK, 0);
+         put_u8(STRUCTURE + guest::ST27_DEFORM, 0);
+         world.scanned(STRUCTURE, {0, 0, 10, 1}, MASK_PUSH_BODIES);
+         step_at({1, 0, 0, 0});
+         EXPECT_EQ(call<u32>(0x12b240, o.o, A, D, 0.1f), 0u);
+         EXPECT_EQ(get_vec4(D), (test::Vec4{1, 0, 0, 0}));
+         world.clear_bodies();
        }},
       {0x12b370, [&] {
          const Obj p = large_object(2, CLASS_CONTROLLED_OBJECT);
@@ -137,8 +158,10 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
          registry_active_count(0);
        }},
       {0x12b540, [&] {
-         call<u32>(0x12b540, o.o, A, D);
-         EXPECT_EQ(last(CALL_OBJSLOT_GET).a[0], 0u);
+         put_u32(OBJSLOT_ENTRY0, 0);  // no camera director: no bounds
+         step_at({50, 0, 0, 0});
+         EXPECT_EQ(call<u32>(0x12b540, o.o, A, D), 0u);
+         EXPECT_EQ(get_f32(D), 50.0f);
        }},
       {0x12bd20, [&] {
          constexpr u32 ENTITY = 0x5d5000, BODY = 0x5d5100;
@@ -164,11 +187,11 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x12a040, [&] {
          put_u32(0x5d4000 + 8, CLASS_LIFT_BODY);
          put_u32(0x5d4000 + LIFT_KIND, 3);
-         scan_bodies = {0x5d4000};
+         world.scanned(0x5d4000, {0, 0, 10, 1}, MASK_LIFTS);
          put_vec4(A, {0, 0, 0, 0});
          EXPECT_EQ(call<u32>(0x12a040, o.o, 0u, A, 0.5f), 0u);
          EXPECT_EQ(get_f32(A + 8), 64.0f);
-         scan_bodies.clear();
+         world.clear_bodies();
        }},
       {0x12a580, [&] { EXPECT_EQ(call<u32>(0x12a580, TEXT), 12u); }},
       {0x12a600, [&] { EXPECT_EQ(call<u32>(0x12a600, TEXT), 12u); }},
@@ -267,9 +290,11 @@ TEST_F(Registration, ControllerAndHandlerEntriesAreReachedThroughPs2Call) {
   put_u32(0x394cd0 + 8, 0x1aeee0);  // the base runner's reset
   const u32 crun_ops[] = {0x12ea90, 0x12eb00, 0x12eb80, 0x12ebc0, 0x12ebd0, 0x12ee60, 0x12efd0};
   for (u32 i = 0; i < 7; ++i) put_u32(VT_CONTROLLER_RUNNER + 8 + 4 * i, crun_ops[i]);
-  for (u32 a : {0x1aec20u, 0x1aec50u, 0x1aeca0u, 0x139ea0u, 0x174890u, 0x29c030u, 0x29c1b0u,
-                0x174510u, 0x1857f0u, 0x13a610u, 0x15e270u, 0x29c290u, 0x169920u})
-    stub(a);
+  // The controller's condition byte array.
+  constexpr u32 CONDITIONS = 0x5d6000, SCRIPTX = 0x5d6800, NAME = 0x5d6a00;
+  put_u32(CTL + BCTL_CONDITIONS, CONDITIONS);
+  put_u32(CONDITIONS + guest::FLAGS_COUNT, 200);
+  auto condition = [&](u32 i) { return get_u8(CONDITIONS + guest::FLAGS_BYTES + i); };
   const struct {
     u32 address;
     std::function<void()> run;
@@ -295,13 +320,15 @@ TEST_F(Registration, ControllerAndHandlerEntriesAreReachedThroughPs2Call) {
                        put_u32(CTL + BCTL_OWNER, o.o); }},
       {0x12d330, [&] { put_u32(o.o + LOBJ_RESOURCES, 0); call<void>(0x12d330, CTL); EXPECT_EQ(get_u32(runner + RUNNER_CONDITIONS), 0u); }},
       {0x12d200, [&] { call<void>(0x12d200, 0x5d5000u, x.o); EXPECT_EQ(get_u32(0x5d5000 + BCTL_OWNER), x.o); }},
-      {0x12d6b0, [&] { registry_slot(0, o.o, 1); call<void>(0x12d6b0, CTL); EXPECT_EQ(last(0x1aec20).a[1], COND_PLAYER); }},
+      {0x12d6b0, [&] { registry_slot(0, o.o, 1); put_u32(CTL + BCTL_CONDITIONS, CONDITIONS); call<void>(0x12d6b0, CTL);
+                       EXPECT_EQ(condition(COND_PLAYER), 1u); }},
       {0x12dac0, [&] { put_u32(VT_CTL_TEST + 20, 0x01f90014); stub(0x01f90014); put_u32(VT_CTL_TEST + 24, 0x01f90018); stub(0x01f90018);
                        call<void>(0x12dac0, CTL, 0.5f); EXPECT_EQ(count(0x01f90018), 1u); }},
       {0x12d580, [&] { log.clear(); call<void>(0x12d580, CTL, 0.5f); EXPECT_EQ(count(0x01f90014), 1u); }},
       {0x12d5f0, [&] { put_u32(VT_CTL_TEST + 28, 0x01f9001c); stub(0x01f9001c); call<void>(0x12d5f0, CTL); EXPECT_EQ(last(0x01f9001c).a[0], runner); }},
       {0x12d610, [&] { call<void>(0x12d610, CTL); EXPECT_EQ(get_u32(CTL + BCTL_LISTENER), 0u); }},
-      {0x12d6a0, [&] { call<void>(0x12d6a0, CTL, 0u); EXPECT_EQ(last(0x1aeca0).a[1], 0u); }},
+      {0x12d6a0, [&] { put_u32(CTL + BCTL_CONDITIONS, CONDITIONS); call<void>(0x12d6a0, CTL, 0u);
+                       EXPECT_EQ(condition(COND_PLAYER), 0u); }},
       {0x12dba0, [&] { put_u32(CTL + BCTL_SUB_RUNNERS, 0x5d3d00); call<void>(0x12dba0, CTL, 0); EXPECT_EQ(get_u32(o.o + LOBJ_SUB_RUNNER), 0u); }},
       {0x12dc00, [&] { call<void>(0x12dc00, CTL, ORDER); EXPECT_EQ(get_u32(CTL + BCTL_ORDER), ORDER); }},
       {0x12dc70, [&] { call<void>(0x12dc70, CTL, x.o, 1u, 1.0f, 2.0f); EXPECT_EQ(get_u32(CTL + BCTL_AREA_CENTRE), x.o); }},
@@ -337,8 +364,20 @@ TEST_F(Registration, ControllerAndHandlerEntriesAreReachedThroughPs2Call) {
       {0x12e460, [&] { EXPECT_EQ(call<u32>(0x12e460, LIST, 7u), 1u); }},
       {0x12e4a0, [&] { call<void>(0x12e4a0, LIST, 7u); EXPECT_EQ(get_u32(LIST), 0u); }},
       // object queries
-      {0x12ce30, [&] { const size_t n = count(CALL_POOL_COLLECT_HALFHEIGHT); call<void>(0x12ce30, o.o, 0u, 0u, 0u, 0u, 1.0f, 2.0f);
-                       EXPECT_EQ(count(CALL_POOL_COLLECT_HALFHEIGHT), n + 1); }},
+      {0x12ce30, [&] {
+         // X, 2 away, found by the scan, hears the named event through its controller's script.
+         put_vec4(o.o + LOBJ_POSITION, {0, 0, 0, 1});
+         put_vec4(x.o + LOBJ_POSITION, {2, 0, 0, 1});
+         put_u32(x.o + LOBJ_CONTROLLER, 0x5d5800);
+         put_u32(0x5d5800 + BCTL_SCRIPT, SCRIPTX);
+         put_string(NAME, "Ev");
+         const test::ScriptImage img = counting_script(SCRIPTX, {{"Ev", 0}}, 4);
+         scanned({x.o});
+         call<void>(0x12ce30, o.o, NAME, 0u, 0u, 0u, 3.0f, 2.0f);
+         EXPECT_EQ(script_global(img, 0), 1u);
+         world.clear_bodies();
+         put_u32(x.o + LOBJ_CONTROLLER, 0);
+       }},
       {0x12d090, [&] { put_u32(0x5d3c80, 5); EXPECT_EQ(call<u32>(0x12d090, o.o, 9u, 0u, 0x5d3c80u, 0u), 0u); EXPECT_EQ(get_u32(0x5d3c80), 0u); }},
       {0x12cac0, [&] { call<void>(0x12cac0); EXPECT_EQ(guest::res_is_loaded(ctx), 0u); }},
       {0x12cdc0, [&] { EXPECT_EQ(call<f32>(0x12cdc0, 3.5f), 3.5f - 6.2831855f); }},
@@ -402,9 +441,18 @@ class HandlerRegistration : public Handlers {};
 TEST_F(HandlerRegistration, StateHandlerEntriesAreReachedThroughPs2Call) {
   const Obj x = large_object(1);
   constexpr u32 OUT = 0x5d6000, PROFILE = 0x5d6100, QUERY = 0x5d6200, CTL = 0x5d6300;
-  constexpr u32 ORDER = 0x5d6400;
-  constexpr u32 BODY_HIT = 0x143350, HANDLE_RELEASE = 0x15c920, REVALIDATE = 0x13a580;
+  constexpr u32 ORDER = 0x5d6400, FX_OPS = 0x01f50000, ANGLES = 0x5d6800;
   registry_slot(0, x.o, 0);
+  // The handle registry with one effect object (its table of quiet stand-ins, game data).
+  for (u32 slot = 0; slot < 80; slot += 4) stub(FX_OPS + slot);
+  sc2_test::plant_effects(ctx, FX_OPS, {9}, 1);
+  // The lunge's scan and the target query's owner tables.
+  put_f32(LUNGE_RADIUS, 10.0f);
+  put_f32(LUNGE_HEIGHT, 4.0f);
+  for (u32 slot : {guest::LOBJ_SLOT_ACCEPT, guest::LOBJ_SLOT_PREFERRED}) {
+    put_u32(VT_LOBJ + slot, op(slot));
+    stub(op(slot), slot == guest::LOBJ_SLOT_ACCEPT ? 1 : 0);
+  }
   put_u32(o.model + MODEL_DRAW_OBJECT, 1);
   auto reads = [&](u32 entry, std::initializer_list<u32> words, u32 result) {
     data(words);
@@ -439,7 +487,16 @@ TEST_F(HandlerRegistration, StateHandlerEntriesAreReachedThroughPs2Call) {
       // wall contact and anchored fall
       {0x131010, [&] { reads(0x131010, {5, 1, f32_bits(1.0f)}, 0); EXPECT_EQ(get_f32(P + WALL_CLIP_ARG), -1.0f); }},
       {0x130690, [&] { starts(0x130690, 5); EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS488) & F488_HELD, F488_HELD); }},
-      {0x130a30, [&] { put_u8(P + WALL_NO_PLACE, 1); call<s32>(0x130a30, 0u, RUNNER, 0.1f); EXPECT_EQ(count(BODY_HIT), 1u); }},
+      {0x130a30, [&] {
+         // X's body about O's model: the capsule meets it and X hears of the contact.
+         add_component(o.o, COMPONENT_KEY_MOVER);
+         world.sphere(x.o, get_vec4(o.model + MODEL_POSITION), 1.0f);
+         put_u8(P + WALL_NO_PLACE, 1);
+         log.clear();
+         call<s32>(0x130a30, 0u, RUNNER, 0.1f);
+         EXPECT_EQ(last(op(32)).a[0], x.o);
+         world.clear_bodies();
+       }},
       {0x130fa0, [&] { call<s32>(0x130fa0, 0u, RUNNER); EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS488) & F488_HELD, 0u); }},
       {0x1326f0, [&] { reads(0x1326f0, {6, 0, f32_bits(1.0f)}, 0); EXPECT_EQ(get_u32(P + FALL_ANIM), 6u); }},
       {0x132400, [&] { starts(0x132400, 6); }},
@@ -451,7 +508,13 @@ TEST_F(HandlerRegistration, StateHandlerEntriesAreReachedThroughPs2Call) {
       {0x1317c0, [&] { reads(0x1317c0, {4, 0, f32_bits(2.0f)}, 1); }},
       {0x131190, [&] { put_f32(P + TRACK_TIMER, 9.0f); starts(0x131190, 4); EXPECT_EQ(get_f32(P + TRACK_TIMER), 0.0f); }},
       {0x131330, [&] { put_u32(o.o + 8, CLASS_CONTROLLED_OBJECT); put_u32(o.o + LOBJ_TARGET_3544, x.o); damps(0x131330); put_u32(o.o + 8, CLASS_LARGE_OBJECT); }},
-      {0x131780, [&] { call<s32>(0x131780, 0u, RUNNER); EXPECT_EQ(last(HANDLE_RELEASE).a[1], 1u); }},
+      {0x131780, [&] {
+         put_vec4(ANGLES, {0, 0, 0, 0});
+         const s32 id = guest::handle_create(ctx, 9, o.o + LOBJ_POSITION, ANGLES, 0u, 0u, -1.0f);
+         put_u32(P + TRACK_EFFECT, u32(id));
+         call<s32>(0x131780, 0u, RUNNER);
+         EXPECT_EQ(get_u8(sc2_test::live_effects()[0].object + guest::EOBJ_GROUP + guest::FI_STOP), 1u);
+       }},
       // leap
       {0x1322b0, [&] { reads(0x1322b0, {7, 1, f32_bits(2.0f)}, 0); EXPECT_EQ(get_u32(P + LEAP_MODE), 0xffffffffu); }},
       {0x131bd0, [&] { put_u32(o.o + LOBJ_FLAGS1732, 1); starts(0x131bd0, 7); EXPECT_EQ(get_u32(o.o + LOBJ_FLAGS1732), 2u); }},
@@ -484,7 +547,17 @@ TEST_F(HandlerRegistration, StateHandlerEntriesAreReachedThroughPs2Call) {
       {0x133ba0, [&] { descriptor(0x133ba0, 0x3691d0); }},
       // lunge
       {0x1340c0, [&] { reads(0x1340c0, {8, 1, f32_bits(1.0f)}, 1); }},
-      {0x133bb0, [&] { starts(0x133bb0, 8); EXPECT_EQ(count(CALL_POOL_COLLECT_HALFHEIGHT), 1u); }},
+      {0x133bb0, [&] {
+         // X, hostile, alive and targetable, is found by the scan.
+         put_vec4(x.o + LOBJ_POSITION, {3, 0, 0, 1});
+         put_u32(x.def + LDEF_SIDE, 2);
+         put_u32(x.o + LOBJ_HEALTH, 1);
+         put_u8(x.o + LOBJ_FLAGS488, F488_TARGETABLE);
+         scanned({x.o});
+         starts(0x133bb0, 8);
+         EXPECT_EQ(get_u32(P + LUNGE_TARGET), x.o);
+         world.clear_bodies();
+       }},
       {0x133dc0, [&] { put_vec4(o.o + LOBJ_VELOCITY, {1, 1, 1, 1}); call<s32>(0x133dc0, 0u, RUNNER, 0.1f); EXPECT_EQ(get_vec4(o.o + LOBJ_VELOCITY), (test::Vec4{0, 0, 0, 0})); }},
       {0x134040, [&] { places(0x134040); }},
       {0x134070, [&] { call<s32>(0x134070, 0u, RUNNER); EXPECT_EQ(last(op(212)).a[1], RUNNER); }},
@@ -518,8 +591,12 @@ TEST_F(HandlerRegistration, StateHandlerEntriesAreReachedThroughPs2Call) {
       {0x135400, [&] { put_f32(P + LOCO_HEADING, 9.0f); call<void>(0x135400, 0u, RUNNER, 0.0f, 0.0f, 0.0f, 0.1f); EXPECT_EQ(get_f32(P + LOCO_HEADING), 0.0f); }},
       {0x135650, [&] { descriptor(0x135650, 0x369250); }},
       // the four-operation classes and the script order
-      {0x1356b0, [&] { put_u32(o.o + LOBJ_QUERY, QUERY); call<s32>(0x1356b0, 0u, RUNNER, 0.1f); EXPECT_EQ(last(REVALIDATE).a[0], QUERY); }},
-      {0x135710, [&] { log.clear(); call<s32>(0x135710, 0u, RUNNER, 0.1f); EXPECT_EQ(last(REVALIDATE).a[0], QUERY); }},
+      // The query holds X, no longer targetable: refreshed, it finds nobody and lets X go.
+      {0x1356b0, [&] { put_u32(o.o + LOBJ_QUERY, QUERY); put_u32(QUERY + guest::OKQ_OWNER, o.o); put_u32(o.o + LOBJ_HEALTH, 1);
+                       put_u32(QUERY + guest::OKQ_TARGET, x.o); call<s32>(0x1356b0, 0u, RUNNER, 0.1f);
+                       EXPECT_EQ(get_u32(QUERY + guest::OKQ_TARGET), 0u); }},
+      {0x135710, [&] { put_u32(QUERY + guest::OKQ_TARGET, x.o); call<s32>(0x135710, 0u, RUNNER, 0.1f);
+                       EXPECT_EQ(get_u32(QUERY + guest::OKQ_TARGET), 0u); }},
       {0x1357f0, [&] { log.clear(); call<s32>(0x1357f0, 0u, RUNNER, 0.1f); EXPECT_EQ(events(o.o), (std::vector<u32>{EV_NEAR_A, EV_NEAR_B, EV_NEAR_C})); }},
       {0x136240, [&] { put_u32(QUERY + QUERY_KIND, 4); call<s32>(0x136240, 0u, RUNNER); EXPECT_EQ(get_u32(QUERY + QUERY_KIND), 1u); }},
       {0x1362d0, [&] { call<s32>(0x1362d0, 0u, RUNNER); EXPECT_EQ(get_u32(QUERY + QUERY_KIND), 4u); }},

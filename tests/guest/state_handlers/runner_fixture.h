@@ -1,10 +1,12 @@
 // Machines for the controller and runner tests: the runners' tables of operations as the game's
-// data holds them (the engine's base runner, the sub-runner and the ControllerRunner), state
-// definitions with transitions whose conditions a test decides, and recording handlers.
+// data holds them (the engine's base runner, the sub-runner and the ControllerRunner) and the
+// condition trees' table of cases (game data), state definitions whose transitions each test one
+// flag of a condition array a test sets, and recording handlers.
 #pragma once
 #include <map>
 #include <string>
 
+#include "guest/script_natives/script_natives.h"
 #include "tests/guest/state_handlers/sh_fixture.h"
 
 namespace sh_test {
@@ -13,7 +15,9 @@ namespace sh_test {
 constexpr u32 VT_BASE_RUNNER = 0x394cd0;
 constexpr u32 BASE_RUNNER_OPS[] = {0x1aeee0, 0x1aef00, 0x1aeff0, 0x1af370, 0x1af3f0, 0x1af0c0, 0x1af170};
 constexpr u32 CRUN_OPS[] = {0x12ea90, 0x12eb00, 0x12eb80, 0x12ebc0, 0x12ebd0, 0x12ee60, 0x12efd0};
-constexpr u32 COND_TREE_EVAL = 0x1aea50;
+// Case addresses inside the condition evaluator, in its cases' order (or, and, xor, leaf,
+// sub-tree, true, false, false); the game's table gives kind 0 the leaf.
+constexpr u32 COND_CASES[] = {0x1aeb30, 0x1aeb40, 0x1aeb50, 0x1aeb10, 0x1aeb20, 0x1aeb00, 0x1aeb60, 0x1aeb70};
 // Recording handler objects, one per kind, and their table (enter +8, update +12, exit +16).
 constexpr u32 HANDLERS = 0x5c8000, VT_HANDLER = 0x5c7f00, HANDLER_FN = 0x01f30000;
 
@@ -44,13 +48,12 @@ class RunnerTest : public StateHandlerTest {
       put_u32(VT_HANDLER + slot, HANDLER_FN + slot);
       stub(HANDLER_FN + slot);
     }
-    stub_with(COND_TREE_EVAL, [this](GuestContext& c) {
-      reg_set_u32(c, R_V0, holds.count(reg_u32(c, R_A2)) ? holds[reg_u32(c, R_A2)] : 0);
-    });
+    for (u32 k = 0; k < 8; ++k) put_u32(guest::COND_HANDLERS + 4 * k, COND_CASES[k]);
   }
 
   // A definition at DEF with its states (names "S0", "S1"...); transition j of the whole
-  // definition has condition root j, whose value is holds[j]. Handler of kind k: HANDLERS + 16k.
+  // definition holds while flag j of the runner's condition array is set (hold, holds_only).
+  // Handler of kind k: HANDLERS + 16k.
   void define(const std::vector<StateDesc>& states) {
     put_u32(DEF + DEF_STATE_COUNT, u32(states.size()));
     put_u32(DEF + DEF_STATES, DEF + 0x100);
@@ -81,7 +84,8 @@ class RunnerTest : public StateHandlerTest {
         put_u32(tr + 12, TARGETS + 16 * j);
         put_u32(TARGETS + 16 * j, state(states[i].transitions[t].target));
         put_f32(TARGETS + 16 * j + 4, 1.0f);
-        put_u32(tr + TRANS_ROOT, j);
+        put_u32(tr + TRANS_ROOT, 0);
+        put_u16(tr + TRANS_NODES, u16(j << 7));  // a leaf on flag j
       }
     }
   }
@@ -94,7 +98,18 @@ class RunnerTest : public StateHandlerTest {
     return kinds;
   }
 
-  std::map<u32, u32> holds;
+  // The condition array the transitions read (`flags` with room for 32 conditions).
+  void condition_array(u32 flags) {
+    conditions_ = flags;
+    put_u32(flags + guest::FLAGS_COUNT, 32);
+    holds_only({});
+  }
+  void hold(u32 j) { put_u8(conditions_ + guest::FLAGS_BYTES + j, 1); }
+  void holds_only(std::initializer_list<u32> js) {
+    for (u32 i = 0; i < 32; ++i) put_u8(conditions_ + guest::FLAGS_BYTES + i, 0);
+    for (u32 j : js) hold(j);
+  }
+  u32 conditions_ = 0;
 };
 
 }  // namespace sh_test

@@ -25,9 +25,6 @@ class ScriptType17 : public TargetTest {
     put_u32(TARGET_LINK_REGISTRY, REGISTRY_VTABLE);
     put_u32(TARGET_LINK_REGISTRY + 16, COMPONENT_KEY_TARGET);
     put_u32(REGISTRY_VTABLE + 8, 0x236dd0);
-    on_call(REC56_DETACH, [this](GuestContext& c) {
-      detaches.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2)});
-    });
     on_call(FN_MSG_DISPATCH, [this](GuestContext& c) { dispatched.push_back(reg_u32(c, R_A0)); });
     put_u32(MSG_TABLE + 8, FN_MSG_DISPATCH);
   }
@@ -56,7 +53,6 @@ class ScriptType17 : public TargetTest {
     return out;
   }
 
-  std::vector<std::array<u32, 3>> detaches;
   std::vector<u32> dispatched;
 };
 
@@ -85,8 +81,9 @@ TEST_F(ScriptType17, EnablingLinksAndDisablingForgets) {
   call<void>(DISABLE, b);                                        // the head: the head moves on
   call<void>(DISABLE, b);
   EXPECT_EQ(list(), (std::vector<u32>{a}));
-  EXPECT_EQ((detaches),
-            (std::vector<std::array<u32, 3>>{{TARGET_LINK_REGISTRY, b + ST17_LINK, 0}}));
+  // The link left the registry's chain and its object at once.
+  EXPECT_EQ(get_u32(TARGET_LINK_REGISTRY + 12), a + ST17_LINK);
+  EXPECT_EQ(guest::obj_find_component(ctx, b, COMPONENT_KEY_TARGET), 0u);
   EXPECT_EQ(get_u8(b + 192), 0u);
   const u32 c = make(2);
   call<void>(ENABLE, b);
@@ -129,10 +126,6 @@ TEST_F(ScriptType17, BoundMethodSetsSideAndLimit) {
   put_words(ST17_MEMBER_B, {0, 0xffffffff, FN_OTHER_METHOD});
   put_words(ST17_INVOKER_TABLE, {0, 0, 0x139de0});
   put_words(guest::EMPTY_MEMBER, {0, 0, 0});
-  on_call(0x12fab0, [this](GuestContext& c) {
-    for (u32 k = 0; k < 12; k += 4)
-      put_u32(reg_u32(c, R_A0) + 4 + k, get_u32(reg_u32(c, R_A1) + k));
-  });
   const u32 before = get_u32(script_test::HEAP_FREE_WORD);
   call<void>(BIND);  // no image loaded: nothing is bound
   EXPECT_EQ(get_u32(script_test::HEAP_FREE_WORD), before);

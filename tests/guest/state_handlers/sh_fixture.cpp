@@ -3,14 +3,15 @@
 #include <cmath>
 #include <memory>
 
+#include "guest/script/script.h"
 #include "guest/system/system.h"
 
 namespace sh_test {
 namespace {
 
 // The slots of the object and model tables that get stand-ins.
-constexpr u32 OBJ_SLOTS[] = {12,  32,  44,  52,  56,  72,  108, 112, 116, 120, 124,
-                             140, 160, 168, 196, 212, 216, 224, 232, 260, 264, 304, 424};
+constexpr u32 OBJ_SLOTS[] = {12,  32,  44,  52,  56,  72,  108, 112, 116, 120, 124, 140,
+                             160, 168, 196, 212, 216, 220, 224, 232, 260, 264, 304, 424};
 constexpr u32 MODEL_SLOTS[] = {32, 40, 48, 52, 64, 68};
 // Class descriptors and their parents (ScriptableObject under GameObject under the root).
 constexpr std::pair<u32, u32> DESCRIPTORS[] = {
@@ -32,12 +33,7 @@ void StateHandlerTest::SetUp() {
   air_veto = 0;
   takes_pushes = 1;
   input_heading = 0.0f;
-  component_is14 = 0;
-  first_hit = nullptr;
-  floor_z = 0.0f;
-  floor_tri = 0;
-  scan_objects.clear();
-  scan_bodies.clear();
+  reset_world();
   for (auto [d, parent] : DESCRIPTORS) put_u32(d + 4, parent);
   for (u32 slot : OBJ_SLOTS) put_u32(VT_LOBJ + slot, op(slot));
   for (u32 slot : MODEL_SLOTS) put_u32(VT_MODEL + slot, model_op(slot));
@@ -52,64 +48,7 @@ void StateHandlerTest::SetUp() {
   stub(model_op(52));
   stub(model_op(64));
   stub(model_op(68));
-  // Routines of other subsystems the handler classes call: recorded, answering 0.
-  for (u32 a : {0x2deb30u, 0x15e1f0u, 0x171c10u, 0x15c770u, 0x15cc10u, 0x15c920u,
-                0x15d2c0u, 0x15d1c0u, 0x17c150u, 0x179170u, 0x2bbd10u, 0x173db0u, 0x168f50u,
-                0x1857f0u, 0x13a610u, 0x15e270u, 0x13a580u, 0x139e40u, 0x1aec20u, 0x1aec50u,
-                0x174890u, 0x174510u, 0x185830u, 0x171370u})
-    stub(a);
-  stub_with(0x143350, [this](GuestContext& c) {  // the capsule query that tests a hint first
-    const u32 q = reg_u32(c, R_A1);
-    put_u32(q + CQ_HIT, 0);
-    if (first_hit) first_hit(q);
-  });
-  stub_with(0x225c90, [this](GuestContext& c) {  // the segment query against the triangles
-    const u32 q = reg_u32(c, R_A0);
-    put_u32(q + CQ_HIT, 0);
-    if (segment) segment(q);
-  });
   stub_with(model_op(40), [this](GuestContext& c) { placed.push_back(get_vec4(reg_u32(c, R_A1))); });
-
-  stub_with(CALL_LOBJ_COMPONENT_CODE_IS14,
-            [this](GuestContext& c) { reg_set_u32(c, R_V0, component_is14); });
-  stub_with(CALL_LOBJ_GET_DEF184, [this](GuestContext& c) {
-    reg_set_s32(c, R_V0, s32(get_u32(get_u32(reg_u32(c, R_A0) + LOBJ_DEF) + LDEF_SIDE)));
-  });
-  stub(CALL_LOBJ_EVENT_POST_DELAYED);
-  stub(CALL_LOBJ_SET_VOLUME_VECTORS);
-  stub(CALL_COLL_HIT_COLOR);
-  stub(CALL_WORLD_ITEM_HAS_PORTAL);
-  stub(CALL_WORLD_ITEM_FIND_SURFACE);
-  stub(CALL_OBJSLOT_GET);
-  stub(CALL_CTRL_TARGET_KIND_OF, u32(-1));
-  stub(CALL_ST27_CONTACT);
-  segment = [this](u32 q) {
-    const f32 z0 = get_f32(q + CQ_START + 8), z1 = get_f32(q + CQ_END + 8);
-    if (z0 >= floor_z && z1 <= floor_z && z0 > z1)
-      hit(q, (z0 - floor_z) / (z0 - z1), {0, 0, 1, 0}, FLOOR_ITEM, floor_tri);
-  };
-  stub_with(CALL_COLL_QUERY_FIRST_HIT, [this](GuestContext& c) {
-    const u32 q = reg_u32(c, R_A1);
-    put_u32(q + CQ_HIT, 0);
-    if (first_hit) first_hit(q);
-  });
-  stub_with(CALL_COLL_QUERY_SEGMENT_EX, [this](GuestContext& c) {
-    const u32 q = reg_u32(c, R_A1);
-    put_u32(q + CQ_HIT, 0);
-    if (segment) segment(q);
-  });
-  stub_with(CALL_POOL_COLLECT_HALFHEIGHT, [this](GuestContext& c) {
-    const u32 q = reg_u32(c, R_A1);
-    put_u32(q + BSCAN_COUNT, u32(scan_objects.size()));
-    for (size_t i = 0; i < scan_objects.size(); ++i) put_u32(q + BSCAN_LIST + 4 * u32(i), scan_objects[i]);
-    reg_set_u32(c, R_V0, scan_objects.empty() ? 0 : 1);
-  });
-  stub_with(CALL_POOL_COLLECT_CYLINDER, [this](GuestContext& c) {
-    const u32 q = reg_u32(c, R_A1);
-    put_u32(q + CSCAN_COUNT, u32(scan_bodies.size()));
-    for (size_t i = 0; i < scan_bodies.size(); ++i) put_u32(q + CSCAN_LIST + 4 * u32(i), scan_bodies[i]);
-    reg_set_u32(c, R_V0, scan_bodies.empty() ? 0 : 1);
-  });
   // The coefficients of the VU0 sine and cosine (game data): the reduction rounds u / (2 pi)
   // with 1.5 * 2^23, folds it to |r| - 0.25 and evaluates the sine by its Taylor terms.
   constexpr u32 SINCOS_TABLE = 0x3732f0;
@@ -210,11 +149,39 @@ void StateHandlerTest::registry_slot(u32 i, u32 object, u8 active) {
   put_u8(slot + 12, active);
 }
 
-void StateHandlerTest::wall_once(test::Vec4 normal, u32 entity, u32 tri) {
-  auto left = std::make_shared<int>(1);
-  first_hit = [this, left, normal, entity, tri](u32 q) {
-    if ((*left)-- > 0) hit(q, 0.5f, normal, 3, tri, entity);
-  };
+void StateHandlerTest::component_code(u32 object, u32 code) {
+  u32 component = get_u32(object + LOBJ_CONTROLLER);
+  if (component == 0) put_u32(object + LOBJ_CONTROLLER, component = object + 0x3b00);
+  put_u32(component + 52, component + 0x80);  // the component's current state
+  put_u32(component + 0x80 + STATE_KIND, code);
+}
+
+void StateHandlerTest::reset_world() {
+  world.reset();
+  floor_tri = world.quad(FLOOR_ITEM, {-1000, -1000, 0, 1}, {2000, 0, 0, 0}, {0, 2003, 0, 0});
+}
+
+void StateHandlerTest::floor(f32 z) {
+  world.move(floor_tri, {-1000, -1000, z, 1}, {1000, -1000, z, 1}, {1000, 1003, z, 1});
+  world.move(floor_tri + 64, {-1000, -1000, z, 1}, {1000, 1003, z, 1}, {-1000, 1003, z, 1});
+}
+
+u32 StateHandlerTest::wall(test::Vec4 point, test::Vec4 normal, u16 flags) {
+  // Two edges across the normal, in the order that makes the square face it.
+  test::Vec4 e1{}, e2{};
+  const int axis = normal[0] != 0 ? 0 : normal[1] != 0 ? 1 : 2;
+  const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+  e1[u] = 40.0f;
+  e2[v] = normal[axis] > 0 ? 40.0f : -40.0f;
+  // The point off the diagonal the two triangles share.
+  test::Vec4 corner = point;
+  corner[u] -= e1[u] * 0.3f;
+  corner[v] -= e2[v] / 2;
+  return world.quad(WALL_ITEM, corner, e1, e2, flags);
+}
+
+void StateHandlerTest::scanned(std::initializer_list<u32> objects) {
+  for (u32 o : objects) world.scanned(o, get_vec4(o + LOBJ_POSITION));
 }
 
 void StateHandlerTest::script_args(std::initializer_list<u32> cells) {
@@ -231,13 +198,33 @@ void StateHandlerTest::state_data(u32 state, u32 at, std::initializer_list<u32> 
   put_u32(state + STATE_DATA_BYTES, u32(words.size() * 4));
 }
 
-void StateHandlerTest::hit(u32 q, f32 t, test::Vec4 normal, u32 item, u32 tri, u32 entity) {
-  put_u32(q + CQ_HIT, 1);
-  put_f32(q + CQ_HIT_T, t);
-  put_vec4(q + CQ_NORMAL, normal);
-  put_u32(q + CQ_HIT_ITEM, item);
-  put_u32(q + CQ_HIT_TRI, tri);
-  put_u32(q + CQ_HIT_ENTITY, entity);
+test::ScriptImage StateHandlerTest::counting_script(
+    u32 object, const std::vector<std::pair<std::string, u32>>& functions, s32 args) {
+  using test::Op;
+  test::script_plant_handlers();
+  test::script_plant_value_forms();
+  test::ScriptClassDesc cls;
+  cls.name = "Thing";
+  cls.native_name = "NThing";
+  std::vector<test::ScriptFunctionDesc> state;
+  for (const auto& [name, g] : functions)
+    state.push_back({name, test::ScriptCode()
+                               .op(Op::LOAD, s32(g), test::GLOBAL)
+                               .op(Op::INC)
+                               .op(Op::STORE, s32(g), test::GLOBAL)
+                               .ret(1 + args, 0)});
+  cls.states.push_back(state);
+  test::ScriptImageDesc desc;
+  desc.classes.push_back(cls);
+  desc.globals = 64;
+  test::ScriptInstanceDesc self;
+  self.name = "self";
+  self.members = {0, 0, 0, 0};
+  desc.instances.push_back(self);
+  const test::ScriptImage img = test::write_script_image(SCRIPT_IMAGE, desc);
+  EXPECT_NE(guest::script_load_image(ctx, SCRIPT_IMAGE), 0u);
+  put_u32(object + guest::SCRIPTABLE_INSTANCE, img.instances[0]);
+  return img;
 }
 
 }  // namespace sh_test

@@ -1,14 +1,18 @@
 // Fixture of the state-handler tests: LargeObjects with their model objects and definition
 // records, the class descriptors the handlers test, recording stand-ins in every slot of the
-// objects' tables, and stand-ins for the untranslated routines the mover reaches (the world's
-// collision queries answer from a floor and from a test's own rule).
+// objects' tables (game data: no document gives the classes' own operations), and a collision
+// world (coll_world.h) with a floor at height 0 that the real world queries answer from.
 #pragma once
 #include <array>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "guest/state_handlers/state_handlers.h"
+#include "tests/guest/state_handlers/coll_world.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/script_asm.h"
 
 namespace sh_test {
 
@@ -31,8 +35,8 @@ constexpr u32 OP_BASE = 0x01f00000, MODEL_OP_BASE = 0x01f10000, OTHER_OP_BASE = 
 inline constexpr u32 op(u32 slot) { return OP_BASE + slot; }
 inline constexpr u32 model_op(u32 slot) { return MODEL_OP_BASE + slot; }
 constexpr u32 OBJ_BASE = 0x600000, OBJ_STRIDE = 0x4000;
-constexpr u32 SCRIPT_INSTANCE = 0x5f0000;
-constexpr u32 FLOOR_ITEM = 7;
+constexpr u32 SCRIPT_INSTANCE = 0x5f0000, SCRIPT_IMAGE = 0x980000;
+constexpr u32 FLOOR_ITEM = 7, WALL_ITEM = 3;
 constexpr u32 HEAP_ARENA = 0x700000, HEAP_ARENA_FREE = 0x6ffff0;
 
 class StateHandlerTest : public test::GuestTest {
@@ -71,7 +75,6 @@ class StateHandlerTest : public test::GuestTest {
   u32 air_veto = 0;        // +424
   u32 takes_pushes = 1;    // +232 and +72
   f32 input_heading = 0;   // +108
-  u32 component_is14 = 0;  // lobj_component_code_is14
   // The controlled-object registry: object of slot i and its active byte.
   void registry_slot(u32 i, u32 object, u8 active);
   void registry_active_count(s32 n) { put_u32(0x399864, u32(n)); }
@@ -81,21 +84,29 @@ class StateHandlerTest : public test::GuestTest {
   void script_args(std::initializer_list<u32> cells);
   // A state record's parameter data: these words at `at`.
   void state_data(u32 state, u32 at, std::initializer_list<u32> words);
+  // A script image (at SCRIPT_IMAGE) of one class whose functions, named as given, count their
+  // calls at the given globals (each taking `args` arguments, left unread); the scriptable
+  // object `object` is bound to its one instance.
+  test::ScriptImage counting_script(u32 object, const std::vector<std::pair<std::string, u32>>& functions,
+                                    s32 args = 0);
+  u32 script_global(const test::ScriptImage& img, u32 g) { return get_u32(img.base + g); }
+
+  // The object's component in a state of kind `code` (14: the state that stops collision).
+  void component_code(u32 object, u32 code);
 
   // ---- world ----
-  // A collision query's hit: t, the normal, the item, the triangle and the entity.
-  void hit(u32 q, f32 t, test::Vec4 normal, u32 item = FLOOR_ITEM, u32 tri = 0, u32 entity = 0);
-  // The answer of coll_query_first_hit (the wall sweep's capsule): none unless a test sets one.
-  std::function<void(u32 q)> first_hit;
-  // The sweep meets a wall once (the first query after this call), then nothing.
-  void wall_once(test::Vec4 normal, u32 entity = 0, u32 tri = 0);
-  // The answer of coll_query_segment_ex: the floor at floor_z under any downward segment.
-  std::function<void(u32 q)> segment;
-  f32 floor_z = 0.0f;
+  CollWorld world;
+  // The world as SetUp leaves it: the floor at 0 and nothing else.
+  void reset_world();
+  // The floor: a square of item FLOOR_ITEM facing up, 2000 on a side, at height `z`; the
+  // triangle of it under the origin.
+  void floor(f32 z);
   u32 floor_tri = 0;
-  // The bodies found by the pool scans (half-height and cylinder).
-  std::vector<u32> scan_objects;
-  std::vector<u32> scan_bodies;
+  // A square wall of item WALL_ITEM, 40 on a side, through `point` and facing `normal` (a unit
+  // axis); its first triangle.
+  u32 wall(test::Vec4 point, test::Vec4 normal, u16 flags = 1);
+  // Each object given with a body the pool's scans meet (at its position).
+  void scanned(std::initializer_list<u32> objects);
 };
 
 inline bool same_bits(f32 a, f32 b) { return f32_bits(a) == f32_bits(b); }

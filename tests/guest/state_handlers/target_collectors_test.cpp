@@ -88,8 +88,8 @@ TEST_F(Collectors, NearestScoresDistanceWithTheEngagementPenalty) {
   const u32 a = large(1, 3, 4), b = large(2, 0, 6);
   const u32 la = targetable(a, 0, 2), lb = targetable(b, 0, 2);
   in_pool({a, b});
-  engaged[la] = 2;  // full: penalty unless a is the current target
-  engaged[lb] = 3;
+  engage(la, 2);  // full: penalty unless a is the current target
+  engage(lb, 3);
   const f32 r = 110.0f;
   EXPECT_EQ(collect(NEAREST), (std::vector<std::pair<u32, f32>>{{a, (5.0f + r) / (r * 2.0f)},
                                                                 {b, (6.0f + r) / (r * 2.0f)}}));

@@ -1,9 +1,8 @@
 // Set-up of the target-query tests: large objects with their class chain, table of virtual
-// operations (message delivery recorded, acceptance, preferred and current target and the state
-// test answered from the test's settings), definition records, targetable link components and
-// awareness components; stand-ins for the routines of other modules the queries reach by guest
-// address, each doing what its own module documents, answering from the test's settings; the
-// real collision queries over a planted world and body pool.
+// operations (game data: message delivery recorded, acceptance, preferred and current target
+// and the state test answered from the test's settings), definition records, models whose
+// first bone is the identity (their table's busy test says yes), targetable link components
+// and awareness components; the real collision queries over a planted world and body pool.
 #pragma once
 #include <cstring>
 #include <functional>
@@ -11,6 +10,8 @@
 #include <set>
 #include <vector>
 
+#include "guest/model/model.h"
+#include "guest/state_classes_1/sc1_script_types.h"
 #include "guest/state_handlers/target_queries.h"
 #include "guest/world/world_collision.h"
 #include "tests/guest/script/script_fixture.h"
@@ -53,6 +54,9 @@ class TargetTest : public script_test::ScriptTest {
     put_u32(LOBJ_VTABLE + LOBJ_SLOT_PREFERRED, FN_PREFERRED);
     put_u32(LOBJ_VTABLE + LOBJ_SLOT_TARGET, FN_TARGET);
     put_u32(LOBJ_VTABLE + LOBJ_SLOT_STATE_TEST, FN_STATE_TEST);
+    // The models' table: busy, so they offer no reach point.
+    put_u32(MODEL_VTABLE + LMODEL_SLOT_BUSY, FN_MODEL_BUSY);
+    on_call(FN_MODEL_BUSY, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
 
     on_call(FN_MESSAGE, [this](GuestContext& c) {
       const u32 msg = reg_u32(c, R_A1);
@@ -72,24 +76,7 @@ class TargetTest : public script_test::ScriptTest {
       reg_set_u32(c, R_V0, states.count({reg_u32(c, R_A0), reg_u32(c, R_A1)}) ? 1 : 0);
     });
 
-    // LargeObject and side services
-    on_call(LOBJ_IS_ALIVE, [this](GuestContext& c) {
-      reg_set_u32(c, R_V0, dead.count(reg_u32(c, R_A0)) ? 0 : 1);
-    });
-    on_call(LOBJ_GET_DEF184, [this](GuestContext& c) {
-      reg_set_u32(c, R_V0, get_u32(get_u32(reg_u32(c, R_A0) + LOBJ_DEF) + LDEF_SIDE));
-    });
-    // the world matrix (identity here) with the definition's eye height added to z
-    on_call(LOBJ_OFFSET_MATRIX, [this](GuestContext& c) {
-      const u32 out = reg_u32(c, R_A0), obj = reg_u32(c, R_A1), def = get_u32(obj + LOBJ_DEF);
-      test::Vec4 p = get_vec4(obj + LOBJ_POSITION);
-      p[2] += def ? get_f32(def + 508) : 0.0f;
-      p[3] = 1.0f;
-      put_mat4(out, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, p}});
-    });
-    on_call(LINK_COUNT_ENGAGED,
-            [this](GuestContext& c) { reg_set_u32(c, R_V0, engaged[reg_u32(c, R_A0)]); });
-    // the awareness sets and the side relation are the real ones
+    // the awareness sets, the side relation and the engagement count are the real ones
     // Collision: the real segment query and cylinder scan. The planted world has one present
     // item whose collision root holds one triangle every segment meets; the query kernel runs
     // the segment program on it, whose code page (the game's microcode) is a stand-in here that
@@ -153,6 +140,8 @@ class TargetTest : public script_test::ScriptTest {
 
   static constexpr u32 WORLD = 0x6a0000, BODIES = 0x6b0000, PROGRAM_PACKETS = 0x6a8000;
   static constexpr u32 D_CTRL_REGISTER = 0x1000e000;
+  static constexpr u32 MODELS = 0x6c8000, MODEL_STRIDE = 0x800, ENGAGING = 0x6d8000;
+  static constexpr u32 MODEL_VTABLE = 0x6f0c00, FN_MODEL_BUSY = 0x0e1050;
   static u32 body(u32 i) { return BODIES + 0x180 * i; }
   static inline TargetTest* current_test_ = nullptr;
   u32 bodies_ = 0;
@@ -163,13 +152,23 @@ class TargetTest : public script_test::ScriptTest {
   u32 query(u32 i) const { return obj(i) + AT_QUERY; }
 
   // Large object i at (x, y, z) with heading h, side, sensing range and angle (degrees) and
-  // its query (kind, initialised).
+  // its query (kind, initialised); alive (health 1), its world matrix the identity placed at
+  // its position (its model's first bone is the identity).
   u32 large(u32 i, f32 x, f32 y, f32 z = 0.0f, u32 side = 0, f32 range = 10.0f, f32 angle = 360.0f,
             f32 heading = 0.0f) {
     const u32 o = obj(i);
     put_u32(o + 8, LOBJ_CLASS);
     put_u32(o + 24, LOBJ_VTABLE);
     put_vec4(o + LOBJ_POSITION, {x, y, z, 1.0f});
+    put_mat4(o + 48, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, y, z, 1}}});
+    put_u32(o + guest::state_handlers::LOBJ_HEALTH, 1);
+    const u32 model = MODELS + MODEL_STRIDE * i, inst = model + 0x100, bones = model + 0x200;
+    put_u32(o + LOBJ_MODEL, model);
+    put_u32(model, MODEL_VTABLE);
+    put_u32(model + guest::MO_INSTANCE, inst);
+    put_u32(inst + guest::MINST_RESOURCE, 0);
+    put_u32(inst + guest::MINST_BONE_MATRICES, bones);
+    put_mat4(bones, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
     put_f32(o + LOBJ_HEADING, heading);
     put_u32(o + LOBJ_DEF, def(i));
     put_u32(def(i) + LDEF_SIDE, side);
@@ -193,6 +192,23 @@ class TargetTest : public script_test::ScriptTest {
     put_u32(o + 8, ST17_CLASS);
     call<void>(0x13b8a0, o);
     return o;
+  }
+  // The object is dead: no health.
+  void kill(u32 o) { put_u32(o + guest::state_handlers::LOBJ_HEALTH, 0); }
+  // `n` free large objects of side 1 on the link's list, each targeting the link's owner.
+  void engage(u32 link, u32 n) {
+    for (u32 k = 0; k < n; ++k) {
+      const u32 x = ENGAGING + 0x400 * (engaging_ + k), node = x + 0x300;
+      put_u32(x + 8, LOBJ_CLASS);
+      put_u32(x + 24, LOBJ_VTABLE);
+      put_u32(x + LOBJ_DEF, x + 0x200);
+      put_u32(x + 0x200 + LDEF_SIDE, 1);
+      current[x] = get_u32(link + TLINK_OWNER);
+      put_u32(node + guest::state_classes_1::REC56_NODE_OBJECT, x);
+      put_u32(node + guest::state_classes_1::REC56_NODE_NEXT, get_u32(link + guest::state_classes_1::REC56_LIST_HEAD));
+      put_u32(link + guest::state_classes_1::REC56_LIST_HEAD, node);
+    }
+    engaging_ += n;
   }
   // Gives the object a key-12 link component (side, admission limit) ahead of its others.
   u32 targetable(u32 o, u32 side = 0, u32 limit = 1) {
@@ -227,8 +243,8 @@ class TargetTest : public script_test::ScriptTest {
   std::vector<Notice> notices;
   std::set<std::pair<u32, u32>> rejected;  // (owner, candidate) pairs the owner refuses
   std::set<std::pair<u32, u32>> states;    // (object, code) pairs the state test answers 1 for
-  std::map<u32, u32> preferred, current, engaged;
-  std::set<u32> dead;
+  std::map<u32, u32> preferred, current;
+  u32 engaging_ = 0;
   std::function<bool(test::Vec4)> blocked;
   std::vector<std::pair<test::Vec4, test::Vec4>> segments;
 };

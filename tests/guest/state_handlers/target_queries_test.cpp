@@ -89,12 +89,12 @@ TEST_F(TargetQueries, LockedOrDeadOwnersKeepTheirTarget) {
   // an owner that is not alive keeps its target and sends nothing
   put_u8(q + OKQ_LOCK, 0);
   call<void>(SET, q, a, 1u);
-  dead.insert(owner);
+  kill(owner);
   notices.clear();
   call<void>(BY_KIND, q);
   EXPECT_EQ(get_u32(q + OKQ_TARGET), a);
   EXPECT_TRUE(notices.empty());
-  dead.clear();
+  put_u32(owner + guest::state_handlers::LOBJ_HEALTH, 1);
   call<void>(BY_KIND, q);
   EXPECT_EQ(get_u32(q + OKQ_TARGET), b);
 }
@@ -209,6 +209,7 @@ TEST_F(TargetQueries, ReachPointOfATargetsFirstBone) {
   const u32 model = 0x6c1000, inst = 0x6c1100, res = 0x6c1200, bones = 0x6c1800;
   EXPECT_EQ(call<u32>(REACH, q, 0x6c0000u), 0u);  // no target
   call<void>(SET, q, a, 1u);
+  put_u32(a + LOBJ_MODEL, 0);
   EXPECT_EQ(call<u32>(REACH, q, 0x6c0000u), 0u);  // no model
   const u32 plain_target = plain(3, 7, 8, 9);
   call<void>(FORCE, q, plain_target, 0u, u8(0));

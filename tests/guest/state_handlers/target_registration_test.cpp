@@ -21,8 +21,7 @@ TEST_F(TargetRegistration, EveryEntryIsReachedThroughPs2Call) {
   put_u32(ST17_VTABLE + 68, 0x23d440);
   put_u32(ST17_VTABLE + 20, 0x0e1300);
   on_call(0x0e1300, [](GuestContext&) {});
-  u32 detached = 0, dtors = 0;
-  on_call(REC56_DETACH, [&](GuestContext&) { ++detached; });
+  u32 dtors = 0;
   put_u32(TARGET_LINK_REGISTRY, 0x6f1000);
   put_u32(0x6f1000 + 8, 0x236dd0);
   put_vec4(V, {0, 0, 0, 0});
@@ -195,7 +194,8 @@ TEST_F(TargetRegistration, EveryEntryIsReachedThroughPs2Call) {
          go(0x139bb0, {s17, OUT});
        },
        [&] { EXPECT_EQ(get_u32(s17 + ST17_TARGETERS), 1u); }},
-      {0x139860, [&] { go(0x139860, {s17}); }, [&] { EXPECT_EQ(detached, 1u); }},
+      {0x139860, [&] { go(0x139860, {s17}); },
+       [&] { EXPECT_EQ(guest::obj_find_component(ctx, s17, COMPONENT_KEY_TARGET), 0u); }},
       {0x13b8a0, [&] { go(0x13b8a0, {s17}); }, [&] { EXPECT_EQ(get_u8(s17 + ST17_LISTED), 1u); }},
       {0x13b8d0, [&] { go(0x13b8d0, {s17}); }, [&] { EXPECT_EQ(get_u32(ST17_LIST_HEAD), 0u); }},
       {0x13b880,

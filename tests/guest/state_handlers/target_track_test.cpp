@@ -1,13 +1,15 @@
 // The target-track state: the near or far clip by the target's distance, the far clip's turns
 // towards the evaluated heading (worked out again on a timer or when the target moves), the
 // damping, and the effect handle it releases.
+#include "guest/effects/effects.h"
+#include "tests/guest/state_classes_2/effects_plant.h"
 #include "tests/guest/state_handlers/handler_fixture.h"
 
 namespace sh_test {
 namespace target_track_test {
 
 constexpr u32 ENTER = 0x131190, UPDATE = 0x131330, EXIT = 0x131780, READ = 0x1317c0;
-constexpr u32 HANDLE_CREATE = 0x15c770, HANDLE_RELEASE = 0x15c920;
+constexpr u32 FX_OPS = 0x01f50000, ANGLES = 0x5d6800;
 constexpr u32 NEAR_CLIP = 21, FAR_CLIP = 22;
 constexpr u32 NO_NAVIGATION = 2;  // the evaluation's answer without a loaded resource
 
@@ -46,8 +48,7 @@ TEST_F(TargetTrack, TheEntryClipGivesWayToTheNearOrFarClip) {
   EXPECT_EQ(call<s32>(ENTER, 0u, RUNNER), -1);
   EXPECT_EQ(clips(), (std::vector<Clip>{{4, 0xffffffff, 0, 2.0f}}));
   EXPECT_EQ(get_f32(P + TRACK_TIMER), 0.0f);
-  EXPECT_EQ(get_u32(P + TRACK_EFFECT), 0u);
-  EXPECT_EQ(count(HANDLE_CREATE), 0u);  // the model names no effect bone
+  EXPECT_EQ(get_u32(P + TRACK_EFFECT), 0u);  // the model names no effect bone
   frame_at(15.0f);  // 15 away exactly: far
   EXPECT_EQ(clips(), (std::vector<Clip>{{FAR_CLIP, 0xffffffff, 1, 1.0f}}));
   EXPECT_NEAR(get_f32(o.o + LOBJ_VELOCITY), 4.0f, 1e-6f);  // damped by 0.1 s x 6
@@ -56,8 +57,22 @@ TEST_F(TargetTrack, TheEntryClipGivesWayToTheNearOrFarClip) {
   frame_at(13.0f);  // still near: no new clip
   EXPECT_TRUE(clips().empty());
   call<s32>(EXIT, 0u, RUNNER);
-  EXPECT_EQ(last(HANDLE_RELEASE).a[0], 0u);
-  EXPECT_EQ(last(HANDLE_RELEASE).a[1], 1u);
+}
+
+TEST_F(TargetTrack, TheExitReleasesTheEffectHandleByStoppingItsEffect) {
+  // The handle registry with one effect object (its table, game data, of quiet stand-ins).
+  for (u32 slot = 0; slot < 80; slot += 4) stub(FX_OPS + slot);
+  sc2_test::plant_effects(ctx, FX_OPS, {9}, 1);
+  put_vec4(ANGLES, {0, 0, 0, 0});
+  const s32 id = guest::handle_create(ctx, 9, o.o + LOBJ_POSITION, ANGLES, 0u, 0u, -1.0f);
+  ASSERT_EQ(sc2_test::live_effects().size(), 1u);
+  const u32 effect = sc2_test::live_effects()[0].object;
+  put_u32(P + TRACK_EFFECT, u32(id));
+  EXPECT_EQ(get_u8(effect + guest::EOBJ_GROUP + guest::FI_STOP), 0u);
+  call<s32>(EXIT, 0u, RUNNER);
+  // Stopped, the effect runs out before the registry takes its record back.
+  EXPECT_EQ(get_u8(effect + guest::EOBJ_GROUP + guest::FI_STOP), 1u);
+  EXPECT_EQ(sc2_test::live_effects().size(), 1u);
 }
 
 TEST_F(TargetTrack, TheFarClipReaimsOnItsTimerOrWhenTheTargetMoves) {

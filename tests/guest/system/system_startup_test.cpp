@@ -46,8 +46,8 @@ constexpr u32 COLOUR_SLOT_9 = 0x3c4018;
 
 // The start-up on the real machine: the render world's tables planted but nothing brought up,
 // the run-time's IOP side with a configuration file of named variables in its data root, the
-// pad device's and its ports' tables with stand-ins, and the one routine not translated (the
-// save manager's set-up) noted.
+// pad device's and its ports' tables with stand-ins, and the save manager's game data (its
+// states' code, the formats of the save's names).
 class SystemStartup : public DrawTaskTest, protected test::IopWorld {
  protected:
   bool display_ready() const override { return false; }

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "guest/render/render.h"
+#include "guest/world/world.h"
 #include "guest/world/world_collision.h"
 #include "runtime/core/memory.h"
 #include "runtime/dma_vif_vu/vu.h"
@@ -79,5 +80,26 @@ inline void plant_collision_programs(u32 packets, VuPageFn segment_page = coll_s
   mem_store32(guest::VU0PROG_CURRENT, 0xffffffff);
 }
 inline void remove_collision_programs() { vu_page_table_use(nullptr, 0); }
+
+// A world of one present item at `world` (its item list at +0x100, the item at +0x200) whose
+// collision root `root` spans every query (a box of +-1000) and holds one batch (at root + 0x100)
+// of the one triangle `tri`; the test writes the triangle itself.
+inline void plant_one_triangle_world(u32 world, u32 root, u32 tri) {
+  using namespace guest;
+  mem_store32(WORLD_DATA_WORD, world);
+  mem_store32(world + WD_ITEM_COUNT, 1);
+  mem_store32(world + WD_ITEMS, world + 0x100);
+  mem_store32(world + 0x100, world + 0x200);
+  mem_store32(world + 0x200 + WI_COLL_ROOT, root);
+  mem_store32(WORLD_DRIVER_STATES, WORLD_DRIVER_PRESENT);
+  const f32 box[2][4] = {{-1000, -1000, -1000, 0}, {1000, 1000, 1000, 0}};
+  for (u32 k = 0; k < 4; ++k) {
+    mem_storef(root + CN_BOX_MIN + 4 * k, box[0][k]);
+    mem_storef(root + CN_BOX_MAX + 4 * k, box[1][k]);
+  }
+  mem_store32(root + CN_TRI_BATCH, root + 0x100);
+  mem_store32(root + 0x100 + CTB_COUNT, 1);
+  mem_store32(root + 0x100 + CTB_TRIS, tri);
+}
 
 }  // namespace world_test
