@@ -124,7 +124,10 @@ void draw_res_bind(GuestContext& c, u32 res, u32 owner) {
     // The pass above may have written over the table word: its slots are bounded again.
     const u32 slot = mem_load32(res + DRB_TABLE) + 4 * u32(i);
     if (!guest_span_ok(slot, 4)) return void(refuse(slot, "entry table outside memory"));
-    dtype_bind_records(c, mem_load32(slot), owner);
+    // And so may a batch have over the entry's place in the table.
+    const u32 e = mem_load32(slot);
+    if (!guest_span_ok(e, 16)) return void(refuse(e, "entry outside memory"));
+    dtype_bind_records(c, e, owner);
     guest_back_edge(c, 0x22c550);
   }
 }

@@ -66,6 +66,10 @@ bool n_block_ok(u32 block, u32 base, std::vector<DomeSet>& out) {
   for (u32 i = 0; i < n; ++i) {
     const u32 b = base + mem_load32(n_set(block, i) + DSET_BATCHES);
     if (mem_region_left(b) < DBATCH_BYTES) return n_refuse(block, "batch outside memory");
+    // The load and the registry write into the batches: they lie after the base in its region
+    // of memory (through any mirror), not over the game's own data before it.
+    if (n_host(b) < n_host(base) || n_host(b) - n_host(base) >= mem_region_left(base))
+      return n_refuse(block, "batch before its base");
     // The registry binds and queues every batch of the set: all of them lie in memory.
     const s32 count = s32(mem_load32(n_set(block, i) + DBS_COUNT));
     if (count < 0 || mem_region_left(b) / DBATCH_BYTES < u32(count))
@@ -177,7 +181,11 @@ void vu1draw_n_dome_queue(GuestContext& c, s32 set) {
   if (mem_load8(N_DOME_PRESENT) == 0) return;
   // Only a set of the loaded block: none when its block was refused.
   const u32 block = mem_load32(N_DOME_BLOCK);
-  if (block == 0 || set < 0 || u32(set) >= mem_load32(block)) return;
+  // The load writes through the block's batches, which may lie over the block's word: only a
+  // set that lies in memory is queued.
+  const u32 region = mem_region_left(block);
+  if (block == 0 || set < 0 || region < 4 || (region - 4) / DSET_BYTES <= u32(set)) return;
+  if (u32(set) >= mem_load32(block)) return;
   dtype_process_item(c, n_set(block, u32(set)), 0, 0, 0);
 }
 GUEST_FUNCTION(vu1draw_n_dome_queue, 0x262e00)

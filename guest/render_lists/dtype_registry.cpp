@@ -231,7 +231,9 @@ GUEST_FUNCTION(dtype_alloc_records, 0x1f1fa0)
 void dtype_remap_ids(GuestContext& c, u32 set) {
   const s32 count = s32(mem_load32(set + DBS_COUNT));
   const u32 batches = mem_load32(set + DBS_BATCHES);
-  for (s32 i = 0; i < count; ++i, guest_back_edge(c, 0x1ef9f0)) {
+  // The count comes from data: no more batches than lie in guest memory.
+  const u32 room = mem_region_left(batches) / DB_BYTES;
+  for (s32 i = 0; i < count && u32(i) < room; ++i, guest_back_edge(c, 0x1ef9f0)) {
     const u32 b = batches + DB_BYTES * u32(i), word = mem_load32(b + DB_NODE_DRAW);
     for (u32 k = 0; k < DTYPE_CALLBACK_ID_COUNT; ++k) {
       const u32 e = DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k;
@@ -285,7 +287,8 @@ void dtype_bind_records(GuestContext& c, u32 set, u32 owner_set) {
   dtype_remap_ids(c, set);
   const s32 count = s32(mem_load32(set + DBS_COUNT));
   const u32 batches = mem_load32(set + DBS_BATCHES);
-  for (s32 i = 0; i < count; ++i, guest_back_edge(c, 0x1f2430)) {
+  const u32 room = mem_region_left(batches) / DB_BYTES;
+  for (s32 i = 0; i < count && u32(i) < room; ++i, guest_back_edge(c, 0x1f2430)) {
     const u32 b = batches + DB_BYTES * u32(i);
     const u32 index = dtype_find(c, mem_load16(b + DB_TYPE));
     mem_store16(b + DB_TYPE, u16(index));

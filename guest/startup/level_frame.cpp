@@ -55,7 +55,7 @@ constexpr u32 LEVEL_SLOT = 3;
 constexpr u32 STATE_FLAG_OVERLAY_HIDDEN = 4;
 constexpr f32 KIB = 1024.0f, MS_PER_SECOND = 1000.0f;
 // Settings record (category 21) fields.
-constexpr u32 SETTINGS_OBJECT_SCALE = 4, SETTINGS_SCALE_0 = 8, SETTINGS_SCALE_6 = 24;
+constexpr u32 SETTINGS_SCALE_0 = 8, SETTINGS_SCALE_6 = 24;
 
 // The unsigned conversion the game's compiler emits: signed, then 2^32 added when negative.
 f32 u32_to_f32(u32 v) {

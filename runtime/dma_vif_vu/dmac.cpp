@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/core/memory.h"
+#include "runtime/core/stage_clock.h"
 #include "runtime/core/state.h"
 #include "runtime/dma_vif_vu/gif_link.h"
 #include "runtime/dma_vif_vu/vif.h"
@@ -337,6 +338,7 @@ bool dmac_reg_write(u32 address, u64 value) {
 }
 
 bool dmac_fifo_write(u32 address, const void* qword) {
+  const StageScope stage(STAGE_DMA_VIF);
   u32 a = address & 0x1fffffff;
   vu_work_begin();  // each store is a transfer of its own
   if (a >= 0x10004000 && a < 0x10005000) {
@@ -381,6 +383,7 @@ u32 dmac_normal_copy(int channel, u32 address, u32 qwc) {
 
 void dmac_transfer(int channel) {
   if (channel < 0 || channel >= DMA_CHANNELS) return;
+  const StageScope stage(STAGE_DMA_VIF);
   DmaChannel& c = dma_channels[channel];
   vu_work_begin();  // the microprograms this kick's VIF stream starts share one budget
   if (dma_trace() && channel != DMA_VIF1 && channel != DMA_GIF)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/core/memory.h"
+#include "runtime/core/stage_clock.h"
 #include "runtime/core/threads.h"
 #include "runtime/core/vu0_macro.h"
 #include "runtime/dma_vif_vu/gif_link.h"
@@ -236,6 +237,7 @@ u64 vu0_start(GuestContext& ctx, u32 addr) {
 void vu0_start_current(u32 addr) { vu0_start(guest_current_context(), addr); }
 
 void vu1_start(u32 addr) {
+  const StageScope stage(STAGE_VU1);
   if (vu_stats.vu1_starts++ == 0) host::diag("[vu1] first microprogram start at 0x%04x\n", addr);
   vu1_vf[0][0] = vu1_vf[0][1] = vu1_vf[0][2] = 0.0f;
   vu1_vf[0][3] = 1.0f;

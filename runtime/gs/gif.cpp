@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "runtime/core/stage_clock.h"
 #include "runtime/gs/display.h"
 #include "runtime/gs/raster.h"
 #include "runtime/gs/gs_regs.h"
@@ -20,7 +21,8 @@
 #include "runtime/host/env.h"
 
 GifPath gif_paths[4];
-GifQueue gif_queue;
+// Never destroyed: the consumer thread waits on its condition variables until the process ends.
+GifQueue& gif_queue = *new GifQueue;
 int gif_current_path = 0;
 
 namespace gs_gif {
@@ -111,14 +113,22 @@ void consumer_thread() {
     GifPacket* p = q.head;
     if (!p) {
       lk.unlock();
-      gs_batch_flush();  // out of work: draw what is queued
+      {
+        const StageScope stage(STAGE_RASTER);
+        gs_batch_flush();  // out of work: draw what is queued
+      }
       lk.lock();
+      if (!q.head) {
+        q.idle = true;
+        q.space.notify_all();
+      }
       while (!(p = q.head) && !gs_display_pending()) q.work.wait(lk);
       if (!p) {
         lk.unlock();
         continue;
       }
     }
+    q.idle = false;
     q.head = p->next;
     if (!q.head) q.tail = nullptr;
     lk.unlock();
@@ -152,6 +162,7 @@ using namespace gs_gif;
 
 u32 gif_submit(int path, const void* qwords, u32 count) {
   if (count == 0) return 0;
+  const StageScope stage(STAGE_GS_SETUP);
   GifQueue& q = gif_queue;
   if (!q.initialised.load(std::memory_order_relaxed)) queue_init();
   path &= 3;
@@ -175,11 +186,38 @@ u32 gif_submit(int path, const void* qwords, u32 count) {
     q.head = p;
   q.tail = p;
   q.backlog += count;
+  q.idle = false;
   q.work.notify_one();
   return count;
 }
 
+namespace gs_gif {
+
+// The GIF's stage; the batch flushes its processing makes count as raster time.
+class GifStage {
+ public:
+  GifStage()
+      : on_(stage_clock_on.load(std::memory_order_relaxed)),
+        stage_(STAGE_GS_SETUP),
+        flushed_(on_ ? gs_flush_stats.seconds.load(std::memory_order_relaxed) : 0.0) {}
+  ~GifStage() {
+    if (!on_) return;
+    const double dt = gs_flush_stats.seconds.load(std::memory_order_relaxed) - flushed_;
+    stage_clock_move(STAGE_GS_SETUP, STAGE_RASTER, s64(dt * 1e9));
+  }
+  GifStage(const GifStage&) = delete;
+  GifStage& operator=(const GifStage&) = delete;
+
+ private:
+  bool on_;
+  StageScope stage_;
+  double flushed_;
+};
+
+}  // namespace gs_gif
+
 void gif_process(int path, const void* qwords, u32 count) {
+  const GifStage stage;
   path &= 3;
   gif_current_path = path;
   GifPath& gp = gif_paths[path];
@@ -303,6 +341,18 @@ u32 gif_fifo_read(void* dst, u32 qwords) {
     q.space.wait(lk, [&] { return q.backlog == 0; });
   }
   return gs_xfer_host_take(dst, qwords);
+}
+
+void gif_wait_idle() {
+  gif_path2_flush();
+  GifQueue& q = gif_queue;
+  if (!q.initialised.load() || q.sync) {
+    const StageScope stage(STAGE_RASTER);
+    gs_batch_flush();
+    return;
+  }
+  std::unique_lock<std::mutex> lk(q.lock);
+  q.space.wait(lk, [&] { return q.backlog == 0 && q.idle; });
 }
 
 void gs_thread_kick() {

@@ -31,6 +31,9 @@ void gif_path2_flush();
 u32 gif_fifo_read(void* dst, u32 qwords);
 // Wakes the consumer after a display request (runs the display service in synchronous mode).
 void gs_thread_kick();
+// Returns when the GS has interpreted and drawn everything submitted so far (gathered PATH2 data
+// included): the consumer has emptied the queue and flushed its last batch.
+void gif_wait_idle();
 // "[gif] PATH%d: ..." per path that carried data.
 void gif_stats_print();
 // Forgets the parser states, held PATH3 data, gathered PATH2 data and the statistics (GS
@@ -71,8 +74,9 @@ struct GifQueue {
   std::condition_variable space;  // producers wait on it
   std::atomic<bool> initialised{false};
   bool sync = false;
+  bool idle = true;  // the consumer found the queue empty and drew its batch (under the lock)
 };
-extern GifQueue gif_queue;
+extern GifQueue& gif_queue;
 
 // Producers wait while more than this many quadwords are queued.
 constexpr u64 GIF_BACKLOG_LIMIT = 0x400000;

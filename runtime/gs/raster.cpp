@@ -234,7 +234,7 @@ void draw_sprite(const GsPrim& p, s32 ylo, s32 yhi, bool vectors) {
   const GsVertex &a = p.v[0], &b = p.v[1];
   const f32 xmin = a.x < b.x ? a.x : b.x, xmax = a.x < b.x ? b.x : a.x;
   const f32 ymin = a.y < b.y ? a.y : b.y, ymax = a.y < b.y ? b.y : a.y;
-  s32 xa, xb, ya, yb;
+  s32 xa = 0, xb = 0, ya = 0, yb = 0;  // the box is never empty here
   sprite_box(p, xa, xb, ya, yb);
   const GsVertex& lx = a.x <= b.x ? a : b;
   const GsVertex& hx = a.x <= b.x ? b : a;
@@ -682,10 +682,11 @@ void setup_claimed_chunks() {
 // Draws band b of the binned batch: its rows of each of its primitives, in order.
 // Asks for the band's blocks of a 32-bit frame or depth buffer ahead of use: its primitives
 // reach them in no order a cache could guess.
-void prefetch_band(u32 bp, u32 bw, s32 x0, s32 x1, s32 band_lo, s32 band_hi) {
+void prefetch_band(u32 bp, u32 bw, s32 x0, s32 x1, s32 band_lo, s32 band_hi,
+                   VramLayout layout = VL_CT32) {
   for (s32 y = band_lo & ~7; y <= band_hi; y += 8)
     for (s32 x = x0 & ~7; x <= x1; x += 8) {
-      const u32* block = g_vram + (vram_addr32(bp, bw, u32(x), u32(y)) & ~63u);
+      const u32* block = g_vram + (vram_addr32(bp, bw, u32(x), u32(y), layout) & ~63u);
       for (int line = 0; line < 64; line += 16) __builtin_prefetch(block + line, 1, 2);
     }
 }
@@ -700,6 +701,27 @@ void draw_band(int b) {
     for (u32 k = ch.start[b]; k < ch.start[b + 1]; ++k) {
       const int i = ch.entries[k];
       const GsPrim& p = prims[i];
+      // Asked for while this primitive is drawn: the record and set-up of the one after the
+      // next (bands take their primitives from all over the batch, whose records are large),
+      // and the frame and depth blocks the next one draws in.
+      if (k + 2 < ch.start[b + 1]) {
+        const int ahead = ch.entries[k + 2];
+        const char* rec = reinterpret_cast<const char*>(&prims[ahead]);
+        for (u32 line = 0; line < sizeof(GsPrim); line += 64) __builtin_prefetch(rec + line);
+        __builtin_prefetch(&setups[ahead]);
+      }
+      if (k + 1 < ch.start[b + 1]) {
+        const int next = ch.entries[k + 1];
+        const GsPrim& q = prims[next];
+        const GsDrawCtx& x = q.ctx;
+        if ((q.kind == GS_KIND_TRIANGLE || q.kind == GS_KIND_SPRITE) &&
+            (x.fpsm == PSMCT32 || x.fpsm == PSMCT24)) {
+          const PrimSetup& qs = setups[next];
+          const s32 lo = qs.y0 > band_lo ? qs.y0 : band_lo, hi = qs.y1 < band_hi ? qs.y1 : band_hi;
+          prefetch_band(x.fbp, x.fbw, qs.bx0, qs.bx1, lo, hi);
+          if (x.zmode >= 1 && x.z32) prefetch_band(x.zbp, x.fbw, qs.bx0, qs.bx1, lo, hi, VL_Z32);
+        }
+      }
       if (first) {
         first = false;
         const GsDrawCtx& x = p.ctx;
@@ -707,7 +729,7 @@ void draw_band(int b) {
           const s32 lo = x.scay0 > band_lo ? x.scay0 : band_lo;
           const s32 hi = x.scay1 < band_hi ? x.scay1 : band_hi;
           prefetch_band(x.fbp, x.fbw, x.scax0, x.scax1, lo, hi);
-          if (x.zmode >= 1 && x.z32) prefetch_band(x.zbp, x.fbw, x.scax0, x.scax1, lo, hi);
+          if (x.zmode >= 1 && x.z32) prefetch_band(x.zbp, x.fbw, x.scax0, x.scax1, lo, hi, VL_Z32);
         }
       }
       const PrimSetup& s = setups[i];

@@ -17,14 +17,18 @@
 
 namespace gs_raster {
 
-// The pair records of the kernels are left unset where no path reads them (see Pair).
+// Depth records of the kernels are left unset where no path reads them (see Depth).
 #pragma GCC diagnostic push
+#if !defined(__clang__)  // a g++ warning only
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #define GS_ROWS_AVX2 0
+#define GS_ROWS_AVX512 0
 #define GS_ROWS_NS rows_sse41
 #include "runtime/gs/raster_rows.inc"
 #undef GS_ROWS_NS
+#undef GS_ROWS_AVX512
 #undef GS_ROWS_AVX2
 
 // clang takes no target from the GCC pragma: it applies the attribute to each function instead.
@@ -35,9 +39,11 @@ namespace gs_raster {
 #pragma GCC target("avx2")
 #endif
 #define GS_ROWS_AVX2 1
+#define GS_ROWS_AVX512 0
 #define GS_ROWS_NS rows_avx2
 #include "runtime/gs/raster_rows.inc"
 #undef GS_ROWS_NS
+#undef GS_ROWS_AVX512
 #undef GS_ROWS_AVX2
 #ifdef __clang__
 #pragma clang attribute pop
@@ -52,9 +58,11 @@ namespace gs_raster {
 #pragma GCC target("avx2,avx512f,avx512vl,avx512dq,prefer-vector-width=256")
 #endif
 #define GS_ROWS_AVX2 1
+#define GS_ROWS_AVX512 1
 #define GS_ROWS_NS rows_avx512
 #include "runtime/gs/raster_rows.inc"
 #undef GS_ROWS_NS
+#undef GS_ROWS_AVX512
 #undef GS_ROWS_AVX2
 #ifdef __clang__
 #pragma clang attribute pop

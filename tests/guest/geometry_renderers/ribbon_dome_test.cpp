@@ -328,6 +328,19 @@ TEST_F(Dome, ABlockWhoseBatchLiesOverItsSetsIsRefused) {
   EXPECT_EQ(get_u32(guest::DTYPE_NODE_COUNT), 0u);
 }
 
+TEST_F(Dome, ABlockWhoseBatchLiesBeforeItsBaseIsRefused) {
+  // set 1's batch offset wraps round to the game's own data below the base
+  constexpr u32 LOW = 0x100000;
+  plant_block();
+  put_u32(BLOCK + 20 + 12, LOW - BASE);
+  put_u32(LOW + 20, 0x12345678);
+  ctx.fpr[12].f = 100.0f;
+  call<void>(N_LOAD, BLOCK, BASE);
+  EXPECT_EQ(get_u32(guest::N_DOME_BLOCK), 0u);
+  EXPECT_EQ(get_u32(BLOCK + 4 + 12), 0x2000u);  // nothing relocated
+  EXPECT_EQ(get_u32(LOW + 20), 0x12345678u);   // nor written below the base
+}
+
 TEST_F(Dome, LayersScrollAndWrapTheirOffsets) {
   plant_block();
   ctx.fpr[12].f = 100.0f;

@@ -324,4 +324,41 @@ TEST_F(Gif, ThreadModeFifoReadWaitsForTheQueuedTransfer) {
       testing::ExitedWithCode(0), "");
 }
 
+// With the consumer thread, the idle wait returns once the GS has interpreted everything
+// submitted and drawn its last batch: the sprite queued behind a long backlog is in GS memory
+// and nothing is left queued.
+TEST_F(Gif, ThreadModeIdleWaitReturnsWithTheLastBatchDrawn) {
+  if (gif_queue.initialised.load()) GTEST_SKIP() << "the queue mode is already fixed";
+  EXPECT_EXIT(
+      {
+        unsetenv("PS2_GS_SYNC");
+        host::env_reset_cache();
+        std::vector<Qw> busy(0x40000, tag(0, 0, 1, 0));
+        for (int i = 0; i < 4; ++i) submit(3, busy);
+        const auto xy = [](u64 x, u64 y) { return (x << 4) | (y << 4) << 16; };
+        submit(2, ad_packet({{GS_FRAME_1, 1ull << 16},              // 64 wide, PSMCT32 at 0
+                             {GS_SCISSOR_1, 63ull << 16 | 31ull << 48},
+                             {GS_TEST_1, 1ull << 16 | 1ull << 17},  // depth test: always
+                             {GS_ZBUF_1, 1ull << 32},               // no depth writes
+                             {GS_XYOFFSET_1, 0},
+                             {GS_PRIM, 6},                          // sprite
+                             {GS_RGBAQ, 0x80402010},
+                             {GS_XYZ2, xy(4, 2)},
+                             {GS_XYZ2, xy(20, 10)}}));
+        gif_wait_idle();
+        bool ok = !gif_queue.sync;
+        {
+          std::lock_guard<std::mutex> lk(gif_queue.lock);
+          ok = ok && gif_queue.backlog == 0 && gif_queue.head == nullptr && gif_queue.idle;
+        }
+        for (u32 y = 0; y < 12; ++y)
+          for (u32 x = 0; x < 24; ++x) {
+            const bool inside = x >= 4 && x < 20 && y >= 2 && y < 10;
+            ok = ok && vram_read(PSMCT32, 0, 1, x, y) == (inside ? 0x80402010u : 0u);
+          }
+        std::_Exit(ok ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 }  // namespace

@@ -73,13 +73,20 @@ void alias_frame(CorpusRng& r, u32& psm, u32& bp, u32& bw) {
 // buffer share memory: such a batch is drawn one primitive after the other (pixels of
 // different bands share words), the same for any worker count. Cases from kSingleMappingCases
 // on mix mappings of one range (and return false too); the cases before draw exactly as when
-// the corpus was recorded.
-bool draw_corpus_case(RasterTest& t, int index, int extra = 0) {
+// the corpus was recorded. A variant draws other batches of the same kinds: from another seed,
+// and with vertex colours outside 0..255 now and then (no register write gives those, but a
+// caller of the primitive kick may).
+struct CorpusVariant {
+  u32 seed = 0x5eed0000;
+  bool wide_colours = false;
+};
+
+bool draw_corpus_case(RasterTest& t, int index, int extra = 0, const CorpusVariant& var = {}) {
   // Mixed cases: one in four keeps one mapping whose scissor is twice as wide as the buffer;
   // the others change frame and depth mappings as they go.
   const bool mixed = index >= kSingleMappingCases;
   const bool fold_only = mixed && (index - kSingleMappingCases) % 4 == 0;
-  CorpusRng r(u32(0x5eed0000 + index));
+  CorpusRng r(u32(var.seed + index));
   // Two cases in five keep to the common states (32-bit frame, 32/24-bit depth, repeating
   // textures, no alpha tests or masks) that the faster paths serve; the rest go anywhere.
   const bool common = r.chance(40);
@@ -200,6 +207,11 @@ bool draw_corpus_case(RasterTest& t, int index, int extra = 0) {
               flat_z ? z0 : (r.chance(50) ? r.bits() : z0 + r.below(4096)), r.bits(),
               r.range(-tw * 0.5f, tw * 1.5f), r.range(-th * 0.5f, th * 1.5f));
       if (r.chance(70)) p.a = r.chance(50) ? 0x80 : r.below(0x81);
+      if (var.wide_colours && r.chance(10)) {
+        p.r = r.below(600);
+        p.g = r.chance(50) ? r.bits() : r.below(300);
+        p.a = r.below(400);
+      }
       p.s = r.range(-1, 2);
       p.t = r.range(-1, 2);
       p.q = r.chance(4) ? 0.0f : r.chance(5) ? -r.range(0.25f, 2) : r.range(0.25f, 2);
@@ -300,6 +312,47 @@ TEST_F(RasterTest, LargeBatchesGiveTheOneWorkerVramForEveryWorkerCount) {
     }
   }
   EXPECT_GT(shared, 0);  // the shared-memory path is taken after a parallel set-up too
+}
+
+// Batches of the corpus's kinds from another seed, some of their vertices with colours outside
+// 0..255 (which the vector paths colour in 32-bit lanes): every vector path the processor has,
+// with one worker and with four, must give the VRAM and fragment count of the pixel-by-pixel
+// path with one worker.
+TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramWithWideColours) {
+  std::vector<u32> start(VRAM_WORDS);
+  std::mt19937 seed(13);
+  for (u32& w : start) w = seed();
+  const CorpusVariant var{0x7e570000, true};
+  auto draw = [&](int level, int workers, int c, u64& hash, u64& frags) {
+    raster_set_vectors(level);
+    raster_set_threads(workers);
+    gs_init();
+    tex_cache_reset();
+    std::memcpy(vram_base(), start.data(), VRAM_BYTES);
+    const u64 before = raster_fragment_total();
+    draw_corpus_case(*this, c, 0, var);
+    hash = vram_hash();
+    frags = raster_fragment_total() - before;
+  };
+  int levels = 0, changed = 0;
+  for (int level : {int(RASTER_VECTORS_SSE41), int(RASTER_VECTORS_AVX2),
+                    int(RASTER_VECTORS_AVX512)})
+    levels += raster_set_vectors(level) == level;
+  ASSERT_GT(levels, 0);
+  for (int c = 0; c < kCorpusCases; ++c) {
+    u64 hash, frags;
+    draw(RASTER_VECTORS_OFF, 1, c, hash, frags);
+    changed += std::memcmp(g_vram, start.data(), VRAM_BYTES) != 0;
+    for (int level = RASTER_VECTORS_SSE41; level < RASTER_VECTORS_SSE41 + levels; ++level)
+      for (int workers : {1, 4}) {
+        u64 h, f;
+        draw(level, workers, c, h, f);
+        EXPECT_EQ(h, hash) << "case " << c << ", vectors " << level << ", " << workers << " workers";
+        EXPECT_EQ(f, frags) << "case " << c << ", vectors " << level << ", " << workers << " workers";
+      }
+  }
+  raster_set_vectors(-1);
+  EXPECT_GE(changed, kCorpusCases * 9 / 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, RasterCorpus,

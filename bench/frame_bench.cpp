@@ -1,0 +1,166 @@
+// Frames per second of whole frames of the game's drawing path (bench/frame_scene.h): the
+// typical and the heavy scene, with one raster worker and with all of them. Each round draws the
+// same frame (its GS memory hash is checked against the first); after the warm-up rounds, frames
+// with the stage clock running give each stage's share, and over them neither the guest's memory
+// marks nor the host's heap and peak resident set may grow.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "bench/frame_scene.h"
+#include "runtime/core/stage_clock.h"
+#include "runtime/host/clock.h"
+#include "runtime/gs/display.h"
+#include "runtime/gs/gs_regs.h"
+#include "runtime/gs/raster.h"
+#include "runtime/gs/vram.h"
+#include "runtime/host/env.h"
+
+namespace {
+
+using namespace frame_bench;
+
+void gs_start() {
+  static bool done = [] {
+    setenv("PS2_GPU", "0", 1);
+    host::env_reset_cache();
+    gs_init();
+    return true;
+  }();
+  (void)done;
+}
+
+// The back buffer as a BMP (FRAME_BENCH_SHOT=path), to look at what a scene draws.
+void maybe_shot(const char* scene) {
+  const char* base = std::getenv("FRAME_BENCH_SHOT");
+  if (!base) return;
+  static u32 pixels[640 * 448];
+  for (u32 y = 0; y < 448; ++y)
+    for (u32 x = 0; x < 640; ++x) pixels[y * 640 + x] = vram_read(PSMCT32, 0, 10, x, y) & 0xffffff;
+  char path[512];
+  std::snprintf(path, sizeof path, "%s_%s.bmp", base, scene);
+  bmp_write(path, pixels, 640, 448);
+}
+
+// The host's memory: the peak resident set (the kernel's high-water mark) and the heap in use.
+struct HostMarks {
+  u64 peak_rss_kib = 0, heap_bytes = 0;
+};
+HostMarks host_marks() {
+  HostMarks m;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, "VmHWM:", 6) == 0) m.peak_rss_kib = std::strtoull(line + 6, nullptr, 10);
+    std::fclose(f);
+  }
+  const struct mallinfo2 mi = mallinfo2();
+  m.heap_bytes = mi.uordblks + mi.hblkhd;
+  return m;
+}
+
+int all_workers() {
+  const int env = int(host::env_int("PS2_GS_THREADS", 0));
+  if (env > 0) return env > RASTER_MAX_THREADS ? RASTER_MAX_THREADS : env;
+  const int n = int(std::thread::hardware_concurrency());
+  return n > RASTER_MAX_THREADS ? RASTER_MAX_THREADS : n < 1 ? 1 : n;
+}
+
+// Rounds before the first marks: the host's caches and buffers reach their size. Then the
+// rounds with the stage clock running, over which no memory may grow either.
+constexpr int WARM_UP_FRAMES = 16, STAGE_FRAMES = 8;
+// A little slack for the host: the GIF queue's packets in flight and where the consumer's batches
+// end depend on the timing, and so do the stack depths the threads touch.
+constexpr u64 HEAP_SLACK_BYTES = 64u << 10, RSS_SLACK_KIB = 512;
+
+void BM_frame(benchmark::State& state, const SceneSpec* spec) {
+  gs_start();
+  const int workers = state.range(0) ? int(state.range(0)) : all_workers();
+  raster_set_threads(workers);
+  scene_build(*spec);
+  for (int i = 0; i < WARM_UP_FRAMES; ++i) scene_frame();
+  const u64 hash = vram_hash();
+  maybe_shot(spec->name);
+  // The frame's GS memory once per scene and worker count: the same with any worker count, and
+  // from build to build while the run-time's results stay the same.
+  static std::set<std::pair<const SceneSpec*, int>> shown;
+  if (shown.insert({spec, workers}).second)
+    std::fprintf(stderr, "%s, %d workers: GS memory hash %016llx\n", spec->name, workers,
+                 (unsigned long long)hash);
+  const GuestMarks guest0 = guest_marks();
+  const HostMarks host0 = host_marks();
+
+  // Where the time goes: frames with the stage clock running.
+  u64 heap_peak = host0.heap_bytes;
+  stage_clock_reset();
+  const u64 flushes0 = gs_flush_stats.flushes.load(), prims0 = gs_flush_stats.prims.load();
+  s64 wall = 0;
+  for (int i = 0; i < STAGE_FRAMES; ++i) {
+    stage_clock_on.store(true);
+    const s64 t0 = host::clock_now_ns();
+    scene_frame();
+    wall += host::clock_now_ns() - t0;
+    stage_clock_on.store(false);
+    heap_peak = std::max(heap_peak, host_marks().heap_bytes);
+    if (vram_hash() != hash) return state.SkipWithError("the GS memory differs from the first round");
+  }
+  const u64 flushes = gs_flush_stats.flushes.load() - flushes0;
+  const u64 prims = gs_flush_stats.prims.load() - prims0;
+  const HostMarks host1 = host_marks();
+  if (!(guest_marks() == guest0))
+    return state.SkipWithError("the guest's memory use grew after the first rounds");
+  if (host1.peak_rss_kib > host0.peak_rss_kib + RSS_SLACK_KIB ||
+      heap_peak > host0.heap_bytes + HEAP_SLACK_BYTES) {
+    std::fprintf(stderr, "peak resident set %llu -> %llu KiB, heap %llu -> %llu bytes\n",
+                 (unsigned long long)host0.peak_rss_kib, (unsigned long long)host1.peak_rss_kib,
+                 (unsigned long long)host0.heap_bytes, (unsigned long long)heap_peak);
+    return state.SkipWithError("the host's memory use grew after the first rounds");
+  }
+
+  for (auto _ : state) {
+    scene_frame();
+    state.PauseTiming();
+    if (vram_hash() != hash) {
+      state.SkipWithError("the GS memory differs from the first round");
+      break;
+    }
+    state.ResumeTiming();
+  }
+
+  static const char* const NAMES[STAGE_COUNT] = {"guest", "dma_vif", "vu1", "gs_setup", "raster"};
+  s64 total = 0;
+  for (int s = 0; s < STAGE_COUNT; ++s) total += stage_clock_ns[s].load();
+  for (int s = 0; s < STAGE_COUNT; ++s) {
+    const double ns = double(stage_clock_ns[s].load());
+    state.counters[std::string(NAMES[s]) + "_ms"] = ns / STAGE_FRAMES * 1e-6;
+    state.counters[std::string(NAMES[s]) + "%"] = total ? 100.0 * ns / double(total) : 0.0;
+  }
+  state.counters["staged_frame_ms"] = double(wall) / STAGE_FRAMES * 1e-6;
+  state.counters["flushes"] = double(flushes) / STAGE_FRAMES;
+  state.counters["prims"] = double(prims) / STAGE_FRAMES;
+  const FrameCounts n = scene_last_counts();
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["workers"] = workers;
+  state.counters["vu1_vertices"] = double(n.vu1_vertices);
+  state.counters["Mpixels"] = double(n.fragments) * 1e-6;
+  state.counters["draws"] = double(n.draw_calls);
+  state.counters["particles"] = double(n.particles);
+  state.counters["heap_growth_kib"] = (double(heap_peak) - double(host0.heap_bytes)) / 1024.0;
+  state.counters["rss_growth_kib"] = double(host1.peak_rss_kib - host0.peak_rss_kib);
+}
+
+BENCHMARK_CAPTURE(BM_frame, typical, &SCENE_TYPICAL)
+    ->ArgName("workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_frame, heavy, &SCENE_HEAVY)
+    ->ArgName("workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
