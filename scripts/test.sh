@@ -11,6 +11,9 @@ flags=(-DCMAKE_UNITY_BUILD=ON)
 if [ "${TARVEK_SANITIZE:-0}" = 1 ]; then
   build=build-sanitize
   flags+=(-DTARVEK_SANITIZE=ON)
+else
+  # The tests need no debug information of the code they test (the sanitizers' reports do).
+  flags+=(-DTARVEK_DEBUG_INFO=OFF)
 fi
 cmake -S . -B "$build" -G Ninja "${flags[@]}"
 cmake --build "$build"

@@ -9,19 +9,24 @@ flags:
 
     tools/check_self_contained.py BUILD_DIR [-j N] [--tests] [-v]
 
-BUILD_DIR is a unity build (its compile_commands.json and generated sources). Left out, because
-the build itself already compiles them alone: the first source of each batch (nothing precedes
-it) and sources outside a batch. Left out for their cost unless --tests is given: the test
-programs' sources (their headers are checked). Left out: generated sources (one generator's
-preamble, proven by the first of each batch). Exits 1 when anything fails or warns, printing the
-compiler's messages.
+BUILD_DIR is a unity build (its compile_commands.json and generated sources). Every check leaves
+out the precompiled header a target is built with (it would stand in for includes a file lacks).
+Left out, because the build itself already compiles them alone: the first source of each batch
+(nothing precedes it) and sources outside a batch, of targets without a precompiled header. Left
+out for their cost unless --tests is given: the test programs' sources (their headers are
+checked). Left out: generated sources (one generator's preamble, proven by the first of each
+batch). Exits 1 when anything fails or warns, printing the compiler's messages.
 
 When clang++ is installed the checks of what the fuzz build compiles (the program's sources and
 headers, the fuzz targets') run with it instead of the build's compiler, and then take in the
 sources left out above as well: code that only the build's compiler accepts fails here, not in
 the fuzz build. Two clang warnings the build's compiler has no counterpart for are off there: an
 unused constant (which a unity batch hides from clang too) and a pragma naming a warning of the
-build's compiler. The test programs' headers keep the build's compiler, which alone builds them.
+build's compiler. The test programs' headers and sources keep the build's compiler, which alone
+builds them. A first include that many of clang's checks with the same flags share is parsed
+once, into a precompiled header those checks read in its place: nothing of a source precedes
+its first include, so what clang reads from the precompiled header is what it would have parsed
+there, and the source's own include of it is then already done.
 """
 import argparse
 import concurrent.futures
@@ -32,6 +37,7 @@ import shlex
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -40,24 +46,39 @@ HEADER_DIRS = ("runtime", "guest", "vu_pages", "tests", "bench")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
+# An include before any code: only blank lines, comments and #pragma once precede it.
+FIRST_INCLUDE = re.compile(r'\A(?:\s|//[^\n]*\n|/\*.*?\*/|#\s*pragma\s+once\b[^\n]*\n)*'
+                           r'#\s*include\s+"([^"]+)"', re.S)
+# Checks with the same flags and the same first include share its parse when at least this many
+# do (precompiling a header costs about four parses of it).
+SHARED_FIRST = 6
+
 CLANG_FLAGS = ["-Wno-unused-const-variable", "-Wno-unknown-warning-option"]
 
 
 def syntax_command(command, source, compiler=None):
-    """The entry's compiler command made a syntax check of `source` (with `compiler` when given)."""
+    """The entry's compiler command made a syntax check of `source` (with `compiler` when given),
+    without its precompiled header."""
     args = shlex.split(command)
     out = [compiler or args[0]]
     skip = False
-    for a in args[1:]:
+    for i, a in enumerate(args[1:], 1):
         if skip:
             skip = False
             continue
-        if a in ("-o", "-c"):
+        if a in ("-o", "-c") or (a == "-include" and uses_pch(args[i + 1:i + 2])):
             skip = True
             continue
-        out.append(a)
+        # g++'s tuning parameters mean nothing to clang, which warns about them.
+        if a != "-Winvalid-pch" and not (compiler and a.startswith("--param")):
+            out.append(a)
     # After the build's own warning flags, which would turn these on again.
     return out + (CLANG_FLAGS if compiler else []) + ["-fsyntax-only", source]
+
+
+def uses_pch(args):
+    """True when the forced include among args is CMake's precompiled header."""
+    return any(a.endswith("/cmake_pch.hxx") for a in args)
 
 
 def ours(src, tests, fuzz):
@@ -68,20 +89,30 @@ def ours(src, tests, fuzz):
     return tests or not rel.startswith("tests/") or (fuzz and rel.startswith("tests/fuzz/"))
 
 
+def test_program_code(path):
+    """True for a test program's source or header (which only the build's compiler builds)."""
+    rel = os.path.relpath(path, ROOT)
+    return rel.startswith("tests/") and not rel.startswith("tests/fuzz/")
+
+
 def batches(entries, tests, every):
-    """{source: command} for the sources that only a unity batch compiles, after another; with
-    `every`, all sources, the fuzz targets' among them."""
+    """{source: command} for the sources the build compiles only after another (in a unity
+    batch) or behind a precompiled header; with `every`, all sources, the fuzz targets' among
+    them."""
     seen = {}
     for e in entries:
         path = e["file"]
-        if not re.search(r"/Unity/unity_\d+_cxx\.cxx$", path):
-            # compiled on its own by the build
-            if every and ours(os.path.normpath(path), tests, every):
-                seen.setdefault(os.path.normpath(path), e["command"])
-            continue
-        with open(path) as f:
-            sources = [os.path.normpath(src) for src in INCLUDE.findall(f.read())]
-        for src in sources if every else sources[1:]:
+        # Behind a precompiled header not even the first source of a batch is built alone.
+        alone = every or uses_pch(shlex.split(e["command"]))
+        if re.search(r"/Unity/unity_\d+_cxx\.cxx$", path):
+            with open(path) as f:
+                sources = [os.path.normpath(src) for src in INCLUDE.findall(f.read())]
+            sources = sources if alone else sources[1:]
+        elif alone:
+            sources = [os.path.normpath(path)]
+        else:
+            continue  # compiled on its own by the build
+        for src in sources:
             if ours(src, tests, every):
                 seen.setdefault(src, e["command"])
     return seen
@@ -104,6 +135,34 @@ def headers():
     return sorted(out)
 
 
+def shared_first_includes(checks, scratch):
+    """[(job, [(source, check, check without it)...])] for the first includes that many of
+    clang's `checks` ({source: command}) with the same flags share: a job that precompiles the
+    header as the only thing of a translation unit (which checks it on its own with those flags),
+    and the checks of those sources, which read it from there."""
+    groups = {}
+    for src, cmd in checks.items():
+        if not os.path.basename(cmd[0]).startswith("clang"):
+            continue
+        with open(src) as f:
+            m = FIRST_INCLUDE.match(f.read())
+        # None, or a name found beside the source, before the include directories.
+        if not m or os.path.isfile(os.path.join(os.path.dirname(src), m.group(1))):
+            continue
+        header = os.path.join(ROOT, m.group(1))
+        if os.path.isfile(header):
+            groups.setdefault((tuple(cmd[:-2]), header), []).append(src)
+    out = []
+    for k, ((flags, header), members) in enumerate(sorted(groups.items())):
+        if len(members) < SHARED_FIRST:
+            continue
+        pch = os.path.join(scratch, f"{k}.pch")
+        job = (header, list(flags) + ["-x", "c++-header", header, "-o", pch])
+        out.append((job, [(src, list(flags) + ["-include-pch", pch, "-fsyntax-only", src],
+                           checks[src]) for src in sorted(members)]))
+    return out
+
+
 def run(job):
     what, cmd = job
     t = time.monotonic()
@@ -122,28 +181,45 @@ def main():
         entries = json.load(f)
 
     clang = shutil.which("clang++")
-    jobs = [(src, syntax_command(cmd, src, clang))
-            for src, cmd in sorted(batches(entries, opts.tests, clang is not None).items())]
+    checks = {src: syntax_command(cmd, src, None if test_program_code(src) else clang)
+              for src, cmd in batches(entries, opts.tests, clang is not None).items()}
     hflags = header_flags(entries)
-    for h in headers():
-        # The header as the only thing a translation unit includes.
-        rel = os.path.relpath(h, ROOT)
-        test_header = rel.startswith("tests/") and not rel.startswith("tests/fuzz/")
-        cmd = syntax_command(hflags, "/dev/null", None if test_header else clang)[:-1] + [
-            "-x", "c++", "-include", h, "/dev/null"]
-        jobs.append((h, cmd))
+    scratch = tempfile.mkdtemp(prefix="self_contained_", dir=os.path.abspath(opts.build_dir))
+    try:
+        shared = shared_first_includes(checks, scratch)
+        behind = {src for _, members in shared for src, _, _ in members}
+        jobs = [(src, cmd) for src, cmd in sorted(checks.items()) if src not in behind]
+        for h in headers():
+            # The header as the only thing a translation unit includes.
+            compiler = None if test_program_code(h) else clang
+            cmd = syntax_command(hflags, "/dev/null", compiler)[:-1] + [
+                "-x", "c++", "-include", h, "/dev/null"]
+            jobs.append((h, cmd))
+        with concurrent.futures.ThreadPoolExecutor(opts.j) as pool:
+            # A shared first include is precompiled before the checks that read it; when that
+            # fails (and is shown) its sources are checked without it.
+            first = {pool.submit(run, job): members for job, members in shared}
+            rest = [pool.submit(run, job) for job in jobs]
+            later = []
+            for done in concurrent.futures.as_completed(first):
+                _, rc, text, _ = done.result()
+                ok = rc == 0 and not text.strip()
+                later += [pool.submit(run, (src, cmd if ok else plain))
+                          for src, cmd, plain in first[done]]
+            results = [f.result() for f in list(first) + rest + later]
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
 
     failed = 0
-    with concurrent.futures.ThreadPoolExecutor(opts.j) as pool:
-        for what, rc, text, secs in pool.map(run, jobs):
-            rel = os.path.relpath(what, ROOT)
-            if opts.v:
-                print(f"{secs:6.2f}s {rel}")
-            if rc != 0 or text.strip():
-                print(f"== {rel} does not compile cleanly on its own:\n{text}", flush=True)
-                failed += rc != 0 or bool(text.strip())
+    for what, rc, text, secs in results:
+        rel = os.path.relpath(what, ROOT)
+        if opts.v:
+            print(f"{secs:6.2f}s {rel}")
+        if rc != 0 or text.strip():
+            print(f"== {rel} does not compile cleanly on its own:\n{text}", flush=True)
+            failed += rc != 0 or bool(text.strip())
     print(f"self-contained check ({os.path.basename(clang or 'the build compiler')}): "
-          f"{len(jobs)} files, {failed} failed")
+          f"{len(results)} checks, {len(shared)} of them shared first includes, {failed} failed")
     return 1 if failed else 0
 
 

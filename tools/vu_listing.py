@@ -211,9 +211,12 @@ class Listing:
             raise ListingError(f'{self.path}: {e}') from None
 
 
-def search(cands, target):
+def search(cands, target, offsets=None):
     """The words (list of (lower, upper)) whose image hashes to target, or None. Meet in the
-    middle: FNV-1a runs backwards as well as forwards."""
+    middle: FNV-1a runs backwards as well as forwards. Searches of the same page may share
+    `offsets` (a dict), the steps search_level works out for the pairs they have in common."""
+    if offsets is None:
+        offsets = {}
     choices = [[(l, u) for u in up for l in lo] for lo, up in cands]
     n = len(choices)
     # Split where the two halves have about the same number of combinations.
@@ -228,46 +231,85 @@ def search(cands, target):
     right = total // left
     if left > SEARCH_LIMIT or right > SEARCH_LIMIT:
         return None
-    forward = {FNV_BASIS: ()}
+    forward = [{FNV_BASIS: None}]
     for i in range(mid):
-        nxt = {}
-        for h, path in forward.items():
-            for c in choices[i]:
-                nxt.setdefault(fnv_hash(pair_bytes(*c), h), path + (c,))
-        forward = nxt
-    backward = {target: ()}
+        forward.append(search_level(forward[-1], choices[i], fnv_hash, offsets))
+    backward = [{target: None}]
     for i in range(n - 1, mid - 1, -1):
-        nxt = {}
-        for h, path in backward.items():
-            for c in choices[i]:
-                nxt.setdefault(fnv_unhash(pair_bytes(*c), h), (c,) + path)
-        backward = nxt
-    for h, path in backward.items():
-        if h in forward:
-            return list(forward[h] + path)
+        backward.append(search_level(backward[-1], choices[i], fnv_unhash, offsets))
+    ends = forward[-1]
+    for h in backward[-1]:
+        if h in ends:
+            return trace(forward, h)[::-1] + trace(backward, h)
     return None
+
+
+STEP_FACTOR = {fnv_hash: FNV_PRIME ** 8 & MASK64, fnv_unhash: FNV_INVERSE ** 8 & MASK64}
+
+
+def search_level(states, pairs, run, offsets):
+    """The states one pair further on (run: fnv_hash forwards, fnv_unhash backwards), each
+    mapped to (the state it came from, the pair taken), in the order first reached; the first
+    way to a state is the one kept.
+
+    Either way, a pair's eight bytes take h to h * factor + k (mod 2**64), where k depends only
+    on the bytes and the low byte of h (an XOR with a byte moves h by less than 256, and the low
+    byte of a product depends only on the low bytes of its factors): k is worked out once for
+    each low byte met, by running the bytes from that low byte alone, and kept in offsets."""
+    factor = STEP_FACTOR[run]
+    images = [pair_bytes(*c) for c in pairs]
+    by_low = offsets.setdefault((run, tuple(images)), {})
+    for low in {h & 0xff for h in states} - by_low.keys():
+        by_low[low] = [(run(b, low) - low * factor) & MASK64 for b in images]
+    if len(pairs) == 1:
+        # One way on: distinct states stay distinct (each step can be undone).
+        c = pairs[0]
+        return {(h * factor + by_low[h & 0xff][0]) & MASK64: (h, c) for h in states}
+    out = {}
+    for h in states:
+        base = h * factor
+        for c, k in zip(pairs, by_low[h & 0xff]):
+            out.setdefault((base + k) & MASK64, (h, c))
+    return out
+
+
+def trace(levels, h):
+    """The pairs taken to reach h at the last level, last first."""
+    path = []
+    for level in reversed(levels[1:]):
+        h, c = level[h]
+        path.append(c)
+    return path
 
 
 def resolve(listing):
     """(words, matched, how): the words of the page image. The candidate encodings are searched
     for the listing's hash, then with the single-field forms added (vu_isa.single_field_forms),
     then the first with the D bit (which listings do not show) on one upper word. When nothing
-    gives the hash, the listing's own forms are used and matched is False."""
+    gives the hash, the listing's own forms are used and matched is False. Worked out once for
+    each Listing (the generator's page source asks again for the one its caller resolved)."""
+    if getattr(listing, 'resolution', None) is None:
+        listing.resolution = resolve_words(listing)
+    return listing.resolution
+
+
+def resolve_words(listing):
     cands = listing.candidates()
     own = [(lo[0], up[0]) for lo, up in cands]
     if fnv_hash(image_of(own)) == listing.hash:
         return own, True, ''  # the common case; the search can take seconds on some pages
-    words = search(cands, listing.hash)
+    offsets = {}
+    words = search(cands, listing.hash, offsets)
     if words:
         return words, True, ''
-    words = search(listing.candidates(wider=True), listing.hash)
+    words = search(listing.candidates(wider=True), listing.hash, offsets)
     if words:
         return words, True, 'single-field forms'
     for i, (lo, up) in enumerate(cands):
         if any(u & vu_isa.D_BIT for u in up):
             continue
         with_d = cands[:i] + [(lo, [u | vu_isa.D_BIT for u in up])] + cands[i + 1:]
-        words = search(with_d, listing.hash)
+        words = search(with_d, listing.hash, offsets)
         if words:
             return words, True, f'the D bit on pair {listing.pairs[i].index}'
     return [(lo[0], up[0]) for lo, up in cands], False, ''

@@ -20,6 +20,7 @@
 
 #include "runtime/host/clock.h"
 #include "runtime/host/diag.h"
+#include "runtime/host/dynamic_library.h"
 #include "runtime/host/env.h"
 
 namespace gs_profiler {
@@ -136,36 +137,69 @@ std::string demangle(const char* name) {
   return out;
 }
 
+// libdw, opened when the first report is printed (runtime/host/dynamic_library.h).
+constexpr const char* DW_LIBRARY = "libdw.so.1";
+#define GS_PROFILER_DW_FUNCTIONS(X)  \
+  X(dwfl_begin)                      \
+  X(dwfl_end)                        \
+  X(dwfl_linux_proc_report)          \
+  X(dwfl_report_end)                 \
+  X(dwfl_addrmodule)                 \
+  X(dwfl_module_info)                \
+  X(dwfl_module_addrinfo)            \
+  X(dwfl_module_getsrc)              \
+  X(dwfl_lineinfo)                   \
+  X(dwfl_linux_proc_find_elf)        \
+  X(dwfl_standard_find_debuginfo)
+
+struct DwApi {
+#define GS_PROFILER_DW_ENTRY(name) decltype(&::name) name = nullptr;
+  GS_PROFILER_DW_FUNCTIONS(GS_PROFILER_DW_ENTRY)
+#undef GS_PROFILER_DW_ENTRY
+};
+
+const DwApi& dw() {
+  static const DwApi api = [] {
+    DwApi a;
+    void* library = host::library_open(DW_LIBRARY, "the profiler's symbols and lines");
+#define GS_PROFILER_DW_LOAD(name) host::library_function(library, DW_LIBRARY, #name, a.name);
+    GS_PROFILER_DW_FUNCTIONS(GS_PROFILER_DW_LOAD)
+#undef GS_PROFILER_DW_LOAD
+    return a;
+  }();
+  return api;
+}
+
 struct Symbols {
   Dwfl* dwfl = nullptr;
   Dwfl_Callbacks callbacks{};
   char* debuginfo_path = nullptr;
 
   Symbols() {
-    callbacks.find_elf = dwfl_linux_proc_find_elf;
-    callbacks.find_debuginfo = dwfl_standard_find_debuginfo;
+    callbacks.find_elf = dw().dwfl_linux_proc_find_elf;
+    callbacks.find_debuginfo = dw().dwfl_standard_find_debuginfo;
     callbacks.debuginfo_path = &debuginfo_path;
-    dwfl = dwfl_begin(&callbacks);
-    if (dwfl && (dwfl_linux_proc_report(dwfl, getpid()) != 0 ||
-                 dwfl_report_end(dwfl, nullptr, nullptr) != 0)) {
-      dwfl_end(dwfl);
+    dwfl = dw().dwfl_begin(&callbacks);
+    if (dwfl && (dw().dwfl_linux_proc_report(dwfl, getpid()) != 0 ||
+                 dw().dwfl_report_end(dwfl, nullptr, nullptr) != 0)) {
+      dw().dwfl_end(dwfl);
       dwfl = nullptr;
     }
   }
   ~Symbols() {
-    if (dwfl) dwfl_end(dwfl);
+    if (dwfl) dw().dwfl_end(dwfl);
   }
 
   Symbol lookup(u64 address) {
     Symbol s;
-    if (Dwfl_Module* m = dwfl ? dwfl_addrmodule(dwfl, address) : nullptr) {
+    if (Dwfl_Module* m = dwfl ? dw().dwfl_addrmodule(dwfl, address) : nullptr) {
       Dwarf_Addr base = 0;
-      dwfl_module_info(m, nullptr, &base, nullptr, nullptr, nullptr, nullptr, nullptr);
+      dw().dwfl_module_info(m, nullptr, &base, nullptr, nullptr, nullptr, nullptr, nullptr);
       s.module_base = base;
       GElf_Off offset = 0;
       GElf_Sym sym;
       if (const char* name =
-              dwfl_module_addrinfo(m, address, &offset, &sym, nullptr, nullptr, nullptr)) {
+              dw().dwfl_module_addrinfo(m, address, &offset, &sym, nullptr, nullptr, nullptr)) {
         s.name = demangle(name);
         s.start = address - offset;
         s.found = true;
@@ -186,11 +220,11 @@ struct Symbols {
 
   // File name (after the last '/') and line of an address, when known.
   bool line_of(u64 address, std::string& file, u32& line) {
-    Dwfl_Module* m = dwfl ? dwfl_addrmodule(dwfl, address) : nullptr;
-    Dwfl_Line* l = m ? dwfl_module_getsrc(m, address) : nullptr;
+    Dwfl_Module* m = dwfl ? dw().dwfl_addrmodule(dwfl, address) : nullptr;
+    Dwfl_Line* l = m ? dw().dwfl_module_getsrc(m, address) : nullptr;
     if (!l) return false;
     int lineno = 0;
-    const char* path = dwfl_lineinfo(l, nullptr, &lineno, nullptr, nullptr, nullptr);
+    const char* path = dw().dwfl_lineinfo(l, nullptr, &lineno, nullptr, nullptr, nullptr);
     if (!path) return false;
     const char* slash = std::strrchr(path, '/');
     file = slash ? slash + 1 : path;

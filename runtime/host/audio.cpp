@@ -1,11 +1,12 @@
 #include "runtime/host/audio.h"
 
-#include <SDL.h>
 #include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <cstring>
+
+#include "runtime/host/sdl_api.h"
 
 namespace host {
 namespace {
@@ -41,8 +42,8 @@ bool AudioOut::open(int buffer_count, int buffer_bytes, AutoResetEvent* played) 
     open_ = true;
     return true;
   }
-  std::lock_guard<std::mutex> sdl(g_sdl_lock);
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  std::lock_guard<std::mutex> hold_sdl(g_sdl_lock);
+  if (sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{};
   want.freq = AUDIO_RATE;
   want.format = AUDIO_S16LSB;
@@ -50,22 +51,22 @@ bool AudioOut::open(int buffer_count, int buffer_bytes, AutoResetEvent* played) 
   want.samples = 512;
   want.callback = audio_callback;
   want.userdata = this;
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  device_ = sdl().SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (device_ == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
   open_ = true;
-  SDL_PauseAudioDevice(device_, 0);
+  sdl().SDL_PauseAudioDevice(device_, 0);
   return true;
 }
 
 void AudioOut::close() {
   if (!open_) return;
   if (device_) {
-    std::lock_guard<std::mutex> sdl(g_sdl_lock);
-    SDL_CloseAudioDevice(device_);  // waits for a running callback
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::lock_guard<std::mutex> hold_sdl(g_sdl_lock);
+    sdl().SDL_CloseAudioDevice(device_);  // waits for a running callback
+    sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     device_ = 0;
   } else {
     std::lock_guard<std::mutex> hold(g_manual_lock);

@@ -1,7 +1,5 @@
 #include "runtime/host/window.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
 #include <unistd.h>
 
 #include <array>
@@ -16,6 +14,7 @@
 
 #include "runtime/host/env.h"
 #include "runtime/host/input.h"
+#include "runtime/host/sdl_api.h"
 
 namespace host {
 namespace {
@@ -63,17 +62,17 @@ void draw_overlay(Window& w) {
   char lines[2][OVERLAY_LINE_CHARS] = {};
   h.overlay_text(lines[0], lines[1]);
   const SDL_Color yellow{0xff, 0xff, 0x50, 0xff}, black{0, 0, 0, 0xff};
-  const int line_height = TTF_FontHeight(w.font);
+  const int line_height = ttf().TTF_FontHeight(w.font);
   for (int i = 0; i < 2; ++i) {
     if (!lines[i][0]) continue;
-    SDL_Surface* s = TTF_RenderText_Shaded(w.font, lines[i], yellow, black);
+    SDL_Surface* s = ttf().TTF_RenderText_Shaded(w.font, lines[i], yellow, black);
     if (!s) continue;
-    if (SDL_Texture* t = SDL_CreateTextureFromSurface(w.renderer, s)) {
+    if (SDL_Texture* t = sdl().SDL_CreateTextureFromSurface(w.renderer, s)) {
       SDL_Rect at{6, 6 + i * (line_height + 2), s->w, s->h};
-      SDL_RenderCopy(w.renderer, t, nullptr, &at);
-      SDL_DestroyTexture(t);
+      sdl().SDL_RenderCopy(w.renderer, t, nullptr, &at);
+      sdl().SDL_DestroyTexture(t);
     }
-    SDL_FreeSurface(s);
+    sdl().SDL_FreeSurface(s);
   }
 }
 
@@ -82,48 +81,49 @@ void paint(Window& w) {
   {
     std::lock_guard<std::mutex> hold(g_frame_lock);
     if (!w.texture || w.tex_w != g_width || w.tex_h != g_height) {
-      if (w.texture) SDL_DestroyTexture(w.texture);
-      w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, g_width, g_height);
+      if (w.texture) sdl().SDL_DestroyTexture(w.texture);
+      w.texture = sdl().SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STREAMING, g_width, g_height);
       w.tex_w = g_width;
       w.tex_h = g_height;
     }
-    if (w.texture) SDL_UpdateTexture(w.texture, nullptr, g_pixels.data(), g_width * 4);
+    if (w.texture) sdl().SDL_UpdateTexture(w.texture, nullptr, g_pixels.data(), g_width * 4);
   }
-  SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 0xff);
-  SDL_RenderClear(w.renderer);
-  if (w.texture) SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);  // stretched
+  sdl().SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 0xff);
+  sdl().SDL_RenderClear(w.renderer);
+  if (w.texture) sdl().SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);  // stretched
   if (g_overlay.load()) draw_overlay(w);
-  SDL_RenderPresent(w.renderer);
+  sdl().SDL_RenderPresent(w.renderer);
   g_paints.fetch_add(1);
 }
 
 void publish_input(Window& w) {
   InputSnapshot s;
   s.window_exists = true;
-  s.window_focused = SDL_GetKeyboardFocus() == w.window;
+  s.window_focused = sdl().SDL_GetKeyboardFocus() == w.window;
   int count = 0;
-  const Uint8* keys = SDL_GetKeyboardState(&count);
+  const Uint8* keys = sdl().SDL_GetKeyboardState(&count);
   for (int i = 0; i < count && i < INPUT_KEYS; ++i) s.keys[size_t(i)] = keys[i] != 0;
   if (w.controller) {
     s.controller = true;
     for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX && b < 32; ++b)
-      if (SDL_GameControllerGetButton(w.controller, SDL_GameControllerButton(b)))
+      if (sdl().SDL_GameControllerGetButton(w.controller, SDL_GameControllerButton(b)))
         s.buttons |= 1u << b;
     for (int a = 0; a < INPUT_AXES && a < SDL_CONTROLLER_AXIS_MAX; ++a)
-      s.axes[size_t(a)] = SDL_GameControllerGetAxis(w.controller, SDL_GameControllerAxis(a));
+      s.axes[size_t(a)] = sdl().SDL_GameControllerGetAxis(w.controller, SDL_GameControllerAxis(a));
   }
   input_publish(s);
 }
 
 void controller_event(Window& w, const SDL_Event& e) {
   if (e.type == SDL_CONTROLLERDEVICEADDED && !w.controller) {
-    w.controller = SDL_GameControllerOpen(e.cdevice.which);
+    w.controller = sdl().SDL_GameControllerOpen(e.cdevice.which);
     if (w.controller)
-      w.controller_id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(w.controller));
+      w.controller_id =
+          sdl().SDL_JoystickInstanceID(sdl().SDL_GameControllerGetJoystick(w.controller));
   } else if (e.type == SDL_CONTROLLERDEVICEREMOVED && w.controller &&
              e.cdevice.which == w.controller_id) {
-    SDL_GameControllerClose(w.controller);
+    sdl().SDL_GameControllerClose(w.controller);
     w.controller = nullptr;
     w.controller_id = -1;
   }
@@ -131,18 +131,19 @@ void controller_event(Window& w, const SDL_Event& e) {
 
 bool open_window(Window& w) {
   // Ctrl-C and SIGTERM keep their usual effect instead of arriving as a window close.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) return false;
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  w.window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                              WINDOW_CLIENT_WIDTH, WINDOW_CLIENT_HEIGHT,
-                              SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+  sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (sdl().SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) return false;
+  sdl().SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  w.window = sdl().SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_UNDEFINED,
+                                    SDL_WINDOWPOS_UNDEFINED, WINDOW_CLIENT_WIDTH,
+                                    WINDOW_CLIENT_HEIGHT, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
   if (!w.window) return false;
-  w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+  w.renderer = sdl().SDL_CreateRenderer(w.window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!w.renderer) w.renderer = sdl().SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
   if (!w.renderer) return false;
-  if (TTF_WasInit() || TTF_Init() == 0) w.font = TTF_OpenFont(OVERLAY_FONT, OVERLAY_FONT_POINTS);
-  g_repaint_event = SDL_RegisterEvents(1);
+  if (ttf().TTF_WasInit() || ttf().TTF_Init() == 0)
+    w.font = ttf().TTF_OpenFont(OVERLAY_FONT, OVERLAY_FONT_POINTS);
+  g_repaint_event = sdl().SDL_RegisterEvents(1);
   return g_repaint_event != uint32_t(-1);
 }
 
@@ -157,7 +158,7 @@ void window_thread(std::promise<bool>* started) {
   bool dirty = true;
   for (;;) {
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, 20)) {
+    if (sdl().SDL_WaitEventTimeout(&e, 20)) {
       do {
         switch (e.type) {
           case SDL_QUIT:
@@ -179,7 +180,7 @@ void window_thread(std::promise<bool>* started) {
             if (e.type == g_repaint_event) dirty = true;
             break;
         }
-      } while (SDL_PollEvent(&e));
+      } while (sdl().SDL_PollEvent(&e));
     }
     publish_input(w);
     if (dirty) paint(w);
@@ -191,7 +192,7 @@ void request_repaint() {
   if (!g_ready.load() || g_repaint_queued.exchange(true)) return;
   SDL_Event e{};
   e.type = g_repaint_event;
-  if (SDL_PushEvent(&e) != 1) g_repaint_queued.store(false);
+  if (sdl().SDL_PushEvent(&e) != 1) g_repaint_queued.store(false);
 }
 
 }  // namespace

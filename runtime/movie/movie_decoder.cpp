@@ -7,14 +7,7 @@
 #include <mutex>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "runtime/movie/ffmpeg_api.h"
 
 namespace movie {
 
@@ -63,68 +56,70 @@ namespace {
 
 void release(MovieDecoder* d) {
   if (!d) return;
-  sws_freeContext(d->scaler);
-  swr_free(&d->resampler);
-  av_frame_free(&d->picture);
-  av_frame_free(&d->sound);
-  av_packet_free(&d->packet);
-  avcodec_free_context(&d->video);
-  avcodec_free_context(&d->audio);
-  avformat_close_input(&d->format);
+  ffmpeg().sws_freeContext(d->scaler);
+  ffmpeg().swr_free(&d->resampler);
+  ffmpeg().av_frame_free(&d->picture);
+  ffmpeg().av_frame_free(&d->sound);
+  ffmpeg().av_packet_free(&d->packet);
+  ffmpeg().avcodec_free_context(&d->video);
+  ffmpeg().avcodec_free_context(&d->audio);
+  ffmpeg().avformat_close_input(&d->format);
   delete d;
 }
 
 AVCodecContext* open_codec(const AVStream* st) {
-  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+  const AVCodec* codec = ffmpeg().avcodec_find_decoder(st->codecpar->codec_id);
   if (!codec) return nullptr;
-  AVCodecContext* ctx = avcodec_alloc_context3(codec);
+  AVCodecContext* ctx = ffmpeg().avcodec_alloc_context3(codec);
   if (!ctx) return nullptr;
-  if (avcodec_parameters_to_context(ctx, st->codecpar) < 0 || avcodec_open2(ctx, codec, nullptr) < 0) {
-    avcodec_free_context(&ctx);
+  if (ffmpeg().avcodec_parameters_to_context(ctx, st->codecpar) < 0 ||
+      ffmpeg().avcodec_open2(ctx, codec, nullptr) < 0) {
+    ffmpeg().avcodec_free_context(&ctx);
     return nullptr;
   }
   return ctx;
 }
 
 bool open_input(MovieDecoder* d, const std::filesystem::path& path) {
-  if (avformat_open_input(&d->format, path.string().c_str(), nullptr, nullptr) < 0) return false;
-  return avformat_find_stream_info(d->format, nullptr) >= 0;
+  if (ffmpeg().avformat_open_input(&d->format, path.string().c_str(), nullptr, nullptr) < 0)
+    return false;
+  return ffmpeg().avformat_find_stream_info(d->format, nullptr) >= 0;
 }
 
 // Pictures in the file when its header does not say: its video packets, counted.
 uint32_t count_pictures(MovieDecoder* d) {
   uint32_t n = 0;
-  while (av_read_frame(d->format, d->packet) >= 0) {
+  while (ffmpeg().av_read_frame(d->format, d->packet) >= 0) {
     if (d->packet->stream_index == d->video_stream) ++n;
-    av_packet_unref(d->packet);
+    ffmpeg().av_packet_unref(d->packet);
   }
   return n;
 }
 
 void decode_sound(MovieDecoder* d, const AVPacket* pkt) {
-  if (!d->audio || avcodec_send_packet(d->audio, pkt) < 0) return;
-  while (avcodec_receive_frame(d->audio, d->sound) >= 0) {
+  if (!d->audio || ffmpeg().avcodec_send_packet(d->audio, pkt) < 0) return;
+  while (ffmpeg().avcodec_receive_frame(d->audio, d->sound) >= 0) {
     if (!d->resampler) {
       AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-      if (swr_alloc_set_opts2(&d->resampler, &stereo, AV_SAMPLE_FMT_FLT, SOUND_RATE,
-                              &d->sound->ch_layout, AVSampleFormat(d->sound->format),
-                              d->sound->sample_rate, 0, nullptr) < 0 ||
-          swr_init(d->resampler) < 0) {
-        swr_free(&d->resampler);
-        avcodec_free_context(&d->audio);  // this track stays silent
+      if (ffmpeg().swr_alloc_set_opts2(&d->resampler, &stereo, AV_SAMPLE_FMT_FLT, SOUND_RATE,
+                                       &d->sound->ch_layout, AVSampleFormat(d->sound->format),
+                                       d->sound->sample_rate, 0, nullptr) < 0 ||
+          ffmpeg().swr_init(d->resampler) < 0) {
+        ffmpeg().swr_free(&d->resampler);
+        ffmpeg().avcodec_free_context(&d->audio);  // this track stays silent
         return;
       }
     }
-    int room = swr_get_out_samples(d->resampler, d->sound->nb_samples);
+    int room = ffmpeg().swr_get_out_samples(d->resampler, d->sound->nb_samples);
     if (room > 0) {
       std::vector<float> out(size_t(room) * 2);
       uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(out.data())};
-      int got = swr_convert(d->resampler, planes, room,
-                            const_cast<const uint8_t**>(d->sound->extended_data),
-                            d->sound->nb_samples);
+      int got = ffmpeg().swr_convert(d->resampler, planes, room,
+                                     const_cast<const uint8_t**>(d->sound->extended_data),
+                                     d->sound->nb_samples);
       if (got > 0) sound_push(out.data(), size_t(got));
     }
-    av_frame_unref(d->sound);
+    ffmpeg().av_frame_unref(d->sound);
   }
 }
 
@@ -133,11 +128,11 @@ void decode_sound(MovieDecoder* d, const AVPacket* pkt) {
 MovieDecoder* decoder_open(const std::filesystem::path& path, bool sound, uint32_t track_id,
                            std::string& error) {
   // Failures reach the game's log through the failure text, not FFmpeg's own lines.
-  av_log_set_level(AV_LOG_QUIET);
+  ffmpeg().av_log_set_level(AV_LOG_QUIET);
   auto* d = new MovieDecoder;
-  d->picture = av_frame_alloc();
-  d->sound = av_frame_alloc();
-  d->packet = av_packet_alloc();
+  d->picture = ffmpeg().av_frame_alloc();
+  d->sound = ffmpeg().av_frame_alloc();
+  d->packet = ffmpeg().av_packet_alloc();
   auto fail = [&](const char* why) -> MovieDecoder* {
     error = why;
     release(d);
@@ -145,7 +140,8 @@ MovieDecoder* decoder_open(const std::filesystem::path& path, bool sound, uint32
   };
   if (!d->picture || !d->sound || !d->packet) return fail("out of memory");
   if (!open_input(d, path)) return fail("cannot open or read the file");
-  d->video_stream = av_find_best_stream(d->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  d->video_stream =
+      ffmpeg().av_find_best_stream(d->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (d->video_stream < 0) return fail("no picture stream");
   const AVStream* vs = d->format->streams[d->video_stream];
   const AVCodecParameters* vp = vs->codecpar;
@@ -171,7 +167,7 @@ MovieDecoder* decoder_open(const std::filesystem::path& path, bool sound, uint32
     d->info.frames = uint32_t(vs->nb_frames);
   } else {
     d->info.frames = count_pictures(d);
-    avformat_close_input(&d->format);
+    ffmpeg().avformat_close_input(&d->format);
     if (!open_input(d, path)) return fail("cannot read the file again");
   }
   if (d->info.frames == 0) return fail("no pictures");
@@ -203,10 +199,10 @@ bool decoder_next_picture(MovieDecoder* d) {
   d->held = false;
   if (d->ended) return false;
   for (;;) {
-    int r = avcodec_receive_frame(d->video, d->picture);
+    int r = ffmpeg().avcodec_receive_frame(d->video, d->picture);
     if (r >= 0) {
       if (d->picture->width != int(d->info.width) || d->picture->height != int(d->info.height)) {
-        av_frame_unref(d->picture);
+        ffmpeg().av_frame_unref(d->picture);
         d->ended = true;  // a picture of another size than the movie's is refused
         return false;
       }
@@ -217,36 +213,36 @@ bool decoder_next_picture(MovieDecoder* d) {
       d->ended = true;
       return false;
     }
-    if (av_read_frame(d->format, d->packet) < 0) {
-      avcodec_send_packet(d->video, nullptr);  // drain what the decoder holds
+    if (ffmpeg().av_read_frame(d->format, d->packet) < 0) {
+      ffmpeg().avcodec_send_packet(d->video, nullptr);  // drain what the decoder holds
       d->flushed = true;
       continue;
     }
     if (d->packet->stream_index == d->video_stream) {
-      r = avcodec_send_packet(d->video, d->packet);
+      r = ffmpeg().avcodec_send_packet(d->video, d->packet);
       if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_INVALIDDATA) {
-        av_packet_unref(d->packet);
+        ffmpeg().av_packet_unref(d->packet);
         d->ended = true;
         return false;
       }
     } else if (d->packet->stream_index == d->audio_stream) {
       decode_sound(d, d->packet);
     }
-    av_packet_unref(d->packet);
+    ffmpeg().av_packet_unref(d->packet);
   }
 }
 
 bool decoder_convert(MovieDecoder* d, uint8_t* out) {
   if (!d->held) return false;
-  d->scaler = sws_getCachedContext(d->scaler, d->picture->width, d->picture->height,
-                                   AVPixelFormat(d->picture->format), int(d->info.width),
-                                   int(d->info.height), AV_PIX_FMT_RGBA, SWS_POINT, nullptr,
-                                   nullptr, nullptr);
+  d->scaler = ffmpeg().sws_getCachedContext(d->scaler, d->picture->width, d->picture->height,
+                                            AVPixelFormat(d->picture->format), int(d->info.width),
+                                            int(d->info.height), AV_PIX_FMT_RGBA, SWS_POINT,
+                                            nullptr, nullptr, nullptr);
   if (!d->scaler) return false;
   uint8_t* planes[4] = {out, nullptr, nullptr, nullptr};
   int strides[4] = {int(d->info.width * 4), 0, 0, 0};
-  sws_scale(d->scaler, d->picture->data, d->picture->linesize, 0, d->picture->height, planes,
-            strides);
+  ffmpeg().sws_scale(d->scaler, d->picture->data, d->picture->linesize, 0, d->picture->height,
+                     planes, strides);
   const size_t pixels = size_t(d->info.width) * d->info.height;
   for (size_t i = 0; i < pixels; ++i) out[4 * i + 3] = 0x80;
   return true;

@@ -28,7 +28,8 @@ int fuzz::one_input(const u8* data, size_t size) {
   GuestContext& c = g_main_context;
   reg_set_u32(c, R_SP, STACK_TOP);
   static const std::filesystem::path root = [] {
-    std::filesystem::path p = std::filesystem::temp_directory_path() / "tarvek-fuzz-movie";
+    // In the scratch directory runtime_once made the working directory.
+    std::filesystem::path p = std::filesystem::current_path() / "movie";
     std::filesystem::create_directories(p);
     return p;
   }();

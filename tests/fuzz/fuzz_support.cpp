@@ -1,9 +1,11 @@
 #include "tests/fuzz/fuzz_support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "runtime/core/memory.h"
@@ -38,6 +40,14 @@ void plant_data_root(const std::filesystem::path& root) {
   write_file(root / "AUDIO" / "A.SEG", seg);
 }
 
+// The scratch directory runtime_once makes, removed when the process exits.
+char scratch_dir[64];
+
+void remove_scratch_dir() {
+  std::error_code ec;
+  std::filesystem::remove_all(scratch_dir, ec);
+}
+
 }  // namespace
 
 namespace {
@@ -61,8 +71,9 @@ void runtime_once() {
   setenv("PS2_NOWINDOW", "1", 1);
   setenv("PS2_NOSOUND", "1", 1);
   // Files the servers write (memory cards, dumps) land in a scratch directory.
-  char tmpl[] = "/tmp/tarvek_fuzz_XXXXXX";
-  if (char* dir = mkdtemp(tmpl)) {
+  std::snprintf(scratch_dir, sizeof scratch_dir, "/tmp/tarvek_fuzz_XXXXXX");
+  if (char* dir = mkdtemp(scratch_dir)) {
+    std::atexit(remove_scratch_dir);
     std::filesystem::current_path(dir);
     plant_data_root(std::filesystem::path(dir) / "game");
     std::snprintf(data_root, sizeof data_root, "%s/game", dir);
