@@ -81,14 +81,10 @@ class LobjActionsTest : public LobjTest {
     step->steps += 1, step->done = 1;
     if (step->pc * 8 != COLL_SEG_ENTRY_A) return;
     LobjActionsTest& t = *current_;
-    Segment g;
-    for (int l = 0; l < 4; ++l) g.start[l] = s->vf[18][l], g.dir[l] = s->vf[17][l];
+    const world_test::CollSegment r = world_test::coll_segment_received(s);
+    const Segment g{r.start, r.dir};
     t.segments.push_back(g);
-    const f32 answer = t.next_answer();
-    const u32 hit = answer >= 0.0f ? 1 : 0;
-    std::memcpy(&s->vf[19][0], &hit, 4);
-    s->vf[26][3] = answer;
-    for (int l = 0; l < 4; ++l) s->vf[31][l] = l == 2 ? 1.0f : 0.0f;
+    world_test::coll_segment_answer(s, t.next_answer());
   }
   static void spheroid_page(VuRunState* s, VuStep* step) {
     step->steps += 1, step->done = 1;

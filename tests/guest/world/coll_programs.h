@@ -8,6 +8,7 @@
 //   translation row in VU0 data memory (else the scaled direction's x, vf6); the normal is (w of
 //   the second corner, w of the third, 0, 0).
 #pragma once
+#include <array>
 #include <cstring>
 
 #include "guest/render/render.h"
@@ -53,6 +54,24 @@ inline void coll_spheroid_page(VuRunState* s, VuStep* step) {
   s->vf[30][2] = s->vf[30][3] = 0.0f;
   step->steps += 1;
   step->done = 1;
+}
+
+// For a test's own segment code page: the query the page receives (its start in vf18, its
+// direction in vf17), and the answer it gives back, a hit at fraction `t` (none when `t` is
+// negative) whose normal is +z.
+struct CollSegment {
+  std::array<f32, 4> start, dir;
+};
+inline CollSegment coll_segment_received(const VuRunState* s) {
+  CollSegment g;
+  for (int l = 0; l < 4; ++l) g.start[size_t(l)] = s->vf[18][l], g.dir[size_t(l)] = s->vf[17][l];
+  return g;
+}
+inline void coll_segment_answer(VuRunState* s, f32 t) {
+  const u32 hit = t >= 0.0f ? 1 : 0;
+  std::memcpy(&s->vf[19][0], &hit, 4);
+  s->vf[26][3] = t;
+  for (int l = 0; l < 4; ++l) s->vf[31][l] = l == 2 ? 1.0f : 0.0f;
 }
 
 // Plants the two programs' packets at `packets` (0x800 bytes) and their code pages' stand-ins
