@@ -492,7 +492,7 @@ bool folds_rows(const GsDrawCtx& c, s32 x1) {
 
 // What of a primitive's state the memory check looks at.
 struct TargetKey {
-  u32 fpsm, fbp, fbw, scax1, scay1, zreads, zpsm, zbp, tread, tpsm, tbp0, tbw, tx, ty;
+  u32 fpsm, fbp, fbw, zreads, zpsm, zbp, tread, tpsm, tbp0, tbw, tx, ty;
 };
 
 // True when some word of VRAM may be reached through two mappings in the batch (a depth buffer
@@ -510,17 +510,20 @@ bool batch_shares_memory() {
   int ntex = 0;
   TargetKey last{};
   bool have_last = false;
+  s32 last_x1 = 0, last_y1 = 0;  // the box last added for the key
   for (int i = 0; i < count; ++i) {
     if (setups[i].y0 > setups[i].y1) continue;
     const GsDrawCtx& c = prims[i].ctx;
     const s32 x1 = prim_last_column(prims[i], setups[i]);
     if (x1 >= s32(c.fbw * 64) && folds_rows(c, x1)) return true;
+    // The buffers are reached up to the primitive's last column and row, not the scissor's:
+    // two buffers one above the other in VRAM under a scissor taller than the picture are
+    // apart as long as nothing is drawn past the picture.
+    const s32 y1 = setups[i].y1;
     TargetKey k{};
     k.fpsm = c.fpsm;
     k.fbp = c.fbp;
     k.fbw = c.fbw;
-    k.scax1 = u32(c.scax1);
-    k.scay1 = u32(c.scay1);
     k.zreads = c.zmode >= 2 || (c.zmode == 1 && !c.zmsk);
     if (k.zreads) {
       k.zpsm = c.zpsm;
@@ -538,14 +541,24 @@ bool batch_shares_memory() {
         k.tx = k.ty = 0;
       }
     }
-    if (have_last && std::memcmp(&k, &last, sizeof k) == 0) continue;
+    // A range's end grows with its last column and row: one inside the box last added for
+    // the key adds nothing.
+    if (have_last && std::memcmp(&k, &last, sizeof k) == 0 && x1 <= last_x1 && y1 <= last_y1)
+      continue;
+    if (have_last && std::memcmp(&k, &last, sizeof k) == 0) {
+      if (x1 > last_x1) last_x1 = x1;
+      if (y1 > last_y1) last_y1 = y1;
+    } else {
+      last_x1 = x1;
+      last_y1 = y1;
+    }
     last = k;
     have_last = true;
     if (!target_add(t, n, c.fpsm, c.fbp, c.fbw, c.fbp,
-                    c.fbp + psm_rect_end(c.fpsm, c.fbw, c.scax1, c.scay1)))
+                    c.fbp + psm_rect_end(c.fpsm, c.fbw, last_x1, last_y1)))
       return true;
     if (k.zreads && !target_add(t, n, c.zpsm, c.zbp, c.fbw, c.zbp,
-                                c.zbp + psm_rect_end(c.zpsm, c.fbw, c.scax1, c.scay1)))
+                                c.zbp + psm_rect_end(c.zpsm, c.fbw, last_x1, last_y1)))
       return true;
     if (k.tread && !target_add(tex, ntex, c.tpsm, c.tbp0, c.tbw, c.tbp0,
                                c.tbp0 + psm_rect_end(c.tpsm, c.tbw, s32(k.tx), s32(k.ty))))
