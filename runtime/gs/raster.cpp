@@ -18,6 +18,7 @@
 #include "runtime/gs/prim.h"
 #include "runtime/gs/raster_internal.h"
 #include "runtime/gs/raster_rows.h"
+#include "runtime/gs/texture.h"
 #include "runtime/gs/vram.h"
 #include "runtime/gs_gpu/gpu_coherence.h"
 #include "runtime/host/clock.h"
@@ -463,6 +464,55 @@ u32 wrap_max(u32 mode, s32 n, u32 lo, u32 hi) {
   }
 }
 
+// The last texel column or row a sprite reads along one axis under REPEAT or CLAMP, from the
+// first and last coordinates it samples there (they step one way, so they bound the others):
+// the image's last when a coordinate lies past the image and REPEAT wraps it.
+u32 sprite_texel_reach(f32 c0, f32 c1, bool bilinear, u32 mode, s32 n) {
+  const f32 lo = c0 < c1 ? c0 : c1, hi = c0 < c1 ? c1 : c0;
+  if (!(lo == lo && hi == hi)) return u32(n - 1);
+  const s32 a = bilinear ? gs_tex::floor_int(lo - 0.5f) : gs_tex::floor_int(lo);
+  const s32 b = bilinear ? gs_tex::floor_int(hi - 0.5f) + 1 : gs_tex::floor_int(hi);
+  if (mode == 1) return b < 0 ? 0u : b > n - 1 ? u32(n - 1) : u32(b);
+  return a >= 0 && b <= n - 1 ? u32(b) : u32(n - 1);
+}
+
+// The last texel column and row a sprite reads under REPEAT or CLAMP: its coordinates worked
+// out as draw_sprite works them, at its first and last column and row.
+void sprite_texel_box(const GsPrim& p, const PrimSetup& su, u32& tx, u32& ty) {
+  const GsDrawCtx& ctx = p.ctx;
+  const GsVertex &a = p.v[0], &b = p.v[1];
+  const f32 xmin = a.x < b.x ? a.x : b.x, xmax = a.x < b.x ? b.x : a.x;
+  const f32 ymin = a.y < b.y ? a.y : b.y, ymax = a.y < b.y ? b.y : a.y;
+  const GsVertex& lx = a.x <= b.x ? a : b;
+  const GsVertex& hx = a.x <= b.x ? b : a;
+  const GsVertex& ly = a.y <= b.y ? a : b;
+  const GsVertex& hy = a.y <= b.y ? b : a;
+  const f32 wx = xmax - xmin, wy = ymax - ymin;
+  const f32 du = (hx.u - lx.u) / wx, ds = (hx.s - lx.s) / wx;
+  const f32 dv = (hy.v - ly.v) / wy, dt = (hy.t - ly.t) / wy;
+  const f32 u0 = lx.u + (f32(su.bx0) - xmin) * du, s0 = lx.s + (f32(su.bx0) - xmin) * ds;
+  f32 u1 = u0, s1 = s0;
+  for (s32 x = su.bx0; x < su.bx1; ++x) {
+    u1 += du;
+    s1 += ds;
+  }
+  const f32 v0 = ly.v + (f32(su.y0) - ymin) * dv, t0 = ly.t + (f32(su.y0) - ymin) * dt;
+  const f32 v1 = ly.v + (f32(su.y1) - ymin) * dv, t1 = ly.t + (f32(su.y1) - ymin) * dt;
+  const f32 q = b.q;
+  f32 cu0, cu1, cv0, cv1;
+  if (ctx.fst) {
+    cu0 = u0; cu1 = u1; cv0 = v0; cv1 = v1;
+  } else if (q == 0.0f) {
+    cu0 = cu1 = cv0 = cv1 = 0.0f;
+  } else {
+    cu0 = s0 / q * ctx.twf; cu1 = s1 / q * ctx.twf;
+    cv0 = t0 / q * ctx.thf; cv1 = t1 / q * ctx.thf;
+  }
+  const bool bil = ctx.bilinear != 0;
+  tx = sprite_texel_reach(cu0, cu1, bil, ctx.wms, ctx.tw);
+  ty = sprite_texel_reach(cv0, cv1, bil, ctx.wmt, ctx.th);
+}
+
 // The last column a primitive may draw: its box for triangles and sprites (cut to the scissor
 // by the set-up), its vertices for lines and points.
 s32 prim_last_column(const GsPrim& p, const PrimSetup& s) {
@@ -492,7 +542,7 @@ bool folds_rows(const GsDrawCtx& c, s32 x1) {
 
 // What of a primitive's state the memory check looks at.
 struct TargetKey {
-  u32 fpsm, fbp, fbw, scax1, scay1, zreads, zpsm, zbp, tread, tpsm, tbp0, tbw, tx, ty;
+  u32 fpsm, fbp, fbw, zreads, zpsm, zbp, tread, tpsm, tbp0, tbw, tx, ty;
 };
 
 // True when some word of VRAM may be reached through two mappings in the batch (a depth buffer
@@ -510,17 +560,20 @@ bool batch_shares_memory() {
   int ntex = 0;
   TargetKey last{};
   bool have_last = false;
+  s32 last_x1 = 0, last_y1 = 0;  // the box last added for the key
   for (int i = 0; i < count; ++i) {
     if (setups[i].y0 > setups[i].y1) continue;
     const GsDrawCtx& c = prims[i].ctx;
     const s32 x1 = prim_last_column(prims[i], setups[i]);
     if (x1 >= s32(c.fbw * 64) && folds_rows(c, x1)) return true;
+    // The buffers are reached up to the primitive's last column and row, not the scissor's:
+    // two buffers one above the other in VRAM under a scissor taller than the picture are
+    // apart as long as nothing is drawn past the picture.
+    const s32 y1 = setups[i].y1;
     TargetKey k{};
     k.fpsm = c.fpsm;
     k.fbp = c.fbp;
     k.fbw = c.fbw;
-    k.scax1 = u32(c.scax1);
-    k.scay1 = u32(c.scay1);
     k.zreads = c.zmode >= 2 || (c.zmode == 1 && !c.zmsk);
     if (k.zreads) {
       k.zpsm = c.zpsm;
@@ -530,6 +583,9 @@ bool batch_shares_memory() {
       k.tx = wrap_max(c.wms, c.tw, c.minu, c.maxu);
       k.ty = wrap_max(c.wmt, c.th, c.minv, c.maxv);
       k.tread = !c.tex || k.tx >= u32(c.tw) || k.ty >= u32(c.th);
+      // A sprite read from VRAM reaches only the texels its coordinates fall on.
+      if (k.tread && prims[i].kind == GS_KIND_SPRITE && c.wms < 2 && c.wmt < 2)
+        sprite_texel_box(prims[i], setups[i], k.tx, k.ty);
       if (k.tread) {
         k.tpsm = c.tpsm;
         k.tbp0 = c.tbp0;
@@ -538,14 +594,24 @@ bool batch_shares_memory() {
         k.tx = k.ty = 0;
       }
     }
-    if (have_last && std::memcmp(&k, &last, sizeof k) == 0) continue;
+    // A range's end grows with its last column and row: one inside the box last added for
+    // the key adds nothing.
+    if (have_last && std::memcmp(&k, &last, sizeof k) == 0 && x1 <= last_x1 && y1 <= last_y1)
+      continue;
+    if (have_last && std::memcmp(&k, &last, sizeof k) == 0) {
+      if (x1 > last_x1) last_x1 = x1;
+      if (y1 > last_y1) last_y1 = y1;
+    } else {
+      last_x1 = x1;
+      last_y1 = y1;
+    }
     last = k;
     have_last = true;
     if (!target_add(t, n, c.fpsm, c.fbp, c.fbw, c.fbp,
-                    c.fbp + psm_rect_end(c.fpsm, c.fbw, c.scax1, c.scay1)))
+                    c.fbp + psm_rect_end(c.fpsm, c.fbw, last_x1, last_y1)))
       return true;
     if (k.zreads && !target_add(t, n, c.zpsm, c.zbp, c.fbw, c.zbp,
-                                c.zbp + psm_rect_end(c.zpsm, c.fbw, c.scax1, c.scay1)))
+                                c.zbp + psm_rect_end(c.zpsm, c.fbw, last_x1, last_y1)))
       return true;
     if (k.tread && !target_add(tex, ntex, c.tpsm, c.tbp0, c.tbw, c.tbp0,
                                c.tbp0 + psm_rect_end(c.tpsm, c.tbw, s32(k.tx), s32(k.ty))))

@@ -280,9 +280,10 @@ TEST_F(Raster, SameVramWithAnyWorkerCount) {
   }
 }
 
-// Two mappings of one range, or columns past the buffer's width (which land in the pages of
-// rows 32 further down), reach the same words from different bands: the batch is drawn in
-// primitive order, so the later primitive wins for every worker count.
+// Two mappings of one range, columns past the buffer's width (which land in the pages of
+// rows 32 further down), or a texture read from VRAM where the batch draws, reach the same
+// words from different bands: the batch is drawn in primitive order, so the later primitive
+// wins (or, for the texture, is read after the earlier ones) for every worker count.
 TEST_F(Raster, OneRangeThroughTwoMappingsIsDrawnInPrimitiveOrder) {
   constexpr u32 A = 0x800000ffu, B = 0x8000ff00u;
   struct Case {
@@ -313,6 +314,21 @@ TEST_F(Raster, OneRangeThroughTwoMappingsIsDrawnInPrimitiveOrder) {
          t.sprite(vtx(64, 0, 0, B), vtx(128, 8, 0, B));    // page 1: rows 32-63 at width 1
        },
        5, 33},
+      {"a sprite textured from VRAM whose last row reads what a later one draws",
+       [](RasterTest& t) {
+         // Frame rows 0-7 at page 2 hold B; the image (too large to decode) starts at page 0,
+         // one page wide, so its rows 64-71 are those words. The copy into rows 40-47 reads
+         // texel rows 57-64: only its last row reaches page 2, which the next sprite paints A.
+         for (u32 x = 0; x < 64; ++x) vram_write(PSMCT32, 64, 1, x, 0, B);
+         gs_reg_write(GS_FRAME_1, u64(2) | u64(1) << 16);
+         gs_reg_write(GS_TEX0_1, u64(1) << 14 | u64(10) << 26 | u64(9) << 30 | u64(1) << 34 |
+                                     u64(1) << 35);  // 1024 x 512, RGBA, decal
+         t.attr(1 << 4 | 1 << 8);
+         t.sprite(vtx(0, 40, 0, 0, 0.5f, 57.5f), vtx(64, 48, 0, 0, 64.5f, 65.5f));
+         t.attr(0);
+         t.sprite(vtx(0, 0, 0, A), vtx(64, 8, 0, A));
+       },
+       5, 64 + 47},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
