@@ -80,19 +80,19 @@ constexpr int WARM_UP_FRAMES = 16, STAGE_FRAMES = 8;
 // end depend on the timing, and so do the stack depths the threads touch.
 constexpr u64 HEAP_SLACK_BYTES = 64u << 10, RSS_SLACK_KIB = 512;
 
-void BM_frame(benchmark::State& state, const SceneSpec* spec) {
+void BM_frame(benchmark::State& state, const SceneShape* shape) {
   gs_start();
   const int workers = state.range(0) ? int(state.range(0)) : all_workers();
   raster_set_threads(workers);
-  scene_build(*spec);
+  scene_build(*shape);
   for (int i = 0; i < WARM_UP_FRAMES; ++i) scene_frame();
   const u64 hash = vram_hash();
-  maybe_shot(spec->name);
+  maybe_shot(shape->name);
   // The frame's GS memory once per scene and worker count: the same with any worker count, and
   // from build to build while the run-time's results stay the same.
-  static std::set<std::pair<const SceneSpec*, int>> shown;
-  if (shown.insert({spec, workers}).second)
-    std::fprintf(stderr, "%s, %d workers: GS memory hash %016llx\n", spec->name, workers,
+  static std::set<std::pair<const SceneShape*, int>> shown;
+  if (shown.insert({shape, workers}).second)
+    std::fprintf(stderr, "%s, %d workers: GS memory hash %016llx\n", shape->name, workers,
                  (unsigned long long)hash);
   const GuestMarks guest0 = guest_marks();
   const HostMarks host0 = host_marks();

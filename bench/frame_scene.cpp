@@ -216,7 +216,7 @@ struct Model {
 };
 
 struct Scene {
-  SceneSpec spec{};
+  SceneShape shape{};
   u32 camera = 0;
   std::vector<Model> models;
   std::vector<u32> textures;
@@ -493,7 +493,7 @@ u32 make_cell_resource(Corner o, Corner a, Corner b, u32 texture) {
 // with a row node per row of cells.
 constexpr f32 FLOOR_Z = -14.0f, WALL_Y = 60.0f, HALF_WIDTH = 48.0f, NEAR_Y = -12.0f, TOP_Z = 30.0f;
 void make_world() {
-  const int cells = scene.spec.world_cells;
+  const int cells = scene.shape.world_cells;
   const u32 world = scene_alloc(0x100);
   const u32 items = scene_alloc(16);
   const u32 item = scene_alloc(0x100);
@@ -607,7 +607,7 @@ void plant_sprite_program() {
 // collection would leave. The particles stand still, so every frame draws the same sprites.
 constexpr u32 PARTICLE_SLOTS = 4;
 void plant_particles() {
-  const int emitters = scene.spec.emitters, per = scene.spec.particles_per_emitter;
+  const int emitters = scene.shape.emitters, per = scene.shape.particles_per_emitter;
   const u32 data = scene_alloc(64), atlas = scene_alloc(FTA_SLOTS + 16 * PARTICLE_SLOTS);
   w32(PS_EFFECT_DATA, data);
   w32(data + ED_ATLAS, atlas);
@@ -749,7 +749,7 @@ u32 make_camera() {
 void draw_overlay() {
   GuestContext& c = gc();
   render_tex_acquire(c, scene.overlay_texture, TEX_POOL_TRANSIENT, 3, TEX_LEVELS_ALL, 0);
-  const int n = scene.spec.overlay_rects;
+  const int n = scene.shape.overlay_rects;
   for (int i = 0; i < n; ++i) {
     const s32 x = 16 + (i % 6) * 100, y = 330 + (i / 6) * 28;
     draw2d_fill_rect(c, x, y, 92, 24, scene.colours + 4 * u32(i % 4));
@@ -764,7 +764,7 @@ void plant_overlay() {
   scene.colours = scene_alloc(16);
   const u32 colours[4] = {0x60203040, 0x60402010, 0x60104020, 0x60303030};
   for (u32 i = 0; i < 4; ++i) w32(scene.colours + 4 * i, colours[i]);
-  const int n = scene.spec.overlay_rects;
+  const int n = scene.shape.overlay_rects;
   scene.vertices = scene_alloc(2 * D2V_BYTES * u32(n));
   for (int i = 0; i < n; ++i) {
     const u32 v = scene.vertices + 2 * D2V_BYTES * u32(i);
@@ -779,19 +779,19 @@ void plant_overlay() {
 
 }  // namespace
 
-void scene_build(const SceneSpec& spec) {
+void scene_build(const SceneShape& shape) {
   gif_wait_idle();
   start_up();
   std::memset(vram_base(), 0, VRAM_BYTES);
   scene = Scene{};
-  scene.spec = spec;
+  scene.shape = shape;
   scene.camera = make_camera();
   for (u32 t = 0; t < 8; ++t) scene.textures.push_back(make_texture(t < 4 ? 128 : 64, t, t % 2 == 0));
-  const f32 size = f32(spec.model_size) * 0.075f;
+  const f32 size = f32(shape.model_size) * 0.075f;
   make_world();
-  const u32 mesh = make_mesh(u32(spec.batches), size);
+  const u32 mesh = make_mesh(u32(shape.batches), size);
   const int per_row = 12;
-  for (int i = 0; i < spec.models; ++i) {
+  for (int i = 0; i < shape.models; ++i) {
     const f32 x = (f32(i % per_row) - 0.5f * f32(per_row - 1)) * 4.2f;
     const f32 z = (f32((i / per_row) % 8) - 3.5f) * 3.4f;
     scene.models.push_back(make_model(u32(i), mesh, size, x, z, scene.textures[u32(i) % 8]));
@@ -825,10 +825,10 @@ void scene_frame() {
   scene.counts.fragments = raster_fragment_total() - frags0;
   scene.counts.vu1_starts = vu_stats.vu1_starts - starts0;
   scene.counts.draw_calls = scene.models.size() + scene.world_batches +
-                            2 * u32(scene.spec.overlay_rects) + u32(scene.spec.emitters) + 2;
-  scene.counts.particles = u64(scene.spec.emitters) * u64(scene.spec.particles_per_emitter);
+                            2 * u32(scene.shape.overlay_rects) + u32(scene.shape.emitters) + 2;
+  scene.counts.particles = u64(scene.shape.emitters) * u64(scene.shape.particles_per_emitter);
   scene.counts.vu1_vertices =
-      scene.models.size() * u64(scene.spec.batches) * BATCH_VERTICES + scene.world_vertices;
+      scene.models.size() * u64(scene.shape.batches) * BATCH_VERTICES + scene.world_vertices;
 }
 
 FrameCounts scene_last_counts() { return scene.counts; }

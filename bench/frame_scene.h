@@ -8,7 +8,7 @@
 
 namespace frame_bench {
 
-struct SceneSpec {
+struct SceneShape {
   const char* name;
   int models;        // skinned model draw objects, one draw call each
   int batches;       // VU1 batches per model
@@ -20,12 +20,12 @@ struct SceneSpec {
 };
 
 // About 30k vertices through VU1, 2 Mpixels of textured fill, about 100 draw calls.
-constexpr SceneSpec SCENE_TYPICAL{"typical", 64, 11, 76, 4, 8, 4, 60};
+constexpr SceneShape SCENE_TYPICAL{"typical", 64, 11, 76, 4, 8, 4, 60};
 // About 100k vertices, 6 Mpixels.
-constexpr SceneSpec SCENE_HEAVY{"heavy", 160, 15, 132, 8, 16, 8, 120};
+constexpr SceneShape SCENE_HEAVY{"heavy", 160, 15, 132, 8, 16, 8, 120};
 
 // Lays the scene out in fresh guest memory (the GS memory is cleared too).
-void scene_build(const SceneSpec& spec);
+void scene_build(const SceneShape& shape);
 // One frame of the game's drawing path, waited for until the GS has drawn all of it.
 void scene_frame();
 
