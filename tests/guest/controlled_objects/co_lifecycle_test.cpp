@@ -11,6 +11,7 @@
 #include "guest/state_classes_1/hud_module.h"
 #include "guest/state_classes_1/state_classes_1.h"
 #include "tests/guest/controlled_objects/co_update_fixture.h"
+#include "tests/guest/large_object/world_pools.h"
 
 namespace co_update_test {
 namespace co_lifecycle_test {
@@ -253,12 +254,7 @@ class CoLife : public CoLifecycle {
     }
     for (u32 table : {UPDSUB_TABLE, VOLUME_POOL_TABLE, BODY_POOL_TABLE})
       recorders(table, 0x0ed000 + table - BODY_POOL_TABLE, 8);
-    pool188_construct(ctx, LO_POOL188);
-    pool188_create(ctx, LO_POOL188, 2);
-    pool272_construct(ctx, LO_POOL272);
-    pool272_create(ctx, LO_POOL272, 2);
-    pool384_construct(ctx, LO_POOL384);
-    pool384_create(ctx, LO_POOL384, 2);
+    lobj_test::create_world_pools(ctx, 2);
     put_words(MANAGER_VT, {0, 0, 0x236dd0, 0x236e30});  // the component links' attach and unlink
     for (u32 manager : {LO_MANAGER11, LO_MANAGER12}) {
       for (u32 k = 0; k < 32; k += 4) put_u32(manager + k, 0);

@@ -7,6 +7,7 @@
 #include "guest/system/system.h"
 #include "guest/world/world.h"
 #include "tests/guest/large_object/lobj_fixture.h"
+#include "tests/guest/large_object/world_pools.h"
 #include "tests/guest/system/system_test_data.h"
 
 namespace lobj_test {
@@ -148,12 +149,7 @@ class LobjEnable : public LobjInit {
     LobjInit::SetUp();
     // The pools' own tables of operations (eight slots each).
     for (u32 table : {UPDSUB_TABLE, VOLUME_POOL_TABLE, BODY_POOL_TABLE}) recorders(table, 0x0ed000 + table - BODY_POOL_TABLE, 8);
-    pool188_construct(ctx, LO_POOL188);
-    pool188_create(ctx, LO_POOL188, 2);
-    pool272_construct(ctx, LO_POOL272);
-    pool272_create(ctx, LO_POOL272, 2);
-    pool384_construct(ctx, LO_POOL384);
-    pool384_create(ctx, LO_POOL384, 2);
+    lobj_test::create_world_pools(ctx, 2);
     recorders(MANAGER_VT, FN_MANAGER);
     put_u32(LO_MANAGER11, MANAGER_VT);
     put_u32(LO_MANAGER12, MANAGER_VT);

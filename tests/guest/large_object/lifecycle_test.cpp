@@ -15,6 +15,7 @@
 #include "guest/large_object/lobj_natives.h"
 #include "guest/script/script.h"
 #include "tests/guest/large_object/lobj_hits_fixture.h"
+#include "tests/guest/large_object/world_pools.h"
 
 namespace lobj_test {
 namespace {
@@ -36,12 +37,7 @@ class LobjLifecycle : public LobjHitsTest {
     // The world's pools (their own tables recorded) and the two record managers.
     for (u32 table : {UPDSUB_TABLE, VOLUME_POOL_TABLE, BODY_POOL_TABLE})
       recorders(table, 0x0ed000 + table - BODY_POOL_TABLE, 8);
-    pool188_construct(ctx, LO_POOL188);
-    pool188_create(ctx, LO_POOL188, 2);
-    pool272_construct(ctx, LO_POOL272);
-    pool272_create(ctx, LO_POOL272, 2);
-    pool384_construct(ctx, LO_POOL384);
-    pool384_create(ctx, LO_POOL384, 2);
+    lobj_test::create_world_pools(ctx, 2);
     put_words(MANAGER_VT, {0, 0, LINK_ATTACH, LINK_UNLINK});
     for (u32 manager : {LO_MANAGER11, LO_MANAGER12}) {
       for (u32 k = 0; k < 32; k += 4) put_u32(manager + k, 0);
