@@ -17,6 +17,7 @@
 #include "runtime/gs/gs_regs.h"
 #include "runtime/gs/profiler.h"
 #include "runtime/gs/transfer.h"
+#include "runtime/host/clock.h"
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
 
@@ -115,14 +116,21 @@ void consumer_thread() {
       lk.unlock();
       {
         const StageScope stage(STAGE_RASTER);
-        gs_batch_flush();  // out of work: draw what is queued
+        gs_batch_submit();  // out of work: the team draws what is pending
       }
       lk.lock();
       if (!q.head) {
         q.idle = true;
         q.space.notify_all();
       }
-      while (!(p = q.head) && !gs_display_pending()) q.work.wait(lk);
+      if (!q.head && !gs_display_pending()) {
+        const bool timed = stage_clock_on.load(std::memory_order_relaxed);
+        const s64 t0 = timed ? host::clock_now_ns() : 0;
+        while (!(p = q.head) && !gs_display_pending()) q.work.wait(lk);
+        if (timed)
+          raster_times.gs_idle_ns.fetch_add(host::clock_now_ns() - t0, std::memory_order_relaxed);
+      }
+      p = q.head;
       if (!p) {
         lk.unlock();
         continue;
@@ -357,6 +365,8 @@ void gif_wait_idle() {
   }
   std::unique_lock<std::mutex> lk(q.lock);
   q.space.wait(lk, [&] { return q.backlog == 0 && q.idle; });
+  lk.unlock();
+  raster_wait_all();  // the batches the consumer handed over
 }
 
 void gs_thread_kick() {

@@ -126,18 +126,18 @@ void gs_reg_write(u32 number, u64 value) {
       return;
     }
     case GS_SIGNAL:
-      gs_batch_flush();
+      gs_batch_submit();
       siglblid_merge(0, u32(value), u32(value >> 32));
       gs_priv.csr.fetch_or(1);
       if (!(gs_priv.imr.load() & 0x100)) intc_raise(0);
       return;
     case GS_FINISH:
-      gs_batch_flush();
+      gs_batch_submit();
       gs_priv.csr.fetch_or(2);
       if (!(gs_priv.imr.load() & 0x200)) intc_raise(0);
       return;
     case GS_LABEL:
-      gs_batch_flush();
+      gs_batch_submit();
       siglblid_merge(32, u32(value), u32(value >> 32));
       return;
     default:

@@ -15,7 +15,7 @@
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
 
-GsBatch gs_batch{nullptr, 0, 0xFFFFFFFFu, 0};
+GsBatch gs_batch{nullptr, 0, 0xFFFFFFFFu, 0, {}, 0, false};
 std::atomic<bool> display_drawn{false};
 GsFbTally gs_fb_tally[8];
 
@@ -254,6 +254,41 @@ DrawCtxKey draw_ctx_key;
 GsDrawCtx draw_ctx;
 bool draw_ctx_valid = false;
 
+bool indexed(u32 psm) {
+  return psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH;
+}
+
+// Adds a range the pending batch reads to its reads (merged with one it meets; the last one
+// widened when the table is full).
+void read_range_add(u32 lo, u32 hi) {
+  GsBlockRange* r = gs_batch.reads;
+  int& n = gs_batch.read_count;
+  for (int i = 0; i < n; ++i)
+    if (lo <= r[i].hi && r[i].lo <= hi) {
+      if (lo < r[i].lo) r[i].lo = lo;
+      if (hi > r[i].hi) r[i].hi = hi;
+      return;
+    }
+  if (n < GS_READ_RANGE_MAX) {
+    r[n++] = {lo, hi};
+    return;
+  }
+  if (lo < r[n - 1].lo) r[n - 1].lo = lo;
+  if (hi > r[n - 1].hi) r[n - 1].hi = hi;
+}
+
+// What a primitive reads of VRAM while the team draws it, beside the buffers it writes: its
+// texture when there is no decoded image of all it samples (and then the CLUT buffers of an
+// indexed format), a depth buffer it tests without writing.
+void reads_add(const GsDrawCtx& ctx, u32 tex_end) {
+  if (ctx.tme && tex_reads_vram(ctx)) {
+    read_range_add(ctx.tbp0, tex_end);
+    if (indexed(ctx.tpsm)) gs_batch.reads_clut = true;
+  }
+  if (ctx.zmode >= 2 && ctx.zmsk)
+    read_range_add(ctx.zbp, ctx.zbp + psm_rect_end(ctx.zpsm, ctx.fbw, ctx.scax1, ctx.scay1));
+}
+
 const GsDrawCtx& current_draw_ctx() {
   const u64 attr = attr_reg();
   const DrawCtxKey key{gs.ctx[(attr >> 9) & 1], attr, gs.texa, gs.colclamp, gs.pabe};
@@ -343,11 +378,7 @@ void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick) {
 }
 
 void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2) {
-  if (!gs_batch.prims) {
-    raster_setup();
-    gs_batch.prims = static_cast<GsPrim*>(std::calloc(GS_BATCH_MAX, sizeof(GsPrim)));
-    if (!gs_batch.prims) std::abort();
-  }
+  if (!gs_batch.prims) raster_setup();
   if (fast_test_drop()) {
     ++gs.vertex_kicks;
     return;
@@ -364,15 +395,16 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   if (p2) p->v[2] = *p2;
   diagnostics(*p);
 
-  // Hazards: a texture read from memory that the pending primitives draw into.
+  // Hazards: a texture read from memory that the pending primitives draw into starts a new
+  // batch (the team draws the batches in order, so the primitive reads what they drew).
   GsDrawCtx& ctx = p->ctx;
-  if (ctx.tme && ctx.tbp0 >= gs_batch.dst_lo && ctx.tbp0 < gs_batch.dst_hi) gs_batch_flush();
-  if (gs_batch.count >= GS_BATCH_MAX) gs_batch_flush();
+  if (ctx.tme && ctx.tbp0 >= gs_batch.dst_lo && ctx.tbp0 < gs_batch.dst_hi) gs_batch_submit();
+  if (gs_batch.count >= GS_BATCH_MAX) gs_batch_submit();
+  const u32 tex_end = ctx.tbp0 + psm_extent_blocks(ctx.tpsm, ctx.tbw, u32(ctx.th));
   if (ctx.tme) {
-    u32 lo = ctx.tbp0, hi = ctx.tbp0 + psm_extent_blocks(ctx.tpsm, ctx.tbw, u32(ctx.th));
     for (int i = 0; i < dst_range_count; ++i)
-      if (lo < dst_ranges[i].hi && dst_ranges[i].lo < hi) {
-        gs_batch_flush();
+      if (ctx.tbp0 < dst_ranges[i].hi && dst_ranges[i].lo < tex_end) {
+        gs_batch_submit();
         break;
       }
   }
@@ -380,10 +412,12 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   // The first primitive needs the renderer choice; with the GPU, its queue-time steps.
   if (gs_renderer.load(std::memory_order_relaxed) == -1) gs_renderer_settle();
   const bool gpu = gs_renderer.load(std::memory_order_relaxed) == 1;
-  if (gpu)
+  if (gpu) {
     gpu_kick_prepare(ctx);
-  else if (ctx.tme)
-    ctx.tex = tex_cache_get(ctx);
+  } else {
+    if (ctx.tme) ctx.tex = tex_cache_get(ctx);
+    reads_add(ctx, tex_end);
+  }
   area_stats(*p);
 
   const u64 dispfb = (gs_priv.pmode.load(std::memory_order_relaxed) & 2)
@@ -424,6 +458,9 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
 }
 
 void gs_prim_reset() {
+  // Batches a run left queued draw into the VRAM the start-up is about to take over.
+  raster_hold(false);
+  raster_wait_all();
   drawlog = host::env_int("PS2_DRAWLOG", -1);
   copylog = host::env_int("PS2_COPYLOG", -1);
   fasttest = host::env_set("PS2_FASTTEST");
@@ -452,4 +489,6 @@ void gs_batch_reset() {
   gs_batch.count = 0;
   gs_batch.dst_lo = 0xFFFFFFFFu;
   gs_batch.dst_hi = 0;
+  gs_batch.read_count = 0;
+  gs_batch.reads_clut = false;
 }

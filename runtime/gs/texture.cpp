@@ -22,6 +22,24 @@ inline bool matches(const TexCacheEntry& e, u64 key, const GsDrawCtx& ctx, u32 t
          e.clut_gen == gen;
 }
 
+// The key of an image no look-up may find (real keys leave the top bits clear).
+constexpr u64 kDeadKey = ~u64(0);
+
+// The entry a new image goes to: the least recently used one that no queued batch samples (an
+// empty one first), else the least recently used one once the batches that sample it are drawn.
+TexCacheEntry* entry_to_reuse() {
+  const u64 drawn = raster_batches_drawn();
+  TexCacheEntry* lru = nullptr;
+  TexCacheEntry* unused = nullptr;
+  for (TexCacheEntry& e : cache) {
+    if (!lru || e.stamp < lru->stamp) lru = &e;
+    if ((!e.texels || e.last_batch <= drawn) && (!unused || e.stamp < unused->stamp)) unused = &e;
+  }
+  if (unused) return unused;
+  gs_batch_wait_drawn(lru->last_batch);
+  return lru;
+}
+
 inline bool indexed(u32 psm) {
   return psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH;
 }
@@ -98,31 +116,28 @@ const TexCacheEntry* tex_cache_get(const GsDrawCtx& ctx) {
                                  : 0;
   const u32 gen = idx ? clut_generation : 0;
 
-  // Drawing into the texture still pending: draw it first so the decode sees it.
+  // Drawing into the texture still pending: handed over, so that a decode waits for it.
   const u32 end = ctx.tbp0 + psm_extent_blocks(psm, ctx.tbw, u32(ctx.th));
   const u32 first_page = ctx.tbp0 >> 5;
   const u32 end_page = (end + 31) >> 5 < VRAM_PAGES ? (end + 31) >> 5 : VRAM_PAGES;
   const u32 e_block = end_page >= VRAM_PAGES ? 0x4000 : end_page * 32;
   for (int i = 0; i < dst_range_count; ++i)
     if (ctx.tbp0 < dst_ranges[i].hi && dst_ranges[i].lo < e_block) {
-      gs_batch_flush();
+      gs_batch_submit();
       break;
     }
 
-  TexCacheEntry* lru = nullptr;
   TexCacheEntry* hit = nullptr;
   bool stale = false;
   // Entries' keys are unique, so the last one used is the only one that can match.
   if (last_used && matches(*last_used, key, ctx, texa_key, gen)) {
     hit = last_used;
   } else {
-    for (TexCacheEntry& e : cache) {
+    for (TexCacheEntry& e : cache)
       if (matches(e, key, ctx, texa_key, gen)) {
         hit = &e;
         break;
       }
-      if (!lru || e.stamp < lru->stamp) lru = &e;
-    }
   }
   if (hit && u32(hit->write_gen) != vram_write_gen) {
     if (vram_pages_sum(hit->first_page, hit->end_page) != u32(hit->page_sum))
@@ -132,9 +147,13 @@ const TexCacheEntry* tex_cache_get(const GsDrawCtx& ctx) {
   }
   TexCacheEntry* e = hit;
   if (!hit || stale) {
-    if (!hit) e = lru;
-    // Pending primitives may still sample the image about to be replaced.
-    if (e->texels && e->last_flush == raster_flush_number()) gs_batch_flush();
+    // A stale image that queued primitives still sample is left to them, under a key that
+    // matches nothing, and the texture decoded into another entry.
+    if (!hit || hit->last_batch > raster_batches_drawn()) {
+      if (hit) hit->key = kDeadKey;
+      e = entry_to_reuse();
+    }
+    gs_batch_wait_writes(ctx.tbp0, e_block);  // the decode reads what queued batches draw
     const u64 n = u64(ctx.tw) * u64(ctx.th);
     if (e->capacity < n) {
       std::free(e->texels);
@@ -162,7 +181,7 @@ const TexCacheEntry* tex_cache_get(const GsDrawCtx& ctx) {
   }
   e->stamp = ++use_clock;
   last_used = e;
-  e->last_flush = raster_flush_number();
+  e->last_batch = raster_batches_queued() + 1;  // the pending batch's number
   // The GS thread is the only writer: a plain store spares a locked add per primitive.
   tex_cache_uses.store(tex_cache_uses.load(std::memory_order_relaxed) + 1,
                        std::memory_order_relaxed);

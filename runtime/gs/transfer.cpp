@@ -123,6 +123,22 @@ void xfer_to_host(u64 blt, u64 pos, u32 rrw, u32 rrh) {
   }
 }
 
+// The blocks the CLUT entries of a load may lie in: the pages up to the last entry's (16 x 16
+// entries of one page, or a row of up to 256 from column COU x 16 of row COV), and the page
+// after when CBP is not a page's first block.
+struct ClutExtent {
+  u32 lo, hi;
+};
+ClutExtent clut_extent(u64 tex0) {
+  const u32 cbp = u32((tex0 >> 37) & 0x3FFF), cpsm = u32((tex0 >> 51) & 0xF);
+  const u32 csm = u32((tex0 >> 55) & 1);
+  const u32 cbw = u32(gs.texclut & 0x3F), cou = u32((gs.texclut >> 6) & 0x3F),
+            cov = u32((gs.texclut >> 12) & 0x3FF);
+  const u32 rows = cpsm < 2 ? 32 : 64;  // a page's rows in the CLUT's format
+  const u32 pages = csm ? cov / rows * cbw + ((cou * 16 + 255) >> 6) + 1 : 1;
+  return {cbp, cbp + (pages + 1) * 32};
+}
+
 u64 fnv1a(const void* data, size_t n, u64 h) {
   const u8* p = static_cast<const u8*>(data);
   for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
@@ -163,10 +179,27 @@ u32 gs_xfer_host_pending() {
   return u32((host_fifo.bytes.size() - host_fifo.read) / 16);
 }
 
+bool gs_xfer_destination(u32& lo, u32& hi) {
+  if (!gs.xfer_active) return false;
+  lo = cur.dbp;
+  hi = cur.dbp + psm_extent_blocks(cur.dpsm, cur.dbw, cur.dsay + cur.rrh);
+  return true;
+}
+
 void gs_xfer_start() {
-  gs_batch_flush();
   const u64 blt = gs.bitbltbuf, pos = gs.trxpos, reg = gs.trxreg;
   const u32 dir = u32(gs.trxdir & 3);
+  // What the transfer reads must be drawn, and what it writes no longer read or drawn by queued
+  // primitives (the pending ones are handed over first when they touch it).
+  {
+    const u32 sbp = u32(blt & 0x3FFF), sbw = u32((blt >> 16) & 0x3F), spsm = u32((blt >> 24) & 0x3F);
+    const u32 dbp = u32((blt >> 32) & 0x3FFF), dbw = u32((blt >> 48) & 0x3F),
+              dpsm = u32((blt >> 56) & 0x3F);
+    const u32 ssay = u32((pos >> 16) & 0x7FF), dsay = u32((pos >> 48) & 0x7FF);
+    const u32 rrh = u32((reg >> 32) & 0xFFF);
+    if (dir == 1 || dir == 2) gs_batch_wait_writes(sbp, sbp + psm_extent_blocks(spsm, sbw, ssay + rrh));
+    if (dir == 0 || dir == 2) gs_batch_wait_access(dbp, dbp + psm_extent_blocks(dpsm, dbw, dsay + rrh));
+  }
   gs_stats.transfers.fetch_add(1, std::memory_order_relaxed);
 
   if (trace_frame >= 0 && s64(vsync_count.load()) == trace_frame)
@@ -335,13 +368,17 @@ u64 clut_load(u64 tex0) {
     default:
       return 0;
   }
-  // The CLUT may have been drawn by the pending batch. With the GPU rasterizer the batch is
-  // drawn only when it writes the CLUT's pages (primitives keep their own CLUT copies), and the
-  // CLUT's pages come back from the GPU when it holds them.
-  if (gs_renderer.load(std::memory_order_relaxed) == 1)
+  // The CLUT may have been drawn by queued primitives, and primitives that read a texture from
+  // VRAM read the CLUT buffers while they are drawn. With the GPU rasterizer the batch is drawn
+  // only when it writes the CLUT's pages (primitives keep their own CLUT copies), and the CLUT's
+  // pages come back from the GPU when it holds them.
+  if (gs_renderer.load(std::memory_order_relaxed) == 1) {
     gpu_clut_load_prepare(tex0);
-  else
-    gs_batch_flush();
+  } else {
+    const ClutExtent e = clut_extent(tex0);
+    gs_batch_wait_writes(e.lo, e.hi);
+    gs_batch_wait_clut();
+  }
   return clut_read(tex0);
 }
 

@@ -207,12 +207,17 @@ TEST_F(Transfer, LocalToHostReadsAfterTheBatchAndStopsAtTheLimit) {
   EXPECT_EQ(gs_xfer_host_pending(), GS_XFER_HOST_LIMIT / 16);
 }
 
-TEST_F(Transfer, StartFlushesTheBatchAndCountsPageWrites) {
+// A transfer hands the pending batch over only when the batch draws where the transfer writes.
+TEST_F(Transfer, StartHandsOverABatchThatDrawsItsDestinationAndCountsPageWrites) {
   gs_reg_write(GS_FRAME_1, 0x100);  // the point's own written range lies far away
   gs_reg_write(GS_PRIM, 0);
   gs_reg_write(GS_XYZ2, 0);
   start_upload(64, 1, PSMCT32, 0, 0, 8, 40);  // rows 0..39: two page rows, one more estimated
+  EXPECT_EQ(gs_flush_stats.flushes.load(), 0u);
+  EXPECT_EQ(gs_batch.count, 1);
+  start_upload(0x100 * 32, 1, PSMCT32, 0, 0, 8, 8);  // into the point's frame buffer
   EXPECT_EQ(gs_flush_stats.flushes.load(), 1u);
+  EXPECT_EQ(gs_batch.count, 0);
   EXPECT_EQ(vram_page_writes[1], 0u);
   EXPECT_EQ(vram_pages_sum(2, 5), 3u);  // pages 2..4: (2 x 32 + 32) blocks from block 64
   EXPECT_EQ(vram_page_writes[5], 0u);
