@@ -15,6 +15,7 @@
 #include "runtime/gs/display.h"
 #include "runtime/gs/raster.h"
 #include "runtime/gs/gs_regs.h"
+#include "runtime/gs/prim.h"
 #include "runtime/gs/profiler.h"
 #include "runtime/gs/transfer.h"
 #include "runtime/host/clock.h"
@@ -104,6 +105,33 @@ void set_mask(bool& flag, bool value) {
   if (size_t n = measure_packet()) hold_submit(n);
 }
 
+// Primitives a batch may have and still be held back while the team draws.
+constexpr int GIF_HOLD_PRIMS = 512;
+// Set (under the queue's lock) while the guest's thread waits for the GS to go idle: a batch
+// held back must be handed over now.
+bool drain_wanted = false;
+
+// The team's call when it has drawn every batch handed over.
+void wake_consumer() {
+  std::lock_guard<std::mutex> lk(gif_queue.lock);
+  gif_queue.work.notify_all();
+}
+
+// The GS thread's time without packets (the frame benchmark).
+class IdleTime {
+ public:
+  IdleTime() : start_(stage_clock_on.load(std::memory_order_relaxed) ? host::clock_now_ns() : 0) {}
+  ~IdleTime() {
+    if (start_)
+      raster_times.gs_idle_ns.fetch_add(host::clock_now_ns() - start_, std::memory_order_relaxed);
+  }
+  IdleTime(const IdleTime&) = delete;
+  IdleTime& operator=(const IdleTime&) = delete;
+
+ private:
+  s64 start_;
+};
+
 void consumer_thread() {
   GifQueue& q = gif_queue;
   std::unique_lock<std::mutex> lk(q.lock, std::defer_lock);
@@ -112,6 +140,23 @@ void consumer_thread() {
     gs_display_service();
     lk.lock();
     GifPacket* p = q.head;
+    if (!p && gs_batch.count > 0 && gs_batch.count < GIF_HOLD_PRIMS && raster_team_busy() &&
+        !drain_wanted && !gs_display_pending()) {
+      // Out of packets while the team still draws: a small batch grows on with the next
+      // packets, and goes to the team once it has drawn the others (or the guest waits for the
+      // GS), rather than as many small batches, each with its set-up and wake-ups.
+      raster_call_when_drawn(wake_consumer);
+      {
+        const IdleTime idle;
+        while (!q.head && raster_team_busy() && !drain_wanted && !gs_display_pending())
+          q.work.wait(lk);
+      }
+      raster_call_when_drawn(nullptr);
+      if (q.head) {
+        lk.unlock();
+        continue;
+      }
+    }
     if (!p) {
       lk.unlock();
       {
@@ -124,11 +169,8 @@ void consumer_thread() {
         q.space.notify_all();
       }
       if (!q.head && !gs_display_pending()) {
-        const bool timed = stage_clock_on.load(std::memory_order_relaxed);
-        const s64 t0 = timed ? host::clock_now_ns() : 0;
+        const IdleTime idle;
         while (!(p = q.head) && !gs_display_pending()) q.work.wait(lk);
-        if (timed)
-          raster_times.gs_idle_ns.fetch_add(host::clock_now_ns() - t0, std::memory_order_relaxed);
       }
       p = q.head;
       if (!p) {
@@ -364,7 +406,10 @@ void gif_wait_idle() {
     return;
   }
   std::unique_lock<std::mutex> lk(q.lock);
+  drain_wanted = true;
+  q.work.notify_all();
   q.space.wait(lk, [&] { return q.backlog == 0 && q.idle; });
+  drain_wanted = false;
   lk.unlock();
   raster_wait_all();  // the batches the consumer handed over
 }

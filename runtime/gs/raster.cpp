@@ -445,10 +445,10 @@ s32 prim_last_column(const GsPrim& p, const PrimSetup& s) {
       return s.bx1;
     case GS_KIND_LINE: {
       const f32 x = p.v[0].x > p.v[1].x ? p.v[0].x : p.v[1].x;
-      return x < f32(scax1) ? s32(x) : scax1;
+      return x < f32(scax1) ? trunc_f(x) : scax1;
     }
     default:
-      return p.v[0].x < f32(scax1) ? s32(p.v[0].x) : scax1;
+      return p.v[0].x < f32(scax1) ? trunc_f(p.v[0].x) : scax1;
   }
 }
 

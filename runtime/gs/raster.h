@@ -81,6 +81,11 @@ void gs_batch_wait_drawn(u64 number);
 // Waits until every batch handed over is drawn, from a thread that is not the GS thread (the
 // guest's, while the GS thread is idle).
 void raster_wait_all();
+// True while batches handed over are still to be drawn.
+bool raster_team_busy();
+// Has the team call fn (from the thread that draws it, once) when it has drawn every batch
+// handed over; null withdraws the call. The GS consumer's wake-up while it holds a batch back.
+void raster_call_when_drawn(void (*fn)());
 // Holds the workers off the queue, or lets them go again (tests: handed-over batches then stay
 // queued until the GS thread waits for them, and draws them itself).
 void raster_hold(bool held);
@@ -101,11 +106,14 @@ struct GsFlushStats {
 extern GsFlushStats gs_flush_stats;
 
 // Where the pipeline's time goes while the stage clock runs (the frame benchmark): the GS
-// thread's waits for the team, its sleep for want of packets, and the team's time on batches
-// (set-up and drawing, summed over its threads).
+// thread's waits for the team (of them, the time it set batches up and drew them itself), its
+// sleep for want of packets, and the workers' time on batches (set-up and drawing, summed over
+// them).
 struct RasterTimes {
   std::atomic<s64> gs_wait_ns{0};
+  std::atomic<s64> gs_help_ns{0};
   std::atomic<s64> gs_idle_ns{0};
   std::atomic<s64> team_busy_ns{0};
 };
 extern RasterTimes raster_times;
+void raster_times_reset();

@@ -46,12 +46,13 @@ constexpr int kCutShift = 2;
 constexpr int kChunkShift = 7;
 constexpr int kChunkPrims = 1 << kChunkShift;
 constexpr int kChunks = (GS_BATCH_MAX + kChunkPrims - 1) >> kChunkShift;
+// A chunk's lists hold at most each of its primitives in every band.
+constexpr int kChunkEntries = kChunkPrims * kBands;
 struct Chunk {
   s32 band_lo = 0, band_hi = -1;  // bands with primitives of the chunk
   u16 start[kBands + 1];          // band b: entries[start[b] .. start[b + 1]), b in lo..hi
   u32 cost[kBands];               // band b's cost, b in lo..hi
-  u16* entries = nullptr;
-  u32 capacity = 0;
+  u16* entries;                   // kChunkEntries, in the slot's
 };
 
 // A claim word hands out indices: the count in the high half, the next one in the low half. A
@@ -130,6 +131,7 @@ struct alignas(64) WorkerSlot {
 WorkerSlot workers[RASTER_MAX_THREADS];
 host::AutoResetEvent* const wake = new host::AutoResetEvent[RASTER_MAX_THREADS];
 constexpr s64 kSpinNs = 50000;
+constexpr int kPollingWorkers = 2;
 constexpr s64 kWaitSpinNs = 1000000;
 
 inline void cpu_relax() {
@@ -167,12 +169,21 @@ inline Batch& batch_of(u64 n) {
 
 bool timing() { return stage_clock_on.load(std::memory_order_relaxed); }
 
-// Wakes the workers that sleep: there may be new work.
-void wake_team() {
-  epoch.fetch_add(1);
+// Wakes one sleeping worker. Each worker woken wakes another while batches are queued, so the
+// team comes up in a few steps and whoever has new work makes one call, not one per worker.
+void wake_sleeper() {
   const int n = team_size.load(std::memory_order_relaxed);
   for (int k = 1; k < n; ++k)
-    if (workers[k].asleep.load()) wake[k].set();
+    if (workers[k].asleep.load() && workers[k].asleep.exchange(false)) {
+      wake[k].set();
+      return;
+    }
+}
+
+// There may be new work: a worker that polls sees the epoch move, one that sleeps is woken.
+void wake_team() {
+  epoch.fetch_add(1);
+  wake_sleeper();
 }
 
 int chunks_for(int prims) { return (prims + kChunkPrims - 1) >> kChunkShift; }
@@ -219,11 +230,6 @@ void setup_chunk(Batch& b, int c) {
     total += counts[k];
   }
   ch.start[bhi + 1] = u16(total);  // at most 128 primitives x 256 bands
-  if (total > ch.capacity) {
-    delete[] ch.entries;
-    ch.capacity = total + total / 2;
-    ch.entries = new u16[ch.capacity];
-  }
   u32 fill[kBands];
   for (s32 k = blo; k <= bhi; ++k) fill[k] = ch.start[k];
   for (int i = lo; i < hi; ++i) {
@@ -379,10 +385,19 @@ void previous_drawn(Batch& b) {
   if (!b.previous_voted.exchange(true, std::memory_order_acq_rel)) vote(b);
 }
 
+// The call raster_call_when_drawn asked for.
+std::atomic<void (*)()> drawn_call{nullptr};
+
 void complete(Batch& b) {
   const u64 n = b.number;  // the slot may be reused as soon as it is marked drawn
   drawn.store(n);
-  if (queued.load() > n) previous_drawn(batch_of(n + 1));
+  if (queued.load() > n) {
+    previous_drawn(batch_of(n + 1));
+  } else if (drawn_call.load() != nullptr) {
+    // The store of drawn and this load pair with raster_call_when_drawn's store and the load of
+    // drawn that follows it: the caller sees the team idle, or the team sees the call.
+    if (void (*fn)() = drawn_call.exchange(nullptr)) fn();
+  }
   wake_team();
   if (drawn_waiters.load() > 0) {
     { std::lock_guard<std::mutex> lk(drawn_lock); }
@@ -401,13 +416,17 @@ void finish_setup(Batch& b) {
 bool setup_one(Batch& b) {
   u32 c;
   if (!claim_next(b.setup_claim, c)) return false;
+  // The count is read while the chunk is held: past the increment the batch may be drawn and
+  // its slot taken by the next.
+  const int chunks = b.chunk_count;
   setup_chunk(b, int(c));
-  if (b.chunks_done.fetch_add(1, std::memory_order_acq_rel) + 1 == b.chunk_count) finish_setup(b);
+  if (b.chunks_done.fetch_add(1, std::memory_order_acq_rel) + 1 == chunks) finish_setup(b);
   return true;
 }
 
 void unit_done(Batch& b) {
-  if (b.units_done.fetch_add(1, std::memory_order_acq_rel) + 1 == b.units) complete(b);
+  const int units = b.units;  // read while the unit is held (see setup_one)
+  if (b.units_done.fetch_add(1, std::memory_order_acq_rel) + 1 == units) complete(b);
 }
 
 // Draws what can be claimed of an open batch: worker k's home first, then the others (the GS
@@ -446,6 +465,24 @@ bool team_work(int k, u64 upto) {
   return false;
 }
 
+inline u32 unclaimed(const std::atomic<u64>& word) {
+  const u64 v = word.load(std::memory_order_relaxed);
+  return u32(v) < u32(v >> 32) ? u32(v >> 32) - u32(v) : 0;
+}
+
+// About how many units of work wait to be claimed: bands of the batch being drawn, chunks of the
+// batches queued.
+u32 claimable() {
+  const u64 d = drawn.load(std::memory_order_acquire), q = queued.load(std::memory_order_acquire);
+  if (d >= q) return 0;
+  const Batch& b = batch_of(d + 1);
+  u32 n = unclaimed(b.order_claim);
+  const int homes = b.home_count.load(std::memory_order_relaxed);
+  for (int k = 0; k < homes; ++k) n += unclaimed(b.homes[k].word);
+  for (u64 m = d + 1; m <= q; ++m) n += unclaimed(batch_of(m).setup_claim);
+  return n;
+}
+
 void raster_worker(int k) {
   raster_worker_index = k;
   WorkerSlot& me = workers[k];
@@ -460,15 +497,20 @@ void raster_worker(int k) {
         raster_times.team_busy_ns.fetch_add(host::clock_now_ns() - t0, std::memory_order_relaxed);
       if (any) continue;
     }
-    // The store of asleep and the load of the epoch pair with wake_team's increment and its load
-    // of asleep (all sequentially consistent): one of the two sides sees the other, so a wake-up
-    // is never lost; a surplus set of the event only costs one more turn of the loop.
-    if (!spin_until([&] { return epoch.load(std::memory_order_acquire) != e; }, kSpinNs)) {
+    // The store of asleep and the load of the epoch pair with wake_team's increment and its
+    // exchange of asleep (all sequentially consistent): either the worker sees the new epoch, or
+    // the waker sees it asleep and wakes it (or another, which wakes the next in turn); a surplus
+    // set of the event only costs one more turn of the loop.
+    // Only the first workers poll: the others sleep at once, so that a team larger than the
+    // work leaves the processors to the guest's and the GS thread.
+    const s64 spin = k <= kPollingWorkers ? kSpinNs : 0;
+    if (!spin_until([&] { return epoch.load(std::memory_order_acquire) != e; }, spin)) {
       while (epoch.load(std::memory_order_acquire) == e) {
         me.asleep.store(true);
         if (epoch.load() == e) wake[k].wait();
         me.asleep.store(false, std::memory_order_relaxed);
       }
+      if (claimable() > 1) wake_sleeper();  // more than this worker can take at once
     }
   }
 }
@@ -487,13 +529,15 @@ int default_threads() {
   return n < 1 ? 1 : n > RASTER_MAX_THREADS ? RASTER_MAX_THREADS : n;
 }
 
-// The slot's buffers, made on its first use (the primitives zeroed, so that their pages are
-// in memory from then on).
+// The slot's buffers, made on its first use at their largest and zeroed, so that the memory a
+// slot uses is in place from then on, whatever the batches it takes later.
 void slot_make(Batch& b) {
   if (b.storage) return;
   b.storage = new GsPrim[GS_BATCH_MAX]();
-  b.setups = new PrimSetup[GS_BATCH_MAX];
-  b.chunks = new Chunk[kChunks];
+  b.setups = new PrimSetup[GS_BATCH_MAX]();
+  b.chunks = new Chunk[kChunks]();
+  u16* entries = new u16[size_t(kChunks) * kChunkEntries]();
+  for (int c = 0; c < kChunks; ++c) b.chunks[c].entries = entries + size_t(c) * kChunkEntries;
 }
 
 void pending_make() {
@@ -527,10 +571,14 @@ void wait_drawn(u64 n) {
   if (drawn.load(std::memory_order_acquire) >= n) return;
   const FlushTime flush;
   last_wait = n;
+  const bool timed = timing();
   const s64 start = host::clock_now_ns();
   for (;;) {
-    while (team_work(0, n)) {
-    }
+    const s64 t0 = timed ? host::clock_now_ns() : 0;
+    bool helped = false;
+    while (team_work(0, n)) helped = true;
+    if (helped && timed)
+      raster_times.gs_help_ns.fetch_add(host::clock_now_ns() - t0, std::memory_order_relaxed);
     if (drawn.load(std::memory_order_acquire) >= n) break;
     if (host::clock_now_ns() - start < kWaitSpinNs) {
       for (int i = 0; i < 64; ++i) cpu_relax();
@@ -543,7 +591,7 @@ void wait_drawn(u64 n) {
     if (seen < n) drawn_cv.wait(lk, [seen] { return drawn.load() != seen; });
     drawn_waiters.fetch_sub(1);
   }
-  if (timing())
+  if (timed)
     raster_times.gs_wait_ns.fetch_add(host::clock_now_ns() - start, std::memory_order_relaxed);
 }
 
@@ -686,6 +734,17 @@ u64 raster_flush_number() { return flush_number; }
 u64 raster_batches_queued() { return queued.load(std::memory_order_relaxed); }
 u64 raster_batches_drawn() { return drawn.load(std::memory_order_acquire); }
 u64 raster_last_wait() { return last_wait; }
+
+void raster_times_reset() {
+  raster_times.gs_wait_ns.store(0);
+  raster_times.gs_help_ns.store(0);
+  raster_times.gs_idle_ns.store(0);
+  raster_times.team_busy_ns.store(0);
+}
+
+bool raster_team_busy() { return drawn.load() < queued.load(std::memory_order_relaxed); }
+
+void raster_call_when_drawn(void (*fn)()) { drawn_call.store(fn); }
 
 void raster_hold(bool h) {
   held.store(h);

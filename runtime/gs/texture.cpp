@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #include "runtime/gs/prim.h"
 #include "runtime/gs/raster.h"
@@ -24,6 +25,40 @@ inline bool matches(const TexCacheEntry& e, u64 key, const GsDrawCtx& ctx, u32 t
 
 // The key of an image no look-up may find (real keys leave the top bits clear).
 constexpr u64 kDeadKey = ~u64(0);
+// Texels an entry's buffer holds at least (128 x 128).
+constexpr u64 kMinTexels = 0x4000;
+
+// The texture's texels into out, row by row. 32-bit textures and 8-bit ones with a 32-bit CLUT
+// go a row at a time, the row's page line looked up once (what tex_texel reads, without its
+// per-texel address work); every other format texel by texel.
+void decode(const GsDrawCtx& ctx, u32* out) {
+  const u32 tw = u32(ctx.tw), th = u32(ctx.th), bp = ctx.tbp0, bw = ctx.tbw;
+  const u32* words = vram_base();
+  if (ctx.tpsm == PSMCT32) {
+    for (u32 y = 0; y < th; ++y) {
+      const u32 row = bp * 64 + (y >> 5) * bw * 2048;
+      const u16* line = vram_page_offset[VL_CT32] + ((y & 31) << 6);
+      for (u32 x = 0; x < tw; ++x)
+        *out++ = words[(row + (x >> 6) * 2048 + line[x & 63]) & (VRAM_WORDS - 1)];
+    }
+    return;
+  }
+  if (ctx.tpsm == PSMT8 && ctx.cpsm < 2) {
+    const u8* bytes = reinterpret_cast<const u8*>(words);
+    const u32 pages_per_row = (bw + 1) >> 1;  // 128-texel pages
+    for (u32 y = 0; y < th; ++y) {
+      const u32 row = bp * 256 + (y >> 6) * pages_per_row * 8192;
+      const u16* line = vram_page_offset[VL_T8] + ((y & 63) << 7);
+      for (u32 x = 0; x < tw; ++x)
+        *out++ = gs.clut32[bytes[(row + (x >> 7) * 8192 + line[x & 127]) & (VRAM_BYTES - 1)]];
+    }
+    return;
+  }
+  GsDrawCtx plain = ctx;
+  plain.tex = nullptr;
+  for (s32 y = 0; y < ctx.th; ++y)
+    for (s32 x = 0; x < ctx.tw; ++x) *out++ = tex_texel(plain, x, y);
+}
 
 // The entry a new image goes to: the least recently used one that no queued batch samples (an
 // empty one first), else the least recently used one once the batches that sample it are drawn.
@@ -157,17 +192,16 @@ const TexCacheEntry* tex_cache_get(const GsDrawCtx& ctx) {
     const u64 n = u64(ctx.tw) * u64(ctx.th);
     if (e->capacity < n) {
       std::free(e->texels);
-      // One texel more: the rasterizer's bilinear rows read texel pairs, the last one past
-      // the image (and then replaced).
-      e->texels = static_cast<u32*>(std::calloc(n + 1, 4));
+      // Room for the common sizes at once, so that images of them take turns in the entries
+      // without growing them, and the pages written once. One texel more: the rasterizer's
+      // bilinear rows read texel pairs, the last one past the image (and then replaced).
+      const u64 room = n > kMinTexels ? n : kMinTexels;
+      e->texels = static_cast<u32*>(std::malloc((room + 1) * 4));
       if (!e->texels) std::abort();
-      e->capacity = n;
+      std::memset(e->texels, 0, (room + 1) * 4);
+      e->capacity = room;
     }
-    GsDrawCtx plain = ctx;
-    plain.tex = nullptr;
-    u32* out = e->texels;
-    for (s32 y = 0; y < ctx.th; ++y)
-      for (s32 x = 0; x < ctx.tw; ++x) *out++ = tex_texel(plain, x, y);
+    decode(ctx, e->texels);
     e->key = key;
     e->texa_key = texa_key;
     e->clut_gen = gen;
@@ -179,11 +213,16 @@ const TexCacheEntry* tex_cache_get(const GsDrawCtx& ctx) {
     e->write_gen = s32(vram_write_gen);
     tex_cache_decodes.fetch_add(1, std::memory_order_relaxed);
   }
+  e->last_batch = raster_batches_queued() + 1;  // the pending batch's number
+  tex_cache_use(e);
+  return e;
+}
+
+void tex_cache_use(const TexCacheEntry* used) {
+  TexCacheEntry* e = &cache[used - cache];
   e->stamp = ++use_clock;
   last_used = e;
-  e->last_batch = raster_batches_queued() + 1;  // the pending batch's number
   // The GS thread is the only writer: a plain store spares a locked add per primitive.
   tex_cache_uses.store(tex_cache_uses.load(std::memory_order_relaxed) + 1,
                        std::memory_order_relaxed);
-  return e;
 }

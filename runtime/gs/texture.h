@@ -33,6 +33,8 @@ extern std::atomic<u64> tex_cache_uses, tex_cache_decodes;
 // The decoded image of the draw state's texture, or none (at queue time, GS thread only). An
 // image stays as it is until the batches that sample it are drawn.
 const TexCacheEntry* tex_cache_get(const GsDrawCtx& ctx);
+// Another use of the image tex_cache_get gave, for the same draw state in the same batch.
+void tex_cache_use(const TexCacheEntry* e);
 // Empties every entry (GS start-up, tests).
 void tex_cache_reset();
 

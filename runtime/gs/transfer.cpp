@@ -29,11 +29,21 @@ int transfer_count = 0;
 char seq_log[201];
 int seq_len = 0;
 
-// The current transfer's registers, decoded once at its start.
+// The current transfer's registers, decoded once at its start, and whether its data has changed
+// a word of VRAM yet.
 struct Xfer {
   u32 dbp, dbw, dpsm, dsax, dsay, rrw, rrh;
+  bool changed;
 };
 Xfer cur{};
+
+// A host-to-local transfer counts its pages in the page write counters once its data first
+// changes a pixel: a texture uploaded again as it was keeps its decoded image.
+inline void count_change() {
+  if (cur.changed) return;
+  cur.changed = true;
+  vram_pages_touch(cur.dbp, cur.dbp + psm_extent_blocks(cur.dpsm, cur.dbw, cur.dsay + cur.rrh));
+}
 s64 trace_frame = -1;  // PS2_TRACE_DRAW
 bool gfxstats = false;
 int gfxstats_lines = 0;
@@ -232,13 +242,14 @@ void gs_xfer_start() {
   cur.dsay = u32((pos >> 48) & 0x7FF);
   cur.rrw = rrw;
   cur.rrh = rrh;
+  cur.changed = false;
   gs.xfer_x = 0;
   gs.xfer_row = 0;
   gs.xfer_acc_n = 0;
   // An empty rectangle takes no data: with no width the position would never reach a row end.
   gs.xfer_active = dir == 0 && rrw != 0 && rrh != 0;
 
-  if (dir == 0 || dir == 2)
+  if (dir == 2)
     vram_pages_touch(cur.dbp, cur.dbp + psm_extent_blocks(cur.dpsm, cur.dbw, cur.dsay + rrh));
   // With the GPU rasterizer: the destination pages are made ready for CPU writes.
   if (dir == 0) gpu_xfer_upload_begin(cur.dbp, cur.dbw, cur.dpsm, cur.dsax, cur.dsay, rrw, rrh);
@@ -267,6 +278,10 @@ void gs_xfer_start() {
 void gs_xfer_pixel(u32 value) {
   if (!gs.xfer_active || gs.xfer_row >= cur.rrh) return;
   const u32 x = (cur.dsax + gs.xfer_x) & 0x7FF, y = (cur.dsay + gs.xfer_row) & 0x7FF;
+  const u32 bits = xfer_bits(cur.dpsm);
+  const u32 mask = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+  if (!cur.changed && xfer_value(cur.dpsm, vram_read(cur.dpsm, cur.dbp, cur.dbw, x, y)) != (value & mask))
+    count_change();
   vram_write(cur.dpsm, cur.dbp, cur.dbw, x, y, value);
   if (gpu_scatter_recording) {  // the GPU holds newer pixels around this one
     const VramWordMask m = vram_word_mask(cur.dpsm, cur.dbp, cur.dbw, x, y);
@@ -277,6 +292,19 @@ void gs_xfer_pixel(u32 value) {
     if (++gs.xfer_row == cur.rrh) gs.xfer_active = 0;
   }
 }
+
+namespace gs_xfer {
+
+// The transfer position moves n pixels along its row (to the next row at the row's end).
+void advance(u32 n) {
+  gs.xfer_x += n;
+  if (gs.xfer_x == cur.rrw) {
+    gs.xfer_x = 0;
+    if (++gs.xfer_row == cur.rrh) gs.xfer_active = 0;
+  }
+}
+
+}  // namespace gs_xfer
 
 void gs_xfer_data(const u8* bytes, u32 length) {
   if (!gs.xfer_active) return;
@@ -298,17 +326,17 @@ void gs_xfer_data(const u8* bytes, u32 length) {
         u32 n = cur.rrw - gs.xfer_x;
         if (n > (length - i) / 4) n = (length - i) / 4;
         u32 x = cur.dsax + gs.xfer_x;
+        u32 differ = 0;
         for (u32 k = 0; k < n; ++k, i += 4, ++x) {
           u32 w;
           std::memcpy(&w, bytes + i, 4);
           const u32 xs = x & 0x7FF;
-          v[(row_base + (xs >> 6) * 2048 + line[xs & 63]) & (VRAM_WORDS - 1)] = w;
+          u32& to = v[(row_base + (xs >> 6) * 2048 + line[xs & 63]) & (VRAM_WORDS - 1)];
+          differ |= to ^ w;
+          to = w;
         }
-        gs.xfer_x += n;
-        if (gs.xfer_x == cur.rrw) {
-          gs.xfer_x = 0;
-          if (++gs.xfer_row == cur.rrh) gs.xfer_active = 0;
-        }
+        if (differ) count_change();
+        advance(n);
       }
       return;
     }
@@ -328,7 +356,30 @@ void gs_xfer_data(const u8* bytes, u32 length) {
     case PSMZ16S:
       for (; i + 2 <= length && gs.xfer_active; i += 2) gs_xfer_pixel(u32(bytes[i]) | u32(bytes[i + 1]) << 8);
       return;
-    case PSMT8:
+    case PSMT8: {
+      if (gpu_scatter_recording) break;
+      // Bytes, a row run at a time, as the 32-bit words above.
+      u8* v = reinterpret_cast<u8*>(vram_base());
+      const u32 pages_per_row = (cur.dbw + 1) >> 1;  // 128-pixel pages
+      while (gs.xfer_active && i < length) {
+        const u32 y = (cur.dsay + gs.xfer_row) & 0x7FF;
+        const u32 row_base = cur.dbp * 256 + (y >> 6) * pages_per_row * 8192;
+        const u16* line = vram_page_offset[VL_T8] + ((y & 63) << 7);
+        u32 n = cur.rrw - gs.xfer_x;
+        if (n > length - i) n = length - i;
+        u32 x = cur.dsax + gs.xfer_x;
+        u32 differ = 0;
+        for (u32 k = 0; k < n; ++k, ++i, ++x) {
+          const u32 xs = x & 0x7FF;
+          u8& to = v[(row_base + (xs >> 7) * 8192 + line[xs & 127]) & (VRAM_BYTES - 1)];
+          differ |= u32(to ^ bytes[i]);
+          to = bytes[i];
+        }
+        if (differ) count_change();
+        advance(n);
+      }
+      return;
+    }
     case PSMT8H:
       for (; i < length && gs.xfer_active; ++i) gs_xfer_pixel(bytes[i]);
       return;
