@@ -109,7 +109,30 @@ void set_mask(bool& flag, bool value) {
 constexpr int GIF_HOLD_PRIMS = 512;
 // Set (under the queue's lock) while the guest's thread waits for the GS to go idle: a batch
 // held back must be handed over now.
-bool drain_wanted = false;
+std::atomic<bool> drain_wanted{false};
+
+// Packets follow each other within microseconds while the guest draws: the consumer polls for
+// the next one a while before it sleeps, so that a producer's notify seldom finds a sleeper (a
+// wake-up costs the producer a system call, one per packet). A packet's quadwords count in the
+// path totals before it is queued. Returns with the lock held again.
+constexpr s64 kPollNs = 200000;
+template <class Stop>
+void poll_for_packet(GifQueue& q, std::unique_lock<std::mutex>& lk, Stop stop) {
+  auto submitted = [&q] {
+    return q.qwords[1].load(std::memory_order_relaxed) + q.qwords[2].load(std::memory_order_relaxed) +
+           q.qwords[3].load(std::memory_order_relaxed);
+  };
+  const u64 seen = submitted();
+  lk.unlock();
+  const s64 start = host::clock_now_ns();
+  for (int i = 0; submitted() == seen && !stop(); ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    if ((i & 63) == 63 && host::clock_now_ns() - start > kPollNs) break;
+  }
+  lk.lock();
+}
 
 // The team's call when it has drawn every batch handed over.
 void wake_consumer() {
@@ -141,15 +164,16 @@ void consumer_thread() {
     lk.lock();
     GifPacket* p = q.head;
     if (!p && gs_batch.count > 0 && gs_batch.count < GIF_HOLD_PRIMS && raster_team_busy() &&
-        !drain_wanted && !gs_display_pending()) {
+        !drain_wanted.load() && !gs_display_pending()) {
       // Out of packets while the team still draws: a small batch grows on with the next
       // packets, and goes to the team once it has drawn the others (or the guest waits for the
       // GS), rather than as many small batches, each with its set-up and wake-ups.
-      raster_call_when_drawn(wake_consumer);
+      auto stop = [] { return !raster_team_busy() || drain_wanted.load() || gs_display_pending(); };
       {
         const IdleTime idle;
-        while (!q.head && raster_team_busy() && !drain_wanted && !gs_display_pending())
-          q.work.wait(lk);
+        poll_for_packet(q, lk, stop);
+        raster_call_when_drawn(wake_consumer);
+        while (!q.head && !stop()) q.work.wait(lk);
       }
       raster_call_when_drawn(nullptr);
       if (q.head) {
@@ -170,6 +194,7 @@ void consumer_thread() {
       }
       if (!q.head && !gs_display_pending()) {
         const IdleTime idle;
+        poll_for_packet(q, lk, [] { return gs_display_pending(); });
         while (!(p = q.head) && !gs_display_pending()) q.work.wait(lk);
       }
       p = q.head;
@@ -406,10 +431,10 @@ void gif_wait_idle() {
     return;
   }
   std::unique_lock<std::mutex> lk(q.lock);
-  drain_wanted = true;
+  drain_wanted.store(true);
   q.work.notify_all();
   q.space.wait(lk, [&] { return q.backlog == 0 && q.idle; });
-  drain_wanted = false;
+  drain_wanted.store(false);
   lk.unlock();
   raster_wait_all();  // the batches the consumer handed over
 }

@@ -294,9 +294,9 @@ void read_range_add(u32 lo, u32 hi) {
 // What a primitive reads of VRAM while the team draws it, beside the buffers it writes: its
 // texture when there is no decoded image of all it samples (and then the CLUT buffers of an
 // indexed format), a depth buffer it tests without writing (up to its last column and row).
-void reads_add(const GsDrawCtx& ctx, u32 tex_end, s32 x1, s32 y1) {
+void reads_add(const GsDrawCtx& ctx, s32 x1, s32 y1) {
   if (ctx.tme && tex_reads_vram(ctx)) {
-    read_range_add(ctx.tbp0, tex_end);
+    read_range_add(ctx.tbp0, tex_reach_end(ctx, true));
     if (indexed(ctx.tpsm)) gs_batch.reads_clut = true;
   }
   if (ctx.zmode >= 2 && ctx.zmsk)
@@ -500,8 +500,7 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
       gpu_kick_prepare(ctx);
     } else {
       if (ctx.tme) ctx.tex = tex_cache_get(ctx);
-      reads_add(ctx, facts.tex_end, run_holds && x1 < run.x1 ? run.x1 : x1,
-                run_holds && y1 < run.y1 ? run.y1 : y1);
+      reads_add(ctx, run_holds && x1 < run.x1 ? run.x1 : x1, run_holds && y1 < run.y1 ? run.y1 : y1);
     }
   }
   area_stats(*p);

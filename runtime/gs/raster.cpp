@@ -469,6 +469,20 @@ struct TargetKey {
 
 using namespace gs_raster;
 
+u32 tex_reach_end(const GsDrawCtx& c, bool wraps) {
+  u32 x1 = u32(c.tw - 1), y1 = u32(c.th - 1);
+  if (wraps) {
+    const u32 wx = wrap_max(c.wms, c.tw, c.minu, c.maxu), wy = wrap_max(c.wmt, c.th, c.minv, c.maxv);
+    x1 = wx > x1 ? wx : x1;
+    y1 = wy > y1 ? wy : y1;
+  }
+  const u32 extent = psm_extent_blocks(c.tpsm, c.tbw, y1 + 1);
+  // (A width of 0 lays every row over the first page row: its first page holds a page's width.)
+  if (x1 < buffer_row_pixels(c.tpsm, c.tbw ? c.tbw : 1)) return c.tbp0 + extent;
+  const u32 rect = psm_rect_end(c.tpsm, c.tbw, s32(x1), s32(y1));
+  return c.tbp0 + (rect > extent ? rect : extent);
+}
+
 bool tex_reads_vram(const GsDrawCtx& c) {
   if (!c.tex) return true;
   return wrap_max(c.wms, c.tw, c.minu, c.maxu) >= u32(c.tw) ||

@@ -91,6 +91,10 @@ void raster_call_when_drawn(void (*fn)());
 void raster_hold(bool held);
 // The batch the GS thread last waited for (tests).
 u64 raster_last_wait();
+// The end block of what of VRAM the draw state's texture may be read from: its texels (with
+// wraps, also what its wrap modes reach past them), past its buffer's width too, where texels
+// lie in the pages of later rows.
+u32 tex_reach_end(const GsDrawCtx& ctx, bool wraps);
 // True when the draw state's texture is read from VRAM while drawing (no decoded image, or a
 // region wrap mode reaching past it).
 bool tex_reads_vram(const GsDrawCtx& ctx);

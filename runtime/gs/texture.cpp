@@ -188,7 +188,9 @@ const TexCacheEntry* tex_cache_get(const GsDrawCtx& ctx) {
       if (hit) hit->key = kDeadKey;
       e = entry_to_reuse();
     }
-    gs_batch_wait_writes(ctx.tbp0, e_block);  // the decode reads what queued batches draw
+    // The decode reads what queued batches draw.
+    const u32 image_end = tex_reach_end(ctx, false);
+    gs_batch_wait_writes(ctx.tbp0, image_end > e_block ? image_end : e_block);
     const u64 n = u64(ctx.tw) * u64(ctx.th);
     if (e->capacity < n) {
       std::free(e->texels);
