@@ -114,7 +114,8 @@ std::atomic<bool> drain_wanted{false};
 // Packets follow each other within microseconds while the guest draws: the consumer polls for
 // the next one a while before it sleeps, so that a producer's notify seldom finds a sleeper (a
 // wake-up costs the producer a system call, one per packet). A packet's quadwords count in the
-// path totals before it is queued. Returns with the lock held again.
+// path totals before it is queued: the queue is looked at only when they have moved. Returns
+// with the lock held, and a packet queued unless the time ran out or stop() holds.
 constexpr s64 kPollNs = 200000;
 template <class Stop>
 void poll_for_packet(GifQueue& q, std::unique_lock<std::mutex>& lk, Stop stop) {
@@ -122,16 +123,31 @@ void poll_for_packet(GifQueue& q, std::unique_lock<std::mutex>& lk, Stop stop) {
     return q.qwords[1].load(std::memory_order_relaxed) + q.qwords[2].load(std::memory_order_relaxed) +
            q.qwords[3].load(std::memory_order_relaxed);
   };
-  const u64 seen = submitted();
-  lk.unlock();
-  const s64 start = host::clock_now_ns();
-  for (int i = 0; submitted() == seen && !stop(); ++i) {
+  auto relax = [](int n) {
+    for (int i = 0; i < n; ++i) {
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
+      __builtin_ia32_pause();
 #endif
-    if ((i & 63) == 63 && host::clock_now_ns() - start > kPollNs) break;
+    }
+  };
+  const s64 start = host::clock_now_ns();
+  while (!q.head && !stop()) {
+    const u64 seen = submitted();
+    lk.unlock();
+    bool late = false;
+    for (int i = 0; submitted() == seen && !stop() && !late; ++i) {
+      relax(1);
+      late = (i & 63) == 63 && host::clock_now_ns() - start > kPollNs;
+    }
+    // The producer is still copying and linking the packet: the lock is taken when it is free,
+    // not waited for (a waiter costs the producer a system call at its unlock).
+    do {
+      relax(32);
+      late = late || host::clock_now_ns() - start > kPollNs;
+    } while (!lk.try_lock() && !late);
+    if (!lk.owns_lock()) lk.lock();
+    if (late) return;
   }
-  lk.lock();
 }
 
 // The team's call when it has drawn every batch handed over.

@@ -78,19 +78,30 @@ void print_draw_line(const char* head, const GsPrim& p, bool raw) {
 struct Box {
   f32 x0, y0, x1, y1;
 };
-Box vertex_box(const GsPrim& p) {
+inline Box vertex_box(const GsPrim& p) {
   Box b{p.v[0].x, p.v[0].y, p.v[0].x, p.v[0].y};
-  for (int i = 1; i < vertex_count(p.kind); ++i) {
-    b.x0 = p.v[i].x < b.x0 ? p.v[i].x : b.x0;
-    b.x1 = p.v[i].x > b.x1 ? p.v[i].x : b.x1;
-    b.y0 = p.v[i].y < b.y0 ? p.v[i].y : b.y0;
-    b.y1 = p.v[i].y > b.y1 ? p.v[i].y : b.y1;
-  }
+  auto add = [&b](const GsVertex& v) {
+    b.x0 = v.x < b.x0 ? v.x : b.x0;
+    b.x1 = v.x > b.x1 ? v.x : b.x1;
+    b.y0 = v.y < b.y0 ? v.y : b.y0;
+    b.y1 = v.y > b.y1 ? v.y : b.y1;
+  };
+  if (p.kind != GS_KIND_POINT) add(p.v[1]);
+  if (p.kind == GS_KIND_TRIANGLE) add(p.v[2]);
   return b;
 }
 
-void diagnostics(const GsPrim& p, const Box& box) {
+void diagnostic_logs(const GsPrim& p, u32 frame);
+
+// What every primitive counts: its frame's draws and, but for sprites, the oversized ones;
+// then the logs that are on.
+inline void diagnostics(const GsPrim& p, const Box& box) {
   const u32 frame = vsync_count.load(std::memory_order_relaxed);
+  if (frame == draw_frame && p.kind == GS_KIND_SPRITE && !logs_on) {
+    ++draw_count;
+    if (gs_capture_draw_file(frame)) diagnostic_logs(p, frame);
+    return;
+  }
   const GsDrawCtx& c = p.ctx;
 
   if (frame != draw_frame) {
@@ -117,7 +128,12 @@ void diagnostics(const GsPrim& p, const Box& box) {
     }
   }
 
-  if (!logs_on && !gs_capture_draw_file(frame)) return;
+  if (logs_on || gs_capture_draw_file(frame)) diagnostic_logs(p, frame);
+}
+
+// The region, copy, draw and capture logs.
+void diagnostic_logs(const GsPrim& p, u32 frame) {
+  const GsDrawCtx& c = p.ctx;
   const u32 mark = respawn_frame_mark.load(std::memory_order_relaxed);
   if (region_on && p.kind == GS_KIND_TRIANGLE && gif_current_path == 1 && mark &&
       frame > mark + 250 && region_lines < 12 && ((gs.prim >> 4) & 1) && !((gs.prim >> 8) & 1)) {
@@ -328,7 +344,7 @@ void facts_build(const GsDrawCtx& c) {
 // coordinate m: a triangle's or sprite's box ends before ceil(m) (at m - 1 for a whole m, else
 // at trunc(m) or before), a point lies at trunc(m), a line's steps stay below m (one more for
 // rounding); cut to the scissor's s, also when m is not a number.
-s32 prim_last(u32 kind, f32 m, s32 s) {
+inline s32 prim_last(u32 kind, f32 m, s32 s) {
   if (!(m < f32(s))) return s;
   const s32 t = gs_pixel::trunc_s32(m);
   switch (kind) {
@@ -337,6 +353,15 @@ s32 prim_last(u32 kind, f32 m, s32 s) {
     case GS_KIND_LINE: return t + 1;
     default: return t;
   }
+}
+
+// Asks for a cache line to be written (PREFETCHW; a no-operation where the processor lacks it).
+inline void prefetch_for_write(const void* p) {
+#if defined(__x86_64__)
+  asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p, 1);
+#endif
 }
 
 // The draw state into a primitive, 16 bytes at a time: an assignment copies a record of this size
@@ -350,7 +375,13 @@ inline void draw_ctx_copy(GsDrawCtx& to, const GsDrawCtx& from) {
 }
 
 // The draw state of the current registers; fresh when it was built now.
+// The register writes seen when the draw state was last checked: with none since, it holds.
+u32 draw_writes_seen = 0;
+
 const GsDrawCtx& current_draw_ctx(bool& fresh) {
+  fresh = false;
+  if (draw_ctx_valid && gs.draw_writes == draw_writes_seen) return draw_ctx;
+  draw_writes_seen = gs.draw_writes;
   const u64 attr = attr_reg();
   const DrawCtxKey key{gs.ctx[(attr >> 9) & 1], attr, gs.texa, gs.colclamp, gs.pabe};
   fresh = !draw_ctx_valid || !same_key(key, draw_ctx_key);
@@ -463,6 +494,12 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   // that the draw state is copied once; a flush on the way moves it to the batch's front.
   static GsPrim spare;
   GsPrim* p = gs_batch.count < GS_BATCH_MAX ? &gs_batch.prims[gs_batch.count] : &spare;
+  // The record a few primitives on is asked for, to be written: the team read it last, from
+  // other processors' caches, and the write would wait for those copies to go.
+  if (gs_batch.count + 4 < GS_BATCH_MAX) {
+    const char* ahead = reinterpret_cast<const char*>(&gs_batch.prims[gs_batch.count + 4]);
+    for (u32 line = 0; line < sizeof(GsPrim); line += 64) prefetch_for_write(ahead + line);
+  }
   bool fresh;
   draw_ctx_copy(p->ctx, current_draw_ctx(fresh));
   p->ctx.reg = &p->ctx.regs;

@@ -131,6 +131,7 @@ struct alignas(64) WorkerSlot {
 WorkerSlot workers[RASTER_MAX_THREADS];
 host::AutoResetEvent* const wake = new host::AutoResetEvent[RASTER_MAX_THREADS];
 constexpr s64 kSpinNs = 50000;
+constexpr s64 kFirstSpinNs = 500000;
 constexpr int kPollingWorkers = 2;
 constexpr s64 kWaitSpinNs = 1000000;
 
@@ -180,10 +181,16 @@ void wake_sleeper() {
     }
 }
 
-// There may be new work: a worker that polls sees the epoch move, one that sleeps is woken.
+// Workers polling the epoch now.
+alignas(64) std::atomic<int> pollers{0};
+
+// There may be new work: a worker that polls sees the epoch move (and wakes others as it finds
+// more than it can take), else one that sleeps is woken. The increment and the load of pollers
+// pair with a poller's decrement and its load of the epoch before it sleeps: either the waker
+// sees no poller, or the poller sees the new epoch.
 void wake_team() {
   epoch.fetch_add(1);
-  wake_sleeper();
+  if (pollers.load() == 0) wake_sleeper();
 }
 
 int chunks_for(int prims) { return (prims + kChunkPrims - 1) >> kChunkShift; }
@@ -497,21 +504,26 @@ void raster_worker(int k) {
         raster_times.team_busy_ns.fetch_add(host::clock_now_ns() - t0, std::memory_order_relaxed);
       if (any) continue;
     }
+    // Only the first workers poll, the first the longest, so that the thread handing work over
+    // mostly finds one awake (waking one is a system call, tens of microseconds on a busy
+    // machine); the others sleep at once, leaving the processors to the guest's and the GS
+    // thread when the team is larger than the work.
+    const s64 spin = k == 1 ? kFirstSpinNs : k <= kPollingWorkers ? kSpinNs : 0;
+    pollers.fetch_add(1);
+    const bool moved = spin_until([&] { return epoch.load(std::memory_order_acquire) != e; }, spin);
+    pollers.fetch_sub(1);
     // The store of asleep and the load of the epoch pair with wake_team's increment and its
     // exchange of asleep (all sequentially consistent): either the worker sees the new epoch, or
     // the waker sees it asleep and wakes it (or another, which wakes the next in turn); a surplus
     // set of the event only costs one more turn of the loop.
-    // Only the first workers poll: the others sleep at once, so that a team larger than the
-    // work leaves the processors to the guest's and the GS thread.
-    const s64 spin = k <= kPollingWorkers ? kSpinNs : 0;
-    if (!spin_until([&] { return epoch.load(std::memory_order_acquire) != e; }, spin)) {
+    if (!moved) {
       while (epoch.load(std::memory_order_acquire) == e) {
         me.asleep.store(true);
         if (epoch.load() == e) wake[k].wait();
         me.asleep.store(false, std::memory_order_relaxed);
       }
-      if (claimable() > 1) wake_sleeper();  // more than this worker can take at once
     }
+    if (claimable() > 1) wake_sleeper();  // more than this worker can take at once
   }
 }
 
