@@ -33,8 +33,8 @@ constexpr u64 WORLD_PAGE12 = 0x16d7b6821ee4f66cull;
 constexpr std::pair<u8, u64> WORLD_SLOT_PAGES[] = {{13, 0x6d3d917528e19a14ull},
                                                     {14, 0xfa2d1012f35a5636ull}};
 
-const u8* page_image(u8 page, u64 hash) {
-  const VuPageImage* img = vu_page_image_find(1, page, hash);
+const u8* page_image(u8 page, u64 hash, u8 unit = 1) {
+  const VuPageImage* img = vu_page_image_find(unit, page, hash);
   if (img == nullptr) std::abort();
   return img->image;
 }
@@ -93,8 +93,8 @@ void model_batch_block(std::vector<u32>& out, u32 batch, u32 batches, f32 size,
     const f32 u = f32(col) / f32(shape.columns - 1), t = f32(row) / f32(batches);
     const f32 px = (u - 0.5f) * size, pz = (0.5f - t) * size;
     const f32 bulge = 0.25f * size * (1.0f - (2 * u - 1) * (2 * u - 1)) * (1.0f - (2 * t - 1) * (2 * t - 1));
-    const f32 py = -bulge;
-    f32 nx = (2 * u - 1) * 0.6f, ny = -1.0f, nz = (1 - 2 * t) * 0.6f;
+    const f32 py = shape.facing * bulge;
+    f32 nx = (2 * u - 1) * 0.6f, ny = shape.facing, nz = (1 - 2 * t) * 0.6f;
     const f32 len = std::sqrt(nx * nx + ny * ny + nz * nz);
     nx /= len, ny /= len, nz /= len;
     const u32 out_addr = MODEL_BASE + 1 + 3 * v;
@@ -169,6 +169,30 @@ void plant_draw_programs(const GuestAlloc& alloc) {
   const u32 code = plant_words(alloc, slot, 128);
   describe_vu1_program(VU1_WORLD_PROGRAM, VU1_WORLD_GROUP, world_block, u32(world.size()) * 4,
                        code, u32(slot.size()) * 4);
+}
+
+void plant_vu0_program(u32 index, const std::vector<std::pair<u8, u64>>& pages,
+                       const GuestAlloc& alloc) {
+  constexpr u32 PACKET = 4, QWORDS = 8;  // the record's packet address and its quadwords
+  std::vector<u32> words;
+  for (auto [page, hash] : pages) {
+    words.insert(words.end(), {0, 0x4a000000u | 64u << 16 | (64u * page)});  // NOP, MPG
+    const u32* code = reinterpret_cast<const u32*>(page_image(page, hash, 0));
+    words.insert(words.end(), code, code + 128);
+    words.insert(words.end(), {0, 0});  // NOPs up to the quadword
+  }
+  const u32 packet = plant_words(alloc, words, 16);
+  const u32 record = guest::VU0PROG_RECORDS + guest::VU0PROG_RECORD_BYTES * index;
+  mem_store32(record + PACKET, packet);
+  mem_store16(record + QWORDS, u16(words.size() / 4));
+}
+
+void plant_pose_program(const GuestAlloc& alloc) {
+  plant_vu0_program(VU0_POSE_PROGRAM,
+                    {{0, 0xe96a0a7ff94ef083ull}, {1, 0x94e87f977d6cc10bull},
+                     {2, 0x2ca3a37cd5a5b885ull}, {3, 0x14d0e27779d5d888ull},
+                     {4, 0xb8c63f9492b3b18dull}},
+                    alloc);
 }
 
 void plant_draw_tables() {

@@ -6,6 +6,7 @@
 // carry them.
 #pragma once
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/types.h"
@@ -26,6 +27,16 @@ void plant_draw_programs(const GuestAlloc& alloc);
 // Points descriptor `id` at a group block of shared microcode and, for a slot program, its code.
 void describe_vu1_program(u32 id, u32 group, u32 shared, u32 shared_bytes, u32 code = 0,
                           u32 code_bytes = 0);
+
+// ---- VU0 microprograms ----
+// Plants VU0 program `index` where `alloc` puts it: the program cache's record names one VIF0
+// packet that loads each of the pages (unit 0: page, content hash) with MPG.
+void plant_vu0_program(u32 index, const std::vector<std::pair<u8, u64>>& pages,
+                       const GuestAlloc& alloc);
+// VU0 program 1, the bone pose program (pages 0 to 4): the transformed box bounds of a model and
+// its pose update.
+constexpr u32 VU0_POSE_PROGRAM = 1;
+void plant_pose_program(const GuestAlloc& alloc);
 
 // ---- tables of the executable the drawing reads ----
 // The math library's frustum tables (tests/guest/math/frustum_tables.h) and the model draw's
@@ -54,15 +65,17 @@ std::vector<u32> world_cell_data(Corner o, Corner a, Corner b, f32 tex_scale,
 // ---- a skinned model's batches ----
 // The layout of one batch of the model program: `columns` x 2 vertices drawn as one strip,
 // `groups[k]` of them blended over 4 - k matrices (in that order), over `bones` skinning
-// matrices; positions and normals in 1 / `unit` (their matrices scale them back).
+// matrices; positions and normals in 1 / `unit` (their matrices scale them back); the plate
+// faces and bulges towards `facing` y (-1 or 1).
 struct ModelBatchShape {
   u32 columns = 19;
   u32 groups[4] = {6, 6, 12, 14};
   u32 bones = 8;
   f32 unit = 16.0f;
+  f32 facing = -1.0f;
 };
-// The pre-built VU1 packets of a plate of `batches` rows, `size` units on a side, bulging
-// towards -y (model space: x right, y away, z up), four batches a packet: per packet the VIF
+// The pre-built VU1 packets of a plate of `batches` rows, `size` units on a side round the
+// origin (model space: x right, y away, z up), four batches a packet: per packet the VIF
 // set-up of the batch buffer, then per batch the UNPACK of its input block and its MSCNT.
 std::vector<std::vector<u32>> model_plate_packets(u32 batches, f32 size,
                                                   const ModelBatchShape& shape = {});
