@@ -4,11 +4,12 @@
 // the world's draw tree and batches, the effect data's atlas, the particles the emitters would
 // have spawned) is planted here; everything else is made by the translated routines: the packet
 // contexts and their rings, the render and texture states, the draw-type registry, the draw
-// objects, the camera.
+// objects, the camera. The start-up, the camera, the VU1 microcode of the models and the world
+// and the packet formats it reads are the drawing path's of tests/support/draw_path.h, which the
+// level run shares.
 //
-// The VU1 microcode of the models and the world is the game's as the page listings give it, and
-// with the packet formats it reads is shared with the level run (tests/support/draw_programs.h);
-// its pages run as their translated page functions. The sprite program of the particles is no
+// The VU1 microcode of the models and the world is the game's as the page listings give it; its
+// pages run as their translated page functions. The sprite program of the particles is no
 // document's: a stand-in is planted (see SPRITE_PROGRAM_CODE) and runs on the interpreter.
 #include "bench/frame_scene.h"
 
@@ -45,8 +46,7 @@
 #include "runtime/gs/gs_regs.h"
 #include "runtime/gs/raster.h"
 #include "runtime/gs/vram.h"
-#include "tests/support/draw_programs.h"
-#include "tests/support/format_tables.h"
+#include "tests/support/draw_path.h"
 
 namespace frame_bench {
 namespace {
@@ -77,25 +77,12 @@ u32 scene_alloc(u32 bytes, u32 align = 16) {
   return a;
 }
 
-// ---- the game's data that the start-up routines read ----
-
 // The engine heap: bottom allocations from 0x1000000, the packet rings from the top; the stack
-// (0x1fff000 down) stays above it.
-constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64, HEAP_TOP_WORD = 0x399a6c;
-constexpr u32 HEAP_ARENA_WORD = 0x399a78, HEAP_START = 0x1000000, HEAP_TOP = 0x1f00000;
+// (0x1fff000 down) stays above it. Its words, for the memory check.
+constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_TOP_WORD = 0x399a6c;
+constexpr u32 HEAP_START = 0x1000000, HEAP_TOP = 0x1f00000;
 
-// The packet contexts' tables of operations (game data) and the static initialisers that point
-// the contexts at them.
-constexpr u32 DPK_OPS[] = {0,        0,        0x1c7290, 0x1b8960, 0x1c7310, 0x1c87d0, 0x1c7380,
-                           0x1c73f0, 0x1c75f0, 0x1c76d0, 0x1c7800, 0x1c7900, 0x1c7940, 0x1c7bc0,
-                           0x1c7c10, 0x1c7cd0, 0x1c7d90, 0x1c7e10, 0x1c7c60, 0x1c85e0};
-constexpr u32 V0K_OPS[] = {0,        0,        0x1c6890, 0x1c6f90, 0x1c6fa0, 0x1c6fb0, 0x1c68a0,
-                           0x1c68c0, 0x1c69c0, 0x1c6ae0, 0x1c6b70, 0x1c6c00, 0x1c6c40, 0x1c6cc0,
-                           0x1c6d10, 0x1c6da0, 0x1c6de0, 0x1c6e50, 0x1c6ee0, 0x1c6f30};
-constexpr u32 SINIT_VIF0_TABLE = 0x38f7d0, SINIT_DMAPKT_TABLES = 0x38f7f0;
-constexpr u32 VBLANK_HANDLER_ID = 0x3991f8;
-
-// ---- the models' and the world's VU1 programs and packets (tests/support/draw_programs.h) ----
+// ---- the models' and the world's VU1 programs and packets (tests/support/draw_path.h) ----
 
 using test::Corner;
 constexpr u32 MODEL_BONES = test::ModelBatchShape{}.bones;
@@ -454,6 +441,9 @@ void plant_particles() {
 
 // ---- start-up: what the game's system and render start-up leave ----
 
+// The level's light set: a key light from above the camera, a dim ambient.
+constexpr test::DrawLights LIGHTS{{0.3f, 1.0f, -0.8f}, {0.8f, 0.75f, 0.7f}, {0.3f, 0.3f, 0.35f}};
+
 void start_up() {
   GuestContext& c = gc();
   guest_memory_init();
@@ -462,83 +452,15 @@ void start_up() {
   dmac_init();
   vsync_deadline = 1e18;  // the frames are not paced by vertical blanks
   scene_next = SCENE_DATA;
-  for (size_t i = 0; i < std::size(DPK_OPS); ++i) w32(DPK_OPS_TABLE + 4 * u32(i), DPK_OPS[i]);
-  for (size_t i = 0; i < std::size(V0K_OPS); ++i) w32(V0K_OPS_TABLE + 4 * u32(i), V0K_OPS[i]);
-  ps2_call(c, SINIT_VIF0_TABLE);
-  ps2_call(c, SINIT_DMAPKT_TABLES);
-  w32(HEAP_BOTTOM_WORD, HEAP_START);
-  w32(HEAP_TOP_WORD, HEAP_TOP);
-  w32(HEAP_FREE_WORD, HEAP_TOP - HEAP_START);
-  w32(HEAP_ARENA_WORD, 0);
-  w32(VBLANK_HANDLER_ID, 0xffffffff);
-  render_core_test::plant_format_tables();
-  disp_set_video_standard(c, 0, 0, 0);
-  // The VU1 program cache: the model programs (ids 1 to 7) share the model image's block.
-  w32(VU1PROG_SLOT_OWNER, 0xffffffff);
-  w32(VU1PROG_SLOT_OWNER + 4, 0xffffffff);
-  test::plant_draw_programs([](u32 bytes, u32 align) { return scene_alloc(bytes, align); });
-  plant_sprite_program();
-  vu1prog_init(c);
-  // VU0: the model types' programs need no upload here (their records name none).
-  w32(VU0PROG_CURRENT, 0xffffffff);
-  test::plant_draw_tables();
-  render_core_init(c);
-  rstate_init(c);
-  disp_clip_reset(c);
-  dma_system_init(c);
-  // The display Surfaces in persistent GS memory, as the display start-up places them: back,
-  // depth, front.
-  disp_frame_begin(c);
-  const std::pair<u32, s32> displays[] = {{DISP_BACK, 0}, {DISP_DEPTH, 9}, {DISP_FRONT, 0}};
-  for (auto [s, format] : displays) {
-    surface_init(c, s, 1, 640, 448, format);
-    render_tex_acquire(c, s, TEX_POOL_PERSISTENT, 0, TEX_LEVELS_ALL, 0);
-  }
-  disp_frame_end(c);
-  disp_wait_packets(c);
-  rstate_init(c);
-  mdraw_params_init(c);
-  mdraw_clock_reset(c);
-  draw_vu1_blocks_init(c);
-  world_set_draw_variant(c, 0);
-  light_init(c);
-  // The level's light set: a key light from above the camera, a dim ambient.
-  {
-    GuestFrame frame(c, LD_BYTES);
-    const u32 def = frame.at(0);
-    for (u32 i = 0; i < LD_BYTES; i += 4) w32(def + i, 0);
-    wqf(def + LD_POSITION, 0.3f, 1.0f, -0.8f, 0.0f);
-    w32(def + LD_KIND, 1);
-    wqf(def + LD_COLOUR, 0.8f, 0.75f, 0.7f, 0.0f);
-    lightset_set_a(c, def);
-    wqf(def + LD_POSITION, 0.0f, 0.0f, 0.0f, 0.0f);
-    w32(def + LD_KIND, 2);
-    wqf(def + LD_COLOUR, 0.3f, 0.3f, 0.35f, 0.0f);
-    lightset_set_b(c, def);
-  }
-  dtype_registry_init(c);
-  dtype_register_all(c);
-  rlist_init(c);
+  test::draw_path_start_up([](u32 bytes, u32 align) { return scene_alloc(bytes, align); },
+                           HEAP_START, HEAP_TOP, LIGHTS, plant_sprite_program);
 }
 
-// The frame's camera, as the view code sets one up: a 45-degree field of view over the 640 x
-// 448 display, looking along +y.
+// The frame's camera, as the view code sets one up: looking along +y from y = -CAMERA_DISTANCE.
 u32 make_camera() {
-  GuestContext& c = gc();
-  w32(DISP_WIDTH, 640), w32(DISP_HEIGHT, 448);
-  wf(WORLD_TOUCH_ASPECT_A, 1.25f), wf(WORLD_TOUCH_ASPECT_B, 0.75f);
-  const f32 g1[4][4] = {{1, 0, 0, 0}, {0, 0, 1, 0}, {0, 1, 0, 0}, {0, 0, 0, 1}};
-  const f32 g2[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 2, 0}, {0, 0, -1, 1}};
-  wmat(CAMERA_G1, g1);
-  wmat(CAMERA_G2, g2);
-  const u32 cam = scene_alloc(CAMERA_RECORD_BYTES, 16);
-  camera_init(c, cam);
-  camera_set_projection(c, cam, 0.7853982f, 1.25f, 0.75f, 1.0f, 200.0f);
-  w32(cam + CAMERA_WORLD_MASTER, 1);
   const f32 world[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, -CAMERA_DISTANCE, 0, 1}};
-  wmat(cam + CAMERA_WORLD, world);
-  camera_apply_viewport(c, cam);
-  return cam;
+  return test::draw_path_camera([](u32 bytes, u32 align) { return scene_alloc(bytes, align); },
+                                world);
 }
 
 // ---- the overlay: panels of the 2D drawing routines ----

@@ -3,7 +3,7 @@
 #include "guest/world/world.h"
 #include "guest/world/world_image.h"
 #include "tests/guest/model_draw/anim_builder.h"
-#include "tests/support/draw_programs.h"
+#include "tests/support/draw_path.h"
 
 namespace test {
 namespace {
@@ -68,19 +68,23 @@ WorldImage room_world_image() {
   return world;
 }
 
+static std::vector<u32> surface_batch(const RoomSurface& f) {
+  return world_cell_data(f.o, f.a, f.b, ROOM_TEX_REPEATS);
+}
+
 WorldBlock room_world_block() {
   WorldBlock block(ROOM_BLOCK_OFFSET);
-  for (u32 i = 0; i < std::size(ROOM_SURFACES); ++i) {
-    const RoomSurface& f = ROOM_SURFACES[i];
+  for (u32 i = 0; i < std::size(ROOM_SURFACES); ++i)
     block.draw_res(1 + i, 1,
-                   {{f.texture, VU1_WORLD_KEY, ROOM_BATCH_TYPE,
-                     world_cell_data(f.o, f.a, f.b, ROOM_TEX_REPEATS)}});
-  }
+                   {{ROOM_SURFACES[i].texture, VU1_WORLD_KEY, ROOM_BATCH_TYPE,
+                     surface_batch(ROOM_SURFACES[i])}});
   block.finish();
   return block;
 }
 
 std::vector<u8> room_world_file() { return world_file(room_world_image(), {room_world_block()}); }
+
+std::vector<u32> room_floor_batch() { return surface_batch(ROOM_SURFACES[0]); }
 
 std::vector<u8> statue_anim_file() {
   model_test::Desc d;
@@ -90,9 +94,12 @@ std::vector<u8> statue_anim_file() {
   return model_test::build(d, 0).bytes;
 }
 
+std::vector<std::vector<u32>> statue_packets() {
+  return model_plate_packets(STATUE_ROWS, STATUE_SIZE, STATUE_SHAPE);
+}
+
 std::vector<u8> statue_mesh_file() {
-  return model_mesh_file(model_plate_packets(STATUE_ROWS, STATUE_SIZE, STATUE_SHAPE),
-                         STATUE_ELEMENT_TYPE, STATUE_SHAPE.bones);
+  return model_mesh_file(statue_packets(), STATUE_ELEMENT_TYPE, STATUE_SHAPE.bones);
 }
 
 std::vector<u32> statue_texels() {

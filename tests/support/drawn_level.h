@@ -27,6 +27,8 @@ WorldImage room_world_image();
 WorldBlock room_world_block();
 // The whole file: the image, then the block at its offset.
 std::vector<u8> room_world_file();
+// The VIF data of the floor's draw batch.
+std::vector<u32> room_floor_batch();
 
 // ---- the statue ----
 // A plate STATUE_SIZE units on a side round the origin facing +y, drawn through the model
@@ -36,6 +38,8 @@ constexpr f32 STATUE_SIZE = 8.0f;
 constexpr u16 STATUE_ELEMENT_TYPE = 0x2020;  // the model draw type of its element
 std::vector<u8> statue_anim_file();
 std::vector<u8> statue_mesh_file();
+// The mesh's pre-built VU1 packets.
+std::vector<std::vector<u32>> statue_packets();
 std::vector<u32> statue_texels();
 std::vector<u8> statue_skin_file();
 // The directory group {key1, key2} of its definition: the animation resource (type 1), mesh

@@ -10,7 +10,7 @@
 //
 // The fixture plants only game data that no document gives and that the run reaches: tables of
 // virtual operations, jump tables, texts and constants of the executable, the VU microprograms
-// (tests/support/draw_programs.h), each listed below by address with why; a table holds just
+// (tests/support/draw_path.h), each listed below by address with why; a table holds just
 // the slots the run uses.
 #include <algorithm>
 #include <cstdio>
@@ -53,7 +53,7 @@
 #include "tests/guest/system/iop_test_support.h"
 #include "tests/guest/system/pad_test_world.h"
 #include "tests/guest/system/system_test_data.h"
-#include "tests/support/draw_programs.h"
+#include "tests/support/draw_path.h"
 #include "tests/support/drawn_level.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/iop_world.h"

@@ -1,13 +1,23 @@
-#include "tests/support/draw_programs.h"
+#include "tests/support/draw_path.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
 
+#include "guest/display/display.h"
+#include "guest/draw_methods/draw_vu1.h"
+#include "guest/math/math.h"
+#include "guest/model_draw/model_draw.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/render/render.h"
+#include "guest/render_lists/render_lists.h"
+#include "guest/world/world_image.h"
+#include "guest/world/world_view.h"
 #include "runtime/core/memory.h"
+#include "runtime/core/startup.h"
 #include "tests/guest/math/frustum_tables.h"
+#include "tests/support/format_tables.h"
 #include "vu_pages/verify/vu_page_images.h"
 
 namespace test {
@@ -17,7 +27,7 @@ namespace {
 // table and dispatch set-up, the packet header decode and routine chains, the four-, three-,
 // two- and one-matrix blends, the transform-and-light loop and the indexed gather that kicks
 // the GS packet.
-constexpr std::pair<u8, u64> MODEL_PAGES[] = {
+const VuPages MODEL_PAGES = {
     {0, 0xbfde49b7b9bebd8cull},  {1, 0x6f0634395c3b7402ull}, {2, 0xa185a0a9a1eb2dc6ull},
     {3, 0x6e94068463f34979ull},  {4, 0xe218d1550e7691f4ull}, {5, 0x047eb5f2d52e3cdbull},
     {6, 0x60fdc551b74f4d9cull},  {7, 0xdbb417625597bc63ull}, {8, 0x199f680cab3115e4ull},
@@ -27,11 +37,10 @@ constexpr std::pair<u8, u64> MODEL_PAGES[] = {
 // program (the start table of page 12 from 800 and the textured vertex batch programs of pages
 // 13 and 14; their clipping variant, which goes on into pages 15 and 16 and the base program's
 // clipping pass, is not planted: no planted batch reaches the near plane).
-constexpr std::pair<u8, u64> WORLD_PAGES[] = {
-    {0, 0x26ae9cca8530e65full}, {1, 0x38001062982ba291ull}, {2, 0x3c2f48d626a7d6cbull}};
-constexpr u64 WORLD_PAGE12 = 0x16d7b6821ee4f66cull;
-constexpr std::pair<u8, u64> WORLD_SLOT_PAGES[] = {{13, 0x6d3d917528e19a14ull},
-                                                    {14, 0xfa2d1012f35a5636ull}};
+const VuPages WORLD_PAGES = {{0, 0x26ae9cca8530e65full},  {1, 0x38001062982ba291ull},
+                             {2, 0x3c2f48d626a7d6cbull},  {12, 0x16d7b6821ee4f66cull},
+                             {13, 0x6d3d917528e19a14ull}, {14, 0xfa2d1012f35a5636ull}};
+constexpr size_t WORLD_BASE_PAGES = 3, WORLD_PAGE12 = 3;
 
 const u8* page_image(u8 page, u64 hash, u8 unit = 1) {
   const VuPageImage* img = vu_page_image_find(unit, page, hash);
@@ -145,25 +154,29 @@ void describe_vu1_program(u32 id, u32 group, u32 shared, u32 shared_bytes, u32 c
   mem_store32(d + VPD_SHARED_END, shared + shared_bytes);
 }
 
+const VuPages& vu1_model_pages() { return MODEL_PAGES; }
+const VuPages& vu1_world_pages() { return WORLD_PAGES; }
+
 void plant_draw_programs(const GuestAlloc& alloc) {
   std::vector<u32> model;
-  mpg_pages(model, MODEL_PAGES, std::size(MODEL_PAGES));
+  mpg_pages(model, MODEL_PAGES.data(), MODEL_PAGES.size());
   const u32 model_block = plant_words(alloc, model, 128);
   for (u32 id = 1; id <= 7; ++id)
     describe_vu1_program(id, VU1_MODEL_GROUP, model_block, u32(model.size()) * 4);
   // The base block: MPG of its pages, then of the first half of page 12 (32 pairs at 768).
   std::vector<u32> world;
-  mpg_pages(world, WORLD_PAGES, std::size(WORLD_PAGES));
+  mpg_pages(world, WORLD_PAGES.data(), WORLD_BASE_PAGES);
   world.insert(world.end(), {0, 0, 0, 0x4a000000u | 32u << 16 | 768u});
-  const u32* p12 = reinterpret_cast<const u32*>(page_image(12, WORLD_PAGE12));
+  const auto [p12_page, p12_hash] = WORLD_PAGES[WORLD_PAGE12];
+  const u32* p12 = reinterpret_cast<const u32*>(page_image(p12_page, p12_hash));
   world.insert(world.end(), p12, p12 + 64);
   const u32 world_block = plant_words(alloc, world, 128);
   describe_vu1_program(VU1_WORLD_BASE_PROGRAM, VU1_WORLD_GROUP, world_block,
                        u32(world.size()) * 4);
   // The slot program's microcode: pairs 800 to 959 (the upper half of page 12, pages 13, 14).
   std::vector<u32> slot(p12 + 64, p12 + 128);
-  for (auto [page, hash] : WORLD_SLOT_PAGES) {
-    const u32* code = reinterpret_cast<const u32*>(page_image(page, hash));
+  for (size_t i = WORLD_PAGE12 + 1; i < WORLD_PAGES.size(); ++i) {
+    const u32* code = reinterpret_cast<const u32*>(page_image(WORLD_PAGES[i].first, WORLD_PAGES[i].second));
     slot.insert(slot.end(), code, code + 128);
   }
   const u32 code = plant_words(alloc, slot, 128);
@@ -171,8 +184,7 @@ void plant_draw_programs(const GuestAlloc& alloc) {
                        code, u32(slot.size()) * 4);
 }
 
-void plant_vu0_program(u32 index, const std::vector<std::pair<u8, u64>>& pages,
-                       const GuestAlloc& alloc) {
+void plant_vu0_program(u32 index, const VuPages& pages, const GuestAlloc& alloc) {
   constexpr u32 PACKET = 4, QWORDS = 8;  // the record's packet address and its quadwords
   std::vector<u32> words;
   for (auto [page, hash] : pages) {
@@ -200,6 +212,113 @@ void plant_draw_tables() {
   mem_storef(LOD_TABLE, 1e6f);
   mem_storef(LOD_TABLE + 4, 1.0f);
   plant_frustum_tables();
+}
+
+namespace {
+
+// The packet contexts' tables of operations (game data) and the static initialisers that point
+// the contexts at them.
+constexpr u32 DPK_OPS[] = {0,        0,        0x1c7290, 0x1b8960, 0x1c7310, 0x1c87d0, 0x1c7380,
+                           0x1c73f0, 0x1c75f0, 0x1c76d0, 0x1c7800, 0x1c7900, 0x1c7940, 0x1c7bc0,
+                           0x1c7c10, 0x1c7cd0, 0x1c7d90, 0x1c7e10, 0x1c7c60, 0x1c85e0};
+constexpr u32 V0K_OPS[] = {0,        0,        0x1c6890, 0x1c6f90, 0x1c6fa0, 0x1c6fb0, 0x1c68a0,
+                           0x1c68c0, 0x1c69c0, 0x1c6ae0, 0x1c6b70, 0x1c6c00, 0x1c6c40, 0x1c6cc0,
+                           0x1c6d10, 0x1c6da0, 0x1c6de0, 0x1c6e50, 0x1c6ee0, 0x1c6f30};
+constexpr u32 SINIT_VIF0_TABLE = 0x38f7d0, SINIT_DMAPKT_TABLES = 0x38f7f0;
+constexpr u32 VBLANK_HANDLER_ID = 0x3991f8;
+// The engine heap's words.
+constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64, HEAP_TOP_WORD = 0x399a6c;
+constexpr u32 HEAP_ARENA_WORD = 0x399a78;
+
+void store_vec3(u32 a, const f32 (&v)[3]) {
+  for (u32 k = 0; k < 3; ++k) mem_storef(a + 4 * k, v[k]);
+  mem_storef(a + 12, 0.0f);
+}
+void store_mat4(u32 a, const f32 (&m)[4][4]) {
+  for (u32 r = 0; r < 4; ++r)
+    for (u32 k = 0; k < 4; ++k) mem_storef(a + 16 * r + 4 * k, m[r][k]);
+}
+
+}  // namespace
+
+void draw_path_start_up(const GuestAlloc& alloc, u32 heap, u32 heap_top, const DrawLights& lights,
+                        const std::function<void()>& more_programs) {
+  using namespace guest;
+  GuestContext& c = g_main_context;
+  for (size_t i = 0; i < std::size(DPK_OPS); ++i) mem_store32(DPK_OPS_TABLE + 4 * u32(i), DPK_OPS[i]);
+  for (size_t i = 0; i < std::size(V0K_OPS); ++i) mem_store32(V0K_OPS_TABLE + 4 * u32(i), V0K_OPS[i]);
+  ps2_call(c, SINIT_VIF0_TABLE);
+  ps2_call(c, SINIT_DMAPKT_TABLES);
+  mem_store32(HEAP_BOTTOM_WORD, heap);
+  mem_store32(HEAP_TOP_WORD, heap_top);
+  mem_store32(HEAP_FREE_WORD, heap_top - heap);
+  mem_store32(HEAP_ARENA_WORD, 0);
+  mem_store32(VBLANK_HANDLER_ID, 0xffffffff);
+  render_core_test::plant_format_tables();
+  disp_set_video_standard(c, 0, 0, 0);
+  // The VU1 program cache: both slots free.
+  mem_store32(VU1PROG_SLOT_OWNER, 0xffffffff);
+  mem_store32(VU1PROG_SLOT_OWNER + 4, 0xffffffff);
+  plant_draw_programs(alloc);
+  if (more_programs) more_programs();
+  vu1prog_init(c);
+  // VU0: no program resident yet.
+  mem_store32(VU0PROG_CURRENT, 0xffffffff);
+  plant_draw_tables();
+  render_core_init(c);
+  rstate_init(c);
+  disp_clip_reset(c);
+  dma_system_init(c);
+  // The display Surfaces in persistent GS memory, as the display start-up places them: back,
+  // depth, front.
+  disp_frame_begin(c);
+  const std::pair<u32, s32> displays[] = {{DISP_BACK, 0}, {DISP_DEPTH, 9}, {DISP_FRONT, 0}};
+  for (auto [s, format] : displays) {
+    surface_init(c, s, 1, 640, 448, format);
+    render_tex_acquire(c, s, TEX_POOL_PERSISTENT, 0, TEX_LEVELS_ALL, 0);
+  }
+  disp_frame_end(c);
+  disp_wait_packets(c);
+  rstate_init(c);
+  mdraw_params_init(c);
+  mdraw_clock_reset(c);
+  draw_vu1_blocks_init(c);
+  world_set_draw_variant(c, 0);
+  light_init(c);
+  {
+    GuestFrame frame(c, LD_BYTES);
+    const u32 def = frame.at(0);
+    for (u32 i = 0; i < LD_BYTES; i += 4) mem_store32(def + i, 0);
+    store_vec3(def + LD_POSITION, lights.key_direction);
+    mem_store32(def + LD_KIND, 1);
+    store_vec3(def + LD_COLOUR, lights.key_colour);
+    lightset_set_a(c, def);
+    store_vec3(def + LD_POSITION, {0.0f, 0.0f, 0.0f});
+    mem_store32(def + LD_KIND, 2);
+    store_vec3(def + LD_COLOUR, lights.ambient);
+    lightset_set_b(c, def);
+  }
+  dtype_registry_init(c);
+  dtype_register_all(c);
+  rlist_init(c);
+}
+
+u32 draw_path_camera(const GuestAlloc& alloc, const f32 (&world)[4][4]) {
+  using namespace guest;
+  GuestContext& c = g_main_context;
+  mem_store32(DISP_WIDTH, 640), mem_store32(DISP_HEIGHT, 448);
+  mem_storef(WORLD_TOUCH_ASPECT_A, 1.25f), mem_storef(WORLD_TOUCH_ASPECT_B, 0.75f);
+  const f32 g1[4][4] = {{1, 0, 0, 0}, {0, 0, 1, 0}, {0, 1, 0, 0}, {0, 0, 0, 1}};
+  const f32 g2[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 2, 0}, {0, 0, -1, 1}};
+  store_mat4(CAMERA_G1, g1);
+  store_mat4(CAMERA_G2, g2);
+  const u32 cam = alloc(CAMERA_RECORD_BYTES, 16);
+  camera_init(c, cam);
+  camera_set_projection(c, cam, 0.7853982f, 1.25f, 0.75f, 1.0f, 200.0f);
+  mem_store32(cam + CAMERA_WORLD_MASTER, 1);
+  store_mat4(cam + CAMERA_WORLD, world);
+  camera_apply_viewport(c, cam);
+  return cam;
 }
 
 std::vector<u32> world_cell_data(Corner o, Corner a, Corner b, f32 tex_scale, u32* vertices) {

@@ -1,9 +1,11 @@
-// The drawing path's game data that no document gives as a file, shared by the level run and the
-// frame benchmark: the VU1 microprograms of the model renderer and of the world (their page
-// images, as the page listings give them) with the program cache's descriptors, and the packet
-// formats those programs read: a world batch's VIF data and a skinned model's pre-built batches.
-// The packets are built as words; the benchmark plants them in guest memory, the level's files
-// carry them.
+// The drawing path's game data that no document gives as a file, shared by the level run, the
+// frame benchmark and the world's fuzz target: the VU1 microprograms of the model renderer and
+// of the world (their page images, as the page listings give them) with the program cache's
+// descriptors, the VU0 program that bounds and poses models, the tables of the executable that
+// the drawing reads, and the packet formats those programs read: a world batch's VIF data and a
+// skinned model's pre-built batches. The packets are built as words; the benchmark plants them
+// in guest memory, the level's files carry them. And the drawing path brought up as the game's
+// start-up leaves it, with a camera, for code that draws without the whole game.
 #pragma once
 #include <functional>
 #include <utility>
@@ -19,6 +21,13 @@ namespace test {
 constexpr u32 VU1_MODEL_GROUP = 3, VU1_WORLD_GROUP = 5;
 constexpr u32 VU1_WORLD_BASE_PROGRAM = 24, VU1_WORLD_KEY = 14, VU1_WORLD_PROGRAM = 32;
 
+// The page images of their microcode (unit 1: page, content hash of the page listing): the model
+// program's pages 0 to 10; the world's base program's pages 0 to 2 and page 12, whose first half
+// the base program and whose second half, with pages 13 and 14, the slot program holds.
+using VuPages = std::vector<std::pair<u8, u64>>;
+const VuPages& vu1_model_pages();
+const VuPages& vu1_world_pages();
+
 // Guest memory for the programs' blocks: `bytes` zeroed bytes aligned to `align`.
 using GuestAlloc = std::function<u32(u32 bytes, u32 align)>;
 // Plants the model and world programs' blocks where `alloc` puts them (in this order: the model
@@ -31,8 +40,7 @@ void describe_vu1_program(u32 id, u32 group, u32 shared, u32 shared_bytes, u32 c
 // ---- VU0 microprograms ----
 // Plants VU0 program `index` where `alloc` puts it: the program cache's record names one VIF0
 // packet that loads each of the pages (unit 0: page, content hash) with MPG.
-void plant_vu0_program(u32 index, const std::vector<std::pair<u8, u64>>& pages,
-                       const GuestAlloc& alloc);
+void plant_vu0_program(u32 index, const VuPages& pages, const GuestAlloc& alloc);
 // VU0 program 1, the bone pose program (pages 0 to 4): the transformed box bounds of a model and
 // its pose update.
 constexpr u32 VU0_POSE_PROGRAM = 1;
@@ -42,6 +50,25 @@ void plant_pose_program(const GuestAlloc& alloc);
 // The math library's frustum tables (tests/guest/math/frustum_tables.h) and the model draw's
 // level-of-detail table with one level that reaches everything.
 void plant_draw_tables();
+
+// ---- the drawing path brought up ----
+// The light set of the start-up: a key light (kind 1) shining along `key_direction` and a second,
+// ambient light (kind 2).
+struct DrawLights {
+  f32 key_direction[3], key_colour[3], ambient[3];
+};
+// The drawing path as the game's system and render start-up leave it, on the memory and DMAC that
+// the run-time's start made: the packet contexts (their tables of operations, game data), the
+// engine heap from `heap` to `heap_top` (the packet rings at its top), the Surface format tables,
+// the video standard, the VU1 program cache with the programs of plant_draw_programs and those
+// that `more_programs` plants, the draw tables, the render core and states, the display Surfaces
+// in GS memory, the model renderer's parameters, the prebuilt VU1 blocks, the world's draw
+// variant, the lights, the draw-type registry and the render lists.
+void draw_path_start_up(const GuestAlloc& alloc, u32 heap, u32 heap_top, const DrawLights& lights,
+                        const std::function<void()>& more_programs = {});
+// A camera as the view code sets one up (with the display's size and the camera's global
+// matrices): a 45-degree field of view over the 640 x 448 display, its view from `world`.
+u32 draw_path_camera(const GuestAlloc& alloc, const f32 (&world)[4][4]);
 
 // ---- VIF codes ----
 constexpr u32 vif_stcycl(u32 cl, u32 wl) { return 0x01000000u | wl << 8 | cl; }
