@@ -14,7 +14,6 @@
 #include "bench/frame_scene.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -69,12 +68,7 @@ void wmat(u32 a, const f32 (&m)[4][4]) {
 constexpr u32 SCENE_DATA = 0x600000, SCENE_DATA_END = 0x1000000;
 u32 scene_next = SCENE_DATA;
 u32 scene_alloc(u32 bytes, u32 align = 16) {
-  scene_next = (scene_next + align - 1) & ~(align - 1);
-  const u32 a = scene_next;
-  scene_next += bytes;
-  if (scene_next > SCENE_DATA_END) std::abort();
-  std::memset(mem_host_ptr(a), 0, bytes);
-  return a;
+  return test::bump_alloc(scene_next, SCENE_DATA_END, bytes, align);
 }
 
 // The engine heap: bottom allocations from 0x1000000, the packet rings from the top; the stack

@@ -13,8 +13,6 @@
 // 0x60000), the image (the world file's resident part, header first), then the block (at most
 // 0x10000 bytes).
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "guest/display/display.h"
@@ -54,12 +52,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   reg_set_u32(c, R_SP, STACK_TOP);
   u32 next = DRAW_DATA;
   const test::GuestAlloc alloc = [&next](u32 bytes, u32 align) {
-    next = (next + align - 1) & ~(align - 1);
-    const u32 at = next;
-    next += bytes;
-    if (next > DRAW_DATA_END) std::abort();
-    std::memset(mem_host_ptr(at), 0, bytes);
-    return at;
+    return test::bump_alloc(next, DRAW_DATA_END, bytes, align);
   };
   // The registry binds what set-up and linking hand it, the packet rings lie at the heap's top.
   test::draw_path_start_up(alloc, HEAP, HEAP_TOP, LIGHTS);

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "guest/display/display.h"
@@ -21,6 +22,16 @@
 #include "vu_pages/verify/vu_page_images.h"
 
 namespace test {
+
+u32 bump_alloc(u32& next, u32 end, u32 bytes, u32 align) {
+  next = (next + align - 1) & ~(align - 1);
+  const u32 at = next;
+  next += bytes;
+  if (next > end) std::abort();
+  std::memset(mem_host_ptr(at), 0, bytes);
+  return at;
+}
+
 namespace {
 
 // The model program's image: pages 0 to 10 (the content hashes of the page listings): the entry

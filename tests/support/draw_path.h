@@ -30,6 +30,9 @@ const VuPages& vu1_world_pages();
 
 // Guest memory for the programs' blocks: `bytes` zeroed bytes aligned to `align`.
 using GuestAlloc = std::function<u32(u32 bytes, u32 align)>;
+// Bump allocation of zeroed records in guest RAM: `bytes` at the next multiple of `align` from
+// `next`, which moves past them; beyond `end` aborts (the region was planned too small).
+u32 bump_alloc(u32& next, u32 end, u32 bytes, u32 align);
 // Plants the model and world programs' blocks where `alloc` puts them (in this order: the model
 // image, the world's base block, the slot program's code) and points their descriptors at them.
 void plant_draw_programs(const GuestAlloc& alloc);

@@ -372,11 +372,7 @@ void plant_game_data(GuestContext& c) {
   // VU0 program that bounds the model.
   u32 next = VU1_PROGRAMS;
   const test::GuestAlloc alloc = [&next](u32 bytes, u32 align) {
-    next = (next + align - 1) & ~(align - 1);
-    const u32 at = next;
-    next += bytes;
-    EXPECT_LE(next, VU1_PROGRAMS_END);
-    return at;
+    return test::bump_alloc(next, VU1_PROGRAMS_END, bytes, align);
   };
   test::plant_draw_programs(alloc);
   test::plant_pose_program(alloc);
