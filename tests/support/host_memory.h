@@ -11,6 +11,14 @@
 
 namespace test {
 
+// Under the sanitizers the allocator is theirs: it holds freed blocks back for a while and keeps
+// books of its own, so what these read is not the program's use.
+#if defined(TARVEK_ASAN)
+constexpr bool HOST_MEMORY_READABLE = false;
+#else
+constexpr bool HOST_MEMORY_READABLE = true;
+#endif
+
 // Bytes the allocator has handed out and not taken back: its heaps' blocks and the ones it maps
 // on their own.
 inline u64 host_heap_bytes() {

@@ -2,8 +2,9 @@
 // (the game's start-up as in level_run_test.cpp), then twenty times over the play phase enters
 // the level built by the test (its pack, world file, sound bank and script in the formats the
 // game reads), four passes of the main loop play it and the phase is left, which releases it.
-// After the first round the host's heap and resident memory stay where they were, no guest
-// thread is left over, and every release gives the engine heap back to the same ends.
+// After the first round the host's heap and resident memory stay where they were (read where the
+// sanitizers do not keep the books), no guest thread is left over, and every release gives the
+// engine heap back to the same ends.
 //
 // What reaches the GIF goes nowhere (the GS is not fed): the picture is the level run test's
 // concern, and each load and release fades the screen over some fifty vertical blanks, whose
@@ -551,10 +552,12 @@ TEST_F(LevelCycles, TwentyLevelsLoadedPlayedAndReleasedLeaveTheHostsMemoryAndThe
     host_heap_max = std::max(host_heap_max, host_heap);
     resident_max = std::max(resident_max, resident);
   }
-  EXPECT_LE(host_heap_max, host_heap0 + HEAP_SLACK_BYTES)
-      << "the host's heap grew by " << host_heap_max - host_heap0 << " bytes";
-  EXPECT_LE(resident_max, resident0 + RESIDENT_SLACK_KIB)
-      << "the host's resident memory grew by " << resident_max - resident0 << " KiB";
+  if (test::HOST_MEMORY_READABLE) {
+    EXPECT_LE(host_heap_max, host_heap0 + HEAP_SLACK_BYTES)
+        << "the host's heap grew by " << host_heap_max - host_heap0 << " bytes";
+    EXPECT_LE(resident_max, resident0 + RESIDENT_SLACK_KIB)
+        << "the host's resident memory grew by " << resident_max - resident0 << " KiB";
+  }
   const std::string diag = testing::internal::GetCapturedStderr();
   EXPECT_EQ(diag.find("[script]"), std::string::npos) << diag;
 }
