@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "guest/display/display.h"
@@ -448,8 +449,11 @@ constexpr Region REGIONS[] = {{"the back wall", 0, 0, 640, 140, 0},
 // The textures' two shades, modulated by the batches' shading and the lights, stay this far
 // apart in the dominant channel.
 constexpr u32 SHADES_APART = 0x20;
-// The raster workers of the first run: at least this many, so that it differs from the second's.
-constexpr int MANY_WORKERS = 4;
+// The raster workers of the first run: one for each of the host's threads, and at least two, so
+// that it differs from the second run's one.
+int all_workers() {
+  return std::clamp(int(std::thread::hardware_concurrency()), 2, RASTER_MAX_THREADS);
+}
 
 struct Coverage {
   u32 others = 0;                 // pixels another channel dominates
@@ -636,7 +640,7 @@ class LevelRun : public test::GuestTest, protected test::IopWorld {
 
 TEST_F(LevelRun, ALevelStartsRunsSixtyFramesAndIsReleasedOnTheRealCode) {
   using namespace guest;
-  raster_set_threads(MANY_WORKERS);
+  raster_set_threads(all_workers());
   testing::internal::CaptureStderr();
   boot();
   enter_level();
