@@ -486,7 +486,7 @@ void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick) {
 
 void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2) {
   if (!gs_batch.prims) raster_setup();
-  if (fast_test_drop()) {
+  if (fasttest && fast_test_drop()) {
     ++gs.vertex_kicks;
     return;
   }
@@ -540,7 +540,7 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
       reads_add(ctx, run_holds && x1 < run.x1 ? run.x1 : x1, run_holds && y1 < run.y1 ? run.y1 : y1);
     }
   }
-  area_stats(*p);
+  if (arealog) area_stats(*p);
 
   if (!display_drawn.load(std::memory_order_relaxed)) {
     const u64 dispfb = (gs_priv.pmode.load(std::memory_order_relaxed) & 2)

@@ -121,10 +121,10 @@ std::mutex& drawn_lock = *new std::mutex;
 std::condition_variable& drawn_cv = *new std::condition_variable;
 alignas(64) std::atomic<int> drawn_waiters{0};
 
-// A worker polls the epoch for a while before it blocks on its event: a batch usually follows
-// shortly, and waking a blocked thread costs tens of microseconds (far more on a busy or virtual
-// machine), a large part of a small batch. The GS thread, waiting for a batch, helps draw it and
-// polls longer: it has nothing else to do until it is drawn.
+// Out of work, the first workers poll the epoch for a while before they block on their events: a
+// batch usually follows shortly, and waking a blocked thread costs tens of microseconds (far more
+// on a busy or virtual machine), a large part of a small batch. The GS thread, waiting for a
+// batch, helps draw it and polls longer: it has nothing else to do until it is drawn.
 struct alignas(64) WorkerSlot {
   std::atomic<bool> asleep{false};  // blocked (or about to block) on its event
 };
@@ -170,8 +170,9 @@ inline Batch& batch_of(u64 n) {
 
 bool timing() { return stage_clock_on.load(std::memory_order_relaxed); }
 
-// Wakes one sleeping worker. Each worker woken wakes another while batches are queued, so the
-// team comes up in a few steps and whoever has new work makes one call, not one per worker.
+// Wakes one sleeping worker. Each worker that finds more work than it takes wakes another, so the
+// team comes up as far as the work needs, and whoever has new work makes one call, not one per
+// worker.
 void wake_sleeper() {
   const int n = team_size.load(std::memory_order_relaxed);
   for (int k = 1; k < n; ++k)
