@@ -354,8 +354,10 @@ bool expect_vector_paths_match(const std::vector<u32>& start, const std::string&
   for (int level : vector_levels())
     for (int workers : {1, 4}) {
       const Drawn got = draw_with(level, workers, start, draw);
-      EXPECT_EQ(got.hash, want.hash) << what << ", vectors " << level << ", " << workers << " workers";
-      EXPECT_EQ(got.frags, want.frags) << what << ", vectors " << level << ", " << workers << " workers";
+      const std::string at = what + ", vectors " + std::to_string(level) + ", " +
+                             std::to_string(workers) + " workers";
+      EXPECT_EQ(got.hash, want.hash) << at;
+      EXPECT_EQ(got.frags, want.frags) << at;
     }
   return want.changed;
 }
