@@ -377,6 +377,47 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramWithWideColours) {
   EXPECT_GE(changed, kCorpusCases * 9 / 10);
 }
 
+// Depth tests against stored values a few units either side of the depths drawn, at the top of
+// each format's range and low in it: the vector paths decide some half lines from depths in
+// single precision, and must still decide every lane as the double-precision depths do.
+TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForDepthsCloseToTheStoredOnes) {
+  struct Case {
+    u32 zpsm, ztst, z;  // ZTST 2 GEQUAL, 3 GREATER
+  };
+  const Case cases[] = {
+      {PSMZ32, 2, 0xFFFFFF00u}, {PSMZ32, 3, 0xFFFFFF00u}, {PSMZ32, 2, 0x9ABCDEF0u},
+      {PSMZ32, 3, 0x40000000u}, {PSMZ32, 2, 0x00012345u}, {PSMZ24, 2, 0x00FFFFF0u},
+      {PSMZ24, 3, 0x00FFFFF0u}, {PSMZ24, 2, 0x00ABCDEFu}, {PSMZ24, 3, 0x00000100u},
+  };
+  std::vector<u32> start(VRAM_WORDS);
+  std::mt19937 seed(15);
+  for (u32& w : start) w = seed();
+  ASSERT_FALSE(vector_levels().empty());
+  int changed = 0;
+  for (const Case& k : cases) {
+    changed += expect_vector_paths_match(start, "depth " + std::to_string(k.z), [&] {
+      frame(0, 4, PSMCT32);
+      zbuf(0x40, k.zpsm);
+      gs_reg_write(GS_SCISSOR_1, u64(255) << 16 | u64(127) << 48);
+      // Stored depths of z - 64 .. z + 63, a different one in every pixel.
+      std::mt19937 rng(k.z);
+      for (u32 y = 0; y < 128; ++y)
+        for (u32 x = 0; x < 256; ++x) set_zpx(s32(x), s32(y), k.z - 64 + (rng() & 127));
+      gs_reg_write(GS_TEST_1, 1 << 16 | k.ztst << 17);
+      attr(1 << 3);
+      for (int i = 0; i < 24; ++i) {
+        // Flat depth, and depths sloping a few units over the triangle.
+        const u32 dz = i % 3 == 0 ? 0 : rng() & 31;
+        const f32 x = f32(rng() % 220), y = f32(rng() % 100);
+        tri(vtx(x, y, k.z - dz, rng()), vtx(x + 36 + f32(rng() % 8), y + 3, k.z, rng()),
+            vtx(x + 5, y + 30, k.z + dz / 2, rng()));
+      }
+      gs_batch_flush();
+    });
+  }
+  EXPECT_EQ(changed, int(std::size(cases)));
+}
+
 // Screen copies: sprites textured from a buffer in VRAM too large for the decoded-texture
 // cache (1024 x 512), in each 32- and 16-bit format, point and bilinear, REPEAT and CLAMP, onto
 // a 32- or 24-bit frame 640 pixels wide. Apart: source and destination in different buffers
