@@ -303,7 +303,7 @@ void setup_prim(const GsPrim& p, PrimSetup& s, u64& off_rows) {
 // Memory a batch draws or reads through one mapping of pixels to words.
 struct TargetRange {
   u32 psm, bp, bw, lo, hi;  // blocks, hi exclusive (past the end of VRAM it wraps)
-  bool own_band;            // a texture every primitive reads in the band it draws (see below)
+  bool own_band = false;    // a texture every primitive reads in the band it draws (see below)
 };
 constexpr int kTargetMax = 32;
 
@@ -423,10 +423,17 @@ u32 buffer_row_pixels(u32 psm, u32 bw) {
 // one after the other.
 bool sprite_reads_own_band(const GsPrim& p, const PrimSetup& su, u32 tx) {
   const GsDrawCtx& ctx = p.ctx;
-  if (tx >= buffer_row_pixels(ctx.tpsm, ctx.tbw)) return false;
+  const u32 width = buffer_row_pixels(ctx.tpsm, ctx.tbw);
+  if (tx >= width) return false;
+  // The vector rows work out lanes beside the sprite's columns too: bilinear, such a lane at
+  // coordinate 0 reads the column REPEAT wraps -1 to, the image's last.
+  if (ctx.bilinear && ctx.wms == 0 && u32(ctx.tw) > width) return false;
   const SpriteRows rows(p);
   const s32 minv = s32(ctx.minv), maxv = s32(ctx.maxv);
-  for (s32 y = su.y0; y <= su.y1; ++y) {
+  // The row pairs of the vector rows: a sprite's first row odd or its last even brings in the
+  // row before or after it (in the same band), whose texels are read too.
+  const s32 first = su.y0 & 1 ? su.y0 - 1 : su.y0, last = su.y1 & 1 ? su.y1 : su.y1 + 1;
+  for (s32 y = first; y <= last; ++y) {
     const f32 tv = sprite_tv(p, rows, y);
     // The rows tex_sample reads: the one under the coordinate, or the bilinear pair.
     const s32 r0 = ctx.bilinear ? gs_tex::floor_int(tv - 0.5f) : gs_tex::floor_int(tv);
