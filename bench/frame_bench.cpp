@@ -18,6 +18,7 @@
 #include "runtime/gs/display.h"
 #include "runtime/gs/gs_regs.h"
 #include "runtime/gs/raster.h"
+#include "runtime/gs/texture.h"
 #include "runtime/gs/vram.h"
 #include "runtime/host/env.h"
 #include "tests/support/host_memory.h"
@@ -103,7 +104,9 @@ void BM_frame(benchmark::State& state, const SceneShape* shape) {
   // Where the time goes: frames with the stage clock running.
   u64 heap_peak = host0.heap_bytes;
   stage_clock_reset();
+  raster_times_reset();
   const u64 flushes0 = gs_flush_stats.flushes.load(), prims0 = gs_flush_stats.prims.load();
+  const u64 decodes0 = tex_cache_decodes.load();
   s64 wall = 0;
   bool same = true;
   for (int i = 0; i < STAGE_FRAMES; ++i) {
@@ -117,6 +120,7 @@ void BM_frame(benchmark::State& state, const SceneShape* shape) {
   }
   const u64 flushes = gs_flush_stats.flushes.load() - flushes0;
   const u64 prims = gs_flush_stats.prims.load() - prims0;
+  const u64 decodes = tex_cache_decodes.load() - decodes0;
   const HostMarks host1 = host_marks();
   if (!(guest_marks() == guest0))
     check_failed(state, shape, workers, "the guest's memory use grew after the first rounds");
@@ -145,8 +149,16 @@ void BM_frame(benchmark::State& state, const SceneShape* shape) {
     state.counters[std::string(NAMES[s]) + "%"] = total ? 100.0 * ns / double(total) : 0.0;
   }
   state.counters["staged_frame_ms"] = double(wall) / STAGE_FRAMES * 1e-6;
+  // The pipeline: the GS thread's waits for the team and its sleep for want of packets, and the
+  // share of the team's time it had no batch to draw (the GS thread's own when it is alone).
+  state.counters["gs_wait_ms"] = double(raster_times.gs_wait_ns.load()) / STAGE_FRAMES * 1e-6;
+  state.counters["gs_idle_ms"] = double(raster_times.gs_idle_ns.load()) / STAGE_FRAMES * 1e-6;
+  const double team_ns = double(wall) * (workers > 1 ? workers - 1 : 1);
+  const double busy_ns = double(workers > 1 ? raster_times.team_busy_ns.load() : raster_times.gs_help_ns.load());
+  state.counters["team_idle%"] = team_ns > 0 ? 100.0 * (1.0 - busy_ns / team_ns) : 0.0;
   state.counters["flushes"] = double(flushes) / STAGE_FRAMES;
   state.counters["prims"] = double(prims) / STAGE_FRAMES;
+  state.counters["decodes"] = double(decodes) / STAGE_FRAMES;
   const FrameCounts n = scene_last_counts();
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["workers"] = workers;

@@ -187,14 +187,43 @@ void vram_dump() {
   std::fclose(f);
 }
 
+// What one read-out shows: the displayed rectangle of the buffer.
+struct DisplayGeometry {
+  u32 base, psm, fbw, dbx, dby, width, height;
+};
+DisplayGeometry display_geometry(u64 smode2, u64 dispfb, u64 display) {
+  DisplayGeometry g;
+  g.base = u32(dispfb & 0x1FF) * 32;
+  g.psm = u32((dispfb >> 15) & 0x1F);
+  g.dbx = u32((dispfb >> 32) & 0x7FF);
+  g.dby = u32((dispfb >> 43) & 0x7FF);
+  g.fbw = u32((dispfb >> 9) & 0x3F);
+  const u32 magh = u32((display >> 23) & 0xF), magv = u32((display >> 27) & 3);
+  const u32 dw = u32((display >> 32) & 0xFFF), dh = u32((display >> 44) & 0x7FF);
+  g.height = (dh + 1) / (magv + 1);
+  if ((smode2 & 3) == 1) g.height &= ~1u;  // interlaced frame mode shows line pairs
+  g.width = (dw + 1) / (magh + 1);
+  if (g.width == 0 || g.height == 0 || g.width > DISPLAY_MAX || g.height > DISPLAY_MAX) {
+    g.width = 640;
+    g.height = 448;
+  }
+  if (g.fbw == 0) g.fbw = (g.width + 63) >> 6;
+  return g;
+}
+
 // The frame work of one vertical blank, on the thread that owns the GS state.
 void frame_work(const VsyncRequest& r) {
   fb_log(r);
   if (std::getenv("PS2_GFXSTATS") && r.frame % 120 == 0) stats_report(r);
-  if (vramdump_frame != 0 && s64(r.frame) == vramdump_frame) vram_dump();
-  gs_batch_flush();  // the queued primitives belong in the picture
+  if (vramdump_frame != 0 && s64(r.frame) == vramdump_frame) {
+    gs_batch_flush();
+    vram_dump();
+  }
   const bool two = (r.pmode & 2) != 0;
   const u64 dispfb = two ? r.dispfb2 : r.dispfb1, display = two ? r.display2 : r.display1;
+  // The queued primitives that draw the shown buffer belong in the picture; the others go on.
+  const DisplayGeometry g = display_geometry(r.smode2, dispfb, display);
+  gs_batch_wait_writes(g.base, g.base + psm_extent_blocks(g.psm, g.fbw, g.dby + g.height));
   if (gpu_renderer_active())
     gpu_display_frame(r.frame, r.pmode, r.smode2, dispfb, display);  // shown once staged
   else
@@ -311,20 +340,9 @@ void gs_display_output(u32 frame, u64 pmode, u64 smode2, u64 dispfb, u64 display
     return;
   }
 
-  const u32 fbp = u32(dispfb & 0x1FF), psm = u32((dispfb >> 15) & 0x1F);
-  const u32 dbx = u32((dispfb >> 32) & 0x7FF), dby = u32((dispfb >> 43) & 0x7FF);
-  u32 fbw = u32((dispfb >> 9) & 0x3F);
-  const u32 magh = u32((display >> 23) & 0xF), magv = u32((display >> 27) & 3);
-  const u32 dw = u32((display >> 32) & 0xFFF), dh = u32((display >> 44) & 0x7FF);
-  u32 height = (dh + 1) / (magv + 1);
-  if ((smode2 & 3) == 1) height &= ~1u;  // interlaced frame mode shows line pairs
-  u32 width = (dw + 1) / (magh + 1);
-  if (width == 0 || height == 0 || width > DISPLAY_MAX || height > DISPLAY_MAX) {
-    width = 640;
-    height = 448;
-  }
-  if (fbw == 0) fbw = (width + 63) >> 6;
-  const u32 base = fbp * 32;
+  const DisplayGeometry g = display_geometry(smode2, dispfb, display);
+  const u32 psm = g.psm, base = g.base, fbw = g.fbw, dbx = g.dbx, dby = g.dby;
+  const u32 width = g.width, height = g.height;
   const bool c16 = psm == PSMCT16 || psm == PSMCT16S;
   for (u32 y = 0; y < height; ++y) {
     u32* out = display_pixels + size_t(y) * width;

@@ -15,8 +15,10 @@
 #include "runtime/gs/display.h"
 #include "runtime/gs/raster.h"
 #include "runtime/gs/gs_regs.h"
+#include "runtime/gs/prim.h"
 #include "runtime/gs/profiler.h"
 #include "runtime/gs/transfer.h"
+#include "runtime/host/clock.h"
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
 
@@ -103,6 +105,72 @@ void set_mask(bool& flag, bool value) {
   if (size_t n = measure_packet()) hold_submit(n);
 }
 
+// Primitives a batch may have and still be held back while the team draws.
+constexpr int GIF_HOLD_PRIMS = 512;
+// Set (under the queue's lock) while the guest's thread waits for the GS to go idle: a batch
+// held back must be handed over now.
+std::atomic<bool> drain_wanted{false};
+
+// Packets follow each other within microseconds while the guest draws: the consumer polls for
+// the next one a while before it sleeps, so that a producer's notify seldom finds a sleeper (a
+// wake-up costs the producer a system call, one per packet). A packet's quadwords count in the
+// path totals before it is queued: the queue is looked at only when they have moved. Returns
+// with the lock held, and a packet queued unless the time ran out or stop() holds.
+constexpr s64 kPollNs = 200000;
+template <class Stop>
+void poll_for_packet(GifQueue& q, std::unique_lock<std::mutex>& lk, Stop stop) {
+  auto submitted = [&q] {
+    return q.qwords[1].load(std::memory_order_relaxed) + q.qwords[2].load(std::memory_order_relaxed) +
+           q.qwords[3].load(std::memory_order_relaxed);
+  };
+  auto relax = [](int n) {
+    for (int i = 0; i < n; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+  };
+  const s64 start = host::clock_now_ns();
+  while (!q.head && !stop()) {
+    const u64 seen = submitted();
+    lk.unlock();
+    bool late = false;
+    for (int i = 0; submitted() == seen && !stop() && !late; ++i) {
+      relax(1);
+      late = (i & 63) == 63 && host::clock_now_ns() - start > kPollNs;
+    }
+    // The producer is still copying and linking the packet: the lock is taken when it is free,
+    // not waited for (a waiter costs the producer a system call at its unlock).
+    do {
+      relax(32);
+      late = late || host::clock_now_ns() - start > kPollNs;
+    } while (!lk.try_lock() && !late);
+    if (!lk.owns_lock()) lk.lock();
+    if (late) return;
+  }
+}
+
+// The team's call when it has drawn every batch handed over.
+void wake_consumer() {
+  std::lock_guard<std::mutex> lk(gif_queue.lock);
+  gif_queue.work.notify_all();
+}
+
+// The GS thread's time without packets (the frame benchmark).
+class IdleTime {
+ public:
+  IdleTime() : start_(stage_clock_on.load(std::memory_order_relaxed) ? host::clock_now_ns() : 0) {}
+  ~IdleTime() {
+    if (start_)
+      raster_times.gs_idle_ns.fetch_add(host::clock_now_ns() - start_, std::memory_order_relaxed);
+  }
+  IdleTime(const IdleTime&) = delete;
+  IdleTime& operator=(const IdleTime&) = delete;
+
+ private:
+  s64 start_;
+};
+
 void consumer_thread() {
   GifQueue& q = gif_queue;
   std::unique_lock<std::mutex> lk(q.lock, std::defer_lock);
@@ -111,18 +179,41 @@ void consumer_thread() {
     gs_display_service();
     lk.lock();
     GifPacket* p = q.head;
+    if (!p && gs_batch.count > 0 && gs_batch.count < GIF_HOLD_PRIMS && raster_team_busy() &&
+        !drain_wanted.load() && !gs_display_pending()) {
+      // Out of packets while the team still draws: a small batch grows on with the next
+      // packets, and goes to the team once it has drawn the others (or the guest waits for the
+      // GS), rather than as many small batches, each with its set-up and wake-ups.
+      auto stop = [] { return !raster_team_busy() || drain_wanted.load() || gs_display_pending(); };
+      {
+        const IdleTime idle;
+        poll_for_packet(q, lk, stop);
+        raster_call_when_drawn(wake_consumer);
+        while (!q.head && !stop()) q.work.wait(lk);
+      }
+      raster_call_when_drawn(nullptr);
+      if (q.head) {
+        lk.unlock();
+        continue;
+      }
+    }
     if (!p) {
       lk.unlock();
       {
         const StageScope stage(STAGE_RASTER);
-        gs_batch_flush();  // out of work: draw what is queued
+        gs_batch_submit();  // out of work: the team draws what is pending
       }
       lk.lock();
       if (!q.head) {
         q.idle = true;
         q.space.notify_all();
       }
-      while (!(p = q.head) && !gs_display_pending()) q.work.wait(lk);
+      if (!q.head && !gs_display_pending()) {
+        const IdleTime idle;
+        poll_for_packet(q, lk, [] { return gs_display_pending(); });
+        while (!(p = q.head) && !gs_display_pending()) q.work.wait(lk);
+      }
+      p = q.head;
       if (!p) {
         lk.unlock();
         continue;
@@ -356,7 +447,12 @@ void gif_wait_idle() {
     return;
   }
   std::unique_lock<std::mutex> lk(q.lock);
+  drain_wanted.store(true);
+  q.work.notify_all();
   q.space.wait(lk, [&] { return q.backlog == 0 && q.idle; });
+  drain_wanted.store(false);
+  lk.unlock();
+  raster_wait_all();  // the batches the consumer handed over
 }
 
 void gs_thread_kick() {

@@ -66,6 +66,7 @@ void gs_reg_write(u32 number, u64 value) {
     case GS_PRIM:
       gs.prim = value;
       gs.vq_count = 0;
+      ++gs.draw_writes;
       return;
     case GS_RGBAQ: gs.rgbaq = value; return;
     case GS_ST: gs.st = value; return;
@@ -83,35 +84,37 @@ void gs_reg_write(u32 number, u64 value) {
     case GS_TEX0_1:
     case GS_TEX0_2:
       gs.ctx[number - GS_TEX0_1].tex0 = value;
+      ++gs.draw_writes;
       clut_load(value);
       return;
-    case GS_CLAMP_1: case GS_CLAMP_2: gs.ctx[number - GS_CLAMP_1].clamp = value; return;
+    case GS_CLAMP_1: case GS_CLAMP_2: gs.ctx[number - GS_CLAMP_1].clamp = value; ++gs.draw_writes; return;
     case GS_FOG: gs.fog = value; return;
-    case GS_TEX1_1: case GS_TEX1_2: gs.ctx[number - GS_TEX1_1].tex1 = value; return;
+    case GS_TEX1_1: case GS_TEX1_2: gs.ctx[number - GS_TEX1_1].tex1 = value; ++gs.draw_writes; return;
     case GS_TEX2_1:
     case GS_TEX2_2: {
       u64& tex0 = gs.ctx[number - GS_TEX2_1].tex0;
       tex0 = (tex0 & TEX2_KEEP) | (value & ~TEX2_KEEP);
+      ++gs.draw_writes;
       clut_load(tex0);
       return;
     }
-    case GS_XYOFFSET_1: case GS_XYOFFSET_2: gs.ctx[number - GS_XYOFFSET_1].xyoffset = value; return;
-    case GS_PRMODECONT: gs.prmodecont = value; return;
-    case GS_PRMODE: gs.prmode = value; return;
+    case GS_XYOFFSET_1: case GS_XYOFFSET_2: gs.ctx[number - GS_XYOFFSET_1].xyoffset = value; ++gs.draw_writes; return;
+    case GS_PRMODECONT: gs.prmodecont = value; ++gs.draw_writes; return;
+    case GS_PRMODE: gs.prmode = value; ++gs.draw_writes; return;
     case GS_TEXCLUT: gs.texclut = value; return;
     case GS_SCANMSK: gs.scanmsk = value; return;
-    case GS_TEXA: gs.texa = value; return;
+    case GS_TEXA: gs.texa = value; ++gs.draw_writes; return;
     case GS_FOGCOL: gs.fogcol = value; return;
-    case GS_SCISSOR_1: case GS_SCISSOR_2: gs.ctx[number - GS_SCISSOR_1].scissor = value; return;
-    case GS_ALPHA_1: case GS_ALPHA_2: gs.ctx[number - GS_ALPHA_1].alpha = value; return;
+    case GS_SCISSOR_1: case GS_SCISSOR_2: gs.ctx[number - GS_SCISSOR_1].scissor = value; ++gs.draw_writes; return;
+    case GS_ALPHA_1: case GS_ALPHA_2: gs.ctx[number - GS_ALPHA_1].alpha = value; ++gs.draw_writes; return;
     case GS_DIMX: gs.dimx = value; return;
     case GS_DTHE: gs.dthe = value; return;
-    case GS_COLCLAMP: gs.colclamp = value; return;
-    case GS_TEST_1: case GS_TEST_2: gs.ctx[number - GS_TEST_1].test = value; return;
-    case GS_PABE: gs.pabe = value; return;
-    case GS_FBA_1: case GS_FBA_2: gs.ctx[number - GS_FBA_1].fba = value; return;
-    case GS_FRAME_1: case GS_FRAME_2: gs.ctx[number - GS_FRAME_1].frame = value; return;
-    case GS_ZBUF_1: case GS_ZBUF_2: gs.ctx[number - GS_ZBUF_1].zbuf = value; return;
+    case GS_COLCLAMP: gs.colclamp = value; ++gs.draw_writes; return;
+    case GS_TEST_1: case GS_TEST_2: gs.ctx[number - GS_TEST_1].test = value; ++gs.draw_writes; return;
+    case GS_PABE: gs.pabe = value; ++gs.draw_writes; return;
+    case GS_FBA_1: case GS_FBA_2: gs.ctx[number - GS_FBA_1].fba = value; ++gs.draw_writes; return;
+    case GS_FRAME_1: case GS_FRAME_2: gs.ctx[number - GS_FRAME_1].frame = value; ++gs.draw_writes; return;
+    case GS_ZBUF_1: case GS_ZBUF_2: gs.ctx[number - GS_ZBUF_1].zbuf = value; ++gs.draw_writes; return;
     case GS_BITBLTBUF: gs.bitbltbuf = value; return;
     case GS_TRXPOS: gs.trxpos = value; return;
     case GS_TRXREG: gs.trxreg = value; return;
@@ -126,18 +129,18 @@ void gs_reg_write(u32 number, u64 value) {
       return;
     }
     case GS_SIGNAL:
-      gs_batch_flush();
+      gs_batch_submit();
       siglblid_merge(0, u32(value), u32(value >> 32));
       gs_priv.csr.fetch_or(1);
       if (!(gs_priv.imr.load() & 0x100)) intc_raise(0);
       return;
     case GS_FINISH:
-      gs_batch_flush();
+      gs_batch_submit();
       gs_priv.csr.fetch_or(2);
       if (!(gs_priv.imr.load() & 0x200)) intc_raise(0);
       return;
     case GS_LABEL:
-      gs_batch_flush();
+      gs_batch_submit();
       siglblid_merge(32, u32(value), u32(value >> 32));
       return;
     default:
@@ -153,6 +156,7 @@ void gs_reg_write_packed(u32 descriptor, const void* quadword) {
     case 0:
       gs.prim = lo & 0x7FF;
       gs.vq_count = 0;
+      ++gs.draw_writes;
       return;
     case 1:
       gs.rgbaq = (lo & 0xFF) | ((lo >> 32) & 0xFF) << 8 | (hi & 0xFF) << 16 |

@@ -50,6 +50,7 @@ struct GsRegs {
   GsVertex vq[3];
   s32 vq_count;
   s32 vertex_kicks;
+  u32 draw_writes;  // writes of the registers the draw state is built from, so far
   u32 clut32[256];
   u16 clut16[512];
   s32 clut_cbp0, clut_cbp1;

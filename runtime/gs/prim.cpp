@@ -1,6 +1,8 @@
 // The vertex queue, the primitive kick with its hazard checks, and the batch bookkeeping.
 #include "runtime/gs/prim.h"
 
+#include <emmintrin.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include "runtime/core/state.h"
 #include "runtime/gs/display.h"
 #include "runtime/gs/gif.h"
+#include "runtime/gs/pixel.h"
 #include "runtime/gs/raster.h"
 #include "runtime/gs/texture.h"
 #include "runtime/gs/vram.h"
@@ -15,7 +18,7 @@
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
 
-GsBatch gs_batch{nullptr, 0, 0xFFFFFFFFu, 0};
+GsBatch gs_batch{nullptr, 0, 0xFFFFFFFFu, 0, {}, 0, false};
 std::atomic<bool> display_drawn{false};
 GsFbTally gs_fb_tally[8];
 
@@ -38,6 +41,8 @@ u32 oversize_count = 0;
 int huge_lines = 0, copy_lines = 0, draw_lines = 0;
 // Region log: triangles of PATH1 whose centroid lies in a box.
 bool region_on = false;
+// Any of the region, copy and draw logs.
+bool logs_on = false;
 int region_box[4];
 int region_lines = 0;
 // Area statistics per target over three frames.
@@ -69,8 +74,34 @@ void print_draw_line(const char* head, const GsPrim& p, bool raw) {
   host::diag("%s\n", line);
 }
 
-void diagnostics(const GsPrim& p) {
+// The vertices' bounding box.
+struct Box {
+  f32 x0, y0, x1, y1;
+};
+inline Box vertex_box(const GsPrim& p) {
+  Box b{p.v[0].x, p.v[0].y, p.v[0].x, p.v[0].y};
+  auto add = [&b](const GsVertex& v) {
+    b.x0 = v.x < b.x0 ? v.x : b.x0;
+    b.x1 = v.x > b.x1 ? v.x : b.x1;
+    b.y0 = v.y < b.y0 ? v.y : b.y0;
+    b.y1 = v.y > b.y1 ? v.y : b.y1;
+  };
+  if (p.kind != GS_KIND_POINT) add(p.v[1]);
+  if (p.kind == GS_KIND_TRIANGLE) add(p.v[2]);
+  return b;
+}
+
+void diagnostic_logs(const GsPrim& p, u32 frame);
+
+// What every primitive counts: its frame's draws and, but for sprites, the oversized ones;
+// then the logs that are on.
+inline void diagnostics(const GsPrim& p, const Box& box) {
   const u32 frame = vsync_count.load(std::memory_order_relaxed);
+  if (frame == draw_frame && p.kind == GS_KIND_SPRITE && !logs_on) {
+    ++draw_count;
+    if (gs_capture_draw_file(frame)) diagnostic_logs(p, frame);
+    return;
+  }
   const GsDrawCtx& c = p.ctx;
 
   if (frame != draw_frame) {
@@ -83,14 +114,7 @@ void diagnostics(const GsPrim& p) {
   ++draw_count;
 
   if (p.kind != GS_KIND_SPRITE) {
-    f32 x0 = p.v[0].x, x1 = x0, y0 = p.v[0].y, y1 = y0;
-    for (int i = 1; i < vertex_count(p.kind); ++i) {
-      x0 = p.v[i].x < x0 ? p.v[i].x : x0;
-      x1 = p.v[i].x > x1 ? p.v[i].x : x1;
-      y0 = p.v[i].y < y0 ? p.v[i].y : y0;
-      y1 = p.v[i].y > y1 ? p.v[i].y : y1;
-    }
-    if (x1 - x0 > 1024.0f || y1 - y0 > 1024.0f) {
+    if (box.x1 - box.x0 > 1024.0f || box.y1 - box.y0 > 1024.0f) {
       ++oversize_count;
       gs_stats.huge_prims.fetch_add(1, std::memory_order_relaxed);
       if (drawlog < 0 && frame > 5000 && huge_lines < 12) {
@@ -104,6 +128,12 @@ void diagnostics(const GsPrim& p) {
     }
   }
 
+  if (logs_on || gs_capture_draw_file(frame)) diagnostic_logs(p, frame);
+}
+
+// The region, copy, draw and capture logs.
+void diagnostic_logs(const GsPrim& p, u32 frame) {
+  const GsDrawCtx& c = p.ctx;
   const u32 mark = respawn_frame_mark.load(std::memory_order_relaxed);
   if (region_on && p.kind == GS_KIND_TRIANGLE && gif_current_path == 1 && mark &&
       frame > mark + 250 && region_lines < 12 && ((gs.prim >> 4) & 1) && !((gs.prim >> 8) & 1)) {
@@ -254,16 +284,128 @@ DrawCtxKey draw_ctx_key;
 GsDrawCtx draw_ctx;
 bool draw_ctx_valid = false;
 
-const GsDrawCtx& current_draw_ctx() {
+bool indexed(u32 psm) {
+  return psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH;
+}
+
+// Adds a range the pending batch reads to its reads (merged with one it meets; the last one
+// widened when the table is full).
+void read_range_add(u32 lo, u32 hi) {
+  GsBlockRange* r = gs_batch.reads;
+  int& n = gs_batch.read_count;
+  for (int i = 0; i < n; ++i)
+    if (lo <= r[i].hi && r[i].lo <= hi) {
+      if (lo < r[i].lo) r[i].lo = lo;
+      if (hi > r[i].hi) r[i].hi = hi;
+      return;
+    }
+  if (n < GS_READ_RANGE_MAX) {
+    r[n++] = {lo, hi};
+    return;
+  }
+  if (lo < r[n - 1].lo) r[n - 1].lo = lo;
+  if (hi > r[n - 1].hi) r[n - 1].hi = hi;
+}
+
+// What a primitive reads of VRAM while the team draws it, beside the buffers it writes: its
+// texture when there is no decoded image of all it samples (and then the CLUT buffers of an
+// indexed format), a depth buffer it tests without writing (up to its last column and row).
+void reads_add(const GsDrawCtx& ctx, s32 x1, s32 y1) {
+  if (ctx.tme && tex_reads_vram(ctx)) {
+    read_range_add(ctx.tbp0, tex_reach_end(ctx, true));
+    if (indexed(ctx.tpsm)) gs_batch.reads_clut = true;
+  }
+  if (ctx.zmode >= 2 && ctx.zmsk)
+    read_range_add(ctx.zbp, ctx.zbp + psm_rect_end(ctx.zpsm, ctx.fbw, x1, y1));
+}
+
+// What the primitive kick works out of the draw state once per change: the batch's destination
+// extent, its texture's extent, and whether the texture lies in that extent.
+struct DrawFacts {
+  u32 dst_end;       // fbp + (fbw or 10) x 512: the batch's destination extent
+  bool z_written;
+  u32 tex_end;       // the texture's extent
+  u32 tex_page_end;  // the same up to its last page (the decoded-texture cache's)
+  bool tex_in_dst;   // the texture's base lies in the destination extent
+};
+DrawFacts facts;
+
+void facts_build(const GsDrawCtx& c) {
+  DrawFacts& f = facts;
+  f.dst_end = c.fbp + (c.fbw ? c.fbw : 10) * 512;
+  f.z_written = c.zmode > 0 && !c.zmsk;
+  f.tex_end = c.tbp0 + psm_extent_blocks(c.tpsm, c.tbw, u32(c.th));
+  const u32 end_page = (f.tex_end + 31) >> 5 < VRAM_PAGES ? (f.tex_end + 31) >> 5 : VRAM_PAGES;
+  f.tex_page_end = end_page >= VRAM_PAGES ? 0x4000 : end_page * 32;
+  f.tex_in_dst = c.tme && c.tbp0 >= c.fbp && c.tbp0 < f.dst_end;
+}
+
+// The last column or row a primitive may reach along one axis from its vertices' largest
+// coordinate m: a triangle's or sprite's box ends before ceil(m) (at m - 1 for a whole m, else
+// at trunc(m) or before), a point lies at trunc(m), a line's steps stay below m (one more for
+// rounding); cut to the scissor's s, also when m is not a number.
+inline s32 prim_last(u32 kind, f32 m, s32 s) {
+  if (!(m < f32(s))) return s;
+  const s32 t = gs_pixel::trunc_s32(m);
+  switch (kind) {
+    case GS_KIND_TRIANGLE:
+    case GS_KIND_SPRITE: return f32(t) == m ? t - 1 : t;
+    case GS_KIND_LINE: return t + 1;
+    default: return t;
+  }
+}
+
+// Asks for a cache line to be written (PREFETCHW; a no-operation where the processor lacks it).
+inline void prefetch_for_write(const void* p) {
+#if defined(__x86_64__)
+  asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p, 1);
+#endif
+}
+
+// The draw state into a primitive, 16 bytes at a time: an assignment copies a record of this size
+// with a string instruction, slow to start, once per primitive.
+inline void draw_ctx_copy(GsDrawCtx& to, const GsDrawCtx& from) {
+  static_assert(sizeof(GsDrawCtx) % 16 == 0, "copied in whole quadwords");
+  const auto* s = reinterpret_cast<const __m128i*>(&from);
+  auto* d = reinterpret_cast<__m128i*>(&to);
+#pragma GCC unroll 18
+  for (size_t i = 0; i < sizeof(GsDrawCtx) / 16; ++i) _mm_storeu_si128(d + i, _mm_loadu_si128(s + i));
+}
+
+// The draw state of the current registers; fresh when it was built now.
+// The register writes seen when the draw state was last checked: with none since, it holds.
+u32 draw_writes_seen = 0;
+
+const GsDrawCtx& current_draw_ctx(bool& fresh) {
+  fresh = false;
+  if (draw_ctx_valid && gs.draw_writes == draw_writes_seen) return draw_ctx;
+  draw_writes_seen = gs.draw_writes;
   const u64 attr = attr_reg();
   const DrawCtxKey key{gs.ctx[(attr >> 9) & 1], attr, gs.texa, gs.colclamp, gs.pabe};
-  if (!draw_ctx_valid || !same_key(key, draw_ctx_key)) {
+  fresh = !draw_ctx_valid || !same_key(key, draw_ctx_key);
+  if (fresh) {
     gs_draw_ctx_build(draw_ctx);
+    facts_build(draw_ctx);
     draw_ctx_key = key;
     draw_ctx_valid = true;
   }
   return draw_ctx;
 }
+
+// A run of primitives of one draw state in one batch: while the batch, VRAM and the CLUT stay
+// as they were, a primitive within the columns and rows the run has reached adds no range and
+// meets no hazard the run has not met, and takes the run's texture. A run whose own drawing
+// meets its texture ends at once.
+struct Run {
+  bool valid;
+  u64 flush;
+  u32 write_gen, clut_gen;
+  const TexCacheEntry* tex;
+  s32 x1, y1;  // the last column and row its primitives reach
+};
+Run run{};
 
 }  // namespace gs_prim
 
@@ -343,12 +485,8 @@ void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick) {
 }
 
 void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2) {
-  if (!gs_batch.prims) {
-    raster_setup();
-    gs_batch.prims = static_cast<GsPrim*>(std::calloc(GS_BATCH_MAX, sizeof(GsPrim)));
-    if (!gs_batch.prims) std::abort();
-  }
-  if (fast_test_drop()) {
+  if (!gs_batch.prims) raster_setup();
+  if (fasttest && fast_test_drop()) {
     ++gs.vertex_kicks;
     return;
   }
@@ -356,40 +494,60 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   // that the draw state is copied once; a flush on the way moves it to the batch's front.
   static GsPrim spare;
   GsPrim* p = gs_batch.count < GS_BATCH_MAX ? &gs_batch.prims[gs_batch.count] : &spare;
-  p->ctx = current_draw_ctx();
+  // The record a few primitives on is asked for, to be written: the team read it last, from
+  // other processors' caches, and the write would wait for those copies to go.
+  if (gs_batch.count + 4 < GS_BATCH_MAX) {
+    const char* ahead = reinterpret_cast<const char*>(&gs_batch.prims[gs_batch.count + 4]);
+    for (u32 line = 0; line < sizeof(GsPrim); line += 64) prefetch_for_write(ahead + line);
+  }
+  bool fresh;
+  draw_ctx_copy(p->ctx, current_draw_ctx(fresh));
   p->ctx.reg = &p->ctx.regs;
   p->kind = kind;
   p->v[0] = *p0;
   if (p1) p->v[1] = *p1;
   if (p2) p->v[2] = *p2;
-  diagnostics(*p);
-
-  // Hazards: a texture read from memory that the pending primitives draw into.
-  GsDrawCtx& ctx = p->ctx;
-  if (ctx.tme && ctx.tbp0 >= gs_batch.dst_lo && ctx.tbp0 < gs_batch.dst_hi) gs_batch_flush();
-  if (gs_batch.count >= GS_BATCH_MAX) gs_batch_flush();
-  if (ctx.tme) {
-    u32 lo = ctx.tbp0, hi = ctx.tbp0 + psm_extent_blocks(ctx.tpsm, ctx.tbw, u32(ctx.th));
-    for (int i = 0; i < dst_range_count; ++i)
-      if (lo < dst_ranges[i].hi && dst_ranges[i].lo < hi) {
-        gs_batch_flush();
-        break;
-      }
-  }
+  const Box box = vertex_box(*p);
+  diagnostics(*p, box);
+  if (gs_batch.count >= GS_BATCH_MAX) gs_batch_submit();
 
   // The first primitive needs the renderer choice; with the GPU, its queue-time steps.
   if (gs_renderer.load(std::memory_order_relaxed) == -1) gs_renderer_settle();
   const bool gpu = gs_renderer.load(std::memory_order_relaxed) == 1;
-  if (gpu)
-    gpu_kick_prepare(ctx);
-  else if (ctx.tme)
-    ctx.tex = tex_cache_get(ctx);
-  area_stats(*p);
+  GsDrawCtx& ctx = p->ctx;
+  s32 x1 = prim_last(kind, box.x1, ctx.scax1), y1 = prim_last(kind, box.y1, ctx.scay1);
+  const bool run_holds = !fresh && run.valid && !gpu && run.flush == raster_flush_number() &&
+                         run.write_gen == vram_write_gen && run.clut_gen == clut_generation &&
+                         dst_range_count < DST_RANGE_MAX;
+  const bool in_run = run_holds && x1 <= run.x1 && y1 <= run.y1;
+  if (in_run) {
+    ctx.tex = run.tex;
+    if (run.tex) tex_cache_use(run.tex);
+  } else {
+    // Hazards: a texture read from memory that the pending primitives draw into starts a new
+    // batch (the team draws the batches in order, so the primitive reads what they drew).
+    if (ctx.tme && ctx.tbp0 >= gs_batch.dst_lo && ctx.tbp0 < gs_batch.dst_hi) gs_batch_submit();
+    if (ctx.tme)
+      for (int i = 0; i < dst_range_count; ++i)
+        if (ctx.tbp0 < dst_ranges[i].hi && dst_ranges[i].lo < facts.tex_end) {
+          gs_batch_submit();
+          break;
+        }
+    if (gpu) {
+      gpu_kick_prepare(ctx);
+    } else {
+      if (ctx.tme) ctx.tex = tex_cache_get(ctx);
+      reads_add(ctx, run_holds && x1 < run.x1 ? run.x1 : x1, run_holds && y1 < run.y1 ? run.y1 : y1);
+    }
+  }
+  if (arealog) area_stats(*p);
 
-  const u64 dispfb = (gs_priv.pmode.load(std::memory_order_relaxed) & 2)
-                         ? gs_priv.dispfb2.load(std::memory_order_relaxed)
-                         : gs_priv.dispfb1.load(std::memory_order_relaxed);
-  if (ctx.fbp == u32(dispfb & 0x1FF) * 32) display_drawn.store(true, std::memory_order_relaxed);
+  if (!display_drawn.load(std::memory_order_relaxed)) {
+    const u64 dispfb = (gs_priv.pmode.load(std::memory_order_relaxed) & 2)
+                           ? gs_priv.dispfb2.load(std::memory_order_relaxed)
+                           : gs_priv.dispfb1.load(std::memory_order_relaxed);
+    if (ctx.fbp == u32(dispfb & 0x1FF) * 32) display_drawn.store(true, std::memory_order_relaxed);
+  }
 
   for (GsFbTally& t : gs_fb_tally) {
     if (t.count && t.fbp == ctx.fbp) {
@@ -411,19 +569,31 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
     if (p2) q.v[2] = p->v[2];
     q.kind = kind;
   }
+  if (in_run) return;
+  // What it writes: its buffers up to its last column and row.
   const GsDrawCtx& c = q.ctx;
+  if (run_holds && run.flush == raster_flush_number()) {  // the run goes on, further out
+    x1 = x1 > run.x1 ? x1 : run.x1;
+    y1 = y1 > run.y1 ? y1 : run.y1;
+  }
   if (c.fbp < gs_batch.dst_lo) gs_batch.dst_lo = c.fbp;
-  u32 end = c.fbp + (c.fbw ? c.fbw : 10) * 512;
-  if (end > gs_batch.dst_hi) gs_batch.dst_hi = end;
-  dst_range_add(c.fbp, c.fbp + psm_rect_end(c.fpsm, c.fbw, c.scax1, c.scay1), c.fpsm, c.fbp,
-                c.fbw);
-  if (c.zmode > 0 && !c.zmsk)
-    dst_range_add(c.zbp, c.zbp + psm_rect_end(c.zpsm, c.fbw, c.scax1, c.scay1), c.zpsm, c.zbp,
-                  c.fbw);
+  if (facts.dst_end > gs_batch.dst_hi) gs_batch.dst_hi = facts.dst_end;
+  const u32 frame_end = c.fbp + psm_rect_end(c.fpsm, c.fbw, x1, y1);
+  const u32 z_end = c.zbp + psm_rect_end(c.zpsm, c.fbw, x1, y1);
+  dst_range_add(c.fbp, frame_end, c.fpsm, c.fbp, c.fbw);
+  if (facts.z_written) dst_range_add(c.zbp, z_end, c.zpsm, c.zbp, c.fbw);
   if (gpu) gpu_kick_mark(q);
+  auto meets_texture = [&c](u32 lo, u32 hi) { return c.tbp0 < hi && lo < facts.tex_page_end; };
+  const bool self_hazard = c.tme && (facts.tex_in_dst || meets_texture(c.fbp, frame_end) ||
+                                     (facts.z_written && meets_texture(c.zbp, z_end)));
+  run = {!gpu && !self_hazard, raster_flush_number(), vram_write_gen, clut_generation, c.tex,
+         x1, y1};
 }
 
 void gs_prim_reset() {
+  // Batches a run left queued draw into the VRAM the start-up is about to take over.
+  raster_hold(false);
+  raster_wait_all();
   drawlog = host::env_int("PS2_DRAWLOG", -1);
   copylog = host::env_int("PS2_COPYLOG", -1);
   fasttest = host::env_set("PS2_FASTTEST");
@@ -436,10 +606,12 @@ void gs_prim_reset() {
   region_on = box && std::sscanf(box, "%d,%d,%d,%d", &region_box[0], &region_box[1],
                                  &region_box[2], &region_box[3]) == 4;
   region_lines = 0;
+  logs_on = region_on || copylog >= 0 || drawlog >= 0;
   arealog = host::env_set("PS2_AREALOG");
   area_count = 0;
   area_started = area_printed = false;
   draw_ctx_valid = false;
+  run.valid = false;
   display_drawn.store(false);
   for (GsFbTally& t : gs_fb_tally) t = {};
   gs_batch_reset();
@@ -452,4 +624,6 @@ void gs_batch_reset() {
   gs_batch.count = 0;
   gs_batch.dst_lo = 0xFFFFFFFFu;
   gs_batch.dst_hi = 0;
+  gs_batch.read_count = 0;
+  gs_batch.reads_clut = false;
 }

@@ -15,11 +15,23 @@ struct GsPrim {
 
 constexpr int GS_BATCH_MAX = 4096;
 
+// VRAM blocks [lo, hi) (hi may lie past the end of VRAM, which wraps).
+struct GsBlockRange {
+  u32 lo, hi;
+};
+constexpr int GS_READ_RANGE_MAX = 16;
+
+// The batch being built. What it writes is the destination ranges (vram.h); what the team reads
+// of VRAM beside the buffers it writes is in reads (textures read from VRAM, depth buffers tested
+// but not written), and whether it reads the CLUT buffers while drawing.
 struct GsBatch {
-  GsPrim* prims;  // GS_BATCH_MAX, allocated at the first primitive
+  GsPrim* prims;  // GS_BATCH_MAX, in a slot of the team's queue (raster_setup)
   int count;
   u32 dst_lo;  // lowest frame base in blocks
   u32 dst_hi;  // highest frame end
+  GsBlockRange reads[GS_READ_RANGE_MAX];
+  int read_count;
+  bool reads_clut;
 };
 extern GsBatch gs_batch;
 
@@ -27,8 +39,8 @@ extern GsBatch gs_batch;
 void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick);
 // Queues one primitive; p1 and p2 may be null for the kinds that do not use them.
 void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2);
-// Empties the batch after a flush: the written ranges count in the page write counters, the
-// destination and texture ranges and the extent start again.
+// Empties the batch after its hand-over: the written ranges count in the page write counters,
+// the destination, texture and read ranges and the extent start again.
 void gs_batch_reset();
 // GS start-up: reads the drawing diagnostics' switches and empties the batch.
 void gs_prim_reset();

@@ -1,148 +1,22 @@
-// Raster workers on 8-row bands and the stepping of points, lines, sprites and triangles.
-// A flush sets every primitive of the batch up once and sorts the primitives into bins by band,
-// in submission order; workers claim bands as they free up and draw each band whole, so
-// primitives land in submission order within every pixel without locks, whatever the worker
-// count.
+// The stepping of points, lines, sprites and triangles over the rows of one band, the set-up of
+// a primitive for the bins, and the memory check that decides whether a batch may be drawn by
+// band. The team that draws batches is in raster_team.cpp.
 #include "runtime/gs/raster.h"
 
-#include <sched.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
-#include "runtime/gs/display.h"
 #include "runtime/gs/pixel.h"
 #include "runtime/gs/prim.h"
 #include "runtime/gs/raster_internal.h"
 #include "runtime/gs/raster_rows.h"
 #include "runtime/gs/texture.h"
 #include "runtime/gs/vram.h"
-#include "runtime/gs_gpu/gpu_coherence.h"
-#include "runtime/host/clock.h"
-#include "runtime/host/env.h"
-#include "runtime/host/sync.h"
 
 RasterCounter raster_fragments[RASTER_MAX_THREADS];
 thread_local int raster_worker_index = 0;
-GsFlushStats gs_flush_stats;
 
 namespace gs_raster {
-
-int thread_count = 0;  // workers in use, the calling thread included
-int started = 1;       // threads running raster_worker, plus the caller
-// Never destroyed: workers wait on them until the process ends.
-host::AutoResetEvent* const wake = new host::AutoResetEvent[RASTER_MAX_THREADS];
-host::AutoResetEvent* const done = new host::AutoResetEvent;
-u64 flush_number = 0;
-
-// Bands of 8 rows over the 2048 rows a scissor can reach.
-constexpr int kBandShift = 3;
-constexpr int kBands = 2048 >> kBandShift;
-// Workers take bands from homes: runs of neighbouring bands of about equal cost, cut at page
-// rows of a 32-bit frame or depth buffer (four bands), worker k's home first. Two workers then
-// rarely draw into one page (when they do, their caches fight over its lines, the processor's
-// prefetchers reaching across band edges, and each draws a fifth slower than alone), and while
-// the batches look alike a worker draws the same rows from one flush to the next, so they stay
-// in its cache. Within a home the costliest bands go first, so whoever takes the last ones
-// (the owner, or a worker whose own home is drawn) has little left to do and the team finishes
-// together.
-constexpr int kCutShift = 2;
-
-PrimSetup* const setups = new PrimSetup[GS_BATCH_MAX];
-// The set-up goes by chunks of primitives, in parallel on a large batch: each chunk sorts its
-// own primitives into per-band lists, and a band's primitives are its lists chunk after chunk,
-// so still in submission order.
-constexpr int kChunkShift = 7;
-constexpr int kChunkPrims = 1 << kChunkShift;
-constexpr int kChunks = (GS_BATCH_MAX + kChunkPrims - 1) >> kChunkShift;
-struct Chunk {
-  s32 band_lo = 0, band_hi = -1;  // bands with primitives of the chunk
-  u16 start[kBands + 1];          // band b: entries[start[b] .. start[b + 1]), b in lo..hi
-  u32 cost[kBands];               // band b's cost, b in lo..hi
-  u16* entries = nullptr;
-  u32 capacity = 0;
-};
-Chunk* const chunks = new Chunk[kChunks];
-int chunk_count = 0;
-u32 band_cost[kBands];
-// The bands with primitives, in row order.
-u16 active_bands[kBands];
-int active_count = 0;
-
-// Home k's bands are home_bands[homes[k].base ..], costliest first; its word hands them out:
-// the band count in the high half, the next one in the low half. A flush stores fresh words
-// (after resetting bands_done); a claim is one fetch_add, so a worker that comes late to a
-// finished flush only sees the count reached, and one that reaches the next flush's word sees
-// that flush's count and lists with it. Only a claimed band's list entry is read.
-struct alignas(64) Home {
-  std::atomic<u64> word{0};
-  u32 base = 0;
-};
-Home homes[RASTER_MAX_THREADS];
-u16 home_bands[kBands];
-std::atomic<int> home_count{0};
-alignas(64) std::atomic<int> bands_done{0};
-std::atomic<int> batch_bands{0};
-// The parallel set-up: chunk claims (count high, next low, as above), chunks done, and the
-// batch number whose homes are out (workers that set chunks up wait for it).
-alignas(64) std::atomic<u64> setup_claim{0};
-alignas(64) std::atomic<int> chunks_done{0};
-alignas(64) std::atomic<u32> homes_ready{0};
-
-// A worker polls its own line for a while after a batch before it blocks on its event: a
-// flush usually follows shortly, and waking a blocked thread costs tens of microseconds (far
-// more on a busy or virtual machine), a large part of a small batch. The flushing thread polls
-// longer for the bands still being drawn: it has nothing else to do until they are.
-struct alignas(64) WorkerSlot {
-  std::atomic<u32> go{0};          // batch number the worker is to draw
-  std::atomic<bool> asleep{false}; // blocked (or about to block) on its event
-};
-WorkerSlot slots[RASTER_MAX_THREADS];
-alignas(64) std::atomic<bool> caller_asleep{false};
-u32 batch_number = 0;
-constexpr s64 kSpinNs = 50000;
-constexpr s64 kWaitSpinNs = 1000000;
-
-inline void cpu_relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-// Polls `ready` for up to limit_ns; true when it became true.
-template <class F>
-bool spin_until(F ready, s64 limit_ns) {
-  const auto start = std::chrono::steady_clock::now();
-  for (;;) {
-    for (int i = 0; i < 64; ++i) {
-      if (ready()) return true;
-      cpu_relax();
-    }
-    if (std::chrono::steady_clock::now() - start > std::chrono::nanoseconds(limit_ns)) return false;
-  }
-}
-
-// Polls `ready` until it holds, giving the processor up now and then: for the short waits
-// inside a flush, which the waiting thread cannot sleep through (nothing signals their end).
-template <class F>
-void poll_until(F ready) {
-  for (u32 polls = 0; !ready(); ++polls) {
-    cpu_relax();
-    if (polls > 4096) std::this_thread::yield();
-  }
-}
-
-// Takes the next index from a claim word (count in the high half, next in the low half);
-// false when none is left.
-inline bool claim_next(std::atomic<u64>& word, u32& next) {
-  const u64 v = word.fetch_add(1, std::memory_order_acq_rel);
-  next = u32(v);
-  return next < u32(v >> 32);
-}
-
 
 inline f32 min3(f32 a, f32 b, f32 c) {
   const f32 m = b < a ? b : a;
@@ -429,33 +303,31 @@ void setup_prim(const GsPrim& p, PrimSetup& s, u64& off_rows) {
 // Memory a batch draws or reads through one mapping of pixels to words.
 struct TargetRange {
   u32 psm, bp, bw, lo, hi;  // blocks, hi exclusive (past the end of VRAM it wraps)
+  bool own_band = false;    // a texture every primitive reads in the band it draws (see below)
 };
 constexpr int kTargetMax = 32;
-constexpr u32 kVramBlocks = VRAM_WORDS / 64;
 
 // Adds a range to the table (merged with its mapping's entry); false when the table is full.
-bool target_add(TargetRange* t, int& n, u32 psm, u32 bp, u32 bw, u32 lo, u32 hi) {
+bool target_add(TargetRange* t, int& n, u32 psm, u32 bp, u32 bw, u32 lo, u32 hi,
+                bool own_band = false) {
   for (int i = 0; i < n; ++i)
     if (t[i].psm == psm && t[i].bp == bp && t[i].bw == bw) {
       if (lo < t[i].lo) t[i].lo = lo;
       if (hi > t[i].hi) t[i].hi = hi;
+      t[i].own_band = t[i].own_band && own_band;
       return true;
     }
   if (n == kTargetMax) return false;
-  t[n++] = {psm, bp, bw, lo, hi};
+  t[n++] = {psm, bp, bw, lo, hi, own_band};
   return true;
 }
 
-// Whether two block ranges meet, VRAM addresses wrapping at its end.
 bool ranges_meet(const TargetRange& a, const TargetRange& b) {
-  if (a.hi - a.lo >= kVramBlocks || b.hi - b.lo >= kVramBlocks) return true;
-  for (u32 sa = 0; sa < 2; ++sa)
-    for (u32 sb = 0; sb < 2; ++sb) {
-      const u32 alo = a.lo + sa * kVramBlocks, blo = b.lo + sb * kVramBlocks;
-      const u32 ahi = a.hi + sa * kVramBlocks, bhi = b.hi + sb * kVramBlocks;
-      if (alo < bhi && blo < ahi) return true;
-    }
-  return false;
+  return blocks_meet(a.lo, a.hi, b.lo, b.hi);
+}
+
+bool same_mapping(const TargetRange& a, const TargetRange& b) {
+  return a.psm == b.psm && a.bp == b.bp && a.bw == b.bw;
 }
 
 // The largest coordinate a texture wrap mode gives.
@@ -479,41 +351,98 @@ u32 sprite_texel_reach(f32 c0, f32 c1, bool bilinear, u32 mode, s32 n) {
   return a >= 0 && b <= n - 1 ? u32(b) : u32(n - 1);
 }
 
+// A sprite's texture coordinate along y at row y, worked out as draw_sprite works it.
+struct SpriteRows {
+  f32 ymin, dv, dt, lv, lt;
+  explicit SpriteRows(const GsPrim& p) {
+    const GsVertex &a = p.v[0], &b = p.v[1];
+    ymin = a.y < b.y ? a.y : b.y;
+    const f32 ymax = a.y < b.y ? b.y : a.y;
+    const GsVertex& ly = a.y <= b.y ? a : b;
+    const GsVertex& hy = a.y <= b.y ? b : a;
+    const f32 wy = ymax - ymin;
+    dv = (hy.v - ly.v) / wy;
+    dt = (hy.t - ly.t) / wy;
+    lv = ly.v;
+    lt = ly.t;
+  }
+  f32 v(s32 y) const { return lv + (f32(y) - ymin) * dv; }
+  f32 t(s32 y) const { return lt + (f32(y) - ymin) * dt; }
+};
+
+// The texel coordinate along y that a sprite samples at row y.
+inline f32 sprite_tv(const GsPrim& p, const SpriteRows& r, s32 y) {
+  const GsDrawCtx& ctx = p.ctx;
+  if (ctx.fst) return r.v(y);
+  const f32 q = p.v[1].q;
+  return q == 0.0f ? 0.0f : r.t(y) / q * ctx.thf;
+}
+
 // The last texel column and row a sprite reads under REPEAT or CLAMP: its coordinates worked
 // out as draw_sprite works them, at its first and last column and row.
 void sprite_texel_box(const GsPrim& p, const PrimSetup& su, u32& tx, u32& ty) {
   const GsDrawCtx& ctx = p.ctx;
   const GsVertex &a = p.v[0], &b = p.v[1];
   const f32 xmin = a.x < b.x ? a.x : b.x, xmax = a.x < b.x ? b.x : a.x;
-  const f32 ymin = a.y < b.y ? a.y : b.y, ymax = a.y < b.y ? b.y : a.y;
   const GsVertex& lx = a.x <= b.x ? a : b;
   const GsVertex& hx = a.x <= b.x ? b : a;
-  const GsVertex& ly = a.y <= b.y ? a : b;
-  const GsVertex& hy = a.y <= b.y ? b : a;
-  const f32 wx = xmax - xmin, wy = ymax - ymin;
+  const f32 wx = xmax - xmin;
   const f32 du = (hx.u - lx.u) / wx, ds = (hx.s - lx.s) / wx;
-  const f32 dv = (hy.v - ly.v) / wy, dt = (hy.t - ly.t) / wy;
   const f32 u0 = lx.u + (f32(su.bx0) - xmin) * du, s0 = lx.s + (f32(su.bx0) - xmin) * ds;
   f32 u1 = u0, s1 = s0;
   for (s32 x = su.bx0; x < su.bx1; ++x) {
     u1 += du;
     s1 += ds;
   }
-  const f32 v0 = ly.v + (f32(su.y0) - ymin) * dv, t0 = ly.t + (f32(su.y0) - ymin) * dt;
-  const f32 v1 = ly.v + (f32(su.y1) - ymin) * dv, t1 = ly.t + (f32(su.y1) - ymin) * dt;
   const f32 q = b.q;
-  f32 cu0, cu1, cv0, cv1;
+  f32 cu0, cu1;
   if (ctx.fst) {
-    cu0 = u0; cu1 = u1; cv0 = v0; cv1 = v1;
+    cu0 = u0; cu1 = u1;
   } else if (q == 0.0f) {
-    cu0 = cu1 = cv0 = cv1 = 0.0f;
+    cu0 = cu1 = 0.0f;
   } else {
     cu0 = s0 / q * ctx.twf; cu1 = s1 / q * ctx.twf;
-    cv0 = t0 / q * ctx.thf; cv1 = t1 / q * ctx.thf;
   }
+  const SpriteRows rows(p);
   const bool bil = ctx.bilinear != 0;
   tx = sprite_texel_reach(cu0, cu1, bil, ctx.wms, ctx.tw);
-  ty = sprite_texel_reach(cv0, cv1, bil, ctx.wmt, ctx.th);
+  ty = sprite_texel_reach(sprite_tv(p, rows, su.y0), sprite_tv(p, rows, su.y1), bil, ctx.wmt,
+                          ctx.th);
+}
+
+// Pixels in one row of a buffer before the next row's pages begin.
+u32 buffer_row_pixels(u32 psm, u32 bw) {
+  return psm == PSMT8 || psm == PSMT4 ? ((bw + 1) >> 1) * 128 : bw * 64;  // 128-pixel pages
+}
+
+// True when a sprite textured from VRAM under REPEAT or CLAMP reads, at every row it draws,
+// only texel rows of that row's band (a copy of rows onto the same rows, as a screen copy
+// makes), and only columns within its buffer's width (texels past it lie in the pages of other
+// rows). Through the texture's own mapping it then reads only words that the band drawing it
+// may write: drawn by band, it reads them at the same point of the primitive order as drawn
+// one after the other.
+bool sprite_reads_own_band(const GsPrim& p, const PrimSetup& su, u32 tx) {
+  const GsDrawCtx& ctx = p.ctx;
+  const u32 width = buffer_row_pixels(ctx.tpsm, ctx.tbw);
+  if (tx >= width) return false;
+  // The vector rows work out lanes beside the sprite's columns too: bilinear, such a lane at
+  // coordinate 0 reads the column REPEAT wraps -1 to, the image's last.
+  if (ctx.bilinear && ctx.wms == 0 && u32(ctx.tw) > width) return false;
+  const SpriteRows rows(p);
+  const s32 minv = s32(ctx.minv), maxv = s32(ctx.maxv);
+  // The row pairs of the vector rows: a sprite's first row odd or its last even brings in the
+  // row before or after it (in the same band), whose texels are read too.
+  const s32 first = su.y0 & 1 ? su.y0 - 1 : su.y0, last = su.y1 & 1 ? su.y1 : su.y1 + 1;
+  for (s32 y = first; y <= last; ++y) {
+    const f32 tv = sprite_tv(p, rows, y);
+    // The rows tex_sample reads: the one under the coordinate, or the bilinear pair.
+    const s32 r0 = ctx.bilinear ? gs_tex::floor_int(tv - 0.5f) : gs_tex::floor_int(tv);
+    const s32 r1 = ctx.bilinear ? r0 + 1 : r0;
+    const s32 w0 = gs_tex::wrap(r0, ctx.wmt, ctx.th, minv, maxv);
+    const s32 w1 = gs_tex::wrap(r1, ctx.wmt, ctx.th, minv, maxv);
+    if (w0 >> kBandShift != y >> kBandShift || w1 >> kBandShift != y >> kBandShift) return false;
+  }
+  return true;
 }
 
 // The last column a primitive may draw: its box for triangles and sprites (cut to the scissor
@@ -526,10 +455,10 @@ s32 prim_last_column(const GsPrim& p, const PrimSetup& s) {
       return s.bx1;
     case GS_KIND_LINE: {
       const f32 x = p.v[0].x > p.v[1].x ? p.v[0].x : p.v[1].x;
-      return x < f32(scax1) ? s32(x) : scax1;
+      return x < f32(scax1) ? trunc_f(x) : scax1;
     }
     default:
-      return p.v[0].x < f32(scax1) ? s32(p.v[0].x) : scax1;
+      return p.v[0].x < f32(scax1) ? trunc_f(p.v[0].x) : scax1;
   }
 }
 
@@ -537,10 +466,8 @@ s32 prim_last_column(const GsPrim& p, const PrimSetup& s) {
 // pixels lie in the pages of rows further down (with a width of 0, every page row lies in the
 // same pages), so the one mapping reaches some words from two rows.
 bool folds_rows(const GsDrawCtx& c, s32 x1) {
-  const bool wide_pages = c.fpsm == PSMT8 || c.fpsm == PSMT4;  // 128 pixels, (bw + 1) / 2 a row
-  const u32 frame_row = wide_pages ? ((c.fbw + 1) >> 1) * 128 : c.fbw * 64;
   const bool depth_written = c.zmode >= 1 && !c.zmsk;  // the depth formats' pages are 64 wide
-  return x1 >= s32(frame_row) || (depth_written && x1 >= s32(c.fbw * 64));
+  return x1 >= s32(buffer_row_pixels(c.fpsm, c.fbw)) || (depth_written && x1 >= s32(c.fbw * 64));
 }
 
 // True when no pixel of a sprite reads or writes a word that another of its pixels writes: its
@@ -575,18 +502,36 @@ bool sprite_apart(const GsPrim& p) {
 
 // What of a primitive's state the memory check looks at.
 struct TargetKey {
-  u32 fpsm, fbp, fbw, zreads, zpsm, zbp, tread, tpsm, tbp0, tbw, tx, ty;
+  u32 fpsm, fbp, fbw, zreads, zpsm, zbp, tread, tpsm, tbp0, tbw, tx, ty, own_band;
 };
 
-// True when some word of VRAM may be reached through two mappings in the batch (a depth buffer
-// over a frame, two frame formats, bases or widths over one page, a texture read from VRAM
-// where the batch draws), or from two rows of one mapping (pixels past the buffer's width):
-// pixels of different bands may then share words, and only drawing the primitives one after
-// the other gives the same VRAM every time. Textures are read from VRAM when they have no
-// decoded image, or where a region wrap mode reaches past the image.
-bool batch_shares_memory() {
-  const GsPrim* prims = gs_batch.prims;
-  const int count = gs_batch.count;
+}  // namespace gs_raster
+
+using namespace gs_raster;
+
+u32 tex_reach_end(const GsDrawCtx& c, bool wraps) {
+  u32 x1 = u32(c.tw - 1), y1 = u32(c.th - 1);
+  if (wraps) {
+    const u32 wx = wrap_max(c.wms, c.tw, c.minu, c.maxu), wy = wrap_max(c.wmt, c.th, c.minv, c.maxv);
+    x1 = wx > x1 ? wx : x1;
+    y1 = wy > y1 ? wy : y1;
+  }
+  const u32 extent = psm_extent_blocks(c.tpsm, c.tbw, y1 + 1);
+  // (A width of 0 lays every row over the first page row: its first page holds a page's width.)
+  if (x1 < buffer_row_pixels(c.tpsm, c.tbw ? c.tbw : 1)) return c.tbp0 + extent;
+  const u32 rect = psm_rect_end(c.tpsm, c.tbw, s32(x1), s32(y1));
+  return c.tbp0 + (rect > extent ? rect : extent);
+}
+
+bool tex_reads_vram(const GsDrawCtx& c) {
+  if (!c.tex) return true;
+  return wrap_max(c.wms, c.tw, c.minu, c.maxu) >= u32(c.tw) ||
+         wrap_max(c.wmt, c.th, c.minv, c.maxv) >= u32(c.th);
+}
+
+namespace gs_raster {
+
+bool batch_shares_memory(const GsPrim* prims, const PrimSetup* setups, int count) {
   TargetRange t[kTargetMax];
   int n = 0;
   TargetRange tex[kTargetMax];
@@ -612,26 +557,24 @@ bool batch_shares_memory() {
       k.zpsm = c.zpsm;
       k.zbp = c.zbp;
     }
-    if (c.tme) {
+    if (c.tme && tex_reads_vram(c)) {
+      k.tread = 1;
+      k.tpsm = c.tpsm;
+      k.tbp0 = c.tbp0;
+      k.tbw = c.tbw;
       k.tx = wrap_max(c.wms, c.tw, c.minu, c.maxu);
       k.ty = wrap_max(c.wmt, c.th, c.minv, c.maxv);
-      k.tread = !c.tex || k.tx >= u32(c.tw) || k.ty >= u32(c.th);
       // A sprite read from VRAM reaches only the texels its coordinates fall on.
-      if (k.tread && prims[i].kind == GS_KIND_SPRITE && c.wms < 2 && c.wmt < 2)
+      if (prims[i].kind == GS_KIND_SPRITE && c.wms < 2 && c.wmt < 2) {
         sprite_texel_box(prims[i], setups[i], k.tx, k.ty);
-      if (k.tread) {
-        k.tpsm = c.tpsm;
-        k.tbp0 = c.tbp0;
-        k.tbw = c.tbw;
-      } else {
-        k.tx = k.ty = 0;
+        k.own_band = sprite_reads_own_band(prims[i], setups[i], k.tx);
       }
     }
     // A range's end grows with its last column and row: one inside the box last added for
     // the key adds nothing.
-    if (have_last && std::memcmp(&k, &last, sizeof k) == 0 && x1 <= last_x1 && y1 <= last_y1)
-      continue;
-    if (have_last && std::memcmp(&k, &last, sizeof k) == 0) {
+    const bool same = have_last && std::memcmp(&k, &last, sizeof k) == 0;
+    if (same && x1 <= last_x1 && y1 <= last_y1) continue;
+    if (same) {
       if (x1 > last_x1) last_x1 = x1;
       if (y1 > last_y1) last_y1 = y1;
     } else {
@@ -647,22 +590,24 @@ bool batch_shares_memory() {
                                 c.zbp + psm_rect_end(c.zpsm, c.fbw, last_x1, last_y1)))
       return true;
     if (k.tread && !target_add(tex, ntex, c.tpsm, c.tbp0, c.tbw, c.tbp0,
-                               c.tbp0 + psm_rect_end(c.tpsm, c.tbw, s32(k.tx), s32(k.ty))))
+                               c.tbp0 + psm_rect_end(c.tpsm, c.tbw, s32(k.tx), s32(k.ty)),
+                               k.own_band != 0))
       return true;
   }
   for (int i = 0; i < n; ++i) {
     for (int j = i + 1; j < n; ++j)
       if (ranges_meet(t[i], t[j])) return true;
+    // A texture read by band through the mapping a buffer is drawn through meets the buffer
+    // only in the band that draws it.
     for (int j = 0; j < ntex; ++j)
-      if (ranges_meet(t[i], tex[j])) return true;
+      if (ranges_meet(t[i], tex[j]) && !(tex[j].own_band && same_mapping(t[i], tex[j])))
+        return true;
   }
   return false;
 }
 
 // Draws every primitive whole, one after the other (a batch that shares memory).
-void draw_in_order() {
-  const GsPrim* prims = gs_batch.prims;
-  const int count = gs_batch.count;
+void draw_in_order(const GsPrim* prims, const PrimSetup* setups, int count) {
   for (int i = 0; i < count; ++i) {
     const GsPrim& p = prims[i];
     const PrimSetup& s = setups[i];
@@ -688,355 +633,5 @@ u32 prim_width(u32 kind, const PrimSetup& s) {
   }
 }
 
-// Sets chunk c of the pending batch up and sorts its primitives into its band lists.
-void setup_chunk(int c) {
-  const GsPrim* prims = gs_batch.prims;
-  const int lo = c << kChunkShift;
-  const int hi = gs_batch.count - lo < kChunkPrims ? gs_batch.count : lo + kChunkPrims;
-  Chunk& ch = chunks[c];
-  u32 counts[kBands] = {};
-  u32 cost[kBands] = {};
-  s32 blo = kBands, bhi = -1;
-  u64 off_rows = 0;
-  for (int i = lo; i < hi; ++i) {
-    // The set-up reads a primitive's scissor and vertices, lines apart in a large record:
-    // asked for a few primitives ahead, they come from memory in parallel.
-    if (i + 6 < hi) {
-      const GsPrim& ahead = prims[i + 6];
-      __builtin_prefetch(&ahead.ctx.scax0);
-      __builtin_prefetch(&ahead.v[0]);
-      __builtin_prefetch(&ahead.v[2]);
-    }
-    PrimSetup& s = setups[i];
-    setup_prim(prims[i], s, off_rows);
-    if (s.y0 > s.y1) continue;
-    const u32 w = prim_width(prims[i].kind, s);
-    const s32 b0 = s.y0 >> kBandShift, b1 = s.y1 >> kBandShift;
-    if (b0 < blo) blo = b0;
-    if (b1 > bhi) bhi = b1;
-    for (s32 b = b0; b <= b1; ++b) {
-      ++counts[b];
-      cost[b] += w;
-    }
-  }
-  raster_fragments[raster_worker_index].n += off_rows;
-  ch.band_lo = blo;
-  ch.band_hi = bhi;
-  if (blo > bhi) return;
-  u32 total = 0;
-  for (s32 b = blo; b <= bhi; ++b) {
-    ch.start[b] = u16(total);
-    ch.cost[b] = cost[b];
-    total += counts[b];
-  }
-  ch.start[bhi + 1] = u16(total);  // at most 128 primitives x 256 bands
-  if (total > ch.capacity) {
-    delete[] ch.entries;
-    ch.capacity = total + total / 2;
-    ch.entries = new u16[ch.capacity];
-  }
-  u32 fill[kBands];
-  for (s32 b = blo; b <= bhi; ++b) fill[b] = ch.start[b];
-  for (int i = lo; i < hi; ++i) {
-    const PrimSetup& s = setups[i];
-    if (s.y0 > s.y1) continue;
-    for (s32 b = s.y0 >> kBandShift; b <= s.y1 >> kBandShift; ++b) ch.entries[fill[b]++] = u16(i);
-  }
-}
-
-// The bands with primitives and their costs, from every chunk's lists.
-void merge_chunks() {
-  std::memset(band_cost, 0, sizeof band_cost);
-  bool used[kBands] = {};
-  for (int c = 0; c < chunk_count; ++c) {
-    const Chunk& ch = chunks[c];
-    for (s32 b = ch.band_lo; b <= ch.band_hi; ++b)
-      if (ch.start[b + 1] > ch.start[b]) {
-        used[b] = true;
-        band_cost[b] += ch.cost[b];
-      }
-  }
-  active_count = 0;
-  for (int b = 0; b < kBands; ++b)
-    if (used[b]) active_bands[active_count++] = u16(b);
-}
-
-int chunks_for(int prims) { return (prims + kChunkPrims - 1) >> kChunkShift; }
-
-// Sets the pending batch up and sorts it into bins on this thread.
-void bin_batch() {
-  chunk_count = chunks_for(gs_batch.count);
-  for (int c = 0; c < chunk_count; ++c) setup_chunk(c);
-  merge_chunks();
-}
-
-// Claims and sets up chunks of the current flush until none is left.
-void setup_claimed_chunks() {
-  for (u32 next; claim_next(setup_claim, next);) {
-    setup_chunk(int(next));
-    chunks_done.fetch_add(1, std::memory_order_acq_rel);
-  }
-}
-
-// Draws band b of the binned batch: its rows of each of its primitives, in order.
-// Asks for the band's blocks of a 32-bit frame or depth buffer ahead of use: its primitives
-// reach them in no order a cache could guess.
-void prefetch_band(u32 bp, u32 bw, s32 x0, s32 x1, s32 band_lo, s32 band_hi,
-                   VramLayout layout = VL_CT32) {
-  for (s32 y = band_lo & ~7; y <= band_hi; y += 8)
-    for (s32 x = x0 & ~7; x <= x1; x += 8) {
-      const u32* block = g_vram + (vram_addr32(bp, bw, u32(x), u32(y), layout) & ~63u);
-      for (int line = 0; line < 64; line += 16) __builtin_prefetch(block + line, 1, 2);
-    }
-}
-
-void draw_band(int b) {
-  const GsPrim* prims = gs_batch.prims;
-  const s32 band_lo = b << kBandShift, band_hi = band_lo + (1 << kBandShift) - 1;
-  bool first = true;
-  for (int c = 0; c < chunk_count; ++c) {
-    const Chunk& ch = chunks[c];
-    if (b < ch.band_lo || b > ch.band_hi) continue;
-    for (u32 k = ch.start[b]; k < ch.start[b + 1]; ++k) {
-      const int i = ch.entries[k];
-      const GsPrim& p = prims[i];
-      // Asked for while this primitive is drawn: the record and set-up of the one after the
-      // next (bands take their primitives from all over the batch, whose records are large),
-      // and the frame and depth blocks the next one draws in.
-      if (k + 2 < ch.start[b + 1]) {
-        const int ahead = ch.entries[k + 2];
-        const char* rec = reinterpret_cast<const char*>(&prims[ahead]);
-        for (u32 line = 0; line < sizeof(GsPrim); line += 64) __builtin_prefetch(rec + line);
-        __builtin_prefetch(&setups[ahead]);
-      }
-      if (k + 1 < ch.start[b + 1]) {
-        const int next = ch.entries[k + 1];
-        const GsPrim& q = prims[next];
-        const GsDrawCtx& x = q.ctx;
-        if ((q.kind == GS_KIND_TRIANGLE || q.kind == GS_KIND_SPRITE) &&
-            (x.fpsm == PSMCT32 || x.fpsm == PSMCT24)) {
-          const PrimSetup& qs = setups[next];
-          const s32 lo = qs.y0 > band_lo ? qs.y0 : band_lo, hi = qs.y1 < band_hi ? qs.y1 : band_hi;
-          prefetch_band(x.fbp, x.fbw, qs.bx0, qs.bx1, lo, hi);
-          if (x.zmode >= 1 && x.z32) prefetch_band(x.zbp, x.fbw, qs.bx0, qs.bx1, lo, hi, VL_Z32);
-        }
-      }
-      if (first) {
-        first = false;
-        const GsDrawCtx& x = p.ctx;
-        if (x.fpsm == PSMCT32 || x.fpsm == PSMCT24) {
-          const s32 lo = x.scay0 > band_lo ? x.scay0 : band_lo;
-          const s32 hi = x.scay1 < band_hi ? x.scay1 : band_hi;
-          prefetch_band(x.fbp, x.fbw, x.scax0, x.scax1, lo, hi);
-          if (x.zmode >= 1 && x.z32) prefetch_band(x.zbp, x.fbw, x.scax0, x.scax1, lo, hi, VL_Z32);
-        }
-      }
-      const PrimSetup& s = setups[i];
-      const s32 ylo = s.y0 > band_lo ? s.y0 : band_lo, yhi = s.y1 < band_hi ? s.y1 : band_hi;
-      switch (p.kind) {
-        case GS_KIND_POINT: draw_point(p); break;
-        case GS_KIND_LINE: draw_line(p, ylo, yhi); break;
-        case GS_KIND_TRIANGLE: draw_triangle(p, s, ylo, yhi, true); break;
-        case GS_KIND_SPRITE: draw_sprite(p, ylo, yhi, true); break;
-        default: break;
-      }
-    }
-  }
-}
-
-// Draws the bands of home h still unclaimed, one claim at a time.
-void draw_home(int h) {
-  Home& home = homes[h];
-  for (u32 next; claim_next(home.word, next);) {
-    draw_band(home_bands[home.base + next]);
-    if (bands_done.fetch_add(1) + 1 == batch_bands.load(std::memory_order_relaxed) &&
-        caller_asleep.load())
-      done->set();
-  }
-}
-
-// Cuts the active bands, in row order and at page rows, into n homes of about equal cost
-// (a page row goes to the home its middle falls in) and orders each home costliest first.
-void set_homes(int n) {
-  u64 total = 0;
-  for (int i = 0; i < active_count; ++i) total += band_cost[active_bands[i]];
-  u64 acc = 0;
-  int i = 0;
-  for (int k = 0; k < n; ++k) {
-    const int start = i;
-    const u64 target = total * u64(k + 1) / u64(n);
-    while (i < active_count) {
-      const int cut = active_bands[i] >> kCutShift;
-      int e = i;
-      u64 c = 0;
-      while (e < active_count && active_bands[e] >> kCutShift == cut)
-        c += band_cost[active_bands[e++]];
-      if (k < n - 1 && 2 * acc + c > 2 * target) break;
-      acc += c;
-      i = e;
-    }
-    for (int m = start; m < i; ++m) home_bands[m] = active_bands[m];
-    std::stable_sort(home_bands + start, home_bands + i,
-                     [](u16 a, u16 b) { return band_cost[a] > band_cost[b]; });
-    homes[k].base = u32(start);
-  }
-}
-
-// Draws worker k's home, then the bands left in the others.
-void draw_claimed_bands(int k) {
-  const int n = home_count.load(std::memory_order_relaxed);
-  if (k < n) draw_home(k);
-  for (int j = 1; j < n; ++j) draw_home((k + j) % n);
-}
-
-void raster_worker(int k) {
-  raster_worker_index = k;
-  WorkerSlot& slot = slots[k];
-  u32 seen = 0;
-  for (;;) {
-    // The store of asleep and the load of go pair with the dispatcher's store of go and load
-    // of asleep (both sequentially consistent): one of the two sides sees the other, so a
-    // wake-up is never lost; a surplus set of the event only costs one more turn of the loop.
-    if (!spin_until([&] { return slot.go.load(std::memory_order_acquire) != seen; }, kSpinNs)) {
-      while (slot.go.load(std::memory_order_acquire) == seen) {
-        slot.asleep.store(true);
-        if (slot.go.load() == seen) wake[k].wait();
-        slot.asleep.store(false, std::memory_order_relaxed);
-      }
-    }
-    seen = slot.go.load(std::memory_order_acquire);
-    setup_claimed_chunks();
-    poll_until([seen] { return s32(homes_ready.load(std::memory_order_acquire) - seen) >= 0; });
-    draw_claimed_bands(k);
-  }
-}
-
-int default_threads() {
-  if (host::env_get("PS2_GS_THREADS")) {
-    const s64 env = host::env_int("PS2_GS_THREADS", 1);
-    return int(env < 1 ? 1 : env > RASTER_MAX_THREADS ? RASTER_MAX_THREADS : env);
-  }
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  int cpus = 0;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = CPU_COUNT(&set);
-  if (cpus <= 0) cpus = int(std::thread::hardware_concurrency());
-  const int n = cpus - 1;
-  return n < 1 ? 1 : n > RASTER_MAX_THREADS ? RASTER_MAX_THREADS : n;
-}
 
 }  // namespace gs_raster
-
-using namespace gs_raster;
-
-void raster_batch(int band, int n) {
-  bin_batch();
-  for (int k = 0; k < active_count; ++k)
-    if (active_bands[k] % n == band) draw_band(active_bands[k]);
-}
-
-void raster_set_threads(int n) {
-  n = n < 1 ? 1 : n > RASTER_MAX_THREADS ? RASTER_MAX_THREADS : n;
-  while (started < n) {
-    const int k = started++;
-    std::thread(raster_worker, k).detach();
-  }
-  thread_count = n;
-}
-
-void raster_setup() {
-  if (thread_count == 0) raster_set_threads(default_threads());
-}
-
-int raster_threads() { return thread_count; }
-
-// Hands the active bands out to n homes and opens them (the bands done count first: a late
-// worker that claims a band through a home's word has seen the reset).
-void open_homes(int n) {
-  bands_done.store(0, std::memory_order_relaxed);
-  batch_bands.store(active_count, std::memory_order_relaxed);
-  set_homes(n);
-  home_count.store(n, std::memory_order_relaxed);
-  for (int k = 0; k < n; ++k) {
-    const u32 end = k + 1 < n ? homes[k + 1].base : u32(active_count);
-    homes[k].word.store(u64(end - homes[k].base) << 32, std::memory_order_release);
-  }
-}
-
-// Every go word first, so that the workers still polling start at once, then the wake-ups.
-void start_workers(int n) {
-  for (int k = 1; k < n; ++k) slots[k].go.store(batch_number);
-  for (int k = 1; k < n; ++k)
-    if (slots[k].asleep.load()) wake[k].set();
-}
-
-void raster_dispatch() {
-  if (thread_count == 0) raster_setup();
-  const int chunks_now = chunks_for(gs_batch.count);
-  if (thread_count < 2 || chunks_now < 2) {
-    bin_batch();
-    if (batch_shares_memory()) {
-      draw_in_order();
-      return;
-    }
-    const int n = thread_count < active_count ? thread_count : active_count;
-    if (n < 2) {
-      for (int k = 0; k < active_count; ++k) draw_band(active_bands[k]);
-      return;
-    }
-    open_homes(n);
-    ++batch_number;
-    homes_ready.store(batch_number, std::memory_order_release);
-    start_workers(n);
-  } else {
-    // A large batch: the whole team sets it up, then the flushing thread merges the chunks'
-    // lists and opens the homes the others wait for.
-    chunk_count = chunks_now;
-    chunks_done.store(0, std::memory_order_relaxed);
-    setup_claim.store(u64(chunks_now) << 32, std::memory_order_release);
-    ++batch_number;
-    start_workers(thread_count);
-    setup_claimed_chunks();
-    poll_until([chunks_now] { return chunks_done.load(std::memory_order_acquire) == chunks_now; });
-    merge_chunks();
-    const bool in_order = batch_shares_memory();
-    open_homes(in_order ? 0 : thread_count < active_count ? thread_count : active_count);
-    homes_ready.store(batch_number, std::memory_order_release);
-    if (in_order) {
-      draw_in_order();
-      return;
-    }
-  }
-  draw_claimed_bands(0);
-  // Only bands still being drawn are waited for, not workers that have yet to wake.
-  const int count = active_count;
-  auto finished = [count] { return bands_done.load(std::memory_order_acquire) == count; };
-  if (!spin_until(finished, kWaitSpinNs)) {
-    while (!finished()) {
-      caller_asleep.store(true);
-      if (bands_done.load() != count) done->wait();
-      caller_asleep.store(false, std::memory_order_relaxed);
-    }
-  }
-}
-
-u64 raster_fragment_total() {
-  u64 sum = 0;
-  for (const RasterCounter& c : raster_fragments) sum += c.n;
-  return sum;
-}
-
-u64 raster_flush_number() { return flush_number; }
-
-void gs_batch_flush() {
-  if (gs_batch.count == 0) return;
-  const s64 start = host::clock_now_ns();
-  gpu_batch_draw();  // on the GPU, or raster_dispatch (runtime/gs_gpu)
-  ++flush_number;
-  gs_flush_stats.flushes.fetch_add(1, std::memory_order_relaxed);
-  gs_flush_stats.prims.fetch_add(u64(gs_batch.count), std::memory_order_relaxed);
-  const double secs = double(host::clock_now_ns() - start) * 1e-9;
-  gs_flush_stats.seconds.store(gs_flush_stats.seconds.load(std::memory_order_relaxed) + secs,
-                               std::memory_order_relaxed);
-  gs_batch_reset();
-}

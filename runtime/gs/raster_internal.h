@@ -1,7 +1,7 @@
-// What the band drawing (raster.cpp) and the vector row kernels (raster_rows.cpp) share: the
-// per-primitive set-up of a flush and the walk along a triangle's row. Every path steps the
-// edge weights the same way, one pixel after the other, so all of them cover the same pixels
-// and interpolate the same values.
+// What the band drawing (raster.cpp), the team (raster_team.cpp) and the vector row kernels
+// (raster_rows.cpp) share: the per-primitive set-up of a batch and the walk along a triangle's
+// row. Every path steps the edge weights the same way, one pixel after the other, so all of them
+// cover the same pixels and interpolate the same values.
 #pragma once
 #include <cmath>
 
@@ -18,6 +18,10 @@ struct PrimSetup {
 };
 
 constexpr f32 kTol = -1e-6f;
+
+// Bands of 8 rows over the 2048 rows a scissor can reach.
+constexpr int kBandShift = 3;
+constexpr int kBands = 2048 >> kBandShift;
 
 // The covered stretch of one row of a triangle: columns first..last of the box (offsets from
 // bx0) and the weights at `first`, reached by stepping from the box's left edge.
@@ -93,5 +97,38 @@ inline u32 depth_from(double v) {
   if (v >= 4294967295.0) return 0xFFFFFFFFu;
   return u32(v);
 }
+
+// Whether two block ranges [lo, hi) meet, VRAM addresses wrapping at its end.
+constexpr u32 kVramBlocks = VRAM_WORDS / 64;
+inline bool blocks_meet(u32 alo, u32 ahi, u32 blo, u32 bhi) {
+  if (ahi - alo >= kVramBlocks || bhi - blo >= kVramBlocks) return true;
+  for (u32 sa = 0; sa < 2; ++sa)
+    for (u32 sb = 0; sb < 2; ++sb)
+      if (alo + sa * kVramBlocks < bhi + sb * kVramBlocks &&
+          blo + sb * kVramBlocks < ahi + sa * kVramBlocks)
+        return true;
+  return false;
+}
+
+// The stepping of one primitive over rows ylo..yhi (raster.cpp); `vectors` lets the vector
+// row kernels draw it.
+void draw_point(const GsPrim& p);
+void draw_line(const GsPrim& p, s32 ylo, s32 yhi);
+void draw_sprite(const GsPrim& p, s32 ylo, s32 yhi, bool vectors);
+void draw_triangle(const GsPrim& p, const PrimSetup& box, s32 ylo, s32 yhi, bool vectors);
+// The rows a primitive may draw (and a triangle's or sprite's box); points and line steps off the
+// scissor's rows add to off_rows.
+void setup_prim(const GsPrim& p, PrimSetup& s, u64& off_rows);
+// A primitive's drawing cost per row, roughly.
+u32 prim_width(u32 kind, const PrimSetup& s);
+// True when some word of VRAM may be reached through two mappings in the batch (a depth buffer
+// over a frame, two frame formats, bases or widths over one page, a texture read from VRAM
+// where the batch draws, unless every primitive reads it only in the band it draws), or from
+// two rows of one mapping (pixels past the buffer's width): pixels of different bands may then
+// share words, and only drawing the primitives one after the other gives the same VRAM every
+// time.
+bool batch_shares_memory(const GsPrim* prims, const PrimSetup* setups, int count);
+// Draws every primitive whole, one after the other, pixel by pixel.
+void draw_in_order(const GsPrim* prims, const PrimSetup* setups, int count);
 
 }  // namespace gs_raster

@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #include "runtime/gs/prim.h"
 #include "runtime/gs/raster.h"
@@ -20,6 +21,58 @@ TexCacheEntry* last_used = nullptr;
 inline bool matches(const TexCacheEntry& e, u64 key, const GsDrawCtx& ctx, u32 texa_key, u32 gen) {
   return e.texels && e.key == key && e.tw == ctx.tw && e.th == ctx.th && e.texa_key == texa_key &&
          e.clut_gen == gen;
+}
+
+// The key of an image no look-up may find (real keys leave the top bits clear).
+constexpr u64 kDeadKey = ~u64(0);
+// Texels an entry's buffer holds at least (128 x 128).
+constexpr u64 kMinTexels = 0x4000;
+
+// The texture's texels into out, row by row. 32-bit textures and 8-bit ones with a 32-bit CLUT
+// go a row at a time, the row's page line looked up once (what tex_texel reads, without its
+// per-texel address work); every other format texel by texel.
+void decode(const GsDrawCtx& ctx, u32* out) {
+  const u32 tw = u32(ctx.tw), th = u32(ctx.th), bp = ctx.tbp0, bw = ctx.tbw;
+  const u32* words = vram_base();
+  if (ctx.tpsm == PSMCT32) {
+    for (u32 y = 0; y < th; ++y) {
+      const u32 row = bp * 64 + (y >> 5) * bw * 2048;
+      const u16* line = vram_page_offset[VL_CT32] + ((y & 31) << 6);
+      for (u32 x = 0; x < tw; ++x)
+        *out++ = words[(row + (x >> 6) * 2048 + line[x & 63]) & (VRAM_WORDS - 1)];
+    }
+    return;
+  }
+  if (ctx.tpsm == PSMT8 && ctx.cpsm < 2) {
+    const u8* bytes = reinterpret_cast<const u8*>(words);
+    const u32 pages_per_row = (bw + 1) >> 1;  // 128-texel pages
+    for (u32 y = 0; y < th; ++y) {
+      const u32 row = bp * 256 + (y >> 6) * pages_per_row * 8192;
+      const u16* line = vram_page_offset[VL_T8] + ((y & 63) << 7);
+      for (u32 x = 0; x < tw; ++x)
+        *out++ = gs.clut32[bytes[(row + (x >> 7) * 8192 + line[x & 127]) & (VRAM_BYTES - 1)]];
+    }
+    return;
+  }
+  GsDrawCtx plain = ctx;
+  plain.tex = nullptr;
+  for (s32 y = 0; y < ctx.th; ++y)
+    for (s32 x = 0; x < ctx.tw; ++x) *out++ = tex_texel(plain, x, y);
+}
+
+// The entry a new image goes to: the least recently used one that no queued batch samples (an
+// empty one first), else the least recently used one once the batches that sample it are drawn.
+TexCacheEntry* entry_to_reuse() {
+  const u64 drawn = raster_batches_drawn();
+  TexCacheEntry* lru = nullptr;
+  TexCacheEntry* unused = nullptr;
+  for (TexCacheEntry& e : cache) {
+    if (!lru || e.stamp < lru->stamp) lru = &e;
+    if ((!e.texels || e.last_batch <= drawn) && (!unused || e.stamp < unused->stamp)) unused = &e;
+  }
+  if (unused) return unused;
+  gs_batch_wait_drawn(lru->last_batch);
+  return lru;
 }
 
 inline bool indexed(u32 psm) {
@@ -98,31 +151,28 @@ const TexCacheEntry* tex_cache_get(const GsDrawCtx& ctx) {
                                  : 0;
   const u32 gen = idx ? clut_generation : 0;
 
-  // Drawing into the texture still pending: draw it first so the decode sees it.
+  // Drawing into the texture still pending: handed over, so that a decode waits for it.
   const u32 end = ctx.tbp0 + psm_extent_blocks(psm, ctx.tbw, u32(ctx.th));
   const u32 first_page = ctx.tbp0 >> 5;
   const u32 end_page = (end + 31) >> 5 < VRAM_PAGES ? (end + 31) >> 5 : VRAM_PAGES;
   const u32 e_block = end_page >= VRAM_PAGES ? 0x4000 : end_page * 32;
   for (int i = 0; i < dst_range_count; ++i)
     if (ctx.tbp0 < dst_ranges[i].hi && dst_ranges[i].lo < e_block) {
-      gs_batch_flush();
+      gs_batch_submit();
       break;
     }
 
-  TexCacheEntry* lru = nullptr;
   TexCacheEntry* hit = nullptr;
   bool stale = false;
   // Entries' keys are unique, so the last one used is the only one that can match.
   if (last_used && matches(*last_used, key, ctx, texa_key, gen)) {
     hit = last_used;
   } else {
-    for (TexCacheEntry& e : cache) {
+    for (TexCacheEntry& e : cache)
       if (matches(e, key, ctx, texa_key, gen)) {
         hit = &e;
         break;
       }
-      if (!lru || e.stamp < lru->stamp) lru = &e;
-    }
   }
   if (hit && u32(hit->write_gen) != vram_write_gen) {
     if (vram_pages_sum(hit->first_page, hit->end_page) != u32(hit->page_sum))
@@ -132,23 +182,28 @@ const TexCacheEntry* tex_cache_get(const GsDrawCtx& ctx) {
   }
   TexCacheEntry* e = hit;
   if (!hit || stale) {
-    if (!hit) e = lru;
-    // Pending primitives may still sample the image about to be replaced.
-    if (e->texels && e->last_flush == raster_flush_number()) gs_batch_flush();
+    // A stale image that queued primitives still sample is left to them, under a key that
+    // matches nothing, and the texture decoded into another entry.
+    if (!hit || hit->last_batch > raster_batches_drawn()) {
+      if (hit) hit->key = kDeadKey;
+      e = entry_to_reuse();
+    }
+    // The decode reads what queued batches draw.
+    const u32 image_end = tex_reach_end(ctx, false);
+    gs_batch_wait_writes(ctx.tbp0, image_end > e_block ? image_end : e_block);
     const u64 n = u64(ctx.tw) * u64(ctx.th);
     if (e->capacity < n) {
       std::free(e->texels);
-      // One texel more: the rasterizer's bilinear rows read texel pairs, the last one past
-      // the image (and then replaced).
-      e->texels = static_cast<u32*>(std::calloc(n + 1, 4));
+      // Room for the common sizes at once, so that images of them take turns in the entries
+      // without growing them, and the pages written once. One texel more: the rasterizer's
+      // bilinear rows read texel pairs, the last one past the image (and then replaced).
+      const u64 room = n > kMinTexels ? n : kMinTexels;
+      e->texels = static_cast<u32*>(std::malloc((room + 1) * 4));
       if (!e->texels) std::abort();
-      e->capacity = n;
+      std::memset(e->texels, 0, (room + 1) * 4);
+      e->capacity = room;
     }
-    GsDrawCtx plain = ctx;
-    plain.tex = nullptr;
-    u32* out = e->texels;
-    for (s32 y = 0; y < ctx.th; ++y)
-      for (s32 x = 0; x < ctx.tw; ++x) *out++ = tex_texel(plain, x, y);
+    decode(ctx, e->texels);
     e->key = key;
     e->texa_key = texa_key;
     e->clut_gen = gen;
@@ -160,11 +215,16 @@ const TexCacheEntry* tex_cache_get(const GsDrawCtx& ctx) {
     e->write_gen = s32(vram_write_gen);
     tex_cache_decodes.fetch_add(1, std::memory_order_relaxed);
   }
+  e->last_batch = raster_batches_queued() + 1;  // the pending batch's number
+  tex_cache_use(e);
+  return e;
+}
+
+void tex_cache_use(const TexCacheEntry* used) {
+  TexCacheEntry* e = &cache[used - cache];
   e->stamp = ++use_clock;
   last_used = e;
-  e->last_flush = raster_flush_number();
   // The GS thread is the only writer: a plain store spares a locked add per primitive.
   tex_cache_uses.store(tex_cache_uses.load(std::memory_order_relaxed) + 1,
                        std::memory_order_relaxed);
-  return e;
 }

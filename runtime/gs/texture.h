@@ -18,7 +18,7 @@ struct TexCacheEntry {
   u32 first_page, end_page;
   s32 page_sum;     // page write counters over the extent when decoded
   s32 write_gen;    // write generation at the last validation
-  u64 last_flush;   // flush period of the last use
+  u64 last_batch;   // the last batch that samples it (its hand-over number)
   u64 stamp;        // use clock
   u32* texels;      // tw x th, row by row, and one spare texel after them
   u64 capacity;     // texels the buffer holds
@@ -30,8 +30,11 @@ constexpr u32 TEX_CACHE_MAX_TEXELS = 0x40000;
 // Look-ups that returned an image, and decodes (read by the frame statistics).
 extern std::atomic<u64> tex_cache_uses, tex_cache_decodes;
 
-// The decoded image of the draw state's texture, or none (at queue time, GS thread only).
+// The decoded image of the draw state's texture, or none (at queue time, GS thread only). An
+// image stays as it is until the batches that sample it are drawn.
 const TexCacheEntry* tex_cache_get(const GsDrawCtx& ctx);
+// Another use of the image tex_cache_get gave, for the same draw state in the same batch.
+void tex_cache_use(const TexCacheEntry* e);
 // Empties every entry (GS start-up, tests).
 void tex_cache_reset();
 

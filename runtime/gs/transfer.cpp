@@ -29,11 +29,21 @@ int transfer_count = 0;
 char seq_log[201];
 int seq_len = 0;
 
-// The current transfer's registers, decoded once at its start.
+// The current transfer's registers, decoded once at its start, and whether its data has changed
+// a word of VRAM yet.
 struct Xfer {
   u32 dbp, dbw, dpsm, dsax, dsay, rrw, rrh;
+  bool changed;
 };
 Xfer cur{};
+
+// A host-to-local transfer counts its pages in the page write counters once its data first
+// changes a pixel: a texture uploaded again as it was keeps its decoded image.
+inline void count_change() {
+  if (cur.changed) return;
+  cur.changed = true;
+  vram_pages_touch(cur.dbp, cur.dbp + psm_extent_blocks(cur.dpsm, cur.dbw, cur.dsay + cur.rrh));
+}
 s64 trace_frame = -1;  // PS2_TRACE_DRAW
 bool gfxstats = false;
 int gfxstats_lines = 0;
@@ -123,6 +133,22 @@ void xfer_to_host(u64 blt, u64 pos, u32 rrw, u32 rrh) {
   }
 }
 
+// The blocks the CLUT entries of a load may lie in: the pages up to the last entry's (16 x 16
+// entries of one page, or a row of up to 256 from column COU x 16 of row COV), and the page
+// after when CBP is not a page's first block.
+struct ClutExtent {
+  u32 lo, hi;
+};
+ClutExtent clut_extent(u64 tex0) {
+  const u32 cbp = u32((tex0 >> 37) & 0x3FFF), cpsm = u32((tex0 >> 51) & 0xF);
+  const u32 csm = u32((tex0 >> 55) & 1);
+  const u32 cbw = u32(gs.texclut & 0x3F), cou = u32((gs.texclut >> 6) & 0x3F),
+            cov = u32((gs.texclut >> 12) & 0x3FF);
+  const u32 rows = cpsm < 2 ? 32 : 64;  // a page's rows in the CLUT's format
+  const u32 pages = csm ? cov / rows * cbw + ((cou * 16 + 255) >> 6) + 1 : 1;
+  return {cbp, cbp + (pages + 1) * 32};
+}
+
 u64 fnv1a(const void* data, size_t n, u64 h) {
   const u8* p = static_cast<const u8*>(data);
   for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
@@ -163,10 +189,27 @@ u32 gs_xfer_host_pending() {
   return u32((host_fifo.bytes.size() - host_fifo.read) / 16);
 }
 
+bool gs_xfer_destination(u32& lo, u32& hi) {
+  if (!gs.xfer_active) return false;
+  lo = cur.dbp;
+  hi = cur.dbp + psm_extent_blocks(cur.dpsm, cur.dbw, cur.dsay + cur.rrh);
+  return true;
+}
+
 void gs_xfer_start() {
-  gs_batch_flush();
   const u64 blt = gs.bitbltbuf, pos = gs.trxpos, reg = gs.trxreg;
   const u32 dir = u32(gs.trxdir & 3);
+  // What the transfer reads must be drawn, and what it writes no longer read or drawn by queued
+  // primitives (the pending ones are handed over first when they touch it).
+  {
+    const u32 sbp = u32(blt & 0x3FFF), sbw = u32((blt >> 16) & 0x3F), spsm = u32((blt >> 24) & 0x3F);
+    const u32 dbp = u32((blt >> 32) & 0x3FFF), dbw = u32((blt >> 48) & 0x3F),
+              dpsm = u32((blt >> 56) & 0x3F);
+    const u32 ssay = u32((pos >> 16) & 0x7FF), dsay = u32((pos >> 48) & 0x7FF);
+    const u32 rrh = u32((reg >> 32) & 0xFFF);
+    if (dir == 1 || dir == 2) gs_batch_wait_writes(sbp, sbp + psm_extent_blocks(spsm, sbw, ssay + rrh));
+    if (dir == 0 || dir == 2) gs_batch_wait_access(dbp, dbp + psm_extent_blocks(dpsm, dbw, dsay + rrh));
+  }
   gs_stats.transfers.fetch_add(1, std::memory_order_relaxed);
 
   if (trace_frame >= 0 && s64(vsync_count.load()) == trace_frame)
@@ -199,13 +242,14 @@ void gs_xfer_start() {
   cur.dsay = u32((pos >> 48) & 0x7FF);
   cur.rrw = rrw;
   cur.rrh = rrh;
+  cur.changed = false;
   gs.xfer_x = 0;
   gs.xfer_row = 0;
   gs.xfer_acc_n = 0;
   // An empty rectangle takes no data: with no width the position would never reach a row end.
   gs.xfer_active = dir == 0 && rrw != 0 && rrh != 0;
 
-  if (dir == 0 || dir == 2)
+  if (dir == 2)
     vram_pages_touch(cur.dbp, cur.dbp + psm_extent_blocks(cur.dpsm, cur.dbw, cur.dsay + rrh));
   // With the GPU rasterizer: the destination pages are made ready for CPU writes.
   if (dir == 0) gpu_xfer_upload_begin(cur.dbp, cur.dbw, cur.dpsm, cur.dsax, cur.dsay, rrw, rrh);
@@ -234,6 +278,10 @@ void gs_xfer_start() {
 void gs_xfer_pixel(u32 value) {
   if (!gs.xfer_active || gs.xfer_row >= cur.rrh) return;
   const u32 x = (cur.dsax + gs.xfer_x) & 0x7FF, y = (cur.dsay + gs.xfer_row) & 0x7FF;
+  const u32 bits = xfer_bits(cur.dpsm);
+  const u32 mask = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+  if (!cur.changed && xfer_value(cur.dpsm, vram_read(cur.dpsm, cur.dbp, cur.dbw, x, y)) != (value & mask))
+    count_change();
   vram_write(cur.dpsm, cur.dbp, cur.dbw, x, y, value);
   if (gpu_scatter_recording) {  // the GPU holds newer pixels around this one
     const VramWordMask m = vram_word_mask(cur.dpsm, cur.dbp, cur.dbw, x, y);
@@ -244,6 +292,19 @@ void gs_xfer_pixel(u32 value) {
     if (++gs.xfer_row == cur.rrh) gs.xfer_active = 0;
   }
 }
+
+namespace gs_xfer {
+
+// The transfer position moves n pixels along its row (to the next row at the row's end).
+void advance(u32 n) {
+  gs.xfer_x += n;
+  if (gs.xfer_x == cur.rrw) {
+    gs.xfer_x = 0;
+    if (++gs.xfer_row == cur.rrh) gs.xfer_active = 0;
+  }
+}
+
+}  // namespace gs_xfer
 
 void gs_xfer_data(const u8* bytes, u32 length) {
   if (!gs.xfer_active) return;
@@ -265,17 +326,17 @@ void gs_xfer_data(const u8* bytes, u32 length) {
         u32 n = cur.rrw - gs.xfer_x;
         if (n > (length - i) / 4) n = (length - i) / 4;
         u32 x = cur.dsax + gs.xfer_x;
+        u32 differ = 0;
         for (u32 k = 0; k < n; ++k, i += 4, ++x) {
           u32 w;
           std::memcpy(&w, bytes + i, 4);
           const u32 xs = x & 0x7FF;
-          v[(row_base + (xs >> 6) * 2048 + line[xs & 63]) & (VRAM_WORDS - 1)] = w;
+          u32& to = v[(row_base + (xs >> 6) * 2048 + line[xs & 63]) & (VRAM_WORDS - 1)];
+          differ |= to ^ w;
+          to = w;
         }
-        gs.xfer_x += n;
-        if (gs.xfer_x == cur.rrw) {
-          gs.xfer_x = 0;
-          if (++gs.xfer_row == cur.rrh) gs.xfer_active = 0;
-        }
+        if (differ) count_change();
+        advance(n);
       }
       return;
     }
@@ -295,7 +356,30 @@ void gs_xfer_data(const u8* bytes, u32 length) {
     case PSMZ16S:
       for (; i + 2 <= length && gs.xfer_active; i += 2) gs_xfer_pixel(u32(bytes[i]) | u32(bytes[i + 1]) << 8);
       return;
-    case PSMT8:
+    case PSMT8: {
+      if (gpu_scatter_recording) break;
+      // Bytes, a row run at a time, as the 32-bit words above.
+      u8* v = reinterpret_cast<u8*>(vram_base());
+      const u32 pages_per_row = (cur.dbw + 1) >> 1;  // 128-pixel pages
+      while (gs.xfer_active && i < length) {
+        const u32 y = (cur.dsay + gs.xfer_row) & 0x7FF;
+        const u32 row_base = cur.dbp * 256 + (y >> 6) * pages_per_row * 8192;
+        const u16* line = vram_page_offset[VL_T8] + ((y & 63) << 7);
+        u32 n = cur.rrw - gs.xfer_x;
+        if (n > length - i) n = length - i;
+        u32 x = cur.dsax + gs.xfer_x;
+        u32 differ = 0;
+        for (u32 k = 0; k < n; ++k, ++i, ++x) {
+          const u32 xs = x & 0x7FF;
+          u8& to = v[(row_base + (xs >> 7) * 8192 + line[xs & 127]) & (VRAM_BYTES - 1)];
+          differ |= u32(to ^ bytes[i]);
+          to = bytes[i];
+        }
+        if (differ) count_change();
+        advance(n);
+      }
+      return;
+    }
     case PSMT8H:
       for (; i < length && gs.xfer_active; ++i) gs_xfer_pixel(bytes[i]);
       return;
@@ -335,13 +419,17 @@ u64 clut_load(u64 tex0) {
     default:
       return 0;
   }
-  // The CLUT may have been drawn by the pending batch. With the GPU rasterizer the batch is
-  // drawn only when it writes the CLUT's pages (primitives keep their own CLUT copies), and the
-  // CLUT's pages come back from the GPU when it holds them.
-  if (gs_renderer.load(std::memory_order_relaxed) == 1)
+  // The CLUT may have been drawn by queued primitives, and primitives that read a texture from
+  // VRAM read the CLUT buffers while they are drawn. With the GPU rasterizer the batch is drawn
+  // only when it writes the CLUT's pages (primitives keep their own CLUT copies), and the CLUT's
+  // pages come back from the GPU when it holds them.
+  if (gs_renderer.load(std::memory_order_relaxed) == 1) {
     gpu_clut_load_prepare(tex0);
-  else
-    gs_batch_flush();
+  } else {
+    const ClutExtent e = clut_extent(tex0);
+    gs_batch_wait_writes(e.lo, e.hi);
+    gs_batch_wait_clut();
+  }
   return clut_read(tex0);
 }
 

@@ -207,18 +207,44 @@ TEST_F(Transfer, LocalToHostReadsAfterTheBatchAndStopsAtTheLimit) {
   EXPECT_EQ(gs_xfer_host_pending(), GS_XFER_HOST_LIMIT / 16);
 }
 
-TEST_F(Transfer, StartFlushesTheBatchAndCountsPageWrites) {
+// A transfer hands the pending batch over only when the batch draws where the transfer writes.
+TEST_F(Transfer, StartHandsOverOnlyABatchThatDrawsItsDestination) {
   gs_reg_write(GS_FRAME_1, 0x100);  // the point's own written range lies far away
   gs_reg_write(GS_PRIM, 0);
   gs_reg_write(GS_XYZ2, 0);
-  start_upload(64, 1, PSMCT32, 0, 0, 8, 40);  // rows 0..39: two page rows, one more estimated
+  start_upload(64, 1, PSMCT32, 0, 0, 8, 40);
+  EXPECT_EQ(gs_flush_stats.flushes.load(), 0u);
+  EXPECT_EQ(gs_batch.count, 1);
+  start_upload(0x100 * 32, 1, PSMCT32, 0, 0, 8, 8);  // into the point's frame buffer
   EXPECT_EQ(gs_flush_stats.flushes.load(), 1u);
-  EXPECT_EQ(vram_page_writes[1], 0u);
-  EXPECT_EQ(vram_pages_sum(2, 5), 3u);  // pages 2..4: (2 x 32 + 32) blocks from block 64
-  EXPECT_EQ(vram_page_writes[5], 0u);
-  u32 gen = vram_write_gen;
-  gs_reg_write(GS_TRXDIR, 3);  // no transfer: no page counted
-  EXPECT_EQ(vram_write_gen, gen);
+  EXPECT_EQ(gs_batch.count, 0);
+}
+
+// The pages an upload may write count in the page write counters once its data changes a pixel
+// there (decoded textures of them are decoded again), in every format the upload takes.
+TEST_F(Transfer, PagesCountOnceTheDataChangesAPixel) {
+  struct Case {
+    u32 psm, bytes_per_row;
+  } cases[] = {{PSMCT32, 32}, {PSMCT24, 24}, {PSMCT16, 16}, {PSMT8, 8}, {PSMT4, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.psm);
+    std::memset(vram_base(), 0, VRAM_BYTES);
+    std::memset(vram_page_writes, 0, sizeof vram_page_writes);
+    std::vector<u8> rows(size_t(c.bytes_per_row) * 40, 0);  // 8 pixels a row, rows 0..39
+    start_upload(64, 2, c.psm, 0, 0, 8, 40);
+    gs_xfer_data(rows.data(), u32(rows.size()));  // what VRAM holds already
+    EXPECT_EQ(vram_pages_sum(0, VRAM_PAGES), 0u);
+    rows[rows.size() - 1] = 0x10;  // the last pixel differs
+    start_upload(64, 2, c.psm, 0, 0, 8, 40);
+    gs_xfer_data(rows.data(), u32(rows.size()));
+    EXPECT_EQ(vram_page_writes[1], 0u);
+    const u32 pages = psm_extent_blocks(c.psm, 2, 40) / 32;
+    EXPECT_EQ(vram_pages_sum(2, 2 + pages), pages);  // each once
+    EXPECT_EQ(vram_page_writes[2 + pages], 0u);
+    u32 gen = vram_write_gen;
+    gs_reg_write(GS_TRXDIR, 3);  // no transfer: no page counted
+    EXPECT_EQ(vram_write_gen, gen);
+  }
 }
 
 TEST_F(Transfer, SequenceLogPrintsOnceAtTwoHundred) {
