@@ -16,6 +16,7 @@
 
 #include "bench/frame_scene.h"
 #include "runtime/core/stage_clock.h"
+#include "runtime/dma_vif_vu/vu.h"
 #include "runtime/host/clock.h"
 #include "runtime/gs/display.h"
 #include "runtime/gs/gs_regs.h"
@@ -101,6 +102,7 @@ void BM_frame(benchmark::State& state, const SceneShape* shape) {
   u64 heap_peak = host0.heap_bytes;
   stage_clock_reset();
   const u64 flushes0 = gs_flush_stats.flushes.load(), prims0 = gs_flush_stats.prims.load();
+  const VuStats vu0 = vu_stats;
   s64 wall = 0;
   for (int i = 0; i < STAGE_FRAMES; ++i) {
     stage_clock_on.store(true);
@@ -113,6 +115,7 @@ void BM_frame(benchmark::State& state, const SceneShape* shape) {
   }
   const u64 flushes = gs_flush_stats.flushes.load() - flushes0;
   const u64 prims = gs_flush_stats.prims.load() - prims0;
+  const VuStats vu1 = vu_stats;
   const HostMarks host1 = host_marks();
   if (!(guest_marks() == guest0))
     return state.SkipWithError("the guest's memory use grew after the first rounds");
@@ -144,6 +147,12 @@ void BM_frame(benchmark::State& state, const SceneShape* shape) {
   }
   state.counters["staged_frame_ms"] = double(wall) / STAGE_FRAMES * 1e-6;
   state.counters["flushes"] = double(flushes) / STAGE_FRAMES;
+  // VU1's work: the pairs it ran, those the interpreter ran, and what XGKICK handed the GIF.
+  const auto per_frame = [](u64 a, u64 b) { return double(b - a) / STAGE_FRAMES; };
+  state.counters["vu1_pairs"] = per_frame(vu0.unit_instrs[1], vu1.unit_instrs[1]);
+  state.counters["vu1_interp_pairs"] = per_frame(vu0.interp_instrs[1], vu1.interp_instrs[1]);
+  state.counters["vu1_kicks"] = per_frame(vu0.xgkicks, vu1.xgkicks);
+  state.counters["vu1_kick_qw"] = per_frame(vu0.kick_qwords, vu1.kick_qwords);
   state.counters["prims"] = double(prims) / STAGE_FRAMES;
   const FrameCounts n = scene_last_counts();
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

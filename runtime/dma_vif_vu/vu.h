@@ -230,6 +230,8 @@ constexpr u64 VU_TIMED_EVERY = 16;
 struct VuStats {
   u64 vu1_starts, vu0_starts, instrs, xgkicks, ray_tests, ray_hits;
   u64 vu1_ns, vu0_ns;
+  // By unit: the pairs run, and those of them the interpreter ran; the quadwords XGKICK sent.
+  u64 unit_instrs[2], interp_instrs[2], kick_qwords;
 };
 extern VuStats vu_stats;
 void vu_stats_print();

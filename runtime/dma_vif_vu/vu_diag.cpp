@@ -243,7 +243,7 @@ void vu1_verify_before(u32 start) {
   std::memcpy(saved.acc, vu1_acc, sizeof vu1_acc);
   saved.pc = vu_saved_pc[1];
   const f32 saved_p = vu_saved_p[1];
-  const u64 saved_instrs = vu_stats.instrs;
+  const VuStats saved_stats = vu_stats;
 
   VuRunState s{};
   s.vf = vu1_vf;
@@ -273,7 +273,9 @@ void vu1_verify_before(u32 start) {
   std::memcpy(vu1_acc, saved.acc, sizeof vu1_acc);
   vu_saved_pc[1] = saved.pc;
   vu_saved_p[1] = saved_p;
-  vu_stats.instrs = saved_instrs;
+  vu_stats.instrs = saved_stats.instrs;
+  vu_stats.unit_instrs[1] = saved_stats.unit_instrs[1];
+  vu_stats.interp_instrs[1] = saved_stats.interp_instrs[1];
 }
 
 void vu1_verify_after(u32 start) {

@@ -345,6 +345,7 @@ void interp_pair(VuRunState* s, VuStep* step, u32 lower, u32 upper, int vi_backu
                    : u32(s32((lower & 0x7ff) << 21) >> 21);
     }
   }
+  ++vu_stats.interp_instrs[s->unit & 1];
   const bool ibit = d.ibit, ebit = d.ebit, lower_skipped = d.lower_skipped;
   const VuReads& ur = d.reads;
   const LowerInfo& li = d.lower_info;

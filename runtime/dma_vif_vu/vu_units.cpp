@@ -218,6 +218,7 @@ void vu_run(VuRunState* s, u32 start) {
     if (step.done) break;
   }
   vu_stats.instrs += step.steps;
+  vu_stats.unit_instrs[unit] += step.steps;
   vu_work_done += step.steps;
   if (!step.done) {
     static host::DiagLimit limit(10);
@@ -301,6 +302,7 @@ void vu_xgkick(VuRunState* s, u32 addr) {
     return;
   }
   vu_work_done += length;
+  vu_stats.kick_qwords += length;
   static u8 staging[VU1_MEM_SIZE];
   for (u32 q = 0; q < length; ++q)
     std::memcpy(staging + 16 * size_t(q), s->data + 16 * size_t((addr + q) & (size - 1)), 16);
