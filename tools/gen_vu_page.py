@@ -1257,8 +1257,13 @@ def page_source(listing):
             else 'the content hash was not reproduced; the listing\'s behaviour is built')
     lines = [HEADER[0], f'// {listing.path.split("vu_pages/")[-1]}: {listing.title}; {note}.'] + HEADER[1:]
     lines.append(page_function(listing.unit, listing.page, listing.name, words, listing))
-    lines += ['', f'VU_PAGE({listing.name}, {listing.unit}, {listing.page}, 0x{listing.hash:016x})',
-              '', '}  // namespace vu_page', '']
+    lines += ['', f'VU_PAGE({listing.name}, {listing.unit}, {listing.page}, 0x{listing.hash:016x})']
+    if not matched:
+        # The function does what the interpreter does on the built image, so that image (which
+        # tests and benchmarks load) finds it by its own hash too.
+        own = vu_listing.fnv_hash(vu_listing.image_of(words))
+        lines.append(f'VU_PAGE({listing.name}, {listing.unit}, {listing.page}, 0x{own:016x})')
+    lines += ['', '}  // namespace vu_page', '']
     return '\n'.join(lines)
 
 
