@@ -93,6 +93,7 @@ void load_switches() {
   s.flaglog = host::env_set("PS2_VUFLAGLOG");
   s.images = host::env_set("PS2_VUIMAGES");
   s.kickfind = host::env_set("PS2_KICKFIND");
+  s.tally = host::env_set("PS2_VUTALLY");
   s.vu0dump_at = env_decimal("PS2_VU0DUMP");
   s.matlog = host::env_set("PS2_MATLOG");
   s.matlog_frame = env_decimal("PS2_MATLOG");
@@ -324,14 +325,17 @@ void vu1_verify_after(u32 start) {
 namespace {
 
 VuProgTally* tally_for(u32 prog, bool create) {
+  // Kicks and starts come in runs of one program: the record found last is tried first.
+  static VuProgTally* last = nullptr;
+  if (last && (last->starts || last->kicks) && last->prog == prog) return last;
   for (VuProgTally& t : vu_prog_tally)
-    if ((t.starts || t.kicks) && t.prog == prog) return &t;
+    if ((t.starts || t.kicks) && t.prog == prog) return last = &t;
   if (!create) return nullptr;
   for (VuProgTally& t : vu_prog_tally)
     if (!t.starts && !t.kicks) {
       t = {};
       t.prog = prog;
-      return &t;
+      return last = &t;
     }
   return nullptr;
 }
@@ -352,11 +356,18 @@ void for_each_vertex(const u8* packet, u32 length, Fn fn) {
       q += u32(flg == 1 ? (nloop * nreg + 1) / 2 : nloop);
       continue;
     }
-    for (u64 l = 0; l < nloop && q < length; ++l)
-      for (u64 r = 0; r < nreg && q < length; ++r, ++q) {
-        const u32 desc = (tag[1] >> (4 * r)) & 15;
-        if (desc == 4 || desc == 5) fn(q, packet + 16 * size_t(q));
-      }
+    // The registers of a loop that are positions, found once per tag.
+    u32 at[16], n = 0;
+    for (u32 r = 0; r < nreg; ++r) {
+      const u32 desc = (tag[1] >> (4 * r)) & 15;
+      if (desc == 4 || desc == 5) at[n++] = r;
+    }
+    const u64 body = nloop * nreg, end = std::min<u64>(q + body, length);
+    if (n)
+      for (u64 base = q; base < end; base += nreg)
+        for (u32 k = 0; k < n && base + at[k] < end; ++k)
+          fn(u32(base + at[k]), packet + 16 * size_t(base + at[k]));
+    q = u32(end);
   }
 }
 
@@ -406,7 +417,8 @@ void vu_kick_diag(const VuRunState* s, u32 addr, const u8* packet, u32 length) {
   const u32 prog = vu1_current_prog;
   if (VuProgTally* t = tally_for(prog, true)) {
     ++t->kicks;
-    for_each_vertex(packet, length, [&](u32, const u8* v) {
+    // The vertices are looked at only for the report that shows them (a scan of every packet).
+    if (vu_switches().tally) for_each_vertex(packet, length, [&](u32, const u8* v) {
       u32 w[4];
       std::memcpy(w, v, 16);
       if (w[3] & 0x8000) {

@@ -1,5 +1,6 @@
 // The two vector units: their state, microprogram starts, the page lookup and the run loop,
 // and XGKICK to the GIF.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "runtime/dma_vif_vu/gif_link.h"
 #include "runtime/dma_vif_vu/vu.h"
 #include "runtime/dma_vif_vu/vu_diag.h"
+#include "runtime/gs/gif.h"
 #include "runtime/host/clock.h"
 #include "runtime/host/diag.h"
 
@@ -303,9 +305,17 @@ void vu_xgkick(VuRunState* s, u32 addr) {
   }
   vu_work_done += length;
   vu_stats.kick_qwords += length;
+  // The packet is copied once, from data memory (in order from the wrap) straight into the GIF's
+  // queue; a recorder in the GIF's place gets it through its submit.
+  const bool direct = gif_link.submit == gif_submit;
   static u8 staging[VU1_MEM_SIZE];
-  for (u32 q = 0; q < length; ++q)
-    std::memcpy(staging + 16 * size_t(q), s->data + 16 * size_t((addr + q) & (size - 1)), 16);
-  vu_kick_diag(s, addr, staging, length);
-  gif_link.submit(1, staging, length);
+  u8* const packet = direct ? gif_packet_begin(1, length) : staging;
+  const u32 first = std::min(length, size - addr);
+  std::memcpy(packet, s->data + 16 * size_t(addr), 16 * size_t(first));
+  std::memcpy(packet + 16 * size_t(first), s->data, 16 * size_t(length - first));
+  vu_kick_diag(s, addr, packet, length);
+  if (direct)
+    gif_packet_end();
+  else
+    gif_link.submit(1, staging, length);
 }
