@@ -348,8 +348,9 @@ def cx(base, off=0):
 class Block:
     """The C++ function of one block."""
 
-    def __init__(self, unit, slots, ks, uniform=False):
+    def __init__(self, unit, slots, ks, uniform=False, int_lanes=None):
         self.unit = unit
+        self.int_lanes = int_lanes or {}
         self.mask = UNIT_MASK[unit]
         self.pairs = [slots[k] for k in ks]
         self.L = len(ks)
@@ -706,11 +707,22 @@ class Block:
             a = f'f{fs}'
             t = {I.K_VEC: f'f{ft}', I.K_BC: f'bc<{u["bc"]}>(f{ft})', I.K_Q: 'splat_bits(qv)',
                  I.K_I: 'splat_bits(ri)'}[u['operand']]
+            product = None
+            if u['op'] in (I.OP_MUL, I.OP_MADD, I.OP_MSUB):
+                # Lanes outside dest zero (their products are not used); lanes that hold
+                # integers multiplied through double precision.
+                pa = a if dest == 15 else f'keep<{dest}>({a})'
+                wide = dest & self.int_lanes.get(fs, 0)
+                if u['operand'] == I.K_VEC:
+                    wide |= dest & self.int_lanes.get(ft, 0)
+                elif u['operand'] == I.K_BC and self.int_lanes.get(ft, 0) & (8 >> u['bc']):
+                    wide = dest
+                product = f'mul_wide<{wide}>({t}, {pa})' if wide else f'_mm_mul_ps({t}, {pa})'
             expr = {I.OP_ADD: f'_mm_add_ps({t}, {a})', I.OP_SUB: f'_mm_sub_ps({a}, {t})',
-                    I.OP_MADD: f'_mm_add_ps(acc, _mm_mul_ps({t}, {a}))',
-                    I.OP_MSUB: f'_mm_sub_ps(acc, _mm_mul_ps({t}, {a}))',
+                    I.OP_MADD: f'_mm_add_ps(acc, {product})',
+                    I.OP_MSUB: f'_mm_sub_ps(acc, {product})',
                     I.OP_MAX: f'_mm_max_ps({a}, {t})', I.OP_MINI: f'_mm_min_ps({a}, {t})',
-                    I.OP_MUL: f'_mm_mul_ps({t}, {a})'}[u['op']]
+                    I.OP_MUL: product}[u['op']]
             if not sl.minmax:
                 expr = f'clamp({expr})'
             return [f'const __m128 r{P} = {expr};']
@@ -718,7 +730,9 @@ class Block:
             if not (ft and dest):
                 return []
             fn = f'{k}<{u["scale"]}>' if k != 'abs' else 'abs4'
-            return [f'const __m128 r{P} = {fn}(f{fs});']
+            # FTOI's scaling multiply takes only the lanes it writes (see keep)
+            a = f'keep<{dest}>(f{fs})' if k == 'ftoi' and u['scale'] and dest != 15 else f'f{fs}'
+            return [f'const __m128 r{P} = {fn}({a});']
         if k == 'clip':
             return [f'const u32 k{P} = (({self.newest_clip(i)} << 6) & 0xffffffu) | '
                     f'clip_bits(f{fs}, f{ft});']
@@ -1216,6 +1230,11 @@ def page_function(unit, page, name, words, listing=None):
     for k in mac_readable(slots):
         slots[k].tracked = False  # a flag read may see it: computed in every run
     tracked = sum(1 << k for k, sl in enumerate(slots) if sl.tracked)
+    # The lanes of each vf register that the page reads as integers (dest order).
+    int_lanes = {}
+    for sl in slots:
+        if sl.l is not None and sl.name == 'mtir':
+            int_lanes[sl.l['fs']] = int_lanes.get(sl.l['fs'], 0) | 8 >> sl.l['fsf']
     ns = f'{name}_blocks'
     out = [f'namespace {ns} {{', '']
     first = slots[0]
@@ -1223,14 +1242,14 @@ def page_function(unit, page, name, words, listing=None):
     table = [None] * 64
     if uniform:
         # Every pair is the same: one block of one pair serves every slot.
-        out += Block(unit, slots, [0], uniform=True).function('b')
+        out += Block(unit, slots, [0], uniform=True, int_lanes=int_lanes).function('b')
         table = [('b', 1)] * 64
     else:
         lead = leaders(slots)
         for s in sorted(lead):
             ks = block_slots(slots, s, lead)
             fname = f'b{base + s}'
-            out += Block(unit, slots, ks).function(fname)
+            out += Block(unit, slots, ks, int_lanes=int_lanes).function(fname)
             out.append('')
             table[s] = (fname, len(ks))
     out.append('const VuBlock blocks[64] = {')

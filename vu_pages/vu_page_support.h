@@ -45,6 +45,38 @@ VU_PAGE_INLINE __m128 blend(__m128 old, __m128 v) {
     return _mm_blend_ps(old, v, FIELD_REVERSE[M]);
 }
 
+// The lanes of dest mask M of v, zero in the others. An operand lane whose product nobody uses
+// may hold an integer's bits (a denormal as a float, which costs a multiply a microcode assist);
+// zero it costs nothing.
+template <u32 M>
+VU_PAGE_INLINE __m128 keep(__m128 v) {
+  if constexpr (M == 15)
+    return v;
+  else
+    return _mm_blend_ps(_mm_setzero_ps(), v, FIELD_REVERSE[M]);
+}
+
+// The single-precision product of lane L, through double precision: the exact product rounded
+// once, as the single multiply rounds it, but with no assist for a denormal operand or result.
+template <int L>
+VU_PAGE_INLINE __m128 wide_product(__m128 t, __m128 a) {
+  const __m128d x = _mm_cvtss_sd(_mm_setzero_pd(), _mm_shuffle_ps(t, t, L * 0x55));
+  const __m128d y = _mm_cvtss_sd(_mm_setzero_pd(), _mm_shuffle_ps(a, a, L * 0x55));
+  return _mm_cvtsd_ss(_mm_setzero_ps(), _mm_mul_sd(x, y));
+}
+
+// t * a, the lanes of W (dest order, x = bit 3) through double precision: lanes that the page
+// reads as integers (MTIR), whose bits are denormals as floats.
+template <u32 W>
+VU_PAGE_INLINE __m128 mul_wide(__m128 t, __m128 a) {
+  __m128 r = _mm_mul_ps(t, keep<15 & ~W>(a));
+  if constexpr ((W & 8) != 0) r = _mm_insert_ps(r, wide_product<0>(t, a), 0x00);
+  if constexpr ((W & 4) != 0) r = _mm_insert_ps(r, wide_product<1>(t, a), 0x10);
+  if constexpr ((W & 2) != 0) r = _mm_insert_ps(r, wide_product<2>(t, a), 0x20);
+  if constexpr ((W & 1) != 0) r = _mm_insert_ps(r, wide_product<3>(t, a), 0x30);
+  return r;
+}
+
 // Writes the lanes of dest mask M of v to the quadword at p.
 template <u32 M>
 VU_PAGE_INLINE void put(void* p, __m128 v) {

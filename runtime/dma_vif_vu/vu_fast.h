@@ -240,11 +240,13 @@ struct FlagSum {
   return _mm_castsi128_ps(_mm_blendv_epi8(b, big, top));
 }
 
-// The outer product's lanes: fs.y ft.z, fs.z ft.x, fs.x ft.y (lane w fs.w ft.w). A NaN factor
-// of fs gives its own NaN (quieted), else a NaN of ft gives its own: whatever order the compiler
-// gives the multiply.
+// The outer product's lanes: fs.y ft.z, fs.z ft.x, fs.x ft.y (lane w, which no caller uses,
+// 0 times ft.w: fs.w may hold an integer's bits, which as a denormal would cost the multiply a
+// microcode assist). A NaN factor of fs gives its own NaN (quieted), else a NaN of ft gives its
+// own: whatever order the compiler gives the multiply.
 [[gnu::always_inline]] inline __m128 outer(__m128 fs, __m128 ft) {
-  const __m128 a = _mm_shuffle_ps(fs, fs, _MM_SHUFFLE(3, 0, 2, 1));
+  const __m128 a =
+      _mm_blend_ps(_mm_shuffle_ps(fs, fs, _MM_SHUFFLE(3, 0, 2, 1)), _mm_setzero_ps(), 8);
   const __m128 b = _mm_shuffle_ps(ft, ft, _MM_SHUFFLE(3, 1, 0, 2));
   const __m128 quiet_a = _mm_or_ps(a, _mm_castsi128_ps(_mm_set1_epi32(0x00400000)));
   return _mm_blendv_ps(_mm_mul_ps(a, b), quiet_a, _mm_cmpunord_ps(a, a));
