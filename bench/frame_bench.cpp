@@ -149,6 +149,7 @@ void BM_frame(benchmark::State& state, const SceneShape* shape) {
   state.counters["flushes"] = double(flushes) / STAGE_FRAMES;
   // VU1's work: the pairs it ran, those the interpreter ran, and what XGKICK handed the GIF.
   const auto per_frame = [](u64 a, u64 b) { return double(b - a) / STAGE_FRAMES; };
+  state.counters["vu1_starts"] = per_frame(vu0.vu1_starts, vu1.vu1_starts);
   state.counters["vu1_pairs"] = per_frame(vu0.unit_instrs[1], vu1.unit_instrs[1]);
   state.counters["vu1_interp_pairs"] = per_frame(vu0.interp_instrs[1], vu1.interp_instrs[1]);
   state.counters["vu1_kicks"] = per_frame(vu0.xgkicks, vu1.xgkicks);

@@ -990,12 +990,18 @@ class Block:
         out += [f's->vi[{r}] = i{r};' for r in sorted(set(self.vi_written))]
         if self.ri_written:
             out.append('s->vi[21] = ri;')
-        # ready cycles of the fields written, from each field's last write
+        # ready cycles of the fields written, from each field's last write, where one can still
+        # stall a read: a field ready by the cycle the block ends at (and so was its ready cycle
+        # from before the block, which is no later) stalls nothing from then on
         by = {}
         for (reg, l), i in self.lastw.items():
+            if self.ready_by_end(i):
+                continue
             key = (f's->vf_ready[{reg}]', self.ready_at(i))
             by[key] = by.get(key, 0) | 8 >> l
         for l, i in self.lastw_acc.items():
+            if self.ready_by_end(i):
+                continue
             key = ('s->acc_ready', self.ready_at(i))
             by[key] = by.get(key, 0) | 8 >> l
         for (where, when), m in sorted(by.items()):
@@ -1005,6 +1011,13 @@ class Block:
     def ready_at(self, i):
         b, o = self.cyc[i]
         return cx(b, o + 4)
+
+    def ready_by_end(self, i):
+        """Whether a field written at pair i is ready by the cycle after the block's last pair."""
+        (b, o), (lb, lo) = self.cyc[i], self.cyc[-1]
+        if b == lb:
+            return o + 4 <= lo + 1
+        return self.L - 1 - i >= 3  # each pair takes a cycle at least
 
     # -- a loop's values carried from pass to pass --
 

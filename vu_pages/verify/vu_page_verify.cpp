@@ -1,6 +1,7 @@
 // The differential harness of page functions against the interpreter.
 #include "vu_pages/verify/vu_page_verify.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -223,14 +224,18 @@ std::string compare(const Machine& p, const Machine& q, bool flags_off) {
   auto check = [&](std::string s) {
     if (d.empty() && !s.empty()) d = s;
   };
+  // A ready cycle is seen only as a stall: one at or before the unit's cycle (which only grows)
+  // stalls nothing from then on, whatever its value.
+  const auto ready = [](const Machine& m, u64 r) { return std::max(r, m.s.cycle); };
   for (int r = 0; r < 32; ++r)
     for (int l = 0; l < 4; ++l) {
       check(diff(("vf" + std::to_string(r)).c_str(), l, f32_bits(p.vf[r][l]), f32_bits(q.vf[r][l])));
-      check(diff(("vf_ready" + std::to_string(r)).c_str(), l, p.s.vf_ready[r][l], q.s.vf_ready[r][l]));
+      check(diff(("vf_ready" + std::to_string(r)).c_str(), l, ready(p, p.s.vf_ready[r][l]),
+                 ready(q, q.s.vf_ready[r][l])));
     }
   for (int l = 0; l < 4; ++l) {
     check(diff("acc", l, f32_bits(p.acc[l]), f32_bits(q.acc[l])));
-    check(diff("acc_ready", l, p.s.acc_ready[l], q.s.acc_ready[l]));
+    check(diff("acc_ready", l, ready(p, p.s.acc_ready[l]), ready(q, q.s.acc_ready[l])));
   }
   for (int i = 0; i < 32; ++i) check(diff("vi", i, p.vi[i], q.vi[i]));
   for (size_t i = 0; i < p.data.size(); i += 4) {
