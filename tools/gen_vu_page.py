@@ -20,8 +20,8 @@ of each pair follows from the stalls on fields written inside the block (a run-t
 where a field written before the block, a pending Q or P, or a write on the other side of such a
 max is read within reach), the MAC and clipping values a pair queues stay in locals: a MAC or
 clipping read sees the newest due by then (the block's own, else the queue's), a Q read the
-divider's result when its cycles show it due, and the run state is settled (vu_settle: those due
-applied, the rest queued) at a status read or flag write and at the block's end; before the
+divider's result when its cycles show it due, and the run state is settled (vu_fast::settle:
+those due applied, the rest queued) at a status read or flag write and at the block's end; before the
 divider starts with an older result pending, the next event cycle is settled. Steps and cycles
 are added once per block; a block that branches back to itself loops inside, and, without flag
 reads, carries its values from pass to pass (settled once, at the loop's exit). Every operation
@@ -564,7 +564,7 @@ class Block:
             first = later[0]
         else:
             first = f'std::min<u64>({{{", ".join(later)}}})'
-        return [f'if ({cond}) {{', f'  vu_settle_divider(s, {c}, {first});'] + \
+        return [f'if ({cond}) {{', f'  vu_fast::settle_divider(s, {c}, {first});'] + \
             ['  ' + l for l in self.q_reload()] + ['}']
 
     def window_of(self, i):
@@ -603,7 +603,7 @@ class Block:
         rest = [e for e in es if e['cls'] != 'applied']
         trig = self.trig(es, w, c, variant == '')
         if not es:
-            return [f'if ({trig}) vu_events_at(s, {c});'] + self.q_reload()
+            return [f'if ({trig}) vu_fast::events_at(s, {c});'] + self.q_reload()
         assert len(rest) <= 4, 'more values to settle than VU_SETTLE_MAX'
         out = ['VuSettle y;']
         n_always = sum(1 for e in applied if not e['tracked'])
@@ -622,7 +622,7 @@ class Block:
         for k, e in enumerate(rest):
             out.append(f'y.due[{k}] = {self.due(e)};')
             out.append(f'y.value[{k}] = {self.value(e)};')
-        out.append(f'vu_settle(s, {c}, {trig}, y);')
+        out.append(f'vu_fast::settle(s, {c}, {trig}, y);')
         return ['{'] + ['  ' + l for l in out] + ['}'] + self.q_reload()
 
     def accumulators(self):
@@ -1091,7 +1091,7 @@ class Block:
                      f'y.kinds = {sum(1 << k for k, e in enumerate(rest) if e["kind"] == "clip")};']
             for k, e in enumerate(rest):
                 lines += [f'y.due[{k}] = {self.due(e)};', f'y.value[{k}] = {self.value(e)};']
-            lines.append(f'vu_settle(s, {c}, looked, y);')
+            lines.append(f'vu_fast::settle(s, {c}, looked, y);')
             return ['{'] + ['  ' + l for l in lines] + ['}']
         if self.fl:
             out += (['if (fl) {'] + ['  ' + l for l in settle(self.tail, True)] + ['} else {'] +

@@ -154,9 +154,9 @@ VU_PAGE_INLINE void word_put(u8* p, u32 w) { std::memcpy(p, &w, 4); }
 // ---- the flag pipeline at a sync point ----
 // Inside a block the MAC and clipping values a pair queues are kept in locals; whether one has
 // fallen due at a later pair follows from the pairs' cycles, which the generator knows. At a
-// sync point (a pair that reads or writes flags, the block's end) the run-time's vu_settle
-// brings the run state to where the interpreter has it; before the divider starts, the next
-// event cycle is settled (vu_settle_divider); before Q or P is read, a due result is applied.
+// sync point (a pair that reads or writes flags, the block's end) vu_fast::settle brings the run
+// state to where the interpreter has it; before the divider starts, the next event cycle is
+// settled (vu_fast::settle_divider); before Q or P is read, a due result is applied.
 
 // Stall sources of WAITQ, DIV, SQRT, RSQRT and of the EFU ops.
 VU_PAGE_INLINE u64 q_wait(const VuRunState* s) { return s->q_pending ? s->q_due : 0; }
@@ -240,7 +240,7 @@ VU_PAGE_INLINE u32 clip_at(const VuRunState* s, u64 c) {
 
 // A sync point with no values of the block's own.
 VU_PAGE_INLINE void events_at(VuRunState* s, u64 c) {
-  if (c >= s->next_event) vu_events_at(s, c);
+  vu_fast::events_at(s, c);
 }
 
 }  // namespace vu_page_support

@@ -170,13 +170,13 @@ int vu_lower_exec(VuRunState* state, u32 word, u32 pc, u32* out_target);
 
 // Interpreter and timing model.
 void vu_interp_step(VuRunState* state, VuStep* step, int vi_backup);
-// The body of every page function: its blocks (by slot; null where none starts) from
-// step->pc while control stays in the page; a pair where no block starts, or that a block may
-// not run from (a pending branch or end, the step limit within the block, flags queued further
-// ahead), is interpreted from the page's own words (lower, upper by slot; not code memory), with
-// the MAC flags of the slots in `tracked` skipped as the page skips them.
-void vu_page_run(VuRunState* state, VuStep* step, u32 page, const VuBlock* blocks,
-                 const u32* words, u64 tracked);
+// The body of every page function (vu_page_run, inline in vu_fast.h): its blocks (by slot; null
+// where none starts) from step->pc while control stays in the page; a pair where no block
+// starts, or that a block may not run from (a pending branch or end, the step limit within the
+// block, flags queued further ahead), is interpreted from the page's own words (lower, upper by
+// slot; not code memory) by vu_page_interp, with the MAC flags of the slots in `tracked` skipped
+// as the page skips them.
+void vu_page_interp(VuRunState* state, VuStep* step, const u32* words, u64 tracked);
 // Test seam: page functions interpret every pair (with their rule for tracked flags), the
 // reference their blocks are checked against with tracked flags off.
 extern bool vu_page_blocks_off;
@@ -202,17 +202,7 @@ struct VuSettle {
   u64 due[VU_SETTLE_MAX];
   u32 value[VU_SETTLE_MAX];
 };
-// A block's sync point at cycle c: the run state as the interpreter has it there. `looked`: the
-// interpreter has looked at its events since the block's last sync point (its next event or
-// one of the block's values fell due), so the due ones are applied and the next event is found
-// again; otherwise the next event only takes the queued values into account.
-void vu_settle(VuRunState* state, u64 cycle, bool looked, const VuSettle& values);
-// A sync point with no values of the block's own: the events due by cycle c, when it reaches
-// the next one.
-void vu_events_at(VuRunState* state, u64 cycle);
-// Before the divider starts at cycle c with an older Q pending: the events due, and the next
-// event found again, no later than `later` (the block's first value still to fall due).
-void vu_settle_divider(VuRunState* state, u64 cycle, u64 later);
+// A block's sync points (vu_fast::settle, events_at and settle_divider) are inline in vu_fast.h.
 // DIV, SQRT and RSQRT of a block at cycle c.
 void vu_div(VuRunState* state, u64 cycle, f32 a, f32 b);
 void vu_sqrt(VuRunState* state, u64 cycle, f32 b);
