@@ -348,13 +348,17 @@ def cx(base, off=0):
 class Block:
     """The C++ function of one block."""
 
-    def __init__(self, unit, slots, ks, uniform=False, int_lanes=None):
+    def __init__(self, unit, slots, ks, uniform=False):
         self.unit = unit
-        self.int_lanes = int_lanes or {}
         self.mask = UNIT_MASK[unit]
         self.pairs = [slots[k] for k in ks]
         self.L = len(ks)
         self.uniform = uniform
+        # The lanes of each vf register that the block reads as integers (MTIR; dest order).
+        self.int_lanes = {}
+        for sl in self.pairs:
+            if sl.l is not None and sl.name == 'mtir':
+                self.int_lanes[sl.l['fs']] = self.int_lanes.get(sl.l['fs'], 0) | 8 >> sl.l['fsf']
         self.control()
         self.timing()
 
@@ -563,7 +567,7 @@ class Block:
         elif len(later) == 1:
             first = later[0]
         else:
-            first = f'std::min<u64>({{{", ".join(later)}}})'
+            first = f'earliest({", ".join(later)})'
         return [f'if ({cond}) {{', f'  vu_fast::settle_divider(s, {c}, {first});'] + \
             ['  ' + l for l in self.q_reload()] + ['}']
 
@@ -696,6 +700,28 @@ class Block:
     def entry_at(self, i):
         return next(e for e in self.entries if e['i'] == i)
 
+    def int_lanes_at(self, i, reg, mask):
+        """The lanes of mask in which vf reg may hold an integer's bits at pair i: those an FTOI
+        or MFIR of the block wrote, or, where the value comes from memory, a copy or before the
+        block, those the block reads as integers (MTIR); not those a float operation wrote."""
+        out = 0
+        for l in lanes(mask):
+            order = list(range(i - 1, -1, -1)) + (list(range(self.L - 1, i - 1, -1)) if self.loop else [])
+            kind = None
+            for j in order:
+                sl = self.pairs[j]
+                if sl.l is not None and sl.l['writes'] and sl.l['writes'][0] == reg and \
+                        sl.l['writes'][1] & (8 >> l) and not sl.exec:
+                    kind = 'int' if sl.name == 'mfir' else 'copy'
+                uw = [m for r, m in sl.upper_writes()[0] if r == reg and m & (8 >> l)]
+                if uw:  # the upper result is written after the lower one
+                    kind = 'int' if sl.u['kind'] == 'ftoi' else 'float'
+                if kind:
+                    break
+            if kind == 'int' or (kind != 'float' and self.int_lanes.get(reg, 0) & (8 >> l)):
+                out |= 8 >> l
+        return out
+
     def upper_code(self, i):
         sl = self.pairs[i]
         u, P = sl.u, sl.pc
@@ -712,10 +738,10 @@ class Block:
                 # Lanes outside dest zero (their products are not used); lanes that hold
                 # integers multiplied through double precision.
                 pa = a if dest == 15 else f'keep<{dest}>({a})'
-                wide = dest & self.int_lanes.get(fs, 0)
+                wide = self.int_lanes_at(i, fs, dest)
                 if u['operand'] == I.K_VEC:
-                    wide |= dest & self.int_lanes.get(ft, 0)
-                elif u['operand'] == I.K_BC and self.int_lanes.get(ft, 0) & (8 >> u['bc']):
+                    wide |= self.int_lanes_at(i, ft, dest)
+                elif u['operand'] == I.K_BC and self.int_lanes_at(i, ft, 8 >> u['bc']):
                     wide = dest
                 product = f'mul_wide<{wide}>({t}, {pa})' if wide else f'_mm_mul_ps({t}, {pa})'
             expr = {I.OP_ADD: f'_mm_add_ps({t}, {a})', I.OP_SUB: f'_mm_sub_ps({a}, {t})',
@@ -1147,7 +1173,7 @@ class Block:
                 inner += [line for name, line in decl.items() if self.first[name] == i]
             if i in self.dyn:
                 first, terms = self.dyn[i]
-                inner.append(f'const u64 c{sl.pc} = std::max<u64>({{{first}, {", ".join(terms)}}});')
+                inner.append(f'const u64 c{sl.pc} = latest({first}, {", ".join(terms)});')
             c = cx(*self.cyc[i])
             if sl.sync == 'full':
                 inner += self.commit(i, c) + ['@snapshot']
@@ -1219,7 +1245,7 @@ class Block:
                 out += ['  ' + l for l in self.carry_locals()]
             out += [f'  u64 rd{reg}_{l} = s->vf_ready[{reg}][{l}];' for reg, l in self.rd]
             for i, fields in sorted(self.pg.items()):
-                init = fields[0] if len(fields) == 1 else f'std::max<u64>({{{", ".join(fields)}}})'
+                init = fields[0] if len(fields) == 1 else f'latest({", ".join(fields)})'
                 out.append(f'  u64 pg{i} = {init};')
             out.append('  for (;;) {')
             out += ['    ' + l for l in inner + exit_]
@@ -1243,11 +1269,6 @@ def page_function(unit, page, name, words, listing=None):
     for k in mac_readable(slots):
         slots[k].tracked = False  # a flag read may see it: computed in every run
     tracked = sum(1 << k for k, sl in enumerate(slots) if sl.tracked)
-    # The lanes of each vf register that the page reads as integers (dest order).
-    int_lanes = {}
-    for sl in slots:
-        if sl.l is not None and sl.name == 'mtir':
-            int_lanes[sl.l['fs']] = int_lanes.get(sl.l['fs'], 0) | 8 >> sl.l['fsf']
     ns = f'{name}_blocks'
     out = [f'namespace {ns} {{', '']
     first = slots[0]
@@ -1255,14 +1276,14 @@ def page_function(unit, page, name, words, listing=None):
     table = [None] * 64
     if uniform:
         # Every pair is the same: one block of one pair serves every slot.
-        out += Block(unit, slots, [0], uniform=True, int_lanes=int_lanes).function('b')
+        out += Block(unit, slots, [0], uniform=True).function('b')
         table = [('b', 1)] * 64
     else:
         lead = leaders(slots)
         for s in sorted(lead):
             ks = block_slots(slots, s, lead)
             fname = f'b{base + s}'
-            out += Block(unit, slots, ks, int_lanes=int_lanes).function(fname)
+            out += Block(unit, slots, ks).function(fname)
             out.append('')
             table[s] = (fname, len(ks))
     out.append('const VuBlock blocks[64] = {')

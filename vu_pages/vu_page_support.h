@@ -142,6 +142,18 @@ VU_PAGE_INLINE void ready(u64* r, u64 when) {
   if constexpr ((M & 1) != 0) r[3] = when;
 }
 
+// The latest and the earliest of some cycles, as a chain of compares (not a loop over a list).
+template <typename... T>
+VU_PAGE_INLINE u64 latest(u64 a, T... b) {
+  ((a = a < u64(b) ? u64(b) : a), ...);
+  return a;
+}
+template <typename... T>
+VU_PAGE_INLINE u64 earliest(u64 a, T... b) {
+  ((a = u64(b) < a ? u64(b) : a), ...);
+  return a;
+}
+
 // Data memory quadword a (wrapped by mask, the unit's quadword count less one).
 VU_PAGE_INLINE u8* qw(u8* data, u32 mask, u32 a) { return data + 16 * size_t(a & mask); }
 VU_PAGE_INLINE u32 word_at(const u8* p) {
