@@ -336,29 +336,35 @@ struct FlagSum {
 
 }  // namespace vu_fast
 
-// The body of every page function (see vu_page_interp).
-[[gnu::always_inline]] inline void vu_page_run(VuRunState* s, VuStep* st, u32 page,
-                                               const VuBlock* blocks, const u32* words,
-                                               u64 tracked) {
-  const u32 mask = s->code_instrs - 1;
-  u32 pc = st->pc & mask;
-  while (pc >> 6 == page) {
-    const VuBlock& b = blocks[pc & 63];
-    if (b.fn && !vu_page_blocks_off && !st->branch_pending && !st->end_pending &&
-        u64(st->steps) + b.length <= vu_step_limit && vu_fast::flags_settled(s)) {
-      pc = b.fn(s, st, pc);
-      if (st->done) {
-        st->pc = pc;
-        return;
-      }
-      pc &= mask;
-      continue;
-    }
-    if (st->steps >= vu_step_limit) break;
-    st->pc = pc;
-    vu_page_interp(s, st, words, tracked);
-    if (st->done) return;
-    pc = st->pc & mask;
+// Whether the block that starts at the step's pc in `code` may run now (see vu_page_interp).
+[[gnu::always_inline]] inline const VuBlock* vu_page_block(const VuRunState* s, const VuStep* st,
+                                                            const VuPageCode& code) {
+  const VuBlock* b = &code.blocks[st->pc & 63];
+  if (b->fn && !vu_page_blocks_off && !st->branch_pending && !st->end_pending &&
+      u64(st->steps) + b->length <= vu_step_limit && vu_fast::flags_settled(s))
+    return b;
+  return nullptr;
+}
+
+// One block or interpreted pair of a page at the step's pc (inside its page; the step limit not
+// reached): the step's pc after it (masked, unless the program ended).
+[[gnu::always_inline]] inline void vu_page_step(VuRunState* s, VuStep* st,
+                                                const VuPageCode& code) {
+  if (const VuBlock* b = vu_page_block(s, st, code)) {
+    const u32 pc = b->fn(s, st, st->pc);
+    st->pc = st->done ? pc : pc & (s->code_instrs - 1);
+    return;
   }
-  st->pc = pc;
+  vu_page_interp(s, st, code);
+  if (!st->done) st->pc &= s->code_instrs - 1;
+}
+
+// The body of every generated page function (see vu_page_interp).
+[[gnu::always_inline]] inline void vu_page_run(VuRunState* s, VuStep* st,
+                                               const VuPageCode& code) {
+  st->pc &= s->code_instrs - 1;
+  while (st->pc >> 6 == code.page && st->steps < vu_step_limit) {
+    vu_page_step(s, st, code);
+    if (st->done) return;
+  }
 }

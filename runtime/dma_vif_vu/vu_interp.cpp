@@ -397,7 +397,7 @@ void vu_interp_step(VuRunState* s, VuStep* step, int vi_backup) {
 
 bool vu_page_blocks_off = false;
 
-void vu_page_interp(VuRunState* s, VuStep* st, const u32* words, u64 tracked) {
+void vu_page_interp(VuRunState* s, VuStep* st, const VuPageCode& code) {
   const u32 k = st->pc & 63;
-  interp_pair(s, st, words[2 * k], words[2 * k + 1], 0, int(tracked >> k) & 1);
+  interp_pair(s, st, code.words[2 * k], code.words[2 * k + 1], 0, int(code.tracked >> k) & 1);
 }

@@ -12,12 +12,14 @@
 #include "runtime/dma_vif_vu/gif_link.h"
 #include "runtime/dma_vif_vu/vu.h"
 #include "runtime/dma_vif_vu/vu_diag.h"
+#include "runtime/dma_vif_vu/vu_fast.h"
 #include "runtime/gs/gif.h"
 #include "runtime/host/clock.h"
 #include "runtime/host/diag.h"
 
 bool vu_flags_needed[2] = {true, true};
 VuPageFn vu_page_slots[2][32];
+const VuPageCode* vu_page_codes[2][32];
 u32 vu1_current_prog = 0;
 u32 vu_saved_pc[2];
 f32 vu_saved_p[2];
@@ -43,6 +45,7 @@ struct PageSeen {
   u32 count;
   u64 hash;
   VuPageFn fn;
+  const VuPageCode* code;
   u8 bytes[512];
 };
 PageSeen pages_seen[2][32];
@@ -117,6 +120,7 @@ void vu_page_table_use(const VuPageEntry* table, u32 count) {
 void vu_reset() {
   std::memset(unit_states, 0, sizeof unit_states);
   std::memset(vu_page_slots, 0, sizeof vu_page_slots);
+  std::memset(vu_page_codes, 0, sizeof vu_page_codes);
   for (auto& unit : pages_seen)
     for (PageSeen& p : unit) p.valid = false;
   std::memset(vu1_vf, 0, sizeof vu1_vf);
@@ -172,10 +176,12 @@ void vu_page_lookup(VuRunState* s) {
         std::memcmp(seen.bytes, bytes, 512) != 0) {
       seen.hash = vu_page_hash(bytes);
       seen.fn = nullptr;
+      seen.code = nullptr;
       for (u32 k = 0; k < page_table_count; ++k) {
         const VuPageEntry& e = page_table[k];
         if (e.fn && e.unit == unit && e.page == page && e.hash == seen.hash) {
           seen.fn = e.fn;
+          seen.code = e.code;
           break;
         }
       }
@@ -185,6 +191,7 @@ void vu_page_lookup(VuRunState* s) {
       seen.valid = true;
     }
     vu_page_slots[unit][page] = seen.fn;
+    vu_page_codes[unit][page] = seen.code;
     if (!seen.fn) vu_diag_page_missing(unit, page, seen.hash, bytes);
   }
 }
@@ -212,8 +219,11 @@ void vu_run(VuRunState* s, u32 start) {
   while (true) {
     if (step.steps >= vu_step_limit) break;
     step.pc &= s->code_instrs - 1;
-    VuPageFn fn = pages ? vu_page_slots[unit][step.pc >> 6] : nullptr;
-    if (fn)
+    const u32 page = step.pc >> 6;
+    // A generated page's blocks run from here, one at a time: what its function would do.
+    if (const VuPageCode* code = pages ? vu_page_codes[unit][page] : nullptr)
+      vu_page_step(s, &step, *code);
+    else if (VuPageFn fn = pages ? vu_page_slots[unit][page] : nullptr)
       fn(s, &step);
     else
       vu_interp_step(s, &step, backup);

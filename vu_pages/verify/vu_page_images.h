@@ -10,6 +10,7 @@ struct VuPageImage {
   bool hash_matched;  // the image built from the listing hashes to it
   const char* listing;
   VuPageFn fn;
+  const VuPageCode* code;
   const u8* image;  // 512 bytes
 };
 
