@@ -348,8 +348,9 @@ def cx(base, off=0):
 class Block:
     """The C++ function of one block."""
 
-    def __init__(self, unit, slots, ks, uniform=False):
+    def __init__(self, unit, slots, ks, uniform=False, chains=None):
         self.unit = unit
+        self.chains = chains or {}  # pc -> (function, length) of the page's blocks
         self.mask = UNIT_MASK[unit]
         self.pairs = [slots[k] for k in ks]
         self.L = len(ks)
@@ -392,6 +393,28 @@ class Block:
             return after
         take, target = self.resolved
         return target if take == 'true' else f'{take} ? {target} : {after}'
+
+    def exit_to(self):
+        """The return of the next pc, or, to a later block of the page with nothing pending, a
+        call of that block when it may run (forward only, so the calls do not nest without
+        bound)."""
+        if self.uniform or self.done or self.pending is not None or self.end_pending:
+            return [f'return {self.next_expr()};']
+
+        def go(target):
+            pc = int(target[:-1]) if target.endswith('u') and target[:-1].isdigit() else None
+            if pc is None or pc not in self.chains or pc <= self.pairs[0].pc:
+                return f'return {target};'
+            fname, length = self.chains[pc]
+            return f'return may_chain(s, st, {length}) ? {fname}(s, st, {target}) : {target};'
+
+        after = f'{self.pairs[-1].pc + 1}u'
+        if self.resolved is None:
+            return [go(after)]
+        take, target = self.resolved
+        if take == 'true':
+            return [go(target)]
+        return [f'if ({take}) {go(target)}', go(after)]
 
     # -- cycles, sync points and the flag values of the block --
 
@@ -1229,7 +1252,7 @@ class Block:
         if self.done:
             exit_.append('st->end_pending = 1;')
             exit_.append('st->done = 1;')
-        exit_.append(f'return {self.next_expr()};')
+        exit_ += self.exit_to()
         # The queue's newest values, before the locals are loaded; again after each full sync
         # and, in a loop that settles every pass, for the next pass.
         body = [f'u32 {l[:2]} = {l[5:]}' for l in snap] + body
@@ -1280,10 +1303,14 @@ def page_function(unit, page, name, words, listing=None):
         table = [('b', 1)] * 64
     else:
         lead = leaders(slots)
-        for s in sorted(lead):
-            ks = block_slots(slots, s, lead)
+        spans = {s: block_slots(slots, s, lead) for s in sorted(lead)}
+        chains = {base + s: (f'b{base + s}', len(ks)) for s, ks in spans.items()}
+        # A block may call a later one, so every block is declared first.
+        out += [f'static u32 b{base + s}(VuRunState* s, VuStep* st, u32 pc);' for s in spans]
+        out.append('')
+        for s, ks in spans.items():
             fname = f'b{base + s}'
-            out += Block(unit, slots, ks).function(fname)
+            out += Block(unit, slots, ks, chains=chains).function(fname)
             out.append('')
             table[s] = (fname, len(ks))
     out.append('const VuBlock blocks[64] = {')

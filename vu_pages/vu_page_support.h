@@ -163,6 +163,13 @@ VU_PAGE_INLINE u32 word_at(const u8* p) {
 }
 VU_PAGE_INLINE void word_put(u8* p, u32 w) { std::memcpy(p, &w, 4); }
 
+// Whether a block may go on with the next block of the page itself (see vu_page_block): it
+// leaves no branch or end pending and every queued flag due within four cycles, so only the step
+// limit and the queue's room are left to ask.
+VU_PAGE_INLINE bool may_chain(const VuRunState* s, const VuStep* st, u32 length) {
+  return u64(st->steps) + length <= vu_step_limit && s->flag_queue_count <= s32(VU_FLAG_QUEUE) - 8;
+}
+
 // ---- the flag pipeline at a sync point ----
 // Inside a block the MAC and clipping values a pair queues are kept in locals; whether one has
 // fallen due at a later pair follows from the pairs' cycles, which the generator knows. At a
