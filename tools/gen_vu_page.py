@@ -637,7 +637,7 @@ class Block:
         n = f'fl ? {len(applied)} : {n_always}' if n_always != len(applied) else len(applied)
         macs = [e for e in applied if e['kind'] == 'mac']
         clips = [e for e in applied if e['kind'] == 'clip']
-        acc = [f'ma{w}'] if any(not e['tracked'] for e in macs) else []
+        acc = [f'ma{w}.value()'] if any(not e['tracked'] for e in macs) else []
         acc += [f'mt{w}'] if any(e['tracked'] for e in macs) else []
         out.append(f'y.applied = {n};')
         out.append(f'y.has = {(1 if macs else 0) | (2 if clips else 0)};')
@@ -653,18 +653,16 @@ class Block:
         return ['{'] + ['  ' + l for l in out] + ['}'] + self.q_reload()
 
     def accumulators(self):
-        """Declarations of the OR of the MAC values that fall due within each window."""
+        """Declarations of the OR of the MAC values that fall due within each window (MacAcc for
+        the values always computed, a word for the tracked ones)."""
         out = []
         for w in sorted({e['window'] for e in self.entries}):
             macs = [e for e in self.entries if e['window'] == w and e['kind'] == 'mac' and
                     e['cls'] == 'applied' and e.get('carried') is None]
-            names = []
             if any(not e['tracked'] for e in macs):
-                names.append(f'ma{w} = 0')
+                out.append(f'MacAcc ma{w};')
             if any(e['tracked'] for e in macs):
-                names.append(f'mt{w} = 0')
-            if names:
-                out.append(f'u32 {", ".join(names)};')
+                out.append(f'u32 mt{w} = 0;')
         return out
 
     # -- code of one pair --
@@ -818,9 +816,10 @@ class Block:
             # computed with the next tracked values under one test of fl (see flush_tracked)
             self.tracked_group.append(f'm{P} = {value};' + (f' mt{w} |= m{P};' if applied else ''))
             return [f'u32 m{P} = 0;']
-        out = [f'const u32 m{P} = {value};']
-        if applied:
-            out.append(f'ma{w} |= m{P};')
+        out = [f'[[maybe_unused]] const u32 m{P} = {value};']  # left out where nothing reads it
+        if applied and value != '0u':
+            d = u['dest'] if u['kind'] == 'fmac' else 14
+            out.append(f'ma{w}.add<{d}>(r{P});')
         return out
 
     def q_read(self, i, c):
@@ -1100,7 +1099,7 @@ class Block:
         own = [e for e in self.entries if e.get('carried') is None and e['cls'] == 'applied']
         macs = [e for e in own if e['kind'] == 'mac']
         if any(not e['tracked'] for e in macs):
-            out.append(f'la |= ma{self.L};')
+            out.append(f'la |= ma{self.L}.value();')
         if any(e['tracked'] for e in macs):
             out.append(f'lt |= mt{self.L};')
         n_always = sum(1 for e in own if not e['tracked'])

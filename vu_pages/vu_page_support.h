@@ -86,6 +86,45 @@ VU_PAGE_INLINE void put(void* p, __m128 v) {
     store(p, _mm_blend_ps(load(p), v, FIELD_REVERSE[M]));
 }
 
+// The OR of the MAC values of some (clamped) results, kept as lane masks, so that a result costs
+// a few vector operations and the value is worked out once: per lane (in the result's dest) the
+// least magnitude's bits (0: a zero) and the least magnitude's bits less one (below 0x7fffff:
+// a denormal), unsigned, and the sign bits.
+struct MacAcc {
+  __m128i least = _mm_set1_epi32(-1);
+  __m128i least_less_one = _mm_set1_epi32(-1);
+  __m128i sign = _mm_setzero_si128();
+
+  template <u32 D>
+  VU_PAGE_INLINE void add(__m128 r) {
+    const __m128i v = _mm_castps_si128(r);
+    __m128i a = _mm_and_si128(v, _mm_set1_epi32(0x7fffffff));
+    __m128i s = v;
+    if constexpr (D != 15) {
+      // lanes outside dest count as neither zero nor denormal nor negative
+      const __m128i in = _mm_setr_epi32((D & 8) ? -1 : 0, (D & 4) ? -1 : 0, (D & 2) ? -1 : 0,
+                                        (D & 1) ? -1 : 0);
+      a = _mm_or_si128(a, _mm_xor_si128(in, _mm_set1_epi32(-1)));
+      s = _mm_and_si128(s, in);
+    }
+    least = _mm_min_epu32(least, a);
+    least_less_one = _mm_min_epu32(least_less_one, _mm_sub_epi32(a, _mm_set1_epi32(1)));
+    sign = _mm_or_si128(sign, s);
+  }
+  VU_PAGE_INLINE u32 value() const {
+    const __m128i zero = _mm_cmpeq_epi32(least, _mm_setzero_si128());
+    const __m128i under = _mm_cmpeq_epi32(
+        _mm_min_epu32(least_less_one, _mm_set1_epi32(0x7ffffe)), least_less_one);
+    const __m128i neg = _mm_srai_epi32(sign, 31);
+    // bytes zero x..w, sign x..w, underflow x..w, reversed in each nibble (x to bit 3)
+    const __m128i b = _mm_packs_epi16(_mm_packs_epi32(zero, neg),
+                                      _mm_packs_epi32(under, _mm_setzero_si128()));
+    const __m128i r = _mm_shuffle_epi8(b, _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 12,
+                                                        13, 14, 15));
+    return u32(_mm_movemask_epi8(r));
+  }
+};
+
 // Field F (0 = x) in every lane; as a float; as bits.
 template <u32 F>
 VU_PAGE_INLINE __m128 bc(__m128 v) {

@@ -107,6 +107,7 @@ void load_switches() {
     s.kickprog = true;
     s.kickprog_count = parse_address_list(text, s.kickprog_addr);
   }
+  s.vu1_tools = s.images || s.matlog || s.codedump || s.verify;
   switches_loaded = true;
 }
 

@@ -240,7 +240,7 @@ void vu_run(VuRunState* s, u32 start) {
   }
   s->cycle += 64;
   s->next_event = 0;
-  vu_events_apply(s);
+  vu_fast::events_apply(s);
   s->vi[VU_REG_MAC] = s->mac;
   s->vi[VU_REG_STATUS] = s->status;
   s->vi[VU_REG_CLIP] = s->clip;
@@ -280,18 +280,21 @@ void vu1_start(u32 addr) {
   VuRunState& s = *make_state(1, vu1_vf, vu1_vi, vu1_acc);
   const u32 start = addr == 0xffffffff ? vu_saved_pc[1] : addr >> 3;
   vu1_current_prog = start;
-  vu1_image_census();
+  const bool tools = vu_switches().vu1_tools;
+  if (tools) vu1_image_census();
   vu1_tally_start(start);
-  vu1_matrix_log(start);
-  vu1_code_dump(start * 8);
-  vu1_verify_before(start);
+  if (tools) {
+    vu1_matrix_log(start);
+    vu1_code_dump(start * 8);
+    vu1_verify_before(start);
+  }
   const u64 instrs_before = vu_stats.instrs;
   const bool timed = vu_stats.vu1_starts % VU_TIMED_EVERY == 1;
   const int64_t t0 = timed ? host::clock_now_ns() : 0;
   vu_run(&s, start);
   if (timed) vu_stats.vu1_ns += u64(host::clock_now_ns() - t0) * VU_TIMED_EVERY;
   finish_start(&s);
-  vu1_verify_after(start);
+  if (tools) vu1_verify_after(start);
   vu1_tally_instrs(start, vu_stats.instrs - instrs_before);
 }
 
