@@ -355,6 +355,7 @@ class Block:
         self.pairs = [slots[k] for k in ks]
         self.L = len(ks)
         self.uniform = uniform
+        self.mac_reads = any(sl.l is not None and sl.name in MAC_READ for sl in self.pairs)
         # The lanes of each vf register that the block reads as integers (MTIR; dest order).
         self.int_lanes = {}
         for sl in self.pairs:
@@ -607,6 +608,22 @@ class Block:
             return f'cv{e["carried"]}'
         return f'k{e["pc"]}' if e['kind'] == 'clip' else f'm{e["pc"]}'
 
+    def mac_dest(self, e):
+        """The lanes of a MAC entry's value (its result's dest), or None where the value is 0."""
+        u = self.pairs[e['pc'] - self.pairs[0].pc].u
+        if u['kind'] != 'fmac':
+            return 14
+        return u['dest'] or None
+
+    def lane_carried(self, e):
+        """Whether a MAC value a loop carries to the next pass goes as its result (r, folded into
+        the lane masks there) rather than as a value: one always computed, in a loop that no flag
+        read looks into, is only ever ORed in (or taken as the last at the loop's exit)."""
+        own = [f for f in self.entries if f.get('carried') is None and f['cls'] == 'applied' and
+               f['kind'] == 'mac']
+        return (self.last_at_exit(own) and e['kind'] == 'mac' and not e['tracked'] and
+                self.mac_dest(e) is not None)
+
     def commit(self, w, c):
         """Settles the flag values of window w at cycle expression c (w = L: the block's end)."""
         es = [e for e in self.entries if e['window'] == w]
@@ -652,6 +669,11 @@ class Block:
         out.append(f'vu_fast::settle(s, {c}, {trig}, y);')
         return ['{'] + ['  ' + l for l in out] + ['}'] + self.q_reload()
 
+    def mac_acc(self, w):
+        """The lane masks that the always-computed MAC values due in window w are ORed into: a
+        carrying loop's own, for the values that fall due in its passes."""
+        return 'lav' if self.carry and w == self.L else f'ma{w}'
+
     def accumulators(self):
         """Declarations of the OR of the MAC values that fall due within each window (MacAcc for
         the values always computed, a word for the tracked ones)."""
@@ -659,7 +681,7 @@ class Block:
         for w in sorted({e['window'] for e in self.entries}):
             macs = [e for e in self.entries if e['window'] == w and e['kind'] == 'mac' and
                     e['cls'] == 'applied' and e.get('carried') is None]
-            if any(not e['tracked'] for e in macs):
+            if any(not e['tracked'] for e in macs) and self.mac_acc(w) != 'lav':
                 out.append(f'MacAcc ma{w};')
             if any(e['tracked'] for e in macs):
                 out.append(f'u32 mt{w} = 0;')
@@ -819,7 +841,7 @@ class Block:
         out = [f'[[maybe_unused]] const u32 m{P} = {value};']  # left out where nothing reads it
         if applied and value != '0u':
             d = u['dest'] if u['kind'] == 'fmac' else 14
-            out.append(f'ma{w}.add<{d}>(r{P});')
+            out.append(f'{self.mac_acc(w)}.add<{d}>(r{P});')
         return out
 
     def q_read(self, i, c):
@@ -1070,8 +1092,10 @@ class Block:
     # -- a loop's values carried from pass to pass --
 
     def carry_locals(self):
-        out = ['bool cv = false;  // the last pass left its tail in cv<k>'] if self.tail else []
-        out += [f'u32 cv{k} = 0;' for k in range(len(self.tail))]
+        out = ['bool cv = false;  // the last pass left its tail in cv<k> (cr<k>: its results)'] if self.tail else []
+        out += [f'__m128 cr{k} = _mm_setzero_ps();' if self.lane_carried(e) else f'u32 cv{k} = 0;'
+                for k, e in enumerate(self.tail)]
+        out.append('MacAcc lav;  // the OR of the MAC values always computed, as lane masks')
         # a loop without tracked values reads none of nt, lmf and hmf
         out.append('u32 la = 0, lt = 0, na = 0;  // OR and count of MAC values due since the loop began (always, tracked)')
         out.append('[[maybe_unused]] u32 nt = 0, lmf = 0;  // tracked count; the last MAC value due (any)')
@@ -1091,15 +1115,20 @@ class Block:
             return [f'la |= {v}; ++na; lmf = lmn = {v}; hmf = hmn = true;']
         out = []
         carried = [e for e in self.entries if e.get('carried') is not None]
+        own = [e for e in self.entries if e.get('carried') is None and e['cls'] == 'applied']
+        macs = [e for e in own if e['kind'] == 'mac']
+        always = [e for e in macs if not e['tracked']]
         if carried:
             out.append('if (cv) {')
             for e in carried:
-                out += ['  ' + l for l in fold(e, self.value(e))]
+                if self.lane_carried(e):
+                    # the last MAC value due is a pass's own (taken at the exit)
+                    out.append(f'  lav.add<{self.mac_dest(e)}>(cr{e["carried"]}); ++na; '
+                               'hmf = hmn = true;')
+                else:
+                    out += ['  ' + l for l in fold(e, self.value(e))]
             out.append('}')
-        own = [e for e in self.entries if e.get('carried') is None and e['cls'] == 'applied']
-        macs = [e for e in own if e['kind'] == 'mac']
-        if any(not e['tracked'] for e in macs):
-            out.append(f'la |= ma{self.L}.value();')
+
         if any(e['tracked'] for e in macs):
             out.append(f'lt |= mt{self.L};')
         n_always = sum(1 for e in own if not e['tracked'])
@@ -1108,15 +1137,24 @@ class Block:
             out.append(f'na += {n_always};')
         if n_tracked:
             out.append(f'nt += {n_tracked};')
-        if macs:
+        if macs and not self.last_at_exit(macs):
             out.append(f'lmf = {self.value(macs[-1])}; hmf = true;')
-        always = [e for e in macs if not e['tracked']]
-        if always:
+        elif macs:
+            out.append('hmf = true;')
+        if always and not self.last_at_exit(macs):
             out.append(f'lmn = {self.value(always[-1])}; hmn = true;')
+        elif always:
+            out.append('hmn = true;')
         clips = [e for e in own if e['kind'] == 'clip']
         if clips:
             out.append(f'lcl = {self.value(clips[-1])}; hcl = true;')
         return out
+
+    def last_at_exit(self, macs):
+        """Whether a carrying loop's last MAC value due is taken once, at its exit (from the last
+        pass's result) rather than pass by pass: it is always computed and no flag read looks."""
+        return (self.carry and not self.mac_reads and bool(macs) and not macs[-1]['tracked'] and
+                self.mac_dest(macs[-1]) is not None)
 
     def carry_exit(self, c):
         """The run state at the loop's exit: everything due since the loop began, and this pass's
@@ -1126,6 +1164,10 @@ class Block:
             # without tracked values in the loop there is no fl (nor nt) to test
             trig = f'{trig} || na != 0' + (' || (fl && nt != 0)' if self.fl else '')
         out = [f'const bool looked = {trig};']
+        own = [e for e in self.entries if e.get('carried') is None and e['cls'] == 'applied']
+        macs = [e for e in own if e['kind'] == 'mac']
+        if self.last_at_exit(macs):
+            out.append(f'lmf = lmn = {self.value(macs[-1])};  // the last pass\'s')
 
         def settle(rest, fl):
             assert len(rest) <= 4, 'more values to settle than VU_SETTLE_MAX'
@@ -1133,7 +1175,7 @@ class Block:
                      f'y.applied = {"na + nt" if fl else "na"};',
                      f'y.has = ({"hmf" if fl else "hmn"} ? 1 : 0) | (hcl ? 2 : 0);',
                      f'y.mac_last = {"lmf" if fl else "lmn"};',
-                     'y.mac_any = la | lt;',
+                     'y.mac_any = la | lav.value() | lt;',
                      'y.clip_last = lcl;',
                      f'y.n = {len(rest)};',
                      f'y.kinds = {sum(1 << k for k, e in enumerate(rest) if e["kind"] == "clip")};']
@@ -1235,7 +1277,8 @@ class Block:
             if not self.carry:
                 cont += snap
             if self.carry:
-                cont += [f'cv{k} = {self.value(e)};' for k, e in enumerate(self.tail)]
+                cont += [f'cr{k} = r{e["pc"]};' if self.lane_carried(e) else f'cv{k} = {self.value(e)};'
+                         for k, e in enumerate(self.tail)]
                 cont += ['cv = true;'] if self.tail else []
             inner += [f'n += {self.L};', f'if ({cond}) {{'] + ['  ' + l for l in cont] + \
                      [f'  cb = {end};', '  continue;', '}']

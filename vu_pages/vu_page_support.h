@@ -111,6 +111,11 @@ struct MacAcc {
     least_less_one = _mm_min_epu32(least_less_one, _mm_sub_epi32(a, _mm_set1_epi32(1)));
     sign = _mm_or_si128(sign, s);
   }
+  VU_PAGE_INLINE void merge(const MacAcc& o) {
+    least = _mm_min_epu32(least, o.least);
+    least_less_one = _mm_min_epu32(least_less_one, o.least_less_one);
+    sign = _mm_or_si128(sign, o.sign);
+  }
   VU_PAGE_INLINE u32 value() const {
     const __m128i zero = _mm_cmpeq_epi32(least, _mm_setzero_si128());
     const __m128i under = _mm_cmpeq_epi32(
