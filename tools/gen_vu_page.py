@@ -654,8 +654,8 @@ class Block:
         n = f'fl ? {len(applied)} : {n_always}' if n_always != len(applied) else len(applied)
         macs = [e for e in applied if e['kind'] == 'mac']
         clips = [e for e in applied if e['kind'] == 'clip']
-        acc = [f'ma{w}.value()'] if any(not e['tracked'] for e in macs) else []
-        acc += [f'mt{w}'] if any(e['tracked'] for e in macs) else []
+        # (the lane masks take the tracked values only with tracked flags on)
+        acc = [f'{self.mac_acc(w)}.value()'] if macs else []
         out.append(f'y.applied = {n};')
         out.append(f'y.has = {(1 if macs else 0) | (2 if clips else 0)};')
         out.append(f'y.mac_last = {self.value(macs[-1]) if macs else 0};')
@@ -670,21 +670,18 @@ class Block:
         return ['{'] + ['  ' + l for l in out] + ['}'] + self.q_reload()
 
     def mac_acc(self, w):
-        """The lane masks that the always-computed MAC values due in window w are ORed into: a
-        carrying loop's own, for the values that fall due in its passes."""
+        """The lane masks that the MAC values due in window w are ORed into (tracked ones with
+        tracked flags on): a carrying loop's own, for the values that fall due in its passes."""
         return 'lav' if self.carry and w == self.L else f'ma{w}'
 
     def accumulators(self):
-        """Declarations of the OR of the MAC values that fall due within each window (MacAcc for
-        the values always computed, a word for the tracked ones)."""
+        """Declarations of the OR of the MAC values that fall due within each window."""
         out = []
         for w in sorted({e['window'] for e in self.entries}):
             macs = [e for e in self.entries if e['window'] == w and e['kind'] == 'mac' and
                     e['cls'] == 'applied' and e.get('carried') is None]
-            if any(not e['tracked'] for e in macs) and self.mac_acc(w) != 'lav':
+            if macs and self.mac_acc(w) != 'lav':
                 out.append(f'MacAcc ma{w};')
-            if any(e['tracked'] for e in macs):
-                out.append(f'u32 mt{w} = 0;')
         return out
 
     # -- code of one pair --
@@ -836,8 +833,12 @@ class Block:
         applied = e['cls'] == 'applied'
         if e['tracked']:
             # computed with the next tracked values under one test of fl (see flush_tracked)
-            self.tracked_group.append(f'm{P} = {value};' + (f' mt{w} |= m{P};' if applied else ''))
-            return [f'u32 m{P} = 0;']
+            add = ''
+            if applied and value != '0u':
+                d = u['dest'] if u['kind'] == 'fmac' else 14
+                add = f' {self.mac_acc(w)}.add<{d}>(r{P});'
+            self.tracked_group.append(f'm{P} = {value};' + add)
+            return [f'[[maybe_unused]] u32 m{P} = 0;']
         out = [f'[[maybe_unused]] const u32 m{P} = {value};']  # left out where nothing reads it
         if applied and value != '0u':
             d = u['dest'] if u['kind'] == 'fmac' else 14
@@ -1129,8 +1130,6 @@ class Block:
                     out += ['  ' + l for l in fold(e, self.value(e))]
             out.append('}')
 
-        if any(e['tracked'] for e in macs):
-            out.append(f'lt |= mt{self.L};')
         n_always = sum(1 for e in own if not e['tracked'])
         n_tracked = len(own) - n_always
         if n_always:
