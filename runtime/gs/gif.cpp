@@ -107,7 +107,7 @@ void set_mask(bool& flag, bool value) {
 // The ring of packet storage: the producer takes room at `write`, the consumer gives packets
 // back in queue order by moving `read` to their end (both in bytes from the ring's start, never
 // wrapped). A packet too large for it, or one that finds it full, has an allocation of its own.
-constexpr size_t RING_BYTES = size_t(4) << 20;
+constexpr size_t RING_BYTES = size_t(16) << 20;
 constexpr size_t RING_PACKET_MAX = RING_BYTES / 16;
 struct PacketRing {
   u8* base = nullptr;
