@@ -22,6 +22,7 @@
 #include "runtime/host/env.h"
 
 GifPath gif_paths[4];
+size_t gif_packet_ring_bytes = size_t(16) << 20;
 // Never destroyed: the consumer thread waits on its condition variables until the process ends.
 GifQueue& gif_queue = *new GifQueue;
 int gif_current_path = 0;
@@ -106,11 +107,11 @@ void set_mask(bool& flag, bool value) {
 
 // The ring of packet storage: the producer takes room at `write`, the consumer gives packets
 // back in queue order by moving `read` to their end (both in bytes from the ring's start, never
-// wrapped). A packet too large for it, or one that finds it full, has an allocation of its own.
-constexpr size_t RING_BYTES = size_t(16) << 20;
-constexpr size_t RING_PACKET_MAX = RING_BYTES / 16;
+// wrapped). A packet of more than a sixteenth of it, or one that finds it full, has an
+// allocation of its own.
 struct PacketRing {
   u8* base = nullptr;
+  size_t bytes = 0;
   u64 write = 0;
   std::atomic<u64> read{0};
 };
@@ -119,13 +120,13 @@ PacketRing ring;
 GifPacket* packet_alloc(int path, u32 count) {
   const size_t bytes = (sizeof(GifPacket) + size_t(count) * 16 + 63) & ~size_t(63);
   GifPacket* p = nullptr;
-  if (ring.base && bytes <= RING_PACKET_MAX) {
+  if (ring.base && bytes <= ring.bytes / 16) {
     u64 at = ring.write;
-    const size_t off = size_t(at % RING_BYTES);
-    if (off + bytes > RING_BYTES) at += RING_BYTES - off;  // packets do not wrap: skip the end
-    if (at + bytes - ring.read.load(std::memory_order_acquire) <= RING_BYTES) {
+    const size_t off = size_t(at % ring.bytes);
+    if (off + bytes > ring.bytes) at += ring.bytes - off;  // packets do not wrap: skip the end
+    if (at + bytes - ring.read.load(std::memory_order_acquire) <= ring.bytes) {
       ring.write = at + bytes;
-      p = reinterpret_cast<GifPacket*>(ring.base + size_t(at % RING_BYTES));
+      p = reinterpret_cast<GifPacket*>(ring.base + size_t(at % ring.bytes));
       p->ring_end = at + bytes;
     }
   }
@@ -216,7 +217,8 @@ void queue_init() {
   GifQueue& q = gif_queue;
   q.sync = host::env_set("PS2_GS_SYNC");
   if (!q.sync) {
-    ring.base = static_cast<u8*>(std::malloc(RING_BYTES));  // kept, like the queue
+    ring.bytes = gif_packet_ring_bytes & ~size_t(63);
+    ring.base = static_cast<u8*>(std::malloc(ring.bytes));  // kept, like the queue
     std::thread(consumer_thread).detach();  // runs until the process ends
   }
   q.initialised.store(true);

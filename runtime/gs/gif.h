@@ -70,6 +70,9 @@ struct alignas(16) GifPacket {
   u8* data() { return reinterpret_cast<u8*>(this + 1); }
 };
 void gif_packet_free(GifPacket* p);
+// The size of that ring, fixed when the queue starts: 16 MiB, so that a heavy frame's packets
+// rarely find it full (tests make it small to run it full).
+extern size_t gif_packet_ring_bytes;
 
 struct GifQueue {
   GifPacket* head = nullptr;

@@ -367,7 +367,7 @@ TEST_F(Gif, ThreadModeIdleWaitReturnsWithTheLastBatchDrawn) {
 // share a pixel leave the last one's.
 bool packets_reach_the_gs_in_order() {
   // A long packet first keeps the consumer busy while the ring fills.
-  for (int i = 0; i < 4; ++i) submit(3, std::vector<Qw>(0x100000, tag(0, 0, 1, 0)));
+  submit(3, std::vector<Qw>(0x100000, tag(0, 0, 1, 0)));
   submit(2, ad_packet({{GS_FRAME_1, 1ull << 16},  // 64 wide, PSMCT32 at 0
                        {GS_SCISSOR_1, 63ull << 16 | 63ull << 48},
                        {GS_TEST_1, 1ull << 16 | 1ull << 17},
@@ -378,7 +378,7 @@ bool packets_reach_the_gs_in_order() {
   const auto colour = [](u32 i) { return 0x01000000u | (i * 2654435761u & 0xffffff); };
   for (u32 i = 0; i < PACKETS; ++i) {
     // NOP loops before the point: from none to more than the ring takes in one packet
-    const u32 pad = i % 97 == 0 ? 40000 : (i * 7919) % 3000;
+    const u32 pad = i % 97 == 0 ? 40000 : (i * 7919) % 1200;
     std::vector<Qw> p{tag(pad, 0, 1, 0xF)};
     p.resize(1 + pad, Qw{0, 0});
     const u64 x = i % PIXELS % 64, y = i % PIXELS / 64;
@@ -408,6 +408,7 @@ TEST_F(Gif, ThreadModePacketsGoThroughTheStorageWholeAndInOrder) {
       {
         unsetenv("PS2_GS_SYNC");
         host::env_reset_cache();
+        gif_packet_ring_bytes = 256 << 10;  // the ring goes round and fills up often
         std::_Exit(packets_reach_the_gs_in_order() ? 0 : 3);
       },
       testing::ExitedWithCode(0), "");
