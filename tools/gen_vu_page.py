@@ -396,14 +396,19 @@ class Block:
         return target if take == 'true' else f'{take} ? {target} : {after}'
 
     def exit_to(self):
-        """The return of the next pc, or, to a later block of the page with nothing pending, a
-        call of that block when it may run (forward only, so the calls do not nest without
-        bound)."""
+        """The return of the next pc, or, to a later block of the page or of a later page with
+        nothing pending, a call of that block when it may run (forward only, so that the calls
+        nest a bounded number of times)."""
         if self.uniform or self.done or self.pending is not None or self.end_pending:
             return [f'return {self.next_expr()};']
 
+        page = self.pairs[0].pc >> 6
+
         def go(target):
             pc = int(target[:-1]) if target.endswith('u') and target[:-1].isdigit() else None
+            if pc is not None and (pc & self.mask) >> 6 > page:
+                # a later page's block, where the run loop has one (see chain_page)
+                return f'return chain_page<{self.unit}>(s, st, {(pc & self.mask)}u);'
             if pc is None or pc not in self.chains or pc <= self.pairs[0].pc:
                 return f'return {target};'
             fname, length = self.chains[pc]

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "runtime/core/memory.h"
 #include "runtime/dma_vif_vu/vif.h"
 #include "runtime/dma_vif_vu/vu.h"
 #include "runtime/dma_vif_vu/vu_fast.h"
@@ -212,6 +213,18 @@ VU_PAGE_INLINE void word_put(u8* p, u32 w) { std::memcpy(p, &w, 4); }
 // limit and the queue's room are left to ask.
 VU_PAGE_INLINE bool may_chain(const VuRunState* s, const VuStep* st, u32 length) {
   return u64(st->steps) + length <= vu_step_limit && s->flag_queue_count <= s32(VU_FLAG_QUEUE) - 8;
+}
+
+// A block going on with the block that starts at pc in a later page, where the run loop would
+// run it now: the run loop's slots describe its own code memory, so only a run on that memory
+// (not the harness's) goes through them. Else pc goes back to the run loop.
+template <int Unit>
+VU_PAGE_INLINE u32 chain_page(VuRunState* s, VuStep* st, u32 pc) {
+  const VuPageCode* code = vu_page_codes[Unit][pc >> 6];
+  if (!code || s->code != g_vu_code[Unit]) return pc;
+  const VuBlock& b = code->blocks[pc & 63];
+  if (!b.fn || !may_chain(s, st, b.length)) return pc;
+  return b.fn(s, st, pc);
 }
 
 // ---- the flag pipeline at a sync point ----
