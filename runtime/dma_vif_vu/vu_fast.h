@@ -337,20 +337,28 @@ struct FlagSum {
 }  // namespace vu_fast
 
 // Whether the block that starts at the step's pc in `code` may run now (see vu_page_interp).
+// `settled`: the queue was found settled earlier in this run. It stays so: every entry queued
+// since falls due four cycles after its pair at the latest, and the cycle only grows.
 [[gnu::always_inline]] inline const VuBlock* vu_page_block(const VuRunState* s, const VuStep* st,
-                                                            const VuPageCode& code) {
+                                                            const VuPageCode& code, bool& settled) {
   const VuBlock* b = &code.blocks[st->pc & 63];
-  if (b->fn && !vu_page_blocks_off && !st->branch_pending && !st->end_pending &&
-      u64(st->steps) + b->length <= vu_step_limit && vu_fast::flags_settled(s))
-    return b;
-  return nullptr;
+  if (!b->fn || vu_page_blocks_off || st->branch_pending || st->end_pending ||
+      u64(st->steps) + b->length > vu_step_limit)
+    return nullptr;
+  if (!settled) {
+    if (!vu_fast::flags_settled(s)) return nullptr;
+    settled = true;
+  } else if (s->flag_queue_count > s32(VU_FLAG_QUEUE) - 8) {
+    return nullptr;
+  }
+  return b;
 }
 
 // One block or interpreted pair of a page at the step's pc (inside its page; the step limit not
 // reached): the step's pc after it (masked, unless the program ended).
-[[gnu::always_inline]] inline void vu_page_step(VuRunState* s, VuStep* st,
-                                                const VuPageCode& code) {
-  if (const VuBlock* b = vu_page_block(s, st, code)) {
+[[gnu::always_inline]] inline void vu_page_step(VuRunState* s, VuStep* st, const VuPageCode& code,
+                                                bool& settled) {
+  if (const VuBlock* b = vu_page_block(s, st, code, settled)) {
     const u32 pc = b->fn(s, st, st->pc);
     st->pc = st->done ? pc : pc & (s->code_instrs - 1);
     return;
@@ -363,8 +371,9 @@ struct FlagSum {
 [[gnu::always_inline]] inline void vu_page_run(VuRunState* s, VuStep* st,
                                                const VuPageCode& code) {
   st->pc &= s->code_instrs - 1;
+  bool settled = false;
   while (st->pc >> 6 == code.page && st->steps < vu_step_limit) {
-    vu_page_step(s, st, code);
+    vu_page_step(s, st, code, settled);
     if (st->done) return;
   }
 }

@@ -216,13 +216,14 @@ void vu_run(VuRunState* s, u32 start) {
   VuStep step{};
   step.pc = start;
   const int backup = sw.vibackup ? 1 : 0;
+  bool settled = false;  // see vu_page_block
   while (true) {
     if (step.steps >= vu_step_limit) break;
     step.pc &= s->code_instrs - 1;
     const u32 page = step.pc >> 6;
     // A generated page's blocks run from here, one at a time: what its function would do.
     if (const VuPageCode* code = pages ? vu_page_codes[unit][page] : nullptr)
-      vu_page_step(s, &step, *code);
+      vu_page_step(s, &step, *code, settled);
     else if (VuPageFn fn = pages ? vu_page_slots[unit][page] : nullptr)
       fn(s, &step);
     else
