@@ -10,9 +10,11 @@ usage:
 A page function runs the pairs of its page as blocks: a block starts at a leader (slot 0, a pair
 the listing marks `entry`, a branch target in the page, the pair after a delay slot or after an E
 bit's end slot) and runs to the next leader, or to the end of a branch's delay slot or of an E
-bit's end slot. vu_page_run (the run-time) calls the block that starts at the pc and interprets
-the pairs where none starts (up to the next leader) or where a block may not run from; so every
-pair that code of other pages branches or returns to wants its `entry` note.
+bit's end slot. vu_page_run (and the run loop, through the page's VuPageCode) calls the block
+that starts at the pc and interprets the pairs where none starts (up to the next leader) or where
+a block may not run from; so every pair that code of other pages branches or returns to wants its
+`entry` note. A block whose next pc is a later block of its page, or of a later page the run
+loop's slots hold, calls that block itself when it may run.
 
 A block does what the interpreter does pair by pair, with everything it can know worked out
 here: the vf, vi, ACC and I registers live in locals (written back at the block's end), the cycle
@@ -21,14 +23,17 @@ where a field written before the block, a pending Q or P, or a write on the othe
 max is read within reach), the MAC and clipping values a pair queues stay in locals: a MAC or
 clipping read sees the newest due by then (the block's own, else the queue's), a Q read the
 divider's result when its cycles show it due, and the run state is settled (vu_fast::settle:
-those due applied, the rest queued) at a status read or flag write and at the block's end; before the
-divider starts with an older result pending, the next event cycle is settled. Steps and cycles
-are added once per block; a block that branches back to itself loops inside, and, without flag
-reads, carries its values from pass to pass (settled once, at the loop's exit). Every operation
-is inline but the EFU, R-register and unknown lower ops, which go to vu_lower_exec with the
-locals written back. The code is generated from the words of the page image (the listing's
-instructions in the encodings that give its hash), so a page function matches the interpreter
-on that image; those words also go into the page source for the pairs it interprets.
+those due applied, the rest queued) at a status read or flag write and at the block's end; before
+the divider starts with an older result pending, the next event cycle is settled. MAC values
+that only join the status flags' OR are ORed as lane masks (MacAcc), and a ready cycle is stored
+only where it can still stall a read. Steps and cycles are added once per block; a block that
+branches back to itself loops inside, and, without flag writes or status reads, carries its
+values from pass to pass (settled once, at the loop's exit). Every operation is inline but the
+EFU, R-register and unknown lower ops, which go to vu_lower_exec with the locals written back;
+products of lanes the block reads as integers go through double precision (no denormal assist).
+The code is generated from the words of the page image (the listing's instructions in the
+encodings that give its hash), so a page function matches the interpreter on that image; those
+words also go into the page source for the pairs it interprets.
 """
 import sys
 
@@ -751,7 +756,9 @@ class Block:
         block, those the block reads as integers (MTIR); not those a float operation wrote."""
         out = 0
         for l in lanes(mask):
-            order = list(range(i - 1, -1, -1)) + (list(range(self.L - 1, i - 1, -1)) if self.loop else [])
+            order = list(range(i - 1, -1, -1))
+            if self.loop:
+                order += list(range(self.L - 1, i - 1, -1))  # the last pass's writes
             kind = None
             for j in order:
                 sl = self.pairs[j]
@@ -1098,7 +1105,8 @@ class Block:
     # -- a loop's values carried from pass to pass --
 
     def carry_locals(self):
-        out = ['bool cv = false;  // the last pass left its tail in cv<k> (cr<k>: its results)'] if self.tail else []
+        out = ['bool cv = false;  // the last pass left its tail in cv<k> (cr<k>: its results)'] \
+            if self.tail else []
         out += [f'__m128 cr{k} = _mm_setzero_ps();' if self.lane_carried(e) else f'u32 cv{k} = 0;'
                 for k, e in enumerate(self.tail)]
         out.append('MacAcc lav;  // the OR of the MAC values always computed, as lane masks')
@@ -1281,8 +1289,8 @@ class Block:
             if not self.carry:
                 cont += snap
             if self.carry:
-                cont += [f'cr{k} = r{e["pc"]};' if self.lane_carried(e) else f'cv{k} = {self.value(e)};'
-                         for k, e in enumerate(self.tail)]
+                cont += [f'cr{k} = r{e["pc"]};' if self.lane_carried(e) else
+                         f'cv{k} = {self.value(e)};' for k, e in enumerate(self.tail)]
                 cont += ['cv = true;'] if self.tail else []
             inner += [f'n += {self.L};', f'if ({cond}) {{'] + ['  ' + l for l in cont] + \
                      [f'  cb = {end};', '  continue;', '}']
@@ -1367,7 +1375,8 @@ def page_function(unit, page, name, words, listing=None):
     for k in range(0, 64, 4):
         out.append('    ' + ' '.join(f'0x{lo:08x}, 0x{up:08x},' for lo, up in words[k:k + 4]))
     out += ['};', '', f'}}  // namespace {ns}', '',
-            f'extern const VuPageCode {name}_code = {{{ns}::blocks, {ns}::words, 0x{tracked:x}ull, {page}u}};',
+            f'extern const VuPageCode {name}_code = {{{ns}::blocks, {ns}::words, '
+            f'0x{tracked:x}ull, {page}u}};',
             '',
             f'void {name}(VuRunState* s, VuStep* st) {{ vu_page_run(s, st, {name}_code); }}']
     return '\n'.join(out)
@@ -1383,7 +1392,8 @@ def page_source(listing):
             else 'the content hash was not reproduced; the listing\'s behaviour is built')
     lines = [HEADER[0], f'// {listing.path.split("vu_pages/")[-1]}: {listing.title}; {note}.'] + HEADER[1:]
     lines.append(page_function(listing.unit, listing.page, listing.name, words, listing))
-    lines += ['', f'VU_PAGE_CODE({listing.name}, {listing.unit}, {listing.page}, 0x{listing.hash:016x})']
+    lines += ['', f'VU_PAGE_CODE({listing.name}, {listing.unit}, {listing.page}, '
+                  f'0x{listing.hash:016x})']
     if not matched:
         # The function does what the interpreter does on the built image, so that image (which
         # tests and benchmarks load) finds it by its own hash too.
@@ -1402,7 +1412,8 @@ def zero_source():
     for unit in (0, 1):
         for page in range(UNIT_PAGES[unit]):
             lines.append(page_function(unit, page, zero_name(unit, page), [(0, 0)] * 64))
-            lines.append(f'VU_PAGE_CODE({zero_name(unit, page)}, {unit}, {page}, 0x{ZERO_HASH:016x})')
+            lines.append(f'VU_PAGE_CODE({zero_name(unit, page)}, {unit}, {page}, '
+                         f'0x{ZERO_HASH:016x})')
             lines.append('')
     lines += ['}  // namespace vu_page', '']
     return '\n'.join(lines)

@@ -363,8 +363,8 @@ TEST_F(Gif, ThreadModeIdleWaitReturnsWithTheLastBatchDrawn) {
 
 // With the consumer thread, packets pass through the queue's ring of packet storage around it
 // several times and past a full ring, with packets too large for it and packets written in place
-// between them, and reach the GS whole and in order: each draws a point of its own colour, and the points that
-// share a pixel leave the last one's.
+// between them, and reach the GS whole and in order: each draws a point of its own colour, and
+// the points that share a pixel leave the last one's.
 bool packets_reach_the_gs_in_order() {
   // A long packet first keeps the consumer busy while the ring fills.
   submit(3, std::vector<Qw>(0x100000, tag(0, 0, 1, 0)));
