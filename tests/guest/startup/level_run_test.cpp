@@ -1,46 +1,61 @@
 // A level on the real code, from the machine's start to the level's release: the game's start-up
 // brings the machine up (the C start-up's system libraries, the static initialisers, the system
 // start-up, the application's start and renderers), the play phase enters a level built by the
-// test (its pack with the resource directory, data tables, script image and effect data, its
-// world file and sound bank, in the formats the game reads), the phase machine runs 60 frames,
-// and the phase is left, which releases the level. Everything runs on the translated code and
-// the run-time: the IOP side reads the files below the data root, the GS draws into its memory.
+// test (its pack with the resource directory, data tables, script image, effect data and a
+// statue's model resources, its world file and sound bank, in the formats the game reads), the
+// phase machine runs 60 frames, and the phase is left, which releases the level. Everything runs
+// on the translated code and the run-time: the IOP side reads the files below the data root,
+// the world's streamed block and the statue's model go through their binding into the draw
+// types, VU1 runs the game's microprograms on them and the GS draws the picture that is checked.
 //
 // The fixture plants only game data that no document gives and that the run reaches: tables of
-// virtual operations, jump tables, texts and constants of the executable, each listed below by
-// address with why; a table holds just the slots the run uses.
+// virtual operations, jump tables, texts and constants of the executable, the VU microprograms
+// (tests/support/draw_path.h), each listed below by address with why; a table holds just
+// the slots the run uses.
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "guest/display/display.h"
 #include "guest/game_state/game_state.h"
+#include "guest/model/model.h"
+#include "guest/model_draw/model_draw.h"
 #include "guest/oslib/oslib.h"
 #include "guest/platform/cxx.h"
 #include "guest/render/render.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
+#include "guest/script_types_3/prop_types.h"
+#include "guest/script_types_3/script_types_3.h"
 #include "guest/sound/sound.h"
 #include "guest/startup/startup.h"
 #include "guest/startup/level_private.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
+#include "guest/world/world.h"
 #include "guest/world/world_image.h"
 #include "runtime/core/state.h"
 #include "runtime/core/timers.h"
 #include "runtime/dma_vif_vu/gif_link.h"
 #include "runtime/gs/display.h"
 #include "runtime/gs/gs_regs.h"
+#include "runtime/gs/raster.h"
 #include "runtime/gs/vram.h"
 #include "runtime/host/clock.h"
 #include "runtime/host/env.h"
 #include "runtime/iop/kvaudio.h"
 #include "tests/guest/render/render_core_test_support.h"
 #include "tests/guest/render/render_test_support.h"
+#include "tests/guest/script/object_fixture.h"
 #include "tests/guest/startup/static_init_test.h"
 #include "tests/guest/system/iop_test_support.h"
 #include "tests/guest/system/pad_test_world.h"
 #include "tests/guest/system/system_test_data.h"
+#include "tests/support/draw_path.h"
+#include "tests/support/drawn_level.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/iop_world.h"
 #include "tests/support/level_files.h"
@@ -68,15 +83,24 @@ std::vector<std::pair<u32, u32>> words(std::initializer_list<u32> list, u32 firs
 
 constexpr u32 RETURN_VOID = 0x1247b0;   // the game's shared empty function
 constexpr u32 RETURN_ONE = 0x1a11c0;    // the resource classes' entry that returns 1
+// The statue: an animated prop (ScriptType36) of the class name we give it, and the key pair of
+// its definition in the level's resource directory.
+constexpr const char* STATUE_CLASS = "AnimatedProp";
+constexpr s32 STATUE_KEY1 = 40, STATUE_KEY2 = 1;
 // Below the program, where nothing of the game lives: the front end's flow controller (an
 // object this run does not build) and the least VU1 microprogram.
 constexpr u32 FLOW_OBJECT = 0x000e0000, FLOW_TABLE = 0x000e0100, VU1_END_PROGRAM = 0x000e1000;
 constexpr u32 VU1_SLOT_BYTES = 624 * 8;  // a program slot of VU1 micro memory
+constexpr u32 VU1_PROGRAMS = 0x000e4000, VU1_PROGRAMS_END = 0x00100000;
 
 // Besides these, the shared helpers called by plant_game_data plant the surface format tables
 // (0x35d070, 0x35d080, 0x35d0c0), the interpreter's handler table (0x382bf0) and the value
-// forms' jump table (0x382980) as the render and script tests do; plant_game_data itself the
-// VU1 program descriptors (0x35d170) and the other words it names.
+// forms' jump table (0x382980) as the render and script tests do, the helper pool's node and
+// binding tables (0x3958b0, 0x395890) as the object core's tests do, and as the frame benchmark
+// does the math library's frustum tables (0x373140 to 0x3732f0), the model draw's level-of-detail
+// table (0x35e010) and the VU microprograms with the program cache's records (VU1 0x35d170:
+// the model renderer's and the world's programs; VU0 0x35d100: the bone pose program);
+// plant_game_data itself the other VU1 descriptors and the other words it names.
 const Planted PLANTED[] = {
     // The start-up.
     {render_test::OPS,
@@ -239,13 +263,38 @@ const Planted PLANTED[] = {
                 {28, 0x26bda0}, {32, 0x26be00}, {36, 0x26be50}, {40, 0x26be90}, {44, 0x26bf30}},
      "the sound link's response sink: what each kind of audio response reports"},
     // The objects the script makes and its timer.
-    {0x370960, {{0, 0x1a1274}}, "class creation: kind 0 to its case (a jump table, one entry)"},
+    {0x370960, {{0, 0x1a1274}, {4 * 36, 0x1a1da0}},
+     "class creation: kinds 0 (scriptable) and 36 (animated prop) to their cases (a jump table)"},
     {0x3954d0,
      {{20, RETURN_VOID}, {32, 0x23d450}, {36, RETURN_VOID}, {40, RETURN_VOID}, {68, 0x23d440}},
      "scriptable object: notify, message (the base handler), entered and leaving the game "
      "(nothing of its own), is enabled"},
     {0x395410, {{8, 0x236730}}, "named-event message: dispatch"},
     {0x394ca0, {{8, 0x1aa5c0}}, "named timer task: step"},
+    // The statue and its model.
+    {0x3947a0,
+     {{20, RETURN_VOID}, {32, 0x23d450}, {36, RETURN_VOID}, {40, RETURN_VOID}, {56, RETURN_VOID},
+      {64, 0x18f270}, {68, 0x23d440}, {72, 0x18f3f0}},
+     "animated prop (ScriptType36): notify, message, entered and leaving the game as the "
+     "scriptable object's; its init hook (nothing of its own); enable, is enabled, apply the "
+     "definition"},
+    {0x394790, {{8, 0x194840}}, "animated prop: the invoker of its bound methods"},
+    {0x35c880, {{0, 0}, {4, 0xffffffff}, {8, 0x18fa90}, {16, 0}, {20, 0xffffffff}, {24, 0x18f270}},
+     "animated prop: the member functions of its methods Init and Enable"},
+    {0x35c9a0, {{0, 0}, {4, 0xffffffff}, {8, 0x18f910}},
+     "the scripted prop's collision volume: its draw callback (the prop's draw)"},
+    {0x395340, {{12, 0x2339f0}, {28, 0x2340c0}, {60, 0x234640}, {76, 0x127ee0}},
+     "model object: initialise, draw, world bounds and attach (the owner into +96)"},
+    {0x395230, {{16, RETURN_VOID}}, "model draw object: the layer switch (nothing to switch)"},
+    {0x392800, {{8, RETURN_ONE}, {12, RETURN_ONE}, {16, 0x127ef0}},
+     "plain resource (type 0, the mesh): prepare, finish, its mesh's palette counts"},
+    {0x3927b0, {{8, 0x127e00}, {12, RETURN_ONE}},
+     "data resource (type 2, the skin): prepare (lays its Surface out), finish"},
+    {0x3959c0, {{8, RETURN_ONE}, {12, RETURN_ONE}},
+     "grouped-table resource (type 1, the animation): prepare, finish (no animations to relocate)"},
+    {0x35de30, {{4, 0x2010}, {8, 0x209d90}},
+     "draw-type callback ids: the model element's draw routine, the one that draws by the "
+     "display component"},
 };
 
 // Texts of the game's data that the run reads: file signatures, names it hashes or looks up,
@@ -265,6 +314,8 @@ const std::pair<u32, const char*> TEXTS[] = {
     {0x3704f8, "LevelStart"}, {0x370570, "Replay"}, {0x372598, "OnTimer"},  // script functions
     {0x382e30, "BankRegister"}, {0x382e40, "BankLoad"}, {0x382e08, "SoundPlay"},
     {0x3724d0, "TimerStartNamed"},  // natives
+    {0x370d40, STATUE_CLASS}, {0x36f610, STATUE_CLASS},  // class-create entry 35, binder class
+    {0x36f620, "Init"}, {0x36f630, "Enable"},            // its first two methods
 };
 
 void plant_game_data(GuestContext& c) {
@@ -315,6 +366,17 @@ void plant_game_data(GuestContext& c) {
     mem_store32(d + guest::VPD_CODE, VU1_END_PROGRAM);
     mem_store32(d + guest::VPD_CODE_END, VU1_END_PROGRAM + VU1_SLOT_BYTES);
   }
+  // The helper pool's transform nodes and bindings, as the object core's tests plant them.
+  script_test::plant_helper_tables();
+  test::plant_draw_tables();
+  // Those that draw the level are the game's own: the model renderer's and the world's, and the
+  // VU0 program that bounds the model.
+  u32 next = VU1_PROGRAMS;
+  const test::GuestAlloc alloc = [&next](u32 bytes, u32 align) {
+    return test::bump_alloc(next, VU1_PROGRAMS_END, bytes, align);
+  };
+  test::plant_draw_programs(alloc);
+  test::plant_pose_program(alloc);
 }
 
 // ---- the level ----
@@ -353,16 +415,62 @@ test::ScriptImageDesc level_script() {
                                     .ret(1, 0));
   level.states.push_back(state);
   test::ScriptClassDesc lamp{"Lamp", "Scriptable", 0, {{}}, {}};
-  desc.classes = {level, lamp};
-  for (auto [name, cls] : {std::pair<const char*, u32>{"level", 0}, {"lamp", 1}}) {
+  test::ScriptClassDesc statue{"Statue", STATUE_CLASS, 0, {}, {"Init", "Enable"}};
+  statue.states.push_back({{"LevelStart", test::ScriptCode()
+                                              .push(STATUE_KEY1).push(STATUE_KEY2).push(0)
+                                              .method(Op::CALLBT, 2, "Init", 3)
+                                              .method(Op::CALLBT, 2, "Enable", 0)
+                                              .ret(1, 0)}});
+  desc.classes = {level, lamp, statue};
+  for (auto [name, cls] : {std::pair<const char*, u32>{"level", 0}, {"lamp", 1}, {"statue", 2}}) {
     test::ScriptInstanceDesc inst;
     inst.name = name;
     inst.cls = cls;
-    inst.native = script_hash("Scriptable");
+    inst.native = script_hash(cls == 2 ? STATUE_CLASS : "Scriptable");
     inst.members = {0, 0, 0, 0};
     desc.instances.push_back(inst);
   }
   return desc;
+}
+
+// ---- the picture ----
+
+// Regions of the displayed picture (640 x 448) and the channel that dominates every pixel of
+// each: where the camera the play phase sets up sees the back wall, the floor and the statue.
+struct Region {
+  const char* what;
+  int x0, y0, x1, y1;  // [x0, x1) x [y0, y1)
+  int channel;         // 0 red, 1 green, 2 blue
+};
+constexpr Region REGIONS[] = {{"the back wall", 0, 0, 640, 140, 0},
+                              {"the floor in front of the statue", 0, 370, 640, 448, 1},
+                              {"the floor beside the statue", 0, 200, 150, 340, 1},
+                              {"the statue", 200, 200, 440, 310, 2}};
+// The textures' two shades, modulated by the batches' shading and the lights, stay this far
+// apart in the dominant channel.
+constexpr u32 SHADES_APART = 0x20;
+// The raster workers of the first run: one for each of the host's threads, and at least two, so
+// that it differs from the second run's one.
+int all_workers() {
+  return std::clamp(int(std::thread::hardware_concurrency()), 2, RASTER_MAX_THREADS);
+}
+
+struct Coverage {
+  u32 others = 0;                 // pixels another channel dominates
+  u32 brightest = 0, darkest = 255;  // of the dominant channel
+};
+Coverage coverage(const Region& r) {
+  Coverage c;
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1; ++x) {
+      const u32 px = display_pixels[y * display_width + x];
+      const u32 ch[3] = {px & 0xff, px >> 8 & 0xff, px >> 16 & 0xff};
+      const u32 v = ch[r.channel];
+      if (v <= ch[(r.channel + 1) % 3] || v <= ch[(r.channel + 2) % 3]) ++c.others;
+      c.brightest = std::max(c.brightest, v);
+      c.darkest = std::min(c.darkest, v);
+    }
+  return c;
 }
 
 class LevelRun : public test::GuestTest, protected test::IopWorld {
@@ -397,8 +505,9 @@ class LevelRun : public test::GuestTest, protected test::IopWorld {
   }
 
   // The level's files below the data root: the main pack (its directory, script image, effect
-  // data and one data-table image that every loader reads), the world file and the sound bank;
-  // the engine's configuration file, which gives the level's clear colour.
+  // data, one data-table image that every loader reads and the statue's animation resource, mesh
+  // and skin), the room's world file (tests/support/drawn_level.h) and the sound bank; the
+  // engine's configuration file, which gives the level's clear colour.
   void write_level() {
     using namespace test;
     TableImage table;
@@ -409,16 +518,19 @@ class LevelRun : public test::GuestTest, protected test::IopWorld {
     DirGroup group{1, 0, {{1000, -1, "LEVELS/L01.WLD"}, {1001, 1}, {1002, 2}}};
     for (u32 id = 3000; id <= 3023; ++id)
       if (id != 3006 && id != 3018) group.entries.push_back({id, 3});
-    make_file("LEVELS/DIR.KEY", directory_image({group}));
+    // The statue's definition: its animation resource, mesh and skin (resources 4 to 6).
+    const DirGroup statue = statue_group(u32(STATUE_KEY1), u32(STATUE_KEY2), 4, 5, 6);
+    make_file("LEVELS/DIR.KEY", directory_image({group, statue}));
     make_file("LEVELS/SCRIPT.BIN", build_script_image(0, level_script()).bytes);
     make_file("LEVELS/FX.BIN", effect_data_image());
     make_file("LEVELS/TABLES.TBL", table.bytes());
+    make_file("LEVELS/STATUE.ANI", statue_anim_file());
+    make_file("LEVELS/STATUE.MSH", statue_mesh_file());
+    make_file("LEVELS/STATUE.TEX", statue_skin_file());
     make_file("LEVELS/L01.PAK", file_pack({"LEVELS/DIR.KEY", "LEVELS/SCRIPT.BIN", "LEVELS/FX.BIN",
-                                           "LEVELS/TABLES.TBL"}));
-    WorldImage world;
-    world.item("room");
-    world.finish();
-    make_file("LEVELS/L01.WLD", world.bytes);
+                                           "LEVELS/TABLES.TBL", "LEVELS/STATUE.ANI",
+                                           "LEVELS/STATUE.MSH", "LEVELS/STATUE.TEX"}));
+    make_file("LEVELS/L01.WLD", room_world_file());
     make_file("SND/L01.BNK", sound_bank_file(BANK, BANK_SAMPLE_BYTES));
     make_text_file("ENGINE.CFG", "CLEARCOLOUR (" + std::to_string(CLEAR_COLOUR[0]) + " " +
                                      std::to_string(CLEAR_COLOUR[1]) + " " +
@@ -528,6 +640,7 @@ class LevelRun : public test::GuestTest, protected test::IopWorld {
 
 TEST_F(LevelRun, ALevelStartsRunsSixtyFramesAndIsReleasedOnTheRealCode) {
   using namespace guest;
+  raster_set_threads(all_workers());
   testing::internal::CaptureStderr();
   boot();
   enter_level();
@@ -542,7 +655,8 @@ TEST_F(LevelRun, ALevelStartsRunsSixtyFramesAndIsReleasedOnTheRealCode) {
   ASSERT_NE(world, 0u);
   EXPECT_EQ(get_string(world, 4), "WRLD");
   ASSERT_EQ(get_u32(world + WD_ITEM_COUNT), 1u);
-  EXPECT_EQ(get_string(get_u32(get_u32(world + WD_ITEMS)) + WI_NAME), "room");
+  const u32 room = get_u32(get_u32(world + WD_ITEMS));
+  EXPECT_EQ(get_string(room + WI_NAME), "room");
   const u32 record = get_u32(TABLE14_SELECTED);
   ASSERT_NE(record, 0u);
   EXPECT_EQ(get_string(record + T14_NAME), "L01");
@@ -558,23 +672,36 @@ TEST_F(LevelRun, ALevelStartsRunsSixtyFramesAndIsReleasedOnTheRealCode) {
   EXPECT_EQ(get_u8(gs::GAME_LEVEL + gs::GL_CLEAR_SET), 1);
   for (u32 i = 0; i < 3; ++i)
     EXPECT_EQ(get_u8(gs::GAME_LEVEL + gs::GL_CLEAR_RGB + i), CLEAR_COLOUR[i]);
-
-  // The objects the script makes: each static instance bound to a scriptable object of its own,
-  // both in the global object list.
-  ASSERT_EQ(get_u32(get_u32(SCRIPT_STATICS)), 2u);
+  // The objects the script makes: each static instance bound to an object of its own, all in the
+  // global object list; the statue's, an animated prop, defined by its key pair and enabled: a
+  // model object on the pack's three resources and a collision volume that draws it.
+  ASSERT_EQ(get_u32(get_u32(SCRIPT_STATICS)), 3u);
   std::set<u32> objects;
-  for (u32 i = 0; i < 2; ++i) {
+  for (u32 i = 0; i < 3; ++i) {
     const u32 inst = static_instance(i);
     const u32 object = get_u32(inst + SINST_NATIVE);
     ASSERT_NE(object, 0u) << i;
     EXPECT_NE(get_u8(inst + SINST_FLAGS2) & SINST_BOUND, 0) << i;
-    EXPECT_EQ(get_u32(object + GOBJ_VTABLE), SCRIPTABLE_VTABLE_ADDR) << i;
-    EXPECT_EQ(get_u32(object + GOBJ_DESCRIPTOR), CLASS_SCRIPTABLE) << i;
+    EXPECT_EQ(get_u32(object + GOBJ_VTABLE), i == 2 ? ST36_VTABLE : SCRIPTABLE_VTABLE_ADDR) << i;
+    EXPECT_EQ(get_u32(object + GOBJ_DESCRIPTOR), i == 2 ? ST36_CLASS : CLASS_SCRIPTABLE) << i;
     EXPECT_EQ(get_u32(object + SCRIPTABLE_INSTANCE), inst) << i;
     objects.insert(object);
   }
   const std::vector<u32> listed = listed_objects();
   EXPECT_EQ(std::set<u32>(listed.begin(), listed.end()), objects);
+  const u32 statue = get_u32(static_instance(2) + SINST_NATIVE);
+  const u32 model = get_u32(statue + ST36_MODEL);
+  ASSERT_NE(model, 0u);
+  EXPECT_EQ(get_u32(model + MO_OWNER), statue);
+  const u32 draw = get_u32(model + MO_DRAW_OBJECT);
+  ASSERT_NE(draw, 0u);
+  const u32 mesh = get_u32(draw + MDRAW_MESH);
+  ASSERT_NE(mesh, 0u) << "the mesh passed its check";
+  EXPECT_EQ(get_u16(mesh + MRES_PREPARED), 1u);
+  EXPECT_EQ(get_u32(get_u32(model + MO_INSTANCE) + MINST_BONES), 1u) << "its skeleton";
+  EXPECT_NE(get_u32(model + MO_TEX_RECORDS + TEXREC_FIRST), 0u) << "its skin";
+  EXPECT_NE(get_u32(statue + STB1_VOLUME), 0u) << "enabled";
+
   // Its level start loaded the bank from its file and put the timer on the level's object.
   EXPECT_EQ(sound_bank_get_state(ctx, BANK), SBK_READY);
   const u32 timer = get_u32(script_base() + 4);
@@ -602,14 +729,36 @@ TEST_F(LevelRun, ALevelStartsRunsSixtyFramesAndIsReleasedOnTheRealCode) {
     EXPECT_EQ(v->play.keyed_on, 1u) << cue;
   }
   EXPECT_EQ(voices, fired);
-  // The picture: every view is cleared to the level's colour, and nothing else draws over it.
+  // The room's block was streamed in once the camera's view wanted the room: each surface's
+  // node of the room's draw tree holds the draw resource the block brought, bound to the world's
+  // draw type.
+  EXPECT_EQ(s32(get_u32(WORLD_STREAM + WSTR_ITEMS + WSI_STATE)), WSTR_ITEM_PRESENT);
+  const u32 root = get_u32(room + WI_DRAW_ROOT);
+  ASSERT_EQ(get_u32(root + NODE_CHILD_COUNT), 4u);
+  for (u32 k = 0; k < 4; ++k) {
+    const u32 node = get_u32(root + NODE_CHILDREN + 4 * k), res = get_u32(node + WDN_RES);
+    ASSERT_NE(res, 0u) << k;
+    EXPECT_EQ(get_u32(res + DRES_KEY), get_u32(node + NODE_ID)) << k;
+    const u32 batch = get_u32(get_u32(get_u32(res + DRES_ENTRIES)) + DBS_BATCHES);
+    EXPECT_EQ(dtype_id_at(ctx, get_u16(batch + DB_TYPE)), test::ROOM_BATCH_TYPE) << k;
+  }
+
+
+  // The picture the display shows: the room's back wall in red bands above the horizon, its
+  // floor in green checks below, the statue's blue skin in the middle, both shades of each
+  // texture showing; nowhere the clear colour.
   ASSERT_EQ(display_width, 640);
   ASSERT_EQ(display_height, 448);
   const u32 colour = u32(CLEAR_COLOUR[0]) | u32(CLEAR_COLOUR[1]) << 8 | u32(CLEAR_COLOUR[2]) << 16;
-  u32 others = 0;
+  u32 cleared = 0;
   for (int i = 0; i < display_width * display_height; ++i)
-    others += (display_pixels[i] & 0xffffff) != colour;
-  EXPECT_EQ(others, 0u);
+    cleared += (display_pixels[i] & 0xffffff) == colour;
+  EXPECT_EQ(cleared, 0u) << "pixels the world and the statue leave";
+  for (const Region& r : REGIONS) {
+    const Coverage got = coverage(r);
+    EXPECT_EQ(got.others, 0u) << r.what;
+    EXPECT_GE(got.brightest - got.darkest, SHADES_APART) << r.what << ": one shade only";
+  }
   const u64 picture = vram_hash();
 
   // The release: the world unloaded, the level table's record and the body pool forgotten, the
@@ -622,9 +771,12 @@ TEST_F(LevelRun, ALevelStartsRunsSixtyFramesAndIsReleasedOnTheRealCode) {
   EXPECT_TRUE(logged("close all"));
   const std::string diag = testing::internal::GetCapturedStderr();
   EXPECT_EQ(diag.find("[script]"), std::string::npos) << diag;
+  for (const char* tag : {"[world]", "[draw]", "[model]", "step limit"})
+    EXPECT_EQ(diag.find(tag), std::string::npos) << diag;
 
-  // The same run on a fresh machine draws the same picture.
+  // The same run on a fresh machine, its GS drawn by one raster worker, draws the same picture.
   restart();
+  raster_set_threads(1);
   testing::internal::CaptureStderr();
   boot();
   enter_level();
