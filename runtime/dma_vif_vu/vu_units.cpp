@@ -46,6 +46,7 @@ struct PageSeen {
   u64 hash;
   VuPageFn fn;
   const VuPageCode* code;
+  s32 status_op;  // the first status-flag instruction of the page, or -1
   u8 bytes[512];
 };
 PageSeen pages_seen[2][32];
@@ -156,43 +157,57 @@ u64 vu_page_hash(const u8* bytes) {
 void vu_page_lookup(VuRunState* s) {
   const int unit = s->unit;
   vu_code_dirty[unit] = false;
-  bool needed = unit == 0 || vu_switches().all_flags;
-  for (u32 i = 0; !needed && i < s->code_instrs; ++i) {
-    u32 lower, upper;
-    std::memcpy(&lower, s->code + 8 * size_t(i), 4);
-    std::memcpy(&upper, s->code + 8 * size_t(i) + 4, 4);
-    u32 op = lower >> 25;
-    if (!(upper >> 31) && op >= 0x14 && op <= 0x17) {
-      needed = true;
-      if (unit == 1) vu_diag_flag_instr(unit, i, lower, upper);
-    }
-  }
-  vu_flags_needed[unit] = needed;
-  for (u32 page = 0; page < s->code_instrs / 64 && page < 32; ++page) {
+  const u32 pages = std::min<u32>(s->code_instrs / 64, 32);
+  for (u32 page = 0; page < pages; ++page) {
     const u8* bytes = s->code + 512 * size_t(page);
     // Uploads mostly rewrite a page with the image it holds: then the last look-up stands.
     PageSeen& seen = pages_seen[unit][page];
-    if (!seen.valid || seen.table != page_table || seen.count != page_table_count ||
-        std::memcmp(seen.bytes, bytes, 512) != 0) {
-      seen.hash = vu_page_hash(bytes);
-      seen.fn = nullptr;
-      seen.code = nullptr;
-      for (u32 k = 0; k < page_table_count; ++k) {
-        const VuPageEntry& e = page_table[k];
-        if (e.fn && e.unit == unit && e.page == page && e.hash == seen.hash) {
-          seen.fn = e.fn;
-          seen.code = e.code;
-          break;
-        }
+    if (seen.valid && seen.table == page_table && seen.count == page_table_count &&
+        std::memcmp(seen.bytes, bytes, 512) == 0)
+      continue;
+    seen.hash = vu_page_hash(bytes);
+    seen.fn = nullptr;
+    seen.code = nullptr;
+    for (u32 k = 0; k < page_table_count; ++k) {
+      const VuPageEntry& e = page_table[k];
+      if (e.fn && e.unit == unit && e.page == page && e.hash == seen.hash) {
+        seen.fn = e.fn;
+        seen.code = e.code;
+        break;
       }
-      std::memcpy(seen.bytes, bytes, 512);
-      seen.table = page_table;
-      seen.count = page_table_count;
-      seen.valid = true;
     }
+    seen.status_op = -1;
+    for (u32 i = 0; i < 64 && seen.status_op < 0; ++i) {
+      u32 lower, upper;
+      std::memcpy(&lower, bytes + 8 * size_t(i), 4);
+      std::memcpy(&upper, bytes + 8 * size_t(i) + 4, 4);
+      const u32 op = lower >> 25;
+      if (!(upper >> 31) && op >= 0x14 && op <= 0x17) seen.status_op = s32(i);
+    }
+    std::memcpy(seen.bytes, bytes, 512);
+    seen.table = page_table;
+    seen.count = page_table_count;
+    seen.valid = true;
+  }
+  bool needed = unit == 0 || vu_switches().all_flags;
+  for (u32 page = 0; !needed && page < pages; ++page) {
+    const PageSeen& seen = pages_seen[unit][page];
+    if (seen.status_op < 0) continue;
+    needed = true;
+    if (unit == 1) {
+      const u32 i = 64 * page + u32(seen.status_op);
+      u32 lower, upper;
+      std::memcpy(&lower, s->code + 8 * size_t(i), 4);
+      std::memcpy(&upper, s->code + 8 * size_t(i) + 4, 4);
+      vu_diag_flag_instr(unit, i, lower, upper);
+    }
+  }
+  vu_flags_needed[unit] = needed;
+  for (u32 page = 0; page < pages; ++page) {
+    const PageSeen& seen = pages_seen[unit][page];
     vu_page_slots[unit][page] = seen.fn;
     vu_page_codes[unit][page] = seen.code;
-    if (!seen.fn) vu_diag_page_missing(unit, page, seen.hash, bytes);
+    if (!seen.fn) vu_diag_page_missing(unit, page, seen.hash, s->code + 512 * size_t(page));
   }
 }
 
