@@ -2,7 +2,9 @@
 """Generates translated VU page functions from page listings (vu_listing.py).
 
 usage:
-    gen_vu_page.py page LISTING OUTPUT.cpp        one page function and its VU_PAGE row
+    gen_vu_page.py page LISTING OUTPUT.cpp [NEXT...]
+                                                  one page function and its VU_PAGE row; NEXT:
+                                                  listings the next page may hold
     gen_vu_page.py zero OUTPUT.cpp                the all-zero page of every unit and page
     gen_vu_page.py images OUTPUT.cpp LISTING...   the page images of the listings and of the
                                                   zero pages, for the verification harness
@@ -710,6 +712,7 @@ class Block:
             else:
                 expr = f'(fl ? (hmf ? lmf : {expr}) : (hmn ? lmn : {expr}))' if self.fl else \
                     f'(hmn ? lmn : {expr})'
+        last = None  # (conditions, expression under them) of the newest choice so far
         for e in self.entries:
             if e['kind'] != kind or e['i'] >= i or e['window'] != w:
                 continue
@@ -717,6 +720,9 @@ class Block:
             if due is False:
                 continue
             conds = self.gates(e) + ([] if due else [f'{c} >= {self.due(e)}'])
+            if last and last[0] == conds:
+                expr = last[1]  # a newer value under the same conditions shadows the older
+            last = (conds, expr)
             expr = f'({" && ".join(conds)} ? {self.value(e)} : {expr})' if conds else self.value(e)
         if snapped and ('qc' if kind == 'clip' else 'qm') in expr:
             self.snap.add(kind)
@@ -1205,7 +1211,7 @@ class Block:
 
     # -- the function --
 
-    def function(self, fname):
+    def function(self, fname, prelude=()):
         self.snap = set()
         self.scan_regs()
         self.uses_q = any(sl.u['kind'] == 'fmac' and sl.u['dest'] and sl.u['operand'] == I.K_Q
@@ -1313,6 +1319,7 @@ class Block:
         inner = [x for l in inner for x in (snap if l == '@snapshot' else [l])]
         out = [f'static u32 {fname}(VuRunState* s, VuStep* st, u32 pc) {{',
                '  using namespace vu_page_support;']
+        out += ['  ' + l for l in prelude]
         if not self.uniform:
             out.append('  (void)pc;')
         out += ['  ' + l for l in body]
@@ -1335,8 +1342,8 @@ class Block:
 
 # -- pages -------------------------------------------------------------------------------------
 
-def page_function(unit, page, name, words, listing=None):
-    """C++ source of the page function for words (64 (lower, upper) pairs)."""
+def page_slots(unit, page, words, listing=None):
+    """The slots of a page, with the MAC values its function leaves out with tracked flags off."""
     base = page * 64
     slots = []
     for k, (lo, up) in enumerate(words):
@@ -1345,6 +1352,33 @@ def page_function(unit, page, name, words, listing=None):
                           p is not None and p.entry))
     for k in mac_readable(slots):
         slots[k].tracked = False  # a flag read may see it: computed in every run
+    return slots
+
+
+def cross_loops(slots, lead, nxt):
+    """The loops of this page that run on into the next page's content (its slots nxt) and branch
+    back from there: (leader, fused slots) where from the leader to the end of the page and from
+    the next page's start to its loop branch (and delay slot) no other branch or E bit stands."""
+    out = []
+    base = slots[0].pc
+    for k, sl in enumerate(nxt[:63]):
+        if not sl.branch or sl.name in ('jr', 'jalr') or sl.target() >> 6 != base >> 6:
+            continue
+        t = sl.target() - base
+        if t not in lead:
+            continue
+        run = slots[t:] + nxt[:k + 2]
+        if any(x.branch or x.ebit for x in run[:-2]) or run[-1].branch or run[-1].ebit:
+            continue
+        out.append((t, run))
+    return out
+
+
+def page_function(unit, page, name, words, listing=None, next_pages=()):
+    """C++ source of the page function for words (64 (lower, upper) pairs). next_pages: contents
+    the next page may hold (name, words, listing), for the loops that run on into it."""
+    base = page * 64
+    slots = page_slots(unit, page, words, listing)
     tracked = sum(1 << k for k, sl in enumerate(slots) if sl.tracked)
     ns = f'{name}_blocks'
     out = [f'namespace {ns} {{', '']
@@ -1359,12 +1393,33 @@ def page_function(unit, page, name, words, listing=None):
         lead = leaders(slots)
         spans = {s: block_slots(slots, s, lead) for s in sorted(lead)}
         chains = {base + s: (f'b{base + s}', len(ks)) for s, ks in spans.items()}
+        # A loop that runs on into the next page, as one block where that page holds the content
+        # it was generated with.
+        fused = {}
+        for nname, nwords, nlisting in next_pages:
+            nslots = page_slots(unit, page + 1, nwords, nlisting)
+            for t, run in cross_loops(slots, lead, nslots):
+                fused.setdefault(t, []).append((nname, run))
         # A block may call a later one, so every block is declared first.
         out += [f'static u32 b{base + s}(VuRunState* s, VuStep* st, u32 pc);' for s in spans]
+        # (the next page's functions, in namespace vu_page)
+        decls = sorted({f'void {nname}(VuRunState* s, VuStep* st);'
+                        for variants in fused.values() for nname, _ in variants})
+        out[:0] = decls + [''] if decls else []
         out.append('')
         for s, ks in spans.items():
             fname = f'b{base + s}'
-            out += Block(unit, slots, ks, chains=chains).function(fname)
+            prelude = []
+            for nname, run in fused.get(s, []):
+                fn = f'{fname}_p{page + 1:02d}_{nname[-16:-8]}'
+                out += Block(unit, run, range(len(run))).function(fn)
+                out.append('')
+                prelude.append(f'// the loop runs on into page {page + 1}: as one where that page '
+                               f'holds {nname}')
+                prelude.append(f'if (holds_page<{unit}>(s, {page + 1}, &{nname}) && '
+                               f'may_chain(s, st, {len(run)}))')
+                prelude.append(f'  return {fn}(s, st, pc);')
+            out += Block(unit, slots, ks, chains=chains).function(fname, prelude)
             out.append('')
             table[s] = (fname, len(ks))
     out.append('const VuBlock blocks[64] = {')
@@ -1386,12 +1441,18 @@ HEADER = ['// Generated by tools/gen_vu_page.py. Do not edit.',
           '#include "vu_pages/vu_page_support.h"', '', 'namespace vu_page {', '']
 
 
-def page_source(listing):
+def page_source(listing, next_paths=()):
     words, matched, how = vu_listing.resolve(listing)
+    next_pages = []
+    for path in next_paths:
+        n = vu_listing.Listing(path)
+        if n.unit == listing.unit and n.page == listing.page + 1:
+            next_pages.append((n.name, vu_listing.resolve(n)[0], n))
     note = ('image reproduces the content hash' + (f' ({how})' if how else '') if matched
             else 'the content hash was not reproduced; the listing\'s behaviour is built')
     lines = [HEADER[0], f'// {listing.path.split("vu_pages/")[-1]}: {listing.title}; {note}.'] + HEADER[1:]
-    lines.append(page_function(listing.unit, listing.page, listing.name, words, listing))
+    lines.append(page_function(listing.unit, listing.page, listing.name, words, listing,
+                               next_pages))
     lines += ['', f'VU_PAGE_CODE({listing.name}, {listing.unit}, {listing.page}, '
                   f'0x{listing.hash:016x})']
     if not matched:
@@ -1421,11 +1482,24 @@ def zero_source():
 
 def images_source(paths):
     rows = []
+    listings = []
     for path in paths:
         listing = vu_listing.Listing(path)
         words, matched, _ = vu_listing.resolve(listing)
+        listings.append((listing, words))
         rows.append((listing.unit, listing.page, listing.hash, matched, listing.name,
                      vu_listing.image_of(words), path.split('vu_pages/')[-1]))
+    # The loops that run on into the next page (as the page functions find them).
+    pairs = []
+    for a, awords in listings:
+        slots = page_slots(a.unit, a.page, awords, a)
+        lead = leaders(slots)
+        for b, bwords in listings:
+            if b.unit != a.unit or b.page != a.page + 1:
+                continue
+            for t, _ in cross_loops(slots, lead, page_slots(b.unit, b.page, bwords, b)):
+                pairs.append((a.unit, a.page, a.hash, b.hash, a.page * 64 + t))
+    pairs.sort()
     for unit in (0, 1):
         for page in range(UNIT_PAGES[unit]):
             rows.append((unit, page, ZERO_HASH, True, zero_name(unit, page), bytes(512), 'zero'))
@@ -1445,14 +1519,19 @@ def images_source(paths):
     for r in rows:
         lines.append(f'    {{{r[0]}, {r[1]}, 0x{r[2]:016x}ull, {"true" if r[3] else "false"}, '
                      f'"{r[6]}", &vu_page::{r[4]}, &vu_page::{r[4]}_code, image_{r[4]}}},')
+    lines += ['};', '', f'extern const u32 vu_page_pair_count = {len(pairs)};',
+              'extern const VuPagePair vu_page_pairs[] = {']
+    lines += [f'    {{{u}, {p}, 0x{h:016x}ull, 0x{n:016x}ull, {e}u}},' for u, p, h, n, e in pairs]
+    if not pairs:
+        lines.append('    {0, 0, 0, 0, 0},  // keeps the array non-empty; the count is 0')
     lines += ['};', '']
     return '\n'.join(lines)
 
 
 def main(argv):
     try:
-        if len(argv) == 3 and argv[0] == 'page':
-            write_if_changed(argv[2], page_source(vu_listing.Listing(argv[1])))
+        if len(argv) >= 3 and argv[0] == 'page':
+            write_if_changed(argv[2], page_source(vu_listing.Listing(argv[1]), argv[3:]))
         elif len(argv) == 2 and argv[0] == 'zero':
             write_if_changed(argv[1], zero_source())
         elif len(argv) >= 2 and argv[0] == 'images':

@@ -215,6 +215,13 @@ VU_PAGE_INLINE bool may_chain(const VuRunState* s, const VuStep* st, u32 length)
   return u64(st->steps) + length <= vu_step_limit && s->flag_queue_count <= s32(VU_FLAG_QUEUE) - 8;
 }
 
+// Whether page `page` of the run loop's code memory holds the content that page function fn
+// was generated from (the slots say; only a run on that memory asks).
+template <int Unit>
+VU_PAGE_INLINE bool holds_page(const VuRunState* s, u32 page, VuPageFn fn) {
+  return s->code == g_vu_code[Unit] && vu_page_slots[Unit][page] == fn;
+}
+
 // A block going on with the block that starts at pc in a later page, where the run loop would
 // run it now: the run loop's slots describe its own code memory, so only a run on that memory
 // (not the harness's) goes through them. Else pc goes back to the run loop.
