@@ -557,7 +557,7 @@ class Block:
         already). gate: tracked values count only with tracked flags on."""
         prev = self.prev_divider(k)
         at = min(k, self.L - 1)
-        terms = [f'{c} >= s->next_event']
+        terms = [(f'{c} >= s->next_event',)]  # each a conjunction
         for e in es:
             now = self.due_at(e, at)
             if now is False:
@@ -569,8 +569,13 @@ class Block:
                     continue  # the divider sync saw it
                 if was is None:
                     cond.append(f'{self.due(e)} > {cx(*self.cyc[prev])}')
-            terms.append(' && '.join(self.gates(e, gate) + cond) or 'true')
-        return 'true' if 'true' in terms else ' || '.join(f'({t})' for t in terms)
+            terms.append(tuple(self.gates(e, gate) + cond))
+        if () in terms:
+            return 'true'
+        # (a term that another term's conditions imply adds nothing)
+        kept = [t for k, t in enumerate(terms) if t not in terms[:k] and
+                not any(set(u) < set(t) for u in terms)]
+        return ' || '.join(f'({" && ".join(t)})' for t in kept)
 
     def gates(self, e, tracked=True):
         """Run-time conditions of a value being there: a carried value after the first pass, a
