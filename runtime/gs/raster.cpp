@@ -228,9 +228,12 @@ void draw_line(const GsPrim& p, s32 ylo, s32 yhi) {
   }
 }
 
-// Draws rows ylo..yhi of a sprite (rows its box holds), pixel by pixel.
+bool sprite_apart(const GsPrim& p);
+
+// Draws rows ylo..yhi of a sprite (rows its box holds): with the vector rows where the batch's
+// mappings lie apart (`vectors`), or the sprite's own do, else pixel by pixel.
 void draw_sprite(const GsPrim& p, s32 ylo, s32 yhi, bool vectors) {
-  if (vectors && rows_sprite(p, ylo, yhi)) return;
+  if ((vectors || sprite_apart(p)) && rows_sprite(p, ylo, yhi)) return;
   const GsDrawCtx& ctx = p.ctx;
   const GsVertex &a = p.v[0], &b = p.v[1];
   const f32 xmin = a.x < b.x ? a.x : b.x, xmax = a.x < b.x ? b.x : a.x;
@@ -538,6 +541,36 @@ bool folds_rows(const GsDrawCtx& c, s32 x1) {
   const u32 frame_row = wide_pages ? ((c.fbw + 1) >> 1) * 128 : c.fbw * 64;
   const bool depth_written = c.zmode >= 1 && !c.zmsk;  // the depth formats' pages are 64 wide
   return x1 >= s32(frame_row) || (depth_written && x1 >= s32(c.fbw * 64));
+}
+
+// True when no pixel of a sprite reads or writes a word that another of its pixels writes: its
+// frame, the depth buffer it reads or writes and the texels it reads from VRAM lie apart, and
+// its columns stay within the buffers' width. Its pixels then give the same VRAM in any order,
+// so a batch drawn in order (whose mappings meet) still draws it with the vector rows.
+bool sprite_apart(const GsPrim& p) {
+  const GsDrawCtx& c = p.ctx;
+  PrimSetup su{};
+  s32 xa, xb, ya, yb;
+  if (!sprite_box(p, xa, xb, ya, yb)) return true;  // draws nothing
+  su.y0 = ya;
+  su.y1 = yb - 1;
+  su.bx0 = xa;
+  su.bx1 = xb - 1;
+  if (folds_rows(c, su.bx1)) return false;
+  const TargetRange frame{c.fpsm, c.fbp, c.fbw, c.fbp,
+                          c.fbp + psm_rect_end(c.fpsm, c.fbw, su.bx1, su.y1)};
+  const bool z_reads = c.zmode >= 2 || (c.zmode == 1 && !c.zmsk);
+  const bool z_writes = c.zmode >= 1 && !c.zmsk;
+  const TargetRange depth{c.zpsm, c.zbp, c.fbw, c.zbp,
+                          c.zbp + psm_rect_end(c.zpsm, c.fbw, su.bx1, su.y1)};
+  if (z_reads && ranges_meet(frame, depth)) return false;
+  if (!c.tme) return true;
+  u32 tx = wrap_max(c.wms, c.tw, c.minu, c.maxu), ty = wrap_max(c.wmt, c.th, c.minv, c.maxv);
+  if (c.tex && tx < u32(c.tw) && ty < u32(c.th)) return true;  // the decoded image
+  if (c.wms < 2 && c.wmt < 2) sprite_texel_box(p, su, tx, ty);
+  const TargetRange tex{c.tpsm, c.tbp0, c.tbw, c.tbp0,
+                        c.tbp0 + psm_rect_end(c.tpsm, c.tbw, s32(tx), s32(ty))};
+  return !ranges_meet(frame, tex) && !(z_writes && ranges_meet(depth, tex));
 }
 
 // What of a primitive's state the memory check looks at.

@@ -47,15 +47,12 @@ namespace gs_raster {
 #undef GS_ROWS_AVX2
 #ifdef __clang__
 #pragma clang attribute pop
-#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512vl,avx512dq"))), \
-                             apply_to = function)
+#pragma clang attribute push( \
+    __attribute__((target("avx2,avx512f,avx512vl,avx512dq,avx512bw"))), apply_to = function)
 #else
 #pragma GCC pop_options
 #pragma GCC push_options
-// Without AVX512BW: built with it (GCC 12), these kernels give other VRAM than the AVX2 build in
-// half the corpus cases, for a reason not yet found (the corpus test holds every build to the
-// same bytes).
-#pragma GCC target("avx2,avx512f,avx512vl,avx512dq,prefer-vector-width=256")
+#pragma GCC target("avx2,avx512f,avx512vl,avx512dq,avx512bw,prefer-vector-width=256")
 #endif
 #define GS_ROWS_AVX2 1
 #define GS_ROWS_AVX512 1
@@ -75,7 +72,7 @@ namespace {
 
 int best_vectors() {
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-      __builtin_cpu_supports("avx512dq"))
+      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw"))
     return RASTER_VECTORS_AVX512;
   return __builtin_cpu_supports("avx2") ? RASTER_VECTORS_AVX2 : RASTER_VECTORS_SSE41;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/gs/raster_rows.h"
 #include "tests/runtime/gs/raster_fixture.h"
 
 using namespace gstest;
@@ -314,45 +315,238 @@ TEST_F(RasterTest, LargeBatchesGiveTheOneWorkerVramForEveryWorkerCount) {
   EXPECT_GT(shared, 0);  // the shared-memory path is taken after a parallel set-up too
 }
 
+// The vector paths this processor has.
+std::vector<int> vector_levels() {
+  std::vector<int> levels;
+  for (int level : {int(RASTER_VECTORS_SSE41), int(RASTER_VECTORS_AVX2),
+                    int(RASTER_VECTORS_AVX512)})
+    if (raster_set_vectors(level) == level) levels.push_back(level);
+  raster_set_vectors(-1);
+  return levels;
+}
+
+// What a batch drawn with one vector path (or none) and one worker count leaves.
+struct Drawn {
+  u64 hash, frags;
+  bool changed;  // VRAM differs from the start
+};
+template <class Draw>
+Drawn draw_with(int level, int workers, const std::vector<u32>& start, Draw draw) {
+  raster_set_vectors(level);
+  raster_set_threads(workers);
+  gs_init();
+  tex_cache_reset();
+  std::memcpy(vram_base(), start.data(), VRAM_BYTES);
+  const u64 before = raster_fragment_total();
+  draw();
+  Drawn d{vram_hash(), raster_fragment_total() - before,
+          std::memcmp(g_vram, start.data(), VRAM_BYTES) != 0};
+  raster_set_vectors(-1);
+  return d;
+}
+
+// Draws `draw` with the pixel-by-pixel path and one worker, then with every vector path the
+// processor has, with one worker and with four: all must leave the same VRAM and count the
+// same fragments. Returns whether the batch changed VRAM.
+template <class Draw>
+bool expect_vector_paths_match(const std::vector<u32>& start, const std::string& what, Draw draw) {
+  const Drawn want = draw_with(RASTER_VECTORS_OFF, 1, start, draw);
+  for (int level : vector_levels())
+    for (int workers : {1, 4}) {
+      const Drawn got = draw_with(level, workers, start, draw);
+      const std::string at = what + ", vectors " + std::to_string(level) + ", " +
+                             std::to_string(workers) + " workers";
+      EXPECT_EQ(got.hash, want.hash) << at;
+      EXPECT_EQ(got.frags, want.frags) << at;
+    }
+  return want.changed;
+}
+
 // Batches of the corpus's kinds from another seed, some of their vertices with colours outside
-// 0..255 (which the vector paths colour in 32-bit lanes): every vector path the processor has,
-// with one worker and with four, must give the VRAM and fragment count of the pixel-by-pixel
-// path with one worker.
+// 0..255 (which the vector paths colour in 32-bit lanes).
 TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramWithWideColours) {
   std::vector<u32> start(VRAM_WORDS);
   std::mt19937 seed(13);
   for (u32& w : start) w = seed();
   const CorpusVariant var{0x7e570000, true};
-  auto draw = [&](int level, int workers, int c, u64& hash, u64& frags) {
-    raster_set_vectors(level);
-    raster_set_threads(workers);
-    gs_init();
-    tex_cache_reset();
-    std::memcpy(vram_base(), start.data(), VRAM_BYTES);
-    const u64 before = raster_fragment_total();
-    draw_corpus_case(*this, c, 0, var);
-    hash = vram_hash();
-    frags = raster_fragment_total() - before;
-  };
-  int levels = 0, changed = 0;
-  for (int level : {int(RASTER_VECTORS_SSE41), int(RASTER_VECTORS_AVX2),
-                    int(RASTER_VECTORS_AVX512)})
-    levels += raster_set_vectors(level) == level;
-  ASSERT_GT(levels, 0);
-  for (int c = 0; c < kCorpusCases; ++c) {
-    u64 hash, frags;
-    draw(RASTER_VECTORS_OFF, 1, c, hash, frags);
-    changed += std::memcmp(g_vram, start.data(), VRAM_BYTES) != 0;
-    for (int level = RASTER_VECTORS_SSE41; level < RASTER_VECTORS_SSE41 + levels; ++level)
-      for (int workers : {1, 4}) {
-        u64 h, f;
-        draw(level, workers, c, h, f);
-        EXPECT_EQ(h, hash) << "case " << c << ", vectors " << level << ", " << workers << " workers";
-        EXPECT_EQ(f, frags) << "case " << c << ", vectors " << level << ", " << workers << " workers";
-      }
-  }
-  raster_set_vectors(-1);
+  ASSERT_FALSE(vector_levels().empty());
+  int changed = 0;
+  for (int c = 0; c < kCorpusCases; ++c)
+    changed += expect_vector_paths_match(start, "case " + std::to_string(c),
+                                         [&] { draw_corpus_case(*this, c, 0, var); });
   EXPECT_GE(changed, kCorpusCases * 9 / 10);
+}
+
+// Depth tests against stored values a few units either side of the depths drawn, at the top of
+// each format's range and low in it: the vector paths decide some half lines from depths in
+// single precision, and must still decide every lane as the double-precision depths do.
+TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForDepthsCloseToTheStoredOnes) {
+  struct Case {
+    u32 zpsm, ztst, z;  // ZTST 2 GEQUAL, 3 GREATER
+  };
+  const Case cases[] = {
+      {PSMZ32, 2, 0xFFFFFF00u}, {PSMZ32, 3, 0xFFFFFF00u}, {PSMZ32, 2, 0x9ABCDEF0u},
+      {PSMZ32, 3, 0x40000000u}, {PSMZ32, 2, 0x00012345u}, {PSMZ24, 2, 0x00FFFFF0u},
+      {PSMZ24, 3, 0x00FFFFF0u}, {PSMZ24, 2, 0x00ABCDEFu}, {PSMZ24, 3, 0x00000100u},
+  };
+  std::vector<u32> start(VRAM_WORDS);
+  std::mt19937 seed(15);
+  for (u32& w : start) w = seed();
+  ASSERT_FALSE(vector_levels().empty());
+  int changed = 0;
+  for (const Case& k : cases) {
+    changed += expect_vector_paths_match(start, "depth " + std::to_string(k.z), [&] {
+      frame(0, 4, PSMCT32);
+      zbuf(0x40, k.zpsm);
+      gs_reg_write(GS_SCISSOR_1, u64(255) << 16 | u64(127) << 48);
+      // Stored depths of z - 64 .. z + 63, a different one in every pixel.
+      std::mt19937 rng(k.z);
+      for (u32 y = 0; y < 128; ++y)
+        for (u32 x = 0; x < 256; ++x) set_zpx(s32(x), s32(y), k.z - 64 + (rng() & 127));
+      gs_reg_write(GS_TEST_1, 1 << 16 | k.ztst << 17);
+      attr(1 << 3);
+      for (int i = 0; i < 24; ++i) {
+        // Flat depth, and depths sloping a few units over the triangle.
+        const u32 dz = i % 3 == 0 ? 0 : rng() & 31;
+        const f32 x = f32(rng() % 220), y = f32(rng() % 100);
+        tri(vtx(x, y, k.z - dz, rng()), vtx(x + 36 + f32(rng() % 8), y + 3, k.z, rng()),
+            vtx(x + 5, y + 30, k.z + dz / 2, rng()));
+      }
+      gs_batch_flush();
+    });
+  }
+  EXPECT_EQ(changed, int(std::size(cases)));
+}
+
+// Screen copies: sprites textured from a buffer in VRAM too large for the decoded-texture
+// cache (1024 x 512), in each 32- and 16-bit format, point and bilinear, REPEAT and CLAMP, onto
+// a 32- or 24-bit frame 640 pixels wide. Apart: source and destination in different buffers
+// (the batch is drawn by band). In order: the batch then draws into the source, so it is drawn
+// one sprite after the other, each whole. Overlap: the source is the frame being drawn, read a
+// few pixels off (the pixel-by-pixel order decides what each pixel reads).
+enum class CopyPlace { APART, IN_ORDER, OVERLAP };
+constexpr u32 kCopyFrameWidth = 10, kCopyTexturePage = 160, kCopyDepthPage = 400;
+
+void draw_copies(RasterTest& t, u32 tpsm, bool bilinear, u32 wrap, CopyPlace place, u32 seed) {
+  CorpusRng r(seed);
+  const u32 fpsm = r.chance(70) ? PSMCT32 : PSMCT24;
+  gs_reg_write(GS_FRAME_1, u64(kCopyFrameWidth) << 16 | u64(fpsm) << 24);
+  gs_reg_write(GS_SCISSOR_1, u64(639) << 16 | u64(127) << 48);
+  gs_reg_write(GS_ZBUF_1, u64(kCopyDepthPage) | u64(r.chance(50) ? 0 : 1) << 24 |
+                              u64(r.chance(30)) << 32);
+  const u32 ztst = r.below(4);  // 0: depth off, else ALWAYS, GEQUAL, GREATER
+  gs_reg_write(GS_TEST_1, ztst ? 1 << 16 | ztst << 17 : 0);
+  const u32 tbp = place == CopyPlace::OVERLAP ? 0 : kCopyTexturePage * 32;
+  gs_reg_write(GS_TEX0_1, u64(tbp) | u64(kCopyFrameWidth) << 14 | u64(tpsm) << 20 |
+                              u64(10) << 26 | u64(9) << 30 | u64(r.below(2)) << 34 |
+                              u64(r.below(4)) << 35);
+  gs_reg_write(GS_TEX1_1, u64(bilinear) << 5);
+  const u32 wmt = r.chance(25) ? 1 - wrap : wrap;
+  gs_reg_write(GS_CLAMP_1, wrap | wmt << 2);
+  gs_reg_write(GS_TEXA, r.below(256) | u64(r.below(2)) << 15 | u64(r.below(256)) << 32);
+  gs_reg_write(GS_COLCLAMP, r.below(2));
+  gs_reg_write(GS_ALPHA_1, r.below(4) | r.below(4) << 2 | r.below(4) << 4 | r.below(4) << 6 |
+                               u64(r.below(256)) << 32);
+  for (int i = 0; i < 8; ++i) {
+    const bool fst = i != 7;
+    t.attr(1 << 4 | u32(r.chance(25)) << 6 | u32(fst) << 8);
+    // Destination rectangle, and the texels its corners reach (u, v; s and t as fractions).
+    const f32 w = f32(8 + r.below(200)), h = f32(4 + r.below(60));
+    const f32 x0 = f32(r.below(640 - u32(w))), y0 = f32(r.below(128 - u32(h)));
+    f32 u0, v0, uw = w, vh = h;  // 1:1 unless changed below
+    switch (place == CopyPlace::OVERLAP ? 8 : i) {
+      case 0:  // blocks lined up with the frame's: whole half lines from one load
+        u0 = f32(8 * r.below(100)) + 0.5f;
+        v0 = f32(8 * r.below(50)) + 0.5f;
+        break;
+      case 1: u0 = f32(r.below(800)) + 0.5f; v0 = f32(r.below(400)) + 0.5f; break;
+      case 2: u0 = f32(r.below(800)) + 0.25f; v0 = f32(r.below(400)) + 0.75f; break;
+      case 3: u0 = f32(r.below(500)); v0 = f32(r.below(300)); uw = 2 * w; vh = 2 * h; break;
+      case 4: u0 = r.range(0, 900); v0 = r.range(0, 400); uw = w * 0.37f; vh = h * 0.61f; break;
+      case 5: u0 = r.range(900, 1000); v0 = r.range(470, 500); uw = 3 * w; vh = 3 * h; break;
+      case 6: u0 = -r.range(0, 80); v0 = -r.range(0, 40); break;
+      case 7: u0 = r.range(0, 600); v0 = r.range(0, 300); uw = r.range(-w, 2 * w); break;
+      default:  // the frame itself, a few pixels off
+        u0 = x0 + f32(s32(r.below(19)) - 9) + 0.5f;
+        v0 = y0 + f32(s32(r.below(19)) - 9) + 0.5f;
+        break;
+    }
+    GsVertex a = vtx(x0, y0, r.bits(), r.bits(), u0, v0);
+    GsVertex b = vtx(x0 + w, y0 + h, r.bits(), r.bits(), u0 + uw, v0 + vh);
+    if (!fst) {
+      a.s = u0 / 1024.0f;
+      a.t = v0 / 512.0f;
+      b.s = (u0 + uw) / 1024.0f;
+      b.t = (v0 + vh) / 512.0f;
+      a.q = b.q = r.range(0.5f, 2);
+    }
+    if (r.chance(30)) std::swap(a, b);
+    t.sprite(a, b);
+  }
+  if (place == CopyPlace::IN_ORDER) {
+    // Then into the source buffer: the batch draws where it read.
+    t.attr(0);
+    gs_reg_write(GS_TEST_1, 0);
+    gs_reg_write(GS_FRAME_1, u64(kCopyTexturePage) | u64(kCopyFrameWidth) << 16);
+    t.sprite(vtx(0, 0, 0, r.bits()), vtx(64, 8, 0, r.bits()));
+  }
+  gs_batch_flush();
+}
+
+TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForSpriteCopies) {
+  std::vector<u32> start(VRAM_WORDS);
+  std::mt19937 seed(14);
+  for (u32& w : start) w = seed();
+  ASSERT_FALSE(vector_levels().empty());
+  int cases = 0, changed = 0;
+  for (u32 tpsm : {PSMCT32, PSMCT24, PSMCT16, PSMCT16S, PSMZ32, PSMZ24, PSMZ16, PSMZ16S})
+    for (bool bilinear : {false, true})
+      for (u32 wrap : {0u, 1u})
+        for (CopyPlace place : {CopyPlace::APART, CopyPlace::IN_ORDER, CopyPlace::OVERLAP}) {
+          const std::string what = "format " + std::to_string(tpsm) +
+                                   (bilinear ? ", bilinear" : ", point") +
+                                   (wrap ? ", CLAMP" : ", REPEAT") + ", place " +
+                                   std::to_string(int(place));
+          const u32 case_seed = 0xc0b1e000u + u32(cases++);
+          changed += expect_vector_paths_match(start, what, [&] {
+            draw_copies(*this, tpsm, bilinear, wrap, place, case_seed);
+          });
+        }
+  EXPECT_EQ(changed, cases);
+}
+
+// The copies' states are the vector rows' own, on every vector path: textures in the 32- and
+// 16-bit formats under REPEAT and CLAMP, read from VRAM. Indexed formats and the region modes
+// read from VRAM stay with the pixel-by-pixel path.
+TEST_F(RasterTest, SpriteCopiesFromVramAreDrawnByTheVectorRows) {
+  struct Case {
+    u32 tpsm, wms;
+    bool served;
+  };
+  const Case cases[] = {
+      {PSMCT32, 0, true},  {PSMCT24, 1, true},  {PSMCT16, 0, true},  {PSMCT16S, 1, true},
+      {PSMZ32, 1, true},   {PSMZ24, 0, true},   {PSMZ16, 1, true},   {PSMZ16S, 0, true},
+      {PSMT8, 0, false},   {PSMT4HH, 1, false}, {PSMCT32, 2, false}, {PSMCT16, 3, false},
+  };
+  ASSERT_FALSE(vector_levels().empty());
+  for (int level : vector_levels())
+    for (const Case& k : cases)
+      for (bool bilinear : {false, true}) {
+        raster_set_vectors(level);
+        gs_reg_write(GS_TEX0_1, u64(kCopyTexturePage * 32) | u64(kCopyFrameWidth) << 14 |
+                                    u64(k.tpsm) << 20 | u64(10) << 26 | u64(9) << 30);
+        gs_reg_write(GS_TEX1_1, u64(bilinear) << 5);
+        gs_reg_write(GS_CLAMP_1, k.wms | 1 << 2);
+        attr(1 << 4 | 1 << 8);
+        sprite(vtx(0, 0, 0, 0x80808080u, 0.5f, 0.5f), vtx(16, 16, 0, 0x80808080u, 16.5f, 16.5f));
+        const GsPrim& p = gs_batch.prims[gs_batch.count - 1];
+        ASSERT_EQ(p.ctx.tex, nullptr);  // too large for the cache: read from VRAM
+        EXPECT_EQ(gs_raster::rows_sprite(p, 0, 15), k.served)
+            << "format " << k.tpsm << ", wrap " << k.wms << ", bilinear " << bilinear
+            << ", vectors " << level;
+        gs_batch_reset();
+      }
+  raster_set_vectors(-1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, RasterCorpus,

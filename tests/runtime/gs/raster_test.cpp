@@ -206,7 +206,7 @@ TEST_F(Raster, WorkerCountComesFromTheEnvironment) {
 
 TEST_F(Raster, VectorPathIsAtMostWhatTheProcessorHas) {
   const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                      __builtin_cpu_supports("avx512dq");
+                      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
   const int best = avx512                           ? RASTER_VECTORS_AVX512
                    : __builtin_cpu_supports("avx2") ? RASTER_VECTORS_AVX2
                                                     : RASTER_VECTORS_SSE41;
