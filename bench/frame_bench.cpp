@@ -14,6 +14,7 @@
 
 #include "bench/frame_scene.h"
 #include "runtime/core/stage_clock.h"
+#include "runtime/dma_vif_vu/vu.h"
 #include "runtime/host/clock.h"
 #include "runtime/gs/display.h"
 #include "runtime/gs/gs_regs.h"
@@ -107,6 +108,7 @@ void BM_frame(benchmark::State& state, const SceneShape* shape) {
   raster_times_reset();
   const u64 flushes0 = gs_flush_stats.flushes.load(), prims0 = gs_flush_stats.prims.load();
   const u64 decodes0 = tex_cache_decodes.load();
+  const VuStats vu0 = vu_stats;
   s64 wall = 0;
   bool same = true;
   for (int i = 0; i < STAGE_FRAMES; ++i) {
@@ -121,6 +123,7 @@ void BM_frame(benchmark::State& state, const SceneShape* shape) {
   const u64 flushes = gs_flush_stats.flushes.load() - flushes0;
   const u64 prims = gs_flush_stats.prims.load() - prims0;
   const u64 decodes = tex_cache_decodes.load() - decodes0;
+  const VuStats vu1 = vu_stats;
   const HostMarks host1 = host_marks();
   if (!(guest_marks() == guest0))
     check_failed(state, shape, workers, "the guest's memory use grew after the first rounds");
@@ -157,6 +160,13 @@ void BM_frame(benchmark::State& state, const SceneShape* shape) {
   const double busy_ns = double(workers > 1 ? raster_times.team_busy_ns.load() : raster_times.gs_help_ns.load());
   state.counters["team_idle%"] = team_ns > 0 ? 100.0 * (1.0 - busy_ns / team_ns) : 0.0;
   state.counters["flushes"] = double(flushes) / STAGE_FRAMES;
+  // VU1's work: the pairs it ran, those the interpreter ran, and what XGKICK handed the GIF.
+  const auto per_frame = [](u64 a, u64 b) { return double(b - a) / STAGE_FRAMES; };
+  state.counters["vu1_starts"] = per_frame(vu0.vu1_starts, vu1.vu1_starts);
+  state.counters["vu1_pairs"] = per_frame(vu0.unit_instrs[1], vu1.unit_instrs[1]);
+  state.counters["vu1_interp_pairs"] = per_frame(vu0.interp_instrs[1], vu1.interp_instrs[1]);
+  state.counters["vu1_kicks"] = per_frame(vu0.xgkicks, vu1.xgkicks);
+  state.counters["vu1_kick_qw"] = per_frame(vu0.kick_qwords, vu1.kick_qwords);
   state.counters["prims"] = double(prims) / STAGE_FRAMES;
   state.counters["decodes"] = double(decodes) / STAGE_FRAMES;
   const FrameCounts n = scene_last_counts();

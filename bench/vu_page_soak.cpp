@@ -1,9 +1,12 @@
 // The long differential run: every translated page against the interpreter on all 64 entries
-// over many seeds (the test suite runs a few). usage: vu_page_soak [seeds [first seed [page hash]]]
+// over many seeds (the test suite runs a few), and every loop that runs on into the next page run
+// as the run loop runs it. usage: vu_page_soak [seeds [first seed [page hash]]]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "runtime/core/memory.h"
+#include "runtime/dma_vif_vu/vu.h"
 #include "vu_pages/verify/vu_page_verify.h"
 
 int main(int argc, char** argv) {
@@ -25,8 +28,24 @@ int main(int argc, char** argv) {
           if (!d.empty() && ++failures <= 50) std::printf("%s\n", d.c_str());
         }
   }
-  std::printf("%llu pages, %llu seeds from %llu: %llu runs passed, %llu failed\n",
-              (unsigned long long)pages, (unsigned long long)seeds, (unsigned long long)first,
+  // (the pairs run in the units' own code memory)
+  if (!guest_memory_init()) return 2;
+  vu_reset();
+  u64 pairs = 0;
+  for (u32 i = 0; i < vu_page_pair_count; ++i) {
+    const VuPagePair& pair = vu_page_pairs[i];
+    if (only && pair.hash != only && pair.next_hash != only) continue;
+    ++pairs;
+    for (u64 seed = first; seed < first + seeds; ++seed)
+      for (bool flags_off : {false, true}) {
+        ++runs;
+        const std::string d = vu_page_pair_verify(pair, seed, flags_off);
+        if (!d.empty() && ++failures <= 50) std::printf("%s\n", d.c_str());
+      }
+  }
+  std::printf("%llu pages, %llu page pairs, %llu seeds from %llu: %llu runs passed, %llu failed\n",
+              (unsigned long long)pages, (unsigned long long)pairs, (unsigned long long)seeds,
+              (unsigned long long)first,
               (unsigned long long)(runs - failures), (unsigned long long)failures);
   return failures ? 1 : 0;
 }

@@ -2,7 +2,9 @@
 """Generates translated VU page functions from page listings (vu_listing.py).
 
 usage:
-    gen_vu_page.py page LISTING OUTPUT.cpp        one page function and its VU_PAGE row
+    gen_vu_page.py page LISTING OUTPUT.cpp [NEXT...]
+                                                  one page function and its VU_PAGE row; NEXT:
+                                                  listings the next page may hold
     gen_vu_page.py zero OUTPUT.cpp                the all-zero page of every unit and page
     gen_vu_page.py images OUTPUT.cpp LISTING...   the page images of the listings and of the
                                                   zero pages, for the verification harness
@@ -10,9 +12,11 @@ usage:
 A page function runs the pairs of its page as blocks: a block starts at a leader (slot 0, a pair
 the listing marks `entry`, a branch target in the page, the pair after a delay slot or after an E
 bit's end slot) and runs to the next leader, or to the end of a branch's delay slot or of an E
-bit's end slot. vu_page_run (the run-time) calls the block that starts at the pc and interprets
-the pairs where none starts (up to the next leader) or where a block may not run from; so every
-pair that code of other pages branches or returns to wants its `entry` note.
+bit's end slot. vu_page_run (and the run loop, through the page's VuPageCode) calls the block
+that starts at the pc and interprets the pairs where none starts (up to the next leader) or where
+a block may not run from; so every pair that code of other pages branches or returns to wants its
+`entry` note. A block whose next pc is a later block of its page, or of a later page the run
+loop's slots hold, calls that block itself when it may run.
 
 A block does what the interpreter does pair by pair, with everything it can know worked out
 here: the vf, vi, ACC and I registers live in locals (written back at the block's end), the cycle
@@ -20,15 +24,18 @@ of each pair follows from the stalls on fields written inside the block (a run-t
 where a field written before the block, a pending Q or P, or a write on the other side of such a
 max is read within reach), the MAC and clipping values a pair queues stay in locals: a MAC or
 clipping read sees the newest due by then (the block's own, else the queue's), a Q read the
-divider's result when its cycles show it due, and the run state is settled (vu_settle: those due
-applied, the rest queued) at a status read or flag write and at the block's end; before the
-divider starts with an older result pending, the next event cycle is settled. Steps and cycles
-are added once per block; a block that branches back to itself loops inside, and, without flag
-reads, carries its values from pass to pass (settled once, at the loop's exit). Every operation
-is inline but the EFU, R-register and unknown lower ops, which go to vu_lower_exec with the
-locals written back. The code is generated from the words of the page image (the listing's
-instructions in the encodings that give its hash), so a page function matches the interpreter
-on that image; those words also go into the page source for the pairs it interprets.
+divider's result when its cycles show it due, and the run state is settled (vu_fast::settle:
+those due applied, the rest queued) at a status read or flag write and at the block's end; before
+the divider starts with an older result pending, the next event cycle is settled. MAC values
+that only join the status flags' OR are ORed as lane masks (MacAcc), and a ready cycle is stored
+only where it can still stall a read. Steps and cycles are added once per block; a block that
+branches back to itself loops inside, and, without flag writes or status reads, carries its
+values from pass to pass (settled once, at the loop's exit). Every operation is inline but the
+EFU, R-register and unknown lower ops, which go to vu_lower_exec with the locals written back;
+products of lanes the block reads as integers go through double precision (no denormal assist).
+The code is generated from the words of the page image (the listing's instructions in the
+encodings that give its hash), so a page function matches the interpreter on that image; those
+words also go into the page source for the pairs it interprets.
 """
 import sys
 
@@ -348,12 +355,19 @@ def cx(base, off=0):
 class Block:
     """The C++ function of one block."""
 
-    def __init__(self, unit, slots, ks, uniform=False):
+    def __init__(self, unit, slots, ks, uniform=False, chains=None):
         self.unit = unit
+        self.chains = chains or {}  # pc -> (function, length) of the page's blocks
         self.mask = UNIT_MASK[unit]
         self.pairs = [slots[k] for k in ks]
         self.L = len(ks)
         self.uniform = uniform
+        self.mac_reads = any(sl.l is not None and sl.name in MAC_READ for sl in self.pairs)
+        # The lanes of each vf register that the block reads as integers (MTIR; dest order).
+        self.int_lanes = {}
+        for sl in self.pairs:
+            if sl.l is not None and sl.name == 'mtir':
+                self.int_lanes[sl.l['fs']] = self.int_lanes.get(sl.l['fs'], 0) | 8 >> sl.l['fsf']
         self.control()
         self.timing()
 
@@ -387,6 +401,33 @@ class Block:
             return after
         take, target = self.resolved
         return target if take == 'true' else f'{take} ? {target} : {after}'
+
+    def exit_to(self):
+        """The return of the next pc, or, to a later block of the page or of a later page with
+        nothing pending, a call of that block when it may run (forward only, so that the calls
+        nest a bounded number of times)."""
+        if self.uniform or self.done or self.pending is not None or self.end_pending:
+            return [f'return {self.next_expr()};']
+
+        page = self.pairs[0].pc >> 6
+
+        def go(target):
+            pc = int(target[:-1]) if target.endswith('u') and target[:-1].isdigit() else None
+            if pc is not None and (pc & self.mask) >> 6 > page:
+                # a later page's block, where the run loop has one (see chain_page)
+                return f'return chain_page<{self.unit}>(s, st, {(pc & self.mask)}u);'
+            if pc is None or pc not in self.chains or pc <= self.pairs[0].pc:
+                return f'return {target};'
+            fname, length = self.chains[pc]
+            return f'return may_chain(s, st, {length}) ? {fname}(s, st, {target}) : {target};'
+
+        after = f'{self.pairs[-1].pc + 1}u'
+        if self.resolved is None:
+            return [go(after)]
+        take, target = self.resolved
+        if take == 'true':
+            return [go(target)]
+        return [f'if ({take}) {go(target)}', go(after)]
 
     # -- cycles, sync points and the flag values of the block --
 
@@ -516,7 +557,7 @@ class Block:
         already). gate: tracked values count only with tracked flags on."""
         prev = self.prev_divider(k)
         at = min(k, self.L - 1)
-        terms = [f'{c} >= s->next_event']
+        terms = [(f'{c} >= s->next_event',)]  # each a conjunction
         for e in es:
             now = self.due_at(e, at)
             if now is False:
@@ -528,8 +569,13 @@ class Block:
                     continue  # the divider sync saw it
                 if was is None:
                     cond.append(f'{self.due(e)} > {cx(*self.cyc[prev])}')
-            terms.append(' && '.join(self.gates(e, gate) + cond) or 'true')
-        return 'true' if 'true' in terms else ' || '.join(f'({t})' for t in terms)
+            terms.append(tuple(self.gates(e, gate) + cond))
+        if () in terms:
+            return 'true'
+        # (a term that another term's conditions imply adds nothing)
+        kept = [t for k, t in enumerate(terms) if t not in terms[:k] and
+                not any(set(u) < set(t) for u in terms)]
+        return ' || '.join(f'({" && ".join(t)})' for t in kept)
 
     def gates(self, e, tracked=True):
         """Run-time conditions of a value being there: a carried value after the first pass, a
@@ -562,8 +608,8 @@ class Block:
         elif len(later) == 1:
             first = later[0]
         else:
-            first = f'std::min<u64>({{{", ".join(later)}}})'
-        return [f'if ({cond}) {{', f'  vu_settle_divider(s, {c}, {first});'] + \
+            first = f'earliest({", ".join(later)})'
+        return [f'if ({cond}) {{', f'  vu_fast::settle_divider(s, {c}, {first});'] + \
             ['  ' + l for l in self.q_reload()] + ['}']
 
     def window_of(self, i):
@@ -578,6 +624,22 @@ class Block:
         if e.get('carried') is not None:
             return f'cv{e["carried"]}'
         return f'k{e["pc"]}' if e['kind'] == 'clip' else f'm{e["pc"]}'
+
+    def mac_dest(self, e):
+        """The lanes of a MAC entry's value (its result's dest), or None where the value is 0."""
+        u = self.pairs[e['pc'] - self.pairs[0].pc].u
+        if u['kind'] != 'fmac':
+            return 14
+        return u['dest'] or None
+
+    def lane_carried(self, e):
+        """Whether a MAC value a loop carries to the next pass goes as its result (r, folded into
+        the lane masks there) rather than as a value: one always computed, in a loop that no flag
+        read looks into, is only ever ORed in (or taken as the last at the loop's exit)."""
+        own = [f for f in self.entries if f.get('carried') is None and f['cls'] == 'applied' and
+               f['kind'] == 'mac']
+        return (self.last_at_exit(own) and e['kind'] == 'mac' and not e['tracked'] and
+                self.mac_dest(e) is not None)
 
     def commit(self, w, c):
         """Settles the flag values of window w at cycle expression c (w = L: the block's end)."""
@@ -602,15 +664,15 @@ class Block:
         rest = [e for e in es if e['cls'] != 'applied']
         trig = self.trig(es, w, c, variant == '')
         if not es:
-            return [f'if ({trig}) vu_events_at(s, {c});'] + self.q_reload()
+            return [f'if ({trig}) vu_fast::events_at(s, {c});'] + self.q_reload()
         assert len(rest) <= 4, 'more values to settle than VU_SETTLE_MAX'
         out = ['VuSettle y;']
         n_always = sum(1 for e in applied if not e['tracked'])
         n = f'fl ? {len(applied)} : {n_always}' if n_always != len(applied) else len(applied)
         macs = [e for e in applied if e['kind'] == 'mac']
         clips = [e for e in applied if e['kind'] == 'clip']
-        acc = [f'ma{w}'] if any(not e['tracked'] for e in macs) else []
-        acc += [f'mt{w}'] if any(e['tracked'] for e in macs) else []
+        # (the lane masks take the tracked values only with tracked flags on)
+        acc = [f'{self.mac_acc(w)}.value()'] if macs else []
         out.append(f'y.applied = {n};')
         out.append(f'y.has = {(1 if macs else 0) | (2 if clips else 0)};')
         out.append(f'y.mac_last = {self.value(macs[-1]) if macs else 0};')
@@ -621,8 +683,13 @@ class Block:
         for k, e in enumerate(rest):
             out.append(f'y.due[{k}] = {self.due(e)};')
             out.append(f'y.value[{k}] = {self.value(e)};')
-        out.append(f'vu_settle(s, {c}, {trig}, y);')
+        out.append(f'vu_fast::settle(s, {c}, {trig}, y);')
         return ['{'] + ['  ' + l for l in out] + ['}'] + self.q_reload()
+
+    def mac_acc(self, w):
+        """The lane masks that the MAC values due in window w are ORed into (tracked ones with
+        tracked flags on): a carrying loop's own, for the values that fall due in its passes."""
+        return 'lav' if self.carry and w == self.L else f'ma{w}'
 
     def accumulators(self):
         """Declarations of the OR of the MAC values that fall due within each window."""
@@ -630,13 +697,8 @@ class Block:
         for w in sorted({e['window'] for e in self.entries}):
             macs = [e for e in self.entries if e['window'] == w and e['kind'] == 'mac' and
                     e['cls'] == 'applied' and e.get('carried') is None]
-            names = []
-            if any(not e['tracked'] for e in macs):
-                names.append(f'ma{w} = 0')
-            if any(e['tracked'] for e in macs):
-                names.append(f'mt{w} = 0')
-            if names:
-                out.append(f'u32 {", ".join(names)};')
+            if macs and self.mac_acc(w) != 'lav':
+                out.append(f'MacAcc ma{w};')
         return out
 
     # -- code of one pair --
@@ -655,6 +717,7 @@ class Block:
             else:
                 expr = f'(fl ? (hmf ? lmf : {expr}) : (hmn ? lmn : {expr}))' if self.fl else \
                     f'(hmn ? lmn : {expr})'
+        last = None  # (conditions, expression under them) of the newest choice so far
         for e in self.entries:
             if e['kind'] != kind or e['i'] >= i or e['window'] != w:
                 continue
@@ -662,6 +725,9 @@ class Block:
             if due is False:
                 continue
             conds = self.gates(e) + ([] if due else [f'{c} >= {self.due(e)}'])
+            if last and last[0] == conds:
+                expr = last[1]  # a newer value under the same conditions shadows the older
+            last = (conds, expr)
             expr = f'({" && ".join(conds)} ? {self.value(e)} : {expr})' if conds else self.value(e)
         if snapped and ('qc' if kind == 'clip' else 'qm') in expr:
             self.snap.add(kind)
@@ -695,6 +761,30 @@ class Block:
     def entry_at(self, i):
         return next(e for e in self.entries if e['i'] == i)
 
+    def int_lanes_at(self, i, reg, mask):
+        """The lanes of mask in which vf reg may hold an integer's bits at pair i: those an FTOI
+        or MFIR of the block wrote, or, where the value comes from memory, a copy or before the
+        block, those the block reads as integers (MTIR); not those a float operation wrote."""
+        out = 0
+        for l in lanes(mask):
+            order = list(range(i - 1, -1, -1))
+            if self.loop:
+                order += list(range(self.L - 1, i - 1, -1))  # the last pass's writes
+            kind = None
+            for j in order:
+                sl = self.pairs[j]
+                if sl.l is not None and sl.l['writes'] and sl.l['writes'][0] == reg and \
+                        sl.l['writes'][1] & (8 >> l) and not sl.exec:
+                    kind = 'int' if sl.name == 'mfir' else 'copy'
+                uw = [m for r, m in sl.upper_writes()[0] if r == reg and m & (8 >> l)]
+                if uw:  # the upper result is written after the lower one
+                    kind = 'int' if sl.u['kind'] == 'ftoi' else 'float'
+                if kind:
+                    break
+            if kind == 'int' or (kind != 'float' and self.int_lanes.get(reg, 0) & (8 >> l)):
+                out |= 8 >> l
+        return out
+
     def upper_code(self, i):
         sl = self.pairs[i]
         u, P = sl.u, sl.pc
@@ -706,11 +796,22 @@ class Block:
             a = f'f{fs}'
             t = {I.K_VEC: f'f{ft}', I.K_BC: f'bc<{u["bc"]}>(f{ft})', I.K_Q: 'splat_bits(qv)',
                  I.K_I: 'splat_bits(ri)'}[u['operand']]
+            product = None
+            if u['op'] in (I.OP_MUL, I.OP_MADD, I.OP_MSUB):
+                # Lanes outside dest zero (their products are not used); lanes that hold
+                # integers multiplied through double precision.
+                pa = a if dest == 15 else f'keep<{dest}>({a})'
+                wide = self.int_lanes_at(i, fs, dest)
+                if u['operand'] == I.K_VEC:
+                    wide |= self.int_lanes_at(i, ft, dest)
+                elif u['operand'] == I.K_BC and self.int_lanes_at(i, ft, 8 >> u['bc']):
+                    wide = dest
+                product = f'mul_wide<{wide}>({t}, {pa})' if wide else f'_mm_mul_ps({t}, {pa})'
             expr = {I.OP_ADD: f'_mm_add_ps({t}, {a})', I.OP_SUB: f'_mm_sub_ps({a}, {t})',
-                    I.OP_MADD: f'_mm_add_ps(acc, _mm_mul_ps({t}, {a}))',
-                    I.OP_MSUB: f'_mm_sub_ps(acc, _mm_mul_ps({t}, {a}))',
+                    I.OP_MADD: f'_mm_add_ps(acc, {product})',
+                    I.OP_MSUB: f'_mm_sub_ps(acc, {product})',
                     I.OP_MAX: f'_mm_max_ps({a}, {t})', I.OP_MINI: f'_mm_min_ps({a}, {t})',
-                    I.OP_MUL: f'_mm_mul_ps({t}, {a})'}[u['op']]
+                    I.OP_MUL: product}[u['op']]
             if not sl.minmax:
                 expr = f'clamp({expr})'
             return [f'const __m128 r{P} = {expr};']
@@ -718,7 +819,9 @@ class Block:
             if not (ft and dest):
                 return []
             fn = f'{k}<{u["scale"]}>' if k != 'abs' else 'abs4'
-            return [f'const __m128 r{P} = {fn}(f{fs});']
+            # FTOI's scaling multiply takes only the lanes it writes (see keep)
+            a = f'keep<{dest}>(f{fs})' if k == 'ftoi' and u['scale'] and dest != 15 else f'f{fs}'
+            return [f'const __m128 r{P} = {fn}({a});']
         if k == 'clip':
             return [f'const u32 k{P} = (({self.newest_clip(i)} << 6) & 0xffffffu) | '
                     f'clip_bits(f{fs}, f{ft});']
@@ -753,11 +856,16 @@ class Block:
         applied = e['cls'] == 'applied'
         if e['tracked']:
             # computed with the next tracked values under one test of fl (see flush_tracked)
-            self.tracked_group.append(f'm{P} = {value};' + (f' mt{w} |= m{P};' if applied else ''))
-            return [f'u32 m{P} = 0;']
-        out = [f'const u32 m{P} = {value};']
-        if applied:
-            out.append(f'ma{w} |= m{P};')
+            add = ''
+            if applied and value != '0u':
+                d = u['dest'] if u['kind'] == 'fmac' else 14
+                add = f' {self.mac_acc(w)}.add<{d}>(r{P});'
+            self.tracked_group.append(f'm{P} = {value};' + add)
+            return [f'[[maybe_unused]] u32 m{P} = 0;']
+        out = [f'[[maybe_unused]] const u32 m{P} = {value};']  # left out where nothing reads it
+        if applied and value != '0u':
+            d = u['dest'] if u['kind'] == 'fmac' else 14
+            out.append(f'{self.mac_acc(w)}.add<{d}>(r{P});')
         return out
 
     def q_read(self, i, c):
@@ -976,12 +1084,18 @@ class Block:
         out += [f's->vi[{r}] = i{r};' for r in sorted(set(self.vi_written))]
         if self.ri_written:
             out.append('s->vi[21] = ri;')
-        # ready cycles of the fields written, from each field's last write
+        # ready cycles of the fields written, from each field's last write, where one can still
+        # stall a read: a field ready by the cycle the block ends at (and so was its ready cycle
+        # from before the block, which is no later) stalls nothing from then on
         by = {}
         for (reg, l), i in self.lastw.items():
+            if self.ready_by_end(i):
+                continue
             key = (f's->vf_ready[{reg}]', self.ready_at(i))
             by[key] = by.get(key, 0) | 8 >> l
         for l, i in self.lastw_acc.items():
+            if self.ready_by_end(i):
+                continue
             key = ('s->acc_ready', self.ready_at(i))
             by[key] = by.get(key, 0) | 8 >> l
         for (where, when), m in sorted(by.items()):
@@ -992,11 +1106,21 @@ class Block:
         b, o = self.cyc[i]
         return cx(b, o + 4)
 
+    def ready_by_end(self, i):
+        """Whether a field written at pair i is ready by the cycle after the block's last pair."""
+        (b, o), (lb, lo) = self.cyc[i], self.cyc[-1]
+        if b == lb:
+            return o + 4 <= lo + 1
+        return self.L - 1 - i >= 3  # each pair takes a cycle at least
+
     # -- a loop's values carried from pass to pass --
 
     def carry_locals(self):
-        out = ['bool cv = false;  // the last pass left its tail in cv<k>'] if self.tail else []
-        out += [f'u32 cv{k} = 0;' for k in range(len(self.tail))]
+        out = ['bool cv = false;  // the last pass left its tail in cv<k> (cr<k>: its results)'] \
+            if self.tail else []
+        out += [f'__m128 cr{k} = _mm_setzero_ps();' if self.lane_carried(e) else f'u32 cv{k} = 0;'
+                for k, e in enumerate(self.tail)]
+        out.append('MacAcc lav;  // the OR of the MAC values always computed, as lane masks')
         # a loop without tracked values reads none of nt, lmf and hmf
         out.append('u32 la = 0, lt = 0, na = 0;  // OR and count of MAC values due since the loop began (always, tracked)')
         out.append('[[maybe_unused]] u32 nt = 0, lmf = 0;  // tracked count; the last MAC value due (any)')
@@ -1016,32 +1140,44 @@ class Block:
             return [f'la |= {v}; ++na; lmf = lmn = {v}; hmf = hmn = true;']
         out = []
         carried = [e for e in self.entries if e.get('carried') is not None]
+        own = [e for e in self.entries if e.get('carried') is None and e['cls'] == 'applied']
+        macs = [e for e in own if e['kind'] == 'mac']
+        always = [e for e in macs if not e['tracked']]
         if carried:
             out.append('if (cv) {')
             for e in carried:
-                out += ['  ' + l for l in fold(e, self.value(e))]
+                if self.lane_carried(e):
+                    # the last MAC value due is a pass's own (taken at the exit)
+                    out.append(f'  lav.add<{self.mac_dest(e)}>(cr{e["carried"]}); ++na; '
+                               'hmf = hmn = true;')
+                else:
+                    out += ['  ' + l for l in fold(e, self.value(e))]
             out.append('}')
-        own = [e for e in self.entries if e.get('carried') is None and e['cls'] == 'applied']
-        macs = [e for e in own if e['kind'] == 'mac']
-        if any(not e['tracked'] for e in macs):
-            out.append(f'la |= ma{self.L};')
-        if any(e['tracked'] for e in macs):
-            out.append(f'lt |= mt{self.L};')
+
         n_always = sum(1 for e in own if not e['tracked'])
         n_tracked = len(own) - n_always
         if n_always:
             out.append(f'na += {n_always};')
         if n_tracked:
             out.append(f'nt += {n_tracked};')
-        if macs:
+        if macs and not self.last_at_exit(macs):
             out.append(f'lmf = {self.value(macs[-1])}; hmf = true;')
-        always = [e for e in macs if not e['tracked']]
-        if always:
+        elif macs:
+            out.append('hmf = true;')
+        if always and not self.last_at_exit(macs):
             out.append(f'lmn = {self.value(always[-1])}; hmn = true;')
+        elif always:
+            out.append('hmn = true;')
         clips = [e for e in own if e['kind'] == 'clip']
         if clips:
             out.append(f'lcl = {self.value(clips[-1])}; hcl = true;')
         return out
+
+    def last_at_exit(self, macs):
+        """Whether a carrying loop's last MAC value due is taken once, at its exit (from the last
+        pass's result) rather than pass by pass: it is always computed and no flag read looks."""
+        return (self.carry and not self.mac_reads and bool(macs) and not macs[-1]['tracked'] and
+                self.mac_dest(macs[-1]) is not None)
 
     def carry_exit(self, c):
         """The run state at the loop's exit: everything due since the loop began, and this pass's
@@ -1051,6 +1187,10 @@ class Block:
             # without tracked values in the loop there is no fl (nor nt) to test
             trig = f'{trig} || na != 0' + (' || (fl && nt != 0)' if self.fl else '')
         out = [f'const bool looked = {trig};']
+        own = [e for e in self.entries if e.get('carried') is None and e['cls'] == 'applied']
+        macs = [e for e in own if e['kind'] == 'mac']
+        if self.last_at_exit(macs):
+            out.append(f'lmf = lmn = {self.value(macs[-1])};  // the last pass\'s')
 
         def settle(rest, fl):
             assert len(rest) <= 4, 'more values to settle than VU_SETTLE_MAX'
@@ -1058,13 +1198,13 @@ class Block:
                      f'y.applied = {"na + nt" if fl else "na"};',
                      f'y.has = ({"hmf" if fl else "hmn"} ? 1 : 0) | (hcl ? 2 : 0);',
                      f'y.mac_last = {"lmf" if fl else "lmn"};',
-                     'y.mac_any = la | lt;',
+                     'y.mac_any = la | lav.value() | lt;',
                      'y.clip_last = lcl;',
                      f'y.n = {len(rest)};',
                      f'y.kinds = {sum(1 << k for k, e in enumerate(rest) if e["kind"] == "clip")};']
             for k, e in enumerate(rest):
                 lines += [f'y.due[{k}] = {self.due(e)};', f'y.value[{k}] = {self.value(e)};']
-            lines.append(f'vu_settle(s, {c}, looked, y);')
+            lines.append(f'vu_fast::settle(s, {c}, looked, y);')
             return ['{'] + ['  ' + l for l in lines] + ['}']
         if self.fl:
             out += (['if (fl) {'] + ['  ' + l for l in settle(self.tail, True)] + ['} else {'] +
@@ -1076,7 +1216,7 @@ class Block:
 
     # -- the function --
 
-    def function(self, fname):
+    def function(self, fname, prelude=()):
         self.snap = set()
         self.scan_regs()
         self.uses_q = any(sl.u['kind'] == 'fmac' and sl.u['dest'] and sl.u['operand'] == I.K_Q
@@ -1120,7 +1260,7 @@ class Block:
                 inner += [line for name, line in decl.items() if self.first[name] == i]
             if i in self.dyn:
                 first, terms = self.dyn[i]
-                inner.append(f'const u64 c{sl.pc} = std::max<u64>({{{first}, {", ".join(terms)}}});')
+                inner.append(f'const u64 c{sl.pc} = latest({first}, {", ".join(terms)});')
             c = cx(*self.cyc[i])
             if sl.sync == 'full':
                 inner += self.commit(i, c) + ['@snapshot']
@@ -1160,7 +1300,8 @@ class Block:
             if not self.carry:
                 cont += snap
             if self.carry:
-                cont += [f'cv{k} = {self.value(e)};' for k, e in enumerate(self.tail)]
+                cont += [f'cr{k} = r{e["pc"]};' if self.lane_carried(e) else
+                         f'cv{k} = {self.value(e)};' for k, e in enumerate(self.tail)]
                 cont += ['cv = true;'] if self.tail else []
             inner += [f'n += {self.L};', f'if ({cond}) {{'] + ['  ' + l for l in cont] + \
                      [f'  cb = {end};', '  continue;', '}']
@@ -1176,13 +1317,14 @@ class Block:
         if self.done:
             exit_.append('st->end_pending = 1;')
             exit_.append('st->done = 1;')
-        exit_.append(f'return {self.next_expr()};')
+        exit_ += self.exit_to()
         # The queue's newest values, before the locals are loaded; again after each full sync
         # and, in a loop that settles every pass, for the next pass.
         body = [f'u32 {l[:2]} = {l[5:]}' for l in snap] + body
         inner = [x for l in inner for x in (snap if l == '@snapshot' else [l])]
         out = [f'static u32 {fname}(VuRunState* s, VuStep* st, u32 pc) {{',
                '  using namespace vu_page_support;']
+        out += ['  ' + l for l in prelude]
         if not self.uniform:
             out.append('  (void)pc;')
         out += ['  ' + l for l in body]
@@ -1192,7 +1334,7 @@ class Block:
                 out += ['  ' + l for l in self.carry_locals()]
             out += [f'  u64 rd{reg}_{l} = s->vf_ready[{reg}][{l}];' for reg, l in self.rd]
             for i, fields in sorted(self.pg.items()):
-                init = fields[0] if len(fields) == 1 else f'std::max<u64>({{{", ".join(fields)}}})'
+                init = fields[0] if len(fields) == 1 else f'latest({", ".join(fields)})'
                 out.append(f'  u64 pg{i} = {init};')
             out.append('  for (;;) {')
             out += ['    ' + l for l in inner + exit_]
@@ -1205,8 +1347,8 @@ class Block:
 
 # -- pages -------------------------------------------------------------------------------------
 
-def page_function(unit, page, name, words, listing=None):
-    """C++ source of the page function for words (64 (lower, upper) pairs)."""
+def page_slots(unit, page, words, listing=None):
+    """The slots of a page, with the MAC values its function leaves out with tracked flags off."""
     base = page * 64
     slots = []
     for k, (lo, up) in enumerate(words):
@@ -1215,6 +1357,33 @@ def page_function(unit, page, name, words, listing=None):
                           p is not None and p.entry))
     for k in mac_readable(slots):
         slots[k].tracked = False  # a flag read may see it: computed in every run
+    return slots
+
+
+def cross_loops(slots, lead, nxt):
+    """The loops of this page that run on into the next page's content (its slots nxt) and branch
+    back from there: (leader, fused slots) where from the leader to the end of the page and from
+    the next page's start to its loop branch (and delay slot) no other branch or E bit stands."""
+    out = []
+    base = slots[0].pc
+    for k, sl in enumerate(nxt[:63]):
+        if not sl.branch or sl.name in ('jr', 'jalr') or sl.target() >> 6 != base >> 6:
+            continue
+        t = sl.target() - base
+        if t not in lead:
+            continue
+        run = slots[t:] + nxt[:k + 2]
+        if any(x.branch or x.ebit for x in run[:-2]) or run[-1].branch or run[-1].ebit:
+            continue
+        out.append((t, run))
+    return out
+
+
+def page_function(unit, page, name, words, listing=None, next_pages=()):
+    """C++ source of the page function for words (64 (lower, upper) pairs). next_pages: contents
+    the next page may hold (name, words, listing), for the loops that run on into it."""
+    base = page * 64
+    slots = page_slots(unit, page, words, listing)
     tracked = sum(1 << k for k, sl in enumerate(slots) if sl.tracked)
     ns = f'{name}_blocks'
     out = [f'namespace {ns} {{', '']
@@ -1227,10 +1396,35 @@ def page_function(unit, page, name, words, listing=None):
         table = [('b', 1)] * 64
     else:
         lead = leaders(slots)
-        for s in sorted(lead):
-            ks = block_slots(slots, s, lead)
+        spans = {s: block_slots(slots, s, lead) for s in sorted(lead)}
+        chains = {base + s: (f'b{base + s}', len(ks)) for s, ks in spans.items()}
+        # A loop that runs on into the next page, as one block where that page holds the content
+        # it was generated with.
+        fused = {}
+        for nname, nwords, nlisting in next_pages:
+            nslots = page_slots(unit, page + 1, nwords, nlisting)
+            for t, run in cross_loops(slots, lead, nslots):
+                fused.setdefault(t, []).append((nname, run))
+        # A block may call a later one, so every block is declared first.
+        out += [f'static u32 b{base + s}(VuRunState* s, VuStep* st, u32 pc);' for s in spans]
+        # (the next page's functions, in namespace vu_page)
+        decls = sorted({f'void {nname}(VuRunState* s, VuStep* st);'
+                        for variants in fused.values() for nname, _ in variants})
+        out[:0] = decls + [''] if decls else []
+        out.append('')
+        for s, ks in spans.items():
             fname = f'b{base + s}'
-            out += Block(unit, slots, ks).function(fname)
+            prelude = []
+            for nname, run in fused.get(s, []):
+                fn = f'{fname}_p{page + 1:02d}_{nname[-16:-8]}'
+                out += Block(unit, run, range(len(run))).function(fn)
+                out.append('')
+                prelude.append(f'// the loop runs on into page {page + 1}: as one where that page '
+                               f'holds {nname}')
+                prelude.append(f'if (holds_page<{unit}>(s, {page + 1}, &{nname}) && '
+                               f'may_chain(s, st, {len(run)}))')
+                prelude.append(f'  return {fn}(s, st, pc);')
+            out += Block(unit, slots, ks, chains=chains).function(fname, prelude)
             out.append('')
             table[s] = (fname, len(ks))
     out.append('const VuBlock blocks[64] = {')
@@ -1241,9 +1435,10 @@ def page_function(unit, page, name, words, listing=None):
     for k in range(0, 64, 4):
         out.append('    ' + ' '.join(f'0x{lo:08x}, 0x{up:08x},' for lo, up in words[k:k + 4]))
     out += ['};', '', f'}}  // namespace {ns}', '',
-            f'void {name}(VuRunState* s, VuStep* st) {{',
-            f'  vu_page_run(s, st, {page}u, {ns}::blocks, {ns}::words, 0x{tracked:x}ull);',
-            '}']
+            f'extern const VuPageCode {name}_code = {{{ns}::blocks, {ns}::words, '
+            f'0x{tracked:x}ull, {page}u}};',
+            '',
+            f'void {name}(VuRunState* s, VuStep* st) {{ vu_page_run(s, st, {name}_code); }}']
     return '\n'.join(out)
 
 
@@ -1251,14 +1446,26 @@ HEADER = ['// Generated by tools/gen_vu_page.py. Do not edit.',
           '#include "vu_pages/vu_page_support.h"', '', 'namespace vu_page {', '']
 
 
-def page_source(listing):
+def page_source(listing, next_paths=()):
     words, matched, how = vu_listing.resolve(listing)
+    next_pages = []
+    for path in next_paths:
+        n = vu_listing.Listing(path)
+        if n.unit == listing.unit and n.page == listing.page + 1:
+            next_pages.append((n.name, vu_listing.resolve(n)[0], n))
     note = ('image reproduces the content hash' + (f' ({how})' if how else '') if matched
             else 'the content hash was not reproduced; the listing\'s behaviour is built')
     lines = [HEADER[0], f'// {listing.path.split("vu_pages/")[-1]}: {listing.title}; {note}.'] + HEADER[1:]
-    lines.append(page_function(listing.unit, listing.page, listing.name, words, listing))
-    lines += ['', f'VU_PAGE({listing.name}, {listing.unit}, {listing.page}, 0x{listing.hash:016x})',
-              '', '}  // namespace vu_page', '']
+    lines.append(page_function(listing.unit, listing.page, listing.name, words, listing,
+                               next_pages))
+    lines += ['', f'VU_PAGE_CODE({listing.name}, {listing.unit}, {listing.page}, '
+                  f'0x{listing.hash:016x})']
+    if not matched:
+        # The function does what the interpreter does on the built image, so that image (which
+        # tests and benchmarks load) finds it by its own hash too.
+        own = vu_listing.fnv_hash(vu_listing.image_of(words))
+        lines.append(f'VU_PAGE_CODE({listing.name}, {listing.unit}, {listing.page}, 0x{own:016x})')
+    lines += ['', '}  // namespace vu_page', '']
     return '\n'.join(lines)
 
 
@@ -1271,7 +1478,8 @@ def zero_source():
     for unit in (0, 1):
         for page in range(UNIT_PAGES[unit]):
             lines.append(page_function(unit, page, zero_name(unit, page), [(0, 0)] * 64))
-            lines.append(f'VU_PAGE({zero_name(unit, page)}, {unit}, {page}, 0x{ZERO_HASH:016x})')
+            lines.append(f'VU_PAGE_CODE({zero_name(unit, page)}, {unit}, {page}, '
+                         f'0x{ZERO_HASH:016x})')
             lines.append('')
     lines += ['}  // namespace vu_page', '']
     return '\n'.join(lines)
@@ -1279,11 +1487,24 @@ def zero_source():
 
 def images_source(paths):
     rows = []
+    listings = []
     for path in paths:
         listing = vu_listing.Listing(path)
         words, matched, _ = vu_listing.resolve(listing)
+        listings.append((listing, words))
         rows.append((listing.unit, listing.page, listing.hash, matched, listing.name,
                      vu_listing.image_of(words), path.split('vu_pages/')[-1]))
+    # The loops that run on into the next page (as the page functions find them).
+    pairs = []
+    for a, awords in listings:
+        slots = page_slots(a.unit, a.page, awords, a)
+        lead = leaders(slots)
+        for b, bwords in listings:
+            if b.unit != a.unit or b.page != a.page + 1:
+                continue
+            for t, _ in cross_loops(slots, lead, page_slots(b.unit, b.page, bwords, b)):
+                pairs.append((a.unit, a.page, a.hash, b.hash, a.page * 64 + t))
+    pairs.sort()
     for unit in (0, 1):
         for page in range(UNIT_PAGES[unit]):
             rows.append((unit, page, ZERO_HASH, True, zero_name(unit, page), bytes(512), 'zero'))
@@ -1291,6 +1512,7 @@ def images_source(paths):
     lines = ['// Generated by tools/gen_vu_page.py from the page listings. Do not edit.',
              '#include "vu_pages/verify/vu_page_images.h"', '', 'namespace vu_page {']
     lines += [f'void {r[4]}(VuRunState*, VuStep*);' for r in rows]
+    lines += [f'extern const VuPageCode {r[4]}_code;' for r in rows]
     lines += ['}  // namespace vu_page', '', 'namespace {', '']
     for r in rows:
         lines.append(f'const u8 image_{r[4]}[512] = {{')
@@ -1301,15 +1523,20 @@ def images_source(paths):
               'extern const VuPageImage vu_page_images[] = {']
     for r in rows:
         lines.append(f'    {{{r[0]}, {r[1]}, 0x{r[2]:016x}ull, {"true" if r[3] else "false"}, '
-                     f'"{r[6]}", &vu_page::{r[4]}, image_{r[4]}}},')
+                     f'"{r[6]}", &vu_page::{r[4]}, &vu_page::{r[4]}_code, image_{r[4]}}},')
+    lines += ['};', '', f'extern const u32 vu_page_pair_count = {len(pairs)};',
+              'extern const VuPagePair vu_page_pairs[] = {']
+    lines += [f'    {{{u}, {p}, 0x{h:016x}ull, 0x{n:016x}ull, {e}u}},' for u, p, h, n, e in pairs]
+    if not pairs:
+        lines.append('    {0, 0, 0, 0, 0},  // keeps the array non-empty; the count is 0')
     lines += ['};', '']
     return '\n'.join(lines)
 
 
 def main(argv):
     try:
-        if len(argv) == 3 and argv[0] == 'page':
-            write_if_changed(argv[2], page_source(vu_listing.Listing(argv[1])))
+        if len(argv) >= 3 and argv[0] == 'page':
+            write_if_changed(argv[2], page_source(vu_listing.Listing(argv[1]), argv[3:]))
         elif len(argv) == 2 and argv[0] == 'zero':
             write_if_changed(argv[1], zero_source())
         elif len(argv) >= 2 and argv[0] == 'images':

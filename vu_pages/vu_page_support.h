@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "runtime/core/memory.h"
 #include "runtime/dma_vif_vu/vif.h"
 #include "runtime/dma_vif_vu/vu.h"
 #include "runtime/dma_vif_vu/vu_fast.h"
@@ -45,6 +46,38 @@ VU_PAGE_INLINE __m128 blend(__m128 old, __m128 v) {
     return _mm_blend_ps(old, v, FIELD_REVERSE[M]);
 }
 
+// The lanes of dest mask M of v, zero in the others. An operand lane whose product nobody uses
+// may hold an integer's bits (a denormal as a float, which costs a multiply a microcode assist);
+// zero it costs nothing.
+template <u32 M>
+VU_PAGE_INLINE __m128 keep(__m128 v) {
+  if constexpr (M == 15)
+    return v;
+  else
+    return _mm_blend_ps(_mm_setzero_ps(), v, FIELD_REVERSE[M]);
+}
+
+// The single-precision product of lane L, through double precision: the exact product rounded
+// once, as the single multiply rounds it, but with no assist for a denormal operand or result.
+template <int L>
+VU_PAGE_INLINE __m128 wide_product(__m128 t, __m128 a) {
+  const __m128d x = _mm_cvtss_sd(_mm_setzero_pd(), _mm_shuffle_ps(t, t, L * 0x55));
+  const __m128d y = _mm_cvtss_sd(_mm_setzero_pd(), _mm_shuffle_ps(a, a, L * 0x55));
+  return _mm_cvtsd_ss(_mm_setzero_ps(), _mm_mul_sd(x, y));
+}
+
+// t * a, the lanes of W (dest order, x = bit 3) through double precision: lanes that the page
+// reads as integers (MTIR), whose bits are denormals as floats.
+template <u32 W>
+VU_PAGE_INLINE __m128 mul_wide(__m128 t, __m128 a) {
+  __m128 r = _mm_mul_ps(t, keep<15 & ~W>(a));
+  if constexpr ((W & 8) != 0) r = _mm_insert_ps(r, wide_product<0>(t, a), 0x00);
+  if constexpr ((W & 4) != 0) r = _mm_insert_ps(r, wide_product<1>(t, a), 0x10);
+  if constexpr ((W & 2) != 0) r = _mm_insert_ps(r, wide_product<2>(t, a), 0x20);
+  if constexpr ((W & 1) != 0) r = _mm_insert_ps(r, wide_product<3>(t, a), 0x30);
+  return r;
+}
+
 // Writes the lanes of dest mask M of v to the quadword at p.
 template <u32 M>
 VU_PAGE_INLINE void put(void* p, __m128 v) {
@@ -53,6 +86,50 @@ VU_PAGE_INLINE void put(void* p, __m128 v) {
   else if constexpr (M != 0)
     store(p, _mm_blend_ps(load(p), v, FIELD_REVERSE[M]));
 }
+
+// The OR of the MAC values of some (clamped) results, kept as lane masks, so that a result costs
+// a few vector operations and the value is worked out once: per lane (in the result's dest) the
+// least magnitude's bits (0: a zero) and the least magnitude's bits less one (below 0x7fffff:
+// a denormal), unsigned, and the sign bits.
+struct MacAcc {
+  __m128i least = _mm_set1_epi32(-1);
+  __m128i least_less_one = _mm_set1_epi32(-1);
+  __m128i sign = _mm_setzero_si128();
+
+  template <u32 D>
+  VU_PAGE_INLINE void add(__m128 r) {
+    const __m128i v = _mm_castps_si128(r);
+    __m128i a = _mm_and_si128(v, _mm_set1_epi32(0x7fffffff));
+    __m128i s = v;
+    if constexpr (D != 15) {
+      // lanes outside dest count as neither zero nor denormal nor negative
+      const __m128i in = _mm_setr_epi32((D & 8) ? -1 : 0, (D & 4) ? -1 : 0, (D & 2) ? -1 : 0,
+                                        (D & 1) ? -1 : 0);
+      a = _mm_or_si128(a, _mm_xor_si128(in, _mm_set1_epi32(-1)));
+      s = _mm_and_si128(s, in);
+    }
+    least = _mm_min_epu32(least, a);
+    least_less_one = _mm_min_epu32(least_less_one, _mm_sub_epi32(a, _mm_set1_epi32(1)));
+    sign = _mm_or_si128(sign, s);
+  }
+  VU_PAGE_INLINE void merge(const MacAcc& o) {
+    least = _mm_min_epu32(least, o.least);
+    least_less_one = _mm_min_epu32(least_less_one, o.least_less_one);
+    sign = _mm_or_si128(sign, o.sign);
+  }
+  VU_PAGE_INLINE u32 value() const {
+    const __m128i zero = _mm_cmpeq_epi32(least, _mm_setzero_si128());
+    const __m128i under = _mm_cmpeq_epi32(
+        _mm_min_epu32(least_less_one, _mm_set1_epi32(0x7ffffe)), least_less_one);
+    const __m128i neg = _mm_srai_epi32(sign, 31);
+    // bytes zero x..w, sign x..w, underflow x..w, reversed in each nibble (x to bit 3)
+    const __m128i b = _mm_packs_epi16(_mm_packs_epi32(zero, neg),
+                                      _mm_packs_epi32(under, _mm_setzero_si128()));
+    const __m128i r = _mm_shuffle_epi8(b, _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 12,
+                                                        13, 14, 15));
+    return u32(_mm_movemask_epi8(r));
+  }
+};
 
 // Field F (0 = x) in every lane; as a float; as bits.
 template <u32 F>
@@ -110,6 +187,18 @@ VU_PAGE_INLINE void ready(u64* r, u64 when) {
   if constexpr ((M & 1) != 0) r[3] = when;
 }
 
+// The latest and the earliest of some cycles, as a chain of compares (not a loop over a list).
+template <typename... T>
+VU_PAGE_INLINE u64 latest(u64 a, T... b) {
+  ((a = a < u64(b) ? u64(b) : a), ...);
+  return a;
+}
+template <typename... T>
+VU_PAGE_INLINE u64 earliest(u64 a, T... b) {
+  ((a = u64(b) < a ? u64(b) : a), ...);
+  return a;
+}
+
 // Data memory quadword a (wrapped by mask, the unit's quadword count less one).
 VU_PAGE_INLINE u8* qw(u8* data, u32 mask, u32 a) { return data + 16 * size_t(a & mask); }
 VU_PAGE_INLINE u32 word_at(const u8* p) {
@@ -119,12 +208,38 @@ VU_PAGE_INLINE u32 word_at(const u8* p) {
 }
 VU_PAGE_INLINE void word_put(u8* p, u32 w) { std::memcpy(p, &w, 4); }
 
+// Whether a block may go on with the next block of the page itself (see vu_page_block): it
+// leaves no branch or end pending and every queued flag due within four cycles, so only the step
+// limit and the queue's room are left to ask.
+VU_PAGE_INLINE bool may_chain(const VuRunState* s, const VuStep* st, u32 length) {
+  return u64(st->steps) + length <= vu_step_limit && s->flag_queue_count <= s32(VU_FLAG_QUEUE) - 8;
+}
+
+// Whether page `page` of the run loop's code memory holds the content that page function fn
+// was generated from (the slots say; only a run on that memory asks).
+template <int Unit>
+VU_PAGE_INLINE bool holds_page(const VuRunState* s, u32 page, VuPageFn fn) {
+  return s->code == g_vu_code[Unit] && vu_page_slots[Unit][page] == fn;
+}
+
+// A block going on with the block that starts at pc in a later page, where the run loop would
+// run it now: the run loop's slots describe its own code memory, so only a run on that memory
+// (not the harness's) goes through them. Else pc goes back to the run loop.
+template <int Unit>
+VU_PAGE_INLINE u32 chain_page(VuRunState* s, VuStep* st, u32 pc) {
+  const VuPageCode* code = vu_page_codes[Unit][pc >> 6];
+  if (!code || s->code != g_vu_code[Unit]) return pc;
+  const VuBlock& b = code->blocks[pc & 63];
+  if (!b.fn || !may_chain(s, st, b.length)) return pc;
+  return b.fn(s, st, pc);
+}
+
 // ---- the flag pipeline at a sync point ----
 // Inside a block the MAC and clipping values a pair queues are kept in locals; whether one has
 // fallen due at a later pair follows from the pairs' cycles, which the generator knows. At a
-// sync point (a pair that reads or writes flags, the block's end) the run-time's vu_settle
-// brings the run state to where the interpreter has it; before the divider starts, the next
-// event cycle is settled (vu_settle_divider); before Q or P is read, a due result is applied.
+// sync point (a pair that reads or writes flags, the block's end) vu_fast::settle brings the run
+// state to where the interpreter has it; before the divider starts, the next event cycle is
+// settled (vu_fast::settle_divider); before Q or P is read, a due result is applied.
 
 // Stall sources of WAITQ, DIV, SQRT, RSQRT and of the EFU ops.
 VU_PAGE_INLINE u64 q_wait(const VuRunState* s) { return s->q_pending ? s->q_due : 0; }
@@ -208,7 +323,7 @@ VU_PAGE_INLINE u32 clip_at(const VuRunState* s, u64 c) {
 
 // A sync point with no values of the block's own.
 VU_PAGE_INLINE void events_at(VuRunState* s, u64 c) {
-  if (c >= s->next_event) vu_events_at(s, c);
+  vu_fast::events_at(s, c);
 }
 
 }  // namespace vu_page_support

@@ -117,11 +117,23 @@ struct VuBlock {
   u32 length;  // pairs of one pass
 };
 
+// What a generated page function runs (vu_page_run): its blocks by slot (null where none
+// starts) and the page's own words (lower, upper by slot) for the pairs it interprets, with the
+// MAC flags of the slots in `tracked` left out as the page leaves them out. The run loop runs a
+// page's blocks through it directly.
+struct VuPageCode {
+  const VuBlock* blocks;
+  const u32* words;
+  u64 tracked;
+  u32 page;
+};
+
 struct VuPageEntry {
   u8 unit;
   u8 page;
   u64 hash;
   VuPageFn fn;
+  const VuPageCode* code = nullptr;  // a generated page's (fn runs the same)
 };
 
 // The page table, generated at build time from the declared page functions (VU_PAGE).
@@ -131,12 +143,15 @@ extern const u32 vu_page_table_count;
 void vu_page_table_use(const VuPageEntry* table, u32 count);
 
 // Declares a page function for the table generator: VU_PAGE(function, unit, page, 0xHASH),
-// where function is defined as void function(VuRunState*, VuStep*) in namespace vu_page.
+// where function is defined as void function(VuRunState*, VuStep*) in namespace vu_page;
+// VU_PAGE_CODE the same for a generated page, whose VuPageCode is function_code.
 #define VU_PAGE(fn, unit, page, hash)
+#define VU_PAGE_CODE(fn, unit, page, hash)
 
 // Unit-wide state.
 extern bool vu_flags_needed[2];
 extern VuPageFn vu_page_slots[2][32];
+extern const VuPageCode* vu_page_codes[2][32];  // the slots' code where generated
 extern u32 vu1_current_prog;
 extern u32 vu_saved_pc[2];
 extern f32 vu_saved_p[2];
@@ -170,13 +185,12 @@ int vu_lower_exec(VuRunState* state, u32 word, u32 pc, u32* out_target);
 
 // Interpreter and timing model.
 void vu_interp_step(VuRunState* state, VuStep* step, int vi_backup);
-// The body of every page function: its blocks (by slot; null where none starts) from
-// step->pc while control stays in the page; a pair where no block starts, or that a block may
-// not run from (a pending branch or end, the step limit within the block, flags queued further
-// ahead), is interpreted from the page's own words (lower, upper by slot; not code memory), with
-// the MAC flags of the slots in `tracked` skipped as the page skips them.
-void vu_page_run(VuRunState* state, VuStep* step, u32 page, const VuBlock* blocks,
-                 const u32* words, u64 tracked);
+// The body of every generated page function is vu_page_run (inline in vu_fast.h) on its
+// VuPageCode: its blocks from step->pc while control stays in the page; a pair where no block
+// starts, or that a block may not run from (a pending branch or end, the step limit within the
+// block, flags queued further ahead), is interpreted from the page's own words (not code memory)
+// by vu_page_interp, with the page's rule for tracked flags.
+void vu_page_interp(VuRunState* state, VuStep* step, const VuPageCode& code);
 // Test seam: page functions interpret every pair (with their rule for tracked flags), the
 // reference their blocks are checked against with tracked flags off.
 extern bool vu_page_blocks_off;
@@ -202,17 +216,7 @@ struct VuSettle {
   u64 due[VU_SETTLE_MAX];
   u32 value[VU_SETTLE_MAX];
 };
-// A block's sync point at cycle c: the run state as the interpreter has it there. `looked`: the
-// interpreter has looked at its events since the block's last sync point (its next event or
-// one of the block's values fell due), so the due ones are applied and the next event is found
-// again; otherwise the next event only takes the queued values into account.
-void vu_settle(VuRunState* state, u64 cycle, bool looked, const VuSettle& values);
-// A sync point with no values of the block's own: the events due by cycle c, when it reaches
-// the next one.
-void vu_events_at(VuRunState* state, u64 cycle);
-// Before the divider starts at cycle c with an older Q pending: the events due, and the next
-// event found again, no later than `later` (the block's first value still to fall due).
-void vu_settle_divider(VuRunState* state, u64 cycle, u64 later);
+// A block's sync points (vu_fast::settle, events_at and settle_divider) are inline in vu_fast.h.
 // DIV, SQRT and RSQRT of a block at cycle c.
 void vu_div(VuRunState* state, u64 cycle, f32 a, f32 b);
 void vu_sqrt(VuRunState* state, u64 cycle, f32 b);
@@ -230,6 +234,8 @@ constexpr u64 VU_TIMED_EVERY = 16;
 struct VuStats {
   u64 vu1_starts, vu0_starts, instrs, xgkicks, ray_tests, ray_hits;
   u64 vu1_ns, vu0_ns;
+  // By unit: the pairs run, and those of them the interpreter ran; the quadwords XGKICK sent.
+  u64 unit_instrs[2], interp_instrs[2], kick_qwords;
 };
 extern VuStats vu_stats;
 void vu_stats_print();

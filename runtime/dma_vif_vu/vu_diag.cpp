@@ -93,6 +93,7 @@ void load_switches() {
   s.flaglog = host::env_set("PS2_VUFLAGLOG");
   s.images = host::env_set("PS2_VUIMAGES");
   s.kickfind = host::env_set("PS2_KICKFIND");
+  s.tally = host::env_set("PS2_VUTALLY");
   s.vu0dump_at = env_decimal("PS2_VU0DUMP");
   s.matlog = host::env_set("PS2_MATLOG");
   s.matlog_frame = env_decimal("PS2_MATLOG");
@@ -106,6 +107,7 @@ void load_switches() {
     s.kickprog = true;
     s.kickprog_count = parse_address_list(text, s.kickprog_addr);
   }
+  s.vu1_tools = s.images || s.matlog || s.codedump || s.verify;
   switches_loaded = true;
 }
 
@@ -243,7 +245,7 @@ void vu1_verify_before(u32 start) {
   std::memcpy(saved.acc, vu1_acc, sizeof vu1_acc);
   saved.pc = vu_saved_pc[1];
   const f32 saved_p = vu_saved_p[1];
-  const u64 saved_instrs = vu_stats.instrs;
+  const VuStats saved_stats = vu_stats;
 
   VuRunState s{};
   s.vf = vu1_vf;
@@ -273,7 +275,9 @@ void vu1_verify_before(u32 start) {
   std::memcpy(vu1_acc, saved.acc, sizeof vu1_acc);
   vu_saved_pc[1] = saved.pc;
   vu_saved_p[1] = saved_p;
-  vu_stats.instrs = saved_instrs;
+  vu_stats.instrs = saved_stats.instrs;
+  vu_stats.unit_instrs[1] = saved_stats.unit_instrs[1];
+  vu_stats.interp_instrs[1] = saved_stats.interp_instrs[1];
 }
 
 void vu1_verify_after(u32 start) {
@@ -322,14 +326,17 @@ void vu1_verify_after(u32 start) {
 namespace {
 
 VuProgTally* tally_for(u32 prog, bool create) {
+  // Kicks and starts come in runs of one program: the record found last is tried first.
+  static VuProgTally* last = nullptr;
+  if (last && (last->starts || last->kicks) && last->prog == prog) return last;
   for (VuProgTally& t : vu_prog_tally)
-    if ((t.starts || t.kicks) && t.prog == prog) return &t;
+    if ((t.starts || t.kicks) && t.prog == prog) return last = &t;
   if (!create) return nullptr;
   for (VuProgTally& t : vu_prog_tally)
     if (!t.starts && !t.kicks) {
       t = {};
       t.prog = prog;
-      return &t;
+      return last = &t;
     }
   return nullptr;
 }
@@ -350,11 +357,18 @@ void for_each_vertex(const u8* packet, u32 length, Fn fn) {
       q += u32(flg == 1 ? (nloop * nreg + 1) / 2 : nloop);
       continue;
     }
-    for (u64 l = 0; l < nloop && q < length; ++l)
-      for (u64 r = 0; r < nreg && q < length; ++r, ++q) {
-        const u32 desc = (tag[1] >> (4 * r)) & 15;
-        if (desc == 4 || desc == 5) fn(q, packet + 16 * size_t(q));
-      }
+    // The registers of a loop that are positions, found once per tag.
+    u32 at[16], n = 0;
+    for (u32 r = 0; r < nreg; ++r) {
+      const u32 desc = (tag[1] >> (4 * r)) & 15;
+      if (desc == 4 || desc == 5) at[n++] = r;
+    }
+    const u64 body = nloop * nreg, end = std::min<u64>(q + body, length);
+    if (n)
+      for (u64 base = q; base < end; base += nreg)
+        for (u32 k = 0; k < n && base + at[k] < end; ++k)
+          fn(u32(base + at[k]), packet + 16 * size_t(base + at[k]));
+    q = u32(end);
   }
 }
 
@@ -404,7 +418,8 @@ void vu_kick_diag(const VuRunState* s, u32 addr, const u8* packet, u32 length) {
   const u32 prog = vu1_current_prog;
   if (VuProgTally* t = tally_for(prog, true)) {
     ++t->kicks;
-    for_each_vertex(packet, length, [&](u32, const u8* v) {
+    // The vertices are looked at only for the report that shows them (a scan of every packet).
+    if (vu_switches().tally) for_each_vertex(packet, length, [&](u32, const u8* v) {
       u32 w[4];
       std::memcpy(w, v, 16);
       if (w[3] & 0x8000) {

@@ -9,6 +9,8 @@ struct VuSwitches {
   bool vibackup, vuinterp, vudump;
   bool all_flags;  // PS2_VUFLAGS or PS2_VUVERIFY
   bool verify, flaglog, images, kickfind;
+  bool tally;  // PS2_VUTALLY: the tally's report, the only reader of its vertex counts and box
+  bool vu1_tools;  // any tool that looks at VU1 starts: images, matlog, codedump, verify
   s64 vu0dump_at;  // 0: off
   bool matlog;
   s64 matlog_frame;  // 0: 250 frames after the respawn mark

@@ -192,6 +192,78 @@ struct FlagSum {
   next_event_find(s);
 }
 
+// A sync point of a page block with no values of its own: the events due by cycle c, when it
+// reaches the next one.
+[[gnu::always_inline]] inline void events_at(VuRunState* s, u64 c) {
+  if (c < s->next_event) return;
+  events_pop(s, c);
+  next_event_find(s);
+}
+
+// Before a block's divider starts at cycle c with an older Q pending: the events due, and the
+// next event found again, no later than `later` (the block's first value still to fall due).
+[[gnu::always_inline]] inline void settle_divider(VuRunState* s, u64 c, u64 later) {
+  events_pop(s, c);
+  next_event_find(s);
+  s->next_event = std::min(s->next_event, later);
+}
+
+// A block's sync point at cycle c: the run state as the interpreter has it there. `looked`: the
+// interpreter has looked at its events since the block's last sync point (its next event or
+// one of the block's values fell due), so the due ones are applied and the next event is found
+// again; otherwise the next event only takes the queued values into account. Inline, so that the
+// block's counts and kinds, which the generator fixes, fold into its code.
+[[gnu::always_inline]] inline void settle(VuRunState* s, u64 c, bool looked, const VuSettle& y) {
+  // The queue's due values and the block's are summed up first and applied once.
+  FlagSum sum;
+  if (looked) {
+    queue_take_due(s, c, sum);
+    results_due(s, c);
+  }
+  if (y.has & 1) {
+    sum.mac_any |= y.mac_any;
+    sum.mac_last = y.mac_last;
+    sum.mac_due = true;
+  }
+  if (y.has & 2) sum.add(1, y.clip_last);
+  // The block's values that fell due passed through the queue (empty by then).
+  s32 head = (s->flag_queue_head + s32(y.applied)) & s32(VU_FLAG_QUEUE - 1);
+  s32 count = s->flag_queue_count;
+  u64 first = VU_NO_EVENT;
+  for (u32 k = 0; k < y.n; ++k) {
+    const s32 kind = s32(y.kinds >> k) & 1;
+    if (y.due[k] <= c) {
+      sum.add(kind, y.value[k]);
+      head = (head + 1) & s32(VU_FLAG_QUEUE - 1);
+      continue;
+    }
+    if (count < s32(VU_FLAG_QUEUE)) {
+      s->flag_queue[(head + count) & s32(VU_FLAG_QUEUE - 1)] = {y.due[k], kind, y.value[k]};
+      ++count;
+    }
+    first = std::min(first, y.due[k]);
+  }
+  sum.apply(s);
+  s->flag_queue_head = head;
+  s->flag_queue_count = count;
+  if (looked)
+    next_event_find(s);
+  else
+    s->next_event = std::min(s->next_event, first);
+}
+
+// Whether a page block may run now: every queued entry falls due within four cycles (as after
+// any pair run) and the block's own entries cannot overflow the queue.
+[[gnu::always_inline]] inline bool flags_settled(const VuRunState* s) {
+  const s32 n = s->flag_queue_count;
+  if (n == 0) return true;
+  if (n > s32(VU_FLAG_QUEUE) - 8) return false;
+  for (s32 k = 0; k < n; ++k)
+    if (s->flag_queue[(s->flag_queue_head + k) & s32(VU_FLAG_QUEUE - 1)].due > s->cycle + 4)
+      return false;
+  return true;
+}
+
 // The divider: a Q result due at cycle due (clamped), and the next event no later than it.
 [[gnu::always_inline]] inline void set_q(VuRunState* s, u64 due, f32 value) {
   s->q_pending_value = clamp_bits(value);
@@ -240,11 +312,13 @@ struct FlagSum {
   return _mm_castsi128_ps(_mm_blendv_epi8(b, big, top));
 }
 
-// The outer product's lanes: fs.y ft.z, fs.z ft.x, fs.x ft.y (lane w fs.w ft.w). A NaN factor
-// of fs gives its own NaN (quieted), else a NaN of ft gives its own: whatever order the compiler
-// gives the multiply.
+// The outer product's lanes: fs.y ft.z, fs.z ft.x, fs.x ft.y (lane w, which no caller uses,
+// 0 times ft.w: fs.w may hold an integer's bits, which as a denormal would cost the multiply a
+// microcode assist). A NaN factor of fs gives its own NaN (quieted), else a NaN of ft gives its
+// own: whatever order the compiler gives the multiply.
 [[gnu::always_inline]] inline __m128 outer(__m128 fs, __m128 ft) {
-  const __m128 a = _mm_shuffle_ps(fs, fs, _MM_SHUFFLE(3, 0, 2, 1));
+  const __m128 a =
+      _mm_blend_ps(_mm_shuffle_ps(fs, fs, _MM_SHUFFLE(3, 0, 2, 1)), _mm_setzero_ps(), 8);
   const __m128 b = _mm_shuffle_ps(ft, ft, _MM_SHUFFLE(3, 1, 0, 2));
   const __m128 quiet_a = _mm_or_ps(a, _mm_castsi128_ps(_mm_set1_epi32(0x00400000)));
   return _mm_blendv_ps(_mm_mul_ps(a, b), quiet_a, _mm_cmpunord_ps(a, a));
@@ -261,3 +335,45 @@ struct FlagSum {
 }
 
 }  // namespace vu_fast
+
+// Whether the block that starts at the step's pc in `code` may run now (see vu_page_interp).
+// `settled`: the queue was found settled earlier in this run. It stays so: every entry queued
+// since falls due four cycles after its pair at the latest, and the cycle only grows.
+[[gnu::always_inline]] inline const VuBlock* vu_page_block(const VuRunState* s, const VuStep* st,
+                                                            const VuPageCode& code, bool& settled) {
+  const VuBlock* b = &code.blocks[st->pc & 63];
+  if (!b->fn || vu_page_blocks_off || st->branch_pending || st->end_pending ||
+      u64(st->steps) + b->length > vu_step_limit)
+    return nullptr;
+  if (!settled) {
+    if (!vu_fast::flags_settled(s)) return nullptr;
+    settled = true;
+  } else if (s->flag_queue_count > s32(VU_FLAG_QUEUE) - 8) {
+    return nullptr;
+  }
+  return b;
+}
+
+// One block or interpreted pair of a page at the step's pc (inside its page; the step limit not
+// reached): the step's pc after it (masked, unless the program ended).
+[[gnu::always_inline]] inline void vu_page_step(VuRunState* s, VuStep* st, const VuPageCode& code,
+                                                bool& settled) {
+  if (const VuBlock* b = vu_page_block(s, st, code, settled)) {
+    const u32 pc = b->fn(s, st, st->pc);
+    st->pc = st->done ? pc : pc & (s->code_instrs - 1);
+    return;
+  }
+  vu_page_interp(s, st, code);
+  if (!st->done) st->pc &= s->code_instrs - 1;
+}
+
+// The body of every generated page function (see vu_page_interp).
+[[gnu::always_inline]] inline void vu_page_run(VuRunState* s, VuStep* st,
+                                               const VuPageCode& code) {
+  st->pc &= s->code_instrs - 1;
+  bool settled = false;
+  while (st->pc >> 6 == code.page && st->steps < vu_step_limit) {
+    vu_page_step(s, st, code, settled);
+    if (st->done) return;
+  }
+}

@@ -240,57 +240,6 @@ void vu_flag_queue_push(VuRunState* s) { vu_fast::flag_queue_push(s); }
 void vu_events_apply(VuRunState* s) { vu_fast::events_apply(s); }
 
 
-void vu_events_at(VuRunState* s, u64 c) {
-  if (c < s->next_event) return;
-  vu_fast::events_pop(s, c);
-  vu_fast::next_event_find(s);
-}
-
-void vu_settle_divider(VuRunState* s, u64 c, u64 later) {
-  vu_fast::events_pop(s, c);
-  vu_fast::next_event_find(s);
-  s->next_event = std::min(s->next_event, later);
-}
-
-void vu_settle(VuRunState* s, u64 c, bool looked, const VuSettle& y) {
-  // The queue's due values and the block's are summed up first and applied once.
-  vu_fast::FlagSum sum;
-  if (looked) {
-    vu_fast::queue_take_due(s, c, sum);
-    vu_fast::results_due(s, c);
-  }
-  if (y.has & 1) {
-    sum.mac_any |= y.mac_any;
-    sum.mac_last = y.mac_last;
-    sum.mac_due = true;
-  }
-  if (y.has & 2) sum.add(1, y.clip_last);
-  // The block's values that fell due passed through the queue (empty by then).
-  s32 head = (s->flag_queue_head + s32(y.applied)) & s32(VU_FLAG_QUEUE - 1);
-  s32 count = s->flag_queue_count;
-  u64 first = VU_NO_EVENT;
-  for (u32 k = 0; k < y.n; ++k) {
-    const s32 kind = s32(y.kinds >> k) & 1;
-    if (y.due[k] <= c) {
-      sum.add(kind, y.value[k]);
-      head = (head + 1) & s32(VU_FLAG_QUEUE - 1);
-      continue;
-    }
-    if (count < s32(VU_FLAG_QUEUE)) {
-      s->flag_queue[(head + count) & s32(VU_FLAG_QUEUE - 1)] = {y.due[k], kind, y.value[k]};
-      ++count;
-    }
-    first = std::min(first, y.due[k]);
-  }
-  sum.apply(s);
-  s->flag_queue_head = head;
-  s->flag_queue_count = count;
-  if (looked)
-    vu_fast::next_event_find(s);
-  else
-    s->next_event = std::min(s->next_event, first);
-}
-
 namespace {
 bool vi_backup_active = false;  // set for the duration of a step with the backup on
 }
@@ -345,6 +294,7 @@ void interp_pair(VuRunState* s, VuStep* step, u32 lower, u32 upper, int vi_backu
                    : u32(s32((lower & 0x7ff) << 21) >> 21);
     }
   }
+  ++vu_stats.interp_instrs[s->unit & 1];
   const bool ibit = d.ibit, ebit = d.ebit, lower_skipped = d.lower_skipped;
   const VuReads& ur = d.reads;
   const LowerInfo& li = d.lower_info;
@@ -435,18 +385,6 @@ void interp_pair(VuRunState* s, VuStep* step, u32 lower, u32 upper, int vi_backu
   step->pc = next;
 }
 
-// A block's flag pipeline assumes every queued entry falls due within four cycles (as it does
-// after any pair run) and that its own entries cannot overflow the queue.
-bool flags_settled(const VuRunState* s) {
-  const s32 n = s->flag_queue_count;
-  if (n == 0) return true;
-  if (n > s32(VU_FLAG_QUEUE) - 8) return false;
-  for (s32 k = 0; k < n; ++k)
-    if (s->flag_queue[(s->flag_queue_head + k) & (VU_FLAG_QUEUE - 1)].due > s->cycle + 4)
-      return false;
-  return true;
-}
-
 }  // namespace
 
 void vu_interp_step(VuRunState* s, VuStep* step, int vi_backup) {
@@ -459,28 +397,7 @@ void vu_interp_step(VuRunState* s, VuStep* step, int vi_backup) {
 
 bool vu_page_blocks_off = false;
 
-void vu_page_run(VuRunState* s, VuStep* st, u32 page, const VuBlock* blocks, const u32* words,
-                 u64 tracked) {
-  const u32 mask = s->code_instrs - 1;
-  u32 pc = st->pc & mask;
-  while (pc >> 6 == page) {
-    const VuBlock& b = blocks[pc & 63];
-    if (b.fn && !vu_page_blocks_off && !st->branch_pending && !st->end_pending &&
-        u64(st->steps) + b.length <= vu_step_limit && flags_settled(s)) {
-      pc = b.fn(s, st, pc);
-      if (st->done) {
-        st->pc = pc;
-        return;
-      }
-      pc &= mask;
-      continue;
-    }
-    if (st->steps >= vu_step_limit) break;
-    st->pc = pc;
-    const u32 k = pc & 63;
-    interp_pair(s, st, words[2 * k], words[2 * k + 1], 0, int(tracked >> k) & 1);
-    if (st->done) return;
-    pc = st->pc & mask;
-  }
-  st->pc = pc;
+void vu_page_interp(VuRunState* s, VuStep* st, const VuPageCode& code) {
+  const u32 k = st->pc & 63;
+  interp_pair(s, st, code.words[2 * k], code.words[2 * k + 1], 0, int(code.tracked >> k) & 1);
 }

@@ -1,5 +1,6 @@
 // The two vector units: their state, microprogram starts, the page lookup and the run loop,
 // and XGKICK to the GIF.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -11,11 +12,14 @@
 #include "runtime/dma_vif_vu/gif_link.h"
 #include "runtime/dma_vif_vu/vu.h"
 #include "runtime/dma_vif_vu/vu_diag.h"
+#include "runtime/dma_vif_vu/vu_fast.h"
+#include "runtime/gs/gif.h"
 #include "runtime/host/clock.h"
 #include "runtime/host/diag.h"
 
 bool vu_flags_needed[2] = {true, true};
 VuPageFn vu_page_slots[2][32];
+const VuPageCode* vu_page_codes[2][32];
 u32 vu1_current_prog = 0;
 u32 vu_saved_pc[2];
 f32 vu_saved_p[2];
@@ -41,6 +45,8 @@ struct PageSeen {
   u32 count;
   u64 hash;
   VuPageFn fn;
+  const VuPageCode* code;
+  s32 status_op;  // the first status-flag instruction of the page, or -1
   u8 bytes[512];
 };
 PageSeen pages_seen[2][32];
@@ -115,6 +121,7 @@ void vu_page_table_use(const VuPageEntry* table, u32 count) {
 void vu_reset() {
   std::memset(unit_states, 0, sizeof unit_states);
   std::memset(vu_page_slots, 0, sizeof vu_page_slots);
+  std::memset(vu_page_codes, 0, sizeof vu_page_codes);
   for (auto& unit : pages_seen)
     for (PageSeen& p : unit) p.valid = false;
   std::memset(vu1_vf, 0, sizeof vu1_vf);
@@ -150,40 +157,57 @@ u64 vu_page_hash(const u8* bytes) {
 void vu_page_lookup(VuRunState* s) {
   const int unit = s->unit;
   vu_code_dirty[unit] = false;
-  bool needed = unit == 0 || vu_switches().all_flags;
-  for (u32 i = 0; !needed && i < s->code_instrs; ++i) {
-    u32 lower, upper;
-    std::memcpy(&lower, s->code + 8 * size_t(i), 4);
-    std::memcpy(&upper, s->code + 8 * size_t(i) + 4, 4);
-    u32 op = lower >> 25;
-    if (!(upper >> 31) && op >= 0x14 && op <= 0x17) {
-      needed = true;
-      if (unit == 1) vu_diag_flag_instr(unit, i, lower, upper);
-    }
-  }
-  vu_flags_needed[unit] = needed;
-  for (u32 page = 0; page < s->code_instrs / 64 && page < 32; ++page) {
+  const u32 pages = std::min<u32>(s->code_instrs / 64, 32);
+  for (u32 page = 0; page < pages; ++page) {
     const u8* bytes = s->code + 512 * size_t(page);
     // Uploads mostly rewrite a page with the image it holds: then the last look-up stands.
     PageSeen& seen = pages_seen[unit][page];
-    if (!seen.valid || seen.table != page_table || seen.count != page_table_count ||
-        std::memcmp(seen.bytes, bytes, 512) != 0) {
-      seen.hash = vu_page_hash(bytes);
-      seen.fn = nullptr;
-      for (u32 k = 0; k < page_table_count; ++k) {
-        const VuPageEntry& e = page_table[k];
-        if (e.fn && e.unit == unit && e.page == page && e.hash == seen.hash) {
-          seen.fn = e.fn;
-          break;
-        }
+    if (seen.valid && seen.table == page_table && seen.count == page_table_count &&
+        std::memcmp(seen.bytes, bytes, 512) == 0)
+      continue;
+    seen.hash = vu_page_hash(bytes);
+    seen.fn = nullptr;
+    seen.code = nullptr;
+    for (u32 k = 0; k < page_table_count; ++k) {
+      const VuPageEntry& e = page_table[k];
+      if (e.fn && e.unit == unit && e.page == page && e.hash == seen.hash) {
+        seen.fn = e.fn;
+        seen.code = e.code;
+        break;
       }
-      std::memcpy(seen.bytes, bytes, 512);
-      seen.table = page_table;
-      seen.count = page_table_count;
-      seen.valid = true;
     }
+    seen.status_op = -1;
+    for (u32 i = 0; i < 64 && seen.status_op < 0; ++i) {
+      u32 lower, upper;
+      std::memcpy(&lower, bytes + 8 * size_t(i), 4);
+      std::memcpy(&upper, bytes + 8 * size_t(i) + 4, 4);
+      const u32 op = lower >> 25;
+      if (!(upper >> 31) && op >= 0x14 && op <= 0x17) seen.status_op = s32(i);
+    }
+    std::memcpy(seen.bytes, bytes, 512);
+    seen.table = page_table;
+    seen.count = page_table_count;
+    seen.valid = true;
+  }
+  bool needed = unit == 0 || vu_switches().all_flags;
+  for (u32 page = 0; !needed && page < pages; ++page) {
+    const PageSeen& seen = pages_seen[unit][page];
+    if (seen.status_op < 0) continue;
+    needed = true;
+    if (unit == 1) {
+      const u32 i = 64 * page + u32(seen.status_op);
+      u32 lower, upper;
+      std::memcpy(&lower, s->code + 8 * size_t(i), 4);
+      std::memcpy(&upper, s->code + 8 * size_t(i) + 4, 4);
+      vu_diag_flag_instr(unit, i, lower, upper);
+    }
+  }
+  vu_flags_needed[unit] = needed;
+  for (u32 page = 0; page < pages; ++page) {
+    const PageSeen& seen = pages_seen[unit][page];
     vu_page_slots[unit][page] = seen.fn;
-    if (!seen.fn) vu_diag_page_missing(unit, page, seen.hash, bytes);
+    vu_page_codes[unit][page] = seen.code;
+    if (!seen.fn) vu_diag_page_missing(unit, page, seen.hash, s->code + 512 * size_t(page));
   }
 }
 
@@ -207,17 +231,22 @@ void vu_run(VuRunState* s, u32 start) {
   VuStep step{};
   step.pc = start;
   const int backup = sw.vibackup ? 1 : 0;
+  bool settled = false;  // see vu_page_block
   while (true) {
     if (step.steps >= vu_step_limit) break;
     step.pc &= s->code_instrs - 1;
-    VuPageFn fn = pages ? vu_page_slots[unit][step.pc >> 6] : nullptr;
-    if (fn)
+    const u32 page = step.pc >> 6;
+    // A generated page's blocks run from here, one at a time: what its function would do.
+    if (const VuPageCode* code = pages ? vu_page_codes[unit][page] : nullptr)
+      vu_page_step(s, &step, *code, settled);
+    else if (VuPageFn fn = pages ? vu_page_slots[unit][page] : nullptr)
       fn(s, &step);
     else
       vu_interp_step(s, &step, backup);
     if (step.done) break;
   }
   vu_stats.instrs += step.steps;
+  vu_stats.unit_instrs[unit] += step.steps;
   vu_work_done += step.steps;
   if (!step.done) {
     static host::DiagLimit limit(10);
@@ -227,7 +256,7 @@ void vu_run(VuRunState* s, u32 start) {
   }
   s->cycle += 64;
   s->next_event = 0;
-  vu_events_apply(s);
+  vu_fast::events_apply(s);
   s->vi[VU_REG_MAC] = s->mac;
   s->vi[VU_REG_STATUS] = s->status;
   s->vi[VU_REG_CLIP] = s->clip;
@@ -267,18 +296,21 @@ void vu1_start(u32 addr) {
   VuRunState& s = *make_state(1, vu1_vf, vu1_vi, vu1_acc);
   const u32 start = addr == 0xffffffff ? vu_saved_pc[1] : addr >> 3;
   vu1_current_prog = start;
-  vu1_image_census();
+  const bool tools = vu_switches().vu1_tools;
+  if (tools) vu1_image_census();
   vu1_tally_start(start);
-  vu1_matrix_log(start);
-  vu1_code_dump(start * 8);
-  vu1_verify_before(start);
+  if (tools) {
+    vu1_matrix_log(start);
+    vu1_code_dump(start * 8);
+    vu1_verify_before(start);
+  }
   const u64 instrs_before = vu_stats.instrs;
   const bool timed = vu_stats.vu1_starts % VU_TIMED_EVERY == 1;
   const int64_t t0 = timed ? host::clock_now_ns() : 0;
   vu_run(&s, start);
   if (timed) vu_stats.vu1_ns += u64(host::clock_now_ns() - t0) * VU_TIMED_EVERY;
   finish_start(&s);
-  vu1_verify_after(start);
+  if (tools) vu1_verify_after(start);
   vu1_tally_instrs(start, vu_stats.instrs - instrs_before);
 }
 
@@ -301,9 +333,18 @@ void vu_xgkick(VuRunState* s, u32 addr) {
     return;
   }
   vu_work_done += length;
+  vu_stats.kick_qwords += length;
+  // The packet is copied once, from data memory (in order from the wrap) straight into the GIF's
+  // queue; a recorder in the GIF's place gets it through its submit.
+  const bool direct = gif_link.submit == gif_submit;
   static u8 staging[VU1_MEM_SIZE];
-  for (u32 q = 0; q < length; ++q)
-    std::memcpy(staging + 16 * size_t(q), s->data + 16 * size_t((addr + q) & (size - 1)), 16);
-  vu_kick_diag(s, addr, staging, length);
-  gif_link.submit(1, staging, length);
+  u8* const packet = direct ? gif_packet_begin(1, length) : staging;
+  const u32 first = std::min(length, size - addr);
+  std::memcpy(packet, s->data + 16 * size_t(addr), 16 * size_t(first));
+  std::memcpy(packet + 16 * size_t(first), s->data, 16 * size_t(length - first));
+  vu_kick_diag(s, addr, packet, length);
+  if (direct)
+    gif_packet_end();
+  else
+    gif_link.submit(1, staging, length);
 }

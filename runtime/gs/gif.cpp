@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "runtime/host/env.h"
 
 GifPath gif_paths[4];
+size_t gif_packet_ring_bytes = size_t(16) << 20;
 // Never destroyed: the consumer thread waits on its condition variables until the process ends.
 GifQueue& gif_queue = *new GifQueue;
 int gif_current_path = 0;
@@ -171,6 +173,66 @@ class IdleTime {
   s64 start_;
 };
 
+// The ring of packet storage: the producer takes room at `write`, the consumer gives packets
+// back in queue order by moving `read` to their end (both in bytes from the ring's start, never
+// wrapped). A packet of more than a sixteenth of it, or one that finds it full, has an
+// allocation of its own.
+struct PacketRing {
+  u8* base = nullptr;
+  size_t bytes = 0;
+  u64 write = 0;
+  std::atomic<u64> read{0};
+};
+PacketRing ring;
+
+GifPacket* packet_alloc(int path, u32 count) {
+  const size_t bytes = (sizeof(GifPacket) + size_t(count) * 16 + 63) & ~size_t(63);
+  GifPacket* p = nullptr;
+  if (ring.base && bytes <= ring.bytes / 16) {
+    u64 at = ring.write;
+    const size_t off = size_t(at % ring.bytes);
+    if (off + bytes > ring.bytes) at += ring.bytes - off;  // packets do not wrap: skip the end
+    if (at + bytes - ring.read.load(std::memory_order_acquire) <= ring.bytes) {
+      ring.write = at + bytes;
+      p = reinterpret_cast<GifPacket*>(ring.base + size_t(at % ring.bytes));
+      p->ring_end = at + bytes;
+    }
+  }
+  if (!p) {
+    p = static_cast<GifPacket*>(std::malloc(bytes));
+    if (!p) std::abort();
+    p->ring_end = 0;
+  }
+  p->next = nullptr;
+  p->path = path;
+  p->count = count;
+  return p;
+}
+
+void queue_append(GifPacket* p) {
+  GifQueue& q = gif_queue;
+  std::unique_lock<std::mutex> lk(q.lock);
+  q.space.wait(lk, [&] { return q.backlog <= GIF_BACKLOG_LIMIT; });
+  if (q.tail)
+    q.tail->next = p;
+  else
+    q.head = p;
+  q.tail = p;
+  q.backlog += p->count;
+  q.idle = false;
+  q.work.notify_one();
+}
+
+// The packet between gif_packet_begin and gif_packet_end (synchronously: its quadwords in
+// `staging`).
+struct OpenPacket {
+  GifPacket* packet = nullptr;
+  std::vector<Qword> staging;
+  int path = 0;
+  u32 count = 0;
+};
+OpenPacket open_packet;
+
 void consumer_thread() {
   GifQueue& q = gif_queue;
   std::unique_lock<std::mutex> lk(q.lock, std::defer_lock);
@@ -238,7 +300,7 @@ void consumer_thread() {
     if (q.backlog == 0 || (before > GIF_BACKLOG_LIMIT && q.backlog <= GIF_BACKLOG_LIMIT))
       q.space.notify_all();
     lk.unlock();
-    std::free(p);
+    gif_packet_free(p);
   }
 }
 
@@ -246,6 +308,8 @@ void queue_init() {
   GifQueue& q = gif_queue;
   q.sync = host::env_set("PS2_GS_SYNC");
   if (!q.sync) {
+    ring.bytes = gif_packet_ring_bytes & ~size_t(63);
+    ring.base = static_cast<u8*>(std::malloc(ring.bytes));  // kept, like the queue
     std::thread(consumer_thread).detach();  // runs until the process ends
   }
   q.initialised.store(true);
@@ -266,24 +330,44 @@ u32 gif_submit(int path, const void* qwords, u32 count) {
     gif_process(path, qwords, count);
     return count;
   }
-  size_t bytes = sizeof(GifPacket) + size_t(count) * 16;
-  auto* p = static_cast<GifPacket*>(std::malloc(bytes));
-  if (!p) std::abort();
-  p->next = nullptr;
-  p->path = path;
-  p->count = count;
+  GifPacket* p = packet_alloc(path, count);
   std::memcpy(p->data(), qwords, size_t(count) * 16);
-  std::unique_lock<std::mutex> lk(q.lock);
-  q.space.wait(lk, [&] { return q.backlog <= GIF_BACKLOG_LIMIT; });
-  if (q.tail)
-    q.tail->next = p;
-  else
-    q.head = p;
-  q.tail = p;
-  q.backlog += count;
-  q.idle = false;
-  q.work.notify_one();
+  queue_append(p);
   return count;
+}
+
+u8* gif_packet_begin(int path, u32 count) {
+  GifQueue& q = gif_queue;
+  if (!q.initialised.load(std::memory_order_relaxed)) queue_init();
+  OpenPacket& o = open_packet;
+  o.path = path & 3;
+  o.count = count;
+  if (q.sync) {
+    if (o.staging.size() < count) o.staging.resize(count);
+    return reinterpret_cast<u8*>(o.staging.data());
+  }
+  o.packet = packet_alloc(o.path, count);
+  return o.packet->data();
+}
+
+void gif_packet_end() {
+  const StageScope stage(STAGE_GS_SETUP);
+  GifQueue& q = gif_queue;
+  OpenPacket& o = open_packet;
+  q.qwords[o.path].fetch_add(o.count, std::memory_order_relaxed);
+  if (q.sync) {
+    gif_process(o.path, o.staging.data(), o.count);
+    return;
+  }
+  queue_append(o.packet);
+  o.packet = nullptr;
+}
+
+void gif_packet_free(GifPacket* p) {
+  if (p->ring_end)
+    ring.read.store(p->ring_end, std::memory_order_release);
+  else
+    std::free(p);
 }
 
 namespace gs_gif {

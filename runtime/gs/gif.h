@@ -10,6 +10,11 @@
 
 // Submits count quadwords of path 1, 2 or 3; returns count.
 u32 gif_submit(int path, const void* qwords, u32 count);
+// A packet written in place, so that its quadwords are copied once (XGKICK): begin gives room
+// for count (> 0) quadwords of the path, end queues them (or, synchronously, interprets them).
+// One packet at a time, on the producers' thread.
+u8* gif_packet_begin(int path, u32 count);
+void gif_packet_end();
 // Interprets quadwords of one path with that path's parser state.
 void gif_process(int path, const void* qwords, u32 count);
 // PATH3 entry (DMA channel 2, GIF FIFO): held while PATH3 is masked.
@@ -54,13 +59,20 @@ struct GifPath {
 };
 extern GifPath gif_paths[4];  // by path number 1..3
 
-struct GifPacket {
+// Packets live in the queue's ring of packet storage, in queue order, or when it has no room
+// in an allocation of their own; the consumer gives each back with gif_packet_free.
+struct alignas(16) GifPacket {
   GifPacket* next;
   s32 path;
   u32 count;
-  // count quadwords follow in the same allocation
+  u64 ring_end;  // where the packet ends in the ring (0: an allocation of its own)
+  // count quadwords follow
   u8* data() { return reinterpret_cast<u8*>(this + 1); }
 };
+void gif_packet_free(GifPacket* p);
+// The size of that ring, fixed when the queue starts: 16 MiB, so that a heavy frame's packets
+// rarely find it full (tests make it small to run it full).
+extern size_t gif_packet_ring_bytes;
 
 struct GifQueue {
   GifPacket* head = nullptr;

@@ -231,6 +231,7 @@ for path in paths:
     check(os.path.basename(path) == f'p{lst.page:02d}_{lst.hash:016x}.vul', f'{path}: file name')
     # The generator accepts it.
     src = G.page_source(lst)
-    check(f'VU_PAGE({lst.name}, {lst.unit}, {lst.page}, 0x{lst.hash:016x})' in src, f'{path}: row')
+    check(f'VU_PAGE_CODE({lst.name}, {lst.unit}, {lst.page}, 0x{lst.hash:016x})' in src,
+          f'{path}: row')
 print(f'{reproduced} of {len(paths)} listings in the tree reproduce their content hash')
 print(f'{passed} passed, 0 failed')

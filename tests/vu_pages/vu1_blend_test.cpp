@@ -223,4 +223,54 @@ TEST_F(Blend, WeightSplitRoutinesKeepTheCallersCoefficients) {
   }
 }
 
+// Each routine over many records of mixed values, with MAC flags kept or not: the same
+// registers, data memory, end pc and pair count as the same call with every page interpreted.
+// (The three-matrix loop runs from page 3 on into page 4 and back as one block.)
+TEST_F(Blend, EveryRoutineRunsAsTheInterpreterOverManyRecords) {
+  constexpr u32 RECORDS = 40;
+  u32 x = 12345;
+  const auto next = [&x] { return x = x * 1103515245u + 12345u; };
+  for (bool flags : {false, true}) {
+    flags_on(flags);
+    for (const BlendRoutine& rt : BLEND_ROUTINES) {
+      SCOPED_TRACE(testing::Message() << "routine " << rt.entry << (flags ? " flags on" : ""));
+      for (u32 q = 0; q < 1024; ++q) put(q, next(), next(), next(), next());
+      for (u32 k = 0; k < 4; ++k) put_matrix(500 + 20 * k, int_matrix(int(k + rt.entry)));
+      for (u32 v = 0; v <= RECORDS; ++v) {
+        const s32 i = s32(next() % 64) - 32;
+        const BlendVertexRecord r = {{i, i / 3, 7 - i}, next(),
+                                     {s32(next() % 4096), s32(next() % 4096), s32(next() % 2048),
+                                      s32(next() % 2048)},
+                                     {i % 5, 1, -2}, s32(next() % 1024), {500, 520, 540, 560}};
+        put_record(IN + 4 * v, r);
+      }
+      for (int r = 1; r < 32; ++r)
+        set_vf(r, f32(next() % 17) - 8, 0.5f * f32(next() % 9), 1, f32(r));
+      vi(1) = IN, vi(3) = OUT, vi(rt.count_reg) = RECORDS, vi(15) = LINK;
+      const auto before = snapshot();
+      f32 vf_before[32][4];
+      std::memcpy(vf_before, vu1_vf, sizeof vf_before);
+      const std::vector<u32> vi_before(vu1_vi, vu1_vi + 32);
+      const Outcome paged = run(rt.entry);
+      const auto data = snapshot();
+      f32 vf_paged[32][4];
+      std::memcpy(vf_paged, vu1_vf, sizeof vf_paged);
+      const std::vector<u32> vi_paged(vu1_vi, vu1_vi + 32);
+      for (u32 q = 0; q < 1024; ++q) put(q, before[q][0], before[q][1], before[q][2], before[q][3]);
+      std::memcpy(vu1_vf, vf_before, sizeof vf_before);
+      std::copy(vi_before.begin(), vi_before.end(), vu1_vi);
+      const Outcome interp = run_interpreted(rt.entry);
+      EXPECT_EQ(paged.pc, interp.pc);
+      EXPECT_EQ(paged.steps, interp.steps);
+      EXPECT_EQ(std::memcmp(vf_paged, vu1_vf, sizeof vf_paged), 0);
+      for (int r = 0; r < 16; ++r) EXPECT_EQ(vi_paged[r], vi(r)) << "vi" << r;
+      if (flags) {
+        EXPECT_EQ(vi_paged[VU_REG_MAC], vi(VU_REG_MAC));
+        EXPECT_EQ(vi_paged[VU_REG_STATUS], vi(VU_REG_STATUS));
+      }
+      EXPECT_EQ(data, snapshot());
+    }
+  }
+}
+
 }  // namespace vu1_blend_test

@@ -104,7 +104,7 @@ class Vu1Program : public test::GuestTest {
     std::memcpy(g_vu_code[1] + 512 * size_t(page), img->image, 512);
     vu_code_dirty[1] = true;
     unload(page);  // another content in the same page replaces the one loaded before
-    table.push_back({1, page, vu_page_hash(img->image), img->fn});
+    table.push_back({1, page, vu_page_hash(img->image), img->fn, img->code});
     loaded.push_back(img);
     use_table();
     return *img;

@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "runtime/dma_vif_vu/gif_link.h"
+#include "runtime/dma_vif_vu/vu.h"
+#include "tests/support/guest_fixture.h"
 #include "vu_pages/verify/vu_page_verify.h"
 
 namespace {
@@ -35,5 +38,32 @@ std::string page_name(const testing::TestParamInfo<u32>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPages, PageVerify, testing::Range(0u, vu_page_image_count), page_name);
+
+// Every loop that runs on into the next page's content, run as the run loop runs it (one block
+// across the two pages) against the interpreter.
+class PagePairs : public test::GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    vu_reset();
+  }
+  void TearDown() override {
+    gif_link_reset();
+    vu_page_table_use(nullptr, 0);
+    GuestTest::TearDown();
+  }
+};
+
+TEST_F(PagePairs, LoopsIntoTheNextPageMatchTheInterpreter) {
+  ASSERT_GT(vu_page_pair_count, 0u);
+  int failures = 0;
+  for (u32 i = 0; i < vu_page_pair_count && failures < 5; ++i)
+    for (u64 seed : SEEDS)
+      for (bool flags_off : {false, true}) {
+        const std::string d = vu_page_pair_verify(vu_page_pairs[i], seed, flags_off);
+        EXPECT_EQ(d, "");
+        if (!d.empty()) ++failures;
+      }
+}
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The differential harness of page functions against the interpreter.
 #include "vu_pages/verify/vu_page_verify.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -223,16 +224,23 @@ std::string compare(const Machine& p, const Machine& q, bool flags_off) {
   auto check = [&](std::string s) {
     if (d.empty() && !s.empty()) d = s;
   };
+  // A ready cycle is seen only as a stall: one at or before the unit's cycle (which only grows)
+  // stalls nothing from then on, whatever its value.
+  const auto ready = [](const Machine& m, u64 r) { return std::max(r, m.s.cycle); };
   for (int r = 0; r < 32; ++r)
     for (int l = 0; l < 4; ++l) {
       check(diff(("vf" + std::to_string(r)).c_str(), l, f32_bits(p.vf[r][l]), f32_bits(q.vf[r][l])));
-      check(diff(("vf_ready" + std::to_string(r)).c_str(), l, p.s.vf_ready[r][l], q.s.vf_ready[r][l]));
+      check(diff(("vf_ready" + std::to_string(r)).c_str(), l, ready(p, p.s.vf_ready[r][l]),
+                 ready(q, q.s.vf_ready[r][l])));
     }
   for (int l = 0; l < 4; ++l) {
     check(diff("acc", l, f32_bits(p.acc[l]), f32_bits(q.acc[l])));
-    check(diff("acc_ready", l, p.s.acc_ready[l], q.s.acc_ready[l]));
+    check(diff("acc_ready", l, ready(p, p.s.acc_ready[l]), ready(q, q.s.acc_ready[l])));
   }
-  for (int i = 0; i < 32; ++i) check(diff("vi", i, p.vi[i], q.vi[i]));
+  // (with flags off the MAC and status flags a run leaves in VI16/VI17 are not compared)
+  for (int i = 0; i < 32; ++i)
+    if (!flags_off || (i != VU_REG_STATUS && i != VU_REG_MAC))
+      check(diff("vi", i, p.vi[i], q.vi[i]));
   for (size_t i = 0; i < p.data.size(); i += 4) {
     u32 a, b;
     std::memcpy(&a, &p.data[i], 4);
@@ -278,6 +286,60 @@ std::string compare(const Machine& p, const Machine& q, bool flags_off) {
 }
 
 }  // namespace
+
+std::string vu_page_pair_verify(const VuPagePair& pair, u64 seed, bool flags_off) {
+  const VuPageImage* a = vu_page_image_find(pair.unit, pair.page, pair.hash);
+  const VuPageImage* b = vu_page_image_find(pair.unit, u8(pair.page + 1), pair.next_hash);
+  if (!a || !b) return "a page pair without its images";
+  auto start = std::make_unique<Machine>();
+  build(*start, *a, {pair.entry & 63, seed, flags_off});
+  const u32 bytes = u32(start->code.size());
+  std::memcpy(&start->code[512 * size_t(pair.page + 1)], b->image, 512);
+  if (!flags_off) {
+    // a status-flag instruction in a page the loop does not hold: every MAC flag is kept
+    const u32 pair_at = 64 * ((pair.page + 2) % (bytes / 512));
+    const u32 fsand = 0x2c010000, nop = 0x000002ff;
+    std::memcpy(&start->code[8 * size_t(pair_at)], &fsand, 4);
+    std::memcpy(&start->code[8 * size_t(pair_at) + 4], &nop, 4);
+  }
+  const VuPageEntry table[2] = {{a->unit, a->page, vu_page_hash(a->image), a->fn, a->code},
+                                {b->unit, b->page, vu_page_hash(b->image), b->fn, b->code}};
+  const std::vector<u8> code_before(g_vu_code[pair.unit], g_vu_code[pair.unit] + bytes);
+  const auto saved_submit = gif_link.submit;
+  gif_link.submit = record_submit;
+  static const VuPageEntry no_pages[1] = {};
+  // a few thousand pairs, as the harness gives a page (a loop count may be anything)
+  const u32 saved_limit = vu_step_limit;
+  vu_step_limit = 200 + u32(seed % 4000);
+  std::unique_ptr<Machine> m[2];
+  for (int way = 0; way < 2; ++way) {
+    m[way] = std::make_unique<Machine>(*start);
+    Machine& x = *m[way];
+    std::memcpy(g_vu_code[pair.unit], x.code.data(), bytes);
+    vu_code_dirty[pair.unit] = true;
+    vu_page_table_use(way == 0 ? table : no_pages, way == 0 ? 2 : 0);
+    vu_work_begin();
+    VuRunState& s = x.s;
+    s.vf = x.vf;
+    s.vi = x.vi;
+    s.acc = x.acc;
+    s.data = x.data.data();
+    s.code = g_vu_code[pair.unit];
+    recording = &x;
+    vu_run(&s, pair.entry);
+    recording = nullptr;
+  }
+  gif_link.submit = saved_submit;
+  vu_step_limit = saved_limit;
+  vu_page_table_use(nullptr, 0);
+  std::memcpy(g_vu_code[pair.unit], code_before.data(), bytes);
+  vu_code_dirty[pair.unit] = true;
+  const std::string d = compare(*m[0], *m[1], flags_off);
+  if (d.empty()) return d;
+  return fmt("unit %llu page %llu", pair.unit, pair.page) + " (" + a->listing + " then " +
+         b->listing + ") loop at " + std::to_string(pair.entry) + " seed " + std::to_string(seed) +
+         (flags_off ? " flags off" : "") + ": " + d;
+}
 
 std::string vu_page_verify(const VuPageImage& page, const VuVerifyCase& c) {
   auto a = std::make_unique<Machine>();

@@ -18,5 +18,12 @@ struct VuVerifyCase {
 // out as the interpreter would not).
 std::string vu_page_verify(const VuPageImage& page, const VuVerifyCase& c);
 
+// A page pair's loop (see VuPagePair) through the run loop on the unit's own code memory: run
+// from its entry with the two pages' functions in the page table and with every pair
+// interpreted, from one seeded random state (code memory E-bit pairs elsewhere; with flags_off
+// false, a status-flag instruction there too, so that every MAC flag is kept). "" when registers,
+// ACC, data memory, cycle, end pc and GIF packets agree (and, with flags kept, the flags).
+std::string vu_page_pair_verify(const VuPagePair& pair, u64 seed, bool flags_off);
+
 // Whether the page holds a status-flag instruction (then its program never runs with flags off).
 bool vu_page_reads_status(const VuPageImage& page);

@@ -5,6 +5,9 @@
 
 #include "runtime/core/memory.h"
 #include "runtime/core/vu0_macro.h"
+#include "runtime/gs/gif.h"
+#include "runtime/gs/gs_regs.h"
+#include "runtime/host/env.h"
 #include "tests/runtime/dma_vif_vu/dma_fixture.h"
 
 extern const VuPageEntry test_vu_page_table[];
@@ -285,6 +288,29 @@ TEST_F(Vu, XgkickSendsAPacketThatWrapsPastTheEnd) {
   vu1_start(0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[vu1] XGKICK at 1022: no EOP found\n");
   EXPECT_EQ(gif_rec.path1.size(), 3u);
+}
+
+// With the GIF's own submit in the link, XGKICK writes the packet straight into the GIF's packet
+// storage (here interpreted at once): one that wraps past the end of data memory reaches the GS
+// whole and in order.
+TEST_F(Vu, XgkickHandsAWrappingPacketToTheGifItself) {
+  if (gif_queue.initialised.load()) GTEST_SKIP() << "the queue mode is already fixed";
+  setenv("PS2_GS_SYNC", "1", 1);
+  host::env_reset_cache();
+  gif_link_reset();
+  gs_init();
+  // A+D, NLOOP 2, EOP at 1023: FRAME_1 and then SCISSOR_1 from quadwords 0 and 1.
+  const u64 tag[2] = {0x8000 | 2 | 1ull << 60, 0xe};
+  const u64 frame[2] = {0x1234, GS_FRAME_1}, scissor[2] = {0x5678, GS_SCISSOR_1};
+  std::memcpy(g_vu_data[1] + 16 * 1023, tag, 16);
+  std::memcpy(g_vu_data[1], frame, 16);
+  std::memcpy(g_vu_data[1] + 16, scissor, 16);
+  run({{iaddiu(1, 0, 1023), UNOP}, {lo_special(108, 0, 0, 1), UNOP | E}, {LNOP, UNOP}});
+  unsetenv("PS2_GS_SYNC");
+  EXPECT_EQ(gs.ctx[0].frame, 0x1234u);
+  EXPECT_EQ(gs.ctx[0].scissor, 0x5678u);
+  EXPECT_EQ(gif_queue.qwords[1].load(), 3u);
+  EXPECT_EQ(vu_stats.kick_qwords, 3u);
 }
 
 // A loop that kicks the whole data memory (1024 quadwords) every second instruction: once the

@@ -361,4 +361,57 @@ TEST_F(Gif, ThreadModeIdleWaitReturnsWithTheLastBatchDrawn) {
       testing::ExitedWithCode(0), "");
 }
 
+// With the consumer thread, packets pass through the queue's ring of packet storage around it
+// several times and past a full ring, with packets too large for it and packets written in place
+// between them, and reach the GS whole and in order: each draws a point of its own colour, and
+// the points that share a pixel leave the last one's.
+bool packets_reach_the_gs_in_order() {
+  // A long packet first keeps the consumer busy while the ring fills.
+  submit(3, std::vector<Qw>(0x100000, tag(0, 0, 1, 0)));
+  submit(2, ad_packet({{GS_FRAME_1, 1ull << 16},  // 64 wide, PSMCT32 at 0
+                       {GS_SCISSOR_1, 63ull << 16 | 63ull << 48},
+                       {GS_TEST_1, 1ull << 16 | 1ull << 17},
+                       {GS_ZBUF_1, 1ull << 32},
+                       {GS_XYOFFSET_1, 0},
+                       {GS_PRIM, 0}}));  // points
+  constexpr u32 PACKETS = 3000, PIXELS = 2000;
+  const auto colour = [](u32 i) { return 0x01000000u | (i * 2654435761u & 0xffffff); };
+  for (u32 i = 0; i < PACKETS; ++i) {
+    // NOP loops before the point: from none to more than the ring takes in one packet
+    const u32 pad = i % 97 == 0 ? 40000 : (i * 7919) % 1200;
+    std::vector<Qw> p{tag(pad, 0, 1, 0xF)};
+    p.resize(1 + pad, Qw{0, 0});
+    const u64 x = i % PIXELS % 64, y = i % PIXELS / 64;
+    for (const Qw& q : ad_packet({{GS_RGBAQ, colour(i)}, {GS_XYZ2, (x << 4) | (y << 4) << 16}}))
+      p.push_back(q);
+    const int path = i % 2 ? 1 : 3;
+    if (i % 3 == 0) {
+      u8* room = gif_packet_begin(path, u32(p.size()));
+      std::memcpy(room, p.data(), p.size() * sizeof(Qw));
+      gif_packet_end();
+    } else {
+      submit(path, p);
+    }
+  }
+  gif_wait_idle();
+  bool ok = !gif_queue.sync;
+  for (u32 k = 0; k < PIXELS; ++k) {
+    const u32 last = k + PIXELS * ((PACKETS - 1 - k) / PIXELS);
+    ok = ok && vram_read(PSMCT32, 0, 1, k % 64, k / 64) == colour(last);
+  }
+  return ok;
+}
+
+TEST_F(Gif, ThreadModePacketsGoThroughTheStorageWholeAndInOrder) {
+  if (gif_queue.initialised.load()) GTEST_SKIP() << "the queue mode is already fixed";
+  EXPECT_EXIT(
+      {
+        unsetenv("PS2_GS_SYNC");
+        host::env_reset_cache();
+        gif_packet_ring_bytes = 256 << 10;  // the ring goes round and fills up often
+        std::_Exit(packets_reach_the_gs_in_order() ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 }  // namespace

@@ -32,11 +32,11 @@ TEST_F(BandTable, EveryContentIsARowOfThePageTable) {
     EXPECT_EQ(img->hash_matched, e.reproduced);
     EXPECT_EQ(vu_page_hash(img->image) == e.hash, e.reproduced);
     EXPECT_EQ(table_rows(*img), 1);
-    if (e.reproduced) {  // the game's own content in code memory finds its function
-      load(e.page, e.hash);
-      vu1_start(0);
-      EXPECT_EQ(vu_page_slots[1][e.page], img->fn);
-    }
+    // The image in code memory finds its function: the game's own content, or the image built
+    // from a listing that does not reproduce it (which tests and benchmarks load) by its own hash.
+    load(e.page, e.hash);
+    vu1_start(0);
+    EXPECT_EQ(vu_page_slots[1][e.page], img->fn);
   }
 }
 
