@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -916,6 +917,14 @@ void raster_setup() {
 }
 
 int raster_threads() { return thread_count; }
+
+void raster_team_reset() {
+  thread_count = 0;
+  if (gs_batch.count == 0) {  // the next primitive allocates the batch and starts the team
+    std::free(gs_batch.prims);
+    gs_batch.prims = nullptr;
+  }
+}
 
 // Hands the active bands out to n homes and opens them (the bands done count first: a late
 // worker that claims a band through a home's word has seen the reset).

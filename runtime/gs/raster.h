@@ -23,6 +23,9 @@ void raster_setup();
 int raster_threads();
 // Changes the worker count (1..16), starting workers as needed (tests, benchmarks).
 void raster_set_threads(int n);
+// Test seam: the next primitive starts the team again, as the first did (the workers already
+// started stay and are used again).
+void raster_team_reset();
 // Draws the rows of band `band` of n of every primitive of the pending batch.
 void raster_batch(int band, int n);
 // Draws the pending batch with the whole team and waits for it.
