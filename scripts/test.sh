@@ -21,4 +21,5 @@ python3 tools/check_called_addresses.py --enforce
 if [ "$build" = build ]; then
   python3 tools/check_self_contained.py "$build" -j "$(nproc)"
 fi
-ctest --test-dir "$build" -j "$(nproc)" --output-on-failure
+# A test waits for another thread without a deadline of its own: one that hangs is ended here.
+ctest --test-dir "$build" -j "$(nproc)" --output-on-failure --timeout 1500

@@ -91,10 +91,12 @@ def main():
     # The longest programs first, so the pool's last jobs are short ones.
     jobs = sorted(((p, s) for p in found for s in seeds), key=lambda j: -os.path.getsize(j[0]))
     failed = 0
+    seconds = 0.0
     with concurrent.futures.ThreadPoolExecutor(opts.j) as pool:
         futures = [pool.submit(run, p, *found[p], s, opts.timeout, opts.build_dir) for p, s in jobs]
         for f in concurrent.futures.as_completed(futures):
             program, seed, rc, text, secs = f.result()
+            seconds += secs
             if rc == 0:
                 continue
             failed += 1
@@ -113,7 +115,8 @@ def main():
                         print(f"      {line}")
             if not names:  # the process died: its last lines say where
                 print("   " + "\n   ".join(text.rstrip().splitlines()[-15:]))
-    print(f"whole test programs: {len(found)} programs, {len(jobs)} runs, {failed} failed")
+    print(f"whole test programs: {len(found)} programs, {len(jobs)} runs ({seconds:.0f} s in "
+          f"all), {failed} failed")
     return 1 if failed else 0
 
 
