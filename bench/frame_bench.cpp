@@ -2,14 +2,12 @@
 // typical and the heavy scene, with one raster worker and with all of them. Each round draws the
 // same frame (its GS memory hash is checked against the first); after the warm-up rounds, frames
 // with the stage clock running give each stage's share, and over them neither the guest's memory
-// marks nor the host's heap and peak resident set may grow.
+// marks nor the host's heap and resident memory may grow.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <set>
 #include <string>
 #include <thread>
@@ -22,6 +20,7 @@
 #include "runtime/gs/raster.h"
 #include "runtime/gs/vram.h"
 #include "runtime/host/env.h"
+#include "tests/support/host_memory.h"
 
 namespace {
 
@@ -49,21 +48,22 @@ void maybe_shot(const char* scene) {
   bmp_write(path, pixels, 640, 448);
 }
 
-// The host's memory: the peak resident set (the kernel's high-water mark) and the heap in use.
+// The host's memory that is live between frames, the GS idle: the heap in use and the resident
+// memory. Not the peak resident set: within a frame the packets queued to the GS thread come and
+// go, up to a few MiB as far as the producer runs ahead of it, so the peak depends on the timing.
 struct HostMarks {
-  u64 peak_rss_kib = 0, heap_bytes = 0;
+  u64 rss_kib = 0, heap_bytes = 0;
 };
-HostMarks host_marks() {
-  HostMarks m;
-  if (FILE* f = std::fopen("/proc/self/status", "r")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, f))
-      if (std::strncmp(line, "VmHWM:", 6) == 0) m.peak_rss_kib = std::strtoull(line + 6, nullptr, 10);
-    std::fclose(f);
-  }
-  const struct mallinfo2 mi = mallinfo2();
-  m.heap_bytes = mi.uordblks + mi.hblkhd;
-  return m;
+HostMarks host_marks() { return {test::host_resident_kib(), test::host_heap_bytes()}; }
+
+// A failed check names the run on standard error and in its label, the run goes on, and the
+// program ends with status 1. (Runs stopped with an error beside runs that were not stop this
+// library's statistics over repetitions, and the program with them.)
+int failed_checks = 0;
+void check_failed(benchmark::State& state, const SceneShape* shape, int workers, const char* why) {
+  std::fprintf(stderr, "%s, %d workers: %s\n", shape->name, workers, why);
+  state.SetLabel(why);
+  ++failed_checks;
 }
 
 int all_workers() {
@@ -75,10 +75,13 @@ int all_workers() {
 
 // Rounds before the first marks: the host's caches and buffers reach their size. Then the
 // rounds with the stage clock running, over which no memory may grow either.
-constexpr int WARM_UP_FRAMES = 16, STAGE_FRAMES = 8;
-// A little slack for the host: the GIF queue's packets in flight and where the consumer's batches
-// end depend on the timing, and so do the stack depths the threads touch.
-constexpr u64 HEAP_SLACK_BYTES = 64u << 10, RSS_SLACK_KIB = 512;
+constexpr int WARM_UP_FRAMES = 16, STAGE_FRAMES = 16;
+// A little slack for the host: buffers of the run-time that keep their largest size so far still
+// grow now and then after the warm-up (a batch's band lists, by up to about 12 KiB over the
+// staged frames on a loaded machine: their sizes depend on where the consumer's batches end,
+// that is, on the timing), and the live heap's pages are not all full. A leak of more than 2 KiB
+// a frame exceeds the heap's slack over the staged frames.
+constexpr u64 HEAP_SLACK_BYTES = 32u << 10, RSS_SLACK_KIB = 256;
 
 void BM_frame(benchmark::State& state, const SceneShape* shape) {
   gs_start();
@@ -102,37 +105,36 @@ void BM_frame(benchmark::State& state, const SceneShape* shape) {
   stage_clock_reset();
   const u64 flushes0 = gs_flush_stats.flushes.load(), prims0 = gs_flush_stats.prims.load();
   s64 wall = 0;
+  bool same = true;
   for (int i = 0; i < STAGE_FRAMES; ++i) {
     stage_clock_on.store(true);
     const s64 t0 = host::clock_now_ns();
     scene_frame();
     wall += host::clock_now_ns() - t0;
     stage_clock_on.store(false);
-    heap_peak = std::max(heap_peak, host_marks().heap_bytes);
-    if (vram_hash() != hash) return state.SkipWithError("the GS memory differs from the first round");
+    heap_peak = std::max(heap_peak, test::host_heap_bytes());
+    if (vram_hash() != hash) same = false;
   }
   const u64 flushes = gs_flush_stats.flushes.load() - flushes0;
   const u64 prims = gs_flush_stats.prims.load() - prims0;
   const HostMarks host1 = host_marks();
   if (!(guest_marks() == guest0))
-    return state.SkipWithError("the guest's memory use grew after the first rounds");
-  if (host1.peak_rss_kib > host0.peak_rss_kib + RSS_SLACK_KIB ||
+    check_failed(state, shape, workers, "the guest's memory use grew after the first rounds");
+  if (host1.rss_kib > host0.rss_kib + RSS_SLACK_KIB ||
       heap_peak > host0.heap_bytes + HEAP_SLACK_BYTES) {
-    std::fprintf(stderr, "peak resident set %llu -> %llu KiB, heap %llu -> %llu bytes\n",
-                 (unsigned long long)host0.peak_rss_kib, (unsigned long long)host1.peak_rss_kib,
+    std::fprintf(stderr, "resident memory %llu -> %llu KiB, heap %llu -> %llu bytes\n",
+                 (unsigned long long)host0.rss_kib, (unsigned long long)host1.rss_kib,
                  (unsigned long long)host0.heap_bytes, (unsigned long long)heap_peak);
-    return state.SkipWithError("the host's memory use grew after the first rounds");
+    check_failed(state, shape, workers, "the host's memory use grew after the first rounds");
   }
 
   for (auto _ : state) {
     scene_frame();
     state.PauseTiming();
-    if (vram_hash() != hash) {
-      state.SkipWithError("the GS memory differs from the first round");
-      break;
-    }
+    if (vram_hash() != hash) same = false;
     state.ResumeTiming();
   }
+  if (!same) check_failed(state, shape, workers, "the GS memory differs from the first round");
 
   static const char* const NAMES[STAGE_COUNT] = {"guest", "dma_vif", "vu1", "gs_setup", "raster"};
   s64 total = 0;
@@ -153,7 +155,7 @@ void BM_frame(benchmark::State& state, const SceneShape* shape) {
   state.counters["draws"] = double(n.draw_calls);
   state.counters["particles"] = double(n.particles);
   state.counters["heap_growth_kib"] = (double(heap_peak) - double(host0.heap_bytes)) / 1024.0;
-  state.counters["rss_growth_kib"] = double(host1.peak_rss_kib - host0.peak_rss_kib);
+  state.counters["rss_growth_kib"] = double(host1.rss_kib) - double(host0.rss_kib);
 }
 
 BENCHMARK_CAPTURE(BM_frame, typical, &SCENE_TYPICAL)
@@ -163,4 +165,10 @@ BENCHMARK_CAPTURE(BM_frame, heavy, &SCENE_HEAVY)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return failed_checks == 0 ? 0 : 1;
+}

@@ -4,19 +4,16 @@
 // the world's draw tree and batches, the effect data's atlas, the particles the emitters would
 // have spawned) is planted here; everything else is made by the translated routines: the packet
 // contexts and their rings, the render and texture states, the draw-type registry, the draw
-// objects, the camera.
+// objects, the camera. The start-up, the camera, the VU1 microcode of the models and the world
+// and the packet formats it reads are the drawing path's of tests/support/draw_path.h, which the
+// level run shares.
 //
-// The VU1 microcode is the game's as the page listings give it: the model program (pages 0 to
-// 10 of one image: the entry table and dispatch set-up, the packet header decode and routine
-// chains, the four-, three-, two- and one-matrix blends, the transform-and-light loop and the
-// indexed gather that kicks the GS packet) and the world's (pages 0 to 2, 12 to 14). Their pages
-// run as their translated page functions. The sprite program of the particles is no document's:
-// a stand-in is planted (see SPRITE_PROGRAM_CODE) and runs on the interpreter.
+// The VU1 microcode of the models and the world is the game's as the page listings give it; its
+// pages run as their translated page functions. The sprite program of the particles is no
+// document's: a stand-in is planted (see SPRITE_PROGRAM_CODE) and runs on the interpreter.
 #include "bench/frame_scene.h"
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -48,9 +45,7 @@
 #include "runtime/gs/gs_regs.h"
 #include "runtime/gs/raster.h"
 #include "runtime/gs/vram.h"
-#include "tests/guest/math/frustum_tables.h"
-#include "tests/support/format_tables.h"
-#include "vu_pages/verify/vu_page_images.h"
+#include "tests/support/draw_path.h"
 
 namespace frame_bench {
 namespace {
@@ -73,140 +68,19 @@ void wmat(u32 a, const f32 (&m)[4][4]) {
 constexpr u32 SCENE_DATA = 0x600000, SCENE_DATA_END = 0x1000000;
 u32 scene_next = SCENE_DATA;
 u32 scene_alloc(u32 bytes, u32 align = 16) {
-  scene_next = (scene_next + align - 1) & ~(align - 1);
-  const u32 a = scene_next;
-  scene_next += bytes;
-  if (scene_next > SCENE_DATA_END) std::abort();
-  std::memset(mem_host_ptr(a), 0, bytes);
-  return a;
+  return test::bump_alloc(scene_next, SCENE_DATA_END, bytes, align);
 }
-
-// ---- the game's data that the start-up routines read ----
 
 // The engine heap: bottom allocations from 0x1000000, the packet rings from the top; the stack
-// (0x1fff000 down) stays above it.
-constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64, HEAP_TOP_WORD = 0x399a6c;
-constexpr u32 HEAP_ARENA_WORD = 0x399a78, HEAP_START = 0x1000000, HEAP_TOP = 0x1f00000;
+// (0x1fff000 down) stays above it. Its words, for the memory check.
+constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_TOP_WORD = 0x399a6c;
+constexpr u32 HEAP_START = 0x1000000, HEAP_TOP = 0x1f00000;
 
-// The packet contexts' tables of operations (game data) and the static initialisers that point
-// the contexts at them.
-constexpr u32 DPK_OPS[] = {0,        0,        0x1c7290, 0x1b8960, 0x1c7310, 0x1c87d0, 0x1c7380,
-                           0x1c73f0, 0x1c75f0, 0x1c76d0, 0x1c7800, 0x1c7900, 0x1c7940, 0x1c7bc0,
-                           0x1c7c10, 0x1c7cd0, 0x1c7d90, 0x1c7e10, 0x1c7c60, 0x1c85e0};
-constexpr u32 V0K_OPS[] = {0,        0,        0x1c6890, 0x1c6f90, 0x1c6fa0, 0x1c6fb0, 0x1c68a0,
-                           0x1c68c0, 0x1c69c0, 0x1c6ae0, 0x1c6b70, 0x1c6c00, 0x1c6c40, 0x1c6cc0,
-                           0x1c6d10, 0x1c6da0, 0x1c6de0, 0x1c6e50, 0x1c6ee0, 0x1c6f30};
-constexpr u32 SINIT_VIF0_TABLE = 0x38f7d0, SINIT_DMAPKT_TABLES = 0x38f7f0;
-constexpr u32 VBLANK_HANDLER_ID = 0x3991f8;
+// ---- the models' and the world's VU1 programs and packets (tests/support/draw_path.h) ----
 
-// ---- the VU1 model program ----
-
-// The model program's image: pages 0 to 10 (the content hashes of the page listings).
-constexpr std::pair<u8, u64> MODEL_PAGES[] = {
-    {0, 0xbfde49b7b9bebd8cull},  {1, 0x6f0634395c3b7402ull}, {2, 0xa185a0a9a1eb2dc6ull},
-    {3, 0x6e94068463f34979ull},  {4, 0xe218d1550e7691f4ull}, {5, 0x047eb5f2d52e3cdbull},
-    {6, 0x60fdc551b74f4d9cull},  {7, 0xdbb417625597bc63ull}, {8, 0x199f680cab3115e4ull},
-    {9, 0x1a859413f4ae5158ull},  {10, 0x5c24dc4933564546ull}};
-// The model renderer's VU1 program ids (mdraw_vu1prog_select: index + 1) and its group.
-constexpr u32 MODEL_GROUP = 3;
-// The world's base program (24: the command handlers with their resume word in quadword 109,
-// pages 0 to 2, and the pairs 768 to 799 that the instance program of page 12 leaves) and the
-// slot program of its draw key 14 (program 32: the start table of page 12 from 800 and the
-// textured vertex batch programs of pages 13 and 14).
-constexpr std::pair<u8, u64> WORLD_PAGES[] = {
-    {0, 0x26ae9cca8530e65full}, {1, 0x38001062982ba291ull}, {2, 0x3c2f48d626a7d6cbull}};
-constexpr u64 WORLD_PAGE12 = 0x16d7b6821ee4f66cull, WORLD_PAGE13 = 0x6d3d917528e19a14ull,
-              WORLD_PAGE14 = 0xfa2d1012f35a5636ull;
-constexpr u32 WORLD_GROUP = 5, WORLD_BASE_PROGRAM = 24, WORLD_KEY = 14, WORLD_PROGRAM = 32;
-
-// A ready VIF1 block that loads pages of one image with MPG (at most 256 pairs a command).
-u32 plant_mpg_block(const std::pair<u8, u64>* pages, size_t count, u32* bytes_out) {
-  std::vector<u32> words;
-  for (size_t i = 0; i < count;) {
-    // Consecutive pages in one command of up to four pages (256 pairs).
-    size_t n = 1;
-    while (i + n < count && n < 4 && pages[i + n].first == pages[i].first + n) ++n;
-    words.push_back(0);  // NOP
-    words.push_back(0x4a000000u | u32((64 * n) & 0xff) << 16 | (64u * pages[i].first));
-    for (size_t k = 0; k < n; ++k) {
-      const VuPageImage* img = vu_page_image_find(1, pages[i + k].first, pages[i + k].second);
-      if (!img) std::abort();
-      const u32* code = reinterpret_cast<const u32*>(img->image);
-      words.insert(words.end(), code, code + 128);
-    }
-    i += n;
-  }
-  while (words.size() % 4) words.push_back(0);
-  const u32 a = scene_alloc(u32(words.size()) * 4, 128);
-  mem_write_block(a, words.data(), words.size() * 4);
-  *bytes_out = u32(words.size()) * 4;
-  return a;
-}
-
-// The world's base block: MPG of its pages, then of the first half of page 12.
-u32 plant_world_block(u32* bytes_out) {
-  u32 pages_bytes = 0;
-  const u32 pages = plant_mpg_block(WORLD_PAGES, std::size(WORLD_PAGES), &pages_bytes);
-  const VuPageImage* p12 = vu_page_image_find(1, 12, WORLD_PAGE12);
-  if (!p12) std::abort();
-  const u32 tail = scene_alloc(16 + 256);
-  w32(tail + 0, 0), w32(tail + 4, 0), w32(tail + 8, 0);
-  w32(tail + 12, 0x4a000000u | 32u << 16 | 768u);  // MPG of 32 pairs at 768
-  mem_write_block(tail + 16, p12->image, 256);
-  if (tail != pages + pages_bytes) std::abort();  // one block
-  *bytes_out = pages_bytes + 16 + 256;
-  return pages;
-}
-
-// The slot program's microcode: pairs 800 to 959 (the upper half of page 12, pages 13, 14).
-u32 plant_world_slot_code(u32* bytes_out) {
-  const u32 code = scene_alloc(256 + 1024, 128);
-  const VuPageImage* p12 = vu_page_image_find(1, 12, WORLD_PAGE12);
-  const VuPageImage* p13 = vu_page_image_find(1, 13, WORLD_PAGE13);
-  const VuPageImage* p14 = vu_page_image_find(1, 14, WORLD_PAGE14);
-  if (!p12 || !p13 || !p14) std::abort();
-  mem_write_block(code, p12->image + 256, 256);
-  mem_write_block(code + 256, p13->image, 512);
-  mem_write_block(code + 768, p14->image, 512);
-  *bytes_out = 256 + 1024;
-  return code;
-}
-
-void plant_vu1_program(u32 id, u32 group, u32 shared, u32 shared_bytes, u32 code = 0,
-                       u32 code_bytes = 0) {
-  const u32 d = VU1PROG_DESCRIPTORS + VU1PROG_DESC_BYTES * id;
-  w32(d + VPD_CODE, code);
-  w32(d + VPD_CODE_END, code + code_bytes);
-  w32(d + VPD_GROUP, group);
-  w32(d + VPD_SHARED, shared);
-  w32(d + VPD_SHARED_END, shared + shared_bytes);
-}
-
-// VU1 data memory of the model program (quadwords): 1-23 the parameter block, 24-39 the GS
-// state blocks, 40 on the skinning matrices; the input block at BASE with its index quadwords
-// at BASE + 127, the GS packet at BASE + ITOP.
-constexpr u32 MODEL_BASE = 200, MODEL_ITOP = 160;
-// One batch: 38 vertices as two rows of 19, drawn as one strip; 6 of them blended over four
-// matrices, 6 over three, 12 over two and 14 over one (the record area's 126 quadwords).
-constexpr u32 BATCH_COLUMNS = 19, BATCH_VERTICES = 2 * BATCH_COLUMNS;
-constexpr u32 GROUP4 = 6, GROUP3 = 6, GROUP2 = 12, GROUP1 = 14;
-static_assert(GROUP4 + GROUP3 + GROUP2 + GROUP1 == BATCH_VERTICES);
-static_assert(4 * (GROUP4 + GROUP3) + 3 * (GROUP2 + GROUP1) <= 126);
-constexpr u32 INDEX_QWORDS = (BATCH_VERTICES + 3) / 4;
-constexpr u32 BLOCK_QWORDS = 127 + INDEX_QWORDS;
-constexpr u32 MODEL_BONES = 8;
-constexpr u32 BATCHES_PER_RECORD = 4;
-
-// VIF codes.
-constexpr u32 vif_stcycl(u32 cl, u32 wl) { return 0x01000000u | wl << 8 | cl; }
-constexpr u32 vif_base(u32 b) { return 0x03000000u | b; }
-constexpr u32 vif_offset(u32 o) { return 0x02000000u | o; }
-constexpr u32 vif_itop(u32 t) { return 0x04000000u | t; }
-constexpr u32 vif_unpack_v4_32_tops(u32 num) { return 0x6c000000u | (num & 0xff) << 16 | 0x8000; }
-constexpr u32 VIF_MSCNT = 0x17000000;
-
-s32 fix12(f32 v) { return s32(std::lround(v * 4096.0f)); }
-s32 in16(f32 v) { return s32(std::lround(v * 16.0f)); }
+using test::Corner;
+constexpr u32 MODEL_BONES = test::ModelBatchShape{}.bones;
+constexpr u32 BATCH_VERTICES = 2 * test::ModelBatchShape{}.columns;
 
 // ---- the scene's state ----
 
@@ -256,66 +130,10 @@ u32 make_texture(u32 size, u32 seed, bool indexed) {
 // The world's up axis is z; the camera looks along +y from y = -CAMERA_DISTANCE.
 constexpr f32 CAMERA_DISTANCE = 40.0f;
 
-// One batch's input block: header, vertex records by group, index quadwords at +127.
-// (col0, row0) is the batch's top-left grid vertex in a grid of `cols` x `rows` quads.
-void write_batch_block(std::vector<u32>& out, u32 batch, u32 batches, f32 size) {
-  const size_t at = out.size();
-  out.resize(at + 4 * BLOCK_QWORDS, 0);
-  u32* q = out.data() + at;
-  auto put = [q](u32 qw, u32 x, u32 y, u32 z, u32 w) {
-    q[4 * qw] = x, q[4 * qw + 1] = y, q[4 * qw + 2] = z, q[4 * qw + 3] = w;
-  };
-  put(0, 0x8000 | BATCH_VERTICES, BATCH_VERTICES, GROUP2 << 8 | GROUP1, GROUP4 << 8 | GROUP3);
-  u32 rec = 1;
-  for (u32 v = 0; v < BATCH_VERTICES; ++v) {
-    const u32 col = v / 2, row = batch + v % 2;
-    const f32 u = f32(col) / f32(BATCH_COLUMNS - 1), t = f32(row) / f32(batches);
-    // A plate bulging towards the camera, in model space (x right, y away, z up).
-    const f32 px = (u - 0.5f) * size, pz = (0.5f - t) * size;
-    const f32 bulge = 0.25f * size * (1.0f - (2 * u - 1) * (2 * u - 1)) * (1.0f - (2 * t - 1) * (2 * t - 1));
-    const f32 py = -bulge;
-    f32 nx = (2 * u - 1) * 0.6f, ny = -1.0f, nz = (1 - 2 * t) * 0.6f;
-    const f32 len = std::sqrt(nx * nx + ny * ny + nz * nz);
-    nx /= len, ny /= len, nz /= len;
-    const u32 out_addr = MODEL_BASE + 1 + 3 * v;
-    const u32 b0 = (v + batch) % MODEL_BONES;
-    const u32 m0 = 4 * b0, m1 = 4 * ((b0 + 1) % MODEL_BONES), m2 = 4 * ((b0 + 2) % MODEL_BONES),
-              m3 = 4 * ((b0 + 3) % MODEL_BONES);
-    const u32 s = u32(fix12(u * 2.0f)), tt = u32(fix12(t * 2.0f));
-    const u32 x = u32(in16(px)), y = u32(in16(py)), z = u32(in16(pz));
-    const u32 nnx = u32(in16(nx)), nny = u32(in16(ny)), nnz = u32(in16(nz));
-    if (v < GROUP4) {
-      put(rec, x, y, z, out_addr);
-      put(rec + 1, s, tt, u32(fix12(0.4f)), u32(fix12(0.3f)));
-      put(rec + 2, nnx, nny, nnz, u32(fix12(0.2f)));
-      put(rec + 3, m0, m1, m2, m3);
-      rec += 4;
-    } else if (v < GROUP4 + GROUP3) {
-      put(rec, x, y, z, out_addr);
-      put(rec + 1, s, tt, u32(fix12(0.5f)), u32(fix12(0.3f)));
-      put(rec + 2, nnx, nny, nnz, 0);
-      put(rec + 3, m0, m1, m2, 0);
-      rec += 4;
-    } else if (v < GROUP4 + GROUP3 + GROUP2) {
-      put(rec, x, y, z, m0);
-      put(rec + 1, s, tt, u32(fix12(0.6f)), out_addr);
-      put(rec + 2, nnx, nny, nnz, m1);
-      rec += 3;
-    } else {
-      put(rec, x, y, z, m0);
-      put(rec + 1, s, tt, 0, out_addr);
-      put(rec + 2, nnx, nny, nnz, 0);
-      rec += 3;
-    }
-  }
-  // The strip: the vertices in grid order, each named by its output address.
-  for (u32 v = 0; v < BATCH_VERTICES; ++v) q[4 * 127 + v] = MODEL_BASE + 1 + 3 * v;
-}
-
-// A mesh's pre-built packets: per record the VIF set-up of the batch buffer, then per batch the
-// UNPACK of its input block and the MSCNT that draws it.
+// A mesh with its pre-built packets (one record each, of the plain section variant).
 u32 make_mesh(u32 batches, f32 size) {
-  const u32 records = (batches + BATCHES_PER_RECORD - 1) / BATCHES_PER_RECORD;
+  const std::vector<std::vector<u32>> packets = test::model_plate_packets(batches, size);
+  const u32 records = u32(packets.size());
   const u32 mesh = scene_alloc(128);
   const u32 recs = scene_alloc(32 * records);
   w16(mesh + 8, MODEL_BONES);
@@ -325,12 +143,7 @@ u32 make_mesh(u32 batches, f32 size) {
   w32(mesh + 100, records);
   w32(mesh + 104, recs);
   for (u32 r = 0; r < records; ++r) {
-    std::vector<u32> words{vif_stcycl(4, 4), vif_base(MODEL_BASE), vif_offset(0), vif_itop(MODEL_ITOP)};
-    for (u32 b = r * BATCHES_PER_RECORD; b < batches && b < (r + 1) * BATCHES_PER_RECORD; ++b) {
-      words.insert(words.end(), {0, 0, 0, vif_unpack_v4_32_tops(BLOCK_QWORDS)});
-      write_batch_block(words, b, batches, size);
-      words.insert(words.end(), {VIF_MSCNT, 0, 0, 0});
-    }
+    const std::vector<u32>& words = packets[r];
     const u32 packet = scene_alloc(u32(words.size()) * 4);
     mem_write_block(packet, words.data(), words.size() * 4);
     const u32 rec = recs + 32 * r;
@@ -407,36 +220,10 @@ Model make_model(u32 i, u32 mesh, f32 size, f32 x, f32 z, u32 texture) {
 
 // ---- the world: one item whose draw tree holds the floor and the back wall ----
 
-// The world's batch data: VIF codes that place the batch buffer, then per strip the UNPACK of
-// its batch (header, three quadwords a vertex: position, texture coordinates, colour) and the
-// MSCNT that draws it with the textured vertex batch program.
-constexpr u32 WORLD_BASE = 300;
-constexpr u32 WORLD_STRIP_COLUMNS = 9;  // quads along a strip
-constexpr u32 WORLD_STRIPS = 4;         // strips of one cell
-
-struct Corner {
-  f32 x, y, z;
-};
-
-// A cell of WORLD_STRIPS x WORLD_STRIP_COLUMNS quads spanned by o + a u + b v (u, v in 0..1).
+// The world's batch data (test::world_cell_data): the batch buffer's set-up, then per strip the
+// UNPACK of its batch and the MSCNT that draws it with the textured vertex batch program.
 u32 make_world_data(Corner o, Corner a, Corner b, f32 tex_scale, u32* qwords) {
-  std::vector<u32> w{vif_stcycl(4, 4), vif_base(WORLD_BASE), vif_offset(0), 0};
-  const u32 n = 2 * (WORLD_STRIP_COLUMNS + 1);
-  for (u32 strip = 0; strip < WORLD_STRIPS; ++strip) {
-    w.insert(w.end(), {0, 0, 0, vif_unpack_v4_32_tops(1 + 3 * n)});
-    w.insert(w.end(), {0x8000 | n, 0, 0, 0});
-    for (u32 k = 0; k < n; ++k) {
-      const f32 u = f32(k / 2) / f32(WORLD_STRIP_COLUMNS);
-      const f32 v = (f32(strip) + f32(k % 2)) / f32(WORLD_STRIPS);
-      const f32 x = o.x + a.x * u + b.x * v, y = o.y + a.y * u + b.y * v, z = o.z + a.z * u + b.z * v;
-      w.insert(w.end(), {f32_bits(x), f32_bits(y), f32_bits(z), 0});
-      w.insert(w.end(), {f32_bits(u * tex_scale), f32_bits(v * tex_scale), 0, 0});
-      const u32 shade = 96 + (k * 7 + strip * 13) % 32;
-      w.insert(w.end(), {shade, shade, shade, 128});
-      ++scene.world_vertices;
-    }
-    w.insert(w.end(), {VIF_MSCNT, 0, 0, 0});
-  }
+  const std::vector<u32> w = test::world_cell_data(o, a, b, tex_scale, &scene.world_vertices);
   const u32 data = scene_alloc(u32(w.size()) * 4);
   mem_write_block(data, w.data(), w.size() * 4);
   *qwords = u32(w.size() / 4);
@@ -472,7 +259,7 @@ u32 make_cell_resource(Corner o, Corner a, Corner b, u32 texture) {
   w32(set + DBS_BATCHES, batch);
   w32(batch + DB_OWNER, set);
   w32(batch + DB_MATERIAL, material);
-  w16(batch + DB_PROGRAM, WORLD_KEY);
+  w16(batch + DB_PROGRAM, test::VU1_WORLD_KEY);
   w16(batch + DB_TYPE, TYPE_WORLD);
   w32(batch + DB_MAT_BEGIN, MAT_BEGIN_ANIMATED);
   w32(batch + DB_MAT_END, MAT_END);
@@ -599,7 +386,7 @@ void plant_sprite_program() {
   w32(block + 0, 0), w32(block + 4, 0), w32(block + 8, 0);
   w32(block + 12, 0x4a000000u | pairs << 16);  // MPG at 0
   mem_write_block(block + 16, SPRITE_PROGRAM_CODE, sizeof SPRITE_PROGRAM_CODE);
-  plant_vu1_program(SPRITE_PROGRAM, SPRITE_GROUP, block, 16 + 8 * pairs);
+  test::describe_vu1_program(SPRITE_PROGRAM, SPRITE_GROUP, block, 16 + 8 * pairs);
 }
 
 // The effect data's atlas (its first texture and the slot corners) and render block 0 holding
@@ -648,6 +435,9 @@ void plant_particles() {
 
 // ---- start-up: what the game's system and render start-up leave ----
 
+// The level's light set: a key light from above the camera, a dim ambient.
+constexpr test::DrawLights LIGHTS{{0.3f, 1.0f, -0.8f}, {0.8f, 0.75f, 0.7f}, {0.3f, 0.3f, 0.35f}};
+
 void start_up() {
   GuestContext& c = gc();
   guest_memory_init();
@@ -656,92 +446,15 @@ void start_up() {
   dmac_init();
   vsync_deadline = 1e18;  // the frames are not paced by vertical blanks
   scene_next = SCENE_DATA;
-  for (size_t i = 0; i < std::size(DPK_OPS); ++i) w32(DPK_OPS_TABLE + 4 * u32(i), DPK_OPS[i]);
-  for (size_t i = 0; i < std::size(V0K_OPS); ++i) w32(V0K_OPS_TABLE + 4 * u32(i), V0K_OPS[i]);
-  ps2_call(c, SINIT_VIF0_TABLE);
-  ps2_call(c, SINIT_DMAPKT_TABLES);
-  w32(HEAP_BOTTOM_WORD, HEAP_START);
-  w32(HEAP_TOP_WORD, HEAP_TOP);
-  w32(HEAP_FREE_WORD, HEAP_TOP - HEAP_START);
-  w32(HEAP_ARENA_WORD, 0);
-  w32(VBLANK_HANDLER_ID, 0xffffffff);
-  render_core_test::plant_format_tables();
-  disp_set_video_standard(c, 0, 0, 0);
-  // The VU1 program cache: the model programs (ids 1 to 7) share the model image's block.
-  w32(VU1PROG_SLOT_OWNER, 0xffffffff);
-  w32(VU1PROG_SLOT_OWNER + 4, 0xffffffff);
-  u32 bytes = 0;
-  const u32 model_block = plant_mpg_block(MODEL_PAGES, std::size(MODEL_PAGES), &bytes);
-  for (u32 id = 1; id <= 7; ++id) plant_vu1_program(id, MODEL_GROUP, model_block, bytes);
-  const u32 world_block = plant_world_block(&bytes);
-  plant_vu1_program(WORLD_BASE_PROGRAM, WORLD_GROUP, world_block, bytes);
-  u32 code_bytes = 0;
-  const u32 world_code = plant_world_slot_code(&code_bytes);
-  plant_vu1_program(WORLD_PROGRAM, WORLD_GROUP, world_block, bytes, world_code, code_bytes);
-  plant_sprite_program();
-  vu1prog_init(c);
-  // VU0: the model types' programs need no upload here (their records name none).
-  w32(VU0PROG_CURRENT, 0xffffffff);
-  // The level-of-detail table: one level reaches everything.
-  wf(0x35e010, 1e6f), wf(0x35e014, 1.0f);
-  test::plant_frustum_tables();
-  render_core_init(c);
-  rstate_init(c);
-  disp_clip_reset(c);
-  dma_system_init(c);
-  // The display Surfaces in persistent GS memory, as the display start-up places them: back,
-  // depth, front.
-  disp_frame_begin(c);
-  const std::pair<u32, s32> displays[] = {{DISP_BACK, 0}, {DISP_DEPTH, 9}, {DISP_FRONT, 0}};
-  for (auto [s, format] : displays) {
-    surface_init(c, s, 1, 640, 448, format);
-    render_tex_acquire(c, s, TEX_POOL_PERSISTENT, 0, TEX_LEVELS_ALL, 0);
-  }
-  disp_frame_end(c);
-  disp_wait_packets(c);
-  rstate_init(c);
-  mdraw_params_init(c);
-  mdraw_clock_reset(c);
-  draw_vu1_blocks_init(c);
-  world_set_draw_variant(c, 0);
-  light_init(c);
-  // The level's light set: a key light from above the camera, a dim ambient.
-  {
-    GuestFrame frame(c, LD_BYTES);
-    const u32 def = frame.at(0);
-    for (u32 i = 0; i < LD_BYTES; i += 4) w32(def + i, 0);
-    wqf(def + LD_POSITION, 0.3f, 1.0f, -0.8f, 0.0f);
-    w32(def + LD_KIND, 1);
-    wqf(def + LD_COLOUR, 0.8f, 0.75f, 0.7f, 0.0f);
-    lightset_set_a(c, def);
-    wqf(def + LD_POSITION, 0.0f, 0.0f, 0.0f, 0.0f);
-    w32(def + LD_KIND, 2);
-    wqf(def + LD_COLOUR, 0.3f, 0.3f, 0.35f, 0.0f);
-    lightset_set_b(c, def);
-  }
-  dtype_registry_init(c);
-  dtype_register_all(c);
-  rlist_init(c);
+  test::draw_path_start_up([](u32 bytes, u32 align) { return scene_alloc(bytes, align); },
+                           HEAP_START, HEAP_TOP, LIGHTS, plant_sprite_program);
 }
 
-// The frame's camera, as the view code sets one up: a 45-degree field of view over the 640 x
-// 448 display, looking along +y.
+// The frame's camera, as the view code sets one up: looking along +y from y = -CAMERA_DISTANCE.
 u32 make_camera() {
-  GuestContext& c = gc();
-  w32(DISP_WIDTH, 640), w32(DISP_HEIGHT, 448);
-  wf(WORLD_TOUCH_ASPECT_A, 1.25f), wf(WORLD_TOUCH_ASPECT_B, 0.75f);
-  const f32 g1[4][4] = {{1, 0, 0, 0}, {0, 0, 1, 0}, {0, 1, 0, 0}, {0, 0, 0, 1}};
-  const f32 g2[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 2, 0}, {0, 0, -1, 1}};
-  wmat(CAMERA_G1, g1);
-  wmat(CAMERA_G2, g2);
-  const u32 cam = scene_alloc(CAMERA_RECORD_BYTES, 16);
-  camera_init(c, cam);
-  camera_set_projection(c, cam, 0.7853982f, 1.25f, 0.75f, 1.0f, 200.0f);
-  w32(cam + CAMERA_WORLD_MASTER, 1);
   const f32 world[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, -CAMERA_DISTANCE, 0, 1}};
-  wmat(cam + CAMERA_WORLD, world);
-  camera_apply_viewport(c, cam);
-  return cam;
+  return test::draw_path_camera([](u32 bytes, u32 align) { return scene_alloc(bytes, align); },
+                                world);
 }
 
 // ---- the overlay: panels of the 2D drawing routines ----

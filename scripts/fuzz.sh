@@ -22,9 +22,11 @@ cmake --build build-fuzz --target "fuzz_$target"
 mkdir -p "build-fuzz/corpus/$target" "build-fuzz/artifacts/$target"
 # Absolute paths: the target works in a scratch directory of its own.
 here=$PWD
-# Inputs up to 16 KiB (the seeds are small, and libFuzzer would keep to their size); the ELF
-# target's reproducers are larger and set its own.
-[ "$target" = elf ] || set -- -max_len=16384 "$@"
+# Inputs up to 16 KiB (most seeds are small, and libFuzzer would keep to their size), or up to
+# the largest seed where one is larger (a longer seed would be cut short); the ELF target's
+# reproducers are larger and set its own.
+largest=$(find "tests/fuzz/corpus/$target" -type f -printf '%s\n' 2>/dev/null | sort -n | tail -1)
+[ "$target" = elf ] || set -- -max_len=$(( ${largest:-0} > 16384 ? largest : 16384 )) "$@"
 # A target without findings yet has no reproducers.
 repro=()
 [ -d "tests/fuzz/repro/$target" ] && repro=("$here/tests/fuzz/repro/$target")

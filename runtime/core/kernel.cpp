@@ -201,7 +201,8 @@ Result builtin_call(GuestContext& c, u32 number, const u32 a[4], u32 pc, const c
       thread_make_ready(a[0]);
       return signed_result(0);
     }
-    case 0x23: case 0x24: thread_exit_current();
+    case 0x23: thread_exit_current();
+    case 0x24: thread_exit_delete_current();
     case 0x25: case 0x26: {
       if (!thread_id_valid(a[0]) || a[0] == current_thread_id) return signed_result(-1);
       GuestThread& t = guest_threads[a[0]];

@@ -29,6 +29,8 @@ constexpr u32 THREAD_STACK_RESERVE = 672;  // the kernel keeps this much below t
 
 // Highest slot ever handed out: the scheduler's scans stop there.
 u32 g_slot_high = 1;
+// Threads that ExitDeleteThread deleted and whose slots are not freed yet.
+u32 g_deleted_count = 0;
 
 void thread_fiber_entry(void* arg);
 
@@ -42,6 +44,19 @@ void thread_slot_free(GuestThread& t) {
     t = GuestThread{};
   }
   delete context;
+}
+
+// Frees the slots of deleted threads, except the one whose fiber runs this: a fiber cannot free
+// its own stack.
+void free_deleted_slots() {
+  if (g_deleted_count == 0) return;
+  host::Fiber* const self = host::fiber_current();
+  for (u32 i = 2; i <= g_slot_high; ++i) {
+    GuestThread& t = guest_threads[i];
+    if (!t.in_use || !t.deleted || t.fiber == self) continue;
+    thread_slot_free(t);
+    --g_deleted_count;
+  }
 }
 
 // The time that is left until the earliest deadline is slept away, then the pump runs even
@@ -65,6 +80,7 @@ void thread_fiber_entry(void* arg) {
   setjmp(t.exit_jump);
   t.exit_jump_set = true;
   for (;;) {
+    free_deleted_slots();
     while (t.status == THS_DORMANT) thread_switch();
     // Starting from the entry anyway: a restart asked for before the first run is consumed.
     t.restart = 0;
@@ -106,6 +122,7 @@ void kernel_state_reset(GuestContext& main) {
   t.context = &main;
   t.fiber = host::fiber_current();
   g_slot_high = 1;
+  g_deleted_count = 0;
   current_thread_id = 1;
   ready_stamp = 0;
   dispatch_disabled = false;
@@ -116,6 +133,7 @@ void kernel_state_reset(GuestContext& main) {
 }
 
 s32 thread_create(u32 p) {
+  free_deleted_slots();
   u32 id = 2;
   while (id < THREAD_SLOTS && guest_threads[id].in_use) ++id;
   if (id >= THREAD_SLOTS) return -1;
@@ -144,7 +162,9 @@ s32 thread_create(u32 p) {
 
 void thread_delete(u32 id) { thread_slot_free(guest_threads[id]); }
 
-bool thread_id_valid(u32 id) { return id - 1 < THREAD_SLOTS - 1 && guest_threads[id].in_use; }
+bool thread_id_valid(u32 id) {
+  return id - 1 < THREAD_SLOTS - 1 && guest_threads[id].in_use && !guest_threads[id].deleted;
+}
 
 void thread_make_ready(u32 id) {
   GuestThread& t = guest_threads[id];
@@ -192,6 +212,7 @@ void thread_switch() {
   current_thread_id = next;
   n.status = THS_RUN;
   host::fiber_switch(n.fiber);
+  free_deleted_slots();
   // Picked again. A StartThread while this thread was away restarts it from its entry.
   if (cur.restart) {
     cur.restart = 0;
@@ -228,6 +249,15 @@ void thread_exit_current() {
   GuestThread& t = guest_threads[current_thread_id];
   t.status = THS_DORMANT;
   jump_to_exit(t);
+}
+
+void thread_exit_delete_current() {
+  GuestThread& t = guest_threads[current_thread_id];
+  if (t.owns_context && !t.deleted) {
+    t.deleted = true;
+    ++g_deleted_count;
+  }
+  thread_exit_current();
 }
 
 void thread_system_init(GuestContext& main) {

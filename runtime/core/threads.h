@@ -44,6 +44,7 @@ struct GuestThread {
   u32 restart;
   bool owns_context;   // false for the main thread's static context
   bool exit_jump_set;
+  bool deleted;        // ExitDeleteThread ended it: freed once its fiber is left
 };
 
 extern GuestThread guest_threads[THREAD_SLOTS];
@@ -79,6 +80,9 @@ int sema_wake_one(u32 s);
 GuestContext& guest_current_context();
 // ExitThread: the current thread becomes dormant and leaves through its exit jump point.
 [[noreturn]] void thread_exit_current();
+// ExitDeleteThread: the same, and a created thread is deleted: its id names no thread from now
+// on, and its slot, fiber and context are freed as soon as another fiber runs.
+[[noreturn]] void thread_exit_delete_current();
 
 // The exit jump point of thread 1, set by main (a longjmp there enters the scheduler loop).
 inline std::jmp_buf& thread_main_exit_jump() { return guest_threads[1].exit_jump; }

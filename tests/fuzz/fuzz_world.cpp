@@ -4,7 +4,10 @@
 // each of its blocks requested as the streaming driver requests them (a block is read into one
 // stream slot: a request whose read would not fit is a finding); then a streamed block checked
 // against the set-up world and, when accepted, set up and linked onto the item trees. Image and
-// block lie where the world file's page map reads them.
+// block lie where the world file's page map reads them. Then every item is drawn for one camera
+// on the drawing path as the game's start-up leaves it (tests/support/draw_path.h): its draw
+// tree culled and submitted to the draw types, the frame's lists drawn into the packet contexts,
+// the chains run through the DMAC into VU1's programs and the GS, which draws synchronously.
 //
 // Input: u8 flags (bit 0: try a block), u32 file offset of the block, u32 image length (at most
 // 0x60000), the image (the world file's resident part, header first), then the block (at most
@@ -12,17 +15,28 @@
 #include <algorithm>
 #include <vector>
 
+#include "guest/display/display.h"
 #include "guest/effect_renderers/effect_renderers.h"
+#include "guest/render/render.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/world/world.h"
 #include "guest/world/world_image.h"
+#include "guest/world/world_view.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/draw_path.h"
 
 namespace {
 
-constexpr u32 NAME = 0x1f0000, HEAP = 0x800000;
-constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64, HEAP_BYTES = 0x400000;
+constexpr u32 NAME = 0x1f0000, HEAP = 0x800000, HEAP_TOP = 0x1700000;
 constexpr u32 STACK_TOP = 0x1800000;
+// The drawing path's own records (its VU programs, the camera) above the stack.
+constexpr u32 DRAW_DATA = 0x1900000, DRAW_DATA_END = 0x1a00000;
+// The camera: at the open end of the level's room (tests/support/drawn_level.h), looking in
+// (towards -y) and down.
+constexpr f32 CAMERA[4][4] = {{-1, 0, 0, 0}, {0, -0.94f, -0.34f, 0}, {0, -0.34f, 0.94f, 0},
+                              {0, 14, 8, 1}};
+constexpr test::DrawLights LIGHTS{{0.3f, -1.0f, -0.8f}, {0.8f, 0.75f, 0.7f}, {0.3f, 0.3f, 0.35f}};
 constexpr size_t MAX_IMAGE = 0x60000, MAX_BLOCK = 0x10000;
 // The page map the world file's load lays out, on a fixed layout: pages of 2048 bytes, the
 // largest image resident, one stream slot that holds the largest block at any offset within
@@ -36,8 +50,12 @@ int fuzz::one_input(const u8* data, size_t size) {
   fuzz::clear_low_ram();
   GuestContext& c = g_main_context;
   reg_set_u32(c, R_SP, STACK_TOP);
-  mem_store32(HEAP_BOTTOM_WORD, HEAP);
-  mem_store32(HEAP_FREE_WORD, HEAP_BYTES);
+  u32 next = DRAW_DATA;
+  const test::GuestAlloc alloc = [&next](u32 bytes, u32 align) {
+    return test::bump_alloc(next, DRAW_DATA_END, bytes, align);
+  };
+  // The registry binds what set-up and linking hand it, the packet rings lie at the heap's top.
+  test::draw_path_start_up(alloc, HEAP, HEAP_TOP, LIGHTS);
   guest::pagemap_reset(c);
   guest::pagemap_init(c, PAGE, s32(MAX_IMAGE), 1, SLOT, LOGICAL);
   const u32 image_at = guest::pagemap_translate(c, 0);
@@ -100,5 +118,18 @@ int fuzz::one_input(const u8* data, size_t size) {
   mem_store32(0x1f1000 + guest::WSE_ITEMS, 1);
   guest::wstream_block_textures(c, block_at, 0x1f1000);
   guest::wstream_block_link(c, block_at, 0x1f1000);
+
+  // One frame of the items' draw trees.
+  const u32 camera = test::draw_path_camera(alloc, CAMERA);
+  guest::vu1prog_reset(c);
+  guest::disp_frame_begin(c);
+  guest::dtype_frame_begin(c);
+  guest::dtype_set_current(c, camera, 1);
+  mem_store32(guest::WORLD_FRAME_COUNTER, 1);
+  for (s32 i = 0; i < s32(mem_load32(image_at + guest::WD_ITEM_COUNT)); ++i)
+    guest::world_item_draw_tree(c, guest::world_item_record(c, i), camera);
+  guest::dtype_draw_frame(c);
+  guest::disp_frame_end(c);
+  guest::disp_wait_packets(c);
   return 0;
 }

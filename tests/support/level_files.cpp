@@ -4,6 +4,9 @@
 
 #include "guest/particles/particles.h"
 #include "guest/display/display.h"
+#include "guest/model/model.h"
+#include "guest/model_draw/model_draw.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/world/world_image.h"
 
 namespace test {
@@ -207,6 +210,41 @@ u32 WorldImage::node(u32 bytes, u32 parent, u32 id) {
   return at;
 }
 
+namespace {
+void node_box(FileImage& f, u32 node, const NodeBox& box) {
+  for (u32 k = 0; k < 3; ++k) {
+    f.f32w(node + 4 * k, box.lo[k]);
+    f.f32w(node + 16 + 4 * k, box.hi[k]);
+  }
+}
+}  // namespace
+
+u32 WorldImage::draw_node(u32 item, u32 parent, u32 id, const NodeBox& box) {
+  const u32 at = node(guest::WDN_BYTES, parent, id);
+  node_box(*this, at, box);
+  if (parent == 0) w32(item + guest::WI_DRAW_ROOT, at);
+  return at;
+}
+
+u32 WorldImage::coll_node(u32 item, u32 parent, u32 id, const NodeBox& box) {
+  const u32 at = node(guest::CN_BYTES, parent, id);
+  node_box(*this, at, box);
+  if (parent == 0) w32(item + guest::WI_COLL_ROOT, at);
+  return at;
+}
+
+void WorldImage::textures(const std::vector<std::vector<u8>>& surfaces) {
+  const u32 entries = alloc(guest::TEX_ENTRY_BYTES * u32(surfaces.size()));
+  for (size_t i = 0; i < surfaces.size(); ++i) {
+    const u32 s = alloc(u32(surfaces[i].size()), 128);
+    std::memcpy(&bytes[s], surfaces[i].data(), surfaces[i].size());
+    w32(entries + guest::TEX_ENTRY_BYTES * u32(i) + guest::TEX_ID, u32(i));
+    w32(entries + guest::TEX_ENTRY_BYTES * u32(i) + guest::TEX_SURFACES, s);
+  }
+  w32(guest::WD_TEX_COUNT, u32(surfaces.size()));
+  w32(guest::WD_TEX_ENTRIES, entries);
+}
+
 u32 WorldImage::portal() {
   const u32 at = alloc(guest::WP_BYTES);
   portal_offsets.push_back(at);
@@ -243,6 +281,107 @@ void WorldImage::finish(u32 budget) {
   pad_to(size);
   w32(guest::WD_RESIDENT_SIZE, size);
   w32(guest::WD_BUDGET, budget);
+}
+
+WorldBlock::WorldBlock(u32 at) : FileImage(guest::BLK_HEADER_BYTES), offset(at) {}
+
+void WorldBlock::draw_res(u32 key, u8 kind, const std::vector<Batch>& batches) {
+  const u32 res = alloc(guest::DRES_BYTES), entry = alloc(guest::DBS_BYTES);
+  const u32 array = alloc(guest::DB_BYTES * u32(batches.size()));
+  w32(res + guest::DRES_COUNT, 1);
+  w32(res + guest::DRES_ENTRIES, offset + table({offset + entry}));
+  w32(res + guest::DRES_KEY, key);
+  w8(entry + guest::DBS_KIND, kind);
+  w32(entry + guest::DBS_COUNT, u32(batches.size()));
+  w32(entry + guest::DBS_BATCHES, offset + array);
+  for (size_t i = 0; i < batches.size(); ++i) {
+    const Batch& b = batches[i];
+    const u32 at = array + guest::DB_BYTES * u32(i);
+    const u32 data = alloc(4 * u32(b.data.size()));
+    for (size_t k = 0; k < b.data.size(); ++k) w32(data + 4 * u32(k), b.data[k]);
+    w32(at + guest::DB_MATERIAL, b.texture);
+    w16(at + guest::DB_PROGRAM, b.program);
+    w16(at + guest::DB_TYPE, b.type);
+    w16(at + guest::DB_QWORDS, u16(b.data.size() / 4));
+    w32(at + guest::DB_DATA, offset + data);
+  }
+  resources.push_back(offset + res);
+}
+
+void WorldBlock::finish() {
+  w32(guest::BLK_RES_COUNT, u32(resources.size()));
+  if (!resources.empty()) w32(guest::BLK_RES, offset + table(resources));
+}
+
+std::vector<u8> world_file(const WorldImage& image, const std::vector<WorldBlock>& blocks) {
+  std::vector<u8> f = image.bytes;
+  for (const WorldBlock& b : blocks) {
+    if (f.size() < b.offset + b.bytes.size()) f.resize(b.offset + b.bytes.size());
+    std::memcpy(&f[b.offset], b.bytes.data(), b.bytes.size());
+  }
+  return f;
+}
+
+// ---- Surfaces in files ----
+
+std::vector<u8> surface_file(u16 width, u16 height, const std::vector<u32>& texels) {
+  using namespace guest;
+  FileImage f(SURFACE_HEADER_BYTES);
+  f.w8(SURFACE_MAGIC0, SURFACE_MAGIC0_VALUE);
+  f.w8(SURFACE_MAGIC1, SURFACE_MAGIC1_VALUE);
+  f.w16(SURFACE_VERSION, SURFACE_VERSION_VALUE);
+  f.w32(SURFACE_IMAGE_BYTES, 4u * width * height);
+  f.w16(SURFACE_WIDTH, width);
+  f.w16(SURFACE_HEIGHT, height);
+  f.w32(SURFACE_FORMAT, u32(SURFACE_FMT_RGBA32));
+  f.w32(SURFACE_WORD_16, 1);
+  f.w32(SURFACE_WORD_20, 1);
+  f.w8(SURFACE_LEVEL_COUNT, 1);
+  f.w32(SURFACE_LEVEL_GS_ADDR, SURFACE_NOT_RESIDENT);
+  f.w32(SURFACE_STORED_FORMAT, u32(SURFACE_FMT_RGBA32));
+  f.w32(SURFACE_PALETTE_GS_ADDR, SURFACE_NOT_RESIDENT);
+  f.w32(SURFACE_WORD_100, 1);
+  for (size_t i = 0; i < texels.size(); ++i) f.w32(SURFACE_HEADER_BYTES + 4 * u32(i), texels[i]);
+  return f.bytes;
+}
+
+// ---- model mesh resources ----
+
+std::vector<u8> model_mesh_file(const std::vector<std::vector<u32>>& packets, u16 type,
+                                u16 palette) {
+  using namespace guest;
+  constexpr u32 HEADER = 112, COLOUR = 36, SPECULAR = 48, SPECULAR_POWER = 52, SPECULAR_ON = 56,
+                SCALE = 80, GROUP_KIND = 2, KIND_MODEL = 3;
+  FileImage f(HEADER);
+  f.w16(MESH_PALETTE_A, palette);
+  for (u32 k = 0; k < 3; ++k) {
+    f.f32w(COLOUR + 4 * k, 1.0f);
+    f.f32w(SCALE + 4 * k, 1.0f);
+  }
+  f.f32w(SPECULAR, 0.5f);
+  f.f32w(SPECULAR_POWER, 8.0f);
+  f.w16(SPECULAR_ON, 1);
+  const u32 group = f.alloc(MGROUP_BYTES), element = f.alloc(MELEM_BYTES);
+  f.w32(MRES_GROUP_COUNT, 1);
+  f.w32(MRES_GROUPS, group / 16);
+  f.w8(group + GROUP_KIND, KIND_MODEL);
+  f.w32(group + MGROUP_ELEMENT_COUNT, 1);
+  f.w32(group + MGROUP_ELEMENTS, element);
+  f.w16(element + MELEM_TYPE, type);
+  const u32 records = f.alloc(METAB_BYTES * u32(packets.size()));
+  f.w32(MRES_ELEMENT_COUNT, u32(packets.size()));
+  f.w32(MRES_ELEMENTS, records / 16);
+  for (size_t i = 0; i < packets.size(); ++i) {
+    const u32 r = records + METAB_BYTES * u32(i), at = f.alloc(4 * u32(packets[i].size()));
+    for (size_t k = 0; k < packets[i].size(); ++k) f.w32(at + 4 * u32(k), packets[i][k]);
+    f.w8(r + METAB_FLAGS, 1);  // a pre-built packet (kind 0) of the plain section variant
+    f.w16(r + MPKT_QWC, u16(packets[i].size() / 4));
+    f.w32(r + MPKT_ADDRESS, at);
+  }
+  const u32 sets = f.alloc(2 * ANIM_BONE_SET_BYTES);
+  for (u32 b = 0; b < palette; ++b) f.w32(sets + 4 * (b / 32), f.r32(sets + 4 * (b / 32)) | 1u << (b % 32));
+  f.w32(MRES_OPTIONAL, sets / 16);
+  return f.bytes;
 }
 
 // ---- sound bank files ----

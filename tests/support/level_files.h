@@ -103,6 +103,16 @@ struct FileImage {
   }
 };
 
+// ---- Surfaces in files ----
+// A 32-bit texture of one level as a resource carries it: the Surface header with its level
+// data stored as an offset (0: the texels follow the header), laid out at load.
+std::vector<u8> surface_file(u16 width, u16 height, const std::vector<u32>& texels);
+
+// An axis-aligned box of a tree node (x, y, z of its two corners).
+struct NodeBox {
+  f32 lo[3], hi[3];
+};
+
 // A world image: header, item table, items with trees, portals, chunk sources.
 struct WorldImage : FileImage {
   WorldImage();
@@ -110,6 +120,11 @@ struct WorldImage : FileImage {
   u32 item(const std::string& name, std::vector<u32> portals = {});
   // A node of `bytes` with a parent and an id; linked as the parent's next child.
   u32 node(u32 bytes, u32 parent, u32 id);
+  // A draw-tree or collision-tree node over `box` (parent 0: the root, which becomes the item's).
+  u32 draw_node(u32 item, u32 parent, u32 id, const NodeBox& box);
+  u32 coll_node(u32 item, u32 parent, u32 id, const NodeBox& box);
+  // The texture entries: each id with one Surface file (texture registry ids 0, 1, ...).
+  void textures(const std::vector<std::vector<u8>>& surfaces);
   u32 portal();
   // Block sources {offset, size} by resource id.
   void sources(const std::vector<std::pair<u32, u32>>& list);
@@ -119,6 +134,36 @@ struct WorldImage : FileImage {
   void finish(u32 budget = 0x100000);
   std::vector<u32> item_offsets, portal_offsets;
 };
+
+// A streamed block of a world file, built in its own bytes but referring by file offsets: it is
+// read to file offset `offset`. Its draw resources hang on draw-tree nodes by key.
+struct WorldBlock : FileImage {
+  explicit WorldBlock(u32 offset);
+  // A draw batch: its texture id, VU1 program key, draw-type id and VIF data (drawn as data,
+  // not walked as a DMA chain).
+  struct Batch {
+    u32 texture;
+    u16 program, type;
+    std::vector<u32> data;
+  };
+  // A draw resource of one entry, a batch set of `kind`, for the node `key`.
+  void draw_res(u32 key, u8 kind, const std::vector<Batch>& batches);
+  // Ends the block: the header's resource table.
+  void finish();
+  u32 offset;
+  std::vector<u32> resources;  // file offsets of the draw resources
+};
+// A world file: the resident image, then each block at its offset.
+std::vector<u8> world_file(const WorldImage& image, const std::vector<WorldBlock>& blocks);
+
+// ---- model mesh resources ----
+// A mesh resource as the model object binds it (offsets from its start, quadword units where the
+// format counts them): one group of draw batch sets of kind 3 holding one element of draw type
+// `type`, textured by the object's first texture record; one pre-built VU1 packet record per
+// packet (of the plain section variant); `palette` skinning matrices of palette group A, all of
+// them in its bone set.
+std::vector<u8> model_mesh_file(const std::vector<std::vector<u32>>& packets, u16 type,
+                                u16 palette);
 
 // ---- sound bank files ("KvSbank!") ----
 // Event kinds in the numbering of the tables that the sound tests plant (SOUND_CREATE_BLOCKS).

@@ -146,7 +146,7 @@ TEST_F(VsyncTask, StartFadesInOnTheDrawThreadAndStopHandsTheScreenBack) {
     EXPECT_EQ(get_u32(CONSOLE_COUNT), 0u);  // the console was reset
     EXPECT_FALSE(log_sema_mode());
     EXPECT_EQ(priority(1), 1);
-    EXPECT_EQ(guest_threads[draw].status, u32(THS_DORMANT));
+    EXPECT_FALSE(guest_threads[draw].in_use);  // the draw thread deleted itself
     EXPECT_EQ(vblank_handlers(), 0);
     EXPECT_EQ(current_thread_id, 1u);
   }

@@ -5,7 +5,8 @@ namespace {
 using test::KernelTest;
 using Threads = KernelTest;
 
-constexpr s32 CREATE = 0x20, DELETE = 0x21, START = 0x22, TERMINATE = 0x25, DISABLE_DISPATCH = 0x27,
+constexpr s32 CREATE = 0x20, DELETE = 0x21, START = 0x22, EXIT_DELETE = 0x24, TERMINATE = 0x25,
+              DISABLE_DISPATCH = 0x27,
               ENABLE_DISPATCH = 0x28, CHANGE_PRIO = 0x29, REFER_STATUS = 0x30, SLEEP = 0x32,
               WAKEUP = 0x33, CREATE_SEMA = 0x40, SIGNAL_SEMA = 0x42, WAIT_SEMA = 0x44,
               REFER_SEMA = 0x47;
@@ -244,9 +245,37 @@ TEST_F(Threads, ExitThreadLeavesFromAnyDepthAndTheThreadCanStartAgain) {
   sys(START, u32(t), 1);
   sys(CHANGE_PRIO, 0, 20);
   EXPECT_EQ(guest_threads[t].status, u32(THS_DORMANT));
-  EXPECT_TRUE(guest_threads[t].in_use);  // ExitDeleteThread would not delete either
+  EXPECT_TRUE(guest_threads[t].in_use);
   sys(START, u32(t), 2);
   EXPECT_EQ(log, (std::vector<std::string>{"entry a0=1", "entry a0=2"}));
+}
+
+// As the vsync draw task ends at each level load: a thread that deletes itself, far more often
+// than there are slots. Its id names no thread afterwards, and its slot serves the next one.
+TEST_F(Threads, ExitDeleteThreadDeletesTheThreadAndItsSlotServesTheNextOne) {
+  on_call(0x200000, [&](GuestContext& c) {
+    log.push_back("T");
+    ps2_call(c, 0x200100);
+  });
+  on_call(0x200100, [&](GuestContext& c) {
+    sys(c, EXIT_DELETE);  // one call deep
+    log.push_back("not reached");
+  });
+  s32 first = 0;
+  for (u32 round = 0; round < 2 * THREAD_SLOTS; ++round) {
+    const s32 t = create_thread(0x200000, 5);
+    ASSERT_GT(t, 1) << round;
+    if (round == 0) first = t;
+    ASSERT_EQ(t, first) << round;
+    EXPECT_EQ(sys(START, u32(t), 0), 0);
+    sys(CHANGE_PRIO, 0, 20);  // it runs and ends
+    sys(CHANGE_PRIO, 0, 0);
+    ASSERT_EQ(current_thread_id, 1u);
+    EXPECT_EQ(sys(START, u32(t), 0), -1) << round;
+    EXPECT_EQ(sys(REFER_STATUS, u32(t), 0), -1) << round;
+    EXPECT_EQ(sys(DELETE, u32(t)), -1) << round;
+  }
+  EXPECT_EQ(log, std::vector<std::string>(2 * THREAD_SLOTS, "T"));
 }
 
 TEST_F(Threads, DeleteSemaReleasesEveryWaiterWithTheId) {

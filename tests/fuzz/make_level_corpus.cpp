@@ -1,0 +1,166 @@
+// Writes the seeds that the level run's files give the fuzz targets of their formats (the
+// "level_*" files of corpus/<target>/), in the input formats the fuzz_<target>.cpp files
+// describe: the room's world file (world, world_module), the statue's animation resource, mesh
+// and skin (anim, mesh, surface), the room's textures (surface), a resource directory and a
+// main pack of the level (keydir, pack), and the draw data of both with the game's VU1 programs
+// that read them (vif). The files are committed; run this again after changing a format or the
+// level's files (tests/support/drawn_level.h):
+//   build/tests/fuzz/make_level_corpus tests/fuzz
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "guest/model/model.h"
+#include "guest/model_draw/model_draw.h"
+#include "runtime/core/memory.h"
+#include "tests/support/draw_path.h"
+#include "tests/support/drawn_level.h"
+#include "vu_pages/verify/vu_page_images.h"
+
+namespace {
+
+using Bytes = std::vector<u8>;
+
+struct Seeds {
+  std::filesystem::path dir;
+  void write(const std::string& target, const std::string& name, const Bytes& data) const {
+    const std::filesystem::path d = dir / target;
+    std::filesystem::create_directories(d);
+    std::ofstream(d / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+  }
+};
+
+void put8(Bytes& b, u32 v) { b.push_back(u8(v)); }
+void put16(Bytes& b, u32 v) { put8(b, v), put8(b, v >> 8); }
+void put32(Bytes& b, u32 v) { put16(b, v), put16(b, v >> 16); }
+void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+void append_words(Bytes& b, const std::vector<u32>& words) {
+  for (u32 w : words) put32(b, w);
+}
+
+// The statue's mesh as a model object leaves it bound at `base`: its group, record and bone-set
+// offsets made addresses, each record's packet too.
+Bytes bound_mesh(u32 base) {
+  using namespace guest;
+  Bytes m = test::statue_mesh_file();
+  auto word = [&m](u32 at) {
+    u32 v;
+    std::memcpy(&v, &m[at], 4);
+    return v;
+  };
+  auto set = [&m](u32 at, u32 v) { std::memcpy(&m[at], &v, 4); };
+  const u32 records = 16 * word(MRES_ELEMENTS);
+  for (u32 k = 0; k < word(MRES_ELEMENT_COUNT); ++k)
+    set(records + METAB_BYTES * k + MPKT_ADDRESS, base + word(records + METAB_BYTES * k + MPKT_ADDRESS));
+  set(MRES_ELEMENTS, base + records);
+  set(MRES_GROUPS, base + 16 * word(MRES_GROUPS));
+  set(MRES_OPTIONAL, base + 16 * word(MRES_OPTIONAL));
+  m[MRES_PREPARED] = 1;
+  return m;
+}
+
+// ---- fuzz_vif operations ----
+// A code block (unit 1) at pair `pair` of micro memory; a page at its place.
+void vif_code(Bytes& in, u32 pair, const u8* code, u32 bytes) {
+  put8(in, 2), put8(in, 1), put16(in, 8 * pair), put16(in, bytes);
+  in.insert(in.end(), code, code + bytes);
+}
+void vif_page(Bytes& in, u8 page, u64 hash) {
+  const VuPageImage* img = vu_page_image_find(1, page, hash);
+  if (img == nullptr) std::abort();
+  vif_code(in, 64u * page, img->image, 512);
+}
+void vif_start(Bytes& in, u32 pair) { put8(in, 4), put8(in, 1), put16(in, pair); }
+void vif_transfer(Bytes& in, const std::vector<u32>& words) {
+  put8(in, 0), put8(in, 1), put16(in, u32(words.size() / 4));
+  append_words(in, words);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_level_corpus FUZZ_DIRECTORY\n");
+    return 2;
+  }
+  const Seeds seeds{std::filesystem::path(argv[1]) / "corpus"};
+  using namespace test;
+
+  // The world file: its resident image and the block read to its offset.
+  const Bytes image = room_world_image().bytes, block = room_world_block().bytes;
+  {
+    Bytes in;
+    put8(in, 1), put32(in, ROOM_BLOCK_OFFSET), put32(in, u32(image.size()));
+    append(in, image);
+    append(in, block);
+    seeds.write("world", "level_room", in);
+  }
+  {
+    Bytes in;
+    put8(in, 0), put8(in, 0), put32(in, 0), put32(in, 0);
+    append(in, image);
+    seeds.write("world_module", "level_room", in);
+  }
+
+  // The statue's model resources and the textures.
+  {
+    Bytes in(12, 0);  // entry, set, time, loop end, flags, mask record, unused
+    append(in, statue_anim_file());
+    seeds.write("anim", "level_statue", in);
+  }
+  {
+    const Bytes plain = statue_mesh_file();
+    Bytes in;
+    put8(in, 0);
+    append(in, bound_mesh(u32(RAM_SIZE - plain.size())));
+    seeds.write("mesh", "level_statue", in);
+  }
+  const std::pair<const char*, Bytes> surfaces[] = {
+      {"level_statue_skin", statue_skin_file()},
+      {"level_room_floor", surface_file(ROOM_TEXTURE_SIZE, ROOM_TEXTURE_SIZE, room_texels(ROOM_TEX_FLOOR))},
+      {"level_room_wall", surface_file(ROOM_TEXTURE_SIZE, ROOM_TEXTURE_SIZE, room_texels(ROOM_TEX_WALL))}};
+  for (const auto& [name, surface] : surfaces) {
+    Bytes in;
+    put8(in, 0);
+    append(in, surface);
+    seeds.write("surface", name, in);
+  }
+
+  // The level's directory (the world's name, the script and effect data, the statue's group)
+  // and its main pack.
+  seeds.write("keydir", "level_statue",
+              directory_image({{1, 0, {{1000, -1, "LEVELS/L01.WLD"}, {1001, 1}, {1002, 2}}},
+                               statue_group(40, 1, 4, 5, 6)}));
+  {
+    Bytes in;
+    put8(in, 0), put16(in, 0);
+    append(in, file_pack({"LEVELS/DIR.KEY", "LEVELS/SCRIPT.BIN", "LEVELS/FX.BIN",
+                          "LEVELS/TABLES.TBL", "LEVELS/STATUE.ANI", "LEVELS/STATUE.MSH",
+                          "LEVELS/STATUE.TEX"}));
+    seeds.write("pack", "level_main", in);
+  }
+
+  // The draw data with the VU1 programs that read it: the world's slot program (pages 12 to
+  // 14 over its base program's pages 0 to 2) started at its entry for batches that may reach
+  // the screen's edges, then the floor's batch; the model program (pages 0 to 10) started at
+  // its first entry, then the statue's first packet.
+  {
+    Bytes in;
+    for (auto [page, hash] : vu1_world_pages()) vif_page(in, page, hash);
+    vif_start(in, 805);
+    vif_transfer(in, room_floor_batch());
+    seeds.write("vif", "level_room_floor", in);
+  }
+  {
+    Bytes in;
+    for (auto [page, hash] : vu1_model_pages()) vif_page(in, page, hash);
+    vif_start(in, 0);
+    vif_transfer(in, statue_packets()[0]);
+    seeds.write("vif", "level_statue_packet", in);
+  }
+  return 0;
+}

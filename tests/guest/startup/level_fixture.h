@@ -1,0 +1,76 @@
+// The machine brought up over a level's files on the real code, shared by the level run and the
+// level cycles: it plants the game data that no document gives and that a level's load, play and
+// release reach (tables of virtual operations, jump tables, texts and constants of the
+// executable, the VU microprograms; level_fixture.cpp lists each by address with why, a table
+// holding just the slots the run uses), writes the level's files below the data root (the main
+// pack with its resource directory, data tables, script image, effect data and the statue's
+// model resources, the room's world file, as tests/support/drawn_level.h builds them, the sound
+// bank and the engine's configuration file) and boots the machine as the game's start-up does.
+// Where what reaches the GIF goes is the test's choice.
+#pragma once
+#include "guest/startup/startup.h"
+#include "tests/support/guest_fixture.h"
+#include "tests/support/iop_world.h"
+
+namespace level_fixture {
+
+namespace gs = guest::startup;
+
+// ---- the level ----
+constexpr u32 BANK = 5, BANK_SAMPLE_BYTES = 0x100, BANK_SAMPLE_RATE = 22050;
+constexpr f32 TIMER_PERIOD = 0.5f;
+// The level record's pool capacities (subscriptions, volumes, bodies, body links).
+constexpr u32 POOL_CAPACITY[4] = {6, 7, 8, 9};
+constexpr u8 CLEAR_COLOUR[3] = {40, 90, 160};
+// The statue: an animated prop (ScriptType36) of the class name we give it, and the key pair of
+// its definition in the level's resource directory.
+constexpr const char* STATUE_CLASS = "AnimatedProp";
+constexpr s32 STATUE_KEY1 = 40, STATUE_KEY2 = 1;
+
+// The level's script: its instance "level" loads the sound bank when the level starts and starts
+// a timer on its object; each time the timer fires it plays event 1 of the bank and counts in
+// global word 0 (the timer's handle is global word 4). The instance "lamp", of a class with no
+// functions, only has its object made; the instance "statue" defines its animated prop by the
+// key pair and enables it. Static instances 0, 1 and 2, in that order.
+
+// Where what the DMAC, VIF and VU1 hand to the GIF goes: drawn at once by the GS into GS memory
+// that starts cleared, or nowhere (the GS is not fed, and nothing is drawn).
+enum class Gif { TO_GS, NOWHERE };
+
+class LevelMachine : public test::GuestTest, protected test::IopWorld {
+ protected:
+  explicit LevelMachine(Gif gif) : gif_(gif) {}
+
+  // Time moves only as the pacer says and while the guest sleeps; the sound has no host output.
+  // The game data planted, the level's files written.
+  void SetUp() override;
+  void TearDown() override;
+  // A fresh machine with the same files.
+  void restart() {
+    TearDown();
+    SetUp();
+  }
+
+  // The machine as the game brings it up before its phase machine: the C start-up (the main
+  // thread's stack and the heap through the kernel, the system libraries, interrupts on), then
+  // the game's main: the static initialisers, the data root, the system start-up, the
+  // application object and its start. Then the renderers, through the application's operation
+  // for them, which the game's boot phases (left out here) run before any level.
+  void boot();
+  // The play phase as the game's main builds it, its machine current; the profile's current
+  // entry names the level's pack.
+  void make_play_phase();
+  // The machine enters the play phase from the menus (phase 3): a new level is loaded.
+  void enter_level();
+  // Passes of the game's main loop; false when the machine ended.
+  bool frames(int n);
+  // The level ends for the menus (exit reason 3) and the machine leaves the phase.
+  void leave_level();
+
+ private:
+  void write_level();
+  void start_pacer();
+  const Gif gif_;
+};
+
+}  // namespace level_fixture
