@@ -7,7 +7,8 @@ there and fails when a developer runs the program directly. This runs each test 
 build the way ctest would (its environment and working directory, disabled tests included) but
 without a filter, once in order and once shuffled per seed:
 
-    tools/run_tests_whole.py BUILD_DIR [-j N] [--seeds 1,2,3] [--timeout S] [-v] [--only NAME...]
+    tools/run_tests_whole.py BUILD_DIR [-j N] [--seeds 1,2,3] [--no-order] [--timeout S] [-v]
+                           [--only NAME...]
 
 The programs are the ones ctest's gtest cases name (`ctest --show-only=json-v1`). Prints each
 failing run with the tests that failed in it (or its end, when the process died) and exits 1
@@ -79,12 +80,13 @@ def main():
     ap.add_argument("-j", type=int, default=max(1, (os.cpu_count() or 2) // 2))
     ap.add_argument("--seeds", default="1,2,3",
                     help="comma-separated seeds of the shuffled runs (empty: in order only)")
+    ap.add_argument("--no-order", action="store_true", help="only the shuffled runs")
     ap.add_argument("--timeout", type=float, default=900,
                     help="seconds after which a run counts as hanging (default 900)")
     ap.add_argument("-v", action="store_true", help="print what each failed test printed")
     ap.add_argument("--only", nargs="*", default=[], help="program names to run (default: all)")
     opts = ap.parse_args()
-    seeds = [None] + [int(s) for s in opts.seeds.split(",") if s.strip()]
+    seeds = ([] if opts.no_order else [None]) + [int(s) for s in opts.seeds.split(",") if s.strip()]
     found = programs(opts.build_dir)
     if opts.only:
         found = {p: v for p, v in found.items() if os.path.basename(p) in opts.only}
