@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian 12), builds everything as a unity build, checks that every
 # header and source compiles on its own as a build without unity batches needs, and runs every
-# test. TARVEK_SANITIZE=1 builds and tests with AddressSanitizer and UndefinedBehaviorSanitizer
-# (without the check, which does not depend on the build's flags).
+# test, by ctest and each test program whole. TARVEK_SANITIZE=1 builds and tests with
+# AddressSanitizer and UndefinedBehaviorSanitizer (ctest only: the check does not depend on the
+# build's flags, and the whole programs run in the default build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -21,4 +22,10 @@ python3 tools/check_called_addresses.py --enforce
 if [ "$build" = build ]; then
   python3 tools/check_self_contained.py "$build" -j "$(nproc)"
 fi
-ctest --test-dir "$build" -j "$(nproc)" --output-on-failure
+# A test waits for another thread without a deadline of its own: one that hangs is ended here.
+ctest --test-dir "$build" -j "$(nproc)" --output-on-failure --timeout 1500
+if [ "$build" = build ]; then
+  # Each test program once more as a developer runs it: whole, in one process (shuffled, in an
+  # order fixed by the seed), which ctest's process per test does not show.
+  python3 tools/run_tests_whole.py "$build" -j "$(nproc)" --seeds 1 --no-order
+fi

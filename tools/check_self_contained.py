@@ -7,15 +7,19 @@ batches. This runs the compiler's syntax check (no code generation) in parallel 
 of the tree alone and over each source of a unity build's batches alone, with its target's own
 flags:
 
-    tools/check_self_contained.py BUILD_DIR [-j N] [--tests] [-v]
+    tools/check_self_contained.py BUILD_DIR [-j N] [-v]
 
-BUILD_DIR is a unity build (its compile_commands.json and generated sources). Every check leaves
-out the precompiled header a target is built with (it would stand in for includes a file lacks).
-Left out, because the build itself already compiles them alone: the first source of each batch
-(nothing precedes it) and sources outside a batch, of targets without a precompiled header. Left
-out for their cost unless --tests is given: the test programs' sources (their headers are
-checked). Left out: generated sources (one generator's preamble, proven by the first of each
-batch). Exits 1 when anything fails or warns, printing the compiler's messages.
+BUILD_DIR is a unity build (its compile_commands.json, generated sources and precompiled
+headers). The program's sources and headers are checked without the precompiled header a
+target is built with (it would stand in for includes a file lacks). The test programs' sources
+and headers are checked as a build without batches compiles them, behind the build's
+precompiled gtest header (which every test source reads first there too): that is what such a
+build needs, and it spares each check gtest's parse. Left out, because the build itself already
+compiles them alone: the first source of each batch (nothing precedes it) and sources outside a
+batch, of targets without a precompiled header and of the test programs. Left out: generated
+sources (one generator's preamble, proven by the first of each batch), and a header that a
+checked source of its side includes first (it is checked there). Exits 1 when anything fails or
+warns, printing the compiler's messages.
 
 When clang++ is installed the checks of what the fuzz build compiles (the program's sources and
 headers, the fuzz targets') run with it instead of the build's compiler, and then take in the
@@ -56,9 +60,9 @@ SHARED_FIRST = 6
 CLANG_FLAGS = ["-Wno-unused-const-variable", "-Wno-unknown-warning-option"]
 
 
-def syntax_command(command, source, compiler=None):
+def syntax_command(command, source, compiler=None, keep_pch=False):
     """The entry's compiler command made a syntax check of `source` (with `compiler` when given),
-    without its precompiled header."""
+    without its precompiled header unless `keep_pch`."""
     args = shlex.split(command)
     out = [compiler or args[0]]
     skip = False
@@ -66,11 +70,12 @@ def syntax_command(command, source, compiler=None):
         if skip:
             skip = False
             continue
-        if a in ("-o", "-c") or (a == "-include" and uses_pch(args[i + 1:i + 2])):
+        pch = a == "-include" and uses_pch(args[i + 1:i + 2])
+        if a in ("-o", "-c") or (pch and not keep_pch):
             skip = True
             continue
         # g++'s tuning parameters mean nothing to clang, which warns about them.
-        if a != "-Winvalid-pch" and not (compiler and a.startswith("--param")):
+        if (a != "-Winvalid-pch" or keep_pch) and not (compiler and a.startswith("--param")):
             out.append(a)
     # After the build's own warning flags, which would turn these on again.
     return out + (CLANG_FLAGS if compiler else []) + ["-fsyntax-only", source]
@@ -81,12 +86,13 @@ def uses_pch(args):
     return any(a.endswith("/cmake_pch.hxx") for a in args)
 
 
-def ours(src, tests, fuzz):
-    """True for a source of the tree that the check takes (not generated, tests when asked)."""
+def ours(src, fuzz):
+    """True for a source of the tree that the check takes (not generated; the fuzz targets' only
+    with clang)."""
     rel = os.path.relpath(src, ROOT)
     if rel.startswith("..") or rel.split("/")[0] not in HEADER_DIRS:
         return False  # generated
-    return tests or not rel.startswith("tests/") or (fuzz and rel.startswith("tests/fuzz/"))
+    return not rel.startswith("tests/fuzz/") or fuzz
 
 
 def test_program_code(path):
@@ -95,35 +101,36 @@ def test_program_code(path):
     return rel.startswith("tests/") and not rel.startswith("tests/fuzz/")
 
 
-def batches(entries, tests, every):
+def batches(entries, every):
     """{source: command} for the sources the build compiles only after another (in a unity
-    batch) or behind a precompiled header; with `every`, all sources, the fuzz targets' among
-    them."""
+    batch), or, for the program, behind a precompiled header; with `every`, all the program's
+    sources, the fuzz targets' among them."""
     seen = {}
     for e in entries:
         path = e["file"]
-        # Behind a precompiled header not even the first source of a batch is built alone.
-        alone = every or uses_pch(shlex.split(e["command"]))
         if re.search(r"/Unity/unity_\d+_cxx\.cxx$", path):
             with open(path) as f:
                 sources = [os.path.normpath(src) for src in INCLUDE.findall(f.read())]
-            sources = sources if alone else sources[1:]
-        elif alone:
-            sources = [os.path.normpath(path)]
         else:
-            continue  # compiled on its own by the build
-        for src in sources:
-            if ours(src, tests, every):
+            sources = [os.path.normpath(path)]
+        # Behind a precompiled header, which the check of the program's sources leaves out, not
+        # even the first source of a batch is built alone; a test source keeps it.
+        pch = uses_pch(shlex.split(e["command"]))
+        for k, src in enumerate(sources):
+            alone = not test_program_code(src) and (every or pch)
+            if (k > 0 or alone) and ours(src, every):
                 seen.setdefault(src, e["command"])
     return seen
 
 
 def header_flags(entries):
-    """The widest flag set of the build: a test program's (gtest, SDL, Boost)."""
+    """The widest flag set of the build: a test program's (gtest, SDL, Boost), behind its
+    precompiled gtest header."""
     best = None
     for e in entries:
-        if "GTEST" in e["command"] or best is None:
-            best = e["command"]
+        command = e["command"]
+        if best is None or ("GTEST" in command and uses_pch(shlex.split(command))):
+            best = command
     return best
 
 
@@ -133,6 +140,20 @@ def headers():
         for d, _, files in os.walk(os.path.join(ROOT, top)):
             out += [os.path.join(d, f) for f in files if f.endswith(".h")]
     return sorted(out)
+
+
+def first_include(src):
+    """The header a source includes before anything else (a name beside the source first, then
+    below the tree), or None."""
+    with open(src) as f:
+        m = FIRST_INCLUDE.match(f.read())
+    if not m:
+        return None
+    for d in (os.path.dirname(src), ROOT):
+        header = os.path.normpath(os.path.join(d, m.group(1)))
+        if os.path.isfile(header):
+            return header
+    return None
 
 
 def shared_first_includes(checks, scratch):
@@ -174,26 +195,35 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("build_dir")
     ap.add_argument("-j", type=int, default=os.cpu_count() or 2)
-    ap.add_argument("--tests", action="store_true", help="check the test programs' sources too")
     ap.add_argument("-v", action="store_true", help="print each check's time")
     opts = ap.parse_args()
     with open(os.path.join(opts.build_dir, "compile_commands.json")) as f:
         entries = json.load(f)
 
     clang = shutil.which("clang++")
-    checks = {src: syntax_command(cmd, src, None if test_program_code(src) else clang)
-              for src, cmd in batches(entries, opts.tests, clang is not None).items()}
+    checks = {}
+    for src, cmd in batches(entries, clang is not None).items():
+        test_code = test_program_code(src)
+        checks[src] = syntax_command(cmd, src, None if test_code else clang, keep_pch=test_code)
     hflags = header_flags(entries)
     scratch = tempfile.mkdtemp(prefix="self_contained_", dir=os.path.abspath(opts.build_dir))
     try:
         shared = shared_first_includes(checks, scratch)
         behind = {src for _, members in shared for src, _, _ in members}
         jobs = [(src, cmd) for src, cmd in sorted(checks.items()) if src not in behind]
+        # A header that a checked source of its side (the program's, or the test programs' with
+        # their precompiled gtest header) includes first is checked with it: nothing precedes
+        # it there either.
+        first = {(first_include(src), test_program_code(src)) for src in checks}
         for h in headers():
-            # The header as the only thing a translation unit includes.
-            compiler = None if test_program_code(h) else clang
-            cmd = syntax_command(hflags, "/dev/null", compiler)[:-1] + [
-                "-x", "c++", "-include", h, "/dev/null"]
+            if (h, test_program_code(h)) in first:
+                continue
+            # The header as the only thing a translation unit includes (after the precompiled
+            # gtest header for a test program's header, as in every source that includes it).
+            test_code = test_program_code(h)
+            cmd = syntax_command(hflags, "/dev/null", None if test_code else clang,
+                                 keep_pch=test_code)[:-1] + ["-x", "c++", "-include", h,
+                                                             "/dev/null"]
             jobs.append((h, cmd))
         with concurrent.futures.ThreadPoolExecutor(opts.j) as pool:
             # A shared first include is precompiled before the checks that read it; when that
@@ -216,7 +246,8 @@ def main():
         if opts.v:
             print(f"{secs:6.2f}s {rel}")
         if rc != 0 or text.strip():
-            print(f"== {rel} does not compile cleanly on its own:\n{text}", flush=True)
+            said = text if text.strip() else f"(the compiler ended with status {rc}, silent)\n"
+            print(f"== {rel} does not compile cleanly on its own:\n{said}", flush=True)
             failed += rc != 0 or bool(text.strip())
     print(f"self-contained check ({os.path.basename(clang or 'the build compiler')}): "
           f"{len(results)} checks, {len(shared)} of them shared first includes, {failed} failed")

@@ -63,6 +63,14 @@ inline bool has_tag(u32 section, u32 want) {
   return script_in_ram(section, 4) && mem_load32(section) == want;
 }
 
+// A section with a count after its tag lies in guest RAM up to the count at least.
+bool counted_section_fits(u32 image, u32 section, const char* what) {
+  if (script_in_ram(section, 8)) return true;
+  script_diag("image at 0x%08x: the %s section at 0x%08x runs past the end of guest RAM", image,
+              what, section);
+  return false;
+}
+
 // image + offset for the word at `word`, when `bytes` from there lie in guest RAM.
 inline bool target(const Relocation& r, u32 word, u64 bytes, u32& out) {
   const u64 p = u64(r.image) + mem_load32(word);
@@ -120,6 +128,7 @@ bool class_relocate(GuestContext& c, Relocation& r, u32 cls) {
 }
 
 bool strings_relocate(GuestContext& c, Relocation& r, u32 str) {
+  if (!script_in_ram(str, STR_ENTRIES)) return false;
   for (u32 i = 0; i < mem_load32(str + STR_COUNT); ++i) {
     if (!rewrite(r, str + STR_ENTRIES + STR_ENTRY_BYTES * i + 4, 1, "string")) return false;
     guest_back_edge(c, STRINGS_HEAD);
@@ -140,7 +149,7 @@ bool relocate(GuestContext& c, u32 image) {
   Relocation r = relocation(image);
 
   const u32 ntv = section(image, SHDR_NTV, SCRIPT_NTV);
-  if (!has_tag(ntv, TAG_NTV)) return false;
+  if (!has_tag(ntv, TAG_NTV) || !counted_section_fits(image, ntv, "NTV")) return false;
   if (!script_in_ram(ntv + 8, u64(mem_load32(ntv + 4)) * SIMPORT_BYTES)) {
     script_diag("image at 0x%08x: the native import table runs past the end of guest RAM", image);
     return false;
@@ -152,7 +161,7 @@ bool relocate(GuestContext& c, u32 image) {
   }
 
   const u32 vtl = section(image, SHDR_VTL, SCRIPT_VTL);
-  if (!has_tag(vtl, TAG_VTL)) return false;
+  if (!has_tag(vtl, TAG_VTL) || !counted_section_fits(image, vtl, "VTL")) return false;
   for (u32 i = 0; i < mem_load32(vtl + 4); ++i) {
     const u32 word = vtl + 8 + 4 * i;
     if (!rewrite(r, word, SCLASS_BYTES, "class") || !class_relocate(c, r, mem_load32(word)))
@@ -161,7 +170,7 @@ bool relocate(GuestContext& c, u32 image) {
   }
 
   const u32 str = section(image, SHDR_STR, SCRIPT_STR);
-  if (!script_strings_valid(c, str)) return false;
+  if (!script_strings_valid(c, str) || !counted_section_fits(image, str, "STR")) return false;
   if (!strings_relocate(c, r, str)) return false;
 
   const u32 statics = section(image, SHDR_STATICS, SCRIPT_STATICS);
@@ -250,6 +259,7 @@ void script_strings_relocate(GuestContext& c, u32 str, u32 image) {
 GUEST_FUNCTION(script_strings_relocate, 0x24a020)
 
 u32 script_string_find(GuestContext& c, u32 str, u32 id) {
+  if (!script_in_ram(str, STR_ENTRIES)) return 0;
   const u32 n = mem_load32(str + STR_COUNT);
   if (n == 0) return 0;
   if (!script_in_ram(str + STR_ENTRIES, u64(n) * STR_ENTRY_BYTES)) {

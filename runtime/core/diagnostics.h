@@ -32,6 +32,8 @@ void script_log_hook(GuestContext& c, int kind);
 // Around ps2_call while the script log is active.
 void script_log_enter(u32 pc);
 void script_log_exit(u32 pc, const GuestContext& c);
+// Test seam: the log forgets its natives and reads PS2_SCRIPTLOG again at the next hook call.
+void script_log_reset();
 
 // Host pointer to a printable guest string of 1 to 63 characters, or nullptr.
 const char* guest_cstr(u32 address);

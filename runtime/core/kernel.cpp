@@ -414,8 +414,8 @@ void kernel_syscall(GuestContext& c, u32 pc) {
   const char* prefix = interrupt_form ? "i:" : "";
   const u32 a[4] = {reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2), reg_u32(c, R_A3)};
 
-  static const bool trace = host::env_set("PS2_TRACE");
-  if (trace && !is_untraced(number))
+  static host::EnvFlag trace("PS2_TRACE");
+  if (trace.on() && !is_untraced(number))
     host::diag("[sys] %s%s(%08x, %08x, %08x, %08x) pc=%08x t=%d\n", prefix, kernel_call_name(number),
                a[0], a[1], a[2], a[3], pc, int(current_thread_id));
 

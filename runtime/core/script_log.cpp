@@ -32,9 +32,9 @@ std::unordered_map<u32, u32>& native_index() {
   return map;
 }
 char g_prev_text[160] = "";
-u32 g_script_lines = 0;
-u32 g_sau_call_lines = 0;
-u32 g_sau_result_lines = 0;
+host::DiagLimit g_script_lines(SCRIPT_LINES_MAX);
+host::DiagLimit g_sau_call_lines(SAU_CALL_LINES_MAX);
+host::DiagLimit g_sau_result_lines(SAU_RESULT_LINES_MAX);
 u32 g_last_enter_pc = 0;
 
 const ScriptNative* native_find(u32 pc) {
@@ -75,30 +75,36 @@ void script_log_hook(GuestContext& c, int kind) {
     ++g_native_count;
     return;
   }
-  if (g_script_lines >= SCRIPT_LINES_MAX) return;
   const char* first = guest_cstr(a0);
   const char* second = guest_cstr(a1);
   char text[sizeof g_prev_text];
   std::snprintf(text, sizeof text, "%d %s %s", kind, first ? first : "-", second ? second : "-");
   if (std::strcmp(text, g_prev_text) == 0) return;
   std::memcpy(g_prev_text, text, sizeof text);
-  ++g_script_lines;
+  if (!g_script_lines.take()) return;
   host::diag("[script] v%u %s a2=%08x\n", vblank_count.load(std::memory_order_relaxed), text, a2);
 }
 
 void script_log_enter(u32 pc) {
   const ScriptNative* n = native_find(pc);
-  if (!n || pc == g_last_enter_pc || g_sau_call_lines >= SAU_CALL_LINES_MAX) return;
+  if (!n || pc == g_last_enter_pc) return;
   g_last_enter_pc = pc;
-  ++g_sau_call_lines;
+  if (!g_sau_call_lines.take()) return;
   host::diag("[sau] v%u %s\n", vblank_count.load(std::memory_order_relaxed), n->name);
 }
 
 void script_log_exit(u32 pc, const GuestContext& c) {
   const ScriptNative* n = native_find(pc);
   if (!n || (!std::strstr(n->name, "Player") && !std::strstr(n->name, "Respawn"))) return;
-  if (g_sau_result_lines >= SAU_RESULT_LINES_MAX) return;
-  ++g_sau_result_lines;
+  if (!g_sau_result_lines.take()) return;
   host::diag("[sau] v%u %s -> v0=%08x v1=%08x\n", vblank_count.load(std::memory_order_relaxed),
              n->name, reg_u32(c, R_V0), reg_u32(c, R_V1));
+}
+
+void script_log_reset() {
+  script_log_active = -1;
+  g_native_count = 0;
+  native_index().clear();
+  g_prev_text[0] = 0;
+  g_last_enter_pc = 0;
 }

@@ -1,6 +1,7 @@
 // Where the drawing path's time goes, for the frame benchmark: while the clock runs, each
 // thread's time between two stage marks counts for the stage it was in (the innermost one),
-// and the main thread's own stage is guest code. With the clock off a mark costs one test.
+// and the main thread's own stage is guest code. With the clock off a mark costs one test. Time is
+// the host clock's (runtime/host/clock.h), which tests drive by hand.
 #pragma once
 #include <atomic>
 

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int WATCH_REPORT_LIMIT = 400;
-int g_reports = 0;
+host::DiagLimit g_report_limit(WATCH_REPORT_LIMIT);
 
 // Demangled name of a host code address, or "?".
 std::string symbol_name(void* pc) {
@@ -40,10 +40,9 @@ bool is_store_path(const std::string& name) {
 }  // namespace
 
 void mem_watch_report(u32 address, const void* data, u32 length) {
-  static const int64_t from_frame = host::env_int("PS2_WATCH_FROM", 0);
+  const int64_t from_frame = host::env_int("PS2_WATCH_FROM", 0);
   if (int64_t(vsync_count.load(std::memory_order_relaxed)) < from_frame) return;
-  if (g_reports >= WATCH_REPORT_LIMIT) return;
-  ++g_reports;
+  if (!g_report_limit.take()) return;
 
   void* frames[25];
   int n = backtrace(frames, 25);

@@ -42,12 +42,12 @@ struct DmacControl {
 DmacControl dmac_ctl;
 
 bool dma_trace() {
-  static const bool on = host::env_set("PS2_TRACE");
-  return on;
+  static host::EnvFlag on("PS2_TRACE");
+  return on.on();
 }
 bool vif_trace_on() {
-  static const bool on = host::env_set("PS2_VIFTRACE");
-  return on;
+  static host::EnvFlag on("PS2_VIFTRACE");
+  return on.on();
 }
 
 // Channel number and register offset for an address inside a channel block, else -1.

@@ -48,8 +48,8 @@ bool is_unpack(u32 code) { return (cmd_of(code) & 0x60) == 0x60; }
 u32 data_qwords(const VifState& s) { return (s.unit ? VU1_MEM_SIZE : VU0_MEM_SIZE) / 16; }
 
 bool viftrace_on() {
-  static const bool on = host::env_set("PS2_VIFTRACE");
-  return on;
+  static host::EnvFlag on("PS2_VIFTRACE");
+  return on.on();
 }
 
 // One DIRECT word: four of them make a quadword for PATH2.

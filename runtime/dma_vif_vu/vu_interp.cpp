@@ -12,8 +12,8 @@
 namespace {
 
 bool acc_stall_on() {
-  static const bool on = host::env_set("PS2_VU_ACCSTALL");
-  return on;
+  static host::EnvFlag on("PS2_VU_ACCSTALL");
+  return on.on();
 }
 
 struct LowerInfo {

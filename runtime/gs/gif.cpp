@@ -570,4 +570,6 @@ void gif_reset() {
     gif_queue.tags[p].store(0);
   }
   gif_current_path = 0;
+  // Without a consumer thread nothing is fixed yet: the next submission chooses the mode again.
+  if (gif_queue.sync) gif_queue.initialised.store(false);
 }

@@ -42,7 +42,7 @@ void gif_wait_idle();
 // "[gif] PATH%d: ..." per path that carried data.
 void gif_stats_print();
 // Forgets the parser states, held PATH3 data, gathered PATH2 data and the statistics (GS
-// start-up, before any guest code runs).
+// start-up, before any guest code runs); without a consumer thread, the queue's mode too.
 void gif_reset();
 
 // The path whose data the GS is interpreting (drawing diagnostics).

@@ -10,6 +10,7 @@
 #include "runtime/gs/display.h"
 #include "runtime/gs/raster.h"
 #include "runtime/gs/prim.h"
+#include "runtime/gs/texture.h"
 #include "runtime/gs/transfer.h"
 #include "runtime/gs/vram.h"
 #include "runtime/host/diag.h"
@@ -40,7 +41,7 @@ constexpr u64 TEX2_KEEP = 0xFFFFFull | (0x7FFull << 26);
 using namespace gs_regs;
 
 void gs_init() {
-  vram_base();
+  std::memset(vram_base(), 0, VRAM_BYTES);  // as at power-on, also when the GS starts again
   gs = GsRegs{};
   gs.prmodecont = 1;
   for (auto* r : {&gs_priv.pmode, &gs_priv.smode1, &gs_priv.smode2, &gs_priv.dispfb1,
@@ -51,6 +52,7 @@ void gs_init() {
   gs_priv.imr.store(GS_IMR_RESET);
   trace = host::env_set("PS2_TRACE_GS");
   gs_xfer_reset();
+  tex_cache_reset();  // a GS that starts again has decoded no texture
   gs_prim_reset();
   gif_reset();
   gs_display_reset();

@@ -99,6 +99,7 @@ struct GsDrawCtx {
   s32 gpu_clut_vram;
 };
 
+// The GS as at power-on: registers at their reset values, VRAM zero, no decoded texture.
 void gs_init();
 void gs_reg_write(u32 number, u64 value);
 void gs_reg_write_packed(u32 descriptor, const void* quadword);

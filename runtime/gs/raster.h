@@ -35,6 +35,9 @@ void raster_set_threads(int n);
 // benchmarks).
 int raster_queue_depth();
 void raster_set_queue_depth(int n);
+// Test seam: the next primitive starts the team again, as the first did (the workers already
+// started stay and are used again).
+void raster_team_reset();
 // Draws the rows of band `band` of n of every primitive of the pending batch, on this thread.
 void raster_batch(int band, int n);
 // Draws the pending batch with the whole team and waits for it; the batch stays pending (its

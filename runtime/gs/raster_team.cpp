@@ -708,6 +708,14 @@ void raster_setup() {
 
 int raster_threads() { return team_size.load(std::memory_order_relaxed); }
 
+void raster_team_reset() {
+  raster_wait_all();
+  team_size.store(0);
+  // The next primitive finds no pending batch and starts the team (raster_setup); the slots keep
+  // their storage.
+  if (gs_batch.count == 0) gs_batch.prims = nullptr;
+}
+
 int raster_queue_depth() { return depth; }
 
 void raster_set_queue_depth(int n) {

@@ -631,8 +631,9 @@ bool gpu_init() {
     gpu_state = 0;
     return false;
   }
-  // The GPU's VRAM starts as the CPU's.
-  if (!upload(gpu.vram, vram_base(), VRAM_BYTES)) {
+  // The GPU's VRAM starts as the CPU's, its copy empty (a new buffer may hold an old one's).
+  if (!upload(gpu.vram, vram_base(), VRAM_BYTES) ||
+      !upload(gpu.vram_copy, std::vector<u8>(VRAM_BYTES).data(), VRAM_BYTES)) {
     release();
     gpu_state = 0;
     return false;

@@ -5,6 +5,10 @@
 
 namespace host {
 
+std::atomic<uint32_t> diag_limit_round{0};
+
+void diag_limits_reset() { diag_limit_round.fetch_add(1, std::memory_order_relaxed); }
+
 void diag(const char* format, ...) {
   char line[2048];
   va_list args;

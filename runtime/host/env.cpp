@@ -39,9 +39,12 @@ int64_t env_int(const char* name, int64_t fallback) {
   return end == v ? fallback : int64_t(n);
 }
 
+std::atomic<uint32_t> env_generation{0};
+
 void env_reset_cache() {
   std::lock_guard<std::mutex> hold(g_lock);
   g_cache.clear();
+  env_generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 }  // namespace host

@@ -27,9 +27,11 @@ constexpr int OVERLAY_FONT_POINTS = 13;
 // The frame buffer and its size, guarded by the frame lock.
 std::mutex g_frame_lock;
 std::vector<uint32_t> g_pixels;  // WINDOW_MAX_PIXELS once allocated
-int32_t g_width = 640, g_height = 448;
+constexpr int32_t FIRST_WIDTH = 640, FIRST_HEIGHT = 448;  // until the first picture
+int32_t g_width = FIRST_WIDTH, g_height = FIRST_HEIGHT;
 
 std::atomic<bool> g_ready{false};
+bool g_thread_started = false;  // under the frame lock; a window thread is never started twice
 std::atomic<bool> g_overlay{true};
 std::atomic<bool> g_repaint_queued{false};
 std::atomic<uint64_t> g_paints{0};
@@ -215,6 +217,10 @@ void win_init() {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
   // The window class of the X11 window (set before SDL or any other thread starts).
   setenv("SDL_VIDEO_X11_WMCLASS", WINDOW_CLASS, 0);
+  {
+    std::lock_guard<std::mutex> hold(g_frame_lock);
+    g_thread_started = true;
+  }
   static std::promise<bool> started;
   std::future<bool> up = started.get_future();
   std::thread(window_thread, &started).detach();  // lives until the process ends
@@ -243,6 +249,17 @@ void window_present(const uint32_t* pixels, int32_t width, int32_t height) {
 }
 
 bool window_handle() { return g_ready.load(); }
+
+void window_reset() {
+  {
+    std::lock_guard<std::mutex> hold(g_frame_lock);
+    if (g_thread_started) return;
+    std::vector<uint32_t>().swap(g_pixels);
+    g_width = FIRST_WIDTH;
+    g_height = FIRST_HEIGHT;
+  }
+  input_publish(InputSnapshot{});
+}
 
 WindowFrame window_frame() {
   std::lock_guard<std::mutex> hold(g_frame_lock);

@@ -31,6 +31,10 @@ void win_init();
 void window_present(const uint32_t* pixels, int32_t width, int32_t height);
 // True while the window exists.
 bool window_handle();
+// Test seam: in a process that has started no window thread, forgets the frame buffer and the
+// input snapshot, so the next win_init starts again (a window thread, once started, lives until
+// the process ends).
+void window_reset();
 
 // The frame buffer as the window paints it (blue in bits 0-7, green 8-15, red 16-23): a copy
 // with its size (tests, screenshots).

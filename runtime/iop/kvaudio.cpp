@@ -26,8 +26,8 @@ const float FADE_STEP = 0.00041666665f;  // 2400 output frames
 constexpr s64 MIXER_WAIT_NS = 50000000;
 
 std::mutex g_audio_lock;
-std::once_flag g_audio_once;
-bool g_audio_log = false;
+std::atomic<bool> g_mixer_started{false};
+host::EnvFlag g_audio_log("PS2_AUDIOLOG");
 
 AudioVoice g_voices[AUDIO_VOICES];
 float g_master_left = 1.0f, g_master_right = 1.0f;
@@ -91,7 +91,7 @@ void allocate(const u8* record, u32 sub) {
       }
   }
   v->play.volume_left = v->play.volume_right = 1.0f;
-  if (g_audio_log) {
+  if (g_audio_log.on()) {
     if (sub == VOICE_WAVE)
       host::diag("[audio] alloc cue %u wave ch %d rate %d size %#x spu %#x\n", cue,
                  v->wave_channels, v->wave_rate, v->wave_size, v->wave_address);
@@ -129,7 +129,7 @@ void key_on(AudioVoice& v) {
   p.volume_right = right;
   p.muted = muted;
   p.keyed_on = 1;
-  if (g_audio_log)
+  if (g_audio_log.on())
     host::diag("[audio] key on cue %u (%s) vol %.2f %.2f\n", v.cue,
                v.kind == VOICE_WAVE ? "wave" : v.name, double(left), double(right));
 }
@@ -334,10 +334,10 @@ void audio_reset() {
 }
 
 void audio_init() {
-  std::call_once(g_audio_once, [] {
-    g_audio_log = host::env_set("PS2_AUDIOLOG");
-    if (!host::env_set("PS2_NOSOUND")) std::thread(mixer_thread_body).detach();
-  });
+  static host::EnvFlag no_sound("PS2_NOSOUND");
+  if (!g_mixer_started.load(std::memory_order_relaxed) && !no_sound.on() &&
+      !g_mixer_started.exchange(true))
+    std::thread(mixer_thread_body).detach();
 }
 
 AudioVoice* audio_voice_find(u32 cue) {
@@ -356,7 +356,8 @@ u8* audio_response(u32 kind, u32 cue) {
 
 void kvaudio_server(u32 fn, const u8*, u32 send_size, u8* reply, u32* reply_size, u32) {
   audio_init();
-  if (g_audio_log) host::diag("[audio] rpc fn %u send=%u recv=%u\n", fn, send_size, *reply_size);
+  if (g_audio_log.on())
+    host::diag("[audio] rpc fn %u send=%u recv=%u\n", fn, send_size, *reply_size);
   if (fn == 0 && *reply_size >= 16) {
     iop_put32(reply, 36);
     iop_put32(reply + 4, 0x1e0000);
@@ -375,7 +376,7 @@ void audio_command(const u8* record) {
     std::lock_guard<std::mutex> hold(g_audio_lock);
     run_command(record, sub);
   }
-  if (g_audio_log && sub != 19 && sub != 20 && sub != 26)
+  if (g_audio_log.on() && sub != 19 && sub != 20 && sub != 26)
     host::diag("[audio] sub %u id %u (%08x %08x %08x)\n", sub, rec(record, 16), rec(record, 12),
                rec(record, 20), rec(record, 24));
 }
@@ -442,7 +443,8 @@ int segment_open(AudioVoice& v, const char* name) {
   if (!f || std::fread(header, 1, sizeof header, f) != sizeof header ||
       iop_get32(header) != SEG_MAGIC) {
     if (f) std::fclose(f);
-    if (g_audio_log) host::diag("[audio] segment \"%s\" not found (%s)\n", name, shown.c_str());
+    if (g_audio_log.on())
+      host::diag("[audio] segment \"%s\" not found (%s)\n", name, shown.c_str());
     p.finished = 1;
     return 0;
   }

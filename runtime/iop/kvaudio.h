@@ -63,7 +63,7 @@ struct AudioVoice {
 void kvaudio_server(u32 fn, const u8* send, u32 send_size, u8* reply, u32* reply_size, u32 ee_recv);
 // One sound record (type 1, 64 bytes) of a batch, under the audio lock.
 void audio_command(const u8* record);
-// First call only: the audio lock, PS2_AUDIOLOG, and unless PS2_NOSOUND the mixer thread.
+// Starts the mixer thread at the first call without PS2_NOSOUND (it runs until the process ends).
 void audio_init();
 // Adds a sound answer {type 1, size 24, kind, cue}; nullptr when the answer block is full.
 u8* audio_response(u32 kind, u32 cue);

@@ -3,8 +3,10 @@
 // fuzz_script.cpp describes. The files are committed; run this again after changing the format
 // or the assembler:
 //   build/tests/fuzz/make_script_corpus tests/fuzz
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -101,22 +103,40 @@ ScriptImageDesc suspend_chain() {
   return desc;
 }
 
-void write(const std::filesystem::path& dir, const std::string& name, u8 flags,
-           const std::vector<std::string>& names, const ScriptImageDesc& desc,
-           u32 suspend_end = 0) {
+// One input: the flags, the function names and the image as on disc.
+void write_bytes(const std::filesystem::path& dir, const std::string& name, u8 flags,
+                 const std::vector<std::string>& names, const std::vector<u8>& image) {
   std::vector<u8> out = {flags, u8(names.size())};
   for (const std::string& n : names) {
     out.insert(out.end(), n.begin(), n.end());
     out.push_back(0);
   }
+  out.insert(out.end(), image.begin(), image.end());
+  std::ofstream(dir / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+}
+
+void write(const std::filesystem::path& dir, const std::string& name, u8 flags,
+           const std::vector<std::string>& names, const ScriptImageDesc& desc,
+           u32 suspend_end = 0) {
   test::ScriptImage img = test::build_script_image(0x100000, desc);
   if (suspend_end != 0) {  // the first instance's suspend end, as the image stores it
     const u32 at = img.instances[0] - img.image + 28;
     for (u32 b = 0; b < 4; ++b) img.bytes[at + b] = u8(suspend_end >> (8 * b));
   }
-  out.insert(out.end(), img.bytes.begin(), img.bytes.end());
-  std::ofstream(dir / name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+  write_bytes(dir, name, flags, names, img.bytes);
+}
+
+// A header of 60 bytes whose native import table is its last word, the tag "NTV": with the image
+// ending where guest RAM ends, the table's count lies past the end.
+std::vector<u8> ntv_in_the_last_word() {
+  std::vector<u8> image(60, 0);
+  const u8 head[] = {'S', 'C', 'T', 0, 13, 0, 0, 0};
+  std::copy(std::begin(head), std::end(head), image.begin());
+  image[12] = 56;  // NTV offset
+  const u8 tag[] = {'N', 'T', 'V', 0};
+  std::copy(std::begin(tag), std::end(tag), image.begin() + 56);
+  return image;
 }
 
 }  // namespace
@@ -142,5 +162,7 @@ int main(int argc, char** argv) {
   ScriptImageDesc wild = suspend_chain();
   wild.instances[0].buffer = 0;
   write(repro, "suspend_end_in_the_registers", 0, {"s"}, wild, 0x10000010);
+  // The load took a section tag in the last word of guest RAM and read its count past the end.
+  write_bytes(repro, "section_count_past_the_end_of_ram", 1, {}, ntv_in_the_last_word());
   return 0;
 }

@@ -7,12 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace test {
@@ -135,16 +133,6 @@ inline void screenshot_save(const Screenshot& s, const char* path) {
     std::fwrite(line.data(), 1, row, f);
   }
   std::fclose(f);
-}
-
-// Waits (a bounded number of short sleeps) until done() holds; false if it never did.
-template <class F>
-bool wait_for(F done, int tries = 500) {
-  for (int i = 0; i < tries; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
 }
 
 }  // namespace test

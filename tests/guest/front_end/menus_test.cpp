@@ -15,6 +15,7 @@
 #include "guest/tables/tables.h"
 #include "tests/guest/front_end/element_fixture.h"
 #include "tests/guest/sound/sound_fixture.h"
+#include "tests/guest/text_ui/text_fixture.h"
 
 namespace front_end_test {
 namespace menus_test {

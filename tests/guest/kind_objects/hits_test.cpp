@@ -1,6 +1,7 @@
 // A kind object's hits: the impact's outcomes, sound and mark, the area damage, the hit notice,
 // the kind-0 hit operation and its hit message.
 #include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/script_types_3/script_types_3.h"
 #include "tests/guest/kind_objects/kind_fixture.h"
 
 namespace kind_test {

@@ -2,7 +2,9 @@
 // small methods on planted objects, records and world answers.
 #include <string>
 
+#include "guest/large_object/lobj_hits.h"
 #include "guest/model/model.h"
+#include "guest/script_types_1/script_types_1.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "tests/guest/large_object/lobj_actions_fixture.h"
 

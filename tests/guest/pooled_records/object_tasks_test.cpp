@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "guest/pooled_records/pooled_records.h"
+#include "guest/system/system.h"
 #include "tests/guest/math/sincos_table.h"
 #include "tests/guest/sound/sound_fixture.h"
 

@@ -165,6 +165,43 @@ TEST_F(ImageTest, OffsetsAndCountsThatLeaveTheImageAreRefused) {
   }
 }
 
+// A section whose tag is the last word of guest RAM has its count past the end: the load stops
+// at it with a diagnostic line and reads nothing beyond RAM (which would reach the I/O
+// dispatch). So does a string lookup in a table there.
+TEST_F(ImageTest, SectionsWhoseCountLiesPastTheEndOfRamAreRefused) {
+  static int io_reads = 0;
+  const IoHandlers saved = io_handlers;
+  io_handlers.reg_read64 = [](u32, u64*) {
+    ++io_reads;
+    return false;
+  };
+  constexpr u32 LAST_WORD = RAM_SIZE - 4;
+  struct Case {
+    const char* name;
+    u32 offset_field;  // header word naming the section
+    u32 tag;
+  } cases[] = {
+      {"NTV", 12, 0x0056544e}, {"VTL", 20, 0x004c5456}, {"STR", 24, 0x00525453}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    test::write_script_image(IMAGE, sample_image());
+    put_u32(IMAGE + k.offset_field, LAST_WORD - IMAGE);
+    put_u32(LAST_WORD, k.tag);
+    io_reads = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(LOAD_IMAGE, IMAGE), 0u);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "[script] image at 0x00600000: the " + std::string(k.name) +
+                  " section at 0x01fffffc runs past the end of guest RAM"),
+              std::string::npos);
+    EXPECT_EQ(io_reads, 0);
+  }
+  io_reads = 0;
+  EXPECT_EQ(call<u32>(STRING_FIND, LAST_WORD, 7u), 0u);
+  EXPECT_EQ(io_reads, 0);
+  io_handlers = saved;
+}
+
 // A sound image rewrites each word once. Here a million class-table entries name one class record
 // whose eight state words are rewritten again at each: the pass stops when it has rewritten more
 // words than lie between the image and the end of RAM, rather than running on.

@@ -1,6 +1,9 @@
 #include <functional>
 
+#include "guest/math/geometry.h"
+#include "guest/math/math.h"
 #include "guest/pooled_records/pooled_records.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
 #include "tests/guest/script_types_3/props_fixture.h"
 

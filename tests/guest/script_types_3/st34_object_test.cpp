@@ -1,4 +1,5 @@
 #include "guest/pooled_records/pooled_records.h"
+#include "guest/render_lists/render_lists.h"
 #include "tests/guest/script_types_3/props_fixture.h"
 
 namespace props_test {

@@ -1,6 +1,7 @@
 // Placement transforms of the camera block and list members 2 to 5, and member lookup by id.
 #include <cmath>
 
+#include "guest/math/math.h"
 #include "tests/guest/sequencer/seq_fixture.h"
 
 namespace seq_test {

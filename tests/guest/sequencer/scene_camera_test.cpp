@@ -2,6 +2,7 @@
 // restore and the four camera queries.
 #include <cmath>
 
+#include "guest/math/math.h"
 #include "tests/guest/sequencer/seq_fixture.h"
 
 namespace seq_test {

@@ -3,6 +3,7 @@
 
 #include "guest/math/geometry.h"
 #include "guest/math/math_approx.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
 #include "guest/world/world_view.h"

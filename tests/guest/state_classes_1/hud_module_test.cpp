@@ -1,6 +1,7 @@
 // The HUD module: its reset at world start, the layout and fade of the per-frame pass, the
 // countdown, the entry points, and the corner image.
 #include "guest/small_systems/hud_centre_panel.h"
+#include "guest/state_classes_1/state_classes_1.h"
 #include "tests/guest/state_classes_1/hud_fixture.h"
 
 namespace hud_test {

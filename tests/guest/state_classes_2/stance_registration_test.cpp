@@ -2,6 +2,7 @@
 // does its own work when reached through ps2_call.
 #include <functional>
 
+#include "guest/tables/nav_mesh.h"
 #include "tests/guest/state_classes_2/stance_fixture.h"
 
 namespace sc2_test {

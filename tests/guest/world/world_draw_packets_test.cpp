@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "guest/math/math.h"
+#include "guest/model_draw/model_draw.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/world/world_view.h"

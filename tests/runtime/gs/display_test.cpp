@@ -4,14 +4,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "runtime/gs/display.h"
 #include "runtime/host/clock.h"
 #include "runtime/host/window.h"
 #include "tests/runtime/gs/gs_fixture.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -281,21 +280,13 @@ TEST_F(Display, WithAGsThreadTheReadOutRunsThere) {
                         false));
     std::vector<Qw> image{tag(1, 2, 0, 0, true), {0x00ABCDEF, 0}};
     submit(3, image);
-    for (int i = 0; i < 2000; ++i) {  // the blank comes after the GS has taken both packets
-      {
-        std::lock_guard<std::mutex> lk(gif_queue.lock);
-        if (gif_queue.backlog == 0) break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    gif_wait_idle();  // the blank comes after the GS has taken both packets
     gs_vsync();
-    bool shown = false;
-    for (int i = 0; i < 2000 && !shown; ++i) {
+    test::wait_until([] {
       host::WindowFrame f = host::window_frame();
-      shown = f.width == 4 && f.pixels[1 * 4 + 2] == 0xEFCDAB;
-      if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    _exit(shown && !gif_queue.sync ? 0 : 1);
+      return f.width == 4 && f.pixels[1 * 4 + 2] == 0xEFCDAB;
+    });
+    _exit(gif_queue.sync ? 1 : 0);
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }

@@ -28,6 +28,7 @@
 #include "runtime/host/env.h"
 #include "runtime/host/window.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -330,11 +331,12 @@ TEST_F(FrameRoad, TheWindowShowsTheFrameAndTheOverlay) {
         if (!host::window_handle()) bad = "no window\n";
         drive_frame();
         Display* d = XOpenDisplay(server.display().c_str());
+        if (!d) bad += "no X connection\n";
         ::Window w = 0;
-        if (!d || !test::wait_for([&] {
-              return (w = test::find_window(d, "Tarvek (PS2 static recompilation)")) != 0;
-            }))
-          bad += "no window on the display\n";
+        if (d && host::window_handle())
+          test::wait_until([&] {
+            return (w = test::find_window(d, "Tarvek (PS2 static recompilation)")) != 0;
+          });
         // 64 x 32 stretched over 960 x 672: 15 x 21 window pixels per frame pixel; the
         // overlay covers the top 45 rows and the left 520 columns of them.
         test::Screenshot s;
@@ -342,7 +344,7 @@ TEST_F(FrameRoad, TheWindowShowsTheFrameAndTheOverlay) {
         auto under_overlay = [](int x, int y) { return y * 21 + 10 < 45 && x * 15 + 7 < 520; };
         std::string frame_bad = "not shown";
         if (w)
-          test::wait_for([&] {
+          test::wait_until([&] {
             s = test::screenshot(d, w);
             frame_bad = s.width == 960 && s.height == 672 ? check_frame(at, under_overlay)
                                                            : "wrong size";

@@ -1,9 +1,10 @@
-#include <chrono>
-#include <thread>
+#include <mutex>
+#include <vector>
 
 #include "runtime/core/memory.h"
 #include "runtime/gs/display.h"
 #include "tests/runtime/gs/gs_fixture.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -279,11 +280,8 @@ TEST_F(Gif, ThreadModeDrainsTheQueueOnTheConsumer) {
           std::lock_guard<std::mutex> lk(gif_queue.lock);
           return gif_queue.backlog == 0 && gif_queue.head == nullptr;
         };
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!((gs_priv_read(GS_CSR_ADDR) & 2) && drained()) &&
-               std::chrono::steady_clock::now() < until)
-          std::this_thread::yield();
-        bool ok = !gif_queue.sync && (gs_priv_read(GS_CSR_ADDR) & 2) && drained() &&
+        test::wait_until([&] { return (gs_priv_read(GS_CSR_ADDR) & 2) && drained(); });
+        bool ok = !gif_queue.sync &&
                   gif_queue.tags[2].load() == 201 && gif_queue.tags[3].load() == 0x500000 &&
                   gs.ctx[0].scissor == 200 && (intc_pending.load() & 1);
         std::_Exit(ok ? 0 : 3);

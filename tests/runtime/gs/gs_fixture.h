@@ -59,6 +59,7 @@ class GsTest : public test::GuestTest {
     setenv("PS2_GS_SYNC", "1", 1);
     GuestTest::SetUp();
     gs_init();
+    raster_team_reset();
     std::memset(vram_base(), 0, VRAM_BYTES);
     std::memset(vram_page_writes, 0, sizeof vram_page_writes);
     vram_write_gen = 1;

@@ -32,6 +32,7 @@ class GpuTest : public gstest::RasterTest {
   void SetUp() override {
     RasterTest::SetUp();
     gpu_clut_slots_reset();
+    gpu_pipeline_cache_loads = gpu_pipeline_compiles = 0;  // counted per process
   }
   void TearDown() override {
     gpu_shutdown();

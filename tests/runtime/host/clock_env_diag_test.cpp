@@ -50,11 +50,30 @@ TEST(HostEnv, ReadOnceAndCached) {
   EXPECT_EQ(host::env_int("PS2_TEST_WORD", 3), 3);  // not a number
 }
 
-TEST(HostDiag, LimitAllowsExactlyItsCount) {
-  host::DiagLimit limit(3);
+// A flag of a hot path reads the environment once, and again after the cache is reset.
+TEST(HostEnv, FlagKeepsItsValueUntilTheCacheIsReset) {
+  setenv("PS2_TEST_FLAG", "", 1);
+  host::env_reset_cache();
+  host::EnvFlag flag("PS2_TEST_FLAG");
+  EXPECT_TRUE(flag.on());
+  unsetenv("PS2_TEST_FLAG");
+  EXPECT_TRUE(flag.on());
+  host::env_reset_cache();
+  EXPECT_FALSE(flag.on());
+}
+
+TEST(HostDiag, LimitAllowsExactlyItsCountUntilLimitsAreReset) {
+  host::DiagLimit limit(3), other(1);
   int taken = 0;
   for (int i = 0; i < 10; ++i) taken += limit.take();
   EXPECT_EQ(taken, 3);
+  EXPECT_TRUE(other.take());
+  host::diag_limits_reset();
+  taken = 0;
+  for (int i = 0; i < 10; ++i) taken += limit.take();
+  EXPECT_EQ(taken, 3);
+  EXPECT_TRUE(other.take());
+  EXPECT_FALSE(other.take());
 }
 
 TEST(HostDiag, LongLinesAreCutButStayOneLine) {

@@ -23,6 +23,8 @@ class BinkTest : public IopTest {
  protected:
   void SetUp() override {
     IopTest::SetUp();
+    unsetenv("PS2_NOSOUND");
+    host::env_reset_cache();
     host::clock_use_manual(1000 * MS);
     host::audio_use_manual(true);  // no test reaches the host's speakers
     set_receive(EE_RECV);

@@ -3,6 +3,7 @@
 // KvIOP batches with their answers.
 #pragma once
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "runtime/core/state.h"
 #include "runtime/dma_vif_vu/dmac.h"
+#include "runtime/host/env.h"
 #include "runtime/iop/sif.h"
 #include "tests/support/guest_fixture.h"
 
@@ -48,6 +50,10 @@ class IopTest : public test::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
+    // No test plays on the host's speakers, and none starts the mixer thread, which would run
+    // beside the later tests of the process: those of the mixer and the Bink module ask for it.
+    setenv("PS2_NOSOUND", "1", 1);
+    host::env_reset_cache();
     iop_init();
     dmac_pending = 0;
     root = std::filesystem::current_path() / "data";

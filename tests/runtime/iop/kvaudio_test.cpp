@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
-#include <thread>
+#include <filesystem>
+#include <string>
 
 #include "runtime/host/audio.h"
 #include "runtime/host/env.h"
 #include "runtime/iop/kvfile.h"
 #include "tests/runtime/iop/iop_fixture.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -493,35 +497,42 @@ TEST_F(KvAudioTest, RatesAreHeldToTheSoundProcessorsRange) {
   EXPECT_EQ(a[2].w(16), 0x7fffffffu);
 }
 
+// The mixer thread runs until its process ends: the test runs in a fresh process of its own.
 TEST_F(KvAudioTest, MixerThreadFeedsTheDeviceAndTheDump) {
-  unsetenv("PS2_NOSOUND");
-  setenv("PS2_SFXDUMP", "1", 1);
-  host::env_reset_cache();
-  host::audio_use_manual(true);
-  plant(0x100, flat_block(1, 7));
-  wave(1, 1, 48000, 16, 0x100);  // starts the mixer
-  auto dump_size = [] {
-    std::error_code ec;
-    auto n = std::filesystem::file_size("sfx_audio.raw", ec);
-    return ec ? 0u : u32(n);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto child = [this] {
+    unsetenv("PS2_NOSOUND");
+    setenv("PS2_SFXDUMP", "1", 1);
+    host::env_reset_cache();
+    host::audio_use_manual(true);
+    plant(0x100, flat_block(1, 7));
+    wave(1, 1, 48000, 16, 0x100);  // starts the mixer
+    auto dump_size = [] {
+      std::error_code ec;
+      auto n = std::filesystem::file_size("sfx_audio.raw", ec);
+      return ec ? 0u : u32(n);
+    };
+    auto mixed = [&](u32 bytes) {
+      test::wait_until([&] { return dump_size() >= bytes; });
+      return dump_size();
+    };
+    std::string bad;
+    if (mixed(4 * AUDIO_BUFFER_BYTES) != 4 * AUDIO_BUFFER_BYTES) bad += "not four in flight\n";
+    host::audio_manual_play(AUDIO_BUFFER_BYTES);  // the device plays one
+    if (mixed(5 * AUDIO_BUFFER_BYTES) != 5 * AUDIO_BUFFER_BYTES) bad += "not one more buffer\n";
+    // The fifth buffer was mixed after the key on (earlier ones may hold silence).
+    std::vector<s16> pcm(5 * AUDIO_BUFFER_FRAMES * 2);
+    std::FILE* f = std::fopen("sfx_audio.raw", "rb");
+    if (!f || std::fread(pcm.data(), 2, pcm.size(), f) != pcm.size()) bad += "no dump\n";
+    if (f) std::fclose(f);
+    if (pcm[4 * AUDIO_BUFFER_FRAMES * 2 + 200] != 4096 ||
+        pcm[4 * AUDIO_BUFFER_FRAMES * 2 + 201] != 4096)
+      bad += "the fifth buffer is not the voice\n";
+    std::fputs(bad.c_str(), stderr);
+    std::fflush(stderr);
+    _exit(bad.empty() ? 0 : 1);
   };
-  auto wait_for = [&](u32 bytes) {
-    for (int i = 0; i < 500 && dump_size() < bytes; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return dump_size();
-  };
-  EXPECT_EQ(wait_for(4 * AUDIO_BUFFER_BYTES), 4 * AUDIO_BUFFER_BYTES) << "four buffers in flight";
-  host::audio_manual_play(AUDIO_BUFFER_BYTES);  // the device plays one
-  EXPECT_EQ(wait_for(5 * AUDIO_BUFFER_BYTES), 5 * AUDIO_BUFFER_BYTES);
-  // The fifth buffer was mixed after the key on (earlier ones may hold silence).
-  std::FILE* f = std::fopen("sfx_audio.raw", "rb");
-  ASSERT_NE(f, nullptr);
-  std::vector<s16> pcm(5 * AUDIO_BUFFER_FRAMES * 2);
-  EXPECT_EQ(std::fread(pcm.data(), 2, pcm.size(), f), pcm.size());
-  std::fclose(f);
-  EXPECT_EQ(pcm[4 * AUDIO_BUFFER_FRAMES * 2 + 200], 4096);
-  EXPECT_EQ(pcm[4 * AUDIO_BUFFER_FRAMES * 2 + 201], 4096);
-  host::audio_use_manual(false);
+  EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

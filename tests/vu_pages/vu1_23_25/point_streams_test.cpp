@@ -7,6 +7,8 @@
 // in the first stream when it is not negative, in the second when it is), and the low bits of the
 // input point's w word. The facing quadwords hold 16 or -16 from the z sign of the cross product
 // of the last two edges of the stream's sequence and the parity, which alternates per point.
+#include <cmath>
+
 #include "tests/vu_pages/vu1_23_25/band_fixture.h"
 
 namespace band2325 {
