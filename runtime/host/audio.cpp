@@ -43,7 +43,13 @@ bool AudioOut::open(int buffer_count, int buffer_bytes, AutoResetEvent* played) 
     return true;
   }
   std::lock_guard<std::mutex> hold_sdl(g_sdl_lock);
-  if (sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  // SDL keeps the failure's message in storage of the calling thread, which a thread SDL did not
+  // start frees itself (the mixer thread ends after a failed open).
+  auto refuse = [] {
+    sdl().SDL_TLSCleanup();
+    return false;
+  };
+  if (sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return refuse();
   SDL_AudioSpec want{};
   want.freq = AUDIO_RATE;
   want.format = AUDIO_S16LSB;
@@ -54,7 +60,7 @@ bool AudioOut::open(int buffer_count, int buffer_bytes, AutoResetEvent* played) 
   device_ = sdl().SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (device_ == 0) {
     sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
+    return refuse();
   }
   open_ = true;
   sdl().SDL_PauseAudioDevice(device_, 0);

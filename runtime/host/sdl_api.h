@@ -34,6 +34,7 @@
   X(SDL_RenderPresent)             \
   X(SDL_OpenAudioDevice)           \
   X(SDL_PauseAudioDevice)          \
+  X(SDL_TLSCleanup)                \
   X(SDL_CloseAudioDevice)
 
 #define HOST_TTF_FUNCTIONS(X) \
