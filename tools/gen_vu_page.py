@@ -30,7 +30,8 @@ the divider starts with an older result pending, the next event cycle is settled
 that only join the status flags' OR are ORed as lane masks (MacAcc), and a ready cycle is stored
 only where it can still stall a read. Steps and cycles are added once per block; a block that
 branches back to itself loops inside, and, without flag writes or status reads, carries its
-values from pass to pass (settled once, at the loop's exit). Every operation is inline but the
+values from pass to pass (settled once, at the loop's exit); its first pass is generated apart from
+the passes after it, in which the tests that only the first pass needs fold away. Every operation is inline but the
 EFU, R-register and unknown lower ops, which go to vu_lower_exec with the locals written back;
 products of lanes the block reads as integers go through double precision (no denormal assist).
 The code is generated from the words of the page image (the listing's instructions in the
